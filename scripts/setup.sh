@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# Installs every Debian package that building, running and testing Mervolin needs.
+# Idempotent: when everything is present it installs nothing.
+set -euo pipefail
+
+PACKAGES=(
+  build-essential g++ cmake ninja-build pkg-config ccache git
+  libgtest-dev libgmock-dev libbenchmark-dev
+  zlib1g-dev libjpeg62-turbo-dev libicu-dev
+  libcairo2-dev libfreetype-dev libfontconfig-dev
+  libxkbcommon-dev xkb-data
+  qt6-base-dev qt6-base-dev-tools libqt6svg6 qt6-multimedia-dev
+  libgl-dev libvulkan-dev
+  libcurl4-openssl-dev
+  fonts-liberation2 fonts-urw-base35 fonts-dejavu-core
+  xdg-utils
+)
+
+missing=()
+for p in "${PACKAGES[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+    missing+=("$p")
+  fi
+done
+
+if ((${#missing[@]})); then
+  SUDO=""
+  if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+  export DEBIAN_FRONTEND=noninteractive
+  $SUDO apt-get update -q
+  $SUDO apt-get install -y -q --no-install-recommends "${missing[@]}"
+fi

@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# Sets up the machine, builds Mervolin with its tests and runs them all.
+# MV_SANITIZE=1 builds and runs a second configuration with AddressSanitizer and UBSan.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/setup.sh
+JOBS="${JOBS:-$(nproc)}"
+cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake --build build/release -j "$JOBS"
+(cd build/release && ctest --output-on-failure -j "$JOBS")
+if [ "${MV_SANITIZE:-0}" = "1" ]; then
+  cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DMV_SANITIZE=ON -DMV_BUILD_BENCH=OFF
+  cmake --build build/asan -j "$JOBS"
+  (cd build/asan && ASAN_OPTIONS=detect_leaks=1 ctest --output-on-failure -j "$JOBS")
+fi

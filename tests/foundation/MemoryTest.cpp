@@ -1,0 +1,94 @@
+#include "foundation/Memory.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "tests/support/TestSupport.h"
+
+namespace mv {
+namespace {
+
+TEST(TMemory, CapacityFollowsBucketsAndGrowth) {
+    struct Step {
+        int32_t size;
+        int32_t capacity;
+    };
+    // One buffer taken through a sequence of sizes.
+    // A size equal to the capacity keeps the block (1 -> 16 stays at 16).
+    const Step steps[] = {{0, 0},     {1, 16},    {16, 16},   {17, 32},   {128, 256}, {255, 256},
+                          {256, 256}, {257, 321}, {300, 321}, {321, 321}, {322, 402},
+                          {20, 32},   {0, 0},     {256, 320}, {300, 320}, {321, 401}};
+    TMemory m;
+    for (const auto& s : steps) {
+        m.SetSize(s.size);
+        EXPECT_EQ(m.Size, s.size);
+        EXPECT_EQ(m.Capacity, s.capacity) << "size " << s.size;
+    }
+    TMemory fresh;
+    fresh.SetSize(16);
+    EXPECT_EQ(fresh.Capacity, 32);
+    TMemory big;
+    big.SetSize(4000);
+    big.SetSize(5000);
+    int32_t cap = big.Capacity;
+    big.SetSize(4000);
+    EXPECT_EQ(big.Capacity, cap);
+    big.SetSize(255);
+    EXPECT_EQ(big.Capacity, 256);
+}
+
+TEST(TMemory, InsertDeleteAppend) {
+    TMemory m;
+    m.SetData("world", 5);
+    m.Insert("hello ", 0, 6);
+    m.Insert("!", m.Size, 1);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(m.Data), size_t(m.Size)), "hello world!");
+    m.Delete(5, 6);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(m.Data), size_t(m.Size)), "hello!");
+    m.AppendWord(0x0201);
+    m.AppendDWord(0x06050403);
+    EXPECT_EQ(m.Size, 12);
+    for (int i = 0; i < 6; ++i) EXPECT_EQ(m.Data[6 + i], i + 1);
+    m.Delete(0, m.Size);
+    EXPECT_EQ(m.Size, 0);
+    EXPECT_EQ(m.Capacity, 0);
+    // Appending a buffer to itself through its own pointer survives reallocation.
+    m.SetData("abcdefghijklmno", 15);
+    m.Append(m.Data, m.Size);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(m.Data), size_t(m.Size)),
+              "abcdefghijklmnoabcdefghijklmno");
+}
+
+TEST(TMemory, AmortisedAppendAndExternalRealloc) {
+    TMemory m;
+    for (int i = 0; i < 100000; ++i) m.AppendByte(uint8_t(i));
+    EXPECT_EQ(m.Size, 100000);
+    EXPECT_GE(m.Capacity, m.Size);
+    for (int i = 0; i < 100000; i += 9973) EXPECT_EQ(m.Data[i], uint8_t(i));
+
+    uint8_t* buf = nullptr;
+    int32_t cap = 0;
+    TMemory::ReallocExternal(buf, cap, 10);
+    EXPECT_EQ(cap, 16);
+    TMemory::ReallocExternal(buf, cap, 1000);
+    EXPECT_EQ(cap, 1250);
+    TMemory::ReallocExternal(buf, cap, 0);
+    EXPECT_EQ(cap, 0);
+}
+
+TEST(TMemory, FileRoundTripAndMissingFile) {
+    test::TempDir dir;
+    TMemory m;
+    m.SetData("\x00\x01\x02zz", 5);
+    m.SaveToFile(dir / "a.bin");
+    TMemory n;
+    n.LoadFromFile(dir / "a.bin");
+    ASSERT_EQ(n.Size, 5);
+    EXPECT_EQ(std::memcmp(n.Data, m.Data, 5), 0);
+    EXPECT_ANY_THROW(n.LoadFromFile(dir / "missing.bin"));
+}
+
+}  // namespace
+}  // namespace mv

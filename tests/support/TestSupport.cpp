@@ -1,0 +1,62 @@
+#include "tests/support/TestSupport.h"
+
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+namespace mv::test {
+
+namespace fs = std::filesystem;
+
+const fs::path& ScratchRoot() {
+    static const fs::path root = [] {
+        fs::path base = fs::temp_directory_path();
+        std::string tmpl = (base / "mervolin-test-XXXXXX").string();
+        if (!mkdtemp(tmpl.data())) std::abort();
+        return fs::path(tmpl);
+    }();
+    return root;
+}
+
+TempDir::TempDir() {
+    static std::atomic<int> counter{0};
+    path_ = ScratchRoot() / ("t" + std::to_string(counter++));
+    fs::create_directories(path_);
+}
+
+TempDir::~TempDir() {
+    std::error_code ec;
+    fs::remove_all(path_, ec);
+}
+
+fs::path SharedDir() {
+    const char* env = std::getenv("MV_SHARED_DIR");
+    std::error_code ec;
+    if (env && *env && fs::is_directory(env, ec)) return fs::path(env);
+    return {};
+}
+
+fs::path CorpusPath(const std::string& relative) {
+    fs::path shared = SharedDir();
+    if (shared.empty()) return {};
+    fs::path p = shared / "corpus" / relative;
+    std::error_code ec;
+    return fs::exists(p, ec) ? p : fs::path();
+}
+
+std::string ReadFileBytes(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+void WriteFileBytes(const fs::path& p, const std::string& bytes) {
+    std::ofstream out(p, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+}  // namespace mv::test

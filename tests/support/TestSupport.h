@@ -1,0 +1,44 @@
+// Helpers shared by the test suites: scratch folders, and the corpus of files written by
+// other programs that lies beside the project (tests skip when it is absent).
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+namespace mv::test {
+
+// A fresh folder under the test process's private scratch root, removed on destruction.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const std::filesystem::path& path() const { return path_; }
+    std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
+
+private:
+    std::filesystem::path path_;
+};
+
+// The scratch root: HOME, XDG_* and TMPDIR point below it for the whole test run, so no
+// test reads or writes the real user's settings or documents.
+const std::filesystem::path& ScratchRoot();
+
+// ../shared (or $MV_SHARED_DIR); empty when it does not exist.
+std::filesystem::path SharedDir();
+// A file or folder of ../shared/corpus; empty when the corpus or the entry is absent.
+std::filesystem::path CorpusPath(const std::string& relative);
+
+std::string ReadFileBytes(const std::filesystem::path& p);
+void WriteFileBytes(const std::filesystem::path& p, const std::string& bytes);
+
+}  // namespace mv::test
+
+// Skips the current test with a message when a corpus file is missing.
+#define MV_REQUIRE_CORPUS(var, relative)                                             \
+    const std::filesystem::path var = ::mv::test::CorpusPath(relative);              \
+    if (var.empty()) GTEST_SKIP() << "corpus file " << (relative) << " not found " \
+                                  "(../shared/corpus is absent)"
