@@ -63,9 +63,18 @@ uint32_t Resolve(uint32_t cp) { return cp == CP_ACP ? g_ansiCodePage.load() : cp
 // Converters are cached per code page; conversions run on the main thread mostly, but the
 // cache is locked so worker threads may convert too (each call clones its own converter).
 ConverterPtr Converter(uint32_t cp) {
-    static std::mutex mtx;
-    static std::map<uint32_t, UConverter*> cache;
-    std::lock_guard<std::mutex> lock(mtx);
+    // Prototypes live for the whole process and are closed at exit.
+    struct Cache {
+        std::mutex mtx;
+        std::map<uint32_t, UConverter*> map;
+        ~Cache() {
+            for (auto& [cp, c] : map)
+                if (c) ucnv_close(c);
+        }
+    };
+    static Cache store;
+    auto& cache = store.map;
+    std::lock_guard<std::mutex> lock(store.mtx);
     auto it = cache.find(cp);
     UConverter* proto = nullptr;
     if (it != cache.end()) {
