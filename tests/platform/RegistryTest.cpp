@@ -1,0 +1,142 @@
+#include "platform/system/Registry.h"
+
+#include <sys/stat.h>
+
+#include "tests/support/TestSupport.h"
+
+namespace mv::platform {
+namespace {
+
+namespace fs = std::filesystem;
+
+mode_t ModeOf(const fs::path& p) {
+    struct stat st {};
+    if (::stat(p.c_str(), &st) != 0) return 0;
+    return st.st_mode & 0777;
+}
+
+TEST(RegistryTest, ValuesSurviveReopeningTheFile) {
+    test::TempDir dir;
+    fs::path file = dir / "cfg" / "registry";
+    {
+        TRegistry reg(file);
+        ASSERT_TRUE(reg.OpenKey("\\Software\\Corvanta, Inc.\\App\\General", true));
+        EXPECT_TRUE(reg.WriteDWord("Count", 0xFFFFFFFFu));
+        EXPECT_TRUE(reg.WriteString("Text", std::string("a b\r\n%41\0c=[x]", 16)));
+        EXPECT_TRUE(reg.WriteString("", "default value"));
+        EXPECT_TRUE(reg.WriteString("Empty", ""));
+    }
+    TRegistry reg(file);
+    EXPECT_TRUE(reg.KeyExists("\\software\\corvanta, inc.\\APP"));
+    ASSERT_TRUE(reg.OpenKey("\\SOFTWARE\\Corvanta, Inc.\\App\\general", false));
+    EXPECT_EQ(reg.ReadDWord("count"), 0xFFFFFFFFu);
+    EXPECT_EQ(reg.ReadString("Text"), std::string("a b\r\n%41\0c=[x]", 16));
+    EXPECT_EQ(reg.ReadString(""), "default value");
+    EXPECT_EQ(reg.ReadString("Empty"), "");
+    // A value is read only with the type it was stored with.
+    EXPECT_EQ(reg.ReadString("Count"), std::nullopt);
+    EXPECT_EQ(reg.ReadDWord("Text"), std::nullopt);
+    EXPECT_EQ(reg.GetValueNames(), (std::vector<std::string>{"Count", "Text", "", "Empty"}));
+    // Relative keys open below the current key.
+    ASSERT_TRUE(reg.OpenKey("\\Software", false));
+    EXPECT_TRUE(reg.OpenKey("Corvanta, Inc.", false));
+    EXPECT_EQ(reg.CurrentPath(), "Software\\Corvanta, Inc.");
+    EXPECT_EQ(reg.GetKeyNames(), std::vector<std::string>{"App"});
+}
+
+TEST(RegistryTest, MissingKeysAndDeletion) {
+    test::TempDir dir;
+    TRegistry reg(dir / "registry");
+    EXPECT_FALSE(reg.OpenKey("\\A\\B", false));
+    EXPECT_FALSE(reg.HasCurrentKey());
+    EXPECT_FALSE(reg.WriteDWord("x", 1)); // no current key: the write is lost
+    ASSERT_TRUE(reg.OpenKey("\\A\\B\\C", true));
+    EXPECT_TRUE(reg.KeyExists("\\A\\B"));
+    reg.WriteDWord("x", 1);
+    EXPECT_TRUE(reg.DeleteValue("X"));
+    EXPECT_FALSE(reg.ValueExists("x"));
+    EXPECT_TRUE(reg.DeleteKey("\\A\\B"));
+    EXPECT_FALSE(reg.KeyExists("\\A\\B\\C"));
+    EXPECT_TRUE(reg.KeyExists("\\A"));
+    EXPECT_FALSE(reg.HasCurrentKey());
+}
+
+TEST(RegistryTest, TwoAccessorsMergeTheirChanges) {
+    test::TempDir dir;
+    fs::path file = dir / "registry";
+    TRegistry first(file), second(file);
+    first.OpenKey("\\K", true);
+    first.WriteDWord("a", 1);
+    second.OpenKey("\\K", true);
+    second.WriteDWord("b", 2);
+    EXPECT_TRUE(first.Flush());
+    EXPECT_TRUE(second.Flush());
+    TRegistry check(file);
+    check.OpenKey("\\K", false);
+    EXPECT_EQ(check.ReadDWord("a"), 1u);
+    EXPECT_EQ(check.ReadDWord("b"), 2u);
+}
+
+TEST(RegistryTest, FileAndFolderArePrivate) {
+    test::TempDir dir;
+    fs::path file = dir / "new" / "registry";
+    {
+        TRegistry reg(file);
+        reg.OpenKey("\\K", true);
+        reg.WriteString("secret", "x");
+    }
+    EXPECT_EQ(ModeOf(file), 0600u);
+    EXPECT_EQ(ModeOf(file.parent_path()), 0700u);
+    // Nothing but the file and its lock is left in the folder (no temporary files).
+    int entries = 0;
+    for (auto& e : fs::directory_iterator(file.parent_path())) {
+        (void)e;
+        ++entries;
+    }
+    EXPECT_EQ(entries, 2);
+}
+
+TEST(RegistryTest, DamagedFileLoadsWhatCanBeRead) {
+    test::TempDir dir;
+    fs::path file = dir / "registry";
+    {
+        TRegistry reg(file);
+        reg.OpenKey("\\K", true);
+        reg.WriteDWord("a", 7);
+        reg.WriteString("b", "long value");
+    }
+    std::string good = test::ReadFileBytes(file);
+    const std::vector<std::string> damaged = {
+        good.substr(0, good.size() - 4),             // cut inside the last value
+        good + "D x 99999999999\nD y\nS %zz v\nQ\n", // bad numbers, escapes and kinds
+        std::string("\0\xff\n K\nD a 1\n", 13),      // binary garbage, values without a key
+        "",
+    };
+    for (const auto& bytes : damaged) {
+        test::WriteFileBytes(file, bytes);
+        TRegistry reg(file);
+        if (reg.OpenKey("\\K", false)) {
+            EXPECT_EQ(reg.ReadDWord("a").value_or(7), 7u);
+            EXPECT_FALSE(reg.ValueExists("x"));
+            EXPECT_FALSE(reg.ValueExists("y"));
+            auto b = reg.ReadString("b");
+            EXPECT_TRUE(!b || *b == "long value");
+        }
+    }
+}
+
+TEST(RegistryTest, AtomicWriteReplacesAndKeepsOldFileOnFailure) {
+    test::TempDir dir;
+    fs::path file = dir / "f.txt";
+    ASSERT_TRUE(WriteFileAtomic(file, "one"));
+    ASSERT_TRUE(WriteFileAtomic(file, "two"));
+    EXPECT_EQ(test::ReadFileBytes(file), "two");
+    EXPECT_EQ(ModeOf(file), 0600u);
+    std::string err;
+    EXPECT_FALSE(WriteFileAtomic(file / "below-a-file", "x", &err));
+    EXPECT_FALSE(err.empty());
+    EXPECT_EQ(test::ReadFileBytes(file), "two");
+}
+
+} // namespace
+} // namespace mv::platform
