@@ -30,7 +30,9 @@ bool PosInRange(const TDocPos& P, const TDocRange& R) {
     return ComparePos(R.From, P) <= 0 && ComparePos(P, R.To) < 0;
 }
 
-bool IsRangeEmpty(const TDocRange& R) { return ComparePos(R.From, R.To) == 0; }
+bool IsRangeEmpty(const TDocRange& R) {
+    return ComparePos(R.From, R.To) == 0;
+}
 
 bool RangesEqual(const TDocRange& A, const TDocRange& B) {
     return ComparePos(A.From, B.From) == 0 && ComparePos(A.To, B.To) == 0;
@@ -42,7 +44,9 @@ void PosLenToRange(const TDocPos& Pos, int32_t Count, TDocRange& R) {
     R.To.Char = Pos.Char + Count;
 }
 
-void PosLenToRange(const TDocSpan& Span, TDocRange& R) { PosLenToRange(Span.Pos, Span.Count, R); }
+void PosLenToRange(const TDocSpan& Span, TDocRange& R) {
+    PosLenToRange(Span.Pos, Span.Count, R);
+}
 
 bool IntersectRanges(TDocRange* Res, const TDocRange& A, const TDocRange& B) {
     TDocRange r;
@@ -105,7 +109,9 @@ bool ContainsTab(const uint8_t* Bytes, int32_t Count) {
 
 // ---- TCompoundFragment ---------------------------------------------------------------------
 
-TCompoundFragment::TCompoundFragment() { SetCount(1); }
+TCompoundFragment::TCompoundFragment() {
+    SetCount(1);
+}
 
 TCompoundFragment::TCompoundFragment(const TCompoundFragment& Other) : TMemory() {
     Assign(Other);
@@ -123,7 +129,9 @@ void TCompoundFragment::SetCount(int32_t N) {
     if (N > old) std::memset(Data + old * RangeSize, 0, size_t(N - old) * RangeSize);
 }
 
-bool TCompoundFragment::IsEmpty() const { return Count() == 1 && IsRangeEmpty(*Ranges(0)); }
+bool TCompoundFragment::IsEmpty() const {
+    return Count() == 1 && IsRangeEmpty(*Ranges(0));
+}
 
 void TCompoundFragment::Clear() {
     SetCount(1);
@@ -138,8 +146,7 @@ void TCompoundFragment::GetSpan(TDocRange& R) const {
     R.To = to;
 }
 
-void TCompoundFragment::SetRange(int32_t FromPar, int32_t FromChar, int32_t ToPar,
-                                 int32_t ToChar) {
+void TCompoundFragment::SetRange(int32_t FromPar, int32_t FromChar, int32_t ToPar, int32_t ToChar) {
     SetCount(1);
     MakeRange(FromPar, FromChar, ToPar, ToChar, *Ranges(0));
     ColumnBlock = false;
@@ -168,7 +175,9 @@ void TCompoundFragment::Insert(int32_t Index, TDocRange Range) {
     TMemory::Insert(&Range, Index * RangeSize, RangeSize);
 }
 
-void TCompoundFragment::Delete(int32_t Index) { TMemory::Delete(Index * RangeSize, RangeSize); }
+void TCompoundFragment::Delete(int32_t Index) {
+    TMemory::Delete(Index * RangeSize, RangeSize);
+}
 
 void TCompoundFragment::Normalize() {
     for (int32_t i = Count() - 1; i >= 1; --i) {
@@ -184,8 +193,7 @@ void TCompoundFragment::Normalize() {
         if (IsRangeEmpty(*Ranges(i))) Delete(i);
 }
 
-void TCompoundFragment::AdjustForReplace(const TDocPos& Pos, int32_t OldCount,
-                                         int32_t NewCount) {
+void TCompoundFragment::AdjustForReplace(const TDocPos& Pos, int32_t OldCount, int32_t NewCount) {
     if (OldCount == NewCount) return;
     const int32_t oldEnd = Pos.Char + OldCount;
     const int32_t lastNew = Pos.Char + std::max(0, NewCount - 1);
@@ -239,4 +247,4 @@ bool PosInFragment(const TDocPos& P, const TCompoundFragment& F) {
     return false;
 }
 
-}  // namespace mv
+} // namespace mv

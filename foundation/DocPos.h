@@ -12,10 +12,10 @@ namespace mv {
 // A place in a document. Par and Char locate it; Page and Line are layout hints that may be
 // stale and never take part in comparisons.
 struct TDocPos {
-    int32_t Par = 0;   // paragraph index in the document's single paragraph list
-    int32_t Char = 0;  // visible character index (records that are no character don't count)
-    int32_t Page = 0;  // page showing the line that holds the position (0-based)
-    int32_t Line = 0;  // line index within the paragraph
+    int32_t Par = 0;  // paragraph index in the document's single paragraph list
+    int32_t Char = 0; // visible character index (records that are no character don't count)
+    int32_t Page = 0; // page showing the line that holds the position (0-based)
+    int32_t Line = 0; // line index within the paragraph
 };
 static_assert(sizeof(TDocPos) == 16);
 
@@ -60,7 +60,7 @@ public:
     TCompoundFragment(const TCompoundFragment& Other);
     TCompoundFragment& operator=(const TCompoundFragment& Other);
 
-    bool ColumnBlock = false;  // one range per paragraph, cut at the same horizontal extent
+    bool ColumnBlock = false; // one range per paragraph, cut at the same horizontal extent
 
     TDocRange* First() { return Count() > 0 ? Ranges(0) : nullptr; }
     const TDocRange* First() const { return Count() > 0 ? Ranges(0) : nullptr; }
@@ -78,9 +78,7 @@ public:
     void Clear();
     void GetSpan(TDocRange& R) const;
     void SetRange(int32_t FromPar, int32_t FromChar, int32_t ToPar, int32_t ToChar);
-    void SetRange(const TDocRange& R) {
-        SetRange(R.From.Par, R.From.Char, R.To.Par, R.To.Char);
-    }
+    void SetRange(const TDocRange& R) { SetRange(R.From.Par, R.From.Char, R.To.Par, R.To.Char); }
     // Copies the ranges and, from another fragment, ColumnBlock. A plain buffer's whole ranges
     // are taken; one without any gives a cleared fragment.
     void Assign(const TMemory& Other) override;
@@ -94,4 +92,4 @@ public:
 
 bool PosInFragment(const TDocPos& P, const TCompoundFragment& F);
 
-}  // namespace mv
+} // namespace mv

@@ -9,59 +9,61 @@ namespace {
 
 constexpr TCharFormat MakeDefaultCharFormat(int32_t Font, int32_t Language) {
     return TCharFormat{
-        Font,       // Font
-        24,         // Size
-        0,          // Bold
-        0,          // Italic
-        0,          // Strike
-        0,          // DoubleStrike
-        0,          // Underline
-        AutoColor,  // UnderlineColor
-        -1,         // CharStyle
-        0,          // SmallCaps
-        0,          // AllCaps
-        0,          // Shadow
-        0,          // Outline
-        0,          // Emboss
-        0,          // Engrave
-        AutoColor,  // Color
-        AutoColor,  // Highlight
-        0,          // Script
-        100,        // Scale
-        0,          // Spacing
-        0,          // VertOffset
-        0,          // Kerning
-        Language,   // Language
+        Font,      // Font
+        24,        // Size
+        0,         // Bold
+        0,         // Italic
+        0,         // Strike
+        0,         // DoubleStrike
+        0,         // Underline
+        AutoColor, // UnderlineColor
+        -1,        // CharStyle
+        0,         // SmallCaps
+        0,         // AllCaps
+        0,         // Shadow
+        0,         // Outline
+        0,         // Emboss
+        0,         // Engrave
+        AutoColor, // Color
+        AutoColor, // Highlight
+        0,         // Script
+        100,       // Scale
+        0,         // Spacing
+        0,         // VertOffset
+        0,         // Kerning
+        Language,  // Language
     };
 }
 
 constexpr TParFormat MakeDefaultParFormat() {
     return TParFormat{
-        0,    // FirstIndent
-        0,    // LeftIndent
-        240,  // LineSpacing
-        1,    // LineSpacingRule
-        0,    // RightIndent
-        0,    // Alignment
-        0,    // KeepWithNext
-        0,    // KeepTogether
-        0,    // PageBreakBefore
-        0,    // WidowControl
-        0,    // NoHyphenation
-        0,    // SpaceBefore
-        0,    // SpaceAfter
-        0,    // Style
-        9,    // OutlineLevel
-        -1,   // TabTable
-        0,    // List
-        0,    // ListLevel
-        0,    // InTable
+        0,   // FirstIndent
+        0,   // LeftIndent
+        240, // LineSpacing
+        1,   // LineSpacingRule
+        0,   // RightIndent
+        0,   // Alignment
+        0,   // KeepWithNext
+        0,   // KeepTogether
+        0,   // PageBreakBefore
+        0,   // WidowControl
+        0,   // NoHyphenation
+        0,   // SpaceBefore
+        0,   // SpaceAfter
+        0,   // Style
+        9,   // OutlineLevel
+        -1,  // TabTable
+        0,   // List
+        0,   // ListLevel
+        0,   // InTable
     };
 }
 
 constexpr int32_t InitialLanguage = 0x0409;
 
-int32_t IdentityFontId(int32_t FontNumber) { return FontNumber; }
+int32_t IdentityFontId(int32_t FontNumber) {
+    return FontNumber;
+}
 TFontIdLookup FontIdLookup = &IdentityFontId;
 
 void FillDefaultRecords(int32_t TimesFont, int32_t ArialFont, int32_t Language) {
@@ -89,7 +91,7 @@ void FillDefaultRecords(int32_t TimesFont, int32_t ArialFont, int32_t Language) 
     ObjectCaptionFormat.Bold = 1;
 }
 
-}  // namespace
+} // namespace
 
 // ---- Underline kinds -----------------------------------------------------------------------
 
@@ -137,7 +139,7 @@ std::unique_ptr<TMemory> StatisticsBuffer;
 namespace {
 // Makes the derived records usable before InitDefaultFormats runs.
 const bool DerivedRecordsFilled = (FillDefaultRecords(0, 0, InitialLanguage), true);
-}  // namespace
+} // namespace
 
 void InitDefaultFormats(int32_t TimesFontNumber, int32_t ArialFontNumber, int32_t Lcid) {
     (void)DerivedRecordsFilled;
@@ -170,9 +172,13 @@ void DoneDefaultFormats() {
 
 // ---- Record operations ---------------------------------------------------------------------
 
-void SetFontIdLookup(TFontIdLookup Lookup) { FontIdLookup = Lookup ? Lookup : &IdentityFontId; }
+void SetFontIdLookup(TFontIdLookup Lookup) {
+    FontIdLookup = Lookup ? Lookup : &IdentityFontId;
+}
 
-int32_t FontIdOf(int32_t FontNumber) { return FontIdLookup(FontNumber); }
+int32_t FontIdOf(int32_t FontNumber) {
+    return FontIdLookup(FontNumber);
+}
 
 bool SameFontFace(int32_t A, int32_t B) {
     if (A == NotSet || B == NotSet) return false;
@@ -180,11 +186,13 @@ bool SameFontFace(int32_t A, int32_t B) {
 }
 
 void ResetCharFormat(TCharFormat& F) {
-    for (int i = 0; i < CharFormatFieldCount; ++i) F[i] = NotSet;
+    for (int i = 0; i < CharFormatFieldCount; ++i)
+        F[i] = NotSet;
 }
 
 void ResetParFormat(TParFormat& F) {
-    for (int i = 0; i < ParFormatFieldCount; ++i) F[i] = NotSet;
+    for (int i = 0; i < ParFormatFieldCount; ++i)
+        F[i] = NotSet;
 }
 
 bool CharFormatsEqual(const TCharFormat& A, const TCharFormat& B) {
@@ -264,7 +272,8 @@ void ApplyExclusiveAttributes(TCharFormat& Change) {
             if (r.Field != f) continue;
             // NotSet is negative, so only a set value of 1 or more switches partners off.
             if (Change[f] < 1) continue;
-            for (int p = 0; p < r.PartnerCount; ++p) Change[r.Partners[p]] = 0;
+            for (int p = 0; p < r.PartnerCount; ++p)
+                Change[r.Partners[p]] = 0;
         }
     }
 }
@@ -296,22 +305,22 @@ const TSpecialCharInfo* FindSpecialChar(int32_t Kind) {
 
 uint8_t CharByteOfRecord(int Code, int32_t Value) {
     switch (Code) {
-        case rcSpecialChar:
-            return FindSpecialChar(Value) ? static_cast<uint8_t>(Value) : 0;
-        case rcUnicodeChar:
-            return UnicodeCharByte;
-        case rcSectionBreak:
-            return SectionBreakCharByte;
-        case rcCellEnd:
-            return CellEndCharByte;
-        case rcRowEnd:
-            return RowEndCharByte;
-        case rcPicture:
-            return PictureCharByte;
-        case rcOLEObject:
-            return OLEObjectCharByte;
-        default:
-            return 0;
+    case rcSpecialChar:
+        return FindSpecialChar(Value) ? static_cast<uint8_t>(Value) : 0;
+    case rcUnicodeChar:
+        return UnicodeCharByte;
+    case rcSectionBreak:
+        return SectionBreakCharByte;
+    case rcCellEnd:
+        return CellEndCharByte;
+    case rcRowEnd:
+        return RowEndCharByte;
+    case rcPicture:
+        return PictureCharByte;
+    case rcOLEObject:
+        return OLEObjectCharByte;
+    default:
+        return 0;
     }
 }
 
@@ -373,7 +382,7 @@ void ApplyCharFormatRecords(TCharFormat& F, std::span<const uint8_t> Text, int32
         if (i + ControlRecordSize > end) break;
         TControlRecord rec;
         if (!DecodeControlRecord(Text, int32_t(i), rec)) {
-            ++i;  // a stray 0 byte: skip it rather than misread the bytes after it
+            ++i; // a stray 0 byte: skip it rather than misread the bytes after it
             continue;
         }
         if (IsCharFormatCode(rec.Code)) F[rec.Code] = rec.Value;
@@ -415,4 +424,4 @@ void ClampPageParams(TPageSetup& P) {
     P.FooterDistance = std::min(P.FooterDistance, h);
 }
 
-}  // namespace mv
+} // namespace mv

@@ -24,9 +24,9 @@ class TField;
 
 // ---- Markers -------------------------------------------------------------------------------
 
-constexpr int32_t NotSet = static_cast<int32_t>(0x80000000u);     // field not set / differs
-constexpr int32_t AutoColor = static_cast<int32_t>(0xFF000000u);  // automatic colour; no highlight
-constexpr int32_t AutoSpacing = -20;  // automatic space before or after a paragraph
+constexpr int32_t NotSet = static_cast<int32_t>(0x80000000u);    // field not set / differs
+constexpr int32_t AutoColor = static_cast<int32_t>(0xFF000000u); // automatic colour; no highlight
+constexpr int32_t AutoSpacing = -20; // automatic space before or after a paragraph
 
 // ---- Character format ----------------------------------------------------------------------
 
@@ -59,29 +59,29 @@ enum TCharField : int {
 constexpr int CharFormatFieldCount = 23;
 
 struct TCharFormat {
-    int32_t Font;            // font number in the font manager's list
-    int32_t Size;            // half-points, 2..2000
-    int32_t Bold;            // 0/1
-    int32_t Italic;          // 0/1
-    int32_t Strike;          // 0/1, excludes DoubleStrike
-    int32_t DoubleStrike;    // 0/1, excludes Strike
-    int32_t Underline;       // underline kind (UnderlineKinds), 0 none
-    int32_t UnderlineColor;  // colour, AutoColor = colour of the text
-    int32_t CharStyle;       // character style index, -1 none
-    int32_t SmallCaps;       // 0/1, excludes AllCaps
-    int32_t AllCaps;         // 0/1, excludes SmallCaps
-    int32_t Shadow;          // 0/1, excludes Emboss/Engrave
-    int32_t Outline;         // 0/1, excludes Emboss/Engrave
-    int32_t Emboss;          // 0/1, excludes Engrave/Shadow/Outline
-    int32_t Engrave;         // 0/1, excludes Emboss/Shadow/Outline
-    int32_t Color;           // text colour or AutoColor
-    int32_t Highlight;       // background colour, AutoColor = none
-    int32_t Script;          // 0 normal, 1 superscript, 2 subscript
-    int32_t Scale;           // horizontal scale in percent, 1..600
-    int32_t Spacing;         // twips, positive expanded
-    int32_t VertOffset;      // whole points, positive raised, -1000..1000
-    int32_t Kerning;         // kern from this size on (half-points), 0 none
-    int32_t Language;        // LCID
+    int32_t Font;           // font number in the font manager's list
+    int32_t Size;           // half-points, 2..2000
+    int32_t Bold;           // 0/1
+    int32_t Italic;         // 0/1
+    int32_t Strike;         // 0/1, excludes DoubleStrike
+    int32_t DoubleStrike;   // 0/1, excludes Strike
+    int32_t Underline;      // underline kind (UnderlineKinds), 0 none
+    int32_t UnderlineColor; // colour, AutoColor = colour of the text
+    int32_t CharStyle;      // character style index, -1 none
+    int32_t SmallCaps;      // 0/1, excludes AllCaps
+    int32_t AllCaps;        // 0/1, excludes SmallCaps
+    int32_t Shadow;         // 0/1, excludes Emboss/Engrave
+    int32_t Outline;        // 0/1, excludes Emboss/Engrave
+    int32_t Emboss;         // 0/1, excludes Engrave/Shadow/Outline
+    int32_t Engrave;        // 0/1, excludes Emboss/Shadow/Outline
+    int32_t Color;          // text colour or AutoColor
+    int32_t Highlight;      // background colour, AutoColor = none
+    int32_t Script;         // 0 normal, 1 superscript, 2 subscript
+    int32_t Scale;          // horizontal scale in percent, 1..600
+    int32_t Spacing;        // twips, positive expanded
+    int32_t VertOffset;     // whole points, positive raised, -1000..1000
+    int32_t Kerning;        // kern from this size on (half-points), 0 none
+    int32_t Language;       // LCID
 
     int32_t& operator[](int n) { return this->*Fields[n]; }
     const int32_t& operator[](int n) const { return this->*Fields[n]; }
@@ -125,46 +125,47 @@ enum TParField : int {
 constexpr int ParFormatFieldCount = 19;
 
 struct TParFormat {
-    int32_t FirstIndent;      // relative to LeftIndent, twips; negative = hanging
-    int32_t LeftIndent;       // twips
-    int32_t LineSpacing;      // read with LineSpacingRule
-    int32_t LineSpacingRule;  // 1 multiple (240ths of a line); 0 fixed (<0 exactly, >=0 at least)
-    int32_t RightIndent;      // twips
-    int32_t Alignment;        // 0 left, 1 centred, 2 right, 3 justified
+    int32_t FirstIndent;     // relative to LeftIndent, twips; negative = hanging
+    int32_t LeftIndent;      // twips
+    int32_t LineSpacing;     // read with LineSpacingRule
+    int32_t LineSpacingRule; // 1 multiple (240ths of a line); 0 fixed (<0 exactly, >=0 at least)
+    int32_t RightIndent;     // twips
+    int32_t Alignment;       // 0 left, 1 centred, 2 right, 3 justified
     int32_t KeepWithNext;
     int32_t KeepTogether;
     int32_t PageBreakBefore;
     int32_t WidowControl;
     int32_t NoHyphenation;
-    int32_t SpaceBefore;   // twips or AutoSpacing
-    int32_t SpaceAfter;    // twips or AutoSpacing
-    int32_t Style;         // paragraph style index
-    int32_t OutlineLevel;  // 0..8 heading levels, 9 body text
-    int32_t TabTable;      // tab table index, -1 none
-    int32_t List;          // handle of the numbering TAutoList (TObjectHandles), 0 none
-    int32_t ListLevel;     // 0..8
-    int32_t InTable;       // 1 = stood in a table cell
+    int32_t SpaceBefore;  // twips or AutoSpacing
+    int32_t SpaceAfter;   // twips or AutoSpacing
+    int32_t Style;        // paragraph style index
+    int32_t OutlineLevel; // 0..8 heading levels, 9 body text
+    int32_t TabTable;     // tab table index, -1 none
+    int32_t List;         // handle of the numbering TAutoList (TObjectHandles), 0 none
+    int32_t ListLevel;    // 0..8
+    int32_t InTable;      // 1 = stood in a table cell
 
     int32_t& operator[](int n) { return this->*Fields[n]; }
     const int32_t& operator[](int n) const { return this->*Fields[n]; }
 
     // The list field holds a 32-bit object handle (0 none); NotSet is not a handle.
     bool HasList() const { return List != 0 && List != NotSet; }
-    TObjectHandle ListHandle() const { return HasList() ? TObjectHandle(uint32_t(List)) : NoHandle; }
+    TObjectHandle ListHandle() const {
+        return HasList() ? TObjectHandle(uint32_t(List)) : NoHandle;
+    }
     void SetListHandle(TObjectHandle h) { List = static_cast<int32_t>(h); }
     // Resolved where TAutoList is complete (the handle must be issued for a TAutoList).
-    template <class TList = TAutoList>
-    TList* GetList() const {
+    template <class TList = TAutoList> TList* GetList() const {
         return TObjectHandles::Resolve<TList>(ListHandle());
     }
 
     static constexpr int32_t TParFormat::*Fields[ParFormatFieldCount] = {
-        &TParFormat::FirstIndent,  &TParFormat::LeftIndent,      &TParFormat::LineSpacing,
-        &TParFormat::LineSpacingRule, &TParFormat::RightIndent,  &TParFormat::Alignment,
-        &TParFormat::KeepWithNext, &TParFormat::KeepTogether,    &TParFormat::PageBreakBefore,
-        &TParFormat::WidowControl, &TParFormat::NoHyphenation,   &TParFormat::SpaceBefore,
-        &TParFormat::SpaceAfter,   &TParFormat::Style,           &TParFormat::OutlineLevel,
-        &TParFormat::TabTable,     &TParFormat::List,            &TParFormat::ListLevel,
+        &TParFormat::FirstIndent,     &TParFormat::LeftIndent,    &TParFormat::LineSpacing,
+        &TParFormat::LineSpacingRule, &TParFormat::RightIndent,   &TParFormat::Alignment,
+        &TParFormat::KeepWithNext,    &TParFormat::KeepTogether,  &TParFormat::PageBreakBefore,
+        &TParFormat::WidowControl,    &TParFormat::NoHyphenation, &TParFormat::SpaceBefore,
+        &TParFormat::SpaceAfter,      &TParFormat::Style,         &TParFormat::OutlineLevel,
+        &TParFormat::TabTable,        &TParFormat::List,          &TParFormat::ListLevel,
         &TParFormat::InTable,
     };
 };
@@ -174,7 +175,7 @@ static_assert(sizeof(TParFormat) == 76, "TParFormat keeps its 19-field binary la
 
 struct TUnderlineKind {
     int32_t Code;
-    std::string_view Words;  // how a format description names it
+    std::string_view Words; // how a format description names it
 };
 // The 18 kinds, in order; the codes are not consecutive.
 extern const std::array<TUnderlineKind, 18> UnderlineKinds;
@@ -186,16 +187,16 @@ bool IsUnderlineKind(int32_t Code);
 // before that.
 extern TCharFormat DefaultCharFormat;
 extern TParFormat DefaultParFormat;
-extern TCharFormat WriterCharBase;       // style-sheet writers' base: no font, size, language
-extern TParFormat WriterParBase;         // RTF style sheet base: indents and alignment unset
-extern TParFormat WriterParBaseWidow;    // WriterParBase with widow control on
-extern TCharFormat MarkLabelFormat;      // labels of break marks: DefaultCharFormat in Arial
-extern TCharFormat ObjectCaptionFormat;  // MarkLabelFormat in bold
+extern TCharFormat WriterCharBase;      // style-sheet writers' base: no font, size, language
+extern TParFormat WriterParBase;        // RTF style sheet base: indents and alignment unset
+extern TParFormat WriterParBaseWidow;   // WriterParBase with widow control on
+extern TCharFormat MarkLabelFormat;     // labels of break marks: DefaultCharFormat in Arial
+extern TCharFormat ObjectCaptionFormat; // MarkLabelFormat in bold
 
 // Shared work buffers of the document code, created with the default records.
 constexpr int32_t WriterOutputBlockSize = 65571;
-extern std::unique_ptr<uint8_t[]> WriterOutputBlock;  // last four bytes zero
-extern std::unique_ptr<TMemory> LineLayoutBuffer;     // pre-sized to 512 bytes
+extern std::unique_ptr<uint8_t[]> WriterOutputBlock; // last four bytes zero
+extern std::unique_ptr<TMemory> LineLayoutBuffer;    // pre-sized to 512 bytes
 extern std::unique_ptr<TMemory> WriterBuffer;
 extern std::unique_ptr<TMemory> StatisticsBuffer;
 
@@ -238,8 +239,8 @@ void ApplyExclusiveAttributes(TCharFormat& Change);
 // ---- Inline control records ----------------------------------------------------------------
 
 constexpr int32_t ControlRecordSize = 8;
-constexpr uint8_t ControlRecordStart = 0;  // byte 0
-constexpr uint8_t ControlRecordEnd = 1;    // byte 7
+constexpr uint8_t ControlRecordStart = 0; // byte 0
+constexpr uint8_t ControlRecordEnd = 1;   // byte 7
 
 enum TRecordCode : int {
     // 0..22: character format field n (TCharField)
@@ -255,15 +256,21 @@ enum TRecordCode : int {
 };
 
 // Bit sets over the record codes.
-constexpr uint32_t CharFormatCodes = 0x007FFFFFu;  // 0..22
-constexpr uint32_t CharCodes = 0x3F800000u;        // 23..29, one character position each
-constexpr uint32_t NonCharCodes = 0xC07FFFFFu;     // 0..22, 30, 31
+constexpr uint32_t CharFormatCodes = 0x007FFFFFu; // 0..22
+constexpr uint32_t CharCodes = 0x3F800000u;       // 23..29, one character position each
+constexpr uint32_t NonCharCodes = 0xC07FFFFFu;    // 0..22, 30, 31
 constexpr bool CodeIn(uint32_t Set, int Code) {
     return Code >= 0 && Code < 32 && ((Set >> Code) & 1u) != 0;
 }
-constexpr bool IsCharFormatCode(int Code) { return CodeIn(CharFormatCodes, Code); }
-constexpr bool IsCharCode(int Code) { return CodeIn(CharCodes, Code); }
-constexpr bool IsNonCharCode(int Code) { return CodeIn(NonCharCodes, Code); }
+constexpr bool IsCharFormatCode(int Code) {
+    return CodeIn(CharFormatCodes, Code);
+}
+constexpr bool IsCharCode(int Code) {
+    return CodeIn(CharCodes, Code);
+}
+constexpr bool IsNonCharCode(int Code) {
+    return CodeIn(NonCharCodes, Code);
+}
 
 // Kinds of special characters (value of a code-23 record); the same number is the character's
 // byte in the one-byte-per-character buffer.
@@ -294,8 +301,8 @@ constexpr uint8_t UnicodeCharByte = 18;
 
 struct TSpecialCharInfo {
     int32_t Kind;
-    std::u16string_view Utf16;  // as UTF-16 text (empty: dropped)
-    std::string_view Ansi;      // as 8-bit text (empty: dropped)
+    std::u16string_view Utf16; // as UTF-16 text (empty: dropped)
+    std::string_view Ansi;     // as 8-bit text (empty: dropped)
 };
 extern const std::array<TSpecialCharInfo, 14> SpecialChars;
 // The entry of a kind, or null when the kind is not a special character.
@@ -315,10 +322,7 @@ struct TControlRecord {
     bool IsChar() const { return IsCharCode(Code); }
     // The object of a record that refers to one (sections, pictures, objects, fields), resolved
     // where the type is complete; null when the handle is stale or of another type.
-    template <class T>
-    T* Object() const {
-        return TObjectHandles::Resolve<T>(Handle());
-    }
+    template <class T> T* Object() const { return TObjectHandles::Resolve<T>(Handle()); }
 };
 
 void EncodeControlRecord(uint8_t* Dest, int Code, int32_t Value);
@@ -347,7 +351,7 @@ void ApplyCharFormatRecords(TCharFormat& F, std::span<const uint8_t> Text, int32
 struct TPageSetup {
     int32_t PageWidth;
     int32_t PageHeight;
-    int32_t Orientation;  // first byte: 0 portrait, 1 landscape
+    int32_t Orientation; // first byte: 0 portrait, 1 landscape
     int32_t TextHeightPx;
     int32_t LeftMargin;  // inside margin with mirror margins
     int32_t RightMargin; // outside margin with mirror margins
@@ -371,15 +375,15 @@ struct TPageSetup {
     int32_t RightMarginZoomed;
     int32_t TopMarginZoomed;
     int32_t BottomMarginZoomed;
-    int32_t TextWidth;  // page width minus left and right margins
+    int32_t TextWidth; // page width minus left and right margins
 
     bool Landscape() const { return (uint32_t(Orientation) & 0xFFu) != 0; }
 };
 static_assert(sizeof(TPageSetup) == 96, "TPageSetup keeps its 24-field binary layout");
 
-constexpr int32_t MinPageExtent = 1440;    // 1 inch
-constexpr int32_t MaxPageExtent = 31680;   // 22 inches
-constexpr int32_t MaxMarginPercent = 40;   // of the page width or height
+constexpr int32_t MinPageExtent = 1440;  // 1 inch
+constexpr int32_t MaxPageExtent = 31680; // 22 inches
+constexpr int32_t MaxMarginPercent = 40; // of the page width or height
 
 // Letter portrait, margins 1800/1800/1440/1440, header and footer 720, text width 8640; the
 // computed pixel fields are zero.
@@ -389,4 +393,4 @@ void SetDefaultPageParams(TPageSetup& P);
 // at most 40 % of the height. The text width is left as it is.
 void ClampPageParams(TPageSetup& P);
 
-}  // namespace mv
+} // namespace mv

@@ -23,7 +23,8 @@ TDocRange Rng(const R4& r) {
 TCompoundFragment Frag(const std::vector<R4>& ranges) {
     TCompoundFragment f;
     f.SetCount(0);
-    for (const R4& r : ranges) f.Insert(f.Count(), Rng(r));
+    for (const R4& r : ranges)
+        f.Insert(f.Count(), Rng(r));
     return f;
 }
 
@@ -45,13 +46,13 @@ TEST(DocPos, CompareIgnoresLayoutHints) {
 
     TDocPos p{9, 9, 4, 2};
     MakePos(1, 3, p);
-    EXPECT_EQ(p.Page, 4);  // layout hints kept
+    EXPECT_EQ(p.Page, 4); // layout hints kept
     EXPECT_EQ(p.Line, 2);
 
     const TDocRange r = Rng({0, 5, 0, 10});
     EXPECT_TRUE(PosInRange(TDocPos{0, 5}, r));
     EXPECT_TRUE(PosInRange(TDocPos{0, 9}, r));
-    EXPECT_FALSE(PosInRange(TDocPos{0, 10}, r));  // half-open
+    EXPECT_FALSE(PosInRange(TDocPos{0, 10}, r)); // half-open
     EXPECT_FALSE(PosInRange(TDocPos{0, 5}, Rng({0, 5, 0, 5})));
     EXPECT_TRUE(IsRangeEmpty(TDocRange{{3, 1, 0, 0}, {3, 1, 1, 9}}));
     EXPECT_TRUE(RangesEqual(r, TDocRange{{0, 5, 2, 2}, {0, 10, 3, 3}}));
@@ -69,10 +70,10 @@ TEST(DocPos, IntersectRanges) {
         R4 res;
     };
     const Case cases[] = {
-        {{0, 5, 0, 10}, {0, 10, 1, 0}, false, {0, 10, 0, 10}},  // only touching
+        {{0, 5, 0, 10}, {0, 10, 1, 0}, false, {0, 10, 0, 10}}, // only touching
         {{0, 0, 2, 0}, {1, 3, 3, 0}, true, {1, 3, 2, 0}},
         {{1, 0, 1, 4}, {0, 0, 5, 0}, true, {1, 0, 1, 4}},
-        {{0, 0, 0, 2}, {0, 5, 0, 8}, false, {0, 5, 0, 2}},  // apart: written anyway
+        {{0, 0, 0, 2}, {0, 5, 0, 8}, false, {0, 5, 0, 2}}, // apart: written anyway
     };
     for (const Case& c : cases) {
         TDocRange res{};
@@ -102,9 +103,9 @@ TEST(DocPos, RangeXor) {
         {{0, 0, 0, 4}, {0, 0, 0, 9}, 1, {{0, 4, 0, 9}}},
         {{0, 0, 0, 4}, {0, 0, 0, 4}, 0, {}},
         {{0, 0, 0, 4}, {0, 6, 0, 9}, 2, {{0, 0, 0, 4}, {0, 6, 0, 9}}},
-        {{0, 5, 0, 9}, {0, 0, 0, 5}, 2, {{0, 0, 0, 5}, {0, 5, 0, 9}}},  // touching
+        {{0, 5, 0, 9}, {0, 0, 0, 5}, 2, {{0, 0, 0, 5}, {0, 5, 0, 9}}}, // touching
         {{0, 0, 0, 7}, {0, 3, 0, 9}, 2, {{0, 0, 0, 3}, {0, 7, 0, 9}}},
-        {{0, 0, 0, 10}, {0, 2, 0, 5}, 2, {{0, 0, 0, 2}, {0, 5, 0, 10}}},  // nested
+        {{0, 0, 0, 10}, {0, 2, 0, 5}, 2, {{0, 0, 0, 2}, {0, 5, 0, 10}}}, // nested
     };
     for (const Case& c : cases) {
         TDocRange r[2];
@@ -204,10 +205,10 @@ TEST(CompoundFragment, Normalize) {
     const Case cases[] = {
         {{{0, 0, 0, 5}, {0, 5, 0, 9}, {1, 2, 1, 2}}, "[(0,0),(0,9))"},
         {{{2, 2, 2, 2}}, "[(2,2),(2,2))"},
-        {{{0, 0, 0, 0}, {1, 1, 1, 1}}, "[(0,0),(0,0))"},  // the first empty one stays
+        {{{0, 0, 0, 0}, {1, 1, 1, 1}}, "[(0,0),(0,0))"}, // the first empty one stays
         {{{0, 0, 0, 3}, {0, 4, 0, 6}}, "[(0,0),(0,3))[(0,4),(0,6))"},
         {{{0, 0, 0, 5}, {0, 3, 1, 0}, {0, 8, 2, 0}}, "[(0,0),(2,0))"},
-        {{{0, 0, 0, 9}, {0, 2, 0, 4}}, "[(0,0),(0,9))"},  // a nested range is absorbed
+        {{{0, 0, 0, 9}, {0, 2, 0, 4}}, "[(0,0),(0,9))"}, // a nested range is absorbed
         {{{0, 1, 0, 1}, {0, 1, 0, 4}}, "[(0,1),(0,4))"},
     };
     for (const Case& c : cases) {
@@ -232,13 +233,26 @@ TEST(CompoundFragment, AdjustForEdit) {
         {"insert before range", {0, 0, 0, 0}, {0, 0, 0, 2}, {{0, 3, 0, 5}}, "[(0,5),(0,7))"},
         {"insert splits paragraph", {1, 2, 1, 2}, {1, 2, 3, 1}, {{1, 5, 2, 4}}, "[(3,4),(4,4))"},
         {"end inside removal", {0, 2, 0, 6}, {0, 2, 0, 2}, {{0, 0, 0, 4}}, "[(0,0),(0,2))"},
-        {"range removed", {0, 2, 0, 6}, {0, 2, 0, 2}, {{0, 0, 0, 1}, {0, 3, 0, 5}},
+        {"range removed",
+         {0, 2, 0, 6},
+         {0, 2, 0, 2},
+         {{0, 0, 0, 1}, {0, 3, 0, 5}},
          "[(0,0),(0,1))"},
         {"range before edit", {3, 0, 3, 4}, {3, 0, 3, 1}, {{1, 0, 2, 7}}, "[(1,0),(2,7))"},
-        {"replace touching range start", {0, 2, 0, 6}, {0, 2, 0, 3}, {{0, 6, 0, 9}}, "[(0,2),(0,6))"},
-        {"no change", {0, 2, 0, 6}, {0, 2, 0, 6}, {{0, 3, 0, 3}, {0, 4, 0, 4}},
+        {"replace touching range start",
+         {0, 2, 0, 6},
+         {0, 2, 0, 3},
+         {{0, 6, 0, 9}},
+         "[(0,2),(0,6))"},
+        {"no change",
+         {0, 2, 0, 6},
+         {0, 2, 0, 6},
+         {{0, 3, 0, 3}, {0, 4, 0, 4}},
          "[(0,3),(0,3))[(0,4),(0,4))"},
-        {"merges after edit", {0, 3, 0, 5}, {0, 3, 0, 3}, {{0, 0, 0, 3}, {0, 5, 0, 8}},
+        {"merges after edit",
+         {0, 3, 0, 5},
+         {0, 3, 0, 3},
+         {{0, 0, 0, 3}, {0, 5, 0, 8}},
          "[(0,0),(0,6))"},
     };
     for (const Case& c : cases) {
@@ -255,11 +269,11 @@ TEST(CompoundFragment, AdjustForReplace) {
         std::string want;
     };
     const Case cases[] = {
-        {3, 2, 2, {{1, 4, 1, 9}}, "[(1,4),(1,9))"},                  // same length
-        {3, 2, 5, {{1, 1, 1, 9}}, "[(1,1),(1,12))"},                 // grows: later ends shift
-        {3, 4, 1, {{1, 5, 1, 9}}, "[(1,3),(1,6))"},                  // inside goes to last new
-        {3, 4, 0, {{1, 5, 1, 6}, {1, 8, 1, 9}}, "[(1,4),(1,5))"},    // empty inner range dropped
-        {3, 2, 0, {{1, 2, 1, 3}, {2, 4, 2, 6}}, "[(1,2),(1,3))[(2,4),(2,6))"},  // up to P; other par
+        {3, 2, 2, {{1, 4, 1, 9}}, "[(1,4),(1,9))"},               // same length
+        {3, 2, 5, {{1, 1, 1, 9}}, "[(1,1),(1,12))"},              // grows: later ends shift
+        {3, 4, 1, {{1, 5, 1, 9}}, "[(1,3),(1,6))"},               // inside goes to last new
+        {3, 4, 0, {{1, 5, 1, 6}, {1, 8, 1, 9}}, "[(1,4),(1,5))"}, // empty inner range dropped
+        {3, 2, 0, {{1, 2, 1, 3}, {2, 4, 2, 6}}, "[(1,2),(1,3))[(2,4),(2,6))"}, // up to P; other par
     };
     for (const Case& c : cases) {
         TCompoundFragment f = Frag(c.in);
@@ -268,5 +282,5 @@ TEST(CompoundFragment, AdjustForReplace) {
     }
 }
 
-}  // namespace
-}  // namespace mv
+} // namespace
+} // namespace mv

@@ -9,7 +9,9 @@ namespace mv {
 namespace {
 
 // Font numbers 3 and 7 are the Western and Cyrillic variants of one face.
-int32_t TestFontId(int32_t n) { return n == 7 ? 3 : n; }
+int32_t TestFontId(int32_t n) {
+    return n == 7 ? 3 : n;
+}
 
 class FormatsTest : public ::testing::Test {
 protected:
@@ -29,7 +31,7 @@ TEST_F(FormatsTest, DefaultRecords) {
     EXPECT_EQ(DefaultCharFormat.CharStyle, -1);
     EXPECT_EQ(DefaultCharFormat.Color, AutoColor);
     EXPECT_EQ(DefaultCharFormat.Scale, 100);
-    EXPECT_EQ(DefaultCharFormat.Language, 0x0419);  // low 16 bits of the locale id
+    EXPECT_EQ(DefaultCharFormat.Language, 0x0419); // low 16 bits of the locale id
     EXPECT_EQ(DefaultParFormat.LineSpacing, 240);
     EXPECT_EQ(DefaultParFormat.LineSpacingRule, 1);
     EXPECT_EQ(DefaultParFormat.OutlineLevel, 9);
@@ -56,7 +58,8 @@ TEST_F(FormatsTest, DefaultRecords) {
 
     ASSERT_TRUE(WriterOutputBlock && LineLayoutBuffer && WriterBuffer && StatisticsBuffer);
     EXPECT_EQ(LineLayoutBuffer->Size, 512);
-    for (int i = 1; i <= 4; ++i) EXPECT_EQ(WriterOutputBlock[WriterOutputBlockSize - i], 0);
+    for (int i = 1; i <= 4; ++i)
+        EXPECT_EQ(WriterOutputBlock[WriterOutputBlockSize - i], 0);
     DoneDefaultFormats();
     EXPECT_FALSE(WriterOutputBlock || LineLayoutBuffer);
 }
@@ -80,7 +83,8 @@ TEST_F(FormatsTest, FieldsByIndexMatchNames) {
 TEST_F(FormatsTest, ResetThenFillGivesTheFillSource) {
     TCharFormat c;
     ResetCharFormat(c);
-    for (int i = 0; i < CharFormatFieldCount; ++i) ASSERT_EQ(c[i], NotSet);
+    for (int i = 0; i < CharFormatFieldCount; ++i)
+        ASSERT_EQ(c[i], NotSet);
     CharFormatFillUnset(c, DefaultCharFormat);
     EXPECT_TRUE(CharFormatsEqual(c, DefaultCharFormat));
 
@@ -109,7 +113,7 @@ TEST_F(FormatsTest, CommonAndEqualTreatFontVariants) {
 
     TCharFormat a = western;
     CharFormatCommon(a, cyrillic);
-    EXPECT_EQ(a.Font, 3);  // shared face, A keeps its own number
+    EXPECT_EQ(a.Font, 3); // shared face, A keeps its own number
     EXPECT_TRUE(CharFormatsEqual(a, western));
 
     TCharFormat other = western;
@@ -126,18 +130,20 @@ TEST_F(FormatsTest, CommonAndEqualTreatFontVariants) {
     ResetCharFormat(unset);
     a = western;
     CharFormatCommon(a, unset);
-    for (int i = 0; i < CharFormatFieldCount; ++i) EXPECT_EQ(a[i], NotSet) << i;
+    for (int i = 0; i < CharFormatFieldCount; ++i)
+        EXPECT_EQ(a[i], NotSet) << i;
 }
 
 TEST_F(FormatsTest, CharFormatDiff) {
     TCharFormat a = DefaultCharFormat;
     CharFormatDiff(a, DefaultCharFormat);
-    for (int i = 0; i < CharFormatFieldCount; ++i) EXPECT_EQ(a[i], NotSet) << i;
+    for (int i = 0; i < CharFormatFieldCount; ++i)
+        EXPECT_EQ(a[i], NotSet) << i;
 
     TCharFormat b = DefaultCharFormat;
     b.Font = 7;
     a = DefaultCharFormat;
-    a.Font = 3;  // same face as 7
+    a.Font = 3; // same face as 7
     a.Italic = 1;
     CharFormatDiff(a, b);
     EXPECT_EQ(a.Font, NotSet);
@@ -145,7 +151,7 @@ TEST_F(FormatsTest, CharFormatDiff) {
     EXPECT_EQ(a.Size, NotSet);
 
     a = DefaultCharFormat;
-    a.Font = 1;  // another face stays
+    a.Font = 1; // another face stays
     CharFormatDiff(a, b);
     EXPECT_EQ(a.Font, 1);
 }
@@ -167,10 +173,10 @@ TEST_F(FormatsTest, ParFormatDiffPairs) {
         int32_t wantFirst, wantLeft;
     };
     const Case cases[] = {
-        {0, 720, 0, 0, NotSet, 720},        // first indents both 0: dropped
+        {0, 720, 0, 0, NotSet, 720}, // first indents both 0: dropped
         {-360, 720, -360, 720, NotSet, NotSet},
-        {-360, 720, -360, 0, -360, 720},    // hanging indent kept as a pair
-        {360, 0, 0, 0, 360, 0},             // left indents equal but kept with the pair
+        {-360, 720, -360, 0, -360, 720}, // hanging indent kept as a pair
+        {360, 0, 0, 0, 360, 0},          // left indents equal but kept with the pair
     };
     for (const Case& c : cases) {
         TParFormat a = DefaultParFormat, b = DefaultParFormat;
@@ -184,7 +190,7 @@ TEST_F(FormatsTest, ParFormatDiffPairs) {
     }
 
     TParFormat a = DefaultParFormat, b = DefaultParFormat;
-    a.LineSpacingRule = 0;  // value equal, rule differs: both stay
+    a.LineSpacingRule = 0; // value equal, rule differs: both stay
     a.KeepTogether = 1;
     ParFormatDiff(a, b);
     EXPECT_EQ(a.LineSpacing, 240);
@@ -205,21 +211,24 @@ TEST_F(FormatsTest, ExclusiveAttributes) {
         {{{cfAllCaps, 1}}, {{cfSmallCaps, 0}}},
         {{{cfShadow, 1}}, {{cfEmboss, 0}, {cfEngrave, 0}, {cfOutline, NotSet}}},
         {{{cfEngrave, 1}}, {{cfEmboss, 0}, {cfShadow, 0}, {cfOutline, 0}}},
-        {{{cfStrike, 0}}, {{cfDoubleStrike, NotSet}}},  // switching off touches nothing
+        {{{cfStrike, 0}}, {{cfDoubleStrike, NotSet}}}, // switching off touches nothing
         {{{cfStrike, 1}, {cfDoubleStrike, 1}}, {{cfStrike, 1}, {cfDoubleStrike, 0}}},
     };
     for (const Case& c : cases) {
         TCharFormat f;
         ResetCharFormat(f);
-        for (auto [field, v] : c.set) f[field] = v;
+        for (auto [field, v] : c.set)
+            f[field] = v;
         ApplyExclusiveAttributes(f);
-        for (auto [field, v] : c.want) EXPECT_EQ(f[field], v) << "field " << field;
+        for (auto [field, v] : c.want)
+            EXPECT_EQ(f[field], v) << "field " << field;
     }
 }
 
 TEST(UnderlineKinds, ExactlyTheListedCodes) {
     int count = 0;
-    for (int code = -1; code < 64; ++code) count += IsUnderlineKind(code);
+    for (int code = -1; code < 64; ++code)
+        count += IsUnderlineKind(code);
     EXPECT_EQ(count, 18);
     EXPECT_TRUE(IsUnderlineKind(55));
     EXPECT_FALSE(IsUnderlineKind(5));
@@ -276,7 +285,7 @@ TEST(ControlRecords, ObjectReferencesAreHandles) {
     TControlRecord rec;
     ASSERT_TRUE(DecodeControlRecord(text.Bytes(), 0, rec));
     EXPECT_EQ(rec.Object<Obj>(), &obj);
-    EXPECT_EQ(rec.Object<int>(), nullptr);  // another type resolves to nothing
+    EXPECT_EQ(rec.Object<int>(), nullptr); // another type resolves to nothing
 }
 
 TEST(ControlRecords, CodeSetsAndCharacterBytes) {
@@ -287,7 +296,7 @@ TEST(ControlRecords, CodeSetsAndCharacterBytes) {
     }
     EXPECT_FALSE(IsCharCode(32));
     EXPECT_EQ(CharByteOfRecord(rcSpecialChar, scTab), 9);
-    EXPECT_EQ(CharByteOfRecord(rcSpecialChar, 18), 0);  // 18 is no special character
+    EXPECT_EQ(CharByteOfRecord(rcSpecialChar, 18), 0); // 18 is no special character
     EXPECT_EQ(CharByteOfRecord(rcUnicodeChar, 0x2122), 18);
     EXPECT_EQ(CharByteOfRecord(rcSectionBreak, 0), 3);
     EXPECT_EQ(CharByteOfRecord(rcPicture, 0), 10);
@@ -313,8 +322,8 @@ TEST(ControlRecords, EffectiveCharFormat) {
         int32_t end;
         int32_t bold, size;
     };
-    const Case cases[] = {{1, 0, 24}, {9, 1, 24}, {26, 0, 24}, {34, 0, 20}, {30, 0, 24},
-                          {1000, 0, 20}};
+    const Case cases[] = {{1, 0, 24},  {9, 1, 24},  {26, 0, 24},
+                          {34, 0, 20}, {30, 0, 24}, {1000, 0, 20}};
     for (const Case& c : cases) {
         TCharFormat f = DefaultCharFormat;
         ApplyCharFormatRecords(f, text.Bytes(), c.end);
@@ -333,7 +342,7 @@ TEST(PageSetup, DefaultsAndClamp) {
     EXPECT_EQ(p.FooterDistance, 720);
     EXPECT_EQ(p.TextWidth, 8640);
     EXPECT_FALSE(p.Landscape());
-    ClampPageParams(p);  // the defaults are within the limits
+    ClampPageParams(p); // the defaults are within the limits
     TPageSetup d;
     SetDefaultPageParams(d);
     EXPECT_EQ(std::memcmp(&p, &d, sizeof p), 0);
@@ -351,11 +360,11 @@ TEST(PageSetup, DefaultsAndClamp) {
     EXPECT_EQ(p.LeftMargin, 576);
     EXPECT_EQ(p.RightMargin, 0);
     EXPECT_EQ(p.TopMargin, 12672);
-    EXPECT_EQ(p.HeaderDistance, -300);  // no lower limit
+    EXPECT_EQ(p.HeaderDistance, -300); // no lower limit
     EXPECT_EQ(p.FooterDistance, 12672);
-    EXPECT_EQ(p.TextWidth, 8640);  // not recomputed
+    EXPECT_EQ(p.TextWidth, 8640); // not recomputed
 
-    p.PageWidth = 1441;  // 576.4 rounds to 576; 1443 -> 577.2 -> 577; 1444 -> 577.6 -> 578
+    p.PageWidth = 1441; // 576.4 rounds to 576; 1443 -> 577.2 -> 577; 1444 -> 577.6 -> 578
     p.LeftMargin = 9999;
     ClampPageParams(p);
     EXPECT_EQ(p.LeftMargin, 576);
@@ -365,5 +374,5 @@ TEST(PageSetup, DefaultsAndClamp) {
     EXPECT_EQ(p.LeftMargin, 578);
 }
 
-}  // namespace
-}  // namespace mv
+} // namespace
+} // namespace mv
