@@ -1,0 +1,202 @@
+#include "foundation/Languages.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "foundation/Settings.h"
+#include "platform/base/Encoding.h"
+#include "platform/base/Locale.h"
+#include "platform/system/Keyboard.h"
+
+namespace mv {
+
+TLayoutManager* LayoutManager = nullptr;
+std::function<std::vector<uint32_t>()> TLangManager::SpellcheckerLanguages;
+
+namespace {
+
+constexpr int32_t kNotSet = static_cast<int32_t>(0x80000000u);
+
+// GDI character set of an ANSI code page; 0 (ANSI) when there is none.
+int32_t CharsetOfCodePage(uint32_t codePage) {
+    static constexpr std::pair<uint32_t, int32_t> kMap[] = {
+        {874, 222},  {932, 128},  {936, 134},  {949, 129},  {950, 136},
+        {1250, 238}, {1251, 204}, {1253, 161}, {1254, 162}, {1255, 177},
+        {1256, 178}, {1257, 186}, {1258, 163}, {1361, 130},
+    };
+    for (const auto& [cp, cs] : kMap)
+        if (cp == codePage) return cs;
+    return 0;
+}
+
+std::unique_ptr<TLangManager> gLangManager;
+TSettingsStorage* gLangStorage = nullptr;
+
+}  // namespace
+
+AnsiString KnownLocaleName(uint32_t lcid) {
+    lcid &= 0xFFFF;
+    if (lcid == 0) return {};
+    // The locale services fall back to the bare language for sublanguages they do not know;
+    // only an identifier that maps back to itself names a locale.
+    const std::string name = platform::LcidToLocaleName(lcid);
+    if (name.empty() || platform::LocaleNameToLcid(name) != lcid) return {};
+    WideString wide = platform::LocaleLanguageName(lcid);
+    // Sort-order variants carry their collation as a keyword; name them the short way.
+    const size_t kw = wide.find(u", Sort Order=");
+    if (kw != WideString::npos) {
+        const size_t close = wide.rfind(u')');
+        WideString order = wide.substr(kw + 13, close == WideString::npos ? WideString::npos
+                                                                          : close - kw - 13);
+        const size_t dup = order.find(u" Sort Order");
+        if (dup != WideString::npos) order.replace(dup, 11, u" Sort");
+        wide = wide.substr(0, kw) + u", " + order + u")";
+    }
+    return platform::WideToAnsiAcp(wide);
+}
+
+void TLangManager::Init(TSettingsStorage* storage) {
+    InitNames();
+    LoadHistory(storage);
+}
+
+void TLangManager::InitNames() {
+    Names.clear();
+    ByLcid.clear();
+    for (uint32_t p = 1; p <= 97; ++p) {
+        for (uint32_t s = 1; s < 64; ++s) {
+            const uint32_t lcid = s * 1024 + p;
+            AnsiString name = KnownLocaleName(lcid);
+            if (name.empty()) {
+                if (s >= 2) break;
+                continue;
+            }
+            Names.emplace_back(std::move(name), lcid);
+        }
+    }
+    std::stable_sort(Names.begin(), Names.end(), [](const auto& a, const auto& b) {
+        return platform::CompareStringLocale(0, platform::NORM_IGNORECASE,
+                                             platform::AnsiToWideAcp(a.first),
+                                             platform::AnsiToWideAcp(b.first)) < 0;
+    });
+    for (size_t i = 0; i < Names.size(); ++i) ByLcid.emplace(Names[i].second, i);
+}
+
+void TLangManager::LoadHistory(TSettingsStorage* storage) {
+    History.clear();
+    const uint32_t userLang = platform::UserDefaultLcid() & 0xFFFF;
+    int32_t count = -1;
+    if (storage) {
+        storage->OpenKey("LangHistory");
+        count = storage->ReadInteger("Count", 0, int32_t(MaxHistory), -1);
+    }
+    if (count == -1) {
+        AddToHistory(userLang);
+        if (SpellcheckerLanguages)
+            for (uint32_t lang : SpellcheckerLanguages()) AddToHistory(lang);
+        return;
+    }
+    for (int32_t n = count - 1; n >= 0; --n) {
+        const std::string letter(1, char('A' + n));
+        AddToHistory(uint32_t(storage->ReadInteger(letter, INT32_MIN, INT32_MAX,
+                                                   int32_t(userLang))));
+    }
+}
+
+void TLangManager::GetLanguageName(int32_t lcid, AnsiString& text) const {
+    if (lcid == kNotSet || lcid == 1024) {
+        text = "<none>";
+        return;
+    }
+    auto it = ByLcid.find(uint32_t(lcid));
+    if (it != ByLcid.end()) {
+        text = Names[it->second].first;
+        return;
+    }
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "<Another language (ID: %d)>", lcid);
+    text = buf;
+}
+
+void TLangManager::AddToHistory(uint32_t lcid) {
+    std::erase(History, lcid);
+    History.insert(History.begin(), lcid);
+    if (History.size() > MaxHistory) History.resize(MaxHistory);
+}
+
+void TLangManager::SaveHistory(TSettingsStorage& storage) const {
+    storage.OpenKey("LangHistory");
+    for (size_t i = 0; i < History.size() && i < MaxHistory; ++i)
+        storage.WriteInteger(std::string(1, char('A' + i)), int32_t(History[i]));
+    storage.WriteInteger("Count", int32_t(std::min(History.size(), MaxHistory)));
+}
+
+int32_t TLangManager::IndexOfCountedLang(std::span<const TCountedLang> langs, int32_t lastIndex,
+                                         int32_t lcid) {
+    const int32_t last = std::min<int32_t>(lastIndex, int32_t(langs.size()) - 1);
+    for (int32_t i = 0; i <= last; ++i)
+        if (langs[size_t(i)].Lang == lcid && langs[size_t(i)].Count > 0) return i;
+    return -1;
+}
+
+void SetLangManagerStorage(TSettingsStorage* storage) { gLangStorage = storage; }
+
+TLangManager& GetLangManager() {
+    if (!gLangManager) {
+        gLangManager = std::make_unique<TLangManager>();
+        gLangManager->Init(gLangStorage);
+    }
+    return *gLangManager;
+}
+
+void FreeLangManager() { gLangManager.reset(); }
+
+// ---- Keyboard layouts ----------------------------------------------------------------------
+
+int16_t TLayout::KeyOf(char16_t ch) const { return platform::KeyScanChar(ch, Layout); }
+
+void TLayoutManager::Refresh() {
+    Layouts.clear();
+    for (const auto& info : platform::GetKeyboardLayoutList()) {
+        auto l = std::make_unique<TLayout>();
+        l->Layout = info.Handle;
+        const uint32_t lang = info.Handle & 0xFFFF;
+        l->Name = GetLangManager().GetLanguageName(int32_t(lang));
+        l->Charset = CharsetOfCodePage(platform::LocaleAnsiCodePage(lang));
+        Layouts.push_back(std::move(l));
+    }
+    const uint32_t active = GetCurrentLayout();
+    Current = -1;
+    for (int32_t i = int32_t(Layouts.size()) - 1; i >= 0; --i) {
+        if (Layouts[size_t(i)]->Layout == active) {
+            Current = i;
+            break;
+        }
+    }
+}
+
+int32_t TLayoutManager::IndexOfLanguage(uint16_t language) const {
+    for (int32_t i = int32_t(Layouts.size()) - 1; i >= 0; --i)
+        if ((Layouts[size_t(i)]->Layout & 0xFFFF) == language) return i;
+    return Current;
+}
+
+char16_t TLayoutManager::ConvertChar(char16_t c, int32_t source, int32_t target) const {
+    char16_t result = c;
+    const auto valid = [&](int32_t i) { return i >= 0 && size_t(i) < Layouts.size(); };
+    if (valid(source) && valid(target)) {
+        const int16_t k = Layouts[size_t(source)]->KeyOf(c);
+        if (k != -1) {
+            // Only Shift is applied: the Ctrl and Alt of a third-level character are not.
+            const bool shift = ((uint16_t(k) >> 8) & platform::ksShift) != 0;
+            const char32_t out =
+                platform::KeyToChar(uint8_t(k & 0xFF), shift, Layouts[size_t(target)]->Layout);
+            if (out != 0 && out <= 0xFFFF) result = char16_t(out);
+        }
+    }
+    return result < 32 ? u' ' : result;
+}
+
+uint32_t TLayoutManager::GetCurrentLayout() { return platform::GetActiveKeyboardLayout(); }
+
+}  // namespace mv

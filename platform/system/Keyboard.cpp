@@ -1,0 +1,314 @@
+#include "platform/system/Keyboard.h"
+
+#include <unicode/uloc.h>
+#include <xkbcommon/xkbcommon.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <sstream>
+#include <unordered_map>
+
+#include "platform/base/Encoding.h"
+
+namespace mv::platform {
+
+namespace {
+
+std::string XkbRoot() {
+    const char* root = std::getenv("XKB_CONFIG_ROOT");
+    return root && *root ? std::string(root) : std::string("/usr/share/X11/xkb");
+}
+
+std::string ReadWholeFile(const std::string& path) {
+    std::ifstream f(path, std::ios::binary);
+    if (!f) return {};
+    std::ostringstream ss;
+    ss << f.rdbuf();
+    return ss.str();
+}
+
+// The text of the first <tag>...</tag> inside [from, to), or empty.
+std::string FirstElement(const std::string& xml, size_t from, size_t to, const std::string& tag) {
+    const std::string open = "<" + tag + ">";
+    const std::string close = "</" + tag + ">";
+    size_t a = xml.find(open, from);
+    if (a == std::string::npos || a >= to) return {};
+    a += open.size();
+    size_t b = xml.find(close, a);
+    if (b == std::string::npos || b > to) return {};
+    return xml.substr(a, b - a);
+}
+
+std::string DecodeEntities(std::string s) {
+    static const std::pair<const char*, const char*> kEntities[] = {
+        {"&amp;", "&"}, {"&lt;", "<"}, {"&gt;", ">"}, {"&quot;", "\""}, {"&apos;", "'"}};
+    for (const auto& [from, to] : kEntities) {
+        size_t p = 0;
+        while ((p = s.find(from, p)) != std::string::npos) {
+            s.replace(p, std::char_traits<char>::length(from), to);
+            p += 1;
+        }
+    }
+    return s;
+}
+
+// Two-letter language code of a three-letter one (terminology or bibliographic form).
+std::string TwoLetterLanguage(const std::string& code3) {
+    static const std::map<std::string, std::string> kMap = [] {
+        std::map<std::string, std::string> m;
+        for (const char* const* p = uloc_getISOLanguages(); *p; ++p) {
+            std::string two = *p;
+            if (two.size() != 2) continue;
+            std::string three = uloc_getISO3Language(two.c_str());
+            if (!three.empty()) m.emplace(three, two);
+        }
+        // Bibliographic codes the keymap rules use beside the terminology ones.
+        static const char* const kBib[][2] = {
+            {"alb", "sq"}, {"arm", "hy"}, {"baq", "eu"}, {"bur", "my"}, {"chi", "zh"},
+            {"cze", "cs"}, {"dut", "nl"}, {"fre", "fr"}, {"geo", "ka"}, {"ger", "de"},
+            {"gre", "el"}, {"ice", "is"}, {"mac", "mk"}, {"mao", "mi"}, {"may", "ms"},
+            {"per", "fa"}, {"rum", "ro"}, {"slo", "sk"}, {"tib", "bo"}, {"wel", "cy"}};
+        for (const auto& b : kBib) m.emplace(b[0], b[1]);
+        return m;
+    }();
+    if (code3.size() == 2) return code3;
+    auto it = kMap.find(code3);
+    return it == kMap.end() ? std::string() : it->second;
+}
+
+// Language identifier for a layout from its language and country codes.
+uint16_t LayoutLanguage(const std::string& lang3, const std::string& country) {
+    std::string lang = TwoLetterLanguage(lang3);
+    if (lang.empty()) return 0;
+    if (!country.empty()) {
+        uint32_t id = LocaleNameToLcid(lang + "_" + country);
+        if (id > 0x3FF) return uint16_t(id);
+    }
+    // The language's most likely region.
+    char full[ULOC_FULLNAME_CAPACITY] = {};
+    UErrorCode err = U_ZERO_ERROR;
+    uloc_addLikelySubtags(lang.c_str(), full, sizeof full, &err);
+    if (U_SUCCESS(err)) {
+        char region[ULOC_COUNTRY_CAPACITY] = {};
+        err = U_ZERO_ERROR;
+        uloc_getCountry(full, region, sizeof region, &err);
+        if (U_SUCCESS(err) && *region) {
+            uint32_t id = LocaleNameToLcid(lang + "_" + region);
+            if (id > 0x3FF) return uint16_t(id);
+        }
+    }
+    uint32_t id = LocaleNameToLcid(lang);
+    if (id > 0 && id <= 0x3FF) return uint16_t(id | 0x400);
+    return 0;
+}
+
+struct TCompiledLayout {
+    xkb_keymap* Keymap = nullptr;
+    xkb_state* State = nullptr;
+    xkb_mod_mask_t ShiftMask = 0;
+    xkb_mod_mask_t ControlMask = 0;
+    xkb_mod_mask_t AltMask = 0;
+    std::unordered_map<char32_t, int16_t> KeyOf;
+    ~TCompiledLayout() {
+        if (State) xkb_state_unref(State);
+        if (Keymap) xkb_keymap_unref(Keymap);
+    }
+};
+
+struct TKeyboardRegistry {
+    std::mutex Lock;
+    bool Listed = false;
+    std::vector<TKeyboardLayoutInfo> Layouts;
+    uint32_t Active = 0;
+    bool ActiveKnown = false;
+    xkb_context* Context = nullptr;
+    std::map<uint32_t, std::unique_ptr<TCompiledLayout>> Compiled;
+
+    ~TKeyboardRegistry() {
+        Compiled.clear();
+        if (Context) xkb_context_unref(Context);
+    }
+
+    void ListLayouts() {
+        if (Listed) return;
+        Listed = true;
+        const std::string xml = ReadWholeFile(XkbRoot() + "/rules/evdev.xml");
+        const size_t listStart = xml.find("<layoutList>");
+        if (listStart == std::string::npos) return;
+        const size_t listEnd = std::min(xml.find("</layoutList>", listStart), xml.size());
+        std::set<uint16_t> seenLanguages;
+        uint32_t extra = 0;
+        size_t pos = listStart;
+        while (true) {
+            size_t a = xml.find("<layout>", pos);
+            if (a == std::string::npos || a >= listEnd) break;
+            size_t b = xml.find("</layout>", a);
+            if (b == std::string::npos || b > listEnd) break;
+            pos = b;
+            // Only the layout's own item; its variants follow in <variantList>.
+            size_t own = xml.find("<variantList>", a);
+            if (own == std::string::npos || own > b) own = b;
+            TKeyboardLayoutInfo info;
+            info.Name = FirstElement(xml, a, own, "name");
+            info.Description = DecodeEntities(FirstElement(xml, a, own, "description"));
+            uint16_t lang = LayoutLanguage(FirstElement(xml, a, own, "iso639Id"),
+                                           FirstElement(xml, a, own, "iso3166Id"));
+            if (info.Name.empty() || lang == 0) continue;
+            // The first layout of a language gets the plain form (language twice), further
+            // ones a device part of their own, as the desktop's layout handles do.
+            uint32_t device = seenLanguages.insert(lang).second ? lang : (0xF000u + ++extra);
+            info.Handle = (device << 16) | lang;
+            Layouts.push_back(std::move(info));
+        }
+    }
+
+    const TKeyboardLayoutInfo* Find(uint32_t handle) {
+        for (const auto& l : Layouts)
+            if (l.Handle == handle) return &l;
+        return nullptr;
+    }
+
+    const TKeyboardLayoutInfo* FindName(const std::string& name) {
+        for (const auto& l : Layouts)
+            if (l.Name == name) return &l;
+        return nullptr;
+    }
+
+    uint32_t ConfiguredLayout() {
+        std::string first;
+        if (const char* env = std::getenv("XKB_DEFAULT_LAYOUT"); env && *env) {
+            first = env;
+        } else {
+            std::ifstream f("/etc/default/keyboard");
+            std::string line;
+            while (std::getline(f, line)) {
+                if (line.rfind("XKBLAYOUT=", 0) != 0) continue;
+                first = line.substr(10);
+                std::erase(first, '"');
+                break;
+            }
+        }
+        first = first.substr(0, first.find(','));
+        if (const auto* l = FindName(first)) return l->Handle;
+        if (const auto* l = FindName("us")) return l->Handle;
+        return Layouts.empty() ? 0 : Layouts.front().Handle;
+    }
+
+    TCompiledLayout* Compile(uint32_t handle) {
+        auto it = Compiled.find(handle);
+        if (it != Compiled.end()) return it->second.get();
+        const TKeyboardLayoutInfo* info = Find(handle);
+        if (!info) return nullptr;
+        if (!Context) Context = xkb_context_new(XKB_CONTEXT_NO_ENVIRONMENT_NAMES);
+        if (!Context) return nullptr;
+        auto c = std::make_unique<TCompiledLayout>();
+        xkb_rule_names names{"evdev", "pc105", info->Name.c_str(), "", ""};
+        c->Keymap = xkb_keymap_new_from_names(Context, &names, XKB_KEYMAP_COMPILE_NO_FLAGS);
+        if (c->Keymap) c->State = xkb_state_new(c->Keymap);
+        if (c->State) {
+            auto maskOf = [&](const char* mod) -> xkb_mod_mask_t {
+                xkb_mod_index_t i = xkb_keymap_mod_get_index(c->Keymap, mod);
+                return i == XKB_MOD_INVALID ? 0 : (xkb_mod_mask_t(1) << i);
+            };
+            c->ShiftMask = maskOf(XKB_MOD_NAME_SHIFT);
+            c->ControlMask = maskOf(XKB_MOD_NAME_CTRL);
+            c->AltMask = maskOf(XKB_MOD_NAME_ALT);
+            const xkb_mod_mask_t levelThree = maskOf("Mod5") | maskOf("LevelThree");
+            // Reverse table: the first key (lowest level, then lowest key code) typing each
+            // character. Key codes beyond one byte are not reachable through key-scan results.
+            const xkb_keycode_t maxKey = std::min<xkb_keycode_t>(xkb_keymap_max_keycode(c->Keymap), 255);
+            for (xkb_level_index_t level = 0; level < 4; ++level) {
+                for (xkb_keycode_t key = xkb_keymap_min_keycode(c->Keymap); key <= maxKey; ++key) {
+                    const xkb_keysym_t* syms = nullptr;
+                    if (xkb_keymap_key_get_syms_by_level(c->Keymap, key, 0, level, &syms) != 1)
+                        continue;
+                    char32_t ch = xkb_keysym_to_utf32(syms[0]);
+                    if (ch == 0 || c->KeyOf.count(ch)) continue;
+                    xkb_mod_mask_t masks[4] = {};
+                    size_t n = xkb_keymap_key_get_mods_for_level(c->Keymap, key, 0, level, masks, 4);
+                    if (level > 0 && n == 0) continue;
+                    xkb_mod_mask_t m = masks[0];
+                    if (m & ~(c->ShiftMask | levelThree)) continue;  // needs Caps Lock or more
+                    uint8_t state = 0;
+                    if (m & c->ShiftMask) state |= ksShift;
+                    if (m & levelThree) state |= ksCtrl | ksAlt;
+                    c->KeyOf.emplace(ch, int16_t((uint16_t(state) << 8) | key));
+                }
+            }
+        }
+        return Compiled.emplace(handle, std::move(c)).first->second.get();
+    }
+};
+
+TKeyboardRegistry& Registry() {
+    static TKeyboardRegistry registry;
+    return registry;
+}
+
+}  // namespace
+
+const std::vector<TKeyboardLayoutInfo>& GetKeyboardLayoutList() {
+    TKeyboardRegistry& r = Registry();
+    std::lock_guard<std::mutex> g(r.Lock);
+    r.ListLayouts();
+    return r.Layouts;
+}
+
+uint32_t GetActiveKeyboardLayout() {
+    TKeyboardRegistry& r = Registry();
+    std::lock_guard<std::mutex> g(r.Lock);
+    r.ListLayouts();
+    if (!r.ActiveKnown) {
+        r.Active = r.ConfiguredLayout();
+        r.ActiveKnown = true;
+    }
+    return r.Active;
+}
+
+bool ActivateKeyboardLayout(uint32_t handle) {
+    TKeyboardRegistry& r = Registry();
+    std::lock_guard<std::mutex> g(r.Lock);
+    r.ListLayouts();
+    if (!r.Find(handle)) return false;
+    r.Active = handle;
+    r.ActiveKnown = true;
+    return true;
+}
+
+uint32_t KeyboardLayoutByName(const std::string& name) {
+    TKeyboardRegistry& r = Registry();
+    std::lock_guard<std::mutex> g(r.Lock);
+    r.ListLayouts();
+    const TKeyboardLayoutInfo* l = r.FindName(name);
+    return l ? l->Handle : 0;
+}
+
+int16_t KeyScanChar(char32_t ch, uint32_t layout) {
+    TKeyboardRegistry& r = Registry();
+    std::lock_guard<std::mutex> g(r.Lock);
+    r.ListLayouts();
+    TCompiledLayout* c = r.Compile(layout);
+    if (!c) return -1;
+    auto it = c->KeyOf.find(ch);
+    return it == c->KeyOf.end() ? int16_t(-1) : it->second;
+}
+
+char32_t KeyToChar(uint8_t key, bool shift, uint32_t layout) {
+    TKeyboardRegistry& r = Registry();
+    std::lock_guard<std::mutex> g(r.Lock);
+    r.ListLayouts();
+    TCompiledLayout* c = r.Compile(layout);
+    if (!c || !c->State) return 0;
+    if (key < xkb_keymap_min_keycode(c->Keymap) || key > xkb_keymap_max_keycode(c->Keymap))
+        return 0;
+    xkb_state_update_mask(c->State, shift ? c->ShiftMask : 0, 0, 0, 0, 0, 0);
+    char32_t ch = xkb_state_key_get_utf32(c->State, key);
+    xkb_state_update_mask(c->State, 0, 0, 0, 0, 0, 0);
+    return ch;
+}
+
+}  // namespace mv::platform

@@ -1,0 +1,42 @@
+// Keyboard layouts without a display: the layouts the machine's keymap rules describe, each
+// with a Windows-style layout handle whose low 16 bits are its language, the key that types a
+// character in a layout, and the character a key gives in another layout.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace mv::platform {
+
+// One keyboard layout the machine knows.
+struct TKeyboardLayoutInfo {
+    uint32_t Handle = 0;      // low 16 bits: the language identifier
+    std::string Name;         // the keymap's layout name ("us", "ru", ...)
+    std::string Description;  // the keymap's description ("English (US)")
+};
+
+// Keyboard state bits in the high byte of a key-scan result.
+constexpr uint8_t ksShift = 1;
+constexpr uint8_t ksCtrl = 2;
+constexpr uint8_t ksAlt = 4;
+
+// The layouts of the keymap rules, in the rules' order (read once). Layouts whose language
+// has no locale identifier are left out. Empty when no keymap data is installed.
+const std::vector<TKeyboardLayoutInfo>& GetKeyboardLayoutList();
+
+// The active keyboard layout: the one last activated, else the desktop's configured first
+// layout (XKB_DEFAULT_LAYOUT, /etc/default/keyboard), else "us". 0 when none is known.
+uint32_t GetActiveKeyboardLayout();
+// Makes a listed layout the active one; false for an unknown handle.
+bool ActivateKeyboardLayout(uint32_t handle);
+// The handle of a listed layout by its keymap name; 0 when not listed.
+uint32_t KeyboardLayoutByName(const std::string& name);
+
+// The key that types `ch` in the layout: key code in the low byte, state bits (ksShift,
+// ksCtrl | ksAlt for the third level) in the high byte; -1 when no key types it.
+int16_t KeyScanChar(char32_t ch, uint32_t layout);
+// The character the key gives in the layout with Shift held or not; 0 when it gives none.
+char32_t KeyToChar(uint8_t key, bool shift, uint32_t layout);
+
+}  // namespace mv::platform
