@@ -1,0 +1,221 @@
+#include "platform/base/Locale.h"
+
+#include <unicode/coll.h>
+#include <unicode/dcfmtsym.h>
+#include <unicode/decimfmt.h>
+#include <unicode/locid.h>
+#include <unicode/uchar.h>
+#include <unicode/uloc.h>
+#include <unicode/ulocdata.h>
+#include <unicode/unistr.h>
+#include <unicode/utf16.h>
+
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <utility>
+
+#include "platform/base/Encoding.h"
+
+namespace mv::platform {
+
+namespace {
+
+struct LocaleParts {
+    std::string name;  // ICU name, empty when unknown
+    std::string language;
+    std::string script;
+    std::string country;
+};
+
+LocaleParts PartsOf(uint32_t lcid) {
+    LocaleParts p;
+    lcid &= 0xFFFF;
+    if (lcid == 0) return p;
+    p.name = LcidToLocaleName(lcid);
+    if (p.name.empty() || p.name == "root") {
+        p.name.clear();
+        return p;
+    }
+    char buf[ULOC_FULLNAME_CAPACITY];
+    UErrorCode err = U_ZERO_ERROR;
+    uloc_getLanguage(p.name.c_str(), buf, sizeof buf, &err);
+    if (U_SUCCESS(err)) p.language = buf;
+    err = U_ZERO_ERROR;
+    uloc_getScript(p.name.c_str(), buf, sizeof buf, &err);
+    if (U_SUCCESS(err)) p.script = buf;
+    err = U_ZERO_ERROR;
+    uloc_getCountry(p.name.c_str(), buf, sizeof buf, &err);
+    if (U_SUCCESS(err)) p.country = buf;
+    return p;
+}
+
+// Languages whose ANSI code page is not Windows-1252, by code page. A language with a
+// script of its own and no code page at all is listed under 0; a language written in
+// several scripts is decided by the script (below).
+struct LangPage {
+    const char* language;
+    uint32_t codePage;
+};
+constexpr LangPage kLanguagePages[] = {
+    {"th", 874},   {"ja", 932},   {"ko", 949},   {"cs", 1250},  {"hu", 1250},  {"pl", 1250},
+    {"ro", 1250},  {"hr", 1250},  {"sk", 1250},  {"sl", 1250},  {"sq", 1250},  {"bs", 1250},
+    {"tk", 1250},  {"ru", 1251},  {"uk", 1251},  {"be", 1251},  {"bg", 1251},  {"mk", 1251},
+    {"kk", 1251},  {"ky", 1251},  {"tt", 1251},  {"mn", 1251},  {"tg", 1251},  {"ba", 1251},
+    {"sah", 1251}, {"el", 1253},  {"tr", 1254},  {"az", 1254},  {"uz", 1254},  {"he", 1255},
+    {"yi", 1255},  {"ar", 1256},  {"fa", 1256},  {"ur", 1256},  {"ps", 1256},  {"ug", 1256},
+    {"prs", 1256}, {"ckb", 1256}, {"sd", 1256},  {"et", 1257},  {"lv", 1257},  {"lt", 1257},
+    {"vi", 1258},  {"hi", 0},     {"bn", 0},     {"ta", 0},     {"te", 0},     {"kn", 0},
+    {"ml", 0},     {"mr", 0},     {"gu", 0},     {"pa", 0},     {"or", 0},     {"as", 0},
+    {"sa", 0},     {"kok", 0},    {"ne", 0},     {"si", 0},     {"ka", 0},     {"hy", 0},
+    {"am", 0},     {"km", 0},     {"lo", 0},     {"bo", 0},     {"dv", 0},     {"syr", 0},
+    {"ii", 0},     {"iu", 0},     {"chr", 0},    {"ti", 0},     {"my", 0},
+};
+
+}  // namespace
+
+uint32_t LocaleAnsiCodePage(uint32_t lcid) {
+    LocaleParts p = PartsOf(lcid);
+    if (p.name.empty()) return 0;
+    const std::string& s = p.script;
+    if (p.language == "zh") {
+        if (s == "Hant" || p.country == "TW" || p.country == "HK" || p.country == "MO")
+            return 950;
+        return 936;
+    }
+    if (s == "Cyrl") return 1251;
+    if (s == "Arab") return 1256;
+    if (s == "Mong" || s == "Cans" || s == "Tfng") return 0;
+    if (s == "Latn") {
+        if (p.language == "sr" || p.language == "bs") return 1250;
+        if (p.language == "az" || p.language == "uz") return 1254;
+        return 1252;
+    }
+    if (p.language == "sr") return 1251;  // Serbian without a script tag is Cyrillic
+    for (const LangPage& lp : kLanguagePages)
+        if (p.language == lp.language) return lp.codePage;
+    return 1252;
+}
+
+WideString LocaleLanguageName(uint32_t lcid) {
+    LocaleParts p = PartsOf(lcid);
+    if (p.name.empty()) return {};
+    UChar buf[256];
+    UErrorCode err = U_ZERO_ERROR;
+    int32_t n = uloc_getDisplayName(p.name.c_str(), "en", buf, 256, &err);
+    if (U_FAILURE(err) || n <= 0) return {};
+    return WideString(reinterpret_cast<const char16_t*>(buf), static_cast<size_t>(n));
+}
+
+int LocaleMeasurementSystem(uint32_t lcid) {
+    LocaleParts p = PartsOf(lcid);
+    if (p.name.empty()) return 0;
+    UErrorCode err = U_ZERO_ERROR;
+    UMeasurementSystem ms = ulocdata_getMeasurementSystem(p.name.c_str(), &err);
+    if (U_FAILURE(err)) return 0;
+    return ms == UMS_US ? 1 : 0;
+}
+
+namespace {
+icu::Locale IcuLocale(uint32_t lcid) {
+    LocaleParts p = PartsOf(lcid);
+    if (p.name.empty()) return icu::Locale("en_US");
+    return icu::Locale(p.name.c_str());
+}
+}  // namespace
+
+char16_t LocaleDecimalSeparator(uint32_t lcid) {
+    UErrorCode err = U_ZERO_ERROR;
+    icu::DecimalFormatSymbols sym(IcuLocale(lcid), err);
+    if (U_FAILURE(err)) return u'.';
+    const icu::UnicodeString& s = sym.getConstSymbol(icu::DecimalFormatSymbols::kDecimalSeparatorSymbol);
+    return s.length() > 0 ? static_cast<char16_t>(s.charAt(0)) : u'.';
+}
+
+TDigitGrouping LocaleDigitGrouping(uint32_t lcid) {
+    TDigitGrouping g;
+    UErrorCode err = U_ZERO_ERROR;
+    std::unique_ptr<icu::NumberFormat> nf(icu::NumberFormat::createInstance(IcuLocale(lcid), err));
+    auto* df = dynamic_cast<icu::DecimalFormat*>(nf.get());
+    if (U_FAILURE(err) || !df) return g;
+    g.Primary = df->isGroupingUsed() ? df->getGroupingSize() : 0;
+    if (g.Primary < 0) g.Primary = 0;
+    int32_t second = df->getSecondaryGroupingSize();
+    g.Secondary = second > 0 ? second : g.Primary;
+    return g;
+}
+
+namespace {
+// One collator per locale and strength; collation through a const collator is thread-safe.
+const icu::Collator* CollatorFor(uint32_t lcid, bool ignoreCase) {
+    static std::mutex mtx;
+    static std::map<std::pair<uint32_t, bool>, std::unique_ptr<icu::Collator>> cache;
+    std::lock_guard<std::mutex> lock(mtx);
+    auto key = std::make_pair(lcid & 0xFFFF, ignoreCase);
+    auto it = cache.find(key);
+    if (it != cache.end()) return it->second.get();
+    UErrorCode err = U_ZERO_ERROR;
+    LocaleParts p = PartsOf(lcid);
+    icu::Locale loc = p.name.empty() ? icu::Locale::getRoot() : icu::Locale(p.name.c_str());
+    std::unique_ptr<icu::Collator> c(icu::Collator::createInstance(loc, err));
+    if (U_FAILURE(err) || !c) {
+        err = U_ZERO_ERROR;
+        c.reset(icu::Collator::createInstance(icu::Locale::getRoot(), err));
+    }
+    if (c) {
+        err = U_ZERO_ERROR;
+        c->setStrength(ignoreCase ? icu::Collator::SECONDARY : icu::Collator::TERTIARY);
+        c->setAttribute(UCOL_ALTERNATE_HANDLING, UCOL_NON_IGNORABLE, err);
+    }
+    const icu::Collator* result = c.get();
+    cache[key] = std::move(c);
+    return result;
+}
+}  // namespace
+
+int CompareStringLocale(uint32_t lcid, uint32_t flags, std::u16string_view a,
+                        std::u16string_view b) {
+    const icu::Collator* c = CollatorFor(lcid, (flags & NORM_IGNORECASE) != 0);
+    if (!c) return a < b ? -1 : (a == b ? 0 : 1);
+    UErrorCode err = U_ZERO_ERROR;
+    UCollationResult r = c->compare(reinterpret_cast<const UChar*>(a.data()),
+                                    static_cast<int32_t>(a.size()),
+                                    reinterpret_cast<const UChar*>(b.data()),
+                                    static_cast<int32_t>(b.size()), err);
+    if (U_FAILURE(err)) return a < b ? -1 : (a == b ? 0 : 1);
+    return r == UCOL_LESS ? -1 : (r == UCOL_EQUAL ? 0 : 1);
+}
+
+char16_t SimpleUpperChar(char16_t ch) {
+    if (U16_IS_SURROGATE(ch)) return ch;
+    UChar32 u = u_toupper(ch);
+    return u <= 0xFFFF ? static_cast<char16_t>(u) : ch;
+}
+
+char16_t SimpleLowerChar(char16_t ch) {
+    if (U16_IS_SURROGATE(ch)) return ch;
+    UChar32 u = u_tolower(ch);
+    return u <= 0xFFFF ? static_cast<char16_t>(u) : ch;
+}
+
+WideString SimpleUpperCase(std::u16string_view text) {
+    WideString out(text);
+    for (size_t i = 0; i < out.size(); ++i) {
+        char16_t c = out[i];
+        if (U16_IS_LEAD(c) && i + 1 < out.size() && U16_IS_TRAIL(out[i + 1])) {
+            UChar32 cp = U16_GET_SUPPLEMENTARY(c, out[i + 1]);
+            UChar32 up = u_toupper(cp);
+            if (up > 0xFFFF) {  // stays a pair, so the length is kept
+                out[i] = static_cast<char16_t>(U16_LEAD(up));
+                out[i + 1] = static_cast<char16_t>(U16_TRAIL(up));
+            }
+            ++i;
+            continue;
+        }
+        out[i] = SimpleUpperChar(c);
+    }
+    return out;
+}
+
+}  // namespace mv::platform

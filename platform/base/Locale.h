@@ -1,0 +1,50 @@
+// Facts about locales given by their Windows identifiers: the ANSI code page, the language
+// name, the measurement system, number punctuation, and locale-aware string comparison.
+// The facts come from ICU plus small tables of ours where ICU has no notion of them.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "platform/base/Types.h"
+
+namespace mv::platform {
+
+// The locale's default ANSI code page (874, 932, 936, 949, 950, 1250-1258), 0 for a locale
+// whose script has no ANSI code page (Indic scripts, Georgian, Armenian...) or for an
+// identifier that names no known locale. Only the low 16 bits of `lcid` are used.
+uint32_t LocaleAnsiCodePage(uint32_t lcid);
+
+// The full English name of the locale's language with its country, "German (Austria)";
+// empty for an unknown identifier.
+WideString LocaleLanguageName(uint32_t lcid);
+
+// 0 for a metric locale, 1 for a locale measuring in inches (the US system).
+int LocaleMeasurementSystem(uint32_t lcid);
+
+// Number punctuation of the locale: the decimal separator and the digit grouping sizes
+// (primary group next to the decimal point, secondary for the further groups; 0 = none).
+char16_t LocaleDecimalSeparator(uint32_t lcid);
+struct TDigitGrouping {
+    int Primary = 3;
+    int Secondary = 3;
+};
+TDigitGrouping LocaleDigitGrouping(uint32_t lcid);
+
+// Comparison flags (the same bit values as the Windows ones callers may have stored).
+constexpr uint32_t NORM_IGNORECASE = 0x00000001;
+constexpr uint32_t SORT_STRINGSORT = 0x00001000;
+
+// Compares two strings under the locale's collation: -1, 0 or 1. NORM_IGNORECASE ignores
+// case differences (accents still count); punctuation always counts, as string sort does.
+// Lcid 0 uses the root collation.
+int CompareStringLocale(uint32_t lcid, uint32_t flags, std::u16string_view a,
+                        std::u16string_view b);
+
+// Upper-cases each character by its simple (one-to-one) mapping, so the length never
+// changes: U+00DF stays as it is, the way the system's upper-case mapping of a buffer works.
+WideString SimpleUpperCase(std::u16string_view text);
+char16_t SimpleUpperChar(char16_t ch);
+char16_t SimpleLowerChar(char16_t ch);
+
+}  // namespace mv::platform
