@@ -1,31 +1,126 @@
 #include "platform/gdi/DeviceContext.h"
 
+#include <cairo-pdf.h>
 #include <cairo.h>
 
+#include <algorithm>
+#include <cmath>
+#include <functional>
 #include <stdexcept>
+#include <utility>
 
+#include "platform/gdi/Bitmap.h"
+#include "platform/gdi/GdiFont.h"
 #include "platform/gdi/GdiPrivate.h"
 
 namespace mv::platform {
 
+uint32_t ColorToPixel(TColor Color) {
+    const TColor c = ColorToRGB(Color);
+    return 0xFF000000u | (uint32_t(GetRValue(c)) << 16) | (uint32_t(GetGValue(c)) << 8) |
+           GetBValue(c);
+}
+
+TColor PixelToColor(uint32_t Pixel) {
+    return RGBColor(uint8_t(Pixel >> 16), uint8_t(Pixel >> 8), uint8_t(Pixel));
+}
+
+namespace {
+
+// Result of a ternary raster operation on whole pixels (bitwise on the colour channels).
+inline uint32_t Rop3(uint8_t Rop, uint32_t P, uint32_t S, uint32_t D) {
+    switch (Rop) {
+    case 0xCC: return S;
+    case 0x66: return S ^ D;
+    case 0x55: return ~D;
+    case 0x5A: return P ^ D;
+    case 0xF0: return P;
+    case 0x88: return S & D;
+    case 0xEE: return S | D;
+    case 0x33: return ~S;
+    case 0x00: return 0;
+    case 0xFF: return 0xFFFFFFFFu;
+    default: break;
+    }
+    uint32_t r = 0;
+    for (int i = 0; i < 8; ++i)
+        if ((Rop >> i) & 1)
+            r |= ((i & 4) ? P : ~P) & ((i & 2) ? S : ~S) & ((i & 1) ? D : ~D);
+    return r;
+}
+
+// Binary mix of a pen and the destination (R2_* codes 1..16).
+inline uint32_t Rop2(int32_t Mode, uint32_t P, uint32_t D) {
+    const int table = std::clamp(Mode, 1, 16) - 1;
+    uint32_t r = 0;
+    for (int i = 0; i < 4; ++i)
+        if ((table >> i) & 1) r |= ((i & 2) ? P : ~P) & ((i & 1) ? D : ~D);
+    return r;
+}
+
+void SetSourceColor(cairo_t* cr, TColor Color) {
+    const TColor c = ColorToRGB(Color);
+    cairo_set_source_rgb(cr, GetRValue(c) / 255.0, GetGValue(c) / 255.0, GetBValue(c) / 255.0);
+}
+
+const TGdiFont& DefaultFont() {
+    static const TGdiFont* font = [] {
+        TLogFont lf;
+        lf.Height = -16;
+        lf.FaceName = "Arial";
+        return new TGdiFont(lf);
+    }();
+    return *font;
+}
+
+TRect Normalized(TRect r) {
+    if (r.Left > r.Right) std::swap(r.Left, r.Right);
+    if (r.Top > r.Bottom) std::swap(r.Top, r.Bottom);
+    return r;
+}
+
+}  // namespace
+
+TDeviceContext::TImpl::~TImpl() {
+    if (Cr) cairo_destroy(Cr);
+    if (Surface) cairo_surface_destroy(Surface);
+}
+
+// ---- Construction ----------------------------------------------------------------------------
+
+TDeviceContext::TDeviceContext() : FImpl(std::make_unique<TImpl>()) {}
+
 TDeviceContext::TDeviceContext(int32_t Width, int32_t Height) : FImpl(std::make_unique<TImpl>()) {
-    if (Width < 1) Width = 1;
-    if (Height < 1) Height = 1;
-    FImpl->Surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, Width, Height);
+    FImpl->Surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, std::max(1, Width),
+                                                std::max(1, Height));
     if (cairo_surface_status(FImpl->Surface) != CAIRO_STATUS_SUCCESS)
         throw std::runtime_error("cannot create image surface");
     FImpl->Cr = cairo_create(FImpl->Surface);
     FImpl->Image = true;
     cairo_set_source_rgb(FImpl->Cr, 1, 1, 1);
     cairo_paint(FImpl->Cr);
+    cairo_set_antialias(FImpl->Cr, CAIRO_ANTIALIAS_NONE);
+}
+
+TDeviceContext::TDeviceContext(TGdiBitmap& Bitmap) : FImpl(std::make_unique<TImpl>()) {
+    FImpl->Surface = cairo_surface_reference(Bitmap.Impl()->Surface);
+    FImpl->Cr = cairo_create(FImpl->Surface);
+    FImpl->Image = true;
+    cairo_set_antialias(FImpl->Cr, CAIRO_ANTIALIAS_NONE);
+}
+
+std::unique_ptr<TDeviceContext> TDeviceContext::CreatePdf(const std::filesystem::path& FileName,
+                                                          double WidthPt, double HeightPt) {
+    std::unique_ptr<TDeviceContext> dc(new TDeviceContext());
+    dc->FImpl->Surface = cairo_pdf_surface_create(FileName.c_str(), WidthPt, HeightPt);
+    if (cairo_surface_status(dc->FImpl->Surface) != CAIRO_STATUS_SUCCESS)
+        throw std::runtime_error("cannot create print document " + FileName.string());
+    dc->FImpl->Cr = cairo_create(dc->FImpl->Surface);
+    cairo_set_antialias(dc->FImpl->Cr, CAIRO_ANTIALIAS_NONE);
+    return dc;
 }
 
 TDeviceContext::~TDeviceContext() = default;
-
-TDeviceContext::TImpl::~TImpl() {
-    if (Cr) cairo_destroy(Cr);
-    if (Surface) cairo_surface_destroy(Surface);
-}
 
 int32_t TDeviceContext::Width() const {
     return FImpl->Image ? cairo_image_surface_get_width(FImpl->Surface) : 0;
@@ -45,5 +140,735 @@ const uint8_t* TDeviceContext::Pixels() const {
 void TDeviceContext::Flush() { cairo_surface_flush(FImpl->Surface); }
 void TDeviceContext::MarkDirty() { cairo_surface_mark_dirty(FImpl->Surface); }
 bool TDeviceContext::IsImage() const { return FImpl->Image; }
+
+void TDeviceContext::NewPage() {
+    if (!FImpl->Image) cairo_show_page(FImpl->Cr);
+}
+void TDeviceContext::EndDocument() {
+    if (!FImpl->Image) cairo_surface_finish(FImpl->Surface);
+}
+
+bool TDeviceContext::SaveToPng(const std::filesystem::path& FileName) {
+    if (!FImpl->Image) return false;
+    Flush();
+    return cairo_surface_write_to_png(FImpl->Surface, FileName.c_str()) == CAIRO_STATUS_SUCCESS;
+}
+
+// ---- State -----------------------------------------------------------------------------------
+
+namespace {
+
+// Applies the state's clipping region to the cairo context.
+void ApplyClip(TDeviceContext::TImpl& d) {
+    cairo_reset_clip(d.Cr);
+    if (!d.S.Clip) return;
+    cairo_new_path(d.Cr);
+    for (const TRect& r : d.S.Clip->Rects()) cairo_rectangle(d.Cr, r.Left, r.Top, r.Width(), r.Height());
+    if (d.S.Clip->IsEmpty()) cairo_rectangle(d.Cr, 0, 0, 0, 0);
+    cairo_clip(d.Cr);
+}
+
+double ScaleX(const TDcState& s) { return s.WinExt.cx ? double(s.VpExt.cx) / s.WinExt.cx : 1; }
+double ScaleY(const TDcState& s) { return s.WinExt.cy ? double(s.VpExt.cy) / s.WinExt.cy : 1; }
+double DevX(const TDcState& s, double x) { return (x - s.WinOrg.X) * ScaleX(s) + s.VpOrg.X; }
+double DevY(const TDcState& s, double y) { return (y - s.WinOrg.Y) * ScaleY(s) + s.VpOrg.Y; }
+int32_t DevXi(const TDcState& s, double x) { return int32_t(std::lround(DevX(s, x))); }
+int32_t DevYi(const TDcState& s, double y) { return int32_t(std::lround(DevY(s, y))); }
+
+// Device pixels a per-pixel operation may touch: the rectangle within the surface and the clip.
+TRegion PixelArea(const TDeviceContext::TImpl& d, const TRect& DeviceRect) {
+    TRegion area(IntersectRect(Normalized(DeviceRect),
+                               TRect{0, 0, cairo_image_surface_get_width(d.Surface),
+                                     cairo_image_surface_get_height(d.Surface)}));
+    if (d.S.Clip) area.Combine(*d.S.Clip, RGN_AND);
+    return area;
+}
+
+inline uint32_t* PixelAt(cairo_surface_t* s, int32_t x, int32_t y) {
+    return reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(s) +
+                                       size_t(y) * size_t(cairo_image_surface_get_stride(s))) +
+           x;
+}
+
+// Runs Op on every pixel of the region (image surfaces only).
+void ForEachPixel(TDeviceContext::TImpl& d, const TRegion& Area,
+                  const std::function<uint32_t(int32_t, int32_t, uint32_t)>& Op) {
+    cairo_surface_flush(d.Surface);
+    for (const TRect& r : Area.Rects())
+        for (int32_t y = r.Top; y < r.Bottom; ++y) {
+            uint32_t* p = PixelAt(d.Surface, r.Left, y);
+            for (int32_t x = r.Left; x < r.Right; ++x, ++p)
+                *p = 0xFF000000u | Op(x, y, *p);
+        }
+    cairo_surface_mark_dirty(d.Surface);
+}
+
+// Fills the current cairo path (device space). With a pen mix other than copy on an image,
+// the path is rendered into a mask and the mix applied to the covered pixels.
+void FillPath(TDeviceContext::TImpl& d, TColor Color, int32_t Mix) {
+    if (Mix == R2_NOP) {
+        cairo_new_path(d.Cr);
+        return;
+    }
+    if (Mix == R2_COPYPEN || !d.Image) {
+        SetSourceColor(d.Cr, Mix == R2_BLACK ? clBlack : Mix == R2_WHITE ? clWhite : Color);
+        cairo_fill(d.Cr);
+        return;
+    }
+    double x1, y1, x2, y2;
+    cairo_fill_extents(d.Cr, &x1, &y1, &x2, &y2);
+    TRect box{int32_t(std::floor(x1)), int32_t(std::floor(y1)), int32_t(std::ceil(x2)),
+              int32_t(std::ceil(y2))};
+    TRegion area = PixelArea(d, box);
+    if (area.IsEmpty()) {
+        cairo_new_path(d.Cr);
+        return;
+    }
+    box = area.Bounds();
+    cairo_surface_t* mask = cairo_image_surface_create(CAIRO_FORMAT_A8, box.Width(), box.Height());
+    cairo_t* mc = cairo_create(mask);
+    cairo_set_antialias(mc, CAIRO_ANTIALIAS_NONE);
+    cairo_path_t* path = cairo_copy_path(d.Cr);
+    cairo_translate(mc, -box.Left, -box.Top);
+    cairo_append_path(mc, path);
+    cairo_path_destroy(path);
+    cairo_fill(mc);
+    cairo_destroy(mc);
+    cairo_surface_flush(mask);
+    cairo_new_path(d.Cr);
+    const uint8_t* mdata = cairo_image_surface_get_data(mask);
+    const int mstride = cairo_image_surface_get_stride(mask);
+    const uint32_t pen = ColorToPixel(Color);
+    ForEachPixel(d, area, [&](int32_t x, int32_t y, uint32_t px) {
+        if (mdata[(y - box.Top) * mstride + (x - box.Left)] < 128) return px;
+        return Rop2(Mix, pen, px);
+    });
+    cairo_surface_destroy(mask);
+}
+
+// Adds the pixels of a one-pixel line from (x0, y0) to (x1, y1), without the last point, to
+// the path, following the pen's dash pattern.
+void AddThinLine(cairo_t* cr, int32_t x0, int32_t y0, int32_t x1, int32_t y1, TPenStyle Style,
+                 int& Phase) {
+    static const int dash[] = {18, 6}, dot[] = {3, 3}, dashdot[] = {9, 6, 3, 6};
+    const int* pattern = nullptr;
+    int count = 0;
+    if (Style == PS_DASH) pattern = dash, count = 2;
+    else if (Style == PS_DOT) pattern = dot, count = 2;
+    else if (Style == PS_DASHDOT) pattern = dashdot, count = 4;
+    int period = 0;
+    for (int i = 0; i < count; ++i) period += pattern[i];
+    auto on = [&](int n) {
+        if (!pattern) return true;
+        n %= period;
+        for (int i = 0; i < count; ++i) {
+            if (n < pattern[i]) return i % 2 == 0;
+            n -= pattern[i];
+        }
+        return true;
+    };
+    if (!pattern && (y0 == y1 || x0 == x1)) {
+        if (y0 == y1 && x0 != x1)
+            cairo_rectangle(cr, x1 > x0 ? x0 : x1 + 1, y0, std::abs(x1 - x0), 1);
+        else if (x0 == x1 && y0 != y1)
+            cairo_rectangle(cr, x0, y1 > y0 ? y0 : y1 + 1, 1, std::abs(y1 - y0));
+        return;
+    }
+    const int dx = std::abs(x1 - x0), sx = x0 < x1 ? 1 : -1;
+    const int dy = -std::abs(y1 - y0), sy = y0 < y1 ? 1 : -1;
+    int err = dx + dy;
+    int x = x0, y = y0;
+    while (!(x == x1 && y == y1)) {
+        if (on(Phase++)) cairo_rectangle(cr, x, y, 1, 1);
+        const int e2 = 2 * err;
+        if (e2 >= dy) err += dy, x += sx;
+        if (e2 <= dx) err += dx, y += sy;
+    }
+}
+
+}  // namespace
+
+int TDeviceContext::SaveDC() {
+    FImpl->Saved.push_back(FImpl->S);
+    return int(FImpl->Saved.size());
+}
+
+bool TDeviceContext::RestoreDC(int Saved) {
+    auto& st = FImpl->Saved;
+    const int n = int(st.size());
+    const int index = Saved < 0 ? n + Saved : Saved - 1;
+    if (index < 0 || index >= n) return false;
+    FImpl->S = st[size_t(index)];
+    st.resize(size_t(index));
+    ApplyClip(*FImpl);
+    return true;
+}
+
+void TDeviceContext::SetPen(TColor Color, int32_t Width, TPenStyle Style) {
+    FImpl->S.PenColor = Color;
+    FImpl->S.PenWidth = std::max(1, Width);
+    FImpl->S.PenStyle = Style;
+}
+void TDeviceContext::SetBrush(TColor Color, TBrushStyle Style) {
+    FImpl->S.BrushColor = Color;
+    FImpl->S.BrushStyle = Color == clNone ? BS_NULL : Style;
+}
+TColor TDeviceContext::PenColor() const { return FImpl->S.PenColor; }
+TColor TDeviceContext::BrushColor() const { return FImpl->S.BrushColor; }
+TColor TDeviceContext::SetTextColor(TColor Color) { return std::exchange(FImpl->S.TextColor, Color); }
+TColor TDeviceContext::SetBkColor(TColor Color) { return std::exchange(FImpl->S.BkColor, Color); }
+int32_t TDeviceContext::SetBkMode(int32_t Mode) { return std::exchange(FImpl->S.BkMode, Mode); }
+int32_t TDeviceContext::SetROP2(int32_t Mode) { return std::exchange(FImpl->S.Rop2, Mode); }
+uint32_t TDeviceContext::SetTextAlign(uint32_t Align) {
+    return std::exchange(FImpl->S.TextAlign, Align);
+}
+TColor TDeviceContext::TextColor() const { return FImpl->S.TextColor; }
+TColor TDeviceContext::BkColor() const { return FImpl->S.BkColor; }
+int32_t TDeviceContext::BkMode() const { return FImpl->S.BkMode; }
+int32_t TDeviceContext::ROP2() const { return FImpl->S.Rop2; }
+uint32_t TDeviceContext::TextAlign() const { return FImpl->S.TextAlign; }
+const TGdiFont* TDeviceContext::SelectFont(const TGdiFont* Font) {
+    return std::exchange(FImpl->S.Font, Font);
+}
+const TGdiFont* TDeviceContext::Font() const { return FImpl->S.Font; }
+
+// ---- Mapping ---------------------------------------------------------------------------------
+
+void TDeviceContext::SetWindowOrg(int32_t X, int32_t Y) { FImpl->S.WinOrg = {X, Y}; }
+void TDeviceContext::SetViewportOrg(int32_t X, int32_t Y) { FImpl->S.VpOrg = {X, Y}; }
+void TDeviceContext::SetWindowExt(int32_t Cx, int32_t Cy) {
+    if (Cx && Cy) FImpl->S.WinExt = {Cx, Cy};
+}
+void TDeviceContext::SetViewportExt(int32_t Cx, int32_t Cy) {
+    if (Cx && Cy) FImpl->S.VpExt = {Cx, Cy};
+}
+TPoint TDeviceContext::WindowOrg() const { return FImpl->S.WinOrg; }
+TPoint TDeviceContext::ViewportOrg() const { return FImpl->S.VpOrg; }
+TPoint TDeviceContext::LPtoDP(TPoint P) const {
+    return {DevXi(FImpl->S, P.X), DevYi(FImpl->S, P.Y)};
+}
+TPoint TDeviceContext::DPtoLP(TPoint P) const {
+    const TDcState& s = FImpl->S;
+    return {int32_t(std::lround((P.X - s.VpOrg.X) / ScaleX(s) + s.WinOrg.X)),
+            int32_t(std::lround((P.Y - s.VpOrg.Y) / ScaleY(s) + s.WinOrg.Y))};
+}
+TRect TDeviceContext::LPtoDP(const TRect& R) const {
+    const TPoint a = LPtoDP(TPoint{R.Left, R.Top}), b = LPtoDP(TPoint{R.Right, R.Bottom});
+    return Normalized(TRect{a.X, a.Y, b.X, b.Y});
+}
+
+// ---- Clipping --------------------------------------------------------------------------------
+
+void TDeviceContext::SelectClipRgn(const TRegion* Region) {
+    if (Region) FImpl->S.Clip = *Region;
+    else FImpl->S.Clip.reset();
+    ApplyClip(*FImpl);
+}
+
+bool TDeviceContext::GetClipRgn(TRegion& Region) const {
+    if (!FImpl->S.Clip) return false;
+    Region = *FImpl->S.Clip;
+    return true;
+}
+
+void TDeviceContext::IntersectClipRect(const TRect& R) {
+    const TRegion r(LPtoDP(R));
+    if (FImpl->S.Clip) FImpl->S.Clip->Combine(r, RGN_AND);
+    else FImpl->S.Clip = r;
+    ApplyClip(*FImpl);
+}
+
+void TDeviceContext::ExcludeClipRect(const TRect& R) {
+    if (!FImpl->S.Clip) {
+        // Without a region everything is visible: start from a region that covers all.
+        constexpr int32_t big = 1 << 28;
+        FImpl->S.Clip = TRegion(TRect{-big, -big, big, big});
+    }
+    FImpl->S.Clip->Combine(TRegion(LPtoDP(R)), RGN_DIFF);
+    ApplyClip(*FImpl);
+}
+
+TRect TDeviceContext::GetClipBox() const {
+    TRect box;
+    if (FImpl->Image) box = TRect{0, 0, Width(), Height()};
+    else {
+        double x1, y1, x2, y2;
+        cairo_clip_extents(FImpl->Cr, &x1, &y1, &x2, &y2);
+        box = TRect{int32_t(x1), int32_t(y1), int32_t(std::ceil(x2)), int32_t(std::ceil(y2))};
+    }
+    if (FImpl->S.Clip) box = IntersectRect(box, FImpl->S.Clip->Bounds());
+    const TPoint a = DPtoLP(TPoint{box.Left, box.Top}), b = DPtoLP(TPoint{box.Right, box.Bottom});
+    return Normalized(TRect{a.X, a.Y, b.X, b.Y});
+}
+
+// ---- Lines and shapes ------------------------------------------------------------------------
+
+void TDeviceContext::MoveTo(int32_t X, int32_t Y) { FImpl->S.Pos = {X, Y}; }
+TPoint TDeviceContext::CurrentPosition() const { return FImpl->S.Pos; }
+
+void TDeviceContext::LineTo(int32_t X, int32_t Y) {
+    const TPoint from = FImpl->S.Pos;
+    const TPoint pts[2] = {from, {X, Y}};
+    Polyline(pts);
+    FImpl->S.Pos = {X, Y};
+}
+
+void TDeviceContext::Polyline(std::span<const TPoint> Points) {
+    TImpl& d = *FImpl;
+    if (Points.size() < 2 || d.S.PenStyle == PS_NULL) return;
+    cairo_new_path(d.Cr);
+    const double w = d.S.PenWidth * std::abs(ScaleX(d.S));
+    if (w <= 1.5) {
+        int phase = 0;
+        for (size_t i = 1; i < Points.size(); ++i)
+            AddThinLine(d.Cr, DevXi(d.S, Points[i - 1].X), DevYi(d.S, Points[i - 1].Y),
+                        DevXi(d.S, Points[i].X), DevYi(d.S, Points[i].Y), d.S.PenStyle, phase);
+        FillPath(d, d.S.PenColor, d.S.Rop2);
+        return;
+    }
+    // Wide pens: a stroked outline, converted to a fill so that mixes apply to it too.
+    cairo_save(d.Cr);
+    cairo_set_line_width(d.Cr, w);
+    cairo_set_line_cap(d.Cr, CAIRO_LINE_CAP_ROUND);
+    cairo_set_line_join(d.Cr, CAIRO_LINE_JOIN_ROUND);
+    cairo_move_to(d.Cr, DevX(d.S, Points[0].X) + 0.5, DevY(d.S, Points[0].Y) + 0.5);
+    for (size_t i = 1; i < Points.size(); ++i)
+        cairo_line_to(d.Cr, DevX(d.S, Points[i].X) + 0.5, DevY(d.S, Points[i].Y) + 0.5);
+    if (d.S.Rop2 == R2_COPYPEN || !d.Image) {
+        SetSourceColor(d.Cr, d.S.PenColor);
+        cairo_stroke(d.Cr);
+        cairo_restore(d.Cr);
+        return;
+    }
+    // Stroke to a fill path through a scratch mask surface: draw the stroke as a mask.
+    double x1, y1, x2, y2;
+    cairo_stroke_extents(d.Cr, &x1, &y1, &x2, &y2);
+    cairo_restore(d.Cr);
+    TRegion area = PixelArea(d, TRect{int32_t(std::floor(x1)), int32_t(std::floor(y1)),
+                                      int32_t(std::ceil(x2)), int32_t(std::ceil(y2))});
+    if (area.IsEmpty()) return;
+    const TRect box = area.Bounds();
+    cairo_surface_t* mask = cairo_image_surface_create(CAIRO_FORMAT_A8, box.Width(), box.Height());
+    cairo_t* mc = cairo_create(mask);
+    cairo_set_antialias(mc, CAIRO_ANTIALIAS_NONE);
+    cairo_translate(mc, -box.Left, -box.Top);
+    cairo_set_line_width(mc, w);
+    cairo_set_line_cap(mc, CAIRO_LINE_CAP_ROUND);
+    cairo_set_line_join(mc, CAIRO_LINE_JOIN_ROUND);
+    cairo_move_to(mc, DevX(d.S, Points[0].X) + 0.5, DevY(d.S, Points[0].Y) + 0.5);
+    for (size_t i = 1; i < Points.size(); ++i)
+        cairo_line_to(mc, DevX(d.S, Points[i].X) + 0.5, DevY(d.S, Points[i].Y) + 0.5);
+    cairo_stroke(mc);
+    cairo_destroy(mc);
+    cairo_surface_flush(mask);
+    const uint8_t* m = cairo_image_surface_get_data(mask);
+    const int ms = cairo_image_surface_get_stride(mask);
+    const uint32_t pen = ColorToPixel(d.S.PenColor);
+    ForEachPixel(d, area, [&](int32_t x, int32_t y, uint32_t px) {
+        return m[(y - box.Top) * ms + (x - box.Left)] >= 128 ? Rop2(d.S.Rop2, pen, px) : px;
+    });
+    cairo_surface_destroy(mask);
+}
+
+void TDeviceContext::Polygon(std::span<const TPoint> Points) {
+    TImpl& d = *FImpl;
+    if (Points.size() < 2) return;
+    if (d.S.BrushStyle != BS_NULL && Points.size() >= 3) {
+        cairo_new_path(d.Cr);
+        cairo_move_to(d.Cr, DevX(d.S, Points[0].X), DevY(d.S, Points[0].Y));
+        for (size_t i = 1; i < Points.size(); ++i)
+            cairo_line_to(d.Cr, DevX(d.S, Points[i].X), DevY(d.S, Points[i].Y));
+        cairo_close_path(d.Cr);
+        FillPath(d, d.S.BrushColor, d.S.Rop2);
+    }
+    std::vector<TPoint> closed(Points.begin(), Points.end());
+    closed.push_back(Points[0]);
+    Polyline(closed);
+}
+
+void TDeviceContext::Rectangle(int32_t Left, int32_t Top, int32_t Right, int32_t Bottom) {
+    TImpl& d = *FImpl;
+    const TRect r = LPtoDP(TRect{Left, Top, Right, Bottom});
+    if (r.IsEmpty()) return;
+    const bool pen = d.S.PenStyle != PS_NULL;
+    if (d.S.BrushStyle != BS_NULL) {
+        cairo_new_path(d.Cr);
+        if (pen) cairo_rectangle(d.Cr, r.Left + 1, r.Top + 1, r.Width() - 2, r.Height() - 2);
+        else cairo_rectangle(d.Cr, r.Left, r.Top, r.Width() - 1, r.Height() - 1);
+        FillPath(d, d.S.BrushColor, d.S.Rop2);
+    }
+    if (pen) {
+        const TPoint dp[5] = {{r.Left, r.Top}, {r.Right - 1, r.Top}, {r.Right - 1, r.Bottom - 1},
+                              {r.Left, r.Bottom - 1}, {r.Left, r.Top}};
+        // Outline in device pixels: draw with an identity mapping.
+        const TDcState keep = d.S;
+        d.S.WinOrg = d.S.VpOrg = {};
+        d.S.WinExt = d.S.VpExt = {1, 1};
+        if (d.S.PenWidth <= 1 && d.S.PenStyle == PS_SOLID) {
+            cairo_new_path(d.Cr);
+            cairo_rectangle(d.Cr, r.Left, r.Top, r.Width(), r.Height());
+            if (r.Width() > 2 && r.Height() > 2)
+                cairo_rectangle(d.Cr, r.Right - 1, r.Top + 1, -(r.Width() - 2), r.Height() - 2);
+            FillPath(d, d.S.PenColor, d.S.Rop2);
+        } else {
+            Polyline(dp);
+        }
+        d.S = keep;
+    }
+}
+
+void TDeviceContext::Ellipse(int32_t Left, int32_t Top, int32_t Right, int32_t Bottom) {
+    TImpl& d = *FImpl;
+    const TRect r = LPtoDP(TRect{Left, Top, Right, Bottom});
+    if (r.IsEmpty()) return;
+    auto path = [&](cairo_t* cr) {
+        cairo_new_path(cr);
+        cairo_save(cr);
+        cairo_translate(cr, r.Left + r.Width() / 2.0, r.Top + r.Height() / 2.0);
+        cairo_scale(cr, (r.Width() - 1) / 2.0, (r.Height() - 1) / 2.0);
+        cairo_arc(cr, 0, 0, 1, 0, 2 * M_PI);
+        cairo_restore(cr);
+    };
+    if (d.S.BrushStyle != BS_NULL) {
+        path(d.Cr);
+        FillPath(d, d.S.BrushColor, d.S.Rop2);
+    }
+    if (d.S.PenStyle != PS_NULL) {
+        path(d.Cr);
+        cairo_save(d.Cr);
+        cairo_set_line_width(d.Cr, std::max(1.0, d.S.PenWidth * std::abs(ScaleX(d.S))));
+        SetSourceColor(d.Cr, d.S.PenColor);
+        cairo_stroke(d.Cr);
+        cairo_restore(d.Cr);
+    }
+}
+
+void TDeviceContext::FillRect(const TRect& R, TColor Color) {
+    const TRect r = LPtoDP(R);
+    if (r.IsEmpty()) return;
+    cairo_new_path(FImpl->Cr);
+    cairo_rectangle(FImpl->Cr, r.Left, r.Top, r.Width(), r.Height());
+    SetSourceColor(FImpl->Cr, Color);
+    cairo_fill(FImpl->Cr);
+}
+
+void TDeviceContext::FillRect(const TRect& R) {
+    if (FImpl->S.BrushStyle != BS_NULL) FillRect(R, FImpl->S.BrushColor);
+}
+
+void TDeviceContext::FrameRect(const TRect& R, TColor Color) {
+    const TRect r = LPtoDP(R);
+    if (r.IsEmpty()) return;
+    cairo_new_path(FImpl->Cr);
+    cairo_rectangle(FImpl->Cr, r.Left, r.Top, r.Width(), r.Height());
+    if (r.Width() > 2 && r.Height() > 2)
+        cairo_rectangle(FImpl->Cr, r.Right - 1, r.Top + 1, -(r.Width() - 2), r.Height() - 2);
+    SetSourceColor(FImpl->Cr, Color);
+    cairo_fill(FImpl->Cr);
+}
+
+void TDeviceContext::FillRgn(const TRegion& Region, TColor Color) {
+    cairo_new_path(FImpl->Cr);
+    for (const TRect& r : Region.Rects()) cairo_rectangle(FImpl->Cr, r.Left, r.Top, r.Width(), r.Height());
+    SetSourceColor(FImpl->Cr, Color);
+    cairo_fill(FImpl->Cr);
+}
+
+void TDeviceContext::InvertRect(const TRect& R) {
+    if (!FImpl->Image) return;
+    ForEachPixel(*FImpl, PixelArea(*FImpl, LPtoDP(R)),
+                 [](int32_t, int32_t, uint32_t px) { return ~px; });
+}
+
+void TDeviceContext::InvertRgn(const TRegion& Region) {
+    if (!FImpl->Image) return;
+    TRegion area = PixelArea(*FImpl, Region.Bounds());
+    area.Combine(Region, RGN_AND);
+    ForEachPixel(*FImpl, area, [](int32_t, int32_t, uint32_t px) { return ~px; });
+}
+
+TColor TDeviceContext::SetPixel(int32_t X, int32_t Y, TColor Color) {
+    const TPoint p = LPtoDP(TPoint{X, Y});
+    cairo_new_path(FImpl->Cr);
+    cairo_rectangle(FImpl->Cr, p.X, p.Y, 1, 1);
+    SetSourceColor(FImpl->Cr, Color);
+    cairo_fill(FImpl->Cr);
+    return ColorToRGB(Color);
+}
+
+TColor TDeviceContext::GetPixel(int32_t X, int32_t Y) {
+    if (!FImpl->Image) return clNone;
+    const TPoint p = LPtoDP(TPoint{X, Y});
+    if (p.X < 0 || p.Y < 0 || p.X >= Width() || p.Y >= Height()) return clNone;
+    if (FImpl->S.Clip && !FImpl->S.Clip->Contains(p)) return clNone;
+    Flush();
+    return PixelToColor(*PixelAt(FImpl->Surface, p.X, p.Y));
+}
+
+// ---- Bit-block transfers ---------------------------------------------------------------------
+
+namespace {
+
+bool RopUsesSource(uint8_t rop) { return ((rop >> 2) & 0x33) != (rop & 0x33); }
+
+// Copies or mixes pixels of an image surface into the destination. DestRect is in device
+// pixels; the source pixel of (x, y) is (x + OffX, y + OffY).
+void BlitSurface(TDeviceContext::TImpl& d, const TRect& DestRect, cairo_surface_t* Src,
+                 int32_t OffX, int32_t OffY, uint32_t Rop) {
+    const uint8_t rop = uint8_t(Rop >> 16);
+    if (rop == 0xCC || !d.Image) {
+        if (!Src) return;
+        cairo_save(d.Cr);
+        cairo_set_operator(d.Cr, CAIRO_OPERATOR_SOURCE);
+        cairo_set_source_surface(d.Cr, Src, -OffX, -OffY);
+        cairo_new_path(d.Cr);
+        cairo_rectangle(d.Cr, DestRect.Left, DestRect.Top, DestRect.Width(), DestRect.Height());
+        cairo_fill(d.Cr);
+        cairo_restore(d.Cr);
+        return;
+    }
+    TRegion area = PixelArea(d, DestRect);
+    const bool useSrc = RopUsesSource(rop) && Src;
+    cairo_surface_t* src = nullptr;
+    int32_t sw = 0, sh = 0;
+    if (useSrc) {
+        // A copy, so that a transfer within one surface reads the pixels as they were.
+        cairo_surface_flush(Src);
+        sw = cairo_image_surface_get_width(Src);
+        sh = cairo_image_surface_get_height(Src);
+        src = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, sw, sh);
+        cairo_t* c = cairo_create(src);
+        cairo_set_source_surface(c, Src, 0, 0);
+        cairo_set_operator(c, CAIRO_OPERATOR_SOURCE);
+        cairo_paint(c);
+        cairo_destroy(c);
+        cairo_surface_flush(src);
+    }
+    const uint32_t pat = ColorToPixel(d.S.BrushColor);
+    ForEachPixel(d, area, [&](int32_t x, int32_t y, uint32_t px) {
+        uint32_t s = 0xFFFFFFFFu;
+        if (src) {
+            const int32_t sx = x + OffX, sy = y + OffY;
+            s = (sx >= 0 && sy >= 0 && sx < sw && sy < sh) ? *PixelAt(src, sx, sy) : 0xFFFFFFFFu;
+        }
+        return Rop3(rop, pat, s, px);
+    });
+    if (src) cairo_surface_destroy(src);
+}
+
+// A scaled copy of part of an image surface, as a new surface of the destination size.
+cairo_surface_t* ScaledCopy(cairo_surface_t* Src, const TRect& SrcRect, int32_t W, int32_t H,
+                            cairo_filter_t Filter) {
+    cairo_surface_t* out = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, std::max(1, W),
+                                                      std::max(1, H));
+    cairo_t* c = cairo_create(out);
+    cairo_scale(c, double(W) / SrcRect.Width(), double(H) / SrcRect.Height());
+    cairo_set_source_surface(c, Src, -SrcRect.Left, -SrcRect.Top);
+    cairo_pattern_set_filter(cairo_get_source(c), Filter);
+    cairo_pattern_set_extend(cairo_get_source(c), CAIRO_EXTEND_PAD);
+    cairo_set_operator(c, CAIRO_OPERATOR_SOURCE);
+    cairo_paint(c);
+    cairo_destroy(c);
+    return out;
+}
+
+}  // namespace
+
+void TDeviceContext::PatBlt(int32_t X, int32_t Y, int32_t W, int32_t H, uint32_t Rop) {
+    const TRect r = LPtoDP(TRect{X, Y, X + W, Y + H});
+    if (r.IsEmpty()) return;
+    const uint8_t rop = uint8_t(Rop >> 16);
+    if (rop == 0xF0 || rop == 0x00 || rop == 0xFF) {
+        FillRect(TRect{X, Y, X + W, Y + H},
+                 rop == 0xF0 ? FImpl->S.BrushColor : rop == 0 ? clBlack : clWhite);
+        return;
+    }
+    BlitSurface(*FImpl, r, nullptr, 0, 0, Rop);
+}
+
+void TDeviceContext::BitBlt(int32_t X, int32_t Y, int32_t W, int32_t H, TDeviceContext& Src,
+                            int32_t SX, int32_t SY, uint32_t Rop) {
+    const TRect r = LPtoDP(TRect{X, Y, X + W, Y + H});
+    const TPoint s = Src.LPtoDP(TPoint{SX, SY});
+    if (r.IsEmpty()) return;
+    if (Src.FImpl->Image) cairo_surface_flush(Src.FImpl->Surface);
+    BlitSurface(*FImpl, r, Src.FImpl->Image ? Src.FImpl->Surface : nullptr, s.X - r.Left,
+                s.Y - r.Top, Rop);
+}
+
+void TDeviceContext::BitBlt(int32_t X, int32_t Y, int32_t W, int32_t H, const TGdiBitmap& Src,
+                            int32_t SX, int32_t SY, uint32_t Rop) {
+    const TRect r = LPtoDP(TRect{X, Y, X + W, Y + H});
+    if (r.IsEmpty()) return;
+    BlitSurface(*FImpl, r, Src.Impl()->Surface, SX - r.Left, SY - r.Top, Rop);
+}
+
+void TDeviceContext::StretchBlt(const TRect& Dest, TDeviceContext& Src, const TRect& SrcRect,
+                                uint32_t Rop) {
+    const TRect r = LPtoDP(Dest);
+    const TRect s = Src.LPtoDP(SrcRect);
+    if (r.IsEmpty() || s.IsEmpty() || !Src.FImpl->Image) return;
+    cairo_surface_flush(Src.FImpl->Surface);
+    cairo_surface_t* scaled = ScaledCopy(Src.FImpl->Surface, s, r.Width(), r.Height(),
+                                         CAIRO_FILTER_NEAREST);
+    BlitSurface(*FImpl, r, scaled, -r.Left, -r.Top, Rop);
+    cairo_surface_destroy(scaled);
+}
+
+void TDeviceContext::StretchDIBits(const TRect& Dest, const TDib& Dib, const TRect& SrcRect,
+                                   uint32_t Rop) {
+    const TRect r = LPtoDP(Dest);
+    TRect s = IntersectRect(Normalized(SrcRect), TRect{0, 0, Dib.Width(), Dib.Height()});
+    if (r.IsEmpty() || s.IsEmpty()) return;
+    cairo_surface_t* img = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, Dib.Width(), Dib.Height());
+    for (int32_t y = 0; y < Dib.Height(); ++y) {
+        uint32_t* p = PixelAt(img, 0, y);
+        for (int32_t x = 0; x < Dib.Width(); ++x) p[x] = ColorToPixel(Dib.GetPixel(x, y));
+    }
+    cairo_surface_mark_dirty(img);
+    const bool same = r.Width() == s.Width() && r.Height() == s.Height();
+    cairo_surface_t* scaled = same ? nullptr
+                                   : ScaledCopy(img, s, r.Width(), r.Height(), CAIRO_FILTER_GOOD);
+    if (scaled) BlitSurface(*FImpl, r, scaled, -r.Left, -r.Top, Rop);
+    else BlitSurface(*FImpl, r, img, s.Left - r.Left, s.Top - r.Top, Rop);
+    if (scaled) cairo_surface_destroy(scaled);
+    cairo_surface_destroy(img);
+}
+
+TDib TDeviceContext::GetDIBits(const TRect& DeviceRect, int BitCount) {
+    const TRect r = IntersectRect(Normalized(DeviceRect), TRect{0, 0, Width(), Height()});
+    if (r.IsEmpty() || !FImpl->Image) return TDib();
+    Flush();
+    TDib dib(r.Width(), r.Height(), BitCount == 32 ? 32 : 24);
+    for (int32_t y = 0; y < r.Height(); ++y) {
+        const uint32_t* p = PixelAt(FImpl->Surface, r.Left, r.Top + y);
+        for (int32_t x = 0; x < r.Width(); ++x) dib.SetPixel(x, y, PixelToColor(p[x]));
+    }
+    return dib;
+}
+
+// ---- Text ------------------------------------------------------------------------------------
+
+namespace {
+
+struct TGlyphRun {
+    std::vector<cairo_glyph_t> Glyphs;
+    double Width = 0;
+};
+
+void DrawGlyphs(TDeviceContext::TImpl& d, const TGdiFont& Font, int32_t X, int32_t Y,
+                uint32_t Options, const TRect* Rect, TGlyphRun& Run) {
+    const TTextMetric& tm = Font.Metrics();
+    const TGdiFont::TImpl& f = *Font.Impl();
+    double x0 = X, base = Y;
+    const uint32_t align = d.S.TextAlign;
+    if ((align & TA_CENTER) == TA_CENTER) x0 -= Run.Width / 2;
+    else if (align & TA_RIGHT) x0 -= Run.Width;
+    if ((align & TA_BASELINE) == TA_BASELINE) base = Y;
+    else if (align & TA_BOTTOM) base = Y - tm.tmDescent;
+    else base = Y + tm.tmAscent;
+
+    cairo_t* cr = d.Cr;
+    cairo_save(cr);
+    cairo_translate(cr, d.S.VpOrg.X, d.S.VpOrg.Y);
+    cairo_scale(cr, ScaleX(d.S), ScaleY(d.S));
+    cairo_translate(cr, -d.S.WinOrg.X, -d.S.WinOrg.Y);
+    if (Options & ETO_OPAQUE && Rect) {
+        cairo_rectangle(cr, Rect->Left, Rect->Top, Rect->Width(), Rect->Height());
+        SetSourceColor(cr, d.S.BkColor);
+        cairo_fill(cr);
+    }
+    if (Options & ETO_CLIPPED && Rect) {
+        cairo_rectangle(cr, Rect->Left, Rect->Top, Rect->Width(), Rect->Height());
+        cairo_clip(cr);
+    }
+    if (d.S.BkMode == OPAQUE && !(Options & ETO_OPAQUE)) {
+        cairo_rectangle(cr, x0, base - tm.tmAscent, Run.Width, tm.tmHeight);
+        SetSourceColor(cr, d.S.BkColor);
+        cairo_fill(cr);
+    }
+    if (f.CairoFace && !Run.Glyphs.empty()) {
+        for (auto& g : Run.Glyphs) {
+            g.x += x0;
+            g.y = base;
+        }
+        cairo_set_font_face(cr, f.CairoFace);
+        cairo_matrix_t m;
+        cairo_matrix_init_scale(&m, f.Em * f.XScale, f.Em);
+        cairo_set_font_matrix(cr, &m);
+        cairo_font_options_t* fo = cairo_font_options_create();
+        cairo_font_options_set_hint_metrics(fo, CAIRO_HINT_METRICS_OFF);
+        cairo_font_options_set_hint_style(fo, CAIRO_HINT_STYLE_NONE);
+        cairo_font_options_set_antialias(fo, CAIRO_ANTIALIAS_GRAY);
+        cairo_set_font_options(cr, fo);
+        cairo_font_options_destroy(fo);
+        SetSourceColor(cr, d.S.TextColor);
+        cairo_show_glyphs(cr, Run.Glyphs.data(), int(Run.Glyphs.size()));
+    }
+    cairo_restore(cr);
+}
+
+TGlyphRun WideRun(const TGdiFont& Font, std::u16string_view Text, std::span<const int32_t> Dx) {
+    TGlyphRun run;
+    run.Glyphs.reserve(Text.size());
+    for (size_t i = 0; i < Text.size(); ++i) {
+        char32_t ch = Text[i];
+        int32_t adv = i < Dx.size() ? Dx[i] : 0;
+        if (ch >= 0xD800 && ch < 0xDC00 && i + 1 < Text.size() && Text[i + 1] >= 0xDC00 &&
+            Text[i + 1] < 0xE000) {
+            ch = 0x10000 + ((ch - 0xD800) << 10) + (Text[i + 1] - 0xDC00);
+            ++i;
+            if (i < Dx.size()) adv += Dx[i];
+        }
+        if (Dx.empty()) adv = Font.WideCharWidth(ch);
+        run.Glyphs.push_back({Font.GlyphOfChar(ch), run.Width, 0});
+        run.Width += adv;
+    }
+    return run;
+}
+
+TGlyphRun ByteRun(const TGdiFont& Font, std::string_view Text, std::span<const int32_t> Dx) {
+    TGlyphRun run;
+    run.Glyphs.reserve(Text.size());
+    int32_t widths[256];
+    Font.GetCharWidths(0, 255, widths);
+    for (size_t i = 0; i < Text.size(); ++i) {
+        const uint8_t b = uint8_t(Text[i]);
+        run.Glyphs.push_back({Font.GlyphOfByte(b), run.Width, 0});
+        run.Width += i < Dx.size() ? Dx[i] : widths[b];
+    }
+    return run;
+}
+
+}  // namespace
+
+void TDeviceContext::TextOut(int32_t X, int32_t Y, std::u16string_view Text,
+                             std::span<const int32_t> Dx) {
+    ExtTextOut(X, Y, 0, nullptr, Text, Dx);
+}
+
+void TDeviceContext::TextOutA(int32_t X, int32_t Y, std::string_view Text,
+                              std::span<const int32_t> Dx) {
+    const TGdiFont& font = FImpl->S.Font ? *FImpl->S.Font : DefaultFont();
+    TGlyphRun run = ByteRun(font, Text, Dx);
+    DrawGlyphs(*FImpl, font, X, Y, 0, nullptr, run);
+}
+
+void TDeviceContext::ExtTextOut(int32_t X, int32_t Y, uint32_t Options, const TRect* Rect,
+                                std::u16string_view Text, std::span<const int32_t> Dx) {
+    const TGdiFont& font = FImpl->S.Font ? *FImpl->S.Font : DefaultFont();
+    TGlyphRun run = WideRun(font, Text, Dx);
+    DrawGlyphs(*FImpl, font, X, Y, Options, Rect, run);
+}
+
+TSize TDeviceContext::GetTextExtent(std::u16string_view Text) const {
+    const TGdiFont& font = FImpl->S.Font ? *FImpl->S.Font : DefaultFont();
+    return TSize{int32_t(WideRun(font, Text, {}).Width), font.Metrics().tmHeight};
+}
+
+TSize TDeviceContext::GetTextExtentA(std::string_view Text) const {
+    const TGdiFont& font = FImpl->S.Font ? *FImpl->S.Font : DefaultFont();
+    return TSize{int32_t(ByteRun(font, Text, {}).Width), font.Metrics().tmHeight};
+}
 
 }  // namespace mv::platform

@@ -3,15 +3,84 @@
 
 #include <cairo.h>
 
+#include <array>
+#include <memory>
+
 #include "platform/gdi/DeviceContext.h"
+#include "platform/gdi/GdiFont.h"
+
+struct FT_FaceRec_;
 
 namespace mv::platform {
+
+// An opened font file shared by every font made from it (kept until the process ends).
+struct TFaceEntry;
+
+struct TGdiFont::TImpl {
+    TLogFont Request;
+    TTextMetric Metrics;
+    std::string TextFace;
+    uint32_t CodePage = 1252;
+    bool Symbol = false;
+    double Em = 16;        // em height in logical units
+    double XScale = 1;     // horizontal scale from the requested width
+    double UnitScale = 0;  // logical units per font unit (vertical)
+    TFaceEntry* Face = nullptr;
+    cairo_font_face_t* CairoFace = nullptr;  // owned reference
+    std::array<uint32_t, 256> ByteGlyphs{};
+    std::array<int32_t, 256> Widths{};
+    ~TImpl();
+    // Unrounded advance of a glyph in logical units.
+    double Advance(uint32_t Glyph) const;
+};
+
+}  // namespace mv::platform
+
+#include <optional>
+#include <vector>
+
+#include "platform/gdi/Bitmap.h"
+#include "platform/gdi/Region.h"
+
+namespace mv::platform {
+
+struct TGdiBitmap::TImpl {
+    cairo_surface_t* Surface = nullptr;
+    ~TImpl() {
+        if (Surface) cairo_surface_destroy(Surface);
+    }
+};
+
+struct TDcState {
+    TColor PenColor = clBlack;
+    int32_t PenWidth = 1;
+    TPenStyle PenStyle = PS_SOLID;
+    TColor BrushColor = clWhite;
+    TBrushStyle BrushStyle = BS_SOLID;
+    TColor TextColor = clBlack;
+    TColor BkColor = clWhite;
+    int32_t BkMode = OPAQUE;
+    int32_t Rop2 = R2_COPYPEN;
+    uint32_t TextAlign = TA_LEFT | TA_TOP;
+    const TGdiFont* Font = nullptr;
+    TPoint WinOrg, VpOrg;
+    TSize WinExt{1, 1}, VpExt{1, 1};
+    std::optional<TRegion> Clip;  // device pixels
+    TPoint Pos;
+};
 
 struct TDeviceContext::TImpl {
     cairo_surface_t* Surface = nullptr;
     cairo_t* Cr = nullptr;
     bool Image = false;
+    TDcState S;
+    std::vector<TDcState> Saved;
     ~TImpl();
 };
+
+// 0xFFRRGGBB for a colour (system colours resolved).
+uint32_t ColorToPixel(TColor Color);
+// The colour of an opaque pixel.
+TColor PixelToColor(uint32_t Pixel);
 
 }  // namespace mv::platform

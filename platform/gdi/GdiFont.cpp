@@ -1,0 +1,610 @@
+#include "platform/gdi/GdiFont.h"
+
+#include <cairo-ft.h>
+#include <fontconfig/fontconfig.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_ADVANCES_H
+#include FT_TRUETYPE_TABLES_H
+#include FT_TRUETYPE_TAGS_H
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <map>
+#include <mutex>
+
+#include "platform/base/Encoding.h"
+#include "platform/gdi/GdiPrivate.h"
+
+namespace mv::platform {
+
+// ---- Character sets ------------------------------------------------------------------------
+
+namespace {
+
+struct TCharsetCodePage {
+    int32_t Charset;
+    uint32_t CodePage;
+};
+constexpr TCharsetCodePage CharsetCodePages[] = {
+    {ANSI_CHARSET, 1252},      {MAC_CHARSET, 10000},         {SHIFTJIS_CHARSET, 932},
+    {HANGEUL_CHARSET, 949},    {JOHAB_CHARSET, 1361},        {GB2312_CHARSET, 936},
+    {CHINESEBIG5_CHARSET, 950}, {GREEK_CHARSET, 1253},       {TURKISH_CHARSET, 1254},
+    {VIETNAMESE_CHARSET, 1258}, {HEBREW_CHARSET, 1255},      {ARABIC_CHARSET, 1256},
+    {BALTIC_CHARSET, 1257},    {RUSSIAN_CHARSET, 1251},      {THAI_CHARSET, 874},
+    {EASTEUROPE_CHARSET, 1250}, {OEM_CHARSET, 437},
+};
+
+// Characters a face must have to serve a character set in the family enumeration.
+struct TCharsetSample {
+    int32_t Charset;
+    char32_t Chars[3];
+};
+constexpr TCharsetSample CharsetSamples[] = {
+    {ANSI_CHARSET, {0x41, 0x61, 0xE9}},
+    {EASTEUROPE_CHARSET, {0x010C, 0x0150, 0x0155}},
+    {RUSSIAN_CHARSET, {0x0410, 0x044F, 0x0451}},
+    {GREEK_CHARSET, {0x0391, 0x03C9, 0x0386}},
+    {TURKISH_CHARSET, {0x011E, 0x0130, 0x015F}},
+    {HEBREW_CHARSET, {0x05D0, 0x05EA, 0x05B0}},
+    {ARABIC_CHARSET, {0x0627, 0x0644, 0x060C}},
+    {BALTIC_CHARSET, {0x0100, 0x0116, 0x0172}},
+    {VIETNAMESE_CHARSET, {0x01A0, 0x01AF, 0x20AB}},
+    {THAI_CHARSET, {0x0E01, 0x0E2F, 0x0E3F}},
+    {SHIFTJIS_CHARSET, {0x3042, 0x30A2, 0x4E00}},
+    {HANGEUL_CHARSET, {0xAC00, 0xD55C, 0x3131}},
+    {GB2312_CHARSET, {0x4E00, 0x6C49, 0x4E2D}},
+    {CHINESEBIG5_CHARSET, {0x4E00, 0x6F22, 0x4E2D}},
+};
+
+// Standard faces documents name, served by metric-compatible fonts when those are installed.
+struct TStandardFace {
+    const char* Name;
+    const char* Targets[4];
+};
+constexpr TStandardFace StandardFaces[] = {
+    {"Arial", {"Liberation Sans", "Arimo", "Nimbus Sans", "Nimbus Sans L"}},
+    {"Times New Roman", {"Liberation Serif", "Tinos", "Nimbus Roman", "Nimbus Roman No9 L"}},
+    {"Courier New", {"Liberation Mono", "Cousine", "Nimbus Mono PS", "Nimbus Mono L"}},
+    {"Symbol", {"Standard Symbols PS", "Standard Symbols L", nullptr, nullptr}},
+};
+
+bool SameText(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && strncasecmp(a.data(), b.data(), a.size()) == 0;
+}
+
+const TStandardFace* FindStandardFace(std::string_view Name) {
+    for (const auto& s : StandardFaces)
+        if (SameText(Name, s.Name)) return &s;
+    return nullptr;
+}
+
+bool IsTargetOf(const TStandardFace& s, std::string_view Family) {
+    for (const char* t : s.Targets)
+        if (t && SameText(Family, t)) return true;
+    return false;
+}
+
+}  // namespace
+
+uint32_t FontCharsetCodePage(int32_t Charset) {
+    if (Charset == DEFAULT_CHARSET) return AnsiCodePage();
+    if (Charset == SYMBOL_CHARSET) return 0;
+    for (const auto& e : CharsetCodePages)
+        if (e.Charset == Charset) return e.CodePage;
+    return AnsiCodePage();
+}
+
+int32_t CodePageFontCharset(uint32_t CodePage) {
+    for (const auto& e : CharsetCodePages)
+        if (e.CodePage == CodePage) return e.Charset;
+    return ANSI_CHARSET;
+}
+
+// ---- Font system: fontconfig set-up, opened faces, private files ---------------------------
+
+struct TFaceEntry {
+    FT_Face Face = nullptr;
+    std::string Family;
+    bool Symbol = false;        // no letters, or a symbol-encoded character map
+    bool HasSymbolMap = false;  // a Windows symbol or an Adobe custom character map
+    std::array<uint32_t, 256> SymbolGlyphs{};
+    int32_t WinAscent = 0, WinDescent = 0, LineGap = 0, HheaAscent = 0, HheaDescent = 0;
+    int32_t AvgWidth = 0, MaxAdvance = 0, Weight = 400;
+    bool FixedPitch = false;
+    uint8_t Family4 = FF_SWISS;
+};
+
+namespace {
+
+struct TFontSystem {
+    std::mutex Lock;
+    FT_Library Library = nullptr;
+    std::map<std::pair<std::string, int>, std::unique_ptr<TFaceEntry>> Faces;
+    std::map<uint32_t, std::array<char16_t, 256>> CodePageChars;
+    std::vector<std::string> PrivateFiles;
+
+    TFontSystem() {
+        FcInit();
+        // Outline fonts in the sfnt container only: their tables can be read and their
+        // metrics agree between screen and print. Type 1 copies of the same faces are hidden.
+        static const char* conf =
+            "<?xml version=\"1.0\"?><!DOCTYPE fontconfig SYSTEM \"fonts.dtd\"><fontconfig>"
+            "<selectfont><rejectfont><pattern><patelt name=\"fontformat\"><string>Type 1"
+            "</string></patelt></pattern></rejectfont></selectfont></fontconfig>";
+        FcConfigParseAndLoadFromMemory(FcConfigGetCurrent(),
+                                       reinterpret_cast<const FcChar8*>(conf), FcFalse);
+        FcConfigBuildFonts(FcConfigGetCurrent());
+        FT_Init_FreeType(&Library);
+    }
+};
+
+TFontSystem& System() {
+    static TFontSystem* s = new TFontSystem();  // lives to the end: cairo faces refer to it
+    return *s;
+}
+
+int32_t RoundI(double v) { return static_cast<int32_t>(std::lround(v)); }
+
+const std::array<char16_t, 256>& CodePageChars(TFontSystem& sys, uint32_t CodePage) {
+    auto it = sys.CodePageChars.find(CodePage);
+    if (it != sys.CodePageChars.end()) return it->second;
+    std::array<char16_t, 256> chars{};
+    for (int b = 0; b < 256; ++b) {
+        char c = static_cast<char>(b);
+        WideString w = MultiByteToWide(CodePage, std::string_view(&c, 1));
+        chars[b] = w.size() == 1 ? w[0] : 0;
+    }
+    return sys.CodePageChars.emplace(CodePage, chars).first->second;
+}
+
+TFaceEntry* OpenFace(TFontSystem& sys, const std::string& File, int Index,
+                     const std::string& Family) {
+    auto key = std::make_pair(File, Index);
+    auto it = sys.Faces.find(key);
+    if (it != sys.Faces.end()) return it->second.get();
+    FT_Face face = nullptr;
+    if (FT_New_Face(sys.Library, File.c_str(), Index, &face) != 0) return nullptr;
+    auto e = std::make_unique<TFaceEntry>();
+    e->Face = face;
+    e->Family = Family;
+    FT_Select_Charmap(face, FT_ENCODING_UNICODE);
+    const bool hasLetters = FT_Get_Char_Index(face, 'a') && FT_Get_Char_Index(face, 'z');
+    // Symbol-encoded map: byte codes (or F000 + byte) address the glyphs directly.
+    for (int m = 0; m < face->num_charmaps; ++m) {
+        FT_CharMap cm = face->charmaps[m];
+        if (cm->encoding != FT_ENCODING_MS_SYMBOL && cm->encoding != FT_ENCODING_ADOBE_CUSTOM)
+            continue;
+        FT_Set_Charmap(face, cm);
+        for (int b = 0; b < 256; ++b) {
+            uint32_t g = FT_Get_Char_Index(face, b);
+            if (!g && cm->encoding == FT_ENCODING_MS_SYMBOL) g = FT_Get_Char_Index(face, 0xF000 + b);
+            e->SymbolGlyphs[b] = g;
+        }
+        e->HasSymbolMap = true;
+        break;
+    }
+    FT_Select_Charmap(face, FT_ENCODING_UNICODE);
+    e->Symbol = !hasLetters || (e->HasSymbolMap && !hasLetters);
+    if (e->Symbol && !e->HasSymbolMap) {
+        for (int b = 0; b < 256; ++b) {
+            uint32_t g = FT_Get_Char_Index(face, 0xF000 + b);
+            if (!g) g = FT_Get_Char_Index(face, b);
+            e->SymbolGlyphs[b] = g;
+        }
+    }
+    const auto* os2 = static_cast<TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
+    const auto* hhea = static_cast<TT_HoriHeader*>(FT_Get_Sfnt_Table(face, FT_SFNT_HHEA));
+    e->HheaAscent = hhea ? hhea->Ascender : face->ascender;
+    e->HheaDescent = hhea ? hhea->Descender : face->descender;
+    e->LineGap = hhea ? hhea->Line_Gap : 0;
+    e->MaxAdvance = hhea ? hhea->advance_Width_Max : face->max_advance_width;
+    if (os2 && os2->version != 0xFFFF && os2->usWinAscent + os2->usWinDescent > 0) {
+        e->WinAscent = os2->usWinAscent;
+        e->WinDescent = os2->usWinDescent;
+        e->AvgWidth = os2->xAvgCharWidth;
+        e->Weight = os2->usWeightClass;
+    } else {
+        e->WinAscent = face->bbox.yMax;
+        e->WinDescent = -face->bbox.yMin;
+    }
+    if (e->WinAscent + e->WinDescent <= 0) {
+        e->WinAscent = face->units_per_EM * 4 / 5;
+        e->WinDescent = face->units_per_EM / 5;
+    }
+    if (e->AvgWidth <= 0) {
+        FT_Fixed adv = 0;
+        uint32_t g = FT_Get_Char_Index(face, 'x');
+        if (g && FT_Get_Advance(face, g, FT_LOAD_NO_SCALE, &adv) == 0) e->AvgWidth = int32_t(adv);
+        else e->AvgWidth = face->units_per_EM / 2;
+    }
+    e->FixedPitch = FT_IS_FIXED_WIDTH(face);
+    if (e->Symbol) e->Family4 = FF_DECORATIVE;
+    else if (e->FixedPitch) e->Family4 = FF_MODERN;
+    else if (os2 && os2->version != 0xFFFF) {
+        const int cls = os2->sFamilyClass >> 8;
+        if (cls >= 1 && cls <= 7) e->Family4 = FF_ROMAN;
+        else if (cls == 10) e->Family4 = FF_SCRIPT;
+        else if (cls == 12) e->Family4 = FF_DECORATIVE;
+        else if (os2->panose[0] == 2 && os2->panose[1] >= 2 && os2->panose[1] <= 10)
+            e->Family4 = FF_ROMAN;
+    }
+    TFaceEntry* raw = e.get();
+    sys.Faces.emplace(key, std::move(e));
+    return raw;
+}
+
+std::string PatternFamily(FcPattern* p) {
+    FcChar8* s = nullptr;
+    if (FcPatternGetString(p, FC_FAMILY, 0, &s) == FcResultMatch && s)
+        return reinterpret_cast<const char*>(s);
+    return {};
+}
+
+}  // namespace
+
+// ---- TGdiFont ------------------------------------------------------------------------------
+
+TGdiFont::TImpl::~TImpl() {
+    if (CairoFace) cairo_font_face_destroy(CairoFace);
+}
+
+double TGdiFont::TImpl::Advance(uint32_t Glyph) const {
+    FT_Fixed adv = 0;
+    if (!Face || FT_Get_Advance(Face->Face, Glyph, FT_LOAD_NO_SCALE, &adv) != 0) return 0;
+    return double(adv) * UnitScale * XScale;
+}
+
+TGdiFont::TGdiFont(const TLogFont& Request) : FImpl(std::make_unique<TImpl>()) {
+    TImpl& f = *FImpl;
+    f.Request = Request;
+    TFontSystem& sys = System();
+    std::lock_guard<std::mutex> guard(sys.Lock);
+
+    // Find the face.
+    FcPattern* pat = FcPatternCreate();
+    const std::string& face = Request.FaceName;
+    if (!face.empty())
+        FcPatternAddString(pat, FC_FAMILY, reinterpret_cast<const FcChar8*>(face.c_str()));
+    const int weight = Request.Weight <= 0 ? FW_NORMAL : std::clamp(Request.Weight, 1, 1000);
+    FcPatternAddInteger(pat, FC_WEIGHT, FcWeightFromOpenType(weight));
+    FcPatternAddInteger(pat, FC_SLANT, Request.Italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
+    FcPatternAddBool(pat, FC_SCALABLE, FcTrue);
+    FcConfigSubstitute(nullptr, pat, FcMatchPattern);
+    FcDefaultSubstitute(pat);
+    FcResult res = FcResultNoMatch;
+    FcPattern* match = FcFontMatch(nullptr, pat, &res);
+    FcPatternDestroy(pat);
+    std::string file, family;
+    int index = 0, matchWeight = FC_WEIGHT_REGULAR, matchSlant = FC_SLANT_ROMAN;
+    if (match) {
+        FcChar8* s = nullptr;
+        if (FcPatternGetString(match, FC_FILE, 0, &s) == FcResultMatch && s)
+            file = reinterpret_cast<const char*>(s);
+        FcPatternGetInteger(match, FC_INDEX, 0, &index);
+        FcPatternGetInteger(match, FC_WEIGHT, 0, &matchWeight);
+        FcPatternGetInteger(match, FC_SLANT, 0, &matchSlant);
+        family = PatternFamily(match);
+        FcPatternDestroy(match);
+    }
+    f.Face = file.empty() ? nullptr : OpenFace(sys, file, index, family);
+
+    // The face the request gets: a standard face served by its metric-compatible font keeps
+    // its own name.
+    f.TextFace = family;
+    if (const TStandardFace* sf = FindStandardFace(face); sf && IsTargetOf(*sf, family))
+        f.TextFace = sf->Name;
+    else if (!face.empty() && SameText(face, family))
+        f.TextFace = face;
+    if (f.TextFace.size() >= LF_FACESIZE) f.TextFace.resize(LF_FACESIZE - 1);
+
+    TTextMetric& tm = f.Metrics;
+    if (!f.Face) {
+        // No font at all on the system: plain box metrics so that layout still works.
+        f.Em = Request.Height < 0 ? -double(Request.Height)
+                                  : Request.Height > 0 ? Request.Height * 0.85 : 16;
+        tm.tmAscent = RoundI(f.Em * 0.8);
+        tm.tmDescent = RoundI(f.Em * 0.2);
+        tm.tmHeight = tm.tmAscent + tm.tmDescent;
+        tm.tmAveCharWidth = tm.tmMaxCharWidth = RoundI(f.Em / 2);
+        f.Widths.fill(tm.tmAveCharWidth);
+        f.CodePage = FontCharsetCodePage(Request.Charset);
+        if (f.CodePage == 0) f.CodePage = 1252;
+        tm.tmCharSet = uint8_t(Request.Charset);
+        return;
+    }
+    const TFaceEntry& e = *f.Face;
+    const double upem = e.Face->units_per_EM > 0 ? e.Face->units_per_EM : 1000;
+    const double cell = e.WinAscent + e.WinDescent;
+    if (Request.Height < 0) f.Em = -double(Request.Height);
+    else if (Request.Height > 0) f.Em = Request.Height * upem / cell;
+    else f.Em = 16;
+    f.UnitScale = f.Em / upem;
+
+    tm.tmAscent = RoundI(e.WinAscent * f.UnitScale);
+    tm.tmDescent = RoundI(e.WinDescent * f.UnitScale);
+    tm.tmHeight = tm.tmAscent + tm.tmDescent;
+    tm.tmInternalLeading = std::max(0, tm.tmHeight - RoundI(f.Em));
+    const double extra = e.LineGap - (cell - (e.HheaAscent - e.HheaDescent));
+    tm.tmExternalLeading = std::max(0, RoundI(extra * f.UnitScale));
+    const double naturalAvg = e.AvgWidth * f.UnitScale;
+    if (Request.Width > 0 && naturalAvg > 0) f.XScale = Request.Width / naturalAvg;
+    tm.tmAveCharWidth = std::max(1, RoundI(naturalAvg * f.XScale));
+    tm.tmMaxCharWidth = std::max(1, RoundI(e.MaxAdvance * f.UnitScale * f.XScale));
+    tm.tmWeight = weight;
+    tm.tmItalic = Request.Italic ? 1 : 0;
+    tm.tmUnderlined = Request.Underline ? 1 : 0;
+    tm.tmStruckOut = Request.StrikeOut ? 1 : 0;
+    tm.tmPitchAndFamily = uint8_t(TMPF_VECTOR | TMPF_TRUETYPE | (e.FixedPitch ? 0 : TMPF_FIXED_PITCH) |
+                                  e.Family4);
+
+    // Byte codes: through the symbol encoding for symbol faces, else through the code page
+    // of the requested character set.
+    f.Symbol = e.Symbol;
+    if (f.Symbol) {
+        f.CodePage = 0;
+        f.ByteGlyphs = e.SymbolGlyphs;
+        tm.tmCharSet = SYMBOL_CHARSET;
+    } else {
+        f.CodePage = FontCharsetCodePage(Request.Charset);
+        if (f.CodePage == 0) f.CodePage = 1252;  // symbol charset asked of a text face
+        const auto& chars = CodePageChars(sys, f.CodePage);
+        for (int b = 0; b < 256; ++b)
+            f.ByteGlyphs[b] = chars[b] ? FT_Get_Char_Index(e.Face, chars[b]) : 0;
+        tm.tmCharSet = uint8_t(Request.Charset == DEFAULT_CHARSET ? CodePageFontCharset(f.CodePage)
+                                                                  : Request.Charset);
+    }
+    int first = -1, last = -1;
+    for (int b = 0; b < 256; ++b) {
+        f.Widths[b] = RoundI(f.Advance(f.ByteGlyphs[b]));
+        if (f.ByteGlyphs[b]) {
+            if (first < 0) first = b;
+            last = b;
+        }
+    }
+    if (first >= 0) {
+        tm.tmFirstChar = uint8_t(first);
+        tm.tmLastChar = uint8_t(last);
+    }
+
+    // Drawing face; bold and italic are synthesised when the family lacks them.
+    f.CairoFace = cairo_ft_font_face_create_for_ft_face(e.Face, FT_LOAD_NO_HINTING);
+    unsigned synth = 0;
+    if (weight >= 600 && FcWeightToOpenType(matchWeight) < 600) synth |= CAIRO_FT_SYNTHESIZE_BOLD;
+    if (Request.Italic && matchSlant == FC_SLANT_ROMAN) synth |= CAIRO_FT_SYNTHESIZE_OBLIQUE;
+    if (synth) cairo_ft_font_face_set_synthesize(f.CairoFace, synth);
+}
+
+TGdiFont::~TGdiFont() = default;
+
+const TLogFont& TGdiFont::Request() const { return FImpl->Request; }
+const TTextMetric& TGdiFont::Metrics() const { return FImpl->Metrics; }
+const std::string& TGdiFont::TextFace() const { return FImpl->TextFace; }
+uint32_t TGdiFont::CodePage() const { return FImpl->CodePage; }
+bool TGdiFont::IsSymbol() const { return FImpl->Symbol; }
+double TGdiFont::EmHeight() const { return FImpl->Em; }
+
+bool TGdiFont::GetCharWidths(uint32_t First, uint32_t Last, int32_t* Widths) const {
+    if (First > Last || Last > 255 || !Widths) return false;
+    for (uint32_t c = First; c <= Last; ++c) *Widths++ = FImpl->Widths[c];
+    return true;
+}
+
+uint32_t TGdiFont::GlyphOfByte(uint8_t Code) const { return FImpl->ByteGlyphs[Code]; }
+
+uint32_t TGdiFont::GlyphOfChar(char32_t Ch) const {
+    if (!FImpl->Face) return 0;
+    std::lock_guard<std::mutex> guard(System().Lock);
+    uint32_t g = FT_Get_Char_Index(FImpl->Face->Face, Ch);
+    // Symbol faces also answer the private-use codes F020..F0FF with their byte glyphs.
+    if (!g && FImpl->Symbol && Ch >= 0xF000 && Ch <= 0xF0FF) g = FImpl->ByteGlyphs[Ch & 0xFF];
+    return g;
+}
+
+bool TGdiFont::HasGlyph(char32_t Ch) const { return GlyphOfChar(Ch) != 0; }
+
+int32_t TGdiFont::WideCharWidth(char32_t Ch) const {
+    if (!FImpl->Face) return FImpl->Metrics.tmAveCharWidth;
+    return RoundI(FImpl->Advance(GlyphOfChar(Ch)));
+}
+
+std::vector<uint8_t> TGdiFont::GetFontData(std::string_view Tag) const {
+    std::vector<uint8_t> data;
+    if (!FImpl->Face) return data;
+    FT_ULong tag = 0;
+    if (!Tag.empty()) {
+        char t[4] = {' ', ' ', ' ', ' '};
+        std::memcpy(t, Tag.data(), std::min<size_t>(4, Tag.size()));
+        tag = FT_MAKE_TAG(t[0], t[1], t[2], t[3]);
+    }
+    std::lock_guard<std::mutex> guard(System().Lock);
+    FT_ULong len = 0;
+    if (FT_Load_Sfnt_Table(FImpl->Face->Face, tag, 0, nullptr, &len) != 0 || len == 0) return data;
+    data.resize(len);
+    if (FT_Load_Sfnt_Table(FImpl->Face->Face, tag, 0, data.data(), &len) != 0) data.clear();
+    return data;
+}
+
+std::vector<TKerningPair> TGdiFont::GetKerningPairs() const {
+    std::vector<TKerningPair> pairs;
+    const std::vector<uint8_t> kern = GetFontData("kern");
+    if (kern.size() < 4) return pairs;
+    auto u16 = [&](size_t o) -> uint32_t {
+        return o + 2 <= kern.size() ? (uint32_t(kern[o]) << 8) | kern[o + 1] : 0;
+    };
+    // Glyph -> byte codes that show it (several codes may share a glyph).
+    std::multimap<uint32_t, uint8_t> codesOf;
+    for (int b = 0; b < 256; ++b)
+        if (FImpl->ByteGlyphs[b]) codesOf.emplace(FImpl->ByteGlyphs[b], uint8_t(b));
+    // The classic table (version 0): horizontal format-0 subtables of glyph pairs.
+    if (u16(0) != 0) return pairs;
+    const uint32_t nTables = u16(2);
+    size_t off = 4;
+    for (uint32_t t = 0; t < nTables && off + 6 <= kern.size(); ++t) {
+        const uint32_t length = u16(off + 2);
+        const uint32_t coverage = u16(off + 4);
+        const size_t next = off + std::max<uint32_t>(length, 6);
+        const bool horizontal = coverage & 1, minimum = coverage & 2, cross = coverage & 4;
+        if ((coverage >> 8) == 0 && horizontal && !minimum && !cross) {
+            const uint32_t nPairs = u16(off + 6);
+            size_t p = off + 14;
+            for (uint32_t i = 0; i < nPairs && p + 6 <= kern.size(); ++i, p += 6) {
+                const uint32_t left = u16(p), right = u16(p + 2);
+                const int16_t value = int16_t(u16(p + 4));
+                const int32_t amount = RoundI(value * FImpl->UnitScale * FImpl->XScale);
+                if (amount == 0) continue;
+                auto lr = codesOf.equal_range(left);
+                auto rr = codesOf.equal_range(right);
+                for (auto a = lr.first; a != lr.second; ++a)
+                    for (auto b = rr.first; b != rr.second; ++b)
+                        pairs.push_back({a->second, b->second, amount});
+            }
+        }
+        off = next;
+    }
+    std::sort(pairs.begin(), pairs.end(), [](const TKerningPair& a, const TKerningPair& b) {
+        return a.First != b.First ? a.First < b.First : a.Second < b.Second;
+    });
+    // A pair listed by two subtables keeps its first amount.
+    pairs.erase(std::unique(pairs.begin(), pairs.end(),
+                            [](const TKerningPair& a, const TKerningPair& b) {
+                                return a.First == b.First && a.Second == b.Second;
+                            }),
+                pairs.end());
+    return pairs;
+}
+
+// ---- Enumeration and private files ---------------------------------------------------------
+
+std::vector<TFontEnumRecord> EnumFontFamilies() {
+    TFontSystem& sys = System();
+    std::lock_guard<std::mutex> guard(sys.Lock);
+    FcPattern* pat = FcPatternCreate();
+    FcPatternAddBool(pat, FC_SCALABLE, FcTrue);
+    FcObjectSet* os = FcObjectSetBuild(FC_FAMILY, FC_FILE, FC_INDEX, FC_CHARSET, FC_SPACING,
+                                       FC_WEIGHT, FC_SLANT, nullptr);
+    FcFontSet* set = FcFontList(nullptr, pat, os);
+    FcObjectSetDestroy(os);
+    FcPatternDestroy(pat);
+
+    struct TFam {
+        std::string Name;
+        FcPattern* Best = nullptr;
+        int Distance = 1 << 30;
+    };
+    std::vector<TFam> fams;
+    std::map<std::string, size_t> byName;
+    for (int i = 0; set && i < set->nfont; ++i) {
+        FcPattern* p = set->fonts[i];
+        std::string name = PatternFamily(p);
+        if (name.empty()) continue;
+        int w = FC_WEIGHT_REGULAR, s = FC_SLANT_ROMAN;
+        FcPatternGetInteger(p, FC_WEIGHT, 0, &w);
+        FcPatternGetInteger(p, FC_SLANT, 0, &s);
+        const int dist = std::abs(w - FC_WEIGHT_REGULAR) + s;  // the upright regular face speaks
+        auto [it, added] = byName.emplace(name, fams.size());
+        if (added) fams.push_back({name});
+        TFam& f = fams[it->second];
+        if (dist < f.Distance) {
+            f.Distance = dist;
+            f.Best = p;
+        }
+    }
+    std::sort(fams.begin(), fams.end(), [](const TFam& a, const TFam& b) { return a.Name < b.Name; });
+
+    std::vector<TFontEnumRecord> out;
+    std::map<std::string, std::vector<TFontEnumRecord>> recordsOf;
+    for (const TFam& f : fams) {
+        FcChar8* file = nullptr;
+        int index = 0;
+        if (FcPatternGetString(f.Best, FC_FILE, 0, &file) != FcResultMatch) continue;
+        FcPatternGetInteger(f.Best, FC_INDEX, 0, &index);
+        TFaceEntry* e = OpenFace(sys, reinterpret_cast<const char*>(file), index, f.Name);
+        if (!e) continue;
+        const uint8_t pf = uint8_t(TMPF_VECTOR | TMPF_TRUETYPE |
+                                   (e->FixedPitch ? 0 : TMPF_FIXED_PITCH) | e->Family4);
+        std::vector<TFontEnumRecord> recs;
+        if (e->Symbol) {
+            recs.push_back({f.Name, SYMBOL_CHARSET, pf, true});
+        } else {
+            FcCharSet* cs = nullptr;
+            FcPatternGetCharSet(f.Best, FC_CHARSET, 0, &cs);
+            for (const auto& sample : CharsetSamples) {
+                bool all = true;
+                for (char32_t ch : sample.Chars)
+                    if (cs ? !FcCharSetHasChar(cs, ch) : !FT_Get_Char_Index(e->Face, ch)) all = false;
+                if (all) recs.push_back({f.Name, sample.Charset, pf, true});
+            }
+        }
+        recordsOf[f.Name] = recs;
+        out.insert(out.end(), recs.begin(), recs.end());
+    }
+    if (set) FcFontSetDestroy(set);
+
+    for (const auto& sf : StandardFaces) {
+        if (byName.count(sf.Name)) continue;
+        for (const char* t : sf.Targets) {
+            if (!t) continue;
+            auto it = recordsOf.find(t);
+            if (it == recordsOf.end() || it->second.empty()) continue;
+            for (TFontEnumRecord r : it->second) {
+                r.FaceName = sf.Name;
+                out.push_back(r);
+            }
+            break;
+        }
+    }
+    return out;
+}
+
+std::vector<std::string> EnumFontFiles() {
+    System();
+    FcPattern* pat = FcPatternCreate();
+    FcObjectSet* os = FcObjectSetBuild(FC_FILE, FC_FONTFORMAT, nullptr);
+    FcFontSet* set = FcFontList(nullptr, pat, os);
+    FcObjectSetDestroy(os);
+    FcPatternDestroy(pat);
+    std::vector<std::string> files;
+    for (int i = 0; set && i < set->nfont; ++i) {
+        FcChar8* file = nullptr;
+        FcChar8* format = nullptr;
+        if (FcPatternGetString(set->fonts[i], FC_FILE, 0, &file) != FcResultMatch) continue;
+        if (FcPatternGetString(set->fonts[i], FC_FONTFORMAT, 0, &format) == FcResultMatch) {
+            std::string_view fmt(reinterpret_cast<const char*>(format));
+            if (fmt != "TrueType" && fmt != "CFF") continue;
+        }
+        files.emplace_back(reinterpret_cast<const char*>(file));
+    }
+    if (set) FcFontSetDestroy(set);
+    std::sort(files.begin(), files.end());
+    files.erase(std::unique(files.begin(), files.end()), files.end());
+    return files;
+}
+
+bool AddFontResource(const std::string& FileName) {
+    TFontSystem& sys = System();
+    std::lock_guard<std::mutex> guard(sys.Lock);
+    FT_Face probe = nullptr;
+    if (FT_New_Face(sys.Library, FileName.c_str(), 0, &probe) != 0) return false;
+    FT_Done_Face(probe);
+    if (!FcConfigAppFontAddFile(FcConfigGetCurrent(), reinterpret_cast<const FcChar8*>(FileName.c_str())))
+        return false;
+    sys.PrivateFiles.push_back(FileName);
+    return true;
+}
+
+bool RemoveFontResource(const std::string& FileName) {
+    TFontSystem& sys = System();
+    std::lock_guard<std::mutex> guard(sys.Lock);
+    auto it = std::find(sys.PrivateFiles.begin(), sys.PrivateFiles.end(), FileName);
+    if (it == sys.PrivateFiles.end()) return false;
+    sys.PrivateFiles.erase(it);
+    // The configuration can only drop all private files at once; the others are added again.
+    FcConfigAppFontClear(FcConfigGetCurrent());
+    for (const std::string& f : sys.PrivateFiles)
+        FcConfigAppFontAddFile(FcConfigGetCurrent(), reinterpret_cast<const FcChar8*>(f.c_str()));
+    return true;
+}
+
+}  // namespace mv::platform
