@@ -1,0 +1,5 @@
+#include "foundation/Options.h"
+
+namespace mv {
+TOptions Options;
+}  // namespace mv
