@@ -170,7 +170,17 @@ TFaceEntry* OpenFace(TFontSystem& sys, const std::string& File, int Index,
     e->Face = face;
     e->Family = Family;
     FT_Select_Charmap(face, FT_ENCODING_UNICODE);
-    const bool hasLetters = FT_Get_Char_Index(face, 'a') && FT_Get_Char_Index(face, 'z');
+    const uint32_t glyphA = FT_Get_Char_Index(face, 'a');
+    bool hasLetters = glyphA && FT_Get_Char_Index(face, 'z');
+    // Symbol faces that put their symbols at the Latin codes (alpha at 'a') give themselves
+    // away by their glyph names.
+    if (hasLetters && FT_HAS_GLYPH_NAMES(face)) {
+        char name[64] = "";
+        if (FT_Get_Glyph_Name(face, glyphA, name, sizeof name) == 0 && name[0]) {
+            const std::string_view n(name);
+            if (n != "a" && n.rfind("a.", 0) != 0 && n.rfind("a_", 0) != 0) hasLetters = false;
+        }
+    }
     // Symbol-encoded map: byte codes (or F000 + byte) address the glyphs directly.
     for (int m = 0; m < face->num_charmaps; ++m) {
         FT_CharMap cm = face->charmaps[m];
@@ -186,9 +196,10 @@ TFaceEntry* OpenFace(TFontSystem& sys, const std::string& File, int Index,
         break;
     }
     FT_Select_Charmap(face, FT_ENCODING_UNICODE);
-    e->Symbol = !hasLetters || (e->HasSymbolMap && !hasLetters);
-    if (e->Symbol && !e->HasSymbolMap) {
+    e->Symbol = !hasLetters;
+    if (e->Symbol) {
         for (int b = 0; b < 256; ++b) {
+            if (e->SymbolGlyphs[b]) continue;
             uint32_t g = FT_Get_Char_Index(face, 0xF000 + b);
             if (!g) g = FT_Get_Char_Index(face, b);
             e->SymbolGlyphs[b] = g;
