@@ -1,0 +1,577 @@
+#include "foundation/Files.h"
+
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/random.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+#include <unicode/uchar.h>
+#include <unicode/ustring.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <clocale>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <vector>
+
+#include "foundation/Exceptions.h"
+#include "foundation/Links.h"
+#include "foundation/Memory.h"
+#include "foundation/SysFuncs.h"
+#include "platform/base/Encoding.h"
+#include "platform/base/Folders.h"
+#include "platform/system/Process.h"
+
+namespace mv {
+
+namespace fs = std::filesystem;
+
+const TCommandLineSwitch CommandLineSwitches[CommandLineSwitchCount] = {
+    {"p", "Print"},
+    {"pt", "PrintTo"},
+    {"npd", "NoPrintDialog"},
+    {"st", "SystemTray"},
+    {"n", "DontCreateNewDoc"},
+    {"r", "Restored"},
+    {"m", "Maximized"},
+    {"dls", "DontLoadSettings"},
+    {"lsi", "LoadSettingsFromIni"},
+    {"lsr", "LoadSettingsFromReg"},
+    {"dss", "DontSaveSettings"},
+    {"ssi", "SaveSettingsToIni"},
+    {"ssr", "SaveSettingsToReg"},
+    {"fs", "FullScreen"},
+    {"assoc", "Associate"},
+    {"sfn", "SettingsFileName"},
+    {"iscs", "InstallSpellchecker"},
+    {"sn", "SessionName"},
+    {"ui", "Uninstall"},
+};
+
+namespace {
+
+std::vector<std::string> g_folderStack;
+std::vector<std::string> g_params;
+std::vector<std::string> g_relaunchParams;
+std::function<bool()> g_otherInstance;
+std::string g_setupFileName;
+struct TQueuedProgram {
+    std::string Path;
+    std::vector<std::string> Params;
+} g_queued;
+
+const char* const kTempKindExt[4] = {"tmp", "aad", "rtf", "bmp"};
+
+std::string LowerAscii(std::string s) {
+    for (char& c : s)
+        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+    return s;
+}
+
+// 16 random hexadecimal digits from the kernel's generator.
+std::string RandomToken() {
+    uint64_t v = 0;
+    size_t got = 0;
+    while (got < sizeof v) {
+        ssize_t n = ::getrandom(reinterpret_cast<char*>(&v) + got, sizeof v - got, 0);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            throw EFileError("No random numbers for temporary names");
+        }
+        got += size_t(n);
+    }
+    char buf[17];
+    std::snprintf(buf, sizeof buf, "%016llx", static_cast<unsigned long long>(v));
+    return buf;
+}
+
+// True when Path is a folder (not a link) of this user that nobody else may enter; a
+// folder of ours with looser rights is tightened.
+bool IsPrivateFolder(const std::string& path) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat st;
+    bool ok = ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid();
+    if (ok && (st.st_mode & 077) != 0) ok = ::fchmod(fd, 0700) == 0;
+    ::close(fd);
+    return ok;
+}
+
+std::string& FallbackTempFolder() {
+    static std::string folder;
+    return folder;
+}
+
+std::string FormatGrouped(double value, int decimals) {
+    // Thousands grouped with a space; the decimal separator of the user's locale.
+    const lconv* lc = std::localeconv();
+    const char decimalSep = lc && lc->decimal_point && *lc->decimal_point ? *lc->decimal_point : '.';
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.*f", decimals, value);
+    std::string s = buf;
+    size_t dot = s.find('.');
+    std::string intPart = dot == std::string::npos ? s : s.substr(0, dot);
+    std::string frac = dot == std::string::npos ? std::string() : s.substr(dot + 1);
+    bool neg = !intPart.empty() && intPart[0] == '-';
+    if (neg) intPart.erase(0, 1);
+    std::string grouped;
+    for (size_t i = 0; i < intPart.size(); ++i) {
+        if (i > 0 && (intPart.size() - i) % 3 == 0) grouped += ' ';
+        grouped += intPart[i];
+    }
+    return (neg ? "-" : "") + grouped + (frac.empty() ? std::string() : std::string(1, decimalSep) + frac);
+}
+
+// Creates a new empty file or folder of random name in the temporary folder.
+std::string CreateTempEntry(const std::string& prefix, const std::string& ext, bool folder) {
+    std::string dir;
+    GetTempFolder(dir);
+    if (dir.empty()) return {};
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::string name = dir + prefix + RandomToken() + ext;
+        if (folder) {
+            if (::mkdir(name.c_str(), 0700) == 0) return name;
+        } else {
+            int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+            if (fd >= 0) {
+                ::close(fd);
+                return name;
+            }
+        }
+        if (errno != EEXIST) return {};
+    }
+    return {};
+}
+
+int32_t FindSwitchParam(const std::string& name) {
+    const std::string lower = LowerAscii(name);
+    for (size_t i = 0; i < g_params.size(); ++i) {
+        const std::string& p = g_params[i];
+        if (p.size() > 1 && (p[0] == '-' || p[0] == '/') && LowerAscii(p.substr(1)) == lower)
+            return int32_t(i + 1);
+    }
+    return 0;
+}
+
+}  // namespace
+
+void GetCurrentFolder(std::string& Path) {
+    std::error_code ec;
+    Path = fs::current_path(ec).string();
+    if (Path.empty() || Path.back() != '/') Path += '/';
+}
+
+void PushCurrentFolder() {
+    std::string p;
+    GetCurrentFolder(p);
+    g_folderStack.push_back(p);
+}
+
+void PopCurrentFolder() {
+    if (g_folderStack.empty()) return;
+    std::error_code ec;
+    fs::current_path(g_folderStack.back(), ec);
+    g_folderStack.pop_back();
+}
+
+bool SameTextIgnoreCase(std::string_view A, std::string_view B) {
+    WideString a = platform::Utf8ToWide(A), b = platform::Utf8ToWide(B);
+    UErrorCode err = U_ZERO_ERROR;
+    int r = u_strCaseCompare(reinterpret_cast<const UChar*>(a.data()), int32_t(a.size()),
+                             reinterpret_cast<const UChar*>(b.data()), int32_t(b.size()),
+                             U_FOLD_CASE_DEFAULT, &err);
+    return U_SUCCESS(err) && r == 0;
+}
+
+void RemoveFileExt(const std::string& Name, std::string& Result) {
+    size_t slash = Name.rfind('/');
+    size_t dot = Name.rfind('.');
+    Result = (dot == std::string::npos || (slash != std::string::npos && dot < slash)) ? Name
+                                                                                   : Name.substr(0, dot);
+}
+
+void MinimizePathText(const std::string& FileName, const TTextWidthFunc& TextWidth,
+                      int32_t MaxWidth, std::string& Text, bool FullPaths) {
+    Text = FileName;
+    if (!FullPaths) {
+        size_t slash = FileName.rfind('/');
+        if (slash != std::string::npos && slash + 1 < FileName.size()) Text = FileName.substr(slash + 1);
+    }
+    if (TextWidth(Text) <= MaxWidth) return;
+
+    std::string root;
+    size_t firstSlash = Text.find('/');
+    if (firstSlash != std::string::npos) {
+        size_t end = Text.find_first_not_of('/', firstSlash);
+        root = Text.substr(0, end == std::string::npos ? Text.size() : end);
+    }
+    const int32_t maxRest = MaxWidth - (root.empty() ? 0 : TextWidth(root));
+    std::vector<std::string> parts;
+    {
+        std::string rest = Text.substr(root.size());
+        size_t pos = 0;
+        while (pos <= rest.size()) {
+            size_t end = rest.find('/', pos);
+            if (end == std::string::npos) end = rest.size();
+            parts.push_back(rest.substr(pos, end - pos));
+            pos = end + 1;
+        }
+    }
+    auto joined = [&parts] {
+        std::string s;
+        for (size_t i = 0; i < parts.size(); ++i) s += (i ? "/" : "") + parts[i];
+        return s;
+    };
+    bool dropped = false;
+    size_t dropPos = 0;
+    const int32_t ellipsisSlash = TextWidth(".../");
+    while (parts.size() >= 2 && TextWidth(joined()) + (dropped ? ellipsisSlash : 0) > maxRest) {
+        dropPos = parts.size() == 2 ? 0 : 1;
+        parts.erase(parts.begin() + long(dropPos));
+        dropped = true;
+    }
+    if (dropped) parts.insert(parts.begin() + long(dropPos), "...");
+    bool shortened = false;
+    const int32_t ellipsis = TextWidth("...");
+    while (parts.back().size() >= 11 && TextWidth(joined()) + (shortened ? ellipsis : 0) > maxRest) {
+        parts.back().erase(0, 1);
+        shortened = true;
+    }
+    if (shortened) parts.back() = "..." + parts.back();
+    Text = root + joined();
+}
+
+void ShellCanonicalPath(const std::string& Path, std::string& Result) {
+    Result = Path;
+    if (Path.empty()) return;
+    std::error_code ec;
+    fs::path p(Path);
+    if (!p.is_absolute()) {
+        if (!fs::exists(fs::symlink_status(p, ec))) return;
+        p = fs::absolute(p, ec);
+        if (ec) return;
+    }
+    std::string s = p.lexically_normal().string();
+    while (s.size() > 1 && s.back() == '/') s.pop_back();
+    Result = s;
+}
+
+int64_t GetFileSizeByName(const std::string& Name) {
+    struct stat st;
+    if (::stat(Name.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return -1;
+    return int64_t(st.st_size);
+}
+
+int64_t GetFileSizeOnDisk(const std::string& Name) {
+    int64_t size = GetFileSizeByName(Name);
+    if (size < 0) return -1;
+    std::string folder = Name.substr(0, Name.rfind('/') == std::string::npos ? 0 : Name.rfind('/') + 1);
+    const int64_t cluster = GetClusterSize(folder.empty() ? "." : folder);
+    return (size + cluster - 1) / cluster * cluster;
+}
+
+void FormatByteSize(int64_t Size, std::string& Text) {
+    if (Size < 65535) Text = FormatGrouped(double(Size), 0) + " bytes";
+    else if (Size >= 16777215) Text = FormatGrouped(double(Size) / 1048576.0, 2) + " MB";
+    else if (Size % 1048576 == 0) Text = FormatGrouped(double(Size / 1048576), 0) + " MB";
+    else Text = FormatGrouped(double(std::llround(double(Size) / 1024.0)), 0) + " KB";
+}
+
+void FileSizeText(const std::string& Name, std::string& Text) {
+    FormatByteSize(GetFileSizeByName(Name), Text);
+}
+
+void FolderSizeText(const std::string& Folder, std::string& Text) {
+    int64_t size = 0;
+    GetFolderSizeOnDisk(Folder, size);
+    FormatByteSize(size, Text);
+}
+
+bool CanCreateInTempFolder(const std::string& Name) {
+    if (Name.empty() || Name.find('/') != std::string::npos) return false;
+    std::string dir;
+    GetTempFolder(dir);
+    const std::string path = dir + Name;
+    struct stat st;
+    if (::lstat(path.c_str(), &st) == 0) return true;
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) return false;
+    ::close(fd);
+    ::unlink(path.c_str());
+    return true;
+}
+
+TDateTime GetFileDateTime(const std::string& Name, bool LastWrite) {
+    struct statx sx;
+    if (::statx(AT_FDCWD, Name.c_str(), 0, STATX_MTIME | STATX_BTIME, &sx) != 0)
+        return NowDateTime();
+    int64_t secs = sx.stx_mtime.tv_sec;
+    if (!LastWrite && (sx.stx_mask & STATX_BTIME)) secs = sx.stx_btime.tv_sec;
+    TDateTime t = UnixToLocalDateTime(secs);
+    // Two-second resolution, as the program's date stamps have always had.
+    TDateTimeParts p = DecodeDateTimeParts(t);
+    TDateTime r;
+    if (TryEncodeDateTime(p.Year, p.Month, p.Day, p.Hour, p.Minute, p.Second & ~1, 0, r)) return r;
+    return t;
+}
+
+int64_t DateTimeToSeconds(TDateTime Value) {
+    const double days = std::floor(Value);
+    const int64_t ms = std::llround((Value - days) * 86400000.0);
+    return int64_t(days) * 86400 + ms / 1000;
+}
+
+void EscapeMenuCaption(const std::string& Text, std::string& Result) {
+    if (Text == "-") {
+        Result = "- ";
+        return;
+    }
+    Result.clear();
+    for (char c : Text) {
+        Result += c;
+        if (c == '&') Result += '&';
+    }
+}
+
+void MenuCaptionToText(const std::string& Caption, std::string& Result) {
+    std::string plain;
+    for (size_t i = 0; i < Caption.size(); ++i) {
+        if (Caption[i] == '&') {
+            if (i + 1 < Caption.size()) plain += Caption[++i];
+        } else {
+            plain += Caption[i];
+        }
+    }
+    size_t tab = plain.find('\t');
+    Result = tab == std::string::npos ? plain
+                                      : plain.substr(0, tab) + " (" + plain.substr(tab + 1) + ")";
+}
+
+void SetCommandLineParams(const std::vector<std::string>& Params) { g_params = Params; }
+const std::vector<std::string>& CommandLineParams() { return g_params; }
+
+uint8_t CommandLineSwitchIndex(const std::string& Param) {
+    std::string p = Param;
+    if (!p.empty() && (p[0] == '-' || p[0] == '/')) p.erase(0, 1);
+    p = LowerAscii(p);
+    for (int i = 0; i < CommandLineSwitchCount; ++i)
+        if (p == LowerAscii(CommandLineSwitches[i].Short) || p == LowerAscii(CommandLineSwitches[i].Long))
+            return uint8_t(i);
+    return 255;
+}
+
+int32_t FindCommandLineSwitch(const std::string& Name) { return FindSwitchParam(Name); }
+
+bool HasCommandLineSwitch(int32_t Index) {
+    if (Index < 0 || Index >= CommandLineSwitchCount) return false;
+    return FindSwitchParam(CommandLineSwitches[Index].Short) > 0 ||
+           FindSwitchParam(CommandLineSwitches[Index].Long) > 0;
+}
+
+void GetCommandLineSwitchValue(int32_t Index, const std::string& Default, std::string& Value) {
+    Value = Default;
+    if (Index < 0 || Index >= CommandLineSwitchCount) return;
+    int32_t n = FindSwitchParam(CommandLineSwitches[Index].Short);
+    if (n == 0) n = FindSwitchParam(CommandLineSwitches[Index].Long);
+    if (n == 0 || n >= int32_t(g_params.size())) return;
+    ShellCanonicalPath(g_params[size_t(n)], Value);
+}
+
+bool SaveStringToFile(const std::string& FileName, std::string_view Bytes) {
+    try {
+        TMemory m;
+        m.SetData(Bytes.data(), int32_t(Bytes.size()));
+        m.SaveToFile(FileName);
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+void GetTempFolder(std::string& Path) {
+    const std::string base = platform::SystemTempFolder().string();
+    const std::string shared = base + "/mervolin-" + std::to_string(::geteuid());
+    if (::mkdir(shared.c_str(), 0700) == 0 || errno == EEXIST) {
+        if (IsPrivateFolder(shared)) {
+            Path = shared + "/";
+            return;
+        }
+    }
+    // The usual name is taken by something that is not ours: use a fresh folder of random
+    // name for this run.
+    std::string& fallback = FallbackTempFolder();
+    if (fallback.empty() || !IsPrivateFolder(fallback)) {
+        std::string templ = shared + "-XXXXXX";
+        std::vector<char> buf(templ.begin(), templ.end());
+        buf.push_back('\0');
+        if (::mkdtemp(buf.data())) {
+            fallback = buf.data();
+        } else {
+            fallback = platform::UserCacheFolder().string() + "/tmp";
+            std::error_code ec;
+            fs::create_directories(fallback, ec);
+            if (!IsPrivateFolder(fallback)) fallback.clear();
+        }
+    }
+    Path = fallback.empty() ? std::string() : fallback + "/";
+}
+
+TDriveType DriveTypeOfMount(std::string_view FsType, std::string_view MountPoint, bool Removable) {
+    static const char* const remote[] = {"nfs", "nfs4", "cifs", "smb3", "smbfs", "sshfs",
+                                         "fuse.sshfs", "9p", "afs", "ncpfs", "davfs", "fuse.rclone"};
+    for (const char* r : remote)
+        if (FsType == r) return DRIVE_REMOTE;
+    if (FsType == "tmpfs" || FsType == "ramfs") return DRIVE_RAMDISK;
+    if (FsType == "iso9660" || FsType == "udf") return DRIVE_CDROM;
+    if (Removable || MountPoint.rfind("/media/", 0) == 0 || MountPoint.rfind("/run/media/", 0) == 0)
+        return DRIVE_REMOVABLE;
+    return DRIVE_FIXED;
+}
+
+TDriveType GetDriveTypeOf(const std::string& Path) {
+    std::error_code ec;
+    fs::path p = fs::weakly_canonical(fs::absolute(Path, ec), ec);
+    if (ec) return DRIVE_NO_ROOT_DIR;
+    const std::string target = p.string();
+    std::ifstream in("/proc/self/mountinfo");
+    if (!in) return DRIVE_UNKNOWN;
+    auto unescape = [](const std::string& s) {
+        std::string out;
+        for (size_t i = 0; i < s.size(); ++i) {
+            if (s[i] == '\\' && i + 3 < s.size()) {
+                out += char((s[i + 1] - '0') * 64 + (s[i + 2] - '0') * 8 + (s[i + 3] - '0'));
+                i += 3;
+            } else {
+                out += s[i];
+            }
+        }
+        return out;
+    };
+    std::string line, bestMount, bestType, bestSource;
+    while (std::getline(in, line)) {
+        std::vector<std::string> f;
+        size_t pos = 0;
+        while (pos < line.size()) {
+            size_t end = line.find(' ', pos);
+            if (end == std::string::npos) end = line.size();
+            f.push_back(line.substr(pos, end - pos));
+            pos = end + 1;
+        }
+        auto sep = std::find(f.begin(), f.end(), "-");
+        if (f.size() < 5 || sep == f.end() || sep + 2 >= f.end()) continue;
+        const std::string mount = unescape(f[4]);
+        const bool inside = target == mount || mount == "/" ||
+                            (target.rfind(mount, 0) == 0 && target.size() > mount.size() &&
+                             target[mount.size()] == '/');
+        if (inside && mount.size() >= bestMount.size()) {
+            bestMount = mount;
+            bestType = *(sep + 1);
+            bestSource = *(sep + 2);
+        }
+    }
+    if (bestMount.empty()) return DRIVE_NO_ROOT_DIR;
+    bool removable = false;
+    if (bestSource.rfind("/dev/", 0) == 0) {
+        std::string dev = fs::path(bestSource).filename().string();
+        fs::path sys = fs::path("/sys/class/block") / dev;
+        fs::path flag = fs::exists(sys / "partition", ec) ? fs::canonical(sys, ec).parent_path() / "removable"
+                                                          : sys / "removable";
+        std::ifstream r(flag);
+        int v = 0;
+        removable = (r >> v) && v == 1;
+    }
+    return DriveTypeOfMount(bestType, bestMount, removable);
+}
+
+bool IsRemovableDrivePath(const std::string& Path) {
+    TDriveType t = GetDriveTypeOf(Path);
+    return t == DRIVE_REMOVABLE || t == DRIVE_CDROM;
+}
+
+bool RewindFile(int Fd) { return ::lseek(Fd, 0, SEEK_SET) == 0; }
+
+void GetUniqueTempFileName(const std::string& Ext, std::string& Name) {
+    Name = CreateTempEntry("~Vuz", Ext, false);
+}
+
+void GetUniqueVisibleTempFileName(const std::string& Ext, std::string& Name) {
+    Name = CreateTempEntry("Vuz", Ext, false);
+}
+
+std::string GetTempFileNameOfKind(int32_t Kind) {
+    std::string name;
+    if (Kind < 0 || Kind > 3) Kind = 0;
+    GetUniqueTempFileName(std::string(".") + kTempKindExt[Kind], name);
+    return name;
+}
+
+void CreateTempSubfolder(std::string& Path) {
+    Path = CreateTempEntry("~Vuz", "", true);
+    if (!Path.empty()) ShellCanonicalPath(Path, Path);
+}
+
+void SetOtherInstanceTest(std::function<bool()> Test) { g_otherInstance = std::move(Test); }
+void SetDownloadedSetupFileName(const std::string& Name) { g_setupFileName = Name; }
+
+void DeleteTempFiles() {
+    if (g_otherInstance && g_otherInstance()) return;
+    std::string dir;
+    GetTempFolder(dir);
+    if (dir.empty()) return;
+    std::vector<std::pair<std::string, int32_t>> entries;
+    TSearchRec rec;
+    if (SearchFirst(dir + "~Vuz*", faAnyFile, rec) == 0) {
+        do {
+            entries.emplace_back(rec.Name, rec.Attr);
+        } while (SearchNext(rec) == 0);
+    }
+    SearchClose(rec);
+    for (const auto& [name, attr] : entries) {
+        if (name.compare(0, 4, "~Vuz") != 0) continue;  // the mask ignores case; the prefix must not
+        if (attr & faDirectory) WipeFolder(dir + name);
+        else WipeFile(dir + name);
+    }
+    if (!g_setupFileName.empty() && g_setupFileName.find('/') == std::string::npos)
+        WipeFile(dir + g_setupFileName);
+}
+
+void GetCurrentUserName(std::string& Name) {
+    Name.clear();
+    if (const passwd* pw = ::getpwuid(::geteuid()); pw && pw->pw_name) Name = pw->pw_name;
+}
+
+bool IsProcessElevated() { return ::geteuid() == 0; }
+
+void SetRelaunchParameters(const std::vector<std::string>& Params) { g_relaunchParams = Params; }
+
+bool RelaunchElevated() {
+    std::error_code ec;
+    const fs::path self = fs::read_symlink("/proc/self/exe", ec);
+    if (ec) return false;
+    platform::TProcessRequest req;
+    req.Argv = {"pkexec", self.string()};
+    req.Argv.insert(req.Argv.end(), g_relaunchParams.begin(), g_relaunchParams.end());
+    req.WorkingDir = self.parent_path().string();
+    return platform::StartProcess(req).Started();
+}
+
+void SetQueuedProgram(const std::string& Path, const std::vector<std::string>& Params) {
+    g_queued = TQueuedProgram{Path, Params};
+}
+
+void ClearQueuedProgram() { g_queued = TQueuedProgram{}; }
+
+bool RunQueuedProgram() {
+    if (g_queued.Path.empty()) return false;
+    platform::TProcessRequest req;
+    req.Argv.push_back(g_queued.Path);
+    req.Argv.insert(req.Argv.end(), g_queued.Params.begin(), g_queued.Params.end());
+    return platform::StartProcess(req).Started();
+}
+
+}  // namespace mv
