@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "foundation/CodePages.h"
 #include "foundation/Settings.h"
 #include "platform/base/Encoding.h"
 #include "platform/base/Locale.h"
@@ -16,18 +17,6 @@ std::function<std::vector<uint32_t>()> TLangManager::SpellcheckerLanguages;
 namespace {
 
 constexpr int32_t kNotSet = static_cast<int32_t>(0x80000000u);
-
-// GDI character set of an ANSI code page; 0 (ANSI) when there is none.
-int32_t CharsetOfCodePage(uint32_t codePage) {
-    static constexpr std::pair<uint32_t, int32_t> kMap[] = {
-        {874, 222},  {932, 128},  {936, 134},  {949, 129},  {950, 136},
-        {1250, 238}, {1251, 204}, {1253, 161}, {1254, 162}, {1255, 177},
-        {1256, 178}, {1257, 186}, {1258, 163}, {1361, 130},
-    };
-    for (const auto& [cp, cs] : kMap)
-        if (cp == codePage) return cs;
-    return 0;
-}
 
 std::unique_ptr<TLangManager> gLangManager;
 TSettingsStorage* gLangStorage = nullptr;
@@ -162,7 +151,7 @@ void TLayoutManager::Refresh() {
         l->Layout = info.Handle;
         const uint32_t lang = info.Handle & 0xFFFF;
         l->Name = GetLangManager().GetLanguageName(int32_t(lang));
-        l->Charset = CharsetOfCodePage(platform::LocaleAnsiCodePage(lang));
+        l->Charset = GetLocaleCharset(lang, false);
         Layouts.push_back(std::move(l));
     }
     const uint32_t active = GetCurrentLayout();
