@@ -20,6 +20,7 @@ struct CharsetPage {
     int32_t charset;
     uint32_t codePage;
 };
+// clang-format off
 constexpr CharsetPage kCharsetPages[] = {
     {platform::ANSI_CHARSET, 1252},        {platform::EASTEUROPE_CHARSET, 1250},
     {platform::RUSSIAN_CHARSET, 1251},     {platform::GREEK_CHARSET, 1253},
@@ -30,6 +31,7 @@ constexpr CharsetPage kCharsetPages[] = {
     {platform::HANGEUL_CHARSET, 949},      {platform::CHINESEBIG5_CHARSET, 950},
     {platform::JOHAB_CHARSET, 1361},       {platform::MAC_CHARSET, 10000},
 };
+// clang-format on
 
 bool TranslateCodePage(uint32_t codePage, int32_t& charset) {
     for (const auto& e : kCharsetPages)
@@ -48,7 +50,7 @@ bool TranslateCharset(int32_t charset, uint32_t& codePage) {
         }
     return false;
 }
-}  // namespace
+} // namespace
 
 // ---- Program defaults -------------------------------------------------------------------
 
@@ -59,20 +61,30 @@ void InitDefaultCodePages() {
     SetDefaultCodePages(cp, GetLocaleCharset(lcid, true));
 }
 
-uint32_t DefaultCodePage() { return g_defaultCodePage.load(); }
-int32_t DefaultCharset() { return g_defaultCharset.load(); }
+uint32_t DefaultCodePage() {
+    return g_defaultCodePage.load();
+}
+int32_t DefaultCharset() {
+    return g_defaultCharset.load();
+}
 
 void SetDefaultCodePages(uint32_t codePage, int32_t charset) {
     g_defaultCodePage = codePage;
     g_defaultCharset = charset;
 }
 
-void SetNeutralControls(bool on) { g_neutralControls = on; }
-bool NeutralControls() { return g_neutralControls.load(); }
+void SetNeutralControls(bool on) {
+    g_neutralControls = on;
+}
+bool NeutralControls() {
+    return g_neutralControls.load();
+}
 
 // ---- Locales, code pages and character sets ---------------------------------------------
 
-uint32_t GetLocaleAnsiCodePage(uint32_t lcid) { return platform::LocaleAnsiCodePage(lcid & 0xFFFF); }
+uint32_t GetLocaleAnsiCodePage(uint32_t lcid) {
+    return platform::LocaleAnsiCodePage(lcid & 0xFFFF);
+}
 
 int32_t GetLocaleCharset(uint32_t lcid, bool ansiRule) {
     int32_t charset = 0;
@@ -110,6 +122,7 @@ struct CharRange {
 
 // Which ANSI code page holds a character (a few entries are the system's best-fit targets
 // rather than exact members, such as the combining accents).
+// clang-format off
 constexpr CharRange kCharPages[] = {
     // Windows-1252 (150, 151 and 160 are decided separately: the neutral-controls switch)
     {0, 149, 1252}, {152, 159, 1252}, {161, 255, 1252}, {272, 272, 1252}, {338, 339, 1252},
@@ -143,6 +156,7 @@ constexpr CharRange kCharPages[] = {
     {1711, 1711, 1256}, {1722, 1722, 1256}, {1726, 1726, 1256}, {1729, 1729, 1256},
     {1740, 1740, 1256}, {1746, 1746, 1256},
 };
+// clang-format on
 
 // Direct lookup for the first 1792 characters, where nearly all table entries lie.
 constexpr char16_t kDirectLimit = 1792;
@@ -150,11 +164,12 @@ struct DirectTable {
     std::array<uint16_t, kDirectLimit> pages{};
     DirectTable() {
         for (const auto& r : kCharPages)
-            for (uint32_t c = r.first; c <= r.last && c < kDirectLimit; ++c) pages[c] = r.codePage;
+            for (uint32_t c = r.first; c <= r.last && c < kDirectLimit; ++c)
+                pages[c] = r.codePage;
     }
 };
 
-}  // namespace
+} // namespace
 
 uint32_t CodePageOfChar(char16_t ch, uint32_t defaultPage) {
     if (ch == 150 || ch == 151 || ch == 160) return NeutralControls() ? defaultPage : 1252;
@@ -197,7 +212,7 @@ AnsiString OneBytePerUnit(std::u16string_view text, uint32_t codePage) {
     }
     return out;
 }
-}  // namespace
+} // namespace
 
 AnsiString WideToAnsiAutoCodePage(std::u16string_view text, uint32_t& codePage) {
     codePage = MostCommonCodePage(text, DefaultCodePage());
@@ -214,8 +229,10 @@ void SplitIntoCodePageRuns(std::u16string_view text, AnsiString& out,
     while (start < text.size()) {
         uint32_t cp = CodePageOfChar(text[start], NoCodePage);
         size_t end = start + 1;
-        while (end < text.size() && CodePageOfChar(text[end], NoCodePage) == cp) ++end;
-        out += OneBytePerUnit(text.substr(start, end - start), cp == NoCodePage ? DefaultCodePage() : cp);
+        while (end < text.size() && CodePageOfChar(text[end], NoCodePage) == cp)
+            ++end;
+        out += OneBytePerUnit(text.substr(start, end - start),
+                              cp == NoCodePage ? DefaultCodePage() : cp);
         runEnds.push_back(static_cast<int32_t>(end));
         codePages.push_back(cp);
         start = end;
@@ -275,6 +292,7 @@ namespace {
 // Mac OS Roman 0x80-0xFF in Windows-1252. Characters that 1252 has map to themselves (the
 // typographic quotes, dashes, ellipsis, bullet, daggers, trade mark, OE ligatures...); the
 // others map to a near Latin-1 byte.
+// clang-format off
 constexpr uint8_t kMacHigh[128] = {
     0xC4, 0xC5, 0xC7, 0xC9, 0xD1, 0xD6, 0xDC, 0xE1, 0xE0, 0xE2, 0xE4, 0xE3, 0xE5, 0xE7, 0xE9, 0xE8,
     0xEA, 0xEB, 0xED, 0xEC, 0xEE, 0xEF, 0xF1, 0xF3, 0xF2, 0xF4, 0xF6, 0xF5, 0xFA, 0xF9, 0xFB, 0xFC,
@@ -285,14 +303,17 @@ constexpr uint8_t kMacHigh[128] = {
     0x87, 0xB7, 0x82, 0x84, 0x89, 0xC2, 0xCA, 0xC1, 0xCB, 0xC8, 0xCD, 0xCE, 0xCF, 0xCC, 0xD3, 0xD4,
     0xF0, 0xD2, 0xDA, 0xDB, 0xD9, 0xF5, 0x88, 0x98, 0xAF, 0xF9, 0xFA, 0xFB, 0xB8, 0xFD, 0xFE, 0xFF,
 };
+// clang-format on
 
 std::array<uint8_t, 256> BuildMacTable() {
     std::array<uint8_t, 256> t{};
-    for (int i = 0; i < 128; ++i) t[i] = static_cast<uint8_t>(i);
-    for (int i = 0; i < 128; ++i) t[128 + i] = kMacHigh[i];
+    for (int i = 0; i < 128; ++i)
+        t[i] = static_cast<uint8_t>(i);
+    for (int i = 0; i < 128; ++i)
+        t[128 + i] = kMacHigh[i];
     return t;
 }
-}  // namespace
+} // namespace
 
 const std::array<uint8_t, 256>& MacToAnsiTable() {
     static const std::array<uint8_t, 256> table = BuildMacTable();
@@ -301,7 +322,8 @@ const std::array<uint8_t, 256>& MacToAnsiTable() {
 
 void MacToAnsi(const char* src, char* dest, size_t count) {
     const auto& t = MacToAnsiTable();
-    for (size_t i = 0; i < count; ++i) dest[i] = static_cast<char>(t[static_cast<uint8_t>(src[i])]);
+    for (size_t i = 0; i < count; ++i)
+        dest[i] = static_cast<char>(t[static_cast<uint8_t>(src[i])]);
 }
 
 AnsiString MacToAnsi(std::string_view bytes) {
@@ -321,6 +343,7 @@ struct TagId {
 
 // Language tags of the XML document formats (some in their older forms, "sr-SP-Latn").
 // Tags are compared exactly, case included; the first row with an identifier gives its tag.
+// clang-format off
 constexpr TagId kTags[] = {
     {"af-ZA", 0x0436}, {"am-ET", 0x045E}, {"ar-AE", 0x3801}, {"ar-BH", 0x3C01},
     {"ar-DZ", 0x1401}, {"ar-EG", 0x0C01}, {"ar-IQ", 0x0801}, {"ar-JO", 0x2C01},
@@ -367,6 +390,7 @@ constexpr TagId kTags[] = {
     {"zh-CN", 0x0804}, {"zh-HK", 0x0C04}, {"zh-MO", 0x1404}, {"zh-SG", 0x1004},
     {"zh-TW", 0x0404}, {"zu-ZA", 0x0435},
 };
+// clang-format on
 
 struct CodeLang {
     const char* code;
@@ -374,6 +398,7 @@ struct CodeLang {
 };
 
 // Language codes and their primary language numbers (the default sublanguage is 1).
+// clang-format off
 constexpr CodeLang kLanguageCodes[] = {
     {"af", 54}, {"ar", 1},  {"as", 77}, {"az", 44}, {"be", 35}, {"bg", 2},  {"bn", 69},
     {"ca", 3},  {"cs", 5},  {"da", 6},  {"de", 7},  {"el", 8},  {"en", 9},  {"es", 10},
@@ -386,8 +411,9 @@ constexpr CodeLang kLanguageCodes[] = {
     {"sl", 36}, {"sq", 28}, {"sv", 29}, {"sw", 65}, {"ta", 73}, {"te", 74}, {"th", 30},
     {"tr", 31}, {"tt", 68}, {"uk", 34}, {"ur", 32}, {"uz", 67}, {"vi", 42}, {"zh", 4},
 };
+// clang-format on
 
-}  // namespace
+} // namespace
 
 uint32_t LanguageTagToLCID(std::string_view tag) {
     if (tag.empty()) return 0;
@@ -413,10 +439,12 @@ AnsiString LCIDToLanguageTag(uint32_t lcid) {
     return std::to_string(lcid);
 }
 
-WideString GetLanguageNameW(uint32_t lcid) { return platform::LocaleLanguageName(lcid); }
+WideString GetLanguageNameW(uint32_t lcid) {
+    return platform::LocaleLanguageName(lcid);
+}
 
 AnsiString GetLanguageName(uint32_t lcid) {
     return platform::WideToMultiByte(platform::CP_ACP, GetLanguageNameW(lcid));
 }
 
-}  // namespace mv
+} // namespace mv

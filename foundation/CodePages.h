@@ -105,4 +105,4 @@ AnsiString LCIDToLanguageTag(uint32_t lcid);
 AnsiString GetLanguageName(uint32_t lcid);
 WideString GetLanguageNameW(uint32_t lcid);
 
-}  // namespace mv
+} // namespace mv

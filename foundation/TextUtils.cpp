@@ -53,8 +53,7 @@ namespace {
 // forms with the text before it (an earlier start would lie wholly in text already
 // searched). When the new text contains the old one, resuming there would never end; the
 // search then resumes after the inserted text.
-template <class Str, class View>
-Str ReplaceAllImpl(View s, View oldText, View newText) {
+template <class Str, class View> Str ReplaceAllImpl(View s, View oldText, View newText) {
     Str out(s);
     if (oldText.empty()) return out;
     const bool selfContaining = newText.find(oldText) != View::npos;
@@ -70,7 +69,7 @@ Str ReplaceAllImpl(View s, View oldText, View newText) {
     }
     return out;
 }
-}  // namespace
+} // namespace
 
 AnsiString StringReplaceAll(std::string_view s, std::string_view oldText,
                             std::string_view newText) {
@@ -112,18 +111,24 @@ AnsiString FormatNumberSpaced(int64_t value) {
     return out;
 }
 
-AnsiString FormatNumberSpaced(int32_t value) { return FormatNumberSpaced(int64_t{value}); }
+AnsiString FormatNumberSpaced(int32_t value) {
+    return FormatNumberSpaced(int64_t{value});
+}
 
 AnsiString FormatNumberSpaced(double value) {
     if (std::isnan(value)) return "0";
-    double r = std::round(value);  // halves away from zero
+    double r = std::round(value); // halves away from zero
     if (r >= 9.2e18) return FormatNumberSpaced(INT64_MAX);
     if (r <= -9.2e18) return FormatNumberSpaced(INT64_MIN);
     return FormatNumberSpaced(static_cast<int64_t>(r));
 }
 
-AnsiString DecodeLineBreaks(std::string_view s) { return StringReplaceAll(s, "||", "\r\n"); }
-AnsiString EncodeLineBreaks(std::string_view s) { return StringReplaceAll(s, "\r\n", "||"); }
+AnsiString DecodeLineBreaks(std::string_view s) {
+    return StringReplaceAll(s, "||", "\r\n");
+}
+AnsiString EncodeLineBreaks(std::string_view s) {
+    return StringReplaceAll(s, "\r\n", "||");
+}
 
 // ---- Locale-aware case ------------------------------------------------------------------
 
@@ -172,8 +177,8 @@ const ByteMaps& ByteMapsFor(uint32_t cp) {
         auto mapBack = [&](char16_t target, unsigned char& slot) {
             if (target == w[0]) return;
             bool used = false;
-            AnsiString back = platform::WideToMultiByte(cp, std::u16string_view(&target, 1), '?',
-                                                        &used);
+            AnsiString back =
+                platform::WideToMultiByte(cp, std::u16string_view(&target, 1), '?', &used);
             if (!used && back.size() == 1) slot = static_cast<unsigned char>(back[0]);
         };
         mapBack(platform::SimpleUpperChar(w[0]), m.upper[b]);
@@ -188,25 +193,29 @@ bool DropsCapitalAccents(uint32_t lcid) {
     return q != nullptr && q(lcid);
 }
 
-}  // namespace
+} // namespace
 
-void SetUnaccentedCapitalsQuery(TUnaccentedCapitalsQuery query) { g_unaccentedQuery = query; }
+void SetUnaccentedCapitalsQuery(TUnaccentedCapitalsQuery query) {
+    g_unaccentedQuery = query;
+}
 
 WideString StripCapitalAccentsW(std::u16string_view src) {
     WideString out(src);
-    for (char16_t& c : out) c = StripCapitalAccent(c);
+    for (char16_t& c : out)
+        c = StripCapitalAccent(c);
     return out;
 }
 
 AnsiString StripCapitalAccents(std::string_view src) {
     uint32_t cp = platform::AnsiCodePage();
     if (IsMultiByteCodePage(cp)) {
-        return platform::WideToMultiByte(
-            cp, StripCapitalAccentsW(platform::MultiByteToWide(cp, src)));
+        return platform::WideToMultiByte(cp,
+                                         StripCapitalAccentsW(platform::MultiByteToWide(cp, src)));
     }
     const ByteMaps& m = ByteMapsFor(cp);
     AnsiString out(src);
-    for (char& c : out) c = static_cast<char>(m.strip[static_cast<unsigned char>(c)]);
+    for (char& c : out)
+        c = static_cast<char>(m.strip[static_cast<unsigned char>(c)]);
     return out;
 }
 
@@ -231,7 +240,8 @@ AnsiString UpperCaseForLocale(std::string_view src, uint32_t lcid) {
     } else {
         const ByteMaps& m = ByteMapsFor(cp);
         out.assign(src);
-        for (char& c : out) c = static_cast<char>(m.upper[static_cast<unsigned char>(c)]);
+        for (char& c : out)
+            c = static_cast<char>(m.upper[static_cast<unsigned char>(c)]);
     }
     if (DropsCapitalAccents(lcid)) out = StripCapitalAccents(out);
     return out;
@@ -252,9 +262,9 @@ bool SameTextForLocale(uint32_t lcid, std::string_view a, std::string_view b) {
 
 bool SameTextForLocaleW(uint32_t lcid, std::u16string_view a, std::u16string_view b) {
     if (a.size() != b.size()) return false;
-    return platform::CompareStringLocale(lcid, platform::NORM_IGNORECASE | platform::SORT_STRINGSORT,
-                                         UpperCaseForLocaleW(a, lcid),
-                                         UpperCaseForLocaleW(b, lcid)) == 0;
+    return platform::CompareStringLocale(
+               lcid, platform::NORM_IGNORECASE | platform::SORT_STRINGSORT,
+               UpperCaseForLocaleW(a, lcid), UpperCaseForLocaleW(b, lcid)) == 0;
 }
 
 // ---- Hexadecimal ------------------------------------------------------------------------
@@ -266,7 +276,7 @@ int HexDigit(char c) {
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
     return -1;
 }
-}  // namespace
+} // namespace
 
 AnsiString WideStringToHex(std::u16string_view s) {
     static const char kDigits[] = "0123456789ABCDEF";
@@ -287,7 +297,8 @@ WideString HexToWideString(std::string_view s) {
     out.reserve(s.size() / 4);
     for (size_t i = 0; i + 4 <= s.size(); i += 4) {
         int d[4];
-        for (int k = 0; k < 4; ++k) d[k] = HexDigit(s[i + static_cast<size_t>(k)]);
+        for (int k = 0; k < 4; ++k)
+            d[k] = HexDigit(s[i + static_cast<size_t>(k)]);
         if (d[0] < 0 || d[1] < 0 || d[2] < 0 || d[3] < 0) break;
         out.push_back(static_cast<char16_t>((d[0] << 4 | d[1]) | (d[2] << 4 | d[3]) << 8));
     }
@@ -337,14 +348,22 @@ AnsiString IntToRoman(int32_t n) {
 int32_t RomanToInt(std::string_view s, int32_t defaultValue) {
     auto value = [](char c) -> int {
         switch (c) {
-            case 'I': return 1;
-            case 'V': return 5;
-            case 'X': return 10;
-            case 'L': return 50;
-            case 'C': return 100;
-            case 'D': return 500;
-            case 'M': return 1000;
-            default: return 0;
+        case 'I':
+            return 1;
+        case 'V':
+            return 5;
+        case 'X':
+            return 10;
+        case 'L':
+            return 50;
+        case 'C':
+            return 100;
+        case 'D':
+            return 500;
+        case 'M':
+            return 1000;
+        default:
+            return 0;
         }
     };
     int64_t sum = 0;
@@ -375,48 +394,68 @@ namespace {
 std::string OrdinalSuffix(uint64_t n, int lang) {
     uint64_t m100 = n % 100, m10 = n % 10;
     switch (lang) {
-        case LANG_CATALAN:
-            switch (n) {
-                case 1: return "r";
-                case 2: return "n";
-                case 3: return "r";
-                case 4: return "t";
-                default: return "è";
-            }
-        case LANG_CZECH:
-        case LANG_GERMAN:
-        case LANG_FINNISH:
-        case LANG_NORWEGIAN: return ".";
-        case LANG_DANISH:
-            switch (m100) {
-                case 0: return "ende";
-                case 1: return "ste";
-                case 2: return "nden";
-                case 3: return "dje";
-                case 4: return "rde";
-                case 5:
-                case 6:
-                case 11:
-                case 12:
-                case 30: return "te";
-                default: return "nde";
-            }
-        case LANG_SPANISH:
-        case LANG_ITALIAN:
-        case LANG_PORTUGUESE: return "º";
-        case LANG_FRENCH: return n == 1 ? "er" : "e";
-        case LANG_DUTCH: return "e";
-        case LANG_SWEDISH:
-            if (m100 == 11 || m100 == 12) return ":e";
-            return (m10 == 1 || m10 == 2) ? ":a" : ":e";
+    case LANG_CATALAN:
+        switch (n) {
+        case 1:
+            return "r";
+        case 2:
+            return "n";
+        case 3:
+            return "r";
+        case 4:
+            return "t";
         default:
-            if (m100 >= 11 && m100 <= 13) return "th";
-            switch (m10) {
-                case 1: return "st";
-                case 2: return "nd";
-                case 3: return "rd";
-                default: return "th";
-            }
+            return "è";
+        }
+    case LANG_CZECH:
+    case LANG_GERMAN:
+    case LANG_FINNISH:
+    case LANG_NORWEGIAN:
+        return ".";
+    case LANG_DANISH:
+        switch (m100) {
+        case 0:
+            return "ende";
+        case 1:
+            return "ste";
+        case 2:
+            return "nden";
+        case 3:
+            return "dje";
+        case 4:
+            return "rde";
+        case 5:
+        case 6:
+        case 11:
+        case 12:
+        case 30:
+            return "te";
+        default:
+            return "nde";
+        }
+    case LANG_SPANISH:
+    case LANG_ITALIAN:
+    case LANG_PORTUGUESE:
+        return "º";
+    case LANG_FRENCH:
+        return n == 1 ? "er" : "e";
+    case LANG_DUTCH:
+        return "e";
+    case LANG_SWEDISH:
+        if (m100 == 11 || m100 == 12) return ":e";
+        return (m10 == 1 || m10 == 2) ? ":a" : ":e";
+    default:
+        if (m100 >= 11 && m100 <= 13) return "th";
+        switch (m10) {
+        case 1:
+            return "st";
+        case 2:
+            return "nd";
+        case 3:
+            return "rd";
+        default:
+            return "th";
+        }
     }
 }
 
@@ -424,7 +463,7 @@ uint64_t Magnitude(int64_t n) {
     return n < 0 ? 0 - static_cast<uint64_t>(n) : static_cast<uint64_t>(n);
 }
 
-}  // namespace
+} // namespace
 
 WideString FormatOrdinalNumberW(int64_t n, int primaryLanguage) {
     std::string text = std::to_string(n) + OrdinalSuffix(Magnitude(n), primaryLanguage & 0x3FF);
@@ -500,13 +539,14 @@ std::string EnglishOrdinal(const std::string& cardinal) {
     static constexpr struct {
         const char* word;
         const char* ordinal;
-    } kIrregular[] = {{"one", "first"},       {"two", "second"},        {"three", "third"},
-                      {"five", "fifth"},      {"eight", "eighth"},      {"nine", "ninth"},
-                      {"twelve", "twelfth"},  {"twenty", "twentieth"},  {"thirty", "thirtieth"},
-                      {"forty", "fortieth"},  {"fifty", "fiftieth"},    {"sixty", "sixtieth"},
+    } kIrregular[] = {{"one", "first"},          {"two", "second"},       {"three", "third"},
+                      {"five", "fifth"},         {"eight", "eighth"},     {"nine", "ninth"},
+                      {"twelve", "twelfth"},     {"twenty", "twentieth"}, {"thirty", "thirtieth"},
+                      {"forty", "fortieth"},     {"fifty", "fiftieth"},   {"sixty", "sixtieth"},
                       {"seventy", "seventieth"}, {"eighty", "eightieth"}, {"ninety", "ninetieth"}};
     size_t start = cardinal.size();
-    while (start > 0 && std::isalpha(static_cast<unsigned char>(cardinal[start - 1]))) --start;
+    while (start > 0 && std::isalpha(static_cast<unsigned char>(cardinal[start - 1])))
+        --start;
     std::string last = cardinal.substr(start);
     for (const auto& r : kIrregular)
         if (last == r.word) return cardinal.substr(0, start) + r.ordinal;
@@ -515,10 +555,10 @@ std::string EnglishOrdinal(const std::string& cardinal) {
 
 // German ----------------------------------------------------------------------------------
 
-const char* const kDeOnes[20] = {"null",     "eins",     "zwei",     "drei",      "vier",
-                                 "fünf",     "sechs",    "sieben",   "acht",      "neun",
-                                 "zehn",     "elf",      "zwölf",    "dreizehn",  "vierzehn",
-                                 "fünfzehn", "sechzehn", "siebzehn", "achtzehn",  "neunzehn"};
+const char* const kDeOnes[20] = {"null",     "eins",     "zwei",     "drei",     "vier",
+                                 "fünf",     "sechs",    "sieben",   "acht",     "neun",
+                                 "zehn",     "elf",      "zwölf",    "dreizehn", "vierzehn",
+                                 "fünfzehn", "sechzehn", "siebzehn", "achtzehn", "neunzehn"};
 const char* const kDeTens[10] = {"",        "",        "zwanzig", "dreißig", "vierzig",
                                  "fünfzig", "sechzig", "siebzig", "achtzig", "neunzig"};
 
@@ -571,7 +611,7 @@ std::string GermanWords(uint64_t v) {
                 part = std::string("eine ") + s.one;
             } else {
                 part = GermanGroup(count, true, true);
-                if (count % 100 == 1) part += "e";  // hunderteine Millionen
+                if (count % 100 == 1) part += "e"; // hunderteine Millionen
                 part = part + " " + s.many;
             }
             Join(text, part);
@@ -587,8 +627,10 @@ std::string GermanOrdinal(std::string text) {
     static constexpr struct {
         const char* tail;
         const char* stem;
-    } kScaleTails[] = {{" Millionen", "millionste"}, {" Million", "millionste"},
-                       {" Milliarden", "milliardste"}, {" Milliarde", "milliardste"}};
+    } kScaleTails[] = {{" Millionen", "millionste"},
+                       {" Million", "millionste"},
+                       {" Milliarden", "milliardste"},
+                       {" Milliarde", "milliardste"}};
     for (const auto& s : kScaleTails) {
         if (EndsWith(text, s.tail)) {
             text.resize(text.size() - std::string_view(s.tail).size());
@@ -602,8 +644,8 @@ std::string GermanOrdinal(std::string text) {
     static constexpr struct {
         const char* tail;
         const char* replacement;
-    } kEndings[] = {{"null", "nullte"},       {"eins", "erste"},          {"drei", "dritte"},
-                    {"acht", "achte"},        {"ig", "igste"},            {"hundert", "hundertste"},
+    } kEndings[] = {{"null", "nullte"},       {"eins", "erste"}, {"drei", "dritte"},
+                    {"acht", "achte"},        {"ig", "igste"},   {"hundert", "hundertste"},
                     {"tausend", "tausendste"}};
     for (const auto& e : kEndings) {
         if (EndsWith(text, e.tail)) {
@@ -617,16 +659,16 @@ std::string GermanOrdinal(std::string text) {
 // Spanish ---------------------------------------------------------------------------------
 
 const char* const kEsOnes[30] = {
-    "cero",       "uno",          "dos",        "tres",        "cuatro",      "cinco",
-    "seis",       "siete",        "ocho",       "nueve",       "diez",        "once",
-    "doce",       "trece",        "catorce",    "quince",      "dieciséis",   "diecisiete",
-    "dieciocho",  "diecinueve",   "veinte",     "veintiuno",   "veintidós",   "veintitrés",
+    "cero",         "uno",         "dos",        "tres",        "cuatro",     "cinco",
+    "seis",         "siete",       "ocho",       "nueve",       "diez",       "once",
+    "doce",         "trece",       "catorce",    "quince",      "dieciséis",  "diecisiete",
+    "dieciocho",    "diecinueve",  "veinte",     "veintiuno",   "veintidós",  "veintitrés",
     "veinticuatro", "veinticinco", "veintiséis", "veintisiete", "veintiocho", "veintinueve"};
-const char* const kEsTens[10] = {"",          "",          "",        "treinta", "cuarenta",
-                                 "cincuenta", "sesenta",   "setenta", "ochenta", "noventa"};
-const char* const kEsHundreds[10] = {"",           "ciento",       "doscientos", "trescientos",
-                                     "cuatrocientos", "quinientos", "seiscientos", "setecientos",
-                                     "ochocientos", "novecientos"};
+const char* const kEsTens[10] = {"",          "",        "",        "treinta", "cuarenta",
+                                 "cincuenta", "sesenta", "setenta", "ochenta", "noventa"};
+const char* const kEsHundreds[10] = {
+    "",           "ciento",      "doscientos",  "trescientos", "cuatrocientos",
+    "quinientos", "seiscientos", "setecientos", "ochocientos", "novecientos"};
 
 // `apocope`: the number stands before a noun (mil, millones), where uno becomes un.
 std::string SpanishTwoDigits(unsigned d, bool apocope) {
@@ -664,7 +706,7 @@ std::string SpanishWords(uint64_t v) {
     if (v == 0) return "cero";
     std::string text;
     if (v >= 1'000'000) {
-        auto m = static_cast<unsigned>(v / 1'000'000);  // below a million millions
+        auto m = static_cast<unsigned>(v / 1'000'000); // below a million millions
         text = m == 1 ? "un millón" : SpanishBelowMillion(m, true) + " millones";
         v %= 1'000'000;
     }
@@ -674,10 +716,10 @@ std::string SpanishWords(uint64_t v) {
 
 // French ----------------------------------------------------------------------------------
 
-const char* const kFrOnes[20] = {"zéro",     "un",     "deux",     "trois",    "quatre",
-                                 "cinq",     "six",    "sept",     "huit",     "neuf",
-                                 "dix",      "onze",   "douze",    "treize",   "quatorze",
-                                 "quinze",   "seize",  "dix-sept", "dix-huit", "dix-neuf"};
+const char* const kFrOnes[20] = {"zéro",   "un",    "deux",     "trois",    "quatre",
+                                 "cinq",   "six",   "sept",     "huit",     "neuf",
+                                 "dix",    "onze",  "douze",    "treize",   "quatorze",
+                                 "quinze", "seize", "dix-sept", "dix-huit", "dix-neuf"};
 const char* const kFrTens[6] = {"", "", "vingt", "trente", "quarante", "cinquante"};
 
 // A group below 1000. `plural`: the group ends the number or stands before a noun
@@ -759,38 +801,51 @@ std::string FrenchOrdinal(uint64_t v, std::string text) {
 
 const char* MinusWord(int lang) {
     switch (lang) {
-        case LANG_SPANISH: return "menos";
-        case LANG_FRENCH: return "moins";
-        default: return "minus";
+    case LANG_SPANISH:
+        return "menos";
+    case LANG_FRENCH:
+        return "moins";
+    default:
+        return "minus";
     }
 }
 
 int WordsLanguage(int primaryLanguage) {
     int lang = primaryLanguage & 0x3FF;
     switch (lang) {
-        case LANG_GERMAN:
-        case LANG_SPANISH:
-        case LANG_FRENCH: return lang;
-        default: return LANG_ENGLISH;
+    case LANG_GERMAN:
+    case LANG_SPANISH:
+    case LANG_FRENCH:
+        return lang;
+    default:
+        return LANG_ENGLISH;
     }
 }
 
 std::string CardinalWords(uint64_t v, int lang) {
     switch (lang) {
-        case LANG_GERMAN: return GermanWords(v);
-        case LANG_SPANISH: return SpanishWords(v);
-        case LANG_FRENCH: return FrenchWords(v);
-        default: return EnglishWords(v);
+    case LANG_GERMAN:
+        return GermanWords(v);
+    case LANG_SPANISH:
+        return SpanishWords(v);
+    case LANG_FRENCH:
+        return FrenchWords(v);
+    default:
+        return EnglishWords(v);
     }
 }
 
 std::string OrdinalWords(uint64_t v, int lang) {
     std::string cardinal = CardinalWords(v, lang);
     switch (lang) {
-        case LANG_GERMAN: return GermanOrdinal(cardinal);
-        case LANG_SPANISH: return cardinal;
-        case LANG_FRENCH: return FrenchOrdinal(v, cardinal);
-        default: return EnglishOrdinal(cardinal);
+    case LANG_GERMAN:
+        return GermanOrdinal(cardinal);
+    case LANG_SPANISH:
+        return cardinal;
+    case LANG_FRENCH:
+        return FrenchOrdinal(v, cardinal);
+    default:
+        return EnglishOrdinal(cardinal);
     }
 }
 
@@ -809,7 +864,7 @@ WideString Words(int64_t n, int primaryLanguage, bool ordinal) {
     return CapitalizeFirst(text);
 }
 
-}  // namespace
+} // namespace
 
 WideString NumberToWordsW(int64_t n, int primaryLanguage) {
     return Words(n, primaryLanguage, false);
@@ -827,4 +882,4 @@ AnsiString NumberToOrdinalWords(int64_t n, int primaryLanguage) {
     return platform::WideToMultiByte(platform::CP_ACP, NumberToOrdinalWordsW(n, primaryLanguage));
 }
 
-}  // namespace mv
+} // namespace mv

@@ -31,8 +31,7 @@ int CountLeadingPrintable(std::string_view buffer);
 // the text before it, which is replaced too. When `newText` itself contains `oldText`, the
 // inserted text is not searched again, so the call always ends. An empty `oldText` leaves
 // `s` unchanged.
-AnsiString StringReplaceAll(std::string_view s, std::string_view oldText,
-                            std::string_view newText);
+AnsiString StringReplaceAll(std::string_view s, std::string_view oldText, std::string_view newText);
 WideString WideStringReplaceAll(std::u16string_view s, std::u16string_view oldText,
                                 std::u16string_view newText);
 AnsiString ReplaceChar(std::string_view s, char oldChar, char newChar);
@@ -128,4 +127,4 @@ WideString NumberToWordsW(int64_t n, int primaryLanguage);
 AnsiString NumberToOrdinalWords(int64_t n, int primaryLanguage);
 WideString NumberToOrdinalWordsW(int64_t n, int primaryLanguage);
 
-}  // namespace mv
+} // namespace mv

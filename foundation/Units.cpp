@@ -11,51 +11,92 @@
 
 namespace mv {
 
-int32_t TwipsToCm100(int32_t twips) { return MulDiv(twips, 25400, 144000); }
-int32_t TwipsToInch100(int32_t twips) { return MulDiv(twips, 100, 1440); }
-int32_t TwipsToPt100(int32_t twips) { return MulDiv(twips, 100, 200) * 10; }
-int32_t TwipsToPica100(int32_t twips) { return MulDiv(twips, 600, 1440); }
-int32_t TwipsToMm100(int32_t twips) { return MulDiv(twips, 25400, 144000) * 10; }
-int32_t Cm100ToTwips(int32_t value) { return MulDiv(value, 1440, 254); }
-int32_t Inch100ToTwips(int32_t value) { return MulDiv(value, 1440, 100); }
-int32_t Pt100ToTwips(int32_t value) { return MulDiv(value, 20, 100); }
-int32_t Pica100ToTwips(int32_t value) { return MulDiv(value, 1440, 600); }
-int32_t Mm100ToTwips(int32_t value) { return MulDiv(value, 1440, 2540); }
+int32_t TwipsToCm100(int32_t twips) {
+    return MulDiv(twips, 25400, 144000);
+}
+int32_t TwipsToInch100(int32_t twips) {
+    return MulDiv(twips, 100, 1440);
+}
+int32_t TwipsToPt100(int32_t twips) {
+    return MulDiv(twips, 100, 200) * 10;
+}
+int32_t TwipsToPica100(int32_t twips) {
+    return MulDiv(twips, 600, 1440);
+}
+int32_t TwipsToMm100(int32_t twips) {
+    return MulDiv(twips, 25400, 144000) * 10;
+}
+int32_t Cm100ToTwips(int32_t value) {
+    return MulDiv(value, 1440, 254);
+}
+int32_t Inch100ToTwips(int32_t value) {
+    return MulDiv(value, 1440, 100);
+}
+int32_t Pt100ToTwips(int32_t value) {
+    return MulDiv(value, 20, 100);
+}
+int32_t Pica100ToTwips(int32_t value) {
+    return MulDiv(value, 1440, 600);
+}
+int32_t Mm100ToTwips(int32_t value) {
+    return MulDiv(value, 1440, 2540);
+}
 
 int32_t TwipsToUnits(int32_t twips, int32_t unit) {
     switch (unit) {
-        case muCentimeters: return TwipsToCm100(twips);
-        case muInches: return TwipsToInch100(twips);
-        case muPoints: return TwipsToPt100(twips);
-        case muPicas: return TwipsToPica100(twips);
-        default: return TwipsToMm100(twips);
+    case muCentimeters:
+        return TwipsToCm100(twips);
+    case muInches:
+        return TwipsToInch100(twips);
+    case muPoints:
+        return TwipsToPt100(twips);
+    case muPicas:
+        return TwipsToPica100(twips);
+    default:
+        return TwipsToMm100(twips);
     }
 }
 
 int32_t UnitsToTwips(int32_t value, int32_t unit) {
     switch (unit) {
-        case muCentimeters: return Cm100ToTwips(value);
-        case muInches: return Inch100ToTwips(value);
-        case muPoints: return Pt100ToTwips(value);
-        case muPicas: return Pica100ToTwips(value);
-        default: return Mm100ToTwips(value);
+    case muCentimeters:
+        return Cm100ToTwips(value);
+    case muInches:
+        return Inch100ToTwips(value);
+    case muPoints:
+        return Pt100ToTwips(value);
+    case muPicas:
+        return Pica100ToTwips(value);
+    default:
+        return Mm100ToTwips(value);
     }
 }
 
-int32_t TwipsToUnits(int32_t twips) { return TwipsToUnits(twips, Options.General.Measurements); }
-int32_t UnitsToTwips(int32_t value) { return UnitsToTwips(value, Options.General.Measurements); }
+int32_t TwipsToUnits(int32_t twips) {
+    return TwipsToUnits(twips, Options.General.Measurements);
+}
+int32_t UnitsToTwips(int32_t value) {
+    return UnitsToTwips(value, Options.General.Measurements);
+}
 
 const char* GetUnitSuffix(int32_t unit) {
     switch (unit) {
-        case muCentimeters: return " cm";
-        case muInches: return "\"";
-        case muPoints: return " pt";
-        case muPicas: return " pi";
-        default: return " mm";
+    case muCentimeters:
+        return " cm";
+    case muInches:
+        return "\"";
+    case muPoints:
+        return " pt";
+    case muPicas:
+        return " pi";
+    default:
+        return " mm";
     }
 }
 
-const char* GetUnitSuffix() { return GetUnitSuffix(Options.General.Measurements); }
+const char* GetUnitSuffix() {
+    return GetUnitSuffix(Options.General.Measurements);
+}
 
 AnsiString FormatTwips(int32_t twips, int32_t unit, char decimalSeparator) {
     int64_t hundredths = TwipsToUnits(twips, unit);
@@ -90,6 +131,7 @@ AnsiString FormatTwips(int32_t twips) {
 }
 
 namespace {
+// clang-format off
 constexpr std::array<TPaperSize, PaperSizeCount> kPaperSizes = {{
     {12240, 15840, 1, "US Letter, ^8 1/2^ x ^11^ in"},
     {12240, 20160, 5, "US Legal, ^8 1/2^ x ^14^ in"},
@@ -128,10 +170,13 @@ constexpr std::array<TPaperSize, PaperSizeCount> kPaperSizes = {{
     {6236, 13039, 36, "Italian Envelope, ^110^ x ^230^ mm"},
     {-1, -1, 0, "custom"},
 }};
+// clang-format on
 
 constexpr int32_t kPaperTolerance = 20;
 
-bool Near(int32_t a, int32_t b) { return std::abs(int64_t(a) - b) <= kPaperTolerance; }
+bool Near(int32_t a, int32_t b) {
+    return std::abs(int64_t(a) - b) <= kPaperTolerance;
+}
 
 bool Matches(const TPaperSize& p, int32_t width, int32_t height) {
     return (Near(p.Width, width) && Near(p.Height, height)) ||
@@ -143,9 +188,11 @@ int FindRow(int first, int last, int32_t width, int32_t height) {
         if (Matches(kPaperSizes[static_cast<size_t>(row)], width, height)) return row;
     return -1;
 }
-}  // namespace
+} // namespace
 
-std::span<const TPaperSize, PaperSizeCount> PaperSizes() { return kPaperSizes; }
+std::span<const TPaperSize, PaperSizeCount> PaperSizes() {
+    return kPaperSizes;
+}
 
 AnsiString GetPaperSizeName(int row, bool landscape) {
     if (row < 0 || row >= PaperSizeCount) return {};
@@ -181,4 +228,4 @@ int32_t GetPaperDMCode(int32_t width, int32_t height) {
     return kPaperSizes[static_cast<size_t>(FindPaperSize(width, height))].DMCode;
 }
 
-}  // namespace mv
+} // namespace mv

@@ -74,4 +74,4 @@ int FindEnvelopeSize(int32_t width, int32_t height);
 // The paper code of FindPaperSize's row (0 for custom).
 int32_t GetPaperDMCode(int32_t width, int32_t height);
 
-}  // namespace mv
+} // namespace mv

@@ -13,14 +13,15 @@ std::u16string_view UpToZero(std::u16string_view s) {
     size_t z = s.find(u'\0');
     return z == std::u16string_view::npos ? s : s.substr(0, z);
 }
-}  // namespace
+} // namespace
 
 void TWideStringList::SetCapacity(int32_t n) {
     if (n < 0) n = 0;
     if (n == FCapacity) return;
     auto items = std::make_unique<TWideStringItem[]>(static_cast<size_t>(n));
     int32_t keep = FCount < n ? FCount : n;
-    for (int32_t i = 0; i < keep; ++i) items[i] = std::move(FItems[i]);
+    for (int32_t i = 0; i < keep; ++i)
+        items[i] = std::move(FItems[i]);
     FItems = std::move(items);
     FCapacity = n;
     FCount = keep;
@@ -65,7 +66,8 @@ int32_t TWideStringList::AddObject(std::u16string_view text, void* object) {
 void TWideStringList::Insert(int32_t index, std::u16string_view text) {
     assert(index >= 0 && index <= FCount);
     if (FCount == FCapacity) Grow();
-    for (int32_t i = FCount; i > index; --i) FItems[i] = std::move(FItems[i - 1]);
+    for (int32_t i = FCount; i > index; --i)
+        FItems[i] = std::move(FItems[i - 1]);
     FItems[index].FString.assign(text);
     FItems[index].FObject = nullptr;
     ++FCount;
@@ -76,15 +78,18 @@ void TWideStringList::Move(int32_t fromIndex, int32_t toIndex) {
     assert(fromIndex >= 0 && fromIndex < FCount && toIndex >= 0 && toIndex < FCount);
     TWideStringItem item = std::move(FItems[fromIndex]);
     if (fromIndex < toIndex)
-        for (int32_t i = fromIndex; i < toIndex; ++i) FItems[i] = std::move(FItems[i + 1]);
+        for (int32_t i = fromIndex; i < toIndex; ++i)
+            FItems[i] = std::move(FItems[i + 1]);
     else
-        for (int32_t i = fromIndex; i > toIndex; --i) FItems[i] = std::move(FItems[i - 1]);
+        for (int32_t i = fromIndex; i > toIndex; --i)
+            FItems[i] = std::move(FItems[i - 1]);
     FItems[toIndex] = std::move(item);
 }
 
 void TWideStringList::Delete(int32_t index) {
     assert(index >= 0 && index < FCount);
-    for (int32_t i = index; i + 1 < FCount; ++i) FItems[i] = std::move(FItems[i + 1]);
+    for (int32_t i = index; i + 1 < FCount; ++i)
+        FItems[i] = std::move(FItems[i + 1]);
     --FCount;
     FItems[FCount] = TWideStringItem{};
 }
@@ -105,4 +110,4 @@ int32_t TWideStringList::IndexOf(std::u16string_view text) const {
     return -1;
 }
 
-}  // namespace mv
+} // namespace mv

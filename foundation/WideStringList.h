@@ -60,4 +60,4 @@ private:
     int32_t FCount = 0;
 };
 
-}  // namespace mv
+} // namespace mv

@@ -23,7 +23,7 @@ namespace mv::platform {
 namespace {
 
 struct LocaleParts {
-    std::string name;  // ICU name, empty when unknown
+    std::string name; // ICU name, empty when unknown
     std::string language;
     std::string script;
     std::string country;
@@ -59,29 +59,28 @@ struct LangPage {
     uint32_t codePage;
 };
 constexpr LangPage kLanguagePages[] = {
-    {"th", 874},   {"ja", 932},   {"ko", 949},   {"cs", 1250},  {"hu", 1250},  {"pl", 1250},
-    {"ro", 1250},  {"hr", 1250},  {"sk", 1250},  {"sl", 1250},  {"sq", 1250},  {"bs", 1250},
-    {"tk", 1250},  {"ru", 1251},  {"uk", 1251},  {"be", 1251},  {"bg", 1251},  {"mk", 1251},
-    {"kk", 1251},  {"ky", 1251},  {"tt", 1251},  {"mn", 1251},  {"tg", 1251},  {"ba", 1251},
-    {"sah", 1251}, {"el", 1253},  {"tr", 1254},  {"az", 1254},  {"uz", 1254},  {"he", 1255},
-    {"yi", 1255},  {"ar", 1256},  {"fa", 1256},  {"ur", 1256},  {"ps", 1256},  {"ug", 1256},
-    {"prs", 1256}, {"ckb", 1256}, {"sd", 1256},  {"et", 1257},  {"lv", 1257},  {"lt", 1257},
-    {"vi", 1258},  {"hi", 0},     {"bn", 0},     {"ta", 0},     {"te", 0},     {"kn", 0},
-    {"ml", 0},     {"mr", 0},     {"gu", 0},     {"pa", 0},     {"or", 0},     {"as", 0},
-    {"sa", 0},     {"kok", 0},    {"ne", 0},     {"si", 0},     {"ka", 0},     {"hy", 0},
-    {"am", 0},     {"km", 0},     {"lo", 0},     {"bo", 0},     {"dv", 0},     {"syr", 0},
-    {"ii", 0},     {"iu", 0},     {"chr", 0},    {"ti", 0},     {"my", 0},
+    {"th", 874},   {"ja", 932},   {"ko", 949},  {"cs", 1250}, {"hu", 1250}, {"pl", 1250},
+    {"ro", 1250},  {"hr", 1250},  {"sk", 1250}, {"sl", 1250}, {"sq", 1250}, {"bs", 1250},
+    {"tk", 1250},  {"ru", 1251},  {"uk", 1251}, {"be", 1251}, {"bg", 1251}, {"mk", 1251},
+    {"kk", 1251},  {"ky", 1251},  {"tt", 1251}, {"mn", 1251}, {"tg", 1251}, {"ba", 1251},
+    {"sah", 1251}, {"el", 1253},  {"tr", 1254}, {"az", 1254}, {"uz", 1254}, {"he", 1255},
+    {"yi", 1255},  {"ar", 1256},  {"fa", 1256}, {"ur", 1256}, {"ps", 1256}, {"ug", 1256},
+    {"prs", 1256}, {"ckb", 1256}, {"sd", 1256}, {"et", 1257}, {"lv", 1257}, {"lt", 1257},
+    {"vi", 1258},  {"hi", 0},     {"bn", 0},    {"ta", 0},    {"te", 0},    {"kn", 0},
+    {"ml", 0},     {"mr", 0},     {"gu", 0},    {"pa", 0},    {"or", 0},    {"as", 0},
+    {"sa", 0},     {"kok", 0},    {"ne", 0},    {"si", 0},    {"ka", 0},    {"hy", 0},
+    {"am", 0},     {"km", 0},     {"lo", 0},    {"bo", 0},    {"dv", 0},    {"syr", 0},
+    {"ii", 0},     {"iu", 0},     {"chr", 0},   {"ti", 0},    {"my", 0},
 };
 
-}  // namespace
+} // namespace
 
 uint32_t LocaleAnsiCodePage(uint32_t lcid) {
     LocaleParts p = PartsOf(lcid);
     if (p.name.empty()) return 0;
     const std::string& s = p.script;
     if (p.language == "zh") {
-        if (s == "Hant" || p.country == "TW" || p.country == "HK" || p.country == "MO")
-            return 950;
+        if (s == "Hant" || p.country == "TW" || p.country == "HK" || p.country == "MO") return 950;
         return 936;
     }
     if (s == "Cyrl") return 1251;
@@ -92,7 +91,7 @@ uint32_t LocaleAnsiCodePage(uint32_t lcid) {
         if (p.language == "az" || p.language == "uz") return 1254;
         return 1252;
     }
-    if (p.language == "sr") return 1251;  // Serbian without a script tag is Cyrillic
+    if (p.language == "sr") return 1251; // Serbian without a script tag is Cyrillic
     for (const LangPage& lp : kLanguagePages)
         if (p.language == lp.language) return lp.codePage;
     return 1252;
@@ -123,13 +122,14 @@ icu::Locale IcuLocale(uint32_t lcid) {
     if (p.name.empty()) return icu::Locale("en_US");
     return icu::Locale(p.name.c_str());
 }
-}  // namespace
+} // namespace
 
 char16_t LocaleDecimalSeparator(uint32_t lcid) {
     UErrorCode err = U_ZERO_ERROR;
     icu::DecimalFormatSymbols sym(IcuLocale(lcid), err);
     if (U_FAILURE(err)) return u'.';
-    const icu::UnicodeString& s = sym.getConstSymbol(icu::DecimalFormatSymbols::kDecimalSeparatorSymbol);
+    const icu::UnicodeString& s =
+        sym.getConstSymbol(icu::DecimalFormatSymbols::kDecimalSeparatorSymbol);
     return s.length() > 0 ? static_cast<char16_t>(s.charAt(0)) : u'.';
 }
 
@@ -172,17 +172,16 @@ const icu::Collator* CollatorFor(uint32_t lcid, bool ignoreCase) {
     cache[key] = std::move(c);
     return result;
 }
-}  // namespace
+} // namespace
 
 int CompareStringLocale(uint32_t lcid, uint32_t flags, std::u16string_view a,
                         std::u16string_view b) {
     const icu::Collator* c = CollatorFor(lcid, (flags & NORM_IGNORECASE) != 0);
     if (!c) return a < b ? -1 : (a == b ? 0 : 1);
     UErrorCode err = U_ZERO_ERROR;
-    UCollationResult r = c->compare(reinterpret_cast<const UChar*>(a.data()),
-                                    static_cast<int32_t>(a.size()),
-                                    reinterpret_cast<const UChar*>(b.data()),
-                                    static_cast<int32_t>(b.size()), err);
+    UCollationResult r =
+        c->compare(reinterpret_cast<const UChar*>(a.data()), static_cast<int32_t>(a.size()),
+                   reinterpret_cast<const UChar*>(b.data()), static_cast<int32_t>(b.size()), err);
     if (U_FAILURE(err)) return a < b ? -1 : (a == b ? 0 : 1);
     return r == UCOL_LESS ? -1 : (r == UCOL_EQUAL ? 0 : 1);
 }
@@ -206,7 +205,7 @@ WideString SimpleUpperCase(std::u16string_view text) {
         if (U16_IS_LEAD(c) && i + 1 < out.size() && U16_IS_TRAIL(out[i + 1])) {
             UChar32 cp = U16_GET_SUPPLEMENTARY(c, out[i + 1]);
             UChar32 up = u_toupper(cp);
-            if (up > 0xFFFF) {  // stays a pair, so the length is kept
+            if (up > 0xFFFF) { // stays a pair, so the length is kept
                 out[i] = static_cast<char16_t>(U16_LEAD(up));
                 out[i + 1] = static_cast<char16_t>(U16_TRAIL(up));
             }
@@ -218,4 +217,4 @@ WideString SimpleUpperCase(std::u16string_view text) {
     return out;
 }
 
-}  // namespace mv::platform
+} // namespace mv::platform

@@ -47,4 +47,4 @@ WideString SimpleUpperCase(std::u16string_view text);
 char16_t SimpleUpperChar(char16_t ch);
 char16_t SimpleLowerChar(char16_t ch);
 
-}  // namespace mv::platform
+} // namespace mv::platform

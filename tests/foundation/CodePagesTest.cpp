@@ -21,15 +21,16 @@ TEST(CodePages, SingleBytePagesRoundTripEveryMappedByte) {
             const std::string byte(1, static_cast<char>(b));
             WideString w = AnsiToWide(byte, cp);
             ASSERT_EQ(w.size(), 1u) << cp << " byte " << b;
-            if (w[0] == 0xFFFD) continue;  // a hole in the page
+            if (w[0] == 0xFFFD) continue; // a hole in the page
             ++mapped;
             EXPECT_EQ(WideToAnsi(w, cp), byte) << cp << " byte " << b;
         }
-        EXPECT_GE(mapped, 215) << cp;  // 1255 has the most holes
+        EXPECT_GE(mapped, 215) << cp; // 1255 has the most holes
     }
     // Every Mac Roman byte is a character.
     std::string all;
-    for (int b = 0; b < 256; ++b) all.push_back(static_cast<char>(b));
+    for (int b = 0; b < 256; ++b)
+        all.push_back(static_cast<char>(b));
     EXPECT_EQ(WideToAnsi(AnsiToWide(all, 10000), 10000), all);
 }
 
@@ -46,7 +47,7 @@ TEST(CodePages, DoubleBytePagesRoundTripTheirScripts) {
     };
     for (const auto& c : cases) {
         AnsiString bytes = WideToAnsi(c.text, c.cp);
-        EXPECT_EQ(bytes.size(), c.bytes) << c.cp;  // the whole text, never cut at its length
+        EXPECT_EQ(bytes.size(), c.bytes) << c.cp; // the whole text, never cut at its length
         EXPECT_EQ(AnsiToWide(bytes, c.cp), c.text) << c.cp;
     }
 }
@@ -56,12 +57,13 @@ TEST(CodePages, CodePageOfCharFollowsTheTable) {
         char16_t ch;
         uint32_t cp;
     } cases[] = {
-        {u'A', 1252},    {0x0160, 1252}, {0x20AC, 1252}, {0x2019, 1252}, {0x0159, 1250},
-        {0x0100, 1257},  {0x011E, 1254}, {0x03A9, 1253}, {0x0416, 1251}, {0x05D0, 1255},
-        {0x0627, 1256},  {0x0108, 7},    {0x0E01, 7},    {0x4E2D, 7},    {0x2018, 1252},
-        {0x2023, 7},
+        {u'A', 1252},   {0x0160, 1252}, {0x20AC, 1252}, {0x2019, 1252},
+        {0x0159, 1250}, {0x0100, 1257}, {0x011E, 1254}, {0x03A9, 1253},
+        {0x0416, 1251}, {0x05D0, 1255}, {0x0627, 1256}, {0x0108, 7},
+        {0x0E01, 7},    {0x4E2D, 7},    {0x2018, 1252}, {0x2023, 7},
     };
-    for (const auto& c : cases) EXPECT_EQ(CodePageOfChar(c.ch, 7), c.cp) << int(c.ch);
+    for (const auto& c : cases)
+        EXPECT_EQ(CodePageOfChar(c.ch, 7), c.cp) << int(c.ch);
 
     EXPECT_EQ(CodePageOfChar(0x0096, 7), 1252u);
     EXPECT_EQ(CodePageOfChar(0x00A0, 7), 1252u);
@@ -83,12 +85,13 @@ TEST(CodePages, TabledLettersExistInTheirCodePage) {
         if (cp == NoCodePage || (ch >= 0x80 && ch <= 0x9F) || (ch >= 0x0300 && ch <= 0x036F))
             continue;
         if (bestFit.find(static_cast<char16_t>(ch)) != std::u16string::npos) continue;
-        EXPECT_TRUE(platform::CodePageHasChar(cp, ch)) << std::hex << int(ch) << " in " << std::dec << cp;
+        EXPECT_TRUE(platform::CodePageHasChar(cp, ch))
+            << std::hex << int(ch) << " in " << std::dec << cp;
     }
 }
 
 TEST(CodePages, MostCommonCodePageCountsCharacters) {
-    EXPECT_EQ(MostCommonCodePage(u"ЖЖΩΩ", 7), 1251u);  // a tie goes to the lower number
+    EXPECT_EQ(MostCommonCodePage(u"ЖЖΩΩ", 7), 1251u); // a tie goes to the lower number
     EXPECT_EQ(MostCommonCodePage(u"ЖΩΩ", 7), 1253u);
     EXPECT_EQ(MostCommonCodePage(u"ab Ж", 7), 1252u);
     EXPECT_EQ(MostCommonCodePage(u"中文", 7), 7u);
@@ -106,7 +109,7 @@ TEST(CodePages, SplitIntoCodePageRunsConvertsRunByRun) {
     SplitIntoCodePageRuns(u"ab\u0416\u0416\u4E2D\u0159", out, pages, ends);
     EXPECT_EQ(pages, (std::vector<uint32_t>{1252, 1251, NoCodePage, 1250}));
     EXPECT_EQ(ends, (std::vector<int32_t>{2, 4, 5, 6}));
-    EXPECT_EQ(out, "ab\xC6\xC6?\xF8");  // the CJK run uses the default page, one byte each
+    EXPECT_EQ(out, "ab\xC6\xC6?\xF8"); // the CJK run uses the default page, one byte each
 
     SplitIntoCodePageRuns(u"", out, pages, ends);
     EXPECT_TRUE(out.empty());
@@ -122,9 +125,10 @@ TEST(CodePages, WideToUtf8BufferWritesRealUtf8) {
         {u"A", "A"},
         {u"\u00E9", "\xC3\xA9"},
         {u"\u20AC", "\xE2\x82\xAC"},
-        {u"\U0001F600", "\xF0\x9F\x98\x80"},  // one four-byte sequence, not two of three
+        {u"\U0001F600", "\xF0\x9F\x98\x80"}, // one four-byte sequence, not two of three
         {u"x\U00010348y", "x\xF0\x90\x8D\x88y"},
-        {std::u16string(1, char16_t(0xD800)) + u"a", "\xEF\xBF\xBD" "a"},  // unpaired
+        {std::u16string(1, char16_t(0xD800)) + u"a", "\xEF\xBF\xBD"
+                                                     "a"}, // unpaired
         {std::u16string(1, char16_t(0xDC00)), "\xEF\xBF\xBD"},
     };
     for (const auto& c : cases) {
@@ -141,7 +145,8 @@ TEST(CodePages, WideToUtf8BufferWritesRealUtf8) {
 
 TEST(CodePages, MacRomanToAnsiKeepsCharactersThatAnsiHas) {
     const auto& t = MacToAnsiTable();
-    for (int b = 0; b < 0x80; ++b) EXPECT_EQ(t[b], b);
+    for (int b = 0; b < 0x80; ++b)
+        EXPECT_EQ(t[b], b);
     EXPECT_EQ(MacToAnsi("\x80\x8E\xD2quote\xD3 \xA5 \xAA \xC9"),
               "\xC4\xE9\x93quote\x94 \x95 \x99 \x85");
     // Wherever the Mac character exists in Windows-1252, the table gives exactly that byte.
@@ -149,7 +154,7 @@ TEST(CodePages, MacRomanToAnsiKeepsCharactersThatAnsiHas) {
         WideString ch = platform::MultiByteToWide(10000, std::string(1, char(b)));
         bool used = false;
         AnsiString ansi = platform::WideToMultiByte(1252, ch, '?', &used);
-        if (used || b == 0xDB) continue;  // 0xDB: currency sign or euro, by Mac OS version
+        if (used || b == 0xDB) continue; // 0xDB: currency sign or euro, by Mac OS version
         EXPECT_EQ(t[b], static_cast<uint8_t>(ansi[0])) << std::hex << b;
     }
     char buf[3];
@@ -162,13 +167,26 @@ TEST(CodePages, LanguageTags) {
         const char* tag;
         uint32_t lcid;
     } cases[] = {
-        {"de-AT", 0x0C07}, {"de-XX", 0x0407},     {"1031", 1031},      {"de", 0},
-        {"", 0},           {"12ab", 0},           {"DE-AT", 0},        {"kok-IN", 0x0457},
-        {"es-ES-ts", 0x040A}, {"sr-SP-Latn", 0x081A}, {"ur-IN", 0x0820}, {"en-JM", 0x2009},
-        {"es-UY", 0x380A}, {"xx-YY", 0},          {"a-b", 0},          {"zh-XX", 0x0404},
+        {"de-AT", 0x0C07},
+        {"de-XX", 0x0407},
+        {"1031", 1031},
+        {"de", 0},
+        {"", 0},
+        {"12ab", 0},
+        {"DE-AT", 0},
+        {"kok-IN", 0x0457},
+        {"es-ES-ts", 0x040A},
+        {"sr-SP-Latn", 0x081A},
+        {"ur-IN", 0x0820},
+        {"en-JM", 0x2009},
+        {"es-UY", 0x380A},
+        {"xx-YY", 0},
+        {"a-b", 0},
+        {"zh-XX", 0x0404},
         {"99999999999", 0},
     };
-    for (const auto& c : cases) EXPECT_EQ(LanguageTagToLCID(c.tag), c.lcid) << c.tag;
+    for (const auto& c : cases)
+        EXPECT_EQ(LanguageTagToLCID(c.tag), c.lcid) << c.tag;
 
     EXPECT_EQ(LCIDToLanguageTag(0x0407), "de-DE");
     EXPECT_EQ(LCIDToLanguageTag(0x0457), "kok-IN");
@@ -195,7 +213,7 @@ TEST(CodePages, LocalesCodePagesAndCharsets) {
         {0x0426, 1257, 186}, {0x042A, 1258, 163}, {0x041E, 874, 222},  {0x0411, 932, 128},
         {0x0804, 936, 134},  {0x0412, 949, 129},  {0x0404, 950, 136},  {0x0C04, 950, 136},
         {0x0C1A, 1251, 204}, {0x081A, 1250, 238}, {0x042C, 1254, 162}, {0x0439, 0, 0},
-        {0x10407, 1252, 0},  // only the low 16 bits count
+        {0x10407, 1252, 0}, // only the low 16 bits count
     };
     for (const auto& c : cases) {
         EXPECT_EQ(GetLocaleAnsiCodePage(c.lcid), c.codePage) << std::hex << c.lcid;
@@ -212,7 +230,7 @@ TEST(CodePages, LocalesCodePagesAndCharsets) {
     EXPECT_EQ(CodePageToCharset(932), 128);
     EXPECT_EQ(CodePageToCharset(10000), 77);
     SetDefaultCodePages(1250, 238);
-    EXPECT_EQ(CharsetToCodePage(2), 1250u);  // no translation: the program's default
+    EXPECT_EQ(CharsetToCodePage(2), 1250u); // no translation: the program's default
     EXPECT_EQ(CodePageToCharset(65001), 238);
     SetDefaultCodePages(1252, 0);
 
@@ -227,5 +245,5 @@ TEST(CodePages, LanguageNames) {
     EXPECT_EQ(GetLanguageName(0), "");
 }
 
-}  // namespace
-}  // namespace mv
+} // namespace
+} // namespace mv

@@ -15,9 +15,9 @@ TEST(Units, ConversionsRoundHalvesAwayFromZero) {
         int32_t cm100, inch100, pt100, pica100, mm100;
     } cases[] = {
         {1440, 254, 100, 7200, 600, 2540},
-        {567, 100, 39, 2840, 236, 1000},  // 1 cm is 567 twips (1.0002 cm)
+        {567, 100, 39, 2840, 236, 1000}, // 1 cm is 567 twips (1.0002 cm)
         {-1440, -254, -100, -7200, -600, -2540},
-        {1, 0, 0, 10, 0, 0},       // half a hundredth of a point rounds up
+        {1, 0, 0, 10, 0, 0}, // half a hundredth of a point rounds up
         {-1, 0, 0, -10, 0, 0},
         {0, 0, 0, 0, 0, 0},
     };
@@ -39,7 +39,7 @@ TEST(Units, ConversionsRoundHalvesAwayFromZero) {
     for (int32_t unit = 0; unit <= 4; ++unit)
         for (int32_t twips : {0, 1440, 2880, 7200, -1440})
             EXPECT_NEAR(UnitsToTwips(TwipsToUnits(twips, unit), unit), twips, 3) << unit;
-    EXPECT_EQ(TwipsToUnits(1440, 9), TwipsToMm100(1440));  // unknown units are millimetres
+    EXPECT_EQ(TwipsToUnits(1440, 9), TwipsToMm100(1440)); // unknown units are millimetres
     EXPECT_EQ(UnitsToTwips(2540, 9), 1440);
 }
 
@@ -49,13 +49,19 @@ TEST(Units, FormatTwipsPerUnit) {
         int32_t unit;
         const char* text;
     } cases[] = {
-        {1440, muCentimeters, "2.54 cm"}, {1440, muInches, "1\""},  {1440, muPoints, "72 pt"},
-        {1440, muPicas, "6 pi"},          {1440, muMillimeters, "25 mm"},
-        {720, muInches, "0.5\""},         {-720, muInches, "-0.5\""},
-        {567, muCentimeters, "1 cm"},     {250, muPoints, "12 pt"},  // 12.5 rounds to even
-        {270, muPoints, "14 pt"},         // 13.5 rounds to even
-        {850, muMillimeters, "15 mm"},    // 14.99...: 1500 hundredths
-        {8, muPoints, "0 pt"},            {-8, muPoints, "0 pt"},
+        {1440, muCentimeters, "2.54 cm"},
+        {1440, muInches, "1\""},
+        {1440, muPoints, "72 pt"},
+        {1440, muPicas, "6 pi"},
+        {1440, muMillimeters, "25 mm"},
+        {720, muInches, "0.5\""},
+        {-720, muInches, "-0.5\""},
+        {567, muCentimeters, "1 cm"},
+        {250, muPoints, "12 pt"},      // 12.5 rounds to even
+        {270, muPoints, "14 pt"},      // 13.5 rounds to even
+        {850, muMillimeters, "15 mm"}, // 14.99...: 1500 hundredths
+        {8, muPoints, "0 pt"},
+        {-8, muPoints, "0 pt"},
         {1440, 7, "25 mm"},
     };
     for (const auto& c : cases)
@@ -69,7 +75,7 @@ TEST(Units, OptionUnitDrivesTheShortForms) {
     EXPECT_EQ(TwipsToUnits(1440), 100);
     EXPECT_EQ(UnitsToTwips(250), 3600);
     EXPECT_STREQ(GetUnitSuffix(), "\"");
-    EXPECT_EQ(FormatTwips(2160).substr(0, 1), "1");  // 1.5" with the locale's separator
+    EXPECT_EQ(FormatTwips(2160).substr(0, 1), "1"); // 1.5" with the locale's separator
     Options.General.Measurements = muPicas;
     EXPECT_STREQ(GetUnitSuffix(), " pi");
     EXPECT_EQ(FormatTwips(1440), "6 pi");
@@ -80,7 +86,7 @@ TEST(Units, PaperSizeTableAndNames) {
     auto sizes = PaperSizes();
     for (int row = 0; row < CustomPaperSize; ++row) {
         EXPECT_GT(sizes[row].Width, 0) << row;
-        EXPECT_LE(sizes[row].Width, sizes[row].Height) << row;  // all rows are portrait
+        EXPECT_LE(sizes[row].Width, sizes[row].Height) << row; // all rows are portrait
         EXPECT_EQ(FindPaperSize(sizes[row].Width, sizes[row].Height), row) << row;
     }
     EXPECT_EQ(sizes[CustomPaperSize].Width, -1);
@@ -99,7 +105,8 @@ TEST(Units, PaperSizeTableAndNames) {
         {36, false, ""},
         {-1, false, ""},
     };
-    for (const auto& c : names) EXPECT_EQ(GetPaperSizeName(c.row, c.landscape), c.name) << c.row;
+    for (const auto& c : names)
+        EXPECT_EQ(GetPaperSizeName(c.row, c.landscape), c.name) << c.row;
 }
 
 TEST(Units, FindPaperAndEnvelopeWithinTolerance) {
@@ -108,17 +115,17 @@ TEST(Units, FindPaperAndEnvelopeWithinTolerance) {
         int paper, envelope;
         int32_t code;
     } cases[] = {
-        {11905, 16838, 9, -1, 9},   // A4
-        {16838, 11905, 9, -1, 9},   // A4 landscape
-        {11925, 16858, 9, -1, 9},   // 20 twips off
-        {11926, 16838, 35, -1, 0},  // 21 twips off
+        {11905, 16838, 9, -1, 9},  // A4
+        {16838, 11905, 9, -1, 9},  // A4 landscape
+        {11925, 16858, 9, -1, 9},  // 20 twips off
+        {11926, 16838, 35, -1, 0}, // 21 twips off
         {12240, 15840, 0, -1, 1},
-        {14173, 20013, 25, 25, 33},  // B4 envelope: B4 sheet is 56 twips longer
-        {14173, 20060, 11, -1, 12},  // B4 sheet
-        {6236, 12472, 31, 31, 27},   // DL
-        {8787, 12472, 29, 29, 0},    // E5 has no paper code
+        {14173, 20013, 25, 25, 33}, // B4 envelope: B4 sheet is 56 twips longer
+        {14173, 20060, 11, -1, 12}, // B4 sheet
+        {6236, 12472, 31, 31, 27},  // DL
+        {8787, 12472, 29, 29, 0},   // E5 has no paper code
         {5000, 5000, 35, -1, 0},
-        {-1, -1, 35, -1, 0},         // custom is never matched
+        {-1, -1, 35, -1, 0}, // custom is never matched
     };
     for (const auto& c : cases) {
         EXPECT_EQ(FindPaperSize(c.width, c.height), c.paper) << c.width << "x" << c.height;
@@ -127,5 +134,5 @@ TEST(Units, FindPaperAndEnvelopeWithinTolerance) {
     }
 }
 
-}  // namespace
-}  // namespace mv
+} // namespace
+} // namespace mv

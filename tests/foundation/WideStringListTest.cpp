@@ -9,7 +9,8 @@ namespace {
 
 std::vector<std::u16string> Texts(const TWideStringList& l) {
     std::vector<std::u16string> out;
-    for (int32_t i = 0; i < l.Count(); ++i) out.push_back(l.Get(i));
+    for (int32_t i = 0; i < l.Count(); ++i)
+        out.push_back(l.Get(i));
     return out;
 }
 
@@ -55,7 +56,7 @@ TEST(TWideStringList, EditingKeepsStringsAndObjectsTogether) {
     l.PutObject(0, &a);
     EXPECT_EQ(l.Get(0), u"put");
     EXPECT_EQ(l.GetObject(0), &a);
-    l.SetCapacity(2);  // shrinking drops the items beyond it
+    l.SetCapacity(2); // shrinking drops the items beyond it
     EXPECT_EQ(l.Count(), 2);
 }
 
@@ -66,18 +67,18 @@ TEST(TWideStringList, IndexOfFollowsCaseRuleAndLocale) {
     l.Add(u"\u00E9t\u00E9");
     EXPECT_EQ(l.IndexOf(u"WORD"), 1);
     EXPECT_EQ(l.IndexOf(u"\u00C9T\u00C9"), 2);
-    EXPECT_EQ(l.IndexOf(u"ete"), -1);  // accents count
-    EXPECT_EQ(l.IndexOf(std::u16string_view(u"Word\0tail", 9)), 1);  // texts end at a zero
+    EXPECT_EQ(l.IndexOf(u"ete"), -1);                               // accents count
+    EXPECT_EQ(l.IndexOf(std::u16string_view(u"Word\0tail", 9)), 1); // texts end at a zero
     EXPECT_EQ(l.IndexOf(u"missing"), -1);
     l.CaseSensitive = true;
     EXPECT_EQ(l.IndexOf(u"WORD"), -1);
     EXPECT_EQ(l.IndexOf(u"Word"), 1);
-    l.Locale = 0x041F;  // Turkish: dotted and dotless i are different letters
+    l.Locale = 0x041F; // Turkish: dotted and dotless i are different letters
     l.CaseSensitive = false;
     l.Add(u"kit");
     EXPECT_EQ(l.IndexOf(u"KIT"), -1);
     EXPECT_EQ(l.IndexOf(u"K\u0130T"), 3);
 }
 
-}  // namespace
-}  // namespace mv
+} // namespace
+} // namespace mv
