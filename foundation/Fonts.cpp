@@ -1,0 +1,600 @@
+#include "foundation/Fonts.h"
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+
+#include "foundation/CodePages.h"
+#include "foundation/Kerning.h"
+#include "foundation/MsgBox.h"
+#include "platform/base/Encoding.h"
+
+namespace mv {
+
+TFontManager* FontManager = nullptr;
+TSharedFont* LastSharedFont = nullptr;
+std::function<void(uint8_t)> FontEntropySink;
+
+const char* const FontSubstitutes[71] = {
+    "Arial,Helvetica",
+    "Arial Narrow,Helvetica-Narrow",
+    "Avant Garde,Century Gothic",
+    "AvantGarde,Avant Garde",
+    "Book Antiqua,Palatino",
+    "Bookman,Bookman Old Style",
+    "Bookman Old Style,Bookman",
+    "Century Gothic,AvantGarde",
+    "Century Schoolbook,NewCenturySchlbk",
+    "CG Times,CG Times (W1)",
+    "CG Times (W1),Times New Roman",
+    "CGTimes_Scale,CG Times",
+    "Chicago,Arial",
+    "Courier 10cpi,Roman 10cpi",
+    "Courier 12cpi,Roman 12cpi",
+    "Courier 5cpi,Roman 5cpi",
+    "Courier 6cpi,Roman 6cpi",
+    "Courier New,Courier",
+    "Courier PS,Roman PS",
+    "Courier,Courier New",
+    "CourierPC,MS LineDraw",
+    "Elite,Roman 12cpi",
+    "EliteD,Roman 6cpi",
+    "Garamond MT,Garamond",
+    "Geneva,Arial",
+    "Gothic,Century Gothic",
+    "Helv,Helvetica",
+    "Helvetica,Arial",
+    "Helvetica Narrow,Arial Narrow",
+    "Helvetica-Narrow,Helvetica Narrow",
+    "HGGothicE-PRO,HGPGothicE",
+    "Kafisma,Arial",
+    "Letter Gothic,Courier New",
+    "Linedraw,Courier New",
+    "London,Old English Text MT",
+    "Los Angeles,Onyx",
+    "Meiryo,MS Gothic",
+    "Monaco,Courier New",
+    "Monotype Corsiva,ZapfChancery",
+    "Monotype Sorts,ZapfDingbats",
+    "MS LineDraw,Courier New",
+    "MT Symbol,Symbol",
+    "New Century Schlbk,Century Schoolbook",
+    "New York,Times New Roman",
+    "NewCenturySchlbk,New Century Schlbk",
+    "NLQ,Roman 10cpi",
+    "NLQDblHigh,NLQII 10cpi",
+    "Palatino,Book Antiqua",
+    "Pica,Roman 10cpi",
+    "PicaD,Roman 5cpi",
+    "PS,Roman PS",
+    "PSD,Roman PX",
+    "PSNLQ,Courier PS",
+    "Roman 10cpi,Courier 10cpi",
+    "Roman 12cpi,Courier 12cpi",
+    "Roman 5cpi,Courier 5cpi",
+    "Roman 6cpi,Courier 6cpi",
+    "Roman PS,Courier PS",
+    "StarSymbol,OpenSymbol",
+    "Times,Times Roman",
+    "Times New Roman,Times",
+    "Times Roman,Times New Roman",
+    "TimesNewRoman,Times New Roman",
+    "Tms Rmn,Times Roman",
+    "Univers,Univers (W1)",
+    "Univers (W1),Arial",
+    "Univers_Scale,Univers",
+    "Zapf Chancery,Monotype Corsiva",
+    "Zapf Dingbats,Monotype Sorts",
+    "ZapfChancery,Zapf Chancery",
+    "ZapfDingbats,Zapf Dingbats",
+};
+
+namespace {
+
+// Face names compare without regard to case (ASCII letters; other bytes as they are).
+int CompareText(std::string_view a, std::string_view b) {
+    const size_t n = std::min(a.size(), b.size());
+    for (size_t i = 0; i < n; ++i) {
+        const int ca = std::tolower(static_cast<unsigned char>(a[i]));
+        const int cb = std::tolower(static_cast<unsigned char>(b[i]));
+        if (ca != cb) return ca < cb ? -1 : 1;
+    }
+    return a.size() == b.size() ? 0 : a.size() < b.size() ? -1 : 1;
+}
+bool SameText(std::string_view a, std::string_view b) { return CompareText(a, b) == 0; }
+
+// The name less its last word: everything before the last blank; empty without a blank.
+std::string DropLastWord(std::string_view Name) {
+    const size_t blank = Name.rfind(' ');
+    return blank == std::string_view::npos ? std::string() : std::string(Name.substr(0, blank));
+}
+
+// The substitutes table as a sorted name list (with row numbers) and the rows' substitutes.
+struct TSubstTable {
+    std::vector<std::pair<std::string, size_t>> Names;
+    std::vector<std::string> Substitutes;
+    TSubstTable() {
+        for (size_t row = 0; row < std::size(FontSubstitutes); ++row) {
+            const std::string_view text = FontSubstitutes[row];
+            const size_t comma = text.find(',');
+            Names.emplace_back(std::string(text.substr(0, comma)), row);
+            Substitutes.emplace_back(comma == std::string_view::npos ? std::string()
+                                                                      : std::string(text.substr(comma + 1)));
+        }
+        std::stable_sort(Names.begin(), Names.end(), [](const auto& a, const auto& b) {
+            return CompareText(a.first, b.first) < 0;
+        });
+    }
+    const std::string* Find(std::string_view Name) const {
+        auto it = std::lower_bound(Names.begin(), Names.end(), Name, [](const auto& e, std::string_view n) {
+            return CompareText(e.first, n) < 0;
+        });
+        if (it == Names.end() || !SameText(it->first, Name)) return nullptr;
+        return &Substitutes[it->second];
+    }
+};
+
+const TSubstTable& SubstTable() {
+    static const TSubstTable table;
+    return table;
+}
+
+// Two formats give the same shared font when font, size, bold to underline and scale agree.
+bool SameFontFormat(const TCharFormat& a, const TCharFormat& b) {
+    return a.Font == b.Font && a.Size == b.Size && a.Bold == b.Bold && a.Italic == b.Italic &&
+           a.Strike == b.Strike && a.DoubleStrike == b.DoubleStrike && a.Underline == b.Underline &&
+           a.Scale == b.Scale;
+}
+
+bool IsFarEastCharset(int32_t c) {
+    return c == platform::SHIFTJIS_CHARSET || c == platform::GB2312_CHARSET ||
+           c == platform::CHINESEBIG5_CHARSET;
+}
+
+}  // namespace
+
+// ---- TSharedFont -----------------------------------------------------------------------------
+
+TSharedFont::TSharedFont(TFontManager& Manager, const TCharFormat& Fmt, bool Preview,
+                         platform::TDeviceContext* DC, int32_t Size) {
+    using namespace platform;
+    Format = Fmt;
+    Format.Size = Size;
+    const TRegFont* reg = Manager.RegFont(Format.Font);
+    const TFontFamily* fam = reg ? Manager.FamilyOf(*reg) : nullptr;
+    std::string face;
+    bool resolvable = false;
+    if (fam) {
+        face = fam->Name;
+        resolvable = true;
+    } else if (reg) {
+        face = reg->Name;
+        std::string subst;
+        Manager.GetSubstituteName(face, true, subst);
+        resolvable = !subst.empty();
+    }
+
+    TLogFont lf = Manager.BuildLogFont(Format);
+    if (fam && IsFarEastCharset(fam->Charset)) lf.Charset = DEFAULT_CHARSET;
+    lf.Underline = 0;  // lines are drawn by the layout code
+    lf.StrikeOut = 0;
+
+    auto create = [&] {
+        Handle = std::make_unique<TGdiFont>(lf);
+        if (FontEntropySink) FontEntropySink(uint8_t(reinterpret_cast<uintptr_t>(Handle.get())));
+        if (DC) DC->SelectFont(Handle.get());
+        Metrics = Handle->Metrics();
+    };
+    create();
+    if (Format.Scale != 100 && Format.Scale > 0) {
+        lf.Width = std::max<int32_t>(1, int32_t((int64_t(Metrics.tmAveCharWidth) * Format.Scale + 50) / 100));
+        create();
+    }
+
+    std::string used = Handle->TextFace();
+    if (used.size() > 32) used.resize(32);
+    if (SameText(used, face)) {
+        if (!resolvable) {
+            // A face that is no scalable installed family: draw with a standard face instead.
+            lf.FaceName = "Arial";
+            create();
+        }
+    } else {
+        const bool retry = (lf.Charset != ANSI_CHARSET && lf.Charset != DEFAULT_CHARSET && !resolvable) ||
+                           (lf.Charset == ANSI_CHARSET && fam && fam->Charset != SYMBOL_CHARSET);
+        if (retry) {
+            lf.Charset = DEFAULT_CHARSET;
+            create();
+        }
+        if (!Preview) {
+            if (retry) used = Handle->TextFace();
+            if (!SameText(used, lf.FaceName)) {
+                Manager.SubstFrom.push_back(lf.FaceName);
+                Manager.SubstTo.push_back(used);
+            }
+        }
+    }
+    Ascent = Metrics.tmAscent + Metrics.tmExternalLeading / 2;
+    Descent = Metrics.tmDescent + Metrics.tmExternalLeading - Metrics.tmExternalLeading / 2;
+    if (!Handle->GetCharWidths(0, 255, Widths)) {
+        for (int c = 255; c >= 0; --c)
+            if (!Handle->GetCharWidths(uint32_t(c), uint32_t(c), &Widths[c])) Widths[c] = 0;
+    }
+}
+
+int32_t TSharedFont::TextWidth(std::string_view Text) const {
+    int32_t w = 0;
+    for (char c : Text) w += Widths[static_cast<uint8_t>(c)];
+    return w;
+}
+
+int32_t TSharedFont::WideTextWidth(std::u16string_view Text) const {
+    const uint32_t cp = Handle->CodePage();
+    int32_t w = 0;
+    for (size_t i = 0; i < Text.size(); ++i) {
+        char32_t ch = Text[i];
+        if (ch < 0x80 && cp != 0) {
+            w += Widths[ch];
+            continue;
+        }
+        if (ch >= 0xD800 && ch < 0xDC00 && i + 1 < Text.size() && Text[i + 1] >= 0xDC00 &&
+            Text[i + 1] < 0xE000) {
+            ch = 0x10000 + ((ch - 0xD800) << 10) + (Text[i + 1] - 0xDC00);
+            ++i;
+        }
+        w += Handle->WideCharWidth(ch);
+    }
+    return w;
+}
+
+// ---- TFontManager ----------------------------------------------------------------------------
+
+TFontManager::TFontManager(bool Portable, const std::filesystem::path& ProgramFolder)
+    : FPortable(Portable) {
+    if (Portable && !ProgramFolder.empty()) {
+        for (const char* ext : {".otf", ".ttc", ".ttf"}) {
+            std::error_code ec;
+            std::vector<std::string> found;
+            for (auto it = std::filesystem::recursive_directory_iterator(
+                     ProgramFolder, std::filesystem::directory_options::skip_permission_denied, ec);
+                 !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
+                if (!it->is_regular_file(ec)) continue;
+                if (SameText(it->path().extension().string(), ext)) found.push_back(it->path().string());
+            }
+            std::sort(found.begin(), found.end());
+            for (const std::string& f : found)
+                if (platform::AddFontResource(f)) PrivateFontFiles.push_back(f);
+        }
+        if (!PrivateFontFiles.empty() && OnFontChange) OnFontChange();
+    }
+    FDefaultCharset = mv::DefaultCharset();
+    if (FDefaultCharset == platform::SYMBOL_CHARSET) FDefaultCharset = platform::ANSI_CHARSET;
+    EnumerateFamilies();
+    MatchRegisteredFonts();
+    for (const auto& rec : platform::EnumFontFamilies())
+        if (rec.Scalable) RegisterFont(rec.FaceName, rec.Charset, true);
+    ArialFont = RegisterFont("Arial", FDefaultCharset, false);
+    TimesFont = RegisterFont("Times New Roman", FDefaultCharset, false);
+    SymbolFont = RegisterFont("Symbol", platform::DEFAULT_CHARSET, false);
+    if (!FontManager) FontManager = this;
+}
+
+TFontManager::~TFontManager() {
+    for (const auto& f : SharedFonts)
+        if (LastSharedFont == f.get()) LastSharedFont = nullptr;
+    SharedFonts.clear();
+    for (const std::string& f : PrivateFontFiles) platform::RemoveFontResource(f);
+    if (!PrivateFontFiles.empty() && OnFontChange) OnFontChange();
+    if (FontManager == this) FontManager = nullptr;
+}
+
+const TRegFont* TFontManager::RegFont(int32_t FontNumber) const {
+    if (FontNumber < 0 || size_t(FontNumber) >= RegFonts.size()) return nullptr;
+    return RegFonts[size_t(FontNumber)].get();
+}
+
+const TFontFamily* TFontManager::FamilyOf(const TRegFont& Font) const {
+    if (!Font.Installed || Font.Family < 0 || size_t(Font.Family) >= Families.size()) return nullptr;
+    return Families[size_t(Font.Family)].get();
+}
+
+std::string TFontManager::GetRegFontName(int32_t FontNumber) const {
+    const TRegFont* f = RegFont(FontNumber);
+    if (!f) return {};
+    const TFontFamily* fam = FamilyOf(*f);
+    return fam ? fam->Name : f->Name;
+}
+
+void TFontManager::EnumerateFamilies() {
+    Families.clear();
+    std::string lastFace;
+    bool haveLast = false;
+    for (const auto& rec : platform::EnumFontFamilies()) {
+        if (!rec.Scalable || !(rec.PitchAndFamily & platform::TMPF_VECTOR)) continue;
+        if ((haveLast && rec.FaceName == lastFace) || rec.Charset == platform::OEM_CHARSET) continue;
+        lastFace = rec.FaceName;
+        haveLast = true;
+        if (!rec.FaceName.empty() && rec.FaceName[0] == '@') continue;  // vertical faces
+        auto fam = std::make_unique<TFontFamily>();
+        fam->Name = rec.FaceName;
+        fam->Charset = rec.Charset;
+        fam->PitchAndFamily = rec.PitchAndFamily;
+        Families.push_back(std::move(fam));
+    }
+    std::stable_sort(Families.begin(), Families.end(), [](const auto& a, const auto& b) {
+        return CompareText(a->Name, b->Name) < 0;
+    });
+}
+
+void TFontManager::MatchRegisteredFonts() {
+    std::vector<TRegFont*> work;
+    for (const auto& f : RegFonts) work.push_back(f.get());
+    for (const auto& fam : Families) fam->Used = false;
+    for (size_t i = 0; i < Families.size(); ++i) {
+        for (auto it = work.begin(); it != work.end(); ++it) {
+            if (SameText((*it)->Name, Families[i]->Name)) {
+                (*it)->Installed = true;
+                (*it)->Family = int32_t(i);
+                Families[i]->Used = true;
+                work.erase(it);
+                break;
+            }
+        }
+    }
+    for (size_t k = work.size(); k-- > 0;) {
+        const std::string shorter = DropLastWord(work[k]->Name);
+        const int32_t fam = shorter.empty() ? -1 : IndexOfFamily(shorter);
+        if (fam >= 0) {
+            work[k]->Installed = true;
+            work[k]->Family = fam;
+            Families[size_t(fam)]->Used = true;
+            work.erase(work.begin() + std::ptrdiff_t(k));
+            break;
+        }
+    }
+    for (size_t i = 0; i < Families.size(); ++i) {
+        if (Families[i]->Used) continue;
+        auto f = std::make_unique<TRegFont>();
+        f->Installed = true;
+        f->Family = int32_t(i);
+        f->FontId = NextFontId++;
+        f->Name = Families[i]->Name;
+        f->Charset = Families[i]->Charset;
+        RegFonts.push_back(std::move(f));
+        Families[i]->Used = true;
+    }
+    for (TRegFont* f : work) {
+        f->Installed = false;
+        f->Family = -1;
+    }
+}
+
+int32_t TFontManager::IndexOfFamily(std::string_view Name) const {
+    for (size_t i = Families.size(); i-- > 0;)
+        if (SameText(Families[i]->Name, Name)) return int32_t(i);
+    return -1;
+}
+
+int32_t TFontManager::IndexOfFont(std::string_view Name) const {
+    for (size_t i = 0; i < RegFonts.size(); ++i)
+        if (SameText(RegFonts[i]->Name, Name)) return int32_t(i);
+    return -1;
+}
+
+int32_t TFontManager::FindFamily(std::string_view Name, bool MatchPrefix) const {
+    auto search = [&](std::string_view n) -> int32_t {
+        size_t lo = 0, hi = Families.size();
+        while (lo < hi) {
+            const size_t mid = (lo + hi) / 2;
+            const int c = CompareText(Families[mid]->Name, n);
+            if (c == 0) return int32_t(mid);
+            if (c < 0) lo = mid + 1;
+            else hi = mid;
+        }
+        return -1;
+    };
+    int32_t found = search(Name);
+    if (found < 0 && MatchPrefix) {
+        const std::string shorter = DropLastWord(Name);
+        if (!shorter.empty()) found = search(shorter);
+    }
+    return found;
+}
+
+int32_t TFontManager::RegisterFont(std::string_view Name, int32_t Charset, bool MatchPrefix) {
+    const int32_t family = FindFamily(Name, MatchPrefix);
+    int32_t reuseId = -1;
+    if (family >= 0) {
+        if (Charset == AnyCharset) {
+            for (size_t i = 0; i < RegFonts.size(); ++i)
+                if (RegFonts[i]->Family == family && SameText(RegFonts[i]->Name, Name)) return int32_t(i);
+            Charset = FDefaultCharset;
+        }
+        for (size_t i = RegFonts.size(); i-- > 0;) {
+            if (RegFonts[i]->Family != family) continue;
+            if (RegFonts[i]->Charset == Charset) return int32_t(i);
+            reuseId = RegFonts[i]->FontId;
+        }
+    } else {
+        // Not installed. "Any" takes the first font of that name, else the default set.
+        if (Charset == AnyCharset) {
+            for (size_t i = 0; i < RegFonts.size(); ++i)
+                if (RegFonts[i]->Family == -1 && SameText(RegFonts[i]->Name, Name)) return int32_t(i);
+            Charset = FDefaultCharset;
+        }
+        for (size_t i = 0; i < RegFonts.size(); ++i) {
+            if (RegFonts[i]->Family != -1 || !SameText(RegFonts[i]->Name, Name)) continue;
+            if (RegFonts[i]->Charset == Charset) return int32_t(i);
+            reuseId = RegFonts[i]->FontId;
+        }
+    }
+    if (family >= 0) {
+        const bool symbolFamily = Families[size_t(family)]->Charset == platform::SYMBOL_CHARSET;
+        // A symbol face is used in its symbol set, a text face never in the symbol set. A
+        // request that already names the right set is added below (never redirected again).
+        if (symbolFamily && Charset != platform::SYMBOL_CHARSET)
+            return RegisterFont(Name, platform::SYMBOL_CHARSET, false);
+        if (!symbolFamily && Charset == platform::SYMBOL_CHARSET)
+            return RegisterFont(Name, FDefaultCharset, false);
+    }
+    auto f = std::make_unique<TRegFont>();
+    f->FontId = reuseId >= 0 ? reuseId : NextFontId++;
+    f->Name = std::string(Name);
+    f->Family = family;
+    f->Installed = family >= 0;
+    f->Charset = Charset;
+    RegFonts.push_back(std::move(f));
+    return int32_t(RegFonts.size() - 1);
+}
+
+int32_t TFontManager::GetCharsetVariant(int32_t FontId, int32_t Charset) {
+    size_t first = RegFonts.size();
+    for (size_t i = 0; i < RegFonts.size(); ++i)
+        if (RegFonts[i]->FontId == FontId) {
+            first = i;
+            break;
+        }
+    if (first == RegFonts.size()) return -1;
+    const TRegFont& base = *RegFonts[first];
+    if (const TFontFamily* fam = FamilyOf(base)) {
+        const bool symbolFamily = fam->Charset == platform::SYMBOL_CHARSET;
+        if (symbolFamily != (Charset == platform::SYMBOL_CHARSET)) Charset = fam->Charset;
+    }
+    for (size_t i = first; i < RegFonts.size(); ++i)
+        if (RegFonts[i]->FontId == FontId && RegFonts[i]->Charset == Charset) return int32_t(i);
+    auto copy = std::make_unique<TRegFont>(base);
+    copy->Charset = Charset;
+    RegFonts.push_back(std::move(copy));
+    return int32_t(RegFonts.size() - 1);
+}
+
+void TFontManager::GetSubstituteName(std::string_view Name, bool Strict, std::string& Result) const {
+    const TSubstTable& table = SubstTable();
+    Result = std::string(Name);
+    std::vector<std::string> visited{Result};
+    for (;;) {
+        const std::string* subst = table.Find(Result);
+        if (!subst) {
+            Result.clear();
+            break;
+        }
+        Result = *subst;
+        if (std::any_of(visited.begin(), visited.end(),
+                        [&](const std::string& v) { return SameText(v, Result); })) {
+            Result.clear();
+            break;
+        }
+        if (IndexOfFamily(Result) >= 0) break;
+        visited.push_back(Result);
+    }
+    if (!Strict && Result.empty()) {
+        for (size_t i = 0; i < SubstFrom.size() && i < SubstTo.size(); ++i)
+            if (SameText(SubstFrom[i], Name)) {
+                Result = SubstTo[i];
+                return;
+            }
+        Result = std::string(Name);
+    }
+}
+
+platform::TLogFont TFontManager::BuildLogFont(const TCharFormat& Format) const {
+    platform::TLogFont lf;
+    lf.Height = Format.Size;
+    lf.Weight = Format.Bold * 300 + 400;
+    lf.Italic = uint8_t(Format.Italic != 0);
+    lf.Underline = uint8_t(Format.Underline != 0);
+    lf.StrikeOut = uint8_t(Format.Strike != 0);
+    const TRegFont* reg = RegFont(Format.Font);
+    if (!reg) return lf;
+    lf.Charset = reg->Charset;
+    if (const TFontFamily* fam = FamilyOf(*reg)) lf.FaceName = fam->Name;
+    else GetSubstituteName(reg->Name, false, lf.FaceName);
+    if (lf.FaceName.size() > 31) lf.FaceName.resize(31);
+    return lf;
+}
+
+TSharedFont* TFontManager::SelectSharedFont(const TCharFormat& Format, int32_t Size, bool Preview,
+                                            bool Select, platform::TDeviceContext* DC) {
+    TCharFormat want = Format;
+    want.Size = Size;
+    if (LastSharedFont && SameFontFormat(LastSharedFont->Format, want)) {
+        if (Select && !FontSelected) {
+            if (DC) DC->SelectFont(LastSharedFont->Handle.get());
+            FontSelected = true;
+        }
+        return LastSharedFont;
+    }
+    for (const auto& f : SharedFonts) {
+        if (!SameFontFormat(f->Format, want)) continue;
+        LastSharedFont = f.get();
+        if (Select) {
+            if (DC) DC->SelectFont(f->Handle.get());
+            FontSelected = true;
+        } else {
+            FontSelected = false;
+        }
+        ++f->UseCount;
+        return LastSharedFont;
+    }
+    auto font = std::make_unique<TSharedFont>(*this, Format, Preview, DC, Size);
+    if (SharedFonts.size() >= MaxSharedFonts) {
+        // Free the fonts at places 30 to 39; the 40th (least used after a sort) stays.
+        SharedFonts.erase(SharedFonts.begin() + 29, SharedFonts.begin() + 39);
+    }
+    SharedFonts.insert(SharedFonts.begin(), std::move(font));
+    LastSharedFont = SharedFonts.front().get();
+    ++LastSharedFont->UseCount;
+    FontSelected = true;
+    return LastSharedFont;
+}
+
+void TFontManager::SortSharedFonts() {
+    std::stable_sort(SharedFonts.begin(), SharedFonts.end(),
+                     [](const auto& a, const auto& b) { return a->UseCount > b->UseCount; });
+}
+
+void TFontManager::RefreshFonts() {
+    EnumerateFamilies();
+    MatchRegisteredFonts();
+    LastSharedFont = nullptr;
+    FontSelected = false;
+    SharedFonts.clear();
+    SubstFrom.clear();
+    SubstTo.clear();
+    if (KerningManager) KerningManager->Clear();
+    if (OnFontsRefreshed) OnFontsRefreshed();
+}
+
+bool TFontManager::CheckFontName(int32_t& FontNumber, const std::string& Name) {
+    const bool numberSet = FontNumber != NotSet;
+    if (numberSet && Name.empty()) {
+        ShowInfoMsg("Font name cannot be blank.");
+        return false;
+    }
+    if (IndexOfFont(Name) < 0 && (numberSet || !Name.empty())) {
+        std::string text = "The \"%s\" font is absent from the System Font List. Use this font anyway?";
+        text.replace(text.find("%s"), 2, Name);
+        if (ShowOptionalMsgDlg(text, mtWarning, 10) == mrNo) return false;
+    }
+    if (numberSet || !Name.empty()) {
+        const TRegFont* current = numberSet ? RegFont(FontNumber) : nullptr;
+        FontNumber = RegisterFont(Name, current ? current->Charset : 0, true);
+    }
+    return true;
+}
+
+void TFontManager::GetFontNames(std::vector<TFontNameEntry>& List) const {
+    List.clear();
+    std::vector<bool> listed(Families.size(), false);
+    for (const std::string& fav : FavoriteFonts) {
+        const int32_t fam = IndexOfFamily(fav);
+        if (fam < 0) continue;
+        List.push_back({Families[size_t(fam)]->Name, fam});
+        listed[size_t(fam)] = true;
+    }
+    if (UseFavoritesOnly) return;
+    for (size_t i = 0; i < Families.size(); ++i)
+        if (!listed[i]) List.push_back({Families[i]->Name, int32_t(i)});
+}
+
+}  // namespace mv

@@ -1,0 +1,142 @@
+// The font manager: the installed font families, the registered fonts whose list index is the
+// font number stored in every character format, the cache of created fonts with their
+// metrics and byte-code widths that all measuring and drawing shares, the substitution of
+// missing faces, the check of typed font names and the names shown in font boxes.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "foundation/Formats.h"
+#include "platform/gdi/DeviceContext.h"
+#include "platform/gdi/GdiFont.h"
+
+namespace mv {
+
+// "Any character set" in RegisterFont.
+constexpr int32_t AnyCharset = static_cast<int32_t>(0x80000000u);
+// The cache holds at most this many created fonts; when full, ten are freed at a time.
+constexpr size_t MaxSharedFonts = 40;
+
+class TFontFamily {
+public:
+    std::string Name;
+    int32_t Charset = 0;
+    int32_t PitchAndFamily = 0;
+    bool Used = false;
+};
+
+class TRegFont {
+public:
+    bool Installed = false;
+    int32_t Family = -1;
+    int32_t FontId = 0;
+    std::string Name;
+    int32_t Charset = 0;
+};
+
+class TFontManager;
+
+// A created font with its metrics and the widths of the 256 byte codes, shared by every
+// piece of code that measures or draws text in that format and size.
+class TSharedFont {
+public:
+    TSharedFont(TFontManager& Manager, const TCharFormat& Format, bool Preview,
+                platform::TDeviceContext* DC, int32_t Size);
+
+    std::unique_ptr<platform::TGdiFont> Handle;
+    TCharFormat Format{};
+    platform::TTextMetric Metrics;
+    int32_t Ascent = 0;
+    int32_t Descent = 0;
+    int32_t Widths[256] = {};
+    int32_t UseCount = 0;
+
+    // Sum of the widths of the bytes (in the font's code page).
+    int32_t TextWidth(std::string_view Text) const;
+    // Width of UTF-16 text: characters of the font's code page from the width table, others
+    // from the font itself.
+    int32_t WideTextWidth(std::u16string_view Text) const;
+};
+
+// The shared font handed out last (null when none).
+extern TSharedFont* LastSharedFont;
+
+// Font-box entry: a name with its family index.
+struct TFontNameEntry {
+    std::string Name;
+    int32_t Family = -1;
+};
+
+class TFontManager {
+public:
+    // Portable: the program runs from a removable drive; then every "*.otf", "*.ttc" and
+    // "*.ttf" below ProgramFolder is added as a private font while the manager lives.
+    explicit TFontManager(bool Portable = false, const std::filesystem::path& ProgramFolder = {});
+    ~TFontManager();
+    TFontManager(const TFontManager&) = delete;
+    TFontManager& operator=(const TFontManager&) = delete;
+
+    std::vector<std::string> PrivateFontFiles;
+    bool FontSelected = false;
+    std::vector<std::unique_ptr<TSharedFont>> SharedFonts;
+    std::vector<std::string> SubstFrom, SubstTo;
+    int32_t NextFontId = 0;
+    int32_t ArialFont = -1, TimesFont = -1, SymbolFont = -1;
+    std::vector<std::string> FavoriteFonts;  // kept sorted by the options holder
+    std::vector<std::unique_ptr<TFontFamily>> Families;
+    std::vector<std::unique_ptr<TRegFont>> RegFonts;
+    // The option "Use My Favorite Fonts only"; set by the options holder.
+    bool UseFavoritesOnly = false;
+    // Called after RefreshFonts has rebuilt the lists: the shell lays out the open documents
+    // again and refills the symbol window's font box.
+    std::function<void()> OnFontsRefreshed;
+    // Called when private fonts were added or removed, so that other windows learn of it.
+    std::function<void()> OnFontChange;
+
+    int32_t RegisterFont(std::string_view Name, int32_t Charset, bool MatchPrefix);
+    int32_t IndexOfFamily(std::string_view Name) const;
+    int32_t IndexOfFont(std::string_view Name) const;
+    bool CheckFontName(int32_t& FontNumber, const std::string& Name);
+    int32_t GetCharsetVariant(int32_t FontId, int32_t Charset);
+    void GetFontNames(std::vector<TFontNameEntry>& List) const;
+    void GetSubstituteName(std::string_view Name, bool Strict, std::string& Result) const;
+    TSharedFont* SelectSharedFont(const TCharFormat& Format, int32_t Size, bool Preview,
+                                  bool Select, platform::TDeviceContext* DC);
+    void RefreshFonts();
+    void SortSharedFonts();
+
+    // The display name of a registered font: the family's name when installed.
+    std::string GetRegFontName(int32_t FontNumber) const;
+    const TRegFont* RegFont(int32_t FontNumber) const;
+    // The family of a registered font (null when not installed or out of range).
+    const TFontFamily* FamilyOf(const TRegFont& Font) const;
+    // The system font request of a character format and its registered font.
+    platform::TLogFont BuildLogFont(const TCharFormat& Format) const;
+    // The program's default character set as taken at creation.
+    int32_t DefaultCharset() const { return FDefaultCharset; }
+
+    void EnumerateFamilies();
+    void MatchRegisteredFonts();
+    int32_t FindFamily(std::string_view Name, bool MatchPrefix) const;
+
+private:
+    int32_t FDefaultCharset = 0;
+    bool FPortable = false;
+};
+
+// The global font manager, created and freed by the start-up code.
+extern TFontManager* FontManager;
+
+// The built-in table of face substitutes ("Face,Substitute").
+extern const char* const FontSubstitutes[71];
+
+// Feeds a byte of each new font handle to the encryption entropy pool when set.
+extern std::function<void(uint8_t)> FontEntropySink;
+
+}  // namespace mv
