@@ -3,9 +3,11 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <string_view>
 
 #include "foundation/Colors.h"
 #include "foundation/TabTables.h"
+#include "foundation/Units.h"
 #include "platform/base/Encoding.h"
 #include "platform/base/Locale.h"
 
@@ -14,14 +16,6 @@ namespace mv {
 TParFormatClipboard ParFormatClipboard;
 
 namespace {
-
-// Multiply, then divide, rounding halves away from zero.
-int32_t MulDivRound(int32_t a, int32_t b, int32_t c) {
-    if (c == 0) return -1;
-    const int64_t p = int64_t(a) * b;
-    const int64_t q = (std::llabs(p) * 2 + std::llabs(c)) / (2 * std::llabs(int64_t(c)));
-    return int32_t(((p < 0) != (c < 0)) ? -q : q);
-}
 
 char DecimalSeparator() {
     const char sep = FormatDescrServices().DecimalSeparator;
@@ -36,7 +30,7 @@ char DecimalSeparator() {
 std::string FormatLength(int32_t twips) {
     const auto& f = FormatDescrServices().FormatTwips;
     if (f) return f(twips);
-    return FormatGeneralNumber(DescrTwipsToPt100(twips) / 100.0) + " pt";
+    return FormatTwips(twips);
 }
 
 std::string FontName(int32_t font) {
@@ -116,7 +110,7 @@ void DescribeChar(const TCharFormat& f, TDescrBuilder& out, bool useDefaults) {
     if (f.Spacing != NotSet) {
         out.Add(f.Spacing == 0 ? std::string("no expansion")
                                : "expansion: " +
-                                     FormatGeneralNumber(DescrTwipsToPt100(f.Spacing) / 100.0) +
+                                     FormatGeneralNumber(TwipsToPt100(f.Spacing) / 100.0) +
                                      " pt");
     }
     if (f.VertOffset != NotSet) {
@@ -133,7 +127,7 @@ void DescribeChar(const TCharFormat& f, TDescrBuilder& out, bool useDefaults) {
 
 std::string SpacingText(int32_t v) {
     if (v == AutoSpacing) return "Auto";
-    return FormatGeneralNumber(DescrTwipsToPt100(v) / 100.0) + " pt";
+    return FormatGeneralNumber(TwipsToPt100(v) / 100.0) + " pt";
 }
 
 void DescribePar(const TParFormat& p, TDescrBuilder& out) {
@@ -156,10 +150,10 @@ void DescribePar(const TParFormat& p, TDescrBuilder& out) {
             else out.Add("single line spacing multiple: " + FormatGeneralNumber(v / 240.0));
         } else if (v <= 0) {
             out.Add("line spacing exactly: " +
-                    FormatGeneralNumber(DescrTwipsToPt100(-v) / 100.0) + " pt");
+                    FormatGeneralNumber(TwipsToPt100(-v) / 100.0) + " pt");
         } else {
             out.Add("line spacing at least: " +
-                    FormatGeneralNumber(DescrTwipsToPt100(v) / 100.0) + " pt");
+                    FormatGeneralNumber(TwipsToPt100(v) / 100.0) + " pt");
         }
     }
     if (p.RightIndent != NotSet) out.Add("right indent: " + FormatLength(p.RightIndent));
@@ -213,8 +207,6 @@ TFormatDescrServices& FormatDescrServices() {
     static TFormatDescrServices services;
     return services;
 }
-
-int32_t DescrTwipsToPt100(int32_t Twips) { return MulDivRound(Twips, 100, 200) * 10; }
 
 std::string FormatGeneralNumber(double Value) {
     char buf[64];

@@ -15,7 +15,7 @@ namespace mv {
 // start-up. Each entry may be empty; the descriptions then use the fallback named.
 struct TFormatDescrServices {
     // A length in twips as the user sees it, in the chosen unit with its suffix.
-    // Fallback: points (" pt").
+    // Fallback: FormatTwips in the options' unit.
     std::function<std::string(int32_t twips)> FormatTwips;
     // The display name of a font number. Fallback: the font manager's name of the number.
     std::function<std::string(int32_t font)> FontDisplayName;
@@ -59,8 +59,6 @@ extern TParFormatClipboard ParFormatClipboard;
 // Copies the format without its style, outline level, list, list level and table mark.
 void SetParFormatClipboard(const TParFormat& F, const std::string& StyleName);
 
-// Hundredths of a point, in steps of a tenth: MulDiv(twips, 100, 200) * 10.
-int32_t DescrTwipsToPt100(int32_t Twips);
 // A number in general format: up to 15 significant digits, no trailing zeros.
 std::string FormatGeneralNumber(double Value);
 

@@ -184,7 +184,7 @@ TEST(FormatRecords, EmptinessAndClipboard) {
     EXPECT_EQ(UnderlineKindIndex(5), -1);
 }
 
-TEST(FormatRecords, GeneralNumbersAndPoints) {
+TEST(FormatRecords, GeneralNumbers) {
     auto& s = FormatDescrServices();
     const char saved = s.DecimalSeparator;
     s.DecimalSeparator = ',';
@@ -193,11 +193,6 @@ TEST(FormatRecords, GeneralNumbersAndPoints) {
     EXPECT_EQ(FormatGeneralNumber(2.0), "2");
     EXPECT_EQ(FormatGeneralNumber(1.0 / 3.0), "0.333333333333333");
     s.DecimalSeparator = saved;
-    // Rounded to tenths of a point, halves away from zero.
-    EXPECT_EQ(DescrTwipsToPt100(1), 10);
-    EXPECT_EQ(DescrTwipsToPt100(-1), -10);
-    EXPECT_EQ(DescrTwipsToPt100(20), 100);
-    EXPECT_EQ(DescrTwipsToPt100(7), 40);
 }
 
 }  // namespace
