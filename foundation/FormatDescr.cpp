@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "foundation/Colors.h"
+#include "foundation/Fonts.h"
 #include "foundation/TabTables.h"
 #include "foundation/Units.h"
 #include "platform/base/Encoding.h"
@@ -36,7 +37,7 @@ std::string FormatLength(int32_t twips) {
 std::string FontName(int32_t font) {
     const auto& f = FormatDescrServices().FontDisplayName;
     if (f) return f(font);
-    return "#" + std::to_string(font);
+    return FontManager ? FontManager->GetRegFontName(font) : std::string();
 }
 
 std::string LowerCase(const std::string& s) {

@@ -17,7 +17,7 @@ struct TFormatDescrServices {
     // A length in twips as the user sees it, in the chosen unit with its suffix.
     // Fallback: FormatTwips in the options' unit.
     std::function<std::string(int32_t twips)> FormatTwips;
-    // The display name of a font number. Fallback: the font manager's name of the number.
+    // The display name of a font number. Fallback: the font manager's display name.
     std::function<std::string(int32_t font)> FontDisplayName;
     // The kind of the list a paragraph format's list field names: 0 bulleted, 1 numbered,
     // 2 multilevel; -1 when unknown. Fallback: the list part is left out.

@@ -4,6 +4,7 @@
 
 #include "foundation/Exceptions.h"
 #include "foundation/FormatDescr.h"
+#include "foundation/Fonts.h"
 #include "foundation/MsgBox.h"
 #include "platform/base/Encoding.h"
 #include "platform/base/Locale.h"
@@ -428,8 +429,8 @@ TStyleManager::TStyleManager() {
         return DefaultStyles[DefaultStyles.Add(std::move(s))];
     };
     TStyle& normal = add("Normal", -1, 0);
-    // The font manager has put Arial's number into the label format by now.
-    normal.CharFormat.Font = MarkLabelFormat.Font;
+    // Without a font manager (tests), the label format's font is Arial's number too.
+    normal.CharFormat.Font = FontManager ? FontManager->ArialFont : MarkLabelFormat.Font;
     normal.CharFormat.Size = 20;
     for (int32_t i = 1; i <= 9; ++i) {
         TStyle& h = add(BuiltInStyleNames[i], 0, 0);

@@ -86,7 +86,7 @@ TEST(Styles, DefaultListAndEffectiveFormats) {
     TParFormat pf;
     h3.GetEffectiveFormats(&cf, &pf, 0);
     TCharFormat wantChar = DefaultCharFormat;
-    wantChar.Font = MarkLabelFormat.Font;
+    wantChar.Font = d[0].CharFormat.Font;
     wantChar.Size = 20;
     wantChar.Language = NotSet;
     EXPECT_TRUE(CharFormatsEqual(cf, wantChar));
