@@ -494,9 +494,14 @@ void OpenURLOrFile(const std::string& TargetIn) {
     if (target.empty()) return;
     if (IsURLText(target)) {
         if (target.find('@') == std::string::npos || target.find("//") != std::string::npos) {
-            const std::string address = AddDefaultScheme(target);
+            std::string address = AddDefaultScheme(target);
             TURLComponents c;
             ParseURL(address, c);
+            // "www..." keeps its form as text, but the desktop opener needs the scheme.
+            if (c.Scheme.empty()) {
+                address = "http://" + address;
+                ParseURL(address, c);
+            }
             const std::string scheme = LowerAscii(c.Scheme);
             if (scheme == "file") {
                 std::string path = platform::FileUrlToPath(address);

@@ -278,6 +278,9 @@ std::vector<std::string> SplitExecLine(const std::string& Exec) {
                 if (q == '\\' && i + 1 < Exec.size()) {
                     cur += Exec[i + 1];
                     i += 2;
+                } else if (q == '%' && i + 1 < Exec.size() && Exec[i + 1] == '%') {
+                    cur += '%';
+                    i += 2;
                 } else if (q == '"') {
                     closed = true;
                     ++i;
@@ -304,14 +307,6 @@ std::vector<std::string> SplitExecLine(const std::string& Exec) {
         }
     }
     finish();
-    // A literal "%%" inside quotes was written doubled as well.
-    for (std::string& a : args) {
-        size_t p = 0;
-        while ((p = a.find("%%", p)) != std::string::npos) {
-            a.erase(p, 1);
-            ++p;
-        }
-    }
     return args;
 }
 
