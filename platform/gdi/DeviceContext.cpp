@@ -141,6 +141,22 @@ void TDeviceContext::Flush() { cairo_surface_flush(FImpl->Surface); }
 void TDeviceContext::MarkDirty() { cairo_surface_mark_dirty(FImpl->Surface); }
 bool TDeviceContext::IsImage() const { return FImpl->Image; }
 
+void TDeviceContext::SelectBitmap(TGdiBitmap& Bitmap) {
+    if (!FImpl->Image) return;
+    cairo_destroy(FImpl->Cr);
+    cairo_surface_destroy(FImpl->Surface);
+    FImpl->Surface = cairo_surface_reference(Bitmap.Impl()->Surface);
+    FImpl->Cr = cairo_create(FImpl->Surface);
+    cairo_set_antialias(FImpl->Cr, CAIRO_ANTIALIAS_NONE);
+    if (FImpl->S.Clip) {
+        cairo_new_path(FImpl->Cr);
+        for (const TRect& r : FImpl->S.Clip->Rects())
+            cairo_rectangle(FImpl->Cr, r.Left, r.Top, r.Width(), r.Height());
+        if (FImpl->S.Clip->IsEmpty()) cairo_rectangle(FImpl->Cr, 0, 0, 0, 0);
+        cairo_clip(FImpl->Cr);
+    }
+}
+
 void TDeviceContext::NewPage() {
     if (!FImpl->Image) cairo_show_page(FImpl->Cr);
 }

@@ -92,6 +92,10 @@ public:
     void MarkDirty();
     // True when the context draws into an image (rather than a print document).
     bool IsImage() const;
+    // Makes an image context draw into Bitmap from now on (as selecting another bitmap into
+    // a memory context); the drawing state, clipping included, is kept. The context shares
+    // the bitmap's pixels and keeps them alive.
+    void SelectBitmap(TGdiBitmap& Bitmap);
     // Print contexts: ends the current page and starts the next; EndDocument finishes the file.
     void NewPage();
     void EndDocument();

@@ -429,6 +429,16 @@ TEST(GdiBitmap, DeviceIndependentBitsRoundTrip) {
     EXPECT_EQ(bmp.GetPixel(2, 3), RGBColor(1, 2, 3));
     dc.BitBlt(0, 0, 4, 4, bmp, 0, 0);
     EXPECT_EQ(test::PixelColor(dc, 2, 3), RGBColor(1, 2, 3));
+    // Selecting another bitmap keeps the clipping and draws into the new pixels only.
+    TGdiBitmap bigger(8, 8);
+    TRegion clip(TRect{0, 0, 4, 8});
+    dc.SelectClipRgn(&clip);
+    dc.SelectBitmap(bigger);
+    EXPECT_EQ(dc.Width(), 8);
+    dc.FillRect(TRect{0, 0, 8, 8}, clBlack);
+    EXPECT_EQ(bigger.GetPixel(3, 7), clBlack);
+    EXPECT_EQ(bigger.GetPixel(4, 0), clWhite);
+    EXPECT_EQ(bmp.GetPixel(0, 0), clWhite);
 }
 
 TEST(GdiPrint, PdfDocument) {
