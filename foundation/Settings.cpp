@@ -344,7 +344,11 @@ int32_t TRegistryEx::ReadInteger(const std::string& Name, int32_t Min, int32_t M
                                  int32_t Default) {
     auto v = Reg->ReadDWord(Name);
     if (!v) return Default;
-    return Clamp(static_cast<int32_t>(*v), Min, Max);
+    // Like the INI file, a stored value equal to the default comes back as it is, so a
+    // "not set" marker outside the range survives a save and load in either back end.
+    int32_t value = static_cast<int32_t>(*v);
+    if (value == Default) return value;
+    return Clamp(value, Min, Max);
 }
 
 std::string TRegistryEx::ReadString(const std::string& Name, const std::string& Default) {

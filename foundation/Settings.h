@@ -148,7 +148,7 @@ public:
     explicit TFileList(bool IsFolderList) : IsFolderList(IsFolderList) {}
 
     std::vector<std::string> Items;
-    const bool IsFolderList;
+    bool IsFolderList; // fixed at creation
     bool Locked = false;
 
     void LoadFromStorage(TSettingsStorage& Storage);

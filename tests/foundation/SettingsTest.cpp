@@ -120,13 +120,10 @@ TEST_F(BothStores, ValuesRoundTripWithTheirRanges) {
             EXPECT_EQ(s.ReadInteger("Big", 0, 100, 1), 100);
             EXPECT_EQ(s.ReadInteger("Missing", 0, 100, -7), -7);
             EXPECT_EQ(s.ReadString("s", "d"), "text = with [brackets]");
-            // A stored value equal to the default: the INI file returns it as it is, the
-            // registry clamps it like any other value.
-            int32_t notSet = s.ReadInteger("NotSet", 0, INT_MAX, INT_MIN);
-            if (dynamic_cast<TIniFile*>(&s))
-                EXPECT_EQ(notSet, INT_MIN);
-            else
-                EXPECT_EQ(notSet, 0);
+            // A stored value equal to the default comes back as it is, outside the range too,
+            // so "not set" markers survive either back end; other values are clamped.
+            EXPECT_EQ(s.ReadInteger("NotSet", 0, INT_MAX, INT_MIN), INT_MIN);
+            EXPECT_EQ(s.ReadInteger("NotSet", 0, INT_MAX, 5), 0);
         });
 }
 

@@ -1,0 +1,390 @@
+#include "foundation/DateTimeFormats.h"
+
+#include <unicode/datefmt.h>
+#include <unicode/dtfmtsym.h>
+#include <unicode/locid.h>
+#include <unicode/timezone.h>
+
+#include <cmath>
+#include <filesystem>
+
+#include "foundation/Options.h"
+#include "foundation/Settings.h"
+#include "platform/base/Encoding.h"
+
+namespace mv {
+
+namespace {
+
+const char* const kSetOther[] = {"ddddd",
+                                 "dddddd",
+                                 "dd MMMM yyyy",
+                                 "dd/MM/yy",
+                                 "yyyy-MM-dd",
+                                 "dd-MMM-yy",
+                                 "dd.MM.yyyy",
+                                 "dd MMM. yy",
+                                 "MMMM yy",
+                                 "MMM-yy",
+                                 "dd/MM/yyyy HH:mm",
+                                 "dd/MM/yyyy HH:mm:ss",
+                                 "dd/MM/yyyy HH:mm tt",
+                                 "dd/MM/yyyy HH:mm:ss tt",
+                                 "dddd, dd MMMM yyyy, HH:mm",
+                                 "dddd, dd MMMM yyyy, hh:mm tt",
+                                 "dddd, dd MMMM yyyy, HH:mm:ss",
+                                 "dddd, dd MMMM yyyy, hh:mm:ss tt",
+                                 "HH:mm",
+                                 "HH:mm:ss",
+                                 "h:mm tt",
+                                 "h:mm:ss tt"};
+
+const char* const kSetEnglishUS[] = {"ddddd",
+                                     "dddddd",
+                                     "MMMM dd, yyyy",
+                                     "dd MMMM yyyy",
+                                     "M/dd/yy",
+                                     "yyyy-MM-dd",
+                                     "dd-MMM-yy",
+                                     "M.dd.yyyy",
+                                     "MMM. dd, yy",
+                                     "MMMM yy",
+                                     "M/dd/yyyy HH:mm",
+                                     "M/dd/yyyy HH:mm:ss",
+                                     "M/dd/yyyy HH:mm tt",
+                                     "M/dd/yyyy HH:mm:ss tt",
+                                     "dddd, MMMM dd, yyyy, HH:mm",
+                                     "dddd, MMMM dd, yyyy, hh:mm tt",
+                                     "dddd, MMMM dd, yyyy, HH:mm:ss",
+                                     "dddd, MMMM dd, yyyy, hh:mm:ss tt",
+                                     "HH:mm",
+                                     "HH:mm:ss",
+                                     "h:mm tt",
+                                     "h:mm:ss tt"};
+
+const char* const kSetFrench[] = {"ddddd",
+                                  "dddddd",
+                                  "dd/MM/yy",
+                                  "'le' dd/MM/yy",
+                                  "dd/MM/yyyy",
+                                  "'le' dd/MM/yyyy",
+                                  "dd.MM.yyyy",
+                                  "dd.MM.yy",
+                                  "yy-MM-dd",
+                                  "dddd d MMMM yyyy",
+                                  "'le' d MMMM yyyy",
+                                  "dddd, 'le' d MMMM yyyy",
+                                  "'le' dddd d MMMM yyyy",
+                                  "d MMMM, yyyy",
+                                  "dd-MMM-yyyy",
+                                  "dd-MMM-yy",
+                                  "MMMM yyyy",
+                                  "dd/MM/yyyy HH:mm:ss",
+                                  "dddd, d MMMM yyyy HH:mm:ss",
+                                  "dddd, d MMMM yyyy HH:mm",
+                                  "dddd, hh:mm",
+                                  "d MMMM yyyy, hh:mm",
+                                  "dd-MMM-yy, hh:mm",
+                                  "dddd, dd-MMM-yy hh:mm",
+                                  "dd-MMM-yy, HH:mm",
+                                  "dd-MMM-yy, HH:mm:ss",
+                                  "dddd d MMMM yyyy, hh:mm",
+                                  "dddd d MMMM yyyy, hh:mm:ss",
+                                  "HH:mm",
+                                  "HH:mm:ss",
+                                  "hh 'h' mm"};
+
+const TDateTimePictureSet kSets[3] = {
+    {22, 18, 18, kSetOther},
+    {22, 18, 18, kSetEnglishUS},
+    {31, 28, 28, kSetFrench},
+};
+
+bool IsUserDefaultLanguage(uint32_t lang) {
+    return (lang & 0xFFFF) == (platform::UserDefaultLcid() & 0xFFFF);
+}
+
+std::string FromIcu(const icu::UnicodeString& s) {
+    std::u16string w(reinterpret_cast<const char16_t*>(s.getBuffer()), size_t(s.length()));
+    return platform::WideToAnsiAcp(w);
+}
+
+std::string Pad2(int v) {
+    return (v < 10 ? "0" : "") + std::to_string(v);
+}
+
+std::string BuiltInFormatter(const std::string& picture, TDateTime value, uint32_t lang) {
+    icu::Locale locale(platform::LcidToLocaleName(lang).c_str());
+    UErrorCode status = U_ZERO_ERROR;
+    icu::DateFormatSymbols symbols(locale, status);
+    bool haveSymbols = U_SUCCESS(status);
+    TDateTimeParts p = DecodeDateTimeParts(value);
+    int64_t days = int64_t(std::floor(value));
+    int dayOfWeek = int(((days % 7) + 7 + 6) % 7); // 0 Sunday; day 0 was a Saturday
+
+    enum TNames { ShortDays, Days, ShortMonths, Months, AmPm };
+    auto name = [&](TNames which, int index) -> std::string {
+        if (!haveSymbols) return std::string();
+        int32_t count = 0;
+        const icu::UnicodeString* list = nullptr;
+        switch (which) {
+        case ShortDays:
+            list = symbols.getShortWeekdays(count);
+            break;
+        case Days:
+            list = symbols.getWeekdays(count);
+            break;
+        case ShortMonths:
+            list = symbols.getShortMonths(count);
+            break;
+        case Months:
+            list = symbols.getMonths(count);
+            break;
+        case AmPm:
+            list = symbols.getAmPmStrings(count);
+            break;
+        }
+        if (!list || index < 0 || index >= count) return std::string();
+        return FromIcu(list[index]);
+    };
+    auto localeDate = [&](icu::DateFormat::EStyle style) -> std::string {
+        std::unique_ptr<icu::DateFormat> f(icu::DateFormat::createDateInstance(style, locale));
+        if (!f) return std::string();
+        f->adoptTimeZone(icu::TimeZone::createTimeZone("Etc/UTC"));
+        // The date-time is local wall time; format it as such in UTC.
+        UDate udate = (value - 25569.0) * 86400000.0;
+        icu::UnicodeString out;
+        f->format(udate, out);
+        return FromIcu(out);
+    };
+
+    std::string out;
+    size_t i = 0;
+    while (i < picture.size()) {
+        char c = picture[i];
+        if (c == '\'' || c == '"') {
+            size_t end = picture.find(c, i + 1);
+            if (end == std::string::npos) end = picture.size();
+            out += picture.substr(i + 1, end - i - 1);
+            i = end + 1;
+            continue;
+        }
+        size_t run = 1;
+        while (i + run < picture.size() && picture[i + run] == c)
+            ++run;
+        switch (c) {
+        case 'd':
+            if (run == 1)
+                out += std::to_string(p.Day);
+            else if (run == 2)
+                out += Pad2(p.Day);
+            else if (run == 3)
+                out += name(ShortDays, dayOfWeek + 1);
+            else if (run == 4)
+                out += name(Days, dayOfWeek + 1);
+            else if (run == 5)
+                out += localeDate(icu::DateFormat::kShort);
+            else
+                out += localeDate(icu::DateFormat::kFull);
+            break;
+        case 'M':
+            if (run == 1)
+                out += std::to_string(p.Month);
+            else if (run == 2)
+                out += Pad2(p.Month);
+            else if (run == 3)
+                out += name(ShortMonths, p.Month - 1);
+            else
+                out += name(Months, p.Month - 1);
+            break;
+        case 'y':
+            if (run == 1)
+                out += std::to_string(p.Year % 100);
+            else if (run == 2)
+                out += Pad2(p.Year % 100);
+            else
+                out += std::to_string(p.Year);
+            break;
+        case 'h': {
+            int h = p.Hour % 12 == 0 ? 12 : p.Hour % 12;
+            out += run == 1 ? std::to_string(h) : Pad2(h);
+            break;
+        }
+        case 'H':
+            out += run == 1 ? std::to_string(p.Hour) : Pad2(p.Hour);
+            break;
+        case 'm':
+            out += run == 1 ? std::to_string(p.Minute) : Pad2(p.Minute);
+            break;
+        case 's':
+            out += run == 1 ? std::to_string(p.Second) : Pad2(p.Second);
+            break;
+        case 't': {
+            std::string ampm = name(AmPm, p.Hour < 12 ? 0 : 1);
+            if (ampm.empty()) ampm = p.Hour < 12 ? "AM" : "PM";
+            out += run == 1 ? ampm.substr(0, 1) : ampm;
+            break;
+        }
+        default:
+            out.append(run, c);
+            break;
+        }
+        i += run;
+    }
+    return out;
+}
+
+TDateTimeFormatter& Formatter() {
+    static TDateTimeFormatter f = BuiltInFormatter;
+    return f;
+}
+
+TColorDialogRunner& ColorDialog() {
+    static TColorDialogRunner r;
+    return r;
+}
+
+} // namespace
+
+int32_t GetDateFormatLangIndex(uint32_t Lang) {
+    if ((Lang & 0x3FF) == 0x0C) return 2; // French, any sublanguage
+    if ((Lang & 0xFFFF) == 0x0409) return 1;
+    return 0;
+}
+
+const TDateTimePictureSet& DateTimePictureSet(int32_t SetIndex) {
+    return kSets[SetIndex >= 0 && SetIndex < 3 ? SetIndex : 0];
+}
+
+void SetDateTimeFormatter(TDateTimeFormatter F) {
+    Formatter() = F ? std::move(F) : TDateTimeFormatter(BuiltInFormatter);
+}
+
+std::string FormatDateTimePicture(const std::string& Picture, TDateTime Value, uint32_t Lang) {
+    return Formatter()(Picture, Value, Lang);
+}
+
+// ---------------------------------------------------------------------------------------
+
+TLangDateTimeFormatInfo::TLangDateTimeFormatInfo(uint32_t Lang, int32_t DefDateFmt,
+                                                 int32_t DefTimeFmt, int32_t LastDateFmt,
+                                                 const std::string& OverridesText)
+    : Lang(Lang) {
+    const TDateTimePictureSet& set = Set();
+    size_t pos = 0;
+    while (pos < OverridesText.size() && int32_t(Overrides.size()) < set.Count) {
+        size_t end = OverridesText.find_first_of("\r\n", pos);
+        if (end == std::string::npos) end = OverridesText.size();
+        Overrides.push_back(OverridesText.substr(pos, end - pos));
+        pos = end;
+        if (pos < OverridesText.size() && OverridesText[pos] == '\r') ++pos;
+        if (pos < OverridesText.size() && OverridesText[pos] == '\n') ++pos;
+    }
+    Overrides.resize(size_t(set.Count));
+    this->DefDateFmt = DefDateFmt >= 0 && DefDateFmt < set.DateCount ? DefDateFmt : 0;
+    this->DefTimeFmt =
+        DefTimeFmt >= set.DateCount && DefTimeFmt < set.Count ? DefTimeFmt : set.DefaultTime;
+    this->LastDateFmt =
+        LastDateFmt >= 0 && LastDateFmt < set.Count ? LastDateFmt : this->DefDateFmt;
+    // The locale's own short and long dates are offered only for the user's language.
+    if (!IsUserDefaultLanguage(Lang)) {
+        if (this->DefDateFmt < 2) this->DefDateFmt = 2;
+        if (this->LastDateFmt < 2) this->LastDateFmt = 2;
+    }
+}
+
+const TDateTimePictureSet& TLangDateTimeFormatInfo::Set() const {
+    return DateTimePictureSet(GetDateFormatLangIndex(Lang));
+}
+
+std::string TLangDateTimeFormatInfo::Picture(int32_t Index) const {
+    const TDateTimePictureSet& set = Set();
+    if (Index < 0 || Index >= set.Count) return std::string();
+    const std::string& o = Overrides[size_t(Index)];
+    return o.empty() ? std::string(set.Pictures[Index]) : o;
+}
+
+std::vector<TDateTimeFormatItem> TLangDateTimeFormatInfo::GetFormatList(int32_t Kinds,
+                                                                        bool Unique) const {
+    const TDateTimePictureSet& set = Set();
+    std::vector<TDateTimeFormatItem> items;
+    int32_t first = IsUserDefaultLanguage(Lang) ? 0 : 2;
+    for (int32_t i = first; i < set.Count; ++i) {
+        bool isDate = i < set.DateCount;
+        if ((isDate && (Kinds & dtkDate)) || (!isDate && (Kinds & dtkTime)))
+            items.push_back({Picture(i), i});
+    }
+    if (Unique && items.size() > 1) {
+        TDateTime now = NowDateTime();
+        std::vector<std::string> samples;
+        for (const auto& it : items)
+            samples.push_back(FormatDateTimePicture(it.Picture, now, Lang));
+        for (size_t i = 0; i < items.size(); ++i)
+            for (size_t j = items.size(); j-- > i + 1;)
+                if (samples[j] == samples[i]) {
+                    items.erase(items.begin() + std::ptrdiff_t(j));
+                    samples.erase(samples.begin() + std::ptrdiff_t(j));
+                }
+    }
+    return items;
+}
+
+std::string TLangDateTimeFormatInfo::OverridesText() const {
+    std::string text;
+    for (size_t i = 0; i < Overrides.size(); ++i) {
+        if (i) text += "\r\n";
+        text += Overrides[i];
+    }
+    return text;
+}
+
+TLangDateTimeFormatInfo& TDateTimeFormatInfo::GetLangInfo(uint32_t Lang) {
+    for (size_t i = Items.size(); i-- > 0;)
+        if (Items[i]->Lang == Lang) return *Items[i];
+    Items.push_back(std::make_unique<TLangDateTimeFormatInfo>(Lang, -1, -1, -1, std::string()));
+    return *Items.back();
+}
+
+void TDateTimeFormatInfo::Assign(const TDateTimeFormatInfo& Source) {
+    if (&Source == this) return;
+    Items.clear();
+    for (const auto& s : Source.Items) {
+        auto copy = std::make_unique<TLangDateTimeFormatInfo>(s->Lang, s->DefDateFmt, s->DefTimeFmt,
+                                                              s->LastDateFmt, s->OverridesText());
+        copy->Modified = s->Modified;
+        Items.push_back(std::move(copy));
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+
+std::string GetDefaultDocFolder() {
+    std::string folder;
+    if (Options.LoadSave.UseDocFolder) {
+        folder = Options.LoadSave.DocFolder;
+    } else {
+        std::error_code ec;
+        folder = std::filesystem::current_path(ec).string();
+    }
+    if (folder.empty() || folder.back() != '/') folder += '/';
+    return folder;
+}
+
+std::string ResolveProgramFolderPath(const std::string& FileName) {
+    if (FileName.find('/') != std::string::npos) return FileName;
+    return ProgramFolder + FileName;
+}
+
+void SetColorDialogRunner(TColorDialogRunner Runner) {
+    ColorDialog() = std::move(Runner);
+}
+
+bool ExecuteMoreColorsDialog() {
+    if (!ColorDialog()) return false;
+    int32_t color = Options.Colors.MoreCols;
+    if (!ColorDialog()(color)) return false;
+    Options.Colors.MoreCols = color;
+    return true;
+}
+
+} // namespace mv
