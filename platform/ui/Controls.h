@@ -1,0 +1,272 @@
+// Controls: the visible pieces of forms. A control has a parent that holds it on screen and
+// an owner that frees it; events reach the program as the handlers below (keys as virtual-key
+// numbers with a shift state, mouse positions in client pixels). Windowed controls take the
+// focus and can run timers identified by number. Custom-painted controls paint through a
+// canvas over an off-screen image of the drawing layer that is then shown in the window.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/ui/Classes.h"
+#include "platform/ui/Graphics.h"
+#include "platform/ui/Keys.h"
+
+namespace mv::platform {
+
+class TControl;
+class TWinControl;
+class TForm;
+class TPopupMenu;
+struct TControlImpl;
+
+enum TAlign { alNone, alTop, alBottom, alLeft, alRight, alClient };
+enum TMouseButton { mbLeft, mbRight, mbMiddle };
+enum TAlignment { taLeftJustify, taRightJustify, taCenter };
+
+using TKeyEvent = std::function<void(TObject* Sender, uint16_t& Key, TShiftState Shift)>;
+using TKeyPressEvent = std::function<void(TObject* Sender, WideChar& Key)>;
+using TMouseEvent =
+    std::function<void(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y)>;
+using TMouseMoveEvent = std::function<void(TObject* Sender, TShiftState Shift, int X, int Y)>;
+using TMouseWheelEvent = std::function<void(TObject* Sender, TShiftState Shift, int WheelDelta,
+                                            TPoint MousePos, bool& Handled)>;
+using TWindowTimerEvent = std::function<void(TObject* Sender, uint32_t TimerId)>;
+using TContextPopupEvent = std::function<void(TObject* Sender, TPoint MousePos, bool& Handled)>;
+
+class TControl : public TComponent {
+public:
+    explicit TControl(TComponent* AOwner);
+    ~TControl() override;
+
+    TWinControl* Parent() const { return FParent; }
+    virtual void SetParent(TWinControl* AParent);
+    // The form this control stands on (itself for a form), or nullptr.
+    TForm* GetParentForm() const;
+
+    int Left() const;
+    int Top() const;
+    int Width() const;
+    int Height() const;
+    void SetLeft(int V) { SetBounds(V, Top(), Width(), Height()); }
+    void SetTop(int V) { SetBounds(Left(), V, Width(), Height()); }
+    void SetWidth(int V) { SetBounds(Left(), Top(), V, Height()); }
+    void SetHeight(int V) { SetBounds(Left(), Top(), Width(), V); }
+    virtual void SetBounds(int ALeft, int ATop, int AWidth, int AHeight);
+    TRect BoundsRect() const { return TRect{Left(), Top(), Left() + Width(), Top() + Height()}; }
+    virtual int ClientWidth() const;
+    virtual int ClientHeight() const;
+    TRect ClientRect() const { return TRect{0, 0, ClientWidth(), ClientHeight()}; }
+    TPoint ClientToScreen(TPoint P) const;
+    TPoint ScreenToClient(TPoint P) const;
+    TPoint ClientOrigin() const { return ClientToScreen(TPoint{0, 0}); }
+
+    bool Visible() const { return FVisible; }
+    virtual void SetVisible(bool Value);
+    void Show() { SetVisible(true); }
+    void Hide() { SetVisible(false); }
+    // Visible and every parent visible, up to a shown window.
+    bool Showing() const;
+    bool Enabled() const { return FEnabled; }
+    virtual void SetEnabled(bool Value);
+
+    AnsiString Caption() const;
+    void SetCaption(const AnsiString& Value);
+    const WideString& CaptionW() const { return FCaption; }
+    void SetCaptionW(const WideString& Value);
+    AnsiString Text() const { return Caption(); }
+    void SetText(const AnsiString& Value) { SetCaption(Value); }
+    WideString TextW() const { return CaptionW(); }
+    void SetTextW(const WideString& Value) { SetCaptionW(Value); }
+
+    TFont& Font() { return FFont; }
+    const TFont& Font() const { return FFont; }
+    bool ParentFont() const { return FParentFont; }
+    void SetParentFont(bool Value);
+    TColor Color() const { return FColor; }
+    virtual void SetColor(TColor Value);
+    TCursor Cursor() const { return FCursor; }
+    void SetCursor(TCursor Value);
+    const AnsiString& Hint() const { return FHint; }
+    void SetHint(const AnsiString& Value) { FHint = Value; }
+    bool ShowHint() const { return FShowHint; }
+    void SetShowHint(bool Value) { FShowHint = Value; }
+    TAlign Align() const { return FAlign; }
+    void SetAlign(TAlign Value);
+    TPopupMenu* PopupMenu() const { return FPopupMenu; }
+    void SetPopupMenu(TPopupMenu* Value);
+
+    void Invalidate();
+    void InvalidateRect(const TRect& R);
+    // Paints pending areas now.
+    void Update();
+    void Repaint();
+    void Refresh() { Repaint(); }
+    void BringToFront();
+    void SendToBack();
+
+    // Simulated input and the handlers (overridable; the base versions raise the events).
+    virtual void Click();
+    virtual void DblClick();
+    virtual void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y);
+    virtual void MouseMove(TShiftState Shift, int X, int Y);
+    virtual void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y);
+    virtual bool DoMouseWheel(TShiftState Shift, int WheelDelta, TPoint MousePos);
+    virtual void Resize();
+
+    TNotifyEvent OnClick;
+    TNotifyEvent OnDblClick;
+    TMouseEvent OnMouseDown;
+    TMouseMoveEvent OnMouseMove;
+    TMouseEvent OnMouseUp;
+    TMouseWheelEvent OnMouseWheel;
+    TNotifyEvent OnMouseEnter;
+    TNotifyEvent OnMouseLeave;
+    TNotifyEvent OnResize;
+    TContextPopupEvent OnContextPopup;
+
+    TControlImpl* Impl() const { return FImpl.get(); }
+    bool ClickOnMouseUp() const { return FClickOnMouseUp; }
+
+protected:
+    // Derived classes that show another kind of window pass their own implementation.
+    TControl(TComponent* AOwner, std::unique_ptr<TControlImpl> AImpl);
+    void Notification(TComponent* AComponent, TOperation Operation) override;
+    virtual void FontChanged();
+    virtual void TextChanged() {}
+    // Mouse clicks raise Click on mouse-up inside the control (plain and painted controls;
+    // push buttons and the like report their own clicks).
+    void SetClickOnMouseUp(bool Value) { FClickOnMouseUp = Value; }
+    void ApplyCaption();
+
+    friend struct TControlImpl;
+    friend class TWinControl;
+    friend class TForm;
+
+    std::unique_ptr<TControlImpl> FImpl;
+    TWinControl* FParent = nullptr;
+    WideString FCaption;
+    TFont FFont;
+    bool FParentFont = true;
+    TColor FColor = clBtnFace;
+    TCursor FCursor = crDefault;
+    AnsiString FHint;
+    bool FShowHint = false;
+    TAlign FAlign = alNone;
+    TPopupMenu* FPopupMenu = nullptr;
+    bool FVisible = true;
+    bool FEnabled = true;
+    bool FClickOnMouseUp = false;
+    bool FInFontChange = false;
+};
+
+// A control with its own window: it holds child controls, takes the keyboard focus and
+// receives keys. Timers set with SetTimer raise OnWindowTimer with their number.
+class TWinControl : public TControl {
+public:
+    explicit TWinControl(TComponent* AOwner);
+    ~TWinControl() override;
+
+    int ControlCount() const { return static_cast<int>(FControls.size()); }
+    TControl* Controls(int Index) const { return FControls.at(Index); }
+    bool ContainsControl(const TControl* Control) const;
+    void InsertControl(TControl* Control);
+    void RemoveControl(TControl* Control);
+    // Places the aligned children (top, bottom, left, right, then client).
+    void AlignControls();
+
+    // A number naming the window, never 0 and unique in the run.
+    uint32_t Handle() const { return FHandle; }
+    bool HandleAllocated() const { return true; }
+
+    bool TabStop() const { return FTabStop; }
+    void SetTabStop(bool Value);
+    int TabOrder() const;
+    void SetTabOrder(int Value);
+    virtual bool CanFocus() const;
+    virtual void SetFocus();
+    bool Focused() const;
+
+    void SetTimer(uint32_t TimerId, uint32_t Milliseconds);
+    void KillTimer(uint32_t TimerId);
+
+    virtual void KeyDown(uint16_t& Key, TShiftState Shift);
+    virtual void KeyUp(uint16_t& Key, TShiftState Shift);
+    virtual void KeyPress(WideChar& Key);
+    virtual void DoEnter();
+    virtual void DoExit();
+    virtual void WindowTimer(uint32_t TimerId);
+    // True when the control handles this key itself, so the form does not treat Enter, Esc,
+    // Tab or the arrows as dialog keys while it has the focus.
+    virtual bool WantsKey(uint16_t Key) const;
+
+    TKeyEvent OnKeyDown;
+    TKeyEvent OnKeyUp;
+    TKeyPressEvent OnKeyPress;
+    TNotifyEvent OnEnter;
+    TNotifyEvent OnExit;
+    TWindowTimerEvent OnWindowTimer;
+
+protected:
+    TWinControl(TComponent* AOwner, std::unique_ptr<TControlImpl> AImpl);
+    void FontChanged() override;
+    void Resize() override;
+
+    friend class TControl;
+    friend struct TControlImpl;
+    std::vector<TControl*> FControls;
+    uint32_t FHandle = 0;
+    bool FTabStop = false;
+};
+
+// A windowed control that paints itself: Paint draws on Canvas, over an image of the
+// control's size that is shown in the window afterwards.
+class TCustomControl : public TWinControl {
+public:
+    explicit TCustomControl(TComponent* AOwner);
+    TCanvas& Canvas() { return FCanvas; }
+    // When set, the area is not filled with Color before Paint (Paint covers every pixel).
+    void SetOpaque(bool Value) { FOpaque = Value; }
+    bool Opaque() const { return FOpaque; }
+    // The image the last paint produced (for tests and screenshots of painted content).
+    TDeviceContext* PaintSurface() const;
+
+    virtual void Paint();
+    TNotifyEvent OnPaint;
+
+protected:
+    TCanvas FCanvas;
+    bool FOpaque = false;
+};
+
+// A control without keyboard focus that paints itself (labels, boxes, paint boxes).
+class TGraphicControl : public TControl {
+public:
+    explicit TGraphicControl(TComponent* AOwner);
+    TCanvas& Canvas() { return FCanvas; }
+    void SetOpaque(bool Value) { FOpaque = Value; }
+    bool Opaque() const { return FOpaque; }
+    TDeviceContext* PaintSurface() const;
+    virtual void Paint();
+
+protected:
+    TCanvas FCanvas;
+    bool FOpaque = false;
+};
+
+// A painted area whose OnPaint handler draws on Canvas.
+class TPaintBox : public TGraphicControl {
+public:
+    explicit TPaintBox(TComponent* AOwner);
+    void Paint() override;
+    TNotifyEvent OnPaint;
+};
+
+// The mouse pointer position on the screen.
+TPoint GetCursorPos();
+void SetCursorPos(TPoint P);
+
+}  // namespace mv::platform

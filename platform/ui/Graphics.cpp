@@ -1,0 +1,294 @@
+#include "platform/ui/Graphics.h"
+
+#include <QImage>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace mv::platform {
+
+// ---- TFont ----
+
+TFont::TFont() = default;
+
+void TFont::Changed() {
+    if (OnChange) OnChange(this);
+}
+
+void TFont::SetName(const std::string& Value) {
+    if (FName == Value) return;
+    FName = Value;
+    Changed();
+}
+
+void TFont::SetHeight(int Value) {
+    if (FHeight == Value) return;
+    FHeight = Value;
+    Changed();
+}
+
+int TFont::Size() const {
+    return static_cast<int>(std::lround(-double(FHeight) * 72.0 / FPixelsPerInch));
+}
+
+void TFont::SetSize(int Points) {
+    SetHeight(-static_cast<int>(std::lround(double(Points) * FPixelsPerInch / 72.0)));
+}
+
+void TFont::SetStyle(TFontStyles Value) {
+    if (FStyle == Value) return;
+    FStyle = Value;
+    Changed();
+}
+
+void TFont::SetColor(TColor Value) {
+    if (FColor == Value) return;
+    FColor = Value;
+    Changed();
+}
+
+void TFont::SetCharset(int Value) {
+    if (FCharset == Value) return;
+    FCharset = Value;
+    Changed();
+}
+
+void TFont::SetPitch(TFontPitch Value) {
+    if (FPitch == Value) return;
+    FPitch = Value;
+    Changed();
+}
+
+void TFont::Assign(const TFont& Source) {
+    if (&Source == this || SameAs(Source)) return;
+    FName = Source.FName;
+    FHeight = Source.FHeight;
+    FStyle = Source.FStyle;
+    FColor = Source.FColor;
+    FCharset = Source.FCharset;
+    FPitch = Source.FPitch;
+    FPixelsPerInch = Source.FPixelsPerInch;
+    Changed();
+}
+
+bool TFont::SameAs(const TFont& o) const {
+    return FName == o.FName && FHeight == o.FHeight && FStyle == o.FStyle &&
+           FColor == o.FColor && FCharset == o.FCharset && FPitch == o.FPitch &&
+           FPixelsPerInch == o.FPixelsPerInch;
+}
+
+TLogFont TFont::LogFont() const {
+    TLogFont lf;
+    lf.Height = FHeight;
+    lf.Weight = FStyle.Contains(fsBold) ? FW_BOLD : FW_NORMAL;
+    lf.Italic = FStyle.Contains(fsItalic);
+    lf.Underline = FStyle.Contains(fsUnderline);
+    lf.StrikeOut = FStyle.Contains(fsStrikeOut);
+    lf.Charset = FCharset;
+    lf.FaceName = FName;
+    return lf;
+}
+
+// ---- TCanvas ----
+
+TCanvas::TCanvas() = default;
+TCanvas::~TCanvas() = default;
+
+namespace {
+
+uint32_t OpaquePixel(TColor c) {
+    c = ColorToRGB(c);
+    return 0xFF000000u | (uint32_t(GetRValue(c)) << 16) | (uint32_t(GetGValue(c)) << 8) |
+           GetBValue(c);
+}
+
+bool SameRequest(const TLogFont& a, const TLogFont& b) {
+    return a.Height == b.Height && a.Width == b.Width && a.Weight == b.Weight &&
+           a.Italic == b.Italic && a.Underline == b.Underline && a.StrikeOut == b.StrikeOut &&
+           a.Charset == b.Charset && a.FaceName == b.FaceName;
+}
+
+}  // namespace
+
+void TCanvas::FillRect(const TRect& R) {
+    if (!FHandle || FBrush.Style == bsClear || FBrush.Color == clNone) return;
+    FHandle->FillRect(R, ColorToRGB(FBrush.Color));
+}
+
+void TCanvas::FrameRect(const TRect& R) {
+    if (!FHandle || FBrush.Color == clNone) return;
+    FHandle->FrameRect(R, ColorToRGB(FBrush.Color));
+}
+
+void TCanvas::Rectangle(const TRect& R) {
+    if (!FHandle) return;
+    FHandle->SetPen(ColorToRGB(FPen.Color), FPen.Width,
+                    FPen.Style == psClear  ? PS_NULL
+                    : FPen.Style == psDash ? PS_DASH
+                    : FPen.Style == psDot  ? PS_DOT
+                                           : PS_SOLID);
+    FHandle->SetBrush(ColorToRGB(FBrush.Color), FBrush.Style == bsClear ? BS_NULL : BS_SOLID);
+    FHandle->Rectangle(R.Left, R.Top, R.Right, R.Bottom);
+}
+
+void TCanvas::MoveTo(int X, int Y) {
+    if (FHandle) FHandle->MoveTo(X, Y);
+}
+
+void TCanvas::LineTo(int X, int Y) {
+    if (!FHandle) return;
+    FHandle->SetPen(ColorToRGB(FPen.Color), FPen.Width,
+                    FPen.Style == psClear  ? PS_NULL
+                    : FPen.Style == psDash ? PS_DASH
+                    : FPen.Style == psDot  ? PS_DOT
+                                           : PS_SOLID);
+    FHandle->LineTo(X, Y);
+}
+
+const TGdiFont& TCanvas::GdiFont() {
+    TLogFont want = FFont.LogFont();
+    if (!FGdiFont || !SameRequest(want, FGdiFontRequest)) {
+        FGdiFont = std::make_unique<TGdiFont>(want);
+        FGdiFontRequest = want;
+    }
+    return *FGdiFont;
+}
+
+void TCanvas::PrepareText() {
+    FHandle->SelectFont(&GdiFont());
+    FHandle->SetTextColor(ColorToRGB(FFont.Color()));
+    FHandle->SetTextAlign(TA_LEFT | TA_TOP);
+    if (FBrush.Style == bsClear || FBrush.Color == clNone) {
+        FHandle->SetBkMode(TRANSPARENT);
+    } else {
+        FHandle->SetBkMode(OPAQUE);
+        FHandle->SetBkColor(ColorToRGB(FBrush.Color));
+    }
+}
+
+void TCanvas::TextOut(int X, int Y, const WideString& Text) {
+    if (!FHandle) return;
+    PrepareText();
+    FHandle->TextOut(X, Y, Text);
+}
+
+void TCanvas::TextRect(const TRect& R, int X, int Y, const WideString& Text) {
+    if (!FHandle) return;
+    PrepareText();
+    uint32_t opts = ETO_CLIPPED;
+    if (FBrush.Style != bsClear && FBrush.Color != clNone) opts |= ETO_OPAQUE;
+    FHandle->ExtTextOut(X, Y, opts, &R, Text);
+}
+
+TSize TCanvas::TextExtent(const WideString& Text) {
+    if (!FHandle) {
+        const TTextMetric& m = GdiFont().Metrics();
+        int w = 0;
+        for (char16_t c : Text) w += GdiFont().WideCharWidth(c);
+        return TSize{w, m.tmHeight};
+    }
+    FHandle->SelectFont(&GdiFont());
+    return FHandle->GetTextExtent(Text);
+}
+
+TColor TCanvas::Pixel(int X, int Y) const {
+    if (!FHandle || X < 0 || Y < 0 || X >= FHandle->Width() || Y >= FHandle->Height())
+        return clNone;
+    FHandle->Flush();
+    const auto* row =
+        reinterpret_cast<const uint32_t*>(FHandle->Pixels() + size_t(Y) * FHandle->Stride());
+    uint32_t p = row[X];
+    return RGBColor(uint8_t(p >> 16), uint8_t(p >> 8), uint8_t(p));
+}
+
+void TCanvas::SetPixel(int X, int Y, TColor Color) {
+    if (!FHandle || X < 0 || Y < 0 || X >= FHandle->Width() || Y >= FHandle->Height()) return;
+    FHandle->Flush();
+    auto* row = reinterpret_cast<uint32_t*>(FHandle->Pixels() + size_t(Y) * FHandle->Stride());
+    row[X] = OpaquePixel(Color);
+    FHandle->MarkDirty();
+}
+
+// ---- TImageList ----
+
+TImageList::TImageList(TComponent* AOwner, int AWidth, int AHeight)
+    : TComponent(AOwner), FWidth(std::max(1, AWidth)), FHeight(std::max(1, AHeight)) {}
+
+namespace {
+
+TBitmapPixels Scaled(const TBitmapPixels& src, int w, int h) {
+    if (src.Width == w && src.Height == h) return src;
+    QImage img(reinterpret_cast<const uchar*>(src.Pixels.data()), src.Width, src.Height,
+               src.Width * 4, QImage::Format_ARGB32);
+    QImage s = img.scaled(w, h, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                   .convertToFormat(QImage::Format_ARGB32);
+    TBitmapPixels r;
+    r.Width = w;
+    r.Height = h;
+    r.Pixels.resize(size_t(w) * h);
+    for (int y = 0; y < h; ++y)
+        std::memcpy(&r.Pixels[size_t(y) * w], s.constScanLine(y), size_t(w) * 4);
+    return r;
+}
+
+}  // namespace
+
+int TImageList::Add(const TBitmapPixels& Image) {
+    if (Image.Empty() || Image.Pixels.size() < size_t(Image.Width) * Image.Height) return -1;
+    FImages.push_back(Scaled(Image, FWidth, FHeight));
+    return Count() - 1;
+}
+
+int TImageList::AddStrip(const TBitmapPixels& Strip) {
+    if (Strip.Empty() || Strip.Pixels.size() < size_t(Strip.Width) * Strip.Height) return -1;
+    int first = Count();
+    for (int x = 0; x + FWidth <= Strip.Width; x += FWidth) {
+        TBitmapPixels one;
+        one.Width = FWidth;
+        one.Height = std::min(FHeight, Strip.Height);
+        one.Pixels.resize(size_t(one.Width) * one.Height);
+        for (int y = 0; y < one.Height; ++y)
+            std::memcpy(&one.Pixels[size_t(y) * one.Width], &Strip.Pixels[size_t(y) * Strip.Width + x],
+                        size_t(one.Width) * 4);
+        Add(one);
+    }
+    return Count() > first ? first : -1;
+}
+
+void TImageList::Delete(int Index) {
+    if (Index >= 0 && Index < Count()) FImages.erase(FImages.begin() + Index);
+}
+
+void TImageList::Draw(TCanvas& Canvas, int X, int Y, int Index, bool Enabled) const {
+    TDeviceContext* dc = Canvas.Handle();
+    if (!dc || Index < 0 || Index >= Count()) return;
+    const TBitmapPixels& img = FImages[Index];
+    dc->Flush();
+    uint8_t* base = dc->Pixels();
+    for (int y = 0; y < img.Height; ++y) {
+        int ty = Y + y;
+        if (ty < 0 || ty >= dc->Height()) continue;
+        auto* row = reinterpret_cast<uint32_t*>(base + size_t(ty) * dc->Stride());
+        for (int x = 0; x < img.Width; ++x) {
+            int tx = X + x;
+            if (tx < 0 || tx >= dc->Width()) continue;
+            uint32_t s = img.Pixels[size_t(y) * img.Width + x];
+            uint32_t a = s >> 24;
+            if (a == 0) continue;
+            uint32_t r = (s >> 16) & 0xFF, g = (s >> 8) & 0xFF, b = s & 0xFF;
+            if (!Enabled) {
+                uint32_t l = (r * 30 + g * 59 + b * 11) / 100;
+                r = g = b = (l + 255) / 2;
+                a /= 2;
+            }
+            uint32_t d = row[tx];
+            auto mix = [a](uint32_t sc, uint32_t dcv) { return (sc * a + dcv * (255 - a)) / 255; };
+            row[tx] = 0xFF000000u | (mix(r, (d >> 16) & 0xFF) << 16) |
+                      (mix(g, (d >> 8) & 0xFF) << 8) | mix(b, d & 0xFF);
+        }
+    }
+    dc->MarkDirty();
+}
+
+}  // namespace mv::platform

@@ -1,0 +1,1178 @@
+#include "platform/ui/StdCtrls.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <QStyledItemDelegate>
+#include <QStylePainter>
+#include <QTextBlock>
+
+#include <algorithm>
+
+#include "platform/ui/Forms.h"
+#include "platform/ui/UiPrivate.h"
+
+namespace mv::platform {
+
+namespace {
+
+template <class W>
+W* WidgetAs(const TControl* c) {
+    return static_cast<W*>(c->Impl()->Widget.data());
+}
+
+template <class W, class... A>
+std::unique_ptr<TControlImpl> ImplWith(A&&... args) {
+    auto impl = std::make_unique<TControlImpl>(nullptr);
+    impl->Widget = new W(std::forward<A>(args)...);
+    return impl;
+}
+
+// Owner-drawn items: the item is drawn by the control's DrawItem on its canvas over an image
+// of the view's size, and that part of the image is shown.
+struct TOwnerDrawSurface {
+    std::unique_ptr<TDeviceContext> DC;
+    TDeviceContext* Ensure(int w, int h) {
+        w = std::max(1, w);
+        h = std::max(1, h);
+        if (!DC || DC->Width() != w || DC->Height() != h) DC = std::make_unique<TDeviceContext>(w, h);
+        return DC.get();
+    }
+};
+
+void PrepareItemCanvas(TCanvas& canvas, const TFont& font, TColor back, bool selected,
+                       TDeviceContext* dc, const QRect& r) {
+    canvas.SetHandle(dc);
+    canvas.SetClipRect(FromQRect(r));
+    canvas.Font().Assign(font);
+    canvas.Brush().Style = bsSolid;
+    canvas.Brush().Color = selected ? clHighlight : back;
+    if (selected) canvas.Font().SetColor(clHighlightText);
+}
+
+TOwnerDrawState StateOf(const QStyleOptionViewItem& o) {
+    TOwnerDrawState s = 0;
+    if (o.state & QStyle::State_Selected) s |= odSelected;
+    if (o.state & QStyle::State_HasFocus) s |= odFocused;
+    if (!(o.state & QStyle::State_Enabled)) s |= odDisabled;
+    return s;
+}
+
+}  // namespace
+
+// ---- TButton ----
+
+TButton::TButton(TComponent* AOwner) : TWinControl(AOwner, ImplWith<QPushButton>()) {
+    auto* b = WidgetAs<QPushButton>(this);
+    b->setAutoDefault(false);
+    b->resize(75, 25);
+    SetTabStop(true);
+    QObject::connect(b, &QPushButton::clicked, b, [this] { Click(); });
+}
+
+TButton::~TButton() {
+    if (TForm* f = GetParentForm()) {
+        if (f->FDefaultButton == this) f->FDefaultButton = nullptr;
+        if (f->FCancelButton == this) f->FCancelButton = nullptr;
+    }
+}
+
+void TButton::TextChanged() { WidgetAs<QPushButton>(this)->setText(ToQ(FCaption)); }
+
+void TButton::SetDefault(bool Value) {
+    FDefault = Value;
+    WidgetAs<QPushButton>(this)->setDefault(Value);
+    if (TForm* f = GetParentForm()) {
+        if (Value) f->FDefaultButton = this;
+        else if (f->FDefaultButton == this) f->FDefaultButton = nullptr;
+    }
+}
+
+void TButton::SetCancel(bool Value) {
+    FCancel = Value;
+    if (TForm* f = GetParentForm()) {
+        if (Value) f->FCancelButton = this;
+        else if (f->FCancelButton == this) f->FCancelButton = nullptr;
+    }
+}
+
+void TButton::SetParent(TWinControl* AParent) {
+    if (TForm* f = GetParentForm()) {
+        if (f->FDefaultButton == this) f->FDefaultButton = nullptr;
+        if (f->FCancelButton == this) f->FCancelButton = nullptr;
+    }
+    TWinControl::SetParent(AParent);
+    if (FDefault) SetDefault(true);
+    if (FCancel) SetCancel(true);
+}
+
+void TButton::Click() {
+    if (TForm* f = GetParentForm()) f->SetModalResult(FModalResult);
+    TWinControl::Click();
+}
+
+// ---- TCheckBox ----
+
+TCheckBox::TCheckBox(TComponent* AOwner) : TWinControl(AOwner, ImplWith<QCheckBox>()) {
+    auto* b = WidgetAs<QCheckBox>(this);
+    b->resize(97, 17);
+    SetTabStop(true);
+    QObject::connect(b, &QCheckBox::stateChanged, b, [this](int s) {
+        TCheckBoxState ns = s == Qt::Checked ? cbChecked
+                            : s == Qt::PartiallyChecked ? cbGrayed
+                                                        : cbUnchecked;
+        if (ns == FState) return;
+        FState = ns;
+        Click();
+    });
+}
+
+void TCheckBox::TextChanged() { WidgetAs<QCheckBox>(this)->setText(ToQ(FCaption)); }
+
+void TCheckBox::SetState(TCheckBoxState Value) {
+    if (Value == FState) return;
+    auto* b = WidgetAs<QCheckBox>(this);
+    if (Value == cbGrayed) b->setTristate(true);
+    b->setCheckState(Value == cbChecked ? Qt::Checked
+                     : Value == cbGrayed ? Qt::PartiallyChecked
+                                         : Qt::Unchecked);
+}
+
+void TCheckBox::SetAllowGrayed(bool Value) {
+    FAllowGrayed = Value;
+    WidgetAs<QCheckBox>(this)->setTristate(Value || FState == cbGrayed);
+}
+
+// ---- TRadioButton ----
+
+TRadioButton::TRadioButton(TComponent* AOwner) : TWinControl(AOwner, ImplWith<QRadioButton>()) {
+    auto* b = WidgetAs<QRadioButton>(this);
+    b->resize(113, 17);
+    SetTabStop(true);
+    QObject::connect(b, &QRadioButton::toggled, b, [this](bool on) {
+        if (on) Click();
+    });
+}
+
+void TRadioButton::TextChanged() { WidgetAs<QRadioButton>(this)->setText(ToQ(FCaption)); }
+bool TRadioButton::Checked() const { return WidgetAs<QRadioButton>(this)->isChecked(); }
+void TRadioButton::SetChecked(bool Value) { WidgetAs<QRadioButton>(this)->setChecked(Value); }
+
+// ---- TLabel ----
+
+TLabel::TLabel(TComponent* AOwner) : TControl(AOwner, ImplWith<QLabel>()) {
+    auto* l = WidgetAs<QLabel>(this);
+    l->setTextFormat(Qt::PlainText);
+    l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    l->resize(32, 13);
+    SetClickOnMouseUp(true);
+}
+
+void TLabel::UpdateLabel() {
+    auto* l = WidgetAs<QLabel>(this);
+    QString t = ToQ(FCaption);
+    l->setText(FShowAccelChar ? StripAccel(t) : t);
+    Qt::Alignment a = FAlignment == taRightJustify ? Qt::AlignRight
+                      : FAlignment == taCenter     ? Qt::AlignHCenter
+                                                   : Qt::AlignLeft;
+    a |= FLayout == tlCenter ? Qt::AlignVCenter : FLayout == tlBottom ? Qt::AlignBottom : Qt::AlignTop;
+    l->setAlignment(a);
+    l->setWordWrap(FWordWrap);
+    if (FAutoSize) {
+        if (FWordWrap) AdjustHeight();
+        else {
+            QSize s = l->sizeHint();
+            SetBounds(Left(), Top(), s.width(), s.height());
+        }
+    }
+}
+
+void TLabel::AdjustHeight() {
+    auto* l = WidgetAs<QLabel>(this);
+    int h = l->heightForWidth(std::max(1, Width()));
+    if (h <= 0) h = l->sizeHint().height();
+    SetBounds(Left(), Top(), Width(), h);
+}
+
+void TLabel::TextChanged() { UpdateLabel(); }
+
+void TLabel::FontChanged() {
+    TControl::FontChanged();
+    if (FImpl && FImpl->Widget) UpdateLabel();
+}
+
+void TLabel::SetWordWrap(bool Value) {
+    FWordWrap = Value;
+    UpdateLabel();
+}
+
+void TLabel::SetAutoSize(bool Value) {
+    FAutoSize = Value;
+    UpdateLabel();
+}
+
+void TLabel::SetAlignment(TAlignment Value) {
+    FAlignment = Value;
+    UpdateLabel();
+}
+
+void TLabel::SetLayout(TTextLayout Value) {
+    FLayout = Value;
+    UpdateLabel();
+}
+
+void TLabel::SetTransparent(bool Value) {
+    FTransparent = Value;
+    WidgetAs<QLabel>(this)->setAutoFillBackground(!Value && FColor != clBtnFace);
+}
+
+void TLabel::SetShowAccelChar(bool Value) {
+    FShowAccelChar = Value;
+    UpdateLabel();
+}
+
+void TLabel::SetFocusControl(TWinControl* Value) {
+    if (FFocusControl) RemoveFreeNotification(FFocusControl);
+    FFocusControl = Value;
+    if (Value) FreeNotification(Value);
+}
+
+void TLabel::Notification(TComponent* AComponent, TOperation Operation) {
+    TControl::Notification(AComponent, Operation);
+    if (Operation == opRemove && AComponent == FFocusControl) FFocusControl = nullptr;
+}
+
+void TLabel::SetColor(TColor Value) {
+    TControl::SetColor(Value);
+    WidgetAs<QLabel>(this)->setAutoFillBackground(!FTransparent);
+}
+
+// ---- TGroupBox ----
+
+TGroupBox::TGroupBox(TComponent* AOwner) : TWinControl(AOwner, ImplWith<QGroupBox>()) {
+    WidgetAs<QGroupBox>(this)->resize(185, 105);
+}
+
+void TGroupBox::TextChanged() { WidgetAs<QGroupBox>(this)->setTitle(ToQ(FCaption)); }
+
+// ---- TEdit ----
+
+TEdit::TEdit(TComponent* AOwner) : TWinControl(AOwner, ImplWith<QLineEdit>()) {
+    auto* e = WidgetAs<QLineEdit>(this);
+    e->resize(121, 21);
+    FColor = clWindow;
+    SetTabStop(true);
+    QObject::connect(e, &QLineEdit::textChanged, e, [this](const QString& t) {
+        FCaption = FromQ(t);
+        Change();
+    });
+    QObject::connect(e, &QLineEdit::textEdited, e, [this](const QString&) { FModified = true; });
+}
+
+void TEdit::TextChanged() {
+    auto* e = WidgetAs<QLineEdit>(this);
+    WideString want = FCaption;
+    if (FromQ(e->text()) != want) e->setText(ToQ(want));
+}
+
+void TEdit::Change() {
+    if (OnChange) OnChange(this);
+}
+
+void TEdit::SetMaxLength(int Value) {
+    FMaxLength = std::max(0, Value);
+    WidgetAs<QLineEdit>(this)->setMaxLength(FMaxLength > 0 ? FMaxLength : 32767);
+}
+
+bool TEdit::ReadOnly() const { return WidgetAs<QLineEdit>(this)->isReadOnly(); }
+void TEdit::SetReadOnly(bool Value) { WidgetAs<QLineEdit>(this)->setReadOnly(Value); }
+
+void TEdit::SetPasswordChar(WideChar Value) {
+    FPasswordChar = Value;
+    WidgetAs<QLineEdit>(this)->setEchoMode(Value ? QLineEdit::Password : QLineEdit::Normal);
+}
+
+void TEdit::SetAlignment(TAlignment Value) {
+    FAlignment = Value;
+    WidgetAs<QLineEdit>(this)->setAlignment(Value == taRightJustify ? Qt::AlignRight
+                                            : Value == taCenter     ? Qt::AlignHCenter
+                                                                    : Qt::AlignLeft);
+}
+
+int TEdit::SelStart() const {
+    auto* e = WidgetAs<QLineEdit>(this);
+    return e->hasSelectedText() ? e->selectionStart() : e->cursorPosition();
+}
+
+void TEdit::SetSelStart(int Value) {
+    WidgetAs<QLineEdit>(this)->setCursorPosition(std::max(0, Value));
+}
+
+int TEdit::SelLength() const {
+    auto* e = WidgetAs<QLineEdit>(this);
+    return e->hasSelectedText() ? int(e->selectionLength()) : 0;
+}
+
+void TEdit::SetSelLength(int Value) {
+    auto* e = WidgetAs<QLineEdit>(this);
+    int start = SelStart();
+    e->setSelection(start, std::max(0, Value));
+}
+
+WideString TEdit::SelTextW() const { return FromQ(WidgetAs<QLineEdit>(this)->selectedText()); }
+AnsiString TEdit::SelText() const { return TStrings::ToAnsi(SelTextW()); }
+void TEdit::SetSelTextW(const WideString& Value) { WidgetAs<QLineEdit>(this)->insert(ToQ(Value)); }
+void TEdit::SelectAll() { WidgetAs<QLineEdit>(this)->selectAll(); }
+
+bool TEdit::WantsKey(uint16_t Key) const {
+    return Key != VK_RETURN && Key != VK_ESCAPE && Key != VK_TAB;
+}
+
+void TEdit::DoEnter() {
+    if (FAutoSelect) WidgetAs<QLineEdit>(this)->selectAll();
+    TWinControl::DoEnter();
+}
+
+// ---- TMemo ----
+
+class TMemo::TMemoLines : public TStrings {
+public:
+    explicit TMemoLines(TMemo* m) : Memo(m) {}
+    std::vector<WideString> Split() const {
+        std::vector<WideString> v;
+        QString t = WidgetAs<QPlainTextEdit>(Memo)->toPlainText();
+        if (t.isEmpty()) return v;
+        for (const QString& s : t.split(u'\n')) v.push_back(FromQ(s));
+        return v;
+    }
+    void Join(const std::vector<WideString>& v) {
+        QStringList l;
+        for (const auto& s : v) l << ToQ(s);
+        WidgetAs<QPlainTextEdit>(Memo)->setPlainText(l.join(u'\n'));
+    }
+    int Count() const override { return int(Split().size()); }
+    WideString GetW(int i) const override { return Split().at(i); }
+    void PutW(int i, const WideString& s) override {
+        auto v = Split();
+        v.at(i) = s;
+        Join(v);
+    }
+    void* GetObject(int) const override { return nullptr; }
+    void PutObject(int, void*) override {}
+    void InsertW(int i, const WideString& s, void*) override {
+        auto v = Split();
+        i = std::clamp(i, 0, int(v.size()));
+        v.insert(v.begin() + i, s);
+        Join(v);
+    }
+    void Delete(int i) override {
+        auto v = Split();
+        if (i < 0 || i >= int(v.size())) return;
+        v.erase(v.begin() + i);
+        Join(v);
+    }
+    void Clear() override { WidgetAs<QPlainTextEdit>(Memo)->clear(); }
+    TMemo* Memo;
+};
+
+TMemo::TMemo(TComponent* AOwner) : TWinControl(AOwner, ImplWith<QPlainTextEdit>()) {
+    FLines = std::make_unique<TMemoLines>(this);
+    auto* e = WidgetAs<QPlainTextEdit>(this);
+    e->resize(185, 89);
+    e->setTabChangesFocus(true);
+    FColor = clWindow;
+    SetTabStop(true);
+    FImpl->Route(e->viewport());
+    QObject::connect(e, &QPlainTextEdit::textChanged, e, [this] {
+        QString t = WidgetAs<QPlainTextEdit>(this)->toPlainText();
+        if (FMaxLength > 0 && t.size() > FMaxLength && !FSetting) {
+            FSetting = true;
+            WidgetAs<QPlainTextEdit>(this)->textCursor().deletePreviousChar();
+            FSetting = false;
+            return;
+        }
+        t.replace(QStringLiteral("\n"), QStringLiteral("\r\n"));
+        FCaption = FromQ(t);
+        Change();
+    });
+}
+
+TMemo::~TMemo() = default;
+
+TStrings& TMemo::Lines() { return *FLines; }
+
+void TMemo::TextChanged() {
+    QString t = ToQ(FCaption);
+    t.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    t.replace(u'\r', u'\n');
+    auto* e = WidgetAs<QPlainTextEdit>(this);
+    if (e->toPlainText() != t) e->setPlainText(t);
+}
+
+void TMemo::Change() {
+    if (OnChange) OnChange(this);
+}
+
+bool TMemo::ReadOnly() const { return WidgetAs<QPlainTextEdit>(this)->isReadOnly(); }
+void TMemo::SetReadOnly(bool Value) { WidgetAs<QPlainTextEdit>(this)->setReadOnly(Value); }
+
+void TMemo::SetWordWrap(bool Value) {
+    FWordWrap = Value;
+    WidgetAs<QPlainTextEdit>(this)->setLineWrapMode(Value ? QPlainTextEdit::WidgetWidth
+                                                         : QPlainTextEdit::NoWrap);
+}
+
+void TMemo::SetScrollBars(TScrollStyle Value) {
+    FScrollBars = Value;
+    auto* e = WidgetAs<QPlainTextEdit>(this);
+    e->setHorizontalScrollBarPolicy(Value == ssHorizontal || Value == ssBoth
+                                        ? Qt::ScrollBarAlwaysOn
+                                        : Qt::ScrollBarAlwaysOff);
+    e->setVerticalScrollBarPolicy(Value == ssVertical || Value == ssBoth ? Qt::ScrollBarAlwaysOn
+                                                                         : Qt::ScrollBarAlwaysOff);
+}
+
+void TMemo::SetWantTabs(bool Value) {
+    FWantTabs = Value;
+    WidgetAs<QPlainTextEdit>(this)->setTabChangesFocus(!Value);
+}
+
+int TMemo::SelStart() const { return WidgetAs<QPlainTextEdit>(this)->textCursor().selectionStart(); }
+
+void TMemo::SetSelStart(int Value) {
+    auto* e = WidgetAs<QPlainTextEdit>(this);
+    QTextCursor c = e->textCursor();
+    c.setPosition(std::clamp(Value, 0, int(e->document()->characterCount()) - 1));
+    e->setTextCursor(c);
+}
+
+int TMemo::SelLength() const {
+    QTextCursor c = WidgetAs<QPlainTextEdit>(this)->textCursor();
+    return c.selectionEnd() - c.selectionStart();
+}
+
+void TMemo::SetSelLength(int Value) {
+    auto* e = WidgetAs<QPlainTextEdit>(this);
+    QTextCursor c = e->textCursor();
+    int start = c.selectionStart();
+    c.setPosition(start);
+    c.setPosition(std::clamp(start + Value, 0, int(e->document()->characterCount()) - 1),
+                  QTextCursor::KeepAnchor);
+    e->setTextCursor(c);
+}
+
+WideString TMemo::SelTextW() const {
+    QString s = WidgetAs<QPlainTextEdit>(this)->textCursor().selectedText();
+    s.replace(QChar(0x2029), u'\n');
+    return FromQ(s);
+}
+
+void TMemo::SetSelTextW(const WideString& Value) {
+    WidgetAs<QPlainTextEdit>(this)->insertPlainText(ToQ(Value));
+}
+
+void TMemo::SelectAll() { WidgetAs<QPlainTextEdit>(this)->selectAll(); }
+
+bool TMemo::WantsKey(uint16_t Key) const {
+    if (Key == VK_RETURN) return FWantReturns;
+    if (Key == VK_TAB) return FWantTabs;
+    return Key != VK_ESCAPE;
+}
+
+// ---- TListBox ----
+
+class TListItems;
+
+struct TListBox::TListImpl {
+    TListBox* Box = nullptr;
+    QListWidget* List = nullptr;
+    std::unique_ptr<TListItems> Items;
+    TOwnerDrawSurface Surface;
+    bool Setting = false;
+    bool Checkable = false;
+    bool DefaultDraw = false;
+};
+
+class TListItems : public TStrings {
+public:
+    explicit TListItems(TListBox::TListImpl* i) : L(i) {}
+    QListWidget* W() const { return L->List; }
+    int Count() const override { return W()->count(); }
+    WideString GetW(int i) const override {
+        QListWidgetItem* it = W()->item(i);
+        return it ? FromQ(it->text()) : WideString();
+    }
+    void PutW(int i, const WideString& s) override {
+        if (QListWidgetItem* it = W()->item(i)) it->setText(ToQ(s));
+    }
+    void* GetObject(int i) const override {
+        QListWidgetItem* it = W()->item(i);
+        return it ? reinterpret_cast<void*>(it->data(Qt::UserRole).value<quintptr>()) : nullptr;
+    }
+    void PutObject(int i, void* o) override {
+        if (QListWidgetItem* it = W()->item(i))
+            it->setData(Qt::UserRole, QVariant::fromValue(quintptr(o)));
+    }
+    void InsertW(int i, const WideString& s, void* o) override {
+        auto* it = new QListWidgetItem(ToQ(s));
+        it->setData(Qt::UserRole, QVariant::fromValue(quintptr(o)));
+        if (L->Checkable) {
+            it->setFlags(it->flags() | Qt::ItemIsUserCheckable);
+            it->setCheckState(Qt::Unchecked);
+            it->setData(Qt::UserRole + 1, int(Qt::Unchecked));
+        }
+        L->Setting = true;
+        W()->insertItem(std::clamp(i, 0, Count()), it);
+        L->Setting = false;
+    }
+    int AddObjectW(const WideString& s, void* o) override {
+        int n = Count();
+        int pos = n;
+        if (L->Box->Sorted()) {
+            pos = 0;
+            while (pos < n && CompareTextW(GetW(pos), s) <= 0) ++pos;
+        }
+        InsertW(pos, s, o);
+        return pos;
+    }
+    void Delete(int i) override {
+        if (i < 0 || i >= Count()) return;
+        L->Setting = true;
+        delete W()->takeItem(i);
+        L->Setting = false;
+    }
+    void Clear() override {
+        L->Setting = true;
+        W()->clear();
+        L->Setting = false;
+    }
+    TListBox::TListImpl* L;
+};
+
+namespace {
+
+class TListDelegate : public QStyledItemDelegate {
+public:
+    explicit TListDelegate(TListBox::TListImpl* l) : L(l) {}
+    void paint(QPainter* p, const QStyleOptionViewItem& o, const QModelIndex& idx) const override {
+        TListBox* box = L->Box;
+        if (box->Style() == lbStandard) {
+            QStyledItemDelegate::paint(p, o, idx);
+            return;
+        }
+        QWidget* vp = L->List->viewport();
+        TDeviceContext* dc = L->Surface.Ensure(vp->width(), vp->height());
+        TOwnerDrawState st = StateOf(o);
+        if (L->Checkable && idx.data(Qt::CheckStateRole).toInt() == Qt::Checked) st |= odChecked;
+        PrepareItemCanvas(box->Canvas(), box->Font(), box->Color(), st & odSelected, dc, o.rect);
+        L->DefaultDraw = false;
+        box->DrawItem(idx.row(), FromQRect(o.rect), st);
+        if (L->DefaultDraw) {
+            QStyledItemDelegate::paint(p, o, idx);
+            return;
+        }
+        BlitSurface(*p, *dc, o.rect, o.rect.topLeft());
+    }
+    QSize sizeHint(const QStyleOptionViewItem& o, const QModelIndex& idx) const override {
+        TListBox* box = L->Box;
+        if (box->Style() == lbStandard) return QStyledItemDelegate::sizeHint(o, idx);
+        int h = box->ItemHeight();
+        if (box->Style() == lbOwnerDrawVariable) box->MeasureItem(idx.row(), h);
+        return QSize(L->List->viewport()->width(), std::max(1, h));
+    }
+    TListBox::TListImpl* L;
+};
+
+}  // namespace
+
+TListBox::TListBox(TComponent* AOwner) : TListBox(AOwner, false) {}
+
+TListBox::TListBox(TComponent* AOwner, bool Checkable)
+    : TWinControl(AOwner, ImplWith<QListWidget>()), FList(std::make_unique<TListImpl>()) {
+    auto* l = WidgetAs<QListWidget>(this);
+    FList->Box = this;
+    FList->List = l;
+    FList->Checkable = Checkable;
+    FList->Items = std::make_unique<TListItems>(FList.get());
+    FImpl->Client = l->viewport();
+    FImpl->Route(l->viewport());
+    l->resize(121, 97);
+    l->setItemDelegate(new TListDelegate(FList.get()));
+    l->setSelectionMode(QAbstractItemView::SingleSelection);
+    l->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    FColor = clWindow;
+    SetTabStop(true);
+    QObject::connect(l, &QListWidget::currentRowChanged, l, [this](int) {
+        if (!FList->Setting) Click();
+    });
+    if (Checkable) {
+        QObject::connect(l, &QListWidget::itemChanged, l, [this](QListWidgetItem* it) {
+            int now = it->checkState();
+            int before = it->data(Qt::UserRole + 1).toInt();
+            if (now == before) return;
+            it->setData(Qt::UserRole + 1, now);
+            if (!FList->Setting) {
+                if (auto* c = dynamic_cast<TCheckListBox*>(this)) c->ClickCheck();
+            }
+        });
+    }
+}
+
+TListBox::~TListBox() {
+    if (FList) FList->Setting = true;
+}
+
+TStrings& TListBox::Items() { return *FList->Items; }
+
+int TListBox::ItemIndex() const {
+    QListWidget* l = FList->List;
+    QListWidgetItem* it = l->currentItem();
+    if (!it) return -1;
+    if (!FMultiSelect && !it->isSelected()) return -1;
+    return l->row(it);
+}
+
+void TListBox::SetItemIndex(int Value) {
+    QListWidget* l = FList->List;
+    FList->Setting = true;
+    if (Value < 0 || Value >= l->count()) {
+        l->setCurrentRow(-1);
+        l->clearSelection();
+    } else {
+        l->setCurrentRow(Value);
+        l->item(Value)->setSelected(true);
+    }
+    FList->Setting = false;
+}
+
+void TListBox::SetMultiSelect(bool Value) {
+    FMultiSelect = Value;
+    FList->List->setSelectionMode(Value ? QAbstractItemView::ExtendedSelection
+                                        : QAbstractItemView::SingleSelection);
+}
+
+bool TListBox::Selected(int Index) const {
+    QListWidgetItem* it = FList->List->item(Index);
+    return it && it->isSelected();
+}
+
+void TListBox::SetSelected(int Index, bool Value) {
+    if (QListWidgetItem* it = FList->List->item(Index)) {
+        FList->Setting = true;
+        if (!FMultiSelect && Value) FList->List->setCurrentItem(it);
+        it->setSelected(Value);
+        FList->Setting = false;
+    }
+}
+
+int TListBox::SelCount() const { return int(FList->List->selectedItems().size()); }
+
+void TListBox::SetSorted(bool Value) {
+    if (FSorted == Value) return;
+    FSorted = Value;
+    if (!Value) return;
+    TStringList tmp;
+    tmp.Assign(Items());
+    tmp.Sort();
+    Items().Assign(tmp);
+}
+
+void TListBox::SetStyle(TListBoxStyle Value) {
+    FStyle = Value;
+    FList->List->setUniformItemSizes(Value == lbOwnerDrawFixed);
+    FList->List->doItemsLayout();
+}
+
+void TListBox::SetItemHeight(int Value) {
+    FItemHeight = std::max(1, Value);
+    FList->List->doItemsLayout();
+}
+
+int TListBox::TopIndex() const {
+    QModelIndex i = FList->List->indexAt(QPoint(1, 1));
+    return i.isValid() ? i.row() : 0;
+}
+
+void TListBox::SetTopIndex(int Value) {
+    if (QListWidgetItem* it = FList->List->item(Value))
+        FList->List->scrollToItem(it, QAbstractItemView::PositionAtTop);
+}
+
+int TListBox::ItemAtPos(TPoint P, bool Existing) const {
+    QModelIndex i = FList->List->indexAt(QPoint(P.X, P.Y));
+    if (i.isValid()) return i.row();
+    return Existing ? -1 : FList->List->count();
+}
+
+TRect TListBox::ItemRect(int Index) const {
+    QListWidgetItem* it = FList->List->item(Index);
+    return it ? FromQRect(FList->List->visualItemRect(it)) : TRect{};
+}
+
+bool TListBox::WantsKey(uint16_t Key) const {
+    return Key != VK_RETURN && Key != VK_ESCAPE && Key != VK_TAB;
+}
+
+void TListBox::SetColor(TColor Value) {
+    TWinControl::SetColor(Value);
+    FList->List->viewport()->update();
+}
+
+void TListBox::DrawItem(int Index, const TRect& Rect, TOwnerDrawState State) {
+    if (OnDrawItem) OnDrawItem(this, Index, Rect, State);
+    else FList->DefaultDraw = true;
+}
+
+void TListBox::MeasureItem(int Index, int& Height) {
+    if (OnMeasureItem) OnMeasureItem(this, Index, Height);
+}
+
+// ---- TCheckListBox ----
+
+TCheckListBox::TCheckListBox(TComponent* AOwner) : TListBox(AOwner, true) {}
+
+bool TCheckListBox::Checked(int Index) const { return State(Index) == cbChecked; }
+
+void TCheckListBox::SetChecked(int Index, bool Value) {
+    SetState(Index, Value ? cbChecked : cbUnchecked);
+}
+
+TCheckBoxState TCheckListBox::State(int Index) const {
+    QListWidgetItem* it = FList->List->item(Index);
+    if (!it) return cbUnchecked;
+    switch (it->checkState()) {
+    case Qt::Checked: return cbChecked;
+    case Qt::PartiallyChecked: return cbGrayed;
+    default: return cbUnchecked;
+    }
+}
+
+void TCheckListBox::SetState(int Index, TCheckBoxState Value) {
+    QListWidgetItem* it = FList->List->item(Index);
+    if (!it) return;
+    FList->Setting = true;
+    it->setCheckState(Value == cbChecked ? Qt::Checked
+                      : Value == cbGrayed ? Qt::PartiallyChecked
+                                          : Qt::Unchecked);
+    FList->Setting = false;
+}
+
+bool TCheckListBox::ItemEnabled(int Index) const {
+    QListWidgetItem* it = FList->List->item(Index);
+    return it && (it->flags() & Qt::ItemIsEnabled);
+}
+
+void TCheckListBox::SetItemEnabled(int Index, bool Value) {
+    if (QListWidgetItem* it = FList->List->item(Index))
+        it->setFlags(Value ? it->flags() | Qt::ItemIsEnabled : it->flags() & ~Qt::ItemIsEnabled);
+}
+
+void TCheckListBox::ClickCheck() {
+    if (OnClickCheck) OnClickCheck(this);
+}
+
+// ---- TComboBox ----
+
+class TComboItems;
+
+struct TComboBox::TComboImpl {
+    TComboBox* Box = nullptr;
+    QComboBox* Combo = nullptr;
+    std::unique_ptr<TComboItems> Items;
+    TOwnerDrawSurface ListSurface;
+    TOwnerDrawSurface EditSurface;
+    bool Setting = false;
+    bool DefaultDraw = false;
+};
+
+class TComboItems : public TStrings {
+public:
+    explicit TComboItems(TComboBox::TComboImpl* i) : C(i) {}
+    QComboBox* W() const { return C->Combo; }
+    int Count() const override { return W()->count(); }
+    WideString GetW(int i) const override { return FromQ(W()->itemText(i)); }
+    void PutW(int i, const WideString& s) override { W()->setItemText(i, ToQ(s)); }
+    void* GetObject(int i) const override {
+        return reinterpret_cast<void*>(W()->itemData(i).value<quintptr>());
+    }
+    void PutObject(int i, void* o) override { W()->setItemData(i, QVariant::fromValue(quintptr(o))); }
+    void InsertW(int i, const WideString& s, void* o) override {
+        C->Setting = true;
+        W()->insertItem(std::clamp(i, 0, Count()), ToQ(s), QVariant::fromValue(quintptr(o)));
+        C->Setting = false;
+    }
+    int AddObjectW(const WideString& s, void* o) override {
+        int n = Count(), pos = n;
+        if (C->Box->Sorted()) {
+            pos = 0;
+            while (pos < n && CompareTextW(GetW(pos), s) <= 0) ++pos;
+        }
+        InsertW(pos, s, o);
+        return pos;
+    }
+    void Delete(int i) override {
+        C->Setting = true;
+        W()->removeItem(i);
+        C->Setting = false;
+    }
+    void Clear() override {
+        C->Setting = true;
+        QString text = W()->isEditable() ? W()->currentText() : QString();
+        W()->clear();
+        if (W()->isEditable()) W()->setEditText(text);
+        C->Setting = false;
+    }
+    TComboBox::TComboImpl* C;
+};
+
+namespace {
+
+class TComboWidget : public QComboBox {
+public:
+    TComboBox::TComboImpl* C = nullptr;
+    void showPopup() override {
+        if (C && C->Box) C->Box->DropDown();
+        QComboBox::showPopup();
+    }
+    void hidePopup() override {
+        QComboBox::hidePopup();
+        if (C && C->Box) C->Box->CloseUp();
+    }
+
+protected:
+    void paintEvent(QPaintEvent* e) override {
+        TComboBox* box = C ? C->Box : nullptr;
+        bool owner = box && (box->Style() == csOwnerDrawFixed ||
+                             box->Style() == csOwnerDrawVariable) && !isEditable();
+        if (!owner || currentIndex() < 0) {
+            QComboBox::paintEvent(e);
+            return;
+        }
+        QStylePainter p(this);
+        QStyleOptionComboBox opt;
+        initStyleOption(&opt);
+        opt.currentText.clear();
+        p.drawComplexControl(QStyle::CC_ComboBox, opt);
+        QRect r = style()->subControlRect(QStyle::CC_ComboBox, &opt,
+                                          QStyle::SC_ComboBoxEditField, this);
+        TDeviceContext* dc = C->EditSurface.Ensure(width(), height());
+        TOwnerDrawState st = odComboBoxEdit;
+        if (hasFocus()) st |= odSelected | odFocused;
+        if (!isEnabled()) st |= odDisabled;
+        PrepareItemCanvas(box->Canvas(), box->Font(), box->Color(), st & odSelected, dc, r);
+        C->DefaultDraw = false;
+        box->DrawItem(currentIndex(), FromQRect(r), st);
+        if (!C->DefaultDraw) BlitSurface(p, *dc, r, r.topLeft());
+        else p.drawText(r, Qt::AlignVCenter | Qt::AlignLeft, currentText());
+    }
+};
+
+class TComboDelegate : public QStyledItemDelegate {
+public:
+    explicit TComboDelegate(TComboBox::TComboImpl* c) : C(c) {}
+    bool Owner() const {
+        return C->Box->Style() == csOwnerDrawFixed || C->Box->Style() == csOwnerDrawVariable;
+    }
+    void paint(QPainter* p, const QStyleOptionViewItem& o, const QModelIndex& idx) const override {
+        if (!Owner()) {
+            QStyledItemDelegate::paint(p, o, idx);
+            return;
+        }
+        QWidget* vp = C->Combo->view()->viewport();
+        TDeviceContext* dc = C->ListSurface.Ensure(vp->width(), vp->height());
+        TOwnerDrawState st = StateOf(o);
+        PrepareItemCanvas(C->Box->Canvas(), C->Box->Font(), C->Box->Color(), st & odSelected, dc,
+                          o.rect);
+        C->DefaultDraw = false;
+        C->Box->DrawItem(idx.row(), FromQRect(o.rect), st);
+        if (C->DefaultDraw) QStyledItemDelegate::paint(p, o, idx);
+        else BlitSurface(*p, *dc, o.rect, o.rect.topLeft());
+    }
+    QSize sizeHint(const QStyleOptionViewItem& o, const QModelIndex& idx) const override {
+        if (!Owner()) return QStyledItemDelegate::sizeHint(o, idx);
+        int h = C->Box->ItemHeight();
+        if (C->Box->Style() == csOwnerDrawVariable) C->Box->MeasureItem(idx.row(), h);
+        return QSize(C->Combo->view()->viewport()->width(), std::max(1, h));
+    }
+    TComboBox::TComboImpl* C;
+};
+
+}  // namespace
+
+TComboBox::TComboBox(TComponent* AOwner)
+    : TWinControl(AOwner, ImplWith<TComboWidget>()), FCombo(std::make_unique<TComboImpl>()) {
+    auto* c = static_cast<TComboWidget*>(FImpl->Widget.data());
+    c->C = FCombo.get();
+    FCombo->Box = this;
+    FCombo->Combo = c;
+    FCombo->Items = std::make_unique<TComboItems>(FCombo.get());
+    c->resize(145, 21);
+    c->setItemDelegate(new TComboDelegate(FCombo.get()));
+    c->setInsertPolicy(QComboBox::NoInsert);
+    FColor = clWindow;
+    SetTabStop(true);
+    SetStyle(csDropDown);
+    QObject::connect(c, qOverload<int>(&QComboBox::activated), c, [this](int) {
+        FCaption = FromQ(FCombo->Combo->currentText());
+        Click();
+        Select();
+    });
+    QObject::connect(c, &QComboBox::currentTextChanged, c, [this](const QString& t) {
+        FCaption = FromQ(t);
+    });
+}
+
+TComboBox::~TComboBox() {
+    if (FCombo) {
+        FCombo->Setting = true;
+        if (auto* c = static_cast<TComboWidget*>(FImpl->Widget.data())) c->C = nullptr;
+    }
+}
+
+TStrings& TComboBox::Items() { return *FCombo->Items; }
+int TComboBox::ItemIndex() const { return FCombo->Combo->currentIndex(); }
+
+void TComboBox::SetItemIndex(int Value) {
+    FCombo->Setting = true;
+    FCombo->Combo->setCurrentIndex(Value >= 0 && Value < FCombo->Combo->count() ? Value : -1);
+    if (Value < 0 && FCombo->Combo->isEditable()) FCombo->Combo->setEditText(QString());
+    FCombo->Setting = false;
+    FCaption = FromQ(FCombo->Combo->currentText());
+}
+
+void TComboBox::SetStyle(TComboBoxStyle Value) {
+    FStyle = Value;
+    QComboBox* c = FCombo->Combo;
+    bool editable = Value == csDropDown || Value == csSimple;
+    if (editable == c->isEditable() && c->lineEdit() == nullptr && !editable) return;
+    c->setEditable(editable);
+    if (QLineEdit* le = c->lineEdit()) {
+        if (FMaxLength > 0) le->setMaxLength(FMaxLength);
+        FImpl->Route(le);
+        QObject::connect(le, &QLineEdit::textEdited, le, [this](const QString& t) {
+            FCaption = FromQ(t);
+            Change();
+        });
+    }
+}
+
+int TComboBox::DropDownCount() const { return FCombo->Combo->maxVisibleItems(); }
+void TComboBox::SetDropDownCount(int Value) { FCombo->Combo->setMaxVisibleItems(std::max(1, Value)); }
+bool TComboBox::DroppedDown() const { return FCombo->Combo->view()->isVisible(); }
+
+void TComboBox::SetDroppedDown(bool Value) {
+    if (Value == DroppedDown()) return;
+    if (Value) FCombo->Combo->showPopup();
+    else FCombo->Combo->hidePopup();
+}
+
+int TComboBox::HighlightedIndex() const {
+    if (!DroppedDown()) return ItemIndex();
+    QModelIndex i = FCombo->Combo->view()->currentIndex();
+    return i.isValid() ? i.row() : -1;
+}
+
+void TComboBox::SetItemHeight(int Value) {
+    FItemHeight = std::max(1, Value);
+    if (auto* v = FCombo->Combo->view()) v->doItemsLayout();
+}
+
+void TComboBox::SetMaxLength(int Value) {
+    FMaxLength = std::max(0, Value);
+    if (QLineEdit* le = FCombo->Combo->lineEdit()) le->setMaxLength(FMaxLength ? FMaxLength : 32767);
+}
+
+int TComboBox::SelStart() const {
+    QLineEdit* le = FCombo->Combo->lineEdit();
+    if (!le) return 0;
+    return le->hasSelectedText() ? le->selectionStart() : le->cursorPosition();
+}
+
+void TComboBox::SetSelStart(int Value) {
+    if (QLineEdit* le = FCombo->Combo->lineEdit()) le->setCursorPosition(std::max(0, Value));
+}
+
+int TComboBox::SelLength() const {
+    QLineEdit* le = FCombo->Combo->lineEdit();
+    return le && le->hasSelectedText() ? int(le->selectionLength()) : 0;
+}
+
+void TComboBox::SetSelLength(int Value) {
+    if (QLineEdit* le = FCombo->Combo->lineEdit()) le->setSelection(SelStart(), std::max(0, Value));
+}
+
+void TComboBox::SelectAll() {
+    if (QLineEdit* le = FCombo->Combo->lineEdit()) le->selectAll();
+}
+
+int TComboBox::DroppedWidth() const {
+    QWidget* v = FCombo->Combo->view();
+    return v && v->isVisible() ? v->width() : Width();
+}
+
+bool TComboBox::WantsKey(uint16_t Key) const {
+    if (Key == VK_RETURN || Key == VK_ESCAPE) return DroppedDown();
+    return Key != VK_TAB;
+}
+
+void TComboBox::TextChanged() {
+    QComboBox* c = FCombo->Combo;
+    QString t = ToQ(FCaption);
+    FCombo->Setting = true;
+    if (c->isEditable()) {
+        int i = c->findText(t, Qt::MatchFixedString);
+        if (i >= 0 && c->itemText(i) == t) c->setCurrentIndex(i);
+        c->setEditText(t);
+    } else {
+        c->setCurrentIndex(c->findText(t, Qt::MatchFixedString));
+    }
+    FCombo->Setting = false;
+    FCaption = FromQ(c->currentText());
+    if (c->isEditable()) Change();
+}
+
+void TComboBox::Change() {
+    if (OnChange) OnChange(this);
+}
+
+void TComboBox::Select() {
+    if (OnSelect) OnSelect(this);
+    else Change();
+}
+
+void TComboBox::DropDown() {
+    if (OnDropDown) OnDropDown(this);
+}
+
+void TComboBox::CloseUp() {
+    if (OnCloseUp) OnCloseUp(this);
+}
+
+void TComboBox::DrawItem(int Index, const TRect& Rect, TOwnerDrawState State) {
+    if (OnDrawItem) OnDrawItem(this, Index, Rect, State);
+    else FCombo->DefaultDraw = true;
+}
+
+void TComboBox::MeasureItem(int Index, int& Height) {
+    if (OnMeasureItem) OnMeasureItem(this, Index, Height);
+}
+
+// ---- TScrollBar ----
+
+TScrollBar::TScrollBar(TComponent* AOwner) : TWinControl(AOwner, ImplWith<QScrollBar>()) {
+    auto* s = WidgetAs<QScrollBar>(this);
+    s->setOrientation(Qt::Horizontal);
+    s->resize(121, 17);
+    Sync();
+    QObject::connect(s, &QScrollBar::actionTriggered, s, [this](int action) {
+        if (FSyncing) return;
+        auto* sb = WidgetAs<QScrollBar>(this);
+        TScrollCode code;
+        switch (action) {
+        case QAbstractSlider::SliderSingleStepAdd: code = scLineDown; break;
+        case QAbstractSlider::SliderSingleStepSub: code = scLineUp; break;
+        case QAbstractSlider::SliderPageStepAdd: code = scPageDown; break;
+        case QAbstractSlider::SliderPageStepSub: code = scPageUp; break;
+        case QAbstractSlider::SliderToMinimum: code = scTop; break;
+        case QAbstractSlider::SliderToMaximum: code = scBottom; break;
+        case QAbstractSlider::SliderMove: code = scTrack; break;
+        default: return;
+        }
+        DoScroll(code, sb->sliderPosition());
+        // Our position wins over the move the toolkit was about to make.
+        sb->setSliderPosition(FPosition);
+    });
+    QObject::connect(s, &QScrollBar::sliderReleased, s, [this] {
+        DoScroll(scPosition, WidgetAs<QScrollBar>(this)->sliderPosition());
+        DoScroll(scEndScroll, FPosition);
+        CaptureReleased();
+    });
+}
+
+void TScrollBar::Sync() {
+    auto* s = WidgetAs<QScrollBar>(this);
+    FSyncing = true;
+    int top = std::max(FMin, FMax - std::max(FPageSize - 1, 0));
+    s->setRange(FMin, top);
+    s->setPageStep(FPageSize > 0 ? FPageSize : std::max(1, FLargeChange));
+    s->setSingleStep(std::max(1, FSmallChange));
+    s->setValue(FPosition);
+    FSyncing = false;
+}
+
+void TScrollBar::SetKind(TScrollBarKind Value) {
+    FKind = Value;
+    auto* s = WidgetAs<QScrollBar>(this);
+    s->setOrientation(Value == sbHorizontal ? Qt::Horizontal : Qt::Vertical);
+    if (Value == sbVertical && Width() > Height()) SetBounds(Left(), Top(), Height(), Width());
+}
+
+void TScrollBar::SetParams(int APosition, int AMin, int AMax) {
+    if (AMax < AMin) AMax = AMin;
+    FMin = AMin;
+    FMax = AMax;
+    int top = std::max(FMin, FMax - std::max(FPageSize - 1, 0));
+    int pos = std::clamp(APosition, FMin, top);
+    bool changed = pos != FPosition;
+    FPosition = pos;
+    Sync();
+    if (changed) Change();
+}
+
+void TScrollBar::SetSmallChange(int Value) {
+    FSmallChange = Value;
+    Sync();
+}
+
+void TScrollBar::SetLargeChange(int Value) {
+    FLargeChange = Value;
+    Sync();
+}
+
+void TScrollBar::SetPageSize(int Value) {
+    FPageSize = std::max(0, Value);
+    SetParams(FPosition, FMin, FMax);
+}
+
+int TScrollBar::TrackPos() const { return WidgetAs<QScrollBar>(this)->sliderPosition(); }
+
+void TScrollBar::DoScroll(TScrollCode Code, int TrackPosition) {
+    int pos = FPosition;
+    switch (Code) {
+    case scLineUp: pos -= FSmallChange; break;
+    case scLineDown: pos += FSmallChange; break;
+    case scPageUp: pos -= FLargeChange; break;
+    case scPageDown: pos += FLargeChange; break;
+    case scPosition:
+    case scTrack: pos = TrackPosition; break;
+    case scTop: pos = FMin; break;
+    case scBottom: pos = FMax; break;
+    default: break;
+    }
+    int top = std::max(FMin, FMax - std::max(FPageSize - 1, 0));
+    pos = std::clamp(pos, FMin, top);
+    Scroll(Code, pos);
+    SetPosition(pos);
+}
+
+void TScrollBar::Scroll(TScrollCode Code, int& ScrollPos) {
+    if (OnScroll) OnScroll(this, Code, ScrollPos);
+}
+
+void TScrollBar::CaptureReleased() {}
+
+void TScrollBar::Change() {
+    if (OnChange) OnChange(this);
+}
+
+}  // namespace mv::platform

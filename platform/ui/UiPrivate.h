@@ -1,0 +1,129 @@
+// Internal to the window layer (included only by its own sources): the toolkit widgets
+// behind controls, the event router that turns toolkit events into the controls' handlers,
+// and conversions between our value types and the toolkit's.
+#pragma once
+
+#include <QColor>
+#include <QFont>
+#include <QObject>
+#include <QPointer>
+#include <QRect>
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+#include <map>
+#include <memory>
+
+#include "platform/ui/Controls.h"
+
+class QKeyEvent;
+class QMouseEvent;
+class QPainter;
+
+namespace mv::platform {
+
+inline QString ToQ(const WideString& s) {
+    return QString::fromUtf16(s.data(), static_cast<qsizetype>(s.size()));
+}
+inline WideString FromQ(const QString& s) {
+    return WideString(reinterpret_cast<const char16_t*>(s.utf16()), size_t(s.size()));
+}
+inline QString AnsiToQ(const AnsiString& s) { return ToQ(TStrings::ToWide(s)); }
+inline AnsiString QToAnsi(const QString& s) { return TStrings::ToAnsi(FromQ(s)); }
+QColor ToQColor(TColor c);
+QFont ToQFont(const TFont& f);
+inline QRect ToQRect(const TRect& r) { return QRect(r.Left, r.Top, r.Width(), r.Height()); }
+inline TRect FromQRect(const QRect& r) {
+    return TRect{r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
+}
+// Caption with the accelerator marks of our controls ("&" marks the access key, "&&" a literal
+// ampersand) turned into plain text (for widgets that show no access keys).
+QString StripAccel(const QString& s);
+Qt::CursorShape CursorShapeOf(TCursor c);
+void ApplyCursor(QWidget* w, TCursor c);
+
+// Routes the toolkit's events of one control's widgets to the control.
+class TEventRouter : public QObject {
+public:
+    explicit TEventRouter(TControl* AControl) : Control(AControl) {}
+    bool eventFilter(QObject* Watched, QEvent* Event) override;
+
+    TControl* Control;
+    bool Forwarding = false;
+
+private:
+    bool HandleKeyDown(QWidget* w, QKeyEvent* e);
+    bool HandleKeyUp(QKeyEvent* e);
+    bool HandleMouse(QWidget* w, QMouseEvent* e);
+};
+
+// The toolkit side of one control.
+struct TControlImpl {
+    explicit TControlImpl(TControl* AControl) : Control(AControl) {}
+    virtual ~TControlImpl();
+
+    // Makes w the control's widget (children go into client, mouse events come from
+    // eventSources as well); the router is installed on all of them.
+    void Attach(QWidget* w, QWidget* client = nullptr);
+    void Route(QWidget* extra);
+    QWidget* ClientWidget() const { return Client ? Client.data() : Widget.data(); }
+
+    TControl* Control;
+    QPointer<QWidget> Widget;
+    QPointer<QWidget> Client;
+    std::unique_ptr<TEventRouter> Router;
+    std::map<uint32_t, int> Timers;
+    // Painted controls: the off-screen image the last paint drew into.
+    std::unique_ptr<TDeviceContext> Surface;
+    std::function<void(QWidget*, const QRect&)> PaintHandler;
+};
+
+// A plain widget that paints through the control's PaintHandler.
+class TPaintWidget : public QWidget {
+public:
+    explicit TPaintWidget(TControlImpl* AImpl, QWidget* parent = nullptr)
+        : QWidget(parent), Impl(AImpl) {}
+    TControlImpl* Impl;
+
+protected:
+    void paintEvent(QPaintEvent* e) override;
+};
+
+// Paints a control through the drawing layer: binds Canvas to an image of the widget's size
+// (kept between paints), fills the dirty area with Background unless Opaque, runs Paint and
+// shows the dirty area of the image in the widget.
+void PaintThroughSurface(TControlImpl* Impl, QWidget* W, const QRect& Dirty, TCanvas& Canvas,
+                         TColor Background, bool Opaque, const std::function<void()>& Paint);
+// Draws the pixels of an image device context into a painter's target at (x, y).
+void BlitSurface(QPainter& P, TDeviceContext& DC, const QRect& Source, const QPoint& Target);
+
+// The widget of a control (may be null while the control is being destroyed).
+inline QWidget* WidgetOf(const TControl* c) {
+    return c && c->Impl() ? c->Impl()->Widget.data() : nullptr;
+}
+// The control whose widget (or one of its parents) this widget is.
+TControl* ControlOfWidget(QWidget* w);
+
+// Form-level key handling the router calls (defined with the forms).
+bool FormHandleShortCut(TForm* Form, uint16_t Key, TShiftState Shift);
+bool FormHandleDialogKey(TForm* Form, TWinControl* Focused, uint16_t Key, TShiftState Shift);
+void FormCloseRequested(TForm* Form);
+void FormShown(TForm* Form, bool Shown);
+void FormActivated(TForm* Form, bool Active);
+void FormHelpRequested(TForm* Form);
+void FormFocusChanged(TForm* Form, TWinControl* Control);
+
+// The menu bar of a main menu shown in a form's window.
+class TMainMenu;
+void AttachMenuBar(TMainMenu* Menu, QWidget* FormWidget);
+void DetachMenuBar(TMainMenu* Menu);
+QWidget* MenuBarWidget(TMainMenu* Menu);
+
+// Brings a top-level window to the front (where the platform stacks windows).
+void RaiseWindow(QWidget* w);
+
+// The application's tooltip display time.
+int HintDisplayMilliseconds();
+
+}  // namespace mv::platform

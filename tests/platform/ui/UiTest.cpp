@@ -1,0 +1,546 @@
+// The window layer run offscreen: key mapping, the idle hook, timers, modal forms answered by
+// the modal hook, key and mouse delivery, owner-drawn lists, painting through the drawing
+// layer and screenshots.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <Qt>
+
+#include <chrono>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/ui/ExtCtrls.h"
+#include "platform/ui/Forms.h"
+#include "platform/ui/Menus.h"
+#include "platform/ui/StdCtrls.h"
+#include "tests/support/TestSupport.h"
+
+namespace mv::platform {
+namespace {
+
+// Runs the event loop until Done() or the time runs out; false on time-out.
+bool PumpUntil(const std::function<bool()>& Done, int Milliseconds = 3000) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(Milliseconds);
+    TTimer watchdog(nullptr);  // keeps HandleMessage from waiting forever
+    watchdog.SetInterval(20);
+    while (!Done()) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        Application->HandleMessage();
+    }
+    return true;
+}
+
+uint32_t Rgb(TColor c) {
+    c = ColorToRGB(c);
+    return 0xFF000000u | (uint32_t(GetRValue(c)) << 16) | (uint32_t(GetGValue(c)) << 8) |
+           GetBValue(c);
+}
+
+uint32_t At(const TBitmapPixels& p, int x, int y) { return p.Pixels.at(size_t(y) * p.Width + x); }
+
+class UiTest : public ::testing::Test {
+protected:
+    void TearDown() override {
+        Application->OnIdle = nullptr;
+        Application->OnModalBegin = nullptr;
+    }
+};
+
+TEST(KeyMapping, ToolkitKeysGiveVirtualKeys) {
+    struct Case {
+        int Key;
+        bool Keypad;
+        uint32_t Scan;
+        uint16_t Vk;
+    };
+    const Case cases[] = {
+        {Qt::Key_A, false, 0, 'A'},
+        {Qt::Key_Z, false, 0, 'Z'},
+        {Qt::Key_7, false, 0, '7'},
+        {Qt::Key_F5, false, 0, VK_F5},
+        {Qt::Key_Return, false, 0, VK_RETURN},
+        {Qt::Key_Enter, true, 0, VK_RETURN},
+        {Qt::Key_Backtab, false, 0, VK_TAB},
+        {Qt::Key_PageUp, false, 0, VK_PRIOR},
+        {Qt::Key_Delete, false, 0, VK_DELETE},
+        {Qt::Key_Control, false, 0, VK_CONTROL},
+        {Qt::Key_5, true, 0, uint16_t(VK_NUMPAD0 + 5)},
+        {Qt::Key_Asterisk, true, 0, VK_MULTIPLY},
+        {Qt::Key_Asterisk, false, 0, '8'},  // Shift+8 on the main block
+        {Qt::Key_Exclam, false, 0, '1'},
+        {Qt::Key_Semicolon, false, 0, VK_OEM_1},
+        {Qt::Key_Question, false, 0, VK_OEM_2},
+        {0x0444, false, 38, 'A'},  // a Cyrillic letter on the key where A is
+        {0x0444, false, 0, 0},     // unknown without a scan code
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(VirtualKeyFromToolkitKey(c.Key, c.Keypad, c.Scan), c.Vk)
+            << "toolkit key 0x" << std::hex << c.Key;
+    for (uint16_t vk : {uint16_t('Q'), uint16_t(VK_ESCAPE), uint16_t(VK_F5), uint16_t(VK_OEM_4),
+                        uint16_t(VK_NUMPAD0 + 3), uint16_t(VK_LEFT)})
+        EXPECT_EQ(VirtualKeyFromToolkitKey(ToolkitKeyFromVirtualKey(vk),
+                                           vk >= VK_NUMPAD0 && vk <= VK_DIVIDE, 0),
+                  vk);
+    TShiftState s = ShiftStateFromToolkit(Qt::ShiftModifier | Qt::ControlModifier, Qt::LeftButton);
+    EXPECT_TRUE(s.Contains(ssShift) && s.Contains(ssCtrl) && s.Contains(ssLeft));
+    EXPECT_FALSE(s.Contains(ssAlt) || s.Contains(ssRight));
+}
+
+TEST(KeyMapping, ShortCutText) {
+    struct Case {
+        TShortCut Sc;
+        const char* Text;
+    };
+    const Case cases[] = {{TShortCut('S' | scCtrl), "Ctrl+S"},
+                          {TShortCut(VK_F5 | scShift | scCtrl), "Shift+Ctrl+F5"},
+                          {TShortCut(VK_BACK | scAlt), "Alt+BkSp"},
+                          {TShortCut(VK_DELETE), "Del"},
+                          {0, ""}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(ShortCutToText(c.Sc), c.Text);
+        EXPECT_EQ(TextToShortCut(c.Text), c.Sc) << c.Text;
+    }
+    EXPECT_EQ(TextToShortCut("ctrl+shift+a"), TShortCut('A' | scCtrl | scShift));
+    EXPECT_EQ(TextToShortCut("Ctrl+"), 0);
+}
+
+TEST(Strings, LinesAndSortedLists) {
+    TStringList l;
+    l.SetText("b\r\na\nc\r\rd");
+    ASSERT_EQ(l.Count(), 5);
+    EXPECT_EQ(l.Strings(3), "");
+    l.Delete(3);
+    l.SetSorted(true);
+    EXPECT_EQ(l.Text(), "a\r\nb\r\nc\r\nd\r\n");
+    EXPECT_EQ(l.Add("B"), 1);  // duplicates (ignoring case) are dropped
+    EXPECT_EQ(l.Count(), 4);
+    l.SetCaseSensitive(true);
+    l.Sort();
+    int idx = -1;
+    EXPECT_FALSE(l.Find(u"bb", idx));
+    EXPECT_EQ(idx, 2);
+    l.AddObject("\xE9t\xE9", &idx);  // 8-bit text in the program's code page
+    EXPECT_EQ(l.GetW(l.IndexOfObject(&idx)), u"\u00E9t\u00E9");
+}
+
+TEST(Components, OwnersAndParentsFreeWhatTheyHold) {
+    auto form = std::make_unique<TForm>(nullptr);
+    auto* panel = new TPanel(form.get());
+    panel->SetParent(form.get());
+    auto* other = std::make_unique<TForm>(nullptr).release();  // owns a control on the panel
+    auto* edit = new TEdit(other);
+    edit->SetParent(panel);
+    auto* label = new TLabel(form.get());
+    label->SetParent(panel);
+    label->SetFocusControl(edit);
+    EXPECT_EQ(other->ComponentCount(), 1);
+    delete panel;  // takes its children with it
+    EXPECT_EQ(other->ComponentCount(), 0);
+    EXPECT_EQ(form->ComponentCount(), 0);
+    EXPECT_EQ(form->ControlCount(), 0);
+    delete other;
+}
+
+TEST_F(UiTest, IdleRunsOnceEachTimeTheQueueRunsEmpty) {
+    std::vector<std::string> seq;
+    int idles = 0;
+    Application->OnIdle = [&](TObject*, bool& Done) {
+        ++idles;
+        seq.push_back("idle");
+        Done = true;
+    };
+    Application->ProcessMessages();  // nothing pending
+    seq.clear();
+    idles = 0;
+    for (int i = 0; i < 3; ++i)
+        QMetaObject::invokeMethod(
+            qApp, [&] { seq.push_back("event"); }, Qt::QueuedConnection);
+    ASSERT_TRUE(PumpUntil([&] { return idles > 0; }));
+    EXPECT_EQ((std::vector<std::string>{"event", "event", "event", "idle"}), seq);
+
+    // A handler that is not done is called again at once, without further events.
+    idles = 0;
+    Application->OnIdle = [&](TObject*, bool& Done) { Done = ++idles >= 5; };
+    ASSERT_TRUE(PumpUntil([&] { return idles >= 5; }));
+    EXPECT_EQ(idles, 5);
+    // Done: nothing more happens while nothing else does (the watchdog timer's ticks each
+    // allow one more call, no more).
+    Application->OnIdle = [&](TObject*, bool& Done) {
+        ++idles;
+        Done = true;
+    };
+    idles = 0;
+    TTimer tick(nullptr);
+    int ticks = 0;
+    tick.SetInterval(30);
+    tick.OnTimer = [&](TObject*) { ++ticks; };
+    ASSERT_TRUE(PumpUntil([&] { return ticks >= 4; }));
+    EXPECT_LE(idles, 3 * ticks);
+    EXPECT_GE(idles, ticks - 1);
+}
+
+TEST_F(UiTest, TimersFireAndStop) {
+    TTimer t(nullptr);
+    int n = 0;
+    t.SetInterval(5);
+    t.OnTimer = [&](TObject* Sender) {
+        EXPECT_EQ(Sender, &t);
+        ++n;
+    };
+    ASSERT_TRUE(PumpUntil([&] { return n >= 3; }));
+    t.SetEnabled(false);
+    int frozen = n;
+    int other = 0;
+    TTimer probe(nullptr);
+    probe.SetInterval(40);
+    probe.OnTimer = [&](TObject*) { ++other; };
+    ASSERT_TRUE(PumpUntil([&] { return other >= 2; }));
+    EXPECT_EQ(n, frozen);
+
+    // Window timers report their numbers.
+    TForm f(nullptr);
+    std::vector<uint32_t> ids;
+    f.OnWindowTimer = [&](TObject*, uint32_t id) { ids.push_back(id); };
+    f.SetTimer(7, 5);
+    f.SetTimer(1002, 5);
+    ASSERT_TRUE(PumpUntil([&] {
+        return std::count(ids.begin(), ids.end(), 7u) >= 2 &&
+               std::count(ids.begin(), ids.end(), 1002u) >= 2;
+    }));
+    f.KillTimer(7);
+    ids.clear();
+    ASSERT_TRUE(PumpUntil([&] { return ids.size() >= 3; }));
+    EXPECT_EQ(std::count(ids.begin(), ids.end(), 7u), 0);
+}
+
+// A dialog with OK (default) and Cancel (cancel) buttons.
+struct Dialog {
+    std::unique_ptr<TForm> Form = std::make_unique<TForm>(nullptr);
+    TButton* Ok;
+    TButton* Cancel;
+    TEdit* Edit;
+    Dialog() {
+        Form->SetBorderStyle(bsDialog);
+        Form->SetPosition(poScreenCenter);
+        Form->SetCaption("Dialog");
+        Form->SetClientSize(240, 100);
+        Edit = new TEdit(Form.get());
+        Edit->SetParent(Form.get());
+        Edit->SetBounds(8, 8, 200, 21);
+        Ok = new TButton(Form.get());
+        Ok->SetParent(Form.get());
+        Ok->SetCaption("OK");
+        Ok->SetModalResult(mrOk);
+        Ok->SetDefault(true);
+        Ok->SetBounds(80, 68, 75, 23);
+        Cancel = new TButton(Form.get());
+        Cancel->SetParent(Form.get());
+        Cancel->SetCaption("Cancel");
+        Cancel->SetModalResult(mrCancel);
+        Cancel->SetCancel(true);
+        Cancel->SetBounds(160, 68, 75, 23);
+    }
+};
+
+TEST_F(UiTest, ModalFormAnsweredFromTheHook) {
+    struct Case {
+        std::function<void(Dialog&)> Answer;
+        TModalResult Expected;
+    };
+    const Case cases[] = {
+        {[](Dialog& d) { d.Ok->Click(); }, mrOk},
+        {[](Dialog& d) { SendKey(d.Edit, VK_RETURN); }, mrOk},
+        {[](Dialog& d) { SendKey(d.Edit, VK_ESCAPE); }, mrCancel},
+        {[](Dialog& d) { d.Form->Close(); }, mrCancel},
+        {[](Dialog& d) { d.Form->SetModalResult(mrRetry); }, mrRetry},
+    };
+    for (const Case& c : cases) {
+        Dialog d;
+        bool inDialogKey = false;
+        d.Ok->OnClick = [&](TObject*) { inDialogKey = d.Form->InDialogKey(); };
+        int idleDuringModal = 0;
+        Application->OnIdle = [&](TObject*, bool&) { ++idleDuringModal; };
+        TComponent* seen = nullptr;
+        Application->OnModalBegin = [&](TComponent* m) {
+            seen = m;
+            EXPECT_TRUE(d.Form->Visible());
+            EXPECT_TRUE(d.Form->IsModal());
+            c.Answer(d);
+        };
+        EXPECT_EQ(d.Form->ShowModal(), c.Expected);
+        EXPECT_EQ(seen, d.Form.get());
+        EXPECT_FALSE(d.Form->Visible());
+        EXPECT_FALSE(d.Form->IsModal());
+        EXPECT_GT(idleDuringModal, 0);
+        if (c.Expected == mrOk) {
+            EXPECT_EQ(inDialogKey, &c == &cases[1]);
+        }
+    }
+}
+
+TEST_F(UiTest, ModalCloseQueryAndOnCloseCanRefuse) {
+    Dialog d;
+    int queries = 0, closes = 0;
+    d.Form->OnCloseQuery = [&](TObject*, bool& CanClose) { CanClose = ++queries > 1; };
+    d.Form->OnClose = [&](TObject*, TCloseAction& Action) {
+        if (++closes == 1) Action = caNone;
+    };
+    TTimer t(nullptr);
+    t.SetInterval(10);
+    t.OnTimer = [&](TObject*) { d.Form->Close(); };
+    EXPECT_EQ(d.Form->ShowModal(), mrCancel);
+    EXPECT_EQ(queries, 3);  // refused by the query, then by OnClose, then closed
+    EXPECT_EQ(closes, 2);
+
+    // Cancel's handler can keep the dialog open by clearing the modal result.
+    int cancels = 0;
+    d.Cancel->OnClick = [&](TObject*) {
+        if (++cancels == 1) d.Form->SetModalResult(mrNone);
+    };
+    d.Form->OnCloseQuery = nullptr;
+    d.Form->OnClose = nullptr;
+    t.OnTimer = [&](TObject*) { SendKey(d.Ok, VK_ESCAPE); };
+    EXPECT_EQ(d.Form->ShowModal(), mrCancel);
+    EXPECT_EQ(cancels, 2);
+}
+
+TEST_F(UiTest, KeysReachPreviewFormThenControl) {
+    TForm f(nullptr);
+    auto* e = new TEdit(&f);
+    e->SetParent(&f);
+    std::vector<std::string> log;
+    f.SetKeyPreview(true);
+    f.OnKeyDown = [&](TObject* s, uint16_t& Key, TShiftState Shift) {
+        log.push_back("form " + std::to_string(Key) + (Shift.Contains(ssShift) ? "S" : ""));
+        EXPECT_EQ(s, &f);
+        if (Key == 'B') Key = 0;
+    };
+    e->OnKeyDown = [&](TObject*, uint16_t& Key, TShiftState) {
+        log.push_back("edit " + std::to_string(Key));
+    };
+    e->OnKeyPress = [&](TObject*, WideChar& Ch) {
+        if (Ch == u'a') Ch = u'x';
+        if (Ch == u'q') Ch = 0;
+    };
+    SendKey(e, 'A');
+    SendKey(e, 'B', {ssShift});
+    SendKey(e, 'Q');
+    SendKey(e, 'C', {}, u'\u0416');  // a character beyond the 8-bit range
+    EXPECT_EQ((std::vector<std::string>{"form 65", "edit 65", "form 66S", "form 81", "edit 81",
+                                        "form 67", "edit 67"}),
+              log);
+    // The character of a key whose key-down was eaten still arrives, as typed characters do.
+    EXPECT_EQ(e->TextW(), u"xB\u0416");
+}
+
+TEST_F(UiTest, MenuShortCutsAndAccessKeys) {
+    TForm f(nullptr);
+    auto* menu = new TMainMenu(&f);
+    auto* file = new TMenuItem(&f);
+    file->SetCaption("&File");
+    menu->Items()->Add(file);
+    auto* save = new TMenuItem(&f);
+    save->SetCaption("&Save");
+    save->SetShortCut(ShortCut('S', {ssCtrl}));
+    save->SetTag(1313);
+    int saves = 0;
+    save->OnClick = [&](TObject*) { ++saves; };
+    file->Add(save);
+    f.SetMenu(menu);
+    auto* check = new TCheckBox(&f);
+    check->SetParent(&f);
+    check->SetCaption("&Wrap");
+    auto* btn = new TButton(&f);
+    btn->SetParent(&f);
+    btn->SetCaption("&Go");
+    int clicks = 0;
+    btn->OnClick = [&](TObject*) { ++clicks; };
+    SendKey(btn, 'S', {ssCtrl});
+    EXPECT_EQ(saves, 1);
+    EXPECT_EQ(menu->FindItemByTag(1313), save);
+    save->SetEnabled(false);
+    SendKey(btn, 'S', {ssCtrl});
+    EXPECT_EQ(saves, 1);
+    SendKey(btn, 'W');  // access key of the check box, the focus being on a button
+    EXPECT_TRUE(check->Checked());
+    SendKey(check, 'G', {ssAlt});
+    EXPECT_EQ(clicks, 1);
+    EXPECT_GT(f.ClientHeight(), 0);
+    EXPECT_LT(f.ClientHeight(), f.Height());  // the menu bar takes the top
+}
+
+TEST_F(UiTest, PopupMenuAnsweredFromTheHook) {
+    TPopupMenu pm(nullptr);
+    auto* item = new TMenuItem(&pm);
+    item->SetCaption("Item");
+    pm.Items()->Add(item);
+    int popups = 0;
+    pm.OnPopup = [&](TObject*) { ++popups; };
+    Application->OnModalBegin = [&](TComponent* m) {
+        EXPECT_EQ(m, &pm);
+        EXPECT_TRUE(pm.IsShowing());
+        pm.CloseMenu();
+    };
+    pm.Popup(10, 10);
+    EXPECT_EQ(popups, 1);
+    EXPECT_FALSE(pm.IsShowing());
+}
+
+TEST_F(UiTest, MouseEventsOfAPaintedControl) {
+    TForm f(nullptr);
+    auto* pb = new TPaintBox(&f);
+    pb->SetParent(&f);
+    pb->SetBounds(10, 10, 100, 50);
+    std::vector<std::string> log;
+    pb->OnMouseDown = [&](TObject*, TMouseButton b, TShiftState s, int x, int y) {
+        log.push_back("down " + std::to_string(b) + (s.Contains(ssDouble) ? "D" : "") + " " +
+                      std::to_string(x) + "," + std::to_string(y));
+    };
+    pb->OnMouseUp = [&](TObject*, TMouseButton, TShiftState, int x, int y) {
+        log.push_back("up " + std::to_string(x) + "," + std::to_string(y));
+    };
+    pb->OnClick = [&](TObject*) { log.push_back("click"); };
+    pb->OnDblClick = [&](TObject*) { log.push_back("dbl"); };
+    f.Show();
+    SendMouse(pb, mbLeft, 5, 6, {}, true);
+    SendMouse(pb, mbRight, 7, 8);
+    EXPECT_EQ((std::vector<std::string>{"down 0 5,6", "up 5,6", "click", "down 0D 5,6", "dbl",
+                                        "up 5,6", "click", "down 1 7,8", "up 7,8"}),
+              log);
+    f.Hide();
+}
+
+TEST_F(UiTest, PaintingGoesThroughTheDrawingLayer) {
+    TForm f(nullptr);
+    f.SetClientSize(200, 120);
+    auto* pb = new TPaintBox(&f);
+    pb->SetParent(&f);
+    pb->SetBounds(20, 10, 120, 60);
+    int paints = 0;
+    pb->OnPaint = [&](TObject*) {
+        ++paints;
+        TCanvas& c = pb->Canvas();
+        c.Brush().Color = clBlue;
+        c.FillRect(pb->ClientRect());
+        c.Brush().Color = clRed;
+        c.FillRect(Rect(10, 10, 30, 20));
+        c.Brush().Style = bsClear;
+        c.Font().SetColor(clWhite);
+        c.Font().SetHeight(-20);
+        c.TextOut(40, 20, u"Hg");
+        c.Brush().Style = bsSolid;
+    };
+    f.Show();
+    TBitmapPixels px = GrabPixels(pb);
+    ASSERT_EQ(px.Width, 120);
+    ASSERT_EQ(px.Height, 60);
+    EXPECT_GT(paints, 0);
+    EXPECT_EQ(At(px, 15, 15), Rgb(clRed));
+    EXPECT_EQ(At(px, 5, 5), Rgb(clBlue));
+    EXPECT_EQ(At(px, 119, 59), Rgb(clBlue));
+    int light = 0;
+    for (int y = 20; y < 45; ++y)
+        for (int x = 40; x < 70; ++x)
+            if ((At(px, x, y) & 0xFF) > 200 && ((At(px, x, y) >> 16) & 0xFF) > 200) ++light;
+    EXPECT_GT(light, 20);  // the text's strokes
+    // The form around it shows its own colour; the screen pixels are the drawn image.
+    TBitmapPixels fp = GrabPixels(&f);
+    EXPECT_EQ(At(fp, 20 + 15, 10 + 15), Rgb(clRed));
+    EXPECT_EQ(At(fp, 5, 5), Rgb(clBtnFace));
+    TCanvas probe;
+    probe.SetHandle(pb->PaintSurface());
+    EXPECT_EQ(probe.Pixel(15, 15), clRed);
+    f.Hide();
+}
+
+TEST_F(UiTest, OwnerDrawnListBoxPaintsEachItem) {
+    TForm f(nullptr);
+    f.SetClientSize(200, 200);
+    auto* lb = new TListBox(&f);
+    lb->SetParent(&f);
+    lb->SetBounds(10, 10, 150, 150);
+    lb->SetStyle(lbOwnerDrawFixed);
+    lb->SetItemHeight(20);
+    for (const char* s : {"red", "green", "blue"}) lb->Items().Add(s);
+    lb->SetItemIndex(1);
+    const TColor colours[] = {clRed, clLime, clBlue};
+    std::vector<std::pair<int, TOwnerDrawState>> calls;
+    TColor presetOfSelected = clNone;
+    lb->OnDrawItem = [&](TWinControl* c, int Index, TRect R, TOwnerDrawState State) {
+        EXPECT_EQ(c, lb);
+        calls.emplace_back(Index, State);
+        TCanvas& cv = lb->Canvas();
+        if (State & odSelected) presetOfSelected = cv.Brush().Color;
+        cv.Brush().Color = colours[Index];
+        cv.FillRect(R);
+    };
+    lb->Canvas();
+    f.Show();
+    TBitmapPixels px = GrabPixels(lb, true);
+    for (int i = 0; i < 3; ++i) {
+        TRect r = lb->ItemRect(i);
+        EXPECT_EQ(r.Height(), 20);
+        EXPECT_EQ(At(px, r.Left + 5, r.Top + 10), Rgb(colours[i])) << "item " << i;
+    }
+    EXPECT_EQ(At(px, 5, 3 * 20 + 10), Rgb(clWindow));  // below the items
+    EXPECT_EQ(presetOfSelected, clHighlight);
+    bool selectedSeen = false;
+    for (auto& c : calls)
+        if (c.first == 1) selectedSeen |= (c.second & odSelected) != 0;
+    EXPECT_TRUE(selectedSeen);
+    EXPECT_EQ(lb->ItemAtPos(TPoint{5, 45}, true), 2);
+    EXPECT_EQ(lb->ItemAtPos(TPoint{5, 100}, true), -1);
+    EXPECT_EQ(lb->ItemAtPos(TPoint{5, 100}, false), 3);
+    f.Hide();
+}
+
+TEST_F(UiTest, ScreenshotToPng) {
+    mv::test::TempDir dir;
+    Dialog d;
+    d.Edit->SetTextW(u"Screenshot \u00FC");
+    d.Form->Show();
+    const auto file = dir / "dialog.png";
+    ASSERT_TRUE(GrabToPng(d.Form.get(), file));
+    std::string bytes = mv::test::ReadFileBytes(file);
+    ASSERT_GT(bytes.size(), 24u);
+    EXPECT_EQ(bytes.substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8));
+    // The header's size is the form's.
+    auto be32 = [&](size_t o) {
+        return (uint32_t(uint8_t(bytes[o])) << 24) | (uint32_t(uint8_t(bytes[o + 1])) << 16) |
+               (uint32_t(uint8_t(bytes[o + 2])) << 8) | uint8_t(bytes[o + 3]);
+    };
+    EXPECT_EQ(be32(16), uint32_t(d.Form->Width()));
+    EXPECT_EQ(be32(20), uint32_t(d.Form->Height()));
+    EXPECT_FALSE(GrabToPng(d.Form.get(), dir / "missing" / "x.png"));
+    d.Form->Hide();
+}
+
+TEST_F(UiTest, ScrollBarKeepsThirtyTwoBitPositions) {
+    TScrollBar sb(nullptr);
+    int changes = 0;
+    sb.OnChange = [&](TObject*) { ++changes; };
+    sb.SetParams(0, 0, 100000);
+    sb.SetPageSize(1000);
+    sb.SetLargeChange(900);
+    sb.DoScroll(scTrack, 70000);
+    EXPECT_EQ(sb.Position(), 70000);
+    sb.DoScroll(scPageDown, 0);
+    EXPECT_EQ(sb.Position(), 70900);
+    sb.DoScroll(scBottom, 0);
+    EXPECT_EQ(sb.Position(), 100000 - 1000 + 1);  // the last page starts there
+    std::vector<TScrollCode> codes;
+    sb.OnScroll = [&](TObject*, TScrollCode c, int& pos) {
+        codes.push_back(c);
+        pos = 5;
+    };
+    sb.DoScroll(scLineUp, 0);
+    EXPECT_EQ(sb.Position(), 5);
+    EXPECT_EQ(codes, std::vector<TScrollCode>{scLineUp});
+    EXPECT_EQ(changes, 4);
+}
+
+}  // namespace
+}  // namespace mv::platform
