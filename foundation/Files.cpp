@@ -5,9 +5,9 @@
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
-#include <unistd.h>
 #include <unicode/uchar.h>
 #include <unicode/ustring.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -110,7 +110,8 @@ std::string& FallbackTempFolder() {
 std::string FormatGrouped(double value, int decimals) {
     // Thousands grouped with a space; the decimal separator of the user's locale.
     const lconv* lc = std::localeconv();
-    const char decimalSep = lc && lc->decimal_point && *lc->decimal_point ? *lc->decimal_point : '.';
+    const char decimalSep =
+        lc && lc->decimal_point && *lc->decimal_point ? *lc->decimal_point : '.';
     char buf[64];
     std::snprintf(buf, sizeof buf, "%.*f", decimals, value);
     std::string s = buf;
@@ -124,7 +125,8 @@ std::string FormatGrouped(double value, int decimals) {
         if (i > 0 && (intPart.size() - i) % 3 == 0) grouped += ' ';
         grouped += intPart[i];
     }
-    return (neg ? "-" : "") + grouped + (frac.empty() ? std::string() : std::string(1, decimalSep) + frac);
+    return (neg ? "-" : "") + grouped +
+           (frac.empty() ? std::string() : std::string(1, decimalSep) + frac);
 }
 
 // Creates a new empty file or folder of random name in the temporary folder.
@@ -137,7 +139,8 @@ std::string CreateTempEntry(const std::string& prefix, const std::string& ext, b
         if (folder) {
             if (::mkdir(name.c_str(), 0700) == 0) return name;
         } else {
-            int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+            int fd =
+                ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
             if (fd >= 0) {
                 ::close(fd);
                 return name;
@@ -158,7 +161,7 @@ int32_t FindSwitchParam(const std::string& name) {
     return 0;
 }
 
-}  // namespace
+} // namespace
 
 void GetCurrentFolder(std::string& Path) {
     std::error_code ec;
@@ -191,8 +194,9 @@ bool SameTextIgnoreCase(std::string_view A, std::string_view B) {
 void RemoveFileExt(const std::string& Name, std::string& Result) {
     size_t slash = Name.rfind('/');
     size_t dot = Name.rfind('.');
-    Result = (dot == std::string::npos || (slash != std::string::npos && dot < slash)) ? Name
-                                                                                   : Name.substr(0, dot);
+    Result = (dot == std::string::npos || (slash != std::string::npos && dot < slash))
+                 ? Name
+                 : Name.substr(0, dot);
 }
 
 void MinimizePathText(const std::string& FileName, const TTextWidthFunc& TextWidth,
@@ -200,7 +204,8 @@ void MinimizePathText(const std::string& FileName, const TTextWidthFunc& TextWid
     Text = FileName;
     if (!FullPaths) {
         size_t slash = FileName.rfind('/');
-        if (slash != std::string::npos && slash + 1 < FileName.size()) Text = FileName.substr(slash + 1);
+        if (slash != std::string::npos && slash + 1 < FileName.size())
+            Text = FileName.substr(slash + 1);
     }
     if (TextWidth(Text) <= MaxWidth) return;
 
@@ -224,7 +229,8 @@ void MinimizePathText(const std::string& FileName, const TTextWidthFunc& TextWid
     }
     auto joined = [&parts] {
         std::string s;
-        for (size_t i = 0; i < parts.size(); ++i) s += (i ? "/" : "") + parts[i];
+        for (size_t i = 0; i < parts.size(); ++i)
+            s += (i ? "/" : "") + parts[i];
         return s;
     };
     bool dropped = false;
@@ -238,7 +244,8 @@ void MinimizePathText(const std::string& FileName, const TTextWidthFunc& TextWid
     if (dropped) parts.insert(parts.begin() + long(dropPos), "...");
     bool shortened = false;
     const int32_t ellipsis = TextWidth("...");
-    while (parts.back().size() >= 11 && TextWidth(joined()) + (shortened ? ellipsis : 0) > maxRest) {
+    while (parts.back().size() >= 11 &&
+           TextWidth(joined()) + (shortened ? ellipsis : 0) > maxRest) {
         parts.back().erase(0, 1);
         shortened = true;
     }
@@ -257,7 +264,8 @@ void ShellCanonicalPath(const std::string& Path, std::string& Result) {
         if (ec) return;
     }
     std::string s = p.lexically_normal().string();
-    while (s.size() > 1 && s.back() == '/') s.pop_back();
+    while (s.size() > 1 && s.back() == '/')
+        s.pop_back();
     Result = s;
 }
 
@@ -270,16 +278,21 @@ int64_t GetFileSizeByName(const std::string& Name) {
 int64_t GetFileSizeOnDisk(const std::string& Name) {
     int64_t size = GetFileSizeByName(Name);
     if (size < 0) return -1;
-    std::string folder = Name.substr(0, Name.rfind('/') == std::string::npos ? 0 : Name.rfind('/') + 1);
+    std::string folder =
+        Name.substr(0, Name.rfind('/') == std::string::npos ? 0 : Name.rfind('/') + 1);
     const int64_t cluster = GetClusterSize(folder.empty() ? "." : folder);
     return (size + cluster - 1) / cluster * cluster;
 }
 
 void FormatByteSize(int64_t Size, std::string& Text) {
-    if (Size < 65535) Text = FormatGrouped(double(Size), 0) + " bytes";
-    else if (Size >= 16777215) Text = FormatGrouped(double(Size) / 1048576.0, 2) + " MB";
-    else if (Size % 1048576 == 0) Text = FormatGrouped(double(Size / 1048576), 0) + " MB";
-    else Text = FormatGrouped(double(std::llround(double(Size) / 1024.0)), 0) + " KB";
+    if (Size < 65535)
+        Text = FormatGrouped(double(Size), 0) + " bytes";
+    else if (Size >= 16777215)
+        Text = FormatGrouped(double(Size) / 1048576.0, 2) + " MB";
+    else if (Size % 1048576 == 0)
+        Text = FormatGrouped(double(Size / 1048576), 0) + " MB";
+    else
+        Text = FormatGrouped(double(std::llround(double(Size) / 1024.0)), 0) + " KB";
 }
 
 void FileSizeText(const std::string& Name, std::string& Text) {
@@ -352,20 +365,27 @@ void MenuCaptionToText(const std::string& Caption, std::string& Result) {
                                       : plain.substr(0, tab) + " (" + plain.substr(tab + 1) + ")";
 }
 
-void SetCommandLineParams(const std::vector<std::string>& Params) { g_params = Params; }
-const std::vector<std::string>& CommandLineParams() { return g_params; }
+void SetCommandLineParams(const std::vector<std::string>& Params) {
+    g_params = Params;
+}
+const std::vector<std::string>& CommandLineParams() {
+    return g_params;
+}
 
 uint8_t CommandLineSwitchIndex(const std::string& Param) {
     std::string p = Param;
     if (!p.empty() && (p[0] == '-' || p[0] == '/')) p.erase(0, 1);
     p = LowerAscii(p);
     for (int i = 0; i < CommandLineSwitchCount; ++i)
-        if (p == LowerAscii(CommandLineSwitches[i].Short) || p == LowerAscii(CommandLineSwitches[i].Long))
+        if (p == LowerAscii(CommandLineSwitches[i].Short) ||
+            p == LowerAscii(CommandLineSwitches[i].Long))
             return uint8_t(i);
     return 255;
 }
 
-int32_t FindCommandLineSwitch(const std::string& Name) { return FindSwitchParam(Name); }
+int32_t FindCommandLineSwitch(const std::string& Name) {
+    return FindSwitchParam(Name);
+}
 
 bool HasCommandLineSwitch(int32_t Index) {
     if (Index < 0 || Index >= CommandLineSwitchCount) return false;
@@ -422,8 +442,9 @@ void GetTempFolder(std::string& Path) {
 }
 
 TDriveType DriveTypeOfMount(std::string_view FsType, std::string_view MountPoint, bool Removable) {
-    static const char* const remote[] = {"nfs", "nfs4", "cifs", "smb3", "smbfs", "sshfs",
-                                         "fuse.sshfs", "9p", "afs", "ncpfs", "davfs", "fuse.rclone"};
+    static const char* const remote[] = {"nfs",   "nfs4",  "cifs",       "smb3",
+                                         "smbfs", "sshfs", "fuse.sshfs", "9p",
+                                         "afs",   "ncpfs", "davfs",      "fuse.rclone"};
     for (const char* r : remote)
         if (FsType == r) return DRIVE_REMOTE;
     if (FsType == "tmpfs" || FsType == "ramfs") return DRIVE_RAMDISK;
@@ -479,8 +500,9 @@ TDriveType GetDriveTypeOf(const std::string& Path) {
     if (bestSource.rfind("/dev/", 0) == 0) {
         std::string dev = fs::path(bestSource).filename().string();
         fs::path sys = fs::path("/sys/class/block") / dev;
-        fs::path flag = fs::exists(sys / "partition", ec) ? fs::canonical(sys, ec).parent_path() / "removable"
-                                                          : sys / "removable";
+        fs::path flag = fs::exists(sys / "partition", ec)
+                            ? fs::canonical(sys, ec).parent_path() / "removable"
+                            : sys / "removable";
         std::ifstream r(flag);
         int v = 0;
         removable = (r >> v) && v == 1;
@@ -493,7 +515,9 @@ bool IsRemovableDrivePath(const std::string& Path) {
     return t == DRIVE_REMOVABLE || t == DRIVE_CDROM;
 }
 
-bool RewindFile(int Fd) { return ::lseek(Fd, 0, SEEK_SET) == 0; }
+bool RewindFile(int Fd) {
+    return ::lseek(Fd, 0, SEEK_SET) == 0;
+}
 
 void GetUniqueTempFileName(const std::string& Ext, std::string& Name) {
     Name = CreateTempEntry("~Vuz", Ext, false);
@@ -515,8 +539,12 @@ void CreateTempSubfolder(std::string& Path) {
     if (!Path.empty()) ShellCanonicalPath(Path, Path);
 }
 
-void SetOtherInstanceTest(std::function<bool()> Test) { g_otherInstance = std::move(Test); }
-void SetDownloadedSetupFileName(const std::string& Name) { g_setupFileName = Name; }
+void SetOtherInstanceTest(std::function<bool()> Test) {
+    g_otherInstance = std::move(Test);
+}
+void SetDownloadedSetupFileName(const std::string& Name) {
+    g_setupFileName = Name;
+}
 
 void DeleteTempFiles() {
     if (g_otherInstance && g_otherInstance()) return;
@@ -532,9 +560,11 @@ void DeleteTempFiles() {
     }
     SearchClose(rec);
     for (const auto& [name, attr] : entries) {
-        if (name.compare(0, 4, "~Vuz") != 0) continue;  // the mask ignores case; the prefix must not
-        if (attr & faDirectory) WipeFolder(dir + name);
-        else WipeFile(dir + name);
+        if (name.compare(0, 4, "~Vuz") != 0) continue; // the mask ignores case; the prefix must not
+        if (attr & faDirectory)
+            WipeFolder(dir + name);
+        else
+            WipeFile(dir + name);
     }
     if (!g_setupFileName.empty() && g_setupFileName.find('/') == std::string::npos)
         WipeFile(dir + g_setupFileName);
@@ -545,9 +575,13 @@ void GetCurrentUserName(std::string& Name) {
     if (const passwd* pw = ::getpwuid(::geteuid()); pw && pw->pw_name) Name = pw->pw_name;
 }
 
-bool IsProcessElevated() { return ::geteuid() == 0; }
+bool IsProcessElevated() {
+    return ::geteuid() == 0;
+}
 
-void SetRelaunchParameters(const std::vector<std::string>& Params) { g_relaunchParams = Params; }
+void SetRelaunchParameters(const std::vector<std::string>& Params) {
+    g_relaunchParams = Params;
+}
 
 bool RelaunchElevated() {
     std::error_code ec;
@@ -564,7 +598,9 @@ void SetQueuedProgram(const std::string& Path, const std::vector<std::string>& P
     g_queued = TQueuedProgram{Path, Params};
 }
 
-void ClearQueuedProgram() { g_queued = TQueuedProgram{}; }
+void ClearQueuedProgram() {
+    g_queued = TQueuedProgram{};
+}
 
 bool RunQueuedProgram() {
     if (g_queued.Path.empty()) return false;
@@ -574,4 +610,4 @@ bool RunQueuedProgram() {
     return platform::StartProcess(req).Started();
 }
 
-}  // namespace mv
+} // namespace mv

@@ -52,8 +52,12 @@ bool CanCreateInTempFolder(const std::string& Name);
 
 // Creation or last-write time in local time at 2-second resolution; now when missing.
 TDateTime GetFileDateTime(const std::string& Name, bool LastWrite);
-inline TDateTime GetFileCreatedTime(const std::string& Name) { return GetFileDateTime(Name, false); }
-inline TDateTime GetFileModifiedTime(const std::string& Name) { return GetFileDateTime(Name, true); }
+inline TDateTime GetFileCreatedTime(const std::string& Name) {
+    return GetFileDateTime(Name, false);
+}
+inline TDateTime GetFileModifiedTime(const std::string& Name) {
+    return GetFileDateTime(Name, true);
+}
 // Whole seconds since the date origin.
 int64_t DateTimeToSeconds(TDateTime Value);
 
@@ -70,12 +74,11 @@ struct TCommandLineSwitch {
 constexpr int32_t CommandLineSwitchCount = 19;
 extern const TCommandLineSwitch CommandLineSwitches[CommandLineSwitchCount];
 constexpr int32_t swPrint = 0, swPrintTo = 1, swNoPrintDialog = 2, swSystemTray = 3,
-                  swDontCreateNewDoc = 4, swRestored = 5, swMaximized = 6,
-                  swDontLoadSettings = 7, swLoadSettingsFromIni = 8,
-                  swLoadSettingsFromReg = 9, swDontSaveSettings = 10, swSaveSettingsToIni = 11,
-                  swSaveSettingsToReg = 12, swFullScreen = 13, swAssociate = 14,
-                  swSettingsFileName = 15, swInstallSpellchecker = 16, swSessionName = 17,
-                  swUninstall = 18;
+                  swDontCreateNewDoc = 4, swRestored = 5, swMaximized = 6, swDontLoadSettings = 7,
+                  swLoadSettingsFromIni = 8, swLoadSettingsFromReg = 9, swDontSaveSettings = 10,
+                  swSaveSettingsToIni = 11, swSaveSettingsToReg = 12, swFullScreen = 13,
+                  swAssociate = 14, swSettingsFileName = 15, swInstallSpellchecker = 16,
+                  swSessionName = 17, swUninstall = 18;
 
 // The program's parameters (without the program itself), set by start-up.
 void SetCommandLineParams(const std::vector<std::string>& Params);
@@ -96,9 +99,15 @@ bool SaveStringToFile(const std::string& FileName, std::string_view Bytes);
 // (not a link) owned by this user; otherwise a fresh folder of random name.
 void GetTempFolder(std::string& Path);
 
-enum TDriveType : uint32_t { DRIVE_UNKNOWN = 0, DRIVE_NO_ROOT_DIR = 1, DRIVE_REMOVABLE = 2,
-                             DRIVE_FIXED = 3, DRIVE_REMOTE = 4, DRIVE_CDROM = 5,
-                             DRIVE_RAMDISK = 6 };
+enum TDriveType : uint32_t {
+    DRIVE_UNKNOWN = 0,
+    DRIVE_NO_ROOT_DIR = 1,
+    DRIVE_REMOVABLE = 2,
+    DRIVE_FIXED = 3,
+    DRIVE_REMOTE = 4,
+    DRIVE_CDROM = 5,
+    DRIVE_RAMDISK = 6
+};
 // The type of the file system that holds Path (by its mount entry and device).
 TDriveType GetDriveTypeOf(const std::string& Path);
 // The drive type of a mount: file-system type, device and the device's removable flag.
@@ -142,4 +151,4 @@ void ClearQueuedProgram();
 // Starts the queued program, if any; false when it could not be started.
 bool RunQueuedProgram();
 
-}  // namespace mv
+} // namespace mv

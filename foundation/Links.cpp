@@ -3,8 +3,8 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
-#include <unistd.h>
 #include <unicode/uchar.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -21,8 +21,8 @@
 
 namespace mv {
 
-const char* const URLSchemes[11] = {"ftp",  "http", "https", "gopher", "mailto",  "news",
-                                    "nntp", "telnet", "wais", "file",   "prospero"};
+const char* const URLSchemes[11] = {"ftp",  "http",   "https", "gopher", "mailto",  "news",
+                                    "nntp", "telnet", "wais",  "file",   "prospero"};
 
 namespace {
 
@@ -34,7 +34,8 @@ const char* const kMsgOpenWarning =
     "Opening %s\r\rSome files can contain viruses or otherwise be harmful to your "
     "computer.\rIt is important to be certain that this file is from a trustworthy "
     "source.\r\rWould you like to open this file?";
-const char* const kMsgOpenError = "Unable to open \"%s\".\rHyperlink might be associated with an obsolete file.";
+const char* const kMsgOpenError =
+    "Unable to open \"%s\".\rHyperlink might be associated with an obsolete file.";
 const char* const kMsgProgramRefused =
     "Mervolin does not start programs or scripts from hyperlinks:\r\r%s";
 
@@ -47,8 +48,10 @@ std::string Format1(const char* pattern, const std::string& value) {
 
 std::string TrimBlanks(const std::string& s) {
     size_t b = 0, e = s.size();
-    while (b < e && static_cast<unsigned char>(s[b]) <= ' ') ++b;
-    while (e > b && static_cast<unsigned char>(s[e - 1]) <= ' ') --e;
+    while (b < e && static_cast<unsigned char>(s[b]) <= ' ')
+        ++b;
+    while (e > b && static_cast<unsigned char>(s[e - 1]) <= ' ')
+        --e;
     return s.substr(b, e - b);
 }
 
@@ -59,7 +62,8 @@ std::string LowerAscii(std::string s) {
 }
 
 bool StartsWithNoCase(const std::string& s, const std::string& prefix) {
-    return s.size() >= prefix.size() && LowerAscii(s.substr(0, prefix.size())) == LowerAscii(prefix);
+    return s.size() >= prefix.size() &&
+           LowerAscii(s.substr(0, prefix.size())) == LowerAscii(prefix);
 }
 
 std::string ExtensionLower(const std::string& name) {
@@ -70,8 +74,8 @@ std::string ExtensionLower(const std::string& name) {
 }
 
 std::vector<std::string>& Domains() {
-    static std::vector<std::string> d = {"au", "com", "de", "edu", "fr", "gov",
-                                         "net", "nz", "org", "tv", "uk"};
+    static std::vector<std::string> d = {"au",  "com", "de",  "edu", "fr", "gov",
+                                         "net", "nz",  "org", "tv",  "uk"};
     return d;
 }
 
@@ -83,7 +87,9 @@ std::string WithDelimiter(std::string p) {
     return p;
 }
 
-bool IsDots(const std::string& seg) { return seg == ".."; }
+bool IsDots(const std::string& seg) {
+    return seg == "..";
+}
 
 // Removes from Path the first "/../" whose preceding segment is a real one, together with
 // that segment; false when there is none.
@@ -119,8 +125,10 @@ void NormalizePath(std::string& path, bool hasHost) {
             changed = true;
         }
     }
-    if (path == ".") path.clear();
-    else if (path.size() >= 2 && path.compare(path.size() - 2, 2, "/.") == 0) path.erase(path.size() - 1);
+    if (path == ".")
+        path.clear();
+    else if (path.size() >= 2 && path.compare(path.size() - 2, 2, "/.") == 0)
+        path.erase(path.size() - 1);
     while (CollapseDotDot(path)) {
         if (path.empty() && hasHost) path = "/";
     }
@@ -133,7 +141,8 @@ void NormalizePath(std::string& path, bool hasHost) {
             if (path.empty() && hasHost) path = "/";
         }
     }
-    while (path.rfind("../", 0) == 0) path.erase(0, 3);
+    while (path.rfind("../", 0) == 0)
+        path.erase(0, 3);
 }
 
 bool IsUpperWide(char16_t c) {
@@ -173,8 +182,8 @@ bool DesktopOpen(const std::string& target) {
 // Asks the optional question about opening a linked file or address; true for Yes.
 bool ConfirmOpening(const std::string& target) {
     MessageDlgInfo.DefaultButton = mbNo;
-    return ShowOptionalMsgDlg(Format1(kMsgOpenWarning, target), mtConfirmation,
-                              omOpenLinkedFile) == mrYes;
+    return ShowOptionalMsgDlg(Format1(kMsgOpenWarning, target), mtConfirmation, omOpenLinkedFile) ==
+           mrYes;
 }
 
 // A local file reached through a link: never a program, always confirmed.
@@ -217,7 +226,8 @@ std::vector<TWalkEntry> ListEntries(const std::string& folder, const std::string
 
 bool IsLinkPath(const std::string& path) {
     std::string p = path;
-    while (p.size() > 1 && p.back() == '/') p.pop_back();
+    while (p.size() > 1 && p.back() == '/')
+        p.pop_back();
     struct stat st;
     return ::lstat(p.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
 }
@@ -314,7 +324,7 @@ void CopyFolderInner(const std::string& src, const std::string& dst,
     }
 }
 
-}  // namespace
+} // namespace
 
 void ParseURL(const std::string& TextIn, TURLComponents& C) {
     C = TURLComponents{};
@@ -357,8 +367,8 @@ void ParseURL(const std::string& TextIn, TURLComponents& C) {
     C.Path = text;
 }
 
-void ResolveRelativeURL(const std::string& BaseIn, const std::string& RelativeIn,
-                        TURLComponents& C, std::string& Result) {
+void ResolveRelativeURL(const std::string& BaseIn, const std::string& RelativeIn, TURLComponents& C,
+                        std::string& Result) {
     const std::string base = TrimBlanks(BaseIn), relative = TrimBlanks(RelativeIn);
     ParseURL(relative, C);
     if (base.empty()) {
@@ -389,7 +399,8 @@ void ResolveRelativeURL(const std::string& BaseIn, const std::string& RelativeIn
                 }
             } else {
                 size_t slash = b.Path.rfind('/');
-                std::string dir = slash == std::string::npos ? std::string() : b.Path.substr(0, slash + 1);
+                std::string dir =
+                    slash == std::string::npos ? std::string() : b.Path.substr(0, slash + 1);
                 C.Path = dir + C.Path;
                 C.AbsolutePath = b.AbsolutePath;
                 NormalizePath(C.Path, !C.Host.empty());
@@ -399,8 +410,10 @@ void ResolveRelativeURL(const std::string& BaseIn, const std::string& RelativeIn
     Result = C.Scheme;
     if (!Result.empty()) Result += ':';
     if (!C.Host.empty()) Result += "//" + C.Host;
-    if (C.Path == "/") Result += "/";
-    else if (!C.Path.empty()) Result += "/" + C.Path;
+    if (C.Path == "/")
+        Result += "/";
+    else if (!C.Path.empty())
+        Result += "/" + C.Path;
     if (!C.Params.empty()) Result += ";" + C.Params;
     if (!C.Query.empty()) Result += "?" + C.Query;
     if (!C.Fragment.empty()) Result += "#" + C.Fragment;
@@ -448,7 +461,9 @@ void SetTopLevelDomains(const std::vector<std::string>& D) {
     Domains() = D;
     std::sort(Domains().begin(), Domains().end());
 }
-const std::vector<std::string>& TopLevelDomains() { return Domains(); }
+const std::vector<std::string>& TopLevelDomains() {
+    return Domains();
+}
 
 bool TLinkHost::IsDocumentFileName(const std::string& FileName) {
     static const std::set<std::string> exts = {"rtf", "doc", "docx", "odt", "cod", "wri", "txt"};
@@ -464,15 +479,17 @@ bool TLinkHost::IsWebOrMediaFileName(const std::string& FileName) {
 
 uint8_t TLinkHost::PictureFormatFromFileName(const std::string& FileName) {
     static const std::pair<const char*, uint8_t> kinds[] = {
-        {"bmp", 0}, {"emf", 1}, {"wmf", 2}, {"jpg", 3}, {"jpeg", 3}, {"gif", 4},
-        {"png", 5}, {"tif", 6}, {"tiff", 6}, {"pcd", 7}, {"pcx", 8}, {"tga", 9}};
+        {"bmp", 0}, {"emf", 1}, {"wmf", 2},  {"jpg", 3}, {"jpeg", 3}, {"gif", 4},
+        {"png", 5}, {"tif", 6}, {"tiff", 6}, {"pcd", 7}, {"pcx", 8},  {"tga", 9}};
     const std::string ext = ExtensionLower(FileName);
     for (const auto& k : kinds)
         if (ext == k.first) return k.second;
     return 255;
 }
 
-void SetLinkHost(TLinkHost* Host) { g_linkHost = Host; }
+void SetLinkHost(TLinkHost* Host) {
+    g_linkHost = Host;
+}
 TLinkHost& LinkHost() {
     static TLinkHost none;
     return g_linkHost ? *g_linkHost : none;
@@ -480,9 +497,10 @@ TLinkHost& LinkHost() {
 
 bool IsExecutableOrScriptFile(const std::string& FileName) {
     static const std::set<std::string> exts = {
-        "desktop", "sh", "bash", "zsh", "csh", "ksh", "fish", "command", "py", "pyw", "pl",
-        "rb", "php", "js", "jar", "exe", "com", "bat", "cmd", "msi", "vbs", "ps1", "scr",
-        "pif", "appimage", "run", "bin", "deb", "rpm", "flatpakref", "snap", "tcl", "lua"};
+        "desktop", "sh",  "bash",       "zsh",  "csh", "ksh", "fish",     "command", "py",
+        "pyw",     "pl",  "rb",         "php",  "js",  "jar", "exe",      "com",     "bat",
+        "cmd",     "msi", "vbs",        "ps1",  "scr", "pif", "appimage", "run",     "bin",
+        "deb",     "rpm", "flatpakref", "snap", "tcl", "lua"};
     if (exts.count(ExtensionLower(FileName))) return true;
     struct stat st;
     return ::stat(FileName.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
@@ -505,7 +523,8 @@ void OpenURLOrFile(const std::string& TargetIn) {
             const std::string scheme = LowerAscii(c.Scheme);
             if (scheme == "file") {
                 std::string path = platform::FileUrlToPath(address);
-                if (!path.empty()) OpenLocalFile(path);
+                if (!path.empty())
+                    OpenLocalFile(path);
                 else if (ConfirmOpening(address) && !DesktopOpen(address))
                     ShowErrorMsg(Format1(kMsgOpenError, target));
                 return;
@@ -526,7 +545,9 @@ void OpenURLOrFile(const std::string& TargetIn) {
     OpenLocalFile(target);
 }
 
-bool IsShortcutFile(const std::string& FileName) { return ExtensionLower(FileName) == "desktop"; }
+bool IsShortcutFile(const std::string& FileName) {
+    return ExtensionLower(FileName) == "desktop";
+}
 
 void ResolveShortcut(const std::string& FileName, std::string& Target) {
     Target = FileName;
@@ -542,7 +563,8 @@ void ResolveShortcut(const std::string& FileName, std::string& Target) {
     std::vector<std::string> argv = platform::SplitExecLine(entry["Exec"]);
     if (argv.empty()) return;
     std::string args;
-    for (size_t i = 1; i < argv.size(); ++i) args += (i > 1 ? " " : "") + argv[i];
+    for (size_t i = 1; i < argv.size(); ++i)
+        args += (i > 1 ? " " : "") + argv[i];
     if (args.compare(0, 16, "%U3_DEVICE_PATH%") == 0) {
         Target = LinkHost().ExpandPortablePath(args);
         return;
@@ -555,8 +577,8 @@ void CreateShortcut(const std::string& LinkFileName, const std::string& Target,
     std::string name = LinkFileName;
     if (size_t slash = name.rfind('/'); slash != std::string::npos) name.erase(0, slash + 1);
     if (size_t dot = name.rfind('.'); dot != std::string::npos && dot > 0) name.erase(dot);
-    platform::WriteDesktopShortcut(LinkFileName, name, Target,
-                                   platform::SplitParameters(Arguments), WorkingDir);
+    platform::WriteDesktopShortcut(LinkFileName, name, Target, platform::SplitParameters(Arguments),
+                                   WorkingDir);
 }
 
 void ReadInternetShortcut(const std::string& FileName, const std::string* Text, std::string& URL) {
@@ -568,7 +590,7 @@ void ReadInternetShortcut(const std::string& FileName, const std::string* Text, 
         URL.clear();
         std::ifstream in(FileName, std::ios::binary);
         if (!in) return;
-        std::vector<char> buf(1 << 20);  // a shortcut file is small; read at most 1 MB
+        std::vector<char> buf(1 << 20); // a shortcut file is small; read at most 1 MB
         in.read(buf.data(), std::streamsize(buf.size()));
         content.assign(buf.data(), size_t(in.gcount()));
     }
@@ -591,7 +613,8 @@ void SetFolderBrowser(std::function<bool(const std::string&, std::string&)> Brow
 bool BrowseForFolder(const std::string& Title, std::string& Folder) {
     if (!g_folderBrowser) return false;
     std::string start = Folder;
-    while (start.size() > 1 && start.back() == '/') start.pop_back();
+    while (start.size() > 1 && start.back() == '/')
+        start.pop_back();
     if (!g_folderBrowser(Title, start)) return false;
     Folder = start;
     return true;
@@ -601,18 +624,39 @@ void GetSpecialFolder(int32_t Csidl, std::string& Path) {
     using platform::TSpecialFolder;
     Path.clear();
     switch (Csidl) {
-        case CSIDL_DESKTOP:
-        case CSIDL_DESKTOPDIRECTORY: Path = platform::SpecialFolderPath(TSpecialFolder::Desktop); break;
-        case CSIDL_PERSONAL: Path = platform::SpecialFolderPath(TSpecialFolder::Documents); break;
-        case CSIDL_MYMUSIC: Path = platform::SpecialFolderPath(TSpecialFolder::Music); break;
-        case CSIDL_MYVIDEO: Path = platform::SpecialFolderPath(TSpecialFolder::Videos); break;
-        case CSIDL_MYPICTURES: Path = platform::SpecialFolderPath(TSpecialFolder::Pictures); break;
-        case CSIDL_FONTS: Path = platform::SpecialFolderPath(TSpecialFolder::Fonts); break;
-        case CSIDL_TEMPLATES: Path = platform::SpecialFolderPath(TSpecialFolder::Templates); break;
-        case CSIDL_APPDATA: Path = platform::SpecialFolderPath(TSpecialFolder::AppData); break;
-        case CSIDL_LOCAL_APPDATA: Path = platform::SpecialFolderPath(TSpecialFolder::LocalAppData); break;
-        case CSIDL_PROFILE: Path = platform::SpecialFolderPath(TSpecialFolder::Home); break;
-        default: break;
+    case CSIDL_DESKTOP:
+    case CSIDL_DESKTOPDIRECTORY:
+        Path = platform::SpecialFolderPath(TSpecialFolder::Desktop);
+        break;
+    case CSIDL_PERSONAL:
+        Path = platform::SpecialFolderPath(TSpecialFolder::Documents);
+        break;
+    case CSIDL_MYMUSIC:
+        Path = platform::SpecialFolderPath(TSpecialFolder::Music);
+        break;
+    case CSIDL_MYVIDEO:
+        Path = platform::SpecialFolderPath(TSpecialFolder::Videos);
+        break;
+    case CSIDL_MYPICTURES:
+        Path = platform::SpecialFolderPath(TSpecialFolder::Pictures);
+        break;
+    case CSIDL_FONTS:
+        Path = platform::SpecialFolderPath(TSpecialFolder::Fonts);
+        break;
+    case CSIDL_TEMPLATES:
+        Path = platform::SpecialFolderPath(TSpecialFolder::Templates);
+        break;
+    case CSIDL_APPDATA:
+        Path = platform::SpecialFolderPath(TSpecialFolder::AppData);
+        break;
+    case CSIDL_LOCAL_APPDATA:
+        Path = platform::SpecialFolderPath(TSpecialFolder::LocalAppData);
+        break;
+    case CSIDL_PROFILE:
+        Path = platform::SpecialFolderPath(TSpecialFolder::Home);
+        break;
+    default:
+        break;
     }
 }
 
@@ -624,7 +668,8 @@ bool DirectoryExists(const std::string& Path) {
 void ForceDirectories(const std::string& PathIn) {
     if (PathIn.empty() || DirectoryExists(PathIn)) return;
     std::string path = PathIn;
-    while (path.size() > 1 && path.back() == '/') path.pop_back();
+    while (path.size() > 1 && path.back() == '/')
+        path.pop_back();
     size_t slash = path.rfind('/');
     if (slash != std::string::npos && slash > 0) {
         std::string parent = path.substr(0, slash);
@@ -659,7 +704,7 @@ void SplitPath(const std::string& PathIn, std::vector<std::string>& List) {
 int64_t GetClusterSize(const std::string& Folder) {
     struct statvfs v;
     if (::statvfs(Folder.c_str(), &v) == 0 && v.f_frsize > 0) return int64_t(v.f_frsize);
-    return 1;  // an unknown size counts bytes as they are
+    return 1; // an unknown size counts bytes as they are
 }
 
 void GetFolderSizeOnDisk(const std::string& FolderIn, int64_t& Size) {
@@ -689,7 +734,8 @@ void FindFilesRecursive(const std::string& Folder, const std::string& Mask,
 void RemoveEmptySubfolders(const std::string& FolderIn) {
     const std::string folder = WithDelimiter(FolderIn);
     for (const TWalkEntry& e : ListEntries(folder))
-        if ((e.Attr & faDirectory) && IsFolderEmpty(folder + e.Name)) ::rmdir((folder + e.Name).c_str());
+        if ((e.Attr & faDirectory) && IsFolderEmpty(folder + e.Name))
+            ::rmdir((folder + e.Name).c_str());
 }
 
 void WipeFile(const std::string& FileName) {
@@ -724,19 +770,24 @@ void WipeFile(const std::string& FileName) {
     ::unlink(FileName.c_str());
 }
 
-void DeleteToRecycleBin(const std::string& FileName) { platform::MoveToTrash(FileName); }
+void DeleteToRecycleBin(const std::string& FileName) {
+    platform::MoveToTrash(FileName);
+}
 
 void WipeFolder(const std::string& FolderIn) {
     std::string folder = FolderIn;
-    while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+    while (folder.size() > 1 && folder.back() == '/')
+        folder.pop_back();
     if (IsLinkPath(folder)) {
         ::unlink(folder.c_str());
         return;
     }
     folder += '/';
     for (const TWalkEntry& e : ListEntries(folder)) {
-        if (e.Attr & faDirectory) WipeFolder(folder + e.Name);
-        else WipeFile(folder + e.Name);
+        if (e.Attr & faDirectory)
+            WipeFolder(folder + e.Name);
+        else
+            WipeFile(folder + e.Name);
     }
     folder.pop_back();
     ::rmdir(folder.c_str());
@@ -755,4 +806,4 @@ void CopyFolder(const std::string& Source, const std::string& Dest, bool Overwri
     CopyFolderInner(src, WithDelimiter(Dest), existing, Overwrite);
 }
 
-}  // namespace mv
+} // namespace mv

@@ -12,12 +12,12 @@
 namespace mv {
 
 struct TURLComponents {
-    std::string Scheme;    // without the colon
-    std::string Host;      // without the leading "//"
-    std::string Path;      // without a leading "/"
-    std::string Params;    // after ";"
-    std::string Query;     // after "?"
-    std::string Fragment;  // after "#"
+    std::string Scheme;   // without the colon
+    std::string Host;     // without the leading "//"
+    std::string Path;     // without a leading "/"
+    std::string Params;   // after ";"
+    std::string Query;    // after "?"
+    std::string Fragment; // after "#"
     bool AbsolutePath = false;
     bool IsFile = false;
 };
@@ -113,4 +113,4 @@ void ListFolderTree(const std::string& Folder, std::vector<std::string>& List);
 // Copies the entries that exist when it starts; links are copied as links.
 void CopyFolder(const std::string& Source, const std::string& Dest, bool Overwrite);
 
-}  // namespace mv
+} // namespace mv

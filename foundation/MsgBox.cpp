@@ -9,8 +9,8 @@
 namespace mv {
 
 const char* const MsgDlgButtonCaptions[MessageButtonCount] = {
-    "&Yes", "&No", "OK", "Cancel", "&Abort", "&Retry", "&Ignore", "&All", "N&o to All",
-    "Yes to &All", "&Help"};
+    "&Yes",    "&No",  "OK",         "Cancel",      "&Abort", "&Retry",
+    "&Ignore", "&All", "N&o to All", "Yes to &All", "&Help"};
 const TModalResult MsgDlgButtonResults[MessageButtonCount] = {
     mrYes, mrNo, mrOk, mrCancel, mrAbort, mrRetry, mrIgnore, mrAll, mrNoToAll, mrYesToAll, mrNone};
 const char* const MsgDlgKindCaptions[4] = {"Warning", "Error", "Information", "Confirm"};
@@ -19,16 +19,57 @@ namespace {
 constexpr TMessageButtons YN = mbYesNo;
 constexpr TMessageButtons YNC = mbYesNoCancel;
 constexpr TMessageButtons OK = mbOKOnly;
-}  // namespace
+} // namespace
 
 const TMessageButtons OptionalMsgButtons[OptionalMsgCount] = {
-    YN,  YN,  YN,  YNC, YN,  YNC, YNC, YNC,                                     // 0-7
-    TMessageButtons(ButtonSet(mbNo) | ButtonSet(mbIgnore)),                     // 8
-    YN,  YN,  YNC, YNC, YN,  YN,  YN,  YN,  YNC, YN,  YN,  YN,  YN,  YN,       // 9-22
-    YNC, YNC, YNC, OK,  OK,  YN,  YN,  YN,  YN,  YNC, YNC, YN,  OK,  YN,       // 23-36
-    YN,  YN,  YN,  YN,  YN,  YN,  YN,  YN,  YN,                                 // 37-45
-    TMessageButtons(mbYesNo | ButtonSet(mbYesToAll)),                           // 46
-    YN};                                                                        // 47
+    YN,
+    YN,
+    YN,
+    YNC,
+    YN,
+    YNC,
+    YNC,
+    YNC,                                                    // 0-7
+    TMessageButtons(ButtonSet(mbNo) | ButtonSet(mbIgnore)), // 8
+    YN,
+    YN,
+    YNC,
+    YNC,
+    YN,
+    YN,
+    YN,
+    YN,
+    YNC,
+    YN,
+    YN,
+    YN,
+    YN,
+    YN, // 9-22
+    YNC,
+    YNC,
+    YNC,
+    OK,
+    OK,
+    YN,
+    YN,
+    YN,
+    YN,
+    YNC,
+    YNC,
+    YN,
+    OK,
+    YN, // 23-36
+    YN,
+    YN,
+    YN,
+    YN,
+    YN,
+    YN,
+    YN,
+    YN,
+    YN,                                               // 37-45
+    TMessageButtons(mbYesNo | ButtonSet(mbYesToAll)), // 46
+    YN};                                              // 47
 
 TMessageDlgInfoRecord MessageDlgInfo;
 bool MsgDlgsSuppressed = false;
@@ -55,10 +96,13 @@ TQueue& Queue() {
     return q;
 }
 
-const char* const kAnswerPatterns[7] = {
-    "", "^b%s^d", "^b%s^d or ^b%s^d", "^b%s^d, ^b%s^d, or ^b%s^d",
-    "^b%s^d, ^b%s^d, ^b%s^d, or ^b%s^d", "^b%s^d, ^b%s^d, ^b%s^d, ^b%s^d, or ^b%s^d",
-    "^b%s^d, ^b%s^d, ^b%s^d, ^b%s^d, ^b%s^d, or ^b%s^d"};
+const char* const kAnswerPatterns[7] = {"",
+                                        "^b%s^d",
+                                        "^b%s^d or ^b%s^d",
+                                        "^b%s^d, ^b%s^d, or ^b%s^d",
+                                        "^b%s^d, ^b%s^d, ^b%s^d, or ^b%s^d",
+                                        "^b%s^d, ^b%s^d, ^b%s^d, ^b%s^d, or ^b%s^d",
+                                        "^b%s^d, ^b%s^d, ^b%s^d, ^b%s^d, ^b%s^d, or ^b%s^d"};
 
 const char* const kDontAskExplanation =
     "By checking the \"Do not ask again\" box in this dialog, you have instructed Mervolin not "
@@ -137,7 +181,7 @@ void ShowPlainBox(const std::string& text) {
     std::fprintf(stderr, "%s\n", text.c_str());
 }
 
-}  // namespace
+} // namespace
 
 bool IsRememberableAnswer(uint8_t Index, TMessageButton Button) {
     if (Index >= OptionalMsgCount || Button >= MessageButtonCount) return false;
@@ -163,12 +207,24 @@ void TOptionalAnswerBuffer::SetAnswer(uint8_t Index, uint8_t Value) {
     Buffer.Data[Index] = Value;
 }
 
-void SetOptionalAnswers(TOptionalAnswers* Answers) { g_answers = Answers; }
-TOptionalAnswers* OptionalAnswers() { return g_answers; }
-void SetMsgDlgPresenter(TMsgDlgPresenter* Presenter) { g_presenter = Presenter; }
-TMsgDlgPresenter* MsgDlgPresenter() { return g_presenter; }
-void SetMsgDlgHost(TMsgDlgHost* Host) { g_host = Host; }
-void SetPlayEventHandler(std::function<void(int32_t)> Handler) { g_playEvent = std::move(Handler); }
+void SetOptionalAnswers(TOptionalAnswers* Answers) {
+    g_answers = Answers;
+}
+TOptionalAnswers* OptionalAnswers() {
+    return g_answers;
+}
+void SetMsgDlgPresenter(TMsgDlgPresenter* Presenter) {
+    g_presenter = Presenter;
+}
+TMsgDlgPresenter* MsgDlgPresenter() {
+    return g_presenter;
+}
+void SetMsgDlgHost(TMsgDlgHost* Host) {
+    g_host = Host;
+}
+void SetPlayEventHandler(std::function<void(int32_t)> Handler) {
+    g_playEvent = std::move(Handler);
+}
 void PlayEvent(int32_t EventId) {
     if (g_playEvent) g_playEvent(EventId);
 }
@@ -179,8 +235,10 @@ TMessageDlgForm::TMessageDlgForm() {
     Buttons = info.Buttons;
     OptionalMsgIndex = info.OptionalMsgIndex;
     Text = ReplaceAll(info.Text, "&&", "&");
-    if (!info.Caption.empty()) Caption = info.Caption;
-    else if (Kind < mtCustom) Caption = MsgDlgKindCaptions[Kind];
+    if (!info.Caption.empty())
+        Caption = info.Caption;
+    else if (Kind < mtCustom)
+        Caption = MsgDlgKindCaptions[Kind];
 
     const bool okOnly = Buttons == mbOKOnly;
     if (OptionalMsgIndex != NoButton) {
@@ -192,24 +250,33 @@ TMessageDlgForm::TMessageDlgForm() {
 
     DefaultButton = info.DefaultButton;
     if (DefaultButton == NoButton) {
-        if (HasButton(Buttons, mbOK)) DefaultButton = mbOK;
-        else if (HasButton(Buttons, mbYes)) DefaultButton = mbYes;
-        else if (HasButton(Buttons, mbRetry)) DefaultButton = mbRetry;
-        else DefaultButton = mbCancel;
+        if (HasButton(Buttons, mbOK))
+            DefaultButton = mbOK;
+        else if (HasButton(Buttons, mbYes))
+            DefaultButton = mbYes;
+        else if (HasButton(Buttons, mbRetry))
+            DefaultButton = mbRetry;
+        else
+            DefaultButton = mbCancel;
     }
     if (DefaultButton >= MessageButtonCount || !HasButton(Buttons, TMessageButton(DefaultButton)))
         DefaultButton = NoButton;
-    if (HasButton(Buttons, mbCancel)) CancelButton = mbCancel;
-    else if (HasButton(Buttons, mbNo)) CancelButton = mbNo;
-    else if (HasButton(Buttons, mbOK)) CancelButton = mbOK;
+    if (HasButton(Buttons, mbCancel))
+        CancelButton = mbCancel;
+    else if (HasButton(Buttons, mbNo))
+        CancelButton = mbNo;
+    else if (HasButton(Buttons, mbOK))
+        CancelButton = mbOK;
 
     const uint8_t last = info.LastButton;
     for (int b = 0; b < MessageButtonCount; ++b)
-        if (HasButton(Buttons, TMessageButton(b)) && b != last) ButtonOrder.push_back(TMessageButton(b));
+        if (HasButton(Buttons, TMessageButton(b)) && b != last)
+            ButtonOrder.push_back(TMessageButton(b));
     if (last < MessageButtonCount && HasButton(Buttons, TMessageButton(last)))
         ButtonOrder.push_back(TMessageButton(last));
     for (TMessageButton b : ButtonOrder)
-        if (MsgDlgButtonResults[b] != mrCancel) Answers.push_back(RemoveAmpersands(MsgDlgButtonCaptions[b]));
+        if (MsgDlgButtonResults[b] != mrCancel)
+            Answers.push_back(RemoveAmpersands(MsgDlgButtonCaptions[b]));
 
     ResetOneShots();
 
@@ -242,8 +309,8 @@ void TMessageDlgForm::ComputeLayout(const TMsgDlgMetrics& M) {
         iconTextH = std::max(iconTextH, 32);
         L.IconRect = TRect{hMargin, vMargin, hMargin + 32, vMargin + 32};
     }
-    L.TextRect = TRect{text.Left + hMargin, text.Top + vMargin, text.Right + hMargin,
-                       text.Bottom + vMargin};
+    L.TextRect =
+        TRect{text.Left + hMargin, text.Top + vMargin, text.Right + hMargin, text.Bottom + vMargin};
     L.ClientHeight = iconTextH + btnH + vSpacing + 2 * vMargin;
     const int32_t buttonY = iconTextH + vMargin + vSpacing;
     if (HasCheckBox) {
@@ -256,8 +323,8 @@ void TMessageDlgForm::ComputeLayout(const TMsgDlgMetrics& M) {
     L.Left = M.ScreenOrigin.X + M.ScreenWidth / 2 - formW / 2;
     L.Top = M.ScreenOrigin.Y + M.ScreenHeight / 2 - formH / 2;
 
-    int32_t x = HasCheckBox ? cbRoom + (L.ClientWidth - cbRoom - groupW) / 4
-                            : (L.ClientWidth - groupW) / 2;
+    int32_t x =
+        HasCheckBox ? cbRoom + (L.ClientWidth - cbRoom - groupW) / 4 : (L.ClientWidth - groupW) / 2;
     for (int32_t i = 0; i < n; ++i) {
         L.ButtonRects.push_back(TRect{x, buttonY, x + btnW, buttonY + btnH});
         x += btnW + btnGap;
@@ -356,9 +423,15 @@ TModalResult ShowOptionalMsgDlg(const std::string& Text, TMessageKind DlgType, u
     return r;
 }
 
-void ShowInfoMsg(const std::string& Text) { ShowMsgDlg(Text, mtInformation, mbOKOnly); }
-void ShowWarningMsg(const std::string& Text) { ShowMsgDlg(Text, mtWarning, mbOKOnly); }
-void ShowErrorMsg(const std::string& Text) { ShowMsgDlg(Text, mtError, mbOKOnly); }
+void ShowInfoMsg(const std::string& Text) {
+    ShowMsgDlg(Text, mtInformation, mbOKOnly);
+}
+void ShowWarningMsg(const std::string& Text) {
+    ShowMsgDlg(Text, mtWarning, mbOKOnly);
+}
+void ShowErrorMsg(const std::string& Text) {
+    ShowMsgDlg(Text, mtError, mbOKOnly);
+}
 
 void PostMsgDlg(const std::string& Text, TMessageKind DlgType, TMessageButtons Buttons,
                 uint8_t MsgIndex) {
@@ -391,8 +464,10 @@ bool ServePendingMsgDlg() {
             q.Showing = false;
         }
     } done{q};
-    if (box.MsgIndex == NoButton) ShowMsgDlg(box.Text, box.DlgType, box.Buttons);
-    else ShowOptionalMsgDlg(box.Text, box.DlgType, box.MsgIndex);
+    if (box.MsgIndex == NoButton)
+        ShowMsgDlg(box.Text, box.DlgType, box.Buttons);
+    else
+        ShowOptionalMsgDlg(box.Text, box.DlgType, box.MsgIndex);
     return true;
 }
 
@@ -402,4 +477,4 @@ void ClearPendingMsgDlgs() {
     q.Items.clear();
 }
 
-}  // namespace mv
+} // namespace mv

@@ -17,9 +17,8 @@
 namespace mv {
 
 using TModalResult = int32_t;
-constexpr TModalResult mrNone = 0, mrOk = 1, mrCancel = 2, mrAbort = 3, mrRetry = 4,
-                       mrIgnore = 5, mrYes = 6, mrNo = 7, mrAll = 8, mrNoToAll = 9,
-                       mrYesToAll = 10;
+constexpr TModalResult mrNone = 0, mrOk = 1, mrCancel = 2, mrAbort = 3, mrRetry = 4, mrIgnore = 5,
+                       mrYes = 6, mrNo = 7, mrAll = 8, mrNoToAll = 9, mrYesToAll = 10;
 
 enum TMessageKind : uint8_t {
     mtWarning = 0,
@@ -31,14 +30,27 @@ enum TMessageKind : uint8_t {
 
 // A button is a bit number in TMessageButtons.
 enum TMessageButton : uint8_t {
-    mbYes = 0, mbNo = 1, mbOK = 2, mbCancel = 3, mbAbort = 4, mbRetry = 5, mbIgnore = 6,
-    mbAll = 7, mbNoToAll = 8, mbYesToAll = 9, mbHelp = 10,
+    mbYes = 0,
+    mbNo = 1,
+    mbOK = 2,
+    mbCancel = 3,
+    mbAbort = 4,
+    mbRetry = 5,
+    mbIgnore = 6,
+    mbAll = 7,
+    mbNoToAll = 8,
+    mbYesToAll = 9,
+    mbHelp = 10,
 };
 constexpr int32_t MessageButtonCount = 11;
 constexpr uint8_t NoButton = 255;
 using TMessageButtons = uint16_t;
-constexpr TMessageButtons ButtonSet(TMessageButton b) { return TMessageButtons(1u << b); }
-constexpr bool HasButton(TMessageButtons s, TMessageButton b) { return (s >> b) & 1u; }
+constexpr TMessageButtons ButtonSet(TMessageButton b) {
+    return TMessageButtons(1u << b);
+}
+constexpr bool HasButton(TMessageButtons s, TMessageButton b) {
+    return (s >> b) & 1u;
+}
 constexpr TMessageButtons mbOKOnly = ButtonSet(mbOK);
 constexpr TMessageButtons mbOKCancel = ButtonSet(mbOK) | ButtonSet(mbCancel);
 constexpr TMessageButtons mbYesNo = ButtonSet(mbYes) | ButtonSet(mbNo);
@@ -105,15 +117,15 @@ extern bool MsgDlgsSuppressed;
 
 // Sizes the window layer measures for the geometry of a box.
 struct TMsgDlgMetrics {
-    int32_t CharsWidth = 0;   // width of the 224 characters 32..255 in the form's font
-    int32_t CharsHeight = 0;  // their height
+    int32_t CharsWidth = 0;  // width of the 224 characters 32..255 in the form's font
+    int32_t CharsHeight = 0; // their height
     int32_t ScreenWidth = 0;
     int32_t ScreenHeight = 0;
     TPoint ScreenOrigin;
     TRect WorkArea;
     int32_t CheckBoxHeight = 17;
-    int32_t FrameWidth = 0;   // form width minus client width
-    int32_t FrameHeight = 0;  // form height minus client height
+    int32_t FrameWidth = 0;  // form width minus client width
+    int32_t FrameHeight = 0; // form height minus client height
     // The text's extent when wrapped at words within MaxWidth, tabs expanded.
     std::function<TSize(const std::string& Text, int32_t MaxWidth)> MeasureText;
     // Height of the explanation laid out at Width in the details viewer (lines x line
@@ -124,10 +136,10 @@ struct TMsgDlgMetrics {
 struct TMsgDlgLayout {
     int32_t ClientWidth = 0, ClientHeight = 0;
     int32_t Left = 0, Top = 0;
-    TRect IconRect;  // empty for a kind without an icon
+    TRect IconRect; // empty for a kind without an icon
     TRect TextRect;
     TRect CheckBoxRect;
-    std::vector<TRect> ButtonRects;  // in placement order
+    std::vector<TRect> ButtonRects; // in placement order
     TRect DetailsRect, BevelRect;
     bool DetailsVisible = false;
 };
@@ -140,19 +152,19 @@ public:
     TMessageDlgForm();
 
     std::string Caption;
-    std::string Text;  // as displayed: "&" stands for itself
+    std::string Text; // as displayed: "&" stands for itself
     TMessageKind Kind = mtWarning;
     TMessageButtons Buttons = 0;
     uint8_t OptionalMsgIndex = NoButton;
     std::vector<TMessageButton> ButtonOrder;
-    uint8_t DefaultButton = NoButton;  // NoButton when the set has no default
-    uint8_t CancelButton = NoButton;   // the button Esc triggers
+    uint8_t DefaultButton = NoButton; // NoButton when the set has no default
+    uint8_t CancelButton = NoButton;  // the button Esc triggers
     bool HasCheckBox = false;
     std::string CheckBoxCaption;
     int32_t CheckBoxWidth = 0;
-    bool HasDetails = false;             // the explanation of the check box exists
-    std::vector<std::string> Answers;    // captions of the non-Cancel buttons, "&" removed
-    std::string DetailsText;             // the explanation in the viewer's markup
+    bool HasDetails = false;          // the explanation of the check box exists
+    std::vector<std::string> Answers; // captions of the non-Cancel buttons, "&" removed
+    std::string DetailsText;          // the explanation in the viewer's markup
     bool DontAskChecked = false;
     TMsgDlgLayout Layout;
 
@@ -231,4 +243,4 @@ size_t PendingMsgDlgCount();
 bool ServePendingMsgDlg();
 void ClearPendingMsgDlgs();
 
-}  // namespace mv
+} // namespace mv

@@ -20,13 +20,20 @@ namespace {
 int32_t WideLen(const WideChar* s, int32_t len) {
     if (len >= 0) return len;
     int32_t n = 0;
-    while (s[n]) ++n;
+    while (s[n])
+        ++n;
     return n;
 }
 
-bool BoundIsCharAlphaW(WideChar ch) { return u_isalpha(UChar32(ch)); }
-bool BoundIsCharAlphaNumericW(WideChar ch) { return u_isalnum(UChar32(ch)); }
-int32_t BoundLstrlenW(const WideChar* s) { return s ? WideLen(s, -1) : 0; }
+bool BoundIsCharAlphaW(WideChar ch) {
+    return u_isalpha(UChar32(ch));
+}
+bool BoundIsCharAlphaNumericW(WideChar ch) {
+    return u_isalnum(UChar32(ch));
+}
+int32_t BoundLstrlenW(const WideChar* s) {
+    return s ? WideLen(s, -1) : 0;
+}
 
 int32_t BoundOemToCharW(const char* src, WideChar* dest) {
     if (!src || !dest) return 0;
@@ -67,9 +74,12 @@ int32_t BoundCompareStringW(uint32_t locale, uint32_t flags, const WideChar* s1,
     if (!c) return 0;
     switch (ucol_strcoll(c, reinterpret_cast<const UChar*>(s1), len1,
                          reinterpret_cast<const UChar*>(s2), len2)) {
-        case UCOL_LESS: return CSTR_LESS_THAN;
-        case UCOL_EQUAL: return CSTR_EQUAL;
-        default: return CSTR_GREATER_THAN;
+    case UCOL_LESS:
+        return CSTR_LESS_THAN;
+    case UCOL_EQUAL:
+        return CSTR_EQUAL;
+    default:
+        return CSTR_GREATER_THAN;
     }
 }
 
@@ -78,9 +88,12 @@ int32_t BoundLCMapStringW(uint32_t locale, uint32_t flags, const WideChar* src, 
     if (!src) return 0;
     std::u16string_view text(src, size_t(WideLen(src, srcLen)));
     WideString r;
-    if (flags & LCMAP_UPPERCASE) r = platform::WideUpperCase(text, locale);
-    else if (flags & LCMAP_LOWERCASE) r = platform::WideLowerCase(text, locale);
-    else r = WideString(text);
+    if (flags & LCMAP_UPPERCASE)
+        r = platform::WideUpperCase(text, locale);
+    else if (flags & LCMAP_LOWERCASE)
+        r = platform::WideLowerCase(text, locale);
+    else
+        r = WideString(text);
     if (destLen == 0) return int32_t(r.size());
     if (!dest || destLen < int32_t(r.size())) return 0;
     std::memcpy(dest, r.data(), r.size() * sizeof(WideChar));
@@ -137,7 +150,8 @@ bool MatchAt(const char* n, const char* p) {
             return false;
         }
     }
-    while (*p == '*') ++p;
+    while (*p == '*')
+        ++p;
     return *p == 0;
 }
 
@@ -151,10 +165,14 @@ int32_t NextMatch(TSearchRec& rec) {
         struct stat st;
         if (::lstat((rec.Folder + name).c_str(), &st) != 0) continue;
         int32_t attr = 0;
-        if (S_ISLNK(st.st_mode)) attr |= faSymLink;
-        else if (S_ISDIR(st.st_mode)) attr |= faDirectory;
-        else if (S_ISREG(st.st_mode)) attr |= faArchive;
-        else attr |= faSysFile;  // devices, pipes and sockets
+        if (S_ISLNK(st.st_mode))
+            attr |= faSymLink;
+        else if (S_ISDIR(st.st_mode))
+            attr |= faDirectory;
+        else if (S_ISREG(st.st_mode))
+            attr |= faArchive;
+        else
+            attr |= faSysFile; // devices, pipes and sockets
         if (name[0] == '.') attr |= faHidden;
         if (!(st.st_mode & S_IWUSR)) attr |= faReadOnly;
         if (attr & rec.ExcludeAttr) continue;
@@ -170,7 +188,7 @@ int32_t NextMatch(TSearchRec& rec) {
     return ENOENT;
 }
 
-}  // namespace
+} // namespace
 
 TSysFuncs& SysFuncs() {
     static TSysFuncs funcs = [] {
@@ -211,9 +229,13 @@ void DisableWindowAnimation() {
     SetWindowAnimation(false);
 }
 
-void RestoreWindowAnimation() { SetWindowAnimation(g_animation.Saved); }
+void RestoreWindowAnimation() {
+    SetWindowAnimation(g_animation.Saved);
+}
 
-bool WindowAnimationOn() { return g_animation.On; }
+bool WindowAnimationOn() {
+    return g_animation.On;
+}
 
 void SetShowWindowHandler(std::function<void(void*, int32_t)> Handler) {
     g_animation.ShowWindow = std::move(Handler);
@@ -248,17 +270,25 @@ int32_t SearchFirst(const std::string& Mask, int32_t Attributes, TSearchRec& Rec
     return r;
 }
 
-int32_t SearchNext(TSearchRec& Rec) { return NextMatch(Rec); }
+int32_t SearchNext(TSearchRec& Rec) {
+    return NextMatch(Rec);
+}
 
 void SearchClose(TSearchRec& Rec) {
     if (Rec.FindHandle) ::closedir(Rec.FindHandle);
     Rec.FindHandle = nullptr;
 }
 
-uint32_t GetComCtlVersion() { return 6u << 16; }
+uint32_t GetComCtlVersion() {
+    return 6u << 16;
+}
 
-void LastActivityTick() { g_lastActivity = platform::GetTickCount(); }
-void LastActivityTickAt(uint32_t Tick) { g_lastActivity = Tick; }
+void LastActivityTick() {
+    g_lastActivity = platform::GetTickCount();
+}
+void LastActivityTickAt(uint32_t Tick) {
+    g_lastActivity = Tick;
+}
 
 bool TimeSinceActivityAtLeast(uint32_t Ms) {
     return TimeSinceActivityAtLeastAt(Ms, platform::GetTickCount());
@@ -268,4 +298,4 @@ bool TimeSinceActivityAtLeastAt(uint32_t Ms, uint32_t Now) {
     return uint32_t(Now - g_lastActivity) >= Ms;
 }
 
-}  // namespace mv
+} // namespace mv

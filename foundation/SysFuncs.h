@@ -75,12 +75,12 @@ struct TSearchRec {
     int32_t Attr = 0;
     std::string Name;
     int32_t ExcludeAttr = 0;
-    int64_t Time = 0;  // last write, seconds since 1970 UTC
+    int64_t Time = 0; // last write, seconds since 1970 UTC
     // The open search, owned by the record until SearchClose.
     DIR* FindHandle = nullptr;
-    std::string Folder;      // the searched folder with a trailing "/"
-    std::string Pattern;     // the name part of the mask
-    std::string ExtFilter;   // upper-case extension the names must end with, or empty
+    std::string Folder;    // the searched folder with a trailing "/"
+    std::string Pattern;   // the name part of the mask
+    std::string ExtFilter; // upper-case extension the names must end with, or empty
 };
 
 // Starts a search of Mask ("folder/*.doc"): entries with none of the excluded attributes
@@ -106,4 +106,4 @@ void LastActivityTickAt(uint32_t Tick);
 bool TimeSinceActivityAtLeast(uint32_t Ms);
 bool TimeSinceActivityAtLeastAt(uint32_t Ms, uint32_t Now);
 
-}  // namespace mv
+} // namespace mv

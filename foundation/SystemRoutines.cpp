@@ -10,7 +10,7 @@ namespace mv {
 
 namespace {
 
-constexpr int64_t kUnixEpochDay = 25569;  // 1970-01-01 as a day number of TDateTime
+constexpr int64_t kUnixEpochDay = 25569; // 1970-01-01 as a day number of TDateTime
 constexpr double kMsPerDay = 86400000.0;
 
 // Days since 1970-01-01 of a proleptic Gregorian date.
@@ -35,7 +35,9 @@ void CivilFromDays(int64_t z, int& y, int& m, int& d) {
     y = int(yoe + era * 400 + (m <= 2));
 }
 
-bool IsLeap(int y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
+bool IsLeap(int y) {
+    return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+}
 
 int DaysInMonth(int y, int m) {
     static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
@@ -69,7 +71,7 @@ TDesktopInfo& Desktop() {
 
 int32_t g_screenPpi = 96;
 
-}  // namespace
+} // namespace
 
 bool TryEncodeDateTime(int Year, int Month, int Day, int Hour, int Minute, int Second, int MSec,
                        TDateTime& Result) {
@@ -113,7 +115,9 @@ TDateTime UnixToLocalDateTime(int64_t Seconds) {
     return r;
 }
 
-int64_t LocalDateTimeToUnix(TDateTime Value) { return LocalPartsToUnix(DecodeDateTimeParts(Value)); }
+int64_t LocalDateTimeToUnix(TDateTime Value) {
+    return LocalPartsToUnix(DecodeDateTimeParts(Value));
+}
 
 TDateTime NowDateTime() {
     timespec ts{};
@@ -131,37 +135,68 @@ int32_t MulDiv(int32_t a, int32_t b, int32_t c) {
     return int32_t(q);
 }
 
-int32_t PercentOf(int32_t Value, int32_t Percent) { return MulDiv(Value, Percent, 100); }
+int32_t PercentOf(int32_t Value, int32_t Percent) {
+    return MulDiv(Value, Percent, 100);
+}
 
-void SetScreenPixelsPerInch(int32_t Ppi) { g_screenPpi = Ppi > 0 ? Ppi : 96; }
-int32_t ScreenPixelsPerInch() { return g_screenPpi; }
-int32_t ScaleByScreenDPI(int32_t Pixels) { return MulDiv(Pixels, g_screenPpi, 96); }
+void SetScreenPixelsPerInch(int32_t Ppi) {
+    g_screenPpi = Ppi > 0 ? Ppi : 96;
+}
+int32_t ScreenPixelsPerInch() {
+    return g_screenPpi;
+}
+int32_t ScaleByScreenDPI(int32_t Pixels) {
+    return MulDiv(Pixels, g_screenPpi, 96);
+}
 
-void SetDesktopInfo(const TDesktopInfo& Info) { Desktop() = Info; }
+void SetDesktopInfo(const TDesktopInfo& Info) {
+    Desktop() = Info;
+}
 
 void GetWorkArea(TRect& Rect) {
     Rect = Desktop().WorkArea ? Desktop().WorkArea() : TRect{0, 0, 1024, 768};
 }
 
 void LeaveRoomForAutoHideTaskbar(int32_t& Left, int32_t& Top, int32_t& Width, int32_t& Height) {
-    TTaskbarEdge edge = Desktop().AutoHideTaskbar ? Desktop().AutoHideTaskbar() : TTaskbarEdge::None;
+    TTaskbarEdge edge =
+        Desktop().AutoHideTaskbar ? Desktop().AutoHideTaskbar() : TTaskbarEdge::None;
     switch (edge) {
-        case TTaskbarEdge::Left: ++Left; --Width; break;
-        case TTaskbarEdge::Top: ++Top; --Height; break;
-        case TTaskbarEdge::Right: --Width; break;
-        case TTaskbarEdge::Bottom: --Height; break;
-        case TTaskbarEdge::None: break;
+    case TTaskbarEdge::Left:
+        ++Left;
+        --Width;
+        break;
+    case TTaskbarEdge::Top:
+        ++Top;
+        --Height;
+        break;
+    case TTaskbarEdge::Right:
+        --Width;
+        break;
+    case TTaskbarEdge::Bottom:
+        --Height;
+        break;
+    case TTaskbarEdge::None:
+        break;
     }
 }
 
 void PlaySystemBeep(uint32_t BeepType) {
     const char* scheme = nullptr;
     switch (BeepType) {
-        case MB_ICONEXCLAMATION: scheme = "Exclamation"; break;
-        case MB_ICONHAND: scheme = "Hand"; break;
-        case MB_ICONASTERISK: scheme = "Asterisk"; break;
-        case MB_ICONQUESTION: scheme = "Question"; break;
-        default: break;
+    case MB_ICONEXCLAMATION:
+        scheme = "Exclamation";
+        break;
+    case MB_ICONHAND:
+        scheme = "Hand";
+        break;
+    case MB_ICONASTERISK:
+        scheme = "Asterisk";
+        break;
+    case MB_ICONQUESTION:
+        scheme = "Question";
+        break;
+    default:
+        break;
     }
     const TDesktopInfo& d = Desktop();
     if (scheme && !(d.HasSchemeSound && d.HasSchemeSound(scheme))) return;
@@ -170,10 +205,13 @@ void PlaySystemBeep(uint32_t BeepType) {
 
 void FillDWords(void* Dest, int32_t Count, uint32_t Value) {
     auto* p = static_cast<uint8_t*>(Dest);
-    for (int32_t i = 0; i < Count; ++i) std::memcpy(p + size_t(i) * 4, &Value, 4);
+    for (int32_t i = 0; i < Count; ++i)
+        std::memcpy(p + size_t(i) * 4, &Value, 4);
 }
 
-void FillNotSet(void* Dest, int32_t Count) { FillDWords(Dest, Count, 0x80000000u); }
+void FillNotSet(void* Dest, int32_t Count) {
+    FillDWords(Dest, Count, 0x80000000u);
+}
 
 void MoveDWords(const void* Source, void* Dest, int32_t Count) {
     if (Count > 0) std::memmove(Dest, Source, size_t(Count) * 4);
@@ -226,7 +264,8 @@ bool ParseISODateTime(const std::string& Text, TDateTime& DateTime) {
     if (size_t dot = time.find('.'); dot != std::string::npos) time.erase(dot);
     if (date.size() != 8 || time.size() != 6 || !AllDigits(date) || !AllDigits(time)) return false;
     const int d = std::stoi(date), tm = std::stoi(time);
-    TDateTimeParts p{d / 10000, d % 10000 / 100, d % 100, tm / 10000, tm % 10000 / 100, tm % 100, 0};
+    TDateTimeParts p{d / 10000,        d % 10000 / 100, d % 100, tm / 10000,
+                     tm % 10000 / 100, tm % 100,        0};
     TDateTime value;
     if (!TryEncodeDateTime(p.Year, p.Month, p.Day, p.Hour, p.Minute, p.Second, 0, value))
         return false;
@@ -240,7 +279,8 @@ bool ParseISODateTime(const std::string& Text, TDateTime& DateTime) {
         for (char c : zone.substr(1))
             if (c != ':') digits += c;
         if (!AllDigits(digits) || (digits.size() != 2 && digits.size() != 4)) return false;
-        int hh = std::stoi(digits.substr(0, 2)), mm = digits.size() == 4 ? std::stoi(digits.substr(2)) : 0;
+        int hh = std::stoi(digits.substr(0, 2)),
+            mm = digits.size() == 4 ? std::stoi(digits.substr(2)) : 0;
         if (hh > 23 || mm > 59) return false;
         offsetMinutes = (hh * 60 + mm) * (zone[0] == '-' ? -1 : 1);
     }
@@ -250,7 +290,9 @@ bool ParseISODateTime(const std::string& Text, TDateTime& DateTime) {
     return true;
 }
 
-std::string TwoDigits(int32_t N) { return (N >= 0 && N < 10 ? "0" : "") + std::to_string(N); }
+std::string TwoDigits(int32_t N) {
+    return (N >= 0 && N < 10 ? "0" : "") + std::to_string(N);
+}
 
 std::string FormatISODateTime(TDateTime DateTime) {
     std::time_t t = std::time_t(LocalDateTimeToUnix(DateTime));
@@ -261,4 +303,4 @@ std::string FormatISODateTime(TDateTime DateTime) {
            TwoDigits(u.tm_sec) + "Z";
 }
 
-}  // namespace mv
+} // namespace mv

@@ -47,12 +47,12 @@ int32_t ScaleByScreenDPI(int32_t Pixels);
 // Facts about the desktop that only the window layer knows; it installs them at start-up.
 enum class TTaskbarEdge { None, Left, Top, Right, Bottom };
 struct TDesktopInfo {
-    std::function<TRect()> WorkArea;                 // the desktop area free of panels
-    std::function<TTaskbarEdge()> AutoHideTaskbar;   // edge of an auto-hiding panel, if any
-    std::function<bool(int32_t)> IsKeyDown;          // virtual key is down now
-    std::function<uint32_t()> AsyncShiftState;       // TShiftState bits, see below
-    std::function<void(uint32_t)> Beep;              // sounds the desktop's beep of a type
-    std::function<bool(const std::string&)> HasSchemeSound;  // the scheme gives the event a sound
+    std::function<TRect()> WorkArea;                        // the desktop area free of panels
+    std::function<TTaskbarEdge()> AutoHideTaskbar;          // edge of an auto-hiding panel, if any
+    std::function<bool(int32_t)> IsKeyDown;                 // virtual key is down now
+    std::function<uint32_t()> AsyncShiftState;              // TShiftState bits, see below
+    std::function<void(uint32_t)> Beep;                     // sounds the desktop's beep of a type
+    std::function<bool(const std::string&)> HasSchemeSound; // the scheme gives the event a sound
 };
 void SetDesktopInfo(const TDesktopInfo& Info);
 
@@ -99,4 +99,4 @@ std::string TwoDigits(int32_t N);
 // The local date-time as UTC: "2011-04-05T11:07:09Z" for 13:07:09 at UTC+2.
 std::string FormatISODateTime(TDateTime DateTime);
 
-}  // namespace mv
+} // namespace mv

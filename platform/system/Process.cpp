@@ -56,7 +56,8 @@ public:
         // async-signal-safe functions afterwards.
         std::vector<char*> argv;
         argv.reserve(Request.Argv.size() + 1);
-        for (const std::string& a : Request.Argv) argv.push_back(const_cast<char*>(a.c_str()));
+        for (const std::string& a : Request.Argv)
+            argv.push_back(const_cast<char*>(a.c_str()));
         argv.push_back(nullptr);
         const char* dir = Request.WorkingDir.empty() ? nullptr : Request.WorkingDir.c_str();
 
@@ -118,7 +119,8 @@ public:
             }
             return result;
         }
-        if (WaitFor(pid, &status) == pid && WIFEXITED(status)) result.ExitCode = WEXITSTATUS(status);
+        if (WaitFor(pid, &status) == pid && WIFEXITED(status))
+            result.ExitCode = WEXITSTATUS(status);
         return result;
     }
 };
@@ -130,13 +132,19 @@ TRealLauncher& RealLauncher() {
 
 TProcessLauncher* g_launcher = nullptr;
 
-}  // namespace
+} // namespace
 
-TProcessLauncher& ProcessLauncher() { return g_launcher ? *g_launcher : RealLauncher(); }
+TProcessLauncher& ProcessLauncher() {
+    return g_launcher ? *g_launcher : RealLauncher();
+}
 
-void SetProcessLauncher(TProcessLauncher* Launcher) { g_launcher = Launcher; }
+void SetProcessLauncher(TProcessLauncher* Launcher) {
+    g_launcher = Launcher;
+}
 
-TProcessResult StartProcess(const TProcessRequest& Request) { return ProcessLauncher().Launch(Request); }
+TProcessResult StartProcess(const TProcessRequest& Request) {
+    return ProcessLauncher().Launch(Request);
+}
 
 std::string FindProgramInPath(const std::string& Name) {
     if (Name.empty()) return {};
@@ -192,6 +200,8 @@ TScopedProcessLauncher::TScopedProcessLauncher(TProcessLauncher* Launcher) : Pre
     g_launcher = Launcher;
 }
 
-TScopedProcessLauncher::~TScopedProcessLauncher() { g_launcher = Previous; }
+TScopedProcessLauncher::~TScopedProcessLauncher() {
+    g_launcher = Previous;
+}
 
-}  // namespace mv::platform
+} // namespace mv::platform

@@ -73,4 +73,4 @@ private:
     TProcessLauncher* Previous;
 };
 
-}  // namespace mv::platform
+} // namespace mv::platform

@@ -60,8 +60,8 @@ bool WriteAllFd(int fd, const std::string& data) {
 
 // Characters left as they are in a file URL or a trash-info path; all others are %XX.
 bool IsUrlSafe(unsigned char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-           c == '-' || c == '_' || c == '.' || c == '~' || c == '/';
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
+           c == '_' || c == '.' || c == '~' || c == '/';
 }
 
 std::string PercentEncode(const std::string& s) {
@@ -91,11 +91,20 @@ std::string EscapeEntryValue(const std::string& v) {
     std::string out;
     for (char c : v) {
         switch (c) {
-            case '\\': out += "\\\\"; break;
-            case '\n': out += "\\n"; break;
-            case '\t': out += "\\t"; break;
-            case '\r': out += "\\r"; break;
-            default: out += c;
+        case '\\':
+            out += "\\\\";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        default:
+            out += c;
         }
     }
     return out;
@@ -107,12 +116,24 @@ std::string UnescapeEntryValue(const std::string& v) {
         if (v[i] == '\\' && i + 1 < v.size()) {
             char n = v[++i];
             switch (n) {
-                case 's': out += ' '; break;
-                case 'n': out += '\n'; break;
-                case 't': out += '\t'; break;
-                case 'r': out += '\r'; break;
-                case '\\': out += '\\'; break;
-                default: out += '\\'; out += n;
+            case 's':
+                out += ' ';
+                break;
+            case 'n':
+                out += '\n';
+                break;
+            case 't':
+                out += '\t';
+                break;
+            case 'r':
+                out += '\r';
+                break;
+            case '\\':
+                out += '\\';
+                break;
+            default:
+                out += '\\';
+                out += n;
             }
         } else {
             out += v[i];
@@ -130,12 +151,13 @@ std::string Trim(const std::string& s) {
 
 std::string BaseName(const std::string& path) {
     std::string p = path;
-    while (p.size() > 1 && p.back() == '/') p.pop_back();
+    while (p.size() > 1 && p.back() == '/')
+        p.pop_back();
     size_t slash = p.rfind('/');
     return slash == std::string::npos ? p : p.substr(slash + 1);
 }
 
-}  // namespace
+} // namespace
 
 TShellOpenResult ShellOpen(const std::string& Target) {
     // "--" is not understood by every opener; a target that begins with "-" is made a path
@@ -155,13 +177,14 @@ bool MoveToTrash(const std::string& Path) {
         if (!::getcwd(cwd, sizeof cwd)) return false;
         abs = std::string(cwd) + "/" + abs;
     }
-    while (abs.size() > 1 && abs.back() == '/') abs.pop_back();
+    while (abs.size() > 1 && abs.back() == '/')
+        abs.pop_back();
     struct stat st;
     if (::lstat(abs.c_str(), &st) != 0) return false;
 
     const std::string trash = DataHome() + "/Trash";
     std::error_code ec;
-    std::filesystem::create_directories(DataHome(), ec);  // missing on a fresh account
+    std::filesystem::create_directories(DataHome(), ec); // missing on a fresh account
     if (!MakePrivateDir(trash) || !MakePrivateDir(trash + "/files") ||
         !MakePrivateDir(trash + "/info"))
         return false;
@@ -180,7 +203,8 @@ bool MoveToTrash(const std::string& Path) {
         std::string infoPath = trash + "/info/" + name + ".trashinfo";
         // The info file is the reservation of the name: created exclusively, never through
         // a link that someone placed there.
-        int fd = ::open(infoPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        int fd =
+            ::open(infoPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (fd < 0) {
             if (errno == EEXIST) continue;
             return false;
@@ -210,7 +234,7 @@ bool ReadDesktopEntry(const std::string& FileName, TDesktopEntry& Entry) {
     bool inGroup = false, found = false;
     size_t lines = 0;
     while (std::getline(in, line)) {
-        if (++lines > 10000) break;  // a shortcut is a few lines; stop on anything huge
+        if (++lines > 10000) break; // a shortcut is a few lines; stop on anything huge
         line = Trim(line);
         if (line.empty() || line[0] == '#') continue;
         if (line[0] == '[') {
@@ -235,8 +259,10 @@ std::string QuoteExecLine(const std::vector<std::string>& Argv) {
         if (i) out += ' ';
         std::string arg;
         for (char c : Argv[i]) {
-            if (c == '%') arg += "%%";
-            else arg += c;
+            if (c == '%')
+                arg += "%%";
+            else
+                arg += c;
         }
         bool needQuotes = arg.empty() || arg.find_first_of(reserved) != std::string::npos;
         if (!needQuotes) {
@@ -315,9 +341,9 @@ bool WriteDesktopShortcut(const std::string& FileName, const std::string& Name,
                           const std::string& WorkingDir) {
     std::vector<std::string> argv{Program};
     argv.insert(argv.end(), Arguments.begin(), Arguments.end());
-    std::string text = "[Desktop Entry]\nType=Application\nVersion=1.0\nName=" +
-                       EscapeEntryValue(Name) + "\nExec=" + EscapeEntryValue(QuoteExecLine(argv)) +
-                       "\n";
+    std::string text =
+        "[Desktop Entry]\nType=Application\nVersion=1.0\nName=" + EscapeEntryValue(Name) +
+        "\nExec=" + EscapeEntryValue(QuoteExecLine(argv)) + "\n";
     if (!WorkingDir.empty()) text += "Path=" + EscapeEntryValue(WorkingDir) + "\n";
     text += "Terminal=false\n";
 
@@ -339,12 +365,14 @@ bool WriteDesktopShortcut(const std::string& FileName, const std::string& Name,
 std::string FileUrlToPath(const std::string& Url) {
     if (Url.size() < 5) return {};
     std::string lower = Url.substr(0, 5);
-    for (char& c : lower) c = char(std::tolower(static_cast<unsigned char>(c)));
+    for (char& c : lower)
+        c = char(std::tolower(static_cast<unsigned char>(c)));
     if (lower != "file:") return {};
     std::string rest = Url.substr(5);
     if (rest.rfind("//", 0) == 0) {
         size_t slash = rest.find('/', 2);
-        std::string host = rest.substr(2, slash == std::string::npos ? std::string::npos : slash - 2);
+        std::string host =
+            rest.substr(2, slash == std::string::npos ? std::string::npos : slash - 2);
         if (!host.empty() && host != "localhost") return {};
         rest = slash == std::string::npos ? std::string("/") : rest.substr(slash);
     }
@@ -367,7 +395,9 @@ std::string FileUrlToPath(const std::string& Url) {
     return out;
 }
 
-std::string PathToFileUrl(const std::string& Path) { return "file://" + PercentEncode(Path); }
+std::string PathToFileUrl(const std::string& Path) {
+    return "file://" + PercentEncode(Path);
+}
 
 std::string SpecialFolderPath(TSpecialFolder Folder) {
     const std::string home = HomeFolder().string();
@@ -375,18 +405,44 @@ std::string SpecialFolderPath(TSpecialFolder Folder) {
     const char* var = nullptr;
     const char* fallback = nullptr;
     switch (Folder) {
-        case TSpecialFolder::Desktop: var = "XDG_DESKTOP_DIR"; fallback = "Desktop"; break;
-        case TSpecialFolder::Documents: return UserDocumentsFolder().string();
-        case TSpecialFolder::Music: var = "XDG_MUSIC_DIR"; fallback = "Music"; break;
-        case TSpecialFolder::Pictures: var = "XDG_PICTURES_DIR"; fallback = "Pictures"; break;
-        case TSpecialFolder::Videos: var = "XDG_VIDEOS_DIR"; fallback = "Videos"; break;
-        case TSpecialFolder::Downloads: var = "XDG_DOWNLOAD_DIR"; fallback = "Downloads"; break;
-        case TSpecialFolder::Templates: var = "XDG_TEMPLATES_DIR"; fallback = "Templates"; break;
-        case TSpecialFolder::Public: var = "XDG_PUBLICSHARE_DIR"; fallback = "Public"; break;
-        case TSpecialFolder::AppData: return ConfigHome();
-        case TSpecialFolder::LocalAppData: return DataHome();
-        case TSpecialFolder::Fonts: return DataHome() + "/fonts";
-        case TSpecialFolder::Home: return home;
+    case TSpecialFolder::Desktop:
+        var = "XDG_DESKTOP_DIR";
+        fallback = "Desktop";
+        break;
+    case TSpecialFolder::Documents:
+        return UserDocumentsFolder().string();
+    case TSpecialFolder::Music:
+        var = "XDG_MUSIC_DIR";
+        fallback = "Music";
+        break;
+    case TSpecialFolder::Pictures:
+        var = "XDG_PICTURES_DIR";
+        fallback = "Pictures";
+        break;
+    case TSpecialFolder::Videos:
+        var = "XDG_VIDEOS_DIR";
+        fallback = "Videos";
+        break;
+    case TSpecialFolder::Downloads:
+        var = "XDG_DOWNLOAD_DIR";
+        fallback = "Downloads";
+        break;
+    case TSpecialFolder::Templates:
+        var = "XDG_TEMPLATES_DIR";
+        fallback = "Templates";
+        break;
+    case TSpecialFolder::Public:
+        var = "XDG_PUBLICSHARE_DIR";
+        fallback = "Public";
+        break;
+    case TSpecialFolder::AppData:
+        return ConfigHome();
+    case TSpecialFolder::LocalAppData:
+        return DataHome();
+    case TSpecialFolder::Fonts:
+        return DataHome() + "/fonts";
+    case TSpecialFolder::Home:
+        return home;
     }
     std::string v = EnvString(var);
     if (!v.empty() && v[0] == '/') return v;
@@ -406,4 +462,4 @@ std::string SpecialFolderPath(TSpecialFolder Folder) {
     return home + "/" + fallback;
 }
 
-}  // namespace mv::platform
+} // namespace mv::platform

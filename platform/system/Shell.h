@@ -11,8 +11,8 @@ namespace mv::platform {
 
 enum class TShellOpenResult {
     Ok,
-    NotFound,  // the opener (or the file) does not exist
-    Failed,    // the opener could not be started
+    NotFound, // the opener (or the file) does not exist
+    Failed,   // the opener could not be started
 };
 
 // Hands a URL or a path to the desktop's opener, detached, through the process launcher
@@ -47,10 +47,22 @@ std::string FileUrlToPath(const std::string& Url);
 // An absolute path as a file:// URL, reserved characters percent-encoded.
 std::string PathToFileUrl(const std::string& Path);
 
-enum class TSpecialFolder { Desktop, Documents, Music, Pictures, Videos, Downloads, Templates,
-                            Public, AppData, LocalAppData, Fonts, Home };
+enum class TSpecialFolder {
+    Desktop,
+    Documents,
+    Music,
+    Pictures,
+    Videos,
+    Downloads,
+    Templates,
+    Public,
+    AppData,
+    LocalAppData,
+    Fonts,
+    Home
+};
 // The folder's path from the XDG user-dirs settings (environment, then user-dirs.dirs),
 // else the usual default under the home folder. Empty when no home folder is known.
 std::string SpecialFolderPath(TSpecialFolder Folder);
 
-}  // namespace mv::platform
+} // namespace mv::platform

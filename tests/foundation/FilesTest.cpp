@@ -1,7 +1,7 @@
 // The private temporary folder and its names, the clean-up at exit, sizes and paths as
 // text, command-line switches, the file search and starting the queued program.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -29,7 +29,9 @@ protected:
         setenv("TMPDIR", sys.path().c_str(), 1);
     }
     void TearDown() override { setenv("TMPDIR", saved.c_str(), 1); }
-    std::string Shared() const { return (sys / ("mervolin-" + std::to_string(geteuid()))).string(); }
+    std::string Shared() const {
+        return (sys / ("mervolin-" + std::to_string(geteuid()))).string();
+    }
     test::TempDir sys;
     std::string saved;
 };
@@ -129,8 +131,12 @@ TEST_F(TempFolderTest, DeleteTempFilesWipesOnlyOurEntriesAndFollowsNoLinks) {
 
 TEST(FilesTest, FormatByteSize) {
     const std::pair<int64_t, const char*> cases[] = {
-        {0, "0 bytes"},           {65534, "65 534 bytes"}, {65535, "64 KB"},
-        {2097152, "2 MB"},        {3000000, "2 930 KB"},   {16777215, "16.00 MB"},
+        {0, "0 bytes"},
+        {65534, "65 534 bytes"},
+        {65535, "64 KB"},
+        {2097152, "2 MB"},
+        {3000000, "2 930 KB"},
+        {16777215, "16.00 MB"},
         {5368709120LL, "5 120.00 MB"},
     };
     for (const auto& [size, text] : cases) {
@@ -145,7 +151,7 @@ TEST(FilesTest, FileSizesAreSixtyFourBit) {
     const std::string name = (dir / "big.bin").string();
     int fd = open(name.c_str(), O_WRONLY | O_CREAT, 0600);
     ASSERT_GE(fd, 0);
-    ASSERT_EQ(ftruncate(fd, 5LL << 30), 0);  // sparse: takes no room
+    ASSERT_EQ(ftruncate(fd, 5LL << 30), 0); // sparse: takes no room
     close(fd);
     EXPECT_EQ(GetFileSizeByName(name), 5LL << 30);
     EXPECT_EQ(GetFileSizeByName((dir / "none").string()), -1);
@@ -208,7 +214,8 @@ TEST(FilesTest, SearchMatchesExtensionsExactlyAndReportsLinks) {
         std::map<std::string, int32_t> found;
         TSearchRec rec;
         if (SearchFirst((dir / mask).string(), attr, rec) == 0) {
-            do found[rec.Name] = rec.Attr;
+            do
+                found[rec.Name] = rec.Attr;
             while (SearchNext(rec) == 0);
         }
         SearchClose(rec);
@@ -240,8 +247,8 @@ TEST(FilesTest, QueuedProgramGetsItsArgumentsUnchanged) {
     EXPECT_TRUE(RunQueuedProgram());
     ClearQueuedProgram();
     ASSERT_EQ(launcher.Requests.size(), 1u);
-    EXPECT_EQ(launcher.Requests[0].Argv,
-              (std::vector<std::string>{"/opt/setup dir/setup", "--lang", "a b; rm -rf ~", "$(x)"}));
+    EXPECT_EQ(launcher.Requests[0].Argv, (std::vector<std::string>{"/opt/setup dir/setup", "--lang",
+                                                                   "a b; rm -rf ~", "$(x)"}));
 
     SetRelaunchParameters({"-ui", "x"});
     EXPECT_TRUE(RelaunchElevated());
@@ -265,5 +272,5 @@ TEST(FilesTest, DatesAndDriveTypes) {
     EXPECT_NE(GetDriveTypeOf("/"), DRIVE_NO_ROOT_DIR);
 }
 
-}  // namespace
-}  // namespace mv
+} // namespace
+} // namespace mv

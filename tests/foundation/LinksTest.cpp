@@ -68,12 +68,15 @@ TEST(URLTest, ResolveRelativeURL) {
 
 TEST(URLTest, AddressRecognition) {
     const std::pair<const char*, bool> cases[] = {
-        {"readme.txt", false},   {"readme.com", true},    {"readme.Com", false},
-        {"readme.COM", true},    {"joe@mail.xy", true},   {"no-dot-at-all", false},
-        {"www.example.xy", true}, {"http://a.b", false},  {"ftp://10.0.0.1", true},
-        {"", false},             {"c:\\dir.com\\x", false},
+        {"readme.txt", false},     {"readme.com", true},
+        {"readme.Com", false},     {"readme.COM", true},
+        {"joe@mail.xy", true},     {"no-dot-at-all", false},
+        {"www.example.xy", true},  {"http://a.b", false},
+        {"ftp://10.0.0.1", true},  {"", false},
+        {"c:\\dir.com\\x", false},
     };
-    for (const auto& [text, expected] : cases) EXPECT_EQ(IsURLText(text), expected) << text;
+    for (const auto& [text, expected] : cases)
+        EXPECT_EQ(IsURLText(text), expected) << text;
     EXPECT_EQ(AddDefaultScheme("www.x.org"), "www.x.org");
     EXPECT_EQ(AddDefaultScheme("HTTPS://x.org"), "HTTPS://x.org");
     EXPECT_EQ(AddDefaultScheme("x.org"), "http://x.org");
@@ -103,7 +106,9 @@ public:
     std::vector<std::string> OpenedInProgram, Clipboard;
     bool ActivateOpenDoc(const std::string& FileName) override { return FileName == OpenDoc; }
     bool OpenHLinksInPlace() override { return InPlace; }
-    void OpenFileInProgram(const std::string& FileName) override { OpenedInProgram.push_back(FileName); }
+    void OpenFileInProgram(const std::string& FileName) override {
+        OpenedInProgram.push_back(FileName);
+    }
     void PutTextOnClipboard(const std::string& Text) override { Clipboard.push_back(Text); }
 };
 
@@ -153,7 +158,7 @@ TEST_F(OpenLinkTest, DecisionsByTarget) {
         std::string Target;
         TMessageButton Answer;
         bool Asked;
-        std::string Launched;  // empty: nothing is started
+        std::string Launched; // empty: nothing is started
         bool Error;
     } cases[] = {
         {"http://example.com/a?b", mbNo, false, "http://example.com/a?b", false},
@@ -225,8 +230,9 @@ TEST_F(OpenLinkTest, FailedStartsAreReported) {
     EXPECT_EQ(presenter.Errors.back(), "Error launching Mail client.");
     presenter.Answer = mbYes;
     OpenURLOrFile((dir / "notes.txt").string());
-    EXPECT_EQ(presenter.Errors.back(), "Unable to open \"" + (dir / "notes.txt").string() +
-                                           "\".\rHyperlink might be associated with an obsolete file.");
+    EXPECT_EQ(presenter.Errors.back(),
+              "Unable to open \"" + (dir / "notes.txt").string() +
+                  "\".\rHyperlink might be associated with an obsolete file.");
 }
 
 TEST(ShortcutTest, DesktopShortcutsAndInternetShortcuts) {
@@ -314,7 +320,8 @@ TEST_F(FolderTest, CopyFolderCopiesLinksAsLinksAndOnlyWhatExisted) {
     CopyFolder(P("src"), P("src/into"), false);
     std::vector<std::string> tree;
     ListFolderTree(P("src/into"), tree);
-    for (std::string& s : tree) s = s.substr(P("src/into").size() + 1);
+    for (std::string& s : tree)
+        s = s.substr(P("src/into").size() + 1);
     std::sort(tree.begin(), tree.end());
     EXPECT_EQ(tree, (std::vector<std::string>{"a", "a/deep.txt", "a/out", "into", "top.txt"}));
     EXPECT_TRUE(fs::is_symlink(dir / "src" / "into" / "a" / "out"));
@@ -370,5 +377,5 @@ TEST_F(FolderTest, ListingsSizesAndPaths) {
     EXPECT_FALSE(fs::exists(dir / "top.doc"));
 }
 
-}  // namespace
-}  // namespace mv
+} // namespace
+} // namespace mv

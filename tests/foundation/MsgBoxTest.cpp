@@ -33,7 +33,8 @@ public:
         if (!Script.empty()) Script.erase(Script.begin());
         if (a.CheckDontAsk) Form.DontAskClick(true);
         TModalResult r = mrCancel;
-        if (a.What == TUserAction::Click) r = Form.AnswerClick(a.Button);
+        if (a.What == TUserAction::Click)
+            r = Form.AnswerClick(a.Button);
         else if (a.What == TUserAction::Esc && Form.CancelButton != NoButton)
             r = Form.AnswerClick(TMessageButton(Form.CancelButton), true);
         Shown.push_back(Form);
@@ -75,12 +76,9 @@ TEST_F(MsgBoxTest, ClosingWithoutAnAnswerMapsToTheSafeButton) {
         TUserAction::Kind How;
         TModalResult Expected;
     } cases[] = {
-        {mbYesNo, TUserAction::Esc, mrNo},
-        {mbYesNo, TUserAction::CloseBox, mrNo},
-        {mbOKOnly, TUserAction::CloseBox, mrOk},
-        {mbOKOnly, TUserAction::Esc, mrOk},
-        {mbYesNoCancel, TUserAction::Esc, mrCancel},
-        {mbOKCancel, TUserAction::CloseBox, mrCancel},
+        {mbYesNo, TUserAction::Esc, mrNo},           {mbYesNo, TUserAction::CloseBox, mrNo},
+        {mbOKOnly, TUserAction::CloseBox, mrOk},     {mbOKOnly, TUserAction::Esc, mrOk},
+        {mbYesNoCancel, TUserAction::Esc, mrCancel}, {mbOKCancel, TUserAction::CloseBox, mrCancel},
     };
     for (const Case& c : cases) {
         Will({c.How});
@@ -105,7 +103,7 @@ TEST_F(MsgBoxTest, OptionalAnswerIsRememberedAndReturnedSilently) {
 }
 
 TEST_F(MsgBoxTest, EscAndCancelAreNeverRemembered) {
-    Will({TUserAction::Esc, mbOK, true});  // No is the cancel button of a Yes/No question
+    Will({TUserAction::Esc, mbOK, true}); // No is the cancel button of a Yes/No question
     EXPECT_EQ(ShowOptionalMsgDlg("q", mtConfirmation, 0), mrNo);
     Will({TUserAction::Click, mbCancel, true});
     EXPECT_EQ(ShowOptionalMsgDlg("q", mtConfirmation, 3), mrCancel);
@@ -131,7 +129,7 @@ TEST_F(MsgBoxTest, OpeningALinkedFileIsNeverAnsweredYesForGood) {
 }
 
 TEST_F(MsgBoxTest, DamagedRememberedAnswerAsksAgain) {
-    answers.SetAnswer(0, 0x80 | mbIgnore);  // not a button of a Yes/No question
+    answers.SetAnswer(0, 0x80 | mbIgnore); // not a button of a Yes/No question
     Will({TUserAction::Click, mbYes});
     EXPECT_EQ(ShowOptionalMsgDlg("q", mtConfirmation, 0), mrYes);
     EXPECT_EQ(presenter.Shown.size(), 1u);
@@ -256,8 +254,8 @@ TEST_F(MsgBoxTest, ExplanationNamesTheAnswersAndGrowsTheBox) {
     EXPECT_NE(form.DetailsText.find("(^bYes^d, ^bNo^d, or ^bYes to All^d)"), std::string::npos);
 
     TMsgDlgMetrics m;
-    m.CharsWidth = 224 * 8;  // cx = 8
-    m.CharsHeight = 16;      // cy = 16
+    m.CharsWidth = 224 * 8; // cx = 8
+    m.CharsHeight = 16;     // cy = 16
     m.ScreenWidth = 800;
     m.ScreenHeight = 600;
     m.WorkArea = TRect{0, 0, 800, 560};
@@ -288,5 +286,5 @@ TEST_F(MsgBoxTest, ExplanationNamesTheAnswersAndGrowsTheBox) {
     EXPECT_EQ(form.Layout.ClientHeight, closedHeight);
 }
 
-}  // namespace
-}  // namespace mv
+} // namespace
+} // namespace mv

@@ -20,8 +20,10 @@ protected:
         tzset();
     }
     void TearDown() override {
-        if (hadTz) setenv("TZ", saved.c_str(), 1);
-        else unsetenv("TZ");
+        if (hadTz)
+            setenv("TZ", saved.c_str(), 1);
+        else
+            unsetenv("TZ");
         tzset();
     }
     bool hadTz = false;
@@ -78,12 +80,9 @@ TEST_F(InZone, IsoDateTimesCarryTheRealZone) {
 
     TDateTime t;
     const std::pair<const char*, TDateTime> readable[] = {
-        {"2011-04-05T11:07:09Z", local},
-        {"2011-04-05T11:07:09.123Z", local},
-        {"2011-04-05T13:07:09", local},
-        {"20110405T130709", local},
-        {"2011-04-05T13:07:09+02:00", local},
-        {"2011-04-05T06:07:09-0500", local},
+        {"2011-04-05T11:07:09Z", local},      {"2011-04-05T11:07:09.123Z", local},
+        {"2011-04-05T13:07:09", local},       {"20110405T130709", local},
+        {"2011-04-05T13:07:09+02:00", local}, {"2011-04-05T06:07:09-0500", local},
     };
     for (const auto& [text, expected] : readable) {
         ASSERT_TRUE(ParseISODateTime(text, t)) << text;
@@ -110,5 +109,5 @@ TEST(SystemRoutinesTest, DateParts) {
     EXPECT_DOUBLE_EQ(At(1899, 12, 30, 0, 0, 0), 0.0);
 }
 
-}  // namespace
-}  // namespace mv
+} // namespace
+} // namespace mv

@@ -44,19 +44,21 @@ TEST(ShellTest, SplitParameters) {
         {"\"\"", {""}},
         {"$(x);y", {"$(x);y"}},
     };
-    for (const auto& [text, expected] : cases) EXPECT_EQ(SplitParameters(text), expected) << text;
+    for (const auto& [text, expected] : cases)
+        EXPECT_EQ(SplitParameters(text), expected) << text;
 }
 
 TEST(ShellTest, ExecLineQuotingRoundTrips) {
-    const std::vector<std::string> argv = {"/opt/my app/run", "a b", "$HOME", "back\\slash",
-                                           "100%", "say \"hi\"", "`cmd`", ""};
+    const std::vector<std::string> argv = {
+        "/opt/my app/run", "a b", "$HOME", "back\\slash", "100%", "say \"hi\"", "`cmd`", ""};
     EXPECT_EQ(SplitExecLine(QuoteExecLine(argv)), argv);
     EXPECT_EQ(SplitExecLine("prog %f --x %%"), (std::vector<std::string>{"prog", "--x", "%"}));
     EXPECT_TRUE(SplitExecLine("prog \"unclosed").empty());
 
     test::TempDir dir;
     const std::string file = (dir / "s.desktop").string();
-    ASSERT_TRUE(WriteDesktopShortcut(file, "My app", argv[0], {argv.begin() + 1, argv.end()}, "/w d"));
+    ASSERT_TRUE(
+        WriteDesktopShortcut(file, "My app", argv[0], {argv.begin() + 1, argv.end()}, "/w d"));
     TDesktopEntry e;
     ASSERT_TRUE(ReadDesktopEntry(file, e));
     EXPECT_EQ(e["Type"], "Application");
@@ -89,5 +91,5 @@ TEST(ShellTest, TrashKeepsRestoreInformation) {
     EXPECT_FALSE(MoveToTrash((dir / "gone").string()));
 }
 
-}  // namespace
-}  // namespace mv::platform
+} // namespace
+} // namespace mv::platform
