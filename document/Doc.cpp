@@ -1,0 +1,555 @@
+#include "document/Doc.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+
+#include "document/DocObjects.h"
+#include "document/Lists.h"
+#include "document/Operations.h"
+#include "document/PostActions.h"
+#include "document/Sections.h"
+#include "foundation/DateTimeFormats.h"
+#include "foundation/Options.h"
+#include "foundation/Styles.h"
+#include "platform/base/Encoding.h"
+
+namespace mv {
+
+namespace {
+int32_t DocCounter = 0;
+}  // namespace
+
+int32_t LastDocNumber() {
+    return DocCounter;
+}
+
+// ---- Construction and destruction --------------------------------------------------------
+
+TDoc::TDoc(bool NoWindow) {
+    SetFlag(dfConstructing);
+    DocNumber = ++DocCounter;
+
+    Selection = std::make_unique<TCompoundFragment>();
+    Selection->SetRange(0, 0, 0, 0);
+    Styles = std::make_unique<TStyleList>(this);
+
+    DefaultTab = 720;
+    Zoom = 100;
+    BaseCharFormat = DefaultCharFormat;
+    OpenedAt = NowDateTime();
+
+    auto First = std::make_unique<TPar>(this);
+    First->ParFormat = DefaultParFormat;
+    Paragraphs.push_back(std::move(First));
+    StoryCounts = {1, 0, 0, 0};
+
+    auto Section = std::make_unique<TSection>(this);
+    Section->SetDefaults();
+    SectionsByStart.push_back(Section.get());
+    Sections.push_back(std::move(Section));
+
+    ResetCharFormat(FootnoteMarkFormat);
+    FootnoteMarkFormat.Script = 1;
+    ResetCharFormat(EndnoteMarkFormat);
+    EndnoteMarkFormat.Script = 1;
+
+    InvalidRegion = TRect{};
+    SetFlag(dfNoWindowUpdates);
+    SetZoom(100);
+
+    if (NoWindow) {
+        SetFlag(dfNoWindow);
+    } else {
+        Window = ShellServices().CreateDocWindow(*this);
+        ClearFlag(dfNoWindowUpdates);
+        SetFlag(dfCreatedWithWindow);
+    }
+
+    PendingUpdate = std::make_unique<TPostActions>();
+    StepUpdate = std::make_unique<TPostActions>();
+    SparePending = std::make_unique<TPostActions>();
+    SpareStep = std::make_unique<TPostActions>();
+    UndoIndex = -1;
+    SavedUndoIndex = -1;
+    SafeCopyUndoIndex = NotSet;
+    BackupUndoIndex = NotSet;
+    KindOverride = 255;
+    SpellState = 1;
+    SecondFragment = std::make_unique<TCompoundFragment>();
+
+    SetFlag(dfSectionBoundsStale);
+    SetFlag(dfColumnWidthsStale);
+    SetFlag(dfFieldPositionsStale);
+    SetFlag(dfNewDocD);
+    ClearFlag(dfConstructing);
+}
+
+void TDoc::InitNewDocument() {
+    Author = platform::Utf8ToWide(Options.General.UsrName);
+    LastSavedBy = Author;
+    Created = NowDateTime();
+    Changed = Created;
+
+    ClearFlag(dfReady);
+    ClearFlag(dfBackgroundPagination);
+    for (int F : {dfStoreScrollOnly, dfNoFitArrange, dfNoZoomRepaint, dfNoWindowUpdates,
+                  dfNoScrollToCaret})
+        SetFlag(F);
+
+    TPar& First = Par(0);
+    if (First.CharCount() == 0) {
+        AppendControlRecord(First.Text, cfSize, 20);
+        AppendControlRecord(First.Text, rcSpecialChar, scParMark);
+        First.Chars.AppendByte(scParMark);
+        First.TextChanged();
+    }
+
+    LayoutServices().ResetPages(*this);
+    if (StyleManager) Styles->Assign(StyleManager->DefaultStyles);
+
+    PushFlag(dfNoScrollToCaret);
+    SetCaret(0);
+    PopFlag();
+
+    for (int F : {dfNewDocA, dfNewDocB, dfReady, dfEdited, dfNewDocument, dfNewDocC}) SetFlag(F);
+    for (int F : {dfStoreScrollOnly, dfNoFitArrange, dfNoZoomRepaint, dfNoWindowUpdates,
+                  dfNoScrollToCaret})
+        ClearFlag(F);
+}
+
+TDoc::~TDoc() {
+    LayoutServices().CloseFile(*this);
+    if (Flag(dfPrivateCopy)) {
+        if (TempCopyHandle >= 0) ::close(TempCopyHandle);
+        TempCopyHandle = -1;
+        std::error_code Ec;
+        if (!TempCopyFile.empty()) std::filesystem::remove(TempCopyFile, Ec);
+    }
+    ShellServices().DocumentDestroyed(*this);
+    if (Window) {
+        Window->DetachFromDoc();
+        if (Flag(dfFreeWindowNow) || ShellServices().IsTerminating())
+            Window.reset();
+        else
+            ShellServices().ReleaseWindowLater(std::move(Window));
+    }
+    FreeContents();
+}
+
+void TDoc::FreeContents() {
+    Paragraphs.clear();
+    PostActionsStack.clear();
+    SparePending.reset();
+    SpareStep.reset();
+    PendingUpdate.reset();
+    StepUpdate.reset();
+    OpenOperations.clear();
+    CurrentOperation = nullptr;
+    // Operations free their steps, and with them the objects that removed steps hold.
+    UndoList.clear();
+    RepaintLines.Clear();
+    Styles.reset();
+    Pages.clear();
+
+    for (const auto& Obj : Objects)
+        if (Obj->Image && !Obj->Image->IsPacked)
+            ShellServices().DecodedImageReleased(Obj->Image->DecodedSize);
+    Objects.clear();
+
+    Fields.clear();
+    Lists.clear();
+    SectionsByStart.clear();
+    Sections.clear();
+    Selection.reset();
+    SecondFragment.reset();
+    FlagStack.clear();
+}
+
+void TDoc::SetModified(bool Value) {
+    const uint8_t V = Value ? 1 : 0;
+    if (Modified == V) return;
+    Modified = V;
+    ShellServices().RequestUpdateUI();
+}
+
+bool TDoc::CanSave() {
+    TShellServices& Shell = ShellServices();
+    if (Shell.IsDididoVoriDoc(*this)) return false;
+    if (Modified || FileName.empty() || Flag(dfNewDocument)) return true;
+    return Shell.IsInTemplatesFolder(FileName) || Shell.IsRemovableDrive(FileName);
+}
+
+// ---- Stories -------------------------------------------------------------------------------
+
+uint8_t TDoc::StoryOfPar(int32_t P) const {
+    int32_t First = 0;
+    for (int s = 0; s < StoryCount; ++s) {
+        if (P >= First && P < First + StoryCounts[size_t(s)]) return uint8_t(s);
+        First += StoryCounts[size_t(s)];
+    }
+    return stHeadersFooters;
+}
+
+int32_t TDoc::StoryFirstPar(int32_t Story) const {
+    int32_t First = 0;
+    for (int s = 0; s < Story && s < StoryCount; ++s) First += StoryCounts[size_t(s)];
+    return First;
+}
+
+int32_t TDoc::StoryLastPar(int32_t Story) const {
+    return StoryFirstPar(Story) + StoryCounts[size_t(std::clamp(Story, 0, StoryCount - 1))] - 1;
+}
+
+bool TDoc::IsParDimmed(int32_t P) const {
+    if (PrintPreview || Flag(dfPrintDrawing)) return false;
+    const bool HeaderFooter = StoryOfPar(P) == stHeadersFooters;
+    return EditedHeaderFooter ? !HeaderFooter : HeaderFooter;
+}
+
+void TDoc::ReindexParagraphs(int32_t From) {
+    for (int32_t i = std::max(0, From); i < ParCount(); ++i) Paragraphs[size_t(i)]->Index = i;
+}
+
+// ---- Fields and notes by scanning the text ------------------------------------------------
+
+namespace {
+// Calls Visit(Code, Handle) for every field mark of a paragraph, in text order; stops early
+// when Visit returns false.
+template <class F> void ForEachFieldMark(const TPar& Par, F&& Visit) {
+    const TMemory& T = Par.Text;
+    for (int32_t Pos = 0; Pos < T.Size;) {
+        if (T.Data[Pos] != 0) {
+            Pos += PlainRunLength(T.Data + Pos, T.Size - Pos);
+            continue;
+        }
+        TControlRecord R;
+        if (!DecodeControlRecord(T.Bytes(), Pos, R)) {
+            ++Pos;
+            continue;
+        }
+        if ((R.Code == rcFieldStart || R.Code == rcFieldEnd) && !Visit(R.Code, R.Handle())) return;
+        Pos += ControlRecordSize;
+    }
+}
+}  // namespace
+
+bool TDoc::FindFieldParSpan(const TField* Field, int32_t& First, int32_t& Last) const {
+    First = Last = -1;
+    if (!Field) return false;
+    const TObjectHandle H = Field->Handle();
+    for (int32_t p = 0; p < ParCount(); ++p) {
+        bool Found = false;
+        ForEachFieldMark(Par(p), [&](int, TObjectHandle Mark) {
+            Found = Mark == H;
+            return !Found;
+        });
+        if (Found) {
+            if (First < 0) First = p;
+            Last = p;
+        }
+    }
+    return First >= 0;
+}
+
+int32_t TDoc::NoteRefParOf(int32_t P, bool MustBegin) {
+    const uint8_t Story = StoryOfPar(P);
+    if (Story != stFootnotes && Story != stEndnotes) return -1;
+    const int32_t StoryStart = StoryFirstPar(Story);
+    TField* NoteText = nullptr;
+    for (int32_t p = P; p >= StoryStart && !NoteText; --p) {
+        // The last note-text mark of the paragraph decides: a start opens the note that
+        // holds P, an end closes the previous note before P.
+        TField* LastStart = nullptr;
+        bool Closed = false, Any = false;
+        ForEachFieldMark(Par(p), [&](int Code, TObjectHandle H) {
+            TField* F = FieldOfHandle(H);
+            if (F && F->Kind == fkNoteText) {
+                Any = true;
+                if (Code == rcFieldStart) {
+                    LastStart = F;
+                    Closed = false;
+                } else {
+                    Closed = true;
+                }
+            }
+            return true;
+        });
+        if (Any) {
+            if (Closed && p != P) return -1;
+            if (LastStart) NoteText = LastStart;
+            else if (!Closed) return -1;
+        }
+        if (MustBegin) break;
+    }
+    if (!NoteText || !NoteText->NoteRef) return -1;
+    const TField* Ref = NoteText->NoteRef;
+    const bool Listed = std::any_of(Fields.begin(), Fields.end(),
+                                    [&](const auto& F) { return F.get() == Ref; });
+    if (!Listed) return -1;
+    const TObjectHandle H = Ref->Handle();
+    for (int32_t p = 0; p < StoryCounts[stBody]; ++p) {
+        bool Found = false;
+        ForEachFieldMark(Par(p), [&](int Code, TObjectHandle Mark) {
+            Found = Code == rcFieldStart && Mark == H;
+            return !Found;
+        });
+        if (Found) return p;
+    }
+    return -1;
+}
+
+// ---- Sections ------------------------------------------------------------------------------
+
+void TDoc::UpdateSectionBounds() {
+    if (!Flag(dfSectionBoundsStale)) return;
+    ClearFlag(dfSectionBoundsStale);
+    if (Sections.empty()) return;
+    const int32_t LastBody = std::max(0, StoryCounts[stBody] - 1);
+    int32_t Next = 0, Number = 0;
+    if (Sections.size() >= 2) {
+        for (int32_t p = 0; p <= LastBody && p < ParCount(); ++p) {
+            const TPar& Pr = Par(p);
+            if (Pr.Chars.Size == 0 || Pr.Chars.Data[Pr.Chars.Size - 1] != SectionBreakCharByte)
+                continue;
+            TSection* S = Pr.GetBreakSection();
+            if (!S || S->Doc != this) continue;
+            S->FirstPar = Next;
+            S->LastPar = p;
+            S->Number = Number++;
+            Next = p + 1;
+        }
+    }
+    TSection& Last = *Sections.back();
+    Last.FirstPar = std::min(Next, LastBody);
+    Last.LastPar = LastBody;
+    Last.Number = Number;
+    SectionsByStart.clear();
+    for (const auto& S : Sections) SectionsByStart.push_back(S.get());
+    std::stable_sort(SectionsByStart.begin(), SectionsByStart.end(),
+                     [](const TSection* A, const TSection* B) { return A->FirstPar < B->FirstPar; });
+    UpdatePixelMetrics();
+}
+
+TSection* TDoc::SectionOfPar(int32_t P) {
+    UpdateSectionBounds();
+    if (Sections.empty()) return nullptr;
+    if (Flag(dfColumnWidthsStale)) {
+        ClearFlag(dfColumnWidthsStale);
+        for (const auto& S : Sections)
+            if (TSection* Run = PageSetupSectionOfPar(S->FirstPar))
+                FitColumnsToTextWidth(S->Format, Run->PageSetup);
+    }
+    const uint8_t Story = StoryOfPar(P);
+    const int32_t LastBody = std::max(0, StoryCounts[stBody] - 1);
+    int32_t Q = P;
+    if (Story == stFootnotes) {
+        if (ViewMode == 1) {
+            Q = LastBody;
+        } else {
+            const int32_t Ref = NoteRefParOf(P, false);
+            Q = Ref >= 0 ? Ref : LastBody;
+        }
+    } else if (Story == stEndnotes) {
+        if (ViewMode == 1 || Sections.back()->EndnoteSettings.Position == 3) {
+            Q = LastBody;
+        } else {
+            const int32_t Ref = NoteRefParOf(P, false);
+            Q = Ref >= 0 ? Ref : LastBody;
+        }
+    }
+    if (Story == stHeadersFooters && EditedHeaderFooter &&
+        EditedHeaderFooterPage >= 0 && EditedHeaderFooterPage < PageCount()) {
+        int32_t First, Last;
+        if (FindFieldParSpan(EditedHeaderFooter, First, Last) && P >= First && P <= Last)
+            return SectionOfPage(EditedHeaderFooterPage);
+    }
+    int32_t Lo = 0, Hi = int32_t(SectionsByStart.size()) - 1;
+    while (Lo <= Hi) {
+        const int32_t Mid = (Lo + Hi) / 2;
+        TSection* S = SectionsByStart[size_t(Mid)];
+        if (Q < S->FirstPar)
+            Hi = Mid - 1;
+        else if (Q > S->LastPar)
+            Lo = Mid + 1;
+        else
+            return S;
+    }
+    return Sections.back().get();
+}
+
+TSection* TDoc::PageSetupSectionOfPar(int32_t P) {
+    TSection* S = SectionOfPar(P);
+    if (!S) return nullptr;
+    while (S->FirstPar > 0) {
+        TSection* Prev = SectionOfPar(S->FirstPar - 1);
+        if (!Prev || Prev == S || Prev->Format.Kind() != sbContinuous) break;
+        S = Prev;
+    }
+    return S;
+}
+
+TSection* TDoc::SectionOfPage(int32_t Page) {
+    TLayoutServices& Layout = LayoutServices();
+    for (int32_t n = std::min(Page, PageCount() - 1); n >= 0; --n) {
+        const int32_t P = Layout.FirstBodyParOfPage(*this, n);
+        if (P >= 0) return PageSetupSectionOfPar(P);
+    }
+    return Sections.empty() ? nullptr : Sections.front().get();
+}
+
+std::vector<TSection*> TDoc::GetSectionsOfRange(const TDocRange& Range) {
+    std::vector<TSection*> Result;
+    for (int32_t p = Range.From.Par; p <= Range.To.Par && p < ParCount(); ++p) {
+        TSection* S = SectionOfPar(p);
+        if (S && std::find(Result.begin(), Result.end(), S) == Result.end()) Result.push_back(S);
+    }
+    return Result;
+}
+
+std::vector<TSection*> TDoc::GetSectionsOfFragment(const TCompoundFragment& Fragment) {
+    std::vector<TSection*> Result;
+    for (int32_t i = 0; i < Fragment.Count(); ++i)
+        for (TSection* S : GetSectionsOfRange(*Fragment.Ranges(i)))
+            if (std::find(Result.begin(), Result.end(), S) == Result.end()) Result.push_back(S);
+    return Result;
+}
+
+void TDoc::GetSelSectionFormat(TSectionFormat& Format) {
+    const bool HasSel = Selection && !Selection->IsEmpty();
+    const int32_t P = HasSel ? Selection->First()->From.Par : Caret.Par;
+    TSection* Base = SectionOfPar(P);
+    if (!Base) return;
+    Format = Base->Format;
+    if (!HasSel) return;
+    for (int32_t i = 0; i < Selection->Count(); ++i) {
+        const TDocRange& R = *Selection->Ranges(i);
+        if (StoryOfPar(R.From.Par) != stBody) continue;
+        for (TSection* S : GetSectionsOfRange(R)) {
+            if (S == Base) continue;
+            if (S->Format.ColumnCount != Base->Format.ColumnCount) Format.ColumnCount = NotSet;
+            if (S->Format.EqualColumns != Base->Format.EqualColumns) Format.EqualColumns = NotSet;
+            if (S->Format.LineBetween != Base->Format.LineBetween) Format.LineBetween = NotSet;
+        }
+    }
+}
+
+void TDoc::GetCaretPageSetup(TPageSetup& P) {
+    if (TSection* S = PageSetupSectionOfPar(Caret.Par)) P = S->PageSetup;
+}
+
+void TDoc::GetMaxPageMetrics(TMaxPageMetrics& M) {
+    UpdateSectionBounds();
+    M = MaxPageMetrics;
+}
+
+void TDoc::UpdatePixelMetrics() {
+    for (const auto& S : Sections) {
+        TPageSetup& P = S->PageSetup;
+        P.PageWidthPx = TwipsToScreen(P.PageWidth);
+        P.PageHeightPx = TwipsToScreen(P.PageHeight);
+        P.LeftMarginPx = TwipsToScreen(P.LeftMargin);
+        P.RightMarginPx = TwipsToScreen(P.RightMargin);
+        P.TopMarginPx = TwipsToScreen(P.TopMargin);
+        P.BottomMarginPx = TwipsToScreen(P.BottomMargin);
+        P.PageWidthZoomed = TwipsToZoomedX(P.PageWidth);
+        P.PageHeightZoomed = TwipsToZoomedY(P.PageHeight);
+        P.LeftMarginZoomed = ZoomY(P.LeftMarginPx);
+        P.RightMarginZoomed = ZoomY(P.RightMarginPx);
+        P.TopMarginZoomed = ZoomX(P.TopMarginPx);
+        P.BottomMarginZoomed = ZoomX(P.BottomMarginPx);
+        P.TextHeightPx = TwipsToScreen(P.PageHeight - P.TopMargin - P.BottomMargin);
+        P.TextWidth = P.PageWidth - P.LeftMargin - P.RightMargin;
+    }
+    // The largest page over the page-setup sections.
+    TMaxPageMetrics M;
+    for (const auto& S : Sections) {
+        const TPageSetup& P = S->PageSetup;
+        M.WidthTwips = std::max(M.WidthTwips, P.PageWidth);
+        M.HeightTwips = std::max(M.HeightTwips, P.PageHeight);
+        M.TextWidthTwips = std::max(M.TextWidthTwips, P.TextWidth);
+    }
+    M.WidthPx = TwipsToScreen(M.WidthTwips);
+    M.HeightPx = TwipsToScreen(M.HeightTwips);
+    M.WidthZoomed = TwipsToZoomedX(M.WidthTwips);
+    M.HeightZoomed = TwipsToZoomedY(M.HeightTwips);
+    MaxPageMetrics = M;
+}
+
+// ---- State flags and sensitive operations ------------------------------------------------
+
+void TDoc::PushFlag(int N) {
+    FlagStack.push_back(uint32_t(N & 0xFF) | (uint32_t(StateFlags[size_t(N & 0xFF)] & 1) << 16));
+    SetFlag(N, true);
+}
+
+void TDoc::PushFlagOff(int N) {
+    FlagStack.push_back(uint32_t(N & 0xFF) | (uint32_t(StateFlags[size_t(N & 0xFF)] & 1) << 16));
+    SetFlag(N, false);
+}
+
+void TDoc::PopFlags(int Count) {
+    for (; Count > 0 && !FlagStack.empty(); --Count) {
+        const uint32_t E = FlagStack.back();
+        FlagStack.pop_back();
+        StateFlags[E & 0xFFu] = uint8_t((E >> 16) & 1u);
+    }
+}
+
+void TDoc::BeginSensitiveOp() {
+    ShellServices().BeginSensitiveOp(*this);
+}
+
+void TDoc::EndSensitiveOp() {
+    ShellServices().EndSensitiveOp(*this);
+}
+
+// ---- Names -----------------------------------------------------------------------------------
+
+void TDoc::MakeNewDocName(std::string& Name) {
+    TShellServices& Shell = ShellServices();
+    const std::string Folder = GetDefaultDocFolder();
+    const std::string Ext = Shell.FormatExtension(FormatCode);
+    int32_t& Index = Options.NewDoc.NewDoc_Index;
+    // The number of tries is bounded: names with three digits run out after 999.
+    for (int32_t T = 0; T < 1000; ++T) {
+        char Digits[8];
+        if (T < 50) {
+            const int32_t V = std::clamp(Index, 0, 99);
+            std::snprintf(Digits, sizeof Digits, "%d%d", V / 10, V % 10);
+        } else {
+            std::snprintf(Digits, sizeof Digits, "%03d", T);
+        }
+        Index = Index == 99 ? 1 : Index + 1;
+        Name = Folder + "Doc" + Digits + "." + Ext;
+        if (!Shell.IsDocOpen(Name)) return;
+    }
+}
+
+std::string CleanSuggestedName(const std::string& Text, const std::string& Default,
+                               bool AsTitle) {
+    auto Clean = [AsTitle](std::string S) {
+        static const std::string Forbidden = "\"*/:<>?[\\]{|}";
+        for (char& c : S) {
+            const uint8_t b = uint8_t(c);
+            if (b < 32) c = ' ';
+            else if (!AsTitle && (Forbidden.find(c) != std::string::npos || b == 0x84 ||
+                                  b == 0x93 || b == 0x94 || b == 0xAB || b == 0xBB))
+                c = ' ';
+        }
+        const size_t a = S.find_first_not_of(' ');
+        if (a == std::string::npos) return std::string();
+        const size_t z = S.find_last_not_of(' ');
+        return S.substr(a, z - a + 1);
+    };
+    std::string Name = Clean(Text);
+    if (Name.empty()) return Default;
+    if (AsTitle) return Name;
+    if (Name.size() > 100) Name = Clean(Name.substr(0, 100));
+    const std::string Ext = std::filesystem::path(Default).extension().string();
+    return Name + Ext;
+}
+
+}  // namespace mv

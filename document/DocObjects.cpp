@@ -1,0 +1,35 @@
+#include "document/DocObjects.h"
+
+namespace mv {
+
+TDocObjectImage::TDocObjectImage(TDocObject* Owner) : Owner(Owner) {}
+
+TDocObject::TDocObject(TDoc* Doc)
+    : Doc(Doc), Image(std::make_unique<TDocObjectImage>(this)) {
+    // Issued for the base class, so that every record resolves the same way.
+    FHandle = TScopedHandle(static_cast<TDocObject*>(this));
+}
+
+TDocObject::~TDocObject() = default;
+
+int64_t TDocObject::MemorySize() const {
+    int64_t Size = int64_t(sizeof(*this)) + int64_t(sizeof(TDocObjectImage));
+    if (Image) {
+        Size += int64_t(Image->Packed.size()) + int64_t(Image->PngCopy.size()) +
+                int64_t(Image->CachePacked.size());
+        for (const auto* D : {Image->Metafile.get(), Image->Bitmap.get(), Image->Jpeg.get(),
+                              Image->Cache.get()})
+            if (D) Size += D->ByteSize();
+    }
+    return Size;
+}
+
+int64_t TDocOLEObject::MemorySize() const {
+    return TDocObject::MemorySize() + int64_t(NativeData.size());
+}
+
+TDocObject* ObjectOfHandle(TObjectHandle Handle) {
+    return TObjectHandles::Resolve<TDocObject>(Handle);
+}
+
+}  // namespace mv

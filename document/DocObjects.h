@@ -1,0 +1,102 @@
+// Embedded objects: pictures and OLE objects that paragraph text refers to by picture (28)
+// and OLE object (29) records. The document owns them in its object list. Records hold the
+// object's handle, issued for the base class: resolve it with TDocObject (ObjectOfHandle).
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "platform/base/Handles.h"
+
+namespace mv {
+
+class TDoc;
+class TDocObject;
+
+// A decoded picture form (metafile, bitmap, JPEG, display cache). The picture code provides
+// the concrete kinds; the image owns them through this base.
+class TDecodedImage {
+public:
+    virtual ~TDecodedImage() = default;
+    virtual int32_t Width() const { return 0; }
+    virtual int32_t Height() const { return 0; }
+    // Bytes the decoded form takes (metafile bits, pixel memory).
+    virtual int64_t ByteSize() const { return 0; }
+};
+
+// The image that shows an object: decoded (ready to draw) or packed (compressed bytes only).
+class TDocObjectImage {
+public:
+    explicit TDocObjectImage(TDocObject* Owner);
+    TDocObjectImage(const TDocObjectImage&) = delete;
+    TDocObjectImage& operator=(const TDocObjectImage&) = delete;
+
+    int32_t ColorCount = 0;  // 0 = not counted yet
+    uint8_t Kind = 0;        // 0 metafile, 1 bitmap
+    TDocObject* Owner = nullptr;
+    std::vector<uint8_t> Packed; // compressed metafile bits or PNG bytes
+    uint8_t IsPacked = 1;
+    int32_t DecodedSize = 0;
+    int32_t PaintCount = 0;
+    std::unique_ptr<TDecodedImage> Metafile;
+    std::vector<uint8_t> PngCopy;
+    // Windows metafile picture record: mapping mode (8 = anisotropic) and extents.
+    int32_t MetafileMapMode = 8;
+    int32_t MetafileExtX = 0, MetafileExtY = 0;
+    uint8_t IsWinMetafile = 0;
+    uint8_t IsCompressed = 0;
+    int32_t UncompressedSize = 0;
+    std::unique_ptr<TDecodedImage> Bitmap;
+    std::unique_ptr<TDecodedImage> Jpeg;
+    std::unique_ptr<TDecodedImage> Cache;
+    std::vector<uint8_t> CachePacked;
+    uint8_t CachePackedDimmed = 0;
+    uint8_t CacheDimmed = 0;
+};
+
+class TDocObject {
+public:
+    explicit TDocObject(TDoc* Doc);
+    virtual ~TDocObject();
+    TDocObject(const TDocObject&) = delete;
+    TDocObject& operator=(const TDocObject&) = delete;
+
+    // Bytes the object holds (memory statistics).
+    virtual int64_t MemorySize() const;
+
+    TDoc* Doc = nullptr;
+    // The object format record: size in twips at 100 %, scale in percent, aspect lock.
+    int32_t Width = 0;
+    int32_t Height = 0;
+    int32_t ScaleX = 100;
+    int32_t ScaleY = 100;
+    uint8_t LockAspect = 1;
+    std::unique_ptr<TDocObjectImage> Image;
+    int32_t Par = 0; // filled when the selection's objects are collected
+
+    // The value of the record that refers to this object.
+    TObjectHandle Handle() const { return FHandle.Get(); }
+
+private:
+    TScopedHandle FHandle;
+};
+
+class TDocPicture : public TDocObject {
+public:
+    using TDocObject::TDocObject;
+};
+
+class TDocOLEObject : public TDocObject {
+public:
+    using TDocObject::TDocObject;
+    int64_t MemorySize() const override;
+
+    uint8_t ObjectKind = 1;
+    std::vector<uint8_t> NativeData;
+};
+
+// The object a picture or OLE object record refers to (null when the handle is stale).
+TDocObject* ObjectOfHandle(TObjectHandle Handle);
+
+}  // namespace mv

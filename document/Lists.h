@@ -1,0 +1,95 @@
+// List definitions: a bulleted, numbered or multilevel list with one or nine levels. A
+// paragraph joins a list through its paragraph format (the list's handle and a level).
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "foundation/Formats.h"
+#include "foundation/Memory.h"
+#include "platform/base/Handles.h"
+#include "platform/base/Types.h"
+
+namespace mv {
+
+class TDocObject;
+
+constexpr int ListLevelCount = 9;
+
+// Numbering format codes of a level.
+enum TListNumberFormat : int32_t {
+    nfDecimal = 0,
+    nfUpperRoman = 1,
+    nfLowerRoman = 2,
+    nfUpperLetter = 3,
+    nfLowerLetter = 4,
+    nfOrdinal = 5,
+    nfCardinalText = 6,
+    nfOrdinalText = 7,
+    nfDecimalZero = 22,
+    nfBullet = 23, // 23 and above (but 255) are bullets
+    nfNone = 255,
+};
+
+// What follows the label.
+enum TListFollow : uint8_t { lfTab = 0, lfSpace = 1, lfNothing = 2 };
+
+bool IsBulletFormat(int32_t Code);
+bool IsNumberFormat(int32_t Code);
+
+struct TListLevel {
+    int32_t Start = 1;
+    int32_t NumberFormat = nfDecimal;
+    TDocObject* PictureBullet = nullptr; // owned by the document's objects
+    TCharFormat CharFormat{};            // NotSet fields come from the paragraph
+    TParFormat ParFormat{};
+    uint8_t NumberAlignment = 0;         // 0 left, 1 centred, 2 right
+    WideString LevelText;                // codes 0..8 are placeholders of those levels
+    uint8_t Follow = lfTab;
+    uint8_t NoRestart = 0;
+    uint8_t Legal = 0;
+    std::string TextBefore, TextAfter;   // old-style paragraph numbering
+    uint8_t ReaderByte = 0;
+    int32_t ReaderValue = 0;
+    int32_t WorkSlot = 0;
+
+    TListLevel();
+};
+
+class TAutoList {
+public:
+    TAutoList();
+    TAutoList(const TAutoList&) = delete;
+    TAutoList& operator=(const TAutoList&) = delete;
+
+    int32_t ListId = 0;
+    uint8_t SingleLevel = 0;
+    std::array<TListLevel, ListLevelCount> Levels;
+    std::vector<int32_t> OverrideIds;
+    TMemory Counters; // 8-byte pairs (level, number) of the current numbering pass
+    int32_t CounterCount = 0;
+    int32_t InUse = 0;
+    int32_t ExportNumber = 0;
+
+    // The value kept in paragraph-format field 16.
+    TObjectHandle Handle() const { return FHandle.Get(); }
+
+    // Copies SingleLevel and the nine levels.
+    void Assign(const TAutoList& Source);
+    int32_t EffectiveLevel(int32_t Level) const {
+        return SingleLevel ? 0 : (Level < 0 ? 0 : (Level >= ListLevelCount ? ListLevelCount - 1 : Level));
+    }
+    const TListLevel& LevelOf(int32_t Level) const { return Levels[size_t(EffectiveLevel(Level))]; }
+    // 0 bulleted, 1 numbered, 2 multilevel.
+    int32_t GetKind() const;
+    bool IsBulletLevel(int32_t Level) const { return IsBulletFormat(LevelOf(Level).NumberFormat); }
+    bool IsNumberLevel(int32_t Level) const { return IsNumberFormat(LevelOf(Level).NumberFormat); }
+    bool IsAllBullets() const;
+
+private:
+    TScopedHandle FHandle;
+};
+
+}  // namespace mv

@@ -1,0 +1,228 @@
+// The undo history of a document: opening, filling and recording operations, undo and redo
+// with the grouping of typing and deleting, and the markers that tie the history to the last
+// save, safe copy and backup.
+#include <algorithm>
+#include <cstdlib>
+
+#include "document/Doc.h"
+#include "document/Operations.h"
+#include "document/PostActions.h"
+#include "foundation/Options.h"
+
+namespace mv {
+
+namespace {
+
+// Two operations go together by typing: both caret-after positions in one paragraph, at most
+// one character apart.
+bool CaretsAdjacent(const TOperation& A, const TOperation& B) {
+    return A.CaretAfter.Par == B.CaretAfter.Par &&
+           std::abs(A.CaretAfter.Char - B.CaretAfter.Char) < 2;
+}
+
+}  // namespace
+
+void TDoc::BeginOperation(TOperation* Op) {
+    OpenOperations.push_back(Op);
+    CurrentOperation = Op;
+}
+
+void TDoc::AddSubOperation(std::unique_ptr<TSubOperation> Step) {
+    if (CurrentOperation) CurrentOperation->SubOperations.push_back(std::move(Step));
+    // Without an operation the step was applied and is simply not recorded.
+}
+
+void TDoc::EndOperation() {
+    if (!OpenOperations.empty()) OpenOperations.pop_back();
+    CurrentOperation = OpenOperations.empty() ? nullptr : OpenOperations.back();
+}
+
+TOperation* TDoc::LastOperation() const {
+    return UndoList.empty() ? nullptr : UndoList.back().get();
+}
+
+void TDoc::RecordOperation(std::unique_ptr<TOperation> Op) {
+    if (!Op || Op->IsEmpty()) return;
+    SetModified(true);
+    if (Selection) Op->SelAfter.Assign(*Selection);
+    Op->CaretAfter = Caret;
+    Op->FollowCaret = Flag(dfNoScrollToCaret) ? 0 : 1;
+    for (int32_t* Marker : {&SavedUndoIndex, &SafeCopyUndoIndex, &BackupUndoIndex})
+        if (*Marker != NotSet && *Marker > UndoIndex) *Marker = NotSet;
+    UndoList.resize(size_t(UndoIndex + 1));
+    UndoList.push_back(std::move(Op));
+    ++UndoIndex;
+    SetFlag(dfSafeCopyDue);
+    SetFlag(dfFieldPositionsStale);
+    ClearFlag(dfEdited);
+    ShellServices().RequestUpdateUI();
+}
+
+void TDoc::Undo(bool WithUpdate) {
+    BeginSensitiveOp();
+    SetFlag(dfUndoRunning);
+    SetFlag(dfUndoRedoRunning);
+    int32_t Done = 0, Separators = 0;
+    TOperation* LastDone = nullptr;
+    while (UndoIndex >= 0) {
+        TOperation* Op = UndoList[size_t(UndoIndex)].get();
+        Op->Undo();
+        LastDone = Op;
+        --UndoIndex;
+        if (Op->TypedSeparator) ++Separators;
+        TOperation* Prev = UndoIndex >= 0 ? UndoList[size_t(UndoIndex)].get() : nullptr;
+        bool Together = false;
+        if (Prev && Options.Edit.GroupUndo && Prev->GroupCategory == Op->GroupCategory &&
+            CaretsAdjacent(*Prev, *Op)) {
+            Together = (Prev->TypedWordChar && Op->TypedWordChar) ||
+                       (Prev->TypedWordChar && Op->TypedSeparator && Done == 0 &&
+                        Separators == 1) ||
+                       (Prev->TypedSeparator && Op->TypedWordChar && Separators == 0);
+        }
+        if (!Together && Prev && Op->UndoWithPrevious) Together = true;
+        ++Done;
+        if (!Together) break;
+    }
+    if (Done == 1 && LastDone && (LastDone->TypedWordChar || LastDone->TypedSeparator))
+        SetFlag(dfSingleTypingUndone);
+    const bool Push = LastDone && !LastDone->FollowCaret;
+    if (Push) PushFlag(dfNoScrollToCaret);
+    if (WithUpdate) UpdateAfterEdit();
+    if (Push) PopFlag();
+    ClearFlag(dfUndoRunning);
+    ClearFlag(dfUndoRedoRunning);
+    ClearFlag(dfSingleTypingUndone);
+    if (WithUpdate) {
+        SetModified(UndoIndex != SavedUndoIndex);
+        if (!Flag(dfPartnerUndo)) ShellServices().UpdateUI();
+    }
+    SetFlag(dfSafeCopyDue, UndoIndex != SafeCopyUndoIndex);
+    SetFlag(dfFieldPositionsStale);
+    ClearFlag(dfEdited);
+    RestartBackgroundSpellcheck();
+    EndSensitiveOp();
+}
+
+void TDoc::Redo() {
+    BeginSensitiveOp();
+    SetFlag(dfUndoRedoRunning);
+    int32_t Done = 0, Separators = 0;
+    TOperation* LastDone = nullptr;
+    const int32_t Count = int32_t(UndoList.size());
+    while (UndoIndex < Count - 1) {
+        TOperation* Op = UndoList[size_t(UndoIndex + 1)].get();
+        Op->Redo();
+        LastDone = Op;
+        ++UndoIndex;
+        const int32_t S = Separators + (Op->TypedSeparator ? 1 : 0);
+        TOperation* Next = UndoIndex + 1 < Count ? UndoList[size_t(UndoIndex + 1)].get() : nullptr;
+        bool Together = false;
+        if (Next && Options.Edit.GroupUndo && Next->GroupCategory == Op->GroupCategory &&
+            CaretsAdjacent(*Op, *Next)) {
+            Together = (Op->TypedWordChar && Next->TypedWordChar) ||
+                       (Op->TypedWordChar && Next->TypedSeparator && S == 0) ||
+                       (Op->TypedSeparator && Next->TypedWordChar && Done == 0 && S == 1);
+        }
+        if (!Together && Next && Next->UndoWithPrevious) Together = true;
+        Separators = S;
+        ++Done;
+        if (!Together) break;
+    }
+    if (Done == 1 && LastDone && (LastDone->TypedWordChar || LastDone->TypedSeparator))
+        SetFlag(dfSingleTypingUndone);
+    const bool Push = LastDone && !LastDone->FollowCaret;
+    if (Push) PushFlag(dfNoScrollToCaret);
+    UpdateAfterEdit();
+    if (Push) PopFlag();
+    ClearFlag(dfUndoRedoRunning);
+    ClearFlag(dfSingleTypingUndone);
+    SetModified(UndoIndex != SavedUndoIndex);
+    SetFlag(dfSafeCopyDue, UndoIndex != SafeCopyUndoIndex);
+    SetFlag(dfFieldPositionsStale);
+    ClearFlag(dfEdited);
+    if (!Flag(dfPartnerUndo)) ShellServices().UpdateUI();
+    RestartBackgroundSpellcheck();
+    EndSensitiveOp();
+}
+
+void TDoc::UndoAll() {
+    BeginSensitiveOp();
+    SetFlag(dfUndoRunning);
+    SetFlag(dfUndoRedoRunning);
+    TOperation* Oldest = nullptr;
+    for (; UndoIndex >= 0; --UndoIndex) {
+        Oldest = UndoList[size_t(UndoIndex)].get();
+        Oldest->Undo();
+    }
+    UndoIndex = -1;
+    const bool Push = !Oldest || !Oldest->FollowCaret;
+    if (Push) PushFlag(dfNoScrollToCaret);
+    UpdateAfterEdit();
+    if (Push) PopFlag();
+    ClearFlag(dfUndoRunning);
+    ClearFlag(dfUndoRedoRunning);
+    ClearFlag(dfSingleTypingUndone);
+    SetModified(UndoIndex != SavedUndoIndex);
+    if (!Flag(dfPartnerUndo)) ShellServices().UpdateUI();
+    SetFlag(dfSafeCopyDue, UndoIndex != SafeCopyUndoIndex);
+    SetFlag(dfFieldPositionsStale);
+    ClearFlag(dfEdited);
+    RestartBackgroundSpellcheck();
+    EndSensitiveOp();
+}
+
+void TDoc::RedoAll() {
+    BeginSensitiveOp();
+    SetFlag(dfUndoRedoRunning);
+    TOperation* Newest = nullptr;
+    const int32_t Count = int32_t(UndoList.size());
+    while (UndoIndex < Count - 1) {
+        Newest = UndoList[size_t(UndoIndex + 1)].get();
+        Newest->Redo();
+        ++UndoIndex;
+    }
+    UndoIndex = Count - 1;
+    const bool Push = Newest && !Newest->FollowCaret;
+    if (Push) PushFlag(dfNoScrollToCaret);
+    UpdateAfterEdit();
+    if (Push) PopFlag();
+    ClearFlag(dfUndoRedoRunning);
+    ClearFlag(dfSingleTypingUndone);
+    SetModified(UndoIndex != SavedUndoIndex);
+    // A safe copy is due when the state differs from the one saved.
+    SetFlag(dfSafeCopyDue, UndoIndex != SavedUndoIndex);
+    SetFlag(dfFieldPositionsStale);
+    ClearFlag(dfEdited);
+    if (!Flag(dfPartnerUndo)) ShellServices().UpdateUI();
+    RestartBackgroundSpellcheck();
+    EndSensitiveOp();
+}
+
+uint32_t TDoc::GetLastOperationSerial() const {
+    return UndoList.empty() ? 0 : UndoList.back()->SerialNumber;
+}
+
+uint32_t TDoc::GetRedoOperationSerial() const {
+    const int32_t Next = UndoIndex + 1;
+    return Next >= 0 && Next < int32_t(UndoList.size()) ? UndoList[size_t(Next)]->SerialNumber
+                                                        : 0;
+}
+
+void TDoc::ClearUndoHistory() {
+    for (int32_t* Marker : {&SavedUndoIndex, &SafeCopyUndoIndex, &BackupUndoIndex})
+        if (*Marker != NotSet) *Marker = UndoIndex < *Marker ? *Marker - UndoIndex - 1 : NotSet;
+    // Freed last first; the redo part stays.
+    for (int32_t i = UndoIndex; i >= 0; --i) UndoList[size_t(i)].reset();
+    UndoList.erase(UndoList.begin(), UndoList.begin() + (UndoIndex + 1));
+    UndoIndex = -1;
+    ShellServices().RequestUpdateUI();
+}
+
+void TDoc::ClearRedo() {
+    for (int32_t* Marker : {&SavedUndoIndex, &SafeCopyUndoIndex, &BackupUndoIndex})
+        if (*Marker != NotSet && *Marker > UndoIndex) *Marker = NotSet;
+    while (int32_t(UndoList.size()) > UndoIndex + 1) UndoList.pop_back();
+    ShellServices().RequestUpdateUI();
+}
+
+}  // namespace mv

@@ -1,0 +1,241 @@
+#include "document/Operations.h"
+
+#include <cstdio>
+
+#include "document/Doc.h"
+#include "document/Fields.h"
+#include "document/PostActions.h"
+#include "platform/base/Encoding.h"
+
+namespace mv {
+
+const std::array<std::string_view, OperationNameCount> OperationNames = {
+    "operation", "change page settings", "save selection to file", "save picture to file",
+    "shrink page count", "format paragraph", "format tabs", "apply style",
+    "format document style list", "font format", "format brush", "highlight", "font color",
+    "paste", "paste all formatting", "text input", "insert symbol", "insert picture",
+    "insert file", "insert function", "delete text", "Drag & Drop", "replace text",
+    "replace all", "duplicate text", "join paragraphs", "split paragraphs", "sort paragraphs",
+    "update style", "convert between keyboard layouts", "upper case", "lower case",
+    "invert case", "change case (sentence)", "change case (heading)",
+    "change font character set", "calculate expression", "format picture",
+    "apply document template", "spellcheck", "change language", "change default language",
+    "Click & Type formatting", "AutoCorrect", "format sections", "format bookmarks",
+    "format hyperlinks", "deactivate hyperlinks", "Table Of Contents", "insert field",
+    "remove fields", "update fields", "change section break", "Header and Footer",
+    "Same as Previous", "Page Numbers", "Envelope", "Add to Clip Library", "Insert Clip",
+    "Hyphenation", "Lists", "move paragraphs", "footnotes/endnotes", "thesaurus",
+};
+
+std::string_view OperationName(int Kind) {
+    return Kind >= 0 && Kind < OperationNameCount ? OperationNames[size_t(Kind)]
+                                                  : OperationNames[0];
+}
+
+namespace {
+uint32_t OperationSerialCounter = 0;
+
+std::string ProgressText(const char* Pattern, int Kind) {
+    std::string Text = Pattern;
+    const size_t At = Text.find("%s");
+    if (At != std::string::npos) Text.replace(At, 2, OperationName(Kind));
+    return Text;
+}
+}  // namespace
+
+uint32_t LastOperationSerial() {
+    return OperationSerialCounter;
+}
+
+TOperation::TOperation(TDoc* Doc, int Kind)
+    : SerialNumber(++OperationSerialCounter), Doc(Doc), Kind(uint8_t(Kind)) {
+    if (Doc) {
+        if (Doc->Selection) SelBefore.Assign(*Doc->Selection);
+        CaretBefore = Doc->Caret;
+        if (Doc->EditedHeaderFooter) {
+            HeaderFooterBefore = Doc->EditedHeaderFooter;
+            FieldResultsBefore = std::make_unique<TWideStringList>();
+            TakeFieldResults(*FieldResultsBefore);
+        }
+    }
+}
+
+TOperation::~TOperation() {
+    if (Partner) Partner->Partner = nullptr;
+}
+
+void TOperation::LinkPartners(TOperation& Source, TOperation& Target) {
+    Source.Partner = &Target;
+    Target.Partner = &Source;
+    Source.Kind = Target.Kind = okDragDrop;
+    Source.ActivateAfterRedo = Target.Doc;
+    Target.ActivateAfterUndo = Source.Doc;
+}
+
+void TOperation::Finish() {
+    if (Doc && Doc->EditedHeaderFooter) {
+        HeaderFooterAfter = Doc->EditedHeaderFooter;
+        FieldResultsAfter = std::make_unique<TWideStringList>();
+        TakeFieldResults(*FieldResultsAfter);
+    }
+}
+
+void TOperation::TakeFieldResults(TWideStringList& List) {
+    int32_t First, Last;
+    if (!Doc || !Doc->FindFieldParSpan(Doc->EditedHeaderFooter, First, Last)) return;
+    const TFieldTypeSet& Types = HeaderFooterFieldTypes();
+    // Fields whose result is being collected, with their text so far.
+    struct TOpen {
+        TField* Field;
+        WideString Text;
+    };
+    std::vector<TOpen> Open;
+    for (int32_t p = First; p <= Last; ++p) {
+        TPar& Par = Doc->Par(p);
+        Par.Normalize();
+        Par.BuildWideText();
+        const TMemory& T = Par.Text;
+        int32_t Index = 0;
+        for (int32_t Pos = 0; Pos < T.Size;) {
+            if (T.Data[Pos] != 0) {
+                const int32_t n = PlainRunLength(T.Data + Pos, T.Size - Pos);
+                for (auto& O : Open)
+                    O.Text.append(Par.WideText, size_t(std::min<int32_t>(Index, int32_t(Par.WideText.size()))),
+                                  size_t(n));
+                Index += n;
+                Pos += n;
+                continue;
+            }
+            TControlRecord R;
+            if (!DecodeControlRecord(T.Bytes(), Pos, R)) {
+                ++Pos;
+                continue;
+            }
+            if (R.Code == rcFieldStart) {
+                TField* F = FieldOfHandle(R.Handle());
+                if (F && F->Kind == fkField && Types.test(F->FieldType)) Open.push_back({F, {}});
+            } else if (R.Code == rcFieldEnd) {
+                for (size_t i = 0; i < Open.size(); ++i)
+                    if (Open[i].Field->Handle() == R.Handle()) {
+                        List.AddObject(Open[i].Text, Open[i].Field);
+                        Open.erase(Open.begin() + std::ptrdiff_t(i));
+                        break;
+                    }
+            } else if (IsCharCode(R.Code)) {
+                if (Index < int32_t(Par.WideText.size()))
+                    for (auto& O : Open) O.Text += Par.WideText[size_t(Index)];
+                ++Index;
+            }
+            Pos += ControlRecordSize;
+        }
+    }
+}
+
+void TOperation::RestoreFieldResults(const TWideStringList* List, TField* Area) {
+    if (!List || !Doc) return;
+    for (int32_t i = List->Count() - 1; i >= 0; --i)
+        if (auto* F = static_cast<TField*>(List->GetObject(i))) F->SavedResult = List->Get(i);
+    Doc->SetFlag(dfRestoringFieldResults);
+    Doc->BeginOperation(nullptr);
+    Doc->PushPostActions();
+    int32_t First, Last;
+    if (Doc->FindFieldParSpan(Area, First, Last)) {
+        TDocRange R;
+        MakeRange(First, 0, Last, Doc->Par(Last).CharCount(), R);
+        Doc->UpdateFields(R, HeaderFooterFieldTypes());
+    }
+    Doc->PopPostActions();
+    Doc->EndOperation();
+    Doc->ClearFlag(dfRestoringFieldResults);
+}
+
+void TOperation::Undo() {
+    TCompoundFragment Kept(*Doc->Selection);
+    TDocPos SavedCaret = Doc->Caret;
+    RestoreFieldResults(FieldResultsAfter.get(), HeaderFooterAfter);
+    Doc->Caret = SavedCaret;
+
+    TShellServices& Shell = ShellServices();
+    const bool Progress = IsLarge() && !Shell.ProgressRunning();
+    if (Progress)
+        Shell.BeginProgress(int32_t(SubOperations.size()), ProgressText("Undoing %s ...", Kind));
+    int32_t Done = 0;
+    for (auto It = SubOperations.rbegin(); It != SubOperations.rend(); ++It) {
+        const TDocPos C = Doc->Caret;
+        const bool WasHeaderFooter = Doc->StoryOfPar(C.Par) == stHeadersFooters;
+        (*It)->Undo();
+        if (!WasHeaderFooter && Doc->StoryOfPar(Doc->Caret.Par) == stHeadersFooters) Doc->Caret = C;
+        if (Progress) Shell.SetProgress(++Done);
+    }
+    if (Progress) Shell.EndProgress(true);
+
+    TPostActions& Step = *Doc->StepUpdate;
+    if (!Kept.IsEmpty()) {
+        TDocRange Span;
+        Kept.GetSpan(Span);
+        if (Step.HasChangedPar() ? Span.To.Par < Step.FirstChangedPar
+                                 : Doc->RepaintLines.Size > 0)
+            Step.FullUpdate = 1;
+    }
+    Step.Selection->Assign(SelBefore);
+    Step.Caret = CaretBefore;
+    Doc->MergePendingUpdate();
+
+    if (Partner && !Doc->Flag(dfPartnerUndo)) {
+        TDoc* D = Partner->Doc;
+        if (D && D->UndoIndex >= 0 && D->UndoIndex < int32_t(D->UndoList.size()) &&
+            D->UndoList[size_t(D->UndoIndex)].get() == Partner) {
+            D->SetFlag(dfPartnerUndo);
+            D->Undo(true);
+            D->ClearFlag(dfPartnerUndo);
+            Shell.SetDocToActivate(ActivateAfterUndo);
+        }
+    }
+}
+
+void TOperation::Redo() {
+    TCompoundFragment Kept(*Doc->Selection);
+    TDocPos SavedCaret = Doc->Caret;
+    RestoreFieldResults(FieldResultsBefore.get(), HeaderFooterBefore);
+    Doc->Caret = SavedCaret;
+
+    TShellServices& Shell = ShellServices();
+    const bool Progress = IsLarge() && !Shell.ProgressRunning();
+    if (Progress)
+        Shell.BeginProgress(int32_t(SubOperations.size()), ProgressText("Redoing %s ...", Kind));
+    int32_t Done = 0;
+    for (auto& S : SubOperations) {
+        const TDocPos C = Doc->Caret;
+        const bool WasHeaderFooter = Doc->StoryOfPar(C.Par) == stHeadersFooters;
+        S->Redo();
+        if (!WasHeaderFooter && Doc->StoryOfPar(Doc->Caret.Par) == stHeadersFooters) Doc->Caret = C;
+        if (Progress) Shell.SetProgress(++Done);
+    }
+    if (Progress) Shell.EndProgress(true);
+
+    TPostActions& Step = *Doc->StepUpdate;
+    if (!Kept.IsEmpty()) {
+        TDocRange Span;
+        Kept.GetSpan(Span);
+        if (Step.HasChangedPar() ? Span.To.Par < Step.FirstChangedPar
+                                 : Doc->RepaintLines.Size > 0)
+            Step.FullUpdate = 1;
+    }
+    Step.Selection->Assign(SelAfter);
+    Step.Caret = CaretAfter;
+    Doc->MergePendingUpdate();
+
+    if (Partner && !Doc->Flag(dfPartnerUndo)) {
+        TDoc* D = Partner->Doc;
+        const int32_t Next = D ? D->UndoIndex + 1 : -1;
+        if (D && Next >= 0 && Next < int32_t(D->UndoList.size()) &&
+            D->UndoList[size_t(Next)].get() == Partner) {
+            D->SetFlag(dfPartnerUndo);
+            D->Redo();
+            D->ClearFlag(dfPartnerUndo);
+            Shell.SetDocToActivate(ActivateAfterRedo);
+        }
+    }
+}
+
+}  // namespace mv

@@ -1,0 +1,558 @@
+#include "document/Par.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+
+#include "document/Doc.h"
+#include "document/Fields.h"
+#include "document/Lists.h"
+#include "document/Sections.h"
+#include "document/Services.h"
+#include "foundation/CodePages.h"
+#include "foundation/Fonts.h"
+#include "platform/base/Encoding.h"
+
+namespace mv {
+
+namespace {
+
+constexpr int32_t SymbolCharset = 2;
+
+int32_t DefaultFontCharset(int32_t FontNumber) {
+    if (FontManager) {
+        if (const TRegFont* F = FontManager->RegFont(FontNumber)) return F->Charset;
+    }
+    return 0;
+}
+
+TFontCharsetLookup CharsetLookup = &DefaultFontCharset;
+
+// A record starting at Pos: its code and value (code -1 for a stray zero byte).
+struct TRec {
+    int Code = -1;
+    int32_t Value = 0;
+};
+
+TRec RecordAt(const TMemory& Text, int32_t Pos) {
+    TControlRecord R;
+    if (DecodeControlRecord(Text.Bytes(), Pos, R)) return TRec{R.Code, R.Value};
+    return TRec{};
+}
+
+// Steps over one item at Pos: a record (8 bytes), a plain run, or a stray zero byte.
+int32_t ItemLength(const TMemory& Text, int32_t Pos) {
+    if (Text.Data[Pos] != 0) return PlainRunLength(Text.Data + Pos, Text.Size - Pos);
+    return IsControlRecordAt(Text.Bytes(), Pos) ? ControlRecordSize : 1;
+}
+
+uint8_t FieldKindOf(int32_t Value) {
+    const TField* F = FieldOfHandle(TObjectHandle(uint32_t(Value)));
+    return F ? F->Kind : uint8_t(fkField);
+}
+
+bool IsNoteKind(uint8_t Kind) {
+    return Kind == fkNoteText || Kind == fkNoteRef || Kind == fkNoteNumber;
+}
+
+bool IsSymbolField(int32_t Value) {
+    const TField* F = FieldOfHandle(TObjectHandle(uint32_t(Value)));
+    return F && F->Kind == fkField && F->FieldType == ftSymbol;
+}
+
+void SwapRecords(TMemory& Text, int32_t A) {
+    uint8_t Tmp[ControlRecordSize];
+    std::memcpy(Tmp, Text.Data + A, ControlRecordSize);
+    std::memmove(Text.Data + A, Text.Data + A + ControlRecordSize, ControlRecordSize);
+    std::memcpy(Text.Data + A + ControlRecordSize, Tmp, ControlRecordSize);
+}
+
+bool IsDbcsLeadByte(uint32_t CodePage, uint8_t B) {
+    switch (CodePage) {
+    case 932: return (B >= 0x81 && B <= 0x9F) || (B >= 0xE0 && B <= 0xFC);
+    case 936:
+    case 949:
+    case 950: return B >= 0x81 && B <= 0xFE;
+    default: return false;
+    }
+}
+
+// Appends the UTF-16 form of a plain run, one unit per byte so that unit indexes stay
+// character indexes: the second byte of a double-byte character gives U+FEFF.
+void AppendPlainRun(WideString& Out, const uint8_t* P, int32_t N, uint32_t CodePage) {
+    const bool Dbcs = CodePage == 932 || CodePage == 936 || CodePage == 949 || CodePage == 950;
+    if (!Dbcs) {
+        WideString W = platform::MultiByteToWide(
+            CodePage, std::string_view(reinterpret_cast<const char*>(P), size_t(N)));
+        W.resize(size_t(N), u'\uFFFD');
+        Out += W;
+        return;
+    }
+    for (int32_t i = 0; i < N; ++i) {
+        if (IsDbcsLeadByte(CodePage, P[i]) && i + 1 < N) {
+            WideString W = platform::MultiByteToWide(
+                CodePage, std::string_view(reinterpret_cast<const char*>(P + i), 2));
+            Out += W.empty() ? u'\uFFFD' : W[0];
+            Out += u'\uFEFF';
+            ++i;
+        } else {
+            WideString W = platform::MultiByteToWide(
+                CodePage, std::string_view(reinterpret_cast<const char*>(P + i), 1));
+            Out += W.empty() ? u'\uFFFD' : W[0];
+        }
+    }
+}
+
+}  // namespace
+
+// ---- Helpers ---------------------------------------------------------------------------
+
+int32_t PlainRunLength(const uint8_t* P, int32_t MaxLen) {
+    if (MaxLen <= 0) return 0;
+    const void* Z = std::memchr(P, 0, size_t(MaxLen));
+    return Z ? int32_t(static_cast<const uint8_t*>(Z) - P) : MaxLen;
+}
+
+void SetFontCharsetLookup(TFontCharsetLookup Lookup) {
+    CharsetLookup = Lookup ? Lookup : &DefaultFontCharset;
+}
+
+int32_t FontCharsetOf(int32_t FontNumber) {
+    return CharsetLookup(FontNumber);
+}
+
+uint32_t FontCodePage(int32_t FontNumber) {
+    const int32_t Charset = FontCharsetOf(FontNumber);
+    if (Charset == SymbolCharset) return 1252;
+    const uint32_t Cp = CharsetToCodePage(Charset);
+    // The ANSI and double-byte pages of the font character sets; anything else (OEM pages,
+    // no page) reads as 1252.
+    if (Cp == 874 || Cp == 932 || Cp == 936 || Cp == 949 || Cp == 950 ||
+        (Cp >= 1250 && Cp <= 1258))
+        return Cp;
+    return 1252;
+}
+
+// ---- TLine -------------------------------------------------------------------------------
+
+bool TLine::EndsWithBreak() const {
+    if (!Par || CharCount <= 0) return false;
+    const int32_t Last = FirstChar + CharCount - 1;
+    if (Last < 0 || Last >= Par->Chars.Size) return false;
+    const uint8_t C = Par->Chars.Data[Last];
+    return C == scColumnBreak || C == scLineBreak || C == scPageBreak;
+}
+
+// ---- TPar --------------------------------------------------------------------------------
+
+TPar::TPar(TDoc* Doc) : Doc(Doc) {}
+
+TPar::~TPar() = default;
+
+void TPar::Normalize() {
+    if (Flags & pfNormalized) return;
+    Flags &= uint8_t(~(pfHasSymbols | pfWideTextValid | pfWordIndexValid));
+
+    // 1. Field marks move in front of the format records before them; note marks enclose
+    // ordinary fields that begin or end at the same place.
+    for (int32_t Pos = 0; Pos < Text.Size;) {
+        const int32_t Len = ItemLength(Text, Pos);
+        const TRec R = Text.Data[Pos] == 0 ? RecordAt(Text, Pos) : TRec{};
+        if (R.Code == rcFieldStart || R.Code == rcFieldEnd) {
+            const uint8_t Kind = FieldKindOf(R.Value);
+            int32_t At = Pos;
+            while (At >= ControlRecordSize && IsControlRecordBefore(Text.Bytes(), At)) {
+                const TRec Prev = RecordAt(Text, At - ControlRecordSize);
+                bool Swap = IsCharFormatCode(Prev.Code);
+                if (!Swap && R.Code == rcFieldStart && Prev.Code == rcFieldStart)
+                    Swap = IsNoteKind(Kind) && !IsNoteKind(FieldKindOf(Prev.Value));
+                if (!Swap && R.Code == rcFieldEnd && Prev.Code == rcFieldEnd)
+                    Swap = !IsNoteKind(Kind) && IsNoteKind(FieldKindOf(Prev.Value));
+                if (!Swap) break;
+                SwapRecords(Text, At - ControlRecordSize);
+                At -= ControlRecordSize;
+            }
+        }
+        Pos += Len;
+    }
+
+    // 2. Format records that change nothing go.
+    TCharFormat InForce = DefaultCharFormat;
+    TCharFormat AtLast = DefaultCharFormat;
+    std::array<int32_t, CharFormatFieldCount> Seen;
+    Seen.fill(-1);
+    auto DeleteAt = [&](int32_t At) {
+        Text.Delete(At, ControlRecordSize);
+        for (auto& S : Seen)
+            if (S > At) S -= ControlRecordSize;
+    };
+    for (int32_t Pos = 0; Pos < Text.Size;) {
+        if (Text.Data[Pos] != 0 || !IsControlRecordAt(Text.Bytes(), Pos)) {
+            AtLast = InForce;
+            Seen.fill(-1);
+            Pos += ItemLength(Text, Pos);
+            continue;
+        }
+        const TRec R = RecordAt(Text, Pos);
+        if (IsCharCode(R.Code)) {
+            AtLast = InForce;
+            Seen.fill(-1);
+            if (R.Code == rcUnicodeChar) Flags |= pfHasSymbols;
+            Pos += ControlRecordSize;
+        } else if (IsCharFormatCode(R.Code)) {
+            const int n = R.Code;
+            if (R.Value == InForce[n]) {
+                DeleteAt(Pos);
+                continue;
+            }
+            InForce[n] = R.Value;
+            if (n == cfFont && FontCharsetOf(R.Value) == SymbolCharset) Flags |= pfHasSymbols;
+            if (Seen[size_t(n)] < 0) {
+                Seen[size_t(n)] = Pos;
+                Pos += ControlRecordSize;
+                continue;
+            }
+            DeleteAt(Seen[size_t(n)]);
+            Pos -= ControlRecordSize;
+            if (R.Value == AtLast[n]) {
+                DeleteAt(Pos);
+                Seen[size_t(n)] = -1;
+            } else {
+                Seen[size_t(n)] = Pos;
+                Pos += ControlRecordSize;
+            }
+        } else {
+            if (R.Code == rcFieldStart && IsSymbolField(R.Value)) Flags |= pfHasSymbols;
+            Pos += ControlRecordSize;
+        }
+    }
+    while (Text.Size > 15 && IsControlRecordBefore(Text.Bytes(), Text.Size) &&
+           IsCharFormatCode(RecordAt(Text, Text.Size - ControlRecordSize).Code))
+        Text.SetSize(Text.Size - ControlRecordSize);
+    Flags |= pfNormalized;
+}
+
+void TPar::Relayout(bool DoLayout, int32_t Width) {
+    Lines.clear();
+    if (!DoLayout) {
+        Flags &= uint8_t(~(pfLaidOut | pfNormalized));
+        return;
+    }
+    Normalize();
+    const int32_t Twips = Width - (ParFormat.RightIndent == NotSet ? 0 : ParFormat.RightIndent);
+    const int32_t Units = Doc ? Doc->TwipsToScreen(Twips * 8) : MulDiv(Twips * 8, 96, 1440);
+    BuildLines(0, Units);
+    Flags |= pfLaidOut;
+}
+
+void TPar::BuildLines(int32_t FromLine, int32_t Width) {
+    LayoutServices().BuildLines(*this, FromLine, Width);
+}
+
+bool TPar::IsPaginated() const {
+    return (Flags & pfLaidOut) && !Lines.empty() && Lines.back()->Page != nullptr;
+}
+
+int32_t TPar::CharIndexToOffset(int32_t Index) {
+    Index = std::clamp(Index, 0, std::max(0, Chars.Size - 1));
+    int32_t Pos = 0, Count = 0;
+    while (Pos < Text.Size) {
+        while (Pos < Text.Size && Text.Data[Pos] == 0 && IsControlRecordAt(Text.Bytes(), Pos) &&
+               IsNonCharCode(Text.Data[Pos + 1]))
+            Pos += ControlRecordSize;
+        if (Count == Index || Pos >= Text.Size) return Pos;
+        if (Text.Data[Pos] == 0) {
+            Pos += IsControlRecordAt(Text.Bytes(), Pos) ? ControlRecordSize : 1;
+            ++Count;
+        } else {
+            const int32_t n = std::min(PlainRunLength(Text.Data + Pos, Text.Size - Pos),
+                                       Index - Count);
+            Pos += n;
+            Count += n;
+        }
+    }
+    return Pos;
+}
+
+int32_t TPar::FindLine(int32_t Index, int32_t CurrentLine, bool PreferLineEnd) const {
+    int32_t Low = 0, High = LineCount() - 1, Middle = 0;
+    while (Low <= High) {
+        Middle = (Low + High) / 2;
+        const TLine& L = *Lines[size_t(Middle)];
+        if (Index < L.FirstChar) {
+            High = Middle - 1;
+        } else if (Index >= L.FirstChar + L.CharCount) {
+            Low = Middle + 1;
+        } else {
+            if (Middle > CurrentLine && Middle > 0 && Index == L.FirstChar &&
+                (PreferLineEnd || !Lines[size_t(Middle - 1)]->EndsWithBreak()))
+                return Middle - 1;
+            return Middle;
+        }
+    }
+    return Middle;
+}
+
+void TPar::GetLeadingCharFormat(TCharFormat& Format) const {
+    Format = DefaultCharFormat;
+    for (int32_t Pos = 0; Pos < Text.Size && Text.Data[Pos] == 0;) {
+        const TRec R = RecordAt(Text, Pos);
+        if (R.Code < 0 || IsCharCode(R.Code)) break;
+        if (IsCharFormatCode(R.Code)) Format[R.Code] = R.Value;
+        Pos += ControlRecordSize;
+    }
+}
+
+TSection* TPar::GetBreakSection() const {
+    int32_t Pos = Text.Size;
+    while (Pos >= ControlRecordSize && IsControlRecordBefore(Text.Bytes(), Pos)) {
+        const TRec R = RecordAt(Text, Pos - ControlRecordSize);
+        if (R.Code == rcFieldStart || R.Code == rcFieldEnd) {
+            Pos -= ControlRecordSize;
+            continue;
+        }
+        if (R.Code == rcSectionBreak)
+            return TObjectHandles::Resolve<TSection>(TObjectHandle(uint32_t(R.Value)));
+        return nullptr;
+    }
+    return nullptr;
+}
+
+void TPar::BuildWideText() {
+    Normalize();
+    if (Flags & pfWideTextValid) return;
+    WideText.clear();
+    WideText.reserve(size_t(Chars.Size));
+    int32_t Font = DefaultCharFormat.Font;
+    for (int32_t Pos = 0; Pos < Text.Size;) {
+        if (Text.Data[Pos] != 0) {
+            const int32_t n = PlainRunLength(Text.Data + Pos, Text.Size - Pos);
+            AppendPlainRun(WideText, Text.Data + Pos, n, FontCodePage(Font));
+            Pos += n;
+            continue;
+        }
+        const TRec R = RecordAt(Text, Pos);
+        switch (R.Code) {
+        case cfFont: Font = R.Value; break;
+        case rcSpecialChar: WideText += char16_t(uint32_t(R.Value) & 0xFFu); break;
+        case rcUnicodeChar: WideText += char16_t(uint32_t(R.Value) & 0xFFFFu); break;
+        case rcSectionBreak: WideText += char16_t(SectionBreakCharByte); break;
+        case rcPicture: WideText += char16_t(PictureCharByte); break;
+        case rcOLEObject: WideText += char16_t(OLEObjectCharByte); break;
+        default: break;
+        }
+        Pos += R.Code < 0 ? 1 : ControlRecordSize;
+    }
+    Flags |= pfWideTextValid;
+}
+
+std::vector<int32_t> TPar::GetSymbolCharIndexes() {
+    Normalize();
+    std::vector<int32_t> Result;
+    if (!(Flags & pfHasSymbols)) return Result;
+    bool SymbolFont = FontCharsetOf(DefaultCharFormat.Font) == SymbolCharset;
+    int32_t InSymbolField = 0;
+    int32_t Index = 0;
+    for (int32_t Pos = 0; Pos < Text.Size;) {
+        if (Text.Data[Pos] != 0) {
+            const int32_t n = PlainRunLength(Text.Data + Pos, Text.Size - Pos);
+            if (SymbolFont || InSymbolField > 0)
+                for (int32_t i = 0; i < n; ++i) Result.push_back(Index + i);
+            Index += n;
+            Pos += n;
+            continue;
+        }
+        const TRec R = RecordAt(Text, Pos);
+        if (R.Code == cfFont) {
+            // Inside a SYMBOL field this only sets the state in force after the field.
+            SymbolFont = FontCharsetOf(R.Value) == SymbolCharset;
+        } else if (R.Code == rcFieldStart && IsSymbolField(R.Value)) {
+            ++InSymbolField;
+        } else if (R.Code == rcFieldEnd && IsSymbolField(R.Value)) {
+            if (InSymbolField > 0) --InSymbolField;
+        } else if (IsCharCode(R.Code)) {
+            if (R.Code == rcUnicodeChar || InSymbolField > 0) Result.push_back(Index);
+            ++Index;
+        }
+        Pos += R.Code < 0 ? 1 : ControlRecordSize;
+    }
+    return Result;
+}
+
+bool TPar::HasNumberLabel() const {
+    const TAutoList* List = ParFormat.GetList<TAutoList>();
+    return List && !List->IsBulletLevel(ParFormat.ListLevel);
+}
+
+void TPar::GetListLabelText(WideString& Result) const {
+    Result.clear();
+    if (!HasNumberLabel() || !LabelPar) return;
+    const TMemory& T = LabelPar->Text;
+    for (int32_t Pos = 0; Pos < T.Size;) {
+        if (T.Data[Pos] != 0) {
+            Pos += PlainRunLength(T.Data + Pos, T.Size - Pos);
+            continue;
+        }
+        const TRec R = RecordAt(T, Pos);
+        if (R.Code == rcUnicodeChar) Result += char16_t(uint32_t(R.Value) & 0xFFFFu);
+        Pos += R.Code < 0 ? 1 : ControlRecordSize;
+    }
+    const TAutoList* List = ParFormat.GetList<TAutoList>();
+    if (!Result.empty() && CharCount() > 1 && List->LevelOf(ParFormat.ListLevel).Follow != lfNothing)
+        Result += u' ';
+}
+
+bool TPar::HasNoteMark() const {
+    return Chars.Size > 0 && std::memchr(Chars.Data, scNoteRefMark, size_t(Chars.Size)) != nullptr;
+}
+
+bool TPar::NumberNotes(int32_t LineIndex, int32_t& FootnoteNo, int32_t& EndnoteNo) {
+    int32_t Pos = 0;
+    if (LineIndex >= 0 && LineIndex < LineCount())
+        Pos = std::clamp(Lines[size_t(LineIndex)]->TextOffset, 0, Text.Size);
+    while (Pos >= ControlRecordSize && IsControlRecordBefore(Text.Bytes(), Pos) &&
+           IsNonCharCode(Text.Data[Pos - ControlRecordSize + 1]))
+        Pos -= ControlRecordSize;
+    bool Changed = false;
+    TSection* Section = nullptr;
+    for (; Pos < Text.Size; Pos += ItemLength(Text, Pos)) {
+        if (Text.Data[Pos] != 0) continue;
+        const TRec R = RecordAt(Text, Pos);
+        if (R.Code != rcFieldStart) continue;
+        TField* Ref = FieldOfHandle(TObjectHandle(uint32_t(R.Value)));
+        if (!Ref || Ref->Kind != fkNoteRef || !Ref->AutoNumbered) continue;
+        const bool Endnote = Ref->NoteText && Ref->NoteText->NoteKind == 1;
+        if (!Section && Doc) Section = Doc->SectionOfPar(Index);
+        if (SetNoteNumber(Ref, Section, Endnote ? EndnoteNo : FootnoteNo)) {
+            Changed = true;
+            if (Doc && Ref->NoteText) {
+                const int32_t From = std::max(0, Ref->NoteText->Range.From.Par);
+                const int32_t To = std::min(Ref->NoteText->Range.To.Par, Doc->ParCount() - 1);
+                for (int32_t p = From; p <= To; ++p) Doc->Par(p).Relayout(false, 0);
+            }
+        }
+        ++(Endnote ? EndnoteNo : FootnoteNo);
+    }
+    return Changed;
+}
+
+bool TPar::UpdateNoteMarks(TField* RefField) {
+    if (!RefField || !RefField->AutoNumbered) return false;
+    bool Changed = false;
+    int32_t CharIndex = 0;
+    for (int32_t Pos = 0; Pos < Text.Size;) {
+        if (Text.Data[Pos] != 0) {
+            const int32_t n = PlainRunLength(Text.Data + Pos, Text.Size - Pos);
+            CharIndex += n;
+            Pos += n;
+            continue;
+        }
+        const TRec R = RecordAt(Text, Pos);
+        const TField* F = R.Code == rcFieldStart ? FieldOfHandle(TObjectHandle(uint32_t(R.Value)))
+                                                 : nullptr;
+        if (!F || F->Kind != fkNoteNumber) {
+            if (IsCharCode(R.Code)) ++CharIndex;
+            Pos += R.Code < 0 ? 1 : ControlRecordSize;
+            continue;
+        }
+        // The mark's text: the plain bytes up to its end record. Records other than format
+        // records inside it leave the mark alone.
+        int32_t End = Pos + ControlRecordSize;
+        std::string Old;
+        TMemory Formats;
+        bool Plain = true;
+        while (End < Text.Size) {
+            if (Text.Data[End] != 0) {
+                const int32_t n = PlainRunLength(Text.Data + End, Text.Size - End);
+                Old.append(reinterpret_cast<const char*>(Text.Data + End), size_t(n));
+                End += n;
+                continue;
+            }
+            const TRec E = RecordAt(Text, End);
+            if (E.Code == rcFieldEnd && E.Value == R.Value) break;
+            if (!IsCharFormatCode(E.Code)) Plain = false;
+            else Formats.Append(Text.Data + End, ControlRecordSize);
+            End += E.Code < 0 ? 1 : ControlRecordSize;
+        }
+        const std::string& New = RefField->NumberText;
+        if (Plain && End < Text.Size && Old != New && !New.empty() &&
+            New.find('\0') == std::string::npos && New.find('\1') == std::string::npos) {
+            const int32_t Start = Pos + ControlRecordSize;
+            Text.Delete(Start, End - Start);
+            Text.Insert(New.data(), Start, int32_t(New.size()));
+            Text.Insert(Formats.Data, Start, Formats.Size);
+            Chars.Delete(CharIndex, int32_t(Old.size()));
+            Chars.Insert(New.data(), CharIndex, int32_t(New.size()));
+            TextChanged();
+            Changed = true;
+            End = Start + Formats.Size + int32_t(New.size());
+            CharIndex += int32_t(New.size());
+        } else {
+            CharIndex += int32_t(Old.size());
+        }
+        Pos = End;
+    }
+    return Changed;
+}
+
+void TPar::SaveLayout(TParLayoutSnapshot& Snapshot) {
+    Snapshot.Lines = std::move(Lines);
+    Lines.clear();
+    Snapshot.Text.Assign(Text);
+    Snapshot.Chars.Assign(Chars);
+    Snapshot.Flags = Flags;
+    Flags &= uint8_t(~pfLaidOut);
+}
+
+void TPar::RestoreLayout(TParLayoutSnapshot& Snapshot) {
+    Lines = std::move(Snapshot.Lines);
+    Snapshot.Lines.clear();
+    Text.Assign(Snapshot.Text);
+    Chars.Assign(Snapshot.Chars);
+    Snapshot.Text.Clear();
+    Snapshot.Chars.Clear();
+    Flags = Snapshot.Flags;
+}
+
+// ---- Spell state --------------------------------------------------------------------------
+
+void TPar::ResetSpellState() {
+    const uint32_t Stamp = ProofingServices().RunStamp();
+    if (Stamp == SpellStamp) return;
+    SpellStamp = Stamp;
+    ProofedFrom = ProofedTo = 0;
+    SpellMarks.clear();
+    HasMisspellings = HasForeignMarks = 0;
+}
+
+void TPar::AddProofedRange(int32_t First, int32_t Last) {
+    ResetSpellState();
+    const bool Touches = (Last >= ProofedFrom && Last <= ProofedTo) ||
+                         (First >= ProofedFrom && First <= ProofedTo) ||
+                         (First <= ProofedFrom && Last >= ProofedTo);
+    if (Touches) {
+        ProofedFrom = std::min(ProofedFrom, First);
+        ProofedTo = std::max(ProofedTo, Last);
+    } else if (ProofedFrom == 0 && ProofedTo == 0) {
+        ProofedFrom = First;
+        ProofedTo = Last;
+    }
+}
+
+void TPar::AddSpellMark(int32_t From, int32_t To, int32_t Color) {
+    ResetSpellState();
+    for (const TSpellMark& M : SpellMarks)
+        if (M.From == From && M.To == To) return;
+    SpellMarks.push_back(TSpellMark{From, To, Color});
+    if (Color == SpellMarkForeign)
+        HasForeignMarks = 1;
+    else
+        HasMisspellings = 1;
+}
+
+bool TPar::IsRangeSpellchecked(int32_t First, int32_t Last) const {
+    return SpellStamp == ProofingServices().RunStamp() && ProofedFrom <= First &&
+           Last <= ProofedTo;
+}
+
+}  // namespace mv

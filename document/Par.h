@@ -1,0 +1,185 @@
+// One paragraph: its text as plain bytes and 8-byte inline records in reading order, one byte
+// per visible character, the paragraph format, the laid-out lines, the spellcheck state the
+// painter shows and, for a list paragraph, the small paragraph holding its label. The text is
+// kept in canonical form (Normalize) so that format queries can rely on it.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "foundation/Formats.h"
+#include "foundation/Memory.h"
+#include "platform/base/Types.h"
+
+namespace mv {
+
+class TDoc;
+class TPar;
+class TPage;
+class TField;
+class TSection;
+
+// Flag bits of TPar::Flags.
+enum TParFlag : uint8_t {
+    pfLaidOut = 1,       // Lines is valid
+    pfNormalized = 2,    // Text is in canonical form
+    pfListLabel = 4,     // this is a list-label paragraph
+    pfHasSymbols = 8,    // symbol-font characters, SYMBOL field text or Unicode records
+    pfWideTextValid = 16,
+    pfWordIndexValid = 32,
+};
+
+// Colours of spell marks.
+constexpr int32_t SpellMarkMisspelled = 0x0000FF; // red
+constexpr int32_t SpellMarkForeign = 0x800000;    // navy: no spellchecker for the language
+
+struct TSpellMark {
+    int32_t From = 0; // first character index
+    int32_t To = 0;   // index after the last character
+    int32_t Color = SpellMarkMisspelled;
+};
+
+// One laid-out line of a paragraph. The layout fills it (BuildLines); the document reads its
+// character span, its page and its placement.
+class TLine {
+public:
+    int32_t ZoomStart = 0;
+    int32_t FontAscent = 0;
+    TMemory ZoomWidths;
+    int32_t ZoomKey = NotSet;
+    TPar* Par = nullptr;
+    int32_t StartFormat = 0;
+    int32_t MaxWidth = 0;
+    int32_t Column = -1;
+    int32_t Ascent = 0;
+    int32_t Descent = 0;
+    int32_t TextOffset = 0; // byte offset in the paragraph's Text
+    int32_t TextLength = 0;
+    int32_t SeparatorSpace = 0;
+    int32_t BottomPush = 0;
+    int32_t Height = 0;
+    int32_t Top = 0;
+    int32_t SpacingOverlap = 0;
+    int32_t FirstChar = 0; // index in the paragraph's Chars
+    int32_t CharCount = 0;
+    int16_t MaxRaise = 0;
+    int16_t MaxLower = 0;
+    TPage* Page = nullptr; // null while not placed
+    int32_t LineIndex = 0;
+    int32_t PageLineIndex = 0;
+    TField* LastFootnoteRef = nullptr;
+    TField* LastEndnoteRef = nullptr;
+    uint8_t Overhang = 0;
+    uint8_t Hyphenated = 0;
+    uint8_t Painting = 0;
+    std::vector<int32_t> Positions; // CharCount + 1 boundaries in layout units
+
+    // The last character is a column, line or page break.
+    bool EndsWithBreak() const;
+};
+
+// A paragraph's lines and buffers put aside while it is laid out with other content.
+struct TParLayoutSnapshot {
+    std::vector<std::unique_ptr<TLine>> Lines;
+    TMemory Text;
+    TMemory Chars;
+    uint8_t Flags = 0;
+};
+
+class TPar {
+public:
+    explicit TPar(TDoc* Doc);
+    ~TPar();
+    TPar(const TPar&) = delete;
+    TPar& operator=(const TPar&) = delete;
+
+    TDoc* Doc = nullptr;
+    uint8_t Flags = 0;
+    std::vector<std::unique_ptr<TLine>> Lines; // empty before the first layout
+    int32_t Index = 0;
+    TParFormat ParFormat{};
+    int32_t SpaceBefore = 0; // resolved by pagination
+    int32_t SpaceAfter = 0;
+    TMemory Text;
+    TMemory Chars;
+    WideString WideText; // valid with pfWideTextValid; one unit per character
+    void* Table = nullptr; // same value for the paragraphs of one table; null outside
+    uint32_t SpellStamp = 0;
+    int32_t ProofedFrom = 0;
+    int32_t ProofedTo = 0;
+    std::vector<TSpellMark> SpellMarks;
+    uint8_t HasMisspellings = 0;
+    uint8_t HasForeignMarks = 0;
+    // Proofing state owned by the editing code, cleared with SpellStamp on every edit.
+    int32_t ProofCell1 = 0;
+    int32_t ProofCell2 = 0;
+    void* ProofRef = nullptr;
+    std::unique_ptr<TPar> LabelPar;
+    int32_t LabelShift = 0;
+    int32_t BulletScaleX = 0;
+    int32_t BulletScaleY = 0;
+    uint8_t LabelAlign = 0;
+    TPar* OwnerPar = nullptr;
+    // Word and phrase index (built by the layout's word index).
+    std::vector<std::string> Words;
+    std::vector<std::string> WordsSorted;
+    TMemory WordEntries;
+
+    int32_t CharCount() const { return Chars.Size; }
+    int32_t SpellMarkCount() const { return int32_t(SpellMarks.size()); }
+
+    // Canonical form: field marks before the format records in front of them, note marks
+    // around ordinary fields at the same place, no format record that changes nothing, no
+    // format records at the end of a text longer than 15 bytes. Nothing while normalised.
+    void Normalize();
+    int32_t LineCount() const { return int32_t(Lines.size()); }
+    // Frees the lines; with DoLayout normalises and lays out for Width twips (less the right
+    // indent); without it the paragraph is only marked out of date.
+    void Relayout(bool DoLayout, int32_t Width);
+    void BuildLines(int32_t FromLine, int32_t Width);
+    bool IsPaginated() const;
+    // Byte offset of the character with that index (clamped), after the records in front.
+    int32_t CharIndexToOffset(int32_t Index);
+    int32_t FindLine(int32_t Index, int32_t CurrentLine, bool PreferLineEnd) const;
+    void GetLeadingCharFormat(TCharFormat& Format) const;
+    TSection* GetBreakSection() const;
+    void BuildWideText();
+    std::vector<int32_t> GetSymbolCharIndexes();
+    bool HasNumberLabel() const;
+    void GetListLabelText(WideString& Result) const;
+    bool HasNoteMark() const;
+    // Numbers the automatic note references from line LineIndex on; the counters advance.
+    bool NumberNotes(int32_t LineIndex, int32_t& FootnoteNo, int32_t& EndnoteNo);
+    bool UpdateNoteMarks(TField* RefField);
+    void SaveLayout(TParLayoutSnapshot& Snapshot);
+    void RestoreLayout(TParLayoutSnapshot& Snapshot);
+
+    void ResetSpellState();
+    void AddProofedRange(int32_t First, int32_t Last);
+    void AddSpellMark(int32_t From, int32_t To, int32_t Color);
+    bool IsRangeSpellchecked(int32_t First, int32_t Last) const;
+
+    // Clears the normal-form and layout flags after the text changed.
+    void TextChanged() {
+        Flags &= uint8_t(~(pfLaidOut | pfNormalized));
+        SpellStamp = 0;
+        ProofCell1 = ProofCell2 = 0;
+        ProofRef = nullptr;
+    }
+};
+
+// Bytes at P before the next 0 byte, at most MaxLen.
+int32_t PlainRunLength(const uint8_t* P, int32_t MaxLen);
+
+// The character set of a registered font (2 = symbol). Defaults to the font manager;
+// replaceable for programs and tests that run without one.
+using TFontCharsetLookup = int32_t (*)(int32_t FontNumber);
+void SetFontCharsetLookup(TFontCharsetLookup Lookup);
+int32_t FontCharsetOf(int32_t FontNumber);
+// The code page that plain bytes in a font are read in: the code page of the font's
+// character set; the symbol set and sets without a code page read as 1252.
+uint32_t FontCodePage(int32_t FontNumber);
+
+}  // namespace mv

@@ -1,0 +1,215 @@
+// What the document model needs of the layout, the document window, the application shell
+// and proofing. Those subsystems are built on top of the document, so the document reaches
+// them only through these interfaces: the layout, the shell and proofing install one object
+// each (SetDocServices), the shell creates a window object per document. Every method has a
+// harmless default, so a document works windowless and without layout (conversions, tests).
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "foundation/DocPos.h"
+#include "platform/base/Types.h"
+
+namespace mv {
+
+class TDoc;
+class TPar;
+class TField;
+
+// Base of the layout's page objects: the document owns its pages (TDoc::Pages) and frees
+// them through this base without knowing their layout. The layout's TPage derives from it.
+class TPageObject {
+public:
+    virtual ~TPageObject() = default;
+};
+class TPage;
+
+// ---- Layout, pagination, painting and caret geometry -----------------------------------
+
+class TLayoutServices {
+public:
+    virtual ~TLayoutServices() = default;
+
+    // Breaks a paragraph into lines from line FromLine on for Width layout units
+    // (0x7FFFFFFF: unlimited).
+    virtual void BuildLines(TPar& /*Par*/, int32_t /*FromLine*/, int32_t /*Width*/) {}
+
+    // Layout and pagination of a document.
+    virtual void ReformatParagraph(TDoc&, int32_t /*Par*/, int32_t /*FromLine*/) {}
+    virtual void Paginate(TDoc&, int32_t /*FromPage*/, int32_t /*ToPage*/,
+                          int32_t /*ReferencePage*/) {}
+    virtual void PaginateAll(TDoc&) {}
+    virtual void LocatePosition(TDoc&, TDocPos& /*Pos*/, bool /*PreferLineEnd*/) {}
+    virtual void ReformatAll(TDoc&) {}
+    virtual void InvalidateAllLayouts(TDoc&) {}
+    virtual void ResetPages(TDoc&) {}
+    virtual void ArrangePages(TDoc&) {}
+    virtual void CloseFile(TDoc&) {}
+
+    // Pages. PageIndexOf: the index of a page in the document's page list (-1 for none).
+    virtual int32_t PageIndexOf(const TDoc&, const TPage* /*Page*/) { return -1; }
+    // The page showing the first line of a paragraph, -1 when it is not placed.
+    virtual int32_t PageOfPar(TDoc&, int32_t /*Par*/) { return -1; }
+    // The first page that shows a header/footer area as its header or footer; -1 for none.
+    virtual int32_t FirstPageShowingArea(TDoc&, TField* /*Area*/) { return -1; }
+    // The header and footer areas laid out on a page.
+    virtual void GetPageAreas(TDoc&, int32_t /*Page*/, TField*& Header, TField*& Footer) {
+        Header = Footer = nullptr;
+    }
+    virtual void RemoveHeaderFooterLines(TDoc&, int32_t /*Page*/) {}
+    virtual void PlaceHeaderFooter(TDoc&, int32_t /*Page*/, TField* /*Area*/) {}
+    // The paragraph of the first line on a page that lies outside the header/footer story;
+    // -1 when the page holds no lines (or does not exist).
+    virtual int32_t FirstBodyParOfPage(TDoc&, int32_t /*Page*/) { return -1; }
+
+    // View.
+    virtual void GetPageRect(TDoc&, int32_t /*PageIndex*/, TRect& R) { R = TRect{}; }
+    virtual int32_t GetFirstVisiblePage(TDoc&) { return 0; }
+    virtual int32_t GetLastVisiblePage(TDoc&) { return 0; }
+    virtual int32_t GetBestVisiblePage(TDoc&) { return 0; }
+    virtual bool IsRangeVisible(TDoc&, const TDocRange&) { return false; }
+    virtual void SetUpdateRegion(TDoc&, const TRect&) {}
+    virtual void PaintVisiblePages(TDoc&) {}
+    // Paints page Page from the lines of paragraph FromPar on (0x80000000: whole page)
+    // directly on the window.
+    virtual void PaintPage(TDoc&, int32_t /*Page*/, int32_t /*FromPar*/) {}
+    // Repaints the lines that a range covers (selection highlight changes).
+    virtual void RedrawRange(TDoc&, const TDocRange&) {}
+    // Repaints the line holding Pos at once when visible; returns whether the caret was
+    // hidden for it.
+    virtual void PaintLineAt(TDoc&, bool& /*CaretHidden*/, const TDocPos&) {}
+    // Repaints the lines holding a stretch of text at once (spell marks).
+    virtual void PaintRangeAt(TDoc&, const TDocRange&) {}
+    virtual void RepaintView(TDoc&) {}
+    virtual void UpdateCaretPos(TDoc&) {}
+    virtual void UpdateCaretShape(TDoc&) {}
+    virtual void CalcScrollToRect(TDoc&, const TRect& /*R*/, int /*Mode*/, TPoint& /*Origin*/) {}
+    virtual void ScrollCaretIntoView(TDoc&, int /*Mode*/) {}
+    virtual void ScrollViewVertically(TDoc&, int32_t /*Y*/) {}
+    virtual void ScrollViewHorizontally(TDoc&, int32_t /*X*/) {}
+};
+
+// ---- The window of one document --------------------------------------------------------
+
+class TDocWindow {
+public:
+    virtual ~TDocWindow() = default;
+
+    virtual bool HasHandle() const { return false; }
+    // Bit 0x8000: the document sets the scroll bars; bit 4: selecting with the mouse.
+    virtual uint32_t WindowFlags() const { return 0; }
+    // The view area (client area less rulers and scroll bars).
+    virtual TRect ViewRect() const { return TRect{}; }
+    // Re-arranges rulers, scroll bars and the view area (ArrangeControls + UpdateViewRect).
+    virtual void ArrangeControls() {}
+    virtual void RefreshLayout() {}
+    virtual void HideDocCaret() {}
+    virtual void ShowDocCaret() {}
+    virtual void ScheduleCaretShow() {}
+    virtual void RecreateCaret() {}
+    virtual void HideTransientMarks() {}
+    // Puts a scroll position into the scroll bars (their handlers suppressed meanwhile) and
+    // updates their page sizes.
+    virtual void SetScrollBars(const TPoint& /*Pos*/) {}
+    // Whether the mouse-mode set holds a member (0..31); whether a ruler is being dragged.
+    virtual bool InMouseMode(int /*Member*/) const { return false; }
+    virtual bool RulerDragging() const { return false; }
+    // The document lets go of its window; it must not call back into the document.
+    virtual void DetachFromDoc() {}
+};
+
+// ---- The application shell: main window, open-document list, command manager -------------
+
+class TShellServices {
+public:
+    virtual ~TShellServices() = default;
+
+    virtual void RequestUpdateUI() {}
+    virtual void UpdateUI() {}
+    virtual bool ProgressRunning() { return false; }
+    virtual void BeginProgress(int32_t /*Total*/, const std::string& /*Message*/) {}
+    virtual void SetProgress(int32_t /*Done*/) {}
+    virtual void EndProgress(bool /*Complete*/) {}
+    virtual void SaveStatusBarState() {}
+    virtual void RestoreStatusBarState() {}
+    // The document to activate at the next idle pass (null: none).
+    virtual void SetDocToActivate(TDoc*) {}
+    virtual void RequestCursorRefresh() {}
+    virtual void MarkIdleWorkDue() {}
+    virtual void RefreshListsPanel() {}
+
+    // Sensitive operations: the open-document list remembers the document and counts.
+    virtual void BeginSensitiveOp(TDoc&) {}
+    virtual void EndSensitiveOp(TDoc&) {}
+
+    // The open-document list.
+    virtual bool IsOpenDocument(const TDoc&) { return false; }
+    virtual bool IsDocOpen(const std::string& /*FileName*/) { return false; }
+    virtual bool IsInTemplatesFolder(const std::string& /*FileName*/) { return false; }
+    virtual bool IsRemovableDrive(const std::string& /*FileName*/) { return false; }
+    virtual bool IsDididoVoriDoc(const TDoc&) { return false; }
+    virtual bool IsTerminating() { return false; }
+    // A document is being destroyed: forget it as the active document.
+    virtual void DocumentDestroyed(TDoc&) {}
+    // Busy with view changes (print preview switching).
+    virtual void SetViewBusy(bool) {}
+    // Side-by-side scrolling: called after a document scrolled.
+    virtual void DocumentScrolled(TDoc&) {}
+
+    // Windows: created for every document made with one; released at the next message
+    // (the default frees at once).
+    virtual std::unique_ptr<TDocWindow> CreateDocWindow(TDoc&) { return nullptr; }
+    virtual void ReleaseWindowLater(std::unique_ptr<TDocWindow> Window) { Window.reset(); }
+
+    // Decoded pictures counted over all open documents.
+    virtual void DecodedImageReleased(int64_t /*Bytes*/) {}
+
+    virtual int32_t ScreenDpi() { return 96; }
+    // The extension of a document format (new document names).
+    virtual std::string FormatExtension(int32_t /*FormatCode*/) { return "rtf"; }
+};
+
+// ---- Proofing: the spellcheck manager ----------------------------------------------------
+
+class TProofingServices {
+public:
+    virtual ~TProofingServices() = default;
+
+    // The current run stamp of the spellcheck manager (paragraph spell states belong to one).
+    virtual uint32_t RunStamp() { return 0; }
+    // The spellcheck manager's flag 4 (counts as automatic checking for repaints).
+    virtual bool AutoCheckFlag() { return false; }
+    // The unit to spellcheck at a position; Span.Count 0 for none.
+    virtual void FindWordAt(TDoc&, const TDocPos& Pos, TDocSpan& Span, int32_t& Extra) {
+        Span.Pos = Pos;
+        Span.Count = 0;
+        Extra = 0;
+    }
+    virtual void RunSpellcheck(TDoc&, int /*Mode*/, const TDocRange&) {}
+    // The word in the capitalisation of the dictionary of Language; false when no
+    // spellchecker serves the language.
+    virtual bool GetProperCase(uint32_t /*Language*/, const WideString& /*Word*/,
+                               WideString& /*Result*/) {
+        return false;
+    }
+};
+
+// ---- Installation ------------------------------------------------------------------------
+
+struct TDocServices {
+    TLayoutServices* Layout = nullptr;
+    TShellServices* Shell = nullptr;
+    TProofingServices* Proofing = nullptr;
+};
+
+// The installed services; a null entry falls back to the built-in defaults.
+TLayoutServices& LayoutServices();
+TShellServices& ShellServices();
+TProofingServices& ProofingServices();
+// Installs services and returns the previous set (tests restore it).
+TDocServices SetDocServices(const TDocServices& Services);
+TDocServices GetDocServices();
+
+}  // namespace mv
