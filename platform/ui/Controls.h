@@ -145,6 +145,7 @@ protected:
     friend struct TControlImpl;
     friend class TWinControl;
     friend class TForm;
+    friend class TPageControl;
 
     std::unique_ptr<TControlImpl> FImpl;
     TWinControl* FParent = nullptr;

@@ -1,0 +1,95 @@
+#include "platform/ui/Dialogs.h"
+
+#include <QFileDialog>
+#include <QPointer>
+#include <QTimer>
+
+#include "platform/ui/Forms.h"
+#include "platform/ui/UiPrivate.h"
+
+namespace mv::platform {
+
+struct TFileDialogImpl {
+    QPointer<QFileDialog> Dialog;
+};
+
+namespace {
+
+// "Text files (*.txt)|*.txt|All files|*.*" -> the toolkit's name filters.
+QStringList NameFilters(const std::string& filter) {
+    QStringList parts = QString::fromUtf8(filter.c_str()).split(u'|');
+    QStringList r;
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+        QString patterns = parts[i + 1];
+        patterns.replace(u';', u' ');
+        r << parts[i].trimmed() + QStringLiteral(" (") + patterns.trimmed() + u')';
+    }
+    return r;
+}
+
+}  // namespace
+
+TOpenDialog::TOpenDialog(TComponent* AOwner)
+    : TComponent(AOwner), FImpl(std::make_unique<TFileDialogImpl>()) {}
+
+TOpenDialog::~TOpenDialog() {
+    if (FImpl->Dialog) FImpl->Dialog->reject();
+}
+
+bool TOpenDialog::Execute() { return Run(false); }
+
+bool TOpenDialog::Run(bool Save) {
+    QFileDialog dlg;
+    dlg.setOption(QFileDialog::DontUseNativeDialog);
+    dlg.setWindowTitle(QString::fromUtf8(Title.c_str()));
+    QStringList filters = NameFilters(Filter);
+    if (!filters.isEmpty()) {
+        dlg.setNameFilters(filters);
+        if (FilterIndex >= 1 && FilterIndex <= filters.size())
+            dlg.selectNameFilter(filters[FilterIndex - 1]);
+    }
+    if (!DefaultExt.empty()) dlg.setDefaultSuffix(QString::fromUtf8(DefaultExt.c_str()));
+    if (!InitialDir.empty()) dlg.setDirectory(QString::fromUtf8(InitialDir.c_str()));
+    if (Save) {
+        dlg.setAcceptMode(QFileDialog::AcceptSave);
+        dlg.setFileMode(QFileDialog::AnyFile);
+        if (!(Options & ofOverwritePrompt)) dlg.setOption(QFileDialog::DontConfirmOverwrite);
+    } else {
+        dlg.setAcceptMode(QFileDialog::AcceptOpen);
+        dlg.setFileMode((Options & ofAllowMultiSelect) ? QFileDialog::ExistingFiles
+                        : (Options & ofFileMustExist)  ? QFileDialog::ExistingFile
+                                                       : QFileDialog::AnyFile);
+    }
+    if (!FileName.empty()) dlg.selectFile(QString::fromUtf8(FileName.c_str()));
+    FImpl->Dialog = &dlg;
+    QTimer::singleShot(0, &dlg, [this] {
+        if (Application) Application->NotifyModalBegin(this);
+    });
+    int r = dlg.exec();
+    FImpl->Dialog = nullptr;
+    if (r != QDialog::Accepted) return false;
+    Files.clear();
+    for (const QString& f : dlg.selectedFiles()) Files.push_back(f.toStdString());
+    if (Files.empty()) return false;
+    FileName = Files.front();
+    int idx = int(filters.indexOf(dlg.selectedNameFilter()));
+    if (idx >= 0) FilterIndex = idx + 1;
+    return true;
+}
+
+void TOpenDialog::CloseDialog(bool Accept, const std::string& File) {
+    QFileDialog* d = FImpl->Dialog;
+    if (!d) return;
+    if (!Accept) {
+        d->reject();
+        return;
+    }
+    if (!File.empty()) d->selectFile(QString::fromUtf8(File.c_str()));
+    static_cast<QDialog*>(d)->accept();  // the file dialog checks the choice itself
+}
+
+TSaveDialog::TSaveDialog(TComponent* AOwner) : TOpenDialog(AOwner) {}
+
+bool TSaveDialog::Execute() { return Run(true); }
+
+}  // namespace mv::platform

@@ -1,0 +1,205 @@
+// Common controls, check lists, combo boxes and the file dialogs.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "platform/ui/ComCtrls.h"
+#include "platform/ui/Dialogs.h"
+#include "platform/ui/Forms.h"
+#include "platform/ui/StdCtrls.h"
+#include "tests/support/TestSupport.h"
+
+namespace mv::platform {
+namespace {
+
+uint32_t Rgb(TColor c) {
+    c = ColorToRGB(c);
+    return 0xFF000000u | (uint32_t(GetRValue(c)) << 16) | (uint32_t(GetGValue(c)) << 8) |
+           GetBValue(c);
+}
+
+TEST(CommonControls, PageControlAsksBeforeSwitching) {
+    TForm f(nullptr);
+    auto* pc = new TPageControl(&f);
+    pc->SetParent(&f);
+    TTabSheet* sheets[3];
+    for (int i = 0; i < 3; ++i) {
+        sheets[i] = new TTabSheet(&f);
+        sheets[i]->SetCaption("Page " + std::to_string(i));
+        sheets[i]->SetPageControl(pc);
+    }
+    ASSERT_EQ(pc->PageCount(), 3);
+    EXPECT_EQ(pc->Pages(2), sheets[2]);
+    EXPECT_EQ(sheets[1]->PageIndex(), 1);
+    EXPECT_EQ(sheets[1]->Parent(), pc);
+    int changes = 0;
+    bool allow = false;
+    pc->OnChange = [&](TObject*) { ++changes; };
+    pc->OnChanging = [&](TObject*, bool& Allow) {
+        EXPECT_EQ(pc->ActivePage(), sheets[0]);  // still the old page
+        Allow = allow;
+    };
+    pc->SetActivePageIndex(0);
+    EXPECT_EQ(changes, 0);  // from code: no events
+    SendKey(pc, VK_TAB, {ssCtrl});  // the user asks for the next tab
+    EXPECT_EQ(pc->ActivePage(), sheets[0]);
+    allow = true;
+    SendKey(pc, VK_TAB, {ssCtrl});
+    EXPECT_EQ(pc->ActivePage(), sheets[1]);
+    EXPECT_EQ(changes, 1);
+    delete sheets[1];
+    EXPECT_EQ(pc->PageCount(), 2);
+}
+
+TEST(CommonControls, UpDownStepsWithinItsRange) {
+    TUpDown ud(nullptr);
+    ud.SetMin(0);
+    ud.SetMax(10);
+    ud.SetIncrement(4);
+    std::vector<int> seen;
+    ud.OnClick = [&](TObject*, TUDBtnType b) { seen.push_back(b == btNext ? ud.Position() : -ud.Position()); };
+    for (int i = 0; i < 4; ++i) ud.Press(btNext);
+    ud.Press(btPrev);
+    EXPECT_EQ((std::vector<int>{4, 8, 10, 10, -6}), seen);
+    ud.SetWrap(true);
+    ud.SetPosition(9);
+    ud.Press(btNext);
+    EXPECT_EQ(ud.Position(), 0);
+    ud.OnChanging = [](TObject*, bool& Allow) { Allow = false; };
+    ud.Press(btNext);
+    EXPECT_EQ(ud.Position(), 0);
+}
+
+TEST(CommonControls, StatusBarPaintsOwnerDrawnPanels) {
+    TForm f(nullptr);
+    f.SetClientSize(300, 100);
+    auto* sb = new TStatusBar(&f);
+    sb->SetParent(&f);
+    EXPECT_EQ(sb->Top() + sb->Height(), f.ClientHeight());  // aligned to the bottom
+    EXPECT_EQ(sb->Width(), 300);
+    TStatusPanel* text = sb->AddPanel();
+    text->SetWidth(100);
+    text->SetText("Page 1");
+    TStatusPanel* drawn = sb->AddPanel();
+    drawn->SetStyle(psOwnerDraw);
+    TRect got;
+    sb->OnDrawPanel = [&](TStatusBar* bar, TStatusPanel* p, const TRect& r) {
+        EXPECT_EQ(p, drawn);
+        got = r;
+        bar->Canvas().Brush().Color = clRed;
+        bar->Canvas().FillRect(r);
+    };
+    f.Show();
+    TBitmapPixels px = GrabPixels(sb);
+    EXPECT_EQ(got.Left, 100);
+    EXPECT_EQ(px.Pixels.at(size_t(10) * px.Width + 200), Rgb(clRed));
+    EXPECT_EQ(px.Pixels.at(size_t(1) * px.Width + 90), Rgb(clBtnFace));
+    f.Hide();
+}
+
+TEST(CommonControls, TreeViewNodes) {
+    TTreeView tv(nullptr);
+    TTreeNode* a = tv.AddChild(nullptr, u"a");
+    TTreeNode* a1 = tv.AddChild(a, u"a1", &tv);
+    tv.AddChild(a, u"a2");
+    tv.AddChild(nullptr, u"b");
+    std::vector<TTreeNode*> changes;
+    tv.OnChange = [&](TObject*, TTreeNode* n) { changes.push_back(n); };
+    tv.SetSelected(a1);
+    EXPECT_EQ(tv.Selected(), a1);
+    EXPECT_TRUE(changes.empty());  // from code: no event
+    EXPECT_EQ(a1->Data(), &tv);
+    EXPECT_EQ(a1->Parent(), a);
+    EXPECT_EQ(a->Count(), 2);
+    a1->Delete();
+    EXPECT_EQ(a->Count(), 1);
+    EXPECT_EQ(a->Item(0)->TextW(), u"a2");
+    EXPECT_EQ(tv.TopCount(), 2);
+    tv.TopItem(0)->Delete();
+    EXPECT_EQ(tv.TopCount(), 1);
+    EXPECT_EQ(tv.TopItem(0)->Index(), 0);
+}
+
+TEST(StandardControls, CheckListAndComboEvents) {
+    TForm f(nullptr);
+    auto* cl = new TCheckListBox(&f);
+    cl->SetParent(&f);
+    cl->SetSorted(true);
+    cl->Items().AddObject("b", reinterpret_cast<void*>(2));
+    cl->Items().AddObject("a", reinterpret_cast<void*>(1));
+    EXPECT_EQ(cl->Items().Strings(0), "a");
+    EXPECT_EQ(cl->Items().Objects(1), reinterpret_cast<void*>(2));
+    int checks = 0, clicks = 0;
+    cl->OnClickCheck = [&](TObject*) { ++checks; };
+    cl->OnClick = [&](TObject*) { ++clicks; };
+    cl->SetChecked(1, true);  // from code: no event
+    cl->SetItemIndex(0);
+    EXPECT_TRUE(cl->Checked(1));
+    EXPECT_EQ(checks + clicks, 0);
+    SendKey(cl, VK_SPACE);  // the user toggles the current item
+    EXPECT_TRUE(cl->Checked(0));
+    EXPECT_EQ(checks, 1);
+    SendKey(cl, VK_DOWN);
+    EXPECT_EQ(cl->ItemIndex(), 1);
+    EXPECT_EQ(clicks, 1);
+
+    auto* cb = new TComboBox(&f);
+    cb->SetParent(&f);
+    cb->SetStyle(csDropDownList);
+    for (const char* s : {"one", "two", "three"}) cb->Items().Add(s);
+    int changes = 0;
+    cb->OnChange = [&](TObject*) { ++changes; };
+    cb->SetItemIndex(1);
+    EXPECT_EQ(cb->Text(), "two");
+    cb->SetText("three");
+    EXPECT_EQ(cb->ItemIndex(), 2);
+    EXPECT_EQ(changes, 0);
+    auto* edit = new TComboBox(&f);
+    edit->SetParent(&f);
+    edit->OnChange = [&](TObject*) { ++changes; };
+    SendKey(edit, 'X');
+    EXPECT_EQ(edit->Text(), "x");
+    EXPECT_EQ(changes, 1);
+}
+
+TEST(Dialogs, FileDialogsAnsweredFromTheHook) {
+    mv::test::TempDir dir;
+    mv::test::WriteFileBytes(dir / "a.txt", "x");
+    TOpenDialog open(nullptr);
+    open.Filter = "Text files (*.txt)|*.txt|All files (*.*)|*.*";
+    open.InitialDir = dir.path().string();
+    open.Options |= ofFileMustExist;
+    Application->OnModalBegin = [&](TComponent* m) {
+        EXPECT_EQ(m, &open);
+        open.CloseDialog(true, (dir / "a.txt").string());
+    };
+    ASSERT_TRUE(open.Execute());
+    EXPECT_EQ(open.FileName, (dir / "a.txt").string());
+    EXPECT_EQ(open.FilterIndex, 1);
+    Application->OnModalBegin = [&](TComponent*) { open.CloseDialog(false); };
+    EXPECT_FALSE(open.Execute());
+
+    TSaveDialog save(nullptr);
+    save.DefaultExt = "txt";
+    save.InitialDir = dir.path().string();
+    Application->OnModalBegin = [&](TComponent*) { save.CloseDialog(true, (dir / "new").string()); };
+    ASSERT_TRUE(save.Execute());
+    EXPECT_EQ(save.FileName, (dir / "new.txt").string());
+    Application->OnModalBegin = nullptr;
+}
+
+TEST(Dialogs, PlainMessageBox) {
+    Application->OnModalBegin = [](TComponent* m) {
+        auto* f = dynamic_cast<TForm*>(m);
+        ASSERT_NE(f, nullptr);
+        EXPECT_EQ(f->CaptionW(), u"Caption");
+        SendKey(f->ActiveControl() ? f->ActiveControl() : f, VK_ESCAPE);
+    };
+    EXPECT_EQ(Application->MessageBox(u"Text & more", u"Caption", MB_YESNOCANCEL), IDCANCEL);
+    Application->OnModalBegin = [](TComponent* m) { static_cast<TForm*>(m)->Close(); };
+    EXPECT_EQ(Application->MessageBox(u"Text", u"Caption", MB_OK), IDCANCEL);
+    Application->OnModalBegin = nullptr;
+}
+
+}  // namespace
+}  // namespace mv::platform
