@@ -9,23 +9,6 @@
 
 namespace mv {
 
-const std::array<std::string_view, OperationNameCount> OperationNames = {
-    "operation", "change page settings", "save selection to file", "save picture to file",
-    "shrink page count", "format paragraph", "format tabs", "apply style",
-    "format document style list", "font format", "format brush", "highlight", "font color",
-    "paste", "paste all formatting", "text input", "insert symbol", "insert picture",
-    "insert file", "insert function", "delete text", "Drag & Drop", "replace text",
-    "replace all", "duplicate text", "join paragraphs", "split paragraphs", "sort paragraphs",
-    "update style", "convert between keyboard layouts", "upper case", "lower case",
-    "invert case", "change case (sentence)", "change case (heading)",
-    "change font character set", "calculate expression", "format picture",
-    "apply document template", "spellcheck", "change language", "change default language",
-    "Click & Type formatting", "AutoCorrect", "format sections", "format bookmarks",
-    "format hyperlinks", "deactivate hyperlinks", "Table Of Contents", "insert field",
-    "remove fields", "update fields", "change section break", "Header and Footer",
-    "Same as Previous", "Page Numbers", "Envelope", "Add to Clip Library", "Insert Clip",
-    "Hyphenation", "Lists", "move paragraphs", "footnotes/endnotes", "thesaurus",
-};
 
 std::string_view OperationName(int Kind) {
     return Kind >= 0 && Kind < OperationNameCount ? OperationNames[size_t(Kind)]

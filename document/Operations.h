@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "foundation/ConstTables.h"
 #include "foundation/DocPos.h"
 #include "foundation/WideStringList.h"
 
@@ -33,8 +34,8 @@ public:
     TDoc* const Doc;
 };
 
+// OperationNames (the 64 names of the kinds) is one of the built-in text tables.
 constexpr int OperationNameCount = 64;
-extern const std::array<std::string_view, OperationNameCount> OperationNames;
 // The name of a kind ("operation" for kinds outside the table).
 std::string_view OperationName(int Kind);
 

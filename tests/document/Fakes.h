@@ -1,0 +1,291 @@
+// Recording stand-ins for the layout, the shell, proofing and the document window, and
+// small helpers that build paragraph text and run one-step operations. Tests install the
+// fakes with TFakeServices for their lifetime.
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "document/Doc.h"
+#include "document/Operations.h"
+#include "document/Par.h"
+#include "document/PostActions.h"
+#include "document/Services.h"
+
+namespace mv::test {
+
+// Calls as text ("Paginate 0 0 0"), in order.
+class TCallLog {
+public:
+    std::vector<std::string> Calls;
+    void Add(std::string S) { Calls.push_back(std::move(S)); }
+    bool Has(const std::string& S) const {
+        return std::find(Calls.begin(), Calls.end(), S) != Calls.end();
+    }
+    int Count(const std::string& S) const {
+        return int(std::count(Calls.begin(), Calls.end(), S));
+    }
+    // True when some call starts with the prefix.
+    bool HasPrefix(const std::string& P) const {
+        return std::any_of(Calls.begin(), Calls.end(),
+                           [&](const std::string& S) { return S.rfind(P, 0) == 0; });
+    }
+    void Clear() { Calls.clear(); }
+};
+
+class TFakeLayout : public TLayoutServices {
+public:
+    TCallLog Log;
+    // Lines are made one per paragraph (every character on it) when set.
+    bool MakeLines = true;
+    std::vector<TRect> PageRects; // by page index; empty rect beyond
+    bool RangeVisible = true;
+
+    void BuildLines(TPar& Par, int32_t FromLine, int32_t Width) override {
+        Log.Add("BuildLines " + std::to_string(Par.Index) + " " + std::to_string(FromLine) + " " +
+                std::to_string(Width));
+        if (!MakeLines) return;
+        auto L = std::make_unique<TLine>();
+        L->Par = &Par;
+        L->CharCount = Par.CharCount();
+        L->TextLength = Par.Text.Size;
+        Par.Lines.push_back(std::move(L));
+    }
+    void ReformatParagraph(TDoc&, int32_t Par, int32_t FromLine) override {
+        Log.Add("ReformatParagraph " + std::to_string(Par) + " " + std::to_string(FromLine));
+    }
+    void Paginate(TDoc&, int32_t A, int32_t B, int32_t C) override {
+        Log.Add("Paginate " + std::to_string(A) + " " + std::to_string(B) + " " +
+                std::to_string(C));
+    }
+    // The page of a paragraph's first line: the index of the page object that its page
+    // pointer stands for (tests set TLine::Page to a page object of TDoc::Pages).
+    int32_t PageOfPar(TDoc& Doc, int32_t Par) override {
+        if (Par < 0 || Par >= Doc.ParCount() || Doc.Par(Par).Lines.empty()) return -1;
+        const void* Page = Doc.Par(Par).Lines[0]->Page;
+        for (size_t i = 0; i < Doc.Pages.size(); ++i)
+            if (static_cast<const void*>(Doc.Pages[i].get()) == Page) return int32_t(i);
+        return -1;
+    }
+    void ReformatAll(TDoc&) override { Log.Add("ReformatAll"); }
+    void ResetPages(TDoc&) override { Log.Add("ResetPages"); }
+    void ArrangePages(TDoc&) override { Log.Add("ArrangePages"); }
+    void CloseFile(TDoc&) override { Log.Add("CloseFile"); }
+    void GetPageRect(TDoc&, int32_t Page, TRect& R) override {
+        R = Page >= 0 && size_t(Page) < PageRects.size() ? PageRects[size_t(Page)] : TRect{};
+    }
+    bool IsRangeVisible(TDoc&, const TDocRange&) override { return RangeVisible; }
+    void RepaintView(TDoc&) override { Log.Add("RepaintView"); }
+    void PaintPage(TDoc&, int32_t Page, int32_t FromPar) override {
+        Log.Add("PaintPage " + std::to_string(Page) + " " + std::to_string(FromPar));
+    }
+    void RedrawRange(TDoc&, const TDocRange&) override { Log.Add("RedrawRange"); }
+    void PaintLineAt(TDoc&, bool&, const TDocPos& P) override {
+        Log.Add("PaintLineAt " + std::to_string(P.Par) + " " + std::to_string(P.Line));
+    }
+    void PaintRangeAt(TDoc&, const TDocRange&) override { Log.Add("PaintRangeAt"); }
+    void PaintVisiblePages(TDoc&) override { Log.Add("PaintVisiblePages"); }
+    void ScrollCaretIntoView(TDoc&, int Mode) override {
+        Log.Add("ScrollCaretIntoView " + std::to_string(Mode));
+    }
+    void LocatePosition(TDoc&, TDocPos&, bool) override {}
+};
+
+class TFakeWindow : public TDocWindow {
+public:
+    TRect View{0, 0, 800, 600};
+    TCallLog* Log = nullptr;
+    std::set<int> MouseModes;
+
+    bool HasHandle() const override { return true; }
+    TRect ViewRect() const override { return View; }
+    void ArrangeControls() override {
+        if (Log) Log->Add("ArrangeControls");
+    }
+    void RefreshLayout() override {
+        if (Log) Log->Add("RefreshLayout");
+    }
+    void RecreateCaret() override {
+        if (Log) Log->Add("RecreateCaret");
+    }
+    bool InMouseMode(int M) const override { return MouseModes.count(M) != 0; }
+};
+
+class TFakeShell : public TShellServices {
+public:
+    TCallLog Log;
+    std::set<const TDoc*> OpenDocs;   // IsOpenDocument
+    std::set<std::string> OpenNames;  // IsDocOpen
+    int SensitiveCount = 0;
+    bool Progress = false;
+    bool WithWindows = true;          // CreateDocWindow gives a TFakeWindow
+    TRect WindowView{0, 0, 800, 600};
+
+    void RequestUpdateUI() override { Log.Add("RequestUpdateUI"); }
+    void UpdateUI() override { Log.Add("UpdateUI"); }
+    bool ProgressRunning() override { return Progress; }
+    void BeginProgress(int32_t Total, const std::string& Message) override {
+        Log.Add("BeginProgress " + std::to_string(Total) + " " + Message);
+    }
+    void EndProgress(bool) override { Log.Add("EndProgress"); }
+    void SetDocToActivate(TDoc* D) override {
+        Log.Add(std::string("SetDocToActivate ") + (D ? std::to_string(D->DocNumber) : "null"));
+    }
+    void BeginSensitiveOp(TDoc&) override { ++SensitiveCount; }
+    void EndSensitiveOp(TDoc&) override { --SensitiveCount; }
+    bool IsOpenDocument(const TDoc& D) override { return OpenDocs.count(&D) != 0; }
+    bool IsDocOpen(const std::string& Name) override { return OpenNames.count(Name) != 0; }
+    std::unique_ptr<TDocWindow> CreateDocWindow(TDoc&) override {
+        if (!WithWindows) return nullptr;
+        auto W = std::make_unique<TFakeWindow>();
+        W->View = WindowView;
+        W->Log = &Log;
+        return W;
+    }
+};
+
+class TFakeProofing : public TProofingServices {
+public:
+    TCallLog Log;
+    uint32_t Stamp = 1;
+    int32_t WordLength = 0; // FindWordAt gives a word of this length at the position
+
+    uint32_t RunStamp() override { return Stamp; }
+    void FindWordAt(TDoc&, const TDocPos& Pos, TDocSpan& Span, int32_t& Extra) override {
+        Span.Pos = Pos;
+        Span.Count = WordLength;
+        Extra = 0;
+    }
+    void RunSpellcheck(TDoc&, int Mode, const TDocRange& R) override {
+        Log.Add("RunSpellcheck " + std::to_string(Mode) + " " + std::to_string(R.From.Char) +
+                "-" + std::to_string(R.To.Char));
+    }
+};
+
+// Installs the three fakes for the guard's lifetime.
+class TFakeServices {
+public:
+    TFakeLayout Layout;
+    TFakeShell Shell;
+    TFakeProofing Proofing;
+
+    TFakeServices() : Old(SetDocServices(TDocServices{&Layout, &Shell, &Proofing})) {}
+    ~TFakeServices() { SetDocServices(Old); }
+    TFakeServices(const TFakeServices&) = delete;
+    TFakeServices& operator=(const TFakeServices&) = delete;
+
+private:
+    TDocServices Old;
+};
+
+// ---- Building paragraph text ----------------------------------------------------------------
+
+// Appends plain text (bytes 2.. only; no 0 or 1) and one character byte per byte.
+inline void AddPlain(TPar& P, const std::string& S) {
+    P.Text.Append(S.data(), int32_t(S.size()));
+    P.Chars.Append(S.data(), int32_t(S.size()));
+}
+inline void AddRecord(TPar& P, int Code, int32_t Value) {
+    AppendControlRecord(P.Text, Code, Value);
+    const uint8_t B = CharByteOfRecord(Code, Value);
+    if (IsCharCode(Code)) P.Chars.AppendByte(B);
+}
+inline void AddParMark(TPar& P) {
+    AddRecord(P, rcSpecialChar, scParMark);
+}
+
+// ---- A typing step and one-step operations ----------------------------------------------------
+
+// Inserts (or, with Delete, removes) one plain character at a character index of a
+// paragraph; the same exchange takes it back.
+class TFakeCharStep : public TSubOperation {
+public:
+    TFakeCharStep(TDoc* Doc, int32_t Par, int32_t Char, char C, bool Delete)
+        : TSubOperation(Doc), Par(Par), Char(Char), C(C), Present(Delete) {}
+    void Undo() override {
+        TPar& P = Doc->Par(Par);
+        const int32_t Off = P.CharIndexToOffset(Char);
+        if (Present) {
+            P.Text.Delete(Off, 1);
+            P.Chars.Delete(Char, 1);
+            MakePos(Par, Char, Doc->StepUpdate->Caret);
+        } else {
+            P.Text.Insert(&C, Off, 1);
+            P.Chars.Insert(&C, Char, 1);
+            MakePos(Par, Char + 1, Doc->StepUpdate->Caret);
+        }
+        P.TextChanged();
+        Present = !Present;
+        Doc->MarkChangedFrom(Par);
+    }
+    int32_t Par, Char;
+    char C;
+    bool Present;
+};
+
+// Runs one operation the way the command code does; returns the recorded operation (null
+// when it was empty).
+template <class MakeSteps>
+TOperation* RunOperation(TDoc& Doc, int Kind, MakeSteps&& Make) {
+    Doc.BeginSensitiveOp();
+    auto Op = std::make_unique<TOperation>(&Doc, Kind);
+    Doc.BeginOperation(Op.get());
+    Make();
+    Doc.EndOperation();
+    Op->Finish();
+    TOperation* Raw = nullptr;
+    if (!Op->IsEmpty()) {
+        Doc.UpdateAfterEdit();
+        Raw = Op.get();
+        Doc.RecordOperation(std::move(Op));
+    }
+    Doc.EndSensitiveOp();
+    return Raw;
+}
+
+// Types a character at the caret as the window's character input does (grouping flags set).
+inline void TypeChar(TDoc& Doc, char C) {
+    const TDocPos At = Doc.Caret;
+    TOperation* Op = RunOperation(Doc, okTextInput, [&] {
+        auto S = std::make_unique<TFakeCharStep>(&Doc, At.Par, At.Char, C, false);
+        S->Redo();
+        Doc.AddSubOperation(std::move(S));
+    });
+    if (Op) {
+        Op->TypedSeparator = C == ' ';
+        Op->TypedWordChar = C != ' ';
+        Op->GroupCategory = 0;
+    }
+}
+
+// Deletes the character before the caret as Backspace does.
+inline void Backspace(TDoc& Doc) {
+    const TDocPos At = Doc.Caret;
+    if (At.Char == 0) return;
+    const char C = char(Doc.Par(At.Par).Chars.Data[At.Char - 1]);
+    TOperation* Op = RunOperation(Doc, okDeleteText, [&] {
+        auto S = std::make_unique<TFakeCharStep>(&Doc, At.Par, At.Char - 1, C, true);
+        S->Redo();
+        Doc.AddSubOperation(std::move(S));
+    });
+    if (Op) {
+        Op->TypedSeparator = C == ' ';
+        Op->TypedWordChar = uint8_t(C) > 32;
+        Op->GroupCategory = 1;
+    }
+}
+
+// The body text of paragraph 0 without its paragraph mark.
+inline std::string PlainText(TDoc& Doc, int32_t Par = 0) {
+    TPar& P = Doc.Par(Par);
+    std::string S;
+    for (int32_t i = 0; i < P.Chars.Size; ++i)
+        if (P.Chars.Data[i] >= 32) S += char(P.Chars.Data[i]);
+    return S;
+}
+
+}  // namespace mv::test

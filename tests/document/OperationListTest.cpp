@@ -1,0 +1,221 @@
+#include <gtest/gtest.h>
+
+#include "document/Doc.h"
+#include "document/Operations.h"
+#include "document/PostActions.h"
+#include "foundation/Options.h"
+#include "tests/document/Fakes.h"
+
+namespace mv {
+namespace {
+
+using test::Backspace;
+using test::PlainText;
+using test::RunOperation;
+using test::TypeChar;
+
+class OperationListTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        SavedGroup = Options.Edit.GroupUndo;
+        Options.Edit.GroupUndo = true;
+        Doc.InitNewDocument();
+        Doc.Caret = TDocPos{};
+        Services.Shell.OpenDocs.insert(&Doc);
+    }
+    void TearDown() override { Options.Edit.GroupUndo = SavedGroup; }
+    void Type(const std::string& S) {
+        for (char C : S) TypeChar(Doc, C);
+    }
+    // Marks the current state as saved, the way the save commands do.
+    void Save() {
+        Doc.SavedUndoIndex = Doc.UndoIndex;
+        Doc.SetModified(false);
+    }
+
+    test::TFakeServices Services;
+    TDoc Doc{true};
+    bool SavedGroup = true;
+};
+
+TEST_F(OperationListTest, UndoRedoOfOneStep) {
+    TypeChar(Doc, 'a');
+    EXPECT_EQ(PlainText(Doc), "a");
+    EXPECT_EQ(Doc.UndoIndex, 0);
+    EXPECT_TRUE(Doc.Modified);
+    EXPECT_EQ(Doc.Caret.Char, 1);
+    Doc.Undo();
+    EXPECT_EQ(PlainText(Doc), "");
+    EXPECT_EQ(Doc.Caret.Char, 0);
+    EXPECT_FALSE(Doc.Modified);
+    EXPECT_FALSE(Doc.CanUndo());
+    EXPECT_TRUE(Doc.CanRedo());
+    Doc.Redo();
+    EXPECT_EQ(PlainText(Doc), "a");
+    EXPECT_EQ(Doc.Caret.Char, 1);
+    EXPECT_TRUE(Doc.Modified);
+    EXPECT_EQ(Services.Shell.SensitiveCount, 0);
+    EXPECT_FALSE(Doc.Flag(dfUndoRedoRunning));
+}
+
+TEST_F(OperationListTest, TypingIsUndoneWordByWord) {
+    Type("ab cd");
+    Doc.Undo();
+    EXPECT_EQ(PlainText(Doc), "ab");
+    Doc.Undo();
+    EXPECT_EQ(PlainText(Doc), "");
+    Doc.Redo(); // redo takes a word with the space that ends it
+    EXPECT_EQ(PlainText(Doc), "ab ");
+    Doc.Redo();
+    EXPECT_EQ(PlainText(Doc), "ab cd");
+}
+
+TEST_F(OperationListTest, TrailingSpaceGoesWithItsWord) {
+    Type("ab ");
+    Doc.Undo();
+    EXPECT_EQ(PlainText(Doc), "");
+    Doc.Redo();
+    EXPECT_EQ(PlainText(Doc), "ab ");
+}
+
+TEST_F(OperationListTest, WithoutGroupingEachCharacterIsOneUndo) {
+    Options.Edit.GroupUndo = false;
+    Type("ab");
+    Doc.Undo();
+    EXPECT_EQ(PlainText(Doc), "a");
+}
+
+TEST_F(OperationListTest, TypingAndDeletingNeverGroup) {
+    Type("abc");
+    Backspace(Doc);
+    Backspace(Doc);
+    EXPECT_EQ(PlainText(Doc), "a");
+    Doc.Undo(); // both deletions
+    EXPECT_EQ(PlainText(Doc), "abc");
+    Doc.Undo(); // the typing
+    EXPECT_EQ(PlainText(Doc), "");
+}
+
+TEST_F(OperationListTest, ModifiedStateFollowsTheSavedPosition) {
+    Type("a");
+    Save();
+    Type(" b");
+    EXPECT_TRUE(Doc.Modified);
+    Doc.Undo();
+    EXPECT_FALSE(Doc.Modified);
+    EXPECT_EQ(PlainText(Doc), "a");
+
+    // Undo below the saved state and type: no state of the history is the saved one any more.
+    Doc.Undo();
+    TypeChar(Doc, 'x');
+    EXPECT_EQ(Doc.SavedUndoIndex, NotSet);
+    for (int i = 0; i < 3; ++i) {
+        Doc.Undo();
+        EXPECT_TRUE(Doc.Modified);
+    }
+    Doc.RedoAll();
+    EXPECT_TRUE(Doc.Modified);
+}
+
+TEST_F(OperationListTest, ClearingTheHistoryKeepsTheRedoPart) {
+    Type("a b");
+    Doc.Undo(); // takes " b"
+    ASSERT_EQ(Doc.UndoIndex, 0);
+    Doc.SafeCopyUndoIndex = 2;
+    Doc.ClearUndoHistory();
+    Doc.SavedUndoIndex = Doc.UndoIndex; // what saving does with "UndoAfterSave" off
+    EXPECT_EQ(Doc.UndoIndex, -1);
+    EXPECT_FALSE(Doc.CanUndo());
+    EXPECT_EQ(Doc.UndoList.size(), 2u);
+    EXPECT_EQ(Doc.SafeCopyUndoIndex, 1); // 2 - 0 - 1
+    Doc.Redo();
+    EXPECT_EQ(PlainText(Doc), "a b");
+}
+
+TEST_F(OperationListTest, EmptyOperationIsNotRecorded) {
+    Type("ab");
+    Doc.Undo();
+    const uint32_t Redo = Doc.GetRedoOperationSerial();
+    EXPECT_NE(Redo, 0u);
+    EXPECT_EQ(RunOperation(Doc, okTextInput, [] {}), nullptr);
+    EXPECT_EQ(Doc.GetRedoOperationSerial(), Redo);
+    EXPECT_TRUE(Doc.CanRedo());
+}
+
+TEST_F(OperationListTest, SerialNumbersGrowAcrossDocuments) {
+    TDoc Other(true);
+    TypeChar(Doc, 'a');
+    const uint32_t First = Doc.GetLastOperationSerial();
+    TypeChar(Other, 'b');
+    TypeChar(Doc, 'c');
+    EXPECT_EQ(Other.GetLastOperationSerial(), First + 1);
+    EXPECT_EQ(Doc.GetLastOperationSerial(), First + 2);
+    EXPECT_EQ(LastOperationSerial(), First + 2);
+}
+
+TEST_F(OperationListTest, LargeOperationsShowProgress) {
+    for (int Steps : {49, 50}) {
+        RunOperation(Doc, 20, [&] {
+            for (int i = 0; i < Steps; ++i) {
+                auto S = std::make_unique<test::TFakeCharStep>(&Doc, 0, 0, 'x', false);
+                S->Redo();
+                Doc.AddSubOperation(std::move(S));
+            }
+        });
+    }
+    Services.Shell.Log.Clear();
+    Doc.Undo();
+    EXPECT_TRUE(Services.Shell.Log.Has("BeginProgress 50 Undoing delete text ..."));
+    Services.Shell.Log.Clear();
+    Doc.Undo();
+    EXPECT_FALSE(Services.Shell.Log.HasPrefix("BeginProgress"));
+    Services.Shell.Progress = true; // a progress display of an enclosing command
+    Doc.Redo();
+    EXPECT_FALSE(Services.Shell.Log.HasPrefix("BeginProgress"));
+    EXPECT_EQ(PlainText(Doc).size(), 49u);
+}
+
+TEST_F(OperationListTest, PartnersAreUndoneTogether) {
+    TDoc Target(true);
+    Target.InitNewDocument();
+    Services.Shell.OpenDocs.insert(&Target);
+    Type("ab");
+    Target.Caret = TDocPos{};
+    TypeChar(Target, 'b');
+    // Drag and drop operations carry no typing marks.
+    Doc.LastOperation()->TypedWordChar = 0;
+    Target.LastOperation()->TypedWordChar = 0;
+    TOperation::LinkPartners(*Doc.LastOperation(), *Target.LastOperation());
+    EXPECT_EQ(Doc.LastOperation()->Kind, okDragDrop);
+
+    Target.Undo();
+    EXPECT_EQ(PlainText(Target), "");
+    EXPECT_EQ(PlainText(Doc), "a");
+    EXPECT_TRUE(Services.Shell.Log.Has("SetDocToActivate " + std::to_string(Doc.DocNumber)));
+    Doc.Redo();
+    EXPECT_EQ(PlainText(Doc), "ab");
+    EXPECT_EQ(PlainText(Target), "b");
+
+    // Once the source recorded something else, only the target is undone.
+    TypeChar(Doc, 'c');
+    Target.Undo();
+    EXPECT_EQ(PlainText(Target), "");
+    EXPECT_EQ(PlainText(Doc), "abc");
+}
+
+TEST_F(OperationListTest, UndoRestartsAFinishedBackgroundCheck) {
+    TypeChar(Doc, 'a');
+    Doc.SpellState = 2;
+    Doc.Undo();
+    EXPECT_EQ(Doc.SpellState, 5);
+    // A document that is not among the open documents keeps its state.
+    TDoc Preview(true);
+    Preview.InitNewDocument();
+    TypeChar(Preview, 'a');
+    Preview.SpellState = 3;
+    Preview.Undo();
+    EXPECT_EQ(Preview.SpellState, 3);
+}
+
+}  // namespace
+}  // namespace mv

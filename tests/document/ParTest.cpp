@@ -1,0 +1,254 @@
+#include <gtest/gtest.h>
+
+#include "document/Doc.h"
+#include "document/Fields.h"
+#include "document/Lists.h"
+#include "document/Par.h"
+#include "tests/document/Fakes.h"
+
+namespace mv {
+namespace {
+
+using test::AddParMark;
+using test::AddPlain;
+using test::AddRecord;
+
+// A compact picture of a text buffer: plain runs as they are, records as [code:value].
+std::string Dump(const TMemory& T) {
+    std::string S;
+    for (int32_t Pos = 0; Pos < T.Size;) {
+        if (T.Data[Pos] != 0) {
+            const int32_t n = PlainRunLength(T.Data + Pos, T.Size - Pos);
+            S.append(reinterpret_cast<const char*>(T.Data + Pos), size_t(n));
+            Pos += n;
+            continue;
+        }
+        TControlRecord R;
+        EXPECT_TRUE(DecodeControlRecord(T.Bytes(), Pos, R));
+        S += "[" + std::to_string(R.Code) + ":" + std::to_string(R.Value) + "]";
+        Pos += 8;
+    }
+    return S;
+}
+
+class ParTest : public ::testing::Test {
+protected:
+    test::TFakeServices Services;
+    TDoc Doc{true};
+    TPar Par{&Doc};
+};
+
+TEST_F(ParTest, NormalizeDropsRecordsThatChangeNothing) {
+    const int32_t Bold = cfBold, Size = cfSize;
+    struct Case {
+        const char* Name;
+        std::vector<std::pair<int, int32_t>> Before; // records before "ab"
+        std::string Expected;
+    } Cases[] = {
+        {"value already in force", {{Bold, 0}}, "ab[23:2]"},
+        {"later record replaces earlier", {{Size, 30}, {Size, 40}}, "[1:40]ab[23:2]"},
+        {"later record restores the value", {{Size, 30}, {Size, 24}}, "ab[23:2]"},
+        {"different fields both stay", {{Size, 30}, {Bold, 1}}, "[1:30][2:1]ab[23:2]"},
+    };
+    for (const Case& C : Cases) {
+        TPar P(&Doc);
+        for (auto [Code, Value] : C.Before) AddRecord(P, Code, Value);
+        AddPlain(P, "ab");
+        AddParMark(P);
+        P.Normalize();
+        EXPECT_EQ(Dump(P.Text), C.Expected) << C.Name;
+        EXPECT_TRUE(P.Flags & pfNormalized);
+    }
+}
+
+TEST_F(ParTest, NormalizeKeepsStateAcrossCharactersAndTrimsTheEnd) {
+    // Bold on for "a", then bold off for "b", then a bold record that is already off.
+    AddRecord(Par, cfBold, 1);
+    AddPlain(Par, "a");
+    AddRecord(Par, cfBold, 0);
+    AddPlain(Par, "b");
+    AddRecord(Par, cfBold, 0);
+    AddParMark(Par);
+    AddRecord(Par, cfSize, 30);
+    AddRecord(Par, cfItalic, 1);
+    Par.Normalize();
+    EXPECT_EQ(Dump(Par.Text), "[2:1]a[2:0]b[23:2]");
+
+    // A buffer of 15 bytes or less keeps format records at its end.
+    TPar Short(&Doc);
+    AddPlain(Short, "x");
+    AddRecord(Short, cfSize, 30);
+    Short.Normalize();
+    EXPECT_EQ(Dump(Short.Text), "x[1:30]");
+
+    // Normalising again does nothing while the flag stays.
+    const int32_t Size = Par.Text.Size;
+    AddRecord(Par, cfBold, 1);
+    Par.Normalize();
+    EXPECT_EQ(Par.Text.Size, Size + 8);
+}
+
+TEST_F(ParTest, FieldMarksMoveInFrontOfFormatRecords) {
+    TField Field, Ref;
+    Ref.Kind = fkNoteRef;
+    AddPlain(Par, "x");
+    AddRecord(Par, cfFont, 3);
+    AddRecord(Par, rcFieldStart, int32_t(Field.Handle()));
+    AddRecord(Par, rcFieldStart, int32_t(Ref.Handle()));
+    AddPlain(Par, "y");
+    AddRecord(Par, rcFieldEnd, int32_t(Ref.Handle()));
+    AddRecord(Par, rcFieldEnd, int32_t(Field.Handle()));
+    AddParMark(Par);
+    Par.Normalize();
+    const std::string F = std::to_string(Field.Handle()), R = std::to_string(Ref.Handle());
+    // The note reference encloses the ordinary field that starts and ends with it.
+    EXPECT_EQ(Dump(Par.Text), "x[30:" + R + "][30:" + F + "][0:3]y[31:" + F + "][31:" + R +
+                                  "][23:2]");
+}
+
+TEST_F(ParTest, CharIndexToOffsetSkipsRecordsAndClamps) {
+    TField Field;
+    AddRecord(Par, cfBold, 1);        // 0..7
+    AddPlain(Par, "ab");              // 8, 9   chars 0, 1
+    AddRecord(Par, rcFieldStart, int32_t(Field.Handle())); // 10..17
+    AddRecord(Par, rcUnicodeChar, 0x263A); // 18..25  char 2
+    AddPlain(Par, "c");               // 26     char 3
+    AddParMark(Par);                  // 27..34 char 4
+    const std::pair<int32_t, int32_t> Cases[] = {{0, 8}, {1, 9}, {2, 18}, {3, 26},
+                                                 {4, 27}, {99, 27}, {-5, 8}};
+    for (auto [Index, Offset] : Cases)
+        EXPECT_EQ(Par.CharIndexToOffset(Index), Offset) << "index " << Index;
+}
+
+TEST_F(ParTest, FindLinePrefersTheUpperLineAtASoftBreak) {
+    AddPlain(Par, "abcd");
+    AddRecord(Par, rcSpecialChar, scLineBreak);
+    AddPlain(Par, "ef");
+    AddParMark(Par);
+    auto AddLine = [&](int32_t First, int32_t Count) {
+        auto L = std::make_unique<TLine>();
+        L->Par = &Par;
+        L->FirstChar = First;
+        L->CharCount = Count;
+        Par.Lines.push_back(std::move(L));
+    };
+    AddLine(0, 2); // "ab" soft end
+    AddLine(2, 3); // "cd" + line break
+    AddLine(5, 3); // "ef" + mark
+    EXPECT_EQ(Par.FindLine(2, 0, false), 0);
+    EXPECT_EQ(Par.FindLine(2, 1, false), 1);
+    EXPECT_EQ(Par.FindLine(5, 0, false), 2);  // the line before ends with a break
+    EXPECT_EQ(Par.FindLine(5, 0, true), 1);   // unless the line end is preferred
+    EXPECT_EQ(Par.FindLine(3, 0, false), 1);
+    TPar Empty(&Doc);
+    EXPECT_EQ(Empty.FindLine(3, 0, false), 0);
+}
+
+TEST_F(ParTest, WideTextReadsEachRunInItsFontsCodePage) {
+    // Font 5 is a Japanese font, font 6 a symbol font, the rest Western.
+    SetFontCharsetLookup([](int32_t Font) -> int32_t {
+        return Font == 5 ? 128 : Font == 6 ? 2 : 0;
+    });
+    AddPlain(Par, "a\xE9");
+    AddRecord(Par, cfFont, 5);
+    AddPlain(Par, "\x93\xFA\x96\x7B"); // two double-byte characters
+    AddRecord(Par, cfFont, 6);
+    AddPlain(Par, "\xE9");
+    AddRecord(Par, rcUnicodeChar, 0x263A);
+    AddRecord(Par, rcSpecialChar, scTab);
+    AddParMark(Par);
+    Par.BuildWideText();
+    SetFontCharsetLookup(nullptr);
+    EXPECT_EQ(Par.WideText, std::u16string(u"a\u00E9\u65E5\uFEFF\u672C\uFEFF\u00E9\u263A\t\x02"));
+    EXPECT_EQ(Par.WideText.size(), size_t(Par.CharCount()));
+    EXPECT_TRUE(Par.Flags & pfWideTextValid);
+    EXPECT_TRUE(Par.Flags & pfHasSymbols);
+}
+
+TEST_F(ParTest, BreakSectionLooksPastTrailingFieldMarks) {
+    TSection Section(&Doc);
+    TField Field;
+    AddPlain(Par, "a");
+    AddRecord(Par, rcSectionBreak, int32_t(Section.Handle()));
+    AddRecord(Par, rcFieldEnd, int32_t(Field.Handle()));
+    EXPECT_EQ(Par.GetBreakSection(), &Section);
+    TPar Plain(&Doc);
+    AddPlain(Plain, "a");
+    AddParMark(Plain);
+    EXPECT_EQ(Plain.GetBreakSection(), nullptr);
+}
+
+TEST_F(ParTest, ListLabelTextOfNumberedAndBulletedParagraphs) {
+    TAutoList List;
+    List.SingleLevel = 1;
+    auto Label = std::make_unique<TPar>(&Doc);
+    AddRecord(*Label, rcUnicodeChar, '1');
+    AddRecord(*Label, rcUnicodeChar, '.');
+    AddRecord(*Label, rcSpecialChar, scTab);
+    Par.LabelPar = std::move(Label);
+    Par.ParFormat = DefaultParFormat;
+    Par.ParFormat.SetListHandle(List.Handle());
+    AddPlain(Par, "Item");
+    AddParMark(Par);
+
+    WideString Text;
+    Par.GetListLabelText(Text);
+    EXPECT_EQ(Text, u"1. ");
+    List.Levels[0].Follow = lfNothing;
+    Par.GetListLabelText(Text);
+    EXPECT_EQ(Text, u"1.");
+    List.Levels[0].Follow = lfTab;
+    TPar Empty(&Doc);
+    Empty.ParFormat = Par.ParFormat;
+    Empty.LabelPar = std::move(Par.LabelPar);
+    AddParMark(Empty);
+    Empty.GetListLabelText(Text);
+    EXPECT_EQ(Text, u"1.");
+    List.Levels[0].NumberFormat = nfBullet;
+    Empty.GetListLabelText(Text);
+    EXPECT_EQ(Text, u"");
+}
+
+TEST_F(ParTest, SpellStateFollowsTheRunStamp) {
+    Services.Proofing.Stamp = 7;
+    Par.AddProofedRange(5, 10);
+    Par.AddProofedRange(20, 30); // disjoint: dropped
+    EXPECT_EQ(Par.ProofedFrom, 5);
+    EXPECT_EQ(Par.ProofedTo, 10);
+    Par.AddProofedRange(8, 15); // touches: union
+    EXPECT_EQ(Par.ProofedTo, 15);
+    Par.AddProofedRange(0, 40); // covers: union
+    EXPECT_EQ(Par.ProofedFrom, 0);
+    EXPECT_EQ(Par.ProofedTo, 40);
+    EXPECT_TRUE(Par.IsRangeSpellchecked(3, 12));
+
+    Par.AddSpellMark(1, 4, SpellMarkMisspelled);
+    Par.AddSpellMark(1, 4, SpellMarkMisspelled);
+    Par.AddSpellMark(6, 9, SpellMarkForeign);
+    EXPECT_EQ(Par.SpellMarkCount(), 2);
+    EXPECT_TRUE(Par.HasMisspellings && Par.HasForeignMarks);
+
+    Services.Proofing.Stamp = 8; // a new run forgets everything
+    EXPECT_FALSE(Par.IsRangeSpellchecked(3, 12));
+    Par.AddSpellMark(2, 3, SpellMarkMisspelled);
+    EXPECT_EQ(Par.SpellMarkCount(), 1);
+    EXPECT_EQ(Par.ProofedTo, 0);
+    EXPECT_FALSE(Par.HasForeignMarks);
+}
+
+TEST_F(ParTest, RelayoutBuildsLinesOrMarksTheParagraphStale) {
+    AddPlain(Par, "abc");
+    AddParMark(Par);
+    Par.ParFormat = DefaultParFormat;
+    Par.ParFormat.RightIndent = 1440;
+    Par.Relayout(true, 1440 * 3);
+    EXPECT_TRUE(Services.Layout.Log.Has("BuildLines 0 0 1536")); // 2 inches, 8 units a pixel
+    EXPECT_EQ(Par.LineCount(), 1);
+    EXPECT_EQ(Par.Flags & (pfLaidOut | pfNormalized), pfLaidOut | pfNormalized);
+    Par.Relayout(false, 0);
+    EXPECT_EQ(Par.LineCount(), 0);
+    EXPECT_EQ(Par.Flags & (pfLaidOut | pfNormalized), 0);
+}
+
+}  // namespace
+}  // namespace mv
