@@ -209,6 +209,75 @@ TEST_F(ParTest, ListLabelTextOfNumberedAndBulletedParagraphs) {
     EXPECT_EQ(Text, u"");
 }
 
+TEST_F(ParTest, SymbolCharactersComeFromSymbolFontsFieldsAndUnicode) {
+    SetFontCharsetLookup([](int32_t Font) -> int32_t { return Font == 6 ? 2 : 0; });
+    TField Symbol;
+    Symbol.FieldType = ftSymbol;
+    AddPlain(Par, "a");                        // 0
+    AddRecord(Par, rcUnicodeChar, 0x263A);     // 1
+    AddRecord(Par, cfFont, 6);
+    AddPlain(Par, "bc");                       // 2, 3
+    AddRecord(Par, cfFont, 0);
+    AddPlain(Par, "d");                        // 4
+    AddRecord(Par, rcFieldStart, int32_t(Symbol.Handle()));
+    AddPlain(Par, "e");                        // 5
+    AddRecord(Par, cfFont, 6);                 // takes effect after the field
+    AddPlain(Par, "f");                        // 6
+    AddRecord(Par, rcFieldEnd, int32_t(Symbol.Handle()));
+    AddPlain(Par, "g");                        // 7
+    AddParMark(Par);                           // 8
+    const std::vector<int32_t> Indexes = Par.GetSymbolCharIndexes();
+    SetFontCharsetLookup(nullptr);
+    EXPECT_EQ(Indexes, (std::vector<int32_t>{1, 2, 3, 5, 6, 7}));
+    TPar Plain(&Doc);
+    AddPlain(Plain, "abc");
+    AddParMark(Plain);
+    EXPECT_TRUE(Plain.GetSymbolCharIndexes().empty());
+}
+
+TEST_F(ParTest, AutomaticNoteReferencesAreNumbered) {
+    TField FootText, EndText, Foot, End, Custom, Mark;
+    FootText.Kind = EndText.Kind = fkNoteText;
+    EndText.NoteKind = 1;
+    for (TField* F : {&Foot, &End, &Custom}) F->Kind = fkNoteRef;
+    Foot.AutoNumbered = End.AutoNumbered = 1;
+    Foot.NoteText = Custom.NoteText = &FootText;
+    End.NoteText = &EndText;
+    TPar& P = Doc.Par(0);
+    for (TField* F : {&Foot, &Custom, &End}) {
+        AddPlain(P, "w");
+        AddRecord(P, rcFieldStart, int32_t(F->Handle()));
+        AddRecord(P, rcSpecialChar, scNoteRefMark);
+        AddRecord(P, rcFieldEnd, int32_t(F->Handle()));
+    }
+    AddParMark(P);
+    EXPECT_TRUE(P.HasNoteMark());
+    int32_t FootNo = 3, EndNo = 1;
+    EXPECT_TRUE(P.NumberNotes(0, FootNo, EndNo));
+    EXPECT_EQ(Foot.NumberText, "3");
+    EXPECT_EQ(End.NumberText, "i"); // endnotes number in lower-case Roman by default
+    EXPECT_EQ(Custom.NumberText, "");
+    EXPECT_EQ(FootNo, 4);
+    EXPECT_EQ(EndNo, 2);
+    FootNo = 3, EndNo = 1;
+    EXPECT_FALSE(P.NumberNotes(0, FootNo, EndNo));
+
+    // The note's own mark takes the reference's text.
+    Mark.Kind = fkNoteNumber;
+    AddRecord(Par, rcFieldStart, int32_t(Mark.Handle()));
+    AddRecord(Par, cfScript, 1);
+    AddPlain(Par, "1");
+    AddRecord(Par, rcFieldEnd, int32_t(Mark.Handle()));
+    AddPlain(Par, " note");
+    AddParMark(Par);
+    EXPECT_TRUE(Par.UpdateNoteMarks(&Foot));
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(Par.Chars.Data), 7), "3 note\x02");
+    EXPECT_FALSE(Par.UpdateNoteMarks(&Foot));
+    Foot.AutoNumbered = 0;
+    Foot.NumberText = "5";
+    EXPECT_FALSE(Par.UpdateNoteMarks(&Foot));
+}
+
 TEST_F(ParTest, SpellStateFollowsTheRunStamp) {
     Services.Proofing.Stamp = 7;
     Par.AddProofedRange(5, 10);
