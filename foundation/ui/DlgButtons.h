@@ -22,8 +22,11 @@ public:
     TDlgButton(platform::TComponent* AOwner, TDlgButtons* Row, TDlgButtonKind AKind);
     TDlgButtonKind Kind() const { return FKind; }
     TDlgButtons* Row() const { return FRow; }
+    // Records the click in the row and runs the row's OnClick after the button's own click.
+    void Click() override;
 
 private:
+    friend class TDlgButtons;
     TDlgButtons* FRow;
     TDlgButtonKind FKind;
 };
