@@ -57,9 +57,9 @@ TComponent* TComponent::FindComponent(const std::string& AName) const {
     if (AName.empty()) return nullptr;
     for (TComponent* c : FComponents) {
         if (c->FName.size() == AName.size() &&
-            std::equal(AName.begin(), AName.end(), c->FName.begin(),
-                       [](char a, char b) { return std::tolower((unsigned char)a) ==
-                                                   std::tolower((unsigned char)b); }))
+            std::equal(AName.begin(), AName.end(), c->FName.begin(), [](char a, char b) {
+                return std::tolower((unsigned char)a) == std::tolower((unsigned char)b);
+            }))
             return c;
     }
     return nullptr;
@@ -87,11 +87,13 @@ void TComponent::Notification(TComponent*, TOperation) {}
 
 void TComponent::BeginLoading() {
     FState |= csLoading;
-    for (TComponent* c : FComponents) c->BeginLoading();
+    for (TComponent* c : FComponents)
+        c->BeginLoading();
 }
 
 void TComponent::EndLoading() {
-    for (TComponent* c : std::vector<TComponent*>(FComponents)) c->EndLoading();
+    for (TComponent* c : std::vector<TComponent*>(FComponents))
+        c->EndLoading();
     if (FState & csLoading) {
         FState &= ~csLoading;
         Loaded();
@@ -100,8 +102,12 @@ void TComponent::EndLoading() {
 
 // ---- TStrings ----
 
-WideString TStrings::ToWide(const AnsiString& S) { return AnsiToWideAcp(S); }
-AnsiString TStrings::ToAnsi(const WideString& S) { return WideToAnsiAcp(S); }
+WideString TStrings::ToWide(const AnsiString& S) {
+    return AnsiToWideAcp(S);
+}
+AnsiString TStrings::ToAnsi(const WideString& S) {
+    return WideToAnsiAcp(S);
+}
 
 int CompareTextW(const WideString& A, const WideString& B) {
     QString a = QString::fromUtf16(A.data(), static_cast<qsizetype>(A.size()));
@@ -109,8 +115,12 @@ int CompareTextW(const WideString& A, const WideString& B) {
     return a.compare(b, Qt::CaseInsensitive);
 }
 
-AnsiString TStrings::Strings(int Index) const { return ToAnsi(GetW(Index)); }
-void TStrings::SetStrings(int Index, const AnsiString& S) { PutW(Index, ToWide(S)); }
+AnsiString TStrings::Strings(int Index) const {
+    return ToAnsi(GetW(Index));
+}
+void TStrings::SetStrings(int Index, const AnsiString& S) {
+    PutW(Index, ToWide(S));
+}
 
 int TStrings::AddObjectW(const WideString& S, void* AObject) {
     int n = Count();
@@ -140,7 +150,8 @@ void TStrings::Assign(const TStrings& Source) {
 
 void TStrings::AddStrings(const TStrings& Source) {
     BeginUpdate();
-    for (int i = 0, n = Source.Count(); i < n; ++i) AddObjectW(Source.GetW(i), Source.GetObject(i));
+    for (int i = 0, n = Source.Count(); i < n; ++i)
+        AddObjectW(Source.GetW(i), Source.GetObject(i));
     EndUpdate();
 }
 
@@ -159,7 +170,8 @@ void TStrings::SetTextW(const WideString& S) {
     size_t i = 0;
     while (i < S.size()) {
         size_t j = i;
-        while (j < S.size() && S[j] != u'\r' && S[j] != u'\n') ++j;
+        while (j < S.size() && S[j] != u'\r' && S[j] != u'\n')
+            ++j;
         AddW(S.substr(i, j - i));
         if (j < S.size()) {
             if (S[j] == u'\r' && j + 1 < S.size() && S[j + 1] == u'\n') ++j;
@@ -170,8 +182,12 @@ void TStrings::SetTextW(const WideString& S) {
     EndUpdate();
 }
 
-AnsiString TStrings::Text() const { return ToAnsi(TextW()); }
-void TStrings::SetText(const AnsiString& S) { SetTextW(ToWide(S)); }
+AnsiString TStrings::Text() const {
+    return ToAnsi(TextW());
+}
+void TStrings::SetText(const AnsiString& S) {
+    SetTextW(ToWide(S));
+}
 
 bool TStrings::LoadFromFile(const std::filesystem::path& FileName) {
     std::ifstream in(FileName, std::ios::binary);
@@ -275,4 +291,4 @@ void TStringList::Sort() {
     Changed();
 }
 
-}  // namespace mv::platform
+} // namespace mv::platform

@@ -90,7 +90,9 @@ public:
     // Appends, or inserts at the sorted place when the list is sorted; returns the index.
     virtual int AddObjectW(const WideString& S, void* AObject);
     virtual void BeginUpdate() { ++FUpdateCount; }
-    virtual void EndUpdate() { if (FUpdateCount > 0) --FUpdateCount; }
+    virtual void EndUpdate() {
+        if (FUpdateCount > 0) --FUpdateCount;
+    }
 
     AnsiString Strings(int Index) const;
     void SetStrings(int Index, const AnsiString& S);
@@ -167,4 +169,4 @@ private:
 // Case-insensitive comparison of UTF-16 text, as list controls sort their items.
 int CompareTextW(const WideString& A, const WideString& B);
 
-}  // namespace mv::platform
+} // namespace mv::platform

@@ -15,19 +15,17 @@ namespace mv::platform {
 
 namespace {
 
-template <class W>
-W* WidgetAs(const TControl* c) {
+template <class W> W* WidgetAs(const TControl* c) {
     return static_cast<W*>(c->Impl()->Widget.data());
 }
 
-template <class W, class... A>
-std::unique_ptr<TControlImpl> ImplWith(A&&... args) {
+template <class W, class... A> std::unique_ptr<TControlImpl> ImplWith(A&&... args) {
     auto impl = std::make_unique<TControlImpl>(nullptr);
     impl->Widget = new W(std::forward<A>(args)...);
     return impl;
 }
 
-}  // namespace
+} // namespace
 
 // ---- TTabSheet / TPageControl ----
 
@@ -45,7 +43,8 @@ void TTabSheet::SetPageControl(TPageControl* Value) {
 }
 
 void TTabSheet::SetParent(TWinControl* AParent) {
-    if (auto* pc = dynamic_cast<TPageControl*>(AParent)) SetPageControl(pc);
+    if (auto* pc = dynamic_cast<TPageControl*>(AParent))
+        SetPageControl(pc);
     else {
         SetPageControl(nullptr);
         TWinControl::SetParent(AParent);
@@ -116,19 +115,25 @@ void TPageControl::RemovePage(TTabSheet* Page) {
     FSetting = false;
 }
 
-int TPageControl::PageCount() const { return WidgetAs<QTabWidget>(this)->count(); }
+int TPageControl::PageCount() const {
+    return WidgetAs<QTabWidget>(this)->count();
+}
 
 TTabSheet* TPageControl::Pages(int Index) const {
     return dynamic_cast<TTabSheet*>(ControlOfWidget(WidgetAs<QTabWidget>(this)->widget(Index)));
 }
 
-TTabSheet* TPageControl::ActivePage() const { return FActive >= 0 ? Pages(FActive) : nullptr; }
+TTabSheet* TPageControl::ActivePage() const {
+    return FActive >= 0 ? Pages(FActive) : nullptr;
+}
 
 void TPageControl::SetActivePage(TTabSheet* Page) {
     if (Page && Page->FPageControl == this) SetActivePageIndex(Page->PageIndex());
 }
 
-int TPageControl::ActivePageIndex() const { return FActive; }
+int TPageControl::ActivePageIndex() const {
+    return FActive;
+}
 
 void TPageControl::SetActivePageIndex(int Index) {
     if (Index < 0 || Index >= PageCount()) return;
@@ -155,18 +160,42 @@ TTrackBar::TTrackBar(TComponent* AOwner) : TWinControl(AOwner, ImplWith<QSlider>
     QObject::connect(s, &QSlider::valueChanged, s, [this](int) { Changed(); });
 }
 
-int TTrackBar::Min() const { return WidgetAs<QSlider>(this)->minimum(); }
-void TTrackBar::SetMin(int Value) { WidgetAs<QSlider>(this)->setMinimum(Value); }
-int TTrackBar::Max() const { return WidgetAs<QSlider>(this)->maximum(); }
-void TTrackBar::SetMax(int Value) { WidgetAs<QSlider>(this)->setMaximum(Value); }
-int TTrackBar::Position() const { return WidgetAs<QSlider>(this)->value(); }
-void TTrackBar::SetPosition(int Value) { WidgetAs<QSlider>(this)->setValue(Value); }
-int TTrackBar::Frequency() const { return WidgetAs<QSlider>(this)->tickInterval(); }
-void TTrackBar::SetFrequency(int Value) { WidgetAs<QSlider>(this)->setTickInterval(std::max(1, Value)); }
-int TTrackBar::LineSize() const { return WidgetAs<QSlider>(this)->singleStep(); }
-void TTrackBar::SetLineSize(int Value) { WidgetAs<QSlider>(this)->setSingleStep(std::max(1, Value)); }
-int TTrackBar::PageSize() const { return WidgetAs<QSlider>(this)->pageStep(); }
-void TTrackBar::SetPageSize(int Value) { WidgetAs<QSlider>(this)->setPageStep(std::max(1, Value)); }
+int TTrackBar::Min() const {
+    return WidgetAs<QSlider>(this)->minimum();
+}
+void TTrackBar::SetMin(int Value) {
+    WidgetAs<QSlider>(this)->setMinimum(Value);
+}
+int TTrackBar::Max() const {
+    return WidgetAs<QSlider>(this)->maximum();
+}
+void TTrackBar::SetMax(int Value) {
+    WidgetAs<QSlider>(this)->setMaximum(Value);
+}
+int TTrackBar::Position() const {
+    return WidgetAs<QSlider>(this)->value();
+}
+void TTrackBar::SetPosition(int Value) {
+    WidgetAs<QSlider>(this)->setValue(Value);
+}
+int TTrackBar::Frequency() const {
+    return WidgetAs<QSlider>(this)->tickInterval();
+}
+void TTrackBar::SetFrequency(int Value) {
+    WidgetAs<QSlider>(this)->setTickInterval(std::max(1, Value));
+}
+int TTrackBar::LineSize() const {
+    return WidgetAs<QSlider>(this)->singleStep();
+}
+void TTrackBar::SetLineSize(int Value) {
+    WidgetAs<QSlider>(this)->setSingleStep(std::max(1, Value));
+}
+int TTrackBar::PageSize() const {
+    return WidgetAs<QSlider>(this)->pageStep();
+}
+void TTrackBar::SetPageSize(int Value) {
+    WidgetAs<QSlider>(this)->setPageStep(std::max(1, Value));
+}
 
 void TTrackBar::SetOrientation(TTrackBarOrientation Value) {
     WidgetAs<QSlider>(this)->setOrientation(Value == trHorizontal ? Qt::Horizontal : Qt::Vertical);
@@ -208,7 +237,7 @@ public:
     QToolButton* Down;
 };
 
-}  // namespace
+} // namespace
 
 TUpDown::TUpDown(TComponent* AOwner) : TWinControl(AOwner, ImplWith<TUpDownWidget>()) {
     auto* w = WidgetAs<TUpDownWidget>(this);
@@ -219,11 +248,14 @@ TUpDown::TUpDown(TComponent* AOwner) : TWinControl(AOwner, ImplWith<TUpDownWidge
     FImpl->Route(w->Down);
 }
 
-void TUpDown::SetPosition(int Value) { FPosition = std::clamp(Value, std::min(FMin, FMax), std::max(FMin, FMax)); }
+void TUpDown::SetPosition(int Value) {
+    FPosition = std::clamp(Value, std::min(FMin, FMax), std::max(FMin, FMax));
+}
 
 void TUpDown::SetOrientation(TUDOrientation Value) {
     auto* w = WidgetAs<TUpDownWidget>(this);
-    w->Layout->setDirection(Value == udVertical ? QBoxLayout::TopToBottom : QBoxLayout::RightToLeft);
+    w->Layout->setDirection(Value == udVertical ? QBoxLayout::TopToBottom
+                                                : QBoxLayout::RightToLeft);
     w->Up->setArrowType(Value == udVertical ? Qt::UpArrow : Qt::RightArrow);
     w->Down->setArrowType(Value == udVertical ? Qt::DownArrow : Qt::LeftArrow);
 }
@@ -357,8 +389,10 @@ TTreeNode::TTreeNode(TTreeView* Tree, TTreeNode* Parent)
     : FTree(Tree), FParent(Parent), FImpl(std::make_unique<TTreeNodeImpl>()) {
     FImpl->Item = new QTreeWidgetItem();
     FImpl->Item->setData(0, Qt::UserRole, QVariant::fromValue(quintptr(this)));
-    if (Parent) Parent->FImpl->Item->addChild(FImpl->Item);
-    else WidgetAs<QTreeWidget>(Tree)->addTopLevelItem(FImpl->Item);
+    if (Parent)
+        Parent->FImpl->Item->addChild(FImpl->Item);
+    else
+        WidgetAs<QTreeWidget>(Tree)->addTopLevelItem(FImpl->Item);
 }
 
 TTreeNode::~TTreeNode() {
@@ -366,8 +400,12 @@ TTreeNode::~TTreeNode() {
     delete FImpl->Item;
 }
 
-WideString TTreeNode::TextW() const { return FromQ(FImpl->Item->text(0)); }
-void TTreeNode::SetTextW(const WideString& Value) { FImpl->Item->setText(0, ToQ(Value)); }
+WideString TTreeNode::TextW() const {
+    return FromQ(FImpl->Item->text(0));
+}
+void TTreeNode::SetTextW(const WideString& Value) {
+    FImpl->Item->setText(0, ToQ(Value));
+}
 
 int TTreeNode::Index() const {
     const auto& v = FParent ? FParent->FChildren : FTree->FRoots;
@@ -376,13 +414,21 @@ int TTreeNode::Index() const {
     return -1;
 }
 
-bool TTreeNode::Expanded() const { return FImpl->Item->isExpanded(); }
-void TTreeNode::SetExpanded(bool Value) { FImpl->Item->setExpanded(Value); }
-bool TTreeNode::Selected() const { return FTree->Selected() == this; }
+bool TTreeNode::Expanded() const {
+    return FImpl->Item->isExpanded();
+}
+void TTreeNode::SetExpanded(bool Value) {
+    FImpl->Item->setExpanded(Value);
+}
+bool TTreeNode::Selected() const {
+    return FTree->Selected() == this;
+}
 
 void TTreeNode::SetSelected(bool Value) {
-    if (Value) FTree->SetSelected(this);
-    else if (Selected()) FTree->SetSelected(nullptr);
+    if (Value)
+        FTree->SetSelected(this);
+    else if (Selected())
+        FTree->SetSelected(nullptr);
 }
 
 void TTreeNode::Delete() {
@@ -391,7 +437,7 @@ void TTreeNode::Delete() {
     if (FParent) {
         auto& v = FParent->FChildren;
         auto it = std::find_if(v.begin(), v.end(), [this](auto& p) { return p.get() == this; });
-        if (it != v.end()) v.erase(it);  // frees this
+        if (it != v.end()) v.erase(it); // frees this
     } else {
         tree->Forget(this);
     }
@@ -406,14 +452,14 @@ TTreeView::TTreeView(TComponent* AOwner) : TWinControl(AOwner, ImplWith<QTreeWid
     FImpl->Client = t->viewport();
     FImpl->Route(t->viewport());
     SetTabStop(true);
-    QObject::connect(t, &QTreeWidget::currentItemChanged, t,
-                     [this](QTreeWidgetItem* cur, QTreeWidgetItem*) {
-                         if (FSetting || !OnChange) return;
-                         TTreeNode* n = cur ? reinterpret_cast<TTreeNode*>(
-                                                  cur->data(0, Qt::UserRole).value<quintptr>())
-                                            : nullptr;
-                         OnChange(this, n);
-                     });
+    QObject::connect(
+        t, &QTreeWidget::currentItemChanged, t, [this](QTreeWidgetItem* cur, QTreeWidgetItem*) {
+            if (FSetting || !OnChange) return;
+            TTreeNode* n =
+                cur ? reinterpret_cast<TTreeNode*>(cur->data(0, Qt::UserRole).value<quintptr>())
+                    : nullptr;
+            OnChange(this, n);
+        });
 }
 
 TTreeView::~TTreeView() {
@@ -431,7 +477,8 @@ TTreeNode* TTreeView::AddChild(TTreeNode* Parent, const WideString& Text, void* 
 }
 
 void TTreeView::Forget(TTreeNode* Node) {
-    auto it = std::find_if(FRoots.begin(), FRoots.end(), [Node](auto& p) { return p.get() == Node; });
+    auto it =
+        std::find_if(FRoots.begin(), FRoots.end(), [Node](auto& p) { return p.get() == Node; });
     if (it != FRoots.end()) FRoots.erase(it);
     FSetting = false;
 }
@@ -456,8 +503,7 @@ void TTreeView::SetSelected(TTreeNode* Node) {
 
 TTreeNode* TTreeView::GetNodeAt(int X, int Y) const {
     QTreeWidgetItem* it = WidgetAs<QTreeWidget>(this)->itemAt(X, Y);
-    return it ? reinterpret_cast<TTreeNode*>(it->data(0, Qt::UserRole).value<quintptr>())
-              : nullptr;
+    return it ? reinterpret_cast<TTreeNode*>(it->data(0, Qt::UserRole).value<quintptr>()) : nullptr;
 }
 
 // ---- TListView ----
@@ -484,7 +530,9 @@ void TListView::AddColumn(const WideString& Caption, int Width) {
     t->setColumnWidth(n, Width);
 }
 
-int TListView::ColumnCount() const { return WidgetAs<QTreeWidget>(this)->columnCount(); }
+int TListView::ColumnCount() const {
+    return WidgetAs<QTreeWidget>(this)->columnCount();
+}
 
 int TListView::AddItem(const WideString& Caption, const std::vector<WideString>& SubItems,
                        void* Data) {
@@ -492,7 +540,8 @@ int TListView::AddItem(const WideString& Caption, const std::vector<WideString>&
     if (t->columnCount() < int(SubItems.size()) + 1) t->setColumnCount(int(SubItems.size()) + 1);
     auto* it = new QTreeWidgetItem();
     it->setText(0, ToQ(Caption));
-    for (size_t i = 0; i < SubItems.size(); ++i) it->setText(int(i) + 1, ToQ(SubItems[i]));
+    for (size_t i = 0; i < SubItems.size(); ++i)
+        it->setText(int(i) + 1, ToQ(SubItems[i]));
     it->setData(0, Qt::UserRole, QVariant::fromValue(quintptr(Data)));
     FSetting = true;
     t->addTopLevelItem(it);
@@ -500,7 +549,9 @@ int TListView::AddItem(const WideString& Caption, const std::vector<WideString>&
     return t->topLevelItemCount() - 1;
 }
 
-int TListView::ItemCount() const { return WidgetAs<QTreeWidget>(this)->topLevelItemCount(); }
+int TListView::ItemCount() const {
+    return WidgetAs<QTreeWidget>(this)->topLevelItemCount();
+}
 
 WideString TListView::ItemCaption(int Index) const {
     QTreeWidgetItem* it = WidgetAs<QTreeWidget>(this)->topLevelItem(Index);
@@ -542,4 +593,4 @@ void TListView::SetItemIndex(int Value) {
     FSetting = false;
 }
 
-}  // namespace mv::platform
+} // namespace mv::platform

@@ -260,4 +260,4 @@ private:
     bool FSetting = false;
 };
 
-}  // namespace mv::platform
+} // namespace mv::platform

@@ -30,7 +30,7 @@ std::atomic<uint32_t> g_nextHandle{0x100};
 // they were meant for has handled them already, so the parents must not see them again.
 const QEvent* g_lastRoutedEvent = nullptr;
 
-}  // namespace
+} // namespace
 
 // ---- conversions ----
 
@@ -81,22 +81,43 @@ QString StripAccel(const QString& s) {
 
 Qt::CursorShape CursorShapeOf(TCursor c) {
     switch (c) {
-    case crNone: return Qt::BlankCursor;
-    case crCross: return Qt::CrossCursor;
-    case crIBeam: return Qt::IBeamCursor;
-    case crSizeNESW: return Qt::SizeBDiagCursor;
-    case crSizeNS: case crVSplit: return Qt::SizeVerCursor;
-    case crSizeNWSE: return Qt::SizeFDiagCursor;
-    case crSizeWE: case crHSplit: return Qt::SizeHorCursor;
-    case crUpArrow: return Qt::UpArrowCursor;
-    case crHourGlass: case crSQLWait: return Qt::WaitCursor;
-    case crDrag: case crMultiDrag: return Qt::DragCopyCursor;
-    case crNoDrop: case crNo: return Qt::ForbiddenCursor;
-    case crAppStart: return Qt::BusyCursor;
-    case crHelp: return Qt::WhatsThisCursor;
-    case crHandPoint: return Qt::PointingHandCursor;
-    case crSizeAll: return Qt::SizeAllCursor;
-    default: return Qt::ArrowCursor;
+    case crNone:
+        return Qt::BlankCursor;
+    case crCross:
+        return Qt::CrossCursor;
+    case crIBeam:
+        return Qt::IBeamCursor;
+    case crSizeNESW:
+        return Qt::SizeBDiagCursor;
+    case crSizeNS:
+    case crVSplit:
+        return Qt::SizeVerCursor;
+    case crSizeNWSE:
+        return Qt::SizeFDiagCursor;
+    case crSizeWE:
+    case crHSplit:
+        return Qt::SizeHorCursor;
+    case crUpArrow:
+        return Qt::UpArrowCursor;
+    case crHourGlass:
+    case crSQLWait:
+        return Qt::WaitCursor;
+    case crDrag:
+    case crMultiDrag:
+        return Qt::DragCopyCursor;
+    case crNoDrop:
+    case crNo:
+        return Qt::ForbiddenCursor;
+    case crAppStart:
+        return Qt::BusyCursor;
+    case crHelp:
+        return Qt::WhatsThisCursor;
+    case crHandPoint:
+        return Qt::PointingHandCursor;
+    case crSizeAll:
+        return Qt::SizeAllCursor;
+    default:
+        return Qt::ArrowCursor;
     }
 }
 
@@ -110,10 +131,19 @@ TControl* ControlOfWidget(QWidget* w) {
 
 // ---- TControlImpl ----
 
+void SilenceWidget(QWidget* w) {
+    if (!w) return;
+    w->blockSignals(true);
+    for (QObject* o : w->findChildren<QObject*>())
+        o->blockSignals(true);
+}
+
 TControlImpl::~TControlImpl() {
     if (Router) Router->Control = nullptr;
+    SilenceWidget(Widget);
     if (Widget) {
-        for (auto& t : Timers) Widget->killTimer(t.second);
+        for (auto& t : Timers)
+            Widget->killTimer(t.second);
         Widget->setProperty(kControlProperty, QVariant());
         delete Widget.data();
     }
@@ -293,8 +323,8 @@ bool TEventRouter::HandleKeyDown(QWidget* w, QKeyEvent* e) {
     auto* wc = dynamic_cast<TWinControl*>(Control);
     if (!wc) return false;
     const uint32_t mods = e->modifiers().toInt();
-    uint16_t vk = VirtualKeyFromToolkitKey(e->key(), mods & Qt::KeypadModifier,
-                                           e->nativeScanCode());
+    uint16_t vk =
+        VirtualKeyFromToolkitKey(e->key(), mods & Qt::KeypadModifier, e->nativeScanCode());
     TShiftState shift = ShiftStateFromToolkit(mods, QGuiApplication::mouseButtons().toInt());
     TForm* form = wc->GetParentForm();
     QPointer<QWidget> guard(w);
@@ -340,8 +370,8 @@ bool TEventRouter::HandleKeyUp(QKeyEvent* e) {
     auto* wc = dynamic_cast<TWinControl*>(Control);
     if (!wc) return false;
     const uint32_t mods = e->modifiers().toInt();
-    uint16_t vk = VirtualKeyFromToolkitKey(e->key(), mods & Qt::KeypadModifier,
-                                           e->nativeScanCode());
+    uint16_t vk =
+        VirtualKeyFromToolkitKey(e->key(), mods & Qt::KeypadModifier, e->nativeScanCode());
     if (!vk) return false;
     TShiftState shift = ShiftStateFromToolkit(mods, QGuiApplication::mouseButtons().toInt());
     TForm* form = wc->GetParentForm();
@@ -355,7 +385,8 @@ bool TEventRouter::HandleMouse(QWidget* w, QMouseEvent* e) {
     TControl* c = Control;
     QPoint p = e->position().toPoint();
     // Positions are in the control's client coordinates.
-    if (QWidget* client = c->Impl()->ClientWidget(); client && client != w && w != c->Impl()->Widget)
+    if (QWidget* client = c->Impl()->ClientWidget();
+        client && client != w && w != c->Impl()->Widget)
         p = w->mapTo(client, p);
     else if (w == c->Impl()->Widget && c->Impl()->Client && c->Impl()->Client != w)
         p = w->mapTo(c->Impl()->Client, p);
@@ -400,7 +431,7 @@ std::unique_ptr<TControlImpl> PlainImpl() {
     return impl;
 }
 
-}  // namespace
+} // namespace
 
 TControl::TControl(TComponent* AOwner) : TControl(AOwner, PlainImpl()) {}
 
@@ -438,14 +469,23 @@ void TControl::SetParent(TWinControl* AParent) {
 
 TForm* TControl::GetParentForm() const {
     const TControl* c = this;
-    while (c->FParent) c = c->FParent;
+    while (c->FParent)
+        c = c->FParent;
     return dynamic_cast<TForm*>(const_cast<TControl*>(c));
 }
 
-int TControl::Left() const { return FImpl->Widget ? FImpl->Widget->x() : 0; }
-int TControl::Top() const { return FImpl->Widget ? FImpl->Widget->y() : 0; }
-int TControl::Width() const { return FImpl->Widget ? FImpl->Widget->width() : 0; }
-int TControl::Height() const { return FImpl->Widget ? FImpl->Widget->height() : 0; }
+int TControl::Left() const {
+    return FImpl->Widget ? FImpl->Widget->x() : 0;
+}
+int TControl::Top() const {
+    return FImpl->Widget ? FImpl->Widget->y() : 0;
+}
+int TControl::Width() const {
+    return FImpl->Widget ? FImpl->Widget->width() : 0;
+}
+int TControl::Height() const {
+    return FImpl->Widget ? FImpl->Widget->height() : 0;
+}
 
 void TControl::SetBounds(int l, int t, int w, int h) {
     QWidget* wd = FImpl->Widget;
@@ -495,7 +535,9 @@ void TControl::SetVisible(bool Value) {
     if (FParent && FAlign != alNone) FParent->AlignControls();
 }
 
-bool TControl::Showing() const { return FImpl->Widget && FImpl->Widget->isVisible(); }
+bool TControl::Showing() const {
+    return FImpl->Widget && FImpl->Widget->isVisible();
+}
 
 void TControl::SetEnabled(bool Value) {
     if (FEnabled == Value) return;
@@ -503,8 +545,12 @@ void TControl::SetEnabled(bool Value) {
     if (FImpl->Widget) FImpl->Widget->setEnabled(Value);
 }
 
-AnsiString TControl::Caption() const { return TStrings::ToAnsi(CaptionW()); }
-void TControl::SetCaption(const AnsiString& Value) { SetCaptionW(TStrings::ToWide(Value)); }
+AnsiString TControl::Caption() const {
+    return TStrings::ToAnsi(CaptionW());
+}
+void TControl::SetCaption(const AnsiString& Value) {
+    SetCaptionW(TStrings::ToWide(Value));
+}
 
 void TControl::SetCaptionW(const WideString& Value) {
     if (Value == CaptionW()) return;
@@ -512,7 +558,9 @@ void TControl::SetCaptionW(const WideString& Value) {
     ApplyCaption();
 }
 
-void TControl::ApplyCaption() { TextChanged(); }
+void TControl::ApplyCaption() {
+    TextChanged();
+}
 
 void TControl::SetParentFont(bool Value) {
     FParentFont = Value;
@@ -646,8 +694,12 @@ TWinControl::TWinControl(TComponent* AOwner, std::unique_ptr<TControlImpl> AImpl
 
 TWinControl::~TWinControl() {
     SetDestroying();
+    // The derived parts are gone: the widgets must not call back into them any more.
+    if (FImpl->Router) FImpl->Router->Control = nullptr;
+    SilenceWidget(FImpl->Widget);
     // Child controls go with their parent, whoever owns them.
-    while (!FControls.empty()) delete FControls.back();
+    while (!FControls.empty())
+        delete FControls.back();
 }
 
 bool TWinControl::ContainsControl(const TControl* Control) const {
@@ -697,11 +749,16 @@ void TWinControl::AlignControls() {
             if (c->FAlign == a && c->FVisible) v.push_back(c);
         std::stable_sort(v.begin(), v.end(), [a](TControl* x, TControl* y) {
             switch (a) {
-            case alTop: return x->Top() < y->Top();
-            case alBottom: return x->Top() + x->Height() > y->Top() + y->Height();
-            case alLeft: return x->Left() < y->Left();
-            case alRight: return x->Left() + x->Width() > y->Left() + y->Width();
-            default: return false;
+            case alTop:
+                return x->Top() < y->Top();
+            case alBottom:
+                return x->Top() + x->Height() > y->Top() + y->Height();
+            case alLeft:
+                return x->Left() < y->Left();
+            case alRight:
+                return x->Left() + x->Width() > y->Left() + y->Width();
+            default:
+                return false;
             }
         });
         return v;
@@ -733,7 +790,8 @@ void TWinControl::AlignControls() {
         place(c, r.Right - w, r.Top, w, r.Height());
         r.Right -= w;
     }
-    for (TControl* c : take(alClient)) place(c, r.Left, r.Top, r.Width(), r.Height());
+    for (TControl* c : take(alClient))
+        place(c, r.Left, r.Top, r.Width(), r.Height());
     --depth;
 }
 
@@ -747,7 +805,9 @@ void TWinControl::FontChanged() {
     }
 }
 
-void TWinControl::Resize() { TControl::Resize(); }
+void TWinControl::Resize() {
+    TControl::Resize();
+}
 
 void TWinControl::SetTabStop(bool Value) {
     FTabStop = Value;
@@ -844,7 +904,9 @@ void TWinControl::WindowTimer(uint32_t TimerId) {
     if (OnWindowTimer) OnWindowTimer(this, TimerId);
 }
 
-bool TWinControl::WantsKey(uint16_t) const { return false; }
+bool TWinControl::WantsKey(uint16_t) const {
+    return false;
+}
 
 // ---- painted controls ----
 
@@ -856,7 +918,7 @@ std::unique_ptr<TControlImpl> PaintImpl() {
     return impl;
 }
 
-}  // namespace
+} // namespace
 
 TCustomControl::TCustomControl(TComponent* AOwner) : TWinControl(AOwner, PaintImpl()) {
     FImpl->PaintHandler = [this](QWidget* w, const QRect& r) {
@@ -868,7 +930,9 @@ TCustomControl::TCustomControl(TComponent* AOwner) : TWinControl(AOwner, PaintIm
     };
 }
 
-TDeviceContext* TCustomControl::PaintSurface() const { return FImpl->Surface.get(); }
+TDeviceContext* TCustomControl::PaintSurface() const {
+    return FImpl->Surface.get();
+}
 
 void TCustomControl::Paint() {
     if (OnPaint) OnPaint(this);
@@ -885,7 +949,9 @@ TGraphicControl::TGraphicControl(TComponent* AOwner) : TControl(AOwner, PaintImp
     SetClickOnMouseUp(true);
 }
 
-TDeviceContext* TGraphicControl::PaintSurface() const { return FImpl->Surface.get(); }
+TDeviceContext* TGraphicControl::PaintSurface() const {
+    return FImpl->Surface.get();
+}
 
 void TGraphicControl::Paint() {}
 
@@ -900,6 +966,8 @@ TPoint GetCursorPos() {
     return TPoint{p.x(), p.y()};
 }
 
-void SetCursorPos(TPoint P) { QCursor::setPos(P.X, P.Y); }
+void SetCursorPos(TPoint P) {
+    QCursor::setPos(P.X, P.Y);
+}
 
-}  // namespace mv::platform
+} // namespace mv::platform

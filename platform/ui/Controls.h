@@ -270,4 +270,4 @@ public:
 TPoint GetCursorPos();
 void SetCursorPos(TPoint P);
 
-}  // namespace mv::platform
+} // namespace mv::platform

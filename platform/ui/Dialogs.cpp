@@ -27,7 +27,7 @@ QStringList NameFilters(const std::string& filter) {
     return r;
 }
 
-}  // namespace
+} // namespace
 
 TOpenDialog::TOpenDialog(TComponent* AOwner)
     : TComponent(AOwner), FImpl(std::make_unique<TFileDialogImpl>()) {}
@@ -36,7 +36,9 @@ TOpenDialog::~TOpenDialog() {
     if (FImpl->Dialog) FImpl->Dialog->reject();
 }
 
-bool TOpenDialog::Execute() { return Run(false); }
+bool TOpenDialog::Execute() {
+    return Run(false);
+}
 
 bool TOpenDialog::Run(bool Save) {
     QFileDialog dlg;
@@ -69,7 +71,8 @@ bool TOpenDialog::Run(bool Save) {
     FImpl->Dialog = nullptr;
     if (r != QDialog::Accepted) return false;
     Files.clear();
-    for (const QString& f : dlg.selectedFiles()) Files.push_back(f.toStdString());
+    for (const QString& f : dlg.selectedFiles())
+        Files.push_back(f.toStdString());
     if (Files.empty()) return false;
     FileName = Files.front();
     int idx = int(filters.indexOf(dlg.selectedNameFilter()));
@@ -85,11 +88,13 @@ void TOpenDialog::CloseDialog(bool Accept, const std::string& File) {
         return;
     }
     if (!File.empty()) d->selectFile(QString::fromUtf8(File.c_str()));
-    static_cast<QDialog*>(d)->accept();  // the file dialog checks the choice itself
+    static_cast<QDialog*>(d)->accept(); // the file dialog checks the choice itself
 }
 
 TSaveDialog::TSaveDialog(TComponent* AOwner) : TOpenDialog(AOwner) {}
 
-bool TSaveDialog::Execute() { return Run(true); }
+bool TSaveDialog::Execute() {
+    return Run(true);
+}
 
-}  // namespace mv::platform
+} // namespace mv::platform

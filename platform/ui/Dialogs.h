@@ -15,8 +15,7 @@ namespace mv::platform {
 // Option bits of the file dialogs.
 constexpr uint32_t ofReadOnly = 0x1, ofOverwritePrompt = 0x2, ofHideReadOnly = 0x4,
                    ofNoChangeDir = 0x8, ofAllowMultiSelect = 0x200, ofPathMustExist = 0x800,
-                   ofFileMustExist = 0x1000, ofNoReadOnlyReturn = 0x8000,
-                   ofEnableSizing = 0x800000;
+                   ofFileMustExist = 0x1000, ofNoReadOnlyReturn = 0x8000, ofEnableSizing = 0x800000;
 
 struct TFileDialogImpl;
 
@@ -25,10 +24,10 @@ public:
     explicit TOpenDialog(TComponent* AOwner);
     ~TOpenDialog() override;
     std::string Title;
-    std::string DefaultExt;  // without the dot
+    std::string DefaultExt; // without the dot
     // Pairs "description|patterns" joined by "|"; patterns separated by ";".
     std::string Filter;
-    int FilterIndex = 1;  // 1-based
+    int FilterIndex = 1; // 1-based
     std::string FileName;
     std::vector<std::string> Files;
     std::string InitialDir;
@@ -50,4 +49,4 @@ public:
     bool Execute() override;
 };
 
-}  // namespace mv::platform
+} // namespace mv::platform

@@ -24,11 +24,14 @@ TTimer::TTimer(TComponent* AOwner) : TComponent(AOwner), FImpl(std::make_unique<
     Update();
 }
 
-TTimer::~TTimer() { FImpl->Timer.stop(); }
+TTimer::~TTimer() {
+    FImpl->Timer.stop();
+}
 
 void TTimer::Update() {
     FImpl->Timer.stop();
-    if (FEnabled && FInterval > 0) FImpl->Timer.start(int(std::min<uint32_t>(FInterval, 0x7FFFFFFF)));
+    if (FEnabled && FInterval > 0)
+        FImpl->Timer.start(int(std::min<uint32_t>(FInterval, 0x7FFFFFFF)));
 }
 
 void TTimer::SetInterval(uint32_t Value) {
@@ -63,8 +66,10 @@ void Edge(TCanvas& c, const TRect& r, TColor topLeft, TColor bottomRight) {
 void Bevel(TCanvas& c, TRect& r, TBevelCut cut, int width) {
     if (cut == bvNone) return;
     for (int i = 0; i < width; ++i) {
-        if (cut == bvLowered) Edge(c, r, clBtnShadow, clBtnHighlight);
-        else if (cut == bvRaised) Edge(c, r, clBtnHighlight, clBtnShadow);
+        if (cut == bvLowered)
+            Edge(c, r, clBtnShadow, clBtnHighlight);
+        else if (cut == bvRaised)
+            Edge(c, r, clBtnHighlight, clBtnShadow);
         r = TRect{r.Left + 1, r.Top + 1, r.Right - 1, r.Bottom - 1};
     }
 }
@@ -103,7 +108,7 @@ TBitmapPixels FromImage(const QImage& src) {
     return r;
 }
 
-}  // namespace
+} // namespace
 
 // ---- TPanel ----
 
@@ -175,7 +180,9 @@ void TBevel::Paint() {
     TColor b = FStyle == bsLowered ? clBtnHighlight : clBtnShadow;
     const int w = Width(), h = Height();
     switch (FShape) {
-    case bsBox: Edge(c, TRect{0, 0, w, h}, a, b); break;
+    case bsBox:
+        Edge(c, TRect{0, 0, w, h}, a, b);
+        break;
     case bsFrame:
         Edge(c, TRect{0, 0, w - 1, h - 1}, a, a);
         Edge(c, TRect{1, 1, w, h}, b, b);
@@ -196,13 +203,16 @@ void TBevel::Paint() {
         dc->FillRect(TRect{w - 2, 0, w - 1, h}, ColorToRGB(a));
         dc->FillRect(TRect{w - 1, 0, w, h}, ColorToRGB(b));
         break;
-    default: break;
+    default:
+        break;
     }
 }
 
 // ---- TImage ----
 
-TImage::TImage(TComponent* AOwner) : TGraphicControl(AOwner) { SetBounds(0, 0, 105, 105); }
+TImage::TImage(TComponent* AOwner) : TGraphicControl(AOwner) {
+    SetBounds(0, 0, 105, 105);
+}
 
 void TImage::SetPicture(const TBitmapPixels& Picture) {
     if (Picture.Pixels.size() < size_t(std::max(0, Picture.Width)) * std::max(0, Picture.Height))
@@ -215,11 +225,21 @@ void TImage::SetPicture(const TBitmapPixels& Picture) {
 void TImage::SetSystemIcon(TSystemIcon Icon) {
     QStyle::StandardPixmap sp;
     switch (Icon) {
-    case siWarning: sp = QStyle::SP_MessageBoxWarning; break;
-    case siError: sp = QStyle::SP_MessageBoxCritical; break;
-    case siInformation: sp = QStyle::SP_MessageBoxInformation; break;
-    case siQuestion: sp = QStyle::SP_MessageBoxQuestion; break;
-    default: SetPicture(TBitmapPixels()); return;
+    case siWarning:
+        sp = QStyle::SP_MessageBoxWarning;
+        break;
+    case siError:
+        sp = QStyle::SP_MessageBoxCritical;
+        break;
+    case siInformation:
+        sp = QStyle::SP_MessageBoxInformation;
+        break;
+    case siQuestion:
+        sp = QStyle::SP_MessageBoxQuestion;
+        break;
+    default:
+        SetPicture(TBitmapPixels());
+        return;
     }
     QIcon icon = QApplication::style()->standardIcon(sp);
     SetPicture(FromImage(icon.pixmap(32, 32).toImage().scaled(32, 32)));
@@ -299,4 +319,4 @@ void THintWindow::Paint() {
     c.Brush().Style = bsSolid;
 }
 
-}  // namespace mv::platform
+} // namespace mv::platform

@@ -110,4 +110,4 @@ public:
     void Paint() override;
 };
 
-}  // namespace mv::platform
+} // namespace mv::platform

@@ -33,8 +33,7 @@ const QEvent::Type kIdleEvent = static_cast<QEvent::Type>(QEvent::User + 0x4D56)
 
 class TToolkitApp : public QApplication {
 public:
-    TToolkitApp(int& argc, char** argv, bool* armed)
-        : QApplication(argc, argv), Armed(armed) {}
+    TToolkitApp(int& argc, char** argv, bool* armed) : QApplication(argc, argv), Armed(armed) {}
     bool notify(QObject* receiver, QEvent* e) override {
         if (e->type() != kIdleEvent) *Armed = true;
         return QApplication::notify(receiver, e);
@@ -47,7 +46,7 @@ public:
     bool event(QEvent* e) override;
 };
 
-}  // namespace
+} // namespace
 
 struct TApplicationImpl {
     bool Armed = true;
@@ -77,7 +76,9 @@ void RaiseWindow(QWidget* w) {
     if (stacked) w->raise();
 }
 
-int HintDisplayMilliseconds() { return Application ? Application->HintHidePause() : 2500; }
+int HintDisplayMilliseconds() {
+    return Application ? Application->HintHidePause() : 2500;
+}
 
 // ---- TApplication ----
 
@@ -109,7 +110,7 @@ void ApplyPalette() {
     QApplication::setPalette(pal);
 }
 
-}  // namespace
+} // namespace
 
 TApplication::TApplication(int& argc, char** argv)
     : TComponent(nullptr), FImpl(std::make_unique<TApplicationImpl>()) {
@@ -122,8 +123,8 @@ TApplication::TApplication(int& argc, char** argv)
     Application = this;
     static TScreen screen;
     Screen = &screen;
-    QObject::connect(QAbstractEventDispatcher::instance(),
-                     &QAbstractEventDispatcher::aboutToBlock, FImpl->IdleTarget.get(), [this] {
+    QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock,
+                     FImpl->IdleTarget.get(), [this] {
                          if (FImpl->Armed && !FImpl->Posted) {
                              FImpl->Armed = false;
                              FImpl->Posted = true;
@@ -178,7 +179,8 @@ void TApplication::HandleMessage() {
 
 void TApplication::Terminate() {
     FTerminated = true;
-    for (QEventLoop* l : FImpl->Loops) l->exit(0);
+    for (QEventLoop* l : FImpl->Loops)
+        l->exit(0);
 }
 
 void TApplication::SetTitle(const std::string& Value) {
@@ -186,9 +188,13 @@ void TApplication::SetTitle(const std::string& Value) {
     QApplication::setApplicationDisplayName(QString::fromUtf8(Value.c_str()));
 }
 
-void TApplication::SetHintPause(int Value) { FHintPause = Value; }
+void TApplication::SetHintPause(int Value) {
+    FHintPause = Value;
+}
 
-void TApplication::CancelHint() { QToolTip::hideText(); }
+void TApplication::CancelHint() {
+    QToolTip::hideText();
+}
 
 void TApplication::ActivateHint(TPoint P) {
     QWidget* w = QApplication::widgetAt(P.X, P.Y);
@@ -203,7 +209,9 @@ void TApplication::ActivateHint(TPoint P) {
     QToolTip::showText(QPoint(P.X, P.Y), hint, w, QRect(), FHintHidePause);
 }
 
-bool TApplication::Active() const { return QApplication::activeWindow() != nullptr; }
+bool TApplication::Active() const {
+    return QApplication::activeWindow() != nullptr;
+}
 
 int TApplication::MessageBox(const WideString& Text, const WideString& Caption, uint32_t Flags) {
     // A small form of our own, so modal handling (and its test hook) is the same as for any
@@ -225,10 +233,18 @@ int TApplication::MessageBox(const WideString& Text, const WideString& Caption, 
     };
     std::vector<B> buttons;
     switch (Flags & 0xF) {
-    case MB_OKCANCEL: buttons = {{"OK", IDOK}, {"Cancel", IDCANCEL}}; break;
-    case MB_YESNOCANCEL: buttons = {{"&Yes", IDYES}, {"&No", IDNO}, {"Cancel", IDCANCEL}}; break;
-    case MB_YESNO: buttons = {{"&Yes", IDYES}, {"&No", IDNO}}; break;
-    default: buttons = {{"OK", IDOK}}; break;
+    case MB_OKCANCEL:
+        buttons = {{"OK", IDOK}, {"Cancel", IDCANCEL}};
+        break;
+    case MB_YESNOCANCEL:
+        buttons = {{"&Yes", IDYES}, {"&No", IDNO}, {"Cancel", IDCANCEL}};
+        break;
+    case MB_YESNO:
+        buttons = {{"&Yes", IDYES}, {"&No", IDNO}};
+        break;
+    default:
+        buttons = {{"OK", IDOK}};
+        break;
     }
     int top = label->Top() + label->Height() + 12;
     int width = std::max(324, int(buttons.size()) * 81 + 12);
@@ -277,7 +293,9 @@ int TScreen::FormCount() const {
     return Application ? static_cast<int>(Application->Impl()->Forms.size()) : 0;
 }
 
-TForm* TScreen::Forms(int Index) const { return Application->Impl()->Forms.at(Index); }
+TForm* TScreen::Forms(int Index) const {
+    return Application->Impl()->Forms.at(Index);
+}
 
 void TScreen::SetCursor(TCursor Value) {
     if (FCursor == Value) return;
@@ -291,8 +309,10 @@ void TScreen::SetCursor(TCursor Value) {
     }
     auto it = impl->Cursors.find(Value);
     QCursor cur = it != impl->Cursors.end() ? it->second : QCursor(CursorShapeOf(Value));
-    if (impl->OverrideCursor) QApplication::changeOverrideCursor(cur);
-    else QApplication::setOverrideCursor(cur);
+    if (impl->OverrideCursor)
+        QApplication::changeOverrideCursor(cur);
+    else
+        QApplication::setOverrideCursor(cur);
     impl->OverrideCursor = true;
 }
 
@@ -339,7 +359,7 @@ std::unique_ptr<TControlImpl> FormImpl() {
     return impl;
 }
 
-}  // namespace
+} // namespace
 
 TForm::TForm(TComponent* AOwner) : TWinControl(AOwner, FormImpl()) {
     FVisible = false;
@@ -393,14 +413,22 @@ void TForm::LayoutClient() {
     (void)old;
 }
 
-int TForm::ClientWidth() const { return FImpl->Widget ? FImpl->Widget->width() : 0; }
+int TForm::ClientWidth() const {
+    return FImpl->Widget ? FImpl->Widget->width() : 0;
+}
 int TForm::ClientHeight() const {
     return FImpl->Widget ? std::max(0, FImpl->Widget->height() - MenuHeight()) : 0;
 }
 
-void TForm::SetClientWidth(int Value) { SetClientSize(Value, ClientHeight()); }
-void TForm::SetClientHeight(int Value) { SetClientSize(ClientWidth(), Value); }
-void TForm::SetClientSize(int W, int H) { SetBounds(Left(), Top(), W, H + MenuHeight()); }
+void TForm::SetClientWidth(int Value) {
+    SetClientSize(Value, ClientHeight());
+}
+void TForm::SetClientHeight(int Value) {
+    SetClientSize(ClientWidth(), Value);
+}
+void TForm::SetClientSize(int W, int H) {
+    SetBounds(Left(), Top(), W, H + MenuHeight());
+}
 
 void TForm::SetBounds(int l, int t, int w, int h) {
     QWidget* wd = FImpl->Widget;
@@ -429,8 +457,7 @@ void TForm::ApplyWindowFlags() {
     Qt::WindowFlags f;
     switch (FBorderStyle) {
     case bsDialog:
-        f = Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-            Qt::WindowCloseButtonHint;
+        f = Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint;
         if (FBorderIcons & biHelp) f |= Qt::WindowContextHelpButtonHint;
         break;
     case bsToolWindow:
@@ -442,9 +469,9 @@ void TForm::ApplyWindowFlags() {
         break;
     default:
         f = Qt::Window;
-        if (FBorderIcons & biHelp) f |= Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                                        Qt::WindowCloseButtonHint |
-                                        Qt::WindowContextHelpButtonHint;
+        if (FBorderIcons & biHelp)
+            f |= Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
+                 Qt::WindowContextHelpButtonHint;
         break;
     }
     if (FFormStyle == fsStayOnTop) f |= Qt::WindowStaysOnTopHint;
@@ -602,8 +629,10 @@ void TForm::CloseModal() {
         action = caHide;
         DoClose(action);
     }
-    if (action == caNone) FModalResult = mrNone;
-    else if (action == caFree) Release();
+    if (action == caNone)
+        FModalResult = mrNone;
+    else if (action == caFree)
+        Release();
 }
 
 TModalResult TForm::ShowModal() {
@@ -630,10 +659,12 @@ TModalResult TForm::ShowModal() {
             auto& loops = Application->Impl()->Loops;
             loops.erase(std::remove(loops.begin(), loops.end(), &loop), loops.end());
             FModalLoop = nullptr;
-            if (!guard) return mrCancel;  // freed while modal
+            if (!guard) return mrCancel; // freed while modal
         }
-        if (Application->Terminated()) FModalResult = mrCancel;
-        else if (FModalResult != mrNone) CloseModal();
+        if (Application->Terminated())
+            FModalResult = mrCancel;
+        else if (FModalResult != mrNone)
+            CloseModal();
     } while (FModalResult == mrNone);
     FModal = false;
     if (guard) {
@@ -742,7 +773,7 @@ TControl* FindAccelControl(TWinControl* parent, WideChar ch) {
     return nullptr;
 }
 
-}  // namespace
+} // namespace
 
 bool FormHandleDialogKey(TForm* Form, TWinControl* Focused, uint16_t Key, TShiftState Shift) {
     if (Shift.Contains(ssCtrl)) return false;
@@ -769,13 +800,18 @@ bool FormHandleDialogKey(TForm* Form, TWinControl* Focused, uint16_t Key, TShift
         return true;
     }
     if (auto* wc = dynamic_cast<TWinControl*>(target); wc && wc->CanFocus()) wc->SetFocus();
-    if (auto* cb = dynamic_cast<TCheckBox*>(target)) cb->SetChecked(!cb->Checked());
-    else if (auto* rb = dynamic_cast<TRadioButton*>(target)) rb->SetChecked(true);
-    else target->Click();
+    if (auto* cb = dynamic_cast<TCheckBox*>(target))
+        cb->SetChecked(!cb->Checked());
+    else if (auto* rb = dynamic_cast<TRadioButton*>(target))
+        rb->SetChecked(true);
+    else
+        target->Click();
     return true;
 }
 
-void FormCloseRequested(TForm* Form) { Form->Close(); }
+void FormCloseRequested(TForm* Form) {
+    Form->Close();
+}
 
 void FormShown(TForm*, bool) {}
 
@@ -787,7 +823,9 @@ void FormActivated(TForm* Form, bool Active) {
     }
 }
 
-void FormHelpRequested(TForm* Form) { Form->Help(); }
+void FormHelpRequested(TForm* Form) {
+    Form->Help();
+}
 
 void FormFocusChanged(TForm* Form, TWinControl* Control) {
     if (Form->FActiveControl == Control) return;
@@ -829,16 +867,22 @@ QString KeyText(uint16_t key, TShiftState shift, WideChar ch) {
     if (shift.Contains(ssCtrl)) return {};
     if (key >= '0' && key <= '9' && !shift.Contains(ssShift)) return QString(QChar(key));
     switch (key) {
-    case VK_SPACE: return QStringLiteral(" ");
-    case VK_RETURN: return QStringLiteral("\r");
-    case VK_ESCAPE: return QString(QChar(0x1B));
-    case VK_BACK: return QString(QChar(0x08));
-    case VK_TAB: return QStringLiteral("\t");
-    default: return {};
+    case VK_SPACE:
+        return QStringLiteral(" ");
+    case VK_RETURN:
+        return QStringLiteral("\r");
+    case VK_ESCAPE:
+        return QString(QChar(0x1B));
+    case VK_BACK:
+        return QString(QChar(0x08));
+    case VK_TAB:
+        return QStringLiteral("\t");
+    default:
+        return {};
     }
 }
 
-}  // namespace
+} // namespace
 
 void SendKey(TWinControl* Target, uint16_t Key, TShiftState Shift, WideChar Ch) {
     QWidget* w = WidgetOf(Target);
@@ -889,4 +933,4 @@ void SendMouse(TControl* Target, TMouseButton Button, int X, int Y, TShiftState 
     }
 }
 
-}  // namespace mv::platform
+} // namespace mv::platform

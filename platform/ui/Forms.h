@@ -20,15 +20,20 @@ class TButton;
 struct TApplicationImpl;
 
 using TModalResult = int;
-constexpr TModalResult mrNone = 0, mrOk = 1, mrCancel = 2, mrAbort = 3, mrRetry = 4,
-                       mrIgnore = 5, mrYes = 6, mrNo = 7, mrAll = 8, mrNoToAll = 9,
-                       mrYesToAll = 10;
+constexpr TModalResult mrNone = 0, mrOk = 1, mrCancel = 2, mrAbort = 3, mrRetry = 4, mrIgnore = 5,
+                       mrYes = 6, mrNo = 7, mrAll = 8, mrNoToAll = 9, mrYesToAll = 10;
 
 enum TCloseAction { caNone, caHide, caFree, caMinimize };
 enum TFormBorderStyle { bsNone, bsSingle, bsSizeable, bsDialog, bsToolWindow, bsSizeToolWin };
 enum TPosition {
-    poDesigned, poDefault, poDefaultPosOnly, poDefaultSizeOnly, poScreenCenter,
-    poDesktopCenter, poMainFormCenter, poOwnerFormCenter
+    poDesigned,
+    poDefault,
+    poDefaultPosOnly,
+    poDefaultSizeOnly,
+    poScreenCenter,
+    poDesktopCenter,
+    poMainFormCenter,
+    poOwnerFormCenter
 };
 enum TFormStyle { fsNormal, fsStayOnTop };
 enum TWindowState { wsNormal, wsMinimized, wsMaximized };
@@ -48,8 +53,7 @@ public:
     // Runs OnCreate; call once the derived constructor has built the form (CreateForm and
     // Create<T> do it).
     void AfterConstruction();
-    template <class T, class... A>
-    static T* Create(TComponent* AOwner, A&&... Args) {
+    template <class T, class... A> static T* Create(TComponent* AOwner, A&&... Args) {
         T* f = new T(AOwner, std::forward<A>(Args)...);
         f->AfterConstruction();
         return f;
@@ -175,8 +179,7 @@ public:
 
     // Makes a form owned by the application and runs its OnCreate; the first one made this
     // way becomes the main form.
-    template <class T, class... A>
-    T* CreateForm(A&&... Args) {
+    template <class T, class... A> T* CreateForm(A&&... Args) {
         T* f = TForm::Create<T>(this, std::forward<A>(Args)...);
         if (!FMainForm) FMainForm = f;
         return f;
@@ -274,4 +277,4 @@ void SendKey(TWinControl* Target, uint16_t Key, TShiftState Shift = {}, WideChar
 void SendMouse(TControl* Target, TMouseButton Button, int X, int Y, TShiftState Shift = {},
                bool DoubleClick = false);
 
-}  // namespace mv::platform
+} // namespace mv::platform

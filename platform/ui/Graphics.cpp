@@ -73,9 +73,8 @@ void TFont::Assign(const TFont& Source) {
 }
 
 bool TFont::SameAs(const TFont& o) const {
-    return FName == o.FName && FHeight == o.FHeight && FStyle == o.FStyle &&
-           FColor == o.FColor && FCharset == o.FCharset && FPitch == o.FPitch &&
-           FPixelsPerInch == o.FPixelsPerInch;
+    return FName == o.FName && FHeight == o.FHeight && FStyle == o.FStyle && FColor == o.FColor &&
+           FCharset == o.FCharset && FPitch == o.FPitch && FPixelsPerInch == o.FPixelsPerInch;
 }
 
 TLogFont TFont::LogFont() const {
@@ -109,7 +108,7 @@ bool SameRequest(const TLogFont& a, const TLogFont& b) {
            a.Charset == b.Charset && a.FaceName == b.FaceName;
 }
 
-}  // namespace
+} // namespace
 
 void TCanvas::FillRect(const TRect& R) {
     if (!FHandle || FBrush.Style == bsClear || FBrush.Color == clNone) return;
@@ -185,7 +184,8 @@ TSize TCanvas::TextExtent(const WideString& Text) {
     if (!FHandle) {
         const TTextMetric& m = GdiFont().Metrics();
         int w = 0;
-        for (char16_t c : Text) w += GdiFont().WideCharWidth(c);
+        for (char16_t c : Text)
+            w += GdiFont().WideCharWidth(c);
         return TSize{w, m.tmHeight};
     }
     FHandle->SelectFont(&GdiFont());
@@ -232,7 +232,7 @@ TBitmapPixels Scaled(const TBitmapPixels& src, int w, int h) {
     return r;
 }
 
-}  // namespace
+} // namespace
 
 int TImageList::Add(const TBitmapPixels& Image) {
     if (Image.Empty() || Image.Pixels.size() < size_t(Image.Width) * Image.Height) return -1;
@@ -249,8 +249,8 @@ int TImageList::AddStrip(const TBitmapPixels& Strip) {
         one.Height = std::min(FHeight, Strip.Height);
         one.Pixels.resize(size_t(one.Width) * one.Height);
         for (int y = 0; y < one.Height; ++y)
-            std::memcpy(&one.Pixels[size_t(y) * one.Width], &Strip.Pixels[size_t(y) * Strip.Width + x],
-                        size_t(one.Width) * 4);
+            std::memcpy(&one.Pixels[size_t(y) * one.Width],
+                        &Strip.Pixels[size_t(y) * Strip.Width + x], size_t(one.Width) * 4);
         Add(one);
     }
     return Count() > first ? first : -1;
@@ -291,4 +291,4 @@ void TImageList::Draw(TCanvas& Canvas, int X, int Y, int Index, bool Enabled) co
     dc->MarkDirty();
 }
 
-}  // namespace mv::platform
+} // namespace mv::platform

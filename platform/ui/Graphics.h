@@ -30,7 +30,9 @@ constexpr TColor clYellow = RGBColor(255, 255, 0);
 constexpr TColor clBlue = RGBColor(0, 0, 255);
 constexpr TColor clFuchsia = RGBColor(255, 0, 255);
 constexpr TColor clAqua = RGBColor(0, 255, 255);
-constexpr TColor SysColor(TSysColorIndex i) { return static_cast<TColor>(clSystemColor | i); }
+constexpr TColor SysColor(TSysColorIndex i) {
+    return static_cast<TColor>(clSystemColor | i);
+}
 constexpr TColor clScrollBar = SysColor(COLOR_SCROLLBAR);
 constexpr TColor clBackground = SysColor(COLOR_BACKGROUND);
 constexpr TColor clMenu = SysColor(COLOR_MENU);
@@ -58,11 +60,18 @@ class TFontStyles {
 public:
     constexpr TFontStyles() = default;
     constexpr TFontStyles(std::initializer_list<TFontStyle> Items) {
-        for (auto i : Items) FBits |= uint8_t(1u << i);
+        for (auto i : Items)
+            FBits |= uint8_t(1u << i);
     }
     constexpr bool Contains(TFontStyle S) const { return FBits & (1u << S); }
-    constexpr TFontStyles& operator<<(TFontStyle S) { FBits |= uint8_t(1u << S); return *this; }
-    constexpr TFontStyles& operator>>(TFontStyle S) { FBits &= uint8_t(~(1u << S)); return *this; }
+    constexpr TFontStyles& operator<<(TFontStyle S) {
+        FBits |= uint8_t(1u << S);
+        return *this;
+    }
+    constexpr TFontStyles& operator>>(TFontStyle S) {
+        FBits &= uint8_t(~(1u << S));
+        return *this;
+    }
     constexpr bool Empty() const { return FBits == 0; }
     friend constexpr bool operator==(TFontStyles, TFontStyles) = default;
 
@@ -182,11 +191,10 @@ private:
 // numbers (TScreen::RegisterCursor).
 using TCursor = int;
 constexpr TCursor crDefault = 0, crNone = -1, crArrow = -2, crCross = -3, crIBeam = -4,
-                  crSizeNESW = -6, crSizeNS = -7, crSizeNWSE = -8, crSizeWE = -9,
-                  crUpArrow = -10, crHourGlass = -11, crDrag = -12, crNoDrop = -13,
-                  crHSplit = -14, crVSplit = -15, crMultiDrag = -16, crSQLWait = -17,
-                  crNo = -18, crAppStart = -19, crHelp = -20, crHandPoint = -21,
-                  crSizeAll = -22;
+                  crSizeNESW = -6, crSizeNS = -7, crSizeNWSE = -8, crSizeWE = -9, crUpArrow = -10,
+                  crHourGlass = -11, crDrag = -12, crNoDrop = -13, crHSplit = -14, crVSplit = -15,
+                  crMultiDrag = -16, crSQLWait = -17, crNo = -18, crAppStart = -19, crHelp = -20,
+                  crHandPoint = -21, crSizeAll = -22;
 
 // A small picture in ARGB32 (0xAARRGGBB, straight alpha), row after row.
 struct TBitmapPixels {
@@ -220,4 +228,4 @@ private:
     std::vector<TBitmapPixels> FImages;
 };
 
-}  // namespace mv::platform
+} // namespace mv::platform

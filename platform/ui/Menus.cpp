@@ -130,7 +130,7 @@ TMenuItem* FindTag(TMenuItem* item, intptr_t tag) {
     return nullptr;
 }
 
-}  // namespace
+} // namespace
 
 // ---- TMenuItem ----
 
@@ -146,7 +146,8 @@ TMenuItem::TMenuItem(TComponent* AOwner)
 
 TMenuItem::~TMenuItem() {
     *FImpl->Alive = false;
-    while (!FItems.empty()) delete FItems.back();
+    while (!FItems.empty())
+        delete FItems.back();
     if (FParent) FParent->Remove(this);
 }
 
@@ -197,9 +198,13 @@ void TMenuItem::SetImageIndex(int Value) {
     Changed(false);
 }
 
-int TMenuItem::MenuIndex() const { return FParent ? FParent->IndexOf(this) : -1; }
+int TMenuItem::MenuIndex() const {
+    return FParent ? FParent->IndexOf(this) : -1;
+}
 
-void TMenuItem::Add(TMenuItem* Item) { Insert(Count(), Item); }
+void TMenuItem::Add(TMenuItem* Item) {
+    Insert(Count(), Item);
+}
 
 void TMenuItem::Insert(int Index, TMenuItem* Item) {
     if (!Item || Item == this) return;
@@ -216,8 +221,8 @@ void TMenuItem::Remove(TMenuItem* Item) {
     FItems.erase(it);
     Item->FParent = nullptr;
     if (FImpl->Menu) {
-        if (QAction* a = Item->FImpl->Menu ? Item->FImpl->Menu->menuAction()
-                                           : Item->FImpl->Action.get())
+        if (QAction* a =
+                Item->FImpl->Menu ? Item->FImpl->Menu->menuAction() : Item->FImpl->Action.get())
             FImpl->Menu->removeAction(a);
     }
     Changed(true);
@@ -229,7 +234,8 @@ void TMenuItem::Delete(int Index) {
 }
 
 void TMenuItem::Clear() {
-    while (!FItems.empty()) delete FItems.back();
+    while (!FItems.empty())
+        delete FItems.back();
 }
 
 int TMenuItem::IndexOf(const TMenuItem* Item) const {
@@ -239,7 +245,8 @@ int TMenuItem::IndexOf(const TMenuItem* Item) const {
 
 TMenu* TMenuItem::GetParentMenu() const {
     const TMenuItem* i = this;
-    while (i->FParent) i = i->FParent;
+    while (i->FParent)
+        i = i->FParent;
     return i->FMenu;
 }
 
@@ -278,7 +285,9 @@ bool TMenu::IsShortCut(TShortCut Value) {
     return FindShortCut(FItems, Value);
 }
 
-TMenuItem* TMenu::FindItemByTag(intptr_t Tag) const { return FindTag(FItems, Tag); }
+TMenuItem* TMenu::FindItemByTag(intptr_t Tag) const {
+    return FindTag(FItems, Tag);
+}
 
 void TMenu::MenuChanged(bool) {}
 
@@ -302,7 +311,9 @@ void DetachMenuBar(TMainMenu* Menu) {
     if (Menu->Impl()->Bar) delete Menu->Impl()->Bar.data();
 }
 
-QWidget* MenuBarWidget(TMainMenu* Menu) { return Menu->Impl()->Bar.data(); }
+QWidget* MenuBarWidget(TMainMenu* Menu) {
+    return Menu->Impl()->Bar.data();
+}
 
 // ---- TPopupMenu ----
 
@@ -341,6 +352,8 @@ void TPopupMenu::CloseMenu() {
     if (FImpl->Showing) FImpl->Showing->close();
 }
 
-bool TPopupMenu::IsShowing() const { return FImpl->Showing && FImpl->Showing->isVisible(); }
+bool TPopupMenu::IsShowing() const {
+    return FImpl->Showing && FImpl->Showing->isVisible();
+}
 
-}  // namespace mv::platform
+} // namespace mv::platform

@@ -72,7 +72,7 @@ private:
     std::unique_ptr<TMenuItemImpl> FImpl;
     std::vector<TMenuItem*> FItems;
     TMenuItem* FParent = nullptr;
-    TMenu* FMenu = nullptr;  // set on root items
+    TMenu* FMenu = nullptr; // set on root items
     WideString FCaption;
     bool FChecked = false;
     bool FEnabled = true;
@@ -143,4 +143,4 @@ private:
     TComponent* FPopupComponent = nullptr;
 };
 
-}  // namespace mv::platform
+} // namespace mv::platform

@@ -13,8 +13,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
-#include <QStyledItemDelegate>
 #include <QStylePainter>
+#include <QStyledItemDelegate>
 #include <QTextBlock>
 
 #include <algorithm>
@@ -26,13 +26,11 @@ namespace mv::platform {
 
 namespace {
 
-template <class W>
-W* WidgetAs(const TControl* c) {
+template <class W> W* WidgetAs(const TControl* c) {
     return static_cast<W*>(c->Impl()->Widget.data());
 }
 
-template <class W, class... A>
-std::unique_ptr<TControlImpl> ImplWith(A&&... args) {
+template <class W, class... A> std::unique_ptr<TControlImpl> ImplWith(A&&... args) {
     auto impl = std::make_unique<TControlImpl>(nullptr);
     impl->Widget = new W(std::forward<A>(args)...);
     return impl;
@@ -45,7 +43,8 @@ struct TOwnerDrawSurface {
     TDeviceContext* Ensure(int w, int h) {
         w = std::max(1, w);
         h = std::max(1, h);
-        if (!DC || DC->Width() != w || DC->Height() != h) DC = std::make_unique<TDeviceContext>(w, h);
+        if (!DC || DC->Width() != w || DC->Height() != h)
+            DC = std::make_unique<TDeviceContext>(w, h);
         return DC.get();
     }
 };
@@ -68,7 +67,7 @@ TOwnerDrawState StateOf(const QStyleOptionViewItem& o) {
     return s;
 }
 
-}  // namespace
+} // namespace
 
 // ---- TButton ----
 
@@ -87,22 +86,28 @@ TButton::~TButton() {
     }
 }
 
-void TButton::TextChanged() { WidgetAs<QPushButton>(this)->setText(ToQ(FCaption)); }
+void TButton::TextChanged() {
+    WidgetAs<QPushButton>(this)->setText(ToQ(FCaption));
+}
 
 void TButton::SetDefault(bool Value) {
     FDefault = Value;
     WidgetAs<QPushButton>(this)->setDefault(Value);
     if (TForm* f = GetParentForm()) {
-        if (Value) f->FDefaultButton = this;
-        else if (f->FDefaultButton == this) f->FDefaultButton = nullptr;
+        if (Value)
+            f->FDefaultButton = this;
+        else if (f->FDefaultButton == this)
+            f->FDefaultButton = nullptr;
     }
 }
 
 void TButton::SetCancel(bool Value) {
     FCancel = Value;
     if (TForm* f = GetParentForm()) {
-        if (Value) f->FCancelButton = this;
-        else if (f->FCancelButton == this) f->FCancelButton = nullptr;
+        if (Value)
+            f->FCancelButton = this;
+        else if (f->FCancelButton == this)
+            f->FCancelButton = nullptr;
     }
 }
 
@@ -128,7 +133,7 @@ TCheckBox::TCheckBox(TComponent* AOwner) : TWinControl(AOwner, ImplWith<QCheckBo
     b->resize(97, 17);
     SetTabStop(true);
     QObject::connect(b, &QCheckBox::stateChanged, b, [this](int s) {
-        TCheckBoxState ns = s == Qt::Checked ? cbChecked
+        TCheckBoxState ns = s == Qt::Checked            ? cbChecked
                             : s == Qt::PartiallyChecked ? cbGrayed
                                                         : cbUnchecked;
         if (ns == FState) return;
@@ -137,13 +142,15 @@ TCheckBox::TCheckBox(TComponent* AOwner) : TWinControl(AOwner, ImplWith<QCheckBo
     });
 }
 
-void TCheckBox::TextChanged() { WidgetAs<QCheckBox>(this)->setText(ToQ(FCaption)); }
+void TCheckBox::TextChanged() {
+    WidgetAs<QCheckBox>(this)->setText(ToQ(FCaption));
+}
 
 void TCheckBox::SetState(TCheckBoxState Value) {
     if (Value == FState) return;
     auto* b = WidgetAs<QCheckBox>(this);
     if (Value == cbGrayed) b->setTristate(true);
-    b->setCheckState(Value == cbChecked ? Qt::Checked
+    b->setCheckState(Value == cbChecked  ? Qt::Checked
                      : Value == cbGrayed ? Qt::PartiallyChecked
                                          : Qt::Unchecked);
 }
@@ -164,9 +171,15 @@ TRadioButton::TRadioButton(TComponent* AOwner) : TWinControl(AOwner, ImplWith<QR
     });
 }
 
-void TRadioButton::TextChanged() { WidgetAs<QRadioButton>(this)->setText(ToQ(FCaption)); }
-bool TRadioButton::Checked() const { return WidgetAs<QRadioButton>(this)->isChecked(); }
-void TRadioButton::SetChecked(bool Value) { WidgetAs<QRadioButton>(this)->setChecked(Value); }
+void TRadioButton::TextChanged() {
+    WidgetAs<QRadioButton>(this)->setText(ToQ(FCaption));
+}
+bool TRadioButton::Checked() const {
+    return WidgetAs<QRadioButton>(this)->isChecked();
+}
+void TRadioButton::SetChecked(bool Value) {
+    WidgetAs<QRadioButton>(this)->setChecked(Value);
+}
 
 // ---- TLabel ----
 
@@ -185,11 +198,14 @@ void TLabel::UpdateLabel() {
     Qt::Alignment a = FAlignment == taRightJustify ? Qt::AlignRight
                       : FAlignment == taCenter     ? Qt::AlignHCenter
                                                    : Qt::AlignLeft;
-    a |= FLayout == tlCenter ? Qt::AlignVCenter : FLayout == tlBottom ? Qt::AlignBottom : Qt::AlignTop;
+    a |= FLayout == tlCenter   ? Qt::AlignVCenter
+         : FLayout == tlBottom ? Qt::AlignBottom
+                               : Qt::AlignTop;
     l->setAlignment(a);
     l->setWordWrap(FWordWrap);
     if (FAutoSize) {
-        if (FWordWrap) AdjustHeight();
+        if (FWordWrap)
+            AdjustHeight();
         else {
             QSize s = l->sizeHint();
             SetBounds(Left(), Top(), s.width(), s.height());
@@ -204,7 +220,9 @@ void TLabel::AdjustHeight() {
     SetBounds(Left(), Top(), Width(), h);
 }
 
-void TLabel::TextChanged() { UpdateLabel(); }
+void TLabel::TextChanged() {
+    UpdateLabel();
+}
 
 void TLabel::FontChanged() {
     TControl::FontChanged();
@@ -263,7 +281,9 @@ TGroupBox::TGroupBox(TComponent* AOwner) : TWinControl(AOwner, ImplWith<QGroupBo
     WidgetAs<QGroupBox>(this)->resize(185, 105);
 }
 
-void TGroupBox::TextChanged() { WidgetAs<QGroupBox>(this)->setTitle(ToQ(FCaption)); }
+void TGroupBox::TextChanged() {
+    WidgetAs<QGroupBox>(this)->setTitle(ToQ(FCaption));
+}
 
 // ---- TEdit ----
 
@@ -294,8 +314,12 @@ void TEdit::SetMaxLength(int Value) {
     WidgetAs<QLineEdit>(this)->setMaxLength(FMaxLength > 0 ? FMaxLength : 32767);
 }
 
-bool TEdit::ReadOnly() const { return WidgetAs<QLineEdit>(this)->isReadOnly(); }
-void TEdit::SetReadOnly(bool Value) { WidgetAs<QLineEdit>(this)->setReadOnly(Value); }
+bool TEdit::ReadOnly() const {
+    return WidgetAs<QLineEdit>(this)->isReadOnly();
+}
+void TEdit::SetReadOnly(bool Value) {
+    WidgetAs<QLineEdit>(this)->setReadOnly(Value);
+}
 
 void TEdit::SetPasswordChar(WideChar Value) {
     FPasswordChar = Value;
@@ -329,10 +353,18 @@ void TEdit::SetSelLength(int Value) {
     e->setSelection(start, std::max(0, Value));
 }
 
-WideString TEdit::SelTextW() const { return FromQ(WidgetAs<QLineEdit>(this)->selectedText()); }
-AnsiString TEdit::SelText() const { return TStrings::ToAnsi(SelTextW()); }
-void TEdit::SetSelTextW(const WideString& Value) { WidgetAs<QLineEdit>(this)->insert(ToQ(Value)); }
-void TEdit::SelectAll() { WidgetAs<QLineEdit>(this)->selectAll(); }
+WideString TEdit::SelTextW() const {
+    return FromQ(WidgetAs<QLineEdit>(this)->selectedText());
+}
+AnsiString TEdit::SelText() const {
+    return TStrings::ToAnsi(SelTextW());
+}
+void TEdit::SetSelTextW(const WideString& Value) {
+    WidgetAs<QLineEdit>(this)->insert(ToQ(Value));
+}
+void TEdit::SelectAll() {
+    WidgetAs<QLineEdit>(this)->selectAll();
+}
 
 bool TEdit::WantsKey(uint16_t Key) const {
     return Key != VK_RETURN && Key != VK_ESCAPE && Key != VK_TAB;
@@ -352,12 +384,14 @@ public:
         std::vector<WideString> v;
         QString t = WidgetAs<QPlainTextEdit>(Memo)->toPlainText();
         if (t.isEmpty()) return v;
-        for (const QString& s : t.split(u'\n')) v.push_back(FromQ(s));
+        for (const QString& s : t.split(u'\n'))
+            v.push_back(FromQ(s));
         return v;
     }
     void Join(const std::vector<WideString>& v) {
         QStringList l;
-        for (const auto& s : v) l << ToQ(s);
+        for (const auto& s : v)
+            l << ToQ(s);
         WidgetAs<QPlainTextEdit>(Memo)->setPlainText(l.join(u'\n'));
     }
     int Count() const override { return int(Split().size()); }
@@ -409,7 +443,9 @@ TMemo::TMemo(TComponent* AOwner) : TWinControl(AOwner, ImplWith<QPlainTextEdit>(
 
 TMemo::~TMemo() = default;
 
-TStrings& TMemo::Lines() { return *FLines; }
+TStrings& TMemo::Lines() {
+    return *FLines;
+}
 
 void TMemo::TextChanged() {
     QString t = ToQ(FCaption);
@@ -423,21 +459,24 @@ void TMemo::Change() {
     if (OnChange) OnChange(this);
 }
 
-bool TMemo::ReadOnly() const { return WidgetAs<QPlainTextEdit>(this)->isReadOnly(); }
-void TMemo::SetReadOnly(bool Value) { WidgetAs<QPlainTextEdit>(this)->setReadOnly(Value); }
+bool TMemo::ReadOnly() const {
+    return WidgetAs<QPlainTextEdit>(this)->isReadOnly();
+}
+void TMemo::SetReadOnly(bool Value) {
+    WidgetAs<QPlainTextEdit>(this)->setReadOnly(Value);
+}
 
 void TMemo::SetWordWrap(bool Value) {
     FWordWrap = Value;
     WidgetAs<QPlainTextEdit>(this)->setLineWrapMode(Value ? QPlainTextEdit::WidgetWidth
-                                                         : QPlainTextEdit::NoWrap);
+                                                          : QPlainTextEdit::NoWrap);
 }
 
 void TMemo::SetScrollBars(TScrollStyle Value) {
     FScrollBars = Value;
     auto* e = WidgetAs<QPlainTextEdit>(this);
-    e->setHorizontalScrollBarPolicy(Value == ssHorizontal || Value == ssBoth
-                                        ? Qt::ScrollBarAlwaysOn
-                                        : Qt::ScrollBarAlwaysOff);
+    e->setHorizontalScrollBarPolicy(
+        Value == ssHorizontal || Value == ssBoth ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
     e->setVerticalScrollBarPolicy(Value == ssVertical || Value == ssBoth ? Qt::ScrollBarAlwaysOn
                                                                          : Qt::ScrollBarAlwaysOff);
 }
@@ -447,7 +486,9 @@ void TMemo::SetWantTabs(bool Value) {
     WidgetAs<QPlainTextEdit>(this)->setTabChangesFocus(!Value);
 }
 
-int TMemo::SelStart() const { return WidgetAs<QPlainTextEdit>(this)->textCursor().selectionStart(); }
+int TMemo::SelStart() const {
+    return WidgetAs<QPlainTextEdit>(this)->textCursor().selectionStart();
+}
 
 void TMemo::SetSelStart(int Value) {
     auto* e = WidgetAs<QPlainTextEdit>(this);
@@ -481,7 +522,9 @@ void TMemo::SetSelTextW(const WideString& Value) {
     WidgetAs<QPlainTextEdit>(this)->insertPlainText(ToQ(Value));
 }
 
-void TMemo::SelectAll() { WidgetAs<QPlainTextEdit>(this)->selectAll(); }
+void TMemo::SelectAll() {
+    WidgetAs<QPlainTextEdit>(this)->selectAll();
+}
 
 bool TMemo::WantsKey(uint16_t Key) const {
     if (Key == VK_RETURN) return FWantReturns;
@@ -540,7 +583,8 @@ public:
         int pos = n;
         if (L->Box->Sorted()) {
             pos = 0;
-            while (pos < n && CompareTextW(GetW(pos), s) <= 0) ++pos;
+            while (pos < n && CompareTextW(GetW(pos), s) <= 0)
+                ++pos;
         }
         InsertW(pos, s, o);
         return pos;
@@ -593,7 +637,7 @@ public:
     TListBox::TListImpl* L;
 };
 
-}  // namespace
+} // namespace
 
 TListBox::TListBox(TComponent* AOwner) : TListBox(AOwner, false) {}
 
@@ -607,7 +651,9 @@ TListBox::TListBox(TComponent* AOwner, bool Checkable)
     FImpl->Client = l->viewport();
     FImpl->Route(l->viewport());
     l->resize(121, 97);
-    l->setItemDelegate(new TListDelegate(FList.get()));
+    auto* delegate = new TListDelegate(FList.get());
+    delegate->setParent(l);
+    l->setItemDelegate(delegate);
     l->setSelectionMode(QAbstractItemView::SingleSelection);
     l->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     FColor = clWindow;
@@ -632,7 +678,9 @@ TListBox::~TListBox() {
     if (FList) FList->Setting = true;
 }
 
-TStrings& TListBox::Items() { return *FList->Items; }
+TStrings& TListBox::Items() {
+    return *FList->Items;
+}
 
 int TListBox::ItemIndex() const {
     QListWidget* l = FList->List;
@@ -675,7 +723,9 @@ void TListBox::SetSelected(int Index, bool Value) {
     }
 }
 
-int TListBox::SelCount() const { return int(FList->List->selectedItems().size()); }
+int TListBox::SelCount() const {
+    return int(FList->List->selectedItems().size());
+}
 
 void TListBox::SetSorted(bool Value) {
     if (FSorted == Value) return;
@@ -729,8 +779,10 @@ void TListBox::SetColor(TColor Value) {
 }
 
 void TListBox::DrawItem(int Index, const TRect& Rect, TOwnerDrawState State) {
-    if (OnDrawItem) OnDrawItem(this, Index, Rect, State);
-    else FList->DefaultDraw = true;
+    if (OnDrawItem)
+        OnDrawItem(this, Index, Rect, State);
+    else
+        FList->DefaultDraw = true;
 }
 
 void TListBox::MeasureItem(int Index, int& Height) {
@@ -741,7 +793,9 @@ void TListBox::MeasureItem(int Index, int& Height) {
 
 TCheckListBox::TCheckListBox(TComponent* AOwner) : TListBox(AOwner, true) {}
 
-bool TCheckListBox::Checked(int Index) const { return State(Index) == cbChecked; }
+bool TCheckListBox::Checked(int Index) const {
+    return State(Index) == cbChecked;
+}
 
 void TCheckListBox::SetChecked(int Index, bool Value) {
     SetState(Index, Value ? cbChecked : cbUnchecked);
@@ -751,9 +805,12 @@ TCheckBoxState TCheckListBox::State(int Index) const {
     QListWidgetItem* it = FList->List->item(Index);
     if (!it) return cbUnchecked;
     switch (it->checkState()) {
-    case Qt::Checked: return cbChecked;
-    case Qt::PartiallyChecked: return cbGrayed;
-    default: return cbUnchecked;
+    case Qt::Checked:
+        return cbChecked;
+    case Qt::PartiallyChecked:
+        return cbGrayed;
+    default:
+        return cbUnchecked;
     }
 }
 
@@ -761,7 +818,7 @@ void TCheckListBox::SetState(int Index, TCheckBoxState Value) {
     QListWidgetItem* it = FList->List->item(Index);
     if (!it) return;
     FList->Setting = true;
-    it->setCheckState(Value == cbChecked ? Qt::Checked
+    it->setCheckState(Value == cbChecked  ? Qt::Checked
                       : Value == cbGrayed ? Qt::PartiallyChecked
                                           : Qt::Unchecked);
     FList->Setting = false;
@@ -805,7 +862,9 @@ public:
     void* GetObject(int i) const override {
         return reinterpret_cast<void*>(W()->itemData(i).value<quintptr>());
     }
-    void PutObject(int i, void* o) override { W()->setItemData(i, QVariant::fromValue(quintptr(o))); }
+    void PutObject(int i, void* o) override {
+        W()->setItemData(i, QVariant::fromValue(quintptr(o)));
+    }
     void InsertW(int i, const WideString& s, void* o) override {
         C->Setting = true;
         W()->insertItem(std::clamp(i, 0, Count()), ToQ(s), QVariant::fromValue(quintptr(o)));
@@ -815,7 +874,8 @@ public:
         int n = Count(), pos = n;
         if (C->Box->Sorted()) {
             pos = 0;
-            while (pos < n && CompareTextW(GetW(pos), s) <= 0) ++pos;
+            while (pos < n && CompareTextW(GetW(pos), s) <= 0)
+                ++pos;
         }
         InsertW(pos, s, o);
         return pos;
@@ -852,8 +912,9 @@ public:
 protected:
     void paintEvent(QPaintEvent* e) override {
         TComboBox* box = C ? C->Box : nullptr;
-        bool owner = box && (box->Style() == csOwnerDrawFixed ||
-                             box->Style() == csOwnerDrawVariable) && !isEditable();
+        bool owner = box &&
+                     (box->Style() == csOwnerDrawFixed || box->Style() == csOwnerDrawVariable) &&
+                     !isEditable();
         if (!owner || currentIndex() < 0) {
             QComboBox::paintEvent(e);
             return;
@@ -863,8 +924,8 @@ protected:
         initStyleOption(&opt);
         opt.currentText.clear();
         p.drawComplexControl(QStyle::CC_ComboBox, opt);
-        QRect r = style()->subControlRect(QStyle::CC_ComboBox, &opt,
-                                          QStyle::SC_ComboBoxEditField, this);
+        QRect r =
+            style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, this);
         TDeviceContext* dc = C->EditSurface.Ensure(width(), height());
         TOwnerDrawState st = odComboBoxEdit;
         if (hasFocus()) st |= odSelected | odFocused;
@@ -872,8 +933,10 @@ protected:
         PrepareItemCanvas(box->Canvas(), box->Font(), box->Color(), st & odSelected, dc, r);
         C->DefaultDraw = false;
         box->DrawItem(currentIndex(), FromQRect(r), st);
-        if (!C->DefaultDraw) BlitSurface(p, *dc, r, r.topLeft());
-        else p.drawText(r, Qt::AlignVCenter | Qt::AlignLeft, currentText());
+        if (!C->DefaultDraw)
+            BlitSurface(p, *dc, r, r.topLeft());
+        else
+            p.drawText(r, Qt::AlignVCenter | Qt::AlignLeft, currentText());
     }
 };
 
@@ -895,8 +958,10 @@ public:
                           o.rect);
         C->DefaultDraw = false;
         C->Box->DrawItem(idx.row(), FromQRect(o.rect), st);
-        if (C->DefaultDraw) QStyledItemDelegate::paint(p, o, idx);
-        else BlitSurface(*p, *dc, o.rect, o.rect.topLeft());
+        if (C->DefaultDraw)
+            QStyledItemDelegate::paint(p, o, idx);
+        else
+            BlitSurface(*p, *dc, o.rect, o.rect.topLeft());
     }
     QSize sizeHint(const QStyleOptionViewItem& o, const QModelIndex& idx) const override {
         if (!Owner()) return QStyledItemDelegate::sizeHint(o, idx);
@@ -907,7 +972,7 @@ public:
     TComboBox::TComboImpl* C;
 };
 
-}  // namespace
+} // namespace
 
 TComboBox::TComboBox(TComponent* AOwner)
     : TWinControl(AOwner, ImplWith<TComboWidget>()), FCombo(std::make_unique<TComboImpl>()) {
@@ -917,7 +982,9 @@ TComboBox::TComboBox(TComponent* AOwner)
     FCombo->Combo = c;
     FCombo->Items = std::make_unique<TComboItems>(FCombo.get());
     c->resize(145, 21);
-    c->setItemDelegate(new TComboDelegate(FCombo.get()));
+    auto* delegate = new TComboDelegate(FCombo.get());
+    delegate->setParent(c);
+    c->setItemDelegate(delegate);
     c->setInsertPolicy(QComboBox::NoInsert);
     FColor = clWindow;
     SetTabStop(true);
@@ -927,9 +994,8 @@ TComboBox::TComboBox(TComponent* AOwner)
         Click();
         Select();
     });
-    QObject::connect(c, &QComboBox::currentTextChanged, c, [this](const QString& t) {
-        FCaption = FromQ(t);
-    });
+    QObject::connect(c, &QComboBox::currentTextChanged, c,
+                     [this](const QString& t) { FCaption = FromQ(t); });
 }
 
 TComboBox::~TComboBox() {
@@ -939,8 +1005,12 @@ TComboBox::~TComboBox() {
     }
 }
 
-TStrings& TComboBox::Items() { return *FCombo->Items; }
-int TComboBox::ItemIndex() const { return FCombo->Combo->currentIndex(); }
+TStrings& TComboBox::Items() {
+    return *FCombo->Items;
+}
+int TComboBox::ItemIndex() const {
+    return FCombo->Combo->currentIndex();
+}
 
 void TComboBox::SetItemIndex(int Value) {
     FCombo->Setting = true;
@@ -966,14 +1036,22 @@ void TComboBox::SetStyle(TComboBoxStyle Value) {
     }
 }
 
-int TComboBox::DropDownCount() const { return FCombo->Combo->maxVisibleItems(); }
-void TComboBox::SetDropDownCount(int Value) { FCombo->Combo->setMaxVisibleItems(std::max(1, Value)); }
-bool TComboBox::DroppedDown() const { return FCombo->Combo->view()->isVisible(); }
+int TComboBox::DropDownCount() const {
+    return FCombo->Combo->maxVisibleItems();
+}
+void TComboBox::SetDropDownCount(int Value) {
+    FCombo->Combo->setMaxVisibleItems(std::max(1, Value));
+}
+bool TComboBox::DroppedDown() const {
+    return FCombo->Combo->view()->isVisible();
+}
 
 void TComboBox::SetDroppedDown(bool Value) {
     if (Value == DroppedDown()) return;
-    if (Value) FCombo->Combo->showPopup();
-    else FCombo->Combo->hidePopup();
+    if (Value)
+        FCombo->Combo->showPopup();
+    else
+        FCombo->Combo->hidePopup();
 }
 
 int TComboBox::HighlightedIndex() const {
@@ -989,7 +1067,8 @@ void TComboBox::SetItemHeight(int Value) {
 
 void TComboBox::SetMaxLength(int Value) {
     FMaxLength = std::max(0, Value);
-    if (QLineEdit* le = FCombo->Combo->lineEdit()) le->setMaxLength(FMaxLength ? FMaxLength : 32767);
+    if (QLineEdit* le = FCombo->Combo->lineEdit())
+        le->setMaxLength(FMaxLength ? FMaxLength : 32767);
 }
 
 int TComboBox::SelStart() const {
@@ -1046,8 +1125,10 @@ void TComboBox::Change() {
 }
 
 void TComboBox::Select() {
-    if (OnSelect) OnSelect(this);
-    else Change();
+    if (OnSelect)
+        OnSelect(this);
+    else
+        Change();
 }
 
 void TComboBox::DropDown() {
@@ -1059,8 +1140,10 @@ void TComboBox::CloseUp() {
 }
 
 void TComboBox::DrawItem(int Index, const TRect& Rect, TOwnerDrawState State) {
-    if (OnDrawItem) OnDrawItem(this, Index, Rect, State);
-    else FCombo->DefaultDraw = true;
+    if (OnDrawItem)
+        OnDrawItem(this, Index, Rect, State);
+    else
+        FCombo->DefaultDraw = true;
 }
 
 void TComboBox::MeasureItem(int Index, int& Height) {
@@ -1079,14 +1162,29 @@ TScrollBar::TScrollBar(TComponent* AOwner) : TWinControl(AOwner, ImplWith<QScrol
         auto* sb = WidgetAs<QScrollBar>(this);
         TScrollCode code;
         switch (action) {
-        case QAbstractSlider::SliderSingleStepAdd: code = scLineDown; break;
-        case QAbstractSlider::SliderSingleStepSub: code = scLineUp; break;
-        case QAbstractSlider::SliderPageStepAdd: code = scPageDown; break;
-        case QAbstractSlider::SliderPageStepSub: code = scPageUp; break;
-        case QAbstractSlider::SliderToMinimum: code = scTop; break;
-        case QAbstractSlider::SliderToMaximum: code = scBottom; break;
-        case QAbstractSlider::SliderMove: code = scTrack; break;
-        default: return;
+        case QAbstractSlider::SliderSingleStepAdd:
+            code = scLineDown;
+            break;
+        case QAbstractSlider::SliderSingleStepSub:
+            code = scLineUp;
+            break;
+        case QAbstractSlider::SliderPageStepAdd:
+            code = scPageDown;
+            break;
+        case QAbstractSlider::SliderPageStepSub:
+            code = scPageUp;
+            break;
+        case QAbstractSlider::SliderToMinimum:
+            code = scTop;
+            break;
+        case QAbstractSlider::SliderToMaximum:
+            code = scBottom;
+            break;
+        case QAbstractSlider::SliderMove:
+            code = scTrack;
+            break;
+        default:
+            return;
         }
         DoScroll(code, sb->sliderPosition());
         // Our position wins over the move the toolkit was about to make.
@@ -1144,20 +1242,37 @@ void TScrollBar::SetPageSize(int Value) {
     SetParams(FPosition, FMin, FMax);
 }
 
-int TScrollBar::TrackPos() const { return WidgetAs<QScrollBar>(this)->sliderPosition(); }
+int TScrollBar::TrackPos() const {
+    return WidgetAs<QScrollBar>(this)->sliderPosition();
+}
 
 void TScrollBar::DoScroll(TScrollCode Code, int TrackPosition) {
     int pos = FPosition;
     switch (Code) {
-    case scLineUp: pos -= FSmallChange; break;
-    case scLineDown: pos += FSmallChange; break;
-    case scPageUp: pos -= FLargeChange; break;
-    case scPageDown: pos += FLargeChange; break;
+    case scLineUp:
+        pos -= FSmallChange;
+        break;
+    case scLineDown:
+        pos += FSmallChange;
+        break;
+    case scPageUp:
+        pos -= FLargeChange;
+        break;
+    case scPageDown:
+        pos += FLargeChange;
+        break;
     case scPosition:
-    case scTrack: pos = TrackPosition; break;
-    case scTop: pos = FMin; break;
-    case scBottom: pos = FMax; break;
-    default: break;
+    case scTrack:
+        pos = TrackPosition;
+        break;
+    case scTop:
+        pos = FMin;
+        break;
+    case scBottom:
+        pos = FMax;
+        break;
+    default:
+        break;
     }
     int top = std::max(FMin, FMax - std::max(FPageSize - 1, 0));
     pos = std::clamp(pos, FMin, top);
@@ -1175,4 +1290,4 @@ void TScrollBar::Change() {
     if (OnChange) OnChange(this);
 }
 
-}  // namespace mv::platform
+} // namespace mv::platform

@@ -212,8 +212,13 @@ private:
 
 // States of an item drawn by its owner.
 enum TOwnerDrawStateItem : uint16_t {
-    odSelected = 0x1, odGrayed = 0x2, odDisabled = 0x4, odChecked = 0x8, odFocused = 0x10,
-    odDefault = 0x20, odComboBoxEdit = 0x1000
+    odSelected = 0x1,
+    odGrayed = 0x2,
+    odDisabled = 0x4,
+    odChecked = 0x8,
+    odFocused = 0x10,
+    odDefault = 0x20,
+    odComboBoxEdit = 0x1000
 };
 using TOwnerDrawState = uint16_t;
 
@@ -353,10 +358,17 @@ private:
 
 enum TScrollBarKind { sbHorizontal, sbVertical };
 enum TScrollCode {
-    scLineUp, scLineDown, scPageUp, scPageDown, scPosition, scTrack, scTop, scBottom, scEndScroll
+    scLineUp,
+    scLineDown,
+    scPageUp,
+    scPageDown,
+    scPosition,
+    scTrack,
+    scTop,
+    scBottom,
+    scEndScroll
 };
-using TScrollEvent =
-    std::function<void(TObject* Sender, TScrollCode ScrollCode, int& ScrollPos)>;
+using TScrollEvent = std::function<void(TObject* Sender, TScrollCode ScrollCode, int& ScrollPos)>;
 
 // Scroll bar with 32-bit positions. Min..Max is the range; with a page size, positions run to
 // Max - PageSize + 1 and the thumb shows the page's share.
@@ -405,4 +417,4 @@ private:
     bool FSyncing = false;
 };
 
-}  // namespace mv::platform
+} // namespace mv::platform

@@ -29,11 +29,17 @@ inline QString ToQ(const WideString& s) {
 inline WideString FromQ(const QString& s) {
     return WideString(reinterpret_cast<const char16_t*>(s.utf16()), size_t(s.size()));
 }
-inline QString AnsiToQ(const AnsiString& s) { return ToQ(TStrings::ToWide(s)); }
-inline AnsiString QToAnsi(const QString& s) { return TStrings::ToAnsi(FromQ(s)); }
+inline QString AnsiToQ(const AnsiString& s) {
+    return ToQ(TStrings::ToWide(s));
+}
+inline AnsiString QToAnsi(const QString& s) {
+    return TStrings::ToAnsi(FromQ(s));
+}
 QColor ToQColor(TColor c);
 QFont ToQFont(const TFont& f);
-inline QRect ToQRect(const TRect& r) { return QRect(r.Left, r.Top, r.Width(), r.Height()); }
+inline QRect ToQRect(const TRect& r) {
+    return QRect(r.Left, r.Top, r.Width(), r.Height());
+}
 inline TRect FromQRect(const QRect& r) {
     return TRect{r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
 }
@@ -98,6 +104,9 @@ void PaintThroughSurface(TControlImpl* Impl, QWidget* W, const QRect& Dirty, TCa
 // Draws the pixels of an image device context into a painter's target at (x, y).
 void BlitSurface(QPainter& P, TDeviceContext& DC, const QRect& Source, const QPoint& Target);
 
+// Stops a dying control's widget and its children from raising signals.
+void SilenceWidget(QWidget* w);
+
 // The widget of a control (may be null while the control is being destroyed).
 inline QWidget* WidgetOf(const TControl* c) {
     return c && c->Impl() ? c->Impl()->Widget.data() : nullptr;
@@ -126,4 +135,4 @@ void RaiseWindow(QWidget* w);
 // The application's tooltip display time.
 int HintDisplayMilliseconds();
 
-}  // namespace mv::platform
+} // namespace mv::platform

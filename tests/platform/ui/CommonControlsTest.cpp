@@ -36,12 +36,12 @@ TEST(CommonControls, PageControlAsksBeforeSwitching) {
     bool allow = false;
     pc->OnChange = [&](TObject*) { ++changes; };
     pc->OnChanging = [&](TObject*, bool& Allow) {
-        EXPECT_EQ(pc->ActivePage(), sheets[0]);  // still the old page
+        EXPECT_EQ(pc->ActivePage(), sheets[0]); // still the old page
         Allow = allow;
     };
     pc->SetActivePageIndex(0);
-    EXPECT_EQ(changes, 0);  // from code: no events
-    SendKey(pc, VK_TAB, {ssCtrl});  // the user asks for the next tab
+    EXPECT_EQ(changes, 0);         // from code: no events
+    SendKey(pc, VK_TAB, {ssCtrl}); // the user asks for the next tab
     EXPECT_EQ(pc->ActivePage(), sheets[0]);
     allow = true;
     SendKey(pc, VK_TAB, {ssCtrl});
@@ -57,8 +57,11 @@ TEST(CommonControls, UpDownStepsWithinItsRange) {
     ud.SetMax(10);
     ud.SetIncrement(4);
     std::vector<int> seen;
-    ud.OnClick = [&](TObject*, TUDBtnType b) { seen.push_back(b == btNext ? ud.Position() : -ud.Position()); };
-    for (int i = 0; i < 4; ++i) ud.Press(btNext);
+    ud.OnClick = [&](TObject*, TUDBtnType b) {
+        seen.push_back(b == btNext ? ud.Position() : -ud.Position());
+    };
+    for (int i = 0; i < 4; ++i)
+        ud.Press(btNext);
     ud.Press(btPrev);
     EXPECT_EQ((std::vector<int>{4, 8, 10, 10, -6}), seen);
     ud.SetWrap(true);
@@ -75,7 +78,7 @@ TEST(CommonControls, StatusBarPaintsOwnerDrawnPanels) {
     f.SetClientSize(300, 100);
     auto* sb = new TStatusBar(&f);
     sb->SetParent(&f);
-    EXPECT_EQ(sb->Top() + sb->Height(), f.ClientHeight());  // aligned to the bottom
+    EXPECT_EQ(sb->Top() + sb->Height(), f.ClientHeight()); // aligned to the bottom
     EXPECT_EQ(sb->Width(), 300);
     TStatusPanel* text = sb->AddPanel();
     text->SetWidth(100);
@@ -107,7 +110,7 @@ TEST(CommonControls, TreeViewNodes) {
     tv.OnChange = [&](TObject*, TTreeNode* n) { changes.push_back(n); };
     tv.SetSelected(a1);
     EXPECT_EQ(tv.Selected(), a1);
-    EXPECT_TRUE(changes.empty());  // from code: no event
+    EXPECT_TRUE(changes.empty()); // from code: no event
     EXPECT_EQ(a1->Data(), &tv);
     EXPECT_EQ(a1->Parent(), a);
     EXPECT_EQ(a->Count(), 2);
@@ -132,11 +135,11 @@ TEST(StandardControls, CheckListAndComboEvents) {
     int checks = 0, clicks = 0;
     cl->OnClickCheck = [&](TObject*) { ++checks; };
     cl->OnClick = [&](TObject*) { ++clicks; };
-    cl->SetChecked(1, true);  // from code: no event
+    cl->SetChecked(1, true); // from code: no event
     cl->SetItemIndex(0);
     EXPECT_TRUE(cl->Checked(1));
     EXPECT_EQ(checks + clicks, 0);
-    SendKey(cl, VK_SPACE);  // the user toggles the current item
+    SendKey(cl, VK_SPACE); // the user toggles the current item
     EXPECT_TRUE(cl->Checked(0));
     EXPECT_EQ(checks, 1);
     SendKey(cl, VK_DOWN);
@@ -146,7 +149,8 @@ TEST(StandardControls, CheckListAndComboEvents) {
     auto* cb = new TComboBox(&f);
     cb->SetParent(&f);
     cb->SetStyle(csDropDownList);
-    for (const char* s : {"one", "two", "three"}) cb->Items().Add(s);
+    for (const char* s : {"one", "two", "three"})
+        cb->Items().Add(s);
     int changes = 0;
     cb->OnChange = [&](TObject*) { ++changes; };
     cb->SetItemIndex(1);
@@ -182,7 +186,9 @@ TEST(Dialogs, FileDialogsAnsweredFromTheHook) {
     TSaveDialog save(nullptr);
     save.DefaultExt = "txt";
     save.InitialDir = dir.path().string();
-    Application->OnModalBegin = [&](TComponent*) { save.CloseDialog(true, (dir / "new").string()); };
+    Application->OnModalBegin = [&](TComponent*) {
+        save.CloseDialog(true, (dir / "new").string());
+    };
     ASSERT_TRUE(save.Execute());
     EXPECT_EQ(save.FileName, (dir / "new.txt").string());
     Application->OnModalBegin = nullptr;
@@ -201,5 +207,5 @@ TEST(Dialogs, PlainMessageBox) {
     Application->OnModalBegin = nullptr;
 }
 
-}  // namespace
-}  // namespace mv::platform
+} // namespace
+} // namespace mv::platform

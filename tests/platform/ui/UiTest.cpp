@@ -24,7 +24,7 @@ namespace {
 // Runs the event loop until Done() or the time runs out; false on time-out.
 bool PumpUntil(const std::function<bool()>& Done, int Milliseconds = 3000) {
     auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(Milliseconds);
-    TTimer watchdog(nullptr);  // keeps HandleMessage from waiting forever
+    TTimer watchdog(nullptr); // keeps HandleMessage from waiting forever
     watchdog.SetInterval(20);
     while (!Done()) {
         if (std::chrono::steady_clock::now() > end) return false;
@@ -39,7 +39,9 @@ uint32_t Rgb(TColor c) {
            GetBValue(c);
 }
 
-uint32_t At(const TBitmapPixels& p, int x, int y) { return p.Pixels.at(size_t(y) * p.Width + x); }
+uint32_t At(const TBitmapPixels& p, int x, int y) {
+    return p.Pixels.at(size_t(y) * p.Width + x);
+}
 
 class UiTest : public ::testing::Test {
 protected:
@@ -69,12 +71,12 @@ TEST(KeyMapping, ToolkitKeysGiveVirtualKeys) {
         {Qt::Key_Control, false, 0, VK_CONTROL},
         {Qt::Key_5, true, 0, uint16_t(VK_NUMPAD0 + 5)},
         {Qt::Key_Asterisk, true, 0, VK_MULTIPLY},
-        {Qt::Key_Asterisk, false, 0, '8'},  // Shift+8 on the main block
+        {Qt::Key_Asterisk, false, 0, '8'}, // Shift+8 on the main block
         {Qt::Key_Exclam, false, 0, '1'},
         {Qt::Key_Semicolon, false, 0, VK_OEM_1},
         {Qt::Key_Question, false, 0, VK_OEM_2},
-        {0x0444, false, 38, 'A'},  // a Cyrillic letter on the key where A is
-        {0x0444, false, 0, 0},     // unknown without a scan code
+        {0x0444, false, 38, 'A'}, // a Cyrillic letter on the key where A is
+        {0x0444, false, 0, 0},    // unknown without a scan code
     };
     for (const Case& c : cases)
         EXPECT_EQ(VirtualKeyFromToolkitKey(c.Key, c.Keypad, c.Scan), c.Vk)
@@ -115,14 +117,14 @@ TEST(Strings, LinesAndSortedLists) {
     l.Delete(3);
     l.SetSorted(true);
     EXPECT_EQ(l.Text(), "a\r\nb\r\nc\r\nd\r\n");
-    EXPECT_EQ(l.Add("B"), 1);  // duplicates (ignoring case) are dropped
+    EXPECT_EQ(l.Add("B"), 1); // duplicates (ignoring case) are dropped
     EXPECT_EQ(l.Count(), 4);
     l.SetCaseSensitive(true);
     l.Sort();
     int idx = -1;
     EXPECT_FALSE(l.Find(u"bb", idx));
     EXPECT_EQ(idx, 2);
-    l.AddObject("\xE9t\xE9", &idx);  // 8-bit text in the program's code page
+    l.AddObject("\xE9t\xE9", &idx); // 8-bit text in the program's code page
     EXPECT_EQ(l.GetW(l.IndexOfObject(&idx)), u"\u00E9t\u00E9");
 }
 
@@ -130,14 +132,14 @@ TEST(Components, OwnersAndParentsFreeWhatTheyHold) {
     auto form = std::make_unique<TForm>(nullptr);
     auto* panel = new TPanel(form.get());
     panel->SetParent(form.get());
-    auto* other = std::make_unique<TForm>(nullptr).release();  // owns a control on the panel
+    auto* other = std::make_unique<TForm>(nullptr).release(); // owns a control on the panel
     auto* edit = new TEdit(other);
     edit->SetParent(panel);
     auto* label = new TLabel(form.get());
     label->SetParent(panel);
     label->SetFocusControl(edit);
     EXPECT_EQ(other->ComponentCount(), 1);
-    delete panel;  // takes its children with it
+    delete panel; // takes its children with it
     EXPECT_EQ(other->ComponentCount(), 0);
     EXPECT_EQ(form->ComponentCount(), 0);
     EXPECT_EQ(form->ControlCount(), 0);
@@ -152,7 +154,7 @@ TEST_F(UiTest, IdleRunsOnceEachTimeTheQueueRunsEmpty) {
         seq.push_back("idle");
         Done = true;
     };
-    Application->ProcessMessages();  // nothing pending
+    Application->ProcessMessages(); // nothing pending
     seq.clear();
     idles = 0;
     for (int i = 0; i < 3; ++i)
@@ -292,7 +294,7 @@ TEST_F(UiTest, ModalCloseQueryAndOnCloseCanRefuse) {
     t.SetInterval(10);
     t.OnTimer = [&](TObject*) { d.Form->Close(); };
     EXPECT_EQ(d.Form->ShowModal(), mrCancel);
-    EXPECT_EQ(queries, 3);  // refused by the query, then by OnClose, then closed
+    EXPECT_EQ(queries, 3); // refused by the query, then by OnClose, then closed
     EXPECT_EQ(closes, 2);
 
     // Cancel's handler can keep the dialog open by clearing the modal result.
@@ -328,7 +330,7 @@ TEST_F(UiTest, KeysReachPreviewFormThenControl) {
     SendKey(e, 'A');
     SendKey(e, 'B', {ssShift});
     SendKey(e, 'Q');
-    SendKey(e, 'C', {}, u'\u0416');  // a character beyond the 8-bit range
+    SendKey(e, 'C', {}, u'\u0416'); // a character beyond the 8-bit range
     EXPECT_EQ((std::vector<std::string>{"form 65", "edit 65", "form 66S", "form 81", "edit 81",
                                         "form 67", "edit 67"}),
               log);
@@ -364,12 +366,12 @@ TEST_F(UiTest, MenuShortCutsAndAccessKeys) {
     save->SetEnabled(false);
     SendKey(btn, 'S', {ssCtrl});
     EXPECT_EQ(saves, 1);
-    SendKey(btn, 'W');  // access key of the check box, the focus being on a button
+    SendKey(btn, 'W'); // access key of the check box, the focus being on a button
     EXPECT_TRUE(check->Checked());
     SendKey(check, 'G', {ssAlt});
     EXPECT_EQ(clicks, 1);
     EXPECT_GT(f.ClientHeight(), 0);
-    EXPECT_LT(f.ClientHeight(), f.Height());  // the menu bar takes the top
+    EXPECT_LT(f.ClientHeight(), f.Height()); // the menu bar takes the top
 }
 
 TEST_F(UiTest, PopupMenuAnsweredFromTheHook) {
@@ -445,7 +447,7 @@ TEST_F(UiTest, PaintingGoesThroughTheDrawingLayer) {
     for (int y = 20; y < 45; ++y)
         for (int x = 40; x < 70; ++x)
             if ((At(px, x, y) & 0xFF) > 200 && ((At(px, x, y) >> 16) & 0xFF) > 200) ++light;
-    EXPECT_GT(light, 20);  // the text's strokes
+    EXPECT_GT(light, 20); // the text's strokes
     // The form around it shows its own colour; the screen pixels are the drawn image.
     TBitmapPixels fp = GrabPixels(&f);
     EXPECT_EQ(At(fp, 20 + 15, 10 + 15), Rgb(clRed));
@@ -464,7 +466,8 @@ TEST_F(UiTest, OwnerDrawnListBoxPaintsEachItem) {
     lb->SetBounds(10, 10, 150, 150);
     lb->SetStyle(lbOwnerDrawFixed);
     lb->SetItemHeight(20);
-    for (const char* s : {"red", "green", "blue"}) lb->Items().Add(s);
+    for (const char* s : {"red", "green", "blue"})
+        lb->Items().Add(s);
     lb->SetItemIndex(1);
     const TColor colours[] = {clRed, clLime, clBlue};
     std::vector<std::pair<int, TOwnerDrawState>> calls;
@@ -485,7 +488,7 @@ TEST_F(UiTest, OwnerDrawnListBoxPaintsEachItem) {
         EXPECT_EQ(r.Height(), 20);
         EXPECT_EQ(At(px, r.Left + 5, r.Top + 10), Rgb(colours[i])) << "item " << i;
     }
-    EXPECT_EQ(At(px, 5, 3 * 20 + 10), Rgb(clWindow));  // below the items
+    EXPECT_EQ(At(px, 5, 3 * 20 + 10), Rgb(clWindow)); // below the items
     EXPECT_EQ(presetOfSelected, clHighlight);
     bool selectedSeen = false;
     for (auto& c : calls)
@@ -530,7 +533,7 @@ TEST_F(UiTest, ScrollBarKeepsThirtyTwoBitPositions) {
     sb.DoScroll(scPageDown, 0);
     EXPECT_EQ(sb.Position(), 70900);
     sb.DoScroll(scBottom, 0);
-    EXPECT_EQ(sb.Position(), 100000 - 1000 + 1);  // the last page starts there
+    EXPECT_EQ(sb.Position(), 100000 - 1000 + 1); // the last page starts there
     std::vector<TScrollCode> codes;
     sb.OnScroll = [&](TObject*, TScrollCode c, int& pos) {
         codes.push_back(c);
@@ -542,5 +545,5 @@ TEST_F(UiTest, ScrollBarKeepsThirtyTwoBitPositions) {
     EXPECT_EQ(changes, 4);
 }
 
-}  // namespace
-}  // namespace mv::platform
+} // namespace
+} // namespace mv::platform

@@ -25,4 +25,4 @@ private:
 [[maybe_unused]] ::testing::Environment* const g_uiEnv =
     ::testing::AddGlobalTestEnvironment(new UiEnvironment);
 
-}  // namespace
+} // namespace
