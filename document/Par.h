@@ -150,6 +150,9 @@ public:
     bool HasNumberLabel() const;
     void GetListLabelText(WideString& Result) const;
     bool HasNoteMark() const;
+    bool ContainsCode17() const { return HasNoteMark(); }
+    // The paragraph belongs to a list and its label paragraph shows something.
+    bool HasListLabel() const { return ParFormat.HasList() && LabelPar && LabelPar->CharCount() > 0; }
     // Numbers the automatic note references from line LineIndex on; the counters advance.
     bool NumberNotes(int32_t LineIndex, int32_t& FootnoteNo, int32_t& EndnoteNo);
     bool UpdateNoteMarks(TField* RefField);
