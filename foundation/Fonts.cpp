@@ -14,6 +14,7 @@ namespace mv {
 TFontManager* FontManager = nullptr;
 TSharedFont* LastSharedFont = nullptr;
 std::function<void(uint8_t)> FontEntropySink;
+std::function<void()> FontChangeNotifier;
 
 const char* const FontSubstitutes[71] = {
     "Arial,Helvetica",
@@ -265,7 +266,7 @@ TFontManager::TFontManager(bool Portable, const std::filesystem::path& ProgramFo
             for (const std::string& f : found)
                 if (platform::AddFontResource(f)) PrivateFontFiles.push_back(f);
         }
-        if (!PrivateFontFiles.empty() && OnFontChange) OnFontChange();
+        if (!PrivateFontFiles.empty() && FontChangeNotifier) FontChangeNotifier();
     }
     FDefaultCharset = mv::DefaultCharset();
     if (FDefaultCharset == platform::SYMBOL_CHARSET) FDefaultCharset = platform::ANSI_CHARSET;
@@ -284,7 +285,7 @@ TFontManager::~TFontManager() {
         if (LastSharedFont == f.get()) LastSharedFont = nullptr;
     SharedFonts.clear();
     for (const std::string& f : PrivateFontFiles) platform::RemoveFontResource(f);
-    if (!PrivateFontFiles.empty() && OnFontChange) OnFontChange();
+    if (!PrivateFontFiles.empty() && FontChangeNotifier) FontChangeNotifier();
     if (FontManager == this) FontManager = nullptr;
 }
 

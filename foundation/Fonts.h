@@ -96,8 +96,6 @@ public:
     // Called after RefreshFonts has rebuilt the lists: the shell lays out the open documents
     // again and refills the symbol window's font box.
     std::function<void()> OnFontsRefreshed;
-    // Called when private fonts were added or removed, so that other windows learn of it.
-    std::function<void()> OnFontChange;
 
     int32_t RegisterFont(std::string_view Name, int32_t Charset, bool MatchPrefix);
     int32_t IndexOfFamily(std::string_view Name) const;
@@ -135,6 +133,10 @@ extern TFontManager* FontManager;
 
 // The built-in table of face substitutes ("Face,Substitute").
 extern const char* const FontSubstitutes[71];
+
+// Called when the manager added or removed private fonts, so that other windows learn of it
+// (the font-change broadcast); installed by the window layer.
+extern std::function<void()> FontChangeNotifier;
 
 // Feeds a byte of each new font handle to the encryption entropy pool when set.
 extern std::function<void(uint8_t)> FontEntropySink;

@@ -619,3 +619,9 @@ bool RemoveFontResource(const std::string& FileName) {
 }
 
 }  // namespace mv::platform
+
+#if defined(__SANITIZE_ADDRESS__)
+// The font configuration keeps its parsed configuration and caches for the life of the
+// process by design; the leak checker of sanitizer builds is told so.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+#endif

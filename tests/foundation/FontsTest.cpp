@@ -286,12 +286,17 @@ TEST(FontManagerPortable, PrivateFontsFromTheProgramFolder) {
     std::filesystem::copy_file(files.front(), dir.path() / "fonts" / "more" / "a.TTF");
     test::WriteFileBytes(dir.path() / "b.otf", "broken");
     std::vector<std::string> added;
+    int broadcasts = 0;
+    FontChangeNotifier = [&] { ++broadcasts; };
     {
         TFontManager fm(true, dir.path());
+        EXPECT_EQ(broadcasts, 1);
         ASSERT_EQ(fm.PrivateFontFiles.size(), 1u);
         EXPECT_NE(fm.PrivateFontFiles[0].find("a.TTF"), std::string::npos);
         added = EnumFontFiles();
         EXPECT_NE(std::find(added.begin(), added.end(), fm.PrivateFontFiles[0]), added.end());
     }
     EXPECT_EQ(EnumFontFiles().size(), added.size() - 1);
+    EXPECT_EQ(broadcasts, 2);
+    FontChangeNotifier = nullptr;
 }
