@@ -60,10 +60,14 @@ void TDlgButtons::Notification(TComponent* AComponent, TOperation Operation) {
 
 void TDlgButtons::Loaded() {
     TComponent::Loaded();
-    ScaleAndCreate();
+    if (Owner() && (Owner()->ComponentState() & csLoading))
+        FCreatePending = true;
+    else
+        ScaleAndCreate();
 }
 
 void TDlgButtons::ScaleAndCreate() {
+    FCreatePending = false;
     if (!FScaled) {
         FMetrics.ButtonWidth = ScaleByScreenDPI(FMetrics.ButtonWidth);
         FMetrics.ButtonHeight = ScaleByScreenDPI(FMetrics.ButtonHeight);

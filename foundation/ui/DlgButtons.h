@@ -62,6 +62,10 @@ public:
 
     // Scales the sizes from 96 pixels per inch to the screen (once), then CreateButtons.
     void ScaleAndCreate();
+    // Set when the row was loaded while its form was still loading: the form makes the
+    // buttons in its own Loaded step (the row must not free its form's components while
+    // the form is going through them).
+    bool CreatePending() const { return FCreatePending; }
     // Frees the buttons and makes them anew from ButtonIndexes on the owner form, placed
     // for its current client size (right alignment only).
     void CreateButtons();
@@ -86,6 +90,7 @@ private:
     std::array<TDlgButton*, DlgButtonKindCount> FButtons{};
     uint8_t FLastClickedKind = dbkNone;
     bool FScaled = false;
+    bool FCreatePending = false;
 };
 
 // The captions of the three kinds ("OK", "Cancel", "Apply").

@@ -53,6 +53,15 @@ void TFormEx::Help() {
     if (const auto& show = FormHost().ShowHelpTopic) show(FHelpTopic + page);
 }
 
+void TFormEx::Loaded() {
+    TForm::Loaded();
+    std::vector<TDlgButtons*> rows;
+    for (int i = 0; i < ComponentCount(); ++i)
+        if (auto* row = dynamic_cast<TDlgButtons*>(Components(i)); row && row->CreatePending())
+            rows.push_back(row);
+    for (TDlgButtons* row : rows) row->ScaleAndCreate();
+}
+
 bool TFormEx::CloseQuery() {
     if (ModalResult() == platform::mrCancel) {
         for (int i = ComponentCount() - 1; i >= 0; --i) {

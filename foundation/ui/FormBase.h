@@ -58,6 +58,8 @@ public:
     void Help() override;
 
 protected:
+    // Makes the buttons of rows that were loaded with the form.
+    void Loaded() override;
     int32_t FHelpTopic = 0;
 };
 

@@ -1,0 +1,154 @@
+#include "foundation/ui/MenuRes.h"
+
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "foundation/Resources.h"
+
+namespace mv {
+
+using namespace mv::platform;
+
+namespace {
+
+TMenuResHost& HostRef() {
+    static TMenuResHost host;
+    return host;
+}
+bool CustomizationMode = false;
+
+bool IsGeneratedList(int32_t Command) {
+    switch (Command) {
+    case cmFavoritesList:
+    case cmRecentDocumentsList:
+    case cmDocumentProject:
+    case cmToolbarsMenu:
+    case 90300:
+    case 90400:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Items whose static children are replaced by a built-in submenu, with how many they keep.
+using TRemembered = std::vector<std::pair<TMenuItem*, int>>;
+
+void BuildLevel(TMenuItem* Parent, const std::vector<TMenuEntry>& Level, TRemembered& Remembered) {
+    const TMenuResHost& host = HostRef();
+    for (const TMenuEntry& e : Level) {
+        auto item = std::make_unique<TMenuItem>(nullptr);
+        item->SetCaption(e.Caption);
+        item->SetTag(e.Command);
+        if (CustomizationMode) {
+            if (IsGeneratedList(e.Command) && host.CommandText)
+                item->SetCaption(host.CommandText(e.Command));
+            if (e.Command == cmMenuPlaceholder) {
+                item->SetCaption("(Empty)");
+                item->SetEnabled(false);
+            }
+        } else if (e.Command == cmMenuPlaceholder) {
+            continue;
+        } else if (e.Command == cmDocumentProject || e.Command == cmToolbarsMenu) {
+            const bool project = e.Command == cmDocumentProject;
+            item->SetCaption(project ? "Document Project" : "Toolbars");
+            LoadSubmenuItems(item.get(), project ? "DOCPROJECT" : "TLBAR");
+            Remembered.emplace_back(item.get(), item->Count());
+        }
+        if (host.RunCommand && e.Command != 0 && e.Children.empty()) {
+            const int32_t command = e.Command;
+            item->OnClick = [command](TObject*) {
+                if (const auto& run = HostRef().RunCommand) run(command);
+            };
+        }
+        TMenuItem* added = item.release();
+        Parent->Add(added);
+        BuildLevel(added, e.Children, Remembered);
+    }
+}
+
+}  // namespace
+
+void SetMenuResHost(const TMenuResHost& Host) { HostRef() = Host; }
+const TMenuResHost& MenuResHost() { return HostRef(); }
+void SetMenuCustomizationMode(bool Value) { CustomizationMode = Value; }
+bool MenuCustomizationMode() { return CustomizationMode; }
+
+bool LoadMenuItems(TMenu* Menu, const uint8_t* Bytes, int32_t Size, bool* Damaged) {
+    if (Damaged) *Damaged = false;
+    if (!Menu) return false;
+    std::vector<TMenuEntry> entries;
+    std::span<const uint8_t> bytes;
+    if (Bytes && Size > 0) bytes = std::span<const uint8_t>(Bytes, size_t(Size));
+    if (!DecodeMenuBytes(bytes, entries)) {
+        if (Damaged) *Damaged = true;
+        return false;
+    }
+    TRemembered remembered;
+    BuildLevel(Menu->Items(), entries, remembered);
+    bool discarded = false;
+    for (auto& [item, keep] : remembered) {
+        while (item->Count() > keep) {
+            item->Delete(item->Count() - 1);
+            discarded = true;
+        }
+    }
+    return discarded;
+}
+
+void LoadMenuResource(TMenu* Menu, std::string_view ResourceName, bool ShowImages) {
+    if (!Menu) return;
+    if (const auto& images = HostRef().SetMenuImages) images(Menu, ShowImages);
+    std::span<const uint8_t> data = GetResourceData(ResourceName, "_MENU");
+    LoadMenuItems(Menu, data.data(), int32_t(data.size()));
+}
+
+bool LoadStoredMenu(TMenu* Menu, std::span<const uint8_t> Stored,
+                    std::string_view FallbackResource) {
+    if (!Menu) return false;
+    bool damaged = false;
+    if (!Stored.empty()) {
+        LoadMenuItems(Menu, Stored.data(), int32_t(Stored.size()), &damaged);
+        if (!damaged) return true;
+    }
+    std::span<const uint8_t> data = GetResourceData(FallbackResource, "_MENU");
+    LoadMenuItems(Menu, data.data(), int32_t(data.size()));
+    return false;
+}
+
+void LoadSubmenuItems(TMenuItem* Item, std::string_view ResourceName) {
+    // A built-in submenu that names itself again would recurse without end.
+    static int depth = 0;
+    if (!Item || depth >= 4) return;
+    struct TDepth {
+        TDepth() { ++depth; }
+        ~TDepth() { --depth; }
+    } guard;
+    TPopupMenu temp(nullptr);
+    std::span<const uint8_t> data = GetResourceData(ResourceName, "_MENU");
+    LoadMenuItems(&temp, data.data(), int32_t(data.size()));
+    TMenuItem* root = temp.Items();
+    while (root->Count() > 0) {
+        TMenuItem* child = root->Items(0);
+        root->Remove(child);
+        Item->Add(child);
+    }
+}
+
+namespace {
+TMenuItem* FindTagIn(TMenuItem* Parent, int32_t Command) {
+    for (int i = Parent->Count() - 1; i >= 0; --i) {
+        TMenuItem* item = Parent->Items(i);
+        if (item->Tag() == Command) return item;
+        if (TMenuItem* found = FindTagIn(item, Command)) return found;
+    }
+    return nullptr;
+}
+}  // namespace
+
+TMenuItem* FindMenuItemByTag(TMenu* Menu, int32_t Command) {
+    return Menu ? FindTagIn(Menu->Items(), Command) : nullptr;
+}
+
+}  // namespace mv
