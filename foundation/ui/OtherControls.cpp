@@ -1,0 +1,262 @@
+#include "foundation/ui/OtherControls.h"
+
+#include <algorithm>
+
+#include "foundation/MsgBox.h"
+#include "foundation/ui/MenuRes.h"
+#include "platform/ui/Forms.h"
+
+namespace mv {
+
+using namespace mv::platform;
+
+namespace {
+TOtherControlsHost& HostRef() {
+    static TOtherControlsHost host;
+    return host;
+}
+std::unique_ptr<TPopupMenu>& CombinedRef() {
+    static std::unique_ptr<TPopupMenu> menu;
+    return menu;
+}
+}  // namespace
+
+void SetOtherControlsHost(const TOtherControlsHost& Host) { HostRef() = Host; }
+const TOtherControlsHost& OtherControlsHost() { return HostRef(); }
+
+// ---- TScrollBar95 ----
+
+TScrollBar95::TScrollBar95(TComponent* AOwner) : TScrollBar(AOwner) { SetPageSize(18); }
+
+int32_t ScrollBar95Position(TScrollCode Code, int32_t Position, int32_t TrackPosition,
+                            int32_t Min, int32_t Max, int32_t SmallChange, int32_t LargeChange) {
+    int64_t p = Position;
+    switch (Code) {
+    case scLineUp:
+        p -= SmallChange;
+        break;
+    case scLineDown:
+        p += SmallChange;
+        break;
+    case scPageUp:
+        p -= LargeChange;
+        break;
+    case scPageDown:
+        p += LargeChange;
+        break;
+    case scPosition:
+    case scTrack:
+        p = TrackPosition;
+        break;
+    case scTop:
+        p = Min;
+        break;
+    case scBottom:
+        p = Max;
+        break;
+    default:
+        break;
+    }
+    return int32_t(std::clamp<int64_t>(p, Min, std::max(Min, Max)));
+}
+
+void TScrollBar95::DoScroll(TScrollCode Code, int TrackPosition) {
+    if (Code == scTrack && OnTrackBarDragEvent) OnTrackBarDragEvent(this, TrackPosition);
+    SetPosition(ScrollBar95Position(Code, Position(), TrackPosition, Min(), Max(),
+                                    SmallChange(), LargeChange()));
+}
+
+void TScrollBar95::CaptureReleased() {
+    TScrollBar::CaptureReleased();
+    CancelMode();
+}
+
+void TScrollBar95::CancelMode() {
+    if (OnCancelMode) OnCancelMode(this);
+}
+
+// ---- TAdvComboBox ----
+
+TAdvComboBox::TAdvComboBox(TComponent* AOwner) : TComboBoxW(AOwner) {}
+
+bool TAdvComboBox::CNCommand(int32_t Code) {
+    switch (Code) {
+    case CBN_SELCHANGE:
+        if (SelEndCancelled) {
+            SelEndCancelled = false;
+            return false;
+        }
+        return !DroppedDown();
+    case CBN_DROPDOWN:
+        SelEndCancelled = false;
+        return true;
+    case CBN_SELENDCANCEL: {
+        SelEndCancelled = true;
+        bool onMain = false;
+        const auto& isToolbar = HostRef().IsToolbarCombo;
+        if (isToolbar && isToolbar(this, onMain)) {
+            if (!onMain && HostRef().KeepOverflowWindowsOpen) HostRef().KeepOverflowWindowsOpen();
+            SendKey(this, VK_ESCAPE);
+        }
+        return false;
+    }
+    default:
+        return true;
+    }
+}
+
+void TAdvComboBox::Change() {
+    if (CNCommand(CBN_SELCHANGE)) TComboBoxW::Change();
+}
+
+void TAdvComboBox::DropDown() {
+    PlayEvent(seToolbarListDrop);
+    CNCommand(CBN_DROPDOWN);
+    TComboBoxW::DropDown();
+}
+
+void TAdvComboBox::CloseUp() {
+    CNCommand(CBN_CLOSEUP);
+    TComboBoxW::CloseUp();
+}
+
+void TAdvComboBox::KeyDown(uint16_t& Key, TShiftState Shift) {
+    if ((Key == VK_UP || Key == VK_DOWN) && !DroppedDown()) {
+        SetDroppedDown(true);
+        Key = 0;
+        return;
+    }
+    TComboBoxW::KeyDown(Key, Shift);
+}
+
+bool TAdvComboBox::WantsKey(uint16_t Key) const {
+    return Key == VK_UP || Key == VK_DOWN || TComboBoxW::WantsKey(Key);
+}
+
+void TAdvComboBox::SetTextW(const WideString& Text) {
+    if (SelEndCancelled && Style() == csDropDown) return;
+    TComboBoxW::SetTextW(Text);
+}
+
+// ---- TComboBoxHint ----
+
+int32_t ComboHintLeft(int32_t ComboScreenX, int32_t ComboWidth, int32_t DroppedWidth,
+                      int32_t HintWidth, int32_t ScreenOriginX, int32_t ScreenWidth) {
+    int32_t left = ComboScreenX + DroppedWidth;
+    if (left + HintWidth > ScreenOriginX + ScreenWidth &&
+        ComboScreenX + ComboWidth / 2 > ScreenWidth / 2)
+        left = ComboScreenX - HintWidth;
+    return left;
+}
+
+TComboBoxHint::TComboBoxHint(TAdvComboBox* ComboBox, int32_t Width, int32_t Height,
+                             TNotifyEvent AOnPaintHint)
+    : THintWindow(ComboBox),
+      OnPaintHint(std::move(AOnPaintHint)),
+      FComboBox(ComboBox),
+      FHintWidth(Width),
+      FHintHeight(Height) {
+    ComboBox->OnDropDown = [this](TObject*) { ShowHint(); };
+    ComboBox->OnCloseUp = [this](TObject*) { HideHint(); };
+}
+
+bool TComboBoxHint::Suppressed() const {
+    bool onMain = false;
+    const TOtherControlsHost& host = HostRef();
+    return host.IsToolbarCombo && host.IsToolbarCombo(FComboBox, onMain) &&
+           host.ComboBoxHintsEnabled && !host.ComboBoxHintsEnabled();
+}
+
+void TComboBoxHint::ShowHint() {
+    if (Suppressed() || FShown) return;
+    const TOtherControlsHost& host = HostRef();
+    SetColor(host.HintColor ? host.HintColor() : clInfoBk);
+    TPoint origin = FComboBox->ClientOrigin();
+    TPoint screen0 = host.ScreenOrigin ? host.ScreenOrigin() : TPoint{0, 0};
+    int32_t left = ComboHintLeft(origin.X, FComboBox->Width(), FComboBox->DroppedWidth(),
+                                 FHintWidth, screen0.X, Screen->Width());
+    int32_t top = origin.Y + FComboBox->Height();
+    SetBounds(left, top, FHintWidth, FHintHeight);
+    SetVisible(true);
+    FSavedOnIdle = Application->OnIdle;
+    Application->OnIdle = [this](TObject* Sender, bool& Done) { IdleCheck(Sender, Done); };
+    FShown = true;
+}
+
+void TComboBoxHint::HideHint() {
+    if (Suppressed() || !FShown) return;
+    Application->OnIdle = FSavedOnIdle;
+    FSavedOnIdle = nullptr;
+    FShown = false;
+    SetVisible(false);
+}
+
+void TComboBoxHint::IdleCheck(TObject* Sender, bool& Done) {
+    int32_t index = FComboBox->HighlightedIndex();
+    if (index != LastSelIndex) {
+        LastSelIndex = index;
+        Repaint();
+    }
+    if (FSavedOnIdle) FSavedOnIdle(Sender, Done);
+}
+
+void TComboBoxHint::Paint() {
+    if (OnPaintHint) OnPaintHint(this);
+    else THintWindow::Paint();
+}
+
+// ---- combined popup menus ----
+
+void CopyMenuItem(TMenuItem* Dest, const TMenuItem* Source) {
+    if (!Dest || !Source) return;
+    auto* item = new TMenuItem(nullptr);
+    item->SetCaptionW(Source->CaptionW());
+    item->SetChecked(Source->Checked());
+    item->SetEnabled(Source->Enabled());
+    item->SetDefault(Source->Default());
+    item->SetVisible(Source->Visible());
+    item->SetImageIndex(Source->ImageIndex());
+    item->OnClick = Source->OnClick;
+    item->SetTag(Source->Tag());
+    Dest->Add(item);
+    CopySubItems(item, Source);
+}
+
+void CopySubItems(TMenuItem* Dest, const TMenuItem* Source) {
+    for (int i = 0; i < Source->Count(); ++i) CopyMenuItem(Dest, Source->Items(i));
+}
+
+TPopupMenu* CombinedPopupMenu() { return CombinedRef().get(); }
+
+void FreeCombinedPopupMenu() { CombinedRef().reset(); }
+
+void AppendPopupMenuItems(TPopupMenu* Source) {
+    TPopupMenu* combined = CombinedPopupMenu();
+    if (!Source || !combined) return;
+    if (Source->OnPopup) Source->OnPopup(Source);
+    CopySubItems(combined->Items(), Source->Items());
+}
+
+TPopupMenu* BuildCombinedPopupMenu(const std::vector<TPopupMenu*>& Sources) {
+    CombinedRef() = std::make_unique<TPopupMenu>(nullptr);
+    TPopupMenu* combined = CombinedRef().get();
+    if (const auto& images = MenuResHost().SetMenuImages) images(combined, true);
+    size_t n = Sources.size();
+    while (n > 0 && !Sources[n - 1]) --n;
+    for (size_t i = 0; i < n; ++i) {
+        if (Sources[i]) {
+            AppendPopupMenuItems(Sources[i]);
+        } else {
+            auto* line = new TMenuItem(nullptr);
+            line->SetCaption("-");
+            combined->Items()->Add(line);
+        }
+    }
+    return combined;
+}
+
+void ShowCombinedPopupMenu(int32_t X, int32_t Y, const std::vector<TPopupMenu*>& Sources) {
+    BuildCombinedPopupMenu(Sources)->Popup(X, Y);
+}
+
+}  // namespace mv
