@@ -1,0 +1,118 @@
+// Wide-text controls, the 32-bit scroll bar, the toolbar combo box and its hint placement.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "foundation/ui/ControlsW.h"
+#include "foundation/ui/OtherControls.h"
+#include "platform/ui/Forms.h"
+
+namespace mv {
+namespace {
+
+using namespace mv::platform;
+
+class OtherControlsTest : public ::testing::Test {
+protected:
+    void SetUp() override { form.reset(TForm::Create<TForm>(nullptr)); }
+    void TearDown() override {
+        form.reset();
+        SetOtherControlsHost(TOtherControlsHost());
+    }
+    template <class T>
+    T* Make() {
+        T* c = new T(form.get());
+        c->SetParent(form.get());
+        return c;
+    }
+    std::unique_ptr<TForm> form;
+};
+
+TEST_F(OtherControlsTest, WideTextRoundTripsAndSameTextNotifiesOnce) {
+    auto* e = Make<TEditW>();
+    int changes = 0;
+    e->OnChange = [&](TObject*) { ++changes; };
+    for (const WideString& s : {WideString(u"\u4E2D\u6587"), WideString(u"\u0395\u03BB\u03BB"),
+                                WideString(u"\u0416\u0438\u0437\u043D\u044C")}) {
+        e->SetTextW(s);
+        EXPECT_EQ(e->GetTextW(), s);
+    }
+    EXPECT_EQ(changes, 3);
+    e->SetTextW(e->GetTextW());
+    EXPECT_EQ(changes, 3);
+
+    auto* combo = Make<TComboBoxW>();
+    TWideStringList in, out;
+    int a = 1, b = 2;
+    in.AddObject(u"\u0391lpha", &a);
+    in.AddObject(u"\u0392eta", &b);
+    combo->SetItemsW(in);
+    combo->GetItemsW(out);
+    ASSERT_EQ(out.Count(), 2);
+    EXPECT_EQ(out.Get(1), u"\u0392eta");
+    EXPECT_EQ(out.GetObject(0), &a);
+    EXPECT_EQ(out.GetObject(1), &b);
+
+    EXPECT_EQ(StripAccelMarkers(u"Fish && &Chips"), u"Fish & Chips");
+}
+
+TEST_F(OtherControlsTest, ScrollBarFollowsTheThumbBeyond16Bits) {
+    auto* sb = Make<TScrollBar95>();
+    EXPECT_EQ(sb->PageSize(), 18);
+    sb->SetParams(0, 0, 100000);
+    sb->SetPageSize(1);
+    int32_t dragged = -1;
+    int scrolls = 0;
+    sb->OnTrackBarDragEvent = [&](TObject*, int32_t Pos) { dragged = Pos; };
+    sb->OnScroll = [&](TObject*, TScrollCode, int&) { ++scrolls; };
+    sb->DoScroll(scTrack, 70000);
+    EXPECT_EQ(dragged, 70000);
+    EXPECT_EQ(sb->Position(), 70000);
+    sb->DoScroll(scTop, 0);
+    EXPECT_EQ(sb->Position(), 0);
+    sb->DoScroll(scLineUp, 0);  // clamped at the minimum
+    EXPECT_EQ(sb->Position(), 0);
+    EXPECT_EQ(scrolls, 0);
+    EXPECT_EQ(ScrollBar95Position(scPageDown, 99990, 0, 0, 100000, 1, 50), 100000);
+    EXPECT_EQ(ScrollBar95Position(scEndScroll, 77, 5, 0, 100, 1, 10), 77);
+}
+
+TEST_F(OtherControlsTest, AdvComboBoxIgnoresBrowsingAndCancelledSelections) {
+    auto* c = Make<TAdvComboBox>();
+    c->SetStyle(csDropDownList);
+    for (const char* s : {"one", "two", "three"}) c->Items().Add(s);
+    int changes = 0;
+    c->OnChange = [&](TObject*) { ++changes; };
+    c->Change();
+    EXPECT_EQ(changes, 1);
+    c->SelEndCancel();
+    c->Change();  // the change the system sends after a cancel
+    EXPECT_EQ(changes, 1);
+    EXPECT_FALSE(c->SelEndCancelled);
+    c->Change();
+    EXPECT_EQ(changes, 2);
+    EXPECT_FALSE(c->CNCommand(CBN_SELENDCANCEL));
+    EXPECT_TRUE(c->CNCommand(CBN_DROPDOWN));  // opening the list clears the cancel
+    EXPECT_FALSE(c->SelEndCancelled);
+
+    c->SetItemIndex(1);
+    uint16_t key = VK_DOWN;
+    c->KeyDown(key, {});
+    EXPECT_EQ(key, 0);
+    EXPECT_TRUE(c->DroppedDown());
+    EXPECT_EQ(c->ItemIndex(), 1);
+    c->Change();  // while the list is open: no change event
+    EXPECT_EQ(changes, 2);
+    c->SetDroppedDown(false);
+}
+
+TEST_F(OtherControlsTest, ComboHintStandsBesideTheList) {
+    // Near the right edge: left of the combo; near the left edge: right of the open list.
+    EXPECT_EQ(ComboHintLeft(900, 100, 120, 200, 0, 1024), 700);
+    EXPECT_EQ(ComboHintLeft(10, 100, 120, 200, 0, 1024), 130);
+    // Too wide for the screen but in the left half: stays right of the list.
+    EXPECT_EQ(ComboHintLeft(300, 100, 120, 700, 0, 1024), 420);
+}
+
+}  // namespace
+}  // namespace mv
