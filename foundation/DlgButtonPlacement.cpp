@@ -17,9 +17,9 @@ std::vector<TDlgButtonPlace> PlaceDlgButtons(std::string_view ButtonIndexes,
             p.Kind = uint8_t(k);
             p.Slot = j;
             if (Place) {
-                int32_t after = n - j;  // buttons from this one to the right end
-                p.Left = ClientWidth - after * M.ButtonWidth - (after - 1) * M.Clearance -
-                         M.HorMargin;
+                int32_t after = n - j; // buttons from this one to the right end
+                p.Left =
+                    ClientWidth - after * M.ButtonWidth - (after - 1) * M.Clearance - M.HorMargin;
                 p.Top = ClientHeight - M.VerMargin - M.ButtonHeight;
                 p.Width = M.ButtonWidth;
                 p.Height = M.ButtonHeight;
@@ -30,4 +30,4 @@ std::vector<TDlgButtonPlace> PlaceDlgButtons(std::string_view ButtonIndexes,
     return row;
 }
 
-}  // namespace mv
+} // namespace mv

@@ -42,8 +42,7 @@ struct TDlgButtonPlace {
 // client area of ClientWidth x ClientHeight, HorMargin from the right edge and VerMargin
 // from the bottom, with Clearance between buttons.
 std::vector<TDlgButtonPlace> PlaceDlgButtons(std::string_view ButtonIndexes,
-                                             const TDlgButtonMetrics& Metrics,
-                                             int32_t ClientWidth, int32_t ClientHeight,
-                                             bool Place = true);
+                                             const TDlgButtonMetrics& Metrics, int32_t ClientWidth,
+                                             int32_t ClientHeight, bool Place = true);
 
-}  // namespace mv
+} // namespace mv

@@ -47,7 +47,8 @@ void EncodeLevel(const std::vector<TMenuEntry>& Level, std::vector<uint8_t>& Out
         Out.push_back(uint8_t(len));
         Out.insert(Out.end(), e.Caption.begin(), e.Caption.begin() + len);
         uint32_t cmd = uint32_t(e.Command);
-        for (int i = 0; i < 4; ++i) Out.push_back(uint8_t(cmd >> (8 * i)));
+        for (int i = 0; i < 4; ++i)
+            Out.push_back(uint8_t(cmd >> (8 * i)));
         if (!e.Children.empty()) {
             Out.push_back(MenuSubmenuMarker);
             EncodeLevel(e.Children, Out);
@@ -56,7 +57,7 @@ void EncodeLevel(const std::vector<TMenuEntry>& Level, std::vector<uint8_t>& Out
     Out.push_back(MenuLevelEnd);
 }
 
-}  // namespace
+} // namespace
 
 bool DecodeMenuBytes(std::span<const uint8_t> Bytes, std::vector<TMenuEntry>& Entries) {
     Entries.clear();
@@ -72,4 +73,4 @@ std::vector<uint8_t> EncodeMenuBytes(const std::vector<TMenuEntry>& Entries) {
     return out;
 }
 
-}  // namespace mv
+} // namespace mv

@@ -44,4 +44,4 @@ bool DecodeMenuBytes(std::span<const uint8_t> Bytes, std::vector<TMenuEntry>& En
 // level ends with 0xFF.
 std::vector<uint8_t> EncodeMenuBytes(const std::vector<TMenuEntry>& Entries);
 
-}  // namespace mv
+} // namespace mv

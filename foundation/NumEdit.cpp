@@ -15,7 +15,9 @@ namespace {
 
 std::atomic<char> SeparatorOverride{0};
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
 
 constexpr char NoteSymbols[4] = {'*', char(0x86), char(0x87), char(0xA7)};
 
@@ -47,9 +49,11 @@ AnsiString DecimalDigits(int32_t V, int32_t Digits, char Separator) {
     int64_t v = V;
     AnsiString digits = std::to_string(v < 0 ? -v : v);
     if (Digits > 0) {
-        while (int32_t(digits.size()) <= Digits) digits.insert(digits.begin(), '0');
+        while (int32_t(digits.size()) <= Digits)
+            digits.insert(digits.begin(), '0');
         digits.insert(digits.end() - Digits, Separator);
-        while (digits.back() == '0') digits.pop_back();
+        while (digits.back() == '0')
+            digits.pop_back();
         if (digits.back() == Separator) digits.pop_back();
     }
     if (v < 0) digits.insert(digits.begin(), '-');
@@ -60,7 +64,7 @@ char SeparatorOf(const TNumEditFormat& F) {
     return F.DecimalSeparator ? F.DecimalSeparator : NumEditDecimalSeparator();
 }
 
-}  // namespace
+} // namespace
 
 char NumEditDecimalSeparator() {
     if (char c = SeparatorOverride.load()) return c;
@@ -70,7 +74,9 @@ char NumEditDecimalSeparator() {
     return a.size() == 1 ? a[0] : '.';
 }
 
-void SetNumEditDecimalSeparator(char Separator) { SeparatorOverride = Separator; }
+void SetNumEditDecimalSeparator(char Separator) {
+    SeparatorOverride = Separator;
+}
 
 AnsiString DecimalTextToIntText(std::string_view Text, int32_t Digits, char LocaleSeparator) {
     if (std::none_of(Text.begin(), Text.end(), IsDigit)) return AnsiString();
@@ -95,7 +101,8 @@ AnsiString DecimalTextToIntText(std::string_view Text, int32_t Digits) {
 
 bool TryStrToInt32(std::string_view Text, int32_t& Value) {
     size_t i = 0;
-    while (i < Text.size() && Text[i] == ' ') ++i;
+    while (i < Text.size() && Text[i] == ' ')
+        ++i;
     bool negative = false;
     if (i < Text.size() && (Text[i] == '+' || Text[i] == '-')) negative = Text[i++] == '-';
     if (i == Text.size()) return false;
@@ -169,7 +176,8 @@ AnsiString NumEditValueText(std::string_view Text, const TNumEditFormat& F) {
             size_t at = s.find(trimmed);
             if (at != AnsiString::npos) s.erase(at, trimmed.size());
         }
-        while (!s.empty() && s.back() == ' ') s.pop_back();
+        while (!s.empty() && s.back() == ' ')
+            s.pop_back();
         if (F.ParseValue) {
             int32_t v = 0;
             if (F.ParseValue(s, v)) return std::to_string(v);
@@ -188,11 +196,13 @@ int32_t StepNumEditValue(int32_t Value, int32_t Delta, int32_t Min, int32_t Max)
     if (Delta == 0) return Value;
     int64_t m = Delta < 0 ? -int64_t(Delta) : int64_t(Delta);
     int64_t v = int64_t(Value) - int64_t(Value) % m + Delta;
-    if (Delta < 0) v = std::max<int64_t>(v, Min);
-    else v = std::min<int64_t>(v, Max);
+    if (Delta < 0)
+        v = std::max<int64_t>(v, Min);
+    else
+        v = std::min<int64_t>(v, Max);
     v = std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(),
                             std::numeric_limits<int32_t>::max());
     return int32_t(v);
 }
 
-}  // namespace mv
+} // namespace mv

@@ -44,9 +44,9 @@ AnsiString NoteSymbolText(int32_t V);
 // How one edit shows and reads its value.
 struct TNumEditFormat {
     int32_t NumberKind = nkDecimal;
-    int32_t Digits = 2;          // implied decimals of the decimal kind
-    AnsiString TailString;       // shown after a decimal number, e.g. " pt"
-    char DecimalSeparator = 0;   // 0: NumEditDecimalSeparator()
+    int32_t Digits = 2;        // implied decimals of the decimal kind
+    AnsiString TailString;     // shown after a decimal number, e.g. " pt"
+    char DecimalSeparator = 0; // 0: NumEditDecimalSeparator()
     // Replaces the decimal reading when set and it returns true.
     std::function<bool(const AnsiString& Text, int32_t& Value)> ParseValue;
 };
@@ -66,4 +66,4 @@ bool ParseNumEditValue(std::string_view Text, const TNumEditFormat& Format, int3
 // above Max when going up. Delta 0 leaves Value.
 int32_t StepNumEditValue(int32_t Value, int32_t Delta, int32_t Min, int32_t Max);
 
-}  // namespace mv
+} // namespace mv

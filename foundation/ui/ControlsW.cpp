@@ -26,29 +26,45 @@ void ReadItems(TStrings& Items, TWideStringList& List) {
         List.AddObject(CutAtZero(Items.GetW(i)), Items.GetObject(i));
 }
 
-}  // namespace
+} // namespace
 
-WideString TEditW::GetTextW() const { return CutAtZero(TextW()); }
+WideString TEditW::GetTextW() const {
+    return CutAtZero(TextW());
+}
 void TEditW::SetTextW(const WideString& Text) {
     if (Text != TextW()) TEdit::SetTextW(Text);
 }
 
-WideString TMemoW::GetTextW() const { return CutAtZero(TextW()); }
+WideString TMemoW::GetTextW() const {
+    return CutAtZero(TextW());
+}
 void TMemoW::SetTextW(const WideString& Text) {
     if (Text != TextW()) TMemo::SetTextW(Text);
 }
 
-WideString TComboBoxW::GetTextW() const { return CutAtZero(TextW()); }
+WideString TComboBoxW::GetTextW() const {
+    return CutAtZero(TextW());
+}
 void TComboBoxW::SetTextW(const WideString& Text) {
     if (Text != TextW()) TComboBox::SetTextW(Text);
 }
-void TComboBoxW::GetItemsW(TWideStringList& List) { ReadItems(Items(), List); }
-void TComboBoxW::SetItemsW(const TWideStringList& List) { FillItems(Items(), List); }
+void TComboBoxW::GetItemsW(TWideStringList& List) {
+    ReadItems(Items(), List);
+}
+void TComboBoxW::SetItemsW(const TWideStringList& List) {
+    FillItems(Items(), List);
+}
 
-void TListBoxW::GetItemsW(TWideStringList& List) { ReadItems(Items(), List); }
-void TListBoxW::SetItemsW(const TWideStringList& List) { FillItems(Items(), List); }
+void TListBoxW::GetItemsW(TWideStringList& List) {
+    ReadItems(Items(), List);
+}
+void TListBoxW::SetItemsW(const TWideStringList& List) {
+    FillItems(Items(), List);
+}
 
-WideString TLabelW::GetCaptionW() const { return CutAtZero(CaptionW()); }
+WideString TLabelW::GetCaptionW() const {
+    return CutAtZero(CaptionW());
+}
 void TLabelW::SetCaptionW(const WideString& Caption) {
     if (Caption != CaptionW()) TLabel::SetCaptionW(Caption);
 }
@@ -57,8 +73,10 @@ WideString StripAccelMarkers(const WideString& Caption) {
     WideString r;
     for (size_t i = 0; i < Caption.size(); ++i) {
         if (Caption[i] == u'&') {
-            if (i + 1 < Caption.size() && Caption[i + 1] == u'&') r += u'&';
-            else continue;
+            if (i + 1 < Caption.size() && Caption[i + 1] == u'&')
+                r += u'&';
+            else
+                continue;
             ++i;
             continue;
         }
@@ -67,4 +85,4 @@ WideString StripAccelMarkers(const WideString& Caption) {
     return r;
 }
 
-}  // namespace mv
+} // namespace mv

@@ -56,4 +56,4 @@ public:
 // "&".
 WideString StripAccelMarkers(const WideString& Caption);
 
-}  // namespace mv
+} // namespace mv

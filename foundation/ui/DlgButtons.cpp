@@ -49,7 +49,9 @@ TDlgButtons::~TDlgButtons() {
     }
 }
 
-TForm* TDlgButtons::OwnerForm() const { return dynamic_cast<TForm*>(Owner()); }
+TForm* TDlgButtons::OwnerForm() const {
+    return dynamic_cast<TForm*>(Owner());
+}
 
 void TDlgButtons::Notification(TComponent* AComponent, TOperation Operation) {
     TComponent::Notification(AComponent, Operation);
@@ -91,9 +93,8 @@ void TDlgButtons::CreateButtons() {
     TForm* form = OwnerForm();
     if (!form) return;
     const bool place = FAlignment == dbaRight;
-    for (const TDlgButtonPlace& p :
-         PlaceDlgButtons(FButtonIndexes, FMetrics, form->ClientWidth(), form->ClientHeight(),
-                         place)) {
+    for (const TDlgButtonPlace& p : PlaceDlgButtons(FButtonIndexes, FMetrics, form->ClientWidth(),
+                                                    form->ClientHeight(), place)) {
         auto* b = new TDlgButton(form, this, TDlgButtonKind(p.Kind));
         b->SetParent(form);
         if (place) b->SetBounds(p.Left, p.Top, p.Width, p.Height);
@@ -115,4 +116,4 @@ void TDlgButtons::ButtonClicked(TDlgButton* Button) {
     if (OnClick) OnClick(Button);
 }
 
-}  // namespace mv
+} // namespace mv

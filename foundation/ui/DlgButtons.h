@@ -96,4 +96,4 @@ private:
 // The captions of the three kinds ("OK", "Cancel", "Apply").
 const char* DlgButtonCaption(TDlgButtonKind Kind);
 
-}  // namespace mv
+} // namespace mv

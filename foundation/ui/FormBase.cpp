@@ -16,10 +16,14 @@ TFormHost& HostRef() {
     static TFormHost host;
     return host;
 }
-}  // namespace
+} // namespace
 
-void SetFormHost(const TFormHost& Host) { HostRef() = Host; }
-const TFormHost& FormHost() { return HostRef(); }
+void SetFormHost(const TFormHost& Host) {
+    HostRef() = Host;
+}
+const TFormHost& FormHost() {
+    return HostRef();
+}
 
 // ---- TFormEx ----
 
@@ -27,7 +31,7 @@ TFormEx::TFormEx(TComponent* AOwner) : TForm(AOwner) {
     TFont& f = Font();
     f.SetName(DialogFontName);
     f.SetHeight(DialogFontHeight);
-    f.SetCharset(1);  // the default character set
+    f.SetCharset(1); // the default character set
     f.SetColor(clWindowText);
     f.SetStyle(TFontStyles());
     if (const auto& entropy = FormHost().AddEntropy) entropy(uint8_t(Handle() & 0xFF));
@@ -59,7 +63,8 @@ void TFormEx::Loaded() {
     for (int i = 0; i < ComponentCount(); ++i)
         if (auto* row = dynamic_cast<TDlgButtons*>(Components(i)); row && row->CreatePending())
             rows.push_back(row);
-    for (TDlgButtons* row : rows) row->ScaleAndCreate();
+    for (TDlgButtons* row : rows)
+        row->ScaleAndCreate();
 }
 
 bool TFormEx::CloseQuery() {
@@ -109,8 +114,10 @@ void TFloatingNonModalForm::ShowFloating() {
     if (Visible()) return;
     if (ShowCount == 0) {
         if (SavedLeft == NoSavedPosition) {
-            if (const auto& place = FormHost().PlaceFormAtBottom) place(this, AboveStatusBar);
-            else SetPosition(poScreenCenter);
+            if (const auto& place = FormHost().PlaceFormAtBottom)
+                place(this, AboveStatusBar);
+            else
+                SetPosition(poScreenCenter);
         } else {
             TPoint origin = FormHost().ScreenOrigin ? FormHost().ScreenOrigin() : TPoint{0, 0};
             TPoint p = ClampFloatingPosition(SavedLeft, SavedTop, Width(), Height(), origin,
@@ -125,14 +132,18 @@ void TFloatingNonModalForm::ShowFloating() {
 
 // ---- pop-ups ----
 
-TShadowedForm::TShadowedForm(TComponent* AOwner) : TForm(AOwner) { SetBorderStyle(bsNone); }
+TShadowedForm::TShadowedForm(TComponent* AOwner) : TForm(AOwner) {
+    SetBorderStyle(bsNone);
+}
 
 TPopupStayOnTopForm::TPopupStayOnTopForm(TComponent* AOwner) : TShadowedForm(AOwner) {
     SetFormStyle(fsStayOnTop);
     OnDeactivate = [this](TObject*) { Release(); };
 }
 
-void TPopupStayOnTopForm::CancelMode() { Release(); }
+void TPopupStayOnTopForm::CancelMode() {
+    Release();
+}
 
 // ---- TCommandForm ----
 
@@ -174,8 +185,7 @@ void TNonFlickListBox::SetBackColor(TColor Value) {
 TColor TNonFlickListBox::ResolvedBackColor() const {
     if (FBackColor == SystemWindowColor) return clWindow;
     if (FBackColor == SchemeWindowColor)
-        return ColorManager ? ColorManager->GetCurrentPalette()[csPageBackground].Color
-                            : clWindow;
+        return ColorManager ? ColorManager->GetCurrentPalette()[csPageBackground].Color : clWindow;
     return FBackColor;
 }
 
@@ -250,4 +260,4 @@ void TDlgFormManager::ControlChanged(TObject* Sender) {
     if (OnSetDataToControls) OnSetDataToControls(this);
 }
 
-}  // namespace mv
+} // namespace mv

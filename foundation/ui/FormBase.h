@@ -65,8 +65,7 @@ protected:
 
 // Creates a form of class T with no owner, shows it modally and frees it; true when the
 // modal result was OK.
-template <class T, class... A>
-bool ShowModalDialog(A&&... Args) {
+template <class T, class... A> bool ShowModalDialog(A&&... Args) {
     T* form = platform::TForm::Create<T>(nullptr, std::forward<A>(Args)...);
     platform::TModalResult r = form->ShowModal();
     delete form;
@@ -192,4 +191,4 @@ protected:
     void Notification(platform::TComponent* AComponent, platform::TOperation Operation) override;
 };
 
-}  // namespace mv
+} // namespace mv

@@ -68,12 +68,20 @@ void BuildLevel(TMenuItem* Parent, const std::vector<TMenuEntry>& Level, TRememb
     }
 }
 
-}  // namespace
+} // namespace
 
-void SetMenuResHost(const TMenuResHost& Host) { HostRef() = Host; }
-const TMenuResHost& MenuResHost() { return HostRef(); }
-void SetMenuCustomizationMode(bool Value) { CustomizationMode = Value; }
-bool MenuCustomizationMode() { return CustomizationMode; }
+void SetMenuResHost(const TMenuResHost& Host) {
+    HostRef() = Host;
+}
+const TMenuResHost& MenuResHost() {
+    return HostRef();
+}
+void SetMenuCustomizationMode(bool Value) {
+    CustomizationMode = Value;
+}
+bool MenuCustomizationMode() {
+    return CustomizationMode;
+}
 
 bool LoadMenuItems(TMenu* Menu, const uint8_t* Bytes, int32_t Size, bool* Damaged) {
     if (Damaged) *Damaged = false;
@@ -145,10 +153,10 @@ TMenuItem* FindTagIn(TMenuItem* Parent, int32_t Command) {
     }
     return nullptr;
 }
-}  // namespace
+} // namespace
 
 TMenuItem* FindMenuItemByTag(TMenu* Menu, int32_t Command) {
     return Menu ? FindTagIn(Menu->Items(), Command) : nullptr;
 }
 
-}  // namespace mv
+} // namespace mv

@@ -49,4 +49,4 @@ void LoadSubmenuItems(platform::TMenuItem* Item, std::string_view ResourceName);
 // Depth first, last child first at each level: the first item whose tag is Command.
 platform::TMenuItem* FindMenuItemByTag(platform::TMenu* Menu, int32_t Command);
 
-}  // namespace mv
+} // namespace mv

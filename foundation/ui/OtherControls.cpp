@@ -19,17 +19,23 @@ std::unique_ptr<TPopupMenu>& CombinedRef() {
     static std::unique_ptr<TPopupMenu> menu;
     return menu;
 }
-}  // namespace
+} // namespace
 
-void SetOtherControlsHost(const TOtherControlsHost& Host) { HostRef() = Host; }
-const TOtherControlsHost& OtherControlsHost() { return HostRef(); }
+void SetOtherControlsHost(const TOtherControlsHost& Host) {
+    HostRef() = Host;
+}
+const TOtherControlsHost& OtherControlsHost() {
+    return HostRef();
+}
 
 // ---- TScrollBar95 ----
 
-TScrollBar95::TScrollBar95(TComponent* AOwner) : TScrollBar(AOwner) { SetPageSize(18); }
+TScrollBar95::TScrollBar95(TComponent* AOwner) : TScrollBar(AOwner) {
+    SetPageSize(18);
+}
 
-int32_t ScrollBar95Position(TScrollCode Code, int32_t Position, int32_t TrackPosition,
-                            int32_t Min, int32_t Max, int32_t SmallChange, int32_t LargeChange) {
+int32_t ScrollBar95Position(TScrollCode Code, int32_t Position, int32_t TrackPosition, int32_t Min,
+                            int32_t Max, int32_t SmallChange, int32_t LargeChange) {
     int64_t p = Position;
     switch (Code) {
     case scLineUp:
@@ -62,8 +68,8 @@ int32_t ScrollBar95Position(TScrollCode Code, int32_t Position, int32_t TrackPos
 
 void TScrollBar95::DoScroll(TScrollCode Code, int TrackPosition) {
     if (Code == scTrack && OnTrackBarDragEvent) OnTrackBarDragEvent(this, TrackPosition);
-    SetPosition(ScrollBar95Position(Code, Position(), TrackPosition, Min(), Max(),
-                                    SmallChange(), LargeChange()));
+    SetPosition(ScrollBar95Position(Code, Position(), TrackPosition, Min(), Max(), SmallChange(),
+                                    LargeChange()));
 }
 
 void TScrollBar95::CaptureReleased() {
@@ -151,11 +157,8 @@ int32_t ComboHintLeft(int32_t ComboScreenX, int32_t ComboWidth, int32_t DroppedW
 
 TComboBoxHint::TComboBoxHint(TAdvComboBox* ComboBox, int32_t Width, int32_t Height,
                              TNotifyEvent AOnPaintHint)
-    : THintWindow(ComboBox),
-      OnPaintHint(std::move(AOnPaintHint)),
-      FComboBox(ComboBox),
-      FHintWidth(Width),
-      FHintHeight(Height) {
+    : THintWindow(ComboBox), OnPaintHint(std::move(AOnPaintHint)), FComboBox(ComboBox),
+      FHintWidth(Width), FHintHeight(Height) {
     ComboBox->OnDropDown = [this](TObject*) { ShowHint(); };
     ComboBox->OnCloseUp = [this](TObject*) { HideHint(); };
 }
@@ -201,8 +204,10 @@ void TComboBoxHint::IdleCheck(TObject* Sender, bool& Done) {
 }
 
 void TComboBoxHint::Paint() {
-    if (OnPaintHint) OnPaintHint(this);
-    else THintWindow::Paint();
+    if (OnPaintHint)
+        OnPaintHint(this);
+    else
+        THintWindow::Paint();
 }
 
 // ---- combined popup menus ----
@@ -223,12 +228,17 @@ void CopyMenuItem(TMenuItem* Dest, const TMenuItem* Source) {
 }
 
 void CopySubItems(TMenuItem* Dest, const TMenuItem* Source) {
-    for (int i = 0; i < Source->Count(); ++i) CopyMenuItem(Dest, Source->Items(i));
+    for (int i = 0; i < Source->Count(); ++i)
+        CopyMenuItem(Dest, Source->Items(i));
 }
 
-TPopupMenu* CombinedPopupMenu() { return CombinedRef().get(); }
+TPopupMenu* CombinedPopupMenu() {
+    return CombinedRef().get();
+}
 
-void FreeCombinedPopupMenu() { CombinedRef().reset(); }
+void FreeCombinedPopupMenu() {
+    CombinedRef().reset();
+}
 
 void AppendPopupMenuItems(TPopupMenu* Source) {
     TPopupMenu* combined = CombinedPopupMenu();
@@ -242,7 +252,8 @@ TPopupMenu* BuildCombinedPopupMenu(const std::vector<TPopupMenu*>& Sources) {
     TPopupMenu* combined = CombinedRef().get();
     if (const auto& images = MenuResHost().SetMenuImages) images(combined, true);
     size_t n = Sources.size();
-    while (n > 0 && !Sources[n - 1]) --n;
+    while (n > 0 && !Sources[n - 1])
+        --n;
     for (size_t i = 0; i < n; ++i) {
         if (Sources[i]) {
             AppendPopupMenuItems(Sources[i]);
@@ -259,4 +270,4 @@ void ShowCombinedPopupMenu(int32_t X, int32_t Y, const std::vector<TPopupMenu*>&
     BuildCombinedPopupMenu(Sources)->Popup(X, Y);
 }
 
-}  // namespace mv
+} // namespace mv

@@ -131,4 +131,4 @@ void ShowCombinedPopupMenu(int32_t X, int32_t Y, const std::vector<platform::TPo
 // Frees CombinedPopupMenu (at shutdown).
 void FreeCombinedPopupMenu();
 
-}  // namespace mv
+} // namespace mv

@@ -27,7 +27,7 @@ AnsiString FillTwo(const AnsiString& Pattern, const AnsiString& A, const AnsiStr
     return r;
 }
 
-}  // namespace
+} // namespace
 
 // ---- TValidationEdit ----
 
@@ -59,9 +59,13 @@ void TValidationEdit::Loaded() {
     NotifyChanges = true;
 }
 
-AnsiString TValidationEdit::GetValueText() const { return NumEditValueText(Text(), Format()); }
+AnsiString TValidationEdit::GetValueText() const {
+    return NumEditValueText(Text(), Format());
+}
 
-AnsiString TValidationEdit::FormatValue(int32_t V) const { return FormatNumEditValue(V, Format()); }
+AnsiString TValidationEdit::FormatValue(int32_t V) const {
+    return FormatNumEditValue(V, Format());
+}
 
 bool TValidationEdit::IsValid() const {
     int32_t v = 0;
@@ -106,8 +110,7 @@ void TValidationEdit::Change() {
 void TValidationEdit::SetValue(int32_t V) {
     if (RangeCheck && (V < FMin || V > FMax)) return;
     int32_t shown = 0;
-    if (!FEmpty && ParseNumEditValue(Text(), Format(), shown) && shown == V && FValue == V)
-        return;
+    if (!FEmpty && ParseNumEditValue(Text(), Format(), shown) && shown == V && FValue == V) return;
     FValue = V;
     FEmpty = false;
     UpdateText();
@@ -214,7 +217,8 @@ void TUpDownEdit::UpDownClick(TObject*, TUDBtnType Button) {
 
 void TUpDownEdit::KeyDown(uint16_t& Key, TShiftState Shift) {
     int32_t unit = 1;
-    for (int32_t i = 0; i < FDigits && unit < 1000000000; ++i) unit *= 10;
+    for (int32_t i = 0; i < FDigits && unit < 1000000000; ++i)
+        unit *= 10;
     switch (Key) {
     case VK_PRIOR:
         StepBy(unit);
@@ -240,4 +244,4 @@ bool TUpDownEdit::WantsKey(uint16_t Key) const {
            TValidationEdit::WantsKey(Key);
 }
 
-}  // namespace mv
+} // namespace mv

@@ -106,4 +106,4 @@ private:
     platform::TUpDown* FUpDown = nullptr;
 };
 
-}  // namespace mv
+} // namespace mv

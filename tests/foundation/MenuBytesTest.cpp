@@ -14,22 +14,24 @@ namespace {
 std::vector<uint8_t> Item(const std::string& Caption, int32_t Command) {
     std::vector<uint8_t> b{uint8_t(Caption.size())};
     b.insert(b.end(), Caption.begin(), Caption.end());
-    for (int i = 0; i < 4; ++i) b.push_back(uint8_t(uint32_t(Command) >> (8 * i)));
+    for (int i = 0; i < 4; ++i)
+        b.push_back(uint8_t(uint32_t(Command) >> (8 * i)));
     return b;
 }
 
 std::vector<uint8_t> Join(std::initializer_list<std::vector<uint8_t>> Parts) {
     std::vector<uint8_t> r;
-    for (const auto& p : Parts) r.insert(r.end(), p.begin(), p.end());
+    for (const auto& p : Parts)
+        r.insert(r.end(), p.begin(), p.end());
     return r;
 }
 
 const std::vector<uint8_t> Open{0xFE}, Close{0xFF};
 
 TEST(MenuBytes, DecodesNestedLevels) {
-    auto bytes = Join({Item("&File", 0), Open, Item("&New", 1311), Item("-", 0),
-                       Item("Sub", 0), Open, Item("Deep", -7), Close, Close,
-                       Item("&Edit", 0), Close, Item("ignored", 1)});
+    auto bytes =
+        Join({Item("&File", 0), Open, Item("&New", 1311), Item("-", 0), Item("Sub", 0), Open,
+              Item("Deep", -7), Close, Close, Item("&Edit", 0), Close, Item("ignored", 1)});
     std::vector<TMenuEntry> menu;
     ASSERT_TRUE(DecodeMenuBytes(bytes, menu));
     ASSERT_EQ(menu.size(), 2u);
@@ -75,7 +77,8 @@ TEST(MenuBytes, RefusesDamagedDescriptions) {
     cases.back().Bytes = deep;
     // Every cut but the one right after the first item (a complete one-item menu) damages it.
     for (size_t cut = 1; cut < good.size() - 1; ++cut)
-        if (cut != Item("A", 1).size()) cases.push_back({"truncated", std::vector<uint8_t>(good.begin(), good.begin() + cut)});
+        if (cut != Item("A", 1).size())
+            cases.push_back({"truncated", std::vector<uint8_t>(good.begin(), good.begin() + cut)});
     for (const Case& c : cases) {
         std::vector<TMenuEntry> menu{TMenuEntry{"stale", 1, {}}};
         EXPECT_FALSE(DecodeMenuBytes(c.Bytes, menu)) << c.What;
@@ -86,8 +89,10 @@ TEST(MenuBytes, RefusesDamagedDescriptions) {
 TEST(MenuBytes, BuiltInProjectAndLanguageHistoryMenus) {
     std::vector<TMenuEntry> menu;
     ASSERT_TRUE(DecodeMenuBytes(GetResourceData("DOCPROJECT", "_MENU"), menu));
-    const std::vector<TMenuEntry> project = {{"New", 1311, {}},        {"Open...", 1312, {}},
-                                             {"Save", 1313, {}},       {"Save As...", 1314, {}},
+    const std::vector<TMenuEntry> project = {{"New", 1311, {}},
+                                             {"Open...", 1312, {}},
+                                             {"Save", 1313, {}},
+                                             {"Save As...", 1314, {}},
                                              {"Close", 1315, {}}};
     EXPECT_EQ(menu, project);
     ASSERT_TRUE(DecodeMenuBytes(GetResourceData("LNGHIST", "_MENU"), menu));
@@ -95,5 +100,5 @@ TEST(MenuBytes, BuiltInProjectAndLanguageHistoryMenus) {
     EXPECT_EQ(menu, history);
 }
 
-}  // namespace
-}  // namespace mv
+} // namespace
+} // namespace mv

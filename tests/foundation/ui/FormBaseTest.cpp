@@ -19,8 +19,7 @@ namespace mr = mv::platform;
 // A standard dialog with an edit, built the way dialogs build their layout.
 class TTestDialog : public TStdDlgForm {
 public:
-    explicit TTestDialog(TComponent* AOwner, const char* Indexes = "01")
-        : TStdDlgForm(AOwner) {
+    explicit TTestDialog(TComponent* AOwner, const char* Indexes = "01") : TStdDlgForm(AOwner) {
         BeginLoading();
         SetClientSize(300, 200);
         DlgButtons()->SetButtonIndexes(Indexes);
@@ -37,7 +36,7 @@ public:
     }
     void KeyDown(uint16_t& Key, TShiftState Shift) override {
         PreviewKeys.push_back(Key);
-        if (Key == VK_F5) Key = 0;  // the form takes it; the edit never sees it
+        if (Key == VK_F5) Key = 0; // the form takes it; the edit never sees it
         TStdDlgForm::KeyDown(Key, Shift);
     }
     TEdit* Edit = nullptr;
@@ -101,7 +100,7 @@ TEST_F(FormBaseTest, EnterEscAndKeyPreview) {
         };
         EXPECT_EQ(d->ShowModal(), c.Expected);
         EXPECT_EQ(d->DlgButtons()->LastClickedKind(), c.LastKind);
-        ASSERT_EQ(d->Clicks.size(), 1u);  // Esc's click is not repeated on closing
+        ASSERT_EQ(d->Clicks.size(), 1u); // Esc's click is not repeated on closing
         EXPECT_EQ(d->Edit->Text(), "a");
         EXPECT_EQ(d->PreviewKeys, (std::vector<uint16_t>{VK_F5, 'A'}));
         EXPECT_EQ(editKeys, (std::vector<uint16_t>{'A'}));
@@ -116,12 +115,12 @@ TEST_F(FormBaseTest, CloseBoxRunsTheCancelHandling) {
     t.SetInterval(10);
     t.OnTimer = [&](TObject*) {
         if (step == 0) {
-            d->Close();  // refused: the cancel handling keeps the dialog open
+            d->Close(); // refused: the cancel handling keeps the dialog open
         } else if (step == 1) {
             EXPECT_TRUE(d->IsModal());
             EXPECT_EQ(d->Clicks.size(), 1u);
             d->KeepOpenOnCancel = false;
-            d->Close();  // Cancel was the last click: closes without a second click
+            d->Close(); // Cancel was the last click: closes without a second click
         }
         ++step;
     };
@@ -147,7 +146,7 @@ TEST_F(FormBaseTest, ShowModalDialogIsTrueOnlyForOk) {
         [](TAnswerDialog* d) { d->DlgButtons()->ButtonsByKind(dbkOK)->Click(); },
         [](TAnswerDialog* d) { d->DlgButtons()->ButtonsByKind(dbkCancel)->Click(); },
         [](TAnswerDialog* d) { d->SetModalResult(mr::mrYes); },
-        [](TAnswerDialog* d) { d->ButtonsClick(d); },  // a double click in a list, say
+        [](TAnswerDialog* d) { d->ButtonsClick(d); }, // a double click in a list, say
     };
     std::vector<bool> results;
     for (auto& answer : answers) {
@@ -165,13 +164,14 @@ TEST_F(FormBaseTest, HelpTopicAddsTheActivePage) {
     std::unique_ptr<TFormEx> f(TForm::Create<TFormEx>(nullptr));
     EXPECT_EQ(f->Font().Name(), "MS Sans Serif");
     EXPECT_EQ(f->Font().Height(), -11);
-    f->Help();  // no topic: nothing opens
+    f->Help(); // no topic: nothing opens
     f->SetHelpTopic(500);
     EXPECT_TRUE(f->BorderIcons() & biHelp);
     f->Help();
     auto* pages = new TPageControl(f.get());
     pages->SetParent(f.get());
-    for (int i = 0; i < 3; ++i) (new TTabSheet(f.get()))->SetPageControl(pages);
+    for (int i = 0; i < 3; ++i)
+        (new TTabSheet(f.get()))->SetPageControl(pages);
     pages->SetActivePageIndex(2);
     f->Help();
     EXPECT_EQ(topics, (std::vector<int32_t>{500, 502}));
@@ -194,11 +194,11 @@ TEST_F(FormBaseTest, FloatingWindowPlacement) {
     std::unique_ptr<TFloatingNonModalForm> f(TForm::Create<TFloatingNonModalForm>(nullptr));
     f->AboveStatusBar = true;
     f->ShowFloating();
-    f->ShowFloating();  // already visible: nothing
+    f->ShowFloating(); // already visible: nothing
     EXPECT_EQ(docked, 1);
     EXPECT_EQ(f->ShowCount, 1);
     f->Hide();
-    f->ShowFloating();  // only the first showing places the window
+    f->ShowFloating(); // only the first showing places the window
     EXPECT_EQ(docked, 1);
     EXPECT_EQ(f->ShowCount, 2);
 }
@@ -222,7 +222,7 @@ TEST_F(FormBaseTest, FormManagerKeepsTheEditedControlAndCollectsInvalidEdits) {
         for (TValidationEdit* e : edits)
             if (m->IsIncluded(e)) rewritten.push_back(e);
     };
-    m->ControlChanged(edits[1]);  // not active: nothing
+    m->ControlChanged(edits[1]); // not active: nothing
     EXPECT_EQ(readFrom, nullptr);
     m->Active = true;
     m->ControlChanged(edits[1]);
@@ -232,7 +232,8 @@ TEST_F(FormBaseTest, FormManagerKeepsTheEditedControlAndCollectsInvalidEdits) {
     EXPECT_EQ(m->ChangingControl, nullptr);
 
     // Invalid: edits 0 to 3; hidden, disabled and empty ones are skipped.
-    for (int i = 0; i < 4; ++i) edits[i]->SetText("x");
+    for (int i = 0; i < 4; ++i)
+        edits[i]->SetText("x");
     edits[1]->SetVisible(false);
     edits[2]->SetEnabled(false);
     edits[3]->SetText("");
@@ -245,7 +246,7 @@ TEST_F(FormBaseTest, FormManagerKeepsTheEditedControlAndCollectsInvalidEdits) {
     m->CollectInvalidEdits();
     EXPECT_TRUE(m->ExcludedControls.empty());
 
-    delete edits[0];  // a freed edit leaves the manager's lists
+    delete edits[0]; // a freed edit leaves the manager's lists
     EXPECT_EQ(m->RegisteredEdits.size(), 4u);
 }
 
@@ -258,7 +259,8 @@ TEST_F(FormBaseTest, NonFlickListBoxColoursAndEmptyArea) {
     lb->SetBackColor(0x00123456);
     EXPECT_EQ(lb->Color(), 0x00123456);
     lb->SetBounds(0, 0, 100, 200);
-    for (int i = 0; i < 3; ++i) lb->Items().Add("item");
+    for (int i = 0; i < 3; ++i)
+        lb->Items().Add("item");
     TRect r = lb->EmptyArea();
     EXPECT_EQ(r.Top, 3 * lb->ItemHeight());
     EXPECT_EQ(r.Bottom, lb->ClientHeight());
@@ -270,10 +272,11 @@ TEST_F(FormBaseTest, EditMessagesBecomeCommands) {
     host.RunCommand = [&](int32_t c) { run.push_back(c); };
     SetFormHost(host);
     std::unique_ptr<TCommandForm> f(TForm::Create<TCommandForm>(nullptr));
-    for (uint32_t m : {WM_CUT, WM_COPY, WM_PASTE, WM_CLEAR}) EXPECT_TRUE(f->EditMessage(m));
+    for (uint32_t m : {WM_CUT, WM_COPY, WM_PASTE, WM_CLEAR})
+        EXPECT_TRUE(f->EditMessage(m));
     EXPECT_FALSE(f->EditMessage(0x0100));
     EXPECT_EQ(run, (std::vector<int32_t>{3420, 3340, 3360, 3200}));
 }
 
-}  // namespace
-}  // namespace mv
+} // namespace
+} // namespace mv

@@ -18,7 +18,8 @@ using namespace mv::platform;
 
 std::vector<std::string> Captions(const TMenuItem* Parent) {
     std::vector<std::string> r;
-    for (int i = 0; i < Parent->Count(); ++i) r.push_back(Parent->Items(i)->Caption());
+    for (int i = 0; i < Parent->Count(); ++i)
+        r.push_back(Parent->Items(i)->Caption());
     return r;
 }
 
@@ -29,8 +30,10 @@ protected:
         RegisterResource("TLBAR", "_MENU", toolbars);
         auto main = EncodeMenuBytes(
             {{"&File", 0, {{"&Open...", 1102, {}}, {"?", 1300, {}}, {"x", cmDocumentProject, {}}}},
-             {"&View", 0, {{"x", cmToolbarsMenu, {{"static", 1, {}}, {"static", 2, {}}}},
-                           {"", cmMenuPlaceholder, {}}}}});
+             {"&View",
+              0,
+              {{"x", cmToolbarsMenu, {{"static", 1, {}}, {"static", 2, {}}}},
+               {"", cmMenuPlaceholder, {}}}}});
         RegisterResource("TESTMAIN", "_MENU", main);
     }
     void TearDown() override {
@@ -93,13 +96,13 @@ TEST_F(MenuResTest, CustomisationModeShowsPlaceholdersAndListTexts) {
     EXPECT_EQ(file->Items(1)->Caption(), "Recent Documents");
     TMenuItem* view = menu.Items()->Items(1);
     ASSERT_EQ(view->Count(), 2);
-    EXPECT_EQ(view->Items(0)->Count(), 2);  // the static items stay
+    EXPECT_EQ(view->Items(0)->Count(), 2); // the static items stay
     EXPECT_EQ(view->Items(1)->Caption(), "(Empty)");
     EXPECT_FALSE(view->Items(1)->Enabled());
 }
 
 TEST_F(MenuResTest, DamagedStoredMenuFallsBack) {
-    const std::vector<uint8_t> damaged = {5, 'F', 'i', 'l', 'e'};  // command cut off
+    const std::vector<uint8_t> damaged = {5, 'F', 'i', 'l', 'e'}; // command cut off
     TMainMenu menu(nullptr);
     bool wasDamaged = false;
     LoadMenuItems(&menu, damaged.data(), int32_t(damaged.size()), &wasDamaged);
@@ -141,10 +144,10 @@ TEST_F(MenuResTest, CombinedPopupMenuJoinsSources) {
     EXPECT_EQ(more->Items(0)->Tag(), 99);
     more->Items(0)->Click();
     EXPECT_EQ(clicks, 1);
-    BuildCombinedPopupMenu({&b});  // the next one replaces it
+    BuildCombinedPopupMenu({&b}); // the next one replaces it
     EXPECT_EQ(CombinedPopupMenu()->Items()->Count(), 1);
     FreeCombinedPopupMenu();
 }
 
-}  // namespace
-}  // namespace mv
+} // namespace
+} // namespace mv

@@ -19,8 +19,7 @@ protected:
         form.reset();
         SetOtherControlsHost(TOtherControlsHost());
     }
-    template <class T>
-    T* Make() {
+    template <class T> T* Make() {
         T* c = new T(form.get());
         c->SetParent(form.get());
         return c;
@@ -70,7 +69,7 @@ TEST_F(OtherControlsTest, ScrollBarFollowsTheThumbBeyond16Bits) {
     EXPECT_EQ(sb->Position(), 70000);
     sb->DoScroll(scTop, 0);
     EXPECT_EQ(sb->Position(), 0);
-    sb->DoScroll(scLineUp, 0);  // clamped at the minimum
+    sb->DoScroll(scLineUp, 0); // clamped at the minimum
     EXPECT_EQ(sb->Position(), 0);
     EXPECT_EQ(scrolls, 0);
     EXPECT_EQ(ScrollBar95Position(scPageDown, 99990, 0, 0, 100000, 1, 50), 100000);
@@ -80,19 +79,20 @@ TEST_F(OtherControlsTest, ScrollBarFollowsTheThumbBeyond16Bits) {
 TEST_F(OtherControlsTest, AdvComboBoxIgnoresBrowsingAndCancelledSelections) {
     auto* c = Make<TAdvComboBox>();
     c->SetStyle(csDropDownList);
-    for (const char* s : {"one", "two", "three"}) c->Items().Add(s);
+    for (const char* s : {"one", "two", "three"})
+        c->Items().Add(s);
     int changes = 0;
     c->OnChange = [&](TObject*) { ++changes; };
     c->Change();
     EXPECT_EQ(changes, 1);
     c->SelEndCancel();
-    c->Change();  // the change the system sends after a cancel
+    c->Change(); // the change the system sends after a cancel
     EXPECT_EQ(changes, 1);
     EXPECT_FALSE(c->SelEndCancelled);
     c->Change();
     EXPECT_EQ(changes, 2);
     EXPECT_FALSE(c->CNCommand(CBN_SELENDCANCEL));
-    EXPECT_TRUE(c->CNCommand(CBN_DROPDOWN));  // opening the list clears the cancel
+    EXPECT_TRUE(c->CNCommand(CBN_DROPDOWN)); // opening the list clears the cancel
     EXPECT_FALSE(c->SelEndCancelled);
 
     c->SetItemIndex(1);
@@ -101,7 +101,7 @@ TEST_F(OtherControlsTest, AdvComboBoxIgnoresBrowsingAndCancelledSelections) {
     EXPECT_EQ(key, 0);
     EXPECT_TRUE(c->DroppedDown());
     EXPECT_EQ(c->ItemIndex(), 1);
-    c->Change();  // while the list is open: no change event
+    c->Change(); // while the list is open: no change event
     EXPECT_EQ(changes, 2);
     c->SetDroppedDown(false);
 }
@@ -114,5 +114,5 @@ TEST_F(OtherControlsTest, ComboHintStandsBesideTheList) {
     EXPECT_EQ(ComboHintLeft(300, 100, 120, 700, 0, 1024), 420);
 }
 
-}  // namespace
-}  // namespace mv
+} // namespace
+} // namespace mv

@@ -40,8 +40,7 @@ protected:
         SetMsgDlgPresenter(nullptr);
         SetNumEditDecimalSeparator(0);
     }
-    template <class T>
-    T* Make() {
+    template <class T> T* Make() {
         T* e = new T(form.get());
         e->SetParent(form.get());
         e->SetBounds(10, 10, 70, 21);
@@ -56,7 +55,7 @@ TEST_F(ValidCmpTest, TypedNumbersAndReports) {
     e->SetTailString(" pt");
     EXPECT_EQ(e->Text(), "0 pt");
     e->SetMax(2000);
-    e->SetText("12,5 pt");  // a comma on a full-stop system still reads
+    e->SetText("12,5 pt"); // a comma on a full-stop system still reads
     EXPECT_EQ(e->GetValueText(), "1250");
     EXPECT_TRUE(e->IsValid());
     EXPECT_EQ(e->Value(), 1250);
@@ -77,7 +76,7 @@ TEST_F(ValidCmpTest, TypedNumbersAndReports) {
         e->ReportInvalid();
         EXPECT_EQ(presenter.Texts, std::vector<std::string>{c.Message}) << c.Text;
     }
-    EXPECT_EQ(e->Value(), 1250);  // invalid texts leave the value
+    EXPECT_EQ(e->Value(), 1250); // invalid texts leave the value
 
     auto* roman = Make<TValidationEdit>();
     roman->SetNumberKind(nkLowerRoman);
@@ -91,14 +90,14 @@ TEST_F(ValidCmpTest, SetValueRangeAndEvents) {
     auto* e = Make<TValidationEdit>();
     int changes = 0;
     e->OnValueChanged = [&](TObject*) { ++changes; };
-    e->SetValue(5000);  // beyond Max 100: ignored
+    e->SetValue(5000); // beyond Max 100: ignored
     EXPECT_EQ(e->Value(), 0);
     EXPECT_EQ(e->Text(), "0");
     EXPECT_EQ(changes, 0);
-    e->SetValue(50);  // the text changes: once through the change handling, once directly
+    e->SetValue(50); // the text changes: once through the change handling, once directly
     EXPECT_EQ(e->Text(), "0.5");
     EXPECT_EQ(changes, 2);
-    e->SetValue(50);  // already shown: nothing
+    e->SetValue(50); // already shown: nothing
     EXPECT_EQ(changes, 2);
     e->RangeCheck = false;
     e->SetValue(5000);
@@ -108,7 +107,7 @@ TEST_F(ValidCmpTest, SetValueRangeAndEvents) {
     EXPECT_TRUE(e->Empty());
     EXPECT_EQ(e->Text(), "");
     EXPECT_EQ(e->Value(), 5000);
-    e->SetText("7");  // typing fills it again
+    e->SetText("7"); // typing fills it again
     EXPECT_FALSE(e->Empty());
     EXPECT_EQ(e->Value(), 700);
 }
@@ -119,7 +118,7 @@ TEST_F(ValidCmpTest, EditLoadedEmptyStaysEmpty) {
     e->SetEmpty(true);
     auto* shown = Make<TValidationEdit>();
     shown->SetValue(25);
-    EXPECT_EQ(shown->Text(), "");  // nothing is shown while loading
+    EXPECT_EQ(shown->Text(), ""); // nothing is shown while loading
     form->EndLoading();
     EXPECT_TRUE(e->Empty());
     EXPECT_EQ(e->Text(), "");
@@ -140,20 +139,20 @@ TEST_F(ValidCmpTest, StepsWithKeysAndTheSpinButton) {
         uint16_t Key;
         int32_t Expected;
     };
-    const Case cases[] = {{VK_PRIOR, 100}, {VK_UP, 110}, {VK_DOWN, 100}, {VK_NEXT, 0},
-                          {VK_NEXT, 0}};  // stops at Min
+    const Case cases[] = {
+        {VK_PRIOR, 100}, {VK_UP, 110}, {VK_DOWN, 100}, {VK_NEXT, 0}, {VK_NEXT, 0}}; // stops at Min
     for (const Case& c : cases) {
         SendKey(e, c.Key);
         EXPECT_EQ(e->Value(), c.Expected) << c.Key;
     }
     e->SetValue(5);
-    e->UpDown()->Press(btPrev);  // 5 down by 10 stops at Min
+    e->UpDown()->Press(btPrev); // 5 down by 10 stops at Min
     EXPECT_EQ(e->Value(), 0);
     e->UpDown()->Press(btNext);
     EXPECT_EQ(e->Value(), 10);
     EXPECT_EQ(steps, 7);
 
-    e->SetText("+0.1");  // a leading plus survives a step
+    e->SetText("+0.1"); // a leading plus survives a step
     e->StepBy(10);
     EXPECT_EQ(e->Text(), "+0.2");
     EXPECT_EQ(e->Value(), 20);
@@ -164,5 +163,5 @@ TEST_F(ValidCmpTest, StepsWithKeysAndTheSpinButton) {
     EXPECT_FALSE(e->UpDown()->Visible());
 }
 
-}  // namespace
-}  // namespace mv
+} // namespace
+} // namespace mv
