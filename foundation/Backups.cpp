@@ -208,6 +208,21 @@ int32_t DeleteAllBackups(const std::string& Folder) {
     return int32_t(files.size());
 }
 
+std::string FolderSpaceText(const std::string& Folder) {
+    std::string text;
+    FolderSizeText(Folder, text);
+    return text;
+}
+
+bool SameFolderName(const std::string& A, const std::string& B) {
+    std::string a = A, b = B;
+    while (a.size() > 1 && a.back() == '/')
+        a.pop_back();
+    while (b.size() > 1 && b.back() == '/')
+        b.pop_back();
+    return SameTextIgnoreCase(a, b);
+}
+
 bool TransferFolderFiles(const std::string& OldFolder, const std::string& NewFolder,
                          TFolderChangeAction Action, bool Overwrite) {
     if (Action != fcaCopy && Action != fcaMove) return true;

@@ -62,6 +62,11 @@ int32_t DeleteDocumentBackups(const std::string& Folder, const std::vector<std::
 // Wipes every backup below Folder and removes the empty sub-folders; other files stay.
 int32_t DeleteAllBackups(const std::string& Folder);
 
+// The disk space a folder's files take, as text ("2 MB").
+std::string FolderSpaceText(const std::string& Folder);
+// Two folder names name the same folder, ignoring case and trailing "/".
+bool SameFolderName(const std::string& A, const std::string& B);
+
 // What to do with the files of a program folder whose place changes.
 enum TFolderChangeAction : int32_t { fcaIgnore = 0, fcaCopy = 1, fcaMove = 2 };
 // Copies the tree of OldFolder into NewFolder (replacing files there when Overwrite); for
