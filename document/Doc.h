@@ -271,14 +271,213 @@ public:
     // (declarations of the query code; defined in its own source files)
     // =====================================================================================
 
-    // Places the caret (with its layout position) after a change; Flags as the caret code
-    // defines them.
+    // ---- Caret, selection and current formats (Selection.cpp) -------------------------
+    // Formats for typing: what the next typed character gets, the formats on both sides of
+    // the insertion point, and the edges of the range deleted or replaced last.
+    TCharFormat TypingFormat = DefaultCharFormat;
+    TCharFormat FormatBefore = DefaultCharFormat;
+    TCharFormat FormatAfter = DefaultCharFormat;
+    TCharFormat DeletedStartFormat = DefaultCharFormat;
+    TCharFormat RangeEndFormat = DefaultCharFormat;
+    // What the last typing did (autocorrect and word completion state); cleared by caret and
+    // selection changes unless state flag 134 is set.
+    std::array<int32_t, 4> TypingContext{};
+    // Typing-format state of the formatting commands; the first byte is cleared by caret
+    // moves and both by selection changes unless state flag 123 is set.
+    std::array<uint8_t, 2> TypingFormatState{};
+    // Set by the formatting code while the current format was set for the selection itself;
+    // cleared whenever the current formats are recomputed.
+    uint8_t SelectionFormatByte = 0;
+
+    // Moves the caret to a located position. Flags: 1 nothing when unchanged and visible,
+    // 2 keep a caret after break characters, 4 also clear the selection.
+    void SetCaret(const TDocPos& Pos, int32_t Flags);
+    // Puts the caret at its own position again (located anew).
     void SetCaret(int32_t Flags);
-    // Recomputes the current paragraph and character formats at the caret or selection.
+    void SetCaretAt(int32_t Par, int32_t Char, int32_t LineHint, int32_t Flags);
+    void CollapseSelectionToStart();
+    void RevealSelection();
+    // Flags: 1 no UI refresh, 2 no repaint and no old selection, 4 add the range, 8 (with 4)
+    // append as is without updating formats, 16 (with 4) insert first.
+    void SetSelection(int32_t StartPar, int32_t StartChar, int32_t EndPar, int32_t EndChar,
+                      int32_t Flags);
+    void ClearSelection(int32_t Flags);
+    void SelectAll();
+    bool HasSelection() const;
+    bool HasSingleSelection() const;
+    bool IsInSelection(const TDocPos& Pos) const;
+    bool IsSelectionContiguous();
+    void JoinAdjacentRanges(TCompoundFragment& Fragment);
+    uint8_t GetSelectionStory();
+    bool IsSingleObjectRange(const TDocRange& Range) const;
+    bool IsObjectSelected() const;
+    TDocObject* GetObjectAt(const TDocPos& Pos);
+    // True when the selection holds pictures or objects; List (when given) gets them in
+    // selection order, each told the index of its paragraph.
+    bool GetSelectedObjects(std::vector<TDocObject*>* List);
+    bool SelectionHasHeading();
+    bool IsSelectionInNotes();
+    bool RangeHasNoteEndMark(const TDocRange& Range);
+    bool SelectionHasNoteEndMark();
+    bool IsAtNoteEnd(const TDocPos& Pos);
+    void GetStoryNotes(std::vector<TField*>& List, uint8_t Story);
+    bool RangeTouchesMultiParField(const TDocRange& Range);
+    bool RangeHasSpecialChars(const TDocRange& Range) const;
+    void InvertFragment(TCompoundFragment& Fragment);
+    // A copy of the selection, or an empty range at the start of the caret's paragraph.
+    std::unique_ptr<TCompoundFragment> GetSelectionFragment() const;
+    void GetWholeRange(TDocRange& Range) const;
+    void GetMainTextRange(TDocRange& Range) const;
+    void GetHeaderFooterRange(TDocRange& Range);
+    void GetCurrentStoryRange(TDocRange& Range);
+    void GetEditableRange(TDocRange& Range);
+    void GetScopeRange(TDocRange& Range);
     void UpdateCurrentFormat();
+    void UpdateInsertFormat(const TDocPos& Pos, bool Force);
+    void CaptureEdgeFormats(const TDocRange& Range);
+    void RedrawRange(const TDocRange& Range);
+    void RedrawSelectionChange(const TDocRange& OldRange);
+
+    // ---- Words, sentences and links (Words.cpp) -------------------------------------------
+    void WordLeft(const TDocPos& Pos, TDocPos& Res);
+    void WordRight(const TDocPos& Pos, TDocPos& Res);
+    void GetWordAt(const TDocPos& Pos, TDocSpan& Span);
+    void GetAddressAt(const TDocPos& Pos, TDocSpan& Span);
+    void GetFilePathAt(const TDocPos& Pos, TDocSpan& Span);
+    void GetLinkTextAt(const TDocPos& Pos, TDocSpan& Span);
+    void GetLinkOrWordAt(const TDocPos& Pos, TDocSpan& Span);
+    bool IsNumberingLabel(const TDocSpan& Span, const std::string& Text);
+    bool IsSentenceStart(const TDocPos& Pos);
+    void GetSentenceRange(const TDocPos& Pos, TDocRange& Range);
+    bool IsRangeAtWordBounds(const TDocRange& Range);
+    bool AreRangesAtWordBounds(const TCompoundFragment& Fragment);
+
+    // ---- Text of ranges and statistics (DocText.cpp; TDocStatistics in DocText.h) -------
+    void GetSpanText(const TDocSpan& Span, std::string& S);
+    void GetSpanTextW(const TDocSpan& Span, bool BreaksAsSpaces, WideString& W);
+    void GetRangeText(const TDocRange& Range, std::string& S);
+    void GetRangeTextW(const TDocRange& Range, bool BreaksAsSpaces, WideString& W);
+    void GetParagraphDisplayText(int32_t Par, WideString& W);
+    void CollectStatistics(struct TDocStatistics& Stats);
+    void ShowStatistics();
+
+    // ---- Format queries (FormatQueries.cpp) -------------------------------------------
+    void GetParCharFormat(int32_t Par, int32_t Char, TCharFormat& F);
+    void GetCharFormatAt(const TDocPos& Pos, TCharFormat& F);
+    int32_t GetLanguageAt(int32_t Par, int32_t Char);
+    bool IsItalicAt(int32_t Par, int32_t Char);
+    void GetRangeParFormat(const TDocRange& Range, TParFormat& P, bool Merge);
+    void GetRangeCharFormat(const TDocRange& Range, TCharFormat& F, bool Merge);
+    bool RangeFormatDiffers(const TDocRange& Range, const TCharFormat& F);
+    int32_t GetLineSpacing(int32_t Height, int32_t FontHeight, const TParFormat& P) const;
 
     // =====================================================================================
     // End of the query section
+    // =====================================================================================
+
+    // =====================================================================================
+    // Text editing
+    // (inserting, deleting, replacing, moving and typing text, and the operation door;
+    // defined in InsertText.cpp, ReplaceText.cpp and PerformOp.cpp)
+    // =====================================================================================
+
+    // Field marks at the start of the next removal that stay in the document (NotSet: none);
+    // the next deletion step takes the value.
+    int32_t NextKeptFieldMarks = NotSet;
+    // The language a running command stored for the text it inserts (state flag 44), and the
+    // document's default language (0: none).
+    int32_t CommandLanguage = 0;
+    int32_t DefaultLanguage = 0;
+
+    // ---- Inserting (InsertText.h) ---------------------------------------------------------
+    // Inserts paragraph-stream text as one undo step; Objects (when given) are the sections
+    // and fields its records refer to, owned from now on by the step. Pos becomes the caret.
+    void InsertText(const TMemory& Text, TDocPos& Pos, int32_t ParMarks, uint8_t Story,
+                    uint16_t Flags, struct THeldObjects* Objects = nullptr);
+    // Turns typed text into paragraph-stream text under the insert format and inserts it.
+    void InsertFormattedText(const TMemory& Text, TDocPos& Pos, uint16_t Flags);
+    void AdjustSpacesAround(TDocPos& Pos, struct TSpaceCounts& Counts);
+    void ClassifySpacingAt(int32_t Par, int32_t Char, std::array<uint8_t, 5>& Classes,
+                           const struct TSpacingSets* Sets);
+    void GetFallbackFont(char16_t Char, const TCharFormat& Format, std::string& FontName);
+    void InsertSymbol(int32_t CharCode, const std::string& FontName, uint8_t Mode);
+    // Puts note texts into the order of their references (after every insertion).
+    void ResortNoteTexts();
+
+    // ---- Deleting, replacing, typing and moving (ReplaceText.h) ----------------------------
+    // True when something was deleted.
+    bool DeleteText(TCompoundFragment* Fragment, const TDocPos& Start, const TDocPos& End,
+                    uint16_t Flags);
+    void ReplaceRangeWithText(TDocPos Start, TDocPos End, const TMemory& Text,
+                              int32_t ParMarks, uint16_t Flags,
+                              struct THeldObjects* Objects = nullptr);
+    void ReplaceRangeText(TDocPos Start, TDocPos End, const TMemory& Text, uint16_t Flags);
+    void TypeText(const TMemory& Text, int32_t ParMarks, uint16_t Flags,
+                  struct THeldObjects* Objects = nullptr);
+    void TypeFormattedText(const TMemory& Text, uint16_t Flags);
+    // False when the request needs what is not available here (several ranges, objects).
+    bool MoveText(TCompoundFragment* Fragment, TDocPos From, TDocPos To, TDocPos Target,
+                  uint16_t Flags);
+    bool DuplicateText(TCompoundFragment* Fragment, TDocPos From, TDocPos To, TDocPos Target,
+                       uint16_t Flags);
+    void GetTypingLanguageFont(int32_t FontIndex, int32_t& Lang, int32_t& Font);
+    int32_t GetCurrentLanguage();
+
+    // ---- The operation door (PerformOp.h) ------------------------------------------------
+    // Runs one opcode as one undoable operation; the arguments are checked against the
+    // opcode's signature first.
+    struct TPerformResult PerformOperation(uint8_t Opcode, const struct TOpArgs& Args);
+
+    // =====================================================================================
+    // End of the text editing section
+    // =====================================================================================
+
+    // =====================================================================================
+    // Formatting
+    // (paragraph, character and style formatting; defined in ParFormatting.cpp,
+    // CharFormatting.cpp and ApplyStyles.cpp, the undo steps in FormatSteps.h)
+    // =====================================================================================
+
+    // The document's three hyphenation settings, which the hyphenation step exchanges.
+    std::array<int32_t, 3> HyphenationSettings{};
+
+    // ---- Paragraph formatting and page settings (ParFormatting.cpp) ----------------------
+    // Range, when given, replaces Fragment; NotSet fields of a request are left alone.
+    void FormatParagraphs(const TCompoundFragment* Fragment, const TDocRange* Range,
+                          const TParFormat& ParFormat);
+    // Modes: 0 move the paragraph, 1 hanging indent, 2/3 less/more space before, 4/5
+    // less/more space after, 6/7 list level up/down.
+    void StepParFormat(const TCompoundFragment* Fragment, const TDocRange* Range, uint8_t Mode,
+                       int32_t Amount);
+    // Mode 0 resets the paragraph format to the style's, any other value the character
+    // format.
+    void ResetToStyleFormat(const TCompoundFragment* Fragment, const TDocRange* Range,
+                            uint8_t Mode);
+    void FormatTabs(struct TFormatTabsRequest& Request);
+    void ChangePageSettings(const TPageSetup& PageSetup, const TDocRange& Range);
+
+    // ---- Character formatting (CharFormatting.cpp) ----------------------------------------
+    // Flags bit 0: collapse the selection after the change.
+    void FormatFont(const TCompoundFragment* Fragment, const TDocRange* Range, uint8_t Flags,
+                    const TCharFormat& CharFormat);
+    void StepCharFormat(const TCompoundFragment* Fragment, const TDocRange* Range,
+                        int32_t Field, int32_t Step);
+    // StyleName may be null.
+    void ApplyFormatBrush(const TCharFormat& CharFormat, const TParFormat& ParFormat,
+                          const std::string* StyleName);
+
+    // ---- Applying styles (ApplyStyles.cpp) ------------------------------------------------
+    // CharFormat and ParFormat, when given, replace the style's resolved formats.
+    void ApplyStyle(const TCompoundFragment* Fragment, const TDocRange* Range,
+                    int32_t StyleIndex, bool UseStyle, const TCharFormat* CharFormat,
+                    const TParFormat* ParFormat);
+    void FormatStyleList(const TCompoundFragment* Fragment, const TDocRange* Range,
+                         std::unique_ptr<class TFormatStyleListInfo> Info);
+    // StyleIndex -1: the style of the selected paragraphs.
+    void UpdateStyleFromSelection(int32_t StyleIndex);
+
+    // =====================================================================================
+    // End of the formatting section
     // =====================================================================================
 
 private:

@@ -8,15 +8,6 @@
 
 namespace mv {
 
-// Keeps the caret inside the document.
-void TDoc::SetCaret(int32_t /*Flags*/) {
-    Caret.Par = std::clamp(Caret.Par, 0, std::max(0, ParCount() - 1));
-    const int32_t Count = ParCount() > 0 ? Par(Caret.Par).CharCount() : 0;
-    Caret.Char = std::clamp(Caret.Char, 0, std::max(0, Count - 1));
-}
-
-void TDoc::UpdateCurrentFormat() {}
-
 void TDoc::UpdateFields(const TDocRange& /*Range*/, const TFieldTypeSet& /*Types*/) {}
 
 }  // namespace mv
