@@ -277,6 +277,8 @@ TFontManager::TFontManager(bool Portable, const std::filesystem::path& ProgramFo
     ArialFont = RegisterFont("Arial", FDefaultCharset, false);
     TimesFont = RegisterFont("Times New Roman", FDefaultCharset, false);
     SymbolFont = RegisterFont("Symbol", platform::DEFAULT_CHARSET, false);
+    // Text is Times New Roman unless formatted otherwise; the layout code's labels are Arial.
+    SetDefaultFormatFonts(TimesFont, ArialFont);
     if (!FontManager) FontManager = this;
 }
 

@@ -30,6 +30,8 @@ public:
 class FontsTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        savedTimes = DefaultCharFormat.Font;
+        savedArial = MarkLabelFormat.Font;
         SetMsgDlgPresenter(&presenter);
         SetDefaultCodePages(1252, ANSI_CHARSET);
         fm = std::make_unique<TFontManager>();
@@ -37,6 +39,7 @@ protected:
     void TearDown() override {
         fm.reset();
         SetMsgDlgPresenter(nullptr);
+        SetDefaultFormatFonts(savedTimes, savedArial);
     }
     TCharFormat Format(int32_t font) const {
         TCharFormat f = DefaultCharFormat;
@@ -45,6 +48,7 @@ protected:
     }
     TAnswering presenter;
     std::unique_ptr<TFontManager> fm;
+    int32_t savedTimes = 0, savedArial = 0;
 };
 
 }  // namespace
@@ -57,6 +61,9 @@ TEST_F(FontsTest, StandardFacesAreInstalledFamilies) {
     }
     EXPECT_EQ(fm->GetRegFontName(fm->ArialFont), "Arial");
     EXPECT_EQ(fm->GetRegFontName(fm->TimesFont), "Times New Roman");
+    // Text defaults to Times New Roman, the layout code's labels to Arial.
+    EXPECT_EQ(DefaultCharFormat.Font, fm->TimesFont);
+    EXPECT_EQ(MarkLabelFormat.Font, fm->ArialFont);
     EXPECT_EQ(fm->RegFont(fm->ArialFont)->Charset, ANSI_CHARSET);
     // "Symbol" asked for with the default set lands on its symbol-set entry.
     EXPECT_EQ(fm->RegFont(fm->SymbolFont)->Charset, SYMBOL_CHARSET);
@@ -288,6 +295,7 @@ TEST(FontManagerPortable, PrivateFontsFromTheProgramFolder) {
     std::vector<std::string> added;
     int broadcasts = 0;
     FontChangeNotifier = [&] { ++broadcasts; };
+    const int32_t savedTimes = DefaultCharFormat.Font, savedArial = MarkLabelFormat.Font;
     {
         TFontManager fm(true, dir.path());
         EXPECT_EQ(broadcasts, 1);
@@ -299,4 +307,5 @@ TEST(FontManagerPortable, PrivateFontsFromTheProgramFolder) {
     EXPECT_EQ(EnumFontFiles().size(), added.size() - 1);
     EXPECT_EQ(broadcasts, 2);
     FontChangeNotifier = nullptr;
+    SetDefaultFormatFonts(savedTimes, savedArial);
 }
