@@ -167,6 +167,12 @@ public:
     virtual void DecodedImageReleased(int64_t /*Bytes*/) {}
 
     virtual int32_t ScreenDpi() { return 96; }
+    // Typing state of the main window: overtype mode, the keyboard layout's language, the
+    // clipboard's locale and the user's default locale (0: none).
+    virtual bool OvertypeMode() { return false; }
+    virtual uint32_t KeyboardLanguage() { return 0; }
+    virtual uint32_t ClipboardLocale() { return 0; }
+    virtual uint32_t UserDefaultLocale() { return 0; }
     // The extension of a document format (new document names).
     virtual std::string FormatExtension(int32_t /*FormatCode*/) { return "rtf"; }
 };

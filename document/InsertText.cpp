@@ -1,0 +1,563 @@
+#include "document/InsertText.h"
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+
+#include "document/Doc.h"
+#include "document/Fields.h"
+#include "document/Operations.h"
+#include "document/PostActions.h"
+#include "document/ReplaceText.h"
+#include "document/Sections.h"
+#include "document/TextSteps.h"
+#include "foundation/CodePages.h"
+#include "foundation/Fonts.h"
+#include "foundation/Options.h"
+
+namespace mv {
+
+namespace {
+
+constexpr int FlagNoFieldLift = 77;      // the caller looks after the field marks
+constexpr int FlagNoNoteResort = 129;
+constexpr int FlagSymbolInsert = 131;
+constexpr int FlagKeepTypingFont = 45;
+constexpr int FlagNoDeleteCleanUp = 135;
+constexpr int FlagRawFieldFormats = 87;
+
+TSpacingSetsLookup SpacingLookup = nullptr;
+
+TSpacingSets MakeDefaultSets() {
+    TSpacingSets S;
+    for (int c : {int('('), int('['), int('{'), 145, 147, 171, 161, 191}) S.Opening[size_t(c)] = true;
+    for (int c : {int(')'), int(']'), int('}'), int('.'), int(','), int(';'), int(':'), int('!'), int('?'), int('%'), 146, 148, 187})
+        S.Closing[size_t(c)] = true;
+    return S;
+}
+
+bool IsSpaceClassByte(uint8_t B) {
+    return B == 32 || B == scNonBreakingSpace || B == scEnSpace || B == scEmSpace ||
+           B == scQuarterEmSpace;
+}
+
+bool IsDigit(uint8_t B) {
+    return B >= '0' && B <= '9';
+}
+
+// The time separator of the user's locale.
+constexpr uint8_t TimeSeparator = ':';
+
+// Whether a field mark stands at a character boundary (between character C-1 and C).
+bool FieldMarkAt(TPar& P, int32_t C) {
+    const int32_t From = C > 0 ? [&] {
+        const int32_t O = P.CharIndexToOffset(C - 1);
+        return O + (O < P.Text.Size && P.Text.Data[O] == 0 ? ControlRecordSize : 1);
+    }()
+                               : 0;
+    const int32_t To = C >= P.CharCount() ? P.Text.Size : P.CharIndexToOffset(C);
+    for (int32_t Pos = From; Pos + ControlRecordSize <= To; Pos += ControlRecordSize) {
+        if (P.Text.Data[Pos] != 0) break;
+        const uint8_t Code = P.Text.Data[Pos + 1];
+        if (Code == rcFieldStart || Code == rcFieldEnd) return true;
+    }
+    return false;
+}
+
+void AppendFullFormat(TMemory& Out, const TCharFormat& F) {
+    for (int n = 0; n < CharFormatFieldCount; ++n) AppendControlRecord(Out, n, F[n]);
+}
+
+bool IsSentenceEnd(uint8_t B) {
+    return B == '.' || B == '!' || B == '?';
+}
+
+}  // namespace
+
+const TSpacingSets& DefaultSpacingSets() {
+    static const TSpacingSets Sets = MakeDefaultSets();
+    return Sets;
+}
+
+void SetSpacingSetsLookup(TSpacingSetsLookup Lookup) {
+    SpacingLookup = Lookup;
+}
+
+int32_t TypedSpecialKind(uint8_t B) {
+    switch (B) {
+    case 9: return scTab;
+    case 11: return scLineBreak;
+    case 12: return scPageBreak;
+    case 15: return scColumnBreak;
+    case 16: return scNonBreakingHyphen;
+    case 31: return scOptionalHyphen;
+    case 150: return scEnDash;
+    case 151: return scEmDash;
+    case 160: return scNonBreakingSpace;
+    default: return 0;
+    }
+}
+
+// ---- Typed form to paragraph-stream form ------------------------------------------------------
+
+void TDoc::InsertFormattedText(const TMemory& Text, TDocPos& Pos, uint16_t Flags) {
+    const bool Unicode = (Flags & efUnicodeText) != 0;
+    TCharFormat F = TypingFormat;
+    const int32_t Count = Unicode ? Text.Size / 2 : Text.Size;
+    auto Unit = [&](int32_t i) -> uint32_t {
+        if (!Unicode) return Text.Data[i];
+        return uint32_t(Text.Data[2 * i]) | (uint32_t(Text.Data[2 * i + 1]) << 8);
+    };
+    auto VariantFor = [&](uint32_t CodePage) {
+        if (!FontManager || CodePage == 0) return;
+        if (const TRegFont* R = FontManager->RegFont(F.Font)) {
+            const int32_t V = FontManager->GetCharsetVariant(R->FontId, CodePageToCharset(CodePage));
+            if (V >= 0) F.Font = V;
+        }
+    };
+    uint32_t RunPage = 0;
+    if (Unicode) {
+        for (int32_t i = 0; i < Count; ++i)
+            if (Unit(i) >= 32) {
+                RunPage = CodePageOfChar(char16_t(Unit(i)), 0);
+                break;
+            }
+        VariantFor(RunPage);
+    }
+
+    TMemory Out;
+    AppendFullFormat(Out, F);
+    THeldObjects Objects;
+    int32_t Marks = 0, Chars = 0;
+    bool FirstSectionBreak = true;
+    auto StartNewParagraph = [&] {
+        for (int n = 0; n < CharFormatFieldCount; ++n)
+            if (F[n] != DefaultCharFormat[n]) AppendControlRecord(Out, n, F[n]);
+    };
+    auto PutByte = [&](uint8_t B) {
+        if (const int32_t Kind = TypedSpecialKind(B)) {
+            AppendControlRecord(Out, rcSpecialChar, Kind);
+            ++Chars;
+        } else if (B >= 32) {
+            Out.AppendByte(B);
+            ++Chars;
+        }
+    };
+
+    for (int32_t i = 0; i < Count; ++i) {
+        const uint32_t C = Unit(i);
+        if (C == 13 || C == 10) {
+            if (i + 1 < Count && (Unit(i + 1) == 13 || Unit(i + 1) == 10) && Unit(i + 1) != C)
+                ++i; // CR LF and LF CR are one break
+            else if (i + 1 < Count && C == 13 && Unit(i + 1) == 13)
+                ++i; // so is CR CR
+            AppendControlRecord(Out, rcSpecialChar, scParMark);
+            Out.AppendByte(StreamParEnd);
+            ++Marks;
+            ++Chars;
+            StartNewParagraph();
+            continue;
+        }
+        if (C == 12 && i + 2 < Count && Unit(i + 1) == 0) {
+            auto S = std::make_unique<TSection>(this);
+            if (TSection* Here = SectionOfPar(Pos.Par)) S->AssignFormat(*Here);
+            S->Format.BreakKind = int32_t(Unit(i + 2) & 0xFF);
+            AppendControlRecord(Out, rcSectionBreak, int32_t(S->Handle()));
+            Out.AppendByte(StreamParEnd);
+            Objects.Sections.push_back(std::move(S));
+            // The hand-over of the header and footer areas to the new section belongs to the
+            // section commands; it is not done here.
+            FirstSectionBreak = false;
+            ++Marks;
+            ++Chars;
+            StartNewParagraph();
+            i += 2;
+            continue;
+        }
+        if (!Unicode || C < 128) {
+            PutByte(uint8_t(C));
+            continue;
+        }
+        if (C == 0x2002 || C == 0x2003 || C == 0x2005) {
+            AppendControlRecord(Out, rcSpecialChar,
+                                C == 0x2002 ? scEnSpace : C == 0x2003 ? scEmSpace : scQuarterEmSpace);
+            ++Chars;
+            continue;
+        }
+        const uint32_t Page = CodePageOfChar(char16_t(C), 0);
+        if (Page != 0 && Page != RunPage) {
+            RunPage = Page;
+            const int32_t Old = F.Font;
+            VariantFor(Page);
+            if (F.Font != Old) AppendControlRecord(Out, cfFont, F.Font);
+        }
+        if (auto Covers = TextEditLinks().FontCovers; Covers && !Covers(F.Font, char16_t(C))) {
+            std::string Name;
+            GetFallbackFont(char16_t(C), F, Name);
+            if (!Name.empty() && FontManager) {
+                const int32_t N = FontManager->RegisterFont(
+                    Name, Page ? CodePageToCharset(Page) : FontManager->DefaultCharset(), false);
+                if (N >= 0 && N != F.Font) {
+                    F.Font = N;
+                    AppendControlRecord(Out, cfFont, N);
+                }
+            }
+        }
+        if (Page == 0) {
+            AppendControlRecord(Out, rcUnicodeChar, int32_t(C & 0xFFFF));
+            ++Chars;
+            continue;
+        }
+        const AnsiString Bytes = WideToAnsi(std::u16string(1, char16_t(C)), Page);
+        for (char B : Bytes) PutByte(uint8_t(B));
+    }
+    (void)FirstSectionBreak;
+
+    // The text after the insertion point keeps its format.
+    for (int n = 0; n < CharFormatFieldCount; ++n)
+        if (FormatAfter[n] != F[n]) AppendControlRecord(Out, n, FormatAfter[n]);
+
+    if (Chars == 0) {
+        StepUpdate->Caret = Pos;
+        MergePendingUpdate();
+        return;
+    }
+    InsertText(Out, Pos, Marks, StoryOfPar(Pos.Par), uint16_t(Flags | efOwnFormats), &Objects);
+}
+
+// ---- Paragraph-stream text into the document -------------------------------------------------
+
+void TDoc::InsertText(const TMemory& Text, TDocPos& Pos, int32_t ParMarks, uint8_t Story,
+                      uint16_t Flags, THeldObjects* Objects) {
+    TTextEditLinks& Links = TextEditLinks();
+    std::vector<TField*> Watched;
+    if (ParMarks == 0 && Links.WatchAddressLinks) {
+        TDocRange R;
+        MakeRange(Pos.Par, Pos.Char, Pos.Par, Pos.Char + 1, R);
+        Watched = Links.WatchAddressLinks(*this, R);
+    }
+    const bool LiftMarks = !Flag(FlagNoFieldLift);
+    if (LiftMarks && Links.LiftFieldMarks) {
+        TDocRange R;
+        MakeRange(Pos.Par, Pos.Char, Pos.Par, Pos.Char, R);
+        Links.LiftFieldMarks(*this, R, false);
+    }
+
+    auto Step = std::make_unique<TInsDelOperation>(this, false, Pos, Pos, ParMarks, Story, NotSet,
+                                                   (Flags & efNotOwned) == 0);
+    if (!(Flags & efOwnFormats)) AppendFullFormat(Step->Held, TypingFormat);
+    Step->Held.AppendMemory(Text);
+    if (Objects) Step->Objects.Append(std::move(*Objects));
+    Step->Redo();
+    const TDocPos E = Step->EndPos();
+    StepUpdate->Selection->Clear();
+    PendingUpdate->Selection->Clear();
+    AddSubOperation(std::move(Step));
+
+    TDocPos NewCaret = E;
+    if (Flags & efAdjustSpaces) {
+        if (LiftMarks && Links.RestoreFieldMarks) Links.RestoreFieldMarks(*this, E, E);
+        TDocPos AtEnd = E;
+        TSpaceCounts A, B;
+        AdjustSpacesAround(AtEnd, A);
+        bool Adjusted = false;
+        if (E.Par != Pos.Par || E.Char - A.RemovedBefore > Pos.Char) {
+            TDocPos AtStart = Pos;
+            AdjustSpacesAround(AtStart, B);
+            Adjusted = true;
+        }
+        MakePos(E.Par, E.Char - A.RemovedBefore + A.Inserted, NewCaret);
+        if (E.Par == Pos.Par) NewCaret.Char += B.Inserted - B.RemovedBefore - B.RemovedAfter;
+        if (Flags & efSelectResult) {
+            TDocPos S = Pos;
+            if (Adjusted)
+                S.Char += B.Inserted - B.RemovedBefore;
+            else if (ComparePos(S, NewCaret) > 0)
+                S = NewCaret;
+            StepUpdate->Selection->SetRange(S.Par, S.Char, NewCaret.Par, NewCaret.Char - A.Inserted);
+        }
+    } else {
+        if (LiftMarks && Links.RestoreFieldMarks) Links.RestoreFieldMarks(*this, E, E);
+        if (Flags & efSelectResult) StepUpdate->Selection->SetRange(Pos.Par, Pos.Char, E.Par, E.Char);
+    }
+    MakePos(NewCaret.Par, NewCaret.Char, Caret);
+    StepUpdate->Caret = Caret;
+    MergePendingUpdate();
+    Pos = NewCaret;
+
+    if (!Watched.empty() && Links.FollowAddressLinks) Links.FollowAddressLinks(*this, Watched);
+    ResortNoteTexts();
+}
+
+// ---- Note texts in the order of their references ---------------------------------------------
+
+void TDoc::ResortNoteTexts() {
+    if (Flag(FlagNoNoteResort)) return;
+    if (auto Depth = TextEditLinks().LiftDepth; Depth && Depth(*this) > 0) return;
+    if (StoryCounts[stFootnotes] == 0 && StoryCounts[stEndnotes] == 0) return;
+    // The order of every field start in the main text.
+    std::map<TObjectHandle, int64_t> RefOrder;
+    int64_t Ordinal = 0;
+    for (int32_t p = 0; p < StoryCounts[stBody] && p < ParCount(); ++p) {
+        const TMemory& T = Par(p).Text;
+        for (int32_t Pos = 0; Pos < T.Size;) {
+            if (T.Data[Pos] != 0) {
+                Pos += PlainRunLength(T.Data + Pos, T.Size - Pos);
+                continue;
+            }
+            TControlRecord R;
+            if (!DecodeControlRecord(T.Bytes(), Pos, R)) {
+                ++Pos;
+                continue;
+            }
+            if (R.Code == rcFieldStart) RefOrder[R.Handle()] = Ordinal++;
+            Pos += ControlRecordSize;
+        }
+    }
+    for (uint8_t Story : {uint8_t(stFootnotes), uint8_t(stEndnotes)}) {
+        if (StoryCounts[Story] == 0) continue;
+        struct TNote {
+            int32_t First, Count;
+            int64_t Order;
+        };
+        std::vector<TNote> Notes;
+        const int32_t S0 = StoryFirstPar(Story), S1 = S0 + StoryCounts[Story];
+        for (const auto& Fd : Fields) {
+            if (Fd->Kind != fkNoteText) continue;
+            int32_t First, Last;
+            if (!FindFieldParSpan(Fd.get(), First, Last) || First < S0 || Last >= S1) continue;
+            auto It = Fd->NoteRef ? RefOrder.find(Fd->NoteRef->Handle()) : RefOrder.end();
+            Notes.push_back({First, Last - First + 1, It == RefOrder.end() ? INT64_MAX : It->second});
+        }
+        std::sort(Notes.begin(), Notes.end(),
+                  [](const TNote& A, const TNote& B) { return A.First < B.First; });
+        std::stable_sort(Notes.begin(), Notes.end(),
+                         [](const TNote& A, const TNote& B) { return A.Order < B.Order; });
+        int32_t Expected = S0;
+        for (size_t i = 0; i < Notes.size(); ++i) {
+            const TNote N = Notes[i];
+            if (N.First > Expected) {
+                auto Step = std::make_unique<TMoveParsOperation>(this, N.First, N.Count, Expected);
+                Step->Redo();
+                AddSubOperation(std::move(Step));
+                // The notes between moved down by the block.
+                for (size_t k = i + 1; k < Notes.size(); ++k)
+                    if (Notes[k].First >= Expected && Notes[k].First < N.First)
+                        Notes[k].First += N.Count;
+            }
+            Expected += N.Count;
+        }
+    }
+}
+
+// ---- Smart spaces -------------------------------------------------------------------------------
+
+void TDoc::ClassifySpacingAt(int32_t ParIndex, int32_t Char, std::array<uint8_t, 5>& Classes,
+                             const TSpacingSets* Sets) {
+    if (!Sets && SpacingLookup) Sets = SpacingLookup(*this, ParIndex, Char);
+    if (!Sets) Sets = &DefaultSpacingSets();
+    // Working copies: the quote style adjusts them for this call only.
+    std::array<bool, 256> O = Sets->Opening, C = Sets->Closing;
+    if (Sets->QuoteStyle == 2) {
+        O[147] = O[148];
+        C[147] = C[148];
+    } else if (Sets->QuoteStyle == 3) {
+        std::swap(O[171], O[187]);
+        std::swap(C[171], C[187]);
+    }
+    const TPar& P = Par(ParIndex);
+    const uint8_t* Ch = P.Chars.Data;
+    const int32_t N = P.CharCount();
+    auto At = [&](int32_t i) -> uint8_t { return i >= 0 && i < N ? Ch[i] : 0; };
+    // A straight quote at i read as its curly form by what stands before it.
+    auto Curly = [&](int32_t i) -> uint8_t {
+        const uint8_t B = At(i);
+        if (B == 145) return 147;
+        if (B == 146) return 148;
+        if (B != 34 && B != 39) return B;
+        const uint8_t Prev = At(i - 1);
+        const bool Opens = i == 0 || IsSpaceClassByte(Prev) ||
+                           (O[Prev] && Prev != 34 && Prev != 39 && Prev != 145 && Prev != 147);
+        return Opens ? 147 : 148;
+    };
+    uint8_t Left;
+    if (Char <= 0) {
+        Left = scOpening;
+    } else if (IsSpaceClassByte(At(Char - 1))) {
+        Left = scSpace;
+    } else if (At(Char - 1) == TimeSeparator && IsDigit(At(Char - 2)) && IsDigit(At(Char))) {
+        Left = scOpening;
+    } else {
+        const uint8_t B = Curly(Char - 1);
+        Left = O[B] ? scOpening : C[B] ? scClosing : scWord;
+    }
+    uint8_t Right;
+    const bool AtEnd = Char >= N - 1;
+    if (AtEnd) {
+        Right = scClosing;
+    } else if (At(Char) == TimeSeparator && IsDigit(At(Char - 1)) && IsDigit(At(Char + 1))) {
+        Right = scClosing;
+    } else {
+        const uint8_t B = Curly(Char);
+        Right = IsSpaceClassByte(B) ? scSpace : C[B] ? scClosing : O[B] ? scOpening : scWord;
+    }
+    const uint8_t B = At(Char);
+    Classes[0] = Left;
+    Classes[1] = Right;
+    Classes[2] = !AtEnd && O[B] ? 1 : 0;
+    Classes[3] = AtEnd || C[B] ? 1 : 0;
+    Classes[4] = Classes[2] || Classes[3] ? 0 : 1;
+}
+
+void TDoc::AdjustSpacesAround(TDocPos& Pos, TSpaceCounts& Counts) {
+    PushFlag(FlagNoDeleteCleanUp);
+    Counts = TSpaceCounts{};
+    StepUpdate->Caret = Pos;
+    MergePendingUpdate();
+    if (Pos.Par < 0 || Pos.Par >= ParCount()) {
+        PopFlag();
+        return;
+    }
+    const TSpacingSets* Sets = SpacingLookup ? SpacingLookup(*this, Pos.Par, Pos.Char) : nullptr;
+    if (!Sets) Sets = &DefaultSpacingSets();
+    TPar& P = Par(Pos.Par);
+    std::array<uint8_t, 5> K{};
+    ClassifySpacingAt(Pos.Par, Pos.Char, K, Sets);
+    auto WordLike = [](uint8_t c) { return c == scClosing || c == scWord; };
+    auto OpensOrWord = [](uint8_t c) { return c == scOpening || c == scWord; };
+    if (WordLike(K[0]) && OpensOrWord(K[1])) {
+        if (!FieldMarkAt(P, Pos.Char)) {
+            UpdateInsertFormat(Pos, true);
+            TMemory Space;
+            Space.AppendByte(' ');
+            TDocPos At = Pos;
+            InsertFormattedText(Space, At, 0);
+            Counts.Inserted = 1;
+        }
+        PopFlag();
+        return;
+    }
+    const uint8_t* Ch = P.Chars.Data;
+    const int32_t N = P.CharCount();
+    int32_t Before = 0, After = 0;
+    while (Pos.Char - Before - 1 >= 0 && Ch[Pos.Char - Before - 1] == 32) ++Before;
+    while (Pos.Char + After < N - 1 && Ch[Pos.Char + After] == 32) ++After;
+    int32_t RemoveBefore = Before, RemoveAfter = After;
+    if (Before + After > 0) {
+        std::array<uint8_t, 5> L{}, R{};
+        ClassifySpacingAt(Pos.Par, Pos.Char - Before, L, Sets);
+        ClassifySpacingAt(Pos.Par, Pos.Char + After, R, Sets);
+        if (WordLike(L[0]) && OpensOrWord(R[1])) {
+            const int32_t EndIdx = Pos.Char - Before - 1;
+            const bool TwoAfterSentence = Sets->TwoSpacesAfterSentence && EndIdx >= 0 &&
+                                          IsSentenceEnd(Ch[EndIdx]);
+            if (Before > 0) {
+                RemoveBefore = TwoAfterSentence && Before == 2 ? 0 : Before - 1;
+            } else {
+                RemoveAfter = TwoAfterSentence && After == 2 ? 0 : After - 1;
+            }
+        }
+    }
+    if (RemoveBefore + RemoveAfter > 0 && !FieldMarkAt(P, Pos.Char - RemoveBefore) &&
+        !FieldMarkAt(P, Pos.Char + RemoveAfter)) {
+        TDocPos From = Pos, To = Pos;
+        From.Char -= RemoveBefore;
+        To.Char += RemoveAfter;
+        DeleteText(nullptr, From, To, 0);
+        Counts.RemovedBefore = RemoveBefore;
+        Counts.RemovedAfter = RemoveAfter;
+    }
+    PopFlag();
+}
+
+// ---- Fallback fonts and symbols ----------------------------------------------------------------
+
+void TDoc::GetFallbackFont(char16_t Char, const TCharFormat& Format, std::string& FontName) {
+    FontName.clear();
+    auto Covers = TextEditLinks().FontCovers;
+    if (!Covers || !FontManager) return;
+    std::vector<int32_t> Tried;
+    auto Try = [&](int32_t Font) {
+        if (Font < 0 || std::find(Tried.begin(), Tried.end(), Font) != Tried.end()) return false;
+        Tried.push_back(Font);
+        if (!Covers(Font, Char)) return false;
+        FontName = FontManager->GetRegFontName(Font);
+        return true;
+    };
+    if (Try(Format.Font)) return;
+    for (int32_t p = ParCount() - 1; p >= 0; --p) {
+        const TMemory& T = Par(p).Text;
+        for (int32_t Pos = 0; Pos + ControlRecordSize <= T.Size;) {
+            if (T.Data[Pos] != 0) {
+                Pos += PlainRunLength(T.Data + Pos, T.Size - Pos);
+                continue;
+            }
+            TControlRecord R;
+            if (DecodeControlRecord(T.Bytes(), Pos, R)) {
+                if (R.Code == cfFont && Try(R.Value)) return;
+                Pos += ControlRecordSize;
+            } else {
+                ++Pos;
+            }
+        }
+    }
+    for (const char* Name : {"Arial", "Times New Roman", "Arial Unicode MS", "Symbol"})
+        if (Try(FontManager->IndexOfFont(Name))) return;
+}
+
+void TDoc::InsertSymbol(int32_t CharCode, const std::string& FontName, uint8_t Mode) {
+    auto InsertOnce = [&] {
+        SetFlag(FlagSymbolInsert);
+        SetFlag(FlagKeepTypingFont);
+        PushFlag(FlagRawFieldFormats);
+        UpdateInsertFormat(Caret, false);
+        PopFlag();
+        uint32_t Page = 0;
+        TMemory T;
+        if (Mode == 1) {
+            T.AppendByte(uint8_t(CharCode));
+            TypeFormattedText(T, 0);
+        } else {
+            Page = CodePageOfChar(char16_t(CharCode), 0);
+            if (Page == 0 && CharCode >= 128) {
+                AppendControlRecord(T, rcUnicodeChar, CharCode & 0xFFFF);
+                TypeText(T, 0, 0);
+            } else {
+                const AnsiString B =
+                    CharCode < 128 ? AnsiString(1, char(CharCode))
+                                   : WideToAnsi(std::u16string(1, char16_t(CharCode)), Page);
+                T.Append(B.data(), int32_t(B.size()));
+                TypeFormattedText(T, 0);
+            }
+        }
+        ClearFlag(FlagKeepTypingFont);
+        // The symbol takes its font (the character before the caret).
+        auto Format = TextEditLinks().FormatFont;
+        if (Format && FontManager && !FontName.empty() && Caret.Char > 0) {
+            TCharFormat F;
+            ResetCharFormat(F);
+            F.Font = FontManager->RegisterFont(
+                FontName, Page ? CodePageToCharset(Page) : FontManager->DefaultCharset(), false);
+            TDocRange R;
+            MakeRange(Caret.Par, Caret.Char - 1, Caret.Par, Caret.Char, R);
+            if (F.Font >= 0) Format(*this, R, F, 0);
+        }
+        StepUpdate->Caret = Caret;
+        StepUpdate->Selection->Clear();
+        MergePendingUpdate();
+        ClearFlag(FlagSymbolInsert);
+    };
+    if (Selection && Selection->Count() > 1 && Options.Edit.ReplaceSel) {
+        const TCompoundFragment Ranges(*Selection);
+        for (int32_t i = Ranges.Count() - 1; i >= 0; --i) {
+            const TDocRange R = *Ranges.Ranges(i);
+            Selection->SetRange(R);
+            MakePos(R.To.Par, R.To.Char, Caret);
+            InsertOnce();
+        }
+    } else {
+        InsertOnce();
+    }
+}
+
+}  // namespace mv

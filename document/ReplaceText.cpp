@@ -1,0 +1,610 @@
+#include "document/ReplaceText.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "document/Doc.h"
+#include "document/DocObjects.h"
+#include "document/Fields.h"
+#include "document/InsertText.h"
+#include "document/Operations.h"
+#include "document/PostActions.h"
+#include "document/Sections.h"
+#include "document/TextSteps.h"
+#include "foundation/CodePages.h"
+#include "foundation/Fonts.h"
+#include "foundation/MsgBox.h"
+#include "foundation/Options.h"
+#include "foundation/Styles.h"
+
+namespace mv {
+
+namespace {
+
+constexpr int FlagNextStyleApplied = 29;
+constexpr int FlagKeyboardLanguage = 30;
+constexpr int FlagClipboardLanguage = 42;
+constexpr int FlagDefaultLocale = 43;
+constexpr int FlagCommandLanguage = 44;
+constexpr int FlagKeepTypingFont = 45;
+constexpr int FlagNoFieldLift = 77;
+constexpr int FlagReplaceRunning = 78;
+constexpr int FlagStoryEmptied = 79;
+constexpr int FlagConversionRunning = 80;
+constexpr int FlagKeepHyperlink = 81;
+constexpr int FlagMoveFields1 = 82;
+constexpr int FlagMoveFields2 = 83;
+constexpr int FlagPasteRunning = 117;
+constexpr int FlagKeepTypingFormat = 126;
+constexpr int FlagRestoreParFormats = 128;
+constexpr int FlagTypedByCode = 132;
+constexpr int FlagNoDeleteCleanUp = 135;
+
+const char* const NoteEndMarkWarning =
+    "Sorry but you cannot replace the last paragraph end mark of a footnote/endnote.\r"
+    "The new text will be inserted immediately after the current selection.";
+
+// The last paragraph of the story the caret is in (the edited header/footer area while one
+// is edited).
+int32_t CurrentStoryLastPar(TDoc& Doc) {
+    int32_t First, Last;
+    if (Doc.EditedHeaderFooter && Doc.FindFieldParSpan(Doc.EditedHeaderFooter, First, Last))
+        return Last;
+    return Doc.StoryLastPar(Doc.StoryOfPar(Doc.Caret.Par));
+}
+
+// A range whose end lies one past the last paragraph moves to the end of the last paragraph.
+void ClampToDocument(TDoc& Doc, TDocPos& P) {
+    if (P.Par >= Doc.ParCount()) MakePos(Doc.ParCount() - 1, Doc.Par(Doc.ParCount() - 1).CharCount(), P);
+    if (P.Par < 0) MakePos(0, 0, P);
+    P.Char = std::clamp(P.Char, 0, Doc.Par(P.Par).CharCount());
+}
+
+// Only the stepping back: an end after the final paragraph mark steps before it.
+void StepBackEnd(TDoc& Doc, TDocPos& To) {
+    ClampToDocument(Doc, To);
+    const int32_t N = Doc.Par(To.Par).CharCount();
+    if (To.Char >= N) To.Char = std::max(0, N - 1);
+}
+
+// The end rule: protects the final paragraph mark of the story.
+void ApplyEndRule(TDoc& Doc, const TDocPos& From, TDocPos& To, uint16_t Flags) {
+    ClampToDocument(Doc, To);
+    const int32_t N = Doc.Par(To.Par).CharCount();
+    if (To.Char < N) return;
+    const int32_t StoryLast = CurrentStoryLastPar(Doc);
+    if (To.Par != StoryLast) {
+        MakePos(To.Par + 1, 0, To);
+        return;
+    }
+    bool TakeLast = false;
+    if ((Flags & efTakeLastPar) && From.Char == 0 && Doc.StoryOfPar(From.Par) == stBody &&
+        From.Par != Doc.StoryFirstPar(stBody)) {
+        TSection* S = Doc.Sections.size() > 1 ? Doc.SectionOfPar(From.Par) : nullptr;
+        TakeLast = !S || S->FirstPar != From.Par;
+    }
+    if (TakeLast)
+        MakePos(To.Par + 1, 0, To);
+    else
+        To.Char = std::max(0, N - 1);
+}
+
+void RawFormatAtPos(TDoc& Doc, const TDocPos& P, TCharFormat& F) {
+    F = DefaultCharFormat;
+    if (P.Par < 0 || P.Par >= Doc.ParCount()) return;
+    TPar& Par = Doc.Par(P.Par);
+    const int32_t C = std::clamp(P.Char, 0, std::max(0, Par.CharCount() - 1));
+    ApplyCharFormatRecords(F, Par.Text.Bytes(), Par.CharIndexToOffset(C));
+}
+
+// Deletes the paragraphs that a structural field (a note text or a header/footer area)
+// spans, as one step that owns what it removes.
+void DeleteFieldParagraphs(TDoc& Doc, TField* Field) {
+    int32_t First, Last;
+    if (!Field || !Doc.FindFieldParSpan(Field, First, Last)) return;
+    const uint8_t Story = Doc.StoryOfPar(First);
+    TDocPos From, To;
+    MakePos(First, 0, From);
+    MakePos(Last + 1, 0, To);
+    auto Step = std::make_unique<TInsDelOperation>(&Doc, true, From, To, Last + 1 - First, Story,
+                                                   NotSet, true);
+    Step->Redo();
+    Doc.AddSubOperation(std::move(Step));
+}
+
+}  // namespace
+
+// ---- Deleting ---------------------------------------------------------------------------------
+
+namespace {
+
+// Deletes one range (the end rule first); true when something was deleted.
+bool DeleteRange(TDoc& Doc, TDocPos From, TDocPos To, uint16_t Flags) {
+    TTextEditLinks& Links = TextEditLinks();
+    ClampToDocument(Doc, From);
+    ApplyEndRule(Doc, From, To, Flags);
+    if (!(Flags & efKeepParFormat) && From.Par != To.Par && To.Par < Doc.ParCount() &&
+        To.Par <= CurrentStoryLastPar(Doc) &&
+        (From.Char != 0 || ((Flags & efListCarryOver) && Doc.Par(From.Par).ParFormat.HasList()))) {
+        if (Links.FormatParagraphs) {
+            TDocRange R;
+            MakeRange(To.Par, 0, To.Par, 0, R);
+            Links.FormatParagraphs(Doc, R, Doc.Par(From.Par).ParFormat);
+        }
+    }
+    if (ComparePos(From, To) >= 0) {
+        RawFormatAtPos(Doc, From, Doc.DeletedStartFormat);
+        Doc.RangeEndFormat = Doc.DeletedStartFormat;
+        return false;
+    }
+    TDocRange Range;
+    MakeRange(From.Par, From.Char, To.Par, To.Char, Range);
+    std::vector<TField*> Watched;
+    if (Links.WatchAddressLinks) Watched = Links.WatchAddressLinks(Doc, Range);
+    const bool Lift = !Doc.Flag(FlagReplaceRunning);
+    if (Lift && Links.LiftFieldMarks) Links.LiftFieldMarks(Doc, Range, false);
+
+    const uint8_t Story = Doc.StoryOfPar(From.Par);
+    const bool MainText = Story == stBody;
+    const int32_t StoryFirst = Doc.StoryFirstPar(Story);
+    auto Step = std::make_unique<TInsDelOperation>(&Doc, true, From, To, To.Par - From.Par, Story,
+                                                   Doc.NextKeptFieldMarks,
+                                                   (Flags & efNotOwned) == 0);
+    TInsDelOperation* Raw = Step.get();
+    Step->Redo();
+    // The caret goes to the start, or to the story's end when the story no longer reaches it.
+    bool MovedToStoryEnd = false;
+    const int32_t StoryLast = Doc.StoryFirstPar(Story) + Doc.StoryCounts[Story] - 1;
+    if (From.Par > StoryLast && StoryLast >= StoryFirst) {
+        MakePos(StoryLast, std::max(0, Doc.Par(StoryLast).CharCount() - 1), Doc.Caret);
+        MovedToStoryEnd = true;
+    } else {
+        MakePos(From.Par, From.Char, Doc.Caret);
+    }
+    Doc.AddSubOperation(std::move(Step));
+    if (Lift && Links.RestoreFieldMarks) Links.RestoreFieldMarks(Doc, From, From);
+
+    Doc.StepUpdate->Caret = Doc.Caret;
+    Doc.MergePendingUpdate();
+    if ((Flags & efAdjustSpaces) && !MovedToStoryEnd &&
+        !(From.Char == 0 && (To.Char == 0 || To.Char >= Doc.Par(std::min(To.Par, Doc.ParCount() - 1)).CharCount() - 1))) {
+        TDocPos At = Doc.Caret;
+        TSpaceCounts Counts;
+        Doc.AdjustSpacesAround(At, Counts);
+        MakePos(At.Par, At.Char - Counts.RemovedBefore + Counts.Inserted, Doc.Caret);
+    }
+
+    // The texts of deleted notes and the header/footer areas of deleted sections go too. The
+    // step still holds them while it holds the removed text (it is in the operation).
+    if (!(Flags & efLeaveNotes) && MainText && !Raw->Present) {
+        std::vector<TField*> NoteTexts, Areas;
+        for (const auto& F : Raw->Objects.Fields)
+            if (F->Kind == fkNoteRef && F->NoteText) NoteTexts.push_back(F->NoteText);
+        for (const auto& S : Raw->Objects.Sections)
+            for (TField* A : S->HeaderFooterAreas)
+                if (A) Areas.push_back(A);
+        const TDocPos Saved = Doc.Caret;
+        Doc.PushFlagOff(FlagReplaceRunning);
+        for (TField* F : NoteTexts) DeleteFieldParagraphs(Doc, F);
+        for (TField* F : Areas) DeleteFieldParagraphs(Doc, F);
+        Doc.PopFlag();
+        Doc.Caret = Saved;
+        if (!NoteTexts.empty() || !Areas.empty()) {
+            Doc.StepUpdate->Caret = Doc.Caret;
+            Doc.MergePendingUpdate();
+        }
+    }
+    if (!Watched.empty() && Links.FollowAddressLinks) Links.FollowAddressLinks(Doc, Watched);
+    return true;
+}
+
+}  // namespace
+
+bool TDoc::DeleteText(TCompoundFragment* Fragment, const TDocPos& Start, const TDocPos& End,
+                      uint16_t Flags) {
+    bool Any = false;
+    const TCompoundFragment OldSelection(*Selection);
+    auto FlagsFor = [&](const TDocRange& R) -> uint16_t {
+        if (!(Flags & efSmartDelete)) return Flags;
+        return IsRangeAtWordBounds(R) ? uint16_t(Flags | efAdjustSpaces)
+                                      : uint16_t(Flags & ~efAdjustSpaces);
+    };
+    if (Fragment) {
+        const TCompoundFragment Ranges(*Fragment);
+        for (int32_t i = Ranges.Count() - 1; i >= 0; --i) {
+            TDocRange R = *Ranges.Ranges(i);
+            if (i < Ranges.Count() - 1 && Any) {
+                if (ComparePos(R.From, Caret) > 0) R.From = Caret;
+                if (ComparePos(R.To, Caret) > 0) R.To = Caret;
+            }
+            if (IsRangeEmpty(R)) continue;
+            Any |= DeleteRange(*this, R.From, R.To, FlagsFor(R));
+        }
+    } else {
+        TDocRange R;
+        R.From = Start;
+        R.To = End;
+        Any = DeleteRange(*this, Start, End, FlagsFor(R));
+    }
+    if ((Any || Flag(FlagStoryEmptied)) && !Flag(FlagNoDeleteCleanUp)) {
+        Selection->Clear();
+        StepUpdate->Selection->Clear();
+        if (Flag(FlagStoryEmptied)) {
+            TTextEditLinks& Links = TextEditLinks();
+            const int32_t Style = Par(Caret.Par).ParFormat.Style;
+            if (Style != 0 && Links.ApplyStyle)
+                Links.ApplyStyle(*this, 0);
+            else if (Style == 0 && Links.ResetToStyleFormat)
+                Links.ResetToStyleFormat(*this);
+            if (!Any && (!CurrentOperation || CurrentOperation->IsEmpty()))
+                Selection->Assign(OldSelection);
+        }
+        MergePendingUpdate();
+    }
+    return Any;
+}
+
+// ---- Replacing ----------------------------------------------------------------------------------
+
+namespace {
+
+// Common part of both replacements; Insert puts the new text at the given position.
+template <class FInsert>
+void ReplaceRange(TDoc& Doc, TDocPos Start, TDocPos End, uint16_t Flags, bool Typed,
+                  bool TextHasBreak, FInsert&& Insert) {
+    TTextEditLinks& Links = TextEditLinks();
+    ClampToDocument(Doc, Start);
+    StepBackEnd(Doc, End);
+    if (ComparePos(End, Start) < 0) End = Start;
+
+    // Find and replace: the paragraphs get their formats back afterwards.
+    std::vector<TParFormat> SavedPar;
+    std::vector<TCharFormat> SavedMark;
+    if (Typed && Doc.Flag(FlagRestoreParFormats) && Start.Par != End.Par && TextHasBreak) {
+        for (int32_t p = Start.Par; p <= End.Par && p < Doc.ParCount(); ++p) {
+            SavedPar.push_back(Doc.Par(p).ParFormat);
+            TCharFormat F;
+            TDocPos M;
+            MakePos(p, Doc.Par(p).CharCount() - 1, M);
+            RawFormatAtPos(Doc, M, F);
+            SavedMark.push_back(F);
+        }
+        if (SavedPar.size() < 2) {
+            SavedPar.push_back(SavedPar.back());
+            SavedMark.push_back(SavedMark.back());
+        }
+    }
+    int32_t Highlight = Doc.TypingFormat.Highlight;
+    if (Typed) {
+        if (!Doc.Flag(FlagKeepHyperlink) && Links.DeactivateHyperlink) {
+            for (const auto& F : Doc.Fields)
+                if (F->Kind == fkField && F->FieldType == ftHyperlink &&
+                    ComparePos(F->Range.From, Start) == 0 && ComparePos(F->Range.To, End) == 0) {
+                    Links.DeactivateHyperlink(Doc, F.get());
+                    break;
+                }
+        }
+        Doc.UpdateInsertFormat(Start, true);
+        Highlight = Doc.TypingFormat.Highlight;
+    }
+    Doc.SetFlag(FlagReplaceRunning);
+    const bool OwnMarks = !Doc.Flag(FlagConversionRunning);
+    TDocRange Range;
+    MakeRange(Start.Par, Start.Char, End.Par, End.Char, Range);
+    if (OwnMarks && Links.LiftFieldMarks) Links.LiftFieldMarks(Doc, Range, false);
+    Doc.DeleteText(nullptr, Start, End, uint16_t(Flags & ~efAdjustSpaces));
+    Doc.FormatAfter = Doc.RangeEndFormat;
+    if (Start.Char == 0) Doc.FormatBefore = Doc.RangeEndFormat;
+    if (Typed && !Doc.Flag(FlagKeepTypingFormat)) {
+        Doc.TypingFormat = Doc.DeletedStartFormat;
+        Doc.TypingFormat.Highlight = Highlight;
+        int32_t Lang = Doc.TypingFormat.Language, Font = Doc.TypingFormat.Font;
+        Doc.GetTypingLanguageFont(Doc.TypingFormat.Font, Lang, Font);
+        Doc.TypingFormat.Language = Lang;
+        Doc.TypingFormat.Font = Font;
+    }
+    Doc.PushFlag(FlagNoFieldLift);
+    TDocPos At = Start;
+    Insert(At);
+    Doc.PopFlag();
+    Doc.ClearFlag(FlagReplaceRunning);
+    if (OwnMarks && Links.RestoreFieldMarks) Links.RestoreFieldMarks(Doc, Start, Doc.Caret);
+
+    if (!SavedPar.empty() && Links.FormatParagraphs && Links.FormatFont) {
+        const size_t LastPair = SavedPar.size() - 1;
+        for (int32_t p = Start.Par; p <= Doc.Caret.Par && p < Doc.ParCount(); ++p) {
+            const size_t k = p == Doc.Caret.Par
+                                 ? LastPair
+                                 : std::min(size_t(p - Start.Par), LastPair - 1);
+            TDocRange R;
+            MakeRange(p, 0, p, 0, R);
+            Links.FormatParagraphs(Doc, R, SavedPar[k]);
+            const int32_t M = Doc.Par(p).CharCount() - 1;
+            MakeRange(p, M, p, M + 1, R);
+            Links.FormatFont(Doc, R, SavedMark[k], 0);
+        }
+    }
+    Doc.StepUpdate->Selection->Clear();
+    Doc.StepUpdate->Caret = Doc.Caret;
+    Doc.MergePendingUpdate();
+}
+
+}  // namespace
+
+void TDoc::ReplaceRangeWithText(TDocPos Start, TDocPos End, const TMemory& Text,
+                                int32_t ParMarks, uint16_t Flags, THeldObjects* Objects) {
+    ReplaceRange(*this, Start, End, Flags, false, false, [&](TDocPos& At) {
+        InsertText(Text, At, ParMarks, StoryOfPar(At.Par), Flags, Objects);
+    });
+}
+
+void TDoc::ReplaceRangeText(TDocPos Start, TDocPos End, const TMemory& Text, uint16_t Flags) {
+    bool HasBreak = false;
+    for (int32_t i = 0; i < Text.Size && !HasBreak; ++i) HasBreak = Text.Data[i] == 13;
+    ReplaceRange(*this, Start, End, Flags, true, HasBreak,
+                 [&](TDocPos& At) { InsertFormattedText(Text, At, Flags); });
+}
+
+// ---- Typing -------------------------------------------------------------------------------------
+
+namespace {
+
+// The selection handling shared by both typing routines: true when the text replaced a
+// single selected range (Replace ran), false when it is to be inserted at the caret.
+template <class FReplace> bool TypeOverSelection(TDoc& Doc, FReplace&& Replace) {
+    const TCompoundFragment& S = *Doc.Selection;
+    const bool Single = S.Count() == 1 && !IsRangeEmpty(*S.First());
+    if (Single && Options.Edit.ReplaceSel) {
+        const TDocRange R = *S.First();
+        if (Doc.RangeHasNoteEndMark(R)) {
+            ShowWarningMsg(NoteEndMarkWarning);
+            MakePos(R.To.Par, R.To.Char, Doc.Caret);
+            Doc.Selection->Clear();
+            Doc.StepUpdate->Selection->Clear();
+            return false;
+        }
+        Replace(R);
+        Doc.Selection->Clear();
+        return true;
+    }
+    if (S.Count() > 1 || !IsRangeEmpty(*S.First())) {
+        const TDocRange R = *S.First();
+        MakePos(R.To.Par, R.To.Char, Doc.Caret);
+        Doc.Selection->Clear();
+        Doc.StepUpdate->Selection->Clear();
+    }
+    return false;
+}
+
+bool CaretBeforeLastChar(TDoc& Doc) {
+    return Doc.Caret.Par < Doc.ParCount() &&
+           Doc.Caret.Char < Doc.Par(Doc.Caret.Par).CharCount() - 1;
+}
+
+void DeleteNextChar(TDoc& Doc, uint16_t Flags) {
+    TDocPos To = Doc.Caret;
+    ++To.Char;
+    const TDocPos At = Doc.Caret;
+    Doc.DeleteText(nullptr, At, To, Flags);
+}
+
+}  // namespace
+
+void TDoc::TypeText(const TMemory& Text, int32_t ParMarks, uint16_t Flags, THeldObjects* Objects) {
+    const bool Replaced = TypeOverSelection(*this, [&](const TDocRange& R) {
+        ReplaceRangeWithText(R.From, R.To, Text, ParMarks, Flags, Objects);
+    });
+    if (!Replaced) {
+        TDocPos At = Caret;
+        InsertText(Text, At, ParMarks, StoryOfPar(At.Par), Flags, Objects);
+    }
+    if (ShellServices().OvertypeMode() && !Flag(FlagPasteRunning) && Flag(FlagTypedByCode) &&
+        CaretBeforeLastChar(*this))
+        DeleteNextChar(*this, Flags);
+}
+
+void TDoc::TypeFormattedText(const TMemory& Text, uint16_t Flags) {
+    const bool Replaced = TypeOverSelection(*this, [&](const TDocRange& R) {
+        ReplaceRangeText(R.From, R.To, Text, Flags);
+    });
+    if (!Replaced) {
+        UpdateInsertFormat(Caret, false);
+        TDocPos At = Caret;
+        InsertFormattedText(Text, At, Flags);
+    }
+    const bool OneChar = Text.Size == 1 && (Text.Data[0] >= 32 || Text.Data[0] == 9);
+    if (OneChar && ShellServices().OvertypeMode() && !Flag(FlagPasteRunning) &&
+        CaretBeforeLastChar(*this))
+        DeleteNextChar(*this, Flags);
+
+    // Enter at a paragraph's end.
+    if (Text.Size == 1 && Text.Data[0] == 13 && Caret.Par < ParCount() &&
+        Caret.Char == Par(Caret.Par).CharCount() - 1) {
+        TTextEditLinks& Links = TextEditLinks();
+        const int32_t Style = Par(Caret.Par).ParFormat.Style;
+        if (Styles && Styles->IsValidIndex(Style)) {
+            const int32_t Next = (*Styles)[Style].NextStyle;
+            if (Next >= 0 && Next != Style && Styles->IsValidIndex(Next) && Links.ApplyStyle) {
+                Links.ApplyStyle(*this, Next);
+                ClearFlag(FlagNextStyleApplied);
+            }
+        }
+        if (Caret.Par > 0 && Par(Caret.Par - 1).CharCount() == 1 &&
+            Par(Caret.Par - 1).ParFormat.HasList() && Links.RemoveListFromSelection) {
+            Selection->SetRange(Caret.Par - 1, 0, Caret.Par, Par(Caret.Par).CharCount());
+            Links.RemoveListFromSelection(*this);
+            Selection->Clear();
+            StepUpdate->Selection->Clear();
+            StepUpdate->Caret = Caret;
+            MergePendingUpdate();
+            SetFlag(FlagNextStyleApplied);
+        }
+    }
+}
+
+// ---- Moving and duplicating ---------------------------------------------------------------------
+
+bool TDoc::MoveText(TCompoundFragment* Fragment, TDocPos From, TDocPos To, TDocPos Target,
+                    uint16_t Flags) {
+    if (Fragment && Fragment->Count() > 1) return false; // needs the collection document
+    if (Fragment) {
+        From = Fragment->First()->From;
+        To = Fragment->First()->To;
+    }
+    TTextEditLinks& Links = TextEditLinks();
+    ClampToDocument(*this, From);
+    ClampToDocument(*this, Target);
+    ApplyEndRule(*this, From, To, uint16_t(Flags & efTakeLastPar));
+    if (ComparePos(From, To) >= 0) return true;
+    if (To.Par < ParCount() && To.Char >= Par(To.Par).CharCount()) MakePos(To.Par + 1, 0, To);
+    if (ComparePos(To, Target) == 0) return true;
+    // A target inside the moved text has nowhere to go.
+    if (ComparePos(Target, From) > 0 && ComparePos(Target, To) < 0) return true;
+
+    auto Step = std::make_unique<TMoveTextOperation>(this, From, To, Target);
+    TDocRange Range;
+    MakeRange(From.Par, From.Char, To.Par, To.Char, Range);
+    PushFlag(FlagMoveFields1);
+    PushFlag(FlagMoveFields2);
+    if (Links.LiftFieldMarks) Links.LiftFieldMarks(*this, Range, false);
+    PopFlags(2);
+    Step->Redo();
+    const TDocPos NewFrom = Step->From, NewTo = Step->To, Left = Step->Dest;
+    AddSubOperation(std::move(Step));
+    if (Links.RestoreFieldMarks) {
+        Links.RestoreFieldMarks(*this, NewTo, NewTo);
+        Links.RestoreFieldMarks(*this, Left, Left);
+    }
+    StepUpdate->Selection->Clear();
+    TDocPos SelFrom = NewFrom, SelTo = NewTo;
+    if (Flags & efAdjustSpaces) {
+        // The edit points from the last in the document to the first.
+        std::vector<TDocPos> Points = {NewTo, NewFrom, Left};
+        std::sort(Points.begin(), Points.end(),
+                  [](const TDocPos& A, const TDocPos& B) { return ComparePos(A, B) > 0; });
+        for (TDocPos P : Points) {
+            TSpaceCounts C;
+            AdjustSpacesAround(P, C);
+            const int32_t Shift = C.Inserted - C.RemovedBefore;
+            for (TDocPos* Q : {&SelFrom, &SelTo})
+                if (Q->Par == P.Par && Q->Char >= P.Char) Q->Char += Shift;
+        }
+        MakePos(SelTo.Par, SelTo.Char, Caret);
+    } else {
+        MakePos(SelFrom.Par, SelFrom.Char, Caret);
+    }
+    if (Flags & efSelectResult)
+        StepUpdate->Selection->SetRange(SelFrom.Par, SelFrom.Char, SelTo.Par, SelTo.Char);
+    StepUpdate->Caret = Caret;
+    MergePendingUpdate();
+    return true;
+}
+
+bool TDoc::DuplicateText(TCompoundFragment* Fragment, TDocPos From, TDocPos To, TDocPos Target,
+                         uint16_t Flags) {
+    if (Fragment && Fragment->Count() > 1) return false; // needs the collection document
+    if (Fragment) {
+        From = Fragment->First()->From;
+        To = Fragment->First()->To;
+    }
+    ClampToDocument(*this, From);
+    StepBackEnd(*this, To);
+    ClampToDocument(*this, Target);
+    if (ComparePos(From, To) >= 0) return true;
+    // The copy is built from the text itself: fields are left out (their shown text stays),
+    // section breaks become new sections. Objects and notes need their own copies, which the
+    // object and note code makes; such a range is not duplicated here.
+    TMemory Stream;
+    THeldObjects Objects;
+    int32_t Marks = 0;
+    TParFormat LastFormat{};
+    for (int32_t p = From.Par; p <= To.Par && p < ParCount(); ++p) {
+        TPar& P = Par(p);
+        P.Normalize();
+        const int32_t A = p == From.Par ? From.Char : 0;
+        const int32_t B = p == To.Par ? std::min(To.Char, P.CharCount()) : P.CharCount();
+        for (int32_t i = A; i < B; ++i)
+            if (P.Chars.Data[i] == PictureCharByte || P.Chars.Data[i] == OLEObjectCharByte ||
+                P.Chars.Data[i] == scNoteRefMark)
+                return false;
+        TCharFormat F;
+        RawFormatAtPos(*this, TDocPos{p, A, 0, 0}, F);
+        for (int n = 0; n < CharFormatFieldCount; ++n) AppendControlRecord(Stream, n, F[n]);
+        const int32_t O = A > 0 ? P.CharIndexToOffset(A) : 0;
+        const int32_t E = B >= P.CharCount() ? P.Text.Size : P.CharIndexToOffset(B);
+        for (int32_t Pos = O; Pos < E;) {
+            if (P.Text.Data[Pos] != 0) {
+                const int32_t n = std::min(PlainRunLength(P.Text.Data + Pos, E - Pos), E - Pos);
+                Stream.Append(P.Text.Data + Pos, n);
+                Pos += n;
+                continue;
+            }
+            TControlRecord R;
+            if (!DecodeControlRecord(P.Text.Bytes(), Pos, R)) {
+                ++Pos;
+                continue;
+            }
+            if (R.Code == rcSectionBreak) {
+                auto S = std::make_unique<TSection>(this);
+                if (TSection* Old = R.Object<TSection>()) S->AssignFormat(*Old);
+                AppendControlRecord(Stream, rcSectionBreak, int32_t(S->Handle()));
+                Objects.Sections.push_back(std::move(S));
+            } else if (R.Code != rcFieldStart && R.Code != rcFieldEnd) {
+                Stream.Append(P.Text.Data + Pos, ControlRecordSize);
+            }
+            Pos += ControlRecordSize;
+        }
+        if (B >= P.CharCount() && p < To.Par) {
+            Stream.AppendByte(StreamParEnd);
+            if (Marks == 0 || std::memcmp(&LastFormat, &P.ParFormat, sizeof(TParFormat)) != 0)
+                AppendStreamParFormat(Stream, P.ParFormat);
+            LastFormat = P.ParFormat;
+            ++Marks;
+        }
+    }
+    TCharFormat After;
+    RawFormatAtPos(*this, Target, After);
+    for (int n = 0; n < CharFormatFieldCount; ++n) AppendControlRecord(Stream, n, After[n]);
+    UpdateInsertFormat(Target, true);
+    InsertText(Stream, Target, Marks, StoryOfPar(Target.Par), uint16_t(Flags | efOwnFormats),
+               &Objects);
+    return true;
+}
+
+// ---- Languages of new text ------------------------------------------------------------------------
+
+void TDoc::GetTypingLanguageFont(int32_t FontIndex, int32_t& Lang, int32_t& Font) {
+    if (Flag(FlagKeepTypingFont)) return;
+    TShellServices& Shell = ShellServices();
+    uint32_t L = 0;
+    if (Flag(FlagClipboardLanguage)) L = Shell.ClipboardLocale();
+    if (!L && Flag(FlagDefaultLocale)) L = Shell.UserDefaultLocale();
+    if (!L && Flag(FlagCommandLanguage)) L = uint32_t(CommandLanguage);
+    if (!L) {
+        const int32_t Cur = CurCharFormat.Language;
+        const uint32_t Keyboard = Shell.KeyboardLanguage();
+        if (Cur == NotSet || Flag(FlagKeyboardLanguage) ||
+            GetLocaleAnsiCodePage(uint32_t(Cur)) != 1252 ||
+            (Keyboard && GetLocaleAnsiCodePage(Keyboard) != 1252))
+            L = Keyboard ? Keyboard : (Cur == NotSet ? uint32_t(DefaultCharFormat.Language)
+                                                     : uint32_t(Cur));
+        else
+            L = uint32_t(Cur);
+    }
+    Lang = DefaultLanguage != 0 ? DefaultLanguage : int32_t(L & 0xFFFF);
+    Font = FontIndex;
+    if (FontManager && FontIndex >= 0) {
+        if (const TRegFont* R = FontManager->RegFont(FontIndex)) {
+            const int32_t V = FontManager->GetCharsetVariant(R->FontId, GetLocaleCharset(L, true));
+            if (V >= 0) Font = V;
+        }
+    }
+}
+
+int32_t TDoc::GetCurrentLanguage() {
+    if (CurCharFormat.Language != NotSet) return CurCharFormat.Language;
+    const TDocRange& R = *Selection->First();
+    return GetLanguageAt(R.From.Par, R.From.Char + 1);
+}
+
+}  // namespace mv

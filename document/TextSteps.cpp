@@ -1,0 +1,930 @@
+#include "document/TextSteps.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "document/Doc.h"
+#include "document/DocObjects.h"
+#include "document/Fields.h"
+#include "document/Par.h"
+#include "document/PostActions.h"
+#include "document/ReplaceText.h"
+#include "document/Sections.h"
+
+namespace mv {
+
+namespace {
+
+// State flags the steps read or set.
+constexpr int FlagCaretFormatChanged = 28;
+constexpr int FlagEndOfUpdate = 29;
+constexpr int FlagStructureChanged = 122; // the document map and panels must refresh
+constexpr int FlagMoveRunning = 78;
+constexpr int FlagNoFieldLift = 77;
+
+bool IsFieldMarkAt(const TMemory& T, int32_t Pos) {
+    return Pos + ControlRecordSize <= T.Size && T.Data[Pos] == 0 &&
+           IsControlRecordAt(T.Bytes(), Pos) &&
+           (T.Data[Pos + 1] == rcFieldStart || T.Data[Pos + 1] == rcFieldEnd);
+}
+
+// Offset of character C; the end of the text for C at or past the character count.
+int32_t CharOffset(TPar& P, int32_t C) {
+    if (C >= P.CharCount()) return P.Text.Size;
+    return P.CharIndexToOffset(std::max(0, C));
+}
+
+// Offset just after character C.
+int32_t OffsetAfterChar(TPar& P, int32_t C) {
+    if (C >= P.CharCount()) return P.Text.Size;
+    const int32_t O = P.CharIndexToOffset(C);
+    if (O >= P.Text.Size) return O;
+    return O + (P.Text.Data[O] == 0 ? ControlRecordSize : 1);
+}
+
+// Advances over the field marks at Pos; Count receives how many were passed.
+int32_t SkipFieldMarks(const TMemory& T, int32_t Pos, int32_t* Count = nullptr) {
+    int32_t N = 0;
+    while (IsFieldMarkAt(T, Pos)) {
+        Pos += ControlRecordSize;
+        ++N;
+    }
+    if (Count) *Count = N;
+    return Pos;
+}
+
+// From Pos up to End (records only), deletes the field marks except the first Keep of them;
+// returns the bytes deleted.
+int32_t DeleteMarksFrom(TMemory& T, int32_t Pos, int32_t End, int32_t Keep) {
+    int32_t Deleted = 0, Seen = 0;
+    while (Pos < End && Pos + ControlRecordSize <= T.Size && T.Data[Pos] == 0 &&
+           IsControlRecordAt(T.Bytes(), Pos) && IsNonCharCode(T.Data[Pos + 1])) {
+        if (IsFieldMarkAt(T, Pos) && Seen++ >= Keep) {
+            T.Delete(Pos, ControlRecordSize);
+            End -= ControlRecordSize;
+            Deleted += ControlRecordSize;
+            continue;
+        }
+        Pos += ControlRecordSize;
+    }
+    return Deleted;
+}
+
+// Deletes up to Keep field marks that lead the bytes from Pos.
+void DeleteLeadingMarks(TMemory& T, int32_t Pos, int32_t Keep) {
+    for (int32_t i = 0; i < Keep && IsFieldMarkAt(T, Pos); ++i) T.Delete(Pos, ControlRecordSize);
+}
+
+// The character format made by the records in front of character C (C limited to the
+// paragraph's characters): the record state that the step writes back.
+void RawFormatAt(TPar& P, int32_t C, TCharFormat& F) {
+    F = DefaultCharFormat;
+    const int32_t Last = std::max(0, P.CharCount() - 1);
+    ApplyCharFormatRecords(F, P.Text.Bytes(), P.CharIndexToOffset(std::clamp(C, 0, Last)));
+}
+
+// Appends a format record for every field in which A and B differ, with the value of Use.
+void AppendFormatDiffs(TMemory& Out, const TCharFormat& A, const TCharFormat& B,
+                       const TCharFormat& Use) {
+    for (int n = 0; n < CharFormatFieldCount; ++n)
+        if (A[n] != B[n]) AppendControlRecord(Out, n, Use[n]);
+}
+
+bool SameParFormat(const TParFormat& A, const TParFormat& B) {
+    return std::memcmp(&A, &B, sizeof(TParFormat)) == 0;
+}
+
+bool HasBreakChar(const uint8_t* C, int32_t N) {
+    for (int32_t i = 0; i < N; ++i)
+        if (C[i] == scColumnBreak || C[i] == scPageBreak) return true;
+    return false;
+}
+
+// Calls Visit(Code, Value) for every record of a stream or paragraph text.
+template <class F> void ForEachRecord(const TMemory& T, F&& Visit) {
+    for (int32_t Pos = 0; Pos < T.Size;) {
+        const uint8_t B = T.Data[Pos];
+        if (B == 0) {
+            TControlRecord R;
+            if (DecodeControlRecord(T.Bytes(), Pos, R)) {
+                Visit(R.Code, R.Value);
+                Pos += ControlRecordSize;
+            } else {
+                ++Pos;
+            }
+        } else if (B == StreamParFormat) {
+            Pos += StreamParFormatSize;
+        } else {
+            ++Pos;
+        }
+    }
+}
+
+// One paragraph part of a stream.
+struct TStreamPart {
+    int32_t Start = 0, End = 0;
+    bool HasFormat = false;
+    TParFormat Format{};
+};
+
+std::vector<TStreamPart> SplitStream(const TMemory& S) {
+    std::vector<TStreamPart> Parts;
+    int32_t Pos = 0;
+    for (;;) {
+        TStreamPart P;
+        P.Start = Pos;
+        P.End = StreamPartEnd(S.Data, S.Size, Pos);
+        Pos = P.End;
+        if (Pos < S.Size) {
+            ++Pos; // the separator
+            if (Pos < S.Size && S.Data[Pos] == StreamParFormat &&
+                Pos + StreamParFormatSize <= S.Size) {
+                P.HasFormat = true;
+                std::memcpy(&P.Format, S.Data + Pos + 1, sizeof(TParFormat));
+                Pos += StreamParFormatSize;
+            }
+            Parts.push_back(P);
+            continue;
+        }
+        Parts.push_back(P);
+        break;
+    }
+    return Parts;
+}
+
+bool OnlyFormatRecords(const uint8_t* D, int32_t N) {
+    for (int32_t Pos = 0; Pos < N; Pos += ControlRecordSize)
+        if (D[Pos] != 0 || Pos + ControlRecordSize > N || !IsCharFormatCode(D[Pos + 1]))
+            return false;
+    return true;
+}
+
+int32_t StoryEnd(const TDoc& Doc, uint8_t Story) {
+    return Doc.StoryFirstPar(Story) + Doc.StoryCounts[size_t(std::min<int>(Story, StoryCount - 1))];
+}
+
+// Re-applies the zoom mode with the window work held back (the section count changed).
+void ReapplyZoom(TDoc& Doc) {
+    Doc.PushFlagOff(dfReady);
+    Doc.PushFlag(dfNoZoomRepaint);
+    Doc.PushFlag(dfNoWindowUpdates);
+    Doc.SetZoom(Doc.Zoom);
+    Doc.PopFlags(3);
+}
+
+bool AnyListIn(TDoc& Doc, int32_t From, int32_t To) {
+    if (Doc.Lists.empty()) return false;
+    for (int32_t p = std::max(0, From); p <= To && p < Doc.ParCount(); ++p)
+        if (Doc.Par(p).ParFormat.HasList()) return true;
+    return false;
+}
+
+void UpdateLists(TDoc& Doc) {
+    if (auto F = TextEditLinks().UpdateListNumbers) F(Doc);
+}
+
+}  // namespace
+
+// ---- Paragraph-stream helpers ----------------------------------------------------------------
+
+int32_t TextItemLength(const uint8_t* Data, int32_t Len, int32_t Pos) {
+    if (Data[Pos] != 0) return std::max<int32_t>(1, PlainRunLength(Data + Pos, Len - Pos));
+    return IsControlRecordAt(std::span<const uint8_t>(Data, size_t(Len)), Pos) ? ControlRecordSize
+                                                                                : 1;
+}
+
+void AppendTextChars(TMemory& Chars, const uint8_t* Data, int32_t Len) {
+    const std::span<const uint8_t> T(Data, size_t(std::max(0, Len)));
+    for (int32_t Pos = 0; Pos < Len;) {
+        if (Data[Pos] != 0) {
+            const int32_t n = PlainRunLength(Data + Pos, Len - Pos);
+            Chars.Append(Data + Pos, n);
+            Pos += n;
+            continue;
+        }
+        TControlRecord R;
+        if (!DecodeControlRecord(T, Pos, R)) {
+            ++Pos;
+            continue;
+        }
+        if (IsCharCode(R.Code)) Chars.AppendByte(CharByteOfRecord(R.Code, R.Value));
+        Pos += ControlRecordSize;
+    }
+}
+
+int32_t StreamPartEnd(const uint8_t* Data, int32_t Len, int32_t Pos) {
+    while (Pos < Len) {
+        const uint8_t B = Data[Pos];
+        if (B == StreamParEnd) return Pos;
+        if (B == 0) {
+            Pos += IsControlRecordAt(std::span<const uint8_t>(Data, size_t(Len)), Pos)
+                       ? ControlRecordSize
+                       : 1;
+        } else {
+            ++Pos;
+        }
+    }
+    return Len;
+}
+
+void AppendStreamParFormat(TMemory& Stream, const TParFormat& Format) {
+    Stream.AppendByte(StreamParFormat);
+    Stream.Append(&Format, int32_t(sizeof(TParFormat)));
+}
+
+int32_t StreamParEndCount(const TMemory& Stream) {
+    return int32_t(SplitStream(Stream).size()) - 1;
+}
+
+void THeldObjects::Append(THeldObjects&& Other) {
+    for (auto& S : Other.Sections) Sections.push_back(std::move(S));
+    for (auto& F : Other.Fields) Fields.push_back(std::move(F));
+    Other.Sections.clear();
+    Other.Fields.clear();
+}
+
+TTextEditLinks& TextEditLinks() {
+    static TTextEditLinks Links;
+    return Links;
+}
+
+int CompareParChars(const TPar& A, const TPar& B) {
+    const int32_t N = std::min(A.Chars.Size, B.Chars.Size);
+    const int c = N > 0 ? std::memcmp(A.Chars.Data, B.Chars.Data, size_t(N)) : 0;
+    if (c != 0) return c < 0 ? -1 : 1;
+    return A.Chars.Size == B.Chars.Size ? 0 : (A.Chars.Size < B.Chars.Size ? -1 : 1);
+}
+
+// ---- TInsDelOperation ------------------------------------------------------------------------
+
+TInsDelOperation::TInsDelOperation(TDoc* Doc, bool Present, const TDocPos& Start,
+                                   const TDocPos& End, int32_t ParBreaks, uint8_t Story,
+                                   int32_t KeptFieldMarks, bool OwnsObjects)
+    : TSubOperation(Doc),
+      KeptFieldMarks(KeptFieldMarks),
+      Story(Story),
+      Present(Present ? 1 : 0),
+      StartPar(Start.Par),
+      StartChar(Start.Char),
+      EndPar(End.Par),
+      EndChar(End.Char),
+      ParBreaks(ParBreaks),
+      OwnsObjects(OwnsObjects ? 1 : 0) {}
+
+TInsDelOperation::~TInsDelOperation() {
+    // A document being torn down has let go of its paragraphs already and frees its objects
+    // itself; held sections and fields go with Objects in any case.
+    if (HandedOn || !OwnsObjects || Present || Doc->Paragraphs.empty()) return;
+    ForEachRecord(Held, [&](int Code, int32_t Value) {
+        if (Code != rcPicture && Code != rcOLEObject) return;
+        const TObjectHandle H = TObjectHandle(uint32_t(Value));
+        auto& Objs = Doc->Objects;
+        auto It = std::find_if(Objs.begin(), Objs.end(),
+                               [&](const auto& O) { return O && O->Handle() == H; });
+        if (It != Objs.end()) Objs.erase(It);
+    });
+}
+
+TDocPos TInsDelOperation::StartPos() const {
+    TDocPos P;
+    MakePos(StartPar, StartChar, P);
+    return P;
+}
+
+TDocPos TInsDelOperation::EndPos() const {
+    TDocPos P;
+    MakePos(EndPar, EndChar, P);
+    return P;
+}
+
+void TInsDelOperation::TakeHeld(TMemory& Text, THeldObjects& Taken) {
+    Text = std::move(Held);
+    Held.Clear();
+    Taken.Append(std::move(Objects));
+    HandedOn = true;
+}
+
+void TInsDelOperation::Undo() {
+    const int32_t ParsBefore = Doc->ParCount();
+    const size_t FieldsBefore = Doc->Fields.size();
+    if (Present) {
+        if (ParBreaks == 0)
+            RemoveInParagraph();
+        else
+            RemoveAcross();
+    } else {
+        if (ParBreaks == 0)
+            PutBackInParagraph();
+        else
+            PutBackAcross();
+    }
+    AfterCall(ParsBefore, FieldsBefore);
+}
+
+void TInsDelOperation::AfterCall(int32_t ParsBefore, size_t FieldsBefore) {
+    if (ParBreaks > 0 || (StartPar < Doc->ParCount() &&
+                          Doc->Par(StartPar).ParFormat.OutlineLevel != 9))
+        Doc->SetFlag(FlagStructureChanged);
+    Present = Present ? 0 : 1;
+    if (!Doc->Flag(dfFieldPositionsStale)) {
+        Doc->SetFlag(dfFieldPositionsStale);
+        if (ParsBefore == Doc->ParCount() && FieldsBefore == Doc->Fields.size())
+            if (auto F = TextEditLinks().RescanFieldPositions) F(*Doc, StartPar);
+    }
+    Doc->RestartBackgroundSpellcheck();
+}
+
+// Keeps the section and field lists in step: the text has left the document.
+void TInsDelOperation::TextLeft() {
+    if (!OwnsObjects) return;
+    bool SectionsChanged = false;
+    ForEachRecord(Held, [&](int Code, int32_t Value) {
+        const TObjectHandle H = TObjectHandle(uint32_t(Value));
+        if (Code == rcSectionBreak) {
+            auto& L = Doc->Sections;
+            // The last section has no break record of its own and always stays.
+            for (size_t i = 0; i + 1 < L.size(); ++i)
+                if (L[i]->Handle() == H) {
+                    auto& ByStart = Doc->SectionsByStart;
+                    ByStart.erase(std::remove(ByStart.begin(), ByStart.end(), L[i].get()),
+                                  ByStart.end());
+                    Objects.Sections.push_back(std::move(L[i]));
+                    L.erase(L.begin() + std::ptrdiff_t(i));
+                    SectionsChanged = true;
+                    break;
+                }
+        } else if (Code == rcFieldStart) {
+            auto& L = Doc->Fields;
+            auto It = std::find_if(L.begin(), L.end(),
+                                   [&](const auto& F) { return F && F->Handle() == H; });
+            if (It != L.end()) {
+                Objects.Fields.push_back(std::move(*It));
+                L.erase(It);
+            }
+        }
+    });
+    if (SectionsChanged) {
+        Doc->SetFlag(dfSectionBoundsStale);
+        Doc->UpdatePixelMetrics();
+    }
+}
+
+// The text is coming back: its sections and fields return to the document's lists.
+void TInsDelOperation::TextComingBack() {
+    if (!OwnsObjects) return;
+    bool SectionsChanged = false;
+    ForEachRecord(Held, [&](int Code, int32_t Value) {
+        const TObjectHandle H = TObjectHandle(uint32_t(Value));
+        if (Code == rcSectionBreak) {
+            auto& L = Objects.Sections;
+            auto It = std::find_if(L.begin(), L.end(),
+                                   [&](const auto& S) { return S && S->Handle() == H; });
+            if (It == L.end()) return;
+            auto& D = Doc->Sections;
+            D.insert(D.empty() ? D.end() : D.end() - 1, std::move(*It));
+            L.erase(It);
+            SectionsChanged = true;
+        } else if (Code == rcFieldStart) {
+            auto& L = Objects.Fields;
+            auto It = std::find_if(L.begin(), L.end(),
+                                   [&](const auto& F) { return F && F->Handle() == H; });
+            if (It == L.end()) return;
+            Doc->Fields.push_back(std::move(*It));
+            L.erase(It);
+            Doc->SetFlag(dfFieldListUnsorted);
+        }
+    });
+    if (SectionsChanged) Doc->SetFlag(dfSectionBoundsStale);
+}
+
+// Puts the sections into the order of their break records in the main text (the last
+// section, which has none, stays last).
+void TInsDelOperation::RestoreSectionOrder() {
+    auto& D = Doc->Sections;
+    if (D.size() < 2) return;
+    std::vector<std::unique_ptr<TSection>> Ordered;
+    const int32_t Body = std::min(Doc->StoryCounts[stBody], Doc->ParCount());
+    for (int32_t p = 0; p < Body; ++p) {
+        TSection* S = Doc->Par(p).GetBreakSection();
+        if (!S) continue;
+        for (size_t i = 0; i + 1 < D.size(); ++i)
+            if (D[i].get() == S) {
+                Ordered.push_back(std::move(D[i]));
+                break;
+            }
+    }
+    for (auto& S : D)
+        if (S) Ordered.push_back(std::move(S));
+    D = std::move(Ordered);
+    Doc->SectionsByStart.clear();
+    for (const auto& S : D) Doc->SectionsByStart.push_back(S.get());
+    Doc->SetFlag(dfSectionBoundsStale);
+    Doc->UpdatePixelMetrics();
+}
+
+void TInsDelOperation::RemoveInParagraph() {
+    TPar& P = Doc->Par(StartPar);
+    P.Normalize();
+    const bool HadLabel = P.HasListLabel();
+    const bool HadNoteMark = P.ContainsCode17();
+    const int32_t Keep = KeptFieldMarks == NotSet ? 0 : KeptFieldMarks;
+
+    RawFormatAt(P, StartChar, Doc->DeletedStartFormat);
+    RawFormatAt(P, EndChar, Doc->RangeEndFormat);
+    const TCharFormat& A = Doc->DeletedStartFormat;
+    const TCharFormat& B = Doc->RangeEndFormat;
+
+    int32_t O = CharOffset(P, StartChar);
+    const int32_t J = SkipFieldMarks(P.Text, EndChar > StartChar ? OffsetAfterChar(P, EndChar - 1) : O);
+    const int32_t I = StartChar > 0 ? OffsetAfterChar(P, StartChar - 1) : 0;
+    const int32_t E = std::max(J, CharOffset(P, EndChar));
+
+    Held.Clear();
+    if (StartChar == 0) AppendFormatDiffs(Held, A, B, A);
+    const int32_t PartStart = Held.Size;
+    Held.Append(P.Text.Data + I, E - I);
+    if (KeptFieldMarks != NotSet) DeleteLeadingMarks(Held, PartStart, Keep);
+
+    P.Text.Delete(O, J - O);
+    O -= DeleteMarksFrom(P.Text, I, O, Keep);
+    TMemory Diffs;
+    AppendFormatDiffs(Diffs, A, B, B);
+    if (Diffs.Size > 0) P.Text.Insert(Diffs.Data, O, Diffs.Size);
+
+    CharCount = EndChar - StartChar;
+    const bool RemovedBreak = HasBreakChar(P.Chars.Data + StartChar, CharCount);
+    P.Chars.Delete(StartChar, CharCount);
+    P.TextChanged();
+
+    if (HadNoteMark || RemovedBreak) {
+        Doc->MarkChangedFrom(StartPar);
+        P.Relayout(false, 0);
+    } else {
+        LayoutServices().ReformatParagraph(*Doc, StartPar,
+                                           P.Lines.empty() ? NotSet : P.FindLine(StartChar, 0, false));
+    }
+    if (HadLabel) UpdateLists(*Doc);
+    TextLeft();
+}
+
+void TInsDelOperation::PutBackInParagraph() {
+    TextComingBack();
+    TPar& P = Doc->Par(StartPar);
+    P.Normalize();
+    const bool HadLabel = P.HasListLabel();
+    int32_t Marks = 0;
+    const int32_t Ins =
+        SkipFieldMarks(P.Text, StartChar > 0 ? OffsetAfterChar(P, StartChar - 1) : 0, &Marks);
+    KeptFieldMarks = Marks;
+
+    P.Text.Insert(Held.Data, Ins, Held.Size);
+    TMemory NewChars;
+    AppendTextChars(NewChars, Held.Data, Held.Size);
+    P.Chars.Insert(NewChars.Data, StartChar, NewChars.Size);
+    EndPar = StartPar;
+    EndChar = StartChar + NewChars.Size;
+    CharCount = NewChars.Size;
+    P.TextChanged();
+
+    if (HasBreakChar(NewChars.Data, NewChars.Size) || P.ContainsCode17()) {
+        Doc->MarkChangedFrom(StartPar);
+        P.Relayout(false, 0);
+    } else {
+        LayoutServices().ReformatParagraph(*Doc, StartPar,
+                                           P.Lines.empty() ? NotSet : P.FindLine(StartChar, 0, false));
+    }
+    Held.Clear();
+    if (HadLabel || P.HasListLabel()) UpdateLists(*Doc);
+}
+
+void TInsDelOperation::RemoveAcross() {
+    const int32_t SectionsBefore = int32_t(Doc->Sections.size());
+    const int32_t LastBody = Doc->StoryCounts[stBody] - 1;
+    const int32_t End = StoryEnd(*Doc, Story);
+    // A range that runs past the story's last paragraph takes whole paragraphs.
+    const bool PastEnd = EndPar >= End;
+    const int32_t LastTouched = PastEnd ? End - 1 : EndPar;
+
+    TSection* S = Story == stBody ? Doc->SectionOfPar(StartPar) : nullptr;
+    if (S && S->LastPar < StartPar + ParBreaks && S->LastPar < LastBody) {
+        Doc->MarkChangedFrom(S->FirstPar);
+        Doc->StepUpdate->FullUpdate = 1;
+        Doc->MergePendingUpdate();
+    } else {
+        Doc->MarkChangedFrom(StartPar);
+    }
+    const bool HadLists = AnyListIn(*Doc, StartPar, LastTouched);
+    for (int32_t p = StartPar; p <= LastTouched; ++p) Doc->Par(p).Normalize();
+
+    TPar& F = Doc->Par(StartPar);
+    Held.Clear();
+    if (PastEnd) {
+        RawFormatAt(F, 0, Doc->DeletedStartFormat);
+        RawFormatAt(Doc->Par(LastTouched), Doc->Par(LastTouched).CharCount() - 1,
+                    Doc->RangeEndFormat);
+        const TParFormat* Last = nullptr;
+        for (int32_t p = StartPar; p < End; ++p) {
+            TPar& M = Doc->Par(p);
+            Held.AppendMemory(M.Text);
+            Held.AppendByte(StreamParEnd);
+            if (!Last || !SameParFormat(*Last, M.ParFormat)) AppendStreamParFormat(Held, M.ParFormat);
+            Last = &M.ParFormat;
+        }
+        Doc->Paragraphs.erase(Doc->Paragraphs.begin() + StartPar, Doc->Paragraphs.begin() + End);
+        ParBreaks = End - StartPar;
+        EndPar = End;
+        EndChar = 0;
+        CharCount = 0;
+    } else {
+        TPar& L = Doc->Par(EndPar);
+        const int32_t Keep = KeptFieldMarks == NotSet ? 0 : KeptFieldMarks;
+        RawFormatAt(F, StartChar, Doc->DeletedStartFormat);
+        RawFormatAt(L, EndChar, Doc->RangeEndFormat);
+        const TCharFormat& A = Doc->DeletedStartFormat;
+        const TCharFormat& B = Doc->RangeEndFormat;
+
+        const int32_t O = CharOffset(F, StartChar);
+        const int32_t I = StartChar > 0 ? OffsetAfterChar(F, StartChar - 1) : 0;
+        if (StartChar == 0) AppendFormatDiffs(Held, A, B, A);
+        const int32_t PartStart = Held.Size;
+        Held.Append(F.Text.Data + I, F.Text.Size - I);
+        if (KeptFieldMarks != NotSet) DeleteLeadingMarks(Held, PartStart, Keep);
+        Held.AppendByte(StreamParEnd);
+        AppendStreamParFormat(Held, F.ParFormat);
+        const TParFormat* Last = &F.ParFormat;
+        for (int32_t p = StartPar + 1; p < EndPar; ++p) {
+            TPar& M = Doc->Par(p);
+            Held.AppendMemory(M.Text);
+            Held.AppendByte(StreamParEnd);
+            if (!SameParFormat(*Last, M.ParFormat)) AppendStreamParFormat(Held, M.ParFormat);
+            Last = &M.ParFormat;
+        }
+        const int32_t J = SkipFieldMarks(L.Text, EndChar > 0 ? OffsetAfterChar(L, EndChar - 1) : 0);
+        const int32_t E = std::max(J, CharOffset(L, EndChar));
+        Held.Append(L.Text.Data, E);
+
+        // The first paragraph is cut at the start and takes the rest of the last one.
+        F.Text.SetSize(O);
+        const int32_t Cut = O - DeleteMarksFrom(F.Text, I, O, Keep);
+        F.Text.SetSize(Cut);
+        AppendFormatDiffs(F.Text, A, B, B);
+        F.Text.Append(L.Text.Data + J, L.Text.Size - J);
+        F.Chars.SetSize(StartChar);
+        F.Chars.Append(L.Chars.Data + EndChar, L.Chars.Size - EndChar);
+        F.ParFormat = L.ParFormat;
+        F.TextChanged();
+        F.Relayout(false, 0);
+        CharCount = EndChar;
+        Doc->Paragraphs.erase(Doc->Paragraphs.begin() + StartPar + 1,
+                              Doc->Paragraphs.begin() + EndPar + 1);
+    }
+
+    Doc->StoryCounts[Story] -= ParBreaks;
+    Doc->SetFlag(dfSectionBoundsStale);
+    Doc->ReindexParagraphs(StartPar);
+    TextLeft();
+    if (HadLists) UpdateLists(*Doc);
+    if (int32_t(Doc->Sections.size()) != SectionsBefore) ReapplyZoom(*Doc);
+}
+
+void TInsDelOperation::PutBackAcross() {
+    const int32_t SectionsBefore = int32_t(Doc->Sections.size());
+    TextComingBack();
+    const std::vector<TStreamPart> Parts = SplitStream(Held);
+    const int32_t End = StoryEnd(*Doc, Story);
+    std::vector<std::unique_ptr<TPar>> New;
+    auto MakePar = [&](const TStreamPart& Part, const TParFormat& Format) {
+        auto N = std::make_unique<TPar>(Doc);
+        N->Text.Append(Held.Data + Part.Start, Part.End - Part.Start);
+        AppendTextChars(N->Chars, N->Text.Data, N->Text.Size);
+        N->ParFormat = Part.HasFormat ? Part.Format : Format;
+        return N;
+    };
+
+    if (StartPar >= End) {
+        // After the story's last paragraph: every part but the empty rest is a paragraph.
+        Doc->MarkChangedFrom(std::max(0, StartPar - 1));
+        TParFormat Format = StartPar > 0 ? Doc->Par(StartPar - 1).ParFormat : DefaultParFormat;
+        for (int32_t i = 0; i < ParBreaks && i < int32_t(Parts.size()); ++i) {
+            New.push_back(MakePar(Parts[size_t(i)], Format));
+            Format = New.back()->ParFormat;
+        }
+        const int32_t Count = int32_t(New.size());
+        Doc->Paragraphs.insert(Doc->Paragraphs.begin() + StartPar,
+                               std::make_move_iterator(New.begin()),
+                               std::make_move_iterator(New.end()));
+        ParBreaks = Count;
+        EndPar = StartPar + Count;
+        EndChar = 0;
+    } else {
+        Doc->MarkChangedFrom(StartPar);
+        TPar& P = Doc->Par(StartPar);
+        P.Normalize();
+        int32_t Marks = 0;
+        const int32_t Ins =
+            SkipFieldMarks(P.Text, StartChar > 0 ? OffsetAfterChar(P, StartChar - 1) : 0, &Marks);
+        KeptFieldMarks = Marks;
+        const TParFormat Own = P.ParFormat;
+
+        TMemory Tail;
+        Tail.Append(P.Text.Data + Ins, P.Text.Size - Ins);
+        TMemory TailChars;
+        TailChars.Append(P.Chars.Data + StartChar, P.Chars.Size - StartChar);
+        P.Text.SetSize(Ins);
+        P.Chars.SetSize(StartChar);
+        const TStreamPart& First = Parts.front();
+        P.Text.Append(Held.Data + First.Start, First.End - First.Start);
+        AppendTextChars(P.Chars, Held.Data + First.Start, First.End - First.Start);
+        if (First.HasFormat) P.ParFormat = First.Format;
+        P.TextChanged();
+        P.Relayout(false, 0);
+
+        TParFormat Format = P.ParFormat;
+        const int32_t PartCount = int32_t(Parts.size());
+        for (int32_t i = 1; i + 1 < PartCount; ++i) {
+            New.push_back(MakePar(Parts[size_t(i)], Format));
+            Format = New.back()->ParFormat;
+        }
+        const TStreamPart& Rest = Parts.back();
+        auto LastPar = std::make_unique<TPar>(Doc);
+        LastPar->Text.Append(Held.Data + Rest.Start, Rest.End - Rest.Start);
+        AppendTextChars(LastPar->Chars, LastPar->Text.Data, LastPar->Text.Size);
+        EndChar = LastPar->Chars.Size;
+        const bool RestOnlyFormats = OnlyFormatRecords(LastPar->Text.Data, LastPar->Text.Size);
+        LastPar->Text.AppendMemory(Tail);
+        LastPar->Chars.AppendMemory(TailChars);
+        LastPar->ParFormat = Own;
+        New.push_back(std::move(LastPar));
+        const int32_t Count = int32_t(New.size());
+        Doc->Paragraphs.insert(Doc->Paragraphs.begin() + StartPar + 1,
+                               std::make_move_iterator(New.begin()),
+                               std::make_move_iterator(New.end()));
+        ParBreaks = Count;
+        EndPar = StartPar + Count;
+        if (!Doc->Flag(dfUndoRedoRunning) && RestOnlyFormats) {
+            Doc->CurCharFormat = Doc->TypingFormat;
+            Doc->SetFlag(FlagCaretFormatChanged);
+            Doc->SetFlag(FlagEndOfUpdate);
+        }
+    }
+    CharCount = EndChar;
+
+    Doc->StoryCounts[Story] += ParBreaks;
+    Doc->SetFlag(dfSectionBoundsStale);
+    Doc->ReindexParagraphs(StartPar);
+    const bool SectionsChanged = int32_t(Doc->Sections.size()) != SectionsBefore;
+    if (SectionsChanged) RestoreSectionOrder();
+    if (Story == stBody) {
+        TSection* S = Doc->SectionOfPar(StartPar);
+        const int32_t LastBody = Doc->StoryCounts[stBody] - 1;
+        const TPostActions& Step = *Doc->StepUpdate;
+        if (S && ((S->LastPar < StartPar + ParBreaks && S->LastPar < LastBody &&
+                   (!Step.HasChangedPar() || Step.FirstChangedPar > S->FirstPar)) ||
+                  SectionsChanged)) {
+            Doc->MarkChangedFrom(S->FirstPar);
+            Doc->StepUpdate->FullUpdate = 1;
+            Doc->MergePendingUpdate();
+            ReapplyZoom(*Doc);
+        }
+    }
+    if (AnyListIn(*Doc, StartPar, StartPar + ParBreaks)) UpdateLists(*Doc);
+    Held.Clear();
+}
+
+// ---- TFastReplaceTextOperation -------------------------------------------------------------
+
+void TFastReplaceTextOperation::Undo() {
+    if (Par < 0 || Par >= Doc->ParCount()) return;
+    TPar& P = Doc->Par(Par);
+    int32_t Pos = CharOffset(P, Char);
+    int32_t Index = Char;
+    size_t k = 0;
+    while (Pos < P.Text.Size && k < Text.size()) {
+        if (P.Text.Data[Pos] == 0) {
+            TControlRecord R;
+            if (DecodeControlRecord(P.Text.Bytes(), Pos, R)) {
+                if (IsCharCode(R.Code)) ++Index;
+                Pos += ControlRecordSize;
+            } else {
+                ++Pos;
+            }
+            continue;
+        }
+        const uint8_t Old = P.Text.Data[Pos];
+        const uint8_t New = uint8_t(Text[k]);
+        // Bytes 0 and 1 never stand as plain text.
+        if (New > 1) {
+            P.Text.Data[Pos] = New;
+            Text[k] = char(Old);
+            if (Index < P.Chars.Size) P.Chars.Data[Index] = New;
+        }
+        ++k;
+        ++Pos;
+        ++Index;
+    }
+    P.TextChanged();
+    LayoutServices().ReformatParagraph(*Doc, Par, 0);
+}
+
+// ---- TMoveTextOperation --------------------------------------------------------------------
+
+TMoveTextOperation::TMoveTextOperation(TDoc* Doc, const TDocPos& From, const TDocPos& To,
+                                       const TDocPos& Dest)
+    : TSubOperation(Doc), From(From), To(To), Dest(Dest) {}
+
+void TMoveTextOperation::Undo() {
+    const int32_t fp = From.Par, fc = From.Char, tp = To.Par, tc = To.Char;
+    int32_t dp = Dest.Par, dc = Dest.Char;
+    TDocPos NewFrom, NewTo, Back;
+    if (ComparePos(Dest, From) <= 0) {
+        MakePos(dp, dc, NewFrom);
+        MakePos(dp + tp - fp, tp == fp ? dc + tc - fc : tc, NewTo);
+        int32_t bc;
+        if (tp == fp && fp == dp)
+            bc = tc;
+        else if (tp == fp)
+            bc = fc;
+        else if (fp == dp)
+            bc = fc + tc - dc;
+        else
+            bc = fc;
+        MakePos(tp, bc, Back);
+    } else {
+        const int32_t OldDp = dp;
+        dp = dp + fp - tp;
+        if (tp == OldDp) dc = dc + fc - tc;
+        MakePos(dp, dc, NewFrom);
+        MakePos(dp + tp - fp, tp == fp ? dc + tc - fc : tc, NewTo);
+        Back = From;
+    }
+
+    const uint8_t TextStory = Doc->StoryOfPar(fp);
+    TMemory Text;
+    THeldObjects Objs;
+    int32_t ParMarks = 0;
+    {
+        // Remove the text; the deletion step hands its text and objects on.
+        TOperation Removal(Doc, okNeutral);
+        Doc->BeginOperation(&Removal);
+        Doc->PushFlag(FlagMoveRunning);
+        Doc->NextKeptFieldMarks = KeptFieldMarks;
+        Doc->DeleteText(nullptr, From, To, MoveDeleteFlags);
+        Doc->NextKeptFieldMarks = NotSet;
+        Doc->PopFlag();
+        Doc->EndOperation();
+        for (auto& S : Removal.SubOperations)
+            if (auto* D = dynamic_cast<TInsDelOperation*>(S.get()); D && !D->Present) {
+                TMemory Part;
+                THeldObjects PartObjs;
+                ParMarks = D->ParBreaks;
+                // The text keeps its look: the full format of its first character in front.
+                TMemory Formats;
+                for (int n = 0; n < CharFormatFieldCount; ++n)
+                    AppendControlRecord(Formats, n, Doc->DeletedStartFormat[n]);
+                D->TakeHeld(Part, PartObjs);
+                Text.AppendMemory(Formats);
+                Text.AppendMemory(Part);
+                Objs.Append(std::move(PartObjs));
+                break;
+            }
+    }
+    if (Text.Size > 0) {
+        TOperation Insertion(Doc, okNeutral);
+        Doc->BeginOperation(&Insertion);
+        Doc->PushFlag(FlagNoFieldLift);
+        TDocPos At = NewFrom;
+        Doc->InsertText(Text, At, ParMarks, TextStory, efOwnFormats, &Objs);
+        Doc->PopFlag();
+        Doc->EndOperation();
+        for (auto& S : Insertion.SubOperations)
+            if (auto* D = dynamic_cast<TInsDelOperation*>(S.get()); D && D->Present) {
+                KeptFieldMarks = D->KeptFieldMarks;
+                NewTo = D->EndPos();
+                break;
+            }
+    }
+    From = NewFrom;
+    To = NewTo;
+    Dest = Back;
+}
+
+// ---- TSortParsOperation --------------------------------------------------------------------
+
+TSortParsOperation::TSortParsOperation(TDoc* Doc, int32_t First, int32_t Last, bool Descending,
+                                       TCompare Compare)
+    : TSubOperation(Doc),
+      First(First),
+      Last(Last),
+      Descending(Descending ? 1 : 0),
+      Compare(Compare ? Compare : &CompareParChars) {}
+
+void TSortParsOperation::Exchange(int32_t A, int32_t B) {
+    std::swap(Doc->Paragraphs[size_t(A)], Doc->Paragraphs[size_t(B)]);
+    Swaps.push_back(A);
+    Swaps.push_back(B);
+    const int32_t Low = std::min(A, B);
+    if (FirstChanged == NotSet || Low < FirstChanged) FirstChanged = Low;
+}
+
+void TSortParsOperation::QuickSort(int32_t Lo, int32_t Hi) {
+    auto Cmp = [&](int32_t a, int32_t b) {
+        const int c = Compare(Doc->Par(a), Doc->Par(b));
+        return Descending ? -c : c;
+    };
+    while (Lo < Hi) {
+        // Lomuto partition around the middle element, moved to the end first.
+        const int32_t Mid = Lo + (Hi - Lo) / 2;
+        if (Mid != Hi) Exchange(Mid, Hi);
+        int32_t Store = Lo;
+        for (int32_t i = Lo; i < Hi; ++i)
+            if (Cmp(i, Hi) < 0) {
+                if (i != Store) Exchange(i, Store);
+                ++Store;
+            }
+        if (Store != Hi) Exchange(Store, Hi);
+        if (Store - Lo < Hi - Store) {
+            QuickSort(Lo, Store - 1);
+            Lo = Store + 1;
+        } else {
+            QuickSort(Store + 1, Hi);
+            Hi = Store - 1;
+        }
+    }
+}
+
+void TSortParsOperation::Undo() {
+    const int32_t Lo = std::max(0, First), Hi = std::min(Last, Doc->ParCount() - 1);
+    if (!Done) {
+        QuickSort(Lo, Hi);
+        Done = 1;
+    } else {
+        for (size_t i = 0; i + 1 < Swaps.size(); i += 2)
+            std::swap(Doc->Paragraphs[size_t(Swaps[i])], Doc->Paragraphs[size_t(Swaps[i + 1])]);
+    }
+    // The next call replays the exchanges the other way.
+    std::vector<int32_t> Reversed;
+    Reversed.reserve(Swaps.size());
+    for (size_t i = Swaps.size(); i >= 2; i -= 2) {
+        Reversed.push_back(Swaps[i - 2]);
+        Reversed.push_back(Swaps[i - 1]);
+    }
+    Swaps = std::move(Reversed);
+    if (!Swaps.empty()) {
+        Doc->StepUpdate->FullUpdate = 1;
+        Doc->MergePendingUpdate();
+    }
+    UpdateLists(*Doc);
+    Doc->SetFlag(FlagStructureChanged);
+    Doc->SetFlag(dfSectionBoundsStale);
+    Doc->SetFlag(dfFieldPositionsStale);
+    for (int32_t p = Lo; p <= Hi; ++p) {
+        Doc->Par(p).Index = p;
+        Doc->Par(p).Relayout(false, 0);
+    }
+}
+
+// ---- TMoveParsOperation --------------------------------------------------------------------
+
+TMoveParsOperation::TMoveParsOperation(TDoc* Doc, int32_t First, int32_t Count, int32_t Dest,
+                                       bool BetweenStories, uint8_t SourceStory,
+                                       uint8_t DestStory)
+    : TSubOperation(Doc),
+      First(First),
+      Count(Count),
+      Dest(Dest),
+      BetweenStories(BetweenStories ? 1 : 0),
+      SourceStory(SourceStory),
+      DestStory(DestStory) {}
+
+void TMoveParsOperation::Undo() {
+    const int32_t Low = std::min(First, Dest);
+    Doc->MarkChangedFrom(Low);
+    if (Count > 0 && First + Count != Dest && First != Dest) {
+        auto& L = Doc->Paragraphs;
+        std::vector<std::unique_ptr<TPar>> Block;
+        for (int32_t i = 0; i < Count; ++i) Block.push_back(std::move(L[size_t(First + i)]));
+        L.erase(L.begin() + First, L.begin() + First + Count);
+        const bool Up = Dest < First;
+        const int32_t At = Up ? Dest : Dest - Count;
+        L.insert(L.begin() + At, std::make_move_iterator(Block.begin()),
+                 std::make_move_iterator(Block.end()));
+        const int32_t OldFirst = First;
+        First = At;
+        Dest = Up ? OldFirst + Count : OldFirst;
+        Doc->ReindexParagraphs(std::min(First, OldFirst));
+        for (int32_t i = 0; i < Count; ++i) Doc->Par(First + i).Relayout(false, 0);
+    }
+    if (BetweenStories) {
+        Doc->StoryCounts[SourceStory] -= Count;
+        Doc->StoryCounts[DestStory] += Count;
+        std::swap(SourceStory, DestStory);
+    }
+    UpdateLists(*Doc);
+    Doc->SetFlag(FlagStructureChanged);
+    Doc->SetFlag(dfSectionBoundsStale);
+    Doc->SetFlag(dfFieldPositionsStale);
+    Doc->StepUpdate->FullUpdate = 1;
+    Doc->MergePendingUpdate();
+}
+
+}  // namespace mv
