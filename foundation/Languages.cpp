@@ -13,6 +13,8 @@ namespace mv {
 
 TLayoutManager* LayoutManager = nullptr;
 std::function<std::vector<uint32_t>()> TLangManager::SpellcheckerLanguages;
+std::function<bool(uint32_t)> TLangManager::HasSpellchecker;
+std::function<const platform::TGdiBitmap*()> TLangManager::SpellcheckerMark;
 
 namespace {
 
@@ -105,6 +107,35 @@ void TLangManager::GetLanguageName(int32_t lcid, AnsiString& text) const {
     char buf[64];
     std::snprintf(buf, sizeof buf, "<Another language (ID: %d)>", lcid);
     text = buf;
+}
+
+void TLangManager::DrawItem(int32_t lcid, platform::TDeviceContext& Canvas, bool Separator,
+                            const TRect& Rect) const {
+    Canvas.FillRect(Rect);
+    int32_t x = Rect.Left + 3;
+    const platform::TGdiBitmap* mark =
+        HasSpellchecker && SpellcheckerMark && HasSpellchecker(uint32_t(lcid)) ? SpellcheckerMark()
+                                                                               : nullptr;
+    if (mark) {
+        const TColor transparent = mark->GetPixel(0, mark->Height() - 1);
+        const int32_t top = Rect.Top + (Rect.Height() - mark->Height()) / 2;
+        for (int32_t y = 0; y < mark->Height(); ++y)
+            for (int32_t mx = 0; mx < mark->Width(); ++mx) {
+                const TColor c = mark->GetPixel(mx, y);
+                if (c != transparent) Canvas.SetPixel(x + mx, top + y, c);
+            }
+        x += mark->Width() + 3;
+    }
+    const WideString name = platform::AnsiToWideAcp(GetLanguageName(lcid));
+    const int32_t oldMode = Canvas.SetBkMode(platform::TRANSPARENT);
+    const uint32_t oldAlign = Canvas.SetTextAlign(platform::TA_LEFT | platform::TA_TOP);
+    Canvas.TextOut(x, Rect.Top + (Rect.Height() - Canvas.GetTextExtent(name).cy) / 2, name);
+    Canvas.SetTextAlign(oldAlign);
+    Canvas.SetBkMode(oldMode);
+    if (Separator) {
+        for (int32_t row : {Rect.Bottom - 3, Rect.Bottom - 1})
+            Canvas.FillRect(TRect{Rect.Left, row, Rect.Right, row + 1}, Canvas.TextColor());
+    }
 }
 
 void TLangManager::AddToHistory(uint32_t lcid) {

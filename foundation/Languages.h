@@ -14,6 +14,8 @@
 #include <vector>
 
 #include "platform/base/Types.h"
+#include "platform/gdi/Bitmap.h"
+#include "platform/gdi/DeviceContext.h"
 
 namespace mv {
 
@@ -41,6 +43,11 @@ public:
     // The languages of the registered spellcheckers, from the last registered to the first,
     // loading each one's description when needed. Installed by the proofing code.
     static std::function<std::vector<uint32_t>()> SpellcheckerLanguages;
+    // Whether a spellchecker covers a language; installed by the proofing code.
+    static std::function<bool(uint32_t lcid)> HasSpellchecker;
+    // The 16 x 16 toolbar image of the spellcheck command, marking such languages in language
+    // boxes; installed by the shell. Its bottom-left pixel is the transparent colour.
+    static std::function<const platform::TGdiBitmap*()> SpellcheckerMark;
 
     // Fills Names, then History from the store (null: as on a first start).
     void Init(TSettingsStorage* storage);
@@ -53,6 +60,11 @@ public:
         GetLanguageName(lcid, s);
         return s;
     }
+    // Paints one entry of an owner-drawn language box on Canvas: the rectangle filled with the
+    // brush, the spellchecker mark when one covers the language, the name in the selected font
+    // and text colour, and with Separator two lines in the text colour along the bottom.
+    void DrawItem(int32_t lcid, platform::TDeviceContext& Canvas, bool Separator,
+                  const TRect& Rect) const;
     void AddToHistory(uint32_t lcid);
     void SaveHistory(TSettingsStorage& storage) const;
 

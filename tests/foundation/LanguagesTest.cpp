@@ -7,7 +7,9 @@
 #include "foundation/Settings.h"
 #include "platform/base/Encoding.h"
 #include "platform/base/Locale.h"
+#include "platform/gdi/GdiFont.h"
 #include "platform/system/Keyboard.h"
+#include "tests/support/ImageCompare.h"
 
 namespace mv {
 namespace {
@@ -134,6 +136,59 @@ TEST(Languages, FirstStartHistory) {
     ASSERT_GE(m.History.size(), 2u);
     EXPECT_EQ(m.History[0], 0x0407u);
     EXPECT_EQ(m.History[1], 0x0419u);
+}
+
+TEST(Languages, DrawItemMarksSpellcheckedLanguagesAndSeparates) {
+    TLangManager m;
+    m.InitNames();
+    const TColor blue = RGBColor(0, 0, 255), red = RGBColor(255, 0, 0), green = RGBColor(0, 255, 0);
+    // The mark: red on green, green being its bottom-left (transparent) colour.
+    platform::TGdiBitmap mark(16, 16);
+    {
+        platform::TDeviceContext mdc(mark);
+        mdc.FillRect(TRect{0, 0, 16, 16}, green);
+        mdc.FillRect(TRect{4, 4, 12, 12}, red);
+    }
+    TLangManager::HasSpellchecker = [](uint32_t lcid) { return lcid == 0x0407; };
+    TLangManager::SpellcheckerMark = [&] { return &mark; };
+    platform::TLogFont lf;
+    lf.FaceName = "Arial";
+    lf.Height = -12;
+    const platform::TGdiFont font(lf);
+    auto draw = [&](platform::TDeviceContext& dc, int32_t lcid, bool separator) {
+        dc.SelectFont(&font);
+        dc.SetBrush(blue);
+        dc.SetTextColor(clBlack);
+        m.DrawItem(lcid, dc, separator, TRect{0, 0, 200, 24});
+    };
+
+    platform::TDeviceContext checked(200, 24);
+    draw(checked, 0x0407, true);
+    EXPECT_EQ(test::PixelColor(checked, 199, 0), blue);
+    // The mark is centred vertically at x 3, without its transparent colour.
+    EXPECT_EQ(test::CountPixels(checked, TRect{7, 8, 15, 16}, red), 64);
+    EXPECT_EQ(test::CountPixels(checked, TRect{0, 0, 200, 24}, red), 64);
+    EXPECT_EQ(test::CountPixels(checked, TRect{0, 0, 200, 24}, green), 0);
+    // The name follows the mark; two separator rows run across the bottom.
+    const TRect name = test::InkBox(checked, blue, 96, TRect{20, 0, 200, 20});
+    ASSERT_FALSE(name.IsEmpty());
+    EXPECT_GE(name.Left, 22);
+    EXPECT_LT(name.Left, 26);
+    EXPECT_EQ(test::CountPixels(checked, TRect{0, 21, 200, 22}, clBlack), 200);
+    EXPECT_EQ(test::CountPixels(checked, TRect{0, 23, 200, 24}, clBlack), 200);
+    EXPECT_EQ(test::CountPixels(checked, TRect{0, 22, 200, 23}, blue), 200);
+    EXPECT_EQ(checked.BkMode(), platform::OPAQUE);
+
+    platform::TDeviceContext plain(200, 24);
+    draw(plain, 0x0409, false);
+    EXPECT_EQ(test::CountPixels(plain, TRect{0, 0, 200, 24}, red), 0);
+    const TRect plainName = test::InkBox(plain, blue);
+    ASSERT_FALSE(plainName.IsEmpty());
+    EXPECT_GE(plainName.Left, 3);
+    EXPECT_LT(plainName.Left, 7);
+    EXPECT_LT(plainName.Bottom, 21);
+    TLangManager::HasSpellchecker = nullptr;
+    TLangManager::SpellcheckerMark = nullptr;
 }
 
 TEST(Languages, IndexOfCountedLang) {
