@@ -162,6 +162,8 @@ TMessageDlgWindow::TMessageDlgWindow(TComponent* AOwner, TMessageDlgForm& Logic)
         FDetailsViewer->SetBounds(d.Left, d.Top, d.Width(), d.Height());
         const TRect& b = L.BevelRect;
         FDetailsBevel->SetBounds(b.Left, b.Top, b.Width(), b.Height());
+        // The frame lies under the viewer, as a painted control lies under windowed ones.
+        FDetailsBevel->SendToBack();
     }
 }
 

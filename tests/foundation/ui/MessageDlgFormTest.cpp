@@ -140,6 +140,13 @@ TEST_F(MessageDlgWindowTest, DoNotAskAgainRecordsTheClickedAnswer) {
         EXPECT_TRUE(w.DetailsBevel()->Visible());
         EXPECT_EQ(w.ClientHeight(), w.DetailsViewer()->Top() + w.DetailsViewer()->Height() + 8);
         EXPECT_GT(w.DetailsViewer()->Lines().size(), 3u);
+        // The unfolded explanation shows on the tooltip background (nothing covers it).
+        const platform::TBitmapPixels shot = platform::GrabPixels(&w, true);
+        const TRect v = w.DetailsViewer()->BoundsRect();
+        const uint32_t px = shot.Pixels.at(size_t(v.Top + 1) * shot.Width + v.Left + 1);
+        const TColor info = ColorToRGB(platform::clInfoBk);
+        EXPECT_EQ(px & 0xFFFFFF, (uint32_t(GetRValue(info)) << 16) |
+                                     (uint32_t(GetGValue(info)) << 8) | GetBValue(info));
         w.ButtonOf(mbNo)->Click();
     });
     EXPECT_EQ(ShowOptionalMsgDlg("Save changes?", mtConfirmation, 6), mrNo);
