@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "foundation/Options.h"
+
 namespace mv {
 
 TColorManager* ColorManager = nullptr;
@@ -180,8 +182,17 @@ TColorPalette& TColorManager::GetDefaultPalette() {
     return *DefaultPalette;
 }
 
+TColorScheme TColorManager::OptionsColorScheme() const {
+    if (OptionsScheme) return *OptionsScheme;
+    TColorScheme scheme;
+    scheme.LoadFromText(Options.Colors.Colors);
+    return scheme;
+}
+
+void TColorManager::LoadSchemePalette() { SchemePalette->LoadScheme(OptionsColorScheme()); }
+
 void TColorManager::SystemColorsChanged() {
-    SchemePalette->LoadScheme(OptionsScheme ? *OptionsScheme : TColorScheme());
+    LoadSchemePalette();
     if (DefaultPalette) {
         bool wasCurrent = CurrentPalette == DefaultPalette.get();
         auto fresh = std::make_unique<TColorPalette>();

@@ -122,7 +122,12 @@ public:
     void UseDefaultPalette() { CurrentPalette = &GetDefaultPalette(); }
 
     // The scheme the options keep (the current scheme); SystemColorsChanged reloads from it.
+    // Without one set, the scheme text of the options ("ColorScheme", "Colors") is used.
     void SetOptionsScheme(const TColorScheme* scheme) { OptionsScheme = scheme; }
+    TColorScheme OptionsColorScheme() const;
+    // The scheme palette takes the options' current scheme (after loading the options and
+    // after the options dialog).
+    void LoadSchemePalette();
     // Called after a system colour change to refresh every document window.
     std::function<void()> OnRefreshDocuments;
 

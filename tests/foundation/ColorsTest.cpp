@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "foundation/Colors.h"
+#include "foundation/Options.h"
 
 namespace mv {
 namespace {
@@ -102,6 +103,15 @@ TEST(ColorScheme, DefaultsAndPalette) {
     EXPECT_EQ(m.GetCurrentPalette()[csInterpageSpace].Color, 0x00808080);
     m.UseSchemePalette();
     EXPECT_EQ(m.GetCurrentPalette()[csAutoText].Color, 0x00010203);
+
+    // Without a scheme object the options' scheme text is the current scheme.
+    const std::string savedText = Options.Colors.Colors;
+    Options.Colors.Colors = "FFFFFFFF00040506";
+    m.SetOptionsScheme(nullptr);
+    m.SystemColorsChanged();
+    EXPECT_EQ(m.GetSchemePalette()[csSpecialSymbol].Color, 0x00040506);
+    EXPECT_EQ(m.GetSchemePalette()[csAutoText].Color, TColorScheme().GetColor(csAutoText));
+    Options.Colors.Colors = savedText;
 }
 
 TEST(ColorNames, AutoNamedAndRgb) {
