@@ -7,6 +7,7 @@
 #include "foundation/CodePages.h"
 #include "foundation/Kerning.h"
 #include "foundation/MsgBox.h"
+#include "foundation/Options.h"
 #include "platform/base/Encoding.h"
 
 namespace mv {
@@ -595,7 +596,7 @@ void TFontManager::GetFontNames(std::vector<TFontNameEntry>& List) const {
         List.push_back({Families[size_t(fam)]->Name, fam});
         listed[size_t(fam)] = true;
     }
-    if (UseFavoritesOnly) return;
+    if (Options.General.FavFonts) return;
     for (size_t i = 0; i < Families.size(); ++i)
         if (!listed[i]) List.push_back({Families[i]->Name, int32_t(i)});
 }

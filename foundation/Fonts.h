@@ -91,8 +91,6 @@ public:
     std::vector<std::string> FavoriteFonts;  // kept sorted by the options holder
     std::vector<std::unique_ptr<TFontFamily>> Families;
     std::vector<std::unique_ptr<TRegFont>> RegFonts;
-    // The option "Use My Favorite Fonts only"; set by the options holder.
-    bool UseFavoritesOnly = false;
     // Called after RefreshFonts has rebuilt the lists: the shell lays out the open documents
     // again and refills the symbol window's font box.
     std::function<void()> OnFontsRefreshed;
@@ -102,6 +100,8 @@ public:
     int32_t IndexOfFont(std::string_view Name) const;
     bool CheckFontName(int32_t& FontNumber, const std::string& Name);
     int32_t GetCharsetVariant(int32_t FontId, int32_t Charset);
+    // The favourites that are installed, then (unless the option "Use My Favorite Fonts only"
+    // is on) every other family.
     void GetFontNames(std::vector<TFontNameEntry>& List) const;
     void GetSubstituteName(std::string_view Name, bool Strict, std::string& Result) const;
     TSharedFont* SelectSharedFont(const TCharFormat& Format, int32_t Size, bool Preview,

@@ -9,6 +9,7 @@
 #include "foundation/Fonts.h"
 #include "foundation/Kerning.h"
 #include "foundation/MsgBox.h"
+#include "foundation/Options.h"
 #include "tests/support/TestSupport.h"
 
 using namespace mv;
@@ -258,8 +259,9 @@ TEST_F(FontsTest, FontBoxListsFavouritesFirst) {
     EXPECT_EQ(fm->Families[size_t(names[1].Family)]->Name, "Times New Roman");
     EXPECT_EQ(std::count_if(names.begin(), names.end(),
                             [](const auto& e) { return e.Name == "Courier New"; }), 1);
-    fm->UseFavoritesOnly = true;
+    Options.General.FavFonts = true;
     fm->GetFontNames(names);
+    Options.General.FavFonts = false;
     EXPECT_EQ(names.size(), 2u);
 }
 
