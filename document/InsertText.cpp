@@ -532,15 +532,14 @@ void TDoc::InsertSymbol(int32_t CharCode, const std::string& FontName, uint8_t M
         }
         ClearFlag(FlagKeepTypingFont);
         // The symbol takes its font (the character before the caret).
-        auto Format = TextEditLinks().FormatFont;
-        if (Format && FontManager && !FontName.empty() && Caret.Char > 0) {
+        if (FontManager && !FontName.empty() && Caret.Char > 0) {
             TCharFormat F;
             ResetCharFormat(F);
             F.Font = FontManager->RegisterFont(
                 FontName, Page ? CodePageToCharset(Page) : FontManager->DefaultCharset(), false);
             TDocRange R;
             MakeRange(Caret.Par, Caret.Char - 1, Caret.Par, Caret.Char, R);
-            if (F.Font >= 0) Format(*this, R, F, 0);
+            if (F.Font >= 0) FormatFont(nullptr, &R, 0, F);
         }
         StepUpdate->Caret = Caret;
         StepUpdate->Selection->Clear();

@@ -126,10 +126,20 @@ bool DeleteRange(TDoc& Doc, TDocPos From, TDocPos To, uint16_t Flags) {
     if (!(Flags & efKeepParFormat) && From.Par != To.Par && To.Par < Doc.ParCount() &&
         To.Par <= CurrentStoryLastPar(Doc) &&
         (From.Char != 0 || ((Flags & efListCarryOver) && Doc.Par(From.Par).ParFormat.HasList()))) {
-        if (Links.FormatParagraphs) {
-            TDocRange R;
-            MakeRange(To.Par, 0, To.Par, 0, R);
-            Links.FormatParagraphs(Doc, R, Doc.Par(From.Par).ParFormat);
+        // The surviving mark (To's paragraph) takes From's paragraph format, and a list
+        // item's mark the character format at the end of From's paragraph.
+        TDocRange R;
+        MakeRange(To.Par, 0, To.Par, 0, R);
+        const TParFormat Own = Doc.Par(From.Par).ParFormat;
+        Doc.FormatParagraphs(nullptr, &R, Own);
+        if (Own.HasList()) {
+            TCharFormat F;
+            TDocPos End;
+            MakePos(From.Par, Doc.Par(From.Par).CharCount() - 1, End);
+            RawFormatAtPos(Doc, End, F);
+            const int32_t M = Doc.Par(To.Par).CharCount() - 1;
+            MakeRange(To.Par, M, To.Par, M + 1, R);
+            Doc.FormatFont(nullptr, &R, 0, F);
         }
     }
     if (ComparePos(From, To) >= 0) {
@@ -230,12 +240,13 @@ bool TDoc::DeleteText(TCompoundFragment* Fragment, const TDocPos& Start, const T
         Selection->Clear();
         StepUpdate->Selection->Clear();
         if (Flag(FlagStoryEmptied)) {
-            TTextEditLinks& Links = TextEditLinks();
             const int32_t Style = Par(Caret.Par).ParFormat.Style;
-            if (Style != 0 && Links.ApplyStyle)
-                Links.ApplyStyle(*this, 0);
-            else if (Style == 0 && Links.ResetToStyleFormat)
-                Links.ResetToStyleFormat(*this);
+            TDocRange R;
+            MakeRange(Caret.Par, 0, Caret.Par, 0, R);
+            if (Style != 0)
+                ApplyStyle(nullptr, &R, 0, true, nullptr, nullptr);
+            else
+                ResetToStyleFormat(nullptr, &R, 0);
             if (!Any && (!CurrentOperation || CurrentOperation->IsEmpty()))
                 Selection->Assign(OldSelection);
         }
@@ -310,7 +321,7 @@ void ReplaceRange(TDoc& Doc, TDocPos Start, TDocPos End, uint16_t Flags, bool Ty
     Doc.ClearFlag(FlagReplaceRunning);
     if (OwnMarks && Links.RestoreFieldMarks) Links.RestoreFieldMarks(Doc, Start, Doc.Caret);
 
-    if (!SavedPar.empty() && Links.FormatParagraphs && Links.FormatFont) {
+    if (!SavedPar.empty()) {
         const size_t LastPair = SavedPar.size() - 1;
         for (int32_t p = Start.Par; p <= Doc.Caret.Par && p < Doc.ParCount(); ++p) {
             const size_t k = p == Doc.Caret.Par
@@ -318,10 +329,10 @@ void ReplaceRange(TDoc& Doc, TDocPos Start, TDocPos End, uint16_t Flags, bool Ty
                                  : std::min(size_t(p - Start.Par), LastPair - 1);
             TDocRange R;
             MakeRange(p, 0, p, 0, R);
-            Links.FormatParagraphs(Doc, R, SavedPar[k]);
+            Doc.FormatParagraphs(nullptr, &R, SavedPar[k]);
             const int32_t M = Doc.Par(p).CharCount() - 1;
             MakeRange(p, M, p, M + 1, R);
-            Links.FormatFont(Doc, R, SavedMark[k], 0);
+            Doc.FormatFont(nullptr, &R, 0, SavedMark[k]);
         }
     }
     Doc.StepUpdate->Selection->Clear();
@@ -424,8 +435,10 @@ void TDoc::TypeFormattedText(const TMemory& Text, uint16_t Flags) {
         const int32_t Style = Par(Caret.Par).ParFormat.Style;
         if (Styles && Styles->IsValidIndex(Style)) {
             const int32_t Next = (*Styles)[Style].NextStyle;
-            if (Next >= 0 && Next != Style && Styles->IsValidIndex(Next) && Links.ApplyStyle) {
-                Links.ApplyStyle(*this, Next);
+            if (Next >= 0 && Next != Style && Styles->IsValidIndex(Next)) {
+                TDocRange R;
+                MakeRange(Caret.Par, 0, Caret.Par, 0, R);
+                ApplyStyle(nullptr, &R, Next, true, nullptr, nullptr);
                 ClearFlag(FlagNextStyleApplied);
             }
         }

@@ -173,6 +173,8 @@ public:
     virtual uint32_t KeyboardLanguage() { return 0; }
     virtual uint32_t ClipboardLocale() { return 0; }
     virtual uint32_t UserDefaultLocale() { return 0; }
+    // Closes any open toolbar overflow window (after every performed operation).
+    virtual void CloseToolbarOverflows() {}
     // The extension of a document format (new document names).
     virtual std::string FormatExtension(int32_t /*FormatCode*/) { return "rtf"; }
 };

@@ -61,7 +61,7 @@ struct THeldObjects {
 // ---- Calls into editing code that is built later -------------------------------------------
 //
 // The text routines keep list numbers, field positions, field marks and hyperlinks in step
-// with the text and apply formats and styles. The code that owns those structures installs
+// with the text. The code that owns those structures installs
 // its routine here; a routine that is not installed is skipped (its work is not done).
 struct TTextEditLinks {
     void (*UpdateListNumbers)(TDoc&) = nullptr;
@@ -76,12 +76,7 @@ struct TTextEditLinks {
     // hyperlinks after their text changed.
     std::vector<TField*> (*WatchAddressLinks)(TDoc&, const TDocRange&) = nullptr;
     void (*FollowAddressLinks)(TDoc&, const std::vector<TField*>&) = nullptr;
-    // Undoable formatting of a range (paragraph format, character format with flags).
-    void (*FormatParagraphs)(TDoc&, const TDocRange&, const TParFormat&) = nullptr;
-    void (*FormatFont)(TDoc&, const TDocRange&, const TCharFormat&, int32_t Flags) = nullptr;
-    // Styles and lists of the paragraph holding the caret / of the selection.
-    void (*ApplyStyle)(TDoc&, int32_t Style) = nullptr;
-    void (*ResetToStyleFormat)(TDoc&) = nullptr;
+    // Takes the selected paragraphs out of their lists.
     void (*RemoveListFromSelection)(TDoc&) = nullptr;
     // Releases a hyperlink whose whole text is replaced.
     void (*DeactivateHyperlink)(TDoc&, TField*) = nullptr;

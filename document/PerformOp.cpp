@@ -1,0 +1,455 @@
+#include "document/PerformOp.h"
+
+#include <array>
+#include <cstring>
+
+#include "document/Doc.h"
+#include "document/FormatSteps.h"
+#include "document/Operations.h"
+#include "document/PostActions.h"
+#include "document/ReplaceText.h"
+#include "foundation/MsgBox.h"
+#include "foundation/Options.h"
+
+namespace mv {
+
+namespace {
+
+// State flags of the operation door.
+constexpr int FlagCaretFormatChanged = 28;
+constexpr int FlagRecorded = 105;
+constexpr int FlagPerforming = 107;
+constexpr int FlagRecreateCaret = 113;
+constexpr int FlagGeometryChanged = 114;
+constexpr int FlagOperationRunning = 115;
+
+// One row of the opcode table: the operation kind and the signature. Signature letters:
+// i int, w 16-bit word, b byte, s string, p position, r range, f fragment, t text buffer,
+// c character format, a paragraph format, g page setup, y field-type set, x record; a '?'
+// after a letter allows the argument to be left out.
+struct TOpcodeRow {
+    uint8_t Kind;
+    const char* Signature;
+};
+
+constexpr std::array<TOpcodeRow, MaxOpcode + 1> OpcodeTable = {{
+    {1, "gr"},         // 0 change page settings
+    {5, "f?r?a"},      // 1 format paragraph
+    {9, "f?r?cb"},     // 2 font format
+    {9, "ii"},         // 3 step a character format field
+    {10, "cas?"},      // 4 format brush
+    {4, ""},           // 5 shrink page count
+    {6, "x"},          // 6 format tabs
+    {5, "f?r?b"},      // 7 reset to the style's format (kind by argument 2)
+    {5, "f?r?bi"},     // 8 step a paragraph format (kind by argument 2)
+    {7, "ib"},         // 9 apply style
+    {7, "x"},          // 10 format the style list (kind by the record)
+    {28, "i"},         // 11 update style
+    {15, "tiw"},       // 12 text input, paragraph-stream text
+    {15, "tw"},        // 13 text input, typed text
+    {13, ""},          // 14 paste the Didido Vori
+    {20, "f?ppw"},     // 15 delete text
+    {15, "pptw"},      // 16 replace a range by typed text
+    {21, "f?pppw"},    // 17 move text
+    {24, "f?pppw"},    // 18 duplicate text
+    {25, "ii"},        // 19 join paragraphs
+    {26, "ii"},        // 20 split paragraphs
+    {27, "iib"},       // 21 sort paragraphs
+    {61, "i"},         // 22 move paragraphs
+    {37, "xx"},        // 23 format pictures
+    {29, "x?x?bwx?"},  // 24 convert text (kind 29 + argument 2)
+    {41, "i"},         // 25 change default language
+    {42, "x"},         // 26 Click & Type formatting
+    {43, "bp"},        // 27 autocorrect after typing
+    {43, "xb"},        // 28 apply an autocorrect rule
+    {44, "xx"},        // 29 format sections
+    {45, "s"},         // 30 insert bookmark
+    {45, "s"},         // 31 remove bookmark
+    {0, "xs"},         // 32 edit field code
+    {46, ""},          // 33 deactivate the hyperlink at the caret
+    {47, ""},          // 34 deactivate the listed hyperlinks
+    {46, "ss"},        // 35 insert hyperlink
+    {46, ""},          // 36 show hyperlink addresses
+    {48, "x"},         // 37 table of contents
+    {50, ""},          // 38 remove the table of contents
+    {49, "bs"},        // 39 insert field
+    {51, "f?ry"},      // 40 update fields
+    {50, ""},          // 41 remove the chosen fields
+    {52, "ib"},        // 42 change section break
+    {54, ""},          // 43 same as previous
+    {44, "xx"},        // 44 assign section
+    {16, "isb"},       // 45 insert symbol
+    {55, "x"},         // 46 page numbers
+    {56, "ssb"},       // 47 envelope
+    {59, "x"},         // 48 hyphenation options
+    {51, "xbx"},       // 49 change field types
+    {60, "x"},         // 50 apply list
+    {60, ""},          // 51 remove list
+    {60, "x"},         // 52 delete list
+    {60, "x"},         // 53 apply list copy
+    {37, "b"},         // 54 reduce picture colours
+    {60, "bx"},        // 55 scale list number font
+    {60, "xx"},        // 56 change list definition
+    {62, "x"},         // 57 insert note
+    {62, "x"},         // 58 convert notes
+}};
+
+bool ArgMatches(char Letter, const TOpArg& A) {
+    switch (Letter) {
+    case 'i': return std::holds_alternative<int32_t>(A);
+    case 'w': return std::holds_alternative<uint16_t>(A);
+    case 'b': return std::holds_alternative<uint8_t>(A);
+    case 's': return std::holds_alternative<std::string>(A);
+    case 'p': return std::holds_alternative<TDocPos>(A);
+    case 'r': return std::holds_alternative<TDocRange>(A);
+    case 'f': return std::holds_alternative<TCompoundFragment*>(A) &&
+                     std::get<TCompoundFragment*>(A) != nullptr;
+    case 't': return std::holds_alternative<const TMemory*>(A) &&
+                     std::get<const TMemory*>(A) != nullptr;
+    case 'c': return std::holds_alternative<TCharFormat>(A);
+    case 'a': return std::holds_alternative<TParFormat>(A);
+    case 'g': return std::holds_alternative<TPageSetup>(A);
+    case 'y': return std::holds_alternative<TFieldTypeSet>(A);
+    case 'x': return std::holds_alternative<std::any>(A) && std::get<std::any>(A).has_value();
+    default: return false;
+    }
+}
+
+std::array<TOpMethod, MaxOpcode + 1>& Methods();
+
+// ---- Built-in methods ---------------------------------------------------------------------------
+
+TCompoundFragment* FragmentArg(const TOpArgs& A, size_t i) {
+    const auto* F = A.GetIf<TCompoundFragment*>(i);
+    return F ? *F : nullptr;
+}
+const TDocRange* RangeArg(const TOpArgs& A, size_t i) {
+    return A.GetIf<TDocRange>(i);
+}
+
+bool OpChangePageSettings(TDoc& D, TOpCall& C) {
+    D.ChangePageSettings(C.Args.Get<TPageSetup>(0), C.Args.Get<TDocRange>(1));
+    return true;
+}
+bool OpFormatParagraph(TDoc& D, TOpCall& C) {
+    D.FormatParagraphs(FragmentArg(C.Args, 0), RangeArg(C.Args, 1), C.Args.Get<TParFormat>(2));
+    return true;
+}
+bool OpFormatFont(TDoc& D, TOpCall& C) {
+    D.FormatFont(FragmentArg(C.Args, 0), RangeArg(C.Args, 1), C.Args.Get<uint8_t>(3),
+                 C.Args.Get<TCharFormat>(2));
+    return true;
+}
+bool OpStepCharFormat(TDoc& D, TOpCall& C) {
+    D.StepCharFormat(D.Selection.get(), nullptr, C.Args.Get<int32_t>(0), C.Args.Get<int32_t>(1));
+    return true;
+}
+bool OpFormatBrush(TDoc& D, TOpCall& C) {
+    D.ApplyFormatBrush(C.Args.Get<TCharFormat>(0), C.Args.Get<TParFormat>(1),
+                       C.Args.GetIf<std::string>(2));
+    return true;
+}
+bool OpFormatTabs(TDoc& D, TOpCall& C) {
+    const auto* R = std::any_cast<TFormatTabsRequest>(&C.Args.Get<std::any>(0));
+    if (!R) return false;
+    TFormatTabsRequest Request = *R;
+    D.FormatTabs(Request);
+    return true;
+}
+bool OpResetToStyle(TDoc& D, TOpCall& C) {
+    D.ResetToStyleFormat(FragmentArg(C.Args, 0), RangeArg(C.Args, 1), C.Args.Get<uint8_t>(2));
+    return true;
+}
+bool OpStepParFormat(TDoc& D, TOpCall& C) {
+    D.StepParFormat(FragmentArg(C.Args, 0), RangeArg(C.Args, 1), C.Args.Get<uint8_t>(2),
+                    C.Args.Get<int32_t>(3));
+    return true;
+}
+bool OpApplyStyle(TDoc& D, TOpCall& C) {
+    D.ApplyStyle(D.Selection.get(), nullptr, C.Args.Get<int32_t>(0), C.Args.Get<uint8_t>(1) != 0,
+                 nullptr, nullptr);
+    return true;
+}
+bool OpUpdateStyle(TDoc& D, TOpCall& C) {
+    D.UpdateStyleFromSelection(C.Args.Get<int32_t>(0));
+    return true;
+}
+bool OpTypeText(TDoc& D, TOpCall& C) {
+    D.UpdateInsertFormat(D.Caret, false);
+    D.TypeText(*C.Args.Get<const TMemory*>(0), C.Args.Get<int32_t>(1), C.Args.Get<uint16_t>(2));
+    return true;
+}
+bool OpTypeFormattedText(TDoc& D, TOpCall& C) {
+    D.UpdateInsertFormat(D.Caret, false);
+    D.TypeFormattedText(*C.Args.Get<const TMemory*>(0), C.Args.Get<uint16_t>(1));
+    return true;
+}
+bool OpDeleteText(TDoc& D, TOpCall& C) {
+    D.DeleteText(FragmentArg(C.Args, 0), C.Args.Get<TDocPos>(1), C.Args.Get<TDocPos>(2),
+                 C.Args.Get<uint16_t>(3));
+    return true;
+}
+bool OpReplaceRangeText(TDoc& D, TOpCall& C) {
+    D.ReplaceRangeText(C.Args.Get<TDocPos>(0), C.Args.Get<TDocPos>(1),
+                       *C.Args.Get<const TMemory*>(2), C.Args.Get<uint16_t>(3));
+    return true;
+}
+bool OpMoveText(TDoc& D, TOpCall& C) {
+    return D.MoveText(FragmentArg(C.Args, 0), C.Args.Get<TDocPos>(1), C.Args.Get<TDocPos>(2),
+                      C.Args.Get<TDocPos>(3), C.Args.Get<uint16_t>(4));
+}
+bool OpDuplicateText(TDoc& D, TOpCall& C) {
+    return D.DuplicateText(FragmentArg(C.Args, 0), C.Args.Get<TDocPos>(1),
+                           C.Args.Get<TDocPos>(2), C.Args.Get<TDocPos>(3),
+                           C.Args.Get<uint16_t>(4));
+}
+bool OpInsertSymbol(TDoc& D, TOpCall& C) {
+    C.SavedTypingFormat = D.TypingFormat;
+    D.InsertSymbol(C.Args.Get<int32_t>(0), C.Args.Get<std::string>(1), C.Args.Get<uint8_t>(2));
+    return true;
+}
+
+std::array<TOpMethod, MaxOpcode + 1>& Methods() {
+    static std::array<TOpMethod, MaxOpcode + 1> Table = [] {
+        std::array<TOpMethod, MaxOpcode + 1> T{};
+        T[0] = &OpChangePageSettings;
+        T[1] = &OpFormatParagraph;
+        T[2] = &OpFormatFont;
+        T[3] = &OpStepCharFormat;
+        T[4] = &OpFormatBrush;
+        T[6] = &OpFormatTabs;
+        T[7] = &OpResetToStyle;
+        T[8] = &OpStepParFormat;
+        T[9] = &OpApplyStyle;
+        T[11] = &OpUpdateStyle;
+        T[12] = &OpTypeText;
+        T[13] = &OpTypeFormattedText;
+        T[15] = &OpDeleteText;
+        T[16] = &OpReplaceRangeText;
+        T[17] = &OpMoveText;
+        T[18] = &OpDuplicateText;
+        T[45] = &OpInsertSymbol;
+        return T;
+    }();
+    return Table;
+}
+
+// Performs a linked follow-up and marks it to be undone with the operation before it.
+void PerformLinked(TDoc& Doc, uint8_t Opcode, uint8_t Kind, const TOpArgs& Args) {
+    Doc.KindOverride = Kind;
+    const TPerformResult R = Doc.PerformOperation(Opcode, Args);
+    Doc.KindOverride = 255;
+    if (R.Recorded())
+        if (TOperation* Op = Doc.LastOperation()) Op->UndoWithPrevious = 1;
+}
+
+void RunFollowUp(TDoc& Doc, TOpCall& C) {
+    switch (C.Opcode) {
+    case 2:
+    case 25: Doc.RestartBackgroundSpellcheck(); break;
+    case 39:
+        if (C.NewField) {
+            TFieldTypeSet Types;
+            Types.set(C.NewField->FieldType);
+            PerformLinked(Doc, opUpdateFields, 49,
+                          TOpArgs{std::monostate{}, C.NewField->Range, Types});
+            const TDocPos End = C.NewField->Range.To;
+            if (TOperation* Op = Doc.LastOperation()) Op->CaretAfter = End;
+            Doc.SetCaretAt(End.Par, End.Char, 0, 0);
+        }
+        break;
+    case 45: {
+        // Only the typing format changes back: the selection is empty now.
+        const bool Old = Options.Edit.FmtWithoutSel;
+        Options.Edit.FmtWithoutSel = false;
+        Doc.FormatFont(Doc.Selection.get(), nullptr, 0, C.SavedTypingFormat);
+        Options.Edit.FmtWithoutSel = Old;
+        break;
+    }
+    default: break;
+    }
+}
+
+const char* const EmptyTocMessage =
+    "Mervolin found no paragraph associated with \"Heading\" styles in this document.\r"
+    "The Table Of Contents for this document could not be created.\r\r"
+    "Note: Mervolin scans for \"Heading\" styles starting from current cursor position\r"
+    "down to end of documents, or till another Table Of Contents is encountered.\r"
+    "You might need to re-position the cursor to a proper location,\r"
+    "or create \"Heading\" style associations for this document.";
+
+const char* const DuplicatesQuestion =
+    "The current selection includes several paragraphs with identical text. Would you like "
+    "Mervolin to select all the duplicate items?";
+
+void AskToSelectDuplicates(TDoc& Doc, const TOpArgs& Args) {
+    const int32_t First = Args.Get<int32_t>(0), Last = Args.Get<int32_t>(1);
+    std::vector<int32_t> Dups;
+    for (int32_t p = std::max(1, First + 1); p <= Last && p < Doc.ParCount(); ++p) {
+        const TPar& A = Doc.Par(p - 1);
+        const TPar& B = Doc.Par(p);
+        if (A.Chars.Size == B.Chars.Size &&
+            std::memcmp(A.Chars.Data, B.Chars.Data, size_t(A.Chars.Size)) == 0)
+            Dups.push_back(p);
+    }
+    if (Dups.empty()) return;
+    if (ShowOptionalMsgDlg(DuplicatesQuestion, mtConfirmation, 43) != mrYes) return;
+    Doc.SetCaretAt(Dups.front(), 0, 0, 0);
+    Doc.Selection->SetCount(int32_t(Dups.size()));
+    for (size_t i = 0; i < Dups.size(); ++i)
+        MakeRange(Dups[i], 0, Dups[i], Doc.Par(Dups[i]).CharCount(),
+                  *Doc.Selection->Ranges(int32_t(i)));
+    Doc.Selection->Normalize();
+    Doc.UpdateCurrentFormat();
+    ShellServices().RequestUpdateUI();
+    LayoutServices().RepaintView(Doc);
+}
+
+}  // namespace
+
+void RegisterOperationMethod(uint8_t Opcode, TOpMethod Method) {
+    if (Opcode <= MaxOpcode) Methods()[Opcode] = Method;
+}
+
+bool IsOperationAvailable(uint8_t Opcode) {
+    return Opcode <= MaxOpcode && Methods()[Opcode] != nullptr;
+}
+
+int OperationKindOf(uint8_t Opcode, const TOpArgs& Args) {
+    if (Opcode > MaxOpcode) return okNeutral;
+    switch (Opcode) {
+    case 7:
+        if (const uint8_t* B = Args.GetIf<uint8_t>(2)) return *B == 0 ? 5 : 9;
+        break;
+    case 8:
+        if (const uint8_t* B = Args.GetIf<uint8_t>(2)) return *B == 6 || *B == 7 ? 60 : 5;
+        break;
+    case 24:
+        if (const uint8_t* B = Args.GetIf<uint8_t>(2)) return 29 + std::min<int>(*B, 7);
+        break;
+    default: break;
+    }
+    return OpcodeTable[Opcode].Kind;
+}
+
+bool CheckOperationArgs(uint8_t Opcode, const TOpArgs& Args) {
+    if (Opcode > MaxOpcode) return false;
+    const char* S = OpcodeTable[Opcode].Signature;
+    size_t i = 0;
+    size_t Required = 0, Total = 0;
+    for (const char* p = S; *p; ++p)
+        if (*p != '?') {
+            ++Total;
+            if (p[1] != '?') Required = Total;
+        }
+    // Trailing optional arguments may be left off entirely (opcode 24 with four).
+    if (Args.Count() < Required || Args.Count() > Total) return false;
+    for (const char* p = S; *p && i < Args.Count(); ++p) {
+        if (*p == '?') continue;
+        const bool Optional = p[1] == '?';
+        const TOpArg& A = Args.Items[i++];
+        if (Optional && std::holds_alternative<std::monostate>(A)) continue;
+        if (!ArgMatches(*p, A)) return false;
+    }
+    return true;
+}
+
+TPerformResult TDoc::PerformOperation(uint8_t Opcode, const TOpArgs& Args) {
+    TPerformResult Result;
+    // The arguments are checked before anything happens: a bad call changes nothing.
+    if (Opcode <= MaxOpcode && !CheckOperationArgs(Opcode, Args)) {
+        Result.Status = TPerformStatus::BadArguments;
+        return Result;
+    }
+
+    BeginSensitiveOp();
+    bool KeepCaretOut = false; // state flag 34 around the update
+    SetFlag(FlagPerforming);
+    SetFlag(FlagOperationRunning);
+    ClearFlag(FlagRecorded);
+    ClearFlag(FlagRecreateCaret);
+
+    auto Op = std::make_unique<TOperation>(this, okNeutral);
+    BeginOperation(Op.get());
+    TOpCall Call{Opcode, Args};
+    bool Ran = false;
+    if (Opcode > MaxOpcode) {
+        Result.Status = TPerformStatus::UnknownOpcode;
+    } else if (TOpMethod Method = Methods()[Opcode]) {
+        Op->Kind = uint8_t(OperationKindOf(Opcode, Args));
+        KeepCaretOut = Opcode == 0 || Opcode == 5 || Opcode == 11;
+        if (Opcode == 24) ClearFlag(FlagOperationRunning);
+        try {
+            Ran = Method(*this, Call);
+        } catch (...) {
+            // The sensitive operation stays open: the document counts as damaged.
+            EndOperation();
+            throw;
+        }
+        if (!Ran) Result.Status = TPerformStatus::NotAvailable;
+    } else {
+        Result.Status = TPerformStatus::NotAvailable;
+    }
+    EndOperation();
+
+    if (Flag(FlagGeometryChanged)) {
+        StepUpdate->FullUpdate = 1;
+        MergePendingUpdate();
+        if (Window) Window->RefreshLayout();
+        ShellServices().RequestUpdateUI();
+    }
+
+    if (Op->IsEmpty()) {
+        // Nothing changed: the pending update still goes, so that caret and selection that
+        // the method asked for are shown and nothing stale waits for the next operation.
+        if (Ran) Result.Status = TPerformStatus::NothingChanged;
+        PendingUpdate->Clear();
+        StepUpdate->Clear();
+        Op.reset();
+    } else if (Flag(dfNoWindow)) {
+        // A document that keeps no undo still shows its change: the update runs, the
+        // operation is freed instead of recorded.
+        Op->Finish();
+        if (KeepCaretOut) PushFlag(dfNoScrollToCaret);
+        UpdateAfterEdit();
+        if (KeepCaretOut) PopFlag();
+        KindOverride = 255;
+        Op.reset();
+        Result.Status = TPerformStatus::Applied;
+    } else {
+        Op->Finish();
+        if (KeepCaretOut) PushFlag(dfNoScrollToCaret);
+        UpdateAfterEdit();
+        if (KindOverride != 255) {
+            Op->Kind = KindOverride;
+            KindOverride = 255;
+        }
+        RecordOperation(std::move(Op));
+        if (KeepCaretOut) PopFlag();
+        SetFlag(FlagRecorded);
+        SetFlag(dfFieldPositionsStale);
+        ClearFlag(dfEdited);
+        Result.Status = TPerformStatus::Recorded;
+        RunFollowUp(*this, Call);
+        SetFlag(FlagRecorded);
+    }
+
+    EndSensitiveOp();
+    ClearFlag(FlagPerforming);
+    ClearFlag(FlagGeometryChanged);
+    ClearFlag(FlagOperationRunning);
+
+    if ((Opcode == 2 || Opcode == 3 || Opcode == 7) && Flag(FlagCaretFormatChanged)) {
+        if (Window) Window->RecreateCaret();
+        ShellServices().RequestUpdateUI();
+    }
+    if (Opcode == 21 && Call.SortFoundDuplicates && Result.Changed())
+        AskToSelectDuplicates(*this, Args);
+    if (Opcode == 37 && Result.Status != TPerformStatus::NotAvailable && Call.EntryCount == 0)
+        ShowInfoMsg(EmptyTocMessage);
+    if (Flag(FlagRecreateCaret) && Window) Window->RecreateCaret();
+    ShellServices().CloseToolbarOverflows();
+    return Result;
+}
+
+}  // namespace mv
