@@ -22,6 +22,7 @@
 #include "foundation/Exceptions.h"
 #include "foundation/Links.h"
 #include "foundation/Memory.h"
+#include "foundation/Options.h"
 #include "foundation/SysFuncs.h"
 #include "platform/base/Encoding.h"
 #include "platform/base/Folders.h"
@@ -573,6 +574,10 @@ void DeleteTempFiles() {
 void GetCurrentUserName(std::string& Name) {
     Name.clear();
     if (const passwd* pw = ::getpwuid(::geteuid()); pw && pw->pw_name) Name = pw->pw_name;
+}
+
+void GetBackupFolder(std::string& Path) {
+    Path = Options.BackupFolder;
 }
 
 bool IsProcessElevated() {

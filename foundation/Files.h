@@ -135,6 +135,8 @@ void SetDownloadedSetupFileName(const std::string& Name);
 
 // The user's login name; empty when unknown.
 void GetCurrentUserName(std::string& Name);
+// The folder that receives backup copies of documents (held with the options).
+void GetBackupFolder(std::string& Path);
 
 // Running with root rights.
 bool IsProcessElevated();

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <filesystem>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -503,8 +504,17 @@ bool IsExecutableOrScriptFile(const std::string& FileName) {
         "deb",     "rpm", "flatpakref", "snap", "tcl", "lua"};
     if (exts.count(ExtensionLower(FileName))) return true;
     struct stat st;
-    return ::stat(FileName.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
-           (st.st_mode & (S_IXUSR | S_IXGRP | S_IXOTH)) != 0;
+    if (::stat(FileName.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+        (st.st_mode & (S_IXUSR | S_IXGRP | S_IXOTH)) != 0)
+        return true;
+    // A link with a harmless name may point at a launcher or a script: the desktop opener
+    // would treat the target by its own name.
+    if (::lstat(FileName.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+        std::error_code ec;
+        const std::string target = std::filesystem::canonical(FileName, ec).string();
+        if (!ec && exts.count(ExtensionLower(target))) return true;
+    }
+    return false;
 }
 
 void OpenURLOrFile(const std::string& TargetIn) {

@@ -257,12 +257,14 @@ TOptionsEnvironment TOptionsHost::Environment() {
     return env;
 }
 
-bool TOptionsHost::HasCommandLineSwitch(int32_t) {
-    return false;
+bool TOptionsHost::HasCommandLineSwitch(int32_t Index) {
+    return ::mv::HasCommandLineSwitch(Index);
 }
 
-std::string TOptionsHost::GetCommandLineSwitchValue(int32_t, const std::string& Default) {
-    return Default;
+std::string TOptionsHost::GetCommandLineSwitchValue(int32_t Index, const std::string& Default) {
+    std::string value;
+    ::mv::GetCommandLineSwitchValue(Index, Default, value);
+    return value;
 }
 
 void TOptionsHost::ShowError(const std::string& Text) {
@@ -796,7 +798,7 @@ void TOptionsHolder::WriteOptions(TOptions& O, TSettingsStorage& S) {
     TOptionsHost& h = Host();
     h.CollectState(O, WritingIni);
     const TOptionsEnvironment env = h.Environment();
-    const bool printStart = h.HasCommandLineSwitch(0) || h.HasCommandLineSwitch(1);
+    const bool printStart = h.HasCommandLineSwitch(swPrint) || h.HasCommandLineSwitch(swPrintTo);
     TKeyCursor cursor(S);
     S.Path = OptionsRootKey;
 

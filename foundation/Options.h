@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "foundation/DateTimeFormats.h"
+#include "foundation/Files.h"
 #include "foundation/Formats.h"
 #include "foundation/Settings.h"
 #include "platform/base/Types.h"
@@ -317,19 +318,6 @@ enum TFileListIndex {
     flInsertPictureFiles
 };
 extern const char* const FileListKeys[6];
-
-// Command-line switches that choose the store (indexes of the switch table).
-enum TSettingsSwitch : int32_t {
-    swRestored = 5,
-    swMaximized = 6,
-    swDontLoadSettings = 7,
-    swLoadSettingsFromIni = 8,
-    swLoadSettingsFromReg = 9,
-    swDontSaveSettings = 10,
-    swSaveSettingsToIni = 11,
-    swSaveSettingsToReg = 12,
-    swSettingsFileName = 15
-};
 
 // What the holder needs of the rest of the program. Every service has a working default, so
 // the holder runs (and is tested) before the window layer and the managers exist; the

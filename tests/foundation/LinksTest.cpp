@@ -126,6 +126,7 @@ protected:
         WriteFileBytes(dir / "tool", "binary");
         fs::permissions(dir / "tool", fs::perms::owner_all);
         WriteFileBytes(dir / "app.desktop", "[Desktop Entry]\nExec=x\n");
+        fs::create_symlink(dir / "app.desktop", dir / "readme.txt");
     }
     void TearDown() override {
         SetMsgDlgPresenter(nullptr);
@@ -177,6 +178,7 @@ TEST_F(OpenLinkTest, DecisionsByTarget) {
         {d + "run.sh", mbYes, false, "", true},
         {d + "tool", mbYes, false, "", true},
         {"file://" + d + "app.desktop", mbYes, false, "", true},
+        {d + "readme.txt", mbYes, false, "", true}, // a link to a launcher
         {d + "missing.txt", mbYes, true, d + "missing.txt", false},
     };
     for (const Case& c : cases) {

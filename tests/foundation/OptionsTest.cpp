@@ -3,6 +3,7 @@
 #include <climits>
 #include <set>
 
+#include "foundation/Files.h"
 #include "foundation/OptionKeys.h"
 #include "foundation/TextUtils.h"
 #include "tests/support/TestSupport.h"
@@ -410,6 +411,19 @@ TEST_F(OptionsTest, ChoosingTheStore) {
         EXPECT_EQ(typeid(h.GetStorage()), typeid(TSettingsStorage));
         h.SaveOptions();
         EXPECT_FALSE(fs::exists(dir / "never"));
+    }
+    {
+        // Without a host of its own the holder reads the program's command line.
+        test::WriteFileBytes(dir / "other.ini",
+                             "[" + std::string(OptionsRootKey) + "General]\r\nDocsToKeep=4\r\n");
+        SetCommandLineParams({"/LoadSettingsFromIni", "-sfn", (dir / "other.ini").string()});
+        TOptionsHolder h;
+        h.RegistryFile = dir / "never";
+        TSettingsStorage& s = h.GetStorage();
+        SetCommandLineParams({});
+        ASSERT_NE(dynamic_cast<TIniFile*>(&s), nullptr);
+        s.OpenKey("General");
+        EXPECT_EQ(s.ReadInteger("DocsToKeep", 0, 30, 10), 4);
     }
 }
 
