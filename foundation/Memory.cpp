@@ -1,5 +1,6 @@
 #include "foundation/Memory.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -39,7 +40,8 @@ int32_t TMemory::CapacityFor(int32_t N, int32_t Current) {
     if (N >= 256) {
         if (N <= Current) return Current;
         int64_t grown = int64_t(N) + N / 4;
-        if (grown > std::numeric_limits<int32_t>::max()) grown = std::numeric_limits<int32_t>::max();
+        if (grown > std::numeric_limits<int32_t>::max())
+            grown = std::numeric_limits<int32_t>::max();
         return static_cast<int32_t>(grown);
     }
     if (N < 16) return 16;
@@ -51,6 +53,7 @@ int32_t TMemory::CapacityFor(int32_t N, int32_t Current) {
 
 void TMemory::SetSize(int32_t N) {
     if (N < 0) N = 0;
+    const int32_t oldSize = Size;
     Size = N;
     if (N == Capacity) return;
     if (N == 0) {
@@ -62,12 +65,14 @@ void TMemory::SetSize(int32_t N) {
     int32_t cap = CapacityFor(N, Capacity);
     if (cap == Capacity) return;
     void* block = Capacity > 0 ? std::realloc(Data, size_t(cap)) : std::malloc(size_t(cap));
-    Capacity = cap;
     if (!block) {
-        // The old block is still valid after a failed realloc; keep it owned so it is freed.
-        if (Data == nullptr) Capacity = 0;
+        // The old block is still valid after a failed realloc. Size and Capacity go back to
+        // describe it, so that a caller who survives the error (an emergency save reads every
+        // paragraph) never reads or writes past the real block.
+        Size = std::min(oldSize, Capacity);
         throw EOutOfMemory();
     }
+    Capacity = cap;
     Data = static_cast<uint8_t*>(block);
 }
 
@@ -118,7 +123,8 @@ void TMemory::AppendWord(uint16_t W) {
 
 void TMemory::AppendDWord(uint32_t D) {
     SetSize(Size + 4);
-    for (int i = 0; i < 4; ++i) Data[Size - 4 + i] = uint8_t(D >> (8 * i));
+    for (int i = 0; i < 4; ++i)
+        Data[Size - 4 + i] = uint8_t(D >> (8 * i));
 }
 
 void TMemory::Insert(const void* Src, int32_t Pos, int32_t Count) {
@@ -196,4 +202,4 @@ void TMemory::ReallocExternal(uint8_t*& Buffer, int32_t& Cap, int32_t N) {
     tmp.Detach();
 }
 
-}  // namespace mv
+} // namespace mv

@@ -2,8 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
+
+#include "foundation/Exceptions.h"
 
 #include "tests/support/TestSupport.h"
 
@@ -18,8 +24,8 @@ TEST(TMemory, CapacityFollowsBucketsAndGrowth) {
     // One buffer taken through a sequence of sizes.
     // A size equal to the capacity keeps the block (1 -> 16 stays at 16).
     const Step steps[] = {{0, 0},     {1, 16},    {16, 16},   {17, 32},   {128, 256}, {255, 256},
-                          {256, 256}, {257, 321}, {300, 321}, {321, 321}, {322, 402},
-                          {20, 32},   {0, 0},     {256, 320}, {300, 320}, {321, 401}};
+                          {256, 256}, {257, 321}, {300, 321}, {321, 321}, {322, 402}, {20, 32},
+                          {0, 0},     {256, 320}, {300, 320}, {321, 401}};
     TMemory m;
     for (const auto& s : steps) {
         m.SetSize(s.size);
@@ -50,7 +56,8 @@ TEST(TMemory, InsertDeleteAppend) {
     m.AppendWord(0x0201);
     m.AppendDWord(0x06050403);
     EXPECT_EQ(m.Size, 12);
-    for (int i = 0; i < 6; ++i) EXPECT_EQ(m.Data[6 + i], i + 1);
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(m.Data[6 + i], i + 1);
     m.Delete(0, m.Size);
     EXPECT_EQ(m.Size, 0);
     EXPECT_EQ(m.Capacity, 0);
@@ -63,10 +70,12 @@ TEST(TMemory, InsertDeleteAppend) {
 
 TEST(TMemory, AmortisedAppendAndExternalRealloc) {
     TMemory m;
-    for (int i = 0; i < 100000; ++i) m.AppendByte(uint8_t(i));
+    for (int i = 0; i < 100000; ++i)
+        m.AppendByte(uint8_t(i));
     EXPECT_EQ(m.Size, 100000);
     EXPECT_GE(m.Capacity, m.Size);
-    for (int i = 0; i < 100000; i += 9973) EXPECT_EQ(m.Data[i], uint8_t(i));
+    for (int i = 0; i < 100000; i += 9973)
+        EXPECT_EQ(m.Data[i], uint8_t(i));
 
     uint8_t* buf = nullptr;
     int32_t cap = 0;
@@ -77,6 +86,50 @@ TEST(TMemory, AmortisedAppendAndExternalRealloc) {
     TMemory::ReallocExternal(buf, cap, 0);
     EXPECT_EQ(cap, 0);
 }
+
+TEST(TMemory, AttachTakesTheBlockWithoutCopying) {
+    TMemory m;
+    m.SetData("old", 3);
+    auto* block = static_cast<uint8_t*>(std::malloc(40));
+    std::memcpy(block, "fresh", 5);
+    m.Attach(block, 40);
+    EXPECT_EQ(m.Data, block);
+    EXPECT_EQ(m.Size, 40);
+    EXPECT_EQ(m.Capacity, 40);
+    EXPECT_EQ(std::memcmp(m.Data, "fresh", 5), 0);
+}
+
+#if !defined(__SANITIZE_ADDRESS__)
+// A failed allocation leaves Size and Capacity describing the block the buffer still owns,
+// so that code which catches the error (an emergency save) cannot run past it. The child
+// process limits its address space to what it uses plus 512 MB.
+TEST(TMemoryDeathTest, FailedGrowthKeepsTheOldBlock) {
+    EXPECT_EXIT(
+        {
+            TMemory m;
+            m.SetData("abcdefghij", 10);
+            long pages = 0;
+            if (std::FILE* f = std::fopen("/proc/self/statm", "r")) {
+                if (std::fscanf(f, "%ld", &pages) != 1) pages = 0;
+                std::fclose(f);
+            }
+            rlimit lim{};
+            getrlimit(RLIMIT_AS, &lim);
+            lim.rlim_cur = rlim_t(pages) * 4096 + (rlim_t(512) << 20);
+            setrlimit(RLIMIT_AS, &lim);
+            bool thrown = false;
+            try {
+                m.SetSize(1'000'000'000);
+            } catch (const EOutOfMemory&) {
+                thrown = true;
+            }
+            bool kept =
+                m.Size == 10 && m.Capacity == 16 && std::memcmp(m.Data, "abcdefghij", 10) == 0;
+            std::exit(thrown && kept ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+#endif
 
 TEST(TMemory, FileRoundTripAndMissingFile) {
     test::TempDir dir;
@@ -90,5 +143,5 @@ TEST(TMemory, FileRoundTripAndMissingFile) {
     EXPECT_ANY_THROW(n.LoadFromFile(dir / "missing.bin"));
 }
 
-}  // namespace
-}  // namespace mv
+} // namespace
+} // namespace mv
