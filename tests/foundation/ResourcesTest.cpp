@@ -10,7 +10,8 @@ namespace {
 std::vector<uint8_t> U32s(std::initializer_list<uint32_t> words, std::string_view tail = {}) {
     std::vector<uint8_t> out;
     for (uint32_t w : words)
-        for (int i = 0; i < 4; ++i) out.push_back(uint8_t(w >> (8 * i)));
+        for (int i = 0; i < 4; ++i)
+            out.push_back(uint8_t(w >> (8 * i)));
     out.insert(out.end(), tail.begin(), tail.end());
     return out;
 }
@@ -20,7 +21,7 @@ TEST(ResourcesTest, LookupByTypeAndName) {
     ASSERT_FALSE(names.empty());
     // Names and types compare without regard to case, like the system's resources.
     auto again = GetResourceData("eventnames", "EventNames");
-    EXPECT_EQ(again.data(), names.data());  // compiled once, then the same bytes
+    EXPECT_EQ(again.data(), names.data()); // compiled once, then the same bytes
 
     const uint8_t* data = reinterpret_cast<const uint8_t*>(1);
     int32_t size = 7;
@@ -55,20 +56,26 @@ TEST(ResourcesTest, RegisteredResourceReplacesAndOldBytesStay) {
 }
 
 TEST(IdTableTest, LookupAndLoad) {
-    auto table = BuildIdTable({{300, "c"}, {100, "first"}, {200, ""}, {2000000000, "last"},
-                               {100, "duplicate"}, {-5, "negative"}});
+    auto table = BuildIdTable({{300, "c"},
+                               {100, "first"},
+                               {200, ""},
+                               {2000000000, "last"},
+                               {100, "duplicate"},
+                               {-5, "negative"}});
     ASSERT_TRUE(IsValidIdTable(table));
     struct Case {
         int32_t id;
         const char* text;
-    } cases[] = {{-5, "negative"}, {100, "first"},      {200, ""},          {300, "c"},
-                 {2000000000, "last"}, {2000000001, ""}, {150, ""},         {-6, ""}};
-    for (const auto& c : cases) EXPECT_EQ(LookupIdTableText(table, c.id), c.text) << c.id;
+    } cases[] = {{-5, "negative"},     {100, "first"},   {200, ""}, {300, "c"},
+                 {2000000000, "last"}, {2000000001, ""}, {150, ""}, {-6, ""}};
+    for (const auto& c : cases)
+        EXPECT_EQ(LookupIdTableText(table, c.id), c.text) << c.id;
 
     std::vector<TIdTableEntry> all{{1, "stale"}};
     LoadIdTableStrings(table, all);
-    EXPECT_EQ(all, (std::vector<TIdTableEntry>{
-                       {-5, "negative"}, {100, "first"}, {200, ""}, {300, "c"}, {2000000000, "last"}}));
+    EXPECT_EQ(all,
+              (std::vector<TIdTableEntry>{
+                  {-5, "negative"}, {100, "first"}, {200, ""}, {300, "c"}, {2000000000, "last"}}));
 
     // The first text starts right after the entry words.
     EXPECT_EQ(table[4 + 4 * 5 + 1], 4 + 8 * 5);
@@ -81,7 +88,7 @@ TEST(IdTableTest, DamagedTablesGiveNothing) {
         const char* what;
         std::vector<uint8_t> bytes;
         bool valid;
-        std::string text7;  // LookupIdTableText(…, 7)
+        std::string text7; // LookupIdTableText(…, 7)
         size_t loaded;
     } cases[] = {
         {"empty", {}, false, "", 0},
@@ -117,8 +124,27 @@ TEST(IdTableTest, BuiltInTablesAreWellFormed) {
         std::vector<TIdTableEntry> all;
         LoadIdTableStrings(table, all);
         EXPECT_FALSE(all.empty()) << c.name;
-        for (const auto& e : all) EXPECT_FALSE(e.Text.empty()) << c.name << " " << e.Id;
+        for (const auto& e : all)
+            EXPECT_FALSE(e.Text.empty()) << c.name << " " << e.Id;
     }
+}
+
+TEST(IdTableTest, CommandsRunOrBuiltByTheFoundationHaveTexts) {
+    // Commands the settings, menus, dialogs and window base classes run or build by number:
+    // the mouse tools 700-706, preview 290, backups 122, spellcheck 800, header and footer
+    // 7200 and 7350, the edit messages 3200-3420, and the generated menu lists with the
+    // document-project and language-history items.
+    auto hints = GetResourceData(rnCommandHints, rtCommandHints);
+    auto menus = GetResourceData(rnMenuCommands, rtCommandHints);
+    const int32_t both[] = {122,  290,  700,  701,  702,  703,  704,  705,  706,  800,  1311,
+                            1312, 1313, 1314, 1315, 3200, 3340, 3360, 3420, 7200, 7350, 12600};
+    for (int32_t id : both) {
+        EXPECT_FALSE(LookupIdTableText(hints, id).empty()) << id;
+        EXPECT_FALSE(LookupIdTableText(menus, id).empty()) << id;
+    }
+    // Lists filled at run time take their menu text in the menu customisation.
+    for (int32_t id : {1250, 1300, 1310, 6030, 90300, 90400})
+        EXPECT_FALSE(LookupIdTableText(menus, id).empty()) << id;
 }
 
 TEST(IdTableTest, EventNames) {
@@ -130,8 +156,8 @@ TEST(IdTableTest, EventNames) {
     EXPECT_EQ(names.back(), (TIdTableEntry{13000, "Mouse click"}));
     auto table = GetResourceData(rnEventNames, rtEventNames);
     EXPECT_EQ(LookupIdTableText(table, 12500), "Typing - \"end of line\" warning");
-    EXPECT_EQ(LookupIdTableText(table, 12100), "");  // single keys have no display name
+    EXPECT_EQ(LookupIdTableText(table, 12100), ""); // single keys have no display name
 }
 
-}  // namespace
-}  // namespace mv
+} // namespace
+} // namespace mv
