@@ -250,42 +250,14 @@ WideString AnsiToWide(std::string_view text, uint32_t codePage) {
 }
 
 size_t WideToUtf8Buffer(std::u16string_view units, std::span<char> out) {
-    size_t written = 0;
-    char seq[4];
-    for (size_t i = 0; i < units.size(); ++i) {
-        char32_t c = units[i];
-        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < units.size() && units[i + 1] >= 0xDC00 &&
-            units[i + 1] <= 0xDFFF) {
-            c = 0x10000 + ((c - 0xD800) << 10) + (units[i + 1] - 0xDC00);
-            ++i;
-        } else if (c >= 0xD800 && c <= 0xDFFF) {
-            c = 0xFFFD;
-        }
-        size_t n;
-        if (c < 0x80) {
-            seq[0] = char(c);
-            n = 1;
-        } else if (c < 0x800) {
-            seq[0] = char(0xC0 | (c >> 6));
-            seq[1] = char(0x80 | (c & 0x3F));
-            n = 2;
-        } else if (c < 0x10000) {
-            seq[0] = char(0xE0 | (c >> 12));
-            seq[1] = char(0x80 | ((c >> 6) & 0x3F));
-            seq[2] = char(0x80 | (c & 0x3F));
-            n = 3;
-        } else {
-            seq[0] = char(0xF0 | (c >> 18));
-            seq[1] = char(0x80 | ((c >> 12) & 0x3F));
-            seq[2] = char(0x80 | ((c >> 6) & 0x3F));
-            seq[3] = char(0x80 | (c & 0x3F));
-            n = 4;
-        }
-        if (written + n > out.size()) break;
-        std::copy(seq, seq + n, out.begin() + static_cast<std::ptrdiff_t>(written));
-        written += n;
-    }
-    return written;
+    const std::string utf8 = platform::WideToUtf8(units);
+    size_t n = std::min(utf8.size(), out.size());
+    // Cut before a sequence that does not fit whole: back up over continuation bytes.
+    if (n < utf8.size())
+        while (n > 0 && (static_cast<unsigned char>(utf8[n]) & 0xC0) == 0x80)
+            --n;
+    std::copy_n(utf8.begin(), n, out.begin());
+    return n;
 }
 
 namespace {
