@@ -127,10 +127,6 @@ const TDocRange* RangeArg(const TOpArgs& A, size_t i) {
     return A.GetIf<TDocRange>(i);
 }
 
-bool OpChangePageSettings(TDoc& D, TOpCall& C) {
-    D.ChangePageSettings(C.Args.Get<TPageSetup>(0), C.Args.Get<TDocRange>(1));
-    return true;
-}
 bool OpFormatParagraph(TDoc& D, TOpCall& C) {
     D.FormatParagraphs(FragmentArg(C.Args, 0), RangeArg(C.Args, 1), C.Args.Get<TParFormat>(2));
     return true;
@@ -212,7 +208,7 @@ bool OpInsertSymbol(TDoc& D, TOpCall& C) {
 std::array<TOpMethod, MaxOpcode + 1>& Methods() {
     static std::array<TOpMethod, MaxOpcode + 1> Table = [] {
         std::array<TOpMethod, MaxOpcode + 1> T{};
-        T[0] = &OpChangePageSettings;
+        // Opcode 0 (page settings) is registered by the page-settings code.
         T[1] = &OpFormatParagraph;
         T[2] = &OpFormatFont;
         T[3] = &OpStepCharFormat;
