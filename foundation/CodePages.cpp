@@ -308,15 +308,16 @@ AnsiString MacToAnsi(std::string_view bytes) {
 
 namespace {
 
-struct TagId {
+// A language tag or code with its number (a locale identifier or a primary language number).
+struct TLangStrAndIntCode {
     const char* tag;
-    uint16_t lcid;
+    uint16_t number;
 };
 
 // Language tags of the XML document formats (some in their older forms, "sr-SP-Latn").
 // Tags are compared exactly, case included; the first row with an identifier gives its tag.
 // clang-format off
-constexpr TagId kTags[] = {
+constexpr TLangStrAndIntCode kTags[] = {
     {"af-ZA", 0x0436}, {"am-ET", 0x045E}, {"ar-AE", 0x3801}, {"ar-BH", 0x3C01},
     {"ar-DZ", 0x1401}, {"ar-EG", 0x0C01}, {"ar-IQ", 0x0801}, {"ar-JO", 0x2C01},
     {"ar-KW", 0x3401}, {"ar-LB", 0x3001}, {"ar-LY", 0x1001}, {"ar-MA", 0x1801},
@@ -364,14 +365,9 @@ constexpr TagId kTags[] = {
 };
 // clang-format on
 
-struct CodeLang {
-    const char* code;
-    uint16_t primary;
-};
-
 // Language codes and their primary language numbers (the default sublanguage is 1).
 // clang-format off
-constexpr CodeLang kLanguageCodes[] = {
+constexpr TLangStrAndIntCode kLanguageCodes[] = {
     {"af", 54}, {"ar", 1},  {"as", 77}, {"az", 44}, {"be", 35}, {"bg", 2},  {"bn", 69},
     {"ca", 3},  {"cs", 5},  {"da", 6},  {"de", 7},  {"el", 8},  {"en", 9},  {"es", 10},
     {"et", 37}, {"eu", 45}, {"fa", 41}, {"fi", 11}, {"fo", 56}, {"fr", 12}, {"gl", 86},
@@ -398,16 +394,16 @@ uint32_t LanguageTagToLCID(std::string_view tag) {
     size_t hyphen = tag.find('-');
     if (hyphen == std::string_view::npos || hyphen < 2) return 0;
     for (const auto& t : kTags)
-        if (tag == t.tag) return t.lcid;
+        if (tag == t.tag) return t.number;
     std::string_view code = tag.substr(0, hyphen);
     for (const auto& c : kLanguageCodes)
-        if (code == c.code) return c.primary + 1024u;
+        if (code == c.tag) return c.number + 1024u;
     return 0;
 }
 
 AnsiString LCIDToLanguageTag(uint32_t lcid) {
     for (const auto& t : kTags)
-        if (t.lcid == lcid) return t.tag;
+        if (t.number == lcid) return t.tag;
     return std::to_string(lcid);
 }
 

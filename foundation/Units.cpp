@@ -132,7 +132,7 @@ AnsiString FormatTwips(int32_t twips) {
 
 namespace {
 // clang-format off
-constexpr std::array<TPaperSize, PaperSizeCount> kPaperSizes = {{
+constexpr std::array<TPredefinedPageInfo, PaperSizeCount> kPaperSizes = {{
     {12240, 15840, 1, "US Letter, ^8 1/2^ x ^11^ in"},
     {12240, 20160, 5, "US Legal, ^8 1/2^ x ^14^ in"},
     {24480, 31680, 0, "C Sheet, ^17^ x ^22^ in"},
@@ -178,7 +178,7 @@ bool Near(int32_t a, int32_t b) {
     return std::abs(int64_t(a) - b) <= kPaperTolerance;
 }
 
-bool Matches(const TPaperSize& p, int32_t width, int32_t height) {
+bool Matches(const TPredefinedPageInfo& p, int32_t width, int32_t height) {
     return (Near(p.Width, width) && Near(p.Height, height)) ||
            (Near(p.Width, height) && Near(p.Height, width));
 }
@@ -190,7 +190,7 @@ int FindRow(int first, int last, int32_t width, int32_t height) {
 }
 } // namespace
 
-std::span<const TPaperSize, PaperSizeCount> PaperSizes() {
+std::span<const TPredefinedPageInfo, PaperSizeCount> PaperSizes() {
     return kPaperSizes;
 }
 

@@ -49,7 +49,7 @@ AnsiString FormatTwips(int32_t twips);
 
 // A predefined paper size: width and height in twips, the printer settings' paper code (0
 // when there is none) and the name with both dimensions enclosed in "^" marks.
-struct TPaperSize {
+struct TPredefinedPageInfo {
     int32_t Width;
     int32_t Height;
     int32_t DMCode;
@@ -61,7 +61,7 @@ constexpr int PaperSizeCount = 36;
 constexpr int FirstEnvelopeSize = 13;
 constexpr int LastEnvelopeSize = 34;
 constexpr int CustomPaperSize = 35;
-std::span<const TPaperSize, PaperSizeCount> PaperSizes();
+std::span<const TPredefinedPageInfo, PaperSizeCount> PaperSizes();
 
 // The row's name without the "^" marks; with landscape the two dimensions change places.
 // Empty for a row out of range.
