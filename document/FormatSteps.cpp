@@ -92,18 +92,6 @@ void RenumberLists(TDoc& Doc) {
     if (auto F = TextEditLinks().UpdateListNumbers) F(Doc);
 }
 
-bool IsCharFormatEmpty(const TCharFormat& F) {
-    for (int n = 0; n < CharFormatFieldCount; ++n)
-        if (F[n] != NotSet) return false;
-    return true;
-}
-
-bool IsParFormatEmpty(const TParFormat& F) {
-    for (int n = 0; n < ParFormatFieldCount; ++n)
-        if (F[n] != NotSet) return false;
-    return true;
-}
-
 bool SameListDefinition(const TAutoList& A, const TAutoList& B, bool IgnoreStart) {
     if (A.SingleLevel != B.SingleLevel) return false;
     const int Levels = A.SingleLevel ? 1 : ListLevelCount;

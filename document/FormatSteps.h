@@ -14,6 +14,7 @@
 
 #include "document/Operations.h"
 #include "foundation/DocPos.h"
+#include "foundation/FormatDescr.h"
 #include "foundation/Formats.h"
 #include "foundation/Memory.h"
 
@@ -226,9 +227,6 @@ public:
 
 // Renumbers the lists of a document when the list code is installed.
 void RenumberLists(TDoc& Doc);
-// True when every field is NotSet.
-bool IsCharFormatEmpty(const TCharFormat& F);
-bool IsParFormatEmpty(const TParFormat& F);
 // True when two list definitions agree level by level (start numbers compared unless
 // IgnoreStart).
 bool SameListDefinition(const TAutoList& A, const TAutoList& B, bool IgnoreStart);

@@ -13,7 +13,9 @@
 #include "document/Par.h"
 #include "document/PostActions.h"
 #include "document/Sections.h"
+#include "document/Services.h"
 #include "foundation/Styles.h"
+#include "foundation/TabTables.h"
 
 namespace mv {
 
@@ -90,6 +92,65 @@ constexpr int32_t AutoSpacingStepped = 340;
 int32_t LessSpace(int32_t V) {
     return V == AutoSpacing ? 0 : std::max(0, V - 60);
 }
+
+// What a page-settings request changes: one of the six values (0 left, 1 right, 2 top,
+// 3 bottom margin, 4 header, 5 footer distance), 6 nothing, 7 the whole page setup.
+constexpr uint8_t PageItemNone = 6;
+constexpr uint8_t PageItemWhole = 7;
+
+int32_t& PageItem(TPageSetup& P, uint8_t Item) {
+    switch (Item) {
+    case 0: return P.LeftMargin;
+    case 1: return P.RightMargin;
+    case 2: return P.TopMargin;
+    case 3: return P.BottomMargin;
+    case 4: return P.HeaderDistance;
+    default: return P.FooterDistance;
+    }
+}
+
+// Exchanges page settings of the sections a range touches: one value per section, or whole
+// page setups. Mirror margins and different odd and even pages hold for the whole document.
+class TPageSettingsStep : public TSubOperation {
+public:
+    TPageSettingsStep(TDoc* Doc, uint8_t Item) : TSubOperation(Doc), Item(Item) {}
+
+    void Undo() override {
+        if (Sections.empty()) return;
+        const uint8_t Mirror = Records[0].MirrorMargins;
+        const uint8_t OddEven = Records[0].DifferentOddEven;
+        Doc->PushFlagOff(10);
+        Doc->PushFlag(15);
+        Doc->PushFlag(19);
+        for (size_t i = Sections.size(); i-- > 0;) {
+            TPageSetup& Own = Sections[i]->PageSetup;
+            if (Item == PageItemWhole)
+                std::swap(Own, Records[i]);
+            else
+                std::swap(PageItem(Own, Item), PageItem(Records[i], Item));
+        }
+        if (Item == PageItemWhole)
+            for (auto& S : Doc->Sections) {
+                S->PageSetup.MirrorMargins = Mirror;
+                S->PageSetup.DifferentOddEven = OddEven;
+            }
+        Doc->UpdatePixelMetrics();
+        LayoutServices().ResetPages(*Doc);
+        if (TabManager) TabManager->ResetEffective();
+        Doc->SetZoom(Doc->Zoom);
+        Doc->PopFlags(3);
+        Doc->SetFlag(dfSectionBoundsStale);
+        Doc->SetFlag(dfColumnWidthsStale);
+        Doc->StepUpdate->FullUpdate = 1;
+        Doc->StepUpdate->Selection->Assign(*Doc->Selection);
+        Doc->StepUpdate->Caret = Doc->Caret;
+        Doc->MergePendingUpdate();
+    }
+
+    uint8_t Item;
+    std::vector<TSection*> Sections;
+    std::vector<TPageSetup> Records; // the values to put in, one per section
+};
 
 }  // namespace
 
@@ -311,6 +372,47 @@ void TDoc::FormatTabs(TFormatTabsRequest& Request) {
                                                        Request.TabTable, Request.Fragment);
     Step->Redo();
     if (!Step->ChangedNothing()) AddSubOperation(std::move(Step));
+}
+
+// ---- Page settings -----------------------------------------------------------------------------
+
+void TDoc::ChangePageSettings(const TPageSetup& PageSetup, const TDocRange& Range) {
+    uint8_t Item = PageItemNone;
+    if (PageSetup.LeftMargin != NotSet && PageSetup.RightMargin != NotSet &&
+        PageSetup.TopMargin != NotSet && PageSetup.BottomMargin != NotSet) {
+        Item = PageItemWhole;
+    } else {
+        TPageSetup Request = PageSetup;
+        for (uint8_t i = 0; i < PageItemNone; ++i)
+            if (PageItem(Request, i) != NotSet) {
+                Item = i;
+                break;
+            }
+    }
+    if (Item == PageItemNone) return;
+    auto Step = std::make_unique<TPageSettingsStep>(this, Item);
+    Step->Sections = GetSectionsOfRange(Range);
+    if (Step->Sections.empty()) return;
+    Step->Records.resize(Step->Sections.size());
+    for (size_t i = Step->Sections.size(); i-- > 0;) {
+        TSection* S = Step->Sections[i];
+        TPageSetup& Rec = Step->Records[i];
+        Rec = S->PageSetup;
+        if (Item == PageItemWhole) {
+            Rec = PageSetup;
+            continue;
+        }
+        // A margin or distance takes at most 40 % of the page in effect for the section.
+        const TSection* Setup = PageSetupSectionOfPar(S->FirstPar);
+        const TPageSetup& Page = Setup ? Setup->PageSetup : S->PageSetup;
+        const int32_t Extent = Item <= 1 ? Page.PageWidth : Page.PageHeight;
+        TPageSetup Request = PageSetup;
+        PageItem(Rec, Item) = std::min(PageItem(Request, Item), Extent * MaxMarginPercent / 100);
+    }
+    Step->Redo();
+    StepUpdate->Caret = Caret;
+    MergePendingUpdate();
+    AddSubOperation(std::move(Step));
 }
 
 }  // namespace mv
