@@ -188,9 +188,14 @@ void TDoc::SetCaret(const TDocPos& Pos, int32_t Flags) {
         Layout.UpdateCaretPos(*this);
         if (!Flag(qfNoScrollToCaret)) {
             Layout.ScrollCaretIntoView(*this, Flag(qfScrollCaretMode3) ? 3 : 0);
+            // Only the horizontal position is clamped again here; scrolling the caret
+            // into view has already moved the view.
             TPoint P = ScrollPos;
             ClampScrollPos(P);
-            if (P.X != ScrollPos.X) SetScrollPos(TPoint{P.X, ScrollPos.Y});
+            if (P.X != ScrollPos.X) {
+                ScrollPos.X = P.X;
+                Window->SetScrollBars(ScrollPos);
+            }
         }
         Window->ScheduleCaretShow();
     }
