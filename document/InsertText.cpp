@@ -213,9 +213,18 @@ void TDoc::InsertFormattedText(const TMemory& Text, TDocPos& Pos, uint16_t Flags
     }
     (void)FirstSectionBreak;
 
-    // The text after the insertion point keeps its format.
+    // The text after the insertion point keeps its format: the records it has in the text
+    // (not FormatAfter, which the field-result rules may have changed), so that they are
+    // redundant next to the following character's own records and nothing after the point
+    // changes.
+    TCharFormat After = DefaultCharFormat;
+    if (Pos.Par >= 0 && Pos.Par < ParCount()) {
+        TPar& P = Par(Pos.Par);
+        const int32_t C = std::clamp(Pos.Char, 0, std::max(0, P.CharCount() - 1));
+        ApplyCharFormatRecords(After, P.Text.Bytes(), P.CharIndexToOffset(C));
+    }
     for (int n = 0; n < CharFormatFieldCount; ++n)
-        if (FormatAfter[n] != F[n]) AppendControlRecord(Out, n, FormatAfter[n]);
+        if (After[n] != F[n]) AppendControlRecord(Out, n, After[n]);
 
     if (Chars == 0) {
         StepUpdate->Caret = Pos;

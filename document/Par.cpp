@@ -226,6 +226,23 @@ void TPar::Normalize() {
             Pos += ControlRecordSize;
         }
     }
+    // 3. The format records between two characters stand in field order, so that text with
+    // the same characters, formats and marks has the same bytes however it was edited.
+    for (int32_t Pos = 0; Pos < Text.Size;) {
+        int32_t End = Pos;
+        while (End + ControlRecordSize <= Text.Size && Text.Data[End] == 0 &&
+               IsControlRecordAt(Text.Bytes(), End) && IsCharFormatCode(Text.Data[End + 1]))
+            End += ControlRecordSize;
+        if (End - Pos > ControlRecordSize) {
+            std::vector<std::array<uint8_t, ControlRecordSize>> Run(
+                size_t((End - Pos) / ControlRecordSize));
+            std::memcpy(Run.data(), Text.Data + Pos, size_t(End - Pos));
+            std::stable_sort(Run.begin(), Run.end(),
+                             [](const auto& A, const auto& B) { return A[1] < B[1]; });
+            std::memcpy(Text.Data + Pos, Run.data(), size_t(End - Pos));
+        }
+        Pos = End > Pos ? End : Pos + ItemLength(Text, Pos);
+    }
     while (Text.Size > 15 && IsControlRecordBefore(Text.Bytes(), Text.Size) &&
            IsCharFormatCode(RecordAt(Text, Text.Size - ControlRecordSize).Code))
         Text.SetSize(Text.Size - ControlRecordSize);

@@ -194,11 +194,15 @@ bool DeleteRange(TDoc& Doc, TDocPos From, TDocPos To, uint16_t Flags) {
             for (TField* A : S->HeaderFooterAreas)
                 if (A) Areas.push_back(A);
         const TDocPos Saved = Doc.Caret;
+        // The edge formats stay those of this range, not of the note texts.
+        const TCharFormat StartFormat = Doc.DeletedStartFormat, EndFormat = Doc.RangeEndFormat;
         Doc.PushFlagOff(FlagReplaceRunning);
         for (TField* F : NoteTexts) DeleteFieldParagraphs(Doc, F);
         for (TField* F : Areas) DeleteFieldParagraphs(Doc, F);
         Doc.PopFlag();
         Doc.Caret = Saved;
+        Doc.DeletedStartFormat = StartFormat;
+        Doc.RangeEndFormat = EndFormat;
         if (!NoteTexts.empty() || !Areas.empty()) {
             Doc.StepUpdate->Caret = Doc.Caret;
             Doc.MergePendingUpdate();

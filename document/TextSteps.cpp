@@ -789,6 +789,13 @@ void TMoveTextOperation::Undo() {
             }
     }
     if (Text.Size > 0) {
+        // And the text at the destination keeps its own.
+        if (NewFrom.Par >= 0 && NewFrom.Par < Doc->ParCount()) {
+            TCharFormat After;
+            RawFormatAt(Doc->Par(NewFrom.Par), NewFrom.Char, After);
+            for (int n = 0; n < CharFormatFieldCount; ++n)
+                AppendControlRecord(Text, n, After[n]);
+        }
         TOperation Insertion(Doc, okNeutral);
         Doc->BeginOperation(&Insertion);
         Doc->PushFlag(FlagNoFieldLift);

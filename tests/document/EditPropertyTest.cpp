@@ -1,0 +1,285 @@
+// The editing engine loses nothing: random edits on generated documents with fields, notes,
+// sections and pictures, then undo of everything gives back the starting buffers and records
+// byte for byte, redo of everything the final ones, and no object handle leaks or dangles.
+// Fixed seeds here; MV_EDIT_PROPERTY_RUNS=<n> runs n seeds (the long run of bench/).
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <random>
+
+#include "document/Doc.h"
+#include "document/DocObjects.h"
+#include "document/Fields.h"
+#include "document/Operations.h"
+#include "document/PerformOp.h"
+#include "document/ReplaceText.h"
+#include "document/Sections.h"
+#include "platform/base/Handles.h"
+#include "tests/document/Fakes.h"
+
+namespace mv {
+namespace {
+
+using test::AddParMark;
+using test::AddPlain;
+using test::AddRecord;
+
+class TEditRun {
+public:
+    explicit TEditRun(uint32_t Seed) : Rng(Seed), Doc(std::make_unique<TDoc>(false)) {}
+
+    std::mt19937 Rng;
+    std::unique_ptr<TDoc> Doc;
+    std::string LastEdit; // what the last edit was, for failure messages
+
+    int Pick(int Lo, int Hi) { return std::uniform_int_distribution<int>(Lo, Hi)(Rng); }
+
+    std::string Word() {
+        std::string W;
+        for (int i = Pick(1, 6); i > 0; --i) W += char('a' + Pick(0, 25));
+        return W;
+    }
+
+    // A body of paragraphs with format runs, fields, pictures, note references and section
+    // breaks, and a footnote story holding the note texts.
+    void Generate() {
+        TDoc& D = *Doc;
+        D.Paragraphs.clear();
+        const int Pars = Pick(3, 9);
+        std::vector<std::pair<TField*, std::unique_ptr<TPar>>> NoteTexts;
+        for (int p = 0; p < Pars; ++p) {
+            auto P = std::make_unique<TPar>(&D);
+            P->ParFormat = DefaultParFormat;
+            P->ParFormat.Alignment = Pick(0, 3);
+            for (int k = Pick(1, 4); k > 0; --k) {
+                switch (Pick(0, 7)) {
+                case 0: AddRecord(*P, cfBold, Pick(0, 1)); break;
+                case 1: AddRecord(*P, cfSize, 2 * Pick(8, 14)); break;
+                case 2: {
+                    auto F = std::make_unique<TField>();
+                    AddRecord(*P, rcFieldStart, int32_t(F->Handle()));
+                    AddPlain(*P, Word());
+                    AddRecord(*P, rcFieldEnd, int32_t(F->Handle()));
+                    D.Fields.push_back(std::move(F));
+                    break;
+                }
+                case 3: {
+                    auto Pic = std::make_unique<TDocPicture>(&D);
+                    AddRecord(*P, rcPicture, int32_t(Pic->Handle()));
+                    D.Objects.push_back(std::move(Pic));
+                    break;
+                }
+                case 4: {
+                    auto Ref = std::make_unique<TField>();
+                    auto Text = std::make_unique<TField>();
+                    Ref->Kind = fkNoteRef;
+                    Text->Kind = fkNoteText;
+                    Ref->NoteText = Text.get();
+                    Text->NoteRef = Ref.get();
+                    AddRecord(*P, rcFieldStart, int32_t(Ref->Handle()));
+                    AddRecord(*P, rcSpecialChar, scNoteRefMark);
+                    AddRecord(*P, rcFieldEnd, int32_t(Ref->Handle()));
+                    auto N = std::make_unique<TPar>(&D);
+                    N->ParFormat = DefaultParFormat;
+                    AddRecord(*N, rcFieldStart, int32_t(Text->Handle()));
+                    AddPlain(*N, "note " + Word());
+                    AddParMark(*N);
+                    AddRecord(*N, rcFieldEnd, int32_t(Text->Handle()));
+                    NoteTexts.emplace_back(Text.get(), std::move(N));
+                    D.Fields.push_back(std::move(Ref));
+                    D.Fields.push_back(std::move(Text));
+                    break;
+                }
+                default: AddPlain(*P, Word() + " "); break;
+                }
+            }
+            AddPlain(*P, Word());
+            if (p + 1 < Pars && Pick(0, 4) == 0) {
+                auto S = std::make_unique<TSection>(&D);
+                S->SetDefaults();
+                AddRecord(*P, rcSectionBreak, int32_t(S->Handle()));
+                D.Sections.insert(D.Sections.end() - 1, std::move(S));
+            } else {
+                AddParMark(*P);
+            }
+            D.Paragraphs.push_back(std::move(P));
+        }
+        for (auto& N : NoteTexts) D.Paragraphs.push_back(std::move(N.second));
+        D.StoryCounts = {Pars, int32_t(NoteTexts.size()), 0, 0};
+        D.ReindexParagraphs(0);
+        D.SetFlag(dfSectionBoundsStale);
+        D.Selection->Clear();
+        MakePos(0, 0, D.Caret);
+    }
+
+    // Normalised buffers, formats, story counts and the object lists, as one string.
+    std::string Snapshot() {
+        TDoc& D = *Doc;
+        std::string S;
+        for (int32_t p = 0; p < D.ParCount(); ++p) {
+            TPar& P = D.Par(p);
+            P.Normalize();
+            S.append(reinterpret_cast<const char*>(P.Text.Data), size_t(P.Text.Size));
+            S += '|';
+            S.append(reinterpret_cast<const char*>(P.Chars.Data), size_t(P.Chars.Size));
+            S += '|';
+            S.append(reinterpret_cast<const char*>(&P.ParFormat), sizeof(TParFormat));
+            S += '\n';
+        }
+        for (int32_t c : D.StoryCounts) S += std::to_string(c) + ",";
+        S += "\nsections:";
+        for (const auto& Sec : D.Sections) S += std::to_string(Sec->Handle()) + ",";
+        std::vector<TObjectHandle> H;
+        for (const auto& F : D.Fields) H.push_back(F->Handle());
+        std::sort(H.begin(), H.end());
+        S += "\nfields:";
+        for (auto h : H) S += std::to_string(h) + ",";
+        S += "\nobjects:";
+        for (const auto& O : D.Objects) S += std::to_string(O->Handle()) + ",";
+        return S;
+    }
+
+    // Every record's object is alive; the listed fields and sections own the records that
+    // are in the text.
+    std::string DanglingHandles() {
+        TDoc& D = *Doc;
+        std::string Bad;
+        for (int32_t p = 0; p < D.ParCount(); ++p) {
+            const TMemory& T = D.Par(p).Text;
+            for (int32_t Pos = 0; Pos + ControlRecordSize <= T.Size;) {
+                if (T.Data[Pos] != 0) {
+                    Pos += PlainRunLength(T.Data + Pos, T.Size - Pos);
+                    continue;
+                }
+                TControlRecord R;
+                if (!DecodeControlRecord(T.Bytes(), Pos, R)) {
+                    ++Pos;
+                    continue;
+                }
+                const bool Alive =
+                    (R.Code == rcFieldStart || R.Code == rcFieldEnd) ? FieldOfHandle(R.Handle()) != nullptr
+                    : R.Code == rcSectionBreak ? R.Object<TSection>() != nullptr
+                    : R.Code == rcPicture      ? ObjectOfHandle(R.Handle()) != nullptr
+                                               : true;
+                if (!Alive) Bad += "par " + std::to_string(p) + " code " + std::to_string(R.Code) + "; ";
+                if (R.Code == rcFieldStart &&
+                    std::none_of(D.Fields.begin(), D.Fields.end(),
+                                 [&](const auto& F) { return F->Handle() == R.Handle(); }))
+                    Bad += "unlisted field in par " + std::to_string(p) + "; ";
+                Pos += ControlRecordSize;
+            }
+        }
+        return Bad;
+    }
+
+    TDocPos RandomPos(int32_t FirstPar, int32_t LastPar) {
+        TDocPos P;
+        const int32_t Par = Pick(FirstPar, LastPar);
+        MakePos(Par, Pick(0, std::max(0, Doc->Par(Par).CharCount() - 1)), P);
+        return P;
+    }
+
+    // One random edit through the operation door.
+    void Edit() {
+        TDoc& D = *Doc;
+        const int32_t LastBody = D.StoryCounts[stBody] - 1;
+        TDocPos A = RandomPos(0, LastBody), B = RandomPos(0, std::min(LastBody, A.Par + 2));
+        if (ComparePos(B, A) < 0) std::swap(A, B);
+        D.Selection->Clear();
+        D.Caret = A;
+        TMemory Text;
+        const std::string Typed = Pick(0, 5) == 0 ? "\r" : Pick(0, 2) == 0 ? Word() + " " : Word();
+        Text.Append(Typed.data(), int32_t(Typed.size()));
+        const TMemory* T = &Text;
+        const int Kind = Pick(0, 6);
+        LastEdit = "kind " + std::to_string(Kind) + " " + std::to_string(A.Par) + "," +
+                   std::to_string(A.Char) + "-" + std::to_string(B.Par) + "," +
+                   std::to_string(B.Char) + " '" + Typed + "'";
+        switch (Kind) {
+        case 0:
+        case 1: D.PerformOperation(opTypeFormattedText, TOpArgs{T, uint16_t(0)}); break;
+        case 2:
+            D.PerformOperation(opDeleteText, TOpArgs{std::monostate{}, A, B,
+                                                     uint16_t(Pick(0, 1) ? efTakeLastPar : 0)});
+            break;
+        case 3: D.PerformOperation(opReplaceRangeText, TOpArgs{A, B, T, uint16_t(0)}); break;
+        case 4: {
+            const TDocPos Target = RandomPos(0, LastBody);
+            D.PerformOperation(opMoveText, TOpArgs{std::monostate{}, A, B, Target, uint16_t(0)});
+            break;
+        }
+        case 5: {
+            TCharFormat F;
+            ResetCharFormat(F);
+            F.Bold = Pick(0, 1);
+            F.Italic = Pick(0, 1);
+            TDocRange R{A, B};
+            D.PerformOperation(2, TOpArgs{std::monostate{}, R, F, uint8_t(0)});
+            break;
+        }
+        default: {
+            TParFormat F;
+            ResetParFormat(F);
+            F.Alignment = Pick(0, 3);
+            F.LeftIndent = 360 * Pick(0, 3);
+            TDocRange R{A, B};
+            D.PerformOperation(1, TOpArgs{std::monostate{}, R, F});
+            break;
+        }
+        }
+    }
+};
+
+// Runs one seed; an empty string when everything held.
+std::string RunSeed(uint32_t Seed, int Edits) {
+    const size_t LiveBefore = TObjectHandles::LiveCount();
+    std::string Failure;
+    {
+        TEditRun Run(Seed);
+        Run.Generate();
+        const std::string Start = Run.Snapshot();
+        const bool StepCheck = std::getenv("MV_EDIT_PROPERTY_STEPS") != nullptr;
+        for (int i = 0; i < Edits; ++i) {
+            const std::string Before = StepCheck ? Run.Snapshot() : std::string();
+            const size_t Ops = Run.Doc->UndoList.size();
+            Run.Edit();
+            if (!StepCheck || Run.Doc->UndoList.size() == Ops) continue;
+            const std::string After = Run.Snapshot();
+            Run.Doc->Undo();
+            if (Run.Snapshot() != Before)
+                return "edit " + std::to_string(i) + " (" + Run.LastEdit + ") undo differs:\n" +
+                       Before + "\n--after--\n" + After + "\n--undone--\n" + Run.Snapshot();
+            Run.Doc->Redo();
+            if (Run.Snapshot() != After)
+                return "edit " + std::to_string(i) + " (" + Run.LastEdit + ") redo differs:\n" +
+                       After + "\n----\n" + Run.Snapshot();
+        }
+        const std::string End = Run.Snapshot();
+        if (std::string Bad = Run.DanglingHandles(); !Bad.empty()) Failure += "after edits: " + Bad;
+        Run.Doc->UndoAll();
+        if (Run.Snapshot() != Start) Failure += "undo all differs from the start; ";
+        if (std::string Bad = Run.DanglingHandles(); !Bad.empty()) Failure += "after undo: " + Bad;
+        Run.Doc->RedoAll();
+        if (Run.Snapshot() != End) Failure += "redo all differs from the end; ";
+        if (std::string Bad = Run.DanglingHandles(); !Bad.empty()) Failure += "after redo: " + Bad;
+    }
+    if (TObjectHandles::LiveCount() != LiveBefore) Failure += "object handles leaked; ";
+    return Failure;
+}
+
+class EditPropertyTest : public ::testing::Test {
+protected:
+    test::TFakeServices Services;
+};
+
+TEST_F(EditPropertyTest, UndoAndRedoOfRandomEditsAreExact) {
+    int Runs = 40;
+    if (const char* E = std::getenv("MV_EDIT_PROPERTY_RUNS")) Runs = std::max(1, std::atoi(E));
+    for (int s = 1; s <= Runs; ++s) {
+        const std::string F = RunSeed(uint32_t(s), 30);
+        ASSERT_TRUE(F.empty()) << "seed " << s << ": " << F;
+    }
+}
+
+}  // namespace
+}  // namespace mv
