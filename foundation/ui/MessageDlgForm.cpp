@@ -4,7 +4,6 @@
 
 #include "foundation/ui/FormBase.h"
 #include "foundation/ui/RichViewer.h"
-#include "platform/ui/FormSizing.h"
 
 namespace mv {
 
@@ -162,8 +161,6 @@ TMessageDlgWindow::TMessageDlgWindow(TComponent* AOwner, TMessageDlgForm& Logic)
         FDetailsViewer->SetBounds(d.Left, d.Top, d.Width(), d.Height());
         const TRect& b = L.BevelRect;
         FDetailsBevel->SetBounds(b.Left, b.Top, b.Width(), b.Height());
-        // The frame lies under the viewer, as a painted control lies under windowed ones.
-        FDetailsBevel->SendToBack();
     }
 }
 
@@ -229,11 +226,6 @@ void TMessageDlgWindow::DontAskClick() {
 void TMessageDlgWindow::AnswerClick(TButton* Button) {
     const TModalResult r = FLogic.AnswerClick(TMessageButton(Button->Tag()), InDialogKey());
     if (r != mv::mrNone) SetModalResult(r);
-}
-
-void TMessageDlgWindow::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
-    AllowFormResize(*this);
-    TForm::SetBounds(ALeft, ATop, AWidth, AHeight);
 }
 
 TButton* TMessageDlgWindow::ButtonOf(TMessageButton Button) const {

@@ -34,9 +34,6 @@ public:
     const std::vector<platform::TButton*>& Buttons() const { return FButtons; }
     platform::TButton* ButtonOf(TMessageButton Button) const;
 
-    // The box has a fixed border but changes its height when its details unfold.
-    void SetBounds(int ALeft, int ATop, int AWidth, int AHeight) override;
-
 private:
     TMsgDlgMetrics MakeMetrics();
     void PaintText();

@@ -92,8 +92,14 @@ void TComponent::BeginLoading() {
 }
 
 void TComponent::EndLoading() {
-    for (TComponent* c : std::vector<TComponent*>(FComponents))
-        c->EndLoading();
+    // A Loaded step may free or make components of this owner: each one is looked up in
+    // the live list before it is touched, and only one still marked as loading goes on
+    // (a new component made at a freed one's address is not loading).
+    const std::vector<TComponent*> pending(FComponents);
+    for (TComponent* c : pending) {
+        if (std::find(FComponents.begin(), FComponents.end(), c) == FComponents.end()) continue;
+        if (c->FState & csLoading) c->EndLoading();
+    }
     if (FState & csLoading) {
         FState &= ~csLoading;
         Loaded();

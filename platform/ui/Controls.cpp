@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <map>
 
 #include "platform/ui/Forms.h"
 #include "platform/ui/Menus.h"
@@ -641,6 +642,7 @@ void TControl::BringToFront() {
         auto& v = FParent->FControls;
         v.erase(std::remove(v.begin(), v.end(), this), v.end());
         v.push_back(this);
+        FParent->StackGraphicControls();
     }
 }
 
@@ -651,6 +653,7 @@ void TControl::SendToBack() {
         auto& v = FParent->FControls;
         v.erase(std::remove(v.begin(), v.end(), this), v.end());
         v.insert(v.begin(), this);
+        FParent->StackGraphicControls();
     }
 }
 
@@ -724,6 +727,33 @@ void TWinControl::InsertControl(TControl* Control) {
         Control->FInFontChange = false;
     }
     if (Control->FAlign != alNone) AlignControls();
+    // A new windowed child goes on top of everything anyway.
+    if (!dynamic_cast<TWinControl*>(Control)) StackGraphicControls();
+}
+
+void TWinControl::StackGraphicControls() {
+    QWidget* client = FImpl->ClientWidget();
+    if (!client) return;
+    std::map<QWidget*, bool> windowed;
+    for (TControl* c : FControls)
+        if (QWidget* w = c->FImpl ? c->FImpl->Widget.data() : nullptr)
+            windowed[w] = dynamic_cast<TWinControl*>(c) != nullptr;
+    // The toolkit keeps its children bottom to top.
+    QWidget* lowestWindowed = nullptr;
+    std::vector<QWidget*> graphics;
+    for (QObject* o : client->children()) {
+        auto it = o->isWidgetType() ? windowed.find(static_cast<QWidget*>(o)) : windowed.end();
+        if (it == windowed.end()) continue;
+        if (!it->second)
+            graphics.push_back(it->first);
+        else if (!lowestWindowed)
+            lowestWindowed = it->first;
+    }
+    if (!lowestWindowed) return;
+    // Each goes just under the lowest windowed sibling, so the later ones stay above the
+    // earlier ones.
+    for (QWidget* g : graphics)
+        g->stackUnder(lowestWindowed);
 }
 
 void TWinControl::RemoveControl(TControl* Control) {

@@ -218,6 +218,9 @@ protected:
 
     friend class TControl;
     friend struct TControlImpl;
+    // Controls without a window of their own paint on their parent, below every windowed
+    // sibling; among themselves they keep their order.
+    void StackGraphicControls();
     std::vector<TControl*> FControls;
     uint32_t FHandle = 0;
     bool FTabStop = false;

@@ -434,10 +434,17 @@ void TForm::SetBounds(int l, int t, int w, int h) {
     QWidget* wd = FImpl->Widget;
     if (!wd) return;
     QSize old = wd->size();
+    const bool fixed =
+        FBorderStyle == bsDialog || FBorderStyle == bsSingle || FBorderStyle == bsToolWindow;
     wd->move(l, t);
+    // A fixed border stops the user from resizing the window, not the program: the old
+    // fixed size is lifted for the change and the new size fixed again.
+    if (fixed) {
+        wd->setMinimumSize(0, 0);
+        wd->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    }
     wd->resize(std::max(0, w), std::max(0, h));
-    if (FBorderStyle == bsDialog || FBorderStyle == bsSingle || FBorderStyle == bsToolWindow)
-        wd->setFixedSize(wd->size());
+    if (fixed) wd->setFixedSize(wd->size());
     if (old != wd->size() && !wd->isVisible()) Resize();
 }
 

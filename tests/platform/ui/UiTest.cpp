@@ -146,6 +146,95 @@ TEST(Components, OwnersAndParentsFreeWhatTheyHold) {
     delete other;
 }
 
+// A loading step may free components of its owner that come after it in the list (a
+// button row making its buttons anew does); those are skipped, the others still load.
+TEST(Components, LoadedStepMayFreeLaterSiblings) {
+    struct TCounted : TComponent {
+        using TComponent::TComponent;
+        int* Count = nullptr;
+        std::vector<TComponent*> Victims;
+        void Loaded() override {
+            ++*Count;
+            for (TComponent* v : Victims)
+                delete v;
+            Victims.clear();
+        }
+    };
+    TComponent owner(nullptr);
+    int loaded = 0;
+    auto make = [&] {
+        auto* c = new TCounted(&owner);
+        c->Count = &loaded;
+        return c;
+    };
+    TCounted* freer = make();
+    for (int i = 0; i < 3; ++i)
+        freer->Victims.push_back(make());
+    make();
+    owner.BeginLoading();
+    owner.EndLoading();
+    EXPECT_EQ(loaded, 2); // the freer and the last one
+    EXPECT_EQ(owner.ComponentCount(), 2);
+    EXPECT_EQ(owner.ComponentState() & csLoading, 0u);
+}
+
+// A fixed border keeps the user from resizing a form, never the program.
+TEST_F(UiTest, FixedBorderFormsResizeThemselves) {
+    for (TFormBorderStyle style : {bsDialog, bsSingle, bsToolWindow, bsSizeable}) {
+        SCOPED_TRACE(int(style));
+        TForm f(nullptr);
+        f.SetBorderStyle(style);
+        f.SetBounds(10, 20, 400, 150);
+        EXPECT_EQ(f.Width(), 400);
+        EXPECT_EQ(f.Height(), 150);
+        f.SetClientHeight(90);
+        EXPECT_EQ(f.ClientHeight(), 90);
+        f.Show();
+        f.SetClientSize(200, 300); // growing while shown, as a message box unfolds
+        EXPECT_EQ(f.ClientWidth(), 200);
+        EXPECT_EQ(f.ClientHeight(), 300);
+        EXPECT_EQ(GrabPixels(&f).Height, 300);
+        f.Hide();
+    }
+}
+
+// Controls without a window paint below their windowed siblings whatever the order they
+// were made in; among themselves the later one is on top.
+TEST_F(UiTest, PaintedControlsLieUnderWindowedSiblings) {
+    TForm f(nullptr);
+    f.SetClientSize(120, 60);
+    auto fill = [](TCanvas& c, const TRect& r, TColor color) {
+        c.Brush().Color = color;
+        c.FillRect(r);
+    };
+    auto* windowed = new TCustomControl(&f);
+    windowed->SetParent(&f);
+    windowed->SetBounds(0, 0, 60, 60);
+    windowed->OnPaint = [&](TObject*) { fill(windowed->Canvas(), windowed->ClientRect(), clBlue); };
+    auto* red = new TPaintBox(&f);
+    red->SetParent(&f);
+    red->SetBounds(0, 0, 100, 60);
+    red->OnPaint = [&](TObject*) { fill(red->Canvas(), red->ClientRect(), clRed); };
+    auto* green = new TPaintBox(&f);
+    green->SetParent(&f);
+    green->SetBounds(40, 0, 80, 30);
+    green->OnPaint = [&](TObject*) { fill(green->Canvas(), green->ClientRect(), clLime); };
+    f.Show();
+    TBitmapPixels px = GrabPixels(&f);
+    EXPECT_EQ(At(px, 50, 10), Rgb(clBlue));  // windowed above both painted boxes
+    EXPECT_EQ(At(px, 80, 10), Rgb(clLime));  // the later painted box above the earlier
+    EXPECT_EQ(At(px, 80, 50), Rgb(clRed));
+    // Bringing a painted control to the front lifts it above the other painted ones only.
+    red->BringToFront();
+    px = GrabPixels(&f);
+    EXPECT_EQ(At(px, 50, 10), Rgb(clBlue));
+    EXPECT_EQ(At(px, 80, 10), Rgb(clRed));
+    // Sending the windowed control to the back keeps it above the painted ones.
+    windowed->SendToBack();
+    EXPECT_EQ(At(GrabPixels(&f), 50, 10), Rgb(clBlue));
+    f.Hide();
+}
+
 TEST_F(UiTest, IdleRunsOnceEachTimeTheQueueRunsEmpty) {
     std::vector<std::string> seq;
     int idles = 0;
