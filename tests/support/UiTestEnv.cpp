@@ -1,4 +1,5 @@
-// Creates the application object once for the whole test run (offscreen).
+// Creates the application object once for the whole run of a window test program
+// (offscreen); linked into every test program that shows forms.
 #include <gtest/gtest.h>
 
 #include "platform/ui/Forms.h"
@@ -9,7 +10,7 @@ class UiEnvironment : public ::testing::Environment {
 public:
     void SetUp() override {
         static int argc = 1;
-        static char name[] = "test_platform_ui";
+        static char name[] = "mervolin_ui_tests";
         static char* argv[] = {name, nullptr};
         app_ = new mv::platform::TApplication(argc, argv);
     }
