@@ -13,20 +13,6 @@
 
 namespace mv::platform {
 
-namespace {
-
-template <class W> W* WidgetAs(const TControl* c) {
-    return static_cast<W*>(c->Impl()->Widget.data());
-}
-
-template <class W, class... A> std::unique_ptr<TControlImpl> ImplWith(A&&... args) {
-    auto impl = std::make_unique<TControlImpl>(nullptr);
-    impl->Widget = new W(std::forward<A>(args)...);
-    return impl;
-}
-
-} // namespace
-
 // ---- TTabSheet / TPageControl ----
 
 TTabSheet::TTabSheet(TComponent* AOwner) : TWinControl(AOwner) {}

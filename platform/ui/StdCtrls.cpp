@@ -26,16 +26,6 @@ namespace mv::platform {
 
 namespace {
 
-template <class W> W* WidgetAs(const TControl* c) {
-    return static_cast<W*>(c->Impl()->Widget.data());
-}
-
-template <class W, class... A> std::unique_ptr<TControlImpl> ImplWith(A&&... args) {
-    auto impl = std::make_unique<TControlImpl>(nullptr);
-    impl->Widget = new W(std::forward<A>(args)...);
-    return impl;
-}
-
 // Owner-drawn items: the item is drawn by the control's DrawItem on its canvas over an image
 // of the view's size, and that part of the image is shown.
 struct TOwnerDrawSurface {

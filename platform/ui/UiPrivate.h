@@ -111,6 +111,18 @@ void SilenceWidget(QWidget* w);
 inline QWidget* WidgetOf(const TControl* c) {
     return c && c->Impl() ? c->Impl()->Widget.data() : nullptr;
 }
+// The widget of a control as the toolkit class it was made with.
+template <class W> W* WidgetAs(const TControl* c) {
+    return static_cast<W*>(c->Impl()->Widget.data());
+}
+
+// The toolkit side of a control whose widget is a new W made with args.
+template <class W, class... A> std::unique_ptr<TControlImpl> ImplWith(A&&... args) {
+    auto impl = std::make_unique<TControlImpl>(nullptr);
+    impl->Widget = new W(std::forward<A>(args)...);
+    return impl;
+}
+
 // The control whose widget (or one of its parents) this widget is.
 TControl* ControlOfWidget(QWidget* w);
 
