@@ -28,6 +28,23 @@ const TOtherControlsHost& OtherControlsHost() {
     return HostRef();
 }
 
+// ---- TSavePictureDialog ----
+
+bool TSavePictureDialog::Execute() {
+    if (!TSaveDialog::Execute()) return false;
+    if (const auto& add = HostRef().AddFoldersToHistory) {
+        std::vector<std::string> folders;
+        const std::vector<std::string> chosen =
+            Files.empty() ? std::vector<std::string>{FileName} : Files;
+        for (const std::string& f : chosen) {
+            const size_t slash = f.rfind('/');
+            folders.push_back(slash == std::string::npos ? std::string() : f.substr(0, slash + 1));
+        }
+        add(folders);
+    }
+    return true;
+}
+
 // ---- TScrollBar95 ----
 
 TScrollBar95::TScrollBar95(TComponent* AOwner) : TScrollBar(AOwner) {

@@ -7,9 +7,11 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "foundation/ui/ControlsW.h"
+#include "platform/ui/Dialogs.h"
 #include "platform/ui/ExtCtrls.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/Menus.h"
@@ -30,6 +32,8 @@ struct TOtherControlsHost {
     std::function<TPoint()> ScreenOrigin;
     // Colour of the hint window (the palette's page background); clInfoBk when unset.
     std::function<TColor()> HintColor;
+    // Adds folders to the file dialogs' folder history.
+    std::function<void(const std::vector<std::string>& Folders)> AddFoldersToHistory;
 };
 void SetOtherControlsHost(const TOtherControlsHost& Host);
 const TOtherControlsHost& OtherControlsHost();
@@ -113,6 +117,14 @@ private:
 // would pass the screen's right edge and the combo stands in the right half of the screen.
 int32_t ComboHintLeft(int32_t ComboScreenX, int32_t ComboWidth, int32_t DroppedWidth,
                       int32_t HintWidth, int32_t ScreenOriginX, int32_t ScreenWidth);
+
+// The save dialog for pictures: after the user chose, the folder of every chosen file goes
+// to the file dialogs' folder history.
+class TSavePictureDialog : public platform::TSaveDialog {
+public:
+    explicit TSavePictureDialog(platform::TComponent* AOwner) : platform::TSaveDialog(AOwner) {}
+    bool Execute() override;
+};
 
 // Appends to Dest a copy of Source (caption, check mark, enabled, default and visible
 // states, click handler and tag) with copies of its sub-items.

@@ -2,10 +2,13 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "foundation/ui/ControlsW.h"
 #include "foundation/ui/OtherControls.h"
 #include "platform/ui/Forms.h"
+#include "tests/support/TestSupport.h"
 
 namespace mv {
 namespace {
@@ -112,6 +115,24 @@ TEST_F(OtherControlsTest, ComboHintStandsBesideTheList) {
     EXPECT_EQ(ComboHintLeft(10, 100, 120, 200, 0, 1024), 130);
     // Too wide for the screen but in the left half: stays right of the list.
     EXPECT_EQ(ComboHintLeft(300, 100, 120, 700, 0, 1024), 420);
+}
+
+TEST_F(OtherControlsTest, SavedPictureFoldersGoToTheHistory) {
+    std::vector<std::vector<std::string>> history;
+    TOtherControlsHost host;
+    host.AddFoldersToHistory = [&](const std::vector<std::string>& f) { history.push_back(f); };
+    SetOtherControlsHost(host);
+    TSavePictureDialog dlg(nullptr);
+    dlg.DefaultExt = "png";
+    Application->OnModalBegin = [&](TComponent*) { dlg.CloseDialog(false); };
+    EXPECT_FALSE(dlg.Execute());
+    EXPECT_TRUE(history.empty());
+    mv::test::TempDir dir;
+    const std::string file = (dir / "a.png").string();
+    Application->OnModalBegin = [&](TComponent*) { dlg.CloseDialog(true, file); };
+    EXPECT_TRUE(dlg.Execute());
+    Application->OnModalBegin = nullptr;
+    EXPECT_EQ(history, (std::vector<std::vector<std::string>>{{dir.path().string() + "/"}}));
 }
 
 } // namespace
