@@ -326,8 +326,14 @@ void TDelBackupFilesForm::DeleteClick() {
     }
     if (int(names.size()) == ChkLstBx->Count())
         DeleteAllBackups(FFolder);
-    else
-        DeleteDocumentBackups(FFolder, names);
+    else {
+        const TFormHost& host = FormHost();
+        if (host.BeginProgress) host.BeginProgress(int32_t(names.size()), "Deleting Backup Files...");
+        DeleteDocumentBackups(FFolder, names, [&host] {
+            if (host.StepProgress) host.StepProgress();
+        });
+        if (host.EndProgress) host.EndProgress();
+    }
     SetModalResult(platform::mrOk);
 }
 

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "foundation/DlgButtonPlacement.h"
@@ -34,6 +35,11 @@ struct TFormHost {
     std::function<TPoint()> ScreenOrigin;
     // Runs a command of the command manager (edit messages of command forms).
     std::function<void(int32_t Command)> RunCommand;
+    // The main window's progress display: started with a step count and a text, advanced
+    // one step at a time, ended.
+    std::function<void(int32_t Steps, const std::string& Text)> BeginProgress;
+    std::function<void()> StepProgress;
+    std::function<void()> EndProgress;
 };
 void SetFormHost(const TFormHost& Host);
 const TFormHost& FormHost();

@@ -155,8 +155,18 @@ TEST_F(BackupDialogs, DeleteDialogListsDocumentsAndWipesTheChosen) {
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(form.ModalResult(), platform::mrNone);
 
+    std::vector<std::string> progress;
+    TFormHost host;
+    host.BeginProgress = [&](int32_t n, const std::string& t) {
+        progress.push_back(t + " " + std::to_string(n));
+    };
+    host.StepProgress = [&] { progress.push_back("step"); };
+    host.EndProgress = [&] { progress.push_back("end"); };
+    SetFormHost(host);
     form.ChkLstBx->SetChecked(1, true);
     form.DeleteClick();
+    SetFormHost(TFormHost());
+    EXPECT_EQ(progress, (std::vector<std::string>{"Deleting Backup Files... 1", "step", "end"}));
     EXPECT_EQ(form.ModalResult(), platform::mrOk);
     EXPECT_EQ(CountFiles(), 3); // Memo, notes and the link stay
     EXPECT_TRUE(fs::exists(fs::path(folder) / "Memo 10-01-01 0800.txt"));
