@@ -104,7 +104,7 @@ TStrLstEditForm::TStrLstEditForm(TComponent* AOwner) : TStdDlgForm(AOwner) {
     StrEdt = new TEdit(this);
     StrEdt->SetParent(this);
     StrEdt->SetBounds(8, 26, 240, 21);
-    PredefCmbBx = new TComboBox(this);
+    PredefCmbBx = new TAdvComboBox(this);
     PredefCmbBx->SetParent(this);
     PredefCmbBx->SetStyle(csDropDownList);
     PredefCmbBx->SetBounds(8, 26, 240, 21);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "foundation/ui/FormBase.h"
+#include "foundation/ui/OtherControls.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/StdCtrls.h"
 
@@ -42,7 +43,7 @@ public:
 
     platform::TLabel* MainLbl = nullptr;
     platform::TEdit* StrEdt = nullptr;
-    platform::TComboBox* PredefCmbBx = nullptr;
+    TAdvComboBox* PredefCmbBx = nullptr;
     platform::TListBox* StrLstBx = nullptr;
     platform::TButton* AddBtn = nullptr;
     platform::TButton* DelBtn = nullptr;
