@@ -103,11 +103,20 @@ void DeleteFieldParagraphs(TDoc& Doc, TField* Field) {
     int32_t First, Last;
     if (!Field || !Doc.FindFieldParSpan(Field, First, Last)) return;
     const uint8_t Story = Doc.StoryOfPar(First);
+    const int32_t Count = Last + 1 - First;
+    const int32_t End = Doc.StoryFirstPar(Story) + Doc.StoryCounts[Story];
+    // Whole paragraphs go from the story's end, where no following paragraph's field marks
+    // stand at the cut: the block moves there first.
+    if (Last + 1 < End) {
+        auto Move = std::make_unique<TMoveParsOperation>(&Doc, First, Count, End);
+        Move->Redo();
+        Doc.AddSubOperation(std::move(Move));
+    }
     TDocPos From, To;
-    MakePos(First, 0, From);
-    MakePos(Last + 1, 0, To);
-    auto Step = std::make_unique<TInsDelOperation>(&Doc, true, From, To, Last + 1 - First, Story,
-                                                   NotSet, true);
+    MakePos(End - Count, 0, From);
+    MakePos(End, 0, To);
+    auto Step = std::make_unique<TInsDelOperation>(&Doc, true, From, To, Count, Story, NotSet,
+                                                   true);
     Step->Redo();
     Doc.AddSubOperation(std::move(Step));
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 
 #include "document/Doc.h"
 #include "document/DocObjects.h"
@@ -767,7 +768,10 @@ void TMoveTextOperation::Undo() {
         TOperation Removal(Doc, okNeutral);
         Doc->BeginOperation(&Removal);
         Doc->PushFlag(FlagMoveRunning);
-        Doc->NextKeptFieldMarks = KeptFieldMarks;
+        // Without the field code's lifting of marks, the marks at the start stay where they
+        // are rather than travel with the text.
+        Doc->NextKeptFieldMarks =
+            TextEditLinks().LiftFieldMarks ? KeptFieldMarks : std::numeric_limits<int32_t>::max();
         Doc->DeleteText(nullptr, From, To, MoveDeleteFlags);
         Doc->NextKeptFieldMarks = NotSet;
         Doc->PopFlag();

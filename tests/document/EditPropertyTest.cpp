@@ -243,6 +243,16 @@ std::string RunSeed(uint32_t Seed, int Edits) {
             const std::string Before = StepCheck ? Run.Snapshot() : std::string();
             const size_t Ops = Run.Doc->UndoList.size();
             Run.Edit();
+            if (StepCheck) {
+                std::string Notes;
+                for (int32_t p = Run.Doc->StoryFirstPar(stFootnotes); p < Run.Doc->ParCount(); ++p) {
+                    const TMemory& T = Run.Doc->Par(p).Text;
+                    const bool Starts = T.Size >= 8 && T.Data[0] == 0 && T.Data[1] == rcFieldStart;
+                    if (!Starts) Notes += "note par " + std::to_string(p) + " without start; ";
+                }
+                if (!Notes.empty())
+                    return "edit " + std::to_string(i) + " (" + Run.LastEdit + ") " + Notes;
+            }
             if (!StepCheck || Run.Doc->UndoList.size() == Ops) continue;
             const std::string After = Run.Snapshot();
             Run.Doc->Undo();
