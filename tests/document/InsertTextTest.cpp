@@ -1,0 +1,188 @@
+#include <gtest/gtest.h>
+
+#include "document/Doc.h"
+#include "document/Fields.h"
+#include "document/InsertText.h"
+#include "document/Operations.h"
+#include "document/PerformOp.h"
+#include "document/ReplaceText.h"
+#include "document/Sections.h"
+#include "platform/base/Handles.h"
+#include "tests/document/Fakes.h"
+
+namespace mv {
+namespace {
+
+using test::AddParMark;
+using test::AddPlain;
+using test::AddRecord;
+
+class InsertTextTest : public ::testing::Test {
+protected:
+    test::TFakeServices Services;
+    std::unique_ptr<TDoc> Doc = std::make_unique<TDoc>(false);
+
+    void Build(std::initializer_list<const char*> Texts) {
+        Doc->Paragraphs.clear();
+        for (const char* T : Texts) {
+            auto P = std::make_unique<TPar>(Doc.get());
+            P->ParFormat = DefaultParFormat;
+            AddPlain(*P, T);
+            AddParMark(*P);
+            Doc->Paragraphs.push_back(std::move(P));
+        }
+        Doc->StoryCounts = {int32_t(Texts.size()), 0, 0, 0};
+        Doc->ReindexParagraphs(0);
+    }
+    TPerformResult Type(const std::string& S, int32_t Par, int32_t Char) {
+        MakePos(Par, Char, Doc->Caret);
+        TMemory Text;
+        Text.Append(S.data(), int32_t(S.size()));
+        const TMemory* T = &Text;
+        return Doc->PerformOperation(opTypeFormattedText, TOpArgs{T, uint16_t(0)});
+    }
+    std::string Chars(int32_t Par) {
+        const TPar& P = Doc->Par(Par);
+        return std::string(reinterpret_cast<const char*>(P.Chars.Data), size_t(P.Chars.Size));
+    }
+};
+
+TEST_F(InsertTextTest, TypedBreaksAndSpecialBytes) {
+    struct TCase {
+        std::string Typed;
+        int32_t Pars;            // paragraphs afterwards
+        std::string FirstChars;  // character bytes of the first paragraph
+    } Cases[] = {
+        {"a\r\n\r\nb", 3, "xa\x02"},         // two CR LF pairs: two marks
+        {"a\r\rb", 2, "xa\x02"},              // CR CR is one break
+        {"a\n\rb", 2, "xa\x02"},              // so is LF CR
+        {"a\tb\x05\xA0" "c", 1, "xa\tb\x0C" "cy\x02"}, // tab, dropped control, no-break space
+        {"\x96\x97\x1F", 1, std::string("x\x0F\x0E\x10y\x02")},
+    };
+    for (const TCase& C : Cases) {
+        Build({"xy"});
+        Doc->UndoList.clear();
+        Doc->UndoIndex = -1;
+        ASSERT_TRUE(Type(C.Typed, 0, 1).Recorded());
+        EXPECT_EQ(Doc->ParCount(), C.Pars) << C.Typed;
+        EXPECT_EQ(Chars(0), C.FirstChars) << C.Typed;
+        Doc->Undo();
+        EXPECT_EQ(Doc->ParCount(), 1);
+        EXPECT_EQ(test::PlainText(*Doc), "xy");
+    }
+}
+
+TEST_F(InsertTextTest, TypedSectionBreakMakesAnOwnedSection) {
+    Doc.reset();
+    const size_t Live = TObjectHandles::LiveCount();
+    Doc = std::make_unique<TDoc>(false);
+    Build({"abcd"});
+    ASSERT_TRUE(Type(std::string("\x0C\x00\x02", 3), 0, 2).Recorded());
+    ASSERT_EQ(Doc->ParCount(), 2);
+    ASSERT_EQ(Doc->Sections.size(), 2u);
+    EXPECT_EQ(Doc->Sections.front()->Format.Kind(), 2);
+    EXPECT_EQ(Doc->Par(0).GetBreakSection(), Doc->Sections.front().get());
+    Doc->Undo();
+    EXPECT_EQ(Doc->Sections.size(), 1u);
+    Doc->Redo();
+    EXPECT_EQ(Doc->Sections.size(), 2u);
+    Doc->Undo();
+    Doc->ClearRedo(); // the held section goes with the cut-off operation
+    Doc.reset();
+    EXPECT_EQ(TObjectHandles::LiveCount(), Live);
+}
+
+TEST_F(InsertTextTest, SpacingClasses) {
+    Build({"ab (cd) 12:30 \"q\""});
+    struct TCase {
+        int32_t Char;
+        uint8_t Left, Right;
+    } Cases[] = {
+        {0, scOpening, scWord},    // paragraph start
+        {2, scWord, scSpace},      // after a word, before a space
+        {3, scSpace, scOpening},   // before "("
+        {4, scOpening, scWord},    // after "("
+        {6, scWord, scClosing},    // before ")"
+        {10, scWord, scClosing},   // 12:30 stays together around the colon
+        {11, scOpening, scWord},
+        {14, scSpace, scOpening},  // a straight quote after a space opens
+        {16, scWord, scClosing},   // and one after a word closes
+        {17, scClosing, scClosing}, // the paragraph's end
+    };
+    for (const TCase& C : Cases) {
+        std::array<uint8_t, 5> K{};
+        Doc->ClassifySpacingAt(0, C.Char, K, nullptr);
+        EXPECT_EQ(K[0], C.Left) << C.Char;
+        EXPECT_EQ(K[1], C.Right) << C.Char;
+    }
+}
+
+TEST_F(InsertTextTest, SmartSpacesOnInsertAndDelete) {
+    // A word put directly after another word gets one space.
+    Build({"hello world"});
+    TMemory Word;
+    Word.Append("there", 5);
+    TDocPos At;
+    MakePos(0, 11, At);
+    auto Op = test::RunOperation(*Doc, okTextInput, [&] {
+        Doc->UpdateInsertFormat(At, true);
+        Doc->InsertFormattedText(Word, At, efAdjustSpaces);
+    });
+    ASSERT_NE(Op, nullptr);
+    EXPECT_EQ(test::PlainText(*Doc), "hello world there");
+
+    // Deleting a word between two spaces leaves one space.
+    Build({"one two three"});
+    TDocPos From, To;
+    MakePos(0, 4, From);
+    MakePos(0, 7, To);
+    test::RunOperation(*Doc, okDeleteText,
+                       [&] { Doc->DeleteText(nullptr, From, To, efAdjustSpaces); });
+    EXPECT_EQ(test::PlainText(*Doc), "one three");
+}
+
+TEST_F(InsertTextTest, NoteTextsFollowTheOrderOfTheirReferences) {
+    Build({"ab", "n2", "n1"});
+    Doc->StoryCounts = {1, 2, 0, 0};
+    TField* Texts[2];
+    TField* Refs[2];
+    for (int i = 0; i < 2; ++i) {
+        auto R = std::make_unique<TField>();
+        auto T = std::make_unique<TField>();
+        R->Kind = fkNoteRef;
+        T->Kind = fkNoteText;
+        R->NoteText = T.get();
+        T->NoteRef = R.get();
+        Refs[i] = R.get();
+        Texts[i] = T.get();
+        Doc->Fields.push_back(std::move(R));
+        Doc->Fields.push_back(std::move(T));
+    }
+    // References 1 then 2 in the body; the note texts stand 2 then 1.
+    TPar& Body = Doc->Par(0);
+    Body.Text.Clear();
+    Body.Chars.Clear();
+    for (int i = 0; i < 2; ++i) {
+        AddRecord(Body, rcFieldStart, int32_t(Refs[i]->Handle()));
+        AddRecord(Body, rcSpecialChar, scNoteRefMark);
+        AddRecord(Body, rcFieldEnd, int32_t(Refs[i]->Handle()));
+    }
+    AddParMark(Body);
+    for (int i = 0; i < 2; ++i) {
+        TPar& N = Doc->Par(2 - i);
+        N.Text.Clear();
+        N.Chars.Clear();
+        AddRecord(N, rcFieldStart, int32_t(Texts[i]->Handle()));
+        AddPlain(N, "n" + std::to_string(i + 1));
+        AddParMark(N);
+        AddRecord(N, rcFieldEnd, int32_t(Texts[i]->Handle()));
+    }
+    ASSERT_TRUE(Type("x", 0, 2).Recorded()); // any insertion re-sorts
+    EXPECT_EQ(test::PlainText(*Doc, 1), "n1");
+    EXPECT_EQ(test::PlainText(*Doc, 2), "n2");
+    Doc->Undo();
+    EXPECT_EQ(test::PlainText(*Doc, 1), "n2");
+}
+
+}  // namespace
+}  // namespace mv
