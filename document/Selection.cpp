@@ -688,6 +688,16 @@ void TDoc::UpdateCurrentFormat() {
     SelectionFormatByte = 0;
 }
 
+namespace {
+// The language and font variant for new text typed with format F.
+void TakeTypingLanguageFont(TDoc& D, TCharFormat& F) {
+    int32_t Lang = F.Language, Font = F.Font;
+    D.GetTypingLanguageFont(F.Font, Lang, Font);
+    F.Language = Lang;
+    F.Font = Font;
+}
+}  // namespace
+
 void TDoc::UpdateInsertFormat(const TDocPos& At, bool Force) {
     if (Flag(qfNoInsertFormat) || ParCount() == 0) return;
     TDocPos Pos = At;
@@ -728,7 +738,7 @@ void TDoc::UpdateInsertFormat(const TDocPos& At, bool Force) {
             FormatAt(Pos.Par, std::max(0, N - 1), TypingFormat);
         } else {
             TypingFormat = CurCharFormat;
-            EditHooks().GetTypingLanguageFont(*this, TypingFormat);
+            TakeTypingLanguageFont(*this, TypingFormat);
         }
         // What stands right after the caret: field marks, and whether a non-structural
         // field ends among them.
@@ -785,7 +795,7 @@ void TDoc::UpdateInsertFormat(const TDocPos& At, bool Force) {
         if (Hooks.GetBrushFormat(Brush)) {
             for (int n = 0; n < CharFormatFieldCount; ++n)
                 if (Brush[n] != NotSet) TypingFormat[n] = Brush[n];
-            Hooks.GetTypingLanguageFont(*this, TypingFormat);
+            TakeTypingLanguageFont(*this, TypingFormat);
         }
         break;
     }

@@ -57,8 +57,6 @@ public:
     virtual bool GetBrushFormat(TCharFormat& /*F*/) { return false; }
     virtual int32_t HighlighterColor() { return 0x00FFFF; }
     virtual int32_t FontBrushColor() { return 0x0000FF; }
-    // Language and font variant for new text typed with format F (the typing code).
-    virtual void GetTypingLanguageFont(TDoc&, TCharFormat& /*F*/) {}
     // After the caret was placed (UpdateCaretPos): its rectangle reaches below the bottom
     // edge of the window's view area.
     virtual bool CaretRectBelowView(TDoc&) { return false; }

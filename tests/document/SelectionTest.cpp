@@ -222,6 +222,13 @@ TEST_F(SelectionTest, TypingFormatDoesNotSpreadAHighlightAtTheParagraphEnd) {
     Doc.UpdateInsertFormat(Doc.Caret, false);
     EXPECT_EQ(Doc.TypingFormat.Highlight, 0x00FFFF);
 
+    // Typing at the caret takes the language for new text, not the caret's.
+    Doc.DefaultLanguage = 1031;
+    Doc.UpdateInsertFormat(Doc.Caret, false);
+    EXPECT_EQ(Doc.TypingFormat.Language, 1031);
+    EXPECT_EQ(Doc.CurCharFormat.Language, DefaultCharFormat.Language);
+    Doc.DefaultLanguage = 0;
+
     // With a selection the typing format comes from its start, the highlight from the
     // current format.
     Doc.SetSelection(0, 0, 0, 5, 0);
