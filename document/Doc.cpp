@@ -528,6 +528,24 @@ void TDoc::MakeNewDocName(std::string& Name) {
     }
 }
 
+void TDoc::SuggestName(const std::string& Default, bool AsTitle, std::string& Name) {
+    std::string Text;
+    for (int32_t p = 0; p <= StoryLastPar(stBody) && p < ParCount(); ++p) {
+        if (Par(p).CharCount() < 2) continue;
+        TDocPos Start;
+        MakePos(p, 0, Start);
+        TDocRange Sentence;
+        GetSentenceRange(Start, Sentence);
+        if (IsRangeEmpty(Sentence)) continue;
+        GetRangeText(Sentence, Text);
+        while (!Text.empty() &&
+               (Text.back() == '!' || Text.back() == '.' || Text.back() == '?'))
+            Text.pop_back();
+        if (!Text.empty()) break;
+    }
+    Name = CleanSuggestedName(Text, Default, AsTitle);
+}
+
 std::string CleanSuggestedName(const std::string& Text, const std::string& Default,
                                bool AsTitle) {
     auto Clean = [AsTitle](std::string S) {

@@ -225,6 +225,9 @@ public:
 
     // ---- Names ---------------------------------------------------------------------------
     void MakeNewDocName(std::string& Name);
+    // A file name (or, AsTitle, a title) from the first sentence of the body; Default when
+    // the body has no such text. A file name takes Default's extension.
+    void SuggestName(const std::string& Default, bool AsTitle, std::string& Name);
 
     // ---- Undo history (operation list) ------------------------------------------------
     void BeginOperation(TOperation* Op);

@@ -243,6 +243,26 @@ TEST_F(DocTest, SuggestedNamesAreCleaned) {
               std::string(100, 'a') + ".doc");
 }
 
+TEST_F(DocTest, SuggestedNameComesFromTheFirstSentenceOfTheBody) {
+    TDoc Doc(true);
+    Doc.InitNewDocument(); // paragraph 0: only its mark, passed over
+    auto P = std::make_unique<TPar>(&Doc);
+    AddPlain(*P, "Plan: phase one! Then more.");
+    AddParMark(*P);
+    Doc.Paragraphs.push_back(std::move(P));
+    Doc.StoryCounts = {2, 0, 0, 0};
+    Doc.ReindexParagraphs();
+    std::string Name;
+    Doc.SuggestName("Doc01.rtf", false, Name);
+    EXPECT_EQ(Name, "Plan  phase one.rtf");
+    Doc.SuggestName("Doc01.rtf", true, Name);
+    EXPECT_EQ(Name, "Plan: phase one");
+
+    Doc.StoryCounts = {1, 1, 0, 0}; // text outside the body does not count
+    Doc.SuggestName("Doc01.rtf", false, Name);
+    EXPECT_EQ(Name, "Doc01.rtf");
+}
+
 TEST_F(DocTest, DestroyingADocumentReleasesEveryHandle) {
     const size_t Before = TObjectHandles::LiveCount();
     {
