@@ -6,6 +6,7 @@
 #include "document/Lists.h"
 #include "document/Operations.h"
 #include "document/Sections.h"
+#include "foundation/FormatDescr.h"
 #include "foundation/Options.h"
 #include "foundation/Styles.h"
 #include "platform/base/Handles.h"
@@ -261,6 +262,37 @@ TEST_F(DocTest, SuggestedNameComesFromTheFirstSentenceOfTheBody) {
     Doc.StoryCounts = {1, 1, 0, 0}; // text outside the body does not count
     Doc.SuggestName("Doc01.rtf", false, Name);
     EXPECT_EQ(Name, "Doc01.rtf");
+}
+
+TEST_F(DocTest, FormatDescriptionsLearnListKindsAndLevelIndents) {
+    const TFormatDescrServices& S = FormatDescrServices();
+    ASSERT_TRUE(S.ListKind && S.ListIndents);
+    TAutoList Bullets, Numbers, Outline;
+    Bullets.SingleLevel = Numbers.SingleLevel = 1;
+    Bullets.Levels[0].NumberFormat = nfBullet;
+    Bullets.Levels[0].ParFormat.FirstIndent = -360;
+    Bullets.Levels[0].ParFormat.LeftIndent = 720;
+    Outline.Levels[2].ParFormat.FirstIndent = -432;
+    Outline.Levels[2].ParFormat.LeftIndent = 2160;
+    EXPECT_EQ(S.ListKind(int32_t(Bullets.Handle())), 0);
+    EXPECT_EQ(S.ListKind(int32_t(Numbers.Handle())), 1);
+    EXPECT_EQ(S.ListKind(int32_t(Outline.Handle())), 2);
+    EXPECT_EQ(S.ListKind(0), -1);
+
+    int32_t First = 0, Left = 0;
+    EXPECT_TRUE(S.ListIndents(int32_t(Bullets.Handle()), 5, First, Left)); // level 0 only
+    EXPECT_EQ(First, -360);
+    EXPECT_EQ(Left, 720);
+    EXPECT_TRUE(S.ListIndents(int32_t(Outline.Handle()), 2, First, Left));
+    EXPECT_EQ(Left, 2160);
+    EXPECT_FALSE(S.ListIndents(int32_t(Outline.Handle()), 1, First, Left)); // no indents
+    EXPECT_FALSE(S.ListIndents(int32_t(Numbers.Handle()) + 1000, 0, First, Left));
+
+    TParFormat P;
+    ResetParFormat(P);
+    P.List = int32_t(Outline.Handle());
+    P.ListLevel = 2;
+    EXPECT_NE(FormatDescription(nullptr, &P, ", ", false).find("outline list (level 3)"), std::string::npos);
 }
 
 TEST_F(DocTest, DestroyingADocumentReleasesEveryHandle) {
