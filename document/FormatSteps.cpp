@@ -70,7 +70,9 @@ bool RecordAt(const TMemory& T, int32_t Pos, TControlRecord& R) {
 // The variant of a font's face in a character set (the font itself without a font manager).
 int32_t FontVariant(int32_t Font, int32_t Charset) {
     if (!FontManager || Font == NotSet) return Font;
-    const int32_t V = FontManager->GetCharsetVariant(FontIdOf(Font), Charset);
+    const TRegFont* Reg = FontManager->RegFont(Font);
+    if (!Reg || Reg->Charset == Charset) return Font;
+    const int32_t V = FontManager->GetCharsetVariant(Reg->FontId, Charset);
     return V >= 0 ? V : Font;
 }
 
