@@ -145,21 +145,24 @@ TEST_F(ParTest, FindLinePrefersTheUpperLineAtASoftBreak) {
 }
 
 TEST_F(ParTest, WideTextReadsEachRunInItsFontsCodePage) {
-    // Font 5 is a Japanese font, font 6 a symbol font, the rest Western.
+    // Font 5 is a Japanese font, font 6 a symbol font, font 7 a Thai font, the rest Western.
     SetFontCharsetLookup([](int32_t Font) -> int32_t {
-        return Font == 5 ? 128 : Font == 6 ? 2 : 0;
+        return Font == 5 ? 128 : Font == 6 ? 2 : Font == 7 ? 222 : 0;
     });
     AddPlain(Par, "a\xE9");
     AddRecord(Par, cfFont, 5);
     AddPlain(Par, "\x93\xFA\x96\x7B"); // two double-byte characters
     AddRecord(Par, cfFont, 6);
     AddPlain(Par, "\xE9");
+    AddRecord(Par, cfFont, 7);
+    AddPlain(Par, "\xA1");
     AddRecord(Par, rcUnicodeChar, 0x263A);
     AddRecord(Par, rcSpecialChar, scTab);
     AddParMark(Par);
     Par.BuildWideText();
     SetFontCharsetLookup(nullptr);
-    EXPECT_EQ(Par.WideText, std::u16string(u"a\u00E9\u65E5\uFEFF\u672C\uFEFF\u00E9\u263A\t\x02"));
+    EXPECT_EQ(Par.WideText,
+              std::u16string(u"a\u00E9\u65E5\uFEFF\u672C\uFEFF\u00E9\u0E01\u263A\t\x02"));
     EXPECT_EQ(Par.WideText.size(), size_t(Par.CharCount()));
     EXPECT_TRUE(Par.Flags & pfWideTextValid);
     EXPECT_TRUE(Par.Flags & pfHasSymbols);
