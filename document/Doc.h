@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -247,6 +248,15 @@ public:
     // The operation last recorded (null when the list is empty): the code that ran it sets
     // its grouping flags.
     TOperation* LastOperation() const;
+    // The bookmarks a table of contents in TocRange uses, last field first, each once: those
+    // named by the location of a HYPERLINK without address that starts in the range, and those
+    // starting where the table starts.
+    std::vector<TField*> CollectTocBookmarks(const TDocRange& TocRange) const;
+    // Asks (optional question 16) whether to remove them too; on Yes RemoveBookmark removes
+    // each by an operation of its own (true when one was recorded), and each recorded one is
+    // undone together with the operation before it. True when the user said Yes.
+    bool AskRemoveTocBookmarks(const std::vector<TField*>& Bookmarks,
+                               const std::function<bool(TField*)>& RemoveBookmark);
 
     // ---- After-edit update ---------------------------------------------------------------
     void MarkChangedFrom(int32_t Par);
@@ -387,6 +397,14 @@ public:
     // Field marks at the start of the next removal that stay in the document (NotSet: none);
     // the next deletion step takes the value.
     int32_t NextKeptFieldMarks = NotSet;
+    // Which field marks at the edit point stay in front of the text: for the next removal
+    // and for the next insertion (unknown: the count above, or all marks for an insertion).
+    // The steps take the values; the move step sets them.
+    struct TKeptMarks {
+        bool Known = false;
+        std::vector<uint32_t> Handles;
+    };
+    TKeptMarks NextRemovalKeeps, NextInsertKeeps;
     // The language a running command stored for the text it inserts (state flag 44), and the
     // document's default language (0: none).
     int32_t CommandLanguage = 0;

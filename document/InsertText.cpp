@@ -254,6 +254,9 @@ void TDoc::InsertText(const TMemory& Text, TDocPos& Pos, int32_t ParMarks, uint8
 
     auto Step = std::make_unique<TInsDelOperation>(this, false, Pos, Pos, ParMarks, Story, NotSet,
                                                    (Flags & efNotOwned) == 0);
+    Step->KeptMarksKnown = NextInsertKeeps.Known;
+    Step->KeptMarks = NextInsertKeeps.Handles;
+    NextInsertKeeps = TKeptMarks{};
     if (!(Flags & efOwnFormats)) AppendFullFormat(Step->Held, TypingFormat);
     Step->Held.AppendMemory(Text);
     if (Objects) Step->Objects.Append(std::move(*Objects));

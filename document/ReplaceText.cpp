@@ -170,6 +170,8 @@ bool DeleteRange(TDoc& Doc, TDocPos From, TDocPos To, uint16_t Flags) {
                                                    Doc.NextKeptFieldMarks,
                                                    (Flags & efNotOwned) == 0);
     TInsDelOperation* Raw = Step.get();
+    Step->KeptMarksKnown = Doc.NextRemovalKeeps.Known;
+    Step->KeptMarks = Doc.NextRemovalKeeps.Handles;
     Step->Redo();
     // The caret goes to the start, or to the story's end when the story no longer reaches it.
     bool MovedToStoryEnd = false;

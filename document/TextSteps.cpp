@@ -54,26 +54,82 @@ int32_t SkipFieldMarks(const TMemory& T, int32_t Pos, int32_t* Count = nullptr) 
     return Pos;
 }
 
-// From Pos up to End (records only), deletes the field marks except the first Keep of them;
-// returns the bytes deleted.
-int32_t DeleteMarksFrom(TMemory& T, int32_t Pos, int32_t End, int32_t Keep) {
-    int32_t Deleted = 0, Seen = 0;
-    while (Pos < End && Pos + ControlRecordSize <= T.Size && T.Data[Pos] == 0 &&
-           IsControlRecordAt(T.Bytes(), Pos) && IsNonCharCode(T.Data[Pos + 1])) {
-        if (IsFieldMarkAt(T, Pos) && Seen++ >= Keep) {
-            T.Delete(Pos, ControlRecordSize);
-            End -= ControlRecordSize;
-            Deleted += ControlRecordSize;
-            continue;
-        }
-        Pos += ControlRecordSize;
-    }
-    return Deleted;
+TObjectHandle MarkHandle(const TMemory& T, int32_t Pos) {
+    TControlRecord R;
+    return DecodeControlRecord(T.Bytes(), Pos, R) ? R.Handle() : NoHandle;
 }
 
-// Deletes up to Keep field marks that lead the bytes from Pos.
-void DeleteLeadingMarks(TMemory& T, int32_t Pos, int32_t Keep) {
-    for (int32_t i = 0; i < Keep && IsFieldMarkAt(T, Pos); ++i) T.Delete(Pos, ControlRecordSize);
+// The field marks of the text that a removal takes. A field goes with the text only when both
+// its marks do; the marks of fields that reach out of the range stay in the document.
+struct TMarkSet {
+    std::vector<TObjectHandle> Starts, Ends;
+
+    static bool Has(const std::vector<TObjectHandle>& L, TObjectHandle H) {
+        return std::find(L.begin(), L.end(), H) != L.end();
+    }
+    void Collect(const TMemory& T, int32_t From, int32_t To) {
+        for (int32_t Pos = From; Pos < To;) {
+            if (IsFieldMarkAt(T, Pos)) {
+                (T.Data[Pos + 1] == rcFieldStart ? Starts : Ends).push_back(MarkHandle(T, Pos));
+                Pos += ControlRecordSize;
+            } else {
+                Pos += TextItemLength(T.Data, T.Size, Pos);
+            }
+        }
+    }
+    bool Inside(TObjectHandle H) const { return Has(Starts, H) && Has(Ends, H); }
+    // Past the end marks that follow the text and close fields that start inside it.
+    int32_t ExtendOverEnds(const TMemory& T, int32_t J) {
+        while (IsFieldMarkAt(T, J) && T.Data[J + 1] == rcFieldEnd && Has(Starts, MarkHandle(T, J))) {
+            Ends.push_back(MarkHandle(T, J));
+            J += ControlRecordSize;
+        }
+        return J;
+    }
+    // The marks among the records [I, O) in front of the first removed character: the first
+    // Keep of them and those of fields reaching out stay (KeptAt), the others go (LeavingAt).
+    void SplitJunction(const TMemory& T, int32_t I, int32_t O, int32_t Keep,
+                       const std::vector<uint32_t>* KeepSet, std::vector<int32_t>& KeptAt,
+                       std::vector<int32_t>& LeavingAt) const {
+        int32_t Seen = 0;
+        for (int32_t Pos = I; Pos + ControlRecordSize <= O; Pos += ControlRecordSize) {
+            if (!IsFieldMarkAt(T, Pos)) continue;
+            const TObjectHandle H = MarkHandle(T, Pos);
+            const bool Listed = KeepSet ? Has(*KeepSet, H) : Seen < Keep;
+            ++Seen;
+            if (Listed || !Inside(H))
+                KeptAt.push_back(Pos);
+            else
+                LeavingAt.push_back(Pos);
+        }
+    }
+};
+
+// Appends T[From, To) without the records at the offsets Skip.
+void AppendExcept(TMemory& Out, const TMemory& T, int32_t From, int32_t To,
+                  const std::vector<int32_t>& Skip) {
+    int32_t Pos = From;
+    for (int32_t At : Skip) {
+        if (At < Pos || At >= To) continue;
+        Out.Append(T.Data + Pos, At - Pos);
+        Pos = At + ControlRecordSize;
+    }
+    if (To > Pos) Out.Append(T.Data + Pos, To - Pos);
+}
+
+// Appends the format records among T[From, To).
+void AppendFormatRecords(TMemory& Out, const TMemory& T, int32_t From, int32_t To) {
+    for (int32_t Pos = From; Pos < To;) {
+        if (T.Data[Pos] == 0 && IsControlRecordAt(T.Bytes(), Pos) && IsCharFormatCode(T.Data[Pos + 1]))
+            Out.Append(T.Data + Pos, ControlRecordSize);
+        Pos += TextItemLength(T.Data, T.Size, Pos);
+    }
+}
+
+// Deletes the records at the offsets (ascending); returns the bytes deleted.
+int32_t DeleteRecordsAt(TMemory& T, const std::vector<int32_t>& At) {
+    for (auto It = At.rbegin(); It != At.rend(); ++It) T.Delete(*It, ControlRecordSize);
+    return int32_t(At.size()) * ControlRecordSize;
 }
 
 // The character format made by the records in front of character C (C limited to the
@@ -423,6 +479,39 @@ void TInsDelOperation::RestoreSectionOrder() {
     Doc->UpdatePixelMetrics();
 }
 
+// Where held text goes back into a paragraph: after the character before the start and the
+// field marks there that stayed when it was removed, or, for new text, all of them.
+int32_t TInsDelOperation::InsertionOffset(TPar& P) {
+    const int32_t Base = StartChar > 0 ? OffsetAfterChar(P, StartChar - 1) : 0;
+    int32_t Count = 0;
+    const int32_t End = SkipFieldMarks(P.Text, Base, &Count);
+    if (!KeptMarksKnown) {
+        // New text: all marks there stay in front (unless a count was given).
+        const int32_t Keep = KeptFieldMarks == NotSet ? Count : std::min(KeptFieldMarks, Count);
+        KeptMarks.clear();
+        for (int32_t k = 0; k < Keep; ++k)
+            KeptMarks.push_back(MarkHandle(P.Text, Base + k * ControlRecordSize));
+        KeptMarksKnown = true;
+    }
+    // The kept marks go in front, the others after the text, whatever order normalising
+    // gave them meanwhile.
+    TMemory Front, Back;
+    for (int32_t Pos = Base; Pos < End; Pos += ControlRecordSize)
+        (TMarkSet::Has(KeptMarks, MarkHandle(P.Text, Pos)) ? Front : Back)
+            .Append(P.Text.Data + Pos, ControlRecordSize);
+    if (Front.Size > 0) std::memcpy(P.Text.Data + Base, Front.Data, size_t(Front.Size));
+    if (Back.Size > 0) std::memcpy(P.Text.Data + Base + Front.Size, Back.Data, size_t(Back.Size));
+    KeptFieldMarks = Front.Size / ControlRecordSize;
+    return Base + Front.Size;
+}
+
+void TInsDelOperation::NoteKeptMarks(const TMemory& T, const std::vector<int32_t>& KeptAt) {
+    KeptMarks.clear();
+    for (int32_t At : KeptAt) KeptMarks.push_back(MarkHandle(T, At));
+    KeptMarksKnown = true;
+    KeptFieldMarks = int32_t(KeptAt.size());
+}
+
 void TInsDelOperation::RemoveInParagraph() {
     TPar& P = Doc->Par(StartPar);
     P.Normalize();
@@ -436,18 +525,23 @@ void TInsDelOperation::RemoveInParagraph() {
     const TCharFormat& B = Doc->RangeEndFormat;
 
     int32_t O = CharOffset(P, StartChar);
-    const int32_t J = SkipFieldMarks(P.Text, EndChar > StartChar ? OffsetAfterChar(P, EndChar - 1) : O);
     const int32_t I = StartChar > 0 ? OffsetAfterChar(P, StartChar - 1) : 0;
+    TMarkSet Marks;
+    Marks.Collect(P.Text, I, EndChar > StartChar ? OffsetAfterChar(P, EndChar - 1) : O);
+    const int32_t J = Marks.ExtendOverEnds(P.Text, EndChar > StartChar ? OffsetAfterChar(P, EndChar - 1) : O);
     const int32_t E = std::max(J, CharOffset(P, EndChar));
+    std::vector<int32_t> KeptAt, LeavingAt;
+    Marks.SplitJunction(P.Text, I, O, Keep, KeptMarksKnown ? &KeptMarks : nullptr, KeptAt,
+                        LeavingAt);
 
     Held.Clear();
     if (StartChar == 0) AppendFormatDiffs(Held, A, B, A);
-    const int32_t PartStart = Held.Size;
-    Held.Append(P.Text.Data + I, E - I);
-    if (KeptFieldMarks != NotSet) DeleteLeadingMarks(Held, PartStart, Keep);
+    AppendExcept(Held, P.Text, I, J, KeptAt);
+    AppendFormatRecords(Held, P.Text, J, E);
 
     P.Text.Delete(O, J - O);
-    O -= DeleteMarksFrom(P.Text, I, O, Keep);
+    NoteKeptMarks(P.Text, KeptAt);
+    O -= DeleteRecordsAt(P.Text, LeavingAt);
     TMemory Diffs;
     AppendFormatDiffs(Diffs, A, B, B);
     if (Diffs.Size > 0) P.Text.Insert(Diffs.Data, O, Diffs.Size);
@@ -473,10 +567,7 @@ void TInsDelOperation::PutBackInParagraph() {
     TPar& P = Doc->Par(StartPar);
     P.Normalize();
     const bool HadLabel = P.HasListLabel();
-    int32_t Marks = 0;
-    const int32_t Ins =
-        SkipFieldMarks(P.Text, StartChar > 0 ? OffsetAfterChar(P, StartChar - 1) : 0, &Marks);
-    KeptFieldMarks = Marks;
+    const int32_t Ins = InsertionOffset(P);
 
     P.Text.Insert(Held.Data, Ins, Held.Size);
     TMemory NewChars;
@@ -546,10 +637,18 @@ void TInsDelOperation::RemoveAcross() {
 
         const int32_t O = CharOffset(F, StartChar);
         const int32_t I = StartChar > 0 ? OffsetAfterChar(F, StartChar - 1) : 0;
+        const int32_t Jc = EndChar > 0 ? OffsetAfterChar(L, EndChar - 1) : 0;
+        TMarkSet Marks;
+        Marks.Collect(F.Text, I, F.Text.Size);
+        for (int32_t p = StartPar + 1; p < EndPar; ++p)
+            Marks.Collect(Doc->Par(p).Text, 0, Doc->Par(p).Text.Size);
+        Marks.Collect(L.Text, 0, Jc);
+        const int32_t J = Marks.ExtendOverEnds(L.Text, Jc);
+        std::vector<int32_t> KeptAt, LeavingAt;
+        Marks.SplitJunction(F.Text, I, O, Keep, KeptMarksKnown ? &KeptMarks : nullptr, KeptAt,
+                            LeavingAt);
         if (StartChar == 0) AppendFormatDiffs(Held, A, B, A);
-        const int32_t PartStart = Held.Size;
-        Held.Append(F.Text.Data + I, F.Text.Size - I);
-        if (KeptFieldMarks != NotSet) DeleteLeadingMarks(Held, PartStart, Keep);
+        AppendExcept(Held, F.Text, I, F.Text.Size, KeptAt);
         Held.AppendByte(StreamParEnd);
         AppendStreamParFormat(Held, F.ParFormat);
         const TParFormat* Last = &F.ParFormat;
@@ -560,14 +659,14 @@ void TInsDelOperation::RemoveAcross() {
             if (!SameParFormat(*Last, M.ParFormat)) AppendStreamParFormat(Held, M.ParFormat);
             Last = &M.ParFormat;
         }
-        const int32_t J = SkipFieldMarks(L.Text, EndChar > 0 ? OffsetAfterChar(L, EndChar - 1) : 0);
         const int32_t E = std::max(J, CharOffset(L, EndChar));
-        Held.Append(L.Text.Data, E);
+        Held.Append(L.Text.Data, J);
+        AppendFormatRecords(Held, L.Text, J, E);
 
         // The first paragraph is cut at the start and takes the rest of the last one.
         F.Text.SetSize(O);
-        const int32_t Cut = O - DeleteMarksFrom(F.Text, I, O, Keep);
-        F.Text.SetSize(Cut);
+        NoteKeptMarks(F.Text, KeptAt);
+        DeleteRecordsAt(F.Text, LeavingAt);
         AppendFormatDiffs(F.Text, A, B, B);
         F.Text.Append(L.Text.Data + J, L.Text.Size - J);
         F.Chars.SetSize(StartChar);
@@ -621,10 +720,7 @@ void TInsDelOperation::PutBackAcross() {
         Doc->MarkChangedFrom(StartPar);
         TPar& P = Doc->Par(StartPar);
         P.Normalize();
-        int32_t Marks = 0;
-        const int32_t Ins =
-            SkipFieldMarks(P.Text, StartChar > 0 ? OffsetAfterChar(P, StartChar - 1) : 0, &Marks);
-        KeptFieldMarks = Marks;
+        const int32_t Ins = InsertionOffset(P);
         const TParFormat Own = P.ParFormat;
 
         TMemory Tail;
@@ -763,17 +859,18 @@ void TMoveTextOperation::Undo() {
     TMemory Text;
     THeldObjects Objs;
     int32_t ParMarks = 0;
+    bool RemovedKnown = false;
+    std::vector<uint32_t> Removed;
     {
         // Remove the text; the deletion step hands its text and objects on.
         TOperation Removal(Doc, okNeutral);
         Doc->BeginOperation(&Removal);
         Doc->PushFlag(FlagMoveRunning);
-        // Without the field code's lifting of marks, the marks at the start stay where they
-        // are rather than travel with the text.
-        Doc->NextKeptFieldMarks =
-            TextEditLinks().LiftFieldMarks ? KeptFieldMarks : std::numeric_limits<int32_t>::max();
+        Doc->NextKeptFieldMarks = KeptFieldMarks;
+        Doc->NextRemovalKeeps = TDoc::TKeptMarks{HereKeptKnown, HereKept};
         Doc->DeleteText(nullptr, From, To, MoveDeleteFlags);
         Doc->NextKeptFieldMarks = NotSet;
+        Doc->NextRemovalKeeps = TDoc::TKeptMarks{};
         Doc->PopFlag();
         Doc->EndOperation();
         for (auto& S : Removal.SubOperations)
@@ -785,6 +882,8 @@ void TMoveTextOperation::Undo() {
                 TMemory Formats;
                 for (int n = 0; n < CharFormatFieldCount; ++n)
                     AppendControlRecord(Formats, n, Doc->DeletedStartFormat[n]);
+                RemovedKnown = D->KeptMarksKnown;
+                Removed = D->KeptMarks;
                 D->TakeHeld(Part, PartObjs);
                 Text.AppendMemory(Formats);
                 Text.AppendMemory(Part);
@@ -803,6 +902,7 @@ void TMoveTextOperation::Undo() {
         TOperation Insertion(Doc, okNeutral);
         Doc->BeginOperation(&Insertion);
         Doc->PushFlag(FlagNoFieldLift);
+        Doc->NextInsertKeeps = TDoc::TKeptMarks{BackKeptKnown, BackKept};
         TDocPos At = NewFrom;
         Doc->InsertText(Text, At, ParMarks, TextStory, efOwnFormats, &Objs);
         Doc->PopFlag();
@@ -810,10 +910,14 @@ void TMoveTextOperation::Undo() {
         for (auto& S : Insertion.SubOperations)
             if (auto* D = dynamic_cast<TInsDelOperation*>(S.get()); D && D->Present) {
                 KeptFieldMarks = D->KeptFieldMarks;
+                HereKeptKnown = D->KeptMarksKnown;
+                HereKept = D->KeptMarks;
                 NewTo = D->EndPos();
                 break;
             }
     }
+    BackKeptKnown = RemovedKnown;
+    BackKept = std::move(Removed);
     From = NewFrom;
     To = NewTo;
     Dest = Back;

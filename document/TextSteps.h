@@ -98,6 +98,9 @@ public:
     void Undo() override;
 
     int32_t KeptFieldMarks = NotSet; // field marks at the start that stay in the document
+    // The same marks by handle once known (normalisation may reorder marks at a point).
+    bool KeptMarksKnown = false;
+    std::vector<uint32_t> KeptMarks;
     uint8_t Story = 0;
     uint8_t Present = 1;
     int32_t StartPar = 0, StartChar = 0;
@@ -114,6 +117,8 @@ public:
     void TakeHeld(TMemory& Text, THeldObjects& Taken);
 
 private:
+    int32_t InsertionOffset(TPar& P);
+    void NoteKeptMarks(const TMemory& T, const std::vector<int32_t>& KeptAt);
     void RemoveInParagraph();
     void PutBackInParagraph();
     void RemoveAcross();
@@ -146,6 +151,10 @@ public:
     void Undo() override;
 
     int32_t KeptFieldMarks = NotSet;
+    // Marks at the way back that stood in front of the text (kept by the last removal), and
+    // those in front of the text where it is now (kept by the last insertion).
+    bool BackKeptKnown = false, HereKeptKnown = false;
+    std::vector<uint32_t> BackKept, HereKept;
     TDocPos From, To; // the range the text occupies now
     TDocPos Dest;     // where it goes
 };

@@ -1,0 +1,232 @@
+#include <gtest/gtest.h>
+
+#include "document/Doc.h"
+#include "document/Fields.h"
+#include "document/Operations.h"
+#include "document/PerformOp.h"
+#include "document/ReplaceText.h"
+#include "tests/document/Fakes.h"
+
+namespace mv {
+namespace {
+
+using test::AddParMark;
+using test::AddPlain;
+using test::AddRecord;
+
+class ReplaceTextTest : public ::testing::Test {
+protected:
+    test::TFakeServices Services;
+    std::unique_ptr<TDoc> Doc = std::make_unique<TDoc>(false);
+
+    void Build(std::initializer_list<const char*> Texts) {
+        Doc->Paragraphs.clear();
+        int a = 0;
+        for (const char* T : Texts) {
+            auto P = std::make_unique<TPar>(Doc.get());
+            P->ParFormat = DefaultParFormat;
+            P->ParFormat.Alignment = a++ % 4; // each paragraph its own format
+            AddPlain(*P, T);
+            AddParMark(*P);
+            Doc->Paragraphs.push_back(std::move(P));
+        }
+        Doc->StoryCounts = {int32_t(Texts.size()), 0, 0, 0};
+        Doc->ReindexParagraphs(0);
+    }
+    TPerformResult Delete(int32_t fp, int32_t fc, int32_t tp, int32_t tc, uint16_t Flags = 0,
+                          TCompoundFragment* Fragment = nullptr) {
+        TDocPos F, T;
+        MakePos(fp, fc, F);
+        MakePos(tp, tc, T);
+        MakePos(fp, fc, Doc->Caret);
+        TOpArg First = Fragment ? TOpArg(Fragment) : TOpArg(std::monostate{});
+        return Doc->PerformOperation(opDeleteText, TOpArgs{First, F, T, Flags});
+    }
+    std::string All() {
+        std::string S;
+        for (int32_t p = 0; p < Doc->ParCount(); ++p) S += test::PlainText(*Doc, p) + "/";
+        return S;
+    }
+};
+
+TEST_F(ReplaceTextTest, DeletingAcrossParagraphsCarriesTheFirstFormat) {
+    Build({"abc", "def"});
+    Delete(0, 1, 1, 1);
+    EXPECT_EQ(All(), "aef/");
+    EXPECT_EQ(Doc->Par(0).ParFormat.Alignment, 0) << "the joined paragraph keeps the first one's";
+    Doc->Undo();
+    EXPECT_EQ(All(), "abc/def/");
+    EXPECT_EQ(Doc->Par(1).ParFormat.Alignment, 1);
+
+    Build({"abc", "def"});
+    Delete(0, 0, 1, 1); // from the start of A: B's format stays
+    EXPECT_EQ(All(), "ef/");
+    EXPECT_EQ(Doc->Par(0).ParFormat.Alignment, 1);
+}
+
+TEST_F(ReplaceTextTest, TheFinalMarkOfTheStoryIsProtected) {
+    struct TCase {
+        int32_t fp, fc;
+        uint16_t Flags;
+        const char* Rest;
+    } Cases[] = {
+        {1, 1, 0, "abc/d/"},            // the last mark stays
+        {1, 0, 0, "abc//"},             // whole last paragraph: its mark stays
+        {1, 0, efTakeLastPar, "abc/"},  // with 0x80 the paragraph goes with its mark
+        {0, 0, efTakeLastPar, "/"},     // not from the story's first paragraph
+    };
+    for (const TCase& C : Cases) {
+        Build({"abc", "def"});
+        // The end lies after the final mark: one past the last paragraph.
+        Delete(C.fp, C.fc, 2, 0, C.Flags);
+        EXPECT_EQ(All(), C.Rest) << C.fp << "," << C.fc << " " << C.Flags;
+        Doc->Undo();
+        EXPECT_EQ(All(), "abc/def/");
+    }
+}
+
+TEST_F(ReplaceTextTest, SeveralRangesGoLastFirst) {
+    Build({"0123456789"});
+    TCompoundFragment F;
+    F.SetCount(2);
+    MakeRange(0, 1, 0, 3, *F.Ranges(0));
+    MakeRange(0, 6, 0, 8, *F.Ranges(1));
+    ASSERT_TRUE(Delete(0, 0, 0, 0, 0, &F).Recorded());
+    EXPECT_EQ(All(), "034589/");
+    EXPECT_EQ(Doc->UndoList.back()->SubOperations.size(), 2u);
+    Doc->Undo();
+    EXPECT_EQ(All(), "0123456789/");
+}
+
+TEST_F(ReplaceTextTest, DeletingANoteReferenceDeletesItsText) {
+    Build({"ab", "first note", "second note"});
+    Doc->StoryCounts = {1, 2, 0, 0};
+    TField* Refs[2];
+    for (int i = 0; i < 2; ++i) {
+        auto R = std::make_unique<TField>();
+        auto T = std::make_unique<TField>();
+        R->Kind = fkNoteRef;
+        T->Kind = fkNoteText;
+        R->NoteText = T.get();
+        T->NoteRef = R.get();
+        Refs[i] = R.get();
+        TPar& N = Doc->Par(1 + i);
+        N.Text.Clear();
+        N.Chars.Clear();
+        AddRecord(N, rcFieldStart, int32_t(T->Handle()));
+        AddPlain(N, i == 0 ? "first note" : "second note");
+        AddParMark(N);
+        AddRecord(N, rcFieldEnd, int32_t(T->Handle()));
+        Doc->Fields.push_back(std::move(R));
+        Doc->Fields.push_back(std::move(T));
+    }
+    TPar& B = Doc->Par(0);
+    B.Text.Clear();
+    B.Chars.Clear();
+    AddPlain(B, "a");
+    for (TField* R : Refs) {
+        AddRecord(B, rcFieldStart, int32_t(R->Handle()));
+        AddRecord(B, rcSpecialChar, scNoteRefMark);
+        AddRecord(B, rcFieldEnd, int32_t(R->Handle()));
+    }
+    AddPlain(B, "b");
+    AddParMark(B);
+
+    Delete(0, 1, 0, 2); // the first reference
+    EXPECT_EQ(Doc->StoryCounts[1], 1);
+    EXPECT_EQ(test::PlainText(*Doc, 1), "second note");
+    EXPECT_EQ(Doc->Fields.size(), 2u);
+    Doc->Undo();
+    EXPECT_EQ(Doc->StoryCounts[1], 2);
+    EXPECT_EQ(test::PlainText(*Doc, 1), "first note");
+    EXPECT_EQ(Doc->Fields.size(), 4u);
+}
+
+TEST_F(ReplaceTextTest, ReplacingTakesTheLookOfTheReplacedText) {
+    Build({""});
+    TPar& P = Doc->Par(0);
+    P.Text.Clear();
+    P.Chars.Clear();
+    AddPlain(P, "ab");
+    AddRecord(P, cfBold, 1);
+    AddPlain(P, "cd");
+    AddRecord(P, cfBold, 0);
+    AddPlain(P, "ef");
+    AddParMark(P);
+    TMemory Text;
+    Text.Append("XYZ", 3);
+    TDocPos F, T;
+    MakePos(0, 2, F);
+    MakePos(0, 4, T);
+    const TMemory* Tx = &Text;
+    ASSERT_TRUE(Doc->PerformOperation(opReplaceRangeText, TOpArgs{F, T, Tx, uint16_t(0)}).Recorded());
+    EXPECT_EQ(test::PlainText(*Doc), "abXYZef");
+    TCharFormat At;
+    TDocPos Q;
+    for (auto [Char, Bold] : {std::pair{1, 0}, {2, 1}, {4, 1}, {5, 0}}) {
+        MakePos(0, Char, Q);
+        At = DefaultCharFormat;
+        ApplyCharFormatRecords(At, Doc->Par(0).Text.Bytes(), Doc->Par(0).CharIndexToOffset(Char));
+        EXPECT_EQ(At.Bold, Bold) << Char;
+    }
+    EXPECT_EQ(Doc->Caret.Char, 5);
+}
+
+TEST_F(ReplaceTextTest, MovingText) {
+    struct TCase {
+        int32_t fc, tc, Target;
+        const char* Result;
+    } Cases[] = {
+        {1, 3, 3, "abcdef/"},  // onto its own end: nothing
+        {1, 3, 2, "abcdef/"},  // inside itself: nothing
+        {0, 2, 4, "cdabef/"},  // forward in the same paragraph
+        {3, 5, 1, "adebcf/"},  // backward
+    };
+    for (const TCase& C : Cases) {
+        Build({"abcdef"});
+        Doc->UndoList.clear();
+        Doc->UndoIndex = -1;
+        TDocPos F, T, D;
+        MakePos(0, C.fc, F);
+        MakePos(0, C.tc, T);
+        MakePos(0, C.Target, D);
+        Doc->PerformOperation(opMoveText, TOpArgs{std::monostate{}, F, T, D, uint16_t(efSelectResult)});
+        EXPECT_EQ(All(), C.Result) << C.fc << "-" << C.tc << " to " << C.Target;
+        if (Doc->CanUndo()) {
+            EXPECT_FALSE(Doc->Selection->IsEmpty());
+            Doc->Undo();
+        }
+        EXPECT_EQ(All(), "abcdef/");
+    }
+}
+
+TEST_F(ReplaceTextTest, DuplicatingLeavesFieldsOutAndRefusesObjects) {
+    Build({"ab", "cd"});
+    auto Fd = std::make_unique<TField>();
+    TPar& P = Doc->Par(0);
+    P.Text.Clear();
+    P.Chars.Clear();
+    AddRecord(P, rcFieldStart, int32_t(Fd->Handle()));
+    AddPlain(P, "ab");
+    AddRecord(P, rcFieldEnd, int32_t(Fd->Handle()));
+    AddParMark(P);
+    Doc->Fields.push_back(std::move(Fd));
+    TDocPos F, T, D;
+    MakePos(0, 0, F);
+    MakePos(0, 2, T);
+    MakePos(1, 1, D);
+    ASSERT_TRUE(Doc->PerformOperation(opDuplicateText, TOpArgs{std::monostate{}, F, T, D, uint16_t(0)})
+                    .Recorded());
+    EXPECT_EQ(All(), "ab/cabd/");
+    EXPECT_EQ(Doc->Fields.size(), 1u);
+
+    TCompoundFragment Two;
+    Two.SetCount(2);
+    MakeRange(0, 0, 0, 1, *Two.Ranges(0));
+    MakeRange(1, 0, 1, 1, *Two.Ranges(1));
+    EXPECT_EQ(int(Doc->PerformOperation(opDuplicateText, TOpArgs{&Two, F, T, D, uint16_t(0)}).Status),
+              int(TPerformStatus::NotAvailable));
+}
+
+}  // namespace
+}  // namespace mv
