@@ -110,13 +110,12 @@ std::string OperationMessage(const char* Text, int Kind) {
     return S;
 }
 
-}  // namespace
+} // namespace
 
 // ---- Applying a style --------------------------------------------------------------------------
 
-void TDoc::ApplyStyle(const TCompoundFragment* Fragment, const TDocRange* Range,
-                      int32_t StyleIndex, bool UseStyle, const TCharFormat* CharFormat,
-                      const TParFormat* ParFormat) {
+void TDoc::ApplyStyle(const TCompoundFragment* Fragment, const TDocRange* Range, int32_t StyleIndex,
+                      bool UseStyle, const TCharFormat* CharFormat, const TParFormat* ParFormat) {
     TCompoundFragment Work = WorkingFragment(*this, Fragment, Range);
     if (Work.IsEmpty()) Work.SetRange(Caret.Par, Caret.Char, Caret.Par, Caret.Char);
 
@@ -136,7 +135,8 @@ void TDoc::ApplyStyle(const TCompoundFragment* Fragment, const TDocRange* Range,
         TParFormat F;
         ResetParFormat(F);
         F.Style = StyleIndex;
-        for (int32_t i = 0; i < Work.Count(); ++i) FormatParagraphs(nullptr, Work.Ranges(i), F);
+        for (int32_t i = 0; i < Work.Count(); ++i)
+            FormatParagraphs(nullptr, Work.Ranges(i), F);
         return;
     }
     if (!Styles || !Styles->IsValidIndex(StyleIndex)) return;
@@ -275,7 +275,8 @@ void TDoc::FormatStyleList(const TCompoundFragment* Fragment, const TDocRange* R
         if (SameListDefinition(*Lists[i], *Info->Lists[i], false)) continue;
         auto Other = std::make_unique<TAutoList>();
         Other->Assign(*Info->Lists[i]);
-        auto Step = std::make_unique<TFormatAutoListOperation>(this, Lists[i].get(), std::move(Other));
+        auto Step =
+            std::make_unique<TFormatAutoListOperation>(this, Lists[i].get(), std::move(Other));
         Step->Redo();
         AddSubOperation(std::move(Step));
     }
@@ -325,7 +326,8 @@ void TDoc::UpdateStyleFromSelection(int32_t StyleIndex) {
     // The list the style names, with the indents of the selection.
     P.List = CurParFormat.List == NotSet ? 0 : CurParFormat.List;
     if (TAutoList* L = P.HasList() ? P.GetList() : nullptr) {
-        const int32_t Level = L->EffectiveLevel(CurParFormat.ListLevel == NotSet ? 0 : CurParFormat.ListLevel);
+        const int32_t Level =
+            L->EffectiveLevel(CurParFormat.ListLevel == NotSet ? 0 : CurParFormat.ListLevel);
         const int32_t WantFirst = P.FirstIndent != NotSet ? P.FirstIndent : BasePar.FirstIndent;
         const int32_t WantLeft = P.LeftIndent != NotSet ? P.LeftIndent : BasePar.LeftIndent;
         // Shared: paragraphs of another style without a list format are in the list too.
@@ -383,4 +385,4 @@ void TDoc::UpdateStyleFromSelection(int32_t StyleIndex) {
     }
 }
 
-}  // namespace mv
+} // namespace mv

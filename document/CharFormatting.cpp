@@ -21,8 +21,8 @@ namespace mv {
 namespace {
 
 // State flags read and set here.
-constexpr int ReadyFlag = 10;          // loading or initialising is over
-constexpr int TypingFormatFlag = 28;   // the typing format was changed at the caret
+constexpr int ReadyFlag = 10;        // loading or initialising is over
+constexpr int TypingFormatFlag = 28; // the typing format was changed at the caret
 constexpr int ApplyingLanguageFlag = 46;
 
 bool SwitchedOn(const TCharFormat& F, int n) {
@@ -35,15 +35,30 @@ void ResolveExclusive(TCharFormat& F) {
     for (int n = CharFormatFieldCount - 1; n >= 0; --n) {
         if (!SwitchedOn(F, n)) continue;
         switch (n) {
-        case cfDoubleStrike: F.Strike = 0; break;
-        case cfStrike: F.DoubleStrike = 0; break;
-        case cfAllCaps: F.SmallCaps = 0; break;
-        case cfSmallCaps: F.AllCaps = 0; break;
-        case cfEngrave: F.Shadow = F.Outline = F.Emboss = 0; break;
-        case cfEmboss: F.Shadow = F.Outline = F.Engrave = 0; break;
+        case cfDoubleStrike:
+            F.Strike = 0;
+            break;
+        case cfStrike:
+            F.DoubleStrike = 0;
+            break;
+        case cfAllCaps:
+            F.SmallCaps = 0;
+            break;
+        case cfSmallCaps:
+            F.AllCaps = 0;
+            break;
+        case cfEngrave:
+            F.Shadow = F.Outline = F.Emboss = 0;
+            break;
+        case cfEmboss:
+            F.Shadow = F.Outline = F.Engrave = 0;
+            break;
         case cfShadow:
-        case cfOutline: F.Emboss = F.Engrave = 0; break;
-        default: break;
+        case cfOutline:
+            F.Emboss = F.Engrave = 0;
+            break;
+        default:
+            break;
         }
     }
 }
@@ -87,7 +102,7 @@ int32_t SteppedCharValue(int32_t Field, int32_t V, int32_t Step) {
     return R;
 }
 
-}  // namespace
+} // namespace
 
 // ---- Applying a character format -------------------------------------------------------------
 
@@ -145,8 +160,8 @@ void TDoc::FormatFont(const TCompoundFragment* Fragment, const TDocRange* Range,
 
 // ---- Growing and shrinking one field ----------------------------------------------------------
 
-void TDoc::StepCharFormat(const TCompoundFragment* Fragment, const TDocRange* Range,
-                          int32_t Field, int32_t Step) {
+void TDoc::StepCharFormat(const TCompoundFragment* Fragment, const TDocRange* Range, int32_t Field,
+                          int32_t Step) {
     if (Field < 0 || Field >= CharFormatFieldCount) return;
     const TCompoundFragment Work = WorkingFragment(*this, Fragment, Range);
     TCharFormat Request;
@@ -202,7 +217,8 @@ void TDoc::StepCharFormat(const TCompoundFragment* Fragment, const TDocRange* Ra
             const int32_t End = std::min(To, int32_t(Values.size()));
             for (int32_t C = From; C < End;) {
                 int32_t Next = C + 1;
-                while (Next < End && Values[size_t(Next)] == Values[size_t(C)]) ++Next;
+                while (Next < End && Values[size_t(Next)] == Values[size_t(C)])
+                    ++Next;
                 Runs.push_back({P, C, Next, Values[size_t(C)]});
                 C = Next;
             }
@@ -234,4 +250,4 @@ void TDoc::ApplyFormatBrush(const TCharFormat& CharFormat, const TParFormat& Par
     if (!IsParFormatEmpty(ParFormat)) FormatParagraphs(Copy.get(), nullptr, ParFormat);
 }
 
-}  // namespace mv
+} // namespace mv

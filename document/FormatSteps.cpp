@@ -53,13 +53,13 @@ void MarkLinesStale(TDoc& Doc, int32_t P) {
 }
 
 void MarkAllLinesStale(TDoc& Doc) {
-    for (int32_t P = 0; P < Doc.ParCount(); ++P) Doc.Par(P).Relayout(false, 0);
+    for (int32_t P = 0; P < Doc.ParCount(); ++P)
+        Doc.Par(P).Relayout(false, 0);
 }
 
 // Length of the item at Pos of paragraph text: a record, a plain run, or one stray byte.
 int32_t ItemLength(const TMemory& T, int32_t Pos) {
-    if (T.Data[Pos] == 0)
-        return IsControlRecordAt(T.Bytes(), Pos) ? ControlRecordSize : 1;
+    if (T.Data[Pos] == 0) return IsControlRecordAt(T.Bytes(), Pos) ? ControlRecordSize : 1;
     return std::max<int32_t>(1, PlainRunLength(T.Data + Pos, T.Size - Pos));
 }
 
@@ -79,14 +79,15 @@ int32_t FontVariant(int32_t Font, int32_t Charset) {
 // Runs the steps of a nested operation forward (Redo) or backward (Undo).
 void ReplayNested(TOperation& Op, bool Forward) {
     if (Forward) {
-        for (auto& S : Op.SubOperations) S->Redo();
+        for (auto& S : Op.SubOperations)
+            S->Redo();
     } else {
         for (auto It = Op.SubOperations.rbegin(); It != Op.SubOperations.rend(); ++It)
             (*It)->Undo();
     }
 }
 
-}  // namespace
+} // namespace
 
 // ---- Shared helpers ---------------------------------------------------------------------------
 
@@ -184,7 +185,8 @@ void TFormatParsOperation::Undo() {
     if (Entries.size() == 1 && !Entries[0].Neighbours) {
         ReformatNow(*Doc, Entries[0].Par);
     } else {
-        for (const TEntry& E : Entries) MarkLinesStale(*Doc, E.Par);
+        for (const TEntry& E : Entries)
+            MarkLinesStale(*Doc, E.Par);
     }
     if (Renumber) RenumberLists(*Doc);
     Doc->SetFlag(ParFormatsChangedFlag);
@@ -365,7 +367,8 @@ void TFormatFontOperation::AfterChange(bool MarkSingle) {
             Doc->MergePendingUpdate();
         }
     } else {
-        for (int32_t Par = StartPar; Par <= EndPar; ++Par) MarkLinesStale(*Doc, Par);
+        for (int32_t Par = StartPar; Par <= EndPar; ++Par)
+            MarkLinesStale(*Doc, Par);
     }
     bool Renumber = false;
     if (!Single || EndChar >= Doc->Par(EndPar).CharCount())
@@ -536,7 +539,8 @@ void TFormatStyleListOperation::Restyle() {
     for (int32_t First = 0; First < Pars;) {
         const int32_t OldStyle = Doc->Par(First).ParFormat.Style;
         int32_t Last = First;
-        while (Last + 1 < Pars && Doc->Par(Last + 1).ParFormat.Style == OldStyle) ++Last;
+        while (Last + 1 < Pars && Doc->Par(Last + 1).ParFormat.Style == OldStyle)
+            ++Last;
         const int32_t Next = Last + 1;
         if (OldStyle < 0 || OldStyle >= Count) {
             First = Next;
@@ -547,7 +551,8 @@ void TFormatStyleListOperation::Restyle() {
         TDocRange Run;
         MakeRange(First, 0, Last, std::min(1, Doc->Par(Last).CharCount()), Run);
         if (!Changed) {
-            if (NewStyle != OldStyle) Doc->ApplyStyle(nullptr, &Run, NewStyle, false, nullptr, nullptr);
+            if (NewStyle != OldStyle)
+                Doc->ApplyStyle(nullptr, &Run, NewStyle, false, nullptr, nullptr);
         } else if (Info->KeepDirectFormatting) {
             // Only what the change of style changes is applied; the rest of the paragraphs'
             // own formatting stays.
@@ -620,4 +625,4 @@ void TChangeObjectImageOperation::Undo() {
     ReformatNow(*Doc, Par);
 }
 
-}  // namespace mv
+} // namespace mv

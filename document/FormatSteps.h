@@ -238,4 +238,4 @@ TCompoundFragment WorkingFragment(const TDoc& Doc, const TCompoundFragment* Frag
 // one at the caret) and caret; the current step is merged into it.
 void KeepSelectionInUpdate(TDoc& Doc, bool Collapse = false);
 
-}  // namespace mv
+} // namespace mv

@@ -100,12 +100,18 @@ constexpr uint8_t PageItemWhole = 7;
 
 int32_t& PageItem(TPageSetup& P, uint8_t Item) {
     switch (Item) {
-    case 0: return P.LeftMargin;
-    case 1: return P.RightMargin;
-    case 2: return P.TopMargin;
-    case 3: return P.BottomMargin;
-    case 4: return P.HeaderDistance;
-    default: return P.FooterDistance;
+    case 0:
+        return P.LeftMargin;
+    case 1:
+        return P.RightMargin;
+    case 2:
+        return P.TopMargin;
+    case 3:
+        return P.BottomMargin;
+    case 4:
+        return P.HeaderDistance;
+    default:
+        return P.FooterDistance;
     }
 }
 
@@ -152,7 +158,7 @@ public:
     std::vector<TPageSetup> Records; // the values to put in, one per section
 };
 
-}  // namespace
+} // namespace
 
 // ---- Applying a paragraph format ------------------------------------------------------------
 
@@ -205,8 +211,8 @@ void TDoc::FormatParagraphs(const TCompoundFragment* Fragment, const TDocRange* 
 
 // ---- Stepping indents, spacing and list levels ----------------------------------------------
 
-void TDoc::StepParFormat(const TCompoundFragment* Fragment, const TDocRange* Range,
-                         uint8_t Mode, int32_t Amount) {
+void TDoc::StepParFormat(const TCompoundFragment* Fragment, const TDocRange* Range, uint8_t Mode,
+                         int32_t Amount) {
     if (Mode > psLevelDown) return;
     const TCompoundFragment Work = WorkingFragment(*this, Fragment, Range);
     const bool ListMode = Mode == psLevelUp || Mode == psLevelDown;
@@ -368,8 +374,8 @@ void TDoc::FormatTabs(TFormatTabsRequest& Request) {
         Request.Fragment.Assign(*Selection);
     else
         Request.Fragment.SetRange(Caret.Par, Caret.Char, Caret.Par, Caret.Char);
-    auto Step = std::make_unique<TFormatTabsOperation>(this, Request.DefaultTab,
-                                                       Request.TabTable, Request.Fragment);
+    auto Step = std::make_unique<TFormatTabsOperation>(this, Request.DefaultTab, Request.TabTable,
+                                                       Request.Fragment);
     Step->Redo();
     if (!Step->ChangedNothing()) AddSubOperation(std::move(Step));
 }
@@ -415,4 +421,4 @@ void TDoc::ChangePageSettings(const TPageSetup& PageSetup, const TDocRange& Rang
     AddSubOperation(std::move(Step));
 }
 
-}  // namespace mv
+} // namespace mv

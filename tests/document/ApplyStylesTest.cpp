@@ -239,5 +239,5 @@ TEST_F(ApplyStylesTest, RedefiningFromParagraphsOfTwoStylesIsRefused) {
                                   "selection of paragraphs of the same style.");
 }
 
-}  // namespace
-}  // namespace mv
+} // namespace
+} // namespace mv

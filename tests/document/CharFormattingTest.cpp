@@ -97,7 +97,8 @@ TEST_F(CharFormattingTest, ExclusiveAttributesFavourTheHigherField) {
     for (const TCase& C : Cases) {
         SetUp();
         TCharFormat F = Request();
-        for (int n : C.On) F[n] = 1;
+        for (int n : C.On)
+            F[n] = 1;
         const TDocRange R = Rng(0, 0, 0, 5);
         Run([&] { Doc.FormatFont(nullptr, &R, 0, F); });
         const TCharFormat Got = FormatAt(Doc, 0, 2);
@@ -114,7 +115,8 @@ TEST_F(CharFormattingTest, CaretInsideAWordFormatsTheWord) {
     Bold.Bold = 1;
     CaretAt(0, 2);
     ASSERT_NE(Run([&] { Doc.FormatFont(Doc.Selection.get(), nullptr, 0, Bold); }), nullptr);
-    for (int c = 0; c < 7; ++c) EXPECT_EQ(FormatAt(Doc, 0, c).Bold, c < 5 ? 1 : 0) << c;
+    for (int c = 0; c < 7; ++c)
+        EXPECT_EQ(FormatAt(Doc, 0, c).Bold, c < 5 ? 1 : 0) << c;
 
     // At the word's first character only the typing format changes.
     TCharFormat Italic = Request();
@@ -164,11 +166,13 @@ TEST_F(CharFormattingTest, StepsOfTheTypingFormat) {
         int32_t Field, Value, Step, Expect;
     };
     const TCase Cases[] = {
-        {cfSize, 24, 2000, 36},    {cfSize, 24, -2000, 20}, {cfSize, 36, 2000, 36},
-        {cfSize, 16, -2000, 16},   {cfSize, 24, 2110, 26},  {cfSize, 24, 2050, 12},
-        {cfSize, 2000, 1, 2000},   {cfSize, 3, -10, 2},     {cfSpacing, 3, 0, 4},
-        {cfSpacing, -3, 10, 6},    {cfSpacing, 19999, 100, 20000},
-        {cfVertOffset, 995, 10, 1000}, {cfScale, 100, 10, 110},
+        {cfSize, 24, 2000, 36},         {cfSize, 24, -2000, 20},
+        {cfSize, 36, 2000, 36},         {cfSize, 16, -2000, 16},
+        {cfSize, 24, 2110, 26},         {cfSize, 24, 2050, 12},
+        {cfSize, 2000, 1, 2000},        {cfSize, 3, -10, 2},
+        {cfSpacing, 3, 0, 4},           {cfSpacing, -3, 10, 6},
+        {cfSpacing, 19999, 100, 20000}, {cfVertOffset, 995, 10, 1000},
+        {cfScale, 100, 10, 110},
     };
     for (const TCase& C : Cases) {
         SCOPED_TRACE(testing::Message() << C.Field << " " << C.Value << " " << C.Step);
@@ -184,8 +188,7 @@ TEST_F(CharFormattingTest, StepsOverASelection) {
     // One value over the selection: a step landing on it records nothing.
     Doc.Selection->SetRange(0, 0, 0, 5);
     Doc.CurCharFormat.Size = 2000;
-    EXPECT_EQ(Run([&] { Doc.StepCharFormat(Doc.Selection.get(), nullptr, cfSize, 1); }),
-              nullptr);
+    EXPECT_EQ(Run([&] { Doc.StepCharFormat(Doc.Selection.get(), nullptr, cfSize, 1); }), nullptr);
     Doc.CurCharFormat.Size = 24;
     Run([&] { Doc.StepCharFormat(Doc.Selection.get(), nullptr, cfSize, 2); });
     EXPECT_EQ(FormatAt(Doc, 0, 0).Size, 26);
@@ -198,7 +201,8 @@ TEST_F(CharFormattingTest, StepsOverASelection) {
     ASSERT_NE(Op, nullptr);
     EXPECT_EQ(Op->SubOperations.size(), 2u);
     const int32_t Expect[] = {20, 22, 22, 26, 26, 24};
-    for (int c = 0; c < 6; ++c) EXPECT_EQ(FormatAt(Doc, 2, c).Size, Expect[c]) << c;
+    for (int c = 0; c < 6; ++c)
+        EXPECT_EQ(FormatAt(Doc, 2, c).Size, Expect[c]) << c;
 }
 
 TEST_F(CharFormattingTest, FormatBrushAppliesStyleOrFormats) {
@@ -230,5 +234,5 @@ TEST_F(CharFormattingTest, FormatBrushAppliesStyleOrFormats) {
     EXPECT_EQ(Doc.Par(2).ParFormat.Alignment, 1);
 }
 
-}  // namespace
-}  // namespace mv
+} // namespace
+} // namespace mv

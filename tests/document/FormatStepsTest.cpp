@@ -128,7 +128,8 @@ TField* BuildDoc(TDoc& Doc) {
     AddPlain(Doc.Par(2), "Third paragraph");
     AddParMark(Doc.Par(2));
     Doc.Par(2).ParFormat.Style = 2;
-    for (int i = 0; i < 3; ++i) Doc.Par(i).Normalize();
+    for (int i = 0; i < 3; ++i)
+        Doc.Par(i).Normalize();
     Doc.Sections[0]->LastPar = 2;
     return Link;
 }
@@ -352,7 +353,7 @@ TEST_F(FormatStepsTest, DeletedStylesMoveToNamesakeAncestorOrNormal) {
     Info->Deleted = {1, 3};
     const TSnapshot Before = Take(Doc);
     Run([&] { Doc.FormatStyleList(Doc.Selection.get(), nullptr, std::move(Info)); });
-    ASSERT_EQ(Doc.Styles->Count(), 3); // Normal, Quote, Heading 1
+    ASSERT_EQ(Doc.Styles->Count(), 3);        // Normal, Quote, Heading 1
     EXPECT_EQ(Doc.Par(0).ParFormat.Style, 1); // Quote
     EXPECT_EQ(Doc.Par(1).ParFormat.Style, 2); // Heading 1 by name
     EXPECT_EQ(Doc.Par(2).ParFormat.Style, 1); // Quote, shifted down
@@ -409,13 +410,16 @@ TEST_F(FormatStepsTest, ExchangeStepsSwapBothWays) {
 
     std::vector<std::unique_ptr<TSubOperation>> Steps;
     Steps.push_back(std::make_unique<TChangeDefLangOperation>(&Doc, 0x407));
-    Steps.push_back(std::make_unique<TChangeHyphOptionsOperation>(&Doc, std::array<int32_t, 3>{1, 2, 3}));
+    Steps.push_back(
+        std::make_unique<TChangeHyphOptionsOperation>(&Doc, std::array<int32_t, 3>{1, 2, 3}));
     Steps.push_back(std::make_unique<TFormatObjectOperation>(
         &Doc, &Object, std::array<int32_t, 5>{200, 300, 50, 60, 0}, 0));
     Steps.push_back(std::make_unique<TFormatListLevelOperation>(&Doc, L, 2, Red));
     Steps.push_back(std::make_unique<TFormatAutoListOperation>(&Doc, L2, std::move(Other)));
-    Steps.push_back(std::make_unique<TChangeObjectImageOperation>(&Doc, &Object, std::move(Image), 0));
-    for (auto& S : Steps) S->Redo();
+    Steps.push_back(
+        std::make_unique<TChangeObjectImageOperation>(&Doc, &Object, std::move(Image), 0));
+    for (auto& S : Steps)
+        S->Redo();
     EXPECT_EQ(Doc.DefaultLanguage, 0x407);
     EXPECT_EQ(Doc.HyphenationSettings, (std::array<int32_t, 3>{1, 2, 3}));
     EXPECT_EQ(Object.Width, 200);
@@ -424,7 +428,8 @@ TEST_F(FormatStepsTest, ExchangeStepsSwapBothWays) {
     EXPECT_EQ(L->Levels[2].CharFormat.Color, 0xFF);
     EXPECT_EQ(L2->SingleLevel, 1);
     EXPECT_EQ(Object.Image.get(), NewImage);
-    for (auto It = Steps.rbegin(); It != Steps.rend(); ++It) (*It)->Undo();
+    for (auto It = Steps.rbegin(); It != Steps.rend(); ++It)
+        (*It)->Undo();
     EXPECT_EQ(Doc.DefaultLanguage, 0x409);
     EXPECT_EQ(Doc.HyphenationSettings, (std::array<int32_t, 3>{}));
     EXPECT_EQ(Object.Width, 100);
@@ -434,5 +439,5 @@ TEST_F(FormatStepsTest, ExchangeStepsSwapBothWays) {
     EXPECT_NE(Object.Image.get(), NewImage);
 }
 
-}  // namespace
-}  // namespace mv
+} // namespace
+} // namespace mv

@@ -110,9 +110,10 @@ TEST_F(ParFormattingTest, SpacingStepsTreatAutomaticSpacing) {
         int32_t NewBefore, NewAfter;
     };
     const TCase Cases[] = {
-        {3, AutoSpacing, 0, 340, 0},  {2, AutoSpacing, 0, 0, 0},  {2, 100, 0, 40, 0},
-        {2, 30, 0, 0, 0},             {3, 6300, 0, 6336, 0},      {5, 0, AutoSpacing, 0, 340},
-        {4, 0, 200, 0, 140},          {5, 0, 120, 0, 180},
+        {3, AutoSpacing, 0, 340, 0}, {2, AutoSpacing, 0, 0, 0},
+        {2, 100, 0, 40, 0},          {2, 30, 0, 0, 0},
+        {3, 6300, 0, 6336, 0},       {5, 0, AutoSpacing, 0, 340},
+        {4, 0, 200, 0, 140},         {5, 0, 120, 0, 180},
     };
     for (const TCase& C : Cases) {
         SCOPED_TRACE(int(C.Mode));
@@ -212,7 +213,8 @@ TEST_F(ParFormattingTest, ResettingUsesEachParagraphsOwnStyle) {
     AddParMark(Doc.Par(1));
     const TDocRange R = Rng(0, 2, 2, 3);
     Run([&] { Doc.ResetToStyleFormat(nullptr, &R, 0); });
-    for (int i = 0; i < 3; ++i) EXPECT_EQ(Fmt(i).Alignment, i);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(Fmt(i).Alignment, i);
     Run([&] { Doc.ResetToStyleFormat(nullptr, &R, 1); });
     TCharFormat F = DefaultCharFormat;
     ApplyCharFormatRecords(F, Doc.Par(1).Text.Bytes(), Doc.Par(1).CharIndexToOffset(1));
@@ -251,5 +253,5 @@ TEST_F(ParFormattingTest, PageSettingsAreLimitedToFortyPercent) {
               nullptr);
 }
 
-}  // namespace
-}  // namespace mv
+} // namespace
+} // namespace mv
