@@ -51,14 +51,15 @@ void BM_TypeIntoMiddle(benchmark::State& State) {
         State.PauseTiming();
         auto Doc = MakeDocument();
         State.ResumeTiming();
-        for (int i = 0; i < Keystrokes; ++i) TypeChar(*Doc, i % 7 == 6 ? ' ' : char('a' + i % 26));
+        for (int i = 0; i < Keystrokes; ++i)
+            TypeChar(*Doc, i % 7 == 6 ? ' ' : char('a' + i % 26));
         State.PauseTiming();
         Doc.reset();
         State.ResumeTiming();
     }
-    State.counters["per_keystroke"] = benchmark::Counter(
-        double(Keystrokes) * double(State.iterations()),
-        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    State.counters["per_keystroke"] =
+        benchmark::Counter(double(Keystrokes) * double(State.iterations()),
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_TypeIntoMiddle)->Unit(benchmark::kMillisecond)->Iterations(3);
 
@@ -68,7 +69,8 @@ void BM_UndoAllTyping(benchmark::State& State) {
     for (auto _ : State) {
         State.PauseTiming();
         auto Doc = MakeDocument();
-        for (int i = 0; i < Keystrokes; ++i) TypeChar(*Doc, i % 7 == 6 ? ' ' : char('a' + i % 26));
+        for (int i = 0; i < Keystrokes; ++i)
+            TypeChar(*Doc, i % 7 == 6 ? ' ' : char('a' + i % 26));
         State.ResumeTiming();
         Doc->UndoAll();
         State.PauseTiming();
@@ -76,10 +78,10 @@ void BM_UndoAllTyping(benchmark::State& State) {
         Doc.reset();
         State.ResumeTiming();
     }
-    State.counters["per_keystroke"] = benchmark::Counter(
-        double(Keystrokes) * double(State.iterations()),
-        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    State.counters["per_keystroke"] =
+        benchmark::Counter(double(Keystrokes) * double(State.iterations()),
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_UndoAllTyping)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-}  // namespace
+} // namespace

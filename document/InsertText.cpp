@@ -19,7 +19,7 @@ namespace mv {
 
 namespace {
 
-constexpr int FlagNoFieldLift = 77;      // the caller looks after the field marks
+constexpr int FlagNoFieldLift = 77; // the caller looks after the field marks
 constexpr int FlagNoNoteResort = 129;
 constexpr int FlagSymbolInsert = 131;
 constexpr int FlagKeepTypingFont = 45;
@@ -30,8 +30,10 @@ TSpacingSetsLookup SpacingLookup = nullptr;
 
 TSpacingSets MakeDefaultSets() {
     TSpacingSets S;
-    for (int c : {int('('), int('['), int('{'), 145, 147, 171, 161, 191}) S.Opening[size_t(c)] = true;
-    for (int c : {int(')'), int(']'), int('}'), int('.'), int(','), int(';'), int(':'), int('!'), int('?'), int('%'), 146, 148, 187})
+    for (int c : {int('('), int('['), int('{'), 145, 147, 171, 161, 191})
+        S.Opening[size_t(c)] = true;
+    for (int c : {int(')'), int(']'), int('}'), int('.'), int(','), int(';'), int(':'), int('!'),
+                  int('?'), int('%'), 146, 148, 187})
         S.Closing[size_t(c)] = true;
     return S;
 }
@@ -65,14 +67,15 @@ bool FieldMarkAt(TPar& P, int32_t C) {
 }
 
 void AppendFullFormat(TMemory& Out, const TCharFormat& F) {
-    for (int n = 0; n < CharFormatFieldCount; ++n) AppendControlRecord(Out, n, F[n]);
+    for (int n = 0; n < CharFormatFieldCount; ++n)
+        AppendControlRecord(Out, n, F[n]);
 }
 
 bool IsSentenceEnd(uint8_t B) {
     return B == '.' || B == '!' || B == '?';
 }
 
-}  // namespace
+} // namespace
 
 const TSpacingSets& DefaultSpacingSets() {
     static const TSpacingSets Sets = MakeDefaultSets();
@@ -85,16 +88,26 @@ void SetSpacingSetsLookup(TSpacingSetsLookup Lookup) {
 
 int32_t TypedSpecialKind(uint8_t B) {
     switch (B) {
-    case 9: return scTab;
-    case 11: return scLineBreak;
-    case 12: return scPageBreak;
-    case 15: return scColumnBreak;
-    case 16: return scNonBreakingHyphen;
-    case 31: return scOptionalHyphen;
-    case 150: return scEnDash;
-    case 151: return scEmDash;
-    case 160: return scNonBreakingSpace;
-    default: return 0;
+    case 9:
+        return scTab;
+    case 11:
+        return scLineBreak;
+    case 12:
+        return scPageBreak;
+    case 15:
+        return scColumnBreak;
+    case 16:
+        return scNonBreakingHyphen;
+    case 31:
+        return scOptionalHyphen;
+    case 150:
+        return scEnDash;
+    case 151:
+        return scEmDash;
+    case 160:
+        return scNonBreakingSpace;
+    default:
+        return 0;
     }
 }
 
@@ -111,7 +124,8 @@ void TDoc::InsertFormattedText(const TMemory& Text, TDocPos& Pos, uint16_t Flags
     auto VariantFor = [&](uint32_t CodePage) {
         if (!FontManager || CodePage == 0) return;
         if (const TRegFont* R = FontManager->RegFont(F.Font)) {
-            const int32_t V = FontManager->GetCharsetVariant(R->FontId, CodePageToCharset(CodePage));
+            const int32_t V =
+                FontManager->GetCharsetVariant(R->FontId, CodePageToCharset(CodePage));
             if (V >= 0) F.Font = V;
         }
     };
@@ -180,7 +194,9 @@ void TDoc::InsertFormattedText(const TMemory& Text, TDocPos& Pos, uint16_t Flags
         }
         if (C == 0x2002 || C == 0x2003 || C == 0x2005) {
             AppendControlRecord(Out, rcSpecialChar,
-                                C == 0x2002 ? scEnSpace : C == 0x2003 ? scEmSpace : scQuarterEmSpace);
+                                C == 0x2002   ? scEnSpace
+                                : C == 0x2003 ? scEmSpace
+                                              : scQuarterEmSpace);
             ++Chars;
             continue;
         }
@@ -209,7 +225,8 @@ void TDoc::InsertFormattedText(const TMemory& Text, TDocPos& Pos, uint16_t Flags
             continue;
         }
         const AnsiString Bytes = WideToAnsi(std::u16string(1, char16_t(C)), Page);
-        for (char B : Bytes) PutByte(uint8_t(B));
+        for (char B : Bytes)
+            PutByte(uint8_t(B));
     }
     (void)FirstSectionBreak;
 
@@ -286,11 +303,13 @@ void TDoc::InsertText(const TMemory& Text, TDocPos& Pos, int32_t ParMarks, uint8
                 S.Char += B.Inserted - B.RemovedBefore;
             else if (ComparePos(S, NewCaret) > 0)
                 S = NewCaret;
-            StepUpdate->Selection->SetRange(S.Par, S.Char, NewCaret.Par, NewCaret.Char - A.Inserted);
+            StepUpdate->Selection->SetRange(S.Par, S.Char, NewCaret.Par,
+                                            NewCaret.Char - A.Inserted);
         }
     } else {
         if (LiftMarks && Links.RestoreFieldMarks) Links.RestoreFieldMarks(*this, E, E);
-        if (Flags & efSelectResult) StepUpdate->Selection->SetRange(Pos.Par, Pos.Char, E.Par, E.Char);
+        if (Flags & efSelectResult)
+            StepUpdate->Selection->SetRange(Pos.Par, Pos.Char, E.Par, E.Char);
     }
     MakePos(NewCaret.Par, NewCaret.Char, Caret);
     StepUpdate->Caret = Caret;
@@ -339,7 +358,8 @@ void TDoc::ResortNoteTexts() {
             int32_t First, Last;
             if (!FindFieldParSpan(Fd.get(), First, Last) || First < S0 || Last >= S1) continue;
             auto It = Fd->NoteRef ? RefOrder.find(Fd->NoteRef->Handle()) : RefOrder.end();
-            Notes.push_back({First, Last - First + 1, It == RefOrder.end() ? INT64_MAX : It->second});
+            Notes.push_back(
+                {First, Last - First + 1, It == RefOrder.end() ? INT64_MAX : It->second});
         }
         std::sort(Notes.begin(), Notes.end(),
                   [](const TNote& A, const TNote& B) { return A.First < B.First; });
@@ -452,8 +472,10 @@ void TDoc::AdjustSpacesAround(TDocPos& Pos, TSpaceCounts& Counts) {
     const uint8_t* Ch = P.Chars.Data;
     const int32_t N = P.CharCount();
     int32_t Before = 0, After = 0;
-    while (Pos.Char - Before - 1 >= 0 && Ch[Pos.Char - Before - 1] == 32) ++Before;
-    while (Pos.Char + After < N - 1 && Ch[Pos.Char + After] == 32) ++After;
+    while (Pos.Char - Before - 1 >= 0 && Ch[Pos.Char - Before - 1] == 32)
+        ++Before;
+    while (Pos.Char + After < N - 1 && Ch[Pos.Char + After] == 32)
+        ++After;
     int32_t RemoveBefore = Before, RemoveAfter = After;
     if (Before + After > 0) {
         std::array<uint8_t, 5> L{}, R{};
@@ -461,8 +483,8 @@ void TDoc::AdjustSpacesAround(TDocPos& Pos, TSpaceCounts& Counts) {
         ClassifySpacingAt(Pos.Par, Pos.Char + After, R, Sets);
         if (WordLike(L[0]) && OpensOrWord(R[1])) {
             const int32_t EndIdx = Pos.Char - Before - 1;
-            const bool TwoAfterSentence = Sets->TwoSpacesAfterSentence && EndIdx >= 0 &&
-                                          IsSentenceEnd(Ch[EndIdx]);
+            const bool TwoAfterSentence =
+                Sets->TwoSpacesAfterSentence && EndIdx >= 0 && IsSentenceEnd(Ch[EndIdx]);
             if (Before > 0) {
                 RemoveBefore = TwoAfterSentence && Before == 2 ? 0 : Before - 1;
             } else {
@@ -535,9 +557,9 @@ void TDoc::InsertSymbol(int32_t CharCode, const std::string& FontName, uint8_t M
                 AppendControlRecord(T, rcUnicodeChar, CharCode & 0xFFFF);
                 TypeText(T, 0, 0);
             } else {
-                const AnsiString B =
-                    CharCode < 128 ? AnsiString(1, char(CharCode))
-                                   : WideToAnsi(std::u16string(1, char16_t(CharCode)), Page);
+                const AnsiString B = CharCode < 128
+                                         ? AnsiString(1, char(CharCode))
+                                         : WideToAnsi(std::u16string(1, char16_t(CharCode)), Page);
                 T.Append(B.data(), int32_t(B.size()));
                 TypeFormattedText(T, 0);
             }
@@ -571,4 +593,4 @@ void TDoc::InsertSymbol(int32_t CharCode, const std::string& FontName, uint8_t M
     }
 }
 
-}  // namespace mv
+} // namespace mv

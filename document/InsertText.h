@@ -42,4 +42,4 @@ enum TSpacingClass : uint8_t { scSpace = 0, scOpening = 1, scClosing = 2, scWord
 // for any other byte.
 int32_t TypedSpecialKind(uint8_t B);
 
-}  // namespace mv
+} // namespace mv

@@ -33,85 +33,98 @@ struct TOpcodeRow {
 };
 
 constexpr std::array<TOpcodeRow, MaxOpcode + 1> OpcodeTable = {{
-    {1, "gr"},         // 0 change page settings
-    {5, "f?r?a"},      // 1 format paragraph
-    {9, "f?r?cb"},     // 2 font format
-    {9, "ii"},         // 3 step a character format field
-    {10, "cas?"},      // 4 format brush
-    {4, ""},           // 5 shrink page count
-    {6, "x"},          // 6 format tabs
-    {5, "f?r?b"},      // 7 reset to the style's format (kind by argument 2)
-    {5, "f?r?bi"},     // 8 step a paragraph format (kind by argument 2)
-    {7, "ib"},         // 9 apply style
-    {7, "x"},          // 10 format the style list (kind by the record)
-    {28, "i"},         // 11 update style
-    {15, "tiw"},       // 12 text input, paragraph-stream text
-    {15, "tw"},        // 13 text input, typed text
-    {13, ""},          // 14 paste the Didido Vori
-    {20, "f?ppw"},     // 15 delete text
-    {15, "pptw"},      // 16 replace a range by typed text
-    {21, "f?pppw"},    // 17 move text
-    {24, "f?pppw"},    // 18 duplicate text
-    {25, "ii"},        // 19 join paragraphs
-    {26, "ii"},        // 20 split paragraphs
-    {27, "iib"},       // 21 sort paragraphs
-    {61, "i"},         // 22 move paragraphs
-    {37, "xx"},        // 23 format pictures
-    {29, "x?x?bwx?"},  // 24 convert text (kind 29 + argument 2)
-    {41, "i"},         // 25 change default language
-    {42, "x"},         // 26 Click & Type formatting
-    {43, "bp"},        // 27 autocorrect after typing
-    {43, "xb"},        // 28 apply an autocorrect rule
-    {44, "xx"},        // 29 format sections
-    {45, "s"},         // 30 insert bookmark
-    {45, "s"},         // 31 remove bookmark
-    {0, "xs"},         // 32 edit field code
-    {46, ""},          // 33 deactivate the hyperlink at the caret
-    {47, ""},          // 34 deactivate the listed hyperlinks
-    {46, "ss"},        // 35 insert hyperlink
-    {46, ""},          // 36 show hyperlink addresses
-    {48, "x"},         // 37 table of contents
-    {50, ""},          // 38 remove the table of contents
-    {49, "bs"},        // 39 insert field
-    {51, "f?ry"},      // 40 update fields
-    {50, ""},          // 41 remove the chosen fields
-    {52, "ib"},        // 42 change section break
-    {54, ""},          // 43 same as previous
-    {44, "xx"},        // 44 assign section
-    {16, "isb"},       // 45 insert symbol
-    {55, "x"},         // 46 page numbers
-    {56, "ssb"},       // 47 envelope
-    {59, "x"},         // 48 hyphenation options
-    {51, "xbx"},       // 49 change field types
-    {60, "x"},         // 50 apply list
-    {60, ""},          // 51 remove list
-    {60, "x"},         // 52 delete list
-    {60, "x"},         // 53 apply list copy
-    {37, "b"},         // 54 reduce picture colours
-    {60, "bx"},        // 55 scale list number font
-    {60, "xx"},        // 56 change list definition
-    {62, "x"},         // 57 insert note
-    {62, "x"},         // 58 convert notes
+    {1, "gr"},        // 0 change page settings
+    {5, "f?r?a"},     // 1 format paragraph
+    {9, "f?r?cb"},    // 2 font format
+    {9, "ii"},        // 3 step a character format field
+    {10, "cas?"},     // 4 format brush
+    {4, ""},          // 5 shrink page count
+    {6, "x"},         // 6 format tabs
+    {5, "f?r?b"},     // 7 reset to the style's format (kind by argument 2)
+    {5, "f?r?bi"},    // 8 step a paragraph format (kind by argument 2)
+    {7, "ib"},        // 9 apply style
+    {7, "x"},         // 10 format the style list (kind by the record)
+    {28, "i"},        // 11 update style
+    {15, "tiw"},      // 12 text input, paragraph-stream text
+    {15, "tw"},       // 13 text input, typed text
+    {13, ""},         // 14 paste the Didido Vori
+    {20, "f?ppw"},    // 15 delete text
+    {15, "pptw"},     // 16 replace a range by typed text
+    {21, "f?pppw"},   // 17 move text
+    {24, "f?pppw"},   // 18 duplicate text
+    {25, "ii"},       // 19 join paragraphs
+    {26, "ii"},       // 20 split paragraphs
+    {27, "iib"},      // 21 sort paragraphs
+    {61, "i"},        // 22 move paragraphs
+    {37, "xx"},       // 23 format pictures
+    {29, "x?x?bwx?"}, // 24 convert text (kind 29 + argument 2)
+    {41, "i"},        // 25 change default language
+    {42, "x"},        // 26 Click & Type formatting
+    {43, "bp"},       // 27 autocorrect after typing
+    {43, "xb"},       // 28 apply an autocorrect rule
+    {44, "xx"},       // 29 format sections
+    {45, "s"},        // 30 insert bookmark
+    {45, "s"},        // 31 remove bookmark
+    {0, "xs"},        // 32 edit field code
+    {46, ""},         // 33 deactivate the hyperlink at the caret
+    {47, ""},         // 34 deactivate the listed hyperlinks
+    {46, "ss"},       // 35 insert hyperlink
+    {46, ""},         // 36 show hyperlink addresses
+    {48, "x"},        // 37 table of contents
+    {50, ""},         // 38 remove the table of contents
+    {49, "bs"},       // 39 insert field
+    {51, "f?ry"},     // 40 update fields
+    {50, ""},         // 41 remove the chosen fields
+    {52, "ib"},       // 42 change section break
+    {54, ""},         // 43 same as previous
+    {44, "xx"},       // 44 assign section
+    {16, "isb"},      // 45 insert symbol
+    {55, "x"},        // 46 page numbers
+    {56, "ssb"},      // 47 envelope
+    {59, "x"},        // 48 hyphenation options
+    {51, "xbx"},      // 49 change field types
+    {60, "x"},        // 50 apply list
+    {60, ""},         // 51 remove list
+    {60, "x"},        // 52 delete list
+    {60, "x"},        // 53 apply list copy
+    {37, "b"},        // 54 reduce picture colours
+    {60, "bx"},       // 55 scale list number font
+    {60, "xx"},       // 56 change list definition
+    {62, "x"},        // 57 insert note
+    {62, "x"},        // 58 convert notes
 }};
 
 bool ArgMatches(char Letter, const TOpArg& A) {
     switch (Letter) {
-    case 'i': return std::holds_alternative<int32_t>(A);
-    case 'w': return std::holds_alternative<uint16_t>(A);
-    case 'b': return std::holds_alternative<uint8_t>(A);
-    case 's': return std::holds_alternative<std::string>(A);
-    case 'p': return std::holds_alternative<TDocPos>(A);
-    case 'r': return std::holds_alternative<TDocRange>(A);
-    case 'f': return std::holds_alternative<TCompoundFragment*>(A) &&
-                     std::get<TCompoundFragment*>(A) != nullptr;
-    case 't': return std::holds_alternative<const TMemory*>(A) &&
-                     std::get<const TMemory*>(A) != nullptr;
-    case 'c': return std::holds_alternative<TCharFormat>(A);
-    case 'a': return std::holds_alternative<TParFormat>(A);
-    case 'g': return std::holds_alternative<TPageSetup>(A);
-    case 'y': return std::holds_alternative<TFieldTypeSet>(A);
-    case 'x': return std::holds_alternative<std::any>(A) && std::get<std::any>(A).has_value();
-    default: return false;
+    case 'i':
+        return std::holds_alternative<int32_t>(A);
+    case 'w':
+        return std::holds_alternative<uint16_t>(A);
+    case 'b':
+        return std::holds_alternative<uint8_t>(A);
+    case 's':
+        return std::holds_alternative<std::string>(A);
+    case 'p':
+        return std::holds_alternative<TDocPos>(A);
+    case 'r':
+        return std::holds_alternative<TDocRange>(A);
+    case 'f':
+        return std::holds_alternative<TCompoundFragment*>(A) &&
+               std::get<TCompoundFragment*>(A) != nullptr;
+    case 't':
+        return std::holds_alternative<const TMemory*>(A) && std::get<const TMemory*>(A) != nullptr;
+    case 'c':
+        return std::holds_alternative<TCharFormat>(A);
+    case 'a':
+        return std::holds_alternative<TParFormat>(A);
+    case 'g':
+        return std::holds_alternative<TPageSetup>(A);
+    case 'y':
+        return std::holds_alternative<TFieldTypeSet>(A);
+    case 'x':
+        return std::holds_alternative<std::any>(A) && std::get<std::any>(A).has_value();
+    default:
+        return false;
     }
 }
 
@@ -195,9 +208,8 @@ bool OpMoveText(TDoc& D, TOpCall& C) {
                       C.Args.Get<TDocPos>(3), C.Args.Get<uint16_t>(4));
 }
 bool OpDuplicateText(TDoc& D, TOpCall& C) {
-    return D.DuplicateText(FragmentArg(C.Args, 0), C.Args.Get<TDocPos>(1),
-                           C.Args.Get<TDocPos>(2), C.Args.Get<TDocPos>(3),
-                           C.Args.Get<uint16_t>(4));
+    return D.DuplicateText(FragmentArg(C.Args, 0), C.Args.Get<TDocPos>(1), C.Args.Get<TDocPos>(2),
+                           C.Args.Get<TDocPos>(3), C.Args.Get<uint16_t>(4));
 }
 bool OpInsertSymbol(TDoc& D, TOpCall& C) {
     C.SavedTypingFormat = D.TypingFormat;
@@ -242,7 +254,9 @@ void PerformLinked(TDoc& Doc, uint8_t Opcode, uint8_t Kind, const TOpArgs& Args)
 void RunFollowUp(TDoc& Doc, TOpCall& C) {
     switch (C.Opcode) {
     case 2:
-    case 25: Doc.RestartBackgroundSpellcheck(); break;
+    case 25:
+        Doc.RestartBackgroundSpellcheck();
+        break;
     case 39:
         if (C.NewField) {
             TFieldTypeSet Types;
@@ -262,7 +276,8 @@ void RunFollowUp(TDoc& Doc, TOpCall& C) {
         Options.Edit.FmtWithoutSel = Old;
         break;
     }
-    default: break;
+    default:
+        break;
     }
 }
 
@@ -301,7 +316,7 @@ void AskToSelectDuplicates(TDoc& Doc, const TOpArgs& Args) {
     LayoutServices().RepaintView(Doc);
 }
 
-}  // namespace
+} // namespace
 
 void RegisterOperationMethod(uint8_t Opcode, TOpMethod Method) {
     if (Opcode <= MaxOpcode) Methods()[Opcode] = Method;
@@ -323,7 +338,8 @@ int OperationKindOf(uint8_t Opcode, const TOpArgs& Args) {
     case 24:
         if (const uint8_t* B = Args.GetIf<uint8_t>(2)) return 29 + std::min<int>(*B, 7);
         break;
-    default: break;
+    default:
+        break;
     }
     return OpcodeTable[Opcode].Kind;
 }
@@ -448,4 +464,4 @@ TPerformResult TDoc::PerformOperation(uint8_t Opcode, const TOpArgs& Args) {
     return Result;
 }
 
-}  // namespace mv
+} // namespace mv

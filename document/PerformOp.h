@@ -60,8 +60,8 @@ enum class TArgKind : uint8_t {
 
 // One argument; std::monostate stands for an argument left out (nil).
 using TOpArg = std::variant<std::monostate, int32_t, uint16_t, uint8_t, std::string, TDocPos,
-                            TDocRange, TCompoundFragment*, const TMemory*, TCharFormat,
-                            TParFormat, TPageSetup, TFieldTypeSet, std::any>;
+                            TDocRange, TCompoundFragment*, const TMemory*, TCharFormat, TParFormat,
+                            TPageSetup, TFieldTypeSet, std::any>;
 
 struct TOpArgs {
     std::vector<TOpArg> Items;
@@ -112,4 +112,4 @@ enum TOpcode : uint8_t {
     opInsertSymbol = 45,
 };
 
-}  // namespace mv
+} // namespace mv

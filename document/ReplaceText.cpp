@@ -55,7 +55,8 @@ int32_t CurrentStoryLastPar(TDoc& Doc) {
 
 // A range whose end lies one past the last paragraph moves to the end of the last paragraph.
 void ClampToDocument(TDoc& Doc, TDocPos& P) {
-    if (P.Par >= Doc.ParCount()) MakePos(Doc.ParCount() - 1, Doc.Par(Doc.ParCount() - 1).CharCount(), P);
+    if (P.Par >= Doc.ParCount())
+        MakePos(Doc.ParCount() - 1, Doc.Par(Doc.ParCount() - 1).CharCount(), P);
     if (P.Par < 0) MakePos(0, 0, P);
     P.Char = std::clamp(P.Char, 0, Doc.Par(P.Par).CharCount());
 }
@@ -115,13 +116,13 @@ void DeleteFieldParagraphs(TDoc& Doc, TField* Field) {
     TDocPos From, To;
     MakePos(End - Count, 0, From);
     MakePos(End, 0, To);
-    auto Step = std::make_unique<TInsDelOperation>(&Doc, true, From, To, Count, Story, NotSet,
-                                                   true);
+    auto Step =
+        std::make_unique<TInsDelOperation>(&Doc, true, From, To, Count, Story, NotSet, true);
     Step->Redo();
     Doc.AddSubOperation(std::move(Step));
 }
 
-}  // namespace
+} // namespace
 
 // ---- Deleting ---------------------------------------------------------------------------------
 
@@ -166,9 +167,9 @@ bool DeleteRange(TDoc& Doc, TDocPos From, TDocPos To, uint16_t Flags) {
     const uint8_t Story = Doc.StoryOfPar(From.Par);
     const bool MainText = Story == stBody;
     const int32_t StoryFirst = Doc.StoryFirstPar(Story);
-    auto Step = std::make_unique<TInsDelOperation>(&Doc, true, From, To, To.Par - From.Par, Story,
-                                                   Doc.NextKeptFieldMarks,
-                                                   (Flags & efNotOwned) == 0);
+    auto Step =
+        std::make_unique<TInsDelOperation>(&Doc, true, From, To, To.Par - From.Par, Story,
+                                           Doc.NextKeptFieldMarks, (Flags & efNotOwned) == 0);
     TInsDelOperation* Raw = Step.get();
     Step->KeptMarksKnown = Doc.NextRemovalKeeps.Known;
     Step->KeptMarks = Doc.NextRemovalKeeps.Handles;
@@ -188,7 +189,9 @@ bool DeleteRange(TDoc& Doc, TDocPos From, TDocPos To, uint16_t Flags) {
     Doc.StepUpdate->Caret = Doc.Caret;
     Doc.MergePendingUpdate();
     if ((Flags & efAdjustSpaces) && !MovedToStoryEnd &&
-        !(From.Char == 0 && (To.Char == 0 || To.Char >= Doc.Par(std::min(To.Par, Doc.ParCount() - 1)).CharCount() - 1))) {
+        !(From.Char == 0 &&
+          (To.Char == 0 ||
+           To.Char >= Doc.Par(std::min(To.Par, Doc.ParCount() - 1)).CharCount() - 1))) {
         TDocPos At = Doc.Caret;
         TSpaceCounts Counts;
         Doc.AdjustSpacesAround(At, Counts);
@@ -208,8 +211,10 @@ bool DeleteRange(TDoc& Doc, TDocPos From, TDocPos To, uint16_t Flags) {
         // The edge formats stay those of this range, not of the note texts.
         const TCharFormat StartFormat = Doc.DeletedStartFormat, EndFormat = Doc.RangeEndFormat;
         Doc.PushFlagOff(FlagReplaceRunning);
-        for (TField* F : NoteTexts) DeleteFieldParagraphs(Doc, F);
-        for (TField* F : Areas) DeleteFieldParagraphs(Doc, F);
+        for (TField* F : NoteTexts)
+            DeleteFieldParagraphs(Doc, F);
+        for (TField* F : Areas)
+            DeleteFieldParagraphs(Doc, F);
         Doc.PopFlag();
         Doc.Caret = Saved;
         Doc.DeletedStartFormat = StartFormat;
@@ -223,7 +228,7 @@ bool DeleteRange(TDoc& Doc, TDocPos From, TDocPos To, uint16_t Flags) {
     return true;
 }
 
-}  // namespace
+} // namespace
 
 bool TDoc::DeleteText(TCompoundFragment* Fragment, const TDocPos& Start, const TDocPos& End,
                       uint16_t Flags) {
@@ -339,9 +344,8 @@ void ReplaceRange(TDoc& Doc, TDocPos Start, TDocPos End, uint16_t Flags, bool Ty
     if (!SavedPar.empty()) {
         const size_t LastPair = SavedPar.size() - 1;
         for (int32_t p = Start.Par; p <= Doc.Caret.Par && p < Doc.ParCount(); ++p) {
-            const size_t k = p == Doc.Caret.Par
-                                 ? LastPair
-                                 : std::min(size_t(p - Start.Par), LastPair - 1);
+            const size_t k =
+                p == Doc.Caret.Par ? LastPair : std::min(size_t(p - Start.Par), LastPair - 1);
             TDocRange R;
             MakeRange(p, 0, p, 0, R);
             Doc.FormatParagraphs(nullptr, &R, SavedPar[k]);
@@ -355,10 +359,10 @@ void ReplaceRange(TDoc& Doc, TDocPos Start, TDocPos End, uint16_t Flags, bool Ty
     Doc.MergePendingUpdate();
 }
 
-}  // namespace
+} // namespace
 
-void TDoc::ReplaceRangeWithText(TDocPos Start, TDocPos End, const TMemory& Text,
-                                int32_t ParMarks, uint16_t Flags, THeldObjects* Objects) {
+void TDoc::ReplaceRangeWithText(TDocPos Start, TDocPos End, const TMemory& Text, int32_t ParMarks,
+                                uint16_t Flags, THeldObjects* Objects) {
     ReplaceRange(*this, Start, End, Flags, false, false, [&](TDocPos& At) {
         InsertText(Text, At, ParMarks, StoryOfPar(At.Par), Flags, Objects);
     });
@@ -366,7 +370,8 @@ void TDoc::ReplaceRangeWithText(TDocPos Start, TDocPos End, const TMemory& Text,
 
 void TDoc::ReplaceRangeText(TDocPos Start, TDocPos End, const TMemory& Text, uint16_t Flags) {
     bool HasBreak = false;
-    for (int32_t i = 0; i < Text.Size && !HasBreak; ++i) HasBreak = Text.Data[i] == 13;
+    for (int32_t i = 0; i < Text.Size && !HasBreak; ++i)
+        HasBreak = Text.Data[i] == 13;
     ReplaceRange(*this, Start, End, Flags, true, HasBreak,
                  [&](TDocPos& At) { InsertFormattedText(Text, At, Flags); });
 }
@@ -414,7 +419,7 @@ void DeleteNextChar(TDoc& Doc, uint16_t Flags) {
     Doc.DeleteText(nullptr, At, To, Flags);
 }
 
-}  // namespace
+} // namespace
 
 void TDoc::TypeText(const TMemory& Text, int32_t ParMarks, uint16_t Flags, THeldObjects* Objects) {
     const bool Replaced = TypeOverSelection(*this, [&](const TDocRange& R) {
@@ -430,9 +435,8 @@ void TDoc::TypeText(const TMemory& Text, int32_t ParMarks, uint16_t Flags, THeld
 }
 
 void TDoc::TypeFormattedText(const TMemory& Text, uint16_t Flags) {
-    const bool Replaced = TypeOverSelection(*this, [&](const TDocRange& R) {
-        ReplaceRangeText(R.From, R.To, Text, Flags);
-    });
+    const bool Replaced = TypeOverSelection(
+        *this, [&](const TDocRange& R) { ReplaceRangeText(R.From, R.To, Text, Flags); });
     if (!Replaced) {
         UpdateInsertFormat(Caret, false);
         TDocPos At = Caret;
@@ -557,7 +561,8 @@ bool TDoc::DuplicateText(TCompoundFragment* Fragment, TDocPos From, TDocPos To, 
                 return false;
         TCharFormat F;
         RawFormatAtPos(*this, TDocPos{p, A, 0, 0}, F);
-        for (int n = 0; n < CharFormatFieldCount; ++n) AppendControlRecord(Stream, n, F[n]);
+        for (int n = 0; n < CharFormatFieldCount; ++n)
+            AppendControlRecord(Stream, n, F[n]);
         const int32_t O = A > 0 ? P.CharIndexToOffset(A) : 0;
         const int32_t E = B >= P.CharCount() ? P.Text.Size : P.CharIndexToOffset(B);
         for (int32_t Pos = O; Pos < E;) {
@@ -592,14 +597,16 @@ bool TDoc::DuplicateText(TCompoundFragment* Fragment, TDocPos From, TDocPos To, 
     }
     TCharFormat After;
     RawFormatAtPos(*this, Target, After);
-    for (int n = 0; n < CharFormatFieldCount; ++n) AppendControlRecord(Stream, n, After[n]);
+    for (int n = 0; n < CharFormatFieldCount; ++n)
+        AppendControlRecord(Stream, n, After[n]);
     UpdateInsertFormat(Target, true);
     InsertText(Stream, Target, Marks, StoryOfPar(Target.Par), uint16_t(Flags | efOwnFormats),
                &Objects);
     return true;
 }
 
-// ---- Languages of new text ------------------------------------------------------------------------
+// ---- Languages of new text
+// ------------------------------------------------------------------------
 
 void TDoc::GetTypingLanguageFont(int32_t FontIndex, int32_t& Lang, int32_t& Font) {
     if (Flag(FlagKeepTypingFont)) return;
@@ -614,8 +621,8 @@ void TDoc::GetTypingLanguageFont(int32_t FontIndex, int32_t& Lang, int32_t& Font
         if (Cur == NotSet || Flag(FlagKeyboardLanguage) ||
             GetLocaleAnsiCodePage(uint32_t(Cur)) != 1252 ||
             (Keyboard && GetLocaleAnsiCodePage(Keyboard) != 1252))
-            L = Keyboard ? Keyboard : (Cur == NotSet ? uint32_t(DefaultCharFormat.Language)
-                                                     : uint32_t(Cur));
+            L = Keyboard ? Keyboard
+                         : (Cur == NotSet ? uint32_t(DefaultCharFormat.Language) : uint32_t(Cur));
         else
             L = uint32_t(Cur);
     }
@@ -635,4 +642,4 @@ int32_t TDoc::GetCurrentLanguage() {
     return GetLanguageAt(R.From.Par, R.From.Char + 1);
 }
 
-}  // namespace mv
+} // namespace mv

@@ -12,22 +12,22 @@ namespace mv {
 // The 16-bit edit flags of every routine that deletes, inserts, types, moves, duplicates or
 // pastes text.
 enum TEditFlag : uint16_t {
-    efOwnFormats = 0x0001,      // inserted text carries its own formats (no insert format in front)
-    efSelectResult = 0x0002,    // select the inserted, moved or duplicated text afterwards
-    efNotOwned = 0x0004,        // the deletion step does not own the removed objects
-    efKeepParFormat = 0x0008,   // the absorbing paragraph keeps its own paragraph format
-    efLeaveNotes = 0x0010,      // texts of deleted notes and header/footer areas stay
-    efAdjustSpaces = 0x0020,    // adjust the spaces at the edit point afterwards
-    efSmartDelete = 0x0040,     // adjust spaces per range when it lies on word boundaries
-    efTakeLastPar = 0x0080,     // a range past the final mark may take the last paragraph
-    efRemoveFields = 0x0100,    // duplication: fields of the copy are removed
-    efListCarryOver = 0x0200,   // the format carry-over also for a list item's start
-    efUnicodeText = 0x0400,     // typed text is UTF-16
-    efNoSectionMerge = 0x0800,  // no hand-over of header/footer areas when sections merge
+    efOwnFormats = 0x0001,     // inserted text carries its own formats (no insert format in front)
+    efSelectResult = 0x0002,   // select the inserted, moved or duplicated text afterwards
+    efNotOwned = 0x0004,       // the deletion step does not own the removed objects
+    efKeepParFormat = 0x0008,  // the absorbing paragraph keeps its own paragraph format
+    efLeaveNotes = 0x0010,     // texts of deleted notes and header/footer areas stay
+    efAdjustSpaces = 0x0020,   // adjust the spaces at the edit point afterwards
+    efSmartDelete = 0x0040,    // adjust spaces per range when it lies on word boundaries
+    efTakeLastPar = 0x0080,    // a range past the final mark may take the last paragraph
+    efRemoveFields = 0x0100,   // duplication: fields of the copy are removed
+    efListCarryOver = 0x0200,  // the format carry-over also for a list item's start
+    efUnicodeText = 0x0400,    // typed text is UTF-16
+    efNoSectionMerge = 0x0800, // no hand-over of header/footer areas when sections merge
 };
 
 // Flags the move step deletes with: keep both paragraph formats, leave notes, and take the
 // last paragraph when the range covers it.
 constexpr uint16_t MoveDeleteFlags = efTakeLastPar | efLeaveNotes | efKeepParFormat;
 
-}  // namespace mv
+} // namespace mv

@@ -80,7 +80,8 @@ struct TMarkSet {
     bool Inside(TObjectHandle H) const { return Has(Starts, H) && Has(Ends, H); }
     // Past the end marks that follow the text and close fields that start inside it.
     int32_t ExtendOverEnds(const TMemory& T, int32_t J) {
-        while (IsFieldMarkAt(T, J) && T.Data[J + 1] == rcFieldEnd && Has(Starts, MarkHandle(T, J))) {
+        while (IsFieldMarkAt(T, J) && T.Data[J + 1] == rcFieldEnd &&
+               Has(Starts, MarkHandle(T, J))) {
             Ends.push_back(MarkHandle(T, J));
             J += ControlRecordSize;
         }
@@ -120,7 +121,8 @@ void AppendExcept(TMemory& Out, const TMemory& T, int32_t From, int32_t To,
 // Appends the format records among T[From, To).
 void AppendFormatRecords(TMemory& Out, const TMemory& T, int32_t From, int32_t To) {
     for (int32_t Pos = From; Pos < To;) {
-        if (T.Data[Pos] == 0 && IsControlRecordAt(T.Bytes(), Pos) && IsCharFormatCode(T.Data[Pos + 1]))
+        if (T.Data[Pos] == 0 && IsControlRecordAt(T.Bytes(), Pos) &&
+            IsCharFormatCode(T.Data[Pos + 1]))
             Out.Append(T.Data + Pos, ControlRecordSize);
         Pos += TextItemLength(T.Data, T.Size, Pos);
     }
@@ -128,7 +130,8 @@ void AppendFormatRecords(TMemory& Out, const TMemory& T, int32_t From, int32_t T
 
 // Deletes the records at the offsets (ascending); returns the bytes deleted.
 int32_t DeleteRecordsAt(TMemory& T, const std::vector<int32_t>& At) {
-    for (auto It = At.rbegin(); It != At.rend(); ++It) T.Delete(*It, ControlRecordSize);
+    for (auto It = At.rbegin(); It != At.rend(); ++It)
+        T.Delete(*It, ControlRecordSize);
     return int32_t(At.size()) * ControlRecordSize;
 }
 
@@ -240,14 +243,14 @@ void UpdateLists(TDoc& Doc) {
     if (auto F = TextEditLinks().UpdateListNumbers) F(Doc);
 }
 
-}  // namespace
+} // namespace
 
 // ---- Paragraph-stream helpers ----------------------------------------------------------------
 
 int32_t TextItemLength(const uint8_t* Data, int32_t Len, int32_t Pos) {
     if (Data[Pos] != 0) return std::max<int32_t>(1, PlainRunLength(Data + Pos, Len - Pos));
     return IsControlRecordAt(std::span<const uint8_t>(Data, size_t(Len)), Pos) ? ControlRecordSize
-                                                                                : 1;
+                                                                               : 1;
 }
 
 void AppendTextChars(TMemory& Chars, const uint8_t* Data, int32_t Len) {
@@ -294,8 +297,10 @@ int32_t StreamParEndCount(const TMemory& Stream) {
 }
 
 void THeldObjects::Append(THeldObjects&& Other) {
-    for (auto& S : Other.Sections) Sections.push_back(std::move(S));
-    for (auto& F : Other.Fields) Fields.push_back(std::move(F));
+    for (auto& S : Other.Sections)
+        Sections.push_back(std::move(S));
+    for (auto& F : Other.Fields)
+        Fields.push_back(std::move(F));
     Other.Sections.clear();
     Other.Fields.clear();
 }
@@ -317,16 +322,9 @@ int CompareParChars(const TPar& A, const TPar& B) {
 TInsDelOperation::TInsDelOperation(TDoc* Doc, bool Present, const TDocPos& Start,
                                    const TDocPos& End, int32_t ParBreaks, uint8_t Story,
                                    int32_t KeptFieldMarks, bool OwnsObjects)
-    : TSubOperation(Doc),
-      KeptFieldMarks(KeptFieldMarks),
-      Story(Story),
-      Present(Present ? 1 : 0),
-      StartPar(Start.Par),
-      StartChar(Start.Char),
-      EndPar(End.Par),
-      EndChar(End.Char),
-      ParBreaks(ParBreaks),
-      OwnsObjects(OwnsObjects ? 1 : 0) {}
+    : TSubOperation(Doc), KeptFieldMarks(KeptFieldMarks), Story(Story), Present(Present ? 1 : 0),
+      StartPar(Start.Par), StartChar(Start.Char), EndPar(End.Par), EndChar(End.Char),
+      ParBreaks(ParBreaks), OwnsObjects(OwnsObjects ? 1 : 0) {}
 
 TInsDelOperation::~TInsDelOperation() {
     // A document being torn down has let go of its paragraphs already and frees its objects
@@ -379,8 +377,8 @@ void TInsDelOperation::Undo() {
 }
 
 void TInsDelOperation::AfterCall(int32_t ParsBefore, size_t FieldsBefore) {
-    if (ParBreaks > 0 || (StartPar < Doc->ParCount() &&
-                          Doc->Par(StartPar).ParFormat.OutlineLevel != 9))
+    if (ParBreaks > 0 ||
+        (StartPar < Doc->ParCount() && Doc->Par(StartPar).ParFormat.OutlineLevel != 9))
         Doc->SetFlag(FlagStructureChanged);
     Present = Present ? 0 : 1;
     if (!Doc->Flag(dfFieldPositionsStale)) {
@@ -474,7 +472,8 @@ void TInsDelOperation::RestoreSectionOrder() {
         if (S) Ordered.push_back(std::move(S));
     D = std::move(Ordered);
     Doc->SectionsByStart.clear();
-    for (const auto& S : D) Doc->SectionsByStart.push_back(S.get());
+    for (const auto& S : D)
+        Doc->SectionsByStart.push_back(S.get());
     Doc->SetFlag(dfSectionBoundsStale);
     Doc->UpdatePixelMetrics();
 }
@@ -507,7 +506,8 @@ int32_t TInsDelOperation::InsertionOffset(TPar& P) {
 
 void TInsDelOperation::NoteKeptMarks(const TMemory& T, const std::vector<int32_t>& KeptAt) {
     KeptMarks.clear();
-    for (int32_t At : KeptAt) KeptMarks.push_back(MarkHandle(T, At));
+    for (int32_t At : KeptAt)
+        KeptMarks.push_back(MarkHandle(T, At));
     KeptMarksKnown = true;
     KeptFieldMarks = int32_t(KeptAt.size());
 }
@@ -528,7 +528,8 @@ void TInsDelOperation::RemoveInParagraph() {
     const int32_t I = StartChar > 0 ? OffsetAfterChar(P, StartChar - 1) : 0;
     TMarkSet Marks;
     Marks.Collect(P.Text, I, EndChar > StartChar ? OffsetAfterChar(P, EndChar - 1) : O);
-    const int32_t J = Marks.ExtendOverEnds(P.Text, EndChar > StartChar ? OffsetAfterChar(P, EndChar - 1) : O);
+    const int32_t J =
+        Marks.ExtendOverEnds(P.Text, EndChar > StartChar ? OffsetAfterChar(P, EndChar - 1) : O);
     const int32_t E = std::max(J, CharOffset(P, EndChar));
     std::vector<int32_t> KeptAt, LeavingAt;
     Marks.SplitJunction(P.Text, I, O, Keep, KeptMarksKnown ? &KeptMarks : nullptr, KeptAt,
@@ -555,8 +556,8 @@ void TInsDelOperation::RemoveInParagraph() {
         Doc->MarkChangedFrom(StartPar);
         P.Relayout(false, 0);
     } else {
-        LayoutServices().ReformatParagraph(*Doc, StartPar,
-                                           P.Lines.empty() ? NotSet : P.FindLine(StartChar, 0, false));
+        LayoutServices().ReformatParagraph(
+            *Doc, StartPar, P.Lines.empty() ? NotSet : P.FindLine(StartChar, 0, false));
     }
     if (HadLabel) UpdateLists(*Doc);
     TextLeft();
@@ -582,8 +583,8 @@ void TInsDelOperation::PutBackInParagraph() {
         Doc->MarkChangedFrom(StartPar);
         P.Relayout(false, 0);
     } else {
-        LayoutServices().ReformatParagraph(*Doc, StartPar,
-                                           P.Lines.empty() ? NotSet : P.FindLine(StartChar, 0, false));
+        LayoutServices().ReformatParagraph(
+            *Doc, StartPar, P.Lines.empty() ? NotSet : P.FindLine(StartChar, 0, false));
     }
     Held.Clear();
     if (HadLabel || P.HasListLabel()) UpdateLists(*Doc);
@@ -606,7 +607,8 @@ void TInsDelOperation::RemoveAcross() {
         Doc->MarkChangedFrom(StartPar);
     }
     const bool HadLists = AnyListIn(*Doc, StartPar, LastTouched);
-    for (int32_t p = StartPar; p <= LastTouched; ++p) Doc->Par(p).Normalize();
+    for (int32_t p = StartPar; p <= LastTouched; ++p)
+        Doc->Par(p).Normalize();
 
     TPar& F = Doc->Par(StartPar);
     Held.Clear();
@@ -619,7 +621,8 @@ void TInsDelOperation::RemoveAcross() {
             TPar& M = Doc->Par(p);
             Held.AppendMemory(M.Text);
             Held.AppendByte(StreamParEnd);
-            if (!Last || !SameParFormat(*Last, M.ParFormat)) AppendStreamParFormat(Held, M.ParFormat);
+            if (!Last || !SameParFormat(*Last, M.ParFormat))
+                AppendStreamParFormat(Held, M.ParFormat);
             Last = &M.ParFormat;
         }
         Doc->Paragraphs.erase(Doc->Paragraphs.begin() + StartPar, Doc->Paragraphs.begin() + End);
@@ -927,10 +930,7 @@ void TMoveTextOperation::Undo() {
 
 TSortParsOperation::TSortParsOperation(TDoc* Doc, int32_t First, int32_t Last, bool Descending,
                                        TCompare Compare)
-    : TSubOperation(Doc),
-      First(First),
-      Last(Last),
-      Descending(Descending ? 1 : 0),
+    : TSubOperation(Doc), First(First), Last(Last), Descending(Descending ? 1 : 0),
       Compare(Compare ? Compare : &CompareParChars) {}
 
 void TSortParsOperation::Exchange(int32_t A, int32_t B) {
@@ -1001,15 +1001,9 @@ void TSortParsOperation::Undo() {
 // ---- TMoveParsOperation --------------------------------------------------------------------
 
 TMoveParsOperation::TMoveParsOperation(TDoc* Doc, int32_t First, int32_t Count, int32_t Dest,
-                                       bool BetweenStories, uint8_t SourceStory,
-                                       uint8_t DestStory)
-    : TSubOperation(Doc),
-      First(First),
-      Count(Count),
-      Dest(Dest),
-      BetweenStories(BetweenStories ? 1 : 0),
-      SourceStory(SourceStory),
-      DestStory(DestStory) {}
+                                       bool BetweenStories, uint8_t SourceStory, uint8_t DestStory)
+    : TSubOperation(Doc), First(First), Count(Count), Dest(Dest),
+      BetweenStories(BetweenStories ? 1 : 0), SourceStory(SourceStory), DestStory(DestStory) {}
 
 void TMoveParsOperation::Undo() {
     const int32_t Low = std::min(First, Dest);
@@ -1017,7 +1011,8 @@ void TMoveParsOperation::Undo() {
     if (Count > 0 && First + Count != Dest && First != Dest) {
         auto& L = Doc->Paragraphs;
         std::vector<std::unique_ptr<TPar>> Block;
-        for (int32_t i = 0; i < Count; ++i) Block.push_back(std::move(L[size_t(First + i)]));
+        for (int32_t i = 0; i < Count; ++i)
+            Block.push_back(std::move(L[size_t(First + i)]));
         L.erase(L.begin() + First, L.begin() + First + Count);
         const bool Up = Dest < First;
         const int32_t At = Up ? Dest : Dest - Count;
@@ -1027,7 +1022,8 @@ void TMoveParsOperation::Undo() {
         First = At;
         Dest = Up ? OldFirst + Count : OldFirst;
         Doc->ReindexParagraphs(std::min(First, OldFirst));
-        for (int32_t i = 0; i < Count; ++i) Doc->Par(First + i).Relayout(false, 0);
+        for (int32_t i = 0; i < Count; ++i)
+            Doc->Par(First + i).Relayout(false, 0);
     }
     if (BetweenStories) {
         Doc->StoryCounts[SourceStory] -= Count;
@@ -1042,4 +1038,4 @@ void TMoveParsOperation::Undo() {
     Doc->MergePendingUpdate();
 }
 
-}  // namespace mv
+} // namespace mv

@@ -186,8 +186,7 @@ private:
 class TMoveParsOperation : public TSubOperation {
 public:
     TMoveParsOperation(TDoc* Doc, int32_t First, int32_t Count, int32_t Dest,
-                       bool BetweenStories = false, uint8_t SourceStory = 0,
-                       uint8_t DestStory = 0);
+                       bool BetweenStories = false, uint8_t SourceStory = 0, uint8_t DestStory = 0);
     void Undo() override;
 
     int32_t First, Count, Dest;
@@ -198,4 +197,4 @@ public:
 // TSortParsOperation).
 int CompareParChars(const TPar& A, const TPar& B);
 
-}  // namespace mv
+} // namespace mv

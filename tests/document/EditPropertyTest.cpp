@@ -36,7 +36,8 @@ public:
 
     std::string Word() {
         std::string W;
-        for (int i = Pick(1, 6); i > 0; --i) W += char('a' + Pick(0, 25));
+        for (int i = Pick(1, 6); i > 0; --i)
+            W += char('a' + Pick(0, 25));
         return W;
     }
 
@@ -53,8 +54,12 @@ public:
             P->ParFormat.Alignment = Pick(0, 3);
             for (int k = Pick(1, 4); k > 0; --k) {
                 switch (Pick(0, 7)) {
-                case 0: AddRecord(*P, cfBold, Pick(0, 1)); break;
-                case 1: AddRecord(*P, cfSize, 2 * Pick(8, 14)); break;
+                case 0:
+                    AddRecord(*P, cfBold, Pick(0, 1));
+                    break;
+                case 1:
+                    AddRecord(*P, cfSize, 2 * Pick(8, 14));
+                    break;
                 case 2: {
                     auto F = std::make_unique<TField>();
                     AddRecord(*P, rcFieldStart, int32_t(F->Handle()));
@@ -90,7 +95,9 @@ public:
                     D.Fields.push_back(std::move(Text));
                     break;
                 }
-                default: AddPlain(*P, Word() + " "); break;
+                default:
+                    AddPlain(*P, Word() + " ");
+                    break;
                 }
             }
             AddPlain(*P, Word());
@@ -104,7 +111,8 @@ public:
             }
             D.Paragraphs.push_back(std::move(P));
         }
-        for (auto& N : NoteTexts) D.Paragraphs.push_back(std::move(N.second));
+        for (auto& N : NoteTexts)
+            D.Paragraphs.push_back(std::move(N.second));
         D.StoryCounts = {Pars, int32_t(NoteTexts.size()), 0, 0};
         D.ReindexParagraphs(0);
         D.SetFlag(dfSectionBoundsStale);
@@ -126,16 +134,21 @@ public:
             S.append(reinterpret_cast<const char*>(&P.ParFormat), sizeof(TParFormat));
             S += '\n';
         }
-        for (int32_t c : D.StoryCounts) S += std::to_string(c) + ",";
+        for (int32_t c : D.StoryCounts)
+            S += std::to_string(c) + ",";
         S += "\nsections:";
-        for (const auto& Sec : D.Sections) S += std::to_string(Sec->Handle()) + ",";
+        for (const auto& Sec : D.Sections)
+            S += std::to_string(Sec->Handle()) + ",";
         std::vector<TObjectHandle> H;
-        for (const auto& F : D.Fields) H.push_back(F->Handle());
+        for (const auto& F : D.Fields)
+            H.push_back(F->Handle());
         std::sort(H.begin(), H.end());
         S += "\nfields:";
-        for (auto h : H) S += std::to_string(h) + ",";
+        for (auto h : H)
+            S += std::to_string(h) + ",";
         S += "\nobjects:";
-        for (const auto& O : D.Objects) S += std::to_string(O->Handle()) + ",";
+        for (const auto& O : D.Objects)
+            S += std::to_string(O->Handle()) + ",";
         return S;
     }
 
@@ -156,12 +169,13 @@ public:
                     ++Pos;
                     continue;
                 }
-                const bool Alive =
-                    (R.Code == rcFieldStart || R.Code == rcFieldEnd) ? FieldOfHandle(R.Handle()) != nullptr
-                    : R.Code == rcSectionBreak ? R.Object<TSection>() != nullptr
-                    : R.Code == rcPicture      ? ObjectOfHandle(R.Handle()) != nullptr
-                                               : true;
-                if (!Alive) Bad += "par " + std::to_string(p) + " code " + std::to_string(R.Code) + "; ";
+                const bool Alive = (R.Code == rcFieldStart || R.Code == rcFieldEnd)
+                                       ? FieldOfHandle(R.Handle()) != nullptr
+                                   : R.Code == rcSectionBreak ? R.Object<TSection>() != nullptr
+                                   : R.Code == rcPicture ? ObjectOfHandle(R.Handle()) != nullptr
+                                                         : true;
+                if (!Alive)
+                    Bad += "par " + std::to_string(p) + " code " + std::to_string(R.Code) + "; ";
                 if (R.Code == rcFieldStart &&
                     std::none_of(D.Fields.begin(), D.Fields.end(),
                                  [&](const auto& F) { return F->Handle() == R.Handle(); }))
@@ -197,12 +211,16 @@ public:
                    std::to_string(B.Char) + " '" + Typed + "'";
         switch (Kind) {
         case 0:
-        case 1: D.PerformOperation(opTypeFormattedText, TOpArgs{T, uint16_t(0)}); break;
+        case 1:
+            D.PerformOperation(opTypeFormattedText, TOpArgs{T, uint16_t(0)});
+            break;
         case 2:
             D.PerformOperation(opDeleteText, TOpArgs{std::monostate{}, A, B,
                                                      uint16_t(Pick(0, 1) ? efTakeLastPar : 0)});
             break;
-        case 3: D.PerformOperation(opReplaceRangeText, TOpArgs{A, B, T, uint16_t(0)}); break;
+        case 3:
+            D.PerformOperation(opReplaceRangeText, TOpArgs{A, B, T, uint16_t(0)});
+            break;
         case 4: {
             const TDocPos Target = RandomPos(0, LastBody);
             D.PerformOperation(opMoveText, TOpArgs{std::monostate{}, A, B, Target, uint16_t(0)});
@@ -245,7 +263,8 @@ std::string RunSeed(uint32_t Seed, int Edits) {
             Run.Edit();
             if (StepCheck) {
                 std::string Notes;
-                for (int32_t p = Run.Doc->StoryFirstPar(stFootnotes); p < Run.Doc->ParCount(); ++p) {
+                for (int32_t p = Run.Doc->StoryFirstPar(stFootnotes); p < Run.Doc->ParCount();
+                     ++p) {
                     const TMemory& T = Run.Doc->Par(p).Text;
                     const bool Starts = T.Size >= 8 && T.Data[0] == 0 && T.Data[1] == rcFieldStart;
                     if (!Starts) Notes += "note par " + std::to_string(p) + " without start; ";
@@ -291,5 +310,5 @@ TEST_F(EditPropertyTest, UndoAndRedoOfRandomEditsAreExact) {
     }
 }
 
-}  // namespace
-}  // namespace mv
+} // namespace
+} // namespace mv

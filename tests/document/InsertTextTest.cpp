@@ -50,13 +50,17 @@ protected:
 TEST_F(InsertTextTest, TypedBreaksAndSpecialBytes) {
     struct TCase {
         std::string Typed;
-        int32_t Pars;            // paragraphs afterwards
-        std::string FirstChars;  // character bytes of the first paragraph
+        int32_t Pars;           // paragraphs afterwards
+        std::string FirstChars; // character bytes of the first paragraph
     } Cases[] = {
-        {"a\r\n\r\nb", 3, "xa\x02"},         // two CR LF pairs: two marks
-        {"a\r\rb", 2, "xa\x02"},              // CR CR is one break
-        {"a\n\rb", 2, "xa\x02"},              // so is LF CR
-        {"a\tb\x05\xA0" "c", 1, "xa\tb\x0C" "cy\x02"}, // tab, dropped control, no-break space
+        {"a\r\n\r\nb", 3, "xa\x02"}, // two CR LF pairs: two marks
+        {"a\r\rb", 2, "xa\x02"},     // CR CR is one break
+        {"a\n\rb", 2, "xa\x02"},     // so is LF CR
+        {"a\tb\x05\xA0"
+         "c",
+         1,
+         "xa\tb\x0C"
+         "cy\x02"}, // tab, dropped control, no-break space
         {"\x96\x97\x1F", 1, std::string("x\x0F\x0E\x10y\x02")},
     };
     for (const TCase& C : Cases) {
@@ -98,15 +102,15 @@ TEST_F(InsertTextTest, SpacingClasses) {
         int32_t Char;
         uint8_t Left, Right;
     } Cases[] = {
-        {0, scOpening, scWord},    // paragraph start
-        {2, scWord, scSpace},      // after a word, before a space
-        {3, scSpace, scOpening},   // before "("
-        {4, scOpening, scWord},    // after "("
-        {6, scWord, scClosing},    // before ")"
-        {10, scWord, scClosing},   // 12:30 stays together around the colon
+        {0, scOpening, scWord},  // paragraph start
+        {2, scWord, scSpace},    // after a word, before a space
+        {3, scSpace, scOpening}, // before "("
+        {4, scOpening, scWord},  // after "("
+        {6, scWord, scClosing},  // before ")"
+        {10, scWord, scClosing}, // 12:30 stays together around the colon
         {11, scOpening, scWord},
-        {14, scSpace, scOpening},  // a straight quote after a space opens
-        {16, scWord, scClosing},   // and one after a word closes
+        {14, scSpace, scOpening},   // a straight quote after a space opens
+        {16, scWord, scClosing},    // and one after a word closes
         {17, scClosing, scClosing}, // the paragraph's end
     };
     for (const TCase& C : Cases) {
@@ -184,5 +188,5 @@ TEST_F(InsertTextTest, NoteTextsFollowTheOrderOfTheirReferences) {
     EXPECT_EQ(test::PlainText(*Doc, 1), "n2");
 }
 
-}  // namespace
-}  // namespace mv
+} // namespace
+} // namespace mv

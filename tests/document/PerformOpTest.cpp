@@ -37,7 +37,8 @@ protected:
     TPerformResult Type(TDoc& D, const std::string& S, uint16_t Flags = 0) {
         TMemory Text;
         Text.Append(S.data(), int32_t(S.size()));
-        return D.PerformOperation(opTypeFormattedText, TOpArgs{&static_cast<const TMemory&>(Text), Flags});
+        return D.PerformOperation(opTypeFormattedText,
+                                  TOpArgs{&static_cast<const TMemory&>(Text), Flags});
     }
 };
 
@@ -108,7 +109,7 @@ TEST_F(PerformOpTest, BadCallsChangeNothingAndNeverCrash) {
          TPerformStatus::BadArguments},
         {59, TOpArgs{}, TPerformStatus::UnknownOpcode},
         {255, TOpArgs{T}, TPerformStatus::UnknownOpcode},
-        {14, TOpArgs{}, TPerformStatus::NotAvailable},    // the Didido Vori is not here
+        {14, TOpArgs{}, TPerformStatus::NotAvailable}, // the Didido Vori is not here
         {37, TOpArgs{std::any(1)}, TPerformStatus::NotAvailable},
         {10, TOpArgs{std::any(1)}, TPerformStatus::NotAvailable},
         {6, TOpArgs{std::any(1)}, TPerformStatus::NotAvailable}, // wrong record type
@@ -161,12 +162,12 @@ TEST_F(PerformOpTest, KindsFollowTheTable) {
     EXPECT_EQ(OperationKindOf(7, TOpArgs{std::monostate{}, std::monostate{}, uint8_t(0)}), 5);
     EXPECT_EQ(OperationKindOf(7, TOpArgs{std::monostate{}, std::monostate{}, uint8_t(1)}), 9);
     EXPECT_EQ(OperationKindOf(8, TOpArgs{std::monostate{}, std::monostate{}, uint8_t(6), 1}), 60);
-    EXPECT_EQ(OperationKindOf(24, TOpArgs{std::monostate{}, std::monostate{}, uint8_t(3),
-                                          uint16_t(0)}),
-              32);
+    EXPECT_EQ(
+        OperationKindOf(24, TOpArgs{std::monostate{}, std::monostate{}, uint8_t(3), uint16_t(0)}),
+        32);
     EXPECT_EQ(OperationKindOf(17, TOpArgs{}), 21);
-    EXPECT_TRUE(CheckOperationArgs(24, TOpArgs{std::monostate{}, std::monostate{}, uint8_t(3),
-                                               uint16_t(0)}));
+    EXPECT_TRUE(CheckOperationArgs(
+        24, TOpArgs{std::monostate{}, std::monostate{}, uint8_t(3), uint16_t(0)}));
 }
 
 TEST_F(PerformOpTest, RegisteredMethodsRunInsideTheOperation) {
@@ -185,5 +186,5 @@ TEST_F(PerformOpTest, RegisteredMethodsRunInsideTheOperation) {
     EXPECT_FALSE(IsOperationAvailable(33));
 }
 
-}  // namespace
-}  // namespace mv
+} // namespace
+} // namespace mv

@@ -44,7 +44,8 @@ protected:
     }
     std::string All() {
         std::string S;
-        for (int32_t p = 0; p < Doc->ParCount(); ++p) S += test::PlainText(*Doc, p) + "/";
+        for (int32_t p = 0; p < Doc->ParCount(); ++p)
+            S += test::PlainText(*Doc, p) + "/";
         return S;
     }
 };
@@ -70,10 +71,10 @@ TEST_F(ReplaceTextTest, TheFinalMarkOfTheStoryIsProtected) {
         uint16_t Flags;
         const char* Rest;
     } Cases[] = {
-        {1, 1, 0, "abc/d/"},            // the last mark stays
-        {1, 0, 0, "abc//"},             // whole last paragraph: its mark stays
-        {1, 0, efTakeLastPar, "abc/"},  // with 0x80 the paragraph goes with its mark
-        {0, 0, efTakeLastPar, "/"},     // not from the story's first paragraph
+        {1, 1, 0, "abc/d/"},           // the last mark stays
+        {1, 0, 0, "abc//"},            // whole last paragraph: its mark stays
+        {1, 0, efTakeLastPar, "abc/"}, // with 0x80 the paragraph goes with its mark
+        {0, 0, efTakeLastPar, "/"},    // not from the story's first paragraph
     };
     for (const TCase& C : Cases) {
         Build({"abc", "def"});
@@ -159,7 +160,8 @@ TEST_F(ReplaceTextTest, ReplacingTakesTheLookOfTheReplacedText) {
     MakePos(0, 2, F);
     MakePos(0, 4, T);
     const TMemory* Tx = &Text;
-    ASSERT_TRUE(Doc->PerformOperation(opReplaceRangeText, TOpArgs{F, T, Tx, uint16_t(0)}).Recorded());
+    ASSERT_TRUE(
+        Doc->PerformOperation(opReplaceRangeText, TOpArgs{F, T, Tx, uint16_t(0)}).Recorded());
     EXPECT_EQ(test::PlainText(*Doc), "abXYZef");
     TCharFormat At;
     TDocPos Q;
@@ -177,10 +179,10 @@ TEST_F(ReplaceTextTest, MovingText) {
         int32_t fc, tc, Target;
         const char* Result;
     } Cases[] = {
-        {1, 3, 3, "abcdef/"},  // onto its own end: nothing
-        {1, 3, 2, "abcdef/"},  // inside itself: nothing
-        {0, 2, 4, "cdabef/"},  // forward in the same paragraph
-        {3, 5, 1, "adebcf/"},  // backward
+        {1, 3, 3, "abcdef/"}, // onto its own end: nothing
+        {1, 3, 2, "abcdef/"}, // inside itself: nothing
+        {0, 2, 4, "cdabef/"}, // forward in the same paragraph
+        {3, 5, 1, "adebcf/"}, // backward
     };
     for (const TCase& C : Cases) {
         Build({"abcdef"});
@@ -190,7 +192,8 @@ TEST_F(ReplaceTextTest, MovingText) {
         MakePos(0, C.fc, F);
         MakePos(0, C.tc, T);
         MakePos(0, C.Target, D);
-        Doc->PerformOperation(opMoveText, TOpArgs{std::monostate{}, F, T, D, uint16_t(efSelectResult)});
+        Doc->PerformOperation(opMoveText,
+                              TOpArgs{std::monostate{}, F, T, D, uint16_t(efSelectResult)});
         EXPECT_EQ(All(), C.Result) << C.fc << "-" << C.tc << " to " << C.Target;
         if (Doc->CanUndo()) {
             EXPECT_FALSE(Doc->Selection->IsEmpty());
@@ -215,8 +218,9 @@ TEST_F(ReplaceTextTest, DuplicatingLeavesFieldsOutAndRefusesObjects) {
     MakePos(0, 0, F);
     MakePos(0, 2, T);
     MakePos(1, 1, D);
-    ASSERT_TRUE(Doc->PerformOperation(opDuplicateText, TOpArgs{std::monostate{}, F, T, D, uint16_t(0)})
-                    .Recorded());
+    ASSERT_TRUE(
+        Doc->PerformOperation(opDuplicateText, TOpArgs{std::monostate{}, F, T, D, uint16_t(0)})
+            .Recorded());
     EXPECT_EQ(All(), "ab/cabd/");
     EXPECT_EQ(Doc->Fields.size(), 1u);
 
@@ -224,9 +228,10 @@ TEST_F(ReplaceTextTest, DuplicatingLeavesFieldsOutAndRefusesObjects) {
     Two.SetCount(2);
     MakeRange(0, 0, 0, 1, *Two.Ranges(0));
     MakeRange(1, 0, 1, 1, *Two.Ranges(1));
-    EXPECT_EQ(int(Doc->PerformOperation(opDuplicateText, TOpArgs{&Two, F, T, D, uint16_t(0)}).Status),
-              int(TPerformStatus::NotAvailable));
+    EXPECT_EQ(
+        int(Doc->PerformOperation(opDuplicateText, TOpArgs{&Two, F, T, D, uint16_t(0)}).Status),
+        int(TPerformStatus::NotAvailable));
 }
 
-}  // namespace
-}  // namespace mv
+} // namespace
+} // namespace mv

@@ -30,7 +30,8 @@ std::string Snapshot(TDoc& Doc) {
         S.append(reinterpret_cast<const char*>(&P.ParFormat), sizeof(TParFormat));
         S += '\n';
     }
-    for (int32_t c : Doc.StoryCounts) S += std::to_string(c) + ",";
+    for (int32_t c : Doc.StoryCounts)
+        S += std::to_string(c) + ",";
     return S;
 }
 
@@ -95,15 +96,16 @@ TEST_F(TextStepsTest, RemoveAndPutBackRoundTripsForManyRanges) {
     struct TCase {
         int32_t fp, fc, tp, tc;
         const char* Rest0;
-    } Cases[] = {{0, 1, 0, 3, "ad"},   {0, 0, 0, 4, ""},        {0, 2, 1, 1, "abf"},
-                 {0, 0, 2, 0, "ghi"},  {0, 4, 1, 0, "abcdef"}, {1, 0, 2, 3, "abcd"}};
+    } Cases[] = {{0, 1, 0, 3, "ad"},  {0, 0, 0, 4, ""},       {0, 2, 1, 1, "abf"},
+                 {0, 0, 2, 0, "ghi"}, {0, 4, 1, 0, "abcdef"}, {1, 0, 2, 3, "abcd"}};
     for (const TCase& C : Cases) {
         Build({"abcd", "ef", "ghi"});
         Doc.Par(1).ParFormat.Alignment = 2;
         Doc.Par(2).ParFormat.LeftIndent = 720;
         const std::string Before = Snapshot(Doc);
         auto S = Remove(C.fp, C.fc, C.tp, C.tc);
-        EXPECT_EQ(test::PlainText(Doc, 0), C.Rest0) << C.fp << "," << C.fc << "-" << C.tp << "," << C.tc;
+        EXPECT_EQ(test::PlainText(Doc, 0), C.Rest0)
+            << C.fp << "," << C.fc << "-" << C.tp << "," << C.tc;
         const std::string After = Snapshot(Doc);
         S->Undo();
         EXPECT_EQ(Snapshot(Doc), Before);
@@ -267,8 +269,10 @@ TEST_F(TextStepsTest, MoveTextStepMovesAndMovesBack) {
     struct TCase {
         int32_t fp, fc, tp, tc, dp, dc;
         const char* P0;
-    } Cases[] = {{0, 0, 0, 2, 0, 4, "cdabef"}, {0, 3, 0, 5, 0, 1, "adebcf"},
-                 {0, 1, 1, 1, 2, 1, "ay"},     {2, 0, 2, 1, 0, 2, "abzcdef"}};
+    } Cases[] = {{0, 0, 0, 2, 0, 4, "cdabef"},
+                 {0, 3, 0, 5, 0, 1, "adebcf"},
+                 {0, 1, 1, 1, 2, 1, "ay"},
+                 {2, 0, 2, 1, 0, 2, "abzcdef"}};
     for (const TCase& C : Cases) {
         Build({"abcdef", "xy", "z"});
         const std::string Before = Snapshot(Doc);
@@ -287,5 +291,5 @@ TEST_F(TextStepsTest, MoveTextStepMovesAndMovesBack) {
     }
 }
 
-}  // namespace
-}  // namespace mv
+} // namespace
+} // namespace mv
