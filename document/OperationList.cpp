@@ -7,6 +7,8 @@
 #include "document/Doc.h"
 #include "document/Operations.h"
 #include "document/PostActions.h"
+#include "foundation/MsgBox.h"
+#include "foundation/OptionalMsgs.h"
 #include "foundation/Options.h"
 
 namespace mv {
@@ -18,6 +20,52 @@ namespace {
 bool CaretsAdjacent(const TOperation& A, const TOperation& B) {
     return A.CaretAfter.Par == B.CaretAfter.Par &&
            std::abs(A.CaretAfter.Char - B.CaretAfter.Char) < 2;
+}
+
+// The words of a field code; a quoted word keeps its spaces and loses its quotes.
+std::vector<std::string> FieldCodeWords(const std::string& Code) {
+    std::vector<std::string> Words;
+    size_t i = 0;
+    while (i < Code.size()) {
+        if (Code[i] == ' ') {
+            ++i;
+            continue;
+        }
+        std::string W;
+        if (Code[i] == '"') {
+            const size_t End = Code.find('"', i + 1);
+            W = Code.substr(i + 1, (End == std::string::npos ? Code.size() : End) - i - 1);
+            i = End == std::string::npos ? Code.size() : End + 1;
+        } else {
+            const size_t End = std::min(Code.find(' ', i), Code.size());
+            W = Code.substr(i, End - i);
+            i = End;
+        }
+        Words.push_back(W);
+    }
+    return Words;
+}
+
+// A HYPERLINK field code's address (its first argument) and its "\l" location.
+void ParseHyperlinkCode(const std::string& Code, std::string& Address, std::string& Location) {
+    Address.clear();
+    Location.clear();
+    const std::vector<std::string> W = FieldCodeWords(Code);
+    bool HaveAddress = false;
+    for (size_t i = 1; i < W.size(); ++i) {
+        const std::string& A = W[i];
+        if (A.size() == 2 && A[0] == '\\') {
+            const char S = char(A[1] | 0x20);
+            // \l, \o and \t take an argument; \m and \n do not.
+            if ((S == 'l' || S == 'o' || S == 't') && i + 1 < W.size()) {
+                if (S == 'l') Location = W[i + 1];
+                ++i;
+            }
+        } else if (!HaveAddress) {
+            Address = A;
+            HaveAddress = true;
+        }
+    }
 }
 
 }  // namespace
@@ -39,6 +87,42 @@ void TDoc::EndOperation() {
 
 TOperation* TDoc::LastOperation() const {
     return UndoList.empty() ? nullptr : UndoList.back().get();
+}
+
+std::vector<TField*> TDoc::CollectTocBookmarks(const TDocRange& TocRange) const {
+    std::vector<TField*> Result;
+    auto Add = [&Result](TField* F) {
+        if (std::find(Result.begin(), Result.end(), F) == Result.end()) Result.push_back(F);
+    };
+    auto BookmarkNamed = [this](const std::string& Name) -> TField* {
+        for (const auto& F : Fields)
+            if (F->Kind == fkBookmark && F->Code == Name) return F.get();
+        return nullptr;
+    };
+    for (auto It = Fields.rbegin(); It != Fields.rend(); ++It) {
+        TField* F = It->get();
+        if (F->Kind == fkField && F->FieldType == ftHyperlink &&
+            ComparePos(TocRange.From, F->Range.From) <= 0 &&
+            ComparePos(F->Range.From, TocRange.To) < 0) {
+            std::string Address, Location;
+            ParseHyperlinkCode(F->Code, Address, Location);
+            if (Address.empty() && !Location.empty())
+                if (TField* B = BookmarkNamed(Location)) Add(B);
+        } else if (F->Kind == fkBookmark && ComparePos(F->Range.From, TocRange.From) == 0) {
+            Add(F);
+        }
+    }
+    return Result;
+}
+
+bool TDoc::AskRemoveTocBookmarks(const std::vector<TField*>& Bookmarks,
+                                 const std::function<bool(TField*)>& RemoveBookmark) {
+    if (Bookmarks.empty()) return false;
+    if (ShowOptionalMsgDlg(OptionalMsgTexts[16], mtConfirmation, 16) != mrYes) return false;
+    for (TField* B : Bookmarks)
+        if (RemoveBookmark && RemoveBookmark(B))
+            if (TOperation* Op = LastOperation()) Op->UndoWithPrevious = 1;
+    return true;
 }
 
 void TDoc::RecordOperation(std::unique_ptr<TOperation> Op) {

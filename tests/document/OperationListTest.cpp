@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include "document/Doc.h"
+#include "document/Fields.h"
 #include "document/Operations.h"
 #include "document/PostActions.h"
+#include "foundation/MsgBox.h"
 #include "foundation/Options.h"
 #include "tests/document/Fakes.h"
 
@@ -215,6 +217,65 @@ TEST_F(OperationListTest, UndoRestartsAFinishedBackgroundCheck) {
     Preview.SpellState = 3;
     Preview.Undo();
     EXPECT_EQ(Preview.SpellState, 3);
+}
+
+}  // namespace
+}  // namespace mv
+
+namespace mv {
+namespace {
+
+TEST_F(OperationListTest, TableOfContentsBookmarksAreCollectedAndRemovedWithTheTable) {
+    auto Add = [&](uint8_t Kind, const std::string& Code, int32_t Par, int32_t Char) {
+        auto F = std::make_unique<TField>();
+        F->Kind = Kind;
+        F->FieldType = Kind == fkField ? ftHyperlink : 0;
+        F->Code = Code;
+        F->Range.From = TDocPos{Par, Char};
+        F->Range.To = TDocPos{Par, Char + 2};
+        Doc.Fields.push_back(std::move(F));
+        return Doc.Fields.back().get();
+    };
+    Add(fkField, "HYPERLINK \\l \"_Toc1\"", 0, 1);
+    Add(fkField, "HYPERLINK \"http://a.example/\" \\l \"_Toc2\"", 1, 0); // has an address
+    TField* Toc1 = Add(fkBookmark, "_Toc1", 5, 0);
+    Add(fkBookmark, "_Toc2", 6, 0);
+    TField* Top = Add(fkBookmark, "Top", 0, 0); // starts where the table starts
+    Add(fkField, "HYPERLINK \\l Other", 9, 0);   // outside the table
+    Add(fkBookmark, "Other", 9, 4);
+    Add(fkField, "HYPERLINK \\o \"tip\" \\l \"Top\"", 2, 0);
+    TDocRange Toc;
+    Toc.From = TDocPos{0, 0};
+    Toc.To = TDocPos{3, 0};
+    const std::vector<TField*> Marks = Doc.CollectTocBookmarks(Toc);
+    EXPECT_EQ(Marks, (std::vector<TField*>{Top, Toc1}));
+
+    // Answered Yes: each removal that records an operation is undone with the one before it.
+    TMemory Stored;
+    TOptionalAnswerBuffer Answers(Stored);
+    TOptionalAnswers* Saved = OptionalAnswers();
+    SetOptionalAnswers(&Answers);
+    Answers.SetAnswer(16, uint8_t(0x80 | mbYes));
+    Type("t"); // stands for removing the table
+    int Calls = 0;
+    auto Remove = [&](TField* B) {
+        ++Calls;
+        if (B != Top) return false; // nothing recorded
+        TypeChar(Doc, 'x');
+        return true;
+    };
+    EXPECT_TRUE(Doc.AskRemoveTocBookmarks(Marks, Remove));
+    EXPECT_EQ(Calls, 2);
+    EXPECT_TRUE(Doc.LastOperation()->UndoWithPrevious);
+    Doc.LastOperation()->TypedWordChar = 0; // grouping by typing plays no part here
+    Doc.Undo();
+    EXPECT_EQ(PlainText(Doc), "");
+
+    Answers.SetAnswer(16, uint8_t(0x80 | mbNo));
+    EXPECT_FALSE(Doc.AskRemoveTocBookmarks(Marks, Remove));
+    EXPECT_FALSE(Doc.AskRemoveTocBookmarks({}, Remove));
+    EXPECT_EQ(Calls, 2);
+    SetOptionalAnswers(Saved);
 }
 
 }  // namespace
