@@ -62,6 +62,31 @@ TEST_F(DocTest, DocumentWithWindowGetsItFromTheShell) {
     EXPECT_EQ(Next.DocNumber, Doc.DocNumber + 1);
 }
 
+TEST_F(DocTest, SaveAppliesToChangedNewAndTemplateDocuments) {
+    TDoc Doc(true);
+    Doc.InitNewDocument();
+    Services.Shell.TemplatesFolder = "/t/templates/";
+    Doc.ClearFlag(dfNewDocument); // as after loading or saving
+    struct Case {
+        const char* File;
+        bool Modified;
+        bool Expected;
+    } Cases[] = {
+        {"/t/docs/a.rtf", false, false},
+        {"/t/docs/a.rtf", true, true},
+        {"/t/templates/letter.rtf", false, true},
+        {"", false, true}, // never saved
+    };
+    for (const Case& C : Cases) {
+        Doc.FileName = C.File;
+        Doc.Modified = C.Modified;
+        EXPECT_EQ(Doc.CanSave(), C.Expected) << C.File << " " << C.Modified;
+    }
+    Services.Shell.VoriDoc = &Doc;
+    Doc.Modified = 1;
+    EXPECT_FALSE(Doc.CanSave());
+}
+
 TEST_F(DocTest, StoriesDivideTheParagraphList) {
     TDoc Doc(true);
     for (int i = 0; i < 9; ++i) Doc.Paragraphs.push_back(std::make_unique<TPar>(&Doc));

@@ -124,7 +124,13 @@ public:
     bool Progress = false;
     bool WithWindows = true;          // CreateDocWindow gives a TFakeWindow
     TRect WindowView{0, 0, 800, 600};
+    std::string TemplatesFolder;      // IsInTemplatesFolder: names starting with it
+    const TDoc* VoriDoc = nullptr;    // IsDididoVoriDoc
 
+    bool IsInTemplatesFolder(const std::string& F) override {
+        return !TemplatesFolder.empty() && F.rfind(TemplatesFolder, 0) == 0;
+    }
+    bool IsDididoVoriDoc(const TDoc& D) override { return &D == VoriDoc; }
     void RequestUpdateUI() override { Log.Add("RequestUpdateUI"); }
     void UpdateUI() override { Log.Add("UpdateUI"); }
     bool ProgressRunning() override { return Progress; }
