@@ -362,34 +362,17 @@ void TDoc::CollectStatistics(TDocStatistics& Stats) {
     for (int32_t r = 0; r < Scope.Count(); ++r) {
         const TDocRange Range = *Scope.Ranges(r);
         for (int32_t p = std::max(0, Range.From.Par); p <= Range.To.Par && p < ParCount(); ++p) {
-            const TPar& P = Par(p);
-            int32_t Chars = 0;
-            TControlRecord R;
-            for (int32_t Pos = 0; Pos < P.Text.Size;) {
-                if (P.Text.Data[Pos] != 0) {
-                    const int32_t n = PlainRunLength(P.Text.Data + Pos, P.Text.Size - Pos);
-                    Chars += n;
-                    Pos += n;
-                    continue;
+            textwalk::ForEachFieldMark(Par(p), [&](int Code, TField* F, int32_t Chars) {
+                TDocPos At;
+                MakePos(p, Chars, At);
+                if (Code == rcFieldStart && F && F->Kind == fkNoteRef && PosInRange(At, Range)) {
+                    if (F->NoteText && F->NoteText->NoteKind == 1)
+                        ++Stats.Endnotes;
+                    else
+                        ++Stats.Footnotes;
                 }
-                if (!DecodeControlRecord(P.Text.Bytes(), Pos, R)) {
-                    ++Pos;
-                    continue;
-                }
-                if (R.IsChar()) ++Chars;
-                if (R.Code == rcFieldStart) {
-                    TDocPos At;
-                    MakePos(p, Chars, At);
-                    const TField* F = FieldOfHandle(R.Handle());
-                    if (F && F->Kind == fkNoteRef && PosInRange(At, Range)) {
-                        if (F->NoteText && F->NoteText->NoteKind == 1)
-                            ++Stats.Endnotes;
-                        else
-                            ++Stats.Footnotes;
-                    }
-                }
-                Pos += ControlRecordSize;
-            }
+                return true;
+            });
         }
     }
     if (!FileName.empty()) {

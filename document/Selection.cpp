@@ -91,12 +91,8 @@ TField* FieldMarkAt(const TPar& P, int32_t Offset, int* Code) {
     return FieldOfHandle(R.Handle());
 }
 
-}  // namespace textwalk
-
-namespace {
-
-// Calls Visit(code, field, char index of the mark) for every field mark of a paragraph.
-template <class F> void ForEachMark(const TPar& P, F&& Visit) {
+void ForEachFieldMark(const TPar& P,
+                      const std::function<bool(int Code, TField* F, int32_t Char)>& Visit) {
     int32_t Chars = 0;
     TControlRecord R;
     for (int32_t Pos = 0; Pos < P.Text.Size;) {
@@ -117,13 +113,13 @@ template <class F> void ForEachMark(const TPar& P, F&& Visit) {
     }
 }
 
-}  // namespace
+}  // namespace textwalk
 
 bool FieldMarkRange(const TDoc& Doc, const TField* Field, TDocRange& Range) {
     if (!Field) return false;
     bool HaveStart = false, HaveEnd = false;
     for (int32_t p = 0; p < Doc.ParCount() && !HaveEnd; ++p) {
-        ForEachMark(Doc.Par(p), [&](int Code, TField* F, int32_t Char) {
+        textwalk::ForEachFieldMark(Doc.Par(p), [&](int Code, TField* F, int32_t Char) {
             if (F != Field) return true;
             if (Code == rcFieldStart && !HaveStart) {
                 MakePos(p, Char, Range.From);
@@ -523,7 +519,7 @@ bool TDoc::RangeHasNoteEndMark(const TDocRange& Range) {
     bool Found = false;
     for (int32_t p = std::max(0, Range.From.Par); p <= Range.To.Par && p < ParCount() && !Found;
          ++p) {
-        ForEachMark(Par(p), [&](int Code, TField* F, int32_t Char) {
+        textwalk::ForEachFieldMark(Par(p), [&](int Code, TField* F, int32_t Char) {
             if (Code == rcFieldEnd && F && F->Kind == fkNoteText && Char > 0) {
                 TDocRange Last;
                 MakeRange(p, Char - 1, p, Char, Last);
@@ -549,7 +545,7 @@ bool TDoc::IsAtNoteEnd(const TDocPos& Pos) {
     const TPar& P = Par(Pos.Par);
     if (Pos.Char != P.CharCount() - 1) return false;
     bool Found = false;
-    ForEachMark(P, [&](int Code, TField* F, int32_t Char) {
+    textwalk::ForEachFieldMark(P, [&](int Code, TField* F, int32_t Char) {
         Found = Code == rcFieldEnd && F && F->Kind == fkNoteText && Char == Pos.Char + 1;
         return !Found;
     });
@@ -560,7 +556,7 @@ void TDoc::GetStoryNotes(std::vector<TField*>& List, uint8_t Story) {
     List.clear();
     if (Story != stFootnotes && Story != stEndnotes) return;
     for (int32_t p = StoryFirstPar(Story); p <= StoryLastPar(Story) && p < ParCount(); ++p)
-        ForEachMark(Par(p), [&](int Code, TField* F, int32_t) {
+        textwalk::ForEachFieldMark(Par(p), [&](int Code, TField* F, int32_t) {
             if (Code == rcFieldStart && F && F->Kind == fkNoteText) List.push_back(F);
             return true;
         });

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "foundation/DocPos.h"
@@ -93,6 +94,10 @@ int32_t OffsetAfterChar(TPar& P, int32_t Index);
 int32_t CharsBefore(const TPar& P, int32_t Offset);
 // The field of a start or end record at Offset (null for anything else).
 TField* FieldMarkAt(const TPar& P, int32_t Offset, int* Code = nullptr);
+// Calls Visit (record code, field, characters in front of the mark) for every field mark of
+// the paragraph in text order, until Visit returns false.
+void ForEachFieldMark(const TPar& P,
+                      const std::function<bool(int Code, TField* F, int32_t Char)>& Visit);
 }  // namespace textwalk
 
 // The positions of a field's start and end marks; false when its marks are not found.
