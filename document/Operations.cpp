@@ -132,26 +132,36 @@ void TOperation::RestoreFieldResults(const TWideStringList* List, TField* Area) 
     Doc->ClearFlag(dfRestoringFieldResults);
 }
 
-void TOperation::Undo() {
+void TOperation::Replay(bool Redoing) {
     TCompoundFragment Kept(*Doc->Selection);
     TDocPos SavedCaret = Doc->Caret;
-    RestoreFieldResults(FieldResultsAfter.get(), HeaderFooterAfter);
+    if (Redoing)
+        RestoreFieldResults(FieldResultsBefore.get(), HeaderFooterBefore);
+    else
+        RestoreFieldResults(FieldResultsAfter.get(), HeaderFooterAfter);
     Doc->Caret = SavedCaret;
 
     TShellServices& Shell = ShellServices();
     const bool Progress = IsLarge() && !Shell.ProgressRunning();
     if (Progress)
-        Shell.BeginProgress(int32_t(SubOperations.size()), ProgressText("Undoing %s ...", Kind));
-    int32_t Done = 0;
-    for (auto It = SubOperations.rbegin(); It != SubOperations.rend(); ++It) {
+        Shell.BeginProgress(int32_t(SubOperations.size()),
+                            ProgressText(Redoing ? "Redoing %s ..." : "Undoing %s ...", Kind));
+    const int32_t Count = int32_t(SubOperations.size());
+    for (int32_t Done = 0; Done < Count; ++Done) {
+        TSubOperation& S = *SubOperations[size_t(Redoing ? Done : Count - 1 - Done)];
+        // The caret never ends up in a header or footer it was not in before the step.
         const TDocPos C = Doc->Caret;
         const bool WasHeaderFooter = Doc->StoryOfPar(C.Par) == stHeadersFooters;
-        (*It)->Undo();
+        if (Redoing)
+            S.Redo();
+        else
+            S.Undo();
         if (!WasHeaderFooter && Doc->StoryOfPar(Doc->Caret.Par) == stHeadersFooters) Doc->Caret = C;
-        if (Progress) Shell.SetProgress(++Done);
+        if (Progress) Shell.SetProgress(Done + 1);
     }
     if (Progress) Shell.EndProgress(true);
 
+    // The old highlight must be repainted when it lies before the change.
     TPostActions& Step = *Doc->StepUpdate;
     if (!Kept.IsEmpty()) {
         TDocRange Span;
@@ -160,63 +170,23 @@ void TOperation::Undo() {
                                  : Doc->RepaintLines.Size > 0)
             Step.FullUpdate = 1;
     }
-    Step.Selection->Assign(SelBefore);
-    Step.Caret = CaretBefore;
+    Step.Selection->Assign(Redoing ? SelAfter : SelBefore);
+    Step.Caret = Redoing ? CaretAfter : CaretBefore;
     Doc->MergePendingUpdate();
 
+    // A partner in another document goes with this one while it is at the top of its history.
     if (Partner && !Doc->Flag(dfPartnerUndo)) {
         TDoc* D = Partner->Doc;
-        if (D && D->UndoIndex >= 0 && D->UndoIndex < int32_t(D->UndoList.size()) &&
-            D->UndoList[size_t(D->UndoIndex)].get() == Partner) {
+        const int32_t At = D ? (Redoing ? D->UndoIndex + 1 : D->UndoIndex) : -1;
+        if (D && At >= 0 && At < int32_t(D->UndoList.size()) &&
+            D->UndoList[size_t(At)].get() == Partner) {
             D->SetFlag(dfPartnerUndo);
-            D->Undo(true);
+            if (Redoing)
+                D->Redo();
+            else
+                D->Undo(true);
             D->ClearFlag(dfPartnerUndo);
-            Shell.SetDocToActivate(ActivateAfterUndo);
-        }
-    }
-}
-
-void TOperation::Redo() {
-    TCompoundFragment Kept(*Doc->Selection);
-    TDocPos SavedCaret = Doc->Caret;
-    RestoreFieldResults(FieldResultsBefore.get(), HeaderFooterBefore);
-    Doc->Caret = SavedCaret;
-
-    TShellServices& Shell = ShellServices();
-    const bool Progress = IsLarge() && !Shell.ProgressRunning();
-    if (Progress)
-        Shell.BeginProgress(int32_t(SubOperations.size()), ProgressText("Redoing %s ...", Kind));
-    int32_t Done = 0;
-    for (auto& S : SubOperations) {
-        const TDocPos C = Doc->Caret;
-        const bool WasHeaderFooter = Doc->StoryOfPar(C.Par) == stHeadersFooters;
-        S->Redo();
-        if (!WasHeaderFooter && Doc->StoryOfPar(Doc->Caret.Par) == stHeadersFooters) Doc->Caret = C;
-        if (Progress) Shell.SetProgress(++Done);
-    }
-    if (Progress) Shell.EndProgress(true);
-
-    TPostActions& Step = *Doc->StepUpdate;
-    if (!Kept.IsEmpty()) {
-        TDocRange Span;
-        Kept.GetSpan(Span);
-        if (Step.HasChangedPar() ? Span.To.Par < Step.FirstChangedPar
-                                 : Doc->RepaintLines.Size > 0)
-            Step.FullUpdate = 1;
-    }
-    Step.Selection->Assign(SelAfter);
-    Step.Caret = CaretAfter;
-    Doc->MergePendingUpdate();
-
-    if (Partner && !Doc->Flag(dfPartnerUndo)) {
-        TDoc* D = Partner->Doc;
-        const int32_t Next = D ? D->UndoIndex + 1 : -1;
-        if (D && Next >= 0 && Next < int32_t(D->UndoList.size()) &&
-            D->UndoList[size_t(Next)].get() == Partner) {
-            D->SetFlag(dfPartnerUndo);
-            D->Redo();
-            D->ClearFlag(dfPartnerUndo);
-            Shell.SetDocToActivate(ActivateAfterRedo);
+            Shell.SetDocToActivate(Redoing ? ActivateAfterRedo : ActivateAfterUndo);
         }
     }
 }

@@ -85,10 +85,15 @@ public:
     void Finish();
     void TakeFieldResults(TWideStringList& List);
     void RestoreFieldResults(const TWideStringList* List, TField* Area);
-    void Undo();
-    void Redo();
+    void Undo() { Replay(false); }
+    void Redo() { Replay(true); }
     // Links two operations of different documents (drag and drop between them).
     static void LinkPartners(TOperation& Source, TOperation& Target);
+
+private:
+    // Undo (steps last first) or redo (first first), with the field results, the caret rule,
+    // the progress display, the update to show and the partner in the other document.
+    void Replay(bool Redoing);
 };
 
 }  // namespace mv
