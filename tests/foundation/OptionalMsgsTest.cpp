@@ -63,7 +63,7 @@ TEST(OptionalMsgs, AnswersOfferedAndAssumed) {
 }
 
 TEST(OptionalMsgs, StoredAnswersThatCannotBeOfferedAreAskedAgain) {
-    std::vector<uint8_t> stored(10, 0);
+    std::vector<uint8_t> stored(OptionalMsgCount, 0);
     stored[6] = 0x80 | mbNo;
     stored[15] = 0x80 | mbYes; // e.g. from an older settings file
     stored[8] = 0x80 | mbYes;  // not a button of that question

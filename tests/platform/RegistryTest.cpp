@@ -22,7 +22,7 @@ TEST(RegistryTest, ValuesSurviveReopeningTheFile) {
         TRegistry reg(file);
         ASSERT_TRUE(reg.OpenKey("\\Software\\Corvanta, Inc.\\App\\General", true));
         EXPECT_TRUE(reg.WriteDWord("Count", 0xFFFFFFFFu));
-        EXPECT_TRUE(reg.WriteString("Text", std::string("a b\r\n%41\0c=[x]", 16)));
+        EXPECT_TRUE(reg.WriteString("Text", std::string("a b\r\n%41\0c=[x]", 14)));
         EXPECT_TRUE(reg.WriteString("", "default value"));
         EXPECT_TRUE(reg.WriteString("Empty", ""));
     }
@@ -30,7 +30,7 @@ TEST(RegistryTest, ValuesSurviveReopeningTheFile) {
     EXPECT_TRUE(reg.KeyExists("\\software\\corvanta, inc.\\APP"));
     ASSERT_TRUE(reg.OpenKey("\\SOFTWARE\\Corvanta, Inc.\\App\\general", false));
     EXPECT_EQ(reg.ReadDWord("count"), 0xFFFFFFFFu);
-    EXPECT_EQ(reg.ReadString("Text"), std::string("a b\r\n%41\0c=[x]", 16));
+    EXPECT_EQ(reg.ReadString("Text"), std::string("a b\r\n%41\0c=[x]", 14));
     EXPECT_EQ(reg.ReadString(""), "default value");
     EXPECT_EQ(reg.ReadString("Empty"), "");
     // A value is read only with the type it was stored with.
