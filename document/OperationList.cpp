@@ -68,6 +68,27 @@ void ParseHyperlinkCode(const std::string& Code, std::string& Address, std::stri
     }
 }
 
+// The end of every undo and redo: the after-edit update (with the view held still when
+// PushNoScroll), the running flags cleared, the modified state, the safe-copy flag measured
+// against SafeCopyRef, and the background spellcheck restarted.
+void EndHistoryMove(TDoc& D, bool PushNoScroll, bool WithUpdate, int32_t SafeCopyRef) {
+    if (PushNoScroll) D.PushFlag(dfNoScrollToCaret);
+    if (WithUpdate) D.UpdateAfterEdit();
+    if (PushNoScroll) D.PopFlag();
+    D.ClearFlag(dfUndoRunning);
+    D.ClearFlag(dfUndoRedoRunning);
+    D.ClearFlag(dfSingleTypingUndone);
+    if (WithUpdate) {
+        D.SetModified(D.UndoIndex != D.SavedUndoIndex);
+        if (!D.Flag(dfPartnerUndo)) ShellServices().UpdateUI();
+    }
+    D.SetFlag(dfSafeCopyDue, D.UndoIndex != SafeCopyRef);
+    D.SetFlag(dfFieldPositionsStale);
+    D.ClearFlag(dfEdited);
+    D.RestartBackgroundSpellcheck();
+    D.EndSensitiveOp();
+}
+
 }  // namespace
 
 void TDoc::BeginOperation(TOperation* Op) {
@@ -169,22 +190,7 @@ void TDoc::Undo(bool WithUpdate) {
     }
     if (Done == 1 && LastDone && (LastDone->TypedWordChar || LastDone->TypedSeparator))
         SetFlag(dfSingleTypingUndone);
-    const bool Push = LastDone && !LastDone->FollowCaret;
-    if (Push) PushFlag(dfNoScrollToCaret);
-    if (WithUpdate) UpdateAfterEdit();
-    if (Push) PopFlag();
-    ClearFlag(dfUndoRunning);
-    ClearFlag(dfUndoRedoRunning);
-    ClearFlag(dfSingleTypingUndone);
-    if (WithUpdate) {
-        SetModified(UndoIndex != SavedUndoIndex);
-        if (!Flag(dfPartnerUndo)) ShellServices().UpdateUI();
-    }
-    SetFlag(dfSafeCopyDue, UndoIndex != SafeCopyUndoIndex);
-    SetFlag(dfFieldPositionsStale);
-    ClearFlag(dfEdited);
-    RestartBackgroundSpellcheck();
-    EndSensitiveOp();
+    EndHistoryMove(*this, LastDone && !LastDone->FollowCaret, WithUpdate, SafeCopyUndoIndex);
 }
 
 void TDoc::Redo() {
@@ -214,19 +220,7 @@ void TDoc::Redo() {
     }
     if (Done == 1 && LastDone && (LastDone->TypedWordChar || LastDone->TypedSeparator))
         SetFlag(dfSingleTypingUndone);
-    const bool Push = LastDone && !LastDone->FollowCaret;
-    if (Push) PushFlag(dfNoScrollToCaret);
-    UpdateAfterEdit();
-    if (Push) PopFlag();
-    ClearFlag(dfUndoRedoRunning);
-    ClearFlag(dfSingleTypingUndone);
-    SetModified(UndoIndex != SavedUndoIndex);
-    SetFlag(dfSafeCopyDue, UndoIndex != SafeCopyUndoIndex);
-    SetFlag(dfFieldPositionsStale);
-    ClearFlag(dfEdited);
-    if (!Flag(dfPartnerUndo)) ShellServices().UpdateUI();
-    RestartBackgroundSpellcheck();
-    EndSensitiveOp();
+    EndHistoryMove(*this, LastDone && !LastDone->FollowCaret, true, SafeCopyUndoIndex);
 }
 
 void TDoc::UndoAll() {
@@ -239,20 +233,7 @@ void TDoc::UndoAll() {
         Oldest->Undo();
     }
     UndoIndex = -1;
-    const bool Push = !Oldest || !Oldest->FollowCaret;
-    if (Push) PushFlag(dfNoScrollToCaret);
-    UpdateAfterEdit();
-    if (Push) PopFlag();
-    ClearFlag(dfUndoRunning);
-    ClearFlag(dfUndoRedoRunning);
-    ClearFlag(dfSingleTypingUndone);
-    SetModified(UndoIndex != SavedUndoIndex);
-    if (!Flag(dfPartnerUndo)) ShellServices().UpdateUI();
-    SetFlag(dfSafeCopyDue, UndoIndex != SafeCopyUndoIndex);
-    SetFlag(dfFieldPositionsStale);
-    ClearFlag(dfEdited);
-    RestartBackgroundSpellcheck();
-    EndSensitiveOp();
+    EndHistoryMove(*this, !Oldest || !Oldest->FollowCaret, true, SafeCopyUndoIndex);
 }
 
 void TDoc::RedoAll() {
@@ -266,20 +247,8 @@ void TDoc::RedoAll() {
         ++UndoIndex;
     }
     UndoIndex = Count - 1;
-    const bool Push = Newest && !Newest->FollowCaret;
-    if (Push) PushFlag(dfNoScrollToCaret);
-    UpdateAfterEdit();
-    if (Push) PopFlag();
-    ClearFlag(dfUndoRedoRunning);
-    ClearFlag(dfSingleTypingUndone);
-    SetModified(UndoIndex != SavedUndoIndex);
-    // A safe copy is due when the state differs from the one saved.
-    SetFlag(dfSafeCopyDue, UndoIndex != SavedUndoIndex);
-    SetFlag(dfFieldPositionsStale);
-    ClearFlag(dfEdited);
-    if (!Flag(dfPartnerUndo)) ShellServices().UpdateUI();
-    RestartBackgroundSpellcheck();
-    EndSensitiveOp();
+    // Here a safe copy is due when the state differs from the one saved.
+    EndHistoryMove(*this, Newest && !Newest->FollowCaret, true, SavedUndoIndex);
 }
 
 uint32_t TDoc::GetLastOperationSerial() const {
