@@ -1,4 +1,5 @@
 #include "foundation/Options.h"
+#include "platform/base/AsciiCase.h"
 
 #include <pwd.h>
 #include <unistd.h>
@@ -29,16 +30,8 @@ const char* const FileListKeys[6] = {
 
 namespace {
 
-char LowerAscii(char c) {
-    return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
-}
-
-bool SameTextAscii(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (LowerAscii(a[i]) != LowerAscii(b[i])) return false;
-    return true;
-}
+using platform::LowerAscii;
+using platform::SameTextAscii;
 
 bool LessTextAscii(const std::string& a, const std::string& b) {
     return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {

@@ -1,4 +1,5 @@
 #include "foundation/Settings.h"
+#include "platform/base/AsciiCase.h"
 
 #include <algorithm>
 #include <climits>
@@ -19,16 +20,9 @@ std::string ProgramDrive;
 
 namespace {
 
-char LowerAscii(char c) {
-    return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
-}
+using platform::LowerAscii;
 
-std::string Lower(std::string_view s) {
-    std::string r(s);
-    for (char& c : r)
-        c = LowerAscii(c);
-    return r;
-}
+std::string Lower(std::string_view s) { return platform::LowerAscii(s); }
 
 // Mount points in /proc/self/mounts escape blanks and backslashes as octal.
 std::string UnescapeMountField(std::string_view s) {

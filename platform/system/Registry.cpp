@@ -1,4 +1,5 @@
 #include "platform/system/Registry.h"
+#include "platform/base/AsciiCase.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -95,23 +96,9 @@ namespace {
 constexpr std::string_view kHeader = "MVREG1";
 constexpr uintmax_t kMaxFileSize = 64u << 20;
 
-char LowerAscii(char c) {
-    return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
-}
+std::string Lower(std::string_view s) { return LowerAscii(s); }
 
-std::string Lower(std::string_view s) {
-    std::string r(s);
-    for (char& c : r)
-        c = LowerAscii(c);
-    return r;
-}
-
-bool SameName(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (LowerAscii(a[i]) != LowerAscii(b[i])) return false;
-    return true;
-}
+bool SameName(std::string_view a, std::string_view b) { return SameTextAscii(a, b); }
 
 // "\A\\B\" -> "A\B": empty components are dropped.
 std::string NormalizeKey(std::string_view key) {

@@ -259,7 +259,9 @@ TEST_F(StyleImport, NoToAllStillAddsMissingStyles) {
     ASSERT_EQ(info.Added.size(), 1u);
     EXPECT_EQ(dest[info.Added[0]].Name, "Child");
     for (int32_t i = 0; i < dest.Count(); ++i)
-        if (dest[i].Name != "Child") EXPECT_EQ(dest[i].CharFormat.Bold, NotSet) << dest[i].Name;
+        if (dest[i].Name != "Child") {
+            EXPECT_EQ(dest[i].CharFormat.Bold, NotSet) << dest[i].Name;
+        }
 }
 
 TEST_F(StyleImport, ReplaceAnswersAndCancel) {

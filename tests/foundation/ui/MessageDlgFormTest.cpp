@@ -102,7 +102,9 @@ TEST_F(MessageDlgWindowTest, DefaultCancelAndOrderOfButtons) {
             ASSERT_EQ(w.Buttons().size(), c.Order.size());
             for (size_t i = 0; i < c.Order.size(); ++i) {
                 EXPECT_EQ(w.Buttons()[i]->Tag(), c.Order[i]);
-                if (i > 0) EXPECT_GT(w.Buttons()[i]->Left(), w.Buttons()[i - 1]->Left());
+                if (i > 0) {
+                    EXPECT_GT(w.Buttons()[i]->Left(), w.Buttons()[i - 1]->Left());
+                }
             }
             EXPECT_EQ(w.DefaultButton(), w.ButtonOf(c.Default));
             EXPECT_EQ(w.ActiveControl(), w.ButtonOf(c.Default));
