@@ -15,25 +15,14 @@ namespace mv {
 namespace {
 
 using test::AddParMark;
+using test::Rng;
+using test::FormatAt;
 using test::AddPlain;
 using test::AddRecord;
-
-TDocRange Rng(int32_t P1, int32_t C1, int32_t P2, int32_t C2) {
-    TDocRange R;
-    MakeRange(P1, C1, P2, C2, R);
-    return R;
-}
 
 TCharFormat Request() {
     TCharFormat F;
     ResetCharFormat(F);
-    return F;
-}
-
-TCharFormat FormatAt(TDoc& Doc, int32_t Par, int32_t Char) {
-    TPar& P = Doc.Par(Par);
-    TCharFormat F = DefaultCharFormat;
-    ApplyCharFormatRecords(F, P.Text.Bytes(), P.CharIndexToOffset(Char));
     return F;
 }
 

@@ -294,4 +294,19 @@ inline std::string PlainText(TDoc& Doc, int32_t Par = 0) {
     return S;
 }
 
+// The range from (P1, C1) to (P2, C2).
+inline TDocRange Rng(int32_t P1, int32_t C1, int32_t P2, int32_t C2) {
+    TDocRange R;
+    MakeRange(P1, C1, P2, C2, R);
+    return R;
+}
+
+// The character format in force at a character, from the default format and the records.
+inline TCharFormat FormatAt(TDoc& Doc, int32_t Par, int32_t Char) {
+    TPar& P = Doc.Par(Par);
+    TCharFormat F = DefaultCharFormat;
+    ApplyCharFormatRecords(F, P.Text.Bytes(), P.CharIndexToOffset(Char));
+    return F;
+}
+
 }  // namespace mv::test

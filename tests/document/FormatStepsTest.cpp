@@ -22,6 +22,8 @@ namespace mv {
 namespace {
 
 using test::AddParMark;
+using test::Rng;
+using test::FormatAt;
 using test::AddPlain;
 using test::AddRecord;
 
@@ -60,13 +62,6 @@ TSnapshot Take(TDoc& Doc) {
 }
 
 // The character format in force at a character.
-TCharFormat FormatAt(TDoc& Doc, int32_t Par, int32_t Char) {
-    TPar& P = Doc.Par(Par);
-    TCharFormat F = DefaultCharFormat;
-    ApplyCharFormatRecords(F, P.Text.Bytes(), P.CharIndexToOffset(Char));
-    return F;
-}
-
 std::unique_ptr<TStyle> MakeStyle(TStyleList& L, const std::string& Name, int32_t BasedOn) {
     auto S = std::make_unique<TStyle>(&L);
     S->Name = S->DisplayName = Name;
@@ -74,12 +69,6 @@ std::unique_ptr<TStyle> MakeStyle(TStyleList& L, const std::string& Name, int32_
     ResetCharFormat(S->CharFormat);
     ResetParFormat(S->ParFormat);
     return S;
-}
-
-TDocRange Rng(int32_t P1, int32_t C1, int32_t P2, int32_t C2) {
-    TDocRange R;
-    MakeRange(P1, C1, P2, C2, R);
-    return R;
 }
 
 // Styles: 0 Normal, 1 Heading 1 (bold, 16 pt), 2 Quote (italic, based on Normal), 3 Quote

@@ -17,13 +17,8 @@ namespace mv {
 namespace {
 
 using test::AddParMark;
+using test::Rng;
 using test::AddPlain;
-
-TDocRange Rng(int32_t P1, int32_t C1, int32_t P2, int32_t C2) {
-    TDocRange R;
-    MakeRange(P1, C1, P2, C2, R);
-    return R;
-}
 
 TParFormat Request() {
     TParFormat F;
