@@ -5,6 +5,8 @@
 
 #include "document/Doc.h"
 #include "document/FormatSteps.h"
+#include "document/Lists.h"
+#include "foundation/Styles.h"
 #include "document/Operations.h"
 #include "document/PostActions.h"
 #include "document/ReplaceText.h"
@@ -165,6 +167,28 @@ bool OpFormatTabs(TDoc& D, TOpCall& C) {
     D.FormatTabs(Request);
     return true;
 }
+bool OpChangePageSettings(TDoc& D, TOpCall& C) {
+    D.ChangePageSettings(C.Args.Get<TPageSetup>(0), C.Args.Get<TDocRange>(1));
+    return true;
+}
+// The record travels as a shared pointer (arguments stay the caller's); its contents move
+// into the operation, which owns the exchanged style sheet from then on.
+bool OpFormatStyleList(TDoc& D, TOpCall& C) {
+    const auto* Shared =
+        std::any_cast<std::shared_ptr<TFormatStyleListInfo>>(&C.Args.Get<std::any>(0));
+    if (!Shared || !*Shared) return false;
+    TFormatStyleListInfo& From = **Shared;
+    auto Info = std::make_unique<TFormatStyleListInfo>();
+    Info->Styles = std::move(From.Styles);
+    Info->Deleted = std::move(From.Deleted);
+    Info->Changed = std::move(From.Changed);
+    Info->StyleIndex = From.StyleIndex;
+    Info->UpdateStyleFromSelection = From.UpdateStyleFromSelection;
+    Info->KeepDirectFormatting = From.KeepDirectFormatting;
+    Info->Lists = std::move(From.Lists);
+    D.FormatStyleList(D.Selection.get(), nullptr, std::move(Info));
+    return true;
+}
 bool OpResetToStyle(TDoc& D, TOpCall& C) {
     D.ResetToStyleFormat(FragmentArg(C.Args, 0), RangeArg(C.Args, 1), C.Args.Get<uint8_t>(2));
     return true;
@@ -221,6 +245,7 @@ std::array<TOpMethod, MaxOpcode + 1>& Methods() {
     static std::array<TOpMethod, MaxOpcode + 1> Table = [] {
         std::array<TOpMethod, MaxOpcode + 1> T{};
         // Opcode 0 (page settings) is registered by the page-settings code.
+        T[0] = &OpChangePageSettings;
         T[1] = &OpFormatParagraph;
         T[2] = &OpFormatFont;
         T[3] = &OpStepCharFormat;
@@ -229,6 +254,7 @@ std::array<TOpMethod, MaxOpcode + 1>& Methods() {
         T[7] = &OpResetToStyle;
         T[8] = &OpStepParFormat;
         T[9] = &OpApplyStyle;
+        T[10] = &OpFormatStyleList;
         T[11] = &OpUpdateStyle;
         T[12] = &OpTypeText;
         T[13] = &OpTypeFormattedText;

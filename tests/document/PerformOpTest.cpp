@@ -42,6 +42,21 @@ protected:
     }
 };
 
+TEST_F(PerformOpTest, PageSettingsGoThroughTheOpcodeAndUndo) {
+    ASSERT_FALSE(Doc->Sections.empty());
+    const TPageSetup Old = Doc->Sections[0]->PageSetup;
+    TPageSetup P = Old;
+    P.LeftMargin = P.RightMargin = 1000;
+    P.TopMargin = P.BottomMargin = 1200;
+    TDocRange R;
+    MakeRange(0, 0, 1, 0, R);
+    const TPerformResult Res = Doc->PerformOperation(0, TOpArgs{P, R});
+    EXPECT_TRUE(Res.Recorded());
+    EXPECT_EQ(Doc->Sections[0]->PageSetup.LeftMargin, 1000);
+    Doc->Undo();
+    EXPECT_EQ(Doc->Sections[0]->PageSetup.LeftMargin, Old.LeftMargin);
+}
+
 TEST_F(PerformOpTest, TypingOneCharacterRunsTheWholeRoad) {
     MakePos(0, 5, Doc->Caret);
     Services.Layout.Log.Clear();
