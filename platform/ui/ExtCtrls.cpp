@@ -7,7 +7,6 @@
 #include <QTimer>
 
 #include <algorithm>
-#include <cstring>
 
 #include "platform/ui/UiPrivate.h"
 
@@ -95,17 +94,6 @@ void BlendPixels(TDeviceContext* dc, int X, int Y, const TBitmapPixels& img) {
         }
     }
     dc->MarkDirty();
-}
-
-TBitmapPixels FromImage(const QImage& src) {
-    QImage img = src.convertToFormat(QImage::Format_ARGB32);
-    TBitmapPixels r;
-    r.Width = img.width();
-    r.Height = img.height();
-    r.Pixels.resize(size_t(r.Width) * r.Height);
-    for (int y = 0; y < r.Height; ++y)
-        std::memcpy(&r.Pixels[size_t(y) * r.Width], img.constScanLine(y), size_t(r.Width) * 4);
-    return r;
 }
 
 } // namespace
@@ -242,7 +230,7 @@ void TImage::SetSystemIcon(TSystemIcon Icon) {
         return;
     }
     QIcon icon = QApplication::style()->standardIcon(sp);
-    SetPicture(FromImage(icon.pixmap(32, 32).toImage().scaled(32, 32)));
+    SetPicture(FromQImage(icon.pixmap(32, 32).toImage().scaled(32, 32)));
 }
 
 void TImage::SetCenter(bool Value) {
@@ -265,11 +253,9 @@ void TImage::Paint() {
     TDeviceContext* dc = Canvas().Handle();
     if (FStretch && (FPicture.Width != Width() || FPicture.Height != Height()) && Width() > 0 &&
         Height() > 0) {
-        QImage img(reinterpret_cast<const uchar*>(FPicture.Pixels.data()), FPicture.Width,
-                   FPicture.Height, FPicture.Width * 4, QImage::Format_ARGB32);
         BlendPixels(dc, 0, 0,
-                    FromImage(img.scaled(Width(), Height(), Qt::IgnoreAspectRatio,
-                                         Qt::SmoothTransformation)));
+                    FromQImage(ToQImage(FPicture).scaled(Width(), Height(), Qt::IgnoreAspectRatio,
+                                                         Qt::SmoothTransformation)));
         return;
     }
     int x = FCenter ? (Width() - FPicture.Width) / 2 : 0;

@@ -5,6 +5,7 @@
 #include <QBitmap>
 #include <QCursor>
 #include <QEventLoop>
+#include <QImage>
 #include <QKeyEvent>
 #include <QMenuBar>
 #include <QMouseEvent>
@@ -15,7 +16,6 @@
 #include <QToolTip>
 
 #include <algorithm>
-#include <cstring>
 #include <map>
 
 #include "platform/ui/Menus.h"
@@ -320,9 +320,8 @@ void TScreen::RegisterCursor(TCursor Id, const TBitmapPixels& Image, int HotX, i
     if (!Application || Id <= 0 || Image.Empty() ||
         Image.Pixels.size() < size_t(Image.Width) * Image.Height)
         return;
-    QImage img(reinterpret_cast<const uchar*>(Image.Pixels.data()), Image.Width, Image.Height,
-               Image.Width * 4, QImage::Format_ARGB32);
-    Application->Impl()->Cursors[Id] = QCursor(QPixmap::fromImage(img.copy()), HotX, HotY);
+    Application->Impl()->Cursors[Id] =
+        QCursor(QPixmap::fromImage(ToQImage(Image).copy()), HotX, HotY);
 }
 
 bool TScreen::HasCursor(TCursor Id) const {
@@ -844,16 +843,9 @@ void FormFocusChanged(TForm* Form, TWinControl* Control) {
 // ---- screenshots and simulated input ----
 
 TBitmapPixels GrabPixels(TControl* Control, bool ClientOnly) {
-    TBitmapPixels r;
     QWidget* w = ClientOnly && Control ? Control->Impl()->ClientWidget() : WidgetOf(Control);
-    if (!w) return r;
-    QImage img = w->grab().toImage().convertToFormat(QImage::Format_ARGB32);
-    r.Width = img.width();
-    r.Height = img.height();
-    r.Pixels.resize(size_t(r.Width) * r.Height);
-    for (int y = 0; y < r.Height; ++y)
-        std::memcpy(&r.Pixels[size_t(y) * r.Width], img.constScanLine(y), size_t(r.Width) * 4);
-    return r;
+    if (!w) return TBitmapPixels();
+    return FromQImage(w->grab().toImage());
 }
 
 bool GrabToPng(TControl* Control, const std::filesystem::path& FileName) {

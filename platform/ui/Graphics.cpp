@@ -6,9 +6,22 @@
 #include <cmath>
 #include <cstring>
 
+#include "platform/ui/UiPrivate.h"
+
 namespace mv::platform {
 
 // ---- TFont ----
+
+namespace {
+
+// Stores a new value in a field; true when the field changed.
+template <class T> bool Replace(T& field, const T& value) {
+    if (field == value) return false;
+    field = value;
+    return true;
+}
+
+} // namespace
 
 TFont::TFont() = default;
 
@@ -17,15 +30,11 @@ void TFont::Changed() {
 }
 
 void TFont::SetName(const std::string& Value) {
-    if (FName == Value) return;
-    FName = Value;
-    Changed();
+    if (Replace(FName, Value)) Changed();
 }
 
 void TFont::SetHeight(int Value) {
-    if (FHeight == Value) return;
-    FHeight = Value;
-    Changed();
+    if (Replace(FHeight, Value)) Changed();
 }
 
 int TFont::Size() const {
@@ -37,27 +46,19 @@ void TFont::SetSize(int Points) {
 }
 
 void TFont::SetStyle(TFontStyles Value) {
-    if (FStyle == Value) return;
-    FStyle = Value;
-    Changed();
+    if (Replace(FStyle, Value)) Changed();
 }
 
 void TFont::SetColor(TColor Value) {
-    if (FColor == Value) return;
-    FColor = Value;
-    Changed();
+    if (Replace(FColor, Value)) Changed();
 }
 
 void TFont::SetCharset(int Value) {
-    if (FCharset == Value) return;
-    FCharset = Value;
-    Changed();
+    if (Replace(FCharset, Value)) Changed();
 }
 
 void TFont::SetPitch(TFontPitch Value) {
-    if (FPitch == Value) return;
-    FPitch = Value;
-    Changed();
+    if (Replace(FPitch, Value)) Changed();
 }
 
 void TFont::Assign(const TFont& Source) {
@@ -210,6 +211,24 @@ void TCanvas::SetPixel(int X, int Y, TColor Color) {
     FHandle->MarkDirty();
 }
 
+// ---- pictures and toolkit images ----
+
+TBitmapPixels FromQImage(const QImage& src) {
+    QImage img = src.convertToFormat(QImage::Format_ARGB32);
+    TBitmapPixels r;
+    r.Width = img.width();
+    r.Height = img.height();
+    r.Pixels.resize(size_t(r.Width) * r.Height);
+    for (int y = 0; y < r.Height; ++y)
+        std::memcpy(&r.Pixels[size_t(y) * r.Width], img.constScanLine(y), size_t(r.Width) * 4);
+    return r;
+}
+
+QImage ToQImage(const TBitmapPixels& p) {
+    return QImage(reinterpret_cast<const uchar*>(p.Pixels.data()), p.Width, p.Height, p.Width * 4,
+                  QImage::Format_ARGB32);
+}
+
 // ---- TImageList ----
 
 TImageList::TImageList(TComponent* AOwner, int AWidth, int AHeight)
@@ -219,17 +238,7 @@ namespace {
 
 TBitmapPixels Scaled(const TBitmapPixels& src, int w, int h) {
     if (src.Width == w && src.Height == h) return src;
-    QImage img(reinterpret_cast<const uchar*>(src.Pixels.data()), src.Width, src.Height,
-               src.Width * 4, QImage::Format_ARGB32);
-    QImage s = img.scaled(w, h, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
-                   .convertToFormat(QImage::Format_ARGB32);
-    TBitmapPixels r;
-    r.Width = w;
-    r.Height = h;
-    r.Pixels.resize(size_t(w) * h);
-    for (int y = 0; y < h; ++y)
-        std::memcpy(&r.Pixels[size_t(y) * w], s.constScanLine(y), size_t(w) * 4);
-    return r;
+    return FromQImage(ToQImage(src).scaled(w, h, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
 }
 
 } // namespace

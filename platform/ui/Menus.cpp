@@ -59,9 +59,7 @@ QAction* ItemAction(TMenuItem* item) {
 QIcon ImageIcon(TImageList* images, int index) {
     if (!images || index < 0 || index >= images->Count()) return QIcon();
     const TBitmapPixels& p = images->Image(index);
-    QImage img(reinterpret_cast<const uchar*>(p.Pixels.data()), p.Width, p.Height, p.Width * 4,
-               QImage::Format_ARGB32);
-    return QIcon(QPixmap::fromImage(img.copy()));
+    return QIcon(QPixmap::fromImage(ToQImage(p).copy()));
 }
 
 void UpdateAction(TMenuItem* item) {

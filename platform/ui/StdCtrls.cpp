@@ -18,6 +18,7 @@
 #include <QTextBlock>
 
 #include <algorithm>
+#include <utility>
 
 #include "platform/ui/Forms.h"
 #include "platform/ui/UiPrivate.h"
@@ -1142,6 +1143,35 @@ void TComboBox::MeasureItem(int Index, int& Height) {
 
 // ---- TScrollBar ----
 
+namespace {
+
+// The scroll code a slider action reports; false for actions the bar does not report.
+bool ScrollCodeOfAction(int action, TScrollCode& code) {
+    static constexpr std::pair<int, TScrollCode> kCodes[] = {
+        {QAbstractSlider::SliderSingleStepAdd, scLineDown},
+        {QAbstractSlider::SliderSingleStepSub, scLineUp},
+        {QAbstractSlider::SliderPageStepAdd, scPageDown},
+        {QAbstractSlider::SliderPageStepSub, scPageUp},
+        {QAbstractSlider::SliderToMinimum, scTop},
+        {QAbstractSlider::SliderToMaximum, scBottom},
+        {QAbstractSlider::SliderMove, scTrack},
+    };
+    for (const auto& [a, c] : kCodes) {
+        if (a == action) {
+            code = c;
+            return true;
+        }
+    }
+    return false;
+}
+
+// The highest position the bar takes: with a page size, the page ends at the maximum.
+int LastPosition(int min, int max, int pageSize) {
+    return std::max(min, max - std::max(pageSize - 1, 0));
+}
+
+} // namespace
+
 TScrollBar::TScrollBar(TComponent* AOwner) : TWinControl(AOwner, ImplWith<QScrollBar>()) {
     auto* s = WidgetAs<QScrollBar>(this);
     s->setOrientation(Qt::Horizontal);
@@ -1151,31 +1181,7 @@ TScrollBar::TScrollBar(TComponent* AOwner) : TWinControl(AOwner, ImplWith<QScrol
         if (FSyncing) return;
         auto* sb = WidgetAs<QScrollBar>(this);
         TScrollCode code;
-        switch (action) {
-        case QAbstractSlider::SliderSingleStepAdd:
-            code = scLineDown;
-            break;
-        case QAbstractSlider::SliderSingleStepSub:
-            code = scLineUp;
-            break;
-        case QAbstractSlider::SliderPageStepAdd:
-            code = scPageDown;
-            break;
-        case QAbstractSlider::SliderPageStepSub:
-            code = scPageUp;
-            break;
-        case QAbstractSlider::SliderToMinimum:
-            code = scTop;
-            break;
-        case QAbstractSlider::SliderToMaximum:
-            code = scBottom;
-            break;
-        case QAbstractSlider::SliderMove:
-            code = scTrack;
-            break;
-        default:
-            return;
-        }
+        if (!ScrollCodeOfAction(action, code)) return;
         DoScroll(code, sb->sliderPosition());
         // Our position wins over the move the toolkit was about to make.
         sb->setSliderPosition(FPosition);
@@ -1190,7 +1196,7 @@ TScrollBar::TScrollBar(TComponent* AOwner) : TWinControl(AOwner, ImplWith<QScrol
 void TScrollBar::Sync() {
     auto* s = WidgetAs<QScrollBar>(this);
     FSyncing = true;
-    int top = std::max(FMin, FMax - std::max(FPageSize - 1, 0));
+    int top = LastPosition(FMin, FMax, FPageSize);
     s->setRange(FMin, top);
     s->setPageStep(FPageSize > 0 ? FPageSize : std::max(1, FLargeChange));
     s->setSingleStep(std::max(1, FSmallChange));
@@ -1209,7 +1215,7 @@ void TScrollBar::SetParams(int APosition, int AMin, int AMax) {
     if (AMax < AMin) AMax = AMin;
     FMin = AMin;
     FMax = AMax;
-    int top = std::max(FMin, FMax - std::max(FPageSize - 1, 0));
+    int top = LastPosition(FMin, FMax, FPageSize);
     int pos = std::clamp(APosition, FMin, top);
     bool changed = pos != FPosition;
     FPosition = pos;
@@ -1264,7 +1270,7 @@ void TScrollBar::DoScroll(TScrollCode Code, int TrackPosition) {
     default:
         break;
     }
-    int top = std::max(FMin, FMax - std::max(FPageSize - 1, 0));
+    int top = LastPosition(FMin, FMax, FPageSize);
     pos = std::clamp(pos, FMin, top);
     Scroll(Code, pos);
     SetPosition(pos);

@@ -17,6 +17,7 @@
 
 #include "platform/ui/Controls.h"
 
+class QImage;
 class QKeyEvent;
 class QMouseEvent;
 class QPainter;
@@ -46,6 +47,10 @@ inline TRect FromQRect(const QRect& r) {
 // Caption with the accelerator marks of our controls ("&" marks the access key, "&&" a literal
 // ampersand) turned into plain text (for widgets that show no access keys).
 QString StripAccel(const QString& s);
+// A copy of an image's pixels in our picture format.
+TBitmapPixels FromQImage(const QImage& img);
+// The picture's pixels seen as an image, without a copy: it lives no longer than the picture.
+QImage ToQImage(const TBitmapPixels& p);
 Qt::CursorShape CursorShapeOf(TCursor c);
 void ApplyCursor(QWidget* w, TCursor c);
 
