@@ -109,6 +109,15 @@ bool SameRequest(const TLogFont& a, const TLogFont& b) {
            a.Charset == b.Charset && a.FaceName == b.FaceName;
 }
 
+// Makes the canvas pen the device's pen for lines and outlines.
+void SelectPen(TDeviceContext& dc, const TPen& pen) {
+    dc.SetPen(ColorToRGB(pen.Color), pen.Width,
+              pen.Style == psClear  ? PS_NULL
+              : pen.Style == psDash ? PS_DASH
+              : pen.Style == psDot  ? PS_DOT
+                                    : PS_SOLID);
+}
+
 } // namespace
 
 void TCanvas::FillRect(const TRect& R) {
@@ -123,11 +132,7 @@ void TCanvas::FrameRect(const TRect& R) {
 
 void TCanvas::Rectangle(const TRect& R) {
     if (!FHandle) return;
-    FHandle->SetPen(ColorToRGB(FPen.Color), FPen.Width,
-                    FPen.Style == psClear  ? PS_NULL
-                    : FPen.Style == psDash ? PS_DASH
-                    : FPen.Style == psDot  ? PS_DOT
-                                           : PS_SOLID);
+    SelectPen(*FHandle, FPen);
     FHandle->SetBrush(ColorToRGB(FBrush.Color), FBrush.Style == bsClear ? BS_NULL : BS_SOLID);
     FHandle->Rectangle(R.Left, R.Top, R.Right, R.Bottom);
 }
@@ -138,11 +143,7 @@ void TCanvas::MoveTo(int X, int Y) {
 
 void TCanvas::LineTo(int X, int Y) {
     if (!FHandle) return;
-    FHandle->SetPen(ColorToRGB(FPen.Color), FPen.Width,
-                    FPen.Style == psClear  ? PS_NULL
-                    : FPen.Style == psDash ? PS_DASH
-                    : FPen.Style == psDot  ? PS_DOT
-                                           : PS_SOLID);
+    SelectPen(*FHandle, FPen);
     FHandle->LineTo(X, Y);
 }
 
