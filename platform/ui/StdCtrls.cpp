@@ -58,6 +58,19 @@ TOwnerDrawState StateOf(const QStyleOptionViewItem& o) {
     return s;
 }
 
+// Adds an item to a list or combo box's items: at the end, or in a sorted box after the last
+// item that does not sort after it (case-insensitively); returns where it went.
+int AddItem(TStrings& items, bool sorted, const WideString& s, void* o) {
+    int n = items.Count(), pos = n;
+    if (sorted) {
+        pos = 0;
+        while (pos < n && CompareTextW(items.GetW(pos), s) <= 0)
+            ++pos;
+    }
+    items.InsertW(pos, s, o);
+    return pos;
+}
+
 } // namespace
 
 // ---- TButton ----
@@ -570,15 +583,7 @@ public:
         L->Setting = false;
     }
     int AddObjectW(const WideString& s, void* o) override {
-        int n = Count();
-        int pos = n;
-        if (L->Box->Sorted()) {
-            pos = 0;
-            while (pos < n && CompareTextW(GetW(pos), s) <= 0)
-                ++pos;
-        }
-        InsertW(pos, s, o);
-        return pos;
+        return AddItem(*this, L->Box->Sorted(), s, o);
     }
     void Delete(int i) override {
         if (i < 0 || i >= Count()) return;
@@ -862,14 +867,7 @@ public:
         C->Setting = false;
     }
     int AddObjectW(const WideString& s, void* o) override {
-        int n = Count(), pos = n;
-        if (C->Box->Sorted()) {
-            pos = 0;
-            while (pos < n && CompareTextW(GetW(pos), s) <= 0)
-                ++pos;
-        }
-        InsertW(pos, s, o);
-        return pos;
+        return AddItem(*this, C->Box->Sorted(), s, o);
     }
     void Delete(int i) override {
         C->Setting = true;
