@@ -515,7 +515,7 @@ void TDoc::MakeNewDocName(std::string& Name) {
     int32_t& Index = Options.NewDoc.NewDoc_Index;
     // The number of tries is bounded: names with three digits run out after 999.
     for (int32_t T = 0; T < 1000; ++T) {
-        char Digits[8];
+        char Digits[24];
         if (T < 50) {
             const int32_t V = std::clamp(Index, 0, 99);
             std::snprintf(Digits, sizeof Digits, "%d%d", V / 10, V % 10);

@@ -12,8 +12,10 @@ namespace mv {
 namespace {
 
 std::vector<uint8_t> Item(const std::string& Caption, int32_t Command) {
-    std::vector<uint8_t> b{uint8_t(Caption.size())};
-    b.insert(b.end(), Caption.begin(), Caption.end());
+    std::vector<uint8_t> b;
+    b.reserve(Caption.size() + 5);
+    b.push_back(uint8_t(Caption.size()));
+    for (char c : Caption) b.push_back(uint8_t(c));
     for (int i = 0; i < 4; ++i)
         b.push_back(uint8_t(uint32_t(Command) >> (8 * i)));
     return b;
