@@ -123,19 +123,7 @@ public:
     // Normalised buffers, formats, story counts and the object lists, as one string.
     std::string Snapshot() {
         TDoc& D = *Doc;
-        std::string S;
-        for (int32_t p = 0; p < D.ParCount(); ++p) {
-            TPar& P = D.Par(p);
-            P.Normalize();
-            S.append(reinterpret_cast<const char*>(P.Text.Data), size_t(P.Text.Size));
-            S += '|';
-            S.append(reinterpret_cast<const char*>(P.Chars.Data), size_t(P.Chars.Size));
-            S += '|';
-            S.append(reinterpret_cast<const char*>(&P.ParFormat), sizeof(TParFormat));
-            S += '\n';
-        }
-        for (int32_t c : D.StoryCounts)
-            S += std::to_string(c) + ",";
+        std::string S = test::ParagraphSnapshot(D);
         S += "\nsections:";
         for (const auto& Sec : D.Sections)
             S += std::to_string(Sec->Handle()) + ",";

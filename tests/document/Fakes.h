@@ -309,4 +309,23 @@ inline TCharFormat FormatAt(TDoc& Doc, int32_t Par, int32_t Char) {
     return F;
 }
 
+// The paragraphs' buffers and formats, normalised, and the story counts as one comparable
+// string.
+inline std::string ParagraphSnapshot(TDoc& Doc) {
+    std::string S;
+    for (int32_t p = 0; p < Doc.ParCount(); ++p) {
+        TPar& P = Doc.Par(p);
+        P.Normalize();
+        S.append(reinterpret_cast<const char*>(P.Text.Data), size_t(P.Text.Size));
+        S += '|';
+        S.append(reinterpret_cast<const char*>(P.Chars.Data), size_t(P.Chars.Size));
+        S += '|';
+        S.append(reinterpret_cast<const char*>(&P.ParFormat), sizeof(TParFormat));
+        S += '\n';
+    }
+    for (int32_t c : Doc.StoryCounts)
+        S += std::to_string(c) + ",";
+    return S;
+}
+
 }  // namespace mv::test

@@ -17,23 +17,7 @@ using test::AddParMark;
 using test::AddPlain;
 using test::AddRecord;
 
-// The paragraphs' buffers and formats, normalised, as one comparable string.
-std::string Snapshot(TDoc& Doc) {
-    std::string S;
-    for (int32_t p = 0; p < Doc.ParCount(); ++p) {
-        TPar& P = Doc.Par(p);
-        P.Normalize();
-        S.append(reinterpret_cast<const char*>(P.Text.Data), size_t(P.Text.Size));
-        S += '|';
-        S.append(reinterpret_cast<const char*>(P.Chars.Data), size_t(P.Chars.Size));
-        S += '|';
-        S.append(reinterpret_cast<const char*>(&P.ParFormat), sizeof(TParFormat));
-        S += '\n';
-    }
-    for (int32_t c : Doc.StoryCounts)
-        S += std::to_string(c) + ",";
-    return S;
-}
+std::string Snapshot(TDoc& Doc) { return test::ParagraphSnapshot(Doc); }
 
 class TextStepsTest : public ::testing::Test {
 protected:
