@@ -11,6 +11,7 @@
 #include "foundation/Options.h"
 #include "foundation/Settings.h"
 #include "platform/base/Encoding.h"
+#include "platform/base/Folders.h"
 
 namespace mv {
 
@@ -362,6 +363,8 @@ std::string GetDefaultDocFolder() {
     std::string folder;
     if (Options.LoadSave.UseDocFolder) {
         folder = Options.LoadSave.DocFolder;
+        // No folder set: the user's documents folder, not the file system's root.
+        if (folder.empty()) folder = platform::UserDocumentsFolder().string();
     } else {
         std::error_code ec;
         folder = std::filesystem::current_path(ec).string();

@@ -82,8 +82,8 @@ public:
     void Assign(const TDateTimeFormatInfo& Source);
 };
 
-// The document folder of the options when "UseDocFolder" is on, else the current folder;
-// with a trailing "/".
+// The document folder of the options when "UseDocFolder" is on (the user's documents folder
+// when none is set), else the current folder; with a trailing "/".
 std::string GetDefaultDocFolder();
 // A bare file name is taken from the program's folder; any other name is returned as it is.
 std::string ResolveProgramFolderPath(const std::string& FileName);

@@ -456,12 +456,16 @@ TDriveType DriveTypeOfMount(std::string_view FsType, std::string_view MountPoint
 }
 
 TDriveType GetDriveTypeOf(const std::string& Path) {
+    std::ifstream in("/proc/self/mountinfo");
+    if (!in) return DRIVE_UNKNOWN;
+    return DriveTypeInMountTable(in, Path);
+}
+
+TDriveType DriveTypeInMountTable(std::istream& in, const std::string& Path) {
     std::error_code ec;
     fs::path p = fs::weakly_canonical(fs::absolute(Path, ec), ec);
     if (ec) return DRIVE_NO_ROOT_DIR;
     const std::string target = p.string();
-    std::ifstream in("/proc/self/mountinfo");
-    if (!in) return DRIVE_UNKNOWN;
     auto unescape = [](const std::string& s) {
         std::string out;
         for (size_t i = 0; i < s.size(); ++i) {
@@ -496,7 +500,8 @@ TDriveType GetDriveTypeOf(const std::string& Path) {
             bestSource = *(sep + 2);
         }
     }
-    if (bestMount.empty()) return DRIVE_NO_ROOT_DIR;
+    // A chroot or container may list no mount for "/": a path that exists is on a fixed drive.
+    if (bestMount.empty()) return fs::exists(p, ec) ? DRIVE_FIXED : DRIVE_NO_ROOT_DIR;
     bool removable = false;
     if (bestSource.rfind("/dev/", 0) == 0) {
         std::string dev = fs::path(bestSource).filename().string();

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <iosfwd>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -110,6 +111,8 @@ enum TDriveType : uint32_t {
 };
 // The type of the file system that holds Path (by its mount entry and device).
 TDriveType GetDriveTypeOf(const std::string& Path);
+// The same, read from a mount table in the format of /proc/self/mountinfo.
+TDriveType DriveTypeInMountTable(std::istream& MountInfo, const std::string& Path);
 // The drive type of a mount: file-system type, device and the device's removable flag.
 TDriveType DriveTypeOfMount(std::string_view FsType, std::string_view MountPoint, bool Removable);
 bool IsRemovableDrivePath(const std::string& Path);

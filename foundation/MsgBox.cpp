@@ -314,6 +314,8 @@ void TMessageDlgForm::ComputeLayout(const TMsgDlgMetrics& M) {
     L.ClientHeight = iconTextH + btnH + vSpacing + 2 * vMargin;
     const int32_t buttonY = iconTextH + vMargin + vSpacing;
     if (HasCheckBox) {
+        // The fixed widths cut the caption off in larger fonts: the measured width holds.
+        if (M.CheckBoxWidth > 0) CheckBoxWidth = M.CheckBoxWidth;
         int32_t y = buttonY + btnH - M.CheckBoxHeight;
         L.CheckBoxRect = TRect{hSpacing / 2, y, hSpacing / 2 + CheckBoxWidth, y + M.CheckBoxHeight};
     }

@@ -124,6 +124,7 @@ struct TMsgDlgMetrics {
     TPoint ScreenOrigin;
     TRect WorkArea;
     int32_t CheckBoxHeight = 17;
+    int32_t CheckBoxWidth = 0; // the check box measured with its caption; 0 keeps the fixed width
     int32_t FrameWidth = 0;  // form width minus client width
     int32_t FrameHeight = 0; // form height minus client height
     // The text's extent when wrapped at words within MaxWidth, tabs expanded.

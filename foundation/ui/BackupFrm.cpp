@@ -138,6 +138,9 @@ void TBackupFilesForm::Open(const TLoadSaveOptions& Options) {
     LocatEdt->SetShowHint(measure.TextWidth(TStrings::ToWide(Folder())) > LocatEdt->ClientWidth());
     SetupSizeControls();
     DelBtn->SetEnabled(!IsFolderEmpty(Folder()));
+    // The number box is made showing 0, below its minimum: setting the controls takes the
+    // stored amount only into a box that is valid or empty, so it starts empty.
+    MaxAmountUpDnEdt->SetEmpty(true);
     SetControls();
     ShowUsedSpace();
 }

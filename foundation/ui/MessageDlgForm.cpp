@@ -113,6 +113,12 @@ TMessageDlgWindow::TMessageDlgWindow(TComponent* AOwner, TMessageDlgForm& Logic)
         FDetailsBevel->SetVisible(false);
         FDetailsBevel->SetParent(this);
     }
+    if (Logic.HasCheckBox) {
+        FDontAskChkBx = new TCheckBox(this);
+        FDontAskChkBx->SetParent(this);
+        FDontAskChkBx->SetCaption(Logic.CheckBoxCaption);
+        FDontAskChkBx->OnClick = [this](TObject*) { DontAskClick(); };
+    }
     Logic.ComputeLayout(MakeMetrics());
     const TMsgDlgLayout& L = Logic.Layout;
     SetClientSize(L.ClientWidth, L.ClientHeight);
@@ -130,13 +136,9 @@ TMessageDlgWindow::TMessageDlgWindow(TComponent* AOwner, TMessageDlgForm& Logic)
     FTextBox->SetBounds(L.TextRect.Left, L.TextRect.Top, L.TextRect.Width(), L.TextRect.Height());
     FTextBox->OnPaint = [this](TObject*) { PaintText(); };
 
-    if (Logic.HasCheckBox) {
-        FDontAskChkBx = new TCheckBox(this);
-        FDontAskChkBx->SetParent(this);
-        FDontAskChkBx->SetCaption(Logic.CheckBoxCaption);
+    if (FDontAskChkBx) {
         const TRect& r = L.CheckBoxRect;
         FDontAskChkBx->SetBounds(r.Left, r.Top, r.Width(), r.Height());
-        FDontAskChkBx->OnClick = [this](TObject*) { DontAskClick(); };
     }
     for (size_t i = 0; i < Logic.ButtonOrder.size(); ++i) {
         const TMessageButton b = Logic.ButtonOrder[i];
@@ -176,6 +178,7 @@ TMsgDlgMetrics TMessageDlgWindow::MakeMetrics() {
     m.WorkArea = Screen ? Screen->WorkAreaRect() : TRect{0, 0, m.ScreenWidth, m.ScreenHeight};
     m.FrameWidth = std::max(0, Width() - ClientWidth());
     m.FrameHeight = std::max(0, Height() - ClientHeight());
+    m.CheckBoxWidth = FDontAskChkBx ? FDontAskChkBx->CaptionFitWidth() : 0;
     m.MeasureText = [this](const std::string& text, int32_t maxWidth) {
         TCanvas& c = Canvas();
         const std::vector<WideString> lines = WrapMessageText(

@@ -20,7 +20,8 @@ std::filesystem::path UserConfigFolder();
 std::filesystem::path UserDataFolder();
 // $XDG_CACHE_HOME/mervolin (default ~/.cache/mervolin).
 std::filesystem::path UserCacheFolder();
-// $XDG_DOCUMENTS_DIR, else ~/Documents when it exists, else the home folder.
+// $XDG_DOCUMENTS_DIR, else the documents folder of the user's folder list (user-dirs.dirs)
+// when it exists, else ~/Documents when it exists, else the home folder.
 std::filesystem::path UserDocumentsFolder();
 // $TMPDIR, else /tmp.
 std::filesystem::path SystemTempFolder();

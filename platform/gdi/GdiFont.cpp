@@ -114,6 +114,9 @@ struct TFaceEntry {
     int32_t AvgWidth = 0, MaxAdvance = 0, Weight = 400;
     bool FixedPitch = false;
     uint8_t Family4 = FF_SWISS;
+    // Underline and strike-out strokes in font units: top edges above the baseline, sizes;
+    // a size of 0 where the font gives none.
+    int32_t UnderlineTop = 0, UnderlineSize = 0, StrikeoutTop = 0, StrikeoutSize = 0;
 };
 
 namespace {
@@ -231,6 +234,14 @@ TFaceEntry* OpenFace(TFontSystem& sys, const std::string& File, int Index,
         else e->AvgWidth = face->units_per_EM / 2;
     }
     e->FixedPitch = FT_IS_FIXED_WIDTH(face);
+    if (face->underline_thickness > 0) {
+        e->UnderlineSize = face->underline_thickness;
+        e->UnderlineTop = face->underline_position + face->underline_thickness / 2;
+    }
+    if (os2 && os2->version != 0xFFFF && os2->yStrikeoutSize > 0) {
+        e->StrikeoutSize = os2->yStrikeoutSize;
+        e->StrikeoutTop = os2->yStrikeoutPosition;
+    }
     if (e->Symbol) e->Family4 = FF_DECORATIVE;
     else if (e->FixedPitch) e->Family4 = FF_MODERN;
     else if (os2 && os2->version != 0xFFFF) {
@@ -323,6 +334,9 @@ TGdiFont::TGdiFont(const TLogFont& Request) : FImpl(std::make_unique<TImpl>()) {
         f.CodePage = FontCharsetCodePage(Request.Charset);
         if (f.CodePage == 0) f.CodePage = 1252;
         tm.tmCharSet = uint8_t(Request.Charset);
+        f.UnderlineSize = f.StrikeoutSize = f.Em / 14;
+        f.UnderlineY = f.Em / 10;
+        f.StrikeoutY = -f.Em / 3;
         return;
     }
     const TFaceEntry& e = *f.Face;
@@ -347,6 +361,13 @@ TGdiFont::TGdiFont(const TLogFont& Request) : FImpl(std::make_unique<TImpl>()) {
     tm.tmItalic = Request.Italic ? 1 : 0;
     tm.tmUnderlined = Request.Underline ? 1 : 0;
     tm.tmStruckOut = Request.StrikeOut ? 1 : 0;
+    // Fonts without the strokes' measures get a stroke of a fourteenth of the em, the
+    // underline a little below the baseline and the strike-out at half the x-height.
+    const double stroke = upem / 14;
+    f.UnderlineSize = (e.UnderlineSize > 0 ? e.UnderlineSize : stroke) * f.UnitScale;
+    f.UnderlineY = -(e.UnderlineSize > 0 ? e.UnderlineTop : -upem / 10) * f.UnitScale;
+    f.StrikeoutSize = (e.StrikeoutSize > 0 ? e.StrikeoutSize : stroke) * f.UnitScale;
+    f.StrikeoutY = -(e.StrikeoutSize > 0 ? e.StrikeoutTop : upem / 4 + stroke / 2) * f.UnitScale;
     tm.tmPitchAndFamily = uint8_t(TMPF_VECTOR | TMPF_TRUETYPE | (e.FixedPitch ? 0 : TMPF_FIXED_PITCH) |
                                   e.Family4);
 

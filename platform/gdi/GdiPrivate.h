@@ -27,6 +27,9 @@ struct TGdiFont::TImpl {
     double UnitScale = 0;  // logical units per font unit (vertical)
     TFaceEntry* Face = nullptr;
     cairo_font_face_t* CairoFace = nullptr;  // owned reference
+    // Underline and strike-out strokes in logical units: top edges below the baseline
+    // (negative above it) and thicknesses.
+    double UnderlineY = 0, UnderlineSize = 0, StrikeoutY = 0, StrikeoutSize = 0;
     std::array<uint32_t, 256> ByteGlyphs{};
     std::array<int32_t, 256> Widths{};
     ~TImpl();

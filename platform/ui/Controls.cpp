@@ -64,22 +64,6 @@ QFont ToQFont(const TFont& f) {
     return q;
 }
 
-QString StripAccel(const QString& s) {
-    QString r;
-    r.reserve(s.size());
-    for (qsizetype i = 0; i < s.size(); ++i) {
-        if (s[i] == u'&') {
-            if (i + 1 < s.size() && s[i + 1] == u'&') {
-                r += u'&';
-                ++i;
-            }
-            continue;
-        }
-        r += s[i];
-    }
-    return r;
-}
-
 Qt::CursorShape CursorShapeOf(TCursor c) {
     switch (c) {
     case crNone:
@@ -578,9 +562,13 @@ void TControl::FontChanged() {
     QPalette pal = FImpl->Widget->palette();
     QColor fc = ToQColor(FFont.Color());
     if (fc.isValid()) {
-        pal.setColor(QPalette::WindowText, fc);
-        pal.setColor(QPalette::Text, fc);
-        pal.setColor(QPalette::ButtonText, fc);
+        // The font colour is the text colour of an enabled control only: a disabled one keeps
+        // the style's grey.
+        for (QPalette::ColorGroup g : {QPalette::Active, QPalette::Inactive}) {
+            pal.setColor(g, QPalette::WindowText, fc);
+            pal.setColor(g, QPalette::Text, fc);
+            pal.setColor(g, QPalette::ButtonText, fc);
+        }
     }
     FImpl->Widget->setPalette(pal);
 }

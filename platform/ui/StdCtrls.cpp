@@ -164,6 +164,10 @@ void TCheckBox::SetAllowGrayed(bool Value) {
     WidgetAs<QCheckBox>(this)->setTristate(Value || FState == cbGrayed);
 }
 
+int TCheckBox::CaptionFitWidth() const {
+    return WidgetAs<QCheckBox>(this)->sizeHint().width();
+}
+
 // ---- TRadioButton ----
 
 TRadioButton::TRadioButton(TComponent* AOwner) : TWinControl(AOwner, ImplWith<QRadioButton>()) {
@@ -187,7 +191,57 @@ void TRadioButton::SetChecked(bool Value) {
 
 // ---- TLabel ----
 
-TLabel::TLabel(TComponent* AOwner) : TControl(AOwner, ImplWith<QLabel>()) {
+namespace {
+
+// A label that draws its access key underlined. The toolkit measures the caption as plain
+// text without the marks; painting the marked text with the toolkit's mnemonic flag gives the
+// same layout with the key underlined.
+class TLabelWidget : public QLabel {
+public:
+    QString Marked; // the caption with "&" marks; empty when no key is underlined
+
+protected:
+    void paintEvent(QPaintEvent* e) override {
+        if (Marked.isEmpty()) {
+            QLabel::paintEvent(e);
+            return;
+        }
+        QPainter p(this);
+        int flags =
+            int(QStyle::visualAlignment(layoutDirection(), alignment())) | Qt::TextShowMnemonic;
+        if (wordWrap()) flags |= Qt::TextWordWrap;
+        style()->drawItemText(&p, contentsRect(), flags, palette(), isEnabled(), Marked,
+                              foregroundRole());
+    }
+};
+
+// Shows a label's caption: CR, LF and CR LF break the line; with access keys on, "&x" shows an
+// underlined x and "&&" one "&".
+void SetLabelText(TLabelWidget* l, const QString& caption, bool accel) {
+    QString text = caption;
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    text.replace(u'\r', u'\n');
+    if (!accel) {
+        l->Marked.clear();
+        l->setText(text);
+        return;
+    }
+    QString plain;
+    bool keyed = false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == u'&') {
+            if (++i >= text.size()) break;
+            keyed |= text[i] != u'&' && text[i] != u'\n';
+        }
+        plain += text[i];
+    }
+    l->Marked = keyed ? text : QString();
+    l->setText(plain);
+}
+
+} // namespace
+
+TLabel::TLabel(TComponent* AOwner) : TControl(AOwner, ImplWith<TLabelWidget>()) {
     auto* l = WidgetAs<QLabel>(this);
     l->setTextFormat(Qt::PlainText);
     l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
@@ -196,9 +250,8 @@ TLabel::TLabel(TComponent* AOwner) : TControl(AOwner, ImplWith<QLabel>()) {
 }
 
 void TLabel::UpdateLabel() {
-    auto* l = WidgetAs<QLabel>(this);
-    QString t = ToQ(FCaption);
-    l->setText(FShowAccelChar ? StripAccel(t) : t);
+    auto* l = WidgetAs<TLabelWidget>(this);
+    SetLabelText(l, ToQ(FCaption), FShowAccelChar);
     Qt::Alignment a = FAlignment == taRightJustify ? Qt::AlignRight
                       : FAlignment == taCenter     ? Qt::AlignHCenter
                                                    : Qt::AlignLeft;

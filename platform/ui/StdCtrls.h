@@ -47,6 +47,8 @@ public:
     void SetState(TCheckBoxState Value);
     bool AllowGrayed() const { return FAllowGrayed; }
     void SetAllowGrayed(bool Value);
+    // The width that shows the box and the whole caption in the control's font.
+    int CaptionFitWidth() const;
 
 protected:
     void TextChanged() override;

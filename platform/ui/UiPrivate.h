@@ -44,9 +44,6 @@ inline QRect ToQRect(const TRect& r) {
 inline TRect FromQRect(const QRect& r) {
     return TRect{r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
 }
-// Caption with the accelerator marks of our controls ("&" marks the access key, "&&" a literal
-// ampersand) turned into plain text (for widgets that show no access keys).
-QString StripAccel(const QString& s);
 // A copy of an image's pixels in our picture format.
 TBitmapPixels FromQImage(const QImage& img);
 // The picture's pixels seen as an image, without a copy: it lives no longer than the picture.

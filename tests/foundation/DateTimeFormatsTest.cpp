@@ -1,7 +1,11 @@
 #include "foundation/DateTimeFormats.h"
 
+#include <filesystem>
+
+#include "foundation/Options.h"
 #include "foundation/Settings.h"
 #include "platform/base/Encoding.h"
+#include "platform/base/Folders.h"
 #include "tests/support/TestSupport.h"
 
 namespace mv {
@@ -120,6 +124,20 @@ TEST(DateTimeFormatsTest, ResolveProgramFolderPath) {
     EXPECT_EQ(ResolveProgramFolderPath("/etc/x.ini"), "/etc/x.ini");
     EXPECT_EQ(ResolveProgramFolderPath("sub/x.ini"), "sub/x.ini");
     SetProgramLocation(saved, drive);
+}
+
+// File dialogs start in the default document folder: the one set, else the user's documents
+// folder (never the root), or the current folder when the setting is off.
+TEST(DateTimeFormatsTest, DefaultDocFolder) {
+    const TLoadSaveOptions saved = Options.LoadSave;
+    Options.LoadSave.UseDocFolder = true;
+    Options.LoadSave.DocFolder = "/srv/letters/";
+    EXPECT_EQ(GetDefaultDocFolder(), "/srv/letters/");
+    Options.LoadSave.DocFolder.clear();
+    EXPECT_EQ(GetDefaultDocFolder(), platform::UserDocumentsFolder().string() + "/");
+    Options.LoadSave.UseDocFolder = false;
+    EXPECT_EQ(GetDefaultDocFolder(), std::filesystem::current_path().string() + "/");
+    Options.LoadSave = saved;
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <set>
+#include <sstream>
 
 #include "foundation/Files.h"
 #include "foundation/SysFuncs.h"
@@ -270,6 +271,22 @@ TEST(FilesTest, DatesAndDriveTypes) {
     EXPECT_EQ(DriveTypeOfMount("iso9660", "/mnt/cd", false), DRIVE_CDROM);
     EXPECT_EQ(DriveTypeOfMount("ext4", "/", false), DRIVE_FIXED);
     EXPECT_NE(GetDriveTypeOf("/"), DRIVE_NO_ROOT_DIR);
+    // A chroot's mount table may list no "/": an existing path on no listed mount is fixed.
+    const std::string chroot = "22 1 0:21 / /proc rw,nosuid - proc proc rw\n"
+                               "23 1 0:5 / /tmp/other rw - tmpfs tmpfs rw\n";
+    struct Case {
+        std::string Path;
+        TDriveType Type;
+    };
+    const Case cases[] = {{"/", DRIVE_FIXED},
+                          {dir.path().string(), DRIVE_FIXED},
+                          {(dir / "missing" / "deeper").string(), DRIVE_NO_ROOT_DIR},
+                          {"/proc/self", DRIVE_FIXED},
+                          {"/tmp/other/x", DRIVE_RAMDISK}};
+    for (const Case& c : cases) {
+        std::istringstream table(chroot);
+        EXPECT_EQ(DriveTypeInMountTable(table, c.Path), c.Type) << c.Path;
+    }
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "platform/base/Encoding.h"
@@ -81,6 +83,30 @@ TEST(Folders, FollowTheTestEnvironment) {
     const auto root = mv::test::ScratchRoot();
     EXPECT_EQ(UserConfigFolder(), root / "config" / "mervolin");
     EXPECT_EQ(HomeFolder(), root / "home");
+}
+
+// Without $XDG_DOCUMENTS_DIR the documents folder comes from the user's folder list, else
+// ~/Documents, else the home folder.
+TEST(Folders, DocumentsFolderFromTheUserFolderList) {
+    namespace fs = std::filesystem;
+    const auto root = mv::test::ScratchRoot();
+    const std::string saved = std::getenv("XDG_DOCUMENTS_DIR");
+    unsetenv("XDG_DOCUMENTS_DIR");
+    const fs::path list = root / "config" / "user-dirs.dirs";
+    mv::test::WriteFileBytes(list, "# written by the desktop\nXDG_DESKTOP_DIR=\"$HOME/Desktop\"\n"
+                                   "XDG_DOCUMENTS_DIR=\"$HOME/Dokumente\"\n");
+    EXPECT_EQ(UserDocumentsFolder(), root / "home"); // listed but missing
+    fs::create_directories(root / "home" / "Dokumente");
+    EXPECT_EQ(UserDocumentsFolder(), root / "home" / "Dokumente");
+    mv::test::WriteFileBytes(list, "XDG_DOCUMENTS_DIR=\"" + (root / "docs").string() + "\"\n");
+    EXPECT_EQ(UserDocumentsFolder(), root / "docs");
+    fs::remove(list);
+    fs::create_directories(root / "home" / "Documents");
+    EXPECT_EQ(UserDocumentsFolder(), root / "home" / "Documents");
+    fs::remove_all(root / "home" / "Documents");
+    fs::remove_all(root / "home" / "Dokumente");
+    setenv("XDG_DOCUMENTS_DIR", saved.c_str(), 1);
+    EXPECT_EQ(UserDocumentsFolder(), root / "docs");
 }
 
 }  // namespace

@@ -375,6 +375,44 @@ TEST(GdiDraw, TextAtGivenAdvances) {
     test::SaveDebugPng(dc, "gdi-text");
 }
 
+// Underline and strike-out are drawn with the text, across the whole run (blanks too) and at
+// the given advances: the underline below the baseline, the strike-out through the lower
+// half of the capitals.
+TEST(GdiDraw, UnderlineAndStrikeOutSpanTheRun) {
+    for (bool strike : {false, true}) {
+        SCOPED_TRACE(strike);
+        TLogFont lf = Request("Arial", -40);
+        (strike ? lf.StrikeOut : lf.Underline) = 1;
+        TGdiFont font(lf);
+        const TTextMetric& tm = font.Metrics();
+        TDeviceContext dc(200, 60);
+        dc.SelectFont(&font);
+        dc.SetBkMode(TRANSPARENT);
+        const int32_t dx[] = {30, 30, 30};
+        dc.TextOut(10, 5, u"   ", dx);
+        const TRect ink = test::InkBox(dc);
+        ASSERT_FALSE(ink.IsEmpty());
+        EXPECT_NEAR(ink.Left, 10, 1);
+        EXPECT_NEAR(ink.Right, 100, 1);
+        EXPECT_LE(ink.Height(), 4);
+        const int32_t baseline = 5 + tm.tmAscent;
+        if (strike) {
+            EXPECT_LT(ink.Bottom, baseline - 5);
+            EXPECT_GT(ink.Top, baseline - 0.5 * 40);
+        } else {
+            EXPECT_GE(ink.Top, baseline);
+            EXPECT_LE(ink.Bottom, baseline + tm.tmDescent);
+        }
+    }
+    // Plain text draws neither.
+    TDeviceContext dc(200, 60);
+    TGdiFont plain(Request("Arial", -40));
+    dc.SelectFont(&plain);
+    dc.SetBkMode(TRANSPARENT);
+    dc.TextOut(10, 5, u"   ");
+    EXPECT_TRUE(test::InkBox(dc).IsEmpty());
+}
+
 TEST(GdiDraw, ExtTextOutOpaqueAndClipped) {
     TDeviceContext dc(100, 40);
     TGdiFont font(Request("Courier New", -30));

@@ -110,6 +110,23 @@ TEST_F(BackupDialogs, LoweringTheCountAsksThenWipesExcessBackupsOnly) {
     EXPECT_EQ(boxes.size(), 2u);
 }
 
+// The stored amount shows when the dialog opens, and the untouched dialog closes with OK.
+TEST_F(BackupDialogs, OpeningShowsTheStoredAmountAndOkAcceptsIt) {
+    std::unique_ptr<TBackupFilesForm> f(
+        platform::TForm::Create<TBackupFilesForm>(nullptr, &folder));
+    TLoadSaveOptions o;
+    o.Backup_MaxAmount = 50;
+    f->Open(o);
+    EXPECT_EQ(f->MaxAmountUpDnEdt->Text(), "50 MB");
+    EXPECT_EQ(f->MaxAmountUpDnEdt->Value(), 50);
+    EXPECT_EQ(f->TrackBar->Position(), 50);
+    Answer = mbOK;
+    f->DlgButtons()->ButtonsByKind(dbkOK)->Click();
+    EXPECT_EQ(boxes, std::vector<std::string>{});
+    EXPECT_EQ(f->ModalResult(), platform::mrOk);
+    EXPECT_EQ(f->Settings.Backup_MaxAmount, 50);
+}
+
 TEST_F(BackupDialogs, SeparateFoldersAndDriveRoots) {
     // With an empty backup folder the separate-folder box asks nothing.
     std::string empty = (dir.path() / "empty").string();

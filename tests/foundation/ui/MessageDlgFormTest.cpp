@@ -23,6 +23,14 @@ using platform::VK_ESCAPE;
 using platform::VK_RETURN;
 using Answer = std::function<void(TMessageDlgWindow&)>;
 
+// The check box shows its whole caption, left of the buttons.
+void ExpectWholeCheckBox(const TMessageDlgWindow& w) {
+    const platform::TCheckBox* box = w.DontAskChkBx();
+    ASSERT_NE(box, nullptr);
+    EXPECT_GE(box->Width(), box->CaptionFitWidth());
+    EXPECT_LE(box->Left() + box->Width(), w.Buttons().front()->Left());
+}
+
 class MessageDlgWindowTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -133,6 +141,7 @@ TEST_F(MessageDlgWindowTest, DoNotAskAgainRecordsTheClickedAnswer) {
     Answering([&](TMessageDlgWindow& w) {
         ASSERT_NE(w.DontAskChkBx(), nullptr);
         EXPECT_EQ(w.DontAskChkBx()->Caption(), "Do not a&sk again");
+        ExpectWholeCheckBox(w);
         ASSERT_NE(w.DetailsViewer(), nullptr);
         EXPECT_FALSE(w.DetailsViewer()->Visible());
         const int closedHeight = w.ClientHeight();
@@ -198,6 +207,7 @@ TEST_F(MessageDlgWindowTest, DoNotAskAgainRecordsTheClickedAnswer) {
         {26,
          [](TMessageDlgWindow& w) {
              EXPECT_EQ(w.DontAskChkBx()->Caption(), "Do not &show this message again");
+             ExpectWholeCheckBox(w);
              EXPECT_EQ(w.DetailsViewer(), nullptr);
              w.DontAskChkBx()->SetChecked(true);
              w.ButtonOf(mbOK)->Click();

@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <Qt>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <functional>
@@ -608,6 +609,82 @@ TEST_F(UiTest, ScreenshotToPng) {
     EXPECT_EQ(be32(20), uint32_t(d.Form->Height()));
     EXPECT_FALSE(GrabToPng(d.Form.get(), dir / "missing" / "x.png"));
     d.Form->Hide();
+}
+
+// The darkest pixel within R of a screenshot, as the smallest of its three channels.
+int Darkest(const TBitmapPixels& p, const TRect& r) {
+    int darkest = 255;
+    for (int y = r.Top; y < r.Bottom; ++y)
+        for (int x = r.Left; x < r.Right; ++x) {
+            const uint32_t c = At(p, x, y);
+            darkest =
+                std::min({darkest, int((c >> 16) & 0xFF), int((c >> 8) & 0xFF), int(c & 0xFF)});
+        }
+    return darkest;
+}
+
+// A disabled control draws its text grey, also after its font (and so its text colour) is
+// set again.
+TEST_F(UiTest, DisabledControlsDrawGreyText) {
+    TForm f(nullptr);
+    f.SetClientSize(240, 40);
+    auto* b = new TButton(&f);
+    b->SetParent(&f);
+    b->SetBounds(0, 0, 120, 40);
+    b->SetCaption("WWWW");
+    auto* l = new TLabel(&f);
+    l->SetParent(&f);
+    l->SetBounds(130, 10, 100, 20);
+    l->SetCaption("WWWW");
+    f.Show();
+    const TRect text{20, 10, 100, 30}; // inside the button's frame
+    EXPECT_LT(Darkest(GrabPixels(b), text), 0x40);
+    EXPECT_LT(Darkest(GrabPixels(l), l->ClientRect()), 0x40);
+    for (TControl* c : {static_cast<TControl*>(b), static_cast<TControl*>(l)}) {
+        c->SetEnabled(false);
+        c->Font().SetColor(clWindowText);
+        c->Font().SetSize(10);
+    }
+    const int grey = GetRValue(ColorToRGB(clGrayText));
+    EXPECT_GE(Darkest(GrabPixels(b), text), grey - 0x10);
+    EXPECT_GE(Darkest(GrabPixels(l), l->ClientRect()), grey - 0x10);
+    f.Hide();
+}
+
+// Labels break their lines at CR, LF and CR LF, underline the access key and show "&&" as "&".
+TEST_F(UiTest, LabelsBreakLinesAndUnderlineAccessKeys) {
+    TForm f(nullptr);
+    f.SetClientSize(300, 200);
+    auto label = [&](const char* caption, bool accel = true) {
+        auto* l = new TLabel(&f);
+        l->SetParent(&f);
+        l->SetShowAccelChar(accel);
+        l->SetCaption(caption);
+        return l;
+    };
+    TLabel* one = label("Line");
+    EXPECT_GE(label("Line\rLine")->Height(), 2 * one->Height() - 2);
+    EXPECT_GE(label("Line\r\nLine\nLine")->Height(), 3 * one->Height() - 3);
+    EXPECT_EQ(label("Line\r\nLine")->Height(), label("Line\rLine")->Height());
+
+    TLabel* keyed = label("&File");
+    TLabel* plain = label("File");
+    EXPECT_EQ(keyed->Width(), plain->Width());
+    EXPECT_EQ(keyed->Height(), plain->Height());
+    f.Show();
+    // The underline adds ink below the letters' lowest row (the caption has no descenders).
+    auto lowestInk = [](const TBitmapPixels& p) {
+        int lowest = -1;
+        for (int y = 0; y < p.Height; ++y)
+            for (int x = 0; x < p.Width; ++x)
+                if ((At(p, x, y) & 0xFF) < 0x80) lowest = y;
+        return lowest;
+    };
+    EXPECT_GT(lowestInk(GrabPixels(keyed)), lowestInk(GrabPixels(plain)));
+    // "&&" is one "&": as wide as the caption "a&b" shown without access keys.
+    EXPECT_EQ(label("a&&b")->Width(), label("a&b", false)->Width());
+    EXPECT_GT(label("&File", false)->Width(), plain->Width());
+    f.Hide();
 }
 
 TEST_F(UiTest, ScrollBarKeepsThirtyTwoBitPositions) {
