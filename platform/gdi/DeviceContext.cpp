@@ -821,14 +821,17 @@ void DrawGlyphs(TDeviceContext::TImpl& d, const TGdiFont& Font, int32_t X, int32
         SetSourceColor(cr, d.S.TextColor);
         cairo_show_glyphs(cr, Run.Glyphs.data(), int(Run.Glyphs.size()));
     }
-    // Underline and strike-out run under the whole run, blanks included, in whole device
-    // rows (at least one) so that thin strokes stay sharp.
+    // Underline and strike-out run under the whole run, blanks included; on images in whole
+    // pixel rows (at least one) so that thin strokes stay sharp.
     auto stroke = [&](double top, double size) {
         double xa = x0, ya = base + top, xb = x0 + Run.Width, yb = base + top + size;
         cairo_user_to_device(cr, &xa, &ya);
         cairo_user_to_device(cr, &xb, &yb);
-        const double r0 = std::round(std::min(ya, yb));
-        const double r1 = std::max(r0 + 1, std::round(std::max(ya, yb)));
+        double r0 = std::min(ya, yb), r1 = std::max(ya, yb);
+        if (d.Image) {
+            r0 = std::round(r0);
+            r1 = std::max(r0 + 1, std::round(r1));
+        }
         cairo_save(cr);
         cairo_identity_matrix(cr);
         cairo_rectangle(cr, std::min(xa, xb), r0, std::abs(xb - xa), r1 - r0);
