@@ -140,10 +140,10 @@ public:
                 S->PageSetup.MirrorMargins = Mirror;
                 S->PageSetup.DifferentOddEven = OddEven;
             }
-        Doc->UpdatePixelMetrics();
+        Doc->UpdatePageMetrics();
         LayoutServices().ResetPages(*Doc);
         if (TabManager) TabManager->ResetEffective();
-        Doc->SetZoom(Doc->Zoom);
+        LayoutServices().ReapplyZoom(*Doc);
         Doc->PopFlags(3);
         Doc->SetFlag(dfSectionBoundsStale);
         Doc->SetFlag(dfColumnWidthsStale);

@@ -433,7 +433,7 @@ TPerformResult TDoc::PerformOperation(uint8_t Opcode, const TOpArgs& Args) {
     if (Flag(FlagGeometryChanged)) {
         StepUpdate->FullUpdate = 1;
         MergePendingUpdate();
-        if (Window) Window->RefreshLayout();
+        if (Window()) Window()->RefreshLayout();
         ShellServices().RequestUpdateUI();
     }
 
@@ -478,14 +478,14 @@ TPerformResult TDoc::PerformOperation(uint8_t Opcode, const TOpArgs& Args) {
     ClearFlag(FlagOperationRunning);
 
     if ((Opcode == 2 || Opcode == 3 || Opcode == 7) && Flag(FlagCaretFormatChanged)) {
-        if (Window) Window->RecreateCaret();
+        if (Window()) Window()->RecreateCaret();
         ShellServices().RequestUpdateUI();
     }
     if (Opcode == 21 && Call.SortFoundDuplicates && Result.Changed())
         AskToSelectDuplicates(*this, Args);
     if (Opcode == 37 && Result.Status != TPerformStatus::NotAvailable && Call.EntryCount == 0)
         ShowInfoMsg(EmptyTocMessage);
-    if (Flag(FlagRecreateCaret) && Window) Window->RecreateCaret();
+    if (Flag(FlagRecreateCaret) && Window()) Window()->RecreateCaret();
     ShellServices().CloseToolbarOverflows();
     return Result;
 }

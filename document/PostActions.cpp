@@ -158,7 +158,7 @@ void TDoc::NoteLineRepaint(int32_t P, int32_t Line) {
     const uint16_t Flags2 = Options.Spellcheck.Flags2;
     const bool Auto = ((Flags2 & (1u << 7)) || ProofingServices().AutoCheckFlag()) &&
                       (Flags2 & (1u << 8));
-    if (!Auto || SpellState == 1 || PrintPreview) return;
+    if (!Auto || SpellState == 1 || LayoutServices().IsPrintPreview(*this)) return;
     if (P < 0 || P >= ParCount()) return;
     if (Line + 1 < Par(P).LineCount()) {
         AddRepaintPair(RepaintLines, P, Line + 1);
@@ -182,17 +182,17 @@ void TDoc::DropRepaintLinesFrom(int32_t P) {
 }
 
 bool TDoc::IsMouseTracking() const {
-    if (!Window) return false;
+    if (!Window()) return false;
     for (int M : {2, 7, 9, 11, 17, 19})
-        if (Window->InMouseMode(M)) return true;
-    return Window->RulerDragging();
+        if (Window()->InMouseMode(M)) return true;
+    return Window()->RulerDragging();
 }
 
 bool TDoc::IsMouseTrackingCancelable() const {
-    if (!Window) return false;
+    if (!Window()) return false;
     for (int M : {2, 9, 11, 17})
-        if (Window->InMouseMode(M)) return true;
-    return Window->RulerDragging();
+        if (Window()->InMouseMode(M)) return true;
+    return Window()->RulerDragging();
 }
 
 // ---- The update ------------------------------------------------------------------------------
@@ -203,7 +203,7 @@ void TDoc::UpdateAfterEdit() {
     TPostActions& P = *PendingUpdate;
 
     // 1.
-    const TRect View = Window ? Window->ViewRect() : TRect{};
+    const TRect View = Window() ? Window()->ViewRect() : TRect{};
     Layout.SetUpdateRegion(*this, TRect{0, 0, View.Width(), View.Height()});
     SetFlag(dfUpdateCaretShape);
     SetFlag(dfUpdateRunning2);
@@ -213,10 +213,11 @@ void TDoc::UpdateAfterEdit() {
     SetFlag(dfUpdateRunning);
 
     // 2. The view before.
-    const TPoint OldScroll = ScrollPos;
-    const TSize OldViewSize = ViewSize;
+    const TPoint OldScroll = Layout.ScrollPos(*this);
+    const TSize OldViewSize = Layout.ViewSize(*this);
     const int32_t F = Layout.GetFirstVisiblePage(*this);
-    const int32_t L = std::min(Layout.GetLastVisiblePage(*this), std::max(0, PageCount() - 1));
+    const int32_t L =
+        std::min(Layout.GetLastVisiblePage(*this), std::max(0, Layout.PageCount(*this) - 1));
     std::vector<TRect> OldRects;
     for (int32_t i = F; i <= L; ++i) {
         TRect R;
@@ -298,7 +299,8 @@ void TDoc::UpdateAfterEdit() {
                                                                        ? 0
                                                                        : P.FirstChangedPage),
                         0);
-        EditedHeaderFooterPage = std::clamp(EditedHeaderFooterPage, 0, std::max(0, PageCount() - 1));
+        EditedHeaderFooterPage =
+            std::clamp(EditedHeaderFooterPage, 0, std::max(0, Layout.PageCount(*this) - 1));
         if (P.FullUpdate) P.FirstChangedPage = EditedHeaderFooterPage;
         TField* Header = nullptr;
         TField* Footer = nullptr;
@@ -347,7 +349,7 @@ void TDoc::UpdateAfterEdit() {
 
     // 11.
     UpdateCurrentFormat();
-    if (Window && Window->HasHandle()) Window->HideDocCaret();
+    if (Window() && Window()->HasHandle()) Window()->HideDocCaret();
     Layout.UpdateCaretShape(*this);
     Layout.UpdateCaretPos(*this);
 
@@ -358,7 +360,7 @@ void TDoc::UpdateAfterEdit() {
     } else if (Scroll) {
         Layout.ScrollCaretIntoView(*this, Flag(dfSingleTypingUndone) ? 3 : 0);
     }
-    if (!(ScrollPos == OldScroll)) P.FullUpdate = 1;
+    if (!(Layout.ScrollPos(*this) == OldScroll)) P.FullUpdate = 1;
 
     // 14. Repaint.
     if (!Flag(dfNoRepaint)) {
@@ -382,14 +384,15 @@ void TDoc::UpdateAfterEdit() {
                 if (!Selection->IsEmpty()) Layout.RedrawRange(*this, NewSel);
                 if (!OldEmpty && !RangesEqual(OldSpan, NewSel)) Layout.RedrawRange(*this, OldSpan);
             } else {
-                if (L + 1 >= PageCount() && !Flag(dfBackgroundPagination)) {
+                if (L + 1 >= Layout.PageCount(*this) && !Flag(dfBackgroundPagination)) {
                     PushFlag(dfNoFitArrange);
                     Layout.Paginate(*this, L, L + 1, L);
                     PopFlag();
                 }
-                bool Moved = !(ViewSize == OldViewSize) || Layout.GetFirstVisiblePage(*this) != F ||
+                bool Moved = !(Layout.ViewSize(*this) == OldViewSize) ||
+                             Layout.GetFirstVisiblePage(*this) != F ||
                              std::min(Layout.GetLastVisiblePage(*this),
-                                      std::max(0, PageCount() - 1)) != L;
+                                      std::max(0, Layout.PageCount(*this) - 1)) != L;
                 for (int32_t i = F; !Moved && i <= L; ++i) {
                     TRect R;
                     Layout.GetPageRect(*this, i, R);
@@ -411,9 +414,9 @@ void TDoc::UpdateAfterEdit() {
                         if (Pg >= 0 && (Start == NotSet || Pg < Start)) Start = Pg;
                     }
                     if (Start != NotSet && Start <= L) {
-                        if (Window) {
-                            Window->HideDocCaret();
-                            Window->HideTransientMarks();
+                        if (Window()) {
+                            Window()->HideDocCaret();
+                            Window()->HideTransientMarks();
                         }
                         Layout.PaintPage(*this, std::max(Start, F), Start >= F ? P.FirstChangedPar
                                                                             : NotSet);

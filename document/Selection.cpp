@@ -147,7 +147,7 @@ void TDoc::SetCaret(const TDocPos& Pos, int32_t Flags) {
     if (Flags & 4) ClearSelection(1);
 
     // A caret after a break at the end of a line goes back in front of the break.
-    const bool MouseSelecting = Window && (Window->WindowFlags() & 4) != 0;
+    const bool MouseSelecting = Window() && (Window()->WindowFlags() & 4) != 0;
     if (!(Flags & 2) && (!HasSelection() || MouseSelecting) && Caret.Par >= 0 &&
         Caret.Par < ParCount()) {
         TPar& P = Par(Caret.Par);
@@ -178,22 +178,17 @@ void TDoc::SetCaret(const TDocPos& Pos, int32_t Flags) {
             ClearFlag(qfFormatFromCaret);
         }
     }
-    if (Window) {
-        Window->HideDocCaret();
+    if (Window()) {
+        Window()->HideDocCaret();
         if (!Flag(qfNoCaretShape)) Layout.UpdateCaretShape(*this);
         Layout.UpdateCaretPos(*this);
         if (!Flag(qfNoScrollToCaret)) {
             Layout.ScrollCaretIntoView(*this, Flag(qfScrollCaretMode3) ? 3 : 0);
             // Only the horizontal position is clamped again here; scrolling the caret
             // into view has already moved the view.
-            TPoint P = ScrollPos;
-            ClampScrollPos(P);
-            if (P.X != ScrollPos.X) {
-                ScrollPos.X = P.X;
-                Window->SetScrollBars(ScrollPos);
-            }
+            Layout.ReclampScrollX(*this);
         }
-        Window->ScheduleCaretShow();
+        Window()->ScheduleCaretShow();
     }
     ShellServices().RequestUpdateUI();
 

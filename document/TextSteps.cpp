@@ -228,7 +228,7 @@ void ReapplyZoom(TDoc& Doc) {
     Doc.PushFlagOff(dfReady);
     Doc.PushFlag(dfNoZoomRepaint);
     Doc.PushFlag(dfNoWindowUpdates);
-    Doc.SetZoom(Doc.Zoom);
+    LayoutServices().ReapplyZoom(Doc);
     Doc.PopFlags(3);
 }
 
@@ -420,7 +420,7 @@ void TInsDelOperation::TextLeft() {
     });
     if (SectionsChanged) {
         Doc->SetFlag(dfSectionBoundsStale);
-        Doc->UpdatePixelMetrics();
+        Doc->UpdatePageMetrics();
     }
 }
 
@@ -475,7 +475,7 @@ void TInsDelOperation::RestoreSectionOrder() {
     for (const auto& S : D)
         Doc->SectionsByStart.push_back(S.get());
     Doc->SetFlag(dfSectionBoundsStale);
-    Doc->UpdatePixelMetrics();
+    Doc->UpdatePageMetrics();
 }
 
 // Where held text goes back into a paragraph: after the character before the start and the

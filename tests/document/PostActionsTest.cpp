@@ -31,10 +31,10 @@ protected:
         }
         Doc.StoryCounts = {6, 2, 0, 1};
         Doc.SetFlag(dfSectionBoundsStale);
-        Doc.Pages.push_back(std::make_unique<TPageObject>());
+        TPage* Page = Services.Layout.AddPage();
         for (auto& P : Doc.Paragraphs) {
             P->Relayout(true, 8640);
-            P->Lines[0]->Page = reinterpret_cast<TPage*>(Doc.Pages[0].get());
+            P->Lines[0]->Page = Page;
         }
         Services.Layout.Log.Clear();
     }
