@@ -287,9 +287,9 @@ void TDoc::FormatStyleList(const TCompoundFragment* Fragment, const TDocRange* R
         AddSubOperation(std::move(Step));
     }
     if (StyleToApply >= 0) {
-        PushFlagOff(LongOperationProgressFlag);
+        TFlagScope NoProgress(*this);
+        NoProgress.Off(LongOperationProgressFlag);
         ApplyStyle(Fragment, Range, StyleToApply, true, nullptr, nullptr);
-        PopFlag();
     }
     KeepSelectionInUpdate(*this);
     if (!Flag(TypingFormatFlag)) ClearFlag(EndOfUpdateFlag);

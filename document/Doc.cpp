@@ -111,9 +111,10 @@ void TDoc::InitNewDocument() {
     LayoutServices().ResetPages(*this);
     if (StyleManager) Styles->Assign(StyleManager->DefaultStyles);
 
-    PushFlag(dfNoScrollToCaret);
-    SetCaret(0);
-    PopFlag();
+    {
+        TFlagScope NoScroll(*this, dfNoScrollToCaret);
+        SetCaret(0);
+    }
 
     for (int F : {dfNewDocA, dfNewDocB, dfReady, dfEdited, dfNewDocument, dfNewDocC}) SetFlag(F);
     for (int F : {dfStoreScrollOnly, dfNoFitArrange, dfNoZoomRepaint, dfNoWindowUpdates,

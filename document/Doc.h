@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <initializer_list>
 #include <memory>
@@ -484,7 +485,7 @@ public:
         for (int F : Flags)
             On(F);
     }
-    ~TFlagScope() { Doc.PopFlags(Count); }
+    ~TFlagScope() { Close(); }
     TFlagScope(const TFlagScope&) = delete;
     TFlagScope& operator=(const TFlagScope&) = delete;
 
@@ -496,22 +497,39 @@ public:
         Doc.PushFlagOff(Flag);
         ++Count;
     }
+    // Pops the flags pushed so far before the scope ends.
+    void Close() {
+        Doc.PopFlags(Count);
+        Count = 0;
+    }
 
 private:
     TDoc& Doc;
     int Count = 0;
 };
 
-// A sensitive operation (TDoc::BeginSensitiveOp ... EndSensitiveOp).
+// A sensitive operation (TDoc::BeginSensitiveOp ... EndSensitiveOp). The end of the scope
+// or End() ends it, but an exception leaves it open on purpose: the application's exception
+// handler takes an open sensitive operation for a damaged document and closes it.
 class TSensitiveOpScope {
 public:
-    explicit TSensitiveOpScope(TDoc& Doc) : Doc(Doc) { Doc.BeginSensitiveOp(); }
-    ~TSensitiveOpScope() { Doc.EndSensitiveOp(); }
+    explicit TSensitiveOpScope(TDoc& Doc) : Doc(&Doc), Exceptions(std::uncaught_exceptions()) {
+        Doc.BeginSensitiveOp();
+    }
+    ~TSensitiveOpScope() {
+        if (std::uncaught_exceptions() == Exceptions) End();
+    }
     TSensitiveOpScope(const TSensitiveOpScope&) = delete;
     TSensitiveOpScope& operator=(const TSensitiveOpScope&) = delete;
 
+    void End() {
+        if (Doc) Doc->EndSensitiveOp();
+        Doc = nullptr;
+    }
+
 private:
-    TDoc& Doc;
+    TDoc* Doc;
+    int Exceptions;
 };
 
 // An open operation that steps are recorded into (TDoc::BeginOperation ... EndOperation);
@@ -530,6 +548,18 @@ public:
 
 private:
     TDoc* Doc;
+};
+
+// A nested after-edit update (TDoc::PushPostActions ... PopPostActions).
+class TPostActionsScope {
+public:
+    explicit TPostActionsScope(TDoc& Doc) : Doc(Doc) { Doc.PushPostActions(); }
+    ~TPostActionsScope() { Doc.PopPostActions(); }
+    TPostActionsScope(const TPostActionsScope&) = delete;
+    TPostActionsScope& operator=(const TPostActionsScope&) = delete;
+
+private:
+    TDoc& Doc;
 };
 
 // P / D rounded half up for a non-negative product; a negative product rounds toward zero

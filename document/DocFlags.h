@@ -28,6 +28,7 @@ enum TDocFlag : uint8_t {
     dfPaginateToEnd = 25,
     dfUpdateRunning = 26,
     dfUpdateRunning2 = 27,
+    dfCaretFormatChanged = 28, // a format command changed the typing format at the caret
     dfEndOfUpdate = 29,
     dfEdited = 30,             // cleared by every record, undo and redo
     dfUpdatePushed = 33,
@@ -36,6 +37,7 @@ enum TDocFlag : uint8_t {
     dfUndoRunning = 38,
     dfUndoRedoRunning = 39,
     dfPartnerUndo = 40,
+    dfApplyingLanguage = 46,   // a language is being applied to text
     dfNewDocument = 48,        // a new, never saved document
     dfNewDocC = 49,
     dfNoWindow = 60,
@@ -54,9 +56,13 @@ enum TDocFlag : uint8_t {
     dfSpellMarksStale = 99,
     dfCommandRecorded = 105,
     dfNoRepaint = 106,
+    dfPerforming = 107,        // PerformOperation is running
     dfUpdateCaretShape = 108,
     dfKeepCaret = 109,
     dfForcedScroll = 110,
+    dfRecreateCaret = 113,     // the caret is re-created after the operation
+    dfGeometryChanged = 114,   // the operation changed the page geometry: full update
+    dfOperationRunning = 115,
     dfNewDocD = 122,
     dfKeepCurrentFormat = 123,
     dfFreeWindowNow = 125,

@@ -403,12 +403,13 @@ void TFormatTabsOperation::Undo() {
         }
     } else if (TabTable != NotSet) {
         Nested = std::make_unique<TOperation>(Doc, okNeutral);
-        Doc->BeginOperation(Nested.get());
-        TParFormat F;
-        ResetParFormat(F);
-        F.TabTable = TabTable;
-        Doc->FormatParagraphs(&Fragment, nullptr, F);
-        Doc->EndOperation();
+        {
+            TOperationScope Open(*Doc, Nested.get());
+            TParFormat F;
+            ResetParFormat(F);
+            F.TabTable = TabTable;
+            Doc->FormatParagraphs(&Fragment, nullptr, F);
+        }
         Done = 1;
         NestedApplied = true;
     }
@@ -472,13 +473,14 @@ void TFormatStyleListOperation::Redo() {
     if (Done) {
         ReplayNested(*Nested, true);
     } else {
-        Doc->BeginOperation(Nested.get());
-        Restyle();
-        if (Info && Info->UpdateStyleFromSelection) {
-            Doc->CurParFormat.Style = Info->StyleIndex;
-            Doc->UpdateStyleFromSelection(Info->StyleIndex);
+        {
+            TOperationScope Open(*Doc, Nested.get());
+            Restyle();
+            if (Info && Info->UpdateStyleFromSelection) {
+                Doc->CurParFormat.Style = Info->StyleIndex;
+                Doc->UpdateStyleFromSelection(Info->StyleIndex);
+            }
         }
-        Doc->EndOperation();
         Done = 1;
     }
     Refresh();

@@ -125,9 +125,10 @@ public:
         if (Sections.empty()) return;
         const uint8_t Mirror = Records[0].MirrorMargins;
         const uint8_t OddEven = Records[0].DifferentOddEven;
-        Doc->PushFlagOff(10);
-        Doc->PushFlag(15);
-        Doc->PushFlag(19);
+        TFlagScope Held(*Doc);
+        Held.Off(dfReady);
+        Held.On(dfNoZoomRepaint);
+        Held.On(dfNoWindowUpdates);
         for (size_t i = Sections.size(); i-- > 0;) {
             TPageSetup& Own = Sections[i]->PageSetup;
             if (Item == PageItemWhole)
@@ -144,7 +145,7 @@ public:
         LayoutServices().ResetPages(*Doc);
         if (TabManager) TabManager->ResetEffective();
         LayoutServices().ReapplyZoom(*Doc);
-        Doc->PopFlags(3);
+        Held.Close();
         Doc->SetFlag(dfSectionBoundsStale);
         Doc->SetFlag(dfColumnWidthsStale);
         Doc->StepUpdate->FullUpdate = 1;

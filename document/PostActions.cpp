@@ -207,9 +207,10 @@ void TDoc::UpdateAfterEdit() {
     Layout.SetUpdateRegion(*this, TRect{0, 0, View.Width(), View.Height()});
     SetFlag(dfUpdateCaretShape);
     SetFlag(dfUpdateRunning2);
-    PushFlagOff(dfReady);
-    PushFlag(dfStoreScrollOnly);
-    PushFlag(dfUpdatePushed);
+    TFlagScope Held(*this); // until step 15
+    Held.Off(dfReady);
+    Held.On(dfStoreScrollOnly);
+    Held.On(dfUpdatePushed);
     SetFlag(dfUpdateRunning);
 
     // 2. The view before.
@@ -273,7 +274,7 @@ void TDoc::UpdateAfterEdit() {
     }
 
     // 7. Scroll or not.
-    PushFlag(dfNoFitArrange);
+    TFlagScope NoFit(*this, dfNoFitArrange); // until step 9
     bool Scroll = true;
     TDocRange NewSpan;
     P.Selection->GetSpan(NewSpan);
@@ -318,18 +319,19 @@ void TDoc::UpdateAfterEdit() {
         const bool Changed = Area != EditedHeaderFooter;
         EditedHeaderFooter = Area;
         SetFlag(dfHeaderFooterPage);
-        PushFlag(dfNoSpellRestart);
-        if (FindFieldParSpan(Area, First, Last)) {
-            BeginOperation(nullptr);
-            PushPostActions();
-            TDocRange R;
-            MakeRange(First, 0, Last, Par(Last).CharCount(), R);
-            UpdateFields(R, HeaderFooterFieldTypes());
-            PopPostActions();
-            EndOperation();
-            if (Changed || Caret.Par < First || Caret.Par > Last) MakePos(First, 0, Caret);
+        {
+            TFlagScope NoRestart(*this, dfNoSpellRestart);
+            if (FindFieldParSpan(Area, First, Last)) {
+                {
+                    TOperationScope Unrecorded(*this, nullptr);
+                    TPostActionsScope Nested(*this);
+                    TDocRange R;
+                    MakeRange(First, 0, Last, Par(Last).CharCount(), R);
+                    UpdateFields(R, HeaderFooterFieldTypes());
+                }
+                if (Changed || Caret.Par < First || Caret.Par > Last) MakePos(First, 0, Caret);
+            }
         }
-        PopFlag();
         ClearFlag(dfHeaderFooterPage);
         Layout.PlaceHeaderFooter(*this, EditedHeaderFooterPage, Area);
         RestartBackgroundSpellcheck();
@@ -338,7 +340,7 @@ void TDoc::UpdateAfterEdit() {
 
     // 9. Locate the caret.
     Layout.LocatePosition(*this, Caret, false);
-    PopFlag();
+    NoFit.Close();
 
     // 10. The selection.
     TDocRange OldSpan;
@@ -385,9 +387,8 @@ void TDoc::UpdateAfterEdit() {
                 if (!OldEmpty && !RangesEqual(OldSpan, NewSel)) Layout.RedrawRange(*this, OldSpan);
             } else {
                 if (L + 1 >= Layout.PageCount(*this) && !Flag(dfBackgroundPagination)) {
-                    PushFlag(dfNoFitArrange);
+                    TFlagScope NoFitHere(*this, dfNoFitArrange);
                     Layout.Paginate(*this, L, L + 1, L);
-                    PopFlag();
                 }
                 bool Moved = !(Layout.ViewSize(*this) == OldViewSize) ||
                              Layout.GetFirstVisiblePage(*this) != F ||
@@ -431,13 +432,15 @@ void TDoc::UpdateAfterEdit() {
     }
 
     // 15.
-    PopFlags(3);
+    Held.Close();
     Shell.RestoreStatusBarState();
 
     // 16.
-    if (!Scroll) PushFlag(dfNoScrollToCaret);
-    SetCaret(0);
-    if (!Scroll) PopFlag();
+    {
+        TFlagScope NoScroll(*this);
+        if (!Scroll) NoScroll.On(dfNoScrollToCaret);
+        SetCaret(0);
+    }
 
     // 17.
     ClearFlag(dfEndOfUpdate);

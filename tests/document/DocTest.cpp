@@ -162,6 +162,48 @@ TEST_F(DocTest, FlagsPushAndPopNest) {
     Doc.PopFlags(3); // nothing to pop is harmless
 }
 
+// The guards close what they opened on every way out of a scope, except that an exception
+// leaves the sensitive operation open for the application's handler to see.
+TEST_F(DocTest, ScopesCloseOnEveryWayOut) {
+    TDoc Doc(true);
+    TOperation Op(&Doc, okNeutral);
+    auto Run = [&](bool Throw) {
+        TSensitiveOpScope Sensitive(Doc);
+        TOperationScope Open(Doc, &Op);
+        TFlagScope Flags(Doc, {dfNoScrollToCaret, dfNoRepaint});
+        Flags.Off(dfReady);
+        EXPECT_EQ(Doc.CurrentOperation, &Op);
+        EXPECT_EQ(Services.Shell.SensitiveCount, 1);
+        EXPECT_TRUE(Doc.Flag(dfNoRepaint));
+        if (Throw) throw std::runtime_error("inside");
+    };
+    auto ExpectClosed = [&](const char* How) {
+        EXPECT_EQ(Doc.CurrentOperation, nullptr) << How;
+        EXPECT_TRUE(Doc.OpenOperations.empty()) << How;
+        EXPECT_TRUE(Doc.FlagStack.empty()) << How;
+        EXPECT_FALSE(Doc.Flag(dfNoRepaint)) << How;
+        EXPECT_TRUE(Doc.Flag(dfReady)) << How;
+    };
+    Doc.SetFlag(dfReady);
+    Run(false);
+    ExpectClosed("normal end");
+    EXPECT_EQ(Services.Shell.SensitiveCount, 0);
+    EXPECT_THROW(Run(true), std::runtime_error);
+    ExpectClosed("exception");
+    EXPECT_EQ(Services.Shell.SensitiveCount, 1);
+    // Closed early, a scope does nothing more at its end.
+    {
+        TOperationScope Open(Doc, &Op);
+        TFlagScope Flags(Doc, dfNoRepaint);
+        Flags.Close();
+        Open.Close();
+        EXPECT_FALSE(Doc.Flag(dfNoRepaint));
+        Doc.PushFlag(dfNoRepaint); // pushed outside the scope: stays
+    }
+    EXPECT_TRUE(Doc.Flag(dfNoRepaint));
+    EXPECT_EQ(Doc.FlagStack.size(), 1u);
+}
+
 TEST_F(DocTest, UnitConversionsRoundHalfUp) {
     TDoc Doc(true);
     ASSERT_EQ(Doc.ScreenDpi, 96);

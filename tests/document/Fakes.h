@@ -244,11 +244,12 @@ public:
 // when it was empty).
 template <class MakeSteps>
 TOperation* RunOperation(TDoc& Doc, int Kind, MakeSteps&& Make) {
-    Doc.BeginSensitiveOp();
+    TSensitiveOpScope Sensitive(Doc);
     auto Op = std::make_unique<TOperation>(&Doc, Kind);
-    Doc.BeginOperation(Op.get());
-    Make();
-    Doc.EndOperation();
+    {
+        TOperationScope Open(Doc, Op.get());
+        Make();
+    }
     Op->Finish();
     TOperation* Raw = nullptr;
     if (!Op->IsEmpty()) {
@@ -256,7 +257,6 @@ TOperation* RunOperation(TDoc& Doc, int Kind, MakeSteps&& Make) {
         Raw = Op.get();
         Doc.RecordOperation(std::move(Op));
     }
-    Doc.EndSensitiveOp();
     return Raw;
 }
 

@@ -72,9 +72,10 @@ TEST_F(PostActionsTest, SelectionBeforeTheChangeMakesItFull) {
 }
 
 TEST_F(PostActionsTest, UnrecordedStepsLeaveThePendingUpdateAlone) {
-    Doc.BeginOperation(nullptr);
-    Step(2);
-    Doc.EndOperation();
+    {
+        TOperationScope Unrecorded(Doc, nullptr);
+        Step(2);
+    }
     EXPECT_FALSE(Doc.PendingUpdate->HasChangedPar());
 }
 
