@@ -1,7 +1,7 @@
 // Numbers of the byte-sized state flags of a document (TDoc::StateFlags). Each part of the
 // program reads and sets the flags whose meaning it owns; the names below are the ones the
-// document core itself uses. Flags are addressed by number, so other code may use the
-// plain numbers of flags it owns.
+// document core itself uses. Code names every flag it uses, here or beside the code that
+// owns it (TQueryFlag in Selection.h), never by a bare number.
 #pragma once
 
 #include <cstdint>
