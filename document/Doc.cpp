@@ -1,7 +1,5 @@
 #include "document/Doc.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
@@ -124,12 +122,6 @@ void TDoc::InitNewDocument() {
 
 TDoc::~TDoc() {
     LayoutServices().CloseFile(*this);
-    if (Flag(dfPrivateCopy)) {
-        if (TempCopyHandle >= 0) ::close(TempCopyHandle);
-        TempCopyHandle = -1;
-        std::error_code Ec;
-        if (!TempCopyFile.empty()) std::filesystem::remove(TempCopyFile, Ec);
-    }
     ShellServices().DocumentDestroyed(*this);
     FreeCompanions();
     FreeContents();

@@ -128,9 +128,7 @@ public:
     std::array<uint8_t, DocFlagCount> StateFlags{};
     std::vector<uint32_t> FlagStack; // number + (old value << 16)
 
-    // ---- Files and properties ----------------------------------------------------------
-    std::string TempCopyFile;
-    int TempCopyHandle = -1;
+    // ---- Properties (the file state is the files companion's) ---------------------------
     WideString Author;
     WideString LastSavedBy;
     TDateTime Created = 0;
