@@ -82,7 +82,7 @@ TDoc::TDoc(bool NoWindow) {
     SetFlag(dfSectionBoundsStale);
     SetFlag(dfColumnWidthsStale);
     SetFlag(dfFieldPositionsStale);
-    SetFlag(dfNewDocD);
+    SetFlag(dfStructureChanged);
     ClearFlag(dfConstructing);
 }
 

@@ -89,12 +89,14 @@ TEST_F(PostActionsTest, KeepWithNextMovesTheChangeUp) {
 
 TEST_F(PostActionsTest, PushAndPopRestoreBothUpdates) {
     Step(3);
-    Doc.PushPostActions();
-    Doc.PushPostActions();
-    Step(1, true);
-    Doc.PopPostActions();
-    EXPECT_TRUE(Doc.PendingUpdate->FullUpdate == 0);
-    Doc.PopPostActions();
+    {
+        TPostActionsScope Outer(Doc);
+        {
+            TPostActionsScope Inner(Doc);
+            Step(1, true);
+        }
+        EXPECT_TRUE(Doc.PendingUpdate->FullUpdate == 0);
+    }
     EXPECT_EQ(Doc.PendingUpdate->FirstChangedPar, 3);
     EXPECT_TRUE(Doc.PostActionsStack.empty());
 }
