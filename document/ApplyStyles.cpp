@@ -22,9 +22,6 @@ namespace mv {
 
 namespace {
 
-constexpr int TypingFormatFlag = 28;
-constexpr int EndOfUpdateFlag = 29;
-constexpr int LongOperationProgressFlag = 118;
 constexpr int ApplyStyleKind = 7;
 constexpr int UpdateStyleKind = 28;
 
@@ -119,7 +116,7 @@ void TDoc::ApplyStyle(const TCompoundFragment* Fragment, const TDocRange* Range,
     TCompoundFragment Work = WorkingFragment(*this, Fragment, Range);
     if (Work.IsEmpty()) Work.SetRange(Caret.Par, Caret.Char, Caret.Par, Caret.Char);
 
-    const bool Progress = Flag(LongOperationProgressFlag) && Work.Ranges(0)->From.Par == 0;
+    const bool Progress = Flag(dfLongOperationProgress) && Work.Ranges(0)->From.Par == 0;
     if (Progress)
         ShellServices().BeginProgress(StoryCounts[0],
                                       OperationMessage("Performing %s ...", ApplyStyleKind));
@@ -145,7 +142,7 @@ void TDoc::ApplyStyle(const TCompoundFragment* Fragment, const TDocRange* Range,
     (*Styles)[StyleIndex].GetEffectiveFormats(&SC, &SP, efListIndents);
     if (CharFormat) SC = *CharFormat;
     if (ParFormat) SP = *ParFormat;
-    ClearFlag(TypingFormatFlag);
+    ClearFlag(dfCaretFormatChanged);
 
     std::vector<TCharRun> Runs;
     for (int32_t i = 0; i < Work.Count(); ++i) {
@@ -287,12 +284,12 @@ void TDoc::FormatStyleList(const TCompoundFragment* Fragment, const TDocRange* R
         AddSubOperation(std::move(Step));
     }
     if (StyleToApply >= 0) {
-        PushFlagOff(LongOperationProgressFlag);
+        TFlagScope NoProgress(*this);
+        NoProgress.Off(dfLongOperationProgress);
         ApplyStyle(Fragment, Range, StyleToApply, true, nullptr, nullptr);
-        PopFlag();
     }
     KeepSelectionInUpdate(*this);
-    if (!Flag(TypingFormatFlag)) ClearFlag(EndOfUpdateFlag);
+    if (!Flag(dfCaretFormatChanged)) ClearFlag(dfEndOfUpdate);
 }
 
 // ---- Redefining a style by example --------------------------------------------------------------

@@ -20,11 +20,6 @@ namespace mv {
 
 namespace {
 
-// State flags read and set here.
-constexpr int ReadyFlag = 10;        // loading or initialising is over
-constexpr int TypingFormatFlag = 28; // the typing format was changed at the caret
-constexpr int ApplyingLanguageFlag = 46;
-
 bool SwitchedOn(const TCharFormat& F, int n) {
     return F[n] != NotSet && F[n] > 0;
 }
@@ -115,7 +110,7 @@ void TDoc::FormatFont(const TCompoundFragment* Fragment, const TDocRange* Range,
 
     // With only a caret, the word around it (or the spellchecking unit when a language is
     // applied) may take the format.
-    if ((Options.Edit.FmtWithoutSel || Flag(ApplyingLanguageFlag)) && Work.IsEmpty()) {
+    if ((Options.Edit.FmtWithoutSel || Flag(dfApplyingLanguage)) && Work.IsEmpty()) {
         const TDocPos At = Work.Ranges(0)->From;
         TDocSpan Unit;
         Unit.Pos = At;
@@ -130,7 +125,7 @@ void TDoc::FormatFont(const TCompoundFragment* Fragment, const TDocRange* Range,
             const int32_t Start = Unit.Pos.Char, End = Unit.Pos.Char + Unit.Count;
             const bool Inside = Unit.Count > 0 && Unit.Pos.Par == At.Par &&
                                 ((Start < At.Char && At.Char < End) ||
-                                 (Flag(ApplyingLanguageFlag) && F.Language != NotSet &&
+                                 (Flag(dfApplyingLanguage) && F.Language != NotSet &&
                                   Start <= At.Char && At.Char <= End));
             if (Inside)
                 Work.SetRange(At.Par, Start, At.Par, End);
@@ -143,11 +138,11 @@ void TDoc::FormatFont(const TCompoundFragment* Fragment, const TDocRange* Range,
         // Only the format that typing uses changes.
         for (int n = 0; n < CharFormatFieldCount; ++n)
             if (F[n] != NotSet) CurCharFormat[n] = F[n];
-        if (Flag(ReadyFlag)) SetFlag(TypingFormatFlag);
+        if (Flag(dfReady)) SetFlag(dfCaretFormatChanged);
         return;
     }
 
-    if (Flag(TypingFormatFlag)) CharFormatFillUnset(F, CurCharFormat);
+    if (Flag(dfCaretFormatChanged)) CharFormatFillUnset(F, CurCharFormat);
     for (int32_t i = 0; i < Work.Count(); ++i) {
         const TDocRange& R = *Work.Ranges(i);
         if (IsRangeEmpty(R)) continue;

@@ -1,10 +1,9 @@
 #include "document/Doc.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <stdexcept>
 
 #include "document/DocObjects.h"
 #include "document/Lists.h"
@@ -37,7 +36,6 @@ TDoc::TDoc(bool NoWindow) {
     Styles = std::make_unique<TStyleList>(this);
 
     DefaultTab = 720;
-    Zoom = 100;
     BaseCharFormat = DefaultCharFormat;
     OpenedAt = NowDateTime();
 
@@ -56,14 +54,15 @@ TDoc::TDoc(bool NoWindow) {
     ResetCharFormat(EndnoteMarkFormat);
     EndnoteMarkFormat.Script = 1;
 
-    InvalidRegion = TRect{};
     SetFlag(dfNoWindowUpdates);
-    SetZoom(100);
+    ScreenDpi = ShellServices().ScreenDpi();
+    UpdatePageMetrics();
+    LayoutServices().ReapplyZoom(*this);
 
     if (NoWindow) {
         SetFlag(dfNoWindow);
     } else {
-        Window = ShellServices().CreateDocWindow(*this);
+        Companions[size_t(TCompanionSlot::Window)] = ShellServices().CreateDocWindow(*this);
         ClearFlag(dfNoWindowUpdates);
         SetFlag(dfCreatedWithWindow);
     }
@@ -83,7 +82,7 @@ TDoc::TDoc(bool NoWindow) {
     SetFlag(dfSectionBoundsStale);
     SetFlag(dfColumnWidthsStale);
     SetFlag(dfFieldPositionsStale);
-    SetFlag(dfNewDocD);
+    SetFlag(dfStructureChanged);
     ClearFlag(dfConstructing);
 }
 
@@ -110,9 +109,10 @@ void TDoc::InitNewDocument() {
     LayoutServices().ResetPages(*this);
     if (StyleManager) Styles->Assign(StyleManager->DefaultStyles);
 
-    PushFlag(dfNoScrollToCaret);
-    SetCaret(0);
-    PopFlag();
+    {
+        TFlagScope NoScroll(*this, dfNoScrollToCaret);
+        SetCaret(0);
+    }
 
     for (int F : {dfNewDocA, dfNewDocB, dfReady, dfEdited, dfNewDocument, dfNewDocC}) SetFlag(F);
     for (int F : {dfStoreScrollOnly, dfNoFitArrange, dfNoZoomRepaint, dfNoWindowUpdates,
@@ -122,21 +122,36 @@ void TDoc::InitNewDocument() {
 
 TDoc::~TDoc() {
     LayoutServices().CloseFile(*this);
-    if (Flag(dfPrivateCopy)) {
-        if (TempCopyHandle >= 0) ::close(TempCopyHandle);
-        TempCopyHandle = -1;
-        std::error_code Ec;
-        if (!TempCopyFile.empty()) std::filesystem::remove(TempCopyFile, Ec);
-    }
     ShellServices().DocumentDestroyed(*this);
-    if (Window) {
-        Window->DetachFromDoc();
-        if (Flag(dfFreeWindowNow) || ShellServices().IsTerminating())
-            Window.reset();
-        else
-            ShellServices().ReleaseWindowLater(std::move(Window));
-    }
+    FreeCompanions();
     FreeContents();
+}
+
+std::unique_ptr<TDocCompanion> TDoc::SetCompanion(TCompanionSlot Slot,
+                                                  std::unique_ptr<TDocCompanion> Companion) {
+    if (Slot == TCompanionSlot::Window && Companion && !dynamic_cast<TDocWindow*>(Companion.get()))
+        throw std::invalid_argument("the window slot takes a document window");
+    std::swap(Companions[size_t(Slot)], Companion);
+    return Companion;
+}
+
+void TDoc::FreeCompanions() {
+    for (int i = CompanionSlotCount - 1; i >= 0; --i) {
+        std::unique_ptr<TDocCompanion>& C = Companions[size_t(i)];
+        if (!C) continue;
+        if (TCompanionSlot(i) == TCompanionSlot::Window) {
+            // The window may still get messages: it lets go of the document and is freed at
+            // the next message unless the program ends or the caller asked for it now.
+            std::unique_ptr<TDocWindow> Window(static_cast<TDocWindow*>(C.release()));
+            Window->DetachFromDoc();
+            if (Flag(dfFreeWindowNow) || ShellServices().IsTerminating())
+                Window.reset();
+            else
+                ShellServices().ReleaseWindowLater(std::move(Window));
+        } else {
+            C.reset();
+        }
+    }
 }
 
 void TDoc::FreeContents() {
@@ -152,7 +167,6 @@ void TDoc::FreeContents() {
     UndoList.clear();
     RepaintLines.Clear();
     Styles.reset();
-    Pages.clear();
 
     for (const auto& Obj : Objects)
         if (Obj->Image && !Obj->Image->IsPacked)
@@ -204,7 +218,7 @@ int32_t TDoc::StoryLastPar(int32_t Story) const {
 }
 
 bool TDoc::IsParDimmed(int32_t P) const {
-    if (PrintPreview || Flag(dfPrintDrawing)) return false;
+    if (LayoutServices().IsPrintPreview(*this) || Flag(dfPrintDrawing)) return false;
     const bool HeaderFooter = StoryOfPar(P) == stHeadersFooters;
     return EditedHeaderFooter ? !HeaderFooter : HeaderFooter;
 }
@@ -330,7 +344,7 @@ void TDoc::UpdateSectionBounds() {
     for (const auto& S : Sections) SectionsByStart.push_back(S.get());
     std::stable_sort(SectionsByStart.begin(), SectionsByStart.end(),
                      [](const TSection* A, const TSection* B) { return A->FirstPar < B->FirstPar; });
-    UpdatePixelMetrics();
+    UpdatePageMetrics();
 }
 
 TSection* TDoc::SectionOfPar(int32_t P) {
@@ -360,11 +374,11 @@ TSection* TDoc::SectionOfPar(int32_t P) {
             Q = Ref >= 0 ? Ref : LastBody;
         }
     }
-    if (Story == stHeadersFooters && EditedHeaderFooter &&
-        EditedHeaderFooterPage >= 0 && EditedHeaderFooterPage < PageCount()) {
+    if (Story == stHeadersFooters && EditedHeaderFooter) {
         int32_t First, Last;
         if (FindFieldParSpan(EditedHeaderFooter, First, Last) && P >= First && P <= Last)
-            return SectionOfPage(EditedHeaderFooterPage);
+            if (TSection* S = LayoutServices().SectionOfPage(*this, EditedHeaderFooterPage))
+                return S;
     }
     int32_t Lo = 0, Hi = int32_t(SectionsByStart.size()) - 1;
     while (Lo <= Hi) {
@@ -389,15 +403,6 @@ TSection* TDoc::PageSetupSectionOfPar(int32_t P) {
         S = Prev;
     }
     return S;
-}
-
-TSection* TDoc::SectionOfPage(int32_t Page) {
-    TLayoutServices& Layout = LayoutServices();
-    for (int32_t n = std::min(Page, PageCount() - 1); n >= 0; --n) {
-        const int32_t P = Layout.FirstBodyParOfPage(*this, n);
-        if (P >= 0) return PageSetupSectionOfPar(P);
-    }
-    return Sections.empty() ? nullptr : Sections.front().get();
 }
 
 std::vector<TSection*> TDoc::GetSectionsOfRange(const TDocRange& Range) {
@@ -440,42 +445,12 @@ void TDoc::GetCaretPageSetup(TPageSetup& P) {
     if (TSection* S = PageSetupSectionOfPar(Caret.Par)) P = S->PageSetup;
 }
 
-void TDoc::GetMaxPageMetrics(TMaxPageMetrics& M) {
-    UpdateSectionBounds();
-    M = MaxPageMetrics;
-}
-
-void TDoc::UpdatePixelMetrics() {
+void TDoc::UpdatePageMetrics() {
     for (const auto& S : Sections) {
         TPageSetup& P = S->PageSetup;
-        P.PageWidthPx = TwipsToScreen(P.PageWidth);
-        P.PageHeightPx = TwipsToScreen(P.PageHeight);
-        P.LeftMarginPx = TwipsToScreen(P.LeftMargin);
-        P.RightMarginPx = TwipsToScreen(P.RightMargin);
-        P.TopMarginPx = TwipsToScreen(P.TopMargin);
-        P.BottomMarginPx = TwipsToScreen(P.BottomMargin);
-        P.PageWidthZoomed = TwipsToZoomedX(P.PageWidth);
-        P.PageHeightZoomed = TwipsToZoomedY(P.PageHeight);
-        P.LeftMarginZoomed = ZoomY(P.LeftMarginPx);
-        P.RightMarginZoomed = ZoomY(P.RightMarginPx);
-        P.TopMarginZoomed = ZoomX(P.TopMarginPx);
-        P.BottomMarginZoomed = ZoomX(P.BottomMarginPx);
-        P.TextHeightPx = TwipsToScreen(P.PageHeight - P.TopMargin - P.BottomMargin);
         P.TextWidth = P.PageWidth - P.LeftMargin - P.RightMargin;
     }
-    // The largest page over the page-setup sections.
-    TMaxPageMetrics M;
-    for (const auto& S : Sections) {
-        const TPageSetup& P = S->PageSetup;
-        M.WidthTwips = std::max(M.WidthTwips, P.PageWidth);
-        M.HeightTwips = std::max(M.HeightTwips, P.PageHeight);
-        M.TextWidthTwips = std::max(M.TextWidthTwips, P.TextWidth);
-    }
-    M.WidthPx = TwipsToScreen(M.WidthTwips);
-    M.HeightPx = TwipsToScreen(M.HeightTwips);
-    M.WidthZoomed = TwipsToZoomedX(M.WidthTwips);
-    M.HeightZoomed = TwipsToZoomedY(M.HeightTwips);
-    MaxPageMetrics = M;
+    LayoutServices().UpdatePixelMetrics(*this);
 }
 
 // ---- State flags and sensitive operations ------------------------------------------------

@@ -1,17 +1,22 @@
 // One open document: its paragraphs (body, footnotes, endnotes, headers and footers in one
-// list), sections, styles, fields, lists and embedded objects, its pages, caret and selection,
-// view settings, state flags and undo history. Every command, reader, writer and painter
-// works on a TDoc. The data members are public on purpose: the editing, query, layout and
-// file code all work on them directly.
+// list), sections, styles, fields, lists and embedded objects, its caret and selection, state
+// flags and undo history. Every command, reader, writer and painter works on a TDoc. The data
+// members are public on purpose: the editing, query, layout and file code all work on them
+// directly. The subsystems above the document keep their per-document state in companions
+// that the document owns (Companion.h): the layout its pages and page view, the window
+// subsystem the document's window.
 #pragma once
 
 #include <array>
 #include <cstdint>
+#include <exception>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "document/Companion.h"
 #include "document/DocFlags.h"
 #include "document/Fields.h"
 #include "document/Par.h"
@@ -38,27 +43,6 @@ class TPostActions;
 enum TStory : uint8_t { stBody = 0, stFootnotes = 1, stEndnotes = 2, stHeadersFooters = 3 };
 constexpr int StoryCount = 4;
 
-// The largest page over all sections.
-struct TMaxPageMetrics {
-    int32_t WidthTwips = 0;
-    int32_t HeightTwips = 0;
-    int32_t WidthPx = 0;
-    int32_t HeightPx = 0;
-    int32_t WidthZoomed = 0;
-    int32_t HeightZoomed = 0;
-    int32_t TextWidthTwips = 0;
-};
-
-struct TZoomSetting {
-    int32_t Zoom = 100;
-    uint8_t FitMode = 0;
-};
-
-// A point of the view that a zoom change keeps under the same window point.
-struct TZoomAnchor {
-    TPoint WindowPoint; // relative to the view area
-};
-
 class TDoc {
 public:
     explicit TDoc(bool NoWindow);
@@ -78,7 +62,6 @@ public:
     std::unique_ptr<TStyleList> Styles;
     std::vector<std::unique_ptr<TField>> Fields;
     std::vector<std::unique_ptr<TDocObject>> Objects;
-    std::vector<std::unique_ptr<TPageObject>> Pages;
     std::vector<std::unique_ptr<TAutoList>> Lists; // list definitions
     int32_t DefaultTab = 720;
     TCharFormat FootnoteMarkFormat{};
@@ -94,24 +77,25 @@ public:
     TCharFormat CurCharFormat{};
 
     // ---- View ----------------------------------------------------------------------------
-    std::unique_ptr<TDocWindow> Window;
+    // The page view itself (zoom, scrolling, print preview, pages) is the layout's companion;
+    // what stays here is what the model's own answers depend on: the view kind (where notes
+    // belong to in Draft view), the screen resolution that paragraph widths are measured in,
+    // and the header/footer area being edited with its page (the selection's scope).
     uint8_t ViewMode = 0; // 0 Print Layout, 1 Draft
-    uint8_t PrintPreview = 0;
-    int32_t Zoom = 100;
-    uint8_t FitMode = 0; // 0 fixed, 1 page width, 2 text width, 3 whole page, 4 two pages
-    int32_t LayoutZoom = 100;
     int32_t ScreenDpi = 96;
-    int32_t ZoomedDpiX = 96;
-    int32_t ZoomedDpiY = 96;
-    TPoint ScrollPos;
-    TSize ViewSize;
-    TMaxPageMetrics MaxPageMetrics;
-    TZoomSetting NormalZoom;
-    TPoint SavedScroll;
-    uint8_t SavedViewMode = 0; // the view mode before print preview
-    TRect InvalidRegion;
     TField* EditedHeaderFooter = nullptr;
     int32_t EditedHeaderFooterPage = 0;
+
+    // ---- Companions of the subsystems above the document ---------------------------------
+    TDocCompanion* Companion(TCompanionSlot Slot) const { return Companions[size_t(Slot)].get(); }
+    // Installs a subsystem's companion (null frees it) and returns the previous one. The
+    // window slot takes only a TDocWindow.
+    std::unique_ptr<TDocCompanion> SetCompanion(TCompanionSlot Slot,
+                                                std::unique_ptr<TDocCompanion> Companion);
+    // The document's window (null for a windowless document).
+    TDocWindow* Window() const {
+        return static_cast<TDocWindow*>(Companion(TCompanionSlot::Window));
+    }
 
     // ---- Undo history and after-edit update ------------------------------------------
     std::vector<std::unique_ptr<TOperation>> UndoList;
@@ -144,9 +128,7 @@ public:
     std::array<uint8_t, DocFlagCount> StateFlags{};
     std::vector<uint32_t> FlagStack; // number + (old value << 16)
 
-    // ---- Files and properties ----------------------------------------------------------
-    std::string TempCopyFile;
-    int TempCopyHandle = -1;
+    // ---- Properties (the file state is the files companion's) ---------------------------
     WideString Author;
     WideString LastSavedBy;
     TDateTime Created = 0;
@@ -173,13 +155,13 @@ public:
     void UpdateSectionBounds();
     TSection* SectionOfPar(int32_t Par);
     TSection* PageSetupSectionOfPar(int32_t Par);
-    TSection* SectionOfPage(int32_t Page);
     std::vector<TSection*> GetSectionsOfRange(const TDocRange& Range);
     std::vector<TSection*> GetSectionsOfFragment(const TCompoundFragment& Fragment);
     void GetSelSectionFormat(TSectionFormat& Format);
     void GetCaretPageSetup(TPageSetup& P);
-    void GetMaxPageMetrics(TMaxPageMetrics& M);
-    void UpdatePixelMetrics();
+    // The page setups changed: recomputes their text widths and lets the layout recompute
+    // their pixel sizes.
+    void UpdatePageMetrics();
     // The paragraph of the reference mark of the note text that holds paragraph Par of a
     // notes story; -1 when there is none. With MustBegin only a paragraph that begins the
     // note text counts.
@@ -198,31 +180,11 @@ public:
     void BeginSensitiveOp();
     void EndSensitiveOp();
 
-    // ---- View ----------------------------------------------------------------------------
-    void SetViewMode(uint8_t Mode);
-    void SetPrintPreview(bool On);
-    void SetZoom(int32_t Percent);
-    void SetZoomAnchored(int32_t Percent, const TZoomAnchor* Anchor);
-    void SaveNormalZoom();
-    void RestoreNormalZoom();
-    int32_t CalcFitZoom();
-    void SetScrollPos(TPoint Pt);
-    void ClampScrollPos(TPoint& Pt);
-    int32_t PageCount() const { return int32_t(Pages.size()); }
-
-    // ---- Units ---------------------------------------------------------------------------
-    int32_t TwipsToZoomedY(int32_t T) const;
-    int32_t TwipsToZoomedX(int32_t T) const;
+    // ---- Units at the screen resolution (the zoomed ones are the layout's) --------------
     int32_t TwipsToScreen(int32_t T) const;
-    int32_t ScaledTwipsToZoomedY(int32_t T, int32_t P) const;
-    int32_t ScaledTwipsToZoomedX(int32_t T, int32_t P) const;
     int32_t ScaledTwipsToScreen(int32_t T, int32_t P) const;
     int32_t ScreenToTwips(int32_t Px) const;
-    int32_t ZoomedYToTwips(int32_t Px) const;
-    int32_t ZoomX(int32_t V) const;
-    int32_t ZoomY(int32_t V) const;
     int32_t FontHeightScreen(int32_t H) const;
-    int32_t FontHeightZoomed(int32_t H) const;
 
     // ---- Names ---------------------------------------------------------------------------
     void MakeNewDocName(std::string& Name);
@@ -502,16 +464,105 @@ public:
     // =====================================================================================
 
 private:
+    void FreeCompanions();
     void FreeContents();
+
+    std::array<std::unique_ptr<TDocCompanion>, CompanionSlotCount> Companions;
 };
 
-// Layout-unit conversions: eighths of a pixel, or pixels at 100 % to be zoomed while flag
-// 136 is set. Doc may be null. Negative values are mirrored: f(V) = 1 - f(1 - V).
-int32_t ScaleByZoom(int32_t V, const TDoc* Doc);
-int32_t UnscaleByZoom(int32_t V, const TDoc* Doc);
-int32_t ScaleByLayoutZoom(int32_t V, const TDoc* Doc);
-int32_t UnscaleByLayoutZoom(int32_t V, const TDoc* Doc);
-int32_t DivRound8(int32_t V);
+// ---- Scoped state ------------------------------------------------------------------------
+// Each guard closes what it opened when its scope ends, also on an exception or an early
+// return.
+
+// Pushes state flags on or off (TDoc::PushFlag, PushFlagOff) and pops them all at the end.
+class TFlagScope {
+public:
+    explicit TFlagScope(TDoc& Doc) : Doc(Doc) {}
+    TFlagScope(TDoc& Doc, int Flag) : Doc(Doc) { On(Flag); }
+    TFlagScope(TDoc& Doc, std::initializer_list<int> Flags) : Doc(Doc) {
+        for (int F : Flags)
+            On(F);
+    }
+    ~TFlagScope() { Close(); }
+    TFlagScope(const TFlagScope&) = delete;
+    TFlagScope& operator=(const TFlagScope&) = delete;
+
+    void On(int Flag) {
+        Doc.PushFlag(Flag);
+        ++Count;
+    }
+    void Off(int Flag) {
+        Doc.PushFlagOff(Flag);
+        ++Count;
+    }
+    // Pops the flags pushed so far before the scope ends.
+    void Close() {
+        Doc.PopFlags(Count);
+        Count = 0;
+    }
+
+private:
+    TDoc& Doc;
+    int Count = 0;
+};
+
+// A sensitive operation (TDoc::BeginSensitiveOp ... EndSensitiveOp). The end of the scope
+// or End() ends it, but an exception leaves it open on purpose: the application's exception
+// handler takes an open sensitive operation for a damaged document and closes it.
+class TSensitiveOpScope {
+public:
+    explicit TSensitiveOpScope(TDoc& Doc) : Doc(&Doc), Exceptions(std::uncaught_exceptions()) {
+        Doc.BeginSensitiveOp();
+    }
+    ~TSensitiveOpScope() {
+        if (std::uncaught_exceptions() == Exceptions) End();
+    }
+    TSensitiveOpScope(const TSensitiveOpScope&) = delete;
+    TSensitiveOpScope& operator=(const TSensitiveOpScope&) = delete;
+
+    void End() {
+        if (Doc) Doc->EndSensitiveOp();
+        Doc = nullptr;
+    }
+
+private:
+    TDoc* Doc;
+    int Exceptions;
+};
+
+// An open operation that steps are recorded into (TDoc::BeginOperation ... EndOperation);
+// null opens an unrecorded one. Close() ends it early.
+class TOperationScope {
+public:
+    TOperationScope(TDoc& Doc, TOperation* Op) : Doc(&Doc) { Doc.BeginOperation(Op); }
+    ~TOperationScope() { Close(); }
+    TOperationScope(const TOperationScope&) = delete;
+    TOperationScope& operator=(const TOperationScope&) = delete;
+
+    void Close() {
+        if (Doc) Doc->EndOperation();
+        Doc = nullptr;
+    }
+
+private:
+    TDoc* Doc;
+};
+
+// A nested after-edit update (TDoc::PushPostActions ... PopPostActions).
+class TPostActionsScope {
+public:
+    explicit TPostActionsScope(TDoc& Doc) : Doc(Doc) { Doc.PushPostActions(); }
+    ~TPostActionsScope() { Doc.PopPostActions(); }
+    TPostActionsScope(const TPostActionsScope&) = delete;
+    TPostActionsScope& operator=(const TPostActionsScope&) = delete;
+
+private:
+    TDoc& Doc;
+};
+
+// P / D rounded half up for a non-negative product; a negative product rounds toward zero
+// (the unit conversions of the document and the layout share it).
+int32_t DivHalfUp(int64_t P, int64_t D);
 
 // The cleaning of SuggestName: control characters (and, for a file name, the characters a
 // file name may not hold and typographic quotes) become spaces, ends trimmed; an empty text

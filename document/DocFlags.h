@@ -1,7 +1,7 @@
 // Numbers of the byte-sized state flags of a document (TDoc::StateFlags). Each part of the
 // program reads and sets the flags whose meaning it owns; the names below are the ones the
-// document core itself uses. Flags are addressed by number, so other code may use the
-// plain numbers of flags it owns.
+// document core itself uses. Code names every flag it uses, here or beside the code that
+// owns it (TQueryFlag in Selection.h), never by a bare number.
 #pragma once
 
 #include <cstdint>
@@ -28,6 +28,7 @@ enum TDocFlag : uint8_t {
     dfPaginateToEnd = 25,
     dfUpdateRunning = 26,
     dfUpdateRunning2 = 27,
+    dfCaretFormatChanged = 28, // a format command changed the typing format at the caret
     dfEndOfUpdate = 29,
     dfEdited = 30,             // cleared by every record, undo and redo
     dfUpdatePushed = 33,
@@ -36,6 +37,7 @@ enum TDocFlag : uint8_t {
     dfUndoRunning = 38,
     dfUndoRedoRunning = 39,
     dfPartnerUndo = 40,
+    dfApplyingLanguage = 46,   // a language is being applied to text
     dfNewDocument = 48,        // a new, never saved document
     dfNewDocC = 49,
     dfNoWindow = 60,
@@ -54,12 +56,18 @@ enum TDocFlag : uint8_t {
     dfSpellMarksStale = 99,
     dfCommandRecorded = 105,
     dfNoRepaint = 106,
+    dfPerforming = 107,        // PerformOperation is running
     dfUpdateCaretShape = 108,
     dfKeepCaret = 109,
     dfForcedScroll = 110,
-    dfNewDocD = 122,
+    dfRecreateCaret = 113,     // the caret is re-created after the operation
+    dfGeometryChanged = 114,   // the operation changed the page geometry: full update
+    dfOperationRunning = 115,
+    dfLongOperationProgress = 118, // long operations show their progress
+    dfStructureChanged = 122,  // the document map and panels must refresh
     dfKeepCurrentFormat = 123,
     dfFreeWindowNow = 125,
+    dfKeepFontCharset = 131,   // a font step keeps the new font in its own character set
     dfKeepTypingContext = 134,
     dfZoomedLayout = 136,      // line layout works in zoomed units
 };

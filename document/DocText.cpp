@@ -141,9 +141,10 @@ void TDoc::GetSpanTextW(const TDocSpan& Span, bool BreaksAsSpaces, WideString& W
     const bool Find = Flag(qfFindCodes);
 
     TCharFormat F;
-    PushFlag(qfPlainFormatLookup);
-    GetParCharFormat(Span.Pos.Par, From + 1, F);
-    PopFlag();
+    {
+        TFlagScope Plain(*this, qfPlainFormatLookup);
+        GetParCharFormat(Span.Pos.Par, From + 1, F);
+    }
     int32_t Font = F.Font;
 
     const int32_t Start = P.CharIndexToOffset(From);
@@ -385,11 +386,13 @@ void TDoc::CollectStatistics(TDocStatistics& Stats) {
 }
 
 void TDoc::ShowStatistics() {
-    PushFlagOff(qfWordsAndCharsOnly);
-    PushFlagOff(qfCountFieldStats);
     TDocStatistics S;
-    CollectStatistics(S);
-    PopFlags(2);
+    {
+        TFlagScope Full(*this);
+        Full.Off(qfWordsAndCharsOnly);
+        Full.Off(qfCountFieldStats);
+        CollectStatistics(S);
+    }
 
     auto Num = [](int32_t V) { return FormatNumberSpaced(V); };
     TEditHooks& Hooks = EditHooks();

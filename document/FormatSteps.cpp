@@ -19,10 +19,6 @@ namespace mv {
 namespace {
 
 constexpr int SymbolCharsetValue = 2;
-// A font step in this state keeps the new font in its own character set.
-constexpr int KeepFontCharsetFlag = 131;
-// Set whenever paragraph formats or list definitions changed (list numbering, rulers).
-constexpr int ParFormatsChangedFlag = 122;
 
 int32_t ReadInt(const TMemory& M, int32_t Pos) {
     int32_t V;
@@ -189,7 +185,7 @@ void TFormatParsOperation::Undo() {
             MarkLinesStale(*Doc, E.Par);
     }
     if (Renumber) RenumberLists(*Doc);
-    Doc->SetFlag(ParFormatsChangedFlag);
+    Doc->SetFlag(dfStructureChanged);
 }
 
 // ---- TFormatFontOperation ---------------------------------------------------------------------
@@ -258,7 +254,7 @@ void TFormatFontOperation::ApplyPart(int32_t Par, int32_t From, int32_t To) {
     for (int n = 0; n < CharFormatFieldCount; ++n) {
         if (!SetsField(n)) continue;
         int32_t Value = Format[n];
-        if (n == cfFont && !Doc->Flag(KeepFontCharsetFlag) && Charset != SymbolCharsetValue)
+        if (n == cfFont && !Doc->Flag(dfKeepFontCharset) && Charset != SymbolCharsetValue)
             Value = FontVariant(NewFont, Charset);
         InsertControlRecord(T, Pos, n, Value);
         Pos += ControlRecordSize;
@@ -403,12 +399,13 @@ void TFormatTabsOperation::Undo() {
         }
     } else if (TabTable != NotSet) {
         Nested = std::make_unique<TOperation>(Doc, okNeutral);
-        Doc->BeginOperation(Nested.get());
-        TParFormat F;
-        ResetParFormat(F);
-        F.TabTable = TabTable;
-        Doc->FormatParagraphs(&Fragment, nullptr, F);
-        Doc->EndOperation();
+        {
+            TOperationScope Open(*Doc, Nested.get());
+            TParFormat F;
+            ResetParFormat(F);
+            F.TabTable = TabTable;
+            Doc->FormatParagraphs(&Fragment, nullptr, F);
+        }
         Done = 1;
         NestedApplied = true;
     }
@@ -435,7 +432,7 @@ void TFormatAutoListOperation::Undo() {
     List->Assign(*Other);
     Other->Assign(Temp);
     RenumberLists(*Doc);
-    Doc->SetFlag(ParFormatsChangedFlag);
+    Doc->SetFlag(dfStructureChanged);
 }
 
 // ---- The style sheet --------------------------------------------------------------------------
@@ -472,13 +469,14 @@ void TFormatStyleListOperation::Redo() {
     if (Done) {
         ReplayNested(*Nested, true);
     } else {
-        Doc->BeginOperation(Nested.get());
-        Restyle();
-        if (Info && Info->UpdateStyleFromSelection) {
-            Doc->CurParFormat.Style = Info->StyleIndex;
-            Doc->UpdateStyleFromSelection(Info->StyleIndex);
+        {
+            TOperationScope Open(*Doc, Nested.get());
+            Restyle();
+            if (Info && Info->UpdateStyleFromSelection) {
+                Doc->CurParFormat.Style = Info->StyleIndex;
+                Doc->UpdateStyleFromSelection(Info->StyleIndex);
+            }
         }
-        Doc->EndOperation();
         Done = 1;
     }
     Refresh();

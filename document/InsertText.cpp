@@ -442,14 +442,11 @@ void TDoc::ClassifySpacingAt(int32_t ParIndex, int32_t Char, std::array<uint8_t,
 }
 
 void TDoc::AdjustSpacesAround(TDocPos& Pos, TSpaceCounts& Counts) {
-    PushFlag(FlagNoDeleteCleanUp);
+    TFlagScope NoCleanUp(*this, FlagNoDeleteCleanUp);
     Counts = TSpaceCounts{};
     StepUpdate->Caret = Pos;
     MergePendingUpdate();
-    if (Pos.Par < 0 || Pos.Par >= ParCount()) {
-        PopFlag();
-        return;
-    }
+    if (Pos.Par < 0 || Pos.Par >= ParCount()) return;
     const TSpacingSets* Sets = SpacingLookup ? SpacingLookup(*this, Pos.Par, Pos.Char) : nullptr;
     if (!Sets) Sets = &DefaultSpacingSets();
     TPar& P = Par(Pos.Par);
@@ -466,7 +463,6 @@ void TDoc::AdjustSpacesAround(TDocPos& Pos, TSpaceCounts& Counts) {
             InsertFormattedText(Space, At, 0);
             Counts.Inserted = 1;
         }
-        PopFlag();
         return;
     }
     const uint8_t* Ch = P.Chars.Data;
@@ -501,7 +497,6 @@ void TDoc::AdjustSpacesAround(TDocPos& Pos, TSpaceCounts& Counts) {
         Counts.RemovedBefore = RemoveBefore;
         Counts.RemovedAfter = RemoveAfter;
     }
-    PopFlag();
 }
 
 // ---- Fallback fonts and symbols ----------------------------------------------------------------
@@ -543,9 +538,10 @@ void TDoc::InsertSymbol(int32_t CharCode, const std::string& FontName, uint8_t M
     auto InsertOnce = [&] {
         SetFlag(FlagSymbolInsert);
         SetFlag(FlagKeepTypingFont);
-        PushFlag(FlagRawFieldFormats);
-        UpdateInsertFormat(Caret, false);
-        PopFlag();
+        {
+            TFlagScope RawFormats(*this, FlagRawFieldFormats);
+            UpdateInsertFormat(Caret, false);
+        }
         uint32_t Page = 0;
         TMemory T;
         if (Mode == 1) {

@@ -70,11 +70,14 @@ void ParseHyperlinkCode(const std::string& Code, std::string& Address, std::stri
 
 // The end of every undo and redo: the after-edit update (with the view held still when
 // PushNoScroll), the running flags cleared, the modified state, the safe-copy flag measured
-// against SafeCopyRef, and the background spellcheck restarted.
+// against SafeCopyRef, and the background spellcheck restarted. The caller's sensitive
+// operation ends after it.
 void EndHistoryMove(TDoc& D, bool PushNoScroll, bool WithUpdate, int32_t SafeCopyRef) {
-    if (PushNoScroll) D.PushFlag(dfNoScrollToCaret);
-    if (WithUpdate) D.UpdateAfterEdit();
-    if (PushNoScroll) D.PopFlag();
+    {
+        TFlagScope NoScroll(D);
+        if (PushNoScroll) NoScroll.On(dfNoScrollToCaret);
+        if (WithUpdate) D.UpdateAfterEdit();
+    }
     D.ClearFlag(dfUndoRunning);
     D.ClearFlag(dfUndoRedoRunning);
     D.ClearFlag(dfSingleTypingUndone);
@@ -86,7 +89,6 @@ void EndHistoryMove(TDoc& D, bool PushNoScroll, bool WithUpdate, int32_t SafeCop
     D.SetFlag(dfFieldPositionsStale);
     D.ClearFlag(dfEdited);
     D.RestartBackgroundSpellcheck();
-    D.EndSensitiveOp();
 }
 
 }  // namespace
@@ -164,7 +166,7 @@ void TDoc::RecordOperation(std::unique_ptr<TOperation> Op) {
 }
 
 void TDoc::Undo(bool WithUpdate) {
-    BeginSensitiveOp();
+    TSensitiveOpScope Sensitive(*this);
     SetFlag(dfUndoRunning);
     SetFlag(dfUndoRedoRunning);
     int32_t Done = 0, Separators = 0;
@@ -194,7 +196,7 @@ void TDoc::Undo(bool WithUpdate) {
 }
 
 void TDoc::Redo() {
-    BeginSensitiveOp();
+    TSensitiveOpScope Sensitive(*this);
     SetFlag(dfUndoRedoRunning);
     int32_t Done = 0, Separators = 0;
     TOperation* LastDone = nullptr;
@@ -224,7 +226,7 @@ void TDoc::Redo() {
 }
 
 void TDoc::UndoAll() {
-    BeginSensitiveOp();
+    TSensitiveOpScope Sensitive(*this);
     SetFlag(dfUndoRunning);
     SetFlag(dfUndoRedoRunning);
     TOperation* Oldest = nullptr;
@@ -237,7 +239,7 @@ void TDoc::UndoAll() {
 }
 
 void TDoc::RedoAll() {
-    BeginSensitiveOp();
+    TSensitiveOpScope Sensitive(*this);
     SetFlag(dfUndoRedoRunning);
     TOperation* Newest = nullptr;
     const int32_t Count = int32_t(UndoList.size());

@@ -119,16 +119,16 @@ void TOperation::RestoreFieldResults(const TWideStringList* List, TField* Area) 
     for (int32_t i = List->Count() - 1; i >= 0; --i)
         if (auto* F = static_cast<TField*>(List->GetObject(i))) F->SavedResult = List->Get(i);
     Doc->SetFlag(dfRestoringFieldResults);
-    Doc->BeginOperation(nullptr);
-    Doc->PushPostActions();
-    int32_t First, Last;
-    if (Doc->FindFieldParSpan(Area, First, Last)) {
-        TDocRange R;
-        MakeRange(First, 0, Last, Doc->Par(Last).CharCount(), R);
-        Doc->UpdateFields(R, HeaderFooterFieldTypes());
+    {
+        TOperationScope Unrecorded(*Doc, nullptr);
+        TPostActionsScope Nested(*Doc);
+        int32_t First, Last;
+        if (Doc->FindFieldParSpan(Area, First, Last)) {
+            TDocRange R;
+            MakeRange(First, 0, Last, Doc->Par(Last).CharCount(), R);
+            Doc->UpdateFields(R, HeaderFooterFieldTypes());
+        }
     }
-    Doc->PopPostActions();
-    Doc->EndOperation();
     Doc->ClearFlag(dfRestoringFieldResults);
 }
 

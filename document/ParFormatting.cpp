@@ -125,9 +125,10 @@ public:
         if (Sections.empty()) return;
         const uint8_t Mirror = Records[0].MirrorMargins;
         const uint8_t OddEven = Records[0].DifferentOddEven;
-        Doc->PushFlagOff(10);
-        Doc->PushFlag(15);
-        Doc->PushFlag(19);
+        TFlagScope Held(*Doc);
+        Held.Off(dfReady);
+        Held.On(dfNoZoomRepaint);
+        Held.On(dfNoWindowUpdates);
         for (size_t i = Sections.size(); i-- > 0;) {
             TPageSetup& Own = Sections[i]->PageSetup;
             if (Item == PageItemWhole)
@@ -140,11 +141,11 @@ public:
                 S->PageSetup.MirrorMargins = Mirror;
                 S->PageSetup.DifferentOddEven = OddEven;
             }
-        Doc->UpdatePixelMetrics();
+        Doc->UpdatePageMetrics();
         LayoutServices().ResetPages(*Doc);
         if (TabManager) TabManager->ResetEffective();
-        Doc->SetZoom(Doc->Zoom);
-        Doc->PopFlags(3);
+        LayoutServices().ReapplyZoom(*Doc);
+        Held.Close();
         Doc->SetFlag(dfSectionBoundsStale);
         Doc->SetFlag(dfColumnWidthsStale);
         Doc->StepUpdate->FullUpdate = 1;

@@ -17,14 +17,6 @@ namespace mv {
 
 namespace {
 
-// State flags of the operation door.
-constexpr int FlagCaretFormatChanged = 28;
-constexpr int FlagRecorded = 105;
-constexpr int FlagPerforming = 107;
-constexpr int FlagRecreateCaret = 113;
-constexpr int FlagGeometryChanged = 114;
-constexpr int FlagOperationRunning = 115;
-
 // One row of the opcode table: the operation kind and the signature. Signature letters:
 // i int, w 16-bit word, b byte, s string, p position, r range, f fragment, t text buffer,
 // c character format, a paragraph format, g page setup, y field-type set, x record; a '?'
@@ -245,24 +237,24 @@ std::array<TOpMethod, MaxOpcode + 1>& Methods() {
     static std::array<TOpMethod, MaxOpcode + 1> Table = [] {
         std::array<TOpMethod, MaxOpcode + 1> T{};
         // Opcode 0 (page settings) is registered by the page-settings code.
-        T[0] = &OpChangePageSettings;
-        T[1] = &OpFormatParagraph;
-        T[2] = &OpFormatFont;
-        T[3] = &OpStepCharFormat;
-        T[4] = &OpFormatBrush;
-        T[6] = &OpFormatTabs;
-        T[7] = &OpResetToStyle;
-        T[8] = &OpStepParFormat;
-        T[9] = &OpApplyStyle;
-        T[10] = &OpFormatStyleList;
-        T[11] = &OpUpdateStyle;
-        T[12] = &OpTypeText;
-        T[13] = &OpTypeFormattedText;
-        T[15] = &OpDeleteText;
-        T[16] = &OpReplaceRangeText;
-        T[17] = &OpMoveText;
-        T[18] = &OpDuplicateText;
-        T[45] = &OpInsertSymbol;
+        T[opChangePageSettings] = &OpChangePageSettings;
+        T[opFormatParagraph] = &OpFormatParagraph;
+        T[opFormatFont] = &OpFormatFont;
+        T[opStepCharFormat] = &OpStepCharFormat;
+        T[opFormatBrush] = &OpFormatBrush;
+        T[opFormatTabs] = &OpFormatTabs;
+        T[opResetToStyleFormat] = &OpResetToStyle;
+        T[opStepParFormat] = &OpStepParFormat;
+        T[opApplyStyle] = &OpApplyStyle;
+        T[opFormatStyleList] = &OpFormatStyleList;
+        T[opUpdateStyle] = &OpUpdateStyle;
+        T[opTypeText] = &OpTypeText;
+        T[opTypeFormattedText] = &OpTypeFormattedText;
+        T[opDeleteText] = &OpDeleteText;
+        T[opReplaceRangeText] = &OpReplaceRangeText;
+        T[opMoveText] = &OpMoveText;
+        T[opDuplicateText] = &OpDuplicateText;
+        T[opInsertSymbol] = &OpInsertSymbol;
         return T;
     }();
     return Table;
@@ -279,11 +271,11 @@ void PerformLinked(TDoc& Doc, uint8_t Opcode, uint8_t Kind, const TOpArgs& Args)
 
 void RunFollowUp(TDoc& Doc, TOpCall& C) {
     switch (C.Opcode) {
-    case 2:
-    case 25:
+    case opFormatFont:
+    case opChangeDefaultLanguage:
         Doc.RestartBackgroundSpellcheck();
         break;
-    case 39:
+    case opInsertField:
         if (C.NewField) {
             TFieldTypeSet Types;
             Types.set(C.NewField->FieldType);
@@ -294,7 +286,7 @@ void RunFollowUp(TDoc& Doc, TOpCall& C) {
             Doc.SetCaretAt(End.Par, End.Char, 0, 0);
         }
         break;
-    case 45: {
+    case opInsertSymbol: {
         // Only the typing format changes back: the selection is empty now.
         const bool Old = Options.Edit.FmtWithoutSel;
         Options.Edit.FmtWithoutSel = false;
@@ -355,13 +347,13 @@ bool IsOperationAvailable(uint8_t Opcode) {
 int OperationKindOf(uint8_t Opcode, const TOpArgs& Args) {
     if (Opcode > MaxOpcode) return okNeutral;
     switch (Opcode) {
-    case 7:
+    case opResetToStyleFormat:
         if (const uint8_t* B = Args.GetIf<uint8_t>(2)) return *B == 0 ? 5 : 9;
         break;
-    case 8:
+    case opStepParFormat:
         if (const uint8_t* B = Args.GetIf<uint8_t>(2)) return *B == 6 || *B == 7 ? 60 : 5;
         break;
-    case 24:
+    case opConvertText:
         if (const uint8_t* B = Args.GetIf<uint8_t>(2)) return 29 + std::min<int>(*B, 7);
         break;
     default:
@@ -400,40 +392,38 @@ TPerformResult TDoc::PerformOperation(uint8_t Opcode, const TOpArgs& Args) {
         return Result;
     }
 
-    BeginSensitiveOp();
+    TSensitiveOpScope Sensitive(*this);
     bool KeepCaretOut = false; // state flag 34 around the update
-    SetFlag(FlagPerforming);
-    SetFlag(FlagOperationRunning);
-    ClearFlag(FlagRecorded);
-    ClearFlag(FlagRecreateCaret);
+    SetFlag(dfPerforming);
+    SetFlag(dfOperationRunning);
+    ClearFlag(dfCommandRecorded);
+    ClearFlag(dfRecreateCaret);
 
     auto Op = std::make_unique<TOperation>(this, okNeutral);
-    BeginOperation(Op.get());
     TOpCall Call{Opcode, Args};
     bool Ran = false;
-    if (Opcode > MaxOpcode) {
-        Result.Status = TPerformStatus::UnknownOpcode;
-    } else if (TOpMethod Method = Methods()[Opcode]) {
-        Op->Kind = uint8_t(OperationKindOf(Opcode, Args));
-        KeepCaretOut = Opcode == 0 || Opcode == 5 || Opcode == 11;
-        if (Opcode == 24) ClearFlag(FlagOperationRunning);
-        try {
+    {
+        // An exception closes the operation; the sensitive operation stays open (see
+        // TSensitiveOpScope): the document counts as damaged.
+        TOperationScope Open(*this, Op.get());
+        if (Opcode > MaxOpcode) {
+            Result.Status = TPerformStatus::UnknownOpcode;
+        } else if (TOpMethod Method = Methods()[Opcode]) {
+            Op->Kind = uint8_t(OperationKindOf(Opcode, Args));
+            KeepCaretOut = Opcode == opChangePageSettings || Opcode == opShrinkPageCount ||
+                           Opcode == opUpdateStyle;
+            if (Opcode == opConvertText) ClearFlag(dfOperationRunning);
             Ran = Method(*this, Call);
-        } catch (...) {
-            // The sensitive operation stays open: the document counts as damaged.
-            EndOperation();
-            throw;
+            if (!Ran) Result.Status = TPerformStatus::NotAvailable;
+        } else {
+            Result.Status = TPerformStatus::NotAvailable;
         }
-        if (!Ran) Result.Status = TPerformStatus::NotAvailable;
-    } else {
-        Result.Status = TPerformStatus::NotAvailable;
     }
-    EndOperation();
 
-    if (Flag(FlagGeometryChanged)) {
+    if (Flag(dfGeometryChanged)) {
         StepUpdate->FullUpdate = 1;
         MergePendingUpdate();
-        if (Window) Window->RefreshLayout();
+        if (Window()) Window()->RefreshLayout();
         ShellServices().RequestUpdateUI();
     }
 
@@ -448,44 +438,50 @@ TPerformResult TDoc::PerformOperation(uint8_t Opcode, const TOpArgs& Args) {
         // A document that keeps no undo still shows its change: the update runs, the
         // operation is freed instead of recorded.
         Op->Finish();
-        if (KeepCaretOut) PushFlag(dfNoScrollToCaret);
-        UpdateAfterEdit();
-        if (KeepCaretOut) PopFlag();
+        {
+            TFlagScope NoScroll(*this);
+            if (KeepCaretOut) NoScroll.On(dfNoScrollToCaret);
+            UpdateAfterEdit();
+        }
         KindOverride = 255;
         Op.reset();
         Result.Status = TPerformStatus::Applied;
     } else {
         Op->Finish();
-        if (KeepCaretOut) PushFlag(dfNoScrollToCaret);
-        UpdateAfterEdit();
-        if (KindOverride != 255) {
-            Op->Kind = KindOverride;
-            KindOverride = 255;
+        {
+            TFlagScope NoScroll(*this);
+            if (KeepCaretOut) NoScroll.On(dfNoScrollToCaret);
+            UpdateAfterEdit();
+            if (KindOverride != 255) {
+                Op->Kind = KindOverride;
+                KindOverride = 255;
+            }
+            RecordOperation(std::move(Op));
         }
-        RecordOperation(std::move(Op));
-        if (KeepCaretOut) PopFlag();
-        SetFlag(FlagRecorded);
+        SetFlag(dfCommandRecorded);
         SetFlag(dfFieldPositionsStale);
         ClearFlag(dfEdited);
         Result.Status = TPerformStatus::Recorded;
         RunFollowUp(*this, Call);
-        SetFlag(FlagRecorded);
+        SetFlag(dfCommandRecorded);
     }
 
-    EndSensitiveOp();
-    ClearFlag(FlagPerforming);
-    ClearFlag(FlagGeometryChanged);
-    ClearFlag(FlagOperationRunning);
+    Sensitive.End();
+    ClearFlag(dfPerforming);
+    ClearFlag(dfGeometryChanged);
+    ClearFlag(dfOperationRunning);
 
-    if ((Opcode == 2 || Opcode == 3 || Opcode == 7) && Flag(FlagCaretFormatChanged)) {
-        if (Window) Window->RecreateCaret();
+    if ((Opcode == opFormatFont || Opcode == opStepCharFormat || Opcode == opResetToStyleFormat) &&
+        Flag(dfCaretFormatChanged)) {
+        if (Window()) Window()->RecreateCaret();
         ShellServices().RequestUpdateUI();
     }
-    if (Opcode == 21 && Call.SortFoundDuplicates && Result.Changed())
+    if (Opcode == opSortParagraphs && Call.SortFoundDuplicates && Result.Changed())
         AskToSelectDuplicates(*this, Args);
-    if (Opcode == 37 && Result.Status != TPerformStatus::NotAvailable && Call.EntryCount == 0)
+    if (Opcode == opTableOfContents && Result.Status != TPerformStatus::NotAvailable &&
+        Call.EntryCount == 0)
         ShowInfoMsg(EmptyTocMessage);
-    if (Flag(FlagRecreateCaret) && Window) Window->RecreateCaret();
+    if (Flag(dfRecreateCaret) && Window()) Window()->RecreateCaret();
     ShellServices().CloseToolbarOverflows();
     return Result;
 }

@@ -158,7 +158,7 @@ void TDoc::NoteLineRepaint(int32_t P, int32_t Line) {
     const uint16_t Flags2 = Options.Spellcheck.Flags2;
     const bool Auto = ((Flags2 & (1u << 7)) || ProofingServices().AutoCheckFlag()) &&
                       (Flags2 & (1u << 8));
-    if (!Auto || SpellState == 1 || PrintPreview) return;
+    if (!Auto || SpellState == 1 || LayoutServices().IsPrintPreview(*this)) return;
     if (P < 0 || P >= ParCount()) return;
     if (Line + 1 < Par(P).LineCount()) {
         AddRepaintPair(RepaintLines, P, Line + 1);
@@ -182,17 +182,17 @@ void TDoc::DropRepaintLinesFrom(int32_t P) {
 }
 
 bool TDoc::IsMouseTracking() const {
-    if (!Window) return false;
+    if (!Window()) return false;
     for (int M : {2, 7, 9, 11, 17, 19})
-        if (Window->InMouseMode(M)) return true;
-    return Window->RulerDragging();
+        if (Window()->InMouseMode(M)) return true;
+    return Window()->RulerDragging();
 }
 
 bool TDoc::IsMouseTrackingCancelable() const {
-    if (!Window) return false;
+    if (!Window()) return false;
     for (int M : {2, 9, 11, 17})
-        if (Window->InMouseMode(M)) return true;
-    return Window->RulerDragging();
+        if (Window()->InMouseMode(M)) return true;
+    return Window()->RulerDragging();
 }
 
 // ---- The update ------------------------------------------------------------------------------
@@ -203,20 +203,22 @@ void TDoc::UpdateAfterEdit() {
     TPostActions& P = *PendingUpdate;
 
     // 1.
-    const TRect View = Window ? Window->ViewRect() : TRect{};
+    const TRect View = Window() ? Window()->ViewRect() : TRect{};
     Layout.SetUpdateRegion(*this, TRect{0, 0, View.Width(), View.Height()});
     SetFlag(dfUpdateCaretShape);
     SetFlag(dfUpdateRunning2);
-    PushFlagOff(dfReady);
-    PushFlag(dfStoreScrollOnly);
-    PushFlag(dfUpdatePushed);
+    TFlagScope Held(*this); // until step 15
+    Held.Off(dfReady);
+    Held.On(dfStoreScrollOnly);
+    Held.On(dfUpdatePushed);
     SetFlag(dfUpdateRunning);
 
     // 2. The view before.
-    const TPoint OldScroll = ScrollPos;
-    const TSize OldViewSize = ViewSize;
+    const TPoint OldScroll = Layout.ScrollPos(*this);
+    const TSize OldViewSize = Layout.ViewSize(*this);
     const int32_t F = Layout.GetFirstVisiblePage(*this);
-    const int32_t L = std::min(Layout.GetLastVisiblePage(*this), std::max(0, PageCount() - 1));
+    const int32_t L =
+        std::min(Layout.GetLastVisiblePage(*this), std::max(0, Layout.PageCount(*this) - 1));
     std::vector<TRect> OldRects;
     for (int32_t i = F; i <= L; ++i) {
         TRect R;
@@ -272,7 +274,7 @@ void TDoc::UpdateAfterEdit() {
     }
 
     // 7. Scroll or not.
-    PushFlag(dfNoFitArrange);
+    TFlagScope NoFit(*this, dfNoFitArrange); // until step 9
     bool Scroll = true;
     TDocRange NewSpan;
     P.Selection->GetSpan(NewSpan);
@@ -298,7 +300,8 @@ void TDoc::UpdateAfterEdit() {
                                                                        ? 0
                                                                        : P.FirstChangedPage),
                         0);
-        EditedHeaderFooterPage = std::clamp(EditedHeaderFooterPage, 0, std::max(0, PageCount() - 1));
+        EditedHeaderFooterPage =
+            std::clamp(EditedHeaderFooterPage, 0, std::max(0, Layout.PageCount(*this) - 1));
         if (P.FullUpdate) P.FirstChangedPage = EditedHeaderFooterPage;
         TField* Header = nullptr;
         TField* Footer = nullptr;
@@ -316,18 +319,19 @@ void TDoc::UpdateAfterEdit() {
         const bool Changed = Area != EditedHeaderFooter;
         EditedHeaderFooter = Area;
         SetFlag(dfHeaderFooterPage);
-        PushFlag(dfNoSpellRestart);
-        if (FindFieldParSpan(Area, First, Last)) {
-            BeginOperation(nullptr);
-            PushPostActions();
-            TDocRange R;
-            MakeRange(First, 0, Last, Par(Last).CharCount(), R);
-            UpdateFields(R, HeaderFooterFieldTypes());
-            PopPostActions();
-            EndOperation();
-            if (Changed || Caret.Par < First || Caret.Par > Last) MakePos(First, 0, Caret);
+        {
+            TFlagScope NoRestart(*this, dfNoSpellRestart);
+            if (FindFieldParSpan(Area, First, Last)) {
+                {
+                    TOperationScope Unrecorded(*this, nullptr);
+                    TPostActionsScope Nested(*this);
+                    TDocRange R;
+                    MakeRange(First, 0, Last, Par(Last).CharCount(), R);
+                    UpdateFields(R, HeaderFooterFieldTypes());
+                }
+                if (Changed || Caret.Par < First || Caret.Par > Last) MakePos(First, 0, Caret);
+            }
         }
-        PopFlag();
         ClearFlag(dfHeaderFooterPage);
         Layout.PlaceHeaderFooter(*this, EditedHeaderFooterPage, Area);
         RestartBackgroundSpellcheck();
@@ -336,7 +340,7 @@ void TDoc::UpdateAfterEdit() {
 
     // 9. Locate the caret.
     Layout.LocatePosition(*this, Caret, false);
-    PopFlag();
+    NoFit.Close();
 
     // 10. The selection.
     TDocRange OldSpan;
@@ -347,7 +351,7 @@ void TDoc::UpdateAfterEdit() {
 
     // 11.
     UpdateCurrentFormat();
-    if (Window && Window->HasHandle()) Window->HideDocCaret();
+    if (Window() && Window()->HasHandle()) Window()->HideDocCaret();
     Layout.UpdateCaretShape(*this);
     Layout.UpdateCaretPos(*this);
 
@@ -358,7 +362,7 @@ void TDoc::UpdateAfterEdit() {
     } else if (Scroll) {
         Layout.ScrollCaretIntoView(*this, Flag(dfSingleTypingUndone) ? 3 : 0);
     }
-    if (!(ScrollPos == OldScroll)) P.FullUpdate = 1;
+    if (!(Layout.ScrollPos(*this) == OldScroll)) P.FullUpdate = 1;
 
     // 14. Repaint.
     if (!Flag(dfNoRepaint)) {
@@ -382,14 +386,14 @@ void TDoc::UpdateAfterEdit() {
                 if (!Selection->IsEmpty()) Layout.RedrawRange(*this, NewSel);
                 if (!OldEmpty && !RangesEqual(OldSpan, NewSel)) Layout.RedrawRange(*this, OldSpan);
             } else {
-                if (L + 1 >= PageCount() && !Flag(dfBackgroundPagination)) {
-                    PushFlag(dfNoFitArrange);
+                if (L + 1 >= Layout.PageCount(*this) && !Flag(dfBackgroundPagination)) {
+                    TFlagScope NoFitHere(*this, dfNoFitArrange);
                     Layout.Paginate(*this, L, L + 1, L);
-                    PopFlag();
                 }
-                bool Moved = !(ViewSize == OldViewSize) || Layout.GetFirstVisiblePage(*this) != F ||
+                bool Moved = !(Layout.ViewSize(*this) == OldViewSize) ||
+                             Layout.GetFirstVisiblePage(*this) != F ||
                              std::min(Layout.GetLastVisiblePage(*this),
-                                      std::max(0, PageCount() - 1)) != L;
+                                      std::max(0, Layout.PageCount(*this) - 1)) != L;
                 for (int32_t i = F; !Moved && i <= L; ++i) {
                     TRect R;
                     Layout.GetPageRect(*this, i, R);
@@ -411,9 +415,9 @@ void TDoc::UpdateAfterEdit() {
                         if (Pg >= 0 && (Start == NotSet || Pg < Start)) Start = Pg;
                     }
                     if (Start != NotSet && Start <= L) {
-                        if (Window) {
-                            Window->HideDocCaret();
-                            Window->HideTransientMarks();
+                        if (Window()) {
+                            Window()->HideDocCaret();
+                            Window()->HideTransientMarks();
                         }
                         Layout.PaintPage(*this, std::max(Start, F), Start >= F ? P.FirstChangedPar
                                                                             : NotSet);
@@ -428,13 +432,15 @@ void TDoc::UpdateAfterEdit() {
     }
 
     // 15.
-    PopFlags(3);
+    Held.Close();
     Shell.RestoreStatusBarState();
 
     // 16.
-    if (!Scroll) PushFlag(dfNoScrollToCaret);
-    SetCaret(0);
-    if (!Scroll) PopFlag();
+    {
+        TFlagScope NoScroll(*this);
+        if (!Scroll) NoScroll.On(dfNoScrollToCaret);
+        SetCaret(0);
+    }
 
     // 17.
     ClearFlag(dfEndOfUpdate);

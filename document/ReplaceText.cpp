@@ -210,12 +210,14 @@ bool DeleteRange(TDoc& Doc, TDocPos From, TDocPos To, uint16_t Flags) {
         const TDocPos Saved = Doc.Caret;
         // The edge formats stay those of this range, not of the note texts.
         const TCharFormat StartFormat = Doc.DeletedStartFormat, EndFormat = Doc.RangeEndFormat;
-        Doc.PushFlagOff(FlagReplaceRunning);
-        for (TField* F : NoteTexts)
-            DeleteFieldParagraphs(Doc, F);
-        for (TField* F : Areas)
-            DeleteFieldParagraphs(Doc, F);
-        Doc.PopFlag();
+        {
+            TFlagScope NotReplacing(Doc);
+            NotReplacing.Off(FlagReplaceRunning);
+            for (TField* F : NoteTexts)
+                DeleteFieldParagraphs(Doc, F);
+            for (TField* F : Areas)
+                DeleteFieldParagraphs(Doc, F);
+        }
         Doc.Caret = Saved;
         Doc.DeletedStartFormat = StartFormat;
         Doc.RangeEndFormat = EndFormat;
@@ -334,10 +336,11 @@ void ReplaceRange(TDoc& Doc, TDocPos Start, TDocPos End, uint16_t Flags, bool Ty
         Doc.TypingFormat.Language = Lang;
         Doc.TypingFormat.Font = Font;
     }
-    Doc.PushFlag(FlagNoFieldLift);
-    TDocPos At = Start;
-    Insert(At);
-    Doc.PopFlag();
+    {
+        TFlagScope NoLift(Doc, FlagNoFieldLift);
+        TDocPos At = Start;
+        Insert(At);
+    }
     Doc.ClearFlag(FlagReplaceRunning);
     if (OwnMarks && Links.RestoreFieldMarks) Links.RestoreFieldMarks(Doc, Start, Doc.Caret);
 
@@ -496,10 +499,10 @@ bool TDoc::MoveText(TCompoundFragment* Fragment, TDocPos From, TDocPos To, TDocP
     auto Step = std::make_unique<TMoveTextOperation>(this, From, To, Target);
     TDocRange Range;
     MakeRange(From.Par, From.Char, To.Par, To.Char, Range);
-    PushFlag(FlagMoveFields1);
-    PushFlag(FlagMoveFields2);
-    if (Links.LiftFieldMarks) Links.LiftFieldMarks(*this, Range, false);
-    PopFlags(2);
+    {
+        TFlagScope Moving(*this, {FlagMoveFields1, FlagMoveFields2});
+        if (Links.LiftFieldMarks) Links.LiftFieldMarks(*this, Range, false);
+    }
     Step->Redo();
     const TDocPos NewFrom = Step->From, NewTo = Step->To, Left = Step->Dest;
     AddSubOperation(std::move(Step));

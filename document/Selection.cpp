@@ -147,7 +147,7 @@ void TDoc::SetCaret(const TDocPos& Pos, int32_t Flags) {
     if (Flags & 4) ClearSelection(1);
 
     // A caret after a break at the end of a line goes back in front of the break.
-    const bool MouseSelecting = Window && (Window->WindowFlags() & 4) != 0;
+    const bool MouseSelecting = Window() && (Window()->WindowFlags() & 4) != 0;
     if (!(Flags & 2) && (!HasSelection() || MouseSelecting) && Caret.Par >= 0 &&
         Caret.Par < ParCount()) {
         TPar& P = Par(Caret.Par);
@@ -178,22 +178,17 @@ void TDoc::SetCaret(const TDocPos& Pos, int32_t Flags) {
             ClearFlag(qfFormatFromCaret);
         }
     }
-    if (Window) {
-        Window->HideDocCaret();
+    if (Window()) {
+        Window()->HideDocCaret();
         if (!Flag(qfNoCaretShape)) Layout.UpdateCaretShape(*this);
         Layout.UpdateCaretPos(*this);
         if (!Flag(qfNoScrollToCaret)) {
             Layout.ScrollCaretIntoView(*this, Flag(qfScrollCaretMode3) ? 3 : 0);
             // Only the horizontal position is clamped again here; scrolling the caret
             // into view has already moved the view.
-            TPoint P = ScrollPos;
-            ClampScrollPos(P);
-            if (P.X != ScrollPos.X) {
-                ScrollPos.X = P.X;
-                Window->SetScrollBars(ScrollPos);
-            }
+            Layout.ReclampScrollX(*this);
         }
-        Window->ScheduleCaretShow();
+        Window()->ScheduleCaretShow();
     }
     ShellServices().RequestUpdateUI();
 
@@ -236,16 +231,18 @@ void TDoc::RevealSelection() {
             Hidden.push_back(*Selection->Ranges(i));
     if (Hidden.empty()) return;
     for (const TDocRange& R : Hidden) {
-        PushFlag(17);
-        TDocPos P = R.From;
-        P.Line = LineHintLater;
-        Layout.LocatePosition(*this, P, false);
-        const TDocPos Keep = Caret;
-        Caret = P;
-        Layout.UpdateCaretPos(*this);
-        const bool Below = EditHooks().CaretRectBelowView(*this);
-        Caret = Keep;
-        PopFlag();
+        bool Below;
+        {
+            TFlagScope NoClamp(*this, dfNoScrollClamp);
+            TDocPos P = R.From;
+            P.Line = LineHintLater;
+            Layout.LocatePosition(*this, P, false);
+            const TDocPos Keep = Caret;
+            Caret = P;
+            Layout.UpdateCaretPos(*this);
+            Below = EditHooks().CaretRectBelowView(*this);
+            Caret = Keep;
+        }
         if (Below) {
             SetCaretAt(R.To.Par, R.To.Char, LineHintLater, 0);
             return;
@@ -719,10 +716,11 @@ void TDoc::UpdateInsertFormat(const TDocPos& At, bool Force) {
         TypingFormat.Highlight =
             CurCharFormat.Highlight == NotSet ? AutoColor : CurCharFormat.Highlight;
     } else if (Force || !SamePos(Caret, Pos)) {
-        PushFlag(qfPlainFormatLookup);
-        FormatAt(Pos.Par, Pos.Char, FormatBefore);
-        FormatAfter = FormatBefore;
-        PopFlag();
+        {
+            TFlagScope Plain(*this, qfPlainFormatLookup);
+            FormatAt(Pos.Par, Pos.Char, FormatBefore);
+            FormatAfter = FormatBefore;
+        }
         FormatAt(Pos.Par, Pos.Char, TypingFormat);
         if (Pos.Char < N - 1) {
             TCharFormat Next;
@@ -753,18 +751,16 @@ void TDoc::UpdateInsertFormat(const TDocPos& At, bool Force) {
                 break;
             }
         if (FieldEndFollows) {
-            PushFlag(qfPlainFormatLookup);
+            TFlagScope Plain(*this, qfPlainFormatLookup);
             FormatAt(Pos.Par, Pos.Char, FormatBefore);
             FormatAt(Pos.Par, Pos.Char + 1, FormatAfter);
-            PopFlag();
         } else if (FieldStartNext) {
-            PushFlag(qfPlainFormatLookup);
+            TFlagScope Plain(*this, qfPlainFormatLookup);
             FormatAt(Pos.Par, Pos.Char + 1, FormatAfter);
             if (Pos.Char > 0)
                 FormatAt(Pos.Par, Pos.Char - 1, FormatBefore);
             else
                 FormatBefore = FormatAfter;
-            PopFlag();
         } else if (Flag(qfFormatFromCaret)) {
             FormatAt(Pos.Par, Pos.Char, FormatBefore);
             FormatAfter = FormatBefore;
@@ -802,10 +798,9 @@ void TDoc::UpdateInsertFormat(const TDocPos& At, bool Force) {
 }
 
 void TDoc::CaptureEdgeFormats(const TDocRange& Range) {
-    PushFlag(qfPlainFormatLookup);
+    TFlagScope Plain(*this, qfPlainFormatLookup);
     GetParCharFormat(Range.From.Par, Range.From.Char + 1, DeletedStartFormat);
     GetParCharFormat(Range.To.Par, Range.To.Char + 1, RangeEndFormat);
-    PopFlag();
 }
 
 // ---- Repainting ----------------------------------------------------------------------------

@@ -3,12 +3,14 @@
 // them only through these interfaces: the layout, the shell and proofing install one object
 // each (SetDocServices), the shell creates a window object per document. Every method has a
 // harmless default, so a document works windowless and without layout (conversions, tests).
+// Their per-document state lives in companions (document/Companion.h), not in TDoc.
 #pragma once
 
 #include <cstdint>
 #include <memory>
 #include <string>
 
+#include "document/Companion.h"
 #include "foundation/DocPos.h"
 #include "platform/base/Types.h"
 
@@ -17,14 +19,8 @@ namespace mv {
 class TDoc;
 class TPar;
 class TField;
-
-// Base of the layout's page objects: the document owns its pages (TDoc::Pages) and frees
-// them through this base without knowing their layout. The layout's TPage derives from it.
-class TPageObject {
-public:
-    virtual ~TPageObject() = default;
-};
-class TPage;
+class TSection;
+class TPage; // a laid-out page (layout/); lines point at theirs
 
 // ---- Layout, pagination, painting and caret geometry -----------------------------------
 
@@ -49,6 +45,7 @@ public:
     virtual void CloseFile(TDoc&) {}
 
     // Pages. PageIndexOf: the index of a page in the document's page list (-1 for none).
+    virtual int32_t PageCount(const TDoc&) { return 0; }
     virtual int32_t PageIndexOf(const TDoc&, const TPage* /*Page*/) { return -1; }
     // The page showing the first line of a paragraph, -1 when it is not placed.
     virtual int32_t PageOfPar(TDoc&, int32_t /*Par*/) { return -1; }
@@ -63,6 +60,19 @@ public:
     // The paragraph of the first line on a page that lies outside the header/footer story;
     // -1 when the page holds no lines (or does not exist).
     virtual int32_t FirstBodyParOfPage(TDoc&, int32_t /*Page*/) { return -1; }
+    // The page-setup section of a page; null when the page does not exist.
+    virtual TSection* SectionOfPage(TDoc&, int32_t /*Page*/) { return nullptr; }
+
+    // Page view state. The page setups changed: recompute their pixel and zoomed sizes.
+    virtual void UpdatePixelMetrics(TDoc&) {}
+    // Applies the current zoom again (the sections or the page setups changed).
+    virtual void ReapplyZoom(TDoc&) {}
+    virtual bool IsPrintPreview(const TDoc&) { return false; }
+    virtual TPoint ScrollPos(const TDoc&) { return TPoint{}; }
+    virtual TSize ViewSize(const TDoc&) { return TSize{}; }
+    // Clamps the horizontal scroll position again and shows it in the scroll bars (after the
+    // caret was scrolled into view).
+    virtual void ReclampScrollX(TDoc&) {}
 
     // View.
     virtual void GetPageRect(TDoc&, int32_t /*PageIndex*/, TRect& R) { R = TRect{}; }
@@ -93,10 +103,10 @@ public:
 
 // ---- The window of one document --------------------------------------------------------
 
-class TDocWindow {
+// The window subsystem's companion of a document (slot TCompanionSlot::Window): what the
+// document asks of its window.
+class TDocWindow : public TDocCompanion {
 public:
-    virtual ~TDocWindow() = default;
-
     virtual bool HasHandle() const { return false; }
     // Bit 0x8000: the document sets the scroll bars; bit 4: selecting with the mouse.
     virtual uint32_t WindowFlags() const { return 0; }

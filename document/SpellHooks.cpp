@@ -32,7 +32,7 @@ void TDoc::RestartBackgroundSpellcheck() {
 void TDoc::RefreshSpellingMarks() {
     if (SpellState == 1) return;
     ClearFlag(dfSpellMarksStale);
-    const TRect View = Window ? Window->ViewRect() : TRect{};
+    const TRect View = Window() ? Window()->ViewRect() : TRect{};
     LayoutServices().SetUpdateRegion(*this, TRect{0, 0, View.Width(), View.Height()});
     LayoutServices().PaintVisiblePages(*this);
 }

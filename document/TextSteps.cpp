@@ -225,11 +225,11 @@ int32_t StoryEnd(const TDoc& Doc, uint8_t Story) {
 
 // Re-applies the zoom mode with the window work held back (the section count changed).
 void ReapplyZoom(TDoc& Doc) {
-    Doc.PushFlagOff(dfReady);
-    Doc.PushFlag(dfNoZoomRepaint);
-    Doc.PushFlag(dfNoWindowUpdates);
-    Doc.SetZoom(Doc.Zoom);
-    Doc.PopFlags(3);
+    TFlagScope Held(Doc);
+    Held.Off(dfReady);
+    Held.On(dfNoZoomRepaint);
+    Held.On(dfNoWindowUpdates);
+    LayoutServices().ReapplyZoom(Doc);
 }
 
 bool AnyListIn(TDoc& Doc, int32_t From, int32_t To) {
@@ -420,7 +420,7 @@ void TInsDelOperation::TextLeft() {
     });
     if (SectionsChanged) {
         Doc->SetFlag(dfSectionBoundsStale);
-        Doc->UpdatePixelMetrics();
+        Doc->UpdatePageMetrics();
     }
 }
 
@@ -475,7 +475,7 @@ void TInsDelOperation::RestoreSectionOrder() {
     for (const auto& S : D)
         Doc->SectionsByStart.push_back(S.get());
     Doc->SetFlag(dfSectionBoundsStale);
-    Doc->UpdatePixelMetrics();
+    Doc->UpdatePageMetrics();
 }
 
 // Where held text goes back into a paragraph: after the character before the start and the
@@ -867,15 +867,15 @@ void TMoveTextOperation::Undo() {
     {
         // Remove the text; the deletion step hands its text and objects on.
         TOperation Removal(Doc, okNeutral);
-        Doc->BeginOperation(&Removal);
-        Doc->PushFlag(FlagMoveRunning);
-        Doc->NextKeptFieldMarks = KeptFieldMarks;
-        Doc->NextRemovalKeeps = TDoc::TKeptMarks{HereKeptKnown, HereKept};
-        Doc->DeleteText(nullptr, From, To, MoveDeleteFlags);
-        Doc->NextKeptFieldMarks = NotSet;
-        Doc->NextRemovalKeeps = TDoc::TKeptMarks{};
-        Doc->PopFlag();
-        Doc->EndOperation();
+        {
+            TOperationScope Open(*Doc, &Removal);
+            TFlagScope Moving(*Doc, FlagMoveRunning);
+            Doc->NextKeptFieldMarks = KeptFieldMarks;
+            Doc->NextRemovalKeeps = TDoc::TKeptMarks{HereKeptKnown, HereKept};
+            Doc->DeleteText(nullptr, From, To, MoveDeleteFlags);
+            Doc->NextKeptFieldMarks = NotSet;
+            Doc->NextRemovalKeeps = TDoc::TKeptMarks{};
+        }
         for (auto& S : Removal.SubOperations)
             if (auto* D = dynamic_cast<TInsDelOperation*>(S.get()); D && !D->Present) {
                 TMemory Part;
@@ -903,13 +903,13 @@ void TMoveTextOperation::Undo() {
                 AppendControlRecord(Text, n, After[n]);
         }
         TOperation Insertion(Doc, okNeutral);
-        Doc->BeginOperation(&Insertion);
-        Doc->PushFlag(FlagNoFieldLift);
-        Doc->NextInsertKeeps = TDoc::TKeptMarks{BackKeptKnown, BackKept};
-        TDocPos At = NewFrom;
-        Doc->InsertText(Text, At, ParMarks, TextStory, efOwnFormats, &Objs);
-        Doc->PopFlag();
-        Doc->EndOperation();
+        {
+            TOperationScope Open(*Doc, &Insertion);
+            TFlagScope NoLift(*Doc, FlagNoFieldLift);
+            Doc->NextInsertKeeps = TDoc::TKeptMarks{BackKeptKnown, BackKept};
+            TDocPos At = NewFrom;
+            Doc->InsertText(Text, At, ParMarks, TextStory, efOwnFormats, &Objs);
+        }
         for (auto& S : Insertion.SubOperations)
             if (auto* D = dynamic_cast<TInsDelOperation*>(S.get()); D && D->Present) {
                 KeptFieldMarks = D->KeptFieldMarks;

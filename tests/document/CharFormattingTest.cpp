@@ -111,10 +111,10 @@ TEST_F(CharFormattingTest, CaretInsideAWordFormatsTheWord) {
     TCharFormat Italic = Request();
     Italic.Italic = 1;
     CaretAt(0, 6);
-    Doc.SetFlag(10);
+    Doc.SetFlag(dfReady);
     EXPECT_EQ(Run([&] { Doc.FormatFont(Doc.Selection.get(), nullptr, 0, Italic); }), nullptr);
     EXPECT_EQ(Doc.CurCharFormat.Italic, 1);
-    EXPECT_TRUE(Doc.Flag(28));
+    EXPECT_TRUE(Doc.Flag(dfCaretFormatChanged));
     EXPECT_EQ(FormatAt(Doc, 0, 7).Italic, 0);
 
     // With the option off the word is left alone.
@@ -128,7 +128,7 @@ TEST_F(CharFormattingTest, ALanguageReachesTheUnitBeforeTheCaret) {
     const TDocServices Old =
         SetDocServices(TDocServices{&Services.Layout, &Services.Shell, &Proofing});
     Options.Edit.FmtWithoutSel = false;
-    Doc.SetFlag(46);
+    Doc.SetFlag(dfApplyingLanguage);
     TCharFormat Lang = Request();
     Lang.Language = 0x407;
     CaretAt(0, 5); // just after "Hello"

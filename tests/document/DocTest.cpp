@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+#include <string>
+#include <vector>
+
 #include "document/Doc.h"
 #include "document/DocObjects.h"
 #include "document/Fields.h"
@@ -33,7 +37,6 @@ TEST_F(DocTest, NewDocumentStartsWithOneParagraphAndSection) {
     EXPECT_EQ(Doc.SectionOfPar(0), Doc.Sections[0].get());
     EXPECT_EQ(Doc.Sections[0]->FirstPar, 0);
     EXPECT_EQ(Doc.Sections[0]->LastPar, 0);
-    EXPECT_EQ(Doc.Zoom, 100);
     EXPECT_EQ(Doc.DefaultTab, 720);
     EXPECT_EQ(Doc.UndoIndex, -1);
     EXPECT_EQ(Doc.SavedUndoIndex, -1);
@@ -54,7 +57,7 @@ TEST_F(DocTest, NewDocumentStartsWithOneParagraphAndSection) {
 
 TEST_F(DocTest, DocumentWithWindowGetsItFromTheShell) {
     TDoc Doc(false);
-    EXPECT_NE(Doc.Window, nullptr);
+    EXPECT_NE(Doc.Window(), nullptr);
     EXPECT_TRUE(Doc.Flag(dfCreatedWithWindow));
     EXPECT_FALSE(Doc.Flag(dfNoWindowUpdates));
     EXPECT_GT(Doc.DocNumber, 0);
@@ -159,6 +162,48 @@ TEST_F(DocTest, FlagsPushAndPopNest) {
     Doc.PopFlags(3); // nothing to pop is harmless
 }
 
+// The guards close what they opened on every way out of a scope, except that an exception
+// leaves the sensitive operation open for the application's handler to see.
+TEST_F(DocTest, ScopesCloseOnEveryWayOut) {
+    TDoc Doc(true);
+    TOperation Op(&Doc, okNeutral);
+    auto Run = [&](bool Throw) {
+        TSensitiveOpScope Sensitive(Doc);
+        TOperationScope Open(Doc, &Op);
+        TFlagScope Flags(Doc, {dfNoScrollToCaret, dfNoRepaint});
+        Flags.Off(dfReady);
+        EXPECT_EQ(Doc.CurrentOperation, &Op);
+        EXPECT_EQ(Services.Shell.SensitiveCount, 1);
+        EXPECT_TRUE(Doc.Flag(dfNoRepaint));
+        if (Throw) throw std::runtime_error("inside");
+    };
+    auto ExpectClosed = [&](const char* How) {
+        EXPECT_EQ(Doc.CurrentOperation, nullptr) << How;
+        EXPECT_TRUE(Doc.OpenOperations.empty()) << How;
+        EXPECT_TRUE(Doc.FlagStack.empty()) << How;
+        EXPECT_FALSE(Doc.Flag(dfNoRepaint)) << How;
+        EXPECT_TRUE(Doc.Flag(dfReady)) << How;
+    };
+    Doc.SetFlag(dfReady);
+    Run(false);
+    ExpectClosed("normal end");
+    EXPECT_EQ(Services.Shell.SensitiveCount, 0);
+    EXPECT_THROW(Run(true), std::runtime_error);
+    ExpectClosed("exception");
+    EXPECT_EQ(Services.Shell.SensitiveCount, 1);
+    // Closed early, a scope does nothing more at its end.
+    {
+        TOperationScope Open(Doc, &Op);
+        TFlagScope Flags(Doc, dfNoRepaint);
+        Flags.Close();
+        Open.Close();
+        EXPECT_FALSE(Doc.Flag(dfNoRepaint));
+        Doc.PushFlag(dfNoRepaint); // pushed outside the scope: stays
+    }
+    EXPECT_TRUE(Doc.Flag(dfNoRepaint));
+    EXPECT_EQ(Doc.FlagStack.size(), 1u);
+}
+
 TEST_F(DocTest, UnitConversionsRoundHalfUp) {
     TDoc Doc(true);
     ASSERT_EQ(Doc.ScreenDpi, 96);
@@ -166,75 +211,47 @@ TEST_F(DocTest, UnitConversionsRoundHalfUp) {
     EXPECT_EQ(Doc.TwipsToScreen(7), 0);
     EXPECT_EQ(Doc.TwipsToScreen(8), 1);
     EXPECT_EQ(Doc.TwipsToScreen(-8), 0); // negative products round toward zero
-    EXPECT_EQ(Doc.FontHeightZoomed(2), -3);
     EXPECT_EQ(Doc.FontHeightScreen(24), -16);
     EXPECT_EQ(Doc.ScaledTwipsToScreen(1440, 50), 48);
     EXPECT_EQ(Doc.ScreenToTwips(96), 1440);
-
-    struct Case {
-        int32_t (*F)(int32_t, const TDoc*);
-        int32_t In, Out;
-    } Plain[] = {
-        {ScaleByZoom, 3, 24},    {UnscaleByZoom, 12, 2},  {UnscaleByZoom, 11, 1},
-        {ScaleByZoom, -1, -15},  {UnscaleByZoom, -15, -1}, {UnscaleByZoom, -12, -1},
-        {ScaleByLayoutZoom, 2, 16}, {UnscaleByLayoutZoom, 4, 1},
-    };
-    for (const Case& C : Plain) EXPECT_EQ(C.F(C.In, nullptr), C.Out) << C.In;
-    EXPECT_EQ(DivRound8(-4), 0);  // 1 - f(5)
-    EXPECT_EQ(DivRound8(-12), -1); // 1 - f(13)
-
-    Doc.SetZoom(150);
-    EXPECT_EQ(Doc.ZoomedDpiY, 144);
-    EXPECT_EQ(Doc.TwipsToZoomedY(1440), 144);
-    EXPECT_EQ(Doc.ZoomY(3), 5);  // 4.5 rounds up
-    Doc.SetFlag(dfZoomedLayout);
-    EXPECT_EQ(ScaleByZoom(3, &Doc), 5);
-    EXPECT_EQ(UnscaleByZoom(5, &Doc), 3);
-    EXPECT_EQ(ScaleByZoom(-3, &Doc), -5); // 1 - f(4) = 1 - 6
 }
 
-TEST_F(DocTest, FitZoomStaysWithinLimits) {
-    TDoc Doc(false);
-    auto* W = static_cast<test::TFakeWindow*>(Doc.Window.get());
-    Doc.UpdateSectionBounds();
-    Doc.UpdatePixelMetrics();
-    ASSERT_EQ(Doc.MaxPageMetrics.WidthPx, 816);
-    struct Case {
-        uint8_t Mode;
-        TRect View;
-        int32_t Zoom;
-    } Cases[] = {
-        {1, {0, 0, 836, 600}, 100},
-        {1, {0, 0, 20000, 600}, 500},
-        {1, {0, 0, 30, 30}, 10},
-        {3, {0, 0, 836, 548}, 50},   // limited by the height: 528 * 100 / 1056
-        {4, {0, 0, 5000, 100000}, 304},
-        {2, {0, 0, 616, 600}, 100},  // text width 576 px
-    };
-    for (const Case& C : Cases) {
-        W->View = C.View;
-        Doc.FitMode = C.Mode;
-        EXPECT_EQ(Doc.CalcFitZoom(), C.Zoom) << int(C.Mode) << " " << C.View.Right;
+// A companion that writes down when it goes and what of the document it still sees.
+class TRecordingCompanion : public TDocWindow {
+public:
+    TRecordingCompanion(std::vector<std::string>& Log, std::string Name, const TDoc& Doc)
+        : Log(Log), Name(std::move(Name)), Doc(Doc) {}
+    ~TRecordingCompanion() override { Log.push_back(Name + " " + std::to_string(Doc.ParCount())); }
+    void DetachFromDoc() override { Log.push_back(Name + " detached"); }
+
+private:
+    std::vector<std::string>& Log;
+    std::string Name;
+    const TDoc& Doc;
+};
+
+TEST_F(DocTest, CompanionsGoLastSlotFirstWhileTheModelIsWhole) {
+    std::vector<std::string> Log;
+    {
+        TDoc Doc(true);
+        Doc.SetFlag(dfFreeWindowNow);
+        for (auto [Slot, Name] : {std::pair{TCompanionSlot::Layout, "layout"},
+                                  std::pair{TCompanionSlot::Files, "files"},
+                                  std::pair{TCompanionSlot::Window, "window"},
+                                  std::pair{TCompanionSlot::Proofing, "proofing"}})
+            Doc.SetCompanion(Slot, std::make_unique<TRecordingCompanion>(Log, Name, Doc));
+        EXPECT_NE(Doc.Window(), nullptr);
+        // Replacing a companion hands the old one back.
+        auto Old = Doc.SetCompanion(TCompanionSlot::Files,
+                                    std::make_unique<TRecordingCompanion>(Log, "files2", Doc));
+        EXPECT_NE(Old, nullptr);
+        Old.reset();
+        // The window slot takes only a window.
+        EXPECT_THROW(Doc.SetCompanion(TCompanionSlot::Window, std::make_unique<TDocCompanion>()),
+                     std::invalid_argument);
     }
-    TDoc NoWindow(true);
-    NoWindow.FitMode = 1;
-    EXPECT_EQ(NoWindow.CalcFitZoom(), 100);
-}
-
-TEST_F(DocTest, ScrollPositionsAreClampedToTheView) {
-    TDoc Doc(false);
-    Doc.ViewSize = TSize{1000, 3000};
-    Doc.SetScrollPos(TPoint{-5, 5000});
-    EXPECT_EQ(Doc.ScrollPos.X, 0);
-    EXPECT_EQ(Doc.ScrollPos.Y, 2400);
-    Doc.ViewSize = TSize{500, 3000};
-    TPoint P{30, 10};
-    Doc.ClampScrollPos(P);
-    EXPECT_EQ(P.X, -300); // the view is narrower than the window
-    Doc.SetFlag(dfNoScrollClamp);
-    P = TPoint{-7, -7};
-    Doc.ClampScrollPos(P);
-    EXPECT_EQ(P.X, -7);
+    EXPECT_EQ(Log, (std::vector<std::string>{"files 1", "proofing 1", "window detached", "window 1",
+                                             "files2 1", "layout 1"}));
 }
 
 TEST_F(DocTest, NewDocumentNamesCountUpAndAvoidOpenNames) {

@@ -220,7 +220,7 @@ public:
             F.Bold = Pick(0, 1);
             F.Italic = Pick(0, 1);
             TDocRange R{A, B};
-            D.PerformOperation(2, TOpArgs{std::monostate{}, R, F, uint8_t(0)});
+            D.PerformOperation(opFormatFont, TOpArgs{std::monostate{}, R, F, uint8_t(0)});
             break;
         }
         default: {
@@ -229,7 +229,7 @@ public:
             F.Alignment = Pick(0, 3);
             F.LeftIndent = 360 * Pick(0, 3);
             TDocRange R{A, B};
-            D.PerformOperation(1, TOpArgs{std::monostate{}, R, F});
+            D.PerformOperation(opFormatParagraph, TOpArgs{std::monostate{}, R, F});
             break;
         }
         }

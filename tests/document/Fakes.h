@@ -62,13 +62,20 @@ public:
         Log.Add("Paginate " + std::to_string(A) + " " + std::to_string(B) + " " +
                 std::to_string(C));
     }
-    // The page of a paragraph's first line: the index of the page object that its page
-    // pointer stands for (tests set TLine::Page to a page object of TDoc::Pages).
+    // Stand-ins for the layout's pages: tests point TLine::Page at one (AddPage); it is
+    // never dereferenced.
+    std::vector<std::unique_ptr<char>> Pages;
+    TPage* AddPage() {
+        Pages.push_back(std::make_unique<char>());
+        return reinterpret_cast<TPage*>(Pages.back().get());
+    }
+    int32_t PageCount(const TDoc&) override { return int32_t(Pages.size()); }
+    // The page of a paragraph's first line: the index of the page its page pointer stands for.
     int32_t PageOfPar(TDoc& Doc, int32_t Par) override {
         if (Par < 0 || Par >= Doc.ParCount() || Doc.Par(Par).Lines.empty()) return -1;
         const void* Page = Doc.Par(Par).Lines[0]->Page;
-        for (size_t i = 0; i < Doc.Pages.size(); ++i)
-            if (static_cast<const void*>(Doc.Pages[i].get()) == Page) return int32_t(i);
+        for (size_t i = 0; i < Pages.size(); ++i)
+            if (static_cast<const void*>(Pages[i].get()) == Page) return int32_t(i);
         return -1;
     }
     void ReformatAll(TDoc&) override { Log.Add("ReformatAll"); }
@@ -237,11 +244,12 @@ public:
 // when it was empty).
 template <class MakeSteps>
 TOperation* RunOperation(TDoc& Doc, int Kind, MakeSteps&& Make) {
-    Doc.BeginSensitiveOp();
+    TSensitiveOpScope Sensitive(Doc);
     auto Op = std::make_unique<TOperation>(&Doc, Kind);
-    Doc.BeginOperation(Op.get());
-    Make();
-    Doc.EndOperation();
+    {
+        TOperationScope Open(Doc, Op.get());
+        Make();
+    }
     Op->Finish();
     TOperation* Raw = nullptr;
     if (!Op->IsEmpty()) {
@@ -249,7 +257,6 @@ TOperation* RunOperation(TDoc& Doc, int Kind, MakeSteps&& Make) {
         Raw = Op.get();
         Doc.RecordOperation(std::move(Op));
     }
-    Doc.EndSensitiveOp();
     return Raw;
 }
 

@@ -70,9 +70,10 @@ TEST_F(FormatQueriesTest, FieldEndGivesWayToTheFormatAfterTheField) {
     EXPECT_EQ(At(0, 3).Italic, 1);             // inside the result
     EXPECT_EQ(At(0, 4).Italic, 0);             // right after the field
     EXPECT_TRUE(Doc.IsItalicAt(0, 2));
-    Doc.PushFlag(qfPlainFormatLookup);
-    EXPECT_EQ(At(0, 4).Italic, 1);             // plain lookup keeps the result's format
-    Doc.PopFlag();
+    {
+        TFlagScope Plain(Doc, qfPlainFormatLookup);
+        EXPECT_EQ(At(0, 4).Italic, 1); // plain lookup keeps the result's format
+    }
     // A bookmark is structural: its end does not move the lookup.
     TField* B = NewField(fkBookmark);
     TPar& Q = NewPar();

@@ -50,7 +50,7 @@ TEST_F(PerformOpTest, PageSettingsGoThroughTheOpcodeAndUndo) {
     P.TopMargin = P.BottomMargin = 1200;
     TDocRange R;
     MakeRange(0, 0, 1, 0, R);
-    const TPerformResult Res = Doc->PerformOperation(0, TOpArgs{P, R});
+    const TPerformResult Res = Doc->PerformOperation(opChangePageSettings, TOpArgs{P, R});
     EXPECT_TRUE(Res.Recorded());
     EXPECT_EQ(Doc->Sections[0]->PageSetup.LeftMargin, 1000);
     Doc->Undo();
@@ -70,7 +70,7 @@ TEST_F(PerformOpTest, TypingOneCharacterRunsTheWholeRoad) {
     ASSERT_EQ(Doc->UndoList.size(), 1u);
     EXPECT_EQ(Doc->UndoList[0]->Kind, okTextInput);
     EXPECT_EQ(Doc->UndoList[0]->CaretAfter.Char, 6);
-    EXPECT_TRUE(Doc->Flag(105));
+    EXPECT_TRUE(Doc->Flag(dfCommandRecorded));
     EXPECT_TRUE(Doc->Modified);
     EXPECT_EQ(Services.Shell.SensitiveCount, 0);
 
@@ -122,20 +122,20 @@ TEST_F(PerformOpTest, BadCallsChangeNothingAndNeverCrash) {
         {opTypeFormattedText, TOpArgs{T, uint16_t(0), uint16_t(0)}, TPerformStatus::BadArguments},
         {opDeleteText, TOpArgs{std::monostate{}, TDocPos{}, uint16_t(0)},
          TPerformStatus::BadArguments},
-        {59, TOpArgs{}, TPerformStatus::UnknownOpcode},
+        {MaxOpcode + 1, TOpArgs{}, TPerformStatus::UnknownOpcode},
         {255, TOpArgs{T}, TPerformStatus::UnknownOpcode},
-        {14, TOpArgs{}, TPerformStatus::NotAvailable}, // the Didido Vori is not here
-        {37, TOpArgs{std::any(1)}, TPerformStatus::NotAvailable},
-        {10, TOpArgs{std::any(1)}, TPerformStatus::NotAvailable},
-        {6, TOpArgs{std::any(1)}, TPerformStatus::NotAvailable}, // wrong record type
+        {opPasteDididoVori, TOpArgs{}, TPerformStatus::NotAvailable}, // not here
+        {opTableOfContents, TOpArgs{std::any(1)}, TPerformStatus::NotAvailable},
+        {opFormatStyleList, TOpArgs{std::any(1)}, TPerformStatus::NotAvailable},
+        {opFormatTabs, TOpArgs{std::any(1)}, TPerformStatus::NotAvailable}, // wrong record type
     };
     const std::string Before = test::PlainText(*Doc, 0);
     for (const auto& C : Cases) {
         const TPerformResult R = Doc->PerformOperation(C.Opcode, C.Args);
         EXPECT_EQ(int(R.Status), int(C.Expected)) << int(C.Opcode);
         EXPECT_TRUE(Doc->UndoList.empty());
-        EXPECT_FALSE(Doc->Flag(105));
-        EXPECT_FALSE(Doc->Flag(107));
+        EXPECT_FALSE(Doc->Flag(dfCommandRecorded));
+        EXPECT_FALSE(Doc->Flag(dfPerforming));
     }
     EXPECT_EQ(test::PlainText(*Doc, 0), Before);
     EXPECT_EQ(Services.Shell.SensitiveCount, 0);
@@ -161,7 +161,7 @@ TEST_F(PerformOpTest, ADocumentWithoutUndoStillShowsItsChange) {
     // The after-edit update ran: the caret moved behind the character, nothing is pending.
     EXPECT_EQ(D->Caret.Char, 1);
     EXPECT_FALSE(D->PendingUpdate->HasChangedPar());
-    EXPECT_FALSE(D->Flag(105));
+    EXPECT_FALSE(D->Flag(dfCommandRecorded));
 }
 
 TEST_F(PerformOpTest, KindOverrideNamesTheRecordedOperation) {
@@ -174,19 +174,25 @@ TEST_F(PerformOpTest, KindOverrideNamesTheRecordedOperation) {
 }
 
 TEST_F(PerformOpTest, KindsFollowTheTable) {
-    EXPECT_EQ(OperationKindOf(7, TOpArgs{std::monostate{}, std::monostate{}, uint8_t(0)}), 5);
-    EXPECT_EQ(OperationKindOf(7, TOpArgs{std::monostate{}, std::monostate{}, uint8_t(1)}), 9);
-    EXPECT_EQ(OperationKindOf(8, TOpArgs{std::monostate{}, std::monostate{}, uint8_t(6), 1}), 60);
-    EXPECT_EQ(
-        OperationKindOf(24, TOpArgs{std::monostate{}, std::monostate{}, uint8_t(3), uint16_t(0)}),
-        32);
-    EXPECT_EQ(OperationKindOf(17, TOpArgs{}), 21);
+    EXPECT_EQ(OperationKindOf(opResetToStyleFormat,
+                              TOpArgs{std::monostate{}, std::monostate{}, uint8_t(0)}),
+              5);
+    EXPECT_EQ(OperationKindOf(opResetToStyleFormat,
+                              TOpArgs{std::monostate{}, std::monostate{}, uint8_t(1)}),
+              9);
+    EXPECT_EQ(OperationKindOf(opStepParFormat,
+                              TOpArgs{std::monostate{}, std::monostate{}, uint8_t(6), 1}),
+              60);
+    EXPECT_EQ(OperationKindOf(opConvertText,
+                              TOpArgs{std::monostate{}, std::monostate{}, uint8_t(3), uint16_t(0)}),
+              32);
+    EXPECT_EQ(OperationKindOf(opMoveText, TOpArgs{}), 21);
     EXPECT_TRUE(CheckOperationArgs(
-        24, TOpArgs{std::monostate{}, std::monostate{}, uint8_t(3), uint16_t(0)}));
+        opConvertText, TOpArgs{std::monostate{}, std::monostate{}, uint8_t(3), uint16_t(0)}));
 }
 
 TEST_F(PerformOpTest, RegisteredMethodsRunInsideTheOperation) {
-    RegisterOperationMethod(33, [](TDoc& D, TOpCall&) {
+    RegisterOperationMethod(opDeactivateHyperlink, [](TDoc& D, TOpCall&) {
         TMemory T;
         T.AppendByte('#');
         TDocPos P = D.Caret;
@@ -194,11 +200,11 @@ TEST_F(PerformOpTest, RegisteredMethodsRunInsideTheOperation) {
         return true;
     });
     MakePos(1, 0, Doc->Caret);
-    EXPECT_TRUE(Doc->PerformOperation(33, TOpArgs{}).Recorded());
+    EXPECT_TRUE(Doc->PerformOperation(opDeactivateHyperlink, TOpArgs{}).Recorded());
     EXPECT_EQ(test::PlainText(*Doc, 1), "#second");
     EXPECT_EQ(Doc->UndoList.back()->Kind, 46);
-    RegisterOperationMethod(33, nullptr);
-    EXPECT_FALSE(IsOperationAvailable(33));
+    RegisterOperationMethod(opDeactivateHyperlink, nullptr);
+    EXPECT_FALSE(IsOperationAvailable(opDeactivateHyperlink));
 }
 
 } // namespace

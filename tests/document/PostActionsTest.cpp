@@ -31,10 +31,10 @@ protected:
         }
         Doc.StoryCounts = {6, 2, 0, 1};
         Doc.SetFlag(dfSectionBoundsStale);
-        Doc.Pages.push_back(std::make_unique<TPageObject>());
+        TPage* Page = Services.Layout.AddPage();
         for (auto& P : Doc.Paragraphs) {
             P->Relayout(true, 8640);
-            P->Lines[0]->Page = reinterpret_cast<TPage*>(Doc.Pages[0].get());
+            P->Lines[0]->Page = Page;
         }
         Services.Layout.Log.Clear();
     }
@@ -72,9 +72,10 @@ TEST_F(PostActionsTest, SelectionBeforeTheChangeMakesItFull) {
 }
 
 TEST_F(PostActionsTest, UnrecordedStepsLeaveThePendingUpdateAlone) {
-    Doc.BeginOperation(nullptr);
-    Step(2);
-    Doc.EndOperation();
+    {
+        TOperationScope Unrecorded(Doc, nullptr);
+        Step(2);
+    }
     EXPECT_FALSE(Doc.PendingUpdate->HasChangedPar());
 }
 
@@ -88,12 +89,14 @@ TEST_F(PostActionsTest, KeepWithNextMovesTheChangeUp) {
 
 TEST_F(PostActionsTest, PushAndPopRestoreBothUpdates) {
     Step(3);
-    Doc.PushPostActions();
-    Doc.PushPostActions();
-    Step(1, true);
-    Doc.PopPostActions();
-    EXPECT_TRUE(Doc.PendingUpdate->FullUpdate == 0);
-    Doc.PopPostActions();
+    {
+        TPostActionsScope Outer(Doc);
+        {
+            TPostActionsScope Inner(Doc);
+            Step(1, true);
+        }
+        EXPECT_TRUE(Doc.PendingUpdate->FullUpdate == 0);
+    }
     EXPECT_EQ(Doc.PendingUpdate->FirstChangedPar, 3);
     EXPECT_TRUE(Doc.PostActionsStack.empty());
 }

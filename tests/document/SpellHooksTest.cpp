@@ -60,10 +60,11 @@ TEST_F(SpellHooksTest, RestartOnlyForOpenDocumentsAndNotWhileHeldBack) {
     EXPECT_EQ(Doc.SpellState, 5);
     EXPECT_TRUE(Doc.Flag(dfSpellMarksStale));
     Doc.SpellState = 4;
-    Doc.PushFlag(dfNoSpellRestart);
-    Doc.RestartBackgroundSpellcheck();
-    EXPECT_EQ(Doc.SpellState, 4);
-    Doc.PopFlag();
+    {
+        TFlagScope NoRestart(Doc, dfNoSpellRestart);
+        Doc.RestartBackgroundSpellcheck();
+        EXPECT_EQ(Doc.SpellState, 4);
+    }
     Services.Shell.OpenDocs.clear();
     Doc.RestartBackgroundSpellcheck();
     EXPECT_EQ(Doc.SpellState, 4);

@@ -1,0 +1,30 @@
+#include "files/DocFiles.h"
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <memory>
+#include <system_error>
+
+#include "document/Doc.h"
+
+namespace mv {
+
+TDocFiles::~TDocFiles() {
+    // The document's model is still whole here (companions go first), so its flags are.
+    if (!Doc.Flag(dfPrivateCopy)) return;
+    if (TempCopyHandle >= 0) ::close(TempCopyHandle);
+    TempCopyHandle = -1;
+    std::error_code Ec;
+    if (!TempCopyFile.empty()) std::filesystem::remove(TempCopyFile, Ec);
+}
+
+TDocFiles& DocFiles(TDoc& Doc) {
+    if (TDocCompanion* C = Doc.Companion(TCompanionSlot::Files)) return static_cast<TDocFiles&>(*C);
+    auto Files = std::make_unique<TDocFiles>(Doc);
+    TDocFiles& Result = *Files;
+    Doc.SetCompanion(TCompanionSlot::Files, std::move(Files));
+    return Result;
+}
+
+} // namespace mv

@@ -1,0 +1,260 @@
+// View mode, print preview, zoom and scrolling of a document.
+#include <algorithm>
+
+#include "document/Doc.h"
+#include "document/Sections.h"
+#include "foundation/Options.h"
+#include "layout/DocLayout.h"
+
+namespace mv {
+
+void TDocLayout::SetViewMode(uint8_t Mode) {
+    if (Mode == Doc.ViewMode) return;
+    Doc.ViewMode = Mode;
+    Options.NewDoc.ViewMode = Mode;
+    {
+        TFlagScope Flags(Doc, {dfStoreScrollOnly, dfNoFitArrange, dfNoZoomRepaint});
+        if (TDocWindow* W = Doc.Window()) W->RefreshLayout();
+    }
+    LayoutServices().ReformatAll(Doc);
+    ShellServices().UpdateUI();
+}
+
+void TDocLayout::SetPrintPreview(bool On) {
+    if (uint8_t(On) == PrintPreview) return;
+    TShellServices& Shell = ShellServices();
+    TLayoutServices& Layout = LayoutServices();
+    Shell.SetViewBusy(true);
+    {
+        TFlagScope StoreScroll(Doc, dfStoreScrollOnly);
+        PrintPreview = On ? 1 : 0;
+        if (On) {
+            SavedViewMode = Doc.ViewMode;
+            SavedScroll = ScrollPos;
+            SaveNormalZoom();
+            if (Doc.ViewMode != 0) {
+                Doc.ViewMode = 0;
+                Layout.ReformatAll(Doc);
+            }
+        } else {
+            RestoreNormalZoom();
+            if (SavedViewMode != Doc.ViewMode) {
+                Doc.ViewMode = SavedViewMode;
+                Layout.ReformatAll(Doc);
+            }
+        }
+        {
+            TFlagScope NoRepaint(Doc, dfNoZoomRepaint);
+            SetZoom(Zoom);
+        }
+        if (TDocWindow* W = Doc.Window()) W->ArrangeControls();
+        Layout.ArrangePages(Doc);
+        if (On) {
+            if (Options.General.UpdFlds) {
+                TDocRange Body;
+                const int32_t Last = Doc.StoryLastPar(stBody);
+                MakeRange(0, 0, Last, std::max(0, Doc.Par(Last).CharCount()), Body);
+                TFieldTypeSet All;
+                All.set();
+                Doc.UpdateFields(Body, All);
+            }
+        } else {
+            SetScrollPos(SavedScroll);
+        }
+        Shell.UpdateUI();
+    }
+    Shell.SetViewBusy(false);
+    Layout.RepaintView(Doc);
+}
+
+void TDocLayout::SetZoom(int32_t Percent) {
+    SetZoomAnchored(Percent, nullptr);
+}
+
+void TDocLayout::SaveNormalZoom() {
+    NormalZoom = TZoomSetting{Zoom, FitMode};
+    Zoom = Options.Preview.ZoomFactor;
+    FitMode = Options.Preview.ZoomKind;
+}
+
+void TDocLayout::RestoreNormalZoom() {
+    Zoom = NormalZoom.Zoom;
+    FitMode = NormalZoom.FitMode;
+}
+
+int32_t TDocLayout::CalcFitZoom() {
+    TDocWindow* Window = Doc.Window();
+    if (!Window) return Zoom;
+    Doc.UpdateSectionBounds();
+    const TRect View = Window->ViewRect();
+    const int32_t W = View.Width(), H = View.Height();
+    const TMaxPageMetrics& M = MaxPageMetrics;
+    int32_t Z = Zoom;
+    auto LimitByHeight = [&](int32_t Zw) {
+        if (M.HeightPx > 0 && int64_t(H - 20) * 100 < int64_t(Zw) * M.HeightPx)
+            return int32_t(int64_t(H - 20) * 100 / M.HeightPx);
+        return Zw;
+    };
+    const int32_t TextPx = Doc.TwipsToScreen(M.TextWidthTwips);
+    if (Doc.ViewMode == 0) {
+        if ((FitMode == 3 || FitMode == 4) && !Doc.Flag(dfNoFitArrange)) {
+            Window->ArrangeControls();
+            Window->ArrangeControls();
+        }
+        switch (FitMode) {
+        case 1:
+            if (M.WidthPx > 0) Z = int32_t(int64_t(W - 20) * 100 / M.WidthPx);
+            break;
+        case 2:
+            if (TextPx > 0) Z = MulDiv(W - 40, 100, TextPx);
+            break;
+        case 3:
+            if (M.WidthPx > 0) Z = LimitByHeight(int32_t(int64_t(W - 20) * 100 / M.WidthPx));
+            Doc.SetFlag(dfFitScrollToPageTop);
+            break;
+        case 4:
+            if (M.WidthPx > 0)
+                Z = LimitByHeight(int32_t(int64_t(W - 33) * 100 / (2 * int64_t(M.WidthPx))));
+            Doc.SetFlag(dfFitScrollToPageTop);
+            break;
+        default:
+            break;
+        }
+    } else if (FitMode == 2 && !Options.View.Draft_WrapToWnd && TextPx > 0) {
+        Z = MulDiv(W - MulDiv(57, Doc.ScreenDpi, 96), 100, TextPx);
+    }
+    return std::clamp(Z, 10, 500);
+}
+
+void TDocLayout::SetZoomAnchored(int32_t Percent, const TZoomAnchor* Anchor) {
+    TLayoutServices& Layout = LayoutServices();
+    TDocWindow* Window = Doc.Window();
+    // 1. What must stay in view, expressed at 100 % relative to the best visible page.
+    int32_t BestPage = 0;
+    TRect PageRect, Visible;
+    TPoint AnchorAt100;
+    const int32_t OldZoom = std::max(1, Zoom);
+    const TRect View = Window ? Window->ViewRect() : TRect{};
+    if (!Doc.Flag(dfNoWindowUpdates)) {
+        BestPage = Layout.GetBestVisiblePage(Doc);
+        Layout.GetPageRect(Doc, BestPage, PageRect);
+        if (Anchor) {
+            AnchorAt100.X =
+                MulDiv(ScrollPos.X + Anchor->WindowPoint.X - PageRect.Left, 100, OldZoom);
+            AnchorAt100.Y =
+                MulDiv(ScrollPos.Y + Anchor->WindowPoint.Y - PageRect.Top, 100, OldZoom);
+        } else {
+            Visible.Left = MulDiv(ScrollPos.X - PageRect.Left, 100, OldZoom);
+            Visible.Top = MulDiv(ScrollPos.Y - PageRect.Top, 100, OldZoom);
+            Visible.Right = Visible.Left + MulDiv(View.Width(), 100, OldZoom);
+            Visible.Bottom = Visible.Top + MulDiv(View.Height(), 100, OldZoom);
+        }
+    }
+
+    // 2. The new zoom and the metrics.
+    Zoom = Percent;
+    if (!Doc.Flag(dfPrintDrawing) && !Doc.Flag(dfNoWindow)) Zoom = CalcFitZoom();
+    Zoom = std::clamp(Zoom, 10, 500);
+    LayoutZoom = Zoom;
+    Doc.ScreenDpi = ShellServices().ScreenDpi();
+    ZoomedDpiX = ZoomedDpiY = MulDiv(Doc.ScreenDpi, Zoom, 100);
+    UpdatePixelMetrics();
+
+    // 3.
+    if (Doc.Flag(dfNoWindowUpdates)) return;
+
+    // 4. Re-arrange.
+    if (Window) Window->HideDocCaret();
+    {
+        TFlagScope StoreScroll(Doc, dfStoreScrollOnly);
+        if (Doc.ViewMode == 1 && Options.View.Draft_WrapToWnd && Zoom != OldZoom) {
+            Layout.InvalidateAllLayouts(Doc);
+            Pages.clear();
+            Doc.SetCaret(0);
+        } else {
+            Layout.ArrangePages(Doc);
+        }
+
+        // 5. The new scroll position.
+        TPoint NewPos = ScrollPos;
+        TRect NewPage;
+        Layout.GetPageRect(Doc, BestPage, NewPage);
+        if (Anchor) {
+            NewPos.X = NewPage.Left + MulDiv(AnchorAt100.X, Zoom, 100) - Anchor->WindowPoint.X;
+            NewPos.Y = NewPage.Top + MulDiv(AnchorAt100.Y, Zoom, 100) - Anchor->WindowPoint.Y;
+        } else if (Doc.Flag(dfFitScrollToPageTop)) {
+            Doc.ClearFlag(dfFitScrollToPageTop);
+            TRect First;
+            Layout.GetPageRect(Doc, Layout.GetFirstVisiblePage(Doc), First);
+            NewPos.Y = First.Top - 10;
+        } else {
+            TRect Target{NewPage.Left + MulDiv(Visible.Left, Zoom, 100),
+                         NewPage.Top + MulDiv(Visible.Top, Zoom, 100),
+                         NewPage.Left + MulDiv(Visible.Right, Zoom, 100),
+                         NewPage.Top + MulDiv(Visible.Bottom, Zoom, 100)};
+            Layout.CalcScrollToRect(Doc, Target, 0, NewPos);
+        }
+        SetScrollPos(NewPos);
+    }
+
+    // 6.
+    if (PrintPreview && ShellServices().IsOpenDocument(Doc)) {
+        Options.Preview.ZoomFactor = Zoom;
+        Options.Preview.ZoomKind = FitMode;
+    }
+
+    // 7.
+    if (Doc.Flag(dfReady) && Window) Window->RecreateCaret();
+    if (!Doc.Flag(dfNoZoomRepaint)) Layout.RepaintView(Doc);
+}
+
+void TDocLayout::ClampScrollPos(TPoint& Pt) {
+    if (Doc.Flag(dfNoScrollClamp)) return;
+    TDocWindow* Window = Doc.Window();
+    const TRect View = Window ? Window->ViewRect() : TRect{};
+    bool FixedX = false;
+    if (FitMode == 2 && Doc.Caret.Page >= 0 && Doc.Caret.Page < PageCount()) {
+        FixedX = true;
+        if (Doc.ViewMode == 1) {
+            Pt.X = 0;
+        } else {
+            TRect PageRect;
+            LayoutServices().GetPageRect(Doc, Doc.Caret.Page, PageRect);
+            TSection* S = SectionOfPage(Doc.Caret.Page);
+            Pt.X = PageRect.Left + (S ? S->PageSetup.LeftMarginZoomed : 0) - 20;
+        }
+    }
+    if (!FixedX) {
+        if (Pt.X < 0) Pt.X = 0;
+        if (Pt.X > ViewSize.cx - View.Width()) Pt.X = ViewSize.cx - View.Width();
+    }
+    if (Pt.Y < 0) Pt.Y = 0;
+    if (Pt.Y > ViewSize.cy - View.Height()) Pt.Y = ViewSize.cy - View.Height();
+}
+
+void TDocLayout::SetScrollPos(TPoint Pt) {
+    ClampScrollPos(Pt);
+    TLayoutServices& Layout = LayoutServices();
+    TDocWindow* Window = Doc.Window();
+    if (!(Pt == ScrollPos)) {
+        if (Doc.Flag(dfStoreScrollOnly)) {
+            ScrollPos = Pt;
+        } else if (Pt.Y == ScrollPos.Y) {
+            Layout.ScrollViewHorizontally(Doc, Pt.X);
+            ScrollPos = Pt;
+        } else if (Pt.X == ScrollPos.X) {
+            Layout.ScrollViewVertically(Doc, Pt.Y);
+            ScrollPos = Pt;
+        } else {
+            ScrollPos = Pt;
+            Layout.RepaintView(Doc);
+        }
+        ShellServices().RequestUpdateUI();
+    }
+    if (Window) Window->SetScrollBars(ScrollPos);
+    if (Doc.Flag(dfReady) && Window) Window->RecreateCaret();
+    ShellServices().MarkIdleWorkDue();
+    ShellServices().DocumentScrolled(Doc);
+}
+
+} // namespace mv
