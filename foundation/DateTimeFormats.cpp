@@ -119,7 +119,8 @@ std::string BuiltInFormatter(const std::string& picture, TDateTime value, uint32
     UErrorCode status = U_ZERO_ERROR;
     icu::DateFormatSymbols symbols(locale, status);
     bool haveSymbols = U_SUCCESS(status);
-    TDateTimeParts p = DecodeDateTimeParts(value);
+    TDateTimeParts p;
+    if (!TryDecodeDateTimeParts(value, p)) return std::string(); // no date to show
     int64_t days = int64_t(std::floor(value));
     int dayOfWeek = int(((days % 7) + 7 + 6) % 7); // 0 Sunday; day 0 was a Saturday
 

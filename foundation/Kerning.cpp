@@ -1,6 +1,7 @@
 #include "foundation/Kerning.h"
 
 #include <algorithm>
+#include <bitset>
 #include <cstring>
 #include <fstream>
 
@@ -124,14 +125,19 @@ void GetCharactersFromCmap(const std::vector<uint8_t>& Cmap, std::vector<WideCha
         break;  // only the first Windows Unicode or symbol record is used
     }
     if (!HasMap) segments = {{0, 255}, {0xFFFF, 0xFFFF}};
-    // Every segment but the last (the 0xFFFF terminator).
+    // Every segment but the last (the 0xFFFF terminator). Codes are marked in a set and
+    // listed in ascending order once: segments of a damaged table may overlap, and listing
+    // each segment's codes would repeat them without bound.
+    std::bitset<0x10000> covered;
     for (size_t s = 0; s + 1 < segments.size(); ++s) {
         const auto [start, end] = segments[s];
         if ((start <= 31 && end <= 31) || end == 0xFFFF) continue;
-        for (uint32_t c = std::max<uint32_t>(32, start); c <= end; ++c) {
-            if ((c >= 128 && c <= 160) || c == 173) continue;
-            List.push_back(WideChar(c));
-        }
+        for (uint32_t c = std::max<uint32_t>(32, start); c <= end; ++c)
+            covered.set(c);
+    }
+    for (uint32_t c = 32; c < 0xFFFF; ++c) {
+        if (!covered.test(c) || (c >= 128 && c <= 160) || c == 173) continue;
+        List.push_back(WideChar(c));
     }
 }
 

@@ -121,7 +121,9 @@ bool TryStrToInt32(std::string_view Text, int32_t& Value) {
 
 AnsiString NoteSymbolText(int32_t V) {
     if (V <= 0) return AnsiString();
-    return AnsiString(size_t((V - 1) / 4 + 1), NoteSymbols[(V - 1) % 4]);
+    const auto count = size_t((V - 1) / 4 + 1);
+    if (count > MaxRepeatedNumberForm) return AnsiString();
+    return AnsiString(count, NoteSymbols[(V - 1) % 4]);
 }
 
 AnsiString FormatNumEditValue(int32_t V, const TNumEditFormat& F) {

@@ -38,7 +38,8 @@ AnsiString DecimalTextToIntText(std::string_view Text, int32_t Digits);
 bool TryStrToInt32(std::string_view Text, int32_t& Value);
 
 // The note symbols "*", dagger, double dagger, section sign (Windows-1252 bytes), then each
-// doubled, tripled...: 1 "*", 4 section sign, 5 "**". Empty for V <= 0.
+// doubled, tripled...: 1 "*", 4 section sign, 5 "**". Empty for V <= 0 and for values
+// whose text would be longer than MaxRepeatedNumberForm (above 4 000).
 AnsiString NoteSymbolText(int32_t V);
 
 // How one edit shows and reads its value.

@@ -99,8 +99,6 @@ bool DefaultIsRemovableDrivePath(const std::string& path) {
     return false;
 }
 
-const std::string kMissing("\x01\x02<missing>\x03", 12);
-
 // StrToIntDef-like conversion: optional blanks and sign, decimal digits or "$"/"0x" hex.
 bool TryStrToInt(const std::string& s, int32_t& value) {
     size_t i = 0;
@@ -257,6 +255,9 @@ std::string TSettingsStorage::ReadString(const std::string&, const std::string& 
 void TSettingsStorage::WriteBool(const std::string&, bool) {}
 void TSettingsStorage::WriteInteger(const std::string&, int32_t) {}
 void TSettingsStorage::WriteString(const std::string&, const std::string&) {}
+bool TSettingsStorage::ValueExists(const std::string&) {
+    return false;
+}
 
 std::vector<std::string> TSettingsStorage::SplitLongString(const std::string& Value) {
     constexpr size_t kPart = 512;
@@ -286,12 +287,13 @@ std::string TSettingsStorage::ReadLongString(const std::string& Name, const std:
     int32_t count = ReadInteger("Count", -1, INT_MAX, -1);
     if (count == -1) return Default;
     std::string result;
-    // Parts are never empty, so a missing part means the store was cut short: keep what was
-    // read instead of walking a damaged count of up to two thousand million parts.
+    // A missing part means the store was cut short: keep what was read instead of walking a
+    // damaged count of up to two thousand million parts. Whatever a part holds, its text
+    // is read, never taken as the end.
     for (int32_t i = 0; i < count; ++i) {
-        std::string part = ReadString(std::to_string(i), kMissing);
-        if (part == kMissing) break;
-        result += part;
+        const std::string name = std::to_string(i);
+        if (!ValueExists(name)) break;
+        result += ReadString(name, std::string());
     }
     return result;
 }
@@ -358,6 +360,9 @@ void TRegistryEx::WriteInteger(const std::string& Name, int32_t Value) {
 }
 void TRegistryEx::WriteString(const std::string& Name, const std::string& Value) {
     Reg->WriteString(Name, Value);
+}
+bool TRegistryEx::ValueExists(const std::string& Name) {
+    return Reg->ValueExists(Name);
 }
 void TRegistryEx::DeleteValue(const std::string& Name) {
     Reg->DeleteValue(Name);
@@ -444,7 +449,8 @@ void TIniFile::Load() {
             group = &it->second;
             continue;
         }
-        if (!group || line.size() <= 2) continue;
+        // Any line with "=" is a value, so that "A=" and "=y" read back as written.
+        if (!group) continue;
         size_t eq = line.find('=');
         if (eq == std::string::npos) continue;
         std::string name = UnescapeText(line.substr(0, eq));
@@ -487,6 +493,10 @@ std::string TIniFile::ReadString(const std::string& Name, const std::string& Def
     if (!CurrentGroup) return Default;
     auto it = CurrentGroup->Values.find(Lower(Name));
     return it == CurrentGroup->Values.end() ? Default : it->second.second;
+}
+
+bool TIniFile::ValueExists(const std::string& Name) {
+    return CurrentGroup && CurrentGroup->Values.count(Lower(Name)) > 0;
 }
 
 bool TIniFile::ReadBool(const std::string& Name, bool Default) {

@@ -54,6 +54,8 @@ public:
     virtual void WriteBool(const std::string& Name, bool Value);
     virtual void WriteInteger(const std::string& Name, int32_t Value);
     virtual void WriteString(const std::string& Name, const std::string& Value);
+    // The current key holds a value of that name (of any type).
+    virtual bool ValueExists(const std::string& Name);
 
     // Long strings live in the sub-key Path + Name as "Count" and the parts "0", "1", ...
     // The store stays on that sub-key afterwards.
@@ -84,6 +86,7 @@ public:
     void WriteBool(const std::string& Name, bool Value) override;
     void WriteInteger(const std::string& Name, int32_t Value) override;
     void WriteString(const std::string& Name, const std::string& Value) override;
+    bool ValueExists(const std::string& Name) override;
 
     // Removes a value of the current key (file lists clear their letters first).
     void DeleteValue(const std::string& Name);
@@ -114,6 +117,7 @@ public:
     void WriteBool(const std::string& Name, bool Value) override;
     void WriteInteger(const std::string& Name, int32_t Value) override;
     void WriteString(const std::string& Name, const std::string& Value) override;
+    bool ValueExists(const std::string& Name) override;
 
     // Write mode: replaces the file with the lines written so far (atomically, readable by
     // the owner only). Throws EFileError when the file cannot be written.

@@ -88,8 +88,11 @@ bool TryEncodeDateTime(int Year, int Month, int Day, int Hour, int Minute, int S
     return true;
 }
 
-TDateTimeParts DecodeDateTimeParts(TDateTime Value) {
-    TDateTimeParts p;
+bool TryDecodeDateTimeParts(TDateTime Value, TDateTimeParts& p) {
+    p = TDateTimeParts();
+    // Days of the years 1 to 9999, the dates TryEncodeDateTime makes; outside them (and for
+    // NaN) the conversions below to whole days would be undefined.
+    if (!(Value > -693594.0 && Value < 2958466.0)) return false;
     double dayPart = std::trunc(Value);
     int64_t ms = std::llround(std::fabs(Value - dayPart) * kMsPerDay);
     int64_t day = int64_t(dayPart);
@@ -102,6 +105,12 @@ TDateTimeParts DecodeDateTimeParts(TDateTime Value) {
     p.Minute = int(ms / 60000 % 60);
     p.Second = int(ms / 1000 % 60);
     p.MSec = int(ms % 1000);
+    return true;
+}
+
+TDateTimeParts DecodeDateTimeParts(TDateTime Value) {
+    TDateTimeParts p;
+    TryDecodeDateTimeParts(Value, p);
     return p;
 }
 

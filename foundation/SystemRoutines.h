@@ -24,7 +24,10 @@ bool TryEncodeDateTime(int Year, int Month, int Day, int Hour, int Minute, int S
 struct TDateTimeParts {
     int Year = 0, Month = 0, Day = 0, Hour = 0, Minute = 0, Second = 0, MSec = 0;
 };
-// The parts of a date-time (milliseconds rounded to the nearest).
+// The parts of a date-time (milliseconds rounded to the nearest). Values outside the years
+// 1 to 9999, infinities and NaN are rejected: false, and all parts 0.
+bool TryDecodeDateTimeParts(TDateTime Value, TDateTimeParts& Parts);
+// The same with all parts 0 for a rejected value.
 TDateTimeParts DecodeDateTimeParts(TDateTime Value);
 // Seconds since 1970-01-01 UTC to local date-time, and back (local time as the system's
 // time-zone rules give it on that date).

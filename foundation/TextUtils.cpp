@@ -48,24 +48,60 @@ int CountLeadingPrintable(std::string_view buffer) {
 }
 
 namespace {
-// Replacing the first occurrence and searching again from the start gives the same result
-// as resuming the search just early enough to catch an occurrence that the replacement
-// forms with the text before it (an earlier start would lie wholly in text already
-// searched). When the new text contains the old one, resuming there would never end; the
-// search then resumes after the inserted text.
+// Replacing the first occurrence and searching again from the start is done in one left to
+// right pass: the result so far never holds an occurrence, so the first one always ends at
+// the character just appended. Its replacement is fed through the same check, since it may
+// form a new occurrence with the text before it (occurrences all have the same length, so
+// the one ending first is the one starting first).
+//
+// Such chains can grow the text exponentially ("aaaab" with "ab" -> "bba"), so a replacement
+// is made only while the result stays within what one replacement of every occurrence of
+// the original text could give; past that the rest is kept as it is.
+//
+// When the new text contains the old one, repeating would never end; then every occurrence
+// of the original text is replaced once and inserted text is not searched again.
 template <class Str, class View> Str ReplaceAllImpl(View s, View oldText, View newText) {
-    Str out(s);
-    if (oldText.empty()) return out;
-    const bool selfContaining = newText.find(oldText) != View::npos;
-    size_t from = 0;
-    while (true) {
-        size_t p = out.find(oldText, from);
-        if (p == Str::npos) break;
-        out.replace(p, oldText.size(), newText);
-        if (selfContaining)
-            from = p + newText.size();
-        else
-            from = p >= oldText.size() - 1 ? p - (oldText.size() - 1) : 0;
+    if (oldText.empty()) return Str(s);
+    const size_t m = oldText.size();
+    Str out;
+    if (newText.find(oldText) != View::npos) {
+        size_t from = 0;
+        for (size_t p; (p = s.find(oldText, from)) != View::npos; from = p + m) {
+            out.append(s.substr(from, p - from));
+            out.append(newText);
+        }
+        out.append(s.substr(from));
+        return out;
+    }
+    const size_t limit = s.size() + s.size() / m * newText.size();
+    out.reserve(s.size());
+    // Text still to be appended: the rest of s below the replacements waiting to be fed.
+    std::vector<View> pending{s};
+    size_t pendingSize = s.size();
+    bool replacing = true;
+    while (!pending.empty()) {
+        View& top = pending.back();
+        if (top.empty()) {
+            pending.pop_back();
+            continue;
+        }
+        if (!replacing) {
+            out.append(top);
+            pendingSize -= top.size();
+            pending.pop_back();
+            continue;
+        }
+        out.push_back(top.front());
+        top.remove_prefix(1);
+        --pendingSize;
+        if (out.size() < m || View(out).substr(out.size() - m) != oldText) continue;
+        if (out.size() - m + newText.size() + pendingSize > limit) {
+            replacing = false;
+            continue;
+        }
+        out.resize(out.size() - m);
+        pending.push_back(newText);
+        pendingSize += newText.size();
     }
     return out;
 }
@@ -299,7 +335,10 @@ WideString HexToWideString(std::string_view s) {
         int d[4];
         for (int k = 0; k < 4; ++k)
             d[k] = HexDigit(s[i + static_cast<size_t>(k)]);
-        if (d[0] < 0 || d[1] < 0 || d[2] < 0 || d[3] < 0) break;
+        if (d[0] < 0 || d[1] < 0 || d[2] < 0 || d[3] < 0) {
+            out.push_back(u'\uFFFD');
+            continue;
+        }
         out.push_back(static_cast<char16_t>((d[0] << 4 | d[1]) | (d[2] << 4 | d[3]) << 8));
     }
     return out;
@@ -324,7 +363,9 @@ int32_t HexToInt(std::string_view s) {
 
 AnsiString IntToLetters(int32_t n) {
     if (n <= 0) return {};
-    return AnsiString(static_cast<size_t>((n - 1) / 26 + 1), static_cast<char>('A' + (n - 1) % 26));
+    const auto count = static_cast<size_t>((n - 1) / 26 + 1);
+    if (count > MaxRepeatedNumberForm) return {};
+    return AnsiString(count, static_cast<char>('A' + (n - 1) % 26));
 }
 
 AnsiString IntToRoman(int32_t n) {

@@ -30,7 +30,9 @@ int CountLeadingPrintable(std::string_view buffer);
 // Replaces `oldText` until it no longer occurs; a replacement may form a new occurrence with
 // the text before it, which is replaced too. When `newText` itself contains `oldText`, the
 // inserted text is not searched again, so the call always ends. An empty `oldText` leaves
-// `s` unchanged.
+// `s` unchanged. The result is never longer than `s` with every occurrence of the original
+// text replaced once would be: a chain of replacements that would grow past that stops
+// there and keeps the rest unchanged.
 AnsiString StringReplaceAll(std::string_view s, std::string_view oldText, std::string_view newText);
 WideString WideStringReplaceAll(std::u16string_view s, std::u16string_view oldText,
                                 std::u16string_view newText);
@@ -76,8 +78,9 @@ WideString StripCapitalAccentsW(std::u16string_view src);
 
 // Four upper-case hexadecimal digits per UTF-16 unit, low byte first ("A" gives "4100").
 AnsiString WideStringToHex(std::u16string_view s);
-// The reverse: one unit per four digits; a trailing incomplete group is ignored, and the
-// conversion stops at the first group holding a character that is no hexadecimal digit.
+// The reverse: one unit per four digits (length div 4 units); a trailing incomplete group
+// is ignored, and a group holding a character that is no hexadecimal digit gives U+FFFD, so
+// a damaged stored text keeps its length and the units after the damage.
 WideString HexToWideString(std::string_view s);
 
 // The not-set marker that HexToInt returns for texts that are not a valid value.
@@ -89,7 +92,13 @@ int32_t HexToInt(std::string_view s);
 
 // ---- Number forms -----------------------------------------------------------------------
 
-// 1 "A", 26 "Z", 27 "AA", 52 "ZZ", 53 "AAA"; empty for n <= 0.
+// The longest repeated-letter or repeated-symbol number form (letters up to 26 000, note
+// symbols up to 4 000); larger numbers have no such form and give an empty string, so a
+// damaged value cannot make one of 80 or 500 MB.
+constexpr size_t MaxRepeatedNumberForm = 1000;
+
+// 1 "A", 26 "Z", 27 "AA", 52 "ZZ", 53 "AAA"; empty for n <= 0 and for numbers whose form
+// would be longer than MaxRepeatedNumberForm.
 AnsiString IntToLetters(int32_t n);
 // Upper-case Roman numeral with any number of leading M; empty for n <= 0.
 AnsiString IntToRoman(int32_t n);

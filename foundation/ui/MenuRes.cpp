@@ -49,6 +49,13 @@ void BuildLevel(TMenuItem* Parent, const std::vector<TMenuEntry>& Level, TRememb
                 item->SetEnabled(false);
             }
         } else if (e.Command == cmMenuPlaceholder) {
+            // The placeholder is left out; a submenu the description gives it goes to the
+            // item added last on this level, the item a submenu marker here would follow.
+            if (!e.Children.empty() && Parent->Count() > 0) {
+                TMenuItem* last = Parent->Items(Parent->Count() - 1);
+                last->OnClick = nullptr; // an item that opens a submenu runs no command
+                BuildLevel(last, e.Children, Remembered);
+            }
             continue;
         } else if (e.Command == cmDocumentProject || e.Command == cmToolbarsMenu) {
             const bool project = e.Command == cmDocumentProject;

@@ -271,7 +271,8 @@ uint32_t LocaleNameToLcid(std::string_view name) {
     char canon[ULOC_FULLNAME_CAPACITY] = {};
     UErrorCode err = U_ZERO_ERROR;
     uloc_canonicalize(s.c_str(), canon, sizeof canon, &err);
-    if (U_FAILURE(err)) return 0;
+    // A canonical form that fills the buffer exactly comes back without its terminator.
+    if (U_FAILURE(err) || err == U_STRING_NOT_TERMINATED_WARNING) return 0;
     return uloc_getLCID(canon);
 }
 

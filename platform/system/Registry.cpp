@@ -12,6 +12,7 @@
 #include <fstream>
 #include <map>
 #include <system_error>
+#include <unordered_map>
 
 #include "platform/base/Folders.h"
 
@@ -95,6 +96,11 @@ namespace {
 
 constexpr std::string_view kHeader = "MVREG1";
 constexpr uintmax_t kMaxFileSize = 64u << 20;
+// Every key keeps its full path, and so does each of its parents, so a path of n levels
+// costs memory of the order of n times its length. The program's own keys are a few levels
+// and well under a hundred bytes deep; deeper or longer paths are refused.
+constexpr size_t kMaxKeyDepth = 32;
+constexpr size_t kMaxKeyPath = 512;
 
 std::string Lower(std::string_view s) { return LowerAscii(s); }
 
@@ -114,6 +120,12 @@ std::string NormalizeKey(std::string_view key) {
         i = j + 1;
     }
     return out;
+}
+
+// A normalised key path within the bounds above.
+bool KeyPathAllowed(std::string_view path) {
+    return path.size() <= kMaxKeyPath &&
+           size_t(std::count(path.begin(), path.end(), '\\')) < kMaxKeyDepth;
 }
 
 struct TValue {
@@ -242,6 +254,9 @@ std::string Serialize(const TTree& tree) {
 TTree Parse(std::string_view text) {
     TTree tree;
     TKey* current = nullptr;
+    // Values by lower-cased name for each key met, so that a key with many values loads in
+    // linear time (a later line with the same name replaces the value in its place).
+    std::unordered_map<const TKey*, std::unordered_map<std::string, size_t>> index;
     size_t pos = 0;
     bool first = true;
     while (pos < text.size()) {
@@ -259,7 +274,9 @@ TTree Parse(std::string_view text) {
         if (line[0] == 'K') {
             current = nullptr;
             if (!Unescape(rest, a)) continue;
-            current = &tree.Create(NormalizeKey(a));
+            std::string path = NormalizeKey(a);
+            if (!KeyPathAllowed(path)) continue; // its values are skipped with it
+            current = &tree.Create(path);
             continue;
         }
         if (!current) continue;
@@ -290,10 +307,11 @@ TTree Parse(std::string_view text) {
         } else {
             continue;
         }
-        if (TValue* old = current->Find(v.Name))
-            *old = std::move(v);
-        else
+        auto [at, added] = index[current].try_emplace(Lower(v.Name), current->Values.size());
+        if (added)
             current->Values.push_back(std::move(v));
+        else
+            current->Values[at->second] = std::move(v);
     }
     return tree;
 }
@@ -406,6 +424,7 @@ const fs::path& TRegistry::FileName() const {
 bool TRegistry::OpenKey(std::string_view key, bool canCreate) {
     std::string path = d->Resolve(key);
     d->Current.reset();
+    if (!KeyPathAllowed(path)) return false;
     if (!d->Tree.Find(path)) {
         if (!canCreate) return false;
         d->Record({TChange::CreateKey, path, {}});

@@ -43,7 +43,8 @@ public:
 
     // Makes Key the current key. A key starting with "\" is absolute below the root; any other
     // is relative to the current key (or the root when none is open). With CanCreate the key
-    // and its missing parents are created. False leaves no current key.
+    // and its missing parents are created. False leaves no current key; a path of more than
+    // 32 levels or 512 bytes is refused (a file holding one loads without it).
     bool OpenKey(std::string_view key, bool canCreate);
     void CloseKey();
     bool HasCurrentKey() const;

@@ -230,10 +230,18 @@ bool ReadDesktopEntry(const std::string& FileName, TDesktopEntry& Entry) {
     Entry.clear();
     std::ifstream in(FileName, std::ios::binary);
     if (!in) return false;
+    // A shortcut is a few hundred bytes: a file larger than MaxDesktopEntrySize is refused
+    // rather than read (one line of it could otherwise be any length). Reading one byte
+    // past the limit also ends the read of a pipe or device that never ends.
+    std::string text(MaxDesktopEntrySize + 1, '\0');
+    in.read(text.data(), std::streamsize(text.size()));
+    text.resize(size_t(in.gcount()));
+    if (text.size() > MaxDesktopEntrySize) return false;
+    std::istringstream lineReader(std::move(text));
     std::string line;
     bool inGroup = false, found = false;
     size_t lines = 0;
-    while (std::getline(in, line)) {
+    while (std::getline(lineReader, line)) {
         if (++lines > 10000) break; // a shortcut is a few lines; stop on anything huge
         line = Trim(line);
         if (line.empty() || line[0] == '#') continue;

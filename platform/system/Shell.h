@@ -3,6 +3,7 @@
 // files) and the user's special folders.
 #pragma once
 
+#include <cstddef>
 #include <map>
 #include <string>
 #include <vector>
@@ -27,7 +28,9 @@ bool MoveToTrash(const std::string& Path);
 // Key/value pairs of the [Desktop Entry] group of a .desktop file, values unescaped.
 using TDesktopEntry = std::map<std::string, std::string>;
 
-// Reads the [Desktop Entry] group; false when the file cannot be read or has none.
+// Reads the [Desktop Entry] group; false when the file cannot be read, is larger than
+// MaxDesktopEntrySize (1 MB, as for Internet shortcuts) or has no such group.
+constexpr size_t MaxDesktopEntrySize = 1 << 20;
 bool ReadDesktopEntry(const std::string& FileName, TDesktopEntry& Entry);
 
 // Writes a launcher entry that starts Program with Arguments in WorkingDir.

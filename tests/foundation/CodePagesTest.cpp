@@ -125,6 +125,10 @@ TEST(CodePages, WideToUtf8BufferWritesRealUtf8) {
         {u"A", "A"},
         {u"\u00E9", "\xC3\xA9"},
         {u"\u20AC", "\xE2\x82\xAC"},
+        {u"\u07FF", "\xDF\xBF"},             // the last two-byte character
+        {u"\u0800", "\xE0\xA0\x80"},         // the first three-byte character
+        {u"\uFFFF", "\xEF\xBF\xBF"},         // the last one
+        {u"\U00010000", "\xF0\x90\x80\x80"}, // the first four-byte character
         {u"\U0001F600", "\xF0\x9F\x98\x80"}, // one four-byte sequence, not two of three
         {u"x\U00010348y", "x\xF0\x90\x8D\x88y"},
         {std::u16string(1, char16_t(0xD800)) + u"a", "\xEF\xBF\xBD"

@@ -1,5 +1,6 @@
 #include "foundation/DateTimeFormats.h"
 
+#include <cmath>
 #include <filesystem>
 
 #include "foundation/Options.h"
@@ -99,6 +100,9 @@ TEST(DateTimeFormatsTest, BuiltInFormatter) {
     EXPECT_EQ(FormatDateTimePicture("'le' d.M.yy h:mm tt", t, kEnglishUS), "le 5.3.24 2:07 PM");
     EXPECT_EQ(FormatDateTimePicture("dddd, MMMM dd", t, kEnglishUS), "Tuesday, March 05");
     EXPECT_EQ(FormatDateTimePicture("hh 'h' mm", t, kFrench), "02 h 07");
+    // A value with no date (NaN, huge) shows nothing instead of undefined day counts.
+    for (double bad : {std::nan(""), 1e300, -1e300})
+        EXPECT_EQ(FormatDateTimePicture("dddd dd/MM/yyyy ddddd", bad, kEnglishUS), "") << bad;
 }
 
 TEST(DateTimeFormatsTest, LangInfoAndAssign) {

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 
 #include "foundation/Kerning.h"
 #include "platform/gdi/GdiFont.h"
@@ -103,6 +104,20 @@ TEST(FontCharacters, FromTheCharacterMap) {
         EXPECT_EQ(list[96], 161);
         EXPECT_EQ(list.back(), 255);
     }
+    // Overlapping segments of a damaged map list each code once, in order (100 segments over
+    // the whole range, the 432-byte fuzz input, gave 6.5 million entries).
+    std::vector<std::pair<uint16_t, uint16_t>> overlapping(100, {0x20, 0xFFFE});
+    overlapping.push_back({0xFFFF, 0xFFFF});
+    const auto overlapped = MakeCmap(overlapping);
+    EXPECT_EQ(overlapped.size(), 432u);
+    GetCharactersFromCmap(overlapped, list, hasMap);
+    EXPECT_TRUE(hasMap);
+    EXPECT_EQ(list.size(), size_t(0xFFFE - 0x20 + 1 - 33 - 1)); // less 128-160 and 173
+    EXPECT_TRUE(std::adjacent_find(list.begin(), list.end(), std::greater_equal<>()) == list.end());
+    GetCharactersFromCmap(MakeCmap({{0x41, 0x43}, {0x20, 0x42}, {0xFFFF, 0xFFFF}}), list, hasMap);
+    EXPECT_EQ(list.size(), size_t(0x43 - 0x20 + 1));
+    EXPECT_EQ(list.front(), 0x20);
+
     // A map whose arrays run past the end of the table is not used.
     auto cut = MakeCmap({{0x20, 0x7E}, {0xFFFF, 0xFFFF}});
     cut.resize(cut.size() - 4);

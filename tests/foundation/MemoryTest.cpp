@@ -22,10 +22,12 @@ TEST(TMemory, CapacityFollowsBucketsAndGrowth) {
         int32_t capacity;
     };
     // One buffer taken through a sequence of sizes.
-    // A size equal to the capacity keeps the block (1 -> 16 stays at 16).
+    // A size equal to the capacity keeps the block (1 -> 16 stays at 16). The last eight
+    // steps take the 32/64 step, growing and from an empty buffer.
     const Step steps[] = {{0, 0},     {1, 16},    {16, 16},   {17, 32},   {128, 256}, {255, 256},
                           {256, 256}, {257, 321}, {300, 321}, {321, 321}, {322, 402}, {20, 32},
-                          {0, 0},     {256, 320}, {300, 320}, {321, 401}};
+                          {0, 0},     {256, 320}, {300, 320}, {321, 401}, {0, 0},     {31, 32},
+                          {32, 32},   {33, 64},   {0, 0},     {32, 64},   {64, 64},   {65, 128}};
     TMemory m;
     for (const auto& s : steps) {
         m.SetSize(s.size);

@@ -31,12 +31,12 @@ std::vector<uint8_t> Join(std::initializer_list<std::vector<uint8_t>> Parts) {
 const std::vector<uint8_t> Open{0xFE}, Close{0xFF};
 
 TEST(MenuBytes, DecodesNestedLevels) {
-    auto bytes =
-        Join({Item("&File", 0), Open, Item("&New", 1311), Item("-", 0), Item("Sub", 0), Open,
-              Item("Deep", -7), Close, Close, Item("&Edit", 0), Close, Item("ignored", 1)});
+    auto bytes = Join({Item("&File", 0), Open, Item("&New", 1311), Item("-", 0), Item("Sub", 0),
+                       Open, Item("Deep", -7), Close, Close, Item("&Edit", 0),
+                       Item("Big", 0x12345678), Close, Item("ignored", 1)});
     std::vector<TMenuEntry> menu;
     ASSERT_TRUE(DecodeMenuBytes(bytes, menu));
-    ASSERT_EQ(menu.size(), 2u);
+    ASSERT_EQ(menu.size(), 3u);
     EXPECT_EQ(menu[0].Caption, "&File");
     ASSERT_EQ(menu[0].Children.size(), 3u);
     EXPECT_EQ(menu[0].Children[0].Command, 1311);
@@ -45,6 +45,7 @@ TEST(MenuBytes, DecodesNestedLevels) {
     EXPECT_EQ(menu[0].Children[2].Children[0].Command, -7);
     EXPECT_EQ(menu[1].Caption, "&Edit");
     EXPECT_TRUE(menu[1].Children.empty());
+    EXPECT_EQ(menu[2].Command, 0x12345678); // every byte in its place, low byte first
 
     // The top level may also end with the bytes; encoding gives the same tree back.
     std::vector<TMenuEntry> again;

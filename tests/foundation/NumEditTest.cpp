@@ -4,6 +4,7 @@
 
 #include "foundation/DlgButtonPlacement.h"
 #include "foundation/NumEdit.h"
+#include "foundation/TextUtils.h"
 
 namespace mv {
 namespace {
@@ -50,6 +51,9 @@ TEST(NumEdit, FormatsEachKind) {
         {nkNoteSymbols, 2, "", 1, "*"},
         {nkNoteSymbols, 2, "", 4, "\xA7"},
         {nkNoteSymbols, 2, "", 6, "\x86\x86"},
+        {nkNoteSymbols, 2, "", 4001, ""}, // longer than MaxRepeatedNumberForm: no form
+        {nkNoteSymbols, 2, "", INT32_MAX, ""},
+        {nkUpperLetter, 2, "", INT32_MAX, ""},
         {nkLeadingZero, 2, "", 7, "07"},
         {nkLeadingZero, 2, "", 12, "12"},
         {57, 2, "", 1250, "12.5"}, // unknown kinds show as decimals
@@ -62,6 +66,9 @@ TEST(NumEdit, FormatsEachKind) {
         f.DecimalSeparator = '.';
         EXPECT_EQ(FormatNumEditValue(c.Value, f), c.Expected) << c.Kind << " " << c.Value;
     }
+    TNumEditFormat symbols;
+    symbols.NumberKind = nkNoteSymbols;
+    EXPECT_EQ(FormatNumEditValue(4000, symbols), std::string(MaxRepeatedNumberForm, '\xA7'));
 }
 
 TEST(NumEdit, ReadsTypedTexts) {

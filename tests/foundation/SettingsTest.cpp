@@ -14,6 +14,8 @@ namespace {
 namespace fs = std::filesystem;
 
 const std::string kRoot = "\\Software\\Corvanta, Inc.\\Mervolin.1_x\\";
+// The text an earlier reader took as "part missing" when a part held it.
+const std::string kOldMissingMarker("\x01\x02<missing>\x03", 12);
 
 // Runs each check against both back ends: a registry file and an INI file written and then
 // read back by a second object, as the options holder does.
@@ -88,6 +90,7 @@ TEST_F(BothStores, LongStringsAndByteArraysRoundTrip) {
             s.WriteLongString("Empty", "");
             s.WriteBinary("Bytes", bytes);
             s.WriteBinary("NoBytes", {});
+            s.WriteLongString("Marker", kOldMissingMarker);
         },
         [&](TSettingsStorage& s) {
             EXPECT_EQ(s.ReadLongString("Text", "default"), longText);
@@ -97,6 +100,8 @@ TEST_F(BothStores, LongStringsAndByteArraysRoundTrip) {
             EXPECT_EQ(s.ReadLongString("Missing", "default"), "default");
             EXPECT_EQ(s.ReadBinary("Bytes"), bytes);
             EXPECT_TRUE(s.ReadBinary("NoBytes").empty());
+            // A part is read whatever it holds, even a text once used as an in-band marker.
+            EXPECT_EQ(s.ReadLongString("Marker", "default"), kOldMissingMarker);
             s.OpenKey("Bytes");
             EXPECT_EQ(s.ReadString("0", ""), "00ab7fff10"); // lower case, high digit first
         });
@@ -134,6 +139,7 @@ TEST(SettingsTest, IniReadingQuirks) {
                                "[Sec]\r\n"
                                "a=1=2\n"
                                "x=\r"
+                               "=y\r\n"
                                "bool=true\r\n"
                                "int= 42\r\n"
                                "hex=$1F\r\n"
@@ -149,7 +155,9 @@ TEST(SettingsTest, IniReadingQuirks) {
     ini.OpenKey("sec");
     EXPECT_EQ(ini.ReadString("a", ""), "last wins");
     EXPECT_EQ(ini.ReadString("b", ""), "2");
-    EXPECT_EQ(ini.ReadString("x", "short line ignored"), "short line ignored");
+    // Lines of two characters are values like any other.
+    EXPECT_EQ(ini.ReadString("x", "default"), "");
+    EXPECT_EQ(ini.ReadString("", "default"), "y");
     EXPECT_EQ(ini.ReadString("before", "d"), "d");
     EXPECT_FALSE(ini.ReadBool("bool", true));
     EXPECT_EQ(ini.ReadInteger("int", 0, 100, 0), 42);
@@ -200,6 +208,9 @@ TEST(SettingsTest, IniValuesCannotInjectLinesOrSections) {
         {"[", "name starting with a bracket"},
         {"a=b", "name with equals"},
         {"multi\nline", "name with a line break"},
+        {"pct", "a\r\n%41"}, // an escape after an escaped line break stays as it was
+        {"E", ""},           // "E=" and "=y" are short lines
+        {"", "y"},
     };
     {
         TIniFile out(file, true);

@@ -1,6 +1,7 @@
 // Scaling, 32-bit cell routines, the system beep and ISO 8601 date-times with real zones.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <ctime>
 
@@ -107,6 +108,20 @@ TEST(SystemRoutinesTest, DateParts) {
     EXPECT_EQ(TwoDigits(7), "07");
     EXPECT_EQ(TwoDigits(12), "12");
     EXPECT_DOUBLE_EQ(At(1899, 12, 30, 0, 0, 0), 0.0);
+
+    // Values without a date of the years 1 to 9999 are rejected with all parts 0.
+    const double rejected[] = {std::nan(""), HUGE_VAL,  -HUGE_VAL, 1e300,
+                               -1e19,        2958466.0, -693594.0};
+    for (double v : rejected) {
+        EXPECT_FALSE(TryDecodeDateTimeParts(v, p)) << v;
+        EXPECT_EQ(p.Year + p.Month + p.Day + p.Hour + p.Minute + p.Second + p.MSec, 0) << v;
+        EXPECT_EQ(DecodeDateTimeParts(v).Year, 0) << v;
+    }
+    ASSERT_TRUE(TryDecodeDateTimeParts(At(9999, 12, 31, 23, 59, 59), p));
+    EXPECT_EQ(p.Year, 9999);
+    ASSERT_TRUE(TryDecodeDateTimeParts(At(1, 1, 1, 12, 0, 0), p));
+    EXPECT_EQ(p.Year * 10000 + p.Month * 100 + p.Day, 10101);
+    EXPECT_EQ(p.Hour, 12);
 }
 
 } // namespace

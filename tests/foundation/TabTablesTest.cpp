@@ -129,10 +129,17 @@ TEST(TabManagerTest, EffectiveStops) {
     p = Positions(m.BuildEffectiveTabs(-1, 40000, 720));
     EXPECT_EQ(p, (std::vector<int32_t>{720}));
 
-    // Own stops beyond the limit end the own part once a stop is held.
+    // Own stops beyond the limit end the own part once a stop is held; one exactly at the
+    // limit too, one just below it is kept.
     m.ResetEffective();
     p = Positions(m.BuildEffectiveTabs(two, 31680 - 3000, 720));
     EXPECT_EQ(p, (std::vector<int32_t>{1000}));
+    m.ResetEffective();
+    p = Positions(m.BuildEffectiveTabs(two, 31680 - 5000, 720));
+    EXPECT_EQ(p, (std::vector<int32_t>{1000}));
+    m.ResetEffective();
+    p = Positions(m.BuildEffectiveTabs(two, 31680 - 5001, 720));
+    EXPECT_EQ(p, (std::vector<int32_t>{1000, 5000}));
 }
 
 TEST(TabManagerTest, EffectiveStopsAreCachedByTableAndWidth) {

@@ -72,11 +72,18 @@ TEST(TextUtils, ReplaceAllRepeatsUntilGoneAndAlwaysEnds) {
         {"ab", "b", "bb", "abb"},
         {"abc", "", "x", "abc"}, // empty old text: unchanged
         {"", "a", "b", ""},
+        {"aab", "ab", "ba", "baa"}, // a chain through inserted text
+        {"aab", "ab", "bba", "bbbbaa"},
+        // A chain that grows faster stops before the result passes the length of one
+        // replacement of each occurrence (4 + 2 * 3 characters), keeping the rest.
+        {"aaab", "ab", "bba", "bbbbbbabaa"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(StringReplaceAll(c.s, c.oldText, c.newText), c.expected) << c.s;
     EXPECT_EQ(WideStringReplaceAll(u"\u00E9\u00E9x", u"\u00E9", u"e\u00E9"), u"e\u00E9e\u00E9x");
     EXPECT_EQ(WideStringReplaceAll(u"a--b", u"--", u"-"), u"a-b");
+    // 24 "a" and a "b" once gave 16 MiB.
+    EXPECT_LE(StringReplaceAll(std::string(24, 'a') + "b", "ab", "bba").size(), 25u + 12 * 3);
     EXPECT_EQ(ReplaceChar("a.b.c", '.', ','), "a,b,c");
 }
 
@@ -138,7 +145,9 @@ TEST(TextUtils, HexForms) {
     EXPECT_EQ(WideStringToHex(u""), "");
     EXPECT_EQ(HexToWideString("4100AC20"), u"A\u20AC");
     EXPECT_EQ(HexToWideString("4100ac20410"), u"A\u20AC"); // incomplete group ignored
-    EXPECT_EQ(HexToWideString("4100ZZ004200"), u"A");      // stops at a bad group
+    // A bad group gives U+FFFD and the units after it are kept: length div 4 units.
+    EXPECT_EQ(HexToWideString("4100ZZ004200"), u"A\uFFFDB");
+    EXPECT_EQ(HexToWideString("-1004100"), u"\uFFFDA");
     const std::u16string text = u"Stra\u00DFe \U0001F600\r\n";
     EXPECT_EQ(HexToWideString(WideStringToHex(text)), text);
 
@@ -163,9 +172,19 @@ TEST(TextUtils, LettersAndRomanNumerals) {
     struct LetterCase {
         int n;
         const char* text;
-    } letters[] = {{0, ""}, {-3, ""}, {1, "A"}, {26, "Z"}, {27, "AA"}, {52, "ZZ"}, {53, "AAA"}};
+    } letters[] = {{0, ""},
+                   {-3, ""},
+                   {1, "A"},
+                   {26, "Z"},
+                   {27, "AA"},
+                   {52, "ZZ"},
+                   {53, "AAA"},
+                   // past MaxRepeatedNumberForm letters
+                   {26001, ""},
+                   {INT32_MAX, ""}};
     for (const auto& c : letters)
         EXPECT_EQ(IntToLetters(c.n), c.text) << c.n;
+    EXPECT_EQ(IntToLetters(26000), std::string(MaxRepeatedNumberForm, 'Z'));
 
     struct RomanCase {
         int n;
@@ -282,6 +301,7 @@ TEST(TextUtils, GermanNumberWords) {
                    {1'000'000, "Eine Million", "Millionste"},
                    {2'000'100, "Zwei Millionen einhundert", nullptr},
                    {101'000'000, "Hunderteine Millionen", nullptr},
+                   {21'000'000, "Einundzwanzig Millionen", "Einundzwanzigmillionste"},
                    {3'000'000'000, "Drei Milliarden", "Dreimilliardste"},
                });
 }

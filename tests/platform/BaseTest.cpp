@@ -57,6 +57,12 @@ TEST(Encoding, Utf8OfNonBmpTextIsFourBytes) {
 TEST(Encoding, LocaleIdentifiers) {
     EXPECT_EQ(LcidToLocaleName(0x0407), "de_DE");
     EXPECT_EQ(LocaleNameToLcid("de-AT"), 0x0C07u);
+    // A name whose canonical form exactly fills ICU's buffer (157 characters, no room for
+    // the terminator) names no locale, like any longer one; one character less still reads.
+    const std::string variant = "en_US_" + std::string(150, 'X');
+    EXPECT_EQ(LocaleNameToLcid(variant), 0x0409u);
+    EXPECT_EQ(LocaleNameToLcid(variant + "X"), 0u);
+    EXPECT_EQ(LocaleNameToLcid(variant + "XX"), 0u);
     EXPECT_EQ(WideUpperCase(u"i", 0x041F), u"\u0130");  // Turkish dotted capital I
 }
 

@@ -125,6 +125,63 @@ TEST(RegistryTest, DamagedFileLoadsWhatCanBeRead) {
     }
 }
 
+// Key paths are bounded (every key keeps its full path, so deep paths took memory quadratic
+// in their length), and a key with many values loads through a name index.
+TEST(RegistryTest, DeepKeysAreRefusedAndManyValuesLoad) {
+    test::TempDir dir;
+    fs::path file = dir / "registry";
+    auto levels = [](size_t n, const std::string& name) {
+        std::string path;
+        for (size_t i = 0; i < n; ++i)
+            path += "\\" + name;
+        return path;
+    };
+    const std::string longest = "\\" + std::string(512, 'n'); // 512 bytes once normalised
+    struct Case {
+        std::string path;
+        bool kept;
+    } cases[] = {
+        {levels(32, "k"), true}, {levels(33, "k"), false},   {longest, true},
+        {longest + "n", false},  {levels(4000, "a"), false}, // the 32 KB fuzz input's shape
+    };
+    std::string text = "MVREG1\n";
+    for (const Case& c : cases)
+        text += "K " + c.path + "\nD v 1\n";
+    test::WriteFileBytes(file, text);
+    {
+        TRegistry reg(file);
+        for (const Case& c : cases) {
+            EXPECT_EQ(reg.KeyExists(c.path), c.kept) << c.path.size();
+            EXPECT_EQ(reg.OpenKey(c.path, true), c.kept) << c.path.size();
+            if (c.kept) {
+                EXPECT_EQ(reg.ReadDWord("v"), 1u);
+            }
+        }
+        // A refused path leaves no current key and creates nothing.
+        EXPECT_FALSE(reg.OpenKey(levels(33, "new"), true));
+        EXPECT_FALSE(reg.HasCurrentKey());
+        EXPECT_FALSE(reg.KeyExists("\\new"));
+    }
+
+    // 80 000 values in one key, each name given twice: the later line replaces the value in
+    // its place, names compared without regard to case.
+    text = "MVREG1\nK K\n";
+    for (int i = 0; i < 80000; ++i)
+        text += "D v" + std::to_string(i) + " " + std::to_string(i) + "\n";
+    for (int i = 0; i < 80000; i += 2)
+        text += "D V" + std::to_string(i) + " 7\n";
+    test::WriteFileBytes(file, text);
+    TRegistry reg(file);
+    ASSERT_TRUE(reg.OpenKey("\\K", false));
+    auto names = reg.GetValueNames();
+    ASSERT_EQ(names.size(), 80000u);
+    EXPECT_EQ(names[0], "V0");
+    EXPECT_EQ(names[79999], "v79999");
+    EXPECT_EQ(reg.ReadDWord("v0"), 7u);
+    EXPECT_EQ(reg.ReadDWord("v1"), 1u);
+    EXPECT_EQ(reg.ReadDWord("v79999"), 79999u);
+}
+
 TEST(RegistryTest, AtomicWriteReplacesAndKeepsOldFileOnFailure) {
     test::TempDir dir;
     fs::path file = dir / "f.txt";

@@ -66,6 +66,20 @@ TEST(ShellTest, ExecLineQuotingRoundTrips) {
     EXPECT_EQ(SplitExecLine(e["Exec"]), argv);
 }
 
+// A shortcut larger than the limit is refused rather than read into memory whole (a 300 MB
+// file of one line took 1.8 GB); one of exactly the limit is read.
+TEST(ShellTest, DesktopEntriesLargerThanAShortcutAreRefused) {
+    test::TempDir dir;
+    const std::string file = (dir / "big.desktop").string();
+    const std::string head = "[Desktop Entry]\nType=Application\nName=";
+    for (size_t size : {MaxDesktopEntrySize, MaxDesktopEntrySize + 1}) {
+        test::WriteFileBytes(file, head + std::string(size - head.size(), 'x'));
+        TDesktopEntry e;
+        EXPECT_EQ(ReadDesktopEntry(file, e), size == MaxDesktopEntrySize) << size;
+        EXPECT_EQ(e.count("Type"), size == MaxDesktopEntrySize ? 1u : 0u) << size;
+    }
+}
+
 TEST(ShellTest, FileUrls) {
     EXPECT_EQ(FileUrlToPath("file:///tmp/a%20b.txt"), "/tmp/a b.txt");
     EXPECT_EQ(FileUrlToPath("FILE://localhost/x"), "/x");

@@ -75,6 +75,17 @@ TEST_F(MenuResTest, BuildsTheTreeWithBuiltInSubmenus) {
     auto simple = EncodeMenuBytes({{"x", cmToolbarsMenu, {}}});
     EXPECT_FALSE(LoadMenuItems(&plain, simple.data(), int32_t(simple.size())));
 
+    // A left-out placeholder's submenu goes to the item added before it on its level; with
+    // no item before it, the submenu goes with it.
+    TPopupMenu holder(nullptr);
+    auto held = EncodeMenuBytes({{"", cmMenuPlaceholder, {{"lost", 1, {}}}},
+                                 {"&Edit", 0, {}},
+                                 {"", cmMenuPlaceholder, {{"&Undo", 2001, {}}}},
+                                 {"&Help", 0, {}}});
+    LoadMenuItems(&holder, held.data(), int32_t(held.size()));
+    ASSERT_EQ(Captions(holder.Items()), (std::vector<std::string>{"&Edit", "&Help"}));
+    EXPECT_EQ(Captions(holder.Items()->Items(0)), (std::vector<std::string>{"&Undo"}));
+
     // Depth first, last child first: the Toolbars item's own 6031 before anything earlier.
     EXPECT_EQ(FindMenuItemByTag(&menu, 6031), view->Items(0)->Items(0));
     EXPECT_EQ(FindMenuItemByTag(&menu, 1313), file->Items(2)->Items(2));
