@@ -61,7 +61,7 @@ void ClampToDocument(TDoc& Doc, TDocPos& P) {
     P.Char = std::clamp(P.Char, 0, Doc.Par(P.Par).CharCount());
 }
 
-// Only the stepping back: an end after the final paragraph mark steps before it.
+// An end after the final paragraph mark steps before it (duplication keeps every mark).
 void StepBackEnd(TDoc& Doc, TDocPos& To) {
     ClampToDocument(Doc, To);
     const int32_t N = Doc.Par(To.Par).CharCount();
@@ -285,7 +285,10 @@ void ReplaceRange(TDoc& Doc, TDocPos Start, TDocPos End, uint16_t Flags, bool Ty
                   bool TextHasBreak, FInsert&& Insert) {
     TTextEditLinks& Links = TextEditLinks();
     ClampToDocument(Doc, Start);
-    StepBackEnd(Doc, End);
+    // The end rule as deletion applies it: an end after a paragraph mark in the middle of the
+    // story takes that mark (the start of the next paragraph); only an end after the story's
+    // final mark steps back before it.
+    ApplyEndRule(Doc, Start, End, uint16_t(Flags & efTakeLastPar));
     if (ComparePos(End, Start) < 0) End = Start;
 
     // Find and replace: the paragraphs get their formats back afterwards.

@@ -174,6 +174,34 @@ TEST_F(ReplaceTextTest, ReplacingTakesTheLookOfTheReplacedText) {
     EXPECT_EQ(Doc->Caret.Char, 5);
 }
 
+TEST_F(ReplaceTextTest, ReplacingOverAParagraphMarkTakesItInsideTheStory) {
+    struct TCase {
+        int32_t fp, fc, tp, tc;
+        const char* Result;
+    } Cases[] = {
+        {0, 2, 0, 4, "abXdef/"},  // "c" and the mark in the middle of the story: as Delete
+        {0, 3, 0, 4, "abcXdef/"}, // the mark alone
+        {0, 2, 1, 0, "abXdef/"},  // the same end given as the next paragraph's start
+        {1, 2, 1, 4, "abc/deX/"}, // after the story's final mark: the mark stays
+        {1, 2, 2, 0, "abc/deX/"}, // the same, one past the last paragraph
+    };
+    for (const TCase& C : Cases) {
+        Build({"abc", "def"});
+        TMemory Text;
+        Text.Append("X", 1);
+        TDocPos F, T;
+        MakePos(C.fp, C.fc, F);
+        MakePos(C.tp, C.tc, T);
+        MakePos(C.fp, C.fc, Doc->Caret);
+        const TMemory* Tx = &Text;
+        ASSERT_TRUE(
+            Doc->PerformOperation(opReplaceRangeText, TOpArgs{F, T, Tx, uint16_t(0)}).Recorded());
+        EXPECT_EQ(All(), C.Result) << C.fp << "," << C.fc << "-" << C.tp << "," << C.tc;
+        Doc->Undo();
+        EXPECT_EQ(All(), "abc/def/");
+    }
+}
+
 TEST_F(ReplaceTextTest, MovingText) {
     struct TCase {
         int32_t fc, tc, Target;
