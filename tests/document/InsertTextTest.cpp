@@ -245,8 +245,9 @@ TEST_F(InsertTextTest, InsertedSymbolsTakeTheCharacterSetOfTheirCodePage) {
         ApplyCharFormatRecords(F, P.Text.Bytes(), P.CharIndexToOffset(1));
         const TRegFont* R = Fonts.Manager.RegFont(F.Font);
         ASSERT_NE(R, nullptr);
-        if (C.Family)
+        if (C.Family) {
             EXPECT_EQ(Fonts.Manager.GetRegFontName(F.Font), C.Family) << C.Code << " " << C.FontName;
+        }
         EXPECT_EQ(R->Charset, C.Charset) << C.Code << " " << C.FontName;
         P.BuildWideText();
         EXPECT_EQ(P.WideText[1], char16_t(C.Code)) << C.Code << " " << C.FontName;
