@@ -112,15 +112,16 @@ int32_t PlainRunLength(const uint8_t* P, int32_t MaxLen) {
     return Z ? int32_t(static_cast<const uint8_t*>(Z) - P) : MaxLen;
 }
 
-TTextItem TextItemAt(const TMemory& Text, int32_t Pos) {
+TTextItem TextItemAt(std::span<const uint8_t> Text, int32_t Pos) {
     TTextItem Item;
-    if (Pos < 0 || Pos >= Text.Size) return Item;
-    if (Text.Data[Pos] != 0) {
-        Item.Len = PlainRunLength(Text.Data + Pos, Text.Size - Pos);
+    const int32_t Size = int32_t(Text.size());
+    if (Pos < 0 || Pos >= Size) return Item;
+    if (Text[size_t(Pos)] != 0) {
+        Item.Len = PlainRunLength(Text.data() + Pos, Size - Pos);
         return Item;
     }
     TControlRecord R;
-    if (!DecodeControlRecord(Text.Bytes(), Pos, R)) {
+    if (!DecodeControlRecord(Text, Pos, R)) {
         Item.Len = 1;
         Item.Code = TTextItem::Stray;
         return Item;

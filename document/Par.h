@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -192,7 +193,10 @@ struct TTextItem {
     // Characters the item stands for in the one-byte-per-character buffer.
     int32_t Chars() const { return Code == Plain ? Len : IsCharCode(Code) ? 1 : 0; }
 };
-TTextItem TextItemAt(const TMemory& Text, int32_t Pos);
+TTextItem TextItemAt(std::span<const uint8_t> Text, int32_t Pos);
+inline TTextItem TextItemAt(const TMemory& Text, int32_t Pos) {
+    return TextItemAt(Text.Bytes(), Pos);
+}
 
 // The character set of a registered font (2 = symbol). Defaults to the font manager;
 // replaceable for programs and tests that run without one.
