@@ -50,6 +50,8 @@ TEST_F(ParTest, NormalizeDropsRecordsThatChangeNothing) {
         {"later record replaces earlier", {{Size, 30}, {Size, 40}}, "[1:40]ab[23:2]"},
         {"later record restores the value", {{Size, 30}, {Size, 24}}, "ab[23:2]"},
         {"different fields both stay", {{Size, 30}, {Bold, 1}}, "[1:30][2:1]ab[23:2]"},
+        {"records between characters stand in field order", {{Bold, 1}, {Size, 30}},
+         "[1:30][2:1]ab[23:2]"},
     };
     for (const Case& C : Cases) {
         TPar P(&Doc);
@@ -307,6 +309,16 @@ TEST_F(ParTest, AutomaticNoteReferencesAreNumbered) {
     EXPECT_EQ(EndNo, 2);
     FootNo = 3, EndNo = 1;
     EXPECT_FALSE(P.NumberNotes(0, FootNo, EndNo));
+    // From the second line on (the layout fake puts four characters on a line): only the
+    // endnote reference there is numbered.
+    P.Relayout(true, 8640);
+    ASSERT_EQ(P.LineCount(), 2);
+    FootNo = 7, EndNo = 5;
+    EXPECT_TRUE(P.NumberNotes(1, FootNo, EndNo));
+    EXPECT_EQ(End.NumberText, "v");
+    EXPECT_EQ(Foot.NumberText, "3");
+    EXPECT_EQ(FootNo, 7);
+    EXPECT_EQ(EndNo, 6);
 
     // The note's own mark takes the reference's text.
     Mark.Kind = fkNoteNumber;
@@ -388,6 +400,18 @@ TEST_F(ParTest, RelayoutBuildsLinesOrMarksTheParagraphStale) {
     Par.Relayout(false, 0);
     EXPECT_EQ(Par.LineCount(), 0);
     EXPECT_EQ(Par.Flags & (pfLaidOut | pfNormalized), 0);
+
+    // A longer paragraph has several lines; building from a line keeps the lines before it.
+    AddPlain(Par, "defghijkl");
+    Par.Relayout(true, 1440 * 3);
+    ASSERT_EQ(Par.LineCount(), 3);
+    const TLine* First = Par.Lines[0].get();
+    Par.BuildLines(1, 1536);
+    ASSERT_EQ(Par.LineCount(), 3);
+    EXPECT_EQ(Par.Lines[0].get(), First);
+    EXPECT_EQ(Par.Lines[1]->FirstChar, 4);
+    EXPECT_EQ(Par.Lines[2]->FirstChar + Par.Lines[2]->CharCount, Par.CharCount());
+    EXPECT_EQ(Par.FindLine(5, 0, false), 1);
 }
 
 }  // namespace
