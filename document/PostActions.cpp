@@ -350,8 +350,7 @@ void TDoc::UpdateAfterEdit() {
         // others remain.
         for (int32_t i = Selection->Count() - 1; i >= 0; --i) {
             NormalizeSelectionRange(*this, *Selection->Ranges(i));
-            if (Selection->Count() > 1 && IsRangeEmpty(*Selection->Ranges(i)))
-                Selection->Delete(i);
+            if (Selection->Count() > 1 && IsRangeEmpty(*Selection->Ranges(i))) Selection->Delete(i);
         }
         Selection->Normalize();
     }

@@ -567,9 +567,10 @@ std::vector<std::string> FacesCoveringChar(char32_t Ch) {
     std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
         return strcasecmp(a.c_str(), b.c_str()) < 0;
     });
-    names.erase(std::unique(names.begin(), names.end(),
-                            [](const std::string& a, const std::string& b) { return SameText(a, b); }),
-                names.end());
+    names.erase(
+        std::unique(names.begin(), names.end(),
+                    [](const std::string& a, const std::string& b) { return SameText(a, b); }),
+        names.end());
     return names;
 }
 

@@ -167,9 +167,9 @@ public:
             }
             const TMarks& K = It->second;
             if (K.Starts != 1 || K.Ends != 1 || K.StartOrder > K.EndOrder)
-                Bad += "field " + std::to_string(F->Handle()) + " has " +
-                       std::to_string(K.Starts) + " starts, " + std::to_string(K.Ends) +
-                       " ends" + (K.StartOrder > K.EndOrder ? ", its end first" : "") + "; ";
+                Bad += "field " + std::to_string(F->Handle()) + " has " + std::to_string(K.Starts) +
+                       " starts, " + std::to_string(K.Ends) + " ends" +
+                       (K.StartOrder > K.EndOrder ? ", its end first" : "") + "; ";
             M.erase(It);
         }
         for (const auto& [H, K] : M)
@@ -189,12 +189,12 @@ public:
             const TSectionFormat& F = Sec->Format;
             const TPageSetup& P = Sec->PageSetup;
             S += std::to_string(Sec->Handle()) + "/";
-            for (int32_t V : {F.BreakKind, F.ColumnCount, F.EqualColumns, F.ColumnSpacing,
-                              F.LineBetween, P.PageWidth, P.PageHeight, P.Orientation,
-                              P.LeftMargin, P.RightMargin, P.TopMargin, P.BottomMargin,
-                              P.HeaderDistance, P.FooterDistance, int32_t(P.MirrorMargins),
-                              int32_t(P.DifferentOddEven), int32_t(P.DifferentFirstPage),
-                              int32_t(P.SuppressEndnotes)})
+            for (int32_t V :
+                 {F.BreakKind, F.ColumnCount, F.EqualColumns, F.ColumnSpacing, F.LineBetween,
+                  P.PageWidth, P.PageHeight, P.Orientation, P.LeftMargin, P.RightMargin,
+                  P.TopMargin, P.BottomMargin, P.HeaderDistance, P.FooterDistance,
+                  int32_t(P.MirrorMargins), int32_t(P.DifferentOddEven),
+                  int32_t(P.DifferentFirstPage), int32_t(P.SuppressEndnotes)})
                 S += std::to_string(V) + " ";
             if (!F.EqualColumns)
                 for (int c = 0; c < std::clamp(F.ColumnCount, 0, MaxSectionColumns); ++c)
@@ -215,8 +215,7 @@ public:
             if (const auto It = M.find(F->Handle()); It != M.end())
                 S += " " + std::to_string(It->second.Start.Par) + ":" +
                      std::to_string(It->second.Start.Char) + "-" +
-                     std::to_string(It->second.End.Par) + ":" +
-                     std::to_string(It->second.End.Char);
+                     std::to_string(It->second.End.Par) + ":" + std::to_string(It->second.End.Char);
             S += ",";
         }
         S += "\nobjects:";

@@ -54,7 +54,8 @@ public:
         // The lines before FromLine stay; the rest are built again from where they end.
         FromLine = std::clamp(FromLine, 0, Par.LineCount());
         Par.Lines.resize(size_t(FromLine));
-        int32_t First = FromLine > 0 ? Par.Lines.back()->FirstChar + Par.Lines.back()->CharCount : 0;
+        int32_t First =
+            FromLine > 0 ? Par.Lines.back()->FirstChar + Par.Lines.back()->CharCount : 0;
         do {
             auto L = std::make_unique<TLine>();
             L->Par = &Par;

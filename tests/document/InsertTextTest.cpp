@@ -196,8 +196,8 @@ TEST_F(InsertTextTest, NoteTextsFollowTheOrderOfTheirReferences) {
 class TInstalledFonts {
 public:
     TInstalledFonts()
-        : OldDefault(DefaultCharFormat), OldLabel(MarkLabelFormat),
-          OldCaption(ObjectCaptionFormat), OldWriter(WriterCharBase), OldManager(FontManager),
+        : OldDefault(DefaultCharFormat), OldLabel(MarkLabelFormat), OldCaption(ObjectCaptionFormat),
+          OldWriter(WriterCharBase), OldManager(FontManager),
           OldCovers(TextEditLinks().FontCovers) {
         FontManager = &Manager;
     }
@@ -227,7 +227,7 @@ TEST_F(InsertTextTest, InsertedSymbolsTakeTheCharacterSetOfTheirCodePage) {
         int32_t Charset;    // of the symbol's font afterwards
     } Cases[] = {
         {0x0416, "", nullptr, Russian},      // the typing font's Cyrillic variant
-        {0x0416, "Arial", "Arial", Russian},      // the named font's Cyrillic variant
+        {0x0416, "Arial", "Arial", Russian}, // the named font's Cyrillic variant
         {0x00E9, "Arial", "Arial", CodePageToCharset(1252)},
     };
     for (const TCase& C : Cases) {
@@ -235,8 +235,8 @@ TEST_F(InsertTextTest, InsertedSymbolsTakeTheCharacterSetOfTheirCodePage) {
         DefaultCharFormat.Font = Fonts.Manager.TimesFont;
         Doc->TypingFormat.Font = Fonts.Manager.TimesFont;
         MakePos(0, 1, Doc->Caret);
-        ASSERT_TRUE(Doc->PerformOperation(opInsertSymbol, TOpArgs{C.Code, std::string(C.FontName),
-                                                                  uint8_t(0)})
+        ASSERT_TRUE(Doc->PerformOperation(opInsertSymbol,
+                                          TOpArgs{C.Code, std::string(C.FontName), uint8_t(0)})
                         .Recorded());
         TPar& P = Doc->Par(0);
         P.Normalize();
@@ -246,7 +246,8 @@ TEST_F(InsertTextTest, InsertedSymbolsTakeTheCharacterSetOfTheirCodePage) {
         const TRegFont* R = Fonts.Manager.RegFont(F.Font);
         ASSERT_NE(R, nullptr);
         if (C.Family) {
-            EXPECT_EQ(Fonts.Manager.GetRegFontName(F.Font), C.Family) << C.Code << " " << C.FontName;
+            EXPECT_EQ(Fonts.Manager.GetRegFontName(F.Font), C.Family)
+                << C.Code << " " << C.FontName;
         }
         EXPECT_EQ(R->Charset, C.Charset) << C.Code << " " << C.FontName;
         P.BuildWideText();

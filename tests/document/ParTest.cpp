@@ -50,7 +50,8 @@ TEST_F(ParTest, NormalizeDropsRecordsThatChangeNothing) {
         {"later record replaces earlier", {{Size, 30}, {Size, 40}}, "[1:40]ab[23:2]"},
         {"later record restores the value", {{Size, 30}, {Size, 24}}, "ab[23:2]"},
         {"different fields both stay", {{Size, 30}, {Bold, 1}}, "[1:30][2:1]ab[23:2]"},
-        {"records between characters stand in field order", {{Bold, 1}, {Size, 30}},
+        {"records between characters stand in field order",
+         {{Bold, 1}, {Size, 30}},
          "[1:30][2:1]ab[23:2]"},
     };
     for (const Case& C : Cases) {
@@ -140,7 +141,8 @@ TEST_F(ParTest, DamagedTextIsReadForwardsAlike) {
         std::vector<std::pair<int32_t, int32_t>> Offsets; // character index, byte offset
     } Cases[] = {
         {"stray zero byte", std::string("ab\0cd", 5) + Mark, {{2, 3}, {3, 4}, {4, 5}}},
-        {"record, plain byte, control byte at the end", "hello world" + Bold + "a\x01",
+        {"record, plain byte, control byte at the end",
+         "hello world" + Bold + "a\x01",
          {{11, 19}, {12, 20}}},
         {"field mark after a record and a control byte",
          "xy" + Bold + "a\x01" + Record(rcFieldStart, int32_t(Field.Handle())) + "z" +
@@ -206,8 +208,8 @@ TEST_F(ParTest, WideTextReadsEachRunInItsFontsCodePage) {
     AddParMark(Par);
     Par.BuildWideText();
     SetFontCharsetLookup(nullptr);
-    EXPECT_EQ(Par.WideText, std::u16string(
-                                u"a\u00E9\u65E5\uFEFF\u672C\uFEFF\u00E9\u0E01\u263A\t\x04\x05\x02"));
+    EXPECT_EQ(Par.WideText,
+              std::u16string(u"a\u00E9\u65E5\uFEFF\u672C\uFEFF\u00E9\u0E01\u263A\t\x04\x05\x02"));
     EXPECT_EQ(Par.WideText.size(), size_t(Par.CharCount()));
     EXPECT_TRUE(Par.Flags & pfWideTextValid);
     EXPECT_TRUE(Par.Flags & pfHasSymbols);

@@ -131,9 +131,12 @@ TEST_F(FontsTest, CoverageOfRegisteredFontsAndFamilies) {
         char16_t Ch;
         bool Covers;
     } Cases[] = {
-        {fm->ArialFont, u'A', true},       {fm->ArialFont, u'\u0416', true},
-        {fm->ArialFont, u'\u2654', false}, {fm->TimesFont, u'\u20AC', true},
-        {absent, u'A', false},             {fm->ArialFont, char16_t(0xD800), false},
+        {fm->ArialFont, u'A', true},
+        {fm->ArialFont, u'\u0416', true},
+        {fm->ArialFont, u'\u2654', false},
+        {fm->TimesFont, u'\u20AC', true},
+        {absent, u'A', false},
+        {fm->ArialFont, char16_t(0xD800), false},
         {-1, u'A', false},
     };
     for (const TCase& C : Cases) {
