@@ -25,6 +25,42 @@ constexpr int FlagSymbolInsert = 131;
 constexpr int FlagKeepTypingFont = 45;
 constexpr int FlagNoDeleteCleanUp = 135;
 constexpr int FlagRawFieldFormats = 87;
+constexpr int FlagConversionRunning = 80; // the replacement leaves the field marks in place
+
+// Moves the font of character C of paragraph Par to its variant in Charset, keeping the
+// character: the character is replaced by itself under its full format with the moved font,
+// as the font-character-set conversion rebuilds text (the field marks stay where they are).
+void MoveCharToCharset(TDoc& Doc, int32_t Par, int32_t C, int32_t Charset) {
+    if (!FontManager || Par < 0 || Par >= Doc.ParCount()) return;
+    TPar& P = Doc.Par(Par);
+    P.Normalize();
+    if (C < 0 || C >= P.CharCount() - 1) return;
+    const int32_t Offset = P.CharIndexToOffset(C);
+    TCharFormat F = DefaultCharFormat;
+    ApplyCharFormatRecords(F, P.Text.Bytes(), Offset);
+    const TRegFont* Font = FontManager->RegFont(F.Font);
+    if (!Font || Font->Charset == Charset) return;
+    const int32_t Variant = FontManager->GetCharsetVariant(Font->FontId, Charset);
+    if (Variant < 0 || Variant == F.Font) return;
+    F.Font = Variant;
+    TMemory Text;
+    for (int n = 0; n < CharFormatFieldCount; ++n)
+        AppendControlRecord(Text, n, F[n]);
+    const int32_t Len = P.Text.Data[Offset] == 0 ? ControlRecordSize : 1;
+    Text.Append(P.Text.Data + Offset, Len);
+    // The removal takes the records in front of the next character with it: they come back
+    // after the character, so the text after it keeps its look.
+    TCharFormat After = DefaultCharFormat;
+    ApplyCharFormatRecords(After, P.Text.Bytes(), P.CharIndexToOffset(C + 1));
+    for (int n = 0; n < CharFormatFieldCount; ++n)
+        AppendControlRecord(Text, n, After[n]);
+    TDocPos From, To;
+    MakePos(Par, C, From);
+    MakePos(Par, C + 1, To);
+    Doc.SetFlag(FlagConversionRunning);
+    Doc.ReplaceRangeWithText(From, To, Text, 0, uint16_t(efNotOwned | efKeepParFormat));
+    Doc.ClearFlag(FlagConversionRunning);
+}
 
 TSpacingSetsLookup SpacingLookup = nullptr;
 
@@ -532,6 +568,14 @@ void TDoc::GetFallbackFont(char16_t Char, const TCharFormat& Format, std::string
     }
     for (const char* Name : {"Arial", "Times New Roman", "Arial Unicode MS", "Symbol"})
         if (Try(FontManager->IndexOfFont(Name))) return;
+    // Every installed family, then every registered font.
+    if (const std::vector<std::string> Families = FontManager->FamiliesCovering(Char);
+        !Families.empty()) {
+        FontName = Families.front();
+        return;
+    }
+    for (int32_t n = 0; n < int32_t(FontManager->RegFonts.size()); ++n)
+        if (Try(n)) return;
 }
 
 void TDoc::InsertSymbol(int32_t CharCode, const std::string& FontName, uint8_t Mode) {
@@ -571,6 +615,14 @@ void TDoc::InsertSymbol(int32_t CharCode, const std::string& FontName, uint8_t M
             MakeRange(Caret.Par, Caret.Char - 1, Caret.Par, Caret.Char, R);
             if (F.Font >= 0) FormatFont(nullptr, &R, 0, F);
         }
+        // Outside the private use area the character's font moves to the character set of
+        // the code page it was typed in (a Unicode record: the default set), so that its
+        // byte reads as that character. (A private-use character becomes a SYMBOL field once
+        // the field code builds them.)
+        const bool PrivateUse = CharCode >= 0xE000 && CharCode <= 0xF8FF;
+        if (FontManager && !PrivateUse && !HasSelection() && Caret.Char > 0)
+            MoveCharToCharset(*this, Caret.Par, Caret.Char - 1,
+                              Page ? CodePageToCharset(Page) : FontManager->DefaultCharset());
         StepUpdate->Caret = Caret;
         StepUpdate->Selection->Clear();
         MergePendingUpdate();

@@ -42,8 +42,7 @@ TRec RecordAt(const TMemory& Text, int32_t Pos) {
 
 // Steps over one item at Pos: a record (8 bytes), a plain run, or a stray zero byte.
 int32_t ItemLength(const TMemory& Text, int32_t Pos) {
-    if (Text.Data[Pos] != 0) return PlainRunLength(Text.Data + Pos, Text.Size - Pos);
-    return IsControlRecordAt(Text.Bytes(), Pos) ? ControlRecordSize : 1;
+    return TextItemAt(Text, Pos).Len;
 }
 
 uint8_t FieldKindOf(int32_t Value) {
@@ -113,6 +112,26 @@ int32_t PlainRunLength(const uint8_t* P, int32_t MaxLen) {
     return Z ? int32_t(static_cast<const uint8_t*>(Z) - P) : MaxLen;
 }
 
+TTextItem TextItemAt(std::span<const uint8_t> Text, int32_t Pos) {
+    TTextItem Item;
+    const int32_t Size = int32_t(Text.size());
+    if (Pos < 0 || Pos >= Size) return Item;
+    if (Text[size_t(Pos)] != 0) {
+        Item.Len = PlainRunLength(Text.data() + Pos, Size - Pos);
+        return Item;
+    }
+    TControlRecord R;
+    if (!DecodeControlRecord(Text, Pos, R)) {
+        Item.Len = 1;
+        Item.Code = TTextItem::Stray;
+        return Item;
+    }
+    Item.Len = ControlRecordSize;
+    Item.Code = R.Code;
+    Item.Value = R.Value;
+    return Item;
+}
+
 void SetFontCharsetLookup(TFontCharsetLookup Lookup) {
     CharsetLookup = Lookup ? Lookup : &DefaultFontCharset;
 }
@@ -154,26 +173,31 @@ void TPar::Normalize() {
     Flags &= uint8_t(~(pfHasSymbols | pfWideTextValid | pfWordIndexValid));
 
     // 1. Field marks move in front of the format records before them; note marks enclose
-    // ordinary fields that begin or end at the same place.
+    // ordinary fields that begin or end at the same place. Run holds the starts of the records
+    // directly in front of Pos, found on the way forwards.
+    std::vector<int32_t> Run;
     for (int32_t Pos = 0; Pos < Text.Size;) {
-        const int32_t Len = ItemLength(Text, Pos);
-        const TRec R = Text.Data[Pos] == 0 ? RecordAt(Text, Pos) : TRec{};
+        const TTextItem R = TextItemAt(Text, Pos);
+        if (!R.IsRecord()) {
+            Run.clear();
+            Pos += R.Len;
+            continue;
+        }
         if (R.Code == rcFieldStart || R.Code == rcFieldEnd) {
             const uint8_t Kind = FieldKindOf(R.Value);
-            int32_t At = Pos;
-            while (At >= ControlRecordSize && IsControlRecordBefore(Text.Bytes(), At)) {
-                const TRec Prev = RecordAt(Text, At - ControlRecordSize);
+            for (size_t k = Run.size(); k > 0; --k) {
+                const TTextItem Prev = TextItemAt(Text, Run[k - 1]);
                 bool Swap = IsCharFormatCode(Prev.Code);
                 if (!Swap && R.Code == rcFieldStart && Prev.Code == rcFieldStart)
                     Swap = IsNoteKind(Kind) && !IsNoteKind(FieldKindOf(Prev.Value));
                 if (!Swap && R.Code == rcFieldEnd && Prev.Code == rcFieldEnd)
                     Swap = !IsNoteKind(Kind) && IsNoteKind(FieldKindOf(Prev.Value));
                 if (!Swap) break;
-                SwapRecords(Text, At - ControlRecordSize);
-                At -= ControlRecordSize;
+                SwapRecords(Text, Run[k - 1]);
             }
         }
-        Pos += Len;
+        Run.push_back(Pos);
+        Pos += ControlRecordSize;
     }
 
     // 2. Format records that change nothing go.
@@ -243,9 +267,18 @@ void TPar::Normalize() {
         }
         Pos = End > Pos ? End : Pos + ItemLength(Text, Pos);
     }
-    while (Text.Size > 15 && IsControlRecordBefore(Text.Bytes(), Text.Size) &&
-           IsCharFormatCode(RecordAt(Text, Text.Size - ControlRecordSize).Code))
-        Text.SetSize(Text.Size - ControlRecordSize);
+    // The format records that end the text.
+    std::vector<int32_t> Tail;
+    for (int32_t Pos = 0; Pos < Text.Size;) {
+        const TTextItem R = TextItemAt(Text, Pos);
+        if (R.IsRecord() && IsCharFormatCode(R.Code))
+            Tail.push_back(Pos);
+        else
+            Tail.clear();
+        Pos += R.Len;
+    }
+    for (; Text.Size > 15 && !Tail.empty(); Tail.pop_back())
+        Text.SetSize(Tail.back());
     Flags |= pfNormalized;
 }
 
@@ -274,19 +307,13 @@ int32_t TPar::CharIndexToOffset(int32_t Index) {
     Index = std::clamp(Index, 0, std::max(0, Chars.Size - 1));
     int32_t Pos = 0, Count = 0;
     while (Pos < Text.Size) {
-        while (Pos < Text.Size && Text.Data[Pos] == 0 && IsControlRecordAt(Text.Bytes(), Pos) &&
-               IsNonCharCode(Text.Data[Pos + 1]))
-            Pos += ControlRecordSize;
-        if (Count == Index || Pos >= Text.Size) return Pos;
-        if (Text.Data[Pos] == 0) {
-            Pos += IsControlRecordAt(Text.Bytes(), Pos) ? ControlRecordSize : 1;
-            ++Count;
-        } else {
-            const int32_t n = std::min(PlainRunLength(Text.Data + Pos, Text.Size - Pos),
-                                       Index - Count);
-            Pos += n;
-            Count += n;
-        }
+        // Records that are no character and stray bytes are passed: they stand in front of
+        // the character.
+        const TTextItem R = TextItemAt(Text, Pos);
+        const int32_t n = R.Chars();
+        if (n > 0 && Index < Count + n) return Pos + (Index - Count);
+        Count += n;
+        Pos += R.Len;
     }
     return Pos;
 }
@@ -321,18 +348,18 @@ void TPar::GetLeadingCharFormat(TCharFormat& Format) const {
 }
 
 TSection* TPar::GetBreakSection() const {
-    int32_t Pos = Text.Size;
-    while (Pos >= ControlRecordSize && IsControlRecordBefore(Text.Bytes(), Pos)) {
-        const TRec R = RecordAt(Text, Pos - ControlRecordSize);
-        if (R.Code == rcFieldStart || R.Code == rcFieldEnd) {
-            Pos -= ControlRecordSize;
-            continue;
+    // The last item other than field marks must be a section break.
+    int32_t Break = -1;
+    bool Found = false;
+    for (int32_t Pos = 0; Pos < Text.Size;) {
+        const TTextItem R = TextItemAt(Text, Pos);
+        if (R.Code != rcFieldStart && R.Code != rcFieldEnd) {
+            Found = R.Code == rcSectionBreak;
+            Break = R.Value;
         }
-        if (R.Code == rcSectionBreak)
-            return TObjectHandles::Resolve<TSection>(TObjectHandle(uint32_t(R.Value)));
-        return nullptr;
+        Pos += R.Len;
     }
-    return nullptr;
+    return Found ? TObjectHandles::Resolve<TSection>(TObjectHandle(uint32_t(Break))) : nullptr;
 }
 
 void TPar::BuildWideText() {
@@ -341,24 +368,24 @@ void TPar::BuildWideText() {
     WideText.clear();
     WideText.reserve(size_t(Chars.Size));
     int32_t Font = DefaultCharFormat.Font;
+    // One unit for every character, so that unit indexes stay character indexes.
     for (int32_t Pos = 0; Pos < Text.Size;) {
-        if (Text.Data[Pos] != 0) {
-            const int32_t n = PlainRunLength(Text.Data + Pos, Text.Size - Pos);
-            AppendPlainRun(WideText, Text.Data + Pos, n, FontCodePage(Font));
-            Pos += n;
-            continue;
-        }
-        const TRec R = RecordAt(Text, Pos);
+        const TTextItem R = TextItemAt(Text, Pos);
         switch (R.Code) {
+        case TTextItem::Plain:
+            AppendPlainRun(WideText, Text.Data + Pos, R.Len, FontCodePage(Font));
+            break;
         case cfFont: Font = R.Value; break;
         case rcSpecialChar: WideText += char16_t(uint32_t(R.Value) & 0xFFu); break;
         case rcUnicodeChar: WideText += char16_t(uint32_t(R.Value) & 0xFFFFu); break;
         case rcSectionBreak: WideText += char16_t(SectionBreakCharByte); break;
+        case rcCellEnd: WideText += char16_t(CellEndCharByte); break;
+        case rcRowEnd: WideText += char16_t(RowEndCharByte); break;
         case rcPicture: WideText += char16_t(PictureCharByte); break;
         case rcOLEObject: WideText += char16_t(OLEObjectCharByte); break;
         default: break;
         }
-        Pos += R.Code < 0 ? 1 : ControlRecordSize;
+        Pos += R.Len;
     }
     Flags |= pfWideTextValid;
 }
@@ -427,9 +454,22 @@ bool TPar::NumberNotes(int32_t LineIndex, int32_t& FootnoteNo, int32_t& EndnoteN
     int32_t Pos = 0;
     if (LineIndex >= 0 && LineIndex < LineCount())
         Pos = std::clamp(Lines[size_t(LineIndex)]->TextOffset, 0, Text.Size);
-    while (Pos >= ControlRecordSize && IsControlRecordBefore(Text.Bytes(), Pos) &&
-           IsNonCharCode(Text.Data[Pos - ControlRecordSize + 1]))
-        Pos -= ControlRecordSize;
+    // The records that are no character directly in front of the line start belong to it.
+    int32_t RunStart = -1;
+    for (int32_t At = 0; At < Pos;) {
+        const TTextItem R = TextItemAt(Text, At);
+        if (At + R.Len > Pos) {
+            RunStart = -1;
+            break;
+        }
+        if (R.IsRecord() && IsNonCharCode(R.Code)) {
+            if (RunStart < 0) RunStart = At;
+        } else {
+            RunStart = -1;
+        }
+        At += R.Len;
+    }
+    if (RunStart >= 0) Pos = RunStart;
     bool Changed = false;
     TSection* Section = nullptr;
     for (; Pos < Text.Size; Pos += ItemLength(Text, Pos)) {
@@ -473,23 +513,24 @@ bool TPar::UpdateNoteMarks(TField* RefField) {
             continue;
         }
         // The mark's text: the plain bytes up to its end record. Records other than format
-        // records inside it leave the mark alone.
+        // records inside it leave the mark alone; its characters are still counted, records
+        // that stand for one included.
         int32_t End = Pos + ControlRecordSize;
         std::string Old;
+        int32_t MarkChars = 0;
         TMemory Formats;
         bool Plain = true;
         while (End < Text.Size) {
-            if (Text.Data[End] != 0) {
-                const int32_t n = PlainRunLength(Text.Data + End, Text.Size - End);
-                Old.append(reinterpret_cast<const char*>(Text.Data + End), size_t(n));
-                End += n;
-                continue;
-            }
-            const TRec E = RecordAt(Text, End);
+            const TTextItem E = TextItemAt(Text, End);
             if (E.Code == rcFieldEnd && E.Value == R.Value) break;
-            if (!IsCharFormatCode(E.Code)) Plain = false;
-            else Formats.Append(Text.Data + End, ControlRecordSize);
-            End += E.Code < 0 ? 1 : ControlRecordSize;
+            MarkChars += E.Chars();
+            if (E.Code == TTextItem::Plain)
+                Old.append(reinterpret_cast<const char*>(Text.Data + End), size_t(E.Len));
+            else if (!IsCharFormatCode(E.Code))
+                Plain = false;
+            else
+                Formats.Append(Text.Data + End, ControlRecordSize);
+            End += E.Len;
         }
         const std::string& New = RefField->NumberText;
         if (Plain && End < Text.Size && Old != New && !New.empty() &&
@@ -505,7 +546,7 @@ bool TPar::UpdateNoteMarks(TField* RefField) {
             End = Start + Formats.Size + int32_t(New.size());
             CharIndex += int32_t(New.size());
         } else {
-            CharIndex += int32_t(Old.size());
+            CharIndex += MarkChars;
         }
         Pos = End;
     }

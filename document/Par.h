@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -175,6 +176,27 @@ public:
 
 // Bytes at P before the next 0 byte, at most MaxLen.
 int32_t PlainRunLength(const uint8_t* P, int32_t MaxLen);
+
+// One item of paragraph text, read forwards from a known item start: a run of plain bytes, a
+// well-formed 8-byte record, or a stray byte (a zero byte that starts no record, as damaged
+// text may hold). A stray byte is no character. Every walk over paragraph text reads items
+// this way, from the start of the text: a record boundary is never inferred backwards, since
+// plain bytes and the insides of records can look like the end of a record.
+struct TTextItem {
+    static constexpr int Plain = -1;
+    static constexpr int Stray = -2;
+    int32_t Len = 0;
+    int Code = Plain; // Plain, Stray or the record code
+    int32_t Value = 0;
+
+    bool IsRecord() const { return Code >= 0; }
+    // Characters the item stands for in the one-byte-per-character buffer.
+    int32_t Chars() const { return Code == Plain ? Len : IsCharCode(Code) ? 1 : 0; }
+};
+TTextItem TextItemAt(std::span<const uint8_t> Text, int32_t Pos);
+inline TTextItem TextItemAt(const TMemory& Text, int32_t Pos) {
+    return TextItemAt(Text.Bytes(), Pos);
+}
 
 // The character set of a registered font (2 = symbol). Defaults to the font manager;
 // replaceable for programs and tests that run without one.

@@ -9,6 +9,7 @@
 #include "document/Doc.h"
 #include "document/Operations.h"
 #include "document/Sections.h"
+#include "document/Selection.h"
 #include "foundation/Options.h"
 
 namespace mv {
@@ -347,7 +348,16 @@ void TDoc::UpdateAfterEdit() {
     Selection->GetSpan(OldSpan);
     const bool OldEmpty = Selection->IsEmpty();
     Selection->Assign(*P.Selection);
-    if (!Selection->IsEmpty()) Selection->Normalize();
+    if (!Selection->IsEmpty()) {
+        // The steps recorded the selection against the text as it was then: each range is
+        // brought into selection form again, last first, and ranges left empty go while
+        // others remain.
+        for (int32_t i = Selection->Count() - 1; i >= 0; --i) {
+            NormalizeSelectionRange(*this, *Selection->Ranges(i));
+            if (Selection->Count() > 1 && IsRangeEmpty(*Selection->Ranges(i))) Selection->Delete(i);
+        }
+        Selection->Normalize();
+    }
 
     // 11.
     UpdateCurrentFormat();

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
+#include <utility>
 
 #include "document/Doc.h"
 #include "document/DocObjects.h"
@@ -61,7 +63,7 @@ void ClampToDocument(TDoc& Doc, TDocPos& P) {
     P.Char = std::clamp(P.Char, 0, Doc.Par(P.Par).CharCount());
 }
 
-// Only the stepping back: an end after the final paragraph mark steps before it.
+// An end after the final paragraph mark steps before it (duplication keeps every mark).
 void StepBackEnd(TDoc& Doc, TDocPos& To) {
     ClampToDocument(Doc, To);
     const int32_t N = Doc.Par(To.Par).CharCount();
@@ -128,6 +130,45 @@ void DeleteFieldParagraphs(TDoc& Doc, TField* Field) {
 
 namespace {
 
+// Puts one section format into the sections of the main text, keeping what they had so that
+// the same call takes it back.
+class TSectFormatStep : public TSubOperation {
+public:
+    TSectFormatStep(TDoc* Doc, std::vector<TSection*> Targets, const TSectionFormat& Format)
+        : TSubOperation(Doc), Sections(std::move(Targets)), Records(Sections.size(), Format) {}
+
+    void Undo() override {
+        if (Sections.empty()) return;
+        Doc->MarkChangedFrom(Sections.front()->FirstPar);
+        for (size_t i = 0; i < Sections.size(); ++i)
+            std::swap(Sections[i]->Format, Records[i]);
+        Doc->SetFlag(dfSectionBoundsStale);
+        Doc->SetFlag(dfColumnWidthsStale);
+    }
+
+    std::vector<TSection*> Sections;
+    std::vector<TSectionFormat> Records;
+};
+
+// After a deletion from the first section to the end of the main text the text left over
+// lies in the section that ended the text: it gets the first section's format and page setup
+// back, so that what remains keeps its look.
+void ReapplyFirstSection(TDoc& Doc, const TSectionFormat& Format, const TPageSetup& Setup) {
+    TDocRange Main;
+    Doc.GetMainTextRange(Main);
+    Doc.UpdateSectionBounds();
+    auto Step = std::make_unique<TSectFormatStep>(&Doc, Doc.GetSectionsOfRange(Main), Format);
+    if (!Step->Sections.empty()) {
+        Step->Redo();
+        Doc.StepUpdate->Caret = Doc.Caret;
+        Doc.StepUpdate->Caret.Line = 0;
+        Doc.StepUpdate->Selection->Assign(*Doc.Selection);
+        Doc.MergePendingUpdate();
+        Doc.AddSubOperation(std::move(Step));
+    }
+    Doc.ChangePageSettings(Setup, Main);
+}
+
 // Deletes one range (the end rule first); true when something was deleted.
 bool DeleteRange(TDoc& Doc, TDocPos From, TDocPos To, uint16_t Flags) {
     TTextEditLinks& Links = TextEditLinks();
@@ -167,6 +208,18 @@ bool DeleteRange(TDoc& Doc, TDocPos From, TDocPos To, uint16_t Flags) {
     const uint8_t Story = Doc.StoryOfPar(From.Par);
     const bool MainText = Story == stBody;
     const int32_t StoryFirst = Doc.StoryFirstPar(Story);
+    // Whether the first section's settings are applied again afterwards (taken before the
+    // deletion removes the section).
+    std::optional<std::pair<TSectionFormat, TPageSetup>> FirstSection;
+    if (!(Flags & efNoSectionMerge) && MainText && Doc.Sections.size() > 1) {
+        const int32_t Last = Doc.StoryLastPar(stBody);
+        const bool ReachesEnd =
+            To.Par > Last || (To.Par == Last && To.Char >= Doc.Par(Last).CharCount() - 1);
+        Doc.UpdateSectionBounds();
+        const TSection& First = *Doc.Sections.front();
+        if (ReachesEnd && First.LastPar >= From.Par)
+            FirstSection.emplace(First.Format, First.PageSetup);
+    }
     auto Step =
         std::make_unique<TInsDelOperation>(&Doc, true, From, To, To.Par - From.Par, Story,
                                            Doc.NextKeptFieldMarks, (Flags & efNotOwned) == 0);
@@ -185,6 +238,8 @@ bool DeleteRange(TDoc& Doc, TDocPos From, TDocPos To, uint16_t Flags) {
     }
     Doc.AddSubOperation(std::move(Step));
     if (Lift && Links.RestoreFieldMarks) Links.RestoreFieldMarks(Doc, From, From);
+
+    if (FirstSection) ReapplyFirstSection(Doc, FirstSection->first, FirstSection->second);
 
     Doc.StepUpdate->Caret = Doc.Caret;
     Doc.MergePendingUpdate();
@@ -287,7 +342,10 @@ void ReplaceRange(TDoc& Doc, TDocPos Start, TDocPos End, uint16_t Flags, bool Ty
                   bool TextHasBreak, FInsert&& Insert) {
     TTextEditLinks& Links = TextEditLinks();
     ClampToDocument(Doc, Start);
-    StepBackEnd(Doc, End);
+    // The end rule as deletion applies it: an end after a paragraph mark in the middle of the
+    // story takes that mark (the start of the next paragraph); only an end after the story's
+    // final mark steps back before it.
+    ApplyEndRule(Doc, Start, End, uint16_t(Flags & efTakeLastPar));
     if (ComparePos(End, Start) < 0) End = Start;
 
     // Find and replace: the paragraphs get their formats back afterwards.

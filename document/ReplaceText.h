@@ -23,7 +23,8 @@ enum TEditFlag : uint16_t {
     efRemoveFields = 0x0100,   // duplication: fields of the copy are removed
     efListCarryOver = 0x0200,  // the format carry-over also for a list item's start
     efUnicodeText = 0x0400,    // typed text is UTF-16
-    efNoSectionMerge = 0x0800, // no hand-over of header/footer areas when sections merge
+    efNoSectionMerge = 0x0800, // sections merge without handing over header/footer areas
+                               // or applying the first section's settings again
 };
 
 // Flags the move step deletes with: keep both paragraph formats, leave notes, and take the

@@ -583,6 +583,26 @@ bool TDoc::RangeHasSpecialChars(const TDocRange& Range) const {
     return false;
 }
 
+void NormalizeSelectionRange(const TDoc& Doc, TDocRange& R) {
+    if (Doc.ParCount() == 0) return;
+    // A position past the last paragraph is the end of the document.
+    auto Limit = [&](TDocPos& P) {
+        if (P.Par >= Doc.ParCount()) {
+            P.Par = Doc.ParCount() - 1;
+            P.Char = Doc.Par(P.Par).CharCount();
+        }
+        if (P.Par < 0) P.Par = P.Char = 0;
+        P.Char = std::clamp(P.Char, 0, Doc.Par(P.Par).CharCount());
+    };
+    Limit(R.From);
+    Limit(R.To);
+    if (R.From.Par < Doc.ParCount() - 1 && R.From.Char >= Doc.Par(R.From.Par).CharCount())
+        MakePos(R.From.Par + 1, 0, R.From);
+    if (R.To.Char == 0 && R.To.Par > 0)
+        MakePos(R.To.Par - 1, Doc.Par(R.To.Par - 1).CharCount(), R.To);
+    if (ComparePos(R.To, R.From) < 0) R.To = R.From;
+}
+
 void TDoc::InvertFragment(TCompoundFragment& Fragment) {
     TDocRange E;
     GetEditableRange(E);
@@ -596,12 +616,7 @@ void TDoc::InvertFragment(TCompoundFragment& Fragment) {
     TCompoundFragment Result;
     Result.SetCount(0);
     for (TDocRange G : Gaps) {
-        if (G.From.Par >= 0 && G.From.Par < ParCount() - 1 &&
-            G.From.Char >= Par(G.From.Par).CharCount())
-            MakePos(G.From.Par + 1, 0, G.From);
-        if (G.To.Char == 0 && G.To.Par > 0 && G.To.Par <= ParCount())
-            MakePos(G.To.Par - 1, Par(G.To.Par - 1).CharCount(), G.To);
-        if (ComparePos(G.To, G.From) < 0) G.To = G.From;
+        NormalizeSelectionRange(*this, G);
         Result.Insert(Result.Count(), G);
     }
     for (int32_t i = Result.Count() - 1; i >= 0 && Result.Count() > 1; --i)

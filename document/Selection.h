@@ -103,4 +103,10 @@ void ForEachFieldMark(const TPar& P,
 // The positions of a field's start and end marks; false when its marks are not found.
 bool FieldMarkRange(const TDoc& Doc, const TField* Field, TDocRange& Range);
 
+// Brings a range into the form a selection range has: paragraph and character indexes limited
+// to the document, a start at the end of its paragraph moved to the next paragraph's start
+// (not in the last paragraph), an end at character 0 moved to the previous paragraph's end,
+// and an end before the start made the start.
+void NormalizeSelectionRange(const TDoc& Doc, TDocRange& R);
+
 }  // namespace mv

@@ -248,27 +248,18 @@ void UpdateLists(TDoc& Doc) {
 // ---- Paragraph-stream helpers ----------------------------------------------------------------
 
 int32_t TextItemLength(const uint8_t* Data, int32_t Len, int32_t Pos) {
-    if (Data[Pos] != 0) return std::max<int32_t>(1, PlainRunLength(Data + Pos, Len - Pos));
-    return IsControlRecordAt(std::span<const uint8_t>(Data, size_t(Len)), Pos) ? ControlRecordSize
-                                                                               : 1;
+    return std::max<int32_t>(1, TextItemAt(std::span<const uint8_t>(Data, size_t(Len)), Pos).Len);
 }
 
 void AppendTextChars(TMemory& Chars, const uint8_t* Data, int32_t Len) {
     const std::span<const uint8_t> T(Data, size_t(std::max(0, Len)));
     for (int32_t Pos = 0; Pos < Len;) {
-        if (Data[Pos] != 0) {
-            const int32_t n = PlainRunLength(Data + Pos, Len - Pos);
-            Chars.Append(Data + Pos, n);
-            Pos += n;
-            continue;
-        }
-        TControlRecord R;
-        if (!DecodeControlRecord(T, Pos, R)) {
-            ++Pos;
-            continue;
-        }
-        if (IsCharCode(R.Code)) Chars.AppendByte(CharByteOfRecord(R.Code, R.Value));
-        Pos += ControlRecordSize;
+        const TTextItem R = TextItemAt(T, Pos);
+        if (R.Code == TTextItem::Plain)
+            Chars.Append(Data + Pos, R.Len);
+        else if (R.IsRecord() && IsCharCode(R.Code))
+            Chars.AppendByte(CharByteOfRecord(R.Code, R.Value));
+        Pos += R.Len;
     }
 }
 

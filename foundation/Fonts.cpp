@@ -557,7 +557,32 @@ void TFontManager::SortSharedFonts() {
                      [](const auto& a, const auto& b) { return a->UseCount > b->UseCount; });
 }
 
+bool TFontManager::FontCovers(int32_t FontNumber, char16_t Ch) {
+    const TRegFont* f = RegFont(FontNumber);
+    if (!f || !f->Installed || (Ch >= 0xD800 && Ch <= 0xDFFF)) return false;
+    const TFontFamily* fam = FamilyOf(*f);
+    if (!fam) return false;
+    const auto key = std::make_pair(fam->Name, Ch);
+    if (auto it = FCoverage.find(key); it != FCoverage.end()) return it->second;
+    const bool covers = platform::FaceCoversChar(fam->Name, char32_t(Ch));
+    FCoverage.emplace(key, covers);
+    return covers;
+}
+
+std::vector<std::string> TFontManager::FamiliesCovering(char16_t Ch) const {
+    std::vector<std::string> result;
+    if (Ch >= 0xD800 && Ch <= 0xDFFF) return result;
+    const std::vector<std::string> faces = platform::FacesCoveringChar(char32_t(Ch));
+    for (const auto& fam : Families)
+        if (std::any_of(faces.begin(), faces.end(),
+                        [&](const std::string& n) { return SameText(n, fam->Name); }) &&
+            (result.empty() || !SameText(result.back(), fam->Name)))
+            result.push_back(fam->Name);
+    return result;
+}
+
 void TFontManager::RefreshFonts() {
+    FCoverage.clear();
     EnumerateFamilies();
     MatchRegisteredFonts();
     LastSharedFont = nullptr;

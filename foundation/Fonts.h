@@ -7,9 +7,11 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "foundation/Formats.h"
@@ -116,6 +118,12 @@ public:
     const TFontFamily* FamilyOf(const TRegFont& Font) const;
     // The system font request of a character format and its registered font.
     platform::TLogFont BuildLogFont(const TCharFormat& Format) const;
+    // Whether the installed face of a registered font has a glyph for the character (false
+    // for a font that is not installed and for a lone surrogate). Answers are kept until the
+    // fonts are refreshed.
+    bool FontCovers(int32_t FontNumber, char16_t Ch);
+    // The installed families, in list order, that have a glyph for the character.
+    std::vector<std::string> FamiliesCovering(char16_t Ch) const;
     // The program's default character set as taken at creation.
     int32_t DefaultCharset() const { return FDefaultCharset; }
 
@@ -124,6 +132,7 @@ public:
     int32_t FindFamily(std::string_view Name, bool MatchPrefix) const;
 
 private:
+    std::map<std::pair<std::string, char16_t>, bool> FCoverage;
     int32_t FDefaultCharset = 0;
     bool FPortable = false;
 };

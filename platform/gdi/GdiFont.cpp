@@ -13,6 +13,7 @@
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <strings.h>
 
 #include "platform/base/Encoding.h"
 #include "platform/gdi/GdiPrivate.h"
@@ -505,6 +506,93 @@ std::vector<TKerningPair> TGdiFont::GetKerningPairs() const {
                             }),
                 pairs.end());
     return pairs;
+}
+
+// ---- Character coverage ----------------------------------------------------------------------
+
+namespace {
+
+// The scalable fonts of one family name; the caller destroys the set. Holds System().Lock.
+FcFontSet* ListFamily(std::string_view Family) {
+    FcPattern* pat = FcPatternCreate();
+    const std::string name(Family);
+    FcPatternAddString(pat, FC_FAMILY, reinterpret_cast<const FcChar8*>(name.c_str()));
+    FcPatternAddBool(pat, FC_SCALABLE, FcTrue);
+    FcObjectSet* os = FcObjectSetBuild(FC_FAMILY, FC_CHARSET, nullptr);
+    FcFontSet* set = FcFontList(nullptr, pat, os);
+    FcObjectSetDestroy(os);
+    FcPatternDestroy(pat);
+    return set;
+}
+
+bool SetCovers(const FcFontSet* set, char32_t Ch) {
+    for (int i = 0; set && i < set->nfont; ++i) {
+        FcCharSet* cs = nullptr;
+        if (FcPatternGetCharSet(set->fonts[i], FC_CHARSET, 0, &cs) == FcResultMatch && cs &&
+            FcCharSetHasChar(cs, Ch))
+            return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+bool FaceCoversChar(std::string_view FaceName, char32_t Ch) {
+    if (FaceName.empty()) return false;
+    TFontSystem& sys = System();
+    std::lock_guard<std::mutex> guard(sys.Lock);
+    FcFontSet* set = ListFamily(FaceName);
+    if ((!set || set->nfont == 0) && FindStandardFace(FaceName)) {
+        // Not installed under its own name: the first serving font that is installed.
+        for (const char* t : FindStandardFace(FaceName)->Targets) {
+            if (!t) continue;
+            if (set) FcFontSetDestroy(set);
+            set = ListFamily(t);
+            if (set && set->nfont > 0) break;
+        }
+    }
+    const bool covers = SetCovers(set, Ch);
+    if (set) FcFontSetDestroy(set);
+    return covers;
+}
+
+std::vector<std::string> FacesCoveringChar(char32_t Ch) {
+    std::vector<std::string> names;
+    {
+        TFontSystem& sys = System();
+        std::lock_guard<std::mutex> guard(sys.Lock);
+        FcPattern* pat = FcPatternCreate();
+        FcCharSet* want = FcCharSetCreate();
+        FcCharSetAddChar(want, Ch);
+        FcPatternAddCharSet(pat, FC_CHARSET, want);
+        FcCharSetDestroy(want);
+        FcPatternAddBool(pat, FC_SCALABLE, FcTrue);
+        FcObjectSet* os = FcObjectSetBuild(FC_FAMILY, nullptr);
+        FcFontSet* set = FcFontList(nullptr, pat, os);
+        FcObjectSetDestroy(os);
+        FcPatternDestroy(pat);
+        for (int i = 0; set && i < set->nfont; ++i) {
+            std::string name = PatternFamily(set->fonts[i]);
+            if (!name.empty()) names.push_back(std::move(name));
+        }
+        if (set) FcFontSetDestroy(set);
+    }
+    auto listed = [&](std::string_view n) {
+        return std::any_of(names.begin(), names.end(),
+                           [&](const std::string& x) { return SameText(x, n); });
+    };
+    std::vector<std::string> standard;
+    for (const auto& sf : StandardFaces)
+        if (!listed(sf.Name) && FaceCoversChar(sf.Name, Ch)) standard.push_back(sf.Name);
+    names.insert(names.end(), standard.begin(), standard.end());
+    std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
+        return strcasecmp(a.c_str(), b.c_str()) < 0;
+    });
+    names.erase(
+        std::unique(names.begin(), names.end(),
+                    [](const std::string& a, const std::string& b) { return SameText(a, b); }),
+        names.end());
+    return names;
 }
 
 // ---- Enumeration and private files ---------------------------------------------------------

@@ -157,6 +157,15 @@ struct TFontEnumRecord {
 // "Symbol" are listed too when a metric-compatible font serves them.
 std::vector<TFontEnumRecord> EnumFontFamilies();
 
+// Whether the installed face of that family name has a glyph for the character; a standard
+// face name that no installed family carries asks the font serving it. False for a name no
+// installed face has.
+bool FaceCoversChar(std::string_view FaceName, char32_t Ch);
+// The names of the installed families with a glyph for the character, each once, in name
+// order without regard to case; the standard face names are listed where their serving font
+// has the glyph.
+std::vector<std::string> FacesCoveringChar(char32_t Ch);
+
 // Font files (TrueType and OpenType) the system knows, including private ones.
 std::vector<std::string> EnumFontFiles();
 

@@ -144,6 +144,55 @@ TEST_F(DocTest, SectionBoundsFollowTheBreakRecords) {
     EXPECT_EQ(Doc.GetSectionsOfRange(R), (std::vector<TSection*>{S[0], S[1], S[2]}));
 }
 
+TEST_F(DocTest, ColumnPlacementOfEqualAndCustomColumns) {
+    struct TCase {
+        const char* Name;
+        int32_t Count, Equal, Spacing, TextWidth;
+        std::vector<std::pair<int32_t, int32_t>> Custom; // width, spacing after
+        int32_t Index;
+        TColumnEntry Expected; // left, width, spacing, area left, area right
+    } Cases[] = {
+        {"equal, first", 3, 1, 720, 9000, {}, 0, {0, 2520, 720, 0, 2880}},
+        {"equal, middle", 3, 1, 720, 9000, {}, 1, {3240, 2520, 720, 2880, 6120}},
+        {"equal, last", 3, 1, 720, 9000, {}, 2, {6480, 2520, 720, 6120, 9000}},
+        {"equal, spacing capped at 70 %", 2, 1, 9000, 8640, {}, 1, {7344, 1296, 6048, 4320, 8640}},
+        {"custom, first", 2, 0, 720, 5500, {{2000, 500}, {3000, 0}}, 0, {0, 2000, 500, 0, 2250}},
+        {"custom, second", 2, 0, 720, 5500, {{2000, 501}, {3000, 0}}, 1,
+         {2501, 3000, 0, 2251, 5501}},
+    };
+    for (const TCase& C : Cases) {
+        TSectionFormat F = DefaultSectionFormat;
+        F.ColumnCount = C.Count;
+        F.EqualColumns = C.Equal;
+        F.ColumnSpacing = C.Spacing;
+        for (size_t i = 0; i < C.Custom.size(); ++i) {
+            F.Columns[i].Width = C.Custom[i].first;
+            F.Columns[i].SpacingAfter = C.Custom[i].second;
+        }
+        TPageSetup P{};
+        P.TextWidth = C.TextWidth;
+        TColumnEntry E{};
+        CalcColumnPlacement(F, P, C.Index, E);
+        EXPECT_EQ(E.Left, C.Expected.Left) << C.Name;
+        EXPECT_EQ(E.Width, C.Expected.Width) << C.Name;
+        EXPECT_EQ(E.SpacingAfter, C.Expected.SpacingAfter) << C.Name;
+        EXPECT_EQ(E.AreaLeft, C.Expected.AreaLeft) << C.Name;
+        EXPECT_EQ(E.AreaRight, C.Expected.AreaRight) << C.Name;
+    }
+    // Custom widths are scaled to fill the text width; spacings stay.
+    TSectionFormat F = DefaultSectionFormat;
+    F.ColumnCount = 2;
+    F.EqualColumns = 0;
+    F.Columns[0] = {0, 1000, 500, 0, 0};
+    F.Columns[1] = {0, 3000, 700, 0, 0};
+    TPageSetup P{};
+    P.TextWidth = 8500;
+    FitColumnsToTextWidth(F, P);
+    EXPECT_EQ(F.Columns[0].Width, 2000);
+    EXPECT_EQ(F.Columns[1].Width, 6000);
+    EXPECT_EQ(F.Columns[0].SpacingAfter, 500);
+}
+
 TEST_F(DocTest, FlagsPushAndPopNest) {
     TDoc Doc(true);
     for (bool Initial : {false, true}) {

@@ -40,8 +40,10 @@ public:
 class TFakeLayout : public TLayoutServices {
 public:
     TCallLog Log;
-    // Lines are made one per paragraph (every character on it) when set.
+    // Lines are made when set: LineChars characters a line (the last line takes the rest),
+    // so that a paragraph has several lines and line arguments matter.
     bool MakeLines = true;
+    int32_t LineChars = 4;
     std::vector<TRect> PageRects; // by page index; empty rect beyond
     bool RangeVisible = true;
 
@@ -49,11 +51,26 @@ public:
         Log.Add("BuildLines " + std::to_string(Par.Index) + " " + std::to_string(FromLine) + " " +
                 std::to_string(Width));
         if (!MakeLines) return;
-        auto L = std::make_unique<TLine>();
-        L->Par = &Par;
-        L->CharCount = Par.CharCount();
-        L->TextLength = Par.Text.Size;
-        Par.Lines.push_back(std::move(L));
+        // The lines before FromLine stay; the rest are built again from where they end.
+        FromLine = std::clamp(FromLine, 0, Par.LineCount());
+        Par.Lines.resize(size_t(FromLine));
+        int32_t First =
+            FromLine > 0 ? Par.Lines.back()->FirstChar + Par.Lines.back()->CharCount : 0;
+        do {
+            auto L = std::make_unique<TLine>();
+            L->Par = &Par;
+            L->LineIndex = Par.LineCount();
+            L->FirstChar = First;
+            L->CharCount = std::min(LineChars, Par.CharCount() - First);
+            if (Par.CharCount() - First - L->CharCount < LineChars / 2)
+                L->CharCount = Par.CharCount() - First; // no short last line
+            L->TextOffset = First == 0 ? 0 : Par.CharIndexToOffset(First);
+            const int32_t End = First + L->CharCount;
+            L->TextLength = (End >= Par.CharCount() ? Par.Text.Size : Par.CharIndexToOffset(End)) -
+                            L->TextOffset;
+            First = End;
+            Par.Lines.push_back(std::move(L));
+        } while (First < Par.CharCount());
     }
     void ReformatParagraph(TDoc&, int32_t Par, int32_t FromLine) override {
         Log.Add("ReformatParagraph " + std::to_string(Par) + " " + std::to_string(FromLine));

@@ -7,6 +7,9 @@
 #include "document/PerformOp.h"
 #include "document/ReplaceText.h"
 #include "document/Sections.h"
+#include "document/TextSteps.h"
+#include "foundation/CodePages.h"
+#include "foundation/Fonts.h"
 #include "platform/base/Handles.h"
 #include "tests/document/Fakes.h"
 
@@ -186,6 +189,107 @@ TEST_F(InsertTextTest, NoteTextsFollowTheOrderOfTheirReferences) {
     EXPECT_EQ(test::PlainText(*Doc, 2), "n2");
     Doc->Undo();
     EXPECT_EQ(test::PlainText(*Doc, 1), "n2");
+}
+
+// A font manager over the installed fonts for one test; the default formats it changes and
+// the coverage hook come back afterwards.
+class TInstalledFonts {
+public:
+    TInstalledFonts()
+        : OldDefault(DefaultCharFormat), OldLabel(MarkLabelFormat), OldCaption(ObjectCaptionFormat),
+          OldWriter(WriterCharBase), OldManager(FontManager),
+          OldCovers(TextEditLinks().FontCovers) {
+        FontManager = &Manager;
+    }
+    ~TInstalledFonts() {
+        FontManager = OldManager;
+        TextEditLinks().FontCovers = OldCovers;
+        DefaultCharFormat = OldDefault;
+        MarkLabelFormat = OldLabel;
+        ObjectCaptionFormat = OldCaption;
+        WriterCharBase = OldWriter;
+    }
+    TFontManager Manager;
+
+private:
+    TCharFormat OldDefault, OldLabel, OldCaption, OldWriter;
+    TFontManager* OldManager;
+    bool (*OldCovers)(int32_t, char16_t);
+};
+
+TEST_F(InsertTextTest, InsertedSymbolsTakeTheCharacterSetOfTheirCodePage) {
+    TInstalledFonts Fonts;
+    const int32_t Russian = CodePageToCharset(1251);
+    struct TCase {
+        int32_t Code;
+        const char* FontName;
+        const char* Family; // of the symbol's font afterwards (null: the typing font's)
+        int32_t Charset;    // of the symbol's font afterwards
+    } Cases[] = {
+        {0x0416, "", nullptr, Russian},      // the typing font's Cyrillic variant
+        {0x0416, "Arial", "Arial", Russian}, // the named font's Cyrillic variant
+        {0x00E9, "Arial", "Arial", CodePageToCharset(1252)},
+    };
+    for (const TCase& C : Cases) {
+        Build({"ab"});
+        DefaultCharFormat.Font = Fonts.Manager.TimesFont;
+        Doc->TypingFormat.Font = Fonts.Manager.TimesFont;
+        MakePos(0, 1, Doc->Caret);
+        ASSERT_TRUE(Doc->PerformOperation(opInsertSymbol,
+                                          TOpArgs{C.Code, std::string(C.FontName), uint8_t(0)})
+                        .Recorded());
+        TPar& P = Doc->Par(0);
+        P.Normalize();
+        ASSERT_EQ(P.CharCount(), 4) << C.Code;
+        TCharFormat F = DefaultCharFormat;
+        ApplyCharFormatRecords(F, P.Text.Bytes(), P.CharIndexToOffset(1));
+        const TRegFont* R = Fonts.Manager.RegFont(F.Font);
+        ASSERT_NE(R, nullptr);
+        if (C.Family) {
+            EXPECT_EQ(Fonts.Manager.GetRegFontName(F.Font), C.Family)
+                << C.Code << " " << C.FontName;
+        }
+        EXPECT_EQ(R->Charset, C.Charset) << C.Code << " " << C.FontName;
+        P.BuildWideText();
+        EXPECT_EQ(P.WideText[1], char16_t(C.Code)) << C.Code << " " << C.FontName;
+        // The text after the symbol keeps its font.
+        TCharFormat After = DefaultCharFormat;
+        ApplyCharFormatRecords(After, P.Text.Bytes(), P.CharIndexToOffset(2));
+        EXPECT_EQ(After.Font, Fonts.Manager.TimesFont);
+        Doc->Undo();
+        EXPECT_EQ(test::PlainText(*Doc), "ab");
+    }
+}
+
+TEST_F(InsertTextTest, FallbackFontsComeFromTheDocumentTheStandardFacesAndTheInstalledFamilies) {
+    TInstalledFonts Fonts;
+    Build({"ab"});
+    TCharFormat F = DefaultCharFormat;
+    F.Font = Fonts.Manager.ArialFont;
+    std::string Name;
+
+    // A hook that knows only one registered font covers a private-use character no installed
+    // family has: reached through the list of every registered font.
+    static int32_t Only = -1;
+    Only = Fonts.Manager.RegisterFont("Courier New", 0, false);
+    TextEditLinks().FontCovers = [](int32_t N, char16_t) { return N == Only; };
+    if (!Fonts.Manager.FamiliesCovering(u'\uE123').empty()) GTEST_SKIP() << "U+E123 is covered";
+    Doc->GetFallbackFont(u'\uE123', F, Name);
+    EXPECT_EQ(Name, "Courier New");
+
+    // The font manager's answer: the format's font, then a font of the document.
+    TextEditLinks().FontCovers = [](int32_t N, char16_t Ch) {
+        return FontManager->FontCovers(N, Ch);
+    };
+    Doc->GetFallbackFont(u'A', F, Name);
+    EXPECT_EQ(Name, "Arial");
+    const int32_t Dejavu = Fonts.Manager.RegisterFont("DejaVu Sans", 0, false);
+    if (!Fonts.Manager.RegFont(Dejavu)->Installed) GTEST_SKIP() << "DejaVu Sans is not installed";
+    // No font of the document or standard face has a chess king: an installed family does.
+    Doc->GetFallbackFont(u'\u2654', F, Name);
+    EXPECT_EQ(Name, "DejaVu Sans");
+    Doc->GetFallbackFont(char16_t(0xDC00), F, Name);
+    EXPECT_EQ(Name, "");
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "document/Fields.h"
 #include "document/Lists.h"
 #include "document/Par.h"
+#include "document/TextSteps.h"
 #include "tests/document/Fakes.h"
 
 namespace mv {
@@ -49,6 +50,9 @@ TEST_F(ParTest, NormalizeDropsRecordsThatChangeNothing) {
         {"later record replaces earlier", {{Size, 30}, {Size, 40}}, "[1:40]ab[23:2]"},
         {"later record restores the value", {{Size, 30}, {Size, 24}}, "ab[23:2]"},
         {"different fields both stay", {{Size, 30}, {Bold, 1}}, "[1:30][2:1]ab[23:2]"},
+        {"records between characters stand in field order",
+         {{Bold, 1}, {Size, 30}},
+         "[1:30][2:1]ab[23:2]"},
     };
     for (const Case& C : Cases) {
         TPar P(&Doc);
@@ -120,6 +124,47 @@ TEST_F(ParTest, CharIndexToOffsetSkipsRecordsAndClamps) {
         EXPECT_EQ(Par.CharIndexToOffset(Index), Offset) << "index " << Index;
 }
 
+TEST_F(ParTest, DamagedTextIsReadForwardsAlike) {
+    // Stray zero and control bytes: a zero byte that starts no record is no character, and a
+    // record's zero bytes followed by plain bytes can look like the end of a record when read
+    // backwards. Every reader must agree with the character buffer and leave the bytes alone.
+    TField Field;
+    auto Record = [](int Code, int32_t Value) {
+        TMemory M;
+        AppendControlRecord(M, Code, Value);
+        return std::string(reinterpret_cast<const char*>(M.Data), size_t(M.Size));
+    };
+    const std::string Bold = Record(cfBold, 1), Mark = Record(rcSpecialChar, scParMark);
+    struct TCase {
+        const char* Name;
+        std::string Text;
+        std::vector<std::pair<int32_t, int32_t>> Offsets; // character index, byte offset
+    } Cases[] = {
+        {"stray zero byte", std::string("ab\0cd", 5) + Mark, {{2, 3}, {3, 4}, {4, 5}}},
+        {"record, plain byte, control byte at the end",
+         "hello world" + Bold + "a\x01",
+         {{11, 19}, {12, 20}}},
+        {"field mark after a record and a control byte",
+         "xy" + Bold + "a\x01" + Record(rcFieldStart, int32_t(Field.Handle())) + "z" +
+             Record(rcFieldEnd, int32_t(Field.Handle())) + Mark,
+         {{2, 10}, {3, 11}, {4, 20}, {5, 29}}},
+    };
+    for (const TCase& C : Cases) {
+        TPar P(&Doc);
+        P.Text.Append(C.Text.data(), int32_t(C.Text.size()));
+        AppendTextChars(P.Chars, P.Text.Data, P.Text.Size);
+        for (auto [Index, Offset] : C.Offsets)
+            EXPECT_EQ(P.CharIndexToOffset(Index), Offset) << C.Name << ", index " << Index;
+        P.Normalize();
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(P.Text.Data), size_t(P.Text.Size)),
+                  C.Text)
+            << C.Name;
+        P.BuildWideText();
+        EXPECT_EQ(P.WideText.size(), size_t(P.CharCount())) << C.Name;
+        EXPECT_EQ(P.GetBreakSection(), nullptr) << C.Name;
+    }
+}
+
 TEST_F(ParTest, FindLinePrefersTheUpperLineAtASoftBreak) {
     AddPlain(Par, "abcd");
     AddRecord(Par, rcSpecialChar, scLineBreak);
@@ -158,11 +203,13 @@ TEST_F(ParTest, WideTextReadsEachRunInItsFontsCodePage) {
     AddPlain(Par, "\xA1");
     AddRecord(Par, rcUnicodeChar, 0x263A);
     AddRecord(Par, rcSpecialChar, scTab);
+    AddRecord(Par, rcCellEnd, 0); // a character each: one unit each
+    AddRecord(Par, rcRowEnd, 0);
     AddParMark(Par);
     Par.BuildWideText();
     SetFontCharsetLookup(nullptr);
     EXPECT_EQ(Par.WideText,
-              std::u16string(u"a\u00E9\u65E5\uFEFF\u672C\uFEFF\u00E9\u0E01\u263A\t\x02"));
+              std::u16string(u"a\u00E9\u65E5\uFEFF\u672C\uFEFF\u00E9\u0E01\u263A\t\x04\x05\x02"));
     EXPECT_EQ(Par.WideText.size(), size_t(Par.CharCount()));
     EXPECT_TRUE(Par.Flags & pfWideTextValid);
     EXPECT_TRUE(Par.Flags & pfHasSymbols);
@@ -264,6 +311,16 @@ TEST_F(ParTest, AutomaticNoteReferencesAreNumbered) {
     EXPECT_EQ(EndNo, 2);
     FootNo = 3, EndNo = 1;
     EXPECT_FALSE(P.NumberNotes(0, FootNo, EndNo));
+    // From the second line on (the layout fake puts four characters on a line): only the
+    // endnote reference there is numbered.
+    P.Relayout(true, 8640);
+    ASSERT_EQ(P.LineCount(), 2);
+    FootNo = 7, EndNo = 5;
+    EXPECT_TRUE(P.NumberNotes(1, FootNo, EndNo));
+    EXPECT_EQ(End.NumberText, "v");
+    EXPECT_EQ(Foot.NumberText, "3");
+    EXPECT_EQ(FootNo, 7);
+    EXPECT_EQ(EndNo, 6);
 
     // The note's own mark takes the reference's text.
     Mark.Kind = fkNoteNumber;
@@ -276,6 +333,31 @@ TEST_F(ParTest, AutomaticNoteReferencesAreNumbered) {
     EXPECT_TRUE(Par.UpdateNoteMarks(&Foot));
     EXPECT_EQ(std::string(reinterpret_cast<char*>(Par.Chars.Data), 7), "3 note\x02");
     EXPECT_FALSE(Par.UpdateNoteMarks(&Foot));
+
+    // A mark holding a character record is left alone, and the marks after it are still
+    // updated at their own characters.
+    TField Held, Second;
+    Held.Kind = Second.Kind = fkNoteNumber;
+    TPar Two(&Doc);
+    AddRecord(Two, rcFieldStart, int32_t(Held.Handle()));
+    AddPlain(Two, "1");
+    AddRecord(Two, rcUnicodeChar, 0x263A);
+    AddRecord(Two, rcFieldEnd, int32_t(Held.Handle()));
+    AddPlain(Two, " a ");
+    AddRecord(Two, rcFieldStart, int32_t(Second.Handle()));
+    AddPlain(Two, "1");
+    AddRecord(Two, rcFieldEnd, int32_t(Second.Handle()));
+    AddPlain(Two, " b");
+    AddParMark(Two);
+    Foot.AutoNumbered = 1;
+    Foot.NumberText = "42";
+    EXPECT_TRUE(Two.UpdateNoteMarks(&Foot));
+    TMemory Rebuilt;
+    AppendTextChars(Rebuilt, Two.Text.Data, Two.Text.Size);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(Two.Chars.Data), size_t(Two.Chars.Size)),
+              std::string(reinterpret_cast<char*>(Rebuilt.Data), size_t(Rebuilt.Size)));
+    EXPECT_EQ(Two.Chars.Size, 10);
+    Foot.AutoNumbered = 0;
     Foot.AutoNumbered = 0;
     Foot.NumberText = "5";
     EXPECT_FALSE(Par.UpdateNoteMarks(&Foot));
@@ -320,6 +402,18 @@ TEST_F(ParTest, RelayoutBuildsLinesOrMarksTheParagraphStale) {
     Par.Relayout(false, 0);
     EXPECT_EQ(Par.LineCount(), 0);
     EXPECT_EQ(Par.Flags & (pfLaidOut | pfNormalized), 0);
+
+    // A longer paragraph has several lines; building from a line keeps the lines before it.
+    AddPlain(Par, "defghijkl");
+    Par.Relayout(true, 1440 * 3);
+    ASSERT_EQ(Par.LineCount(), 3);
+    const TLine* First = Par.Lines[0].get();
+    Par.BuildLines(1, 1536);
+    ASSERT_EQ(Par.LineCount(), 3);
+    EXPECT_EQ(Par.Lines[0].get(), First);
+    EXPECT_EQ(Par.Lines[1]->FirstChar, 4);
+    EXPECT_EQ(Par.Lines[2]->FirstChar + Par.Lines[2]->CharCount, Par.CharCount());
+    EXPECT_EQ(Par.FindLine(5, 0, false), 1);
 }
 
 }  // namespace

@@ -110,6 +110,37 @@ TEST_F(PostActionsTest, FullUpdateRepaintsTheView) {
     EXPECT_FALSE(Doc.Flag(dfUpdateRunning));
 }
 
+TEST_F(PostActionsTest, TheRestoredSelectionIsNormalised) {
+    // Every paragraph is "x" and its mark: two characters.
+    struct TCase {
+        std::vector<TDocRange> In;
+        std::vector<TDocRange> Out;
+    } Cases[] = {
+        {{{{1, 5}, {3, 9}}}, {{{2, 0}, {3, 2}}}}, // indexes clamped, start at an end moves on
+        {{{{1, 1}, {3, 0}}}, {{{1, 1}, {2, 2}}}}, // end at character 0: the previous end
+        {{{{2, 2}, {3, 0}}}, {{{3, 0}, {3, 0}}}}, // nothing left: an empty range at the start
+        {{{{1, 0}, {1, 1}}, {{2, 2}, {3, 0}}}, {{{1, 0}, {1, 1}}}}, // the empty range goes
+        {{{{4, 0}, {40, 0}}}, {{{4, 0}, {8, 2}}}}, // past the last paragraph: the end
+    };
+    for (const TCase& C : Cases) {
+        Doc.PendingUpdate->Clear();
+        Doc.PendingUpdate->Selection->SetCount(int32_t(C.In.size()));
+        for (size_t i = 0; i < C.In.size(); ++i)
+            MakeRange(C.In[i].From.Par, C.In[i].From.Char, C.In[i].To.Par, C.In[i].To.Char,
+                      *Doc.PendingUpdate->Selection->Ranges(int32_t(i)));
+        MakePos(1, 0, Doc.PendingUpdate->Caret);
+        Doc.UpdateAfterEdit();
+        ASSERT_EQ(Doc.Selection->Count(), int32_t(C.Out.size())) << C.In[0].From.Par;
+        for (size_t i = 0; i < C.Out.size(); ++i) {
+            const TDocRange& R = *Doc.Selection->Ranges(int32_t(i));
+            EXPECT_EQ(R.From.Par, C.Out[i].From.Par) << C.In[0].From.Par << " range " << i;
+            EXPECT_EQ(R.From.Char, C.Out[i].From.Char) << C.In[0].From.Par << " range " << i;
+            EXPECT_EQ(R.To.Par, C.Out[i].To.Par) << C.In[0].From.Par << " range " << i;
+            EXPECT_EQ(R.To.Char, C.Out[i].To.Char) << C.In[0].From.Par << " range " << i;
+        }
+    }
+}
+
 TEST_F(PostActionsTest, LocalChangePaintsFromTheChangedParagraph) {
     Services.Layout.PageRects = {TRect{0, 0, 816, 1056}};
     Step(3);

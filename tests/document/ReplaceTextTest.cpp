@@ -5,6 +5,7 @@
 #include "document/Operations.h"
 #include "document/PerformOp.h"
 #include "document/ReplaceText.h"
+#include "document/Sections.h"
 #include "tests/document/Fakes.h"
 
 namespace mv {
@@ -83,6 +84,51 @@ TEST_F(ReplaceTextTest, TheFinalMarkOfTheStoryIsProtected) {
         EXPECT_EQ(All(), C.Rest) << C.fp << "," << C.fc << " " << C.Flags;
         Doc->Undo();
         EXPECT_EQ(All(), "abc/def/");
+    }
+}
+
+TEST_F(ReplaceTextTest, DeletingToTheEndFromTheFirstSectionKeepsItsSettings) {
+    struct TCase {
+        int32_t fp, fc, tp, tc;
+        uint16_t Flags;
+        bool FirstSettings; // the section left last has the first section's settings
+    } Cases[] = {
+        {0, 1, 3, 0, 0, true},                 // to the story end
+        {0, 1, 3, 0, efNoSectionMerge, false}, // 0x0800: the last section's stay
+        {0, 1, 1, 1, 0, false},                // not to the end
+    };
+    for (const TCase& C : Cases) {
+        Build({"abc", "def", "ghi"});
+        Doc->Sections.clear();
+        std::vector<TSection*> S;
+        for (int i = 0; i < 2; ++i) {
+            Doc->Sections.push_back(std::make_unique<TSection>(Doc.get()));
+            Doc->Sections.back()->SetDefaults();
+            S.push_back(Doc->Sections.back().get());
+        }
+        S[0]->Format.ColumnCount = 2;
+        S[0]->PageSetup.LeftMargin = 2000;
+        TPar& P0 = Doc->Par(0);
+        P0.Text.Clear();
+        P0.Chars.Clear();
+        AddPlain(P0, "abc");
+        AddRecord(P0, rcSectionBreak, int32_t(S[0]->Handle()));
+        Doc->SetFlag(dfSectionBoundsStale);
+        const TSectionFormat LastFormat = S[1]->Format;
+        const TPageSetup LastSetup = S[1]->PageSetup;
+
+        Delete(C.fp, C.fc, C.tp, C.tc, C.Flags);
+        ASSERT_EQ(Doc->Sections.size(), 1u);
+        ASSERT_EQ(Doc->Sections[0].get(), S[1]);
+        EXPECT_EQ(S[1]->Format.ColumnCount, C.FirstSettings ? 2 : 1) << C.tp << " " << C.Flags;
+        EXPECT_EQ(S[1]->PageSetup.LeftMargin, C.FirstSettings ? 2000 : LastSetup.LeftMargin)
+            << C.tp << " " << C.Flags;
+        Doc->Undo();
+        EXPECT_EQ(All(), "abc/def/ghi/");
+        ASSERT_EQ(Doc->Sections.size(), 2u);
+        EXPECT_EQ(S[1]->Format.ColumnCount, LastFormat.ColumnCount);
+        EXPECT_EQ(S[1]->PageSetup.LeftMargin, LastSetup.LeftMargin);
+        EXPECT_EQ(S[0]->Format.ColumnCount, 2);
     }
 }
 
@@ -172,6 +218,34 @@ TEST_F(ReplaceTextTest, ReplacingTakesTheLookOfTheReplacedText) {
         EXPECT_EQ(At.Bold, Bold) << Char;
     }
     EXPECT_EQ(Doc->Caret.Char, 5);
+}
+
+TEST_F(ReplaceTextTest, ReplacingOverAParagraphMarkTakesItInsideTheStory) {
+    struct TCase {
+        int32_t fp, fc, tp, tc;
+        const char* Result;
+    } Cases[] = {
+        {0, 2, 0, 4, "abXdef/"},  // "c" and the mark in the middle of the story: as Delete
+        {0, 3, 0, 4, "abcXdef/"}, // the mark alone
+        {0, 2, 1, 0, "abXdef/"},  // the same end given as the next paragraph's start
+        {1, 2, 1, 4, "abc/deX/"}, // after the story's final mark: the mark stays
+        {1, 2, 2, 0, "abc/deX/"}, // the same, one past the last paragraph
+    };
+    for (const TCase& C : Cases) {
+        Build({"abc", "def"});
+        TMemory Text;
+        Text.Append("X", 1);
+        TDocPos F, T;
+        MakePos(C.fp, C.fc, F);
+        MakePos(C.tp, C.tc, T);
+        MakePos(C.fp, C.fc, Doc->Caret);
+        const TMemory* Tx = &Text;
+        ASSERT_TRUE(
+            Doc->PerformOperation(opReplaceRangeText, TOpArgs{F, T, Tx, uint16_t(0)}).Recorded());
+        EXPECT_EQ(All(), C.Result) << C.fp << "," << C.fc << "-" << C.tp << "," << C.tc;
+        Doc->Undo();
+        EXPECT_EQ(All(), "abc/def/");
+    }
 }
 
 TEST_F(ReplaceTextTest, MovingText) {

@@ -80,8 +80,15 @@ TEST_F(TextStepsTest, RemoveAndPutBackRoundTripsForManyRanges) {
     struct TCase {
         int32_t fp, fc, tp, tc;
         const char* Rest0;
-    } Cases[] = {{0, 1, 0, 3, "ad"},  {0, 0, 0, 4, ""},       {0, 2, 1, 1, "abf"},
-                 {0, 0, 2, 0, "ghi"}, {0, 4, 1, 0, "abcdef"}, {1, 0, 2, 3, "abcd"}};
+    } Cases[] = {{0, 1, 0, 3, "ad"},
+                 {0, 0, 0, 4, ""},
+                 {0, 2, 1, 1, "abf"},
+                 {0, 0, 2, 0, "ghi"},
+                 {0, 4, 1, 0, "abcdef"},
+                 {1, 0, 2, 3, "abcd"},
+                 // the held text starts with a separator: redo and undo begin at a mark
+                 {0, 4, 1, 1, "abcdf"},
+                 {0, 4, 2, 1, "abcdhi"}};
     for (const TCase& C : Cases) {
         Build({"abcd", "ef", "ghi"});
         Doc.Par(1).ParFormat.Alignment = 2;

@@ -123,6 +123,38 @@ TEST_F(FontsTest, RegisteringFacesAndCharacterSets) {
     EXPECT_EQ(fm->GetCharsetVariant(987654, ANSI_CHARSET), -1);
 }
 
+TEST_F(FontsTest, CoverageOfRegisteredFontsAndFamilies) {
+    // U+2654 (a chess king) is in DejaVu Sans only among the faces the setup installs.
+    const int32_t absent = fm->RegisterFont("Absent Face", ANSI_CHARSET, false);
+    struct TCase {
+        int32_t Font;
+        char16_t Ch;
+        bool Covers;
+    } Cases[] = {
+        {fm->ArialFont, u'A', true},
+        {fm->ArialFont, u'\u0416', true},
+        {fm->ArialFont, u'\u2654', false},
+        {fm->TimesFont, u'\u20AC', true},
+        {absent, u'A', false},
+        {fm->ArialFont, char16_t(0xD800), false},
+        {-1, u'A', false},
+    };
+    for (const TCase& C : Cases) {
+        EXPECT_EQ(fm->FontCovers(C.Font, C.Ch), C.Covers) << C.Font << " " << int(C.Ch);
+        EXPECT_EQ(fm->FontCovers(C.Font, C.Ch), C.Covers) << "cached " << int(C.Ch);
+    }
+    const int32_t dejavu = fm->RegisterFont("DejaVu Sans", ANSI_CHARSET, false);
+    if (!fm->RegFont(dejavu)->Installed) GTEST_SKIP() << "DejaVu Sans is not installed";
+    EXPECT_TRUE(fm->FontCovers(dejavu, u'\u2654'));
+    const std::vector<std::string> King = fm->FamiliesCovering(u'\u2654');
+    EXPECT_NE(std::find(King.begin(), King.end(), "DejaVu Sans"), King.end());
+    EXPECT_EQ(std::find(King.begin(), King.end(), "Arial"), King.end());
+    const std::vector<std::string> Letter = fm->FamiliesCovering(u'A');
+    EXPECT_NE(std::find(Letter.begin(), Letter.end(), "Arial"), Letter.end());
+    EXPECT_NE(std::find(Letter.begin(), Letter.end(), "Times New Roman"), Letter.end());
+    EXPECT_TRUE(fm->FamiliesCovering(char16_t(0xDC00)).empty());
+}
+
 TEST_F(FontsTest, SubstituteChains) {
     struct Case {
         const char* Name;
