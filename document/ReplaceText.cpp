@@ -1,4 +1,5 @@
 #include "document/ReplaceText.h"
+#include "document/Hooks.h"
 
 #include <algorithm>
 #include <cstring>
@@ -130,7 +131,7 @@ namespace {
 
 // Deletes one range (the end rule first); true when something was deleted.
 bool DeleteRange(TDoc& Doc, TDocPos From, TDocPos To, uint16_t Flags) {
-    TTextEditLinks& Links = TextEditLinks();
+    const TDocumentHooks& Links = DocumentHooks();
     ClampToDocument(Doc, From);
     ApplyEndRule(Doc, From, To, Flags);
     if (!(Flags & efKeepParFormat) && From.Par != To.Par && To.Par < Doc.ParCount() &&
@@ -283,7 +284,7 @@ namespace {
 template <class FInsert>
 void ReplaceRange(TDoc& Doc, TDocPos Start, TDocPos End, uint16_t Flags, bool Typed,
                   bool TextHasBreak, FInsert&& Insert) {
-    TTextEditLinks& Links = TextEditLinks();
+    const TDocumentHooks& Links = DocumentHooks();
     ClampToDocument(Doc, Start);
     StepBackEnd(Doc, End);
     if (ComparePos(End, Start) < 0) End = Start;
@@ -450,7 +451,7 @@ void TDoc::TypeFormattedText(const TMemory& Text, uint16_t Flags) {
     // Enter at a paragraph's end.
     if (Text.Size == 1 && Text.Data[0] == 13 && Caret.Par < ParCount() &&
         Caret.Char == Par(Caret.Par).CharCount() - 1) {
-        TTextEditLinks& Links = TextEditLinks();
+        const TDocumentHooks& Links = DocumentHooks();
         const int32_t Style = Par(Caret.Par).ParFormat.Style;
         if (Styles && Styles->IsValidIndex(Style)) {
             const int32_t Next = (*Styles)[Style].NextStyle;
@@ -483,7 +484,7 @@ bool TDoc::MoveText(TCompoundFragment* Fragment, TDocPos From, TDocPos To, TDocP
         From = Fragment->First()->From;
         To = Fragment->First()->To;
     }
-    TTextEditLinks& Links = TextEditLinks();
+    const TDocumentHooks& Links = DocumentHooks();
     ClampToDocument(*this, From);
     ClampToDocument(*this, Target);
     ApplyEndRule(*this, From, To, uint16_t(Flags & efTakeLastPar));

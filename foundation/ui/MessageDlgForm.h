@@ -57,8 +57,9 @@ std::vector<WideString> WrapMessageText(const WideString& Text, int32_t MaxWidth
                                         const std::function<int32_t(const WideString&)>& Width,
                                         int32_t TabChars = 8);
 
-// Makes the message-box routines show their boxes through TMessageDlgWindow (and the plain
-// fall-back box through the application's message box).
-void InstallMessageDlgPresenter();
+// Shows the message-box routines' boxes through TMessageDlgWindow (and the plain fall-back
+// box through the application's message box); the start-up root installs it as
+// TFoundationHooks::MsgDlgPresenter.
+TMsgDlgPresenter& MessageDlgWindowPresenter();
 
 } // namespace mv
