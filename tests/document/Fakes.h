@@ -15,6 +15,7 @@
 #include "document/Par.h"
 #include "document/PostActions.h"
 #include "document/Services.h"
+#include "document/Hooks.h"
 
 namespace mv::test {
 
@@ -179,13 +180,19 @@ public:
     TFakeShell Shell;
     TFakeProofing Proofing;
 
-    TFakeServices() : Old(SetDocServices(TDocServices{&Layout, &Shell, &Proofing})) {}
-    ~TFakeServices() { SetDocServices(Old); }
+    TFakeServices() : Old(DocumentHooks()) {
+        TDocumentHooks Hooks = Old;
+        Hooks.Layout = &Layout;
+        Hooks.Shell = &Shell;
+        Hooks.Proofing = &Proofing;
+        SetDocumentHooks(Hooks);
+    }
+    ~TFakeServices() { SetDocumentHooks(Old); }
     TFakeServices(const TFakeServices&) = delete;
     TFakeServices& operator=(const TFakeServices&) = delete;
 
 private:
-    TDocServices Old;
+    TDocumentHooks Old;
 };
 
 // ---- Building paragraph text ----------------------------------------------------------------

@@ -2,6 +2,7 @@
 
 #include "foundation/Colors.h"
 #include "foundation/Options.h"
+#include "tests/support/Hooks.h"
 
 namespace mv {
 namespace {
@@ -82,7 +83,7 @@ TEST(ColorScheme, DefaultsAndPalette) {
     options.Colors[csAutoText] = 0x00010203;
     m.SetOptionsScheme(&options);
     int refreshed = 0;
-    m.OnRefreshDocuments = [&] { ++refreshed; };
+    test::SetFoundationHook(&TFoundationHooks::RefreshDocuments, [&] { ++refreshed; });
 
     m.UseDefaultPalette();
     EXPECT_TRUE(m.UsesDefaultPalette());

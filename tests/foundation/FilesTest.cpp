@@ -12,6 +12,7 @@
 #include "foundation/SysFuncs.h"
 #include "platform/system/Process.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/Hooks.h"
 
 namespace mv {
 namespace {
@@ -107,14 +108,14 @@ TEST_F(TempFolderTest, DeleteTempFilesWipesOnlyOurEntriesAndFollowsNoLinks) {
     WriteFileBytes(folder + "setup.bin", "setup");
 
     bool otherRuns = true;
-    SetOtherInstanceTest([&] { return otherRuns; });
+    test::SetFoundationHook(&TFoundationHooks::OtherInstanceRunning, [&] { return otherRuns; });
     SetDownloadedSetupFileName("setup.bin");
     DeleteTempFiles();
     EXPECT_TRUE(fs::exists(file)) << "another instance may still use them";
 
     otherRuns = false;
     DeleteTempFiles();
-    SetOtherInstanceTest(nullptr);
+    test::SetFoundationHook(&TFoundationHooks::OtherInstanceRunning, nullptr);
     SetDownloadedSetupFileName("");
     EXPECT_FALSE(fs::exists(file));
     EXPECT_FALSE(fs::exists(sub));

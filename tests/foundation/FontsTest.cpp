@@ -11,6 +11,7 @@
 #include "foundation/MsgBox.h"
 #include "foundation/Options.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/Hooks.h"
 
 using namespace mv;
 using namespace mv::platform;
@@ -33,13 +34,13 @@ protected:
     void SetUp() override {
         savedTimes = DefaultCharFormat.Font;
         savedArial = MarkLabelFormat.Font;
-        SetMsgDlgPresenter(&presenter);
+        test::SetFoundationHook(&TFoundationHooks::MsgDlgPresenter, &presenter);
         SetDefaultCodePages(1252, ANSI_CHARSET);
         fm = std::make_unique<TFontManager>();
     }
     void TearDown() override {
         fm.reset();
-        SetMsgDlgPresenter(nullptr);
+        test::SetFoundationHook(&TFoundationHooks::MsgDlgPresenter, nullptr);
         SetDefaultFormatFonts(savedTimes, savedArial);
     }
     TCharFormat Format(int32_t font) const {
@@ -275,7 +276,7 @@ TEST_F(FontsTest, RefreshKeepsNumbersAndForgetsCaches) {
     kerning.SelectPairs(Format(fm->ArialFont), -20, &dc);
     const size_t regs = fm->RegFonts.size();
     bool refreshed = false;
-    fm->OnFontsRefreshed = [&] { refreshed = true; };
+    test::SetFoundationHook(&TFoundationHooks::FontsRefreshed, [&] { refreshed = true; });
     fm->RefreshFonts();
     EXPECT_TRUE(refreshed);
     EXPECT_EQ(fm->RegFonts.size(), regs);
@@ -296,7 +297,7 @@ TEST(FontManagerPortable, PrivateFontsFromTheProgramFolder) {
     test::WriteFileBytes(dir.path() / "b.otf", "broken");
     std::vector<std::string> added;
     int broadcasts = 0;
-    FontChangeNotifier = [&] { ++broadcasts; };
+    test::SetFoundationHook(&TFoundationHooks::FontsChanged, [&] { ++broadcasts; });
     const int32_t savedTimes = DefaultCharFormat.Font, savedArial = MarkLabelFormat.Font;
     {
         TFontManager fm(true, dir.path());
@@ -308,6 +309,6 @@ TEST(FontManagerPortable, PrivateFontsFromTheProgramFolder) {
     }
     EXPECT_EQ(EnumFontFiles().size(), added.size() - 1);
     EXPECT_EQ(broadcasts, 2);
-    FontChangeNotifier = nullptr;
+    test::SetFoundationHook(&TFoundationHooks::FontsChanged, nullptr);
     SetDefaultFormatFonts(savedTimes, savedArial);
 }

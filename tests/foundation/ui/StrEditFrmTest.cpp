@@ -12,6 +12,7 @@
 #include "foundation/ui/StrEditFrm.h"
 #include "platform/ui/Forms.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/Hooks.h"
 
 namespace mv {
 namespace {
@@ -74,9 +75,9 @@ protected:
         form.reset(platform::TForm::Create<TStrLstEditForm>(nullptr));
         list.Add("ABC");
         list.Add("def");
-        SetOptionalAnswers(&answers);
+        test::SetFoundationHook(&TFoundationHooks::OptionalAnswers, &answers);
     }
-    void TearDown() override { SetOptionalAnswers(nullptr); }
+    void TearDown() override { test::SetFoundationHook(&TFoundationHooks::OptionalAnswers, nullptr); }
     std::unique_ptr<TStrLstEditForm> form;
     TStringList list;
     TMemory buffer;
