@@ -49,7 +49,8 @@ public:
         return Index < Options.Internal.OptMsgs.size() ? Options.Internal.OptMsgs[Index] : 0;
     }
     void SetAnswer(uint8_t Index, uint8_t Value) override {
-        if (Index >= Options.Internal.OptMsgs.size()) Options.Internal.OptMsgs.resize(size_t(Index) + 1, 0);
+        if (Index >= Options.Internal.OptMsgs.size())
+            Options.Internal.OptMsgs.resize(size_t(Index) + 1, 0);
         Options.Internal.OptMsgs[Index] = Value;
     }
 };
@@ -59,7 +60,7 @@ int32_t FontManagerFaceId(int32_t FontNumber) {
     return F ? F->FontId : FontNumber;
 }
 
-}  // namespace
+} // namespace
 
 void InitUnits() {
     InitDefaultCodePages();
@@ -158,4 +159,4 @@ TStartupRoot::~TStartupRoot() {
     DoneDefaultFormats();
 }
 
-}  // namespace mv
+} // namespace mv

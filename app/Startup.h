@@ -39,4 +39,4 @@ void InstallStartupHooks(TLinkHost& LinkHost, TOptionalAnswers& OptionalAnswers)
 // Puts every library's hooks back to their defaults.
 void ResetStartupHooks();
 
-}  // namespace mv
+} // namespace mv

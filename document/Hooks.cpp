@@ -4,7 +4,7 @@ namespace mv {
 
 namespace {
 TDocumentHooks Installed;
-}  // namespace
+} // namespace
 
 const TDocumentHooks& DocumentHooks() {
     return Installed;
@@ -14,4 +14,4 @@ void SetDocumentHooks(const TDocumentHooks& Hooks) {
     Installed = Hooks;
 }
 
-}  // namespace mv
+} // namespace mv

@@ -57,8 +57,7 @@ struct TDocumentHooks {
 
     // Calls Visit(Name, Member) for every member, in declaration order; the start-up test
     // uses it to find hooks nobody installs.
-    template <class TVisit>
-    void ForEach(TVisit&& Visit) const {
+    template <class TVisit> void ForEach(TVisit&& Visit) const {
         Visit("Layout", Layout);
         Visit("Shell", Shell);
         Visit("Proofing", Proofing);
@@ -83,4 +82,4 @@ const TDocumentHooks& DocumentHooks();
 // Replaces the whole set; tests keep the previous set and put it back.
 void SetDocumentHooks(const TDocumentHooks& Hooks);
 
-}  // namespace mv
+} // namespace mv

@@ -4,7 +4,7 @@ namespace mv {
 
 namespace {
 TFoundationHooks Installed;
-}  // namespace
+} // namespace
 
 const TFoundationHooks& FoundationHooks() {
     return Installed;
@@ -14,4 +14,4 @@ void SetFoundationHooks(const TFoundationHooks& Hooks) {
     Installed = Hooks;
 }
 
-}  // namespace mv
+} // namespace mv

@@ -128,8 +128,7 @@ struct TFoundationHooks {
 
     // Calls Visit(Name, Member) for every member, in declaration order; the start-up test
     // uses it to find hooks nobody installs.
-    template <class TVisit>
-    void ForEach(TVisit&& Visit) const {
+    template <class TVisit> void ForEach(TVisit&& Visit) const {
         Visit("MsgDlgPresenter", MsgDlgPresenter);
         Visit("MsgDlgHost", MsgDlgHost);
         Visit("OptionalAnswers", OptionalAnswers);
@@ -174,4 +173,4 @@ const TFoundationHooks& FoundationHooks();
 // Replaces the whole set; tests keep the previous set and put it back.
 void SetFoundationHooks(const TFoundationHooks& Hooks);
 
-}  // namespace mv
+} // namespace mv

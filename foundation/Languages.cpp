@@ -82,7 +82,8 @@ void TLangManager::LoadHistory(TSettingsStorage* storage) {
     if (count == -1) {
         AddToHistory(userLang);
         if (const auto& languages = FoundationHooks().SpellcheckerLanguages)
-            for (uint32_t lang : languages()) AddToHistory(lang);
+            for (uint32_t lang : languages())
+                AddToHistory(lang);
         return;
     }
     for (int32_t n = count - 1; n >= 0; --n) {

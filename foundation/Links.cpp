@@ -81,7 +81,6 @@ std::vector<std::string>& Domains() {
     return d;
 }
 
-
 std::string WithDelimiter(std::string p) {
     AddPathDelimiter(p);
     return p;

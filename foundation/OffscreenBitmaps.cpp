@@ -311,7 +311,6 @@ const std::array<std::string_view, AppCursorCount> AppCursorNames = {
     "WhlScl11Stat",  "DragRmv",     "ShiftHor",      "SelBul",        "Footnote",
 };
 
-
 namespace {
 struct TLoadedCursor {
     std::unique_ptr<TPicturePixels> Picture;

@@ -215,11 +215,16 @@ TReplaceAnswer AskReplaceStyleByMessage(const std::string& displayName) {
         TMessageButtons(ButtonSet(mbYes) | ButtonSet(mbNo) | ButtonSet(mbCancel) |
                         ButtonSet(mbNoToAll) | ButtonSet(mbYesToAll)));
     switch (r) {
-    case mrYes: return TReplaceAnswer::Yes;
-    case mrNo: return TReplaceAnswer::No;
-    case mrNoToAll: return TReplaceAnswer::NoToAll;
-    case mrYesToAll: return TReplaceAnswer::YesToAll;
-    default: return TReplaceAnswer::Cancel;
+    case mrYes:
+        return TReplaceAnswer::Yes;
+    case mrNo:
+        return TReplaceAnswer::No;
+    case mrNoToAll:
+        return TReplaceAnswer::NoToAll;
+    case mrYesToAll:
+        return TReplaceAnswer::YesToAll;
+    default:
+        return TReplaceAnswer::Cancel;
     }
 }
 

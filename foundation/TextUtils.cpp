@@ -194,7 +194,6 @@ bool DropsCapitalAccents(uint32_t lcid) {
 
 } // namespace
 
-
 WideString StripCapitalAccentsW(std::u16string_view src) {
     WideString out(src);
     for (char16_t& c : out)

@@ -105,7 +105,8 @@ void TFloatingNonModalForm::ShowFloating() {
             else
                 SetPosition(poScreenCenter);
         } else {
-            TPoint origin = FoundationUiHooks().ScreenOrigin ? FoundationUiHooks().ScreenOrigin() : TPoint{0, 0};
+            TPoint origin = FoundationUiHooks().ScreenOrigin ? FoundationUiHooks().ScreenOrigin()
+                                                             : TPoint{0, 0};
             TPoint p = ClampFloatingPosition(SavedLeft, SavedTop, Width(), Height(), origin,
                                              Screen->Width(), Screen->Height());
             SetPosition(poDesigned);

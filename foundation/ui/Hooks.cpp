@@ -4,7 +4,7 @@ namespace mv {
 
 namespace {
 TFoundationUiHooks Installed;
-}  // namespace
+} // namespace
 
 const TFoundationUiHooks& FoundationUiHooks() {
     return Installed;
@@ -14,4 +14,4 @@ void SetFoundationUiHooks(const TFoundationUiHooks& Hooks) {
     Installed = Hooks;
 }
 
-}  // namespace mv
+} // namespace mv

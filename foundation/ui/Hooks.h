@@ -16,7 +16,7 @@ namespace mv {
 namespace platform {
 class TForm;
 class TMenu;
-}  // namespace platform
+} // namespace platform
 class TAdvComboBox;
 
 struct TFoundationUiHooks {
@@ -60,8 +60,7 @@ struct TFoundationUiHooks {
 
     // Calls Visit(Name, Member) for every member, in declaration order; the start-up test
     // uses it to find hooks nobody installs.
-    template <class TVisit>
-    void ForEach(TVisit&& Visit) const {
+    template <class TVisit> void ForEach(TVisit&& Visit) const {
         Visit("ShowHelpTopic", ShowHelpTopic);
         Visit("AddEntropy", AddEntropy);
         Visit("PlaceFormAtBottom", PlaceFormAtBottom);
@@ -85,4 +84,4 @@ const TFoundationUiHooks& FoundationUiHooks();
 // Replaces the whole set; tests keep the previous set and put it back.
 void SetFoundationUiHooks(const TFoundationUiHooks& Hooks);
 
-}  // namespace mv
+} // namespace mv

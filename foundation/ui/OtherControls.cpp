@@ -17,7 +17,6 @@ std::unique_ptr<TPopupMenu>& CombinedRef() {
 }
 } // namespace
 
-
 // ---- TSavePictureDialog ----
 
 bool TSavePictureDialog::Execute() {
@@ -108,7 +107,8 @@ bool TAdvComboBox::CNCommand(int32_t Code) {
         bool onMain = false;
         const auto& isToolbar = FoundationUiHooks().IsToolbarCombo;
         if (isToolbar && isToolbar(this, onMain)) {
-            if (!onMain && FoundationUiHooks().KeepOverflowWindowsOpen) FoundationUiHooks().KeepOverflowWindowsOpen();
+            if (!onMain && FoundationUiHooks().KeepOverflowWindowsOpen)
+                FoundationUiHooks().KeepOverflowWindowsOpen();
             SendKey(this, VK_ESCAPE);
         }
         return false;

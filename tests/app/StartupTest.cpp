@@ -34,11 +34,11 @@ void ExpectInstalled(const char* Library, const THooks& Hooks, TNames Later) {
         Bytes += sizeof(Member);
         const bool Installed = static_cast<bool>(Member);
         if (Later.erase(Name))
-            EXPECT_FALSE(Installed) << Library << "." << Name
-                                    << " is installed now: take it off the later list";
+            EXPECT_FALSE(Installed)
+                << Library << "." << Name << " is installed now: take it off the later list";
         else
-            EXPECT_TRUE(Installed) << Library << "." << Name
-                                   << " is left at its default by the start-up root";
+            EXPECT_TRUE(Installed)
+                << Library << "." << Name << " is left at its default by the start-up root";
     });
     EXPECT_EQ(Bytes, sizeof(THooks)) << Library << ": ForEach does not visit every member";
     for (const std::string& Name : Later)
@@ -107,8 +107,7 @@ const TNames FoundationUiLater = {
     "CommandText",             // shell (command manager)
 };
 
-template <class THooks>
-TNames InstalledNames(const THooks& Hooks) {
+template <class THooks> TNames InstalledNames(const THooks& Hooks) {
     TNames Names;
     Hooks.ForEach([&](const char* Name, const auto& Member) {
         if (Member) Names.insert(Name);
@@ -136,7 +135,8 @@ TEST(StartupRoot, HooksReachTheirImplementations) {
     // Fonts: the variants of one face share the face's id.
     ASSERT_NE(FontManager, nullptr);
     ASSERT_GE(FontManager->ArialFont, 0);
-    EXPECT_EQ(FontIdOf(FontManager->ArialFont), FontManager->RegFont(FontManager->ArialFont)->FontId);
+    EXPECT_EQ(FontIdOf(FontManager->ArialFont),
+              FontManager->RegFont(FontManager->ArialFont)->FontId);
     EXPECT_EQ(DefaultCharFormat.Font, FontManager->TimesFont);
     // Program cursors reach the window layer.
     ASSERT_NE(LoadAppCursor(1), nullptr);
@@ -146,5 +146,5 @@ TEST(StartupRoot, HooksReachTheirImplementations) {
     EXPECT_EQ(LinkHost().ExpandPortablePath("/plain/path"), "/plain/path");
 }
 
-}  // namespace
-}  // namespace mv
+} // namespace
+} // namespace mv

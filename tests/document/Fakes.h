@@ -11,11 +11,11 @@
 #include <vector>
 
 #include "document/Doc.h"
+#include "document/Hooks.h"
 #include "document/Operations.h"
 #include "document/Par.h"
 #include "document/PostActions.h"
 #include "document/Services.h"
-#include "document/Hooks.h"
 
 namespace mv::test {
 

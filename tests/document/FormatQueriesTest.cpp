@@ -190,7 +190,8 @@ TEST_F(FormatQueriesTest, RangeFormatMarksDifferingFieldsNotSet) {
 }
 
 TEST_F(FormatQueriesTest, OneFaceInTwoCharacterSetsCountsAsTheSameFont) {
-    test::SetFoundationHook(&TFoundationHooks::FontFaceId, [](int32_t N) { return N / 10; }); // 40 and 41 are one face
+    test::SetFoundationHook(&TFoundationHooks::FontFaceId,
+                            [](int32_t N) { return N / 10; }); // 40 and 41 are one face
     TPar& P = NewPar();
     AddRecord(P, cfFont, 40);
     AddPlain(P, "ab");

@@ -214,7 +214,8 @@ TEST_F(ParTest, ListLabelTextOfNumberedAndBulletedParagraphs) {
 }
 
 TEST_F(ParTest, SymbolCharactersComeFromSymbolFontsFieldsAndUnicode) {
-    test::SetDocumentHook(&TDocumentHooks::FontCharset, [](int32_t Font) -> int32_t { return Font == 6 ? 2 : 0; });
+    test::SetDocumentHook(&TDocumentHooks::FontCharset,
+                          [](int32_t Font) -> int32_t { return Font == 6 ? 2 : 0; });
     TField Symbol;
     Symbol.FieldType = ftSymbol;
     AddPlain(Par, "a");                        // 0

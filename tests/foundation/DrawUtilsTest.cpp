@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "foundation/DrawUtils.h"
-#include "tests/support/ImageCompare.h"
 #include "tests/support/Hooks.h"
+#include "tests/support/ImageCompare.h"
 
 namespace mv {
 namespace {
@@ -60,11 +60,12 @@ TEST(DrawUtils, RegionPositionsAndPoints) {
     TRect dest;
     NormalToScreenRect({10, 10, 50, 40}, dest);
     EXPECT_EQ(dest, (TRect{10, 10, 50, 40})); // no reference window: same coordinates
-    test::SetFoundationHook(&TFoundationHooks::NormalPositionReference, [](TRect& screen, TRect& normal) {
-        screen = {100, 30, 200, 80};
-        normal = {100, 0, 200, 50};
-        return true;
-    });
+    test::SetFoundationHook(&TFoundationHooks::NormalPositionReference,
+                            [](TRect& screen, TRect& normal) {
+                                screen = {100, 30, 200, 80};
+                                normal = {100, 0, 200, 50};
+                                return true;
+                            });
     NormalToScreenRect({10, 10, 50, 40}, dest);
     EXPECT_EQ(dest, (TRect{10, 40, 50, 70}));
     test::SetFoundationHook(&TFoundationHooks::NormalPositionReference, nullptr);

@@ -11,8 +11,8 @@
 #include "foundation/Files.h"
 #include "foundation/SysFuncs.h"
 #include "platform/system/Process.h"
-#include "tests/support/TestSupport.h"
 #include "tests/support/Hooks.h"
+#include "tests/support/TestSupport.h"
 
 namespace mv {
 namespace {

@@ -10,8 +10,8 @@
 #include "foundation/Kerning.h"
 #include "foundation/MsgBox.h"
 #include "foundation/Options.h"
-#include "tests/support/TestSupport.h"
 #include "tests/support/Hooks.h"
+#include "tests/support/TestSupport.h"
 
 using namespace mv;
 using namespace mv::platform;

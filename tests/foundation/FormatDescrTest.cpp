@@ -3,8 +3,8 @@
 #include <vector>
 
 #include "foundation/FormatDescr.h"
-#include "foundation/TabTables.h"
 #include "foundation/Hooks.h"
+#include "foundation/TabTables.h"
 
 namespace mv {
 namespace {
@@ -36,7 +36,9 @@ protected:
         FormatDescrServices().DecimalSeparator = '.';
         TFoundationHooks h = savedHooks;
         h.FormatTwips = [](int32_t t) { return FormatGeneralNumber(t / 1440.0) + "\""; };
-        h.FontDisplayName = [](int32_t n) { return n == 3 ? "Arial" : "Font " + std::to_string(n); };
+        h.FontDisplayName = [](int32_t n) {
+            return n == 3 ? "Arial" : "Font " + std::to_string(n);
+        };
         h.ListKind = [](int32_t list) { return list - 100; };
         SetFoundationHooks(h);
     }

@@ -9,8 +9,8 @@
 #include "platform/base/Locale.h"
 #include "platform/gdi/GdiFont.h"
 #include "platform/system/Keyboard.h"
-#include "tests/support/ImageCompare.h"
 #include "tests/support/Hooks.h"
+#include "tests/support/ImageCompare.h"
 
 namespace mv {
 namespace {
@@ -131,7 +131,9 @@ TEST(Languages, FirstStartHistory) {
     EXPECT_EQ(m.History, (std::vector<uint32_t>{platform::UserDefaultLcid() & 0xFFFF}));
 
     // Spellcheckers are reported last to first; each addition goes to the top.
-    test::SetFoundationHook(&TFoundationHooks::SpellcheckerLanguages, [] { return std::vector<uint32_t>{0x0419, 0x0407}; });
+    test::SetFoundationHook(&TFoundationHooks::SpellcheckerLanguages, [] {
+        return std::vector<uint32_t>{0x0419, 0x0407};
+    });
     m.LoadHistory(&empty);
     test::SetFoundationHook(&TFoundationHooks::SpellcheckerLanguages, nullptr);
     ASSERT_GE(m.History.size(), 2u);
@@ -150,7 +152,8 @@ TEST(Languages, DrawItemMarksSpellcheckedLanguagesAndSeparates) {
         mdc.FillRect(TRect{0, 0, 16, 16}, green);
         mdc.FillRect(TRect{4, 4, 12, 12}, red);
     }
-    test::SetFoundationHook(&TFoundationHooks::HasSpellchecker, [](uint32_t lcid) { return lcid == 0x0407; });
+    test::SetFoundationHook(&TFoundationHooks::HasSpellchecker,
+                            [](uint32_t lcid) { return lcid == 0x0407; });
     test::SetFoundationHook(&TFoundationHooks::SpellcheckerMark, [&] { return &mark; });
     platform::TLogFont lf;
     lf.FaceName = "Arial";

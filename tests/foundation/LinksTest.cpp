@@ -9,8 +9,8 @@
 #include "foundation/Links.h"
 #include "foundation/MsgBox.h"
 #include "platform/system/Process.h"
-#include "tests/support/TestSupport.h"
 #include "tests/support/Hooks.h"
+#include "tests/support/TestSupport.h"
 
 namespace mv {
 namespace {

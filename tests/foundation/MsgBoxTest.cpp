@@ -54,7 +54,8 @@ protected:
         ClearPendingMsgDlgs();
         test::SetFoundationHook(&TFoundationHooks::MsgDlgPresenter, &presenter);
         test::SetFoundationHook(&TFoundationHooks::OptionalAnswers, &answers);
-        test::SetFoundationHook(&TFoundationHooks::PlayEvent, [this](int32_t e) { sounds.push_back(e); });
+        test::SetFoundationHook(&TFoundationHooks::PlayEvent,
+                                [this](int32_t e) { sounds.push_back(e); });
     }
     void TearDown() override {
         test::SetFoundationHook(&TFoundationHooks::MsgDlgPresenter, nullptr);

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "foundation/OffscreenBitmaps.h"
-#include "tests/support/ImageCompare.h"
 #include "tests/support/Hooks.h"
+#include "tests/support/ImageCompare.h"
 
 namespace mv {
 namespace {
@@ -262,7 +262,8 @@ struct FakeControl {
 TEST(AppCursors, EveryCursorLoadsOnceAndRegisters) {
     UnloadAppCursors();
     std::vector<int32_t> registered;
-    test::SetFoundationHook(&TFoundationHooks::RegisterAppCursor, [&](int32_t n, const TPicturePixels&) { registered.push_back(n); });
+    test::SetFoundationHook(&TFoundationHooks::RegisterAppCursor,
+                            [&](int32_t n, const TPicturePixels&) { registered.push_back(n); });
     for (int32_t n = 1; n <= AppCursorCount; ++n) {
         const TPicturePixels* p = LoadAppCursor(n);
         ASSERT_NE(p, nullptr) << AppCursorNames[size_t(n - 1)];
@@ -287,9 +288,11 @@ TEST(AppCursors, EveryCursorLoadsOnceAndRegisters) {
     test::SetFoundationHook(&TFoundationHooks::RegisterAppCursor, nullptr);
     LoadAppCursor(crFinger);
     registered.clear();
-    test::SetFoundationHook(&TFoundationHooks::RegisterAppCursor, [&](int32_t n, const TPicturePixels&) { registered.push_back(n); });
+    test::SetFoundationHook(&TFoundationHooks::RegisterAppCursor,
+                            [&](int32_t n, const TPicturePixels&) { registered.push_back(n); });
     std::vector<int32_t> current;
-    test::SetFoundationHook(&TFoundationHooks::SetCurrentCursor, [&](int32_t n) { current.push_back(n); });
+    test::SetFoundationHook(&TFoundationHooks::SetCurrentCursor,
+                            [&](int32_t n) { current.push_back(n); });
     FakeControl control;
     SetControlCursor(control, crFinger);
     SetControlCursor(control, -2); // a standard shape: nothing loaded

@@ -218,7 +218,9 @@ protected:
         for (int32_t i = 0; i < source.Count(); ++i) source[i].CharFormat.Bold = 1;
         savedAsk = FoundationHooks().AskReplaceStyle;
     }
-    void TearDown() override { test::SetFoundationHook(&TFoundationHooks::AskReplaceStyle, savedAsk); }
+    void TearDown() override {
+        test::SetFoundationHook(&TFoundationHooks::AskReplaceStyle, savedAsk);
+    }
 
     TStyleList source, dest;
     std::function<TReplaceAnswer(const std::string&)> savedAsk;
@@ -290,7 +292,8 @@ TEST_F(StyleImport, ReplaceAnswersAndCancel) {
     TStyleList fresh;
     AddStyle(fresh, "Normal", -1, 0);
     AddStyle(fresh, "other");
-    test::SetFoundationHook(&TFoundationHooks::AskReplaceStyle, [](const std::string&) { return TReplaceAnswer::Cancel; });
+    test::SetFoundationHook(&TFoundationHooks::AskReplaceStyle,
+                            [](const std::string&) { return TReplaceAnswer::Cancel; });
     TImportStylesInfo cancel;
     cancel.Mode = 1;
     cancel.Source = &source;
@@ -329,9 +332,8 @@ TEST(Styles, AddNormalStyleOnlyWhenMissing) {
 
 TEST(Styles, Descriptions) {
     const auto savedKey = FoundationHooks().StyleHotKeyText;
-    test::SetFoundationHook(&TFoundationHooks::StyleHotKeyText, [](uint32_t key) {
-        return key == 0x31 ? std::string("Ctrl+1") : "";
-    });
+    test::SetFoundationHook(&TFoundationHooks::StyleHotKeyText,
+                            [](uint32_t key) { return key == 0x31 ? std::string("Ctrl+1") : ""; });
     auto& services = FormatDescrServices();
     const char savedSep = services.DecimalSeparator;
     services.DecimalSeparator = '.';

@@ -4,8 +4,8 @@
 #include <cstdlib>
 #include <ctime>
 
-#include "foundation/SystemRoutines.h"
 #include "foundation/Hooks.h"
+#include "foundation/SystemRoutines.h"
 
 namespace mv {
 namespace {

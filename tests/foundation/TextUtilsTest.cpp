@@ -118,7 +118,8 @@ TEST(TextUtils, UpperCaseKeepsLengthAndStripsFrenchAccentsOnRequest) {
                                    "\xC9"
                                    "dition",
                                    "EDITION"));
-    test::SetFoundationHook(&TFoundationHooks::UnaccentedCapitals, [](uint32_t lcid) { return (lcid & 0x3FF) == 12; });
+    test::SetFoundationHook(&TFoundationHooks::UnaccentedCapitals,
+                            [](uint32_t lcid) { return (lcid & 0x3FF) == 12; });
     EXPECT_TRUE(SameTextForLocaleW(0x040C, accented, u"EDITION"));
     EXPECT_TRUE(SameTextForLocale(0x040C,
                                   "\xC9"

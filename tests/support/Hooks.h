@@ -31,4 +31,4 @@ void SetDocumentHook(TMember TDocumentHooks::*Member, TValue&& Value) {
     SetHookMember(&DocumentHooks, &SetDocumentHooks, Member, std::forward<TValue>(Value));
 }
 
-}  // namespace mv::test
+} // namespace mv::test

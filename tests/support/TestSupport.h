@@ -17,8 +17,7 @@ int RunTestMain(int argc, char** argv, ::testing::Environment* Environment);
 // Replaces a library's hook set for the lifetime of the object and puts the previous set back
 // on destruction: THooksOverride Guard(DocumentHooks, SetDocumentHooks,
 // [&](TDocumentHooks& H) { H.Layout = &Fake; });
-template <class THooks>
-class THooksOverride {
+template <class THooks> class THooksOverride {
 public:
     template <class TEdit>
     THooksOverride(const THooks& (*Get)(), void (*Set)(const THooks&), TEdit&& Edit)

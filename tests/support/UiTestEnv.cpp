@@ -25,7 +25,7 @@ private:
     mv::platform::TApplication* app_ = nullptr;
 };
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv) {
     return mv::test::RunTestMain(argc, argv, new UiEnvironment);

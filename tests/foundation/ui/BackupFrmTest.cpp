@@ -14,8 +14,8 @@
 #include "foundation/ui/BackupFrm.h"
 #include "foundation/ui/DlgButtons.h"
 #include "foundation/ui/MessageDlgForm.h"
-#include "tests/support/TestSupport.h"
 #include "tests/support/Hooks.h"
+#include "tests/support/TestSupport.h"
 
 namespace mv {
 namespace {
@@ -128,13 +128,14 @@ TEST_F(BackupDialogs, SeparateFoldersAndDriveRoots) {
 
     // A drive root is refused and the browser shows again; the user then cancels.
     int browsed = 0;
-    test::SetFoundationHook(&TFoundationHooks::BrowseForFolder, [&](const std::string&, std::string& chosen) {
-        if (++browsed == 1) {
-            chosen = "/";
-            return true;
-        }
-        return false;
-    });
+    test::SetFoundationHook(&TFoundationHooks::BrowseForFolder,
+                            [&](const std::string&, std::string& chosen) {
+                                if (++browsed == 1) {
+                                    chosen = "/";
+                                    return true;
+                                }
+                                return false;
+                            });
     auto f = OpenForm(3, true);
     Answer = mbOK;
     f->ChooseFolder();

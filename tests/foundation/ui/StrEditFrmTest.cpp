@@ -11,8 +11,8 @@
 #include "foundation/ui/DlgButtons.h"
 #include "foundation/ui/StrEditFrm.h"
 #include "platform/ui/Forms.h"
-#include "tests/support/TestSupport.h"
 #include "tests/support/Hooks.h"
+#include "tests/support/TestSupport.h"
 
 namespace mv {
 namespace {
@@ -77,7 +77,9 @@ protected:
         list.Add("def");
         test::SetFoundationHook(&TFoundationHooks::OptionalAnswers, &answers);
     }
-    void TearDown() override { test::SetFoundationHook(&TFoundationHooks::OptionalAnswers, nullptr); }
+    void TearDown() override {
+        test::SetFoundationHook(&TFoundationHooks::OptionalAnswers, nullptr);
+    }
     std::unique_ptr<TStrLstEditForm> form;
     TStringList list;
     TMemory buffer;
