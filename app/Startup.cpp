@@ -19,6 +19,7 @@
 #include "foundation/Options.h"
 #include "foundation/Settings.h"
 #include "foundation/Styles.h"
+#include "foundation/SystemRoutines.h"
 #include "foundation/TabTables.h"
 #include "foundation/Units.h"
 #include "foundation/ui/Hooks.h"
@@ -76,6 +77,7 @@ void CreateGlobalManagers() {
     TabManager = new TTabManager();
     LayoutManager = new TLayoutManager();
     CreateOffscreenBitmaps();
+    if (platform::Screen) SetScreenPixelsPerInch(platform::Screen->PixelsPerInch());
 }
 
 void FreeGlobalManagers() {

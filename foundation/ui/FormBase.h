@@ -5,7 +5,7 @@
 // windows, a list box that paints its empty area in a chosen colour, and TDlgFormManager,
 // which keeps a dialog's controls and its data record in step and validates its numeric
 // edits. Services of the shell (help, entropy, placing tool windows, running commands) are
-// reached through hooks it installs with SetFormHost.
+// reached through the hooks it installs (TFoundationUiHooks).
 #pragma once
 
 #include <cstdint>

@@ -2,8 +2,8 @@
 // questions the "Do not ask again" check box with its explanation, which unfolds below the
 // buttons when the box is checked. The box's logic (caption, buttons, default and cancel
 // buttons, remembered answers, geometry) is TMessageDlgForm of the message-box unit; this
-// window shows it and reports the user's clicks to it. InstallMessageDlgPresenter makes the
-// message-box routines show their boxes through this window.
+// window shows it and reports the user's clicks to it. MessageDlgWindowPresenter, installed by
+// the start-up root, makes the message-box routines show their boxes through this window.
 #pragma once
 
 #include <functional>
