@@ -99,6 +99,7 @@ TEST(ColorScheme, DefaultsAndPalette) {
 
     // A colour change rebuilds the default palette and keeps it current.
     m.SystemColorsChanged();
+    test::SetFoundationHook(&TFoundationHooks::RefreshDocuments, nullptr);
     EXPECT_EQ(refreshed, 1);
     EXPECT_TRUE(m.UsesDefaultPalette());
     EXPECT_EQ(m.GetCurrentPalette()[csInterpageSpace].Color, 0x00808080);

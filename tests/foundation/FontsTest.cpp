@@ -278,6 +278,7 @@ TEST_F(FontsTest, RefreshKeepsNumbersAndForgetsCaches) {
     bool refreshed = false;
     test::SetFoundationHook(&TFoundationHooks::FontsRefreshed, [&] { refreshed = true; });
     fm->RefreshFonts();
+    test::SetFoundationHook(&TFoundationHooks::FontsRefreshed, nullptr);
     EXPECT_TRUE(refreshed);
     EXPECT_EQ(fm->RegFonts.size(), regs);
     EXPECT_EQ(fm->GetRegFontName(fm->ArialFont), "Arial");

@@ -14,27 +14,6 @@ namespace mv::test {
 // scratch root.
 int RunTestMain(int argc, char** argv, ::testing::Environment* Environment);
 
-// Replaces a library's hook set for the lifetime of the object and puts the previous set back
-// on destruction: THooksOverride Guard(DocumentHooks, SetDocumentHooks,
-// [&](TDocumentHooks& H) { H.Layout = &Fake; });
-template <class THooks> class THooksOverride {
-public:
-    template <class TEdit>
-    THooksOverride(const THooks& (*Get)(), void (*Set)(const THooks&), TEdit&& Edit)
-        : FSet(Set), FSaved(Get()) {
-        THooks Hooks = FSaved;
-        Edit(Hooks);
-        FSet(Hooks);
-    }
-    ~THooksOverride() { FSet(FSaved); }
-    THooksOverride(const THooksOverride&) = delete;
-    THooksOverride& operator=(const THooksOverride&) = delete;
-
-private:
-    void (*FSet)(const THooks&);
-    THooks FSaved;
-};
-
 // A fresh folder under the test process's private scratch root, removed on destruction.
 class TempDir {
 public:
