@@ -153,9 +153,15 @@ TStartupRoot::TStartupRoot()
     InitUnits();
     CreateGlobalManagers();
     InstallStartupHooks(*FLinkHost, *FOptionalAnswers);
+    // Until the main window brings its idle handler, the application's idle step shows the
+    // message boxes queued from other threads and deferred code.
+    if (platform::Application)
+        platform::Application->OnIdle = [](platform::TObject*, bool&) { ServePendingMsgDlg(); };
 }
 
 TStartupRoot::~TStartupRoot() {
+    if (platform::Application) platform::Application->OnIdle = nullptr;
+    ClearPendingMsgDlgs();
     ResetStartupHooks();
     FreeGlobalManagers();
     DoneDefaultFormats();

@@ -146,5 +146,22 @@ TEST(StartupRoot, HooksReachTheirImplementations) {
     EXPECT_EQ(LinkHost().ExpandPortablePath("/plain/path"), "/plain/path");
 }
 
+TEST(StartupRoot, TheIdleStepShowsQueuedMessageBoxesInTheWindow) {
+    TStartupRoot Root;
+    int Shown = 0;
+    platform::Application->OnModalBegin = [&](platform::TComponent* Modal) {
+        auto* Window = dynamic_cast<TMessageDlgWindow*>(Modal);
+        ASSERT_NE(Window, nullptr);
+        ++Shown;
+        Window->SetModalResult(platform::mrOk);
+    };
+    PostMsgDlg("Queued", mtInformation, mbOKOnly);
+    bool Done = true;
+    platform::Application->DoIdle(Done);
+    platform::Application->OnModalBegin = nullptr;
+    EXPECT_EQ(Shown, 1);
+    EXPECT_EQ(PendingMsgDlgCount(), 0u);
+}
+
 } // namespace
 } // namespace mv
