@@ -1,4 +1,5 @@
 #include "document/FormatSteps.h"
+#include "document/Hooks.h"
 
 #include <algorithm>
 #include <cstring>
@@ -88,7 +89,7 @@ void ReplayNested(TOperation& Op, bool Forward) {
 // ---- Shared helpers ---------------------------------------------------------------------------
 
 void RenumberLists(TDoc& Doc) {
-    if (auto F = TextEditLinks().UpdateListNumbers) F(Doc);
+    if (auto F = DocumentHooks().UpdateListNumbers) F(Doc);
 }
 
 bool SameListDefinition(const TAutoList& A, const TAutoList& B, bool IgnoreStart) {

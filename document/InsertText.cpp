@@ -1,4 +1,5 @@
 #include "document/InsertText.h"
+#include "document/Hooks.h"
 
 #include <algorithm>
 #include <cstring>
@@ -62,8 +63,6 @@ void MoveCharToCharset(TDoc& Doc, int32_t Par, int32_t C, int32_t Charset) {
     Doc.ClearFlag(FlagConversionRunning);
 }
 
-TSpacingSetsLookup SpacingLookup = nullptr;
-
 TSpacingSets MakeDefaultSets() {
     TSpacingSets S;
     for (int c : {int('('), int('['), int('{'), 145, 147, 171, 161, 191})
@@ -116,10 +115,6 @@ bool IsSentenceEnd(uint8_t B) {
 const TSpacingSets& DefaultSpacingSets() {
     static const TSpacingSets Sets = MakeDefaultSets();
     return Sets;
-}
-
-void SetSpacingSetsLookup(TSpacingSetsLookup Lookup) {
-    SpacingLookup = Lookup;
 }
 
 int32_t TypedSpecialKind(uint8_t B) {
@@ -243,7 +238,7 @@ void TDoc::InsertFormattedText(const TMemory& Text, TDocPos& Pos, uint16_t Flags
             VariantFor(Page);
             if (F.Font != Old) AppendControlRecord(Out, cfFont, F.Font);
         }
-        if (auto Covers = TextEditLinks().FontCovers; Covers && !Covers(F.Font, char16_t(C))) {
+        if (auto Covers = DocumentHooks().FontCovers; Covers && !Covers(F.Font, char16_t(C))) {
             std::string Name;
             GetFallbackFont(char16_t(C), F, Name);
             if (!Name.empty() && FontManager) {
@@ -291,7 +286,7 @@ void TDoc::InsertFormattedText(const TMemory& Text, TDocPos& Pos, uint16_t Flags
 
 void TDoc::InsertText(const TMemory& Text, TDocPos& Pos, int32_t ParMarks, uint8_t Story,
                       uint16_t Flags, THeldObjects* Objects) {
-    TTextEditLinks& Links = TextEditLinks();
+    const TDocumentHooks& Links = DocumentHooks();
     std::vector<TField*> Watched;
     if (ParMarks == 0 && Links.WatchAddressLinks) {
         TDocRange R;
@@ -360,7 +355,7 @@ void TDoc::InsertText(const TMemory& Text, TDocPos& Pos, int32_t ParMarks, uint8
 
 void TDoc::ResortNoteTexts() {
     if (Flag(FlagNoNoteResort)) return;
-    if (auto Depth = TextEditLinks().LiftDepth; Depth && Depth(*this) > 0) return;
+    if (auto Depth = DocumentHooks().LiftDepth; Depth && Depth(*this) > 0) return;
     if (StoryCounts[stFootnotes] == 0 && StoryCounts[stEndnotes] == 0) return;
     // The order of every field start in the main text.
     std::map<TObjectHandle, int64_t> RefOrder;
@@ -422,7 +417,8 @@ void TDoc::ResortNoteTexts() {
 
 void TDoc::ClassifySpacingAt(int32_t ParIndex, int32_t Char, std::array<uint8_t, 5>& Classes,
                              const TSpacingSets* Sets) {
-    if (!Sets && SpacingLookup) Sets = SpacingLookup(*this, ParIndex, Char);
+    if (auto Lookup = DocumentHooks().SpacingSets; !Sets && Lookup)
+        Sets = Lookup(*this, ParIndex, Char);
     if (!Sets) Sets = &DefaultSpacingSets();
     // Working copies: the quote style adjusts them for this call only.
     std::array<bool, 256> O = Sets->Opening, C = Sets->Closing;
@@ -483,7 +479,8 @@ void TDoc::AdjustSpacesAround(TDocPos& Pos, TSpaceCounts& Counts) {
     StepUpdate->Caret = Pos;
     MergePendingUpdate();
     if (Pos.Par < 0 || Pos.Par >= ParCount()) return;
-    const TSpacingSets* Sets = SpacingLookup ? SpacingLookup(*this, Pos.Par, Pos.Char) : nullptr;
+    auto Lookup = DocumentHooks().SpacingSets;
+    const TSpacingSets* Sets = Lookup ? Lookup(*this, Pos.Par, Pos.Char) : nullptr;
     if (!Sets) Sets = &DefaultSpacingSets();
     TPar& P = Par(Pos.Par);
     std::array<uint8_t, 5> K{};
@@ -539,7 +536,7 @@ void TDoc::AdjustSpacesAround(TDocPos& Pos, TSpaceCounts& Counts) {
 
 void TDoc::GetFallbackFont(char16_t Char, const TCharFormat& Format, std::string& FontName) {
     FontName.clear();
-    auto Covers = TextEditLinks().FontCovers;
+    auto Covers = DocumentHooks().FontCovers;
     if (!Covers || !FontManager) return;
     std::vector<int32_t> Tried;
     auto Try = [&](int32_t Font) {

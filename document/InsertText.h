@@ -31,9 +31,7 @@ struct TSpacingSets {
 
 // The sets used when the autocorrect options give none.
 const TSpacingSets& DefaultSpacingSets();
-// The autocorrect code installs the lookup of the language's sets at a position.
-using TSpacingSetsLookup = const TSpacingSets* (*)(TDoc&, int32_t Par, int32_t Char);
-void SetSpacingSetsLookup(TSpacingSetsLookup Lookup);
+// The language's sets at a position come from TDocumentHooks::SpacingSets (autocorrect).
 
 // Spacing classes of ClassifySpacingAt.
 enum TSpacingClass : uint8_t { scSpace = 0, scOpening = 1, scClosing = 2, scWord = 3 };

@@ -1,30 +1,21 @@
 #include "document/Lists.h"
 
-#include "foundation/FormatDescr.h"
-
 namespace mv {
 
-namespace {
-// The format descriptions and the styles name lists by the handle kept in paragraph-format
-// field 16; they learn a list's kind and its levels' indents from here.
-const bool ListServicesInstalled = [] {
-    TFormatDescrServices& S = FormatDescrServices();
-    S.ListKind = [](int32_t List) -> int32_t {
-        const TAutoList* L = TObjectHandles::Resolve<TAutoList>(TObjectHandle(List));
-        return L ? L->GetKind() : -1;
-    };
-    S.ListIndents = [](int32_t List, int32_t Level, int32_t& First, int32_t& Left) {
-        const TAutoList* L = TObjectHandles::Resolve<TAutoList>(TObjectHandle(List));
-        if (!L) return false;
-        const TParFormat& P = L->LevelOf(Level).ParFormat;
-        if (P.FirstIndent == NotSet && P.LeftIndent == NotSet) return false;
-        First = P.FirstIndent;
-        Left = P.LeftIndent;
-        return true;
-    };
+int32_t ListKindOfHandle(int32_t List) {
+    const TAutoList* L = TObjectHandles::Resolve<TAutoList>(TObjectHandle(List));
+    return L ? L->GetKind() : -1;
+}
+
+bool ListIndentsOfHandle(int32_t List, int32_t Level, int32_t& First, int32_t& Left) {
+    const TAutoList* L = TObjectHandles::Resolve<TAutoList>(TObjectHandle(List));
+    if (!L) return false;
+    const TParFormat& P = L->LevelOf(Level).ParFormat;
+    if (P.FirstIndent == NotSet && P.LeftIndent == NotSet) return false;
+    First = P.FirstIndent;
+    Left = P.LeftIndent;
     return true;
-}();
-}  // namespace
+}
 
 bool IsBulletFormat(int32_t Code) {
     return Code >= nfBullet && Code != nfNone;

@@ -36,6 +36,12 @@ enum TListNumberFormat : int32_t {
 // What follows the label.
 enum TListFollow : uint8_t { lfTab = 0, lfSpace = 1, lfNothing = 2 };
 
+// The kind of the list with this handle (paragraph-format field 16), -1 for none, and its
+// level's first-line and left indents (false when unknown or unset). The start-up root gives
+// them to the format descriptions and styles, which name lists by handle.
+int32_t ListKindOfHandle(int32_t List);
+bool ListIndentsOfHandle(int32_t List, int32_t Level, int32_t& First, int32_t& Left);
+
 bool IsBulletFormat(int32_t Code);
 bool IsNumberFormat(int32_t Code);
 

@@ -1,4 +1,5 @@
 #include "document/Par.h"
+#include "document/Hooks.h"
 
 #include <algorithm>
 #include <array>
@@ -18,15 +19,6 @@ namespace mv {
 namespace {
 
 constexpr int32_t SymbolCharset = 2;
-
-int32_t DefaultFontCharset(int32_t FontNumber) {
-    if (FontManager) {
-        if (const TRegFont* F = FontManager->RegFont(FontNumber)) return F->Charset;
-    }
-    return 0;
-}
-
-TFontCharsetLookup CharsetLookup = &DefaultFontCharset;
 
 // A record starting at Pos: its code and value (code -1 for a stray zero byte).
 struct TRec {
@@ -132,12 +124,16 @@ TTextItem TextItemAt(std::span<const uint8_t> Text, int32_t Pos) {
     return Item;
 }
 
-void SetFontCharsetLookup(TFontCharsetLookup Lookup) {
-    CharsetLookup = Lookup ? Lookup : &DefaultFontCharset;
+int32_t FontManagerCharset(int32_t FontNumber) {
+    if (FontManager) {
+        if (const TRegFont* F = FontManager->RegFont(FontNumber)) return F->Charset;
+    }
+    return 0;
 }
 
 int32_t FontCharsetOf(int32_t FontNumber) {
-    return CharsetLookup(FontNumber);
+    auto Lookup = DocumentHooks().FontCharset;
+    return Lookup ? Lookup(FontNumber) : FontManagerCharset(FontNumber);
 }
 
 uint32_t FontCodePage(int32_t FontNumber) {

@@ -198,11 +198,11 @@ inline TTextItem TextItemAt(const TMemory& Text, int32_t Pos) {
     return TextItemAt(Text.Bytes(), Pos);
 }
 
-// The character set of a registered font (2 = symbol). Defaults to the font manager;
-// replaceable for programs and tests that run without one.
-using TFontCharsetLookup = int32_t (*)(int32_t FontNumber);
-void SetFontCharsetLookup(TFontCharsetLookup Lookup);
+// The character set of a registered font (2 = symbol): TDocumentHooks::FontCharset when
+// installed (programs and tests that run without a font manager), else FontManagerCharset.
 int32_t FontCharsetOf(int32_t FontNumber);
+// The character set the font manager gives a registered font; 0 without one.
+int32_t FontManagerCharset(int32_t FontNumber);
 // The code page that plain bytes in a font are read in: the code page of the font's
 // character set; the symbol set and sets without a code page read as 1252.
 uint32_t FontCodePage(int32_t FontNumber);

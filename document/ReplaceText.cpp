@@ -1,4 +1,5 @@
 #include "document/ReplaceText.h"
+#include "document/Hooks.h"
 
 #include <algorithm>
 #include <cstring>
@@ -171,7 +172,7 @@ void ReapplyFirstSection(TDoc& Doc, const TSectionFormat& Format, const TPageSet
 
 // Deletes one range (the end rule first); true when something was deleted.
 bool DeleteRange(TDoc& Doc, TDocPos From, TDocPos To, uint16_t Flags) {
-    TTextEditLinks& Links = TextEditLinks();
+    const TDocumentHooks& Links = DocumentHooks();
     ClampToDocument(Doc, From);
     ApplyEndRule(Doc, From, To, Flags);
     if (!(Flags & efKeepParFormat) && From.Par != To.Par && To.Par < Doc.ParCount() &&
@@ -340,7 +341,7 @@ namespace {
 template <class FInsert>
 void ReplaceRange(TDoc& Doc, TDocPos Start, TDocPos End, uint16_t Flags, bool Typed,
                   bool TextHasBreak, FInsert&& Insert) {
-    TTextEditLinks& Links = TextEditLinks();
+    const TDocumentHooks& Links = DocumentHooks();
     ClampToDocument(Doc, Start);
     // The end rule as deletion applies it: an end after a paragraph mark in the middle of the
     // story takes that mark (the start of the next paragraph); only an end after the story's
@@ -511,7 +512,7 @@ void TDoc::TypeFormattedText(const TMemory& Text, uint16_t Flags) {
     // Enter at a paragraph's end.
     if (Text.Size == 1 && Text.Data[0] == 13 && Caret.Par < ParCount() &&
         Caret.Char == Par(Caret.Par).CharCount() - 1) {
-        TTextEditLinks& Links = TextEditLinks();
+        const TDocumentHooks& Links = DocumentHooks();
         const int32_t Style = Par(Caret.Par).ParFormat.Style;
         if (Styles && Styles->IsValidIndex(Style)) {
             const int32_t Next = (*Styles)[Style].NextStyle;
@@ -544,7 +545,7 @@ bool TDoc::MoveText(TCompoundFragment* Fragment, TDocPos From, TDocPos To, TDocP
         From = Fragment->First()->From;
         To = Fragment->First()->To;
     }
-    TTextEditLinks& Links = TextEditLinks();
+    const TDocumentHooks& Links = DocumentHooks();
     ClampToDocument(*this, From);
     ClampToDocument(*this, Target);
     ApplyEndRule(*this, From, To, uint16_t(Flags & efTakeLastPar));

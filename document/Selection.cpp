@@ -2,6 +2,7 @@
 // the selection, the standard ranges of a document, the current formats shown by the
 // toolbars, the formats typing uses, and repainting the text whose highlight changed.
 #include "document/Selection.h"
+#include "document/Hooks.h"
 
 #include <algorithm>
 
@@ -30,7 +31,6 @@ std::string TEditHooks::DateTimeText(TDateTime Value) {
 
 namespace {
 TEditHooks DefaultHooks;
-TEditHooks* InstalledHooks = nullptr;
 
 bool SamePos(const TDocPos& A, const TDocPos& B) {
     return A.Par == B.Par && A.Char == B.Char;
@@ -38,13 +38,8 @@ bool SamePos(const TDocPos& A, const TDocPos& B) {
 }  // namespace
 
 TEditHooks& EditHooks() {
-    return InstalledHooks ? *InstalledHooks : DefaultHooks;
-}
-
-TEditHooks* SetEditHooks(TEditHooks* Hooks) {
-    TEditHooks* Old = InstalledHooks;
-    InstalledHooks = Hooks;
-    return Old;
+    TEditHooks* Installed = DocumentHooks().Edit;
+    return Installed ? *Installed : DefaultHooks;
 }
 
 // ---- Text walks ------------------------------------------------------------------------------

@@ -47,8 +47,8 @@ constexpr int32_t LineHintEarlier = 0;
 // Tool modes of the main window that change the typing format.
 enum TToolMode : int { tmNone = 0, tmFormatBrush = 2, tmHighlighter = 4, tmFontColorBrush = 5 };
 
-// What the selection, word and text code asks of the shell and proofing. The shell and the
-// proofing code install one object; every method has a harmless default.
+// What the selection, word and text code asks of the shell and proofing; installed as
+// TDocumentHooks::Edit. Every method has a harmless default.
 class TEditHooks {
 public:
     virtual ~TEditHooks() = default;
@@ -73,9 +73,8 @@ public:
     virtual bool ApostrophesDelimitWords() { return false; }
 };
 
+// The installed object (DocumentHooks().Edit), else the defaults.
 TEditHooks& EditHooks();
-// Installs hooks (null: the defaults) and returns the previous ones.
-TEditHooks* SetEditHooks(TEditHooks* Hooks);
 
 // Break characters of the one-byte-per-character buffer: paragraph mark, section break,
 // cell and row ends, column, line and page breaks.

@@ -1,32 +1,23 @@
 #include "document/Services.h"
 
+#include "document/Hooks.h"
+
 namespace mv {
 
 namespace {
 TLayoutServices DefaultLayout;
 TShellServices DefaultShell;
 TProofingServices DefaultProofing;
-TDocServices Installed;
 }  // namespace
 
 TLayoutServices& LayoutServices() {
-    return Installed.Layout ? *Installed.Layout : DefaultLayout;
+    return DocumentHooks().Layout ? *DocumentHooks().Layout : DefaultLayout;
 }
 TShellServices& ShellServices() {
-    return Installed.Shell ? *Installed.Shell : DefaultShell;
+    return DocumentHooks().Shell ? *DocumentHooks().Shell : DefaultShell;
 }
 TProofingServices& ProofingServices() {
-    return Installed.Proofing ? *Installed.Proofing : DefaultProofing;
-}
-
-TDocServices SetDocServices(const TDocServices& Services) {
-    TDocServices Old = Installed;
-    Installed = Services;
-    return Old;
-}
-
-TDocServices GetDocServices() {
-    return Installed;
+    return DocumentHooks().Proofing ? *DocumentHooks().Proofing : DefaultProofing;
 }
 
 }  // namespace mv

@@ -1,8 +1,9 @@
 // What the document model needs of the layout, the document window, the application shell
 // and proofing. Those subsystems are built on top of the document, so the document reaches
 // them only through these interfaces: the layout, the shell and proofing install one object
-// each (SetDocServices), the shell creates a window object per document. Every method has a
-// harmless default, so a document works windowless and without layout (conversions, tests).
+// each (TDocumentHooks in Hooks.h), the shell creates a window object per document. Every
+// method has a harmless default, so a document works windowless and without layout
+// (conversions, tests).
 // Their per-document state lives in companions (document/Companion.h), not in TDoc.
 #pragma once
 
@@ -216,18 +217,9 @@ public:
 
 // ---- Installation ------------------------------------------------------------------------
 
-struct TDocServices {
-    TLayoutServices* Layout = nullptr;
-    TShellServices* Shell = nullptr;
-    TProofingServices* Proofing = nullptr;
-};
-
-// The installed services; a null entry falls back to the built-in defaults.
+// The installed services (DocumentHooks()); an unset entry falls back to the built-in defaults.
 TLayoutServices& LayoutServices();
 TShellServices& ShellServices();
 TProofingServices& ProofingServices();
-// Installs services and returns the previous set (tests restore it).
-TDocServices SetDocServices(const TDocServices& Services);
-TDocServices GetDocServices();
 
 }  // namespace mv

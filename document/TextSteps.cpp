@@ -1,4 +1,5 @@
 #include "document/TextSteps.h"
+#include "document/Hooks.h"
 
 #include <algorithm>
 #include <cstring>
@@ -240,7 +241,7 @@ bool AnyListIn(TDoc& Doc, int32_t From, int32_t To) {
 }
 
 void UpdateLists(TDoc& Doc) {
-    if (auto F = TextEditLinks().UpdateListNumbers) F(Doc);
+    if (auto F = DocumentHooks().UpdateListNumbers) F(Doc);
 }
 
 } // namespace
@@ -294,11 +295,6 @@ void THeldObjects::Append(THeldObjects&& Other) {
         Fields.push_back(std::move(F));
     Other.Sections.clear();
     Other.Fields.clear();
-}
-
-TTextEditLinks& TextEditLinks() {
-    static TTextEditLinks Links;
-    return Links;
 }
 
 int CompareParChars(const TPar& A, const TPar& B) {
@@ -375,7 +371,7 @@ void TInsDelOperation::AfterCall(int32_t ParsBefore, size_t FieldsBefore) {
     if (!Doc->Flag(dfFieldPositionsStale)) {
         Doc->SetFlag(dfFieldPositionsStale);
         if (ParsBefore == Doc->ParCount() && FieldsBefore == Doc->Fields.size())
-            if (auto F = TextEditLinks().RescanFieldPositions) F(*Doc, StartPar);
+            if (auto F = DocumentHooks().RescanFieldPositions) F(*Doc, StartPar);
     }
     Doc->RestartBackgroundSpellcheck();
 }

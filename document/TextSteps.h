@@ -58,32 +58,8 @@ struct THeldObjects {
     void Append(THeldObjects&& Other);
 };
 
-// ---- Calls into editing code that is built later -------------------------------------------
-//
-// The text routines keep list numbers, field positions, field marks and hyperlinks in step
-// with the text. The code that owns those structures installs
-// its routine here; a routine that is not installed is skipped (its work is not done).
-struct TTextEditLinks {
-    void (*UpdateListNumbers)(TDoc&) = nullptr;
-    // Rescans the field positions of one paragraph.
-    void (*RescanFieldPositions)(TDoc&, int32_t Par) = nullptr;
-    // Lifts the field and bookmark marks of a range out of the text, and puts the lifted
-    // marks back between two positions; LiftDepth tells whether marks are lifted now.
-    void (*LiftFieldMarks)(TDoc&, const TDocRange&, bool Selective) = nullptr;
-    void (*RestoreFieldMarks)(TDoc&, const TDocPos& From, const TDocPos& To) = nullptr;
-    int32_t (*LiftDepth)(TDoc&) = nullptr;
-    // The hyperlinks showing their own address that overlap a range, and the update of such
-    // hyperlinks after their text changed.
-    std::vector<TField*> (*WatchAddressLinks)(TDoc&, const TDocRange&) = nullptr;
-    void (*FollowAddressLinks)(TDoc&, const std::vector<TField*>&) = nullptr;
-    // Takes the selected paragraphs out of their lists.
-    void (*RemoveListFromSelection)(TDoc&) = nullptr;
-    // Releases a hyperlink whose whole text is replaced.
-    void (*DeactivateHyperlink)(TDoc&, TField*) = nullptr;
-    // Whether a registered font shows a character (its Unicode coverage).
-    bool (*FontCovers)(int32_t FontNumber, char16_t Ch) = nullptr;
-};
-TTextEditLinks& TextEditLinks();
+// The calls into editing code that is built later (list numbers, field positions and marks,
+// hyperlinks) are members of TDocumentHooks (document/Hooks.h).
 
 // ---- Steps ---------------------------------------------------------------------------------
 

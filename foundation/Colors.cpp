@@ -1,4 +1,5 @@
 #include "foundation/Colors.h"
+#include "foundation/Hooks.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -200,7 +201,7 @@ void TColorManager::SystemColorsChanged() {
         DefaultPalette = std::move(fresh);
         if (wasCurrent) CurrentPalette = DefaultPalette.get();
     }
-    if (OnRefreshDocuments) OnRefreshDocuments();
+    if (const auto& refresh = FoundationHooks().RefreshDocuments) refresh();
 }
 
 void TColorManager::GetColorName(TColor color, std::string& text) {

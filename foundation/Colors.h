@@ -128,8 +128,8 @@ public:
     // The scheme palette takes the options' current scheme (after loading the options and
     // after the options dialog).
     void LoadSchemePalette();
-    // Called after a system colour change to refresh every document window.
-    std::function<void()> OnRefreshDocuments;
+    // After a system colour change every document window is refreshed through
+    // TFoundationHooks::RefreshDocuments.
 
     void SystemColorsChanged();
 

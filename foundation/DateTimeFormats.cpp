@@ -1,4 +1,5 @@
 #include "foundation/DateTimeFormats.h"
+#include "foundation/Hooks.h"
 
 #include <unicode/datefmt.h>
 #include <unicode/dtfmtsym.h>
@@ -236,16 +237,6 @@ std::string BuiltInFormatter(const std::string& picture, TDateTime value, uint32
     return out;
 }
 
-TDateTimeFormatter& Formatter() {
-    static TDateTimeFormatter f = BuiltInFormatter;
-    return f;
-}
-
-TColorDialogRunner& ColorDialog() {
-    static TColorDialogRunner r;
-    return r;
-}
-
 } // namespace
 
 int32_t GetDateFormatLangIndex(uint32_t Lang) {
@@ -258,12 +249,9 @@ const TDateTimePictureSet& DateTimePictureSet(int32_t SetIndex) {
     return kSets[SetIndex >= 0 && SetIndex < 3 ? SetIndex : 0];
 }
 
-void SetDateTimeFormatter(TDateTimeFormatter F) {
-    Formatter() = F ? std::move(F) : TDateTimeFormatter(BuiltInFormatter);
-}
-
 std::string FormatDateTimePicture(const std::string& Picture, TDateTime Value, uint32_t Lang) {
-    return Formatter()(Picture, Value, Lang);
+    if (const auto& format = FoundationHooks().FormatDateTime) return format(Picture, Value, Lang);
+    return BuiltInFormatter(Picture, Value, Lang);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -379,14 +367,11 @@ std::string ResolveProgramFolderPath(const std::string& FileName) {
     return ProgramFolder + FileName;
 }
 
-void SetColorDialogRunner(TColorDialogRunner Runner) {
-    ColorDialog() = std::move(Runner);
-}
-
 bool ExecuteMoreColorsDialog() {
-    if (!ColorDialog()) return false;
+    const auto& dialog = FoundationHooks().RunColorDialog;
+    if (!dialog) return false;
     int32_t color = Options.Colors.MoreCols;
-    if (!ColorDialog()(color)) return false;
+    if (!dialog(color)) return false;
     Options.Colors.MoreCols = color;
     return true;
 }

@@ -29,10 +29,8 @@ const TDateTimePictureSet& DateTimePictureSet(int32_t SetIndex);
 
 // Formats a date-time with a picture ("dd MMMM yyyy", "ddddd" for the locale's short date,
 // "dddddd" for its long date, 'quoted' text ...) in a language's conventions. The field code
-// may install its own formatter; the built-in one covers the pictures of the lists.
-using TDateTimeFormatter =
-    std::function<std::string(const std::string& Picture, TDateTime Value, uint32_t Lang)>;
-void SetDateTimeFormatter(TDateTimeFormatter Formatter);
+// may install its own formatter (TFoundationHooks::FormatDateTime); the built-in one covers
+// the pictures of the lists.
 std::string FormatDateTimePicture(const std::string& Picture, TDateTime Value, uint32_t Lang);
 
 // Kinds for GetFormatList.
@@ -88,9 +86,8 @@ std::string GetDefaultDocFolder();
 // A bare file name is taken from the program's folder; any other name is returned as it is.
 std::string ResolveProgramFolderPath(const std::string& FileName);
 // Shows the full colour dialog preset to the option "MoreCols"; on OK stores the colour
-// there. The window layer installs the dialog; without one nothing is shown.
-using TColorDialogRunner = std::function<bool(int32_t& Color)>;
-void SetColorDialogRunner(TColorDialogRunner Runner);
+// there. The window layer installs the dialog (TFoundationHooks::RunColorDialog); without
+// one nothing is shown.
 bool ExecuteMoreColorsDialog();
 
 } // namespace mv

@@ -1,4 +1,5 @@
 #include "foundation/DrawUtils.h"
+#include "foundation/Hooks.h"
 
 #include <algorithm>
 #include <array>
@@ -26,22 +27,20 @@ bool ClipRectTo(TRect& R, const TRect& Clip) {
     return !R.IsEmpty();
 }
 
-std::function<bool(TRect& ScreenRect, TRect& NormalRect)> NormalPositionReference;
-
 void NormalToScreenRect(const TRect& Src, TRect& Dest) {
     int32_t dx = 0, dy = 0;
     TRect screen, normal;
-    if (NormalPositionReference && NormalPositionReference(screen, normal)) {
+    const auto& reference = FoundationHooks().NormalPositionReference;
+    if (reference && reference(screen, normal)) {
         dx = screen.Left - normal.Left;
         dy = screen.Top - normal.Top;
     }
     Dest = TRect{Src.Left + dx, Src.Top + dy, Src.Right + dx, Src.Bottom + dy};
 }
 
-std::function<TPoint()> MousePositionSource;
-
 void GetMousePos(TPoint& P) {
-    P = MousePositionSource ? MousePositionSource() : TPoint{};
+    const auto& source = FoundationHooks().MousePosition;
+    P = source ? source() : TPoint{};
 }
 
 // ---- Colours ---------------------------------------------------------------------------------

@@ -26,16 +26,14 @@ inline bool SamePoint(TPoint A, TPoint B) {
 }
 
 // A window whose stored "normal" position is kept in other coordinates than its screen
-// position reports both rectangles here (the window layer installs it for the find-and-replace
-// window); when it is not set, or reports False, both systems are taken as the same.
-extern std::function<bool(TRect& ScreenRect, TRect& NormalRect)> NormalPositionReference;
+// position reports both rectangles through TFoundationHooks::NormalPositionReference (the
+// find-and-replace window); when it is not set, or reports False, both systems are the same.
 // Dest = Src moved by the difference between the reference window's screen rectangle and its
 // normal-position rectangle.
 void NormalToScreenRect(const TRect& Src, TRect& Dest);
 
-// The window layer installs the source of the pointer position (screen coordinates).
-extern std::function<TPoint()> MousePositionSource;
-// The mouse position in screen coordinates ((0, 0) before the window layer is up).
+// The mouse position in screen coordinates (TFoundationHooks::MousePosition; (0, 0) before
+// the window layer is up).
 void GetMousePos(TPoint& P);
 // The mouse position in the client coordinates of any control that converts screen points.
 template <class TControlLike> void GetMousePosInControl(const TControlLike& Control, TPoint& P) {

@@ -1,4 +1,5 @@
 #include "foundation/Files.h"
+#include "foundation/Hooks.h"
 
 #include <fcntl.h>
 #include <pwd.h>
@@ -59,7 +60,6 @@ namespace {
 std::vector<std::string> g_folderStack;
 std::vector<std::string> g_params;
 std::vector<std::string> g_relaunchParams;
-std::function<bool()> g_otherInstance;
 std::string g_setupFileName;
 struct TQueuedProgram {
     std::string Path;
@@ -545,15 +545,12 @@ void CreateTempSubfolder(std::string& Path) {
     if (!Path.empty()) ShellCanonicalPath(Path, Path);
 }
 
-void SetOtherInstanceTest(std::function<bool()> Test) {
-    g_otherInstance = std::move(Test);
-}
 void SetDownloadedSetupFileName(const std::string& Name) {
     g_setupFileName = Name;
 }
 
 void DeleteTempFiles() {
-    if (g_otherInstance && g_otherInstance()) return;
+    if (const auto& other = FoundationHooks().OtherInstanceRunning; other && other()) return;
     std::string dir;
     GetTempFolder(dir);
     if (dir.empty()) return;

@@ -132,8 +132,8 @@ void CreateTempSubfolder(std::string& Path);
 // Wipes every "~Vuz" entry of the temporary folder and the downloaded setup file, unless
 // another instance of the program runs. Links are removed, never followed.
 void DeleteTempFiles();
-// Start-up installs the test for other running instances and the setup file's name.
-void SetOtherInstanceTest(std::function<bool()> Test);
+// Other running instances are found through TFoundationHooks::OtherInstanceRunning; the
+// start-up sets the setup file's name.
 void SetDownloadedSetupFileName(const std::string& Name);
 
 // The user's login name; empty when unknown.

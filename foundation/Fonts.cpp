@@ -1,4 +1,5 @@
 #include "foundation/Fonts.h"
+#include "foundation/Hooks.h"
 
 #include <algorithm>
 #include <cstring>
@@ -14,8 +15,6 @@ namespace mv {
 
 TFontManager* FontManager = nullptr;
 TSharedFont* LastSharedFont = nullptr;
-std::function<void(uint8_t)> FontEntropySink;
-std::function<void()> FontChangeNotifier;
 
 const char* const FontSubstitutes[71] = {
     "Arial,Helvetica",
@@ -183,7 +182,8 @@ TSharedFont::TSharedFont(TFontManager& Manager, const TCharFormat& Fmt, bool Pre
 
     auto create = [&] {
         Handle = std::make_unique<TGdiFont>(lf);
-        if (FontEntropySink) FontEntropySink(uint8_t(reinterpret_cast<uintptr_t>(Handle.get())));
+        if (const auto& sink = FoundationHooks().AddFontEntropy)
+            sink(uint8_t(reinterpret_cast<uintptr_t>(Handle.get())));
         if (DC) DC->SelectFont(Handle.get());
         Metrics = Handle->Metrics();
     };
@@ -267,7 +267,8 @@ TFontManager::TFontManager(bool Portable, const std::filesystem::path& ProgramFo
             for (const std::string& f : found)
                 if (platform::AddFontResource(f)) PrivateFontFiles.push_back(f);
         }
-        if (!PrivateFontFiles.empty() && FontChangeNotifier) FontChangeNotifier();
+        if (!PrivateFontFiles.empty() && FoundationHooks().FontsChanged)
+            FoundationHooks().FontsChanged();
     }
     FDefaultCharset = mv::DefaultCharset();
     if (FDefaultCharset == platform::SYMBOL_CHARSET) FDefaultCharset = platform::ANSI_CHARSET;
@@ -288,7 +289,8 @@ TFontManager::~TFontManager() {
         if (LastSharedFont == f.get()) LastSharedFont = nullptr;
     SharedFonts.clear();
     for (const std::string& f : PrivateFontFiles) platform::RemoveFontResource(f);
-    if (!PrivateFontFiles.empty() && FontChangeNotifier) FontChangeNotifier();
+    if (!PrivateFontFiles.empty() && FoundationHooks().FontsChanged)
+        FoundationHooks().FontsChanged();
     if (FontManager == this) FontManager = nullptr;
 }
 
@@ -591,7 +593,7 @@ void TFontManager::RefreshFonts() {
     SubstFrom.clear();
     SubstTo.clear();
     if (KerningManager) KerningManager->Clear();
-    if (OnFontsRefreshed) OnFontsRefreshed();
+    if (const auto& refreshed = FoundationHooks().FontsRefreshed) refreshed();
 }
 
 bool TFontManager::CheckFontName(int32_t& FontNumber, const std::string& Name) {

@@ -93,9 +93,6 @@ public:
     std::vector<std::string> FavoriteFonts;  // kept sorted by the options holder
     std::vector<std::unique_ptr<TFontFamily>> Families;
     std::vector<std::unique_ptr<TRegFont>> RegFonts;
-    // Called after RefreshFonts has rebuilt the lists: the shell lays out the open documents
-    // again and refills the symbol window's font box.
-    std::function<void()> OnFontsRefreshed;
 
     int32_t RegisterFont(std::string_view Name, int32_t Charset, bool MatchPrefix);
     int32_t IndexOfFamily(std::string_view Name) const;
@@ -143,11 +140,7 @@ extern TFontManager* FontManager;
 // The built-in table of face substitutes ("Face,Substitute").
 extern const char* const FontSubstitutes[71];
 
-// Called when the manager added or removed private fonts, so that other windows learn of it
-// (the font-change broadcast); installed by the window layer.
-extern std::function<void()> FontChangeNotifier;
-
-// Feeds a byte of each new font handle to the encryption entropy pool when set.
-extern std::function<void(uint8_t)> FontEntropySink;
+// The manager tells others through TFoundationHooks: FontsChanged (private fonts added or
+// removed), FontsRefreshed (after RefreshFonts) and AddFontEntropy (each new font handle).
 
 }  // namespace mv

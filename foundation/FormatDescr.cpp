@@ -1,4 +1,5 @@
 #include "foundation/FormatDescr.h"
+#include "foundation/Hooks.h"
 
 #include <cmath>
 #include <cstdio>
@@ -29,13 +30,13 @@ char DecimalSeparator() {
 }
 
 std::string FormatLength(int32_t twips) {
-    const auto& f = FormatDescrServices().FormatTwips;
+    const auto& f = FoundationHooks().FormatTwips;
     if (f) return f(twips);
     return FormatTwips(twips);
 }
 
 std::string FontName(int32_t font) {
-    const auto& f = FormatDescrServices().FontDisplayName;
+    const auto& f = FoundationHooks().FontDisplayName;
     if (f) return f(font);
     return FontManager ? FontManager->GetRegFontName(font) : std::string();
 }
@@ -191,8 +192,8 @@ void DescribePar(const TParFormat& p, TDescrBuilder& out) {
             out.Add("tabs: " + tabs);
         }
     }
-    if (p.HasList() && FormatDescrServices().ListKind) {
-        const int32_t kind = FormatDescrServices().ListKind(p.List);
+    if (const auto& listKind = FoundationHooks().ListKind; p.HasList() && listKind) {
+        const int32_t kind = listKind(p.List);
         if (kind == 0) out.Add("simple bulleted list");
         else if (kind == 1) out.Add("simple numbered list");
         else if (kind == 2) {

@@ -11,20 +11,9 @@
 
 namespace mv {
 
-// What the descriptions and styles take from units that other parts of the program install at
-// start-up. Each entry may be empty; the descriptions then use the fallback named.
+// Settings of the descriptions. What they take from other units (lengths in the user's
+// unit, font names, list kinds and indents) comes from TFoundationHooks.
 struct TFormatDescrServices {
-    // A length in twips as the user sees it, in the chosen unit with its suffix.
-    // Fallback: FormatTwips in the options' unit.
-    std::function<std::string(int32_t twips)> FormatTwips;
-    // The display name of a font number. Fallback: the font manager's display name.
-    std::function<std::string(int32_t font)> FontDisplayName;
-    // The kind of the list a paragraph format's list field names: 0 bulleted, 1 numbered,
-    // 2 multilevel; -1 when unknown. Fallback: the list part is left out.
-    std::function<int32_t(int32_t list)> ListKind;
-    // The first-line and left indents of a list's level (the level itself for a list of nine
-    // levels, else its single level); false when unknown.
-    std::function<bool(int32_t list, int32_t level, int32_t& first, int32_t& left)> ListIndents;
     // The decimal separator of general numbers; 0 = the user's locale's.
     char DecimalSeparator = 0;
 };

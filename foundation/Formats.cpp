@@ -1,4 +1,5 @@
 #include "foundation/Formats.h"
+#include "foundation/Hooks.h"
 
 #include <algorithm>
 #include <cstring>
@@ -60,11 +61,6 @@ constexpr TParFormat MakeDefaultParFormat() {
 }
 
 constexpr int32_t InitialLanguage = 0x0409;
-
-int32_t IdentityFontId(int32_t FontNumber) {
-    return FontNumber;
-}
-TFontIdLookup FontIdLookup = &IdentityFontId;
 
 void FillDefaultRecords(int32_t TimesFont, int32_t ArialFont, int32_t Language) {
     DefaultCharFormat = MakeDefaultCharFormat(TimesFont, Language);
@@ -172,12 +168,9 @@ void DoneDefaultFormats() {
 
 // ---- Record operations ---------------------------------------------------------------------
 
-void SetFontIdLookup(TFontIdLookup Lookup) {
-    FontIdLookup = Lookup ? Lookup : &IdentityFontId;
-}
-
 int32_t FontIdOf(int32_t FontNumber) {
-    return FontIdLookup(FontNumber);
+    auto lookup = FoundationHooks().FontFaceId;
+    return lookup ? lookup(FontNumber) : FontNumber;
 }
 
 bool SameFontFace(int32_t A, int32_t B) {

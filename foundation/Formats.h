@@ -211,10 +211,9 @@ void DoneDefaultFormats();
 
 // ---- Record operations ---------------------------------------------------------------------
 
-// Maps a font number to the FontId shared by all character-set variants of one face. The font
-// manager installs its lookup; without one every font number is its own face.
-using TFontIdLookup = int32_t (*)(int32_t FontNumber);
-void SetFontIdLookup(TFontIdLookup Lookup);
+// Maps a font number to the FontId shared by all character-set variants of one face
+// (TFoundationHooks::FontFaceId, the font manager's); without it every font number is its
+// own face.
 int32_t FontIdOf(int32_t FontNumber);
 // True when both font numbers are set and name the same face.
 bool SameFontFace(int32_t A, int32_t B);

@@ -1,4 +1,5 @@
 #include "foundation/Languages.h"
+#include "foundation/Hooks.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -12,9 +13,6 @@
 namespace mv {
 
 TLayoutManager* LayoutManager = nullptr;
-std::function<std::vector<uint32_t>()> TLangManager::SpellcheckerLanguages;
-std::function<bool(uint32_t)> TLangManager::HasSpellchecker;
-std::function<const platform::TGdiBitmap*()> TLangManager::SpellcheckerMark;
 
 namespace {
 
@@ -83,8 +81,9 @@ void TLangManager::LoadHistory(TSettingsStorage* storage) {
     }
     if (count == -1) {
         AddToHistory(userLang);
-        if (SpellcheckerLanguages)
-            for (uint32_t lang : SpellcheckerLanguages()) AddToHistory(lang);
+        if (const auto& languages = FoundationHooks().SpellcheckerLanguages)
+            for (uint32_t lang : languages())
+                AddToHistory(lang);
         return;
     }
     for (int32_t n = count - 1; n >= 0; --n) {
@@ -113,9 +112,11 @@ void TLangManager::DrawItem(int32_t lcid, platform::TDeviceContext& Canvas, bool
                             const TRect& Rect) const {
     Canvas.FillRect(Rect);
     int32_t x = Rect.Left + 3;
+    const TFoundationHooks& hooks = FoundationHooks();
     const platform::TGdiBitmap* mark =
-        HasSpellchecker && SpellcheckerMark && HasSpellchecker(uint32_t(lcid)) ? SpellcheckerMark()
-                                                                               : nullptr;
+        hooks.HasSpellchecker && hooks.SpellcheckerMark && hooks.HasSpellchecker(uint32_t(lcid))
+            ? hooks.SpellcheckerMark()
+            : nullptr;
     if (mark) {
         const TColor transparent = mark->GetPixel(0, mark->Height() - 1);
         const int32_t top = Rect.Top + (Rect.Height() - mark->Height()) / 2;

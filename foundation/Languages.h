@@ -40,14 +40,10 @@ public:
     // Most recent first.
     std::vector<uint32_t> History;
 
-    // The languages of the registered spellcheckers, from the last registered to the first,
-    // loading each one's description when needed. Installed by the proofing code.
-    static std::function<std::vector<uint32_t>()> SpellcheckerLanguages;
-    // Whether a spellchecker covers a language; installed by the proofing code.
-    static std::function<bool(uint32_t lcid)> HasSpellchecker;
-    // The 16 x 16 toolbar image of the spellcheck command, marking such languages in language
-    // boxes; installed by the shell. Its bottom-left pixel is the transparent colour.
-    static std::function<const platform::TGdiBitmap*()> SpellcheckerMark;
+    // The spellcheckers' languages, whether one covers a language and the mark of such
+    // languages in language boxes come from TFoundationHooks (SpellcheckerLanguages,
+    // HasSpellchecker: proofing; SpellcheckerMark: the shell, its bottom-left pixel the
+    // transparent colour).
 
     // Fills Names, then History from the store (null: as on a first start).
     void Init(TSettingsStorage* storage);

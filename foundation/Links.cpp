@@ -1,4 +1,5 @@
 #include "foundation/Links.h"
+#include "foundation/Hooks.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -79,9 +80,6 @@ std::vector<std::string>& Domains() {
                                          "net", "nz",  "org", "tv",  "uk"};
     return d;
 }
-
-TLinkHost* g_linkHost = nullptr;
-std::function<bool(const std::string&, std::string&)> g_folderBrowser;
 
 std::string WithDelimiter(std::string p) {
     AddPathDelimiter(p);
@@ -488,12 +486,10 @@ uint8_t TLinkHost::PictureFormatFromFileName(const std::string& FileName) {
     return 255;
 }
 
-void SetLinkHost(TLinkHost* Host) {
-    g_linkHost = Host;
-}
 TLinkHost& LinkHost() {
     static TLinkHost none;
-    return g_linkHost ? *g_linkHost : none;
+    TLinkHost* host = FoundationHooks().LinkHost;
+    return host ? *host : none;
 }
 
 bool IsExecutableOrScriptFile(const std::string& FileName) {
@@ -616,16 +612,13 @@ void ReadInternetShortcut(const std::string& FileName, const std::string* Text, 
     }
 }
 
-void SetFolderBrowser(std::function<bool(const std::string&, std::string&)> Browser) {
-    g_folderBrowser = std::move(Browser);
-}
-
 bool BrowseForFolder(const std::string& Title, std::string& Folder) {
-    if (!g_folderBrowser) return false;
+    const auto& browser = FoundationHooks().BrowseForFolder;
+    if (!browser) return false;
     std::string start = Folder;
     while (start.size() > 1 && start.back() == '/')
         start.pop_back();
-    if (!g_folderBrowser(Title, start)) return false;
+    if (!browser(Title, start)) return false;
     Folder = start;
     return true;
 }

@@ -40,7 +40,8 @@ std::string AddDefaultScheme(const std::string& Text);
 void SetTopLevelDomains(const std::vector<std::string>& Domains);
 const std::vector<std::string>& TopLevelDomains();
 
-// What following a hyperlink needs from the rest of the program; the shell installs it.
+// What following a hyperlink needs from the rest of the program; installed as
+// TFoundationHooks::LinkHost.
 class TLinkHost {
 public:
     virtual ~TLinkHost() = default;
@@ -57,7 +58,7 @@ public:
     virtual bool IsWebOrMediaFileName(const std::string& FileName);
     virtual uint8_t PictureFormatFromFileName(const std::string& FileName);
 };
-void SetLinkHost(TLinkHost* Host);
+// The installed host, else the defaults.
 TLinkHost& LinkHost();
 
 // Follows a hyperlink target. http, https and e-mail addresses open directly; any other
@@ -78,8 +79,8 @@ void CreateShortcut(const std::string& LinkFileName, const std::string& Target,
 // the whole Text, or empty.
 void ReadInternetShortcut(const std::string& FileName, const std::string* Text, std::string& URL);
 
-// The folder browser of the window layer: (title, folder in/out) -> picked.
-void SetFolderBrowser(std::function<bool(const std::string&, std::string&)> Browser);
+// The folder browser of the window layer (TFoundationHooks::BrowseForFolder): (title, folder
+// in/out) -> picked; false when none is installed.
 bool BrowseForFolder(const std::string& Title, std::string& Folder);
 
 // Special folders by the identifiers the program uses.

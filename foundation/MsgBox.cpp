@@ -1,5 +1,6 @@
 #include "foundation/MsgBox.h"
 
+#include "foundation/Hooks.h"
 #include "foundation/SystemRoutines.h"
 
 #include <algorithm>
@@ -76,14 +77,10 @@ bool MsgDlgsSuppressed = false;
 
 namespace {
 
-TOptionalAnswers* g_answers = nullptr;
-TMsgDlgPresenter* g_presenter = nullptr;
-TMsgDlgHost* g_host = nullptr;
-std::function<void(int32_t)> g_playEvent;
-
 TMsgDlgHost& Host() {
     static TMsgDlgHost none;
-    return g_host ? *g_host : none;
+    TMsgDlgHost* host = FoundationHooks().MsgDlgHost;
+    return host ? *host : none;
 }
 
 struct TQueue {
@@ -154,8 +151,9 @@ std::string ReplaceAll(std::string s, const std::string& from, const std::string
 // is to be asked. An answer that does not fit the question (a damaged setting) or one that
 // may not be remembered makes it ask.
 int RememberedButton(uint8_t Index, TMessageButtons Buttons) {
-    if (Index >= OptionalMsgCount || !g_answers) return -1;
-    uint8_t a = g_answers->GetAnswer(Index);
+    TOptionalAnswers* answers = OptionalAnswers();
+    if (Index >= OptionalMsgCount || !answers) return -1;
+    uint8_t a = answers->GetAnswer(Index);
     if (!(a & 0x80)) return -1;
     int b = a & 0x7F;
     if (b >= MessageButtonCount || !HasButton(Buttons, TMessageButton(b)) ||
@@ -171,9 +169,9 @@ void ResetOneShots() {
 }
 
 void ShowPlainBox(const std::string& text) {
-    if (g_presenter) {
+    if (TMsgDlgPresenter* presenter = MsgDlgPresenter()) {
         try {
-            g_presenter->ShowPlainMessageBox(text, Host().ApplicationTitle());
+            presenter->ShowPlainMessageBox(text, Host().ApplicationTitle());
             return;
         } catch (...) {
         }
@@ -207,26 +205,14 @@ void TOptionalAnswerBuffer::SetAnswer(uint8_t Index, uint8_t Value) {
     Buffer.Data[Index] = Value;
 }
 
-void SetOptionalAnswers(TOptionalAnswers* Answers) {
-    g_answers = Answers;
-}
 TOptionalAnswers* OptionalAnswers() {
-    return g_answers;
-}
-void SetMsgDlgPresenter(TMsgDlgPresenter* Presenter) {
-    g_presenter = Presenter;
+    return FoundationHooks().OptionalAnswers;
 }
 TMsgDlgPresenter* MsgDlgPresenter() {
-    return g_presenter;
-}
-void SetMsgDlgHost(TMsgDlgHost* Host) {
-    g_host = Host;
-}
-void SetPlayEventHandler(std::function<void(int32_t)> Handler) {
-    g_playEvent = std::move(Handler);
+    return FoundationHooks().MsgDlgPresenter;
 }
 void PlayEvent(int32_t EventId) {
-    if (g_playEvent) g_playEvent(EventId);
+    if (const auto& play = FoundationHooks().PlayEvent) play(EventId);
 }
 
 TMessageDlgForm::TMessageDlgForm() {
@@ -352,10 +338,11 @@ void TMessageDlgForm::DontAskClick(bool Checked) {
 
 TModalResult TMessageDlgForm::AnswerClick(TMessageButton Button, bool FromEnterOrEsc) {
     if (Button >= MessageButtonCount) return mrNone;
+    TOptionalAnswers* answers = OptionalAnswers();
     if (HasCheckBox && DontAskChecked && Button != mbCancel &&
-        !(FromEnterOrEsc && Button == CancelButton) && g_answers &&
+        !(FromEnterOrEsc && Button == CancelButton) && answers &&
         IsRememberableAnswer(OptionalMsgIndex, Button))
-        g_answers->SetAnswer(OptionalMsgIndex, uint8_t(Button | 0x80));
+        answers->SetAnswer(OptionalMsgIndex, uint8_t(Button | 0x80));
     return MsgDlgButtonResults[Button];
 }
 
@@ -370,8 +357,9 @@ TModalResult RunMessageDlg() {
         }
     }
     TMessageDlgForm form;
-    if (!g_presenter) throw std::runtime_error("no message box presenter");
-    TModalResult r = g_presenter->ShowModal(form);
+    TMsgDlgPresenter* presenter = MsgDlgPresenter();
+    if (!presenter) throw std::runtime_error("no message box presenter");
+    TModalResult r = presenter->ShowModal(form);
     if (r == mrCancel && !HasButton(form.Buttons, mbCancel))
         r = HasButton(form.Buttons, mbNo) ? mrNo : mrOk;
     return r;

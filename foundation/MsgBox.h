@@ -78,8 +78,8 @@ constexpr uint8_t omOpenLinkedFile = 15;
 bool IsRememberableAnswer(uint8_t Index, TMessageButton Button);
 
 // The remembered answers of the optional questions, one byte per question: bit 7 set means
-// "do not ask", bits 0..6 then hold the button that answers. The options holder provides
-// the store; without one every question is asked.
+// "do not ask", bits 0..6 then hold the button that answers. The store over the options is
+// installed as TFoundationHooks::OptionalAnswers; without one every question is asked.
 class TOptionalAnswers {
 public:
     virtual ~TOptionalAnswers() = default;
@@ -96,7 +96,7 @@ public:
 private:
     TMemory& Buffer;
 };
-void SetOptionalAnswers(TOptionalAnswers* Answers);
+// The installed store (FoundationHooks().OptionalAnswers), null when none.
 TOptionalAnswers* OptionalAnswers();
 
 // The parameters of the next box. DefaultButton, LastButton and Caption are one-shot: a
@@ -182,7 +182,8 @@ private:
     TMsgDlgMetrics Metrics;
 };
 
-// Shows boxes. The window layer installs the real one; tests install one that answers.
+// Shows boxes: TFoundationHooks::MsgDlgPresenter, the message-box window; tests install one
+// that answers.
 class TMsgDlgPresenter {
 public:
     virtual ~TMsgDlgPresenter() = default;
@@ -193,10 +194,11 @@ public:
     // box cannot be built).
     virtual void ShowPlainMessageBox(const std::string& Text, const std::string& Caption) = 0;
 };
-void SetMsgDlgPresenter(TMsgDlgPresenter* Presenter);
+// The installed presenter (FoundationHooks().MsgDlgPresenter), null when none.
 TMsgDlgPresenter* MsgDlgPresenter();
 
-// What the program around the boxes does before and after one; the shell installs it.
+// What the program around the boxes does before and after one: TFoundationHooks::MsgDlgHost,
+// installed by the shell.
 class TMsgDlgHost {
 public:
     virtual ~TMsgDlgHost() = default;
@@ -212,11 +214,9 @@ public:
     // Clears the status-bar hint field and asks for a refresh of menus and toolbars.
     virtual void AfterMsgDlg() {}
 };
-void SetMsgDlgHost(TMsgDlgHost* Host);
 
-// Plays the sound the current scheme assigns to a program event; the sound manager
-// installs the player, and nothing sounds before.
-void SetPlayEventHandler(std::function<void(int32_t)> Handler);
+// Plays the sound the current scheme assigns to a program event through
+// TFoundationHooks::PlayEvent (the sound manager); nothing sounds before.
 void PlayEvent(int32_t EventId);
 
 TModalResult ShowMsgDlg(const std::string& Text, TMessageKind DlgType, TMessageButtons Buttons);

@@ -1,4 +1,5 @@
 #include "foundation/OffscreenBitmaps.h"
+#include "foundation/Hooks.h"
 
 #include <algorithm>
 #include <cctype>
@@ -310,9 +311,6 @@ const std::array<std::string_view, AppCursorCount> AppCursorNames = {
     "WhlScl11Stat",  "DragRmv",     "ShiftHor",      "SelBul",        "Footnote",
 };
 
-std::function<void(int32_t Number, const TPicturePixels& Picture)> OnRegisterAppCursor;
-std::function<void(int32_t Number)> OnSetCurrentCursor;
-
 namespace {
 struct TLoadedCursor {
     std::unique_ptr<TPicturePixels> Picture;
@@ -333,8 +331,8 @@ const TPicturePixels* LoadAppCursor(int32_t Number) {
         entry.Picture = std::make_unique<TPicturePixels>(std::move(p));
     }
     // Registered on the first call that finds the window layer ready.
-    if (!entry.Registered && OnRegisterAppCursor) {
-        OnRegisterAppCursor(Number, *entry.Picture);
+    if (const auto& reg = FoundationHooks().RegisterAppCursor; !entry.Registered && reg) {
+        reg(Number, *entry.Picture);
         entry.Registered = true;
     }
     return entry.Picture.get();

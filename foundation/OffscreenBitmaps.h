@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "foundation/Hooks.h"
 #include "platform/base/Types.h"
 #include "platform/gdi/Bitmap.h"
 #include "platform/gdi/DeviceContext.h"
@@ -248,10 +249,9 @@ constexpr int32_t AppCursorCount = 41;
 // "NormCar" ... "Footnote", index 0 for cursor 1; the resource name is the upper-case form.
 extern const std::array<std::string_view, AppCursorCount> AppCursorNames;
 
-// The window layer registers each loaded cursor picture under its number here.
-extern std::function<void(int32_t Number, const TPicturePixels& Picture)> OnRegisterAppCursor;
-// The window layer makes a cursor number the current pointer shape here.
-extern std::function<void(int32_t Number)> OnSetCurrentCursor;
+// The window layer registers each loaded cursor picture under its number and makes a cursor
+// number the current pointer shape through TFoundationHooks (RegisterAppCursor,
+// SetCurrentCursor).
 
 // Loads program cursor Number (1-41) from the resources once and registers it; later calls
 // return the same picture. Null for other numbers and for a missing resource.
@@ -264,7 +264,7 @@ void UnloadAppCursors();
 template <class TControlLike> void SetControlCursor(TControlLike& Control, int32_t Cursor) {
     if (Cursor > 0) LoadAppCursor(Cursor);
     Control.SetCursor(Cursor);
-    if (OnSetCurrentCursor) OnSetCurrentCursor(Cursor);
+    if (const auto& set = FoundationHooks().SetCurrentCursor) set(Cursor);
 }
 
 // ---- Status-bar icons and paragraph marks ----

@@ -1,4 +1,5 @@
 #include "foundation/Styles.h"
+#include "foundation/Hooks.h"
 
 #include <algorithm>
 
@@ -12,7 +13,6 @@
 namespace mv {
 
 TStyleManager* StyleManager = nullptr;
-std::function<std::string(uint32_t)> TStyle::HotKeyText;
 
 const char* const BuiltInStyleNames[BuiltInStyleCount] = {
     "Normal",
@@ -169,7 +169,7 @@ void TStyle::GetEffectiveFormats(TCharFormat* charFormat, TParFormat* parFormat,
 
     if (parFormat) {
         if ((flags & efListIndents) && HasListFormat()) {
-            const auto& indents = FormatDescrServices().ListIndents;
+            const auto& indents = FoundationHooks().ListIndents;
             const int32_t level = ParFormat.ListLevel == NotSet ? 0 : ParFormat.ListLevel;
             int32_t first = 0, left = 0;
             if (indents && indents(ParFormat.List, level, first, left)) {
@@ -195,8 +195,8 @@ void TStyle::GetDescription(bool withBase, std::string& text) const {
         const std::string& base = (*Owner)[BasedOn].DisplayName;
         text = text.empty() ? base : base + " + " + text;
     }
-    if (HotKeyCode != 0 && HotKeyText) {
-        const std::string key = HotKeyText(HotKeyCode);
+    if (const auto& keyText = FoundationHooks().StyleHotKeyText; HotKeyCode != 0 && keyText) {
+        const std::string key = keyText(HotKeyCode);
         if (!key.empty()) {
             if (!text.empty()) text += "\r\n";
             text += "Hot key: " + key;
@@ -206,23 +206,27 @@ void TStyle::GetDescription(bool withBase, std::string& text) const {
 
 // ---- TStyleList ----------------------------------------------------------------------------
 
-std::function<TReplaceAnswer(const std::string&)> TStyleList::AskReplace =
-    [](const std::string& displayName) {
-        MessageDlgInfo.LastButton = mbCancel;
-        const TModalResult r = ShowMsgDlg(
-            "Replace style \"" + displayName +
-                "\" in destination style list with corresponding style from source style list?",
-            mtConfirmation,
-            TMessageButtons(ButtonSet(mbYes) | ButtonSet(mbNo) | ButtonSet(mbCancel) |
-                            ButtonSet(mbNoToAll) | ButtonSet(mbYesToAll)));
-        switch (r) {
-        case mrYes: return TReplaceAnswer::Yes;
-        case mrNo: return TReplaceAnswer::No;
-        case mrNoToAll: return TReplaceAnswer::NoToAll;
-        case mrYesToAll: return TReplaceAnswer::YesToAll;
-        default: return TReplaceAnswer::Cancel;
-        }
-    };
+TReplaceAnswer AskReplaceStyleByMessage(const std::string& displayName) {
+    MessageDlgInfo.LastButton = mbCancel;
+    const TModalResult r = ShowMsgDlg(
+        "Replace style \"" + displayName +
+            "\" in destination style list with corresponding style from source style list?",
+        mtConfirmation,
+        TMessageButtons(ButtonSet(mbYes) | ButtonSet(mbNo) | ButtonSet(mbCancel) |
+                        ButtonSet(mbNoToAll) | ButtonSet(mbYesToAll)));
+    switch (r) {
+    case mrYes:
+        return TReplaceAnswer::Yes;
+    case mrNo:
+        return TReplaceAnswer::No;
+    case mrNoToAll:
+        return TReplaceAnswer::NoToAll;
+    case mrYesToAll:
+        return TReplaceAnswer::YesToAll;
+    default:
+        return TReplaceAnswer::Cancel;
+    }
+}
 
 int32_t TStyleList::Add(std::unique_ptr<TStyle> style) {
     const int32_t index = Count();
@@ -294,9 +298,9 @@ private:
             Done.push_back(r);
             bool replace = true;
             if (Ask) {
-                const TReplaceAnswer a = TStyleList::AskReplace
-                                             ? TStyleList::AskReplace(src.DisplayName)
-                                             : TReplaceAnswer::Yes;
+                const auto& ask = FoundationHooks().AskReplaceStyle;
+                const TReplaceAnswer a =
+                    ask ? ask(src.DisplayName) : AskReplaceStyleByMessage(src.DisplayName);
                 switch (a) {
                 case TReplaceAnswer::Cancel: throw EAbort();
                 case TReplaceAnswer::No: replace = false; break;

@@ -74,12 +74,14 @@ public:
         return BuiltInId >= 1 && BuiltInId <= 46 && BuiltInId != 28 && BuiltInId != 45;
     }
 
-    // The hot-key manager's text of a packed key code; installed by the shell.
-    static std::function<std::string(uint32_t)> HotKeyText;
+    // The hot-key manager's text of a packed key code comes from
+    // TFoundationHooks::StyleHotKeyText (the shell).
 };
 
 // The answer to "replace this style?" while importing.
 enum class TReplaceAnswer { Yes, No, Cancel, NoToAll, YesToAll };
+// Asks with the confirmation box whether to replace a style (its display name).
+TReplaceAnswer AskReplaceStyleByMessage(const std::string& DisplayName);
 
 // What to import and, afterwards, what was added and replaced (destination indices).
 struct TImportStylesInfo {
@@ -122,8 +124,8 @@ public:
     int32_t IndexOfListStyle(int32_t list, int32_t level) const;
     void GetDisplayNames(std::vector<std::pair<std::string, int32_t>>& names) const;
 
-    // Asks whether to replace a style (its display name); the default shows the message box.
-    static std::function<TReplaceAnswer(const std::string& displayName)> AskReplace;
+    // Whether to replace a style (its display name) is asked through
+    // TFoundationHooks::AskReplaceStyle, else AskReplaceStyleByMessage.
 };
 
 class TStyleManager {

@@ -1,4 +1,5 @@
 #include "foundation/SysFuncs.h"
+#include "foundation/Hooks.h"
 
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -113,8 +114,6 @@ bool BoundGetDiskFreeSpaceEx(const char* root, int64_t* freeForCaller, int64_t* 
 struct TAnimationState {
     bool On = true;
     bool Saved = true;
-    std::function<void(bool)> Handler;
-    std::function<void(void*, int32_t)> ShowWindow;
 } g_animation;
 
 uint32_t g_lastActivity = 0;
@@ -215,13 +214,9 @@ bool DiskFreeSpaceFallback(const char* RootPath, int64_t* FreeBytes, int64_t* To
     return true;
 }
 
-void SetWindowAnimationHandler(std::function<void(bool)> Handler) {
-    g_animation.Handler = std::move(Handler);
-}
-
 void SetWindowAnimation(bool On) {
     g_animation.On = On;
-    if (g_animation.Handler) g_animation.Handler(On);
+    if (const auto& handler = FoundationHooks().SetWindowAnimation) handler(On);
 }
 
 void DisableWindowAnimation() {
@@ -237,13 +232,9 @@ bool WindowAnimationOn() {
     return g_animation.On;
 }
 
-void SetShowWindowHandler(std::function<void(void*, int32_t)> Handler) {
-    g_animation.ShowWindow = std::move(Handler);
-}
-
 void ShowWindowNoAnimation(void* Window, int32_t ShowCmd) {
     DisableWindowAnimation();
-    if (g_animation.ShowWindow) g_animation.ShowWindow(Window, ShowCmd);
+    if (const auto& show = FoundationHooks().ShowWindow) show(Window, ShowCmd);
     RestoreWindowAnimation();
 }
 

@@ -53,16 +53,14 @@ TSysFuncs& SysFuncs();
 bool DiskFreeSpaceFallback(const char* RootPath, int64_t* FreeBytes, int64_t* TotalBytes,
                            int64_t* Unused);
 
-// Minimise/restore animation of the desktop. The window layer may install a setter; the
-// last value set is kept either way.
-void SetWindowAnimationHandler(std::function<void(bool)> Handler);
+// Minimise/restore animation of the desktop, through TFoundationHooks::SetWindowAnimation
+// when the window layer installs it; the last value set is kept either way.
 void SetWindowAnimation(bool On);
 void DisableWindowAnimation();
 void RestoreWindowAnimation();
 bool WindowAnimationOn();
-// ShowWindow(Window, ShowCmd) with animation off around it; the window layer installs the
-// function that shows a window.
-void SetShowWindowHandler(std::function<void(void*, int32_t)> Handler);
+// ShowWindow(Window, ShowCmd) with animation off around it; the window is shown through
+// TFoundationHooks::ShowWindow.
 void ShowWindowNoAnimation(void* Window, int32_t ShowCmd);
 
 // File attributes reported by the search. A symbolic link is reported as faSymLink and

@@ -1,4 +1,5 @@
 #include "foundation/SystemRoutines.h"
+#include "foundation/Hooks.h"
 
 #include <unistd.h>
 
@@ -64,9 +65,9 @@ bool AllDigits(const std::string& s) {
     return true;
 }
 
-TDesktopInfo& Desktop() {
-    static TDesktopInfo info;
-    return info;
+// The desktop facts are hooks the window layer installs.
+const TFoundationHooks& Desktop() {
+    return FoundationHooks();
 }
 
 int32_t g_screenPpi = 96;
@@ -158,10 +159,6 @@ int32_t ScaleByScreenDPI(int32_t Pixels) {
     return MulDiv(Pixels, g_screenPpi, 96);
 }
 
-void SetDesktopInfo(const TDesktopInfo& Info) {
-    Desktop() = Info;
-}
-
 void GetWorkArea(TRect& Rect) {
     Rect = Desktop().WorkArea ? Desktop().WorkArea() : TRect{0, 0, 1024, 768};
 }
@@ -207,7 +204,7 @@ void PlaySystemBeep(uint32_t BeepType) {
     default:
         break;
     }
-    const TDesktopInfo& d = Desktop();
+    const TFoundationHooks& d = Desktop();
     if (scheme && !(d.HasSchemeSound && d.HasSchemeSound(scheme))) return;
     if (d.Beep) d.Beep(BeepType);
 }

@@ -47,17 +47,9 @@ void SetScreenPixelsPerInch(int32_t Ppi);
 int32_t ScreenPixelsPerInch();
 int32_t ScaleByScreenDPI(int32_t Pixels);
 
-// Facts about the desktop that only the window layer knows; it installs them at start-up.
+// Facts about the desktop that only the window layer knows come from TFoundationHooks
+// (WorkArea, AutoHideTaskbar, IsKeyDown, AsyncShiftState, Beep, HasSchemeSound).
 enum class TTaskbarEdge { None, Left, Top, Right, Bottom };
-struct TDesktopInfo {
-    std::function<TRect()> WorkArea;                        // the desktop area free of panels
-    std::function<TTaskbarEdge()> AutoHideTaskbar;          // edge of an auto-hiding panel, if any
-    std::function<bool(int32_t)> IsKeyDown;                 // virtual key is down now
-    std::function<uint32_t()> AsyncShiftState;              // TShiftState bits, see below
-    std::function<void(uint32_t)> Beep;                     // sounds the desktop's beep of a type
-    std::function<bool(const std::string&)> HasSchemeSound; // the scheme gives the event a sound
-};
-void SetDesktopInfo(const TDesktopInfo& Info);
 
 void GetWorkArea(TRect& Rect);
 void LeaveRoomForAutoHideTaskbar(int32_t& Left, int32_t& Top, int32_t& Width, int32_t& Height);

@@ -1,4 +1,5 @@
 #include "foundation/TextUtils.h"
+#include "foundation/Hooks.h"
 
 #include <algorithm>
 #include <array>
@@ -170,8 +171,6 @@ AnsiString EncodeLineBreaks(std::string_view s) {
 
 namespace {
 
-std::atomic<TUnaccentedCapitalsQuery> g_unaccentedQuery{nullptr};
-
 constexpr std::u16string_view kAccentedCapitals = u"ÀÁÂÈÉÊÌÍÎÒÓÔÙÚÛ";
 constexpr std::u16string_view kPlainCapitals = u"AAAEEEIIIOOOUUU";
 
@@ -225,15 +224,11 @@ const ByteMaps& ByteMapsFor(uint32_t cp) {
 
 bool DropsCapitalAccents(uint32_t lcid) {
     if ((lcid & 0x3FF) != LANG_FRENCH) return false;
-    TUnaccentedCapitalsQuery q = g_unaccentedQuery.load();
+    auto q = FoundationHooks().UnaccentedCapitals;
     return q != nullptr && q(lcid);
 }
 
 } // namespace
-
-void SetUnaccentedCapitalsQuery(TUnaccentedCapitalsQuery query) {
-    g_unaccentedQuery = query;
-}
 
 WideString StripCapitalAccentsW(std::u16string_view src) {
     WideString out(src);

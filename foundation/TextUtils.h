@@ -52,10 +52,8 @@ AnsiString EncodeLineBreaks(std::string_view s);
 // ---- Locale-aware case ------------------------------------------------------------------
 
 // Tells whether the autocorrect options of a language (given by its locale identifier)
-// accept capitals without accents. The proofing code installs the query at start-up; until
-// then no language accepts them.
-using TUnaccentedCapitalsQuery = bool (*)(uint32_t lcid);
-void SetUnaccentedCapitalsQuery(TUnaccentedCapitalsQuery query);
+// accept capitals without accents: TFoundationHooks::UnaccentedCapitals, installed by the
+// proofing code; until then no language accepts them.
 
 // Upper-cases character by character (the length never changes). For French (primary
 // language 12) whose options accept unaccented capitals, the accents of the capitals are

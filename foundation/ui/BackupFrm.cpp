@@ -121,7 +121,7 @@ TBackupFilesForm::TBackupFilesForm(TComponent* AOwner, std::string* Folder)
     SizeLbl = MakeLabel(this, "", 8, 192, 400);
     BrowseBtn = MakeButton(this, "Bro&wse Backup Folder...", 8, 222, 190);
     BrowseBtn->OnClick = [](TObject*) {
-        if (FormHost().RunCommand) FormHost().RunCommand(kCmdBrowseBackupFolder);
+        if (FoundationUiHooks().RunCommand) FoundationUiHooks().RunCommand(kCmdBrowseBackupFolder);
     };
     DelBtn = MakeButton(this, "&Delete Backup Files...", 206, 222, 190);
     DelBtn->OnClick = [this](TObject*) { DeleteClick(); };
@@ -330,7 +330,7 @@ void TDelBackupFilesForm::DeleteClick() {
     if (int(names.size()) == ChkLstBx->Count())
         DeleteAllBackups(FFolder);
     else {
-        const TFormHost& host = FormHost();
+        const TFoundationUiHooks& host = FoundationUiHooks();
         if (host.BeginProgress) host.BeginProgress(int32_t(names.size()), "Deleting Backup Files...");
         DeleteDocumentBackups(FFolder, names, [&host] {
             if (host.StepProgress) host.StepProgress();

@@ -11,20 +11,6 @@ namespace mv {
 
 using namespace mv::platform;
 
-namespace {
-TFormHost& HostRef() {
-    static TFormHost host;
-    return host;
-}
-} // namespace
-
-void SetFormHost(const TFormHost& Host) {
-    HostRef() = Host;
-}
-const TFormHost& FormHost() {
-    return HostRef();
-}
-
 // ---- TFormEx ----
 
 TFormEx::TFormEx(TComponent* AOwner) : TForm(AOwner) {
@@ -34,7 +20,7 @@ TFormEx::TFormEx(TComponent* AOwner) : TForm(AOwner) {
     f.SetCharset(1); // the default character set
     f.SetColor(clWindowText);
     f.SetStyle(TFontStyles());
-    if (const auto& entropy = FormHost().AddEntropy) entropy(uint8_t(Handle() & 0xFF));
+    if (const auto& entropy = FoundationUiHooks().AddEntropy) entropy(uint8_t(Handle() & 0xFF));
 }
 
 void TFormEx::SetHelpTopic(int32_t Topic) {
@@ -54,7 +40,7 @@ void TFormEx::Help() {
             break;
         }
     }
-    if (const auto& show = FormHost().ShowHelpTopic) show(FHelpTopic + page);
+    if (const auto& show = FoundationUiHooks().ShowHelpTopic) show(FHelpTopic + page);
 }
 
 void TFormEx::Loaded() {
@@ -114,12 +100,13 @@ void TFloatingNonModalForm::ShowFloating() {
     if (Visible()) return;
     if (ShowCount == 0) {
         if (SavedLeft == NoSavedPosition) {
-            if (const auto& place = FormHost().PlaceFormAtBottom)
+            if (const auto& place = FoundationUiHooks().PlaceFormAtBottom)
                 place(this, AboveStatusBar);
             else
                 SetPosition(poScreenCenter);
         } else {
-            TPoint origin = FormHost().ScreenOrigin ? FormHost().ScreenOrigin() : TPoint{0, 0};
+            TPoint origin = FoundationUiHooks().ScreenOrigin ? FoundationUiHooks().ScreenOrigin()
+                                                             : TPoint{0, 0};
             TPoint p = ClampFloatingPosition(SavedLeft, SavedTop, Width(), Height(), origin,
                                              Screen->Width(), Screen->Height());
             SetPosition(poDesigned);
@@ -166,8 +153,8 @@ TCommandForm::TCommandForm(TComponent* AOwner) : TForm(AOwner) {}
 
 bool TCommandForm::EditMessage(uint32_t Msg) {
     int32_t command = EditMessageCommand(Msg);
-    if (command == 0 || !FormHost().RunCommand) return false;
-    FormHost().RunCommand(command);
+    if (command == 0 || !FoundationUiHooks().RunCommand) return false;
+    FoundationUiHooks().RunCommand(command);
     return true;
 }
 

@@ -5,7 +5,7 @@
 // windows, a list box that paints its empty area in a chosen colour, and TDlgFormManager,
 // which keeps a dialog's controls and its data record in step and validates its numeric
 // edits. Services of the shell (help, entropy, placing tool windows, running commands) are
-// reached through hooks it installs with SetFormHost.
+// reached through the hooks it installs (TFoundationUiHooks).
 #pragma once
 
 #include <cstdint>
@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "foundation/DlgButtonPlacement.h"
+#include "foundation/ui/Hooks.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/StdCtrls.h"
 
@@ -22,27 +23,7 @@ namespace mv {
 class TDlgButtons;
 class TValidationEdit;
 
-// What the forms need from the rest of the program; unset hooks do nothing.
-struct TFormHost {
-    // Opens a help topic (the help manager).
-    std::function<void(int32_t Topic)> ShowHelpTopic;
-    // Feeds a byte to the encryption manager's entropy pool.
-    std::function<void(uint8_t Byte)> AddEntropy;
-    // Places a tool window at the bottom edge of the main window, centred, just above the
-    // status bar when AboveStatusBar is set. Without it the form is centred on the screen.
-    std::function<void(platform::TForm* Form, bool AboveStatusBar)> PlaceFormAtBottom;
-    // The top-left corner of the desktop (0, 0 when unset).
-    std::function<TPoint()> ScreenOrigin;
-    // Runs a command of the command manager (edit messages of command forms).
-    std::function<void(int32_t Command)> RunCommand;
-    // The main window's progress display: started with a step count and a text, advanced
-    // one step at a time, ended.
-    std::function<void(int32_t Steps, const std::string& Text)> BeginProgress;
-    std::function<void()> StepProgress;
-    std::function<void()> EndProgress;
-};
-void SetFormHost(const TFormHost& Host);
-const TFormHost& FormHost();
+// What these need of the rest of the program comes from TFoundationUiHooks (Hooks.h).
 
 // The dialog font: "MS Sans Serif", 11 pixels high.
 constexpr const char* DialogFontName = "MS Sans Serif";

@@ -12,10 +12,6 @@ using namespace mv::platform;
 
 namespace {
 
-TMenuResHost& HostRef() {
-    static TMenuResHost host;
-    return host;
-}
 bool CustomizationMode = false;
 
 bool IsGeneratedList(int32_t Command) {
@@ -36,7 +32,7 @@ bool IsGeneratedList(int32_t Command) {
 using TRemembered = std::vector<std::pair<TMenuItem*, int>>;
 
 void BuildLevel(TMenuItem* Parent, const std::vector<TMenuEntry>& Level, TRemembered& Remembered) {
-    const TMenuResHost& host = HostRef();
+    const TFoundationUiHooks& host = FoundationUiHooks();
     for (const TMenuEntry& e : Level) {
         auto item = std::make_unique<TMenuItem>(nullptr);
         item->SetCaption(e.Caption);
@@ -66,7 +62,7 @@ void BuildLevel(TMenuItem* Parent, const std::vector<TMenuEntry>& Level, TRememb
         if (host.RunCommand && e.Command != 0 && e.Children.empty()) {
             const int32_t command = e.Command;
             item->OnClick = [command](TObject*) {
-                if (const auto& run = HostRef().RunCommand) run(command);
+                if (const auto& run = FoundationUiHooks().RunCommand) run(command);
             };
         }
         TMenuItem* added = item.release();
@@ -77,12 +73,6 @@ void BuildLevel(TMenuItem* Parent, const std::vector<TMenuEntry>& Level, TRememb
 
 } // namespace
 
-void SetMenuResHost(const TMenuResHost& Host) {
-    HostRef() = Host;
-}
-const TMenuResHost& MenuResHost() {
-    return HostRef();
-}
 void SetMenuCustomizationMode(bool Value) {
     CustomizationMode = Value;
 }
@@ -114,7 +104,7 @@ bool LoadMenuItems(TMenu* Menu, const uint8_t* Bytes, int32_t Size, bool* Damage
 
 void LoadMenuResource(TMenu* Menu, std::string_view ResourceName, bool ShowImages) {
     if (!Menu) return;
-    if (const auto& images = HostRef().SetMenuImages) images(Menu, ShowImages);
+    if (const auto& images = FoundationUiHooks().SetMenuImages) images(Menu, ShowImages);
     std::span<const uint8_t> data = GetResourceData(ResourceName, "_MENU");
     LoadMenuItems(Menu, data.data(), int32_t(data.size()));
 }

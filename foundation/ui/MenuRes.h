@@ -10,22 +10,12 @@
 #include <string_view>
 
 #include "foundation/MenuBytes.h"
+#include "foundation/ui/Hooks.h"
 #include "platform/ui/Menus.h"
 
 namespace mv {
 
-// What menus need from the command manager; unset hooks do nothing.
-struct TMenuResHost {
-    // Gives the menu the commands' images (ShowImages) or takes them away.
-    std::function<void(platform::TMenu* Menu, bool ShowImages)> SetMenuImages;
-    // The command's menu text without hot key and category (customisation mode).
-    std::function<AnsiString(int32_t Command)> CommandText;
-    // Runs the command of a chosen item; when set, every item with a command gets a click
-    // handler that calls it.
-    std::function<void(int32_t Command)> RunCommand;
-};
-void SetMenuResHost(const TMenuResHost& Host);
-const TMenuResHost& MenuResHost();
+// What these need of the rest of the program comes from TFoundationUiHooks (Hooks.h).
 
 // Set while the menu customisation dialog is open: generated lists show their command
 // text and placeholders show as "(Empty)".

@@ -174,7 +174,8 @@ TMsgDlgMetrics TMessageDlgWindow::MakeMetrics() {
     m.CharsHeight = chars.cy;
     m.ScreenWidth = Screen ? Screen->Width() : 1024;
     m.ScreenHeight = Screen ? Screen->Height() : 768;
-    m.ScreenOrigin = FormHost().ScreenOrigin ? FormHost().ScreenOrigin() : TPoint{0, 0};
+    m.ScreenOrigin =
+        FoundationUiHooks().ScreenOrigin ? FoundationUiHooks().ScreenOrigin() : TPoint{0, 0};
     m.WorkArea = Screen ? Screen->WorkAreaRect() : TRect{0, 0, m.ScreenWidth, m.ScreenHeight};
     m.FrameWidth = std::max(0, Width() - ClientWidth());
     m.FrameHeight = std::max(0, Height() - ClientHeight());
@@ -254,9 +255,9 @@ public:
 
 } // namespace
 
-void InstallMessageDlgPresenter() {
+TMsgDlgPresenter& MessageDlgWindowPresenter() {
     static TWindowPresenter presenter;
-    SetMsgDlgPresenter(&presenter);
+    return presenter;
 }
 
 } // namespace mv

@@ -2,8 +2,8 @@
 // questions the "Do not ask again" check box with its explanation, which unfolds below the
 // buttons when the box is checked. The box's logic (caption, buttons, default and cancel
 // buttons, remembered answers, geometry) is TMessageDlgForm of the message-box unit; this
-// window shows it and reports the user's clicks to it. InstallMessageDlgPresenter makes the
-// message-box routines show their boxes through this window.
+// window shows it and reports the user's clicks to it. MessageDlgWindowPresenter, installed by
+// the start-up root, makes the message-box routines show their boxes through this window.
 #pragma once
 
 #include <functional>
@@ -57,8 +57,9 @@ std::vector<WideString> WrapMessageText(const WideString& Text, int32_t MaxWidth
                                         const std::function<int32_t(const WideString&)>& Width,
                                         int32_t TabChars = 8);
 
-// Makes the message-box routines show their boxes through TMessageDlgWindow (and the plain
-// fall-back box through the application's message box).
-void InstallMessageDlgPresenter();
+// Shows the message-box routines' boxes through TMessageDlgWindow (and the plain fall-back
+// box through the application's message box); the start-up root installs it as
+// TFoundationHooks::MsgDlgPresenter.
+TMsgDlgPresenter& MessageDlgWindowPresenter();
 
 } // namespace mv

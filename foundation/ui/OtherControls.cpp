@@ -11,28 +11,17 @@ namespace mv {
 using namespace mv::platform;
 
 namespace {
-TOtherControlsHost& HostRef() {
-    static TOtherControlsHost host;
-    return host;
-}
 std::unique_ptr<TPopupMenu>& CombinedRef() {
     static std::unique_ptr<TPopupMenu> menu;
     return menu;
 }
 } // namespace
 
-void SetOtherControlsHost(const TOtherControlsHost& Host) {
-    HostRef() = Host;
-}
-const TOtherControlsHost& OtherControlsHost() {
-    return HostRef();
-}
-
 // ---- TSavePictureDialog ----
 
 bool TSavePictureDialog::Execute() {
     if (!TSaveDialog::Execute()) return false;
-    if (const auto& add = HostRef().AddFoldersToHistory) {
+    if (const auto& add = FoundationUiHooks().AddFoldersToHistory) {
         std::vector<std::string> folders;
         const std::vector<std::string> chosen =
             Files.empty() ? std::vector<std::string>{FileName} : Files;
@@ -116,9 +105,10 @@ bool TAdvComboBox::CNCommand(int32_t Code) {
     case CBN_SELENDCANCEL: {
         SelEndCancelled = true;
         bool onMain = false;
-        const auto& isToolbar = HostRef().IsToolbarCombo;
+        const auto& isToolbar = FoundationUiHooks().IsToolbarCombo;
         if (isToolbar && isToolbar(this, onMain)) {
-            if (!onMain && HostRef().KeepOverflowWindowsOpen) HostRef().KeepOverflowWindowsOpen();
+            if (!onMain && FoundationUiHooks().KeepOverflowWindowsOpen)
+                FoundationUiHooks().KeepOverflowWindowsOpen();
             SendKey(this, VK_ESCAPE);
         }
         return false;
@@ -182,14 +172,14 @@ TComboBoxHint::TComboBoxHint(TAdvComboBox* ComboBox, int32_t Width, int32_t Heig
 
 bool TComboBoxHint::Suppressed() const {
     bool onMain = false;
-    const TOtherControlsHost& host = HostRef();
+    const TFoundationUiHooks& host = FoundationUiHooks();
     return host.IsToolbarCombo && host.IsToolbarCombo(FComboBox, onMain) &&
            host.ComboBoxHintsEnabled && !host.ComboBoxHintsEnabled();
 }
 
 void TComboBoxHint::ShowHint() {
     if (Suppressed() || FShown) return;
-    const TOtherControlsHost& host = HostRef();
+    const TFoundationUiHooks& host = FoundationUiHooks();
     SetColor(host.HintColor ? host.HintColor() : clInfoBk);
     TPoint origin = FComboBox->ClientOrigin();
     TPoint screen0 = host.ScreenOrigin ? host.ScreenOrigin() : TPoint{0, 0};
@@ -267,7 +257,7 @@ void AppendPopupMenuItems(TPopupMenu* Source) {
 TPopupMenu* BuildCombinedPopupMenu(const std::vector<TPopupMenu*>& Sources) {
     CombinedRef() = std::make_unique<TPopupMenu>(nullptr);
     TPopupMenu* combined = CombinedRef().get();
-    if (const auto& images = MenuResHost().SetMenuImages) images(combined, true);
+    if (const auto& images = FoundationUiHooks().SetMenuImages) images(combined, true);
     size_t n = Sources.size();
     while (n > 0 && !Sources[n - 1])
         --n;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "foundation/ui/ControlsW.h"
+#include "foundation/ui/Hooks.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/ExtCtrls.h"
 #include "platform/ui/Forms.h"
@@ -20,23 +21,7 @@ namespace mv {
 
 class TAdvComboBox;
 
-// What these controls need from the shell; unset hooks answer "no" / do nothing.
-struct TOtherControlsHost {
-    // The combo stands on a toolbar (and whether that toolbar belongs to the main window).
-    std::function<bool(TAdvComboBox* Combo, bool& OnMainWindow)> IsToolbarCombo;
-    // The toolbar setting "ComboBoxHints" (on when unset).
-    std::function<bool()> ComboBoxHintsEnabled;
-    // Keeps the toolbars' overflow windows open through their next close request.
-    std::function<void()> KeepOverflowWindowsOpen;
-    // The top-left corner of the desktop.
-    std::function<TPoint()> ScreenOrigin;
-    // Colour of the hint window (the palette's page background); clInfoBk when unset.
-    std::function<TColor()> HintColor;
-    // Adds folders to the file dialogs' folder history.
-    std::function<void(const std::vector<std::string>& Folders)> AddFoldersToHistory;
-};
-void SetOtherControlsHost(const TOtherControlsHost& Host);
-const TOtherControlsHost& OtherControlsHost();
+// What these need of the rest of the program comes from TFoundationUiHooks (Hooks.h).
 
 using TTrackBarDragEvent = std::function<void(platform::TObject* Sender, int32_t TrackBarPos)>;
 

@@ -12,6 +12,7 @@
 #include "foundation/MsgBox.h"
 #include "foundation/Styles.h"
 #include "tests/document/Fakes.h"
+#include "tests/support/Hooks.h"
 
 namespace mv {
 namespace {
@@ -215,14 +216,14 @@ TEST_F(ApplyStylesTest, RedefiningAHeadingFromTheSelection) {
 TEST_F(ApplyStylesTest, RedefiningFromParagraphsOfTwoStylesIsRefused) {
     TCapturePresenter Presenter;
     TMsgDlgPresenter* Old = MsgDlgPresenter();
-    SetMsgDlgPresenter(&Presenter);
+    test::SetFoundationHook(&TFoundationHooks::MsgDlgPresenter, &Presenter);
     TPar& P = NewPar();
     AddPlain(P, "x");
     AddParMark(P);
     Doc.CurParFormat = P.ParFormat;
     Doc.CurParFormat.Style = NotSet;
     EXPECT_EQ(Run([&] { Doc.UpdateStyleFromSelection(-1); }), nullptr);
-    SetMsgDlgPresenter(Old);
+    test::SetFoundationHook(&TFoundationHooks::MsgDlgPresenter, Old);
     ASSERT_EQ(Presenter.Texts.size(), 1u);
     EXPECT_EQ(Presenter.Texts[0], "The \"update style\" operation can only be applied to a "
                                   "selection of paragraphs of the same style.");

@@ -10,6 +10,7 @@
 #include "foundation/Options.h"
 #include "foundation/Styles.h"
 #include "tests/document/Fakes.h"
+#include "tests/support/Hooks.h"
 
 namespace mv {
 namespace {
@@ -125,8 +126,8 @@ TEST_F(CharFormattingTest, CaretInsideAWordFormatsTheWord) {
 
 TEST_F(CharFormattingTest, ALanguageReachesTheUnitBeforeTheCaret) {
     TUnitProofing Proofing;
-    const TDocServices Old =
-        SetDocServices(TDocServices{&Services.Layout, &Services.Shell, &Proofing});
+    const TDocumentHooks Old = DocumentHooks();
+    test::SetDocumentHook(&TDocumentHooks::Proofing, &Proofing);
     Options.Edit.FmtWithoutSel = false;
     Doc.SetFlag(dfApplyingLanguage);
     TCharFormat Lang = Request();
@@ -136,7 +137,7 @@ TEST_F(CharFormattingTest, ALanguageReachesTheUnitBeforeTheCaret) {
     EXPECT_EQ(FormatAt(Doc, 0, 0).Language, 0x407);
     EXPECT_EQ(FormatAt(Doc, 0, 4).Language, 0x407);
     EXPECT_NE(FormatAt(Doc, 0, 5).Language, 0x407);
-    SetDocServices(Old);
+    SetDocumentHooks(Old);
 }
 
 TEST_F(CharFormattingTest, CaretInAnEmptyParagraphFormatsItsMark) {

@@ -15,6 +15,7 @@
 #include "foundation/Styles.h"
 #include "platform/base/Handles.h"
 #include "tests/document/Fakes.h"
+#include "tests/support/Hooks.h"
 
 namespace mv {
 namespace {
@@ -356,8 +357,6 @@ TEST_F(DocTest, SuggestedNameComesFromTheFirstSentenceOfTheBody) {
 }
 
 TEST_F(DocTest, FormatDescriptionsLearnListKindsAndLevelIndents) {
-    const TFormatDescrServices& S = FormatDescrServices();
-    ASSERT_TRUE(S.ListKind && S.ListIndents);
     TAutoList Bullets, Numbers, Outline;
     Bullets.SingleLevel = Numbers.SingleLevel = 1;
     Bullets.Levels[0].NumberFormat = nfBullet;
@@ -365,25 +364,29 @@ TEST_F(DocTest, FormatDescriptionsLearnListKindsAndLevelIndents) {
     Bullets.Levels[0].ParFormat.LeftIndent = 720;
     Outline.Levels[2].ParFormat.FirstIndent = -432;
     Outline.Levels[2].ParFormat.LeftIndent = 2160;
-    EXPECT_EQ(S.ListKind(int32_t(Bullets.Handle())), 0);
-    EXPECT_EQ(S.ListKind(int32_t(Numbers.Handle())), 1);
-    EXPECT_EQ(S.ListKind(int32_t(Outline.Handle())), 2);
-    EXPECT_EQ(S.ListKind(0), -1);
+    EXPECT_EQ(ListKindOfHandle(int32_t(Bullets.Handle())), 0);
+    EXPECT_EQ(ListKindOfHandle(int32_t(Numbers.Handle())), 1);
+    EXPECT_EQ(ListKindOfHandle(int32_t(Outline.Handle())), 2);
+    EXPECT_EQ(ListKindOfHandle(0), -1);
 
     int32_t First = 0, Left = 0;
-    EXPECT_TRUE(S.ListIndents(int32_t(Bullets.Handle()), 5, First, Left)); // level 0 only
+    EXPECT_TRUE(ListIndentsOfHandle(int32_t(Bullets.Handle()), 5, First, Left)); // level 0 only
     EXPECT_EQ(First, -360);
     EXPECT_EQ(Left, 720);
-    EXPECT_TRUE(S.ListIndents(int32_t(Outline.Handle()), 2, First, Left));
+    EXPECT_TRUE(ListIndentsOfHandle(int32_t(Outline.Handle()), 2, First, Left));
     EXPECT_EQ(Left, 2160);
-    EXPECT_FALSE(S.ListIndents(int32_t(Outline.Handle()), 1, First, Left)); // no indents
-    EXPECT_FALSE(S.ListIndents(int32_t(Numbers.Handle()) + 1000, 0, First, Left));
+    EXPECT_FALSE(ListIndentsOfHandle(int32_t(Outline.Handle()), 1, First, Left)); // no indents
+    EXPECT_FALSE(ListIndentsOfHandle(int32_t(Numbers.Handle()) + 1000, 0, First, Left));
 
+    // The descriptions name lists through the hooks the start-up root installs.
+    const TFoundationHooks Saved = FoundationHooks();
+    test::SetFoundationHook(&TFoundationHooks::ListKind, &ListKindOfHandle);
     TParFormat P;
     ResetParFormat(P);
     P.List = int32_t(Outline.Handle());
     P.ListLevel = 2;
     EXPECT_NE(FormatDescription(nullptr, &P, ", ", false).find("outline list (level 3)"), std::string::npos);
+    SetFoundationHooks(Saved);
 }
 
 TEST_F(DocTest, DestroyingADocumentReleasesEveryHandle) {

@@ -7,6 +7,7 @@
 #include "foundation/MsgBox.h"
 #include "foundation/Options.h"
 #include "tests/document/Fakes.h"
+#include "tests/support/Hooks.h"
 
 namespace mv {
 namespace {
@@ -45,11 +46,11 @@ protected:
     TDoc Doc{true};
 
     void SetUp() override {
-        SetFontCharsetLookup(&TestCharsets);
+        test::SetDocumentHook(&TDocumentHooks::FontCharset, &TestCharsets);
         Options.Edit.TreatURLsAsWords = true;
         Doc.Paragraphs.clear();
     }
-    void TearDown() override { SetFontCharsetLookup(nullptr); }
+    void TearDown() override { test::SetDocumentHook(&TDocumentHooks::FontCharset, nullptr); }
 
     // A paragraph of plain text; bytes below 32 become special characters of that kind.
     TPar& Add(const std::string& S, bool Mark = true) {
@@ -209,9 +210,9 @@ TEST_F(DocTextTest, StatisticsOfASmallDocument) {
 
     TCapturePresenter Presenter;
     TMsgDlgPresenter* Old = MsgDlgPresenter();
-    SetMsgDlgPresenter(&Presenter);
+    test::SetFoundationHook(&TFoundationHooks::MsgDlgPresenter, &Presenter);
     Doc.ShowStatistics();
-    SetMsgDlgPresenter(Old);
+    test::SetFoundationHook(&TFoundationHooks::MsgDlgPresenter, Old);
     EXPECT_EQ(Presenter.Caption, "Selection Statistics");
     EXPECT_NE(Presenter.Text.find("Selected fragments: 1\r"), std::string::npos);
     EXPECT_NE(Presenter.Text.find("Words: 3\r"), std::string::npos);

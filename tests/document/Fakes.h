@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "document/Doc.h"
+#include "document/Hooks.h"
 #include "document/Operations.h"
 #include "document/Par.h"
 #include "document/PostActions.h"
@@ -203,13 +204,19 @@ public:
     TFakeShell Shell;
     TFakeProofing Proofing;
 
-    TFakeServices() : Old(SetDocServices(TDocServices{&Layout, &Shell, &Proofing})) {}
-    ~TFakeServices() { SetDocServices(Old); }
+    TFakeServices() : Old(DocumentHooks()) {
+        TDocumentHooks Hooks = Old;
+        Hooks.Layout = &Layout;
+        Hooks.Shell = &Shell;
+        Hooks.Proofing = &Proofing;
+        SetDocumentHooks(Hooks);
+    }
+    ~TFakeServices() { SetDocumentHooks(Old); }
     TFakeServices(const TFakeServices&) = delete;
     TFakeServices& operator=(const TFakeServices&) = delete;
 
 private:
-    TDocServices Old;
+    TDocumentHooks Old;
 };
 
 // ---- Building paragraph text ----------------------------------------------------------------

@@ -5,6 +5,7 @@
 #include "document/Selection.h"
 #include "foundation/Styles.h"
 #include "tests/document/Fakes.h"
+#include "tests/support/Hooks.h"
 
 namespace mv {
 namespace {
@@ -190,7 +191,8 @@ TEST_F(FormatQueriesTest, RangeFormatMarksDifferingFieldsNotSet) {
 }
 
 TEST_F(FormatQueriesTest, OneFaceInTwoCharacterSetsCountsAsTheSameFont) {
-    SetFontIdLookup([](int32_t N) { return N / 10; }); // 40 and 41 are one face
+    test::SetFoundationHook(&TFoundationHooks::FontFaceId,
+                            [](int32_t N) { return N / 10; }); // 40 and 41 are one face
     TPar& P = NewPar();
     AddRecord(P, cfFont, 40);
     AddPlain(P, "ab");
@@ -207,7 +209,7 @@ TEST_F(FormatQueriesTest, OneFaceInTwoCharacterSetsCountsAsTheSameFont) {
     MakeRange(0, 0, 0, 5, R);
     Doc.GetRangeCharFormat(R, F, false);
     EXPECT_EQ(F.Font, NotSet);
-    SetFontIdLookup(nullptr);
+    test::SetFoundationHook(&TFoundationHooks::FontFaceId, nullptr);
 }
 
 TEST_F(FormatQueriesTest, RangeParagraphFormatIsTheCommonOne) {

@@ -17,6 +17,7 @@
 #include "foundation/Styles.h"
 #include "foundation/TabTables.h"
 #include "tests/document/Fakes.h"
+#include "tests/support/Hooks.h"
 
 namespace mv {
 namespace {
@@ -252,7 +253,7 @@ TEST_F(FormatStepsTest, FontChangeKeepsEachRunsCharacterSet) {
     Reg(0, 0);   // 0 Times, Western
     Reg(0, 204); // 1 Times, Cyrillic
     Reg(1, 0);   // 2 Arial, Western
-    SetFontIdLookup([](int32_t N) {
+    test::SetFoundationHook(&TFoundationHooks::FontFaceId, [](int32_t N) {
         const TRegFont* R = FontManager ? FontManager->RegFont(N) : nullptr;
         return R ? R->FontId : N;
     });
@@ -280,7 +281,7 @@ TEST_F(FormatStepsTest, FontChangeKeepsEachRunsCharacterSet) {
     EXPECT_EQ(FormatAt(Doc, 2, 1).Font, 0);
     EXPECT_EQ(FormatAt(Doc, 2, 4).Font, 1);
 
-    SetFontIdLookup(nullptr);
+    test::SetFoundationHook(&TFoundationHooks::FontFaceId, nullptr);
     FontManager = OldManager;
     MarkLabelFormat = OldLabel;
     ObjectCaptionFormat = OldCaption;
@@ -310,7 +311,7 @@ TEST_F(FormatStepsTest, ParagraphChangesLayOutAtOnceOnlyWithoutNeighbourEffects)
 TEST_F(FormatStepsTest, ListsAreRenumberedWhenTheRangeReachesAParagraphEnd) {
     static int Renumbered;
     Renumbered = 0;
-    TextEditLinks().UpdateListNumbers = [](TDoc&) { ++Renumbered; };
+    test::SetDocumentHook(&TDocumentHooks::UpdateListNumbers, [](TDoc&) { ++Renumbered; });
     Doc.Lists.push_back(std::make_unique<TAutoList>());
     Doc.Par(2).ParFormat.SetListHandle(Doc.Lists[0]->Handle());
     TCharFormat F;
@@ -321,7 +322,7 @@ TEST_F(FormatStepsTest, ListsAreRenumberedWhenTheRangeReachesAParagraphEnd) {
     EXPECT_EQ(Renumbered, 0);
     Run([&] { Doc.FormatFont(nullptr, &ToEnd, 0, F); });
     EXPECT_GT(Renumbered, 0);
-    TextEditLinks().UpdateListNumbers = nullptr;
+    test::SetDocumentHook(&TDocumentHooks::UpdateListNumbers, nullptr);
 }
 
 TEST_F(FormatStepsTest, DeletedStylesMoveToNamesakeAncestorOrNormal) {

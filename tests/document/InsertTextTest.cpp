@@ -12,6 +12,7 @@
 #include "foundation/Fonts.h"
 #include "platform/base/Handles.h"
 #include "tests/document/Fakes.h"
+#include "tests/support/Hooks.h"
 
 namespace mv {
 namespace {
@@ -198,12 +199,12 @@ public:
     TInstalledFonts()
         : OldDefault(DefaultCharFormat), OldLabel(MarkLabelFormat), OldCaption(ObjectCaptionFormat),
           OldWriter(WriterCharBase), OldManager(FontManager),
-          OldCovers(TextEditLinks().FontCovers) {
+          OldCovers(DocumentHooks().FontCovers) {
         FontManager = &Manager;
     }
     ~TInstalledFonts() {
         FontManager = OldManager;
-        TextEditLinks().FontCovers = OldCovers;
+        test::SetDocumentHook(&TDocumentHooks::FontCovers, OldCovers);
         DefaultCharFormat = OldDefault;
         MarkLabelFormat = OldLabel;
         ObjectCaptionFormat = OldCaption;
@@ -272,15 +273,16 @@ TEST_F(InsertTextTest, FallbackFontsComeFromTheDocumentTheStandardFacesAndTheIns
     // family has: reached through the list of every registered font.
     static int32_t Only = -1;
     Only = Fonts.Manager.RegisterFont("Courier New", 0, false);
-    TextEditLinks().FontCovers = [](int32_t N, char16_t) { return N == Only; };
+    test::SetDocumentHook(&TDocumentHooks::FontCovers,
+                          +[](int32_t N, char16_t) { return N == Only; });
     if (!Fonts.Manager.FamiliesCovering(u'\uE123').empty()) GTEST_SKIP() << "U+E123 is covered";
     Doc->GetFallbackFont(u'\uE123', F, Name);
     EXPECT_EQ(Name, "Courier New");
 
     // The font manager's answer: the format's font, then a font of the document.
-    TextEditLinks().FontCovers = [](int32_t N, char16_t Ch) {
+    test::SetDocumentHook(&TDocumentHooks::FontCovers, +[](int32_t N, char16_t Ch) {
         return FontManager->FontCovers(N, Ch);
-    };
+    });
     Doc->GetFallbackFont(u'A', F, Name);
     EXPECT_EQ(Name, "Arial");
     const int32_t Dejavu = Fonts.Manager.RegisterFont("DejaVu Sans", 0, false);

@@ -7,6 +7,7 @@
 #include "foundation/MsgBox.h"
 #include "foundation/Options.h"
 #include "tests/document/Fakes.h"
+#include "tests/support/Hooks.h"
 
 namespace mv {
 namespace {
@@ -254,7 +255,7 @@ TEST_F(OperationListTest, TableOfContentsBookmarksAreCollectedAndRemovedWithTheT
     TMemory Stored;
     TOptionalAnswerBuffer Answers(Stored);
     TOptionalAnswers* Saved = OptionalAnswers();
-    SetOptionalAnswers(&Answers);
+    test::SetFoundationHook(&TFoundationHooks::OptionalAnswers, &Answers);
     Answers.SetAnswer(16, uint8_t(0x80 | mbYes));
     Type("t"); // stands for removing the table
     int Calls = 0;
@@ -275,7 +276,7 @@ TEST_F(OperationListTest, TableOfContentsBookmarksAreCollectedAndRemovedWithTheT
     EXPECT_FALSE(Doc.AskRemoveTocBookmarks(Marks, Remove));
     EXPECT_FALSE(Doc.AskRemoveTocBookmarks({}, Remove));
     EXPECT_EQ(Calls, 2);
-    SetOptionalAnswers(Saved);
+    test::SetFoundationHook(&TFoundationHooks::OptionalAnswers, Saved);
 }
 
 }  // namespace

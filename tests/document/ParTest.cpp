@@ -6,6 +6,7 @@
 #include "document/Par.h"
 #include "document/TextSteps.h"
 #include "tests/document/Fakes.h"
+#include "tests/support/Hooks.h"
 
 namespace mv {
 namespace {
@@ -191,7 +192,7 @@ TEST_F(ParTest, FindLinePrefersTheUpperLineAtASoftBreak) {
 
 TEST_F(ParTest, WideTextReadsEachRunInItsFontsCodePage) {
     // Font 5 is a Japanese font, font 6 a symbol font, font 7 a Thai font, the rest Western.
-    SetFontCharsetLookup([](int32_t Font) -> int32_t {
+    test::SetDocumentHook(&TDocumentHooks::FontCharset, [](int32_t Font) -> int32_t {
         return Font == 5 ? 128 : Font == 6 ? 2 : Font == 7 ? 222 : 0;
     });
     AddPlain(Par, "a\xE9");
@@ -207,7 +208,7 @@ TEST_F(ParTest, WideTextReadsEachRunInItsFontsCodePage) {
     AddRecord(Par, rcRowEnd, 0);
     AddParMark(Par);
     Par.BuildWideText();
-    SetFontCharsetLookup(nullptr);
+    test::SetDocumentHook(&TDocumentHooks::FontCharset, nullptr);
     EXPECT_EQ(Par.WideText,
               std::u16string(u"a\u00E9\u65E5\uFEFF\u672C\uFEFF\u00E9\u0E01\u263A\t\x04\x05\x02"));
     EXPECT_EQ(Par.WideText.size(), size_t(Par.CharCount()));
@@ -260,7 +261,8 @@ TEST_F(ParTest, ListLabelTextOfNumberedAndBulletedParagraphs) {
 }
 
 TEST_F(ParTest, SymbolCharactersComeFromSymbolFontsFieldsAndUnicode) {
-    SetFontCharsetLookup([](int32_t Font) -> int32_t { return Font == 6 ? 2 : 0; });
+    test::SetDocumentHook(&TDocumentHooks::FontCharset,
+                          [](int32_t Font) -> int32_t { return Font == 6 ? 2 : 0; });
     TField Symbol;
     Symbol.FieldType = ftSymbol;
     AddPlain(Par, "a");                        // 0
@@ -277,7 +279,7 @@ TEST_F(ParTest, SymbolCharactersComeFromSymbolFontsFieldsAndUnicode) {
     AddPlain(Par, "g");                        // 7
     AddParMark(Par);                           // 8
     const std::vector<int32_t> Indexes = Par.GetSymbolCharIndexes();
-    SetFontCharsetLookup(nullptr);
+    test::SetDocumentHook(&TDocumentHooks::FontCharset, nullptr);
     EXPECT_EQ(Indexes, (std::vector<int32_t>{1, 2, 3, 5, 6, 7}));
     TPar Plain(&Doc);
     AddPlain(Plain, "abc");

@@ -5,6 +5,7 @@
 #include "document/Words.h"
 #include "foundation/Options.h"
 #include "tests/document/Fakes.h"
+#include "tests/support/Hooks.h"
 
 namespace mv {
 namespace {
@@ -31,12 +32,13 @@ protected:
     std::vector<std::string> Texts;
 
     void SetUp() override {
-        OldHooks = SetEditHooks(&Hooks);
+        OldHooks = DocumentHooks().Edit;
+        test::SetDocumentHook(&TDocumentHooks::Edit, &Hooks);
         Options.Autocorrect.FileExts = DefaultFileExts();
         Options.Edit.TreatURLsAsWords = true;
         Doc.Paragraphs.clear();
     }
-    void TearDown() override { SetEditHooks(OldHooks); }
+    void TearDown() override { test::SetDocumentHook(&TDocumentHooks::Edit, OldHooks); }
 
     // A paragraph of plain text; bytes below 32 become special characters of that kind.
     int32_t Add(const std::string& S) {

@@ -2,6 +2,7 @@
 
 #include "foundation/Colors.h"
 #include "foundation/Options.h"
+#include "tests/support/Hooks.h"
 
 namespace mv {
 namespace {
@@ -82,7 +83,7 @@ TEST(ColorScheme, DefaultsAndPalette) {
     options.Colors[csAutoText] = 0x00010203;
     m.SetOptionsScheme(&options);
     int refreshed = 0;
-    m.OnRefreshDocuments = [&] { ++refreshed; };
+    test::SetFoundationHook(&TFoundationHooks::RefreshDocuments, [&] { ++refreshed; });
 
     m.UseDefaultPalette();
     EXPECT_TRUE(m.UsesDefaultPalette());
@@ -98,6 +99,7 @@ TEST(ColorScheme, DefaultsAndPalette) {
 
     // A colour change rebuilds the default palette and keeps it current.
     m.SystemColorsChanged();
+    test::SetFoundationHook(&TFoundationHooks::RefreshDocuments, nullptr);
     EXPECT_EQ(refreshed, 1);
     EXPECT_TRUE(m.UsesDefaultPalette());
     EXPECT_EQ(m.GetCurrentPalette()[csInterpageSpace].Color, 0x00808080);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "foundation/DrawUtils.h"
+#include "tests/support/Hooks.h"
 #include "tests/support/ImageCompare.h"
 
 namespace mv {
@@ -59,25 +60,26 @@ TEST(DrawUtils, RegionPositionsAndPoints) {
     TRect dest;
     NormalToScreenRect({10, 10, 50, 40}, dest);
     EXPECT_EQ(dest, (TRect{10, 10, 50, 40})); // no reference window: same coordinates
-    NormalPositionReference = [](TRect& screen, TRect& normal) {
-        screen = {100, 30, 200, 80};
-        normal = {100, 0, 200, 50};
-        return true;
-    };
+    test::SetFoundationHook(&TFoundationHooks::NormalPositionReference,
+                            [](TRect& screen, TRect& normal) {
+                                screen = {100, 30, 200, 80};
+                                normal = {100, 0, 200, 50};
+                                return true;
+                            });
     NormalToScreenRect({10, 10, 50, 40}, dest);
     EXPECT_EQ(dest, (TRect{10, 40, 50, 70}));
-    NormalPositionReference = nullptr;
+    test::SetFoundationHook(&TFoundationHooks::NormalPositionReference, nullptr);
 
     struct FakeControl {
         TPoint ScreenToClient(TPoint p) const { return {p.X - 100, p.Y - 50}; }
     };
-    MousePositionSource = [] { return TPoint{130, 75}; };
+    test::SetFoundationHook(&TFoundationHooks::MousePosition, [] { return TPoint{130, 75}; });
     TPoint p;
     GetMousePos(p);
     EXPECT_EQ(p, (TPoint{130, 75}));
     GetMousePosInControl(FakeControl{}, p);
     EXPECT_EQ(p, (TPoint{30, 25}));
-    MousePositionSource = nullptr;
+    test::SetFoundationHook(&TFoundationHooks::MousePosition, nullptr);
 }
 
 TEST(DrawUtils, AdjustColorToBackground) {

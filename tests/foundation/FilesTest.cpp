@@ -12,6 +12,7 @@
 #include "foundation/Files.h"
 #include "foundation/SysFuncs.h"
 #include "platform/system/Process.h"
+#include "tests/support/Hooks.h"
 #include "tests/support/TestSupport.h"
 
 namespace mv {
@@ -108,14 +109,14 @@ TEST_F(TempFolderTest, DeleteTempFilesWipesOnlyOurEntriesAndFollowsNoLinks) {
     WriteFileBytes(folder + "setup.bin", "setup");
 
     bool otherRuns = true;
-    SetOtherInstanceTest([&] { return otherRuns; });
+    test::SetFoundationHook(&TFoundationHooks::OtherInstanceRunning, [&] { return otherRuns; });
     SetDownloadedSetupFileName("setup.bin");
     DeleteTempFiles();
     EXPECT_TRUE(fs::exists(file)) << "another instance may still use them";
 
     otherRuns = false;
     DeleteTempFiles();
-    SetOtherInstanceTest(nullptr);
+    test::SetFoundationHook(&TFoundationHooks::OtherInstanceRunning, nullptr);
     SetDownloadedSetupFileName("");
     EXPECT_FALSE(fs::exists(file));
     EXPECT_FALSE(fs::exists(sub));

@@ -10,6 +10,7 @@
 #include "foundation/Kerning.h"
 #include "foundation/MsgBox.h"
 #include "foundation/Options.h"
+#include "tests/support/Hooks.h"
 #include "tests/support/TestSupport.h"
 
 using namespace mv;
@@ -33,13 +34,13 @@ protected:
     void SetUp() override {
         savedTimes = DefaultCharFormat.Font;
         savedArial = MarkLabelFormat.Font;
-        SetMsgDlgPresenter(&presenter);
+        test::SetFoundationHook(&TFoundationHooks::MsgDlgPresenter, &presenter);
         SetDefaultCodePages(1252, ANSI_CHARSET);
         fm = std::make_unique<TFontManager>();
     }
     void TearDown() override {
         fm.reset();
-        SetMsgDlgPresenter(nullptr);
+        test::SetFoundationHook(&TFoundationHooks::MsgDlgPresenter, nullptr);
         SetDefaultFormatFonts(savedTimes, savedArial);
     }
     TCharFormat Format(int32_t font) const {
@@ -307,8 +308,9 @@ TEST_F(FontsTest, RefreshKeepsNumbersAndForgetsCaches) {
     kerning.SelectPairs(Format(fm->ArialFont), -20, &dc);
     const size_t regs = fm->RegFonts.size();
     bool refreshed = false;
-    fm->OnFontsRefreshed = [&] { refreshed = true; };
+    test::SetFoundationHook(&TFoundationHooks::FontsRefreshed, [&] { refreshed = true; });
     fm->RefreshFonts();
+    test::SetFoundationHook(&TFoundationHooks::FontsRefreshed, nullptr);
     EXPECT_TRUE(refreshed);
     EXPECT_EQ(fm->RegFonts.size(), regs);
     EXPECT_EQ(fm->GetRegFontName(fm->ArialFont), "Arial");
@@ -328,7 +330,7 @@ TEST(FontManagerPortable, PrivateFontsFromTheProgramFolder) {
     test::WriteFileBytes(dir.path() / "b.otf", "broken");
     std::vector<std::string> added;
     int broadcasts = 0;
-    FontChangeNotifier = [&] { ++broadcasts; };
+    test::SetFoundationHook(&TFoundationHooks::FontsChanged, [&] { ++broadcasts; });
     const int32_t savedTimes = DefaultCharFormat.Font, savedArial = MarkLabelFormat.Font;
     {
         TFontManager fm(true, dir.path());
@@ -340,6 +342,6 @@ TEST(FontManagerPortable, PrivateFontsFromTheProgramFolder) {
     }
     EXPECT_EQ(EnumFontFiles().size(), added.size() - 1);
     EXPECT_EQ(broadcasts, 2);
-    FontChangeNotifier = nullptr;
+    test::SetFoundationHook(&TFoundationHooks::FontsChanged, nullptr);
     SetDefaultFormatFonts(savedTimes, savedArial);
 }

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "foundation/FormatDescr.h"
+#include "foundation/Hooks.h"
 #include "foundation/TabTables.h"
 
 namespace mv {
@@ -31,14 +32,22 @@ class FormatDescrTest : public ::testing::Test {
 protected:
     void SetUp() override {
         saved = FormatDescrServices();
-        auto& s = FormatDescrServices();
-        s.DecimalSeparator = '.';
-        s.FormatTwips = [](int32_t t) { return FormatGeneralNumber(t / 1440.0) + "\""; };
-        s.FontDisplayName = [](int32_t n) { return n == 3 ? "Arial" : "Font " + std::to_string(n); };
-        s.ListKind = [](int32_t list) { return list - 100; };
+        savedHooks = FoundationHooks();
+        FormatDescrServices().DecimalSeparator = '.';
+        TFoundationHooks h = savedHooks;
+        h.FormatTwips = [](int32_t t) { return FormatGeneralNumber(t / 1440.0) + "\""; };
+        h.FontDisplayName = [](int32_t n) {
+            return n == 3 ? "Arial" : "Font " + std::to_string(n);
+        };
+        h.ListKind = [](int32_t list) { return list - 100; };
+        SetFoundationHooks(h);
     }
-    void TearDown() override { FormatDescrServices() = saved; }
+    void TearDown() override {
+        FormatDescrServices() = saved;
+        SetFoundationHooks(savedHooks);
+    }
     TFormatDescrServices saved;
+    TFoundationHooks savedHooks;
 };
 
 TEST_F(FormatDescrTest, CharacterFields) {

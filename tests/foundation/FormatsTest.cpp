@@ -1,4 +1,5 @@
 #include "foundation/Formats.h"
+#include "tests/support/Hooks.h"
 
 #include <gtest/gtest.h>
 
@@ -17,10 +18,10 @@ class FormatsTest : public ::testing::Test {
 protected:
     void SetUp() override {
         InitDefaultFormats(/*Times*/ 1, /*Arial*/ 3, 0x04190419);
-        SetFontIdLookup(&TestFontId);
+        test::SetFoundationHook(&TFoundationHooks::FontFaceId, &TestFontId);
     }
     void TearDown() override {
-        SetFontIdLookup(nullptr);
+        test::SetFoundationHook(&TFoundationHooks::FontFaceId, nullptr);
         InitDefaultFormats(0, 0, 0x0409);
     }
 };

@@ -9,6 +9,7 @@
 #include "platform/base/Locale.h"
 #include "platform/gdi/GdiFont.h"
 #include "platform/system/Keyboard.h"
+#include "tests/support/Hooks.h"
 #include "tests/support/ImageCompare.h"
 
 namespace mv {
@@ -130,9 +131,11 @@ TEST(Languages, FirstStartHistory) {
     EXPECT_EQ(m.History, (std::vector<uint32_t>{platform::UserDefaultLcid() & 0xFFFF}));
 
     // Spellcheckers are reported last to first; each addition goes to the top.
-    TLangManager::SpellcheckerLanguages = [] { return std::vector<uint32_t>{0x0419, 0x0407}; };
+    test::SetFoundationHook(&TFoundationHooks::SpellcheckerLanguages, [] {
+        return std::vector<uint32_t>{0x0419, 0x0407};
+    });
     m.LoadHistory(&empty);
-    TLangManager::SpellcheckerLanguages = nullptr;
+    test::SetFoundationHook(&TFoundationHooks::SpellcheckerLanguages, nullptr);
     ASSERT_GE(m.History.size(), 2u);
     EXPECT_EQ(m.History[0], 0x0407u);
     EXPECT_EQ(m.History[1], 0x0419u);
@@ -149,8 +152,9 @@ TEST(Languages, DrawItemMarksSpellcheckedLanguagesAndSeparates) {
         mdc.FillRect(TRect{0, 0, 16, 16}, green);
         mdc.FillRect(TRect{4, 4, 12, 12}, red);
     }
-    TLangManager::HasSpellchecker = [](uint32_t lcid) { return lcid == 0x0407; };
-    TLangManager::SpellcheckerMark = [&] { return &mark; };
+    test::SetFoundationHook(&TFoundationHooks::HasSpellchecker,
+                            [](uint32_t lcid) { return lcid == 0x0407; });
+    test::SetFoundationHook(&TFoundationHooks::SpellcheckerMark, [&] { return &mark; });
     platform::TLogFont lf;
     lf.FaceName = "Arial";
     lf.Height = -12;
@@ -187,8 +191,8 @@ TEST(Languages, DrawItemMarksSpellcheckedLanguagesAndSeparates) {
     EXPECT_GE(plainName.Left, 3);
     EXPECT_LT(plainName.Left, 7);
     EXPECT_LT(plainName.Bottom, 21);
-    TLangManager::HasSpellchecker = nullptr;
-    TLangManager::SpellcheckerMark = nullptr;
+    test::SetFoundationHook(&TFoundationHooks::HasSpellchecker, nullptr);
+    test::SetFoundationHook(&TFoundationHooks::SpellcheckerMark, nullptr);
 }
 
 TEST(Languages, IndexOfCountedLang) {

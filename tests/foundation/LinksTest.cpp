@@ -9,6 +9,7 @@
 #include "foundation/Links.h"
 #include "foundation/MsgBox.h"
 #include "platform/system/Process.h"
+#include "tests/support/Hooks.h"
 #include "tests/support/TestSupport.h"
 
 namespace mv {
@@ -115,9 +116,9 @@ public:
 class OpenLinkTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        SetMsgDlgPresenter(&presenter);
-        SetOptionalAnswers(&answers);
-        SetLinkHost(&host);
+        test::SetFoundationHook(&TFoundationHooks::MsgDlgPresenter, &presenter);
+        test::SetFoundationHook(&TFoundationHooks::OptionalAnswers, &answers);
+        test::SetFoundationHook(&TFoundationHooks::LinkHost, &host);
         MessageDlgInfo = TMessageDlgInfoRecord{};
         WriteFileBytes(dir / "notes.txt", "text");
         WriteFileBytes(dir / "pic.png", "png");
@@ -129,9 +130,9 @@ protected:
         fs::create_symlink(dir / "app.desktop", dir / "readme.txt");
     }
     void TearDown() override {
-        SetMsgDlgPresenter(nullptr);
-        SetOptionalAnswers(nullptr);
-        SetLinkHost(nullptr);
+        test::SetFoundationHook(&TFoundationHooks::MsgDlgPresenter, nullptr);
+        test::SetFoundationHook(&TFoundationHooks::OptionalAnswers, nullptr);
+        test::SetFoundationHook(&TFoundationHooks::LinkHost, nullptr);
     }
     // The targets handed to the desktop opener.
     std::vector<std::string> Launched() const {
@@ -252,11 +253,11 @@ TEST(ShortcutTest, DesktopShortcutsAndInternetShortcuts) {
             return "/media/stick" + p.substr(16);
         }
     } portable;
-    SetLinkHost(&portable);
+    test::SetFoundationHook(&TFoundationHooks::LinkHost, &portable);
     CreateShortcut(link, "/media/stick/mervolin", "%U3_DEVICE_PATH%/docs/a.rtf", "");
     ResolveShortcut(link, target);
     EXPECT_EQ(target, "/media/stick/docs/a.rtf");
-    SetLinkHost(nullptr);
+    test::SetFoundationHook(&TFoundationHooks::LinkHost, nullptr);
 
     WriteFileBytes(dir / "site.desktop", "[Desktop Entry]\nType=Link\nURL=file:///tmp/a%20b.txt\n");
     ResolveShortcut((dir / "site.desktop").string(), target);

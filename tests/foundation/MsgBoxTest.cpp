@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "foundation/MsgBox.h"
+#include "tests/support/Hooks.h"
 
 namespace mv {
 namespace {
@@ -51,15 +52,16 @@ protected:
         MessageDlgInfo = TMessageDlgInfoRecord{};
         MsgDlgsSuppressed = false;
         ClearPendingMsgDlgs();
-        SetMsgDlgPresenter(&presenter);
-        SetOptionalAnswers(&answers);
-        SetPlayEventHandler([this](int32_t e) { sounds.push_back(e); });
+        test::SetFoundationHook(&TFoundationHooks::MsgDlgPresenter, &presenter);
+        test::SetFoundationHook(&TFoundationHooks::OptionalAnswers, &answers);
+        test::SetFoundationHook(&TFoundationHooks::PlayEvent,
+                                [this](int32_t e) { sounds.push_back(e); });
     }
     void TearDown() override {
-        SetMsgDlgPresenter(nullptr);
-        SetOptionalAnswers(nullptr);
-        SetPlayEventHandler(nullptr);
-        SetMsgDlgHost(nullptr);
+        test::SetFoundationHook(&TFoundationHooks::MsgDlgPresenter, nullptr);
+        test::SetFoundationHook(&TFoundationHooks::OptionalAnswers, nullptr);
+        test::SetFoundationHook(&TFoundationHooks::PlayEvent, nullptr);
+        test::SetFoundationHook(&TFoundationHooks::MsgDlgHost, nullptr);
         ClearPendingMsgDlgs();
     }
     void Will(TUserAction a) { presenter.Script.push_back(a); }
@@ -214,7 +216,7 @@ TEST_F(MsgBoxTest, FailuresAndShutdownFallBackToThePlainBox) {
     struct TEnding : TMsgDlgHost {
         bool ApplicationTerminating() override { return true; }
     } ending;
-    SetMsgDlgHost(&ending);
+    test::SetFoundationHook(&TFoundationHooks::MsgDlgHost, &ending);
     EXPECT_EQ(ShowMsgDlg("bye", mtWarning, mbYesNo), mrCancel);
     EXPECT_EQ(presenter.PlainBoxes, (std::vector<std::string>{"broken", "bye"}));
     EXPECT_TRUE(presenter.Shown.empty());

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "foundation/OffscreenBitmaps.h"
+#include "tests/support/Hooks.h"
 #include "tests/support/ImageCompare.h"
 
 namespace mv {
@@ -261,7 +262,8 @@ struct FakeControl {
 TEST(AppCursors, EveryCursorLoadsOnceAndRegisters) {
     UnloadAppCursors();
     std::vector<int32_t> registered;
-    OnRegisterAppCursor = [&](int32_t n, const TPicturePixels&) { registered.push_back(n); };
+    test::SetFoundationHook(&TFoundationHooks::RegisterAppCursor,
+                            [&](int32_t n, const TPicturePixels&) { registered.push_back(n); });
     for (int32_t n = 1; n <= AppCursorCount; ++n) {
         const TPicturePixels* p = LoadAppCursor(n);
         ASSERT_NE(p, nullptr) << AppCursorNames[size_t(n - 1)];
@@ -283,20 +285,22 @@ TEST(AppCursors, EveryCursorLoadsOnceAndRegisters) {
 
     // A cursor loaded before the window layer was ready is registered when it is.
     UnloadAppCursors();
-    OnRegisterAppCursor = nullptr;
+    test::SetFoundationHook(&TFoundationHooks::RegisterAppCursor, nullptr);
     LoadAppCursor(crFinger);
     registered.clear();
-    OnRegisterAppCursor = [&](int32_t n, const TPicturePixels&) { registered.push_back(n); };
+    test::SetFoundationHook(&TFoundationHooks::RegisterAppCursor,
+                            [&](int32_t n, const TPicturePixels&) { registered.push_back(n); });
     std::vector<int32_t> current;
-    OnSetCurrentCursor = [&](int32_t n) { current.push_back(n); };
+    test::SetFoundationHook(&TFoundationHooks::SetCurrentCursor,
+                            [&](int32_t n) { current.push_back(n); });
     FakeControl control;
     SetControlCursor(control, crFinger);
     SetControlCursor(control, -2); // a standard shape: nothing loaded
     EXPECT_EQ(control.Cursor, -2);
     EXPECT_EQ(registered, std::vector<int32_t>{crFinger});
     EXPECT_EQ(current, (std::vector<int32_t>{crFinger, -2}));
-    OnRegisterAppCursor = nullptr;
-    OnSetCurrentCursor = nullptr;
+    test::SetFoundationHook(&TFoundationHooks::RegisterAppCursor, nullptr);
+    test::SetFoundationHook(&TFoundationHooks::SetCurrentCursor, nullptr);
     UnloadAppCursors();
 }
 

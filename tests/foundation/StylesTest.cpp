@@ -5,6 +5,7 @@
 #include "foundation/FormatDescr.h"
 #include "foundation/Styles.h"
 #include "platform/base/Encoding.h"
+#include "tests/support/Hooks.h"
 
 namespace mv {
 namespace {
@@ -144,14 +145,14 @@ TEST(Styles, IndentMerging) {
 }
 
 TEST(Styles, ListLevelIndentsAndChainSafety) {
-    auto& services = FormatDescrServices();
-    const auto saved = services.ListIndents;
-    services.ListIndents = [](int32_t list, int32_t level, int32_t& f, int32_t& l) {
-        if (list != 42) return false;
-        f = -360;
-        l = 720 * (level + 1);
-        return true;
-    };
+    const auto saved = FoundationHooks().ListIndents;
+    test::SetFoundationHook(&TFoundationHooks::ListIndents,
+                            [](int32_t list, int32_t level, int32_t& f, int32_t& l) {
+                                if (list != 42) return false;
+                                f = -360;
+                                l = 720 * (level + 1);
+                                return true;
+                            });
     TStyleList list;
     AddStyle(list, "Listed");
     list[0].ParFormat.List = 42;
@@ -164,7 +165,7 @@ TEST(Styles, ListLevelIndentsAndChainSafety) {
     EXPECT_EQ(pf.ListLevel, 1);  // a style with a list keeps its level
     list[0].GetEffectiveFormats(nullptr, &pf, 0);
     EXPECT_EQ(pf.LeftIndent, 100);
-    services.ListIndents = saved;
+    test::SetFoundationHook(&TFoundationHooks::ListIndents, saved);
 
     // A cyclic base chain (bad input) ends instead of looping.
     AddStyle(list, "X", 2);
@@ -215,9 +216,11 @@ protected:
         AddStyle(source, "Child", 1, 1);
         AddStyle(source, "Other", 0, 3);
         for (int32_t i = 0; i < source.Count(); ++i) source[i].CharFormat.Bold = 1;
-        savedAsk = TStyleList::AskReplace;
+        savedAsk = FoundationHooks().AskReplaceStyle;
     }
-    void TearDown() override { TStyleList::AskReplace = savedAsk; }
+    void TearDown() override {
+        test::SetFoundationHook(&TFoundationHooks::AskReplaceStyle, savedAsk);
+    }
 
     TStyleList source, dest;
     std::function<TReplaceAnswer(const std::string&)> savedAsk;
@@ -245,10 +248,10 @@ TEST_F(StyleImport, NoToAllStillAddsMissingStyles) {
     AddStyle(dest, "Base");
     AddStyle(dest, "Other");
     int asked = 0;
-    TStyleList::AskReplace = [&](const std::string&) {
+    test::SetFoundationHook(&TFoundationHooks::AskReplaceStyle, [&](const std::string&) {
         ++asked;
         return TReplaceAnswer::NoToAll;
-    };
+    });
     TImportStylesInfo info;
     info.Mode = 1;
     info.Source = &source;
@@ -269,10 +272,10 @@ TEST_F(StyleImport, ReplaceAnswersAndCancel) {
     AddStyle(dest, "Other");
     std::vector<std::string> asked;
     std::vector<TReplaceAnswer> answers{TReplaceAnswer::No, TReplaceAnswer::YesToAll};
-    TStyleList::AskReplace = [&](const std::string& name) {
+    test::SetFoundationHook(&TFoundationHooks::AskReplaceStyle, [&](const std::string& name) {
         asked.push_back(name);
         return answers[asked.size() - 1];
-    };
+    });
     TImportStylesInfo info;
     info.Mode = 1;
     info.Source = &source;
@@ -289,7 +292,8 @@ TEST_F(StyleImport, ReplaceAnswersAndCancel) {
     TStyleList fresh;
     AddStyle(fresh, "Normal", -1, 0);
     AddStyle(fresh, "other");
-    TStyleList::AskReplace = [](const std::string&) { return TReplaceAnswer::Cancel; };
+    test::SetFoundationHook(&TFoundationHooks::AskReplaceStyle,
+                            [](const std::string&) { return TReplaceAnswer::Cancel; });
     TImportStylesInfo cancel;
     cancel.Mode = 1;
     cancel.Source = &source;
@@ -327,8 +331,9 @@ TEST(Styles, AddNormalStyleOnlyWhenMissing) {
 }
 
 TEST(Styles, Descriptions) {
-    const auto savedKey = TStyle::HotKeyText;
-    TStyle::HotKeyText = [](uint32_t key) { return key == 0x31 ? std::string("Ctrl+1") : ""; };
+    const auto savedKey = FoundationHooks().StyleHotKeyText;
+    test::SetFoundationHook(&TFoundationHooks::StyleHotKeyText,
+                            [](uint32_t key) { return key == 0x31 ? std::string("Ctrl+1") : ""; });
     auto& services = FormatDescrServices();
     const char savedSep = services.DecimalSeparator;
     services.DecimalSeparator = '.';
@@ -352,7 +357,7 @@ TEST(Styles, Descriptions) {
     EXPECT_NE(list[0].GetDescription(true).find("font size: "), std::string::npos);
     EXPECT_EQ(list[0].GetDescription(false), "bold");
 
-    TStyle::HotKeyText = savedKey;
+    test::SetFoundationHook(&TFoundationHooks::StyleHotKeyText, savedKey);
     services.DecimalSeparator = savedSep;
 }
 

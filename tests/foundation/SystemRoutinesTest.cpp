@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "foundation/Hooks.h"
 #include "foundation/SystemRoutines.h"
 
 namespace mv {
@@ -60,17 +61,18 @@ TEST(SystemRoutinesTest, DWordCells) {
 TEST(SystemRoutinesTest, BeepRespectsTheSoundScheme) {
     std::vector<uint32_t> beeps;
     std::vector<std::string> asked;
-    TDesktopInfo info;
+    const TFoundationHooks saved = FoundationHooks();
+    TFoundationHooks info = saved;
     info.Beep = [&](uint32_t t) { beeps.push_back(t); };
     info.HasSchemeSound = [&](const std::string& n) {
         asked.push_back(n);
         return n == "Hand";
     };
-    SetDesktopInfo(info);
+    SetFoundationHooks(info);
     PlaySystemBeep(MB_ICONHAND);
     PlaySystemBeep(MB_ICONQUESTION);
     PlaySystemBeep(0);
-    SetDesktopInfo(TDesktopInfo{});
+    SetFoundationHooks(saved);
     EXPECT_EQ(beeps, (std::vector<uint32_t>{MB_ICONHAND, 0}));
     EXPECT_EQ(asked, (std::vector<std::string>{"Hand", "Question"}));
 }

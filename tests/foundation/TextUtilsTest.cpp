@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/base/Encoding.h"
+#include "tests/support/Hooks.h"
 
 namespace mv {
 namespace {
@@ -118,13 +119,14 @@ TEST(TextUtils, UpperCaseKeepsLengthAndStripsFrenchAccentsOnRequest) {
     EXPECT_EQ(StripCapitalAccents("\xC0\xC9\xDB\xC7"), "AEU\xC7");
 
     const std::u16string accented = u"\u00C9dition";
-    SetUnaccentedCapitalsQuery(nullptr);
+    test::SetFoundationHook(&TFoundationHooks::UnaccentedCapitals, nullptr);
     EXPECT_FALSE(SameTextForLocaleW(0x040C, accented, u"EDITION"));
     EXPECT_FALSE(SameTextForLocale(0x040C,
                                    "\xC9"
                                    "dition",
                                    "EDITION"));
-    SetUnaccentedCapitalsQuery([](uint32_t lcid) { return (lcid & 0x3FF) == 12; });
+    test::SetFoundationHook(&TFoundationHooks::UnaccentedCapitals,
+                            [](uint32_t lcid) { return (lcid & 0x3FF) == 12; });
     EXPECT_TRUE(SameTextForLocaleW(0x040C, accented, u"EDITION"));
     EXPECT_TRUE(SameTextForLocale(0x040C,
                                   "\xC9"
@@ -133,7 +135,7 @@ TEST(TextUtils, UpperCaseKeepsLengthAndStripsFrenchAccentsOnRequest) {
     EXPECT_EQ(UpperCaseForLocaleW(u"\u00E9t\u00E9", 0x0C0C), u"ETE");
     // Only French drops the accents.
     EXPECT_FALSE(SameTextForLocaleW(0x0407, accented, u"EDITION"));
-    SetUnaccentedCapitalsQuery(nullptr);
+    test::SetFoundationHook(&TFoundationHooks::UnaccentedCapitals, nullptr);
 
     EXPECT_TRUE(SameTextForLocaleW(0x0409, u"Word", u"wORD"));
     EXPECT_FALSE(SameTextForLocaleW(0x0409, u"Word", u"Words"));

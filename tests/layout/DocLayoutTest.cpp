@@ -5,6 +5,7 @@
 #include "layout/DocLayout.h"
 #include "layout/LayoutServices.h"
 #include "tests/document/Fakes.h"
+#include "tests/support/Hooks.h"
 
 namespace mv {
 namespace {
@@ -17,12 +18,13 @@ protected:
 // The fake shell and proofing with the layout's own services in place of the fake layout.
 class WithLayoutServices : public DocLayoutTest {
 protected:
-    WithLayoutServices()
-        : Old(SetDocServices(TDocServices{&Layout, &Services.Shell, &Services.Proofing})) {}
-    ~WithLayoutServices() override { SetDocServices(Old); }
+    WithLayoutServices() : Old(DocumentHooks()) {
+        test::SetDocumentHook(&TDocumentHooks::Layout, &Layout);
+    }
+    ~WithLayoutServices() override { SetDocumentHooks(Old); }
 
     TDocLayoutServices Layout;
-    TDocServices Old;
+    TDocumentHooks Old;
 };
 
 TEST_F(DocLayoutTest, CompanionIsMadeOnceAndStartsAtFullSize) {

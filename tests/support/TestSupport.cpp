@@ -11,6 +11,28 @@ namespace mv::test {
 
 namespace fs = std::filesystem;
 
+int RunTestMain(int argc, char** argv, ::testing::Environment* Environment) {
+    const fs::path& root = ScratchRoot();
+    for (const char* sub : {"home", "config", "data", "cache", "docs", "tmp", "runtime"})
+        fs::create_directories(root / sub);
+    fs::permissions(root / "runtime", fs::perms::owner_all);
+    setenv("HOME", (root / "home").c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (root / "config").c_str(), 1);
+    setenv("XDG_DATA_HOME", (root / "data").c_str(), 1);
+    setenv("XDG_CACHE_HOME", (root / "cache").c_str(), 1);
+    setenv("XDG_DOCUMENTS_DIR", (root / "docs").c_str(), 1);
+    setenv("XDG_RUNTIME_DIR", (root / "runtime").c_str(), 1);
+    setenv("TMPDIR", (root / "tmp").c_str(), 1);
+    if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+
+    ::testing::InitGoogleTest(&argc, argv);
+    if (Environment) ::testing::AddGlobalTestEnvironment(Environment);
+    int rc = RUN_ALL_TESTS();
+    std::error_code ec;
+    fs::remove_all(root, ec);
+    return rc;
+}
+
 const fs::path& ScratchRoot() {
     static const fs::path root = [] {
         fs::path base = fs::temp_directory_path();

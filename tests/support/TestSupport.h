@@ -9,6 +9,11 @@
 
 namespace mv::test {
 
+// The body of every test program's main(): points HOME, XDG_* and TMPDIR at the scratch root,
+// runs the tests with Environment (owned by the test framework; may be null) and removes the
+// scratch root.
+int RunTestMain(int argc, char** argv, ::testing::Environment* Environment);
+
 // A fresh folder under the test process's private scratch root, removed on destruction.
 class TempDir {
 public:

@@ -1,8 +1,10 @@
-// Creates the application object once for the whole run of a window test program
-// (offscreen); linked into every test program that shows forms.
+// Entry point of the window test programs: creates the application object once for the whole
+// run (offscreen) before any test runs. Linked as an object library, so its main() is taken
+// instead of the support library's plain one.
 #include <gtest/gtest.h>
 
 #include "platform/ui/Forms.h"
+#include "tests/support/TestSupport.h"
 
 namespace {
 
@@ -23,7 +25,8 @@ private:
     mv::platform::TApplication* app_ = nullptr;
 };
 
-[[maybe_unused]] ::testing::Environment* const g_uiEnv =
-    ::testing::AddGlobalTestEnvironment(new UiEnvironment);
-
 } // namespace
+
+int main(int argc, char** argv) {
+    return mv::test::RunTestMain(argc, argv, new UiEnvironment);
+}

@@ -14,6 +14,7 @@
 #include "foundation/ui/BackupFrm.h"
 #include "foundation/ui/DlgButtons.h"
 #include "foundation/ui/MessageDlgForm.h"
+#include "tests/support/Hooks.h"
 #include "tests/support/TestSupport.h"
 
 namespace mv {
@@ -25,7 +26,7 @@ using platform::Application;
 class BackupDialogs : public ::testing::Test {
 protected:
     void SetUp() override {
-        InstallMessageDlgPresenter();
+        test::SetFoundationHook(&TFoundationHooks::MsgDlgPresenter, &MessageDlgWindowPresenter());
         folder = (dir.path() / "backups").string();
         fs::create_directories(folder);
         for (int day = 1; day <= 5; ++day)
@@ -48,8 +49,8 @@ protected:
     }
     void TearDown() override {
         Application->OnModalBegin = nullptr;
-        SetMsgDlgPresenter(nullptr);
-        SetFolderBrowser(nullptr);
+        test::SetFoundationHook(&TFoundationHooks::MsgDlgPresenter, nullptr);
+        test::SetFoundationHook(&TFoundationHooks::BrowseForFolder, nullptr);
     }
     std::unique_ptr<TBackupFilesForm> OpenForm(int32_t maxFilesIndex, bool sep) {
         std::unique_ptr<TBackupFilesForm> f(
@@ -144,13 +145,14 @@ TEST_F(BackupDialogs, SeparateFoldersAndDriveRoots) {
 
     // A drive root is refused and the browser shows again; the user then cancels.
     int browsed = 0;
-    SetFolderBrowser([&](const std::string&, std::string& chosen) {
-        if (++browsed == 1) {
-            chosen = "/";
-            return true;
-        }
-        return false;
-    });
+    test::SetFoundationHook(&TFoundationHooks::BrowseForFolder,
+                            [&](const std::string&, std::string& chosen) {
+                                if (++browsed == 1) {
+                                    chosen = "/";
+                                    return true;
+                                }
+                                return false;
+                            });
     auto f = OpenForm(3, true);
     Answer = mbOK;
     f->ChooseFolder();
@@ -173,16 +175,16 @@ TEST_F(BackupDialogs, DeleteDialogListsDocumentsAndWipesTheChosen) {
     EXPECT_EQ(form.ModalResult(), platform::mrNone);
 
     std::vector<std::string> progress;
-    TFormHost host;
+    TFoundationUiHooks host;
     host.BeginProgress = [&](int32_t n, const std::string& t) {
         progress.push_back(t + " " + std::to_string(n));
     };
     host.StepProgress = [&] { progress.push_back("step"); };
     host.EndProgress = [&] { progress.push_back("end"); };
-    SetFormHost(host);
+    SetFoundationUiHooks(host);
     form.ChkLstBx->SetChecked(1, true);
     form.DeleteClick();
-    SetFormHost(TFormHost());
+    SetFoundationUiHooks(TFoundationUiHooks());
     EXPECT_EQ(progress, (std::vector<std::string>{"Deleting Backup Files... 1", "step", "end"}));
     EXPECT_EQ(form.ModalResult(), platform::mrOk);
     EXPECT_EQ(CountFiles(), 3); // Memo, notes and the link stay

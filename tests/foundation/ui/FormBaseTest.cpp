@@ -49,7 +49,7 @@ class FormBaseTest : public ::testing::Test {
 protected:
     void TearDown() override {
         Application->OnModalBegin = nullptr;
-        SetFormHost(TFormHost());
+        SetFoundationUiHooks(TFoundationUiHooks());
     }
 };
 
@@ -158,9 +158,9 @@ TEST_F(FormBaseTest, ShowModalDialogIsTrueOnlyForOk) {
 
 TEST_F(FormBaseTest, HelpTopicAddsTheActivePage) {
     std::vector<int32_t> topics;
-    TFormHost host;
+    TFoundationUiHooks host;
     host.ShowHelpTopic = [&](int32_t t) { topics.push_back(t); };
-    SetFormHost(host);
+    SetFoundationUiHooks(host);
     std::unique_ptr<TFormEx> f(TForm::Create<TFormEx>(nullptr));
     EXPECT_EQ(f->Font().Name(), "MS Sans Serif");
     EXPECT_EQ(f->Font().Height(), -11);
@@ -184,13 +184,13 @@ TEST_F(FormBaseTest, FloatingWindowPlacement) {
     EXPECT_EQ(ClampFloatingPosition(100, 120, 200, 100, {0, 0}, 1024, 768), (TPoint{100, 120}));
 
     int docked = 0;
-    TFormHost host;
+    TFoundationUiHooks host;
     host.PlaceFormAtBottom = [&](TForm* Form, bool Above) {
         ++docked;
         EXPECT_TRUE(Above);
         Form->SetBounds(10, 20, Form->Width(), Form->Height());
     };
-    SetFormHost(host);
+    SetFoundationUiHooks(host);
     std::unique_ptr<TFloatingNonModalForm> f(TForm::Create<TFloatingNonModalForm>(nullptr));
     f->AboveStatusBar = true;
     f->ShowFloating();
@@ -268,9 +268,9 @@ TEST_F(FormBaseTest, NonFlickListBoxColoursAndEmptyArea) {
 
 TEST_F(FormBaseTest, EditMessagesBecomeCommands) {
     std::vector<int32_t> run;
-    TFormHost host;
+    TFoundationUiHooks host;
     host.RunCommand = [&](int32_t c) { run.push_back(c); };
-    SetFormHost(host);
+    SetFoundationUiHooks(host);
     std::unique_ptr<TCommandForm> f(TForm::Create<TCommandForm>(nullptr));
     for (uint32_t m : {WM_CUT, WM_COPY, WM_PASTE, WM_CLEAR})
         EXPECT_TRUE(f->EditMessage(m));

@@ -38,17 +38,17 @@ protected:
     }
     void TearDown() override {
         SetMenuCustomizationMode(false);
-        SetMenuResHost(TMenuResHost());
+        SetFoundationUiHooks(TFoundationUiHooks());
     }
 };
 
 TEST_F(MenuResTest, BuildsTheTreeWithBuiltInSubmenus) {
     std::vector<int32_t> run;
-    TMenuResHost host;
+    TFoundationUiHooks host;
     host.RunCommand = [&](int32_t c) { run.push_back(c); };
     bool images = false;
     host.SetMenuImages = [&](TMenu*, bool Show) { images = Show; };
-    SetMenuResHost(host);
+    SetFoundationUiHooks(host);
 
     TMainMenu menu(nullptr);
     LoadMenuResource(&menu, "TESTMAIN", true);
@@ -97,9 +97,9 @@ TEST_F(MenuResTest, BuildsTheTreeWithBuiltInSubmenus) {
 }
 
 TEST_F(MenuResTest, CustomisationModeShowsPlaceholdersAndListTexts) {
-    TMenuResHost host;
+    TFoundationUiHooks host;
     host.CommandText = [](int32_t c) { return c == 1300 ? AnsiString("Recent Documents") : "?"; };
-    SetMenuResHost(host);
+    SetFoundationUiHooks(host);
     SetMenuCustomizationMode(true);
     TMainMenu menu(nullptr);
     LoadMenuResource(&menu, "TESTMAIN", false);

@@ -11,6 +11,7 @@
 #include "foundation/ui/MessageDlgForm.h"
 #include "foundation/ui/RichViewer.h"
 #include "platform/ui/Forms.h"
+#include "tests/support/Hooks.h"
 
 namespace mv {
 namespace {
@@ -34,13 +35,13 @@ void ExpectWholeCheckBox(const TMessageDlgWindow& w) {
 class MessageDlgWindowTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        InstallMessageDlgPresenter();
-        SetOptionalAnswers(&answers);
+        test::SetFoundationHook(&TFoundationHooks::MsgDlgPresenter, &MessageDlgWindowPresenter());
+        test::SetFoundationHook(&TFoundationHooks::OptionalAnswers, &answers);
     }
     void TearDown() override {
         Application->OnModalBegin = nullptr;
-        SetOptionalAnswers(nullptr);
-        SetMsgDlgPresenter(nullptr);
+        test::SetFoundationHook(&TFoundationHooks::OptionalAnswers, nullptr);
+        test::SetFoundationHook(&TFoundationHooks::MsgDlgPresenter, nullptr);
     }
     // Answers the next box with Act; counts the boxes that appear.
     void Answering(Answer Act) {

@@ -20,7 +20,7 @@ protected:
     void SetUp() override { form.reset(TForm::Create<TForm>(nullptr)); }
     void TearDown() override {
         form.reset();
-        SetOtherControlsHost(TOtherControlsHost());
+        SetFoundationUiHooks(TFoundationUiHooks());
     }
     template <class T> T* Make() {
         T* c = new T(form.get());
@@ -119,9 +119,9 @@ TEST_F(OtherControlsTest, ComboHintStandsBesideTheList) {
 
 TEST_F(OtherControlsTest, SavedPictureFoldersGoToTheHistory) {
     std::vector<std::vector<std::string>> history;
-    TOtherControlsHost host;
+    TFoundationUiHooks host;
     host.AddFoldersToHistory = [&](const std::vector<std::string>& f) { history.push_back(f); };
-    SetOtherControlsHost(host);
+    SetFoundationUiHooks(host);
     TSavePictureDialog dlg(nullptr);
     dlg.DefaultExt = "png";
     Application->OnModalBegin = [&](TComponent*) { dlg.CloseDialog(false); };

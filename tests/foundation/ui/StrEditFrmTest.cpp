@@ -11,6 +11,7 @@
 #include "foundation/ui/DlgButtons.h"
 #include "foundation/ui/StrEditFrm.h"
 #include "platform/ui/Forms.h"
+#include "tests/support/Hooks.h"
 #include "tests/support/TestSupport.h"
 
 namespace mv {
@@ -74,9 +75,11 @@ protected:
         form.reset(platform::TForm::Create<TStrLstEditForm>(nullptr));
         list.Add("ABC");
         list.Add("def");
-        SetOptionalAnswers(&answers);
+        test::SetFoundationHook(&TFoundationHooks::OptionalAnswers, &answers);
     }
-    void TearDown() override { SetOptionalAnswers(nullptr); }
+    void TearDown() override {
+        test::SetFoundationHook(&TFoundationHooks::OptionalAnswers, nullptr);
+    }
     std::unique_ptr<TStrLstEditForm> form;
     TStringList list;
     TMemory buffer;

@@ -9,6 +9,7 @@
 #include "foundation/MsgBox.h"
 #include "foundation/ui/ValidCmp.h"
 #include "platform/ui/Forms.h"
+#include "tests/support/Hooks.h"
 
 namespace mv {
 namespace {
@@ -31,13 +32,13 @@ class ValidCmpTest : public ::testing::Test {
 protected:
     void SetUp() override {
         SetNumEditDecimalSeparator('.');
-        SetMsgDlgPresenter(&presenter);
+        test::SetFoundationHook(&TFoundationHooks::MsgDlgPresenter, &presenter);
         form.reset(TForm::Create<TForm>(nullptr));
         form->SetClientSize(300, 200);
     }
     void TearDown() override {
         form.reset();
-        SetMsgDlgPresenter(nullptr);
+        test::SetFoundationHook(&TFoundationHooks::MsgDlgPresenter, nullptr);
         SetNumEditDecimalSeparator(0);
     }
     template <class T> T* Make() {

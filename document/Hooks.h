@@ -1,0 +1,85 @@
+// The document library's open hooks: what it needs of the subsystems built on top of it
+// (layout, window, shell, proofing, fields and lists). The start-up root (app/) installs one
+// set with SetDocumentHooks; every member left empty falls back to a harmless default, so a
+// document also works windowless and without layout (conversions, tests).
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "foundation/DocPos.h"
+
+namespace mv {
+
+class TDoc;
+class TField;
+class TLayoutServices;
+class TShellServices;
+class TProofingServices;
+class TEditHooks;
+struct TSpacingSets;
+
+struct TDocumentHooks {
+    // Services of Services.h and Selection.h; null: the built-in defaults.
+    TLayoutServices* Layout = nullptr;     // installed by the layout
+    TShellServices* Shell = nullptr;       // installed by the shell
+    TProofingServices* Proofing = nullptr; // installed by proofing
+    TEditHooks* Edit = nullptr;            // installed by the shell (with proofing's answers)
+
+    // The text routines keep list numbers, field positions, field marks and hyperlinks in
+    // step with the text; the code that owns those structures installs its routine. A routine
+    // that is not installed is skipped (its work is not done).
+    void (*UpdateListNumbers)(TDoc&) = nullptr;
+    // Rescans the field positions of one paragraph.
+    void (*RescanFieldPositions)(TDoc&, int32_t Par) = nullptr;
+    // Lifts the field and bookmark marks of a range out of the text, and puts the lifted
+    // marks back between two positions; LiftDepth tells whether marks are lifted now.
+    void (*LiftFieldMarks)(TDoc&, const TDocRange&, bool Selective) = nullptr;
+    void (*RestoreFieldMarks)(TDoc&, const TDocPos& From, const TDocPos& To) = nullptr;
+    int32_t (*LiftDepth)(TDoc&) = nullptr;
+    // The hyperlinks showing their own address that overlap a range, and the update of such
+    // hyperlinks after their text changed.
+    std::vector<TField*> (*WatchAddressLinks)(TDoc&, const TDocRange&) = nullptr;
+    void (*FollowAddressLinks)(TDoc&, const std::vector<TField*>&) = nullptr;
+    // Takes the selected paragraphs out of their lists.
+    void (*RemoveListFromSelection)(TDoc&) = nullptr;
+    // Releases a hyperlink whose whole text is replaced.
+    void (*DeactivateHyperlink)(TDoc&, TField*) = nullptr;
+    // Whether a registered font shows a character (its Unicode coverage); unset: every
+    // font is taken to show every character (no fallback font is chosen).
+    bool (*FontCovers)(int32_t FontNumber, char16_t Ch) = nullptr;
+    // The language's opening and closing spacing sets at a position (autocorrect options);
+    // unset: DefaultSpacingSets().
+    const TSpacingSets* (*SpacingSets)(TDoc&, int32_t Par, int32_t Char) = nullptr;
+    // The character set of a registered font (2 = symbol); unset: the font manager's
+    // (FontManagerCharset).
+    int32_t (*FontCharset)(int32_t FontNumber) = nullptr;
+
+    // Calls Visit(Name, Member) for every member, in declaration order; the start-up test
+    // uses it to find hooks nobody installs.
+    template <class TVisit> void ForEach(TVisit&& Visit) const {
+        Visit("Layout", Layout);
+        Visit("Shell", Shell);
+        Visit("Proofing", Proofing);
+        Visit("Edit", Edit);
+        Visit("UpdateListNumbers", UpdateListNumbers);
+        Visit("RescanFieldPositions", RescanFieldPositions);
+        Visit("LiftFieldMarks", LiftFieldMarks);
+        Visit("RestoreFieldMarks", RestoreFieldMarks);
+        Visit("LiftDepth", LiftDepth);
+        Visit("WatchAddressLinks", WatchAddressLinks);
+        Visit("FollowAddressLinks", FollowAddressLinks);
+        Visit("RemoveListFromSelection", RemoveListFromSelection);
+        Visit("DeactivateHyperlink", DeactivateHyperlink);
+        Visit("FontCovers", FontCovers);
+        Visit("SpacingSets", SpacingSets);
+        Visit("FontCharset", FontCharset);
+    }
+};
+
+// The installed hooks (all empty until the start-up root installs them).
+const TDocumentHooks& DocumentHooks();
+// Replaces the whole set; tests keep the previous set and put it back.
+void SetDocumentHooks(const TDocumentHooks& Hooks);
+
+} // namespace mv

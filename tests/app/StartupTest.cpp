@@ -1,0 +1,175 @@
+// Runs the start-up root headless and checks that it leaves no library hook at its default,
+// except the ones a later subsystem installs (listed by name below, so that a new hook
+// without an installer fails here).
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+
+#include "app/Startup.h"
+#include "document/Doc.h"
+#include "document/Hooks.h"
+#include "document/Services.h"
+#include "foundation/Fonts.h"
+#include "foundation/FormatDescr.h"
+#include "foundation/Formats.h"
+#include "foundation/Hooks.h"
+#include "foundation/Links.h"
+#include "foundation/MsgBox.h"
+#include "foundation/OffscreenBitmaps.h"
+#include "foundation/ui/Hooks.h"
+#include "foundation/ui/MessageDlgForm.h"
+#include "layout/DocLayout.h"
+#include "platform/ui/Forms.h"
+
+namespace mv {
+namespace {
+
+using TNames = std::set<std::string>;
+
+// Every member of a hook set is installed, except the ones in Later, which must still be at
+// their defaults (take a name off the list when its installer comes). The members' sizes
+// must add up to the set's size, so that ForEach cannot leave a member out.
+template <class THooks>
+void ExpectInstalled(const char* Library, const THooks& Hooks, TNames Later) {
+    size_t Bytes = 0;
+    Hooks.ForEach([&](const char* Name, const auto& Member) {
+        Bytes += sizeof(Member);
+        const bool Installed = static_cast<bool>(Member);
+        if (Later.erase(Name))
+            EXPECT_FALSE(Installed)
+                << Library << "." << Name << " is installed now: take it off the later list";
+        else
+            EXPECT_TRUE(Installed)
+                << Library << "." << Name << " is left at its default by the start-up root";
+    });
+    EXPECT_EQ(Bytes, sizeof(THooks)) << Library << ": ForEach does not visit every member";
+    for (const std::string& Name : Later)
+        ADD_FAILURE() << Library << ": no hook named " << Name;
+}
+
+// Installed later by the layout, the document window, the shell, proofing, the field and
+// list code and the files (encryption) subsystem.
+const TNames DocumentLater = {
+    "Shell",                   // shell
+    "Proofing",                // proofing
+    "Edit",                    // shell (with proofing's answers)
+    "UpdateListNumbers",       // list numbering
+    "RescanFieldPositions",    // fields
+    "LiftFieldMarks",          // fields
+    "RestoreFieldMarks",       // fields
+    "LiftDepth",               // fields
+    "WatchAddressLinks",       // hyperlinks
+    "FollowAddressLinks",      // hyperlinks
+    "RemoveListFromSelection", // list commands
+    "DeactivateHyperlink",     // hyperlinks
+    "SpacingSets",             // autocorrect (proofing)
+};
+const TNames FoundationLater = {
+    "MsgDlgHost",              // shell
+    "PlayEvent",               // shell (sound manager)
+    "BrowseForFolder",         // window layer (folder browser)
+    "RunColorDialog",          // window layer (colour dialog)
+    "FormatDateTime",          // fields
+    "FontsChanged",            // shell (font-change broadcast)
+    "FontsRefreshed",          // shell
+    "AddFontEntropy",          // files (encryption)
+    "RefreshDocuments",        // document window
+    "NormalPositionReference", // shell (find-and-replace window)
+    "StyleHotKeyText",         // shell (hot-key manager)
+    "SpellcheckerLanguages",   // proofing
+    "HasSpellchecker",         // proofing
+    "SpellcheckerMark",        // shell (toolbar images)
+    "UnaccentedCapitals",      // proofing (autocorrect options)
+    "AutoHideTaskbar",         // window layer
+    "IsKeyDown",               // window layer
+    "AsyncShiftState",         // window layer
+    "Beep",                    // window layer
+    "HasSchemeSound",          // shell (sound schemes)
+    "SetWindowAnimation",      // window layer
+    "ShowWindow",              // window layer
+    "OtherInstanceRunning",    // shell (single-instance hand-over)
+};
+const TNames FoundationUiLater = {
+    "ShowHelpTopic",           // shell (help)
+    "AddEntropy",              // files (encryption)
+    "PlaceFormAtBottom",       // shell (main window)
+    "ScreenOrigin",            // window layer
+    "RunCommand",              // shell (command manager)
+    "BeginProgress",           // shell (status bar)
+    "StepProgress",            // shell
+    "EndProgress",             // shell
+    "IsToolbarCombo",          // shell (toolbars)
+    "ComboBoxHintsEnabled",    // shell (toolbars)
+    "KeepOverflowWindowsOpen", // shell (toolbars)
+    "HintColor",               // shell (colour palette)
+    "AddFoldersToHistory",     // shell (file dialogs)
+    "SetMenuImages",           // shell (command manager)
+    "CommandText",             // shell (command manager)
+};
+
+template <class THooks> TNames InstalledNames(const THooks& Hooks) {
+    TNames Names;
+    Hooks.ForEach([&](const char* Name, const auto& Member) {
+        if (Member) Names.insert(Name);
+    });
+    return Names;
+}
+
+TEST(StartupRoot, InstallsEveryHookOrListsItsLaterInstaller) {
+    {
+        TStartupRoot Root;
+        ExpectInstalled("TDocumentHooks", DocumentHooks(), DocumentLater);
+        ExpectInstalled("TFoundationHooks", FoundationHooks(), FoundationLater);
+        ExpectInstalled("TFoundationUiHooks", FoundationUiHooks(), FoundationUiLater);
+    }
+    // The root puts every hook back when it ends.
+    EXPECT_EQ(InstalledNames(DocumentHooks()), TNames{});
+    EXPECT_EQ(InstalledNames(FoundationHooks()), TNames{});
+    EXPECT_EQ(InstalledNames(FoundationUiHooks()), TNames{});
+}
+
+TEST(StartupRoot, HooksReachTheirImplementations) {
+    TStartupRoot Root;
+    // Message boxes show through the window.
+    EXPECT_EQ(MsgDlgPresenter(), &MessageDlgWindowPresenter());
+    // Fonts: the variants of one face share the face's id.
+    ASSERT_NE(FontManager, nullptr);
+    ASSERT_GE(FontManager->ArialFont, 0);
+    EXPECT_EQ(FontIdOf(FontManager->ArialFont),
+              FontManager->RegFont(FontManager->ArialFont)->FontId);
+    EXPECT_EQ(DefaultCharFormat.Font, FontManager->TimesFont);
+    // The document asks the font manager which fonts show a character, and the layout
+    // companion for its page view.
+    EXPECT_TRUE(DocumentHooks().FontCovers(FontManager->ArialFont, u'A'));
+    EXPECT_FALSE(DocumentHooks().FontCovers(FontManager->ArialFont, u'\uE0FF'));
+    TDoc Doc(true);
+    DocLayout(Doc).ScrollPos = TPoint{3, 7};
+    EXPECT_EQ(DocumentHooks().Layout->ScrollPos(Doc).Y, 7);
+    // Program cursors reach the window layer.
+    ASSERT_NE(LoadAppCursor(1), nullptr);
+    EXPECT_TRUE(platform::Screen->HasCursor(1));
+    UnloadAppCursors();
+    // Portable paths of hyperlinks are expanded.
+    EXPECT_EQ(LinkHost().ExpandPortablePath("/plain/path"), "/plain/path");
+}
+
+TEST(StartupRoot, TheIdleStepShowsQueuedMessageBoxesInTheWindow) {
+    TStartupRoot Root;
+    int Shown = 0;
+    platform::Application->OnModalBegin = [&](platform::TComponent* Modal) {
+        auto* Window = dynamic_cast<TMessageDlgWindow*>(Modal);
+        ASSERT_NE(Window, nullptr);
+        ++Shown;
+        Window->SetModalResult(platform::mrOk);
+    };
+    PostMsgDlg("Queued", mtInformation, mbOKOnly);
+    bool Done = true;
+    platform::Application->DoIdle(Done);
+    platform::Application->OnModalBegin = nullptr;
+    EXPECT_EQ(Shown, 1);
+    EXPECT_EQ(PendingMsgDlgCount(), 0u);
+}
+
+} // namespace
+} // namespace mv
