@@ -39,7 +39,7 @@ uint64_t LeadingBytes(std::string_view Text, size_t Count);
 
 } // namespace mv::fuzz
 
-#define MV_FUZZ_CHECK(Cond, What)                                                              \
-    do {                                                                                       \
-        if (!(Cond)) ::mv::fuzz::Fail(__FILE__, std::string(#Cond) + ": " + (What));           \
+#define MV_FUZZ_CHECK(Cond, What)                                                                  \
+    do {                                                                                           \
+        if (!(Cond)) ::mv::fuzz::Fail(__FILE__, std::string(#Cond) + ": " + (What));               \
     } while (0)

@@ -2,14 +2,15 @@
 // on the command line, and every file in the folders named there, goes once through
 // LLVMFuzzerTestOneInput. An input that runs longer than a minute counts as a failure.
 #include <signal.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,7 @@ extern "C" __attribute__((weak)) int LLVMFuzzerInitialize(int* argc, char*** arg
 namespace {
 
 constexpr unsigned kSecondsPerInput = 60;
+constexpr long kMaxRssKb = 1024 * 1024;
 
 const char* CurrentInput = "";
 
@@ -57,6 +59,13 @@ int main(int argc, char** argv) {
         alarm(kSecondsPerInput);
         LLVMFuzzerTestOneInput(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
         alarm(0);
+        rusage usage{};
+        getrusage(RUSAGE_SELF, &usage);
+        if (usage.ru_maxrss > kMaxRssKb) {
+            std::fprintf(stderr, "replay: %s: the process used %ld MB\n", f.c_str(),
+                         usage.ru_maxrss / 1024);
+            return 71;
+        }
     }
     std::printf("replayed %zu inputs\n", files.size());
     return 0;

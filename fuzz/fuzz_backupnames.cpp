@@ -11,7 +11,8 @@ using namespace mv;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     std::vector<std::string> files = fuzz::SplitFields(fuzz::AsText(Data, Size), 256);
-    while (!files.empty() && files.back().empty()) files.pop_back();
+    while (!files.empty() && files.back().empty())
+        files.pop_back();
     for (const std::string& name : files) {
         HasBackupTimeStamp(name);
         const std::string stripped = StripBackupTimeStamp(name);
@@ -21,7 +22,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     std::vector<TBackupDocument> docs;
     GroupBackupFiles(files, docs);
     size_t grouped = 0;
-    for (const TBackupDocument& d : docs) grouped += d.Files.size();
+    for (const TBackupDocument& d : docs)
+        grouped += d.Files.size();
     MV_FUZZ_CHECK(grouped <= files.size(), "more grouped backups than files");
     for (int32_t max : {0, 1, 3}) {
         std::vector<std::string> excess;

@@ -15,7 +15,7 @@ using namespace mv::platform;
 
 namespace {
 
-constexpr uint32_t kCodePages[] = {1252, 1250, 1251, 1253, 1254, 1255, 1256, 1257, 1258,
+constexpr uint32_t kCodePages[] = {1252, 1250, 1251, 1253, 1254, 1255, 1256,  1257, 1258,
                                    874,  932,  936,  949,  950,  437,  10000, 20127};
 
 bool WellFormed(std::u16string_view w) {
@@ -40,7 +40,8 @@ void CheckUtf8RoundTrip(std::u16string_view w) {
         std::vector<char> small(cut);
         const size_t n = WideToUtf8Buffer(w, small);
         MV_FUZZ_CHECK(n <= cut, "the UTF-8 buffer overflows");
-        MV_FUZZ_CHECK(std::memcmp(small.data(), utf8.data(), n) == 0, "cut UTF-8 differs");
+        MV_FUZZ_CHECK(n == 0 || std::memcmp(small.data(), utf8.data(), n) == 0,
+                      "cut UTF-8 differs");
         MV_FUZZ_CHECK(n == utf8.size() || (uint8_t(utf8[n]) & 0xC0) != 0x80,
                       "a cut UTF-8 buffer ends inside a sequence");
     }
@@ -51,7 +52,7 @@ void CheckUtf8RoundTrip(std::u16string_view w) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     const std::string_view bytes = fuzz::AsText(Data, Size);
     std::u16string units(Size / 2, u'\0');
-    std::memcpy(units.data(), Data, units.size() * 2);
+    if (!units.empty()) std::memcpy(units.data(), Data, units.size() * 2);
 
     for (uint32_t cp : kCodePages) {
         const WideString w = MultiByteToWide(cp, bytes);

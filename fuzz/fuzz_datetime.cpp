@@ -50,6 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
         for (const TDateTimeFormatItem& item : info.GetFormatList(kinds, true))
             FormatDateTimePicture(item.Picture, value, lang);
     info.OverridesText();
-    for (int32_t i = -1; i < 3; ++i) info.Picture(i);
+    for (int32_t i = -1; i < 3; ++i)
+        info.Picture(i);
     return 0;
 }

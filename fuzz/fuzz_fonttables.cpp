@@ -22,10 +22,11 @@ void CheckCharacters(const std::vector<uint8_t>& Cmap) {
     std::vector<WideChar> list;
     bool hasMap = false;
     GetCharactersFromCmap(Cmap, list, hasMap);
-    MV_FUZZ_CHECK(list.size() <= 65536,
-                  "a cmap of " + std::to_string(Cmap.size()) + " bytes lists " +
-                      std::to_string(list.size()) + " characters");
-    for (WideChar c : list) FindUnicodeBlock(c);
+    MV_FUZZ_CHECK(list.size() <= 65536, "a cmap of " + std::to_string(Cmap.size()) +
+                                            " bytes lists " + std::to_string(list.size()) +
+                                            " characters");
+    for (WideChar c : list)
+        FindUnicodeBlock(c);
 }
 
 } // namespace

@@ -15,7 +15,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     std::vector<TIdTableEntry> entries;
     LoadIdTableStrings(table, entries);
     const bool valid = IsValidIdTable(table);
-    for (int32_t id : {0, 1, -1, 1000, INT32_MAX, INT32_MIN}) LookupIdTableText(table, id);
+    for (int32_t id : {0, 1, -1, 1000, INT32_MAX, INT32_MIN})
+        LookupIdTableText(table, id);
     if (Size >= 8) {
         int32_t id;
         std::memcpy(&id, Data + 4, 4);
@@ -24,7 +25,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     if (!valid) return 0;
     for (const TIdTableEntry& e : entries)
         MV_FUZZ_CHECK(LookupIdTableText(table, e.Id) == e.Text,
-                      "entry " + std::to_string(e.Id) + " listed with another text than it looks up");
+                      "entry " + std::to_string(e.Id) +
+                          " listed with another text than it looks up");
     const std::vector<uint8_t> rebuilt = BuildIdTable(entries);
     MV_FUZZ_CHECK(IsValidIdTable(rebuilt), "a table built from valid entries is not valid");
     std::vector<TIdTableEntry> again;

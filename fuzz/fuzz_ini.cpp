@@ -27,7 +27,8 @@ TContent ReadAll(TIniFile& Ini) {
         Ini.OpenKey(section);
         auto& values = content[Lower(section)];
         for (const std::string& name : Ini.ValueNames(section)) {
-            values[Lower(name)] = Ini.ReadString(name, "\x01" "default");
+            values[Lower(name)] = Ini.ReadString(name, "\x01"
+                                                       "default");
             Ini.ReadInteger(name, INT_MIN, INT_MAX, 0);
             Ini.ReadInteger(name, -5, 5, 7);
             Ini.ReadBool(name, true);
@@ -46,7 +47,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     {
         TIniFile in(file, false);
         first = ReadAll(in);
-        for (const std::string& section : in.SectionNames()) names[Lower(section)] = section;
+        for (const std::string& section : in.SectionNames())
+            names[Lower(section)] = section;
     }
 
     const std::string copy = fuzz::ScratchFolder() + "copy.ini";
@@ -71,8 +73,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
             auto v = it->second.find(name);
             MV_FUZZ_CHECK(v != it->second.end(),
                           "value \"" + name + "\" of [" + section + "] lost when written back");
-            MV_FUZZ_CHECK(v->second == value, "value \"" + name + "\" of [" + section +
-                                                  "] changed when written back");
+            MV_FUZZ_CHECK(v->second == value,
+                          "value \"" + name + "\" of [" + section + "] changed when written back");
         }
     }
     MV_FUZZ_CHECK(second.size() == first.size(), "sections added when written back");

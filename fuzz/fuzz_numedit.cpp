@@ -34,7 +34,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     if (ParseNumEditValue(typed, format, parsed)) FormatNumEditValue(parsed, format);
     NoteSymbolText(value);
     DecimalTextToIntText(typed, format.Digits);
-    DecimalTextToIntText(typed, format.Digits, format.DecimalSeparator ? format.DecimalSeparator : ',');
+    DecimalTextToIntText(typed, format.Digits,
+                         format.DecimalSeparator ? format.DecimalSeparator : ',');
     TryStrToInt32(typed, parsed);
     StepNumEditValue(value, Clamp32(fuzz::ParseNumber(typed, 1)), INT32_MIN, INT32_MAX);
     StepNumEditValue(value, format.Digits, -100, 100);

@@ -63,7 +63,8 @@ std::vector<int32_t> CharOffsets(const TMemory& Text) {
         TMemory chars;
         AppendTextChars(chars, Text.Data + pos, len);
         if (Text.Data[pos] != 0)
-            for (int32_t i = 0; i < chars.Size; ++i) offsets.push_back(pos + i);
+            for (int32_t i = 0; i < chars.Size; ++i)
+                offsets.push_back(pos + i);
         else if (chars.Size > 0)
             offsets.push_back(pos);
         pos += len;

@@ -12,10 +12,14 @@ using namespace mv::platform;
 namespace {
 
 constexpr size_t kMaxKeysVisited = 4096;
+constexpr size_t kMaxValuesRead = 64;
 
 void ReadKey(TRegistry& Reg, const std::string& Path, size_t& Visited) {
     if (++Visited > kMaxKeysVisited || !Reg.OpenKey("\\" + Path, false)) return;
-    for (const std::string& name : Reg.GetValueNames()) {
+    // The first values of each key only: a lookup may walk the key's values.
+    const std::vector<std::string> names = Reg.GetValueNames();
+    for (size_t i = 0; i < names.size() && i < kMaxValuesRead; ++i) {
+        const std::string& name = names[i];
         Reg.ValueExists(name);
         Reg.GetDataType(name);
         Reg.ReadDWord(name);

@@ -16,7 +16,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     {
         TIniFile in(file, false);
         for (const std::string& section : in.SectionNames()) {
-            in.ReadLongString(section, "\x01" "default");
+            in.ReadLongString(section, "\x01"
+                                       "default");
             in.ReadBinary(section);
             in.OpenKey(section);
             for (const std::string& name : in.ValueNames(section))
@@ -42,7 +43,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     TIniFile back(copy, false);
     for (size_t i = 0; i < values.size(); ++i) {
         const std::string& v = values[i];
-        MV_FUZZ_CHECK(back.ReadLongString("s" + std::to_string(i), "\x01" "default") == v,
+        MV_FUZZ_CHECK(back.ReadLongString("s" + std::to_string(i), "\x01"
+                                                                   "default") == v,
                       "long string of " + std::to_string(v.size()) + " bytes read back changed");
         const std::vector<uint8_t> bytes = back.ReadBinary("b" + std::to_string(i));
         MV_FUZZ_CHECK(std::string(bytes.begin(), bytes.end()) == v,

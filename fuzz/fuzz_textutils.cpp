@@ -16,7 +16,7 @@ namespace {
 
 WideString Units(const std::string& s) {
     WideString w(s.size() / 2, u'\0');
-    std::memcpy(w.data(), s.data(), w.size() * 2);
+    if (!w.empty()) std::memcpy(w.data(), s.data(), w.size() * 2);
     return w;
 }
 
@@ -55,9 +55,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     FormatNumberSpaced(n);
     FormatNumberSpaced(n32);
     FormatNumberSpaced(double(n) / 7);
-    for (int lang : {LANG_CATALAN, LANG_CZECH, LANG_DANISH, LANG_GERMAN, LANG_ENGLISH,
-                     LANG_SPANISH, LANG_FINNISH, LANG_FRENCH, LANG_ITALIAN, LANG_DUTCH,
-                     LANG_NORWEGIAN, LANG_PORTUGUESE, LANG_SWEDISH, int(lcid & 0x3FF)}) {
+    for (int lang : {LANG_CATALAN, LANG_CZECH, LANG_DANISH, LANG_GERMAN, LANG_ENGLISH, LANG_SPANISH,
+                     LANG_FINNISH, LANG_FRENCH, LANG_ITALIAN, LANG_DUTCH, LANG_NORWEGIAN,
+                     LANG_PORTUGUESE, LANG_SWEDISH, int(lcid & 0x3FF)}) {
         FormatOrdinalNumber(n, lang);
         FormatOrdinalNumberW(n, lang);
         NumberToWords(n, lang);
