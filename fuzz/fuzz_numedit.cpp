@@ -25,7 +25,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     format.NumberKind = Clamp32(fuzz::ParseNumber(f[1], nkDecimal));
     format.Digits = Clamp32(fuzz::ParseNumber(f[2], 2));
     format.TailString = f[3];
+    // The separator comes from the locale or the edit, never a digit (a digit separator
+    // makes the trailing-zero trim of decimal numbers eat the whole text).
     format.DecimalSeparator = f[4].empty() ? 0 : f[4][0];
+    if (format.DecimalSeparator >= '0' && format.DecimalSeparator <= '9')
+        format.DecimalSeparator = ',';
     const std::string& typed = f[5];
 
     FormatNumEditValue(value, format);

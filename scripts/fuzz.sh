@@ -75,26 +75,36 @@ run_target() {
       bad=1
     fi
   done < <(find fuzz/regressions/"$name" -type f 2>/dev/null | sort)
-  [ "$bad" = 0 ] || return 1
+  # CI stops at a failing replay; a longer run fuzzes on and reports it at the end.
+  if [ "$bad" != 0 ] && [ "$mode" != fuzz ]; then return 1; fi
   if [ "$mode" = replay ] || [ "$seconds" = 0 ]; then
+    [ "$bad" = 0 ] || return 1
     echo "ok   $name: seeds and $replayed past crash inputs replayed"
     return 0
   fi
   mkdir -p build/fuzz/work/"$name" build/fuzz/crashes/"$name"
-  if ! "$bin" "${LIMITS[@]}" -max_total_time="$seconds" -print_final_stats=1 \
+  # CI stops at the first crash; a longer run (a forked worker) goes on past crashes and
+  # keeps every one.
+  local more=()
+  [ "$mode" = fuzz ] && more=(-fork=1 -ignore_crashes=1 -ignore_timeouts=1 -ignore_ooms=1)
+  local before
+  before=$(find build/fuzz/crashes/"$name" -type f | wc -l)
+  if ! "$bin" "${LIMITS[@]}" "${more[@]}" -max_total_time="$seconds" -print_final_stats=1 \
       -artifact_prefix=build/fuzz/crashes/"$name"/ \
-      build/fuzz/work/"$name" fuzz/corpus/"$name" >"$log" 2>&1; then
-    echo "FAIL $name: fuzzing found a crash (input in build/fuzz/crashes/$name/)"
-    grep -E "check failed|ERROR|runtime error|SUMMARY|Test unit written" "$log" | head -4 |
-      sed 's/^/    /'
+      build/fuzz/work/"$name" fuzz/corpus/"$name" >"$log" 2>&1 ||
+    [ "$(find build/fuzz/crashes/"$name" -type f | wc -l)" != "$before" ]; then
+    echo "FAIL $name: fuzzing found crashes (inputs in build/fuzz/crashes/$name/, log $log)"
+    grep -E "check failed|ERROR|runtime error|SUMMARY|Test unit written" "$log" | sort -u |
+      head -8 | cut -c1-200 | sed 's/^/    /'
     return 1
   fi
+  [ "$bad" = 0 ] || return 1
   echo "ok   $name: seeds and $replayed past crash inputs replayed, fuzzed ${seconds}s" \
     "($(grep -m1 -o 'stat::number_of_executed_units: *[0-9]*' "$log" | grep -o '[0-9]*$') runs)"
 }
 mkdir -p build/fuzz/logs
 MODE_RUN=$MODE
-[ "$MODE" = ci ] && MODE_RUN=fuzz
+[ "$MODE" = ci ] && MODE_RUN=ci
 failed=0
 for t in "${TARGETS[@]}"; do
   while [ "$(jobs -rp | wc -l)" -ge "$JOBS" ]; do wait -n || failed=1; done
