@@ -23,7 +23,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     const int32_t value = Clamp32(fuzz::ParseNumber(f[0], 0));
     TNumEditFormat format;
     format.NumberKind = Clamp32(fuzz::ParseNumber(f[1], nkDecimal));
-    format.Digits = Clamp32(fuzz::ParseNumber(f[2], 2));
+    // The implied decimals are a property the program sets (2 for points), not data.
+    format.Digits = int32_t(std::clamp<int64_t>(fuzz::ParseNumber(f[2], 2), -1, 12));
     format.TailString = f[3];
     // The separator comes from the locale or the edit, never a digit (a digit separator
     // makes the trailing-zero trim of decimal numbers eat the whole text).

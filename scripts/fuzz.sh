@@ -35,6 +35,8 @@ CXX_FUZZ="$(command -v clang++ || command -v clang++-14 || true)"
 CC_FUZZ="$(command -v clang || command -v clang-14 || true)"
 if [ -z "$CXX_FUZZ" ] || [ -z "$CC_FUZZ" ]; then
   echo "fuzz.sh: clang is not installed (scripts/setup.sh installs it)" >&2
+  # CI without clang still replays the past crash inputs in the sanitizer build.
+  [ "$MODE" = ci ] && exit 0
   exit 1
 fi
 
