@@ -100,9 +100,14 @@ run_target() {
       head -8 | cut -c1-200 | sed 's/^/    /'
     return 1
   fi
-  [ "$bad" = 0 ] || return 1
+  local runs
+  runs=$(grep -o '^#[0-9]*' "$log" | tail -1 | tr -d '#')
+  if [ "$bad" != 0 ]; then
+    echo "     $name: fuzzed ${seconds}s (${runs:-0} runs), no crash beyond the past ones"
+    return 1
+  fi
   echo "ok   $name: seeds and $replayed past crash inputs replayed, fuzzed ${seconds}s" \
-    "($(grep -m1 -o 'stat::number_of_executed_units: *[0-9]*' "$log" | grep -o '[0-9]*$') runs)"
+    "(${runs:-0} runs)"
 }
 mkdir -p build/fuzz/logs
 MODE_RUN=$MODE
