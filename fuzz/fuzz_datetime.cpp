@@ -46,9 +46,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
 
     TLangDateTimeFormatInfo info(lang, int32_t(fuzz::ParseNumber(f[1], 0)),
                                  int32_t(fuzz::ParseNumber(f[2], 0)), 0, f[3]);
-    for (int32_t kinds : {dtkDate, dtkTime, dtkDate | dtkTime})
-        for (const TDateTimeFormatItem& item : info.GetFormatList(kinds, true))
-            FormatDateTimePicture(item.Picture, value, lang);
+    // A few of the language's pictures: each list entry is formatted once already.
+    const auto items = info.GetFormatList(dtkDate | dtkTime, true);
+    for (size_t i = 0; i < items.size() && i < 4; ++i)
+        FormatDateTimePicture(items[i].Picture, value, lang);
     info.OverridesText();
     for (int32_t i = -1; i < 3; ++i)
         info.Picture(i);

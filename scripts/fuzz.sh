@@ -103,7 +103,7 @@ run_target() {
   local runs
   runs=$(grep -o '^#[0-9]*' "$log" | tail -1 | tr -d '#')
   if [ "$bad" != 0 ]; then
-    echo "     $name: fuzzed ${seconds}s (${runs:-0} runs), no crash beyond the past ones"
+    echo "FAIL $name: past crash inputs fail; fuzzed ${seconds}s (${runs:-0} runs), no other crash"
     return 1
   fi
   echo "ok   $name: seeds and $replayed past crash inputs replayed, fuzzed ${seconds}s" \
