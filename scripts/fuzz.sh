@@ -101,7 +101,7 @@ run_target() {
     return 1
   fi
   local runs
-  runs=$(grep -o '^#[0-9]*' "$log" | tail -1 | tr -d '#')
+  runs=$(grep -oE '^#[0-9]+' "$log" | tail -1 | tr -d '#')
   if [ "$bad" != 0 ]; then
     echo "FAIL $name: past crash inputs fail; fuzzed ${seconds}s (${runs:-0} runs), no other crash"
     return 1
