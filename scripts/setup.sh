@@ -14,6 +14,7 @@ PACKAGES=(
   libcurl4-openssl-dev
   fonts-liberation2 fonts-urw-base35 fonts-dejavu-core
   xdg-utils
+  clang clang-14 libclang-rt-14-dev llvm-14
 )
 
 missing=()

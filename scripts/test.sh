@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Sets up the machine, builds Mervolin with its tests and runs them all.
-# MV_SANITIZE=1 builds and runs a second configuration with AddressSanitizer and UBSan.
+# MV_SANITIZE=1 builds and runs a second configuration with AddressSanitizer and UBSan, where
+# the fuzz targets' seeds and past crash inputs replay as tests too.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
@@ -8,6 +9,9 @@ JOBS="${JOBS:-$(nproc)}"
 cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release
 cmake --build build/release -j "$JOBS"
 (cd build/release && ctest --output-on-failure -j "$JOBS")
+# The fuzz targets (clang): replay their seeds and past crash inputs, then fuzz each a few
+# seconds (MV_FUZZ_SECONDS, default 5; 0 replays only).
+BUILD_JOBS="$JOBS" JOBS="$JOBS" bash scripts/fuzz.sh --ci
 if [ "${MV_SANITIZE:-0}" = "1" ]; then
   cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DMV_SANITIZE=ON -DMV_BUILD_BENCH=OFF
   cmake --build build/asan -j "$JOBS"

@@ -460,8 +460,14 @@ std::vector<uint8_t> TGdiFont::GetFontData(std::string_view Tag) const {
 }
 
 std::vector<TKerningPair> TGdiFont::GetKerningPairs() const {
+    return KerningPairsFromTable(GetFontData("kern"), FImpl->ByteGlyphs,
+                                 FImpl->UnitScale * FImpl->XScale);
+}
+
+std::vector<TKerningPair> KerningPairsFromTable(std::span<const uint8_t> kern,
+                                                const std::array<uint32_t, 256>& byteGlyphs,
+                                                double scale) {
     std::vector<TKerningPair> pairs;
-    const std::vector<uint8_t> kern = GetFontData("kern");
     if (kern.size() < 4) return pairs;
     auto u16 = [&](size_t o) -> uint32_t {
         return o + 2 <= kern.size() ? (uint32_t(kern[o]) << 8) | kern[o + 1] : 0;
@@ -469,7 +475,7 @@ std::vector<TKerningPair> TGdiFont::GetKerningPairs() const {
     // Glyph -> byte codes that show it (several codes may share a glyph).
     std::multimap<uint32_t, uint8_t> codesOf;
     for (int b = 0; b < 256; ++b)
-        if (FImpl->ByteGlyphs[b]) codesOf.emplace(FImpl->ByteGlyphs[b], uint8_t(b));
+        if (byteGlyphs[b]) codesOf.emplace(byteGlyphs[b], uint8_t(b));
     // The classic table (version 0): horizontal format-0 subtables of glyph pairs.
     if (u16(0) != 0) return pairs;
     const uint32_t nTables = u16(2);
@@ -485,7 +491,7 @@ std::vector<TKerningPair> TGdiFont::GetKerningPairs() const {
             for (uint32_t i = 0; i < nPairs && p + 6 <= kern.size(); ++i, p += 6) {
                 const uint32_t left = u16(p), right = u16(p + 2);
                 const int16_t value = int16_t(u16(p + 4));
-                const int32_t amount = RoundI(value * FImpl->UnitScale * FImpl->XScale);
+                const int32_t amount = RoundI(value * scale);
                 if (amount == 0) continue;
                 auto lr = codesOf.equal_range(left);
                 auto rr = codesOf.equal_range(right);

@@ -5,6 +5,7 @@
 // taken through its Unicode character (symbol fonts through their symbol encoding).
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -143,6 +144,12 @@ public:
 private:
     std::unique_ptr<TImpl> FImpl;
 };
+
+// The kerning pairs of byte codes from a raw "kern" table (version 0, horizontal format-0
+// subtables), given the glyph of each byte code and the logical units per font unit.
+std::vector<TKerningPair> KerningPairsFromTable(std::span<const uint8_t> Kern,
+                                                const std::array<uint32_t, 256>& ByteGlyphs,
+                                                double Scale);
 
 // One record of the installed-family enumeration: a face once per character set it serves.
 struct TFontEnumRecord {
