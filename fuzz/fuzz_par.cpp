@@ -14,6 +14,7 @@
 
 #include "document/Doc.h"
 #include "document/Fields.h"
+#include "document/Hooks.h"
 #include "document/Par.h"
 #include "document/TextSteps.h"
 #include "fuzz/FuzzSupport.h"
@@ -32,7 +33,9 @@ struct TFixture {
     TField NoteText, NoteNumber, NoteRef, Ordinary, Symbol;
     std::array<TField*, 5> Fields{&NoteNumber, &NoteRef, &Ordinary, &Symbol, &NoteText};
     TFixture() {
-        SetFontCharsetLookup(&FuzzCharset);
+        TDocumentHooks Hooks = DocumentHooks();
+        Hooks.FontCharset = &FuzzCharset;
+        SetDocumentHooks(Hooks);
         NoteText.Kind = fkNoteText;
         NoteNumber.Kind = fkNoteNumber;
         NoteRef.Kind = fkNoteRef;
