@@ -39,36 +39,42 @@ int32_t TDocLayout::FontHeightZoomed(int32_t H) const {
     return R >= -2 && R <= 0 ? -3 : R;
 }
 
-int32_t ScaleByZoom(int32_t V, const TDoc* Doc) {
+namespace {
+
+// Layout units at a zoom: V scaled by the companion's zoom field when the document lays out
+// zoomed, else by the fixed factor 8; negative values mirror the positive ones.
+int32_t ScaleByZoomField(int32_t V, const TDoc* Doc, int32_t TDocLayout::*Field) {
     if (Doc && Doc->Flag(dfZoomedLayout)) {
-        const int32_t Zoom = DocLayout(*Doc).Zoom;
+        const int32_t Zoom = DocLayout(*Doc).*Field;
         return Mirrored(V, [&](int64_t x) { return DivHalfUp(x * Zoom, 100); });
     }
     return Mirrored(V, [](int64_t x) { return int32_t(x * 8); });
+}
+
+int32_t UnscaleByZoomField(int32_t V, const TDoc* Doc, int32_t TDocLayout::*Field) {
+    if (Doc && Doc->Flag(dfZoomedLayout) && DocLayout(*Doc).*Field > 0) {
+        const int32_t Zoom = DocLayout(*Doc).*Field;
+        return Mirrored(V, [&](int64_t x) { return DivHalfUp(x * 100, Zoom); });
+    }
+    return DivRound8(V);
+}
+
+} // namespace
+
+int32_t ScaleByZoom(int32_t V, const TDoc* Doc) {
+    return ScaleByZoomField(V, Doc, &TDocLayout::Zoom);
 }
 
 int32_t UnscaleByZoom(int32_t V, const TDoc* Doc) {
-    if (Doc && Doc->Flag(dfZoomedLayout) && DocLayout(*Doc).Zoom > 0) {
-        const int32_t Zoom = DocLayout(*Doc).Zoom;
-        return Mirrored(V, [&](int64_t x) { return DivHalfUp(x * 100, Zoom); });
-    }
-    return DivRound8(V);
+    return UnscaleByZoomField(V, Doc, &TDocLayout::Zoom);
 }
 
 int32_t ScaleByLayoutZoom(int32_t V, const TDoc* Doc) {
-    if (Doc && Doc->Flag(dfZoomedLayout)) {
-        const int32_t Zoom = DocLayout(*Doc).LayoutZoom;
-        return Mirrored(V, [&](int64_t x) { return DivHalfUp(x * Zoom, 100); });
-    }
-    return Mirrored(V, [](int64_t x) { return int32_t(x * 8); });
+    return ScaleByZoomField(V, Doc, &TDocLayout::LayoutZoom);
 }
 
 int32_t UnscaleByLayoutZoom(int32_t V, const TDoc* Doc) {
-    if (Doc && Doc->Flag(dfZoomedLayout) && DocLayout(*Doc).LayoutZoom > 0) {
-        const int32_t Zoom = DocLayout(*Doc).LayoutZoom;
-        return Mirrored(V, [&](int64_t x) { return DivHalfUp(x * 100, Zoom); });
-    }
-    return DivRound8(V);
+    return UnscaleByZoomField(V, Doc, &TDocLayout::LayoutZoom);
 }
 
 int32_t DivRound8(int32_t V) {
