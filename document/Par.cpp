@@ -37,6 +37,24 @@ int32_t ItemLength(const TMemory& Text, int32_t Pos) {
     return TextItemAt(Text, Pos).Len;
 }
 
+// Removes the zero bytes that start no record, keeping the plain runs and records in order:
+// what is left reads item by item as before, and stays so when whole records are moved or
+// deleted. A stray byte left in place could read as a record with the bytes that such an edit
+// brings next to it, swallowing characters.
+void DropStrayBytes(TMemory& Text) {
+    int32_t To = 0;
+    for (int32_t Pos = 0; Pos < Text.Size;) {
+        // The item is read before anything is written at or after Pos.
+        const TTextItem R = TextItemAt(Text, Pos);
+        if (R.Code != TTextItem::Stray) {
+            if (To != Pos) std::memmove(Text.Data + To, Text.Data + Pos, size_t(R.Len));
+            To += R.Len;
+        }
+        Pos += R.Len;
+    }
+    if (To != Text.Size) Text.SetSize(To);
+}
+
 uint8_t FieldKindOf(int32_t Value) {
     const TField* F = FieldOfHandle(TObjectHandle(uint32_t(Value)));
     return F ? F->Kind : uint8_t(fkField);
@@ -167,6 +185,10 @@ TPar::~TPar() = default;
 void TPar::Normalize() {
     if (Flags & pfNormalized) return;
     Flags &= uint8_t(~(pfHasSymbols | pfWideTextValid | pfWordIndexValid));
+
+    // 0. Stray zero bytes (damaged text) are no character and go first, so that the steps
+    // below, which move and delete whole records, keep every character.
+    DropStrayBytes(Text);
 
     // 1. Field marks move in front of the format records before them; note marks enclose
     // ordinary fields that begin or end at the same place. Run holds the starts of the records

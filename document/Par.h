@@ -131,9 +131,10 @@ public:
     int32_t CharCount() const { return Chars.Size; }
     int32_t SpellMarkCount() const { return int32_t(SpellMarks.size()); }
 
-    // Canonical form: field marks before the format records in front of them, note marks
-    // around ordinary fields at the same place, no format record that changes nothing, no
-    // format records at the end of a text longer than 15 bytes. Nothing while normalised.
+    // Canonical form: no stray zero bytes, field marks before the format records in front of
+    // them, note marks around ordinary fields at the same place, no format record that changes
+    // nothing, no format records at the end of a text longer than 15 bytes. The characters stay
+    // as they are. Nothing while normalised.
     void Normalize();
     int32_t LineCount() const { return int32_t(Lines.size()); }
     // Frees the lines; with DoLayout normalises and lays out for Width twips (less the right

@@ -128,7 +128,8 @@ TEST_F(ParTest, CharIndexToOffsetSkipsRecordsAndClamps) {
 TEST_F(ParTest, DamagedTextIsReadForwardsAlike) {
     // Stray zero and control bytes: a zero byte that starts no record is no character, and a
     // record's zero bytes followed by plain bytes can look like the end of a record when read
-    // backwards. Every reader must agree with the character buffer and leave the bytes alone.
+    // backwards. Every reader must agree with the character buffer; the readers leave the bytes
+    // alone, normalising drops the stray zero bytes and keeps every character.
     TField Field;
     auto Record = [](int Code, int32_t Value) {
         TMemory M;
@@ -136,19 +137,35 @@ TEST_F(ParTest, DamagedTextIsReadForwardsAlike) {
         return std::string(reinterpret_cast<const char*>(M.Data), size_t(M.Size));
     };
     const std::string Bold = Record(cfBold, 1), Mark = Record(rcSpecialChar, scParMark);
+    const std::string Stray(1, '\0');
     struct TCase {
         const char* Name;
         std::string Text;
         std::vector<std::pair<int32_t, int32_t>> Offsets; // character index, byte offset
+        std::string Normalized;                           // empty: the text stays as it is
     } Cases[] = {
-        {"stray zero byte", std::string("ab\0cd", 5) + Mark, {{2, 3}, {3, 4}, {4, 5}}},
+        {"stray zero byte", "ab" + Stray + "cd" + Mark, {{2, 3}, {3, 4}, {4, 5}}, "abcd" + Mark},
         {"record, plain byte, control byte at the end",
          "hello world" + Bold + "a\x01",
-         {{11, 19}, {12, 20}}},
+         {{11, 19}, {12, 20}},
+         {}},
         {"field mark after a record and a control byte",
          "xy" + Bold + "a\x01" + Record(rcFieldStart, int32_t(Field.Handle())) + "z" +
              Record(rcFieldEnd, int32_t(Field.Handle())) + Mark,
-         {{2, 10}, {3, 11}, {4, 20}, {5, 29}}},
+         {{2, 10}, {3, 11}, {4, 20}, {5, 29}},
+         {}},
+        // Deleting the record that changes nothing would bring the stray byte next to bytes
+        // that read as a record with it.
+        {"stray byte before a record that changes nothing",
+         "ab" + Stray + Record(cfBold, 0) + "\005cdefg\001h" + Mark,
+         {{2, 11}, {8, 17}, {9, 18}},
+         "ab\005cdefg\001h" + Mark},
+        // Putting the format records in field order would bring a value whose high byte is 1
+        // to the place that ends a record read from the stray byte.
+        {"stray byte before format records out of order",
+         "ab" + Stray + Bold + Record(cfSize, 0x01000000) + "c" + Mark,
+         {{2, 19}, {3, 20}},
+         "ab" + Record(cfSize, 0x01000000) + Bold + "c" + Mark},
     };
     for (const TCase& C : Cases) {
         TPar P(&Doc);
@@ -156,9 +173,14 @@ TEST_F(ParTest, DamagedTextIsReadForwardsAlike) {
         AppendTextChars(P.Chars, P.Text.Data, P.Text.Size);
         for (auto [Index, Offset] : C.Offsets)
             EXPECT_EQ(P.CharIndexToOffset(Index), Offset) << C.Name << ", index " << Index;
+        const std::string Chars(reinterpret_cast<const char*>(P.Chars.Data), size_t(P.Chars.Size));
         P.Normalize();
         EXPECT_EQ(std::string(reinterpret_cast<const char*>(P.Text.Data), size_t(P.Text.Size)),
-                  C.Text)
+                  C.Normalized.empty() ? C.Text : C.Normalized)
+            << C.Name;
+        TMemory After;
+        AppendTextChars(After, P.Text.Data, P.Text.Size);
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(After.Data), size_t(After.Size)), Chars)
             << C.Name;
         P.BuildWideText();
         EXPECT_EQ(P.WideText.size(), size_t(P.CharCount())) << C.Name;
