@@ -1,7 +1,5 @@
 #include "document/Doc.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
@@ -15,6 +13,7 @@
 #include "foundation/Options.h"
 #include "foundation/Styles.h"
 #include "platform/base/Encoding.h"
+#include "platform/base/FileSystem.h"
 
 namespace mv {
 
@@ -123,7 +122,7 @@ void TDoc::InitNewDocument() {
 TDoc::~TDoc() {
     LayoutServices().CloseFile(*this);
     if (Flag(dfPrivateCopy)) {
-        if (TempCopyHandle >= 0) ::close(TempCopyHandle);
+        platform::CloseFileHandle(TempCopyHandle);
         TempCopyHandle = -1;
         std::error_code Ec;
         if (!TempCopyFile.empty()) std::filesystem::remove(TempCopyFile, Ec);
