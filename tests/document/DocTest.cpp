@@ -345,6 +345,11 @@ TEST_F(DocTest, DestroyingADocumentReleasesEveryHandle) {
         TControlRecord R{rcPicture, int32_t(Doc.Objects[0]->Handle())};
         EXPECT_EQ(ObjectOfHandle(R.Handle()), Doc.Objects[0].get());
         EXPECT_EQ(R.Object<TSection>(), nullptr);
+        // Objects are issued as TDocObject and still resolve as the class they are.
+        EXPECT_EQ(R.Object<TDocPicture>(), Doc.Objects[0].get());
+        EXPECT_EQ(R.Object<TDocOLEObject>(), nullptr);
+        const TControlRecord Ole{rcPicture, int32_t(Doc.Objects[1]->Handle())};
+        EXPECT_EQ(Ole.Object<TDocOLEObject>(), Doc.Objects[1].get());
     }
     EXPECT_EQ(TObjectHandles::LiveCount(), Before);
 }
