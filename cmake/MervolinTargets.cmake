@@ -1,3 +1,22 @@
+# Unity builds: each target's sources are compiled in batches of a few units, so the shared
+# headers are parsed once per batch rather than once per unit. A unit that cannot share a
+# batch (names that clash with another unit's file-local names) is listed in
+# MV_UNITY_EXCLUDE and compiled on its own.
+function(mv_unity target)
+  if(NOT MV_UNITY_BUILD)
+    return()
+  endif()
+  set_target_properties(${target} PROPERTIES
+    UNITY_BUILD ON UNITY_BUILD_MODE BATCH UNITY_BUILD_BATCH_SIZE ${MV_UNITY_BATCH_SIZE})
+  get_target_property(srcs ${target} SOURCES)
+  foreach(src ${srcs})
+    file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR} ${src})
+    if(rel IN_LIST MV_UNITY_EXCLUDE)
+      set_source_files_properties(${src} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+    endif()
+  endforeach()
+endfunction()
+
 # mv_library(NAME DIR DEPS dep... [PRIVATE dep...] [QT])
 # One static library per source folder. Sources are found by glob so that new units
 # only need a file; a folder without sources yet becomes an interface library.
@@ -12,6 +31,7 @@ function(mv_library name dir)
     add_library(${name} STATIC ${srcs} ${hdrs})
     target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
     target_link_libraries(${name} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE})
+    mv_unity(${name})
     if(ARG_QT)
       set_target_properties(${name} PROPERTIES AUTOMOC ON)
     endif()
@@ -32,6 +52,7 @@ function(mv_test name dir)
   endif()
   add_executable(${name} ${srcs})
   target_link_libraries(${name} PRIVATE ${ARGN} mv_testsupport GTest::gtest GTest::gmock)
+  mv_unity(${name})
   add_test(NAME ${name} COMMAND ${name} --gtest_brief=1)
   set_tests_properties(${name} PROPERTIES
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;MV_SHARED_DIR=${MV_SHARED_DIR}"
