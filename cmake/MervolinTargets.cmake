@@ -8,6 +8,10 @@ function(mv_unity target)
   endif()
   set_target_properties(${target} PROPERTIES
     UNITY_BUILD ON UNITY_BUILD_MODE BATCH UNITY_BUILD_BATCH_SIZE ${MV_UNITY_BATCH_SIZE})
+  # GCC's warning about types of an anonymous namespace used in a named class is meant for
+  # headers; in a batch every unit counts as included, so each pimpl with a file-local member
+  # would raise it. Builds without batches keep the warning.
+  target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
   get_target_property(srcs ${target} SOURCES)
   foreach(src ${srcs})
     file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR} ${src})

@@ -251,7 +251,7 @@ TEST_F(DocTest, NewDocumentNamesCountUpAndAvoidOpenNames) {
     EXPECT_EQ(Name, Folder + "Doc01.rtf"); // 99 wraps to 1
     // With every two-digit name open, the 51st try uses the try number.
     for (int i = 0; i < 100; ++i) {
-        char B[16];
+        char B[32];
         std::snprintf(B, sizeof B, "Doc%02d.rtf", i);
         Services.Shell.OpenNames.insert(Folder + B);
     }
