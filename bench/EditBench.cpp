@@ -1,11 +1,11 @@
 // Typing into a large document through the operation door, one character at a time, and
-// undoing it all: engine time only (layout, shell and proofing are the recording fakes).
+// undoing it all: engine time only (layout, shell and proofing are the idle defaults).
 #include <benchmark/benchmark.h>
 
+#include "bench/BenchSupport.h"
 #include "document/Doc.h"
 #include "document/Operations.h"
 #include "document/PerformOp.h"
-#include "tests/document/Fakes.h"
 
 namespace {
 
@@ -20,10 +20,10 @@ std::unique_ptr<TDoc> MakeDocument() {
     for (int p = 0; p < Paragraphs; ++p) {
         auto P = std::make_unique<TPar>(Doc.get());
         P->ParFormat = DefaultParFormat;
-        if (p % 3 == 0) test::AddRecord(*P, cfBold, 1);
-        test::AddPlain(*P, "The quick brown fox jumps over the lazy dog, paragraph " +
-                               std::to_string(p) + ".");
-        test::AddParMark(*P);
+        if (p % 3 == 0) bench::AddRecord(*P, cfBold, 1);
+        bench::AddPlain(*P, "The quick brown fox jumps over the lazy dog, paragraph " +
+                                std::to_string(p) + ".");
+        bench::AddParMark(*P);
         Doc->Paragraphs.push_back(std::move(P));
     }
     Doc->StoryCounts = {Paragraphs, 0, 0, 0};
@@ -45,8 +45,6 @@ void TypeChar(TDoc& Doc, char C) {
 }
 
 void BM_TypeIntoMiddle(benchmark::State& State) {
-    test::TFakeServices Services;
-    Services.Layout.MakeLines = false;
     for (auto _ : State) {
         State.PauseTiming();
         auto Doc = MakeDocument();
@@ -64,8 +62,6 @@ void BM_TypeIntoMiddle(benchmark::State& State) {
 BENCHMARK(BM_TypeIntoMiddle)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_UndoAllTyping(benchmark::State& State) {
-    test::TFakeServices Services;
-    Services.Layout.MakeLines = false;
     for (auto _ : State) {
         State.PauseTiming();
         auto Doc = MakeDocument();

@@ -1,15 +1,41 @@
-# mv_library(NAME DIR DEPS dep... [QT])
+# Unity builds: each target's sources are compiled in batches of a few units, so the shared
+# headers are parsed once per batch rather than once per unit. A unit that cannot share a
+# batch (names that clash with another unit's file-local names) is listed in
+# MV_UNITY_EXCLUDE and compiled on its own.
+function(mv_unity target)
+  if(NOT MV_UNITY_BUILD)
+    return()
+  endif()
+  set_target_properties(${target} PROPERTIES
+    UNITY_BUILD ON UNITY_BUILD_MODE BATCH UNITY_BUILD_BATCH_SIZE ${MV_UNITY_BATCH_SIZE})
+  # GCC's warning about types of an anonymous namespace used in a named class is meant for
+  # headers; in a batch every unit counts as included, so each pimpl with a file-local member
+  # would raise it. Builds without batches keep the warning.
+  target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
+  get_target_property(srcs ${target} SOURCES)
+  foreach(src ${srcs})
+    file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR} ${src})
+    if(rel IN_LIST MV_UNITY_EXCLUDE)
+      set_source_files_properties(${src} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+    endif()
+  endforeach()
+endfunction()
+
+# mv_library(NAME DIR DEPS dep... [PRIVATE dep...] [QT])
 # One static library per source folder. Sources are found by glob so that new units
 # only need a file; a folder without sources yet becomes an interface library.
+# DEPS are our own libraries, which users of this one see too; PRIVATE are the outside
+# libraries only this one may include (their headers never reach its users).
 function(mv_library name dir)
-  cmake_parse_arguments(ARG "QT" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "QT" "" "DEPS;PRIVATE" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS
        ${CMAKE_SOURCE_DIR}/${dir}/*.cpp ${CMAKE_SOURCE_DIR}/${dir}/*.c)
   file(GLOB hdrs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${dir}/*.h)
   if(srcs)
     add_library(${name} STATIC ${srcs} ${hdrs})
     target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
-    target_link_libraries(${name} PUBLIC ${ARG_DEPS})
+    target_link_libraries(${name} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE})
+    mv_unity(${name})
     if(ARG_QT)
       set_target_properties(${name} PROPERTIES AUTOMOC ON)
     endif()
@@ -30,6 +56,7 @@ function(mv_test name dir)
   endif()
   add_executable(${name} ${srcs})
   target_link_libraries(${name} PRIVATE ${ARGN} mv_testsupport GTest::gtest GTest::gmock)
+  mv_unity(${name})
   add_test(NAME ${name} COMMAND ${name} --gtest_brief=1)
   set_tests_properties(${name} PROPERTIES
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;MV_SHARED_DIR=${MV_SHARED_DIR}"

@@ -14,6 +14,7 @@
 #include "foundation/Options.h"
 #include "foundation/Styles.h"
 #include "platform/base/Encoding.h"
+#include "platform/base/FileSystem.h"
 
 namespace mv {
 

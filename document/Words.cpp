@@ -3,8 +3,6 @@
 // one-byte-per-character buffer.
 #include "document/Words.h"
 
-#include <unicode/uchar.h>
-
 #include <algorithm>
 #include <cctype>
 
@@ -15,6 +13,7 @@
 #include "foundation/Options.h"
 #include "foundation/TextUtils.h"
 #include "platform/base/Encoding.h"
+#include "platform/base/Locale.h"
 
 namespace mv {
 
@@ -81,7 +80,7 @@ bool IsAnsiAlphaNumeric(uint8_t C) {
     if (C < 0x80) return std::isalnum(C) != 0;
     const WideString W =
         platform::MultiByteToWide(platform::CP_ACP, std::string_view(reinterpret_cast<const char*>(&C), 1));
-    return W.size() == 1 && u_isalnum(UChar32(W[0]));
+    return W.size() == 1 && platform::IsAlphaNumericChar(W[0]);
 }
 
 // ---- Scanner ---------------------------------------------------------------------------------

@@ -1,19 +1,18 @@
 #include "files/DocFiles.h"
 
-#include <unistd.h>
-
 #include <filesystem>
 #include <memory>
 #include <system_error>
 
 #include "document/Doc.h"
+#include "platform/base/FileSystem.h"
 
 namespace mv {
 
 TDocFiles::~TDocFiles() {
     // The document's model is still whole here (companions go first), so its flags are.
     if (!Doc.Flag(dfPrivateCopy)) return;
-    if (TempCopyHandle >= 0) ::close(TempCopyHandle);
+    if (TempCopyHandle >= 0) platform::CloseFileHandle(TempCopyHandle);
     TempCopyHandle = -1;
     std::error_code Ec;
     if (!TempCopyFile.empty()) std::filesystem::remove(TempCopyFile, Ec);

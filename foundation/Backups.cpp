@@ -1,7 +1,5 @@
 #include "foundation/Backups.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
@@ -9,6 +7,7 @@
 
 #include "foundation/Files.h"
 #include "foundation/Links.h"
+#include "platform/base/FileSystem.h"
 
 namespace mv {
 
@@ -47,9 +46,9 @@ int TwoDigits(const std::string& s, size_t at) {
     return (a - '0') * 10 + (b - '0');
 }
 
-bool IsRegularFile(const std::string& path, struct stat* out = nullptr) {
-    struct stat st;
-    if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+bool IsRegularFile(const std::string& path, platform::TFileInfo* out = nullptr) {
+    platform::TFileInfo st;
+    if (!platform::GetFileInfo(path, st, false) || !st.IsRegular()) return false;
     if (out) *out = st;
     return true;
 }
@@ -227,11 +226,11 @@ bool TransferFolderFiles(const std::string& OldFolder, const std::string& NewFol
                          TFolderChangeAction Action, bool Overwrite) {
     if (Action != fcaCopy && Action != fcaMove) return true;
     const std::string from = WithSlash(OldFolder), to = WithSlash(NewFolder);
-    struct stat a, b;
+    platform::TFileInfo a;
     ForceDirectories(to);
-    if (::stat(from.c_str(), &a) != 0) return true; // nothing to carry over
+    if (!platform::GetFileInfo(from, a)) return true; // nothing to carry over
     // The same folder under two names: copying would truncate each file onto itself.
-    if (::stat(to.c_str(), &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino) return true;
+    if (platform::IsSameFile(from, to)) return true;
 
     // What is there before the copy starts: files the copy itself makes (a new folder
     // inside the old one) are never touched.
@@ -241,12 +240,12 @@ bool TransferFolderFiles(const std::string& OldFolder, const std::string& NewFol
 
     bool ok = true;
     for (const std::string& src : before) {
-        struct stat ss, ds;
+        platform::TFileInfo ss, ds;
         if (!IsRegularFile(src, &ss)) continue; // links are copied as links, never moved
         const std::string dst = to + src.substr(from.size());
         const bool copied = IsRegularFile(dst, &ds) &&
-                            !(ss.st_dev == ds.st_dev && ss.st_ino == ds.st_ino) &&
-                            ss.st_size == ds.st_size && SameContents(src, dst);
+                            !(ss.Device == ds.Device && ss.Inode == ds.Inode) &&
+                            ss.Size == ds.Size && SameContents(src, dst);
         if (!copied) {
             ok = false;
             continue;

@@ -1,18 +1,15 @@
 #include "foundation/DateTimeFormats.h"
 #include "foundation/Hooks.h"
 
-#include <unicode/datefmt.h>
-#include <unicode/dtfmtsym.h>
-#include <unicode/locid.h>
-#include <unicode/timezone.h>
-
 #include <cmath>
 #include <filesystem>
+#include <vector>
 
 #include "foundation/Options.h"
 #include "foundation/Settings.h"
 #include "platform/base/Encoding.h"
 #include "platform/base/Folders.h"
+#include "platform/base/Locale.h"
 
 namespace mv {
 
@@ -106,9 +103,8 @@ bool IsUserDefaultLanguage(uint32_t lang) {
     return (lang & 0xFFFF) == (platform::UserDefaultLcid() & 0xFFFF);
 }
 
-std::string FromIcu(const icu::UnicodeString& s) {
-    std::u16string w(reinterpret_cast<const char16_t*>(s.getBuffer()), size_t(s.length()));
-    return platform::WideToAnsiAcp(w);
+std::string FromWide(const WideString& s) {
+    return platform::WideToAnsiAcp(s);
 }
 
 std::string Pad2(int v) {
@@ -116,10 +112,7 @@ std::string Pad2(int v) {
 }
 
 std::string BuiltInFormatter(const std::string& picture, TDateTime value, uint32_t lang) {
-    icu::Locale locale(platform::LcidToLocaleName(lang).c_str());
-    UErrorCode status = U_ZERO_ERROR;
-    icu::DateFormatSymbols symbols(locale, status);
-    bool haveSymbols = U_SUCCESS(status);
+    const platform::TLocaleDateNames names = platform::LocaleDateNames(lang);
     TDateTimeParts p;
     if (!TryDecodeDateTimeParts(value, p)) return std::string(); // no date to show
     int64_t days = int64_t(std::floor(value));
@@ -127,38 +120,17 @@ std::string BuiltInFormatter(const std::string& picture, TDateTime value, uint32
 
     enum TNames { ShortDays, Days, ShortMonths, Months, AmPm };
     auto name = [&](TNames which, int index) -> std::string {
-        if (!haveSymbols) return std::string();
-        int32_t count = 0;
-        const icu::UnicodeString* list = nullptr;
-        switch (which) {
-        case ShortDays:
-            list = symbols.getShortWeekdays(count);
-            break;
-        case Days:
-            list = symbols.getWeekdays(count);
-            break;
-        case ShortMonths:
-            list = symbols.getShortMonths(count);
-            break;
-        case Months:
-            list = symbols.getMonths(count);
-            break;
-        case AmPm:
-            list = symbols.getAmPmStrings(count);
-            break;
-        }
-        if (!list || index < 0 || index >= count) return std::string();
-        return FromIcu(list[index]);
+        const std::vector<WideString>& list = which == ShortDays     ? names.ShortDays
+                                              : which == Days        ? names.Days
+                                              : which == ShortMonths ? names.ShortMonths
+                                              : which == Months      ? names.Months
+                                                                     : names.AmPm;
+        if (index < 0 || size_t(index) >= list.size()) return std::string();
+        return FromWide(list[size_t(index)]);
     };
-    auto localeDate = [&](icu::DateFormat::EStyle style) -> std::string {
-        std::unique_ptr<icu::DateFormat> f(icu::DateFormat::createDateInstance(style, locale));
-        if (!f) return std::string();
-        f->adoptTimeZone(icu::TimeZone::createTimeZone("Etc/UTC"));
-        // The date-time is local wall time; format it as such in UTC.
-        UDate udate = (value - 25569.0) * 86400000.0;
-        icu::UnicodeString out;
-        f->format(udate, out);
-        return FromIcu(out);
+    auto localeDate = [&](platform::TLocaleDateStyle style) -> std::string {
+        // The date-time is local wall time; it is formatted as such in UTC.
+        return FromWide(platform::FormatLocaleDate(lang, style, (value - 25569.0) * 86400000.0));
     };
 
     std::string out;
@@ -182,13 +154,13 @@ std::string BuiltInFormatter(const std::string& picture, TDateTime value, uint32
             else if (run == 2)
                 out += Pad2(p.Day);
             else if (run == 3)
-                out += name(ShortDays, dayOfWeek + 1);
+                out += name(ShortDays, dayOfWeek);
             else if (run == 4)
-                out += name(Days, dayOfWeek + 1);
+                out += name(Days, dayOfWeek);
             else if (run == 5)
-                out += localeDate(icu::DateFormat::kShort);
+                out += localeDate(platform::TLocaleDateStyle::Short);
             else
-                out += localeDate(icu::DateFormat::kFull);
+                out += localeDate(platform::TLocaleDateStyle::Full);
             break;
         case 'M':
             if (run == 1)

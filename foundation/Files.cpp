@@ -1,15 +1,6 @@
 #include "foundation/Files.h"
 #include "foundation/Hooks.h"
 
-#include <fcntl.h>
-#include <pwd.h>
-#include <sys/random.h>
-#include <sys/stat.h>
-#include <sys/statvfs.h>
-#include <unicode/uchar.h>
-#include <unicode/ustring.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <clocale>
@@ -26,7 +17,9 @@
 #include "foundation/Options.h"
 #include "foundation/SysFuncs.h"
 #include "platform/base/Encoding.h"
+#include "platform/base/FileSystem.h"
 #include "platform/base/Folders.h"
+#include "platform/base/Locale.h"
 #include "platform/system/Process.h"
 
 namespace mv {
@@ -77,15 +70,8 @@ std::string LowerAscii(std::string s) {
 // 16 random hexadecimal digits from the kernel's generator.
 std::string RandomToken() {
     uint64_t v = 0;
-    size_t got = 0;
-    while (got < sizeof v) {
-        ssize_t n = ::getrandom(reinterpret_cast<char*>(&v) + got, sizeof v - got, 0);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            throw EFileError("No random numbers for temporary names");
-        }
-        got += size_t(n);
-    }
+    if (!platform::SystemRandomBytes(&v, sizeof v))
+        throw EFileError("No random numbers for temporary names");
     char buf[17];
     std::snprintf(buf, sizeof buf, "%016llx", static_cast<unsigned long long>(v));
     return buf;
@@ -94,13 +80,7 @@ std::string RandomToken() {
 // True when Path is a folder (not a link) of this user that nobody else may enter; a
 // folder of ours with looser rights is tightened.
 bool IsPrivateFolder(const std::string& path) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) return false;
-    struct stat st;
-    bool ok = ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid();
-    if (ok && (st.st_mode & 077) != 0) ok = ::fchmod(fd, 0700) == 0;
-    ::close(fd);
-    return ok;
+    return platform::EnsurePrivateFolder(path);
 }
 
 std::string& FallbackTempFolder() {
@@ -137,17 +117,9 @@ std::string CreateTempEntry(const std::string& prefix, const std::string& ext, b
     if (dir.empty()) return {};
     for (int attempt = 0; attempt < 100; ++attempt) {
         std::string name = dir + prefix + RandomToken() + ext;
-        if (folder) {
-            if (::mkdir(name.c_str(), 0700) == 0) return name;
-        } else {
-            int fd =
-                ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-            if (fd >= 0) {
-                ::close(fd);
-                return name;
-            }
-        }
-        if (errno != EEXIST) return {};
+        const int err = folder ? platform::MakeFolder(name, 0700) : platform::CreateNewFile(name);
+        if (err == 0) return name;
+        if (err != EEXIST) return {};
     }
     return {};
 }
@@ -184,12 +156,7 @@ void PopCurrentFolder() {
 }
 
 bool SameTextIgnoreCase(std::string_view A, std::string_view B) {
-    WideString a = platform::Utf8ToWide(A), b = platform::Utf8ToWide(B);
-    UErrorCode err = U_ZERO_ERROR;
-    int r = u_strCaseCompare(reinterpret_cast<const UChar*>(a.data()), int32_t(a.size()),
-                             reinterpret_cast<const UChar*>(b.data()), int32_t(b.size()),
-                             U_FOLD_CASE_DEFAULT, &err);
-    return U_SUCCESS(err) && r == 0;
+    return platform::CaseFoldEqual(platform::Utf8ToWide(A), platform::Utf8ToWide(B));
 }
 
 void RemoveFileExt(const std::string& Name, std::string& Result) {
@@ -271,9 +238,9 @@ void ShellCanonicalPath(const std::string& Path, std::string& Result) {
 }
 
 int64_t GetFileSizeByName(const std::string& Name) {
-    struct stat st;
-    if (::stat(Name.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return -1;
-    return int64_t(st.st_size);
+    platform::TFileInfo info;
+    if (!platform::GetFileInfo(Name, info) || info.IsFolder()) return -1;
+    return info.Size;
 }
 
 int64_t GetFileSizeOnDisk(const std::string& Name) {
@@ -311,21 +278,18 @@ bool CanCreateInTempFolder(const std::string& Name) {
     std::string dir;
     GetTempFolder(dir);
     const std::string path = dir + Name;
-    struct stat st;
-    if (::lstat(path.c_str(), &st) == 0) return true;
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0) return false;
-    ::close(fd);
-    ::unlink(path.c_str());
+    platform::TFileInfo info;
+    if (platform::GetFileInfo(path, info, false)) return true;
+    if (platform::CreateNewFile(path) != 0) return false;
+    platform::RemoveFile(path);
     return true;
 }
 
 TDateTime GetFileDateTime(const std::string& Name, bool LastWrite) {
-    struct statx sx;
-    if (::statx(AT_FDCWD, Name.c_str(), 0, STATX_MTIME | STATX_BTIME, &sx) != 0)
-        return NowDateTime();
-    int64_t secs = sx.stx_mtime.tv_sec;
-    if (!LastWrite && (sx.stx_mask & STATX_BTIME)) secs = sx.stx_btime.tv_sec;
+    platform::TFileInfo info;
+    if (!platform::GetFileInfo(Name, info)) return NowDateTime();
+    int64_t secs = info.WriteTime;
+    if (!LastWrite && info.BirthTime >= 0) secs = info.BirthTime;
     TDateTime t = UnixToLocalDateTime(secs);
     // Two-second resolution, as the program's date stamps have always had.
     TDateTimeParts p = DecodeDateTimeParts(t);
@@ -416,8 +380,8 @@ bool SaveStringToFile(const std::string& FileName, std::string_view Bytes) {
 
 void GetTempFolder(std::string& Path) {
     const std::string base = platform::SystemTempFolder().string();
-    const std::string shared = base + "/mervolin-" + std::to_string(::geteuid());
-    if (::mkdir(shared.c_str(), 0700) == 0 || errno == EEXIST) {
+    const std::string shared = base + "/mervolin-" + std::to_string(platform::EffectiveUserId());
+    if (const int err = platform::MakeFolder(shared, 0700); err == 0 || err == EEXIST) {
         if (IsPrivateFolder(shared)) {
             Path = shared + "/";
             return;
@@ -427,12 +391,8 @@ void GetTempFolder(std::string& Path) {
     // name for this run.
     std::string& fallback = FallbackTempFolder();
     if (fallback.empty() || !IsPrivateFolder(fallback)) {
-        std::string templ = shared + "-XXXXXX";
-        std::vector<char> buf(templ.begin(), templ.end());
-        buf.push_back('\0');
-        if (::mkdtemp(buf.data())) {
-            fallback = buf.data();
-        } else {
+        fallback = platform::MakeUniqueFolder(shared + "-XXXXXX");
+        if (fallback.empty()) {
             fallback = platform::UserCacheFolder().string() + "/tmp";
             std::error_code ec;
             fs::create_directories(fallback, ec);
@@ -522,7 +482,7 @@ bool IsRemovableDrivePath(const std::string& Path) {
 }
 
 bool RewindFile(int Fd) {
-    return ::lseek(Fd, 0, SEEK_SET) == 0;
+    return platform::RewindFileHandle(Fd);
 }
 
 void GetUniqueTempFileName(const std::string& Ext, std::string& Name) {
@@ -574,8 +534,7 @@ void DeleteTempFiles() {
 }
 
 void GetCurrentUserName(std::string& Name) {
-    Name.clear();
-    if (const passwd* pw = ::getpwuid(::geteuid()); pw && pw->pw_name) Name = pw->pw_name;
+    Name = platform::UserLoginName();
 }
 
 void GetBackupFolder(std::string& Path) {
@@ -583,7 +542,7 @@ void GetBackupFolder(std::string& Path) {
 }
 
 bool IsProcessElevated() {
-    return ::geteuid() == 0;
+    return platform::IsSuperUser();
 }
 
 void SetRelaunchParameters(const std::vector<std::string>& Params) {

@@ -1,12 +1,6 @@
 #include "foundation/Links.h"
 #include "foundation/Hooks.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <sys/statvfs.h>
-#include <unicode/uchar.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <filesystem>
@@ -18,6 +12,8 @@
 #include "foundation/MsgBox.h"
 #include "foundation/SysFuncs.h"
 #include "platform/base/Encoding.h"
+#include "platform/base/FileSystem.h"
+#include "platform/base/Locale.h"
 #include "platform/system/Process.h"
 #include "platform/system/Shell.h"
 
@@ -227,8 +223,8 @@ bool IsLinkPath(const std::string& path) {
     std::string p = path;
     while (p.size() > 1 && p.back() == '/')
         p.pop_back();
-    struct stat st;
-    return ::lstat(p.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+    platform::TFileInfo info;
+    return platform::GetFileInfo(p, info, false) && info.IsLink();
 }
 
 int64_t FindFilesInner(const std::string& folder, const std::string& mask,
@@ -259,42 +255,7 @@ void ListTreeInner(const std::string& folder, std::vector<std::string>& list) {
 }
 
 bool CopyRegularFile(const std::string& src, const std::string& dst, bool overwrite) {
-    int in = ::open(src.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
-    if (in < 0) return false;
-    struct stat st;
-    if (::fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(in);
-        return false;
-    }
-    int flags = O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | (overwrite ? O_TRUNC : O_EXCL);
-    int out = ::open(dst.c_str(), flags, st.st_mode & 0777);
-    if (out < 0) {
-        ::close(in);
-        return false;
-    }
-    bool ok = true;
-    char buf[65536];
-    while (true) {
-        ssize_t n = ::read(in, buf, sizeof buf);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            ok = n == 0;
-            break;
-        }
-        for (ssize_t off = 0; off < n;) {
-            ssize_t w = ::write(out, buf + off, size_t(n - off));
-            if (w < 0) {
-                if (errno == EINTR) continue;
-                ok = false;
-                break;
-            }
-            off += w;
-        }
-        if (!ok) break;
-    }
-    ::close(in);
-    ok = ::close(out) == 0 && ok;
-    return ok;
+    return platform::CopyFileData(src, dst, overwrite);
 }
 
 void CopyFolderInner(const std::string& src, const std::string& dst,
@@ -303,17 +264,15 @@ void CopyFolderInner(const std::string& src, const std::string& dst,
         const std::string from = src + e.Name, to = dst + e.Name;
         if (!existing.count(from)) continue;
         if (e.Attr & faSymLink) {
-            std::vector<char> target(4096);
-            ssize_t n = ::readlink(from.c_str(), target.data(), target.size() - 1);
-            if (n < 0) continue;
-            target[size_t(n)] = 0;
-            if (overwrite && IsLinkPath(to)) ::unlink(to.c_str());
-            ::symlink(target.data(), to.c_str());
+            std::string target;
+            if (!platform::ReadLink(from, target)) continue;
+            if (overwrite && IsLinkPath(to)) platform::RemoveFile(to);
+            platform::MakeLink(target, to);
         } else if (e.Attr & faDirectory) {
-            if (::mkdir(to.c_str(), 0777) != 0) {
-                struct stat st;
+            if (const int err = platform::MakeFolder(to); err != 0) {
+                platform::TFileInfo info;
                 // Only descend into a real folder, never into a link that stands there.
-                if (errno != EEXIST || ::lstat(to.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+                if (err != EEXIST || !platform::GetFileInfo(to, info, false) || !info.IsFolder())
                     continue;
             }
             CopyFolderInner(from + "/", to + "/", existing, overwrite);
@@ -429,7 +388,7 @@ bool HasAddressDot(const std::string& Text) {
     for (size_t i = 0; i < w.size(); ++i) {
         if (w[i] != u'.') continue;
         if (i + 1 < w.size() && w[i + 1] >= u'0' && w[i + 1] <= u'9') return true;
-        if (i + 2 < w.size() && u_isalpha(UChar32(w[i + 1])) && u_isalpha(UChar32(w[i + 2])))
+        if (i + 2 < w.size() && platform::IsAlphaChar(w[i + 1]) && platform::IsAlphaChar(w[i + 2]))
             return true;
     }
     return false;
@@ -499,13 +458,12 @@ bool IsExecutableOrScriptFile(const std::string& FileName) {
         "cmd",     "msi", "vbs",        "ps1",  "scr", "pif", "appimage", "run",     "bin",
         "deb",     "rpm", "flatpakref", "snap", "tcl", "lua"};
     if (exts.count(ExtensionLower(FileName))) return true;
-    struct stat st;
-    if (::stat(FileName.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
-        (st.st_mode & (S_IXUSR | S_IXGRP | S_IXOTH)) != 0)
+    platform::TFileInfo info;
+    if (platform::GetFileInfo(FileName, info) && info.IsRegular() && info.AnyoneMayExecute())
         return true;
     // A link with a harmless name may point at a launcher or a script: the desktop opener
     // would treat the target by its own name.
-    if (::lstat(FileName.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+    if (platform::GetFileInfo(FileName, info, false) && info.IsLink()) {
         std::error_code ec;
         const std::string target = std::filesystem::canonical(FileName, ec).string();
         if (!ec && exts.count(ExtensionLower(target))) return true;
@@ -664,8 +622,8 @@ void GetSpecialFolder(int32_t Csidl, std::string& Path) {
 }
 
 bool DirectoryExists(const std::string& Path) {
-    struct stat st;
-    return !Path.empty() && ::stat(Path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    platform::TFileInfo info;
+    return !Path.empty() && platform::GetFileInfo(Path, info) && info.IsFolder();
 }
 
 void ForceDirectories(const std::string& PathIn) {
@@ -678,7 +636,7 @@ void ForceDirectories(const std::string& PathIn) {
         std::string parent = path.substr(0, slash);
         if (parent.size() < path.size()) ForceDirectories(parent);
     }
-    ::mkdir(path.c_str(), 0777);
+    platform::MakeFolder(path);
 }
 
 bool IsFolderEmpty(const std::string& Folder) {
@@ -705,8 +663,8 @@ void SplitPath(const std::string& PathIn, std::vector<std::string>& List) {
 }
 
 int64_t GetClusterSize(const std::string& Folder) {
-    struct statvfs v;
-    if (::statvfs(Folder.c_str(), &v) == 0 && v.f_frsize > 0) return int64_t(v.f_frsize);
+    platform::TFileSystemSpace space;
+    if (platform::GetFileSystemSpace(Folder, space) && space.BlockSize > 0) return space.BlockSize;
     return 1; // an unknown size counts bytes as they are
 }
 
@@ -738,39 +696,14 @@ void RemoveEmptySubfolders(const std::string& FolderIn) {
     const std::string folder = WithDelimiter(FolderIn);
     for (const TWalkEntry& e : ListEntries(folder))
         if ((e.Attr & faDirectory) && IsFolderEmpty(folder + e.Name))
-            ::rmdir((folder + e.Name).c_str());
+            platform::RemoveFolder(folder + e.Name);
 }
 
 void WipeFile(const std::string& FileName) {
-    struct stat st;
-    if (::lstat(FileName.c_str(), &st) != 0) return;
-    if (S_ISLNK(st.st_mode)) {
-        ::unlink(FileName.c_str());
-        return;
-    }
-    int fd = ::open(FileName.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return;
-    }
-    // A file that has other names keeps its data for them: only this name goes.
-    if (st.st_nlink <= 1) {
-        static const char zeros[65536] = {};
-        int64_t left = st.st_size;
-        while (left > 0) {
-            size_t chunk = size_t(std::min<int64_t>(left, sizeof zeros));
-            ssize_t n = ::write(fd, zeros, chunk);
-            if (n < 0) {
-                if (errno == EINTR) continue;
-                break;
-            }
-            left -= n;
-        }
-        ::fsync(fd);
-    }
-    ::close(fd);
-    ::unlink(FileName.c_str());
+    platform::TFileInfo info;
+    if (!platform::GetFileInfo(FileName, info, false)) return;
+    // A link goes by itself; its target is left alone.
+    if (info.IsLink() || platform::ZeroFileData(FileName)) platform::RemoveFile(FileName);
 }
 
 void DeleteToRecycleBin(const std::string& FileName) {
@@ -782,7 +715,7 @@ void WipeFolder(const std::string& FolderIn) {
     while (folder.size() > 1 && folder.back() == '/')
         folder.pop_back();
     if (IsLinkPath(folder)) {
-        ::unlink(folder.c_str());
+        platform::RemoveFile(folder);
         return;
     }
     folder += '/';
@@ -793,7 +726,7 @@ void WipeFolder(const std::string& FolderIn) {
             WipeFile(folder + e.Name);
     }
     folder.pop_back();
-    ::rmdir(folder.c_str());
+    platform::RemoveFolder(folder);
 }
 
 void ListFolderTree(const std::string& Folder, std::vector<std::string>& List) {

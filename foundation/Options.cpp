@@ -1,8 +1,6 @@
 #include "foundation/Options.h"
 #include "platform/base/AsciiCase.h"
 
-#include <pwd.h>
-#include <unistd.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -14,6 +12,7 @@
 #include "foundation/SystemRoutines.h"
 #include "foundation/TextUtils.h"
 #include "platform/base/Encoding.h"
+#include "platform/base/FileSystem.h"
 #include "platform/base/Folders.h"
 #include "platform/system/Registry.h"
 
@@ -240,7 +239,7 @@ TOptionsEnvironment TOptionsHost::Environment() {
     env.ScreenW = std::max(work.Right, 1);
     env.ScreenH = std::max(work.Bottom, 1);
     env.Today = DateToDayNumber(NowDateTime());
-    if (const passwd* pw = getpwuid(getuid()); pw && pw->pw_name) env.UserName = pw->pw_name;
+    env.UserName = platform::UserLoginName();
     std::error_code ec;
     env.CurrentFolder = WithSlash(fs::current_path(ec).string());
     env.DocumentsFolder = WithSlash(platform::UserDocumentsFolder().string());

@@ -1,18 +1,14 @@
 #include "foundation/SysFuncs.h"
 #include "foundation/Hooks.h"
 
-#include <sys/stat.h>
-#include <sys/statvfs.h>
-#include <unicode/uchar.h>
-#include <unicode/ucol.h>
-
 #include <cerrno>
 #include <cstring>
-#include <map>
 #include <memory>
 
 #include "platform/base/Clock.h"
 #include "platform/base/Encoding.h"
+#include "platform/base/FileSystem.h"
+#include "platform/base/Locale.h"
 
 namespace mv {
 
@@ -27,10 +23,10 @@ int32_t WideLen(const WideChar* s, int32_t len) {
 }
 
 bool BoundIsCharAlphaW(WideChar ch) {
-    return u_isalpha(UChar32(ch));
+    return platform::IsAlphaChar(ch);
 }
 bool BoundIsCharAlphaNumericW(WideChar ch) {
-    return u_isalnum(UChar32(ch));
+    return platform::IsAlphaNumericChar(ch);
 }
 int32_t BoundLstrlenW(const WideChar* s) {
     return s ? WideLen(s, -1) : 0;
@@ -44,44 +40,17 @@ int32_t BoundOemToCharW(const char* src, WideChar* dest) {
     return 1;
 }
 
-struct TCollatorCloser {
-    void operator()(UCollator* c) const { ucol_close(c); }
-};
-
-UCollator* CollatorFor(uint32_t locale, bool ignoreCase) {
-    static std::map<std::pair<uint32_t, bool>, std::unique_ptr<UCollator, TCollatorCloser>> cache;
-    auto key = std::make_pair(locale, ignoreCase);
-    auto it = cache.find(key);
-    if (it != cache.end()) return it->second.get();
-    std::string name = locale ? platform::LcidToLocaleName(locale) : std::string();
-    UErrorCode err = U_ZERO_ERROR;
-    UCollator* c = ucol_open(name.empty() ? "" : name.c_str(), &err);
-    if (U_FAILURE(err)) {
-        err = U_ZERO_ERROR;
-        c = ucol_open("", &err);
-        if (U_FAILURE(err)) return nullptr;
-    }
-    ucol_setStrength(c, ignoreCase ? UCOL_SECONDARY : UCOL_TERTIARY);
-    cache[key].reset(c);
-    return c;
-}
-
 int32_t BoundCompareStringW(uint32_t locale, uint32_t flags, const WideChar* s1, int32_t len1,
                             const WideChar* s2, int32_t len2) {
     if (!s1 || !s2) return 0;
     len1 = WideLen(s1, len1);
     len2 = WideLen(s2, len2);
-    UCollator* c = CollatorFor(locale, (flags & NORM_IGNORECASE) != 0);
-    if (!c) return 0;
-    switch (ucol_strcoll(c, reinterpret_cast<const UChar*>(s1), len1,
-                         reinterpret_cast<const UChar*>(s2), len2)) {
-    case UCOL_LESS:
-        return CSTR_LESS_THAN;
-    case UCOL_EQUAL:
-        return CSTR_EQUAL;
-    default:
-        return CSTR_GREATER_THAN;
-    }
+    // The platform layer keeps the one collator per locale, so this and every other
+    // locale comparison agree.
+    const int r = platform::CompareStringLocale(
+        locale, (flags & NORM_IGNORECASE) ? platform::NORM_IGNORECASE : 0,
+        std::u16string_view(s1, size_t(len1)), std::u16string_view(s2, size_t(len2)));
+    return r < 0 ? CSTR_LESS_THAN : r == 0 ? CSTR_EQUAL : CSTR_GREATER_THAN;
 }
 
 int32_t BoundLCMapStringW(uint32_t locale, uint32_t flags, const WideChar* src, int32_t srcLen,
@@ -103,11 +72,11 @@ int32_t BoundLCMapStringW(uint32_t locale, uint32_t flags, const WideChar* src, 
 
 bool BoundGetDiskFreeSpaceEx(const char* root, int64_t* freeForCaller, int64_t* total,
                              int64_t* totalFree) {
-    struct statvfs v;
-    if (!root || ::statvfs(root, &v) != 0) return false;
-    if (freeForCaller) *freeForCaller = int64_t(v.f_bavail) * int64_t(v.f_frsize);
-    if (total) *total = int64_t(v.f_blocks) * int64_t(v.f_frsize);
-    if (totalFree) *totalFree = int64_t(v.f_bfree) * int64_t(v.f_frsize);
+    platform::TFileSystemSpace space;
+    if (!root || !platform::GetFileSystemSpace(root, space)) return false;
+    if (freeForCaller) *freeForCaller = space.FreeForUser;
+    if (total) *total = space.Total;
+    if (totalFree) *totalFree = space.TotalFree;
     return true;
 }
 
@@ -157,31 +126,30 @@ bool MatchAt(const char* n, const char* p) {
 // Fills Rec from the next directory entry that passes the filters; errno value or 0.
 int32_t NextMatch(TSearchRec& rec) {
     if (!rec.FindHandle) return EBADF;
-    while (dirent* e = ::readdir(rec.FindHandle)) {
-        std::string name = e->d_name;
-        if (name == "." || name == "..") continue;
+    std::string name;
+    while (rec.FindHandle->Next(name)) {
         if (!MatchesMask(name, rec.Pattern)) continue;
-        struct stat st;
-        if (::lstat((rec.Folder + name).c_str(), &st) != 0) continue;
+        platform::TFileInfo st;
+        if (!platform::GetFileInfo(rec.Folder + name, st, false)) continue;
         int32_t attr = 0;
-        if (S_ISLNK(st.st_mode))
+        if (st.IsLink())
             attr |= faSymLink;
-        else if (S_ISDIR(st.st_mode))
+        else if (st.IsFolder())
             attr |= faDirectory;
-        else if (S_ISREG(st.st_mode))
+        else if (st.IsRegular())
             attr |= faArchive;
         else
             attr |= faSysFile; // devices, pipes and sockets
         if (name[0] == '.') attr |= faHidden;
-        if (!(st.st_mode & S_IWUSR)) attr |= faReadOnly;
+        if (!st.OwnerMayWrite()) attr |= faReadOnly;
         if (attr & rec.ExcludeAttr) continue;
         if (!rec.ExtFilter.empty() && !(attr & faDirectory) &&
             UpperAscii(ExtensionOf(name)) != rec.ExtFilter)
             continue;
         rec.Name = name;
         rec.Attr = attr;
-        rec.Size = S_ISREG(st.st_mode) ? int64_t(st.st_size) : 0;
-        rec.Time = int64_t(st.st_mtime);
+        rec.Size = st.IsRegular() ? st.Size : 0;
+        rec.Time = st.WriteTime;
         return 0;
     }
     return ENOENT;
@@ -206,11 +174,11 @@ TSysFuncs& SysFuncs() {
 
 bool DiskFreeSpaceFallback(const char* RootPath, int64_t* FreeBytes, int64_t* TotalBytes,
                            int64_t* /*Unused*/) {
-    struct statvfs v;
-    if (!RootPath || ::statvfs(RootPath, &v) != 0) return false;
+    platform::TFileSystemSpace space;
+    if (!RootPath || !platform::GetFileSystemSpace(RootPath, space)) return false;
     // Free clusters (blocks) times cluster size, as the older query reports them.
-    if (FreeBytes) *FreeBytes = int64_t(v.f_bavail) * int64_t(v.f_frsize);
-    if (TotalBytes) *TotalBytes = int64_t(v.f_blocks) * int64_t(v.f_frsize);
+    if (FreeBytes) *FreeBytes = space.FreeForUser;
+    if (TotalBytes) *TotalBytes = space.Total;
     return true;
 }
 
@@ -254,8 +222,9 @@ int32_t SearchFirst(const std::string& Mask, int32_t Attributes, TSearchRec& Rec
                         ? UpperAscii(ExtensionOf(Rec.Pattern))
                         : std::string();
     Rec.ExcludeAttr = ~Attributes & (faHidden | faSysFile | faVolumeID | faDirectory);
-    Rec.FindHandle = ::opendir(Rec.Folder.c_str());
-    if (!Rec.FindHandle) return errno ? errno : ENOENT;
+    auto reader = std::make_shared<platform::TFolderReader>();
+    if (const int err = reader->Open(Rec.Folder); err != 0) return err;
+    Rec.FindHandle = std::move(reader);
     int32_t r = NextMatch(Rec);
     if (r != 0) SearchClose(Rec);
     return r;
@@ -266,8 +235,7 @@ int32_t SearchNext(TSearchRec& Rec) {
 }
 
 void SearchClose(TSearchRec& Rec) {
-    if (Rec.FindHandle) ::closedir(Rec.FindHandle);
-    Rec.FindHandle = nullptr;
+    Rec.FindHandle.reset();
 }
 
 uint32_t GetComCtlVersion() {

@@ -3,13 +3,16 @@
 // by every folder walk, the toolkit version and the time of the last user activity.
 #pragma once
 
-#include <dirent.h>
-
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "platform/base/Types.h"
+
+namespace mv::platform {
+class TFolderReader;
+}
 
 namespace mv {
 
@@ -74,8 +77,8 @@ struct TSearchRec {
     std::string Name;
     int32_t ExcludeAttr = 0;
     int64_t Time = 0; // last write, seconds since 1970 UTC
-    // The open search, owned by the record until SearchClose.
-    DIR* FindHandle = nullptr;
+    // The open search, kept by the record until SearchClose.
+    std::shared_ptr<platform::TFolderReader> FindHandle;
     std::string Folder;    // the searched folder with a trailing "/"
     std::string Pattern;   // the name part of the mask
     std::string ExtFilter; // upper-case extension the names must end with, or empty

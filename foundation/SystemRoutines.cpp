@@ -1,11 +1,11 @@
 #include "foundation/SystemRoutines.h"
 #include "foundation/Hooks.h"
 
-#include <unistd.h>
-
 #include <cmath>
 #include <cstring>
 #include <ctime>
+
+#include "platform/base/FileSystem.h"
 
 namespace mv {
 
@@ -116,9 +116,8 @@ TDateTimeParts DecodeDateTimeParts(TDateTime Value) {
 }
 
 TDateTime UnixToLocalDateTime(int64_t Seconds) {
-    std::time_t t = std::time_t(Seconds);
     std::tm local{};
-    if (!localtime_r(&t, &local)) return 0;
+    if (!platform::LocalCalendarTime(Seconds, local)) return 0;
     TDateTime r = 0;
     TryEncodeDateTime(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour,
                       local.tm_min, std::min(local.tm_sec, 59), 0, r);
@@ -130,10 +129,11 @@ int64_t LocalDateTimeToUnix(TDateTime Value) {
 }
 
 TDateTime NowDateTime() {
-    timespec ts{};
-    clock_gettime(CLOCK_REALTIME, &ts);
-    TDateTime r = UnixToLocalDateTime(ts.tv_sec);
-    return r + double(ts.tv_nsec / 1000000) / kMsPerDay;
+    int64_t secs = 0;
+    int32_t ms = 0;
+    platform::WallClockNow(secs, ms);
+    TDateTime r = UnixToLocalDateTime(secs);
+    return r + double(ms) / kMsPerDay;
 }
 
 int32_t MulDiv(int32_t a, int32_t b, int32_t c) {
@@ -232,10 +232,8 @@ std::unique_ptr<TMemory> DuplicateGlobalMemory(const TMemory* Block) {
 }
 
 int32_t TotalPhysicalMemory() {
-    long pages = sysconf(_SC_PHYS_PAGES);
-    long pageSize = sysconf(_SC_PAGE_SIZE);
-    if (pages <= 0 || pageSize <= 0) return 0x7FFFFFFF;
-    int64_t total = int64_t(pages) * pageSize;
+    const int64_t total = platform::PhysicalMemorySize();
+    if (total <= 0) return 0x7FFFFFFF;
     return total >= 0x80000000LL ? 0x7FFFFFFF : int32_t(total);
 }
 
@@ -301,9 +299,8 @@ std::string TwoDigits(int32_t N) {
 }
 
 std::string FormatISODateTime(TDateTime DateTime) {
-    std::time_t t = std::time_t(LocalDateTimeToUnix(DateTime));
     std::tm u{};
-    gmtime_r(&t, &u);
+    platform::UtcCalendarTime(LocalDateTimeToUnix(DateTime), u);
     return std::to_string(u.tm_year + 1900) + "-" + TwoDigits(u.tm_mon + 1) + "-" +
            TwoDigits(u.tm_mday) + "T" + TwoDigits(u.tm_hour) + ":" + TwoDigits(u.tm_min) + ":" +
            TwoDigits(u.tm_sec) + "Z";

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Sets up the machine, builds Mervolin with its tests and runs them all.
-# MV_SANITIZE=1 builds and runs a second configuration with AddressSanitizer and UBSan, where
-# the fuzz targets' seeds and past crash inputs replay as tests too.
+# MV_SANITIZE=1 builds and runs a second configuration with AddressSanitizer and UBSan
+# (assertions on, optimised at -O1), where the fuzz targets' seeds and past crash inputs replay
+# as tests too. Both configurations compile in unity batches and use ccache when installed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh

@@ -1,12 +1,11 @@
 #include "foundation/ui/BackupFrm.h"
 
-#include <sys/statvfs.h>
-
 #include <cmath>
 
 #include "foundation/Links.h"
 #include "foundation/MsgBox.h"
 #include "foundation/ui/DlgButtons.h"
+#include "platform/base/FileSystem.h"
 
 namespace mv {
 
@@ -31,10 +30,10 @@ bool Confirm(const char* text) {
 }
 
 int64_t DriveCapacity(const std::string& folder) {
-    struct statvfs v;
+    platform::TFileSystemSpace space;
     std::string path = DirectoryExists(folder) ? folder : std::string("/");
-    if (::statvfs(path.c_str(), &v) != 0) return 0;
-    return int64_t(v.f_blocks) * int64_t(v.f_frsize);
+    if (!platform::GetFileSystemSpace(path, space)) return 0;
+    return space.Total;
 }
 
 TLabel* MakeLabel(TWinControl* parent, const char* caption, int x, int y, int w) {

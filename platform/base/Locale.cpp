@@ -1,13 +1,17 @@
 #include "platform/base/Locale.h"
 
 #include <unicode/coll.h>
+#include <unicode/datefmt.h>
 #include <unicode/dcfmtsym.h>
 #include <unicode/decimfmt.h>
+#include <unicode/dtfmtsym.h>
 #include <unicode/locid.h>
+#include <unicode/timezone.h>
 #include <unicode/uchar.h>
 #include <unicode/uloc.h>
 #include <unicode/ulocdata.h>
 #include <unicode/unistr.h>
+#include <unicode/ustring.h>
 #include <unicode/utf16.h>
 
 #include <map>
@@ -215,6 +219,69 @@ WideString SimpleUpperCase(std::u16string_view text) {
         out[i] = SimpleUpperChar(c);
     }
     return out;
+}
+
+bool IsAlphaChar(char32_t ch) {
+    return u_isalpha(UChar32(ch));
+}
+
+bool IsAlphaNumericChar(char32_t ch) {
+    return u_isalnum(UChar32(ch));
+}
+
+bool CaseFoldEqual(std::u16string_view a, std::u16string_view b) {
+    UErrorCode err = U_ZERO_ERROR;
+    int r = u_strCaseCompare(reinterpret_cast<const UChar*>(a.data()), int32_t(a.size()),
+                             reinterpret_cast<const UChar*>(b.data()), int32_t(b.size()),
+                             U_FOLD_CASE_DEFAULT, &err);
+    return U_SUCCESS(err) && r == 0;
+}
+
+namespace {
+WideString FromUnicodeString(const icu::UnicodeString& s) {
+    return WideString(reinterpret_cast<const char16_t*>(s.getBuffer()), size_t(s.length()));
+}
+
+// Copies ICU's list (which may start at an offset, as weekdays do at 1) into Out.
+void CopyNames(const icu::UnicodeString* list, int32_t count, int32_t first, size_t want,
+               std::vector<WideString>& out) {
+    if (!list || count < first + int32_t(want)) return;
+    out.reserve(want);
+    for (size_t i = 0; i < want; ++i)
+        out.push_back(FromUnicodeString(list[size_t(first) + i]));
+}
+} // namespace
+
+TLocaleDateNames LocaleDateNames(uint32_t lcid) {
+    TLocaleDateNames n;
+    icu::Locale locale(LcidToLocaleName(lcid).c_str());
+    UErrorCode status = U_ZERO_ERROR;
+    icu::DateFormatSymbols symbols(locale, status);
+    if (U_FAILURE(status)) return n;
+    int32_t count = 0;
+    const icu::UnicodeString* list = symbols.getShortWeekdays(count);
+    CopyNames(list, count, 1, 7, n.ShortDays); // ICU's weekdays start at index 1
+    list = symbols.getWeekdays(count);
+    CopyNames(list, count, 1, 7, n.Days);
+    list = symbols.getShortMonths(count);
+    CopyNames(list, count, 0, 12, n.ShortMonths);
+    list = symbols.getMonths(count);
+    CopyNames(list, count, 0, 12, n.Months);
+    list = symbols.getAmPmStrings(count);
+    CopyNames(list, count, 0, 2, n.AmPm);
+    return n;
+}
+
+WideString FormatLocaleDate(uint32_t lcid, TLocaleDateStyle style, double unixMilliseconds) {
+    icu::Locale locale(LcidToLocaleName(lcid).c_str());
+    std::unique_ptr<icu::DateFormat> f(icu::DateFormat::createDateInstance(
+        style == TLocaleDateStyle::Short ? icu::DateFormat::kShort : icu::DateFormat::kFull,
+        locale));
+    if (!f) return {};
+    f->adoptTimeZone(icu::TimeZone::createTimeZone("Etc/UTC"));
+    icu::UnicodeString out;
+    f->format(UDate(unixMilliseconds), out);
+    return FromUnicodeString(out);
 }
 
 } // namespace mv::platform

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 #include "platform/base/Types.h"
 
@@ -46,5 +47,25 @@ int CompareStringLocale(uint32_t lcid, uint32_t flags, std::u16string_view a,
 WideString SimpleUpperCase(std::u16string_view text);
 char16_t SimpleUpperChar(char16_t ch);
 char16_t SimpleLowerChar(char16_t ch);
+
+// Letters (any script) and letters or digits, by the character's Unicode category.
+bool IsAlphaChar(char32_t ch);
+bool IsAlphaNumericChar(char32_t ch);
+// Equal under full Unicode case folding: "STRASSE" equals "straße".
+bool CaseFoldEqual(std::u16string_view a, std::u16string_view b);
+
+// Names of days, months and the two halves of the day in the locale (lcid 0: neutral).
+// Days start with Sunday at index 0; the lists are empty when the locale has no names.
+struct TLocaleDateNames {
+    std::vector<WideString> ShortDays, Days;     // 7 each
+    std::vector<WideString> ShortMonths, Months; // 12 each
+    std::vector<WideString> AmPm;                // 2
+};
+TLocaleDateNames LocaleDateNames(uint32_t lcid);
+
+// The locale's own short or long date form of a moment given in milliseconds since 1970,
+// read as UTC (callers pass local wall time this way to get it back unchanged).
+enum class TLocaleDateStyle { Short, Full };
+WideString FormatLocaleDate(uint32_t lcid, TLocaleDateStyle style, double unixMilliseconds);
 
 } // namespace mv::platform

@@ -318,7 +318,7 @@ TEST_F(DocTest, NewDocumentNamesCountUpAndAvoidOpenNames) {
     EXPECT_EQ(Name, Folder + "Doc01.rtf"); // 99 wraps to 1
     // With every two-digit name open, the 51st try uses the try number.
     for (int i = 0; i < 100; ++i) {
-        char B[16];
+        char B[32];
         std::snprintf(B, sizeof B, "Doc%02d.rtf", i);
         Services.Shell.OpenNames.insert(Folder + B);
     }
@@ -414,6 +414,11 @@ TEST_F(DocTest, DestroyingADocumentReleasesEveryHandle) {
         TControlRecord R{rcPicture, int32_t(Doc.Objects[0]->Handle())};
         EXPECT_EQ(ObjectOfHandle(R.Handle()), Doc.Objects[0].get());
         EXPECT_EQ(R.Object<TSection>(), nullptr);
+        // Objects are issued as TDocObject and still resolve as the class they are.
+        EXPECT_EQ(R.Object<TDocPicture>(), Doc.Objects[0].get());
+        EXPECT_EQ(R.Object<TDocOLEObject>(), nullptr);
+        const TControlRecord Ole{rcPicture, int32_t(Doc.Objects[1]->Handle())};
+        EXPECT_EQ(Ole.Object<TDocOLEObject>(), Doc.Objects[1].get());
     }
     EXPECT_EQ(TObjectHandles::LiveCount(), Before);
 }

@@ -1,12 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "platform/base/Encoding.h"
+#include "platform/base/FileSystem.h"
 #include "platform/base/Folders.h"
 #include "platform/base/Handles.h"
+#include "platform/base/Locale.h"
 #include "tests/support/TestSupport.h"
 
 namespace mv::platform {
@@ -83,6 +88,177 @@ TEST(Handles, IssueResolveRelease) {
     TObjectHandles::Release(hb);
     TObjectHandles::Release(hc);
     EXPECT_EQ(TObjectHandles::LiveCount(), before);
+}
+
+namespace {
+struct THandleBase {
+    virtual ~THandleBase() = default;
+    int A = 0;
+};
+struct THandleOther {
+    virtual ~THandleOther() = default;
+    int B = 0;
+};
+// THandleBase sits at a non-zero offset, so resolving the derived class must adjust.
+struct THandleDerived : THandleOther, THandleBase {};
+} // namespace
+
+TEST(Handles, ObjectIssuedAsBaseResolvesAsItsOwnClass) {
+    THandleDerived d;
+    THandleBase plain;
+    TScopedHandle hd(static_cast<THandleBase*>(&d));
+    TScopedHandle hp(&plain);
+    EXPECT_EQ(TObjectHandles::Resolve<THandleBase>(hd.Get()), static_cast<THandleBase*>(&d));
+    EXPECT_EQ(TObjectHandles::Resolve<THandleDerived>(hd.Get()), &d);
+    EXPECT_EQ(TObjectHandles::Resolve<const THandleDerived>(hd.Get()), &d);
+    EXPECT_EQ(TObjectHandles::ResolveAny(hd.Get()),
+              static_cast<void*>(static_cast<THandleBase*>(&d)));
+    EXPECT_EQ(TObjectHandles::Resolve<THandleOther>(hd.Get()), nullptr); // neither issued nor own
+    EXPECT_EQ(TObjectHandles::Resolve<THandleBase>(hp.Get()), &plain);
+    EXPECT_EQ(TObjectHandles::Resolve<THandleDerived>(hp.Get()), nullptr); // a base is no derived
+    EXPECT_EQ(TObjectHandles::Resolve<int>(hd.Get()), nullptr);
+}
+
+// Handles stay unique and stale ones dead across many blocks of the table, also after blocks
+// whose handles were all released have been retired and reused.
+TEST(Handles, NeverReusedAndStaleStaysDead) {
+    const size_t before = TObjectHandles::LiveCount();
+    std::vector<int> objects(20000);
+    std::set<TObjectHandle> seen;
+    std::vector<TObjectHandle> stale;
+    TObjectHandle keep = TObjectHandles::Issue(&objects[0]); // keeps its block alive
+    seen.insert(keep);
+    for (int round = 0; round < 3; ++round) {
+        std::vector<TObjectHandle> live;
+        for (size_t i = 1; i < objects.size(); ++i) {
+            TObjectHandle h = TObjectHandles::Issue(&objects[i]);
+            ASSERT_TRUE(seen.insert(h).second) << "handle issued twice: " << h;
+            live.push_back(h);
+        }
+        for (size_t i = 0; i < live.size(); i += 997)
+            EXPECT_EQ(TObjectHandles::Resolve<int>(live[i]), &objects[i + 1]);
+        for (TObjectHandle h : live)
+            TObjectHandles::Release(h);
+        stale.insert(stale.end(), live.begin(), live.end());
+        for (size_t i = 0; i < stale.size(); i += 331) {
+            EXPECT_EQ(TObjectHandles::Resolve<int>(stale[i]), nullptr);
+            EXPECT_EQ(TObjectHandles::ResolveAny(stale[i]), nullptr);
+        }
+        EXPECT_EQ(TObjectHandles::LiveCount(), before + 1);
+    }
+    EXPECT_EQ(TObjectHandles::Resolve<int>(keep), &objects[0]);
+    TObjectHandles::Release(keep);
+    TObjectHandles::Release(keep); // a second release is harmless
+    EXPECT_EQ(TObjectHandles::Resolve<int>(keep), nullptr);
+    EXPECT_EQ(TObjectHandles::LiveCount(), before);
+}
+
+TEST(FileSystem, EntriesAreMadeDescribedAndRemovedWithoutFollowingLinks) {
+    test::TempDir dir;
+    const std::string file = (dir / "a.txt").string(), link = (dir / "link").string(),
+                      sub = (dir / "sub").string(), copy = (dir / "copy.txt").string();
+    ASSERT_EQ(CreateNewFile(file), 0);
+    EXPECT_EQ(CreateNewFile(file), EEXIST);
+    ASSERT_TRUE(MakeLink(file, link));
+    EXPECT_EQ(CreateNewFile(link), EEXIST); // never through a link
+    test::WriteFileBytes(file, "hello");
+
+    TFileInfo info;
+    ASSERT_TRUE(GetFileInfo(link, info, false));
+    EXPECT_TRUE(info.IsLink());
+    ASSERT_TRUE(GetFileInfo(link, info));
+    EXPECT_TRUE(info.IsRegular());
+    EXPECT_EQ(info.Size, 5);
+    EXPECT_TRUE(IsSameFile(file, link));
+    EXPECT_FALSE(GetFileInfo((dir / "missing").string(), info));
+    std::string target;
+    ASSERT_TRUE(ReadLink(link, target));
+    EXPECT_EQ(target, file);
+
+    EXPECT_EQ(MakeFolder(sub), 0);
+    EXPECT_EQ(MakeFolder(sub), EEXIST);
+    TFolderReader reader;
+    ASSERT_EQ(reader.Open(dir.path().string()), 0);
+    std::set<std::string> names;
+    for (std::string name; reader.Next(name);)
+        names.insert(name);
+    EXPECT_EQ(names, (std::set<std::string>{"a.txt", "link", "sub"}));
+    TFolderReader none;
+    EXPECT_EQ(none.Open((dir / "missing").string()), ENOENT);
+
+    EXPECT_TRUE(CopyFileData(file, copy, false));
+    EXPECT_FALSE(CopyFileData(file, copy, false)); // exists
+    EXPECT_TRUE(CopyFileData(file, copy, true));
+    EXPECT_FALSE(CopyFileData(link, (dir / "c2").string(), false)); // a link is not followed
+    EXPECT_EQ(test::ReadFileBytes(copy), "hello");
+    EXPECT_TRUE(ZeroFileData(copy));
+    EXPECT_EQ(test::ReadFileBytes(copy), std::string(5, '\0'));
+    EXPECT_FALSE(ZeroFileData(link));
+    EXPECT_EQ(test::ReadFileBytes(file), "hello");
+
+    EXPECT_TRUE(RemoveFile(link));
+    EXPECT_TRUE(GetFileInfo(file, info));
+    EXPECT_FALSE(RemoveFolder(dir.path().string())); // not empty
+    EXPECT_TRUE(RemoveFolder(sub));
+
+    TFileSystemSpace space;
+    ASSERT_TRUE(GetFileSystemSpace(dir.path().string(), space));
+    EXPECT_GT(space.Total, 0);
+    EXPECT_GT(space.BlockSize, 0);
+}
+
+TEST(FileSystem, PrivateFoldersAreTightenedAndLinksRefused) {
+    test::TempDir dir;
+    const std::string open = (dir / "open").string(), link = (dir / "link").string();
+    ASSERT_EQ(MakeFolder(open, 0755), 0);
+    ASSERT_TRUE(MakeLink(open, link));
+    EXPECT_FALSE(EnsurePrivateFolder(link));
+    EXPECT_TRUE(EnsurePrivateFolder(open));
+    TFileInfo info;
+    ASSERT_TRUE(GetFileInfo(open, info));
+    EXPECT_EQ(info.Mode & 0777, 0700u);
+    const std::string unique = MakeUniqueFolder((dir / "u-XXXXXX").string());
+    ASSERT_FALSE(unique.empty());
+    EXPECT_TRUE(EnsurePrivateFolder(unique));
+}
+
+TEST(Locale, CharacterClassesAndCaseFolding) {
+    struct Case {
+        char32_t ch;
+        bool alpha, alnum;
+    };
+    for (const Case& c :
+         {Case{U'a', true, true}, Case{U'\u00E9', true, true}, Case{U'\u0416', true, true},
+          Case{U'7', false, true}, Case{U'\u0663', false, true}, Case{U'.', false, false},
+          Case{U' ', false, false}}) {
+        EXPECT_EQ(IsAlphaChar(c.ch), c.alpha) << uint32_t(c.ch);
+        EXPECT_EQ(IsAlphaNumericChar(c.ch), c.alnum) << uint32_t(c.ch);
+    }
+    EXPECT_TRUE(CaseFoldEqual(u"STRASSE", u"stra\u00DFe"));
+    EXPECT_TRUE(CaseFoldEqual(u"\u00C9t\u00E9", u"\u00E9T\u00C9"));
+    EXPECT_FALSE(CaseFoldEqual(u"abc", u"abd"));
+    EXPECT_FALSE(CaseFoldEqual(u"abc", u"ab"));
+}
+
+TEST(Locale, DateNamesAndForms) {
+    const TLocaleDateNames de = LocaleDateNames(0x0407);
+    ASSERT_EQ(de.Days.size(), 7u);
+    ASSERT_EQ(de.Months.size(), 12u);
+    EXPECT_EQ(de.Days[0], u"Sonntag");
+    EXPECT_EQ(de.Months[11], u"Dezember");
+    const TLocaleDateNames us = LocaleDateNames(0x0409);
+    ASSERT_EQ(us.ShortDays.size(), 7u);
+    ASSERT_EQ(us.AmPm.size(), 2u);
+    EXPECT_EQ(us.ShortDays[1], u"Mon");
+    EXPECT_EQ(us.ShortMonths[0], u"Jan");
+    EXPECT_EQ(us.AmPm[1], u"PM");
+    // 2024-01-15 00:00 UTC.
+    const double ms = 1705276800000.0;
+    const WideString full = FormatLocaleDate(0x0409, TLocaleDateStyle::Full, ms);
+    EXPECT_NE(full.find(u"January"), WideString::npos);
+    EXPECT_NE(full.find(u"Monday"), WideString::npos);
+    EXPECT_NE(FormatLocaleDate(0x0409, TLocaleDateStyle::Short, ms).find(u"1/15/24"),
+              WideString::npos);
 }
 
 TEST(Folders, FollowTheTestEnvironment) {
