@@ -89,6 +89,8 @@ run_target() {
   # keeps every one.
   local more=()
   [ "$mode" = fuzz ] && more=(-fork=1 -ignore_crashes=1 -ignore_timeouts=1 -ignore_ooms=1)
+  # CI fuzzes from a fixed random seed, so that a run can be repeated as it went.
+  [ "$mode" = ci ] && more=(-seed=1)
   local before
   before=$(find build/fuzz/crashes/"$name" -type f | wc -l)
   if ! "$bin" "${LIMITS[@]}" "${more[@]}" -max_total_time="$seconds" -print_final_stats=1 \
