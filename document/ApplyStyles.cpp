@@ -289,7 +289,7 @@ void TDoc::FormatStyleList(const TCompoundFragment* Fragment, const TDocRange* R
         ApplyStyle(Fragment, Range, StyleToApply, true, nullptr, nullptr);
     }
     KeepSelectionInUpdate(*this);
-    if (!Flag(dfCaretFormatChanged)) ClearFlag(dfEndOfUpdate);
+    if (!Flag(dfCaretFormatChanged)) ClearFlag(dfTypingFormatHeld);
 }
 
 // ---- Redefining a style by example --------------------------------------------------------------

@@ -115,7 +115,8 @@ void TDoc::InitNewDocument() {
         SetCaret(0);
     }
 
-    for (int F : {dfNewDocA, dfNewDocB, dfReady, dfEdited, dfNewDocument, dfNewDocC}) SetFlag(F);
+    for (int F : {dfNewDocA, dfNewDocB, dfReady, dfUntouched, dfNewDocument, dfNewDocC})
+        SetFlag(F);
     for (int F : {dfStoreScrollOnly, dfNoFitArrange, dfNoZoomRepaint, dfNoWindowUpdates,
                   dfNoScrollToCaret})
         ClearFlag(F);

@@ -138,11 +138,11 @@ void TDoc::GetSpanTextW(const TDocSpan& Span, bool BreaksAsSpaces, WideString& W
     const int32_t From = std::clamp(Span.Pos.Char, 0, N);
     const int32_t To = std::clamp(Span.Pos.Char + Span.Count, From, N);
     if (To <= From) return;
-    const bool Find = Flag(qfFindCodes);
+    const bool Find = Flag(dfFindCodes);
 
     TCharFormat F;
     {
-        TFlagScope Plain(*this, qfPlainFormatLookup);
+        TFlagScope Plain(*this, dfPlainFormatLookup);
         GetParCharFormat(Span.Pos.Par, From + 1, F);
     }
     int32_t Font = F.Font;
@@ -245,8 +245,8 @@ void TDoc::CollectStatistics(TDocStatistics& Stats) {
     Stats = TDocStatistics{};
     TLayoutServices& Layout = LayoutServices();
     TShellServices& Shell = ShellServices();
-    const bool CountField = Flag(qfCountFieldStats);
-    const bool Full = !CountField && !Flag(qfWordsAndCharsOnly);
+    const bool CountField = Flag(dfCountFieldStats);
+    const bool Full = !CountField && !Flag(dfWordsAndCharsOnly);
     if (!CountField) Layout.PaginateAll(*this);
 
     TCompoundFragment Scope;
@@ -389,8 +389,8 @@ void TDoc::ShowStatistics() {
     TDocStatistics S;
     {
         TFlagScope Full(*this);
-        Full.Off(qfWordsAndCharsOnly);
-        Full.Off(qfCountFieldStats);
+        Full.Off(dfWordsAndCharsOnly);
+        Full.Off(dfCountFieldStats);
         CollectStatistics(S);
     }
 

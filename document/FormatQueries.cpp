@@ -168,7 +168,7 @@ void TDoc::GetParCharFormat(int32_t ParIndex, int32_t i, TCharFormat& F) {
     TPar& P = Par(ParIndex);
     P.Normalize();
     i = std::clamp(i, 0, P.CharCount());
-    if (Flag(qfPlainFormatLookup)) {
+    if (Flag(dfPlainFormatLookup)) {
         PlainLookup(P, i, true, F);
         return;
     }

@@ -20,14 +20,6 @@ namespace mv {
 
 namespace {
 
-constexpr int FlagNoFieldLift = 77; // the caller looks after the field marks
-constexpr int FlagNoNoteResort = 129;
-constexpr int FlagSymbolInsert = 131;
-constexpr int FlagKeepTypingFont = 45;
-constexpr int FlagNoDeleteCleanUp = 135;
-constexpr int FlagRawFieldFormats = 87;
-constexpr int FlagConversionRunning = 80; // the replacement leaves the field marks in place
-
 // Moves the font of character C of paragraph Par to its variant in Charset, keeping the
 // character: the character is replaced by itself under its full format with the moved font,
 // as the font-character-set conversion rebuilds text (the field marks stay where they are).
@@ -58,9 +50,9 @@ void MoveCharToCharset(TDoc& Doc, int32_t Par, int32_t C, int32_t Charset) {
     TDocPos From, To;
     MakePos(Par, C, From);
     MakePos(Par, C + 1, To);
-    Doc.SetFlag(FlagConversionRunning);
+    Doc.SetFlag(dfConversionRunning);
     Doc.ReplaceRangeWithText(From, To, Text, 0, uint16_t(efNotOwned | efKeepParFormat));
-    Doc.ClearFlag(FlagConversionRunning);
+    Doc.ClearFlag(dfConversionRunning);
 }
 
 TSpacingSets MakeDefaultSets() {
@@ -293,7 +285,7 @@ void TDoc::InsertText(const TMemory& Text, TDocPos& Pos, int32_t ParMarks, uint8
         MakeRange(Pos.Par, Pos.Char, Pos.Par, Pos.Char + 1, R);
         Watched = Links.WatchAddressLinks(*this, R);
     }
-    const bool LiftMarks = !Flag(FlagNoFieldLift);
+    const bool LiftMarks = !Flag(dfNoFieldLift);
     if (LiftMarks && Links.LiftFieldMarks) {
         TDocRange R;
         MakeRange(Pos.Par, Pos.Char, Pos.Par, Pos.Char, R);
@@ -354,7 +346,7 @@ void TDoc::InsertText(const TMemory& Text, TDocPos& Pos, int32_t ParMarks, uint8
 // ---- Note texts in the order of their references ---------------------------------------------
 
 void TDoc::ResortNoteTexts() {
-    if (Flag(FlagNoNoteResort)) return;
+    if (Flag(dfNoNoteResort)) return;
     if (auto Depth = DocumentHooks().LiftDepth; Depth && Depth(*this) > 0) return;
     if (StoryCounts[stFootnotes] == 0 && StoryCounts[stEndnotes] == 0) return;
     // The order of every field start in the main text.
@@ -474,7 +466,7 @@ void TDoc::ClassifySpacingAt(int32_t ParIndex, int32_t Char, std::array<uint8_t,
 }
 
 void TDoc::AdjustSpacesAround(TDocPos& Pos, TSpaceCounts& Counts) {
-    TFlagScope NoCleanUp(*this, FlagNoDeleteCleanUp);
+    TFlagScope NoCleanUp(*this, dfNoDeleteCleanUp);
     Counts = TSpaceCounts{};
     StepUpdate->Caret = Pos;
     MergePendingUpdate();
@@ -577,10 +569,10 @@ void TDoc::GetFallbackFont(char16_t Char, const TCharFormat& Format, std::string
 
 void TDoc::InsertSymbol(int32_t CharCode, const std::string& FontName, uint8_t Mode) {
     auto InsertOnce = [&] {
-        SetFlag(FlagSymbolInsert);
-        SetFlag(FlagKeepTypingFont);
+        SetFlag(dfKeepFontCharset);
+        SetFlag(dfKeepTypingFont);
         {
-            TFlagScope RawFormats(*this, FlagRawFieldFormats);
+            TFlagScope RawFormats(*this, dfPlainFormatLookup);
             UpdateInsertFormat(Caret, false);
         }
         uint32_t Page = 0;
@@ -601,7 +593,7 @@ void TDoc::InsertSymbol(int32_t CharCode, const std::string& FontName, uint8_t M
                 TypeFormattedText(T, 0);
             }
         }
-        ClearFlag(FlagKeepTypingFont);
+        ClearFlag(dfKeepTypingFont);
         // The symbol takes its font (the character before the caret).
         if (FontManager && !FontName.empty() && Caret.Char > 0) {
             TCharFormat F;
@@ -623,7 +615,7 @@ void TDoc::InsertSymbol(int32_t CharCode, const std::string& FontName, uint8_t M
         StepUpdate->Caret = Caret;
         StepUpdate->Selection->Clear();
         MergePendingUpdate();
-        ClearFlag(FlagSymbolInsert);
+        ClearFlag(dfKeepFontCharset);
     };
     if (Selection && Selection->Count() > 1 && Options.Edit.ReplaceSel) {
         const TCompoundFragment Ranges(*Selection);

@@ -80,14 +80,14 @@ void EndHistoryMove(TDoc& D, bool PushNoScroll, bool WithUpdate, int32_t SafeCop
     }
     D.ClearFlag(dfUndoRunning);
     D.ClearFlag(dfUndoRedoRunning);
-    D.ClearFlag(dfSingleTypingUndone);
+    D.ClearFlag(dfTypingScroll);
     if (WithUpdate) {
         D.SetModified(D.UndoIndex != D.SavedUndoIndex);
         if (!D.Flag(dfPartnerUndo)) ShellServices().UpdateUI();
     }
     D.SetFlag(dfSafeCopyDue, D.UndoIndex != SafeCopyRef);
     D.SetFlag(dfFieldPositionsStale);
-    D.ClearFlag(dfEdited);
+    D.ClearFlag(dfUntouched);
     D.RestartBackgroundSpellcheck();
 }
 
@@ -161,7 +161,7 @@ void TDoc::RecordOperation(std::unique_ptr<TOperation> Op) {
     ++UndoIndex;
     SetFlag(dfSafeCopyDue);
     SetFlag(dfFieldPositionsStale);
-    ClearFlag(dfEdited);
+    ClearFlag(dfUntouched);
     ShellServices().RequestUpdateUI();
 }
 
@@ -191,7 +191,7 @@ void TDoc::Undo(bool WithUpdate) {
         if (!Together) break;
     }
     if (Done == 1 && LastDone && (LastDone->TypedWordChar || LastDone->TypedSeparator))
-        SetFlag(dfSingleTypingUndone);
+        SetFlag(dfTypingScroll);
     EndHistoryMove(*this, LastDone && !LastDone->FollowCaret, WithUpdate, SafeCopyUndoIndex);
 }
 
@@ -221,7 +221,7 @@ void TDoc::Redo() {
         if (!Together) break;
     }
     if (Done == 1 && LastDone && (LastDone->TypedWordChar || LastDone->TypedSeparator))
-        SetFlag(dfSingleTypingUndone);
+        SetFlag(dfTypingScroll);
     EndHistoryMove(*this, LastDone && !LastDone->FollowCaret, true, SafeCopyUndoIndex);
 }
 

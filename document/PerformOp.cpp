@@ -460,7 +460,7 @@ TPerformResult TDoc::PerformOperation(uint8_t Opcode, const TOpArgs& Args) {
         }
         SetFlag(dfCommandRecorded);
         SetFlag(dfFieldPositionsStale);
-        ClearFlag(dfEdited);
+        ClearFlag(dfUntouched);
         Result.Status = TPerformStatus::Recorded;
         RunFollowUp(*this, Call);
         SetFlag(dfCommandRecorded);

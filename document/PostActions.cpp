@@ -211,7 +211,7 @@ void TDoc::UpdateAfterEdit() {
     TFlagScope Held(*this); // until step 15
     Held.Off(dfReady);
     Held.On(dfStoreScrollOnly);
-    Held.On(dfUpdatePushed);
+    Held.On(dfNoCaretShape);
     SetFlag(dfUpdateRunning);
 
     // 2. The view before.
@@ -370,7 +370,7 @@ void TDoc::UpdateAfterEdit() {
         ClearFlag(dfForcedScroll);
         Layout.ScrollCaretIntoView(*this, 4);
     } else if (Scroll) {
-        Layout.ScrollCaretIntoView(*this, Flag(dfSingleTypingUndone) ? 3 : 0);
+        Layout.ScrollCaretIntoView(*this, Flag(dfTypingScroll) ? 3 : 0);
     }
     if (!(Layout.ScrollPos(*this) == OldScroll)) P.FullUpdate = 1;
 
@@ -453,7 +453,7 @@ void TDoc::UpdateAfterEdit() {
     }
 
     // 17.
-    ClearFlag(dfEndOfUpdate);
+    ClearFlag(dfTypingFormatHeld);
     ClearFlag(dfUpdateCaretShape);
     ClearFlag(dfUpdateRunning2);
     Shell.RequestUpdateUI();

@@ -24,25 +24,6 @@ namespace mv {
 
 namespace {
 
-constexpr int FlagNextStyleApplied = 29;
-constexpr int FlagKeyboardLanguage = 30;
-constexpr int FlagClipboardLanguage = 42;
-constexpr int FlagDefaultLocale = 43;
-constexpr int FlagCommandLanguage = 44;
-constexpr int FlagKeepTypingFont = 45;
-constexpr int FlagNoFieldLift = 77;
-constexpr int FlagReplaceRunning = 78;
-constexpr int FlagStoryEmptied = 79;
-constexpr int FlagConversionRunning = 80;
-constexpr int FlagKeepHyperlink = 81;
-constexpr int FlagMoveFields1 = 82;
-constexpr int FlagMoveFields2 = 83;
-constexpr int FlagPasteRunning = 117;
-constexpr int FlagKeepTypingFormat = 126;
-constexpr int FlagRestoreParFormats = 128;
-constexpr int FlagTypedByCode = 132;
-constexpr int FlagNoDeleteCleanUp = 135;
-
 const char* const NoteEndMarkWarning =
     "Sorry but you cannot replace the last paragraph end mark of a footnote/endnote.\r"
     "The new text will be inserted immediately after the current selection.";
@@ -203,7 +184,7 @@ bool DeleteRange(TDoc& Doc, TDocPos From, TDocPos To, uint16_t Flags) {
     MakeRange(From.Par, From.Char, To.Par, To.Char, Range);
     std::vector<TField*> Watched;
     if (Links.WatchAddressLinks) Watched = Links.WatchAddressLinks(Doc, Range);
-    const bool Lift = !Doc.Flag(FlagReplaceRunning);
+    const bool Lift = !Doc.Flag(dfReplaceOrMoveRunning);
     if (Lift && Links.LiftFieldMarks) Links.LiftFieldMarks(Doc, Range, false);
 
     const uint8_t Story = Doc.StoryOfPar(From.Par);
@@ -268,7 +249,7 @@ bool DeleteRange(TDoc& Doc, TDocPos From, TDocPos To, uint16_t Flags) {
         const TCharFormat StartFormat = Doc.DeletedStartFormat, EndFormat = Doc.RangeEndFormat;
         {
             TFlagScope NotReplacing(Doc);
-            NotReplacing.Off(FlagReplaceRunning);
+            NotReplacing.Off(dfReplaceOrMoveRunning);
             for (TField* F : NoteTexts)
                 DeleteFieldParagraphs(Doc, F);
             for (TField* F : Areas)
@@ -314,10 +295,10 @@ bool TDoc::DeleteText(TCompoundFragment* Fragment, const TDocPos& Start, const T
         R.To = End;
         Any = DeleteRange(*this, Start, End, FlagsFor(R));
     }
-    if ((Any || Flag(FlagStoryEmptied)) && !Flag(FlagNoDeleteCleanUp)) {
+    if ((Any || Flag(dfStoryEmptied)) && !Flag(dfNoDeleteCleanUp)) {
         Selection->Clear();
         StepUpdate->Selection->Clear();
-        if (Flag(FlagStoryEmptied)) {
+        if (Flag(dfStoryEmptied)) {
             const int32_t Style = Par(Caret.Par).ParFormat.Style;
             TDocRange R;
             MakeRange(Caret.Par, 0, Caret.Par, 0, R);
@@ -352,7 +333,7 @@ void ReplaceRange(TDoc& Doc, TDocPos Start, TDocPos End, uint16_t Flags, bool Ty
     // Find and replace: the paragraphs get their formats back afterwards.
     std::vector<TParFormat> SavedPar;
     std::vector<TCharFormat> SavedMark;
-    if (Typed && Doc.Flag(FlagRestoreParFormats) && Start.Par != End.Par && TextHasBreak) {
+    if (Typed && Doc.Flag(dfRestoreParFormats) && Start.Par != End.Par && TextHasBreak) {
         for (int32_t p = Start.Par; p <= End.Par && p < Doc.ParCount(); ++p) {
             SavedPar.push_back(Doc.Par(p).ParFormat);
             TCharFormat F;
@@ -368,7 +349,7 @@ void ReplaceRange(TDoc& Doc, TDocPos Start, TDocPos End, uint16_t Flags, bool Ty
     }
     int32_t Highlight = Doc.TypingFormat.Highlight;
     if (Typed) {
-        if (!Doc.Flag(FlagKeepHyperlink) && Links.DeactivateHyperlink) {
+        if (!Doc.Flag(dfKeepHyperlink) && Links.DeactivateHyperlink) {
             for (const auto& F : Doc.Fields)
                 if (F->Kind == fkField && F->FieldType == ftHyperlink &&
                     ComparePos(F->Range.From, Start) == 0 && ComparePos(F->Range.To, End) == 0) {
@@ -379,15 +360,15 @@ void ReplaceRange(TDoc& Doc, TDocPos Start, TDocPos End, uint16_t Flags, bool Ty
         Doc.UpdateInsertFormat(Start, true);
         Highlight = Doc.TypingFormat.Highlight;
     }
-    Doc.SetFlag(FlagReplaceRunning);
-    const bool OwnMarks = !Doc.Flag(FlagConversionRunning);
+    Doc.SetFlag(dfReplaceOrMoveRunning);
+    const bool OwnMarks = !Doc.Flag(dfConversionRunning);
     TDocRange Range;
     MakeRange(Start.Par, Start.Char, End.Par, End.Char, Range);
     if (OwnMarks && Links.LiftFieldMarks) Links.LiftFieldMarks(Doc, Range, false);
     Doc.DeleteText(nullptr, Start, End, uint16_t(Flags & ~efAdjustSpaces));
     Doc.FormatAfter = Doc.RangeEndFormat;
     if (Start.Char == 0) Doc.FormatBefore = Doc.RangeEndFormat;
-    if (Typed && !Doc.Flag(FlagKeepTypingFormat)) {
+    if (Typed && !Doc.Flag(dfParagraphEndFormat)) {
         Doc.TypingFormat = Doc.DeletedStartFormat;
         Doc.TypingFormat.Highlight = Highlight;
         int32_t Lang = Doc.TypingFormat.Language, Font = Doc.TypingFormat.Font;
@@ -396,11 +377,11 @@ void ReplaceRange(TDoc& Doc, TDocPos Start, TDocPos End, uint16_t Flags, bool Ty
         Doc.TypingFormat.Font = Font;
     }
     {
-        TFlagScope NoLift(Doc, FlagNoFieldLift);
+        TFlagScope NoLift(Doc, dfNoFieldLift);
         TDocPos At = Start;
         Insert(At);
     }
-    Doc.ClearFlag(FlagReplaceRunning);
+    Doc.ClearFlag(dfReplaceOrMoveRunning);
     if (OwnMarks && Links.RestoreFieldMarks) Links.RestoreFieldMarks(Doc, Start, Doc.Caret);
 
     if (!SavedPar.empty()) {
@@ -491,7 +472,7 @@ void TDoc::TypeText(const TMemory& Text, int32_t ParMarks, uint16_t Flags, THeld
         TDocPos At = Caret;
         InsertText(Text, At, ParMarks, StoryOfPar(At.Par), Flags, Objects);
     }
-    if (ShellServices().OvertypeMode() && !Flag(FlagPasteRunning) && Flag(FlagTypedByCode) &&
+    if (ShellServices().OvertypeMode() && !Flag(dfPasteRunning) && Flag(dfTypedByCode) &&
         CaretBeforeLastChar(*this))
         DeleteNextChar(*this, Flags);
 }
@@ -505,7 +486,7 @@ void TDoc::TypeFormattedText(const TMemory& Text, uint16_t Flags) {
         InsertFormattedText(Text, At, Flags);
     }
     const bool OneChar = Text.Size == 1 && (Text.Data[0] >= 32 || Text.Data[0] == 9);
-    if (OneChar && ShellServices().OvertypeMode() && !Flag(FlagPasteRunning) &&
+    if (OneChar && ShellServices().OvertypeMode() && !Flag(dfPasteRunning) &&
         CaretBeforeLastChar(*this))
         DeleteNextChar(*this, Flags);
 
@@ -520,7 +501,7 @@ void TDoc::TypeFormattedText(const TMemory& Text, uint16_t Flags) {
                 TDocRange R;
                 MakeRange(Caret.Par, 0, Caret.Par, 0, R);
                 ApplyStyle(nullptr, &R, Next, true, nullptr, nullptr);
-                ClearFlag(FlagNextStyleApplied);
+                ClearFlag(dfTypingFormatHeld);
             }
         }
         if (Caret.Par > 0 && Par(Caret.Par - 1).CharCount() == 1 &&
@@ -531,7 +512,7 @@ void TDoc::TypeFormattedText(const TMemory& Text, uint16_t Flags) {
             StepUpdate->Selection->Clear();
             StepUpdate->Caret = Caret;
             MergePendingUpdate();
-            SetFlag(FlagNextStyleApplied);
+            SetFlag(dfTypingFormatHeld);
         }
     }
 }
@@ -559,7 +540,7 @@ bool TDoc::MoveText(TCompoundFragment* Fragment, TDocPos From, TDocPos To, TDocP
     TDocRange Range;
     MakeRange(From.Par, From.Char, To.Par, To.Char, Range);
     {
-        TFlagScope Moving(*this, {FlagMoveFields1, FlagMoveFields2});
+        TFlagScope Moving(*this, {dfMoveFields1, dfMoveFields2});
         if (Links.LiftFieldMarks) Links.LiftFieldMarks(*this, Range, false);
     }
     Step->Redo();
@@ -671,17 +652,16 @@ bool TDoc::DuplicateText(TCompoundFragment* Fragment, TDocPos From, TDocPos To, 
 // ------------------------------------------------------------------------
 
 void TDoc::GetTypingLanguageFont(int32_t FontIndex, int32_t& Lang, int32_t& Font) {
-    if (Flag(FlagKeepTypingFont)) return;
+    if (Flag(dfKeepTypingFont)) return;
     TShellServices& Shell = ShellServices();
     uint32_t L = 0;
-    if (Flag(FlagClipboardLanguage)) L = Shell.ClipboardLocale();
-    if (!L && Flag(FlagDefaultLocale)) L = Shell.UserDefaultLocale();
-    if (!L && Flag(FlagCommandLanguage)) L = uint32_t(CommandLanguage);
+    if (Flag(dfClipboardLanguage)) L = Shell.ClipboardLocale();
+    if (!L && Flag(dfDefaultLocale)) L = Shell.UserDefaultLocale();
+    if (!L && Flag(dfCommandLanguage)) L = uint32_t(CommandLanguage);
     if (!L) {
         const int32_t Cur = CurCharFormat.Language;
         const uint32_t Keyboard = Shell.KeyboardLanguage();
-        if (Cur == NotSet || Flag(FlagKeyboardLanguage) ||
-            GetLocaleAnsiCodePage(uint32_t(Cur)) != 1252 ||
+        if (Cur == NotSet || Flag(dfUntouched) || GetLocaleAnsiCodePage(uint32_t(Cur)) != 1252 ||
             (Keyboard && GetLocaleAnsiCodePage(Keyboard) != 1252))
             L = Keyboard ? Keyboard
                          : (Cur == NotSet ? uint32_t(DefaultCharFormat.Language) : uint32_t(Cur));

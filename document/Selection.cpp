@@ -134,7 +134,7 @@ bool FieldMarkRange(const TDoc& Doc, const TField* Field, TDocRange& Range) {
 
 void TDoc::SetCaret(const TDocPos& Pos, int32_t Flags) {
     TLayoutServices& Layout = LayoutServices();
-    if (!Flag(qfKeepTypingContext)) TypingContext.fill(0);
+    if (!Flag(dfKeepTypingContext)) TypingContext.fill(0);
     const TDocPos Old = Caret;
     Caret = Pos;
 
@@ -168,17 +168,17 @@ void TDoc::SetCaret(const TDocPos& Pos, int32_t Flags) {
     }
     if (!HasSelection()) {
         SelAnchor = Caret;
-        if (!Flag(qfKeepCurCharFormat)) {
+        if (!Flag(dfTypingFormatHeld)) {
             GetCharFormatAt(Caret, CurCharFormat);
-            ClearFlag(qfFormatFromCaret);
+            ClearFlag(dfCaretFormatChanged);
         }
     }
     if (Window()) {
         Window()->HideDocCaret();
-        if (!Flag(qfNoCaretShape)) Layout.UpdateCaretShape(*this);
+        if (!Flag(dfNoCaretShape)) Layout.UpdateCaretShape(*this);
         Layout.UpdateCaretPos(*this);
-        if (!Flag(qfNoScrollToCaret)) {
-            Layout.ScrollCaretIntoView(*this, Flag(qfScrollCaretMode3) ? 3 : 0);
+        if (!Flag(dfNoScrollToCaret)) {
+            Layout.ScrollCaretIntoView(*this, Flag(dfTypingScroll) ? 3 : 0);
             // Only the horizontal position is clamped again here; scrolling the caret
             // into view has already moved the view.
             Layout.ReclampScrollX(*this);
@@ -193,8 +193,8 @@ void TDoc::SetCaret(const TDocPos& Pos, int32_t Flags) {
          Caret.Char > TrackedWord.Pos.Char + TrackedWord.Count))
         CheckTrackedWord(true);
 
-    ClearFlag(qfTypedAtCaret);
-    if (!Flag(qfKeepCurrentFormat)) TypingFormatState[0] = 0;
+    ClearFlag(dfUntouched);
+    if (!Flag(dfKeepCurrentFormat)) TypingFormatState[0] = 0;
 }
 
 void TDoc::SetCaret(int32_t Flags) {
@@ -372,7 +372,7 @@ void TDoc::SetSelection(int32_t StartPar, int32_t StartChar, int32_t EndPar, int
             Shrink(O.From, N.From);
         else if (EndCmp < 0)
             Shrink(N.To, O.To);
-        if (!Flag(qfKeepCurrentFormat)) TypingFormatState.fill(0);
+        if (!Flag(dfKeepCurrentFormat)) TypingFormatState.fill(0);
         SelectionFormatByte = 0;
     } else if (!(Flags & 8)) {
         UpdateCurrentFormat();
@@ -381,7 +381,7 @@ void TDoc::SetSelection(int32_t StartPar, int32_t StartChar, int32_t EndPar, int
     if (!(Flags & 1)) ShellServices().RequestUpdateUI();
     ShellServices().MarkIdleWorkDue();
     EditHooks().HidePopupWindows();
-    if (!Flag(qfKeepTypingContext)) TypingContext.fill(0);
+    if (!Flag(dfKeepTypingContext)) TypingContext.fill(0);
 }
 
 void TDoc::ClearSelection(int32_t Flags) {
@@ -669,7 +669,7 @@ void TDoc::GetEditableRange(TDocRange& Range) {
 }
 
 void TDoc::GetScopeRange(TDocRange& Range) {
-    if (Flag(qfWholeTextScope))
+    if (Flag(dfWholeTextScope))
         GetEditableRange(Range);
     else
         GetCurrentStoryRange(Range);
@@ -685,9 +685,9 @@ void TDoc::UpdateCurrentFormat() {
         }
     } else if (Caret.Par >= 0 && Caret.Par < ParCount()) {
         CurParFormat = Par(Caret.Par).ParFormat;
-        if (!Flag(qfKeepCurCharFormat)) GetCharFormatAt(Caret, CurCharFormat);
+        if (!Flag(dfTypingFormatHeld)) GetCharFormatAt(Caret, CurCharFormat);
     }
-    if (!Flag(qfKeepCurrentFormat)) TypingFormatState.fill(0);
+    if (!Flag(dfKeepCurrentFormat)) TypingFormatState.fill(0);
     SelectionFormatByte = 0;
 }
 
@@ -702,7 +702,7 @@ void TakeTypingLanguageFont(TDoc& D, TCharFormat& F) {
 }  // namespace
 
 void TDoc::UpdateInsertFormat(const TDocPos& At, bool Force) {
-    if (Flag(qfNoInsertFormat) || ParCount() == 0) return;
+    if (Flag(dfNoInsertFormat) || ParCount() == 0) return;
     TDocPos Pos = At;
     if (Pos.Par >= ParCount()) MakePos(ParCount() - 1, Par(ParCount() - 1).CharCount() - 1, Pos);
     Pos.Char = std::max(0, Pos.Char);
@@ -715,7 +715,7 @@ void TDoc::UpdateInsertFormat(const TDocPos& At, bool Force) {
     if (HasSelection() && !Force) {
         const TDocRange First = *Selection->First();
         TDocPos S = First.From;
-        if (Flag(qfParagraphEndFormat))
+        if (Flag(dfParagraphEndFormat))
             MakePos(First.To.Par, std::max(0, Par(First.To.Par).CharCount() - 1), S);
         FormatAt(S.Par, S.Char, TypingFormat);
         FormatBefore = First.From.Char == 0 ? DefaultCharFormat : TypingFormat;
@@ -727,7 +727,7 @@ void TDoc::UpdateInsertFormat(const TDocPos& At, bool Force) {
             CurCharFormat.Highlight == NotSet ? AutoColor : CurCharFormat.Highlight;
     } else if (Force || !SamePos(Caret, Pos)) {
         {
-            TFlagScope Plain(*this, qfPlainFormatLookup);
+            TFlagScope Plain(*this, dfPlainFormatLookup);
             FormatAt(Pos.Par, Pos.Char, FormatBefore);
             FormatAfter = FormatBefore;
         }
@@ -738,7 +738,7 @@ void TDoc::UpdateInsertFormat(const TDocPos& At, bool Force) {
             TypingFormat.Highlight = Next.Highlight;
         }
     } else {
-        if (Flag(qfParagraphEndFormat) && !HasSelection()) {
+        if (Flag(dfParagraphEndFormat) && !HasSelection()) {
             FormatAt(Pos.Par, std::max(0, N - 1), TypingFormat);
         } else {
             TypingFormat = CurCharFormat;
@@ -761,17 +761,17 @@ void TDoc::UpdateInsertFormat(const TDocPos& At, bool Force) {
                 break;
             }
         if (FieldEndFollows) {
-            TFlagScope Plain(*this, qfPlainFormatLookup);
+            TFlagScope Plain(*this, dfPlainFormatLookup);
             FormatAt(Pos.Par, Pos.Char, FormatBefore);
             FormatAt(Pos.Par, Pos.Char + 1, FormatAfter);
         } else if (FieldStartNext) {
-            TFlagScope Plain(*this, qfPlainFormatLookup);
+            TFlagScope Plain(*this, dfPlainFormatLookup);
             FormatAt(Pos.Par, Pos.Char + 1, FormatAfter);
             if (Pos.Char > 0)
                 FormatAt(Pos.Par, Pos.Char - 1, FormatBefore);
             else
                 FormatBefore = FormatAfter;
-        } else if (Flag(qfFormatFromCaret)) {
+        } else if (Flag(dfCaretFormatChanged)) {
             FormatAt(Pos.Par, Pos.Char, FormatBefore);
             FormatAfter = FormatBefore;
         } else {
@@ -808,7 +808,7 @@ void TDoc::UpdateInsertFormat(const TDocPos& At, bool Force) {
 }
 
 void TDoc::CaptureEdgeFormats(const TDocRange& Range) {
-    TFlagScope Plain(*this, qfPlainFormatLookup);
+    TFlagScope Plain(*this, dfPlainFormatLookup);
     GetParCharFormat(Range.From.Par, Range.From.Char + 1, DeletedStartFormat);
     GetParCharFormat(Range.To.Par, Range.To.Char + 1, RangeEndFormat);
 }
@@ -822,7 +822,7 @@ void TDoc::RedrawRange(const TDocRange& Range) {
         MakePos(R.From.Par + 1, 0, R.From);
     if (ComparePos(R.From, R.To) >= 0) return;
     LayoutServices().RedrawRange(*this, R);
-    SetFlag(qfSelectionRedrawn);
+    SetFlag(dfSelectionRedrawn);
 }
 
 void TDoc::RedrawSelectionChange(const TDocRange& OldRange) {

@@ -19,26 +19,6 @@ class TDoc;
 class TPar;
 class TField;
 
-// State flags read or set by this code (numbers of TDoc::StateFlags).
-enum TQueryFlag : uint8_t {
-    qfFormatFromCaret = 28,     // the typing formats come from the caret's own format
-    qfKeepCurCharFormat = 29,   // caret moves leave the current character format alone
-    qfTypedAtCaret = 30,        // cleared by every caret move
-    qfSelectionRedrawn = 31,    // set after selection lines were repainted
-    qfNoCaretShape = 33,        // the caret shape is not recomputed
-    qfNoScrollToCaret = 34,
-    qfScrollCaretMode3 = 36,    // scroll the caret into view in mode 3
-    qfWholeTextScope = 37,      // word moves run over the whole editable text
-    qfNoInsertFormat = 47,      // the typing formats are frozen
-    qfPlainFormatLookup = 87,   // format queries ignore the special formats of field results
-    qfWordsAndCharsOnly = 120,  // statistics count words and characters only
-    qfCountFieldStats = 121,    // statistics for a count field: no pagination, no progress
-    qfKeepCurrentFormat = 123,
-    qfFindCodes = 124,          // text of ranges shows special characters as find codes
-    qfParagraphEndFormat = 126, // typing takes the format at the end of the paragraph
-    qfKeepTypingContext = 134,
-};
-
 // Line hints of positions: a position at a line boundary lies on the later line / the
 // earlier line.
 constexpr int32_t LineHintLater = 0x7FFFFFFF;

@@ -17,13 +17,6 @@ namespace mv {
 
 namespace {
 
-// State flags the steps read or set.
-constexpr int FlagCaretFormatChanged = 28;
-constexpr int FlagEndOfUpdate = 29;
-constexpr int FlagStructureChanged = 122; // the document map and panels must refresh
-constexpr int FlagMoveRunning = 78;
-constexpr int FlagNoFieldLift = 77;
-
 bool IsFieldMarkAt(const TMemory& T, int32_t Pos) {
     return Pos + ControlRecordSize <= T.Size && T.Data[Pos] == 0 &&
            IsControlRecordAt(T.Bytes(), Pos) &&
@@ -366,7 +359,7 @@ void TInsDelOperation::Undo() {
 void TInsDelOperation::AfterCall(int32_t ParsBefore, size_t FieldsBefore) {
     if (ParBreaks > 0 ||
         (StartPar < Doc->ParCount() && Doc->Par(StartPar).ParFormat.OutlineLevel != 9))
-        Doc->SetFlag(FlagStructureChanged);
+        Doc->SetFlag(dfStructureChanged);
     Present = Present ? 0 : 1;
     if (!Doc->Flag(dfFieldPositionsStale)) {
         Doc->SetFlag(dfFieldPositionsStale);
@@ -750,8 +743,8 @@ void TInsDelOperation::PutBackAcross() {
         EndPar = StartPar + Count;
         if (!Doc->Flag(dfUndoRedoRunning) && RestOnlyFormats) {
             Doc->CurCharFormat = Doc->TypingFormat;
-            Doc->SetFlag(FlagCaretFormatChanged);
-            Doc->SetFlag(FlagEndOfUpdate);
+            Doc->SetFlag(dfCaretFormatChanged);
+            Doc->SetFlag(dfTypingFormatHeld);
         }
     }
     CharCount = EndChar;
@@ -856,7 +849,7 @@ void TMoveTextOperation::Undo() {
         TOperation Removal(Doc, okNeutral);
         {
             TOperationScope Open(*Doc, &Removal);
-            TFlagScope Moving(*Doc, FlagMoveRunning);
+            TFlagScope Moving(*Doc, dfReplaceOrMoveRunning);
             Doc->NextKeptFieldMarks = KeptFieldMarks;
             Doc->NextRemovalKeeps = TDoc::TKeptMarks{HereKeptKnown, HereKept};
             Doc->DeleteText(nullptr, From, To, MoveDeleteFlags);
@@ -892,7 +885,7 @@ void TMoveTextOperation::Undo() {
         TOperation Insertion(Doc, okNeutral);
         {
             TOperationScope Open(*Doc, &Insertion);
-            TFlagScope NoLift(*Doc, FlagNoFieldLift);
+            TFlagScope NoLift(*Doc, dfNoFieldLift);
             Doc->NextInsertKeeps = TDoc::TKeptMarks{BackKeptKnown, BackKept};
             TDocPos At = NewFrom;
             Doc->InsertText(Text, At, ParMarks, TextStory, efOwnFormats, &Objs);
@@ -976,7 +969,7 @@ void TSortParsOperation::Undo() {
         Doc->MergePendingUpdate();
     }
     UpdateLists(*Doc);
-    Doc->SetFlag(FlagStructureChanged);
+    Doc->SetFlag(dfStructureChanged);
     Doc->SetFlag(dfSectionBoundsStale);
     Doc->SetFlag(dfFieldPositionsStale);
     for (int32_t p = Lo; p <= Hi; ++p) {
@@ -1018,7 +1011,7 @@ void TMoveParsOperation::Undo() {
         std::swap(SourceStory, DestStory);
     }
     UpdateLists(*Doc);
-    Doc->SetFlag(FlagStructureChanged);
+    Doc->SetFlag(dfStructureChanged);
     Doc->SetFlag(dfSectionBoundsStale);
     Doc->SetFlag(dfFieldPositionsStale);
     Doc->StepUpdate->FullUpdate = 1;

@@ -124,11 +124,11 @@ TEST_F(DocTextTest, WideTextInTheFontsCodePageWithBreaksAndFindCodes) {
         {false, true, u"x^ty^l^m^+\u2002 ^p"},
     };
     for (const Case& C : Cases) {
-        Doc.SetFlag(qfFindCodes, C.Find);
+        Doc.SetFlag(dfFindCodes, C.Find);
         Doc.GetSpanTextW(Span(1, 0, 10), C.BreaksAsSpaces, W);
         EXPECT_EQ(W, C.Text) << C.BreaksAsSpaces << C.Find;
     }
-    Doc.ClearFlag(qfFindCodes);
+    Doc.ClearFlag(dfFindCodes);
 }
 
 TEST_F(DocTextTest, RangeTextIsTheFirstParagraphsPart) {
@@ -201,9 +201,9 @@ TEST_F(DocTextTest, StatisticsOfASmallDocument) {
 
     // A selection limits the count; a count field asks for words and characters only.
     Doc.SetSelection(0, 7, 0, 25, 0);
-    Doc.SetFlag(qfCountFieldStats);
+    Doc.SetFlag(dfCountFieldStats);
     Doc.CollectStatistics(S);
-    Doc.ClearFlag(qfCountFieldStats);
+    Doc.ClearFlag(dfCountFieldStats);
     EXPECT_EQ(S.Words, 3);
     EXPECT_EQ(S.Sentences, 0);
     EXPECT_EQ(S.Paragraphs, 0);

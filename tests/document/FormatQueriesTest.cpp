@@ -72,7 +72,7 @@ TEST_F(FormatQueriesTest, FieldEndGivesWayToTheFormatAfterTheField) {
     EXPECT_EQ(At(0, 4).Italic, 0);             // right after the field
     EXPECT_TRUE(Doc.IsItalicAt(0, 2));
     {
-        TFlagScope Plain(Doc, qfPlainFormatLookup);
+        TFlagScope Plain(Doc, dfPlainFormatLookup);
         EXPECT_EQ(At(0, 4).Italic, 1); // plain lookup keeps the result's format
     }
     // A bookmark is structural: its end does not move the lookup.
