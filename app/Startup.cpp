@@ -24,6 +24,7 @@
 #include "foundation/Units.h"
 #include "foundation/ui/Hooks.h"
 #include "foundation/ui/MessageDlgForm.h"
+#include "layout/Hooks.h"
 #include "layout/LayoutServices.h"
 #include "platform/base/Encoding.h"
 #include "platform/ui/Controls.h"
@@ -148,9 +149,13 @@ void InstallStartupHooks(TLinkHost& LinkHost, TOptionalAnswers& OptionalAnswers)
 
     // The foundation forms wait for the shell (commands, help, progress, toolbars).
     SetFoundationUiHooks(TFoundationUiHooks{});
+
+    // Line breaking: hyphenation comes with proofing.
+    SetLayoutHooks(TLayoutHooks{});
 }
 
 void ResetStartupHooks() {
+    SetLayoutHooks(TLayoutHooks{});
     SetFoundationUiHooks(TFoundationUiHooks{});
     SetFoundationHooks(TFoundationHooks{});
     SetDocumentHooks(TDocumentHooks{});

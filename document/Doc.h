@@ -237,9 +237,18 @@ public:
     void TrackWordAtCaret(bool Redraw);
     void CheckTrackedWord(bool Redraw);
 
-    // ---- Field results (defined with the field code) -------------------------------------
+    // ---- Section, note and field steps and section commands ----------------------------
+    // (SectionSteps.cpp, SectionCommands.cpp)
+
+    // ---- Fields and field codes (Fields.cpp, FieldMarks.cpp) ----------------------------
+
+    // ---- Field results (FieldResults.cpp) ----------------------------------------------
     // Recomputes the fields of the given types that lie in Range.
     void UpdateFields(const TDocRange& Range, const TFieldTypeSet& Types);
+
+    // ---- Bookmarks and hyperlinks (Bookmarks.cpp) ---------------------------------------
+
+    // ---- Lists and list commands (Lists.cpp, ListCommands.cpp) -------------------------
 
     // =====================================================================================
     // Selection, words, text and format queries

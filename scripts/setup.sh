@@ -13,6 +13,7 @@ PACKAGES=(
   libgl-dev libvulkan-dev
   libcurl4-openssl-dev
   fonts-liberation2 fonts-urw-base35 fonts-dejavu-core
+  hyphen-en-us hyphen-de hyphen-fr hyphen-es hyphen-ru
   xdg-utils
   clang clang-14 libclang-rt-14-dev llvm-14
 )

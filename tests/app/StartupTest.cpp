@@ -20,6 +20,7 @@
 #include "foundation/ui/Hooks.h"
 #include "foundation/ui/MessageDlgForm.h"
 #include "layout/DocLayout.h"
+#include "layout/Hooks.h"
 #include "platform/ui/Forms.h"
 
 namespace mv {
@@ -64,6 +65,9 @@ const TNames DocumentLater = {
     "RemoveListFromSelection", // list commands
     "DeactivateHyperlink",     // hyperlinks
     "SpacingSets",             // autocorrect (proofing)
+};
+const TNames LayoutLater = {
+    "Hyphenator",              // proofing (hyphenation data)
 };
 const TNames FoundationLater = {
     "MsgDlgHost",              // shell
@@ -122,11 +126,13 @@ TEST(StartupRoot, InstallsEveryHookOrListsItsLaterInstaller) {
         ExpectInstalled("TDocumentHooks", DocumentHooks(), DocumentLater);
         ExpectInstalled("TFoundationHooks", FoundationHooks(), FoundationLater);
         ExpectInstalled("TFoundationUiHooks", FoundationUiHooks(), FoundationUiLater);
+        ExpectInstalled("TLayoutHooks", LayoutHooks(), LayoutLater);
     }
     // The root puts every hook back when it ends.
     EXPECT_EQ(InstalledNames(DocumentHooks()), TNames{});
     EXPECT_EQ(InstalledNames(FoundationHooks()), TNames{});
     EXPECT_EQ(InstalledNames(FoundationUiHooks()), TNames{});
+    EXPECT_EQ(InstalledNames(LayoutHooks()), TNames{});
 }
 
 TEST(StartupRoot, HooksReachTheirImplementations) {

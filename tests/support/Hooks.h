@@ -7,6 +7,7 @@
 #include "document/Hooks.h"
 #include "foundation/Hooks.h"
 #include "foundation/ui/Hooks.h"
+#include "layout/Hooks.h"
 
 namespace mv::test {
 
@@ -29,6 +30,11 @@ void SetFoundationUiHook(TMember TFoundationUiHooks::*Member, TValue&& Value) {
 template <class TMember, class TValue>
 void SetDocumentHook(TMember TDocumentHooks::*Member, TValue&& Value) {
     SetHookMember(&DocumentHooks, &SetDocumentHooks, Member, std::forward<TValue>(Value));
+}
+
+template <class TMember, class TValue>
+void SetLayoutHook(TMember TLayoutHooks::*Member, TValue&& Value) {
+    SetHookMember(&LayoutHooks, &SetLayoutHooks, Member, std::forward<TValue>(Value));
 }
 
 } // namespace mv::test

@@ -1,0 +1,45 @@
+// The layout library's open hooks: what line breaking needs of the subsystems built on top of
+// it. The start-up root (app/) installs one set with SetLayoutHooks; a member left empty falls
+// back to a harmless default, so that layout also works in tests and tools without them.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/base/Types.h"
+
+namespace mv {
+
+// Hyphenation points of words, by language (the proofing subsystem's hyphenation data).
+class THyphenator {
+public:
+    virtual ~THyphenator() = default;
+    // The language (a locale id) has hyphenation patterns or exceptions.
+    virtual bool HasData(int32_t /*Lang*/) { return false; }
+    // Fills Points with the 1-based letter positions of Word after which it may break, in
+    // ascending order; leaves it empty when the word has none.
+    virtual void Hyphenate(int32_t /*Lang*/, const WideString& /*Word*/,
+                           std::vector<int32_t>& Points) {
+        Points.clear();
+    }
+};
+
+struct TLayoutHooks {
+    // Installed by proofing; null: no word is hyphenated.
+    THyphenator* Hyphenator = nullptr;
+
+    // Calls Visit(Name, Member) for every member, in declaration order; the start-up test
+    // uses it to find hooks nobody installs.
+    template <class TVisit> void ForEach(TVisit&& Visit) const {
+        Visit("Hyphenator", Hyphenator);
+    }
+};
+
+// The installed hooks (all empty until the start-up root installs them).
+const TLayoutHooks& LayoutHooks();
+// Replaces the whole set; tests keep the previous set and put it back.
+void SetLayoutHooks(const TLayoutHooks& Hooks);
+// The installed hyphenator, or one that finds no points.
+THyphenator& Hyphenator();
+
+} // namespace mv
