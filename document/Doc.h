@@ -248,7 +248,41 @@ public:
 
     // ---- Bookmarks and hyperlinks (Bookmarks.cpp) ---------------------------------------
 
-    // ---- Lists and list commands (Lists.cpp, ListCommands.cpp) -------------------------
+    // ---- Lists and list commands (Lists.cpp, ListNumbering.cpp, ListCommands.cpp) -----
+    // The lists brought in by the last insertion, waiting to be joined to matching lists of
+    // the document (MergeInsertedLists); the document owns them in Lists.
+    std::vector<TAutoList*> InsertedLists;
+    // The number N in a numbering format; the language of the ordinal and word formats is
+    // the one in effect at the end of paragraph Par.
+    WideString FormatListNumber(int32_t Par, int32_t N, int32_t NumberFormat);
+    // The numbering pass: recomputes every list paragraph's number and rebuilds the labels
+    // that changed; then merges the pending update.
+    void UpdateListNumbers();
+    // The sample label of a level for the list dialogs, with the number texts and their
+    // placeholder codes when Numbers is given.
+    void GetListLevelText(const TAutoList& List, int32_t Level, WideString& Text,
+                          std::vector<std::pair<WideString, int32_t>>* Numbers);
+    // The list commands; each runs inside an open operation.
+    void ApplyList(TAutoList* List);
+    void RemoveListFromSelection();
+    void DeleteList(TAutoList* List);
+    void ApplyListCopy(TAutoList* List);
+    void ScaleListNumberFont(bool Grow, bool& Changes, bool Apply);
+    void ChangeListDefinition(TAutoList* List, const TAutoList& NewDefinition);
+    // Joins the inserted lists whose paragraphs (in Range, or anywhere) have a matching list
+    // nearby to that list; empties InsertedLists.
+    void MergeInsertedLists(const TDocRange* Range);
+    TAutoList* FindAdjacentMatchingList(const TAutoList* List, const TCompoundFragment& Fragment);
+    // False (after explaining why) when the selection's list format is its style's.
+    bool CanFormatListDirectly();
+    // One whole-paragraph range per paragraph of the list: Scope 3 the headers and footers,
+    // 0 the paragraphs before them, any other value all.
+    std::unique_ptr<TCompoundFragment> GetListParagraphs(const TAutoList* List, uint8_t Scope);
+    void GetListLevelFormats(const TAutoList* List, std::array<TParFormat, 9>& ParFormats,
+                             std::array<TCharFormat, 9>& CharFormats);
+    // Level NotSet: any level.
+    bool IsListFullySelected(const TAutoList* List, int32_t Level);
+    bool IsListUsedByStyle(const TAutoList* List) const;
 
     // =====================================================================================
     // Selection, words, text and format queries

@@ -89,29 +89,11 @@ void ReplayNested(TOperation& Op, bool Forward) {
 // ---- Shared helpers ---------------------------------------------------------------------------
 
 void RenumberLists(TDoc& Doc) {
-    if (auto F = DocumentHooks().UpdateListNumbers) F(Doc);
+    Doc.UpdateListNumbers();
 }
 
 bool SameListDefinition(const TAutoList& A, const TAutoList& B, bool IgnoreStart) {
-    if (A.SingleLevel != B.SingleLevel) return false;
-    const int Levels = A.SingleLevel ? 1 : ListLevelCount;
-    for (int i = 0; i < Levels; ++i) {
-        const TListLevel& X = A.Levels[size_t(i)];
-        const TListLevel& Y = B.Levels[size_t(i)];
-        if (!IgnoreStart && X.Start != Y.Start) return false;
-        if (X.NumberFormat != Y.NumberFormat || !CharFormatsEqual(X.CharFormat, Y.CharFormat) ||
-            !ParFormatsEqual(X.ParFormat, Y.ParFormat) || X.NumberAlignment != Y.NumberAlignment ||
-            X.LevelText != Y.LevelText || X.Follow != Y.Follow || X.NoRestart != Y.NoRestart ||
-            X.Legal != Y.Legal)
-            return false;
-        if ((X.PictureBullet == nullptr) != (Y.PictureBullet == nullptr)) return false;
-        if (X.PictureBullet && X.PictureBullet != Y.PictureBullet) {
-            const TDocObjectImage* IX = X.PictureBullet->Image.get();
-            const TDocObjectImage* IY = Y.PictureBullet->Image.get();
-            if (!IX || !IY || IX->Packed != IY->Packed) return false;
-        }
-    }
-    return true;
+    return AutoListsEqual(A, B, IgnoreStart);
 }
 
 TCompoundFragment WorkingFragment(const TDoc& Doc, const TCompoundFragment* Fragment,

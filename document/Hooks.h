@@ -1,5 +1,5 @@
 // The document library's open hooks: what it needs of the subsystems built on top of it
-// (layout, window, shell, proofing, fields and lists). The start-up root (app/) installs one
+// (layout, window, shell, proofing, fields). The start-up root (app/) installs one
 // set with SetDocumentHooks; every member left empty falls back to a harmless default, so a
 // document also works windowless and without layout (conversions, tests).
 #pragma once
@@ -26,10 +26,9 @@ struct TDocumentHooks {
     TProofingServices* Proofing = nullptr; // installed by proofing
     TEditHooks* Edit = nullptr;            // installed by the shell (with proofing's answers)
 
-    // The text routines keep list numbers, field positions, field marks and hyperlinks in
-    // step with the text; the code that owns those structures installs its routine. A routine
-    // that is not installed is skipped (its work is not done).
-    void (*UpdateListNumbers)(TDoc&) = nullptr;
+    // The text routines keep field positions, field marks and hyperlinks in step with the
+    // text; the code that owns those structures installs its routine. A routine that is not
+    // installed is skipped (its work is not done).
     // Rescans the field positions of one paragraph.
     void (*RescanFieldPositions)(TDoc&, int32_t Par) = nullptr;
     // Lifts the field and bookmark marks of a range out of the text, and puts the lifted
@@ -41,8 +40,6 @@ struct TDocumentHooks {
     // hyperlinks after their text changed.
     std::vector<TField*> (*WatchAddressLinks)(TDoc&, const TDocRange&) = nullptr;
     void (*FollowAddressLinks)(TDoc&, const std::vector<TField*>&) = nullptr;
-    // Takes the selected paragraphs out of their lists.
-    void (*RemoveListFromSelection)(TDoc&) = nullptr;
     // Releases a hyperlink whose whole text is replaced.
     void (*DeactivateHyperlink)(TDoc&, TField*) = nullptr;
     // Whether a registered font shows a character (its Unicode coverage); unset: every
@@ -62,14 +59,12 @@ struct TDocumentHooks {
         Visit("Shell", Shell);
         Visit("Proofing", Proofing);
         Visit("Edit", Edit);
-        Visit("UpdateListNumbers", UpdateListNumbers);
         Visit("RescanFieldPositions", RescanFieldPositions);
         Visit("LiftFieldMarks", LiftFieldMarks);
         Visit("RestoreFieldMarks", RestoreFieldMarks);
         Visit("LiftDepth", LiftDepth);
         Visit("WatchAddressLinks", WatchAddressLinks);
         Visit("FollowAddressLinks", FollowAddressLinks);
-        Visit("RemoveListFromSelection", RemoveListFromSelection);
         Visit("DeactivateHyperlink", DeactivateHyperlink);
         Visit("FontCovers", FontCovers);
         Visit("SpacingSets", SpacingSets);

@@ -45,6 +45,7 @@ bool ListIndentsOfHandle(int32_t List, int32_t Level, int32_t& First, int32_t& L
 bool IsBulletFormat(int32_t Code);
 bool IsNumberFormat(int32_t Code);
 
+
 struct TListLevel {
     int32_t Start = 1;
     int32_t NumberFormat = nfDecimal;
@@ -97,5 +98,21 @@ public:
 private:
     TScopedHandle FHandle;
 };
+
+// Same SingleLevel and, for every level in use, the same start (unless IgnoreStart), format,
+// label formats, alignment, text, follower, restart and legal flags and picture bullet (both
+// none, or the same packed image bytes).
+bool AutoListsEqual(const TAutoList& A, const TAutoList& B, bool IgnoreStart);
+
+// For each level whose placeholder occurs in a level text, in level order, one character
+// whose code is the 1-based position of the placeholder's first occurrence (the files' level
+// numbers data).
+std::string BuildLevelNumbers(const WideString& LevelText);
+
+// A typed label ("1.", "(a)", "iv)") read as a list number: the candidates' numbering formats
+// and numbers (in the order decimal, leading zero, Roman, letters) and the label with its
+// number replaced by the level-0 placeholder. False when the label is no number label.
+bool ParseTypedListLabel(const WideString& Label, WideString& Pattern,
+                         std::vector<int32_t>& Kinds, std::vector<int32_t>& Numbers);
 
 }  // namespace mv

@@ -233,6 +233,57 @@ bool OpInsertSymbol(TDoc& D, TOpCall& C) {
     return true;
 }
 
+// List opcodes: a list travels as a TAutoList* (of this document) in the record, a new
+// definition as a TAutoList* or const TAutoList*; opcode 55's second record may be a bool*
+// that receives whether a size changed.
+TAutoList* ListArg(TDoc& D, const TOpArgs& A, size_t i) {
+    const auto* P = std::any_cast<TAutoList*>(&A.Get<std::any>(i));
+    if (!P || !*P) return nullptr;
+    for (const auto& L : D.Lists)
+        if (L.get() == *P) return *P;
+    return nullptr;
+}
+bool OpApplyList(TDoc& D, TOpCall& C) {
+    TAutoList* L = ListArg(D, C.Args, 0);
+    if (!L) return false;
+    D.ApplyList(L);
+    return true;
+}
+bool OpRemoveList(TDoc& D, TOpCall&) {
+    D.RemoveListFromSelection();
+    return true;
+}
+bool OpDeleteList(TDoc& D, TOpCall& C) {
+    TAutoList* L = ListArg(D, C.Args, 0);
+    if (!L) return false;
+    D.DeleteList(L);
+    return true;
+}
+bool OpApplyListCopy(TDoc& D, TOpCall& C) {
+    TAutoList* L = ListArg(D, C.Args, 0);
+    if (!L) return false;
+    D.ApplyListCopy(L);
+    return true;
+}
+bool OpScaleListNumberFont(TDoc& D, TOpCall& C) {
+    bool Changes = false;
+    D.ScaleListNumberFont(C.Args.Get<uint8_t>(0) != 0, Changes, true);
+    if (auto* Out = std::any_cast<bool*>(&C.Args.Get<std::any>(1)); Out && *Out) **Out = Changes;
+    return true;
+}
+bool OpChangeListDefinition(TDoc& D, TOpCall& C) {
+    TAutoList* L = ListArg(D, C.Args, 0);
+    const std::any& Def = C.Args.Get<std::any>(1);
+    const TAutoList* New = nullptr;
+    if (const auto* P = std::any_cast<TAutoList*>(&Def))
+        New = *P;
+    else if (const auto* Q = std::any_cast<const TAutoList*>(&Def))
+        New = *Q;
+    if (!L || !New) return false;
+    D.ChangeListDefinition(L, *New);
+    return true;
+}
+
 std::array<TOpMethod, MaxOpcode + 1>& Methods() {
     static std::array<TOpMethod, MaxOpcode + 1> Table = [] {
         std::array<TOpMethod, MaxOpcode + 1> T{};
@@ -255,6 +306,12 @@ std::array<TOpMethod, MaxOpcode + 1>& Methods() {
         T[opMoveText] = &OpMoveText;
         T[opDuplicateText] = &OpDuplicateText;
         T[opInsertSymbol] = &OpInsertSymbol;
+        T[opApplyList] = &OpApplyList;
+        T[opRemoveList] = &OpRemoveList;
+        T[opDeleteList] = &OpDeleteList;
+        T[opApplyListCopy] = &OpApplyListCopy;
+        T[opScaleListNumberFont] = &OpScaleListNumberFont;
+        T[opChangeListDefinition] = &OpChangeListDefinition;
         return T;
     }();
     return Table;

@@ -493,7 +493,6 @@ void TDoc::TypeFormattedText(const TMemory& Text, uint16_t Flags) {
     // Enter at a paragraph's end.
     if (Text.Size == 1 && Text.Data[0] == 13 && Caret.Par < ParCount() &&
         Caret.Char == Par(Caret.Par).CharCount() - 1) {
-        const TDocumentHooks& Links = DocumentHooks();
         const int32_t Style = Par(Caret.Par).ParFormat.Style;
         if (Styles && Styles->IsValidIndex(Style)) {
             const int32_t Next = (*Styles)[Style].NextStyle;
@@ -505,9 +504,9 @@ void TDoc::TypeFormattedText(const TMemory& Text, uint16_t Flags) {
             }
         }
         if (Caret.Par > 0 && Par(Caret.Par - 1).CharCount() == 1 &&
-            Par(Caret.Par - 1).ParFormat.HasList() && Links.RemoveListFromSelection) {
+            Par(Caret.Par - 1).ParFormat.HasList()) {
             Selection->SetRange(Caret.Par - 1, 0, Caret.Par, Par(Caret.Par).CharCount());
-            Links.RemoveListFromSelection(*this);
+            RemoveListFromSelection();
             Selection->Clear();
             StepUpdate->Selection->Clear();
             StepUpdate->Caret = Caret;

@@ -234,7 +234,7 @@ bool AnyListIn(TDoc& Doc, int32_t From, int32_t To) {
 }
 
 void UpdateLists(TDoc& Doc) {
-    if (auto F = DocumentHooks().UpdateListNumbers) F(Doc);
+    Doc.UpdateListNumbers();
 }
 
 } // namespace

@@ -49,20 +49,18 @@ void ExpectInstalled(const char* Library, const THooks& Hooks, TNames Later) {
         ADD_FAILURE() << Library << ": no hook named " << Name;
 }
 
-// Installed later by the layout, the document window, the shell, proofing, the field and
-// list code and the files (encryption) subsystem.
+// Installed later by the layout, the document window, the shell, proofing, the field code
+// and the files (encryption) subsystem.
 const TNames DocumentLater = {
     "Shell",                   // shell
     "Proofing",                // proofing
     "Edit",                    // shell (with proofing's answers)
-    "UpdateListNumbers",       // list numbering
     "RescanFieldPositions",    // fields
     "LiftFieldMarks",          // fields
     "RestoreFieldMarks",       // fields
     "LiftDepth",               // fields
     "WatchAddressLinks",       // hyperlinks
     "FollowAddressLinks",      // hyperlinks
-    "RemoveListFromSelection", // list commands
     "DeactivateHyperlink",     // hyperlinks
     "SpacingSets",             // autocorrect (proofing)
 };

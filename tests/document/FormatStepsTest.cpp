@@ -309,20 +309,19 @@ TEST_F(FormatStepsTest, ParagraphChangesLayOutAtOnceOnlyWithoutNeighbourEffects)
 }
 
 TEST_F(FormatStepsTest, ListsAreRenumberedWhenTheRangeReachesAParagraphEnd) {
-    static int Renumbered;
-    Renumbered = 0;
-    test::SetDocumentHook(&TDocumentHooks::UpdateListNumbers, [](TDoc&) { ++Renumbered; });
+    // The numbering pass gives a list paragraph its label; no pass, no label.
     Doc.Lists.push_back(std::make_unique<TAutoList>());
+    Doc.Lists[0]->Levels[0].LevelText = u"*";
     Doc.Par(2).ParFormat.SetListHandle(Doc.Lists[0]->Handle());
     TCharFormat F;
     ResetCharFormat(F);
     F.Italic = 1;
     const TDocRange Middle = Rng(2, 0, 2, 5), ToEnd = Rng(2, 6, 2, 16);
     Run([&] { Doc.FormatFont(nullptr, &Middle, 0, F); });
-    EXPECT_EQ(Renumbered, 0);
+    EXPECT_EQ(Doc.Par(2).LabelPar, nullptr);
     Run([&] { Doc.FormatFont(nullptr, &ToEnd, 0, F); });
-    EXPECT_GT(Renumbered, 0);
-    test::SetDocumentHook(&TDocumentHooks::UpdateListNumbers, nullptr);
+    ASSERT_NE(Doc.Par(2).LabelPar, nullptr);
+    EXPECT_TRUE(Doc.Par(2).HasListLabel());
 }
 
 TEST_F(FormatStepsTest, DeletedStylesMoveToNamesakeAncestorOrNormal) {
