@@ -133,7 +133,8 @@ void TDoc::ApplyList(TAutoList* List) {
             for (const auto& [p, Sum] : Free) {
                 TParFormat F;
                 ResetParFormat(F);
-                F.ListLevel = int32_t(std::lower_bound(Sums.begin(), Sums.end(), Sum) - Sums.begin());
+                F.ListLevel =
+                    int32_t(std::lower_bound(Sums.begin(), Sums.end(), Sum) - Sums.begin());
                 const TDocRange R = WholePars(*this, p, p);
                 FormatParagraphs(nullptr, &R, F);
             }
@@ -187,8 +188,8 @@ void TDoc::ApplyList(TAutoList* List) {
             int32_t q = p;
             while (q + 1 <= Last && Taken(q + 1) &&
                    Par(q + 1).ParFormat.Style == Par(p).ParFormat.Style &&
-                   (List->SingleLevel ||
-                    LevelOr0(Par(q + 1).ParFormat.ListLevel) == LevelOr0(Par(p).ParFormat.ListLevel)))
+                   (List->SingleLevel || LevelOr0(Par(q + 1).ParFormat.ListLevel) ==
+                                             LevelOr0(Par(p).ParFormat.ListLevel)))
                 ++q;
             const TParFormat F = RunFormat(p);
             for (int32_t k = p; k <= q; ++k) {
@@ -248,8 +249,7 @@ void TDoc::RemoveListFromSelection() {
             int32_t Before = a - 1;
             while (Before >= StoryFirst && !Suitable(Before))
                 --Before;
-            if (Before >= StoryFirst)
-                From = (Before == a - 1 || !Suitable(b + 1)) ? Before : b + 1;
+            if (Before >= StoryFirst) From = (Before == a - 1 || !Suitable(b + 1)) ? Before : b + 1;
             if (From < 0)
                 for (int32_t k = b + 1; k <= StoryLast && From < 0; ++k)
                     if (Suitable(k)) From = k;
@@ -274,7 +274,8 @@ void TDoc::RemoveListFromSelection() {
     }
 }
 
-// ---- Deleting a list ------------------------------------------------------------------------------
+// ---- Deleting a list
+// ------------------------------------------------------------------------------
 
 void TDoc::DeleteList(TAutoList* List) {
     if (!List) return;
@@ -427,7 +428,8 @@ void TDoc::ChangeListDefinition(TAutoList* List, const TAutoList& NewDefinition)
 
 // ---- Joining inserted lists ---------------------------------------------------------------------
 
-TAutoList* TDoc::FindAdjacentMatchingList(const TAutoList* List, const TCompoundFragment& Fragment) {
+TAutoList* TDoc::FindAdjacentMatchingList(const TAutoList* List,
+                                          const TCompoundFragment& Fragment) {
     if (!List || Fragment.Count() == 0 || ParCount() == 0) return nullptr;
     TCompoundFragment Whole(Fragment);
     for (int32_t i = 0; i < Whole.Count(); ++i) {
@@ -476,7 +478,8 @@ TAutoList* TDoc::FindAdjacentMatchingList(const TAutoList* List, const TCompound
         for (size_t i = 1; i < Ps.size() && !Gap; ++i)
             Gap = Ps[i] - Ps[i - 1] > 1;
         if (!Gap) return false;
-        const int64_t D = RoundHalfEven(2 * int64_t(Ps.back() - Ps.front()), int64_t(Ps.size() - 1));
+        const int64_t D =
+            RoundHalfEven(2 * int64_t(Ps.back() - Ps.front()), int64_t(Ps.size() - 1));
         return Within(int32_t(std::min<int64_t>(D, INT32_MAX)));
     };
     auto Qualifies = [&](int32_t p) -> TAutoList* {

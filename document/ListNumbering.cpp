@@ -132,8 +132,8 @@ WideString TDoc::FormatListNumber(int32_t ParIndex, int32_t N, int32_t NumberFor
     auto Wide = [](const std::string& S) { return WideString(S.begin(), S.end()); };
     auto Language = [&] {
         TCharFormat F;
-        GetParCharFormat(ParIndex, ParIndex >= 0 && ParIndex < ParCount() ? Par(ParIndex).CharCount() : 0,
-                         F);
+        GetParCharFormat(ParIndex,
+                         ParIndex >= 0 && ParIndex < ParCount() ? Par(ParIndex).CharCount() : 0, F);
         return F.Language == NotSet ? LANG_ENGLISH : int(F.Language & 0x3FF);
     };
     const int64_t Abs = N < 0 ? -int64_t(N) : int64_t(N);
@@ -200,7 +200,7 @@ void TDoc::UpdateListNumbers() {
                 if (G == F) {
                     N = Own;
                     Format = L.Legal && L.NumberFormat != nfDecimalZero ? int32_t(nfDecimal)
-                                                                         : L.NumberFormat;
+                                                                        : L.NumberFormat;
                 } else {
                     const TListLevel& Other = List->Levels[G];
                     N = OtherNumber(*List, G);
@@ -231,8 +231,7 @@ void TDoc::UpdateListNumbers() {
                                   cfAllCaps, cfScript, cfSpacing, cfKerning})
                         Fmt[n] = 0;
                 if (L.PictureBullet) {
-                    const int32_t Size =
-                        L.CharFormat.Size != NotSet ? L.CharFormat.Size : Fmt.Size;
+                    const int32_t Size = L.CharFormat.Size != NotSet ? L.CharFormat.Size : Fmt.Size;
                     const int32_t H = std::abs(FontHeightScreen(Size));
                     const int32_t Px = TwipsToScreen(L.PictureBullet->Height);
                     const int32_t Scale = Px > 0 ? MulDiv(MulDiv(H, 100, Px), 85, 100) : 100;
@@ -244,13 +243,12 @@ void TDoc::UpdateListNumbers() {
                 BuildLabelBuffers(LabelText, L, Fmt, G, NewText, NewChars);
             }
 
-            const bool Same =
-                (NewChars.Size == 0 && Label.CharCount() == 0) ||
-                (SameBuffer(NewText, Label.Text) &&
-                 Label.ParFormat.FirstIndent == P.ParFormat.FirstIndent &&
-                 Label.ParFormat.LeftIndent == P.ParFormat.LeftIndent &&
-                 Label.ParFormat.TabTable == P.ParFormat.TabTable &&
-                 Label.LabelAlign == L.NumberAlignment);
+            const bool Same = (NewChars.Size == 0 && Label.CharCount() == 0) ||
+                              (SameBuffer(NewText, Label.Text) &&
+                               Label.ParFormat.FirstIndent == P.ParFormat.FirstIndent &&
+                               Label.ParFormat.LeftIndent == P.ParFormat.LeftIndent &&
+                               Label.ParFormat.TabTable == P.ParFormat.TabTable &&
+                               Label.LabelAlign == L.NumberAlignment);
             if (!Same) {
                 Label.Text = std::move(NewText);
                 Label.Chars = std::move(NewChars);

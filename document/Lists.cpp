@@ -86,8 +86,8 @@ std::string BuildLevelNumbers(const WideString& LevelText) {
     return Result;
 }
 
-bool ParseTypedListLabel(const WideString& Label, WideString& Pattern,
-                         std::vector<int32_t>& Kinds, std::vector<int32_t>& Numbers) {
+bool ParseTypedListLabel(const WideString& Label, WideString& Pattern, std::vector<int32_t>& Kinds,
+                         std::vector<int32_t>& Numbers) {
     Kinds.clear();
     Numbers.clear();
     if (Label.size() < 2) return false;
@@ -141,4 +141,4 @@ bool ParseTypedListLabel(const WideString& Label, WideString& Pattern,
     return true;
 }
 
-}  // namespace mv
+} // namespace mv

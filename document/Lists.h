@@ -45,19 +45,18 @@ bool ListIndentsOfHandle(int32_t List, int32_t Level, int32_t& First, int32_t& L
 bool IsBulletFormat(int32_t Code);
 bool IsNumberFormat(int32_t Code);
 
-
 struct TListLevel {
     int32_t Start = 1;
     int32_t NumberFormat = nfDecimal;
     TDocObject* PictureBullet = nullptr; // owned by the document's objects
     TCharFormat CharFormat{};            // NotSet fields come from the paragraph
     TParFormat ParFormat{};
-    uint8_t NumberAlignment = 0;         // 0 left, 1 centred, 2 right
-    WideString LevelText;                // codes 0..8 are placeholders of those levels
+    uint8_t NumberAlignment = 0; // 0 left, 1 centred, 2 right
+    WideString LevelText;        // codes 0..8 are placeholders of those levels
     uint8_t Follow = lfTab;
     uint8_t NoRestart = 0;
     uint8_t Legal = 0;
-    std::string TextBefore, TextAfter;   // old-style paragraph numbering
+    std::string TextBefore, TextAfter; // old-style paragraph numbering
     uint8_t ReaderByte = 0;
     int32_t ReaderValue = 0;
     int32_t WorkSlot = 0;
@@ -86,7 +85,9 @@ public:
     // Copies SingleLevel and the nine levels.
     void Assign(const TAutoList& Source);
     int32_t EffectiveLevel(int32_t Level) const {
-        return SingleLevel ? 0 : (Level < 0 ? 0 : (Level >= ListLevelCount ? ListLevelCount - 1 : Level));
+        return SingleLevel
+                   ? 0
+                   : (Level < 0 ? 0 : (Level >= ListLevelCount ? ListLevelCount - 1 : Level));
     }
     const TListLevel& LevelOf(int32_t Level) const { return Levels[size_t(EffectiveLevel(Level))]; }
     // 0 bulleted, 1 numbered, 2 multilevel.
@@ -112,7 +113,7 @@ std::string BuildLevelNumbers(const WideString& LevelText);
 // A typed label ("1.", "(a)", "iv)") read as a list number: the candidates' numbering formats
 // and numbers (in the order decimal, leading zero, Roman, letters) and the label with its
 // number replaced by the level-0 placeholder. False when the label is no number label.
-bool ParseTypedListLabel(const WideString& Label, WideString& Pattern,
-                         std::vector<int32_t>& Kinds, std::vector<int32_t>& Numbers);
+bool ParseTypedListLabel(const WideString& Label, WideString& Pattern, std::vector<int32_t>& Kinds,
+                         std::vector<int32_t>& Numbers);
 
-}  // namespace mv
+} // namespace mv
