@@ -15,6 +15,7 @@
 #include "document/Doc.h"
 #include "document/DocObjects.h"
 #include "document/Fields.h"
+#include "document/Lists.h"
 #include "document/Operations.h"
 #include "document/Par.h"
 #include "document/PerformOp.h"
@@ -279,6 +280,53 @@ public:
         return P;
     }
 
+    // Now and then a list edit instead of a text edit: the range's paragraphs join one of
+    // two lists (a one-level and a multilevel one, made on first use), leave their list,
+    // move a list level up or down, or the list's definition changes. True when it ran one.
+    bool ListEdit(const TDocPos& A, const TDocPos& B, std::string& Before) {
+        if (Pick(0, 5) != 0) return false;
+        TDoc& D = *Doc;
+        if (D.Lists.empty())
+            for (uint8_t Single : {1, 0}) {
+                auto L = std::make_unique<TAutoList>();
+                L->SingleLevel = Single;
+                for (int n = 0; n < ListLevelCount; ++n) {
+                    TListLevel& Lv = L->Levels[size_t(n)];
+                    Lv.LevelText = {char16_t(0), u'.', char16_t(n), u'.'};
+                    Lv.ParFormat.FirstIndent = -360;
+                    Lv.ParFormat.LeftIndent = 360 * (n + 1);
+                }
+                D.Lists.push_back(std::move(L));
+            }
+        TAutoList* L = D.Lists[size_t(Pick(0, 1))].get();
+        D.Selection->SetRange(A.Par, A.Char, B.Par, B.Char);
+        Before = Snapshot(true);
+        const int Kind = Pick(0, 3);
+        LastEdit = "list edit " + std::to_string(Kind) + " " + std::to_string(A.Par) + "-" +
+                   std::to_string(B.Par);
+        switch (Kind) {
+        case 0:
+            D.PerformOperation(opApplyList, TOpArgs{std::any(L)});
+            break;
+        case 1:
+            D.PerformOperation(opRemoveList, TOpArgs{});
+            break;
+        case 2:
+            D.PerformOperation(opStepParFormat, TOpArgs{std::monostate{}, TDocRange{A, B},
+                                                        uint8_t(Pick(6, 7)), int32_t(0)});
+            break;
+        default: {
+            TAutoList New;
+            New.Assign(*L);
+            New.Levels[0].NumberFormat = Pick(0, 7);
+            New.Levels[0].ParFormat.LeftIndent = 360 * Pick(1, 3);
+            D.PerformOperation(opChangeListDefinition, TOpArgs{std::any(L), std::any(&New)});
+            break;
+        }
+        }
+        return true;
+    }
+
     // One random edit through the operation door; Before receives the snapshot (with the
     // caret) just before the operation runs.
     void Edit(std::string& Before) {
@@ -288,6 +336,7 @@ public:
         if (ComparePos(B, A) < 0) std::swap(A, B);
         D.Selection->Clear();
         D.Caret = A;
+        if (ListEdit(A, B, Before)) return;
         TMemory Text;
         const std::string Typed = Pick(0, 5) == 0 ? "\r" : Pick(0, 2) == 0 ? Word() + " " : Word();
         Text.Append(Typed.data(), int32_t(Typed.size()));
