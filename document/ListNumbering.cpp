@@ -3,10 +3,12 @@
 // sample labels of the list dialogs.
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <climits>
 #include <cstring>
 #include <memory>
+#include <unordered_map>
 
 #include "document/Doc.h"
 #include "document/DocObjects.h"
@@ -29,18 +31,7 @@ int32_t AddOne(int32_t N) {
     return N == INT32_MAX ? N : N + 1;
 }
 
-struct TCounter {
-    int32_t Level;
-    int32_t Number;
-};
-
-TCounter CounterAt(const TAutoList& L, int32_t i) {
-    TCounter C;
-    std::memcpy(&C.Level, L.Counters.Data + i * 8, 4);
-    std::memcpy(&C.Number, L.Counters.Data + i * 8 + 4, 4);
-    return C;
-}
-
+// Appends the pair (level, number) to the list's counters of this pass.
 void PushCounter(TAutoList& L, int32_t Level, int32_t Number) {
     const int32_t Need = (L.CounterCount + 1) * 8;
     if (L.Counters.Size < Need) L.Counters.SetSize(Need);
@@ -49,32 +40,48 @@ void PushCounter(TAutoList& L, int32_t Level, int32_t Number) {
     ++L.CounterCount;
 }
 
-// The number of the paragraph's own level F from the counters of the pass so far.
-int32_t OwnNumber(const TAutoList& L, int32_t F) {
-    const TListLevel& Level = L.Levels[size_t(F)];
-    bool MetLower = false;
-    for (int32_t i = L.CounterCount - 1; i >= 0; --i) {
-        const TCounter C = CounterAt(L, i);
-        if (C.Level == F) return AddOne(C.Number);
-        if (C.Level < F) {
-            if (!Level.NoRestart) break;
-        } else {
-            MetLower = true;
-        }
-    }
-    return MetLower ? AddOne(Level.Start) : Level.Start;
-}
+// Where each level's counter pair last stood in a list's counters and its number: the
+// backward searches over the pairs, answered in constant time (a long run of items below one
+// heading would otherwise search back to the heading for every item).
+struct TLevelCounters {
+    std::array<int32_t, ListLevelCount> Last;
+    std::array<int32_t, ListLevelCount> Number{};
 
-// The current number of another level G.
-int32_t OtherNumber(const TAutoList& L, int32_t G) {
-    const TListLevel& Level = L.Levels[size_t(G)];
-    for (int32_t i = L.CounterCount - 1; i >= 0; --i) {
-        const TCounter C = CounterAt(L, i);
-        if (C.Level == G) return C.Number;
-        if (C.Level < G && !Level.NoRestart) break;
+    TLevelCounters() { Last.fill(-1); }
+
+    // The latest pair of the levels From..To (inclusive), -1 for none.
+    int32_t LatestOf(int32_t From, int32_t To) const {
+        int32_t M = -1;
+        for (int32_t h = std::max(From, 0); h <= To && h < ListLevelCount; ++h)
+            M = std::max(M, Last[size_t(h)]);
+        return M;
     }
-    return Level.Start;
-}
+
+    // The number of a paragraph of level F: one more than the level's last number, unless a
+    // higher level's item came since (restart); after items of lower levels only, the
+    // second number.
+    int32_t Own(const TAutoList& L, int32_t F) const {
+        const TListLevel& Level = L.Levels[size_t(F)];
+        const int32_t Own = Last[size_t(F)];
+        const int32_t Stop = Level.NoRestart ? Own : std::max(Own, LatestOf(0, F - 1));
+        if (Own >= 0 && Own == Stop) return AddOne(Number[size_t(F)]);
+        return LatestOf(F + 1, ListLevelCount - 1) > Stop ? AddOne(Level.Start) : Level.Start;
+    }
+
+    // The current number of another level G.
+    int32_t Other(const TAutoList& L, int32_t G) const {
+        const TListLevel& Level = L.Levels[size_t(G)];
+        const int32_t At = Last[size_t(G)];
+        if (!Level.NoRestart && LatestOf(0, G - 1) > At) return Level.Start;
+        return At >= 0 ? Number[size_t(G)] : Level.Start;
+    }
+
+    void Push(TAutoList& L, int32_t F, int32_t N) {
+        Last[size_t(F)] = L.CounterCount;
+        Number[size_t(F)] = N;
+        PushCounter(L, F, N);
+    }
+};
 
 bool IsPlaceholder(char16_t c) {
     return c < char16_t(ListLevelCount);
@@ -171,8 +178,11 @@ WideString TDoc::FormatListNumber(int32_t ParIndex, int32_t N, int32_t NumberFor
 
 void TDoc::UpdateListNumbers() {
     if (!Lists.empty()) {
-        for (auto& L : Lists)
+        std::unordered_map<const TAutoList*, TLevelCounters> State;
+        for (auto& L : Lists) {
             L->CounterCount = 0;
+            State[L.get()];
+        }
         for (int32_t p = 0; p < ParCount(); ++p) {
             TPar& P = Par(p);
             TAutoList* List = P.ParFormat.HasList() ? P.ParFormat.GetList() : nullptr;
@@ -190,7 +200,8 @@ void TDoc::UpdateListNumbers() {
             }
             const int32_t F = List->EffectiveLevel(P.ParFormat.ListLevel);
             const TListLevel& L = List->Levels[size_t(F)];
-            const int32_t Own = OwnNumber(*List, F);
+            TLevelCounters& Counters = State[List];
+            const int32_t Own = Counters.Own(*List, F);
 
             WideString LabelText = L.LevelText;
             for (size_t i = LabelText.size(); i-- > 0;) {
@@ -203,7 +214,7 @@ void TDoc::UpdateListNumbers() {
                                                                         : L.NumberFormat;
                 } else {
                     const TListLevel& Other = List->Levels[G];
-                    N = OtherNumber(*List, G);
+                    N = Counters.Other(*List, G);
                     Format = L.Legal && Other.NumberFormat != nfDecimalZero &&
                                      IsNumberFormat(Other.NumberFormat)
                                  ? int32_t(nfDecimal)
@@ -302,7 +313,7 @@ void TDoc::UpdateListNumbers() {
                 P.Relayout(false, 0);
                 ShellServices().RefreshListsPanel();
             }
-            PushCounter(*List, F, Own);
+            Counters.Push(*List, F, Own);
         }
     }
     StepUpdate->Selection->Assign(*Selection);

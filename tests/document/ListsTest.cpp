@@ -180,6 +180,15 @@ TEST_F(ListsTest, NumberingCases) {
         // An item after a lower-level one without an item of its own level counts as the
         // second.
         {"lower level first", false, {1, 0}, {"1.1.\t", "2.\t"}, [](TAutoList&) {}},
+        // Level 1 after a level-2 item that followed a level-0 one: the level-0 item ends
+        // the search, the level-2 item makes it the second.
+        {"deeper first", false, {0, 2, 1}, {"1.\t", "1.1.1.\t", "1.2.\t"}, [](TAutoList&) {}},
+        // Without restarts the deeper levels count on below a new level-0 item.
+        {"no restart deep",
+         false,
+         {0, 2, 0, 2},
+         {"1.\t", "1.1.1.\t", "2.\t", "2.1.2.\t"},
+         [](TAutoList& L) { L.Levels[2].NoRestart = 1; }},
         // Legal numbering shows the other levels' numbers in decimal.
         {"legal",
          false,
