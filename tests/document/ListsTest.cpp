@@ -5,11 +5,13 @@
 #include <vector>
 
 #include "document/Doc.h"
+#include "document/DocObjects.h"
 #include "document/Lists.h"
 #include "document/Operations.h"
 #include "document/PerformOp.h"
 #include "foundation/Styles.h"
 #include "tests/document/Fakes.h"
+#include "tests/support/Hooks.h"
 
 namespace mv {
 namespace {
@@ -339,6 +341,118 @@ TEST_F(ListsTest, AnUnchangedLabelIsNotRebuilt) {
     Doc->UpdateListNumbers();
     EXPECT_FALSE(Doc->Par(1).Flags & pfLaidOut);
     EXPECT_EQ(Label(1), "1.\t");
+}
+
+// Lays a paragraph out on one line: 10 units a character, a tab to the next multiple of 100.
+class TMeasuringLayout : public test::TFakeLayout {
+public:
+    void BuildLines(TPar& Par, int32_t, int32_t) override {
+        Par.Lines.clear();
+        auto L = std::make_unique<TLine>();
+        L->Par = &Par;
+        L->CharCount = Par.CharCount();
+        int32_t X = 0;
+        L->Positions.push_back(X);
+        for (int32_t i = 0; i < Par.CharCount(); ++i) {
+            X = Par.Chars.Data[i] == scTab ? (X / 100 + 1) * 100 : X + 10;
+            L->Positions.push_back(X);
+        }
+        Par.Lines.push_back(std::move(L));
+    }
+};
+
+TEST_F(ListsTest, CentredAndRightNumbersMoveLeftOfTheirTabStop) {
+    TMeasuringLayout Layout;
+    test::SetDocumentHook(&TDocumentHooks::Layout, &Layout);
+    struct TCase {
+        uint8_t Align;
+        uint8_t Follow;
+        int32_t Shift;
+        std::vector<int32_t> Positions;
+    } Cases[] = {
+        {0, lfTab, 0, {0, 10, 20, 100}},
+        {2, lfTab, 20, {-20, -10, 0, 100}}, // the tab still reaches its stop
+        {1, lfTab, 10, {-10, 0, 10, 100}},
+        {2, lfSpace, 30, {-30, -20, -10, 0}}, // the space counts
+        {1, lfSpace, 15, {-15, -5, 5, 15}},
+    };
+    for (const TCase& C : Cases) {
+        SCOPED_TRACE(int(C.Align) * 10 + C.Follow);
+        Build({"x"});
+        TAutoList* L = AddList(true);
+        L->Levels[0].NumberAlignment = C.Align;
+        L->Levels[0].Follow = C.Follow;
+        Join(0, L, 0);
+        Doc->UpdateListNumbers();
+        const TPar& Lab = *Doc->Par(0).LabelPar;
+        EXPECT_EQ(Lab.LabelShift, C.Shift);
+        EXPECT_EQ(Lab.LabelAlign, C.Align);
+        ASSERT_EQ(Lab.Lines.size(), 1u);
+        EXPECT_EQ(Lab.Lines[0]->Positions, C.Positions);
+    }
+    test::SetDocumentHook(&TDocumentHooks::Layout, &Services.Layout);
+}
+
+TEST_F(ListsTest, APictureBulletStandsInTheLabel) {
+    Build({"x"});
+    TAutoList* L = AddList(true, nfBullet);
+    auto Pic = std::make_unique<TDocPicture>(Doc.get());
+    Pic->Height = 240;
+    L->Levels[0].PictureBullet = Pic.get();
+    Join(0, L, 0);
+    Doc->UpdateListNumbers();
+    const TPar& Lab = *Doc->Par(0).LabelPar;
+    ASSERT_EQ(Lab.CharCount(), 2);
+    EXPECT_EQ(Lab.Chars.Data[0], PictureCharByte);
+    EXPECT_EQ(Lab.Chars.Data[1], scTab);
+    EXPECT_GT(Lab.BulletScaleX, 0);
+    EXPECT_EQ(Lab.BulletScaleX, Lab.BulletScaleY);
+    Doc->Objects.push_back(std::move(Pic));
+}
+
+TEST_F(ListsTest, EnterInAnEmptyListItemEndsTheList) {
+    Build({"item", ""});
+    TAutoList* L = AddList(true);
+    Join(0, L, 0);
+    Join(1, L, 0);
+    Doc->UpdateListNumbers();
+    MakePos(1, 0, Doc->Caret);
+    TMemory Enter;
+    Enter.AppendByte(13);
+    ASSERT_TRUE(Doc->PerformOperation(opTypeFormattedText,
+                                      TOpArgs{&static_cast<const TMemory&>(Enter), uint16_t(0)})
+                    .Recorded());
+    ASSERT_EQ(Doc->ParCount(), 3);
+    EXPECT_TRUE(Doc->Par(0).ParFormat.HasList());
+    EXPECT_FALSE(Doc->Par(1).ParFormat.HasList());
+    EXPECT_FALSE(Doc->Par(2).ParFormat.HasList());
+    EXPECT_EQ(Labels(), (std::vector<std::string>{"1.\t", "", ""}));
+}
+
+TEST_F(ListsTest, StyleControlledParagraphsAreLeftAlone) {
+    Build({"a", "b"});
+    TAutoList* L = AddList(true);
+    TAutoList* Other = AddList(true);
+    Doc->Styles = std::make_unique<TStyleList>(Doc.get());
+    Doc->Styles->Add(std::make_unique<TStyle>(Doc->Styles.get()));
+    auto Listed = std::make_unique<TStyle>(Doc->Styles.get());
+    Listed->ParFormat.SetListHandle(Other->Handle());
+    Listed->Name = "Listed";
+    Doc->Styles->Add(std::move(Listed));
+    Doc->Par(0).ParFormat.Style = 0;
+    Doc->Par(1).ParFormat.Style = 1;
+    Join(1, Other, 0);
+    Select(0, 1);
+    Perform(opApplyList, TOpArgs{std::any(L)});
+    EXPECT_EQ(Doc->Par(0).ParFormat.List, int32_t(L->Handle()));
+    EXPECT_EQ(Doc->Par(1).ParFormat.List, int32_t(Other->Handle()));
+    Perform(opRemoveList, TOpArgs{});
+    EXPECT_FALSE(Doc->Par(0).ParFormat.HasList());
+    EXPECT_EQ(Doc->Par(1).ParFormat.List, int32_t(Other->Handle()));
+    // Mixed styles may be formatted directly; one list-carrying style may not.
+    EXPECT_TRUE(Doc->CanFormatListDirectly());
+    Select(1, 1);
+    EXPECT_FALSE(Doc->CanFormatListDirectly());
 }
 
 TEST_F(ListsTest, TypedLabels) {
