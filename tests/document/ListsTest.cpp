@@ -715,23 +715,31 @@ TEST_F(ListsTest, InsertedListsJoinAMatchingListNearby) {
     struct TCase {
         const char* Name;
         int32_t Format;
-        int32_t Gap; // paragraphs between the document's list and the inserted one
+        std::vector<int32_t> OldPars, InPars; // of 20 paragraphs
         bool Joins;
+        int32_t Start = 1; // of the inserted list
     } Cases[] = {
-        {"bullets anywhere", nfBullet, 15, true},
-        {"numbers touching", nfDecimal, 0, true},
-        {"numbers far from one block", nfDecimal, 15, false},
+        {"bullets anywhere", nfBullet, {0, 1}, {17, 18}, true},
+        {"numbers touching", nfDecimal, {0, 1}, {2, 3}, true},
+        {"numbers after", nfDecimal, {5, 6}, {3, 4}, true},
+        {"numbers far from one block", nfDecimal, {0, 1}, {16, 17}, false},
+        {"single item within ten", nfDecimal, {0}, {10, 11}, true},
+        {"single item beyond ten", nfDecimal, {0}, {11, 12}, false},
+        // Items 0 and 3: twice the average distance is 6.
+        {"spread list within reach", nfDecimal, {0, 3}, {9, 10}, true},
+        {"spread list out of reach", nfDecimal, {0, 3}, {10, 11}, false},
+        {"other start", nfDecimal, {0, 1}, {2, 3}, false, 5},
     };
     for (const TCase& C : Cases) {
         SCOPED_TRACE(C.Name);
-        std::vector<std::string> Texts(size_t(4 + C.Gap), "t");
-        Build(Texts);
+        Build(std::vector<std::string>(20, "t"));
         TAutoList* Old = AddList(true, C.Format);
         TAutoList* In = AddList(true, C.Format);
-        Join(0, Old, 0);
-        Join(1, Old, 0);
-        Join(2 + C.Gap, In, 0);
-        Join(3 + C.Gap, In, 0);
+        In->Levels[0].Start = C.Start;
+        for (int32_t p : C.OldPars)
+            Join(p, Old, 0);
+        for (int32_t p : C.InPars)
+            Join(p, In, 0);
         Doc->InsertedLists = {In};
         Doc->UpdateListNumbers();
         {
@@ -740,7 +748,8 @@ TEST_F(ListsTest, InsertedListsJoinAMatchingListNearby) {
             Doc->MergeInsertedLists(nullptr);
         }
         EXPECT_TRUE(Doc->InsertedLists.empty());
-        EXPECT_EQ(Doc->Par(3 + C.Gap).ParFormat.List, int32_t((C.Joins ? Old : In)->Handle()));
+        for (int32_t p : C.InPars)
+            EXPECT_EQ(Doc->Par(p).ParFormat.List, int32_t((C.Joins ? Old : In)->Handle()));
     }
 }
 
