@@ -622,6 +622,29 @@ TEST_F(ListsTest, DeletingAListTakesEveryParagraphOut) {
     EXPECT_EQ(Labels(), (std::vector<std::string>{"1.\t", "", "2.\t"}));
 }
 
+TEST_F(ListsTest, DeletingAListTakesItFromTheStylesToo) {
+    Build({"a", "b"});
+    TAutoList* L = AddList(true);
+    Doc->Styles = std::make_unique<TStyleList>(Doc.get());
+    Doc->Styles->Add(std::make_unique<TStyle>(Doc->Styles.get()));
+    auto Listed = std::make_unique<TStyle>(Doc->Styles.get());
+    Listed->Name = "Listed";
+    Listed->ParFormat.SetListHandle(L->Handle());
+    Doc->Styles->Add(std::move(Listed));
+    Doc->Par(0).ParFormat.Style = 1;
+    Join(0, L, 0);
+    Join(1, L, 0);
+    Doc->UpdateListNumbers();
+    ASSERT_TRUE(Doc->IsListUsedByStyle(L));
+    EXPECT_TRUE(Perform(opDeleteList, TOpArgs{std::any(L)}).Recorded());
+    EXPECT_FALSE(Doc->IsListUsedByStyle(L));
+    EXPECT_FALSE(Doc->Par(0).ParFormat.HasList());
+    EXPECT_FALSE(Doc->Par(1).ParFormat.HasList());
+    Doc->Undo();
+    EXPECT_TRUE(Doc->IsListUsedByStyle(L));
+    EXPECT_EQ(Labels(), (std::vector<std::string>{"1.\t", "2.\t"}));
+}
+
 TEST_F(ListsTest, AListCopyNumbersTheSelectionOnItsOwn) {
     Build({"a", "b", "c"});
     TAutoList* L = AddList(true);
