@@ -229,6 +229,7 @@ void TDoc::UpdateListNumbers() {
                 P.LabelPar->Flags |= pfListLabel;
                 P.LabelPar->OwnerPar = &P;
                 P.LabelPar->ParFormat = P.ParFormat;
+                P.LabelPar->ParFormat.Alignment = 0;
             }
             TPar& Label = *P.LabelPar;
 
