@@ -836,6 +836,21 @@ TEST_F(SectionsTest, SectionOpcodesRecordTheirOperations) {
     EXPECT_EQ(Sec(0).Format.LineBetween, 0);
 }
 
+TEST_F(SectionsTest, MovingTextToTheEndOfTheMainTextLeavesSectionSettingsAlone) {
+    Build(4, {{1, sbNextPage}});
+    Sec(0).Format = EqualColumns(2, 720);
+    const std::string Before = Snapshot();
+    ASSERT_TRUE(Doc.PerformOperation(opMoveText,
+                                     TOpArgs{std::monostate{}, TDocPos{1, 2, 0, 0},
+                                             TDocPos{3, 6, 0, 0}, TDocPos{0, 1, 0, 0}, uint16_t(0)})
+                    .Recorded());
+    for (const auto& S : Doc.Sections)
+        EXPECT_EQ(S->Format.ColumnCount, S.get() == Doc.Sections.back().get() ? 1 : 2);
+    Doc.Undo();
+    EXPECT_EQ(Snapshot(), Before);
+    EXPECT_EQ(Sec(1).Format.ColumnCount, 1);
+}
+
 class TPropertiesShell : public test::TFakeShell {
 public:
     bool Answer = true;
