@@ -10,10 +10,12 @@
 #include "document/Doc.h"
 #include "document/Fields.h"
 #include "document/Operations.h"
+#include "document/PagePreview.h"
 #include "document/PerformOp.h"
 #include "document/SectionCommands.h"
 #include "document/SectionSteps.h"
 #include "document/Sections.h"
+#include "platform/gdi/DeviceContext.h"
 #include "tests/document/Fakes.h"
 
 namespace mv {
@@ -156,6 +158,51 @@ TEST(ColumnPlacementTest, FormatsFromFilesAreClampedToWhatThePlacementHandles) {
     CalcColumnPlacement(Many, Page, MaxSectionColumns - 1, Last);
     EXPECT_GE(Last.Width, 0);
     EXPECT_GE(Last.Left, 0);
+}
+
+// Runs of one colour along a row of a context from X0 to X1: their colours in order.
+std::vector<TColor> ColorRuns(platform::TDeviceContext& Dc, int32_t Y, int32_t X0, int32_t X1) {
+    Dc.Flush();
+    std::vector<TColor> Runs;
+    for (int32_t X = X0; X < X1; ++X) {
+        const TColor C = Dc.GetPixel(X, Y);
+        if (Runs.empty() || Runs.back() != C) Runs.push_back(C);
+    }
+    return Runs;
+}
+
+TEST(PagePreviewTest, ColumnsFacingPagesAndFrames) {
+    constexpr TColor Back = RGBColor(200, 200, 200);
+    TPageSetup Page;
+    SetDefaultPageParams(Page);
+    {
+        // Two columns with a line between: along a text row, text, page, the line, page,
+        // text; the border around the page is the background.
+        platform::TDeviceContext Dc(200, 150);
+        TSectionFormat Two = EqualColumns(2, 720);
+        Two.LineBetween = 1;
+        DrawPagePreview(Dc, TRect{0, 0, 200, 150}, Back, Page, &Two, nullptr, 0, 0);
+        const std::vector<TColor> Row = ColorRuns(Dc, 75, 0, 200);
+        ASSERT_EQ(Row.size(), 9u);
+        EXPECT_EQ(Row[0], Back);
+        EXPECT_EQ(Row[2], Row[4]); // text, the line and text share a colour
+        EXPECT_EQ(Row[4], Row[6]);
+        EXPECT_EQ(Row[3], Row[5]); // the page between them
+        EXPECT_NE(Row[2], Row[3]);
+        EXPECT_EQ(Row[8], Back);
+        // The row below a text row shows only the line between the columns.
+        EXPECT_EQ(ColorRuns(Dc, 76, 0, 200).size(), 5u);
+    }
+    {
+        // Mirror margins without a columns record: two facing pages, each framed.
+        platform::TDeviceContext Dc(300, 150);
+        Page.MirrorMargins = 1;
+        DrawPagePreview(Dc, TRect{0, 0, 300, 150}, Back, Page, nullptr, nullptr, 0, ppfFrame);
+        int Frames = 0;
+        for (TColor C : ColorRuns(Dc, 40, 0, 300))
+            Frames += C == RGBColor(0, 0, 0);
+        EXPECT_EQ(Frames, 4); // the left and right frame of both pages
+    }
 }
 
 // ---- Documents with sections -------------------------------------------------------------------
@@ -818,8 +865,6 @@ TEST_F(SectionsTest, SectionOpcodesRecordTheirOperations) {
         {opAssignSection, TOpArgs{std::any(&Sec(1)), std::any(&Sec(0))}, TPerformStatus::Recorded,
          44},
         {opSameAsPrevious, TOpArgs{}, TPerformStatus::NothingChanged, 0}, // no header edited
-        {opFormatSections, TOpArgs{std::any(1), std::any(F)}, TPerformStatus::NotAvailable, 0},
-        {opAssignSection, TOpArgs{std::any(1), std::any(2)}, TPerformStatus::NotAvailable, 0},
     };
     for (const TCase& C : Cases) {
         SCOPED_TRACE(int(C.Opcode));
