@@ -35,16 +35,16 @@ void MergeCaretUpdate(TDoc& Doc, bool KeepSelection) {
     Doc.MergePendingUpdate();
 }
 
-int32_t LastBodyPar(const TDoc& Doc) {
+int32_t SectLastBodyPar(const TDoc& Doc) {
     return std::max(0, Doc.StoryCounts[stBody] - 1);
 }
 
-bool EndsWithSectionBreak(const TPar& P) {
+bool ParEndsWithSectionBreak(const TPar& P) {
     return P.Chars.Size > 0 && P.Chars.Data[P.Chars.Size - 1] == SectionBreakCharByte;
 }
 
 // The set fields of a request laid over a format.
-TCharFormat Overlay(const TCharFormat& Base, const TCharFormat& Request) {
+TCharFormat OverlaySetFields(const TCharFormat& Base, const TCharFormat& Request) {
     TCharFormat F = Base;
     for (int n = 0; n < CharFormatFieldCount; ++n)
         if (Request[n] != NotSet) F[n] = Request[n];
@@ -185,8 +185,9 @@ void TDoc::FormatNotes(const TDocRange& Range, const TNoteSettings& FootnoteSett
             FormatFont(nullptr, &R, 0, NoteFormats[Sort]);
     }
     auto Step = std::make_unique<TFormatNotesOperation>(
-        this, Range, FootnoteSettings, EndnoteSettings, Overlay(FootnoteMarkFormat, NoteFormats[0]),
-        Overlay(EndnoteMarkFormat, NoteFormats[1]));
+        this, Range, FootnoteSettings, EndnoteSettings,
+        OverlaySetFields(FootnoteMarkFormat, NoteFormats[0]),
+        OverlaySetFields(EndnoteMarkFormat, NoteFormats[1]));
     Step->Redo();
     if (!Step->Changed) return;
     AddSubOperation(std::move(Step));
@@ -213,7 +214,7 @@ void TDoc::AssignSection(TSection* Target, TSection* Source) {
     // goes in before it, and the paragraph that then holds the break alone goes.
     const TSection* Earlier = Target->FirstPar <= Source->FirstPar ? Target : Source;
     const int32_t L = Earlier->LastPar;
-    if (L < 0 || L >= LastBodyPar(*this) || !EndsWithSectionBreak(Par(L))) return;
+    if (L < 0 || L >= SectLastBodyPar(*this) || !ParEndsWithSectionBreak(Par(L))) return;
     TDocPos At;
     MakePos(L, Par(L).CharCount() - 1, At);
     UpdateInsertFormat(At, true);
@@ -227,7 +228,7 @@ void TDoc::AssignSection(TSection* Target, TSection* Source) {
 }
 
 int32_t TDoc::SplitSectionAt(TDocPos Pos) {
-    const int32_t LastBody = LastBodyPar(*this);
+    const int32_t LastBody = SectLastBodyPar(*this);
     Pos.Par = std::clamp(Pos.Par, 0, LastBody);
     Pos.Char = std::clamp(Pos.Char, 0, std::max(0, Par(Pos.Par).CharCount() - 1));
     if (Pos.Char >= Par(Pos.Par).CharCount() - 1 && Pos.Par < LastBody)
@@ -243,7 +244,7 @@ int32_t TDoc::SplitSectionAt(TDocPos Pos) {
         InsertFormattedText(Break, At, 0);
     }
     // No empty paragraph is left on either side of the break.
-    if (Pos.Char == 0 && Pos.Par > 0 && !EndsWithSectionBreak(Par(Pos.Par - 1))) {
+    if (Pos.Char == 0 && Pos.Par > 0 && !ParEndsWithSectionBreak(Par(Pos.Par - 1))) {
         const int32_t Prev = Pos.Par - 1;
         TDocPos From, To;
         MakePos(Prev, Par(Prev).CharCount() - 1, From);
@@ -348,7 +349,7 @@ void FillApplyToList(TDoc& Doc, uint8_t Mode, std::vector<TApplyToItem>& Items, 
     bool WholeMain = false;
     if (HasSel && Doc.Selection->Count() == 1) {
         const TDocRange& R = *Doc.Selection->First();
-        const int32_t LastBody = LastBodyPar(Doc);
+        const int32_t LastBody = SectLastBodyPar(Doc);
         WholeMain = R.From.Par == 0 && R.From.Char == 0 &&
                     (R.To.Par > LastBody ||
                      (R.To.Par == LastBody && R.To.Char >= Doc.Par(LastBody).CharCount() - 1));
@@ -387,7 +388,7 @@ void FillApplyToList(TDoc& Doc, uint8_t Mode, std::vector<TApplyToItem>& Items, 
     } else {
         if (Several) Add(atThisSection);
         Add(atWholeDocument);
-        const int32_t LastBody = LastBodyPar(Doc);
+        const int32_t LastBody = SectLastBodyPar(Doc);
         const bool AtStart = Doc.Caret.Par == 0 && Doc.Caret.Char == 0;
         const bool AtEnd =
             Doc.Caret.Par == LastBody && Doc.Caret.Char >= Doc.Par(LastBody).CharCount() - 1;
@@ -436,7 +437,7 @@ TDocRange SplitAroundRange(TDoc& Doc, TDocRange R) {
         }
         MakePos(NewStart, 0, R.From);
     }
-    const int32_t EndPar = std::clamp(R.To.Par, 0, LastBodyPar(Doc));
+    const int32_t EndPar = std::clamp(R.To.Par, 0, SectLastBodyPar(Doc));
     const TSection* E = Doc.SectionOfPar(EndPar);
     const bool AtSectionEnd =
         E && (R.To.Par > E->LastPar ||

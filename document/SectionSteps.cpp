@@ -72,12 +72,12 @@ int32_t& PageParamsValue(TPageSetup& P, uint8_t Item) {
 
 namespace {
 
-void RefreshSectionsPanel() {
+void NotifySectionsPanel() {
     ShellServices().RefreshSectionsPanel();
 }
 
 // The first paragraph of the first section a step works on (0 when there is none).
-int32_t FirstParOf(const std::vector<TSection*>& Sections) {
+int32_t FirstParOfSections(const std::vector<TSection*>& Sections) {
     return Sections.empty() ? 0 : std::max(0, Sections.front()->FirstPar);
 }
 
@@ -95,7 +95,7 @@ void FillExplicitWidths(TSectionFormat& F, const TPageSetup& PageSetup) {
     }
 }
 
-bool IsSet(int32_t V) {
+bool FieldIsSet(int32_t V) {
     return V != NotSet;
 }
 
@@ -166,11 +166,12 @@ TFormatSectOperation::TFormatSectOperation(TDoc* Doc, const TDocRange& Range,
     for (TSection* S : SectionsOfRange(*Doc, Range)) {
         const TSection* Run = Doc->PageSetupSectionOfPar(S->FirstPar);
         const TPageSetup& Page = Run ? Run->PageSetup : S->PageSetup;
-        const bool NewCount = IsSet(Request.ColumnCount);
+        const bool NewCount = FieldIsSet(Request.ColumnCount);
         TSectionFormat R = NewCount ? Request : S->Format;
-        if (NewCount && !IsSet(Request.ColumnSpacing)) R.ColumnSpacing = S->Format.ColumnSpacing;
+        if (NewCount && !FieldIsSet(Request.ColumnSpacing))
+            R.ColumnSpacing = S->Format.ColumnSpacing;
         const bool OwnEqual = S->Format.EqualColumns != 0;
-        if (!IsSet(Request.EqualColumns)) {
+        if (!FieldIsSet(Request.EqualColumns)) {
             R.EqualColumns = S->Format.EqualColumns;
         } else if (Request.EqualColumns == -1) {
             // Equal columns stay equal where they are; anything else gets the widths that
@@ -185,8 +186,9 @@ TFormatSectOperation::TFormatSectOperation(TDoc* Doc, const TDocRange& Range,
             R.EqualColumns = Request.EqualColumns;
             if (!NewCount && Request.EqualColumns == 0 && OwnEqual) FillExplicitWidths(R, Page);
         }
-        R.LineBetween = IsSet(Request.LineBetween) ? Request.LineBetween : S->Format.LineBetween;
-        if (!IsSet(Request.BreakKind) || (uint32_t(Request.BreakKind) & 0xFFu) == 0xFFu)
+        R.LineBetween =
+            FieldIsSet(Request.LineBetween) ? Request.LineBetween : S->Format.LineBetween;
+        if (!FieldIsSet(Request.BreakKind) || (uint32_t(Request.BreakKind) & 0xFFu) == 0xFFu)
             R.BreakKind = S->Format.BreakKind;
         else
             R.BreakKind = Request.BreakKind;
@@ -196,11 +198,11 @@ TFormatSectOperation::TFormatSectOperation(TDoc* Doc, const TDocRange& Range,
 
 void TFormatSectOperation::Undo() {
     const std::vector<TSection*> Sections = SectionsOfRange(*Doc, Range);
-    Doc->MarkChangedFrom(FirstParOf(Sections));
+    Doc->MarkChangedFrom(FirstParOfSections(Sections));
     const size_t n = std::min(Sections.size(), Records.size());
     for (size_t i = 0; i < n; ++i)
         std::swap(Sections[i]->Format, Records[i]);
-    RefreshSectionsPanel();
+    NotifySectionsPanel();
 }
 
 // ---- Whole settings of two sections ------------------------------------------------------------
@@ -271,7 +273,7 @@ void TFormatNotesOperation::Undo() {
         std::swap(Doc->EndnoteMarkFormat, EndnoteMark);
         Changed = 1;
     }
-    RefreshSectionsPanel();
+    NotifySectionsPanel();
 }
 
 void TConvertNotesOperation::Undo() {
@@ -301,7 +303,7 @@ void TChangeSectHeadersOperation::Undo() {
     std::swap(Section->HeaderFooterAreas, Areas);
     Doc->UpdateSectionBounds();
     Doc->MarkChangedFrom(std::max(0, Section->FirstPar));
-    RefreshSectionsPanel();
+    NotifySectionsPanel();
 }
 
 TFormatPageNumberOperation::TFormatPageNumberOperation(TDoc* Doc, const TDocRange& Range,
@@ -312,13 +314,13 @@ TFormatPageNumberOperation::TFormatPageNumberOperation(TDoc* Doc, const TDocRang
 
 void TFormatPageNumberOperation::Undo() {
     const std::vector<TSection*> Sections = SectionsOfRange(*Doc, Range);
-    Doc->MarkChangedFrom(FirstParOf(Sections));
+    Doc->MarkChangedFrom(FirstParOfSections(Sections));
     const size_t n = std::min(Sections.size(), Pairs.size());
     for (size_t i = 0; i < n; ++i) {
         std::swap(Sections[i]->PageNumberFormat, Pairs[i].first);
         std::swap(Sections[i]->PageNumberStart, Pairs[i].second);
     }
-    RefreshSectionsPanel();
+    NotifySectionsPanel();
 }
 
 void TChangeSectBreakOperation::Undo() {
@@ -337,7 +339,7 @@ void TChangeSectBreakOperation::Undo() {
         const TSection* Holder = Doc->SectionOfPar(Par);
         Doc->MarkChangedFrom(Holder ? std::max(0, Holder->FirstPar) : Par);
     }
-    RefreshSectionsPanel();
+    NotifySectionsPanel();
 }
 
 } // namespace mv
