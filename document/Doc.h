@@ -239,6 +239,24 @@ public:
 
     // ---- Section, note and field steps and section commands ----------------------------
     // (SectionSteps.cpp, SectionCommands.cpp)
+    // Each applies its step and adds it to the open operation. Format fields may be NotSet.
+    void FormatSections(const TDocRange& Range, const TSectionFormat& Format);
+    void ChangeSectHeaders(TSection* Section, const std::array<TField*, 6>& Areas);
+    // NoteFormats: the footnote and the endnote mark format.
+    void FormatNotes(const TDocRange& Range, const TNoteSettings& FootnoteSettings,
+                     const std::array<TCharFormat, 2>& NoteFormats,
+                     const TNoteSettings& EndnoteSettings);
+    // The break kind of the section that paragraph Par ends.
+    void ChangeSectionBreak(int32_t Par, uint8_t Kind);
+    // Target takes Source's settings and the two sections become one.
+    void AssignSection(TSection* Target, TSection* Source);
+    // Links the header/footer area being edited to the previous section's, or gives the
+    // section its own copy of the inherited one.
+    void ToggleSameAsPrevious();
+    void EditDocumentProperties();
+    // Inserts a continuous section break at Pos without leaving an empty paragraph; returns
+    // the first paragraph after the break.
+    int32_t SplitSectionAt(TDocPos Pos);
 
     // ---- Fields and field codes (Fields.cpp, FieldMarks.cpp) ----------------------------
 

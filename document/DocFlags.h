@@ -62,6 +62,8 @@ enum TDocFlag : uint8_t {
     dfMoveFields1 = 82,       // text is being moved: fields inside the range move with it
     dfMoveFields2 = 83, // a field covering exactly the replaced range stays around the new text
     dfPlainFormatLookup = 87, // format queries ignore the special formats of field results
+    dfLiftStoryMarks = 84, // insertions at a story's start lift the marks of note texts and
+                           // header/footer areas there too
     dfFieldPositionsStale = 89,
     dfFieldListUnsorted = 90,
     dfHeaderFooterPage = 91,
@@ -76,6 +78,8 @@ enum TDocFlag : uint8_t {
     dfUpdateCaretShape = 108,
     dfKeepCaret = 109,
     dfForcedScroll = 110,
+    dfHeaderFooterFieldsDue = 111, // pages or properties changed: header and footer fields are
+                                   // recomputed after the next pagination
     dfRecreateCaret = 113,   // the caret is re-created after the operation
     dfGeometryChanged = 114, // the operation changed the page geometry: full update
     dfOperationRunning = 115,

@@ -12,6 +12,7 @@
 #include "document/Operations.h"
 #include "document/Par.h"
 #include "document/PostActions.h"
+#include "document/SectionSteps.h"
 #include "document/Sections.h"
 #include "document/Services.h"
 #include "foundation/Styles.h"
@@ -92,72 +93,6 @@ constexpr int32_t AutoSpacingStepped = 340;
 int32_t LessSpace(int32_t V) {
     return V == AutoSpacing ? 0 : std::max(0, V - 60);
 }
-
-// What a page-settings request changes: one of the six values (0 left, 1 right, 2 top,
-// 3 bottom margin, 4 header, 5 footer distance), 6 nothing, 7 the whole page setup.
-constexpr uint8_t PageItemNone = 6;
-constexpr uint8_t PageItemWhole = 7;
-
-int32_t& PageItem(TPageSetup& P, uint8_t Item) {
-    switch (Item) {
-    case 0:
-        return P.LeftMargin;
-    case 1:
-        return P.RightMargin;
-    case 2:
-        return P.TopMargin;
-    case 3:
-        return P.BottomMargin;
-    case 4:
-        return P.HeaderDistance;
-    default:
-        return P.FooterDistance;
-    }
-}
-
-// Exchanges page settings of the sections a range touches: one value per section, or whole
-// page setups. Mirror margins and different odd and even pages hold for the whole document.
-class TPageSettingsStep : public TSubOperation {
-public:
-    TPageSettingsStep(TDoc* Doc, uint8_t Item) : TSubOperation(Doc), Item(Item) {}
-
-    void Undo() override {
-        if (Sections.empty()) return;
-        const uint8_t Mirror = Records[0].MirrorMargins;
-        const uint8_t OddEven = Records[0].DifferentOddEven;
-        TFlagScope Held(*Doc);
-        Held.Off(dfReady);
-        Held.On(dfNoZoomRepaint);
-        Held.On(dfNoWindowUpdates);
-        for (size_t i = Sections.size(); i-- > 0;) {
-            TPageSetup& Own = Sections[i]->PageSetup;
-            if (Item == PageItemWhole)
-                std::swap(Own, Records[i]);
-            else
-                std::swap(PageItem(Own, Item), PageItem(Records[i], Item));
-        }
-        if (Item == PageItemWhole)
-            for (auto& S : Doc->Sections) {
-                S->PageSetup.MirrorMargins = Mirror;
-                S->PageSetup.DifferentOddEven = OddEven;
-            }
-        Doc->UpdatePageMetrics();
-        LayoutServices().ResetPages(*Doc);
-        if (TabManager) TabManager->ResetEffective();
-        LayoutServices().ReapplyZoom(*Doc);
-        Held.Close();
-        Doc->SetFlag(dfSectionBoundsStale);
-        Doc->SetFlag(dfColumnWidthsStale);
-        Doc->StepUpdate->FullUpdate = 1;
-        Doc->StepUpdate->Selection->Assign(*Doc->Selection);
-        Doc->StepUpdate->Caret = Doc->Caret;
-        Doc->MergePendingUpdate();
-    }
-
-    uint8_t Item;
-    std::vector<TSection*> Sections;
-    std::vector<TPageSetup> Records; // the values to put in, one per section
-};
 
 } // namespace
 
@@ -384,37 +319,37 @@ void TDoc::FormatTabs(TFormatTabsRequest& Request) {
 // ---- Page settings -----------------------------------------------------------------------------
 
 void TDoc::ChangePageSettings(const TPageSetup& PageSetup, const TDocRange& Range) {
-    uint8_t Item = PageItemNone;
+    uint8_t Item = ppOrientation; // nothing set: nothing changes
+    TPageSetup Request = PageSetup;
     if (PageSetup.LeftMargin != NotSet && PageSetup.RightMargin != NotSet &&
         PageSetup.TopMargin != NotSet && PageSetup.BottomMargin != NotSet) {
-        Item = PageItemWhole;
+        Item = ppWhole;
     } else {
-        TPageSetup Request = PageSetup;
-        for (uint8_t i = 0; i < PageItemNone; ++i)
-            if (PageItem(Request, i) != NotSet) {
+        for (uint8_t i = 0; i < ppOrientation; ++i)
+            if (PageParamsValue(Request, i) != NotSet) {
                 Item = i;
                 break;
             }
     }
-    if (Item == PageItemNone) return;
-    auto Step = std::make_unique<TPageSettingsStep>(this, Item);
-    Step->Sections = GetSectionsOfRange(Range);
-    if (Step->Sections.empty()) return;
-    Step->Records.resize(Step->Sections.size());
-    for (size_t i = Step->Sections.size(); i-- > 0;) {
-        TSection* S = Step->Sections[i];
+    if (Item == ppOrientation) return;
+    auto Step = std::make_unique<TChangePageParamsOperation>(this, Range, Item);
+    const std::vector<TSection*> Targets = SectionsOfRange(*this, Range);
+    if (Targets.empty()) return;
+    Step->Records.resize(Targets.size());
+    for (size_t i = Targets.size(); i-- > 0;) {
+        TSection* S = Targets[i];
         TPageSetup& Rec = Step->Records[i];
         Rec = S->PageSetup;
-        if (Item == PageItemWhole) {
+        if (Item == ppWhole) {
             Rec = PageSetup;
             continue;
         }
         // A margin or distance takes at most 40 % of the page in effect for the section.
         const TSection* Setup = PageSetupSectionOfPar(S->FirstPar);
         const TPageSetup& Page = Setup ? Setup->PageSetup : S->PageSetup;
-        const int32_t Extent = Item <= 1 ? Page.PageWidth : Page.PageHeight;
-        TPageSetup Request = PageSetup;
-        PageItem(Rec, Item) = std::min(PageItem(Request, Item), Extent * MaxMarginPercent / 100);
+        const int32_t Extent = Item <= ppRightMargin ? Page.PageWidth : Page.PageHeight;
+        PageParamsValue(Rec, Item) =
+            std::min(PageParamsValue(Request, Item), Extent * MaxMarginPercent / 100);
     }
     Step->Redo();
     StepUpdate->Caret = Caret;

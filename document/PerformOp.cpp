@@ -284,6 +284,31 @@ bool OpChangeListDefinition(TDoc& D, TOpCall& C) {
     return true;
 }
 
+// Section opcodes: 29 takes the range and the section format, 44 the target and the source
+// section, as records.
+bool OpFormatSections(TDoc& D, TOpCall& C) {
+    const auto* R = std::any_cast<TDocRange>(&C.Args.Get<std::any>(0));
+    const auto* F = std::any_cast<TSectionFormat>(&C.Args.Get<std::any>(1));
+    if (!R || !F) return false;
+    D.FormatSections(*R, *F);
+    return true;
+}
+bool OpChangeSectionBreak(TDoc& D, TOpCall& C) {
+    D.ChangeSectionBreak(C.Args.Get<int32_t>(0), C.Args.Get<uint8_t>(1));
+    return true;
+}
+bool OpSameAsPrevious(TDoc& D, TOpCall&) {
+    D.ToggleSameAsPrevious();
+    return true;
+}
+bool OpAssignSection(TDoc& D, TOpCall& C) {
+    const auto* Target = std::any_cast<TSection*>(&C.Args.Get<std::any>(0));
+    const auto* Source = std::any_cast<TSection*>(&C.Args.Get<std::any>(1));
+    if (!Target || !Source || !*Target || !*Source) return false;
+    D.AssignSection(*Target, *Source);
+    return true;
+}
+
 std::array<TOpMethod, MaxOpcode + 1>& Methods() {
     static std::array<TOpMethod, MaxOpcode + 1> Table = [] {
         std::array<TOpMethod, MaxOpcode + 1> T{};
@@ -312,6 +337,10 @@ std::array<TOpMethod, MaxOpcode + 1>& Methods() {
         T[opApplyListCopy] = &OpApplyListCopy;
         T[opScaleListNumberFont] = &OpScaleListNumberFont;
         T[opChangeListDefinition] = &OpChangeListDefinition;
+        T[opFormatSections] = &OpFormatSections;
+        T[opChangeSectionBreak] = &OpChangeSectionBreak;
+        T[opSameAsPrevious] = &OpSameAsPrevious;
+        T[opAssignSection] = &OpAssignSection;
         return T;
     }();
     return Table;

@@ -27,8 +27,10 @@ enum TEditFlag : uint16_t {
                                // or applying the first section's settings again
 };
 
-// Flags the move step deletes with: keep both paragraph formats, leave notes, and take the
-// last paragraph when the range covers it.
-constexpr uint16_t MoveDeleteFlags = efTakeLastPar | efLeaveNotes | efKeepParFormat;
+// Flags the move step deletes with: keep both paragraph formats, leave notes, take the last
+// paragraph when the range covers it, and leave the sections' settings alone (the text comes
+// back at once; settings applied inside the move could not be taken back with it).
+constexpr uint16_t MoveDeleteFlags =
+    efTakeLastPar | efLeaveNotes | efKeepParFormat | efNoSectionMerge;
 
 } // namespace mv

@@ -110,5 +110,8 @@ void CalcColumnPlacement(const TSectionFormat& Columns, const TPageSetup& PageSe
 // Scales custom column widths so that widths and the spacings between them fill the text
 // width of the page setup.
 void FitColumnsToTextWidth(TSectionFormat& Columns, const TPageSetup& PageSetup);
+// Limits a section format read from a file: 1 to 64 columns, widths and spacings from 0 to
+// the largest page extent, the two flags 0 or 1. Every reader calls it on what it read.
+void ClampSectionFormat(TSectionFormat& Format);
 
 }  // namespace mv

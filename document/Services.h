@@ -150,6 +150,11 @@ public:
     virtual void RequestCursorRefresh() {}
     virtual void MarkIdleWorkDue() {}
     virtual void RefreshListsPanel() {}
+    // The sections changed: the sections panel shows them again.
+    virtual void RefreshSectionsPanel() {}
+    // Shows the document properties dialog on the document's properties; true on OK (the
+    // dialog has stored what the user changed).
+    virtual bool ShowDocumentProperties(TDoc&) { return false; }
 
     // Sensitive operations: the open-document list remembers the document and counts.
     virtual void BeginSensitiveOp(TDoc&) {}

@@ -20,6 +20,7 @@
 #include "document/Par.h"
 #include "document/PerformOp.h"
 #include "document/ReplaceText.h"
+#include "document/SectionCommands.h"
 #include "document/Sections.h"
 #include "platform/base/Handles.h"
 #include "tests/document/Fakes.h"
@@ -327,6 +328,46 @@ public:
         return true;
     }
 
+    // A section edit instead of the edit drawn: a section break typed at A, the break kind
+    // of a section changed, or a column format applied to the text from A to B (which splits
+    // sections around it). False when none fits.
+    bool SectionEdit(const TDocPos& A, const TDocPos& B) {
+        TDoc& D = *Doc;
+        const std::string Where = std::to_string(A.Par) + "," + std::to_string(A.Char) + "-" +
+                                  std::to_string(B.Par) + "," + std::to_string(B.Char);
+        switch (Pick(0, 2)) {
+        case 0: {
+            const uint8_t Typed[3] = {12, 0, uint8_t(Pick(0, 3))};
+            TMemory Text;
+            Text.Append(Typed, 3);
+            LastEdit = "section break " + std::to_string(Typed[2]) + " at " + Where;
+            D.PerformOperation(opTypeFormattedText, TOpArgs{&Text, uint16_t(0)});
+            return true;
+        }
+        case 1: {
+            D.UpdateSectionBounds();
+            if (D.Sections.size() < 2) return false;
+            const int32_t Par = D.Sections[size_t(Pick(0, int(D.Sections.size()) - 2))]->LastPar;
+            const uint8_t Kind = uint8_t(Pick(0, 3));
+            LastEdit = "break kind " + std::to_string(Kind) + " at " + std::to_string(Par);
+            D.PerformOperation(opChangeSectionBreak, TOpArgs{Par, Kind});
+            return true;
+        }
+        default: {
+            if (ComparePos(A, B) >= 0) return false;
+            TSectionSettingsRequest R;
+            for (int n = 0; n < SectionFormatFieldCount; ++n)
+                R.Format[n] = NotSet;
+            R.Format.ColumnCount = Pick(1, 4);
+            R.Format.EqualColumns = Pick(0, 1) ? 1 : -1;
+            LastEdit = "columns " + std::to_string(R.Format.ColumnCount) + " over " + Where;
+            D.Selection->SetRange(A.Par, A.Char, B.Par, B.Char);
+            ApplySectionSettings(D, atSelectedText, nullptr, R, ssSectionFormat);
+            return true;
+        }
+        }
+    }
+
     // One random edit through the operation door; Before receives the snapshot (with the
     // caret) just before the operation runs.
     void Edit(std::string& Before) {
@@ -348,6 +389,7 @@ public:
         LastEdit = "kind " + std::to_string(Kind) + " " + std::to_string(A.Par) + "," +
                    std::to_string(A.Char) + "-" + std::to_string(B.Par) + "," +
                    std::to_string(B.Char) + " '" + Typed + "'";
+        if (Pick(0, 7) == 0 && SectionEdit(A, B)) return;
         switch (Kind) {
         case 0:
         case 1:

@@ -128,6 +128,9 @@ TEST_F(PerformOpTest, BadCallsChangeNothingAndNeverCrash) {
         {opTableOfContents, TOpArgs{std::any(1)}, TPerformStatus::NotAvailable},
         {opFormatStyleList, TOpArgs{std::any(1)}, TPerformStatus::NotAvailable},
         {opFormatTabs, TOpArgs{std::any(1)}, TPerformStatus::NotAvailable}, // wrong record type
+        {opChangeSectionBreak, TOpArgs{int32_t(0)}, TPerformStatus::BadArguments},
+        {opFormatSections, TOpArgs{std::any(1), std::any(2)}, TPerformStatus::NotAvailable},
+        {opAssignSection, TOpArgs{std::any(1), std::any(2)}, TPerformStatus::NotAvailable},
     };
     const std::string Before = test::PlainText(*Doc, 0);
     for (const auto& C : Cases) {
