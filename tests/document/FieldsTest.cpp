@@ -193,6 +193,45 @@ TEST_F(FieldsTest, AOneParagraphRescanKeepsTheNestingOfFieldsOpenAcrossIt) {
     EXPECT_EQ(Doc->FindFieldAt(Pos(1, 1)), Named['B']);
 }
 
+TEST_F(FieldsTest, NoteReferencesHeaderFooterFieldsAndTheFieldAtTheCaret) {
+    Build("a[Rb]Rc[Dd]D|[Pe]Pf");
+    TField Endnote;
+    Endnote.NoteKind = 1;
+    Named['R']->Kind = fkNoteRef;
+    Named['R']->NoteText = &Endnote;
+    Named['P']->FieldType = ftPage;
+    Named['D']->FieldType = ftDate;
+    Doc->StoryCounts = {1, 0, 0, 1};
+    Doc->SetFlag(dfFieldPositionsStale);
+
+    const struct {
+        int32_t From, To;
+        uint8_t NoteKind;
+        bool Has;
+    } Refs[] = {{0, 2, 255, true},
+                {1, 2, 1, true},
+                {1, 2, 0, false},
+                {2, 4, 255, false},
+                {0, 1, 255, false}};
+    for (const auto& C : Refs)
+        EXPECT_EQ(Doc->RangeHasNoteRef(TDocRange{Pos(0, C.From), Pos(0, C.To)}, C.NoteKind), C.Has)
+            << C.From << "-" << C.To << " kind " << int(C.NoteKind);
+
+    TFieldTypeSet Page, Date;
+    Page.set(ftPage);
+    Date.set(ftDate);
+    EXPECT_TRUE(Doc->HeaderFooterHasFieldTypes(Page));
+    EXPECT_FALSE(Doc->HeaderFooterHasFieldTypes(Date));
+
+    // The caret, or the start of a selection the caret lies outside of.
+    Doc->Caret = Pos(0, 3);
+    EXPECT_EQ(Doc->GetFieldAtCaret(nullptr), Named['D']);
+    EXPECT_EQ(Doc->GetFieldAtCaret(nullptr, ftPage), nullptr);
+    Doc->Selection->SetRange(0, 1, 0, 2);
+    Doc->Caret = Pos(0, 4);
+    EXPECT_EQ(Doc->GetFieldAtCaret(nullptr), nullptr) << "a note reference is no field";
+}
+
 // ---- Field steps ------------------------------------------------------------------------------
 
 TEST_F(FieldsTest, MarksGoBackAmongOtherMarksWhereTheyStood) {
