@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <random>
 
 #include "document/Doc.h"
 #include "document/FieldCodes.h"
@@ -140,6 +141,71 @@ TEST_F(FieldsTest, NestedFieldsAreFoundInnermostFirst) {
     EXPECT_EQ(Doc->FindFieldAt(Pos(0, 4), nullptr, {}, ftPage), B);
     EXPECT_EQ(Doc->FindFieldAt(Pos(0, 4), nullptr, {}, 255, fkBookmark), nullptr);
     EXPECT_EQ(Doc->FindFieldAt(Pos(1, 1), nullptr, {}, 255, fkField), C);
+}
+
+// The binary search over the start-sorted list finds what a walk through the text finds:
+// the innermost field open at each position, over random nestings across paragraphs.
+TEST_F(FieldsTest, LookupsAgreeWithAWalkThroughTheText) {
+    std::mt19937 Rng(7);
+    auto Pick = [&](int Lo, int Hi) { return std::uniform_int_distribution<int>(Lo, Hi)(Rng); };
+    for (int Run = 0; Run < 300; ++Run) {
+        std::string T;
+        std::vector<char> Open;
+        char Next = 'A';
+        for (int Step = Pick(5, 30); Step > 0 || !Open.empty(); --Step) {
+            const int What = Step <= 0 ? 2 : Pick(0, 5);
+            if (What == 0 && Next <= 'Z') {
+                T += '[';
+                T += Next;
+                Open.push_back(Next++);
+            } else if (What == 1 && !Open.empty()) {
+                T += ']';
+                T += Open.back();
+                Open.pop_back();
+            } else if (What == 2 && !Open.empty() && Step <= 0) {
+                T += ']';
+                T += Open.back();
+                Open.pop_back();
+            } else if (What == 3 && Step > 2) {
+                T += '|';
+            } else {
+                T += char('a' + Pick(0, 25));
+            }
+        }
+        Build(T);
+        for (int32_t p = 0; p < Doc->ParCount(); ++p) {
+            // The fields open in front of each character, innermost last.
+            std::vector<TField*> Stack;
+            for (int32_t q = 0; q < p; ++q) {
+                const TMemory& Q = Doc->Par(q).Text;
+                for (int32_t At = 0; At < Q.Size;) {
+                    const TTextItem R = TextItemAt(Q, At);
+                    if (R.Code == rcFieldStart)
+                        Stack.push_back(FieldOfHandle(TObjectHandle(uint32_t(R.Value))));
+                    else if (R.Code == rcFieldEnd)
+                        Stack.pop_back();
+                    At += R.Len;
+                }
+            }
+            TPar& P = Doc->Par(p);
+            P.Normalize();
+            int32_t Char = 0;
+            for (int32_t At = 0; At < P.Text.Size;) {
+                const TTextItem R = TextItemAt(P.Text, At);
+                if (R.Code == rcFieldStart) {
+                    Stack.push_back(FieldOfHandle(TObjectHandle(uint32_t(R.Value))));
+                } else if (R.Code == rcFieldEnd) {
+                    Stack.pop_back();
+                } else if (R.Chars() > 0) {
+                    TField* Expected = Stack.empty() ? nullptr : Stack.back();
+                    TField* Found = Doc->FindFieldAt(Pos(p, Char));
+                    ASSERT_EQ(Found, Expected) << T << " at " << p << "," << Char;
+                    Char += R.Chars();
+                }
+                At += R.Len;
+            }
+        }
+    }
 }
 
 TEST_F(FieldsTest, OfTwoFieldsOverOneRangeTheLaterWinsAndBookmarksAreStructural) {
