@@ -316,6 +316,14 @@ TEST_F(FieldsTest, MarksGoBackAmongOtherMarksWhereTheyStood) {
         EXPECT_EQ(ListedFields(), "ABC");
     }
 
+    // Removing a field that is no longer there changes nothing.
+    Build("a[Ab]Ac");
+    TField* A = Named['A'];
+    test::RunOperation(*Doc, okRemoveFields, [&] { Doc->RemoveField(A); });
+    EXPECT_EQ(test::RunOperation(*Doc, okRemoveFields, [&] { Doc->RemoveField(A); }), nullptr);
+    Doc->Undo();
+    EXPECT_EQ(Text(), "a[Ab]Ac");
+
     // A new field encloses the fields that touch its ends, and comes back there.
     Build("a[Ab]A[Bc]Bd");
     test::RunOperation(*Doc, 0, [&] {
