@@ -26,16 +26,8 @@ struct TDocumentHooks {
     TProofingServices* Proofing = nullptr; // installed by proofing
     TEditHooks* Edit = nullptr;            // installed by the shell (with proofing's answers)
 
-    // The text routines keep field positions, field marks and hyperlinks in step with the
-    // text; the code that owns those structures installs its routine. A routine that is not
-    // installed is skipped (its work is not done).
-    // Rescans the field positions of one paragraph.
-    void (*RescanFieldPositions)(TDoc&, int32_t Par) = nullptr;
-    // Lifts the field and bookmark marks of a range out of the text, and puts the lifted
-    // marks back between two positions; LiftDepth tells whether marks are lifted now.
-    void (*LiftFieldMarks)(TDoc&, const TDocRange&, bool Selective) = nullptr;
-    void (*RestoreFieldMarks)(TDoc&, const TDocPos& From, const TDocPos& To) = nullptr;
-    int32_t (*LiftDepth)(TDoc&) = nullptr;
+    // The text routines keep hyperlinks in step with the text; the hyperlink code installs
+    // its routines. A routine that is not installed is skipped (its work is not done).
     // The hyperlinks showing their own address that overlap a range, and the update of such
     // hyperlinks after their text changed.
     std::vector<TField*> (*WatchAddressLinks)(TDoc&, const TDocRange&) = nullptr;
@@ -59,10 +51,6 @@ struct TDocumentHooks {
         Visit("Shell", Shell);
         Visit("Proofing", Proofing);
         Visit("Edit", Edit);
-        Visit("RescanFieldPositions", RescanFieldPositions);
-        Visit("LiftFieldMarks", LiftFieldMarks);
-        Visit("RestoreFieldMarks", RestoreFieldMarks);
-        Visit("LiftDepth", LiftDepth);
         Visit("WatchAddressLinks", WatchAddressLinks);
         Visit("FollowAddressLinks", FollowAddressLinks);
         Visit("DeactivateHyperlink", DeactivateHyperlink);

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "document/Doc.h"
+#include "document/FieldSteps.h"
 #include "document/FormatSteps.h"
 #include "document/Lists.h"
 #include "foundation/Styles.h"
@@ -341,6 +342,10 @@ std::array<TOpMethod, MaxOpcode + 1>& Methods() {
         T[opChangeSectionBreak] = &OpChangeSectionBreak;
         T[opSameAsPrevious] = &OpSameAsPrevious;
         T[opAssignSection] = &OpAssignSection;
+        T[opEditFieldCode] = &OpEditFieldCode;
+        T[opInsertField] = &OpInsertField;
+        T[opRemoveFields] = &OpRemoveFields;
+        T[opChangeFieldTypes] = &OpChangeFieldTypes;
         return T;
     }();
     return Table;
@@ -366,8 +371,8 @@ void RunFollowUp(TDoc& Doc, TOpCall& C) {
             TFieldTypeSet Types;
             Types.set(C.NewField->FieldType);
             PerformLinked(Doc, opUpdateFields, 49,
-                          TOpArgs{std::monostate{}, C.NewField->Range, Types});
-            const TDocPos End = C.NewField->Range.To;
+                          TOpArgs{std::monostate{}, Doc.GetFieldRange(C.NewField), Types});
+            const TDocPos End = Doc.GetFieldRange(C.NewField).To;
             if (TOperation* Op = Doc.LastOperation()) Op->CaretAfter = End;
             Doc.SetCaretAt(End.Par, End.Char, 0, 0);
         }

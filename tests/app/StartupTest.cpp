@@ -55,10 +55,6 @@ const TNames DocumentLater = {
     "Shell",                   // shell
     "Proofing",                // proofing
     "Edit",                    // shell (with proofing's answers)
-    "RescanFieldPositions",    // fields
-    "LiftFieldMarks",          // fields
-    "RestoreFieldMarks",       // fields
-    "LiftDepth",               // fields
     "WatchAddressLinks",       // hyperlinks
     "FollowAddressLinks",      // hyperlinks
     "DeactivateHyperlink",     // hyperlinks

@@ -131,6 +131,10 @@ TEST_F(PerformOpTest, BadCallsChangeNothingAndNeverCrash) {
         {opChangeSectionBreak, TOpArgs{int32_t(0)}, TPerformStatus::BadArguments},
         {opFormatSections, TOpArgs{std::any(1), std::any(2)}, TPerformStatus::NotAvailable},
         {opAssignSection, TOpArgs{std::any(1), std::any(2)}, TPerformStatus::NotAvailable},
+        {opEditFieldCode, TOpArgs{std::any(1), std::string("PAGE")},
+         TPerformStatus::NotAvailable},
+        {opChangeFieldTypes, TOpArgs{std::any(1), uint8_t(33), std::any(1)},
+         TPerformStatus::NotAvailable},
     };
     const std::string Before = test::PlainText(*Doc, 0);
     for (const auto& C : Cases) {
