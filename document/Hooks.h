@@ -26,17 +26,11 @@ struct TDocumentHooks {
     TProofingServices* Proofing = nullptr; // installed by proofing
     TEditHooks* Edit = nullptr;            // installed by the shell (with proofing's answers)
 
-    // The text routines keep list numbers and hyperlinks in step with the text; the code that owns those structures installs its routine. A routine
-    // that is not installed is skipped (its work is not done).
+    // The text routines keep list numbers in step with the text; the list code installs its
+    // routine. A routine that is not installed is skipped (its work is not done).
     void (*UpdateListNumbers)(TDoc&) = nullptr;
-    // The hyperlinks showing their own address that overlap a range, and the update of such
-    // hyperlinks after their text changed.
-    std::vector<TField*> (*WatchAddressLinks)(TDoc&, const TDocRange&) = nullptr;
-    void (*FollowAddressLinks)(TDoc&, const std::vector<TField*>&) = nullptr;
     // Takes the selected paragraphs out of their lists.
     void (*RemoveListFromSelection)(TDoc&) = nullptr;
-    // Releases a hyperlink whose whole text is replaced.
-    void (*DeactivateHyperlink)(TDoc&, TField*) = nullptr;
     // Whether a registered font shows a character (its Unicode coverage); unset: every
     // font is taken to show every character (no fallback font is chosen).
     bool (*FontCovers)(int32_t FontNumber, char16_t Ch) = nullptr;
@@ -55,10 +49,7 @@ struct TDocumentHooks {
         Visit("Proofing", Proofing);
         Visit("Edit", Edit);
         Visit("UpdateListNumbers", UpdateListNumbers);
-        Visit("WatchAddressLinks", WatchAddressLinks);
-        Visit("FollowAddressLinks", FollowAddressLinks);
         Visit("RemoveListFromSelection", RemoveListFromSelection);
-        Visit("DeactivateHyperlink", DeactivateHyperlink);
         Visit("FontCovers", FontCovers);
         Visit("SpacingSets", SpacingSets);
         Visit("FontCharset", FontCharset);

@@ -56,10 +56,7 @@ const TNames DocumentLater = {
     "Proofing",                // proofing
     "Edit",                    // shell (with proofing's answers)
     "UpdateListNumbers",       // list numbering
-    "WatchAddressLinks",       // hyperlinks
-    "FollowAddressLinks",      // hyperlinks
     "RemoveListFromSelection", // list commands
-    "DeactivateHyperlink",     // hyperlinks
     "SpacingSets",             // autocorrect (proofing)
 };
 const TNames LayoutLater = {

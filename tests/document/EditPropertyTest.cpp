@@ -14,6 +14,7 @@
 
 #include "document/Doc.h"
 #include "document/DocObjects.h"
+#include "document/FieldCodes.h"
 #include "document/Fields.h"
 #include "document/Operations.h"
 #include "document/Par.h"
@@ -279,6 +280,41 @@ public:
         return P;
     }
 
+    // Now and then a bookmark or hyperlink edit instead: a bookmark or a hyperlink (with or
+    // without typed text) over A..B, removing a bookmark, or releasing the hyperlink at A.
+    // False when none was made.
+    bool BookmarkOrLinkEdit(const TDocPos& A, const TDocPos& B) {
+        TDoc& D = *Doc;
+        const int Kind = Pick(0, 11);
+        if (Kind > 3) return false;
+        LastEdit = "link edit " + std::to_string(Kind) + " " + LastEdit;
+        // The caret stays at A, where the snapshot of before has it.
+        if (Kind <= 1) D.Selection->SetRange(A.Par, A.Char, B.Par, B.Char);
+        switch (Kind) {
+        case 0:
+            D.PerformOperation(opInsertBookmark, TOpArgs{Word()});
+            break;
+        case 1: {
+            const std::string Text = Pick(0, 1) ? Word() : std::string();
+            D.PerformOperation(opInsertHyperlink,
+                               TOpArgs{BuildHyperlinkCode("http://" + Word() + ".example/", "", ""),
+                                       Text});
+            break;
+        }
+        case 2:
+            for (const auto& F : D.Fields)
+                if (F->Kind == fkBookmark) {
+                    D.PerformOperation(opRemoveBookmark, TOpArgs{F->Code});
+                    break;
+                }
+            break;
+        default:
+            D.PerformOperation(opDeactivateHyperlink, TOpArgs{});
+            break;
+        }
+        return true;
+    }
+
     // One random edit through the operation door; Before receives the snapshot (with the
     // caret) just before the operation runs.
     void Edit(std::string& Before) {
@@ -299,6 +335,7 @@ public:
         LastEdit = "kind " + std::to_string(Kind) + " " + std::to_string(A.Par) + "," +
                    std::to_string(A.Char) + "-" + std::to_string(B.Par) + "," +
                    std::to_string(B.Char) + " '" + Typed + "'";
+        if (BookmarkOrLinkEdit(A, B)) return;
         switch (Kind) {
         case 0:
         case 1:
