@@ -292,8 +292,8 @@ void RunFollowUp(TDoc& Doc, TOpCall& C) {
             TFieldTypeSet Types;
             Types.set(C.NewField->FieldType);
             PerformLinked(Doc, opUpdateFields, 49,
-                          TOpArgs{std::monostate{}, C.NewField->Range, Types});
-            const TDocPos End = C.NewField->Range.To;
+                          TOpArgs{std::monostate{}, Doc.GetFieldRange(C.NewField), Types});
+            const TDocPos End = Doc.GetFieldRange(C.NewField).To;
             if (TOperation* Op = Doc.LastOperation()) Op->CaretAfter = End;
             Doc.SetCaretAt(End.Par, End.Char, 0, 0);
         }

@@ -210,12 +210,15 @@ public:
         ObjectCaptionFormat = OldCaption;
         WriterCharBase = OldWriter;
     }
-    TFontManager Manager;
-
 private:
+    // Declared before the manager, so that they are taken before its constructor changes the
+    // default formats.
     TCharFormat OldDefault, OldLabel, OldCaption, OldWriter;
     TFontManager* OldManager;
     bool (*OldCovers)(int32_t, char16_t);
+
+public:
+    TFontManager Manager;
 };
 
 TEST_F(InsertTextTest, InsertedSymbolsTakeTheCharacterSetOfTheirCodePage) {
