@@ -19,6 +19,11 @@ constexpr int32_t LeaveHeaderFooterCommand = 7200;
 // Suggested names hold at most this many characters of the text.
 constexpr size_t SuggestedNameLength = 40;
 constexpr uint32_t LangSpanish = 0x0A;
+// The quotation marks and the word delimiters (besides the control characters) that become
+// "_" in suggested names.
+constexpr std::string_view NameBreaks = "\"'`\x91\x92"
+                                        " !#$%()*+,-./:;<=>?@[\\]^_{|}~"
+                                        "\x80\x82\x84\x85\x93\x94\x99\xA9\xAB\xAE\xBB";
 
 // Moves the caret to a bookmark of the field list: to its end first (selecting it with
 // Select), so that scrolling shows the whole bookmark, then to its start.
@@ -64,61 +69,8 @@ int32_t MarksInFront(TDoc& Doc, int32_t ParIndex, int32_t Char, bool Start) {
 
 bool IsBookmarkNameBreak(uint8_t C, bool Spanish) {
     if ((C >= 2 && C <= 15) || C == 17 || (C >= 19 && C <= 21)) return true;
-    switch (C) {
-    // Quotation marks.
-    case '"':
-    case '\'':
-    case '`':
-    case 0x91:
-    case 0x92:
-    // Word delimiters.
-    case ' ':
-    case '!':
-    case '#':
-    case '$':
-    case '%':
-    case '(':
-    case ')':
-    case '*':
-    case '+':
-    case ',':
-    case '-':
-    case '.':
-    case '/':
-    case ':':
-    case ';':
-    case '<':
-    case '=':
-    case '>':
-    case '?':
-    case '@':
-    case '[':
-    case '\\':
-    case ']':
-    case '^':
-    case '_':
-    case '{':
-    case '|':
-    case '}':
-    case '~':
-    case 0x80:
-    case 0x82:
-    case 0x84:
-    case 0x85:
-    case 0x93:
-    case 0x94:
-    case 0x99:
-    case 0xA9:
-    case 0xAB:
-    case 0xAE:
-    case 0xBB:
-        return true;
-    case 0xA1: // inverted exclamation and question marks
-    case 0xBF:
-        return Spanish;
-    default:
-        return false;
-    }
+    if (Spanish && (C == 0xA1 || C == 0xBF)) return true; // inverted marks
+    return NameBreaks.find(char(C)) != std::string_view::npos;
 }
 
 std::string CleanBookmarkName(std::string_view Text, bool Spanish) {

@@ -444,6 +444,28 @@ TEST_F(BookmarksTest, TypingInALinkThatShowsItsAddressChangesTheAddress) {
     EXPECT_EQ(Link->Code, BuildHyperlinkCode("www.example.com", "", "www.example.com"));
 }
 
+TEST_F(BookmarksTest, ReplacingALinksWholeTextReleasesItUnlessAsked) {
+    for (const bool Keep : {false, true}) {
+        Build({"see here now"});
+        AddLink(BuildHyperlinkCode("http://x.example/", "", ""), 0, 4, 8);
+        const TDocRange R = test::Rng(0, 4, 0, 8);
+        Doc->FormatFont(nullptr, &R, 0, HyperlinkCharFormat());
+        TMemory T;
+        T.Append("there", 5);
+        TFlagScope KeepLink(*Doc);
+        if (Keep) {
+            KeepLink.On(dfKeepHyperlink);
+            KeepLink.On(dfMoveFields2);
+        }
+        Doc->PerformOperation(opReplaceRangeText,
+                              TOpArgs{TDocPos{0, 4}, TDocPos{0, 8}, &T, uint16_t(0)});
+        EXPECT_EQ(Text(), "see there now");
+        ASSERT_EQ(Links().size(), Keep ? 1u : 0u) << Keep;
+        // Released, the new text looks like its surroundings.
+        EXPECT_EQ(test::FormatAt(*Doc, 0, 5).Underline, Keep ? 1 : 0) << Keep;
+    }
+}
+
 TEST_F(BookmarksTest, BrokenBookmarkLinksAreSelectedOnYes) {
     Build({"to intro and to gone", "Intro"});
     AddField(fkBookmark, 0, "Intro", 1, 0, 1, 5);
