@@ -608,6 +608,35 @@ TEST_F(FollowLinkTest, LinksToBookmarksMoveTheCaretAndKeepAHistory) {
     EXPECT_FALSE(Doc->CanGoLinkHistoryForward());
 }
 
+TEST_F(FollowLinkTest, ReferencesWithTheLinkSwitchAreFollowedAgainFromTheHistory) {
+    Build({"see p. 1 and note 1 ref", "Target here", "the note"});
+    Doc->StoryCounts = {2, 1, 0, 0};
+    TField* Ref = AddField(fkNoteRef, 0, "", 0, 20, 0, 23);
+    TField* NoteText = AddField(fkNoteText, 0, "", 2, 0, 2, 8);
+    Ref->NoteText = NoteText;
+    NoteText->NoteRef = Ref;
+    AddField(fkBookmark, 0, "Target", 1, 0, 1, 6);
+    AddField(fkBookmark, 0, "_Ref1", 0, 20, 0, 23);
+    TField* PageRef = AddField(fkField, ftPageRef, "PAGEREF Target \\h", 0, 4, 0, 8);
+    TField* NoteRef = AddField(fkField, ftNoteRef, "NOTEREF _Ref1 \\f \\h", 0, 18, 0, 19);
+    Doc->AddToLinkHistory(PageRef);
+    Doc->AddToLinkHistory(NoteRef);
+    Doc->AddToLinkHistory(NoteRef); // the current entry is not added twice
+    ASSERT_EQ(Doc->LinkHistory.size(), 2u);
+
+    Doc->LinkHistoryBack();
+    Doc->LinkHistoryBack();
+    EXPECT_EQ(ComparePos(Doc->Caret, TDocPos{0, 4}), 0);
+    Doc->LinkHistoryForward(); // the page reference: to its bookmark
+    EXPECT_EQ(ComparePos(Doc->Caret, TDocPos{1, 0}), 0);
+    Doc->LinkHistoryForward(); // the note reference: to the text of the note it names
+    EXPECT_EQ(ComparePos(Doc->Caret, TDocPos{2, 0}), 0);
+    EXPECT_TRUE(Services.Layout.Log.Has("ScrollCaretIntoView 1"));
+    EXPECT_EQ(Doc->LinkHistory.size(), 2u);
+    EXPECT_FALSE(Doc->CanGoLinkHistoryForward());
+    EXPECT_TRUE(Launcher.Requests.empty());
+}
+
 TEST(HyperlinkSwitchTest, PageAndNoteReferencesWithTheSwitchActAsLinks) {
     const struct {
         uint8_t Type;
