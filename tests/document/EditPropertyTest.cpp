@@ -1,10 +1,12 @@
-// The editing engine loses nothing: random edits on generated documents with fields, notes,
-// sections and pictures. After every edit each field has both marks, its start before its
-// end; undoing the edit gives back the buffers, records, fields (kind, code, range), section
-// settings and caret of before, redoing it those of after. Undo of everything gives back the
-// start byte for byte, redo of everything the end, and no object handle leaks or dangles.
-// Fixed seeds here (1..40 and the seeds that once failed); MV_EDIT_PROPERTY_SEED=<s> starts
-// the run at seed s, MV_EDIT_PROPERTY_RUNS=<n> runs n seeds (the long run of bench/).
+// The editing engine loses nothing: random edits (typing, deleting, replacing and moving text
+// anywhere, also across field marks; formatting; and the edits of StructureEdits: fields, ...)
+// on generated documents with fields, notes, sections and pictures. After every edit each field has
+// both marks, its start before its end; undoing the edit gives back the buffers, records, fields
+// (kind, code, range), section settings and caret of before, redoing it those of after. Undo of
+// everything gives back the start byte for byte, redo of everything the end, and no object handle
+// leaks or dangles. Fixed seeds here (1..40 and the seeds that once failed);
+// MV_EDIT_PROPERTY_SEED=<s> starts the run at seed s, MV_EDIT_PROPERTY_RUNS=<n> runs n seeds (the
+// long run of bench/, target edit_property_long, runs 20,000).
 #include <gtest/gtest.h>
 
 #include <algorithm>

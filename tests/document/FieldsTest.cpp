@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <random>
 
 #include "document/Doc.h"
 #include "document/FieldCodes.h"
@@ -142,6 +143,71 @@ TEST_F(FieldsTest, NestedFieldsAreFoundInnermostFirst) {
     EXPECT_EQ(Doc->FindFieldAt(Pos(1, 1), nullptr, {}, 255, fkField), C);
 }
 
+// The binary search over the start-sorted list finds what a walk through the text finds:
+// the innermost field open at each position, over random nestings across paragraphs.
+TEST_F(FieldsTest, LookupsAgreeWithAWalkThroughTheText) {
+    std::mt19937 Rng(7);
+    auto Pick = [&](int Lo, int Hi) { return std::uniform_int_distribution<int>(Lo, Hi)(Rng); };
+    for (int Run = 0; Run < 300; ++Run) {
+        std::string T;
+        std::vector<char> Open;
+        char Next = 'A';
+        for (int Step = Pick(5, 30); Step > 0 || !Open.empty(); --Step) {
+            const int What = Step <= 0 ? 2 : Pick(0, 5);
+            if (What == 0 && Next <= 'Z') {
+                T += '[';
+                T += Next;
+                Open.push_back(Next++);
+            } else if (What == 1 && !Open.empty()) {
+                T += ']';
+                T += Open.back();
+                Open.pop_back();
+            } else if (What == 2 && !Open.empty() && Step <= 0) {
+                T += ']';
+                T += Open.back();
+                Open.pop_back();
+            } else if (What == 3 && Step > 2) {
+                T += '|';
+            } else {
+                T += char('a' + Pick(0, 25));
+            }
+        }
+        Build(T);
+        for (int32_t p = 0; p < Doc->ParCount(); ++p) {
+            // The fields open in front of each character, innermost last.
+            std::vector<TField*> Stack;
+            for (int32_t q = 0; q < p; ++q) {
+                const TMemory& Q = Doc->Par(q).Text;
+                for (int32_t At = 0; At < Q.Size;) {
+                    const TTextItem R = TextItemAt(Q, At);
+                    if (R.Code == rcFieldStart)
+                        Stack.push_back(FieldOfHandle(TObjectHandle(uint32_t(R.Value))));
+                    else if (R.Code == rcFieldEnd)
+                        Stack.pop_back();
+                    At += R.Len;
+                }
+            }
+            TPar& P = Doc->Par(p);
+            P.Normalize();
+            int32_t Char = 0;
+            for (int32_t At = 0; At < P.Text.Size;) {
+                const TTextItem R = TextItemAt(P.Text, At);
+                if (R.Code == rcFieldStart) {
+                    Stack.push_back(FieldOfHandle(TObjectHandle(uint32_t(R.Value))));
+                } else if (R.Code == rcFieldEnd) {
+                    Stack.pop_back();
+                } else if (R.Chars() > 0) {
+                    TField* Expected = Stack.empty() ? nullptr : Stack.back();
+                    TField* Found = Doc->FindFieldAt(Pos(p, Char));
+                    ASSERT_EQ(Found, Expected) << T << " at " << p << "," << Char;
+                    Char += R.Chars();
+                }
+                At += R.Len;
+            }
+        }
+    }
+}
+
 TEST_F(FieldsTest, OfTwoFieldsOverOneRangeTheLaterWinsAndBookmarksAreStructural) {
     Build("a[A[Bbc]B]A[xd]x");
     EXPECT_EQ(Doc->FindFieldAt(Pos(0, 1)), Named['B']);
@@ -193,6 +259,45 @@ TEST_F(FieldsTest, AOneParagraphRescanKeepsTheNestingOfFieldsOpenAcrossIt) {
     EXPECT_EQ(Doc->FindFieldAt(Pos(1, 1)), Named['B']);
 }
 
+TEST_F(FieldsTest, NoteReferencesHeaderFooterFieldsAndTheFieldAtTheCaret) {
+    Build("a[Rb]Rc[Dd]D|[Pe]Pf");
+    TField Endnote;
+    Endnote.NoteKind = 1;
+    Named['R']->Kind = fkNoteRef;
+    Named['R']->NoteText = &Endnote;
+    Named['P']->FieldType = ftPage;
+    Named['D']->FieldType = ftDate;
+    Doc->StoryCounts = {1, 0, 0, 1};
+    Doc->SetFlag(dfFieldPositionsStale);
+
+    const struct {
+        int32_t From, To;
+        uint8_t NoteKind;
+        bool Has;
+    } Refs[] = {{0, 2, 255, true},
+                {1, 2, 1, true},
+                {1, 2, 0, false},
+                {2, 4, 255, false},
+                {0, 1, 255, false}};
+    for (const auto& C : Refs)
+        EXPECT_EQ(Doc->RangeHasNoteRef(TDocRange{Pos(0, C.From), Pos(0, C.To)}, C.NoteKind), C.Has)
+            << C.From << "-" << C.To << " kind " << int(C.NoteKind);
+
+    TFieldTypeSet Page, Date;
+    Page.set(ftPage);
+    Date.set(ftDate);
+    EXPECT_TRUE(Doc->HeaderFooterHasFieldTypes(Page));
+    EXPECT_FALSE(Doc->HeaderFooterHasFieldTypes(Date));
+
+    // The caret, or the start of a selection the caret lies outside of.
+    Doc->Caret = Pos(0, 3);
+    EXPECT_EQ(Doc->GetFieldAtCaret(nullptr), Named['D']);
+    EXPECT_EQ(Doc->GetFieldAtCaret(nullptr, ftPage), nullptr);
+    Doc->Selection->SetRange(0, 1, 0, 2);
+    Doc->Caret = Pos(0, 4);
+    EXPECT_EQ(Doc->GetFieldAtCaret(nullptr), nullptr) << "a note reference is no field";
+}
+
 // ---- Field steps ------------------------------------------------------------------------------
 
 TEST_F(FieldsTest, MarksGoBackAmongOtherMarksWhereTheyStood) {
@@ -210,6 +315,14 @@ TEST_F(FieldsTest, MarksGoBackAmongOtherMarksWhereTheyStood) {
         EXPECT_EQ(Text(), Start) << Victim;
         EXPECT_EQ(ListedFields(), "ABC");
     }
+
+    // Removing a field that is no longer there changes nothing.
+    Build("a[Ab]Ac");
+    TField* A = Named['A'];
+    test::RunOperation(*Doc, okRemoveFields, [&] { Doc->RemoveField(A); });
+    EXPECT_EQ(test::RunOperation(*Doc, okRemoveFields, [&] { Doc->RemoveField(A); }), nullptr);
+    Doc->Undo();
+    EXPECT_EQ(Text(), "a[Ab]Ac");
 
     // A new field encloses the fields that touch its ends, and comes back there.
     Build("a[Ab]A[Bc]Bd");
