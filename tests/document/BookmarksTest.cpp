@@ -417,6 +417,40 @@ TEST_F(BookmarksTest, ListedLinksShowTheirTargetsOrAreReleased) {
     EXPECT_TRUE(RangesEqual(*Doc->Selection->First(), test::Rng(0, 2, 0, 4)));
 }
 
+TEST_F(BookmarksTest, ALinkOverTheLastMarkOfANoteKeepsItsText) {
+    Build({"body", "the note"});
+    Doc->StoryCounts = {1, 1, 0, 0};
+    AddField(fkNoteText, 0, "", 1, 0, 1, 9);
+    TField* Over = AddLink(BuildHyperlinkCode("http://a.example/", "", ""), 1, 4, 9);
+    TField* Inside = AddLink(BuildHyperlinkCode("http://b.example/", "", ""), 1, 0, 3);
+    auto Window = std::make_unique<TListingWindow>();
+    Window->Links = {Inside, Over};
+    Doc->SetCompanion(TCompanionSlot::Window, std::move(Window));
+    Doc->PerformOperation(opShowHyperlinkAddresses, TOpArgs{});
+    ASSERT_EQ(Presenter.Infos.size(), 1u);
+    EXPECT_EQ(Presenter.Infos[0], "Sorry, but this action is not possible when the selection "
+                                  "includes the last paragraph mark of a footnote/endnote.");
+    EXPECT_EQ(Text(1), "http://b.example/ note") << "the other link still shows its address";
+}
+
+TEST_F(BookmarksTest, MovingToABookmarkEndsHeaderAndFooterEditing) {
+    class TCommandShell : public test::TFakeShell {
+    public:
+        std::vector<int32_t> Commands;
+        void ExecuteCommand(int32_t Command) override { Commands.push_back(Command); }
+    } Shell;
+    test::SetDocumentHook(&TDocumentHooks::Shell, &Shell);
+    Build({"text", "more"});
+    AddField(fkBookmark, 0, "Here", 1, 0, 1, 2);
+    TField Area;
+    Doc->EditedHeaderFooter = &Area;
+    Doc->GoToBookmark("here", false, nullptr);
+    Doc->EditedHeaderFooter = nullptr;
+    test::SetDocumentHook(&TDocumentHooks::Shell, &Services.Shell);
+    EXPECT_EQ(Shell.Commands, std::vector<int32_t>{7200});
+    EXPECT_EQ(ComparePos(Doc->Caret, TDocPos{1, 0}), 0);
+}
+
 TEST_F(BookmarksTest, TypingInALinkThatShowsItsAddressChangesTheAddress) {
     Build({"go www.example.com now"});
     TField* Link = AddLink(BuildHyperlinkCode("www.example.com", "", "www.example.com"), 0, 3, 18);
