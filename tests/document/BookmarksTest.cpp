@@ -259,11 +259,19 @@ TEST_F(BookmarksTest, InsertingOverSeveralRangesNumbersTheFurtherBookmarks) {
     EXPECT_NE(Bookmarks().find("Empty 0:8-0:8;"), std::string::npos);
     EXPECT_TRUE(Doc->PerformOperation(opRemoveBookmark, TOpArgs{std::string("intro")}).Recorded());
     EXPECT_EQ(Bookmarks().find("Intro 0:0"), std::string::npos);
+    EXPECT_FALSE(Doc->BookmarkExists("Intro"));
     EXPECT_EQ(Text(0), "one two three");
     EXPECT_EQ(Doc->PerformOperation(opRemoveBookmark, TOpArgs{std::string("Nowhere")}).Status,
               TPerformStatus::NothingChanged);
     Doc->Undo();
     EXPECT_NE(Bookmarks().find("Intro 0:0-0:3;"), std::string::npos);
+    EXPECT_TRUE(Doc->BookmarkExists("Intro"));
+
+    // Deleting the text of a bookmark takes its name out of use.
+    Doc->PerformOperation(opDeleteText,
+                          TOpArgs{std::monostate{}, TDocPos{1, 0}, TDocPos{1, 4}, uint16_t(0)});
+    EXPECT_FALSE(Doc->BookmarkExists("Intro_4"));
+    EXPECT_EQ(Doc->FindBookmark("Intro_4"), nullptr);
 }
 
 TEST_F(BookmarksTest, MovingToBookmarksWrapsAround) {
