@@ -331,7 +331,61 @@ public:
     // Recomputes the fields of the given types that lie in Range.
     void UpdateFields(const TDocRange& Range, const TFieldTypeSet& Types);
 
-    // ---- Bookmarks and hyperlinks (Bookmarks.cpp) ---------------------------------------
+    // ---- Bookmarks and hyperlinks (Bookmarks.cpp, Hyperlinks.cpp) -----------------------
+    // The followed links and references, by handle (one field may stand in it more than
+    // once; an entry whose field has left the field list is skipped, and a freed field never
+    // resolves again), and the current entry (-1: none).
+    std::vector<TObjectHandle> LinkHistory;
+    int32_t LinkHistoryIndex = -1;
+    // The bookmark last moved to with GoToBookmark (NoHandle: none).
+    TObjectHandle CurrentBookmark = NoHandle;
+
+    // Puts a bookmark on every range of the selection (a caret counts as an empty range):
+    // Name on the first, Name_2, Name_3, ... (the next free numbers) on the others. Field
+    // gets the last one. Caret and selection stay.
+    void InsertBookmark(const std::string& Name, TField*& Field);
+    // Removes the bookmark of that name; false when there is none.
+    bool RemoveBookmark(const std::string& Name);
+    // The bookmark of that name (case-insensitive), null when none.
+    TField* FindBookmark(const std::string& Name);
+    // Whether a bookmark of that name is in the field list or in ExtraList (may be null).
+    bool BookmarkExists(const std::string& Name,
+                        const std::vector<std::unique_ptr<TField>>* ExtraList = nullptr);
+    // A free bookmark name made from the text of Range (or of the sentence at an empty one).
+    void SuggestBookmarkName(const TDocRange& Range, std::string& Name);
+    // Moves the caret to a bookmark (unknown names do nothing), selecting it with Select;
+    // Link, when given, is the link that was followed there and joins the link history.
+    void GoToBookmark(const std::string& Name, bool Select, TField* Link);
+    void GoToPrevBookmark();
+    void GoToNextBookmark();
+    // Leaves the bookmark-name list in document order for its next use.
+    void UpdateBookmarksInDocOrder();
+
+    // Makes every range of the selection (or, with Text, the text typed there) a hyperlink
+    // with the complete HYPERLINK code Code.
+    void InsertHyperlink(const std::string& Code, const std::string& Text);
+    // Takes a hyperlink's marks out; its text gets the underline and colour of its
+    // surroundings.
+    void DeactivateHyperlink(TField* Field);
+    // Releases the hyperlinks the window listed at its last context-menu click.
+    void DeactivateListedHyperlinks();
+    // The hyperlinks the window listed show their address (and "#" location) as their text.
+    void ShowHyperlinkAddresses();
+    // Offers to select the hyperlinks that point at bookmarks that no longer exist.
+    void CheckBrokenBookmarkLinks();
+    // Follows a hyperlink: to its bookmark, or out of the program through the link rules.
+    void FollowHyperlink(TField* Field);
+    void AddToLinkHistory(TField* Field);
+    void LinkHistoryBack();
+    void LinkHistoryForward();
+    // Whether an entry whose field is still in the document lies in that direction.
+    bool CanGoLinkHistoryBack() const;
+    bool CanGoLinkHistoryForward() const;
+    // The hyperlinks showing their own target that overlap Range (but are not exactly Range),
+    // taken before the text there changes; afterwards UpdateTargetLinks gives each whose text
+    // changed the target its text now shows.
+    std::vector<TField*> CollectTargetLinks(const TDocRange& Range);
+    void UpdateTargetLinks(const std::vector<TField*>& Links);
 
     // ---- Lists and list commands (Lists.cpp, ListNumbering.cpp, ListCommands.cpp) -----
     // The lists brought in by the last insertion, waiting to be joined to matching lists of

@@ -69,6 +69,7 @@ enum TDocFlag : uint8_t {
     dfHeaderFooterPage = 91,
     dfHeaderFooterFields = 92,
     dfRestoringFieldResults = 93,
+    dfLinkHistoryWalk = 95, // a link of the history is followed again: it is not added anew
     dfNoSpellRestart = 96,
     dfSpellCheckTracked = 98,
     dfSpellMarksStale = 99,

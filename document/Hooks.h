@@ -1,18 +1,14 @@
 // The document library's open hooks: what it needs of the subsystems built on top of it
-// (layout, window, shell, proofing, fields). The start-up root (app/) installs one
+// (layout, window, shell, proofing, fonts). The start-up root (app/) installs one
 // set with SetDocumentHooks; every member left empty falls back to a harmless default, so a
 // document also works windowless and without layout (conversions, tests).
 #pragma once
 
 #include <cstdint>
-#include <vector>
-
-#include "foundation/DocPos.h"
 
 namespace mv {
 
 class TDoc;
-class TField;
 class TLayoutServices;
 class TShellServices;
 class TProofingServices;
@@ -26,14 +22,6 @@ struct TDocumentHooks {
     TProofingServices* Proofing = nullptr; // installed by proofing
     TEditHooks* Edit = nullptr;            // installed by the shell (with proofing's answers)
 
-    // The text routines keep hyperlinks in step with the text; the hyperlink code installs
-    // its routines. A routine that is not installed is skipped (its work is not done).
-    // The hyperlinks showing their own address that overlap a range, and the update of such
-    // hyperlinks after their text changed.
-    std::vector<TField*> (*WatchAddressLinks)(TDoc&, const TDocRange&) = nullptr;
-    void (*FollowAddressLinks)(TDoc&, const std::vector<TField*>&) = nullptr;
-    // Releases a hyperlink whose whole text is replaced.
-    void (*DeactivateHyperlink)(TDoc&, TField*) = nullptr;
     // Whether a registered font shows a character (its Unicode coverage); unset: every
     // font is taken to show every character (no fallback font is chosen).
     bool (*FontCovers)(int32_t FontNumber, char16_t Ch) = nullptr;
@@ -51,9 +39,6 @@ struct TDocumentHooks {
         Visit("Shell", Shell);
         Visit("Proofing", Proofing);
         Visit("Edit", Edit);
-        Visit("WatchAddressLinks", WatchAddressLinks);
-        Visit("FollowAddressLinks", FollowAddressLinks);
-        Visit("DeactivateHyperlink", DeactivateHyperlink);
         Visit("FontCovers", FontCovers);
         Visit("SpacingSets", SpacingSets);
         Visit("FontCharset", FontCharset);

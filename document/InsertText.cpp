@@ -278,12 +278,11 @@ void TDoc::InsertFormattedText(const TMemory& Text, TDocPos& Pos, uint16_t Flags
 
 void TDoc::InsertText(const TMemory& Text, TDocPos& Pos, int32_t ParMarks, uint8_t Story,
                       uint16_t Flags, THeldObjects* Objects) {
-    const TDocumentHooks& Links = DocumentHooks();
     std::vector<TField*> Watched;
-    if (ParMarks == 0 && Links.WatchAddressLinks) {
+    if (ParMarks == 0) {
         TDocRange R;
         MakeRange(Pos.Par, Pos.Char, Pos.Par, Pos.Char + 1, R);
-        Watched = Links.WatchAddressLinks(*this, R);
+        Watched = CollectTargetLinks(R);
     }
     // Text typed or pasted where a field starts goes in front of the field.
     const bool LiftMarks = !Flag(dfNoFieldLift);
@@ -336,7 +335,7 @@ void TDoc::InsertText(const TMemory& Text, TDocPos& Pos, int32_t ParMarks, uint8
     MergePendingUpdate();
     Pos = NewCaret;
 
-    if (!Watched.empty() && Links.FollowAddressLinks) Links.FollowAddressLinks(*this, Watched);
+    if (!Watched.empty()) UpdateTargetLinks(Watched);
     ResortNoteTexts();
 }
 

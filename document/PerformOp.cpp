@@ -3,6 +3,7 @@
 #include <array>
 #include <cstring>
 
+#include "document/Bookmarks.h"
 #include "document/Doc.h"
 #include "document/FieldSteps.h"
 #include "document/FormatSteps.h"
@@ -346,6 +347,12 @@ std::array<TOpMethod, MaxOpcode + 1>& Methods() {
         T[opInsertField] = &OpInsertField;
         T[opRemoveFields] = &OpRemoveFields;
         T[opChangeFieldTypes] = &OpChangeFieldTypes;
+        T[opInsertBookmark] = &OpInsertBookmark;
+        T[opRemoveBookmark] = &OpRemoveBookmark;
+        T[opDeactivateHyperlink] = &OpDeactivateHyperlink;
+        T[opDeactivateHyperlinks] = &OpDeactivateHyperlinks;
+        T[opInsertHyperlink] = &OpInsertHyperlink;
+        T[opShowHyperlinkAddresses] = &OpShowHyperlinkAddresses;
         return T;
     }();
     return Table;

@@ -153,7 +153,6 @@ void ReapplyFirstSection(TDoc& Doc, const TSectionFormat& Format, const TPageSet
 
 // Deletes one range (the end rule first); true when something was deleted.
 bool DeleteRange(TDoc& Doc, TDocPos From, TDocPos To, uint16_t Flags) {
-    const TDocumentHooks& Links = DocumentHooks();
     ClampToDocument(Doc, From);
     ApplyEndRule(Doc, From, To, Flags);
     if (!(Flags & efKeepParFormat) && From.Par != To.Par && To.Par < Doc.ParCount() &&
@@ -182,8 +181,7 @@ bool DeleteRange(TDoc& Doc, TDocPos From, TDocPos To, uint16_t Flags) {
     }
     TDocRange Range;
     MakeRange(From.Par, From.Char, To.Par, To.Char, Range);
-    std::vector<TField*> Watched;
-    if (Links.WatchAddressLinks) Watched = Links.WatchAddressLinks(Doc, Range);
+    const std::vector<TField*> Watched = Doc.CollectTargetLinks(Range);
     const bool Lift = !Doc.Flag(dfReplaceOrMoveRunning);
     if (Lift) Doc.LiftFieldMarks(From, To, false);
 
@@ -263,7 +261,7 @@ bool DeleteRange(TDoc& Doc, TDocPos From, TDocPos To, uint16_t Flags) {
             Doc.MergePendingUpdate();
         }
     }
-    if (!Watched.empty() && Links.FollowAddressLinks) Links.FollowAddressLinks(Doc, Watched);
+    if (!Watched.empty()) Doc.UpdateTargetLinks(Watched);
     return true;
 }
 
@@ -322,7 +320,6 @@ namespace {
 template <class FInsert>
 void ReplaceRange(TDoc& Doc, TDocPos Start, TDocPos End, uint16_t Flags, bool Typed,
                   bool TextHasBreak, FInsert&& Insert) {
-    const TDocumentHooks& Links = DocumentHooks();
     ClampToDocument(Doc, Start);
     // The end rule as deletion applies it: an end after a paragraph mark in the middle of the
     // story takes that mark (the start of the next paragraph); only an end after the story's
@@ -349,11 +346,12 @@ void ReplaceRange(TDoc& Doc, TDocPos Start, TDocPos End, uint16_t Flags, bool Ty
     }
     int32_t Highlight = Doc.TypingFormat.Highlight;
     if (Typed) {
-        if (!Doc.Flag(dfKeepHyperlink) && Links.DeactivateHyperlink) {
+        if (!Doc.Flag(dfKeepHyperlink) && !Doc.Fields.empty()) {
+            Doc.UpdateFieldPositions();
             for (const auto& F : Doc.Fields)
                 if (F->Kind == fkField && F->FieldType == ftHyperlink &&
                     ComparePos(F->Range.From, Start) == 0 && ComparePos(F->Range.To, End) == 0) {
-                    Links.DeactivateHyperlink(Doc, F.get());
+                    Doc.DeactivateHyperlink(F.get());
                     break;
                 }
         }

@@ -132,6 +132,9 @@ public:
     virtual std::vector<TField*> ChosenFields() const { return {}; }
     // The document lets go of its window; it must not call back into the document.
     virtual void DetachFromDoc() {}
+    // The hyperlinks in the selection (or the one under the mouse) at the last context-menu
+    // click.
+    virtual std::vector<TField*> ListedHyperlinks() const { return {}; }
 };
 
 // ---- The application shell: main window, open-document list, command manager -------------
@@ -196,6 +199,13 @@ public:
     virtual void CloseToolbarOverflows() {}
     // The extension of a document format (new document names).
     virtual std::string FormatExtension(int32_t /*FormatCode*/) { return "rtf"; }
+    // Runs a command of the command manager by its identifier (7200 ends header and footer
+    // editing).
+    virtual void ExecuteCommand(int32_t /*Command*/) {}
+    // The open document with this file name (expanded to a full path first); null for none.
+    virtual TDoc* FindOpenDoc(const std::string& /*FileName*/) { return nullptr; }
+    // Brings a document's window to the front.
+    virtual void ActivateDoc(TDoc&) {}
 };
 
 // ---- Proofing: the spellcheck manager ----------------------------------------------------

@@ -58,8 +58,8 @@ struct THeldObjects {
     void Append(THeldObjects&& Other);
 };
 
-// The calls into editing code that is built later (list numbers, field positions and marks,
-// hyperlinks) are members of TDocumentHooks (document/Hooks.h).
+// The calls into editing code that is built later (list numbers, field positions and marks)
+// are members of TDocumentHooks (document/Hooks.h).
 
 // ---- Steps ---------------------------------------------------------------------------------
 

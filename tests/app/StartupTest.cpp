@@ -55,9 +55,6 @@ const TNames DocumentLater = {
     "Shell",                   // shell
     "Proofing",                // proofing
     "Edit",                    // shell (with proofing's answers)
-    "WatchAddressLinks",       // hyperlinks
-    "FollowAddressLinks",      // hyperlinks
-    "DeactivateHyperlink",     // hyperlinks
     "SpacingSets",             // autocorrect (proofing)
 };
 const TNames LayoutLater = {

@@ -17,6 +17,7 @@
 
 #include "document/Doc.h"
 #include "document/DocObjects.h"
+#include "document/FieldCodes.h"
 #include "document/Fields.h"
 #include "document/Lists.h"
 #include "document/Operations.h"
@@ -449,8 +450,41 @@ public:
         }
     }
 
+    // Bookmarks and hyperlinks: a bookmark or a hyperlink (with or without typed text) over
+    // the range, removing a bookmark, releasing the hyperlink at the caret.
+    void BookmarkLinkEdit(const TDocPos& A, const TDocPos& B, std::string& Before) {
+        TDoc& D = *Doc;
+        const int What = Pick(0, 3);
+        LastEdit += " link edit " + std::to_string(What);
+        if (What <= 1) D.Selection->SetRange(A.Par, A.Char, B.Par, B.Char);
+        TakeBefore(Before);
+        switch (What) {
+        case 0:
+            D.PerformOperation(opInsertBookmark, TOpArgs{Word()});
+            break;
+        case 1: {
+            const std::string Text = Pick(0, 1) ? Word() : std::string();
+            D.PerformOperation(
+                opInsertHyperlink,
+                TOpArgs{BuildHyperlinkCode("http://" + Word() + ".example/", "", ""), Text});
+            break;
+        }
+        case 2:
+            for (const auto& F : D.Fields)
+                if (F->Kind == fkBookmark) {
+                    D.PerformOperation(opRemoveBookmark, TOpArgs{F->Code});
+                    break;
+                }
+            break;
+        default:
+            D.PerformOperation(opDeactivateHyperlink, TOpArgs{});
+            break;
+        }
+    }
+
     using TStructureEdit = void (TEditRun::*)(const TDocPos&, const TDocPos&, std::string&);
-    static constexpr TStructureEdit StructureEdits[] = {&TEditRun::FieldEdit};
+    static constexpr TStructureEdit StructureEdits[] = {&TEditRun::FieldEdit,
+                                                        &TEditRun::BookmarkLinkEdit};
 
     // One random edit through the operation door; Before receives the snapshot (with the
     // caret) just before the operation runs.

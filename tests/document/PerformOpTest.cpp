@@ -199,7 +199,7 @@ TEST_F(PerformOpTest, KindsFollowTheTable) {
 }
 
 TEST_F(PerformOpTest, RegisteredMethodsRunInsideTheOperation) {
-    RegisterOperationMethod(opDeactivateHyperlink, [](TDoc& D, TOpCall&) {
+    RegisterOperationMethod(opPasteDididoVori, [](TDoc& D, TOpCall&) {
         TMemory T;
         T.AppendByte('#');
         TDocPos P = D.Caret;
@@ -207,11 +207,11 @@ TEST_F(PerformOpTest, RegisteredMethodsRunInsideTheOperation) {
         return true;
     });
     MakePos(1, 0, Doc->Caret);
-    EXPECT_TRUE(Doc->PerformOperation(opDeactivateHyperlink, TOpArgs{}).Recorded());
+    EXPECT_TRUE(Doc->PerformOperation(opPasteDididoVori, TOpArgs{}).Recorded());
     EXPECT_EQ(test::PlainText(*Doc, 1), "#second");
-    EXPECT_EQ(Doc->UndoList.back()->Kind, 46);
-    RegisterOperationMethod(opDeactivateHyperlink, nullptr);
-    EXPECT_FALSE(IsOperationAvailable(opDeactivateHyperlink));
+    EXPECT_EQ(Doc->UndoList.back()->Kind, 13);
+    RegisterOperationMethod(opPasteDididoVori, nullptr);
+    EXPECT_FALSE(IsOperationAvailable(opPasteDididoVori));
 }
 
 } // namespace
