@@ -247,8 +247,6 @@ void TLayoutRun::BeginParagraph(TPar& P) {
     TTabManager& M = TabsOrFallback();
     Tabs = &M.BuildEffectiveTabs(F.TabTable == NotSet ? -1 : F.TabTable, Right, DefTab);
     OwnTabs = M.GetTable(F.TabTable == NotSet ? -1 : F.TabTable);
-    DecimalSeparator = platform::LocaleDecimalSeparator(uint32_t(DefaultCharFormat.Language));
-    if (!DecimalSeparator) DecimalSeparator = '.';
     PrepareCaseTable();
     PendingTab = -1;
 }
@@ -349,7 +347,8 @@ void CompletePendingTab(TLayoutRun& R) {
         break;
     case tkDecimal: {
         Amount = AsRight();
-        const uint8_t Sep = R.DecimalSeparator < 256 ? uint8_t(R.DecimalSeparator) : '.';
+        const char16_t Locale = R.DecimalSeparatorChar();
+        const uint8_t Sep = Locale > 0 && Locale < 256 ? uint8_t(Locale) : '.';
         for (int32_t i = T + 1; i < L.CharCount; ++i)
             if (R.Par->Chars.Data[L.FirstChar + i] == Sep) {
                 Amount = D - (P[i] - P[T + 1]);
@@ -472,11 +471,59 @@ int32_t NoteMarkWidth(TLayoutRun& R) {
 
 } // namespace
 
+char16_t TLayoutRun::DecimalSeparatorChar() {
+    const uint32_t Lang = uint32_t(DefaultCharFormat.Language);
+    if (DecimalLanguage != Lang || !DecimalSeparator) {
+        DecimalSeparator = platform::LocaleDecimalSeparator(Lang);
+        if (!DecimalSeparator) DecimalSeparator = '.';
+        DecimalLanguage = Lang;
+    }
+    return DecimalSeparator;
+}
+
+int32_t TLayoutRun::MeasurePlainRun(const uint8_t* P, int32_t i, int32_t Run) {
+    // The common case: plain bytes of a byte-measured font without caps, kerning or symbol
+    // fonts. A byte that overflows goes to the general path.
+    TLine& L = *Line;
+    std::vector<int32_t>& Pos = L.Positions;
+    const int32_t Limit = ZoomPass || L.MaxWidth == NoWrap ? INT32_MAX : L.MaxWidth;
+    int32_t Asc = CurAscent, Desc = CurDescent;
+    if (!ExactSpacing && VertOffset != 0) {
+        const int32_t V = VerticalUnits(std::abs(VertOffset) * 20);
+        if (VertOffset > 0)
+            Desc = std::max(0, Desc - V);
+        else
+            Asc = std::max(0, Asc - V);
+    }
+    int32_t X = Pos.back();
+    for (; i < Run; ++i) {
+        const uint8_t C = P[i];
+        const int32_t W = Widths[C] + Spacing;
+        if (X + W > Limit) break;
+        X += std::max(0, W);
+        Pos.push_back(X);
+        ++L.CharCount;
+        ++Bytes;
+        if (C == 32) {
+            BlankAscent = CurAscent;
+            BlankDescent = CurDescent;
+            HasBlankMetrics = true;
+        } else {
+            if (C == 95) L.Overhang = 1;
+            L.Ascent = std::max(L.Ascent, Asc);
+            L.Descent = std::max(L.Descent, Desc);
+            L.FontAscent = std::max(L.FontAscent, CurAscent);
+        }
+        if (IsBreakChar(C)) SaveBreak(*this, Break, false);
+    }
+    return i;
+}
+
 void TLayoutRun::Measure(TLine& L, int32_t Remaining) {
     Line = &L;
     L.CharCount = 0;
     L.Positions.clear();
-    L.Positions.reserve(64);
+    L.Positions.reserve(size_t(std::min(Remaining, 255)) + 1);
     L.Positions.push_back(StartX(L));
     L.Ascent = L.Descent = L.FontAscent = 0;
     L.MaxRaise = int16_t(ExactSpacing ? 0 : std::max(0, VertOffset));
@@ -537,6 +584,11 @@ void TLayoutRun::Measure(TLine& L, int32_t Remaining) {
             const int32_t Run = std::min(Item.Len, Remaining - Bytes);
             bool Restart = false;
             for (int32_t i = 0; i < Run; ++i) {
+                if (!FontPending && !Caps && !Unicode && SymbolFont < 0 && !Rescanning &&
+                    !this->Kern) {
+                    i = MeasurePlainRun(P, i, Run);
+                    if (i >= Run) break;
+                }
                 if (SymbolFont >= 0) {
                     RestoreFont = RestoreFont >= 0 ? RestoreFont : Fmt.Font;
                     Fmt.Font = SymbolFont;

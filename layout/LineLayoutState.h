@@ -79,7 +79,10 @@ struct TLayoutRun {
     int32_t PendingTab = -1;
     int32_t PendingKind = 0;
     int32_t PendingDist = 0;
-    char16_t DecimalSeparator = '.';
+    char16_t DecimalSeparator = 0;
+    uint32_t DecimalLanguage = 0;
+    // The locale's decimal separator (looked up once per language).
+    char16_t DecimalSeparatorChar();
 
     // The line being measured.
     TLine* Line = nullptr;
@@ -119,6 +122,9 @@ struct TLayoutRun {
     void BeginParagraph(TPar& P);
     // Measures the line from its TextOffset; Remaining bytes are left in the paragraph.
     void Measure(TLine& L, int32_t Remaining);
+    // Measures plain bytes P[i..Run) on the fast path; returns the index of the first byte
+    // left to the general path (Run when none).
+    int32_t MeasurePlainRun(const uint8_t* P, int32_t i, int32_t Run);
     void Finish(TLine& L);
     // Start x of a line (layout units).
     int32_t StartX(const TLine& L) const;
