@@ -90,7 +90,13 @@ bool TLayoutRun::TryHyphenation(int32_t OverflowChar) {
                     else
                         Letters += Par->WideText[size_t(i)];
                 }
-                if (Primary == 9 && Letters.size() >= 2) {
+                // English: "n'" (an apostrophe right after the word) reads as "ng".
+                const int32_t After = Start + Len;
+                if (Primary == 9 && !Letters.empty() && After < int32_t(Par->WideText.size()) &&
+                    IsApostrophe(Par->WideText[size_t(After)]) &&
+                    (Letters.back() == 'n' || Letters.back() == 'N'))
+                    Letters += 'g';
+                else if (Primary == 9 && Letters.size() >= 2) {
                     const size_t N = Letters.size();
                     if (IsApostrophe(Letters[N - 2]) &&
                         (Letters[N - 1] == 's' || Letters[N - 1] == 'S'))

@@ -59,14 +59,18 @@ constexpr bool IsTerminator(uint8_t C) {
     return C >= 2 && C <= 8;
 }
 
-// Decorated format fields: underline, underline colour, shadow, outline, emboss, engrave.
-constexpr bool IsDecorationCode(int Code) {
-    return Code == 6 || Code == 7 || (Code >= 11 && Code <= 14);
+// A decorated format field (underline, underline colour, shadow, outline, emboss, engrave)
+// with a value that draws something: the automatic underline colour draws nothing extra.
+constexpr bool IsDecoration(int Code, int32_t Value) {
+    if (Value == 0 || Value == NotSet) return false;
+    if (Code == cfUnderlineColor) return Value != AutoColor;
+    return Code == cfUnderline || (Code >= cfShadow && Code <= cfEngrave);
 }
 
 bool HasDecoration(const TCharFormat& F) {
-    return IsFieldOn(F.Underline) || IsFieldOn(F.UnderlineColor) || IsFieldOn(F.Shadow) ||
-           IsFieldOn(F.Outline) || IsFieldOn(F.Emboss) || IsFieldOn(F.Engrave);
+    for (int Code : {cfUnderline, cfUnderlineColor, cfShadow, cfOutline, cfEmboss, cfEngrave})
+        if (IsDecoration(Code, F[Code])) return true;
+    return false;
 }
 
 // The font named by a SYMBOL field's code (its \f switch); empty when none.
@@ -171,7 +175,7 @@ void TLayoutRun::LoadFormat(const TCharFormat& Unscaled) {
 }
 
 void TLayoutRun::ApplyFormatRecord(int Code, int32_t Value, TLine& Line) {
-    if (IsDecorationCode(Code) && Value != 0) Line.Overhang = 1;
+    if (IsDecoration(Code, Value)) Line.Overhang = 1;
     switch (Code) {
     case cfCharStyle:
     case cfLanguage:
