@@ -81,7 +81,9 @@ TEST_F(Hyphenation, SettingsAndWordsThatPreventIt) {
         Doc->HyphenationSettings[0] = C.Options;
         LayWord(C.Word, C.Word.size() > 40 ? 3000 : 1600);
         EXPECT_EQ(AnyHyphenated(), C.Hyphenated) << C.Name;
-        if (!C.Hyphenated && C.Word.size() < 40) EXPECT_EQ(LineText(0), "aa ") << C.Name;
+        if (!C.Hyphenated && C.Word.size() < 40) {
+            EXPECT_EQ(LineText(0), "aa ") << C.Name;
+        }
     }
 }
 
