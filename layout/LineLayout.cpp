@@ -147,6 +147,9 @@ void TLayoutRun::SelectFont() {
             if (Unicode) {
                 CodePage = platform::FontCharsetCodePage(Cs);
                 if (CodePage < 1250) CodePage = 1252;
+                // The width table of a font that reads its bytes in that code page already
+                // holds the advances of those characters.
+                if (WidthFont && WidthFont->Handle->CodePage() == CodePage) Unicode = false;
             }
         }
     }
