@@ -2,6 +2,7 @@
 #include <cstring>
 #include <numeric>
 
+#include "document/DocObjects.h"
 #include "document/Sections.h"
 #include "layout/Hooks.h"
 #include "tests/layout/LayoutTestSupport.h"
@@ -132,6 +133,66 @@ TEST_F(LineLayoutTest, AnOptionalHyphenIsInvisibleInsideALineAndShowsAHyphenAtIt
     ASSERT_GE(LineCount(), 2);
     EXPECT_EQ(LineText(0), "aa\x10");
     EXPECT_EQ(Line(0).Positions.back() - Line(0).Positions.front(), Width("aa") + Width("-"));
+}
+
+// ---- Breaks and objects -----------------------------------------------------------------------
+
+TEST_F(LineLayoutTest, BreaksEndTheirLine) {
+    struct Case {
+        const char* Name;
+        int32_t Kind;
+        uint8_t View;
+        int32_t Alignment;
+        const char* FirstLine; // characters of the first line
+        int32_t BreakWidth;    // -1: the rest of the line
+    } Cases[] = {
+        {"line break", scLineBreak, 0, 0, "ab\x07", 88},
+        {"page break", scPageBreak, 0, 0, "ab\x08", -1},
+        {"column break, centred", scColumnBreak, 0, 1, "ab\x06", 150},
+        {"page break in Draft view", scPageBreak, 1, 0, "ab", 0},
+        {"line break in Draft view", scLineBreak, 1, 0, "ab\x07", 88},
+    };
+    for (const Case& C : Cases) {
+        Doc = std::make_unique<TDoc>(true);
+        P().Text.Clear();
+        P().Chars.Clear();
+        Doc->ViewMode = C.View;
+        P().ParFormat.Alignment = C.Alignment;
+        Add("ab");
+        Special(C.Kind);
+        Add("cd");
+        EndPar();
+        Lay(4000);
+        ASSERT_GE(LineCount(), 2) << C.Name;
+        EXPECT_EQ(LineText(0), C.FirstLine) << C.Name;
+        EXPECT_EQ(AllLines(), Chars()) << C.Name;
+        const TLine& L = Line(0);
+        if (C.BreakWidth > 0) {
+            EXPECT_EQ(L.Positions[3] - L.Positions[2], C.BreakWidth) << C.Name;
+        } else if (C.BreakWidth < 0) {
+            EXPECT_EQ(L.Positions[3], L.MaxWidth) << C.Name;
+        }
+    }
+}
+
+TEST_F(LineLayoutTest, AnObjectIsMeasuredByItsScaledSizeAndRaisesTheLine) {
+    auto Pic = std::make_unique<TDocPicture>(Doc.get());
+    Pic->Width = 1440;
+    Pic->Height = 1440;
+    Pic->ScaleX = 50;
+    Pic->ScaleY = 150;
+    const int32_t Handle = int32_t(uint32_t(Pic->Handle()));
+    Doc->Objects.push_back(std::move(Pic));
+    Add("a");
+    Format(rcPicture, Handle);
+    Add("b");
+    EndPar();
+    Lay(9000);
+    const TLine& L = Line(0);
+    EXPECT_EQ(L.Positions[2] - L.Positions[1], Units(720));
+    EXPECT_EQ(L.Ascent, 144); // 1.5 inches
+    EXPECT_LT(L.FontAscent, 30);
+    EXPECT_EQ(P().Chars.Data[1], PictureCharByte);
 }
 
 // ---- Tabs ---------------------------------------------------------------------------------
