@@ -195,6 +195,25 @@ TEST_F(LineLayoutTest, AnObjectIsMeasuredByItsScaledSizeAndRaisesTheLine) {
     EXPECT_EQ(P().Chars.Data[1], PictureCharByte);
 }
 
+TEST_F(LineLayoutTest, KerningAppliesFromTheThresholdSizeOn) {
+    auto WidthOf = [&](int32_t Threshold) {
+        Doc = std::make_unique<TDoc>(true);
+        P().Text.Clear();
+        P().Chars.Clear();
+        Format(cfKerning, Threshold);
+        Add("AVAVAV To Ty");
+        EndPar();
+        Lay(9000);
+        return Line(0).Positions[12] - Line(0).Positions[0];
+    };
+    const int32_t Plain = WidthOf(0);
+    EXPECT_EQ(WidthOf(48), Plain); // 12 pt text, kerning from 24 pt
+    const int32_t Kerned = WidthOf(16);
+    ASSERT_NE(CurrentKerningPairs, nullptr);
+    ASSERT_GT(CurrentKerningPairs->PairCount(), 0);
+    EXPECT_LT(Kerned, Plain);
+}
+
 // ---- Tabs ---------------------------------------------------------------------------------
 
 class TabLayout : public LineLayoutTest {
