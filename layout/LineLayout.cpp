@@ -377,12 +377,16 @@ TAdd AddChar(TLayoutRun& R, uint8_t C, int32_t Width, int32_t Kern, int32_t Asce
              int32_t FontAscent, int32_t ItemBytes, bool Force = false) {
     TLine& L = *R.Line;
     const int32_t X = L.Positions.back();
+    const int32_t Index = L.FirstChar + L.CharCount;
     bool HyphPoint = false;
-    if (R.Rescanning && C != scOptionalHyphen && !R.HyphPoints.empty())
-        HyphPoint = R.IsHyphenationPoint(L.FirstChar + L.CharCount);
+    if (R.Rescanning && C != scOptionalHyphen && (R.Manual || !R.HyphPoints.empty()))
+        HyphPoint = R.IsHyphenationPoint(Index);
+    // While the manual dialog works, every character of its word keeps room for a hyphen.
+    const bool Reserve = HyphPoint || (R.Manual && R.Rescanning && Index >= R.HyphWordStart &&
+                                       Index < R.HyphWordEnd);
     if (!Force && !R.ZoomPass && L.MaxWidth != NoWrap) {
         int32_t Need = X + Width + Kern;
-        if (C == scOptionalHyphen || HyphPoint) {
+        if (C == scOptionalHyphen || Reserve) {
             R.EnsureFont();
             Need += R.ByteWidth('-');
         }
@@ -429,7 +433,10 @@ TAdd AddChar(TLayoutRun& R, uint8_t C, int32_t Width, int32_t Kern, int32_t Asce
     L.Positions.push_back(Start + std::max(0, Width));
     ++L.CharCount;
     R.Bytes += ItemBytes;
-    if (IsBreakChar(C) || HyphPoint) SaveBreak(R, R.Break, HyphPoint);
+    // While the manual dialog works, an optional hyphen breaks only right after a break.
+    const bool Opportunity = C == scOptionalHyphen && R.Manual ? R.Break.Count == L.CharCount - 1
+                                                               : IsBreakChar(C) || HyphPoint;
+    if (Opportunity) SaveBreak(R, R.Break, HyphPoint);
     return TAdd::Accepted;
 }
 
@@ -439,7 +446,7 @@ void ApplyHyphenEnd(TLayoutRun& R) {
     TLine& L = *R.Line;
     if (L.CharCount == 0) return;
     const uint8_t Last = R.Par->Chars.Data[L.FirstChar + L.CharCount - 1];
-    if (L.Hyphenated || Last == scOptionalHyphen) {
+    if (L.Hyphenated || (Last == scOptionalHyphen && !R.Manual)) {
         R.EnsureFont();
         L.Positions.back() += R.ByteWidth('-');
     }
@@ -543,6 +550,8 @@ void TLayoutRun::Measure(TLine& L, int32_t Remaining) {
     Overflowed = false;
     HasBlankMetrics = false;
     Rescanning = false;
+    Manual = !ZoomPass && Doc->ManualHyphenation.Running &&
+             Doc->ManualHyphenation.Par == Par->Index && Doc->ManualHyphenation.Line == L.LineIndex;
     PendingTab = -1;
     Break = TBreakPoint{};
     FmtChanged = true;
@@ -553,6 +562,7 @@ void TLayoutRun::Measure(TLine& L, int32_t Remaining) {
     const uint8_t* Chars = Par->Chars.Data;
     const int32_t CharLimit = Par->Chars.Size;
     auto EndLine = [&] {
+        if (Manual) NoteManualBreak();
         CompletePendingTab(*this);
         ApplyHyphenEnd(*this);
         ApplyEmptyLine(*this);

@@ -152,6 +152,44 @@ TEST_F(Hyphenation, EnglishEndingsAreHyphenatedWithoutTheirApostrophe) {
     }
 }
 
+TEST_F(Hyphenation, TheManualDialogLearnsWhereItsLineWouldBreakInTheWord) {
+    Doc->HyphenationSettings[0] = 0; // automatic hyphenation off
+    TDoc::TManualHyphenation& M = Doc->ManualHyphenation;
+    M.Running = true;
+    M.Par = 0;
+    M.Line = 0;
+    const std::string Word = "abcdefghijklmnopqrstuvwx";
+    LayWord(Word);
+    ASSERT_GE(LineCount(), 2);
+    EXPECT_TRUE(M.DecisionNeeded);
+    EXPECT_EQ(M.Word.From.Char, 3);
+    EXPECT_EQ(M.WordLength, int32_t(Word.size()));
+    // The line breaks after the last letter that fits with a hyphen, not only at points.
+    const std::string First = LineText(0);
+    EXPECT_EQ(M.BreakOffset, int32_t(First.size()) - 3);
+    EXPECT_TRUE(Line(0).Hyphenated);
+    EXPECT_LE(Line(0).Positions.back(), Line(0).MaxWidth);
+    // With points after every second letter only, automatic hyphenation breaks no later.
+    const int32_t Manual = M.BreakOffset;
+    M.Running = false;
+    Doc->HyphenationSettings[0] = TDoc::HyphAutomatic;
+    LayWord(Word);
+    EXPECT_LE(int32_t(LineText(0).size()) - 3, Manual);
+    EXPECT_GE(int32_t(LineText(0).size()) - 3, Manual - 1);
+    Doc->HyphenationSettings[0] = 0;
+    M.Running = true;
+    LayWord(Word);
+    // Only the dialog's line is hyphenated.
+    for (int32_t i = 1; i < LineCount(); ++i)
+        EXPECT_FALSE(Line(i).Hyphenated) << i;
+
+    // When the line cannot reach past the word's first letter, nothing is to decide.
+    M.DecisionNeeded = true;
+    LayWord(Word, 400);
+    EXPECT_FALSE(M.DecisionNeeded);
+    M.Running = false;
+}
+
 TEST_F(Hyphenation, TheNoProofingLanguageIsNeverHyphenated) {
     P().Text.Clear();
     P().Chars.Clear();
