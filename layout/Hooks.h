@@ -30,7 +30,9 @@ struct TLayoutHooks {
 
     // Calls Visit(Name, Member) for every member, in declaration order; the start-up test
     // uses it to find hooks nobody installs.
-    template <class TVisit> void ForEach(TVisit&& Visit) const { Visit("Hyphenator", Hyphenator); }
+    template <class TVisit> void ForEach(TVisit&& Visit) const {
+        Visit("Hyphenator", Hyphenator);
+    }
 };
 
 // The installed hooks (all empty until the start-up root installs them).
