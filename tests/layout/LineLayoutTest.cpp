@@ -3,6 +3,7 @@
 #include <numeric>
 
 #include "document/DocObjects.h"
+#include "document/Fields.h"
 #include "document/Sections.h"
 #include "layout/Hooks.h"
 #include "tests/layout/LayoutTestSupport.h"
@@ -212,6 +213,40 @@ TEST_F(LineLayoutTest, KerningAppliesFromTheThresholdSizeOn) {
     ASSERT_NE(CurrentKerningPairs, nullptr);
     ASSERT_GT(CurrentKerningPairs->PairCount(), 0);
     EXPECT_LT(Kerned, Plain);
+}
+
+TEST_F(LineLayoutTest, ASymbolFieldsFontHoldsForItsNextCharacterOnly) {
+    auto Field = std::make_unique<TField>();
+    Field->Kind = fkField;
+    Field->FieldType = ftSymbol;
+    Field->Code = "SYMBOL 97 \\f \"Symbol\" \\s 12";
+    const int32_t Handle = int32_t(uint32_t(Field->Handle()));
+    Doc->Fields.push_back(std::move(Field));
+    Add("a");
+    Format(rcFieldStart, Handle);
+    Add("aa");
+    Format(rcFieldEnd, Handle);
+    EndPar();
+    Lay(9000);
+    const int32_t Symbol =
+        FontManager->RegisterFont("Symbol", FontManager->DefaultCharset(), false);
+    TCharFormat F = DefaultCharFormat;
+    F.Font = Symbol;
+    const int32_t SymbolA = Font(F).Widths['a'];
+    const int32_t TextA = Width("a");
+    ASSERT_NE(SymbolA, TextA);
+    const TLine& L = Line(0);
+    EXPECT_EQ(L.Positions[1] - L.Positions[0], TextA);
+    EXPECT_EQ(L.Positions[2] - L.Positions[1], SymbolA);
+    EXPECT_EQ(L.Positions[3] - L.Positions[2], TextA);
+
+    // Painting reads the same fonts.
+    TLineTextWalk W(DocLayout(*Doc), L);
+    std::vector<int32_t> Fonts;
+    while (W.Next())
+        for (int32_t i = 0; i < W.Item.Chars(); ++i)
+            Fonts.push_back(W.Format.Font);
+    EXPECT_EQ(Fonts, (std::vector<int32_t>{Times, Symbol, Times, Times}));
 }
 
 // ---- Tabs ---------------------------------------------------------------------------------
