@@ -249,6 +249,40 @@ TEST_F(LineLayoutTest, ASymbolFieldsFontHoldsForItsNextCharacterOnly) {
     EXPECT_EQ(Fonts, (std::vector<int32_t>{Times, Symbol, Times, Times}));
 }
 
+TEST_F(LineLayoutTest, CapitalsAreMeasuredAsCapitalsAndSmallCapitalsAtTheirSizes) {
+    const int32_t FullA = Font().Widths['A'], FullB = Font().Widths['B'];
+    TCharFormat Small = DefaultCharFormat;
+    Small.Size = ScaleByZoom(Small.Size, Doc.get());
+    Small.SmallCaps = 1;
+    const int32_t SmallA = DocLayout(*Doc).SelectCharFont(Small, sfSmallCaps)->Widths['A'];
+    ASSERT_LT(SmallA, FullA);
+    struct Case {
+        int Code;
+        int32_t Width;
+    } Cases[] = {{cfAllCaps, FullA + FullB}, {cfSmallCaps, SmallA + FullB}};
+    for (const Case& C : Cases) {
+        Doc = std::make_unique<TDoc>(true);
+        P().Text.Clear();
+        P().Chars.Clear();
+        Format(C.Code, 1);
+        Add("aB");
+        EndPar();
+        Lay(9000);
+        EXPECT_EQ(Line(0).Positions[2] - Line(0).Positions[0], C.Width) << C.Code;
+    }
+}
+
+TEST_F(LineLayoutTest, UnicodeCharactersAreMeasuredByTheFont) {
+    AddRecord(P(), rcUnicodeChar, 0x0416); // Cyrillic Zhe
+    Add("a");
+    EndPar();
+    Lay(9000);
+    const int32_t Zhe = Font().Handle->WideCharWidth(0x0416);
+    EXPECT_GT(Zhe, 0);
+    EXPECT_EQ(Line(0).Positions[1] - Line(0).Positions[0], Zhe);
+    EXPECT_EQ(P().Chars.Data[0], UnicodeCharByte);
+}
+
 // ---- Tabs ---------------------------------------------------------------------------------
 
 class TabLayout : public LineLayoutTest {
