@@ -283,6 +283,27 @@ TEST_F(LineLayoutTest, UnicodeCharactersAreMeasuredByTheFont) {
     EXPECT_EQ(P().Chars.Data[0], UnicodeCharByte);
 }
 
+TEST_F(LineLayoutTest, ANoteReferenceMarkIsAsWideAsItsNumberAndEndsInTheLine) {
+    auto Ref = std::make_unique<TField>();
+    Ref->Kind = fkNoteRef;
+    Ref->NumberText = "12";
+    TField* RefField = Ref.get();
+    const int32_t Handle = int32_t(uint32_t(Ref->Handle()));
+    Doc->Fields.push_back(std::move(Ref));
+    Add("word");
+    Format(rcFieldStart, Handle);
+    Special(scNoteRefMark);
+    Format(rcFieldEnd, Handle);
+    Add(" more");
+    EndPar();
+    Lay(9000);
+    const TLine& L = Line(0);
+    EXPECT_EQ(L.Positions[5] - L.Positions[4], Width("12"));
+    EXPECT_EQ(L.LastFootnoteRef, RefField);
+    EXPECT_EQ(L.LastEndnoteRef, nullptr);
+    EXPECT_TRUE(L.Overhang);
+}
+
 // ---- Tabs ---------------------------------------------------------------------------------
 
 class TabLayout : public LineLayoutTest {
