@@ -430,8 +430,12 @@ public:
     // CharFormatting.cpp and ApplyStyles.cpp, the undo steps in FormatSteps.h)
     // =====================================================================================
 
-    // The document's three hyphenation settings, which the hyphenation step exchanges.
+    // The document's three hyphenation settings, which the hyphenation step exchanges:
+    // [0] option bits (HyphAutomatic, HyphCapitals), [1] the hyphenation zone in twips (0:
+    // none), [2] the most consecutive lines that may end hyphenated (0: no limit).
     std::array<int32_t, 3> HyphenationSettings{};
+    static constexpr int32_t HyphAutomatic = 1; // hyphenate while laying out
+    static constexpr int32_t HyphCapitals = 2;  // words in capitals too
 
     // ---- Paragraph formatting and page settings (ParFormatting.cpp) ----------------------
     // Range, when given, replaces Fragment; NotSet fields of a request are left alone.

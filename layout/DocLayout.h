@@ -8,12 +8,32 @@
 #include <vector>
 
 #include "document/Companion.h"
+#include "foundation/Formats.h"
+#include "foundation/Memory.h"
 #include "platform/base/Types.h"
 
 namespace mv {
 
 class TDoc;
 class TSection;
+class TSharedFont;
+
+// Flags of TDocLayout::SelectCharFont.
+enum TSelectFontFlag : uint32_t {
+    sfZoomed = 1,     // at the zoomed screen resolution (painting), not at layout resolution
+    sfKerning = 2,    // load the kerning pairs when the size reaches the kerning threshold
+    sfScriptFont = 4, // also the superscript/subscript font
+    sfSmallCaps = 8,  // apply small capitals (80 % of the size)
+    sfSelect = 16,    // select the font into the measuring device context
+};
+
+// The left and right margin of one page, after mirroring.
+struct TPageSideMargins {
+    int32_t LeftTwips = 0;
+    int32_t RightTwips = 0;
+    int32_t LeftZoomed = 0;
+    int32_t RightZoomed = 0;
+};
 
 // A laid-out page of a document; pagination fills it in.
 class TPage {
@@ -93,6 +113,35 @@ public:
     int32_t ZoomX(int32_t V) const;
     int32_t ZoomY(int32_t V) const;
     int32_t FontHeightZoomed(int32_t H) const;
+
+    // ---- Drawing fonts, line formats and page side margins (DrawFonts.cpp) ----------------
+    // Distinct 92-byte character formats that lines refer to by index (TLine::StartFormat);
+    // their size and kerning threshold are stored scaled for layout.
+    TMemory LineFormats;
+    // Ascent and descent (with the external leading split between them) of the font selected
+    // last by SelectCharFont.
+    int32_t LineAscent = 0;
+    int32_t LineDescent = 0;
+    // The fonts selected last by SelectCharFont: the main font and, with sfScriptFont and a
+    // superscript or subscript, the smaller script font (else null). Valid until the next
+    // font of the shared cache is created.
+    TSharedFont* CharFont = nullptr;
+    TSharedFont* ScriptFont = nullptr;
+
+    // Finds or creates the drawing font of a character format (flags: TSelectFontFlag) and
+    // makes its metrics the current line metrics. Null without a font manager.
+    TSharedFont* SelectCharFont(const TCharFormat& Format, uint32_t Flags);
+    // The index of a byte-identical record in the table, appending one when none.
+    int32_t AddLineFormat(const TCharFormat& Format);
+    // Record Index with its size and kerning threshold unscaled; the default character
+    // format for an index out of range.
+    void GetLineFormat(TCharFormat& Format, int32_t Index) const;
+    int32_t LineFormatCount() const { return LineFormats.Size / int32_t(sizeof(TCharFormat)); }
+    // Left and right margin of page PageIndex: exchanged on odd pages with mirrored margins.
+    void GetPageSideMargins(const TPageSetup& PageSetup, int32_t PageIndex,
+                            TPageSideMargins& Margins) const;
+    // The page width (twips) that makes Draft view text fill the window, at most 31680.
+    int32_t GetDraftWrapWidth(const TPageSetup& PageSetup) const;
 };
 
 // The layout companion of a document, created on first use. Creating it does not change

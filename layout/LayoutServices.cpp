@@ -1,9 +1,52 @@
 #include "layout/LayoutServices.h"
 
 #include "document/Doc.h"
+#include "document/Sections.h"
+#include "foundation/Options.h"
 #include "layout/DocLayout.h"
+#include "layout/LineLayout.h"
 
 namespace mv {
+
+int32_t ParagraphLayoutWidth(TDoc& Doc, int32_t Par) {
+    TPageSetup Default;
+    SetDefaultPageParams(Default);
+    const TSection* S = Par >= 0 && Par < Doc.ParCount() ? Doc.PageSetupSectionOfPar(Par) : nullptr;
+    const TPageSetup& P = S ? S->PageSetup : Default;
+    if (Doc.ViewMode == 1 && Options.View.Draft_WrapToWnd)
+        return DocLayout(Doc).GetDraftWrapWidth(P) - P.LeftMargin - P.RightMargin;
+    return P.TextWidth > 0 ? P.TextWidth : P.PageWidth - P.LeftMargin - P.RightMargin;
+}
+
+void TDocLayoutServices::BuildLines(TPar& Par, int32_t FromLine, int32_t Width) {
+    BuildParLines(Par, FromLine, Width);
+}
+
+void TDocLayoutServices::ReformatParagraph(TDoc& Doc, int32_t Par, int32_t FromLine) {
+    if (Par < 0 || Par >= Doc.ParCount()) return;
+    TPar& P = Doc.Par(Par);
+    if (FromLine == NotSet || FromLine <= 0 || FromLine >= P.LineCount() ||
+        !(P.Flags & pfLaidOut)) {
+        P.Relayout(true, ParagraphLayoutWidth(Doc, Par));
+        return;
+    }
+    P.BuildLines(FromLine, P.Lines[size_t(FromLine)]->MaxWidth);
+}
+
+void TDocLayoutServices::InvalidateAllLayouts(TDoc& Doc) {
+    for (int32_t i = 0; i < Doc.ParCount(); ++i) {
+        TPar& P = Doc.Par(i);
+        P.Relayout(false, 0);
+        if (P.LabelPar) P.LabelPar->Relayout(false, 0);
+    }
+    DocLayout(Doc).LineFormats.Clear();
+}
+
+void TDocLayoutServices::ReformatAll(TDoc& Doc) {
+    InvalidateAllLayouts(Doc);
+    for (int32_t i = 0; i < Doc.ParCount(); ++i)
+        Doc.Par(i).Relayout(true, ParagraphLayoutWidth(Doc, i));
+}
 
 int32_t TDocLayoutServices::PageCount(const TDoc& Doc) {
     return DocLayout(Doc).PageCount();

@@ -1,7 +1,7 @@
-// The layout's side of the document's layout services (document/Services.h): the page view
-// state that the document asks for lives in the layout companion (DocLayout.h). Pagination,
-// painting and caret geometry keep the harmless defaults until their code comes; a derived
-// class (or a test fake) overrides those.
+// The layout's side of the document's layout services (document/Services.h): line layout of
+// paragraphs (LineLayout.h) and the page view state that the document asks for, which lives
+// in the layout companion (DocLayout.h). Pagination, painting and caret geometry keep the
+// harmless defaults until their code comes; a derived class (or a test fake) overrides those.
 #pragma once
 
 #include "document/Services.h"
@@ -10,6 +10,14 @@ namespace mv {
 
 class TDocLayoutServices : public TLayoutServices {
 public:
+    void BuildLines(TPar& Par, int32_t FromLine, int32_t Width) override;
+    // Lays the paragraph out again for its page's text width, from line FromLine on
+    // (0x80000000: the whole paragraph).
+    void ReformatParagraph(TDoc& Doc, int32_t Par, int32_t FromLine) override;
+    // Drops every line of the document (and the line formats they referred to).
+    void InvalidateAllLayouts(TDoc& Doc) override;
+    // Lays every paragraph out again; pages are left to pagination.
+    void ReformatAll(TDoc& Doc) override;
     int32_t PageCount(const TDoc& Doc) override;
     int32_t PageIndexOf(const TDoc& Doc, const TPage* Page) override;
     TSection* SectionOfPage(TDoc& Doc, int32_t Page) override;
@@ -20,5 +28,9 @@ public:
     TSize ViewSize(const TDoc& Doc) override;
     void ReclampScrollX(TDoc& Doc) override;
 };
+
+// The width (twips) a paragraph is laid out for: the text width of its page setup, or in Draft
+// view with wrapping to the window the window's width.
+int32_t ParagraphLayoutWidth(TDoc& Doc, int32_t Par);
 
 } // namespace mv
