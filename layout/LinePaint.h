@@ -16,6 +16,8 @@
 namespace mv {
 
 struct TCharFormat;
+class TDocLayout;
+class TLine;
 
 // ---- Fixed colours of painting ----
 
@@ -196,5 +198,22 @@ void DrawMarginGuideV(platform::TDeviceContext& DC, int32_t X, int32_t Y1, int32
 // (a range starting or ending at an italic character).
 void AddSelectionShape(platform::TRegion& Region, int32_t X1, int32_t X2, int32_t Top,
                        int32_t Bottom, bool SlantLeft, bool SlantRight, int32_t Slant);
+
+// ---- Painting a line ----
+
+struct TLinePaintParams {
+    // Printing and metafile output: straight onto the target, without formatting marks,
+    // selection, spell marks or margin guides.
+    bool Direct = false;
+    // Fill the line's box with the paper colour first (screen painting).
+    bool Background = true;
+    // Screen painting goes through the shared off-screen bitmap and copies the result.
+    bool UseBitmap = true;
+};
+
+// Paints Line with the left edge of its text column at X and its top at Y (device pixels of
+// DC at the document's zoom). Sets the line's Painting flag for the call.
+void PaintLine(TDocLayout& Layout, TLine& Line, platform::TDeviceContext& DC, int32_t X, int32_t Y,
+               const TLinePaintParams& Params = {});
 
 } // namespace mv

@@ -1,0 +1,330 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "document/Doc.h"
+#include "foundation/Colors.h"
+#include "foundation/Formats.h"
+#include "foundation/Options.h"
+#include "layout/DocLayout.h"
+#include "layout/HeadlessRender.h"
+#include "layout/LineLayout.h"
+#include "layout/LinePaint.h"
+#include "tests/support/ImageCompare.h"
+#include "tests/support/TestSupport.h"
+
+namespace mv {
+namespace {
+
+using platform::TDeviceContext;
+using test::InkBox;
+using test::PixelColor;
+using test::SameColor;
+
+constexpr TColor Yellow = RGBColor(255, 255, 0);
+constexpr TColor Red = RGBColor(255, 0, 0);
+
+void AddText(TPar& P, const std::string& S) {
+    P.Text.Append(S.data(), int32_t(S.size()));
+    P.Chars.Append(S.data(), int32_t(S.size()));
+}
+void AddRecord(TPar& P, int Code, int32_t Value) {
+    AppendControlRecord(P.Text, Code, Value);
+    if (IsCharCode(Code)) P.Chars.AppendByte(CharByteOfRecord(Code, Value));
+}
+
+// A windowless document with one body paragraph built by the test, laid out wide enough for
+// one line, painted onto a white image at a fixed offset.
+class PaintLineTest : public ::testing::Test {
+protected:
+    THeadlessEnvironment Env;
+    TOptions SavedOptions = Options;
+    TDoc Doc{true};
+    static constexpr int32_t X = 20, Y = 10;
+
+    PaintLineTest() {
+        SetPlainText(Doc, "");
+        Par().Text.Clear();
+        Par().Chars.Clear();
+        Options.View.SpecSymbols = false;
+        Options.View.SpecSymbTypesEx = 255;
+        Options.Colors.SmrtClrs = false;
+    }
+    ~PaintLineTest() override { Options = SavedOptions; }
+
+    TPar& Par() { return Doc.Par(0); }
+    TLine& Line(int32_t I = 0) { return *Par().Lines[size_t(I)]; }
+
+    void Finish(int32_t WidthPx = 600) {
+        AddRecord(Par(), rcSpecialChar, scParMark);
+        Par().TextChanged();
+        Par().Normalize();
+        BuildParLines(Par(), 0, WidthPx * 8);
+        ASSERT_GE(Par().LineCount(), 1);
+    }
+
+    // Device x of the boundary before character I of the line.
+    int32_t CharX(int32_t I, int32_t LineIndex = 0) {
+        TLine& l = Line(LineIndex);
+        FormatForZoom(l);
+        int32_t x = int32_t(int64_t(l.Positions[0]) * DocLayout(Doc).LayoutZoom / 800);
+        const auto w = ZoomWidthsOf(l);
+        for (int32_t i = 0; i < I; ++i)
+            x += w[size_t(i)];
+        return X + x;
+    }
+
+    std::unique_ptr<TDeviceContext> Paint(TLinePaintParams Params = {}, int32_t LineIndex = 0) {
+        auto dc = std::make_unique<TDeviceContext>(700, 80);
+        PaintLine(DocLayout(Doc), Line(LineIndex), *dc, X, Y, Params);
+        dc->Flush();
+        return dc;
+    }
+
+    // The columns of the image holding a pixel of Color.
+    static std::pair<int32_t, int32_t> ColumnsOf(TDeviceContext& DC, TColor Color,
+                                                 int Tolerance = 0) {
+        int32_t l = INT32_MAX, r = INT32_MIN;
+        for (int32_t y = 0; y < DC.Height(); ++y)
+            for (int32_t x = 0; x < DC.Width(); ++x)
+                if (SameColor(PixelColor(DC, x, y), Color, Tolerance)) {
+                    l = std::min(l, x);
+                    r = std::max(r, x + 1);
+                }
+        return {l, r};
+    }
+};
+
+TEST_F(PaintLineTest, TextInkLiesInTheLineBox) {
+    AddText(Par(), "Hello world");
+    Finish();
+    auto dc = Paint();
+    const TRect ink = InkBox(*dc);
+    ASSERT_FALSE(ink.IsEmpty());
+    EXPECT_GE(ink.Left, CharX(0) - 1);
+    EXPECT_LE(ink.Right, CharX(11) + 1);
+    EXPECT_GE(ink.Top, Y);
+    EXPECT_LE(ink.Bottom, Y + PaintHeight(Line()));
+}
+
+TEST_F(PaintLineTest, HighlightCoversItsCharactersAtEveryZoom) {
+    AddText(Par(), "aaa ");
+    AddRecord(Par(), cfHighlight, int32_t(Yellow));
+    AddText(Par(), "bbb");
+    AddRecord(Par(), cfHighlight, int32_t(AutoColorValue));
+    AddText(Par(), " ccc");
+    Finish();
+    for (int32_t zoom : {100, 150, 75}) {
+        TDocLayout& l = DocLayout(Doc);
+        l.Zoom = l.LayoutZoom = zoom;
+        l.ZoomedDpiX = l.ZoomedDpiY = 96 * zoom / 100;
+        auto dc = Paint();
+        const auto cols = ColumnsOf(*dc, Yellow);
+        EXPECT_EQ(cols.first, CharX(4)) << zoom;
+        EXPECT_EQ(cols.second, CharX(7)) << zoom;
+    }
+}
+
+TEST_F(PaintLineTest, SelectionIsInvertedOverItsCharactersOnScreenOnly) {
+    AddText(Par(), "one two three");
+    Finish();
+    Doc.Selection->SetRange(0, 4, 0, 7);
+    auto dc = Paint();
+    // Above the text the selection shows as inverted paper.
+    int32_t l = INT32_MAX, r = INT32_MIN;
+    for (int32_t x = 0; x < dc->Width(); ++x)
+        if (SameColor(PixelColor(*dc, x, Y), clBlack, 8)) {
+            l = std::min(l, x);
+            r = std::max(r, x + 1);
+        }
+    EXPECT_EQ(l, CharX(4));
+    EXPECT_EQ(r, CharX(7));
+    TLinePaintParams direct;
+    direct.Direct = true;
+    auto printed = Paint(direct);
+    EXPECT_EQ(test::CountPixels(*printed, TRect{0, Y, 700, Y + 1}, clBlack, 8), 0);
+}
+
+TEST_F(PaintLineTest, ItalicSelectionStartHasASlantedEdge) {
+    AddText(Par(), "one ");
+    AddRecord(Par(), cfItalic, 1);
+    AddText(Par(), "two");
+    Finish();
+    Doc.Selection->SetRange(0, 4, 0, 7);
+    auto dc = Paint();
+    auto leftAt = [&](int32_t y) {
+        for (int32_t x = 0; x < dc->Width(); ++x)
+            if (SameColor(PixelColor(*dc, x, y), clBlack, 8) &&
+                SameColor(PixelColor(*dc, x + 1, y), clBlack, 8))
+                return x;
+        return -1;
+    };
+    const int32_t top = leftAt(Y), bottom = leftAt(Y + PaintHeight(Line()) - 1);
+    ASSERT_GE(top, 0);
+    ASSERT_GE(bottom, 0);
+    EXPECT_GT(top, bottom);
+}
+
+TEST_F(PaintLineTest, MarksShowOnlyWhenOnAndNeverInPrint) {
+    AddText(Par(), "a");
+    AddRecord(Par(), rcSpecialChar, scNonBreakingSpace);
+    AddText(Par(), "b");
+    Finish();
+    // Ink right of "b" (the pilcrow) and between "a" and "b" (the degree sign).
+    auto marksAt = [&](TDeviceContext& DC) {
+        const TRect mid{CharX(1) + 1, Y, CharX(2) - 1, Y + 40};
+        const TRect end{CharX(3), Y, CharX(4) + 2, Y + 40};
+        return std::pair{!InkBox(DC, clWhite, 60, mid).IsEmpty(),
+                         !InkBox(DC, clWhite, 60, end).IsEmpty()};
+    };
+    EXPECT_EQ(marksAt(*Paint()), (std::pair{false, false}));
+    Options.View.SpecSymbols = true;
+    EXPECT_EQ(marksAt(*Paint()), (std::pair{true, true}));
+    TLinePaintParams direct;
+    direct.Direct = true;
+    EXPECT_EQ(marksAt(*Paint(direct)), (std::pair{false, false}));
+    Options.View.SpecSymbTypesEx = mtSpaces;
+    EXPECT_EQ(marksAt(*Paint()), (std::pair{true, false}));
+}
+
+TEST_F(PaintLineTest, SpellMarksRunUnderTheirCharacters) {
+    AddText(Par(), "good baad good");
+    Finish();
+    Par().SpellMarks.push_back({5, 9, int32_t(Red)});
+    Options.Spellcheck.Flags2 = 0x180;
+    auto dc = Paint();
+    const auto cols = ColumnsOf(*dc, Red, 40);
+    EXPECT_EQ(cols.first, CharX(5));
+    EXPECT_EQ(cols.second, CharX(9));
+    TLinePaintParams direct;
+    direct.Direct = true;
+    EXPECT_EQ(ColumnsOf(*Paint(direct), Red, 40).first, INT32_MAX);
+    Options.Spellcheck.Flags2 = 0x80;
+    EXPECT_EQ(ColumnsOf(*Paint(), Red, 40).first, INT32_MAX);
+}
+
+// The underline ink below the baseline, in columns from A to B.
+int32_t UnderlineInk(TDeviceContext& DC, int32_t A, int32_t B, int32_t Top, int32_t Bottom) {
+    int32_t n = 0;
+    for (int32_t x = A; x < B; ++x)
+        for (int32_t y = Top; y < Bottom; ++y)
+            n += !SameColor(PixelColor(DC, x, y), clWhite, 96);
+    return n;
+}
+
+TEST_F(PaintLineTest, WordUnderlineSkipsSpacesAndTheParagraphMarkIsNeverUnderlined) {
+    AddRecord(Par(), cfUnderline, 2);
+    AddText(Par(), "ab    cd");
+    Finish();
+    Options.View.SpecSymbols = true;
+    Options.View.SpecSymbTypesEx = mtParagraphs;
+    auto dc = Paint();
+    // The underline's rows: those that hold ink all along "ab".
+    std::vector<int32_t> rows;
+    for (int32_t y = 0; y < dc->Height(); ++y)
+        if (UnderlineInk(*dc, CharX(0), CharX(2), y, y + 1) == CharX(2) - CharX(0))
+            rows.push_back(y);
+    ASSERT_FALSE(rows.empty());
+    for (int32_t y : rows) {
+        EXPECT_EQ(UnderlineInk(*dc, CharX(6), CharX(8), y, y + 1), CharX(8) - CharX(6));
+        EXPECT_EQ(UnderlineInk(*dc, CharX(2) + 1, CharX(6) - 1, y, y + 1), 0);
+        // The pilcrow is drawn, but no bar runs under it.
+        EXPECT_EQ(UnderlineInk(*dc, CharX(8) + 1, CharX(9), y, y + 1), 0);
+    }
+    EXPECT_FALSE(InkBox(*dc, clWhite, 96, TRect{CharX(8), 0, CharX(9), 80}).IsEmpty());
+}
+
+TEST_F(PaintLineTest, OptionalHyphenShowsOnlyAtTheLineEnd) {
+    AddText(Par(), "ab");
+    AddRecord(Par(), rcSpecialChar, scOptionalHyphen);
+    AddText(Par(), "cd");
+    Finish();
+    auto dc = Paint();
+    // Inside the line it is zero wide and draws nothing: "b" and "c" touch.
+    EXPECT_EQ(CharX(2), CharX(3));
+    const TRect ink = InkBox(*dc);
+    EXPECT_LE(ink.Right, CharX(5) + 1);
+}
+
+TEST_F(PaintLineTest, LeadersOfTwoLinesLineUp) {
+    // Two paragraphs with a dotted right tab at the same stop, after text of different
+    // lengths: their dots stand at the same columns.
+    TTabTable tabs;
+    tabs.Add(PackTabStop(4320, 2, 1));
+    const int32_t table = TabManager->RegisterTable(tabs);
+    std::vector<std::set<int32_t>> dots;
+    for (const char* lead : {"x", "a much longer start"}) {
+        SetPlainText(Doc, "");
+        Par().Text.Clear();
+        Par().Chars.Clear();
+        Par().ParFormat.TabTable = table;
+        AddText(Par(), lead);
+        AddRecord(Par(), rcSpecialChar, scTab);
+        AddText(Par(), "9");
+        Finish();
+        auto dc = Paint();
+        std::set<int32_t> cols;
+        const int32_t tabStart = CharX(int32_t(std::string(lead).size()));
+        const int32_t tabEnd = CharX(int32_t(std::string(lead).size()) + 1);
+        for (int32_t x = tabStart + 8; x < tabEnd; ++x)
+            for (int32_t y = 0; y < dc->Height(); ++y)
+                if (!SameColor(PixelColor(*dc, x, y), clWhite, 96)) {
+                    cols.insert(x);
+                    break;
+                }
+        ASSERT_FALSE(cols.empty()) << lead << " " << tabStart << " " << tabEnd;
+        dots.push_back(cols);
+    }
+    std::set<int32_t> common;
+    for (int32_t x : dots[0])
+        if (x >= *dots[1].begin()) common.insert(x);
+    EXPECT_EQ(common, dots[1]);
+}
+
+// ---- The headless renderer ----
+
+TEST(HeadlessRender, ParagraphListBecomesAnImageWithInkWhereTextIs) {
+    THeadlessEnvironment env;
+    TDoc doc(true);
+    SetPlainText(doc, "First paragraph\r\n\nThird one\twith a tab and \xC3\xA9\xE2\x82\xAC");
+    ASSERT_EQ(doc.ParCount(), 3);
+    THeadlessRenderParams params;
+    params.Width = 300;
+    params.Margin = 10;
+    auto dc = RenderDocument(doc, params);
+    EXPECT_EQ(dc->Width(), 320);
+    int32_t height = 0;
+    std::vector<int32_t> tops;
+    for (int32_t i = 0; i < doc.ParCount(); ++i)
+        for (const auto& line : doc.Par(i).Lines) {
+            tops.push_back(10 + height);
+            height += PaintHeight(*line);
+        }
+    ASSERT_EQ(tops.size(), 3u);
+    EXPECT_EQ(dc->Height(), height + 20);
+    // Ink in the first and third line, none in the empty second one nor in the margins.
+    const int32_t h0 = tops[1] - tops[0], h1 = tops[2] - tops[1];
+    EXPECT_FALSE(InkBox(*dc, clWhite, 96, TRect{0, tops[0], 320, tops[0] + h0}).IsEmpty());
+    EXPECT_TRUE(InkBox(*dc, clWhite, 96, TRect{0, tops[1], 320, tops[1] + h1}).IsEmpty());
+    EXPECT_FALSE(InkBox(*dc, clWhite, 96, TRect{0, tops[2], 320, dc->Height()}).IsEmpty());
+    const TRect all = InkBox(*dc);
+    EXPECT_GE(all.Left, 10);
+    EXPECT_GE(all.Top, 10);
+    EXPECT_LE(all.Bottom, dc->Height() - 10);
+    // Characters outside the code page went in as Unicode characters.
+    EXPECT_EQ(doc.Par(2).Chars.Bytes().back(), scParMark);
+
+    const auto png = test::ScratchRoot() / "render.png";
+    ASSERT_TRUE(RenderTextToPng("Hello", params, png));
+    std::ifstream in(png, std::ios::binary);
+    char sig[8] = {};
+    in.read(sig, 8);
+    EXPECT_EQ(std::string(sig + 1, 3), "PNG");
+}
+
+} // namespace
+} // namespace mv
