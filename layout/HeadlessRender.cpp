@@ -125,6 +125,7 @@ void SetPlainText(TDoc& Doc, std::string_view Text) {
 std::unique_ptr<platform::TDeviceContext> RenderDocument(TDoc& Doc,
                                                          const THeadlessRenderParams& Params) {
     TDocLayout& layout = DocLayout(Doc);
+    if (Params.Zoom != layout.Zoom) layout.SetZoom(Params.Zoom);
     const int32_t width = std::max(1, Params.Width);
     const int32_t body = Doc.StoryCounts[stBody];
     int32_t height = 0;
@@ -136,7 +137,7 @@ std::unique_ptr<platform::TDeviceContext> RenderDocument(TDoc& Doc,
             height += PaintHeight(*line);
     }
     const int32_t margin = std::max(0, Params.Margin);
-    auto dc = std::make_unique<platform::TDeviceContext>(width + 2 * margin,
+    auto dc = std::make_unique<platform::TDeviceContext>(layout.ZoomX(width) + 2 * margin,
                                                          std::max(1, height + 2 * margin));
     const TColor paper =
         ColorManager ? ColorManager->GetCurrentPalette()[csPageBackground].Color : clWhite;

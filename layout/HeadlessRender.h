@@ -33,6 +33,7 @@ struct THeadlessRenderParams {
     int32_t Width = 600; // width of the text column, pixels at 100 %
     int32_t Margin = 16; // paper around the text, pixels
     bool Marks = false;  // show formatting marks
+    int32_t Zoom = 100;  // percent, 10 to 500
 };
 
 // Replaces the body of Doc with one paragraph per line of Text (UTF-8; "\n" or "\r\n" ends
@@ -40,8 +41,8 @@ struct THeadlessRenderParams {
 // become Unicode characters), each in the default character and paragraph format.
 void SetPlainText(TDoc& Doc, std::string_view Text);
 
-// Lays out the body paragraphs of Doc at Params.Width and paints them one under the other
-// into a new image of Width + 2 Margin pixels by their height + 2 Margin.
+// Lays out the body paragraphs of Doc at Params.Width and paints them at the zoom one under
+// the other into a new image of the zoomed Width + 2 Margin pixels by their height + 2 Margin.
 std::unique_ptr<platform::TDeviceContext> RenderDocument(TDoc& Doc,
                                                          const THeadlessRenderParams& Params);
 

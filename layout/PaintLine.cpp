@@ -127,6 +127,13 @@ private:
     TColor Paper = clWhite, AutoText = clBlack, MarkColor = 0x808080;
     std::vector<TUnderlineRun> Underlines;
     int32_t LastFontAscent = 0;
+    // Columns: the section of the paragraph, the one whose page setup applies, the line's
+    // column placement (twips) and the left of the column's area on the target.
+    TSection* Section = nullptr;
+    TSection* Setup = nullptr;
+    TColumnEntry Column{};
+    bool Columns = false;
+    int32_t AreaX = 0;
 
     // Pending run of 8-bit text.
     std::string RunText;
@@ -175,6 +182,10 @@ private:
     void PaintSelection();
     void PaintListLabel();
     void PaintColumnLines();
+    void PaintAttributeIcons();
+    void PaintNoteSeparator();
+    void PaintMarginGuides();
+    int32_t ColumnTextWidth() const;
 };
 
 // ---- Geometry ------------------------------------------------------------------------------
@@ -675,7 +686,19 @@ void TLinePainter::PaintSpellMarks() {
 
 void TLinePainter::PaintSelection() {
     if (P.Direct || (Par.Flags & pfListLabel) || !Doc.Selection) return;
+    // Header and footer lines show the selection only while their area is edited.
+    if (Doc.StoryOfPar(Par.Index) == stHeadersFooters && !Doc.EditedHeaderFooter) return;
     const TCompoundFragment& sel = *Doc.Selection;
+    // An embedded object selected alone shows its handles instead.
+    if (sel.Count() == 1) {
+        const TDocRange& r = *sel.Ranges(0);
+        if (r.From.Par == r.To.Par && r.To.Char == r.From.Char + 1 && r.From.Par >= 0 &&
+            r.From.Par < Doc.ParCount()) {
+            const TPar& p = Doc.Par(r.From.Par);
+            const uint8_t c = r.From.Char < p.CharCount() ? p.Chars.Data[r.From.Char] : 0;
+            if (c == PictureCharByte || c == OLEObjectCharByte) return;
+        }
+    }
     const int32_t par = Par.Index, first = Line.FirstChar, last = Line.FirstChar + N;
     const int32_t top = Y0 + ZoomPx(std::max(0, Line.SeparatorSpace + Line.BottomPush +
                                                     std::max(0, Line.SpacingOverlap)));
@@ -713,19 +736,86 @@ void TLinePainter::PaintSelection() {
     }
 }
 
+int32_t TLinePainter::ColumnTextWidth() const {
+    if (Columns) return L.TwipsToZoomedX(Column.Width);
+    if (!Setup) return L.ZoomX(Line.MaxWidth / 8);
+    const TPageSetup& ps = Setup->PageSetup;
+    return L.TwipsToZoomedX(ps.PageWidth - ps.LeftMargin - ps.RightMargin);
+}
+
 void TLinePainter::PaintColumnLines() {
-    if (Line.Column <= 0 || (Par.Flags & pfListLabel)) return;
-    const TSection* section = nullptr;
-    for (const auto& s : Doc.Sections)
-        if (Par.Index >= s->FirstPar && Par.Index <= s->LastPar) section = s.get();
-    if (!section || !section->Format.LineBetween) return;
-    TColumnEntry placement{};
-    section->GetColumnPlacement(section->PageSetup, Line.Column, placement);
-    // The line stands in the middle of the gap before the column.
-    const int32_t gap = L.TwipsToZoomedX(section->Format.ColumnSpacing);
+    if (!Columns || !Section || !Section->Format.LineBetween || (Par.Flags & pfListLabel)) return;
+    // The column's area reaches into the middle of the gaps around its text.
     const int32_t width = P.Direct ? std::max(1, L.TwipsToZoomedX(20)) : 1;
     const TColor color = Dimmed ? PaintSilver : AutoText;
-    DrawColumnLine(DC, X0 - gap / 2, width, Y0, Y0 + H, color);
+    if (Line.Column > 0) DrawColumnLine(DC, AreaX, width, Y0, Y0 + H, color);
+    if (!P.Direct && Line.Column + 1 < Section->Format.ColumnCount && !IsLastColumnOfSection(Line))
+        DrawColumnLine(DC, AreaX + L.TwipsToZoomedX(Column.AreaRight - Column.AreaLeft), width, Y0,
+                       Y0 + H, color);
+}
+
+void TLinePainter::PaintAttributeIcons() {
+    if (!Marks || Line.LineIndex != 0 || (Par.Flags & pfListLabel)) return;
+    platform::TDeviceContext* icons = GetParFormatAttrsDC();
+    if (!icons) return;
+    const TParFormat& pf = Par.ParFormat;
+    const bool body = Doc.StoryOfPar(Par.Index) == stBody;
+    auto on = [](int32_t V) { return V != NotSet && V > 0; };
+    // Keep with next, keep lines together, page break before: right to left.
+    const bool shown[3] = {body && on(pf.KeepWithNext), on(pf.KeepTogether),
+                           body && on(pf.PageBreakBefore)};
+    const int32_t scale = L.Zoom < 75 ? std::max(10, L.Zoom) : 100;
+    const int32_t w = 12 * scale / 100, h = 10 * scale / 100;
+    int32_t right = std::min(X0, CharX(0)) - 24;
+    const int32_t textTop = Y0 + Baseline - ZoomPx(Line.Ascent);
+    const int32_t textHeight = ZoomPx(Line.Ascent + Line.Descent);
+    const int32_t top = textTop + (textHeight - h) / 2;
+    for (int32_t i = 0; i < 3; ++i) {
+        if (!shown[i]) continue;
+        const TRect dest{right - w, top, right, top + h};
+        if (scale == 100)
+            DC.BitBlt(dest.Left, dest.Top, 12, 10, *icons, 0, 10 * i, platform::SRCINVERT);
+        else
+            DC.StretchBlt(dest, *icons, TRect{0, 10 * i, 12, 10 * i + 10}, platform::SRCINVERT);
+        right -= w;
+    }
+}
+
+void TLinePainter::PaintNoteSeparator() {
+    if (Line.SeparatorSpace <= 0) return;
+    int32_t width = ColumnTextWidth();
+    // On the first line of the paragraph where a note's text begins the separator is short;
+    // a note continued from the page before gets the full width.
+    if (Line.LineIndex == 0) {
+        TLineTextWalk walk(L, Line);
+        while (walk.Next()) {
+            if (walk.Item.Code != rcFieldStart) {
+                if (walk.Item.Chars() > 0) break;
+                continue;
+            }
+            const TField* f = FieldOfHandle(TObjectHandle(uint32_t(walk.Item.Value)));
+            if (f && f->Kind == fkNoteText) {
+                width = std::min(width, L.TwipsToZoomedX(2880));
+                break;
+            }
+        }
+    }
+    const TColor color = P.Direct ? AutoText : PaintSilver;
+    DrawNoteSeparator(DC, X0, width, Y0 + TextTop - 9, color);
+}
+
+void TLinePainter::PaintMarginGuides() {
+    if (P.Direct || !Options.View.MarginBorders || Doc.ViewMode == 1 || L.PrintPreview) return;
+    if (Par.Flags & pfListLabel) return;
+    const TColor a =
+        ColorManager ? ColorManager->GetCurrentPalette()[csPageMarginBorder].Color : PaintGrey;
+    // Left and right text boundaries over the line's height, not across column gaps.
+    if (Line.Column <= 0) DrawMarginGuideV(DC, X0 - 1, Y0, Y0 + H - 1, Y0, a, Paper);
+    const bool lastColumn = !Columns || Line.Column + 1 >= Section->Format.ColumnCount;
+    if (lastColumn) {
+        const int32_t x = X0 + ColumnTextWidth();
+        DrawMarginGuideV(DC, x, Y0, Y0 + H - 1, Y0, a, Paper);
+    }
 }
 
 void TLinePainter::PaintListLabel() {
@@ -758,6 +848,16 @@ void TLinePainter::PaintListLabel() {
 // ---- The whole line ------------------------------------------------------------------------
 
 void TLinePainter::Paint() {
+    const TPar& owner = (Par.Flags & pfListLabel) && Par.OwnerPar ? *Par.OwnerPar : Par;
+    Section = Doc.SectionOfPar(owner.Index);
+    Setup = Doc.PageSetupSectionOfPar(owner.Index);
+    AreaX = X0;
+    if (Section && Setup && Section->Format.ColumnCount > 1 && Line.Column >= 0) {
+        Columns = true;
+        Section->GetColumnPlacement(Setup->PageSetup, Line.Column, Column);
+        // Later columns' areas start in the middle of the gap before their text.
+        if (Line.Column > 0) X0 += L.TwipsToZoomedX(Column.Left - Column.AreaLeft);
+    }
     ComputeGeometry();
     LastLine = Par.LineCount() > 0 && Par.Lines.back().get() == &Line;
     Dimmed = !(Par.Flags & pfListLabel) ? Doc.IsParDimmed(Par.Index)
@@ -784,11 +884,14 @@ void TLinePainter::Paint() {
     PaintFieldShading();
     PaintHighlight();
     PaintListLabel();
+    PaintAttributeIcons();
+    PaintNoteSeparator();
     Underlines.clear();
     PaintText();
     PaintUnderlines();
     PaintBarTabs();
     PaintColumnLines();
+    PaintMarginGuides();
     PaintSpellMarks();
     PaintSelection();
     DC.RestoreDC(saved);

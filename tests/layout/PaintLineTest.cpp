@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -44,7 +45,7 @@ protected:
     THeadlessEnvironment Env;
     TOptions SavedOptions = Options;
     TDoc Doc{true};
-    static constexpr int32_t X = 20, Y = 10;
+    static constexpr int32_t X = 60, Y = 10;
 
     PaintLineTest() {
         SetPlainText(Doc, "");
@@ -283,6 +284,45 @@ TEST_F(PaintLineTest, LeadersOfTwoLinesLineUp) {
     for (int32_t x : dots[0])
         if (x >= *dots[1].begin()) common.insert(x);
     EXPECT_EQ(common, dots[1]);
+}
+
+// Marks drawn around the text: each appears only with its option, never in print.
+TEST_F(PaintLineTest, DecorationsBesideTheTextFollowTheirOptions) {
+    struct TCase {
+        const char* Name;
+        std::function<void(TParFormat&)> Setup; // before layout
+        std::function<void(bool)> Option;       // switches the decoration on or off
+        TRect Probe;                            // relative to the line's origin
+        bool InPrint;
+    };
+    TTabTable bars;
+    bars.Add(PackTabStop(1440, 4, 0)); // a bar tab at one inch
+    const int32_t barTable = TabManager->RegisterTable(bars);
+    const std::vector<TCase> cases = {
+        {"bar tab", [&](TParFormat& F) { F.TabTable = barTable; }, [](bool) {}, TRect{96, 0, 97, 3},
+         true},
+        {"margin guide", [](TParFormat&) {}, [](bool On) { Options.View.MarginBorders = On; },
+         TRect{-1, 0, 0, 10}, false},
+        {"attribute icon", [](TParFormat& F) { F.KeepWithNext = 1; },
+         [](bool On) { Options.View.SpecSymbols = On; }, TRect{-36, 0, -24, 30}, false},
+    };
+    for (const TCase& c : cases) {
+        SetPlainText(Doc, "");
+        Par().Text.Clear();
+        Par().Chars.Clear();
+        c.Setup(Par().ParFormat);
+        AddText(Par(), "text");
+        Finish();
+        const TRect probe{X + c.Probe.Left, Y + c.Probe.Top, X + c.Probe.Right, Y + c.Probe.Bottom};
+        c.Option(true);
+        EXPECT_FALSE(InkBox(*Paint(), clWhite, 60, probe).IsEmpty()) << c.Name;
+        TLinePaintParams direct;
+        direct.Direct = true;
+        EXPECT_EQ(InkBox(*Paint(direct), clWhite, 60, probe).IsEmpty(), !c.InPrint) << c.Name;
+        c.Option(false);
+        if (c.InPrint) continue;
+        EXPECT_TRUE(InkBox(*Paint(), clWhite, 60, probe).IsEmpty()) << c.Name;
+    }
 }
 
 // ---- The headless renderer ----
