@@ -211,6 +211,11 @@ struct TLinePaintParams {
     bool UseBitmap = true;
 };
 
+// The indexes of the contiguous run of the document's selection ranges that share characters
+// with the line (ranges are sorted and apart, so they are found by bisection); false when
+// none does.
+bool GetSelectionRangeIndexes(const TLine& Line, int32_t& First, int32_t& Last);
+
 // Paints Line with the left edge of its text column at X and its top at Y (device pixels of
 // DC at the document's zoom). Sets the line's Painting flag for the call.
 void PaintLine(TDocLayout& Layout, TLine& Line, platform::TDeviceContext& DC, int32_t X, int32_t Y,

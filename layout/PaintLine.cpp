@@ -336,7 +336,7 @@ void TLinePainter::DrawRun(const TCharFormat& F, int32_t First, std::string_view
     // and by the vertical offset against the line's largest raise.
     int32_t top = Baseline - font->Ascent;
     if (F.Script == 1) top = Baseline - fullAscent;
-    if (F.Script == 2) top = Baseline + fullDescent - font->Ascent - font->Descent / 2;
+    if (F.Script == 2) top = Baseline - font->Ascent + fullDescent;
     if (F.VertOffset != 0 || Line.MaxRaise != 0)
         top += PointsToZoomed(Line.MaxRaise - F.VertOffset);
 
@@ -699,6 +699,8 @@ void TLinePainter::PaintSelection() {
             if (c == PictureCharByte || c == OLEObjectCharByte) return;
         }
     }
+    int32_t firstRange = 0, lastRange = -1;
+    if (!GetSelectionRangeIndexes(Line, firstRange, lastRange)) return;
     const int32_t par = Par.Index, first = Line.FirstChar, last = Line.FirstChar + N;
     const int32_t top = Y0 + ZoomPx(std::max(0, Line.SeparatorSpace + Line.BottomPush +
                                                     std::max(0, Line.SpacingOverlap)));
@@ -713,7 +715,7 @@ void TLinePainter::PaintSelection() {
             for (int32_t k = 0; k < walk.Item.Chars() && walk.CharIndex + k < N; ++k)
                 italic[size_t(walk.CharIndex + k)] = walk.Format.Italic > 0;
     }
-    for (int32_t i = 0; i < sel.Count(); ++i) {
+    for (int32_t i = firstRange; i <= lastRange; ++i) {
         const TDocRange& r = *sel.Ranges(i);
         if (r.From.Par > par || r.To.Par < par) continue;
         const int32_t a = r.From.Par < par ? first : std::max(first, r.From.Char);
@@ -906,6 +908,34 @@ struct TPaintingScope {
 };
 
 } // namespace
+
+bool GetSelectionRangeIndexes(const TLine& Line, int32_t& First, int32_t& Last) {
+    if (!Line.Par || !Line.Par->Doc || !Line.Par->Doc->Selection) return false;
+    const TCompoundFragment& sel = *Line.Par->Doc->Selection;
+    TDocPos start, end;
+    MakePos(Line.Par->Index, Line.FirstChar, start);
+    MakePos(Line.Par->Index, Line.FirstChar + Line.CharCount, end);
+    // The first range ending after the line's start, then the last starting before its end.
+    int32_t lo = 0, hi = sel.Count();
+    while (lo < hi) {
+        const int32_t mid = (lo + hi) / 2;
+        if (ComparePos(sel.Ranges(mid)->To, start) > 0)
+            hi = mid;
+        else
+            lo = mid + 1;
+    }
+    First = lo;
+    hi = sel.Count();
+    while (lo < hi) {
+        const int32_t mid = (lo + hi) / 2;
+        if (ComparePos(sel.Ranges(mid)->From, end) < 0)
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    Last = lo - 1;
+    return First <= Last;
+}
 
 void PaintLine(TDocLayout& Layout, TLine& Line, TDeviceContext& DC, int32_t X, int32_t Y,
                const TLinePaintParams& Params) {

@@ -150,6 +150,37 @@ TEST_F(PaintLineTest, SelectionIsInvertedOverItsCharactersOnScreenOnly) {
     EXPECT_EQ(test::CountPixels(*printed, TRect{0, Y, 700, Y + 1}, clBlack, 8), 0);
 }
 
+TEST_F(PaintLineTest, SelectionRangesOfALineAreFoundAmongMany) {
+    AddText(Par(), "aaaa bbbb cccc dddd eeee");
+    Finish(60); // several lines
+    ASSERT_GE(Par().LineCount(), 3);
+    const int32_t l1 = Line(1).FirstChar, l1End = l1 + Line(1).CharCount;
+    struct TCase {
+        std::vector<std::pair<int32_t, int32_t>> Ranges; // in paragraph 0
+        bool Found;
+        int32_t First, Last;
+    };
+    const std::vector<TCase> cases = {
+        {{{0, 1}, {l1, l1 + 1}, {l1End, l1End + 1}}, true, 1, 1},
+        {{{0, l1}, {l1End, l1End + 2}}, false, 0, 0},           // touching both ends only
+        {{{0, l1 + 1}, {l1 + 2, l1 + 3}, {l1End - 1, l1End + 1}}, true, 0, 2},
+        {{{l1 - 2, l1 - 1}}, false, 0, 0},
+        {{{l1, l1}}, false, 0, 0},                              // a caret shares nothing
+    };
+    for (const TCase& c : cases) {
+        Doc.Selection->SetCount(int32_t(c.Ranges.size()));
+        for (size_t i = 0; i < c.Ranges.size(); ++i)
+            MakeRange(0, c.Ranges[i].first, 0, c.Ranges[i].second,
+                      *Doc.Selection->Ranges(int32_t(i)));
+        int32_t first = -1, last = -1;
+        EXPECT_EQ(GetSelectionRangeIndexes(Line(1), first, last), c.Found) << c.Ranges.size();
+        if (c.Found) {
+            EXPECT_EQ(first, c.First);
+            EXPECT_EQ(last, c.Last);
+        }
+    }
+}
+
 TEST_F(PaintLineTest, ItalicSelectionStartHasASlantedEdge) {
     AddText(Par(), "one ");
     AddRecord(Par(), cfItalic, 1);
