@@ -209,6 +209,9 @@ struct TLinePaintParams {
     bool Background = true;
     // Screen painting goes through the shared off-screen bitmap and copies the result.
     bool UseBitmap = true;
+    // Screen painting also paints again the parts of the placed lines above and below (same
+    // page, column and story) that reach into this line, so that they are not erased.
+    bool Neighbours = true;
 };
 
 // The indexes of the contiguous run of the document's selection ranges that share characters

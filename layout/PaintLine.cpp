@@ -181,6 +181,7 @@ private:
     void PaintSpellMarks();
     void PaintSelection();
     void PaintListLabel();
+    void PaintNeighbours();
     void PaintColumnLines();
     void PaintAttributeIcons();
     void PaintNoteSeparator();
@@ -820,6 +821,50 @@ void TLinePainter::PaintMarginGuides() {
     }
 }
 
+namespace {
+
+// The line before or after Line in its story (the previous or next paragraph's last or first
+// line when Line is at an end of its paragraph); null when there is none or it is not laid out.
+TLine* AdjacentLine(TDoc& Doc, const TLine& Line, int32_t Step) {
+    const TPar& par = *Line.Par;
+    const int32_t i = Line.LineIndex + Step;
+    if (i >= 0 && i < par.LineCount()) return par.Lines[size_t(i)].get();
+    const int32_t p = par.Index + Step;
+    if (p < 0 || p >= Doc.ParCount() || Doc.StoryOfPar(p) != Doc.StoryOfPar(par.Index))
+        return nullptr;
+    TPar& other = Doc.Par(p);
+    if (other.Lines.empty()) return nullptr;
+    return Step < 0 ? other.Lines.back().get() : other.Lines.front().get();
+}
+
+} // namespace
+
+void TLinePainter::PaintNeighbours() {
+    if (P.Direct || !P.Neighbours || !Line.Page || (Par.Flags & pfListLabel)) return;
+    const bool spellMarks = (Options.Spellcheck.Flags2 & 0x180) == 0x180;
+    TLinePaintParams nested;
+    nested.Background = false;
+    nested.UseBitmap = false;
+    nested.Neighbours = false;
+    auto paint = [&](TLine* Other) {
+        if (!Other || Other->Page != Line.Page || Other->Column != Line.Column ||
+            Other->Painting)
+            return;
+        // At the other line's offset from this one; what falls outside this line's box is cut
+        // off by the bitmap.
+        PaintLine(L, *Other, DC, AreaX, Y0 + L.ZoomY(Other->Top - Line.Top), nested);
+    };
+    TLine* above = AdjacentLine(Doc, Line, -1);
+    if (above && (above->Overhang || spellMarks)) paint(above);
+    TLine* below = AdjacentLine(Doc, Line, 1);
+    paint(below);
+    if (below) {
+        TLine* next = AdjacentLine(Doc, *below, 1);
+        const TParFormat& f = next ? next->Par->ParFormat : Par.ParFormat;
+        if (next && f.LineSpacingRule == 0 && f.LineSpacing < 0) paint(next);
+    }
+}
+
 void TLinePainter::PaintListLabel() {
     if (!ShowsListLabel(Line) || !Par.LabelPar || Par.LabelPar->Lines.empty()) return;
     TLine& label = *Par.LabelPar->Lines.back();
@@ -841,6 +886,7 @@ void TLinePainter::PaintListLabel() {
     TLinePaintParams params = P;
     params.Background = false;
     params.UseBitmap = false;
+    params.Neighbours = false;
     PaintLine(L, label, DC, X0 + Xs[0] - labelWidth - labelStart, Y0, params);
 
     Par.LabelPar->ParFormat = savedFormat;
@@ -885,6 +931,7 @@ void TLinePainter::Paint() {
     }
     PaintFieldShading();
     PaintHighlight();
+    PaintNeighbours();
     PaintListLabel();
     PaintAttributeIcons();
     PaintNoteSeparator();

@@ -317,6 +317,34 @@ TEST_F(PaintLineTest, LeadersOfTwoLinesLineUp) {
     EXPECT_EQ(common, dots[1]);
 }
 
+TEST_F(PaintLineTest, TextOfTheLineBelowThatReachesIntoTheLineIsPaintedAgain) {
+    // Exact spacing far below the text: each line's capitals reach into the line above.
+    Par().ParFormat.LineSpacingRule = 0;
+    Par().ParFormat.LineSpacing = -160;
+    AddRecord(Par(), cfSize, 48);
+    AddText(Par(), "HHHH");
+    AddRecord(Par(), rcSpecialChar, scLineBreak);
+    AddText(Par(), "HHHH");
+    Finish();
+    ASSERT_EQ(Par().LineCount(), 2);
+    TPage page;
+    int32_t top = 0;
+    for (auto& l : Par().Lines) {
+        l->Page = &page;
+        l->Top = top;
+        top += l->Height;
+    }
+    auto inkOf = [&](TLinePaintParams Params) {
+        auto dc = Paint(Params);
+        return test::CountPixels(*dc, TRect{0, Y, 700, Y + PaintHeight(Line())}, clWhite, 96);
+    };
+    TLinePaintParams alone;
+    alone.Neighbours = false;
+    // More of the box is inked (fewer white pixels) with the neighbour painted again.
+    EXPECT_LT(inkOf({}), inkOf(alone));
+    for (auto& l : Par().Lines) l->Page = nullptr;
+}
+
 // Marks drawn around the text: each appears only with its option, never in print.
 TEST_F(PaintLineTest, DecorationsBesideTheTextFollowTheirOptions) {
     struct TCase {
