@@ -345,6 +345,28 @@ TEST_F(PaintLineTest, TextOfTheLineBelowThatReachesIntoTheLineIsPaintedAgain) {
     for (auto& l : Par().Lines) l->Page = nullptr;
 }
 
+TEST_F(PaintLineTest, ListLabelEndsWhereTheTextStarts) {
+    Par().ParFormat.List = 1;
+    Par().LabelPar = std::make_unique<TPar>(&Doc);
+    TPar& label = *Par().LabelPar;
+    label.Flags |= pfListLabel;
+    label.OwnerPar = &Par();
+    label.ParFormat = DefaultParFormat;
+    AddText(label, "IV.");
+    AddText(Par(), "text");
+    Finish();
+    ASSERT_FALSE(label.Lines.empty());
+    ASSERT_TRUE(ShowsListLabel(Line()));
+    auto dc = Paint();
+    const TRect ink = InkBox(*dc, clWhite, 96, TRect{0, 0, CharX(0), 80});
+    ASSERT_FALSE(ink.IsEmpty());
+    EXPECT_LE(ink.Right, CharX(0));
+    EXPECT_GE(ink.Right, CharX(0) - 4);
+    // The label's glyphs share the text's baseline.
+    const TRect text = InkBox(*dc, clWhite, 96, TRect{CharX(0), 0, 700, 80});
+    EXPECT_EQ(ink.Bottom, text.Bottom);
+}
+
 // Marks drawn around the text: each appears only with its option, never in print.
 TEST_F(PaintLineTest, DecorationsBesideTheTextFollowTheirOptions) {
     struct TCase {
