@@ -88,9 +88,9 @@ protected:
 
     // The columns of the image holding a pixel of Color.
     static std::pair<int32_t, int32_t> ColumnsOf(TDeviceContext& DC, TColor Color,
-                                                 int Tolerance = 0) {
+                                                 int Tolerance = 0, int32_t Row = -1) {
         int32_t l = INT32_MAX, r = INT32_MIN;
-        for (int32_t y = 0; y < DC.Height(); ++y)
+        for (int32_t y = Row < 0 ? 0 : Row; y < (Row < 0 ? DC.Height() : Row + 1); ++y)
             for (int32_t x = 0; x < DC.Width(); ++x)
                 if (SameColor(PixelColor(DC, x, y), Color, Tolerance)) {
                     l = std::min(l, x);
@@ -365,6 +365,48 @@ TEST_F(PaintLineTest, ListLabelEndsWhereTheTextStarts) {
     // The label's glyphs share the text's baseline.
     const TRect text = InkBox(*dc, clWhite, 96, TRect{CharX(0), 0, 700, 80});
     EXPECT_EQ(ink.Bottom, text.Bottom);
+}
+
+TEST_F(PaintLineTest, FieldShadingFollowsItsOptionAndSkipsLinkFields) {
+    AddText(Par(), "see ");
+    auto field = std::make_unique<TField>();
+    TField* f = field.get();
+    Doc.Fields.push_back(std::move(field));
+    AddRecord(Par(), rcFieldStart, int32_t(f->Handle()));
+    AddText(Par(), "page");
+    AddRecord(Par(), rcFieldEnd, int32_t(f->Handle()));
+    AddText(Par(), " now");
+    Finish();
+    MakeRange(0, 4, 0, 8, f->Range);
+    struct TCase {
+        uint8_t Type;
+        int32_t Shading;
+        bool Marks;
+        bool Direct;
+        bool Shaded;
+    };
+    const std::vector<TCase> cases = {
+        {ftPage, 2, false, false, true},  {ftPage, 1, true, false, true},
+        {ftPage, 1, false, false, false}, {ftPage, 0, true, false, false},
+        {ftPage, 2, false, true, false},  {ftHyperlink, 2, false, false, false},
+        {ftSymbol, 2, false, false, false},
+    };
+    for (const TCase& c : cases) {
+        f->FieldType = c.Type;
+        Options.View.FldShading = c.Shading;
+        Options.View.SpecSymbols = c.Marks;
+        TLinePaintParams params;
+        params.Direct = c.Direct;
+        auto dc = Paint(params);
+        // The top row of the line, above the glyphs' anti-aliased edges.
+        const auto cols = ColumnsOf(*dc, PaintSilver, 0, Y);
+        if (!c.Shaded) {
+            EXPECT_EQ(cols.first, INT32_MAX) << int(c.Type) << " " << c.Shading;
+            continue;
+        }
+        EXPECT_EQ(cols.first, CharX(4)) << int(c.Type) << " " << c.Shading;
+        EXPECT_EQ(cols.second, CharX(8)) << int(c.Type) << " " << c.Shading;
+    }
 }
 
 // Marks drawn around the text: each appears only with its option, never in print.
