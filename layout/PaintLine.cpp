@@ -847,8 +847,7 @@ void TLinePainter::PaintNeighbours() {
     nested.UseBitmap = false;
     nested.Neighbours = false;
     auto paint = [&](TLine* Other) {
-        if (!Other || Other->Page != Line.Page || Other->Column != Line.Column ||
-            Other->Painting)
+        if (!Other || Other->Page != Line.Page || Other->Column != Line.Column || Other->Painting)
             return;
         // At the other line's offset from this one; what falls outside this line's box is cut
         // off by the bitmap.

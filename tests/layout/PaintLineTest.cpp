@@ -162,10 +162,10 @@ TEST_F(PaintLineTest, SelectionRangesOfALineAreFoundAmongMany) {
     };
     const std::vector<TCase> cases = {
         {{{0, 1}, {l1, l1 + 1}, {l1End, l1End + 1}}, true, 1, 1},
-        {{{0, l1}, {l1End, l1End + 2}}, false, 0, 0},           // touching both ends only
+        {{{0, l1}, {l1End, l1End + 2}}, false, 0, 0}, // touching both ends only
         {{{0, l1 + 1}, {l1 + 2, l1 + 3}, {l1End - 1, l1End + 1}}, true, 0, 2},
         {{{l1 - 2, l1 - 1}}, false, 0, 0},
-        {{{l1, l1}}, false, 0, 0},                              // a caret shares nothing
+        {{{l1, l1}}, false, 0, 0}, // a caret shares nothing
     };
     for (const TCase& c : cases) {
         Doc.Selection->SetCount(int32_t(c.Ranges.size()));
@@ -270,6 +270,38 @@ TEST_F(PaintLineTest, WordUnderlineSkipsSpacesAndTheParagraphMarkIsNeverUnderlin
     EXPECT_FALSE(InkBox(*dc, clWhite, 96, TRect{CharX(8), 0, CharX(9), 80}).IsEmpty());
 }
 
+TEST_F(PaintLineTest, TouchingRunsOfTwoSizesShareOneUnderlinePlacedByTheLarger) {
+    AddRecord(Par(), cfUnderline, 1);
+    AddRecord(Par(), cfSize, 20);
+    AddText(Par(), "nn");
+    AddRecord(Par(), cfSize, 60);
+    AddText(Par(), "nn");
+    AddRecord(Par(), cfSize, 20);
+    AddRecord(Par(), cfColor, int32_t(Red));
+    AddText(Par(), "nn");
+    Finish();
+    auto dc = Paint();
+    // Rows with ink all along a stretch: "n" has no descender, so only the bar fills them.
+    auto barRows = [&](int32_t A, int32_t B, TColor C, int Tolerance) {
+        std::vector<int32_t> rows;
+        for (int32_t y = 0; y < dc->Height(); ++y) {
+            bool all = true;
+            for (int32_t x = A; x < B && all; ++x)
+                all = SameColor(PixelColor(*dc, x, y), C, Tolerance);
+            if (all) rows.push_back(y);
+        }
+        return rows;
+    };
+    const std::vector<int32_t> small = barRows(CharX(0), CharX(2), clBlack, 60);
+    const std::vector<int32_t> big = barRows(CharX(2), CharX(4), clBlack, 60);
+    ASSERT_FALSE(big.empty());
+    EXPECT_EQ(small, big);
+    // A run of another colour gets its own bar, placed by its own font: thinner here.
+    const std::vector<int32_t> red = barRows(CharX(4), CharX(6), Red, 60);
+    ASSERT_FALSE(red.empty());
+    EXPECT_LT(red.size(), big.size());
+}
+
 TEST_F(PaintLineTest, OptionalHyphenShowsOnlyAtTheLineEnd) {
     AddText(Par(), "ab");
     AddRecord(Par(), rcSpecialChar, scOptionalHyphen);
@@ -342,7 +374,8 @@ TEST_F(PaintLineTest, TextOfTheLineBelowThatReachesIntoTheLineIsPaintedAgain) {
     alone.Neighbours = false;
     // More of the box is inked (fewer white pixels) with the neighbour painted again.
     EXPECT_LT(inkOf({}), inkOf(alone));
-    for (auto& l : Par().Lines) l->Page = nullptr;
+    for (auto& l : Par().Lines)
+        l->Page = nullptr;
 }
 
 TEST_F(PaintLineTest, ListLabelEndsWhereTheTextStarts) {
@@ -386,9 +419,9 @@ TEST_F(PaintLineTest, FieldShadingFollowsItsOptionAndSkipsLinkFields) {
         bool Shaded;
     };
     const std::vector<TCase> cases = {
-        {ftPage, 2, false, false, true},  {ftPage, 1, true, false, true},
-        {ftPage, 1, false, false, false}, {ftPage, 0, true, false, false},
-        {ftPage, 2, false, true, false},  {ftHyperlink, 2, false, false, false},
+        {ftPage, 2, false, false, true},    {ftPage, 1, true, false, true},
+        {ftPage, 1, false, false, false},   {ftPage, 0, true, false, false},
+        {ftPage, 2, false, true, false},    {ftHyperlink, 2, false, false, false},
         {ftSymbol, 2, false, false, false},
     };
     for (const TCase& c : cases) {
