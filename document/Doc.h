@@ -436,6 +436,19 @@ public:
     std::array<int32_t, 3> HyphenationSettings{};
     static constexpr int32_t HyphAutomatic = 1; // hyphenate while laying out
     static constexpr int32_t HyphCapitals = 2;  // words in capitals too
+    // The manual hyphenation dialog's state while it works on line Line of paragraph Par: the
+    // layout leaves there the word at the line's end, whether the user must decide, and the
+    // offset in the word (optional hyphens not counted) where the line would break.
+    struct TManualHyphenation {
+        bool Running = false;
+        int32_t Par = -1;
+        int32_t Line = -1;
+        TDocRange Word{};
+        int32_t WordLength = 0;
+        bool DecisionNeeded = false;
+        int32_t BreakOffset = 0;
+        int32_t Language = 0;
+    } ManualHyphenation;
 
     // ---- Paragraph formatting and page settings (ParFormatting.cpp) ----------------------
     // Range, when given, replaces Fragment; NotSet fields of a request are left alone.

@@ -63,10 +63,15 @@ TSharedFont* TDocLayout::SelectCharFont(const TCharFormat& Format, uint32_t Flag
         Format.Size >= Format.Kerning) {
         const platform::TGdiFont* Previous = DC.SelectFont(CharFont->Handle.get());
         KerningManager->SelectPairs(Format, Height, &DC);
-        if (!Select)
-            DC.SelectFont(Previous);
-        else if (ScriptFont)
+        if (!Select) {
+            // The previous font is put back while the cache still holds it.
+            bool PreviousCached = false;
+            for (const auto& F : FontManager->SharedFonts)
+                PreviousCached |= F->Handle.get() == Previous;
+            if (PreviousCached) DC.SelectFont(Previous);
+        } else if (ScriptFont) {
             DC.SelectFont(ScriptFont->Handle.get());
+        }
     }
     return CharFont;
 }

@@ -41,7 +41,7 @@ bool TLayoutRun::TryHyphenation(int32_t OverflowChar) {
     const TParFormat& F = Par->ParFormat;
     if (F.NoHyphenation != 0 && F.NoHyphenation != NotSet) return false;
     const std::array<int32_t, 3>& S = Doc->HyphenationSettings;
-    if (!(S[0] & TDoc::HyphAutomatic)) return false;
+    if (!(S[0] & TDoc::HyphAutomatic) && !Manual) return false;
     if (S[2] > 0) {
         int32_t Run = 0;
         for (int32_t i = Line->LineIndex - 1; i >= 0 && Par->Lines[size_t(i)]->Hyphenated; --i)
@@ -53,6 +53,9 @@ bool TLayoutRun::TryHyphenation(int32_t OverflowChar) {
     const uint8_t* Chars = Par->Chars.Data;
     const int32_t LineEnd = Line->FirstChar + Line->CharCount;
     const int32_t BreakChar = Line->FirstChar + Break.Count;
+    // Room after the last break opportunity, in twips (the hyphenation zone's measure).
+    const int32_t Room = UnitsToTwips(Line->MaxWidth - Line->Positions[size_t(Break.Count)]);
+    TDoc::TManualHyphenation& M = Doc->ManualHyphenation;
     int32_t Pos = OverflowChar;
     for (int Attempt = 0; Attempt < 16; ++Attempt) {
         TDocPos At;
@@ -60,7 +63,7 @@ bool TLayoutRun::TryHyphenation(int32_t OverflowChar) {
         TDocSpan Word;
         Doc->GetWordAt(At, Word);
         int32_t Start = Word.Pos.Char, Len = Word.Count;
-        bool Found = Word.Pos.Par == Par->Index && Len > 0;
+        const bool Found = Word.Pos.Par == Par->Index && Len > 0;
         if (Found && Len > 1 && Start < LineEnd && Start + Len > BreakChar) {
             bool Qualifies = true;
             TDocSpan Link;
@@ -68,7 +71,9 @@ bool TLayoutRun::TryHyphenation(int32_t OverflowChar) {
             if (Link.Count > 0 && Link.Pos.Par == Par->Index && Link.Pos.Char <= Start &&
                 Link.Pos.Char + Link.Count >= Start + Len && Link.Count > Len)
                 Qualifies = false;
-            for (int32_t i = Start + 1; Qualifies && i < OverflowChar && i < Start + Len; ++i)
+            // An optional hyphen already offers the break.
+            for (int32_t i = Start + 1; Qualifies && !Manual && i < OverflowChar && i < Start + Len;
+                 ++i)
                 if (Chars[i] == scOptionalHyphen) Qualifies = false;
             const int32_t Lang = Doc->GetLanguageAt(Par->Index, Start + 1);
             if (Lang == NoProofingLanguage) Qualifies = false;
@@ -90,7 +95,13 @@ bool TLayoutRun::TryHyphenation(int32_t OverflowChar) {
                     else
                         Letters += Par->WideText[size_t(i)];
                 }
-                if (Primary == 9 && Letters.size() >= 2) {
+                // English: "n'" (an apostrophe right after the word) reads as "ng".
+                const int32_t After = Start + Len;
+                if (Primary == 9 && !Letters.empty() && After < int32_t(Par->WideText.size()) &&
+                    IsApostrophe(Par->WideText[size_t(After)]) &&
+                    (Letters.back() == 'n' || Letters.back() == 'N'))
+                    Letters += 'g';
+                else if (Primary == 9 && Letters.size() >= 2) {
                     const size_t N = Letters.size();
                     if (IsApostrophe(Letters[N - 2]) &&
                         (Letters[N - 1] == 's' || Letters[N - 1] == 'S'))
@@ -101,20 +112,31 @@ bool TLayoutRun::TryHyphenation(int32_t OverflowChar) {
                     else if (IsApostrophe(Letters[N - 1]))
                         Letters.resize(N - 1);
                 }
+                const bool Hyphenable =
+                    !Letters.empty() && int32_t(Letters.size()) <= MaxHyphenatedLetters;
+                bool Decision = false;
+                if (Manual) {
+                    MakeRange(Par->Index, Start, Par->Index, Start + Len, M.Word);
+                    M.WordLength = Len;
+                    M.Language = Lang;
+                    Decision = Hyphenable && Letters.size() > 3 && LineEnd > Start + 1 &&
+                               (S[1] <= 0 || Room > S[1]);
+                    M.DecisionNeeded = Decision;
+                }
                 HyphPoints.clear();
                 THyphenator& H = Hyphenator();
-                if (!Letters.empty() && int32_t(Letters.size()) <= MaxHyphenatedLetters &&
-                    H.HasData(Lang))
-                    H.Hyphenate(Lang, Letters, HyphPoints);
-                if (!HyphPoints.empty() &&
-                    ((S[0] & TDoc::HyphCapitals) || !IsAllCapitals(Letters))) {
+                if (Hyphenable && H.HasData(Lang)) H.Hyphenate(Lang, Letters, HyphPoints);
+                const bool Rescan =
+                    !HyphPoints.empty() && ((S[0] & TDoc::HyphCapitals) || !IsAllCapitals(Letters));
+                if (!Rescan) HyphPoints.clear();
+                if (Rescan || Decision) {
                     HyphWordStart = Start;
                     HyphWordEnd = Start + Len;
                     return true;
                 }
-                HyphPoints.clear();
             }
         }
+        if (Manual) return false;
         // Nothing: try the word in front of delimiters that follow the last opportunity.
         const int32_t From = Found && Start <= Pos ? Start : Pos;
         int32_t Back = From;
@@ -126,11 +148,19 @@ bool TLayoutRun::TryHyphenation(int32_t OverflowChar) {
     return false;
 }
 
+int32_t TLayoutRun::OptionalHyphensBefore(int32_t Index) const {
+    return int32_t(std::count_if(OptionalHyphens.begin(), OptionalHyphens.end(),
+                                 [&](int32_t i) { return i < Index; }));
+}
+
 bool TLayoutRun::IsHyphenationPoint(int32_t Index) const {
     if (Index < HyphWordStart || Index >= HyphWordEnd) return false;
-    const int32_t Before = int32_t(std::count_if(OptionalHyphens.begin(), OptionalHyphens.end(),
-                                                 [&](int32_t i) { return i < Index; }));
-    const int32_t Letter = Index - HyphWordStart - Before + 1;
+    const int32_t Letter = Index - HyphWordStart - OptionalHyphensBefore(Index) + 1;
+    if (Manual) {
+        // The dialog asks where the line would break: after any letter but the last.
+        const int32_t Letters = HyphWordEnd - HyphWordStart - int32_t(OptionalHyphens.size());
+        return Letter < Letters;
+    }
     if (!std::binary_search(HyphPoints.begin(), HyphPoints.end(), Letter)) return false;
     const int32_t Zone = Doc->HyphenationSettings[1];
     if (Zone > 0) {
@@ -138,6 +168,17 @@ bool TLayoutRun::IsHyphenationPoint(int32_t Index) const {
         if (UnitsToTwips(Line->MaxWidth - From) <= Zone) return false;
     }
     return true;
+}
+
+void TLayoutRun::NoteManualBreak() {
+    TDoc::TManualHyphenation& M = Doc->ManualHyphenation;
+    if (!Rescanning) return;
+    const int32_t End = Line->FirstChar + Line->CharCount;
+    if (End <= HyphWordStart + OptionalHyphensBefore(HyphWordStart + 1) || End >= HyphWordEnd) {
+        if (End <= HyphWordStart + 1) M.DecisionNeeded = false;
+        return;
+    }
+    M.BreakOffset = End - HyphWordStart - OptionalHyphensBefore(End);
 }
 
 } // namespace mv

@@ -59,14 +59,18 @@ constexpr bool IsTerminator(uint8_t C) {
     return C >= 2 && C <= 8;
 }
 
-// Decorated format fields: underline, underline colour, shadow, outline, emboss, engrave.
-constexpr bool IsDecorationCode(int Code) {
-    return Code == 6 || Code == 7 || (Code >= 11 && Code <= 14);
+// A decorated format field (underline, underline colour, shadow, outline, emboss, engrave)
+// with a value that draws something: the automatic underline colour draws nothing extra.
+constexpr bool IsDecoration(int Code, int32_t Value) {
+    if (Value == 0 || Value == NotSet) return false;
+    if (Code == cfUnderlineColor) return Value != AutoColor;
+    return Code == cfUnderline || (Code >= cfShadow && Code <= cfEngrave);
 }
 
 bool HasDecoration(const TCharFormat& F) {
-    return IsFieldOn(F.Underline) || IsFieldOn(F.UnderlineColor) || IsFieldOn(F.Shadow) ||
-           IsFieldOn(F.Outline) || IsFieldOn(F.Emboss) || IsFieldOn(F.Engrave);
+    for (int Code : {cfUnderline, cfUnderlineColor, cfShadow, cfOutline, cfEmboss, cfEngrave})
+        if (IsDecoration(Code, F[Code])) return true;
+    return false;
 }
 
 // The font named by a SYMBOL field's code (its \f switch); empty when none.
@@ -143,6 +147,9 @@ void TLayoutRun::SelectFont() {
             if (Unicode) {
                 CodePage = platform::FontCharsetCodePage(Cs);
                 if (CodePage < 1250) CodePage = 1252;
+                // The width table of a font that reads its bytes in that code page already
+                // holds the advances of those characters.
+                if (WidthFont && WidthFont->Handle->CodePage() == CodePage) Unicode = false;
             }
         }
     }
@@ -171,7 +178,7 @@ void TLayoutRun::LoadFormat(const TCharFormat& Unscaled) {
 }
 
 void TLayoutRun::ApplyFormatRecord(int Code, int32_t Value, TLine& Line) {
-    if (IsDecorationCode(Code) && Value != 0) Line.Overhang = 1;
+    if (IsDecoration(Code, Value)) Line.Overhang = 1;
     switch (Code) {
     case cfCharStyle:
     case cfLanguage:
@@ -370,12 +377,16 @@ TAdd AddChar(TLayoutRun& R, uint8_t C, int32_t Width, int32_t Kern, int32_t Asce
              int32_t FontAscent, int32_t ItemBytes, bool Force = false) {
     TLine& L = *R.Line;
     const int32_t X = L.Positions.back();
+    const int32_t Index = L.FirstChar + L.CharCount;
     bool HyphPoint = false;
-    if (R.Rescanning && C != scOptionalHyphen && !R.HyphPoints.empty())
-        HyphPoint = R.IsHyphenationPoint(L.FirstChar + L.CharCount);
+    if (R.Rescanning && C != scOptionalHyphen && (R.Manual || !R.HyphPoints.empty()))
+        HyphPoint = R.IsHyphenationPoint(Index);
+    // While the manual dialog works, every character of its word keeps room for a hyphen.
+    const bool Reserve = HyphPoint || (R.Manual && R.Rescanning && Index >= R.HyphWordStart &&
+                                       Index < R.HyphWordEnd);
     if (!Force && !R.ZoomPass && L.MaxWidth != NoWrap) {
         int32_t Need = X + Width + Kern;
-        if (C == scOptionalHyphen || HyphPoint) {
+        if (C == scOptionalHyphen || Reserve) {
             R.EnsureFont();
             Need += R.ByteWidth('-');
         }
@@ -422,7 +433,10 @@ TAdd AddChar(TLayoutRun& R, uint8_t C, int32_t Width, int32_t Kern, int32_t Asce
     L.Positions.push_back(Start + std::max(0, Width));
     ++L.CharCount;
     R.Bytes += ItemBytes;
-    if (IsBreakChar(C) || HyphPoint) SaveBreak(R, R.Break, HyphPoint);
+    // While the manual dialog works, an optional hyphen breaks only right after a break.
+    const bool Opportunity = C == scOptionalHyphen && R.Manual ? R.Break.Count == L.CharCount - 1
+                                                               : IsBreakChar(C) || HyphPoint;
+    if (Opportunity) SaveBreak(R, R.Break, HyphPoint);
     return TAdd::Accepted;
 }
 
@@ -432,7 +446,7 @@ void ApplyHyphenEnd(TLayoutRun& R) {
     TLine& L = *R.Line;
     if (L.CharCount == 0) return;
     const uint8_t Last = R.Par->Chars.Data[L.FirstChar + L.CharCount - 1];
-    if (L.Hyphenated || Last == scOptionalHyphen) {
+    if (L.Hyphenated || (Last == scOptionalHyphen && !R.Manual)) {
         R.EnsureFont();
         L.Positions.back() += R.ByteWidth('-');
     }
@@ -536,6 +550,8 @@ void TLayoutRun::Measure(TLine& L, int32_t Remaining) {
     Overflowed = false;
     HasBlankMetrics = false;
     Rescanning = false;
+    Manual = !ZoomPass && Doc->ManualHyphenation.Running &&
+             Doc->ManualHyphenation.Par == Par->Index && Doc->ManualHyphenation.Line == L.LineIndex;
     PendingTab = -1;
     Break = TBreakPoint{};
     FmtChanged = true;
@@ -546,6 +562,7 @@ void TLayoutRun::Measure(TLine& L, int32_t Remaining) {
     const uint8_t* Chars = Par->Chars.Data;
     const int32_t CharLimit = Par->Chars.Size;
     auto EndLine = [&] {
+        if (Manual) NoteManualBreak();
         CompletePendingTab(*this);
         ApplyHyphenEnd(*this);
         ApplyEmptyLine(*this);

@@ -101,6 +101,8 @@ struct TLayoutRun {
     int32_t HyphWordStart = 0;
     int32_t HyphWordEnd = 0;
     bool Rescanning = false;
+    // The manual hyphenation dialog works on the line being measured.
+    bool Manual = false;
 
     // Zoom pass scratch.
     std::vector<int32_t> ZoomPositions;
@@ -134,6 +136,10 @@ struct TLayoutRun {
     bool TryHyphenation(int32_t OverflowChar);
     // Whether a break is allowed after paragraph character Index while re-scanning.
     bool IsHyphenationPoint(int32_t Index) const;
+    // Optional hyphens of the current word before paragraph character Index.
+    int32_t OptionalHyphensBefore(int32_t Index) const;
+    // Manual hyphenation: where the finished line breaks in the current word.
+    void NoteManualBreak();
 };
 
 extern TLayoutRun LayoutRun;

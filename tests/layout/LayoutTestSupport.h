@@ -70,13 +70,20 @@ protected:
             }
         }
         Flush();
+        P(Par).TextChanged();
     }
-    void Format(int Code, int32_t Value, int32_t Par = 0) { AddRecord(P(Par), Code, Value); }
-    void EndPar(int32_t Par = 0) { AddParMark(P(Par)); }
+    void Format(int Code, int32_t Value, int32_t Par = 0) {
+        AddRecord(P(Par), Code, Value);
+        P(Par).TextChanged();
+    }
+    void EndPar(int32_t Par = 0) {
+        AddParMark(P(Par));
+        P(Par).TextChanged();
+    }
     // Lays paragraph Par out at Twips wide.
     void Lay(int32_t Twips, int32_t Par = 0) { P(Par).Relayout(true, Twips); }
     // Layout units of a length in twips at 96 pixels per inch.
-    static int32_t Units(int32_t Twips) { return Twips * 8 * 96 / 1440; }
+    static int32_t Units(int32_t Twips) { return (Twips * 8 * 96 + 720) / 1440; }
     // The characters of line i as text.
     std::string LineText(int32_t i, int32_t Par = 0) {
         const TLine& L = *P(Par).Lines[size_t(i)];
