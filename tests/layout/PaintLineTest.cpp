@@ -29,11 +29,11 @@ using test::SameColor;
 constexpr TColor Yellow = RGBColor(255, 255, 0);
 constexpr TColor Red = RGBColor(255, 0, 0);
 
-void AddText(TPar& P, const std::string& S) {
+void PutText(TPar& P, const std::string& S) {
     P.Text.Append(S.data(), int32_t(S.size()));
     P.Chars.Append(S.data(), int32_t(S.size()));
 }
-void AddRecord(TPar& P, int Code, int32_t Value) {
+void PutRecord(TPar& P, int Code, int32_t Value) {
     AppendControlRecord(P.Text, Code, Value);
     if (IsCharCode(Code)) P.Chars.AppendByte(CharByteOfRecord(Code, Value));
 }
@@ -61,7 +61,7 @@ protected:
     TLine& Line(int32_t I = 0) { return *Par().Lines[size_t(I)]; }
 
     void Finish(int32_t WidthPx = 600) {
-        AddRecord(Par(), rcSpecialChar, scParMark);
+        PutRecord(Par(), rcSpecialChar, scParMark);
         Par().TextChanged();
         Par().Normalize();
         BuildParLines(Par(), 0, WidthPx * 8);
@@ -101,7 +101,7 @@ protected:
 };
 
 TEST_F(PaintLineTest, TextInkLiesInTheLineBox) {
-    AddText(Par(), "Hello world");
+    PutText(Par(), "Hello world");
     Finish();
     auto dc = Paint();
     const TRect ink = InkBox(*dc);
@@ -113,11 +113,11 @@ TEST_F(PaintLineTest, TextInkLiesInTheLineBox) {
 }
 
 TEST_F(PaintLineTest, HighlightCoversItsCharactersAtEveryZoom) {
-    AddText(Par(), "aaa ");
-    AddRecord(Par(), cfHighlight, int32_t(Yellow));
-    AddText(Par(), "bbb");
-    AddRecord(Par(), cfHighlight, int32_t(AutoColorValue));
-    AddText(Par(), " ccc");
+    PutText(Par(), "aaa ");
+    PutRecord(Par(), cfHighlight, int32_t(Yellow));
+    PutText(Par(), "bbb");
+    PutRecord(Par(), cfHighlight, int32_t(AutoColorValue));
+    PutText(Par(), " ccc");
     Finish();
     for (int32_t zoom : {100, 150, 75}) {
         TDocLayout& l = DocLayout(Doc);
@@ -131,7 +131,7 @@ TEST_F(PaintLineTest, HighlightCoversItsCharactersAtEveryZoom) {
 }
 
 TEST_F(PaintLineTest, SelectionIsInvertedOverItsCharactersOnScreenOnly) {
-    AddText(Par(), "one two three");
+    PutText(Par(), "one two three");
     Finish();
     Doc.Selection->SetRange(0, 4, 0, 7);
     auto dc = Paint();
@@ -151,7 +151,7 @@ TEST_F(PaintLineTest, SelectionIsInvertedOverItsCharactersOnScreenOnly) {
 }
 
 TEST_F(PaintLineTest, SelectionRangesOfALineAreFoundAmongMany) {
-    AddText(Par(), "aaaa bbbb cccc dddd eeee");
+    PutText(Par(), "aaaa bbbb cccc dddd eeee");
     Finish(60); // several lines
     ASSERT_GE(Par().LineCount(), 3);
     const int32_t l1 = Line(1).FirstChar, l1End = l1 + Line(1).CharCount;
@@ -182,9 +182,9 @@ TEST_F(PaintLineTest, SelectionRangesOfALineAreFoundAmongMany) {
 }
 
 TEST_F(PaintLineTest, ItalicSelectionStartHasASlantedEdge) {
-    AddText(Par(), "one ");
-    AddRecord(Par(), cfItalic, 1);
-    AddText(Par(), "two");
+    PutText(Par(), "one ");
+    PutRecord(Par(), cfItalic, 1);
+    PutText(Par(), "two");
     Finish();
     Doc.Selection->SetRange(0, 4, 0, 7);
     auto dc = Paint();
@@ -202,9 +202,9 @@ TEST_F(PaintLineTest, ItalicSelectionStartHasASlantedEdge) {
 }
 
 TEST_F(PaintLineTest, MarksShowOnlyWhenOnAndNeverInPrint) {
-    AddText(Par(), "a");
-    AddRecord(Par(), rcSpecialChar, scNonBreakingSpace);
-    AddText(Par(), "b");
+    PutText(Par(), "a");
+    PutRecord(Par(), rcSpecialChar, scNonBreakingSpace);
+    PutText(Par(), "b");
     Finish();
     // Ink right of "b" (the pilcrow) and between "a" and "b" (the degree sign).
     auto marksAt = [&](TDeviceContext& DC) {
@@ -224,7 +224,7 @@ TEST_F(PaintLineTest, MarksShowOnlyWhenOnAndNeverInPrint) {
 }
 
 TEST_F(PaintLineTest, SpellMarksRunUnderTheirCharacters) {
-    AddText(Par(), "good baad good");
+    PutText(Par(), "good baad good");
     Finish();
     Par().SpellMarks.push_back({5, 9, int32_t(Red)});
     Options.Spellcheck.Flags2 = 0x180;
@@ -249,8 +249,8 @@ int32_t UnderlineInk(TDeviceContext& DC, int32_t A, int32_t B, int32_t Top, int3
 }
 
 TEST_F(PaintLineTest, WordUnderlineSkipsSpacesAndTheParagraphMarkIsNeverUnderlined) {
-    AddRecord(Par(), cfUnderline, 2);
-    AddText(Par(), "ab    cd");
+    PutRecord(Par(), cfUnderline, 2);
+    PutText(Par(), "ab    cd");
     Finish();
     Options.View.SpecSymbols = true;
     Options.View.SpecSymbTypesEx = mtParagraphs;
@@ -271,14 +271,14 @@ TEST_F(PaintLineTest, WordUnderlineSkipsSpacesAndTheParagraphMarkIsNeverUnderlin
 }
 
 TEST_F(PaintLineTest, TouchingRunsOfTwoSizesShareOneUnderlinePlacedByTheLarger) {
-    AddRecord(Par(), cfUnderline, 1);
-    AddRecord(Par(), cfSize, 20);
-    AddText(Par(), "nn");
-    AddRecord(Par(), cfSize, 60);
-    AddText(Par(), "nn");
-    AddRecord(Par(), cfSize, 20);
-    AddRecord(Par(), cfColor, int32_t(Red));
-    AddText(Par(), "nn");
+    PutRecord(Par(), cfUnderline, 1);
+    PutRecord(Par(), cfSize, 20);
+    PutText(Par(), "nn");
+    PutRecord(Par(), cfSize, 60);
+    PutText(Par(), "nn");
+    PutRecord(Par(), cfSize, 20);
+    PutRecord(Par(), cfColor, int32_t(Red));
+    PutText(Par(), "nn");
     Finish();
     auto dc = Paint();
     // Rows with ink all along a stretch: "n" has no descender, so only the bar fills them.
@@ -303,9 +303,9 @@ TEST_F(PaintLineTest, TouchingRunsOfTwoSizesShareOneUnderlinePlacedByTheLarger) 
 }
 
 TEST_F(PaintLineTest, OptionalHyphenShowsOnlyAtTheLineEnd) {
-    AddText(Par(), "ab");
-    AddRecord(Par(), rcSpecialChar, scOptionalHyphen);
-    AddText(Par(), "cd");
+    PutText(Par(), "ab");
+    PutRecord(Par(), rcSpecialChar, scOptionalHyphen);
+    PutText(Par(), "cd");
     Finish();
     auto dc = Paint();
     // Inside the line it is zero wide and draws nothing: "b" and "c" touch.
@@ -326,9 +326,9 @@ TEST_F(PaintLineTest, LeadersOfTwoLinesLineUp) {
         Par().Text.Clear();
         Par().Chars.Clear();
         Par().ParFormat.TabTable = table;
-        AddText(Par(), lead);
-        AddRecord(Par(), rcSpecialChar, scTab);
-        AddText(Par(), "9");
+        PutText(Par(), lead);
+        PutRecord(Par(), rcSpecialChar, scTab);
+        PutText(Par(), "9");
         Finish();
         auto dc = Paint();
         std::set<int32_t> cols;
@@ -353,10 +353,10 @@ TEST_F(PaintLineTest, TextOfTheLineBelowThatReachesIntoTheLineIsPaintedAgain) {
     // Exact spacing far below the text: each line's capitals reach into the line above.
     Par().ParFormat.LineSpacingRule = 0;
     Par().ParFormat.LineSpacing = -160;
-    AddRecord(Par(), cfSize, 48);
-    AddText(Par(), "HHHH");
-    AddRecord(Par(), rcSpecialChar, scLineBreak);
-    AddText(Par(), "HHHH");
+    PutRecord(Par(), cfSize, 48);
+    PutText(Par(), "HHHH");
+    PutRecord(Par(), rcSpecialChar, scLineBreak);
+    PutText(Par(), "HHHH");
     Finish();
     ASSERT_EQ(Par().LineCount(), 2);
     TPage page;
@@ -385,8 +385,8 @@ TEST_F(PaintLineTest, ListLabelEndsWhereTheTextStarts) {
     label.Flags |= pfListLabel;
     label.OwnerPar = &Par();
     label.ParFormat = DefaultParFormat;
-    AddText(label, "IV.");
-    AddText(Par(), "text");
+    PutText(label, "IV.");
+    PutText(Par(), "text");
     Finish();
     ASSERT_FALSE(label.Lines.empty());
     ASSERT_TRUE(ShowsListLabel(Line()));
@@ -401,14 +401,14 @@ TEST_F(PaintLineTest, ListLabelEndsWhereTheTextStarts) {
 }
 
 TEST_F(PaintLineTest, FieldShadingFollowsItsOptionAndSkipsLinkFields) {
-    AddText(Par(), "see ");
+    PutText(Par(), "see ");
     auto field = std::make_unique<TField>();
     TField* f = field.get();
     Doc.Fields.push_back(std::move(field));
-    AddRecord(Par(), rcFieldStart, int32_t(f->Handle()));
-    AddText(Par(), "page");
-    AddRecord(Par(), rcFieldEnd, int32_t(f->Handle()));
-    AddText(Par(), " now");
+    PutRecord(Par(), rcFieldStart, int32_t(f->Handle()));
+    PutText(Par(), "page");
+    PutRecord(Par(), rcFieldEnd, int32_t(f->Handle()));
+    PutText(Par(), " now");
     Finish();
     MakeRange(0, 4, 0, 8, f->Range);
     struct TCase {
@@ -467,7 +467,7 @@ TEST_F(PaintLineTest, DecorationsBesideTheTextFollowTheirOptions) {
         Par().Text.Clear();
         Par().Chars.Clear();
         c.Setup(Par().ParFormat);
-        AddText(Par(), "text");
+        PutText(Par(), "text");
         Finish();
         const TRect probe{X + c.Probe.Left, Y + c.Probe.Top, X + c.Probe.Right, Y + c.Probe.Bottom};
         c.Option(true);
