@@ -13,8 +13,10 @@
 #include "foundation/Options.h"
 #include "layout/DocLayout.h"
 #include "layout/HeadlessRender.h"
+#include "layout/Hooks.h"
 #include "layout/LineLayout.h"
 #include "layout/LinePaint.h"
+#include "tests/support/Hooks.h"
 #include "tests/support/ImageCompare.h"
 #include "tests/support/TestSupport.h"
 
@@ -300,6 +302,39 @@ TEST_F(PaintLineTest, TouchingRunsOfTwoSizesShareOneUnderlinePlacedByTheLarger) 
     const std::vector<int32_t> red = barRows(CharX(4), CharX(6), Red, 60);
     ASSERT_FALSE(red.empty());
     EXPECT_LT(red.size(), big.size());
+}
+
+// Breaks may fall after every second letter of a word.
+class TEveryOtherLetter : public THyphenator {
+public:
+    bool HasData(int32_t) override { return true; }
+    void Hyphenate(int32_t, const WideString& Word, std::vector<int32_t>& Points) override {
+        Points.clear();
+        for (int32_t i = 2; i + 2 <= int32_t(Word.size()); i += 2)
+            Points.push_back(i);
+    }
+};
+
+TEST_F(PaintLineTest, ALineEndingAtAHyphenationPointShowsAHyphen) {
+    TEveryOtherLetter hyphenator;
+    const TLayoutHooks old = LayoutHooks();
+    test::SetLayoutHook(&TLayoutHooks::Hyphenator, &hyphenator);
+    Doc.HyphenationSettings = {TDoc::HyphAutomatic, 0, 0};
+    PutText(Par(), "aa abcdefghijklmnopqrstuvwx zz");
+    Finish(110);
+    SetLayoutHooks(old);
+    ASSERT_GE(Par().LineCount(), 2);
+    ASSERT_TRUE(Line().Hyphenated);
+    const int32_t n = Line().CharCount;
+    auto dc = Paint();
+    // The hyphen: ink after the last letter's own glyph, inside the line's last boundary.
+    const TRect last = InkBox(*dc, clWhite, 96, TRect{CharX(n - 1), 0, CharX(n), 80});
+    Line().Hyphenated = 0;
+    auto plain = Paint();
+    const TRect lastPlain = InkBox(*plain, clWhite, 96, TRect{CharX(n - 1), 0, CharX(n), 80});
+    Line().Hyphenated = 1;
+    EXPECT_GT(last.Right, lastPlain.Right);
+    EXPECT_LE(last.Right, CharX(n) + 1);
 }
 
 TEST_F(PaintLineTest, OptionalHyphenShowsOnlyAtTheLineEnd) {
