@@ -459,14 +459,18 @@ void TLinePainter::PaintSpecial(uint8_t Ch, int32_t Index, const TCharFormat& F,
         TSharedFont* f = L.SelectCharFont(F, sfZoomed | sfScriptFont);
         TSharedFont* df = F.Script ? (L.ScriptFont ? L.ScriptFont : f) : f;
         if (!df || !df->Handle) return;
+        // Each character its own width, or equal shares of the mark's width for the number
+        // format that draws symbols.
+        bool equal = false;
+        if (NoteRef && Section) {
+            const bool endnote = NoteRef->NoteText && NoteRef->NoteText->NoteKind == 1;
+            const TNoteSettings& ns =
+                endnote ? Section->EndnoteSettings : Section->FootnoteSettings;
+            equal = ns.NumberFormat == 9;
+        }
         std::vector<int32_t> dx(text.size());
-        const int32_t width = x2 - x1;
-        int32_t sum = 0;
         for (size_t i = 0; i < text.size(); ++i)
-            sum += df->Widths[uint8_t(text[i])];
-        for (size_t i = 0; i < text.size(); ++i)
-            dx[i] =
-                sum > 0 ? df->Widths[uint8_t(text[i])] * width / sum : width / int32_t(text.size());
+            dx[i] = equal ? (x2 - x1) / int32_t(text.size()) : df->Widths[uint8_t(text[i])];
         DC.SelectFont(df->Handle.get());
         DC.SetTextColor(TextColorOf(F));
         DC.SetBkMode(platform::TRANSPARENT);

@@ -337,6 +337,27 @@ TEST_F(PaintLineTest, ALineEndingAtAHyphenationPointShowsAHyphen) {
     EXPECT_LE(last.Right, CharX(n) + 1);
 }
 
+TEST_F(PaintLineTest, NoteReferenceShowsItsMarkTextInItsBox) {
+    auto field = std::make_unique<TField>();
+    TField* ref = field.get();
+    ref->Kind = fkNoteRef;
+    ref->NumberText = "12";
+    Doc.Fields.push_back(std::move(field));
+    PutText(Par(), "word");
+    PutRecord(Par(), rcFieldStart, int32_t(ref->Handle()));
+    PutRecord(Par(), rcSpecialChar, scNoteRefMark);
+    PutRecord(Par(), rcFieldEnd, int32_t(ref->Handle()));
+    PutText(Par(), " more");
+    Finish();
+    auto dc = Paint();
+    const TRect mark = InkBox(*dc, clWhite, 96, TRect{CharX(4), 0, CharX(5), 80});
+    ASSERT_FALSE(mark.IsEmpty());
+    // Two digits need about twice the width of one: the box holds the whole text.
+    EXPECT_GE(mark.Width(), (CharX(5) - CharX(4)) / 2);
+    const TRect before = InkBox(*dc, clWhite, 96, TRect{CharX(3), 0, CharX(4), 80});
+    EXPECT_LE(before.Right, CharX(4) + 1);
+}
+
 TEST_F(PaintLineTest, OptionalHyphenShowsOnlyAtTheLineEnd) {
     PutText(Par(), "ab");
     PutRecord(Par(), rcSpecialChar, scOptionalHyphen);
