@@ -241,8 +241,7 @@ void TLinePainter::PaintHighlight() {
     };
     while (walk.Next()) {
         const TTextItem& it = walk.Item;
-        const int32_t chars = it.Chars();
-        if (chars == 0) continue;
+        if (it.Chars() == 0) continue;
         const uint8_t ch = Par.Chars.Bytes()[size_t(Line.FirstChar + walk.CharIndex)];
         const bool stop = ch == 2 || ch == 3 || ch == 4 || ch == 5 || ch == 6 || ch == 8;
         const int32_t hl = walk.Format.Highlight;
@@ -252,7 +251,6 @@ void TLinePainter::PaintHighlight() {
             from = walk.CharIndex;
             color = TColor(hl);
         }
-        if (on && it.Code == TTextItem::Plain) continue;
     }
     flush(N);
 }
