@@ -83,7 +83,7 @@ struct TLayoutBenchDoc {
                 Par->ParFormat.Alignment = 3;
                 const int Parts = Pick(3, 7);
                 for (int j = 0; j < Parts; ++j) {
-                    const std::string S = Sentence(Pick(6, 18)) + ". ";
+                    const std::string S = Sentence(Pick(7, 19)) + ". ";
                     const double K = std::uniform_real_distribution<double>(0, 1)(Rng);
                     const int Code = K < 0.15   ? cfBold
                                      : K < 0.3  ? cfItalic

@@ -91,8 +91,9 @@ void TDocLayout::GetLineFormat(TCharFormat& Format, int32_t Index) const {
     }
     std::memcpy(&Format, LineFormats.Data + Index * int32_t(sizeof(TCharFormat)),
                 sizeof(TCharFormat));
-    Format.Size = UnscaleByZoom(Format.Size, &Doc);
-    if (Format.Kerning > 0) Format.Kerning = UnscaleByZoom(Format.Kerning, &Doc);
+    // The table is filled at layout resolution, also when a zoom pass reads it.
+    Format.Size = UnscaleByZoom(Format.Size, nullptr);
+    if (Format.Kerning > 0) Format.Kerning = UnscaleByZoom(Format.Kerning, nullptr);
 }
 
 void TDocLayout::GetPageSideMargins(const TPageSetup& PageSetup, int32_t PageIndex,

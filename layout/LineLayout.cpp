@@ -599,7 +599,6 @@ void TLayoutRun::Measure(TLine& L, int32_t Remaining) {
         if (Item.Code == TTextItem::Plain) {
             const uint8_t* P = Text.Data + At;
             const int32_t Run = std::min(Item.Len, Remaining - Bytes);
-            bool Restart = false;
             for (int32_t i = 0; i < Run; ++i) {
                 if (!FontPending && !Caps && !Unicode && SymbolFont < 0 && !Rescanning &&
                     !this->Kern) {
@@ -637,14 +636,17 @@ void TLayoutRun::Measure(TLine& L, int32_t Remaining) {
                     Fmt.Font = RestoreFont;
                     SymbolFont = RestoreFont = -1;
                     FontPending = true;
+                } else if (SymbolFont >= 0 && A == TAdd::EndBefore) {
+                    // The character goes to the next line, which starts in the font in force.
+                    Fmt.Font = RestoreFont;
+                    RestoreFont = -1;
+                    FontPending = true;
                 }
                 if (A != TAdd::Accepted) {
                     if (Refused(A)) return;
-                    Restart = true;
                     break;
                 }
             }
-            (void)Restart;
             continue;
         }
 

@@ -3,6 +3,7 @@
 #include <numeric>
 
 #include "document/DocObjects.h"
+#include "document/Fields.h"
 #include "document/Sections.h"
 #include "layout/Hooks.h"
 #include "tests/layout/LayoutTestSupport.h"
@@ -212,6 +213,95 @@ TEST_F(LineLayoutTest, KerningAppliesFromTheThresholdSizeOn) {
     ASSERT_NE(CurrentKerningPairs, nullptr);
     ASSERT_GT(CurrentKerningPairs->PairCount(), 0);
     EXPECT_LT(Kerned, Plain);
+}
+
+TEST_F(LineLayoutTest, ASymbolFieldsFontHoldsForItsNextCharacterOnly) {
+    auto Field = std::make_unique<TField>();
+    Field->Kind = fkField;
+    Field->FieldType = ftSymbol;
+    Field->Code = "SYMBOL 97 \\f \"Symbol\" \\s 12";
+    const int32_t Handle = int32_t(uint32_t(Field->Handle()));
+    Doc->Fields.push_back(std::move(Field));
+    Add("a");
+    Format(rcFieldStart, Handle);
+    Add("aa");
+    Format(rcFieldEnd, Handle);
+    EndPar();
+    Lay(9000);
+    const int32_t Symbol =
+        FontManager->RegisterFont("Symbol", FontManager->DefaultCharset(), false);
+    TCharFormat F = DefaultCharFormat;
+    F.Font = Symbol;
+    const int32_t SymbolA = Font(F).Widths['a'];
+    const int32_t TextA = Width("a");
+    ASSERT_NE(SymbolA, TextA);
+    const TLine& L = Line(0);
+    EXPECT_EQ(L.Positions[1] - L.Positions[0], TextA);
+    EXPECT_EQ(L.Positions[2] - L.Positions[1], SymbolA);
+    EXPECT_EQ(L.Positions[3] - L.Positions[2], TextA);
+
+    // Painting reads the same fonts.
+    TLineTextWalk W(DocLayout(*Doc), L);
+    std::vector<int32_t> Fonts;
+    while (W.Next())
+        for (int32_t i = 0; i < W.Item.Chars(); ++i)
+            Fonts.push_back(W.Format.Font);
+    EXPECT_EQ(Fonts, (std::vector<int32_t>{Times, Symbol, Times, Times}));
+}
+
+TEST_F(LineLayoutTest, CapitalsAreMeasuredAsCapitalsAndSmallCapitalsAtTheirSizes) {
+    const int32_t FullA = Font().Widths['A'], FullB = Font().Widths['B'];
+    TCharFormat Small = DefaultCharFormat;
+    Small.Size = ScaleByZoom(Small.Size, Doc.get());
+    Small.SmallCaps = 1;
+    const int32_t SmallA = DocLayout(*Doc).SelectCharFont(Small, sfSmallCaps)->Widths['A'];
+    ASSERT_LT(SmallA, FullA);
+    struct Case {
+        int Code;
+        int32_t Width;
+    } Cases[] = {{cfAllCaps, FullA + FullB}, {cfSmallCaps, SmallA + FullB}};
+    for (const Case& C : Cases) {
+        Doc = std::make_unique<TDoc>(true);
+        P().Text.Clear();
+        P().Chars.Clear();
+        Format(C.Code, 1);
+        Add("aB");
+        EndPar();
+        Lay(9000);
+        EXPECT_EQ(Line(0).Positions[2] - Line(0).Positions[0], C.Width) << C.Code;
+    }
+}
+
+TEST_F(LineLayoutTest, UnicodeCharactersAreMeasuredByTheFont) {
+    AddRecord(P(), rcUnicodeChar, 0x0416); // Cyrillic Zhe
+    Add("a");
+    EndPar();
+    Lay(9000);
+    const int32_t Zhe = Font().Handle->WideCharWidth(0x0416);
+    EXPECT_GT(Zhe, 0);
+    EXPECT_EQ(Line(0).Positions[1] - Line(0).Positions[0], Zhe);
+    EXPECT_EQ(P().Chars.Data[0], UnicodeCharByte);
+}
+
+TEST_F(LineLayoutTest, ANoteReferenceMarkIsAsWideAsItsNumberAndEndsInTheLine) {
+    auto Ref = std::make_unique<TField>();
+    Ref->Kind = fkNoteRef;
+    Ref->NumberText = "12";
+    TField* RefField = Ref.get();
+    const int32_t Handle = int32_t(uint32_t(Ref->Handle()));
+    Doc->Fields.push_back(std::move(Ref));
+    Add("word");
+    Format(rcFieldStart, Handle);
+    Special(scNoteRefMark);
+    Format(rcFieldEnd, Handle);
+    Add(" more");
+    EndPar();
+    Lay(9000);
+    const TLine& L = Line(0);
+    EXPECT_EQ(L.Positions[5] - L.Positions[4], Width("12"));
+    EXPECT_EQ(L.LastFootnoteRef, RefField);
+    EXPECT_EQ(L.LastEndnoteRef, nullptr);
+    EXPECT_TRUE(L.Overhang);
 }
 
 // ---- Tabs ---------------------------------------------------------------------------------

@@ -69,6 +69,32 @@ TEST_F(ZoomPositions, AtFullSizeEachWidthIsItsLayoutWidthInPixelsOrOneMore) {
     EXPECT_EQ(GetCharX(L, 0), L.Positions.front() / 8);
 }
 
+TEST_F(ZoomPositions, ZoomedWidthsStayWithinAPixelOfTheGlyphsAtTheZoom) {
+    Text();
+    P().ParFormat.Alignment = 3; // justified: the spaces take the rounding error
+    Lay(4000);
+    ASSERT_GE(LineCount(), 3);
+    for (int32_t Zoom : {100, 150, 75}) {
+        SetZoom(Zoom);
+        for (int32_t l = 0; l < LineCount(); ++l) {
+            TLine& L = Line(l);
+            FormatForZoom(L);
+            const std::span<const int32_t> W = ZoomWidthsOf(L);
+            TLineTextWalk Walk(DocLayout(*Doc), L);
+            while (Walk.Next()) {
+                if (Walk.Item.Code != TTextItem::Plain) continue;
+                const TSharedFont* F = DocLayout(*Doc).SelectCharFont(Walk.Format, sfZoomed);
+                for (int32_t k = 0; k < Walk.Item.Len; ++k) {
+                    const uint8_t C = P().Text.Data[Walk.Offset + k];
+                    if (C == ' ') continue;
+                    EXPECT_NEAR(W[size_t(Walk.CharIndex + k)], F->Widths[C], 1)
+                        << "zoom " << Zoom << " line " << l << " '" << char(C) << "'";
+                }
+            }
+        }
+    }
+}
+
 TEST_F(ZoomPositions, TextAfterATabStartsExactlyAtTheZoomedTabPosition) {
     Text();
     const int32_t Tab = int32_t(LineText(0).find('\t'));
