@@ -50,23 +50,6 @@ bool IsSpaceLike(uint8_t Ch) {
     return Ch == ' ' || Ch == 19 || Ch == 20 || Ch == 21 || Ch < 13;
 }
 
-// The zoom pass measures the line's text again and writes the tab stops it finds into the
-// tab records; the stops of the layout pass are the ones painting must see, so the line's
-// bytes are kept as they were.
-void FormatZoomKeepingText(TLine& Line) {
-    if (!Line.Par || !Line.Par->Doc || Line.ZoomKey == CurrentZoomKey(*Line.Par->Doc)) {
-        FormatForZoom(Line);
-        return;
-    }
-    TMemory& text = Line.Par->Text;
-    const int32_t from = std::clamp(Line.TextOffset, 0, text.Size);
-    const int32_t len = std::clamp(Line.TextLength, 0, text.Size - from);
-    static std::vector<uint8_t> saved;
-    saved.assign(text.Data + from, text.Data + from + len);
-    FormatForZoom(Line);
-    if (text.Size >= from + len) std::memcpy(text.Data + from, saved.data(), size_t(len));
-}
-
 // The metrics of a line that a list label borrows from its owner's line while it paints.
 struct TLinePlacement {
     TPage* Page;
@@ -192,7 +175,7 @@ private:
 // ---- Geometry ------------------------------------------------------------------------------
 
 void TLinePainter::ComputeGeometry() {
-    FormatZoomKeepingText(Line);
+    FormatForZoom(Line);
     const std::span<const int32_t> w = ZoomWidthsOf(Line);
     N = std::min<int32_t>(Line.CharCount, int32_t(w.size()));
     Xs.assign(size_t(N) + 1, 0);
@@ -877,7 +860,7 @@ void TLinePainter::PaintListLabel() {
     Par.LabelPar->ParFormat = Par.ParFormat;
     Par.LabelPar->ParFormat.Alignment = 0;
 
-    FormatZoomKeepingText(label);
+    FormatForZoom(label);
     const std::span<const int32_t> w = ZoomWidthsOf(label);
     int32_t labelWidth = 0;
     for (size_t i = 0; i < w.size(); ++i)
@@ -1003,7 +986,7 @@ void PaintLine(TDocLayout& Layout, TLine& Line, TDeviceContext& DC, int32_t X, i
     }
     // Screen painting draws into the shared off-screen bitmap and copies the result, so that
     // the window never shows a half-painted line.
-    FormatZoomKeepingText(Line);
+    FormatForZoom(Line);
     const int32_t h = PaintHeight(Line);
     const std::span<const int32_t> w = ZoomWidthsOf(Line);
     int32_t textRight =
