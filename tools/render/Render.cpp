@@ -1,6 +1,7 @@
-// mv_render TEXT-FILE WIDTH PNG-FILE [--marks]
+// mv_render TEXT-FILE WIDTH PNG-FILE [--marks] [--zoom=PERCENT]
 // Lays the text file out as paragraphs (one a line) WIDTH pixels wide and paints them into a
-// PNG image, for looking at layout and painting without starting the program.
+// PNG image, with formatting marks and at a zoom when asked, for looking at layout and
+// painting without starting the program.
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -14,7 +15,8 @@
 
 int main(int argc, char** argv) {
     if (argc < 4) {
-        std::fprintf(stderr, "usage: %s TEXT-FILE WIDTH PNG-FILE [--marks]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s TEXT-FILE WIDTH PNG-FILE [--marks] [--zoom=PERCENT]\n",
+                     argv[0]);
         return 2;
     }
     std::ifstream in(argv[1], std::ios::binary);
@@ -33,7 +35,22 @@ int main(int argc, char** argv) {
     mv::InitDefaultFormats(-1, -1, int32_t(mv::platform::UserDefaultLcid()));
     mv::THeadlessRenderParams params;
     params.Width = int32_t(width);
-    params.Marks = argc > 4 && std::string(argv[4]) == "--marks";
+    for (int i = 4; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--marks") {
+            params.Marks = true;
+        } else if (arg.rfind("--zoom=", 0) == 0) {
+            const long zoom = std::strtol(arg.c_str() + 7, &end, 10);
+            if (!end || *end || zoom < 10 || zoom > 500) {
+                std::fprintf(stderr, "zoom must be 10 to 500 percent\n");
+                return 2;
+            }
+            params.Zoom = int32_t(zoom);
+        } else {
+            std::fprintf(stderr, "unknown option %s\n", argv[i]);
+            return 2;
+        }
+    }
     bool ok = false;
     {
         mv::THeadlessEnvironment env;
