@@ -957,7 +957,12 @@ void BuildParLines(TPar& Par, int32_t FromLine, int32_t Width) {
     if (!Par.Doc) return;
     if (FromLine == NotSet || FromLine < 0) FromLine = 0;
     if (FromLine > 0 && FromLine >= Par.LineCount()) FromLine = std::max(0, Par.LineCount() - 1);
-    if (FromLine == 0) Par.Normalize();
+    // Measuring reads the text in canonical form; normalising moves bytes, so the lines
+    // already there no longer fit it.
+    if (!(Par.Flags & pfNormalized)) {
+        Par.Normalize();
+        FromLine = 0;
+    }
     if (FromLine == 0 && Par.LabelPar && Par.ParFormat.HasList()) {
         TPar& Label = *Par.LabelPar;
         Label.Normalize();

@@ -304,6 +304,29 @@ TEST_F(LineLayoutTest, ANoteReferenceMarkIsAsWideAsItsNumberAndEndsInTheLine) {
     EXPECT_TRUE(L.Overhang);
 }
 
+TEST_F(LineLayoutTest, LayingOutFromALaterLineOfAChangedParagraphStartsAfresh) {
+    for (int i = 0; i < 10; ++i)
+        Add("several words ");
+    EndPar();
+    Lay(2000);
+    ASSERT_GE(LineCount(), 3);
+    // A stray zero byte in front, as damaged text may hold: normalising drops it and every
+    // byte offset after it moves.
+    const uint8_t Zero = 0;
+    P().Text.Insert(&Zero, 0, 1);
+    P().TextChanged();
+    P().BuildLines(2, Line(0).MaxWidth);
+    int32_t Offset = 0, Chars = 0;
+    for (int32_t i = 0; i < LineCount(); ++i) {
+        EXPECT_EQ(Line(i).TextOffset, Offset) << i;
+        EXPECT_EQ(Line(i).FirstChar, Chars) << i;
+        Offset += Line(i).TextLength;
+        Chars += Line(i).CharCount;
+    }
+    EXPECT_EQ(Offset, P().Text.Size);
+    EXPECT_EQ(Chars, P().Chars.Size);
+}
+
 // ---- Tabs ---------------------------------------------------------------------------------
 
 class TabLayout : public LineLayoutTest {
