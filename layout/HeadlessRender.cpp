@@ -1,0 +1,167 @@
+#include "layout/HeadlessRender.h"
+
+#include <algorithm>
+
+#include "document/Doc.h"
+#include "foundation/Colors.h"
+#include "foundation/Fonts.h"
+#include "foundation/Formats.h"
+#include "foundation/Kerning.h"
+#include "foundation/Styles.h"
+#include "foundation/TabTables.h"
+#include "layout/DocLayout.h"
+#include "layout/LineLayout.h"
+#include "layout/LinePaint.h"
+#include "platform/base/Encoding.h"
+
+namespace mv {
+
+// ---- Environment ---------------------------------------------------------------------------
+
+struct THeadlessEnvironment::TState {
+    std::unique_ptr<TFontManager> Fonts;
+    std::unique_ptr<TColorManager> Colors;
+    std::unique_ptr<TTabManager> Tabs;
+    std::unique_ptr<TKerningManager> Kerning;
+    std::unique_ptr<TStyleManager> Styles;
+    TCharFormat Default{}, MarkLabel{}, ObjectCaption{};
+};
+
+THeadlessEnvironment::THeadlessEnvironment() : FState(std::make_unique<TState>()) {
+    TState& s = *FState;
+    if (!FontManager) {
+        s.Default = DefaultCharFormat;
+        s.MarkLabel = MarkLabelFormat;
+        s.ObjectCaption = ObjectCaptionFormat;
+        s.Fonts = std::make_unique<TFontManager>();
+        FontManager = s.Fonts.get();
+        SetDefaultFormatFonts(FontManager->TimesFont, FontManager->ArialFont);
+    }
+    if (!ColorManager) {
+        s.Colors = std::make_unique<TColorManager>();
+        ColorManager = s.Colors.get();
+    }
+    if (!TabManager) {
+        s.Tabs = std::make_unique<TTabManager>();
+        TabManager = s.Tabs.get();
+    }
+    if (!KerningManager) {
+        s.Kerning = std::make_unique<TKerningManager>();
+        KerningManager = s.Kerning.get();
+    }
+    if (!StyleManager) {
+        s.Styles = std::make_unique<TStyleManager>();
+        StyleManager = s.Styles.get();
+    }
+}
+
+THeadlessEnvironment::~THeadlessEnvironment() {
+    TState& s = *FState;
+    if (s.Styles) StyleManager = nullptr;
+    if (s.Kerning) KerningManager = nullptr;
+    if (s.Tabs) TabManager = nullptr;
+    if (s.Colors) ColorManager = nullptr;
+    if (s.Fonts) {
+        FontManager = nullptr;
+        DefaultCharFormat.Font = s.Default.Font;
+        MarkLabelFormat.Font = s.MarkLabel.Font;
+        ObjectCaptionFormat.Font = s.ObjectCaption.Font;
+    }
+}
+
+// ---- Text into paragraphs ------------------------------------------------------------------
+
+void SetPlainText(TDoc& Doc, std::string_view Text) {
+    Doc.Paragraphs.clear();
+    auto addPar = [&] {
+        Doc.Paragraphs.push_back(std::make_unique<TPar>(&Doc));
+        TPar& p = *Doc.Paragraphs.back();
+        p.Index = Doc.ParCount() - 1;
+        p.ParFormat = DefaultParFormat;
+        return &p;
+    };
+    auto addRecord = [](TPar& P, int Code, int32_t Value) {
+        AppendControlRecord(P.Text, Code, Value);
+        if (IsCharCode(Code)) P.Chars.AppendByte(CharByteOfRecord(Code, Value));
+    };
+    const uint32_t cp = platform::AnsiCodePage();
+    size_t pos = 0;
+    do {
+        size_t end = Text.find('\n', pos);
+        if (end == std::string_view::npos) end = Text.size();
+        std::string_view line = Text.substr(pos, end - pos);
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        TPar& p = *addPar();
+        const WideString wide = platform::Utf8ToWide(line);
+        for (char16_t ch : wide) {
+            if (ch == u'\t') {
+                addRecord(p, rcSpecialChar, scTab);
+                continue;
+            }
+            const std::string b = ch >= 32 && platform::CodePageHasChar(cp, ch)
+                                      ? platform::WideToMultiByte(cp, std::u16string_view(&ch, 1))
+                                      : std::string();
+            if (b.size() == 1 && uint8_t(b[0]) >= 32) {
+                p.Text.Append(b.data(), 1);
+                p.Chars.Append(b.data(), 1);
+            } else if (ch >= 32) {
+                addRecord(p, rcUnicodeChar, int32_t(ch));
+            }
+        }
+        addRecord(p, rcSpecialChar, scParMark);
+        p.TextChanged();
+        pos = end + 1;
+    } while (pos < Text.size());
+    Doc.StoryCounts = {Doc.ParCount(), 0, 0, 0};
+    for (const auto& s : Doc.Sections) {
+        s->FirstPar = 0;
+        s->LastPar = Doc.ParCount() - 1;
+    }
+    Doc.Selection->SetRange(0, 0, 0, 0);
+}
+
+// ---- Rendering -----------------------------------------------------------------------------
+
+std::unique_ptr<platform::TDeviceContext> RenderDocument(TDoc& Doc,
+                                                         const THeadlessRenderParams& Params) {
+    TDocLayout& layout = DocLayout(Doc);
+    if (Params.Zoom != layout.Zoom) layout.SetZoom(Params.Zoom);
+    const int32_t width = std::max(1, Params.Width);
+    const int32_t body = Doc.StoryCounts[stBody];
+    int32_t height = 0;
+    for (int32_t i = 0; i < body; ++i) {
+        TPar& p = Doc.Par(i);
+        p.Normalize();
+        BuildParLines(p, 0, width * 8);
+        for (const auto& line : p.Lines)
+            height += PaintHeight(*line);
+    }
+    const int32_t margin = std::max(0, Params.Margin);
+    auto dc = std::make_unique<platform::TDeviceContext>(layout.ZoomX(width) + 2 * margin,
+                                                         std::max(1, height + 2 * margin));
+    const TColor paper =
+        ColorManager ? ColorManager->GetCurrentPalette()[csPageBackground].Color : clWhite;
+    dc->FillRect(TRect{0, 0, dc->Width(), dc->Height()}, paper);
+
+    const bool marks = Options.View.SpecSymbols;
+    Options.View.SpecSymbols = Params.Marks;
+    int32_t y = margin;
+    for (int32_t i = 0; i < body; ++i)
+        for (const auto& line : Doc.Par(i).Lines) {
+            PaintLine(layout, *line, *dc, margin, y);
+            y += PaintHeight(*line);
+        }
+    Options.View.SpecSymbols = marks;
+    dc->Flush();
+    return dc;
+}
+
+bool RenderTextToPng(std::string_view Text, const THeadlessRenderParams& Params,
+                     const std::filesystem::path& FileName) {
+    TDoc doc(true);
+    SetPlainText(doc, Text);
+    auto dc = RenderDocument(doc, Params);
+    return dc->SaveToPng(FileName);
+}
+
+} // namespace mv
