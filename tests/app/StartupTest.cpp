@@ -66,9 +66,7 @@ const TNames DocumentLater = {
     "DeactivateHyperlink",     // hyperlinks
     "SpacingSets",             // autocorrect (proofing)
 };
-const TNames LayoutLater = {
-    "Hyphenator",              // proofing (hyphenation data)
-};
+const TNames LayoutLater = {};
 const TNames FoundationLater = {
     "MsgDlgHost",              // shell
     "PlayEvent",               // shell (sound manager)
