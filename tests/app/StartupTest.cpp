@@ -66,7 +66,9 @@ const TNames DocumentLater = {
     "DeactivateHyperlink",     // hyperlinks
     "SpacingSets",             // autocorrect (proofing)
 };
-const TNames LayoutLater = {};
+const TNames LayoutLater = {
+    "LexiconForm", // proofing (spellchecker)
+};
 const TNames FoundationLater = {
     "MsgDlgHost",              // shell
     "PlayEvent",               // shell (sound manager)
