@@ -126,9 +126,17 @@ TLangHyphData::TLangHyphData(int32_t LangId) : Lang(LangId & LangMask) {
     // The language's default sublanguage gives its code page.
     const uint32_t cp = platform::LocaleAnsiCodePage(uint32_t(1 << 10 | Lang));
     if (cp != 0 && platform::IsCodePageSupported(cp)) FCodePage = cp;
+    // A single-byte code page decodes all 256 bytes in one call, one unit each.
+    std::string bytes(256, '\0');
+    for (int b = 0; b < 256; ++b)
+        bytes[size_t(b)] = char(b);
+    const WideString all = platform::MultiByteToWide(FCodePage, bytes);
     for (int b = 0; b < 256; ++b) {
-        const char c = char(b);
-        const WideString w = platform::MultiByteToWide(FCodePage, std::string_view(&c, 1));
+        WideString w;
+        if (all.size() == 256)
+            w = all.substr(size_t(b), 1);
+        else
+            w = platform::MultiByteToWide(FCodePage, std::string_view(&bytes[size_t(b)], 1));
         FVowels[size_t(b)] = w.size() == 1 && Vowels.find(w[0]) != std::u16string_view::npos;
     }
 }
