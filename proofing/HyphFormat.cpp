@@ -67,6 +67,14 @@ bool ParseHyphBlock(std::string_view In, THyphBlock& Block) {
     if (!ReadCountedText(In, pos, patterns) || !ReadCountedText(In, pos, words)) return false;
     if (In.size() - pos < 4) return false; // the unused field
     pos += 4;
+    // Every exception line has a value of at least one byte after the texts, which bounds the
+    // number of lines before any is made (a CR LF pair ends one line).
+    size_t lines = 0;
+    for (size_t i = 0; i < words.size(); ++i)
+        if (words[i] == '\n' ||
+            (words[i] == '\r' && (i + 1 == words.size() || words[i + 1] != '\n')))
+            ++lines;
+    if (lines > In.size() - pos) return false;
     Block.Patterns = SplitHyphLines(patterns);
 
     // Front coding: a line starting below "Z" reuses the start of the word before it.

@@ -15,8 +15,8 @@ namespace mv {
 
 constexpr uint32_t HyphDataSignature = 0xAA07C3D2;
 constexpr size_t HyphDirEntrySize = 12;
-// The largest block the reader inflates; real blocks are a few hundred kilobytes.
-constexpr size_t HyphMaxBlockSize = 16u << 20;
+// The largest block the reader inflates; the largest real blocks are some hundred kilobytes.
+constexpr size_t HyphMaxBlockSize = 2u << 20;
 
 // One exception word with its break points: bit n set means a break after n letters.
 struct THyphException {
