@@ -150,7 +150,7 @@ TEST_F(HyphenationTest, PatternValuesMoveOrVetoBreaks) {
 
 TEST_F(HyphenationTest, UserWordsOverrideExceptionsAndPatterns) {
     TLangHyphData d(English);
-    d.SetData(THyphBlock{{"m1p"}, {{"computer", 1u << 5}, {"table", 1u << 2}}});
+    d.SetData(THyphBlock{{"m1p"}, {{"computer", 1u << 5}, {"table", 1u << 2}, {"via", 1u << 1}}});
     EXPECT_EQ(Points(d, "computer"), (std::vector<int32_t>{5})); // the exception word
     EXPECT_EQ(Points(d, "Table"), (std::vector<int32_t>{2}));    // looked up in lower case
     EXPECT_EQ(Points(d, "water"), (std::vector<int32_t>{2}));    // the method
