@@ -551,6 +551,10 @@ THyphManager& GetHyphManager() {
     return *GlobalHyphManager;
 }
 
+THyphManager* ExistingHyphManager() {
+    return GlobalHyphManager.get();
+}
+
 void FreeHyphManager() {
     GlobalHyphManager.reset();
 }

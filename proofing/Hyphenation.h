@@ -135,6 +135,9 @@ private:
 // The global manager over "Hyphenation.dat" of the program's data folder and the settings of
 // the options holder, created on first call.
 THyphManager& GetHyphManager();
+// The global manager when something has asked for it, else null (saving the settings needs
+// no manager that was never made).
+THyphManager* ExistingHyphManager();
 // Frees the global manager (the program's end; tests).
 void FreeHyphManager();
 // Where the global manager looks for the data file.

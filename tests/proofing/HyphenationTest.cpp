@@ -435,6 +435,7 @@ TEST_F(CompiledDataTest, LayoutHyphenatorReadsTheProgramsData) {
     const std::filesystem::path folder = std::filesystem::path(MV_HYPH_DATA_FILE).parent_path();
     ASSERT_EQ(setenv("MERVOLIN_DATA_DIR", folder.c_str(), 1), 0);
     FreeHyphManager();
+    EXPECT_EQ(ExistingHyphManager(), nullptr);
     EXPECT_EQ(HyphDataFilePath(), folder / HyphDataFileName);
     THyphenator& h = ProofingHyphenator();
     EXPECT_TRUE(h.HasData(English));
@@ -443,6 +444,7 @@ TEST_F(CompiledDataTest, LayoutHyphenatorReadsTheProgramsData) {
     std::vector<int32_t> points{99};
     h.Hyphenate(English, u"Hyphenation", points);
     EXPECT_EQ(points, (std::vector<int32_t>{3, 6}));
+    EXPECT_EQ(ExistingHyphManager(), &GetHyphManager());
     h.Hyphenate(Russian, u"\u043C\u043E\u043B\u043E\u043A\u043E", points); // молоко
     EXPECT_EQ(points, (std::vector<int32_t>{2, 4}));
     // A word its language's code page cannot write has no points.
