@@ -364,6 +364,41 @@ TEST_F(HyphenationTest, SaveSettingsWritesChangedLanguages) {
 
 // ---- The compiled data -------------------------------------------------------------------
 
+TEST_F(HyphenationTest, CompilerTakesTheLastLevelsPatterns) {
+    // German in ISO 8859-1 with two levels, Russian in KOI8-R, English in UTF-8.
+    test::WriteFileBytes(Dir / "de.dic", "ISO8859-1\nLEFTHYPHENMIN 2\n% compound level\n1-1\n"
+                                         "haus1tuer\nNEXTLEVEL\n# a comment\n  .\xE4"
+                                         "1b  % note\n\xDF"
+                                         "1e\nab/c=d,1,1\nTWO 1\nx1y\n\n");
+    test::WriteFileBytes(Dir / "ru.dic", "KOI8-R\n\\hyphenation{\n.\xC1\xC2\x31\xD7\n}\n");
+    test::WriteFileBytes(Dir / "en.dic",
+                         "UTF-8\nRIGHTHYPHENMIN 3\na2ch4\n\xEF\xAC\x80\x31\n.re1\n'a4\n");
+    const std::filesystem::path out = Dir / "out.dat";
+    const std::string command =
+        std::string(MV_HYPHCOMPILE) + " " + out.string() + " 7=" + (Dir / "de.dic").string() +
+        " 25=" + (Dir / "ru.dic").string() + " 9=" + (Dir / "en.dic").string() + " > /dev/null";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    THyphManager m(out, nullptr);
+    // Keywords (upper case), comments, the first level, split patterns, blank lines and
+    // patterns that are more than letters, digits and dots are left out; the rest is in the
+    // language's code page.
+    EXPECT_EQ(m.GetLangData(German).Patterns, (std::vector<std::string>{".\xE4"
+                                                                        "1b",
+                                                                        "\xDF"
+                                                                        "1e",
+                                                                        "x1y"}));
+    EXPECT_EQ(m.GetLangData(Russian).Patterns, (std::vector<std::string>{".\xE0\xE1"
+                                                                         "1\xE2"}));
+    // A ligature the code page lacks and an apostrophe are left out.
+    EXPECT_EQ(m.GetLangData(English).Patterns, (std::vector<std::string>{"a2ch4", ".re1"}));
+    EXPECT_EQ(PendingMsgDlgCount(), 0u);
+    // A file it cannot read fails the build.
+    EXPECT_NE(std::system((std::string(MV_HYPHCOMPILE) + " " + out.string() +
+                           " 7=" + (Dir / "absent.dic").string() + " 2> /dev/null")
+                              .c_str()),
+              0);
+}
+
 // The data file the build compiled from the installed pattern files.
 class CompiledDataTest : public HyphenationTest {
 protected:
