@@ -22,6 +22,7 @@
 #include "layout/DocLayout.h"
 #include "layout/Hooks.h"
 #include "platform/ui/Forms.h"
+#include "proofing/Hyphenator.h"
 
 namespace mv {
 namespace {
@@ -158,6 +159,8 @@ TEST(StartupRoot, HooksReachTheirImplementations) {
     UnloadAppCursors();
     // Portable paths of hyperlinks are expanded.
     EXPECT_EQ(LinkHost().ExpandPortablePath("/plain/path"), "/plain/path");
+    // Line breaking hyphenates through proofing's data.
+    EXPECT_EQ(&Hyphenator(), &ProofingHyphenator());
 }
 
 TEST(StartupRoot, TheIdleStepShowsQueuedMessageBoxesInTheWindow) {
