@@ -149,10 +149,11 @@ void TIndexBuilder::EndWord() {
 
 void TIndexBuilder::FlushSeparator() {
     if (Words.size() > Separators.size()) {
-        std::string s = Separator;
-        for (size_t at; (at = s.find("  ")) != std::string::npos;)
-            s.erase(at, 1);
-        if (s.empty()) s = " ";
+        // Runs of blanks become one.
+        std::string s;
+        for (char c : Separator)
+            if (c != ' ' || s.empty() || s.back() != ' ') s += c;
+        if (s.empty()) s.push_back(' ');
         Separators.push_back(std::move(s));
     }
     Separator.clear();
