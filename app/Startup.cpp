@@ -29,6 +29,8 @@
 #include "platform/base/Encoding.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/Forms.h"
+#include "proofing/Hyphenation.h"
+#include "proofing/Hyphenator.h"
 
 namespace mv {
 
@@ -87,6 +89,8 @@ void CreateGlobalManagers() {
 }
 
 void FreeGlobalManagers() {
+    // The hyphenation manager is created on first use and lives as long as the others.
+    FreeHyphManager();
     FreeOffscreenBitmaps();
     delete LayoutManager;
     LayoutManager = nullptr;
@@ -150,8 +154,10 @@ void InstallStartupHooks(TLinkHost& LinkHost, TOptionalAnswers& OptionalAnswers)
     // The foundation forms wait for the shell (commands, help, progress, toolbars).
     SetFoundationUiHooks(TFoundationUiHooks{});
 
-    // Line breaking: hyphenation comes with proofing.
-    SetLayoutHooks(TLayoutHooks{});
+    // Line breaking: hyphenation points from proofing's hyphenation data.
+    TLayoutHooks layout;
+    layout.Hyphenator = &ProofingHyphenator();
+    SetLayoutHooks(layout);
 }
 
 void ResetStartupHooks() {

@@ -123,10 +123,14 @@ public:
     int32_t BulletScaleY = 0;
     uint8_t LabelAlign = 0;
     TPar* OwnerPar = nullptr;
-    // Word and phrase index (built by the layout's word index).
+    // Word and phrase index (built by the layout's word index). WordSentences holds the
+    // sentence number of each item of Words, WordsSortedItems the item index of each key of
+    // WordsSorted.
     std::vector<std::string> Words;
     std::vector<std::string> WordsSorted;
     TMemory WordEntries;
+    std::vector<int32_t> WordSentences;
+    std::vector<int32_t> WordsSortedItems;
 
     int32_t CharCount() const { return Chars.Size; }
     int32_t SpellMarkCount() const { return int32_t(SpellMarks.size()); }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "platform/base/Types.h"
@@ -27,11 +28,16 @@ public:
 struct TLayoutHooks {
     // Installed by proofing; null: no word is hyphenated.
     THyphenator* Hyphenator = nullptr;
+    // The spellchecker's lexicon form of a word (8-bit, in the code page of its language) for
+    // the paragraph word index; installed by proofing (the spellchecker). Empty: the word
+    // itself.
+    std::string (*LexiconForm)(int32_t Lang, const std::string& Word) = nullptr;
 
     // Calls Visit(Name, Member) for every member, in declaration order; the start-up test
     // uses it to find hooks nobody installs.
     template <class TVisit> void ForEach(TVisit&& Visit) const {
         Visit("Hyphenator", Hyphenator);
+        Visit("LexiconForm", LexiconForm);
     }
 };
 

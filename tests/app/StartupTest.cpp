@@ -22,6 +22,7 @@
 #include "layout/DocLayout.h"
 #include "layout/Hooks.h"
 #include "platform/ui/Forms.h"
+#include "proofing/Hyphenator.h"
 
 namespace mv {
 namespace {
@@ -58,7 +59,7 @@ const TNames DocumentLater = {
     "SpacingSets",             // autocorrect (proofing)
 };
 const TNames LayoutLater = {
-    "Hyphenator",              // proofing (hyphenation data)
+    "LexiconForm", // proofing (spellchecker)
 };
 const TNames FoundationLater = {
     "MsgDlgHost",              // shell
@@ -149,6 +150,8 @@ TEST(StartupRoot, HooksReachTheirImplementations) {
     UnloadAppCursors();
     // Portable paths of hyperlinks are expanded.
     EXPECT_EQ(LinkHost().ExpandPortablePath("/plain/path"), "/plain/path");
+    // Line breaking hyphenates through proofing's data.
+    EXPECT_EQ(&Hyphenator(), &ProofingHyphenator());
 }
 
 TEST(StartupRoot, TheIdleStepShowsQueuedMessageBoxesInTheWindow) {

@@ -1,0 +1,334 @@
+#include "layout/WordIndex.h"
+
+#include <algorithm>
+#include <numeric>
+#include <string>
+#include <vector>
+
+#include "document/Doc.h"
+#include "document/Hooks.h"
+#include "document/Par.h"
+#include "document/Words.h"
+#include "foundation/Formats.h"
+#include "layout/Hooks.h"
+
+namespace mv {
+
+namespace {
+
+constexpr int32_t NoProofingLang = 1024;
+constexpr int32_t LangFrench = 12, LangItalian = 16;
+constexpr int32_t SymbolCharset = 2;
+constexpr char Apostrophe = 39, Quote = 34, HyphenMinus = '-';
+
+int32_t PrimaryLang(int32_t Lcid) {
+    return Lcid & 0x3FF;
+}
+
+// Apostrophe-like characters of the program's code page: they index as the apostrophe.
+bool IsApostropheLike(uint8_t C) {
+    return C == 39 || C == 96 || C == 145 || C == 146;
+}
+// Quotation marks that index as the double quote.
+bool IsQuoteLike(uint8_t C) {
+    return C == 132 || C == 147 || C == 148 || C == 171 || C == 187;
+}
+bool IsDigit(uint8_t C) {
+    return C >= '0' && C <= '9';
+}
+// Characters that keep the words on either side out of one phrase.
+bool BreaksPhrase(char C) {
+    return C == 34 || C == 40 || C == 41 || C == 91 || C == 93 || C == 123 || C == 125;
+}
+
+void PutEntry(TMemory& M, int32_t Index, const TWordEntry& E) {
+    uint8_t b[WordEntrySize];
+    auto put = [&](int at, int32_t v) {
+        for (int i = 0; i < 4; ++i)
+            b[at + i] = uint8_t(uint32_t(v) >> (8 * i));
+    };
+    put(0, E.Par);
+    put(4, E.First);
+    put(8, E.End);
+    b[12] = E.Numeric;
+    b[13] = E.Phrase;
+    b[14] = 0;
+    if (Index * WordEntrySize >= M.Size)
+        M.Append(b, WordEntrySize);
+    else
+        for (int i = 0; i < WordEntrySize; ++i)
+            M.Data[Index * WordEntrySize + i] = b[i];
+}
+
+struct TItem {
+    std::string Key;
+    int32_t Sentence = 0;
+    TWordEntry Entry;
+};
+
+struct TWord {
+    std::string Key;
+    int32_t First = 0, End = 0;
+    bool Numeric = false;
+};
+
+// Collects the words and phrases of one paragraph, sentence by sentence.
+class TIndexBuilder {
+public:
+    TIndexBuilder(TPar& Par, int32_t ParIndex) : Par(Par), ParIndex(ParIndex) {}
+
+    std::vector<TItem> Build();
+
+private:
+    void CharDone();
+    void EndWord();
+    void FlushSeparator();
+    void EndSentence();
+    int32_t SentenceEndAfter(int32_t Char);
+    bool InLinkText(int32_t First, int32_t End);
+
+    TPar& Par;
+    int32_t ParIndex;
+    int32_t N = 0;
+    int32_t Counter = 0;
+    int32_t Lang = 0;     // the running language
+    int32_t WordLang = 0; // the language of the current word's first character
+    int32_t SentenceEnd = 0;
+    int32_t SentenceNo = 0;
+    std::string Word, Separator;
+    int32_t WordStart = 0;
+    std::vector<TWord> Words;
+    std::vector<std::string> Separators; // Separators[k] follows Words[k]
+    std::vector<TItem> Items;
+};
+
+int32_t TIndexBuilder::SentenceEndAfter(int32_t Char) {
+    TDocRange r;
+    TDocPos p;
+    MakePos(ParIndex, Char, p);
+    Par.Doc->GetSentenceRange(p, r);
+    if (r.To.Par != ParIndex) return N;
+    return r.To.Char;
+}
+
+bool TIndexBuilder::InLinkText(int32_t First, int32_t End) {
+    TDocPos p;
+    MakePos(ParIndex, First, p);
+    TDocSpan link;
+    Par.Doc->GetLinkTextAt(p, link);
+    return link.Count > 0 && link.Pos.Par == ParIndex && link.Pos.Char <= First &&
+           End <= link.Pos.Char + link.Count;
+}
+
+void TIndexBuilder::EndWord() {
+    if (Word.empty()) return;
+    std::string w = std::move(Word);
+    Word.clear();
+    int32_t first = WordStart, end = WordStart + int32_t(w.size());
+    if (WordLang == NoProofingLang) return;
+    if (InLinkText(first, end)) return;
+    // Leading apostrophes go (no spellchecker accepts a word with them here); then a final
+    // one.
+    while (!w.empty() && w.front() == Apostrophe) {
+        w.erase(0, 1);
+        ++first;
+    }
+    if (w.find(Apostrophe) != std::string::npos && w.back() == Apostrophe) {
+        w.pop_back();
+        --end;
+    }
+    if (w.empty() || w == "&") return;
+    TWord word;
+    word.First = first;
+    word.End = end;
+    word.Numeric = IsDigit(uint8_t(w.front()));
+    const auto lexicon = LayoutHooks().LexiconForm;
+    word.Key = lexicon ? lexicon(WordLang, w) : w;
+    Words.push_back(std::move(word));
+}
+
+void TIndexBuilder::FlushSeparator() {
+    if (Words.size() > Separators.size()) {
+        // Runs of blanks become one.
+        std::string s;
+        for (char c : Separator)
+            if (c != ' ' || s.empty() || s.back() != ' ') s += c;
+        if (s.empty()) s.push_back(' ');
+        Separators.push_back(std::move(s));
+    }
+    Separator.clear();
+}
+
+void TIndexBuilder::EndSentence() {
+    EndWord();
+    FlushSeparator();
+    auto sep = [&](size_t k) -> const std::string& {
+        static const std::string none;
+        return k < Separators.size() ? Separators[k] : none;
+    };
+    for (const TWord& w : Words)
+        Items.push_back(TItem{w.Key, SentenceNo,
+                              TWordEntry{ParIndex, w.First, w.End, uint8_t(w.Numeric), 0, 0}});
+    for (size_t i = 0; i < Words.size(); ++i) {
+        if (Words[i].Key.empty()) continue;
+        // No phrase starts inside a hyphenated compound.
+        if (i > 0 && !sep(i - 1).empty() && sep(i - 1).back() == HyphenMinus) continue;
+        std::string phrase = Words[i].Key;
+        bool numeric = Words[i].Numeric;
+        for (size_t f = i + 1; f < Words.size() && f < i + MaxPhraseWords; ++f) {
+            if (Words[f].Key.empty()) break;
+            const std::string& before = sep(f - 1);
+            if (std::any_of(before.begin(), before.end(), BreaksPhrase)) break;
+            phrase += before + Words[f].Key;
+            numeric = numeric || Words[f].Numeric;
+            // Nor does one end inside it.
+            if (!sep(f).empty() && sep(f).front() == HyphenMinus) continue;
+            Items.push_back(
+                TItem{phrase, SentenceNo,
+                      TWordEntry{ParIndex, Words[i].First, Words[f].End, uint8_t(numeric), 1, 0}});
+        }
+    }
+    ++SentenceNo;
+    Words.clear();
+    Separators.clear();
+    Separator.clear();
+}
+
+void TIndexBuilder::CharDone() {
+    ++Counter;
+    if (Counter < SentenceEnd) return;
+    EndSentence();
+    if (Counter >= N) return;
+    // The next sentence; one that does not get past this point ends with the paragraph.
+    SentenceEnd = SentenceEndAfter(Counter);
+    if (SentenceEnd <= Counter) SentenceEnd = N;
+}
+
+std::vector<TItem> TIndexBuilder::Build() {
+    N = Par.CharCount();
+    if (N <= 1 || !Par.Doc) return {};
+    SentenceEnd = SentenceEndAfter(0);
+    if (SentenceEnd <= 0) return {};
+
+    const auto charset = DocumentHooks().FontCharset;
+    auto isSymbolFont = [&](int32_t Font) { return charset && charset(Font) == SymbolCharset; };
+    Lang = DefaultCharFormat.Language;
+    bool symbol = isSymbolFont(DefaultCharFormat.Font);
+    const uint8_t* chars = Par.Chars.Data;
+
+    const std::span<const uint8_t> text = Par.Text.Bytes();
+    for (int32_t pos = 0; pos < int32_t(text.size());) {
+        const TTextItem item = TextItemAt(text, pos);
+        if (item.Len <= 0) break;
+        if (item.Code == TTextItem::Plain) {
+            for (int32_t i = 0; i < item.Len && Counter < N; ++i) {
+                uint8_t c = text[size_t(pos + i)];
+                if (symbol) {
+                    EndWord();
+                    Separator += ' ';
+                    CharDone();
+                    continue;
+                }
+                if (IsApostropheLike(c)) c = Apostrophe;
+                if (IsQuoteLike(c)) c = Quote;
+                const int32_t lang = PrimaryLang(Lang);
+                const bool delim = (CharClassOf(c) & ccDelimiter) != 0 ||
+                                   (c == Apostrophe && (lang == LangFrench || lang == LangItalian));
+                if (delim) {
+                    const bool joins = !Word.empty() && IsDigit(uint8_t(Word.back())) &&
+                                       (c == ',' || c == '.' || c == '/' || c == ':') &&
+                                       Counter + 1 < N && IsDigit(chars[Counter + 1]);
+                    if (joins) {
+                        Word += char(c);
+                    } else {
+                        EndWord();
+                        if (c != 35 && c != 36 && c != 128) Separator += char(c);
+                    }
+                } else {
+                    FlushSeparator();
+                    if (Word.empty()) {
+                        WordStart = Counter;
+                        WordLang = Lang;
+                    }
+                    Word += char(c);
+                }
+                CharDone();
+            }
+        } else if (item.IsRecord() && IsCharCode(item.Code)) {
+            EndWord();
+            const bool dash = item.Code == rcSpecialChar && item.Value >= scNonBreakingHyphen &&
+                              item.Value <= scOptionalHyphen;
+            Separator += dash ? HyphenMinus : ' ';
+            if (Counter < N) CharDone();
+        } else if (item.Code == cfLanguage) {
+            Lang = item.Value;
+        } else if (item.Code == cfFont) {
+            symbol = isSymbolFont(item.Value);
+        }
+        pos += item.Len;
+    }
+    // A sentence the text ended inside of.
+    if (!Words.empty() || !Word.empty()) EndSentence();
+    return std::move(Items);
+}
+
+} // namespace
+
+int32_t WordEntryCount(const TPar& Par) {
+    return Par.WordEntries.Size / WordEntrySize;
+}
+
+TWordEntry WordEntryAt(const TPar& Par, int32_t Index) {
+    TWordEntry e;
+    if (Index < 0 || Index >= WordEntryCount(Par)) return e;
+    const uint8_t* b = Par.WordEntries.Data + Index * WordEntrySize;
+    auto get = [&](int at) {
+        return int32_t(uint32_t(b[at]) | uint32_t(b[at + 1]) << 8 | uint32_t(b[at + 2]) << 16 |
+                       uint32_t(b[at + 3]) << 24);
+    };
+    e.Par = get(0);
+    e.First = get(4);
+    e.End = get(8);
+    e.Numeric = b[12];
+    e.Phrase = b[13];
+    e.Zero = b[14];
+    return e;
+}
+
+void BuildWordIndex(TPar& Par, int32_t ParIndex) {
+    Par.Normalize();
+    if (!(Par.Flags & pfWordIndexValid)) {
+        Par.Words.clear();
+        Par.WordsSorted.clear();
+        Par.WordEntries.Clear();
+        Par.WordSentences.clear();
+        Par.WordsSortedItems.clear();
+        std::vector<TItem> items = TIndexBuilder(Par, ParIndex).Build();
+        std::stable_sort(items.begin(), items.end(), [](const TItem& a, const TItem& b) {
+            return a.Sentence != b.Sentence ? a.Sentence < b.Sentence
+                                            : a.Entry.First < b.Entry.First;
+        });
+        for (size_t i = 0; i < items.size(); ++i) {
+            Par.Words.push_back(items[i].Key);
+            Par.WordSentences.push_back(items[i].Sentence);
+            PutEntry(Par.WordEntries, int32_t(i), items[i].Entry);
+        }
+        std::vector<int32_t> order(items.size());
+        std::iota(order.begin(), order.end(), 0);
+        std::stable_sort(order.begin(), order.end(), [&](int32_t a, int32_t b) {
+            return Par.Words[size_t(a)] < Par.Words[size_t(b)];
+        });
+        for (int32_t i : order) {
+            Par.WordsSorted.push_back(Par.Words[size_t(i)]);
+            Par.WordsSortedItems.push_back(i);
+        }
+        Par.Flags |= pfWordIndexValid;
+    }
+    for (int32_t i = 0; i < WordEntryCount(Par); ++i) {
+        TWordEntry e = WordEntryAt(Par, i);
+        e.Par = ParIndex;
+        PutEntry(Par.WordEntries, i, e);
+    }
+}
+
+} // namespace mv
