@@ -82,6 +82,8 @@ void RawFormatAtPos(TDoc& Doc, const TDocPos& P, TCharFormat& F) {
     ApplyCharFormatRecords(F, Par.Text.Bytes(), Par.CharIndexToOffset(C));
 }
 
+} // namespace
+
 // Deletes the paragraphs that a structural field (a note text or a header/footer area)
 // spans, as one step that owns what it removes.
 void DeleteFieldParagraphs(TDoc& Doc, TField* Field) {
@@ -105,8 +107,6 @@ void DeleteFieldParagraphs(TDoc& Doc, TField* Field) {
     Step->Redo();
     Doc.AddSubOperation(std::move(Step));
 }
-
-} // namespace
 
 // ---- Deleting ---------------------------------------------------------------------------------
 

@@ -9,6 +9,9 @@
 
 namespace mv {
 
+class TDoc;
+class TField;
+
 // The 16-bit edit flags of every routine that deletes, inserts, types, moves, duplicates or
 // pastes text.
 enum TEditFlag : uint16_t {
@@ -32,5 +35,9 @@ enum TEditFlag : uint16_t {
 // back at once; settings applied inside the move could not be taken back with it).
 constexpr uint16_t MoveDeleteFlags =
     efTakeLastPar | efLeaveNotes | efKeepParFormat | efNoSectionMerge;
+
+// Deletes the paragraphs that a structural field (a note text or a header/footer area)
+// spans, with the field's marks, as steps of the open operation that own what they remove.
+void DeleteFieldParagraphs(TDoc& Doc, TField* Field);
 
 } // namespace mv

@@ -57,29 +57,6 @@ bool SetFieldsDiffer(const TCharFormat& Current, const TCharFormat& Request) {
     return false;
 }
 
-// Removes the paragraphs of a header/footer area (with its marks) as steps of the open
-// operation: moved to the end of their story first, where no neighbour's marks stand at the
-// cut, then removed whole.
-void DeleteAreaParagraphs(TDoc& Doc, TField* Area) {
-    int32_t First, Last;
-    if (!Area || !Doc.FindFieldParSpan(Area, First, Last)) return;
-    const uint8_t Story = Doc.StoryOfPar(First);
-    const int32_t Count = Last + 1 - First;
-    const int32_t End = Doc.StoryFirstPar(Story) + Doc.StoryCounts[Story];
-    if (Last + 1 < End) {
-        auto Move = std::make_unique<TMoveParsOperation>(&Doc, First, Count, End);
-        Move->Redo();
-        Doc.AddSubOperation(std::move(Move));
-    }
-    TDocPos From, To;
-    MakePos(End - Count, 0, From);
-    MakePos(End, 0, To);
-    auto Step =
-        std::make_unique<TInsDelOperation>(&Doc, true, From, To, Count, Story, NotSet, true);
-    Step->Redo();
-    Doc.AddSubOperation(std::move(Step));
-}
-
 // A copy of a field for a copied text: what it is and says, not where it stands.
 std::unique_ptr<TField> CopyField(const TField& F) {
     auto C = std::make_unique<TField>();
@@ -296,7 +273,7 @@ void TDoc::ToggleSameAsPrevious() {
         if (!Inherited) return; // nothing earlier to show
         Areas[size_t(Slot)] = nullptr;
         ChangeSectHeaders(Own, Areas);
-        DeleteAreaParagraphs(*this, Area);
+        DeleteFieldParagraphs(*this, Area);
         EditedHeaderFooter = Inherited;
     } else {
         // Unlink: the section gets its own copy of the inherited text.

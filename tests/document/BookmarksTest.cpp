@@ -81,16 +81,7 @@ protected:
     void Build(std::initializer_list<const char*> Texts) {
         Doc->ClearUndoHistory();
         Doc->Fields.clear();
-        Doc->Paragraphs.clear();
-        for (const char* T : Texts) {
-            auto P = std::make_unique<TPar>(Doc.get());
-            P->ParFormat = DefaultParFormat;
-            AddPlain(*P, T);
-            AddParMark(*P);
-            Doc->Paragraphs.push_back(std::move(P));
-        }
-        Doc->StoryCounts = {int32_t(Texts.size()), 0, 0, 0};
-        Doc->ReindexParagraphs(0);
+        test::SetPlainBody(*Doc, Texts);
         Doc->Selection->Clear();
         MakePos(0, 0, Doc->Caret);
     }

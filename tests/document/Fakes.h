@@ -237,6 +237,21 @@ inline void AddParMark(TPar& P) {
     AddRecord(P, rcSpecialChar, scParMark);
 }
 
+// Makes the body of Doc these paragraphs of plain text, each with its mark and the default
+// paragraph format (the other stories empty).
+template <class TTexts> void SetPlainBody(TDoc& Doc, const TTexts& Texts) {
+    Doc.Paragraphs.clear();
+    for (const auto& T : Texts) {
+        auto P = std::make_unique<TPar>(&Doc);
+        P->ParFormat = DefaultParFormat;
+        AddPlain(*P, T);
+        AddParMark(*P);
+        Doc.Paragraphs.push_back(std::move(P));
+    }
+    Doc.StoryCounts = {int32_t(std::size(Texts)), 0, 0, 0};
+    Doc.ReindexParagraphs(0);
+}
+
 // ---- A typing step and one-step operations ----------------------------------------------------
 
 // Inserts (or, with Delete, removes) one plain character at a character index of a

@@ -27,16 +27,7 @@ protected:
     std::unique_ptr<TDoc> Doc = std::make_unique<TDoc>(false);
 
     void Build(std::initializer_list<const char*> Texts) {
-        Doc->Paragraphs.clear();
-        for (const char* T : Texts) {
-            auto P = std::make_unique<TPar>(Doc.get());
-            P->ParFormat = DefaultParFormat;
-            AddPlain(*P, T);
-            AddParMark(*P);
-            Doc->Paragraphs.push_back(std::move(P));
-        }
-        Doc->StoryCounts = {int32_t(Texts.size()), 0, 0, 0};
-        Doc->ReindexParagraphs(0);
+        test::SetPlainBody(*Doc, Texts);
     }
     TPerformResult Type(const std::string& S, int32_t Par, int32_t Char) {
         MakePos(Par, Char, Doc->Caret);

@@ -41,16 +41,7 @@ protected:
 
     // Body paragraphs with these texts, each with its paragraph mark.
     void Build(const std::vector<std::string>& Texts) {
-        Doc->Paragraphs.clear();
-        for (const std::string& T : Texts) {
-            auto P = std::make_unique<TPar>(Doc.get());
-            P->ParFormat = DefaultParFormat;
-            AddPlain(*P, T);
-            AddParMark(*P);
-            Doc->Paragraphs.push_back(std::move(P));
-        }
-        Doc->StoryCounts = {int32_t(Texts.size()), 0, 0, 0};
-        Doc->ReindexParagraphs(0);
+        test::SetPlainBody(*Doc, Texts);
         Doc->SetFlag(dfSectionBoundsStale);
         Doc->Selection->Clear();
         MakePos(0, 0, Doc->Caret);
