@@ -240,7 +240,74 @@ public:
     // ---- Section, note and field steps and section commands ----------------------------
     // (SectionSteps.cpp, SectionCommands.cpp)
 
-    // ---- Fields and field codes (Fields.cpp, FieldMarks.cpp) ----------------------------
+    // ---- Fields and field codes (Fields.cpp, FieldMarks.cpp, FieldSteps.cpp) -------------
+    // Field positions are derived from the marks in the text and rebuilt on demand: every
+    // lookup starts with UpdateFieldPositions. The bookmark-name list is rebuilt by a scan of
+    // the whole document; sorted by name (case-insensitively) unless the option BkmkSort is 1.
+    std::vector<TBookmarkEntry> BookmarkNames;
+    // The paragraphs whose field positions are stale (NotSet: all of them).
+    int32_t FieldStaleFirst = NotSet;
+    int32_t FieldStaleLast = NotSet;
+    // The marks LiftFieldMarks took out, waiting for RestoreFieldMarks, and the number of
+    // lifts still open. A caller that nests a second lift/restore pair keeps the list aside
+    // (std::swap) and gives it back before its own restore.
+    std::vector<TPendingFieldMark> PendingFieldMarks;
+    int32_t FieldLiftDepth = 0;
+
+    // Rebuilds field positions when they are stale (the stale span, or everything).
+    void UpdateFieldPositions();
+    // Rescans the field positions of one paragraph at once (after a change inside it that
+    // kept the paragraph and field counts).
+    void RescanFieldPositions(int32_t Par);
+    // The field's range with positions brought up to date.
+    TDocRange GetFieldRange(const TField* Field);
+    // The fields (indices into the start-sorted field list) that may overlap Range; -1, -1
+    // for an empty list.
+    void FindFieldSpan(const TDocRange& Range, int32_t& First, int32_t& Last);
+    // The innermost field of the kind (fkAnyNonStructural: any non-structural kind) and type
+    // (255: any) not in ExcludedTypes that contains Pos; Range (when given) gets its range.
+    TField* FindFieldAt(const TDocPos& Pos, TDocRange* Range = nullptr,
+                        const TFieldTypeSet& ExcludedTypes = {}, uint8_t FieldType = 255,
+                        uint8_t Kind = fkAnyNonStructural);
+    // The ordinary field at the caret (or, with a selection the caret lies outside of, at the
+    // start of the first selected range).
+    TField* GetFieldAtCaret(TDocRange* Range, uint8_t FieldType = 255);
+    // Appends, once each, the fields of the kind and type whose ranges share a non-empty part
+    // with a range of the fragment.
+    void GetFieldsInFragment(const TCompoundFragment& Fragment, uint8_t Kind, uint8_t FieldType,
+                             std::vector<TField*>& List);
+    // A note reference whose note has the kind (255: any) starts inside Range.
+    bool RangeHasNoteRef(const TDocRange& Range, uint8_t NoteKind = 255);
+    // An ordinary field of one of the types lies wholly in the headers-and-footers story.
+    bool HeaderFooterHasFieldTypes(const TFieldTypeSet& Types);
+
+    // Changing fields: each change is an undo step applied at once and added to the open
+    // operation. A mark goes in after SkipCount of the field marks already at its position
+    // (0: before all, FieldMarksAll: after all).
+    // One mark of a field that stays in the field list, put in or taken out.
+    void SetFieldMark(TField* Field, int32_t Par, int32_t Char, int32_t SkipCount, bool Remove,
+                      uint8_t WhichMark);
+    // Both marks of a new field, which joins the field list: the start before all marks at
+    // its position, the end after all marks at its; returns the field.
+    TField* InsertFieldMarks(std::unique_ptr<TField> Field, int32_t FromPar, int32_t FromChar,
+                             int32_t ToPar, int32_t ToChar);
+    // Removes both marks of a field (the text stays); the step keeps the field.
+    void RemoveField(TField* Field);
+    void EditFieldCode(TField* Field, const std::string& NewCode);
+    // Types a placeholder result at the caret and makes a field of the type around it; the
+    // caller computes the result.
+    void InsertFieldOfType(uint8_t FieldType, const std::string& Arguments, TField*& Field);
+    // Removes a table of contents' field and the page references and hyperlinks inside it.
+    void RemoveTocField(TField* Field);
+    // Around deletions, replacements, insertions and moves: takes the marks of From..To that
+    // must survive the edit out of the text (and removes the fields that go with the text),
+    // and puts them back afterwards between StartPos and EndPos.
+    void LiftFieldMarks(const TDocPos& From, const TDocPos& To, bool Selective);
+    void RestoreFieldMarks(const TDocPos& StartPos, const TDocPos& EndPos);
+    // Gives each field (last first) the type and the code made of the type's keyword and its
+    // entry of Switches, and recomputes its result.
+    void ChangeFieldTypes(const std::vector<TField*>& Fields, uint8_t Type,
+                          const std::vector<std::string>& Switches);
 
     // ---- Field results (FieldResults.cpp) ----------------------------------------------
     // Recomputes the fields of the given types that lie in Range.

@@ -87,6 +87,22 @@ class TSection;
 // changed. Section may be null (decimal).
 bool SetNoteNumber(TField* NoteRef, TSection* Section, int32_t N);
 
+// One entry of the document's bookmark-name list.
+struct TBookmarkEntry {
+    std::string Name;
+    TField* Field = nullptr;
+};
+
+// A field mark lifted out of the text around an edit, with the place it stood.
+struct TPendingFieldMark {
+    TField* Field = nullptr;
+    int32_t Par = 0, Char = 0;
+    bool IsStart = false;
+};
+
+// A skip count that puts a new mark after all the field marks at its position.
+constexpr int32_t FieldMarksAll = 0x7FFFFFFF;
+
 // The field a start or end record refers to (null when the handle is stale).
 TField* FieldOfHandle(TObjectHandle Handle);
 
