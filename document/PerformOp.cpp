@@ -67,7 +67,7 @@ constexpr std::array<TOpcodeRow, MaxOpcode + 1> OpcodeTable = {{
     {48, "x"},        // 37 table of contents
     {50, ""},         // 38 remove the table of contents
     {49, "bs"},       // 39 insert field
-    {51, "f?ry"},     // 40 update fields
+    {51, "f?r?y"},    // 40 update fields
     {50, ""},         // 41 remove the chosen fields
     {52, "ib"},       // 42 change section break
     {54, ""},         // 43 same as previous
@@ -227,6 +227,10 @@ bool OpDuplicateText(TDoc& D, TOpCall& C) {
     return D.DuplicateText(FragmentArg(C.Args, 0), C.Args.Get<TDocPos>(1), C.Args.Get<TDocPos>(2),
                            C.Args.Get<TDocPos>(3), C.Args.Get<uint16_t>(4));
 }
+bool OpUpdateFields(TDoc& D, TOpCall& C) {
+    D.UpdateFields(FragmentArg(C.Args, 0), RangeArg(C.Args, 1), C.Args.Get<TFieldTypeSet>(2));
+    return true;
+}
 bool OpInsertSymbol(TDoc& D, TOpCall& C) {
     C.SavedTypingFormat = D.TypingFormat;
     D.InsertSymbol(C.Args.Get<int32_t>(0), C.Args.Get<std::string>(1), C.Args.Get<uint8_t>(2));
@@ -255,6 +259,7 @@ std::array<TOpMethod, MaxOpcode + 1>& Methods() {
         T[opMoveText] = &OpMoveText;
         T[opDuplicateText] = &OpDuplicateText;
         T[opInsertSymbol] = &OpInsertSymbol;
+        T[opUpdateFields] = &OpUpdateFields;
         return T;
     }();
     return Table;
