@@ -62,6 +62,8 @@ enum TDocFlag : uint8_t {
     dfKeepHyperlink = 81,     // replacing a link's exact text keeps the link
     dfMoveFields1 = 82,       // text is being moved: fields inside the range move with it
     dfMoveFields2 = 83, // a field covering exactly the replaced range stays around the new text
+    dfLiftStoryMarks = 84, // lifting at an insertion point takes note texts and areas too
+    dfLiftBookmarks = 85,  // lifting at an insertion point takes bookmarks too
     dfPlainFormatLookup = 87, // format queries ignore the special formats of field results
     dfFieldPositionsStale = 89,
     dfFieldListUnsorted = 90,

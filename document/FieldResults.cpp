@@ -81,22 +81,33 @@ const TFieldTypeSet& StatisticsFieldTypes() {
 
 std::string FormatNumberStyled(int32_t N, int32_t Style) {
     switch (Style) {
-    case 0: return std::to_string(N);
-    case 1: return LowerAscii(IntToLetters(N));
-    case 2: return IntToLetters(N);
-    case 3: return LowerAscii(IntToRoman(N));
-    default: return Style < 0 ? std::to_string(N) : IntToRoman(N);
+    case 0:
+        return std::to_string(N);
+    case 1:
+        return LowerAscii(IntToLetters(N));
+    case 2:
+        return IntToLetters(N);
+    case 3:
+        return LowerAscii(IntToRoman(N));
+    default:
+        return Style < 0 ? std::to_string(N) : IntToRoman(N);
     }
 }
 
 WideString FormatNumberByNfc(int32_t N, int32_t NumberFormat) {
     switch (NumberFormat) {
-    case 0: return Ascii(std::to_string(N));
-    case 1: return Ascii(IntToRoman(N));
-    case 2: return Ascii(LowerAscii(IntToRoman(N)));
-    case 3: return Ascii(IntToLetters(N));
-    case 4: return Ascii(LowerAscii(IntToLetters(N)));
-    default: break;
+    case 0:
+        return Ascii(std::to_string(N));
+    case 1:
+        return Ascii(IntToRoman(N));
+    case 2:
+        return Ascii(LowerAscii(IntToRoman(N)));
+    case 3:
+        return Ascii(IntToLetters(N));
+    case 4:
+        return Ascii(LowerAscii(IntToLetters(N)));
+    default:
+        break;
     }
     // Asterisk, dagger, double dagger, section sign.
     static constexpr char16_t Symbols[4] = {u'*', u'\u2020', u'\u2021', u'\u00A7'};
@@ -109,12 +120,16 @@ WideString FormatNumberByNfc(int32_t N, int32_t NumberFormat) {
 
 WideString ApplyCase(TCaseSwitch Switch, std::u16string_view Text, uint32_t Lang) {
     switch (Switch) {
-    case TCaseSwitch::None: return WideString(Text);
-    case TCaseSwitch::Upper: return platform::WideUpperCase(Text, Lang);
-    case TCaseSwitch::Lower: return platform::WideLowerCase(Text, Lang);
+    case TCaseSwitch::None:
+        return WideString(Text);
+    case TCaseSwitch::Upper:
+        return platform::WideUpperCase(Text, Lang);
+    case TCaseSwitch::Lower:
+        return platform::WideLowerCase(Text, Lang);
     case TCaseSwitch::FirstCap:
         return platform::TitleCaseFirstChar(platform::WideLowerCase(Text, Lang), Lang);
-    case TCaseSwitch::Caps: break;
+    case TCaseSwitch::Caps:
+        break;
     }
     const WideString Lower = platform::WideLowerCase(Text, Lang);
     WideString Out;
@@ -160,8 +175,7 @@ TColor SchemeAdjustColor(TColor Color) {
     return AdjustColorToBackground(Color, Background);
 }
 
-WideString FormatFieldNumber(const TField& Field, int32_t N, int32_t DefaultStyle,
-                             uint32_t Lang) {
+WideString FormatFieldNumber(const TField& Field, int32_t N, int32_t DefaultStyle, uint32_t Lang) {
     const std::string Text = FormatNumberStyled(N, FindNumberStyleSwitch(Field.Code, DefaultStyle));
     return ApplyCaseSwitch(Field, Ascii(Text), Lang);
 }
@@ -324,9 +338,8 @@ WideString PageRefResult(TComputeContext& C, TField& F, const TDocRange& R) {
     if (Relative && Doc.StoryOfPar(R.From.Par) != stHeadersFooters) {
         const TLineAt Here = LineAt(Doc, R.From.Par, R.From.Char, false);
         if (Here.Page >= 0 && Here.Page == At.Page) {
-            const bool Above =
-                At.Line->Top < Here.Line->Top ||
-                (At.Line->Top == Here.Line->Top && B.From.Char < R.From.Char);
+            const bool Above = At.Line->Top < Here.Line->Top ||
+                               (At.Line->Top == Here.Line->Top && B.From.Char < R.From.Char);
             return Above ? u"above" : u"below";
         }
         return Printf(OnPage, Number);
@@ -488,10 +501,18 @@ void ComputeResult(TComputeContext& C, TField* Field, TField_UpdatedValue_Info& 
     };
     WideString Text;
     switch (F.FieldType) {
-    case 15: Text = Doc.Title; break;
-    case 16: Text = Doc.Subject; break;
-    case 18: Text = Doc.Keywords; break;
-    case 19: Text = Doc.Comments; break;
+    case 15:
+        Text = Doc.Title;
+        break;
+    case 16:
+        Text = Doc.Subject;
+        break;
+    case 18:
+        Text = Doc.Keywords;
+        break;
+    case 19:
+        Text = Doc.Comments;
+        break;
     case 17:
         Text = Preview ? platform::AnsiToWideAcp(Options.General.UsrName) : Doc.Author;
         break;
@@ -503,11 +524,19 @@ void ComputeResult(TComputeContext& C, TField* Field, TField_UpdatedValue_Info& 
         else if (!Doc.Flag(dfNewDocument) && !Doc.FileName.empty())
             Text = Doc.Author;
         break;
-    case 21: Text = FormatFieldDateTime(F, Lang, Doc.Created); break;
-    case 22: Text = FormatFieldDateTime(F, Lang, Doc.Changed); break;
-    case 23: Text = FormatFieldDateTime(F, Lang, Doc.Printed); break;
+    case 21:
+        Text = FormatFieldDateTime(F, Lang, Doc.Created);
+        break;
+    case 22:
+        Text = FormatFieldDateTime(F, Lang, Doc.Changed);
+        break;
+    case 23:
+        Text = FormatFieldDateTime(F, Lang, Doc.Printed);
+        break;
     case 31:
-    case 32: Text = FormatFieldDateTime(F, Lang, NowDateTime()); break;
+    case 32:
+        Text = FormatFieldDateTime(F, Lang, NowDateTime());
+        break;
     case 26:
         Text = Number(Doc.Flag(dfStoredCounts) || InHeaders ? Doc.StoredPageCount
                                                             : LayoutServices().PageCount(Doc));
@@ -533,9 +562,15 @@ void ComputeResult(TComputeContext& C, TField* Field, TField_UpdatedValue_Info& 
         Text = platform::Utf8ToWide(Name);
         break;
     }
-    case 33: Text = PageResult(C, F, R, Context); break;
-    case 37: Text = PageRefResult(C, F, R); break;
-    case 65: Text = Number(Context ? Context->Number + 1 : 1); break;
+    case 33:
+        Text = PageResult(C, F, R, Context);
+        break;
+    case 37:
+        Text = PageRefResult(C, F, R);
+        break;
+    case 65:
+        Text = Number(Context ? Context->Number + 1 : 1);
+        break;
     case 66:
         if (!Context)
             Text = Number(1);
@@ -558,9 +593,14 @@ void ComputeResult(TComputeContext& C, TField* Field, TField_UpdatedValue_Info& 
         Text = Number(Size);
         break;
     }
-    case 72: Text = NoteRefResult(C, F, R, Info.ResultFormat); break;
-    case 10: Text = StyleRefResult(C, F, R, Info.ResultFormat); break;
-    default: break;
+    case 72:
+        Text = NoteRefResult(C, F, R, Info.ResultFormat);
+        break;
+    case 10:
+        Text = StyleRefResult(C, F, R, Info.ResultFormat);
+        break;
+    default:
+        break;
     }
     Text = ApplyCaseSwitch(F, Text, Lang);
     if (Text.size() > MaxFieldResultLength) Text.resize(MaxFieldResultLength);
@@ -724,10 +764,9 @@ void TDoc::UpdateFields(const TCompoundFragment* Fragment, const TDocRange* Rang
         if (!Keep) continue;
         // Overwriting in place is for plain letters and digits only: every UTF-16 unit is
         // judged whole, so that no character is taken for the ASCII one its low byte names.
-        Info.SimpleReplace =
-            Info.Text.size() == Old.size() &&
-            std::all_of(Info.Text.begin(), Info.Text.end(), IsAsciiAlnum) &&
-            std::all_of(Old.begin(), Old.end(), IsAsciiAlnum);
+        Info.SimpleReplace = Info.Text.size() == Old.size() &&
+                             std::all_of(Info.Text.begin(), Info.Text.end(), IsAsciiAlnum) &&
+                             std::all_of(Old.begin(), Old.end(), IsAsciiAlnum);
         Records.push_back(std::move(Info));
     }
 
@@ -790,7 +829,8 @@ void TDoc::UpdateFields(const TCompoundFragment* Fragment, const TDocRange* Rang
     const int32_t LastPar = std::max(0, std::min(StoryLastPar(C.Story), ParCount() - 1));
     if (SavedCaret.Par > LastPar) MakePos(LastPar, Par(LastPar).CharCount() - 1, SavedCaret);
     if (SavedCaret.Par >= 0 && SavedCaret.Par < ParCount())
-        SavedCaret.Char = std::clamp(SavedCaret.Char, 0, std::max(0, Par(SavedCaret.Par).CharCount() - 1));
+        SavedCaret.Char =
+            std::clamp(SavedCaret.Char, 0, std::max(0, Par(SavedCaret.Par).CharCount() - 1));
     if (!Records.empty() || ComparePos(SavedCaret, StartCaret) != 0) {
         StepUpdate->Caret = SavedCaret;
         StepUpdate->Selection->Assign(Kept);

@@ -67,9 +67,9 @@ WideString FormatFieldDateTime(const TField& Field, uint32_t Lang, TDateTime Val
 // One computed result.
 struct TField_UpdatedValue_Info {
     TField* Field = nullptr;
-    WideString Text;          // at most MaxFieldResultLength characters
-    TCharFormat ResultFormat; // NotSet except what the computation gives the result
-    TDocRange ResultRange{};  // the field's range when computed
+    WideString Text;           // at most MaxFieldResultLength characters
+    TCharFormat ResultFormat;  // NotSet except what the computation gives the result
+    TDocRange ResultRange{};   // the field's range when computed
     uint8_t SimpleReplace = 0; // the new text may overwrite the old one in place
 };
 
@@ -90,4 +90,4 @@ bool SectionRangeReachesEnd(const TSection& Section, const TDocRange& Range, TDo
 // background.
 TColor SchemeAdjustColor(TColor Color);
 
-}  // namespace mv
+} // namespace mv

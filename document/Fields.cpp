@@ -1,17 +1,23 @@
 #include "document/Fields.h"
 
+#include <algorithm>
 #include <cctype>
 
+#include "document/Doc.h"
+#include "document/Par.h"
 #include "document/Sections.h"
+#include "foundation/Options.h"
 #include "foundation/TextUtils.h"
+#include "platform/base/Encoding.h"
+#include "platform/base/Locale.h"
 
 namespace mv {
 
 const TFieldTypeSet& HeaderFooterFieldTypes() {
     static const TFieldTypeSet Set = [] {
         TFieldTypeSet S;
-        for (int t : {10, 15, 16, 17, 18, 19, 20, 21, 22, 23, 26, 27, 28, 29, 31, 32, 33, 37,
-                      65, 66, 69, 72})
+        for (int t : {10, 15, 16, 17, 18, 19, 20, 21, 22, 23, 26,
+                      27, 28, 29, 31, 32, 33, 37, 65, 66, 69, 72})
             S.set(size_t(t));
         return S;
     }();
@@ -30,18 +36,28 @@ bool SetNoteNumber(TField* NoteRef, TSection* Section, int32_t N) {
                          : Section->FootnoteSettings.NumberFormat;
     std::string Text;
     switch (Format) {
-    case 1: Text = IntToRoman(N); break;
+    case 1:
+        Text = IntToRoman(N);
+        break;
     case 2:
         Text = IntToRoman(N);
-        for (char& c : Text) c = char(std::tolower(uint8_t(c)));
+        for (char& c : Text)
+            c = char(std::tolower(uint8_t(c)));
         break;
-    case 3: Text = IntToLetters(N); break;
+    case 3:
+        Text = IntToLetters(N);
+        break;
     case 4:
         Text = IntToLetters(N);
-        for (char& c : Text) c = char(std::tolower(uint8_t(c)));
+        for (char& c : Text)
+            c = char(std::tolower(uint8_t(c)));
         break;
-    case 22: Text = (N >= 0 && N <= 9 ? "0" : "") + std::to_string(N); break;
-    default: Text = std::to_string(N); break;
+    case 22:
+        Text = (N >= 0 && N <= 9 ? "0" : "") + std::to_string(N);
+        break;
+    default:
+        Text = std::to_string(N);
+        break;
     }
     if (Text == NoteRef->NumberText) return false;
     NoteRef->NumberText = std::move(Text);
@@ -52,4 +68,192 @@ TField* FieldOfHandle(TObjectHandle Handle) {
     return TObjectHandles::Resolve<TField>(Handle);
 }
 
-}  // namespace mv
+// ---- Field positions (TDoc) ---------------------------------------------------------------------
+
+void TDoc::UpdateFieldPositions() {
+    if (!Flag(dfFieldPositionsStale)) return;
+    const bool Whole = FieldStaleFirst == NotSet || FieldStaleLast == NotSet;
+    const int32_t First = Whole ? 0 : std::max(0, FieldStaleFirst);
+    const int32_t Last = Whole ? ParCount() - 1 : std::min(FieldStaleLast, ParCount() - 1);
+    FieldStaleFirst = FieldStaleLast = NotSet;
+    if (Whole) BookmarkNames.clear();
+    if (!Fields.empty()) {
+        // A partial rescan starts inside the fields that are open where it starts (their
+        // positions outside the span are still valid), so that the nesting flags stay right.
+        int32_t Depth = 0;
+        if (!Whole)
+            for (const auto& F : Fields)
+                if (F->Range.From.Par < First && F->Range.To.Par >= First) ++Depth;
+        for (int32_t p = First; p <= Last; ++p) {
+            TPar& P = Par(p);
+            P.Normalize();
+            int32_t Count = 0;
+            for (int32_t Pos = 0; Pos < P.Text.Size;) {
+                const TTextItem R = TextItemAt(P.Text, Pos);
+                if (R.Code == rcFieldStart || R.Code == rcFieldEnd) {
+                    if (TField* F = FieldOfHandle(TObjectHandle(uint32_t(R.Value)))) {
+                        if (R.Code == rcFieldStart) {
+                            F->StartNested = Depth > 0 ? 1 : 0;
+                            MakePos(p, Count, F->Range.From);
+                            ++Depth;
+                            if (Whole && F->Kind == fkBookmark)
+                                BookmarkNames.push_back(TBookmarkEntry{F->Code, F});
+                        } else {
+                            F->EndNested = Depth >= 2 ? 1 : 0;
+                            MakePos(p, Count, F->Range.To);
+                            --Depth;
+                        }
+                    }
+                }
+                Count += R.Chars();
+                Pos += R.Len;
+            }
+        }
+    }
+    if (Whole) {
+        if (Options.Internal.BkmkSort != 1) {
+            const uint32_t Lcid = platform::UserDefaultLcid();
+            std::stable_sort(BookmarkNames.begin(), BookmarkNames.end(),
+                             [&](const TBookmarkEntry& A, const TBookmarkEntry& B) {
+                                 return platform::CompareStringLocale(
+                                            Lcid, platform::NORM_IGNORECASE,
+                                            platform::AnsiToWideAcp(A.Name),
+                                            platform::AnsiToWideAcp(B.Name)) < 0;
+                             });
+        }
+        SetFlag(dfFieldListUnsorted);
+    }
+    ClearFlag(dfFieldPositionsStale);
+}
+
+void TDoc::RescanFieldPositions(int32_t P) {
+    if (P < 0 || P >= ParCount()) return;
+    FieldStaleFirst = FieldStaleLast = P;
+    SetFlag(dfFieldPositionsStale);
+    UpdateFieldPositions();
+}
+
+TDocRange TDoc::GetFieldRange(const TField* Field) {
+    UpdateFieldPositions();
+    return Field ? Field->Range : TDocRange{};
+}
+
+// ---- Lookups by position ---------------------------------------------------------------------
+
+namespace {
+
+// The field list in the order of the fields' starts (paragraph, then character).
+void SortFieldList(TDoc& Doc) {
+    if (!Doc.Flag(dfFieldListUnsorted)) return;
+    std::stable_sort(Doc.Fields.begin(), Doc.Fields.end(), [](const auto& A, const auto& B) {
+        return ComparePos(A->Range.From, B->Range.From) < 0;
+    });
+    Doc.ClearFlag(dfFieldListUnsorted);
+}
+
+bool Overlaps(const TField& F, const TDocRange& R) {
+    return ComparePos(F.Range.From, R.To) <= 0 && ComparePos(F.Range.To, R.From) > 0;
+}
+
+} // namespace
+
+void TDoc::FindFieldSpan(const TDocRange& Range, int32_t& First, int32_t& Last) {
+    First = Last = -1;
+    UpdateFieldPositions();
+    SortFieldList(*this);
+    const int32_t N = int32_t(Fields.size());
+    if (N == 0) return;
+    auto F = [&](int32_t i) -> const TField& { return *Fields[size_t(i)]; };
+    int32_t Lo = 0, Hi = N - 1, Found = -1;
+    while (Lo <= Hi) {
+        const int32_t Mid = (Lo + Hi) / 2;
+        if (ComparePos(F(Mid).Range.From, Range.To) > 0) {
+            Hi = Mid - 1;
+            continue;
+        }
+        // Back over the fields that end before the range, as far as a field that does not
+        // start nested (and does not share its start with the one before it).
+        int32_t i = Mid;
+        while (i > 0 && ComparePos(F(i).Range.To, Range.From) < 0 &&
+               (F(i).StartNested || ComparePos(F(i).Range.From, F(i - 1).Range.From) == 0))
+            --i;
+        if (ComparePos(F(i).Range.To, Range.From) >= 0) {
+            Found = i;
+            break;
+        }
+        Lo = Mid + 1;
+    }
+    if (Found < 0) Found = std::clamp(Lo, 0, N - 1);
+    First = Last = Found;
+    while (First > 0 && (F(First - 1).EndNested || Overlaps(F(First - 1), Range)))
+        --First;
+    while (Last + 1 < N && (F(Last + 1).StartNested || Overlaps(F(Last + 1), Range)))
+        ++Last;
+}
+
+TField* TDoc::FindFieldAt(const TDocPos& Pos, TDocRange* Range, const TFieldTypeSet& ExcludedTypes,
+                          uint8_t FieldType, uint8_t Kind) {
+    TDocRange At{Pos, Pos};
+    int32_t First, Last;
+    FindFieldSpan(At, First, Last);
+    TField* Best = nullptr;
+    for (int32_t i = std::max(0, First); i <= Last; ++i) {
+        TField* F = Fields[size_t(i)].get();
+        const bool KindOk = Kind == fkAnyNonStructural ? !F->IsStructural() : F->Kind == Kind;
+        if (!KindOk || (FieldType != 255 && F->FieldType != FieldType) ||
+            ExcludedTypes.test(F->FieldType))
+            continue;
+        if (ComparePos(F->Range.From, Pos) > 0 || ComparePos(Pos, F->Range.To) >= 0) continue;
+        if (!Best || (ComparePos(Best->Range.From, F->Range.From) <= 0 &&
+                      ComparePos(F->Range.To, Best->Range.To) <= 0))
+            Best = F;
+    }
+    if (Best && Range) *Range = Best->Range;
+    return Best;
+}
+
+TField* TDoc::GetFieldAtCaret(TDocRange* Range, uint8_t FieldType) {
+    TDocPos Pos = Caret;
+    if (HasSelection() && Selection->Count() > 0 && !IsInSelection(Caret))
+        Pos = Selection->First()->From;
+    return FindFieldAt(Pos, Range, {}, FieldType, fkField);
+}
+
+void TDoc::GetFieldsInFragment(const TCompoundFragment& Fragment, uint8_t Kind, uint8_t FieldType,
+                               std::vector<TField*>& List) {
+    for (int32_t r = 0; r < Fragment.Count(); ++r) {
+        const TDocRange& R = *Fragment.Ranges(r);
+        int32_t First, Last;
+        FindFieldSpan(R, First, Last);
+        for (int32_t i = std::max(0, First); i <= Last; ++i) {
+            TField* F = Fields[size_t(i)].get();
+            if (F->Kind != Kind || (FieldType != 255 && F->FieldType != FieldType)) continue;
+            TDocRange Common;
+            if (!IntersectRanges(&Common, R, F->Range) || IsRangeEmpty(Common)) continue;
+            if (std::find(List.begin(), List.end(), F) == List.end()) List.push_back(F);
+        }
+    }
+}
+
+bool TDoc::RangeHasNoteRef(const TDocRange& Range, uint8_t NoteKind) {
+    UpdateFieldPositions();
+    for (const auto& F : Fields) {
+        if (F->Kind != fkNoteRef) continue;
+        if (NoteKind != 255 && (!F->NoteText || F->NoteText->NoteKind != NoteKind)) continue;
+        if (ComparePos(Range.From, F->Range.From) <= 0 && ComparePos(F->Range.From, Range.To) < 0)
+            return true;
+    }
+    return false;
+}
+
+bool TDoc::HeaderFooterHasFieldTypes(const TFieldTypeSet& Types) {
+    UpdateFieldPositions();
+    const int32_t First = StoryFirstPar(stHeadersFooters);
+    for (const auto& F : Fields)
+        if (F->Kind == fkField && Types.test(F->FieldType) && F->Range.From.Par >= First &&
+            F->Range.To.Par >= First)
+            return true;
+    return false;
+}
+
+} // namespace mv

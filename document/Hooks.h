@@ -26,17 +26,9 @@ struct TDocumentHooks {
     TProofingServices* Proofing = nullptr; // installed by proofing
     TEditHooks* Edit = nullptr;            // installed by the shell (with proofing's answers)
 
-    // The text routines keep list numbers, field positions, field marks and hyperlinks in
-    // step with the text; the code that owns those structures installs its routine. A routine
+    // The text routines keep list numbers and hyperlinks in step with the text; the code that owns those structures installs its routine. A routine
     // that is not installed is skipped (its work is not done).
     void (*UpdateListNumbers)(TDoc&) = nullptr;
-    // Rescans the field positions of one paragraph.
-    void (*RescanFieldPositions)(TDoc&, int32_t Par) = nullptr;
-    // Lifts the field and bookmark marks of a range out of the text, and puts the lifted
-    // marks back between two positions; LiftDepth tells whether marks are lifted now.
-    void (*LiftFieldMarks)(TDoc&, const TDocRange&, bool Selective) = nullptr;
-    void (*RestoreFieldMarks)(TDoc&, const TDocPos& From, const TDocPos& To) = nullptr;
-    int32_t (*LiftDepth)(TDoc&) = nullptr;
     // The hyperlinks showing their own address that overlap a range, and the update of such
     // hyperlinks after their text changed.
     std::vector<TField*> (*WatchAddressLinks)(TDoc&, const TDocRange&) = nullptr;
@@ -63,10 +55,6 @@ struct TDocumentHooks {
         Visit("Proofing", Proofing);
         Visit("Edit", Edit);
         Visit("UpdateListNumbers", UpdateListNumbers);
-        Visit("RescanFieldPositions", RescanFieldPositions);
-        Visit("LiftFieldMarks", LiftFieldMarks);
-        Visit("RestoreFieldMarks", RestoreFieldMarks);
-        Visit("LiftDepth", LiftDepth);
         Visit("WatchAddressLinks", WatchAddressLinks);
         Visit("FollowAddressLinks", FollowAddressLinks);
         Visit("RemoveListFromSelection", RemoveListFromSelection);

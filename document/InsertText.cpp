@@ -242,7 +242,9 @@ void TDoc::InsertFormattedText(const TMemory& Text, TDocPos& Pos, uint16_t Flags
                 }
             }
         }
-        if (Page == 0) {
+        // A character goes in as a byte only in a font that reads bytes in its code page;
+        // without such a variant of the font it stays a character of its own.
+        if (Page == 0 || FontCodePage(F.Font) != Page) {
             AppendControlRecord(Out, rcUnicodeChar, int32_t(C & 0xFFFF));
             ++Chars;
             continue;
@@ -285,12 +287,9 @@ void TDoc::InsertText(const TMemory& Text, TDocPos& Pos, int32_t ParMarks, uint8
         MakeRange(Pos.Par, Pos.Char, Pos.Par, Pos.Char + 1, R);
         Watched = Links.WatchAddressLinks(*this, R);
     }
+    // Text typed or pasted where a field starts goes in front of the field.
     const bool LiftMarks = !Flag(dfNoFieldLift);
-    if (LiftMarks && Links.LiftFieldMarks) {
-        TDocRange R;
-        MakeRange(Pos.Par, Pos.Char, Pos.Par, Pos.Char, R);
-        Links.LiftFieldMarks(*this, R, false);
-    }
+    if (LiftMarks) LiftFieldMarks(Pos, Pos, true);
 
     auto Step = std::make_unique<TInsDelOperation>(this, false, Pos, Pos, ParMarks, Story, NotSet,
                                                    (Flags & efNotOwned) == 0);
@@ -308,7 +307,7 @@ void TDoc::InsertText(const TMemory& Text, TDocPos& Pos, int32_t ParMarks, uint8
 
     TDocPos NewCaret = E;
     if (Flags & efAdjustSpaces) {
-        if (LiftMarks && Links.RestoreFieldMarks) Links.RestoreFieldMarks(*this, E, E);
+        if (LiftMarks) RestoreFieldMarks(E, E);
         TDocPos AtEnd = E;
         TSpaceCounts A, B;
         AdjustSpacesAround(AtEnd, A);
@@ -330,7 +329,7 @@ void TDoc::InsertText(const TMemory& Text, TDocPos& Pos, int32_t ParMarks, uint8
                                             NewCaret.Char - A.Inserted);
         }
     } else {
-        if (LiftMarks && Links.RestoreFieldMarks) Links.RestoreFieldMarks(*this, E, E);
+        if (LiftMarks) RestoreFieldMarks(E, E);
         if (Flags & efSelectResult)
             StepUpdate->Selection->SetRange(Pos.Par, Pos.Char, E.Par, E.Char);
     }
@@ -347,7 +346,7 @@ void TDoc::InsertText(const TMemory& Text, TDocPos& Pos, int32_t ParMarks, uint8
 
 void TDoc::ResortNoteTexts() {
     if (Flag(dfNoNoteResort)) return;
-    if (auto Depth = DocumentHooks().LiftDepth; Depth && Depth(*this) > 0) return;
+    if (FieldLiftDepth > 0) return;
     if (StoryCounts[stFootnotes] == 0 && StoryCounts[stEndnotes] == 0) return;
     // The order of every field start in the main text.
     std::map<TObjectHandle, int64_t> RefOrder;

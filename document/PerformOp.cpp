@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "document/Doc.h"
+#include "document/FieldSteps.h"
 #include "document/FormatSteps.h"
 #include "document/Lists.h"
 #include "foundation/Styles.h"
@@ -259,6 +260,10 @@ std::array<TOpMethod, MaxOpcode + 1>& Methods() {
         T[opMoveText] = &OpMoveText;
         T[opDuplicateText] = &OpDuplicateText;
         T[opInsertSymbol] = &OpInsertSymbol;
+        T[opEditFieldCode] = &OpEditFieldCode;
+        T[opInsertField] = &OpInsertField;
+        T[opRemoveFields] = &OpRemoveFields;
+        T[opChangeFieldTypes] = &OpChangeFieldTypes;
         T[opUpdateFields] = &OpUpdateFields;
         return T;
     }();

@@ -185,7 +185,7 @@ bool DeleteRange(TDoc& Doc, TDocPos From, TDocPos To, uint16_t Flags) {
     std::vector<TField*> Watched;
     if (Links.WatchAddressLinks) Watched = Links.WatchAddressLinks(Doc, Range);
     const bool Lift = !Doc.Flag(dfReplaceOrMoveRunning);
-    if (Lift && Links.LiftFieldMarks) Links.LiftFieldMarks(Doc, Range, false);
+    if (Lift) Doc.LiftFieldMarks(From, To, false);
 
     const uint8_t Story = Doc.StoryOfPar(From.Par);
     const bool MainText = Story == stBody;
@@ -219,7 +219,7 @@ bool DeleteRange(TDoc& Doc, TDocPos From, TDocPos To, uint16_t Flags) {
         MakePos(From.Par, From.Char, Doc.Caret);
     }
     Doc.AddSubOperation(std::move(Step));
-    if (Lift && Links.RestoreFieldMarks) Links.RestoreFieldMarks(Doc, From, From);
+    if (Lift) Doc.RestoreFieldMarks(From, From);
 
     if (FirstSection) ReapplyFirstSection(Doc, FirstSection->first, FirstSection->second);
 
@@ -362,9 +362,7 @@ void ReplaceRange(TDoc& Doc, TDocPos Start, TDocPos End, uint16_t Flags, bool Ty
     }
     Doc.SetFlag(dfReplaceOrMoveRunning);
     const bool OwnMarks = !Doc.Flag(dfConversionRunning);
-    TDocRange Range;
-    MakeRange(Start.Par, Start.Char, End.Par, End.Char, Range);
-    if (OwnMarks && Links.LiftFieldMarks) Links.LiftFieldMarks(Doc, Range, false);
+    if (OwnMarks) Doc.LiftFieldMarks(Start, End, false);
     Doc.DeleteText(nullptr, Start, End, uint16_t(Flags & ~efAdjustSpaces));
     Doc.FormatAfter = Doc.RangeEndFormat;
     if (Start.Char == 0) Doc.FormatBefore = Doc.RangeEndFormat;
@@ -382,7 +380,7 @@ void ReplaceRange(TDoc& Doc, TDocPos Start, TDocPos End, uint16_t Flags, bool Ty
         Insert(At);
     }
     Doc.ClearFlag(dfReplaceOrMoveRunning);
-    if (OwnMarks && Links.RestoreFieldMarks) Links.RestoreFieldMarks(Doc, Start, Doc.Caret);
+    if (OwnMarks) Doc.RestoreFieldMarks(Start, Doc.Caret);
 
     if (!SavedPar.empty()) {
         const size_t LastPair = SavedPar.size() - 1;
@@ -526,7 +524,6 @@ bool TDoc::MoveText(TCompoundFragment* Fragment, TDocPos From, TDocPos To, TDocP
         From = Fragment->First()->From;
         To = Fragment->First()->To;
     }
-    const TDocumentHooks& Links = DocumentHooks();
     ClampToDocument(*this, From);
     ClampToDocument(*this, Target);
     ApplyEndRule(*this, From, To, uint16_t(Flags & efTakeLastPar));
@@ -537,19 +534,21 @@ bool TDoc::MoveText(TCompoundFragment* Fragment, TDocPos From, TDocPos To, TDocP
     if (ComparePos(Target, From) > 0 && ComparePos(Target, To) < 0) return true;
 
     auto Step = std::make_unique<TMoveTextOperation>(this, From, To, Target);
-    TDocRange Range;
-    MakeRange(From.Par, From.Char, To.Par, To.Char, Range);
+    // The fields inside the range move with the text; the marks of the others, and the
+    // field starts at the target, are lifted out and put back afterwards.
     {
         TFlagScope Moving(*this, {dfMoveFields1, dfMoveFields2});
-        if (Links.LiftFieldMarks) Links.LiftFieldMarks(*this, Range, false);
+        LiftFieldMarks(From, To, false);
     }
+    std::vector<TPendingFieldMark> FromRange;
+    std::swap(FromRange, PendingFieldMarks);
+    LiftFieldMarks(Target, Target, true);
     Step->Redo();
     const TDocPos NewFrom = Step->From, NewTo = Step->To, Left = Step->Dest;
     AddSubOperation(std::move(Step));
-    if (Links.RestoreFieldMarks) {
-        Links.RestoreFieldMarks(*this, NewTo, NewTo);
-        Links.RestoreFieldMarks(*this, Left, Left);
-    }
+    RestoreFieldMarks(NewTo, NewTo);
+    std::swap(FromRange, PendingFieldMarks);
+    RestoreFieldMarks(Left, Left);
     StepUpdate->Selection->Clear();
     TDocPos SelFrom = NewFrom, SelTo = NewTo;
     if (Flags & efAdjustSpaces) {

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "document/Companion.h"
 #include "foundation/DocPos.h"
@@ -130,6 +131,8 @@ public:
     // Whether the mouse-mode set holds a member (0..31); whether a ruler is being dragged.
     virtual bool InMouseMode(int /*Member*/) const { return false; }
     virtual bool RulerDragging() const { return false; }
+    // The fields chosen by the window's last context-menu click (removed by "remove fields").
+    virtual std::vector<TField*> ChosenFields() const { return {}; }
     // The document lets go of its window; it must not call back into the document.
     virtual void DetachFromDoc() {}
 };

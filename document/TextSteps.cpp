@@ -364,7 +364,7 @@ void TInsDelOperation::AfterCall(int32_t ParsBefore, size_t FieldsBefore) {
     if (!Doc->Flag(dfFieldPositionsStale)) {
         Doc->SetFlag(dfFieldPositionsStale);
         if (ParsBefore == Doc->ParCount() && FieldsBefore == Doc->Fields.size())
-            if (auto F = DocumentHooks().RescanFieldPositions) F(*Doc, StartPar);
+            Doc->RescanFieldPositions(StartPar);
     }
     Doc->RestartBackgroundSpellcheck();
 }
@@ -885,7 +885,9 @@ void TMoveTextOperation::Undo() {
         TOperation Insertion(Doc, okNeutral);
         {
             TOperationScope Open(*Doc, &Insertion);
-            TFlagScope NoLift(*Doc, dfNoFieldLift);
+            // The note order is the business of the operation that moved the text: it
+            // records its own re-sorting steps after the move.
+            TFlagScope NoLift(*Doc, {dfNoFieldLift, dfNoNoteResort});
             Doc->NextInsertKeeps = TDoc::TKeptMarks{BackKeptKnown, BackKept};
             TDocPos At = NewFrom;
             Doc->InsertText(Text, At, ParMarks, TextStory, efOwnFormats, &Objs);

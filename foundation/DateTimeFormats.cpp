@@ -130,8 +130,8 @@ constexpr char16_t FrenchDayMarker = u'\uE001';
 // Formats one picture with the names of a language: runs of d, M, y, h, H, m, s and t are
 // replaced, text in single (or double) quotes is copied, every other character stays.
 // False when the language has no names (the caller falls back to the user's language).
-bool FormatPicture(const WideString& picture, const TDateTimeParts& p, int dayOfWeek,
-                   double value, uint32_t lang, WideString& out) {
+bool FormatPicture(const WideString& picture, const TDateTimeParts& p, int dayOfWeek, double value,
+                   uint32_t lang, WideString& out) {
     const platform::TLocaleDateNames names = platform::LocaleDateNames(lang);
     if (names.Days.empty() || names.Months.empty()) return false;
     enum TNames { ShortDays, Days, ShortMonths, Months, AmPm };
@@ -375,7 +375,8 @@ const TDateTimePictureSet& DateTimePictureSet(int32_t SetIndex) {
 }
 
 std::string FormatDateTimePicture(const std::string& Picture, TDateTime Value, uint32_t Lang) {
-    return platform::WideToAnsiAcp(FormatDateTimeLocale(platform::AnsiToWideAcp(Picture), Lang, Value));
+    return platform::WideToAnsiAcp(
+        FormatDateTimeLocale(platform::AnsiToWideAcp(Picture), Lang, Value));
 }
 
 // ---------------------------------------------------------------------------------------

@@ -416,7 +416,8 @@ WideString FirstSeparator(const WideString& picture, const char16_t* fallback) {
     size_t start = i;
     while (i < picture.size() && !isField(picture[i]) && picture[i] != u'\'')
         ++i;
-    if (i > start && i < picture.size() && picture[i] != u'\'') return picture.substr(start, i - start);
+    if (i > start && i < picture.size() && picture[i] != u'\'')
+        return picture.substr(start, i - start);
     return fallback;
 }
 

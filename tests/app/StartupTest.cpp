@@ -56,10 +56,6 @@ const TNames DocumentLater = {
     "Proofing",                // proofing
     "Edit",                    // shell (with proofing's answers)
     "UpdateListNumbers",       // list numbering
-    "RescanFieldPositions",    // fields
-    "LiftFieldMarks",          // fields
-    "RestoreFieldMarks",       // fields
-    "LiftDepth",               // fields
     "WatchAddressLinks",       // hyperlinks
     "FollowAddressLinks",      // hyperlinks
     "RemoveListFromSelection", // list commands

@@ -10,6 +10,7 @@
 #include "document/FieldResults.h"
 #include "document/Hooks.h"
 #include "document/PerformOp.h"
+#include "document/TextSteps.h"
 #include "foundation/DateTimeFormats.h"
 #include "foundation/Styles.h"
 #include "platform/base/Encoding.h"
@@ -71,11 +72,10 @@ TEST(FieldNumberFormats, StylesAndNoteFormats) {
         int32_t N, Format;
         const char16_t* Expected;
     };
-    for (const Nfc& C : {Nfc{12, 0, u"12"}, Nfc{3, 1, u"III"}, Nfc{3, 2, u"iii"},
-                         Nfc{28, 3, u"BB"}, Nfc{28, 4, u"bb"}, Nfc{1, 9, u"*"},
-                         Nfc{2, 9, u"\u2020"}, Nfc{3, 9, u"\u2021"}, Nfc{4, 9, u"\u00A7"},
-                         Nfc{5, 9, u"**"}, Nfc{6, 23, u"\u2020\u2020"}, Nfc{0, 9, u""},
-                         Nfc{-2, 9, u""}})
+    for (const Nfc& C : {Nfc{12, 0, u"12"}, Nfc{3, 1, u"III"}, Nfc{3, 2, u"iii"}, Nfc{28, 3, u"BB"},
+                         Nfc{28, 4, u"bb"}, Nfc{1, 9, u"*"}, Nfc{2, 9, u"\u2020"},
+                         Nfc{3, 9, u"\u2021"}, Nfc{4, 9, u"\u00A7"}, Nfc{5, 9, u"**"},
+                         Nfc{6, 23, u"\u2020\u2020"}, Nfc{0, 9, u""}, Nfc{-2, 9, u""}})
         EXPECT_EQ(FormatNumberByNfc(C.N, C.Format), C.Expected) << C.N << " " << C.Format;
 }
 
@@ -85,12 +85,11 @@ TEST(FieldNumberFormats, FieldCodeChoosesTheStyleAndCase) {
         int32_t N, Default;
         const char16_t* Expected;
     };
-    for (const Case& C : {Case{"PAGE", 6, 0, u"6"}, Case{"PAGE", 6, 4, u"VI"},
-                          Case{"PAGE \\* roman", 6, 0, u"vi"},
-                          Case{"PAGE \\* ROMAN", 6, 0, u"VI"},
-                          Case{"PAGE \\* alphabetic \\* roman", 2, 0, u"b"},
-                          Case{"PAGE \\* roman \\* Upper", 6, 0, u"VI"},
-                          Case{"PAGE \\* ALPHABETIC \\* Lower", 3, 0, u"c"}}) {
+    for (const Case& C :
+         {Case{"PAGE", 6, 0, u"6"}, Case{"PAGE", 6, 4, u"VI"}, Case{"PAGE \\* roman", 6, 0, u"vi"},
+          Case{"PAGE \\* ROMAN", 6, 0, u"VI"}, Case{"PAGE \\* alphabetic \\* roman", 2, 0, u"b"},
+          Case{"PAGE \\* roman \\* Upper", 6, 0, u"VI"},
+          Case{"PAGE \\* ALPHABETIC \\* Lower", 3, 0, u"c"}}) {
         TField F;
         F.Code = C.Code;
         EXPECT_EQ(FormatFieldNumber(F, C.N, C.Default), C.Expected) << C.Code;
@@ -110,12 +109,16 @@ TEST(FieldCaseSwitches, WorkForEveryScriptUnderTheLanguagesRules) {
              Case{"PAGE \\* Upper", u"istanbul", kTurkish, u"\u0130STANBUL"},
              Case{"PAGE \\* Upper", u"stra\u00DFe", kGerman, u"STRASSE"},
              Case{"PAGE \\* Lower", u"\u00C9COLE", kFrench, u"\u00E9cole"},
-             Case{"PAGE \\* Caps", u"\u043C\u043E\u0441\u043A\u0432\u0430 \u0438 \u043F\u0438\u0442\u0435\u0440",
-                  kRussian, u"\u041C\u043E\u0441\u043A\u0432\u0430 \u0418 \u041F\u0438\u0442\u0435\u0440"},
-             Case{"PAGE \\* FirstCap", u"\u0391\u0398\u0397\u039D\u0391 \u0395\u039B\u039B\u0391\u0394\u0391",
-                  kGreek, u"\u0391\u03B8\u03B7\u03BD\u03B1 \u03B5\u03BB\u03BB\u03B1\u03B4\u03B1"},
+             Case{"PAGE \\* Caps",
+                  u"\u043C\u043E\u0441\u043A\u0432\u0430 \u0438 \u043F\u0438\u0442\u0435\u0440",
+                  kRussian,
+                  u"\u041C\u043E\u0441\u043A\u0432\u0430 \u0418 \u041F\u0438\u0442\u0435\u0440"},
+             Case{"PAGE \\* FirstCap",
+                  u"\u0391\u0398\u0397\u039D\u0391 \u0395\u039B\u039B\u0391\u0394\u0391", kGreek,
+                  u"\u0391\u03B8\u03B7\u03BD\u03B1 \u03B5\u03BB\u03BB\u03B1\u03B4\u03B1"},
              Case{"PAGE \\* Caps", u"o'neil 2nd-STREET", kEnglishUS, u"O'Neil 2nd-Street"},
-             Case{"PAGE \\* Caps", u"\U00010428\U00010429 x", kEnglishUS, u"\U00010400\U00010429 X"},
+             Case{"PAGE \\* Caps", u"\U00010428\U00010429 x", kEnglishUS,
+                  u"\U00010400\U00010429 X"},
              Case{"PAGE \\* FirstCap", u"", kEnglishUS, u""},
              Case{"PAGE \\* Caps", u"", kEnglishUS, u""},
              // Precedence: Upper before Lower before FirstCap before Caps.
@@ -150,7 +153,8 @@ TEST(FieldDatePictures, PicturesInTheLanguageKeepEveryCharacter) {
              Case{u"dd/MM/yyyy", kFrench, First, u"01/03/2024"},
              Case{u"dddd d", kFrench, First, u"vendredi 1er"},
              Case{u"d MMMM yyyy", kRussian, First, u"1 \u043C\u0430\u0440\u0442\u0430 2024"},
-             Case{u"dddd", kGreek, First, u"\u03A0\u03B1\u03C1\u03B1\u03C3\u03BA\u03B5\u03C5\u03AE"},
+             Case{u"dddd", kGreek, First,
+                  u"\u03A0\u03B1\u03C1\u03B1\u03C3\u03BA\u03B5\u03C5\u03AE"},
              Case{u"", kEnglishUS, First, u"3/1/24"},
              Case{u"ddddd", kGerman, First, u"3/1/24"}, // the user's short date
              Case{u"dddddd", kEnglishUS, First, u"Friday, March 1, 2024"},
@@ -193,5 +197,285 @@ TEST(FieldDatePictures, FieldCodePictureListDefaultsAndEmptyDates) {
     }
 }
 
-}  // namespace
-}  // namespace mv
+// ---- The update over a document -----------------------------------------------------------------
+
+// The fake layout with pages that the document can ask about: a line's page index and the
+// body paragraphs a page shows.
+class TPagedLayout : public test::TFakeLayout {
+public:
+    int32_t PageIndexOf(const TDoc&, const TPage* Page) override {
+        for (size_t i = 0; i < Pages.size(); ++i)
+            if (reinterpret_cast<const TPage*>(Pages[i].get()) == Page) return int32_t(i);
+        return -1;
+    }
+    int32_t FirstBodyParOfPage(TDoc& Doc, int32_t Page) override {
+        return BodyPar(Doc, Page, true);
+    }
+    int32_t LastBodyParOfPage(TDoc& Doc, int32_t Page) override {
+        return BodyPar(Doc, Page, false);
+    }
+
+private:
+    int32_t BodyPar(TDoc& Doc, int32_t Page, bool First) {
+        int32_t Found = -1;
+        for (int32_t p = 0; p <= Doc.StoryLastPar(stBody); ++p)
+            for (const auto& L : Doc.Par(p).Lines)
+                if (L->Page && PageIndexOf(Doc, L->Page) == Page) {
+                    if (First) return p;
+                    Found = p;
+                }
+        return Found;
+    }
+};
+
+struct TFieldDef {
+    uint8_t Kind;
+    uint8_t Type;
+    const char* Code;
+};
+
+class FieldUpdateTest : public ::testing::Test {
+protected:
+    test::TFakeServices Services;
+    TPagedLayout Layout;
+    TDocumentHooks Saved = DocumentHooks();
+    std::unique_ptr<TDoc> Doc;
+    std::vector<TField*> F; // by the number the paragraph texts use
+
+    void SetUp() override {
+        TDocumentHooks H = DocumentHooks();
+        H.Layout = &Layout;
+        SetDocumentHooks(H);
+        Doc = std::make_unique<TDoc>(false);
+    }
+    void TearDown() override {
+        Doc.reset();
+        SetDocumentHooks(Saved);
+    }
+
+    // Body paragraphs from texts in which "{n" starts field n and "}n" ends it; a paragraph
+    // whose text ends in "|s" closes section s of Sections (made as needed, the document's
+    // own section stays the last).
+    void Build(const std::vector<TFieldDef>& Defs, const std::vector<std::string>& Texts,
+               int SectionCount = 1) {
+        F.clear();
+        for (const TFieldDef& D : Defs) {
+            auto Field = std::make_unique<TField>();
+            Field->Kind = D.Kind;
+            Field->FieldType = D.Type;
+            Field->Code = D.Code;
+            F.push_back(Field.get());
+            Doc->Fields.push_back(std::move(Field));
+        }
+        std::vector<TSection*> Secs;
+        for (int i = 1; i < SectionCount; ++i) {
+            Doc->Sections.insert(Doc->Sections.begin() + (i - 1),
+                                 std::make_unique<TSection>(Doc.get()));
+            Doc->Sections[size_t(i - 1)]->SetDefaults();
+        }
+        for (auto& S : Doc->Sections)
+            Secs.push_back(S.get());
+        Doc->Paragraphs.clear();
+        for (const std::string& T : Texts) {
+            auto P = std::make_unique<TPar>(Doc.get());
+            P->ParFormat = DefaultParFormat;
+            bool Closed = false;
+            for (size_t i = 0; i < T.size(); ++i) {
+                if ((T[i] == '{' || T[i] == '}') && i + 1 < T.size()) {
+                    const TField* Fld = F[size_t(T[i + 1] - '0')];
+                    AddRecord(*P, T[i] == '{' ? rcFieldStart : rcFieldEnd, int32_t(Fld->Handle()));
+                    ++i;
+                } else if (T[i] == '|' && i + 1 < T.size()) {
+                    AddRecord(*P, rcSectionBreak, int32_t(Secs[size_t(T[i + 1] - '0')]->Handle()));
+                    Closed = true;
+                    ++i;
+                } else {
+                    AddPlain(*P, std::string(1, T[i]));
+                }
+            }
+            if (!Closed) AddParMark(*P);
+            Doc->Paragraphs.push_back(std::move(P));
+        }
+        Doc->StoryCounts = {int32_t(Texts.size()), 0, 0, 0};
+        Doc->ReindexParagraphs(0);
+        Doc->SetFlag(dfSectionBoundsStale);
+        Doc->UpdateSectionBounds();
+        Doc->SetFlag(dfFieldPositionsStale);
+        Doc->FieldStaleFirst = Doc->FieldStaleLast = NotSet;
+        Doc->UpdateFieldPositions();
+    }
+
+    // Puts paragraph Par on one line at Top on page Page (pages made as needed).
+    void Place(int32_t Par, int32_t Page, int32_t Top = 0) {
+        while (int32_t(Layout.Pages.size()) <= Page)
+            Layout.AddPage();
+        TPar& P = Doc->Par(Par);
+        P.Lines.clear();
+        auto L = std::make_unique<TLine>();
+        L->Par = &P;
+        L->CharCount = P.CharCount();
+        L->TextLength = P.Text.Size;
+        L->Top = Top;
+        L->Page = reinterpret_cast<TPage*>(Layout.Pages[size_t(Page)].get());
+        P.Lines.push_back(std::move(L));
+    }
+
+    TPerformResult Update(const TFieldTypeSet& Types = UpdatableFieldTypes()) {
+        TDocRange All;
+        const int32_t Last = Doc->StoryLastPar(stBody);
+        MakeRange(0, 0, Last, Doc->Par(Last).CharCount(), All);
+        return Doc->PerformOperation(opUpdateFields, TOpArgs{std::monostate{}, All, Types});
+    }
+    WideString Result(int n) {
+        WideString W;
+        Doc->GetRangeTextW(Doc->GetFieldRange(F[size_t(n)]), true, W);
+        return W;
+    }
+    std::string Utf8Result(int n) { return platform::WideToUtf8(Result(n)); }
+};
+
+TEST_F(FieldUpdateTest, PropertiesKeepEveryUtf16CharacterAndUndoRestoresTheOldResults) {
+    Build({{fkField, 15, "TITLE"},
+           {fkField, 17, "AUTHOR \\* Upper"},
+           {fkField, 18, "KEYWORDS"},
+           {fkField, 23, "PRINTDATE"}},
+          {"T:{0old}0 A:{1x}1 K:{2kw}2 P:{3p}3."});
+    Doc->Title = u"\u041E\u0442\u0447\u0451\u0442 \u10D0"; // Cyrillic and Georgian
+    Doc->Author = u"zo\u00EB \u0142\u00F3d\u017A";
+    const std::string Before = test::ParagraphSnapshot(*Doc);
+
+    EXPECT_TRUE(Update().Recorded());
+    EXPECT_EQ(Result(0), Doc->Title);
+    EXPECT_EQ(Result(1), u"ZO\u00CB \u0141\u00D3D\u0179");
+    EXPECT_EQ(Result(2), u"(None)"); // an empty property
+    EXPECT_EQ(Result(3), u"(None)"); // never printed
+    const std::string After = test::ParagraphSnapshot(*Doc);
+
+    Doc->Undo();
+    EXPECT_EQ(test::ParagraphSnapshot(*Doc), Before);
+    EXPECT_EQ(Result(0), u"old");
+    Doc->Redo();
+    EXPECT_EQ(test::ParagraphSnapshot(*Doc), After);
+
+    // Nothing changed: nothing is recorded.
+    EXPECT_EQ(Update().Status, TPerformStatus::NothingChanged);
+}
+
+TEST_F(FieldUpdateTest, InPlaceOverwriteOnlyForAsciiLettersAndDigits) {
+    // The saved results of undo and redo are written back as they are: the text decides
+    // whether the old characters are overwritten in place. A character whose low byte names
+    // an ASCII letter (U+0141 and 0x41 'A') is no ASCII letter.
+    struct Case {
+        const char* Old;
+        const char16_t* New;
+        bool InPlace;
+    };
+    for (const Case& C :
+         {Case{"ab", u"cd", true}, Case{"ab", u"\u0141\u0142", false},
+          Case{"12", u"\u0661\u0662", false}, Case{"ab", u"a b", false}, Case{"a", u"bc", false}}) {
+        Doc = std::make_unique<TDoc>(false);
+        Build({{fkField, 15, "TITLE"}}, {std::string("x{0") + C.Old + "}0y"});
+        F[0]->SavedResult = C.New;
+        Doc->SetFlag(dfRestoringFieldResults);
+        EXPECT_TRUE(Update().Recorded()) << C.Old;
+        Doc->ClearFlag(dfRestoringFieldResults);
+        EXPECT_EQ(Result(0), C.New) << C.Old;
+        const TOperation* Op = Doc->LastOperation();
+        ASSERT_NE(Op, nullptr);
+        const bool Fast = Op->SubOperations.size() == 1 &&
+                          dynamic_cast<TFastReplaceTextOperation*>(Op->SubOperations[0].get());
+        EXPECT_EQ(Fast, C.InPlace) << C.Old;
+        Doc->Undo();
+        EXPECT_EQ(Utf8Result(0), C.Old);
+    }
+}
+
+TEST_F(FieldUpdateTest, ReplacedResultKeepsItsCharacterFormat) {
+    Build({{fkField, 21, "CREATEDATE \\@ \"MMMM\""}, {fkField, 21, "CREATEDATE \\@ \"yyyy\""}},
+          {"a{0X}0 {1Y}1"});
+    Doc->Created = At(2024, 3, 5);
+    // The first result is bold.
+    {
+        TPar& P = Doc->Par(0);
+        P.Text.Clear();
+        P.Chars.Clear();
+        AddPlain(P, "a");
+        AddRecord(P, rcFieldStart, int32_t(F[0]->Handle()));
+        AddRecord(P, cfBold, 1);
+        AddPlain(P, "May");
+        AddRecord(P, cfBold, 0);
+        AddRecord(P, rcFieldEnd, int32_t(F[0]->Handle()));
+        AddPlain(P, " ");
+        AddRecord(P, rcFieldStart, int32_t(F[1]->Handle()));
+        AddPlain(P, "1999");
+        AddRecord(P, rcFieldEnd, int32_t(F[1]->Handle()));
+        AddParMark(P);
+        P.TextChanged();
+        Doc->SetFlag(dfFieldPositionsStale);
+    }
+    EXPECT_TRUE(Update().Recorded());
+    EXPECT_EQ(Result(0), u"March");
+    EXPECT_EQ(Result(1), u"2024");
+    const TDocRange R = Doc->GetFieldRange(F[0]);
+    for (int32_t c = R.From.Char; c < R.To.Char; ++c)
+        EXPECT_EQ(test::FormatAt(*Doc, 0, c).Bold, 1) << c;
+    EXPECT_EQ(test::FormatAt(*Doc, 0, R.To.Char).Bold, 0);
+    EXPECT_EQ(test::PlainText(*Doc), "aMarch 2024");
+}
+
+TEST_F(FieldUpdateTest, PageNumbersFollowSectionRestartsAndStyles) {
+    Build({{fkField, 33, "PAGE"},
+           {fkField, 33, "PAGE \\* ROMAN"},
+           {fkField, 33, "PAGE"},
+           {fkField, 65, "SECTION"},
+           {fkField, 26, "NUMPAGES \\* alphabetic"}},
+          {"one {0?}0|0", "two", "three {1?}1 {2?}2 {3?}3 {4?}4"}, 2);
+    Place(0, 0);
+    Place(1, 1);
+    Place(2, 2);
+    TSection& Second = *Doc->SectionOfPar(1);
+    Second.PageNumberStart = 5;
+    EXPECT_TRUE(Update().Recorded());
+    EXPECT_EQ(Result(0), u"1");
+    EXPECT_EQ(Result(1), u"VI"); // third page, second section restarts at 5 on page 2
+    EXPECT_EQ(Result(2), u"6");
+    EXPECT_EQ(Result(3), u"2");
+    EXPECT_EQ(Result(4), u"c");
+    // The section's own number style unless the code names one.
+    Second.PageNumberFormat = 3;
+    Place(2, 2); // the edit laid the paragraph out again
+    Update();
+    EXPECT_EQ(Result(1), u"VI");
+    EXPECT_EQ(Result(2), u"vi");
+}
+
+TEST_F(FieldUpdateTest, PageReferences) {
+    Build({{fkBookmark, 0, "Target"},
+           {fkField, 37, "PAGEREF Target"},
+           {fkField, 37, "PAGEREF Target \\p"},
+           {fkField, 37, "PAGEREF Target \\p"},
+           {fkField, 37, "PAGEREF Target \\p"},
+           {fkField, 37, "PAGEREF Missing"},
+           {fkBookmark, 0, "Upper"},
+           {fkField, 37, "PAGEREF Upper \\p"},
+           {fkBookmark, 0, "roman"},
+           {fkField, 37, "PAGEREF roman"}},
+          {"a {1?}1", "b {0T}0 {2?}2 {6U}6 {8R}8", "c {3?}3", "d {4?}4 {5?}5 {7?}7 {9?}9"});
+    Place(0, 0);
+    Place(1, 1, 100);
+    Place(2, 1, 50); // higher on the same page than the bookmark
+    Place(3, 2);
+    EXPECT_TRUE(Update().Recorded());
+    EXPECT_EQ(Utf8Result(1), "2");
+    // Where the bookmark lies seen from the field.
+    EXPECT_EQ(Utf8Result(2), "above"); // same line, the bookmark starts first
+    EXPECT_EQ(Utf8Result(3), "below"); // the bookmark's line lies lower on the page
+    EXPECT_EQ(Utf8Result(4), "on page 2");
+    EXPECT_EQ(Utf8Result(5), "?");
+    // Names that look like switches change nothing.
+    EXPECT_EQ(Utf8Result(7), "on page 2");
+    EXPECT_EQ(Utf8Result(9), "2");
+}
+
+} // namespace
+} // namespace mv

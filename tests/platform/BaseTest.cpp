@@ -270,12 +270,12 @@ TEST(Locale, TitleCaseOfTheFirstCharacterOnly) {
     for (const Case& c : {
              Case{u"", 0x0409, u""},
              Case{u"word WORD", 0x0409, u"Word WORD"},
-             Case{u"istanbul", 0x041F, u"\u0130stanbul"},   // Turkish dotted capital I
+             Case{u"istanbul", 0x041F, u"\u0130stanbul"}, // Turkish dotted capital I
              Case{u"istanbul", 0x0409, u"Istanbul"},
-             Case{u"\u01C6emal", 0x0409, u"\u01C5emal"},    // digraph: title form, not upper
-             Case{u"\u00DFe", 0x0407, u"Sse"},              // sharp s grows
+             Case{u"\u01C6emal", 0x0409, u"\u01C5emal"}, // digraph: title form, not upper
+             Case{u"\u00DFe", 0x0407, u"Sse"},           // sharp s grows
              Case{u"\u0436\u0443\u043A", 0x0419, u"\u0416\u0443\u043A"},
-             Case{u"\U00010428x", 0x0409, u"\U00010400x"},  // Deseret: a surrogate pair
+             Case{u"\U00010428x", 0x0409, u"\U00010400x"}, // Deseret: a surrogate pair
              Case{u"7up", 0x0409, u"7up"},
          })
         EXPECT_EQ(TitleCaseFirstChar(c.text, c.lcid), c.expected) << c.lcid;
