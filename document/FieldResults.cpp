@@ -689,8 +689,11 @@ bool SectionRangeReachesEnd(const TSection& Section, const TDocRange& Range, TDo
 // ---- The update ---------------------------------------------------------------------------------
 
 void TDoc::UpdateFields(const TCompoundFragment* Fragment, const TDocRange* Range,
-                        const TFieldTypeSet& Types) {
+                        const TFieldTypeSet& AskedTypes) {
     if (!Range && !Fragment) return;
+    // Only the results the program computes are written: any other field keeps the result it
+    // was read with (a caller asking for every type must not blank them).
+    const TFieldTypeSet Types = AskedTypes & UpdatableFieldTypes();
     TLayoutServices& Layout = LayoutServices();
     const bool PageDependent = (Types & PageDependentFieldTypes()).any();
     const bool ForPage = Flag(dfHeaderFooterPage);

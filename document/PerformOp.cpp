@@ -289,9 +289,10 @@ void RunFollowUp(TDoc& Doc, TOpCall& C) {
         if (C.NewField) {
             TFieldTypeSet Types;
             Types.set(C.NewField->FieldType);
+            // Positions are derived: the new field's range is read up to date.
             PerformLinked(Doc, opUpdateFields, 49,
-                          TOpArgs{std::monostate{}, C.NewField->Range, Types});
-            const TDocPos End = C.NewField->Range.To;
+                          TOpArgs{std::monostate{}, Doc.GetFieldRange(C.NewField), Types});
+            const TDocPos End = Doc.GetFieldRange(C.NewField).To;
             if (TOperation* Op = Doc.LastOperation()) Op->CaretAfter = End;
             Doc.SetCaretAt(End.Par, End.Char, 0, 0);
         }

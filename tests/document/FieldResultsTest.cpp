@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -9,6 +11,7 @@
 #include "document/FieldCodes.h"
 #include "document/FieldResults.h"
 #include "document/Hooks.h"
+#include "document/Lists.h"
 #include "document/PerformOp.h"
 #include "document/TextSteps.h"
 #include "foundation/DateTimeFormats.h"
@@ -475,6 +478,172 @@ TEST_F(FieldUpdateTest, PageReferences) {
     // Names that look like switches change nothing.
     EXPECT_EQ(Utf8Result(7), "on page 2");
     EXPECT_EQ(Utf8Result(9), "2");
+}
+
+TEST_F(FieldUpdateTest, NoteReferences) {
+    Build({{fkBookmark, 0, "Auto"},
+           {fkNoteRef, 0, ""},
+           {fkBookmark, 0, "Custom"},
+           {fkNoteRef, 0, ""},
+           {fkBookmark, 0, "Plain"},
+           {fkField, 72, "NOTEREF Auto"},
+           {fkField, 72, "NOTEREF Custom \\f"},
+           {fkField, 72, "NOTEREF Plain"},
+           {fkField, 72, "NOTEREF Nowhere"},
+           {fkField, 72, "NOTEREF Auto \\f"}},
+          {"a{0{13}1}0 b{2{3#}3}2 {4text}4", "{5?}5 {6?}6 {7?}7 {8?}8 {9?}9"});
+    F[1]->AutoNumbered = 1;
+    F[1]->NumberText = "12";
+    // The custom mark is superscript.
+    const TDocRange Mark = Doc->GetFieldRange(F[3]);
+    TCharFormat Sup;
+    ResetCharFormat(Sup);
+    Sup.Script = 1;
+    test::RunOperation(*Doc, 9, [&] { Doc->FormatFont(nullptr, &Mark, 0, Sup); });
+    ASSERT_EQ(test::FormatAt(*Doc, 0, Mark.From.Char).Script, 1);
+
+    EXPECT_TRUE(Update().Recorded());
+    EXPECT_EQ(Utf8Result(5), "12");
+    EXPECT_EQ(Utf8Result(6), "#");
+    EXPECT_EQ(Utf8Result(7), "Note reference not found!");
+    EXPECT_EQ(Utf8Result(8), "Note reference not found!");
+    // "\f" gives the result the mark's own format.
+    EXPECT_EQ(test::FormatAt(*Doc, 1, Doc->GetFieldRange(F[6]).From.Char).Script, 1);
+    EXPECT_EQ(test::FormatAt(*Doc, 1, Doc->GetFieldRange(F[5]).From.Char).Script, 0);
+}
+
+TEST_F(FieldUpdateTest, StyleReferences) {
+    auto AddStyle = [&](const char* Name) {
+        auto S = std::make_unique<TStyle>(Doc->Styles.get());
+        S->Name = Name;
+        return Doc->Styles->Add(std::move(S));
+    };
+    Build({{fkField, 10, "STYLEREF Head"},
+           {fkField, 10, "STYLEREF Head \\n"},
+           {fkField, 10, "STYLEREF Missing"},
+           {fkField, 10, "STYLEREF Other \\n"},
+           {fkField, 10, "STYLEREF Empty"}},
+          {"Intro", "Chapter", "", "{0?}0 {1?}1 {2?}2 {3?}3 {4?}4", "Other text"});
+    AddStyle("Normal"); // the style of the other paragraphs
+    const int32_t Head = AddStyle("Head"), Other = AddStyle("Other"), Empty = AddStyle("Empty");
+    for (int32_t p = 0; p < Doc->ParCount(); ++p)
+        Doc->Par(p).ParFormat.Style = 0;
+    Doc->Par(0).ParFormat.Style = Head;
+    Doc->Par(1).ParFormat.Style = Head;
+    Doc->Par(2).ParFormat.Style = Empty; // holds only its mark: no match
+    Doc->Par(4).ParFormat.Style = Other;
+    // The chapter heading is numbered "2.1." and a tab.
+    auto List = std::make_unique<TAutoList>();
+    Doc->Par(1).ParFormat.List = int32_t(List->Handle());
+    Doc->Par(1).ParFormat.ListLevel = 0;
+    Doc->Lists.push_back(std::move(List));
+    auto Label = std::make_unique<TPar>(Doc.get());
+    for (char16_t C : std::u16string(u"2.1."))
+        AddRecord(*Label, rcUnicodeChar, int32_t(C));
+    Doc->Par(1).LabelPar = std::move(Label);
+
+    EXPECT_TRUE(Update().Recorded());
+    EXPECT_EQ(Utf8Result(0), "Chapter"); // the nearest one before the field
+    EXPECT_EQ(Utf8Result(1), "2.1");     // follower and trailing full stop removed
+    EXPECT_EQ(Utf8Result(2), "No paragraph with style \"Missing\" could be found!");
+    // Found after the field, but without a label.
+    EXPECT_EQ(Utf8Result(3),
+              "The closest paragraph with style \"Other\" does not include numbering!");
+    EXPECT_EQ(Utf8Result(4), "No paragraph with style \"Empty\" could be found!");
+}
+
+TEST_F(FieldUpdateTest, StyleReferenceOnAPageBeingLaidOut) {
+    Build({{fkField, 10, "STYLEREF Head"}, {fkField, 10, "STYLEREF Head \\l"}},
+          {"A", "B", "C", "{0?}0 {1?}1"});
+    int32_t Head = 0;
+    for (const char* Name : {"Normal", "Head"}) {
+        auto S = std::make_unique<TStyle>(Doc->Styles.get());
+        S->Name = Name;
+        Head = Doc->Styles->Add(std::move(S));
+    }
+    for (int p = 0; p < 4; ++p)
+        Doc->Par(p).ParFormat.Style = 0;
+    for (int p = 0; p < 3; ++p)
+        Doc->Par(p).ParFormat.Style = Head;
+    struct Case {
+        int32_t PageNumber;
+        const char *First, *Last;
+    };
+    for (const Case& C : {Case{2, "B", "C"}, Case{1, "A", "A"}, Case{3, "C", "C"}}) {
+        Place(0, 0);
+        Place(1, 1);
+        Place(2, 1);
+        Place(3, 2);
+        Doc->SetFlag(dfHeaderFooterPage);
+        Doc->FieldsPageNumber = C.PageNumber;
+        Update();
+        Doc->ClearFlag(dfHeaderFooterPage);
+        EXPECT_EQ(Utf8Result(0), C.First) << C.PageNumber;
+        EXPECT_EQ(Utf8Result(1), C.Last) << C.PageNumber;
+    }
+}
+
+TEST_F(FieldUpdateTest, FileSizeAndName) {
+    const std::filesystem::path Path = std::filesystem::temp_directory_path() / "five.rtf";
+    {
+        std::ofstream Out(Path, std::ios::binary);
+        Out << std::string(5000, 'x');
+    }
+    Build({{fkField, 69, "FILESIZE"},
+           {fkField, 69, "FILESIZE \\k"},
+           {fkField, 69, "FILESIZE \\m"},
+           {fkField, 29, "FILENAME"},
+           {fkField, 29, "FILENAME \\p \\* Upper"}},
+          {"{0?}0 {1?}1 {2?}2 {3?}3 {4?}4"});
+    Doc->FileName = Path.string();
+    EXPECT_TRUE(Update().Recorded());
+    EXPECT_EQ(Utf8Result(0), "5000");
+    EXPECT_EQ(Utf8Result(1), "4");
+    EXPECT_EQ(Utf8Result(2), "0");
+    EXPECT_EQ(Utf8Result(3), "five.rtf");
+    std::string Upper = Path.string();
+    for (char& c : Upper)
+        c = char(std::toupper(uint8_t(c)));
+    EXPECT_EQ(Utf8Result(4), Upper);
+    std::filesystem::remove(Path);
+}
+
+TEST_F(FieldUpdateTest, NestedFieldsAndTypesTheProgramDoesNotCompute) {
+    Build({{fkField, 88, "HYPERLINK \"http://example.com\""},
+           {fkField, 17, "AUTHOR"},
+           {fkField, 12, "SEQ Figure"},
+           {fkField, 15, "TITLE"},
+           {fkField, 17, "AUTHOR"}},
+          {"{0see {1old}1 here}0 {2seq}2", "{3a{4b}4c}3"});
+    Doc->Author = u"Me";
+    Doc->Title = u"Title";
+    const std::string Before = test::ParagraphSnapshot(*Doc);
+    TFieldTypeSet All;
+    All.set();
+    EXPECT_TRUE(Update(All).Recorded());
+    // The inner result changes inside the link, which still encloses it.
+    EXPECT_EQ(Utf8Result(1), "Me");
+    EXPECT_EQ(Utf8Result(0), "see Me here");
+    EXPECT_EQ(Utf8Result(2), "seq"); // sequences keep the result they were read with
+    // An outer computed result replaces the inner field with its own text.
+    EXPECT_EQ(Utf8Result(3), "Title");
+    EXPECT_EQ(std::count_if(Doc->Fields.begin(), Doc->Fields.end(),
+                            [&](const auto& P) { return P.get() == F[4]; }),
+              0);
+    Doc->Undo();
+    EXPECT_EQ(test::ParagraphSnapshot(*Doc), Before);
+}
+
+TEST_F(FieldUpdateTest, InsertingAFieldComputesItsResult) {
+    Build({}, {"ab"});
+    Doc->Title = u"Report";
+    Doc->SetCaretAt(0, 1, 0, 0);
+    EXPECT_TRUE(
+        Doc->PerformOperation(opInsertField, TOpArgs{uint8_t(15), std::string()}).Recorded());
+    ASSERT_EQ(Doc->Fields.size(), 1u);
+    F = {Doc->Fields[0].get()};
+    EXPECT_EQ(Utf8Result(0), "Report");
+    EXPECT_EQ(test::PlainText(*Doc), "aReportb");
 }
 
 } // namespace
