@@ -256,11 +256,12 @@ protected:
         SetDocumentHooks(Saved);
     }
 
-    // Body paragraphs from texts in which "{n" starts field n and "}n" ends it; a paragraph
-    // whose text ends in "|s" closes section s of Sections (made as needed, the document's
-    // own section stays the last).
+    // Paragraphs from texts in which "{n" starts field n and "}n" ends it; a paragraph whose
+    // text ends in "|s" closes section s of Sections (made as needed, the document's own
+    // section stays the last). The last HeaderFooterPars paragraphs are the headers-and-footers
+    // story, the others the body.
     void Build(const std::vector<TFieldDef>& Defs, const std::vector<std::string>& Texts,
-               int SectionCount = 1) {
+               int SectionCount = 1, int HeaderFooterPars = 0) {
         F.clear();
         for (const TFieldDef& D : Defs) {
             auto Field = std::make_unique<TField>();
@@ -299,7 +300,7 @@ protected:
             if (!Closed) AddParMark(*P);
             Doc->Paragraphs.push_back(std::move(P));
         }
-        Doc->StoryCounts = {int32_t(Texts.size()), 0, 0, 0};
+        Doc->StoryCounts = {int32_t(Texts.size()) - HeaderFooterPars, 0, 0, HeaderFooterPars};
         Doc->ReindexParagraphs(0);
         Doc->SetFlag(dfSectionBoundsStale);
         Doc->UpdateSectionBounds();
@@ -644,6 +645,52 @@ TEST_F(FieldUpdateTest, InsertingAFieldComputesItsResult) {
     F = {Doc->Fields[0].get()};
     EXPECT_EQ(Utf8Result(0), "Report");
     EXPECT_EQ(test::PlainText(*Doc), "aReportb");
+}
+
+TEST_F(FieldUpdateTest, HeadersAndFootersTakeStoredCountsAndSimpleResultsOnly) {
+    Build({{fkField, 26, "NUMPAGES"}, {fkField, 26, "NUMPAGES"}, {fkField, 26, "NUMPAGES"}},
+          {"{2?}2", "{0?}0", "{1a", "b}1"}, 1, 3);
+    Place(0, 0);
+    Place(0, 1);
+    Layout.AddPage();
+    Doc->StoredPageCount = 7;
+    TDocRange Headers;
+    MakeRange(1, 0, 3, Doc->Par(3).CharCount(), Headers);
+    TFieldTypeSet Types;
+    Types.set(26);
+    EXPECT_TRUE(Doc->PerformOperation(opUpdateFields, TOpArgs{std::monostate{}, Headers, Types})
+                    .Recorded());
+    EXPECT_EQ(Utf8Result(0), "7");
+    // Spans two paragraphs: not updated there.
+    EXPECT_EQ(test::PlainText(*Doc, 2), "a");
+    EXPECT_EQ(test::PlainText(*Doc, 3), "b");
+    EXPECT_EQ(Utf8Result(2), "?"); // outside the range
+    Update(Types);
+    EXPECT_EQ(Utf8Result(2), "3"); // the body counts the page list
+}
+
+TEST_F(FieldUpdateTest, CountFieldsRefreshAfterPaginationWhenAsked) {
+    Build({{fkField, 26, "NUMPAGES"}, {fkField, 66, "SECTIONPAGES"}}, {"body", "{0?}0 {1?}1"}, 1,
+          1);
+    Place(0, 0);
+    Layout.AddPage();
+    struct Case {
+        bool Asked, WholeDocProofing, Paginates;
+    };
+    for (const Case& C :
+         {Case{false, false, false}, Case{true, true, false}, Case{true, false, true}}) {
+        Layout.Log.Clear();
+        Doc->StoredPageCount = 0;
+        Doc->SetFlag(dfRefreshHeaderFooterFields, C.Asked);
+        Doc->SetFlag(dfWholeDocProofing, C.WholeDocProofing);
+        Doc->RefreshCountFields();
+        EXPECT_EQ(Layout.Log.HasPrefix("Paginate 0"), C.Paginates) << C.Asked;
+        EXPECT_EQ(Doc->StoredPageCount, C.Paginates ? 2 : 0) << C.Asked;
+        EXPECT_FALSE(Doc->Flag(dfRefreshHeaderFooterFields));
+        EXPECT_FALSE(Doc->Flag(dfStoredCounts));
+        Doc->ClearFlag(dfWholeDocProofing);
+    }
+    EXPECT_EQ(Doc->Sections.back()->SectionPageCount, 2);
 }
 
 } // namespace
