@@ -432,6 +432,14 @@ WideString PictureOf(const icu::DateFormat* f) {
 } // namespace
 
 TLocaleDateTimePictures LocaleDateTimePictures(uint32_t lcid) {
+    // Every date picture asks for them: made once per locale, the formatters are costly.
+    static std::mutex lock;
+    static std::map<uint32_t, TLocaleDateTimePictures> cache;
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        const auto it = cache.find(lcid);
+        if (it != cache.end()) return it->second;
+    }
     const icu::Locale locale = IcuLocale(lcid);
     TLocaleDateTimePictures p;
     std::unique_ptr<icu::DateFormat> shortDate(
@@ -448,6 +456,9 @@ TLocaleDateTimePictures LocaleDateTimePictures(uint32_t lcid) {
     if (p.Time.empty()) p.Time = u"HH:mm:ss";
     p.DateSeparator = FirstSeparator(p.ShortDate, u"/");
     p.TimeSeparator = FirstSeparator(p.Time, u":");
+    std::lock_guard<std::mutex> guard(lock);
+    if (cache.size() >= 256) cache.clear(); // any number of identifiers may be asked for
+    cache.emplace(lcid, p);
     return p;
 }
 
