@@ -195,6 +195,12 @@ TEST_F(InsertTextTest, NoteTextsFollowTheOrderOfTheirReferences) {
 // A font manager over the installed fonts for one test; the default formats it changes and
 // the coverage hook come back afterwards.
 class TInstalledFonts {
+    // Saved before the manager is made (members are made in this order): making it changes
+    // the default formats' fonts and may install it as the global manager.
+    TCharFormat OldDefault, OldLabel, OldCaption, OldWriter;
+    TFontManager* OldManager;
+    bool (*OldCovers)(int32_t, char16_t);
+
 public:
     TInstalledFonts()
         : OldDefault(DefaultCharFormat), OldLabel(MarkLabelFormat), OldCaption(ObjectCaptionFormat),
@@ -211,11 +217,6 @@ public:
         WriterCharBase = OldWriter;
     }
     TFontManager Manager;
-
-private:
-    TCharFormat OldDefault, OldLabel, OldCaption, OldWriter;
-    TFontManager* OldManager;
-    bool (*OldCovers)(int32_t, char16_t);
 };
 
 TEST_F(InsertTextTest, InsertedSymbolsTakeTheCharacterSetOfTheirCodePage) {
