@@ -693,5 +693,27 @@ TEST_F(FieldUpdateTest, CountFieldsRefreshAfterPaginationWhenAsked) {
     EXPECT_EQ(Doc->Sections.back()->SectionPageCount, 2);
 }
 
+TEST_F(FieldUpdateTest, DraftViewIsLaidOutAsPagesForPageResultsOnly) {
+    Build({{fkField, 26, "NUMPAGES"}, {fkField, 15, "TITLE"}}, {"{0?}0 {1?}1"});
+    Doc->Title = u"T";
+    struct Case {
+        uint8_t Type;
+        int Resets;
+    };
+    for (const Case& C : {Case{15, 0}, Case{26, 2}}) {
+        Doc->ViewMode = 1;
+        Layout.Log.Clear();
+        TFieldTypeSet Types;
+        Types.set(C.Type);
+        Update(Types);
+        EXPECT_EQ(Layout.Log.Count("ResetPages"), C.Resets) << int(C.Type);
+        EXPECT_EQ(Doc->ViewMode, 1);
+        for (int Flag : {dfStoreScrollOnly, dfNoFitArrange, dfNoZoomRepaint, dfPaginateToEnd})
+            EXPECT_FALSE(Doc->Flag(Flag)) << Flag;
+    }
+    EXPECT_EQ(Utf8Result(0), "0");
+    EXPECT_EQ(Utf8Result(1), "T");
+}
+
 } // namespace
 } // namespace mv
