@@ -120,7 +120,7 @@ void TDoc::LiftFieldMarks(const TDocPos& From, const TDocPos& ToIn, bool Selecti
             C.Fate = E.Fate = TCollected::Stays;
         } else {
             C.Fate = E.Fate = TCollected::Dropped;
-            RemoveField(F);
+            RemoveFieldMarks(*this, F, M.Par, E.Mark.Par);
         }
     }
 

@@ -803,7 +803,8 @@ void TDoc::UpdateFields(const TCompoundFragment* Fragment, const TDocRange* Rang
         TMemory Text;
         Text.Append(Info.Text.data(), int32_t(Info.Text.size() * sizeof(char16_t)));
         {
-            TFlagScope KeepFont(*this, dfKeepTypingFont);
+            // A field that encloses exactly this result stays around the new text.
+            TFlagScope KeepFont(*this, {dfKeepTypingFont, dfMoveFields2});
             ReplaceRangeText(Old.From, Old.To, Text, efUnicodeText);
         }
         TDocPos NewEnd;
@@ -824,8 +825,11 @@ void TDoc::UpdateFields(const TCompoundFragment* Fragment, const TDocRange* Rang
                 !(Kept.Count() == 1 && IsRangeEmpty(*Kept.First())))
                 Kept.AdjustForEdit(Old, NewRange);
         }
+        // The start goes after the marks at the result's start (ends of fields before it,
+        // starts of fields around it); the end before the marks at the new end: no field is
+        // left inside the new text, so they all end fields around it or start later ones.
         SetFieldMark(F, Old.From.Par, Old.From.Char, FieldMarksAll, false, 0);
-        SetFieldMark(F, NewEnd.Par, NewEnd.Char, FieldMarksAll, false, 1);
+        SetFieldMark(F, NewEnd.Par, NewEnd.Char, 0, false, 1);
     }
 
     // 7. Caret and selection as they were, limited to the story.

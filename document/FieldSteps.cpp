@@ -232,15 +232,21 @@ TField* TDoc::InsertFieldMarks(std::unique_ptr<TField> Field, int32_t FromPar, i
     return F;
 }
 
-void TDoc::RemoveField(TField* Field) {
-    if (!Field) return;
-    UpdateFieldPositions();
-    const TDocRange R = Field->Range;
-    auto Step = std::make_unique<TInsDelFieldOperation>(this, Field, true, fmBoth, R.From.Par,
-                                                        R.From.Char, 0, R.To.Par, R.To.Char, 0);
+void RemoveFieldMarks(TDoc& Doc, TField* Field, int32_t StartPar, int32_t EndPar) {
+    auto Step = std::make_unique<TInsDelFieldOperation>(&Doc, Field, true, fmBoth, StartPar, 0, 0,
+                                                        EndPar, 0, 0);
     Step->Redo();
-    AddSubOperation(std::move(Step));
-    SetFlag(dfFieldPositionsStale);
+    Doc.AddSubOperation(std::move(Step));
+    Doc.SetFlag(dfFieldPositionsStale);
+}
+
+void TDoc::RemoveField(TField* Field) {
+    // A field that is no longer in the document (a stale choice) has no marks to take out.
+    if (!Field ||
+        std::none_of(Fields.begin(), Fields.end(), [&](const auto& F) { return F.get() == Field; }))
+        return;
+    const TDocRange R = GetFieldRange(Field);
+    RemoveFieldMarks(*this, Field, R.From.Par, R.To.Par);
     KeepCaretAndSelection(*this);
 }
 

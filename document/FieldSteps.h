@@ -85,6 +85,10 @@ public:
     std::string Code;
 };
 
+// Removes both marks of a field as one step (the paragraphs are where to look first); the
+// caret and the after-edit update are the caller's.
+void RemoveFieldMarks(TDoc& Doc, TField* Field, int32_t StartPar, int32_t EndPar);
+
 // The methods of the field opcodes of TDoc::PerformOperation (edit field code, insert field,
 // remove the chosen fields, change field types).
 bool OpEditFieldCode(TDoc& Doc, TOpCall& Call);

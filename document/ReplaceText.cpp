@@ -529,7 +529,9 @@ bool TDoc::MoveText(TCompoundFragment* Fragment, TDocPos From, TDocPos To, TDocP
     ApplyEndRule(*this, From, To, uint16_t(Flags & efTakeLastPar));
     if (ComparePos(From, To) >= 0) return true;
     if (To.Par < ParCount() && To.Char >= Par(To.Par).CharCount()) MakePos(To.Par + 1, 0, To);
-    if (ComparePos(To, Target) == 0) return true;
+    // Text moved to where it starts or ends stays where it is; lifting the field starts at
+    // its own start would tear the fields it carries apart.
+    if (ComparePos(To, Target) == 0 || ComparePos(From, Target) == 0) return true;
     // A target inside the moved text has nowhere to go.
     if (ComparePos(Target, From) > 0 && ComparePos(Target, To) < 0) return true;
 

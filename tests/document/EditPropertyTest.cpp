@@ -1,13 +1,16 @@
-// The editing engine loses nothing: random edits on generated documents with fields, notes,
-// sections and pictures. After every edit each field has both marks, its start before its
-// end; undoing the edit gives back the buffers, records, fields (kind, code, range), section
-// settings and caret of before, redoing it those of after. Undo of everything gives back the
-// start byte for byte, redo of everything the end, and no object handle leaks or dangles.
-// Fixed seeds here (1..40 and the seeds that once failed); MV_EDIT_PROPERTY_SEED=<s> starts
-// the run at seed s, MV_EDIT_PROPERTY_RUNS=<n> runs n seeds (the long run of bench/).
+// The editing engine loses nothing: random edits (typing, deleting, replacing and moving text
+// anywhere, also across field marks; formatting; and the edits of StructureEdits: fields, ...)
+// on generated documents with fields, notes, sections and pictures. After every edit each field has
+// both marks, its start before its end; undoing the edit gives back the buffers, records, fields
+// (kind, code, range), section settings and caret of before, redoing it those of after. Undo of
+// everything gives back the start byte for byte, redo of everything the end, and no object handle
+// leaks or dangles. Fixed seeds here (1..40 and the seeds that once failed);
+// MV_EDIT_PROPERTY_SEED=<s> starts the run at seed s, MV_EDIT_PROPERTY_RUNS=<n> runs n seeds (the
+// long run of bench/, target edit_property_long, runs 20,000).
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <any>
 #include <cstdlib>
 #include <map>
 #include <random>
@@ -226,16 +229,27 @@ public:
         return S;
     }
 
-    // Until field marks are lifted out of edited ranges (the field code does that), an edit
-    // whose range holds one mark of a field but not the other can leave the field broken:
-    // such edits are not generated. The field code removes this restriction.
-    bool CutsAField(const TDocPos& A, const TDocPos& B) {
-        auto Inside = [&](const TDocPos& P) {
-            return ComparePos(A, P) <= 0 && ComparePos(P, B) <= 0;
-        };
-        for (const auto& [H, K] : FieldMarks())
-            if (Inside(K.Start) != Inside(K.End)) return true;
-        return false;
+    // The body and notes as text with the field marks as <H and H> (for failure messages).
+    std::string Readable() {
+        std::string S;
+        for (int32_t p = 0; p < Doc->ParCount(); ++p) {
+            const TMemory& T = Doc->Par(p).Text;
+            S += std::to_string(p) + ": ";
+            for (int32_t Pos = 0; Pos < T.Size;) {
+                const TTextItem R = TextItemAt(T, Pos);
+                if (R.Code == rcFieldStart)
+                    S += "<" + std::to_string(R.Value);
+                else if (R.Code == rcFieldEnd)
+                    S += std::to_string(R.Value) + ">";
+                else if (R.Code == TTextItem::Plain)
+                    S.append(reinterpret_cast<const char*>(T.Data + Pos), size_t(R.Len));
+                else if (R.Chars() > 0)
+                    S += "#";
+                Pos += R.Len;
+            }
+            S += "\n";
+        }
+        return S;
     }
 
     // Every record's object is alive; the listed fields and sections own the records that
@@ -279,6 +293,76 @@ public:
         return P;
     }
 
+    // The state just before an operation runs: the snapshot with the caret, and the text
+    // with its field marks for failure messages.
+    std::string ReadableBefore;
+    void TakeBefore(std::string& Before) {
+        Before = Snapshot(true);
+        ReadableBefore = Readable();
+    }
+
+    // ---- Edits of the document's structures ------------------------------------------------
+    // Each is a small function that sets up its request from the range A..B, takes the
+    // snapshot (TakeBefore) and runs one operation; Edit picks among them and the text edits.
+
+    // Fields: a new field at the caret or over the range, removing chosen fields, a new code,
+    // a new type.
+    void FieldEdit(const TDocPos& A, const TDocPos& B, std::string& Before) {
+        TDoc& D = *Doc;
+        std::vector<TField*> Ordinary;
+        for (const auto& F : D.Fields)
+            if (F->Kind == fkField) Ordinary.push_back(F.get());
+        const int What = Ordinary.empty() ? 0 : Pick(0, 3);
+        auto Some = [&] {
+            std::vector<TField*> L;
+            for (int n = Pick(1, 2); n > 0; --n) {
+                TField* F = Ordinary[size_t(Pick(0, int(Ordinary.size()) - 1))];
+                if (std::find(L.begin(), L.end(), F) == L.end()) L.push_back(F);
+            }
+            return L;
+        };
+        static constexpr uint8_t Types[] = {ftPage, ftDate, ftNumWords, ftHyperlink, 3};
+        const uint8_t Type = Types[Pick(0, 4)];
+        LastEdit += " field edit " + std::to_string(What) + " type " + std::to_string(Type);
+        switch (What) {
+        case 0: {
+            if (Pick(0, 1) && ComparePos(A, B) < 0) {
+                D.Selection->SetRange(A.Par, A.Char, B.Par, B.Char);
+                D.Caret = B;
+            }
+            const std::string Args =
+                Type == ftHyperlink ? "\"http://x\" \\l \"" + Word() + "\"" : "";
+            TakeBefore(Before);
+            D.PerformOperation(opInsertField, TOpArgs{Type, Args});
+            break;
+        }
+        case 1: {
+            auto* W = static_cast<test::TFakeWindow*>(D.Window());
+            W->Chosen = Some();
+            TakeBefore(Before);
+            D.PerformOperation(opRemoveFields, TOpArgs{});
+            W->Chosen.clear();
+            break;
+        }
+        case 2:
+            TakeBefore(Before);
+            D.PerformOperation(opEditFieldCode,
+                               TOpArgs{std::any(Some().front()), std::string("PAGE \\* roman")});
+            break;
+        default: {
+            const std::vector<TField*> L = Some();
+            TakeBefore(Before);
+            D.PerformOperation(
+                opChangeFieldTypes,
+                TOpArgs{std::any(L), Type, std::any(std::vector<std::string>(L.size(), "\\h"))});
+            break;
+        }
+        }
+    }
+
+    using TStructureEdit = void (TEditRun::*)(const TDocPos&, const TDocPos&, std::string&);
+    static constexpr TStructureEdit StructureEdits[] = {&TEditRun::FieldEdit};
+
     // One random edit through the operation door; Before receives the snapshot (with the
     // caret) just before the operation runs.
     void Edit(std::string& Before) {
@@ -292,13 +376,16 @@ public:
         const std::string Typed = Pick(0, 5) == 0 ? "\r" : Pick(0, 2) == 0 ? Word() + " " : Word();
         Text.Append(Typed.data(), int32_t(Typed.size()));
         const TMemory* T = &Text;
-        int Kind = Pick(0, 6);
-        // Removing edits that would cut a field become typing at the range start.
-        if (Kind >= 2 && Kind <= 4 && CutsAField(A, B)) Kind = 0;
-        Before = Snapshot(true);
+        constexpr int TextEdits = 7;
+        const int Kind = Pick(0, TextEdits - 1 + int(std::size(StructureEdits)));
         LastEdit = "kind " + std::to_string(Kind) + " " + std::to_string(A.Par) + "," +
                    std::to_string(A.Char) + "-" + std::to_string(B.Par) + "," +
                    std::to_string(B.Char) + " '" + Typed + "'";
+        if (Kind >= TextEdits) {
+            (this->*StructureEdits[size_t(Kind - TextEdits)])(A, B, Before);
+            return;
+        }
+        TakeBefore(Before);
         switch (Kind) {
         case 0:
         case 1:
@@ -313,6 +400,7 @@ public:
             break;
         case 4: {
             const TDocPos Target = RandomPos(0, LastBody);
+            LastEdit += " to " + std::to_string(Target.Par) + "," + std::to_string(Target.Char);
             D.PerformOperation(opMoveText, TOpArgs{std::monostate{}, A, B, Target, uint16_t(0)});
             break;
         }
@@ -359,7 +447,9 @@ std::string RunSeed(uint32_t Seed, int Edits) {
                 if (!Starts) Notes += "note par " + std::to_string(p) + " without start; ";
             }
             if (!Notes.empty()) return Edit + Notes;
-            if (std::string Bad = Run.BrokenFields(); !Bad.empty()) return Edit + Bad;
+            if (std::string Bad = Run.BrokenFields(); !Bad.empty())
+                return Edit + Bad + "\nbefore:\n" + Run.ReadableBefore + "after:\n" +
+                       Run.Readable();
             if (Run.Doc->UndoList.size() == Ops) continue;
             // The operation's caret afterwards is the one the after-edit update restores.
             const std::string After = Run.Snapshot(true);

@@ -138,6 +138,8 @@ public:
         if (Log) Log->Add("RecreateCaret");
     }
     bool InMouseMode(int M) const override { return MouseModes.count(M) != 0; }
+    std::vector<TField*> Chosen; // ChosenFields
+    std::vector<TField*> ChosenFields() const override { return Chosen; }
 };
 
 class TFakeShell : public TShellServices {

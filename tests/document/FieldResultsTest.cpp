@@ -336,6 +336,22 @@ protected:
         return W;
     }
     std::string Utf8Result(int n) { return platform::WideToUtf8(Result(n)); }
+    // The field marks of a paragraph in text order: "s" start, "e" end and the field's number.
+    std::string MarkOrder(int32_t Par) {
+        const TPar& P = Doc->Par(Par);
+        std::string Out;
+        for (int32_t Pos = 0; Pos < P.Text.Size;) {
+            const TTextItem It = TextItemAt(P.Text, Pos);
+            if (It.Code == rcFieldStart || It.Code == rcFieldEnd) {
+                const TField* Fld = FieldOfHandle(TObjectHandle(uint32_t(It.Value)));
+                const auto At = std::find(F.begin(), F.end(), Fld);
+                Out += std::string(Out.empty() ? "" : " ") + (It.Code == rcFieldStart ? "s" : "e") +
+                       std::to_string(At - F.begin());
+            }
+            Pos += std::max<int32_t>(It.Len, 1);
+        }
+        return Out;
+    }
 };
 
 TEST_F(FieldUpdateTest, PropertiesKeepEveryUtf16CharacterAndUndoRestoresTheOldResults) {
@@ -614,8 +630,13 @@ TEST_F(FieldUpdateTest, NestedFieldsAndTypesTheProgramDoesNotCompute) {
            {fkField, 17, "AUTHOR"},
            {fkField, 12, "SEQ Figure"},
            {fkField, 15, "TITLE"},
-           {fkField, 17, "AUTHOR"}},
-          {"{0see {1old}1 here}0 {2seq}2", "{3a{4b}4c}3"});
+           {fkField, 17, "AUTHOR"},
+           {fkField, 88, "HYPERLINK \"http://example.com\""},
+           {fkField, 17, "AUTHOR"},
+           {fkBookmark, 0, "Before"},
+           {fkField, 17, "AUTHOR"},
+           {fkBookmark, 0, "After"}},
+          {"{0see {1old}1 here}0 {2seq}2", "{3a{4b}4c}3", "{5{6old}6}5 {7x}7{8old}8{9y}9"});
     Doc->Author = u"Me";
     Doc->Title = u"Title";
     const std::string Before = test::ParagraphSnapshot(*Doc);
@@ -631,6 +652,10 @@ TEST_F(FieldUpdateTest, NestedFieldsAndTypesTheProgramDoesNotCompute) {
     EXPECT_EQ(std::count_if(Doc->Fields.begin(), Doc->Fields.end(),
                             [&](const auto& P) { return P.get() == F[4]; }),
               0);
+    // A link around exactly the result stays around it; the marks of neighbours that touch
+    // the result stay outside it.
+    EXPECT_EQ(Utf8Result(5), "Me");
+    EXPECT_EQ(MarkOrder(2), "s5 s6 e6 e5 s7 e7 s8 e8 s9 e9");
     Doc->Undo();
     EXPECT_EQ(test::ParagraphSnapshot(*Doc), Before);
 }

@@ -195,12 +195,6 @@ TEST_F(InsertTextTest, NoteTextsFollowTheOrderOfTheirReferences) {
 // A font manager over the installed fonts for one test; the default formats it changes and
 // the coverage hook come back afterwards.
 class TInstalledFonts {
-    // Saved before the manager is made (members are made in this order): making it changes
-    // the default formats' fonts and may install it as the global manager.
-    TCharFormat OldDefault, OldLabel, OldCaption, OldWriter;
-    TFontManager* OldManager;
-    bool (*OldCovers)(int32_t, char16_t);
-
 public:
     TInstalledFonts()
         : OldDefault(DefaultCharFormat), OldLabel(MarkLabelFormat), OldCaption(ObjectCaptionFormat),
@@ -216,6 +210,14 @@ public:
         ObjectCaptionFormat = OldCaption;
         WriterCharBase = OldWriter;
     }
+private:
+    // Declared before the manager, so that they are taken before its constructor changes the
+    // default formats.
+    TCharFormat OldDefault, OldLabel, OldCaption, OldWriter;
+    TFontManager* OldManager;
+    bool (*OldCovers)(int32_t, char16_t);
+
+public:
     TFontManager Manager;
 };
 

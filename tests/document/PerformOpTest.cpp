@@ -128,6 +128,10 @@ TEST_F(PerformOpTest, BadCallsChangeNothingAndNeverCrash) {
         {opTableOfContents, TOpArgs{std::any(1)}, TPerformStatus::NotAvailable},
         {opFormatStyleList, TOpArgs{std::any(1)}, TPerformStatus::NotAvailable},
         {opFormatTabs, TOpArgs{std::any(1)}, TPerformStatus::NotAvailable}, // wrong record type
+        {opEditFieldCode, TOpArgs{std::any(1), std::string("PAGE")},
+         TPerformStatus::NotAvailable},
+        {opChangeFieldTypes, TOpArgs{std::any(1), uint8_t(33), std::any(1)},
+         TPerformStatus::NotAvailable},
     };
     const std::string Before = test::PlainText(*Doc, 0);
     for (const auto& C : Cases) {
