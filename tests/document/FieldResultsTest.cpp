@@ -13,6 +13,7 @@
 #include "document/Hooks.h"
 #include "document/Lists.h"
 #include "document/PerformOp.h"
+#include "document/Sections.h"
 #include "document/TextSteps.h"
 #include "foundation/DateTimeFormats.h"
 #include "foundation/Styles.h"
@@ -80,6 +81,21 @@ TEST(FieldNumberFormats, StylesAndNoteFormats) {
                          Nfc{3, 9, u"\u2021"}, Nfc{4, 9, u"\u00A7"}, Nfc{5, 9, u"**"},
                          Nfc{6, 23, u"\u2020\u2020"}, Nfc{0, 9, u""}, Nfc{-2, 9, u""}})
         EXPECT_EQ(FormatNumberByNfc(C.N, C.Format), C.Expected) << C.N << " " << C.Format;
+}
+
+TEST(FieldNumberFormats, NoteMarksTakeTheirSectionsFormat) {
+    TSection Section(nullptr);
+    Section.FootnoteSettings.NumberFormat = 9; // symbols
+    Section.EndnoteSettings.NumberFormat = 2;
+    TField Ref, Endnote;
+    Endnote.NoteKind = 1;
+    EXPECT_TRUE(SetNoteNumber(&Ref, &Section, 6));
+    EXPECT_EQ(Ref.NumberText, "\x86\x86"); // two daggers in the program's code page
+    EXPECT_EQ(Ref.NoteNumber, 6);
+    EXPECT_FALSE(SetNoteNumber(&Ref, &Section, 6));
+    Ref.NoteText = &Endnote;
+    EXPECT_TRUE(SetNoteNumber(&Ref, &Section, 6));
+    EXPECT_EQ(Ref.NumberText, "vi");
 }
 
 TEST(FieldNumberFormats, FieldCodeChoosesTheStyleAndCase) {
