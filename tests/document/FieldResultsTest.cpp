@@ -756,5 +756,24 @@ TEST_F(FieldUpdateTest, DraftViewIsLaidOutAsPagesForPageResultsOnly) {
     EXPECT_EQ(Utf8Result(1), "T");
 }
 
+TEST_F(FieldUpdateTest, CaretMovesWithTheRewrittenResult) {
+    struct Case {
+        int32_t Caret;
+        const char16_t* Title;
+        int32_t Expected;
+    };
+    for (const Case& C : {Case{3, u"Longer", 7}, // after the result: by the difference
+                          Case{1, u"X", 1},      // inside: no further than the new end
+                          Case{2, u"X", 1}, Case{0, u"Longer", 0}}) {
+        Doc = std::make_unique<TDoc>(false);
+        Build({{fkField, 15, "TITLE"}}, {"{0ab}0cd"});
+        Doc->Title = C.Title;
+        Doc->SetCaretAt(0, C.Caret, 0, 0);
+        EXPECT_TRUE(Update().Recorded());
+        EXPECT_EQ(Doc->Caret.Par, 0);
+        EXPECT_EQ(Doc->Caret.Char, C.Expected) << C.Caret;
+    }
+}
+
 } // namespace
 } // namespace mv
