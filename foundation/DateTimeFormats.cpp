@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <optional>
 #include <vector>
 
 #include "foundation/Options.h"
@@ -132,10 +133,17 @@ constexpr char16_t FrenchDayMarker = u'\uE001';
 // False when the language has no names (the caller falls back to the user's language).
 bool FormatPicture(const WideString& picture, const TDateTimeParts& p, int dayOfWeek, double value,
                    uint32_t lang, WideString& out) {
-    const platform::TLocaleDateNames names = platform::LocaleDateNames(lang);
-    if (names.Days.empty() || names.Months.empty()) return false;
+    // The names are read only when the picture shows one (they are costly to make).
+    std::optional<platform::TLocaleDateNames> loaded;
+    bool noNames = false;
     enum TNames { ShortDays, Days, ShortMonths, Months, AmPm };
     auto name = [&](TNames which, int index) -> WideString {
+        if (!loaded) loaded = platform::LocaleDateNames(lang);
+        const platform::TLocaleDateNames& names = *loaded;
+        if (names.Days.empty() || names.Months.empty()) {
+            noNames = true;
+            return WideString();
+        }
         const std::vector<WideString>& list = which == ShortDays     ? names.ShortDays
                                               : which == Days        ? names.Days
                                               : which == ShortMonths ? names.ShortMonths
@@ -222,7 +230,7 @@ bool FormatPicture(const WideString& picture, const TDateTimeParts& p, int dayOf
         }
         i += run;
     }
-    return true;
+    return !noNames;
 }
 
 // Step 1: the locale's own forms and separators put in. Quoted text stays as it is.

@@ -254,7 +254,8 @@ void CopyNames(const icu::UnicodeString* list, int32_t count, int32_t first, siz
 }
 } // namespace
 
-TLocaleDateNames LocaleDateNames(uint32_t lcid) {
+namespace {
+TLocaleDateNames MakeLocaleDateNames(uint32_t lcid) {
     TLocaleDateNames n;
     icu::Locale locale(LcidToLocaleName(lcid).c_str());
     UErrorCode status = U_ZERO_ERROR;
@@ -271,6 +272,23 @@ TLocaleDateNames LocaleDateNames(uint32_t lcid) {
     CopyNames(list, count, 0, 12, n.Months);
     list = symbols.getAmPmStrings(count);
     CopyNames(list, count, 0, 2, n.AmPm);
+    return n;
+}
+} // namespace
+
+TLocaleDateNames LocaleDateNames(uint32_t lcid) {
+    // Every date picture with a name in it asks: made once per locale.
+    static std::mutex lock;
+    static std::map<uint32_t, TLocaleDateNames> cache;
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        const auto it = cache.find(lcid);
+        if (it != cache.end()) return it->second;
+    }
+    TLocaleDateNames n = MakeLocaleDateNames(lcid);
+    std::lock_guard<std::mutex> guard(lock);
+    if (cache.size() >= 256) cache.clear(); // any number of identifiers may be asked for
+    cache.emplace(lcid, n);
     return n;
 }
 
