@@ -263,6 +263,8 @@ public:
     // lookup starts with UpdateFieldPositions. The bookmark-name list is rebuilt by a scan of
     // the whole document; sorted by name (case-insensitively) unless the option BkmkSort is 1.
     std::vector<TBookmarkEntry> BookmarkNames;
+    // The field is in the document's field list (its marks are in the text).
+    bool HasField(const TField* Field) const;
     // The paragraphs whose field positions are stale (NotSet: all of them).
     int32_t FieldStaleFirst = NotSet;
     int32_t FieldStaleLast = NotSet;
@@ -328,8 +330,30 @@ public:
                           const std::vector<std::string>& Switches);
 
     // ---- Field results (FieldResults.cpp) ----------------------------------------------
-    // Recomputes the fields of the given types that lie in Range.
-    void UpdateFields(const TDocRange& Range, const TFieldTypeSet& Types);
+    // Document properties that fields show (the author, last-saved-by and the creation and
+    // last-save times are above), and the last time the document was printed (0: never).
+    WideString Title, Subject, Keywords, Comments;
+    TDateTime Printed = 0;
+    // Counts stored for the fields of headers and footers, so that laying out a page never
+    // starts a count (state flag 22 makes the count fields read them).
+    int32_t StoredPageCount = 0, StoredWordCount = 0, StoredCharCount = 0;
+    // While state flag 91 is set: the number of the page whose fields are computed (0: the
+    // page of the edited header or footer) and that page's section (null: the field's own).
+    int32_t FieldsPageNumber = 0;
+    TSection* FieldsSectionContext = nullptr;
+
+    // Recomputes the results of the fields of the given types in Range (when given) or in
+    // Fragment, and writes the changed ones back as undo steps of the open operation.
+    void UpdateFields(const TCompoundFragment* Fragment, const TDocRange* Range,
+                      const TFieldTypeSet& Types);
+    void UpdateFields(const TDocRange& Range, const TFieldTypeSet& Types) {
+        UpdateFields(nullptr, &Range, Types);
+    }
+    // Paginates, updates every computed field of the range (opcode 40), paginates again.
+    void UpdateAllFields(TCompoundFragment* Fragment, const TDocRange* Range);
+    // After pagination: brings the count and page fields of headers and footers up to date
+    // when state flag 111 asks for it.
+    void RefreshCountFields();
 
     // ---- Bookmarks and hyperlinks (Bookmarks.cpp, Hyperlinks.cpp) -----------------------
     // The followed links and references, by handle (one field may stand in it more than

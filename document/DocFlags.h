@@ -22,6 +22,7 @@ enum TDocFlag : uint8_t {
     dfNoWindowUpdates = 19, // zoom changes only recompute the metrics
     dfFitScrollToPageTop = 20,
     dfBackgroundPagination = 21,
+    dfStoredCounts = 22, // count fields read the counts stored for headers and footers
     dfSectionBoundsStale = 23,
     dfColumnWidthsStale = 24,
     dfPaginateToEnd = 25,
@@ -69,6 +70,7 @@ enum TDocFlag : uint8_t {
     dfHeaderFooterPage = 91,
     dfHeaderFooterFields = 92,
     dfRestoringFieldResults = 93,
+    dfPreviewFields = 94, // shown as a preview: author fields show the user's name
     dfLinkHistoryWalk = 95, // a link of the history is followed again: it is not added anew
     dfNoSpellRestart = 96,
     dfSpellCheckTracked = 98,
@@ -81,6 +83,7 @@ enum TDocFlag : uint8_t {
     dfForcedScroll = 110,
     dfHeaderFooterFieldsDue = 111, // pages or properties changed: header and footer fields are
                                    // recomputed after the next pagination
+    dfWholeDocProofing = 112,      // a spellcheck or autocorrect run over the whole text
     dfRecreateCaret = 113,   // the caret is re-created after the operation
     dfGeometryChanged = 114, // the operation changed the page geometry: full update
     dfOperationRunning = 115,

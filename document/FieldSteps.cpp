@@ -242,9 +242,7 @@ void RemoveFieldMarks(TDoc& Doc, TField* Field, int32_t StartPar, int32_t EndPar
 
 void TDoc::RemoveField(TField* Field) {
     // A field that is no longer in the document (a stale choice) has no marks to take out.
-    if (!Field ||
-        std::none_of(Fields.begin(), Fields.end(), [&](const auto& F) { return F.get() == Field; }))
-        return;
+    if (!HasField(Field)) return;
     const TDocRange R = GetFieldRange(Field);
     RemoveFieldMarks(*this, Field, R.From.Par, R.To.Par);
     KeepCaretAndSelection(*this);

@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "document/Doc.h"
+#include "document/FieldResults.h"
 #include "document/Par.h"
 #include "document/Sections.h"
 #include "foundation/Options.h"
@@ -34,31 +35,8 @@ bool SetNoteNumber(TField* NoteRef, TSection* Section, int32_t N) {
     if (Section)
         Format = Endnote ? Section->EndnoteSettings.NumberFormat
                          : Section->FootnoteSettings.NumberFormat;
-    std::string Text;
-    switch (Format) {
-    case 1:
-        Text = IntToRoman(N);
-        break;
-    case 2:
-        Text = IntToRoman(N);
-        for (char& c : Text)
-            c = char(std::tolower(uint8_t(c)));
-        break;
-    case 3:
-        Text = IntToLetters(N);
-        break;
-    case 4:
-        Text = IntToLetters(N);
-        for (char& c : Text)
-            c = char(std::tolower(uint8_t(c)));
-        break;
-    case 22:
-        Text = (N >= 0 && N <= 9 ? "0" : "") + std::to_string(N);
-        break;
-    default:
-        Text = std::to_string(N);
-        break;
-    }
+    // Note marks are 8-bit text; the symbols (dagger, section sign ...) have their bytes.
+    std::string Text = platform::WideToAnsiAcp(FormatNumberByNfc(N, Format));
     if (Text == NoteRef->NumberText) return false;
     NoteRef->NumberText = std::move(Text);
     return true;
@@ -254,6 +232,11 @@ bool TDoc::HeaderFooterHasFieldTypes(const TFieldTypeSet& Types) {
             F->Range.To.Par >= First)
             return true;
     return false;
+}
+
+bool TDoc::HasField(const TField* Field) const {
+    return Field && std::any_of(Fields.begin(), Fields.end(),
+                                [Field](const auto& F) { return F.get() == Field; });
 }
 
 } // namespace mv

@@ -37,15 +37,10 @@ const char* const BrokenLinksQuestion =
     "If you want to deal with these hyperlinks one by one, do no forget to format the multiple "
     "selection in any suitable way first so that you do not lose track of the hyperlinks.";
 
-bool InFieldList(const TDoc& Doc, const TField* Field) {
-    return Field && std::any_of(Doc.Fields.begin(), Doc.Fields.end(),
-                                [Field](const auto& F) { return F.get() == Field; });
-}
-
 // The field of a history entry while it is in the document; null once it left.
 TField* LiveEntry(const TDoc& Doc, TObjectHandle Handle) {
     TField* F = FieldOfHandle(Handle);
-    return InFieldList(Doc, F) ? F : nullptr;
+    return Doc.HasField(F) ? F : nullptr;
 }
 
 bool IsHyperlink(const TField* F) {
@@ -177,7 +172,7 @@ void TDoc::InsertHyperlink(const std::string& Code, const std::string& Text) {
 }
 
 void TDoc::DeactivateHyperlink(TField* Field) {
-    if (!InFieldList(*this, Field)) return;
+    if (!HasField(Field)) return;
     const TDocRange R = GetFieldRange(Field);
     RemoveField(Field);
     // The underline and colour of the link's surroundings: the text before it, else the text
@@ -221,7 +216,7 @@ void TDoc::ShowHyperlinkAddresses() {
         Window() ? Window()->ListedHyperlinks() : std::vector<TField*>{};
     for (size_t i = Links.size(); i-- > 0;) {
         TField* Link = Links[i];
-        if (!IsHyperlink(Link) || !InFieldList(*this, Link)) continue;
+        if (!IsHyperlink(Link) || !HasField(Link)) continue;
         const TDocRange R = GetFieldRange(Link);
         if (RangeHasNoteEndMark(R)) {
             ShowInfoMsg(NoteEndMarkMessage);
@@ -285,7 +280,7 @@ std::vector<TField*> TDoc::CollectTargetLinks(const TDocRange& Range) {
 
 void TDoc::UpdateTargetLinks(const std::vector<TField*>& Links) {
     for (TField* Link : Links) {
-        if (!InFieldList(*this, Link)) continue;
+        if (!HasField(Link)) continue;
         const std::string Shown = TextOf(*this, GetFieldRange(Link));
         const std::string Old = HyperlinkTargetText(Link->Code);
         if (Shown == Old) continue;
@@ -374,7 +369,7 @@ void TDoc::LinkHistoryForward() {
             GoToBookmark(Name, false, Link);
         } else if (FieldHasHyperlinkSwitch(Link)) {
             TField* Ref = NoteRefOfReference(*this, *Link);
-            if (Ref && Ref->NoteText && InFieldList(*this, Ref->NoteText)) {
+            if (Ref && Ref->NoteText && HasField(Ref->NoteText)) {
                 const TDocRange R = GetFieldRange(Ref->NoteText);
                 SetCaretAt(R.From.Par, R.From.Char, LineHintEarlier, 4);
                 LayoutServices().ScrollCaretIntoView(*this, 1);

@@ -242,7 +242,9 @@ void TDoc::InsertFormattedText(const TMemory& Text, TDocPos& Pos, uint16_t Flags
                 }
             }
         }
-        if (Page == 0) {
+        // A character goes in as a byte only in a font that reads bytes in its code page;
+        // without such a variant of the font it stays a character of its own.
+        if (Page == 0 || FontCodePage(F.Font) != Page) {
             AppendControlRecord(Out, rcUnicodeChar, int32_t(C & 0xFFFF));
             ++Chars;
             continue;

@@ -69,7 +69,7 @@ constexpr std::array<TOpcodeRow, MaxOpcode + 1> OpcodeTable = {{
     {48, "x"},        // 37 table of contents
     {50, ""},         // 38 remove the table of contents
     {49, "bs"},       // 39 insert field
-    {51, "f?ry"},     // 40 update fields
+    {51, "f?r?y"},    // 40 update fields
     {50, ""},         // 41 remove the chosen fields
     {52, "ib"},       // 42 change section break
     {54, ""},         // 43 same as previous
@@ -229,6 +229,10 @@ bool OpDuplicateText(TDoc& D, TOpCall& C) {
     return D.DuplicateText(FragmentArg(C.Args, 0), C.Args.Get<TDocPos>(1), C.Args.Get<TDocPos>(2),
                            C.Args.Get<TDocPos>(3), C.Args.Get<uint16_t>(4));
 }
+bool OpUpdateFields(TDoc& D, TOpCall& C) {
+    D.UpdateFields(FragmentArg(C.Args, 0), RangeArg(C.Args, 1), C.Args.Get<TFieldTypeSet>(2));
+    return true;
+}
 bool OpInsertSymbol(TDoc& D, TOpCall& C) {
     C.SavedTypingFormat = D.TypingFormat;
     D.InsertSymbol(C.Args.Get<int32_t>(0), C.Args.Get<std::string>(1), C.Args.Get<uint8_t>(2));
@@ -353,6 +357,7 @@ std::array<TOpMethod, MaxOpcode + 1>& Methods() {
         T[opDeactivateHyperlinks] = &OpDeactivateHyperlinks;
         T[opInsertHyperlink] = &OpInsertHyperlink;
         T[opShowHyperlinkAddresses] = &OpShowHyperlinkAddresses;
+        T[opUpdateFields] = &OpUpdateFields;
         return T;
     }();
     return Table;
@@ -377,6 +382,7 @@ void RunFollowUp(TDoc& Doc, TOpCall& C) {
         if (C.NewField) {
             TFieldTypeSet Types;
             Types.set(C.NewField->FieldType);
+            // Positions are derived: the new field's range is read up to date.
             PerformLinked(Doc, opUpdateFields, 49,
                           TOpArgs{std::monostate{}, Doc.GetFieldRange(C.NewField), Types});
             const TDocPos End = Doc.GetFieldRange(C.NewField).To;

@@ -62,6 +62,9 @@ public:
     // The paragraph of the first line on a page that lies outside the header/footer story;
     // -1 when the page holds no lines (or does not exist).
     virtual int32_t FirstBodyParOfPage(TDoc&, int32_t /*Page*/) { return -1; }
+    // The paragraph of the last line on a page that lies outside the header/footer story; -1
+    // when the page holds no lines (or does not exist).
+    virtual int32_t LastBodyParOfPage(TDoc&, int32_t /*Page*/) { return -1; }
     // The page-setup section of a page; null when the page does not exist.
     virtual TSection* SectionOfPage(TDoc&, int32_t /*Page*/) { return nullptr; }
 

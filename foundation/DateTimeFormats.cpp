@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <optional>
 #include <vector>
 
 #include "foundation/Options.h"
@@ -103,43 +104,66 @@ bool IsUserDefaultLanguage(uint32_t lang) {
     return (lang & 0xFFFF) == (platform::UserDefaultLcid() & 0xFFFF);
 }
 
-std::string FromWide(const WideString& s) {
-    return platform::WideToAnsiAcp(s);
+WideString Pad2(int v) {
+    WideString s;
+    if (v < 10) s += u'0';
+    for (char c : std::to_string(v))
+        s += char16_t(c);
+    return s;
 }
 
-std::string Pad2(int v) {
-    return (v < 10 ? "0" : "") + std::to_string(v);
+WideString Number(int v) {
+    WideString s;
+    for (char c : std::to_string(v))
+        s += char16_t(c);
+    return s;
 }
 
-std::string BuiltInFormatter(const std::string& picture, TDateTime value, uint32_t lang) {
-    const platform::TLocaleDateNames names = platform::LocaleDateNames(lang);
-    TDateTimeParts p;
-    if (!TryDecodeDateTimeParts(value, p)) return std::string(); // no date to show
-    int64_t days = int64_t(std::floor(value));
-    int dayOfWeek = int(((days % 7) + 7 + 6) % 7); // 0 Sunday; day 0 was a Saturday
+bool IsAsciiLetter(char16_t c) {
+    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
+}
 
+// Private-use characters that stand, inside quotes, for the time part and for a French day
+// number while the date part is formatted.
+constexpr char16_t TimePlaceholder = u'\uE000';
+constexpr char16_t FrenchDayMarker = u'\uE001';
+
+// Formats one picture with the names of a language: runs of d, M, y, h, H, m, s and t are
+// replaced, text in single (or double) quotes is copied, every other character stays.
+// False when the language has no names (the caller falls back to the user's language).
+bool FormatPicture(const WideString& picture, const TDateTimeParts& p, int dayOfWeek, double value,
+                   uint32_t lang, WideString& out) {
+    // The names are read only when the picture shows one (they are costly to make).
+    std::optional<platform::TLocaleDateNames> loaded;
+    bool noNames = false;
     enum TNames { ShortDays, Days, ShortMonths, Months, AmPm };
-    auto name = [&](TNames which, int index) -> std::string {
+    auto name = [&](TNames which, int index) -> WideString {
+        if (!loaded) loaded = platform::LocaleDateNames(lang);
+        const platform::TLocaleDateNames& names = *loaded;
+        if (names.Days.empty() || names.Months.empty()) {
+            noNames = true;
+            return WideString();
+        }
         const std::vector<WideString>& list = which == ShortDays     ? names.ShortDays
                                               : which == Days        ? names.Days
                                               : which == ShortMonths ? names.ShortMonths
                                               : which == Months      ? names.Months
                                                                      : names.AmPm;
-        if (index < 0 || size_t(index) >= list.size()) return std::string();
-        return FromWide(list[size_t(index)]);
+        if (index < 0 || size_t(index) >= list.size()) return WideString();
+        return list[size_t(index)];
     };
-    auto localeDate = [&](platform::TLocaleDateStyle style) -> std::string {
+    auto localeDate = [&](platform::TLocaleDateStyle style) {
         // The date-time is local wall time; it is formatted as such in UTC.
-        return FromWide(platform::FormatLocaleDate(lang, style, (value - 25569.0) * 86400000.0));
+        return platform::FormatLocaleDate(lang, style, (value - 25569.0) * 86400000.0);
     };
 
-    std::string out;
+    out.clear();
     size_t i = 0;
     while (i < picture.size()) {
-        char c = picture[i];
-        if (c == '\'' || c == '"') {
+        const char16_t c = picture[i];
+        if (c == u'\'' || c == u'"') {
             size_t end = picture.find(c, i + 1);
-            if (end == std::string::npos) end = picture.size();
+            if (end == WideString::npos) end = picture.size();
             out += picture.substr(i + 1, end - i - 1);
             i = end + 1;
             continue;
@@ -148,9 +172,9 @@ std::string BuiltInFormatter(const std::string& picture, TDateTime value, uint32
         while (i + run < picture.size() && picture[i + run] == c)
             ++run;
         switch (c) {
-        case 'd':
+        case u'd':
             if (run == 1)
-                out += std::to_string(p.Day);
+                out += Number(p.Day);
             else if (run == 2)
                 out += Pad2(p.Day);
             else if (run == 3)
@@ -162,9 +186,9 @@ std::string BuiltInFormatter(const std::string& picture, TDateTime value, uint32
             else
                 out += localeDate(platform::TLocaleDateStyle::Full);
             break;
-        case 'M':
+        case u'M':
             if (run == 1)
-                out += std::to_string(p.Month);
+                out += Number(p.Month);
             else if (run == 2)
                 out += Pad2(p.Month);
             else if (run == 3)
@@ -172,31 +196,31 @@ std::string BuiltInFormatter(const std::string& picture, TDateTime value, uint32
             else
                 out += name(Months, p.Month - 1);
             break;
-        case 'y':
+        case u'y':
             if (run == 1)
-                out += std::to_string(p.Year % 100);
+                out += Number(p.Year % 100);
             else if (run == 2)
                 out += Pad2(p.Year % 100);
             else
-                out += std::to_string(p.Year);
+                out += Number(p.Year);
             break;
-        case 'h': {
+        case u'h': {
             int h = p.Hour % 12 == 0 ? 12 : p.Hour % 12;
-            out += run == 1 ? std::to_string(h) : Pad2(h);
+            out += run == 1 ? Number(h) : Pad2(h);
             break;
         }
-        case 'H':
-            out += run == 1 ? std::to_string(p.Hour) : Pad2(p.Hour);
+        case u'H':
+            out += run == 1 ? Number(p.Hour) : Pad2(p.Hour);
             break;
-        case 'm':
-            out += run == 1 ? std::to_string(p.Minute) : Pad2(p.Minute);
+        case u'm':
+            out += run == 1 ? Number(p.Minute) : Pad2(p.Minute);
             break;
-        case 's':
-            out += run == 1 ? std::to_string(p.Second) : Pad2(p.Second);
+        case u's':
+            out += run == 1 ? Number(p.Second) : Pad2(p.Second);
             break;
-        case 't': {
-            std::string ampm = name(AmPm, p.Hour < 12 ? 0 : 1);
-            if (ampm.empty()) ampm = p.Hour < 12 ? "AM" : "PM";
+        case u't': {
+            WideString ampm = name(AmPm, p.Hour < 12 ? 0 : 1);
+            if (ampm.empty()) ampm = p.Hour < 12 ? u"AM" : u"PM";
             out += run == 1 ? ampm.substr(0, 1) : ampm;
             break;
         }
@@ -206,10 +230,147 @@ std::string BuiltInFormatter(const std::string& picture, TDateTime value, uint32
         }
         i += run;
     }
+    return !noNames;
+}
+
+// Step 1: the locale's own forms and separators put in. Quoted text stays as it is.
+WideString ExpandLocaleTokens(const WideString& picture) {
+    const platform::TLocaleDateTimePictures user =
+        platform::LocaleDateTimePictures(platform::UserDefaultLcid());
+    auto quotedIfLetters = [](const WideString& sep) {
+        for (char16_t c : sep)
+            if (IsAsciiLetter(c)) return u"'" + sep + u"'";
+        return sep;
+    };
+    WideString out;
+    size_t i = 0;
+    while (i < picture.size()) {
+        const char16_t c = picture[i];
+        if (c == u'\'') {
+            size_t end = picture.find(u'\'', i + 1);
+            end = end == WideString::npos ? picture.size() : end + 1;
+            out += picture.substr(i, end - i);
+            i = end;
+        } else if (IsAsciiLetter(c)) {
+            size_t end = i;
+            while (end < picture.size() && IsAsciiLetter(picture[end]))
+                ++end;
+            const WideString run = picture.substr(i, end - i);
+            if (run == u"ddddd")
+                out += user.ShortDate;
+            else if (run == u"dddddd")
+                out += user.LongDate;
+            else if (run == u"ttttt")
+                out += user.Time;
+            else
+                out += run;
+            i = end;
+        } else if (c == u'/') {
+            out += quotedIfLetters(user.DateSeparator);
+            ++i;
+        } else if (c == u':') {
+            out += quotedIfLetters(user.TimeSeparator);
+            ++i;
+        } else {
+            out += c;
+            ++i;
+        }
+    }
+    return out;
+}
+
+bool IsTimeStart(char16_t c) {
+    return c == u'H' || c == u'h' || c == u'm' || c == u's' || c == u't';
+}
+bool IsTimeChar(char16_t c) {
+    return IsTimeStart(c) || c == u' ' || c == u'\'' || c == u'.' || c == u'/' || c == u':';
+}
+
+// Step 2: the time part is the run from the first time letter outside quotes over time
+// letters, spaces, quotes and separators; in the date part it becomes a placeholder.
+void SplitTimePart(const WideString& picture, WideString& datePart, WideString& timePart) {
+    bool quoted = false;
+    size_t start = WideString::npos;
+    for (size_t i = 0; i < picture.size(); ++i) {
+        if (picture[i] == u'\'') {
+            quoted = !quoted;
+        } else if (!quoted && IsTimeStart(picture[i])) {
+            start = i;
+            break;
+        }
+    }
+    if (start == WideString::npos) {
+        datePart = picture;
+        timePart.clear();
+        return;
+    }
+    size_t end = start;
+    size_t lastBalanced = start; // the run never ends inside an open quote
+    quoted = false;
+    while (end < picture.size() && IsTimeChar(picture[end])) {
+        if (picture[end] == u'\'') quoted = !quoted;
+        ++end;
+        if (!quoted) lastBalanced = end;
+    }
+    end = lastBalanced;
+    timePart = picture.substr(start, end - start);
+    datePart = picture.substr(0, start) + u"'" + TimePlaceholder + u"'" + picture.substr(end);
+}
+
+// Step 3: in French, a day number standing alone ("d" with no letter next to it) becomes
+// a marker, so that the first of the month can read "1er".
+WideString MarkFrenchDays(const WideString& datePart) {
+    WideString out;
+    bool quoted = false;
+    for (size_t i = 0; i < datePart.size(); ++i) {
+        const char16_t c = datePart[i];
+        if (c == u'\'') quoted = !quoted;
+        const bool alone = !quoted && c == u'd' && (i == 0 || !IsAsciiLetter(datePart[i - 1])) &&
+                           (i + 1 >= datePart.size() || !IsAsciiLetter(datePart[i + 1]));
+        if (alone) {
+            out += u'\'';
+            out += FrenchDayMarker;
+            out += u'\'';
+        } else {
+            out += c;
+        }
+    }
     return out;
 }
 
 } // namespace
+
+WideString FormatDateTimeLocale(std::u16string_view Picture, uint32_t Lang, TDateTime Value) {
+    TDateTimeParts p;
+    if (!TryDecodeDateTimeParts(Value, p)) return WideString(); // no date to show
+    const int64_t days = int64_t(std::floor(Value));
+    const int dayOfWeek = int(((days % 7) + 7 + 6) % 7); // 0 Sunday; day 0 was a Saturday
+
+    const WideString picture =
+        ExpandLocaleTokens(Picture.empty() ? WideString(u"ddddd") : WideString(Picture));
+    WideString datePart, timePart;
+    SplitTimePart(picture, datePart, timePart);
+    const uint32_t user = platform::UserDefaultLcid();
+    const uint32_t primary = (Lang != 0 ? Lang : user) & 0x3FF;
+    const bool french = primary == 0x0C;
+    if (french) datePart = MarkFrenchDays(datePart);
+
+    auto format = [&](const WideString& part) {
+        WideString out;
+        if (!FormatPicture(part, p, dayOfWeek, Value, Lang, out))
+            FormatPicture(part, p, dayOfWeek, Value, user, out);
+        return out;
+    };
+    WideString out = format(datePart);
+    if (french) {
+        const WideString day = p.Day == 1 ? WideString(u"1er") : Number(p.Day);
+        for (size_t at; (at = out.find(FrenchDayMarker)) != WideString::npos;)
+            out.replace(at, 1, day);
+    }
+    const size_t at = out.find(TimePlaceholder);
+    if (at != WideString::npos) out.replace(at, 1, format(timePart));
+    return out;
+}
 
 int32_t GetDateFormatLangIndex(uint32_t Lang) {
     if ((Lang & 0x3FF) == 0x0C) return 2; // French, any sublanguage
@@ -222,8 +383,8 @@ const TDateTimePictureSet& DateTimePictureSet(int32_t SetIndex) {
 }
 
 std::string FormatDateTimePicture(const std::string& Picture, TDateTime Value, uint32_t Lang) {
-    if (const auto& format = FoundationHooks().FormatDateTime) return format(Picture, Value, Lang);
-    return BuiltInFormatter(Picture, Value, Lang);
+    return platform::WideToAnsiAcp(
+        FormatDateTimeLocale(platform::AnsiToWideAcp(Picture), Lang, Value));
 }
 
 // ---------------------------------------------------------------------------------------

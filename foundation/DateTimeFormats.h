@@ -9,9 +9,11 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "foundation/SystemRoutines.h"
+#include "platform/base/Types.h"
 
 namespace mv {
 
@@ -27,10 +29,13 @@ struct TDateTimePictureSet {
 };
 const TDateTimePictureSet& DateTimePictureSet(int32_t SetIndex);
 
-// Formats a date-time with a picture ("dd MMMM yyyy", "ddddd" for the locale's short date,
-// "dddddd" for its long date, 'quoted' text ...) in a language's conventions. The field code
-// may install its own formatter (TFoundationHooks::FormatDateTime); the built-in one covers
-// the pictures of the lists.
+// Formats a date-time with a picture ("dd MMMM yyyy", 'quoted' text ...) in a language's
+// names. "ddddd", "dddddd" and "ttttt" stand for the user's own short date, long date and
+// time, "/" and ":" for the user's date and time separators; an empty picture is "ddddd".
+// In French a day number standing alone reads "1er" on the first of the month. A language
+// without names of its own takes the user's. A value that is no date gives an empty text.
+WideString FormatDateTimeLocale(std::u16string_view Picture, uint32_t Lang, TDateTime Value);
+// The same for 8-bit pictures and results (the program's code page).
 std::string FormatDateTimePicture(const std::string& Picture, TDateTime Value, uint32_t Lang);
 
 // Kinds for GetFormatList.

@@ -45,10 +45,6 @@ struct TFoundationHooks {
     std::function<bool(const std::string& Title, std::string& Folder)> BrowseForFolder;
     // The full colour dialog preset to Color; unset: nothing is shown.
     std::function<bool(int32_t& Color)> RunColorDialog;
-    // Formats a date-time with a picture in a language's conventions (the field code);
-    // unset: the built-in formatter of DateTimeFormats.
-    std::function<std::string(const std::string& Picture, double Value, uint32_t Lang)>
-        FormatDateTime;
 
     // ---- Fonts (Fonts.h, Formats.h)
     // The manager added or removed private fonts: other windows learn of it (the font-change
@@ -136,7 +132,6 @@ struct TFoundationHooks {
         Visit("LinkHost", LinkHost);
         Visit("BrowseForFolder", BrowseForFolder);
         Visit("RunColorDialog", RunColorDialog);
-        Visit("FormatDateTime", FormatDateTime);
         Visit("FontsChanged", FontsChanged);
         Visit("FontsRefreshed", FontsRefreshed);
         Visit("AddFontEntropy", AddFontEntropy);

@@ -6,6 +6,7 @@
 #include <unicode/decimfmt.h>
 #include <unicode/dtfmtsym.h>
 #include <unicode/locid.h>
+#include <unicode/smpdtfmt.h>
 #include <unicode/timezone.h>
 #include <unicode/uchar.h>
 #include <unicode/uloc.h>
@@ -14,6 +15,7 @@
 #include <unicode/ustring.h>
 #include <unicode/utf16.h>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -252,7 +254,8 @@ void CopyNames(const icu::UnicodeString* list, int32_t count, int32_t first, siz
 }
 } // namespace
 
-TLocaleDateNames LocaleDateNames(uint32_t lcid) {
+namespace {
+TLocaleDateNames MakeLocaleDateNames(uint32_t lcid) {
     TLocaleDateNames n;
     icu::Locale locale(LcidToLocaleName(lcid).c_str());
     UErrorCode status = U_ZERO_ERROR;
@@ -271,6 +274,23 @@ TLocaleDateNames LocaleDateNames(uint32_t lcid) {
     CopyNames(list, count, 0, 2, n.AmPm);
     return n;
 }
+} // namespace
+
+TLocaleDateNames LocaleDateNames(uint32_t lcid) {
+    // Every date picture with a name in it asks: made once per locale.
+    static std::mutex lock;
+    static std::map<uint32_t, TLocaleDateNames> cache;
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        const auto it = cache.find(lcid);
+        if (it != cache.end()) return it->second;
+    }
+    TLocaleDateNames n = MakeLocaleDateNames(lcid);
+    std::lock_guard<std::mutex> guard(lock);
+    if (cache.size() >= 256) cache.clear(); // any number of identifiers may be asked for
+    cache.emplace(lcid, n);
+    return n;
+}
 
 WideString FormatLocaleDate(uint32_t lcid, TLocaleDateStyle style, double unixMilliseconds) {
     icu::Locale locale(LcidToLocaleName(lcid).c_str());
@@ -282,6 +302,182 @@ WideString FormatLocaleDate(uint32_t lcid, TLocaleDateStyle style, double unixMi
     icu::UnicodeString out;
     f->format(UDate(unixMilliseconds), out);
     return FromUnicodeString(out);
+}
+
+WideString TitleCaseFirstChar(std::u16string_view text, uint32_t lcid) {
+    if (text.empty()) return WideString();
+    size_t first = 1;
+    if (text.size() > 1 && U16_IS_LEAD(text[0]) && U16_IS_TRAIL(text[1])) first = 2;
+    icu::UnicodeString head(reinterpret_cast<const UChar*>(text.data()), int32_t(first));
+    // No break iterator work and no lower-casing: only this one character changes.
+    head.toTitle(nullptr, IcuLocale(lcid),
+                 U_TITLECASE_NO_LOWERCASE | U_TITLECASE_NO_BREAK_ADJUSTMENT);
+    WideString out = FromUnicodeString(head);
+    out.append(text.substr(first));
+    return out;
+}
+
+namespace {
+
+// An ICU date pattern in the notation of the date-time pictures. Fields the pictures have
+// no letter for (eras, time zones, quarters ...) are left out.
+WideString PatternToPicture(const icu::UnicodeString& pattern) {
+    WideString out;
+    const int32_t n = pattern.length();
+    int32_t i = 0;
+    auto literal = [&](char16_t c) {
+        if ((c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z')) {
+            out += u'\'';
+            out += c;
+            out += u'\'';
+        } else if (c == u'\'') {
+            out += u"''";
+        } else {
+            out += c;
+        }
+    };
+    while (i < n) {
+        const char16_t c = pattern.charAt(i);
+        if (c == u'\'') {
+            // '' is a quote; 'text' is literal text ('' inside it is a quote too).
+            if (i + 1 < n && pattern.charAt(i + 1) == u'\'') {
+                literal(u'\'');
+                i += 2;
+                continue;
+            }
+            ++i;
+            while (i < n) {
+                const char16_t q = pattern.charAt(i);
+                if (q == u'\'') {
+                    if (i + 1 < n && pattern.charAt(i + 1) == u'\'') {
+                        literal(u'\'');
+                        i += 2;
+                        continue;
+                    }
+                    ++i;
+                    break;
+                }
+                literal(q);
+                ++i;
+            }
+            continue;
+        }
+        if (!((c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'))) {
+            // Pictures are 8-bit text: the no-break spaces of newer locale data become spaces.
+            out += c == u'\u202F' || c == u'\u00A0' ? u' ' : c;
+            ++i;
+            continue;
+        }
+        int32_t run = 1;
+        while (i + run < n && pattern.charAt(i + run) == c)
+            ++run;
+        i += run;
+        auto repeat = [&](char16_t letter, int32_t count) { out.append(size_t(count), letter); };
+        switch (c) {
+        case u'y':
+        case u'u':
+            repeat(u'y', run == 2 ? 2 : 4);
+            break;
+        case u'M':
+        case u'L':
+            repeat(u'M', run >= 5 ? 3 : run);
+            break;
+        case u'd':
+            repeat(u'd', std::min(run, 2));
+            break;
+        case u'E':
+        case u'c':
+        case u'e':
+            if (run >= 3 || c == u'E') repeat(u'd', run == 4 ? 4 : 3);
+            break;
+        case u'H':
+        case u'k':
+            repeat(u'H', std::min(run, 2));
+            break;
+        case u'h':
+        case u'K':
+            repeat(u'h', std::min(run, 2));
+            break;
+        case u'm':
+            repeat(u'm', std::min(run, 2));
+            break;
+        case u's':
+            repeat(u's', std::min(run, 2));
+            break;
+        case u'a':
+        case u'b':
+        case u'B':
+            repeat(u't', 2);
+            break;
+        default:
+            // Dropped with the spaces or commas that joined it to the rest.
+            while (!out.empty() && (out.back() == u' ' || out.back() == u','))
+                out.pop_back();
+            while (i < n && (pattern.charAt(i) == u' ' || pattern.charAt(i) == u','))
+                ++i;
+            break;
+        }
+    }
+    while (!out.empty() && out.back() == u' ')
+        out.pop_back();
+    return out;
+}
+
+// The first text between two fields of a picture (outside quotes), or Default.
+WideString FirstSeparator(const WideString& picture, const char16_t* fallback) {
+    size_t i = 0;
+    auto isField = [](char16_t c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); };
+    while (i < picture.size() && !isField(picture[i]))
+        ++i;
+    while (i < picture.size() && isField(picture[i]))
+        ++i;
+    size_t start = i;
+    while (i < picture.size() && !isField(picture[i]) && picture[i] != u'\'')
+        ++i;
+    if (i > start && i < picture.size() && picture[i] != u'\'')
+        return picture.substr(start, i - start);
+    return fallback;
+}
+
+WideString PictureOf(const icu::DateFormat* f) {
+    const auto* simple = dynamic_cast<const icu::SimpleDateFormat*>(f);
+    if (!simple) return WideString();
+    icu::UnicodeString pattern;
+    simple->toPattern(pattern);
+    return PatternToPicture(pattern);
+}
+
+} // namespace
+
+TLocaleDateTimePictures LocaleDateTimePictures(uint32_t lcid) {
+    // Every date picture asks for them: made once per locale, the formatters are costly.
+    static std::mutex lock;
+    static std::map<uint32_t, TLocaleDateTimePictures> cache;
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        const auto it = cache.find(lcid);
+        if (it != cache.end()) return it->second;
+    }
+    const icu::Locale locale = IcuLocale(lcid);
+    TLocaleDateTimePictures p;
+    std::unique_ptr<icu::DateFormat> shortDate(
+        icu::DateFormat::createDateInstance(icu::DateFormat::kShort, locale));
+    std::unique_ptr<icu::DateFormat> longDate(
+        icu::DateFormat::createDateInstance(icu::DateFormat::kFull, locale));
+    std::unique_ptr<icu::DateFormat> time(
+        icu::DateFormat::createTimeInstance(icu::DateFormat::kMedium, locale));
+    p.ShortDate = PictureOf(shortDate.get());
+    p.LongDate = PictureOf(longDate.get());
+    p.Time = PictureOf(time.get());
+    if (p.ShortDate.empty()) p.ShortDate = u"dd/MM/yyyy";
+    if (p.LongDate.empty()) p.LongDate = u"dddd, d MMMM yyyy";
+    if (p.Time.empty()) p.Time = u"HH:mm:ss";
+    p.DateSeparator = FirstSeparator(p.ShortDate, u"/");
+    p.TimeSeparator = FirstSeparator(p.Time, u":");
+    std::lock_guard<std::mutex> guard(lock);
+    if (cache.size() >= 256) cache.clear(); // any number of identifiers may be asked for
+    cache.emplace(lcid, p);
+    return p;
 }
 
 } // namespace mv::platform

@@ -54,6 +54,20 @@ bool IsAlphaNumericChar(char32_t ch);
 // Equal under full Unicode case folding: "STRASSE" equals "straße".
 bool CaseFoldEqual(std::u16string_view a, std::u16string_view b);
 
+// Title-cases the first character of a text under the locale's rules and leaves the rest
+// as it is; the result may be longer ("ße" gives "Sse"). Turkish "istanbul" gives
+// "İstanbul", the digraph "ǆ" its title form "ǅ".
+WideString TitleCaseFirstChar(std::u16string_view text, uint32_t lcid);
+
+// The locale's own short date, long date and time forms, written as date-time pictures
+// ("M/d/yyyy", "dddd, MMMM d, yyyy", "h:mm:ss tt"; literal text in single quotes), and the
+// separators between the numbers of its short date and of its time.
+struct TLocaleDateTimePictures {
+    WideString ShortDate, LongDate, Time;
+    WideString DateSeparator, TimeSeparator;
+};
+TLocaleDateTimePictures LocaleDateTimePictures(uint32_t lcid);
+
 // Names of days, months and the two halves of the day in the locale (lcid 0: neutral).
 // Days start with Sunday at index 0; the lists are empty when the locale has no names.
 struct TLocaleDateNames {

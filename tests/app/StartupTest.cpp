@@ -66,7 +66,6 @@ const TNames FoundationLater = {
     "PlayEvent",               // shell (sound manager)
     "BrowseForFolder",         // window layer (folder browser)
     "RunColorDialog",          // window layer (colour dialog)
-    "FormatDateTime",          // fields
     "FontsChanged",            // shell (font-change broadcast)
     "FontsRefreshed",          // shell
     "AddFontEntropy",          // files (encryption)

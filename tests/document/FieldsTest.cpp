@@ -346,7 +346,9 @@ TEST_F(FieldsTest, InsertingAFieldOfATypeWrapsAPlaceholderBetweenItsNeighbours) 
         Doc->PerformOperation(opInsertField, TOpArgs{uint8_t(ftPage), std::string("\\* roman")})
             .Recorded());
     const std::string After = Text();
-    EXPECT_EQ(After, "x[Bab]B[P?]P[Ccd]Cy");
+    // The placeholder has made way for the computed result (the first page in lower-case
+    // Roman).
+    EXPECT_EQ(After, "x[Bab]B[Pi]P[Ccd]Cy");
     TField* F = Doc->FindFieldAt(Pos(0, 3), nullptr, {}, ftPage);
     ASSERT_TRUE(F);
     EXPECT_EQ(F->Code, "PAGE \\* roman");
@@ -359,7 +361,7 @@ TEST_F(FieldsTest, InsertingAFieldOfATypeWrapsAPlaceholderBetweenItsNeighbours) 
     Build("ab");
     MakePos(0, 1, Doc->Caret);
     Doc->PerformOperation(opInsertField, TOpArgs{uint8_t(ftNumWords), std::string()});
-    EXPECT_EQ(Text(), "a[Na]Nb");
+    EXPECT_EQ(Text(), "a[N1]Nb"); // the word count of "aab" over its placeholder "a"
     EXPECT_EQ(Doc->Fields.front()->Code, "NUMWORDS");
 }
 

@@ -794,11 +794,12 @@ TEST_F(SectionsTest, SameAsPreviousLinksAndUnlinksHeaderText) {
     Hooks.Layout = &Layout;
     SetDocumentHooks(Hooks);
 
-    // The first section's header holds a bold word inside a field.
+    // The first section's header holds a bold word inside a field (one whose result the
+    // program does not recompute, so that the copy's text can be compared).
     TField* Header = AddArea("");
     auto Field = std::make_unique<TField>();
-    Field->FieldType = ftPage;
-    Field->Code = "PAGE";
+    Field->FieldType = ftHyperlink;
+    Field->Code = "HYPERLINK x";
     {
         TPar& P = Doc.Par(Doc.StoryFirstPar(stHeadersFooters));
         P.Text.Clear();
@@ -830,7 +831,7 @@ TEST_F(SectionsTest, SameAsPreviousLinksAndUnlinksHeaderText) {
     EXPECT_EQ(test::FormatAt(Doc, First, 0).Bold, 1);
     int Fields = 0;
     for (const auto& F : Doc.Fields)
-        if (F->Kind == fkField && F->Code == "PAGE") ++Fields;
+        if (F->Kind == fkField && F->Code == "HYPERLINK x") ++Fields;
     EXPECT_EQ(Fields, 2);
     EXPECT_EQ(Doc.Caret.Par, First);
     const std::string Unlinked = Snapshot();

@@ -261,6 +261,47 @@ TEST(Locale, DateNamesAndForms) {
               WideString::npos);
 }
 
+TEST(Locale, TitleCaseOfTheFirstCharacterOnly) {
+    struct Case {
+        const char16_t* text;
+        uint32_t lcid;
+        const char16_t* expected;
+    };
+    for (const Case& c : {
+             Case{u"", 0x0409, u""},
+             Case{u"word WORD", 0x0409, u"Word WORD"},
+             Case{u"istanbul", 0x041F, u"\u0130stanbul"}, // Turkish dotted capital I
+             Case{u"istanbul", 0x0409, u"Istanbul"},
+             Case{u"\u01C6emal", 0x0409, u"\u01C5emal"}, // digraph: title form, not upper
+             Case{u"\u00DFe", 0x0407, u"Sse"},           // sharp s grows
+             Case{u"\u0436\u0443\u043A", 0x0419, u"\u0416\u0443\u043A"},
+             Case{u"\U00010428x", 0x0409, u"\U00010400x"}, // Deseret: a surrogate pair
+             Case{u"7up", 0x0409, u"7up"},
+         })
+        EXPECT_EQ(TitleCaseFirstChar(c.text, c.lcid), c.expected) << c.lcid;
+}
+
+TEST(Locale, DateTimePicturesInPictureNotation) {
+    struct Case {
+        uint32_t lcid;
+        const char16_t *shortDate, *dateSep, *timeSep;
+    };
+    for (const Case& c : {Case{0x0409, u"M/d/yy", u"/", u":"},
+                          Case{0x0407, u"dd.MM.yy", u".", u":"},
+                          Case{0x040C, u"dd/MM/yyyy", u"/", u":"}}) {
+        const TLocaleDateTimePictures p = LocaleDateTimePictures(c.lcid);
+        EXPECT_EQ(p.ShortDate, c.shortDate) << c.lcid;
+        EXPECT_EQ(p.DateSeparator, c.dateSep) << c.lcid;
+        EXPECT_EQ(p.TimeSeparator, c.timeSep) << c.lcid;
+        // Only picture letters and no ICU-only ones.
+        for (const WideString* w : {&p.ShortDate, &p.LongDate, &p.Time})
+            EXPECT_EQ(w->find_first_of(u"EGLaczuk"), WideString::npos) << c.lcid;
+    }
+    const TLocaleDateTimePictures us = LocaleDateTimePictures(0x0409);
+    EXPECT_EQ(us.LongDate, u"dddd, MMMM d, yyyy");
+    EXPECT_EQ(us.Time, u"h:mm:ss tt");
+}
+
 TEST(Folders, FollowTheTestEnvironment) {
     const auto root = mv::test::ScratchRoot();
     EXPECT_EQ(UserConfigFolder(), root / "config" / "mervolin");
