@@ -176,6 +176,10 @@ TEST_F(ListsTest, NumberingCases) {
         // Level 1 after a level-2 item that followed a level-0 one: the level-0 item ends
         // the search, the level-2 item makes it the second.
         {"deeper first", false, {0, 2, 1}, {"1.\t", "1.1.1.\t", "1.2.\t"}, [](TAutoList&) {}},
+        // A deeper item below a new level-0 item shows the middle level restarted, though no
+        // item of the middle level came since.
+        {"middle level restarts", false, {0, 1, 1, 0, 2},
+         {"1.\t", "1.1.\t", "1.2.\t", "2.\t", "2.1.1.\t"}, [](TAutoList&) {}},
         // Without restarts the deeper levels count on below a new level-0 item.
         {"no restart deep",
          false,
