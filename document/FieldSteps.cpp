@@ -44,17 +44,31 @@ void MarksChanged(TDoc& Doc, int32_t First, int32_t Last) {
     Doc.SetFlag(dfFieldPositionsStale);
 }
 
-// Puts a mark of the field at (Par, Char) after Skip of the field marks there; returns the
-// number of marks in front of it.
+// The field-mark steps never bring a paragraph into canonical form: the single-mark steps of
+// one edit take marks out one after another, and a paragraph normalised in between would have
+// its remaining marks reordered (a note reference's start moves in front of a bookmark start
+// once the bookmark's end no longer stands between them). The counts of marks in front that
+// the steps record would then no longer give back the text on undo. So marks are counted and
+// placed among the records in front of a character as they stand, format records passed over,
+// the same way FindFieldMark counts them.
+
+// Puts a mark of the field at (Par, Char) after Skip of the field marks there (before the
+// format records that follow them); returns the number of marks in front of it.
 int32_t InsertMark(TDoc& Doc, TField* Field, bool Start, int32_t Par, int32_t Char, int32_t Skip) {
     if (Par < 0 || Par >= Doc.ParCount()) return 0;
     TPar& P = Doc.Par(Par);
-    P.Normalize();
-    int32_t Count = 0;
-    const int32_t Run = FieldMarkRunAt(P, Char, &Count);
-    const int32_t k = std::clamp(Skip, 0, Count);
-    InsertControlRecord(P.Text, Run + k * ControlRecordSize, Start ? rcFieldStart : rcFieldEnd,
-                        int32_t(Field->Handle()));
+    const int32_t Run = OffsetAfterCharBefore(P, Char);
+    int32_t At = Run, k = 0;
+    for (int32_t Pos = Run; Pos < P.Text.Size && k < Skip;) {
+        const TTextItem R = TextItemAt(P.Text, Pos);
+        if (R.Chars() > 0 || !R.IsRecord()) break;
+        Pos += R.Len;
+        if (IsFieldMark(R)) {
+            ++k;
+            At = Pos;
+        }
+    }
+    InsertControlRecord(P.Text, At, Start ? rcFieldStart : rcFieldEnd, int32_t(Field->Handle()));
     P.TextChanged();
     return k;
 }
@@ -65,7 +79,6 @@ bool RemoveMark(TDoc& Doc, TField* Field, bool Start, int32_t& Par, int32_t& Cha
     auto TryPar = [&](int32_t p) {
         if (p < 0 || p >= Doc.ParCount()) return false;
         TPar& P = Doc.Par(p);
-        P.Normalize();
         const int32_t At = FindFieldMark(P, Field, Start, &Char, &Skip);
         if (At < 0) return false;
         P.Text.Delete(At, ControlRecordSize);
