@@ -319,6 +319,19 @@ TEST_F(FieldsTest, MarksGoBackAmongOtherMarksWhereTheyStood) {
         EXPECT_EQ(ListedFields(), "ABC");
     }
 
+    // ... also when the paragraph is brought into canonical form in between, which moves a
+    // note reference's start in front of a bookmark start once the removed end no longer
+    // stands between them.
+    for (const char* Start : {"[Ax[k]A[1y]1z]k", "[kx[1y]1[A]A]kz"}) {
+        Build(Start);
+        test::RunOperation(*Doc, okRemoveFields, [&] { Doc->RemoveField(Named['A']); });
+        const std::string After = Text();
+        Doc->Undo();
+        EXPECT_EQ(Text(), Start);
+        Doc->Redo();
+        EXPECT_EQ(Text(), After) << Start;
+    }
+
     // Removing a field that is no longer there changes nothing.
     Build("a[Ab]Ac");
     TField* A = Named['A'];
