@@ -44,17 +44,31 @@ void MarksChanged(TDoc& Doc, int32_t First, int32_t Last) {
     Doc.SetFlag(dfFieldPositionsStale);
 }
 
-// Puts a mark of the field at (Par, Char) after Skip of the field marks there; returns the
-// number of marks in front of it.
+// The field-mark steps never bring a paragraph into canonical form: the single-mark steps of
+// one edit take marks out one after another, and a paragraph normalised in between would have
+// its remaining marks reordered (a note reference's start moves in front of a bookmark start
+// once the bookmark's end no longer stands between them). The counts of marks in front that
+// the steps record would then no longer give back the text on undo. So marks are counted and
+// placed among the records in front of a character as they stand, format records passed over,
+// the same way FindFieldMark counts them.
+
+// Puts a mark of the field at (Par, Char) after Skip of the field marks there (before the
+// format records that follow them); returns the number of marks in front of it.
 int32_t InsertMark(TDoc& Doc, TField* Field, bool Start, int32_t Par, int32_t Char, int32_t Skip) {
     if (Par < 0 || Par >= Doc.ParCount()) return 0;
     TPar& P = Doc.Par(Par);
-    P.Normalize();
-    int32_t Count = 0;
-    const int32_t Run = FieldMarkRunAt(P, Char, &Count);
-    const int32_t k = std::clamp(Skip, 0, Count);
-    InsertControlRecord(P.Text, Run + k * ControlRecordSize, Start ? rcFieldStart : rcFieldEnd,
-                        int32_t(Field->Handle()));
+    const int32_t Run = OffsetAfterCharBefore(P, Char);
+    int32_t At = Run, k = 0;
+    for (int32_t Pos = Run; Pos < P.Text.Size && k < Skip;) {
+        const TTextItem R = TextItemAt(P.Text, Pos);
+        if (R.Chars() > 0 || !R.IsRecord()) break;
+        Pos += R.Len;
+        if (IsFieldMark(R)) {
+            ++k;
+            At = Pos;
+        }
+    }
+    InsertControlRecord(P.Text, At, Start ? rcFieldStart : rcFieldEnd, int32_t(Field->Handle()));
     P.TextChanged();
     return k;
 }
@@ -65,7 +79,6 @@ bool RemoveMark(TDoc& Doc, TField* Field, bool Start, int32_t& Par, int32_t& Cha
     auto TryPar = [&](int32_t p) {
         if (p < 0 || p >= Doc.ParCount()) return false;
         TPar& P = Doc.Par(p);
-        P.Normalize();
         const int32_t At = FindFieldMark(P, Field, Start, &Char, &Skip);
         if (At < 0) return false;
         P.Text.Delete(At, ControlRecordSize);
@@ -77,6 +90,53 @@ bool RemoveMark(TDoc& Doc, TField* Field, bool Start, int32_t& Par, int32_t& Cha
     for (int32_t p = 0; p < Doc.ParCount(); ++p)
         if (p != Par && TryPar(p)) return true;
     return false;
+}
+
+// The offsets of the field marks in front of character Char, format records passed over.
+std::vector<int32_t> MarkOffsetsAt(TPar& P, int32_t Char) {
+    std::vector<int32_t> Offsets;
+    for (int32_t Pos = OffsetAfterCharBefore(P, Char); Pos < P.Text.Size;) {
+        const TTextItem R = TextItemAt(P.Text, Pos);
+        if (R.Chars() > 0 || !R.IsRecord()) break;
+        if (IsFieldMark(R)) Offsets.push_back(Pos);
+        Pos += R.Len;
+    }
+    return Offsets;
+}
+
+using TMarkRun = TInsDelFieldOperation::TMarkRun;
+
+TMarkRun MarkRunAt(TDoc& Doc, int32_t Par, int32_t Char) {
+    TMarkRun Run{Par, Char, {}};
+    TPar& P = Doc.Par(Par);
+    for (int32_t At : MarkOffsetsAt(P, Char)) {
+        const TTextItem R = TextItemAt(P.Text, At);
+        Run.Marks.emplace_back(uint8_t(R.Code), R.Value);
+    }
+    return Run;
+}
+
+// Puts the marks in front of a character back in the order Run recorded, when they are the
+// same marks. Undoing a step comes back to the text as it stood before the step, but the
+// paragraph may have been brought into canonical form in between: taking out a mark that stood
+// between a bookmark's start and a note reference's start lets the note start move in front,
+// and the count of marks in front that the step recorded no longer tells the old order.
+void RestoreRunOrder(TDoc& Doc, const TMarkRun& Run) {
+    if (Run.Par < 0 || Run.Par >= Doc.ParCount()) return;
+    const TMarkRun Now = MarkRunAt(Doc, Run.Par, Run.Char);
+    if (Now.Marks == Run.Marks) return;
+    auto Sorted = [](std::vector<std::pair<uint8_t, int32_t>> M) {
+        std::sort(M.begin(), M.end());
+        return M;
+    };
+    if (Sorted(Now.Marks) != Sorted(Run.Marks)) return;
+    TPar& P = Doc.Par(Run.Par);
+    const std::vector<int32_t> Offsets = MarkOffsetsAt(P, Run.Char);
+    for (size_t i = 0; i < Offsets.size(); ++i) {
+        P.Text.Delete(Offsets[i], ControlRecordSize);
+        InsertControlRecord(P.Text, Offsets[i], Run.Marks[i].first, Run.Marks[i].second);
+    }
+    P.TextChanged();
 }
 
 const TField* FieldArg(const TOpArgs& Args, size_t i) {
@@ -147,12 +207,44 @@ TInsDelFieldOperation::~TInsDelFieldOperation() {
     if (KeepField) (void)Held.release();
 }
 
+std::vector<TMarkRun> TInsDelFieldOperation::RunsAtMarks() const {
+    std::vector<TMarkRun> Runs;
+    auto Add = [&](bool Start) {
+        int32_t Par = Start ? StartPar : EndPar, Char = Start ? StartChar : EndChar;
+        if (Present) {
+            // Where the mark stands now (the recorded place may be a hint only).
+            auto Find = [&](int32_t p) {
+                return p >= 0 && p < Doc->ParCount() &&
+                       FindFieldMark(Doc->Par(p), Field, Start, &Char) >= 0;
+            };
+            if (!Find(Par)) {
+                int32_t p = 0;
+                while (p < Doc->ParCount() && !Find(p))
+                    ++p;
+                if (p == Doc->ParCount()) return;
+                Par = p;
+            }
+        }
+        if (Par < 0 || Par >= Doc->ParCount()) return;
+        for (const TMarkRun& R : Runs)
+            if (R.Par == Par && R.Char == Char) return;
+        Runs.push_back(MarkRunAt(*Doc, Par, Char));
+    };
+    if (Marks & fmStart) Add(true);
+    if (Marks & fmEnd) Add(false);
+    return Runs;
+}
+
 void TInsDelFieldOperation::Undo() {
     Doc->MarkChangedFrom((Marks & fmStart) ? StartPar : EndPar);
+    std::vector<TMarkRun> Runs = RunsAtMarks();
     if (Present)
         TakeOut();
     else
         PutIn();
+    for (const TMarkRun& R : RunsBefore)
+        RestoreRunOrder(*Doc, R);
+    RunsBefore = std::move(Runs);
     const int32_t First = (Marks & fmStart) ? StartPar : EndPar;
     const int32_t Last = (Marks & fmEnd) ? EndPar : StartPar;
     MarksChanged(*Doc, std::min(First, Last), std::max(First, Last));

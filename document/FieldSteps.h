@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "document/Operations.h"
 
@@ -56,10 +58,20 @@ public:
     int32_t EndPar = 0, EndChar = 0, EndSkip = 0;
     uint8_t KeepField = 0; // the step never frees the field
 
+    // The field marks in front of one character, in text order (code and field handle).
+    struct TMarkRun {
+        int32_t Par = 0, Char = 0;
+        std::vector<std::pair<uint8_t, int32_t>> Marks;
+    };
+
 private:
     void TakeOut();
     void PutIn();
+    std::vector<TMarkRun> RunsAtMarks() const;
     std::unique_ptr<TField> Held; // the field while it is out of the field list
+    // The runs at the step's marks as they stood before its last exchange: the next exchange
+    // goes back to that state and puts them back in that order.
+    std::vector<TMarkRun> RunsBefore;
 };
 
 // Exchanges a field's code with the one it holds.

@@ -578,10 +578,12 @@ std::string RunSeed(uint32_t Seed, int Edits) {
             if (Run.Doc->UndoList.size() == Ops) continue;
             // The operation's caret afterwards is the one the after-edit update restores.
             const std::string After = Run.Snapshot(true);
+            const std::string ReadableAfter = Run.Readable();
             Run.Doc->Undo();
             if (Run.Snapshot(true) != Before)
                 return Edit + "undo differs:\n" + Before + "\n--after--\n" + After +
-                       "\n--undone--\n" + Run.Snapshot(true);
+                       "\n--undone--\n" + Run.Snapshot(true) + "\nbefore:\n" + Run.ReadableBefore +
+                       "after:\n" + ReadableAfter + "undone:\n" + Run.Readable();
             Run.Doc->Redo();
             if (Run.Snapshot(true) != After)
                 return Edit + "redo differs:\n" + After + "\n----\n" + Run.Snapshot(true);
@@ -618,8 +620,10 @@ TEST_F(EditPropertyTest, UndoAndRedoOfRandomEditsAreExact) {
 
 TEST_F(EditPropertyTest, SeedsThatOnceFailedStayFixed) {
     // 5928: earlier moves left a field's end before its start; 29666: the same with kept and
-    // removed marks meeting at one point.
-    for (uint32_t s : {5928u, 29666u}) {
+    // removed marks meeting at one point; 18517: a deletion lifting an empty bookmark next to
+    // a note reference, whose undo put the bookmark back behind the reference; 33582: the
+    // same after a removed field and a paragraph normalised before the undo.
+    for (uint32_t s : {5928u, 29666u, 18517u, 33582u}) {
         const std::string F = RunSeed(s, 30);
         EXPECT_TRUE(F.empty()) << "seed " << s << ": " << F;
     }

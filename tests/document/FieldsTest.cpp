@@ -1,7 +1,8 @@
 // Fields in the text: positions and lookups, the field steps, and what happens to field marks
 // when text around or inside them is deleted, replaced, typed or moved. Documents are written
 // in a small notation: "[A" and "]A" are the start and end marks of field A (upper-case
-// letters: ordinary fields, lower-case: bookmarks), "|" ends a paragraph.
+// letters: ordinary fields, lower-case: bookmarks, digits: note references), "|" ends a
+// paragraph.
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -52,7 +53,9 @@ protected:
                 const char N = Text[++i];
                 if (!Named.count(N)) {
                     auto F = std::make_unique<TField>();
-                    F->Kind = std::islower(uint8_t(N)) ? fkBookmark : fkField;
+                    F->Kind = std::islower(uint8_t(N))   ? fkBookmark
+                              : std::isdigit(uint8_t(N)) ? fkNoteRef
+                                                         : fkField;
                     F->Code = std::string(1, N);
                     Named[N] = F.get();
                     Doc->Fields.push_back(std::move(F));
@@ -316,6 +319,19 @@ TEST_F(FieldsTest, MarksGoBackAmongOtherMarksWhereTheyStood) {
         EXPECT_EQ(ListedFields(), "ABC");
     }
 
+    // ... also when the paragraph is brought into canonical form in between, which moves a
+    // note reference's start in front of a bookmark start once the removed end no longer
+    // stands between them.
+    for (const char* Start : {"[Ax[k]A[1y]1z]k", "[kx[1y]1[A]A]kz"}) {
+        Build(Start);
+        test::RunOperation(*Doc, okRemoveFields, [&] { Doc->RemoveField(Named['A']); });
+        const std::string After = Text();
+        Doc->Undo();
+        EXPECT_EQ(Text(), Start);
+        Doc->Redo();
+        EXPECT_EQ(Text(), After) << Start;
+    }
+
     // Removing a field that is no longer there changes nothing.
     Build("a[Ab]Ac");
     TField* A = Named['A'];
@@ -423,6 +439,9 @@ TEST_F(FieldsTest, MarksAcrossDeletionsReplacementsInsertionsAndMoves) {
         // A field starting at the range's end and an empty bookmark at its start stay.
         {"ab[Acd]A", Delete, 0, 0, 0, 2, "", {}, "[Acd]A"},
         {"ab[k]kcd", Delete, 0, 2, 0, 3, "", {}, "ab[k]kd"},
+        // ... also next to a note reference that goes with the text: undo puts the bookmark
+        // back in front of it, although its start alone would sort after the reference's.
+        {"[k]k[1x]1y", Delete, 0, 0, 0, 1, "", {}, "[k]ky"},
         // An end mark that would begin a paragraph ends the one before.
         {"ab[Acd|ef]Agh", Delete, 1, 0, 1, 2, "", {}, "ab[Acd]A|gh"},
         // Across paragraphs, the outer marks close up at the deletion point.
