@@ -268,9 +268,9 @@ TEST_F(BookmarksTest, InsertingOverSeveralRangesNumbersTheFurtherBookmarks) {
 TEST_F(BookmarksTest, MovingToBookmarksWrapsAround) {
     Build({"aaaa bbbb cccc dddd"});
     AddField(fkBookmark, 0, "B", 0, 5, 0, 9);
-    AddField(fkBookmark, 0, "A", 0, 0, 0, 4);
-    AddField(fkBookmark, 0, "C", 0, 10, 0, 14);
-    Options.Internal.BkmkSort = 0; // names sorted; moving still goes in document order
+    AddField(fkBookmark, 0, "C", 0, 0, 0, 4);
+    AddField(fkBookmark, 0, "A", 0, 10, 0, 14);
+    Options.Internal.BkmkSort = 0; // names sorted (A, B, C); moving goes in document order
 
     Doc->GoToBookmark("b", true, nullptr);
     EXPECT_EQ(Doc->Caret.Char, 5);
