@@ -618,8 +618,9 @@ TEST_F(EditPropertyTest, UndoAndRedoOfRandomEditsAreExact) {
 
 TEST_F(EditPropertyTest, SeedsThatOnceFailedStayFixed) {
     // 5928: earlier moves left a field's end before its start; 29666: the same with kept and
-    // removed marks meeting at one point.
-    for (uint32_t s : {5928u, 29666u}) {
+    // removed marks meeting at one point; 5162: a field inserted inside a field of its type,
+    // whose update took it in, left a caret that redo did not give back.
+    for (uint32_t s : {5928u, 29666u, 5162u}) {
         const std::string F = RunSeed(s, 30);
         EXPECT_TRUE(F.empty()) << "seed " << s << ": " << F;
     }
