@@ -8,12 +8,12 @@
 #include "document/FieldSteps.h"
 #include "document/FormatSteps.h"
 #include "document/Lists.h"
-#include "foundation/Styles.h"
 #include "document/Operations.h"
 #include "document/PostActions.h"
 #include "document/ReplaceText.h"
 #include "foundation/MsgBox.h"
 #include "foundation/Options.h"
+#include "foundation/Styles.h"
 
 namespace mv {
 
@@ -385,9 +385,14 @@ void RunFollowUp(TDoc& Doc, TOpCall& C) {
             // Positions are derived: the new field's range is read up to date.
             PerformLinked(Doc, opUpdateFields, 49,
                           TOpArgs{std::monostate{}, Doc.GetFieldRange(C.NewField), Types});
+            // An enclosing field of the same type is updated with the new one and may take
+            // it into its own result; the new field's range is stale then, and the caret
+            // stays where that update left it.
+            if (!Doc.HasField(C.NewField)) break;
             const TDocPos End = Doc.GetFieldRange(C.NewField).To;
-            if (TOperation* Op = Doc.LastOperation()) Op->CaretAfter = End;
             Doc.SetCaretAt(End.Par, End.Char, 0, 0);
+            // The caret as placed, so that redo gives back exactly this one.
+            if (TOperation* Op = Doc.LastOperation()) Op->CaretAfter = Doc.Caret;
         }
         break;
     case opInsertSymbol: {

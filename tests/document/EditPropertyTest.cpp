@@ -622,8 +622,10 @@ TEST_F(EditPropertyTest, SeedsThatOnceFailedStayFixed) {
     // 5928: earlier moves left a field's end before its start; 29666: the same with kept and
     // removed marks meeting at one point; 18517: a deletion lifting an empty bookmark next to
     // a note reference, whose undo put the bookmark back behind the reference; 33582: the
-    // same after a removed field and a paragraph normalised before the undo.
-    for (uint32_t s : {5928u, 29666u, 18517u, 33582u}) {
+    // same after a removed field and a paragraph normalised before the undo; 5162: a field
+    // inserted inside a field of its type, whose update took it in, left a caret that redo
+    // did not give back.
+    for (uint32_t s : {5928u, 29666u, 18517u, 33582u, 5162u}) {
         const std::string F = RunSeed(s, 30);
         EXPECT_TRUE(F.empty()) << "seed " << s << ": " << F;
     }

@@ -373,12 +373,46 @@ TEST_F(FieldsTest, InsertingAFieldOfATypeWrapsAPlaceholderBetweenItsNeighbours) 
     EXPECT_EQ(Text(), "x[Bab]B[Ccd]Cy");
     Doc->Redo();
     EXPECT_EQ(Text(), After);
+    EXPECT_EQ(Doc->Caret.Char, 4) << "redo gives the caret back";
 
     Build("ab");
     MakePos(0, 1, Doc->Caret);
     Doc->PerformOperation(opInsertField, TOpArgs{uint8_t(ftNumWords), std::string()});
     EXPECT_EQ(Text(), "a[N1]Nb"); // the word count of "aab" over its placeholder "a"
     EXPECT_EQ(Doc->Fields.front()->Code, "NUMWORDS");
+}
+
+TEST_F(FieldsTest, AFieldInsertedInsideOneOfItsTypeLeavesACaretThatRedoGivesBack) {
+    // The update that computes the new field also updates the enclosing PAGE field, whose
+    // result replaces the new field; with paragraph breaks inside it, the new field's last
+    // known range lies past the document's end.
+    const struct {
+        const char* Body;
+        int32_t Par, Char;
+    } Cases[] = {
+        {"x[Pab]Py", 0, 2},
+        {"x[Pab|cd|ef]Py", 2, 1},
+    };
+    for (const auto& K : Cases) {
+        Doc = std::make_unique<TDoc>(false);
+        Build(K.Body);
+        Named['P']->FieldType = ftPage;
+        Named['P']->Code = "PAGE";
+        MakePos(K.Par, K.Char, Doc->Caret);
+        ASSERT_TRUE(Doc->PerformOperation(opInsertField, TOpArgs{uint8_t(ftPage), std::string()})
+                        .Recorded());
+        const std::string After = Text();
+        EXPECT_EQ(After, "x[P1]Py") << K.Body;
+        // Behind the result that took the new field in, before and after undo and redo.
+        for (int Round = 0; Round < 2; ++Round) {
+            EXPECT_EQ(Doc->Caret.Par, 0) << K.Body << " round " << Round;
+            EXPECT_EQ(Doc->Caret.Char, 2) << K.Body << " round " << Round;
+            Doc->Undo();
+            EXPECT_EQ(Text(), K.Body);
+            Doc->Redo();
+            EXPECT_EQ(Text(), After);
+        }
+    }
 }
 
 TEST_F(FieldsTest, CodeAndTypeChangesAreUndone) {
