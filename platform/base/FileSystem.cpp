@@ -1,5 +1,8 @@
 #include "platform/base/FileSystem.h"
 
+#include <atomic>
+#include <climits>
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <pwd.h>
@@ -251,7 +254,25 @@ bool UtcCalendarTime(int64_t Seconds, std::tm& Fields) {
     return ::gmtime_r(&t, &Fields) != nullptr;
 }
 
+namespace {
+constexpr int64_t NoFixedTime = INT64_MIN;
+std::atomic<int64_t> FixedWallClock{NoFixedTime};
+} // namespace
+
+void SetFixedWallClock(int64_t Seconds) {
+    FixedWallClock = Seconds == NoFixedTime ? NoFixedTime + 1 : Seconds;
+}
+
+void ClearFixedWallClock() {
+    FixedWallClock = NoFixedTime;
+}
+
 void WallClockNow(int64_t& Seconds, int32_t& Milliseconds) {
+    if (const int64_t Fixed = FixedWallClock; Fixed != NoFixedTime) {
+        Seconds = Fixed;
+        Milliseconds = 0;
+        return;
+    }
     timespec ts{};
     ::clock_gettime(CLOCK_REALTIME, &ts);
     Seconds = int64_t(ts.tv_sec);

@@ -107,5 +107,10 @@ bool LocalCalendarTime(int64_t Seconds, std::tm& Fields);
 bool UtcCalendarTime(int64_t Seconds, std::tm& Fields);
 // The wall clock: seconds since 1970 UTC and the milliseconds into that second.
 void WallClockNow(int64_t& Seconds, int32_t& Milliseconds);
+// A test seam: while a fixed time is set, WallClockNow answers it (milliseconds 0), so that
+// results computed from the date (date fields) are the same on every day a test runs.
+// ClearFixedWallClock returns to the real clock.
+void SetFixedWallClock(int64_t Seconds);
+void ClearFixedWallClock();
 
 } // namespace mv::platform

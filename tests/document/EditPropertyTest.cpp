@@ -26,6 +26,7 @@
 #include "document/ReplaceText.h"
 #include "document/SectionCommands.h"
 #include "document/Sections.h"
+#include "platform/base/FileSystem.h"
 #include "platform/base/Handles.h"
 #include "tests/document/Fakes.h"
 
@@ -604,6 +605,10 @@ std::string RunSeed(uint32_t Seed, int Edits) {
 class EditPropertyTest : public ::testing::Test {
 protected:
     test::TFakeServices Services;
+    // Date fields compute today's date: a fixed day keeps every seed's edits the same on
+    // every day the test runs (14 December 2026, noon UTC).
+    void SetUp() override { platform::SetFixedWallClock(1797249600); }
+    void TearDown() override { platform::ClearFixedWallClock(); }
 };
 
 TEST_F(EditPropertyTest, UndoAndRedoOfRandomEditsAreExact) {
