@@ -88,8 +88,6 @@ int32_t CharAtX(TLine& Line, int32_t X);
 // The boundaries a column block between x positions X1 and X2 (pixels at 100 %) covers in
 // the line; false when X1 = X2.
 bool GetColumnBlockRange(TLine& Line, int32_t X1, int32_t X2, int32_t& First, int32_t& Last);
-// Widths[i] = Positions[i + 1] - Positions[i] for i < Count.
-void PositionsToWidths(const int32_t* Positions, int32_t* Widths, int32_t Count);
 
 // ---- Reading a line with its running format --------------------------------------------
 

@@ -17,11 +17,6 @@ int32_t CurrentZoomKey(const TDoc& Doc) {
     return L.LayoutZoom * 65536 + L.Zoom;
 }
 
-void PositionsToWidths(const int32_t* Positions, int32_t* Widths, int32_t Count) {
-    for (int32_t i = 0; i < Count; ++i)
-        Widths[i] = Positions[i + 1] - Positions[i];
-}
-
 namespace {
 
 // The line measured again at the zoom: its boundaries in zoomed pixels.
