@@ -385,7 +385,17 @@ int32_t TPaginator::FillColumns(int32_t Available, TSection& S) {
             R = FillColumn(i, std::max<int32_t>(Placement.Width, 1), Available);
             if (R == frTakeBack) {
                 CountRetreat();
-                if (i == 0) return frTakeBack;
+                if (i == 0) {
+                    // A keep chain reaches back from the first column to the previous page: take
+                    // that page back as the one-column path does. Setting the page up again
+                    // while the previous page stays would walk its paragraphs a second time and
+                    // leave this page's first column empty.
+                    if (!Cols.empty() || L.Pages.empty()) return frTakeBack;
+                    const TSection* PageSection = L.Pages.back()->GetSection();
+                    L.FreePagesFrom(L.PageCount() - 1);
+                    if (PageSection != &S) return frTakeBack;
+                    continue;
+                }
                 if (!Cols.empty() && Cols.back()->Column == i - 1) Cols.pop_back();
                 --i;
                 continue;
