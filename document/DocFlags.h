@@ -10,6 +10,7 @@ namespace mv {
 enum TDocFlag : uint8_t {
     dfConstructing = 0,      // the constructor is running
     dfPrintDrawing = 3,      // drawn for printing or a preview: no caret, fixed zoom
+    dfPreviewOnly = 5,       // made only to be shown as a preview: pages without headers and footers
     dfNoSelectionFrames = 4, // objects drawn without selection frames
     dfNewDocA = 7,
     dfNewDocB = 8,
@@ -49,6 +50,7 @@ enum TDocFlag : uint8_t {
     dfNewDocument = 48,       // a new, never saved document
     dfNewDocC = 49,
     dfNoWindow = 60,
+    dfOverhangPainting = 64, // the last line of a page is painted taller for its overhang
     dfCreatedWithWindow = 61,
     dfPrivateCopy = 68,
     dfTrackWords = 70,

@@ -168,6 +168,10 @@ uint32_t FontCodePage(int32_t FontNumber) {
 
 // ---- TLine -------------------------------------------------------------------------------
 
+TLine::~TLine() {
+    if (Page) LayoutServices().LineDestroyed(*this);
+}
+
 bool TLine::EndsWithBreak() const {
     if (!Par || CharCount <= 0) return false;
     const int32_t Last = FirstChar + CharCount - 1;

@@ -46,6 +46,16 @@ struct TSpellMark {
 // character span, its page and its placement.
 class TLine {
 public:
+    TLine() = default;
+    // A line still on a page lets the page know (through the layout services) that it goes.
+    ~TLine();
+    // A copy is a scratch object (zoom measuring): it is on no page's lists, so destroying it
+    // leaves the page alone.
+    TLine(const TLine&) = default;
+    TLine& operator=(const TLine&) = default;
+    TLine(TLine&&) = default;
+    TLine& operator=(TLine&&) = default;
+
     int32_t ZoomStart = 0;
     int32_t FontAscent = 0;
     TMemory ZoomWidths;

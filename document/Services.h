@@ -24,6 +24,7 @@ namespace mv {
 
 class TDoc;
 class TPar;
+class TLine;
 class TField;
 class TSection;
 class TPage; // a laid-out page (layout/); lines point at theirs
@@ -69,6 +70,8 @@ public:
     // The paragraph of the last line on a page that lies outside the header/footer story; -1
     // when the page holds no lines (or does not exist).
     virtual int32_t LastBodyParOfPage(TDoc&, int32_t /*Page*/) { return -1; }
+    // A line placed on a page (TLine::Page set) is being destroyed: the page lets go of it.
+    virtual void LineDestroyed(TLine&) {}
     // The page-setup section of a page; null when the page does not exist.
     virtual TSection* SectionOfPage(TDoc&, int32_t /*Page*/) { return nullptr; }
 

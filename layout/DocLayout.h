@@ -10,6 +10,7 @@
 #include "document/Companion.h"
 #include "foundation/Formats.h"
 #include "foundation/Memory.h"
+#include "layout/Page.h"
 #include "platform/base/Types.h"
 
 namespace mv {
@@ -17,6 +18,8 @@ namespace mv {
 class TDoc;
 class TSection;
 class TSharedFont;
+class TField;
+class TLine;
 
 // Flags of TDocLayout::SelectCharFont.
 enum TSelectFontFlag : uint32_t {
@@ -33,12 +36,6 @@ struct TPageSideMargins {
     int32_t RightTwips = 0;
     int32_t LeftZoomed = 0;
     int32_t RightZoomed = 0;
-};
-
-// A laid-out page of a document; pagination fills it in.
-class TPage {
-public:
-    virtual ~TPage() = default;
 };
 
 // The largest page over all sections.
@@ -75,6 +72,40 @@ public:
     // The page-setup section of a page (the last page when Page lies beyond); null without
     // sections.
     TSection* SectionOfPage(int32_t Page);
+
+    // Pagination (Paginate.cpp, PaginateNotes.cpp). Pages are built incrementally: a call
+    // rebuilds from page FromPage on and stops at the first clean page boundary once the
+    // page count exceeds PageLimit, or at the end of the document. BaseCount is the page
+    // count when the caller's pagination began (it decides whether progress is shown).
+    void Paginate(int32_t FromPage, int32_t PageLimit, int32_t BaseCount);
+    // Paginates to the end unless pagination is complete.
+    void PaginateAll();
+    // One slice of background pagination: calls of six pages each until Milliseconds have
+    // passed or pagination is complete; true when it is complete.
+    bool PaginateSlice(uint32_t Milliseconds);
+    // Recomputes the pixel metrics, frees every page and marks pagination incomplete.
+    void ResetPages();
+    // The last body paragraph is placed and no note is waiting (state flag 21).
+    bool PaginationComplete() const;
+    // The page count recorded when pagination last completed.
+    int32_t CompletePageCount = 0;
+    // How often a progress guard of pagination had to end a take-back or rebuild loop that
+    // made no progress (a safety net; tests read it).
+    int32_t GuardTrips = 0;
+
+    // Page lookups; -1 when the line or paragraph is not placed, or the page does not exist.
+    int32_t PageOfLine(const TLine* Line) const;
+    // The page of the paragraph's first line.
+    int32_t PageOfPar(int32_t Par) const;
+    // The page of the line holding character Char of paragraph Par.
+    int32_t PageOfPos(int32_t Par, int32_t Char) const;
+    // The paragraph of the first / last line of a page outside the header/footer story.
+    int32_t FirstBodyParOfPage(int32_t Page) const;
+    int32_t LastBodyParOfPage(int32_t Page) const;
+    // The first page showing a header/footer area as its header or footer.
+    int32_t FirstPageShowingArea(const TField* Area) const;
+    // Pages from Index on are freed (their lines leave them).
+    void FreePagesFrom(int32_t Index);
 
     // ---- Page view -------------------------------------------------------------------------
     uint8_t PrintPreview = 0;

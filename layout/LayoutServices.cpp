@@ -92,4 +92,59 @@ void TDocLayoutServices::ReclampScrollX(TDoc& Doc) {
     }
 }
 
+// ---- Pagination and pages --------------------------------------------------------------
+
+void TDocLayoutServices::Paginate(TDoc& Doc, int32_t FromPage, int32_t PageLimit,
+                                  int32_t BaseCount) {
+    DocLayout(Doc).Paginate(FromPage, PageLimit, BaseCount);
+}
+
+void TDocLayoutServices::PaginateAll(TDoc& Doc) {
+    DocLayout(Doc).PaginateAll();
+}
+
+void TDocLayoutServices::ResetPages(TDoc& Doc) {
+    DocLayout(Doc).ResetPages();
+}
+
+int32_t TDocLayoutServices::PageOfPar(TDoc& Doc, int32_t Par) {
+    return DocLayout(Doc).PageOfPar(Par);
+}
+
+int32_t TDocLayoutServices::FirstPageShowingArea(TDoc& Doc, TField* Area) {
+    return DocLayout(Doc).FirstPageShowingArea(Area);
+}
+
+void TDocLayoutServices::GetPageAreas(TDoc& Doc, int32_t Page, TField*& Header,
+                                      TField*& Footer) {
+    Header = Footer = nullptr;
+    TDocLayout& L = DocLayout(Doc);
+    if (Page < 0 || Page >= L.PageCount()) return;
+    Header = L.Pages[size_t(Page)]->Header;
+    Footer = L.Pages[size_t(Page)]->Footer;
+}
+
+void TDocLayoutServices::RemoveHeaderFooterLines(TDoc& Doc, int32_t Page) {
+    TDocLayout& L = DocLayout(Doc);
+    if (Page >= 0 && Page < L.PageCount()) L.Pages[size_t(Page)]->RemoveHeaderFooterLines();
+}
+
+void TDocLayoutServices::PlaceHeaderFooter(TDoc& Doc, int32_t Page, TField* Area) {
+    TDocLayout& L = DocLayout(Doc);
+    if (Page >= 0 && Page < L.PageCount()) L.Pages[size_t(Page)]->PlaceHeaderFooter(Area);
+}
+
+int32_t TDocLayoutServices::FirstBodyParOfPage(TDoc& Doc, int32_t Page) {
+    return DocLayout(Doc).FirstBodyParOfPage(Page);
+}
+
+int32_t TDocLayoutServices::LastBodyParOfPage(TDoc& Doc, int32_t Page) {
+    return DocLayout(Doc).LastBodyParOfPage(Page);
+}
+
+void TDocLayoutServices::LineDestroyed(TLine& Line) {
+    if (Line.Page) Line.Page->ForgetLine(&Line);
+    Line.Page = nullptr;
+}
+
 } // namespace mv

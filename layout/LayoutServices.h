@@ -27,6 +27,19 @@ public:
     TPoint ScrollPos(const TDoc& Doc) override;
     TSize ViewSize(const TDoc& Doc) override;
     void ReclampScrollX(TDoc& Doc) override;
+
+    // Pagination and pages (Paginate.cpp, Page.cpp).
+    void Paginate(TDoc& Doc, int32_t FromPage, int32_t PageLimit, int32_t BaseCount) override;
+    void PaginateAll(TDoc& Doc) override;
+    void ResetPages(TDoc& Doc) override;
+    int32_t PageOfPar(TDoc& Doc, int32_t Par) override;
+    int32_t FirstPageShowingArea(TDoc& Doc, TField* Area) override;
+    void GetPageAreas(TDoc& Doc, int32_t Page, TField*& Header, TField*& Footer) override;
+    void RemoveHeaderFooterLines(TDoc& Doc, int32_t Page) override;
+    void PlaceHeaderFooter(TDoc& Doc, int32_t Page, TField* Area) override;
+    int32_t FirstBodyParOfPage(TDoc& Doc, int32_t Page) override;
+    int32_t LastBodyParOfPage(TDoc& Doc, int32_t Page) override;
+    void LineDestroyed(TLine& Line) override;
 };
 
 // The width (twips) a paragraph is laid out for: the text width of its page setup, or in Draft

@@ -1091,8 +1091,23 @@ int32_t ContentHeight(const TLine& L) {
 }
 
 int32_t PaintHeight(const TLine& L) {
-    // The page's line lists that limit it by the next line's top come with pagination.
-    const int32_t H = L.Par && L.Par->Doc ? DocLayout(*L.Par->Doc).ZoomY(L.Height) : L.Height;
+    if (!L.Par || !L.Par->Doc) return std::max(1, L.Height);
+    TDoc& Doc = *L.Par->Doc;
+    const TDocLayout& Layout = DocLayout(Doc);
+    int32_t H = Layout.ZoomY(L.Height);
+    // Limited by the next line of the page in the same column (a full-width line followed by
+    // the first column counts), both in the header/footer story or both outside it.
+    const TPage* Page = L.Page;
+    const int32_t Next = L.PageLineIndex + 1;
+    if (Page && L.PageLineIndex >= 0 && Next < int32_t(Page->Lines.size()) &&
+        Page->Lines[size_t(L.PageLineIndex)] == &L) {
+        const TLine* N = Page->Lines[size_t(Next)];
+        if (N && N->Par &&
+            (N->Column == L.Column || (L.Column == -1 && N->Column == 0)) &&
+            (Doc.StoryOfPar(N->Par->Index) == stHeadersFooters) ==
+                (Doc.StoryOfPar(L.Par->Index) == stHeadersFooters))
+            H = std::min(H, Layout.ZoomY(N->Top) - Layout.ZoomY(L.Top));
+    }
     return std::max(1, H);
 }
 
@@ -1114,8 +1129,19 @@ int32_t ColumnX(const TLine& L) {
     return X;
 }
 
-bool IsLastColumnOfSection(const TLine&) {
-    // Without the page's line lists no later column is known.
+bool IsLastColumnOfSection(const TLine& L) {
+    const TPage* Page = L.Page;
+    if (!Page || !L.Par || !L.Par->Doc) return true;
+    TDoc& Doc = *L.Par->Doc;
+    const TSection* S = Doc.SectionOfPar(L.Par->Index);
+    const int32_t LastPar = S ? S->LastPar : Doc.StoryCounts[stBody] - 1;
+    const size_t From = L.PageLineIndex >= 0 ? size_t(L.PageLineIndex) + 1 : Page->Lines.size();
+    for (size_t i = From; i < Page->Lines.size(); ++i) {
+        const TLine* N = Page->Lines[i];
+        if (!N || !N->Par) continue;
+        if (N->Par->Index > LastPar && N->LineIndex == 0) break;
+        if (N->Column > L.Column) return false;
+    }
     return true;
 }
 
@@ -1123,6 +1149,16 @@ void TLineOnPageInfo::Create(const TLine& L) {
     Page = L.Page;
     PageLineIndex = L.PageLineIndex;
     BodyIndex = FootnoteIndex = EndnoteIndex = -1;
+    if (Page) {
+        auto IndexIn = [&](const std::vector<TLine*>& List) {
+            for (size_t i = 0; i < List.size(); ++i)
+                if (List[i] == &L) return int32_t(i);
+            return -1;
+        };
+        BodyIndex = IndexIn(Page->BodyLines);
+        if (BodyIndex < 0) FootnoteIndex = IndexIn(Page->FootnoteLines);
+        if (BodyIndex < 0 && FootnoteIndex < 0) EndnoteIndex = IndexIn(Page->EndnoteLines);
+    }
     Top = L.Top;
     Overhang = L.Overhang;
     Column = L.Column;
@@ -1135,6 +1171,23 @@ void TLineOnPageInfo::Apply(TLine& L) const {
     L.PageLineIndex = PageLineIndex;
     L.Top = Top;
     L.Column = Column;
+    if (!Page) return;
+    // The line takes the slots its predecessor left empty on the page; once no body or note
+    // slot is empty, the page is whole again.
+    auto Put = [&](std::vector<TLine*>& List, int32_t I) {
+        if (I >= 0 && I < int32_t(List.size()) && !List[size_t(I)]) List[size_t(I)] = &L;
+    };
+    Put(Page->Lines, PageLineIndex);
+    Put(Page->BodyLines, BodyIndex);
+    Put(Page->FootnoteLines, FootnoteIndex);
+    Put(Page->EndnoteLines, EndnoteIndex);
+    if (Page->Stale) {
+        bool Whole = true;
+        for (const auto* List : {&Page->BodyLines, &Page->FootnoteLines, &Page->EndnoteLines})
+            for (const TLine* X : *List)
+                Whole = Whole && X;
+        Page->Stale = !Whole;
+    }
 }
 
 // ---- Reading a line with its running format ----------------------------------------------

@@ -1,0 +1,448 @@
+// A page lays out the header or footer being edited onto itself and paints itself: background
+// bands, header, body lines column by column with column separators, footer, margin borders,
+// and in header/footer editing the area frames and labels. Off-screen painting (printing and
+// previews, state flag dfPrintDrawing) draws only the lines and column separators.
+#include <algorithm>
+
+#include "document/Doc.h"
+#include "document/Sections.h"
+#include "foundation/Colors.h"
+#include "foundation/DrawUtils.h"
+#include "foundation/Fonts.h"
+#include "foundation/Options.h"
+#include "foundation/SystemRoutines.h"
+#include "layout/DocLayout.h"
+#include "layout/LineLayout.h"
+#include "layout/LinePaint.h"
+#include "layout/Page.h"
+#include "layout/Paginator.h"
+#include "platform/gdi/GdiFont.h"
+
+namespace mv {
+
+using namespace pagination;
+
+void TPage::RemoveHeaderFooterLines() {
+    if (!Doc) return;
+    TDocRange R;
+    Doc->GetHeaderFooterRange(R);
+    auto Inside = [&](const TLine* L) {
+        return L && L->Par && L->Par->Index >= R.From.Par && L->Par->Index <= R.To.Par &&
+               Doc->StoryOfPar(L->Par->Index) == stHeadersFooters;
+    };
+    std::vector<TLine*> Kept;
+    Kept.reserve(Lines.size());
+    for (TLine* L : Lines) {
+        if (Inside(L)) {
+            if (L->Page == this) L->Page = nullptr;
+            continue;
+        }
+        Kept.push_back(L);
+    }
+    Lines.swap(Kept);
+}
+
+namespace {
+
+// The page setup a page is painted with, its pixel fields filled in.
+TPageSetup PageSetupOf(TDocLayout& L, const TPage& Page) {
+    TPageSetup PS;
+    if (const TSection* S = L.SectionOfPage(Page.Index))
+        PS = S->PageSetup;
+    else
+        SetDefaultPageParams(PS);
+    TDoc& Doc = L.Doc;
+    if (PS.PageHeightPx <= 0) {
+        PS.PageWidthPx = Doc.TwipsToScreen(PS.PageWidth);
+        PS.PageHeightPx = Doc.TwipsToScreen(PS.PageHeight);
+        PS.TopMarginPx = Doc.TwipsToScreen(PS.TopMargin);
+        PS.BottomMarginPx = Doc.TwipsToScreen(PS.BottomMargin);
+        PS.TextHeightPx = Doc.TwipsToScreen(PS.PageHeight - PS.TopMargin - PS.BottomMargin);
+    }
+    if (PS.TextWidth <= 0) PS.TextWidth = PS.PageWidth - PS.LeftMargin - PS.RightMargin;
+    return PS;
+}
+
+} // namespace
+
+std::vector<TLine*> LayOutAreaOnPage(TPage& Page, TField* Area, bool IsHeader) {
+    std::vector<TLine*> Out;
+    TDoc& Doc = *Page.Doc;
+    int32_t First, Last;
+    if (!Area || !Doc.FindFieldParSpan(Area, First, Last)) return Out;
+    TDocLayout& L = DocLayout(Doc);
+    const TPageSetup PS = PageSetupOf(L, Page);
+    const int32_t Limit = PS.PageHeightPx * 8 / 10;
+    const int32_t Distance = Doc.TwipsToScreen(IsHeader ? PS.HeaderDistance : PS.FooterDistance);
+    int32_t Sum = 0;
+    std::vector<int32_t> Overlaps;
+    for (int32_t p = First; p <= Last; ++p) {
+        TPar& P = Doc.Par(p);
+        P.Index = p;
+        P.SpaceBefore =
+            AutoSpace(P.ParFormat.SpaceBefore, (p == First && IsHeader) || SameList(Doc, p - 1, p));
+        P.SpaceAfter =
+            AutoSpace(P.ParFormat.SpaceAfter, (p == Last && !IsHeader) || SameList(Doc, p, p + 1));
+        P.Relayout(true, PS.TextWidth);
+        for (const auto& Ln : P.Lines) {
+            Ln->Column = -1;
+            int32_t Overlap = 0;
+            if (!Out.empty() && Ln->LineIndex == 0 && P.SpaceBefore > 0)
+                Overlap = std::min(Doc.TwipsToScreen(Doc.Par(p - 1).SpaceAfter),
+                                   Doc.TwipsToScreen(P.SpaceBefore));
+            Ln->SpacingOverlap = Overlap;
+            if (IsHeader) Ln->Top = Distance + Sum - Overlap;
+            if (Sum + Ln->Height - Overlap > Limit)
+                Ln->Height = 0;
+            else
+                Sum += Ln->Height - Overlap;
+            Out.push_back(Ln.get());
+        }
+    }
+    if (!IsHeader) {
+        int32_t S = Sum;
+        for (TLine* Ln : Out) {
+            Ln->Top = PS.PageHeightPx - Distance - S - Ln->SpacingOverlap;
+            S -= Ln->Height - Ln->SpacingOverlap;
+        }
+    }
+    return Out;
+}
+
+void TPage::PlaceHeaderFooter(TField* Area) {
+    if (!Doc) return;
+    RemoveHeaderFooterLines();
+    for (TLine* Ln : LayOutAreaOnPage(*this, Area, Area == Header)) {
+        Ln->Page = this;
+        Ln->PageLineIndex = int32_t(Lines.size());
+        Lines.push_back(Ln);
+    }
+}
+
+namespace {
+
+// What one paint of a page works with.
+struct TPagePainter {
+    TPage& Page;
+    TDoc& Doc;
+    TDocLayout& L;
+    platform::TDeviceContext& DC;
+    int32_t X, Y;
+    bool Off;
+    bool AllInvalid;
+    TRect Invalid;
+    TPageSetup PS;
+    TPageSideMargins M;
+    int32_t W = 0, H = 0;
+    TColor PageColor = clWhite, BorderColor = 0x808080, SeparatorColor = 0xC0C0C0;
+    bool Borders = false;
+    bool Editing = false; // header/footer editing mode, page view
+
+    bool Hits(const TRect& R) const {
+        if (Off || AllInvalid) return true;
+        return R.Left < Invalid.Right && Invalid.Left < R.Right && R.Top < Invalid.Bottom &&
+               Invalid.Top < R.Bottom;
+    }
+    int32_t TextTopY() const { return Y + L.ZoomY(Page.HeaderExtra + PS.TopMarginPx) - 1; }
+    int32_t TextBottomY() const {
+        return Y + L.ZoomY(PS.PageHeightPx - PS.BottomMarginPx - Page.FooterExtra);
+    }
+    int32_t LineX(const TLine& Ln) const {
+        return X + (Ln.Column > 0 ? ColumnX(Ln) : M.LeftZoomed + ColumnX(Ln));
+    }
+
+    void BorderLines(const TRect& R) {
+        if (!Borders) return;
+        const int32_t Xl = X + M.LeftZoomed - 1, Xr = X + W - M.RightZoomed;
+        if (Xl >= R.Left && Xl < R.Right)
+            DrawDotPatternVLine(DC, Xl, R.Top, R.Bottom - 1, BorderColor, PageColor);
+        if (Xr >= R.Left && Xr < R.Right)
+            DrawDotPatternVLine(DC, Xr, R.Top, R.Bottom - 1, BorderColor, PageColor);
+        for (int32_t Yh : {TextTopY(), TextBottomY()})
+            if (Yh >= R.Top && Yh < R.Bottom)
+                DrawDotPatternHLine(DC, std::max(R.Left, Xl), std::min(R.Right - 1, Xr), Yh,
+                                    BorderColor, PageColor);
+    }
+
+    void Band(int32_t Top, int32_t Bottom) {
+        if (Off || Top >= Bottom) return;
+        const TRect R{X, Top, X + W, Bottom};
+        if (!Hits(R)) return;
+        DC.FillRect(R, PageColor);
+        BorderLines(R);
+    }
+
+    // The header or footer area: its lines painted, FirstTop and End set (FirstTop = -1 for
+    // none).
+    void PaintArea(TField* Area, bool IsHeader, int32_t& FirstTop, int32_t& End) {
+        FirstTop = End = -1;
+        if (!Area) return;
+        std::vector<TLine*> AreaLines;
+        const bool EditedHere =
+            Doc.EditedHeaderFooter == Area && Doc.EditedHeaderFooterPage == Page.Index;
+        std::vector<TParLayoutSnapshot> Saved;
+        int32_t EF = 0, EL = -1;
+        if (EditedHere) {
+            for (TLine* Ln : Page.Lines)
+                if (Ln && Ln->Par && Doc.StoryOfPar(Ln->Par->Index) == stHeadersFooters) {
+                    TDocPos P;
+                    MakePos(Ln->Par->Index, 0, P);
+                    if (Doc.FindFieldAt(P, nullptr, {}, 255, fkHeaderFooter) == Area)
+                        AreaLines.push_back(Ln);
+                }
+        } else {
+            // Another area being edited keeps its layout; this one is laid out for this page.
+            if (Doc.EditedHeaderFooter && Doc.FindFieldParSpan(Doc.EditedHeaderFooter, EF, EL)) {
+                Saved.resize(size_t(EL - EF + 1));
+                for (int32_t p = EF; p <= EL; ++p)
+                    Doc.Par(p).SaveLayout(Saved[size_t(p - EF)]);
+            }
+            UpdateAreaFieldsForPage(Doc, Area, Page.Index + 1, Page.GetSection());
+            AreaLines = LayOutAreaOnPage(Page, Area, IsHeader);
+            Page.Lines.insert(Page.Lines.begin(), AreaLines.begin(), AreaLines.end());
+            for (size_t i = 0; i < AreaLines.size(); ++i) {
+                AreaLines[i]->Page = &Page;
+                AreaLines[i]->PageLineIndex = int32_t(i);
+            }
+        }
+        for (TLine* Ln : AreaLines) {
+            const int32_t Top = Y + L.ZoomY(Ln->Top);
+            const int32_t Bottom = Top + PaintHeight(*Ln);
+            if (FirstTop < 0) FirstTop = Top;
+            End = Bottom;
+            if (Ln->Height <= 0) continue;
+            if (Bottom >= 0 && Hits(TRect{X, Top, X + W, Bottom})) {
+                TLinePaintParams Params;
+                Params.Direct = Off;
+                PaintLine(L, *Ln, DC, LineX(*Ln), Top, Params);
+            }
+        }
+        if (!EditedHere) {
+            for (TLine* Ln : AreaLines)
+                Ln->Page = nullptr;
+            Page.Lines.erase(Page.Lines.begin(),
+                             Page.Lines.begin() + std::ptrdiff_t(AreaLines.size()));
+            for (int32_t p = EF; p <= EL && !Saved.empty(); ++p)
+                Doc.Par(p).RestoreLayout(Saved[size_t(p - EF)]);
+            if (!Saved.empty()) {
+                Doc.FieldStaleFirst = Doc.FieldStaleLast = NotSet;
+                Doc.SetFlag(dfFieldPositionsStale);
+                Doc.UpdateFieldPositions();
+            }
+        }
+    }
+
+    void Label(bool IsHeader, int32_t At, TField* Area) {
+        if (!Editing || Off || At < 0) return;
+        const TSection* S = Page.GetSection();
+        std::string Text;
+        const TLine* First = Page.FirstBodyLine();
+        if (S && PS.DifferentFirstPage && First && First->LineIndex == 0 &&
+            First->Par->Index == S->FirstPar)
+            Text = IsHeader ? "First Page Header" : "First Page Footer";
+        else if (PS.DifferentOddEven)
+            Text = Page.Index % 2 == 1 ? (IsHeader ? "Even Page Header" : "Even Page Footer")
+                                       : (IsHeader ? "Odd Page Header" : "Odd Page Footer");
+        else
+            Text = IsHeader ? "Header" : "Footer";
+        if (Doc.Sections.size() > 1 && S)
+            Text = "Section " + std::to_string(S->Number + 1) + " " + Text;
+        bool Own = false;
+        if (S)
+            for (const TField* A : S->HeaderFooterAreas)
+                Own = Own || A == Area;
+        const std::string Same = Own ? "" : "Same as Previous";
+        platform::TLogFont Request;
+        Request.FaceName = "Arial";
+        Request.Charset = 0;
+        const int32_t Points = L.Zoom <= 50 ? 7 : 8;
+        Request.Height = -MulDiv(Points, Doc.ScreenDpi, 72);
+        platform::TGdiFont Font(Request);
+        const int Saved = DC.SaveDC();
+        DC.SelectFont(&Font);
+        const int32_t Th = Font.Metrics().tmHeight;
+        const int32_t Left = X + M.LeftZoomed, Right = X + W - M.RightZoomed;
+        const int32_t Lw = DC.GetTextExtentA(Text).cx,
+                      Sw = Same.empty() ? 0 : DC.GetTextExtentA(Same).cx + 10;
+        const int32_t Top = IsHeader ? At - Th : At;
+        if (Lw + Sw <= Right - Left && Top >= Y && Top + Th <= Y + H + 1) {
+            DC.SetBkMode(platform::TRANSPARENT);
+            DC.SetTextColor(SeparatorColor);
+            DC.TextOutA(Left, Top, Text);
+            if (!Same.empty()) DC.TextOutA(Right - Sw + 10, Top, Same);
+        }
+        DC.RestoreDC(Saved);
+    }
+
+    // Column separators of the section of Line on this page, from Top to Bottom.
+    void ColumnRest(const TSection& S, int32_t Column, int32_t Top, int32_t Bottom,
+                    bool LaterText) {
+        if (!S.Format.LineBetween || Column <= 0 || Top >= Bottom) return;
+        const TSection* Run = Doc.PageSetupSectionOfPar(S.FirstPar);
+        TColumnEntry C{};
+        S.GetColumnPlacement(Run ? Run->PageSetup : PS, Column, C);
+        const int32_t Left = std::min(X + M.LeftZoomed + L.TwipsToZoomedX(C.AreaLeft), X + W);
+        const int32_t D = Off ? std::max(1, L.TwipsToZoomedX(20)) : 1;
+        const TRect R{Left + D / 2, Top, Left + D / 2 + D, Bottom};
+        if (!Hits(R)) return;
+        DC.FillRect(R, Off ? clBlack : SeparatorColor);
+        (void)LaterText;
+    }
+
+    void Paint(int32_t FromPar) {
+        TLinePaintParams Params;
+        Params.Direct = Off;
+        // 2. Header.
+        int32_t HFirst = -1, HEnd = -1;
+        PaintArea(Page.Header, true, HFirst, HEnd);
+        const int32_t TopMarginY = Y + L.ZoomY(PS.TopMarginPx);
+        if (!Page.Header)
+            Band(Y, TopMarginY);
+        else
+            Band(Y, HFirst >= 0 ? HFirst : Y + L.TwipsToZoomedY(PS.HeaderDistance));
+        if (Page.Header) {
+            const int32_t From = HEnd >= 0 ? HEnd : Y + L.TwipsToZoomedY(PS.HeaderDistance);
+            const int32_t To =
+                Y + std::max(L.ZoomY(PS.TopMarginPx), L.ZoomY(PS.TopMarginPx + Page.HeaderExtra));
+            Band(From, To);
+            Label(true, HFirst >= 0 ? HFirst : From, Page.Header);
+            if (Editing && !Off)
+                DrawDashedFrame(DC, X + M.LeftZoomed, HFirst >= 0 ? HFirst : From,
+                                X + W - M.RightZoomed + 1,
+                                Y + L.ZoomY(PS.TopMarginPx + Page.HeaderExtra), SeparatorColor);
+        }
+        (void)TopMarginY;
+
+        // 4. Body lines.
+        size_t Start = 0;
+        if (FromPar != NotSet && FromPar >= 0) {
+            for (size_t i = 0; i < Page.Lines.size(); ++i)
+                if (Page.Lines[i] && Page.Lines[i]->Par->Index >= FromPar) {
+                    Start = i > 0 ? i - 1 : 0;
+                    break;
+                }
+        }
+        size_t End = Page.Lines.size();
+        while (End > 0 && Page.Lines[End - 1] && Page.Lines[End - 1]->Par &&
+               Doc.StoryOfPar(Page.Lines[End - 1]->Par->Index) == stHeadersFooters)
+            --End;
+        int32_t TextEnd = Y + L.ZoomY(PS.TopMarginPx + Page.HeaderExtra);
+        const TSection* Sec = nullptr;
+        int32_t PrevColumn = -2, ColumnTop = 0;
+        bool Columns = false;
+        const TLine* LastBody = Page.LastBodyLine();
+        const int32_t ViewBottom = L.ViewSize.cy > 0 ? L.ViewSize.cy : 0x3FFFFFFF;
+        for (size_t i = Start; i < End; ++i) {
+            TLine* Ln = Page.Lines[i];
+            if (!Ln || !Ln->Par) continue;
+            if (!Sec ||
+                (Doc.StoryOfPar(Ln->Par->Index) == stBody && Ln->Par->Index > Sec->LastPar)) {
+                Sec = Doc.SectionOfPar(Ln->Par->Index);
+                Columns = Sec && Sec->Format.ColumnCount > 1 && Doc.ViewMode == 0;
+                PrevColumn = -2;
+            }
+            const int32_t Top = Y + L.ZoomY(Ln->Top);
+            if (Columns && Ln->Column != PrevColumn) {
+                if (PrevColumn < 0) ColumnTop = Top;
+                PrevColumn = Ln->Column;
+            }
+            int32_t Ph = PaintHeight(*Ln);
+            if (Off) {
+                PaintLine(L, *Ln, DC, LineX(*Ln), Top, Params);
+                TextEnd = std::max(TextEnd, Top + Ph);
+                continue;
+            }
+            if (Top + Ph < 0) continue;
+            if (Ln->Column < 0 && Top > ViewBottom) break;
+            const bool Tall = Ln == LastBody && Ln->Column < 0 && Ln->Overhang;
+            if (Tall) Ph += Ph * 15 / 100;
+            TextEnd = std::max(TextEnd, Top + Ph);
+            if (Hits(TRect{X, Top, X + W, Top + Ph})) {
+                if (Tall) {
+                    const int32_t OldH = Ln->Height;
+                    Ln->Height += Ln->Height * 15 / 100;
+                    TFlagScope Overhang(Doc, dfOverhangPainting);
+                    PaintLine(L, *Ln, DC, LineX(*Ln), Top, Params);
+                    Ln->Height = OldH;
+                } else {
+                    PaintLine(L, *Ln, DC, LineX(*Ln), Top, Params);
+                }
+            }
+            if (Columns && Sec && Ln->Column > 0 &&
+                (i + 1 >= End || !Page.Lines[i + 1] || Page.Lines[i + 1]->Column != Ln->Column))
+                ColumnRest(*Sec, Ln->Column, ColumnTop,
+                           Y + L.ZoomY(PS.TopMarginPx + Page.ContentHeight + Page.HeaderExtra),
+                           !IsLastColumnOfSection(*Ln));
+        }
+        if (Off && Columns && Sec) {
+            // Printing draws the separators of the last section's columns as well.
+        }
+
+        // 6. The band below the text.
+        int32_t BandTop = TextEnd;
+        if (!Page.Lines.empty() && LastBody && LastBody->Column >= 0)
+            BandTop = Y + L.ZoomY(PS.TopMarginPx + Page.ContentHeight + Page.HeaderExtra);
+        if (Page.Lines.empty()) BandTop = HEnd >= 0 ? HEnd : TopMarginY;
+        // 7. Footer.
+        int32_t FFirst = -1, FEnd = -1;
+        PaintArea(Page.Footer, false, FFirst, FEnd);
+        if (Page.Footer) {
+            const int32_t FooterTop = FFirst >= 0 ? FFirst : TextBottomY();
+            Band(BandTop, std::min(FooterTop, std::max(BandTop, TextBottomY())));
+            Band(std::min(FooterTop, TextBottomY()), FooterTop);
+            Band(FEnd >= 0 ? FEnd : FooterTop, Y + H);
+            Label(false, FEnd >= 0 ? FEnd : FooterTop, Page.Footer);
+            if (Editing && !Off)
+                DrawDashedFrame(DC, X + M.LeftZoomed, TextBottomY(), X + W - M.RightZoomed + 1,
+                                FEnd >= 0 ? FEnd : FooterTop, SeparatorColor);
+        } else {
+            Band(BandTop, Y + H);
+        }
+    }
+};
+
+} // namespace
+
+void TPage::Paint(platform::TDeviceContext& DC, int32_t X, int32_t FromPar, int32_t Y) {
+    if (!Doc) return;
+    TDocLayout& L = DocLayout(*Doc);
+    TPagePainter P{*this,
+                   *Doc,
+                   L,
+                   DC,
+                   X,
+                   Y,
+                   Doc->Flag(dfPrintDrawing),
+                   false,
+                   L.InvalidRegion,
+                   PageSetupOf(L, *this),
+                   {}};
+    L.GetPageSideMargins(P.PS, Index, P.M);
+    P.AllInvalid = P.Invalid.Right <= P.Invalid.Left || P.Invalid.Bottom <= P.Invalid.Top;
+    P.W = ScreenRect.Right > ScreenRect.Left ? ScreenRect.Right - ScreenRect.Left
+                                             : L.TwipsToZoomedX(P.PS.PageWidth);
+    P.H = L.TwipsToZoomedY(P.PS.PageHeight);
+    if (ColorManager) {
+        const TColorPalette& Pal = ColorManager->GetCurrentPalette();
+        P.PageColor = Pal[csPageBackground].Color;
+        P.BorderColor = Pal[csPageMarginBorder].Color;
+        P.SeparatorColor = Pal[csPageBorderShadow].Color;
+    }
+    P.Borders = Options.View.MarginBorders && Doc->ViewMode == 0 && !L.PrintPreview && !P.Off;
+    P.Editing = Doc->EditedHeaderFooter != nullptr && Doc->ViewMode == 0;
+    const int Saved = DC.SaveDC();
+    if (!P.Off) {
+        TRect Clip{X, Y, X + P.W, Y + P.H};
+        if (!P.AllInvalid) {
+            Clip.Left = std::max(Clip.Left, P.Invalid.Left);
+            Clip.Top = std::max(Clip.Top, P.Invalid.Top);
+            Clip.Right = std::min(Clip.Right, P.Invalid.Right);
+            Clip.Bottom = std::min(Clip.Bottom, P.Invalid.Bottom);
+        }
+        DC.IntersectClipRect(Clip);
+    }
+    P.Paint(FromPar);
+    DC.RestoreDC(Saved);
+}
+
+} // namespace mv

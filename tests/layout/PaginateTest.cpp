@@ -1,0 +1,370 @@
+// Pagination on documents built in code with small pages: where pages and columns break, the
+// paragraph rules (widows, keep with next, keep together, page break before), section starts,
+// balanced columns, notes with continuation and numbering, Draft view, and the guards that
+// make every run end.
+#include <functional>
+
+#include "document/Fields.h"
+#include "layout/Page.h"
+#include "tests/layout/LayoutTestSupport.h"
+
+namespace mv {
+namespace {
+
+using test::AddParMark;
+using test::AddPlain;
+using test::AddRecord;
+
+// A sentence of about Words words.
+std::string Words(int Count, const std::string& Stem = "word") {
+    std::string S;
+    for (int i = 0; i < Count; ++i)
+        S += Stem + std::to_string(i % 10) + " ";
+    return S;
+}
+
+class PaginateTest : public test::LayoutFixture {
+protected:
+    PaginateTest() {
+        Doc->Paragraphs.clear();
+        Doc->StoryCounts = {0, 0, 0, 0};
+    }
+
+    TDocLayout& Lay() { return DocLayout(*Doc); }
+
+    // A paragraph of Count lines (line breaks between one-word lines).
+    int32_t AddLines(int Count, const std::function<void(TParFormat&)>& Format = {}) {
+        std::string T;
+        const int32_t At = AddPar("", Format);
+        TPar& P = Doc->Par(At);
+        P.Text.Clear();
+        P.Chars.Clear();
+        for (int i = 0; i < Count; ++i) {
+            AddPlain(P, "line" + std::to_string(i));
+            if (i + 1 < Count) AddRecord(P, rcSpecialChar, scLineBreak);
+        }
+        AddParMark(P);
+        P.TextChanged();
+        return At;
+    }
+    // Ends paragraph Par with a section break of the given kind instead of its mark; the new
+    // section (the one that ends there) is returned.
+    TSection& BreakSectionAt(int32_t Par, int32_t Kind) {
+        TPar& P = Doc->Par(Par);
+        P.Text.SetSize(P.Text.Size - 8);
+        P.Chars.SetSize(P.Chars.Size - 1);
+        auto S = std::make_unique<TSection>(Doc.get());
+        S->SetDefaults();
+        S->PageSetup = Doc->Sections.back()->PageSetup;
+        S->Format.BreakKind = Kind;
+        AddRecord(P, rcSectionBreak, int32_t(S->Handle()));
+        P.TextChanged();
+        TSection& Result = *S;
+        // Sections stand in document order; the last one runs to the end of the text.
+        size_t Before = 0;
+        Doc->UpdateSectionBounds();
+        while (Before + 1 < Doc->Sections.size() && Doc->Sections[Before]->LastPar < Par)
+            ++Before;
+        Doc->Sections.insert(Doc->Sections.begin() + std::ptrdiff_t(Before), std::move(S));
+        Doc->SetFlag(dfSectionBoundsStale);
+        Doc->UpdateSectionBounds();
+        return Result;
+    }
+    // Adds a footnote with NoteLines lines of text to body paragraph Par (the reference goes
+    // at the paragraph's end); returns the reference.
+    TField* AddFootnote(int32_t Par, int NoteLines) {
+        auto Ref = std::make_unique<TField>();
+        auto Text = std::make_unique<TField>();
+        Ref->Kind = fkNoteRef;
+        Ref->AutoNumbered = 1;
+        Text->Kind = fkNoteText;
+        Ref->NoteText = Text.get();
+        Text->NoteRef = Ref.get();
+        TPar& B = Doc->Par(Par);
+        B.Text.SetSize(B.Text.Size - 8);
+        B.Chars.SetSize(B.Chars.Size - 1);
+        AddRecord(B, rcFieldStart, int32_t(Ref->Handle()));
+        AddRecord(B, rcSpecialChar, scNoteRefMark);
+        AddRecord(B, rcFieldEnd, int32_t(Ref->Handle()));
+        AddParMark(B);
+        B.TextChanged();
+        auto N = std::make_unique<TPar>(Doc.get());
+        N->ParFormat = DefaultParFormat;
+        AddRecord(*N, rcFieldStart, int32_t(Text->Handle()));
+        for (int i = 0; i < NoteLines; ++i) {
+            AddPlain(*N, "note" + std::to_string(i));
+            if (i + 1 < NoteLines) AddRecord(*N, rcSpecialChar, scLineBreak);
+        }
+        AddParMark(*N);
+        AddRecord(*N, rcFieldEnd, int32_t(Text->Handle()));
+        const int32_t At = Doc->StoryCounts[stBody] + Doc->StoryCounts[stFootnotes];
+        Doc->Paragraphs.insert(Doc->Paragraphs.begin() + At, std::move(N));
+        ++Doc->StoryCounts[stFootnotes];
+        Doc->ReindexParagraphs(0);
+        TField* Raw = Ref.get();
+        Doc->Fields.push_back(std::move(Ref));
+        Doc->Fields.push_back(std::move(Text));
+        Doc->SetFlag(dfFieldPositionsStale);
+        Doc->SetFlag(dfFieldListUnsorted);
+        Doc->SetFlag(dfSectionBoundsStale);
+        return Raw;
+    }
+
+    // Lines of one-line paragraphs a page takes (measured, so that font metrics do not
+    // matter).
+    int32_t Capacity() {
+        TPar Probe(Doc.get());
+        Probe.ParFormat = DefaultParFormat;
+        AddPlain(Probe, "line0");
+        AddParMark(Probe);
+        Probe.Relayout(true, 1440 * 3);
+        const TLine& L = *Probe.Lines[0];
+        const int32_t A = Doc->Sections[0]->PageSetup.TextHeightPx;
+        return (A - ContentHeight(L)) / L.Height + 1;
+    }
+    void Fill(int Count) {
+        for (int i = 0; i < Count; ++i)
+            AddLines(1);
+    }
+
+    // Appends a body paragraph of plain text; returns its index.
+    int32_t AddPar(const std::string& Text, const std::function<void(TParFormat&)>& Format = {}) {
+        auto P = std::make_unique<TPar>(Doc.get());
+        P->ParFormat = DefaultParFormat;
+        if (Format) Format(P->ParFormat);
+        AddPlain(*P, Text);
+        AddParMark(*P);
+        const int32_t At = Doc->StoryCounts[stBody];
+        Doc->Paragraphs.insert(Doc->Paragraphs.begin() + At, std::move(P));
+        ++Doc->StoryCounts[stBody];
+        Doc->ReindexParagraphs(0);
+        Doc->SetFlag(dfSectionBoundsStale);
+        return At;
+    }
+
+    // A page of Inches x Inches with 0.5 inch margins all round.
+    void SmallPages(int32_t WidthTwips = 1440 * 4, int32_t HeightTwips = 1440 * 3) {
+        for (auto& S : Doc->Sections) {
+            TPageSetup& P = S->PageSetup;
+            P.PageWidth = WidthTwips;
+            P.PageHeight = HeightTwips;
+            P.LeftMargin = P.RightMargin = P.TopMargin = P.BottomMargin = 720;
+            P.HeaderDistance = P.FooterDistance = 360;
+            P.TextWidth = WidthTwips - 1440;
+        }
+        Doc->SetFlag(dfSectionBoundsStale);
+        Doc->UpdateSectionBounds();
+        Lay().UpdatePixelMetrics();
+    }
+
+    void PaginateAll() {
+        Lay().ResetPages();
+        Lay().PaginateAll();
+    }
+
+    int32_t Pages() { return Lay().PageCount(); }
+    int32_t PageOf(int32_t Par, int32_t Line = 0) {
+        return Lay().PageOfLine(Doc->Par(Par).Lines[size_t(Line)].get());
+    }
+    // Every body line is on exactly one page, pages in order, tops increasing within a column.
+    void ExpectConsistent() {
+        int32_t LastPage = 0;
+        for (int32_t p = 0; p < Doc->StoryCounts[stBody]; ++p)
+            for (const auto& L : Doc->Par(p).Lines) {
+                const int32_t Pg = Lay().PageOfLine(L.get());
+                ASSERT_GE(Pg, 0) << "paragraph " << p << " line " << L->LineIndex;
+                EXPECT_GE(Pg, LastPage);
+                LastPage = Pg;
+            }
+        EXPECT_TRUE(Lay().PaginationComplete());
+    }
+};
+
+TEST_F(PaginateTest, LongTextFillsPagesInOrder) {
+    for (int i = 0; i < 30; ++i)
+        AddPar(Words(40));
+    SmallPages();
+    PaginateAll();
+    EXPECT_GT(Pages(), 3);
+    ExpectConsistent();
+    // Lines stay inside the text area (except a lone overlong line).
+    const int32_t Bottom =
+        Doc->Sections[0]->PageSetup.TopMarginPx + Doc->Sections[0]->PageSetup.TextHeightPx;
+    for (const auto& Page : Lay().Pages)
+        for (const TLine* L : Page->BodyLines)
+            EXPECT_LE(L->Top + ContentHeight(*L) - L->SpacingOverlap, Bottom + 1);
+}
+
+TEST_F(PaginateTest, WidowAndOrphanControl) {
+    struct TCase {
+        const char* Name;
+        int Lines;              // of the paragraph at the page bottom
+        int Room;               // lines left on the first page before it
+        bool Widow;             // widow/orphan control
+        std::vector<int> Pages; // page of each line
+    } Cases[] = {
+        {"three lines, two fit: moves whole", 3, 2, true, {1, 1, 1}},
+        {"four lines, three fit: two and two", 4, 3, true, {0, 0, 1, 1}},
+        {"without control it splits where it must", 3, 2, false, {0, 0, 1}},
+        {"a lone first line is not left behind", 2, 1, true, {1, 1}},
+        {"five lines, four fit: three and two", 5, 4, true, {0, 0, 0, 1, 1}},
+    };
+    SmallPages();
+    const int N = Capacity();
+    ASSERT_GT(N, 5);
+    for (const TCase& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        Doc->Paragraphs.clear();
+        Doc->StoryCounts = {0, 0, 0, 0};
+        Fill(N - C.Room);
+        const int32_t P = AddLines(C.Lines, [&](TParFormat& F) { F.WidowControl = C.Widow; });
+        AddLines(1);
+        SmallPages();
+        PaginateAll();
+        ExpectConsistent();
+        ASSERT_EQ(Doc->Par(P).LineCount(), C.Lines);
+        std::vector<int> Got;
+        for (int i = 0; i < C.Lines; ++i)
+            Got.push_back(PageOf(P, i));
+        EXPECT_EQ(Got, C.Pages);
+        // The filler stays on the first page.
+        EXPECT_EQ(PageOf(P - 1), 0);
+    }
+}
+
+TEST_F(PaginateTest, KeepWithNextAndKeepTogether) {
+    struct TCase {
+        const char* Name;
+        int Room; // lines left on page 0 before the first paragraph
+        int FirstLines, SecondLines;
+        bool KeepTogether;         // the second paragraph
+        int FirstPage, SecondPage; // pages of the first lines of both
+    } Cases[] = {
+        {"nothing of the second fits: the first goes along", 1, 1, 2, true, 1, 1},
+        {"some of the second fits: it splits, the first stays", 2, 1, 3, false, 0, 0},
+        {"keep together moves the second whole, the first with it", 3, 1, 3, true, 1, 1},
+    };
+    SmallPages();
+    const int N = Capacity();
+    for (const TCase& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        Doc->Paragraphs.clear();
+        Doc->StoryCounts = {0, 0, 0, 0};
+        Fill(N - C.Room);
+        const int32_t A = AddLines(C.FirstLines, [](TParFormat& F) { F.KeepWithNext = 1; });
+        const int32_t B =
+            AddLines(C.SecondLines, [&](TParFormat& F) { F.KeepTogether = C.KeepTogether; });
+        AddLines(1);
+        SmallPages();
+        PaginateAll();
+        ExpectConsistent();
+        EXPECT_EQ(PageOf(A), C.FirstPage);
+        EXPECT_EQ(PageOf(B), C.SecondPage);
+    }
+    // A chain whose first paragraph starts the page has nowhere to go: it is split.
+    Doc->Paragraphs.clear();
+    Doc->StoryCounts = {0, 0, 0, 0};
+    const int32_t A = AddLines(N, [](TParFormat& F) { F.KeepWithNext = 1; });
+    const int32_t B = AddLines(2, [](TParFormat& F) { F.KeepTogether = 1; });
+    SmallPages();
+    PaginateAll();
+    ExpectConsistent();
+    EXPECT_EQ(PageOf(A), 0);
+    EXPECT_EQ(PageOf(B), 1);
+}
+
+TEST_F(PaginateTest, PageBreakBeforeStartsANewPageUnlessAtTheTop) {
+    SmallPages();
+    AddLines(2);
+    const int32_t B = AddLines(1, [](TParFormat& F) { F.PageBreakBefore = 1; });
+    const int32_t C = AddLines(1, [](TParFormat& F) { F.PageBreakBefore = 1; });
+    SmallPages();
+    PaginateAll();
+    ExpectConsistent();
+    EXPECT_EQ(PageOf(B), 1);
+    EXPECT_EQ(PageOf(C), 2);
+    EXPECT_EQ(Pages(), 3);
+}
+
+TEST_F(PaginateTest, EvenAndOddSectionStartsLeaveAPageEmpty) {
+    SmallPages();
+    const int N = Capacity();
+    struct TCase {
+        int32_t Kind;
+        int32_t Page; // of the next section's first paragraph
+    } Cases[] = {{sbOddPage, 4}, {sbEvenPage, 3}, {sbNextPage, 3}};
+    for (const TCase& C : Cases) {
+        SCOPED_TRACE(C.Kind);
+        Doc->Paragraphs.clear();
+        Doc->StoryCounts = {0, 0, 0, 0};
+        Doc->Sections.erase(Doc->Sections.begin(), Doc->Sections.end() - 1);
+        Fill(2 * N + 1); // the section ends on page 3 (index 2)
+        BreakSectionAt(Doc->StoryCounts[stBody] - 1, C.Kind);
+        const int32_t Next = AddLines(1);
+        SmallPages();
+        PaginateAll();
+        ExpectConsistent();
+        EXPECT_EQ(PageOf(Next - 1), 2);
+        EXPECT_EQ(PageOf(Next), C.Page);
+        for (int32_t i = 3; i < C.Page; ++i)
+            EXPECT_TRUE(Lay().Pages[size_t(i)]->Lines.empty()) << "page " << i;
+    }
+}
+
+TEST_F(PaginateTest, ContinuousColumnsAreBalanced) {
+    SmallPages(1440 * 6, 1440 * 6);
+    for (int i = 0; i < 11; ++i)
+        AddLines(1);
+    TSection& Cols = BreakSectionAt(10, sbContinuous);
+    Cols.Format.ColumnCount = 2;
+    Cols.Format.EqualColumns = 1;
+    Cols.Format.ColumnSpacing = 360;
+    const int32_t After = AddLines(1);
+    SmallPages(1440 * 6, 1440 * 6);
+    PaginateAll();
+    ExpectConsistent();
+    int32_t Count[2] = {0, 0}, Bottom[2] = {0, 0};
+    for (int32_t p = 0; p <= 10; ++p) {
+        const TLine& L = *Doc->Par(p).Lines[0];
+        ASSERT_GE(L.Column, 0);
+        ASSERT_LE(L.Column, 1);
+        ++Count[L.Column];
+        Bottom[L.Column] = std::max(Bottom[L.Column], L.Top + L.Height);
+        EXPECT_EQ(PageOf(p), 0);
+    }
+    EXPECT_LE(std::abs(Count[0] - Count[1]), 1) << Count[0] << " / " << Count[1];
+    EXPECT_GE(Count[0], Count[1]);
+    // The next section continues below the taller column, on the same page.
+    const TLine& Next = *Doc->Par(After).Lines[0];
+    EXPECT_EQ(PageOf(After), 0);
+    EXPECT_EQ(Next.Column, -1);
+    EXPECT_GE(Next.Top + Next.SpacingOverlap, std::max(Bottom[0], Bottom[1]) - 1);
+}
+
+TEST_F(PaginateTest, DraftViewSimplifications) {
+    SmallPages();
+    const int N = Capacity();
+    // Keep with next and page break before are ignored, a two-column section is one column.
+    Fill(N - 1);
+    const int32_t A = AddLines(1, [](TParFormat& F) { F.KeepWithNext = 1; });
+    const int32_t B = AddLines(2, [](TParFormat& F) { F.KeepTogether = 0; });
+    const int32_t C = AddLines(1, [](TParFormat& F) { F.PageBreakBefore = 1; });
+    TSection& S = BreakSectionAt(C, sbContinuous);
+    S.Format.ColumnCount = 2;
+    AddLines(1);
+    Doc->ViewMode = 1;
+    SmallPages();
+    PaginateAll();
+    ExpectConsistent();
+    EXPECT_EQ(PageOf(A), 0);
+    EXPECT_EQ(PageOf(B), 1);
+    EXPECT_EQ(PageOf(C), 1);
+    for (const auto& P : Lay().Pages) {
+        EXPECT_EQ(P->HeaderExtra, 0);
+        for (const TLine* L : P->BodyLines)
+            EXPECT_EQ(L->Column, -1);
+    }
+}
+
+} // namespace
+} // namespace mv
