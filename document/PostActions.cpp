@@ -49,9 +49,12 @@ void TDoc::MarkChangedFrom(int32_t P) {
         StepUpdate->FirstChangedPar = P;
         StepUpdate->FirstChangedPage = NotSet;
     } else {
-        const int32_t Page =
-            P >= 0 && P < ParCount() && Par(P).IsPaginated() ? LayoutServices().PageOfPar(*this, P)
-                                                              : -1;
+        // An edit has just marked the paragraph's text changed, but its lines still stand
+        // where pagination put them until it is laid out again: that page is where the
+        // update repaginates from.
+        const bool Placed =
+            P >= 0 && P < ParCount() && !Par(P).Lines.empty() && Par(P).Lines.back()->Page;
+        const int32_t Page = Placed ? LayoutServices().PageOfPar(*this, P) : -1;
         if (Page >= 0) {
             StepUpdate->FirstChangedPar = P;
             StepUpdate->FirstChangedPage = Page;

@@ -16,6 +16,10 @@
 #include "foundation/DocPos.h"
 #include "platform/base/Types.h"
 
+namespace mv::platform {
+class TDeviceContext;
+}
+
 namespace mv {
 
 class TDoc;
@@ -131,6 +135,17 @@ public:
     // Puts a scroll position into the scroll bars (their handlers suppressed meanwhile) and
     // updates their page sizes.
     virtual void SetScrollBars(const TPoint& /*Pos*/) {}
+    // Painting straight onto the window: its canvas in window coordinates (null: nothing is
+    // painted), pixels moved by (Dx, Dy) with the uncovered strip marked for the next paint,
+    // and what is marked painted at once.
+    virtual platform::TDeviceContext* Canvas() { return nullptr; }
+    virtual void ScrollContents(int32_t /*Dx*/, int32_t /*Dy*/) {}
+    virtual void UpdateNow() {}
+    virtual void RefreshRulers() {}
+    virtual void RefreshHorizontalRuler() {}
+    virtual bool HasFocus() const { return false; }
+    // Moves the system caret to a point of the window.
+    virtual void SetSystemCaretPos(const TPoint& /*Pt*/) {}
     // Whether the mouse-mode set holds a member (0..31); whether a ruler is being dragged.
     virtual bool InMouseMode(int /*Member*/) const { return false; }
     virtual bool RulerDragging() const { return false; }

@@ -54,10 +54,9 @@ void TDocLayout::SetPrintPreview(bool On) {
                 TDocRange Body;
                 const int32_t Last = Doc.StoryLastPar(stBody);
                 MakeRange(0, 0, Last, std::max(0, Doc.Par(Last).CharCount()), Body);
-                TFieldTypeSet All;
-                All.set();
-                Doc.UpdateFields(Body, All);
+                Doc.UpdateAllFields(nullptr, &Body);
             }
+            Doc.RefreshCountFields();
         } else {
             SetScrollPos(SavedScroll);
         }
