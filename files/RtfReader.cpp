@@ -6,6 +6,7 @@
 #include "document/Doc.h"
 #include "document/DocObjects.h"
 #include "document/Par.h"
+#include "files/ReaderRoutines.h"
 #include "files/RtfDestinations.h"
 #include "foundation/CodePages.h"
 #include "foundation/Fonts.h"
@@ -965,6 +966,7 @@ void TRtfReader::Run() {
     if (!Doc.Sections.empty()) Doc.Sections.front()->PageSetup.SuppressEndnotes = 1;
     ParseGroup(false);
     FinishRtfDestinations(*this);
+    CloseOpenFields(State);
 }
 
 bool IsRtfSignature(TDocLoadState& State) {
