@@ -193,6 +193,7 @@ void TRtfReader::EndParagraph() {
     FlushTabs();
     auto Next = std::make_unique<TPar>(&Doc);
     Next->ParFormat = State.CurPar->ParFormat;
+    Next->Index = int32_t(ParList->size());
     TPar* Par = Next.get();
     ParList->push_back(std::move(Next));
     State.CurPar = Par;
