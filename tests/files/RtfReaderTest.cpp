@@ -80,6 +80,8 @@ TEST(RtfReaderTest, TextOfSnippets) {
         {"{\\field{\\*\\fldinst PAGE}{\\fldrslt 3}}", "3"},
         {"a\\bin4 b", "ab"}, // "\bin" is unknown: its bytes are text
         {"\\chftn", "<17>"},
+        {"\\mac \\'8eA\x8e", "\xe9"
+                             "A\xe9"}, // Mac text is read in the Windows set
         {"a\\cell b\\row c", "a|b|c"},
         {"{\\fldinst x\\par y}z", "z"}, // a destination: skipped
     };
