@@ -103,6 +103,8 @@ enum TDocFlag : uint8_t {
     dfKeepTypingContext = 134,
     dfNoDeleteCleanUp = 135, // a deletion leaves the selection and paragraph style alone
     dfZoomedLayout = 136,    // line layout works in zoomed units
+    dfDropBreaksAndNotes = 160, // content loaded for a note or header/footer story: readers
+                                // drop section, page and column breaks, notes, headers, footers
 };
 
 constexpr int DocFlagCount = 256;

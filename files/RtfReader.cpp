@@ -1,0 +1,994 @@
+#include "files/RtfReader.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "document/Doc.h"
+#include "document/DocObjects.h"
+#include "document/Par.h"
+#include "files/RtfDestinations.h"
+#include "foundation/CodePages.h"
+#include "foundation/Fonts.h"
+#include "foundation/MsgBox.h"
+#include "foundation/Styles.h"
+#include "foundation/SystemRoutines.h"
+#include "foundation/TabTables.h"
+
+namespace mv {
+
+namespace {
+
+// Counts a group or destination as open for its lifetime.
+class TRtfDepthScope {
+public:
+    explicit TRtfDepthScope(TRtfReader& Reader) : FReader(Reader) { ++FReader.Depth; }
+    ~TRtfDepthScope() { --FReader.Depth; }
+    TRtfDepthScope(const TRtfDepthScope&) = delete;
+    TRtfDepthScope& operator=(const TRtfDepthScope&) = delete;
+
+private:
+    TRtfReader& FReader;
+};
+
+// The prefix of the generator text this program writes.
+constexpr std::string_view OwnGeneratorPrefix = "Mervolin Word Processor ";
+
+// The format code of a file extension (safe copies name the format of their document so).
+int32_t FormatOfExtension(std::string_view Ext) {
+    std::string E;
+    for (char C : Ext)
+        if (C != '.') E += char(C >= 'A' && C <= 'Z' ? C + 32 : C);
+    static const std::pair<std::string_view, int32_t> Known[] = {
+        {"rtf", dfmtRtf},       {"doc", dfmtWord97}, {"docx", dfmtDocx}, {"odt", dfmtOdt},
+        {"cod", dfmtEncrypted}, {"wri", dfmtWrite},  {"txt", dfmtText},
+    };
+    for (const auto& [Name, Code] : Known)
+        if (E == Name) return Code;
+    return dfmtRtf;
+}
+
+// The 8-bit form of a character: its byte in the code page that holds it, "?" when none does.
+uint8_t AnsiByteOf(char16_t Ch) {
+    const uint32_t Cp = CodePageOfChar(Ch, DefaultCodePage());
+    const AnsiString S = WideToAnsi(std::u16string_view(&Ch, 1), Cp);
+    return S.size() == 1 ? uint8_t(S[0]) : uint8_t('?');
+}
+
+} // namespace
+
+int32_t VersionStringToNumber(std::string_view Text) {
+    static const uint32_t Weights[4] = {10000000u, 100000u, 1000u, 1u};
+    uint32_t Result = 0, Part = 0;
+    int Index = 0;
+    for (char C : Text) {
+        if (C >= '0' && C <= '9') {
+            Part = Part * 10u + uint32_t(C - '0');
+        } else if (C == '.') {
+            if (Index < 4) Result += Part * Weights[Index];
+            ++Index;
+            Part = 0;
+        } else {
+            break;
+        }
+    }
+    if (Index < 4) Result += Part * Weights[Index];
+    return int32_t(Result);
+}
+
+// ---- The reader ------------------------------------------------------------------------------
+
+TRtfReader::TRtfReader(TDocLoadState& LoadState) : State(LoadState), Doc(*LoadState.Doc) {
+    if (!State.Tabs) State.Tabs = std::make_unique<TTabTable>();
+    ParList = &Doc.Paragraphs;
+    if (!State.CurPar) State.CurPar = Doc.Paragraphs.back().get();
+}
+
+TRtfReader::~TRtfReader() = default;
+
+TParFormat& TRtfReader::ParFormat() {
+    return State.CurPar->ParFormat;
+}
+
+int32_t TRtfReader::ReadControlWord(TRtfToken& Token) {
+    Token = TRtfToken();
+    int C = Peek();
+    while (C >= 0 && RtfIsLetter(uint8_t(C))) {
+        Token.AddLetter(uint8_t(C));
+        Advance();
+        C = Peek();
+    }
+    while (C >= 0 && RtfIsParamChar(uint8_t(C))) {
+        Token.AddParamChar(uint8_t(C));
+        Advance();
+        C = Peek();
+    }
+    if (C == ' ') {
+        Token.Blank = true;
+        ++Token.Length;
+        Advance();
+    }
+    Refill();
+    return TagIndex(Token);
+}
+
+uint8_t TRtfReader::ReadHexEscape() {
+    Advance(2); // "\'"
+    uint8_t Value = 0;
+    // Up to two hex digits; a character that is no digit ends the escape and stays unread, so
+    // that a broken escape cannot swallow a brace.
+    for (int I = 0; I < 2; ++I) {
+        const int C = Peek();
+        if (C < 0 || RtfHexValue(uint8_t(C)) == 255) break;
+        Value = uint8_t(Value << 4 | RtfHexValue(uint8_t(C)));
+        Advance();
+    }
+    return Value;
+}
+
+// ---- Text ------------------------------------------------------------------------------------
+
+void TRtfReader::AddRecord(int32_t Code, int32_t Value) {
+    AppendControlRecord(State.CurPar->Text, Code, Value);
+}
+
+void TRtfReader::AddText(const uint8_t* Bytes, int32_t Count) {
+    if (Count <= 0) return;
+    TPar& Par = *State.CurPar;
+    if (Flags & rfMacText) {
+        std::string Converted(size_t(Count), '\0');
+        MacToAnsi(reinterpret_cast<const char*>(Bytes), Converted.data(), size_t(Count));
+        // The conversion must not bring in bytes that stand for records or characters of
+        // their own in paragraph text.
+        for (char& C : Converted)
+            if (uint8_t(C) < 32) C = '?';
+        Par.Text.Append(Converted.data(), Count);
+        Par.Chars.Append(Converted.data(), Count);
+        return;
+    }
+    Par.Text.Append(Bytes, Count);
+    Par.Chars.Append(Bytes, Count);
+}
+
+void TRtfReader::AddTextByte(uint8_t B) {
+    if (B == 150)
+        AddSpecialChar(scEnDash);
+    else if (B == 151)
+        AddSpecialChar(scEmDash);
+    else if (B == 160)
+        AddSpecialChar(scNonBreakingSpace);
+    else if (RtfIsTextByte(B))
+        AddText(&B, 1);
+}
+
+void TRtfReader::AddSpecialChar(int32_t Kind) {
+    AddRecord(rcSpecialChar, Kind);
+    State.CurPar->Chars.AppendByte(uint8_t(Kind));
+}
+
+void TRtfReader::AddUnicodeChar(uint16_t Code) {
+    AddRecord(rcUnicodeChar, Code);
+    State.CurPar->Chars.AppendByte(UnicodeCharByte);
+    State.CurPar->Flags |= pfHasSymbols;
+}
+
+void TRtfReader::SetCharField(TCharFormat& Target, int32_t Field, int32_t Value) {
+    if (Field < 0 || Field >= CharFormatFieldCount) return;
+    if (&Target == &CharFormat) {
+        if (CharFormat[Field] == Value) return;
+        AddRecord(Field, Value);
+    }
+    Target[Field] = Value;
+}
+
+void TRtfReader::FlushTabs() {
+    if (!State.Tabs || State.Tabs->IsEmpty()) return;
+    State.Tabs->Sort();
+    ParFormat().TabTable = TabManager ? TabManager->RegisterTable(*State.Tabs) : -1;
+    State.Tabs->Clear();
+}
+
+void TRtfReader::EndParagraph() {
+    AddSpecialChar(scParMark);
+    FlushTabs();
+    auto Next = std::make_unique<TPar>(&Doc);
+    Next->ParFormat = State.CurPar->ParFormat;
+    TPar* Par = Next.get();
+    ParList->push_back(std::move(Next));
+    State.CurPar = Par;
+    for (int F = CharFormatFieldCount - 1; F >= 0; --F)
+        if (CharFormat[F] != State.DefaultCharFormat[F]) AddRecord(F, CharFormat[F]);
+}
+
+void TRtfReader::PushState() {
+    FlushTabs();
+    // The vector grows geometrically, so deep nesting costs amortised constant time per group.
+    Groups.push_back({CharFormat, ParFormat(), UnicodeSkip, Skipping()});
+}
+
+void TRtfReader::PopState() {
+    if (Groups.size() <= 1) return;
+    const TRtfGroupState Saved = Groups.back();
+    Groups.pop_back();
+    for (int F = CharFormatFieldCount - 1; F >= 0; --F)
+        if (Saved.CharFormat[F] != CharFormat[F]) {
+            AddRecord(F, Saved.CharFormat[F]);
+            CharFormat[F] = Saved.CharFormat[F];
+        }
+    ParFormat() = Saved.ParFormat;
+    UnicodeSkip = Saved.UnicodeSkip;
+    Flags = uint16_t(Saved.SkipText ? (Flags | rfSkipText) : (Flags & ~rfSkipText));
+}
+
+// ---- Unicode characters ----------------------------------------------------------------------
+
+void TRtfReader::SkipUnicodeFallback() {
+    int32_t Count = UnicodeSkip;
+    while (Count > 0) {
+        const int C = Peek();
+        if (C < 0) return;
+        if (C == '\\') {
+            const int Next = Peek(1);
+            if (Next == '\'') {
+                ReadHexEscape();
+                --Count;
+            } else if (Next >= 0 && RtfIsLetter(uint8_t(Next))) {
+                Advance();
+                TRtfToken Token;
+                ReadControlWord(Token);
+            } else {
+                Advance(Next >= 0 ? 2 : 1);
+                --Count;
+            }
+        } else if (C == '{') {
+            SkipGroup();
+        } else {
+            Advance();
+            if (C >= 32) --Count;
+        }
+    }
+}
+
+void TRtfReader::ReadUnicode(const TRtfToken& Token) {
+    if (Skipping()) return;
+    const char16_t Ch = char16_t(uint16_t(uint32_t(Token.Param)));
+    const uint32_t Cp = CodePageOfChar(Ch, NoCodePage);
+    SkipUnicodeFallback();
+    if (Cp == NoCodePage) {
+        switch (Ch) {
+        case 8194:
+            AddSpecialChar(scEnSpace);
+            break;
+        case 8195:
+            AddSpecialChar(scEmSpace);
+            break;
+        case 8197:
+            AddSpecialChar(scQuarterEmSpace);
+            break;
+        case 8211:
+            AddSpecialChar(scEnDash);
+            break;
+        case 8212:
+            AddSpecialChar(scEmDash);
+            break;
+        default:
+            AddUnicodeChar(Ch);
+            break;
+        }
+        return;
+    }
+    const AnsiString S = WideToAnsi(std::u16string_view(&Ch, 1), Cp);
+    const uint8_t B = S.size() == 1 ? uint8_t(S[0]) : uint8_t('?');
+    if (!(Flags & rfInStyleSheet) && FontManager && FontCodePage(CharFormat.Font) != Cp) {
+        if (const TRegFont* Reg = FontManager->RegFont(CharFormat.Font)) {
+            const int32_t Variant =
+                FontManager->GetCharsetVariant(Reg->FontId, CodePageToCharset(Cp));
+            if (Variant >= 0) SetCharField(CharFormat, cfFont, Variant);
+        }
+    }
+    AddTextByte(B);
+}
+
+// ---- Groups ----------------------------------------------------------------------------------
+
+void TRtfReader::SkipGroup() {
+    if (Peek() != '{') return;
+    Advance();
+    SkipRestOfGroup();
+}
+
+void TRtfReader::SkipRestOfGroup() {
+    int64_t Open = 1;
+    while (Open > 0) {
+        Refill();
+        if (State.Pos >= State.End) return;
+        const uint8_t* P = State.Buffer + State.Pos;
+        const int32_t N = State.End - State.Pos;
+        int32_t I = 0;
+        // Bytes that neither open nor close anything are passed over in one go.
+        while (I < N && P[I] != '\\' && P[I] != '{' && P[I] != '}')
+            ++I;
+        if (I > 0) {
+            Advance(I);
+            continue;
+        }
+        if (P[0] == '\\') {
+            Advance(N >= 2 ? 2 : 1);
+        } else {
+            Open += P[0] == '{' ? 1 : -1;
+            Advance();
+        }
+    }
+}
+
+void TRtfReader::ParseGroup(bool Push) {
+    if (Peek() != '{') return;
+    if (Depth >= MaxRtfGroupDepth) {
+        SkipGroup();
+        return;
+    }
+    if (AtIgnorableGroup()) {
+        Advance(3);
+        int32_t Word = rwNone;
+        if (AtControlWord()) {
+            Advance();
+            TRtfToken Token;
+            Word = ReadControlWord(Token);
+            if (!IsRtfDestinationWord(Word)) Word = rwNone;
+        }
+        DispatchDestination(Word);
+        return;
+    }
+    Advance();
+    TRtfDepthScope Scope(*this);
+    if (AtControlWord()) {
+        Advance();
+        TRtfToken Token;
+        const int32_t Word = ReadControlWord(Token);
+        if (IsRtfDestinationWord(Word)) {
+            DispatchDestination(Word);
+            return;
+        }
+        if (Push) PushState();
+        HandleControlWord(Token, Word, CharFormat, ParFormat());
+    } else if (Push) {
+        PushState();
+    }
+    RunGroupLoop();
+    if (Push) PopState();
+}
+
+void TRtfReader::ParseGroupContent(bool Push) {
+    TRtfDepthScope Scope(*this);
+    if (Push) PushState();
+    RunGroupLoop();
+    if (Push) PopState();
+}
+
+void TRtfReader::RunGroupLoop() {
+    // Groups past the depth limit keep their text but get no state of their own; Flat counts
+    // their open braces.
+    int64_t Flat = 0;
+    for (;;) {
+        Refill();
+        if (State.Pos >= State.End) return;
+        const uint8_t C = State.Buffer[State.Pos];
+        switch (C) {
+        case '\r':
+        case '\n':
+            Advance();
+            break;
+        case 150:
+        case 151:
+        case 160:
+            Advance();
+            if (!Skipping()) AddTextByte(C);
+            break;
+        case '\\':
+            ReadBackslash();
+            break;
+        case '{':
+            if (Depth >= MaxRtfGroupDepth) {
+                if (AtIgnorableGroup()) {
+                    SkipGroup();
+                } else {
+                    ++Flat;
+                    Advance();
+                }
+            } else {
+                ParseGroup(true);
+            }
+            break;
+        case '}':
+            Advance();
+            if (Flat == 0) {
+                ReportInputProgress(State);
+                return;
+            }
+            --Flat;
+            break;
+        default: {
+            const uint8_t* P = State.Buffer + State.Pos;
+            const int32_t N = State.End - State.Pos;
+            int32_t I = 0;
+            while (I < N && RtfIsTextByte(P[I]))
+                ++I;
+            if (I == 0) {
+                Advance(); // a control byte
+            } else {
+                if (!Skipping()) AddText(P, I);
+                Advance(I);
+            }
+        }
+        }
+    }
+}
+
+void TRtfReader::ReadBackslash() {
+    const int Next = Peek(1);
+    if (Next < 0) {
+        Advance();
+        return;
+    }
+    if (RtfIsLetter(uint8_t(Next))) {
+        Advance();
+        TRtfToken Token;
+        const int32_t Word = ReadControlWord(Token);
+        if ((Flags & rfInStyleSheet) && CurStyle)
+            HandleControlWord(Token, Word, CurStyle->CharFormat, CurStyle->ParFormat);
+        else
+            HandleControlWord(Token, Word, CharFormat, ParFormat());
+        return;
+    }
+    switch (Next) {
+    case '\r':
+    case '\n': {
+        Advance(2);
+        HandleControlWord(RtfParToken(), rwPar, CharFormat, ParFormat());
+        break;
+    }
+    case '\'':
+        while (Peek() == '\\' && Peek(1) == '\'') {
+            const uint8_t B = ReadHexEscape();
+            if (!Skipping()) AddTextByte(B);
+        }
+        break;
+    case '-':
+    case '_':
+    case '~':
+        Advance(2);
+        if (!Skipping())
+            AddSpecialChar(Next == '-'   ? scOptionalHyphen
+                           : Next == '_' ? scNonBreakingHyphen
+                                         : scNonBreakingSpace);
+        break;
+    case '\\':
+    case '{':
+    case '}': {
+        Advance(2);
+        const uint8_t B = uint8_t(Next);
+        if (!Skipping()) AddText(&B, 1);
+        break;
+    }
+    default:
+        Advance(2);
+        break;
+    }
+}
+
+void TRtfReader::GroupInDestination() {
+    if (AtIgnorableGroup() ||
+        (Peek() == '{' && Peek(1) == '\\' && Peek(2) >= 0 && RtfIsLetter(uint8_t(Peek(2))))) {
+        // A destination is handled; any other group is skipped.
+        const bool Ignorable = AtIgnorableGroup();
+        if (Depth >= MaxRtfGroupDepth) {
+            SkipGroup();
+            return;
+        }
+        Advance(Ignorable ? 3 : 2);
+        int32_t Word = rwNone;
+        if (!Ignorable || AtControlWord()) {
+            if (Ignorable) Advance();
+            TRtfToken Token;
+            Word = ReadControlWord(Token);
+        }
+        if (IsRtfDestinationWord(Word))
+            DispatchDestination(Word);
+        else
+            SkipRestOfGroup();
+        return;
+    }
+    SkipGroup();
+}
+
+void TRtfReader::DispatchDestination(int32_t Word) {
+    TRtfDepthScope Scope(*this);
+    if (Depth > MaxRtfGroupDepth) {
+        SkipRestOfGroup();
+        return;
+    }
+    switch (Word) {
+    case rwFonttbl:
+        ReadFontTable();
+        break;
+    case rwColortbl:
+        ReadColorTable();
+        break;
+    case rwStylesheet:
+        ReadRtfStyleSheet(*this);
+        break;
+    case rwListtable:
+    case rwList:
+    case rwListlevel:
+    case rwLeveltext:
+    case rwListpicture:
+    case rwListoverride:
+    case rwLfolevel:
+    case rwPn:
+    case rwPntxta:
+    case rwPntxtb:
+        ReadRtfListDestination(*this, Word);
+        break;
+    case rwListoverridetable:
+    case rwShppict:
+    case rwInfo:
+        ParseGroupContent(false);
+        break;
+    case rwFldrslt:
+        ParseGroupContent(true);
+        break;
+    case rwField:
+    case rwFldinst:
+    case rwBkmkstart:
+    case rwBkmkend:
+        ReadRtfFieldDestination(*this, Word);
+        break;
+    case rwFootnote:
+        ReadRtfNoteDestination(*this, Word);
+        break;
+    case rwHeader:
+    case rwHeaderr:
+    case rwHeaderl:
+    case rwHeaderf:
+    case rwFooter:
+    case rwFooterr:
+    case rwFooterl:
+    case rwFooterf:
+        ReadRtfHeaderFooterDestination(*this, Word);
+        break;
+    case rwPict:
+    case rwObject:
+    case rwObjdata:
+    case rwObjclass:
+    case rwObjname:
+    case rwResult:
+    case rwPicprop:
+    case rwJpegdata:
+        ReadRtfPictureDestination(*this, Word);
+        break;
+    case rwTitle:
+    case rwSubject:
+    case rwAuthor:
+    case rwOperator:
+    case rwKeywords:
+    case rwDoccomm: {
+        WideString Text;
+        ReadDestinationText(nullptr, &Text);
+        SkipRestOfGroup();
+        WideString& Target = Word == rwTitle      ? Doc.Title
+                             : Word == rwSubject  ? Doc.Subject
+                             : Word == rwAuthor   ? Doc.Author
+                             : Word == rwOperator ? Doc.LastSavedBy
+                             : Word == rwKeywords ? Doc.Keywords
+                                                  : Doc.Comments;
+        Target = std::move(Text);
+        break;
+    }
+    case rwCreatim:
+    case rwRevtim:
+    case rwPrintim:
+        ReadInfoDate(Word);
+        break;
+    case rwGenerator:
+        ReadGenerator();
+        break;
+    case rwAutosavedorigname:
+    case rwAutosavedorigfmt:
+        ReadOrigin(Word);
+        break;
+    case rwUpr:
+        ReadUpr();
+        break;
+    case rwUd:
+        ReadUd();
+        break;
+    default:
+        SkipRestOfGroup();
+        break;
+    }
+}
+
+void TRtfReader::ReadDestinationText(std::string* Text, WideString* Wide, char16_t Terminator) {
+    const auto EndsWithTerminator = [&] {
+        if (Terminator == 0) return false;
+        if (Wide) return !Wide->empty() && Wide->back() == Terminator;
+        return Text && !Text->empty() && uint8_t(Text->back()) == Terminator;
+    };
+    const auto AddBytes = [&](const uint8_t* P, int32_t N) {
+        if (Text) Text->append(reinterpret_cast<const char*>(P), size_t(N));
+        if (Wide)
+            *Wide += AnsiToWide(std::string_view(reinterpret_cast<const char*>(P), size_t(N)),
+                                DefaultCodePage());
+    };
+    int64_t Flat = 0;
+    for (;;) {
+        Refill();
+        if (State.Pos >= State.End) return;
+        const uint8_t C = State.Buffer[State.Pos];
+        if (C < 32) {
+            Advance();
+            continue;
+        }
+        if (C == '}') {
+            if (Flat == 0) return;
+            --Flat;
+            Advance();
+            continue;
+        }
+        if (C == '{') {
+            if (AtIgnorableGroup()) {
+                SkipGroup();
+                continue;
+            }
+            if (Depth >= MaxRtfGroupDepth) {
+                ++Flat;
+                Advance();
+                continue;
+            }
+            TRtfDepthScope Scope(*this);
+            Advance();
+            if (AtControlWord()) {
+                Advance();
+                TRtfToken Token;
+                const int32_t Word = ReadControlWord(Token);
+                if (IsRtfDestinationWord(Word) || ((Flags & rfInFieldInst) && Word == rwField)) {
+                    SkipRestOfGroup();
+                    continue;
+                }
+                PushState();
+                if (Word == rwU) {
+                    const char16_t Ch = char16_t(uint16_t(uint32_t(Token.Param)));
+                    if (Wide) *Wide += Ch;
+                    if (Text) *Text += char(AnsiByteOf(Ch));
+                    SkipUnicodeFallback();
+                } else {
+                    HandleControlWord(Token, Word, CharFormat, ParFormat());
+                }
+            } else {
+                PushState();
+            }
+            ReadDestinationText(Text, Wide, Terminator);
+            if (Peek() == '}') Advance();
+            PopState();
+            if (EndsWithTerminator()) return;
+            continue;
+        }
+        if (C == '\\') {
+            const int Next = Peek(1);
+            if (Next < 0) {
+                Advance();
+                continue;
+            }
+            if (RtfIsLetter(uint8_t(Next))) {
+                Advance();
+                TRtfToken Token;
+                const int32_t Word = ReadControlWord(Token);
+                if (Word == rwU) {
+                    const char16_t Ch = char16_t(uint16_t(uint32_t(Token.Param)));
+                    if (Wide) *Wide += Ch;
+                    if (Text) *Text += char(AnsiByteOf(Ch));
+                    SkipUnicodeFallback();
+                } else {
+                    HandleControlWord(Token, Word, CharFormat, ParFormat());
+                }
+            } else if (Next == '\'') {
+                std::string Bytes;
+                while (Peek() == '\\' && Peek(1) == '\'')
+                    Bytes += char(ReadHexEscape());
+                AddBytes(reinterpret_cast<const uint8_t*>(Bytes.data()), int32_t(Bytes.size()));
+            } else if (Next == '\\' || Next == '{' || Next == '}') {
+                const uint8_t B = uint8_t(Next);
+                Advance(2);
+                AddBytes(&B, 1);
+            } else {
+                Advance(2);
+            }
+            if (EndsWithTerminator()) return;
+            continue;
+        }
+        const uint8_t* P = State.Buffer + State.Pos;
+        const int32_t N = State.End - State.Pos;
+        int32_t I = 0;
+        while (I < N && P[I] >= 32 && P[I] != '\\' && P[I] != '{' && P[I] != '}') {
+            ++I;
+            if (Terminator != 0 && P[I - 1] == Terminator) break;
+        }
+        AddBytes(P, I);
+        Advance(I);
+        if (EndsWithTerminator()) return;
+    }
+}
+
+// ---- Tables ----------------------------------------------------------------------------------
+
+int32_t TRtfReader::FontOfNumber(int32_t Number) const {
+    if (Fonts.empty()) return DefaultCharFormat.Font;
+    const auto It = std::lower_bound(Fonts.begin(), Fonts.end(), Number,
+                                     [](const TDocFontInfo& F, int32_t N) { return F.Number < N; });
+    if (It != Fonts.end() && It->Number == Number) return It->Font;
+    return Fonts.front().Font;
+}
+
+int32_t TRtfReader::ColorOfIndex(int32_t Index) const {
+    if (Index < 0 || size_t(Index) >= Colors.size()) return AutoColor;
+    return Colors[size_t(Index)];
+}
+
+void TRtfReader::ReadFontTable() {
+    std::vector<TDocFontInfo> Read;
+    TDocFontInfo Entry;
+    std::string Name;
+    bool Open = false; // an entry has begun
+    const auto Commit = [&] {
+        if (!Open) return;
+        Open = false;
+        while (!Name.empty() &&
+               (uint8_t(Name.back()) <= 13 || Name.back() == ' ' || Name.back() == ';'))
+            Name.pop_back();
+        if (!Name.empty()) {
+            Entry.Name = Name;
+            Read.push_back(Entry);
+        }
+        Entry = TDocFontInfo();
+        Name.clear();
+    };
+    // Reads entry content until ";" or the "}" that ends the entry's group (or the table).
+    // Level counts the entry's own group.
+    int32_t Level = 0;
+    bool NameDone = false;
+    for (;;) {
+        const int C = Peek();
+        if (C < 0) break;
+        if (C == '}') {
+            Advance();
+            if (Level == 0) break;
+            --Level;
+            if (Level == 0) {
+                Commit();
+                NameDone = false;
+            }
+            continue;
+        }
+        if (C == '{') {
+            if (AtIgnorableGroup()) {
+                SkipGroup();
+                continue;
+            }
+            if (Level == 0) {
+                Advance();
+                ++Level;
+                Open = true;
+                NameDone = false;
+                continue;
+            }
+            // A name inside a nested group.
+            if (Depth >= MaxRtfGroupDepth) {
+                SkipGroup();
+                continue;
+            }
+            TRtfDepthScope Scope(*this);
+            Advance();
+            std::string Inner;
+            ReadDestinationText(&Inner, nullptr);
+            SkipRestOfGroup();
+            if (!NameDone) Name += Inner;
+            continue;
+        }
+        if (C == '\\') {
+            const int Next = Peek(1);
+            if (Next >= 0 && RtfIsLetter(uint8_t(Next))) {
+                Advance();
+                TRtfToken Token;
+                const int32_t Word = ReadControlWord(Token);
+                Open = true;
+                if (Word == rwF)
+                    Entry.Number = Token.Param;
+                else if (Word == rwFcharset)
+                    Entry.Charset = Token.Param == 77 ? 0 : Token.Param;
+                continue;
+            }
+            if (Next == '\'') {
+                const uint8_t B = ReadHexEscape();
+                if (!NameDone) Name += char(B);
+                continue;
+            }
+            Advance(Next >= 0 ? 2 : 1);
+            if ((Next == '\\' || Next == '{' || Next == '}') && !NameDone) Name += char(Next);
+            continue;
+        }
+        Advance();
+        if (C == ';') {
+            if (Level == 0) {
+                Commit();
+            } else {
+                NameDone = true;
+            }
+            continue;
+        }
+        if (!NameDone && (C >= 32 || C == '\t')) {
+            Open = true;
+            Name += char(C);
+        }
+    }
+    Commit();
+    if (Read.empty()) return;
+    for (TDocFontInfo& F : Read)
+        F.Font = FontManager ? FontManager->RegisterFont(F.Name, F.Charset, false)
+                             : DefaultCharFormat.Font;
+    const int32_t First = Read.front().Font;
+    std::stable_sort(Read.begin(), Read.end(), [](const TDocFontInfo& A, const TDocFontInfo& B) {
+        return A.Number < B.Number;
+    });
+    Fonts = std::move(Read);
+    if (First != State.DefaultCharFormat.Font) SetCharField(CharFormat, cfFont, First);
+}
+
+void TRtfReader::ReadColorTable() {
+    Colors.clear();
+    int32_t Red = 0, Green = 0, Blue = 0;
+    bool AnyWord = false;
+    for (;;) {
+        const int C = Peek();
+        if (C < 0) return;
+        if (C == '}') {
+            Advance();
+            return;
+        }
+        if (C == '{') {
+            SkipGroup();
+            continue;
+        }
+        if (C == ';') {
+            Advance();
+            Colors.push_back(AnyWord ? Red + 256 * Green + 65536 * Blue : AutoColor);
+            Red = Green = Blue = 0;
+            AnyWord = false;
+            continue;
+        }
+        if (C == '\\' && AtControlWord()) {
+            Advance();
+            TRtfToken Token;
+            const int32_t Word = ReadControlWord(Token);
+            AnyWord = true;
+            if (Word == rwRed) Red = Token.Param & 255;
+            if (Word == rwGreen) Green = Token.Param & 255;
+            if (Word == rwBlue) Blue = Token.Param & 255;
+            continue;
+        }
+        Advance(C == '\\' ? 2 : 1);
+    }
+}
+
+// ---- Information group and the program's own destinations ------------------------------------
+
+void TRtfReader::ReadInfoDate(int32_t Word) {
+    DateParts.fill(0);
+    ParseGroupContent(true);
+    TDateTime When = 0;
+    if (!TryEncodeDateTime(DateParts[0], DateParts[1], DateParts[2], DateParts[3], DateParts[4],
+                           DateParts[5], 0, When))
+        When = NowDateTime();
+    (Word == rwCreatim ? Doc.Created : Word == rwRevtim ? Doc.Changed : Doc.Printed) = When;
+}
+
+void TRtfReader::ReadGenerator() {
+    std::string Text;
+    ReadDestinationText(&Text, nullptr);
+    SkipRestOfGroup();
+    if (Text.size() > OwnGeneratorPrefix.size() && Text.starts_with(OwnGeneratorPrefix))
+        WritingVersion = VersionStringToNumber(std::string_view(Text).substr(
+            OwnGeneratorPrefix.size(), Text.size() - OwnGeneratorPrefix.size() - 1));
+}
+
+void TRtfReader::ReadOrigin(int32_t Word) {
+    std::string Text;
+    ReadDestinationText(&Text, nullptr);
+    SkipRestOfGroup();
+    if (Word == rwAutosavedorigname) {
+        HasOrigName = true;
+        OrigName = Text;
+        if (OrigName.empty()) Doc.MakeNewDocName(OrigName);
+    } else {
+        OrigFormatExt = Text;
+        State.OrigFormat = FormatOfExtension(Text);
+    }
+}
+
+void TRtfReader::ReadUpr() {
+    const auto PassBlanks = [&] {
+        for (int C = Peek(); C >= 0 && C <= 32; C = Peek())
+            Advance();
+    };
+    PassBlanks();
+    if (Peek() == '{') SkipGroup();
+    PassBlanks();
+    if (Peek() == '{') GroupInDestination();
+    SkipRestOfGroup();
+}
+
+void TRtfReader::ReadUd() {
+    PushState();
+    for (;;) {
+        const int C = Peek();
+        if (C < 0) break;
+        if (C == '}') {
+            Advance();
+            break;
+        }
+        if (C == '{') {
+            GroupInDestination();
+            continue;
+        }
+        if (C == '\\' && AtControlWord()) {
+            Advance();
+            TRtfToken Token;
+            const int32_t Word = ReadControlWord(Token);
+            HandleControlWord(Token, Word, CharFormat, ParFormat());
+            continue;
+        }
+        Advance(C == '\\' ? 2 : 1);
+    }
+    PopState();
+}
+
+// ---- Entry -----------------------------------------------------------------------------------
+
+void TRtfReader::Run() {
+    CharFormat = State.DefaultCharFormat;
+    UnicodeSkip = 1;
+    Flags = 0;
+    Groups.clear();
+    Groups.reserve(25);
+    Groups.push_back({State.DefaultCharFormat, State.DefaultParFormat, 1, false});
+    Fonts.clear();
+    Fonts.push_back({2147483647, NotSet, "Times New Roman", DefaultCharFormat.Font});
+    Colors.clear();
+    if (!Doc.Sections.empty()) Doc.Sections.front()->PageSetup.SuppressEndnotes = 1;
+    ParseGroup(false);
+    FinishRtfDestinations(*this);
+}
+
+bool IsRtfSignature(TDocLoadState& State) {
+    if (State.End - State.Pos < 32) RefillInputWindow(State);
+    if (State.End - State.Pos < 6) return false;
+    const uint8_t* P = State.Buffer + State.Pos;
+    return P[0] == '{' && P[1] == '\\' && RtfLowerLetter(P[2]) == 'r' &&
+           RtfLowerLetter(P[3]) == 't' && RtfLowerLetter(P[4]) == 'f';
+}
+
+bool ReadRtf(TDocLoadState& State) {
+    const bool FromFile = State.Options && State.Options->Source == 0;
+    const auto Fail = [&] {
+        if (FromFile) ShowErrorMsg("Error opening document \"" + State.Options->FileName + "\"");
+        return false;
+    };
+    if (!State.Doc || State.Doc->Paragraphs.empty() || !IsRtfSignature(State)) return Fail();
+    try {
+        TRtfReader Reader(State);
+        Reader.Run();
+    } catch (...) {
+        return Fail();
+    }
+    return true;
+}
+
+} // namespace mv
