@@ -16,7 +16,7 @@ namespace {
 
 using test::TRtfLoad;
 
-std::string Rtf(const std::string& Body) {
+std::string StyleRtf(const std::string& Body) {
     return "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}{\\f1 Symbol;}}" + Body + "}";
 }
 
@@ -26,19 +26,19 @@ const TStyle* StyleNamed(const TDoc& Doc, const std::string& Name) {
 }
 
 TEST(RtfStyleSheetTest, EntriesBecomeStyles) {
-    TRtfLoad L(Rtf("{\\stylesheet"
-                   "{\\s0\\fs20 Normal;}"
-                   "{\\s1\\sb240\\b\\sbasedon0\\snext0 heading 1;}"
-                   "{\\s2\\i\\sbasedon1\\snext2 Sub;}"
-                   "{\\s3\\sbasedon222 Free;}"
-                   "{\\*\\cs10\\ul Hyperlink;}"
-                   "{\\s4 Sub;}"         // a second style of one name is dropped
-                   "{\\b NoNumber;}"     // no "\s": dropped
-                   "{\\s5\\ds Section;}" // section styles are dropped
-                   "{\\s6\\fs30 }"       // no name: "Style 1"
-                   "{\\s7\\b\\i{\\*\\stloverrides \\b}Override;}"
-                   "{\\s8{\\*\\keycode \\shift\\ctrl\\fn2}Keyed;}"
-                   "}text"));
+    TRtfLoad L(StyleRtf("{\\stylesheet"
+                        "{\\s0\\fs20 Normal;}"
+                        "{\\s1\\sb240\\b\\sbasedon0\\snext0 heading 1;}"
+                        "{\\s2\\i\\sbasedon1\\snext2 Sub;}"
+                        "{\\s3\\sbasedon222 Free;}"
+                        "{\\*\\cs10\\ul Hyperlink;}"
+                        "{\\s4 Sub;}"         // a second style of one name is dropped
+                        "{\\b NoNumber;}"     // no "\s": dropped
+                        "{\\s5\\ds Section;}" // section styles are dropped
+                        "{\\s6\\fs30 }"       // no name: "Style 1"
+                        "{\\s7\\b\\i{\\*\\stloverrides \\b}Override;}"
+                        "{\\s8{\\*\\keycode \\shift\\ctrl\\fn2}Keyed;}"
+                        "}text"));
     ASSERT_TRUE(L.Ok);
     const TStyleList& S = *L.Doc->Styles;
     ASSERT_EQ(S.Count(), 7) << "Normal, heading 1, Sub, Free, Style 1, Override, Keyed";
@@ -84,8 +84,8 @@ TEST(RtfStyleSheetTest, EntriesBecomeStyles) {
 }
 
 TEST(RtfStyleSheetTest, ParagraphsFindTheirStyleByNumber) {
-    TRtfLoad L(Rtf("{\\stylesheet{\\s0 Normal;}{\\s15\\b Quote;}}"
-                   "\\pard\\s15 a\\par\\pard\\s99 b\\par"));
+    TRtfLoad L(StyleRtf("{\\stylesheet{\\s0 Normal;}{\\s15\\b Quote;}}"
+                        "\\pard\\s15 a\\par\\pard\\s99 b\\par"));
     ASSERT_TRUE(L.Ok);
     const int32_t Quote = L.Doc->Styles->IndexOfName("Quote");
     ASSERT_GT(Quote, 0);
@@ -94,8 +94,8 @@ TEST(RtfStyleSheetTest, ParagraphsFindTheirStyleByNumber) {
 }
 
 TEST(RtfStyleSheetTest, NameReadAcrossEscapesAndLineEnds) {
-    TRtfLoad L(
-        Rtf("{\\stylesheet{\\s0 Normal;}\r\n{\\s1\\b\r\n \\'c4nderung;}\n{\\s2\n\\i Lf Only;}}"));
+    TRtfLoad L(StyleRtf(
+        "{\\stylesheet{\\s0 Normal;}\r\n{\\s1\\b\r\n \\'c4nderung;}\n{\\s2\n\\i Lf Only;}}"));
     ASSERT_TRUE(L.Ok);
     EXPECT_TRUE(StyleNamed(*L.Doc, "\xC4nderung"));
     const TStyle* Lf = StyleNamed(*L.Doc, "Lf Only");
@@ -117,15 +117,16 @@ const char* ListTable =
     "\\listid200}}";
 
 TEST(RtfListTest, ListTableAndOverrides) {
-    TRtfLoad L(Rtf(std::string(ListTable) +
-                   "{\\*\\listoverridetable"
-                   "{\\listoverride\\listid100\\listoverridecount0\\ls1}"
-                   "{\\listoverride\\listid100\\listoverridecount0\\ls2}" // joins ls1's list
-                   "{\\listoverride\\listid200\\listoverridecount0\\ls3}"
-                   "{\\listoverride\\listid200\\listoverridecount1"
-                   "{\\lfolevel\\listoverridestartat\\levelstartat5}\\ls4}" // a list of its own
-                   "{\\listoverride\\listid999\\ls5}}"                      // no such list
-                   "\\pard\\ls2\\ilvl1 one\\par\\pard\\ls4 two\\par\\pard\\ls7 three\\par"));
+    TRtfLoad L(
+        StyleRtf(std::string(ListTable) +
+                 "{\\*\\listoverridetable"
+                 "{\\listoverride\\listid100\\listoverridecount0\\ls1}"
+                 "{\\listoverride\\listid100\\listoverridecount0\\ls2}" // joins ls1's list
+                 "{\\listoverride\\listid200\\listoverridecount0\\ls3}"
+                 "{\\listoverride\\listid200\\listoverridecount1"
+                 "{\\lfolevel\\listoverridestartat\\levelstartat5}\\ls4}" // a list of its own
+                 "{\\listoverride\\listid999\\ls5}}"                      // no such list
+                 "\\pard\\ls2\\ilvl1 one\\par\\pard\\ls4 two\\par\\pard\\ls7 three\\par"));
     ASSERT_TRUE(L.Ok);
     EXPECT_TRUE(L.State.ListTableRead);
     EXPECT_EQ(L.Text(), "one|two|three|") << "the list table leaves no text";
@@ -164,7 +165,7 @@ TEST(RtfListTest, ListTableAndOverrides) {
 }
 
 TEST(RtfListTest, StyleKeepsOverrideNumber) {
-    TRtfLoad L(Rtf("{\\stylesheet{\\s0 Normal;}{\\s1\\ls3\\ilvl2 List Style;}}"));
+    TRtfLoad L(StyleRtf("{\\stylesheet{\\s0 Normal;}{\\s1\\ls3\\ilvl2 List Style;}}"));
     ASSERT_TRUE(L.Ok);
     const TStyle* S = StyleNamed(*L.Doc, "List Style");
     ASSERT_TRUE(S);
@@ -173,10 +174,10 @@ TEST(RtfListTest, StyleKeepsOverrideNumber) {
 }
 
 TEST(RtfListTest, OldStyleNumbering) {
-    TRtfLoad L(Rtf("\\pard\\fi-360\\li720{\\*\\pn\\pnlvlblt\\pnf1\\pnstart1{\\pntxtb \\'b7}}"
-                   "bullet\\par"
-                   "\\pard{\\pn\\pnlvl3\\pnstart4{\\pntxtb (}{\\pntxta )}}number\\par"
-                   "\\pard{\\pn\\pnlvlbody\\pnstart1}no text\\par"));
+    TRtfLoad L(StyleRtf("\\pard\\fi-360\\li720{\\*\\pn\\pnlvlblt\\pnf1\\pnstart1{\\pntxtb \\'b7}}"
+                        "bullet\\par"
+                        "\\pard{\\pn\\pnlvl3\\pnstart4{\\pntxtb (}{\\pntxta )}}number\\par"
+                        "\\pard{\\pn\\pnlvlbody\\pnstart1}no text\\par"));
     ASSERT_TRUE(L.Ok);
     ASSERT_EQ(L.Doc->Lists.size(), 2u) << "a \\pn without texts makes no list";
     const TAutoList& Bullet = *L.Doc->Lists[0];
@@ -198,11 +199,11 @@ TEST(RtfListTest, OldStyleNumbering) {
 
 TEST(RtfListTest, LevelPictureRefersToListPicture) {
     const std::string Png = "89504e470d0a1a0a";
-    TRtfLoad L(Rtf("{\\*\\listtable{\\*\\listpicture{\\pict\\pngblip " + Png +
-                   "}{\\pict\\pngblip " + Png +
-                   "}}{\\list\\listsimple{\\listlevel\\levelnfc23\\levelpicture1"
-                   "{\\leveltext\\'01\\u8226 ?;}}{\\listlevel\\levelpicture7}\\listid5}}"
-                   "{\\*\\listoverridetable{\\listoverride\\listid5\\ls1}}x"));
+    TRtfLoad L(StyleRtf("{\\*\\listtable{\\*\\listpicture{\\pict\\pngblip " + Png +
+                        "}{\\pict\\pngblip " + Png +
+                        "}}{\\list\\listsimple{\\listlevel\\levelnfc23\\levelpicture1"
+                        "{\\leveltext\\'01\\u8226 ?;}}{\\listlevel\\levelpicture7}\\listid5}}"
+                        "{\\*\\listoverridetable{\\listoverride\\listid5\\ls1}}x"));
     ASSERT_TRUE(L.Ok);
     ASSERT_EQ(L.Doc->Objects.size(), 2u) << "list pictures belong to the document";
     EXPECT_EQ(L.Text(), "x") << "list pictures add nothing to the text";
