@@ -152,11 +152,15 @@ void ReadList(TRtfReader& R) {
 void ReadListTable(TRtfReader& R) {
     TPar Scratch(&R.Doc);
     Scratch.ParFormat = R.State.CurPar ? R.State.CurPar->ParFormat : R.State.DefaultParFormat;
+    // Afterwards the paragraph being filled is the last of its list again (a stray paragraph
+    // end inside the table may have added one).
     struct TRestore {
-        TDocLoadState& State;
+        TRtfReader& R;
         TPar* Saved;
-        ~TRestore() { State.CurPar = Saved; }
-    } Restore{R.State, R.State.CurPar};
+        ~TRestore() {
+            R.State.CurPar = R.ParList && !R.ParList->empty() ? R.ParList->back().get() : Saved;
+        }
+    } Restore{R, R.State.CurPar};
     R.State.CurPar = &Scratch;
     WalkRtfGroup(
         R, [](const TRtfToken&, int32_t) { return TRtfWalk::Continue; },

@@ -362,3 +362,51 @@ TEST(RtfFieldsNotesCorpusTest, FieldsHeadersAndNotesOfCorpusFiles) {
 
 } // namespace
 } // namespace mv
+
+namespace mv {
+namespace {
+
+// Every RTF file of the corpus: each field of the field list is marked exactly once in the
+// text (or still open), every list paragraph names a document list, every object record an
+// object of the document.
+TEST(RtfFieldsNotesCorpusTest, EveryCorpusFileKeepsItsStructuresWhole) {
+    const std::filesystem::path Dir = test::CorpusPath("rtf");
+    if (Dir.empty()) GTEST_SKIP() << "corpus folder rtf not found";
+    int Files = 0;
+    for (const auto& E : std::filesystem::recursive_directory_iterator(Dir)) {
+        if (E.path().extension() != ".rtf") continue;
+        SCOPED_TRACE(E.path().string());
+        ++Files;
+        TRtfLoad L(test::ReadFileBytes(E.path()));
+        if (!L.Ok) continue; // malformed inputs fail as a whole
+        std::vector<const TPar*> All;
+        for (const TPars* Story : {&L.Doc->Paragraphs, &L.State.FootnotePars, &L.State.EndnotePars,
+                                   &L.State.HeaderFooterPars})
+            for (const auto& Par : *Story)
+                All.push_back(Par.get());
+        for (const auto& F : L.Doc->Fields) {
+            ASSERT_TRUE(F);
+            const TMarks M = FindMarks(All, F.get());
+            EXPECT_EQ(M.Starts, 1) << int(F->Kind) << " " << F->Code;
+            EXPECT_EQ(M.Ends + OpenCount(L.State, F.get()), 1) << int(F->Kind) << " " << F->Code;
+        }
+        for (const TPar* P : All) {
+            if (P->ParFormat.HasList()) {
+                EXPECT_TRUE(P->ParFormat.GetList());
+            }
+            for (int32_t Pos = 0; Pos < P->Text.Size;) {
+                const TTextItem It = TextItemAt(P->Text, Pos);
+                if (It.Code == rcPicture || It.Code == rcOLEObject) {
+                    const TDocObject* O = ObjectOfHandle(TObjectHandle(uint32_t(It.Value)));
+                    ASSERT_TRUE(O);
+                    EXPECT_EQ(O->Doc, L.Doc.get());
+                }
+                Pos += It.Len;
+            }
+        }
+    }
+    EXPECT_GT(Files, 50);
+}
+
+} // namespace
+} // namespace mv
