@@ -16,6 +16,7 @@ int64_t TDocObject::MemorySize() const {
     int64_t Size = int64_t(sizeof(*this)) + int64_t(sizeof(TDocObjectImage));
     if (Image) {
         Size += int64_t(Image->Packed.size()) + int64_t(Image->PngCopy.size()) +
+                int64_t(Image->JpegData.size()) +
                 int64_t(Image->CachePacked.size());
         for (const auto* D : {Image->Metafile.get(), Image->Bitmap.get(), Image->Jpeg.get(),
                               Image->Cache.get()})
@@ -25,7 +26,8 @@ int64_t TDocObject::MemorySize() const {
 }
 
 int64_t TDocOLEObject::MemorySize() const {
-    return TDocObject::MemorySize() + int64_t(NativeData.size());
+    return TDocObject::MemorySize() + int64_t(NativeData.size()) + int64_t(ClassName.size()) +
+           int64_t(ObjectName.size());
 }
 
 TDocObject* ObjectOfHandle(TObjectHandle Handle) {

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/base/Handles.h"
@@ -49,6 +50,7 @@ public:
     int32_t UncompressedSize = 0;
     std::unique_ptr<TDecodedImage> Bitmap;
     std::unique_ptr<TDecodedImage> Jpeg;
+    std::vector<uint8_t> JpegData; // a JPEG picture's own bytes, as the file held them
     std::unique_ptr<TDecodedImage> Cache;
     std::vector<uint8_t> CachePacked;
     uint8_t CachePackedDimmed = 0;
@@ -94,6 +96,8 @@ public:
 
     uint8_t ObjectKind = 1;
     std::vector<uint8_t> NativeData;
+    std::string ClassName;  // the server's class name, as the file gives it
+    std::string ObjectName; // the object's name, as the file gives it
 };
 
 // The object a picture or OLE object record refers to (null when the handle is stale).

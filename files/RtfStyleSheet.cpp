@@ -1,0 +1,269 @@
+// The RTF style sheet: each entry becomes a style of the document's new style list (or
+// updates its Normal style, or joins the file's character styles), and the numbers the file
+// uses for styles become list indices once the sheet is read.
+#include <memory>
+#include <string>
+
+#include "document/Doc.h"
+#include "document/Par.h"
+#include "files/ReaderRoutines.h"
+#include "files/RtfDestinationParts.h"
+#include "files/RtfDestinations.h"
+#include "files/RtfReader.h"
+#include "foundation/Styles.h"
+
+namespace mv {
+
+namespace {
+
+constexpr int32_t NoBasedOnNumber = 222; // "\sbasedon222": based on no style
+constexpr size_t MaxStyleNameLength = 255;
+
+// Hot-key modifier flags of "\keycode"; the packed key holds them above the key byte.
+constexpr uint32_t HotKeyShift = 1, HotKeyAlt = 2, HotKeyCtrl = 4;
+
+// Passes over a line end at the read position: CR LF and LF CR count as one.
+void PassLineEnd(TRtfReader& R) {
+    const int C = R.Peek();
+    R.Advance();
+    const int N = R.Peek();
+    if ((C == '\r' && N == '\n') || (C == '\n' && N == '\r')) R.Advance();
+}
+
+// "{\*\keycode ...}" inside a style entry (read position past the word).
+uint32_t ReadHotKey(TRtfReader& R) {
+    uint32_t Flags = 0, Key = 0;
+    WalkRtfGroup(
+        R,
+        [&](const TRtfToken& Token, int32_t Word) {
+            switch (Word) {
+            case rwShift:
+                Flags |= HotKeyShift;
+                break;
+            case rwAlt:
+                Flags |= HotKeyAlt;
+                break;
+            case rwCtrl:
+                Flags |= HotKeyCtrl;
+                break;
+            case rwFn:
+                Key = uint32_t(Token.Param + 111) & 0xFFu;
+                break;
+            default:
+                break;
+            }
+            return TRtfWalk::Continue;
+        },
+        [&](int32_t, bool) {
+            R.SkipGroup();
+            return TRtfWalk::Continue;
+        },
+        [&](uint8_t C) {
+            if (C == '\r' || C == '\n') {
+                PassLineEnd(R);
+            } else if (C == '\\' && R.Peek(1) == '\'') {
+                Key = R.ReadHexEscape();
+            } else if (C == '\\') {
+                const int N = R.Peek(1);
+                R.Advance(N < 0 ? 1 : 2);
+                if (N == '\\' || N == '{' || N == '}') Key = uint32_t(N);
+            } else {
+                Key = C;
+                R.Advance();
+            }
+            return TRtfWalk::Continue;
+        });
+    return Key ? Key | (Flags << 8) : 0;
+}
+
+// One entry of the style sheet: the read position is past its "{" (and a "\*" marker).
+void ReadStyleEntry(TRtfReader& R) {
+    TDoc& Doc = R.Doc;
+    TStyleList& Styles = *Doc.Styles;
+    auto Style = std::make_unique<TStyle>(&Styles);
+    TStyle& S = *Style;
+    int32_t CharStyleNumber = NotSet;
+    bool SectionStyle = false;
+    bool Named = false;
+    R.CurStyle = &S;
+
+    WalkRtfGroup(
+        R,
+        [&](const TRtfToken& Token, int32_t Word) {
+            switch (Word) {
+            case rwCs:
+                CharStyleNumber = Token.Param;
+                break;
+            case rwSbasedon:
+                S.BasedOn = Token.Param;
+                break;
+            case rwSnext:
+                S.NextStyle = Token.Param;
+                break;
+            case rwDs:
+                SectionStyle = true;
+                break;
+            default:
+                R.HandleControlWord(Token, Word, S.CharFormat, S.ParFormat);
+                break;
+            }
+            return TRtfWalk::Continue;
+        },
+        [&](int32_t Word, bool Star) {
+            if (Word == rwKeycode) {
+                EnterRtfGroup(R);
+                S.HotKeyCode = ReadHotKey(R);
+            } else if (Word == rwPn) {
+                R.GroupInDestination();
+            } else if (Word == rwStloverrides) {
+                // Only the formatting given here stays with the style.
+                const int32_t Number = S.ParFormat.Style;
+                ResetCharFormat(S.CharFormat);
+                ResetParFormat(S.ParFormat);
+                S.ParFormat.Style = Number;
+                EnterRtfGroup(R);
+                WalkRtfGroup(
+                    R,
+                    [&](const TRtfToken& Token, int32_t Inner) {
+                        R.HandleControlWord(Token, Inner, S.CharFormat, S.ParFormat);
+                        return TRtfWalk::Continue;
+                    },
+                    [&](int32_t, bool) {
+                        R.SkipGroup();
+                        return TRtfWalk::Continue;
+                    },
+                    [&](uint8_t) {
+                        PassRtfByte(R);
+                        return TRtfWalk::Continue;
+                    });
+            } else if (Word < 0 && !Star && R.Peek(1) != '\\') {
+                // A plain group starts the name.
+                Named = true;
+                R.ReadDestinationText(&S.Name, nullptr);
+                R.SkipRestOfGroup();
+                return TRtfWalk::Stop;
+            } else {
+                R.SkipGroup();
+            }
+            return TRtfWalk::Continue;
+        },
+        [&](uint8_t C) {
+            if (C == ' ') {
+                R.Advance();
+                return TRtfWalk::Continue;
+            }
+            if (C == '\r' || C == '\n') {
+                PassLineEnd(R);
+                return TRtfWalk::Continue;
+            }
+            // Any other character starts the name, which runs to the entry's end.
+            Named = true;
+            R.ReadDestinationText(&S.Name, nullptr);
+            R.SkipRestOfGroup();
+            return TRtfWalk::Stop;
+        });
+    R.CurStyle = nullptr;
+
+    if (Named) {
+        if (!S.Name.empty() && S.Name.back() == ';') S.Name.pop_back();
+        if (S.Name.size() > MaxStyleNameLength) S.Name.resize(MaxStyleNameLength);
+    }
+    bool Dropped = SectionStyle;
+    if (CharStyleNumber == NotSet && Named && S.Name == "Normal") {
+        // The entry updates the list's first style.
+        TStyle& First = Styles[0];
+        First.CharFormat = S.CharFormat;
+        First.ParFormat = S.ParFormat;
+        First.ParFormat.TabTable = RegisterRtfPendingTabs(R, S.ParFormat.TabTable);
+        First.BasedOn = -1;
+        First.FileNumber = 0;
+        Dropped = true;
+    } else if (CharStyleNumber == NotSet &&
+               (S.ParFormat.Style == NotSet || (Named && Styles.IndexOfName(S.Name) != -1))) {
+        Dropped = true;
+    }
+    if (CharStyleNumber != NotSet) {
+        // Character styles are kept apart; the hyperlink rule and the note-reference fix-up
+        // find them by their number.
+        S.FileNumber = CharStyleNumber;
+        S.CharFormat.CharStyle = CharStyleNumber;
+        if (!R.State.Styles) R.State.Styles = std::make_unique<TStyleList>(&Doc);
+        Style->Owner = R.State.Styles.get();
+        R.State.Styles->Styles.push_back(std::move(Style));
+    } else if (!Dropped) {
+        S.FileNumber = S.ParFormat.Style;
+        S.ParFormat.TabTable = RegisterRtfPendingTabs(R, S.ParFormat.TabTable);
+        Styles.Add(std::move(Style));
+    }
+    // The tab stops of an entry belong to it alone.
+    if (R.State.Tabs) R.State.Tabs->Clear();
+}
+
+// Gives every style without a name "Style %d" with the first free number.
+void NameUnnamedStyles(TStyleList& Styles) {
+    int32_t Next = 1;
+    for (int32_t I = 0; I < Styles.Count(); ++I) {
+        if (!Styles[I].Name.empty()) continue;
+        std::string Name;
+        do
+            Name = "Style " + std::to_string(Next++);
+        while (Styles.IndexOfName(Name) != -1);
+        Styles[I].Name = Name;
+    }
+}
+
+} // namespace
+
+void ReadRtfStyleSheet(TRtfReader& R) {
+    TDoc& Doc = R.Doc;
+    TPar* Par = R.State.CurPar;
+    const int32_t TextSize = Par ? Par->Text.Size : 0;
+    const int32_t CharsSize = Par ? Par->Chars.Size : 0;
+    const uint16_t SavedFlag = R.Flags & rfInStyleSheet;
+    R.Flags |= rfInStyleSheet;
+
+    auto Styles = std::make_unique<TStyleList>(&Doc);
+    if (StyleManager && StyleManager->DefaultStyles.Count() > 0) {
+        Styles->Add(std::make_unique<TStyle>(Styles.get(), StyleManager->DefaultStyles[0]));
+    } else {
+        auto Normal = std::make_unique<TStyle>(Styles.get());
+        Normal->Name = "Normal";
+        Normal->BuiltInId = bsNormal;
+        Styles->Add(std::move(Normal));
+    }
+    Styles->Styles[0]->FileNumber = 0;
+    Doc.Styles = std::move(Styles);
+
+    WalkRtfGroup(
+        R, [](const TRtfToken&, int32_t) { return TRtfWalk::Continue; },
+        [&](int32_t, bool) {
+            R.Advance(); // the entry's "{"
+            if (R.Peek() == '\\' && R.Peek(1) == '*') R.Advance(2);
+            ReadStyleEntry(R);
+            return TRtfWalk::Continue;
+        },
+        [&](uint8_t) {
+            PassRtfByte(R);
+            return TRtfWalk::Continue;
+        });
+
+    TStyleList& List = *Doc.Styles;
+    NameUnnamedStyles(List);
+    MapStyleNumbers(List);
+    for (int32_t I = 0; I < List.Count(); ++I) {
+        TStyle& S = List[I];
+        S.BasedOn = S.BasedOn == NoBasedOnNumber ? -1 : FindStyleBySourceNumber(List, S.BasedOn);
+    }
+    // The Normal style has no base.
+    List[0].BasedOn = -1;
+    ResolveStyleInheritance(List, R.State.DefaultCharFormat);
+
+    if (Par) {
+        // Whatever reached the paragraph while the sheet was read is no text of it.
+        Par->Text.SetSize(std::min(Par->Text.Size, TextSize));
+        Par->Chars.SetSize(std::min(Par->Chars.Size, CharsSize));
+    }
+    R.Flags = uint16_t((R.Flags & ~rfInStyleSheet) | SavedFlag);
+}
+
+} // namespace mv
