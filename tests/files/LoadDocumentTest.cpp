@@ -340,6 +340,7 @@ TEST_F(LoadDocumentTest, PlainTextTakesTheDefaultTemplate) {
     Host.Template = Write("Normal.rtf", "{\\rtf1 template}");
     const TFilesHooks OldFiles = FilesHooks();
     SetFilesHooks(TFilesHooks{&Host});
+    std::string MainText;
     ReaderBody = [&](TDocLoadState& S) {
         if (S.Options->FileName == Host.Template) {
             auto Style = std::make_unique<TStyle>(S.Doc->Styles.get());
@@ -347,10 +348,13 @@ TEST_F(LoadDocumentTest, PlainTextTakesTheDefaultTemplate) {
             S.Doc->Styles->Add(std::move(Style));
             S.Doc->Sections[0]->Format.ColumnCount = 2;
             DocLayout(*S.Doc).Zoom = 150;
-        } else {
-            EXPECT_NE(S.Template, nullptr);
+            FillParagraphs(S, ConsumeInput(S));
+            return true;
         }
-        FillParagraphs(S, ConsumeInput(S));
+        EXPECT_NE(S.Template, nullptr);
+        // The template was read into a buffer of its own: the first block is still here.
+        MainText = ConsumeInput(S);
+        FillParagraphs(S, MainText);
         return true;
     };
     const std::string Text = Write("plain.txt", "some text");
@@ -360,6 +364,7 @@ TEST_F(LoadDocumentTest, PlainTextTakesTheDefaultTemplate) {
         O.FileName = Text;
         ASSERT_TRUE(LoadDocument(Doc, O));
         EXPECT_EQ(O.Format, dfmtText);
+        EXPECT_EQ(MainText, "some text");
         EXPECT_GE(Doc.Styles->IndexOfName("From template"), 0);
         EXPECT_EQ(Doc.Sections[0]->Format.ColumnCount, 2);
         EXPECT_EQ(DocLayout(Doc).Zoom, 150);
