@@ -254,11 +254,19 @@ TEST_F(LoadDocumentTest, LastParagraphFixups) {
 }
 
 // A document with a window ends an RTF that ends in a section break with a paragraph mark,
-// lays out and places the caret.
+// keeps its page setups within their limits, lays out and places the caret; later sections
+// take the first one's mirror margins, facing pages and endnote placement.
 TEST_F(LoadDocumentTest, WindowDocumentCompletesTheLastParagraph) {
     Services.Shell.WithWindows = true;
     ReaderBody = [](TDocLoadState& S) {
         FillParagraphs(S, "a\n|b\f");
+        // A page read too small, and a second section with settings of its own.
+        S.Doc->Sections[0]->PageSetup.PageWidth = 100;
+        S.Doc->Sections[0]->PageSetup.MirrorMargins = 1;
+        S.Doc->Sections[0]->EndnoteSettings.Position = 3;
+        auto Second = std::make_unique<TSection>(S.Doc);
+        Second->SetDefaults();
+        S.Doc->Sections.push_back(std::move(Second));
         return true;
     };
     TDoc Doc(false);
@@ -268,6 +276,9 @@ TEST_F(LoadDocumentTest, WindowDocumentCompletesTheLastParagraph) {
     EXPECT_EQ(O.ParCount, 2);
     EXPECT_EQ(Doc.Par(1).Chars.Data[1], 2);
     EXPECT_TRUE(Services.Layout.Log.Has("ResetPages"));
+    EXPECT_EQ(Doc.Sections[0]->PageSetup.PageWidth, 1440);
+    EXPECT_EQ(Doc.Sections[1]->PageSetup.MirrorMargins, 1);
+    EXPECT_EQ(Doc.Sections[1]->EndnoteSettings.Position, 3);
     EXPECT_EQ(Doc.Caret.Par, 0);
 }
 
