@@ -1,0 +1,36 @@
+#include "files/DocReaders.h"
+
+namespace mv {
+
+namespace {
+
+// One entry per reader; null until the reader is built in. The encrypted format is read by
+// the RTF reader once deciphered.
+constexpr TDocReader RtfReaderEntry = nullptr;
+constexpr TDocReader Word97ReaderEntry = nullptr;
+constexpr TDocReader DocxReaderEntry = nullptr;
+constexpr TDocReader OdtReaderEntry = nullptr;
+constexpr TDocReader WriteReaderEntry = nullptr;
+constexpr TDocReader PlainTextReaderEntry = nullptr;
+
+} // namespace
+
+TDocReader DocReaderFor(int32_t Format) {
+    switch (Format) {
+    case dfmtRtf:
+    case dfmtEncrypted:
+        return RtfReaderEntry;
+    case dfmtWord97:
+        return Word97ReaderEntry;
+    case dfmtDocx:
+        return DocxReaderEntry;
+    case dfmtOdt:
+        return OdtReaderEntry;
+    case dfmtWrite:
+        return WriteReaderEntry;
+    default:
+        return Format > dfmtWrite ? PlainTextReaderEntry : nullptr;
+    }
+}
+
+} // namespace mv

@@ -1,0 +1,64 @@
+// Routines shared by the document readers (RTF, plain text, Write, Word 97, DOCX,
+// OpenDocument): style numbers as the file gives them turned into list indices, inherited
+// and toggled style properties settled, fields opened and closed while reading, lists found
+// by the identifiers of the file, language identifiers and part names made canonical.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace mv {
+
+class TDoc;
+class TField;
+class TAutoList;
+class TStyleList;
+struct TCharFormat;
+struct TDocLoadState;
+
+// The index of the style whose number in the source file (TStyle::FileNumber) equals Number,
+// searching from the last style; 0 (the first style) when none does.
+int32_t FindStyleBySourceNumber(const TStyleList& List, int32_t Number);
+
+// After a style sheet was read: every next-style number becomes the index of the style with
+// that source number, and every style's own paragraph style becomes its position.
+void MapStyleNumbers(TStyleList& List);
+
+// Removes self-references and cycles of based-on links and settles the toggled (129)
+// character properties along each style's based-on chain; Defaults is the document's
+// default character format.
+void ResolveStyleInheritance(TStyleList& List, const TCharFormat& Defaults);
+
+// Whether the paragraph being filled starts with a run of control records (codes 0-22, 30
+// and 31) that holds the start record of Field.
+bool IsFieldAtParStart(const TDocLoadState& State, const TField* Field);
+
+// Ends every field still open (the most recently opened first) in the paragraph being
+// filled; the document's field list then loses its empty entries.
+void CloseOpenFields(TDocLoadState& State);
+
+// Makes an ordinary field from the code of a file: trims it and drops control characters,
+// finds the type from its first word when Kind is 255, writes the keyword in its canonical
+// form and the French, German and Spanish switch words in English, adds the field to the
+// document's and the open-field lists and appends its start record to the paragraph being
+// filled. Null for an empty code or (Kind 255) an unknown keyword.
+TField* ImportFieldCode(TDocLoadState& State, std::string_view Code, int32_t Kind);
+// The code as ImportFieldCode would store it for a field of type Kind (Kind 255: found from
+// the first word); false when no field would be made.
+bool NormalizeImportedFieldCode(std::string_view Code, int32_t& Kind, std::string& Result);
+
+// The document's list whose identifier in the source file equals Id; null for -1 or none.
+TAutoList* FindListBySourceId(TDoc& Doc, int32_t Id);
+// Adds Number to the override numbers of the list whose source identifier is ListId; false
+// when no list has that identifier.
+bool AddListOverrideNumber(TDoc& Doc, int32_t ListId, int32_t Number);
+
+// A language identifier of a file: 0 becomes the user's default language, 1-99 (a primary
+// language alone) that language with its default sublanguage (Id + 1024); others stay.
+int32_t MapImportedLanguageId(int32_t Id);
+
+// Part names inside ZIP containers: every "/" becomes "\", then every "\\" one "\".
+std::string NormalizePathSeparators(std::string_view Path);
+
+} // namespace mv
