@@ -1,5 +1,8 @@
 #include "files/DocReaders.h"
 
+#include "files/PlainTextReader.h"
+#include "files/WriteReader.h"
+
 namespace mv {
 
 namespace {
@@ -10,8 +13,8 @@ constexpr TDocReader RtfReaderEntry = nullptr;
 constexpr TDocReader Word97ReaderEntry = nullptr;
 constexpr TDocReader DocxReaderEntry = nullptr;
 constexpr TDocReader OdtReaderEntry = nullptr;
-constexpr TDocReader WriteReaderEntry = nullptr;
-constexpr TDocReader PlainTextReaderEntry = nullptr;
+constexpr TDocReader WriteReaderEntry = &ReadWrite;
+constexpr TDocReader PlainTextReaderEntry = &ReadPlainText;
 
 } // namespace
 
