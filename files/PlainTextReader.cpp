@@ -56,20 +56,20 @@ char32_t DecodeUtf8(const uint8_t* P, int Len) {
 
 } // namespace
 
-TTextEncoding DetectTextEncoding(std::span<const uint8_t> Head, bool Complete, int32_t& BomLength) {
+TTextFileEncoding DetectTextFileEncoding(std::span<const uint8_t> Head, bool Complete, int32_t& BomLength) {
     BomLength = 0;
     const size_t N = Head.size();
     if (N >= 3 && Head[0] == 0xEF && Head[1] == 0xBB && Head[2] == 0xBF) {
         BomLength = 3;
-        return TTextEncoding::Utf8;
+        return TTextFileEncoding::Utf8;
     }
     if (N >= 2 && Head[0] == 0xFF && Head[1] == 0xFE) {
         BomLength = 2;
-        return TTextEncoding::Utf16LE;
+        return TTextFileEncoding::Utf16LE;
     }
     if (N >= 2 && Head[0] == 0xFE && Head[1] == 0xFF) {
         BomLength = 2;
-        return TTextEncoding::Utf16BE;
+        return TTextFileEncoding::Utf16BE;
     }
     // UTF-16 of mostly Latin text has a zero in one byte of most units and almost never in
     // the other.
@@ -80,22 +80,22 @@ TTextEncoding DetectTextEncoding(std::span<const uint8_t> Head, bool Complete, i
             ZeroLow += Head[i] == 0;
             ZeroHigh += Head[i + 1] == 0;
         }
-        if (ZeroHigh * 10 >= Units * 4 && ZeroLow * 10 <= ZeroHigh) return TTextEncoding::Utf16LE;
-        if (ZeroLow * 10 >= Units * 4 && ZeroHigh * 10 <= ZeroLow) return TTextEncoding::Utf16BE;
+        if (ZeroHigh * 10 >= Units * 4 && ZeroLow * 10 <= ZeroHigh) return TTextFileEncoding::Utf16LE;
+        if (ZeroLow * 10 >= Units * 4 && ZeroHigh * 10 <= ZeroLow) return TTextFileEncoding::Utf16BE;
     }
     bool MultiByte = false;
     for (size_t i = 0; i < N;) {
         const int Len = Utf8SequenceLength(Head.data() + i, int32_t(N - i));
-        if (Len == 0) return TTextEncoding::Ansi;
+        if (Len == 0) return TTextFileEncoding::Ansi;
         if (Len < 0) {
-            if (Complete) return TTextEncoding::Ansi;
+            if (Complete) return TTextFileEncoding::Ansi;
             MultiByte = true;
             break;
         }
         MultiByte |= Len > 1;
         i += size_t(Len);
     }
-    return MultiByte ? TTextEncoding::Utf8 : TTextEncoding::Ansi;
+    return MultiByte ? TTextFileEncoding::Utf8 : TTextFileEncoding::Ansi;
 }
 
 namespace {
@@ -119,24 +119,24 @@ public:
         // The first block decides, for a memory source as for a file.
         const int32_t Head = std::min(State.Unread(), InputBlockSize);
         const bool Complete = Head == State.Unread() && AtInputEnd(State, State.End);
-        const TTextEncoding Encoding = DetectTextEncoding(
+        const TTextFileEncoding Encoding = DetectTextFileEncoding(
             std::span<const uint8_t>(State.Buffer + State.Pos, size_t(Head)), Complete, Bom);
         State.Pos += Bom;
         switch (Encoding) {
-        case TTextEncoding::Ansi:
+        case TTextFileEncoding::Ansi:
             // Text that begins in ASCII is told apart by its first other byte.
             if (HasNonAscii())
                 ReadAnsi();
             else if (!ReadUtf8(true))
                 ReadAnsi();
             break;
-        case TTextEncoding::Utf8:
+        case TTextFileEncoding::Utf8:
             ReadUtf8(false);
             break;
-        case TTextEncoding::Utf16LE:
+        case TTextFileEncoding::Utf16LE:
             ReadUtf16(false);
             break;
-        case TTextEncoding::Utf16BE:
+        case TTextFileEncoding::Utf16BE:
             ReadUtf16(true);
             break;
         }

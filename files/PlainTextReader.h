@@ -12,14 +12,14 @@ class TDoc;
 struct TDocLoadState;
 
 // The encodings a text file is read in.
-enum class TTextEncoding : uint8_t { Ansi, Utf8, Utf16LE, Utf16BE };
+enum class TTextFileEncoding : uint8_t { Ansi, Utf8, Utf16LE, Utf16BE };
 
 // The encoding of text whose first bytes are Head. A byte-order mark decides (BomLength gets
 // its length); without one, UTF-16 is recognised by the zero bytes that every second byte of
 // mostly Latin text holds, and UTF-8 by valid multi-byte sequences (a sequence cut by the end
 // of Head counts as valid unless Complete says Head is the whole text). Anything else is
 // 8-bit text.
-TTextEncoding DetectTextEncoding(std::span<const uint8_t> Head, bool Complete, int32_t& BomLength);
+TTextFileEncoding DetectTextFileEncoding(std::span<const uint8_t> Head, bool Complete, int32_t& BomLength);
 
 // Reads the input window of the load as plain text into the document: every line break (CR
 // LF, CR or LF) ends a paragraph, so blank lines stay. Template (may be null) gives the

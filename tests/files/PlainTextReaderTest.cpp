@@ -92,31 +92,31 @@ TEST(PlainTextReaderTest, DetectsEncodings) {
     struct TCase {
         std::string Bytes;
         bool Complete;
-        TTextEncoding Encoding;
+        TTextFileEncoding Encoding;
         int32_t Bom;
     };
     const TCase Cases[] = {
-        {"plain ASCII", true, TTextEncoding::Ansi, 0},
-        {"\xEF\xBB\xBFx", true, TTextEncoding::Utf8, 3},
-        {"\xFF\xFE", true, TTextEncoding::Utf16LE, 2},
-        {"\xFE\xFF", true, TTextEncoding::Utf16BE, 2},
-        {"caf\xC3\xA9", true, TTextEncoding::Utf8, 0},
-        {"caf\xE9", true, TTextEncoding::Ansi, 0},
+        {"plain ASCII", true, TTextFileEncoding::Ansi, 0},
+        {"\xEF\xBB\xBFx", true, TTextFileEncoding::Utf8, 3},
+        {"\xFF\xFE", true, TTextFileEncoding::Utf16LE, 2},
+        {"\xFE\xFF", true, TTextFileEncoding::Utf16BE, 2},
+        {"caf\xC3\xA9", true, TTextFileEncoding::Utf8, 0},
+        {"caf\xE9", true, TTextFileEncoding::Ansi, 0},
         // Overlong forms and encoded surrogates are no UTF-8.
-        {"\xC0\xAF", true, TTextEncoding::Ansi, 0},
-        {"\xED\xA0\x80", true, TTextEncoding::Ansi, 0},
+        {"\xC0\xAF", true, TTextFileEncoding::Ansi, 0},
+        {"\xED\xA0\x80", true, TTextFileEncoding::Ansi, 0},
         // A sequence cut at the end of the first block is valid unless the text ends there.
-        {"ab\xC3", false, TTextEncoding::Utf8, 0},
-        {"ab\xC3", true, TTextEncoding::Ansi, 0},
-        {std::string("a\0b\0", 4), true, TTextEncoding::Utf16LE, 0},
-        {std::string("\0a\0b", 4), true, TTextEncoding::Utf16BE, 0},
-        {std::string("\0\0\0\0", 4), true, TTextEncoding::Ansi, 0},
+        {"ab\xC3", false, TTextFileEncoding::Utf8, 0},
+        {"ab\xC3", true, TTextFileEncoding::Ansi, 0},
+        {std::string("a\0b\0", 4), true, TTextFileEncoding::Utf16LE, 0},
+        {std::string("\0a\0b", 4), true, TTextFileEncoding::Utf16BE, 0},
+        {std::string("\0\0\0\0", 4), true, TTextFileEncoding::Ansi, 0},
     };
     for (const TCase& C : Cases) {
         int32_t Bom = -1;
         const auto Span = std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(C.Bytes.data()),
                                                    C.Bytes.size());
-        EXPECT_EQ(int(DetectTextEncoding(Span, C.Complete, Bom)), int(C.Encoding)) << C.Bytes;
+        EXPECT_EQ(int(DetectTextFileEncoding(Span, C.Complete, Bom)), int(C.Encoding)) << C.Bytes;
         EXPECT_EQ(Bom, C.Bom) << C.Bytes;
     }
 }
