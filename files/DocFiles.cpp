@@ -10,12 +10,20 @@
 namespace mv {
 
 TDocFiles::~TDocFiles() {
+    CloseFile();
+    if (SafeCopyHandle >= 0) platform::CloseFileHandle(SafeCopyHandle);
+    SafeCopyHandle = -1;
     // The document's model is still whole here (companions go first), so its flags are.
     if (!Doc.Flag(dfPrivateCopy)) return;
     if (TempCopyHandle >= 0) platform::CloseFileHandle(TempCopyHandle);
     TempCopyHandle = -1;
     std::error_code Ec;
     if (!TempCopyFile.empty()) std::filesystem::remove(TempCopyFile, Ec);
+}
+
+void TDocFiles::CloseFile() {
+    if (FileHandle >= 0) platform::CloseFileHandle(FileHandle);
+    FileHandle = -1;
 }
 
 TDocFiles& DocFiles(TDoc& Doc) {

@@ -1,11 +1,13 @@
 // The file subsystem's companion of a document: what it keeps per document about the file
-// the document came from. The document owns it in its files slot; DocFiles(Doc) reaches it
-// and creates it on first use.
+// the document came from and how it is to be loaded. The document owns it in its files slot;
+// DocFiles(Doc) reaches it and creates it on first use.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "document/Companion.h"
+#include "foundation/DocPos.h"
 
 namespace mv {
 
@@ -14,8 +16,8 @@ class TDoc;
 class TDocFiles : public TDocCompanion {
 public:
     explicit TDocFiles(TDoc& Doc) : Doc(Doc) {}
-    // A document opened from a private copy (state flag dfPrivateCopy) closes and deletes
-    // the copy when it goes.
+    // Closes the open file. A document opened from a private copy (state flag dfPrivateCopy)
+    // closes and deletes the copy when it goes.
     ~TDocFiles() override;
     TDocFiles(const TDocFiles&) = delete;
     TDocFiles& operator=(const TDocFiles&) = delete;
@@ -25,6 +27,35 @@ public:
     // The private copy the document was opened from when another program held the file.
     std::string TempCopyFile;
     int TempCopyHandle = -1;
+
+    // ---- The open file --------------------------------------------------------------------
+    // Kept open while the document is open (not when it was opened read-only, from a copy
+    // or from a removable drive), so that the file stays the one the document was read from.
+    int FileHandle = -1;
+    int64_t LoadedSize = 0;    // the size of the file when last loaded (0: read from a copy)
+    bool ReadOnly = false;     // opened read-only
+    bool ReadFromCopy = false; // read from a temporary copy of a file another program held
+    void CloseFile();
+
+    // ---- How the document is loaded (set by the caller before TDoc's load) ----------------
+    bool CompleteLastPar = false;     // end with a paragraph mark (windows, templates)
+    bool NoQuestions = false;         // previews and conversions ask nothing
+    bool RefuseSilently = false;      // a format mismatch refuses without asking
+    bool NoPlainTextQuestion = false; // non-text bytes do not ask before plain text
+    bool NoLayout = false;            // previews: no zoom and no caret placement
+    bool NoProgress = false;          // no progress display
+    bool RestoredSafeCopy = false;    // the document is restored from a safe copy
+
+    // ---- Safe copies ---------------------------------------------------------------------
+    std::string SafeCopyName;
+    int SafeCopyHandle = -1;
+    bool SafeCopyExists = false;
+    bool SafeCopyEncrypted = false;
+    // The format of the document a restored safe copy stands for (set by its reader).
+    int32_t SafeCopyOrigFormat = int32_t(0x80000000u);
+
+    // The caret position a windowless document keeps for later.
+    TDocPos KeptCaret;
 };
 
 TDocFiles& DocFiles(TDoc& Doc);

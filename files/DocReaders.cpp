@@ -16,9 +16,16 @@ constexpr TDocReader OdtReaderEntry = nullptr;
 constexpr TDocReader WriteReaderEntry = &ReadWrite;
 constexpr TDocReader PlainTextReaderEntry = &ReadPlainText;
 
+TDocReader TestReader = nullptr;
+
 } // namespace
 
+void SetTestDocReader(TDocReader Reader) {
+    TestReader = Reader;
+}
+
 TDocReader DocReaderFor(int32_t Format) {
+    if (TestReader) return TestReader;
     switch (Format) {
     case dfmtRtf:
     case dfmtEncrypted:

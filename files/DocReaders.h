@@ -12,4 +12,7 @@ namespace mv {
 // no reader in this build, which the load reports as an error.
 TDocReader DocReaderFor(int32_t Format);
 
+// A test seam: while set, every format reads through this reader (null: the table).
+void SetTestDocReader(TDocReader Reader);
+
 } // namespace mv

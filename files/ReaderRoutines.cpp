@@ -15,6 +15,7 @@
 #include "foundation/Formats.h"
 #include "foundation/Styles.h"
 #include "foundation/TextUtils.h"
+#include "platform/base/Encoding.h"
 
 namespace mv {
 
@@ -233,7 +234,7 @@ bool AddListOverrideNumber(TDoc& Doc, int32_t ListId, int32_t Number) {
 }
 
 int32_t MapImportedLanguageId(int32_t Id) {
-    if (Id == 0) return int32_t(ShellServices().UserDefaultLocale());
+    if (Id == 0) return int32_t(platform::UserDefaultLcid());
     if (Id >= 1 && Id <= 99) return Id + 1024;
     return Id;
 }

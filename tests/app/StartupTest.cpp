@@ -10,6 +10,7 @@
 #include "document/Doc.h"
 #include "document/Hooks.h"
 #include "document/Services.h"
+#include "files/Hooks.h"
 #include "foundation/Fonts.h"
 #include "foundation/FormatDescr.h"
 #include "foundation/Formats.h"
@@ -85,6 +86,9 @@ const TNames FoundationLater = {
     "ShowWindow",              // window layer
     "OtherInstanceRunning",    // shell (single-instance hand-over)
 };
+const TNames FilesLater = {
+    "Load", // shell (open-document list)
+};
 const TNames FoundationUiLater = {
     "ShowHelpTopic",           // shell (help)
     "AddEntropy",              // files (encryption)
@@ -118,12 +122,14 @@ TEST(StartupRoot, InstallsEveryHookOrListsItsLaterInstaller) {
         ExpectInstalled("TFoundationHooks", FoundationHooks(), FoundationLater);
         ExpectInstalled("TFoundationUiHooks", FoundationUiHooks(), FoundationUiLater);
         ExpectInstalled("TLayoutHooks", LayoutHooks(), LayoutLater);
+        ExpectInstalled("TFilesHooks", FilesHooks(), FilesLater);
     }
     // The root puts every hook back when it ends.
     EXPECT_EQ(InstalledNames(DocumentHooks()), TNames{});
     EXPECT_EQ(InstalledNames(FoundationHooks()), TNames{});
     EXPECT_EQ(InstalledNames(FoundationUiHooks()), TNames{});
     EXPECT_EQ(InstalledNames(LayoutHooks()), TNames{});
+    EXPECT_EQ(InstalledNames(FilesHooks()), TNames{});
 }
 
 TEST(StartupRoot, HooksReachTheirImplementations) {

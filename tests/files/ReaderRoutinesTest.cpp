@@ -6,33 +6,15 @@
 #include "files/LoadState.h"
 #include "files/ReaderRoutines.h"
 #include "foundation/Styles.h"
+#include "platform/base/Encoding.h"
 #include "tests/document/Fakes.h"
 
 namespace mv {
 namespace {
 
-class TLocaleShell : public test::TFakeShell {
-public:
-    uint32_t UserDefaultLocale() override { return 1031; }
-};
-
-class TShellScope {
-public:
-    explicit TShellScope(TShellServices* Shell) : Old(DocumentHooks()) {
-        TDocumentHooks H = Old;
-        H.Shell = Shell;
-        SetDocumentHooks(H);
-    }
-    ~TShellScope() { SetDocumentHooks(Old); }
-
-private:
-    TDocumentHooks Old;
-};
-
 TEST(ReaderRoutinesTest, LanguageIdsAndPartNames) {
-    TLocaleShell Shell;
-    TShellScope Scope(&Shell);
-    const std::pair<int32_t, int32_t> Ids[] = {{0, 1031}, {9, 1033},    {99, 1123}, {100, 100},
+    const int32_t User = int32_t(platform::UserDefaultLcid());
+    const std::pair<int32_t, int32_t> Ids[] = {{0, User}, {9, 1033},    {99, 1123}, {100, 100},
                                                {1, 1025}, {1036, 1036}, {-5, -5}};
     for (auto [In, Out] : Ids)
         EXPECT_EQ(MapImportedLanguageId(In), Out) << In;

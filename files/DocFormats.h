@@ -1,0 +1,50 @@
+// Document format codes with their names, file-dialog filters and extensions, and the content
+// probes by which a load verifies a requested format or detects the real one. Detection looks
+// at the content only, never at the extension. The container probes (Word 97, DOCX,
+// OpenDocument) leave in the load state what the readers of those formats use.
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+#include "files/LoadState.h"
+
+namespace mv {
+
+struct TDocFormatInfo {
+    const char* Name;      // in messages and lists
+    const char* Extension; // without the dot
+    const char* Filter;    // file-dialog filter
+    bool Writable;
+};
+constexpr int32_t DocFormatCount = 7;
+extern const TDocFormatInfo DocFormats[DocFormatCount];
+// The name of a format code; "Plain Text" for codes above 6.
+const char* DocFormatName(int32_t Format);
+
+// The signature at the start of an encrypted document.
+constexpr char EncryptedSignature[] = "987D Ttcad";
+
+// True when the first input block (and, for the container formats, the file) matches the
+// format code; any code outside 0-5 matches.
+bool ProbeFormat(int32_t Format, TDocLoadState& State);
+// The first of 5, 4, 3, 2, 1 and 0 whose probe matches; 6 (plain text) when none does.
+int32_t DetectFormat(TDocLoadState& State);
+
+// The container probes. The Word 97 probe remembers its answer; on a match the compound
+// file, its "WordDocument" stream and the stream's first 1,536 bytes stay in the state.
+bool ProbeWordDocument(TDocLoadState& State);
+// Opens the file as a ZIP archive unpacking into a new temporary folder when it starts with a
+// local-file header; whether an archive is open.
+bool OpenZipProbe(TDocLoadState& State);
+bool ProbeDocx(TDocLoadState& State);
+bool ProbeOdt(TDocLoadState& State);
+// Gives back what the Word 97 probe holds (when another format is read).
+void ReleaseWordProbe(TDocLoadState& State);
+
+// The encoding of text whose first bytes are Head (a byte-order mark counts; without one,
+// UTF-16 is recognised by its zero bytes and UTF-8 by its well-formed multi-byte
+// sequences). BomLength gets the length of the byte-order mark, 0 without one.
+TTextEncoding DetectTextEncoding(std::span<const uint8_t> Head, int32_t& BomLength);
+
+} // namespace mv

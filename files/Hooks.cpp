@@ -1,0 +1,22 @@
+#include "files/Hooks.h"
+
+namespace mv {
+
+namespace {
+TFilesHooks Installed;
+TLoadHost DefaultLoadHost;
+} // namespace
+
+const TFilesHooks& FilesHooks() {
+    return Installed;
+}
+
+void SetFilesHooks(const TFilesHooks& Hooks) {
+    Installed = Hooks;
+}
+
+TLoadHost& LoadHost() {
+    return Installed.Load ? *Installed.Load : DefaultLoadHost;
+}
+
+} // namespace mv

@@ -1,0 +1,43 @@
+// The file library's open hooks: what document loading needs of the application shell (the
+// open-document list's settings for the load under way, the default templates, the status
+// bar). The start-up root installs one set with SetFilesHooks; an empty member falls back to
+// a harmless default, so that loading works windowless (conversions, tests).
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace mv {
+
+// The shell's side of a document load. Every method has a harmless default.
+class TLoadHost {
+public:
+    virtual ~TLoadHost() = default;
+    // The Open dialog's read-only box is checked for the load under way.
+    virtual bool OpenReadOnly() { return false; }
+    // The open-document list opens without asking whether to copy a file that another
+    // program holds (the copy is made without asking).
+    virtual bool SuppressCopyQuestion() { return false; }
+    // A clip is being inserted (its last paragraph mark is dropped unless KeepClipMark).
+    virtual bool ClipInsertion() { return false; }
+    virtual bool KeepClipMark() { return false; }
+    // The default template of a format (plain text and Write files take its styles, first
+    // section format and zoom); empty: none.
+    virtual std::string DefaultTemplateFile(int32_t /*Format*/) { return {}; }
+    // A file name shortened for the status bar.
+    virtual std::string ShortenFileName(const std::string& Name) { return Name; }
+};
+
+struct TFilesHooks {
+    TLoadHost* Load = nullptr; // installed by the shell; null: the defaults above
+
+    template <class TVisit> void ForEach(TVisit&& Visit) const { Visit("Load", Load); }
+};
+
+const TFilesHooks& FilesHooks();
+// Replaces the whole set; tests keep the previous set and put it back.
+void SetFilesHooks(const TFilesHooks& Hooks);
+// The installed load host, or one with the defaults.
+TLoadHost& LoadHost();
+
+} // namespace mv

@@ -1,0 +1,523 @@
+#include "files/LoadDocument.h"
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <span>
+#include <system_error>
+
+#include "document/Doc.h"
+#include "document/Par.h"
+#include "document/Sections.h"
+#include "document/Services.h"
+#include "files/DocFiles.h"
+#include "files/DocFormats.h"
+#include "files/DocReaders.h"
+#include "files/Hooks.h"
+#include "files/LoadFixups.h"
+#include "files/UnpackedZip.h"
+#include "foundation/Exceptions.h"
+#include "foundation/Files.h"
+#include "foundation/Links.h"
+#include "foundation/MsgBox.h"
+#include "foundation/OptionalMsgs.h"
+#include "foundation/Options.h"
+#include "foundation/Styles.h"
+#include "foundation/TabTables.h"
+#include "layout/DocLayout.h"
+#include "platform/base/FileHandles.h"
+#include "platform/base/FileSystem.h"
+
+namespace mv {
+
+namespace {
+
+constexpr uint8_t OptionalCopyQuestion = 0;
+constexpr uint8_t OptionalPlainTextQuestion = 36;
+constexpr TMessageButtons RetryCancel = ButtonSet(mbRetry) | ButtonSet(mbCancel);
+
+std::string WithNames(std::string Text, std::initializer_list<std::string> Names) {
+    size_t From = 0;
+    for (const std::string& N : Names) {
+        const size_t P = Text.find("%s", From);
+        if (P == std::string::npos) break;
+        Text.replace(P, 2, N);
+        From = P + N.size();
+    }
+    return Text;
+}
+
+void CloseDocFile(TDocLoadState& State) {
+    DocFiles(*State.Doc).CloseFile();
+    State.FileHandle = -1;
+}
+
+// What a load may leave behind: the temporary copy, the unzip folder and its archive, the
+// Word probe's storage. Every exit gives them back; each step is shielded so that one
+// failure does not keep the others from running.
+void WipeLoadTemporaries(TDocLoadState& State) {
+    try {
+        ReleaseWordProbe(State);
+    } catch (...) {
+    }
+    try {
+        if (State.TempCopyExists) WipeFile(State.TempCopyName);
+        State.TempCopyExists = false;
+    } catch (...) {
+    }
+    try {
+        State.ZipArchive.reset();
+        if (!State.UnzipFolder.empty()) WipeFolder(State.UnzipFolder);
+        State.UnzipFolder.clear();
+    } catch (...) {
+    }
+}
+
+// The load of a file ends without a document: the file is closed, the temporaries go and
+// the progress ends as incomplete.
+void AbandonFileLoad(TDocLoadState& State, bool EndProgress) {
+    try {
+        CloseDocFile(State);
+    } catch (...) {
+    }
+    WipeLoadTemporaries(State);
+    if (EndProgress && !DocFiles(*State.Doc).NoProgress) {
+        try {
+            ShellServices().EndProgress(false);
+        } catch (...) {
+        }
+    }
+}
+
+// The decision after the first block was read: the format to read, or -1 (refused).
+int32_t DecideFormat(TDocLoadState& State) {
+    TDocFiles& Files = DocFiles(*State.Doc);
+    const std::string& Name = State.Options->FileName;
+    int32_t Format = State.Options->Format;
+    if (Format >= dfmtDetect) {
+        Format = DetectFormat(State);
+    } else if (Format >= 0 && !ProbeFormat(Format, State)) {
+        if (Files.RefuseSilently) return -1;
+        const std::string Q = WithNames("File \"%s\" is not a valid file in format \"%s\". Attempt "
+                                        "to detect real format of the file?",
+                                        {Name, DocFormatName(Format)});
+        if (ShowMsgDlg(Q, mtWarning, mbYesNo) != mrYes) return -1;
+        Format = DetectFormat(State);
+    } else if (Format < 0) {
+        Format = DetectFormat(State);
+    }
+    if (Format >= dfmtText && !Files.NoQuestions && !Files.NoPlainTextQuestion &&
+        HasNonTextBytes(State)) {
+        const std::string Q = WithNames(OptionalMsgTexts[OptionalPlainTextQuestion], {Name});
+        if (ShowOptionalMsgDlg(Q, mtConfirmation, OptionalPlainTextQuestion) != mrYes) return -1;
+    }
+    if (Format >= dfmtText) {
+        State.TextEncoding = DetectTextEncoding(
+            std::span<const uint8_t>(State.Buffer, size_t(State.End)), State.TextBomLength);
+    }
+    return Format;
+}
+
+// The default template of a plain-text or Write file: an open document, or one loaded here
+// with a read buffer of its own (Owned then holds it).
+TDoc* OpenDefaultTemplate(int32_t Format, std::unique_ptr<TDoc>& Owned) {
+    const std::string Name = LoadHost().DefaultTemplateFile(Format);
+    if (Name.empty()) return nullptr;
+    if (TDoc* Open = ShellServices().FindOpenDoc(Name)) return Open;
+    TNestedReadBuffer Nested;
+    auto Template = std::make_unique<TDoc>(true);
+    TDocFiles& F = DocFiles(*Template);
+    F.NoQuestions = F.NoProgress = F.NoLayout = F.CompleteLastPar = true;
+    TDocOpeningOptions O;
+    O.FileName = Name;
+    O.Format = dfmtDetect;
+    if (!LoadDocument(*Template, O)) return nullptr;
+    // The template keeps no hold on its file.
+    DocFiles(*Template).CloseFile();
+    Owned = std::move(Template);
+    return Owned.get();
+}
+
+// The record of the last character of a paragraph's text: its byte offset, or -1 when the
+// text does not end with a record.
+int32_t LastRecordOffset(const TPar& Par) {
+    int32_t Last = -1;
+    for (int32_t Pos = 0; Pos < Par.Text.Size;) {
+        const TTextItem It = TextItemAt(Par.Text, Pos);
+        Last = It.IsRecord() ? Pos : -1;
+        Pos += It.Len;
+    }
+    return Last;
+}
+
+uint8_t LastChar(const TPar& Par) {
+    return Par.CharCount() > 0 ? Par.Chars.Data[Par.CharCount() - 1] : 0;
+}
+
+// Removes the record at Offset (8 bytes) from the text.
+void RemoveRecord(TPar& Par, int32_t Offset) {
+    std::memmove(Par.Text.Data + Offset, Par.Text.Data + Offset + 8,
+                 size_t(Par.Text.Size - Offset - 8));
+    Par.Text.SetSize(Par.Text.Size - 8);
+}
+
+void RunFixups(TDocLoadState& State, TDocOpeningOptions& Options) {
+    TDoc& Doc = *State.Doc;
+    TDocFiles& Files = DocFiles(Doc);
+    TShellServices& Shell = ShellServices();
+    const bool FromFile = Options.Source == 0;
+
+    // 1. The file.
+    if (FromFile) {
+        if (Files.RestoredSafeCopy) {
+            if (Doc.FileName.empty()) Doc.MakeNewDocName(Doc.FileName);
+        } else {
+            Doc.FileName = Options.FileName;
+        }
+        Files.LoadedSize = State.FileSize;
+        if (Doc.Flag(dfNoWindow) && !Files.NoProgress) Shell.EndProgress(true);
+        if (Files.ReadOnly || Files.ReadFromCopy || IsRemovableDrivePath(State.ReadFileName))
+            CloseDocFile(State);
+        if (Files.ReadFromCopy) Files.LoadedSize = 0;
+        if (Doc.Created == 0) Doc.Created = GetFileCreatedTime(Options.FileName);
+        WipeLoadTemporaries(State);
+    }
+
+    // 2. A restored safe copy counts as changed since its last save and safe copy.
+    if (FromFile && Files.RestoredSafeCopy) {
+        Files.LoadedSize = 0;
+        Files.SafeCopyName = Options.FileName;
+        Files.SafeCopyHandle = Files.FileHandle;
+        Files.FileHandle = State.FileHandle = -1;
+        Files.SafeCopyExists = true;
+        if (Doc.FormatCode == dfmtEncrypted) Files.SafeCopyEncrypted = true;
+        Doc.SetModified(true);
+        Doc.SavedUndoIndex = -2;
+        Doc.SafeCopyUndoIndex = -2;
+    }
+
+    // 3. Every later section takes the first section's mirror margins, facing pages and
+    // endnote placement.
+    if (!Doc.Sections.empty()) {
+        const TSection& First = *Doc.Sections.front();
+        for (size_t I = 1; I < Doc.Sections.size(); ++I) {
+            TSection& S = *Doc.Sections[I];
+            S.PageSetup.MirrorMargins = First.PageSetup.MirrorMargins;
+            S.PageSetup.DifferentOddEven = First.PageSetup.DifferentOddEven;
+            S.EndnoteSettings.Position = First.EndnoteSettings.Position;
+        }
+    }
+
+    // 4. An empty last paragraph goes unless a section break ends the one before.
+    if (Doc.ParCount() >= 2 && Doc.Paragraphs.back()->CharCount() == 0 &&
+        LastChar(Doc.Par(Doc.ParCount() - 2)) != 3)
+        Doc.Paragraphs.pop_back();
+
+    // 5. The paragraph count, and the last paragraph's mark.
+    Options.ParCount = Doc.FormatCode == dfmtWord97 ? Doc.StoryCounts[stBody] : Doc.ParCount();
+    TPar& Last = *Doc.Paragraphs.back();
+    if (Last.CharCount() == 0 || LastChar(Last) != 2) {
+        if (Files.CompleteLastPar) {
+            if (Last.CharCount() > 0 && LastChar(Last) == 3) {
+                const int32_t At = LastRecordOffset(Last);
+                if (At >= 0) RemoveRecord(Last, At);
+                Last.Chars.Data[Last.CharCount() - 1] = 2;
+            } else {
+                Last.Chars.AppendByte(2);
+            }
+            AppendControlRecord(Last.Text, rcSpecialChar, scParMark);
+            Last.TextChanged();
+        } else if (LastChar(Last) != 3) {
+            --Options.ParCount;
+        }
+    }
+
+    // 6. A clip joins the text after the insertion point.
+    TLoadHost& Host = LoadHost();
+    if (Host.ClipInsertion() && !Host.KeepClipMark() && Doc.FormatCode < dfmtText) {
+        TPar& P = *Doc.Paragraphs.back();
+        const int32_t At = LastRecordOffset(P);
+        if (P.CharCount() > 0 && LastChar(P) == 2 && At >= 0) {
+            RemoveRecord(P, At);
+            P.Chars.SetSize(P.CharCount() - 1);
+            P.TextChanged();
+            --Options.ParCount;
+        }
+    }
+
+    // 7. The stories collected apart follow the body.
+    if (Doc.FormatCode != dfmtWord97) {
+        Doc.StoryCounts[stBody] = Doc.ParCount();
+        std::vector<std::unique_ptr<TPar>>* Lists[3] = {&State.FootnotePars, &State.EndnotePars,
+                                                        &State.HeaderFooterPars};
+        for (int I = 0; I < 3; ++I) {
+            Doc.StoryCounts[size_t(I + 1)] = int32_t(Lists[I]->size());
+            for (auto& P : *Lists[I])
+                Doc.Paragraphs.push_back(std::move(P));
+            Lists[I]->clear();
+        }
+    }
+    Doc.ReindexParagraphs(0);
+
+    // 8. Styles and lists in the program's own form.
+    ApplyPictureBullets(State);
+    if (StyleManager && Doc.Styles->IndexOfBuiltIn(bsNormal) < 0)
+        StyleManager->AddNormalStyle(*Doc.Styles);
+    if (State.ReduceStyles) ReduceImportedStyles(State);
+    FixStylesAfterLoad(State);
+    if (!State.ListTableRead &&
+        (Doc.FormatCode == dfmtRtf || Doc.FormatCode == dfmtWord97 ||
+         Doc.FormatCode == dfmtEncrypted) &&
+        !Doc.Lists.empty())
+        ConvertParagraphNumbering(State);
+    FixSymbolBullets(State);
+
+    // 9. A restored safe copy takes the format of the document it stands for.
+    if (Files.RestoredSafeCopy && State.OrigFormat != int32_t(0x80000000u))
+        Doc.FormatCode = State.OrigFormat;
+
+    // 10. Note references.
+    ConvertNoteReferenceStyles(State);
+
+    // 11. The caret.
+    int32_t CaretPar = 0, CaretChar = 0;
+    if (mv::Options.LoadSave.SaveCaretPos || Shell.IsDididoVoriDoc(Doc)) {
+        TDocRange Editable;
+        Doc.GetEditableRange(Editable);
+        CaretPar = State.CaretPar < 0 ? 0 : std::min(State.CaretPar, Editable.To.Par);
+        CaretPar = std::clamp(CaretPar, 0, Doc.ParCount() - 1);
+        CaretChar = std::clamp(State.CaretChar, 0, std::max(0, Doc.Par(CaretPar).CharCount() - 1));
+    }
+
+    // 12. First layout.
+    if (Doc.Flag(dfNoWindow)) {
+        LayoutServices().ResetPages(Doc);
+        LayoutServices().ReapplyZoom(Doc);
+        Files.KeptCaret = TDocPos{CaretPar, CaretChar, 0, 0};
+        Doc.Caret.Par = CaretPar;
+        Doc.Caret.Char = CaretChar;
+    } else {
+        if (FromFile && !Files.NoProgress) Shell.SetProgress(int32_t(State.FileSize));
+        Doc.UpdateListNumbers();
+        LayoutServices().ResetPages(Doc);
+        if (!Files.NoLayout) {
+            LayoutServices().ReapplyZoom(Doc);
+            Doc.SetCaretAt(CaretPar, CaretChar, -1, 0);
+        }
+    }
+}
+
+// Reading (both sources): the reader of the format code, then the fix-ups. The template
+// goes after reading unless it is an open document (Template holds only one of ours).
+bool ReadAndFixUp(TDocLoadState& State, TDocOpeningOptions& Options,
+                  std::unique_ptr<TDoc>& Template) {
+    TDoc& Doc = *State.Doc;
+    const bool FromFile = Options.Source == 0;
+    State.CurPar = &Doc.Par(0);
+    State.CaretPar = State.CaretChar = 0;
+    State.Styles = std::make_unique<TStyleList>(&Doc);
+    State.Tabs = std::make_unique<TTabTable>();
+    bool Ok = false;
+    try {
+        const TDocReader Reader = DocReaderFor(Doc.FormatCode);
+        if (!Reader) {
+            ShowErrorMsg(WithNames("Documents in format \"%s\" cannot be read by this version.",
+                                   {DocFormatName(Doc.FormatCode)}));
+        } else {
+            // An encrypted document's text starts after its 42-byte header.
+            if (Doc.FormatCode == dfmtEncrypted) State.Pos = std::min(42, State.End);
+            Ok = Reader(State);
+        }
+    } catch (const EAbort&) {
+        Ok = false; // a read error the user cancelled: no further message
+    } catch (...) {
+        if (FromFile)
+            AbandonFileLoad(State, true);
+        else
+            WipeLoadTemporaries(State);
+        throw;
+    }
+    State.Tabs.reset();
+    State.Scratch.clear();
+    State.OpenFields.clear();
+    State.Template = nullptr;
+    Template.reset();
+    if (!Ok) {
+        if (FromFile)
+            AbandonFileLoad(State, true);
+        else
+            WipeLoadTemporaries(State);
+        State.Styles.reset();
+        return false;
+    }
+    RunFixups(State, Options);
+    State.Styles.reset();
+    return true;
+}
+
+} // namespace
+
+bool HasNonTextBytes(const TDocLoadState& State) {
+    if (!State.Buffer || State.End <= 0) return false;
+    const std::span<const uint8_t> Block(State.Buffer, size_t(State.End));
+    int32_t Bom = 0;
+    const TTextEncoding E = DetectTextEncoding(Block, Bom);
+    if (E == TTextEncoding::Utf16LE || E == TTextEncoding::Utf16BE) return false;
+    for (size_t I = Block.size(); I-- > 0;) {
+        const uint8_t B = Block[I];
+        if (B <= 8 || (B >= 17 && B <= 30)) return true;
+    }
+    return false;
+}
+
+bool CopyLockedFile(TDocLoadState& State) {
+    const std::string Source =
+        State.ReadFileName.empty() ? State.Options->FileName : State.ReadFileName;
+    for (;;) {
+        const std::string Copy = GetTempFileNameOfKind(0);
+        // The name was made as an empty file of ours; the copy takes its place.
+        if (!Copy.empty()) platform::RemoveFile(Copy);
+        if (!Copy.empty() && platform::CopyFileData(Source, Copy, false)) {
+            // A read-only original gives a copy the program may write.
+            std::error_code Ec;
+            std::filesystem::permissions(
+                Copy, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write,
+                std::filesystem::perm_options::replace, Ec);
+            State.TempCopyName = Copy;
+            State.TempCopyExists = true;
+            return true;
+        }
+        if (ShowMsgDlg(WithNames("Error making a copy of file \"%s\".", {Source}), mtError,
+                       RetryCancel) != mrRetry)
+            return false;
+    }
+}
+
+bool OpenDocumentFile(TDocLoadState& State) {
+    TDoc& Doc = *State.Doc;
+    TDocFiles& Files = DocFiles(Doc);
+    const std::string& Name = State.Options->FileName;
+    for (;;) {
+        platform::TOpenFileResult R;
+        int Fd = platform::OpenSharedFile(Name, true, R);
+        if (Fd >= 0) {
+            if (LoadHost().OpenReadOnly()) {
+                platform::CloseFileHandle(Fd);
+                Fd = platform::OpenSharedFile(Name, false, R);
+                if (Fd >= 0) Files.ReadOnly = true;
+            }
+        } else if (R == platform::TOpenFileResult::SharingViolation) {
+            if (!Files.NoQuestions && !LoadHost().SuppressCopyQuestion() &&
+                ShowOptionalMsgDlg(WithNames(OptionalMsgTexts[OptionalCopyQuestion], {Name}),
+                                   mtConfirmation, OptionalCopyQuestion) != mrYes)
+                return false;
+            if (!CopyLockedFile(State)) return false;
+            Fd = platform::OpenSharedFile(State.TempCopyName, true, R);
+            if (Fd < 0) {
+                WipeFile(State.TempCopyName);
+                State.TempCopyExists = false;
+            } else {
+                Files.ReadFromCopy = true;
+                State.FileHandle = Files.FileHandle = Fd;
+                State.ReadFileName = State.TempCopyName;
+                return true;
+            }
+        } else if (R == platform::TOpenFileResult::AccessDenied) {
+            Fd = platform::OpenSharedFile(Name, false, R);
+            if (Fd >= 0) Files.ReadOnly = true;
+        }
+        if (Fd >= 0) {
+            State.FileHandle = Files.FileHandle = Fd;
+            State.ReadFileName = Name;
+            return true;
+        }
+        if (ShowMsgDlg(WithNames("Cannot open file \"%s\"", {Name}), mtError, RetryCancel) !=
+            mrRetry)
+            return false;
+    }
+}
+
+bool LoadDocument(TDoc& Doc, TDocOpeningOptions& Options) {
+    TDocFiles& Files = DocFiles(Doc);
+    TShellServices& Shell = ShellServices();
+    TDocLoadState State;
+    State.Doc = &Doc;
+    State.Options = &Options;
+    State.DefaultParFormat = DefaultParFormat;
+    State.DefaultCharFormat = DefaultCharFormat;
+    const bool FromFile = Options.Source == 0;
+
+    if (FromFile) {
+        if (!OpenDocumentFile(State)) {
+            WipeLoadTemporaries(State);
+            return false;
+        }
+        State.FileSize = platform::FileHandleSize(State.FileHandle);
+        if (State.FileSize < 0) State.FileSize = 0;
+        const std::string Caption =
+            "Loading document \"" + LoadHost().ShortenFileName(Options.FileName) + "\" ...";
+        if (!Files.NoProgress) Shell.BeginProgress(int32_t(State.FileSize), Caption);
+
+        State.Buffer = GlobalReadBuffer();
+        State.BufferOffset = State.End = State.Pos = 0;
+        State.FirstRead = true;
+        try {
+            RefillInputWindow(State);
+        } catch (const EAbort&) {
+            AbandonFileLoad(State, true);
+            return false;
+        }
+        State.FirstRead = false;
+
+        const int32_t Format = DecideFormat(State);
+        if (Format < 0) {
+            AbandonFileLoad(State, true);
+            Options.Format = -1;
+            return false;
+        }
+        Doc.FormatCode = Format;
+        Options.Format = Format;
+        if (State.WordProbe == TWordProbe::Matched && Format != dfmtWord97) ReleaseWordProbe(State);
+        if (Format == dfmtEncrypted) {
+            // Deciphering comes with password handling; until then the load refuses.
+            ShowErrorMsg(WithNames("Cannot open encrypted document \"%s\": encrypted documents "
+                                   "are not supported yet.",
+                                   {Options.FileName}));
+            AbandonFileLoad(State, true);
+            return false;
+        }
+
+        // Reading, step 2: the default template of plain text and Write files.
+        std::unique_ptr<TDoc> OwnedTemplate;
+        if (Format >= dfmtWrite && !Shell.IsInTemplatesFolder(Options.FileName)) {
+            State.Template = OpenDefaultTemplate(Format, OwnedTemplate);
+            if (!Files.NoProgress) Shell.BeginProgress(int32_t(State.FileSize), Caption);
+            if (TDoc* T = State.Template) {
+                Doc.Styles->Assign(*T->Styles);
+                if (!Doc.Sections.empty() && !T->Sections.empty())
+                    Doc.Sections.front()->AssignFormat(*T->Sections.front());
+                DocLayout(Doc).Zoom = DocLayout(*T).Zoom;
+                DocLayout(Doc).FitMode = DocLayout(*T).FitMode;
+            }
+        }
+        return ReadAndFixUp(State, Options, OwnedTemplate);
+    }
+
+    // A memory source: the format as given, no detection, no progress. The bytes are read
+    // from a copy with four zero bytes behind it for the scanners.
+    Doc.FormatCode = Options.Format;
+    const size_t Size = Options.Buffer && Options.Size > 0 ? size_t(Options.Size) : 0;
+    State.MemoryCopy.assign(Size + 4, 0);
+    if (Size) std::memcpy(State.MemoryCopy.data(), Options.Buffer, Size);
+    State.Buffer = State.MemoryCopy.data();
+    State.End = int32_t(Size);
+    State.FileSize = int64_t(Size);
+    if (Doc.FormatCode >= dfmtText)
+        State.TextEncoding =
+            DetectTextEncoding(std::span<const uint8_t>(State.Buffer, Size), State.TextBomLength);
+    std::unique_ptr<TDoc> NoTemplate;
+    return ReadAndFixUp(State, Options, NoTemplate);
+}
+
+} // namespace mv

@@ -1,0 +1,133 @@
+// What the load tests share: a presenter that answers message boxes and records them, a
+// reader driven by the test, scratch files, and a count of the temporary entries a load
+// could leave behind.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "document/Doc.h"
+#include "files/DocFiles.h"
+#include "files/DocReaders.h"
+#include "files/LoadDocument.h"
+#include "files/LoadState.h"
+#include "foundation/Files.h"
+#include "foundation/Hooks.h"
+#include "foundation/MsgBox.h"
+#include "tests/document/Fakes.h"
+#include "tests/support/TestSupport.h"
+
+namespace mv::test {
+
+class TLoadPresenter : public TMsgDlgPresenter {
+public:
+    TMessageButton Answer = mbYes;         // questions
+    TMessageButton ErrorAnswer = mbCancel; // error boxes with Retry and Cancel
+    std::vector<std::string> Questions, Errors;
+    TModalResult ShowModal(TMessageDlgForm& Form) override {
+        if (Form.Kind == mtError) {
+            Errors.push_back(Form.Text);
+            return HasButton(Form.Buttons, ErrorAnswer) ? Form.AnswerClick(ErrorAnswer) : mrOk;
+        }
+        Questions.push_back(Form.Text);
+        return Form.AnswerClick(Answer);
+    }
+    void ShowPlainMessageBox(const std::string&, const std::string&) override {}
+};
+
+// The reader every format reads through in these tests: Body when set, else ReadLines.
+inline std::function<bool(TDocLoadState&)> ReaderBody;
+inline bool ScriptReader(TDocLoadState& State) {
+    return ReaderBody ? ReaderBody(State) : false;
+}
+
+// Every byte of the input, read one at a time with a refill before each; Blocks gets the
+// (file offset, end) of every window seen.
+inline std::string ConsumeInput(TDocLoadState& S,
+                                std::vector<std::pair<int64_t, int32_t>>* Blocks = nullptr) {
+    std::string Bytes;
+    std::pair<int64_t, int32_t> Last{-1, -1};
+    for (;;) {
+        RefillInputWindow(S);
+        if (Blocks && std::make_pair(S.BufferOffset, S.End) != Last) {
+            Last = {S.BufferOffset, S.End};
+            Blocks->push_back(Last);
+        }
+        if (S.Pos >= S.End) break;
+        Bytes += char(S.Buffer[S.Pos++]);
+    }
+    return Bytes;
+}
+
+// Paragraphs of plain text; "\n" ends one with a paragraph mark, "\f" with a section break
+// of the document's first section, "|" starts the next paragraph (a text ending in "\n|"
+// ends with an empty paragraph).
+inline void FillParagraphs(TDocLoadState& S, const std::string& Text) {
+    TDoc& Doc = *S.Doc;
+    for (char C : Text) {
+        if (C == '\n')
+            AddParMark(*S.CurPar);
+        else if (C == '\f')
+            AddRecord(*S.CurPar, rcSectionBreak, int32_t(Doc.Sections[0]->Handle()));
+        if (C == '|') {
+            Doc.Paragraphs.push_back(std::make_unique<TPar>(&Doc));
+            S.CurPar = Doc.Paragraphs.back().get();
+            S.CurPar->ParFormat = DefaultParFormat;
+        } else if (C != '\n' && C != '\f') {
+            AddPlain(*S.CurPar, std::string(1, C));
+        }
+    }
+}
+
+// Installs the presenter and the script reader for the fixture's lifetime; files go into a
+// scratch folder.
+class LoadTest : public ::testing::Test {
+protected:
+    TFakeServices Services;
+    TLoadPresenter Presenter;
+    TempDir Dir;
+
+    void SetUp() override {
+        OldHooks = FoundationHooks();
+        TFoundationHooks H = OldHooks;
+        H.MsgDlgPresenter = &Presenter;
+        H.OptionalAnswers = nullptr;
+        SetFoundationHooks(H);
+        SetTestDocReader(&ScriptReader);
+        ReaderBody = nullptr;
+        Services.Shell.WithWindows = false;
+    }
+    void TearDown() override {
+        SetTestDocReader(nullptr);
+        ReaderBody = nullptr;
+        SetFoundationHooks(OldHooks);
+    }
+
+    std::string Write(const std::string& Name, const std::string& Bytes) {
+        const std::filesystem::path P = Dir / Name;
+        SaveStringToFile(P.string(), Bytes);
+        return P.string();
+    }
+    static std::string Bytes(const std::vector<uint8_t>& B) { return {B.begin(), B.end()}; }
+
+    // The entries of the program's temporary folder.
+    static std::vector<std::string> TempEntries() {
+        std::string Folder;
+        GetTempFolder(Folder);
+        std::vector<std::string> Names;
+        std::error_code Ec;
+        for (const auto& E : std::filesystem::directory_iterator(Folder, Ec))
+            Names.push_back(E.path().filename().string());
+        std::sort(Names.begin(), Names.end());
+        return Names;
+    }
+
+private:
+    TFoundationHooks OldHooks;
+};
+
+} // namespace mv::test
