@@ -5,6 +5,7 @@
 
 #include "document/Doc.h"
 #include "document/Par.h"
+#include "files/DocFormats.h"
 #include "files/LoadState.h"
 #include "files/ReaderText.h"
 #include "foundation/Exceptions.h"
@@ -14,7 +15,7 @@ namespace mv {
 
 namespace {
 
-// ---- Encoding detection ----------------------------------------------------------------------
+// ---- UTF-8 ---------------------------------------------------------------------------------
 
 // Length of a valid UTF-8 sequence at P (at most Avail bytes there): 0 when invalid, -1 when
 // it is cut by the end of the bytes.
@@ -54,52 +55,6 @@ char32_t DecodeUtf8(const uint8_t* P, int Len) {
     return C;
 }
 
-} // namespace
-
-TTextFileEncoding DetectTextFileEncoding(std::span<const uint8_t> Head, bool Complete, int32_t& BomLength) {
-    BomLength = 0;
-    const size_t N = Head.size();
-    if (N >= 3 && Head[0] == 0xEF && Head[1] == 0xBB && Head[2] == 0xBF) {
-        BomLength = 3;
-        return TTextFileEncoding::Utf8;
-    }
-    if (N >= 2 && Head[0] == 0xFF && Head[1] == 0xFE) {
-        BomLength = 2;
-        return TTextFileEncoding::Utf16LE;
-    }
-    if (N >= 2 && Head[0] == 0xFE && Head[1] == 0xFF) {
-        BomLength = 2;
-        return TTextFileEncoding::Utf16BE;
-    }
-    // UTF-16 of mostly Latin text has a zero in one byte of most units and almost never in
-    // the other.
-    const size_t Units = N / 2;
-    if (Units >= 1) {
-        size_t ZeroLow = 0, ZeroHigh = 0;
-        for (size_t i = 0; i + 1 < N; i += 2) {
-            ZeroLow += Head[i] == 0;
-            ZeroHigh += Head[i + 1] == 0;
-        }
-        if (ZeroHigh * 10 >= Units * 4 && ZeroLow * 10 <= ZeroHigh) return TTextFileEncoding::Utf16LE;
-        if (ZeroLow * 10 >= Units * 4 && ZeroHigh * 10 <= ZeroLow) return TTextFileEncoding::Utf16BE;
-    }
-    bool MultiByte = false;
-    for (size_t i = 0; i < N;) {
-        const int Len = Utf8SequenceLength(Head.data() + i, int32_t(N - i));
-        if (Len == 0) return TTextFileEncoding::Ansi;
-        if (Len < 0) {
-            if (Complete) return TTextFileEncoding::Ansi;
-            MultiByte = true;
-            break;
-        }
-        MultiByte |= Len > 1;
-        i += size_t(Len);
-    }
-    return MultiByte ? TTextFileEncoding::Utf8 : TTextFileEncoding::Ansi;
-}
-
-namespace {
-
 // ---- The reader ------------------------------------------------------------------------------
 
 class TPlainTextReader {
@@ -116,27 +71,27 @@ public:
 
         RefillInputWindow(State);
         int32_t Bom = 0;
-        // The first block decides, for a memory source as for a file.
+        // The first block decides, for a memory source as for a file (where the load found
+        // the same).
         const int32_t Head = std::min(State.Unread(), InputBlockSize);
-        const bool Complete = Head == State.Unread() && AtInputEnd(State, State.End);
-        const TTextFileEncoding Encoding = DetectTextFileEncoding(
-            std::span<const uint8_t>(State.Buffer + State.Pos, size_t(Head)), Complete, Bom);
+        const TTextEncoding Encoding = DetectTextEncoding(
+            std::span<const uint8_t>(State.Buffer + State.Pos, size_t(Head)), Bom);
         State.Pos += Bom;
         switch (Encoding) {
-        case TTextFileEncoding::Ansi:
+        case TTextEncoding::Ansi:
             // Text that begins in ASCII is told apart by its first other byte.
             if (HasNonAscii())
                 ReadAnsi();
             else if (!ReadUtf8(true))
                 ReadAnsi();
             break;
-        case TTextFileEncoding::Utf8:
+        case TTextEncoding::Utf8:
             ReadUtf8(false);
             break;
-        case TTextFileEncoding::Utf16LE:
+        case TTextEncoding::Utf16LE:
             ReadUtf16(false);
             break;
-        case TTextFileEncoding::Utf16BE:
+        case TTextEncoding::Utf16BE:
             ReadUtf16(true);
             break;
         }
@@ -289,7 +244,7 @@ bool ReadPlainTextWithTemplate(TDocLoadState& State, TDoc* Template) {
 }
 
 bool ReadPlainText(TDocLoadState& State) {
-    return ReadPlainTextWithTemplate(State, nullptr);
+    return ReadPlainTextWithTemplate(State, State.Template);
 }
 
 } // namespace mv

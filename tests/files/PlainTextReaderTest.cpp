@@ -61,7 +61,8 @@ TEST(PlainTextReaderTest, LinesSpecialCharactersAndEncodings) {
          "b\xE2\x80\x94"
          "c",
          "a<15>b<14>c"},
-        {"invalid UTF-8 is 8-bit text", "\xC3\xA9 \xE9", "Ã© é"},
+        {"invalid UTF-8 is 8-bit text", "\xC3\xA9 \xE9 x", "Ã© é x"},
+        {"a sequence cut at the end", "\xC3\xA9 \xE9", "é é"},
         {"UTF-16 LE with mark", std::string("\xFF\xFEh\0i\0\r\0\n\0\x16\x04", 12), "hi|Ж"},
         {"UTF-16 BE with mark", std::string("\xFE\xFF\0h\0i\0\n\x04\x16", 10), "hi|Ж"},
         {"UTF-16 LE without mark", std::string("h\0e\0l\0l\0o\0\t\0!\0", 14), "hello<9>!"},
@@ -86,39 +87,6 @@ TEST(PlainTextReaderTest, CodePageCharactersAreBytes) {
     ASSERT_EQ(P.Text.Size, 1);
     EXPECT_EQ(P.Text.Data[0], 0xE9);
     EXPECT_EQ(P.Chars.Data[0], 0xE9);
-}
-
-TEST(PlainTextReaderTest, DetectsEncodings) {
-    struct TCase {
-        std::string Bytes;
-        bool Complete;
-        TTextFileEncoding Encoding;
-        int32_t Bom;
-    };
-    const TCase Cases[] = {
-        {"plain ASCII", true, TTextFileEncoding::Ansi, 0},
-        {"\xEF\xBB\xBFx", true, TTextFileEncoding::Utf8, 3},
-        {"\xFF\xFE", true, TTextFileEncoding::Utf16LE, 2},
-        {"\xFE\xFF", true, TTextFileEncoding::Utf16BE, 2},
-        {"caf\xC3\xA9", true, TTextFileEncoding::Utf8, 0},
-        {"caf\xE9", true, TTextFileEncoding::Ansi, 0},
-        // Overlong forms and encoded surrogates are no UTF-8.
-        {"\xC0\xAF", true, TTextFileEncoding::Ansi, 0},
-        {"\xED\xA0\x80", true, TTextFileEncoding::Ansi, 0},
-        // A sequence cut at the end of the first block is valid unless the text ends there.
-        {"ab\xC3", false, TTextFileEncoding::Utf8, 0},
-        {"ab\xC3", true, TTextFileEncoding::Ansi, 0},
-        {std::string("a\0b\0", 4), true, TTextFileEncoding::Utf16LE, 0},
-        {std::string("\0a\0b", 4), true, TTextFileEncoding::Utf16BE, 0},
-        {std::string("\0\0\0\0", 4), true, TTextFileEncoding::Ansi, 0},
-    };
-    for (const TCase& C : Cases) {
-        int32_t Bom = -1;
-        const auto Span = std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(C.Bytes.data()),
-                                                   C.Bytes.size());
-        EXPECT_EQ(int(DetectTextFileEncoding(Span, C.Complete, Bom)), int(C.Encoding)) << C.Bytes;
-        EXPECT_EQ(Bom, C.Bom) << C.Bytes;
-    }
 }
 
 // Long lines and texts longer than one input block, with line breaks and multi-byte
