@@ -1,6 +1,8 @@
 #include "files/DocReaders.h"
 
+#include "files/PlainTextReader.h"
 #include "files/RtfReader.h"
+#include "files/WriteReader.h"
 
 namespace mv {
 
@@ -12,8 +14,8 @@ constexpr TDocReader RtfReaderEntry = &ReadRtf;
 constexpr TDocReader Word97ReaderEntry = nullptr;
 constexpr TDocReader DocxReaderEntry = nullptr;
 constexpr TDocReader OdtReaderEntry = nullptr;
-constexpr TDocReader WriteReaderEntry = nullptr;
-constexpr TDocReader PlainTextReaderEntry = nullptr;
+constexpr TDocReader WriteReaderEntry = &ReadWrite;
+constexpr TDocReader PlainTextReaderEntry = &ReadPlainText;
 
 TDocReader TestReader = nullptr;
 

@@ -4,9 +4,18 @@
 // character style. The load runs them in its fixed order.
 #pragma once
 
+#include <cstdint>
+
 namespace mv {
 
 struct TDocLoadState;
+
+// A list level that a reader marked as a picture bullet whose picture is still to come:
+// TListLevel::ReaderByte holds this value and ReaderValue the index of the picture among the
+// pictures of the bookmark "_PictureBullets" (ApplyPictureBullets gives it the picture).
+constexpr uint8_t PendingPictureBullet = 1;
+// The bookmark that holds the pictures of picture bullets.
+constexpr const char* PictureBulletsBookmark = "_PictureBullets";
 
 void ApplyPictureBullets(TDocLoadState& State);
 void ReduceImportedStyles(TDocLoadState& State);

@@ -1,0 +1,78 @@
+// The plain-text and Write readers through the whole load: format detection, the reader and
+// the fix-ups after reading.
+#include <gtest/gtest.h>
+
+#include "files/DocFiles.h"
+#include "files/DocReaders.h"
+#include "files/LoadDocument.h"
+#include "tests/files/LoadTestSupport.h"
+#include "tests/files/ReaderTestSupport.h"
+
+namespace mv {
+namespace {
+
+class ReadersLoadTest : public test::LoadTest {
+protected:
+    void SetUp() override {
+        LoadTest::SetUp();
+        SetTestDocReader(nullptr); // the real readers
+    }
+    // The load's text of a file, as TReaderRun::Describe shows it.
+    std::string Load(const std::string& File, int32_t& Format) {
+        TDoc Doc(true);
+        TDocOpeningOptions O;
+        O.FileName = File;
+        O.Format = dfmtDetect;
+        const bool Ok = LoadDocument(Doc, O);
+        Format = O.Format;
+        if (!Ok) return "(failed)";
+        test::TReaderRun View{std::string()};
+        std::swap(View.Doc.Paragraphs, Doc.Paragraphs);
+        const std::string Text = View.Describe();
+        std::swap(View.Doc.Paragraphs, Doc.Paragraphs);
+        return Text;
+    }
+};
+
+TEST_F(ReadersLoadTest, TextFilesInEveryEncoding) {
+    struct TCase {
+        const char* Name;
+        std::string Bytes;
+        std::string Text;
+    };
+    const TCase Cases[] = {
+        {"LF only with blank lines", "one\n\ntwo\n", "one||two|"},
+        // A windowless document keeps its last paragraph open.
+        {"CR LF", "one\r\ntwo", "one|two"},
+        {"UTF-8 with mark", "\xEF\xBB\xBF\xD0\x96\n", "Ж|"},
+        {"UTF-16 LE with mark", std::string("\xFF\xFEh\0i\0\n\0", 8), "hi|"},
+        {"UTF-16 BE without mark", std::string("\0h\0i\0\n", 6), "hi|"},
+    };
+    for (const TCase& C : Cases) {
+        int32_t Format = -2;
+        EXPECT_EQ(Load(Write("t.txt", C.Bytes), Format), C.Text) << C.Name;
+        EXPECT_EQ(Format, dfmtText) << C.Name;
+        EXPECT_TRUE(Presenter.Questions.empty()) << C.Name;
+        Presenter.Questions.clear();
+    }
+}
+
+// The corpus file leaves its page count (the word at offset 96) 0, which detection takes for
+// no Write file; with the count that Write itself writes there it loads as Write.
+TEST_F(ReadersLoadTest, WriteFileOfTheCorpus) {
+    MV_REQUIRE_CORPUS(Path, "misc/office_wordprocessing_MSWrite_testWindowsWrite.wri");
+    std::string Bytes = test::ReadFileBytes(Path);
+    ASSERT_EQ(Bytes.size(), 1536u);
+    Bytes[96] = 12;
+    int32_t Format = -2;
+    const std::string Text = Load(Write("t.wri", Bytes), Format);
+    EXPECT_EQ(Format, dfmtWrite);
+    EXPECT_NE(Text.find("|Sluwe Sjaantje sloeg de slome slager.c.Sluwe Sjaantje sloeg de slome "
+                        "slager;|Sluwe Sjaantje"),
+              std::string::npos)
+        << Text;
+    EXPECT_TRUE(Presenter.Questions.empty());
+}
+
+} // namespace
+} // namespace mv

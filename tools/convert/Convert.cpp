@@ -1,0 +1,183 @@
+// mv_convert FILE [--format=N] [--text] [--stats] [--render=DIR [--pages=N] [--width=PIXELS]]
+// Loads a document of any format the program reads (the format found from its content) into
+// a windowless document, without starting the program (--format asks for one format code
+// instead: 0 RTF, 5 Windows Write, 6 plain text, ...), and writes what was read: its text
+// (UTF-8, one line per paragraph, every story in its order), statistics of what the document
+// holds, or images of its body. Tests and benchmarks drive it; so can anyone who wants to see
+// what the readers make of a file.
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "document/Doc.h"
+#include "document/Lists.h"
+#include "files/LoadDocument.h"
+#include "foundation/CodePages.h"
+#include "foundation/Formats.h"
+#include "foundation/Styles.h"
+#include "layout/HeadlessRender.h"
+#include "platform/base/Encoding.h"
+#include "platform/base/Locale.h"
+
+namespace {
+
+using namespace mv;
+
+struct TConvertArgs {
+    std::string File;
+    bool Text = false;
+    bool Stats = false;
+    std::string RenderDir;
+    int32_t Pages = 0; // 0: all
+    int32_t Width = 0; // 0: the first section's text width
+    int32_t Format = dfmtDetect;
+};
+
+int Usage(const char* Program) {
+    std::fprintf(stderr,
+                 "usage: %s FILE [--format=N] [--text] [--stats] [--render=DIR [--pages=N] "
+                 "[--width=PIXELS]]\n",
+                 Program);
+    return 2;
+}
+
+bool ParseNumber(const std::string& Text, long Min, long Max, int32_t& Value) {
+    char* End = nullptr;
+    const long N = std::strtol(Text.c_str(), &End, 10);
+    if (Text.empty() || !End || *End || N < Min || N > Max) return false;
+    Value = int32_t(N);
+    return true;
+}
+
+const char* StoryName(int Story) {
+    static const char* const Names[StoryCount] = {"body", "footnotes", "endnotes",
+                                                  "headers and footers"};
+    return Names[Story];
+}
+
+// The text of every paragraph, one line each; a line break inside a paragraph stays a line
+// break, a page break a form feed.
+void WriteText(TDoc& Doc) {
+    std::string Out;
+    for (int32_t p = 0; p < Doc.ParCount(); ++p) {
+        TPar& P = Doc.Par(p);
+        TDocRange R;
+        MakeRange(p, 0, p, P.CharCount(), R);
+        WideString W;
+        Doc.GetRangeTextW(R, false, W);
+        std::string Line = platform::WideToUtf8(W);
+        // Line ends as "\n".
+        std::string Clean;
+        for (size_t i = 0; i < Line.size(); ++i)
+            if (!(Line[i] == '\r' && i + 1 < Line.size() && Line[i + 1] == '\n')) Clean += Line[i];
+        if (Clean.empty() || Clean.back() != '\n') Clean += '\n';
+        Out += Clean;
+    }
+    std::fwrite(Out.data(), 1, Out.size(), stdout);
+}
+
+void WriteStats(TDoc& Doc, const TDocOpeningOptions& Options) {
+    int64_t Chars = 0, Unicode = 0, Records = 0;
+    for (const auto& P : Doc.Paragraphs) {
+        Chars += P->CharCount();
+        for (int32_t Pos = 0; Pos < P->Text.Size;) {
+            const TTextItem Item = TextItemAt(P->Text, Pos);
+            Records += Item.IsRecord();
+            Unicode += Item.Code == rcUnicodeChar;
+            Pos += Item.Len;
+        }
+    }
+    int32_t Bookmarks = 0, Notes = 0, Fields = 0;
+    for (const auto& F : Doc.Fields) {
+        if (F->Kind == fkBookmark)
+            ++Bookmarks;
+        else if (F->Kind == fkNoteText)
+            ++Notes;
+        else if (F->Kind == fkField)
+            ++Fields;
+    }
+    std::printf("format: %d\n", Options.Format);
+    std::printf("paragraphs: %d\n", Doc.ParCount());
+    for (int Story = 0; Story < StoryCount; ++Story)
+        std::printf("  %s: %d\n", StoryName(Story), Doc.StoryCounts[size_t(Story)]);
+    std::printf("characters: %lld\n", static_cast<long long>(Chars));
+    std::printf("unicode characters: %lld\n", static_cast<long long>(Unicode));
+    std::printf("records: %lld\n", static_cast<long long>(Records));
+    std::printf("sections: %zu\n", Doc.Sections.size());
+    std::printf("styles: %d\n", Doc.Styles ? Doc.Styles->Count() : 0);
+    std::printf("lists: %zu\n", Doc.Lists.size());
+    std::printf("fields: %d\n", Fields);
+    std::printf("bookmarks: %d\n", Bookmarks);
+    std::printf("notes: %d\n", Notes);
+    std::printf("objects: %zu\n", Doc.Objects.size());
+}
+
+// The body laid out at the text width and painted; until the layout paginates headless, the
+// whole body goes into one image, "page-1.png" (--pages has nothing to limit yet).
+bool Render(TDoc& Doc, const TConvertArgs& Args) {
+    std::error_code Ec;
+    std::filesystem::create_directories(Args.RenderDir, Ec);
+    THeadlessRenderParams Params;
+    Params.Width = Args.Width;
+    if (Params.Width <= 0) {
+        const int32_t Twips = Doc.Sections.empty() ? 0 : Doc.Sections[0]->PageSetup.TextWidth;
+        Params.Width = Twips > 0 ? Twips / 15 : 600;
+    }
+    const std::filesystem::path Png = std::filesystem::path(Args.RenderDir) / "page-1.png";
+    auto Image = RenderDocument(Doc, Params);
+    if (!Image || !Image->SaveToPng(Png)) {
+        std::fprintf(stderr, "cannot write %s\n", Png.c_str());
+        return false;
+    }
+    std::printf("%s\n", Png.c_str());
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    TConvertArgs Args;
+    for (int i = 1; i < argc; ++i) {
+        const std::string Arg = argv[i];
+        if (Arg == "--text")
+            Args.Text = true;
+        else if (Arg == "--stats")
+            Args.Stats = true;
+        else if (Arg.rfind("--render=", 0) == 0)
+            Args.RenderDir = Arg.substr(9);
+        else if (Arg.rfind("--pages=", 0) == 0) {
+            if (!ParseNumber(Arg.substr(8), 1, 100000, Args.Pages)) return Usage(argv[0]);
+        } else if (Arg.rfind("--format=", 0) == 0) {
+            if (!ParseNumber(Arg.substr(9), 0, dfmtDetect, Args.Format)) return Usage(argv[0]);
+        } else if (Arg.rfind("--width=", 0) == 0) {
+            if (!ParseNumber(Arg.substr(8), 1, 20000, Args.Width)) return Usage(argv[0]);
+        } else if (Arg.rfind("--", 0) == 0 || !Args.File.empty())
+            return Usage(argv[0]);
+        else
+            Args.File = Arg;
+    }
+    if (Args.File.empty()) return Usage(argv[0]);
+    if (!Args.Text && !Args.Stats && Args.RenderDir.empty()) Args.Text = true;
+
+    InitDefaultCodePages();
+    InitDefaultFormats(-1, -1, int32_t(platform::UserDefaultLcid()));
+    int Result = 0;
+    {
+        THeadlessEnvironment Env;
+        TDoc Doc(true);
+        TDocOpeningOptions Options;
+        Options.Source = 0;
+        Options.Format = Args.Format;
+        Options.FileName = Args.File;
+        if (!LoadDocument(Doc, Options)) {
+            std::fprintf(stderr, "cannot load %s\n", Args.File.c_str());
+            return 1;
+        }
+        if (Args.Text) WriteText(Doc);
+        if (Args.Stats) WriteStats(Doc, Options);
+        if (!Args.RenderDir.empty() && !Render(Doc, Args)) Result = 1;
+    }
+    return Result;
+}
