@@ -11,6 +11,7 @@
 #include "files/RtfDestinations.h"
 #include "files/RtfReader.h"
 #include "foundation/Styles.h"
+#include "foundation/TabTables.h"
 
 namespace mv {
 

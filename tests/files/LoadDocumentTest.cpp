@@ -409,14 +409,18 @@ TEST_F(LoadDocumentTest, ReaderFails) {
     EXPECT_EQ(DocFiles(Doc).FileHandle, -1);
     EXPECT_EQ(TempEntries(), Before);
 
-    // Without a reader for the format: a clear error, and False.
+    // Without a reader for the format (OpenDocument comes later): a clear error, and False.
     SetTestDocReader(nullptr);
     TDoc Other(true);
     TDocOpeningOptions O2;
-    O2.FileName = Path;
+    static const uint8_t Bytes[] = "PK\3\4";
+    O2.Source = 1;
+    O2.Buffer = Bytes;
+    O2.Size = 4;
+    O2.Format = dfmtOdt;
     EXPECT_FALSE(LoadDocument(Other, O2));
     ASSERT_EQ(Presenter.Errors.size(), 1u);
-    EXPECT_NE(Presenter.Errors[0].find("Rich Text Format"), std::string::npos);
+    EXPECT_NE(Presenter.Errors[0].find("OpenDocument"), std::string::npos);
 }
 
 // A requested format the file does not match asks whether to detect; No refuses, Yes
