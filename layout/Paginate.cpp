@@ -961,6 +961,33 @@ void TDocLayout::ResetPages() {
     Doc.ClearFlag(dfBackgroundPagination);
 }
 
+bool TDocLayout::PaginateUntilPlaced(int32_t Par, int32_t Line) {
+    if (Par < 0 || Par >= Doc.ParCount()) return false;
+    auto Placed = [&] {
+        const TPar& P = Doc.Par(Par);
+        if (!(P.Flags & pfLaidOut) || P.Lines.empty()) return false;
+        const int32_t I =
+            Line == NotSet ? P.LineCount() - 1 : std::clamp(Line, 0, P.LineCount() - 1);
+        return P.Lines[size_t(I)]->Page != nullptr;
+    };
+    if (Placed()) return true;
+    // Pagination never places a header or footer paragraph: waiting for it would never end.
+    if (Doc.StoryOfPar(Par) == stHeadersFooters) return false;
+    int32_t N = 1;
+    while (!PaginationComplete()) {
+        const int32_t Before = PageCount();
+        Paginate(Before, Before + N, Before);
+        if (Placed()) return true;
+        // A call that neither added a page nor completed pagination made no progress.
+        if (PageCount() <= Before && !PaginationComplete()) {
+            ++GuardTrips;
+            break;
+        }
+        N = N < (1 << 20) ? N * 2 : N;
+    }
+    return Placed();
+}
+
 void TDocLayout::FreePagesFrom(int32_t Index) {
     Index = std::max(0, Index);
     while (PageCount() > Index)

@@ -366,5 +366,173 @@ TEST_F(PaginateTest, DraftViewSimplifications) {
     }
 }
 
+TEST_F(PaginateTest, FootnotesGoWithTheirReferenceAndContinue) {
+    SmallPages();
+    const int N = Capacity();
+    Fill(N - 4);
+    const int32_t P = AddLines(1);
+    TField* Ref = AddFootnote(P, 8); // far more than the page has room for
+    const int32_t Q = AddLines(1);
+    TField* Ref2 = AddFootnote(Q, 1);
+    AddLines(1);
+    SmallPages();
+    PaginateAll();
+    ExpectConsistent();
+    const int32_t NotePar = Doc->StoryCounts[stBody];
+    const TPar& Note = Doc->Par(NotePar);
+    ASSERT_EQ(Note.LineCount(), 8);
+    // The reference's page shows the first note lines with the separator above them.
+    EXPECT_EQ(PageOf(P), 0);
+    EXPECT_EQ(Lay().PageOfLine(Note.Lines[0].get()), 0);
+    EXPECT_EQ(Note.Lines[0]->SeparatorSpace, 18);
+    // The rest continues on the next page, directly below the separator and before the
+    // footnotes referenced there.
+    int32_t FirstOnNext = -1;
+    for (int i = 0; i < 8; ++i)
+        if (Lay().PageOfLine(Note.Lines[size_t(i)].get()) == 1) {
+            FirstOnNext = i;
+            break;
+        }
+    ASSERT_GT(FirstOnNext, 0);
+    const TPage& Next = *Lay().Pages[1];
+    ASSERT_FALSE(Next.FootnoteLines.empty());
+    EXPECT_EQ(Next.FootnoteLines[0], Note.Lines[size_t(FirstOnNext)].get());
+    EXPECT_EQ(Note.Lines[size_t(FirstOnNext)]->SeparatorSpace, 18);
+    // Numbers follow the pages.
+    EXPECT_EQ(Ref->NoteNumber, 1);
+    EXPECT_EQ(Ref2->NoteNumber, 2);
+    // Note lines sit below the body text of their page and inside it.
+    for (const auto& Page : Lay().Pages) {
+        const TLine* LastBody = Page->BodyLines.empty() ? nullptr : Page->BodyLines.back();
+        for (const TLine* L : Page->FootnoteLines)
+            if (LastBody) EXPECT_GE(L->Top + L->SpacingOverlap, LastBody->Top);
+    }
+}
+
+TEST_F(PaginateTest, AFootnoteLongerThanTheTextGetsPagesOfItsOwn) {
+    SmallPages();
+    const int N = Capacity();
+    const int32_t P = AddLines(1);
+    AddFootnote(P, 2 * N);
+    SmallPages();
+    PaginateAll();
+    ExpectConsistent();
+    ASSERT_GE(Pages(), 3);
+    const TPage& Last = *Lay().Pages.back();
+    EXPECT_TRUE(Last.BodyLines.empty());
+    EXPECT_FALSE(Last.FootnoteLines.empty());
+    EXPECT_TRUE(Last.FootnoteQueue.empty());
+    const TPar& Note = Doc->Par(Doc->StoryCounts[stBody]);
+    for (const auto& L : Note.Lines)
+        EXPECT_GE(Lay().PageOfLine(L.get()), 0);
+}
+
+TEST_F(PaginateTest, FootnoteNumberingRestartsOnEveryPage) {
+    SmallPages();
+    const int N = Capacity();
+    std::vector<std::pair<int32_t, TField*>> Refs;
+    for (int i = 0; i < 3 * N; ++i) {
+        const int32_t P = AddLines(1);
+        if (i % 3 == 0) Refs.push_back({P, AddFootnote(P, 1)});
+    }
+    for (auto& S : Doc->Sections) {
+        S->FootnoteSettings.Restart = 2;
+        S->FootnoteSettings.StartNumber = 5;
+    }
+    SmallPages();
+    PaginateAll();
+    ExpectConsistent();
+    int32_t LastPage = -1, Expected = 0, PagesSeen = 0;
+    for (const auto& [P, Ref] : Refs) {
+        const int32_t Page = PageOf(P);
+        if (Page != LastPage) {
+            Expected = 5;
+            LastPage = Page;
+            ++PagesSeen;
+        }
+        EXPECT_EQ(Ref->NoteNumber, Expected) << "paragraph " << P << " on page " << Page;
+        ++Expected;
+    }
+    EXPECT_GE(PagesSeen, 2);
+    // Continuous numbering counts on over the pages.
+    for (auto& S : Doc->Sections)
+        S->FootnoteSettings.Restart = 0;
+    PaginateAll();
+    int32_t N2 = 5;
+    for (const auto& [P, Ref] : Refs)
+        EXPECT_EQ(Ref->NoteNumber, N2++);
+}
+
+TEST_F(PaginateTest, DraftViewPutsNotesAfterTheText) {
+    SmallPages();
+    const int32_t A = AddLines(1);
+    AddFootnote(A, 1);
+    const int32_t B = AddLines(1);
+    Doc->ViewMode = 1;
+    SmallPages();
+    PaginateAll();
+    ExpectConsistent();
+    const TPar& Note = Doc->Par(Doc->StoryCounts[stBody]);
+    ASSERT_EQ(Note.LineCount(), 1);
+    EXPECT_GT(Note.Lines[0]->Top, Doc->Par(B).Lines[0]->Top);
+}
+
+TEST_F(PaginateTest, AKeepChainReachingBackFromTheFirstColumnTakesThePreviousPageBack) {
+    // Two columns; A (keep with next) and B (keep with next, three lines) end the second
+    // column of page 1, B running over into page 2. The chain is taken back from page 2's
+    // first column: A and B start page 2 together. Setting page 2 up again without taking
+    // page 1 back walked page 1's paragraphs once more and left the chain apart.
+    SmallPages();
+    const int N = Capacity();
+    Fill(2 * N - 2);
+    const int32_t A = AddLines(1, [](TParFormat& F) { F.KeepWithNext = 1; });
+    const int32_t B = AddLines(3, [](TParFormat& F) { F.KeepWithNext = 1; });
+    const int32_t C = AddLines(1);
+    for (auto& S : Doc->Sections) {
+        S->Format.ColumnCount = 2;
+        S->Format.EqualColumns = 1;
+        S->Format.ColumnSpacing = 360;
+    }
+    SmallPages();
+    PaginateAll();
+    ExpectConsistent();
+    EXPECT_EQ(PageOf(A - 1), 0);
+    EXPECT_EQ(PageOf(A), 1);
+    EXPECT_EQ(PageOf(B), 1);
+    EXPECT_EQ(PageOf(C), 1);
+    EXPECT_EQ(Lay().Pages[1]->BodyLines.front(), Doc->Par(A).Lines[0].get());
+    EXPECT_EQ(Lay().GuardTrips, 0);
+}
+
+TEST_F(PaginateTest, WaitingForAHeaderParagraphToBePlacedEnds) {
+    SmallPages();
+    for (int i = 0; i < 20; ++i)
+        AddLines(1);
+    // A header area: pagination measures it for each page but never places its lines.
+    auto Area = std::make_unique<TField>();
+    Area->Kind = fkHeaderFooter;
+    auto P = std::make_unique<TPar>(Doc.get());
+    P->ParFormat = DefaultParFormat;
+    AddRecord(*P, rcFieldStart, int32_t(Area->Handle()));
+    AddPlain(*P, "Header");
+    AddParMark(*P);
+    AddRecord(*P, rcFieldEnd, int32_t(Area->Handle()));
+    Doc->Paragraphs.push_back(std::move(P));
+    ++Doc->StoryCounts[stHeadersFooters];
+    Doc->ReindexParagraphs(0);
+    Doc->Sections[0]->HeaderFooterAreas[1] = Area.get();
+    Doc->Fields.push_back(std::move(Area));
+    Doc->SetFlag(dfFieldPositionsStale);
+    SmallPages();
+    Lay().ResetPages();
+    const int32_t HeaderPar = Doc->ParCount() - 1;
+    EXPECT_FALSE(Lay().PaginateUntilPlaced(HeaderPar, NotSet));
+    // A body paragraph is reached in growing steps.
+    EXPECT_TRUE(Lay().PaginateUntilPlaced(19, NotSet));
+    EXPECT_GE(PageOf(19), 0);
+    // The header took its room on every page.
+    EXPECT_EQ(Lay().Pages[0]->Header, Doc->Sections[0]->HeaderFooterAreas[1]);
+}
+
 } // namespace
 } // namespace mv
