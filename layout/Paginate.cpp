@@ -143,8 +143,11 @@ void TPaginator::Run(int32_t FromPage, int32_t PageLimit, int32_t Base) {
     int32_t Start = std::clamp(FromPage, 0, Count);
     while (Start > 0 && Start < Count && L.Pages[size_t(Start)]->HasNotes())
         --Start;
-    while (Start > 0 && L.Pages[size_t(Start) - 1]->Stale)
-        --Start;
+    for (int32_t i = 0; i < Start; ++i)
+        if (L.Pages[size_t(i)]->Stale) {
+            Start = i;
+            break;
+        }
     L.FreePagesFrom(Start);
 
     if (BodyLast < 0) {

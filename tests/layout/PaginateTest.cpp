@@ -6,7 +6,9 @@
 
 #include "document/Fields.h"
 #include "layout/Page.h"
+#include "platform/gdi/DeviceContext.h"
 #include "tests/layout/LayoutTestSupport.h"
+#include "tests/support/ImageCompare.h"
 
 namespace mv {
 namespace {
@@ -107,6 +109,40 @@ protected:
         Doc->SetFlag(dfFieldPositionsStale);
         Doc->SetFlag(dfFieldListUnsorted);
         Doc->SetFlag(dfSectionBoundsStale);
+        return Raw;
+    }
+
+    // A header/footer area of one paragraph: Lines one-word lines, then a PAGE field when
+    // WithPage. Returns the area.
+    TField* AddArea(int Lines, bool WithPage) {
+        auto Area = std::make_unique<TField>();
+        Area->Kind = fkHeaderFooter;
+        auto P = std::make_unique<TPar>(Doc.get());
+        P->ParFormat = DefaultParFormat;
+        AddRecord(*P, rcFieldStart, int32_t(Area->Handle()));
+        for (int i = 0; i < Lines; ++i) {
+            AddPlain(*P, "head" + std::to_string(i));
+            AddRecord(*P, rcSpecialChar, scLineBreak);
+        }
+        if (WithPage) {
+            auto Page = std::make_unique<TField>();
+            Page->Kind = fkField;
+            Page->FieldType = ftPage;
+            Page->Code = "PAGE";
+            AddRecord(*P, rcFieldStart, int32_t(Page->Handle()));
+            AddPlain(*P, "0");
+            AddRecord(*P, rcFieldEnd, int32_t(Page->Handle()));
+            Doc->Fields.push_back(std::move(Page));
+        }
+        AddParMark(*P);
+        AddRecord(*P, rcFieldEnd, int32_t(Area->Handle()));
+        Doc->Paragraphs.push_back(std::move(P));
+        ++Doc->StoryCounts[stHeadersFooters];
+        Doc->ReindexParagraphs(0);
+        TField* Raw = Area.get();
+        Doc->Fields.push_back(std::move(Area));
+        Doc->SetFlag(dfFieldPositionsStale);
+        Doc->SetFlag(dfFieldListUnsorted);
         return Raw;
     }
 
@@ -532,6 +568,102 @@ TEST_F(PaginateTest, WaitingForAHeaderParagraphToBePlacedEnds) {
     EXPECT_GE(PageOf(19), 0);
     // The header took its room on every page.
     EXPECT_EQ(Lay().Pages[0]->Header, Doc->Sections[0]->HeaderFooterAreas[1]);
+}
+
+TEST_F(PaginateTest, HeadersTakeTheirRoomAndShowTheirPageNumber) {
+    SmallPages();
+    for (int i = 0; i < 30; ++i)
+        AddLines(1);
+    TField* Tall = AddArea(5, false);
+    TField* Short = AddArea(0, true);
+    TSection& S = *Doc->Sections[0];
+    S.HeaderFooterAreas[0] = Tall;  // even pages (odd index)
+    S.HeaderFooterAreas[1] = Short; // odd pages
+    S.PageSetup.DifferentOddEven = 1;
+    SmallPages();
+    S.PageSetup.DifferentOddEven = 1;
+    PaginateAll();
+    ExpectConsistent();
+    ASSERT_GE(Pages(), 4);
+    const TPageSetup& PS = S.PageSetup;
+    for (int32_t i = 0; i < Pages(); ++i) {
+        const TPage& P = *Lay().Pages[size_t(i)];
+        SCOPED_TRACE(i);
+        EXPECT_EQ(P.Header, i % 2 == 1 ? Tall : Short);
+        // A short header stays above the top margin; a tall one pushes the text down.
+        if (i % 2 == 0) {
+            EXPECT_EQ(P.HeaderExtra, 0);
+        } else {
+            EXPECT_GT(P.HeaderExtra, 0);
+            const TLine* First = P.BodyLines.front();
+            EXPECT_GE(First->Top + First->SpacingOverlap, PS.TopMarginPx + P.HeaderExtra);
+        }
+    }
+    // Pages with the tall header hold fewer lines.
+    EXPECT_LT(Lay().Pages[1]->BodyLines.size(), Lay().Pages[0]->BodyLines.size());
+
+    // Painting a page lays its header out with that page's number.
+    TPage& Third = *Lay().Pages[2];
+    platform::TDeviceContext DC(Lay().TwipsToZoomedX(PS.PageWidth) + 10,
+                                Lay().TwipsToZoomedY(PS.PageHeight) + 10);
+    DC.FillRect(TRect{0, 0, DC.Width(), DC.Height()}, clWhite);
+    Third.Paint(DC, 0, NotSet, 0);
+    int32_t First, Last;
+    ASSERT_TRUE(Doc->FindFieldParSpan(Short, First, Last));
+    const TPar& H = Doc->Par(First);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(H.Chars.Data), size_t(H.Chars.Size - 1)),
+              "3");
+    // The page's own lines are all back and the header's are gone from it.
+    for (const TLine* L : Third.Lines) {
+        ASSERT_NE(L, nullptr);
+        EXPECT_EQ(L->Page, &Third);
+    }
+    // The header's number and the body text are drawn.
+    const int32_t TextTop = Lay().ZoomY(PS.TopMarginPx);
+    const TRect Head = test::InkBox(DC, clWhite, 96, TRect{0, 0, DC.Width(), TextTop});
+    const TRect Body = test::InkBox(DC, clWhite, 96, TRect{0, TextTop, DC.Width(), TextTop + 60});
+    EXPECT_GT(Head.Right - Head.Left, 0);
+    EXPECT_GT(Body.Right - Body.Left, 0);
+    EXPECT_GE(Head.Top, Lay().TwipsToZoomedY(PS.HeaderDistance) - 2);
+}
+
+TEST_F(PaginateTest, PaginationIsIncremental) {
+    SmallPages();
+    for (int i = 0; i < 120; ++i)
+        AddLines(1);
+    SmallPages();
+    Lay().ResetPages();
+    // Up to a limit: the first clean boundary past it.
+    Lay().Paginate(0, 2, 0);
+    EXPECT_EQ(Pages(), 3);
+    EXPECT_FALSE(Lay().PaginationComplete());
+    const TPage* Second = Lay().Pages[1].get();
+    // Going on leaves the pages before untouched.
+    Lay().Paginate(3, 5, 3);
+    EXPECT_EQ(Pages(), 6);
+    EXPECT_EQ(Lay().Pages[1].get(), Second);
+    // A background slice finishes the rest.
+    while (!Lay().PaginateSlice(50)) {
+    }
+    ExpectConsistent();
+    const int32_t Total = Pages();
+    EXPECT_EQ(Lay().CompletePageCount, Total);
+
+    // A paragraph laid out again drops its lines from its page: the page is stale, and a run
+    // from a later page starts over from it.
+    const int32_t Par = Lay().FirstBodyParOfPage(4);
+    TPage* Fourth = Lay().Pages[4].get();
+    const TPage* Third = Lay().Pages[3].get();
+    Doc->Par(Par).Relayout(true, 1440 * 3);
+    EXPECT_TRUE(Fourth->Stale);
+    EXPECT_EQ(Fourth->BodyLines.front(), nullptr);
+    Lay().Paginate(6, 6, 6);
+    EXPECT_EQ(PageOf(Par), 4);
+    EXPECT_FALSE(Lay().Pages[4]->Stale);
+    EXPECT_EQ(Lay().Pages[3].get(), Third);
+    Lay().PaginateAll();
+    ExpectConsistent();
+    EXPECT_EQ(Pages(), Total);
 }
 
 } // namespace
