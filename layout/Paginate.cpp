@@ -943,6 +943,11 @@ void TDocLayout::PaginateAll() {
     Shell.SaveStatusBarState();
     Paginate(PageCount(), 0x7FFFFFFF, PageCount());
     Shell.RestoreStatusBarState();
+    // Header and footer fields that count pages follow the finished page list; not while an
+    // operation is open (its own update comes later) nor inside the count refresh itself.
+    if (PaginationComplete() && !Doc.CurrentOperation && Doc.OpenOperations.empty() &&
+        !Doc.Flag(dfStoredCounts))
+        Doc.RefreshCountFields();
 }
 
 bool TDocLayout::PaginateSlice(uint32_t Milliseconds) {

@@ -439,9 +439,10 @@ TEST_F(PaginateTest, FootnotesGoWithTheirReferenceAndContinue) {
     EXPECT_EQ(Ref2->NoteNumber, 2);
     // Note lines sit below the body text of their page and inside it.
     for (const auto& Page : Lay().Pages) {
-        const TLine* LastBody = Page->BodyLines.empty() ? nullptr : Page->BodyLines.back();
+        if (Page->BodyLines.empty()) continue;
+        const TLine* LastBody = Page->BodyLines.back();
         for (const TLine* L : Page->FootnoteLines)
-            if (LastBody) EXPECT_GE(L->Top + L->SpacingOverlap, LastBody->Top);
+            EXPECT_GE(L->Top + L->SpacingOverlap, LastBody->Top);
     }
 }
 
@@ -664,6 +665,37 @@ TEST_F(PaginateTest, PaginationIsIncremental) {
     Lay().PaginateAll();
     ExpectConsistent();
     EXPECT_EQ(Pages(), Total);
+}
+
+TEST_F(PaginateTest, ALineBetweenColumnsOnlyBesideColumnsWithText) {
+    SmallPages(1440 * 6, 1440 * 3);
+    const int N = Capacity();
+    auto SeparatorPixels = [&](int Lines) {
+        Doc->Paragraphs.clear();
+        Doc->StoryCounts = {0, 0, 0, 0};
+        Fill(Lines);
+        TSection& S = *Doc->Sections.back();
+        S.Format.ColumnCount = 2;
+        S.Format.EqualColumns = 1;
+        S.Format.ColumnSpacing = 720;
+        S.Format.LineBetween = 1;
+        SmallPages(1440 * 6, 1440 * 3);
+        PaginateAll();
+        TColumnEntry Second{};
+        S.GetColumnPlacement(S.PageSetup, 1, Second);
+        const TPageSetup& PS = S.PageSetup;
+        const int32_t Gap = Lay().ZoomX(PS.LeftMarginPx) + Lay().TwipsToZoomedX(Second.AreaLeft);
+        platform::TDeviceContext DC(Lay().TwipsToZoomedX(PS.PageWidth),
+                                    Lay().TwipsToZoomedY(PS.PageHeight));
+        DC.FillRect(TRect{0, 0, DC.Width(), DC.Height()}, clWhite);
+        Lay().Pages[0]->Paint(DC, 0, NotSet, 0);
+        // Ink in a strip around the gap's left edge, over the text area.
+        const int32_t Top = Lay().ZoomY(PS.TopMarginPx);
+        const TRect Strip{Gap - 3, Top, Gap + 4, Top + Lay().ZoomY(PS.TextHeightPx) / 2};
+        return Strip.Width() * Strip.Height() - test::CountPixels(DC, Strip, clWhite, 8);
+    };
+    EXPECT_EQ(SeparatorPixels(3), 0);
+    EXPECT_GT(SeparatorPixels(2 * N), 10);
 }
 
 } // namespace
