@@ -552,6 +552,11 @@ int32_t TPaginator::FillColumn(int32_t Column, int32_t Width, int32_t Available)
         }
     }
 
+    // The notes queued by the last paragraph (endnotes at the end of the document, footnotes
+    // still waiting) follow the text in this column as far as they fit, rather than starting
+    // a page of their own.
+    if (R == frFull && CurPar > BodyLast && Col->HasQueuedNotes())
+        PlaceQueuedNotes(*Col, Available);
     // 5.
     if ((R == frFull || R == frSectionEnded) && CurPar > BodyLast && !Col->HasQueuedNotes())
         R = frEndOfText;

@@ -74,12 +74,13 @@ protected:
     }
     // Adds a footnote with NoteLines lines of text to body paragraph Par (the reference goes
     // at the paragraph's end); returns the reference.
-    TField* AddFootnote(int32_t Par, int NoteLines) {
+    TField* AddFootnote(int32_t Par, int NoteLines, uint8_t Kind = 0) {
         auto Ref = std::make_unique<TField>();
         auto Text = std::make_unique<TField>();
         Ref->Kind = fkNoteRef;
         Ref->AutoNumbered = 1;
         Text->Kind = fkNoteText;
+        Text->NoteKind = Kind;
         Ref->NoteText = Text.get();
         Text->NoteRef = Ref.get();
         TPar& B = Doc->Par(Par);
@@ -99,9 +100,10 @@ protected:
         }
         AddParMark(*N);
         AddRecord(*N, rcFieldEnd, int32_t(Text->Handle()));
-        const int32_t At = Doc->StoryCounts[stBody] + Doc->StoryCounts[stFootnotes];
+        const int32_t At = Doc->StoryCounts[stBody] + Doc->StoryCounts[stFootnotes] +
+                           (Kind ? Doc->StoryCounts[stEndnotes] : 0);
         Doc->Paragraphs.insert(Doc->Paragraphs.begin() + At, std::move(N));
-        ++Doc->StoryCounts[stFootnotes];
+        ++Doc->StoryCounts[Kind ? stEndnotes : stFootnotes];
         Doc->ReindexParagraphs(0);
         TField* Raw = Ref.get();
         Doc->Fields.push_back(std::move(Ref));
@@ -696,6 +698,70 @@ TEST_F(PaginateTest, ALineBetweenColumnsOnlyBesideColumnsWithText) {
     };
     EXPECT_EQ(SeparatorPixels(3), 0);
     EXPECT_GT(SeparatorPixels(2 * N), 10);
+}
+
+TEST_F(PaginateTest, FootnotesAtThePageBottomOrBelowTheText) {
+    for (int32_t Position : {1, 2}) {
+        SCOPED_TRACE(Position);
+        Doc->Paragraphs.clear();
+        Doc->StoryCounts = {0, 0, 0, 0};
+        const int32_t A = AddLines(2);
+        AddFootnote(A, 1);
+        Doc->Sections[0]->FootnoteSettings.Position = Position;
+        SmallPages();
+        PaginateAll();
+        ExpectConsistent();
+        const TPageSetup& PS = Doc->Sections[0]->PageSetup;
+        const TLine& Body = *Doc->Par(A).Lines.back();
+        const TLine& Note = *Doc->Par(Doc->StoryCounts[stBody]).Lines[0];
+        const int32_t NoteBottom = Note.Top + Note.Height;
+        if (Position == 1) {
+            EXPECT_NEAR(NoteBottom, PS.TopMarginPx + PS.TextHeightPx, 1);
+        } else {
+            EXPECT_EQ(Note.Top + Note.SpacingOverlap, Body.Top + Body.Height);
+            EXPECT_LT(NoteBottom, PS.TopMarginPx + PS.TextHeightPx - 20);
+        }
+    }
+}
+
+TEST_F(PaginateTest, EndnotesFollowTheEndOfTheDocument) {
+    SmallPages();
+    const int N = Capacity();
+    const int32_t A = AddLines(1);
+    AddFootnote(A, 1, 1);
+    Fill(N + 2);
+    const int32_t Last = Doc->StoryCounts[stBody] - 1;
+    SmallPages();
+    PaginateAll();
+    ExpectConsistent();
+    const TPar& Note = Doc->Par(Doc->StoryCounts[stBody]);
+    ASSERT_EQ(Note.LineCount(), 1);
+    // On the last page, below its last body line, not on the reference's page.
+    EXPECT_EQ(Lay().PageOfLine(Note.Lines[0].get()), PageOf(Last));
+    EXPECT_GT(Note.Lines[0]->Top, Doc->Par(Last).Lines[0]->Top);
+    EXPECT_EQ(PageOf(A), 0);
+    EXPECT_FALSE(Lay().Pages.back()->EndnoteLines.empty());
+}
+
+TEST_F(PaginateTest, SpaceBeforeIsDroppedAtThePageTopUnlessAfterAPageBreak) {
+    SmallPages();
+    const int N = Capacity();
+    Fill(N);
+    const int32_t A = AddLines(1, [](TParFormat& F) { F.SpaceBefore = 240; });
+    const int32_t B = AddLines(1);
+    // B ends its section with a page break: the next paragraph keeps its space.
+    BreakSectionAt(B, sbNextPage);
+    const int32_t C = AddLines(1, [](TParFormat& F) { F.SpaceBefore = 240; });
+    SmallPages();
+    PaginateAll();
+    ExpectConsistent();
+    ASSERT_EQ(PageOf(A), 1);
+    const TLine& La = *Doc->Par(A).Lines[0];
+    EXPECT_EQ(La.SpacingOverlap, TopExtra(La));
+    ASSERT_EQ(PageOf(C), 2);
+    const TLine& Lc = *Doc->Par(C).Lines[0];
+    EXPECT_EQ(Lc.SpacingOverlap, 0);
+    EXPECT_EQ(Lc.Top, Doc->Sections[0]->PageSetup.TopMarginPx);
 }
 
 } // namespace
