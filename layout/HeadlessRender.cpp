@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "document/Doc.h"
+#include "document/Hooks.h"
 #include "document/Sections.h"
 #include "foundation/Colors.h"
 #include "foundation/Fonts.h"
@@ -12,6 +13,7 @@
 #include "foundation/Styles.h"
 #include "foundation/TabTables.h"
 #include "layout/DocLayout.h"
+#include "layout/LayoutServices.h"
 #include "layout/LineLayout.h"
 #include "layout/LinePaint.h"
 #include "layout/Page.h"
@@ -27,6 +29,8 @@ struct THeadlessEnvironment::TState {
     std::unique_ptr<TTabManager> Tabs;
     std::unique_ptr<TKerningManager> Kerning;
     std::unique_ptr<TStyleManager> Styles;
+    std::unique_ptr<TDocLayoutServices> Layout;
+    TDocumentHooks OldHooks;
     TCharFormat Default{}, MarkLabel{}, ObjectCaption{};
 };
 
@@ -56,10 +60,19 @@ THeadlessEnvironment::THeadlessEnvironment() : FState(std::make_unique<TState>()
         s.Styles = std::make_unique<TStyleManager>();
         StyleManager = s.Styles.get();
     }
+    // Documents reach line layout and pagination through the layout services.
+    if (!DocumentHooks().Layout) {
+        s.OldHooks = DocumentHooks();
+        s.Layout = std::make_unique<TDocLayoutServices>();
+        TDocumentHooks hooks = s.OldHooks;
+        hooks.Layout = s.Layout.get();
+        SetDocumentHooks(hooks);
+    }
 }
 
 THeadlessEnvironment::~THeadlessEnvironment() {
     TState& s = *FState;
+    if (s.Layout) SetDocumentHooks(s.OldHooks);
     if (s.Styles) StyleManager = nullptr;
     if (s.Kerning) KerningManager = nullptr;
     if (s.Tabs) TabManager = nullptr;

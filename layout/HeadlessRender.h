@@ -15,8 +15,9 @@ namespace mv {
 
 class TDoc;
 
-// The font, colour, tab, kerning and style managers for as long as the object lives, each
-// made only when missing (a running program or a test that made its own keeps them).
+// The font, colour, tab, kerning and style managers and the document's layout services for
+// as long as the object lives, each made only when missing (a running program or a test that
+// made its own keeps them).
 class THeadlessEnvironment {
 public:
     THeadlessEnvironment();

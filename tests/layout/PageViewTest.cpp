@@ -28,6 +28,7 @@
 #include "platform/gdi/DeviceContext.h"
 #include "tests/document/Fakes.h"
 #include "tests/support/Hooks.h"
+#include "tests/support/TestSupport.h"
 
 namespace mv {
 namespace {
@@ -501,7 +502,7 @@ TEST_F(PageView, TwoPagesRenderToPngAndPdf) {
     TDoc D(true);
     SetPlainText(D, "First page\nSecond page");
     D.Par(1).ParFormat.PageBreakBefore = 1;
-    const std::filesystem::path Dir = std::filesystem::temp_directory_path() / "mv_pages";
+    const std::filesystem::path Dir = test::ScratchRoot() / "pages";
     std::filesystem::create_directories(Dir);
 
     ASSERT_TRUE(RenderPagesToPng(D, -1, THeadlessPageParams{}, Dir / "doc.png"));
@@ -542,6 +543,16 @@ TEST_F(PageView, TwoPagesRenderToPngAndPdf) {
                             std::sregex_iterator()),
               1);
     std::filesystem::remove_all(Dir);
+}
+
+// The headless environment alone (as the command-line renderer has it) paginates too.
+TEST(HeadlessPages, TheEnvironmentBringsPagination) {
+    THeadlessEnvironment Env;
+    TDoc D(true);
+    SetPlainText(D, "One\nTwo\nThree");
+    D.Par(2).ParFormat.PageBreakBefore = 1;
+    EXPECT_EQ(PaginateForRender(D), 2);
+    EXPECT_TRUE(RenderPage(D, 1, THeadlessPageParams{}));
 }
 
 } // namespace
