@@ -8,10 +8,16 @@
 #include <vector>
 
 #include "document/Companion.h"
+#include "document/DocFlags.h"
+#include "foundation/DocPos.h"
 #include "foundation/Formats.h"
 #include "foundation/Memory.h"
 #include "layout/Page.h"
 #include "platform/base/Types.h"
+
+namespace mv::platform {
+class TDeviceContext;
+}
 
 namespace mv {
 
@@ -20,6 +26,12 @@ class TSection;
 class TSharedFont;
 class TField;
 class TLine;
+
+// State flags of the page view and its painting (TDoc::StateFlags).
+constexpr TDocFlag dfScrollByThirds = TDocFlag(12); // arrow keys scroll by thirds
+constexpr TDocFlag dfSinglePageView = TDocFlag(18); // the window shows the first page only
+constexpr TDocFlag dfStopPainting = TDocFlag(32);   // painting gives up at the next page
+constexpr TDocFlag dfPainted = TDocFlag(71);
 
 // Flags of TDocLayout::SelectCharFont.
 enum TSelectFontFlag : uint32_t {
@@ -140,6 +152,84 @@ public:
     void GetMaxPageMetrics(TMaxPageMetrics& M);
     // The pixel and zoomed sizes of every page setup and the largest page.
     void UpdatePixelMetrics();
+
+    // Arrangement of the pages in the view (PageView.cpp). ViewSize is the scrollable
+    // extent; rows of PagesPerRow slots start at RowTops; slots beyond the built pages get
+    // estimated rectangles (EstimatedRects, filled up to LastEstimated).
+    int32_t PagesPerRow = 1;
+    std::vector<int32_t> RowTops;
+    std::vector<TRect> EstimatedRects;
+    int32_t LastEstimated = -1;
+    // Page rectangles, rows, extent and scroll bars from the pages built so far.
+    void ArrangePages();
+    // Stores the fit mode and applies its zoom when that or the mode changed.
+    void SetZoomMode(uint8_t Mode);
+    // Move the view to a new scroll position, scrolling the window's pixels when the
+    // distance is small and repainting otherwise.
+    void ScrollViewY(int32_t Y);
+    void ScrollViewX(int32_t X);
+    int32_t GetFirstVisiblePage() const;
+    int32_t GetLastVisiblePage() const;
+    int32_t GetNearestVisiblePage() const;
+    // A built page's ScreenRect, else the estimate for that slot (the index limited to the
+    // last estimate).
+    void GetPageRect(int32_t PageIndex, TRect& R) const;
+    // The window's view area (window coordinates) and the part of the document it shows
+    // (document coordinates: scroll position and client size).
+    TRect ClientRect() const;
+    TRect VisibleRect() const;
+
+    // Caret geometry (CaretGeometry.cpp), in zoomed pixels, document coordinates.
+    int32_t CaretX = 0;
+    int32_t CaretY = 0;
+    int32_t CaretWidth = 1;
+    int32_t CaretHeight = 1;
+    int32_t CaretXShift = 1; // the caret is drawn this far left of the character's x
+    TCharFormat CaretFormat{};
+    int32_t CaretAscent = 0;  // of the caret font
+    int32_t CaretDescent = 0; // of the caret font
+    bool BlockCaret = false;  // overtype mode: the caret is the shared caret bitmap
+    // Fills Pos.Line and Pos.Page, paginating as far as the position needs.
+    void LocatePosition(TDocPos& Pos, bool PreferLineEnd);
+    // One character back or forward across paragraphs; false at the ends.
+    bool PrevCharPos(TDocPos& Pos) const;
+    bool NextCharPos(TDocPos& Pos) const;
+    void UpdateCaretPos();
+    void UpdateCaretShape();
+    // The caret with 14 pixels of room left and right and 2 above and below.
+    void GetCaretRect(TRect& R) const;
+    bool IsCaretVisible() const;
+    bool IsRangeVisible(const TDocRange& Range);
+    // The scroll position that brings R into view under Mode (0..6).
+    void CalcScrollToRect(const TRect& R, int Mode, TPoint& Origin) const;
+    void ScrollCaretIntoView(int Mode);
+    // The caret's place in the window (view origin + caret - scroll position).
+    TPoint SystemCaretPos() const;
+    // Draws (or, drawn again, erases) the caret shape inverted on the window.
+    void InvertCaretMark();
+
+    // Reformat and repaint after edits (Repaint.cpp).
+    void ReformatParagraph(int32_t ParIndex, int32_t FromLine);
+    // After zoom, view and global option changes: every paragraph needs layout, the pages
+    // go, the caret is placed again and the view repainted. A windowless document (nothing
+    // paints it) is laid out again at once.
+    void ReformatAll();
+    // Every paragraph needs layout and every page goes, each step on its own, so that a
+    // failure on one object (a damaged document) does not stop the others.
+    void DiscardLayout();
+    void SetUpdateRegion(const TRect& R);
+    void RepaintView();
+    // Paints the visible pages onto DC (null: the window's canvas), building missing pages.
+    void PaintVisiblePages(platform::TDeviceContext* DC);
+    // Paints page Page straight onto the window from paragraph FromPar on (NotSet: whole).
+    void PaintPage(int32_t Page, int32_t FromPar);
+    // Repaints the line holding Pos onto the window; hides the caret first when it shows
+    // (CaretShown becomes false) and the line's band meets it.
+    void PaintLineAt(bool& CaretShown, const TDocPos& Pos);
+    // The page's rectangle (widened for frame and shadow in page view) meets R.
+    bool IsPageInRect(int32_t PageIndex, const TRect& R) const;
+    // The index of a page of this document (-1 for none or a page not in the list).
+    int32_t PageNumberOf(const TPage* Page) const;
 
     // ---- Zoomed units ------------------------------------------------------------------------
     int32_t TwipsToZoomedY(int32_t T) const;

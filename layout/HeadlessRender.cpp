@@ -3,15 +3,20 @@
 #include <algorithm>
 
 #include "document/Doc.h"
+#include "document/Hooks.h"
+#include "document/Sections.h"
 #include "foundation/Colors.h"
 #include "foundation/Fonts.h"
 #include "foundation/Formats.h"
 #include "foundation/Kerning.h"
+#include "foundation/Options.h"
 #include "foundation/Styles.h"
 #include "foundation/TabTables.h"
 #include "layout/DocLayout.h"
+#include "layout/LayoutServices.h"
 #include "layout/LineLayout.h"
 #include "layout/LinePaint.h"
+#include "layout/Page.h"
 #include "platform/base/Encoding.h"
 
 namespace mv {
@@ -24,6 +29,8 @@ struct THeadlessEnvironment::TState {
     std::unique_ptr<TTabManager> Tabs;
     std::unique_ptr<TKerningManager> Kerning;
     std::unique_ptr<TStyleManager> Styles;
+    std::unique_ptr<TDocLayoutServices> Layout;
+    TDocumentHooks OldHooks;
     TCharFormat Default{}, MarkLabel{}, ObjectCaption{};
 };
 
@@ -53,10 +60,19 @@ THeadlessEnvironment::THeadlessEnvironment() : FState(std::make_unique<TState>()
         s.Styles = std::make_unique<TStyleManager>();
         StyleManager = s.Styles.get();
     }
+    // Documents reach line layout and pagination through the layout services.
+    if (!DocumentHooks().Layout) {
+        s.OldHooks = DocumentHooks();
+        s.Layout = std::make_unique<TDocLayoutServices>();
+        TDocumentHooks hooks = s.OldHooks;
+        hooks.Layout = s.Layout.get();
+        SetDocumentHooks(hooks);
+    }
 }
 
 THeadlessEnvironment::~THeadlessEnvironment() {
     TState& s = *FState;
+    if (s.Layout) SetDocumentHooks(s.OldHooks);
     if (s.Styles) StyleManager = nullptr;
     if (s.Kerning) KerningManager = nullptr;
     if (s.Tabs) TabManager = nullptr;
@@ -162,6 +178,94 @@ bool RenderTextToPng(std::string_view Text, const THeadlessRenderParams& Params,
     SetPlainText(doc, Text);
     auto dc = RenderDocument(doc, Params);
     return dc->SaveToPng(FileName);
+}
+
+// ---- Whole documents --------------------------------------------------------------------
+
+int32_t PaginateForRender(TDoc& Doc, int32_t Zoom) {
+    TDocLayout& layout = DocLayout(Doc);
+    if (Doc.ViewMode != 0) Doc.ViewMode = 0;
+    if (Zoom != layout.Zoom) layout.SetZoom(std::clamp(Zoom, 10, 500));
+    Doc.UpdateSectionBounds();
+    layout.UpdatePixelMetrics();
+    layout.PaginateAll();
+    return layout.PageCount();
+}
+
+namespace {
+
+// Paints a page off-screen (as printing does) with its top-left corner at (X, Y).
+void PaintPageOffscreen(TDoc& Doc, TPage& Page, platform::TDeviceContext& DC, int32_t X,
+                        int32_t Y) {
+    TFlagScope offscreen(Doc, dfPrintDrawing);
+    Page.Paint(DC, X, NotSet, Y);
+}
+
+} // namespace
+
+std::unique_ptr<platform::TDeviceContext> RenderPage(TDoc& Doc, int32_t Index,
+                                                     const THeadlessPageParams& Params) {
+    TDocLayout& layout = DocLayout(Doc);
+    if (Params.Zoom != layout.Zoom) PaginateForRender(Doc, Params.Zoom);
+    if (Index < 0 || Index >= layout.PageCount()) return nullptr;
+    TPage& page = *layout.Pages[size_t(Index)];
+    auto dc =
+        std::make_unique<platform::TDeviceContext>(std::max(1, layout.TwipsToZoomedX(page.Width)),
+                                                   std::max(1, layout.TwipsToZoomedY(page.Height)));
+    dc->FillRect(TRect{0, 0, dc->Width(), dc->Height()}, clWhite);
+    const bool marks = Options.View.SpecSymbols;
+    Options.View.SpecSymbols = Params.Marks;
+    PaintPageOffscreen(Doc, page, *dc, 0, 0);
+    Options.View.SpecSymbols = marks;
+    dc->Flush();
+    return dc;
+}
+
+std::filesystem::path PageFileName(const std::filesystem::path& FileName, int32_t Index) {
+    std::filesystem::path result = FileName;
+    result.replace_filename(FileName.stem().string() + "-" + std::to_string(Index + 1) +
+                            FileName.extension().string());
+    return result;
+}
+
+bool RenderPagesToPng(TDoc& Doc, int32_t Index, const THeadlessPageParams& Params,
+                      const std::filesystem::path& FileName) {
+    const int32_t count = PaginateForRender(Doc, Params.Zoom);
+    if (Index >= count || count == 0) return false;
+    const int32_t first = Index < 0 ? 0 : Index, last = Index < 0 ? count - 1 : Index;
+    for (int32_t i = first; i <= last; ++i) {
+        auto dc = RenderPage(Doc, i, Params);
+        if (!dc || !dc->SaveToPng(Index < 0 ? PageFileName(FileName, i) : FileName)) return false;
+    }
+    return true;
+}
+
+bool RenderPagesToPdf(TDoc& Doc, int32_t Index, const std::filesystem::path& FileName) {
+    const int32_t count = PaginateForRender(Doc, 100);
+    if (Index >= count || count == 0) return false;
+    TDocLayout& layout = DocLayout(Doc);
+    const int32_t first = Index < 0 ? 0 : Index, last = Index < 0 ? count - 1 : Index;
+    const TPage& sizePage = *layout.Pages[size_t(first)];
+    std::unique_ptr<platform::TDeviceContext> dc;
+    try {
+        dc = platform::TDeviceContext::CreatePdf(FileName, sizePage.Width / 20.0,
+                                                 sizePage.Height / 20.0);
+    } catch (const std::exception&) {
+        return false;
+    }
+    // Pages are painted at 100 % (the screen's 96 pixels an inch) and mapped onto points.
+    const int32_t dpi = std::max(1, layout.ZoomedDpiX);
+    dc->SetWindowExt(dpi, dpi);
+    dc->SetViewportExt(72, 72);
+    const bool marks = Options.View.SpecSymbols;
+    Options.View.SpecSymbols = false;
+    for (int32_t i = first; i <= last; ++i) {
+        if (i > first) dc->NewPage();
+        PaintPageOffscreen(Doc, *layout.Pages[size_t(i)], *dc, 0, 0);
+    }
+    Options.View.SpecSymbols = marks;
+    dc->EndDocument();
+    return std::filesystem::exists(FileName);
 }
 
 } // namespace mv

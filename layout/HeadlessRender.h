@@ -15,8 +15,9 @@ namespace mv {
 
 class TDoc;
 
-// The font, colour, tab, kerning and style managers for as long as the object lives, each
-// made only when missing (a running program or a test that made its own keeps them).
+// The font, colour, tab, kerning and style managers and the document's layout services for
+// as long as the object lives, each made only when missing (a running program or a test that
+// made its own keeps them).
 class THeadlessEnvironment {
 public:
     THeadlessEnvironment();
@@ -50,5 +51,30 @@ std::unique_ptr<platform::TDeviceContext> RenderDocument(TDoc& Doc,
 // false when the file cannot be written.
 bool RenderTextToPng(std::string_view Text, const THeadlessRenderParams& Params,
                      const std::filesystem::path& FileName);
+
+// ---- Whole documents, page by page ----
+
+struct THeadlessPageParams {
+    int32_t Zoom = 100; // percent, 10 to 500 (images; PDF pages are drawn at 100 %)
+    bool Marks = false; // show formatting marks (images only)
+};
+
+// Paginates Doc to its end in Print Layout view and returns its page count.
+int32_t PaginateForRender(TDoc& Doc, int32_t Zoom = 100);
+// Paints page Index (0-based) of a paginated document into a new image of the page's size at
+// the zoom, on white paper, as printing draws it; null when the page does not exist.
+std::unique_ptr<platform::TDeviceContext> RenderPage(TDoc& Doc, int32_t Index,
+                                                     const THeadlessPageParams& Params);
+// The file name of page Index (0-based) when every page is written: "-N" (1-based) before
+// the extension.
+std::filesystem::path PageFileName(const std::filesystem::path& FileName, int32_t Index);
+// Paginates Doc and writes page Index as a PNG image, or every page (Index < 0) each into
+// PageFileName(FileName, i). False when the page does not exist or a file cannot be written.
+bool RenderPagesToPng(TDoc& Doc, int32_t Index, const THeadlessPageParams& Params,
+                      const std::filesystem::path& FileName);
+// Paginates Doc and writes page Index, or every page (Index < 0), as one PDF document whose
+// pages have the size of the first page written (in points). False when the page does not
+// exist or the file cannot be written.
+bool RenderPagesToPdf(TDoc& Doc, int32_t Index, const std::filesystem::path& FileName);
 
 } // namespace mv

@@ -23,14 +23,7 @@ void TDocLayoutServices::BuildLines(TPar& Par, int32_t FromLine, int32_t Width) 
 }
 
 void TDocLayoutServices::ReformatParagraph(TDoc& Doc, int32_t Par, int32_t FromLine) {
-    if (Par < 0 || Par >= Doc.ParCount()) return;
-    TPar& P = Doc.Par(Par);
-    if (FromLine == NotSet || FromLine <= 0 || FromLine >= P.LineCount() ||
-        !(P.Flags & pfLaidOut)) {
-        P.Relayout(true, ParagraphLayoutWidth(Doc, Par));
-        return;
-    }
-    P.BuildLines(FromLine, P.Lines[size_t(FromLine)]->MaxWidth);
+    DocLayout(Doc).ReformatParagraph(Par, FromLine);
 }
 
 void TDocLayoutServices::InvalidateAllLayouts(TDoc& Doc) {
@@ -43,9 +36,7 @@ void TDocLayoutServices::InvalidateAllLayouts(TDoc& Doc) {
 }
 
 void TDocLayoutServices::ReformatAll(TDoc& Doc) {
-    InvalidateAllLayouts(Doc);
-    for (int32_t i = 0; i < Doc.ParCount(); ++i)
-        Doc.Par(i).Relayout(true, ParagraphLayoutWidth(Doc, i));
+    DocLayout(Doc).ReformatAll();
 }
 
 int32_t TDocLayoutServices::PageCount(const TDoc& Doc) {

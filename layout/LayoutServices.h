@@ -40,6 +40,28 @@ public:
     int32_t FirstBodyParOfPage(TDoc& Doc, int32_t Page) override;
     int32_t LastBodyParOfPage(TDoc& Doc, int32_t Page) override;
     void LineDestroyed(TLine& Line) override;
+    // The page view, caret geometry and repainting, answered by the layout companion
+    // (ViewServices.cpp).
+    void LocatePosition(TDoc& Doc, TDocPos& Pos, bool PreferLineEnd) override;
+    void ArrangePages(TDoc& Doc) override;
+    void GetPageRect(TDoc& Doc, int32_t PageIndex, TRect& R) override;
+    int32_t GetFirstVisiblePage(TDoc& Doc) override;
+    int32_t GetLastVisiblePage(TDoc& Doc) override;
+    int32_t GetBestVisiblePage(TDoc& Doc) override;
+    bool IsRangeVisible(TDoc& Doc, const TDocRange& Range) override;
+    void SetUpdateRegion(TDoc& Doc, const TRect& R) override;
+    void PaintVisiblePages(TDoc& Doc) override;
+    void PaintPage(TDoc& Doc, int32_t Page, int32_t FromPar) override;
+    void RedrawRange(TDoc& Doc, const TDocRange& Range) override;
+    void PaintLineAt(TDoc& Doc, bool& CaretHidden, const TDocPos& Pos) override;
+    void PaintRangeAt(TDoc& Doc, const TDocRange& Range) override;
+    void RepaintView(TDoc& Doc) override;
+    void UpdateCaretPos(TDoc& Doc) override;
+    void UpdateCaretShape(TDoc& Doc) override;
+    void CalcScrollToRect(TDoc& Doc, const TRect& R, int Mode, TPoint& Origin) override;
+    void ScrollCaretIntoView(TDoc& Doc, int Mode) override;
+    void ScrollViewVertically(TDoc& Doc, int32_t Y) override;
+    void ScrollViewHorizontally(TDoc& Doc, int32_t X) override;
 };
 
 // The width (twips) a paragraph is laid out for: the text width of its page setup, or in Draft
