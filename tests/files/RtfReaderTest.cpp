@@ -218,6 +218,15 @@ TEST(RtfReaderTest, FontTableAndUnicodeVariants) {
     // "\u1092" with a Western font switches to the Cyrillic variant of the font and stays.
     EXPECT_EQ(Reg->Name, "Arial");
     EXPECT_EQ(Reg->Charset, 204);
+
+    // Entries without groups end at their semicolons; an unknown number takes the first
+    // entry of the sorted table.
+    TRtfLoad M(Rtf("{\\fonttbl\\f5\\fswiss Courier New;\\f1 Arial;}\\f5 a\\par\\f7 b"));
+    const TRegFont* Courier = Managers.Fonts.RegFont(M.FormatAtEnd(0).Font);
+    const TRegFont* Lowest = Managers.Fonts.RegFont(M.FormatAtEnd(1).Font);
+    ASSERT_TRUE(Courier && Lowest);
+    EXPECT_EQ(Courier->Name, "Courier New");
+    EXPECT_EQ(Lowest->Name, "Arial");
 }
 
 TEST(RtfReaderTest, InformationGroupAndVersion) {
@@ -250,6 +259,24 @@ TEST(RtfReaderTest, WritingVersion) {
         EXPECT_EQ(L.Doc->Sections[1]->PageSetup.SuppressEndnotes, C.Suppress) << C.Generator;
         EXPECT_EQ(L.Text(), "a<3>|b");
     }
+}
+
+TEST(RtfReaderTest, DocumentSettings) {
+    TRtfLoad L(Rtf("\\deftab0\\deflang1031\\hyphauto\\hyphcaps0\\hyphhotz360\\hyphconsec2"
+                   "\\widowctrl\\dskparnr5\\dskcharnr7{\\*\\autosavedorigfmt .docx}"
+                   "a{\\upr{x}{\\*\\ud y{\\b z}}}b\\nowidctlpar\\pard c"));
+    EXPECT_EQ(L.Doc->DefaultTab, 720);
+    EXPECT_EQ(L.Doc->DefaultLanguage, 1031);
+    EXPECT_EQ(L.FormatAtEnd(0).Language, 1031);
+    EXPECT_EQ(L.Doc->HyphenationSettings[0], TDoc::HyphAutomatic);
+    EXPECT_EQ(L.Doc->HyphenationSettings[1], 360);
+    EXPECT_EQ(L.Doc->HyphenationSettings[2], 2);
+    EXPECT_EQ(L.State.CaretPar, 5);
+    EXPECT_EQ(L.State.CaretChar, 7);
+    EXPECT_EQ(L.State.OrigFormat, dfmtDocx);
+    // "\pard" gives paragraphs the document's widow control.
+    EXPECT_EQ(L.Doc->Par(0).ParFormat.WidowControl, 1);
+    EXPECT_EQ(L.Text(), "abc");
 }
 
 TEST(RtfReaderTest, SectionWords) {
