@@ -91,8 +91,10 @@ bool CompleteEmptyField(TRtfReader& R, TField* Field) {
         std::string FontName;
         ParseSymbolCode(Field->Code, Code, FontName);
         Code = std::max(Code, 32);
-        const int32_t Font =
-            FontManager ? FontManager->RegisterFont(FontName, DefaultCharset, false) : -1;
+        // Without a font name the character stays in the font in force.
+        const int32_t Font = FontManager && !FontName.empty()
+                                 ? FontManager->RegisterFont(FontName, DefaultCharset, false)
+                                 : -1;
         if (Font >= 0) R.AddRecord(cfFont, Font);
         if (Code >= 256) {
             R.AddUnicodeChar(uint16_t(Code));

@@ -99,6 +99,8 @@ void ReadListLevel(TRtfReader& R) {
         },
         [&](int32_t, bool) { return DispatchOrSkipRtfGroup(R); },
         [&](uint8_t) { return PassByte(R); });
+    // Tab stops given in the level belong to it, as a style's belong to the style.
+    Level->ParFormat.TabTable = RegisterRtfPendingTabs(R, Level->ParFormat.TabTable);
     R.CurLevel = SavedLevel;
 }
 
