@@ -1,12 +1,14 @@
 #include "files/DocReaders.h"
 
+#include "files/RtfReader.h"
+
 namespace mv {
 
 namespace {
 
 // One entry per reader; null until the reader is built in. The encrypted format is read by
 // the RTF reader once deciphered.
-constexpr TDocReader RtfReaderEntry = nullptr;
+constexpr TDocReader RtfReaderEntry = &ReadRtf;
 constexpr TDocReader Word97ReaderEntry = nullptr;
 constexpr TDocReader DocxReaderEntry = nullptr;
 constexpr TDocReader OdtReaderEntry = nullptr;

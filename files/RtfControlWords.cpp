@@ -6,6 +6,7 @@
 #include "document/DocFlags.h"
 #include "document/Par.h"
 #include "document/Sections.h"
+#include "files/ReaderRoutines.h"
 #include "files/RtfDestinations.h"
 #include "files/RtfReader.h"
 #include "foundation/Styles.h"
@@ -65,22 +66,6 @@ int32_t NoteNumberFormat(int32_t Word) {
     default:
         return 9; // chicago
     }
-}
-
-// A language identifier from a file: 0 is the user's default, a primary language alone
-// (1..99) gets the default sublanguage.
-int32_t MapRtfLanguage(int32_t N) {
-    if (N == 0) return DefaultCharFormat.Language;
-    if (N >= 1 && N <= 99) return N + 1024;
-    return N;
-}
-
-// The index of the style whose number in the file is N; 0 when none.
-int32_t StyleOfFileNumber(const TStyleList* Styles, int32_t N) {
-    if (!Styles) return 0;
-    for (int32_t I = 0; I < Styles->Count(); ++I)
-        if ((*Styles)[I].FileNumber == N) return I;
-    return 0;
 }
 
 bool EqualsNoCase(std::string_view A, std::string_view B) {
@@ -163,7 +148,7 @@ void TRtfReader::HandleControlWord(const TRtfToken& Token, int32_t Word, TCharFo
     case rwKerning:
         return SetChar(cfKerning, N);
     case rwLang:
-        return SetCharField(CharTarget, cfLanguage, MapRtfLanguage(N));
+        return SetCharField(CharTarget, cfLanguage, MapImportedLanguageId(N));
     case rwPlain:
         for (int F = 0; F <= cfKerning; ++F)
             SetCharField(CharTarget, F, State.DefaultCharFormat[F]);
@@ -246,7 +231,9 @@ void TRtfReader::HandleControlWord(const TRtfToken& Token, int32_t Word, TCharFo
         return;
     }
     case rwS:
-        ParTarget.Style = (Flags & rfInStyleSheet) ? N : StyleOfFileNumber(Doc.Styles.get(), N);
+        ParTarget.Style = (Flags & rfInStyleSheet)
+                              ? N
+                              : (Doc.Styles ? FindStyleBySourceNumber(*Doc.Styles, N) : 0);
         return;
     case rwOutlinelevel:
         ParTarget.OutlineLevel = N >= 0 && N <= 9 ? N : 9;
@@ -572,7 +559,7 @@ void TRtfReader::HandleControlWord(const TRtfToken& Token, int32_t Word, TCharFo
         Doc.DefaultTab = N < 1 ? 720 : N;
         return;
     case rwDeflang:
-        Doc.DefaultLanguage = MapRtfLanguage(N);
+        Doc.DefaultLanguage = MapImportedLanguageId(N);
         SetCharField(CharFormat, cfLanguage, Doc.DefaultLanguage);
         return;
     case rwDeflangcoding:

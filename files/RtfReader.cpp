@@ -6,6 +6,7 @@
 #include "document/Doc.h"
 #include "document/DocObjects.h"
 #include "document/Par.h"
+#include "files/ReaderRoutines.h"
 #include "files/RtfDestinations.h"
 #include "foundation/CodePages.h"
 #include "foundation/Fonts.h"
@@ -192,6 +193,7 @@ void TRtfReader::EndParagraph() {
     FlushTabs();
     auto Next = std::make_unique<TPar>(&Doc);
     Next->ParFormat = State.CurPar->ParFormat;
+    Next->Index = int32_t(ParList->size());
     TPar* Par = Next.get();
     ParList->push_back(std::move(Next));
     State.CurPar = Par;
@@ -965,6 +967,7 @@ void TRtfReader::Run() {
     if (!Doc.Sections.empty()) Doc.Sections.front()->PageSetup.SuppressEndnotes = 1;
     ParseGroup(false);
     FinishRtfDestinations(*this);
+    CloseOpenFields(State);
 }
 
 bool IsRtfSignature(TDocLoadState& State) {

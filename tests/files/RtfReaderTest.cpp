@@ -1,17 +1,421 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <memory>
+
+#include "document/Sections.h"
 #include "files/RtfReader.h"
+#include "foundation/Fonts.h"
+#include "foundation/TabTables.h"
 #include "tests/files/RtfTestSupport.h"
+#include "tests/support/TestSupport.h"
 
 namespace mv {
 namespace {
 
 using test::TRtfLoad;
 
-TEST(RtfReaderTest, Smoke) {
-    TRtfLoad L("{\\rtf1\\ansi {\\fonttbl{\\f0 Arial;}}hello {\\b bold}\\par next}");
-    EXPECT_TRUE(L.Ok);
-    EXPECT_EQ(L.Text(), "hello bold|next");
+// Global managers the reader registers fonts and tab tables with, for one test.
+class TManagersScope {
+public:
+    TManagersScope() : OldFonts(FontManager), OldTabs(TabManager) {
+        FontManager = &Fonts;
+        TabManager = &Tabs;
+    }
+    ~TManagersScope() {
+        FontManager = OldFonts;
+        TabManager = OldTabs;
+    }
+    TFontManager Fonts;
+    TTabManager Tabs;
+
+private:
+    TFontManager* OldFonts;
+    TTabManager* OldTabs;
+};
+
+std::string Rtf(std::string_view Body) {
+    return "{\\rtf1\\ansi " + std::string(Body) + "}";
+}
+
+// Snippets and the text they give (paragraphs joined by "|", special characters as <n>).
+TEST(RtfReaderTest, TextOfSnippets) {
+    struct TCase {
+        const char* Body;
+        const char* Text;
+    };
+    const TCase Cases[] = {
+        {"plain text", "plain text"},
+        {"a\\par b\\par c", "a|b|c"},
+        {"a\\\r\nb", "a|b"},                            // backslash + line end is \par
+        {"line\r\nbreaks\ninside", "linebreaksinside"}, // raw line ends are ignored
+        {"\\'e9t\\'e9", "\xe9t\xe9"},
+        {"\\'96\x96\\'97\x97\\'a0\xa0", "<15><15><14><14><12><12>"},
+        {"a\\'5cb\\'7b\\'7dc\\'0d", "abc"}, // escapes of "\", "{", "}" and controls add nothing
+        {"\\\\\\{\\}", "\\{}"},
+        {"\\-\\_\\~\\:\\|\\*", "<16><13><12>"},
+        {"\\emdash\\endash\\tab\\line", "<14><15><9><7>"},
+        {"\\lquote\\rquote\\ldblquote\\rdblquote", "\x91\x92\x93\x94"},
+        {"\\u8212?x", "<14>x"},
+        {"\\uc0\\u8212 x", "<14>x"},
+        {"\\u8194?\\u8195?\\u8197?\\u8211?", "<19><20><21><15>"},
+        {"\\u-3913?x", "<18>x"},              // code 61623, no ANSI page holds it
+        {"\\uc2\\u8212\\'e9\\'e8x", "<14>x"}, // escapes count as one fallback each
+        {"\\u8212{\\b x}yz", "<14>z"},        // a group is skipped without counting
+        {"{\\u8212}x}y", "<14>xy"},           // "}" as the fallback: the group goes on
+        {"\\u8212\\b ?y", "<14>y"},           // a control word is passed over uncounted
+        {"a{\\*\\unknown {nested} text}b", "ab"},
+        {"a{\\*}b", "ab"},
+        {"a{\\*\\fldinst x}b", "ab"},
+        {"a{\\comment hidden}b", "ab"},
+        {"a{\\deleted gone}b", "ab"},
+        {"{\\deleted gone\\par}b", "b"},
+        {"a{\\listtext 1.\\tab}b", "ab"},
+        {"a{\\info{\\title T}{\\author A}}b", "ab"},
+        {"\\unknownword x", "x"},
+        {"a{\\b b}c", "abc"},
+        {"{\\field{\\*\\fldinst PAGE}{\\fldrslt 3}}", "3"},
+        {"a\\bin4 b", "ab"}, // "\bin" is unknown: its bytes are text
+        {"\\chftn", "<17>"},
+        {"\\mac \\'8eA\x8e", "\xe9"
+                             "A\xe9"}, // Mac text is read in the Windows set
+        {"a\\cell b\\row c", "a|b|c"},
+        {"{\\fldinst x\\par y}z", "z"}, // a destination: skipped
+    };
+    for (const TCase& C : Cases) {
+        TRtfLoad L(Rtf(C.Body));
+        EXPECT_TRUE(L.Ok) << C.Body;
+        EXPECT_EQ(L.Text(), C.Text) << C.Body;
+    }
+}
+
+// Snippets and the character format at the end of the first paragraph.
+TEST(RtfReaderTest, CharacterFormatWords) {
+    struct TCase {
+        const char* Body;
+        int Field;
+        int32_t Value; // NotSet: the default
+    };
+    const TCase Cases[] = {
+        {"\\b x", cfBold, 1},
+        {"\\b\\b0 x", cfBold, 0},
+        {"{\\b x} y", cfBold, 0},
+        {"\\i x", cfItalic, 1},
+        {"\\fs1 x", cfSize, NotSet},
+        {"\\fs2001 x", cfSize, NotSet},
+        {"\\fs2 x", cfSize, 2},
+        {"\\fs48 x", cfSize, 48},
+        {"\\charscalex0 x", cfScale, NotSet},
+        {"\\charscalex600 x", cfScale, 600},
+        {"\\expnd4 x", cfSpacing, 20},
+        {"\\expndtw-7 x", cfSpacing, -7},
+        {"\\up5 x", cfVertOffset, 2},
+        {"\\dn5 x", cfVertOffset, -2},
+        {"\\striked x", cfDoubleStrike, 0},
+        {"\\striked1 x", cfDoubleStrike, 1},
+        {"\\ul x", cfUnderline, 1},
+        {"\\ul\\ul0 x", cfUnderline, 0},
+        {"\\uldb x", cfUnderline, 3},
+        {"\\ulthldash x", cfUnderline, 55},
+        {"\\ululdbwave x", cfUnderline, 43},
+        {"\\super x", cfScript, 1},
+        {"\\sub x", cfScript, 2},
+        {"\\super\\nosupersub x", cfScript, 0},
+        {"\\kerning16 x", cfKerning, 16},
+        {"\\lang1031 x", cfLanguage, 1031},
+        {"\\lang7 x", cfLanguage, 1031},
+        {"{\\colortbl;\\red255\\green0\\blue0;}\\cf1 x", cfColor, 0x0000FF},
+        {"{\\colortbl;\\red255\\green0\\blue0;}\\cf0 x", cfColor, AutoColor},
+        {"{\\colortbl;\\red255\\green0\\blue0;}\\cf9 x", cfColor, AutoColor},
+        {"{\\colortbl;\\green300;}\\highlight1 x", cfHighlight, 0x2C00},
+        {"\\PAR\\B x", cfBold, 1}, // words are read in lower case
+        {"\\b\\i\\plain x", cfBold, 0},
+        {"\\caps\\scaps x", cfSmallCaps, 1},
+    };
+    for (const TCase& C : Cases) {
+        TRtfLoad L(Rtf(C.Body));
+        const int32_t Want = C.Value == NotSet ? DefaultCharFormat[C.Field] : C.Value;
+        const int32_t Par = L.Doc->ParCount() - 1;
+        EXPECT_EQ(L.FormatAtEnd(Par)[C.Field], Want) << C.Body;
+    }
+}
+
+// The group end takes formats back, also in a paragraph begun inside the group; a new
+// paragraph starts with the formats in force.
+TEST(RtfReaderTest, GroupsRestoreFormats) {
+    TRtfLoad L(Rtf("{\\i a\\par b\\qc\\li100}c"));
+    ASSERT_EQ(L.Doc->ParCount(), 2);
+    EXPECT_EQ(L.Text(), "a|bc");
+    // The second paragraph starts with the italic record, and italic ends before "c".
+    TCharFormat F = DefaultCharFormat;
+    const TMemory& T = L.Doc->Par(1).Text;
+    ApplyCharFormatRecords(F, T.Bytes(), 8);
+    EXPECT_EQ(F.Italic, 1);
+    EXPECT_EQ(L.FormatAtEnd(1).Italic, 0);
+    EXPECT_EQ(L.Doc->Par(1).ParFormat.Alignment, DefaultParFormat.Alignment);
+    EXPECT_EQ(L.Doc->Par(1).ParFormat.LeftIndent, DefaultParFormat.LeftIndent);
+}
+
+TEST(RtfReaderTest, ParagraphFormatWords) {
+    struct TCase {
+        const char* Body;
+        int Field;
+        int32_t Value;
+    };
+    const TCase Cases[] = {
+        {"\\fi-360\\li720 x", pfFirstIndent, -360},
+        {"\\li720 x", pfLeftIndent, 720},
+        {"\\sl0 x", pfLineSpacing, 240},
+        {"\\sl1000 x", pfLineSpacing, 240},
+        {"\\sl-300\\slmult1 x", pfLineSpacingRule, 0},
+        {"\\sl360\\slmult1 x", pfLineSpacingRule, 1},
+        {"\\qj x", pfAlignment, 3},
+        {"\\qc x", pfAlignment, 1},
+        {"\\outlinelevel12 x", pfOutlineLevel, 9},
+        {"\\outlinelevel3 x", pfOutlineLevel, 3},
+        {"\\ilvl12 x", pfListLevel, 8},
+        {"\\ilvl-1 x", pfListLevel, 0},
+        {"\\hyphpar x", pfNoHyphenation, 0},
+        {"\\hyphpar0 x", pfNoHyphenation, 1},
+        {"\\sbauto1 x", pfSpaceBefore, AutoSpacing},
+        {"\\sbauto1\\sbauto0 x", pfSpaceBefore, 0},
+        {"\\sa120\\saauto0 x", pfSpaceAfter, 120},
+        {"\\keepn\\keepnoff x", pfKeepWithNext, 0},
+        {"\\pagebb x", pfPageBreakBefore, 1},
+        {"\\qc\\li50\\pard x", pfAlignment, DefaultParFormat.Alignment},
+    };
+    for (const TCase& C : Cases) {
+        TRtfLoad L(Rtf(C.Body));
+        EXPECT_EQ(L.Doc->Paragraphs.back()->ParFormat[C.Field], C.Value) << C.Body;
+    }
+}
+
+TEST(RtfReaderTest, TabStops) {
+    TManagersScope Managers;
+    TRtfLoad L(Rtf("\\tqr\\tldot\\tx5000\\tx6000\\jclisttab\\tx360\\tb100 x\\par y"));
+    const TTabTable* Tabs = Managers.Tabs.GetTable(L.Doc->Par(0).ParFormat.TabTable);
+    ASSERT_NE(Tabs, nullptr);
+    ASSERT_EQ(Tabs->Count(), 3);
+    EXPECT_EQ(UnpackTabStop(Tabs->Tabs[0]), (TTabStopRec{100, tkBar, tlNone}));
+    EXPECT_EQ(UnpackTabStop(Tabs->Tabs[1]), (TTabStopRec{5000, tkRight, tlDots}));
+    EXPECT_EQ(UnpackTabStop(Tabs->Tabs[2]), (TTabStopRec{6000, tkLeft, tlNone}));
+    // The next paragraph takes the format over, tab table included.
+    EXPECT_EQ(L.Doc->Par(1).ParFormat.TabTable, L.Doc->Par(0).ParFormat.TabTable);
+}
+
+TEST(RtfReaderTest, FontTableAndUnicodeVariants) {
+    TManagersScope Managers;
+    TRtfLoad L(Rtf("{\\fonttbl{\\f1\\fswiss\\fcharset0 Arial;}{\\f2\\fcharset204{\\*\\panose 0}"
+                   "Courier New;}\\f3 Times New Roman;}\\f2 a\\f9 b\\f1\\u1092?c"));
+    ASSERT_EQ(L.Doc->ParCount(), 1);
+    EXPECT_EQ(L.Text(), "ab\xf4"
+                        "c");
+    const TRegFont* Reg = Managers.Fonts.RegFont(L.FormatAtEnd(0).Font);
+    ASSERT_NE(Reg, nullptr);
+    // "\u1092" with a Western font switches to the Cyrillic variant of the font and stays.
+    EXPECT_EQ(Reg->Name, "Arial");
+    EXPECT_EQ(Reg->Charset, 204);
+}
+
+TEST(RtfReaderTest, InformationGroupAndVersion) {
+    TRtfLoad L(Rtf("{\\info{\\title My \\u20320?title}{\\author Ann}{\\keywords k1}"
+                   "{\\creatim\\yr2001\\mo2\\dy3\\hr4\\min5}}x"));
+    EXPECT_EQ(L.Doc->Title, u"My \u4F60title");
+    EXPECT_EQ(L.Doc->Author, u"Ann");
+    EXPECT_EQ(L.Doc->Keywords, u"k1");
+    const TDateTimeParts P = DecodeDateTimeParts(L.Doc->Created);
+    EXPECT_EQ(P.Year, 2001);
+    EXPECT_EQ(P.Month, 2);
+    EXPECT_EQ(P.Day, 3);
+    EXPECT_EQ(L.Text(), "x");
+}
+
+// The writer's version decides whether "\sectd" turns the endnotes-not-here flag on: files
+// of other writers and of versions above 1.6.1.999 do.
+TEST(RtfReaderTest, WritingVersion) {
+    EXPECT_EQ(VersionStringToNumber("1.6.1.999"), 10601999);
+    EXPECT_EQ(VersionStringToNumber("1.6.2"), 10602000);
+    struct TCase {
+        const char* Generator;
+        uint8_t Suppress;
+    };
+    for (const TCase& C :
+         {TCase{"Mervolin Word Processor 1.6.1.999;", 0},
+          TCase{"Mervolin Word Processor 1.6.2;", 1}, TCase{"Other Writer 1.6.1.999;", 1}}) {
+        TRtfLoad L(Rtf(std::string("{\\*\\generator ") + C.Generator + "}a\\sect\\sectd b"));
+        ASSERT_EQ(L.Doc->Sections.size(), 2u);
+        EXPECT_EQ(L.Doc->Sections[1]->PageSetup.SuppressEndnotes, C.Suppress) << C.Generator;
+        EXPECT_EQ(L.Text(), "a<3>|b");
+    }
+}
+
+TEST(RtfReaderTest, SectionWords) {
+    TRtfLoad L(Rtf("\\paperw12240\\margl1000\\sbkodd\\cols2\\colno5\\colw3000\\colsr200 a"
+                   "\\sect\\sectd\\sbkpage\\cols100 b"));
+    ASSERT_EQ(L.Doc->Sections.size(), 2u);
+    const TSection& First = *L.Doc->Sections[0];
+    const TSection& Second = *L.Doc->Sections[1];
+    // "\sbkodd" in the first section changes nothing; "\sbkpage" in the second sets the
+    // first section's break.
+    EXPECT_EQ(First.Format.Kind(), sbNextPage);
+    EXPECT_EQ(First.Format.ColumnCount, 2);
+    EXPECT_EQ(First.Format.Columns[1].Width, 3000); // "\colno5" selects column 2 of 2
+    EXPECT_EQ(First.Format.Columns[1].SpacingAfter, 200);
+    EXPECT_EQ(First.Format.EqualColumns, 0);
+    EXPECT_EQ(Second.Format.ColumnCount, 64);
+    // "\sectd" keeps the page size and margins of the first section.
+    EXPECT_EQ(Second.PageSetup.PageWidth, 12240);
+    EXPECT_EQ(Second.PageSetup.LeftMargin, 1000);
+    EXPECT_EQ(L.Text(), "a<3>|b");
+}
+
+TEST(RtfReaderTest, SectdBeforeAnySectChangesNothing) {
+    TRtfLoad L(Rtf("\\paperw12000\\sectd x"));
+    EXPECT_EQ(L.Doc->Sections.front()->PageSetup.PageWidth, 12000);
+}
+
+TEST(RtfReaderTest, MalformedInput) {
+    struct TCase {
+        const char* Input;
+        bool Ok;
+        const char* Text;
+    };
+    const TCase Cases[] = {
+        {"{\\rtf1 word", true, "word"},  // no closing brace
+        {"{\\rtf1 a}b{c}", true, "a"},   // text after the top-level "}" is ignored
+        {"{\\rtf1 a{\\b b", true, "ab"}, // groups end at the end of the input
+        {"{\\rtf1 \\", true, ""},        // a lone backslash at the end
+        {"{\\rtf1 \\'", true, ""},       // an escape cut by the end of the input
+        {"{\\rtf1 \\'4", true, ""},
+        {"{\\rtf1 {\\'4}x", true, "x"}, // a broken escape does not swallow the brace
+        {"{\\rtf1 \\u", true, ""},
+        {"{\\rtf1 \\u65", true, "A"},
+        {"{\\rtf1 {\\*\\x", true, ""},
+        {"{\\RTF1 x}", true, "x"},
+        {"{\\rtf", false, ""}, // fewer than six bytes
+        {"", false, ""},
+        {"foobar", false, ""},
+        {"\\foobar", false, ""},
+        {"/{\\rtf1 x}", false, ""},
+    };
+    for (const TCase& C : Cases) {
+        TRtfLoad L(C.Input);
+        EXPECT_EQ(L.Ok, C.Ok) << C.Input;
+        EXPECT_EQ(L.Text(), C.Text) << C.Input;
+    }
+}
+
+// Nesting a file can drive has a limit: groups, destinations, the text of destinations and
+// Unicode fallbacks nested a hundred thousand deep are read without exhausting the stack, and
+// the text inside keeps.
+TEST(RtfReaderTest, DeepNestingIsBounded) {
+    const int Deep = 100000;
+    const std::string Open(Deep, '{'), Close(Deep, '}');
+    struct TCase {
+        std::string Input;
+        const char* Text;
+    };
+    const TCase Cases[] = {
+        {"{\\rtf1 " + Open + "x" + Close + "y}", "xy"},
+        {"{\\rtf1 " + Open + "\\b x" + Close + "y}", "xy"},
+        {"{\\rtf1 {\\*\\unknown " + Open + "x" + Close + "}y}", "y"},
+        {"{\\rtf1 {\\info{\\title " + Open + "x" + Close + "}}y}", "y"},
+        {"{\\rtf1 {\\fonttbl{\\f0 " + Open + "A" + Close + ";}}y}", "y"},
+        {"{\\rtf1 \\u8212" + Open + "x" + Close + "y}", "<14>"},
+        {"{\\rtf1 " + Open + "{\\*\\fldinst x}" + Close + "y}", "y"},
+    };
+    for (const TCase& C : Cases) {
+        TRtfLoad L(C.Input);
+        EXPECT_TRUE(L.Ok);
+        EXPECT_EQ(L.Text().substr(0, 8), C.Text);
+    }
+}
+
+// The group stack grows by a factor, not by one entry at a time.
+TEST(RtfReaderTest, GroupStackGrowsGeometrically) {
+    TRtfLoad L("{\\rtf1 x}");
+    TRtfReader Reader(L.State);
+    Reader.Groups.push_back({});
+    int Reallocations = 0;
+    size_t Capacity = Reader.Groups.capacity();
+    for (int I = 0; I < 10000; ++I) {
+        Reader.PushState();
+        if (Reader.Groups.capacity() != Capacity) {
+            ++Reallocations;
+            Capacity = Reader.Groups.capacity();
+        }
+    }
+    EXPECT_LE(Reallocations, 20);
+    for (int I = 0; I < 10000; ++I)
+        Reader.PopState();
+    EXPECT_EQ(Reader.Groups.size(), 1u);
+}
+
+// "\colw" and "\colsr" before any "\colno" select no column and write nothing.
+TEST(RtfReaderTest, ColumnWidthBeforeColumnNumber) {
+    TRtfLoad L(Rtf("\\cols3\\colw5000\\colsr700 x\\sect\\colsr100\\colw200 y"));
+    for (const auto& S : L.Doc->Sections) {
+        for (const TColumnEntry& C : S->Format.Columns) {
+            EXPECT_EQ(C.Width, DefaultSectionFormat.Columns[0].Width);
+            EXPECT_EQ(C.SpacingAfter, DefaultSectionFormat.Columns[0].SpacingAfter);
+        }
+        EXPECT_EQ(S->Format.EqualColumns, DefaultSectionFormat.EqualColumns);
+    }
+    // "\colno0" is limited to the first column.
+    TRtfLoad M(Rtf("\\cols2\\colno0\\colw900 x"));
+    EXPECT_EQ(M.Doc->Sections[0]->Format.Columns[0].Width, 900);
+}
+
+// A file source is read in 64 KB blocks; control words and escapes that stand across a block
+// boundary are read whole, as from memory.
+TEST(RtfReaderTest, WordsAcrossTheRefillBoundary) {
+    const std::filesystem::path File = std::filesystem::temp_directory_path() / "boundary.rtf";
+    // A parameter longer than the 32 bytes the window keeps ahead, and an escape.
+    const std::string Word = "\\fs" + std::string(40, '0') + "24 ";
+    for (int Shift = -48; Shift <= 8; Shift += 4) {
+        for (const std::string& Item : {Word + "a", std::string("\\'e9a"), std::string("\\b a")}) {
+            std::string Data = "{\\rtf1 ";
+            Data += std::string(size_t(InputBlockSize + Shift) - Data.size(), 'x');
+            Data += Item + "}";
+            test::WriteFileBytes(File, Data);
+            TRtfLoad Memory(Data);
+            test::TFakeServices Services;
+            TDoc Doc(true);
+            TDocOpeningOptions Options;
+            Options.Source = 0;
+            Options.FileName = File.string();
+            TDocLoadState State;
+            std::vector<uint8_t> Buffer(InputBufferSize, 0);
+            State.Doc = &Doc;
+            State.Options = &Options;
+            State.Buffer = Buffer.data();
+            State.FileHandle = ::open(File.c_str(), O_RDONLY);
+            ASSERT_GE(State.FileHandle, 0);
+            State.FileSize = int64_t(Data.size());
+            State.DefaultCharFormat = DefaultCharFormat;
+            State.DefaultParFormat = DefaultParFormat;
+            EXPECT_TRUE(ReadRtf(State));
+            ::close(State.FileHandle);
+            ASSERT_EQ(Doc.ParCount(), 1);
+            const TMemory& A = Doc.Par(0).Text;
+            const TMemory& B = Memory.Doc->Par(0).Text;
+            EXPECT_EQ(std::string(reinterpret_cast<char*>(A.Data), size_t(A.Size)),
+                      std::string(reinterpret_cast<char*>(B.Data), size_t(B.Size)))
+                << Shift << " " << Item;
+            EXPECT_EQ(Doc.Par(0).Chars.Data[Doc.Par(0).CharCount() - 1], 'a');
+        }
+    }
+    std::filesystem::remove(File);
+}
+
+TEST(RtfDump, Dump) {
+    const char* F = getenv("RTF_DUMP");
+    if (!F) GTEST_SKIP();
+    test::TRtfLoad L(test::ReadFileBytes(F));
+    printf("ok=%d\n%s\n", L.Ok, L.Text().c_str());
 }
 
 } // namespace

@@ -1,0 +1,102 @@
+// Compound-file storage, reading side: the storages and streams inside a structured file of
+// fixed-size sectors (Word 97 documents, embedded objects). Opens a file or a buffer,
+// finds entries by name and reads streams. Every offset, count and chain of the file is
+// checked; a damaged file gives a failure, never a read outside the data.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace mv::platform {
+
+// Whether the bytes start with the 8-byte signature of a compound file.
+bool IsCompoundFileSignature(std::span<const uint8_t> Head);
+// Whether the file exists and starts with the signature (StgIsStorageFile).
+bool IsStorageFile(const std::string& FileName);
+
+// Kinds of directory entries.
+enum class TStorageEntryType : uint8_t { Empty = 0, Storage = 1, Stream = 2, Root = 5 };
+
+struct TStorageEntry {
+    std::u16string Name;
+    TStorageEntryType Type = TStorageEntryType::Empty;
+    uint32_t Left = 0xFFFFFFFFu, Right = 0xFFFFFFFFu, Child = 0xFFFFFFFFu;
+    uint32_t StartSector = 0;
+    uint64_t Size = 0;
+};
+
+class TCompoundFile;
+
+// One open stream: a fixed list of sectors and a size, read at any offset.
+class TStorageStream {
+public:
+    uint64_t Size() const { return FSize; }
+    // Reads up to Count bytes from Offset; the number read (fewer only at the end of the
+    // stream), or -1 when the file is damaged there.
+    int64_t ReadAt(uint64_t Offset, void* Dest, size_t Count) const;
+    // The whole stream (at most MaxSize bytes); false when it cannot be read.
+    bool ReadAll(std::vector<uint8_t>& Out, uint64_t MaxSize = UINT64_MAX) const;
+
+private:
+    friend class TCompoundFile;
+    const TCompoundFile* File = nullptr;
+    bool Mini = false;
+    uint32_t SectorSize = 0;
+    std::vector<uint32_t> Sectors;
+    uint64_t FSize = 0;
+};
+
+class TCompoundFile {
+public:
+    ~TCompoundFile();
+    TCompoundFile(const TCompoundFile&) = delete;
+    TCompoundFile& operator=(const TCompoundFile&) = delete;
+
+    // Opens a file for reading (null when it is no readable compound file).
+    static std::unique_ptr<TCompoundFile> OpenFile(const std::string& FileName);
+    // Works on a copy of the bytes.
+    static std::unique_ptr<TCompoundFile> OpenBytes(std::span<const uint8_t> Bytes);
+
+    const std::vector<TStorageEntry>& Entries() const { return FEntries; }
+    // The root storage's entry index (0).
+    static constexpr uint32_t RootEntry = 0;
+    // The child of a storage with that name (compared without regard to case); -1 when none.
+    int32_t FindChild(uint32_t Storage, std::u16string_view Name) const;
+    // The children of a storage, in the order of their tree.
+    std::vector<uint32_t> Children(uint32_t Storage) const;
+    // Opens a stream entry; null when the entry is no stream or its chain is damaged.
+    std::unique_ptr<TStorageStream> OpenStream(uint32_t Entry) const;
+    // Opens a stream of the root storage by name.
+    std::unique_ptr<TStorageStream> OpenStream(std::u16string_view Name) const;
+
+private:
+    TCompoundFile();
+    friend class TStorageStream;
+    struct TSource;
+
+    bool Load();
+    bool ReadSector(uint32_t Sector, uint8_t* Dest) const;
+    // The sectors of a chain in a table, at most Limit of them; false on a loop, a bad link
+    // or a chain longer than Limit.
+    bool FollowChain(const std::vector<uint32_t>& Table, uint32_t Start, size_t Limit,
+                     std::vector<uint32_t>& Chain) const;
+    bool ReadChain(const std::vector<uint32_t>& Chain, std::vector<uint8_t>& Out) const;
+
+    std::unique_ptr<TSource> Source;
+    uint64_t FileSize = 0;
+    uint32_t SectorShift = 9;
+    uint32_t MiniSectorShift = 6;
+    uint32_t MiniCutoff = 4096;
+    uint32_t SectorCount = 0; // sectors the file can hold
+    std::vector<uint32_t> Fat;
+    std::vector<uint32_t> MiniFat;
+    std::vector<uint32_t> MiniStreamSectors; // the root's chain: where the mini sectors lie
+    uint64_t MiniStreamSize = 0;
+    std::vector<TStorageEntry> FEntries;
+};
+
+} // namespace mv::platform

@@ -1,0 +1,143 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "platform/ole/CompoundFile.h"
+#include "tests/support/CompoundFileBuilder.h"
+
+namespace mv::platform {
+namespace {
+
+std::vector<uint8_t> Pattern(size_t N, uint8_t Seed) {
+    std::vector<uint8_t> B(N);
+    for (size_t I = 0; I < N; ++I)
+        B[I] = uint8_t(Seed + I * 7 + (I >> 9));
+    return B;
+}
+
+// Streams of every size class read back whole and in pieces across sector ends; names are
+// found without regard to case.
+TEST(CompoundFileTest, StreamsReadBack) {
+    const std::vector<test::TCompoundStreamSpec> Specs = {
+        {u"Small", Pattern(100, 1)},
+        {u"WordDocument", Pattern(4095, 2)},
+        {u"Cutoff", Pattern(4096, 3)},
+        {u"Big", Pattern(5000, 4)},
+        {u"Empty", {}},
+        {u"MiniTwo", Pattern(64 * 3 + 1, 5)},
+    };
+    const std::vector<uint8_t> Bytes = test::BuildCompoundFile(Specs);
+    auto F = TCompoundFile::OpenBytes(Bytes);
+    ASSERT_NE(F, nullptr);
+    EXPECT_EQ(F->Children(TCompoundFile::RootEntry).size(), Specs.size());
+    for (const auto& Spec : Specs) {
+        const int32_t E = F->FindChild(TCompoundFile::RootEntry, Spec.Name);
+        ASSERT_GE(E, 0);
+        auto S = F->OpenStream(uint32_t(E));
+        ASSERT_NE(S, nullptr);
+        std::vector<uint8_t> Out;
+        ASSERT_TRUE(S->ReadAll(Out));
+        EXPECT_EQ(Out, Spec.Bytes);
+        if (Spec.Bytes.size() > 600) {
+            uint8_t Piece[100];
+            ASSERT_EQ(S->ReadAt(470, Piece, sizeof(Piece)), 100);
+            EXPECT_TRUE(std::equal(Piece, Piece + 100, Spec.Bytes.begin() + 470));
+            EXPECT_EQ(S->ReadAt(Spec.Bytes.size() - 10, Piece, 100), 10);
+        }
+    }
+    EXPECT_GE(F->FindChild(TCompoundFile::RootEntry, u"WORDDOCUMENT"), 0);
+    EXPECT_EQ(F->FindChild(TCompoundFile::RootEntry, u"Missing"), -1);
+    EXPECT_EQ(F->OpenStream(u"Missing"), nullptr);
+    EXPECT_EQ(F->OpenStream(TCompoundFile::RootEntry), nullptr); // a storage, no stream
+
+    const std::filesystem::path Path = std::filesystem::temp_directory_path() / "cf.bin";
+    std::ofstream(Path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(Bytes.data()), std::streamsize(Bytes.size()));
+    EXPECT_TRUE(IsStorageFile(Path.string()));
+    auto FromFile = TCompoundFile::OpenFile(Path.string());
+    ASSERT_NE(FromFile, nullptr);
+    std::vector<uint8_t> Out;
+    ASSERT_TRUE(FromFile->OpenStream(u"Big")->ReadAll(Out));
+    EXPECT_EQ(Out, Specs[3].Bytes);
+    std::filesystem::remove(Path);
+    EXPECT_FALSE(IsStorageFile(Path.string()));
+}
+
+// Damaged files give a failure: a cut file, a wrong header field, an allocation chain that
+// loops or leads outside the table, a stream longer than its chain.
+TEST(CompoundFileTest, DamagedFilesFail) {
+    const std::vector<uint8_t> Good =
+        test::BuildCompoundFile({{u"A", Pattern(5000, 1)}, {u"B", Pattern(300, 2)}});
+    auto Open = [](const std::vector<uint8_t>& B) { return TCompoundFile::OpenBytes(B); };
+    auto Put32 = [](std::vector<uint8_t>& B, size_t At, uint32_t V) {
+        for (int I = 0; I < 4; ++I)
+            B[At + I] = uint8_t(V >> (8 * I));
+    };
+    ASSERT_NE(Open(Good), nullptr);
+
+    EXPECT_EQ(Open(std::vector<uint8_t>(Good.begin(), Good.begin() + 511)), nullptr);
+    std::vector<uint8_t> B = Good;
+    B[0x1E] = 10; // sector shift
+    EXPECT_EQ(Open(B), nullptr);
+    B = Good;
+    Put32(B, 0x2C, 100000); // more allocation sectors than the file holds
+    EXPECT_EQ(Open(B), nullptr);
+    B = Good;
+    Put32(B, 0x30, 0xFFFFFFF0u); // the directory outside the file
+    EXPECT_EQ(Open(B), nullptr);
+
+    // Stream A's chain made to loop on its first sector: the stream cannot be opened.
+    auto F = Open(Good);
+    const uint32_t AStart = F->Entries()[uint32_t(F->FindChild(0, u"A"))].StartSector;
+    B = Good;
+    Put32(B, 512 + 4 * AStart, AStart);
+    auto Looping = Open(B);
+    ASSERT_NE(Looping, nullptr);
+    EXPECT_EQ(Looping->OpenStream(u"A"), nullptr);
+    // A link outside the table.
+    B = Good;
+    Put32(B, 512 + 4 * AStart, 0x7FFFFFF0u);
+    EXPECT_EQ(Open(B)->OpenStream(u"A"), nullptr);
+    // A size beyond the chain (the directory entry of A is entry 1).
+    B = Good;
+    const uint32_t DirSector = uint32_t(B[0x30] | (B[0x31] << 8));
+    Put32(B, (DirSector + 1) * 512 + 128 + 0x78, 50000);
+    EXPECT_EQ(Open(B)->OpenStream(u"A"), nullptr);
+    // A directory whose sibling links loop still lists each entry once.
+    B = Good;
+    Put32(B, (DirSector + 1) * 512 + 2 * 128 + 0x48, 1);
+    auto Siblings = Open(B);
+    ASSERT_NE(Siblings, nullptr);
+    EXPECT_EQ(Siblings->Children(0).size(), 2u);
+}
+
+// Word 97 files of the corpus open and hold a "WordDocument" stream; files of other programs
+// that share the extension are no compound files.
+TEST(CompoundFileTest, CorpusDocuments) {
+    const char* Shared = std::getenv("MV_SHARED_DIR");
+    const std::filesystem::path Word = Shared ? std::filesystem::path(Shared) / "corpus/word" : "";
+    if (!Shared || !std::filesystem::is_directory(Word)) GTEST_SKIP() << "no shared corpus";
+    int Count = 0;
+    for (const auto& E : std::filesystem::directory_iterator(Word)) {
+        if (E.path().extension() != ".doc" || E.path().filename().string().rfind("badfile", 0) == 0)
+            continue;
+        auto F = TCompoundFile::OpenFile(E.path().string());
+        ASSERT_NE(F, nullptr) << E.path();
+        auto S = F->OpenStream(u"WordDocument");
+        ASSERT_NE(S, nullptr) << E.path();
+        uint8_t Head[4];
+        ASSERT_EQ(S->ReadAt(0, Head, 4), 4);
+        EXPECT_TRUE(Head[0] == 0xEC && Head[1] == 0xA5) << E.path();
+        ++Count;
+    }
+    EXPECT_GT(Count, 10);
+    const std::filesystem::path Misc = std::filesystem::path(Shared) / "corpus/misc";
+    for (const char* Name : {"office_wordprocessing_WordPerfect50_testWordPerfect_50.doc",
+                             "office_wordprocessing_IBM_DisplayWrite_testIBMDisplayWrite40.doc"})
+        EXPECT_FALSE(IsStorageFile((Misc / Name).string())) << Name;
+}
+
+} // namespace
+} // namespace mv::platform
