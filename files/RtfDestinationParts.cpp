@@ -12,6 +12,11 @@ TRtfDestState& RtfDestState(TRtfReader& R) {
     return *static_cast<TRtfDestState*>(R.DestinationData.get());
 }
 
+bool RtfReadingScratch(TRtfReader& R) {
+    const TRtfDestState& D = RtfDestState(R);
+    return D.Scratch && R.State.CurPar == D.Scratch;
+}
+
 int32_t PeekRtfGroupWord(TRtfReader& R, bool& Star) {
     Star = false;
     if (R.Peek() != '{' || R.Peek(1) != '\\') return -1;

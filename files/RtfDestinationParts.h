@@ -22,7 +22,11 @@ class TPar;
 struct TRtfDestState {
     int32_t FieldLevel = 0;                // "field" groups being read
     std::set<std::u16string> BookmarkKeys; // names of the bookmarks read (compared as keys)
+    TPar* Scratch = nullptr;               // the paragraph whose text is thrown away (list table)
 };
+// True while the text goes into a paragraph that is thrown away: fields, bookmarks, notes,
+// headers and footers met there are skipped, so that none of them loses its marks.
+bool RtfReadingScratch(TRtfReader& R);
 TRtfDestState& RtfDestState(TRtfReader& R);
 
 // What a walk callback asks for: go on with the group, or stop (the callback has read

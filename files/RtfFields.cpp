@@ -57,6 +57,8 @@ void EraseFrom(std::vector<TField*>& List, const TField* Field) {
 
 // Takes a field out of the document's field list (freeing it) and out of the open lists.
 void DropField(TRtfReader& R, TField* Field) {
+    if (Field->Kind == fkNoteRef && Field->NoteText) Field->NoteText->NoteRef = nullptr;
+    if (Field->Kind == fkNoteText && Field->NoteRef) Field->NoteRef->NoteText = nullptr;
     EraseFrom(R.State.OpenFields, Field);
     EraseFrom(R.OpenBookmarks, Field);
     auto& Fields = R.Doc.Fields;
@@ -160,7 +162,7 @@ bool CompleteEmptyField(TRtfReader& R, TField* Field) {
 }
 
 void ReadField(TRtfReader& R) {
-    if (R.Skipping() || (R.Flags & rfInFieldInst)) {
+    if (R.Skipping() || (R.Flags & rfInFieldInst) || RtfReadingScratch(R)) {
         R.SkipRestOfGroup();
         return;
     }
@@ -223,7 +225,7 @@ void ReadBookmarkStart(TRtfReader& R) {
     R.SkipRestOfGroup();
     TRtfDestState& D = RtfDestState(R);
     std::u16string Key = BookmarkKey(Name);
-    if ((R.Flags & rfInHeaderFooter) || D.BookmarkKeys.count(Key)) return;
+    if ((R.Flags & rfInHeaderFooter) || D.BookmarkKeys.count(Key) || RtfReadingScratch(R)) return;
     auto Bookmark = std::make_unique<TField>();
     Bookmark->Kind = fkBookmark;
     Bookmark->Code = std::move(Name);
@@ -305,7 +307,7 @@ void AppendStory(std::vector<std::unique_ptr<TPar>>& To, std::vector<std::unique
 }
 
 void ReadNote(TRtfReader& R) {
-    if (R.Doc.Flag(dfDropBreaksAndNotes)) {
+    if (R.Doc.Flag(dfDropBreaksAndNotes) || RtfReadingScratch(R)) {
         R.SkipRestOfGroup();
         return;
     }
@@ -385,7 +387,7 @@ void DiscardParagraph(TRtfReader& R, TPar& Par) {
 
 void ReadHeaderFooter(TRtfReader& R, int32_t Word) {
     const int Area = HeaderFooterArea(Word);
-    if (R.Doc.Flag(dfDropBreaksAndNotes) || Area < 0) {
+    if (R.Doc.Flag(dfDropBreaksAndNotes) || Area < 0 || RtfReadingScratch(R)) {
         R.SkipRestOfGroup();
         return;
     }

@@ -159,11 +159,14 @@ void ReadListTable(TRtfReader& R) {
     struct TRestore {
         TRtfReader& R;
         TPar* Saved;
+        TPar* SavedScratch;
         ~TRestore() {
             R.State.CurPar = R.ParList && !R.ParList->empty() ? R.ParList->back().get() : Saved;
+            RtfDestState(R).Scratch = SavedScratch;
         }
-    } Restore{R, R.State.CurPar};
+    } Restore{R, R.State.CurPar, RtfDestState(R).Scratch};
     R.State.CurPar = &Scratch;
+    RtfDestState(R).Scratch = &Scratch;
     WalkRtfGroup(
         R, [](const TRtfToken&, int32_t) { return TRtfWalk::Continue; },
         [&](int32_t, bool) { return DispatchOrSkipRtfGroup(R); },
