@@ -50,25 +50,6 @@ int32_t FindRecord(const TMemory& Text, int Code, uint32_t Handle) {
     return -1;
 }
 
-void EraseFrom(std::vector<TField*>& List, const TField* Field) {
-    const auto It = std::find(List.rbegin(), List.rend(), Field);
-    if (It != List.rend()) List.erase(std::next(It).base());
-}
-
-// Takes a field out of the document's field list (freeing it) and out of the open lists.
-void DropField(TRtfReader& R, TField* Field) {
-    if (Field->Kind == fkNoteRef && Field->NoteText) Field->NoteText->NoteRef = nullptr;
-    if (Field->Kind == fkNoteText && Field->NoteRef) Field->NoteRef->NoteText = nullptr;
-    EraseFrom(R.State.OpenFields, Field);
-    EraseFrom(R.OpenBookmarks, Field);
-    auto& Fields = R.Doc.Fields;
-    for (auto It = Fields.rbegin(); It != Fields.rend(); ++It)
-        if (It->get() == Field) {
-            Fields.erase(std::next(It).base());
-            return;
-        }
-}
-
 // The paragraph before the current one in the list being filled, or null.
 TPar* PreviousParagraph(TRtfReader& R) {
     auto& List = *R.ParList;
@@ -189,9 +170,9 @@ void ReadField(TRtfReader& R) {
                 if (TPar* Previous = PreviousParagraph(R)) Target = Previous;
             AppendControlRecord(Target->Text, rcFieldEnd, int32_t(Field->Handle()));
             Target->TextChanged();
-            EraseFrom(R.State.OpenFields, Field);
+            EraseRtfField(R.State.OpenFields, Field);
         } else {
-            DropField(R, Field);
+            DropRtfField(R, Field);
         }
         Par.TextChanged();
     }
@@ -253,8 +234,8 @@ void ReadBookmarkEnd(TRtfReader& R) {
         if (TPar* Previous = PreviousParagraph(R)) Target = Previous;
     AppendControlRecord(Target->Text, rcFieldEnd, int32_t(Field->Handle()));
     Target->TextChanged();
-    EraseFrom(R.OpenBookmarks, Field);
-    EraseFrom(R.State.OpenFields, Field);
+    EraseRtfField(R.OpenBookmarks, Field);
+    EraseRtfField(R.State.OpenFields, Field);
 }
 
 // ---- Stories read apart -------------------------------------------------------------------------
@@ -374,17 +355,6 @@ int HeaderFooterArea(int32_t Word) {
     }
 }
 
-// A paragraph that leaves the document unread: the fields whose marks start in it leave the
-// field list with it.
-void DiscardParagraph(TRtfReader& R, TPar& Par) {
-    for (int32_t Pos = 0; Pos < Par.Text.Size;) {
-        const TTextItem Item = TextItemAt(Par.Text, Pos);
-        if (Item.Code == rcFieldStart)
-            if (TField* F = FieldOfHandle(TObjectHandle(uint32_t(Item.Value)))) DropField(R, F);
-        Pos += Item.Len;
-    }
-}
-
 void ReadHeaderFooter(TRtfReader& R, int32_t Word) {
     const int Area = HeaderFooterArea(Word);
     if (R.Doc.Flag(dfDropBreaksAndNotes) || Area < 0 || RtfReadingScratch(R)) {
@@ -405,7 +375,7 @@ void ReadHeaderFooter(TRtfReader& R, int32_t Word) {
         Story.Leave();
 
         // The paragraph begun after the last paragraph end is no part of the area.
-        DiscardParagraph(R, *Story.Pars.back());
+        DropRtfParagraphFields(R, *Story.Pars.back());
         Story.Pars.pop_back();
         if (!Story.Pars.empty()) {
             TPar& Last = *Story.Pars.back();

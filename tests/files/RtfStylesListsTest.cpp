@@ -104,6 +104,20 @@ TEST(RtfStyleSheetTest, NameReadAcrossEscapesAndLineEnds) {
     EXPECT_EQ(Lf->CharFormat.Italic, 1);
 }
 
+TEST(RtfStyleSheetTest, ParagraphAndSectionEndsInsideAddNothing) {
+    // The sheet and the list table write no text: paragraph and section ends met there leave
+    // neither a paragraph nor a section behind, nor a paragraph without its mark.
+    for (const char* Body : {"{\\stylesheet{\\par}{\\s1\\sect x;}}a\\par b",
+                             "{\\*\\listtable\\par{\\list\\sect\\listid1}\\par}a\\par b"}) {
+        SCOPED_TRACE(Body);
+        TRtfLoad L(StyleRtf(Body));
+        ASSERT_TRUE(L.Ok);
+        EXPECT_EQ(L.Text(), "a|b");
+        EXPECT_EQ(L.Doc->Sections.size(), 1u);
+        EXPECT_EQ(L.Doc->SectionsByStart.size(), 1u);
+    }
+}
+
 // ---- Lists ------------------------------------------------------------------------------------
 
 const char* ListTable =
