@@ -1,6 +1,9 @@
 #include "files/RtfDestinationParts.h"
 
+#include <algorithm>
+
 #include "document/Doc.h"
+#include "document/Fields.h"
 #include "document/Par.h"
 #include "files/RtfDestinations.h"
 #include "foundation/TabTables.h"
@@ -10,6 +13,73 @@ namespace mv {
 TRtfDestState& RtfDestState(TRtfReader& R) {
     if (!R.DestinationData) R.DestinationData = std::make_shared<TRtfDestState>();
     return *static_cast<TRtfDestState*>(R.DestinationData.get());
+}
+
+bool RtfReadingScratch(TRtfReader& R) {
+    return RtfDestState(R).DiscardDepth > 0;
+}
+
+void EraseRtfField(std::vector<TField*>& List, const TField* Field) {
+    const auto It = std::find(List.rbegin(), List.rend(), Field);
+    if (It != List.rend()) List.erase(std::next(It).base());
+}
+
+void DropRtfField(TRtfReader& R, TField* Field) {
+    if (Field->Kind == fkNoteRef && Field->NoteText) Field->NoteText->NoteRef = nullptr;
+    if (Field->Kind == fkNoteText && Field->NoteRef) Field->NoteRef->NoteText = nullptr;
+    EraseRtfField(R.State.OpenFields, Field);
+    EraseRtfField(R.OpenBookmarks, Field);
+    auto& Fields = R.Doc.Fields;
+    for (auto It = Fields.rbegin(); It != Fields.rend(); ++It)
+        if (It->get() == Field) {
+            Fields.erase(std::next(It).base());
+            return;
+        }
+}
+
+void DropRtfParagraphFields(TRtfReader& R, const TPar& Par) {
+    for (int32_t Pos = 0; Pos < Par.Text.Size;) {
+        const TTextItem Item = TextItemAt(Par.Text, Pos);
+        if (Item.Code == rcFieldStart)
+            if (TField* F = FieldOfHandle(TObjectHandle(uint32_t(Item.Value)))) DropRtfField(R, F);
+        Pos += Item.Len;
+    }
+}
+
+TRtfDiscardScope::TRtfDiscardScope(TRtfReader& R, bool CutCurrent)
+    : R(R), CutCurrent(CutCurrent), List(R.ParList), ParCount(R.ParList ? R.ParList->size() : 0),
+      SectionCount(R.Doc.Sections.size()), Current(R.State.CurPar),
+      TextSize(Current ? Current->Text.Size : 0), CharsSize(Current ? Current->Chars.Size : 0) {
+    ++RtfDestState(R).DiscardDepth;
+}
+
+TRtfDiscardScope::~TRtfDiscardScope() {
+    --RtfDestState(R).DiscardDepth;
+    R.ParList = List;
+    if (List)
+        while (List->size() > ParCount) {
+            DropRtfParagraphFields(R, *List->back());
+            List->pop_back();
+        }
+    TDoc& Doc = R.Doc;
+    while (Doc.Sections.size() > SectionCount) {
+        TSection* S = Doc.Sections.back().get();
+        auto& ByStart = Doc.SectionsByStart;
+        ByStart.erase(std::remove(ByStart.begin(), ByStart.end(), S), ByStart.end());
+        Doc.Sections.pop_back();
+    }
+    R.State.CurPar = Current;
+    if (CutCurrent && Current) {
+        if (Current->Text.Size > TextSize) {
+            // Only fields that start in the cut part leave (nothing else starts there).
+            TPar Cut(&Doc);
+            Cut.Text.Append(Current->Text.Data + TextSize, Current->Text.Size - TextSize);
+            DropRtfParagraphFields(R, Cut);
+            Current->Text.SetSize(TextSize);
+        }
+        Current->Chars.SetSize(std::min(Current->Chars.Size, CharsSize));
+        Current->TextChanged();
+    }
 }
 
 int32_t PeekRtfGroupWord(TRtfReader& R, bool& Star) {

@@ -17,12 +17,45 @@
 namespace mv {
 
 class TPar;
+class TField;
 
 // The destination parsers' own state of one read (kept in TRtfReader::DestinationData).
 struct TRtfDestState {
     int32_t FieldLevel = 0;                // "field" groups being read
     std::set<std::u16string> BookmarkKeys; // names of the bookmarks read (compared as keys)
+    int32_t DiscardDepth = 0;              // destinations whose text is thrown away, now being read
 };
+// True while the text read is thrown away (the style sheet, the list table): fields,
+// bookmarks, notes, headers and footers met there are skipped, so that none of them loses its
+// marks.
+bool RtfReadingScratch(TRtfReader& R);
+
+// While it lives, the text read is thrown away: at its end the paragraphs and sections that
+// were added go again (with the fields that start in them), the paragraph that was being
+// filled is current again and, with KeepText false, loses what was added to it.
+class TRtfDiscardScope {
+public:
+    TRtfDiscardScope(TRtfReader& R, bool CutCurrent);
+    ~TRtfDiscardScope();
+    TRtfDiscardScope(const TRtfDiscardScope&) = delete;
+    TRtfDiscardScope& operator=(const TRtfDiscardScope&) = delete;
+
+private:
+    TRtfReader& R;
+    bool CutCurrent;
+    std::vector<std::unique_ptr<TPar>>* List;
+    size_t ParCount, SectionCount;
+    TPar* Current;
+    int32_t TextSize, CharsSize;
+};
+
+// Removes the last occurrence of Field from List.
+void EraseRtfField(std::vector<TField*>& List, const TField* Field);
+// Takes a field out of the document's field list (freeing it) and out of the open lists; a
+// note's partner loses its link to it.
+void DropRtfField(TRtfReader& R, TField* Field);
+// The fields whose start marks stand in a paragraph that is thrown away leave with it.
+void DropRtfParagraphFields(TRtfReader& R, const TPar& Par);
 TRtfDestState& RtfDestState(TRtfReader& R);
 
 // What a walk callback asks for: go on with the group, or stop (the callback has read

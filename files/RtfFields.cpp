@@ -50,23 +50,6 @@ int32_t FindRecord(const TMemory& Text, int Code, uint32_t Handle) {
     return -1;
 }
 
-void EraseFrom(std::vector<TField*>& List, const TField* Field) {
-    const auto It = std::find(List.rbegin(), List.rend(), Field);
-    if (It != List.rend()) List.erase(std::next(It).base());
-}
-
-// Takes a field out of the document's field list (freeing it) and out of the open lists.
-void DropField(TRtfReader& R, TField* Field) {
-    EraseFrom(R.State.OpenFields, Field);
-    EraseFrom(R.OpenBookmarks, Field);
-    auto& Fields = R.Doc.Fields;
-    for (auto It = Fields.rbegin(); It != Fields.rend(); ++It)
-        if (It->get() == Field) {
-            Fields.erase(std::next(It).base());
-            return;
-        }
-}
-
 // The paragraph before the current one in the list being filled, or null.
 TPar* PreviousParagraph(TRtfReader& R) {
     auto& List = *R.ParList;
@@ -91,8 +74,10 @@ bool CompleteEmptyField(TRtfReader& R, TField* Field) {
         std::string FontName;
         ParseSymbolCode(Field->Code, Code, FontName);
         Code = std::max(Code, 32);
-        const int32_t Font =
-            FontManager ? FontManager->RegisterFont(FontName, DefaultCharset, false) : -1;
+        // Without a font name the character stays in the font in force.
+        const int32_t Font = FontManager && !FontName.empty()
+                                 ? FontManager->RegisterFont(FontName, DefaultCharset, false)
+                                 : -1;
         if (Font >= 0) R.AddRecord(cfFont, Font);
         if (Code >= 256) {
             R.AddUnicodeChar(uint16_t(Code));
@@ -158,7 +143,7 @@ bool CompleteEmptyField(TRtfReader& R, TField* Field) {
 }
 
 void ReadField(TRtfReader& R) {
-    if (R.Skipping() || (R.Flags & rfInFieldInst)) {
+    if (R.Skipping() || (R.Flags & rfInFieldInst) || RtfReadingScratch(R)) {
         R.SkipRestOfGroup();
         return;
     }
@@ -185,9 +170,9 @@ void ReadField(TRtfReader& R) {
                 if (TPar* Previous = PreviousParagraph(R)) Target = Previous;
             AppendControlRecord(Target->Text, rcFieldEnd, int32_t(Field->Handle()));
             Target->TextChanged();
-            EraseFrom(R.State.OpenFields, Field);
+            EraseRtfField(R.State.OpenFields, Field);
         } else {
-            DropField(R, Field);
+            DropRtfField(R, Field);
         }
         Par.TextChanged();
     }
@@ -221,7 +206,7 @@ void ReadBookmarkStart(TRtfReader& R) {
     R.SkipRestOfGroup();
     TRtfDestState& D = RtfDestState(R);
     std::u16string Key = BookmarkKey(Name);
-    if ((R.Flags & rfInHeaderFooter) || D.BookmarkKeys.count(Key)) return;
+    if ((R.Flags & rfInHeaderFooter) || D.BookmarkKeys.count(Key) || RtfReadingScratch(R)) return;
     auto Bookmark = std::make_unique<TField>();
     Bookmark->Kind = fkBookmark;
     Bookmark->Code = std::move(Name);
@@ -249,8 +234,8 @@ void ReadBookmarkEnd(TRtfReader& R) {
         if (TPar* Previous = PreviousParagraph(R)) Target = Previous;
     AppendControlRecord(Target->Text, rcFieldEnd, int32_t(Field->Handle()));
     Target->TextChanged();
-    EraseFrom(R.OpenBookmarks, Field);
-    EraseFrom(R.State.OpenFields, Field);
+    EraseRtfField(R.OpenBookmarks, Field);
+    EraseRtfField(R.State.OpenFields, Field);
 }
 
 // ---- Stories read apart -------------------------------------------------------------------------
@@ -303,7 +288,7 @@ void AppendStory(std::vector<std::unique_ptr<TPar>>& To, std::vector<std::unique
 }
 
 void ReadNote(TRtfReader& R) {
-    if (R.Doc.Flag(dfDropBreaksAndNotes)) {
+    if (R.Doc.Flag(dfDropBreaksAndNotes) || RtfReadingScratch(R)) {
         R.SkipRestOfGroup();
         return;
     }
@@ -370,20 +355,9 @@ int HeaderFooterArea(int32_t Word) {
     }
 }
 
-// A paragraph that leaves the document unread: the fields whose marks start in it leave the
-// field list with it.
-void DiscardParagraph(TRtfReader& R, TPar& Par) {
-    for (int32_t Pos = 0; Pos < Par.Text.Size;) {
-        const TTextItem Item = TextItemAt(Par.Text, Pos);
-        if (Item.Code == rcFieldStart)
-            if (TField* F = FieldOfHandle(TObjectHandle(uint32_t(Item.Value)))) DropField(R, F);
-        Pos += Item.Len;
-    }
-}
-
 void ReadHeaderFooter(TRtfReader& R, int32_t Word) {
     const int Area = HeaderFooterArea(Word);
-    if (R.Doc.Flag(dfDropBreaksAndNotes) || Area < 0) {
+    if (R.Doc.Flag(dfDropBreaksAndNotes) || Area < 0 || RtfReadingScratch(R)) {
         R.SkipRestOfGroup();
         return;
     }
@@ -401,7 +375,7 @@ void ReadHeaderFooter(TRtfReader& R, int32_t Word) {
         Story.Leave();
 
         // The paragraph begun after the last paragraph end is no part of the area.
-        DiscardParagraph(R, *Story.Pars.back());
+        DropRtfParagraphFields(R, *Story.Pars.back());
         Story.Pars.pop_back();
         if (!Story.Pars.empty()) {
             TPar& Last = *Story.Pars.back();

@@ -99,6 +99,8 @@ void ReadListLevel(TRtfReader& R) {
         },
         [&](int32_t, bool) { return DispatchOrSkipRtfGroup(R); },
         [&](uint8_t) { return PassByte(R); });
+    // Tab stops given in the level belong to it, as a style's belong to the style.
+    Level->ParFormat.TabTable = RegisterRtfPendingTabs(R, Level->ParFormat.TabTable);
     R.CurLevel = SavedLevel;
 }
 
@@ -148,24 +150,19 @@ void ReadList(TRtfReader& R) {
     R.LevelCounter = SavedCounter;
 }
 
-// "\listtable": read with a scratch paragraph, whose text is thrown away.
+// "\listtable": read with a scratch paragraph as the current one; whatever the table writes
+// as text goes.
 void ReadListTable(TRtfReader& R) {
     TPar Scratch(&R.Doc);
     Scratch.ParFormat = R.State.CurPar ? R.State.CurPar->ParFormat : R.State.DefaultParFormat;
-    // Afterwards the paragraph being filled is the last of its list again (a stray paragraph
-    // end inside the table may have added one).
-    struct TRestore {
-        TRtfReader& R;
-        TPar* Saved;
-        ~TRestore() {
-            R.State.CurPar = R.ParList && !R.ParList->empty() ? R.ParList->back().get() : Saved;
-        }
-    } Restore{R, R.State.CurPar};
-    R.State.CurPar = &Scratch;
-    WalkRtfGroup(
-        R, [](const TRtfToken&, int32_t) { return TRtfWalk::Continue; },
-        [&](int32_t, bool) { return DispatchOrSkipRtfGroup(R); },
-        [&](uint8_t) { return PassByte(R); });
+    {
+        TRtfDiscardScope Discard(R, false);
+        R.State.CurPar = &Scratch;
+        WalkRtfGroup(
+            R, [](const TRtfToken&, int32_t) { return TRtfWalk::Continue; },
+            [&](int32_t, bool) { return DispatchOrSkipRtfGroup(R); },
+            [&](uint8_t) { return PassByte(R); });
+    }
     R.State.ListTableRead = true;
 }
 

@@ -217,9 +217,8 @@ void NameUnnamedStyles(TStyleList& Styles) {
 
 void ReadRtfStyleSheet(TRtfReader& R) {
     TDoc& Doc = R.Doc;
-    TPar* Par = R.State.CurPar;
-    const int32_t TextSize = Par ? Par->Text.Size : 0;
-    const int32_t CharsSize = Par ? Par->Chars.Size : 0;
+    // Whatever reaches the text while the sheet is read is no text of the document.
+    TRtfDiscardScope Discard(R, true);
     const uint16_t SavedFlag = R.Flags & rfInStyleSheet;
     R.Flags |= rfInStyleSheet;
 
@@ -259,11 +258,6 @@ void ReadRtfStyleSheet(TRtfReader& R) {
     List[0].BasedOn = -1;
     ResolveStyleInheritance(List, R.State.DefaultCharFormat);
 
-    if (Par) {
-        // Whatever reached the paragraph while the sheet was read is no text of it.
-        Par->Text.SetSize(std::min(Par->Text.Size, TextSize));
-        Par->Chars.SetSize(std::min(Par->Chars.Size, CharsSize));
-    }
     R.Flags = uint16_t((R.Flags & ~rfInStyleSheet) | SavedFlag);
 }
 

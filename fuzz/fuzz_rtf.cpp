@@ -3,7 +3,7 @@
 //
 // Checked: every paragraph's text is well-formed (plain bytes and whole records, no stray
 // byte) and its one-byte-per-character buffer is in step with it; every paragraph but the last
-// ends with its paragraph mark.
+// ends with its paragraph mark (field and bookmark ends may follow it).
 #include <string>
 
 #include "document/Doc.h"
@@ -27,8 +27,11 @@ void CheckParagraph(const TPar& Par, bool Last) {
             Chars.append(reinterpret_cast<const char*>(Text.data() + Pos), size_t(Item.Len));
         else if (IsCharCode(Item.Code))
             Chars += char(CharByteOfRecord(Item.Code, Item.Value));
-        LastCode = Item.Code;
-        LastValue = Item.Value;
+        // Field and bookmark ends may follow the mark of the paragraph they close in.
+        if (Item.Code != rcFieldEnd) {
+            LastCode = Item.Code;
+            LastValue = Item.Value;
+        }
         Pos += Item.Len;
     }
     if (Chars != std::string(reinterpret_cast<const char*>(Par.Chars.Data), size_t(Par.Chars.Size)))

@@ -318,6 +318,23 @@ TEST(RtfHeaderFooterTest, BookmarksInsideHeadersAreDropped) {
     EXPECT_EQ(L.State.HeaderFooterPars.size(), 1u);
 }
 
+TEST(RtfHeaderFooterTest, DiscardedTextLeavesNoLooseEnds) {
+    // Fields, bookmarks and notes in text that is thrown away (the list table, the last
+    // paragraph of a header) leave no field without its marks and no link to a freed field.
+    TRtfLoad L(FieldRtf("{\\*\\listtable{\\field{\\*\\fldinst PAGE}{\\fldrslt 1}}"
+                        "{\\*\\bkmkstart B}{\\footnote n}{\\header h\\par}}"
+                        "{\\header x\\par {\\field{\\*\\fldinst PAGE}{\\fldrslt 2}}{\\chftn}"
+                        "{\\footnote y}}body"));
+    ASSERT_TRUE(L.Ok);
+    EXPECT_TRUE(FieldsOfKind(*L.Doc, fkField).empty());
+    EXPECT_TRUE(FieldsOfKind(*L.Doc, fkBookmark).empty());
+    EXPECT_TRUE(FieldsOfKind(*L.Doc, fkNoteRef).empty());
+    for (TField* Text : FieldsOfKind(*L.Doc, fkNoteText))
+        EXPECT_FALSE(Text->NoteRef);
+    EXPECT_EQ(L.State.HeaderFooterPars.size(), 1u);
+    EXPECT_EQ(L.Text(), "body");
+}
+
 // ---- Files other programs wrote -----------------------------------------------------------------
 
 TEST(RtfFieldsNotesCorpusTest, FieldsHeadersAndNotesOfCorpusFiles) {

@@ -8,6 +8,7 @@
 #include "document/Lists.h"
 #include "files/RtfReader.h"
 #include "foundation/Styles.h"
+#include "foundation/TabTables.h"
 #include "tests/files/RtfTestSupport.h"
 #include "tests/support/TestSupport.h"
 
@@ -101,6 +102,20 @@ TEST(RtfStyleSheetTest, NameReadAcrossEscapesAndLineEnds) {
     const TStyle* Lf = StyleNamed(*L.Doc, "Lf Only");
     ASSERT_TRUE(Lf) << "a line end before a word does not eat its backslash";
     EXPECT_EQ(Lf->CharFormat.Italic, 1);
+}
+
+TEST(RtfStyleSheetTest, ParagraphAndSectionEndsInsideAddNothing) {
+    // The sheet and the list table write no text: paragraph and section ends met there leave
+    // neither a paragraph nor a section behind, nor a paragraph without its mark.
+    for (const char* Body : {"{\\stylesheet{\\par}{\\s1\\sect x;}}a\\par b",
+                             "{\\*\\listtable\\par{\\list\\sect\\listid1}\\par}a\\par b"}) {
+        SCOPED_TRACE(Body);
+        TRtfLoad L(StyleRtf(Body));
+        ASSERT_TRUE(L.Ok);
+        EXPECT_EQ(L.Text(), "a|b");
+        EXPECT_EQ(L.Doc->Sections.size(), 1u);
+        EXPECT_EQ(L.Doc->SectionsByStart.size(), 1u);
+    }
 }
 
 // ---- Lists ------------------------------------------------------------------------------------
@@ -212,6 +227,30 @@ TEST(RtfListTest, LevelPictureRefersToListPicture) {
     EXPECT_EQ(Level.PictureBullet, L.Doc->Objects[1].get());
     EXPECT_EQ(Level.ReaderByte, 1);
     EXPECT_EQ(Level.ReaderValue, 1);
+}
+
+TEST(RtfListTest, TabStopsStayWithTheirStyleOrLevel) {
+    TTabManager Tabs;
+    TTabManager* Saved = TabManager;
+    TabManager = &Tabs;
+    TRtfLoad L(StyleRtf("{\\stylesheet{\\s0 Normal;}{\\s1\\tqr\\tx5000 Tabbed;}{\\s2 Plain;}}"
+                        "{\\*\\listtable{\\list\\listsimple{\\listlevel\\levelnfc0\\tx360}"
+                        "\\listid1}}{\\*\\listoverridetable{\\listoverride\\listid1\\ls1}}"
+                        "{x}y"));
+    TabManager = Saved;
+    ASSERT_TRUE(L.Ok);
+    const TTabTable* StyleTabs = Tabs.GetTable(StyleNamed(*L.Doc, "Tabbed")->ParFormat.TabTable);
+    ASSERT_TRUE(StyleTabs);
+    ASSERT_EQ(StyleTabs->Count(), 1);
+    EXPECT_EQ(TabPosition(StyleTabs->Tabs[0]), 5000);
+    EXPECT_EQ(TabKind(StyleTabs->Tabs[0]), tkRight);
+    EXPECT_FALSE(Tabs.GetTable(StyleNamed(*L.Doc, "Plain")->ParFormat.TabTable));
+    ASSERT_EQ(L.Doc->Lists.size(), 1u);
+    const TTabTable* LevelTabs = Tabs.GetTable(L.Doc->Lists[0]->Levels[0].ParFormat.TabTable);
+    ASSERT_TRUE(LevelTabs);
+    EXPECT_EQ(TabPosition(LevelTabs->Tabs[0]), 360);
+    EXPECT_FALSE(Tabs.GetTable(L.Doc->Paragraphs[0]->ParFormat.TabTable))
+        << "the body gets none of them";
 }
 
 // ---- Files other programs wrote ---------------------------------------------------------------
