@@ -91,19 +91,11 @@ run_target() {
   [ "$mode" = fuzz ] && more=(-fork=1 -ignore_crashes=1 -ignore_timeouts=1 -ignore_ooms=1)
   # CI fuzzes from a fixed random seed, so that a run can be repeated as it went.
   [ "$mode" = ci ] && more=(-seed=1)
-  # A longer run also starts from the folders of files written by other programs that
-  # fuzz/seeds/<name> lists (relative to ../shared/corpus, one a line), read where they lie.
-  local extra=() dir
-  if [ "$mode" = fuzz ] && [ -f fuzz/seeds/"$name" ]; then
-    while IFS= read -r dir; do
-      [ -n "$dir" ] && [ -d ../shared/corpus/"$dir" ] && extra+=(../shared/corpus/"$dir")
-    done < fuzz/seeds/"$name"
-  fi
   local before
   before=$(find build/fuzz/crashes/"$name" -type f | wc -l)
   if ! "$bin" "${LIMITS[@]}" "${more[@]}" -max_total_time="$seconds" -print_final_stats=1 \
       -artifact_prefix=build/fuzz/crashes/"$name"/ \
-      build/fuzz/work/"$name" fuzz/corpus/"$name" "${extra[@]}" >"$log" 2>&1 ||
+      build/fuzz/work/"$name" fuzz/corpus/"$name" >"$log" 2>&1 ||
     [ "$(find build/fuzz/crashes/"$name" -type f | wc -l)" != "$before" ]; then
     echo "FAIL $name: fuzzing found crashes (inputs in build/fuzz/crashes/$name/, log $log)"
     grep -E "check failed|ERROR|runtime error|SUMMARY|Test unit written" "$log" | sort -u |
