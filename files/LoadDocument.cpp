@@ -295,8 +295,6 @@ void RunFixups(TDocLoadState& State, TDocOpeningOptions& Options) {
         LayoutServices().ResetPages(Doc);
         LayoutServices().ReapplyZoom(Doc);
         Files.KeptCaret = TDocPos{CaretPar, CaretChar, 0, 0};
-        Doc.Caret.Par = CaretPar;
-        Doc.Caret.Char = CaretChar;
     } else {
         if (FromFile && !Files.NoProgress) Shell.SetProgress(int32_t(State.FileSize));
         Doc.UpdateListNumbers();

@@ -201,12 +201,13 @@ TEST_F(LoadDocumentTest, MissingFile) {
     EXPECT_EQ(Presenter.Errors[0], "Cannot open file \"" + O.FileName + "\"");
 }
 
-TDocOpeningOptions MemorySource(const std::string& Text, int32_t Format = dfmtRtf) {
+// A memory source over a string literal (which outlives the load).
+TDocOpeningOptions MemorySource(const char* Text, int32_t Format = dfmtRtf) {
     TDocOpeningOptions O;
     O.Source = 1;
     O.Format = Format;
-    O.Buffer = reinterpret_cast<const uint8_t*>(Text.data());
-    O.Size = int32_t(Text.size());
+    O.Buffer = reinterpret_cast<const uint8_t*>(Text);
+    O.Size = int32_t(std::strlen(Text));
     return O;
 }
 
