@@ -59,23 +59,10 @@ LIMITS=(-rss_limit_mb=1024 -malloc_limit_mb=64 -timeout=10)
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1}"
 
-# Seed folders of the corpus beside the project (../shared/corpus), read in place and never
-# copied: fuzz/shared-seeds lists "<target> <folder under the corpus>".
-SHARED_CORPUS="$(cd .. && pwd)/shared/corpus"
-shared_seeds() {
-  local target dir
-  [ -f fuzz/shared-seeds ] || return 0
-  while read -r target dir; do
-    if [ "$target" = "$1" ] && [ -d "$SHARED_CORPUS/$dir" ]; then echo "$SHARED_CORPUS/$dir"; fi
-  done <fuzz/shared-seeds
-}
-
 run_target() {
   local name=$1 mode=$2 seconds=$3
   local bin=build/fuzz/fuzz/$name log=build/fuzz/logs/$name.log
-  local shared=()
-  mapfile -t shared < <(shared_seeds "$name")
-  if ! "$bin" "${LIMITS[@]}" -runs=0 fuzz/corpus/"$name" "${shared[@]}" >"$log" 2>&1; then
+  if ! "$bin" "${LIMITS[@]}" -runs=0 fuzz/corpus/"$name" >"$log" 2>&1; then
     echo "FAIL $name: a seed fails"
     grep -E "check failed|ERROR|runtime error|SUMMARY|Running" "$log" | tail -4 | sed 's/^/    /'
     return 1
@@ -104,11 +91,19 @@ run_target() {
   [ "$mode" = fuzz ] && more=(-fork=1 -ignore_crashes=1 -ignore_timeouts=1 -ignore_ooms=1)
   # CI fuzzes from a fixed random seed, so that a run can be repeated as it went.
   [ "$mode" = ci ] && more=(-seed=1)
+  # Seeds that stay in the shared corpus beside the project: fuzz/shared-seeds/<name> lists
+  # folders of ../shared/corpus, one a line (absent folders are left out).
+  local seeds=(fuzz/corpus/"$name") dir
+  if [ -f fuzz/shared-seeds/"$name" ]; then
+    while IFS= read -r dir; do
+      [ -n "$dir" ] && [ -d ../shared/corpus/"$dir" ] && seeds+=(../shared/corpus/"$dir")
+    done < fuzz/shared-seeds/"$name"
+  fi
   local before
   before=$(find build/fuzz/crashes/"$name" -type f | wc -l)
   if ! "$bin" "${LIMITS[@]}" "${more[@]}" -max_total_time="$seconds" -print_final_stats=1 \
       -artifact_prefix=build/fuzz/crashes/"$name"/ \
-      build/fuzz/work/"$name" fuzz/corpus/"$name" "${shared[@]}" >"$log" 2>&1 ||
+      build/fuzz/work/"$name" "${seeds[@]}" >"$log" 2>&1 ||
     [ "$(find build/fuzz/crashes/"$name" -type f | wc -l)" != "$before" ]; then
     echo "FAIL $name: fuzzing found crashes (inputs in build/fuzz/crashes/$name/, log $log)"
     grep -E "check failed|ERROR|runtime error|SUMMARY|Test unit written" "$log" | sort -u |
