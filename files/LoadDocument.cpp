@@ -295,11 +295,12 @@ void RunFixups(TDocLoadState& State, TDocOpeningOptions& Options) {
         LayoutServices().ResetPages(Doc);
         LayoutServices().ReapplyZoom(Doc);
         Files.KeptCaret = TDocPos{CaretPar, CaretChar, 0, 0};
-        Doc.Caret.Par = CaretPar;
-        Doc.Caret.Char = CaretChar;
     } else {
         if (FromFile && !Files.NoProgress) Shell.SetProgress(int32_t(State.FileSize));
         Doc.UpdateListNumbers();
+        for (auto& S : Doc.Sections)
+            ClampPageParams(S->PageSetup);
+        Doc.UpdatePageMetrics();
         LayoutServices().ResetPages(Doc);
         if (!Files.NoLayout) {
             LayoutServices().ReapplyZoom(Doc);
@@ -375,10 +376,9 @@ bool CopyLockedFile(TDocLoadState& State) {
     const std::string Source =
         State.ReadFileName.empty() ? State.Options->FileName : State.ReadFileName;
     for (;;) {
+        // The name comes as a new empty file made for us alone, which the copy fills.
         const std::string Copy = GetTempFileNameOfKind(0);
-        // The name was made as an empty file of ours; the copy takes its place.
-        if (!Copy.empty()) platform::RemoveFile(Copy);
-        if (!Copy.empty() && platform::CopyFileData(Source, Copy, false)) {
+        if (!Copy.empty() && platform::CopyFileData(Source, Copy, true)) {
             // A read-only original gives a copy the program may write.
             std::error_code Ec;
             std::filesystem::permissions(

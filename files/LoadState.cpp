@@ -13,6 +13,7 @@
 #include "foundation/Styles.h"
 #include "foundation/TabTables.h"
 #include "platform/base/FileHandles.h"
+#include "platform/ole/CompoundFile.h"
 
 namespace mv {
 

@@ -13,6 +13,11 @@
 
 namespace mv {
 
+namespace platform {
+class TCompoundFile;
+class TStorageStream;
+} // namespace platform
+
 class TDoc;
 class TPar;
 class TUnpackedZip;
@@ -92,14 +97,12 @@ struct TDocLoadState {
 
     // Detection state (the probes fill it; the load releases it at every exit).
     TWordProbe WordProbe = TWordProbe::NotRun;
-    std::shared_ptr<void> WordStorage;        // the open compound-file storage
-                                              // (platform::TCompoundFile)
-    std::shared_ptr<void> WordStream;         // its "WordDocument" stream
-                                              // (platform::TStorageStream)
-    std::vector<uint8_t> WordStreamHead;      // the first 1,536 bytes of that stream
-    std::unique_ptr<TUnpackedZip> ZipArchive; // the ZIP archive opened by a probe
-    std::string UnzipFolder;                  // the temporary folder it unpacks into ("/" at
-                                              // the end)
+    std::shared_ptr<platform::TCompoundFile> WordStorage; // the open compound-file storage
+    std::shared_ptr<platform::TStorageStream> WordStream; // its "WordDocument" stream
+    std::vector<uint8_t> WordStreamHead;                  // the first 1,536 bytes of that stream
+    std::unique_ptr<TUnpackedZip> ZipArchive;             // the ZIP archive opened by a probe
+    std::string UnzipFolder; // the temporary folder it unpacks into ("/" at
+                             // the end)
     // A plain-text file's encoding and the length of its byte-order mark.
     TTextEncoding TextEncoding = TTextEncoding::Ansi;
     int32_t TextBomLength = 0;

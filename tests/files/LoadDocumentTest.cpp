@@ -201,12 +201,13 @@ TEST_F(LoadDocumentTest, MissingFile) {
     EXPECT_EQ(Presenter.Errors[0], "Cannot open file \"" + O.FileName + "\"");
 }
 
-TDocOpeningOptions MemorySource(const std::string& Text, int32_t Format = dfmtRtf) {
+// A memory source over a string literal (which outlives the load).
+TDocOpeningOptions MemorySource(const char* Text, int32_t Format = dfmtRtf) {
     TDocOpeningOptions O;
     O.Source = 1;
     O.Format = Format;
-    O.Buffer = reinterpret_cast<const uint8_t*>(Text.data());
-    O.Size = int32_t(Text.size());
+    O.Buffer = reinterpret_cast<const uint8_t*>(Text);
+    O.Size = int32_t(std::strlen(Text));
     return O;
 }
 
@@ -254,11 +255,19 @@ TEST_F(LoadDocumentTest, LastParagraphFixups) {
 }
 
 // A document with a window ends an RTF that ends in a section break with a paragraph mark,
-// lays out and places the caret.
+// keeps its page setups within their limits, lays out and places the caret; later sections
+// take the first one's mirror margins, facing pages and endnote placement.
 TEST_F(LoadDocumentTest, WindowDocumentCompletesTheLastParagraph) {
     Services.Shell.WithWindows = true;
     ReaderBody = [](TDocLoadState& S) {
         FillParagraphs(S, "a\n|b\f");
+        // A page read too small, and a second section with settings of its own.
+        S.Doc->Sections[0]->PageSetup.PageWidth = 100;
+        S.Doc->Sections[0]->PageSetup.MirrorMargins = 1;
+        S.Doc->Sections[0]->EndnoteSettings.Position = 3;
+        auto Second = std::make_unique<TSection>(S.Doc);
+        Second->SetDefaults();
+        S.Doc->Sections.push_back(std::move(Second));
         return true;
     };
     TDoc Doc(false);
@@ -268,6 +277,9 @@ TEST_F(LoadDocumentTest, WindowDocumentCompletesTheLastParagraph) {
     EXPECT_EQ(O.ParCount, 2);
     EXPECT_EQ(Doc.Par(1).Chars.Data[1], 2);
     EXPECT_TRUE(Services.Layout.Log.Has("ResetPages"));
+    EXPECT_EQ(Doc.Sections[0]->PageSetup.PageWidth, 1440);
+    EXPECT_EQ(Doc.Sections[1]->PageSetup.MirrorMargins, 1);
+    EXPECT_EQ(Doc.Sections[1]->EndnoteSettings.Position, 3);
     EXPECT_EQ(Doc.Caret.Par, 0);
 }
 
@@ -340,6 +352,7 @@ TEST_F(LoadDocumentTest, PlainTextTakesTheDefaultTemplate) {
     Host.Template = Write("Normal.rtf", "{\\rtf1 template}");
     const TFilesHooks OldFiles = FilesHooks();
     SetFilesHooks(TFilesHooks{&Host});
+    std::string MainText;
     ReaderBody = [&](TDocLoadState& S) {
         if (S.Options->FileName == Host.Template) {
             auto Style = std::make_unique<TStyle>(S.Doc->Styles.get());
@@ -347,10 +360,13 @@ TEST_F(LoadDocumentTest, PlainTextTakesTheDefaultTemplate) {
             S.Doc->Styles->Add(std::move(Style));
             S.Doc->Sections[0]->Format.ColumnCount = 2;
             DocLayout(*S.Doc).Zoom = 150;
-        } else {
-            EXPECT_NE(S.Template, nullptr);
+            FillParagraphs(S, ConsumeInput(S));
+            return true;
         }
-        FillParagraphs(S, ConsumeInput(S));
+        EXPECT_NE(S.Template, nullptr);
+        // The template was read into a buffer of its own: the first block is still here.
+        MainText = ConsumeInput(S);
+        FillParagraphs(S, MainText);
         return true;
     };
     const std::string Text = Write("plain.txt", "some text");
@@ -360,6 +376,7 @@ TEST_F(LoadDocumentTest, PlainTextTakesTheDefaultTemplate) {
         O.FileName = Text;
         ASSERT_TRUE(LoadDocument(Doc, O));
         EXPECT_EQ(O.Format, dfmtText);
+        EXPECT_EQ(MainText, "some text");
         EXPECT_GE(Doc.Styles->IndexOfName("From template"), 0);
         EXPECT_EQ(Doc.Sections[0]->Format.ColumnCount, 2);
         EXPECT_EQ(DocLayout(Doc).Zoom, 150);

@@ -1,0 +1,325 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "files/DocFormats.h"
+#include "files/UnpackedZip.h"
+#include "tests/files/LoadTestSupport.h"
+#include "tests/support/CompoundFileBuilder.h"
+
+namespace mv {
+namespace {
+
+using test::ReaderBody;
+
+// A ZIP archive of stored entries (names as given, no CRC: the reader does not check it).
+std::string StoredZip(const std::vector<std::pair<std::string, std::string>>& Entries) {
+    std::string Z, Central;
+    auto U16 = [](std::string& S, uint32_t V) {
+        S += char(V & 0xFF);
+        S += char((V >> 8) & 0xFF);
+    };
+    auto U32 = [&](std::string& S, uint32_t V) {
+        U16(S, V & 0xFFFF);
+        U16(S, V >> 16);
+    };
+    for (const auto& [Name, Data] : Entries) {
+        const uint32_t Offset = uint32_t(Z.size());
+        U32(Z, 0x04034B50);
+        U16(Z, 20), U16(Z, 0), U16(Z, 0), U32(Z, 0), U32(Z, 0);
+        U32(Z, uint32_t(Data.size())), U32(Z, uint32_t(Data.size()));
+        U16(Z, uint16_t(Name.size())), U16(Z, 0);
+        Z += Name + Data;
+        U32(Central, 0x02014B50);
+        U16(Central, 20), U16(Central, 20), U16(Central, 0), U16(Central, 0), U32(Central, 0);
+        U32(Central, 0), U32(Central, uint32_t(Data.size())), U32(Central, uint32_t(Data.size()));
+        U16(Central, uint16_t(Name.size())), U16(Central, 0), U16(Central, 0), U16(Central, 0);
+        U16(Central, 0), U32(Central, 0), U32(Central, Offset);
+        Central += Name;
+    }
+    const uint32_t CentralAt = uint32_t(Z.size());
+    Z += Central;
+    U32(Z, 0x06054B50);
+    U16(Z, 0), U16(Z, 0), U16(Z, uint16_t(Entries.size())), U16(Z, uint16_t(Entries.size()));
+    U32(Z, uint32_t(Central.size())), U32(Z, CentralAt), U16(Z, 0);
+    return Z;
+}
+
+const char* const DocxType =
+    "<Types><Override ContentType=\"application/vnd.openxmlformats-officedocument."
+    "wordprocessingml.document.main+xml\"/></Types>";
+const char* const OdtType = "application/vnd.oasis.opendocument.text";
+
+std::string WriteHeader(uint16_t Id, uint16_t At96, size_t Size) {
+    std::string W(Size, '\0');
+    W[0] = char(Id & 0xFF), W[1] = char(Id >> 8);
+    W[4] = 0, W[5] = char(0xAB);
+    W[96] = char(At96 & 0xFF), W[97] = char(At96 >> 8);
+    return W;
+}
+
+std::string WordFile(bool WithStream, uint16_t Ident = 0xA5EC, uint16_t Version = 193,
+                     size_t Extra = 0) {
+    std::vector<uint8_t> Head(1536, 0);
+    Head[0] = uint8_t(Ident), Head[1] = uint8_t(Ident >> 8);
+    Head[2] = uint8_t(Version), Head[3] = uint8_t(Version >> 8);
+    std::vector<test::TCompoundStreamSpec> Streams;
+    Streams.push_back({WithStream ? u"WordDocument" : u"Workbook", Head});
+    if (Extra) Streams.push_back({u"Padding", std::vector<uint8_t>(Extra, 'p')});
+    const auto B = test::BuildCompoundFile(Streams);
+    return {B.begin(), B.end()};
+}
+
+class DocFormatsTest : public test::LoadTest {
+protected:
+    // The format a load detects (or reads, for Requested 0-6), -1 when refused.
+    int32_t Detect(const std::string& Path, int32_t Requested = dfmtDetect) {
+        ReaderBody = [](TDocLoadState&) { return true; };
+        TDoc Doc(true);
+        TDocOpeningOptions O;
+        O.FileName = Path;
+        O.Format = Requested;
+        LoadDocument(Doc, O);
+        return O.Format;
+    }
+};
+
+// Detection by content, every format in turn, with the boundary cases of each probe.
+TEST_F(DocFormatsTest, DetectionFixtures) {
+    const std::string Encrypted = std::string(EncryptedSignature) + std::string(49, 'x');
+    struct TCase {
+        const char* Name;
+        std::string Bytes;
+        int32_t Format;
+    };
+    const TCase Cases[] = {
+        {"lower.rtf", "{\\rtf1 x}", dfmtRtf},
+        {"upper.rtf", "{\\RTF1 x}", dfmtRtf},
+        {"six.rtf", "{\\rTf1", dfmtRtf},
+        {"five.rtf", "{\\rtf", dfmtText}, // 5 bytes are never RTF
+        {"space.rtf", " {\\rtf1 x}", dfmtText},
+        {"enc59.cod", Encrypted, dfmtEncrypted},
+        {"enc58.cod", Encrypted.substr(0, 58), dfmtText},
+        {"w31.wri", WriteHeader(0xBE31, 1, 256), dfmtWrite},
+        {"w32.wri", WriteHeader(0xBE32, 7, 128), dfmtWrite},
+        {"w96zero.wri", WriteHeader(0xBE31, 0, 256), dfmtText},
+        {"w129.wri", WriteHeader(0xBE31, 1, 129), dfmtText},
+        {"badid.wri", WriteHeader(0xBE33, 1, 128), dfmtText},
+        {"doc.docx", StoredZip({{"[Content_Types].xml", DocxType}}), dfmtDocx},
+        {"dotx.docx",
+         StoredZip({{"word/x.xml", "x"},
+                    {"[Content_Types].xml",
+                     "application/vnd.openxmlformats-officedocument.wordprocessingml.template."
+                     "main+xml"}}),
+         dfmtDocx},
+        {"odt.odt", StoredZip({{"mimetype", OdtType}}), dfmtOdt},
+        {"odtlong.odt", StoredZip({{"mimetype", std::string(OdtType) + "\n"}}), dfmtText},
+        {"plain.zip", StoredZip({{"readme.txt", "hello"}}), dfmtText},
+        {"word.doc", WordFile(true), dfmtWord97},
+        {"word6.doc", WordFile(true, 0xA5DC, 101), dfmtWord97},
+        {"oldword.doc", WordFile(true, 0xA5EC, 100), dfmtText},
+        {"sheet.xls", WordFile(false), dfmtText},
+        {"text.txt", "Just text.\r\n", dfmtText},
+        {"empty.txt", "", dfmtText},
+    };
+    const auto Before = TempEntries();
+    for (const TCase& C : Cases) {
+        Presenter.Questions.clear();
+        EXPECT_EQ(Detect(Write(C.Name, C.Bytes)), C.Format) << C.Name;
+    }
+    // The probes leave no unzip folder and no copy behind.
+    EXPECT_EQ(TempEntries(), Before);
+}
+
+// A requested format is verified by its probe; codes above 6 detect.
+TEST_F(DocFormatsTest, RequestedFormatIsVerified) {
+    const std::string Rtf = Write("r.rtf", "{\\rtf1 x}");
+    EXPECT_EQ(Detect(Rtf, dfmtRtf), dfmtRtf);
+    EXPECT_EQ(Detect(Rtf, dfmtText), dfmtText); // plain text matches anything
+    EXPECT_TRUE(Presenter.Questions.empty());
+    // A Word 97 file loaded as RTF: the question, and Yes reads it as Word 97.
+    Presenter.Answer = mbYes;
+    EXPECT_EQ(Detect(Write("w.doc", WordFile(true)), dfmtRtf), dfmtWord97);
+    EXPECT_EQ(Presenter.Questions.size(), 1u);
+    EXPECT_EQ(Detect(Rtf, 99), dfmtRtf);
+}
+
+// Plain text with bytes text never holds asks first; UTF-16 and UTF-8 text, with or without
+// a byte-order mark, is recognised and asks nothing.
+TEST_F(DocFormatsTest, TextEncodingsAndTheNonTextQuestion) {
+    auto Utf16 = [](const std::u16string& S, bool Big, bool Bom) {
+        std::string B;
+        if (Bom) B += Big ? "\xFE\xFF" : "\xFF\xFE";
+        for (char16_t C : S) {
+            const char Lo = char(C & 0xFF), Hi = char(C >> 8);
+            B += Big ? Hi : Lo;
+            B += Big ? Lo : Hi;
+        }
+        return B;
+    };
+    const std::u16string Text = u"Hello, world.\r\nZweite Zeile \u00E4\u20AC.\r\n";
+    struct TCase {
+        const char* Name;
+        std::string Bytes;
+        TTextEncoding Encoding;
+        int32_t Bom;
+        bool Asks;
+    };
+    const TCase Cases[] = {
+        {"le.txt", Utf16(Text, false, false), TTextEncoding::Utf16LE, 0, false},
+        {"lebom.txt", Utf16(Text, false, true), TTextEncoding::Utf16LE, 2, false},
+        {"be.txt", Utf16(Text, true, false), TTextEncoding::Utf16BE, 0, false},
+        {"bebom.txt", Utf16(Text, true, true), TTextEncoding::Utf16BE, 2, false},
+        {"u8.txt",
+         "Gr\xC3\xBC\xC3\x9F"
+         "e\n",
+         TTextEncoding::Utf8, 0, false},
+        {"u8bom.txt", "\xEF\xBB\xBFplain\n", TTextEncoding::Utf8, 3, false},
+        {"ansi.txt",
+         "Gr\xFC\xDF"
+         "e\n",
+         TTextEncoding::Ansi, 0, false},
+        {"binary.bin",
+         std::string("ab\x01\x02"
+                     "cd",
+                     6),
+         TTextEncoding::Ansi, 0, true},
+        {"nul.bin", std::string("abc\0def\0\0\0", 10), TTextEncoding::Ansi, 0, true},
+    };
+    for (const TCase& C : Cases) {
+        Presenter.Questions.clear();
+        TTextEncoding Seen = TTextEncoding::Ansi;
+        int32_t Bom = -1;
+        ReaderBody = [&](TDocLoadState& S) {
+            Seen = S.TextEncoding;
+            Bom = S.TextBomLength;
+            return true;
+        };
+        TDoc Doc(true);
+        TDocOpeningOptions O;
+        O.FileName = Write(C.Name, C.Bytes);
+        ASSERT_TRUE(LoadDocument(Doc, O)) << C.Name;
+        EXPECT_EQ(O.Format, dfmtText) << C.Name;
+        EXPECT_EQ(Presenter.Questions.size(), C.Asks ? 1u : 0u) << C.Name;
+        EXPECT_EQ(Seen, C.Encoding) << C.Name;
+        EXPECT_EQ(Bom, C.Bom) << C.Name;
+    }
+    // No opens nothing.
+    Presenter.Answer = mbNo;
+    EXPECT_EQ(Detect(Write("binary2.bin", std::string("\x05\x06", 2))), -1);
+}
+
+// A compound file without a Word stream of more than 64 KB loads, when the user insists, as
+// plain text whose second block follows the first without repeating it.
+TEST_F(DocFormatsTest, LargeCompoundFileAsPlainText) {
+    const std::string Bytes = WordFile(false, 0, 0, 100000);
+    ASSERT_GT(Bytes.size(), 65568u);
+    std::string Got;
+    ReaderBody = [&](TDocLoadState& S) {
+        Got = test::ConsumeInput(S);
+        return true;
+    };
+    TDoc Doc(true);
+    TDocOpeningOptions O;
+    O.FileName = Write("big.xls", Bytes);
+    ASSERT_TRUE(LoadDocument(Doc, O));
+    EXPECT_EQ(O.Format, dfmtText);
+    EXPECT_EQ(Presenter.Questions.size(), 1u);
+    EXPECT_TRUE(Got == Bytes);
+}
+
+// The Word probe leaves the storage, its stream and the stream's first 1,536 bytes for the
+// reader.
+TEST_F(DocFormatsTest, WordProbeLeavesTheStream) {
+    bool Seen = false;
+    ReaderBody = [&](TDocLoadState& S) {
+        Seen = S.WordProbe == TWordProbe::Matched && S.WordStorage && S.WordStream &&
+               S.WordStreamHead.size() == 1536 && S.WordStreamHead[0] == 0xEC;
+        return true;
+    };
+    TDoc Doc(true);
+    TDocOpeningOptions O;
+    O.FileName = Write("probe.doc", WordFile(true));
+    ASSERT_TRUE(LoadDocument(Doc, O));
+    EXPECT_TRUE(Seen);
+}
+
+// Files of other programs: Word 97 and DOCX pairs, OpenDocument text, a Write file, RTF;
+// files of other programs that share the ".doc" extension are not Word 97.
+TEST_F(DocFormatsTest, CorpusFiles) {
+    const std::filesystem::path Word = test::CorpusPath("word");
+    const std::filesystem::path Misc = test::CorpusPath("misc");
+    if (Word.empty() || Misc.empty()) GTEST_SKIP() << "no shared corpus";
+    Presenter.Answer = mbYes;
+    int Count = 0;
+    for (const auto& Folder : {Word, Misc}) {
+        for (const auto& E : std::filesystem::directory_iterator(Folder)) {
+            const std::string Name = E.path().filename().string();
+            const std::string Ext = E.path().extension().string();
+            int32_t Expected;
+            if (Name.rfind("badfile", 0) == 0) continue;
+            if (Name.find("WordPerfect") != std::string::npos ||
+                Name.find("DisplayWrite") != std::string::npos || Ext == ".epub")
+                Expected = dfmtText;
+            else if (Ext == ".doc" || Ext == ".DOC")
+                Expected = dfmtWord97;
+            else if (Ext == ".docx")
+                Expected = dfmtDocx;
+            else if (Ext == ".odt")
+                Expected = dfmtOdt;
+            // The corpus's Write file keeps 0 in the word at offset 96, which the Write probe
+            // requires to be set: it opens as plain text.
+            else if (Ext == ".wri")
+                Expected = dfmtText;
+            else if (Ext == ".rtf")
+                Expected = dfmtRtf;
+            else
+                continue;
+            if (Name.find("Old_Word_file") != std::string::npos) continue; // pre-97 Word
+            EXPECT_EQ(Detect(E.path().string()), Expected) << Name;
+            ++Count;
+        }
+    }
+    EXPECT_GT(Count, 40);
+}
+
+// The archive lists its entries sorted without regard to case and extracts them; folders,
+// empty entries and names that would leave the destination are not listed.
+TEST(UnpackedZipTest, ListsAndExtracts) {
+    test::TempDir Dir;
+    const std::string Folder = Dir.path().string() + "/";
+    const std::string Z = StoredZip({{"b.txt", "bee"},
+                                     {"A/sub.xml", "<x/>"},
+                                     {"dir/", ""},
+                                     {"empty", ""},
+                                     {"../evil", "x"},
+                                     {"/abs", "x"},
+                                     {"a/../../evil2", "x"}});
+    TUnpackedZip Zip(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(Z.data()), Z.size()),
+                     Folder);
+    ASSERT_EQ(Zip.Count(), 2);
+    EXPECT_EQ(Zip.Name(0), Folder + "A/sub.xml");
+    EXPECT_EQ(Zip.Name(1), Folder + "b.txt");
+    std::vector<uint8_t> Out;
+    ASSERT_TRUE(Zip.ExtractToMemory(Folder + "B.TXT", Out, 100));
+    EXPECT_EQ(std::string(Out.begin(), Out.end()), "bee");
+    ASSERT_TRUE(Zip.ExtractToMemory(Folder + "b.txt", Out, 2));
+    EXPECT_EQ(Out.size(), 2u);
+    EXPECT_TRUE(Zip.ExtractFile(Folder + "A\\sub.xml"));
+    EXPECT_EQ(test::ReadFileBytes(Dir / "A/sub.xml"), "<x/>");
+    EXPECT_FALSE(Zip.ExtractFile(Folder + "missing"));
+    EXPECT_FALSE(std::filesystem::exists(Dir.path().parent_path() / "evil"));
+
+    // A comment, a damaged end record or a bad first byte: no entries.
+    std::string Commented = Z;
+    Commented[Commented.size() - 2] = 1;
+    const std::string Damaged[] = {Commented, Z.substr(0, Z.size() - 1), "PK\x03", ""};
+    for (const std::string& D : Damaged) {
+        TUnpackedZip Bad(
+            std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(D.data()), D.size()), Folder);
+        EXPECT_EQ(Bad.Count(), 0);
+    }
+}
+
+} // namespace
+} // namespace mv
