@@ -216,7 +216,13 @@ bool DeleteRange(TDoc& Doc, TDocPos From, TDocPos To, uint16_t Flags) {
     } else {
         MakePos(From.Par, From.Char, Doc.Caret);
     }
-    Doc.AddSubOperation(std::move(Step));
+    // Without an operation to record it the step would go at once; it is kept to the end,
+    // since the notes and areas it took out are read below.
+    std::unique_ptr<TSubOperation> Unrecorded;
+    if (Doc.CurrentOperation)
+        Doc.AddSubOperation(std::move(Step));
+    else
+        Unrecorded = std::move(Step);
     if (Lift) Doc.RestoreFieldMarks(From, From);
 
     if (FirstSection) ReapplyFirstSection(Doc, FirstSection->first, FirstSection->second);

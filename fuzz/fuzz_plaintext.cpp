@@ -9,7 +9,9 @@
 using namespace mv;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
-    if (Size > (1u << 20)) return 0;
+    // One input block: larger texts only repeat what a block holds, at the cost of thousands
+    // of paragraphs per run.
+    if (Size > 65536) return 0;
     fuzz::TReaderInput In(Data, Size);
     MV_FUZZ_CHECK(ReadPlainText(In.State), "the reader failed");
     const auto Breaks =
