@@ -490,6 +490,49 @@ TEST_F(PageView, TypingThatAddsALineRepaginates) {
             EXPECT_NE(Ln->Page, nullptr) << p;
 }
 
+TEST_F(PageView, PaintingBuildsOnlyThePagesItShows) {
+    Make(12, 3, true, TRect{0, 0, 900, 700});
+    L().ResetPages();
+    L().ArrangePages();
+    L().RepaintView();
+    // The first page fills the view: only the pages up to it were built.
+    EXPECT_FALSE(L().PaginationComplete());
+    EXPECT_GE(L().PageCount(), 1);
+    EXPECT_LT(L().PageCount(), 12);
+    EXPECT_EQ(L().GetLastVisiblePage(), 0);
+    // Paper where the page is, the workspace colour beside it, the frame and the shadow.
+    platform::TDeviceContext& DC = *Window().Canvas();
+    const TColorPalette& Pal = ColorManager->GetCurrentPalette();
+    const TRect R = L().Pages[0]->ScreenRect;
+    const int32_t X = R.Left - L().ScrollPos.X, Y = R.Top - L().ScrollPos.Y;
+    EXPECT_EQ(DC.GetPixel(X + 5, Y + 5), Pal[csPageBackground].Color);
+    EXPECT_EQ(DC.GetPixel(X - 1, Y + 5), Pal[csPageBorderShadow].Color);
+    EXPECT_EQ(DC.GetPixel(X + R.Width() + 2, Y + 50), Pal[csPageBorderShadow].Color);
+    EXPECT_EQ(DC.GetPixel(X - 5, Y + 5), Pal[csInterpageSpace].Color);
+
+    // A taller view shows more pages: those are built, the rest wait.
+    Make(12, 3, true, TRect{0, 0, 900, 2500});
+    L().ResetPages();
+    L().ArrangePages();
+    L().RepaintView();
+    EXPECT_GE(L().GetLastVisiblePage(), 1);
+    EXPECT_GE(L().PageCount(), L().GetLastVisiblePage() + 1);
+    EXPECT_LT(L().PageCount(), 12);
+    EXPECT_FALSE(L().PaginationComplete());
+}
+
+TEST_F(PageView, ZoomModeIsKeptAndApplied) {
+    Make(3, 3, true, TRect{0, 0, 1200, 900});
+    PaginateAll();
+    L().SetZoomMode(1); // page width
+    EXPECT_EQ(L().FitMode, 1);
+    EXPECT_EQ(L().Zoom, L().CalcFitZoom());
+    EXPECT_EQ(L().Zoom, (1200 - 20) * 100 / 816);
+    L().SetZoomMode(0);
+    EXPECT_EQ(L().FitMode, 0);
+    EXPECT_EQ(L().Zoom, (1200 - 20) * 100 / 816); // a fixed zoom keeps the percent
+}
+
 // ---- Headless rendering of pages
 // ------------------------------------------------------------------
 
