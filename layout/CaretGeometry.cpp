@@ -106,7 +106,15 @@ void TDocLayout::UpdateCaretPos() {
 
     int32_t X =
         ZoomY(GetCharX(L, C.Char - L.FirstChar)) + PageRect.Left + Margins.LeftZoomed - CaretXShift;
-    if (L.Column >= 0) X += ColumnX(L);
+    if (L.Column >= 0) {
+        const TSection* S = Doc.SectionOfPar(C.Par);
+        const TSection* Setup = Doc.PageSetupSectionOfPar(C.Par);
+        if (S && Setup) {
+            TColumnEntry Col{};
+            S->GetColumnPlacement(Setup->PageSetup, L.Column, Col);
+            X += TwipsToZoomedX(Col.Left);
+        }
+    }
 
     const TParFormat& F = P.ParFormat;
     int32_t Y;
