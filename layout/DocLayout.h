@@ -116,6 +116,12 @@ public:
     int32_t LastBodyParOfPage(int32_t Page) const;
     // The first page showing a header/footer area as its header or footer.
     int32_t FirstPageShowingArea(const TField* Area) const;
+    // Paginates further (count, count + n, count with n = 1, 2, 4, ...) until line Line of
+    // paragraph Par (NotSet: its last line) lies on a page; true when it does. Ends with false
+    // instead of looping when the line cannot get a page: a header or footer paragraph (only
+    // the area being edited is ever on a page, laid there by TPage::PlaceHeaderFooter) or a
+    // paragraph that complete pagination did not place. Locating positions goes through it.
+    bool PaginateUntilPlaced(int32_t Par, int32_t Line);
     // Pages from Index on are freed (their lines leave them).
     void FreePagesFrom(int32_t Index);
 

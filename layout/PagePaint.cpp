@@ -274,19 +274,48 @@ struct TPagePainter {
         DC.RestoreDC(Saved);
     }
 
-    // Column separators of the section of Line on this page, from Top to Bottom.
-    void ColumnRest(const TSection& S, int32_t Column, int32_t Top, int32_t Bottom,
-                    bool LaterText) {
-        if (!S.Format.LineBetween || Column <= 0 || Top >= Bottom) return;
+    // The horizontal extent of a column of a section (zoomed device pixels).
+    void ColumnExtent(const TSection& S, int32_t Column, int32_t& Left, int32_t& Right) {
         const TSection* Run = Doc.PageSetupSectionOfPar(S.FirstPar);
         TColumnEntry C{};
         S.GetColumnPlacement(Run ? Run->PageSetup : PS, Column, C);
-        const int32_t Left = std::min(X + M.LeftZoomed + L.TwipsToZoomedX(C.AreaLeft), X + W);
+        Left = Column == 0 ? X : std::min(X + M.LeftZoomed + L.TwipsToZoomedX(C.AreaLeft), X + W);
+        Right = Column + 1 >= S.Format.ColumnCount
+                    ? X + W
+                    : std::min(X + M.LeftZoomed + L.TwipsToZoomedX(C.AreaRight), X + W);
+    }
+
+    // The rest of a column below its last line (Top) down to the section's bottom: page colour
+    // on the screen, and the line between columns.
+    void ColumnRest(const TSection& S, int32_t Column, int32_t Top, int32_t SectionTop,
+                    int32_t Bottom, bool WithLine = true) {
+        int32_t Left, Right;
+        ColumnExtent(S, Column, Left, Right);
+        if (!Off && Top < Bottom) {
+            const TRect R{Left, Top, Right, Bottom};
+            if (Hits(R)) {
+                DC.FillRect(R, PageColor);
+                BorderLines(R);
+            }
+        }
+        // An empty column gets no line beside it.
+        if (!WithLine || !S.Format.LineBetween || Column <= 0 || SectionTop >= Bottom) return;
         const int32_t D = Off ? std::max(1, L.TwipsToZoomedX(20)) : 1;
-        const TRect R{Left + D / 2, Top, Left + D / 2 + D, Bottom};
-        if (!Hits(R)) return;
-        DC.FillRect(R, Off ? clBlack : SeparatorColor);
-        (void)LaterText;
+        const TRect Sep{Left + D / 2, SectionTop, Left + D / 2 + D, Bottom};
+        if (Hits(Sep)) DC.FillRect(Sep, Off ? clBlack : SeparatorColor);
+    }
+
+    // The vertical extent of a section's body lines on the page (zoomed device pixels).
+    void SectionSpan(const TSection& S, int32_t& Top, int32_t& Bottom) {
+        Top = 0x3FFFFFFF;
+        Bottom = -0x3FFFFFFF;
+        for (const TLine* Ln : Page.BodyLines)
+            if (Ln && Ln->Par && Ln->Par->Index >= S.FirstPar && Ln->Par->Index <= S.LastPar) {
+                Top = std::min(Top, Ln->Top + Ln->SpacingOverlap);
+                Bottom = std::max(Bottom, Ln->Top + Ln->Height);
+            }
+        Top = Y + L.ZoomY(Top);
+        Bottom = Y + L.ZoomY(Bottom);
     }
 
     void Paint(int32_t FromPar) {
@@ -328,10 +357,15 @@ struct TPagePainter {
             --End;
         int32_t TextEnd = Y + L.ZoomY(PS.TopMarginPx + Page.HeaderExtra);
         const TSection* Sec = nullptr;
-        int32_t PrevColumn = -2, ColumnTop = 0;
         bool Columns = false;
+        int32_t SecTop = 0, SecBottom = 0;
         const TLine* LastBody = Page.LastBodyLine();
         const int32_t ViewBottom = L.ViewSize.cy > 0 ? L.ViewSize.cy : 0x3FFFFFFF;
+        auto NextBody = [&](size_t i) -> const TLine* {
+            for (size_t k = i + 1; k < End; ++k)
+                if (Page.Lines[k] && Page.Lines[k]->Par) return Page.Lines[k];
+            return nullptr;
+        };
         for (size_t i = Start; i < End; ++i) {
             TLine* Ln = Page.Lines[i];
             if (!Ln || !Ln->Par) continue;
@@ -339,43 +373,47 @@ struct TPagePainter {
                 (Doc.StoryOfPar(Ln->Par->Index) == stBody && Ln->Par->Index > Sec->LastPar)) {
                 Sec = Doc.SectionOfPar(Ln->Par->Index);
                 Columns = Sec && Sec->Format.ColumnCount > 1 && Doc.ViewMode == 0;
-                PrevColumn = -2;
+                if (Columns) SectionSpan(*Sec, SecTop, SecBottom);
             }
             const int32_t Top = Y + L.ZoomY(Ln->Top);
-            if (Columns && Ln->Column != PrevColumn) {
-                if (PrevColumn < 0) ColumnTop = Top;
-                PrevColumn = Ln->Column;
-            }
             int32_t Ph = PaintHeight(*Ln);
+            bool Painted = true;
             if (Off) {
                 PaintLine(L, *Ln, DC, LineX(*Ln), Top, Params);
-                TextEnd = std::max(TextEnd, Top + Ph);
-                continue;
-            }
-            if (Top + Ph < 0) continue;
-            if (Ln->Column < 0 && Top > ViewBottom) break;
-            const bool Tall = Ln == LastBody && Ln->Column < 0 && Ln->Overhang;
-            if (Tall) Ph += Ph * 15 / 100;
-            TextEnd = std::max(TextEnd, Top + Ph);
-            if (Hits(TRect{X, Top, X + W, Top + Ph})) {
-                if (Tall) {
-                    const int32_t OldH = Ln->Height;
-                    Ln->Height += Ln->Height * 15 / 100;
-                    TFlagScope Overhang(Doc, dfOverhangPainting);
-                    PaintLine(L, *Ln, DC, LineX(*Ln), Top, Params);
-                    Ln->Height = OldH;
-                } else {
-                    PaintLine(L, *Ln, DC, LineX(*Ln), Top, Params);
+            } else if (Top + Ph < 0) {
+                Painted = false;
+            } else if (Ln->Column < 0 && Top > ViewBottom) {
+                break;
+            } else {
+                const bool Tall = Ln == LastBody && Ln->Column < 0 && Ln->Overhang;
+                if (Tall) Ph += Ph * 15 / 100;
+                if (Hits(TRect{X, Top, X + W, Top + Ph})) {
+                    if (Tall) {
+                        const int32_t OldH = Ln->Height;
+                        Ln->Height += Ln->Height * 15 / 100;
+                        TFlagScope Overhang(Doc, dfOverhangPainting);
+                        PaintLine(L, *Ln, DC, LineX(*Ln), Top, Params);
+                        Ln->Height = OldH;
+                    } else {
+                        PaintLine(L, *Ln, DC, LineX(*Ln), Top, Params);
+                    }
                 }
             }
-            if (Columns && Sec && Ln->Column > 0 &&
-                (i + 1 >= End || !Page.Lines[i + 1] || Page.Lines[i + 1]->Column != Ln->Column))
-                ColumnRest(*Sec, Ln->Column, ColumnTop,
-                           Y + L.ZoomY(PS.TopMarginPx + Page.ContentHeight + Page.HeaderExtra),
-                           !IsLastColumnOfSection(*Ln));
-        }
-        if (Off && Columns && Sec) {
-            // Printing draws the separators of the last section's columns as well.
+            if (Painted) TextEnd = std::max(TextEnd, Top + Ph);
+            // The end of a column of a multi-column section: its rest, and the empty columns
+            // after the section's last one on the page.
+            if (Columns && Sec && Ln->Column >= 0 && Doc.StoryOfPar(Ln->Par->Index) == stBody) {
+                const TLine* N = NextBody(i);
+                const bool SectionEnds =
+                    !N || Doc.StoryOfPar(N->Par->Index) != stBody || N->Par->Index > Sec->LastPar;
+                if (SectionEnds || N->Column != Ln->Column) {
+                    ColumnRest(*Sec, Ln->Column, Y + L.ZoomY(Ln->Top + Ln->Height), SecTop,
+                               SecBottom);
+                    if (SectionEnds)
+                        for (int32_t c = Ln->Column + 1; c < Sec->Format.ColumnCount; ++c)
+                            ColumnRest(*Sec, c, SecTop, SecTop, SecBottom, false);
+                }
+            }
         }
 
         // 6. The band below the text.

@@ -143,8 +143,11 @@ void TPaginator::Run(int32_t FromPage, int32_t PageLimit, int32_t Base) {
     int32_t Start = std::clamp(FromPage, 0, Count);
     while (Start > 0 && Start < Count && L.Pages[size_t(Start)]->HasNotes())
         --Start;
-    while (Start > 0 && L.Pages[size_t(Start) - 1]->Stale)
-        --Start;
+    for (int32_t i = 0; i < Start; ++i)
+        if (L.Pages[size_t(i)]->Stale) {
+            Start = i;
+            break;
+        }
     L.FreePagesFrom(Start);
 
     if (BodyLast < 0) {
@@ -549,6 +552,11 @@ int32_t TPaginator::FillColumn(int32_t Column, int32_t Width, int32_t Available)
         }
     }
 
+    // The notes queued by the last paragraph (endnotes at the end of the document, footnotes
+    // still waiting) follow the text in this column as far as they fit, rather than starting
+    // a page of their own.
+    if (R == frFull && CurPar > BodyLast && Col->HasQueuedNotes())
+        PlaceQueuedNotes(*Col, Available);
     // 5.
     if ((R == frFull || R == frSectionEnded) && CurPar > BodyLast && !Col->HasQueuedNotes())
         R = frEndOfText;
@@ -940,6 +948,11 @@ void TDocLayout::PaginateAll() {
     Shell.SaveStatusBarState();
     Paginate(PageCount(), 0x7FFFFFFF, PageCount());
     Shell.RestoreStatusBarState();
+    // Header and footer fields that count pages follow the finished page list; not while an
+    // operation is open (its own update comes later) nor inside the count refresh itself.
+    if (PaginationComplete() && !Doc.CurrentOperation && Doc.OpenOperations.empty() &&
+        !Doc.Flag(dfStoredCounts))
+        Doc.RefreshCountFields();
 }
 
 bool TDocLayout::PaginateSlice(uint32_t Milliseconds) {
@@ -959,6 +972,33 @@ void TDocLayout::ResetPages() {
     UpdatePixelMetrics();
     FreePagesFrom(0);
     Doc.ClearFlag(dfBackgroundPagination);
+}
+
+bool TDocLayout::PaginateUntilPlaced(int32_t Par, int32_t Line) {
+    if (Par < 0 || Par >= Doc.ParCount()) return false;
+    auto Placed = [&] {
+        const TPar& P = Doc.Par(Par);
+        if (!(P.Flags & pfLaidOut) || P.Lines.empty()) return false;
+        const int32_t I =
+            Line == NotSet ? P.LineCount() - 1 : std::clamp(Line, 0, P.LineCount() - 1);
+        return P.Lines[size_t(I)]->Page != nullptr;
+    };
+    if (Placed()) return true;
+    // Pagination never places a header or footer paragraph: waiting for it would never end.
+    if (Doc.StoryOfPar(Par) == stHeadersFooters) return false;
+    int32_t N = 1;
+    while (!PaginationComplete()) {
+        const int32_t Before = PageCount();
+        Paginate(Before, Before + N, Before);
+        if (Placed()) return true;
+        // A call that neither added a page nor completed pagination made no progress.
+        if (PageCount() <= Before && !PaginationComplete()) {
+            ++GuardTrips;
+            break;
+        }
+        N = N < (1 << 20) ? N * 2 : N;
+    }
+    return Placed();
 }
 
 void TDocLayout::FreePagesFrom(int32_t Index) {

@@ -6,7 +6,9 @@
 
 #include "document/Fields.h"
 #include "layout/Page.h"
+#include "platform/gdi/DeviceContext.h"
 #include "tests/layout/LayoutTestSupport.h"
+#include "tests/support/ImageCompare.h"
 
 namespace mv {
 namespace {
@@ -72,12 +74,13 @@ protected:
     }
     // Adds a footnote with NoteLines lines of text to body paragraph Par (the reference goes
     // at the paragraph's end); returns the reference.
-    TField* AddFootnote(int32_t Par, int NoteLines) {
+    TField* AddFootnote(int32_t Par, int NoteLines, uint8_t Kind = 0) {
         auto Ref = std::make_unique<TField>();
         auto Text = std::make_unique<TField>();
         Ref->Kind = fkNoteRef;
         Ref->AutoNumbered = 1;
         Text->Kind = fkNoteText;
+        Text->NoteKind = Kind;
         Ref->NoteText = Text.get();
         Text->NoteRef = Ref.get();
         TPar& B = Doc->Par(Par);
@@ -97,9 +100,10 @@ protected:
         }
         AddParMark(*N);
         AddRecord(*N, rcFieldEnd, int32_t(Text->Handle()));
-        const int32_t At = Doc->StoryCounts[stBody] + Doc->StoryCounts[stFootnotes];
+        const int32_t At = Doc->StoryCounts[stBody] + Doc->StoryCounts[stFootnotes] +
+                           (Kind ? Doc->StoryCounts[stEndnotes] : 0);
         Doc->Paragraphs.insert(Doc->Paragraphs.begin() + At, std::move(N));
-        ++Doc->StoryCounts[stFootnotes];
+        ++Doc->StoryCounts[Kind ? stEndnotes : stFootnotes];
         Doc->ReindexParagraphs(0);
         TField* Raw = Ref.get();
         Doc->Fields.push_back(std::move(Ref));
@@ -107,6 +111,40 @@ protected:
         Doc->SetFlag(dfFieldPositionsStale);
         Doc->SetFlag(dfFieldListUnsorted);
         Doc->SetFlag(dfSectionBoundsStale);
+        return Raw;
+    }
+
+    // A header/footer area of one paragraph: Lines one-word lines, then a PAGE field when
+    // WithPage. Returns the area.
+    TField* AddArea(int Lines, bool WithPage) {
+        auto Area = std::make_unique<TField>();
+        Area->Kind = fkHeaderFooter;
+        auto P = std::make_unique<TPar>(Doc.get());
+        P->ParFormat = DefaultParFormat;
+        AddRecord(*P, rcFieldStart, int32_t(Area->Handle()));
+        for (int i = 0; i < Lines; ++i) {
+            AddPlain(*P, "head" + std::to_string(i));
+            AddRecord(*P, rcSpecialChar, scLineBreak);
+        }
+        if (WithPage) {
+            auto Page = std::make_unique<TField>();
+            Page->Kind = fkField;
+            Page->FieldType = ftPage;
+            Page->Code = "PAGE";
+            AddRecord(*P, rcFieldStart, int32_t(Page->Handle()));
+            AddPlain(*P, "0");
+            AddRecord(*P, rcFieldEnd, int32_t(Page->Handle()));
+            Doc->Fields.push_back(std::move(Page));
+        }
+        AddParMark(*P);
+        AddRecord(*P, rcFieldEnd, int32_t(Area->Handle()));
+        Doc->Paragraphs.push_back(std::move(P));
+        ++Doc->StoryCounts[stHeadersFooters];
+        Doc->ReindexParagraphs(0);
+        TField* Raw = Area.get();
+        Doc->Fields.push_back(std::move(Area));
+        Doc->SetFlag(dfFieldPositionsStale);
+        Doc->SetFlag(dfFieldListUnsorted);
         return Raw;
     }
 
@@ -364,6 +402,366 @@ TEST_F(PaginateTest, DraftViewSimplifications) {
         for (const TLine* L : P->BodyLines)
             EXPECT_EQ(L->Column, -1);
     }
+}
+
+TEST_F(PaginateTest, FootnotesGoWithTheirReferenceAndContinue) {
+    SmallPages();
+    const int N = Capacity();
+    Fill(N - 4);
+    const int32_t P = AddLines(1);
+    TField* Ref = AddFootnote(P, 8); // far more than the page has room for
+    const int32_t Q = AddLines(1);
+    TField* Ref2 = AddFootnote(Q, 1);
+    AddLines(1);
+    SmallPages();
+    PaginateAll();
+    ExpectConsistent();
+    const int32_t NotePar = Doc->StoryCounts[stBody];
+    const TPar& Note = Doc->Par(NotePar);
+    ASSERT_EQ(Note.LineCount(), 8);
+    // The reference's page shows the first note lines with the separator above them.
+    EXPECT_EQ(PageOf(P), 0);
+    EXPECT_EQ(Lay().PageOfLine(Note.Lines[0].get()), 0);
+    EXPECT_EQ(Note.Lines[0]->SeparatorSpace, 18);
+    // The rest continues on the next page, directly below the separator and before the
+    // footnotes referenced there.
+    int32_t FirstOnNext = -1;
+    for (int i = 0; i < 8; ++i)
+        if (Lay().PageOfLine(Note.Lines[size_t(i)].get()) == 1) {
+            FirstOnNext = i;
+            break;
+        }
+    ASSERT_GT(FirstOnNext, 0);
+    const TPage& Next = *Lay().Pages[1];
+    ASSERT_FALSE(Next.FootnoteLines.empty());
+    EXPECT_EQ(Next.FootnoteLines[0], Note.Lines[size_t(FirstOnNext)].get());
+    EXPECT_EQ(Note.Lines[size_t(FirstOnNext)]->SeparatorSpace, 18);
+    // Numbers follow the pages.
+    EXPECT_EQ(Ref->NoteNumber, 1);
+    EXPECT_EQ(Ref2->NoteNumber, 2);
+    // Note lines sit below the body text of their page and inside it.
+    for (const auto& Page : Lay().Pages) {
+        if (Page->BodyLines.empty()) continue;
+        const TLine* LastBody = Page->BodyLines.back();
+        for (const TLine* L : Page->FootnoteLines)
+            EXPECT_GE(L->Top + L->SpacingOverlap, LastBody->Top);
+    }
+}
+
+TEST_F(PaginateTest, AFootnoteLongerThanTheTextGetsPagesOfItsOwn) {
+    SmallPages();
+    const int N = Capacity();
+    const int32_t P = AddLines(1);
+    AddFootnote(P, 2 * N);
+    SmallPages();
+    PaginateAll();
+    ExpectConsistent();
+    ASSERT_GE(Pages(), 3);
+    const TPage& Last = *Lay().Pages.back();
+    EXPECT_TRUE(Last.BodyLines.empty());
+    EXPECT_FALSE(Last.FootnoteLines.empty());
+    EXPECT_TRUE(Last.FootnoteQueue.empty());
+    const TPar& Note = Doc->Par(Doc->StoryCounts[stBody]);
+    for (const auto& L : Note.Lines)
+        EXPECT_GE(Lay().PageOfLine(L.get()), 0);
+}
+
+TEST_F(PaginateTest, FootnoteNumberingRestartsOnEveryPage) {
+    SmallPages();
+    const int N = Capacity();
+    std::vector<std::pair<int32_t, TField*>> Refs;
+    for (int i = 0; i < 3 * N; ++i) {
+        const int32_t P = AddLines(1);
+        if (i % 3 == 0) Refs.push_back({P, AddFootnote(P, 1)});
+    }
+    for (auto& S : Doc->Sections) {
+        S->FootnoteSettings.Restart = 2;
+        S->FootnoteSettings.StartNumber = 5;
+    }
+    SmallPages();
+    PaginateAll();
+    ExpectConsistent();
+    int32_t LastPage = -1, Expected = 0, PagesSeen = 0;
+    for (const auto& [P, Ref] : Refs) {
+        const int32_t Page = PageOf(P);
+        if (Page != LastPage) {
+            Expected = 5;
+            LastPage = Page;
+            ++PagesSeen;
+        }
+        EXPECT_EQ(Ref->NoteNumber, Expected) << "paragraph " << P << " on page " << Page;
+        ++Expected;
+    }
+    EXPECT_GE(PagesSeen, 2);
+    // Continuous numbering counts on over the pages.
+    for (auto& S : Doc->Sections)
+        S->FootnoteSettings.Restart = 0;
+    PaginateAll();
+    int32_t N2 = 5;
+    for (const auto& [P, Ref] : Refs)
+        EXPECT_EQ(Ref->NoteNumber, N2++);
+}
+
+TEST_F(PaginateTest, DraftViewPutsNotesAfterTheText) {
+    SmallPages();
+    const int32_t A = AddLines(1);
+    AddFootnote(A, 1);
+    const int32_t B = AddLines(1);
+    Doc->ViewMode = 1;
+    SmallPages();
+    PaginateAll();
+    ExpectConsistent();
+    const TPar& Note = Doc->Par(Doc->StoryCounts[stBody]);
+    ASSERT_EQ(Note.LineCount(), 1);
+    EXPECT_GT(Note.Lines[0]->Top, Doc->Par(B).Lines[0]->Top);
+}
+
+TEST_F(PaginateTest, AKeepChainReachingBackFromTheFirstColumnTakesThePreviousPageBack) {
+    // Two columns; A (keep with next) and B (keep with next, three lines) end the second
+    // column of page 1, B running over into page 2. The chain is taken back from page 2's
+    // first column: A and B start page 2 together. Setting page 2 up again without taking
+    // page 1 back walked page 1's paragraphs once more and left the chain apart.
+    SmallPages();
+    const int N = Capacity();
+    Fill(2 * N - 2);
+    const int32_t A = AddLines(1, [](TParFormat& F) { F.KeepWithNext = 1; });
+    const int32_t B = AddLines(3, [](TParFormat& F) { F.KeepWithNext = 1; });
+    const int32_t C = AddLines(1);
+    for (auto& S : Doc->Sections) {
+        S->Format.ColumnCount = 2;
+        S->Format.EqualColumns = 1;
+        S->Format.ColumnSpacing = 360;
+    }
+    SmallPages();
+    PaginateAll();
+    ExpectConsistent();
+    EXPECT_EQ(PageOf(A - 1), 0);
+    EXPECT_EQ(PageOf(A), 1);
+    EXPECT_EQ(PageOf(B), 1);
+    EXPECT_EQ(PageOf(C), 1);
+    EXPECT_EQ(Lay().Pages[1]->BodyLines.front(), Doc->Par(A).Lines[0].get());
+    EXPECT_EQ(Lay().GuardTrips, 0);
+}
+
+TEST_F(PaginateTest, WaitingForAHeaderParagraphToBePlacedEnds) {
+    SmallPages();
+    for (int i = 0; i < 20; ++i)
+        AddLines(1);
+    // A header area: pagination measures it for each page but never places its lines.
+    auto Area = std::make_unique<TField>();
+    Area->Kind = fkHeaderFooter;
+    auto P = std::make_unique<TPar>(Doc.get());
+    P->ParFormat = DefaultParFormat;
+    AddRecord(*P, rcFieldStart, int32_t(Area->Handle()));
+    AddPlain(*P, "Header");
+    AddParMark(*P);
+    AddRecord(*P, rcFieldEnd, int32_t(Area->Handle()));
+    Doc->Paragraphs.push_back(std::move(P));
+    ++Doc->StoryCounts[stHeadersFooters];
+    Doc->ReindexParagraphs(0);
+    Doc->Sections[0]->HeaderFooterAreas[1] = Area.get();
+    Doc->Fields.push_back(std::move(Area));
+    Doc->SetFlag(dfFieldPositionsStale);
+    SmallPages();
+    Lay().ResetPages();
+    const int32_t HeaderPar = Doc->ParCount() - 1;
+    EXPECT_FALSE(Lay().PaginateUntilPlaced(HeaderPar, NotSet));
+    // A body paragraph is reached in growing steps.
+    EXPECT_TRUE(Lay().PaginateUntilPlaced(19, NotSet));
+    EXPECT_GE(PageOf(19), 0);
+    // The header took its room on every page.
+    EXPECT_EQ(Lay().Pages[0]->Header, Doc->Sections[0]->HeaderFooterAreas[1]);
+}
+
+TEST_F(PaginateTest, HeadersTakeTheirRoomAndShowTheirPageNumber) {
+    SmallPages();
+    for (int i = 0; i < 30; ++i)
+        AddLines(1);
+    TField* Tall = AddArea(5, false);
+    TField* Short = AddArea(0, true);
+    TSection& S = *Doc->Sections[0];
+    S.HeaderFooterAreas[0] = Tall;  // even pages (odd index)
+    S.HeaderFooterAreas[1] = Short; // odd pages
+    S.PageSetup.DifferentOddEven = 1;
+    SmallPages();
+    S.PageSetup.DifferentOddEven = 1;
+    PaginateAll();
+    ExpectConsistent();
+    ASSERT_GE(Pages(), 4);
+    const TPageSetup& PS = S.PageSetup;
+    for (int32_t i = 0; i < Pages(); ++i) {
+        const TPage& P = *Lay().Pages[size_t(i)];
+        SCOPED_TRACE(i);
+        EXPECT_EQ(P.Header, i % 2 == 1 ? Tall : Short);
+        // A short header stays above the top margin; a tall one pushes the text down.
+        if (i % 2 == 0) {
+            EXPECT_EQ(P.HeaderExtra, 0);
+        } else {
+            EXPECT_GT(P.HeaderExtra, 0);
+            const TLine* First = P.BodyLines.front();
+            EXPECT_GE(First->Top + First->SpacingOverlap, PS.TopMarginPx + P.HeaderExtra);
+        }
+    }
+    // Pages with the tall header hold fewer lines.
+    EXPECT_LT(Lay().Pages[1]->BodyLines.size(), Lay().Pages[0]->BodyLines.size());
+
+    // Painting a page lays its header out with that page's number.
+    TPage& Third = *Lay().Pages[2];
+    platform::TDeviceContext DC(Lay().TwipsToZoomedX(PS.PageWidth) + 10,
+                                Lay().TwipsToZoomedY(PS.PageHeight) + 10);
+    DC.FillRect(TRect{0, 0, DC.Width(), DC.Height()}, clWhite);
+    Third.Paint(DC, 0, NotSet, 0);
+    int32_t First, Last;
+    ASSERT_TRUE(Doc->FindFieldParSpan(Short, First, Last));
+    const TPar& H = Doc->Par(First);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(H.Chars.Data), size_t(H.Chars.Size - 1)),
+              "3");
+    // The page's own lines are all back and the header's are gone from it.
+    for (const TLine* L : Third.Lines) {
+        ASSERT_NE(L, nullptr);
+        EXPECT_EQ(L->Page, &Third);
+    }
+    // The header's number and the body text are drawn.
+    const int32_t TextTop = Lay().ZoomY(PS.TopMarginPx);
+    const TRect Head = test::InkBox(DC, clWhite, 96, TRect{0, 0, DC.Width(), TextTop});
+    const TRect Body = test::InkBox(DC, clWhite, 96, TRect{0, TextTop, DC.Width(), TextTop + 60});
+    EXPECT_GT(Head.Right - Head.Left, 0);
+    EXPECT_GT(Body.Right - Body.Left, 0);
+    EXPECT_GE(Head.Top, Lay().TwipsToZoomedY(PS.HeaderDistance) - 2);
+}
+
+TEST_F(PaginateTest, PaginationIsIncremental) {
+    SmallPages();
+    for (int i = 0; i < 120; ++i)
+        AddLines(1);
+    SmallPages();
+    Lay().ResetPages();
+    // Up to a limit: the first clean boundary past it.
+    Lay().Paginate(0, 2, 0);
+    EXPECT_EQ(Pages(), 3);
+    EXPECT_FALSE(Lay().PaginationComplete());
+    const TPage* Second = Lay().Pages[1].get();
+    // Going on leaves the pages before untouched.
+    Lay().Paginate(3, 5, 3);
+    EXPECT_EQ(Pages(), 6);
+    EXPECT_EQ(Lay().Pages[1].get(), Second);
+    // A background slice finishes the rest.
+    while (!Lay().PaginateSlice(50)) {
+    }
+    ExpectConsistent();
+    const int32_t Total = Pages();
+    EXPECT_EQ(Lay().CompletePageCount, Total);
+
+    // A paragraph laid out again drops its lines from its page: the page is stale, and a run
+    // from a later page starts over from it.
+    const int32_t Par = Lay().FirstBodyParOfPage(4);
+    TPage* Fourth = Lay().Pages[4].get();
+    const TPage* Third = Lay().Pages[3].get();
+    Doc->Par(Par).Relayout(true, 1440 * 3);
+    EXPECT_TRUE(Fourth->Stale);
+    EXPECT_EQ(Fourth->BodyLines.front(), nullptr);
+    Lay().Paginate(6, 6, 6);
+    EXPECT_EQ(PageOf(Par), 4);
+    EXPECT_FALSE(Lay().Pages[4]->Stale);
+    EXPECT_EQ(Lay().Pages[3].get(), Third);
+    Lay().PaginateAll();
+    ExpectConsistent();
+    EXPECT_EQ(Pages(), Total);
+}
+
+TEST_F(PaginateTest, ALineBetweenColumnsOnlyBesideColumnsWithText) {
+    SmallPages(1440 * 6, 1440 * 3);
+    const int N = Capacity();
+    auto SeparatorPixels = [&](int Lines) {
+        Doc->Paragraphs.clear();
+        Doc->StoryCounts = {0, 0, 0, 0};
+        Fill(Lines);
+        TSection& S = *Doc->Sections.back();
+        S.Format.ColumnCount = 2;
+        S.Format.EqualColumns = 1;
+        S.Format.ColumnSpacing = 720;
+        S.Format.LineBetween = 1;
+        SmallPages(1440 * 6, 1440 * 3);
+        PaginateAll();
+        TColumnEntry Second{};
+        S.GetColumnPlacement(S.PageSetup, 1, Second);
+        const TPageSetup& PS = S.PageSetup;
+        const int32_t Gap = Lay().ZoomX(PS.LeftMarginPx) + Lay().TwipsToZoomedX(Second.AreaLeft);
+        platform::TDeviceContext DC(Lay().TwipsToZoomedX(PS.PageWidth),
+                                    Lay().TwipsToZoomedY(PS.PageHeight));
+        DC.FillRect(TRect{0, 0, DC.Width(), DC.Height()}, clWhite);
+        Lay().Pages[0]->Paint(DC, 0, NotSet, 0);
+        // Ink in a strip around the gap's left edge, over the text area.
+        const int32_t Top = Lay().ZoomY(PS.TopMarginPx);
+        const TRect Strip{Gap - 3, Top, Gap + 4, Top + Lay().ZoomY(PS.TextHeightPx) / 2};
+        return Strip.Width() * Strip.Height() - test::CountPixels(DC, Strip, clWhite, 8);
+    };
+    EXPECT_EQ(SeparatorPixels(3), 0);
+    EXPECT_GT(SeparatorPixels(2 * N), 10);
+}
+
+TEST_F(PaginateTest, FootnotesAtThePageBottomOrBelowTheText) {
+    for (int32_t Position : {1, 2}) {
+        SCOPED_TRACE(Position);
+        Doc->Paragraphs.clear();
+        Doc->StoryCounts = {0, 0, 0, 0};
+        const int32_t A = AddLines(2);
+        AddFootnote(A, 1);
+        Doc->Sections[0]->FootnoteSettings.Position = Position;
+        SmallPages();
+        PaginateAll();
+        ExpectConsistent();
+        const TPageSetup& PS = Doc->Sections[0]->PageSetup;
+        const TLine& Body = *Doc->Par(A).Lines.back();
+        const TLine& Note = *Doc->Par(Doc->StoryCounts[stBody]).Lines[0];
+        const int32_t NoteBottom = Note.Top + Note.Height;
+        if (Position == 1) {
+            EXPECT_NEAR(NoteBottom, PS.TopMarginPx + PS.TextHeightPx, 1);
+        } else {
+            EXPECT_EQ(Note.Top + Note.SpacingOverlap, Body.Top + Body.Height);
+            EXPECT_LT(NoteBottom, PS.TopMarginPx + PS.TextHeightPx - 20);
+        }
+    }
+}
+
+TEST_F(PaginateTest, EndnotesFollowTheEndOfTheDocument) {
+    SmallPages();
+    const int N = Capacity();
+    const int32_t A = AddLines(1);
+    AddFootnote(A, 1, 1);
+    Fill(N + 2);
+    const int32_t Last = Doc->StoryCounts[stBody] - 1;
+    SmallPages();
+    PaginateAll();
+    ExpectConsistent();
+    const TPar& Note = Doc->Par(Doc->StoryCounts[stBody]);
+    ASSERT_EQ(Note.LineCount(), 1);
+    // On the last page, below its last body line, not on the reference's page.
+    EXPECT_EQ(Lay().PageOfLine(Note.Lines[0].get()), PageOf(Last));
+    EXPECT_GT(Note.Lines[0]->Top, Doc->Par(Last).Lines[0]->Top);
+    EXPECT_EQ(PageOf(A), 0);
+    EXPECT_FALSE(Lay().Pages.back()->EndnoteLines.empty());
+}
+
+TEST_F(PaginateTest, SpaceBeforeIsDroppedAtThePageTopUnlessAfterAPageBreak) {
+    SmallPages();
+    const int N = Capacity();
+    Fill(N);
+    const int32_t A = AddLines(1, [](TParFormat& F) { F.SpaceBefore = 240; });
+    const int32_t B = AddLines(1);
+    // B ends its section with a page break: the next paragraph keeps its space.
+    BreakSectionAt(B, sbNextPage);
+    const int32_t C = AddLines(1, [](TParFormat& F) { F.SpaceBefore = 240; });
+    SmallPages();
+    PaginateAll();
+    ExpectConsistent();
+    ASSERT_EQ(PageOf(A), 1);
+    const TLine& La = *Doc->Par(A).Lines[0];
+    EXPECT_EQ(La.SpacingOverlap, TopExtra(La));
+    ASSERT_EQ(PageOf(C), 2);
+    const TLine& Lc = *Doc->Par(C).Lines[0];
+    EXPECT_EQ(Lc.SpacingOverlap, 0);
+    EXPECT_EQ(Lc.Top, Doc->Sections[0]->PageSetup.TopMarginPx);
 }
 
 } // namespace
