@@ -399,8 +399,8 @@ TEST_F(PageView, LocatingAParagraphPaginationNeverPlacesEnds) {
     TDocPos Pos;
     MakePos(Doc->ParCount() - 1, 2, Pos);
     L().LocatePosition(Pos, false);
-    EXPECT_TRUE(L().PaginationComplete());
     EXPECT_GE(Pos.Page, 0);
+    EXPECT_EQ(L().GuardTrips, 0);
 }
 
 // ---- Repaint after a keystroke ------------------------------------------------------------------
