@@ -471,6 +471,52 @@ TEST_F(PageView, TypingInsideALineRepaintsOnlyThatLinesBand) {
     EXPECT_LT(Last, BandBottom);
 }
 
+TEST_F(PageView, TypingThatRewrapsLinesRepaintsFromTheFirstToTheLastChanged) {
+    // A paragraph whose last line is short, so that words pushed down fit on it.
+    int32_t Words = 80;
+    for (;; ++Words) {
+        Make(3, Words);
+        PaginateAll();
+        const TPar& P = Doc->Par(1);
+        if (P.Lines.back()->CharCount * 3 < P.Lines[0]->CharCount) break;
+        ASSERT_LT(Words, 200);
+    }
+    L().RepaintView();
+    const TPar& P = Doc->Par(1);
+    ASSERT_GE(P.LineCount(), 4);
+    std::vector<int32_t> Lengths;
+    for (const auto& Ln : P.Lines)
+        Lengths.push_back(Ln->CharCount);
+    // A long word at the start of the second line pushes words down to the last line.
+    MakePos(1, P.Lines[1]->FirstChar, Doc->Caret);
+    Doc->SetCaret(0);
+    const TPage* Page = P.Lines[1]->Page;
+    L().SetScrollPos(TPoint{0, Page->ScreenRect.Top + L().ZoomY(P.Lines[0]->Top) - 50});
+    Smear(*Window().Canvas());
+    TMemory Text;
+    Text.Append("incomprehensibilities ", 22);
+    Doc->PerformOperation(opTypeFormattedText,
+                          TOpArgs{&static_cast<const TMemory&>(Text), uint16_t(0)});
+    ASSERT_EQ(P.LineCount(), int32_t(Lengths.size()));
+    int32_t FirstChanged = -1, LastChanged = -1;
+    for (int32_t i = 0; i < P.LineCount(); ++i)
+        if (P.Lines[size_t(i)]->CharCount != Lengths[size_t(i)]) {
+            if (FirstChanged < 0) FirstChanged = i;
+            LastChanged = i;
+        }
+    ASSERT_GE(FirstChanged, 0);
+    EXPECT_GT(LastChanged, FirstChanged);
+    EXPECT_EQ(P.Lines[size_t(LastChanged)]->Page, Page);
+    auto BandTop = [&](int32_t i) {
+        return Page->ScreenRect.Top + L().ZoomY(P.Lines[size_t(i)]->Top) - L().ScrollPos.Y;
+    };
+    const auto [First, Last] = TouchedRows(*Window().Canvas());
+    ASSERT_GE(First, 0) << "nothing repainted";
+    EXPECT_GE(First, BandTop(std::max(0, FirstChanged - 1)));
+    EXPECT_GE(Last, BandTop(LastChanged));
+    EXPECT_LT(Last, BandTop(LastChanged) + PaintHeight(*P.Lines[size_t(LastChanged)]) + 1);
+}
+
 TEST_F(PageView, TypingThatAddsALineRepaginates) {
     Make(3, 80);
     PaginateAll();
