@@ -29,35 +29,17 @@ void TDocLayout::LocatePosition(TDocPos& Pos, bool PreferLineEnd) {
     TShellServices& Shell = ShellServices();
     Shell.SaveStatusBarState();
     TPar& P = Doc.Par(Pos.Par);
-    // Paginate in doubling steps until the paragraph is placed. A paragraph that pagination
-    // never places (a header or footer that is not being edited) ends the steps when the
-    // pagination is complete or a step builds no page.
-    int32_t Step = 1;
-    auto PaginateFurther = [&] {
-        if (PaginationComplete()) return false;
-        const int32_t Count = PageCount();
-        const bool Unplaced = !(P.Flags & pfLaidOut);
-        Paginate(Count, Count + Step, Count);
-        Step = std::min(Step * 2, 1 << 20);
-        return PageCount() > Count || (Unplaced && (P.Flags & pfLaidOut));
-    };
-    while (!P.IsPaginated())
-        if (!PaginateFurther()) break;
-    if (P.Lines.empty()) {
-        Pos.Line = 0;
-        Pos.Page = std::max(0, PageCount() - 1);
-        Shell.RestoreStatusBarState();
-        return;
-    }
-    Pos.Line = P.FindLine(Pos.Char, Pos.Line, PreferLineEnd);
-    while (!P.Lines[size_t(Pos.Line)]->Page)
-        if (!PaginateFurther() || P.Lines.empty()) break;
+    // Pagination in doubling steps until the paragraph is placed; a paragraph that pagination
+    // never places (a header or footer that is not being edited) ends the steps.
+    PaginateUntilPlaced(Pos.Par, NotSet);
     if (P.Lines.empty()) {
         Pos.Line = 0;
         Pos.Page = std::max(0, PageCount() - 1);
     } else {
-        Pos.Line = std::clamp(Pos.Line, 0, P.LineCount() - 1);
-        const int32_t Page = PageNumberOf(P.Lines[size_t(Pos.Line)]->Page);
+        Pos.Line = std::clamp(P.FindLine(Pos.Char, Pos.Line, PreferLineEnd), 0, P.LineCount() - 1);
+        PaginateUntilPlaced(Pos.Par, Pos.Line);
+        Pos.Line = std::clamp(Pos.Line, 0, std::max(0, P.LineCount() - 1));
+        const int32_t Page = P.Lines.empty() ? -1 : PageNumberOf(P.Lines[size_t(Pos.Line)]->Page);
         Pos.Page = Page >= 0 ? Page : std::max(0, PageCount() - 1);
     }
     Shell.RestoreStatusBarState();
@@ -106,7 +88,15 @@ void TDocLayout::UpdateCaretPos() {
 
     int32_t X =
         ZoomY(GetCharX(L, C.Char - L.FirstChar)) + PageRect.Left + Margins.LeftZoomed - CaretXShift;
-    if (L.Column >= 0) X += ColumnX(L);
+    if (L.Column >= 0) {
+        const TSection* S = Doc.SectionOfPar(C.Par);
+        const TSection* Setup = Doc.PageSetupSectionOfPar(C.Par);
+        if (S && Setup) {
+            TColumnEntry Col{};
+            S->GetColumnPlacement(Setup->PageSetup, L.Column, Col);
+            X += TwipsToZoomedX(Col.Left);
+        }
+    }
 
     const TParFormat& F = P.ParFormat;
     int32_t Y;

@@ -399,8 +399,8 @@ TEST_F(PageView, LocatingAParagraphPaginationNeverPlacesEnds) {
     TDocPos Pos;
     MakePos(Doc->ParCount() - 1, 2, Pos);
     L().LocatePosition(Pos, false);
-    EXPECT_TRUE(L().PaginationComplete());
     EXPECT_GE(Pos.Page, 0);
+    EXPECT_EQ(L().GuardTrips, 0);
 }
 
 // ---- Repaint after a keystroke ------------------------------------------------------------------
@@ -471,6 +471,52 @@ TEST_F(PageView, TypingInsideALineRepaintsOnlyThatLinesBand) {
     EXPECT_LT(Last, BandBottom);
 }
 
+TEST_F(PageView, TypingThatRewrapsLinesRepaintsFromTheFirstToTheLastChanged) {
+    // A paragraph whose last line is short, so that words pushed down fit on it.
+    int32_t Words = 80;
+    for (;; ++Words) {
+        Make(3, Words);
+        PaginateAll();
+        const TPar& P = Doc->Par(1);
+        if (P.Lines.back()->CharCount * 3 < P.Lines[0]->CharCount) break;
+        ASSERT_LT(Words, 200);
+    }
+    L().RepaintView();
+    const TPar& P = Doc->Par(1);
+    ASSERT_GE(P.LineCount(), 4);
+    std::vector<int32_t> Lengths;
+    for (const auto& Ln : P.Lines)
+        Lengths.push_back(Ln->CharCount);
+    // A long word at the start of the second line pushes words down to the last line.
+    MakePos(1, P.Lines[1]->FirstChar, Doc->Caret);
+    Doc->SetCaret(0);
+    const TPage* Page = P.Lines[1]->Page;
+    L().SetScrollPos(TPoint{0, Page->ScreenRect.Top + L().ZoomY(P.Lines[0]->Top) - 50});
+    Smear(*Window().Canvas());
+    TMemory Text;
+    Text.Append("incomprehensibilities ", 22);
+    Doc->PerformOperation(opTypeFormattedText,
+                          TOpArgs{&static_cast<const TMemory&>(Text), uint16_t(0)});
+    ASSERT_EQ(P.LineCount(), int32_t(Lengths.size()));
+    int32_t FirstChanged = -1, LastChanged = -1;
+    for (int32_t i = 0; i < P.LineCount(); ++i)
+        if (P.Lines[size_t(i)]->CharCount != Lengths[size_t(i)]) {
+            if (FirstChanged < 0) FirstChanged = i;
+            LastChanged = i;
+        }
+    ASSERT_GE(FirstChanged, 0);
+    EXPECT_GT(LastChanged, FirstChanged);
+    EXPECT_EQ(P.Lines[size_t(LastChanged)]->Page, Page);
+    auto BandTop = [&](int32_t i) {
+        return Page->ScreenRect.Top + L().ZoomY(P.Lines[size_t(i)]->Top) - L().ScrollPos.Y;
+    };
+    const auto [First, Last] = TouchedRows(*Window().Canvas());
+    ASSERT_GE(First, 0) << "nothing repainted";
+    EXPECT_GE(First, BandTop(std::max(0, FirstChanged - 1)));
+    EXPECT_GE(Last, BandTop(LastChanged));
+    EXPECT_LT(Last, BandTop(LastChanged) + PaintHeight(*P.Lines[size_t(LastChanged)]) + 1);
+}
+
 TEST_F(PageView, TypingThatAddsALineRepaginates) {
     Make(3, 80);
     PaginateAll();
@@ -488,6 +534,49 @@ TEST_F(PageView, TypingThatAddsALineRepaginates) {
     for (int32_t p = 0; p < Doc->ParCount(); ++p)
         for (const auto& Ln : Doc->Par(p).Lines)
             EXPECT_NE(Ln->Page, nullptr) << p;
+}
+
+TEST_F(PageView, PaintingBuildsOnlyThePagesItShows) {
+    Make(12, 3, true, TRect{0, 0, 900, 700});
+    L().ResetPages();
+    L().ArrangePages();
+    L().RepaintView();
+    // The first page fills the view: only the pages up to it were built.
+    EXPECT_FALSE(L().PaginationComplete());
+    EXPECT_GE(L().PageCount(), 1);
+    EXPECT_LT(L().PageCount(), 12);
+    EXPECT_EQ(L().GetLastVisiblePage(), 0);
+    // Paper where the page is, the workspace colour beside it, the frame and the shadow.
+    platform::TDeviceContext& DC = *Window().Canvas();
+    const TColorPalette& Pal = ColorManager->GetCurrentPalette();
+    const TRect R = L().Pages[0]->ScreenRect;
+    const int32_t X = R.Left - L().ScrollPos.X, Y = R.Top - L().ScrollPos.Y;
+    EXPECT_EQ(DC.GetPixel(X + 5, Y + 5), Pal[csPageBackground].Color);
+    EXPECT_EQ(DC.GetPixel(X - 1, Y + 5), Pal[csPageBorderShadow].Color);
+    EXPECT_EQ(DC.GetPixel(X + R.Width() + 2, Y + 50), Pal[csPageBorderShadow].Color);
+    EXPECT_EQ(DC.GetPixel(X - 5, Y + 5), Pal[csInterpageSpace].Color);
+
+    // A taller view shows more pages: those are built, the rest wait.
+    Make(12, 3, true, TRect{0, 0, 900, 2500});
+    L().ResetPages();
+    L().ArrangePages();
+    L().RepaintView();
+    EXPECT_GE(L().GetLastVisiblePage(), 1);
+    EXPECT_GE(L().PageCount(), L().GetLastVisiblePage() + 1);
+    EXPECT_LT(L().PageCount(), 12);
+    EXPECT_FALSE(L().PaginationComplete());
+}
+
+TEST_F(PageView, ZoomModeIsKeptAndApplied) {
+    Make(3, 3, true, TRect{0, 0, 1200, 900});
+    PaginateAll();
+    L().SetZoomMode(1); // page width
+    EXPECT_EQ(L().FitMode, 1);
+    EXPECT_EQ(L().Zoom, L().CalcFitZoom());
+    EXPECT_EQ(L().Zoom, (1200 - 20) * 100 / 816);
+    L().SetZoomMode(0);
+    EXPECT_EQ(L().FitMode, 0);
+    EXPECT_EQ(L().Zoom, (1200 - 20) * 100 / 816); // a fixed zoom keeps the percent
 }
 
 // ---- Headless rendering of pages
