@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -137,16 +138,29 @@ TCharFormat FormatAt(const TPar& P, int32_t Char) {
     return F;
 }
 
-TEST(WriteReaderTest, CorpusFileKeepsAllText) {
+// Every Write file of the corpus keeps all of its text.
+TEST(WriteReaderTest, CorpusFilesKeepAllText) {
+    MV_REQUIRE_CORPUS(Misc, "misc");
+    THeadlessEnvironment Env;
+    int Files = 0;
+    for (const auto& Entry : std::filesystem::directory_iterator(Misc)) {
+        if (Entry.path().extension() != ".wri") continue;
+        ++Files;
+        TReaderRun Run(Entry.path());
+        ASSERT_TRUE(ReadWrite(Run.State)) << Entry.path();
+        EXPECT_EQ(Run.Describe(), WriteFileText(test::ReadFileBytes(Entry.path()))) << Entry.path();
+        EXPECT_TRUE(Run.CharsInStep()) << Entry.path();
+    }
+    if (Files == 0) GTEST_SKIP() << "no Write file in the corpus";
+}
+
+// The corpus file's second paragraph is centred and bold, and its tab stops are read.
+TEST(WriteReaderTest, CorpusFileProperties) {
     MV_REQUIRE_CORPUS(Path, "misc/office_wordprocessing_MSWrite_testWindowsWrite.wri");
     THeadlessEnvironment Env;
-    const std::string Bytes = test::ReadFileBytes(Path);
     TReaderRun Run(Path);
     ASSERT_TRUE(ReadWrite(Run.State));
-    EXPECT_EQ(Run.Describe(), WriteFileText(Bytes));
-    EXPECT_TRUE(Run.CharsInStep());
     ASSERT_GE(Run.Doc.ParCount(), 3);
-    // The second paragraph is centred and bold, and its tab stops are read.
     const TPar& Second = Run.Doc.Par(1);
     EXPECT_EQ(Second.ParFormat.Alignment, 1);
     EXPECT_EQ(FormatAt(Second, 0).Bold, 1);
