@@ -766,15 +766,14 @@ TEST_F(PaginateTest, SpaceBeforeIsDroppedAtThePageTopUnlessAfterAPageBreak) {
     EXPECT_EQ(Lc.Top, Doc->Sections[0]->PageSetup.TopMarginPx);
 }
 
-// Random documents of every feature pagination knows: every run ends, and every body and note
-// line lands on exactly one page, in order. Some of them send keep chains and split paragraphs
-// back and forth between two pages for ever; those runs ended only once the guard against
-// retreating without progress was there.
+// Random documents of every feature pagination knows: every run ends, every body and note line
+// lands on exactly one page, in order, and no guard has to step in. Before the stops set by a
+// take-back held for the whole page (the next column and the next row included), some of them
+// sent a keep chain back and forth between two pages for ever.
 TEST_F(PaginateTest, RandomDocumentsPaginateCompletelyAndInOrder) {
     std::mt19937 Rng(20261214);
     auto Pick = [&](int Lo, int Hi) { return std::uniform_int_distribution<int>(Lo, Hi)(Rng); };
-    int32_t Trips = 0;
-    for (int Round = 0; Round < 150; ++Round) {
+    for (int Round = 0; Round < 300; ++Round) {
         SCOPED_TRACE(Round);
         Doc->Paragraphs.clear();
         Doc->Fields.clear();
@@ -825,15 +824,13 @@ TEST_F(PaginateTest, RandomDocumentsPaginateCompletelyAndInOrder) {
             for (const TLine* L : Page->Lines)
                 EXPECT_EQ(L->Page, Page.get());
         }
-        Trips += Lay().GuardTrips - TripsBefore;
-        // Rebuilding from a page in the middle gives the same page count.
+        EXPECT_EQ(Lay().GuardTrips, TripsBefore);
+        // Rebuilding from a page in the middle ends complete and consistent too.
         const int32_t Count = Pages();
         Lay().Paginate(Count / 2, 0x7FFFFFFF, Count / 2);
-        EXPECT_EQ(Pages(), Count);
+        ExpectConsistent();
         Lay().ResetPages();
     }
-    // The guard stepped in for some of them (for no more than the odd page of each).
-    EXPECT_LT(Trips, 150);
 }
 
 } // namespace
