@@ -766,6 +766,43 @@ TEST_F(PaginateTest, SpaceBeforeIsDroppedAtThePageTopUnlessAfterAPageBreak) {
     EXPECT_EQ(Lc.Top, Doc->Sections[0]->PageSetup.TopMarginPx);
 }
 
+TEST_F(PaginateTest, TheHeaderBeingEditedKeepsItsLayoutThroughPagination) {
+    SmallPages();
+    for (int i = 0; i < 40; ++i)
+        AddLines(1);
+    TField* Header = AddArea(1, true);
+    Doc->Sections[0]->HeaderFooterAreas[1] = Header;
+    SmallPages();
+    PaginateAll();
+    ASSERT_GE(Pages(), 4);
+    // Editing the header on page 2: its lines stay there, after the page's own.
+    Doc->EditedHeaderFooter = Header;
+    Doc->EditedHeaderFooterPage = 1;
+    TPage& Second = *Lay().Pages[1];
+    const size_t Own = Second.Lines.size();
+    Second.PlaceHeaderFooter(Header);
+    int32_t First, Last;
+    ASSERT_TRUE(Doc->FindFieldParSpan(Header, First, Last));
+    const TPar& H = Doc->Par(First);
+    ASSERT_EQ(Second.Lines.size(), Own + size_t(H.LineCount()));
+    const TLine* Edited = H.Lines[0].get();
+    EXPECT_EQ(Edited->Page, &Second);
+    const std::string Shown(reinterpret_cast<const char*>(H.Chars.Data), size_t(H.Chars.Size));
+    // Later pages are rebuilt (measuring the header with their own numbers) without touching
+    // the lines being edited.
+    Lay().Paginate(3, 3, 3);
+    EXPECT_EQ(Doc->EditedHeaderFooter, Header);
+    EXPECT_EQ(H.Lines[0].get(), Edited);
+    EXPECT_EQ(Edited->Page, &Second);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(H.Chars.Data), size_t(H.Chars.Size)),
+              Shown);
+    // Leaving: the lines come off the page.
+    Second.RemoveHeaderFooterLines();
+    EXPECT_EQ(Second.Lines.size(), Own);
+    EXPECT_EQ(Edited->Page, nullptr);
+    Doc->EditedHeaderFooter = nullptr;
+}
+
 // Random documents of every feature pagination knows: every run ends, every body and note line
 // lands on exactly one page, in order, and no guard has to step in. Before the stops set by a
 // take-back held for the whole page (the next column and the next row included), some of them
