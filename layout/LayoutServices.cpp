@@ -106,8 +106,7 @@ int32_t TDocLayoutServices::FirstPageShowingArea(TDoc& Doc, TField* Area) {
     return DocLayout(Doc).FirstPageShowingArea(Area);
 }
 
-void TDocLayoutServices::GetPageAreas(TDoc& Doc, int32_t Page, TField*& Header,
-                                      TField*& Footer) {
+void TDocLayoutServices::GetPageAreas(TDoc& Doc, int32_t Page, TField*& Header, TField*& Footer) {
     Header = Footer = nullptr;
     TDocLayout& L = DocLayout(Doc);
     if (Page < 0 || Page >= L.PageCount()) return;

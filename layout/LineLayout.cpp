@@ -1102,8 +1102,7 @@ int32_t PaintHeight(const TLine& L) {
     if (Page && L.PageLineIndex >= 0 && Next < int32_t(Page->Lines.size()) &&
         Page->Lines[size_t(L.PageLineIndex)] == &L) {
         const TLine* N = Page->Lines[size_t(Next)];
-        if (N && N->Par &&
-            (N->Column == L.Column || (L.Column == -1 && N->Column == 0)) &&
+        if (N && N->Par && (N->Column == L.Column || (L.Column == -1 && N->Column == 0)) &&
             (Doc.StoryOfPar(N->Par->Index) == stHeadersFooters) ==
                 (Doc.StoryOfPar(L.Par->Index) == stHeadersFooters))
             H = std::min(H, Layout.ZoomY(N->Top) - Layout.ZoomY(L.Top));

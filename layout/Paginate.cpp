@@ -347,6 +347,7 @@ int32_t TPaginator::FillRow(int32_t Available) {
 
 int32_t TPaginator::FillColumns(int32_t Available, TSection& S) {
     int32_t R = frFull;
+    const int32_t RowStop = StopPar, RowStopLine = StopLine;
     if (Draft || S.Format.ColumnCount <= 1) {
         for (;;) {
             const int32_t StopBefore = StopPar, StopLineBefore = StopLine;
@@ -408,7 +409,10 @@ int32_t TPaginator::FillColumns(int32_t Available, TSection& S) {
                 continue;
             }
             if (R == frFull) {
-                if (StopBefore != PgNone && StopBefore >= CurPar) {
+                // A stop set by a take-back holds for the rest of the row: the paragraphs it
+                // holds back must not slip into the next column of the same page, or the
+                // take-back would find them there again.
+                if (StopBefore != PgNone && StopBefore >= CurPar - 1) {
                     StopPar = StopBefore;
                     StopLine = StopLineBefore;
                 }
@@ -425,7 +429,12 @@ int32_t TPaginator::FillColumns(int32_t Available, TSection& S) {
                     }
                 }
             } else if (R == frSectionEnded) {
-                if (StopBefore != PgNone && CurPar == StopBefore + 1) R = frFull;
+                // The section ended where a stop was set: the row is complete and the page full;
+                // the next section's text must not run on into this section's later columns.
+                if (StopBefore != PgNone && CurPar == StopBefore + 1) {
+                    R = frFull;
+                    break;
+                }
             }
             const bool NoColumnPage = i == 0 && Cols.size() == Before;
             if (i + 1 >= S.Format.ColumnCount || R == frSectionEnded || R == frEndOfText ||
@@ -434,8 +443,15 @@ int32_t TPaginator::FillColumns(int32_t Available, TSection& S) {
             ++i;
         }
     }
-    // The row is complete.
-    StopPar = StopLine = PgNone;
+    // The row is complete. A stop that a take-back set for this page and that still lies
+    // ahead holds for the next row of the page too (a continuous section below): otherwise the
+    // paragraphs it holds back come back onto this page and the take-back repeats for ever.
+    if (R == frSectionEnded && RowStop != PgNone && RowStop >= CurPar) {
+        StopPar = RowStop;
+        StopLine = RowStopLine;
+    } else {
+        StopPar = StopLine = PgNone;
+    }
     return R;
 }
 
@@ -679,6 +695,9 @@ int32_t TPaginator::PlacePar(TPage& Col, int32_t Width, int32_t Available) {
     const int32_t RightIndent = P.ParFormat.RightIndent == NotSet ? 0 : P.ParFormat.RightIndent;
     const int32_t Units = LayoutUnits(Width - RightIndent);
     int32_t FootNo = 0, EndNo = 0;
+    // Numbering lays the note texts out again by their field ranges: those must be current,
+    // or the paragraphs at stale positions (the body's first) would lose their placed lines.
+    if (P.HasNoteMark()) Doc.UpdateFieldPositions();
     if (FirstNoteNumbers(Col, P, FirstLine, FootNo, EndNo) &&
         P.NumberNotes(FirstLine, FootNo, EndNo)) {
         P.BuildLines(FirstLine, Units);
@@ -924,6 +943,7 @@ void TPaginator::FinishPage() {
     }
     // 6.
     UsedHeight = 0;
+    StopPar = StopLine = PgNone;
     if (L.PageCount() > MaxPageCount) {
         MaxPageCount = L.PageCount();
         Retreats = 0;

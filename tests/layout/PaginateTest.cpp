@@ -2,7 +2,9 @@
 // paragraph rules (widows, keep with next, keep together, page break before), section starts,
 // balanced columns, notes with continuation and numbering, Draft view, and the guards that
 // make every run end.
+#include <algorithm>
 #include <functional>
+#include <random>
 
 #include "document/Fields.h"
 #include "layout/Page.h"
@@ -762,6 +764,110 @@ TEST_F(PaginateTest, SpaceBeforeIsDroppedAtThePageTopUnlessAfterAPageBreak) {
     const TLine& Lc = *Doc->Par(C).Lines[0];
     EXPECT_EQ(Lc.SpacingOverlap, 0);
     EXPECT_EQ(Lc.Top, Doc->Sections[0]->PageSetup.TopMarginPx);
+}
+
+TEST_F(PaginateTest, TheHeaderBeingEditedKeepsItsLayoutThroughPagination) {
+    SmallPages();
+    for (int i = 0; i < 40; ++i)
+        AddLines(1);
+    TField* Header = AddArea(1, true);
+    Doc->Sections[0]->HeaderFooterAreas[1] = Header;
+    SmallPages();
+    PaginateAll();
+    ASSERT_GE(Pages(), 4);
+    // Editing the header on page 2: its lines stay there, after the page's own.
+    Doc->EditedHeaderFooter = Header;
+    Doc->EditedHeaderFooterPage = 1;
+    TPage& Second = *Lay().Pages[1];
+    const size_t Own = Second.Lines.size();
+    Second.PlaceHeaderFooter(Header);
+    int32_t First, Last;
+    ASSERT_TRUE(Doc->FindFieldParSpan(Header, First, Last));
+    const TPar& H = Doc->Par(First);
+    ASSERT_EQ(Second.Lines.size(), Own + size_t(H.LineCount()));
+    const TLine* Edited = H.Lines[0].get();
+    EXPECT_EQ(Edited->Page, &Second);
+    const std::string Shown(reinterpret_cast<const char*>(H.Chars.Data), size_t(H.Chars.Size));
+    // Later pages are rebuilt (measuring the header with their own numbers) without touching
+    // the lines being edited.
+    Lay().Paginate(3, 3, 3);
+    EXPECT_EQ(Doc->EditedHeaderFooter, Header);
+    EXPECT_EQ(H.Lines[0].get(), Edited);
+    EXPECT_EQ(Edited->Page, &Second);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(H.Chars.Data), size_t(H.Chars.Size)),
+              Shown);
+    // Leaving: the lines come off the page.
+    Second.RemoveHeaderFooterLines();
+    EXPECT_EQ(Second.Lines.size(), Own);
+    EXPECT_EQ(Edited->Page, nullptr);
+    Doc->EditedHeaderFooter = nullptr;
+}
+
+// Random documents of every feature pagination knows: every run ends, every body and note line
+// lands on exactly one page, in order, and no guard has to step in. Before the stops set by a
+// take-back held for the whole page (the next column and the next row included), some of them
+// sent a keep chain back and forth between two pages for ever.
+TEST_F(PaginateTest, RandomDocumentsPaginateCompletelyAndInOrder) {
+    std::mt19937 Rng(20261214);
+    auto Pick = [&](int Lo, int Hi) { return std::uniform_int_distribution<int>(Lo, Hi)(Rng); };
+    for (int Round = 0; Round < 300; ++Round) {
+        SCOPED_TRACE(Round);
+        Doc->Paragraphs.clear();
+        Doc->Fields.clear();
+        Doc->StoryCounts = {0, 0, 0, 0};
+        Doc->Sections.erase(Doc->Sections.begin(), Doc->Sections.end() - 1);
+        Doc->Sections.back()->SetDefaults();
+        Doc->ViewMode = Pick(0, 5) == 0 ? 1 : 0;
+        const int Pars = Pick(1, 40);
+        std::vector<int32_t> Breaks;
+        for (int i = 0; i < Pars; ++i) {
+            const int32_t P = AddLines(Pick(1, 14), [&](TParFormat& F) {
+                F.KeepWithNext = Pick(0, 3) == 0;
+                F.KeepTogether = Pick(0, 4) == 0;
+                F.WidowControl = Pick(0, 1);
+                F.PageBreakBefore = Pick(0, 12) == 0;
+                F.SpaceBefore = Pick(0, 3) == 0 ? AutoSpacing : Pick(0, 2) * 120;
+                F.SpaceAfter = Pick(0, 3) == 0 ? AutoSpacing : Pick(0, 2) * 120;
+            });
+            if (Pick(0, 4) == 0) AddFootnote(P, Pick(1, 25), uint8_t(Pick(0, 3) == 0));
+            if (i + 1 < Pars && Pick(0, 7) == 0) Breaks.push_back(P);
+        }
+        for (int32_t B : Breaks) {
+            TSection& S = BreakSectionAt(B, Pick(0, 3));
+            S.Format.ColumnCount = Pick(1, 3);
+            S.Format.EqualColumns = 1;
+            S.Format.ColumnSpacing = 360;
+            S.Format.LineBetween = Pick(0, 1);
+            S.FootnoteSettings.Position = Pick(1, 2);
+            S.FootnoteSettings.Restart = uint8_t(Pick(0, 2));
+        }
+        Doc->Sections.back()->Format.ColumnCount = Pick(1, 2);
+        SmallPages();
+        const int32_t TripsBefore = Lay().GuardTrips;
+        PaginateAll();
+        ASSERT_TRUE(Lay().PaginationComplete());
+        ExpectConsistent();
+        // Each line of the notes too is on one page, and no page lists a line twice.
+        for (int32_t p = Doc->StoryCounts[stBody];
+             p < Doc->StoryCounts[stBody] + Doc->StoryCounts[stFootnotes] +
+                     Doc->StoryCounts[stEndnotes];
+             ++p)
+            for (const auto& L : Doc->Par(p).Lines)
+                EXPECT_GE(Lay().PageOfLine(L.get()), 0) << "note paragraph " << p;
+        for (const auto& Page : Lay().Pages) {
+            std::vector<const TLine*> Seen(Page->Lines.begin(), Page->Lines.end());
+            std::sort(Seen.begin(), Seen.end());
+            EXPECT_EQ(std::adjacent_find(Seen.begin(), Seen.end()), Seen.end());
+            for (const TLine* L : Page->Lines)
+                EXPECT_EQ(L->Page, Page.get());
+        }
+        EXPECT_EQ(Lay().GuardTrips, TripsBefore);
+        // Rebuilding from a page in the middle ends complete and consistent too.
+        const int32_t Count = Pages();
+        Lay().Paginate(Count / 2, 0x7FFFFFFF, Count / 2);
+        ExpectConsistent();
+        Lay().ResetPages();
+    }
 }
 
 } // namespace
