@@ -1,10 +1,12 @@
-// mv_convert FILE [--format=N] [--text] [--stats] [--render=DIR [--pages=N] [--width=PIXELS]]
+// mv_convert FILE [--format=N] [--text] [--stats] [--render=DIR [--pages=N] [--zoom=PERCENT]]
+//            [--pdf=FILE]
 // Loads a document of any format the program reads (the format found from its content) into
 // a windowless document, without starting the program (--format asks for one format code
 // instead: 0 RTF, 5 Windows Write, 6 plain text, ...), and writes what was read: its text
 // (UTF-8, one line per paragraph, every story in its order), statistics of what the document
-// holds, or images of its body. Tests and benchmarks drive it; so can anyone who wants to see
-// what the readers make of a file.
+// holds, images of its pages, or a PDF of them. Tests and benchmarks drive it; so can anyone who
+// wants to see what the readers make of a file.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -31,14 +33,15 @@ struct TConvertArgs {
     bool Stats = false;
     std::string RenderDir;
     int32_t Pages = 0; // 0: all
-    int32_t Width = 0; // 0: the first section's text width
+    int32_t Zoom = 100;
+    std::string PdfFile;
     int32_t Format = dfmtDetect;
 };
 
 int Usage(const char* Program) {
     std::fprintf(stderr,
                  "usage: %s FILE [--format=N] [--text] [--stats] [--render=DIR [--pages=N] "
-                 "[--width=PIXELS]]\n",
+                 "[--zoom=PERCENT]] [--pdf=FILE]\n",
                  Program);
     return 2;
 }
@@ -114,25 +117,38 @@ void WriteStats(TDoc& Doc, const TDocOpeningOptions& Options) {
     std::printf("objects: %zu\n", Doc.Objects.size());
 }
 
-// The body laid out at the text width and painted; until the layout paginates headless, the
-// whole body goes into one image, "page-1.png" (--pages has nothing to limit yet).
+// The document paginated in Print Layout view; its pages (the first Pages of them, or all)
+// written into DIR as "page-N.png", and all of them into PdfFile as one PDF document.
 bool Render(TDoc& Doc, const TConvertArgs& Args) {
-    std::error_code Ec;
-    std::filesystem::create_directories(Args.RenderDir, Ec);
-    THeadlessRenderParams Params;
-    Params.Width = Args.Width;
-    if (Params.Width <= 0) {
-        const int32_t Twips = Doc.Sections.empty() ? 0 : Doc.Sections[0]->PageSetup.TextWidth;
-        Params.Width = Twips > 0 ? Twips / 15 : 600;
+    const int32_t Count = PaginateForRender(Doc, Args.Zoom);
+    bool Ok = true;
+    if (!Args.RenderDir.empty()) {
+        std::error_code Ec;
+        std::filesystem::create_directories(Args.RenderDir, Ec);
+        THeadlessPageParams Params;
+        Params.Zoom = Args.Zoom;
+        const int32_t Last = Args.Pages > 0 ? std::min(Args.Pages, Count) : Count;
+        for (int32_t I = 0; I < Last; ++I) {
+            const std::filesystem::path Png =
+                std::filesystem::path(Args.RenderDir) / ("page-" + std::to_string(I + 1) + ".png");
+            auto Image = RenderPage(Doc, I, Params);
+            if (!Image || !Image->SaveToPng(Png)) {
+                std::fprintf(stderr, "cannot write %s\n", Png.c_str());
+                Ok = false;
+                break;
+            }
+            std::printf("%s\n", Png.c_str());
+        }
     }
-    const std::filesystem::path Png = std::filesystem::path(Args.RenderDir) / "page-1.png";
-    auto Image = RenderDocument(Doc, Params);
-    if (!Image || !Image->SaveToPng(Png)) {
-        std::fprintf(stderr, "cannot write %s\n", Png.c_str());
-        return false;
+    if (!Args.PdfFile.empty()) {
+        if (!RenderPagesToPdf(Doc, -1, Args.PdfFile)) {
+            std::fprintf(stderr, "cannot write %s\n", Args.PdfFile.c_str());
+            Ok = false;
+        } else {
+            std::printf("%s\n", Args.PdfFile.c_str());
+        }
     }
-    std::printf("%s\n", Png.c_str());
-    return true;
+    return Ok;
 }
 
 } // namespace
@@ -151,15 +167,18 @@ int main(int argc, char** argv) {
             if (!ParseNumber(Arg.substr(8), 1, 100000, Args.Pages)) return Usage(argv[0]);
         } else if (Arg.rfind("--format=", 0) == 0) {
             if (!ParseNumber(Arg.substr(9), 0, dfmtDetect, Args.Format)) return Usage(argv[0]);
-        } else if (Arg.rfind("--width=", 0) == 0) {
-            if (!ParseNumber(Arg.substr(8), 1, 20000, Args.Width)) return Usage(argv[0]);
+        } else if (Arg.rfind("--zoom=", 0) == 0) {
+            if (!ParseNumber(Arg.substr(7), 10, 500, Args.Zoom)) return Usage(argv[0]);
+        } else if (Arg.rfind("--pdf=", 0) == 0) {
+            Args.PdfFile = Arg.substr(6);
         } else if (Arg.rfind("--", 0) == 0 || !Args.File.empty())
             return Usage(argv[0]);
         else
             Args.File = Arg;
     }
     if (Args.File.empty()) return Usage(argv[0]);
-    if (!Args.Text && !Args.Stats && Args.RenderDir.empty()) Args.Text = true;
+    if (!Args.Text && !Args.Stats && Args.RenderDir.empty() && Args.PdfFile.empty())
+        Args.Text = true;
 
     InitDefaultCodePages();
     InitDefaultFormats(-1, -1, int32_t(platform::UserDefaultLcid()));
@@ -177,7 +196,7 @@ int main(int argc, char** argv) {
         }
         if (Args.Text) WriteText(Doc);
         if (Args.Stats) WriteStats(Doc, Options);
-        if (!Args.RenderDir.empty() && !Render(Doc, Args)) Result = 1;
+        if ((!Args.RenderDir.empty() || !Args.PdfFile.empty()) && !Render(Doc, Args)) Result = 1;
     }
     return Result;
 }
