@@ -9,6 +9,7 @@
 #include "document/Sections.h"
 #include "files/RtfReader.h"
 #include "foundation/Fonts.h"
+#include "foundation/Styles.h"
 #include "foundation/TabTables.h"
 #include "tests/files/RtfTestSupport.h"
 #include "tests/support/TestSupport.h"
@@ -218,6 +219,15 @@ TEST(RtfReaderTest, FontTableAndUnicodeVariants) {
     // "\u1092" with a Western font switches to the Cyrillic variant of the font and stays.
     EXPECT_EQ(Reg->Name, "Arial");
     EXPECT_EQ(Reg->Charset, 204);
+
+    // Entries without groups end at their semicolons; an unknown number takes the first
+    // entry of the sorted table.
+    TRtfLoad M(Rtf("{\\fonttbl\\f5\\fswiss Courier New;\\f1 Arial;}\\f5 a\\par\\f7 b"));
+    const TRegFont* Courier = Managers.Fonts.RegFont(M.FormatAtEnd(0).Font);
+    const TRegFont* Lowest = Managers.Fonts.RegFont(M.FormatAtEnd(1).Font);
+    ASSERT_TRUE(Courier && Lowest);
+    EXPECT_EQ(Courier->Name, "Courier New");
+    EXPECT_EQ(Lowest->Name, "Arial");
 }
 
 TEST(RtfReaderTest, InformationGroupAndVersion) {
@@ -250,6 +260,62 @@ TEST(RtfReaderTest, WritingVersion) {
         EXPECT_EQ(L.Doc->Sections[1]->PageSetup.SuppressEndnotes, C.Suppress) << C.Generator;
         EXPECT_EQ(L.Text(), "a<3>|b");
     }
+}
+
+TEST(RtfReaderTest, DocumentSettings) {
+    TRtfLoad L(Rtf("\\deftab0\\deflang1031\\hyphauto\\hyphcaps0\\hyphhotz360\\hyphconsec2"
+                   "\\widowctrl\\dskparnr5\\dskcharnr7{\\*\\autosavedorigfmt .docx}"
+                   "a{\\upr{x}{\\*\\ud y{\\b z}}}b\\nowidctlpar\\pard c"));
+    EXPECT_EQ(L.Doc->DefaultTab, 720);
+    EXPECT_EQ(L.Doc->DefaultLanguage, 1031);
+    EXPECT_EQ(L.FormatAtEnd(0).Language, 1031);
+    EXPECT_EQ(L.Doc->HyphenationSettings[0], TDoc::HyphAutomatic);
+    EXPECT_EQ(L.Doc->HyphenationSettings[1], 360);
+    EXPECT_EQ(L.Doc->HyphenationSettings[2], 2);
+    EXPECT_EQ(L.State.CaretPar, 5);
+    EXPECT_EQ(L.State.CaretChar, 7);
+    EXPECT_EQ(L.State.OrigFormat, dfmtDocx);
+    // "\pard" gives paragraphs the document's widow control.
+    EXPECT_EQ(L.Doc->Par(0).ParFormat.WidowControl, 1);
+    EXPECT_EQ(L.Text(), "abc");
+}
+
+// Inside a table of contents' result, formatting that a "Hyperlink" character style of the
+// file already gives is not repeated as direct formatting; highlight is not subject to it.
+TEST(RtfReaderTest, HyperlinkRuleInTocResults) {
+    TRtfLoad L("{\\rtf1 }");
+    L.State.Styles = std::make_unique<TStyleList>();
+    auto Style = std::make_unique<TStyle>(L.State.Styles.get());
+    Style->Name = "hyperlink";
+    Style->FileNumber = 10;
+    Style->CharFormat = DefaultCharFormat;
+    Style->CharFormat.Underline = 1;
+    Style->CharFormat.Color = 0xFF0000;
+    Style->CharFormat.Highlight = 0xFF0000;
+    L.State.Styles->Styles.push_back(std::move(Style));
+    TRtfReader Reader(L.State);
+    Reader.CharFormat = DefaultCharFormat;
+    Reader.Colors = {AutoColor, 0xFF0000};
+    const auto Word = [&](std::string_view Text) {
+        TRtfToken Token;
+        std::string Input = std::string(Text) + " ";
+        ScanControlWord({reinterpret_cast<const uint8_t*>(Input.data()), Input.size()}, Token);
+        Reader.HandleControlWord(Token, TagIndex(Token), Reader.CharFormat, Reader.ParFormat());
+    };
+    Word("cs10");
+    Reader.Flags |= rfInTocResult;
+    Word("ul");
+    Word("cf1");
+    Word("highlight1");
+    Word("b");
+    EXPECT_EQ(Reader.CharFormat.Underline, 0);
+    EXPECT_EQ(Reader.CharFormat.Color, DefaultCharFormat.Color);
+    EXPECT_EQ(Reader.CharFormat.Highlight, 0xFF0000);
+    EXPECT_EQ(Reader.CharFormat.Bold, 1);
+    // Outside the result the same words apply.
+    Reader.Flags &= uint16_t(~rfInTocResult);
+    Word("ul");
+    EXPECT_EQ(Reader.CharFormat.Underline, 1);
 }
 
 TEST(RtfReaderTest, SectionWords) {
