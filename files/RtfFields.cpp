@@ -165,8 +165,11 @@ void ReadField(TRtfReader& R) {
         if (R.ParList->size() == ParCount && &Par == StartPar && Par.CharCount() == CharCount)
             Keep = CompleteEmptyField(R, Field);
         if (Keep) {
+            // An empty last paragraph leaves the end to the paragraph before, unless the field
+            // starts in it (its end must not come before its start).
             TPar* Target = &Par;
-            if (Par.CharCount() == 0 && R.ParList->size() > 1)
+            if (Par.CharCount() == 0 && R.ParList->size() > 1 &&
+                FindRecord(Par.Text, rcFieldStart, Field->Handle()) < 0)
                 if (TPar* Previous = PreviousParagraph(R)) Target = Previous;
             AppendControlRecord(Target->Text, rcFieldEnd, int32_t(Field->Handle()));
             Target->TextChanged();

@@ -174,6 +174,15 @@ TEST(RtfFieldTest, FieldEndingWithParagraphEndClosesInPreviousParagraph) {
     EXPECT_EQ(M.StartPar, 0);
     EXPECT_EQ(M.EndPar, 0);
     EXPECT_EQ(L.Text(), "one|two");
+
+    // A field that starts in the empty last paragraph ends there.
+    TRtfLoad Late(FieldRtf("a{\\field\\par{\\*\\fldinst REF x}{\\fldrslt }}"));
+    ASSERT_TRUE(Late.Ok);
+    const auto LateFields = FieldsOfKind(*Late.Doc, fkField);
+    ASSERT_EQ(LateFields.size(), 1u);
+    const TMarks N = FindMarks(Late.Doc->Paragraphs, LateFields[0]);
+    EXPECT_EQ(N.StartPar, 1);
+    EXPECT_EQ(N.EndPar, 1);
 }
 
 // ---- Bookmarks ----------------------------------------------------------------------------------

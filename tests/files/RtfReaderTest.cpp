@@ -9,6 +9,7 @@
 #include "document/Sections.h"
 #include "files/RtfReader.h"
 #include "foundation/Fonts.h"
+#include "foundation/Styles.h"
 #include "foundation/TabTables.h"
 #include "tests/files/RtfTestSupport.h"
 #include "tests/support/TestSupport.h"
@@ -277,6 +278,44 @@ TEST(RtfReaderTest, DocumentSettings) {
     // "\pard" gives paragraphs the document's widow control.
     EXPECT_EQ(L.Doc->Par(0).ParFormat.WidowControl, 1);
     EXPECT_EQ(L.Text(), "abc");
+}
+
+// Inside a table of contents' result, formatting that a "Hyperlink" character style of the
+// file already gives is not repeated as direct formatting; highlight is not subject to it.
+TEST(RtfReaderTest, HyperlinkRuleInTocResults) {
+    TRtfLoad L("{\\rtf1 }");
+    L.State.Styles = std::make_unique<TStyleList>();
+    auto Style = std::make_unique<TStyle>(L.State.Styles.get());
+    Style->Name = "hyperlink";
+    Style->FileNumber = 10;
+    Style->CharFormat = DefaultCharFormat;
+    Style->CharFormat.Underline = 1;
+    Style->CharFormat.Color = 0xFF0000;
+    Style->CharFormat.Highlight = 0xFF0000;
+    L.State.Styles->Styles.push_back(std::move(Style));
+    TRtfReader Reader(L.State);
+    Reader.CharFormat = DefaultCharFormat;
+    Reader.Colors = {AutoColor, 0xFF0000};
+    const auto Word = [&](std::string_view Text) {
+        TRtfToken Token;
+        std::string Input = std::string(Text) + " ";
+        ScanControlWord({reinterpret_cast<const uint8_t*>(Input.data()), Input.size()}, Token);
+        Reader.HandleControlWord(Token, TagIndex(Token), Reader.CharFormat, Reader.ParFormat());
+    };
+    Word("cs10");
+    Reader.Flags |= rfInTocResult;
+    Word("ul");
+    Word("cf1");
+    Word("highlight1");
+    Word("b");
+    EXPECT_EQ(Reader.CharFormat.Underline, 0);
+    EXPECT_EQ(Reader.CharFormat.Color, DefaultCharFormat.Color);
+    EXPECT_EQ(Reader.CharFormat.Highlight, 0xFF0000);
+    EXPECT_EQ(Reader.CharFormat.Bold, 1);
+    // Outside the result the same words apply.
+    Reader.Flags &= uint16_t(~rfInTocResult);
+    Word("ul");
+    EXPECT_EQ(Reader.CharFormat.Underline, 1);
 }
 
 TEST(RtfReaderTest, SectionWords) {
