@@ -9,6 +9,7 @@
 #include "document/DocObjects.h"
 #include "document/Lists.h"
 #include "document/Par.h"
+#include "files/LoadFixups.h"
 #include "files/ReaderRoutines.h"
 #include "files/RtfDestinationParts.h"
 #include "files/RtfDestinations.h"
@@ -41,7 +42,7 @@ void PrepareOverrideLevel(TListLevel& L) {
 // were read before; otherwise the level is marked (ReaderByte 1) with the picture's index
 // (ReaderValue), which the picture-bullet fix-up after loading resolves.
 void SetLevelPicture(TRtfReader& R, TListLevel& L, int32_t Index) {
-    L.ReaderByte = 1;
+    L.ReaderByte = PendingPictureBullet;
     L.ReaderValue = Index;
     if (Index >= 0 && size_t(Index) < R.ListPictures.size())
         L.PictureBullet = R.ListPictures[size_t(Index)];
