@@ -120,6 +120,8 @@ void WriteStats(TDoc& Doc, const TDocOpeningOptions& Options) {
 // The document paginated in Print Layout view; its pages (the first Pages of them, or all)
 // written into DIR as "page-N.png", and all of them into PdfFile as one PDF document.
 bool Render(TDoc& Doc, const TConvertArgs& Args) {
+    // A windowless load leaves list labels to its caller; pages show them.
+    Doc.UpdateListNumbers();
     const int32_t Count = PaginateForRender(Doc, Args.Zoom);
     bool Ok = true;
     if (!Args.RenderDir.empty()) {
