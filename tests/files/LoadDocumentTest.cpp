@@ -148,7 +148,9 @@ TEST_F(LoadDocumentTest, LockedFileCopy) {
     ReaderBody = [&](TDocLoadState& S) {
         ReadName = S.ReadFileName;
         EXPECT_TRUE(std::filesystem::exists(ReadName));
-        FillParagraphs(S, ConsumeInput(S));
+        const std::string Bytes = ConsumeInput(S);
+        EXPECT_EQ(Bytes, "text"); // read from the copy
+        FillParagraphs(S, Bytes);
         return true;
     };
     {
