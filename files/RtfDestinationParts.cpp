@@ -46,10 +46,22 @@ void DropRtfParagraphFields(TRtfReader& R, const TPar& Par) {
     }
 }
 
+TRtfFieldNestingScope::TRtfFieldNestingScope(TRtfReader& R)
+    : R(R), SavedField(R.CurField), SavedLevel(RtfDestState(R).FieldLevel) {
+    R.CurField = nullptr;
+    RtfDestState(R).FieldLevel = 0;
+}
+
+TRtfFieldNestingScope::~TRtfFieldNestingScope() {
+    R.CurField = SavedField;
+    RtfDestState(R).FieldLevel = SavedLevel;
+}
+
 TRtfDiscardScope::TRtfDiscardScope(TRtfReader& R, bool CutCurrent)
-    : R(R), CutCurrent(CutCurrent), List(R.ParList), ParCount(R.ParList ? R.ParList->size() : 0),
-      SectionCount(R.Doc.Sections.size()), Current(R.State.CurPar),
-      TextSize(Current ? Current->Text.Size : 0), CharsSize(Current ? Current->Chars.Size : 0) {
+    : Nesting(R), R(R), CutCurrent(CutCurrent), List(R.ParList),
+      ParCount(R.ParList ? R.ParList->size() : 0), SectionCount(R.Doc.Sections.size()),
+      Current(R.State.CurPar), TextSize(Current ? Current->Text.Size : 0),
+      CharsSize(Current ? Current->Chars.Size : 0) {
     ++RtfDestState(R).DiscardDepth;
 }
 

@@ -30,6 +30,23 @@ struct TRtfDestState {
 // marks.
 bool RtfReadingScratch(TRtfReader& R);
 
+// While it lives, a destination that fills other text (a note, a header or footer, text that
+// is thrown away) is read as its own: a field instruction there belongs to a field group of
+// that text, never to a field group around the destination, whose field the destination's end
+// could otherwise free while the field group still holds it.
+class TRtfFieldNestingScope {
+public:
+    explicit TRtfFieldNestingScope(TRtfReader& R);
+    ~TRtfFieldNestingScope();
+    TRtfFieldNestingScope(const TRtfFieldNestingScope&) = delete;
+    TRtfFieldNestingScope& operator=(const TRtfFieldNestingScope&) = delete;
+
+private:
+    TRtfReader& R;
+    TField* SavedField;
+    int32_t SavedLevel;
+};
+
 // While it lives, the text read is thrown away: at its end the paragraphs and sections that
 // were added go again (with the fields that start in them), the paragraph that was being
 // filled is current again and, with KeepText false, loses what was added to it.
@@ -41,6 +58,7 @@ public:
     TRtfDiscardScope& operator=(const TRtfDiscardScope&) = delete;
 
 private:
+    TRtfFieldNestingScope Nesting;
     TRtfReader& R;
     bool CutCurrent;
     std::vector<std::unique_ptr<TPar>>* List;

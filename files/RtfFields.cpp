@@ -297,6 +297,7 @@ void ReadNote(TRtfReader& R) {
     }
     TDoc& Doc = R.Doc;
     TPushScope Push(R);
+    TRtfFieldNestingScope Nesting(R);
     auto RefOwner = std::make_unique<TField>();
     RefOwner->Kind = fkNoteRef;
     TField* Ref = RefOwner.get();
@@ -369,6 +370,7 @@ void ReadHeaderFooter(TRtfReader& R, int32_t Word) {
     R.Flags |= rfInHeaderFooter;
     {
         TPushScope Push(R);
+        TRtfFieldNestingScope Nesting(R);
         TStoryScope Story(R);
         auto FieldOwner = std::make_unique<TField>();
         FieldOwner->Kind = fkHeaderFooter;

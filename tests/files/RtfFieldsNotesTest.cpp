@@ -344,6 +344,28 @@ TEST(RtfHeaderFooterTest, DiscardedTextLeavesNoLooseEnds) {
     EXPECT_EQ(L.Text(), "body");
 }
 
+TEST(RtfHeaderFooterTest, InstructionsInsideAStoryBelongToItsOwnFields) {
+    // A header, footer or note inside a field group is read as text of its own: an
+    // instruction there makes no field of the group around it (whose field the header's end
+    // would free while the group still held it), and a field group inside it still works.
+    const char* const Cases[] = {
+        "{\\field{\\header{\\fldinst PAGE}\\par}{\\fldrslt r}}body",
+        "{\\field{\\footerl{\\fldinst LINK x}}}body",
+        "{\\field{\\footnote{\\fldinst PAGE}}}body",
+        "{\\field{\\*\\listtable{\\fldinst PAGE}}}body",
+        "{\\field{\\header{\\fldinst PAGE",
+    };
+    for (const char* Rtf : Cases) {
+        SCOPED_TRACE(Rtf);
+        TRtfLoad L(FieldRtf(Rtf));
+        EXPECT_TRUE(FieldsOfKind(*L.Doc, fkField).empty());
+    }
+    TRtfLoad L(FieldRtf("{\\field{\\header {\\field{\\*\\fldinst PAGE}{\\fldrslt 1}}\\par}}body"));
+    ASSERT_TRUE(L.Ok);
+    EXPECT_EQ(FieldsOfKind(*L.Doc, fkField).size(), 1u);
+    EXPECT_EQ(L.State.HeaderFooterPars.size(), 1u);
+}
+
 // ---- Files other programs wrote -----------------------------------------------------------------
 
 TEST(RtfFieldsNotesCorpusTest, FieldsHeadersAndNotesOfCorpusFiles) {
