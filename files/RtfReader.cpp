@@ -6,6 +6,7 @@
 #include "document/Doc.h"
 #include "document/DocObjects.h"
 #include "document/Par.h"
+#include "files/DocFiles.h"
 #include "files/ReaderRoutines.h"
 #include "files/RtfDestinations.h"
 #include "foundation/CodePages.h"
@@ -14,6 +15,7 @@
 #include "foundation/Styles.h"
 #include "foundation/SystemRoutines.h"
 #include "foundation/TabTables.h"
+#include "layout/DocLayout.h"
 
 namespace mv {
 
@@ -968,6 +970,12 @@ void TRtfReader::Run() {
     ParseGroup(false);
     FinishRtfDestinations(*this);
     CloseOpenFields(State);
+    // The document's view as the file gives it; the load applies the zoom afterwards.
+    TDocLayout& Layout = DocLayout(Doc);
+    if (ZoomPercent != NotSet) Layout.Zoom = std::clamp(ZoomPercent, 10, 500);
+    if (ZoomMode != NotSet) Layout.FitMode = uint8_t(ZoomMode);
+    // A restored safe copy takes the name of the document it stands for.
+    if (HasOrigName && DocFiles(Doc).RestoredSafeCopy) Doc.FileName = OrigName;
 }
 
 bool IsRtfSignature(TDocLoadState& State) {

@@ -11,6 +11,7 @@
 #include "foundation/Fonts.h"
 #include "foundation/Styles.h"
 #include "foundation/TabTables.h"
+#include "layout/DocLayout.h"
 #include "tests/files/RtfTestSupport.h"
 #include "tests/support/TestSupport.h"
 
@@ -278,6 +279,23 @@ TEST(RtfReaderTest, DocumentSettings) {
     // "\pard" gives paragraphs the document's widow control.
     EXPECT_EQ(L.Doc->Par(0).ParFormat.WidowControl, 1);
     EXPECT_EQ(L.Text(), "abc");
+
+    // The view: zoom percent (kept within 10..500) and fit mode.
+    const struct {
+        const char* Words;
+        int32_t Zoom;
+        uint8_t FitMode;
+    } Views[] = {
+        {"\\viewscale150\\viewzk2", 150, 1},
+        {"\\viewscale9000\\viewzk1", 500, 3},
+        {"\\viewzk7", 100, 0},
+    };
+    for (const auto& V : Views) {
+        SCOPED_TRACE(V.Words);
+        TRtfLoad View(Rtf(V.Words));
+        EXPECT_EQ(DocLayout(*View.Doc).Zoom, V.Zoom);
+        EXPECT_EQ(DocLayout(*View.Doc).FitMode, V.FitMode);
+    }
 }
 
 // Inside a table of contents' result, formatting that a "Hyperlink" character style of the
