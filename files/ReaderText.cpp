@@ -5,6 +5,7 @@
 #include <string>
 
 #include "document/Doc.h"
+#include "document/InsertText.h"
 #include "document/Par.h"
 #include "files/LoadState.h"
 #include "foundation/MsgBox.h"
@@ -42,28 +43,8 @@ bool IsDoubleByteCodePage(uint32_t Cp) {
 } // namespace
 
 uint8_t ImportSpecialChar(uint8_t Byte) {
-    switch (Byte) {
-    case 9:
-        return scTab;
-    case 11:
-        return scLineBreak;
-    case 12:
-        return scPageBreak;
-    case 15:
-        return scColumnBreak;
-    case 16:
-        return scNonBreakingHyphen;
-    case 31:
-        return scOptionalHyphen;
-    case 150:
-        return scEnDash;
-    case 151:
-        return scEmDash;
-    case 160:
-        return scNonBreakingSpace;
-    default:
-        return 0;
-    }
+    // Text files map their control bytes to special characters as typing does.
+    return uint8_t(TypedSpecialKind(Byte));
 }
 
 void TReaderText::SetCodePageFont(int32_t Font) {
