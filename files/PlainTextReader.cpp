@@ -230,17 +230,7 @@ private:
 
 bool ReadPlainTextWithTemplate(TDocLoadState& State, TDoc* Template) {
     if (!State.Doc) return false;
-    try {
-        TPlainTextReader Reader(State, Template);
-        Reader.Read();
-        return true;
-    } catch (const EAbort&) {
-        // A read error the user cancelled: told already.
-        return false;
-    } catch (const std::exception&) {
-        ShowReaderError(State);
-        return false;
-    }
+    return RunTextReader<TPlainTextReader>(State, Template);
 }
 
 bool ReadPlainText(TDocLoadState& State) {

@@ -5,7 +5,10 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
+#include <utility>
 
+#include "foundation/Exceptions.h"
 #include "foundation/Formats.h"
 #include "foundation/Memory.h"
 
@@ -54,5 +57,21 @@ bool AtInputEnd(const TDocLoadState& State, int32_t End);
 
 // "Error opening document "%s"" as an error box for a file source.
 void ShowReaderError(const TDocLoadState& State);
+
+// Runs a reader object (constructed from the state and Args, then Read()) as a reader entry:
+// True when it read to the end; a read error the user cancelled (told already) or the reader's
+// error (told here) gives False.
+template <class TReader, class... TArgs> bool RunTextReader(TDocLoadState& State, TArgs&&... Args) {
+    try {
+        TReader Reader(State, std::forward<TArgs>(Args)...);
+        Reader.Read();
+        return true;
+    } catch (const EAbort&) {
+        return false;
+    } catch (const std::exception&) {
+        ShowReaderError(State);
+        return false;
+    }
+}
 
 } // namespace mv

@@ -357,17 +357,7 @@ private:
 
 bool ReadWrite(TDocLoadState& State) {
     if (!State.Doc) return false;
-    try {
-        TWriteReader Reader(State);
-        Reader.Read();
-        return true;
-    } catch (const EAbort&) {
-        // A read error the user cancelled: told already.
-        return false;
-    } catch (const std::exception&) {
-        ShowReaderError(State);
-        return false;
-    }
+    return RunTextReader<TWriteReader>(State);
 }
 
 } // namespace mv

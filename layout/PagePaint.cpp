@@ -77,13 +77,8 @@ std::vector<TLine*> LayOutAreaOnPage(TPage& Page, TField* Area, bool IsHeader) {
     int32_t Sum = 0;
     std::vector<int32_t> Overlaps;
     for (int32_t p = First; p <= Last; ++p) {
+        LayOutAreaParagraph(Doc, p, First, Last, IsHeader, PS.TextWidth);
         TPar& P = Doc.Par(p);
-        P.Index = p;
-        P.SpaceBefore =
-            AutoSpace(P.ParFormat.SpaceBefore, (p == First && IsHeader) || SameList(Doc, p - 1, p));
-        P.SpaceAfter =
-            AutoSpace(P.ParFormat.SpaceAfter, (p == Last && !IsHeader) || SameList(Doc, p, p + 1));
-        P.Relayout(true, PS.TextWidth);
         for (const auto& Ln : P.Lines) {
             Ln->Column = -1;
             int32_t Overlap = 0;

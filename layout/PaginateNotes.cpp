@@ -21,6 +21,17 @@ bool pagination::SameList(TDoc& Doc, int32_t A, int32_t B) {
     return F.HasList() && Doc.Par(B).ParFormat.List == F.List;
 }
 
+void pagination::LayOutAreaParagraph(TDoc& Doc, int32_t p, int32_t First, int32_t Last,
+                                     bool IsHeader, int32_t TextWidth) {
+    TPar& P = Doc.Par(p);
+    P.Index = p;
+    P.SpaceBefore =
+        AutoSpace(P.ParFormat.SpaceBefore, (p == First && IsHeader) || SameList(Doc, p - 1, p));
+    P.SpaceAfter =
+        AutoSpace(P.ParFormat.SpaceAfter, (p == Last && !IsHeader) || SameList(Doc, p, p + 1));
+    P.Relayout(true, TextWidth);
+}
+
 namespace {
 
 bool IsLastLineOfPar(const TLine& L) {
@@ -86,13 +97,8 @@ int32_t TPaginator::MeasureArea(TField* Area, bool IsHeader) {
     const int32_t Limit = Setup.PageHeightPx * 8 / 10;
     int32_t Sum = 0;
     for (int32_t p = First; p <= Last; ++p) {
+        LayOutAreaParagraph(Doc, p, First, Last, IsHeader, Setup.TextWidth);
         TPar& P = Doc.Par(p);
-        P.Index = p;
-        P.SpaceBefore =
-            AutoSpace(P.ParFormat.SpaceBefore, (p == First && IsHeader) || SameList(Doc, p - 1, p));
-        P.SpaceAfter =
-            AutoSpace(P.ParFormat.SpaceAfter, (p == Last && !IsHeader) || SameList(Doc, p, p + 1));
-        P.Relayout(true, Setup.TextWidth);
         for (const auto& Ln : P.Lines) {
             int32_t Overlap = 0;
             if (Ln->LineIndex == 0 && p > First && P.SpaceBefore > 0)

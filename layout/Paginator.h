@@ -42,6 +42,11 @@ inline TLine* FirstOf(const std::vector<TLine*>& List) {
 
 // Paragraph B belongs to the list of paragraph A.
 bool SameList(TDoc& Doc, int32_t A, int32_t B);
+// Lays paragraph p of a header or footer area (paragraphs First..Last) out at the text width,
+// with the automatic space before the area's first and after its last paragraph (and between
+// paragraphs of one list) left out.
+void LayOutAreaParagraph(TDoc& Doc, int32_t p, int32_t First, int32_t Last, bool IsHeader,
+                         int32_t TextWidth);
 
 // The effective value of a space before or after: automatic spacing is 0 where Zero, else
 // 280 twips.
