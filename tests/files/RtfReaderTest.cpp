@@ -122,6 +122,8 @@ TEST(RtfReaderTest, CharacterFormatWords) {
         {"\\ul\\ul0 x", cfUnderline, 0},
         {"\\uldb x", cfUnderline, 3},
         {"\\ulthldash x", cfUnderline, 55},
+        {"\\ulthdashd x", cfUnderline, 25},
+        {"\\ulthdashdd x", cfUnderline, 26},
         {"\\ululdbwave x", cfUnderline, 43},
         {"\\super x", cfScript, 1},
         {"\\sub x", cfScript, 2},
@@ -384,6 +386,8 @@ TEST(RtfReaderTest, MalformedInput) {
         {"foobar", false, ""},
         {"\\foobar", false, ""},
         {"/{\\rtf1 x}", false, ""},
+        {"{\\rtx1 x}", false, ""}, // "{\rtf" must stand whole
+        {"{\\rxf1 x}", false, ""},
     };
     for (const TCase& C : Cases) {
         TRtfLoad L(C.Input);
