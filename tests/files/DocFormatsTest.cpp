@@ -321,5 +321,21 @@ TEST(UnpackedZipTest, ListsAndExtracts) {
     }
 }
 
+// Format names by code; every code from 6 up is plain text (a detection request names no
+// format of its own) and a refused load (-1) has no name.
+TEST(DocFormatNameTest, NamesByCode) {
+    const std::pair<int32_t, std::string> Cases[] = {
+        {0, "Rich Text Format"},
+        {4, "Encrypted Document"},
+        {5, "Windows Write"},
+        {6, "Plain Text"},
+        {7, "Plain Text"},
+        {1000, "Plain Text"},
+        {-1, ""},
+    };
+    for (const auto& [Code, Name] : Cases)
+        EXPECT_EQ(DocFormatName(Code), Name) << Code;
+}
+
 } // namespace
 } // namespace mv
