@@ -12,6 +12,7 @@
 namespace mv {
 
 class TDoc;
+struct TDocSavingOptions;
 
 class TDocFiles : public TDocCompanion {
 public:
@@ -36,6 +37,12 @@ public:
     bool ReadOnly = false;     // opened read-only
     bool ReadFromCopy = false; // read from a temporary copy of a file another program held
     void CloseFile();
+
+    // ---- Saving (files/SaveToFile.cpp) ----------------------------------------------------
+    // Writes Options.Range in Options.Format into Options.Target or over the document's
+    // file (a new file replaces the old one only when it is complete): 0 success, 2 failure.
+    // A real save (no Copy flag) marks the document not modified; a failure leaves it so.
+    uint8_t SaveToFile(const TDocSavingOptions& Options);
 
     // ---- How the document is loaded (set by the caller before TDoc's load) ----------------
     bool CompleteLastPar = false;     // end with a paragraph mark (windows, templates)

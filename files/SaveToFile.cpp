@@ -1,0 +1,162 @@
+#include "files/SaveToFile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "document/Doc.h"
+#include "document/DocFlags.h"
+#include "files/DocFiles.h"
+#include "files/LoadState.h"
+#include "files/PlainTextWriter.h"
+#include "foundation/Exceptions.h"
+#include "foundation/Memory.h"
+#include "foundation/MsgBox.h"
+#include "platform/base/FileHandles.h"
+#include "platform/base/FileSystem.h"
+
+namespace mv {
+
+namespace {
+
+uint8_t WritePlainText(TSaveState& State) {
+    return WriteTextDocument(State, (State.Options.Flags & dsfUtf16) != 0);
+}
+
+// One entry per writer; null until the writer is built in.
+constexpr TDocWriter RtfWriterEntry = nullptr;
+constexpr TDocWriter Word97WriterEntry = nullptr;
+constexpr TDocWriter DocxWriterEntry = nullptr;
+constexpr TDocWriter HtmlWriterEntry = nullptr;
+constexpr TDocWriter PlainTextWriterEntry = &WritePlainText;
+
+std::string SaveErrorText(std::string Text, const std::string& Name) {
+    const size_t P = Text.find("%s");
+    if (P != std::string::npos) Text.replace(P, 2, Name);
+    return Text;
+}
+
+// The mode a new file gets: what the old file had, else what the user's mask allows.
+mode_t TargetMode(const std::string& FileName) {
+    struct stat St;
+    if (::stat(FileName.c_str(), &St) == 0) return St.st_mode & 07777;
+    const mode_t Mask = ::umask(0);
+    ::umask(Mask);
+    return 0666 & ~Mask;
+}
+
+// Writes the document into a new temporary file beside FileName and puts it in the old
+// file's place only once every byte has reached the disk, so that a failed save (a full
+// disk, a short write, a cancelled retry) leaves the old file as it was.
+uint8_t WriteFileSafely(TSaveState& State, TDocWriter Writer) {
+    const std::string& FileName = State.FileName;
+    std::filesystem::path Target(FileName);
+    std::string Temp =
+        (Target.parent_path() / ("." + Target.filename().string() + ".XXXXXX")).string();
+    if (Target.parent_path().empty()) Temp = "." + Target.filename().string() + ".XXXXXX";
+    const int Fd = ::mkstemp(Temp.data());
+    if (Fd < 0) {
+        ShowMsgDlg(SaveErrorText("Error writing file \"%s\"", FileName), mtError, ButtonSet(mbOK));
+        return 2;
+    }
+    State.FileHandle = Fd;
+    State.BufferFill = 0;
+    State.BytesWritten = 0;
+    uint8_t Result = Writer(State);
+    if (Result == 0) {
+        try {
+            State.FlushOutput();
+        } catch (const EAbort&) {
+            Result = 2;
+        }
+    }
+    // The data must be on the disk before the rename makes it the file.
+    if (Result == 0 && (::fchmod(Fd, TargetMode(FileName)) != 0 || ::fsync(Fd) != 0)) {
+        ShowMsgDlg(SaveErrorText("Error writing file \"%s\"", FileName), mtError, ButtonSet(mbOK));
+        Result = 2;
+    }
+    ::close(Fd);
+    State.FileHandle = -1;
+    if (Result == 0 && ::rename(Temp.c_str(), FileName.c_str()) != 0) {
+        ShowMsgDlg(SaveErrorText("Error writing file \"%s\"", FileName), mtError, ButtonSet(mbOK));
+        Result = 2;
+    }
+    if (Result != 0) {
+        ::unlink(Temp.c_str());
+        return Result;
+    }
+    // The rename is made lasting by syncing the folder.
+    const std::string Dir =
+        Target.parent_path().empty() ? std::string(".") : Target.parent_path().string();
+    const int DirFd = ::open(Dir.c_str(), O_RDONLY | O_DIRECTORY);
+    if (DirFd >= 0) {
+        ::fsync(DirFd);
+        ::close(DirFd);
+    }
+    return 0;
+}
+
+// The document held its old file open (locked): it now holds the file just written.
+void ReopenDocumentFile(TDoc& Doc, const std::string& FileName) {
+    TDocFiles& Files = DocFiles(Doc);
+    if (Files.FileHandle < 0 || Files.ReadFromCopy) return;
+    Files.CloseFile();
+    platform::TOpenFileResult R;
+    Files.FileHandle = platform::OpenSharedFile(FileName, !Files.ReadOnly, R);
+}
+
+} // namespace
+
+TDocWriter DocWriterFor(int32_t Format, uint8_t Flags) {
+    if (Flags & dsfHtml) return HtmlWriterEntry;
+    switch (Format) {
+    case dfmtRtf:
+    case dfmtOdt:
+    case dfmtEncrypted:
+    case dfmtWrite:
+        return RtfWriterEntry;
+    case dfmtWord97:
+        return Word97WriterEntry;
+    case dfmtDocx:
+        return DocxWriterEntry;
+    default:
+        return Format >= dfmtText ? PlainTextWriterEntry : nullptr;
+    }
+}
+
+uint8_t SaveDocToFile(TDoc& Doc, const TDocSavingOptions& Options) {
+    TSaveState State(Doc, Options);
+    TFlagScope Saving(Doc, dfNoSafeCopy);
+    const TDocWriter Writer = DocWriterFor(Options.Format, Options.Flags);
+    if (!Writer) {
+        ShowMsgDlg("This format cannot be written by this version of Mervolin.", mtError,
+                   ButtonSet(mbOK));
+        return 2;
+    }
+    if (Options.ToMemory) {
+        if (!Options.Target) return 2;
+        return Writer(State);
+    }
+    TMemory& Out = SaveOutputBuffer();
+    if (Out.Size < SaveOutputBufferSize) Out.SetSize(SaveOutputBufferSize);
+    State.FileName = Doc.FileName;
+    const uint8_t Result = WriteFileSafely(State, Writer);
+    if (Result != 0) return Result; // the document stays modified
+    ReopenDocumentFile(Doc, Doc.FileName);
+    if (!(Options.Flags & dsfCopy) && !(Options.Flags & dsfHtml)) {
+        Doc.FormatCode = Options.Format;
+        Doc.SetModified(false);
+    }
+    return 0;
+}
+
+uint8_t TDocFiles::SaveToFile(const TDocSavingOptions& Options) {
+    return SaveDocToFile(Doc, Options);
+}
+
+} // namespace mv

@@ -1,0 +1,116 @@
+#include "files/WriterOutput.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "foundation/Exceptions.h"
+#include "foundation/Memory.h"
+#include "foundation/MsgBox.h"
+
+namespace mv {
+
+namespace {
+
+TOutputWriteFunc TestWrite;
+
+std::string WriteErrorText(std::string Text, const std::string& Name) {
+    const size_t P = Text.find("%s");
+    if (P != std::string::npos) Text.replace(P, 2, Name);
+    return Text;
+}
+
+constexpr char OutputHexDigits[] = "0123456789abcdef";
+
+void ToHex(const uint8_t* Src, int32_t Count, uint8_t* Dest) {
+    for (int32_t I = 0; I < Count; ++I) {
+        Dest[2 * I] = uint8_t(OutputHexDigits[Src[I] >> 4]);
+        Dest[2 * I + 1] = uint8_t(OutputHexDigits[Src[I] & 15]);
+    }
+}
+
+} // namespace
+
+TMemory& SaveOutputBuffer() {
+    static TMemory Buffer;
+    return Buffer;
+}
+
+void SetTestOutputWrite(TOutputWriteFunc Write) {
+    TestWrite = std::move(Write);
+}
+
+long WriteOutputBlock(int Fd, const void* Data, size_t Count) {
+    if (TestWrite) return TestWrite(Fd, Data, Count);
+    return long(::write(Fd, Data, Count));
+}
+
+void TSaveState::OutputBytes(const void* Buffer, int32_t Count) {
+    if (Count <= 0) return;
+    if (Options.ToMemory) {
+        Options.Target->Append(Buffer, Count);
+        return;
+    }
+    EnsureOutputRoom(Count);
+    TMemory& Out = SaveOutputBuffer();
+    std::memcpy(Out.Data + BufferFill, Buffer, size_t(Count));
+    BufferFill += Count;
+}
+
+void TSaveState::OutputWord(uint16_t W) {
+    const uint8_t B[2] = {uint8_t(W & 0xFF), uint8_t(W >> 8)};
+    OutputBytes(B, 2);
+}
+
+void TSaveState::OutputHex(const void* Buffer, int32_t Count) {
+    if (Count <= 0) return;
+    const uint8_t* Src = static_cast<const uint8_t*>(Buffer);
+    if (Options.ToMemory) {
+        const int32_t At = Options.Target->Size;
+        Options.Target->SetSize(At + 2 * Count);
+        ToHex(Src, Count, Options.Target->Data + At);
+        return;
+    }
+    TMemory& Out = SaveOutputBuffer();
+    // Whole bytes as far as they fit into the free part of the buffer, then a flush.
+    while (BufferFill + 2 * Count > Out.Size) {
+        const int32_t Fit = (Out.Size - BufferFill) / 2;
+        ToHex(Src, Fit, Out.Data + BufferFill);
+        BufferFill += 2 * Fit;
+        Src += Fit;
+        Count -= Fit;
+        FlushOutput();
+    }
+    ToHex(Src, Count, Out.Data + BufferFill);
+    BufferFill += 2 * Count;
+}
+
+void TSaveState::EnsureOutputRoom(int32_t Count) {
+    TMemory& Out = SaveOutputBuffer();
+    if (BufferFill + Count > Out.Size) FlushOutput();
+    if (Count > Out.Size) Out.SetSize((Count + 1) & ~1);
+}
+
+void TSaveState::FlushOutput() {
+    if (BufferFill == 0) return;
+    const uint8_t* Data = SaveOutputBuffer().Data;
+    int32_t Done = 0;
+    while (Done < BufferFill) {
+        const long N = WriteOutputBlock(FileHandle, Data + Done, size_t(BufferFill - Done));
+        if (N > 0) {
+            Done += int32_t(N);
+            continue;
+        }
+        if (N < 0 && errno == EINTR) continue;
+        // A failure, or a write that takes nothing (a full disk): the bytes not yet written
+        // are offered again on Retry.
+        if (ShowMsgDlg(WriteErrorText("Error writing file \"%s\"", FileName), mtError,
+                       ButtonSet(mbRetry) | ButtonSet(mbCancel)) != mrRetry)
+            throw EAbort();
+    }
+    BytesWritten += BufferFill;
+    BufferFill = 0;
+}
+
+} // namespace mv

@@ -1,0 +1,75 @@
+// The output layer every document writer uses: one 64 KB buffer shared by all saves, flushed
+// to the file being written, or the caller's memory buffer when a save writes into memory.
+// One TSaveState lives for one call of the save and carries what the writers need.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "foundation/DocPos.h"
+
+namespace mv {
+
+class TDoc;
+class TMemory;
+
+// Bits of TDocSavingOptions::Flags.
+enum TDocSavingFlags : uint8_t {
+    dsfCopy = 1,       // the write leaves the document's own state alone
+    dsfSingleLine = 2, // text as one line (breaks become blanks)
+    dsfHtml = 4,       // write HTML whatever the format says
+    dsfUtf16 = 8,      // text as UTF-16
+};
+
+// What a caller asks of one write of a document (copied on entry).
+struct TDocSavingOptions {
+    bool ToMemory = false; // append the output to Target; the document's file is not touched
+    TDocRange Range;       // the part of the document to write
+    int32_t Format = 0;    // format code (TDocFormatCode)
+    TMemory* Target = nullptr;
+    std::string DocumentName; // the name a backup or safe copy stands for
+    uint8_t Flags = 0;        // TDocSavingFlags
+};
+
+// The state of one save, visible to every writer that runs inside it.
+class TSaveState {
+public:
+    TSaveState(TDoc& Doc, const TDocSavingOptions& Options) : Doc(Doc), Options(Options) {}
+    TSaveState(const TSaveState&) = delete;
+    TSaveState& operator=(const TSaveState&) = delete;
+
+    TDoc& Doc;
+    TDocSavingOptions Options;
+    int32_t BufferFill = 0;   // bytes waiting in the output buffer
+    int64_t BytesWritten = 0; // bytes already written to the file by this save
+    int32_t ProgressCount = 0;
+    int FileHandle = -1;  // the file written (a file save)
+    std::string FileName; // the name shown when a write fails
+
+    void OutputBytes(const void* Buffer, int32_t Count);
+    void OutputByte(uint8_t B) { OutputBytes(&B, 1); }
+    // One 16-bit value, low byte first.
+    void OutputWord(uint16_t W);
+    // Count bytes as 2 * Count lower-case hexadecimal digits, high nibble first.
+    void OutputHex(const void* Buffer, int32_t Count);
+    void EnsureOutputRoom(int32_t Count);
+    // Writes the buffered bytes to the file. Every byte must reach the file: a short write
+    // goes on with the rest, and a failure (disk full included) asks Retry or Cancel;
+    // Cancel ends the save with EAbort.
+    void FlushOutput();
+    void ReportSaveProgress() {}
+};
+
+// The output buffer every file save shares; at least 65,536 bytes once a file save started.
+TMemory& SaveOutputBuffer();
+constexpr int32_t SaveOutputBufferSize = 65536;
+
+// The call that writes a block to a file: returns the bytes written or -1 with errno set.
+// Tests replace it to make writes fail or come short; null restores the system's write.
+using TOutputWriteFunc = std::function<long(int Fd, const void* Data, size_t Count)>;
+void SetTestOutputWrite(TOutputWriteFunc Write);
+// Writes through the current write call (the system's unless a test replaced it).
+long WriteOutputBlock(int Fd, const void* Data, size_t Count);
+
+} // namespace mv

@@ -1,0 +1,201 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <string>
+
+#include "files/DocFiles.h"
+#include "files/SaveToFile.h"
+#include "foundation/Memory.h"
+#include "tests/files/LoadTestSupport.h"
+
+namespace mv {
+namespace {
+
+class SaveToFileTest : public test::LoadTest {
+protected:
+    void SetUp() override {
+        LoadTest::SetUp();
+        SetTestDocReader(nullptr); // the real plain-text reader
+    }
+    void TearDown() override {
+        SetTestOutputWrite(nullptr);
+        LoadTest::TearDown();
+    }
+
+    // A document read from Bytes as plain text.
+    static void LoadText(TDoc& Doc, const std::string& Bytes) {
+        TDocOpeningOptions O;
+        O.Source = 1;
+        O.Format = dfmtText;
+        O.Buffer = reinterpret_cast<const uint8_t*>(Bytes.data());
+        O.Size = int32_t(Bytes.size());
+        ASSERT_TRUE(LoadDocument(Doc, O));
+    }
+    static TDocSavingOptions TextOptions(TDoc& Doc, uint8_t Flags = 0) {
+        TDocSavingOptions O;
+        O.Format = dfmtText;
+        O.Flags = Flags;
+        Doc.GetMainTextRange(O.Range);
+        return O;
+    }
+    static std::string ToMemory(TDoc& Doc, uint8_t Flags = 0) {
+        TMemory M;
+        TDocSavingOptions O = TextOptions(Doc, Flags);
+        O.ToMemory = true;
+        O.Target = &M;
+        EXPECT_EQ(DocFiles(Doc).SaveToFile(O), 0);
+        return std::string(M.Data ? reinterpret_cast<const char*>(M.Data) : "", size_t(M.Size));
+    }
+    static std::string Read(const std::string& Path) {
+        TMemory M;
+        M.LoadFromFile(Path);
+        return std::string(M.Data ? reinterpret_cast<const char*>(M.Data) : "", size_t(M.Size));
+    }
+    std::vector<std::string> DirEntries() {
+        std::vector<std::string> Names;
+        for (const auto& E : std::filesystem::directory_iterator(Dir.path()))
+            Names.push_back(E.path().filename().string());
+        return Names;
+    }
+};
+
+std::u16string Utf16(const std::string& Bytes) {
+    std::u16string S;
+    for (size_t I = 0; I + 1 < Bytes.size(); I += 2)
+        S += char16_t(uint8_t(Bytes[I]) | uint8_t(Bytes[I + 1]) << 8);
+    return S;
+}
+
+// Plain text written to a file and read back keeps its paragraphs and characters: the file
+// has no line break after the last paragraph and no byte-order mark; memory output is the
+// file's bytes plus the last paragraph end; a second round gives the same bytes.
+TEST_F(SaveToFileTest, PlainTextRoundTrip) {
+    struct TCase {
+        const char* Name;
+        std::string Input;
+        uint8_t Flags;
+        std::string File; // the file's bytes (8-bit forms)
+        bool Lossless = true;
+    };
+    const TCase Cases[] = {
+        {"two paragraphs", "A\r\nB", 0, "A\r\nB"},
+        {"blank lines and a tab", "one\n\ntwo\tx\r\n\r\nthree", 0,
+         "one\r\n\r\ntwo\tx\r\n\r\nthree"},
+        {"8-bit code page", "caf\xE9 \x80", 0, "caf\xE9 \x80"},
+        {"UTF-8 outside the code page as 8-bit", "\xD0\x96x", 0, "?x", false},
+        {"UTF-16", "na\xC3\xAFve\r\n\xD0\x96\xD0\xB4", dsfUtf16,
+         "na\xC3\xAFve\r\n\xD0\x96\xD0\xB4"},
+    };
+    for (const TCase& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        const std::string Path = (Dir / "out.txt").string();
+        TDoc Doc(true);
+        LoadText(Doc, C.Input);
+        Doc.FileName = Path;
+        Doc.SetModified(true);
+        ASSERT_EQ(DocFiles(Doc).SaveToFile(TextOptions(Doc, C.Flags)), 0);
+        EXPECT_FALSE(Doc.Modified);
+        const std::string File = Read(Path);
+        const std::string Memory = ToMemory(Doc, C.Flags);
+        if (C.Flags & dsfUtf16) {
+            EXPECT_EQ(Utf16(File), u"na\u00efve\r\n\u0416\u0434"); // no byte-order mark
+            EXPECT_EQ(Memory.substr(0, File.size()), File);
+        } else {
+            EXPECT_EQ(File, C.File);
+            EXPECT_EQ(Memory.substr(0, File.size()), File);
+        }
+        // Read back: the same paragraphs, and the same bytes when written again.
+        TDoc Again(true);
+        LoadText(Again, File);
+        EXPECT_EQ(Again.ParCount(), Doc.ParCount());
+        for (int32_t P = 0; C.Lossless && P < Doc.ParCount() && P < Again.ParCount(); ++P)
+            EXPECT_EQ(test::PlainText(Again, P), test::PlainText(Doc, P)) << P;
+        Again.FileName = (Dir / "again.txt").string();
+        ASSERT_EQ(DocFiles(Again).SaveToFile(TextOptions(Again, C.Flags)), 0);
+        EXPECT_EQ(Read(Again.FileName), File);
+    }
+}
+
+// The characters of the paragraph buffer that are no text, in normal and single-line form.
+TEST_F(SaveToFileTest, SpecialCharactersInMemory) {
+    TDoc Doc(true);
+    LoadText(Doc, "a\tb\fc\xA0"
+                  "d\x96\x97\x1f");
+    EXPECT_EQ(ToMemory(Doc), "a\tb\fc d\x96\x97");
+    EXPECT_EQ(ToMemory(Doc, dsfSingleLine), "a b c d---");
+}
+
+// A save whose writes fail, from any write on, leaves the old file whole, no temporary file
+// behind, and the document modified; a retry after a failure, and writes that come short,
+// still write every byte.
+TEST_F(SaveToFileTest, FailedSaveKeepsTheOldFile) {
+    std::string Text;
+    for (int I = 0; Text.size() < 200000; ++I)
+        Text += "line " + std::to_string(I) + "\r\n";
+    Text += "end";
+    const std::string Path = Write("doc.txt", "the old contents");
+    ::chmod(Path.c_str(), 0640);
+    TDoc Doc(true);
+    LoadText(Doc, Text);
+    Doc.FileName = Path;
+
+    for (int FailFrom = 1; FailFrom <= 4; ++FailFrom) {
+        SCOPED_TRACE(FailFrom);
+        int Calls = 0;
+        SetTestOutputWrite([&](int Fd, const void* Data, size_t Count) -> long {
+            if (++Calls >= FailFrom) {
+                errno = ENOSPC;
+                return -1;
+            }
+            return long(::write(Fd, Data, Count));
+        });
+        Presenter.Errors.clear();
+        Presenter.ErrorAnswer = mbCancel;
+        Doc.SetModified(true);
+        EXPECT_EQ(DocFiles(Doc).SaveToFile(TextOptions(Doc)), 2);
+        EXPECT_TRUE(Doc.Modified);
+        EXPECT_EQ(Read(Path), "the old contents");
+        EXPECT_EQ(DirEntries(), std::vector<std::string>{"doc.txt"});
+        ASSERT_EQ(Presenter.Errors.size(), 1u);
+        EXPECT_EQ(Presenter.Errors[0], "Error writing file \"" + Path + "\"");
+    }
+
+    // One failure answered with Retry, then writes of at most 1000 bytes.
+    int Calls = 0;
+    SetTestOutputWrite([&](int Fd, const void* Data, size_t Count) -> long {
+        if (++Calls == 2) return 0; // nothing taken: a full disk
+        return long(::write(Fd, Data, std::min<size_t>(Count, 1000)));
+    });
+    Presenter.Errors.clear();
+    Presenter.ErrorAnswer = mbRetry;
+    Doc.SetModified(true);
+    EXPECT_EQ(DocFiles(Doc).SaveToFile(TextOptions(Doc)), 0);
+    EXPECT_FALSE(Doc.Modified);
+    EXPECT_EQ(Presenter.Errors.size(), 1u);
+    EXPECT_EQ(Read(Path), Text);
+    struct stat St;
+    ASSERT_EQ(::stat(Path.c_str(), &St), 0);
+    EXPECT_EQ(St.st_mode & 07777, 0640u);
+    EXPECT_EQ(DirEntries(), std::vector<std::string>{"doc.txt"});
+}
+
+// A format without a writer in this version is refused with a message and nothing written.
+TEST_F(SaveToFileTest, FormatWithoutWriter) {
+    const std::string Path = Write("doc.rtf", "old");
+    TDoc Doc(true);
+    LoadText(Doc, "text");
+    Doc.FileName = Path;
+    Doc.SetModified(true);
+    TDocSavingOptions O = TextOptions(Doc);
+    O.Format = dfmtRtf;
+    EXPECT_EQ(DocFiles(Doc).SaveToFile(O), 2);
+    EXPECT_TRUE(Doc.Modified);
+    EXPECT_EQ(Read(Path), "old");
+    EXPECT_EQ(Presenter.Errors.size(), 1u);
+}
+
+} // namespace
+} // namespace mv
