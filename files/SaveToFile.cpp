@@ -17,6 +17,9 @@
 #include "foundation/Exceptions.h"
 #include "foundation/Memory.h"
 #include "foundation/MsgBox.h"
+#include "foundation/Options.h"
+#include "foundation/SystemRoutines.h"
+#include "platform/base/Encoding.h"
 #include "platform/base/FileHandles.h"
 #include "platform/base/FileSystem.h"
 
@@ -138,19 +141,35 @@ uint8_t SaveDocToFile(TDoc& Doc, const TDocSavingOptions& Options) {
                    ButtonSet(mbOK));
         return 2;
     }
+    Doc.LastSavedBy = platform::AnsiToWideAcp(mv::Options.General.UsrName);
     if (Options.ToMemory) {
         if (!Options.Target) return 2;
         return Writer(State);
     }
+    const bool Copy = (Options.Flags & dsfCopy) != 0;
+    const TDateTime OldChanged = Doc.Changed;
+    if (!Copy) Doc.Changed = NowDateTime();
     TMemory& Out = SaveOutputBuffer();
     if (Out.Size < SaveOutputBufferSize) Out.SetSize(SaveOutputBufferSize);
+    // A link is saved through: the file it points to is replaced, the link stays.
     State.FileName = Doc.FileName;
+    std::error_code Ec;
+    if (std::filesystem::is_symlink(State.FileName, Ec)) {
+        const auto Real = std::filesystem::weakly_canonical(State.FileName, Ec);
+        if (!Ec) State.FileName = Real.string();
+    }
     const uint8_t Result = WriteFileSafely(State, Writer);
-    if (Result != 0) return Result; // the document stays modified
-    ReopenDocumentFile(Doc, Doc.FileName);
-    if (!(Options.Flags & dsfCopy) && !(Options.Flags & dsfHtml)) {
+    if (Result != 0) {
+        Doc.Changed = OldChanged; // the document stays modified and unsaved
+        return Result;
+    }
+    ReopenDocumentFile(Doc, State.FileName);
+    if (!Copy && !(Options.Flags & dsfHtml)) {
+        Doc.ClearFlag(dfNewDocument);
         Doc.FormatCode = Options.Format;
         Doc.SetModified(false);
+        if (!mv::Options.Edit.UndoAfterSave) Doc.ClearUndoHistory();
+        Doc.SavedUndoIndex = Doc.UndoIndex;
     }
     return 0;
 }

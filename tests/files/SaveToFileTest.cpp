@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <filesystem>
@@ -9,6 +11,7 @@
 #include "files/DocFiles.h"
 #include "files/SaveToFile.h"
 #include "foundation/Memory.h"
+#include "foundation/Options.h"
 #include "tests/files/LoadTestSupport.h"
 
 namespace mv {
@@ -180,6 +183,73 @@ TEST_F(SaveToFileTest, FailedSaveKeepsTheOldFile) {
     ASSERT_EQ(::stat(Path.c_str(), &St), 0);
     EXPECT_EQ(St.st_mode & 07777, 0640u);
     EXPECT_EQ(DirEntries(), std::vector<std::string>{"doc.txt"});
+}
+
+// Output through the 64 KB buffer and output into memory give the same bytes: hexadecimal
+// digits split over flushes, a piece larger than the buffer, single bytes and words.
+TEST_F(SaveToFileTest, BufferedAndMemoryOutputAgree) {
+    std::string Data(100003, '\0');
+    for (size_t I = 0; I < Data.size(); ++I)
+        Data[I] = char(I * 31 + I / 256);
+    auto Run = [&](TSaveState& S) {
+        S.OutputByte('{');
+        S.OutputHex(Data.data(), int32_t(Data.size()));
+        S.OutputWord(0x4142);
+        S.OutputBytes(Data.data(), int32_t(Data.size())); // larger than the buffer
+        S.OutputHex(Data.data(), 3);
+    };
+    TDoc Doc(true);
+    TMemory Mem;
+    TDocSavingOptions MemOptions;
+    MemOptions.ToMemory = true;
+    MemOptions.Target = &Mem;
+    TSaveState InMemory(Doc, MemOptions);
+    Run(InMemory);
+
+    const std::string Path = (Dir / "out.bin").string();
+    const int Fd = ::open(Path.c_str(), O_CREAT | O_WRONLY | O_TRUNC, 0600);
+    ASSERT_GE(Fd, 0);
+    SaveOutputBuffer().SetSize(SaveOutputBufferSize);
+    TSaveState ToFile(Doc, TDocSavingOptions{});
+    ToFile.FileHandle = Fd;
+    Run(ToFile);
+    ToFile.FlushOutput();
+    ::close(Fd);
+    EXPECT_EQ(ToFile.BytesWritten, int64_t(Mem.Size));
+    const std::string Want = std::string(reinterpret_cast<const char*>(Mem.Data), size_t(Mem.Size));
+    EXPECT_EQ(Read(Path), Want);
+    EXPECT_EQ(Want.substr(0, 7), "{001f3e");
+    EXPECT_EQ(Want.substr(1 + 2 * Data.size(), 2), "BA");
+}
+
+// What a real save changes and a copy leaves alone; a link is saved through, not replaced.
+TEST_F(SaveToFileTest, SaveBookkeepingAndLinks) {
+    const std::string Real = Write("real.txt", "old");
+    const std::string Link = (Dir / "link.txt").string();
+    std::filesystem::create_symlink(Real, Link);
+    const std::string OldName = Options.General.UsrName;
+    Options.General.UsrName = "Ann";
+    TDoc Doc(true);
+    LoadText(Doc, "new");
+    Doc.FileName = Link;
+    Doc.SetFlag(dfNewDocument);
+    Doc.FormatCode = dfmtRtf;
+
+    Doc.SetModified(true);
+    EXPECT_EQ(DocFiles(Doc).SaveToFile(TextOptions(Doc, dsfCopy)), 0);
+    EXPECT_TRUE(Doc.Modified);
+    EXPECT_TRUE(Doc.Flag(dfNewDocument));
+    EXPECT_EQ(Doc.FormatCode, dfmtRtf);
+
+    EXPECT_EQ(DocFiles(Doc).SaveToFile(TextOptions(Doc)), 0);
+    EXPECT_FALSE(Doc.Modified);
+    EXPECT_FALSE(Doc.Flag(dfNewDocument));
+    EXPECT_EQ(Doc.FormatCode, dfmtText);
+    EXPECT_EQ(Doc.SavedUndoIndex, Doc.UndoIndex);
+    EXPECT_EQ(Doc.LastSavedBy, u"Ann");
+    EXPECT_TRUE(std::filesystem::is_symlink(Link));
+    EXPECT_EQ(Read(Real), "new");
+    Options.General.UsrName = OldName;
 }
 
 // A format without a writer in this version is refused with a message and nothing written.
