@@ -1,11 +1,13 @@
 // mv_convert FILE [--format=N] [--text] [--stats] [--render=DIR [--pages=N] [--zoom=PERCENT]]
-//            [--pdf=FILE]
+//            [--pdf=FILE] [--write=FILE [--write-format=N] [--utf16]]
 // Loads a document of any format the program reads (the format found from its content) into
 // a windowless document, without starting the program (--format asks for one format code
 // instead: 0 RTF, 5 Windows Write, 6 plain text, ...), and writes what was read: its text
 // (UTF-8, one line per paragraph, every story in its order), statistics of what the document
 // holds, images of its pages, or a PDF of them. Tests and benchmarks drive it; so can anyone who
-// wants to see what the readers make of a file.
+// wants to see what the readers make of a file. --write saves the document read into FILE
+// in format code N (6, plain text, unless told; --utf16 writes UTF-16 text) and prints the
+// size written.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -15,7 +17,9 @@
 
 #include "document/Doc.h"
 #include "document/Lists.h"
+#include "files/DocFiles.h"
 #include "files/LoadDocument.h"
+#include "files/SaveToFile.h"
 #include "foundation/CodePages.h"
 #include "foundation/Formats.h"
 #include "foundation/Styles.h"
@@ -36,12 +40,15 @@ struct TConvertArgs {
     int32_t Zoom = 100;
     std::string PdfFile;
     int32_t Format = dfmtDetect;
+    std::string WriteFile;
+    int32_t WriteFormat = dfmtText;
+    bool Utf16 = false;
 };
 
 int Usage(const char* Program) {
     std::fprintf(stderr,
                  "usage: %s FILE [--format=N] [--text] [--stats] [--render=DIR [--pages=N] "
-                 "[--zoom=PERCENT]] [--pdf=FILE]\n",
+                 "[--zoom=PERCENT]] [--pdf=FILE] [--write=FILE [--write-format=N] [--utf16]]\n",
                  Program);
     return 2;
 }
@@ -153,6 +160,23 @@ bool Render(TDoc& Doc, const TConvertArgs& Args) {
     return Ok;
 }
 
+// Saves the document as Args.WriteFile; the size written, or an error.
+bool Save(TDoc& Doc, const TConvertArgs& Args) {
+    TDocSavingOptions Options;
+    Options.Format = Args.WriteFormat;
+    Options.Flags = Args.Utf16 ? dsfUtf16 : 0;
+    Doc.GetMainTextRange(Options.Range);
+    Doc.FileName = Args.WriteFile;
+    if (DocFiles(Doc).SaveToFile(Options) != 0) {
+        std::fprintf(stderr, "cannot write %s\n", Args.WriteFile.c_str());
+        return false;
+    }
+    std::error_code Ec;
+    std::printf("%s: %lld bytes\n", Args.WriteFile.c_str(),
+                static_cast<long long>(std::filesystem::file_size(Args.WriteFile, Ec)));
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -171,6 +195,12 @@ int main(int argc, char** argv) {
             if (!ParseNumber(Arg.substr(9), 0, dfmtDetect, Args.Format)) return Usage(argv[0]);
         } else if (Arg.rfind("--zoom=", 0) == 0) {
             if (!ParseNumber(Arg.substr(7), 10, 500, Args.Zoom)) return Usage(argv[0]);
+        } else if (Arg.rfind("--write=", 0) == 0) {
+            Args.WriteFile = Arg.substr(8);
+        } else if (Arg.rfind("--write-format=", 0) == 0) {
+            if (!ParseNumber(Arg.substr(15), 0, 1000, Args.WriteFormat)) return Usage(argv[0]);
+        } else if (Arg == "--utf16") {
+            Args.Utf16 = true;
         } else if (Arg.rfind("--pdf=", 0) == 0) {
             Args.PdfFile = Arg.substr(6);
         } else if (Arg.rfind("--", 0) == 0 || !Args.File.empty())
@@ -179,7 +209,8 @@ int main(int argc, char** argv) {
             Args.File = Arg;
     }
     if (Args.File.empty()) return Usage(argv[0]);
-    if (!Args.Text && !Args.Stats && Args.RenderDir.empty() && Args.PdfFile.empty())
+    if (!Args.Text && !Args.Stats && Args.RenderDir.empty() && Args.PdfFile.empty() &&
+        Args.WriteFile.empty())
         Args.Text = true;
 
     InitDefaultCodePages();
@@ -199,6 +230,7 @@ int main(int argc, char** argv) {
         if (Args.Text) WriteText(Doc);
         if (Args.Stats) WriteStats(Doc, Options);
         if ((!Args.RenderDir.empty() || !Args.PdfFile.empty()) && !Render(Doc, Args)) Result = 1;
+        if (!Args.WriteFile.empty() && !Save(Doc, Args)) Result = 1;
     }
     return Result;
 }
