@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <string>
 
+#include "document/Lists.h"
 #include "files/DocFiles.h"
 #include "files/SaveToFile.h"
 #include "foundation/Memory.h"
@@ -250,6 +251,33 @@ TEST_F(SaveToFileTest, SaveBookkeepingAndLinks) {
     EXPECT_TRUE(std::filesystem::is_symlink(Link));
     EXPECT_EQ(Read(Real), "new");
     Options.General.UsrName = OldName;
+}
+
+// A list paragraph written to a file begins with its label (a bullet as "*") and a blank;
+// written into memory it has none.
+TEST_F(SaveToFileTest, ListLabelsInFiles) {
+    TAutoList List;
+    List.SingleLevel = 1;
+    TDoc Doc(true);
+    LoadText(Doc, "Item\r\nnext");
+    TPar& P = Doc.Par(0);
+    auto Label = std::make_unique<TPar>(&Doc);
+    test::AddRecord(*Label, rcUnicodeChar, '1');
+    test::AddRecord(*Label, rcUnicodeChar, '.');
+    test::AddRecord(*Label, rcSpecialChar, scTab);
+    P.LabelPar = std::move(Label);
+    P.ParFormat.SetListHandle(List.Handle());
+    Doc.FileName = (Dir / "list.txt").string();
+
+    EXPECT_EQ(DocFiles(Doc).SaveToFile(TextOptions(Doc)), 0);
+    EXPECT_EQ(Read(Doc.FileName), "1.  Item\r\nnext");
+    EXPECT_EQ(ToMemory(Doc).substr(0, 4), "Item");
+    List.Levels[0].NumberFormat = nfBullet;
+    EXPECT_EQ(DocFiles(Doc).SaveToFile(TextOptions(Doc)), 0);
+    EXPECT_EQ(Read(Doc.FileName), "* Item\r\nnext");
+    EXPECT_EQ(DocFiles(Doc).SaveToFile(TextOptions(Doc, dsfUtf16)), 0);
+    EXPECT_EQ(Read(Doc.FileName).substr(0, 6), std::string("*\0 \0I\0", 6));
+    P.ParFormat.SetListHandle(NoHandle);
 }
 
 // A format without a writer in this version is refused with a message and nothing written.
