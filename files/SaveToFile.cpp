@@ -163,8 +163,9 @@ uint8_t SaveDocToFile(TDoc& Doc, const TDocSavingOptions& Options) {
         Doc.Changed = OldChanged; // the document stays modified and unsaved
         return Result;
     }
+    if (Copy) return 0;
     ReopenDocumentFile(Doc, State.FileName);
-    if (!Copy && !(Options.Flags & dsfHtml)) {
+    if (!(Options.Flags & dsfHtml)) {
         Doc.ClearFlag(dfNewDocument);
         Doc.FormatCode = Options.Format;
         Doc.SetModified(false);
