@@ -12,6 +12,7 @@
 #include "document/Doc.h"
 #include "document/DocFlags.h"
 #include "files/DocFiles.h"
+#include "files/DocFormats.h"
 #include "files/LoadState.h"
 #include "files/PlainTextWriter.h"
 #include "foundation/Exceptions.h"
@@ -137,8 +138,9 @@ uint8_t SaveDocToFile(TDoc& Doc, const TDocSavingOptions& Options) {
     TFlagScope Saving(Doc, dfNoSafeCopy);
     const TDocWriter Writer = DocWriterFor(Options.Format, Options.Flags);
     if (!Writer) {
-        ShowMsgDlg("This format cannot be written by this version of Mervolin.", mtError,
-                   ButtonSet(mbOK));
+        ShowErrorMsg(SaveErrorText("Documents in format \"%s\" cannot be written by this version.",
+                                   Options.Flags & dsfHtml ? std::string("HTML")
+                                                           : DocFormatName(Options.Format)));
         return 2;
     }
     Doc.LastSavedBy = platform::AnsiToWideAcp(mv::Options.General.UsrName);

@@ -10,6 +10,7 @@
 
 #include "document/Lists.h"
 #include "files/DocFiles.h"
+#include "files/DocFormats.h"
 #include "files/SaveToFile.h"
 #include "foundation/Memory.h"
 #include "foundation/Options.h"
@@ -292,7 +293,9 @@ TEST_F(SaveToFileTest, FormatWithoutWriter) {
     EXPECT_EQ(DocFiles(Doc).SaveToFile(O), 2);
     EXPECT_TRUE(Doc.Modified);
     EXPECT_EQ(Read(Path), "old");
-    EXPECT_EQ(Presenter.Errors.size(), 1u);
+    ASSERT_EQ(Presenter.Errors.size(), 1u);
+    EXPECT_EQ(Presenter.Errors[0], std::string("Documents in format \"") + DocFormatName(dfmtRtf) +
+                                       "\" cannot be written by this version.");
 }
 
 } // namespace
