@@ -71,20 +71,24 @@ uint8_t WriteFileSafely(TSaveState& State, TDocWriter Writer) {
     State.FileHandle = Fd;
     State.BufferFill = 0;
     State.BytesWritten = 0;
-    uint8_t Result = Writer(State);
-    if (Result == 0) {
-        try {
-            State.FlushOutput();
-        } catch (const EAbort&) {
-            Result = 2;
-        }
+    // Whatever ends the writer, the temporary file is removed below.
+    uint8_t Result = 2;
+    try {
+        Result = Writer(State);
+        if (Result == 0) State.FlushOutput();
+    } catch (...) {
+        Result = 2;
     }
     // The data must be on the disk before the rename makes it the file.
     if (Result == 0 && (::fchmod(Fd, TargetMode(FileName)) != 0 || ::fsync(Fd) != 0)) {
         ShowMsgDlg(SaveErrorText("Error writing file \"%s\"", FileName), mtError, ButtonSet(mbOK));
         Result = 2;
     }
-    ::close(Fd);
+    // Some file systems report a failed write only when the file is closed.
+    if (::close(Fd) != 0 && Result == 0) {
+        ShowMsgDlg(SaveErrorText("Error writing file \"%s\"", FileName), mtError, ButtonSet(mbOK));
+        Result = 2;
+    }
     State.FileHandle = -1;
     if (Result == 0 && ::rename(Temp.c_str(), FileName.c_str()) != 0) {
         ShowMsgDlg(SaveErrorText("Error writing file \"%s\"", FileName), mtError, ButtonSet(mbOK));
