@@ -2,6 +2,7 @@
 // the password step of a load.
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <vector>
 
 #include "document/Doc.h"
@@ -37,7 +38,8 @@ std::string WithName(const char* Text, const std::string& Name) {
 // Deciphers the whole text in blocks (Read fills a block from a file offset; false fails the
 // check) and compares the check value.
 template <class TRead>
-bool VerifyBlocks(int64_t Size, const std::string& Password, uint8_t* Block, TRead&& Read) {
+bool VerifyBlocks(int64_t Size, const std::string& Password, uint8_t* Block, TRead&& Read,
+                  const std::function<void(int64_t)>& Done = {}) {
     if (Size < EncryptedMinFileSize) return false;
     TEncryptionManager& M = GetEncryptionManager();
     uint8_t Trailer[EncryptedCheckSize];
@@ -54,6 +56,7 @@ bool VerifyBlocks(int64_t Size, const std::string& Password, uint8_t* Block, TRe
             M.DecryptBuffer(Block, N);
         }
         Off += N;
+        if (Done) Done(Off);
     }
     return M.CompareCheckValue(Trailer);
 }
@@ -77,18 +80,27 @@ bool VerifyEncryptedBytes(const uint8_t* Data, int64_t Size, const std::string& 
 }
 
 bool VerifyEncryptedFile(int FileHandle, int64_t FileSize, const std::string& FileName,
-                         const std::string& ScrambledPassword) {
+                         const std::string& ScrambledPassword, bool ShowProgress) {
     TEncryptionManager& M = GetEncryptionManager();
-    const std::string Password = M.UnscrambleString(ScrambledPassword);
-    return VerifyBlocks(
-        FileSize, Password, GlobalReadBuffer(), [&](int64_t At, uint8_t* To, int32_t N) {
+    TShellServices& Shell = ShellServices();
+    if (ShowProgress) Shell.BeginProgress(int32_t(FileSize), "CRC check ...");
+    std::string Password = M.UnscrambleString(ScrambledPassword);
+    const bool Ok = VerifyBlocks(
+        FileSize, Password, GlobalReadBuffer(),
+        [&](int64_t At, uint8_t* To, int32_t N) {
             while (!platform::ReadFileAt(FileHandle, At, To, size_t(N))) {
                 if (ShowMsgDlg(WithName("Error reading file \"%s\"", FileName), mtError,
                                ButtonSet(mbRetry) | ButtonSet(mbCancel)) != mrRetry)
                     return false;
             }
             return true;
+        },
+        [&](int64_t Done) {
+            if (ShowProgress) Shell.SetProgress(int32_t(Done));
         });
+    std::fill(Password.begin(), Password.end(), '\0');
+    if (ShowProgress) Shell.EndProgress(Ok);
+    return Ok;
 }
 
 bool ObtainDocumentPassword(TDocLoadState& State) {
@@ -128,7 +140,7 @@ bool ObtainDocumentPassword(TDocLoadState& State) {
             {
                 TNestedReadBuffer Nested;
                 Ok = VerifyEncryptedFile(State.FileHandle, State.FileSize, State.ReadFileName,
-                                         Files.EncPassword);
+                                         Files.EncPassword, !Files.NoProgress);
             }
             if (!Files.NoProgress)
                 Shell.BeginProgress(int32_t(State.FileSize),

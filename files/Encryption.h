@@ -105,9 +105,9 @@ bool QueryPasswordForOpening(const std::string& FileName, std::string& Password)
 // True when the encrypted bytes Data[0..Size) pass the check value under Password.
 bool VerifyEncryptedBytes(const uint8_t* Data, int64_t Size, const std::string& Password);
 // The same for an open file, read in blocks of 16 KB; a read error offers Retry/Cancel and
-// Cancel fails the check. Password is scrambled.
+// Cancel fails the check. Password is scrambled. ShowProgress: "CRC check ..." while it runs.
 bool VerifyEncryptedFile(int FileHandle, int64_t FileSize, const std::string& FileName,
-                         const std::string& ScrambledPassword);
+                         const std::string& ScrambledPassword, bool ShowProgress);
 
 // The password step of opening an encrypted document: finds a password that passes the
 // check, then sets the keys for the text from byte 42 on and deciphers what the input
