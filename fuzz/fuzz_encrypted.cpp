@@ -3,7 +3,9 @@
 // - even: the rest is an encrypted file; the password check fails or passes without harm,
 //   and what passes reads as RTF from byte 42;
 // - odd: the rest is RTF text, enciphered here as the writer does it; the file must pass the
-//   check, and its deciphered text must read into the same paragraphs as the text itself.
+//   check, decipher to the text (and the check value behind it), and read into the same
+//   paragraphs as those deciphered bytes read in clear.
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -43,8 +45,10 @@ std::vector<std::string> ParagraphChars(TDoc& Doc) {
     return Out;
 }
 
-// Opens Bytes as an encrypted document; true when the password passed. Read gets the text.
-bool OpenEncrypted(const std::vector<uint8_t>& Bytes, std::vector<std::string>* Read) {
+// Opens Bytes as an encrypted document; true when the password passed. Read gets the text,
+// Clear the deciphered bytes from byte 42 on.
+bool OpenEncrypted(const std::vector<uint8_t>& Bytes, std::vector<std::string>* Read,
+                   std::vector<uint8_t>* Clear) {
     int Asked = 0;
     SetQueryPasswordForOpening([&Asked](const std::string&, std::string& P) {
         if (Asked++) return false; // one try: a second question means the first failed
@@ -60,6 +64,7 @@ bool OpenEncrypted(const std::vector<uint8_t>& Bytes, std::vector<std::string>* 
     if (!Ok) return false;
     MV_FUZZ_CHECK(Asked == 1, "a password was asked for more than once");
     In.State.Pos = EncryptedHeaderSize;
+    if (Clear) Clear->assign(In.State.Buffer + EncryptedHeaderSize, In.State.Buffer + In.State.End);
     ReadRtf(In.State);
     fuzz::CheckReaderDocument(In.Doc);
     if (Read) *Read = ParagraphChars(In.Doc);
@@ -73,18 +78,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     InstallPresenter();
     const std::vector<uint8_t> Rest(Data + 1, Data + Size);
     if ((Data[0] & 1) == 0) {
-        OpenEncrypted(Rest, nullptr);
+        OpenEncrypted(Rest, nullptr, nullptr);
         return 0;
     }
     GetEncryptionManager().AddEntropy(Data[0]);
     const std::vector<uint8_t> File =
         EncryptDocumentBytes(Rest.data(), int32_t(Rest.size()), "fuzz");
     std::vector<std::string> Deciphered;
-    MV_FUZZ_CHECK(OpenEncrypted(File, &Deciphered), "a file enciphered here fails the check");
-    fuzz::TReaderInput Plain(Rest.data(), Rest.size());
+    std::vector<uint8_t> Clear;
+    MV_FUZZ_CHECK(OpenEncrypted(File, &Deciphered, &Clear),
+                  "a file enciphered here fails the check");
+    MV_FUZZ_CHECK(Clear.size() == Rest.size() + EncryptedCheckSize &&
+                      std::equal(Rest.begin(), Rest.end(), Clear.begin()),
+                  "the file does not decipher to the text");
+    // Without its closing brace the reader goes on into the check value, in both reads.
+    fuzz::TReaderInput Plain(Clear.data(), Clear.size());
     Plain.Options.Format = dfmtRtf;
     ReadRtf(Plain.State);
     MV_FUZZ_CHECK(ParagraphChars(Plain.Doc) == Deciphered,
-                  "the deciphered text reads otherwise than the text itself");
+                  "the deciphered text reads otherwise than the same bytes in clear");
     return 0;
 }
