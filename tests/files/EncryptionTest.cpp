@@ -60,6 +60,20 @@ TEST(EncryptionTest, KnownVectors) {
     EXPECT_EQ(Text, "Hello, world");
     EXPECT_EQ(Hex(M.CheckValue()), Hex(EncCheck));
 
+    // A whole file made apart from this code (file keys from an empty pool, password "pw")
+    // passes the check and deciphers to its text.
+    std::vector<uint8_t> File;
+    const std::string FileHex = "39383744205474636164b5f530ef9aa03825a39521a897f23c95f11e6e6f12d7"
+                                "f87de98be4c77f14663c7b765e756f59022aa96ed66169b7bc82baae1e4729d2"
+                                "fe15c48a";
+    for (size_t I = 0; I < FileHex.size(); I += 2)
+        File.push_back(uint8_t(std::stoi(FileHex.substr(I, 2), nullptr, 16)));
+    EXPECT_TRUE(VerifyEncryptedBytes(File.data(), int64_t(File.size()), "pw"));
+    M.BeginDecryption(File.data(), "pw");
+    M.DecryptBuffer(File.data() + 42, int32_t(File.size()) - 42);
+    EXPECT_EQ(std::string(File.begin() + 42, File.end() - 16), "{\\rtf1 Hi}");
+    EXPECT_EQ(Hex(File.data() + 10, 16), Hex(M.KeyedHash(std::array<uint8_t, 16>{}.data(), 16)));
+
     // Another hash key gives other hashes.
     M.HashKey = Seq(1);
     EXPECT_NE(Hex(M.KeyedHash(nullptr, 0)), "8c2644782b95f3adae820fd7a3516cf0");
@@ -96,7 +110,9 @@ TEST(EncryptionTest, HeaderLayout) {
     EXPECT_TRUE(VerifyEncryptedBytes(A.data(), int64_t(A.size()), "pw"));
     EXPECT_FALSE(VerifyEncryptedBytes(A.data(), int64_t(A.size()), "pW"));
     // New entropy, new file keys: another file that opens with the same password.
-    M.AddEntropy(1);
+    // (Each byte goes in with the tick count's low byte, so one of them may cancel out.)
+    for (int I = 0; I < 32; ++I)
+        M.AddEntropy(uint8_t(I));
     const auto B = EncryptDocumentBytes(reinterpret_cast<const uint8_t*>(Rtf.data()), 9, "pw");
     EXPECT_NE(A, B);
     EXPECT_TRUE(VerifyEncryptedBytes(B.data(), int64_t(B.size()), "pw"));
