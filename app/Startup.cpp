@@ -5,6 +5,7 @@
 #include "document/Hooks.h"
 #include "document/Lists.h"
 #include "document/Par.h"
+#include "files/Encryption.h"
 #include "foundation/CodePages.h"
 #include "foundation/Colors.h"
 #include "foundation/Fonts.h"
@@ -149,10 +150,14 @@ void InstallStartupHooks(TLinkHost& LinkHost, TOptionalAnswers& OptionalAnswers)
     f.WorkArea = [] {
         return platform::Screen ? platform::Screen->WorkAreaRect() : TRect{0, 0, 1024, 768};
     };
+    // New fonts and forms feed the entropy pool that new encrypted files take their keys from.
+    f.AddFontEntropy = [](uint8_t B) { GetEncryptionManager().AddEntropy(B); };
     SetFoundationHooks(f);
 
     // The foundation forms wait for the shell (commands, help, progress, toolbars).
-    SetFoundationUiHooks(TFoundationUiHooks{});
+    TFoundationUiHooks ui;
+    ui.AddEntropy = [](uint8_t B) { GetEncryptionManager().AddEntropy(B); };
+    SetFoundationUiHooks(ui);
 
     // Line breaking: hyphenation points from proofing's hyphenation data.
     TLayoutHooks layout;

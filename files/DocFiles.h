@@ -61,6 +61,10 @@ public:
     // The format of the document a restored safe copy stands for (set by its reader).
     int32_t SafeCopyOrigFormat = int32_t(0x80000000u);
 
+    // ---- Encryption ------------------------------------------------------------------------
+    // The password of an encrypted document, scrambled (empty: none); kept for later saves.
+    std::string EncPassword;
+
     // The caret position a windowless document keeps for later.
     TDocPos KeptCaret;
 };

@@ -14,6 +14,7 @@
 #include "files/DocFiles.h"
 #include "files/DocFormats.h"
 #include "files/DocReaders.h"
+#include "files/Encryption.h"
 #include "files/Hooks.h"
 #include "files/LoadFixups.h"
 #include "files/UnpackedZip.h"
@@ -479,13 +480,18 @@ bool LoadDocument(TDoc& Doc, TDocOpeningOptions& Options) {
         Doc.FormatCode = Format;
         Options.Format = Format;
         if (State.WordProbe == TWordProbe::Matched && Format != dfmtWord97) ReleaseWordProbe(State);
+        // An encrypted document: a password that passes the check, or the load ends
+        // silently; the text is deciphered as it is read.
+        bool PasswordOk = false;
         if (Format == dfmtEncrypted) {
-            // Deciphering comes with password handling; until then the load refuses.
-            ShowErrorMsg(WithNames("Cannot open encrypted document \"%s\": encrypted documents "
-                                   "are not supported yet.",
-                                   {Options.FileName}));
-            AbandonFileLoad(State, true);
-            return false;
+            try {
+                PasswordOk = ObtainDocumentPassword(State);
+            } catch (const EAbort&) {
+            }
+            if (!PasswordOk) {
+                AbandonFileLoad(State, true);
+                return false;
+            }
         }
 
         // Reading, step 2: the default template of plain text and Write files.
@@ -516,6 +522,10 @@ bool LoadDocument(TDoc& Doc, TDocOpeningOptions& Options) {
     if (Doc.FormatCode >= dfmtText)
         State.TextEncoding =
             DetectTextEncoding(std::span<const uint8_t>(State.Buffer, Size), State.TextBomLength);
+    if (Doc.FormatCode == dfmtEncrypted && !ObtainDocumentPassword(State)) {
+        WipeLoadTemporaries(State);
+        return false;
+    }
     std::unique_ptr<TDoc> NoTemplate;
     return ReadAndFixUp(State, Options, NoTemplate);
 }

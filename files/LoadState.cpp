@@ -7,6 +7,7 @@
 #include "document/Par.h"
 #include "document/Services.h"
 #include "files/DocFiles.h"
+#include "files/Encryption.h"
 #include "files/UnpackedZip.h"
 #include "foundation/Exceptions.h"
 #include "foundation/MsgBox.h"
@@ -103,6 +104,7 @@ void RefillInputWindow(TDocLoadState& State) {
                        ButtonSet(mbRetry) | ButtonSet(mbCancel)) != mrRetry)
             throw EAbort();
     }
+    if (State.Decipher) GetEncryptionManager().DecryptBuffer(State.Buffer + Kept, ReadSize);
     State.End = Kept + ReadSize;
     // The spare bytes after the valid data read as zero (a remainder of 65,568 bytes fills
     // the first of them).

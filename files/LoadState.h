@@ -89,6 +89,7 @@ struct TDocLoadState {
     int64_t FileSize = 0;
     bool FirstRead = false; // set while the first block is read for detection
     int FileHandle = -1;    // the open file being read (file source)
+    bool Decipher = false;  // each block read is deciphered (an encrypted document)
 
     // The file actually read (the document's file or a temporary copy of it).
     std::string ReadFileName;

@@ -309,6 +309,8 @@ const std::vector<TOptionKey>& Table() {
         DynDef(S(LSV, "DocFolder", "", FLD(LoadSave.DocFolder), ofPortable), TDyn::DocumentsFolder),
         Fl(B(LSV, "CipherStrength", true, FLD(LoadSave.CipherStrength)), ofNoWrite),
         I(LSV, "ReuseEncPass", 0, 3, 0, FLD(LoadSave.ReuseEncPass)),
+        Fl(S(LSV, "CipherHashKey", "4D65727620436F6420486173684B6579", FLD(LoadSave.CipherHashKey)),
+           ofNoWrite),
         B(LSV, "OpenHLinksInPlace", false, FLD(LoadSave.OpenHLinksInPlace)),
         B(LSV, "DnldImgsFromWeb", true, FLD(LoadSave.DnldImgsFromWeb)),
         S(LSV, "SaveCopyAs_DestFolder", "", FLD(LoadSave.SaveCopyAs_DestFolder), ofPortable),

@@ -187,6 +187,8 @@ struct TLoadSaveOptions {
     std::string DocFolder;
     bool CipherStrength = true;
     int32_t ReuseEncPass = 0;
+    // The hash key of encrypted documents, 32 hex digits (read, never written).
+    std::string CipherHashKey = "4D65727620436F6420486173684B6579";
     bool OpenHLinksInPlace = false, DnldImgsFromWeb = true;
     std::string SaveCopyAs_DestFolder;
     int32_t EbookMargins = 2;

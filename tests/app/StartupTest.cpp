@@ -51,8 +51,7 @@ void ExpectInstalled(const char* Library, const THooks& Hooks, TNames Later) {
         ADD_FAILURE() << Library << ": no hook named " << Name;
 }
 
-// Installed later by the layout, the document window, the shell, proofing, the field code
-// and the files (encryption) subsystem.
+// Installed later by the layout, the document window, the shell, proofing and the field code.
 const TNames DocumentLater = {
     "Shell",                   // shell
     "Proofing",                // proofing
@@ -69,7 +68,6 @@ const TNames FoundationLater = {
     "RunColorDialog",          // window layer (colour dialog)
     "FontsChanged",            // shell (font-change broadcast)
     "FontsRefreshed",          // shell
-    "AddFontEntropy",          // files (encryption)
     "RefreshDocuments",        // document window
     "NormalPositionReference", // shell (find-and-replace window)
     "StyleHotKeyText",         // shell (hot-key manager)
@@ -91,7 +89,6 @@ const TNames FilesLater = {
 };
 const TNames FoundationUiLater = {
     "ShowHelpTopic",           // shell (help)
-    "AddEntropy",              // files (encryption)
     "PlaceFormAtBottom",       // shell (main window)
     "ScreenOrigin",            // window layer
     "RunCommand",              // shell (command manager)

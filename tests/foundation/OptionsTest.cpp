@@ -86,6 +86,7 @@ protected:
         o.General.NewDocsContNum = true;
         o.LoadSave.ReloadDocs = true;
         o.LoadSave.CipherStrength = true; // never written
+        o.LoadSave.CipherHashKey = TLoadSaveOptions().CipherHashKey; // never written
         o.Spellcheck.Flags2 = 32 | 128 | 1;
         o.LoadSave.DocFolder = dir.path().string() + "/";
         o.Internal.SaveSelAs_DefDocFmt = "DOCX";

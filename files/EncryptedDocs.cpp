@@ -1,0 +1,192 @@
+// Opening encrypted documents: the check of a password against the file's check value and
+// the password step of a load.
+#include <algorithm>
+#include <cstring>
+#include <functional>
+#include <vector>
+
+#include "document/Doc.h"
+#include "document/Services.h"
+#include "files/DocFiles.h"
+#include "files/Encryption.h"
+#include "files/Hooks.h"
+#include "files/LoadState.h"
+#include "foundation/Exceptions.h"
+#include "foundation/MsgBox.h"
+#include "foundation/Options.h"
+#include "platform/base/FileHandles.h"
+
+namespace mv {
+
+namespace {
+
+TQueryOpenPassword& PasswordQuery() {
+    static TQueryOpenPassword Query;
+    return Query;
+}
+
+constexpr int32_t VerifyBlockSize = 16384;
+constexpr int64_t EncryptedMinFileSize = EncryptedHeaderSize + EncryptedCheckSize + 1;
+
+std::string WithName(const char* Text, const std::string& Name) {
+    std::string S = Text;
+    const size_t P = S.find("%s");
+    if (P != std::string::npos) S.replace(P, 2, Name);
+    return S;
+}
+
+// Deciphers the whole text in blocks (Read fills a block from a file offset; false fails the
+// check) and compares the check value.
+template <class TRead>
+bool VerifyBlocks(int64_t Size, const std::string& Password, uint8_t* Block, TRead&& Read,
+                  const std::function<void(int64_t)>& Done = {}) {
+    if (Size < EncryptedMinFileSize) return false;
+    TEncryptionManager& M = GetEncryptionManager();
+    uint8_t Trailer[EncryptedCheckSize];
+    if (!Read(Size - EncryptedCheckSize, Trailer, EncryptedCheckSize)) return false;
+    const int64_t DataEnd = Size - EncryptedCheckSize;
+    for (int64_t Off = 0; Off < DataEnd;) {
+        const int32_t N = int32_t(std::min<int64_t>(VerifyBlockSize, DataEnd - Off));
+        if (!Read(Off, Block, N)) return false;
+        if (Off == 0) {
+            if (std::memcmp(Block, EncryptedFileSignature, 10) != 0) return false;
+            M.BeginDecryption(Block, Password);
+            M.DecryptBuffer(Block + EncryptedHeaderSize, N - EncryptedHeaderSize);
+        } else {
+            M.DecryptBuffer(Block, N);
+        }
+        Off += N;
+        if (Done) Done(Off);
+    }
+    return M.CompareCheckValue(Trailer);
+}
+
+} // namespace
+
+void SetQueryPasswordForOpening(TQueryOpenPassword Query) {
+    PasswordQuery() = std::move(Query);
+}
+
+bool QueryPasswordForOpening(const std::string& FileName, std::string& Password) {
+    return PasswordQuery() ? PasswordQuery()(FileName, Password) : false;
+}
+
+bool VerifyEncryptedBytes(const uint8_t* Data, int64_t Size, const std::string& Password) {
+    std::vector<uint8_t> Block(VerifyBlockSize);
+    return VerifyBlocks(Size, Password, Block.data(), [&](int64_t At, uint8_t* To, int32_t N) {
+        std::memcpy(To, Data + At, size_t(N));
+        return true;
+    });
+}
+
+bool VerifyEncryptedFile(int FileHandle, int64_t FileSize, const std::string& FileName,
+                         const std::string& ScrambledPassword, bool ShowProgress) {
+    TEncryptionManager& M = GetEncryptionManager();
+    TShellServices& Shell = ShellServices();
+    if (ShowProgress) Shell.BeginProgress(int32_t(FileSize), "CRC check ...");
+    std::string Password = M.UnscrambleString(ScrambledPassword);
+    const bool Ok = VerifyBlocks(
+        FileSize, Password, GlobalReadBuffer(),
+        [&](int64_t At, uint8_t* To, int32_t N) {
+            while (!platform::ReadFileAt(FileHandle, At, To, size_t(N))) {
+                if (ShowMsgDlg(WithName("Error reading file \"%s\"", FileName), mtError,
+                               ButtonSet(mbRetry) | ButtonSet(mbCancel)) != mrRetry)
+                    return false;
+            }
+            return true;
+        },
+        [&](int64_t Done) {
+            if (ShowProgress) Shell.SetProgress(int32_t(Done));
+        });
+    std::fill(Password.begin(), Password.end(), '\0');
+    if (ShowProgress) Shell.EndProgress(Ok);
+    return Ok;
+}
+
+bool ObtainDocumentPassword(TDocLoadState& State) {
+    TDoc& Doc = *State.Doc;
+    TDocFiles& Files = DocFiles(Doc);
+    TEncryptionManager& M = GetEncryptionManager();
+    const bool FromFile = State.Options->Source == 0;
+    const std::string& FileName = State.Options->FileName;
+    // The header must lie whole in the first window (the window starts at the file's start).
+    if (State.BufferOffset != 0 || State.End < EncryptedHeaderSize ||
+        State.FileSize < EncryptedMinFileSize)
+        return false;
+
+    // A password the program holds: the opening password of the options when it is to be
+    // tried on every encrypted document.
+    bool FromMemory = false;
+    if (Files.EncPassword.empty() && (Options.LoadSave.ReuseEncPass & 1) &&
+        !Options.LoadSave.EncPassForAll.empty()) {
+        Files.EncPassword = Options.LoadSave.EncPassForAll;
+        FromMemory = true;
+    }
+
+    bool Verified = false;
+    for (;;) {
+        if (Files.EncPassword.empty()) {
+            std::string Typed;
+            if (!QueryPasswordForOpening(FileName, Typed)) break;
+            Files.EncPassword = M.ScrambleString(Typed);
+            std::fill(Typed.begin(), Typed.end(), '\0');
+            FromMemory = false;
+            if (Files.EncPassword.empty()) break; // an empty answer is no password
+        }
+        bool Ok;
+        if (FromFile) {
+            TShellServices& Shell = ShellServices();
+            if (!Files.NoProgress) Shell.EndProgress(true);
+            {
+                TNestedReadBuffer Nested;
+                Ok = VerifyEncryptedFile(State.FileHandle, State.FileSize, State.ReadFileName,
+                                         Files.EncPassword, !Files.NoProgress);
+            }
+            if (!Files.NoProgress)
+                Shell.BeginProgress(int32_t(State.FileSize),
+                                    "Loading document \"" + LoadHost().ShortenFileName(FileName) +
+                                        "\" ...");
+        } else {
+            Ok = VerifyEncryptedBytes(State.Buffer, State.FileSize,
+                                      M.UnscrambleString(Files.EncPassword));
+        }
+        if (Ok) {
+            Verified = true;
+            break;
+        }
+        Files.EncPassword.clear();
+        if (FromMemory) {
+            FromMemory = false; // dropped without a question; the dialog follows
+            continue;
+        }
+        if (ShowMsgDlg("Incorrect password. Would you like to try opening this encrypted "
+                       "document with another password?",
+                       mtConfirmation, mbYesNo) != mrYes)
+            break;
+    }
+    if (!Verified) return false;
+
+    // The keys for the text: the header in the window, then the rest of the window.
+    std::string Password = M.UnscrambleString(Files.EncPassword);
+    M.BeginDecryption(State.Buffer, Password);
+    std::fill(Password.begin(), Password.end(), '\0');
+    M.DecryptBuffer(State.Buffer + EncryptedHeaderSize, State.End - EncryptedHeaderSize);
+    State.Decipher = FromFile;
+    return true;
+}
+
+std::vector<uint8_t> EncryptDocumentBytes(const uint8_t* Text, int32_t Count,
+                                          const std::string& Password) {
+    TEncryptionManager& M = GetEncryptionManager();
+    std::vector<uint8_t> Out(size_t(EncryptedHeaderSize + Count + EncryptedCheckSize));
+    M.BeginEncryption(Out.data(), Password);
+    std::memcpy(Out.data() + EncryptedHeaderSize, Text, size_t(Count));
+    M.EncryptBuffer(Out.data() + EncryptedHeaderSize, Count);
+    const TCipherKey Check = M.CheckValue();
+    uint8_t* Tail = Out.data() + EncryptedHeaderSize + Count;
+    std::memcpy(Tail, Check.data(), EncryptedCheckSize);
+    M.EncryptBuffer(Tail, EncryptedCheckSize);
+    return Out;
+}
+
+} // namespace mv

@@ -1,0 +1,276 @@
+// Encrypted documents: the cipher and keyed hash on fixed vectors, the file layout, and
+// loading through TDoc's load from memory and from a file with right, wrong and no passwords,
+// damaged tails and short files.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "files/DocFiles.h"
+#include "files/DocReaders.h"
+#include "files/Encryption.h"
+#include "files/LoadDocument.h"
+#include "foundation/Options.h"
+#include "tests/files/LoadTestSupport.h"
+
+namespace mv {
+namespace {
+
+std::string Hex(const uint8_t* B, size_t N) {
+    static const char* D = "0123456789abcdef";
+    std::string S;
+    for (size_t I = 0; I < N; ++I) {
+        S += D[B[I] >> 4];
+        S += D[B[I] & 15];
+    }
+    return S;
+}
+std::string Hex(const TCipherKey& K) {
+    return Hex(K.data(), K.size());
+}
+
+TCipherKey Seq(uint8_t First) {
+    TCipherKey K;
+    for (size_t I = 0; I < 16; ++I)
+        K[I] = uint8_t(First + I);
+    return K;
+}
+
+// Values worked out apart from this code from the cipher's and hash's definitions, with the
+// default hash key.
+TEST(EncryptionTest, KnownVectors) {
+    TEncryptionManager M(std::array<uint8_t, 16>{});
+    EXPECT_EQ(Hex(M.KeyedHash(nullptr, 0)), "8c2644782b95f3adae820fd7a3516cf0");
+    EXPECT_EQ(Hex(M.KeyedHash(reinterpret_cast<const uint8_t*>("abc"), 3)),
+              "7423b53007cda55ff268bcf42f7cb437");
+    EXPECT_EQ(Hex(M.PasswordKey("secret")), "b588a38ba7d7069ee3fb161824a44569");
+
+    std::string Text = "Hello, world";
+    M.SetKeys(Seq(0), Seq(0xF0));
+    M.EncryptBuffer(reinterpret_cast<uint8_t*>(Text.data()), int32_t(Text.size()));
+    EXPECT_EQ(Hex(reinterpret_cast<const uint8_t*>(Text.data()), Text.size()),
+              "8a6ad406f3b02bb441e4ec3f");
+    // The split into buffers does not change the stream; deciphering gives the text back and
+    // folds the same plain bytes into the ring.
+    const TCipherKey EncCheck = M.CheckValue();
+    M.SetKeys(Seq(0), Seq(0xF0));
+    M.DecryptBuffer(reinterpret_cast<uint8_t*>(Text.data()), 5);
+    M.DecryptBuffer(reinterpret_cast<uint8_t*>(Text.data()) + 5, int32_t(Text.size()) - 5);
+    EXPECT_EQ(Text, "Hello, world");
+    EXPECT_EQ(Hex(M.CheckValue()), Hex(EncCheck));
+
+    // A whole file made apart from this code (file keys from an empty pool, password "pw")
+    // passes the check and deciphers to its text.
+    std::vector<uint8_t> File;
+    const std::string FileHex = "39383744205474636164b5f530ef9aa03825a39521a897f23c95f11e6e6f12d7"
+                                "f87de98be4c77f14663c7b765e756f59022aa96ed66169b7bc82baae1e4729d2"
+                                "fe15c48a";
+    for (size_t I = 0; I < FileHex.size(); I += 2)
+        File.push_back(uint8_t(std::stoi(FileHex.substr(I, 2), nullptr, 16)));
+    EXPECT_TRUE(VerifyEncryptedBytes(File.data(), int64_t(File.size()), "pw"));
+    M.BeginDecryption(File.data(), "pw");
+    M.DecryptBuffer(File.data() + 42, int32_t(File.size()) - 42);
+    EXPECT_EQ(std::string(File.begin() + 42, File.end() - 16), "{\\rtf1 Hi}");
+    EXPECT_EQ(Hex(File.data() + 10, 16), Hex(M.KeyedHash(std::array<uint8_t, 16>{}.data(), 16)));
+
+    // Another hash key gives other hashes.
+    M.HashKey = Seq(1);
+    EXPECT_NE(Hex(M.KeyedHash(nullptr, 0)), "8c2644782b95f3adae820fd7a3516cf0");
+}
+
+TEST(EncryptionTest, ScramblingAndHashKeySetting) {
+    TEncryptionManager M(Seq(7));
+    std::string All;
+    for (int C = 0; C < 256; ++C)
+        All += char(C);
+    const std::string S = M.ScrambleString(All);
+    EXPECT_EQ(S.size(), All.size());
+    EXPECT_NE(S, All);
+    EXPECT_EQ(M.ScrambleString(All), S); // the same within a run
+    EXPECT_EQ(M.UnscrambleString(S), All);
+    TEncryptionManager Other(Seq(8));
+    EXPECT_NE(Other.ScrambleString(All), S);
+
+    TCipherKey K{};
+    EXPECT_TRUE(ParseCipherHashKey(Options.LoadSave.CipherHashKey, K));
+    EXPECT_EQ(Hex(K), Hex(DefaultCipherHashKey));
+    EXPECT_FALSE(ParseCipherHashKey("12", K));
+    EXPECT_FALSE(ParseCipherHashKey(std::string(31, '0') + "g", K));
+}
+
+TEST(EncryptionTest, HeaderLayout) {
+    TEncryptionManager& M = GetEncryptionManager();
+    for (int I = 0; I < 64; ++I)
+        M.AddEntropy(uint8_t(I * 37));
+    const std::string Rtf = "{\\rtf1 x}";
+    const auto A = EncryptDocumentBytes(reinterpret_cast<const uint8_t*>(Rtf.data()), 9, "pw");
+    ASSERT_EQ(A.size(), size_t(42 + 9 + 16));
+    EXPECT_EQ(std::memcmp(A.data(), "987D Ttcad", 10), 0);
+    EXPECT_TRUE(VerifyEncryptedBytes(A.data(), int64_t(A.size()), "pw"));
+    EXPECT_FALSE(VerifyEncryptedBytes(A.data(), int64_t(A.size()), "pW"));
+    // New entropy, new file keys: another file that opens with the same password.
+    // (Each byte goes in with the tick count's low byte, so one of them may cancel out.)
+    for (int I = 0; I < 32; ++I)
+        M.AddEntropy(uint8_t(I));
+    const auto B = EncryptDocumentBytes(reinterpret_cast<const uint8_t*>(Rtf.data()), 9, "pw");
+    EXPECT_NE(A, B);
+    EXPECT_TRUE(VerifyEncryptedBytes(B.data(), int64_t(B.size()), "pw"));
+    // With equal file keys the two enciphered halves still differ (one stream).
+    const bool Strength = Options.LoadSave.CipherStrength;
+    Options.LoadSave.CipherStrength = false;
+    GetEncryptionManager();
+    const auto C = EncryptDocumentBytes(reinterpret_cast<const uint8_t*>(Rtf.data()), 9, "pw");
+    Options.LoadSave.CipherStrength = Strength;
+    GetEncryptionManager();
+    EXPECT_NE(std::memcmp(C.data() + 10, C.data() + 26, 16), 0);
+    EXPECT_TRUE(VerifyEncryptedBytes(C.data(), int64_t(C.size()), "pw"));
+}
+
+class EncryptedLoadTest : public test::LoadTest {
+protected:
+    std::vector<std::string> Answers; // passwords the dialog gives, in order; then Cancel
+    int Asked = 0;
+
+    void SetUp() override {
+        LoadTest::SetUp();
+        SetTestDocReader(nullptr);
+        SetQueryPasswordForOpening([this](const std::string&, std::string& P) {
+            if (size_t(Asked) >= Answers.size()) {
+                ++Asked;
+                return false;
+            }
+            P = Answers[size_t(Asked++)];
+            return true;
+        });
+    }
+    void TearDown() override {
+        SetQueryPasswordForOpening(nullptr);
+        Options.LoadSave.ReuseEncPass = 0;
+        Options.LoadSave.EncPassForAll.clear();
+        LoadTest::TearDown();
+    }
+    static std::vector<uint8_t> Encrypt(const std::string& Rtf, const std::string& Password) {
+        return EncryptDocumentBytes(reinterpret_cast<const uint8_t*>(Rtf.data()),
+                                    int32_t(Rtf.size()), Password);
+    }
+    // The text of the loaded document ("(failed)" when the load failed).
+    std::string Load(TDocOpeningOptions& O) {
+        TDoc Doc(true);
+        if (!LoadDocument(Doc, O)) {
+            EXPECT_TRUE(DocFiles(Doc).EncPassword.empty());
+            return "(failed)";
+        }
+        EXPECT_FALSE(DocFiles(Doc).EncPassword.empty());
+        std::string Out;
+        for (auto& P : Doc.Paragraphs) {
+            if (!Out.empty()) Out += '|';
+            for (int32_t K = 0; K < P->Chars.Size; ++K)
+                if (P->Chars.Data[K] >= 32) Out += char(P->Chars.Data[K]);
+        }
+        return Out;
+    }
+    std::string LoadFile(const std::vector<uint8_t>& Bytes) {
+        TDocOpeningOptions O;
+        O.FileName = Write("d.cod", this->Bytes(Bytes));
+        O.Format = dfmtDetect;
+        return Load(O);
+    }
+    std::string LoadMemory(const std::vector<uint8_t>& Bytes) {
+        TDocOpeningOptions O;
+        O.Source = 1;
+        O.Format = dfmtEncrypted;
+        O.Buffer = Bytes.data();
+        O.Size = int32_t(Bytes.size());
+        return Load(O);
+    }
+};
+
+TEST_F(EncryptedLoadTest, RoundTripFromMemoryAndFile) {
+    // Over 64 KB, so that the file is read in several windows, each deciphered.
+    std::string Body;
+    for (int I = 0; I < 9000; ++I)
+        Body += "word" + std::to_string(I % 10) + " ";
+    const std::string Rtf = "{\\rtf1\\ansi {\\fonttbl{\\f0 Serif;}}\\f0 First\\par " + Body + "}";
+    const auto File = Encrypt(Rtf, "right");
+    Answers = {"right"};
+    const std::string FromFile = LoadFile(File);
+    EXPECT_EQ(FromFile.substr(0, 5), "First");
+    EXPECT_NE(FromFile.find("word9 word0"), std::string::npos);
+    EXPECT_EQ(Asked, 1);
+    Asked = 0;
+    EXPECT_EQ(LoadMemory(File), FromFile);
+    EXPECT_TRUE(Presenter.Questions.empty());
+    EXPECT_TRUE(Presenter.Errors.empty());
+}
+
+TEST_F(EncryptedLoadTest, WrongPasswordsAndDamagedFiles) {
+    const std::string Rtf = "{\\rtf1 Secret text\\par}";
+    const auto Good = Encrypt(Rtf, "right");
+    const std::string Question = "Incorrect password. Would you like to try opening this "
+                                 "encrypted document with another password?";
+    // Wrong, then No: the load ends after the question, with no other message.
+    Answers = {"wrong"};
+    Presenter.Answer = mbNo;
+    EXPECT_EQ(LoadFile(Good), "(failed)");
+    EXPECT_EQ(Presenter.Questions, std::vector<std::string>{Question});
+    EXPECT_TRUE(Presenter.Errors.empty());
+    // Wrong, Yes, then right.
+    Presenter.Questions.clear();
+    Answers = {"wrong", "right"};
+    Asked = 0;
+    Presenter.Answer = mbYes;
+    EXPECT_EQ(LoadFile(Good), "Secret text");
+    EXPECT_EQ(Presenter.Questions.size(), 1u);
+    // No password (the dialog's Cancel, or no dialog installed): silent failure.
+    Presenter.Questions.clear();
+    Answers.clear();
+    Asked = 0;
+    EXPECT_EQ(LoadFile(Good), "(failed)");
+    EXPECT_EQ(LoadMemory(Good), "(failed)");
+    EXPECT_TRUE(Presenter.Questions.empty());
+
+    // A changed last byte, a changed text byte, a lost tail: the right password fails too.
+    struct TCase {
+        const char* Name;
+        std::vector<uint8_t> Bytes;
+    };
+    std::vector<TCase> Cases = {{"last byte", Good}, {"text byte", Good}, {"short", Good}};
+    Cases[0].Bytes.back() ^= 1;
+    Cases[1].Bytes[45] ^= 0x20;
+    Cases[2].Bytes.resize(Good.size() - 3);
+    Presenter.Answer = mbNo;
+    for (const TCase& C : Cases) {
+        Presenter.Questions.clear();
+        Answers = {"right"};
+        Asked = 0;
+        EXPECT_EQ(LoadFile(C.Bytes), "(failed)") << C.Name;
+        EXPECT_EQ(Presenter.Questions.size(), 1u) << C.Name;
+        Presenter.Questions.clear();
+        Asked = 0;
+        EXPECT_EQ(LoadMemory(C.Bytes), "(failed)") << C.Name;
+        EXPECT_EQ(Presenter.Questions.size(), 1u) << C.Name;
+    }
+    // A header cut short from memory fails without asking anything.
+    Presenter.Questions.clear();
+    Asked = 0;
+    EXPECT_EQ(LoadMemory(std::vector<uint8_t>(Good.begin(), Good.begin() + 30)), "(failed)");
+    EXPECT_EQ(Asked, 0);
+}
+
+TEST_F(EncryptedLoadTest, PasswordForAllDocuments) {
+    const auto Doc1 = Encrypt("{\\rtf1 one}", "first");
+    const auto Doc2 = Encrypt("{\\rtf1 two}", "second");
+    Options.LoadSave.ReuseEncPass = 1;
+    Options.LoadSave.EncPassForAll = GetEncryptionManager().ScrambleString("first");
+    EXPECT_EQ(LoadFile(Doc1), "one");
+    EXPECT_EQ(Asked, 0);
+    // A held password that fails is dropped without the question; the dialog follows.
+    Answers = {"second"};
+    EXPECT_EQ(LoadFile(Doc2), "two");
+    EXPECT_EQ(Asked, 1);
+    EXPECT_TRUE(Presenter.Questions.empty());
+}
+
+} // namespace
+} // namespace mv
