@@ -68,7 +68,8 @@ void SetQueryPasswordForOpening(TQueryOpenPassword Query) {
 }
 
 bool QueryPasswordForOpening(const std::string& FileName, std::string& Password) {
-    return PasswordQuery() ? PasswordQuery()(FileName, Password) : false;
+    return PasswordQuery() ? PasswordQuery()(FileName, Password)
+                           : LoadHost().QueryOpenPassword(FileName, Password);
 }
 
 bool VerifyEncryptedBytes(const uint8_t* Data, int64_t Size, const std::string& Password) {

@@ -96,8 +96,9 @@ TEncryptionManager& GetEncryptionManager();
 // Parses 32 hex digits into a key; false (Key untouched) for anything else.
 bool ParseCipherHashKey(const std::string& Hex, TCipherKey& Key);
 
-// Asks for the password of an encrypted document being opened. False: no password (Cancel).
-// The start-up root installs the password dialog; the default answers "no password".
+// Asks for the password of an encrypted document being opened, through the load host's
+// password dialog (files/Hooks.h). False: no password (Cancel). Tests and fuzz targets answer
+// in its place with SetQueryPasswordForOpening (null gives the load host back).
 using TQueryOpenPassword = std::function<bool(const std::string& FileName, std::string& Password)>;
 void SetQueryPasswordForOpening(TQueryOpenPassword Query);
 bool QueryPasswordForOpening(const std::string& FileName, std::string& Password);

@@ -26,6 +26,11 @@ public:
     virtual std::string DefaultTemplateFile(int32_t /*Format*/) { return {}; }
     // A file name shortened for the status bar.
     virtual std::string ShortenFileName(const std::string& Name) { return Name; }
+    // The password dialog for an encrypted document being opened: the password as 8-bit text
+    // in the code page (the key is derived from those bytes). False: no password (Cancel).
+    virtual bool QueryOpenPassword(const std::string& /*FileName*/, std::string& /*Password*/) {
+        return false;
+    }
 };
 
 struct TFilesHooks {

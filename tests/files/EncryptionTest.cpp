@@ -10,6 +10,7 @@
 #include "files/DocFiles.h"
 #include "files/DocReaders.h"
 #include "files/Encryption.h"
+#include "files/Hooks.h"
 #include "files/LoadDocument.h"
 #include "foundation/Options.h"
 #include "tests/files/LoadTestSupport.h"
@@ -202,6 +203,27 @@ TEST_F(EncryptedLoadTest, RoundTripFromMemoryAndFile) {
     EXPECT_EQ(LoadMemory(File), FromFile);
     EXPECT_TRUE(Presenter.Questions.empty());
     EXPECT_TRUE(Presenter.Errors.empty());
+}
+
+// Without a test answer the password comes from the load host's dialog (the shell's).
+TEST_F(EncryptedLoadTest, PasswordComesFromTheLoadHost) {
+    struct THost : TLoadHost {
+        int Asked = 0;
+        bool QueryOpenPassword(const std::string&, std::string& Password) override {
+            Password = "right";
+            return ++Asked == 1;
+        }
+    } Host;
+    SetQueryPasswordForOpening(nullptr);
+    const TFilesHooks Old = FilesHooks();
+    TFilesHooks Hooks = Old;
+    Hooks.Load = &Host;
+    SetFilesHooks(Hooks);
+    EXPECT_EQ(LoadMemory(Encrypt("{\\rtf1 Hello}", "right")), "Hello");
+    EXPECT_EQ(Host.Asked, 1);
+    SetFilesHooks(Old);
+    // The default host has no dialog: no password, the load fails.
+    EXPECT_EQ(LoadMemory(Encrypt("{\\rtf1 Hello}", "right")), "(failed)");
 }
 
 TEST_F(EncryptedLoadTest, WrongPasswordsAndDamagedFiles) {
