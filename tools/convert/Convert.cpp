@@ -219,6 +219,9 @@ int main(int argc, char** argv) {
     {
         THeadlessEnvironment Env;
         TDoc Doc(true);
+        // A conversion asks nothing: a file another process holds is read from a copy, and
+        // a file of no known format is read as plain text.
+        DocFiles(Doc).NoQuestions = true;
         TDocOpeningOptions Options;
         Options.Source = 0;
         Options.Format = Args.Format;
