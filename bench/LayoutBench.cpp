@@ -15,6 +15,7 @@
 #include "foundation/Kerning.h"
 #include "foundation/TabTables.h"
 #include "layout/LayoutServices.h"
+#include "tests/support/Managers.h"
 
 using namespace mv;
 
@@ -46,16 +47,13 @@ const char* const Words[] = {"lorem",      "ipsum",        "dolor",
                              "est",        "laborum"};
 
 struct TLayoutBenchDoc {
+    test::TLayoutManagers Managers;
     TDocLayoutServices Layout;
     TDocumentHooks Old;
     std::unique_ptr<TDoc> Doc;
     int64_t Chars = 0;
 
     TLayoutBenchDoc() : Old(DocumentHooks()) {
-        FontManager = new TFontManager();
-        SetDefaultFormatFonts(FontManager->TimesFont, FontManager->ArialFont);
-        KerningManager = new TKerningManager();
-        TabManager = new TTabManager();
         TDocumentHooks Hooks = Old;
         Hooks.Layout = &Layout;
         SetDocumentHooks(Hooks);
@@ -108,12 +106,6 @@ struct TLayoutBenchDoc {
     ~TLayoutBenchDoc() {
         Doc.reset();
         SetDocumentHooks(Old);
-        delete TabManager;
-        TabManager = nullptr;
-        delete KerningManager;
-        KerningManager = nullptr;
-        delete FontManager;
-        FontManager = nullptr;
     }
 };
 

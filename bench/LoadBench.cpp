@@ -19,6 +19,7 @@
 #include "foundation/Fonts.h"
 #include "foundation/Kerning.h"
 #include "foundation/TabTables.h"
+#include "tests/support/Managers.h"
 
 using namespace mv;
 
@@ -54,23 +55,6 @@ TLoadBenchFile& BenchFile() {
     return File;
 }
 
-struct TManagers {
-    TManagers() {
-        FontManager = new TFontManager();
-        SetDefaultFormatFonts(FontManager->TimesFont, FontManager->ArialFont);
-        KerningManager = new TKerningManager();
-        TabManager = new TTabManager();
-    }
-    ~TManagers() {
-        delete TabManager;
-        TabManager = nullptr;
-        delete KerningManager;
-        KerningManager = nullptr;
-        delete FontManager;
-        FontManager = nullptr;
-    }
-};
-
 void Load(benchmark::State& State, bool FromFile) {
     TLoadBenchFile& File = BenchFile();
     if (File.Bytes.empty()) {
@@ -78,7 +62,7 @@ void Load(benchmark::State& State, bool FromFile) {
             "the benchmark document generator (../shared/bench/gen_rtf.py) is absent");
         return;
     }
-    TManagers Managers;
+    test::TLayoutManagers Managers;
     int32_t Pars = 0;
     for (auto _ : State) {
         auto Doc = std::make_unique<TDoc>(true);

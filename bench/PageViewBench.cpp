@@ -20,6 +20,7 @@
 #include "layout/DocLayout.h"
 #include "layout/LayoutServices.h"
 #include "platform/gdi/DeviceContext.h"
+#include "tests/support/Managers.h"
 
 using namespace mv;
 
@@ -56,17 +57,13 @@ public:
 };
 
 struct TPageBenchDoc {
+    test::TLayoutManagers Managers{true};
     TDocLayoutServices Layout;
     TBenchShell Shell;
     TDocumentHooks Old;
     std::unique_ptr<TDoc> Doc;
 
     explicit TPageBenchDoc(bool WithWindow) : Old(DocumentHooks()) {
-        FontManager = new TFontManager();
-        SetDefaultFormatFonts(FontManager->TimesFont, FontManager->ArialFont);
-        KerningManager = new TKerningManager();
-        TabManager = new TTabManager();
-        ColorManager = new TColorManager();
         TDocumentHooks Hooks = Old;
         Hooks.Layout = &Layout;
         Hooks.Shell = &Shell;
@@ -119,14 +116,6 @@ struct TPageBenchDoc {
     ~TPageBenchDoc() {
         Doc.reset();
         SetDocumentHooks(Old);
-        delete ColorManager;
-        ColorManager = nullptr;
-        delete TabManager;
-        TabManager = nullptr;
-        delete KerningManager;
-        KerningManager = nullptr;
-        delete FontManager;
-        FontManager = nullptr;
     }
 };
 

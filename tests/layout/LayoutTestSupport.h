@@ -20,19 +20,13 @@
 #include "layout/LineLayout.h"
 #include "tests/document/Fakes.h"
 #include "tests/support/Hooks.h"
+#include "tests/support/Managers.h"
 
 namespace mv::test {
 
 class LayoutFixture : public ::testing::Test {
 protected:
     LayoutFixture() : OldHooks(DocumentHooks()) {
-        OwnManagers = FontManager == nullptr;
-        if (OwnManagers) {
-            FontManager = new TFontManager();
-            SetDefaultFormatFonts(FontManager->TimesFont, FontManager->ArialFont);
-            KerningManager = new TKerningManager();
-            TabManager = new TTabManager();
-        }
         SetDocumentHook(&TDocumentHooks::Layout, &Layout);
         Doc = std::make_unique<TDoc>(true);
         Doc->Par(0).Text.Clear();
@@ -43,14 +37,6 @@ protected:
     ~LayoutFixture() override {
         Doc.reset();
         SetDocumentHooks(OldHooks);
-        if (OwnManagers) {
-            delete TabManager;
-            TabManager = nullptr;
-            delete KerningManager;
-            KerningManager = nullptr;
-            delete FontManager;
-            FontManager = nullptr;
-        }
     }
 
     TPar& P(int32_t i = 0) { return Doc->Par(i); }
@@ -93,9 +79,9 @@ protected:
     int32_t LineCount(int32_t Par = 0) { return P(Par).LineCount(); }
     TLine& Line(int32_t i, int32_t Par = 0) { return *P(Par).Lines[size_t(i)]; }
 
+    test::TLayoutManagers Managers;
     TDocLayoutServices Layout;
     TDocumentHooks OldHooks;
-    bool OwnManagers = false;
     std::unique_ptr<TDoc> Doc;
     int32_t Times = 0, Arial = 0;
 };

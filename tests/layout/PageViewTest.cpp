@@ -28,6 +28,7 @@
 #include "platform/gdi/DeviceContext.h"
 #include "tests/document/Fakes.h"
 #include "tests/support/Hooks.h"
+#include "tests/support/Managers.h"
 #include "tests/support/TestSupport.h"
 
 namespace mv {
@@ -66,14 +67,6 @@ public:
 class PageView : public ::testing::Test {
 protected:
     PageView() : OldHooks(DocumentHooks()) {
-        OwnManagers = FontManager == nullptr;
-        if (OwnManagers) {
-            FontManager = new TFontManager();
-            SetDefaultFormatFonts(FontManager->TimesFont, FontManager->ArialFont);
-            KerningManager = new TKerningManager();
-            TabManager = new TTabManager();
-            ColorManager = new TColorManager();
-        }
         TDocumentHooks H = OldHooks;
         H.Layout = &Layout;
         H.Shell = &Shell;
@@ -82,16 +75,6 @@ protected:
     ~PageView() override {
         Doc.reset();
         SetDocumentHooks(OldHooks);
-        if (OwnManagers) {
-            delete ColorManager;
-            ColorManager = nullptr;
-            delete TabManager;
-            TabManager = nullptr;
-            delete KerningManager;
-            KerningManager = nullptr;
-            delete FontManager;
-            FontManager = nullptr;
-        }
     }
 
     // A windowed document of Pars paragraphs of Words words each; with Broken, every
@@ -136,10 +119,10 @@ protected:
         L().UpdateCaretPos();
     }
 
+    test::TLayoutManagers Managers{true};
     TDocLayoutServices Layout;
     TCanvasShell Shell;
     TDocumentHooks OldHooks;
-    bool OwnManagers = false;
     std::unique_ptr<TDoc> Doc;
 };
 
