@@ -65,6 +65,12 @@ public:
     // The password of an encrypted document, scrambled (empty: none); kept for later saves.
     std::string EncPassword;
 
+    // ---- Save commands (files/SaveCommands.cpp) ---------------------------------------------
+
+    // ---- Backups (files/Backups.cpp) --------------------------------------------------------
+
+    // ---- Selections, pictures and clips (files/SaveSelection.cpp) -----------------------------
+
     // The caret position a windowless document keeps for later.
     TDocPos KeptCaret;
 };

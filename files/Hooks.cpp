@@ -5,6 +5,7 @@ namespace mv {
 namespace {
 TFilesHooks Installed;
 TLoadHost DefaultLoadHost;
+TSaveHost DefaultSaveHost;
 } // namespace
 
 const TFilesHooks& FilesHooks() {
@@ -17,6 +18,10 @@ void SetFilesHooks(const TFilesHooks& Hooks) {
 
 TLoadHost& LoadHost() {
     return Installed.Load ? *Installed.Load : DefaultLoadHost;
+}
+
+TSaveHost& SaveHost() {
+    return Installed.Save ? *Installed.Save : DefaultSaveHost;
 }
 
 } // namespace mv

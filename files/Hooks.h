@@ -33,10 +33,30 @@ public:
     }
 };
 
+// The shell's side of saving: file dialogs, the open-document list, captions, the recent-files
+// list and the refreshes that follow a save. Every method has a harmless default (windowless
+// saves and tests: no dialog, so a command that needs one is cancelled).
+class TSaveHost {
+public:
+    virtual ~TSaveHost() = default;
+
+    // ---- Save commands and safe copies ------------------------------------------------------
+
+    // ---- Passwords ------------------------------------------------------------------------------
+
+    // ---- Backups --------------------------------------------------------------------------------
+
+    // ---- Selections, pictures and clips -------------------------------------------------------
+};
+
 struct TFilesHooks {
     TLoadHost* Load = nullptr; // installed by the shell; null: the defaults above
+    TSaveHost* Save = nullptr; // installed by the shell; null: the defaults above
 
-    template <class TVisit> void ForEach(TVisit&& Visit) const { Visit("Load", Load); }
+    template <class TVisit> void ForEach(TVisit&& Visit) const {
+        Visit("Load", Load);
+        Visit("Save", Save);
+    }
 };
 
 const TFilesHooks& FilesHooks();
@@ -44,5 +64,7 @@ const TFilesHooks& FilesHooks();
 void SetFilesHooks(const TFilesHooks& Hooks);
 // The installed load host, or one with the defaults.
 TLoadHost& LoadHost();
+// The installed save host, or one with the defaults.
+TSaveHost& SaveHost();
 
 } // namespace mv

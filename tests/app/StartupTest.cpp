@@ -86,6 +86,7 @@ const TNames FoundationLater = {
 };
 const TNames FilesLater = {
     "Load", // shell (open-document list)
+    "Save", // shell (save dialogs, open-document list)
 };
 const TNames FoundationUiLater = {
     "ShowHelpTopic",           // shell (help)
