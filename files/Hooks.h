@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace mv {
@@ -28,9 +29,8 @@ public:
     virtual std::string ShortenFileName(const std::string& Name) { return Name; }
     // The password dialog for an encrypted document being opened: the password as 8-bit text
     // in the code page (the key is derived from those bytes). False: no password (Cancel).
-    virtual bool QueryOpenPassword(const std::string& /*FileName*/, std::string& /*Password*/) {
-        return false;
-    }
+    // Default: the files hooks' OpeningPasswordDialog, no password without one.
+    virtual bool QueryOpenPassword(const std::string& FileName, std::string& Password);
 };
 
 // The shell's side of saving: file dialogs, the open-document list, captions, the recent-files
@@ -43,6 +43,9 @@ public:
     // ---- Save commands and safe copies ------------------------------------------------------
 
     // ---- Passwords ------------------------------------------------------------------------------
+    // Asks for the password of a document about to be saved encrypted (8-bit text); false on
+    // Cancel. Default: the files hooks' SavingPasswordDialog, false without one.
+    virtual bool QueryPasswordForSaving(std::string& Password);
 
     // ---- Backups --------------------------------------------------------------------------------
 
@@ -52,10 +55,16 @@ public:
 struct TFilesHooks {
     TLoadHost* Load = nullptr; // installed by the shell; null: the defaults above
     TSaveHost* Save = nullptr; // installed by the shell; null: the defaults above
+    // The password dialogs of encrypted documents (files/ui), installed by the start-up root:
+    // true with the typed password on OK. Empty: no dialog, so no password (as Cancel).
+    std::function<bool(std::string& Password)> OpeningPasswordDialog = nullptr;
+    std::function<bool(std::string& Password)> SavingPasswordDialog = nullptr;
 
     template <class TVisit> void ForEach(TVisit&& Visit) const {
         Visit("Load", Load);
         Visit("Save", Save);
+        Visit("OpeningPasswordDialog", OpeningPasswordDialog);
+        Visit("SavingPasswordDialog", SavingPasswordDialog);
     }
 };
 

@@ -53,10 +53,10 @@ void ExpectInstalled(const char* Library, const THooks& Hooks, TNames Later) {
 
 // Installed later by the layout, the document window, the shell, proofing and the field code.
 const TNames DocumentLater = {
-    "Shell",                   // shell
-    "Proofing",                // proofing
-    "Edit",                    // shell (with proofing's answers)
-    "SpacingSets",             // autocorrect (proofing)
+    "Shell",       // shell
+    "Proofing",    // proofing
+    "Edit",        // shell (with proofing's answers)
+    "SpacingSets", // autocorrect (proofing)
 };
 const TNames LayoutLater = {
     "LexiconForm", // proofing (spellchecker)
@@ -85,8 +85,10 @@ const TNames FoundationLater = {
     "OtherInstanceRunning",    // shell (single-instance hand-over)
 };
 const TNames FilesLater = {
-    "Load", // shell (open-document list)
-    "Save", // shell (save dialogs, open-document list)
+    "Load",                  // shell (open-document list)
+    "Save",                  // shell (save dialogs, open-document list)
+    "OpeningPasswordDialog", // files/ui (password dialogs)
+    "SavingPasswordDialog",  // files/ui (password dialogs)
 };
 const TNames FoundationUiLater = {
     "ShowHelpTopic",           // shell (help)
