@@ -5,12 +5,15 @@
 
 #include <set>
 #include <string>
+#include <vector>
 
 #include "app/Startup.h"
 #include "document/Doc.h"
 #include "document/Hooks.h"
 #include "document/Services.h"
 #include "files/Hooks.h"
+#include "files/ui/EncPswdForOpening.h"
+#include "files/ui/EncPswdForSaving.h"
 #include "foundation/Fonts.h"
 #include "foundation/FormatDescr.h"
 #include "foundation/Formats.h"
@@ -53,10 +56,10 @@ void ExpectInstalled(const char* Library, const THooks& Hooks, TNames Later) {
 
 // Installed later by the layout, the document window, the shell, proofing and the field code.
 const TNames DocumentLater = {
-    "Shell",       // shell
-    "Proofing",    // proofing
-    "Edit",        // shell (with proofing's answers)
-    "SpacingSets", // autocorrect (proofing)
+    "Shell",                   // shell
+    "Proofing",                // proofing
+    "Edit",                    // shell (with proofing's answers)
+    "SpacingSets",             // autocorrect (proofing)
 };
 const TNames LayoutLater = {
     "LexiconForm", // proofing (spellchecker)
@@ -85,10 +88,8 @@ const TNames FoundationLater = {
     "OtherInstanceRunning",    // shell (single-instance hand-over)
 };
 const TNames FilesLater = {
-    "Load",                  // shell (open-document list)
-    "Save",                  // shell (save dialogs, open-document list)
-    "OpeningPasswordDialog", // files/ui (password dialogs)
-    "SavingPasswordDialog",  // files/ui (password dialogs)
+    "Load", // shell (open-document list)
+    "Save", // shell (save dialogs, open-document list)
 };
 const TNames FoundationUiLater = {
     "ShowHelpTopic",           // shell (help)
@@ -157,6 +158,28 @@ TEST(StartupRoot, HooksReachTheirImplementations) {
     EXPECT_EQ(LinkHost().ExpandPortablePath("/plain/path"), "/plain/path");
     // Line breaking hyphenates through proofing's data.
     EXPECT_EQ(&Hyphenator(), &ProofingHyphenator());
+}
+
+// Without the shell's hosts, the files library asks for passwords through the dialogs.
+TEST(StartupRoot, PasswordsComeFromTheDialogs) {
+    TStartupRoot Root;
+    std::vector<std::string> Shown;
+    platform::Application->OnModalBegin = [&](platform::TComponent* Modal) {
+        if (auto* F = dynamic_cast<TEncPswdForOpeningForm*>(Modal)) {
+            Shown.push_back("opening");
+            F->PasswordEdt->SetText("typed");
+            F->SetModalResult(platform::mrOk);
+        } else if (auto* F = dynamic_cast<TEncPswdForSavingForm*>(Modal)) {
+            Shown.push_back("saving");
+            F->SetModalResult(platform::mrCancel);
+        }
+    };
+    std::string Password;
+    EXPECT_TRUE(LoadHost().QueryOpenPassword("doc.cod", Password));
+    EXPECT_EQ(Password, "typed");
+    EXPECT_FALSE(SaveHost().QueryPasswordForSaving(Password));
+    platform::Application->OnModalBegin = nullptr;
+    EXPECT_EQ(Shown, (std::vector<std::string>{"opening", "saving"}));
 }
 
 TEST(StartupRoot, TheIdleStepShowsQueuedMessageBoxesInTheWindow) {
