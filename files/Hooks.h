@@ -48,6 +48,9 @@ public:
     virtual bool QueryPasswordForSaving(std::string& Password);
 
     // ---- Backups --------------------------------------------------------------------------------
+    // The backup folder is over its size limit and the user chose to review the backup options:
+    // the command that opens them runs.
+    virtual void OpenBackupOptions() {}
 
     // ---- Selections, pictures and clips -------------------------------------------------------
 };
