@@ -118,9 +118,16 @@ void ReopenDocumentFile(TDoc& Doc, const std::string& FileName) {
     Files.FileHandle = platform::OpenSharedFile(FileName, !Files.ReadOnly, R);
 }
 
+TDocWriter TestDocWriter = nullptr;
+
 } // namespace
 
+void SetTestDocWriter(TDocWriter Writer) {
+    TestDocWriter = Writer;
+}
+
 TDocWriter DocWriterFor(int32_t Format, uint8_t Flags) {
+    if (TestDocWriter) return TestDocWriter;
     if (Flags & dsfHtml) return HtmlWriterEntry;
     switch (Format) {
     case dfmtRtf:

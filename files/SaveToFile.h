@@ -14,6 +14,9 @@ using TDocWriter = uint8_t (*)(TSaveState& State);
 // The writer of a format code; null when this version cannot write the format.
 TDocWriter DocWriterFor(int32_t Format, uint8_t Flags);
 
+// A test seam: while set, every format writes through this writer (null: the table).
+void SetTestDocWriter(TDocWriter Writer);
+
 // Writes Options.Range of Doc into memory or over Doc.FileName (see TDocFiles::SaveToFile).
 uint8_t SaveDocToFile(TDoc& Doc, const TDocSavingOptions& Options);
 
