@@ -50,9 +50,9 @@ public:
     // without a dialog every command that needs one is cancelled).
     struct TSaveDialog {
         std::string Title;
-        std::string Folder;   // with or without a trailing "/"
-        std::string FileName; // the name in the name box (no folder)
-        int32_t Format = 0;   // format code of the selected filter (only writable formats)
+        std::string Folder;           // with or without a trailing "/"
+        std::string FileName;         // the name in the name box (no folder)
+        int32_t Format = 0;           // format code of the selected filter (only writable formats)
         bool TemplatePreview = false; // the preview follows "TemplateDlgPreview"
     };
     virtual bool SaveDialog(TSaveDialog& /*Dialog*/) { return false; }

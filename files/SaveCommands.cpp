@@ -61,7 +61,8 @@ std::string SaveCmdText(std::string Text, std::initializer_list<std::string> Nam
 int32_t SaveDialogFormat = -1;
 
 bool IsSaveableFormat(int32_t Format) {
-    return Format >= 0 && DocFormats[Format < DocFormatCount ? Format : DocFormatCount - 1].Writable;
+    return Format >= 0 &&
+           DocFormats[Format < DocFormatCount ? Format : DocFormatCount - 1].Writable;
 }
 
 int32_t DialogFormatOrDefault() {
