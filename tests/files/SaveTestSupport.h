@@ -115,11 +115,10 @@ inline uint8_t ScriptWriter(TSaveState& S) {
     auto Out = [&](const std::string& T) { S.OutputBytes(T.data(), int32_t(T.size())); };
     const bool Text = S.Options.Format >= dfmtText;
     if (!Text) {
-        Out("{\\rtf1");
+        Out("{\\rtf1 ");
         if (DocFiles(Doc).MakingSafeCopy)
             Out("{\\*\\autosavedorigname " + S.Options.DocumentName + "}{\\*\\autosavedorigfmt " +
                 DocFormats[Doc.FormatCode % DocFormatCount].Extension + "}");
-        Out(" ");
     }
     for (int32_t P = S.Options.Range.From.Par; P <= S.Options.Range.To.Par; ++P)
         Out((Text && P > S.Options.Range.From.Par ? "\r\n" : "") + PlainText(Doc, P) +
