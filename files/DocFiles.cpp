@@ -11,8 +11,11 @@ namespace mv {
 
 TDocFiles::~TDocFiles() {
     CloseFile();
-    if (SafeCopyHandle >= 0) platform::CloseFileHandle(SafeCopyHandle);
-    SafeCopyHandle = -1;
+    // A document that goes takes its safe copy with it; only a crash leaves one behind.
+    try {
+        EndSafeCopy();
+    } catch (...) {
+    }
     // The document's model is still whole here (companions go first), so its flags are.
     if (!Doc.Flag(dfPrivateCopy)) return;
     if (TempCopyHandle >= 0) platform::CloseFileHandle(TempCopyHandle);

@@ -67,6 +67,44 @@ public:
     std::string EncPassword;
 
     // ---- Save commands (files/SaveCommands.cpp) ---------------------------------------------
+    // Results of the save commands: 0 saved, 1 not saved (cancelled, nothing to do), 2 failed.
+    // Save: the document over its own file (Save As where it may not or cannot be).
+    uint8_t Save();
+    // Mode 0 writes to FileName in the document's format; Mode 1 shows the save dialog with
+    // FileName suggested (Folder, when given, replaces its folder).
+    uint8_t SaveAs(const std::string& FileName, uint8_t Mode, const std::string& Folder = {});
+    // A copy in a chosen file and format; the document keeps its file, format and state.
+    uint8_t SaveCopyAs();
+    // A copy in the templates folder (or one of its subfolders).
+    uint8_t SaveAsTemplate();
+    // Writes the document into FileName without making it the document's file; Flags 1
+    // writes an HTML page.
+    uint8_t WriteToFile(const std::string& FileName, uint8_t Flags);
+    // The Document Properties dialog before a save; false only when the user cancelled it.
+    bool OfferDocProperties(bool Force);
+    // Restores a minimised window, then ShowAsActiveWindow.
+    void ActivateWindow();
+    void ShowAsActiveWindow();
+    // True when the document must not be saved in Format: this version cannot write the
+    // format (told to the user). Range null: the whole document.
+    bool CheckSaveFormat(const TDocRange* Range, int32_t Format);
+
+    bool FormatLossConfirmed = false;  // the user accepted losses of the current format
+    bool FormatChangeRunning = false;  // Save As runs because the format was refused
+    bool WritingCopy = false;          // WriteToFile runs
+    bool DocPropertiesPending = false; // the Document Properties dialog is still due
+    bool SavingDididoVori = false;     // the Didido Vori is written to its own file
+    // A safe copy is being written (the RTF writer then writes the origin destinations with
+    // the document name of the save options), and the guard against a second entry.
+    bool MakingSafeCopy = false;
+    bool SafeCopyRunning = false;
+
+    // ---- Safe copies (files/SafeCopies.cpp) -------------------------------------------------
+    // Writes or rewrites the safe copy when one is due (the shell's safe-copy timer calls it
+    // for every open document).
+    void SaveSafeCopy();
+    // Closes and wipes the safe copy (after a save, and when the document goes).
+    void EndSafeCopy();
 
     // ---- Backups (files/Backups.cpp) --------------------------------------------------------
     // When the last backup was made (0: never); with TDoc::BackupUndoIndex, the operation

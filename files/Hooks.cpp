@@ -1,5 +1,7 @@
 #include "files/Hooks.h"
 
+#include "platform/base/Folders.h"
+
 namespace mv {
 
 namespace {
@@ -7,6 +9,10 @@ TFilesHooks Installed;
 TLoadHost DefaultLoadHost;
 TSaveHost DefaultSaveHost;
 } // namespace
+
+std::string TSaveHost::TemplatesFolder() {
+    return (platform::UserDataFolder() / "Templates").string() + "/";
+}
 
 const TFilesHooks& FilesHooks() {
     return Installed;

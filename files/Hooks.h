@@ -10,6 +10,8 @@
 
 namespace mv {
 
+class TDoc;
+
 // The shell's side of a document load. Every method has a harmless default.
 class TLoadHost {
 public:
@@ -41,6 +43,53 @@ public:
     virtual ~TSaveHost() = default;
 
     // ---- Save commands and safe copies ------------------------------------------------------
+
+    // The save dialog (the main window's one file dialog for saving documents). In: the title,
+    // the folder it opens in, the suggested name and the format whose filter is selected; out:
+    // the chosen full path and the format of the chosen filter. False: cancelled (the default:
+    // without a dialog every command that needs one is cancelled).
+    struct TSaveDialog {
+        std::string Title;
+        std::string Folder;           // with or without a trailing "/"
+        std::string FileName;         // the name in the name box (no folder)
+        int32_t Format = 0;           // format code of the selected filter (only writable formats)
+        bool TemplatePreview = false; // the preview follows "TemplateDlgPreview"
+    };
+    virtual bool SaveDialog(TSaveDialog& /*Dialog*/) { return false; }
+    // The open-document list keeps the name and scrambled password of the document whose Save
+    // As dialog is open, so that a preview of that file opens without asking; an empty name
+    // forgets them.
+    virtual void RememberSavingDoc(const std::string& /*FileName*/,
+                                   const std::string& /*ScrambledPassword*/) {}
+    virtual void UpdateDocCaptions() {}
+    virtual void AddToRecentFiles(const std::string& /*FileName*/) {}
+    // The command states are marked for a refresh.
+    virtual void RefreshCommandStates() {}
+    // A document was saved under a new name: its window icon, the main window's frame and
+    // its button on the document bar (caption, target, hint) follow.
+    virtual void DocumentRenamed(TDoc& /*Doc*/) {}
+    // The writing statistics take the document's editing time so far.
+    virtual void StoreEditingTime(TDoc& /*Doc*/) {}
+    // The Didido Vori's own file; empty: none.
+    virtual std::string DididoVoriFileName() { return {}; }
+    // The command manager runs in clipboard mode (a copy writes the selection only).
+    virtual bool ClipboardMode() { return false; }
+    // The folder of document templates, with a trailing "/".
+    virtual std::string TemplatesFolder();
+    // The next sound may start without cutting the one just started short.
+    virtual void LetSoundFinish() {}
+    // Windows of documents (ActivateWindow, ShowAsActiveWindow).
+    virtual bool IsActiveDoc(const TDoc& /*Doc*/) { return true; }
+    virtual bool IsWindowMinimized(const TDoc& /*Doc*/) { return false; }
+    virtual void RestoreWindow(TDoc& /*Doc*/) {}
+    virtual bool ActiveWindowMaximized() { return false; }
+    // Maximises the window with window updates locked.
+    virtual void MaximizeWindow(TDoc& /*Doc*/) {}
+    // The document bar brings the active document's button into view at its next refresh.
+    virtual void ShowActiveDocButton() {}
+    // The password of a document saved in the encrypted format, as 8-bit text in the code
+    // page; false: Cancel. Used until the password section below offers its dialog.
+    virtual bool QuerySavingPassword(std::string& /*Password*/) { return false; }
 
     // ---- Passwords ------------------------------------------------------------------------------
     // Asks for the password of a document about to be saved encrypted (8-bit text); false on

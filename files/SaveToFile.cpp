@@ -141,13 +141,20 @@ void ReopenDocumentFile(TDoc& Doc, const std::string& FileName) {
     Files.FileHandle = platform::OpenSharedFile(FileName, !Files.ReadOnly, R);
 }
 
+TDocWriter TestDocWriter = nullptr;
+
 } // namespace
 
 void SetTestRtfWriter(TDocWriter Writer) {
     TestRtfWriter = Writer;
 }
 
+void SetTestDocWriter(TDocWriter Writer) {
+    TestDocWriter = Writer;
+}
+
 TDocWriter DocWriterFor(int32_t Format, uint8_t Flags) {
+    if (TestDocWriter) return TestDocWriter;
     if (Flags & dsfHtml) return HtmlWriterEntry;
     switch (Format) {
     case dfmtRtf:

@@ -18,6 +18,9 @@ TDocWriter DocWriterFor(int32_t Format, uint8_t Flags);
 // encrypted document); null gives the built-in one back.
 void SetTestRtfWriter(TDocWriter Writer);
 
+// A test seam: while set, every format writes through this writer (null: the table).
+void SetTestDocWriter(TDocWriter Writer);
+
 // Writes Options.Range of Doc into memory or over Doc.FileName (see TDocFiles::SaveToFile).
 uint8_t SaveDocToFile(TDoc& Doc, const TDocSavingOptions& Options);
 

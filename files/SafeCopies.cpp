@@ -1,0 +1,115 @@
+#include <string>
+
+#include "document/Doc.h"
+#include "document/DocFlags.h"
+#include "document/Services.h"
+#include "files/DocFiles.h"
+#include "files/DocFormats.h"
+#include "files/Hooks.h"
+#include "files/WriterOutput.h"
+#include "foundation/Files.h"
+#include "foundation/Links.h"
+#include "foundation/MsgBox.h"
+#include "foundation/Options.h"
+#include "platform/base/FileHandles.h"
+#include "platform/base/FileSystem.h"
+
+namespace mv {
+
+namespace {
+
+constexpr int32_t SoundSafeCopySaved = 2065;
+constexpr int32_t SafeCopyTempKind = 1; // "~Vuz<number>.aad" in the temporary folder
+
+int OpenSafeCopyFile(const std::string& Name) {
+    platform::TOpenFileResult R;
+    return platform::OpenSharedFile(Name, true, R);
+}
+
+} // namespace
+
+void TDocFiles::SaveSafeCopy() {
+    TShellServices& Shell = ShellServices();
+    // A safe copy is due after a change, for a document that is modified or has one already;
+    // never while one is written or while a save of the document runs (they share the
+    // output buffer), and never for the Didido Vori, which keeps its own file.
+    if (SafeCopyRunning || Doc.Flag(dfNoSafeCopy) || Options.LoadSave.AutoSave <= 0) return;
+    if (!Doc.Flag(dfSafeCopyDue) || (!Doc.Modified && !SafeCopyExists)) return;
+    if (Shell.IsDididoVoriDoc(Doc)) return;
+
+    struct TRunning {
+        bool& Flag;
+        explicit TRunning(bool& F) : Flag(F) { Flag = true; }
+        ~TRunning() { Flag = false; }
+    } Running(SafeCopyRunning);
+    const bool First = !SafeCopyExists;
+    if (First) {
+        for (;;) {
+            const std::string Name = GetTempFileNameOfKind(SafeCopyTempKind);
+            const int Fd = Name.empty() ? -1 : OpenSafeCopyFile(Name);
+            if (Fd >= 0) {
+                SafeCopyName = Name;
+                SafeCopyHandle = Fd;
+                break;
+            }
+            if (!Name.empty()) platform::RemoveFile(Name);
+            const std::string Text = "Cannot create file \"" + Name + "\"";
+            if (ShowMsgDlg(Text, mtError, ButtonSet(mbRetry) | ButtonSet(mbCancel)) != mrRetry)
+                return;
+        }
+    }
+
+    // The write: the document as RTF (encrypted under its password when it is encrypted),
+    // named after the safe copy for the time of the write, carrying the document's own name.
+    const int32_t Format =
+        Doc.FormatCode == dfmtEncrypted && !EncPassword.empty() ? dfmtEncrypted : dfmtRtf;
+    const std::string OwnName = Doc.FileName;
+    const int OwnHandle = FileHandle;
+    TDocSavingOptions O;
+    Doc.GetMainTextRange(O.Range);
+    O.Format = Format;
+    O.Flags = dsfCopy;
+    O.DocumentName = OwnName;
+    Doc.FileName = SafeCopyName;
+    FileHandle = SafeCopyHandle;
+    MakingSafeCopy = true;
+    uint8_t Result = 2;
+    try {
+        Result = SaveToFile(O);
+    } catch (...) {
+        Result = 2;
+    }
+    Doc.FileName = OwnName;
+    FileHandle = OwnHandle;
+    MakingSafeCopy = false;
+
+    if (Result == 0) {
+        SafeCopyExists = true;
+        SafeCopyEncrypted = Format == dfmtEncrypted;
+        Doc.ClearFlag(dfSafeCopyDue);
+        Doc.SafeCopyUndoIndex = Doc.UndoIndex;
+        PlayEvent(SoundSafeCopySaved);
+        SaveHost().LetSoundFinish();
+        // The safe copy was written as a new file in the old one's place: hold the new one.
+        platform::CloseFileHandle(SafeCopyHandle);
+        SafeCopyHandle = OpenSafeCopyFile(SafeCopyName);
+    } else if (First) {
+        platform::CloseFileHandle(SafeCopyHandle);
+        SafeCopyHandle = -1;
+        WipeFile(SafeCopyName);
+        SafeCopyName.clear();
+    }
+    // A failed rewrite keeps the previous safe copy and its handle.
+    Shell.UpdateUI();
+}
+
+void TDocFiles::EndSafeCopy() {
+    if (SafeCopyHandle >= 0) platform::CloseFileHandle(SafeCopyHandle);
+    SafeCopyHandle = -1;
+    if (!SafeCopyName.empty()) WipeFile(SafeCopyName);
+    SafeCopyName.clear();
+    SafeCopyExists = false;
+    SafeCopyEncrypted = false;
+}
+
+} // namespace mv

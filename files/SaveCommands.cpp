@@ -1,0 +1,598 @@
+#include "files/SaveCommands.h"
+
+#include <filesystem>
+#include <initializer_list>
+#include <system_error>
+
+#include "document/Doc.h"
+#include "document/DocFlags.h"
+#include "document/Services.h"
+#include "files/Backups.h"
+#include "files/DocFiles.h"
+#include "files/DocFormats.h"
+#include "files/Encryption.h"
+#include "files/Hooks.h"
+#include "files/SaveToFile.h"
+#include "foundation/Files.h"
+#include "foundation/Links.h"
+#include "foundation/MsgBox.h"
+#include "foundation/OptionalMsgs.h"
+#include "foundation/Options.h"
+#include "foundation/SystemRoutines.h"
+#include "platform/base/Encoding.h"
+#include "platform/base/FileHandles.h"
+#include "platform/base/FileSystem.h"
+#include "platform/base/Folders.h"
+
+namespace mv {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr uint8_t SaveDone = 0, SaveNotDone = 1, SaveFailed = 2;
+constexpr uint8_t OptionalEditedElsewhere = 3;
+constexpr int32_t SoundDocActivated = 4400;
+
+const char* const ShortNames[DocFormatCount] = {"RTF", "DOC", "DOCX", "ODT", "COD", "WRI", "TXT"};
+
+const char* const OverwriteOpenDocText =
+    "You cannot overwrite open documents. A document with same name (\"%s\") is already open "
+    "from the same folder. You can either save the present document to a different name, or "
+    "retain the same name for this second document by saving it to a different folder.";
+const char* const UsedByAnotherText = "File \"%s\" is used by another program.";
+const char* const OpenedReadOnlyText = "Document \"%s\" was opened as read-only.";
+const char* const CannotCreateText = "Cannot create file \"%s\"";
+
+// Text with each "%s" replaced by the next name.
+std::string SaveCmdText(std::string Text, std::initializer_list<std::string> Names) {
+    size_t From = 0;
+    for (const std::string& N : Names) {
+        const size_t P = Text.find("%s", From);
+        if (P == std::string::npos) break;
+        Text.replace(P, 2, N);
+        From = P + N.size();
+    }
+    return Text;
+}
+
+// The format whose filter the save dialog shows; the dialog is one object of the main window,
+// so its filter stays from one command to the next. -1: not chosen yet.
+int32_t SaveDialogFormat = -1;
+
+bool IsSaveableFormat(int32_t Format) {
+    return Format >= 0 &&
+           DocFormats[Format < DocFormatCount ? Format : DocFormatCount - 1].Writable;
+}
+
+int32_t DialogFormatOrDefault() {
+    return SaveDialogFormat >= 0 ? SaveDialogFormat : DefaultDocFormat();
+}
+
+std::string FolderOf(const std::string& Name) {
+    const fs::path P(Name);
+    return P.has_parent_path() ? P.parent_path().string() + "/" : std::string();
+}
+
+std::string NameOf(const std::string& Name) {
+    return fs::path(Name).filename().string();
+}
+
+// Both names denote the same file (the same path once made absolute and normal).
+bool SameFileName(const std::string& A, const std::string& B) {
+    if (A.empty() || B.empty()) return false;
+    std::string CA, CB;
+    ShellCanonicalPath(A, CA);
+    ShellCanonicalPath(B, CB);
+    return CA == CB;
+}
+
+bool FileExistsNow(const std::string& Name) {
+    std::error_code Ec;
+    return fs::exists(Name, Ec);
+}
+
+// Opens the file a save is going to replace, for reading and writing with read sharing, so
+// that no other instance writes it meanwhile. The old file is never emptied here: the save
+// writes a new file and puts it in the old one's place only when it is complete. A missing
+// file is created (Created tells, so that a failed save removes it again). The descriptor,
+// or -1 after the user cancelled "Cannot create file".
+int OpenSaveTarget(const std::string& Name, bool& Created) {
+    Created = false;
+    for (;;) {
+        if (!FileExistsNow(Name) && platform::CreateNewFile(Name, 0666) == 0) Created = true;
+        platform::TOpenFileResult R;
+        const int Fd = platform::OpenSharedFile(Name, true, R);
+        if (Fd >= 0) return Fd;
+        if (Created) platform::RemoveFile(Name);
+        Created = false;
+        if (ShowMsgDlg(SaveCmdText(CannotCreateText, {Name}), mtError,
+                       ButtonSet(mbRetry) | ButtonSet(mbCancel)) != mrRetry)
+            return -1;
+    }
+}
+
+int OpenDocFileAgain(const std::string& Name) {
+    platform::TOpenFileResult R;
+    return platform::OpenSharedFile(Name, true, R);
+}
+
+// The file of another open document.
+bool IsOtherOpenDoc(TDoc& Doc, const std::string& Name) {
+    TDoc* Other = ShellServices().FindOpenDoc(Name);
+    return Other && Other != &Doc;
+}
+
+// The template folder holds Name, directly or in a subfolder.
+bool IsInFolderTree(const std::string& Folder, const std::string& Name) {
+    std::string F, N;
+    ShellCanonicalPath(Folder, F);
+    ShellCanonicalPath(FolderOf(Name), N);
+    if (F.empty() || N.empty()) return false;
+    return N == F || (N.size() > F.size() && N.compare(0, F.size(), F) == 0 && N[F.size()] == '/');
+}
+
+// Asks the password of an encrypted save; false: Cancel. The password comes back scrambled.
+bool AskSavingPassword(std::string& Scrambled) {
+    std::string Password;
+    if (!SaveHost().QuerySavingPassword(Password)) return false;
+    Scrambled = GetEncryptionManager().ScrambleString(Password);
+    return true;
+}
+
+} // namespace
+
+const char* FormatShortName(int32_t Format) {
+    if (Format < 0) return ShortNames[0];
+    return ShortNames[Format < DocFormatCount ? Format : DocFormatCount - 1];
+}
+
+int32_t FormatOfShortName(const std::string& Name) {
+    std::string_view N(Name);
+    if (!N.empty() && N.front() == '.') N.remove_prefix(1);
+    for (int32_t F = 0; F < DocFormatCount; ++F)
+        if (SameTextIgnoreCase(N, ShortNames[F])) return F;
+    return dfmtRtf;
+}
+
+int32_t DefaultDocFormat() {
+    return FormatOfShortName(Options.General.DefDocTemplates.DefDocFmt);
+}
+
+std::string WithFormatExtension(const std::string& FileName, int32_t Format) {
+    std::string Base;
+    RemoveFileExt(FileName, Base);
+    return Base + "." + DocFormats[Format >= 0 && Format < DocFormatCount ? Format : 0].Extension;
+}
+
+// ---- Format check -------------------------------------------------------------------------
+
+bool TDocFiles::CheckSaveFormat(const TDocRange* /*Range*/, int32_t Format) {
+    const bool Unwritable = Format == dfmtOdt || Format == dfmtWrite || !DocWriterFor(Format, 0);
+    if (!Unwritable) return false;
+    ShowInfoMsg(SaveCmdText("This version of Mervolin does not support saving documents in the "
+                            "\"%s\" format. Please choose another format.",
+                            {DocFormatName(Format)}));
+    return true;
+}
+
+// ---- Save ---------------------------------------------------------------------------------
+
+uint8_t TDocFiles::Save() {
+    TSaveHost& Host = SaveHost();
+    if (ShellServices().IsDididoVoriDoc(Doc)) {
+        SavingDididoVori = true;
+        uint8_t Result = SaveFailed;
+        try {
+            Result = WriteToFile(Host.DididoVoriFileName(), 0);
+        } catch (...) {
+            SavingDididoVori = false;
+            throw;
+        }
+        SavingDididoVori = false;
+        if (Result == SaveDone) Host.StoreEditingTime(Doc);
+        return Result;
+    }
+
+    const uint8_t Result = [&]() -> uint8_t {
+        if (!Doc.Flag(dfNewDocument) && !OfferDocProperties(false)) return SaveNotDone;
+        if (ReadFromCopy) {
+            platform::TOpenFileResult R;
+            const int Fd = platform::OpenSharedFile(Doc.FileName, false, R);
+            if (Fd < 0) {
+                ShowWarningMsg(SaveCmdText(R == platform::TOpenFileResult::SharingViolation
+                                               ? UsedByAnotherText
+                                               : "Cannot open file \"%s\"",
+                                           {Doc.FileName}));
+                return SaveAs(Doc.FileName, 1);
+            }
+            platform::CloseFileHandle(Fd);
+            const TModalResult Answer = ShowOptionalMsgDlg(
+                SaveCmdText(OptionalMsgTexts[OptionalEditedElsewhere], {Doc.FileName}),
+                mtConfirmation, OptionalEditedElsewhere);
+            if (Answer == mrYes) return SaveAs(Doc.FileName, 0);
+            if (Answer == mrNo) return SaveAs(Doc.FileName, 1);
+            return SaveNotDone;
+        }
+        if (ReadOnly) {
+            ShowInfoMsg(SaveCmdText(OpenedReadOnlyText, {Doc.FileName}));
+            return SaveAs(Doc.FileName, 1);
+        }
+        if (Doc.Flag(dfNewDocument) || RestoredSafeCopy) {
+            const uint8_t R = SaveAs(Doc.FileName, 1);
+            if (R == SaveNotDone) FormatLossConfirmed = false;
+            return R;
+        }
+        if (CheckSaveFormat(nullptr, Doc.FormatCode)) {
+            FormatChangeRunning = true;
+            SaveDialogFormat = DefaultDocFormat();
+            uint8_t R = SaveFailed;
+            try {
+                R = SaveAs(WithFormatExtension(Doc.FileName, SaveDialogFormat), 1);
+            } catch (...) {
+                FormatChangeRunning = false;
+                throw;
+            }
+            FormatChangeRunning = false;
+            if (R == SaveNotDone) FormatLossConfirmed = false;
+            return R;
+        }
+        // Over the document's own file.
+        if (FileHandle < 0) return SaveAs(Doc.FileName, 0);
+        if (!RewindFile(FileHandle)) {
+            CloseFile();
+            return SaveAs(Doc.FileName, 0);
+        }
+        if (!MakeBackup(Doc, Doc.FileName, Doc.FileName)) return SaveNotDone;
+        TDocSavingOptions O;
+        Doc.GetMainTextRange(O.Range);
+        O.Format = Doc.FormatCode;
+        const uint8_t R = SaveToFile(O);
+        if (R != SaveDone) return R;
+        Host.StoreEditingTime(Doc);
+        LoadedSize = GetFileSizeByName(Doc.FileName);
+        // The document holds the file just written (the old one was replaced).
+        CloseFile();
+        FileHandle = OpenDocFileAgain(Doc.FileName);
+        return SaveDone;
+    }();
+    if (Result == SaveDone) EndSafeCopy();
+    return Result;
+}
+
+// ---- Save As ------------------------------------------------------------------------------
+
+uint8_t TDocFiles::SaveAs(const std::string& FileName, uint8_t Mode, const std::string& Folder) {
+    TSaveHost& Host = SaveHost();
+    TShellServices& Shell = ShellServices();
+    const bool Vori = Shell.IsDididoVoriDoc(Doc);
+    std::string Name = FileName;
+    int32_t Format = Doc.FormatCode;
+    const std::string OldPassword = EncPassword;
+
+    if (Mode != 0) {
+        if (!OfferDocProperties(true)) return SaveNotDone;
+        if (Vori) {
+            Doc.MakeNewDocName(Name);
+            SaveDialogFormat = FormatOfShortName(Options.Internal.SaveSelAs_DefDocFmt);
+            Name = WithFormatExtension(Name, SaveDialogFormat);
+        } else if (!FormatChangeRunning) {
+            if (IsSaveableFormat(Doc.FormatCode))
+                SaveDialogFormat = Doc.FormatCode;
+            else
+                Name = WithFormatExtension(Name, DialogFormatOrDefault());
+        }
+        std::string Suggested = NameOf(Name);
+        if (Doc.Flag(dfNewDocument) && Options.LoadSave.GetFileNameFromDoc)
+            Doc.SuggestName(Suggested, false, Suggested);
+        if (fs::path(Suggested).extension().empty()) Suggested += ".";
+        std::string DialogFolder = FolderOf(Name);
+        if (!Folder.empty())
+            DialogFolder = Folder;
+        else if (Options.LoadSave.UseDocFolder && !Options.LoadSave.DocFolder.empty() &&
+                 !RestoredSafeCopy)
+            DialogFolder = Options.LoadSave.DocFolder;
+
+        Host.RememberSavingDoc(Doc.FileName, EncPassword);
+        for (;;) {
+            TSaveHost::TSaveDialog D;
+            D.Title = "Save Document As";
+            D.Folder = DialogFolder;
+            D.FileName = Suggested;
+            D.Format = DialogFormatOrDefault();
+            if (!Host.SaveDialog(D)) {
+                Host.UpdateDocCaptions();
+                Host.RememberSavingDoc({}, {});
+                return SaveNotDone;
+            }
+            SaveDialogFormat = D.Format;
+            DialogFolder = FolderOf(D.FileName);
+            Suggested = NameOf(D.FileName);
+            const bool Own = SameFileName(D.FileName, Doc.FileName);
+            if (IsOtherOpenDoc(Doc, D.FileName)) {
+                ShowWarningMsg(SaveCmdText(OverwriteOpenDocText, {NameOf(D.FileName)}));
+            } else if (ReadFromCopy && Own) {
+                ShowWarningMsg(SaveCmdText(UsedByAnotherText, {D.FileName}));
+            } else if (ReadOnly && Own) {
+                ShowInfoMsg(SaveCmdText(OpenedReadOnlyText, {D.FileName}));
+            } else {
+                Name = D.FileName;
+                Format = D.Format;
+                break;
+            }
+        }
+    }
+
+    // The format check; a refused format goes to the dialog with the default format.
+    if (!NoProgress && CheckSaveFormat(nullptr, Format)) {
+        FormatChangeRunning = true;
+        SaveDialogFormat = DefaultDocFormat();
+        uint8_t R = SaveFailed;
+        try {
+            R = SaveAs(WithFormatExtension(Name, SaveDialogFormat), 1);
+        } catch (...) {
+            FormatChangeRunning = false;
+            throw;
+        }
+        FormatChangeRunning = false;
+        if (R == SaveNotDone) FormatLossConfirmed = false;
+        Host.RememberSavingDoc({}, {});
+        return R;
+    }
+    // Whatever ends the command from here, the remembered name goes.
+    struct TForget {
+        TSaveHost& Host;
+        ~TForget() { Host.RememberSavingDoc({}, {}); }
+    } Forget{Host};
+
+    if (!NoProgress && FileExistsNow(Name) && !MakeBackup(Doc, Name, Name)) return SaveNotDone;
+    if (Format == dfmtEncrypted && Mode != 0 &&
+        !(Doc.Flag(dfNewDocument) && Doc.FormatCode == dfmtEncrypted && !EncPassword.empty()) &&
+        !AskSavingPassword(EncPassword))
+        return SaveNotDone;
+
+    // The file: the document's own open file is reused, any other is opened (made when new).
+    if (FileHandle >= 0 && !RewindFile(FileHandle)) CloseFile();
+    const int OldHandle = FileHandle;
+    const std::string OldName = Doc.FileName;
+    bool NewHandle = false, Created = false;
+    if (FileHandle < 0 || !SameFileName(Name, Doc.FileName)) {
+        const int Fd = OpenSaveTarget(Name, Created);
+        if (Fd < 0) {
+            EncPassword = OldPassword;
+            return SaveFailed;
+        }
+        FileHandle = Fd;
+        NewHandle = true;
+    }
+
+    Doc.FileName = Name;
+    TDocSavingOptions O;
+    Doc.GetMainTextRange(O.Range);
+    O.Format = Format;
+    O.Flags = Vori ? dsfCopy : 0;
+    uint8_t Result = SaveFailed;
+    try {
+        Result = SaveToFile(O);
+    } catch (...) {
+        Result = SaveFailed;
+    }
+
+    if (Result != SaveDone) {
+        if (NewHandle) {
+            CloseFile();
+            if (Created) WipeFile(Name);
+        }
+        FileHandle = OldHandle;
+        Doc.FileName = OldName;
+        EncPassword = OldPassword;
+        return Result;
+    }
+    if (NoProgress) {
+        if (NewHandle && OldHandle >= 0) platform::CloseFileHandle(OldHandle);
+        CloseFile();
+        Shell.RequestUpdateUI();
+        return SaveDone;
+    }
+    if (NewHandle && OldHandle >= 0) platform::CloseFileHandle(OldHandle);
+    Host.StoreEditingTime(Doc);
+    ReadFromCopy = false;
+    ReadOnly = false;
+    if (!Vori) RestoredSafeCopy = false;
+    LoadedSize = GetFileSizeByName(Name);
+    Doc.Created = Doc.Changed = NowDateTime();
+    CloseFile();
+    if (!Vori && !IsRemovableDrivePath(Name)) FileHandle = OpenDocFileAgain(Name);
+    if (Vori) {
+        Doc.FileName = OldName;
+        Options.Internal.SaveSelAs_DefDocFmt = FormatShortName(Format);
+    }
+    if (Doc.Window()) Host.DocumentRenamed(Doc);
+    Host.UpdateDocCaptions();
+    Shell.RequestUpdateUI();
+    return SaveDone;
+}
+
+// ---- Copies -------------------------------------------------------------------------------
+
+namespace {
+
+// Writes the document's copy in Format (asking the password of an encrypted copy); the
+// document keeps its format and password.
+uint8_t WriteCopyInFormat(TDocFiles& Files, const std::string& Name, int32_t Format) {
+    TDoc& Doc = Files.Doc;
+    const int32_t OldFormat = Doc.FormatCode;
+    const std::string OldPassword = Files.EncPassword;
+    if (Format == dfmtEncrypted && !AskSavingPassword(Files.EncPassword)) return SaveNotDone;
+    Doc.FormatCode = Format;
+    uint8_t Result = SaveFailed;
+    try {
+        Result = Files.WriteToFile(Name, 0);
+    } catch (...) {
+        Doc.FormatCode = OldFormat;
+        Files.EncPassword = OldPassword;
+        throw;
+    }
+    Doc.FormatCode = OldFormat;
+    Files.EncPassword = OldPassword;
+    return Result;
+}
+
+std::string DocumentsFolder() {
+    return platform::UserDocumentsFolder().string() + "/";
+}
+
+// The name a copy is offered under: the document's, a new document name for the Didido Vori.
+std::string CopyName(TDoc& Doc) {
+    std::string Name = Doc.FileName;
+    if (ShellServices().IsDididoVoriDoc(Doc) || Name.empty()) Doc.MakeNewDocName(Name);
+    return NameOf(Name);
+}
+
+struct TCurrentFolderScope {
+    TCurrentFolderScope() { PushCurrentFolder(); }
+    ~TCurrentFolderScope() { PopCurrentFolder(); }
+};
+
+} // namespace
+
+uint8_t TDocFiles::SaveCopyAs() {
+    TSaveHost& Host = SaveHost();
+    TCurrentFolderScope KeepFolder;
+    TSaveHost::TSaveDialog D;
+    D.Title = "Save Copy As...";
+    D.FileName = CopyName(Doc);
+    D.Format = Doc.FormatCode;
+    D.Folder = Options.LoadSave.SaveCopyAs_DestFolder.empty()
+                   ? DocumentsFolder()
+                   : Options.LoadSave.SaveCopyAs_DestFolder;
+    for (;;) {
+        if (!Host.SaveDialog(D)) return SaveNotDone;
+        if (!IsOtherOpenDoc(Doc, D.FileName)) break;
+        ShowWarningMsg(SaveCmdText(OverwriteOpenDocText, {NameOf(D.FileName)}));
+        D.Folder = FolderOf(D.FileName);
+        D.FileName = NameOf(D.FileName);
+    }
+    const uint8_t Result = WriteCopyInFormat(*this, D.FileName, D.Format);
+    if (Result != SaveDone) return Result;
+    const std::string Chosen = FolderOf(D.FileName);
+    Options.LoadSave.SaveCopyAs_DestFolder = SameFileName(Chosen, DocumentsFolder()) ? "" : Chosen;
+    Host.AddToRecentFiles(D.FileName);
+    Host.RefreshCommandStates();
+    ShellServices().RequestUpdateUI();
+    return SaveDone;
+}
+
+uint8_t TDocFiles::SaveAsTemplate() {
+    TSaveHost& Host = SaveHost();
+    const std::string Folder = Host.TemplatesFolder();
+    ForceDirectories(Folder);
+    if (!DirectoryExists(Folder)) {
+        ShowErrorMsg(SaveCmdText("Cannot create folder \"%s\"", {Folder}));
+        return SaveFailed;
+    }
+    TSaveHost::TSaveDialog D;
+    D.Title = "Save Document As Template...";
+    D.TemplatePreview = true;
+    D.Folder = Folder;
+    D.Format = DefaultDocFormat();
+    D.FileName = WithFormatExtension(CopyName(Doc), D.Format);
+    for (;;) {
+        if (!Host.SaveDialog(D)) return SaveNotDone;
+        if (!IsInFolderTree(Folder, D.FileName)) {
+            ShowInfoMsg(SaveCmdText("Document templates should be saved to this folder (or any "
+                                    "of its subfolders):\r\r\"%s\"",
+                                    {Folder}));
+        } else if (SameFileName(D.FileName, Doc.FileName)) {
+            return Save();
+        } else if (IsOtherOpenDoc(Doc, D.FileName)) {
+            ShowWarningMsg(SaveCmdText(OverwriteOpenDocText, {NameOf(D.FileName)}));
+        } else {
+            return WriteCopyInFormat(*this, D.FileName, D.Format);
+        }
+        D.Folder = FolderOf(D.FileName);
+        D.FileName = NameOf(D.FileName);
+    }
+}
+
+uint8_t TDocFiles::WriteToFile(const std::string& FileName, uint8_t Flags) {
+    // The document's file, name and state stay as they are; the copy is written and let go.
+    const int OldHandle = FileHandle;
+    const std::string OldName = Doc.FileName;
+    const bool OldWriting = WritingCopy;
+    WritingCopy = true;
+    FileHandle = -1;
+    auto Restore = [&] {
+        FileHandle = OldHandle;
+        Doc.FileName = OldName;
+        WritingCopy = OldWriting;
+    };
+    bool Created = false;
+    const int Fd = OpenSaveTarget(FileName, Created);
+    if (Fd < 0) {
+        Restore();
+        return SaveFailed;
+    }
+    FileHandle = Fd;
+    Doc.FileName = FileName;
+    TDocSavingOptions O;
+    if (SaveHost().ClipboardMode() && Doc.HasSelection() && Doc.Selection &&
+        Doc.Selection->Count() > 0) {
+        O.Range.From = Doc.Selection->First()->From;
+        O.Range.To = Doc.Selection->Last()->To;
+    } else {
+        Doc.GetMainTextRange(O.Range);
+    }
+    O.Format = Doc.FormatCode;
+    O.Flags = dsfCopy;
+    if (Flags & 1) {
+        O.Format = dfmtText;
+        O.Flags |= dsfHtml;
+    }
+    O.DocumentName = OldName;
+    uint8_t Result = SaveFailed;
+    try {
+        Result = SaveToFile(O);
+    } catch (...) {
+        Result = SaveFailed;
+    }
+    CloseFile();
+    if (Result != SaveDone && Created) WipeFile(FileName);
+    Restore();
+    return Result;
+}
+
+// ---- Document properties and windows ------------------------------------------------------
+
+bool TDocFiles::OfferDocProperties(bool Force) {
+    if (!(Options.LoadSave.OfferDocProp && (Force || DocPropertiesPending) &&
+          Doc.FormatCode < dfmtText))
+        return true;
+    if (Doc.Title.empty()) {
+        std::string Title;
+        Doc.SuggestName("", true, Title);
+        Doc.Title = platform::AnsiToWideAcp(Title);
+    }
+    const bool Ok = ShellServices().ShowDocumentProperties(Doc);
+    DocPropertiesPending = false;
+    return Ok;
+}
+
+void TDocFiles::ActivateWindow() {
+    TSaveHost& Host = SaveHost();
+    if (Host.IsWindowMinimized(Doc)) Host.RestoreWindow(Doc);
+    ShowAsActiveWindow();
+}
+
+void TDocFiles::ShowAsActiveWindow() {
+    TSaveHost& Host = SaveHost();
+    if (!Host.IsActiveDoc(Doc)) PlayEvent(SoundDocActivated);
+    Host.ShowActiveDocButton();
+    if (Host.ActiveWindowMaximized()) {
+        TFlagScope Ready(Doc, dfReady);
+        Host.MaximizeWindow(Doc);
+    }
+    ShellServices().ActivateDoc(Doc);
+}
+
+} // namespace mv

@@ -1,0 +1,214 @@
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <string>
+
+#include "foundation/Files.h"
+#include "tests/files/SaveTestSupport.h"
+
+namespace mv {
+namespace {
+
+using SafeCopiesTest = test::SaveCommandsFixture;
+
+std::string TempFolder() {
+    std::string F;
+    GetTempFolder(F);
+    return F;
+}
+
+// The conditions under which a tick writes a safe copy: a change since the last one, a
+// modified document (or one that has a safe copy already), safe copies switched on, no save
+// of the document running, and not the Didido Vori.
+TEST_F(SafeCopiesTest, WhenASafeCopyIsDue) {
+    struct TCase {
+        const char* Name;
+        bool Changed, Modified, Vori, Saving;
+        int32_t AutoSave;
+        bool Made;
+    };
+    const TCase Cases[] = {
+        {"changed and modified", true, true, false, false, 3, true},
+        {"no change since the last one", false, true, false, false, 3, false},
+        {"not modified, no safe copy yet", true, false, false, false, 3, false},
+        {"the Didido Vori", true, true, true, false, 3, false},
+        {"a save runs", true, true, false, true, 3, false},
+        {"safe copies off", true, true, false, false, 0, false},
+    };
+    for (const TCase& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        TDoc Doc(true);
+        Open(Doc, "a.txt", "old\r\n", dfmtText, "new");
+        Doc.SetFlag(dfSafeCopyDue, C.Changed);
+        Doc.SetModified(C.Modified);
+        Shell.VoriDoc = C.Vori ? &Doc : nullptr;
+        Options.LoadSave.AutoSave = C.AutoSave;
+        {
+            TFlagScope Saving(Doc);
+            if (C.Saving) Saving.On(dfNoSafeCopy);
+            DocFiles(Doc).SaveSafeCopy();
+        }
+        EXPECT_EQ(DocFiles(Doc).SafeCopyExists, C.Made);
+        bool Found = false;
+        for (const std::string& N : TempEntries())
+            Found = Found || N.ends_with(".aad");
+        EXPECT_EQ(Found, C.Made);
+        Shell.VoriDoc = nullptr;
+    }
+}
+
+// The first safe copy lies in the temporary folder as "~Vuz....aad", written as RTF with the
+// name and format of the document; it is held open and rewritten in place after the next
+// change only. Saving the document wipes it; the next change starts a new one; a document
+// that goes takes its safe copy along.
+TEST_F(SafeCopiesTest, LifeOfASafeCopy) {
+    auto Doc = std::make_unique<TDoc>(true);
+    Open(*Doc, "a.txt", "old\r\n", dfmtText, "first");
+    TDocFiles& F = DocFiles(*Doc);
+    F.SaveSafeCopy();
+    ASSERT_TRUE(F.SafeCopyExists);
+    const std::string Name = F.SafeCopyName;
+    const std::filesystem::path P(Name);
+    EXPECT_EQ(P.parent_path().string() + "/", TempFolder());
+    EXPECT_EQ(P.filename().string().rfind("~Vuz", 0), 0u);
+    EXPECT_EQ(P.extension(), ".aad");
+    EXPECT_EQ(Read(Name), "{\\rtf1 {\\*\\autosavedorigname " + Path("a.txt") +
+                              "}{\\*\\autosavedorigfmt txt}first\\par }");
+    EXPECT_TRUE(HandleIsFile(F.SafeCopyHandle, Name));
+    EXPECT_FALSE(F.SafeCopyEncrypted);
+    EXPECT_FALSE(Doc->Flag(dfSafeCopyDue));
+    EXPECT_EQ(Doc->SafeCopyUndoIndex, Doc->UndoIndex);
+    EXPECT_EQ(Doc->FileName, Path("a.txt")); // the document's own name and file are back
+    EXPECT_TRUE(HandleIsFile(F.FileHandle, Path("a.txt")));
+    EXPECT_TRUE(Doc->Modified);
+    EXPECT_EQ(Read(Path("a.txt")), "old\r\n");
+
+    Edit(*Doc, "second");
+    Doc->ClearFlag(dfSafeCopyDue);
+    F.SaveSafeCopy(); // no change since the last safe copy
+    EXPECT_NE(Read(Name).find("first"), std::string::npos);
+    Doc->SetFlag(dfSafeCopyDue);
+    F.SaveSafeCopy();
+    EXPECT_EQ(F.SafeCopyName, Name);
+    EXPECT_NE(Read(Name).find("second"), std::string::npos);
+    EXPECT_TRUE(HandleIsFile(F.SafeCopyHandle, Name));
+
+    EXPECT_EQ(F.Save(), 0);
+    EXPECT_FALSE(Exists(Name));
+    EXPECT_FALSE(F.SafeCopyExists);
+    EXPECT_EQ(F.SafeCopyHandle, -1);
+
+    Edit(*Doc, "third");
+    F.SaveSafeCopy();
+    ASSERT_TRUE(F.SafeCopyExists);
+    const std::string Next = F.SafeCopyName;
+    EXPECT_TRUE(Exists(Next));
+    Doc.reset();
+    EXPECT_FALSE(Exists(Next));
+}
+
+// A first safe copy that cannot be written leaves nothing behind; a rewrite that fails keeps
+// the previous safe copy and its handle. Both stay due for the next tick.
+TEST_F(SafeCopiesTest, FailedSafeCopies) {
+    TDoc Doc(true);
+    Open(Doc, "a.txt", "old\r\n", dfmtText, "first");
+    TDocFiles& F = DocFiles(Doc);
+    const auto Fail = [](int, const void*, size_t) -> long {
+        errno = ENOSPC;
+        return -1;
+    };
+    Boxes.ErrorAnswer = mbCancel;
+    SetTestOutputWrite(Fail);
+    F.SaveSafeCopy();
+    SetTestOutputWrite(nullptr);
+    EXPECT_FALSE(F.SafeCopyExists);
+    EXPECT_TRUE(F.SafeCopyName.empty());
+    EXPECT_EQ(F.SafeCopyHandle, -1);
+    for (const std::string& N : TempEntries())
+        EXPECT_FALSE(N.ends_with(".aad")) << N;
+    EXPECT_TRUE(Doc.Flag(dfSafeCopyDue));
+
+    F.SaveSafeCopy();
+    ASSERT_TRUE(F.SafeCopyExists);
+    const std::string Name = F.SafeCopyName;
+    Edit(Doc, "second");
+    SetTestOutputWrite(Fail);
+    F.SaveSafeCopy();
+    SetTestOutputWrite(nullptr);
+    EXPECT_TRUE(F.SafeCopyExists);
+    EXPECT_EQ(F.SafeCopyName, Name);
+    EXPECT_NE(Read(Name).find("first"), std::string::npos);
+    EXPECT_TRUE(HandleIsFile(F.SafeCopyHandle, Name));
+    EXPECT_TRUE(Doc.Flag(dfSafeCopyDue));
+    EXPECT_EQ(Doc.FileName, Path("a.txt"));
+    EXPECT_FALSE(F.SafeCopyRunning);
+    EXPECT_FALSE(F.MakingSafeCopy);
+}
+
+// An encrypted document with a password gets an encrypted safe copy; without a password the
+// safe copy is RTF.
+TEST_F(SafeCopiesTest, EncryptedDocumentsGetEncryptedSafeCopies) {
+    static int32_t Written = -1;
+    SetTestDocWriter([](TSaveState& S) -> uint8_t {
+        Written = S.Options.Format;
+        return test::ScriptWriter(S);
+    });
+    for (const bool WithPassword : {true, false}) {
+        SCOPED_TRACE(WithPassword);
+        TDoc Doc(true);
+        Open(Doc, "a.txt", "old\r\n", dfmtText, "new");
+        Doc.FormatCode = dfmtEncrypted;
+        DocFiles(Doc).EncPassword = WithPassword ? "scrambled" : "";
+        DocFiles(Doc).SaveSafeCopy();
+        EXPECT_EQ(Written, WithPassword ? dfmtEncrypted : dfmtRtf);
+        EXPECT_EQ(DocFiles(Doc).SafeCopyEncrypted, WithPassword);
+    }
+}
+
+// A safe copy left by a crash is restored: the document takes the name and format of the one
+// it stands for (an OpenDocument file here), keeps the safe copy open as its own, holds no
+// file, counts as modified, and its first Save goes to Save As.
+TEST_F(SafeCopiesTest, RestoringASafeCopy) {
+    std::string Left;
+    {
+        TDoc Doc(true);
+        Open(Doc, "report.odt", "old\r\n", dfmtText, "restored text");
+        Doc.FormatCode = dfmtOdt;
+        DocFiles(Doc).SaveSafeCopy();
+        ASSERT_TRUE(DocFiles(Doc).SafeCopyExists);
+        // What a crash leaves: the file outlives the program.
+        Left = Path("~Vuz7.aad");
+        std::filesystem::copy_file(DocFiles(Doc).SafeCopyName, Left);
+    }
+    TDoc Restored(true);
+    TDocFiles& F = DocFiles(Restored);
+    F.RestoredSafeCopy = true;
+    TDocOpeningOptions O;
+    O.FileName = Left;
+    O.Format = dfmtDetect;
+    ASSERT_TRUE(LoadDocument(Restored, O));
+    EXPECT_EQ(Restored.FileName, Path("report.odt"));
+    EXPECT_EQ(Restored.FormatCode, dfmtOdt);
+    EXPECT_EQ(test::PlainText(Restored, 0), "restored text");
+    EXPECT_TRUE(F.SafeCopyExists);
+    EXPECT_EQ(F.SafeCopyName, Left);
+    EXPECT_TRUE(HandleIsFile(F.SafeCopyHandle, Left));
+    EXPECT_EQ(F.FileHandle, -1);
+    EXPECT_TRUE(Restored.Modified);
+
+    EXPECT_EQ(F.Save(), 1); // Save As, cancelled
+    ASSERT_EQ(Host.Dialogs.size(), 1u);
+    EXPECT_EQ(Host.Dialogs[0].Title, "Save Document As");
+    EXPECT_TRUE(Exists(Left));
+
+    Host.Answers = {{Path("report.rtf"), dfmtRtf}};
+    EXPECT_EQ(F.Save(), 0);
+    EXPECT_FALSE(Exists(Left));
+    EXPECT_FALSE(F.RestoredSafeCopy);
+    EXPECT_EQ(Restored.FileName, Path("report.rtf"));
+    EXPECT_EQ(Read(Path("report.rtf")), "{\\rtf1 restored text\\par }");
+}
+
+} // namespace
+} // namespace mv

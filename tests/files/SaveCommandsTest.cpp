@@ -1,0 +1,415 @@
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "files/SaveCommands.h"
+#include "platform/base/FileHandles.h"
+#include "platform/base/FileSystem.h"
+#include "platform/base/Folders.h"
+#include "tests/files/SaveTestSupport.h"
+
+namespace mv {
+namespace {
+
+using SaveCommandsTest = test::SaveCommandsFixture;
+
+bool Contains(const std::vector<std::string>& List, const std::string& Item) {
+    for (const std::string& S : List)
+        if (S == Item) return true;
+    return false;
+}
+
+// Save writes over the document's own file, which it then holds open again: the file just
+// written, not the one it replaced.
+TEST_F(SaveCommandsTest, SaveReplacesOwnFileAndHoldsTheNewOne) {
+    TDoc Doc(true);
+    Open(Doc, "a.txt", "old\r\n", dfmtText, "new text");
+    TDocFiles& F = DocFiles(Doc);
+    ASSERT_TRUE(HandleIsFile(F.FileHandle, Path("a.txt")));
+    EXPECT_EQ(F.Save(), 0);
+    EXPECT_EQ(Read(Path("a.txt")), "new text");
+    EXPECT_FALSE(Doc.Modified);
+    EXPECT_TRUE(HandleIsFile(F.FileHandle, Path("a.txt")));
+    EXPECT_EQ(F.LoadedSize, 8);
+    EXPECT_TRUE(Host.Dialogs.empty());
+    EXPECT_TRUE(Contains(Host.Log, "EditingTime"));
+}
+
+// A save that fails (here: the disk is full and the user cancels the retry) leaves the old
+// file as it was, the document modified, named and holding its old file, and no file behind.
+TEST_F(SaveCommandsTest, FailedSaveKeepsOldFileAndModifiedDocument) {
+    struct TCase {
+        const char* Name;
+        int Command; // 0 Save, 1 Save As another existing file, 2 Save As a new file
+    };
+    for (const TCase C :
+         {TCase{"save", 0}, TCase{"save as existing", 1}, TCase{"save as new", 2}}) {
+        SCOPED_TRACE(C.Name);
+        Write("b.txt", "other\r\n");
+        std::filesystem::remove(Path("c.txt"));
+        TDoc Doc(true);
+        Open(Doc, "a.txt", "old\r\n", dfmtText, "new");
+        TDocFiles& F = DocFiles(Doc);
+        SetTestOutputWrite([](int, const void*, size_t) -> long {
+            errno = ENOSPC;
+            return -1;
+        });
+        Boxes.ErrorAnswer = mbCancel;
+        uint8_t R = 0;
+        if (C.Command == 0) {
+            R = F.Save();
+        } else {
+            Host.Answers = {{Path(C.Command == 1 ? "b.txt" : "c.txt"), dfmtText}};
+            R = F.SaveAs(Doc.FileName, 1);
+        }
+        SetTestOutputWrite(nullptr);
+        EXPECT_EQ(R, 2);
+        EXPECT_TRUE(Doc.Modified);
+        EXPECT_EQ(Doc.FileName, Path("a.txt"));
+        EXPECT_EQ(Read(Path("a.txt")), "old\r\n");
+        EXPECT_EQ(Read(Path("b.txt")), "other\r\n");
+        EXPECT_FALSE(Exists(Path("c.txt")));
+        EXPECT_TRUE(HandleIsFile(F.FileHandle, Path("a.txt")));
+        std::vector<std::string> Names;
+        for (const auto& E : std::filesystem::directory_iterator(Dir.path()))
+            Names.push_back(E.path().filename().string());
+        EXPECT_EQ(Names.size(), 2u); // a.txt and b.txt, no temporary file
+    }
+}
+
+// A document opened read-only: Save tells so and opens the dialog; its own file is refused
+// again; another name saves, clears the read-only state and keeps the new file open.
+TEST_F(SaveCommandsTest, SaveOfReadOnlyDocumentGoesToSaveAs) {
+    TDoc Doc(true);
+    Open(Doc, "a.txt", "old\r\n", dfmtText, "new");
+    TDocFiles& F = DocFiles(Doc);
+    F.CloseFile(); // a read-only document holds no file
+    F.ReadOnly = true;
+    Host.Answers = {{Path("a.txt"), dfmtText}, {Path("b.txt"), dfmtText}};
+    EXPECT_EQ(F.Save(), 0);
+    const std::string Notice = "I: Document \"" + Path("a.txt") + "\" was opened as read-only.";
+    EXPECT_EQ(Boxes.Boxes, (std::vector<std::string>{Notice, Notice}));
+    ASSERT_EQ(Host.Dialogs.size(), 2u);
+    EXPECT_EQ(Host.Dialogs[0].Title, "Save Document As");
+    EXPECT_EQ(Host.Dialogs[0].FileName, "a.txt");
+    EXPECT_EQ(Read(Path("a.txt")), "old\r\n");
+    EXPECT_EQ(Read(Path("b.txt")), "new");
+    EXPECT_EQ(Doc.FileName, Path("b.txt"));
+    EXPECT_FALSE(F.ReadOnly);
+    EXPECT_TRUE(HandleIsFile(F.FileHandle, Path("b.txt")));
+}
+
+// A document read from a copy of a file another program held. While the file is still held,
+// Save warns and opens the dialog, where the same name is refused with the same warning.
+// Once it is free, the question asks: Yes overwrites, No opens the dialog, Cancel stops.
+TEST_F(SaveCommandsTest, SaveOfDocumentReadFromCopy) {
+    const std::string A = Path("a.txt");
+    const std::string Used = "W: File \"" + A + "\" is used by another program.";
+    {
+        TDoc Doc(true);
+        Open(Doc, "a.txt", "old\r\n", dfmtText, "new");
+        TDocFiles& F = DocFiles(Doc);
+        F.CloseFile();
+        F.ReadFromCopy = true;
+        platform::TOpenFileResult R;
+        const int Other = platform::OpenSharedFile(A, true, R); // the other program
+        ASSERT_GE(Other, 0);
+        Host.Answers = {{A, dfmtText}};
+        EXPECT_EQ(F.Save(), 1);
+        platform::CloseFileHandle(Other);
+        EXPECT_EQ(Boxes.Boxes, (std::vector<std::string>{Used, Used}));
+        EXPECT_EQ(Host.Dialogs.size(), 2u);
+        EXPECT_EQ(Read(A), "old\r\n");
+        EXPECT_TRUE(Doc.Modified);
+    }
+    struct TCase {
+        TMessageButton Answer;
+        uint8_t Result;
+        size_t Dialogs;
+        const char* File;
+    };
+    for (const TCase C : {TCase{mbYes, 0, 0, "new"}, TCase{mbNo, 1, 1, "old\r\n"},
+                          TCase{mbCancel, 1, 0, "old\r\n"}}) {
+        SCOPED_TRACE(int(C.Answer));
+        Boxes.Boxes.clear();
+        Host.Dialogs.clear();
+        TDoc Doc(true);
+        Open(Doc, "a.txt", "old\r\n", dfmtText, "new");
+        TDocFiles& F = DocFiles(Doc);
+        F.CloseFile();
+        F.ReadFromCopy = true;
+        Boxes.Answer = C.Answer;
+        EXPECT_EQ(F.Save(), C.Result);
+        ASSERT_EQ(Boxes.Boxes.size(), 1u);
+        EXPECT_EQ(Boxes.Boxes[0].rfind("Q: Document \"" + A + "\" has been edited by another", 0),
+                  0u);
+        EXPECT_EQ(Host.Dialogs.size(), C.Dialogs);
+        EXPECT_EQ(Read(A), C.File);
+        if (C.Result == 0) {
+            EXPECT_FALSE(F.ReadFromCopy);
+            EXPECT_TRUE(HandleIsFile(F.FileHandle, A));
+        }
+    }
+}
+
+// A format this version cannot write is refused with the notice, and Save As opens with the
+// default format's filter and the name in its extension; the format-change state is over
+// afterwards.
+TEST_F(SaveCommandsTest, SaveOfUnwritableFormatOffersDefaultFormat) {
+    struct TCase {
+        int32_t Format;
+        const char* Ext;
+        const char* Name;
+    };
+    for (const TCase C :
+         {TCase{dfmtWrite, "wri", "Windows Write"}, TCase{dfmtOdt, "odt", "OpenDocument ODF"}}) {
+        SCOPED_TRACE(C.Ext);
+        Boxes.Boxes.clear();
+        Host.Dialogs.clear();
+        Options.General.DefDocTemplates.DefDocFmt = "TXT";
+        TDoc Doc(true);
+        const std::string Name = std::string("a.") + C.Ext;
+        Open(Doc, Name, "old\r\n", dfmtText, "new");
+        Doc.FormatCode = C.Format;
+        Host.Answers = {{Path("a.txt"), dfmtText}};
+        EXPECT_EQ(DocFiles(Doc).Save(), 0);
+        ASSERT_EQ(Boxes.Boxes.size(), 1u);
+        EXPECT_EQ(Boxes.Boxes[0], std::string("I: This version of Mervolin does not support saving "
+                                              "documents in the \"") +
+                                      C.Name + "\" format. Please choose another format.");
+        ASSERT_EQ(Host.Dialogs.size(), 1u);
+        EXPECT_EQ(Host.Dialogs[0].Format, dfmtText);
+        EXPECT_EQ(Host.Dialogs[0].FileName, "a.txt");
+        EXPECT_EQ(Doc.FormatCode, dfmtText);
+        EXPECT_EQ(Doc.FileName, Path("a.txt"));
+        EXPECT_EQ(Read(Path(Name)), "old\r\n");
+        EXPECT_FALSE(DocFiles(Doc).FormatChangeRunning);
+    }
+}
+
+// A new document goes to Save As with a name from its first sentence; a cancel refreshes the
+// captions, forgets the remembered name and leaves the document as it was.
+TEST_F(SaveCommandsTest, NewDocumentSaveSuggestsNameAndCancels) {
+    TDoc Doc(true);
+    Open(Doc, "Doc01.txt", "x\r\n", dfmtText, "Dear John. How are you");
+    std::filesystem::remove(Path("Doc01.txt"));
+    DocFiles(Doc).CloseFile();
+    Doc.SetFlag(dfNewDocument);
+    Options.LoadSave.UseDocFolder = true;
+    Options.LoadSave.DocFolder = (Dir / "Docs").string() + "/";
+    EXPECT_EQ(DocFiles(Doc).Save(), 1);
+    ASSERT_EQ(Host.Dialogs.size(), 1u);
+    EXPECT_EQ(Host.Dialogs[0].FileName, "Dear John.txt");
+    EXPECT_EQ(Host.Dialogs[0].Folder, Options.LoadSave.DocFolder);
+    EXPECT_EQ(Host.Log,
+              (std::vector<std::string>{"Remember " + Path("Doc01.txt"), "Captions", "Remember "}));
+    EXPECT_TRUE(Doc.Modified);
+    EXPECT_TRUE(Doc.Flag(dfNewDocument));
+}
+
+// Another open document's file is refused, and the dialog opens again.
+TEST_F(SaveCommandsTest, SaveAsRefusesFileOfAnotherOpenDocument) {
+    TDoc Doc(true), Other(true);
+    Open(Doc, "a.txt", "old\r\n", dfmtText, "new");
+    Write("b.txt", "other");
+    Shell.OpenFiles = {{Path("b.txt"), &Other}, {Path("a.txt"), &Doc}};
+    Host.Answers = {{Path("b.txt"), dfmtText}, {Path("a.txt"), dfmtText}};
+    EXPECT_EQ(DocFiles(Doc).SaveAs(Doc.FileName, 1), 0);
+    ASSERT_EQ(Boxes.Boxes.size(), 1u);
+    EXPECT_EQ(Boxes.Boxes[0].rfind("W: You cannot overwrite open documents. A document with same "
+                                   "name (\"b.txt\") is already open",
+                                   0),
+              0u);
+    EXPECT_EQ(Read(Path("b.txt")), "other");
+    EXPECT_EQ(Read(Path("a.txt")), "new");
+}
+
+// Save As in the encrypted format asks for the password (Cancel: nothing is written); Save on
+// the encrypted document does not ask again; Save As again does.
+TEST_F(SaveCommandsTest, EncryptedSaveAsAsksPassword) {
+    TDoc Doc(true);
+    Open(Doc, "a.txt", "old\r\n", dfmtText, "new");
+    TDocFiles& F = DocFiles(Doc);
+    const std::string Cod = Path("a.cod");
+    Host.Answers = {{Cod, dfmtEncrypted}};
+    EXPECT_EQ(F.SaveAs(Doc.FileName, 1), 1);
+    EXPECT_EQ(Host.PasswordQueries, 1);
+    EXPECT_FALSE(Exists(Cod));
+    EXPECT_TRUE(F.EncPassword.empty());
+
+    Host.Answers = {{Cod, dfmtEncrypted}};
+    Host.Passwords = {"secret"};
+    EXPECT_EQ(F.SaveAs(Doc.FileName, 1), 0);
+    EXPECT_EQ(Host.PasswordQueries, 2);
+    EXPECT_EQ(Doc.FormatCode, dfmtEncrypted);
+    EXPECT_EQ(F.EncPassword.size(), 6u);
+    EXPECT_NE(F.EncPassword, "secret"); // held scrambled
+
+    Edit(Doc, "again");
+    EXPECT_EQ(F.Save(), 0);
+    EXPECT_EQ(Host.PasswordQueries, 2);
+    Host.Answers = {{Cod, dfmtEncrypted}};
+    EXPECT_EQ(F.SaveAs(Doc.FileName, 1), 1); // asked again, cancelled
+    EXPECT_EQ(Host.PasswordQueries, 3);
+}
+
+// Save Copy As writes the copy in the chosen format and leaves the document's name, format,
+// modified state, password and open file alone; the copy joins the recent files and its
+// folder is remembered.
+TEST_F(SaveCommandsTest, SaveCopyAsLeavesDocumentUnchanged) {
+    TDoc Doc(true);
+    Open(Doc, "a.txt", "old\r\n", dfmtText, "new");
+    TDocFiles& F = DocFiles(Doc);
+    const int Handle = F.FileHandle;
+    std::filesystem::create_directories(Dir / "Copies");
+    const std::string Copy = (Dir / "Copies" / "copy.rtf").string();
+    Host.Answers = {{Copy, dfmtRtf}};
+    EXPECT_EQ(F.SaveCopyAs(), 0);
+    ASSERT_EQ(Host.Dialogs.size(), 1u);
+    EXPECT_EQ(Host.Dialogs[0].Title, "Save Copy As...");
+    EXPECT_EQ(Host.Dialogs[0].FileName, "a.txt");
+    EXPECT_EQ(Host.Dialogs[0].Format, dfmtText);
+    EXPECT_EQ(Host.Dialogs[0].Folder, platform::UserDocumentsFolder().string() + "/");
+    EXPECT_EQ(Read(Copy), "{\\rtf1 new\\par }");
+    EXPECT_EQ(Doc.FileName, Path("a.txt"));
+    EXPECT_EQ(Doc.FormatCode, dfmtText);
+    EXPECT_TRUE(Doc.Modified);
+    EXPECT_EQ(F.FileHandle, Handle);
+    EXPECT_TRUE(HandleIsFile(F.FileHandle, Path("a.txt")));
+    EXPECT_EQ(Read(Path("a.txt")), "old\r\n");
+    EXPECT_TRUE(Contains(Host.Log, "Recent " + Copy));
+    EXPECT_EQ(Options.LoadSave.SaveCopyAs_DestFolder, (Dir / "Copies").string() + "/");
+
+    // The next copy opens there; an encrypted copy asks a password of its own.
+    Host.Answers = {{Path("copy.cod"), dfmtEncrypted}};
+    Host.Passwords = {"pw"};
+    EXPECT_EQ(F.SaveCopyAs(), 0);
+    EXPECT_EQ(Host.Dialogs[1].Folder, (Dir / "Copies").string() + "/");
+    EXPECT_EQ(Host.PasswordQueries, 1);
+    EXPECT_TRUE(F.EncPassword.empty());
+    EXPECT_EQ(Doc.FormatCode, dfmtText);
+    EXPECT_TRUE(Exists(Path("copy.cod")));
+}
+
+// Templates go into the templates folder or its subfolders; any other folder is refused with
+// the notice and the dialog opens again. A templates folder that cannot be made fails.
+TEST_F(SaveCommandsTest, SaveAsTemplateFolderRule) {
+    TDoc Doc(true);
+    Open(Doc, "a.txt", "old\r\n", dfmtText, "new");
+    std::filesystem::create_directories(std::filesystem::path(Host.Templates) / "Letters");
+    const std::string Template = Host.Templates + "Letters/t.rtf";
+    Host.Answers = {{Path("t.rtf"), dfmtRtf}, {Template, dfmtRtf}};
+    EXPECT_EQ(DocFiles(Doc).SaveAsTemplate(), 0);
+    ASSERT_EQ(Host.Dialogs.size(), 2u);
+    EXPECT_EQ(Host.Dialogs[0].Title, "Save Document As Template...");
+    EXPECT_EQ(Host.Dialogs[0].Folder, Host.Templates);
+    EXPECT_EQ(Host.Dialogs[0].FileName, "a.rtf");
+    EXPECT_EQ(Host.Dialogs[0].Format, dfmtRtf);
+    EXPECT_TRUE(Host.Dialogs[0].TemplatePreview);
+    EXPECT_EQ(Boxes.Boxes,
+              (std::vector<std::string>{"I: Document templates should be saved to this folder (or "
+                                        "any of its subfolders):\r\r\"" +
+                                        Host.Templates + "\""}));
+    EXPECT_FALSE(Exists(Path("t.rtf")));
+    EXPECT_EQ(Read(Template), "{\\rtf1 new\\par }");
+    EXPECT_EQ(Doc.FileName, Path("a.txt"));
+    EXPECT_TRUE(Doc.Modified);
+    for (const std::string& L : Host.Log)
+        EXPECT_NE(L.rfind("Recent", 0), 0u) << L;
+
+    Write("plain", "x");
+    Host.Templates = Path("plain") + "/T/";
+    Boxes.Boxes.clear();
+    EXPECT_EQ(DocFiles(Doc).SaveAsTemplate(), 2);
+    EXPECT_EQ(Boxes.Boxes,
+              (std::vector<std::string>{"E: Cannot create folder \"" + Host.Templates + "\""}));
+}
+
+// WriteToFile writes a copy and lets it go; a failure over an existing file leaves it.
+TEST_F(SaveCommandsTest, WriteToFileKeepsDocumentAndTarget) {
+    TDoc Doc(true);
+    Open(Doc, "a.txt", "old\r\n", dfmtText, "new");
+    TDocFiles& F = DocFiles(Doc);
+    Write("b.txt", "other");
+    EXPECT_EQ(F.WriteToFile(Path("b.txt"), 0), 0);
+    EXPECT_EQ(Read(Path("b.txt")), "new");
+    SetTestOutputWrite([](int, const void*, size_t) -> long {
+        errno = EIO;
+        return -1;
+    });
+    Edit(Doc, "newer");
+    EXPECT_EQ(F.WriteToFile(Path("b.txt"), 0), 2);
+    EXPECT_EQ(F.WriteToFile(Path("c.txt"), 0), 2);
+    SetTestOutputWrite(nullptr);
+    EXPECT_EQ(Read(Path("b.txt")), "new");
+    EXPECT_FALSE(Exists(Path("c.txt")));
+    EXPECT_EQ(Doc.FileName, Path("a.txt"));
+    EXPECT_FALSE(F.WritingCopy);
+    EXPECT_TRUE(HandleIsFile(F.FileHandle, Path("a.txt")));
+}
+
+// The Document Properties dialog comes only with the option on, when forced or pending, and
+// for formats below plain text; its cancel stops the save.
+TEST_F(SaveCommandsTest, OfferDocProperties) {
+    struct TCase {
+        bool Option, Force, Pending;
+        int32_t Format;
+        bool Ok;
+        int Shown;
+        bool Result;
+    };
+    const TCase Cases[] = {
+        {false, true, true, dfmtRtf, false, 0, true},
+        {true, false, false, dfmtRtf, false, 0, true},
+        {true, true, false, dfmtText, false, 0, true},
+        {true, true, false, dfmtRtf, true, 1, true},
+        {true, false, true, dfmtDocx, false, 1, false},
+    };
+    for (const TCase& C : Cases) {
+        SCOPED_TRACE(&C - Cases);
+        TDoc Doc(true);
+        Open(Doc, "a.txt", "x\r\n", dfmtText, "A title here. More");
+        Doc.FormatCode = C.Format;
+        Options.LoadSave.OfferDocProp = C.Option;
+        DocFiles(Doc).DocPropertiesPending = C.Pending;
+        Shell.PropertiesOk = C.Ok;
+        Shell.PropertiesShown = 0;
+        EXPECT_EQ(DocFiles(Doc).OfferDocProperties(C.Force), C.Result);
+        EXPECT_EQ(Shell.PropertiesShown, C.Shown);
+        if (C.Shown) {
+            EXPECT_EQ(Doc.Title, u"A title here");
+            EXPECT_FALSE(DocFiles(Doc).DocPropertiesPending);
+        }
+    }
+}
+
+TEST_F(SaveCommandsTest, ActivateWindow) {
+    TDoc Doc(true);
+    std::vector<int32_t> Sounds;
+    TFoundationHooks H = FoundationHooks();
+    H.PlayEvent = [&](int32_t E) { Sounds.push_back(E); };
+    SetFoundationHooks(H);
+    Host.Minimized = true;
+    Host.Active = false;
+    Host.Maximized = true;
+    DocFiles(Doc).ActivateWindow();
+    EXPECT_EQ(Host.Log, (std::vector<std::string>{"Restore", "DocBar", "Maximize ready"}));
+    EXPECT_EQ(Sounds, std::vector<int32_t>{4400});
+    EXPECT_FALSE(Doc.Flag(dfReady));
+    EXPECT_TRUE(Shell.Log.Has("ActivateDoc"));
+}
+
+TEST(SaveCommandFormats, ShortNames) {
+    EXPECT_EQ(FormatOfShortName("docx"), dfmtDocx);
+    EXPECT_EQ(FormatOfShortName(".COD"), dfmtEncrypted);
+    EXPECT_EQ(FormatOfShortName(""), dfmtRtf);
+    EXPECT_STREQ(FormatShortName(9), "TXT");
+    EXPECT_EQ(WithFormatExtension("/a.b/c", dfmtText), "/a.b/c.txt");
+    EXPECT_EQ(WithFormatExtension("/a/c.wri", dfmtRtf), "/a/c.rtf");
+}
+
+} // namespace
+} // namespace mv
