@@ -181,7 +181,7 @@ std::vector<uint8_t> EncryptDocumentBytes(const uint8_t* Text, int32_t Count,
     TEncryptionManager& M = GetEncryptionManager();
     std::vector<uint8_t> Out(size_t(EncryptedHeaderSize + Count + EncryptedCheckSize));
     M.BeginEncryption(Out.data(), Password);
-    std::memcpy(Out.data() + EncryptedHeaderSize, Text, size_t(Count));
+    if (Count > 0) std::memcpy(Out.data() + EncryptedHeaderSize, Text, size_t(Count));
     M.EncryptBuffer(Out.data() + EncryptedHeaderSize, Count);
     const TCipherKey Check = M.CheckValue();
     uint8_t* Tail = Out.data() + EncryptedHeaderSize + Count;
