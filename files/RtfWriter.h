@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -59,6 +60,7 @@ public:
     std::vector<TField*> OpenFields;
     int32_t DefaultFontStyle = 0; // "Default Paragraph Font"; +1 footnote, +2 endnote ref
     int32_t NoteRefStyle = 1;
+    int32_t DocLanguage = 0; // the language "\plain" gives a reader ("\deflang")
 
     bool CompactText = false;
     bool CompactPictures = false;
@@ -118,15 +120,24 @@ public:
     void WriteParagraphRange(int32_t Par, int32_t StartChar, int32_t EndChar);
     void ResetForText();
     void WriteSectionProps(TSection& Section);
-    void WriteStoryGroup(TField* Field, int32_t Word);
+    // A header or footer area of Section as a group opened by Word.
+    void WriteStoryGroup(TSection& Section, bool FirstSection, TField* Field, int32_t Word);
     void WriteNoteGroup();
     void WriteFieldMark(const uint8_t* Record, int32_t Par, int32_t CharPos);
     void WriteParEnd();
 
 private:
-    void WriteParagraphText(TPar& P, int32_t Offset, int32_t EndOffset, int32_t Counter);
-    bool RunIsUndone(const uint8_t* Text, int32_t Offset, int32_t Len) const;
+    bool TempGroupOpen = false;   // a group around a run of formatted text is open
+    TCharFormat TempGroupSaved{}; // CurrentChar before that group
+
+    // Par is the paragraph's index, -1 for a list label outside the paragraph list.
+    void WriteParagraphOf(TPar& P, int32_t Par, int32_t StartChar, int32_t EndChar);
+    void WriteListLabel(TPar& P);
+    void WriteParagraphText(TPar& P, int32_t Par, int32_t Pos, int32_t End, int32_t Counter);
+    // The format records at Offset are taken back by the next run of format records.
+    bool RunIsUndone(std::span<const uint8_t> Text, int32_t Offset) const;
     void WriteSpecialChar(uint8_t Value);
+    bool IsAreaEmpty(TField* Area);
     void WriteListLevel(const TAutoList& List, int Level, std::vector<TDocObject*>& Pictures);
 };
 

@@ -15,6 +15,7 @@
 #include "files/DocFormats.h"
 #include "files/LoadState.h"
 #include "files/PlainTextWriter.h"
+#include "files/RtfWriter.h"
 #include "foundation/Exceptions.h"
 #include "foundation/Memory.h"
 #include "foundation/MsgBox.h"
@@ -33,7 +34,7 @@ uint8_t WritePlainText(TSaveState& State) {
 }
 
 // One entry per writer; null until the writer is built in.
-constexpr TDocWriter RtfWriterEntry = nullptr;
+constexpr TDocWriter RtfWriterEntry = &WriteRtfDocument;
 constexpr TDocWriter Word97WriterEntry = nullptr;
 constexpr TDocWriter DocxWriterEntry = nullptr;
 constexpr TDocWriter HtmlWriterEntry = nullptr;
@@ -125,9 +126,10 @@ TDocWriter DocWriterFor(int32_t Format, uint8_t Flags) {
     switch (Format) {
     case dfmtRtf:
     case dfmtOdt:
-    case dfmtEncrypted:
     case dfmtWrite:
         return RtfWriterEntry;
+    case dfmtEncrypted:
+        return nullptr; // the encrypted save wraps the RTF writer
     case dfmtWord97:
         return Word97WriterEntry;
     case dfmtDocx:
