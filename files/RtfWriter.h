@@ -136,6 +136,8 @@ private:
     void WriteParagraphText(TPar& P, int32_t Par, int32_t Pos, int32_t End, int32_t Counter);
     // The format records at Offset are taken back by the next run of format records.
     bool RunIsUndone(std::span<const uint8_t> Text, int32_t Offset) const;
+    // A character item lies in Text between Pos and End.
+    bool CharFollows(std::span<const uint8_t> Text, int32_t Pos, int32_t End) const;
     void WriteSpecialChar(uint8_t Value);
     bool IsAreaEmpty(TField* Area);
     void WriteListLevel(const TAutoList& List, int Level, std::vector<TDocObject*>& Pictures);

@@ -169,7 +169,8 @@ void TRtfWriter::WriteParagraphOf(TPar& P, int32_t Par, int32_t StartChar, int32
             Format.TabTable = TabManager->RegisterTable(Tabs);
         }
     }
-    if (WriteParFormat(Format, CurrentPar)) CurrentPar = Format;
+    // A list label writes no paragraph words: it stands in its paragraph's format.
+    if (Par >= 0 && WriteParFormat(Format, CurrentPar)) CurrentPar = Format;
 
     const std::span<const uint8_t> Text = P.Text.Bytes();
     const int32_t Size = int32_t(Text.size());
@@ -287,6 +288,15 @@ bool TRtfWriter::RunIsUndone(std::span<const uint8_t> Text, int32_t Offset) cons
         }
     }
     return true;
+}
+
+bool TRtfWriter::CharFollows(std::span<const uint8_t> Text, int32_t Pos, int32_t End) const {
+    while (Pos < End) {
+        const TTextItem Item = TextItemAt(Text, Pos);
+        if (Item.Chars() > 0) return true;
+        Pos += std::max<int32_t>(Item.Len, 1);
+    }
+    return false;
 }
 
 void TRtfWriter::WriteSpecialChar(uint8_t Value) {
@@ -457,7 +467,9 @@ void TRtfWriter::WriteParagraphText(TPar& P, int32_t Par, int32_t Pos, int32_t E
         }
         case rcCellEnd:
             WriteWord(rwCell);
-            if (Par == State.Options.Range.To.Par) {
+            // A range that ends with this cell closes its row and paragraph; a row end that
+            // follows in the range closes them itself.
+            if (Par == State.Options.Range.To.Par && !CharFollows(Text, Pos + Item.Len, End)) {
                 WriteWord(rwRow);
                 WriteWord(rwPard);
                 WriteParEnd();

@@ -303,6 +303,41 @@ TEST_F(RtfWriterTest, CompactTextReadsBack) {
     EXPECT_EQ(DescribeWrittenBody(Again), DescribeWrittenBody(Doc));
 }
 
+// Cell and row ends: "\\cell" and "\\row"; a range that ends in a cell's paragraph closes the
+// row and the paragraph.
+TEST_F(RtfWriterTest, CellAndRowEnds) {
+    TDoc Doc(true);
+    test::SetPlainBody(Doc, std::vector<std::string>{"x", "y"});
+    for (auto& P : Doc.Paragraphs) {
+        P->Text.SetSize(P->Text.Size - ControlRecordSize);
+        P->Chars.SetSize(P->Chars.Size - 1);
+    }
+    test::AddRecord(Doc.Par(0), rcCellEnd, 0);
+    test::AddRecord(Doc.Par(1), rcCellEnd, 0);
+    test::AddRecord(Doc.Par(1), rcRowEnd, 0);
+    const std::string All = WriteRtf(Doc);
+    EXPECT_TRUE(RtfHas(All, "x\\cell\r\n")) << All;
+    EXPECT_TRUE(RtfHas(All, "y\\cell\\row\r\n")) << All;
+    TDocRange First{};
+    First.To.Char = 2;
+    const std::string Part = WriteRtf(Doc, &First);
+    EXPECT_TRUE(RtfHas(Part, "x\\cell\\row\\pard\\par")) << Part;
+}
+
+// A header that is empty in the first section is not written; the same empty header of a
+// later section is, so that it ends the header it would otherwise inherit.
+TEST_F(RtfWriterTest, EmptyHeaders) {
+    TDoc Doc(true);
+    ASSERT_TRUE(LoadRtf(
+        Doc,
+        R"({\rtf1\ansi{\header\pard\plain \par}one\sect\sectd{\header\pard\plain \par}two\par})"));
+    const std::string Out = WriteRtf(Doc);
+    const size_t Break = Out.find("\\sect\\sectd");
+    ASSERT_NE(Break, std::string::npos) << Out;
+    EXPECT_EQ(Out.find("{\\header"), Out.find("{\\header", Break)) << Out;
+    EXPECT_NE(Out.find("{\\header", Break), std::string::npos) << Out;
+}
+
 std::vector<fs::path> WriterCorpusFiles() {
     std::vector<fs::path> Files;
     for (const char* Folder : {"rtf/rtfpipe", "misc"}) {
