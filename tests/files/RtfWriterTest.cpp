@@ -338,6 +338,24 @@ TEST_F(RtfWriterTest, EmptyHeaders) {
     EXPECT_NE(Out.find("{\\header", Break), std::string::npos) << Out;
 }
 
+// Information texts read back: braces and backslashes in the Unicode form keep their escapes,
+// so that a title with them and a letter beyond the code page does not end its group early.
+TEST_F(RtfWriterTest, InformationReadsBack) {
+    TDoc Doc(true);
+    ASSERT_TRUE(LoadRtf(Doc, R"({\rtf1\ansi x\par})"));
+    Doc.Title = u"a{b}\\c \u0414";
+    Doc.Subject = u"plain";
+    Doc.Author = u"Writer";
+    const std::string Out = WriteRtf(Doc);
+    EXPECT_TRUE(RtfHas(Out, "{\\subject plain}")) << Out;
+    TDoc Again(true);
+    ASSERT_TRUE(LoadRtf(Again, Out));
+    EXPECT_EQ(Again.Title, Doc.Title);
+    EXPECT_EQ(Again.Subject, Doc.Subject);
+    EXPECT_EQ(Again.Author, Doc.Author);
+    EXPECT_EQ(Again.Par(0).CharCount(), Doc.Par(0).CharCount());
+}
+
 std::vector<fs::path> WriterCorpusFiles() {
     std::vector<fs::path> Files;
     for (const char* Folder : {"rtf/rtfpipe", "misc"}) {
