@@ -189,6 +189,12 @@ TEST_F(RtfWriterTest, WordsOfSmallDocuments) {
          {"{\\*\\cs3\\additive Default Paragraph Font;}", "\\cs4\\additive\\sbasedon3",
           "Footnote Reference;}", "\\cs5\\additive\\sbasedon3", "Endnote Reference;}",
           "heading 1;}", " Body;}"}},
+        // Hot keys of styles.
+        {R"({\rtf1\ansi{\stylesheet{\s0 Normal;}{\s1{\*\keycode \shift\ctrl \fn5}Mine;}}x\par})",
+         {"{\\*\\keycode \\shift\\ctrl\\fn5}"}},
+        // Document settings.
+        {R"({\rtf1\ansi\deftab360\viewscale150\viewzk2\hyphauto1 x\par})",
+         {"\\viewscale150", "\\viewzk2", "\\deftab360", "\\hyphauto1", "\\htmautsp\\useltbaln"}},
     };
     for (const TCase& C : Cases) {
         SCOPED_TRACE(C.Rtf);
