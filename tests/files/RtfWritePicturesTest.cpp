@@ -435,15 +435,6 @@ const char* const CorpusPictureFiles[] = {"PictureObjectEmbed.rtf",
 TEST(RtfWritePicturesRoundTripTest, CorpusFiles) {
     const std::filesystem::path Dir = test::CorpusPath("rtf/rtfpipe");
     if (Dir.empty()) GTEST_SKIP() << "corpus folder rtf/rtfpipe not found";
-    const char* Files[] = {"PictureObjectEmbed.rtf",
-                           "PictureObjectEmbed2.rtf",
-                           "Issue33.rtf",
-                           "Issue37.rtf",
-                           "Issue39.rtf",
-                           "Issue46.rtf",
-                           "phprtflite/images.rtf",
-                           "phprtflite/image_from_strings.rtf",
-                           "rtf2xml/old3_from_web.rtf"};
     int Done = 0;
     size_t Total = 0;
     for (const char* File : CorpusPictureFiles) {
