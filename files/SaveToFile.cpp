@@ -16,6 +16,7 @@
 #include "files/Encryption.h"
 #include "files/LoadState.h"
 #include "files/PlainTextWriter.h"
+#include "files/RtfWriter.h"
 #include "foundation/Exceptions.h"
 #include "foundation/Memory.h"
 #include "foundation/MsgBox.h"
@@ -34,7 +35,7 @@ uint8_t WritePlainText(TSaveState& State) {
 }
 
 // One entry per writer; null until the writer is built in.
-constexpr TDocWriter RtfWriterEntry = nullptr;
+constexpr TDocWriter RtfWriterEntry = &WriteRtfDocument;
 constexpr TDocWriter Word97WriterEntry = nullptr;
 constexpr TDocWriter DocxWriterEntry = nullptr;
 constexpr TDocWriter HtmlWriterEntry = nullptr;

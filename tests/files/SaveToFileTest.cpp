@@ -289,12 +289,13 @@ TEST_F(SaveToFileTest, FormatWithoutWriter) {
     Doc.FileName = Path;
     Doc.SetModified(true);
     TDocSavingOptions O = TextOptions(Doc);
-    O.Format = dfmtRtf;
+    O.Format = dfmtWord97;
     EXPECT_EQ(DocFiles(Doc).SaveToFile(O), 2);
     EXPECT_TRUE(Doc.Modified);
     EXPECT_EQ(Read(Path), "old");
     ASSERT_EQ(Presenter.Errors.size(), 1u);
-    EXPECT_EQ(Presenter.Errors[0], std::string("Documents in format \"") + DocFormatName(dfmtRtf) +
+    EXPECT_EQ(Presenter.Errors[0], std::string("Documents in format \"") +
+                                       DocFormatName(dfmtWord97) +
                                        "\" cannot be written by this version.");
 }
 

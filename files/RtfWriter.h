@@ -1,0 +1,156 @@
+// The RTF writer: turns a range of a document into the program's native RTF through the save
+// output layer. TRtfWriter holds what a reader of the text written so far holds in force, so
+// that only differences are written, and the primitives every part of the writer (tables,
+// body, pictures) emits words and text with.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "files/RtfTags.h"
+#include "files/WriterOutput.h"
+#include "foundation/Formats.h"
+#include "foundation/Memory.h"
+
+namespace mv {
+
+class TAutoList;
+class TDoc;
+class TDocObject;
+class TField;
+class TPar;
+class TSection;
+
+// The tables a save prepares before a writer of format codes 0 to 5 runs.
+struct TSaveTables {
+    std::vector<int32_t> Colors;       // index 0 is the automatic colour
+    std::vector<uint8_t> UsedFonts;    // by font number: 1 when the write uses the font
+    std::vector<TAutoList*> UsedLists; // the lists written, in document order
+    bool HasCjkFonts = false;
+    bool RangeHasFootnotes = false;
+    bool RangeHasEndnotes = false;
+    // Index of Color in Colors (0 for the automatic colour and for colours not found).
+    int32_t ColorIndex(int32_t Color) const;
+    // The number of List in the written file (1, 2, ...), 0 when it is not written.
+    int32_t ListId(const TAutoList* List) const;
+};
+
+// Fills the font marks, the colour list and the list marks for State's document.
+void PrepareSaveTables(TSaveState& State, TSaveTables& Tables);
+
+class TRtfWriter {
+public:
+    TRtfWriter(TSaveState& State, TSaveTables& Tables);
+    TRtfWriter(const TRtfWriter&) = delete;
+    TRtfWriter& operator=(const TRtfWriter&) = delete;
+
+    TSaveState& State;
+    TSaveTables& Tables;
+    TDoc& Doc;
+
+    TCharFormat CurrentChar; // what a reader holds in force
+    TParFormat CurrentPar;   // the paragraph format a reader holds in force
+    TPar* CurrentParagraph = nullptr;
+    std::vector<TCharFormat> CharStack; // formats saved around field groups
+    std::vector<TParFormat> ParStack;
+    TMemory MetafileBits; // converted metafile bits, reused between pictures
+    std::vector<TField*> OpenFields;
+    int32_t DefaultFontStyle = 0; // "Default Paragraph Font"; +1 footnote, +2 endnote ref
+    int32_t NoteRefStyle = 1;
+    int32_t DocLanguage = 0; // the language "\plain" gives a reader ("\deflang")
+
+    bool CompactText = false;
+    bool CompactPictures = false;
+    bool NeedDelimiter = false;
+    bool InStyleSheet = false;
+    bool InListTable = false;
+    bool SkipText = false;
+    bool NotePending = false;
+    TField* CurrentNoteRef = nullptr;
+
+    bool ToMemory() const { return State.Options.ToMemory; }
+
+    // ---- Emission primitives ----
+    // "\" and the word; sets NeedDelimiter.
+    void WriteWord(int32_t Index);
+    // The word and N in decimal.
+    void WriteWordNum(int32_t Index, int32_t N);
+    // The word, then "0" when On is 0.
+    void WriteToggle(int32_t Index, int32_t On);
+    void WriteRaw(std::string_view Text);
+    void WriteRaw(char C) { State.OutputByte(uint8_t(C)); }
+    // A decimal number (with "-" when negative).
+    void WriteNumber(int64_t N);
+    // Text inside a destination: 8-bit text by writer class, or UTF-16 with "\u" forms.
+    void WriteEscapedText(std::string_view Text);
+    void WriteEscapedText(std::u16string_view Text);
+    // "{\word text}", with an "\upr"/"\ud" Unicode form when the text needs it.
+    void WriteTextDestination(int32_t Index, std::string_view Text);
+    void WriteTextDestination(int32_t Index, std::u16string_view Text);
+    // "{\*\word text}", nothing when Text is empty.
+    void WriteOptionalDestination(int32_t Index, std::string_view Text);
+    void WriteOptionalDestination(int32_t Index, std::u16string_view Text);
+    // Closes a group ("}") and clears NeedDelimiter.
+    void CloseGroup();
+
+    // ---- Formats ----
+    void WriteCharField(int Field, int32_t Value);
+    // Every field of New that differs from CurrentChar is written and taken.
+    void WriteCharDiff(const TCharFormat& New, int FirstField = 0, int LastField = 22);
+    void WriteParDiff(const TParFormat& New, const TParFormat& Old);
+    bool WriteParFormat(const TParFormat& New, const TParFormat& Old);
+    void WriteTabStops(int32_t TabTable);
+    void PushFormats();
+    void PopFormats();
+
+    // ---- File parts ----
+    void WriteHeaderTables();
+    void WriteFontTable();
+    void WriteColorTable();
+    void WriteStyleSheet();
+    void WriteListTables();
+    void WriteInfo();
+    void WriteDocSettings();
+
+    // ---- Body (RtfWriterBody.cpp) ----
+    void WriteBody();
+    void WriteParagraphRange(int32_t Par, int32_t StartChar, int32_t EndChar);
+    void ResetForText();
+    void WriteSectionProps(TSection& Section);
+    // A header or footer area of Section as a group opened by Word.
+    void WriteStoryGroup(TSection& Section, bool FirstSection, TField* Field, int32_t Word);
+    void WriteNoteGroup();
+    void WriteFieldMark(const uint8_t* Record, int32_t Par, int32_t CharPos);
+    void WriteParEnd();
+
+private:
+    bool TempGroupOpen = false;   // a group around a run of formatted text is open
+    TCharFormat TempGroupSaved{}; // CurrentChar before that group
+
+    // Par is the paragraph's index, -1 for a list label outside the paragraph list.
+    void WriteParagraphOf(TPar& P, int32_t Par, int32_t StartChar, int32_t EndChar);
+    void WriteListLabel(TPar& P);
+    void WriteParagraphText(TPar& P, int32_t Par, int32_t Pos, int32_t End, int32_t Counter);
+    // The format records at Offset are taken back by the next run of format records.
+    bool RunIsUndone(std::span<const uint8_t> Text, int32_t Offset) const;
+    void WriteSpecialChar(uint8_t Value);
+    bool IsAreaEmpty(TField* Area);
+    void WriteListLevel(const TAutoList& List, int Level, std::vector<TDocObject*>& Pictures);
+};
+
+// The writer of format codes 0, 3, 4 and 5: 0 success, 2 failure.
+uint8_t WriteRtfDocument(TSaveState& State);
+
+// The encrypted format's clear header (before the RTF text) and check value (after it). The
+// encrypted save fills these in; until then the encrypted format is not written.
+bool WriteEncryptedHeader(TRtfWriter& Writer);
+void WriteEncryptedCheckValue(TRtfWriter& Writer);
+
+// Pictures and OLE objects as "\pict" and "\object" groups.
+void WritePicture(TRtfWriter& Writer, TDocObject& Object);
+void WriteOleObject(TRtfWriter& Writer, TDocObject& Object);
+
+} // namespace mv

@@ -1,0 +1,780 @@
+// The body of a written RTF file: the range's paragraphs with their sections, list labels,
+// formats, special characters, fields, bookmarks, notes, headers and footers.
+#include <algorithm>
+
+#include "document/Doc.h"
+#include "document/DocObjects.h"
+#include "document/Lists.h"
+#include "files/RtfWriter.h"
+#include "foundation/TabTables.h"
+
+namespace mv {
+
+namespace {
+
+constexpr char BodyHexDigits[] = "0123456789abcdef";
+
+// Date and time fields: CREATEDATE, SAVEDATE, PRINTDATE, DATE, TIME.
+bool IsDateTimeField(uint8_t Type) {
+    return Type == 21 || Type == 22 || Type == 23 || Type == 31 || Type == 32;
+}
+
+// Whether the range reaches the end of the section (its last paragraph lies before To.Par,
+// or is To.Par and To.Char is that paragraph's character count).
+bool RangeReachesSectionEnd(TDoc& Doc, const TDocRange& R, const TSection& S) {
+    if (S.LastPar < R.To.Par) return true;
+    return S.LastPar == R.To.Par && S.LastPar < Doc.ParCount() &&
+           R.To.Char >= Doc.Par(S.LastPar).CharCount();
+}
+
+} // namespace
+
+void TRtfWriter::WriteParEnd() {
+    if (CompactText) {
+        WriteRaw("\\\r");
+        NeedDelimiter = false;
+    } else {
+        WriteWord(rwPar);
+    }
+}
+
+void TRtfWriter::ResetForText() {
+    WriteWord(rwPlain);
+    WriteWordNum(rwF, DefaultCharFormat.Font);
+    WriteWordNum(rwFs, DefaultCharFormat.Size);
+    WriteWord(rwPard);
+    CurrentChar = DefaultCharFormat;
+    CurrentChar.Language = DocLanguage;
+    CurrentPar = DefaultParFormat;
+}
+
+// ---- Body ------------------------------------------------------------------------------------
+
+void TRtfWriter::WriteBody() {
+    const TDocRange& R = State.Options.Range;
+    if (R.From.Par < 0 || R.To.Par >= Doc.ParCount() || R.From.Par > R.To.Par) return;
+    Doc.UpdateSectionBounds();
+    if (Doc.StoryOfPar(R.From.Par) == stBody) {
+        if (TSection* S = Doc.SectionOfPar(R.From.Par))
+            if (RangeReachesSectionEnd(Doc, R, *S)) WriteSectionProps(*S);
+    }
+    WriteWordNum(rwFet, Tables.RangeHasEndnotes ? 1 : 0);
+    if (Tables.RangeHasFootnotes || Tables.RangeHasEndnotes) {
+        static constexpr std::pair<int32_t, int32_t> Separators[] = {{rwFtnsep, rwChftnsep},
+                                                                     {rwFtnsepc, rwChftnsepc},
+                                                                     {rwAftnsep, rwChftnsep},
+                                                                     {rwAftnsepc, rwChftnsepc}};
+        for (const auto& Sep : Separators) {
+            WriteRaw("{\\*");
+            WriteWord(Sep.first);
+            WriteWord(rwPard);
+            WriteWord(rwPlain);
+            WriteWord(Sep.second);
+            WriteParEnd();
+            CloseGroup();
+        }
+    }
+    ResetForText();
+    if (R.From.Par == R.To.Par) {
+        WriteParagraphRange(R.From.Par, R.From.Char, R.To.Char);
+    } else {
+        WriteParagraphRange(R.From.Par, R.From.Char, Doc.Par(R.From.Par).CharCount());
+        State.ProgressCount = 1;
+        State.ReportSaveProgress();
+        for (int32_t P = R.From.Par + 1; P < R.To.Par; ++P) {
+            WriteParagraphRange(P, 0, Doc.Par(P).CharCount());
+            ++State.ProgressCount;
+            State.ReportSaveProgress();
+        }
+        WriteParagraphRange(R.To.Par, 0, R.To.Char);
+    }
+    while (!OpenFields.empty()) {
+        TField* F = OpenFields.back();
+        uint8_t Record[ControlRecordSize];
+        EncodeControlRecord(Record, rcFieldEnd, int32_t(F->Handle()));
+        const size_t Before = OpenFields.size();
+        WriteFieldMark(Record, R.To.Par, R.To.Char);
+        if (OpenFields.size() == Before) OpenFields.pop_back();
+    }
+    if (!State.Options.ToMemory && R.To.Char < Doc.Par(R.To.Par).CharCount()) WriteWord(rwPar);
+}
+
+// ---- Paragraphs ------------------------------------------------------------------------------
+
+void TRtfWriter::WriteParagraphRange(int32_t Par, int32_t StartChar, int32_t EndChar) {
+    if (Par < 0 || Par >= Doc.ParCount()) return;
+    WriteParagraphOf(Doc.Par(Par), Par, StartChar, EndChar);
+}
+
+void TRtfWriter::WriteListLabel(TPar& P) {
+    TPar& Label = *P.LabelPar;
+    const TCharFormat SavedChar = CurrentChar;
+    const TParFormat SavedPar = CurrentPar;
+    TPar* SavedParagraph = CurrentParagraph;
+    WriteRaw("{");
+    WriteWord(rwListtext);
+    ResetForText();
+    CurrentPar = P.ParFormat;
+    // A picture bullet stands in the label as the first character of the level text.
+    TMemory KeptText;
+    bool Replaced = false;
+    if (Label.CharCount() > 0 && Label.Chars.Data[0] == PictureCharByte) {
+        const int32_t Off = Label.CharIndexToOffset(0);
+        const TAutoList* List = P.ParFormat.GetList();
+        const WideString& LevelText =
+            List ? List->LevelOf(P.ParFormat.ListLevel).LevelText : WideString();
+        if (IsControlRecordAt(Label.Text.Bytes(), Off)) {
+            KeptText = Label.Text;
+            const uint8_t Byte = LevelText.empty() || LevelText[0] > 255 || LevelText[0] == 0
+                                     ? uint8_t(183)
+                                     : uint8_t(LevelText[0]);
+            Label.Text.Delete(Off, ControlRecordSize);
+            Label.Text.Insert(&Byte, Off, 1);
+            Replaced = true;
+        }
+    }
+    if (Label.CharCount() > 0) WriteParagraphOf(Label, -1, 0, Label.CharCount());
+    if (Replaced) {
+        Label.Text = KeptText;
+        Label.TextChanged();
+    }
+    CurrentChar = SavedChar;
+    CurrentPar = SavedPar;
+    CurrentParagraph = SavedParagraph;
+    CloseGroup();
+}
+
+void TRtfWriter::WriteParagraphOf(TPar& P, int32_t Par, int32_t StartChar, int32_t EndChar) {
+    CurrentParagraph = &P;
+    P.Normalize();
+    const int32_t Count = P.CharCount();
+    StartChar = std::clamp(StartChar, 0, Count);
+    EndChar = std::clamp(EndChar, StartChar, Count);
+
+    if (StartChar == 0 && Par >= 0 && P.ParFormat.HasList() && !(P.Flags & pfListLabel) &&
+        P.LabelPar)
+        WriteListLabel(P);
+
+    // Paragraph format; a list paragraph with a hanging indent gets a list tab at its left
+    // indent in the file, so that other readers put the text after the label there.
+    TParFormat Format = P.ParFormat;
+    if (Par >= 0 && Format.HasList() && Format.FirstIndent < 0 && Format.LeftIndent > 0 &&
+        TabManager) {
+        const TTabTable* Own = TabManager->GetTable(Format.TabTable);
+        if (!Own || !Own->HasTabAt(Format.LeftIndent)) {
+            TTabTable Tabs;
+            if (Own) Tabs.Assign(*Own);
+            Tabs.Add(PackTabStop(Format.LeftIndent, tkList, tlNone));
+            Tabs.Sort();
+            Format.TabTable = TabManager->RegisterTable(Tabs);
+        }
+    }
+    if (WriteParFormat(Format, CurrentPar)) CurrentPar = Format;
+
+    const std::span<const uint8_t> Text = P.Text.Bytes();
+    const int32_t Size = int32_t(Text.size());
+    TCharFormat Local = DefaultCharFormat;
+    int32_t Pos = 0;
+    if (StartChar == 0) {
+        while (Pos < Size) {
+            const TTextItem Item = TextItemAt(Text, Pos);
+            if (!Item.IsRecord()) break;
+            if (IsCharFormatCode(Item.Code)) {
+                Local[Item.Code] = Item.Value;
+            } else if (Item.Code == rcFieldStart) {
+                WriteFieldMark(Text.data() + Pos, Par, 0);
+            } else {
+                break;
+            }
+            Pos += Item.Len;
+        }
+    } else {
+        int32_t Chars = 0;
+        while (Pos < Size) {
+            const TTextItem Item = TextItemAt(Text, Pos);
+            if (Item.Code == rcFieldStart && Chars == StartChar) break;
+            if (Chars >= StartChar && !Item.IsRecord()) break;
+            if (Chars >= StartChar && Item.IsRecord() && IsCharCode(Item.Code)) break;
+            if (Item.Code == TTextItem::Plain && Chars + Item.Len > StartChar) {
+                Pos += StartChar - Chars;
+                Chars = StartChar;
+                break;
+            }
+            if (IsCharFormatCode(Item.Code)) Local[Item.Code] = Item.Value;
+            Chars += Item.Chars();
+            Pos += Item.Len;
+        }
+    }
+    // The format in force at the start; the language stays as the reader holds it when the
+    // paragraph gives none.
+    for (int F = 0; F < CharFormatFieldCount; ++F) {
+        if (Local[F] == CurrentChar[F]) continue;
+        WriteCharField(F, Local[F]);
+        CurrentChar[F] = Local[F];
+    }
+
+    // The end offset: past character EndChar - 1 and the field ends right behind it.
+    int32_t End = 0;
+    if (EndChar > 0) {
+        int32_t Chars = 0;
+        int32_t Scan = 0;
+        while (Scan < Size && Chars < EndChar) {
+            const TTextItem Item = TextItemAt(Text, Scan);
+            if (Item.Code == TTextItem::Plain && Chars + Item.Len >= EndChar) {
+                Scan += EndChar - Chars;
+                Chars = EndChar;
+                break;
+            }
+            Chars += Item.Chars();
+            Scan += Item.Len;
+        }
+        while (Scan < Size) {
+            const TTextItem Item = TextItemAt(Text, Scan);
+            if (Item.Code != rcFieldEnd) break;
+            Scan += Item.Len;
+        }
+        End = Scan;
+    }
+    End = std::max(End, Pos);
+
+    WriteParagraphText(P, Par, Pos, End, StartChar);
+
+    if (TempGroupOpen) {
+        CloseGroup();
+        CurrentChar = TempGroupSaved;
+        TempGroupOpen = false;
+    }
+    if (!CompactText) WriteRaw("\r\n");
+    NeedDelimiter = false;
+}
+
+bool TRtfWriter::RunIsUndone(std::span<const uint8_t> Text, int32_t Offset) const {
+    const int32_t Size = int32_t(Text.size());
+    std::array<int32_t, CharFormatFieldCount> Set;
+    Set.fill(NotSet);
+    int32_t Pos = Offset;
+    while (Pos < Size) {
+        const TTextItem Item = TextItemAt(Text, Pos);
+        if (!Item.IsRecord() || !IsCharFormatCode(Item.Code)) break;
+        Set[size_t(Item.Code)] = Item.Value;
+        Pos += Item.Len;
+    }
+    while (Pos < Size) {
+        const TTextItem Item = TextItemAt(Text, Pos);
+        if (Item.Code == TTextItem::Plain || (Item.IsRecord() && IsCharCode(Item.Code))) {
+            Pos += Item.Len;
+            continue;
+        }
+        break;
+    }
+    if (Pos >= Size) return false;
+    std::array<int32_t, CharFormatFieldCount> Back;
+    Back.fill(NotSet);
+    bool Any = false;
+    while (Pos < Size) {
+        const TTextItem Item = TextItemAt(Text, Pos);
+        if (!Item.IsRecord() || !IsCharFormatCode(Item.Code)) break;
+        Back[size_t(Item.Code)] = Item.Value;
+        Any = true;
+        Pos += Item.Len;
+    }
+    if (!Any) return false;
+    for (int F = 0; F < CharFormatFieldCount; ++F) {
+        if (Set[size_t(F)] == NotSet) {
+            if (Back[size_t(F)] != NotSet) return false;
+        } else if (Back[size_t(F)] != CurrentChar[F]) {
+            return false;
+        }
+    }
+    return true;
+}
+
+void TRtfWriter::WriteSpecialChar(uint8_t Value) {
+    switch (Value) {
+    case scParMark:
+        return WriteParEnd();
+    case scColumnBreak:
+        return WriteWord(rwColumn);
+    case scLineBreak:
+        return WriteWord(rwLine);
+    case scPageBreak:
+        return WriteWord(rwPage);
+    case scTab:
+        return WriteWord(rwTab);
+    case scNonBreakingSpace:
+        WriteRaw("\\~");
+        NeedDelimiter = false;
+        return;
+    case scNonBreakingHyphen:
+        WriteRaw("\\_");
+        NeedDelimiter = false;
+        return;
+    case scEmDash:
+        return WriteWord(rwEmdash);
+    case scEnDash:
+        return WriteWord(rwEndash);
+    case scOptionalHyphen:
+        WriteRaw("\\-");
+        NeedDelimiter = false;
+        return;
+    case scNoteRefMark:
+        return WriteWord(rwChftn);
+    case scEnSpace:
+        WriteRaw("\\u8194  ");
+        NeedDelimiter = false;
+        return;
+    case scEmSpace:
+        WriteRaw("\\u8195  ");
+        NeedDelimiter = false;
+        return;
+    case scQuarterEmSpace:
+        WriteRaw("\\u8197  ");
+        NeedDelimiter = false;
+        return;
+    default:
+        return;
+    }
+}
+
+void TRtfWriter::WriteParagraphText(TPar& P, int32_t Par, int32_t Pos, int32_t End,
+                                    int32_t Counter) {
+    const std::span<const uint8_t> Text = P.Text.Bytes();
+    const uint8_t* Data = Text.data();
+    bool AfterSectionBreak = false;
+    while (Pos < End) {
+        const uint8_t B = Data[Pos];
+        if (B != 0) {
+            AfterSectionBreak = false;
+            const uint8_t Class = RtfWriterClass(B);
+            if (Class == 1) {
+                if (NeedDelimiter) {
+                    State.OutputByte(' ');
+                    NeedDelimiter = false;
+                }
+                const int32_t Run = NotePending ? 1 : WriterPlainRunLength(Data + Pos, End - Pos);
+                if (!SkipText) State.OutputBytes(Data + Pos, Run);
+                Pos += Run;
+                Counter += Run;
+            } else if (Class == 2) {
+                if (!SkipText) {
+                    const char Esc[2] = {'\\', char(B)};
+                    State.OutputBytes(Esc, 2);
+                    NeedDelimiter = false;
+                }
+                ++Pos;
+                ++Counter;
+            } else {
+                // High bytes, and control bytes that stray into plain text, as escapes.
+                if (NeedDelimiter && CompactText) State.OutputByte(' ');
+                NeedDelimiter = false;
+                int32_t Run = 1;
+                if (Class == 3 && !NotePending) Run = HighRunLength(Data + Pos, End - Pos);
+                if (!SkipText) {
+                    if (CompactText && Class == 3) {
+                        State.OutputBytes(Data + Pos, Run);
+                    } else {
+                        char Buf[4 * 64];
+                        int32_t Done = 0;
+                        while (Done < Run) {
+                            const int32_t N = std::min<int32_t>(Run - Done, 64);
+                            for (int32_t K = 0; K < N; ++K) {
+                                const uint8_t H = Data[Pos + Done + K];
+                                Buf[4 * K] = '\\';
+                                Buf[4 * K + 1] = '\'';
+                                Buf[4 * K + 2] = BodyHexDigits[H >> 4];
+                                Buf[4 * K + 3] = BodyHexDigits[H & 15];
+                            }
+                            State.OutputBytes(Buf, 4 * N);
+                            Done += N;
+                        }
+                    }
+                }
+                Pos += Run;
+                Counter += Run;
+            }
+            if (NotePending && !SkipText) WriteNoteGroup();
+            continue;
+        }
+        const TTextItem Item = TextItemAt(Text, Pos);
+        if (!Item.IsRecord()) {
+            Pos += std::max<int32_t>(Item.Len, 1);
+            continue;
+        }
+        if (IsCharFormatCode(Item.Code)) {
+            if (TempGroupOpen) {
+                while (Pos < End) {
+                    const TTextItem Next = TextItemAt(Text, Pos);
+                    if (!Next.IsRecord() || !IsCharFormatCode(Next.Code)) break;
+                    Pos += Next.Len;
+                }
+                CloseGroup();
+                CurrentChar = TempGroupSaved;
+                TempGroupOpen = false;
+            } else if (RunIsUndone(Text.first(size_t(End)), Pos)) {
+                TempGroupSaved = CurrentChar;
+                State.OutputByte('{');
+                TempGroupOpen = true;
+                while (Pos < End) {
+                    const TTextItem Next = TextItemAt(Text, Pos);
+                    if (!Next.IsRecord() || !IsCharFormatCode(Next.Code)) break;
+                    WriteCharField(Next.Code, Next.Value);
+                    CurrentChar[Next.Code] = Next.Value;
+                    Pos += Next.Len;
+                }
+            } else {
+                WriteCharField(Item.Code, Item.Value);
+                CurrentChar[Item.Code] = Item.Value;
+                Pos += Item.Len;
+            }
+            continue;
+        }
+        switch (Item.Code) {
+        case rcSpecialChar:
+            // A section break ends its paragraph; a paragraph mark right behind it is the same
+            // end and would make an empty paragraph of its own.
+            if (!(Item.Value == scParMark && AfterSectionBreak))
+                WriteSpecialChar(uint8_t(Item.Value));
+            break;
+        case rcUnicodeChar:
+            if (!SkipText) {
+                WriteWordNum(rwU, int16_t(uint16_t(Item.Value & 0xFFFF)));
+                State.OutputByte('?');
+                NeedDelimiter = false;
+            }
+            break;
+        case rcSectionBreak: {
+            WriteWord(rwSect);
+            WriteWord(rwSectd);
+            if (Par >= 0 && Par + 1 < Doc.ParCount())
+                if (TSection* Next = Doc.SectionOfPar(Par + 1)) WriteSectionProps(*Next);
+            if (TSection* Ended = TControlRecord{Item.Code, Item.Value}.Object<TSection>()) {
+                const int32_t Kind = Ended->Format.Kind();
+                if (Kind == sbContinuous) WriteWord(rwSbknone);
+                if (Kind == sbEvenPage) WriteWord(rwSbkeven);
+                if (Kind == sbOddPage) WriteWord(rwSbkodd);
+            }
+            break;
+        }
+        case rcCellEnd:
+            WriteWord(rwCell);
+            if (Par == State.Options.Range.To.Par) {
+                WriteWord(rwRow);
+                WriteWord(rwPard);
+                WriteParEnd();
+            }
+            break;
+        case rcRowEnd:
+            WriteWord(rwRow);
+            break;
+        case rcPicture:
+        case rcOLEObject:
+            if (TDocObject* Object =
+                    ObjectOfHandle(TControlRecord{Item.Code, Item.Value}.Handle())) {
+                if (Item.Code == rcPicture)
+                    WritePicture(*this, *Object);
+                else
+                    WriteOleObject(*this, *Object);
+            }
+            break;
+        case rcFieldStart:
+        case rcFieldEnd:
+            WriteFieldMark(Data + Pos, Par, Counter);
+            break;
+        default:
+            break;
+        }
+        if (IsCharCode(Item.Code)) {
+            ++Counter;
+            AfterSectionBreak = Item.Code == rcSectionBreak;
+        }
+        Pos += Item.Len;
+    }
+}
+
+// ---- Fields, bookmarks and notes -------------------------------------------------------------
+
+void TRtfWriter::WriteFieldMark(const uint8_t* Record, int32_t Par, int32_t CharPos) {
+    TControlRecord Rec;
+    if (!DecodeControlRecord(std::span<const uint8_t>(Record, ControlRecordSize), 0, Rec)) return;
+    TField* Field = FieldOfHandle(Rec.Handle());
+    if (!Field) return;
+    const bool Start = Rec.Code == rcFieldStart;
+    if (Start) {
+        OpenFields.push_back(Field);
+    } else {
+        const auto It = std::find(OpenFields.begin(), OpenFields.end(), Field);
+        if (It == OpenFields.end()) return;
+        OpenFields.erase(It);
+    }
+    switch (Field->Kind) {
+    case fkField:
+        if (Start) {
+            TCharFormat A;
+            if (Par >= 0)
+                Doc.GetParCharFormat(Par, CharPos, A);
+            else
+                A = CurrentChar;
+            WriteCharDiff(A);
+            CurrentChar = A;
+            PushFormats();
+            State.OutputByte('{');
+            TCharFormat B = A;
+            if (Par >= 0) {
+                TFlagScope Plain(Doc, dfPlainFormatLookup);
+                Doc.GetParCharFormat(Par, CharPos + 1, B);
+            }
+            WriteCharDiff(B, 1, 22);
+            WriteRaw("{");
+            WriteWord(rwField);
+            WriteRaw("{\\*");
+            WriteWord(rwFldinst);
+            State.OutputByte('{');
+            WriteWordNum(rwF, A.Font);
+            CurrentChar.Font = A.Font;
+            if (IsDateTimeField(Field->FieldType) && B.Language != A.Language &&
+                B.Language != NotSet)
+                WriteWordNum(rwLang, B.Language);
+            WriteRaw("  ");
+            {
+                const bool SavedSkip = SkipText;
+                SkipText = false;
+                WriteEscapedText(Field->Code);
+                SkipText = SavedSkip;
+            }
+            WriteRaw(" }}{");
+            WriteWord(rwFldrslt);
+            State.OutputByte('{');
+            WriteWordNum(rwF, B.Font);
+            CurrentChar.Font = B.Font;
+            NeedDelimiter = true;
+            if (Field->FieldType == ftSymbol) SkipText = true;
+        } else {
+            SkipText = false;
+            WriteRaw("}}}}");
+            NeedDelimiter = false;
+            PopFormats();
+        }
+        return;
+    case fkBookmark:
+        WriteRaw("{\\*");
+        WriteWord(Start ? rwBkmkstart : rwBkmkend);
+        State.OutputByte(' ');
+        WriteEscapedText(Field->Code);
+        CloseGroup();
+        return;
+    case fkNoteRef: {
+        const bool Endnote = Field->NoteText && Field->NoteText->NoteKind == 1;
+        if (Start) {
+            CurrentNoteRef = Field;
+            WriteWordNum(rwCs, Endnote ? NoteRefStyle + 1 : NoteRefStyle);
+            NotePending = true;
+        } else {
+            if (NotePending) WriteNoteGroup();
+            WriteWordNum(rwCs, DefaultFontStyle);
+        }
+        return;
+    }
+    case fkNoteNumber: {
+        const uint8_t Story = Par >= 0 ? Doc.StoryOfPar(Par) : stBody;
+        if (Story != stFootnotes && Story != stEndnotes) return;
+        if (Start)
+            WriteWordNum(rwCs, Story == stEndnotes ? NoteRefStyle + 1 : NoteRefStyle);
+        else
+            WriteWordNum(rwCs, DefaultFontStyle);
+        return;
+    }
+    default:
+        return;
+    }
+}
+
+void TRtfWriter::WriteNoteGroup() {
+    NotePending = false;
+    TField* Ref = CurrentNoteRef;
+    const TCharFormat SavedChar = CurrentChar;
+    const TParFormat SavedPar = CurrentPar;
+    TPar* SavedParagraph = CurrentParagraph;
+    const bool SavedTempOpen = TempGroupOpen;
+    const TCharFormat SavedTemp = TempGroupSaved;
+    TempGroupOpen = false;
+    WriteRaw("{");
+    WriteWord(rwFootnote);
+    const bool Endnote = Ref && Ref->NoteText && Ref->NoteText->NoteKind == 1;
+    if (Endnote) WriteWord(rwFtnalt);
+    ResetForText();
+    if (Ref && Ref->NoteText) {
+        const TDocRange R = Doc.GetFieldRange(Ref->NoteText);
+        int32_t Last = R.To.Par;
+        if (Last > R.From.Par && R.To.Char == 0) --Last;
+        if (R.From.Par >= 0 && Last < Doc.ParCount()) {
+            for (int32_t P = R.From.Par; P <= Last; ++P) {
+                const int32_t Count = Doc.Par(P).CharCount();
+                if (P < Last) {
+                    WriteParagraphRange(P, 0, Count);
+                } else {
+                    const bool EndsWithMark =
+                        Count > 0 && Doc.Par(P).Chars.Data[Count - 1] == scParMark;
+                    WriteParagraphRange(P, 0, EndsWithMark ? Count - 1 : Count);
+                }
+            }
+            TCharFormat EndFormat;
+            Doc.GetCharFormatAt(R.To, EndFormat);
+            WriteCharDiff(EndFormat);
+        }
+        // The note text's own start and end stay out of the fields still to close.
+        OpenFields.erase(std::remove(OpenFields.begin(), OpenFields.end(), Ref->NoteText),
+                         OpenFields.end());
+    }
+    CloseGroup();
+    CurrentChar = SavedChar;
+    CurrentPar = SavedPar;
+    CurrentParagraph = SavedParagraph;
+    TempGroupOpen = SavedTempOpen;
+    TempGroupSaved = SavedTemp;
+}
+
+// ---- Sections, headers and footers -----------------------------------------------------------
+
+void TRtfWriter::WriteSectionProps(TSection& Section) {
+    const TDocRange& R = State.Options.Range;
+    // The first section written is the one the range starts in.
+    const bool First = Doc.SectionOfPar(R.From.Par) == &Section;
+    const TPageSetup& P = Section.PageSetup;
+    TPageSetup Ref{};
+    const bool HaveRef = !First;
+    if (HaveRef) {
+        if (TSection* S = Doc.SectionOfPar(R.From.Par)) Ref = S->PageSetup;
+    }
+    const auto Page = [&](int32_t Value, int32_t RefValue, int32_t FirstWord, int32_t LaterWord) {
+        if (HaveRef && Value == RefValue) return;
+        WriteWordNum(First ? FirstWord : LaterWord, Value);
+    };
+    Page(P.PageWidth, Ref.PageWidth, rwPaperw, rwPgwsxn);
+    Page(P.PageHeight, Ref.PageHeight, rwPaperh, rwPghsxn);
+    Page(P.LeftMargin, Ref.LeftMargin, rwMargl, rwMarglsxn);
+    Page(P.RightMargin, Ref.RightMargin, rwMargr, rwMargrsxn);
+    Page(P.TopMargin, Ref.TopMargin, rwMargt, rwMargtsxn);
+    Page(P.BottomMargin, Ref.BottomMargin, rwMargb, rwMargbsxn);
+    if (P.Landscape()) WriteWord(rwLndscpsxn);
+    if (First && P.MirrorMargins) WriteWord(rwMargmirror);
+    if (P.HeaderDistance != 720) WriteWordNum(rwHeadery, P.HeaderDistance);
+    if (P.FooterDistance != 720) WriteWordNum(rwFootery, P.FooterDistance);
+    if (First && P.DifferentOddEven) WriteWord(rwFacingp);
+    if (P.DifferentFirstPage) WriteWord(rwTitlepg);
+    if (!P.SuppressEndnotes) WriteWord(rwEndnhere);
+
+    // Page numbers in the styles the page fields show: 1 lower letters, 2 upper letters,
+    // 3 lower Roman, 4 upper Roman.
+    switch (Section.PageNumberFormat & 0xFF) {
+    case 0:
+        WriteWord(rwPgndec);
+        break;
+    case 2:
+        WriteWord(rwPgnucltr);
+        break;
+    case 3:
+        WriteWord(rwPgnlcrm);
+        break;
+    case 4:
+        WriteWord(rwPgnucrm);
+        break;
+    default:
+        WriteWord(rwPgnlcltr);
+        break;
+    }
+    if (Section.PageNumberStart == -1) {
+        WriteWord(rwPgncont);
+    } else {
+        WriteWord(rwPgnrestart);
+        WriteWordNum(rwPgnstarts, Section.PageNumberStart);
+    }
+
+    const TSectionFormat& F = Section.Format;
+    if (F.ColumnCount > 1) {
+        WriteWordNum(rwCols, F.ColumnCount);
+        if (F.ColumnSpacing != 720) WriteWordNum(rwColsx, F.ColumnSpacing);
+        if (!F.EqualColumns) {
+            const int32_t N = std::min<int32_t>(F.ColumnCount, MaxSectionColumns);
+            for (int32_t C = 0; C < N; ++C) {
+                WriteWordNum(rwColno, C + 1);
+                WriteWordNum(rwColw, F.Columns[size_t(C)].Width);
+                if (C + 1 < N) WriteWordNum(rwColsr, F.Columns[size_t(C)].SpacingAfter);
+            }
+        }
+        if (F.LineBetween) WriteWord(rwLinebetcol);
+    }
+
+    const auto& A = Section.HeaderFooterAreas;
+    const auto NotEmpty = [&](TField* Area) { return Area && !IsAreaEmpty(Area); };
+    for (int Footer = 0; Footer <= 1; ++Footer) {
+        TField* Left = A[size_t(Footer * 2)];
+        TField* Right = A[size_t(Footer * 2 + 1)];
+        if (NotEmpty(Left) || (Left && !First)) {
+            WriteStoryGroup(Section, First, Right, Footer ? rwFooterr : rwHeaderr);
+            WriteStoryGroup(Section, First, Left, Footer ? rwFooterl : rwHeaderl);
+        } else {
+            WriteStoryGroup(Section, First, Right, Footer ? rwFooter : rwHeader);
+        }
+        WriteStoryGroup(Section, First, A[size_t(4 + Footer)], Footer ? rwFooterf : rwHeaderf);
+    }
+
+    static constexpr std::pair<int32_t, int32_t> FootNumbering[] = {
+        {0, rwSftnnar},  {1, rwSftnnruc}, {2, rwSftnnrlc},
+        {3, rwSftnnauc}, {4, rwSftnnalc}, {9, rwSftnnchi}};
+    static constexpr std::pair<int32_t, int32_t> EndNumbering[] = {
+        {0, rwSaftnnar},  {1, rwSaftnnruc}, {2, rwSaftnnrlc},
+        {3, rwSaftnnauc}, {4, rwSaftnnalc}, {9, rwSaftnnchi}};
+    const TNoteSettings& Fn = Section.FootnoteSettings;
+    if (Fn.Position == 1) WriteWord(rwSftnbj);
+    if (Fn.Position == 2) WriteWord(rwSftntj);
+    WriteWordNum(rwSftnstart, Fn.StartNumber);
+    WriteWord(Fn.Restart == 0 ? rwSftnrstcont : Fn.Restart == 1 ? rwSftnrestart : rwSftnrstpg);
+    for (const auto& N : FootNumbering)
+        if (N.first == Fn.NumberFormat) WriteWord(N.second);
+    const TNoteSettings& En = Section.EndnoteSettings;
+    WriteWordNum(rwSaftnstart, En.StartNumber);
+    if (En.Restart == 0) WriteWord(rwSaftnrstcont);
+    if (En.Restart == 1) WriteWord(rwSaftnrestart);
+    for (const auto& N : EndNumbering)
+        if (N.first == En.NumberFormat) WriteWord(N.second);
+
+    if (RangeReachesSectionEnd(Doc, R, Section)) WriteWord(rwSectfullsaved);
+}
+
+bool TRtfWriter::IsAreaEmpty(TField* Area) {
+    const TDocRange R = Doc.GetFieldRange(Area);
+    if (R.From.Par != R.To.Par && !(R.To.Par == R.From.Par + 1 && R.To.Char == 0)) return false;
+    if (R.From.Par < 0 || R.From.Par >= Doc.ParCount()) return true;
+    const TPar& P = Doc.Par(R.From.Par);
+    for (int32_t K = 0; K < P.CharCount(); ++K)
+        if (P.Chars.Data[K] != scParMark) return false;
+    return true;
+}
+
+void TRtfWriter::WriteStoryGroup(TSection& Section, bool FirstSection, TField* Field,
+                                 int32_t Word) {
+    if (!Field) return;
+    if (Doc.EditedHeaderFooter && Doc.StoryOfPar(State.Options.Range.From.Par) == stHeadersFooters)
+        return;
+    if (!RangeReachesSectionEnd(Doc, State.Options.Range, Section)) return;
+    if (FirstSection && IsAreaEmpty(Field)) return;
+    const TDocRange R = Doc.GetFieldRange(Field);
+    int32_t Last = R.To.Par;
+    if (Last > R.From.Par && R.To.Char == 0) --Last;
+    if (R.From.Par < 0 || Last >= Doc.ParCount()) return;
+    const TCharFormat SavedChar = CurrentChar;
+    const TParFormat SavedPar = CurrentPar;
+    TPar* SavedParagraph = CurrentParagraph;
+    WriteRaw("{");
+    WriteWord(Word);
+    ResetForText();
+    for (int32_t P = R.From.Par; P <= Last; ++P)
+        WriteParagraphRange(P, 0, Doc.Par(P).CharCount());
+    OpenFields.erase(std::remove(OpenFields.begin(), OpenFields.end(), Field), OpenFields.end());
+    CloseGroup();
+    CurrentChar = SavedChar;
+    CurrentPar = SavedPar;
+    CurrentParagraph = SavedParagraph;
+}
+
+} // namespace mv
