@@ -23,7 +23,7 @@ void Wipe(std::string& S) {
 } // namespace
 
 bool WriteEncryptedHeader(TSaveState& State) {
-    if (State.Options.Format != dfmtEncrypted || State.Enciphering) return true;
+    if (State.Options.Format != dfmtEncrypted || State.Cipher) return true;
     const std::string& Scrambled = DocFiles(State.Doc).EncPassword;
     if (Scrambled.empty()) return false;
     TEncryptionManager& M = GetEncryptionManager();
@@ -40,17 +40,17 @@ bool WriteEncryptedHeader(TSaveState& State) {
     }
     Wipe(Password);
     State.OutputBytes(Header, EncryptedHeaderSize);
-    State.Enciphering = true;
+    State.Cipher = &M;
     State.EncipherFrom = State.BytesWritten + State.BufferFill;
     return true;
 }
 
 void WriteEncryptedCheckValue(TSaveState& State) {
-    if (!State.Enciphering || State.CheckValueWritten) return;
+    if (!State.Cipher || State.CheckValueWritten) return;
     const bool ToFile = !State.Options.ToMemory;
     // Every byte of the text must have passed the cipher (and so the checksum ring) first.
     if (ToFile) State.FlushOutput();
-    const TCipherKey Check = GetEncryptionManager().CheckValue();
+    const TCipherKey Check = State.Cipher->CheckValue();
     State.OutputBytes(Check.data(), EncryptedCheckSize);
     State.CheckValueWritten = true;
     if (ToFile) State.FlushOutput();

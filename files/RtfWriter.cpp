@@ -9,6 +9,7 @@
 #include "document/Lists.h"
 #include "files/DocFiles.h"
 #include "files/DocFormats.h"
+#include "files/Encryption.h"
 #include "foundation/Exceptions.h"
 #include "foundation/Fonts.h"
 #include "foundation/Options.h"
@@ -859,12 +860,13 @@ uint8_t WriteRtfDocument(TSaveState& State) {
     }
 }
 
-// The encrypted format is not written by this writer alone: until the encrypted save provides
-// its header and check value, such a write fails.
-bool WriteEncryptedHeader(TRtfWriter&) {
-    return false;
+// The encrypted save's header and check value (files/EncryptedSave.cpp).
+bool WriteEncryptedHeader(TRtfWriter& Writer) {
+    return WriteEncryptedHeader(Writer.State);
 }
 
-void WriteEncryptedCheckValue(TRtfWriter&) {}
+void WriteEncryptedCheckValue(TRtfWriter& Writer) {
+    WriteEncryptedCheckValue(Writer.State);
+}
 
 } // namespace mv

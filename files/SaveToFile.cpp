@@ -101,7 +101,7 @@ uint8_t WriteFileSafely(TSaveState& State, TDocWriter Writer) {
     }
     // An encrypted file is read back and checked before it may replace the old file: a file
     // that fails stays unused, the old file stays, and the document stays modified.
-    if (Result == 0 && State.Enciphering && !VerifyEncryptedSave(State, Fd, State.BytesWritten))
+    if (Result == 0 && State.Cipher && !VerifyEncryptedSave(State, Fd, State.BytesWritten))
         Result = 2;
     // The data must be on the disk before the rename makes it the file.
     if (Result == 0 && (::fchmod(Fd, TargetMode(FileName)) != 0 || ::fsync(Fd) != 0)) {

@@ -53,7 +53,7 @@ void TSaveState::OutputBytes(const void* Buffer, int32_t Count) {
     if (Options.ToMemory) {
         const int32_t At = Options.Target->Size;
         Options.Target->Append(Buffer, Count);
-        if (Enciphering) GetEncryptionManager().EncryptBuffer(Options.Target->Data + At, Count);
+        if (Cipher) Cipher->EncryptBuffer(Options.Target->Data + At, Count);
         return;
     }
     EnsureOutputRoom(Count);
@@ -74,7 +74,7 @@ void TSaveState::OutputHex(const void* Buffer, int32_t Count) {
         const int32_t At = Options.Target->Size;
         Options.Target->SetSize(At + 2 * Count);
         ToHex(Src, Count, Options.Target->Data + At);
-        if (Enciphering) GetEncryptionManager().EncryptBuffer(Options.Target->Data + At, 2 * Count);
+        if (Cipher) Cipher->EncryptBuffer(Options.Target->Data + At, 2 * Count);
         return;
     }
     TMemory& Out = SaveOutputBuffer();
@@ -102,9 +102,9 @@ void TSaveState::FlushOutput() {
     uint8_t* Data = SaveOutputBuffer().Data;
     // Enciphered once, before the first attempt: a retry writes the same bytes again. The
     // clear header at the start of the file stays as it is.
-    if (Enciphering) {
+    if (Cipher) {
         const int64_t Clear = std::clamp<int64_t>(EncipherFrom - BytesWritten, 0, BufferFill);
-        GetEncryptionManager().EncryptBuffer(Data + Clear, BufferFill - int32_t(Clear));
+        Cipher->EncryptBuffer(Data + Clear, BufferFill - int32_t(Clear));
     }
     int32_t Done = 0;
     while (Done < BufferFill) {

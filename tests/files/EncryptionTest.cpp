@@ -435,6 +435,35 @@ TEST_F(EncryptedSaveTest, MemoryAndFileOutputAgree) {
     EXPECT_EQ(LoadFile(Again), "Saved text");
 }
 
+// The RTF writer inside the encrypted save: the file, and the same save into memory, open with
+// the password into the text that was saved (the writer itself writes a file save's time).
+TEST_F(EncryptedSaveTest, RtfWriterRoundTrip) {
+    SetTestRtfWriter(nullptr);
+    const std::string Rtf =
+        "{\\rtf1\\ansi {\\fonttbl{\\f0 Arial;}}\\f0 One\\par {\\b Two} three\\par}";
+    TDocOpeningOptions In;
+    In.Source = 1;
+    In.Format = dfmtRtf;
+    In.Buffer = reinterpret_cast<const uint8_t*>(Rtf.data());
+    In.Size = int32_t(Rtf.size());
+    TDoc Doc(true);
+    ASSERT_TRUE(LoadDocument(Doc, In));
+    const std::string Path = (Dir / "doc.cod").string();
+    DocFiles(Doc).EncPassword = GetEncryptionManager().ScrambleString("pw");
+    TMemory Mem;
+    TDocSavingOptions O = EncryptedOptions(Doc);
+    O.ToMemory = true;
+    O.Target = &Mem;
+    ASSERT_EQ(DocFiles(Doc).SaveToFile(O), 0);
+    ASSERT_EQ(SaveEncrypted(Doc, Path, "pw"), 0);
+    EXPECT_TRUE(Presenter.Errors.empty());
+    Answers = {"pw"};
+    const std::string Text = LoadFile(ReadAll(Path));
+    EXPECT_EQ(Text.substr(0, 13), "One|Two three");
+    Asked = 0;
+    EXPECT_EQ(LoadMemory(std::vector<uint8_t>(Mem.Data, Mem.Data + Mem.Size)), Text);
+}
+
 // A written file that fails its check (a byte changed on its way to the disk) never replaces
 // the old file: the message names the file, the document stays modified and unsaved. A
 // document without a password writes nothing.
