@@ -196,6 +196,7 @@ TEST_F(SafeCopiesTest, RestoringASafeCopy) {
     EXPECT_TRUE(HandleIsFile(F.SafeCopyHandle, Left));
     EXPECT_EQ(F.FileHandle, -1);
     EXPECT_TRUE(Restored.Modified);
+    EXPECT_TRUE(Restored.Flag(dfSafeCopyDue)); // changed since its last safe copy
 
     EXPECT_EQ(F.Save(), 1); // Save As, cancelled
     ASSERT_EQ(Host.Dialogs.size(), 1u);
