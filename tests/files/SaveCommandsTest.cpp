@@ -16,7 +16,7 @@ namespace {
 
 using SaveCommandsTest = test::SaveCommandsFixture;
 
-bool Contains(const std::vector<std::string>& List, const std::string& Item) {
+bool LogHas(const std::vector<std::string>& List, const std::string& Item) {
     for (const std::string& S : List)
         if (S == Item) return true;
     return false;
@@ -35,7 +35,7 @@ TEST_F(SaveCommandsTest, SaveReplacesOwnFileAndHoldsTheNewOne) {
     EXPECT_TRUE(HandleIsFile(F.FileHandle, Path("a.txt")));
     EXPECT_EQ(F.LoadedSize, 8);
     EXPECT_TRUE(Host.Dialogs.empty());
-    EXPECT_TRUE(Contains(Host.Log, "EditingTime"));
+    EXPECT_TRUE(LogHas(Host.Log, "EditingTime"));
 }
 
 // A save that fails (here: the disk is full and the user cancels the retry) leaves the old
@@ -280,7 +280,7 @@ TEST_F(SaveCommandsTest, SaveCopyAsLeavesDocumentUnchanged) {
     EXPECT_EQ(F.FileHandle, Handle);
     EXPECT_TRUE(HandleIsFile(F.FileHandle, Path("a.txt")));
     EXPECT_EQ(Read(Path("a.txt")), "old\r\n");
-    EXPECT_TRUE(Contains(Host.Log, "Recent " + Copy));
+    EXPECT_TRUE(LogHas(Host.Log, "Recent " + Copy));
     EXPECT_EQ(Options.LoadSave.SaveCopyAs_DestFolder, (Dir / "Copies").string() + "/");
 
     // The next copy opens there; an encrypted copy asks a password of its own.
