@@ -386,6 +386,41 @@ TEST_F(SaveCommandsTest, OfferDocProperties) {
     }
 }
 
+// The Didido Vori is saved to its own file as a copy (it keeps its name); Save As offers a new
+// document name in the format last used for selections, keeps the Vori's name afterwards and
+// remembers the chosen format.
+TEST_F(SaveCommandsTest, DididoVoriSaves) {
+    TDoc Doc(true);
+    Open(Doc, "Vori.rtf", "x\r\n", dfmtText, "clip");
+    Doc.FormatCode = dfmtRtf;
+    Shell.VoriDoc = &Doc;
+    Host.VoriFile = Path("Vori.rtf");
+    static bool SavingSeen = false;
+    SetTestDocWriter([](TSaveState& S) -> uint8_t {
+        SavingSeen = DocFiles(S.Doc).SavingDididoVori && DocFiles(S.Doc).WritingCopy;
+        return test::ScriptWriter(S);
+    });
+    DocFiles(Doc).CloseFile();
+    EXPECT_EQ(DocFiles(Doc).Save(), 0);
+    EXPECT_TRUE(SavingSeen);
+    EXPECT_EQ(Read(Path("Vori.rtf")), "{\\rtf1 clip\\par }");
+    EXPECT_TRUE(LogHas(Host.Log, "EditingTime"));
+    EXPECT_FALSE(DocFiles(Doc).SavingDididoVori);
+    EXPECT_TRUE(Host.Dialogs.empty());
+
+    Options.Internal.SaveSelAs_DefDocFmt = "DOCX";
+    Host.Answers = {{Path("clips.txt"), dfmtText}};
+    EXPECT_EQ(DocFiles(Doc).SaveAs(Doc.FileName, 1), 0);
+    ASSERT_EQ(Host.Dialogs.size(), 1u);
+    EXPECT_EQ(Host.Dialogs[0].Format, dfmtDocx);
+    EXPECT_EQ(std::filesystem::path(Host.Dialogs[0].FileName).extension(), ".docx");
+    EXPECT_EQ(Read(Path("clips.txt")), "clip");
+    EXPECT_EQ(Doc.FileName, Path("Vori.rtf"));
+    EXPECT_EQ(DocFiles(Doc).FileHandle, -1);
+    EXPECT_EQ(Options.Internal.SaveSelAs_DefDocFmt, "TXT");
+    Shell.VoriDoc = nullptr;
+}
+
 TEST_F(SaveCommandsTest, ActivateWindow) {
     TDoc Doc(true);
     std::vector<int32_t> Sounds;
