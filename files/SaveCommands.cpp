@@ -141,6 +141,23 @@ bool SaveCmdAskPassword(std::string& Scrambled) {
     return true;
 }
 
+// Save As with the default format's filter and extension, after the format check refused
+// the format asked for; the filter is the caller's choice, so Save As keeps it.
+uint8_t SaveCmdInDefaultFormat(TDocFiles& Files, const std::string& Name) {
+    struct TChanging {
+        TDocFiles& F;
+        ~TChanging() {
+            F.FormatChangeRunning = false;
+            SaveHost().RememberSavingDoc({}, {});
+        }
+    } Changing{Files};
+    Files.FormatChangeRunning = true;
+    SaveCmdFilterFormat = DefaultDocFormat();
+    const uint8_t R = Files.SaveAs(WithFormatExtension(Name, SaveCmdFilterFormat), 1);
+    if (R == SaveCmdNotDone) Files.FormatLossConfirmed = false;
+    return R;
+}
+
 } // namespace
 
 const char* FormatShortName(int32_t Format) {
@@ -224,20 +241,8 @@ uint8_t TDocFiles::Save() {
             if (R == SaveCmdNotDone) FormatLossConfirmed = false;
             return R;
         }
-        if (CheckSaveFormat(nullptr, Doc.FormatCode)) {
-            FormatChangeRunning = true;
-            SaveCmdFilterFormat = DefaultDocFormat();
-            uint8_t R = SaveCmdFailed;
-            try {
-                R = SaveAs(WithFormatExtension(Doc.FileName, SaveCmdFilterFormat), 1);
-            } catch (...) {
-                FormatChangeRunning = false;
-                throw;
-            }
-            FormatChangeRunning = false;
-            if (R == SaveCmdNotDone) FormatLossConfirmed = false;
-            return R;
-        }
+        if (CheckSaveFormat(nullptr, Doc.FormatCode))
+            return SaveCmdInDefaultFormat(*this, Doc.FileName);
         // Over the document's own file.
         if (FileHandle < 0) return SaveAs(Doc.FileName, 0);
         if (!RewindFile(FileHandle)) {
@@ -325,21 +330,7 @@ uint8_t TDocFiles::SaveAs(const std::string& FileName, uint8_t Mode, const std::
     }
 
     // The format check; a refused format goes to the dialog with the default format.
-    if (!NoProgress && CheckSaveFormat(nullptr, Format)) {
-        FormatChangeRunning = true;
-        SaveCmdFilterFormat = DefaultDocFormat();
-        uint8_t R = SaveCmdFailed;
-        try {
-            R = SaveAs(WithFormatExtension(Name, SaveCmdFilterFormat), 1);
-        } catch (...) {
-            FormatChangeRunning = false;
-            throw;
-        }
-        FormatChangeRunning = false;
-        if (R == SaveCmdNotDone) FormatLossConfirmed = false;
-        Host.RememberSavingDoc({}, {});
-        return R;
-    }
+    if (!NoProgress && CheckSaveFormat(nullptr, Format)) return SaveCmdInDefaultFormat(*this, Name);
     // Whatever ends the command from here, the remembered name goes.
     struct TForget {
         TSaveHost& Host;
