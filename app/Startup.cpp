@@ -6,6 +6,9 @@
 #include "document/Lists.h"
 #include "document/Par.h"
 #include "files/Encryption.h"
+#include "files/Hooks.h"
+#include "files/ui/EncPswdForOpening.h"
+#include "files/ui/EncPswdForSaving.h"
 #include "foundation/CodePages.h"
 #include "foundation/Colors.h"
 #include "foundation/Fonts.h"
@@ -159,6 +162,17 @@ void InstallStartupHooks(TLinkHost& LinkHost, TOptionalAnswers& OptionalAnswers)
     ui.AddEntropy = [](uint8_t B) { GetEncryptionManager().AddEntropy(B); };
     SetFoundationUiHooks(ui);
 
+    // Encrypted documents ask for their passwords through the password dialogs (the load and
+    // save hosts come with the shell).
+    TFilesHooks files;
+    files.OpeningPasswordDialog = [](std::string& Password) {
+        return QueryPasswordForOpening(Password);
+    };
+    files.SavingPasswordDialog = [](std::string& Password) {
+        return QueryPasswordForSaving(Password);
+    };
+    SetFilesHooks(files);
+
     // Line breaking: hyphenation points from proofing's hyphenation data.
     TLayoutHooks layout;
     layout.Hyphenator = &ProofingHyphenator();
@@ -167,6 +181,7 @@ void InstallStartupHooks(TLinkHost& LinkHost, TOptionalAnswers& OptionalAnswers)
 
 void ResetStartupHooks() {
     SetLayoutHooks(TLayoutHooks{});
+    SetFilesHooks(TFilesHooks{});
     SetFoundationUiHooks(TFoundationUiHooks{});
     SetFoundationHooks(TFoundationHooks{});
     SetDocumentHooks(TDocumentHooks{});

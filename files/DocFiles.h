@@ -8,6 +8,7 @@
 
 #include "document/Companion.h"
 #include "foundation/DocPos.h"
+#include "foundation/SystemRoutines.h"
 
 namespace mv {
 
@@ -105,6 +106,9 @@ public:
     void EndSafeCopy();
 
     // ---- Backups (files/Backups.cpp) --------------------------------------------------------
+    // When the last backup was made (0: never); with TDoc::BackupUndoIndex, the operation
+    // counter at that backup, it lets the periodic backup skip documents that did not change.
+    TDateTime LastBackupTime = 0;
 
     // ---- Selections, pictures and clips (files/SaveSelection.cpp) -----------------------------
 

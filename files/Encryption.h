@@ -12,6 +12,7 @@
 namespace mv {
 
 struct TDocLoadState;
+class TSaveState;
 
 // Size of the clear header of an encrypted file: the signature and the two enciphered keys.
 constexpr int32_t EncryptedHeaderSize = 42;
@@ -118,5 +119,19 @@ bool ObtainDocumentPassword(TDocLoadState& State);
 // A whole encrypted file of Text under Password, as the writer makes it block by block.
 std::vector<uint8_t> EncryptDocumentBytes(const uint8_t* Text, int32_t Count,
                                           const std::string& Password);
+
+// ---- Saving (files/EncryptedSave.cpp) ---------------------------------------------------------
+// The writer of an encrypted save calls these around its text; for any other format, and a
+// second time within one save, they do nothing, so a writer may call them unconditionally.
+// WriteEncryptedHeader: builds the file keys and the 42-byte clear header under the
+// document's password (DocFiles(Doc).EncPassword) and outputs it; from then on the output is
+// enciphered. False: the document has no password, nothing was written.
+bool WriteEncryptedHeader(TSaveState& State);
+// After the last byte of the text: flushes, then appends the 16-byte check value (enciphered
+// like the text) and flushes again.
+void WriteEncryptedCheckValue(TSaveState& State);
+// Reads back an encrypted file just written to FileHandle (Size bytes) and checks it against
+// the document's password; on failure shows "CRC check failed. ..." with FileName.
+bool VerifyEncryptedSave(TSaveState& State, int FileHandle, int64_t Size);
 
 } // namespace mv

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace mv {
@@ -30,9 +31,8 @@ public:
     virtual std::string ShortenFileName(const std::string& Name) { return Name; }
     // The password dialog for an encrypted document being opened: the password as 8-bit text
     // in the code page (the key is derived from those bytes). False: no password (Cancel).
-    virtual bool QueryOpenPassword(const std::string& /*FileName*/, std::string& /*Password*/) {
-        return false;
-    }
+    // Default: the files hooks' OpeningPasswordDialog, no password without one.
+    virtual bool QueryOpenPassword(const std::string& FileName, std::string& Password);
 };
 
 // The shell's side of saving: file dialogs, the open-document list, captions, the recent-files
@@ -92,8 +92,14 @@ public:
     virtual bool QuerySavingPassword(std::string& /*Password*/) { return false; }
 
     // ---- Passwords ------------------------------------------------------------------------------
+    // Asks for the password of a document about to be saved encrypted (8-bit text); false on
+    // Cancel. Default: the files hooks' SavingPasswordDialog, false without one.
+    virtual bool QueryPasswordForSaving(std::string& Password);
 
     // ---- Backups --------------------------------------------------------------------------------
+    // The backup folder is over its size limit and the user chose to review the backup options:
+    // the command that opens them runs.
+    virtual void OpenBackupOptions() {}
 
     // ---- Selections, pictures and clips -------------------------------------------------------
 };
@@ -101,10 +107,16 @@ public:
 struct TFilesHooks {
     TLoadHost* Load = nullptr; // installed by the shell; null: the defaults above
     TSaveHost* Save = nullptr; // installed by the shell; null: the defaults above
+    // The password dialogs of encrypted documents (files/ui), installed by the start-up root:
+    // true with the typed password on OK. Empty: no dialog, so no password (as Cancel).
+    std::function<bool(std::string& Password)> OpeningPasswordDialog = nullptr;
+    std::function<bool(std::string& Password)> SavingPasswordDialog = nullptr;
 
     template <class TVisit> void ForEach(TVisit&& Visit) const {
         Visit("Load", Load);
         Visit("Save", Save);
+        Visit("OpeningPasswordDialog", OpeningPasswordDialog);
+        Visit("SavingPasswordDialog", SavingPasswordDialog);
     }
 };
 

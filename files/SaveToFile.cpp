@@ -13,6 +13,7 @@
 #include "document/DocFlags.h"
 #include "files/DocFiles.h"
 #include "files/DocFormats.h"
+#include "files/Encryption.h"
 #include "files/LoadState.h"
 #include "files/PlainTextWriter.h"
 #include "foundation/Exceptions.h"
@@ -38,6 +39,24 @@ constexpr TDocWriter Word97WriterEntry = nullptr;
 constexpr TDocWriter DocxWriterEntry = nullptr;
 constexpr TDocWriter HtmlWriterEntry = nullptr;
 constexpr TDocWriter PlainTextWriterEntry = &WritePlainText;
+
+TDocWriter TestRtfWriter = nullptr;
+
+TDocWriter RtfWriter() {
+    return TestRtfWriter ? TestRtfWriter : RtfWriterEntry;
+}
+
+// An encrypted document is the RTF text enciphered behind a clear header and closed by a
+// check value (the RTF writer may call the header and check value itself: a second call of
+// either does nothing).
+uint8_t WriteEncryptedDocument(TSaveState& State) {
+    const TDocWriter Rtf = RtfWriter();
+    if (!Rtf || !WriteEncryptedHeader(State)) return 2;
+    const uint8_t Result = Rtf(State);
+    if (Result != 0) return Result;
+    WriteEncryptedCheckValue(State);
+    return 0;
+}
 
 std::string SaveErrorText(std::string Text, const std::string& Name) {
     const size_t P = Text.find("%s");
@@ -79,6 +98,10 @@ uint8_t WriteFileSafely(TSaveState& State, TDocWriter Writer) {
     } catch (...) {
         Result = 2;
     }
+    // An encrypted file is read back and checked before it may replace the old file: a file
+    // that fails stays unused, the old file stays, and the document stays modified.
+    if (Result == 0 && State.Enciphering && !VerifyEncryptedSave(State, Fd, State.BytesWritten))
+        Result = 2;
     // The data must be on the disk before the rename makes it the file.
     if (Result == 0 && (::fchmod(Fd, TargetMode(FileName)) != 0 || ::fsync(Fd) != 0)) {
         ShowMsgDlg(SaveErrorText("Error writing file \"%s\"", FileName), mtError, ButtonSet(mbOK));
@@ -122,6 +145,10 @@ TDocWriter TestDocWriter = nullptr;
 
 } // namespace
 
+void SetTestRtfWriter(TDocWriter Writer) {
+    TestRtfWriter = Writer;
+}
+
 void SetTestDocWriter(TDocWriter Writer) {
     TestDocWriter = Writer;
 }
@@ -132,9 +159,10 @@ TDocWriter DocWriterFor(int32_t Format, uint8_t Flags) {
     switch (Format) {
     case dfmtRtf:
     case dfmtOdt:
-    case dfmtEncrypted:
     case dfmtWrite:
-        return RtfWriterEntry;
+        return RtfWriter();
+    case dfmtEncrypted:
+        return RtfWriter() ? &WriteEncryptedDocument : nullptr;
     case dfmtWord97:
         return Word97WriterEntry;
     case dfmtDocx:

@@ -14,6 +14,10 @@ using TDocWriter = uint8_t (*)(TSaveState& State);
 // The writer of a format code; null when this version cannot write the format.
 TDocWriter DocWriterFor(int32_t Format, uint8_t Flags);
 
+// Tests put a writer in the place of the RTF writer (formats 0, 3 and 5, and the text of an
+// encrypted document); null gives the built-in one back.
+void SetTestRtfWriter(TDocWriter Writer);
+
 // A test seam: while set, every format writes through this writer (null: the table).
 void SetTestDocWriter(TDocWriter Writer);
 

@@ -2,9 +2,11 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
+#include "files/Encryption.h"
 #include "foundation/Exceptions.h"
 #include "foundation/Memory.h"
 #include "foundation/MsgBox.h"
@@ -49,7 +51,9 @@ long WriteOutputBlock(int Fd, const void* Data, size_t Count) {
 void TSaveState::OutputBytes(const void* Buffer, int32_t Count) {
     if (Count <= 0) return;
     if (Options.ToMemory) {
+        const int32_t At = Options.Target->Size;
         Options.Target->Append(Buffer, Count);
+        if (Enciphering) GetEncryptionManager().EncryptBuffer(Options.Target->Data + At, Count);
         return;
     }
     EnsureOutputRoom(Count);
@@ -70,6 +74,7 @@ void TSaveState::OutputHex(const void* Buffer, int32_t Count) {
         const int32_t At = Options.Target->Size;
         Options.Target->SetSize(At + 2 * Count);
         ToHex(Src, Count, Options.Target->Data + At);
+        if (Enciphering) GetEncryptionManager().EncryptBuffer(Options.Target->Data + At, 2 * Count);
         return;
     }
     TMemory& Out = SaveOutputBuffer();
@@ -94,7 +99,13 @@ void TSaveState::EnsureOutputRoom(int32_t Count) {
 
 void TSaveState::FlushOutput() {
     if (BufferFill == 0) return;
-    const uint8_t* Data = SaveOutputBuffer().Data;
+    uint8_t* Data = SaveOutputBuffer().Data;
+    // Enciphered once, before the first attempt: a retry writes the same bytes again. The
+    // clear header at the start of the file stays as it is.
+    if (Enciphering) {
+        const int64_t Clear = std::clamp<int64_t>(EncipherFrom - BytesWritten, 0, BufferFill);
+        GetEncryptionManager().EncryptBuffer(Data + Clear, BufferFill - int32_t(Clear));
+    }
     int32_t Done = 0;
     while (Done < BufferFill) {
         const long N = WriteOutputBlock(FileHandle, Data + Done, size_t(BufferFill - Done));

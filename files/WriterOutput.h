@@ -47,6 +47,13 @@ public:
     int FileHandle = -1;  // the file written (a file save)
     std::string FileName; // the name shown when a write fails
 
+    // Encrypted output: set once the clear header is out. Every byte output after it is
+    // enciphered, in the buffer when it is flushed or in memory as it is appended, so that a
+    // save to memory gives the same bytes as a save to a file.
+    bool Enciphering = false;
+    int64_t EncipherFrom = 0;       // file offset of the first enciphered byte
+    bool CheckValueWritten = false; // the check value closed the enciphered text
+
     void OutputBytes(const void* Buffer, int32_t Count);
     void OutputByte(uint8_t B) { OutputBytes(&B, 1); }
     // One 16-bit value, low byte first.

@@ -627,6 +627,10 @@ bool DirectoryExists(const std::string& Path) {
 }
 
 void ForceDirectories(const std::string& PathIn) {
+    ForceDirectoriesWithMode(PathIn, 0777);
+}
+
+void ForceDirectoriesWithMode(const std::string& PathIn, uint32_t Mode) {
     if (PathIn.empty() || DirectoryExists(PathIn)) return;
     std::string path = PathIn;
     while (path.size() > 1 && path.back() == '/')
@@ -634,9 +638,9 @@ void ForceDirectories(const std::string& PathIn) {
     size_t slash = path.rfind('/');
     if (slash != std::string::npos && slash > 0) {
         std::string parent = path.substr(0, slash);
-        if (parent.size() < path.size()) ForceDirectories(parent);
+        if (parent.size() < path.size()) ForceDirectoriesWithMode(parent, Mode);
     }
-    platform::MakeFolder(path);
+    platform::MakeFolder(path, Mode);
 }
 
 bool IsFolderEmpty(const std::string& Folder) {

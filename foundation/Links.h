@@ -93,6 +93,8 @@ void GetSpecialFolder(int32_t Csidl, std::string& Path);
 bool DirectoryExists(const std::string& Path);
 // Creates Path and its missing parents; failures are silent.
 void ForceDirectories(const std::string& Path);
+// The same, each folder it creates getting Mode (0700: private to the user).
+void ForceDirectoriesWithMode(const std::string& Path, uint32_t Mode);
 bool IsFolderEmpty(const std::string& Folder);
 void AddPathDelimiter(std::string& Path);
 // "Letters/Private/" gives "Letters" and "Private".

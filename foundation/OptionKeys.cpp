@@ -295,7 +295,7 @@ const std::vector<TOptionKey>& Table() {
         B(LSV, "OfferDocProp", false, FLD(LoadSave.OfferDocProp)),
         B(LSV, "SaveCaretPos", false, FLD(LoadSave.SaveCaretPos)),
         B(LSV, "CreateBackup", false, FLD(LoadSave.CreateBackup)),
-        S(LSV, "BackupFolder", "Backup", FLD(BackupFolder), ofProgramFolder),
+        S(LSV, "BackupFolder", "Backup", FLD(BackupFolder), ofUserDataFolder),
         I(LSV, "Backup_MaxFiles", 0, 9, 5, FLD(LoadSave.Backup_MaxFiles)),
         B(LSV, "Backup_SepFolders", true, FLD(LoadSave.Backup_SepFolders)),
         I(LSV, "Backup_MinDiff", 0, 16, 2, FLD(LoadSave.Backup_MinDiff)),

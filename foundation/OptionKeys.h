@@ -47,6 +47,7 @@ enum TOptFlag : uint16_t {
     ofPortable = 2,      // path in portable form
     ofNoWrite = 4,       // read only, never written
     ofProgramFolder = 8, // empty means ProgramFolder + DefStr; written empty when equal
+    ofUserDataFolder = 16, // the same under the user's private data folder (UserDataFolder)
 };
 
 // Rows that the holder handles by code.

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "foundation/Links.h"
 #include "foundation/OptionKeys.h"
 #include "foundation/SystemRoutines.h"
 #include "foundation/TextUtils.h"
@@ -28,6 +29,11 @@ const char* const FileListKeys[6] = {
     "InsertDoc_Files", "InsertPicture_Folders", "InsertPicture_Files"};
 
 namespace {
+
+// A folder of the given name in the user's private data folder.
+std::string UserDataFolderOf(const std::string& Name) {
+    return (platform::UserDataFolder() / Name).string();
+}
 
 using platform::LowerAscii;
 using platform::SameTextAscii;
@@ -322,8 +328,8 @@ TSettingsStorage& TOptionsHolder::GetStorage() {
 
 void TOptionsHolder::LoadOptions() {
     ReadOptions(Options, GetStorage());
-    std::error_code ec;
-    if (!Options.BackupFolder.empty()) fs::create_directories(Options.BackupFolder, ec);
+    // Backups hold the user's documents: a folder made for them is the user's alone.
+    if (!Options.BackupFolder.empty()) ForceDirectoriesWithMode(Options.BackupFolder, 0700);
     Host().OptionsLoaded(Options);
     ApplyViewFlags(Options.View.Flags);
 }
@@ -560,7 +566,8 @@ void TOptionsHolder::ReadOptions(TOptions& O, TSettingsStorage& S) {
                 break;
             }
             std::string def =
-                (k.Flags & ofProgramFolder) ? std::string() : DynString(k.DynDef, k.DefStr, env);
+                (k.Flags & (ofProgramFolder | ofUserDataFolder)) ? std::string()
+                                                                 : DynString(k.DynDef, k.DefStr, env);
             if (k.Special == TOptSpecial::FileExts)
                 def = EncodeLineBreaks(JoinLines(DefaultFileExts()));
             std::string v = S.ReadString(name, def);
@@ -594,6 +601,7 @@ void TOptionsHolder::ReadOptions(TOptions& O, TSettingsStorage& S) {
             }
             if (k.Flags & ofPortable) v = ExpandPortablePath(v);
             if ((k.Flags & ofProgramFolder) && v.empty()) v = ProgramFolder + k.DefStr;
+            if ((k.Flags & ofUserDataFolder) && v.empty()) v = UserDataFolderOf(k.DefStr);
             *std::get<std::string*>(field) = v;
             break;
         }
@@ -874,6 +882,7 @@ void TOptionsHolder::WriteOptions(TOptions& O, TSettingsStorage& S) {
             }
             if ((k.Flags & ofProgramFolder) && SameTextAscii(v, ProgramFolder + k.DefStr))
                 v.clear();
+            if ((k.Flags & ofUserDataFolder) && v == UserDataFolderOf(k.DefStr)) v.clear();
             if (k.Flags & ofPortable) v = MakePortablePath(v);
             if (k.Flags & ofLineBreaks) v = EncodeLineBreaks(v);
             S.WriteString(name, v);

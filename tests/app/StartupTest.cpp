@@ -5,12 +5,15 @@
 
 #include <set>
 #include <string>
+#include <vector>
 
 #include "app/Startup.h"
 #include "document/Doc.h"
 #include "document/Hooks.h"
 #include "document/Services.h"
 #include "files/Hooks.h"
+#include "files/ui/EncPswdForOpening.h"
+#include "files/ui/EncPswdForSaving.h"
 #include "foundation/Fonts.h"
 #include "foundation/FormatDescr.h"
 #include "foundation/Formats.h"
@@ -155,6 +158,28 @@ TEST(StartupRoot, HooksReachTheirImplementations) {
     EXPECT_EQ(LinkHost().ExpandPortablePath("/plain/path"), "/plain/path");
     // Line breaking hyphenates through proofing's data.
     EXPECT_EQ(&Hyphenator(), &ProofingHyphenator());
+}
+
+// Without the shell's hosts, the files library asks for passwords through the dialogs.
+TEST(StartupRoot, PasswordsComeFromTheDialogs) {
+    TStartupRoot Root;
+    std::vector<std::string> Shown;
+    platform::Application->OnModalBegin = [&](platform::TComponent* Modal) {
+        if (auto* F = dynamic_cast<TEncPswdForOpeningForm*>(Modal)) {
+            Shown.push_back("opening");
+            F->PasswordEdt->SetText("typed");
+            F->SetModalResult(platform::mrOk);
+        } else if (auto* F = dynamic_cast<TEncPswdForSavingForm*>(Modal)) {
+            Shown.push_back("saving");
+            F->SetModalResult(platform::mrCancel);
+        }
+    };
+    std::string Password;
+    EXPECT_TRUE(LoadHost().QueryOpenPassword("doc.cod", Password));
+    EXPECT_EQ(Password, "typed");
+    EXPECT_FALSE(SaveHost().QueryPasswordForSaving(Password));
+    platform::Application->OnModalBegin = nullptr;
+    EXPECT_EQ(Shown, (std::vector<std::string>{"opening", "saving"}));
 }
 
 TEST(StartupRoot, TheIdleStepShowsQueuedMessageBoxesInTheWindow) {

@@ -3,7 +3,11 @@
 // damaged tails and short files.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -12,6 +16,8 @@
 #include "files/Encryption.h"
 #include "files/Hooks.h"
 #include "files/LoadDocument.h"
+#include "files/SaveToFile.h"
+#include "foundation/Memory.h"
 #include "foundation/Options.h"
 #include "tests/files/LoadTestSupport.h"
 
@@ -292,6 +298,187 @@ TEST_F(EncryptedLoadTest, PasswordForAllDocuments) {
     EXPECT_EQ(LoadFile(Doc2), "two");
     EXPECT_EQ(Asked, 1);
     EXPECT_TRUE(Presenter.Questions.empty());
+}
+
+// The RTF text the test writer puts out, in pieces of every size up to 997 bytes (so that
+// pieces cross the flushes of the 64 KB buffer), some of them as single bytes.
+std::string WrittenRtf;
+uint8_t TestRtfWriter(TSaveState& State) {
+    size_t At = 0;
+    for (int32_t Piece = 1; At < WrittenRtf.size(); Piece = Piece * 7 % 997 + 1) {
+        const size_t N = std::min(WrittenRtf.size() - At, size_t(Piece));
+        if (N == 1)
+            State.OutputByte(uint8_t(WrittenRtf[At]));
+        else
+            State.OutputBytes(WrittenRtf.data() + At, int32_t(N));
+        At += N;
+    }
+    return 0;
+}
+
+class EncryptedSaveTest : public EncryptedLoadTest {
+protected:
+    void SetUp() override {
+        EncryptedLoadTest::SetUp();
+        SetTestRtfWriter(&TestRtfWriter);
+        WrittenRtf = "{\\rtf1\\ansi Saved text}";
+    }
+    void TearDown() override {
+        SetTestRtfWriter(nullptr);
+        SetTestOutputWrite(nullptr);
+        EncryptedLoadTest::TearDown();
+    }
+    static TDocSavingOptions EncryptedOptions(TDoc& Doc) {
+        TDocSavingOptions O;
+        O.Format = dfmtEncrypted;
+        Doc.GetMainTextRange(O.Range);
+        return O;
+    }
+    static std::vector<uint8_t> ReadAll(const std::string& Path) {
+        TMemory M;
+        M.LoadFromFile(Path);
+        return std::vector<uint8_t>(M.Data, M.Data + M.Size);
+    }
+    // Saves a document with Password (scrambled as the document holds it) over Path.
+    uint8_t SaveEncrypted(TDoc& Doc, const std::string& Path, const std::string& Password) {
+        Doc.FileName = Path;
+        DocFiles(Doc).EncPassword =
+            Password.empty() ? std::string() : GetEncryptionManager().ScrambleString(Password);
+        return DocFiles(Doc).SaveToFile(EncryptedOptions(Doc));
+    }
+    std::vector<std::string> DirEntries() {
+        std::vector<std::string> Names;
+        for (const auto& E : std::filesystem::directory_iterator(Dir.path()))
+            Names.push_back(E.path().filename().string());
+        return Names;
+    }
+};
+
+// An encrypted save, opened again: the right password gives the text back, a wrong one, a
+// damaged tail or a cut header never give a document.
+TEST_F(EncryptedSaveTest, SaveThenOpen) {
+    // Over 64 KB, so that the file is written in several enciphered flushes.
+    std::string Body;
+    for (int I = 0; I < 9000; ++I)
+        Body += "word" + std::to_string(I % 10) + " ";
+    WrittenRtf = "{\\rtf1\\ansi First\\par " + Body + "}";
+    const std::string Path = Write("doc.cod", "the old contents");
+    TDoc Doc(true);
+    Doc.SetModified(true);
+    ASSERT_EQ(SaveEncrypted(Doc, Path, "right"), 0);
+    EXPECT_FALSE(Doc.Modified);
+    EXPECT_EQ(Doc.FormatCode, dfmtEncrypted);
+    EXPECT_TRUE(Presenter.Errors.empty());
+    const std::vector<uint8_t> File = ReadAll(Path);
+    ASSERT_EQ(File.size(), 42 + WrittenRtf.size() + 16);
+    EXPECT_EQ(std::memcmp(File.data(), "987D Ttcad", 10), 0);
+    // No plain text is left in the file.
+    EXPECT_EQ(std::string(File.begin(), File.end()).find("word"), std::string::npos);
+    EXPECT_TRUE(VerifyEncryptedBytes(File.data(), int64_t(File.size()), "right"));
+
+    Answers = {"right"};
+    const std::string Text = LoadFile(File);
+    EXPECT_EQ(Text.substr(0, 5), "First");
+    EXPECT_NE(Text.find("word9 word0"), std::string::npos);
+
+    const std::string Question = "Incorrect password. Would you like to try opening this "
+                                 "encrypted document with another password?";
+    std::vector<uint8_t> Cut = File;
+    Cut.resize(File.size() - 5);
+    struct TCase {
+        const char* Name;
+        std::vector<uint8_t> Bytes;
+        std::string Password;
+        bool Asked; // the wrong-password question comes
+    } Cases[] = {
+        {"wrong password", File, "Right", true},
+        {"damaged tail", Cut, "right", true},
+        {"header cut short", std::vector<uint8_t>(File.begin(), File.begin() + 40), "right", false},
+    };
+    Presenter.Answer = mbNo;
+    for (const TCase& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        Presenter.Questions.clear();
+        Answers = {C.Password};
+        Asked = 0;
+        EXPECT_EQ(LoadMemory(C.Bytes), "(failed)");
+        EXPECT_EQ(Presenter.Questions,
+                  C.Asked ? std::vector<std::string>{Question} : std::vector<std::string>{});
+        EXPECT_TRUE(Presenter.Errors.empty());
+    }
+}
+
+// The same save into memory and into a file gives the same bytes (the pool, and so the file
+// keys, unchanged between them); with new entropy another file that opens the same way.
+TEST_F(EncryptedSaveTest, MemoryAndFileOutputAgree) {
+    const std::string Path = (Dir / "doc.cod").string();
+    TDoc Doc(true);
+    DocFiles(Doc).EncPassword = GetEncryptionManager().ScrambleString("pw");
+    TMemory Mem;
+    TDocSavingOptions O = EncryptedOptions(Doc);
+    O.ToMemory = true;
+    O.Target = &Mem;
+    ASSERT_EQ(DocFiles(Doc).SaveToFile(O), 0);
+    ASSERT_EQ(SaveEncrypted(Doc, Path, "pw"), 0);
+    const std::vector<uint8_t> File = ReadAll(Path);
+    EXPECT_EQ(File, std::vector<uint8_t>(Mem.Data, Mem.Data + Mem.Size));
+    Answers = {"pw"};
+    EXPECT_EQ(LoadMemory(File), "Saved text");
+
+    for (int I = 0; I < 32; ++I)
+        GetEncryptionManager().AddEntropy(uint8_t(I));
+    ASSERT_EQ(SaveEncrypted(Doc, Path, "pw"), 0);
+    const std::vector<uint8_t> Again = ReadAll(Path);
+    EXPECT_NE(Again, File);
+    Answers = {"pw"};
+    Asked = 0;
+    EXPECT_EQ(LoadFile(Again), "Saved text");
+}
+
+// A written file that fails its check (a byte changed on its way to the disk) never replaces
+// the old file: the message names the file, the document stays modified and unsaved. A
+// document without a password writes nothing.
+TEST_F(EncryptedSaveTest, FailedCheckKeepsTheOldFile) {
+    const std::string Path = Write("doc.cod", "the old contents");
+    ::chmod(Path.c_str(), 0640);
+    TDoc Doc(true);
+    for (int Damaged : {0, 60, -1}) { // the header, the text, the check value
+        SCOPED_TRACE(Damaged);
+        SetTestOutputWrite([&](int Fd, const void* Data, size_t Count) -> long {
+            std::vector<uint8_t> Copy(static_cast<const uint8_t*>(Data),
+                                      static_cast<const uint8_t*>(Data) + Count);
+            const int64_t At = ::lseek(Fd, 0, SEEK_CUR);
+            const int64_t Pos = Damaged >= 0 ? Damaged : int64_t(42 + WrittenRtf.size() + 15);
+            if (Pos >= At && Pos < At + int64_t(Count)) Copy[size_t(Pos - At)] ^= 0x10;
+            return long(::write(Fd, Copy.data(), Count));
+        });
+        Presenter.Errors.clear();
+        Doc.SetModified(true);
+        EXPECT_EQ(SaveEncrypted(Doc, Path, "pw"), 2);
+        EXPECT_TRUE(Doc.Modified);
+        EXPECT_NE(Doc.FormatCode, dfmtEncrypted);
+        EXPECT_EQ(Bytes(ReadAll(Path)), "the old contents");
+        EXPECT_EQ(DirEntries(), std::vector<std::string>{"doc.cod"});
+        ASSERT_EQ(Presenter.Errors.size(), 1u);
+        EXPECT_EQ(Presenter.Errors[0],
+                  "CRC check failed. The \"" + Path +
+                      "\" file might be corrupted.\rMervolin will most likely be unable to open "
+                      "this document with your original password.\r\rWe strongly recommend that "
+                      "you resave this file under another document format.");
+    }
+    SetTestOutputWrite(nullptr);
+    Presenter.Errors.clear();
+    EXPECT_EQ(SaveEncrypted(Doc, Path, ""), 2);
+    EXPECT_TRUE(Doc.Modified);
+    EXPECT_EQ(Bytes(ReadAll(Path)), "the old contents");
+    // The same document with its password saves and opens.
+    ASSERT_EQ(SaveEncrypted(Doc, Path, "pw"), 0);
+    EXPECT_FALSE(Doc.Modified);
+    struct stat St;
+    ASSERT_EQ(::stat(Path.c_str(), &St), 0);
+    EXPECT_EQ(St.st_mode & 07777, 0640u);
+    Answers = {"pw"};
+    EXPECT_EQ(LoadFile(ReadAll(Path)), "Saved text");
 }
 
 } // namespace
