@@ -99,9 +99,8 @@ public:
     bool MakingSafeCopy = false;
     bool SafeCopyRunning = false;
 
-    // ---- Safe copies (files/SafeCopies.cpp) -------------------------------------------------
-    // Writes or rewrites the safe copy when one is due (the shell's safe-copy timer calls it
-    // for every open document).
+    // Safe copies (files/SafeCopies.cpp). Writes or rewrites the safe copy when one is due (the
+    // shell's safe-copy timer calls it for every open document).
     void SaveSafeCopy();
     // Closes and wipes the safe copy (after a save, and when the document goes).
     void EndSafeCopy();

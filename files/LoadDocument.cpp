@@ -196,6 +196,7 @@ void RunFixups(TDocLoadState& State, TDocOpeningOptions& Options) {
         Doc.SetModified(true);
         Doc.SavedUndoIndex = -2;
         Doc.SafeCopyUndoIndex = -2;
+        Doc.SetFlag(dfSafeCopyDue);
     }
 
     // 3. Every later section takes the first section's mirror margins, facing pages and

@@ -30,19 +30,20 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr uint8_t SaveDone = 0, SaveNotDone = 1, SaveFailed = 2;
-constexpr uint8_t OptionalEditedElsewhere = 3;
-constexpr int32_t SoundDocActivated = 4400;
+constexpr uint8_t SaveCmdDone = 0, SaveCmdNotDone = 1, SaveCmdFailed = 2;
+constexpr uint8_t SaveCmdEditedQuestion = 3;
+constexpr int32_t SaveCmdActivatedSound = 4400;
 
-const char* const ShortNames[DocFormatCount] = {"RTF", "DOC", "DOCX", "ODT", "COD", "WRI", "TXT"};
+const char* const SaveCmdShortNames[DocFormatCount] = {"RTF", "DOC", "DOCX", "ODT",
+                                                       "COD", "WRI", "TXT"};
 
-const char* const OverwriteOpenDocText =
+const char* const SaveCmdOverwriteText =
     "You cannot overwrite open documents. A document with same name (\"%s\") is already open "
     "from the same folder. You can either save the present document to a different name, or "
     "retain the same name for this second document by saving it to a different folder.";
-const char* const UsedByAnotherText = "File \"%s\" is used by another program.";
-const char* const OpenedReadOnlyText = "Document \"%s\" was opened as read-only.";
-const char* const CannotCreateText = "Cannot create file \"%s\"";
+const char* const SaveCmdUsedText = "File \"%s\" is used by another program.";
+const char* const SaveCmdReadOnlyText = "Document \"%s\" was opened as read-only.";
+const char* const SaveCmdCreateText = "Cannot create file \"%s\"";
 
 // Text with each "%s" replaced by the next name.
 std::string SaveCmdText(std::string Text, std::initializer_list<std::string> Names) {
@@ -58,28 +59,28 @@ std::string SaveCmdText(std::string Text, std::initializer_list<std::string> Nam
 
 // The format whose filter the save dialog shows; the dialog is one object of the main window,
 // so its filter stays from one command to the next. -1: not chosen yet.
-int32_t SaveDialogFormat = -1;
+int32_t SaveCmdFilterFormat = -1;
 
-bool IsSaveableFormat(int32_t Format) {
+bool SaveCmdWritable(int32_t Format) {
     return Format >= 0 &&
            DocFormats[Format < DocFormatCount ? Format : DocFormatCount - 1].Writable;
 }
 
-int32_t DialogFormatOrDefault() {
-    return SaveDialogFormat >= 0 ? SaveDialogFormat : DefaultDocFormat();
+int32_t SaveCmdDialogFormat() {
+    return SaveCmdFilterFormat >= 0 ? SaveCmdFilterFormat : DefaultDocFormat();
 }
 
-std::string FolderOf(const std::string& Name) {
+std::string SaveCmdFolderOf(const std::string& Name) {
     const fs::path P(Name);
     return P.has_parent_path() ? P.parent_path().string() + "/" : std::string();
 }
 
-std::string NameOf(const std::string& Name) {
+std::string SaveCmdNameOf(const std::string& Name) {
     return fs::path(Name).filename().string();
 }
 
 // Both names denote the same file (the same path once made absolute and normal).
-bool SameFileName(const std::string& A, const std::string& B) {
+bool SaveCmdSameFile(const std::string& A, const std::string& B) {
     if (A.empty() || B.empty()) return false;
     std::string CA, CB;
     ShellCanonicalPath(A, CA);
@@ -87,7 +88,7 @@ bool SameFileName(const std::string& A, const std::string& B) {
     return CA == CB;
 }
 
-bool FileExistsNow(const std::string& Name) {
+bool SaveCmdFileExists(const std::string& Name) {
     std::error_code Ec;
     return fs::exists(Name, Ec);
 }
@@ -97,61 +98,78 @@ bool FileExistsNow(const std::string& Name) {
 // writes a new file and puts it in the old one's place only when it is complete. A missing
 // file is created (Created tells, so that a failed save removes it again). The descriptor,
 // or -1 after the user cancelled "Cannot create file".
-int OpenSaveTarget(const std::string& Name, bool& Created) {
+int SaveCmdOpenTarget(const std::string& Name, bool& Created) {
     Created = false;
     for (;;) {
-        if (!FileExistsNow(Name) && platform::CreateNewFile(Name, 0666) == 0) Created = true;
+        if (!SaveCmdFileExists(Name) && platform::CreateNewFile(Name, 0666) == 0) Created = true;
         platform::TOpenFileResult R;
         const int Fd = platform::OpenSharedFile(Name, true, R);
         if (Fd >= 0) return Fd;
         if (Created) platform::RemoveFile(Name);
         Created = false;
-        if (ShowMsgDlg(SaveCmdText(CannotCreateText, {Name}), mtError,
+        if (ShowMsgDlg(SaveCmdText(SaveCmdCreateText, {Name}), mtError,
                        ButtonSet(mbRetry) | ButtonSet(mbCancel)) != mrRetry)
             return -1;
     }
 }
 
-int OpenDocFileAgain(const std::string& Name) {
+int SaveCmdReopen(const std::string& Name) {
     platform::TOpenFileResult R;
     return platform::OpenSharedFile(Name, true, R);
 }
 
 // The file of another open document.
-bool IsOtherOpenDoc(TDoc& Doc, const std::string& Name) {
+bool SaveCmdOtherOpenDoc(TDoc& Doc, const std::string& Name) {
     TDoc* Other = ShellServices().FindOpenDoc(Name);
     return Other && Other != &Doc;
 }
 
 // The template folder holds Name, directly or in a subfolder.
-bool IsInFolderTree(const std::string& Folder, const std::string& Name) {
+bool SaveCmdInFolderTree(const std::string& Folder, const std::string& Name) {
     std::string F, N;
     ShellCanonicalPath(Folder, F);
-    ShellCanonicalPath(FolderOf(Name), N);
+    ShellCanonicalPath(SaveCmdFolderOf(Name), N);
     if (F.empty() || N.empty()) return false;
     return N == F || (N.size() > F.size() && N.compare(0, F.size(), F) == 0 && N[F.size()] == '/');
 }
 
 // Asks the password of an encrypted save; false: Cancel. The password comes back scrambled.
-bool AskSavingPassword(std::string& Scrambled) {
+bool SaveCmdAskPassword(std::string& Scrambled) {
     std::string Password;
     if (!SaveHost().QuerySavingPassword(Password)) return false;
     Scrambled = GetEncryptionManager().ScrambleString(Password);
     return true;
 }
 
+// Save As with the default format's filter and extension, after the format check refused
+// the format asked for; the filter is the caller's choice, so Save As keeps it.
+uint8_t SaveCmdInDefaultFormat(TDocFiles& Files, const std::string& Name) {
+    struct TChanging {
+        TDocFiles& F;
+        ~TChanging() {
+            F.FormatChangeRunning = false;
+            SaveHost().RememberSavingDoc({}, {});
+        }
+    } Changing{Files};
+    Files.FormatChangeRunning = true;
+    SaveCmdFilterFormat = DefaultDocFormat();
+    const uint8_t R = Files.SaveAs(WithFormatExtension(Name, SaveCmdFilterFormat), 1);
+    if (R == SaveCmdNotDone) Files.FormatLossConfirmed = false;
+    return R;
+}
+
 } // namespace
 
 const char* FormatShortName(int32_t Format) {
-    if (Format < 0) return ShortNames[0];
-    return ShortNames[Format < DocFormatCount ? Format : DocFormatCount - 1];
+    if (Format < 0) return SaveCmdShortNames[0];
+    return SaveCmdShortNames[Format < DocFormatCount ? Format : DocFormatCount - 1];
 }
 
 int32_t FormatOfShortName(const std::string& Name) {
     std::string_view N(Name);
     if (!N.empty() && N.front() == '.') N.remove_prefix(1);
     for (int32_t F = 0; F < DocFormatCount; ++F)
-        if (SameTextIgnoreCase(N, ShortNames[F])) return F;
+        if (SameTextIgnoreCase(N, SaveCmdShortNames[F])) return F;
     return dfmtRtf;
 }
 
@@ -182,7 +200,7 @@ uint8_t TDocFiles::Save() {
     TSaveHost& Host = SaveHost();
     if (ShellServices().IsDididoVoriDoc(Doc)) {
         SavingDididoVori = true;
-        uint8_t Result = SaveFailed;
+        uint8_t Result = SaveCmdFailed;
         try {
             Result = WriteToFile(Host.DididoVoriFileName(), 0);
         } catch (...) {
@@ -190,73 +208,61 @@ uint8_t TDocFiles::Save() {
             throw;
         }
         SavingDididoVori = false;
-        if (Result == SaveDone) Host.StoreEditingTime(Doc);
+        if (Result == SaveCmdDone) Host.StoreEditingTime(Doc);
         return Result;
     }
 
     const uint8_t Result = [&]() -> uint8_t {
-        if (!Doc.Flag(dfNewDocument) && !OfferDocProperties(false)) return SaveNotDone;
+        if (!Doc.Flag(dfNewDocument) && !OfferDocProperties(false)) return SaveCmdNotDone;
         if (ReadFromCopy) {
             platform::TOpenFileResult R;
             const int Fd = platform::OpenSharedFile(Doc.FileName, false, R);
             if (Fd < 0) {
                 ShowWarningMsg(SaveCmdText(R == platform::TOpenFileResult::SharingViolation
-                                               ? UsedByAnotherText
+                                               ? SaveCmdUsedText
                                                : "Cannot open file \"%s\"",
                                            {Doc.FileName}));
                 return SaveAs(Doc.FileName, 1);
             }
             platform::CloseFileHandle(Fd);
             const TModalResult Answer = ShowOptionalMsgDlg(
-                SaveCmdText(OptionalMsgTexts[OptionalEditedElsewhere], {Doc.FileName}),
-                mtConfirmation, OptionalEditedElsewhere);
+                SaveCmdText(OptionalMsgTexts[SaveCmdEditedQuestion], {Doc.FileName}),
+                mtConfirmation, SaveCmdEditedQuestion);
             if (Answer == mrYes) return SaveAs(Doc.FileName, 0);
             if (Answer == mrNo) return SaveAs(Doc.FileName, 1);
-            return SaveNotDone;
+            return SaveCmdNotDone;
         }
         if (ReadOnly) {
-            ShowInfoMsg(SaveCmdText(OpenedReadOnlyText, {Doc.FileName}));
+            ShowInfoMsg(SaveCmdText(SaveCmdReadOnlyText, {Doc.FileName}));
             return SaveAs(Doc.FileName, 1);
         }
         if (Doc.Flag(dfNewDocument) || RestoredSafeCopy) {
             const uint8_t R = SaveAs(Doc.FileName, 1);
-            if (R == SaveNotDone) FormatLossConfirmed = false;
+            if (R == SaveCmdNotDone) FormatLossConfirmed = false;
             return R;
         }
-        if (CheckSaveFormat(nullptr, Doc.FormatCode)) {
-            FormatChangeRunning = true;
-            SaveDialogFormat = DefaultDocFormat();
-            uint8_t R = SaveFailed;
-            try {
-                R = SaveAs(WithFormatExtension(Doc.FileName, SaveDialogFormat), 1);
-            } catch (...) {
-                FormatChangeRunning = false;
-                throw;
-            }
-            FormatChangeRunning = false;
-            if (R == SaveNotDone) FormatLossConfirmed = false;
-            return R;
-        }
+        if (CheckSaveFormat(nullptr, Doc.FormatCode))
+            return SaveCmdInDefaultFormat(*this, Doc.FileName);
         // Over the document's own file.
         if (FileHandle < 0) return SaveAs(Doc.FileName, 0);
         if (!RewindFile(FileHandle)) {
             CloseFile();
             return SaveAs(Doc.FileName, 0);
         }
-        if (!MakeBackup(Doc, Doc.FileName, Doc.FileName)) return SaveNotDone;
+        if (!MakeBackup(Doc, Doc.FileName, Doc.FileName)) return SaveCmdNotDone;
         TDocSavingOptions O;
         Doc.GetMainTextRange(O.Range);
         O.Format = Doc.FormatCode;
         const uint8_t R = SaveToFile(O);
-        if (R != SaveDone) return R;
+        if (R != SaveCmdDone) return R;
         Host.StoreEditingTime(Doc);
         LoadedSize = GetFileSizeByName(Doc.FileName);
         // The document holds the file just written (the old one was replaced).
         CloseFile();
-        FileHandle = OpenDocFileAgain(Doc.FileName);
-        return SaveDone;
+        FileHandle = SaveCmdReopen(Doc.FileName);
+        return SaveCmdDone;
     }();
-    if (Result == SaveDone) EndSafeCopy();
+    if (Result == SaveCmdDone) EndSafeCopy();
     return Result;
 }
 
@@ -271,22 +277,22 @@ uint8_t TDocFiles::SaveAs(const std::string& FileName, uint8_t Mode, const std::
     const std::string OldPassword = EncPassword;
 
     if (Mode != 0) {
-        if (!OfferDocProperties(true)) return SaveNotDone;
+        if (!OfferDocProperties(true)) return SaveCmdNotDone;
         if (Vori) {
             Doc.MakeNewDocName(Name);
-            SaveDialogFormat = FormatOfShortName(Options.Internal.SaveSelAs_DefDocFmt);
-            Name = WithFormatExtension(Name, SaveDialogFormat);
+            SaveCmdFilterFormat = FormatOfShortName(Options.Internal.SaveSelAs_DefDocFmt);
+            Name = WithFormatExtension(Name, SaveCmdFilterFormat);
         } else if (!FormatChangeRunning) {
-            if (IsSaveableFormat(Doc.FormatCode))
-                SaveDialogFormat = Doc.FormatCode;
+            if (SaveCmdWritable(Doc.FormatCode))
+                SaveCmdFilterFormat = Doc.FormatCode;
             else
-                Name = WithFormatExtension(Name, DialogFormatOrDefault());
+                Name = WithFormatExtension(Name, SaveCmdDialogFormat());
         }
-        std::string Suggested = NameOf(Name);
+        std::string Suggested = SaveCmdNameOf(Name);
         if (Doc.Flag(dfNewDocument) && Options.LoadSave.GetFileNameFromDoc)
             Doc.SuggestName(Suggested, false, Suggested);
         if (fs::path(Suggested).extension().empty()) Suggested += ".";
-        std::string DialogFolder = FolderOf(Name);
+        std::string DialogFolder = SaveCmdFolderOf(Name);
         if (!Folder.empty())
             DialogFolder = Folder;
         else if (Options.LoadSave.UseDocFolder && !Options.LoadSave.DocFolder.empty() &&
@@ -299,22 +305,22 @@ uint8_t TDocFiles::SaveAs(const std::string& FileName, uint8_t Mode, const std::
             D.Title = "Save Document As";
             D.Folder = DialogFolder;
             D.FileName = Suggested;
-            D.Format = DialogFormatOrDefault();
+            D.Format = SaveCmdDialogFormat();
             if (!Host.SaveDialog(D)) {
                 Host.UpdateDocCaptions();
                 Host.RememberSavingDoc({}, {});
-                return SaveNotDone;
+                return SaveCmdNotDone;
             }
-            SaveDialogFormat = D.Format;
-            DialogFolder = FolderOf(D.FileName);
-            Suggested = NameOf(D.FileName);
-            const bool Own = SameFileName(D.FileName, Doc.FileName);
-            if (IsOtherOpenDoc(Doc, D.FileName)) {
-                ShowWarningMsg(SaveCmdText(OverwriteOpenDocText, {NameOf(D.FileName)}));
+            SaveCmdFilterFormat = D.Format;
+            DialogFolder = SaveCmdFolderOf(D.FileName);
+            Suggested = SaveCmdNameOf(D.FileName);
+            const bool Own = SaveCmdSameFile(D.FileName, Doc.FileName);
+            if (SaveCmdOtherOpenDoc(Doc, D.FileName)) {
+                ShowWarningMsg(SaveCmdText(SaveCmdOverwriteText, {SaveCmdNameOf(D.FileName)}));
             } else if (ReadFromCopy && Own) {
-                ShowWarningMsg(SaveCmdText(UsedByAnotherText, {D.FileName}));
+                ShowWarningMsg(SaveCmdText(SaveCmdUsedText, {D.FileName}));
             } else if (ReadOnly && Own) {
-                ShowInfoMsg(SaveCmdText(OpenedReadOnlyText, {D.FileName}));
+                ShowInfoMsg(SaveCmdText(SaveCmdReadOnlyText, {D.FileName}));
             } else {
                 Name = D.FileName;
                 Format = D.Format;
@@ -324,43 +330,30 @@ uint8_t TDocFiles::SaveAs(const std::string& FileName, uint8_t Mode, const std::
     }
 
     // The format check; a refused format goes to the dialog with the default format.
-    if (!NoProgress && CheckSaveFormat(nullptr, Format)) {
-        FormatChangeRunning = true;
-        SaveDialogFormat = DefaultDocFormat();
-        uint8_t R = SaveFailed;
-        try {
-            R = SaveAs(WithFormatExtension(Name, SaveDialogFormat), 1);
-        } catch (...) {
-            FormatChangeRunning = false;
-            throw;
-        }
-        FormatChangeRunning = false;
-        if (R == SaveNotDone) FormatLossConfirmed = false;
-        Host.RememberSavingDoc({}, {});
-        return R;
-    }
+    if (!NoProgress && CheckSaveFormat(nullptr, Format)) return SaveCmdInDefaultFormat(*this, Name);
     // Whatever ends the command from here, the remembered name goes.
     struct TForget {
         TSaveHost& Host;
         ~TForget() { Host.RememberSavingDoc({}, {}); }
     } Forget{Host};
 
-    if (!NoProgress && FileExistsNow(Name) && !MakeBackup(Doc, Name, Name)) return SaveNotDone;
+    if (!NoProgress && SaveCmdFileExists(Name) && !MakeBackup(Doc, Name, Name))
+        return SaveCmdNotDone;
     if (Format == dfmtEncrypted && Mode != 0 &&
         !(Doc.Flag(dfNewDocument) && Doc.FormatCode == dfmtEncrypted && !EncPassword.empty()) &&
-        !AskSavingPassword(EncPassword))
-        return SaveNotDone;
+        !SaveCmdAskPassword(EncPassword))
+        return SaveCmdNotDone;
 
     // The file: the document's own open file is reused, any other is opened (made when new).
     if (FileHandle >= 0 && !RewindFile(FileHandle)) CloseFile();
     const int OldHandle = FileHandle;
     const std::string OldName = Doc.FileName;
     bool NewHandle = false, Created = false;
-    if (FileHandle < 0 || !SameFileName(Name, Doc.FileName)) {
-        const int Fd = OpenSaveTarget(Name, Created);
+    if (FileHandle < 0 || !SaveCmdSameFile(Name, Doc.FileName)) {
+        const int Fd = SaveCmdOpenTarget(Name, Created);
         if (Fd < 0) {
             EncPassword = OldPassword;
-            return SaveFailed;
+            return SaveCmdFailed;
         }
         FileHandle = Fd;
         NewHandle = true;
@@ -371,14 +364,14 @@ uint8_t TDocFiles::SaveAs(const std::string& FileName, uint8_t Mode, const std::
     Doc.GetMainTextRange(O.Range);
     O.Format = Format;
     O.Flags = Vori ? dsfCopy : 0;
-    uint8_t Result = SaveFailed;
+    uint8_t Result = SaveCmdFailed;
     try {
         Result = SaveToFile(O);
     } catch (...) {
-        Result = SaveFailed;
+        Result = SaveCmdFailed;
     }
 
-    if (Result != SaveDone) {
+    if (Result != SaveCmdDone) {
         if (NewHandle) {
             CloseFile();
             if (Created) WipeFile(Name);
@@ -386,13 +379,15 @@ uint8_t TDocFiles::SaveAs(const std::string& FileName, uint8_t Mode, const std::
         FileHandle = OldHandle;
         Doc.FileName = OldName;
         EncPassword = OldPassword;
+        if (!NoProgress) Host.UpdateDocCaptions();
+        Shell.RequestUpdateUI();
         return Result;
     }
     if (NoProgress) {
         if (NewHandle && OldHandle >= 0) platform::CloseFileHandle(OldHandle);
         CloseFile();
         Shell.RequestUpdateUI();
-        return SaveDone;
+        return SaveCmdDone;
     }
     if (NewHandle && OldHandle >= 0) platform::CloseFileHandle(OldHandle);
     Host.StoreEditingTime(Doc);
@@ -402,7 +397,7 @@ uint8_t TDocFiles::SaveAs(const std::string& FileName, uint8_t Mode, const std::
     LoadedSize = GetFileSizeByName(Name);
     Doc.Created = Doc.Changed = NowDateTime();
     CloseFile();
-    if (!Vori && !IsRemovableDrivePath(Name)) FileHandle = OpenDocFileAgain(Name);
+    if (!Vori && !IsRemovableDrivePath(Name)) FileHandle = SaveCmdReopen(Name);
     if (Vori) {
         Doc.FileName = OldName;
         Options.Internal.SaveSelAs_DefDocFmt = FormatShortName(Format);
@@ -410,7 +405,7 @@ uint8_t TDocFiles::SaveAs(const std::string& FileName, uint8_t Mode, const std::
     if (Doc.Window()) Host.DocumentRenamed(Doc);
     Host.UpdateDocCaptions();
     Shell.RequestUpdateUI();
-    return SaveDone;
+    return SaveCmdDone;
 }
 
 // ---- Copies -------------------------------------------------------------------------------
@@ -419,13 +414,13 @@ namespace {
 
 // Writes the document's copy in Format (asking the password of an encrypted copy); the
 // document keeps its format and password.
-uint8_t WriteCopyInFormat(TDocFiles& Files, const std::string& Name, int32_t Format) {
+uint8_t SaveCmdWriteCopy(TDocFiles& Files, const std::string& Name, int32_t Format) {
     TDoc& Doc = Files.Doc;
     const int32_t OldFormat = Doc.FormatCode;
     const std::string OldPassword = Files.EncPassword;
-    if (Format == dfmtEncrypted && !AskSavingPassword(Files.EncPassword)) return SaveNotDone;
+    if (Format == dfmtEncrypted && !SaveCmdAskPassword(Files.EncPassword)) return SaveCmdNotDone;
     Doc.FormatCode = Format;
-    uint8_t Result = SaveFailed;
+    uint8_t Result = SaveCmdFailed;
     try {
         Result = Files.WriteToFile(Name, 0);
     } catch (...) {
@@ -438,49 +433,50 @@ uint8_t WriteCopyInFormat(TDocFiles& Files, const std::string& Name, int32_t For
     return Result;
 }
 
-std::string DocumentsFolder() {
+std::string SaveCmdDocumentsFolder() {
     return platform::UserDocumentsFolder().string() + "/";
 }
 
 // The name a copy is offered under: the document's, a new document name for the Didido Vori.
-std::string CopyName(TDoc& Doc) {
+std::string SaveCmdCopyName(TDoc& Doc) {
     std::string Name = Doc.FileName;
     if (ShellServices().IsDididoVoriDoc(Doc) || Name.empty()) Doc.MakeNewDocName(Name);
-    return NameOf(Name);
+    return SaveCmdNameOf(Name);
 }
 
-struct TCurrentFolderScope {
-    TCurrentFolderScope() { PushCurrentFolder(); }
-    ~TCurrentFolderScope() { PopCurrentFolder(); }
+struct TSaveCmdFolderScope {
+    TSaveCmdFolderScope() { PushCurrentFolder(); }
+    ~TSaveCmdFolderScope() { PopCurrentFolder(); }
 };
 
 } // namespace
 
 uint8_t TDocFiles::SaveCopyAs() {
     TSaveHost& Host = SaveHost();
-    TCurrentFolderScope KeepFolder;
+    TSaveCmdFolderScope KeepFolder;
     TSaveHost::TSaveDialog D;
     D.Title = "Save Copy As...";
-    D.FileName = CopyName(Doc);
+    D.FileName = SaveCmdCopyName(Doc);
     D.Format = Doc.FormatCode;
     D.Folder = Options.LoadSave.SaveCopyAs_DestFolder.empty()
-                   ? DocumentsFolder()
+                   ? SaveCmdDocumentsFolder()
                    : Options.LoadSave.SaveCopyAs_DestFolder;
     for (;;) {
-        if (!Host.SaveDialog(D)) return SaveNotDone;
-        if (!IsOtherOpenDoc(Doc, D.FileName)) break;
-        ShowWarningMsg(SaveCmdText(OverwriteOpenDocText, {NameOf(D.FileName)}));
-        D.Folder = FolderOf(D.FileName);
-        D.FileName = NameOf(D.FileName);
+        if (!Host.SaveDialog(D)) return SaveCmdNotDone;
+        if (!SaveCmdOtherOpenDoc(Doc, D.FileName)) break;
+        ShowWarningMsg(SaveCmdText(SaveCmdOverwriteText, {SaveCmdNameOf(D.FileName)}));
+        D.Folder = SaveCmdFolderOf(D.FileName);
+        D.FileName = SaveCmdNameOf(D.FileName);
     }
-    const uint8_t Result = WriteCopyInFormat(*this, D.FileName, D.Format);
-    if (Result != SaveDone) return Result;
-    const std::string Chosen = FolderOf(D.FileName);
-    Options.LoadSave.SaveCopyAs_DestFolder = SameFileName(Chosen, DocumentsFolder()) ? "" : Chosen;
+    const uint8_t Result = SaveCmdWriteCopy(*this, D.FileName, D.Format);
+    if (Result != SaveCmdDone) return Result;
+    const std::string Chosen = SaveCmdFolderOf(D.FileName);
+    Options.LoadSave.SaveCopyAs_DestFolder =
+        SaveCmdSameFile(Chosen, SaveCmdDocumentsFolder()) ? "" : Chosen;
     Host.AddToRecentFiles(D.FileName);
     Host.RefreshCommandStates();
     ShellServices().RequestUpdateUI();
-    return SaveDone;
+    return SaveCmdDone;
 }
 
 uint8_t TDocFiles::SaveAsTemplate() {
@@ -489,29 +485,29 @@ uint8_t TDocFiles::SaveAsTemplate() {
     ForceDirectories(Folder);
     if (!DirectoryExists(Folder)) {
         ShowErrorMsg(SaveCmdText("Cannot create folder \"%s\"", {Folder}));
-        return SaveFailed;
+        return SaveCmdFailed;
     }
     TSaveHost::TSaveDialog D;
     D.Title = "Save Document As Template...";
     D.TemplatePreview = true;
     D.Folder = Folder;
     D.Format = DefaultDocFormat();
-    D.FileName = WithFormatExtension(CopyName(Doc), D.Format);
+    D.FileName = WithFormatExtension(SaveCmdCopyName(Doc), D.Format);
     for (;;) {
-        if (!Host.SaveDialog(D)) return SaveNotDone;
-        if (!IsInFolderTree(Folder, D.FileName)) {
+        if (!Host.SaveDialog(D)) return SaveCmdNotDone;
+        if (!SaveCmdInFolderTree(Folder, D.FileName)) {
             ShowInfoMsg(SaveCmdText("Document templates should be saved to this folder (or any "
                                     "of its subfolders):\r\r\"%s\"",
                                     {Folder}));
-        } else if (SameFileName(D.FileName, Doc.FileName)) {
+        } else if (SaveCmdSameFile(D.FileName, Doc.FileName)) {
             return Save();
-        } else if (IsOtherOpenDoc(Doc, D.FileName)) {
-            ShowWarningMsg(SaveCmdText(OverwriteOpenDocText, {NameOf(D.FileName)}));
+        } else if (SaveCmdOtherOpenDoc(Doc, D.FileName)) {
+            ShowWarningMsg(SaveCmdText(SaveCmdOverwriteText, {SaveCmdNameOf(D.FileName)}));
         } else {
-            return WriteCopyInFormat(*this, D.FileName, D.Format);
+            return SaveCmdWriteCopy(*this, D.FileName, D.Format);
         }
-        D.Folder = FolderOf(D.FileName);
-        D.FileName = NameOf(D.FileName);
+        D.Folder = SaveCmdFolderOf(D.FileName);
+        D.FileName = SaveCmdNameOf(D.FileName);
     }
 }
 
@@ -528,10 +524,10 @@ uint8_t TDocFiles::WriteToFile(const std::string& FileName, uint8_t Flags) {
         WritingCopy = OldWriting;
     };
     bool Created = false;
-    const int Fd = OpenSaveTarget(FileName, Created);
+    const int Fd = SaveCmdOpenTarget(FileName, Created);
     if (Fd < 0) {
         Restore();
-        return SaveFailed;
+        return SaveCmdFailed;
     }
     FileHandle = Fd;
     Doc.FileName = FileName;
@@ -550,14 +546,14 @@ uint8_t TDocFiles::WriteToFile(const std::string& FileName, uint8_t Flags) {
         O.Flags |= dsfHtml;
     }
     O.DocumentName = OldName;
-    uint8_t Result = SaveFailed;
+    uint8_t Result = SaveCmdFailed;
     try {
         Result = SaveToFile(O);
     } catch (...) {
-        Result = SaveFailed;
+        Result = SaveCmdFailed;
     }
     CloseFile();
-    if (Result != SaveDone && Created) WipeFile(FileName);
+    if (Result != SaveCmdDone && Created) WipeFile(FileName);
     Restore();
     return Result;
 }
@@ -586,7 +582,7 @@ void TDocFiles::ActivateWindow() {
 
 void TDocFiles::ShowAsActiveWindow() {
     TSaveHost& Host = SaveHost();
-    if (!Host.IsActiveDoc(Doc)) PlayEvent(SoundDocActivated);
+    if (!Host.IsActiveDoc(Doc)) PlayEvent(SaveCmdActivatedSound);
     Host.ShowActiveDocButton();
     if (Host.ActiveWindowMaximized()) {
         TFlagScope Ready(Doc, dfReady);

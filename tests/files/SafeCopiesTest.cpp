@@ -12,7 +12,7 @@ namespace {
 
 using SafeCopiesTest = test::SaveCommandsFixture;
 
-std::string TempFolder() {
+std::string SafeCopyTempFolder() {
     std::string F;
     GetTempFolder(F);
     return F;
@@ -70,7 +70,7 @@ TEST_F(SafeCopiesTest, LifeOfASafeCopy) {
     ASSERT_TRUE(F.SafeCopyExists);
     const std::string Name = F.SafeCopyName;
     const std::filesystem::path P(Name);
-    EXPECT_EQ(P.parent_path().string() + "/", TempFolder());
+    EXPECT_EQ(P.parent_path().string() + "/", SafeCopyTempFolder());
     EXPECT_EQ(P.filename().string().rfind("~Vuz", 0), 0u);
     EXPECT_EQ(P.extension(), ".aad");
     EXPECT_EQ(Read(Name), "{\\rtf1 {\\*\\autosavedorigname " + Path("a.txt") +
@@ -196,6 +196,7 @@ TEST_F(SafeCopiesTest, RestoringASafeCopy) {
     EXPECT_TRUE(HandleIsFile(F.SafeCopyHandle, Left));
     EXPECT_EQ(F.FileHandle, -1);
     EXPECT_TRUE(Restored.Modified);
+    EXPECT_TRUE(Restored.Flag(dfSafeCopyDue)); // changed since its last safe copy
 
     EXPECT_EQ(F.Save(), 1); // Save As, cancelled
     ASSERT_EQ(Host.Dialogs.size(), 1u);

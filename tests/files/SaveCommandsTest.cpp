@@ -16,7 +16,7 @@ namespace {
 
 using SaveCommandsTest = test::SaveCommandsFixture;
 
-bool Contains(const std::vector<std::string>& List, const std::string& Item) {
+bool LogHas(const std::vector<std::string>& List, const std::string& Item) {
     for (const std::string& S : List)
         if (S == Item) return true;
     return false;
@@ -35,7 +35,7 @@ TEST_F(SaveCommandsTest, SaveReplacesOwnFileAndHoldsTheNewOne) {
     EXPECT_TRUE(HandleIsFile(F.FileHandle, Path("a.txt")));
     EXPECT_EQ(F.LoadedSize, 8);
     EXPECT_TRUE(Host.Dialogs.empty());
-    EXPECT_TRUE(Contains(Host.Log, "EditingTime"));
+    EXPECT_TRUE(LogHas(Host.Log, "EditingTime"));
 }
 
 // A save that fails (here: the disk is full and the user cancels the retry) leaves the old
@@ -280,7 +280,7 @@ TEST_F(SaveCommandsTest, SaveCopyAsLeavesDocumentUnchanged) {
     EXPECT_EQ(F.FileHandle, Handle);
     EXPECT_TRUE(HandleIsFile(F.FileHandle, Path("a.txt")));
     EXPECT_EQ(Read(Path("a.txt")), "old\r\n");
-    EXPECT_TRUE(Contains(Host.Log, "Recent " + Copy));
+    EXPECT_TRUE(LogHas(Host.Log, "Recent " + Copy));
     EXPECT_EQ(Options.LoadSave.SaveCopyAs_DestFolder, (Dir / "Copies").string() + "/");
 
     // The next copy opens there; an encrypted copy asks a password of its own.
@@ -384,6 +384,41 @@ TEST_F(SaveCommandsTest, OfferDocProperties) {
             EXPECT_FALSE(DocFiles(Doc).DocPropertiesPending);
         }
     }
+}
+
+// The Didido Vori is saved to its own file as a copy (it keeps its name); Save As offers a new
+// document name in the format last used for selections, keeps the Vori's name afterwards and
+// remembers the chosen format.
+TEST_F(SaveCommandsTest, DididoVoriSaves) {
+    TDoc Doc(true);
+    Open(Doc, "Vori.rtf", "x\r\n", dfmtText, "clip");
+    Doc.FormatCode = dfmtRtf;
+    Shell.VoriDoc = &Doc;
+    Host.VoriFile = Path("Vori.rtf");
+    static bool SavingSeen = false;
+    SetTestDocWriter([](TSaveState& S) -> uint8_t {
+        SavingSeen = DocFiles(S.Doc).SavingDididoVori && DocFiles(S.Doc).WritingCopy;
+        return test::ScriptWriter(S);
+    });
+    DocFiles(Doc).CloseFile();
+    EXPECT_EQ(DocFiles(Doc).Save(), 0);
+    EXPECT_TRUE(SavingSeen);
+    EXPECT_EQ(Read(Path("Vori.rtf")), "{\\rtf1 clip\\par }");
+    EXPECT_TRUE(LogHas(Host.Log, "EditingTime"));
+    EXPECT_FALSE(DocFiles(Doc).SavingDididoVori);
+    EXPECT_TRUE(Host.Dialogs.empty());
+
+    Options.Internal.SaveSelAs_DefDocFmt = "DOCX";
+    Host.Answers = {{Path("clips.txt"), dfmtText}};
+    EXPECT_EQ(DocFiles(Doc).SaveAs(Doc.FileName, 1), 0);
+    ASSERT_EQ(Host.Dialogs.size(), 1u);
+    EXPECT_EQ(Host.Dialogs[0].Format, dfmtDocx);
+    EXPECT_EQ(std::filesystem::path(Host.Dialogs[0].FileName).extension(), ".docx");
+    EXPECT_EQ(Read(Path("clips.txt")), "clip");
+    EXPECT_EQ(Doc.FileName, Path("Vori.rtf"));
+    EXPECT_EQ(DocFiles(Doc).FileHandle, -1);
+    EXPECT_EQ(Options.Internal.SaveSelAs_DefDocFmt, "TXT");
+    Shell.VoriDoc = nullptr;
 }
 
 TEST_F(SaveCommandsTest, ActivateWindow) {

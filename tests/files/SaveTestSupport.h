@@ -36,6 +36,7 @@ public:
     std::deque<std::string> Passwords; // QuerySavingPassword; exhausted: Cancel
     int PasswordQueries = 0;
     std::string Templates;
+    std::string VoriFile; // DididoVoriFileName
     bool Minimized = false, Maximized = false, Active = true;
 
     bool SaveDialog(TSaveDialog& D) override {
@@ -55,6 +56,7 @@ public:
     void UpdateDocCaptions() override { Log.push_back("Captions"); }
     void StoreEditingTime(TDoc&) override { Log.push_back("EditingTime"); }
     std::string TemplatesFolder() override { return Templates; }
+    std::string DididoVoriFileName() override { return VoriFile; }
     bool QuerySavingPassword(std::string& Password) override {
         ++PasswordQueries;
         if (Passwords.empty()) return false;
