@@ -550,7 +550,7 @@ void AddToClipLibrary(TDoc& Doc) {
         }
         if (RefuseSelectionFormat(D.Filter)) {
             Format = FormatOfOption(Options.General.DefDocTemplates.DefDocFmt);
-            Sub = RelativeFolder(D.FileName, Library);
+            Sub = Clips.AddTextClip_RecentFolder = RelativeFolder(D.FileName, Library);
             continue;
         }
         if (WriteRangeToFile(Doc, Range, D.FileName, D.Filter)) {
