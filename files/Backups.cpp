@@ -274,11 +274,13 @@ bool BackupModifiedDocument(TDoc& Doc, const std::string& FilingName) {
         // The write goes to the temporary file; the document keeps its own name.
         const std::string OldName = Doc.FileName;
         Doc.FileName = Temp;
+        Files.MakingBackup = true;
         try {
             Result = Files.SaveToFile(S);
         } catch (...) {
             Result = 2;
         }
+        Files.MakingBackup = false;
         Doc.FileName = OldName;
     }
     if (Result != 0) {

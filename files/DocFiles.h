@@ -109,8 +109,13 @@ public:
     // When the last backup was made (0: never); with TDoc::BackupUndoIndex, the operation
     // counter at that backup, it lets the periodic backup skip documents that did not change.
     TDateTime LastBackupTime = 0;
+    // A backup copy of the document's text is being written (the progress names it so).
+    bool MakingBackup = false;
 
     // ---- Selections, pictures and clips (files/SaveSelection.cpp) -----------------------------
+    // A selection is being written to a file of its own (the writers leave out the header and
+    // footer areas of a selection made while they are edited).
+    bool SavingSelection = false;
 
     // The caret position a windowless document keeps for later.
     TDocPos KeptCaret;

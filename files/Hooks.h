@@ -7,10 +7,23 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace mv {
 
 class TDoc;
+class TDocObject;
+
+// One run of a save dialog for a selection, a clip or a picture.
+struct TSelectionSaveDialog {
+    int32_t Dialog = 0;   // 0 the document save dialog, 1 the picture save dialog
+    std::string Title;    // "Save Selection As", "Add To Clip Library", "Save Picture As"
+    std::string Folder;   // the folder it opens in
+    std::string FileName; // in: the suggested name (no folder); out: the chosen file, full path
+    int32_t Filter = 0;   // in/out: a format code (dialog 0) or a picture type 0-6 (dialog 1)
+    // A clip dialog: the dialog's own remembered file name and title are put back afterwards.
+    bool ForClip = false;
+};
 
 // The shell's side of a document load. Every method has a harmless default.
 class TLoadHost {
@@ -102,6 +115,12 @@ public:
     virtual void OpenBackupOptions() {}
 
     // ---- Selections, pictures and clips -------------------------------------------------------
+    // Runs a save dialog; false when it was cancelled (the default: no dialog, cancelled).
+    virtual bool RunSelectionSaveDialog(TSelectionSaveDialog& /*Dialog*/) { return false; }
+    // The file last chosen in a dialog (0 document, 1 picture); its folder starts the next run.
+    virtual std::string SelectionDialogLastFile(int32_t /*Dialog*/) { return {}; }
+    // Files of the clip library folder were added: its panel refreshes.
+    virtual void ClipLibraryChanged() {}
 };
 
 struct TFilesHooks {
@@ -112,11 +131,20 @@ struct TFilesHooks {
     std::function<bool(std::string& Password)> OpeningPasswordDialog = nullptr;
     std::function<bool(std::string& Password)> SavingPasswordDialog = nullptr;
 
+    // Converts a picture into picture file type Type (0 bitmap, 1 enhanced metafile, 2 Windows
+    // metafile, 3 JPEG, 4 GIF, 5 PNG, 6 TIFF): true when it handles the type, with the file's
+    // bytes in Data (empty when the conversion yielded nothing). Installed by the picture
+    // codecs; empty: only pictures that already hold data of the type are saved.
+    std::function<bool(TDocObject& Picture, int32_t Type, std::vector<uint8_t>& Data)>
+        PictureConverter = nullptr;
+
     template <class TVisit> void ForEach(TVisit&& Visit) const {
         Visit("Load", Load);
         Visit("Save", Save);
         Visit("OpeningPasswordDialog", OpeningPasswordDialog);
         Visit("SavingPasswordDialog", SavingPasswordDialog);
+
+        Visit("PictureConverter", PictureConverter);
     }
 };
 

@@ -88,8 +88,9 @@ const TNames FoundationLater = {
     "OtherInstanceRunning",    // shell (single-instance hand-over)
 };
 const TNames FilesLater = {
-    "Load", // shell (open-document list)
-    "Save", // shell (save dialogs, open-document list)
+    "Load",             // shell (open-document list)
+    "Save",             // shell (save dialogs, open-document list)
+    "PictureConverter", // picture codecs (picture files in other types)
 };
 const TNames FoundationUiLater = {
     "ShowHelpTopic",           // shell (help)

@@ -6,6 +6,7 @@
 #include "foundation/Files.h"
 #include "foundation/OptionKeys.h"
 #include "foundation/TextUtils.h"
+#include "platform/base/Folders.h"
 #include "tests/support/TestSupport.h"
 
 namespace mv {
@@ -236,6 +237,8 @@ TEST_F(OptionsTest, BareStoreGivesDefaults) {
     EXPECT_EQ(o.FontHistory, "Arial\r\nTimes New Roman\r\nVerdana");
     EXPECT_EQ(o.Internal.TOC.Title, "Table Of Contents");
     EXPECT_EQ(o.Internal.FavFolder, ProgramFolder + "Favorites");
+    // Backups hold the user's documents: their folder is in the user's own data folder.
+    EXPECT_EQ(o.BackupFolder, (platform::UserDataFolder() / "Backup").string());
     EXPECT_EQ(o.Internal.OptMsgs, std::vector<uint8_t>(48, 0));
     EXPECT_EQ(o.Spellcheck.Flags2, 496 | 32);
     EXPECT_TRUE(o.Edit.ViduzIrir); // spellcheck as you type (bit 7) is on by default
