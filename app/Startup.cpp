@@ -6,6 +6,7 @@
 #include "document/Lists.h"
 #include "document/Par.h"
 #include "files/Encryption.h"
+#include "formats/PictureFormats.h"
 #include "foundation/CodePages.h"
 #include "foundation/Colors.h"
 #include "foundation/Fonts.h"
@@ -75,6 +76,7 @@ int32_t FontManagerFaceId(int32_t FontNumber) {
 void InitUnits() {
     InitDefaultCodePages();
     InitDefaultFormats(-1, -1, int32_t(platform::UserDefaultLcid()));
+    RegisterPictureFormats();
 }
 
 void CreateGlobalManagers() {
@@ -191,6 +193,7 @@ TStartupRoot::~TStartupRoot() {
     ResetStartupHooks();
     FreeGlobalManagers();
     DoneDefaultFormats();
+    UnregisterPictureFormats();
 }
 
 } // namespace mv
