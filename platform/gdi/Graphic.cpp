@@ -249,7 +249,9 @@ void TBitmap::SetPixelFormat(TPixelFormat Value) {
         }
         return;
     }
-    if (FPalette.Empty()) FPalette = DefaultPalette(bits);
+    // A palette that does not fit the new depth gives way to the depth's standard colours.
+    if (FPalette.Empty() || FPalette.palPalEntry.size() > (size_t(1) << bits))
+        FPalette = DefaultPalette(bits);
     const size_t count = std::min(FPalette.palPalEntry.size(), size_t(1) << bits);
     const bool keepIndices = IsPaletteFormat(old.FPixelFormat) && old.FPalette == FPalette;
     const int oldBits = old.BitsPerPixel();

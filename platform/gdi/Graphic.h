@@ -132,9 +132,9 @@ public:
     void Assign(const TGraphic& Source) override;
 
     TPixelFormat PixelFormat() const { return FPixelFormat; }
-    // Switching converts the pixels: to a palette format through the bitmap's palette (a
-    // palette bitmap keeps indices that fit; other colours take the nearest entry; a bitmap
-    // without a palette gets black and white, or the screen's standard 16 or 256 colours).
+    // Switching converts the pixels. To a palette format: through the bitmap's palette when it
+    // fits the depth (indices of a palette bitmap are kept, other colours take the nearest
+    // entry), otherwise through black and white or the screen's standard 16 or 256 colours.
     void SetPixelFormat(TPixelFormat Value);
     int BitsPerPixel() const { return PixelFormatBits(FPixelFormat); }
 
