@@ -508,7 +508,9 @@ void TPNGImage::SaveToStream(TStream& Stream) {
     ihdr.push_back(0), ihdr.push_back(0), ihdr.push_back(0);
     WriteChunk(Stream, "IHDR", ihdr);
 
-    if (paletted && !Palette().Empty()) {
+    // A palette bitmap without a palette still gets its (empty) palette chunk, which a
+    // palette image needs to be read back.
+    if (paletted) {
         std::vector<uint8_t> plte;
         const size_t n = std::min(Palette().palPalEntry.size(), size_t(1) << bits);
         for (size_t i = 0; i < n; ++i) {
