@@ -329,7 +329,7 @@ std::vector<uint8_t> CompressRows(const TBitmap& Image, size_t RowBytes, size_t 
         if (bgr)
             for (size_t i = 0; i + 2 < RowBytes; i += 3)
                 raw[i] = line[i + 2], raw[i + 1] = line[i + 1], raw[i + 2] = line[i];
-        else
+        else if (RowBytes > 0)
             std::memcpy(raw.data(), line, RowBytes);
         int best = 0, bestScore = -1;
         for (int k = 0; k < 4; ++k) {

@@ -214,8 +214,9 @@ void TBitmap::SetSize(int32_t Width, int32_t Height) {
     Reallocate(Width, Height, FPixelFormat);
     const int32_t w = std::min(Width, old.FWidth), h = std::min(Height, old.FHeight);
     const size_t bytes = size_t((int64_t(w) * BitsPerPixel() + 7) / 8);
-    for (int32_t y = 0; y < h; ++y)
-        std::memcpy(ScanLine(y), old.ScanLine(y), bytes);
+    if (bytes > 0)
+        for (int32_t y = 0; y < h; ++y)
+            std::memcpy(ScanLine(y), old.ScanLine(y), bytes);
 }
 
 uint8_t* TBitmap::ScanLine(int32_t Y) {

@@ -269,12 +269,19 @@ TEST(PngImage, RefusalsAndErrors) {
         {"chunk length past the end", good.substr(0, 33) + Row({0x7F, 0xFF, 0xFF, 0xFF}) + "IDAT",
          TOutcome::ReadError},
         {"wrong signature", "\x89PNG\r\n\x1A\x0B" + good.substr(8), TOutcome::Abort},
+        // Each row of a picture 0 pixels wide is just its filter byte.
+        {"zero width", Grey8({}, Zlib(Row({0})), 0, 1), TOutcome::Loaded},
         // Sizes are checked before any allocation.
         {"too wide", Grey8({}, Zlib(Row({0, 0})), 40000, 1), TOutcome::TooLarge},
         {"too many pixels", Grey8({}, Zlib(Row({0, 0})), 30000, 30000), TOutcome::TooLarge},
     };
     for (const TCase& c : cases)
         EXPECT_EQ(TryLoad(c.File), c.Expected) << c.Name;
+    // A picture without pixels is written back as one.
+    TPNGImage empty = LoadPng(Grey8({}, Zlib(Row({0}) + Row({0})), 0, 2));
+    TPNGImage back = LoadPng(SavePng(empty));
+    EXPECT_EQ(back.Width(), 0);
+    EXPECT_EQ(back.Height(), 2);
 }
 
 TEST(PngImage, ChunksAndPalettes) {
