@@ -51,7 +51,8 @@ void TGraphic::SaveToFile(const std::filesystem::path& FileName) {
     SaveToStream(f);
 }
 
-void TGraphic::Assign(const TGraphic&) {
+void TGraphic::Assign(const TGraphic& Source) {
+    if (Source.AssignTo(*this)) return;
     throw EInvalidGraphic("Cannot assign this picture to a picture of another kind");
 }
 
@@ -358,6 +359,7 @@ void TBitmap::Assign(const TGraphic& Source) {
         TBitmap::operator=(*bmp);
         return;
     }
+    if (Source.AssignTo(*this)) return;
     // Any other picture is drawn onto white at its own size.
     SetTransparent(Source.Transparent());
     FPalette = TLogPalette();

@@ -84,6 +84,12 @@ public:
     // Copies another picture (a class that does not know Source's class raises
     // EInvalidGraphic).
     virtual void Assign(const TGraphic& Source);
+    // Copies this picture into Dest when this class knows how (Assign asks the source when it
+    // does not know the source's class); false when it does not.
+    virtual bool AssignTo(TGraphic& Dest) const {
+        (void)Dest;
+        return false;
+    }
 
     bool Transparent() const { return FTransparent; }
     void SetTransparent(bool Value) { FTransparent = Value; }

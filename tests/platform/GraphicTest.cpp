@@ -261,7 +261,7 @@ TEST(Bitmap, SizesAreCappedBeforeAllocation) {
     EXPECT_NO_THROW(b.SetSize(MaxPictureSide, 1));
     const int64_t old = SetMaxPictureBytes(1000);
     EXPECT_THROW(b.SetSize(100, 100), EInvalidGraphic);
-    b.SetSize(17, 15);  // 780 bytes at 24 bits, 1020 at 32
+    b.SetSize(17, 15); // 780 bytes at 24 bits, 1020 at 32
     EXPECT_THROW(b.SetPixelFormat(TPixelFormat::pf32bit), EInvalidGraphic) << "still too large";
     SetMaxPictureBytes(old);
     try {
@@ -297,6 +297,18 @@ public:
     }
 };
 
+// A picture that hands itself over as a 2 x 1 bitmap.
+class TSelfAssigning : public TSquare {
+public:
+    bool AssignTo(TGraphic& Dest) const override {
+        auto* b = dynamic_cast<TBitmap*>(&Dest);
+        if (!b) return false;
+        b->SetPixelFormat(TPixelFormat::pf8bit);
+        b->SetSize(2, 1);
+        return true;
+    }
+};
+
 std::unique_ptr<TGraphic> MakeSquare() {
     return std::make_unique<TSquare>();
 }
@@ -310,6 +322,11 @@ TEST(Bitmap, AssignsFromOtherPictures) {
     EXPECT_EQ(b.Width(), 4);
     EXPECT_EQ(b.GetPixel(1, 1), RGBColor(255, 0, 0));
     EXPECT_EQ(b.GetPixel(0, 0), RGBColor(255, 255, 255));
+    b.Assign(TSelfAssigning());
+    EXPECT_EQ(b.Width(), 2);
+    EXPECT_EQ(b.PixelFormat(), TPixelFormat::pf8bit);
+    TSquare sq;
+    EXPECT_THROW(sq.Assign(b), EInvalidGraphic);
     TBitmap c = Sample(TPixelFormat::pf4bit);
     b.Assign(c);
     EXPECT_EQ(b.PixelFormat(), TPixelFormat::pf4bit);
