@@ -9,6 +9,7 @@
 #include "files/Hooks.h"
 #include "files/ui/EncPswdForOpening.h"
 #include "files/ui/EncPswdForSaving.h"
+#include "formats/PictureFormats.h"
 #include "foundation/CodePages.h"
 #include "foundation/Colors.h"
 #include "foundation/Fonts.h"
@@ -78,6 +79,7 @@ int32_t FontManagerFaceId(int32_t FontNumber) {
 void InitUnits() {
     InitDefaultCodePages();
     InitDefaultFormats(-1, -1, int32_t(platform::UserDefaultLcid()));
+    RegisterPictureFormats();
 }
 
 void CreateGlobalManagers() {
@@ -206,6 +208,7 @@ TStartupRoot::~TStartupRoot() {
     ResetStartupHooks();
     FreeGlobalManagers();
     DoneDefaultFormats();
+    UnregisterPictureFormats();
 }
 
 } // namespace mv

@@ -25,6 +25,7 @@
 #include "foundation/ui/MessageDlgForm.h"
 #include "layout/DocLayout.h"
 #include "layout/Hooks.h"
+#include "platform/gdi/Picture.h"
 #include "platform/ui/Forms.h"
 #include "proofing/Hyphenator.h"
 
@@ -198,6 +199,15 @@ TEST(StartupRoot, TheIdleStepShowsQueuedMessageBoxesInTheWindow) {
     platform::Application->OnModalBegin = nullptr;
     EXPECT_EQ(Shown, 1);
     EXPECT_EQ(PendingMsgDlgCount(), 0u);
+}
+
+// The picture formats are registered while the root lives.
+TEST(StartupRoot, RegistersThePictureFormats) {
+    {
+        TStartupRoot Root;
+        EXPECT_NE(platform::TPicture::FindFileFormat("png"), nullptr);
+    }
+    EXPECT_EQ(platform::TPicture::FindFileFormat("png"), nullptr);
 }
 
 } // namespace
