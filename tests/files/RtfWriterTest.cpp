@@ -125,7 +125,7 @@ std::string DescribeWrittenPar(const TPar& P) {
 
 std::vector<std::string> DescribeWrittenBody(TDoc& Doc) {
     std::vector<std::string> Out;
-    for (int32_t P = 0; P <= Doc.StoryLastPar(stBody); ++P)
+    for (int32_t P = 0; P < Doc.ParCount(); ++P)
         Out.push_back(DescribeWrittenPar(Doc.Par(P)));
     return Out;
 }
@@ -377,8 +377,8 @@ std::vector<fs::path> WriterCorpusFiles() {
 }
 
 // Every RTF file of the corpus read, written and read again keeps its text and its paragraph
-// and character formats, paragraph by paragraph. (Pictures and objects are written by their own
-// code and left out of the comparison.)
+// and character formats in every story (body, notes, headers and footers), paragraph by
+// paragraph. (Pictures and objects are written by their own code and left out here.)
 TEST_F(RtfWriterTest, CorpusRoundTrip) {
     const std::vector<fs::path> Files = WriterCorpusFiles();
     if (Files.empty()) GTEST_SKIP() << "the shared corpus is absent";
