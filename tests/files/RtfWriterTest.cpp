@@ -362,6 +362,21 @@ TEST_F(RtfWriterTest, InformationReadsBack) {
     EXPECT_EQ(Again.Par(0).CharCount(), Doc.Par(0).CharCount());
 }
 
+// The caret position is written only with the option "SaveCaretPos".
+TEST_F(RtfWriterTest, CaretPosition) {
+    const bool Old = Options.LoadSave.SaveCaretPos;
+    TDoc Doc(true);
+    ASSERT_TRUE(LoadRtf(Doc, R"({\rtf1\ansi one\par two\par})"));
+    Doc.Caret.Par = 1;
+    Doc.Caret.Char = 2;
+    Options.LoadSave.SaveCaretPos = false;
+    EXPECT_FALSE(RtfHas(WriteRtf(Doc), "\\dskparnr"));
+    Options.LoadSave.SaveCaretPos = true;
+    const std::string Out = WriteRtf(Doc);
+    Options.LoadSave.SaveCaretPos = Old;
+    EXPECT_TRUE(RtfHas(Out, "\\dskparnr1\\dskcharnr2}")) << Out;
+}
+
 std::vector<fs::path> WriterCorpusFiles() {
     std::vector<fs::path> Files;
     for (const char* Folder : {"rtf/rtfpipe", "misc"}) {
