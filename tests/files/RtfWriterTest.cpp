@@ -125,7 +125,7 @@ std::string DescribeWrittenPar(const TPar& P) {
 
 std::vector<std::string> DescribeWrittenBody(TDoc& Doc) {
     std::vector<std::string> Out;
-    for (int32_t P = 0; P <= Doc.StoryLastPar(stBody); ++P)
+    for (int32_t P = 0; P < Doc.ParCount(); ++P)
         Out.push_back(DescribeWrittenPar(Doc.Par(P)));
     return Out;
 }
@@ -362,6 +362,21 @@ TEST_F(RtfWriterTest, InformationReadsBack) {
     EXPECT_EQ(Again.Par(0).CharCount(), Doc.Par(0).CharCount());
 }
 
+// The caret position is written only with the option "SaveCaretPos".
+TEST_F(RtfWriterTest, CaretPosition) {
+    const bool Old = Options.LoadSave.SaveCaretPos;
+    TDoc Doc(true);
+    ASSERT_TRUE(LoadRtf(Doc, R"({\rtf1\ansi one\par two\par})"));
+    Doc.Caret.Par = 1;
+    Doc.Caret.Char = 2;
+    Options.LoadSave.SaveCaretPos = false;
+    EXPECT_FALSE(RtfHas(WriteRtf(Doc), "\\dskparnr"));
+    Options.LoadSave.SaveCaretPos = true;
+    const std::string Out = WriteRtf(Doc);
+    Options.LoadSave.SaveCaretPos = Old;
+    EXPECT_TRUE(RtfHas(Out, "\\dskparnr1\\dskcharnr2}")) << Out;
+}
+
 std::vector<fs::path> WriterCorpusFiles() {
     std::vector<fs::path> Files;
     for (const char* Folder : {"rtf/rtfpipe", "misc"}) {
@@ -377,8 +392,8 @@ std::vector<fs::path> WriterCorpusFiles() {
 }
 
 // Every RTF file of the corpus read, written and read again keeps its text and its paragraph
-// and character formats, paragraph by paragraph. (Pictures and objects are written by their own
-// code and left out of the comparison.)
+// and character formats in every story (body, notes, headers and footers), paragraph by
+// paragraph. (Pictures and objects are written by their own code and left out here.)
 TEST_F(RtfWriterTest, CorpusRoundTrip) {
     const std::vector<fs::path> Files = WriterCorpusFiles();
     if (Files.empty()) GTEST_SKIP() << "the shared corpus is absent";
