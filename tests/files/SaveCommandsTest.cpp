@@ -396,7 +396,7 @@ TEST_F(SaveCommandsTest, DididoVoriSaves) {
     Shell.VoriDoc = &Doc;
     Host.VoriFile = Path("Vori.rtf");
     static bool SavingSeen = false;
-    SetTestDocWriter([](TSaveState& S) -> uint8_t {
+    SetTestRtfWriter([](TSaveState& S) -> uint8_t {
         SavingSeen = DocFiles(S.Doc).SavingDididoVori && DocFiles(S.Doc).WritingCopy;
         return test::ScriptWriter(S);
     });
