@@ -100,9 +100,6 @@ public:
     virtual void MaximizeWindow(TDoc& /*Doc*/) {}
     // The document bar brings the active document's button into view at its next refresh.
     virtual void ShowActiveDocButton() {}
-    // The password of a document saved in the encrypted format, as 8-bit text in the code
-    // page; false: Cancel. Used until the password section below offers its dialog.
-    virtual bool QuerySavingPassword(std::string& /*Password*/) { return false; }
 
     // ---- Passwords ------------------------------------------------------------------------------
     // Asks for the password of a document about to be saved encrypted (8-bit text); false on

@@ -136,7 +136,7 @@ bool SaveCmdInFolderTree(const std::string& Folder, const std::string& Name) {
 // Asks the password of an encrypted save; false: Cancel. The password comes back scrambled.
 bool SaveCmdAskPassword(std::string& Scrambled) {
     std::string Password;
-    if (!SaveHost().QuerySavingPassword(Password)) return false;
+    if (!SaveHost().QueryPasswordForSaving(Password)) return false;
     Scrambled = GetEncryptionManager().ScrambleString(Password);
     return true;
 }

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <string>
 
+#include "files/Encryption.h"
 #include "foundation/Files.h"
 #include "tests/files/SaveTestSupport.h"
 
@@ -146,23 +147,28 @@ TEST_F(SafeCopiesTest, FailedSafeCopies) {
     EXPECT_FALSE(F.MakingSafeCopy);
 }
 
-// An encrypted document with a password gets an encrypted safe copy; without a password the
-// safe copy is RTF.
+// An encrypted document with a password gets a safe copy encrypted under that password,
+// which starts with the encrypted signature; without a password the safe copy is RTF.
 TEST_F(SafeCopiesTest, EncryptedDocumentsGetEncryptedSafeCopies) {
-    static int32_t Written = -1;
-    SetTestDocWriter([](TSaveState& S) -> uint8_t {
-        Written = S.Options.Format;
-        return test::ScriptWriter(S);
-    });
     for (const bool WithPassword : {true, false}) {
         SCOPED_TRACE(WithPassword);
         TDoc Doc(true);
-        Open(Doc, "a.txt", "old\r\n", dfmtText, "new");
+        Open(Doc, "a.txt", "old\r\n", dfmtText, "secret text");
         Doc.FormatCode = dfmtEncrypted;
-        DocFiles(Doc).EncPassword = WithPassword ? "scrambled" : "";
-        DocFiles(Doc).SaveSafeCopy();
-        EXPECT_EQ(Written, WithPassword ? dfmtEncrypted : dfmtRtf);
-        EXPECT_EQ(DocFiles(Doc).SafeCopyEncrypted, WithPassword);
+        TDocFiles& F = DocFiles(Doc);
+        F.EncPassword = WithPassword ? GetEncryptionManager().ScrambleString("pw") : "";
+        F.SaveSafeCopy();
+        ASSERT_TRUE(F.SafeCopyExists);
+        EXPECT_EQ(F.SafeCopyEncrypted, WithPassword);
+        const std::string Bytes = Read(F.SafeCopyName);
+        if (WithPassword) {
+            EXPECT_EQ(Bytes.rfind(EncryptedSignature, 0), 0u);
+            EXPECT_EQ(Bytes.find("secret text"), std::string::npos);
+            EXPECT_TRUE(VerifyEncryptedBytes(reinterpret_cast<const uint8_t*>(Bytes.data()),
+                                             int64_t(Bytes.size()), "pw"));
+        } else {
+            EXPECT_EQ(Bytes.rfind("{\\rtf1 ", 0), 0u);
+        }
     }
 }
 

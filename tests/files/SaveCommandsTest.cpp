@@ -80,6 +80,38 @@ TEST_F(SaveCommandsTest, FailedSaveKeepsOldFileAndModifiedDocument) {
     }
 }
 
+// With backups on, Save backs the old file up before it replaces it, and Save As backs up the
+// file it replaces; a backup that fails (cancelled) stops the save and leaves file and
+// document as they were.
+TEST_F(SaveCommandsTest, SaveMakesBackupFirst) {
+    const auto BackedUp = [&](const std::string& Bytes) {
+        int Found = 0;
+        for (const auto& E : std::filesystem::recursive_directory_iterator(Dir / "Backups"))
+            if (E.is_regular_file() && Read(E.path().string()) == Bytes) ++Found;
+        return Found;
+    };
+    Options.LoadSave.CreateBackup = true;
+    Options.BackupFolder = Path("Backups");
+    TDoc Doc(true);
+    Open(Doc, "a.txt", "old\r\n", dfmtText, "new");
+    Write("b.txt", "other");
+    EXPECT_EQ(DocFiles(Doc).Save(), 0);
+    EXPECT_EQ(BackedUp("old\r\n"), 1);
+    Host.Answers = {{Path("b.txt"), dfmtText}};
+    EXPECT_EQ(DocFiles(Doc).SaveAs(Doc.FileName, 1), 0);
+    EXPECT_EQ(BackedUp("other"), 1);
+    EXPECT_EQ(Read(Path("b.txt")), "new");
+
+    Write("plain", "x");
+    Options.BackupFolder = Path("plain") + "/Backups";
+    Boxes.ErrorAnswer = mbCancel;
+    Edit(Doc, "newer");
+    EXPECT_EQ(DocFiles(Doc).Save(), 1);
+    EXPECT_EQ(Read(Path("b.txt")), "new");
+    EXPECT_TRUE(Doc.Modified);
+    EXPECT_FALSE(Boxes.Boxes.empty());
+}
+
 // A document opened read-only: Save tells so and opens the dialog; its own file is refused
 // again; another name saves, clears the read-only state and keeps the new file open.
 TEST_F(SaveCommandsTest, SaveOfReadOnlyDocumentGoesToSaveAs) {
@@ -396,7 +428,7 @@ TEST_F(SaveCommandsTest, DididoVoriSaves) {
     Shell.VoriDoc = &Doc;
     Host.VoriFile = Path("Vori.rtf");
     static bool SavingSeen = false;
-    SetTestDocWriter([](TSaveState& S) -> uint8_t {
+    SetTestRtfWriter([](TSaveState& S) -> uint8_t {
         SavingSeen = DocFiles(S.Doc).SavingDididoVori && DocFiles(S.Doc).WritingCopy;
         return test::ScriptWriter(S);
     });

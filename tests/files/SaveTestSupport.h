@@ -33,7 +33,7 @@ public:
     std::deque<TAnswer> Answers;
     std::vector<TSaveDialog> Dialogs;
     std::vector<std::string> Log;
-    std::deque<std::string> Passwords; // QuerySavingPassword; exhausted: Cancel
+    std::deque<std::string> Passwords; // QueryPasswordForSaving; exhausted: Cancel
     int PasswordQueries = 0;
     std::string Templates;
     std::string VoriFile; // DididoVoriFileName
@@ -57,7 +57,7 @@ public:
     void StoreEditingTime(TDoc&) override { Log.push_back("EditingTime"); }
     std::string TemplatesFolder() override { return Templates; }
     std::string DididoVoriFileName() override { return VoriFile; }
-    bool QuerySavingPassword(std::string& Password) override {
+    bool QueryPasswordForSaving(std::string& Password) override {
         ++PasswordQueries;
         if (Passwords.empty()) return false;
         Password = Passwords.front();
@@ -109,23 +109,19 @@ public:
     void ActivateDoc(TDoc&) override { Log.Add("ActivateDoc"); }
 };
 
-// Writes every format the same simple way: "{\rtf1" with the safe-copy origin while a safe
-// copy is made, then each body paragraph's text and "\par", then "}". Formats 6 and above
-// write the text alone, paragraphs on lines of their own. The RTF reader reads the first form back.
+// Stands in for the RTF writer (formats 0, 3 and 5, and the text of encrypted documents):
+// "{\\rtf1 ", the safe-copy origin while a safe copy is made, each body paragraph's text and
+// "\\par ", then "}". The RTF reader reads it back. Plain text goes through its real writer.
 inline uint8_t ScriptWriter(TSaveState& S) {
     TDoc& Doc = S.Doc;
     auto Out = [&](const std::string& T) { S.OutputBytes(T.data(), int32_t(T.size())); };
-    const bool Text = S.Options.Format >= dfmtText;
-    if (!Text) {
-        Out("{\\rtf1 ");
-        if (DocFiles(Doc).MakingSafeCopy)
-            Out("{\\*\\autosavedorigname " + S.Options.DocumentName + "}{\\*\\autosavedorigfmt " +
-                DocFormats[Doc.FormatCode % DocFormatCount].Extension + "}");
-    }
+    Out("{\\rtf1 ");
+    if (DocFiles(Doc).MakingSafeCopy)
+        Out("{\\*\\autosavedorigname " + S.Options.DocumentName + "}{\\*\\autosavedorigfmt " +
+            DocFormats[Doc.FormatCode % DocFormatCount].Extension + "}");
     for (int32_t P = S.Options.Range.From.Par; P <= S.Options.Range.To.Par; ++P)
-        Out((Text && P > S.Options.Range.From.Par ? "\r\n" : "") + PlainText(Doc, P) +
-            (Text ? "" : "\\par "));
-    if (!Text) Out("}");
+        Out(PlainText(Doc, P) + "\\par ");
+    Out("}");
     return 0;
 }
 
@@ -138,7 +134,7 @@ protected:
     void SetUp() override {
         LoadTest::SetUp();
         SetTestDocReader(nullptr); // the real readers
-        SetTestDocWriter(&ScriptWriter);
+        SetTestRtfWriter(&ScriptWriter);
         TFoundationHooks H = FoundationHooks();
         H.MsgDlgPresenter = &Boxes;
         SetFoundationHooks(H);
@@ -162,6 +158,7 @@ protected:
         SetDocumentHooks(OldDocHooks);
         SetFilesHooks(OldFiles);
         SetTestDocWriter(nullptr);
+        SetTestRtfWriter(nullptr);
         LoadTest::TearDown();
     }
 
