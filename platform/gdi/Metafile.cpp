@@ -34,9 +34,6 @@ public:
         for (size_t i = 0; i < p.size(); ++i)
             p[i] = {DevI(Points[i].X), DevI(Points[i].Y)};
         FDC.Polyline(p);
-        // The last point of a line is not drawn; a closed outline needs it.
-        if (p.size() > 2 && p.front() == p.back()) return;
-        FDC.SetPixel(p.back().X, p.back().Y, Pen.Color);
     }
     void PolyPolygon(std::span<const TDPoint> Points, std::span<const uint32_t> Counts,
                      bool Winding, const TPenAttr& Pen, const TBrushAttr& Brush) override {

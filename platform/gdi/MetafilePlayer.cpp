@@ -430,6 +430,14 @@ public:
     // ---- Objects ----
     // Index of the object created next (old Windows metafiles: the lowest free slot).
     TObj* Slot(uint32_t Index) { return Index < Objects.size() ? &Objects[Index] : nullptr; }
+    // The entry an enhanced metafile creates an object in; the table grows as far as used,
+    // up to the size its header declares.
+    uint32_t ObjectLimit = 0;
+    TObj* NewSlot(uint32_t Index) {
+        if (Index >= ObjectLimit) return nullptr;
+        if (Index >= Objects.size()) Objects.resize(size_t(Index) + 1);
+        return &Objects[Index];
+    }
     void Select(const TObj& O) {
         switch (O.Kind) {
         case TObjKind::Pen:
@@ -606,7 +614,7 @@ struct TEmfPlayer : TPlayer {
         auto strike = r.U8(34);
         auto cs = r.U8(35);
         if (!ih || !h || !w || !esc || !weight || !italic || !under || !strike || !cs) return;
-        TObj* o = Slot(*ih);
+        TObj* o = NewSlot(*ih);
         if (!o) return;
         o->Kind = TObjKind::Font;
         o->Font = TLogFont{};
@@ -869,7 +877,7 @@ struct TEmfPlayer : TPlayer {
             auto st = r.U32(12);
             auto w = r.I32(16);
             auto c = r.U32(24);
-            TObj* o = ih ? Slot(*ih) : nullptr;
+            TObj* o = ih ? NewSlot(*ih) : nullptr;
             if (!o || !st || !w || !c) break;
             o->Kind = TObjKind::Pen;
             o->Pen = PenFrom(*st, std::abs(double(*w)), *c);
@@ -881,7 +889,7 @@ struct TEmfPlayer : TPlayer {
             auto w = r.U32(32);
             auto bs = r.U32(36);
             auto c = r.U32(40);
-            TObj* o = ih ? Slot(*ih) : nullptr;
+            TObj* o = ih ? NewSlot(*ih) : nullptr;
             if (!o || !st || !w || !bs || !c) break;
             o->Kind = TObjKind::Pen;
             const bool geometric = *st & 0x10000;
@@ -893,7 +901,7 @@ struct TEmfPlayer : TPlayer {
             auto ih = r.U32(8);
             auto st = r.U32(12);
             auto c = r.U32(16);
-            TObj* o = ih ? Slot(*ih) : nullptr;
+            TObj* o = ih ? NewSlot(*ih) : nullptr;
             if (!o || !st || !c) break;
             o->Kind = TObjKind::Brush;
             o->Brush = BrushFrom(*st, *c);
@@ -907,7 +915,7 @@ struct TEmfPlayer : TPlayer {
             auto cb = r.U32(20);
             auto obits = r.U32(24);
             auto cbits = r.U32(28);
-            TObj* o = ih ? Slot(*ih) : nullptr;
+            TObj* o = ih ? NewSlot(*ih) : nullptr;
             if (!o || !usage || !ob || !cb || !obits || !cbits) break;
             o->Kind = TObjKind::Brush;
             auto dib = DibAt(r, *ob, *cb, *obits, *cbits, Type == 93 ? 0 : *usage);
@@ -919,7 +927,7 @@ struct TEmfPlayer : TPlayer {
             break; // EXTCREATEFONTINDIRECTW
         case 49: { // CREATEPALETTE
             auto ih = r.U32(8);
-            if (TObj* o = ih ? Slot(*ih) : nullptr) o->Kind = TObjKind::Other;
+            if (TObj* o = ih ? NewSlot(*ih) : nullptr) o->Kind = TObjKind::Other;
             break;
         }
         case 40: { // DELETEOBJECT
@@ -1507,12 +1515,12 @@ bool PlayEmf(std::span<const uint8_t> Bits, TSink& Sink, const TDRect& Target) {
     auto type = file.U32(0);
     auto hsize = file.U32(4);
     auto sig = file.U32(40);
-    auto handles = file.U16(48);
+    auto handles = file.U16(56);
     if (!type || *type != 1 || !hsize || *hsize < 88 || *hsize > Bits.size() || !sig ||
         *sig != EmfSignature || !handles)
         return false;
     TEmfPlayer p(Sink, true);
-    p.Objects.resize(std::min<uint32_t>(*handles, MaxObjects));
+    p.ObjectLimit = std::min<uint32_t>(*handles, MaxObjects);
     // The frame (0.01 mm) in reference pixels, mapped onto the target.
     const int32_t devX = *file.I32(72), devY = *file.I32(76), mmX = *file.I32(80),
                   mmY = *file.I32(84);
@@ -1602,7 +1610,6 @@ bool PlayWmf(std::span<const uint8_t> Bits, TSink& Sink, const TDRect& Target,
     if (!mtType || (*mtType != 1 && *mtType != 2) || !hwords || *hwords != 9 || !objects)
         return false;
     TWmfPlayer p(Sink, false);
-    p.Objects.resize(std::min<uint32_t>(*objects, MaxObjects));
     TDRect win = Window;
     if (placeable && !ph.Box.IsEmpty())
         win = {double(ph.Box.Left), double(ph.Box.Top), double(ph.Box.Right),
