@@ -438,7 +438,7 @@ std::vector<uint8_t> SaveWinMetafileFile(const TEnhMetaFile& Metafile) {
 
 std::unique_ptr<TGdiBitmap> MetafileToBitmap(const TEnhMetaFile& Metafile, TSize Size) {
     if (Size.cx <= 0 || Size.cy <= 0) Size = Metafile.PixelSize();
-    if (Size.cx <= 0 || Size.cy <= 0 || int64_t(Size.cx) * Size.cy > mf::MaxDibPixels * 4LL)
+    if (Size.cx <= 0 || Size.cy <= 0 || int64_t(Size.cx) * Size.cy > mf::MaxDibPixels * 2LL)
         return nullptr;
     auto bmp = std::make_unique<TGdiBitmap>(Size.cx, Size.cy);
     {

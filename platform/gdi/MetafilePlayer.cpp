@@ -158,8 +158,29 @@ public:
         }
         return out;
     }
+    // Regions stay well inside 32-bit coordinates, so that their sizes and offsets cannot
+    // overflow.
+    static constexpr double ClipLimit = 1 << 29;
     static TRect ToRect(const TDRect& r) {
-        return {RoundI32(r.Left), RoundI32(r.Top), RoundI32(r.Right), RoundI32(r.Bottom)};
+        auto c = [](double v) { return RoundI32(std::clamp(v, -ClipLimit, ClipLimit)); };
+        return {c(r.Left), c(r.Top), c(r.Right), c(r.Bottom)};
+    }
+    void OffsetClip(double Dx, double Dy) {
+        const TRect b = S.Clip->Bounds();
+        if (!std::isfinite(Dx) || !std::isfinite(Dy) || std::abs(b.Left + Dx) > ClipLimit ||
+            std::abs(b.Right + Dx) > ClipLimit || std::abs(b.Top + Dy) > ClipLimit ||
+            std::abs(b.Bottom + Dy) > ClipLimit)
+            return;
+        S.Clip->Offset(RoundI32(Dx), RoundI32(Dy));
+        ClipChanged();
+    }
+    // The source rectangle of a bitmap record, top-down; BottomUp when the record counts its
+    // y from the bottom of a bottom-up picture.
+    static TRect SourceRect(int64_t X, int64_t Y, int64_t W, int64_t H, int32_t Height,
+                            bool BottomUp) {
+        if (BottomUp) Y = Height - (Y + H);
+        auto c = [](int64_t v) { return int32_t(std::clamp<int64_t>(v, -(1 << 30), 1 << 30)); };
+        return {c(X), c(Y), c(X + W), c(Y + H)};
     }
 
     // ---- Attributes in target units ----
@@ -567,9 +588,9 @@ struct TEmfPlayer : TPlayer {
         auto dib = DibAt(r, OffBmi, CbBmi, OffBits, CbBits, Usage);
         if (!dib) return;
         auto hdr = r.I32(OffBmi + 8);
-        if (BottomUpSource && hdr && *hdr > 0) sy = dib->Height() - (sy + sh);
         const TDPoint p0 = Map(x, y), p1 = Map(x + w, y + h);
-        Dib(TDRect{p0.X, p0.Y, p1.X, p1.Y}, *dib, TRect{sx, sy, sx + sw, sy + sh}, Rop);
+        Dib(TDRect{p0.X, p0.Y, p1.X, p1.Y}, *dib,
+            SourceRect(sx, sy, sw, sh, dib->Height(), BottomUpSource && hdr && *hdr > 0), Rop);
     }
     void Text(const TReader& r, bool Wide) {
         auto x = r.I32(36);
@@ -806,8 +827,7 @@ struct TEmfPlayer : TPlayer {
             auto y = r.I32(12);
             if (!x || !y || !S.Clip) break;
             const TDPoint a = Map(0, 0), b = Map(*x, *y);
-            S.Clip->Offset(RoundI32(b.X - a.X), RoundI32(b.Y - a.Y));
-            ClipChanged();
+            OffsetClip(b.X - a.X, b.Y - a.Y);
             break;
         }
         case 27: { // MOVETOEX
@@ -1166,12 +1186,11 @@ struct TWmfPlayer : TPlayer {
         auto dib = ReadPackedDib(r.Span(DibAt, r.Size() - std::min(r.Size(), DibAt)), PalIndices);
         if (!dib) return;
         auto hdr = r.I32(DibAt + 8);
-        if (BottomUp && hdr && *r.U32(DibAt) >= 40 && *hdr > 0)
-            sy = dib->Height() - (sy + sh);
-        else if (BottomUp && *r.U32(DibAt) == 12)
-            sy = dib->Height() - (sy + sh);
+        // A core header's picture is always bottom-up.
+        const bool bottomUp = BottomUp && hdr && (*r.U32(DibAt) == 12 || *hdr > 0);
         const TDPoint p0 = Map(x, y), p1 = Map(x + w, y + h);
-        TPlayer::Dib(TDRect{p0.X, p0.Y, p1.X, p1.Y}, *dib, TRect{sx, sy, sx + sw, sy + sh}, Rop);
+        TPlayer::Dib(TDRect{p0.X, p0.Y, p1.X, p1.Y}, *dib,
+                     SourceRect(sx, sy, sw, sh, dib->Height(), bottomUp), Rop);
     }
 
     bool Record(uint16_t Fn, const TReader& r) {
@@ -1244,8 +1263,7 @@ struct TWmfPlayer : TPlayer {
             auto x = i16(8);
             if (!x || !y || !S.Clip) break;
             const TDPoint a = Map(0, 0), b = Map(*x, *y);
-            S.Clip->Offset(RoundI32(b.X - a.X), RoundI32(b.Y - a.Y));
-            ClipChanged();
+            OffsetClip(b.X - a.X, b.Y - a.Y);
             break;
         }
         case 0x0418:
