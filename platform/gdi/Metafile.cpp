@@ -34,9 +34,6 @@ public:
         for (size_t i = 0; i < p.size(); ++i)
             p[i] = {DevI(Points[i].X), DevI(Points[i].Y)};
         FDC.Polyline(p);
-        // The last point of a line is not drawn; a closed outline needs it.
-        if (p.size() > 2 && p.front() == p.back()) return;
-        FDC.SetPixel(p.back().X, p.back().Y, Pen.Color);
     }
     void PolyPolygon(std::span<const TDPoint> Points, std::span<const uint32_t> Counts,
                      bool Winding, const TPenAttr& Pen, const TBrushAttr& Brush) override {
@@ -441,7 +438,7 @@ std::vector<uint8_t> SaveWinMetafileFile(const TEnhMetaFile& Metafile) {
 
 std::unique_ptr<TGdiBitmap> MetafileToBitmap(const TEnhMetaFile& Metafile, TSize Size) {
     if (Size.cx <= 0 || Size.cy <= 0) Size = Metafile.PixelSize();
-    if (Size.cx <= 0 || Size.cy <= 0 || int64_t(Size.cx) * Size.cy > mf::MaxDibPixels * 4LL)
+    if (Size.cx <= 0 || Size.cy <= 0 || int64_t(Size.cx) * Size.cy > mf::MaxDibPixels * 2LL)
         return nullptr;
     auto bmp = std::make_unique<TGdiBitmap>(Size.cx, Size.cy);
     {

@@ -158,8 +158,29 @@ public:
         }
         return out;
     }
+    // Regions stay well inside 32-bit coordinates, so that their sizes and offsets cannot
+    // overflow.
+    static constexpr double ClipLimit = 1 << 29;
     static TRect ToRect(const TDRect& r) {
-        return {RoundI32(r.Left), RoundI32(r.Top), RoundI32(r.Right), RoundI32(r.Bottom)};
+        auto c = [](double v) { return RoundI32(std::clamp(v, -ClipLimit, ClipLimit)); };
+        return {c(r.Left), c(r.Top), c(r.Right), c(r.Bottom)};
+    }
+    void OffsetClip(double Dx, double Dy) {
+        const TRect b = S.Clip->Bounds();
+        if (!std::isfinite(Dx) || !std::isfinite(Dy) || std::abs(b.Left + Dx) > ClipLimit ||
+            std::abs(b.Right + Dx) > ClipLimit || std::abs(b.Top + Dy) > ClipLimit ||
+            std::abs(b.Bottom + Dy) > ClipLimit)
+            return;
+        S.Clip->Offset(RoundI32(Dx), RoundI32(Dy));
+        ClipChanged();
+    }
+    // The source rectangle of a bitmap record, top-down; BottomUp when the record counts its
+    // y from the bottom of a bottom-up picture.
+    static TRect SourceRect(int64_t X, int64_t Y, int64_t W, int64_t H, int32_t Height,
+                            bool BottomUp) {
+        if (BottomUp) Y = Height - (Y + H);
+        auto c = [](int64_t v) { return int32_t(std::clamp<int64_t>(v, -(1 << 30), 1 << 30)); };
+        return {c(X), c(Y), c(X + W), c(Y + H)};
     }
 
     // ---- Attributes in target units ----
@@ -430,6 +451,14 @@ public:
     // ---- Objects ----
     // Index of the object created next (old Windows metafiles: the lowest free slot).
     TObj* Slot(uint32_t Index) { return Index < Objects.size() ? &Objects[Index] : nullptr; }
+    // The entry an enhanced metafile creates an object in; the table grows as far as used,
+    // up to the size its header declares.
+    uint32_t ObjectLimit = 0;
+    TObj* NewSlot(uint32_t Index) {
+        if (Index >= ObjectLimit) return nullptr;
+        if (Index >= Objects.size()) Objects.resize(size_t(Index) + 1);
+        return &Objects[Index];
+    }
     void Select(const TObj& O) {
         switch (O.Kind) {
         case TObjKind::Pen:
@@ -559,9 +588,9 @@ struct TEmfPlayer : TPlayer {
         auto dib = DibAt(r, OffBmi, CbBmi, OffBits, CbBits, Usage);
         if (!dib) return;
         auto hdr = r.I32(OffBmi + 8);
-        if (BottomUpSource && hdr && *hdr > 0) sy = dib->Height() - (sy + sh);
         const TDPoint p0 = Map(x, y), p1 = Map(x + w, y + h);
-        Dib(TDRect{p0.X, p0.Y, p1.X, p1.Y}, *dib, TRect{sx, sy, sx + sw, sy + sh}, Rop);
+        Dib(TDRect{p0.X, p0.Y, p1.X, p1.Y}, *dib,
+            SourceRect(sx, sy, sw, sh, dib->Height(), BottomUpSource && hdr && *hdr > 0), Rop);
     }
     void Text(const TReader& r, bool Wide) {
         auto x = r.I32(36);
@@ -606,7 +635,7 @@ struct TEmfPlayer : TPlayer {
         auto strike = r.U8(34);
         auto cs = r.U8(35);
         if (!ih || !h || !w || !esc || !weight || !italic || !under || !strike || !cs) return;
-        TObj* o = Slot(*ih);
+        TObj* o = NewSlot(*ih);
         if (!o) return;
         o->Kind = TObjKind::Font;
         o->Font = TLogFont{};
@@ -798,8 +827,7 @@ struct TEmfPlayer : TPlayer {
             auto y = r.I32(12);
             if (!x || !y || !S.Clip) break;
             const TDPoint a = Map(0, 0), b = Map(*x, *y);
-            S.Clip->Offset(RoundI32(b.X - a.X), RoundI32(b.Y - a.Y));
-            ClipChanged();
+            OffsetClip(b.X - a.X, b.Y - a.Y);
             break;
         }
         case 27: { // MOVETOEX
@@ -869,7 +897,7 @@ struct TEmfPlayer : TPlayer {
             auto st = r.U32(12);
             auto w = r.I32(16);
             auto c = r.U32(24);
-            TObj* o = ih ? Slot(*ih) : nullptr;
+            TObj* o = ih ? NewSlot(*ih) : nullptr;
             if (!o || !st || !w || !c) break;
             o->Kind = TObjKind::Pen;
             o->Pen = PenFrom(*st, std::abs(double(*w)), *c);
@@ -881,7 +909,7 @@ struct TEmfPlayer : TPlayer {
             auto w = r.U32(32);
             auto bs = r.U32(36);
             auto c = r.U32(40);
-            TObj* o = ih ? Slot(*ih) : nullptr;
+            TObj* o = ih ? NewSlot(*ih) : nullptr;
             if (!o || !st || !w || !bs || !c) break;
             o->Kind = TObjKind::Pen;
             const bool geometric = *st & 0x10000;
@@ -893,7 +921,7 @@ struct TEmfPlayer : TPlayer {
             auto ih = r.U32(8);
             auto st = r.U32(12);
             auto c = r.U32(16);
-            TObj* o = ih ? Slot(*ih) : nullptr;
+            TObj* o = ih ? NewSlot(*ih) : nullptr;
             if (!o || !st || !c) break;
             o->Kind = TObjKind::Brush;
             o->Brush = BrushFrom(*st, *c);
@@ -907,7 +935,7 @@ struct TEmfPlayer : TPlayer {
             auto cb = r.U32(20);
             auto obits = r.U32(24);
             auto cbits = r.U32(28);
-            TObj* o = ih ? Slot(*ih) : nullptr;
+            TObj* o = ih ? NewSlot(*ih) : nullptr;
             if (!o || !usage || !ob || !cb || !obits || !cbits) break;
             o->Kind = TObjKind::Brush;
             auto dib = DibAt(r, *ob, *cb, *obits, *cbits, Type == 93 ? 0 : *usage);
@@ -919,7 +947,7 @@ struct TEmfPlayer : TPlayer {
             break; // EXTCREATEFONTINDIRECTW
         case 49: { // CREATEPALETTE
             auto ih = r.U32(8);
-            if (TObj* o = ih ? Slot(*ih) : nullptr) o->Kind = TObjKind::Other;
+            if (TObj* o = ih ? NewSlot(*ih) : nullptr) o->Kind = TObjKind::Other;
             break;
         }
         case 40: { // DELETEOBJECT
@@ -1158,12 +1186,11 @@ struct TWmfPlayer : TPlayer {
         auto dib = ReadPackedDib(r.Span(DibAt, r.Size() - std::min(r.Size(), DibAt)), PalIndices);
         if (!dib) return;
         auto hdr = r.I32(DibAt + 8);
-        if (BottomUp && hdr && *r.U32(DibAt) >= 40 && *hdr > 0)
-            sy = dib->Height() - (sy + sh);
-        else if (BottomUp && *r.U32(DibAt) == 12)
-            sy = dib->Height() - (sy + sh);
+        // A core header's picture is always bottom-up.
+        const bool bottomUp = BottomUp && hdr && (*r.U32(DibAt) == 12 || *hdr > 0);
         const TDPoint p0 = Map(x, y), p1 = Map(x + w, y + h);
-        TPlayer::Dib(TDRect{p0.X, p0.Y, p1.X, p1.Y}, *dib, TRect{sx, sy, sx + sw, sy + sh}, Rop);
+        TPlayer::Dib(TDRect{p0.X, p0.Y, p1.X, p1.Y}, *dib,
+                     SourceRect(sx, sy, sw, sh, dib->Height(), bottomUp), Rop);
     }
 
     bool Record(uint16_t Fn, const TReader& r) {
@@ -1236,8 +1263,7 @@ struct TWmfPlayer : TPlayer {
             auto x = i16(8);
             if (!x || !y || !S.Clip) break;
             const TDPoint a = Map(0, 0), b = Map(*x, *y);
-            S.Clip->Offset(RoundI32(b.X - a.X), RoundI32(b.Y - a.Y));
-            ClipChanged();
+            OffsetClip(b.X - a.X, b.Y - a.Y);
             break;
         }
         case 0x0418:
@@ -1507,12 +1533,12 @@ bool PlayEmf(std::span<const uint8_t> Bits, TSink& Sink, const TDRect& Target) {
     auto type = file.U32(0);
     auto hsize = file.U32(4);
     auto sig = file.U32(40);
-    auto handles = file.U16(48);
+    auto handles = file.U16(56);
     if (!type || *type != 1 || !hsize || *hsize < 88 || *hsize > Bits.size() || !sig ||
         *sig != EmfSignature || !handles)
         return false;
     TEmfPlayer p(Sink, true);
-    p.Objects.resize(std::min<uint32_t>(*handles, MaxObjects));
+    p.ObjectLimit = std::min<uint32_t>(*handles, MaxObjects);
     // The frame (0.01 mm) in reference pixels, mapped onto the target.
     const int32_t devX = *file.I32(72), devY = *file.I32(76), mmX = *file.I32(80),
                   mmY = *file.I32(84);
@@ -1602,7 +1628,6 @@ bool PlayWmf(std::span<const uint8_t> Bits, TSink& Sink, const TDRect& Target,
     if (!mtType || (*mtType != 1 && *mtType != 2) || !hwords || *hwords != 9 || !objects)
         return false;
     TWmfPlayer p(Sink, false);
-    p.Objects.resize(std::min<uint32_t>(*objects, MaxObjects));
     TDRect win = Window;
     if (placeable && !ph.Box.IsEmpty())
         win = {double(ph.Box.Left), double(ph.Box.Top), double(ph.Box.Right),

@@ -349,17 +349,18 @@ TEST(Metafile, ClippingSaveAndRestore) {
 TEST(Metafile, MappingModesAndWorldTransform) {
     // Anisotropic window 0..1000 onto a viewport of 100 x 100 pixels; a rectangle of
     // 100..500 logical units lands at 10..50 pixels.
-    TEmfBuild e(100, 100);
-    e.Rec(39, {1, 0, uint32_t(clRed), 0}); // red brush as handle 1
-    e.Rec(37, {1});
+    // Object handles past the file's size in bytes, within the table the header declares.
+    TEmfBuild e(100, 100, 4000);
+    e.Rec(39, {3000, 0, uint32_t(clRed), 0}); // red brush as handle 3000
+    e.Rec(37, {3000});
     e.Rec(37, {0x80000008}); // NULL_PEN
     e.Rec(17, {MM_ANISOTROPIC});
     e.Rec(9, {1000, 1000});
     e.Rec(11, {100, 100});
     e.Rec(43, {100, 100, 500, 500});
     // A world transform doubling everything puts 300..400 at 60..80.
-    e.Rec(39, {2, 0, uint32_t(clBlue), 0});
-    e.Rec(37, {2});
+    e.Rec(39, {3001, 0, uint32_t(clBlue), 0});
+    e.Rec(37, {3001});
     e.Rec(35, {F(2), 0, 0, F(2), 0, 0});
     e.Rec(43, {300, 300, 400, 400});
     auto bmp = Play(e.Done(), 100, 100);
