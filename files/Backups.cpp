@@ -216,7 +216,11 @@ bool MakeBackup(TDoc& Doc, const std::string& DocumentName, const std::string& S
             {DocumentName}));
         return false;
     }
-    while (!CopyBackupFile(SourceFile, Target)) {
+    // A document opened through a link is backed up from the file the link names.
+    std::error_code Ec;
+    const fs::path RealSource = fs::canonical(SourceFile, Ec);
+    const std::string CopySource = Ec ? SourceFile : RealSource.string();
+    while (!CopyBackupFile(CopySource, Target)) {
         const std::string Text = BackupMessage(
             "Error creating backup file (%s) for document \"%s\". Please, check whether file "
             "\"%s\" is not locked by another application and there is enough free space on "

@@ -307,6 +307,19 @@ TEST_F(BackupsTest, OffUnlessForced) {
     EXPECT_EQ(BackupsOf(Doc).size(), 1u);
 }
 
+// A document opened through a link is backed up from the file the link names.
+TEST_F(BackupsTest, DocumentBehindALink) {
+    const std::string Real = MakeFile(Others + "/Real.rtf", Now, 0, "real");
+    const std::string Link = Docs + "/Letter.rtf";
+    fs::create_symlink(Real, Link);
+    TDoc D(true);
+    EXPECT_TRUE(MakeBackup(D, Link, Link));
+    const std::vector<std::string> Made = BackupsOf(Link);
+    ASSERT_EQ(Made.size(), 1u);
+    EXPECT_EQ(test::ReadFileBytes(Made[0]), "real");
+    EXPECT_TRUE(Presenter.Errors.empty());
+}
+
 // A backup is marked done only once its copy exists: a failed copy (Cancel) leaves the
 // markers as they were, so the periodic backup tries again; a made copy sets them.
 TEST_F(BackupsTest, MarkedDoneOnlyAfterTheCopy) {
