@@ -211,8 +211,15 @@ void TBitmap::Reallocate(int32_t Width, int32_t Height, TPixelFormat Format) {
 void TBitmap::SetSize(int32_t Width, int32_t Height) {
     if (Width == FWidth && Height == FHeight) return;
     CheckPictureSize(Width, Height, BitsPerPixel());
-    TBitmap old(*this);
-    Reallocate(Width, Height, FPixelFormat);
+    // The old pixels move out (a large picture is never held twice); the palette stays.
+    TBitmap old(std::move(*this));
+    try {
+        FPalette = old.FPalette;
+        Reallocate(Width, Height, old.FPixelFormat);
+    } catch (...) {
+        *this = std::move(old);
+        throw;
+    }
     const int32_t w = std::min(Width, old.FWidth), h = std::min(Height, old.FHeight);
     const size_t bytes = size_t((int64_t(w) * BitsPerPixel() + 7) / 8);
     if (bytes > 0)
@@ -238,8 +245,15 @@ void TBitmap::SetPalette(const TLogPalette& Value) {
 void TBitmap::SetPixelFormat(TPixelFormat Value) {
     if (Value == TPixelFormat::pfDevice) Value = TPixelFormat::pf24bit;
     if (Value == FPixelFormat) return;
-    const TBitmap old(*this);
-    Reallocate(FWidth, FHeight, Value);
+    CheckPictureSize(FWidth, FHeight, PixelFormatBits(Value));
+    TBitmap old(std::move(*this));
+    try {
+        FPalette = old.FPalette;
+        Reallocate(old.FWidth, old.FHeight, Value);
+    } catch (...) {
+        *this = std::move(old);
+        throw;
+    }
     const int bits = BitsPerPixel();
     if (!IsPaletteFormat(Value)) {
         for (int32_t y = 0; y < FHeight; ++y) {

@@ -119,6 +119,8 @@ public:
     TBitmap() = default;
     TBitmap(const TBitmap&) = default;
     TBitmap& operator=(const TBitmap&) = default;
+    TBitmap(TBitmap&&) = default;
+    TBitmap& operator=(TBitmap&&) = default;
 
     // BMP files (a file header, then an information header of 12, 40, 52, 56, 108 or 124
     // bytes, the colour table and the pixels; no compression, or bit fields for 16 and 32

@@ -263,6 +263,11 @@ TEST(Bitmap, SizesAreCappedBeforeAllocation) {
     EXPECT_THROW(b.SetSize(100, 100), EInvalidGraphic);
     b.SetSize(17, 15); // 780 bytes at 24 bits, 1020 at 32
     EXPECT_THROW(b.SetPixelFormat(TPixelFormat::pf32bit), EInvalidGraphic) << "still too large";
+    // A refused change leaves the bitmap as it was.
+    EXPECT_EQ(b.PixelFormat(), TPixelFormat::pf24bit);
+    EXPECT_EQ(b.Width(), 17);
+    EXPECT_THROW(b.SetSize(17, 25), EInvalidGraphic);
+    EXPECT_EQ(b.Height(), 15);
     SetMaxPictureBytes(old);
     try {
         CheckPictureSize(30000, 30000, 24);
