@@ -130,12 +130,20 @@ private:
     bool TempGroupOpen = false;   // a group around a run of formatted text is open
     TCharFormat TempGroupSaved{}; // CurrentChar before that group
 
+    std::vector<TSection*> BodySections; // the section of each body paragraph
+
+    void MapSections();
+    TSection* SectionOf(int32_t Par) const;
+    // The range reaches the end of the section's last paragraph.
+    bool RangeReachesSectionEnd(const TSection& Section) const;
     // Par is the paragraph's index, -1 for a list label outside the paragraph list.
     void WriteParagraphOf(TPar& P, int32_t Par, int32_t StartChar, int32_t EndChar);
     void WriteListLabel(TPar& P);
     void WriteParagraphText(TPar& P, int32_t Par, int32_t Pos, int32_t End, int32_t Counter);
     // The format records at Offset are taken back by the next run of format records.
     bool RunIsUndone(std::span<const uint8_t> Text, int32_t Offset) const;
+    // A character item lies in Text between Pos and End.
+    bool CharFollows(std::span<const uint8_t> Text, int32_t Pos, int32_t End) const;
     void WriteSpecialChar(uint8_t Value);
     bool IsAreaEmpty(TField* Area);
     void WriteListLevel(const TAutoList& List, int Level, std::vector<TDocObject*>& Pictures);

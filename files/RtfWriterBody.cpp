@@ -19,15 +19,49 @@ bool IsDateTimeField(uint8_t Type) {
     return Type == 21 || Type == 22 || Type == 23 || Type == 31 || Type == 32;
 }
 
-// Whether the range reaches the end of the section (its last paragraph lies before To.Par,
-// or is To.Par and To.Char is that paragraph's character count).
-bool RangeReachesSectionEnd(TDoc& Doc, const TDocRange& R, const TSection& S) {
-    if (S.LastPar < R.To.Par) return true;
-    return S.LastPar == R.To.Par && S.LastPar < Doc.ParCount() &&
-           R.To.Char >= Doc.Par(S.LastPar).CharCount();
+} // namespace
+
+// Sections of the body by their break records: a paragraph belongs to the section that the
+// next section break at or after it ends, or to the last section. The text itself decides,
+// so that section bounds computed earlier do not matter.
+void TRtfWriter::MapSections() {
+    BodySections.clear();
+    if (Doc.Sections.empty()) return;
+    const int32_t LastBody = std::min(Doc.StoryLastPar(stBody), Doc.ParCount() - 1);
+    BodySections.assign(size_t(std::max(LastBody + 1, 0)), nullptr);
+    TSection* Current = Doc.Sections.back().get();
+    for (int32_t P = LastBody; P >= 0; --P) {
+        const std::span<const uint8_t> Text = Doc.Par(P).Text.Bytes();
+        TSection* Ends = nullptr;
+        for (int32_t Pos = 0; Pos < int32_t(Text.size());) {
+            const TTextItem Item = TextItemAt(Text, Pos);
+            if (Item.Code == rcSectionBreak)
+                if (TSection* S = TControlRecord{Item.Code, Item.Value}.Object<TSection>())
+                    Ends = S;
+            Pos += std::max<int32_t>(Item.Len, 1);
+        }
+        if (Ends) Current = Ends;
+        BodySections[size_t(P)] = Current;
+    }
 }
 
-} // namespace
+TSection* TRtfWriter::SectionOf(int32_t Par) const {
+    if (Par < 0 || Par >= int32_t(BodySections.size())) return nullptr;
+    return BodySections[size_t(Par)];
+}
+
+bool TRtfWriter::RangeReachesSectionEnd(const TSection& Section) const {
+    const TDocRange& R = State.Options.Range;
+    int32_t Last = -1;
+    for (int32_t P = int32_t(BodySections.size()) - 1; P >= 0; --P)
+        if (BodySections[size_t(P)] == &Section) {
+            Last = P;
+            break;
+        }
+    if (Last < 0) return false;
+    if (Last < R.To.Par) return true;
+    return Last == R.To.Par && R.To.Char >= Doc.Par(Last).CharCount();
+}
 
 void TRtfWriter::WriteParEnd() {
     if (CompactText) {
@@ -53,10 +87,10 @@ void TRtfWriter::ResetForText() {
 void TRtfWriter::WriteBody() {
     const TDocRange& R = State.Options.Range;
     if (R.From.Par < 0 || R.To.Par >= Doc.ParCount() || R.From.Par > R.To.Par) return;
-    Doc.UpdateSectionBounds();
+    MapSections();
     if (Doc.StoryOfPar(R.From.Par) == stBody) {
-        if (TSection* S = Doc.SectionOfPar(R.From.Par))
-            if (RangeReachesSectionEnd(Doc, R, *S)) WriteSectionProps(*S);
+        if (TSection* S = SectionOf(R.From.Par))
+            if (RangeReachesSectionEnd(*S)) WriteSectionProps(*S);
     }
     WriteWordNum(rwFet, Tables.RangeHasEndnotes ? 1 : 0);
     if (Tables.RangeHasFootnotes || Tables.RangeHasEndnotes) {
@@ -169,7 +203,8 @@ void TRtfWriter::WriteParagraphOf(TPar& P, int32_t Par, int32_t StartChar, int32
             Format.TabTable = TabManager->RegisterTable(Tabs);
         }
     }
-    if (WriteParFormat(Format, CurrentPar)) CurrentPar = Format;
+    // A list label writes no paragraph words: it stands in its paragraph's format.
+    if (Par >= 0 && WriteParFormat(Format, CurrentPar)) CurrentPar = Format;
 
     const std::span<const uint8_t> Text = P.Text.Bytes();
     const int32_t Size = int32_t(Text.size());
@@ -287,6 +322,15 @@ bool TRtfWriter::RunIsUndone(std::span<const uint8_t> Text, int32_t Offset) cons
         }
     }
     return true;
+}
+
+bool TRtfWriter::CharFollows(std::span<const uint8_t> Text, int32_t Pos, int32_t End) const {
+    while (Pos < End) {
+        const TTextItem Item = TextItemAt(Text, Pos);
+        if (Item.Chars() > 0) return true;
+        Pos += std::max<int32_t>(Item.Len, 1);
+    }
+    return false;
 }
 
 void TRtfWriter::WriteSpecialChar(uint8_t Value) {
@@ -446,7 +490,7 @@ void TRtfWriter::WriteParagraphText(TPar& P, int32_t Par, int32_t Pos, int32_t E
             WriteWord(rwSect);
             WriteWord(rwSectd);
             if (Par >= 0 && Par + 1 < Doc.ParCount())
-                if (TSection* Next = Doc.SectionOfPar(Par + 1)) WriteSectionProps(*Next);
+                if (TSection* Next = SectionOf(Par + 1)) WriteSectionProps(*Next);
             if (TSection* Ended = TControlRecord{Item.Code, Item.Value}.Object<TSection>()) {
                 const int32_t Kind = Ended->Format.Kind();
                 if (Kind == sbContinuous) WriteWord(rwSbknone);
@@ -457,7 +501,9 @@ void TRtfWriter::WriteParagraphText(TPar& P, int32_t Par, int32_t Pos, int32_t E
         }
         case rcCellEnd:
             WriteWord(rwCell);
-            if (Par == State.Options.Range.To.Par) {
+            // A range that ends with this cell closes its row and paragraph; a row end that
+            // follows in the range closes them itself.
+            if (Par == State.Options.Range.To.Par && !CharFollows(Text, Pos + Item.Len, End)) {
                 WriteWord(rwRow);
                 WriteWord(rwPard);
                 WriteParEnd();
@@ -638,12 +684,12 @@ void TRtfWriter::WriteNoteGroup() {
 void TRtfWriter::WriteSectionProps(TSection& Section) {
     const TDocRange& R = State.Options.Range;
     // The first section written is the one the range starts in.
-    const bool First = Doc.SectionOfPar(R.From.Par) == &Section;
+    const bool First = SectionOf(R.From.Par) == &Section;
     const TPageSetup& P = Section.PageSetup;
     TPageSetup Ref{};
     const bool HaveRef = !First;
     if (HaveRef) {
-        if (TSection* S = Doc.SectionOfPar(R.From.Par)) Ref = S->PageSetup;
+        if (TSection* S = SectionOf(R.From.Par)) Ref = S->PageSetup;
     }
     const auto Page = [&](int32_t Value, int32_t RefValue, int32_t FirstWord, int32_t LaterWord) {
         if (HaveRef && Value == RefValue) return;
@@ -738,7 +784,7 @@ void TRtfWriter::WriteSectionProps(TSection& Section) {
     for (const auto& N : EndNumbering)
         if (N.first == En.NumberFormat) WriteWord(N.second);
 
-    if (RangeReachesSectionEnd(Doc, R, Section)) WriteWord(rwSectfullsaved);
+    if (RangeReachesSectionEnd(Section)) WriteWord(rwSectfullsaved);
 }
 
 bool TRtfWriter::IsAreaEmpty(TField* Area) {
@@ -756,7 +802,7 @@ void TRtfWriter::WriteStoryGroup(TSection& Section, bool FirstSection, TField* F
     if (!Field) return;
     if (Doc.EditedHeaderFooter && Doc.StoryOfPar(State.Options.Range.From.Par) == stHeadersFooters)
         return;
-    if (!RangeReachesSectionEnd(Doc, State.Options.Range, Section)) return;
+    if (!RangeReachesSectionEnd(Section)) return;
     if (FirstSection && IsAreaEmpty(Field)) return;
     const TDocRange R = Doc.GetFieldRange(Field);
     int32_t Last = R.To.Par;

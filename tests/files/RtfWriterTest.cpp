@@ -125,7 +125,7 @@ std::string DescribeWrittenPar(const TPar& P) {
 
 std::vector<std::string> DescribeWrittenBody(TDoc& Doc) {
     std::vector<std::string> Out;
-    for (int32_t P = 0; P <= Doc.StoryLastPar(stBody); ++P)
+    for (int32_t P = 0; P < Doc.ParCount(); ++P)
         Out.push_back(DescribeWrittenPar(Doc.Par(P)));
     return Out;
 }
@@ -189,6 +189,12 @@ TEST_F(RtfWriterTest, WordsOfSmallDocuments) {
          {"{\\*\\cs3\\additive Default Paragraph Font;}", "\\cs4\\additive\\sbasedon3",
           "Footnote Reference;}", "\\cs5\\additive\\sbasedon3", "Endnote Reference;}",
           "heading 1;}", " Body;}"}},
+        // Hot keys of styles.
+        {R"({\rtf1\ansi{\stylesheet{\s0 Normal;}{\s1{\*\keycode \shift\ctrl \fn5}Mine;}}x\par})",
+         {"{\\*\\keycode \\shift\\ctrl\\fn5}"}},
+        // Document settings.
+        {R"({\rtf1\ansi\deftab360\viewscale150\viewzk2\hyphauto1 x\par})",
+         {"\\viewscale150", "\\viewzk2", "\\deftab360", "\\hyphauto1", "\\htmautsp\\useltbaln"}},
     };
     for (const TCase& C : Cases) {
         SCOPED_TRACE(C.Rtf);
@@ -303,6 +309,74 @@ TEST_F(RtfWriterTest, CompactTextReadsBack) {
     EXPECT_EQ(DescribeWrittenBody(Again), DescribeWrittenBody(Doc));
 }
 
+// Cell and row ends: "\\cell" and "\\row"; a range that ends in a cell's paragraph closes the
+// row and the paragraph.
+TEST_F(RtfWriterTest, CellAndRowEnds) {
+    TDoc Doc(true);
+    test::SetPlainBody(Doc, std::vector<std::string>{"x", "y"});
+    for (auto& P : Doc.Paragraphs) {
+        P->Text.SetSize(P->Text.Size - ControlRecordSize);
+        P->Chars.SetSize(P->Chars.Size - 1);
+    }
+    test::AddRecord(Doc.Par(0), rcCellEnd, 0);
+    test::AddRecord(Doc.Par(1), rcCellEnd, 0);
+    test::AddRecord(Doc.Par(1), rcRowEnd, 0);
+    const std::string All = WriteRtf(Doc);
+    EXPECT_TRUE(RtfHas(All, "x\\cell\r\n")) << All;
+    EXPECT_TRUE(RtfHas(All, "y\\cell\\row\r\n")) << All;
+    TDocRange First{};
+    First.To.Char = 2;
+    const std::string Part = WriteRtf(Doc, &First);
+    EXPECT_TRUE(RtfHas(Part, "x\\cell\\row\\pard\\par")) << Part;
+}
+
+// A header that is empty in the first section is not written; the same empty header of a
+// later section is, so that it ends the header it would otherwise inherit.
+TEST_F(RtfWriterTest, EmptyHeaders) {
+    TDoc Doc(true);
+    ASSERT_TRUE(LoadRtf(
+        Doc,
+        R"({\rtf1\ansi{\header\pard\plain \par}one\sect\sectd{\header\pard\plain \par}two\par})"));
+    const std::string Out = WriteRtf(Doc);
+    const size_t Break = Out.find("\\sect\\sectd");
+    ASSERT_NE(Break, std::string::npos) << Out;
+    EXPECT_EQ(Out.find("{\\header"), Out.find("{\\header", Break)) << Out;
+    EXPECT_NE(Out.find("{\\header", Break), std::string::npos) << Out;
+}
+
+// Information texts read back: braces and backslashes in the Unicode form keep their escapes,
+// so that a title with them and a letter beyond the code page does not end its group early.
+TEST_F(RtfWriterTest, InformationReadsBack) {
+    TDoc Doc(true);
+    ASSERT_TRUE(LoadRtf(Doc, R"({\rtf1\ansi x\par})"));
+    Doc.Title = u"a{b}\\c \u0414";
+    Doc.Subject = u"plain";
+    Doc.Author = u"Writer";
+    const std::string Out = WriteRtf(Doc);
+    EXPECT_TRUE(RtfHas(Out, "{\\subject plain}")) << Out;
+    TDoc Again(true);
+    ASSERT_TRUE(LoadRtf(Again, Out));
+    EXPECT_EQ(Again.Title, Doc.Title);
+    EXPECT_EQ(Again.Subject, Doc.Subject);
+    EXPECT_EQ(Again.Author, Doc.Author);
+    EXPECT_EQ(Again.Par(0).CharCount(), Doc.Par(0).CharCount());
+}
+
+// The caret position is written only with the option "SaveCaretPos".
+TEST_F(RtfWriterTest, CaretPosition) {
+    const bool Old = Options.LoadSave.SaveCaretPos;
+    TDoc Doc(true);
+    ASSERT_TRUE(LoadRtf(Doc, R"({\rtf1\ansi one\par two\par})"));
+    Doc.Caret.Par = 1;
+    Doc.Caret.Char = 2;
+    Options.LoadSave.SaveCaretPos = false;
+    EXPECT_FALSE(RtfHas(WriteRtf(Doc), "\\dskparnr"));
+    Options.LoadSave.SaveCaretPos = true;
+    const std::string Out = WriteRtf(Doc);
+    Options.LoadSave.SaveCaretPos = Old;
+    EXPECT_TRUE(RtfHas(Out, "\\dskparnr1\\dskcharnr2}")) << Out;
+}
+
 std::vector<fs::path> WriterCorpusFiles() {
     std::vector<fs::path> Files;
     for (const char* Folder : {"rtf/rtfpipe", "misc"}) {
@@ -318,8 +392,8 @@ std::vector<fs::path> WriterCorpusFiles() {
 }
 
 // Every RTF file of the corpus read, written and read again keeps its text and its paragraph
-// and character formats, paragraph by paragraph. (Pictures and objects are written by their own
-// code and left out of the comparison.)
+// and character formats in every story (body, notes, headers and footers), paragraph by
+// paragraph. (Pictures and objects are written by their own code and left out here.)
 TEST_F(RtfWriterTest, CorpusRoundTrip) {
     const std::vector<fs::path> Files = WriterCorpusFiles();
     if (Files.empty()) GTEST_SKIP() << "the shared corpus is absent";
