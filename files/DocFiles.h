@@ -42,7 +42,8 @@ public:
     // ---- Saving (files/SaveToFile.cpp) ----------------------------------------------------
     // Writes Options.Range in Options.Format into Options.Target or over the document's
     // file (a new file replaces the old one only when it is complete): 0 success, 2 failure.
-    // A real save (no Copy flag) marks the document not modified; a failure leaves it so.
+    // A real save (no Copy flag), and the Didido Vori written into its own file, mark the
+    // document not modified; a failure leaves it so.
     uint8_t SaveToFile(const TDocSavingOptions& Options);
 
     // ---- How the document is loaded (set by the caller before TDoc's load) ----------------

@@ -14,17 +14,6 @@ namespace mv {
 class TDoc;
 class TDocObject;
 
-// One run of a save dialog for a selection, a clip or a picture.
-struct TSelectionSaveDialog {
-    int32_t Dialog = 0;   // 0 the document save dialog, 1 the picture save dialog
-    std::string Title;    // "Save Selection As", "Add To Clip Library", "Save Picture As"
-    std::string Folder;   // the folder it opens in
-    std::string FileName; // in: the suggested name (no folder); out: the chosen file, full path
-    int32_t Filter = 0;   // in/out: a format code (dialog 0) or a picture type 0-6 (dialog 1)
-    // A clip dialog: the dialog's own remembered file name and title are put back afterwards.
-    bool ForClip = false;
-};
-
 // The shell's side of a document load. Every method has a harmless default.
 class TLoadHost {
 public:
@@ -61,12 +50,15 @@ public:
     // the folder it opens in, the suggested name and the format whose filter is selected; out:
     // the chosen full path and the format of the chosen filter. False: cancelled (the default:
     // without a dialog every command that needs one is cancelled).
+    // Save Selection As and Add To Clip Library run the same dialog.
     struct TSaveDialog {
         std::string Title;
         std::string Folder;           // with or without a trailing "/"
         std::string FileName;         // the name in the name box (no folder)
         int32_t Format = 0;           // format code of the selected filter (only writable formats)
         bool TemplatePreview = false; // the preview follows "TemplateDlgPreview"
+        // Add To Clip Library: the dialog's own file name and title are put back afterwards.
+        bool ForClip = false;
     };
     virtual bool SaveDialog(TSaveDialog& /*Dialog*/) { return false; }
     // The open-document list keeps the name and scrambled password of the document whose Save
@@ -112,10 +104,22 @@ public:
     virtual void OpenBackupOptions() {}
 
     // ---- Selections, pictures and clips -------------------------------------------------------
-    // Runs a save dialog; false when it was cancelled (the default: no dialog, cancelled).
-    virtual bool RunSelectionSaveDialog(TSelectionSaveDialog& /*Dialog*/) { return false; }
-    // The file last chosen in a dialog (0 document, 1 picture); its folder starts the next run.
-    virtual std::string SelectionDialogLastFile(int32_t /*Dialog*/) { return {}; }
+    // The picture save dialog (the main window's "Save Picture As" dialog). In: the title, the
+    // folder it opens in, the suggested name and the picture type (0-6, the order of its
+    // filters) whose filter is selected; out: the chosen full path and the type of the chosen
+    // filter. False: cancelled (the default: no dialog, cancelled).
+    struct TPictureDialog {
+        std::string Title; // "Save Picture As", "Add To Clip Library"
+        std::string Folder;
+        std::string FileName;
+        int32_t Type = 0;
+        // Add To Clip Library: the dialog's own file name and title are put back afterwards.
+        bool ForClip = false;
+    };
+    virtual bool PictureSaveDialog(TPictureDialog& /*Dialog*/) { return false; }
+    // The file last chosen in the save dialog (Picture false) or in the picture dialog; its
+    // folder starts the next Save Selection As or Save Picture As.
+    virtual std::string LastDialogFile(bool /*Picture*/) { return {}; }
     // Files of the clip library folder were added: its panel refreshes.
     virtual void ClipLibraryChanged() {}
 };

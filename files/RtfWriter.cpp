@@ -7,9 +7,11 @@
 #include "document/Doc.h"
 #include "document/DocObjects.h"
 #include "document/Lists.h"
+#include "document/Services.h"
 #include "files/DocFiles.h"
 #include "files/DocFormats.h"
 #include "files/Encryption.h"
+#include "files/SaveCommands.h"
 #include "foundation/Exceptions.h"
 #include "foundation/Fonts.h"
 #include "foundation/Options.h"
@@ -25,10 +27,6 @@ namespace {
 
 // The version the generator group names; the reader takes the writing version from it.
 constexpr std::string_view WriterGeneratorText = "Mervolin Word Processor 1.0.0.0;";
-
-// Short names of the format codes 0 to 6, as a safe copy records its document's format.
-constexpr std::array<std::string_view, 7> FormatShortNames = {"RTF", "DOC", "DOCX", "ODT",
-                                                              "COD", "WRI", "TXT"};
 
 constexpr char WriterHexDigits[] = "0123456789abcdef";
 
@@ -142,8 +140,10 @@ TRtfWriter::TRtfWriter(TSaveState& State, TSaveTables& Tables)
     CurrentPar = DefaultParFormat;
     DefaultFontStyle = Doc.Styles ? Doc.Styles->Count() : 0;
     NoteRefStyle = DefaultFontStyle + 1;
+    // Encrypted files and safe copies are written as short as the format allows.
     const bool Compact =
-        !State.Options.ToMemory && (State.Options.Format == 4 || Options.LoadSave.SuperCmpctSave);
+        !State.Options.ToMemory && (State.Options.Format == 4 || DocFiles(Doc).MakingSafeCopy ||
+                                    Options.LoadSave.SuperCmpctSave);
     CompactPictures = Compact;
     CompactText = Compact && !Tables.HasCjkFonts;
 }
@@ -741,6 +741,21 @@ void TRtfWriter::WriteInfo() {
 
     WriteRaw("{");
     WriteWord(rwInfo);
+    const TDocFiles& Files = DocFiles(Doc);
+    const bool SafeCopy = Files.MakingSafeCopy;
+    // A safe copy names the document it stands for, so that a restore takes its name and
+    // format back (an empty name gives the restored document a new name).
+    const auto Origin = [&](int32_t Word, std::string_view Text) {
+        WriteRaw("{\\*");
+        WriteWord(Word);
+        State.OutputByte(' ');
+        WriteEscapedText(Text);
+        CloseGroup();
+    };
+    if (SafeCopy) {
+        Origin(rwAutosavedorigname, State.Options.DocumentName);
+        Origin(rwAutosavedorigfmt, FormatShortName(Doc.FormatCode));
+    }
     if (Doc.LastSavedBy != Doc.Author) WriteTextDestination(rwOperator, Doc.LastSavedBy);
     const auto Time = [&](int32_t Word, TDateTime When) {
         if (When == 0) return;
@@ -764,7 +779,11 @@ void TRtfWriter::WriteInfo() {
     WriteTextDestination(rwAuthor, Doc.Author);
     WriteTextDestination(rwKeywords, Doc.Keywords);
     WriteTextDestination(rwDoccomm, Doc.Comments);
-    if (Options.LoadSave.SaveCaretPos && !(State.Options.Flags & dsfCopy)) {
+    // The Didido Vori is known again when its safe copy or its own file is read back.
+    const bool Vori = ShellServices().IsDididoVoriDoc(Doc);
+    if (Vori && (SafeCopy || Files.SavingDididoVori)) WriteWord(rwDididovori);
+    if (SafeCopy || (Vori && Files.SavingDididoVori) ||
+        (Options.LoadSave.SaveCaretPos && !(State.Options.Flags & dsfCopy))) {
         if (Doc.Caret.Par > 0) WriteWordNum(rwDskparnr, Doc.Caret.Par);
         if (Doc.Caret.Char > 0) WriteWordNum(rwDskcharnr, Doc.Caret.Char);
     }

@@ -133,14 +133,6 @@ bool SaveCmdInFolderTree(const std::string& Folder, const std::string& Name) {
     return N == F || (N.size() > F.size() && N.compare(0, F.size(), F) == 0 && N[F.size()] == '/');
 }
 
-// Asks the password of an encrypted save; false: Cancel. The password comes back scrambled.
-bool SaveCmdAskPassword(std::string& Scrambled) {
-    std::string Password;
-    if (!SaveHost().QueryPasswordForSaving(Password)) return false;
-    Scrambled = GetEncryptionManager().ScrambleString(Password);
-    return true;
-}
-
 // Save As with the default format's filter and extension, after the format check refused
 // the format asked for; the filter is the caller's choice, so Save As keeps it.
 uint8_t SaveCmdInDefaultFormat(TDocFiles& Files, const std::string& Name) {
@@ -181,6 +173,20 @@ std::string WithFormatExtension(const std::string& FileName, int32_t Format) {
     std::string Base;
     RemoveFileExt(FileName, Base);
     return Base + "." + DocFormats[Format >= 0 && Format < DocFormatCount ? Format : 0].Extension;
+}
+
+bool RunSaveDialog(TSaveHost::TSaveDialog& Dialog) {
+    if (!SaveHost().SaveDialog(Dialog)) return false;
+    SaveCmdFilterFormat = Dialog.Format;
+    return true;
+}
+
+bool AskSavingPassword(std::string& Scrambled) {
+    std::string Password;
+    if (!SaveHost().QueryPasswordForSaving(Password)) return false;
+    Scrambled = GetEncryptionManager().ScrambleString(Password);
+    std::fill(Password.begin(), Password.end(), '\0');
+    return true;
 }
 
 // ---- Format check -------------------------------------------------------------------------
@@ -306,12 +312,11 @@ uint8_t TDocFiles::SaveAs(const std::string& FileName, uint8_t Mode, const std::
             D.Folder = DialogFolder;
             D.FileName = Suggested;
             D.Format = SaveCmdDialogFormat();
-            if (!Host.SaveDialog(D)) {
+            if (!RunSaveDialog(D)) {
                 Host.UpdateDocCaptions();
                 Host.RememberSavingDoc({}, {});
                 return SaveCmdNotDone;
             }
-            SaveCmdFilterFormat = D.Format;
             DialogFolder = SaveCmdFolderOf(D.FileName);
             Suggested = SaveCmdNameOf(D.FileName);
             const bool Own = SaveCmdSameFile(D.FileName, Doc.FileName);
@@ -341,7 +346,7 @@ uint8_t TDocFiles::SaveAs(const std::string& FileName, uint8_t Mode, const std::
         return SaveCmdNotDone;
     if (Format == dfmtEncrypted && Mode != 0 &&
         !(Doc.Flag(dfNewDocument) && Doc.FormatCode == dfmtEncrypted && !EncPassword.empty()) &&
-        !SaveCmdAskPassword(EncPassword))
+        !AskSavingPassword(EncPassword))
         return SaveCmdNotDone;
 
     // The file: the document's own open file is reused, any other is opened (made when new).
@@ -418,7 +423,7 @@ uint8_t SaveCmdWriteCopy(TDocFiles& Files, const std::string& Name, int32_t Form
     TDoc& Doc = Files.Doc;
     const int32_t OldFormat = Doc.FormatCode;
     const std::string OldPassword = Files.EncPassword;
-    if (Format == dfmtEncrypted && !SaveCmdAskPassword(Files.EncPassword)) return SaveCmdNotDone;
+    if (Format == dfmtEncrypted && !AskSavingPassword(Files.EncPassword)) return SaveCmdNotDone;
     Doc.FormatCode = Format;
     uint8_t Result = SaveCmdFailed;
     try {
@@ -462,7 +467,7 @@ uint8_t TDocFiles::SaveCopyAs() {
                    ? SaveCmdDocumentsFolder()
                    : Options.LoadSave.SaveCopyAs_DestFolder;
     for (;;) {
-        if (!Host.SaveDialog(D)) return SaveCmdNotDone;
+        if (!RunSaveDialog(D)) return SaveCmdNotDone;
         if (!SaveCmdOtherOpenDoc(Doc, D.FileName)) break;
         ShowWarningMsg(SaveCmdText(SaveCmdOverwriteText, {SaveCmdNameOf(D.FileName)}));
         D.Folder = SaveCmdFolderOf(D.FileName);
@@ -494,7 +499,7 @@ uint8_t TDocFiles::SaveAsTemplate() {
     D.Format = DefaultDocFormat();
     D.FileName = WithFormatExtension(SaveCmdCopyName(Doc), D.Format);
     for (;;) {
-        if (!Host.SaveDialog(D)) return SaveCmdNotDone;
+        if (!RunSaveDialog(D)) return SaveCmdNotDone;
         if (!SaveCmdInFolderTree(Folder, D.FileName)) {
             ShowInfoMsg(SaveCmdText("Document templates should be saved to this folder (or any "
                                     "of its subfolders):\r\r\"%s\"",

@@ -1,11 +1,13 @@
 // The save commands (Save, Save As, Save Copy As, Save As Template, the copy a document writes
 // of itself) are members of the files companion (files/DocFiles.h); this header holds what
 // they share with the other writers of documents: the short names of the formats, as the
-// options and safe copies store them.
+// options and safe copies store them, the save dialog and the password of an encrypted save.
 #pragma once
 
 #include <cstdint>
 #include <string>
+
+#include "files/Hooks.h"
 
 namespace mv {
 
@@ -18,5 +20,13 @@ int32_t FormatOfShortName(const std::string& Name);
 int32_t DefaultDocFormat();
 // The file name with its extension replaced by that of Format (added when it has none).
 std::string WithFormatExtension(const std::string& FileName, int32_t Format);
+
+// Runs the save dialog of the save host. The dialog is one object for every command that
+// saves a document or part of one, so the filter chosen stays selected for the next run
+// (commands that choose a filter set Dialog.Format). False: cancelled.
+bool RunSaveDialog(TSaveHost::TSaveDialog& Dialog);
+// Asks for the password of an encrypted save (TSaveHost::QueryPasswordForSaving); on OK the
+// password comes back scrambled in Scrambled, on Cancel it is false and Scrambled unchanged.
+bool AskSavingPassword(std::string& Scrambled);
 
 } // namespace mv

@@ -16,6 +16,7 @@
 #include "files/DocFormats.h"
 #include "files/Hooks.h"
 #include "files/LoadState.h"
+#include "files/SaveCommands.h"
 #include "files/SaveToFile.h"
 #include "foundation/Files.h"
 #include "foundation/Links.h"
@@ -115,33 +116,31 @@ struct TCurrentFolderScope {
     TCurrentFolderScope& operator=(const TCurrentFolderScope&) = delete;
 };
 
-// A format option ("RTF", "txt", ...): its format code when writable, else RTF.
-int32_t FormatOfOption(const std::string& Ext) {
-    for (int32_t F = 0; F < DocFormatCount; ++F)
-        if (DocFormats[F].Writable && SameTextIgnoreCase(Ext, DocFormats[F].Extension)) return F;
-    return dfmtRtf;
-}
-std::string FormatOptionOf(int32_t Format) {
-    std::string Ext = DocFormats[std::clamp(Format, 0, DocFormatCount - 1)].Extension;
-    for (char& C : Ext)
-        if (C >= 'a' && C <= 'z') C = char(C - 32);
-    return Ext;
+// A format option ("RTF", "txt", ...): its format code when the dialog offers the format,
+// else RTF.
+int32_t FormatOfOption(const std::string& Option) {
+    const int32_t F = FormatOfShortName(Option);
+    return F >= 0 && F < DocFormatCount && DocFormats[F].Writable ? F : dfmtRtf;
 }
 std::string FormatExt(int32_t Format) {
     return DocFormats[std::clamp(Format, 0, DocFormatCount - 1)].Extension;
 }
 
-// Refuses a format this version cannot write a selection in (true: refused, after telling the
-// user).
-bool RefuseSelectionFormat(int32_t Format) {
-    const bool Writable = Format >= 0 && Format < DocFormatCount && DocFormats[Format].Writable;
-    // Encrypted selections need the saving password, which this command does not ask yet.
-    if (Writable && Format != dfmtEncrypted && DocWriterFor(Format, 0)) return false;
-    ShowInfoMsg(SelectionMessage("This version of Mervolin does not support saving documents in "
-                                 "the \"%s\" format. Please choose another format.",
-                                 {DocFormatName(Format)}));
-    return true;
-}
+// The password an encrypted selection or clip is written with: asked for the write and held
+// in the document meanwhile; the document's own password comes back however the command ends.
+class TWritePassword {
+public:
+    explicit TWritePassword(TDocFiles& Files) : Files(Files), Own(Files.EncPassword) {}
+    ~TWritePassword() { Files.EncPassword = Own; }
+    TWritePassword(const TWritePassword&) = delete;
+    TWritePassword& operator=(const TWritePassword&) = delete;
+    // False on Cancel.
+    bool Ask() { return AskSavingPassword(Files.EncPassword); }
+
+private:
+    TDocFiles& Files;
+    const std::string Own;
+};
 
 // The selection as one range with adjacent fragments joined; false (after the refusal) when
 // it is made of separate fragments.
@@ -319,14 +318,14 @@ bool WriteRangeToFile(TDoc& Doc, const TDocRange& Range, const std::string& File
 void SaveSelectionAs(TDoc& Doc, const std::string& Folder) {
     TDocRange Range;
     if (!Doc.HasSelection() || !ContiguousSelection(Doc, OpSaveSelection, Range)) return;
+    TDocFiles& Files = DocFiles(Doc);
     TCurrentFolderScope FolderScope;
     int32_t Format = FormatOfOption(Options.Internal.SaveSelAs_DefDocFmt);
     for (;;) {
-        TSelectionSaveDialog D;
-        D.Dialog = 0;
+        TSaveHost::TSaveDialog D;
         D.Title = "Save Selection As";
-        D.Filter = Format;
-        const std::string Last = SaveHost().SelectionDialogLastFile(0);
+        D.Format = Format;
+        const std::string Last = SaveHost().LastDialogFile(false);
         D.Folder = Last.empty() ? CurrentFolder() : FolderOf(Last);
         std::string NewName;
         Doc.MakeNewDocName(NewName);
@@ -335,17 +334,21 @@ void SaveSelectionAs(TDoc& Doc, const std::string& Folder) {
             D.Folder = Folder;
         else if (Options.LoadSave.UseDocFolder && !Options.LoadSave.DocFolder.empty())
             D.Folder = Options.LoadSave.DocFolder;
-        if (!SaveHost().RunSelectionSaveDialog(D)) break;
+        if (!RunSaveDialog(D)) break;
         if (ShellServices().IsDocOpen(D.FileName) || D.FileName == Doc.FileName) {
             ShowWarningMsg(SelectionMessage(OpenDocumentText, {D.FileName}));
             break;
         }
-        if (RefuseSelectionFormat(D.Filter)) {
+        // A refused format: the dialog again, with the default format's filter.
+        if (Files.CheckSaveFormat(&Range, D.Format)) {
             Format = FormatOfOption(Options.General.DefDocTemplates.DefDocFmt);
+            Files.FormatLossConfirmed = false;
             continue;
         }
-        if (WriteRangeToFile(Doc, Range, D.FileName, D.Filter)) {
-            Options.Internal.SaveSelAs_DefDocFmt = FormatOptionOf(D.Filter);
+        TWritePassword Password(Files);
+        if (D.Format == dfmtEncrypted && !Password.Ask()) break;
+        if (WriteRangeToFile(Doc, Range, D.FileName, D.Format)) {
+            Options.Internal.SaveSelAs_DefDocFmt = FormatShortName(D.Format);
             PlayEvent(SoundSelectionSaved);
         }
         break;
@@ -372,7 +375,7 @@ std::string NextPictureFileName(const std::string& Folder, const std::string& Ex
 bool SavePictureAs(TDoc& Doc, TDocObject& Picture, bool Ask) {
     TCurrentFolderScope FolderScope;
     TInternalOptions& O = Options.Internal;
-    std::string Folder = FolderOf(SaveHost().SelectionDialogLastFile(1));
+    std::string Folder = FolderOf(SaveHost().LastDialogFile(true));
     if (Folder.empty()) GetSpecialFolder(CSIDL_MYPICTURES, Folder);
     if (Folder.empty()) Folder = CurrentFolder();
     int32_t Type = CurrentPictureType();
@@ -381,15 +384,14 @@ bool SavePictureAs(TDoc& Doc, TDocObject& Picture, bool Ask) {
     for (int32_t Tries = 0; Tries < 1000; ++Tries) {
         FileName = NextPictureFileName(Folder, PictureFileExtensions[Type]);
         if (Ask) {
-            TSelectionSaveDialog D;
-            D.Dialog = 1;
+            TSaveHost::TPictureDialog D;
             D.Title = "Save Picture As";
             D.Folder = Folder;
             D.FileName = NameOf(FileName);
-            D.Filter = Type;
-            if (!SaveHost().RunSelectionSaveDialog(D)) return false;
+            D.Type = Type;
+            if (!SaveHost().PictureSaveDialog(D)) return false;
             FileName = D.FileName;
-            Type = std::clamp(D.Filter, 0, PictureFileTypeCount - 1);
+            Type = std::clamp(D.Type, 0, PictureFileTypeCount - 1);
             O.SavePictDlgFilter = Type + 1;
         }
         // The number the name ends in is where the numbering goes on.
@@ -495,18 +497,17 @@ void AddToClipLibrary(TDoc& Doc) {
         if (!DirectoryExists(JoinPath(Library, Sub))) Sub = "Images";
         int32_t Type = CurrentPictureType();
         for (;;) {
-            TSelectionSaveDialog D;
-            D.Dialog = 1;
+            TSaveHost::TPictureDialog D;
             D.Title = "Add To Clip Library";
             D.Folder = Sub.empty() ? Library : JoinPath(Library, Sub);
             D.ForClip = true;
-            D.Filter = Type;
+            D.Type = Type;
             std::string Free;
             FindFreeNumberedName(
                 JoinPath(D.Folder, std::string("Clip %d.") + PictureFileExtensions[Type]), Free);
             D.FileName = NameOf(Free);
-            if (!SaveHost().RunSelectionSaveDialog(D)) return;
-            Type = std::clamp(D.Filter, 0, PictureFileTypeCount - 1);
+            if (!SaveHost().PictureSaveDialog(D)) return;
+            Type = std::clamp(D.Type, 0, PictureFileTypeCount - 1);
             if (!InsideFolder(D.FileName, Library)) {
                 ShowInfoMsg(SelectionMessage(ClipOutsideText, {Library}));
                 continue;
@@ -520,16 +521,17 @@ void AddToClipLibrary(TDoc& Doc) {
         }
     }
 
+    TDocFiles& Files = DocFiles(Doc);
+    TWritePassword Password(Files);
     std::string Sub = Clips.AddTextClip_RecentFolder;
     if (!Sub.empty() && !DirectoryExists(JoinPath(Library, Sub))) Sub.clear();
     int32_t Format = FormatOfOption(Options.Internal.SaveSelAs_DefDocFmt);
     for (;;) {
-        TSelectionSaveDialog D;
-        D.Dialog = 0;
+        TSaveHost::TSaveDialog D;
         D.Title = "Add To Clip Library";
         D.Folder = Sub.empty() ? Library : JoinPath(Library, Sub);
         D.ForClip = true;
-        D.Filter = Format;
+        D.Format = Format;
         std::string Suggested;
         SuggestClipName(Doc, Suggested);
         if (!Suggested.empty()) {
@@ -539,7 +541,8 @@ void AddToClipLibrary(TDoc& Doc) {
             FindFreeNumberedName(JoinPath(D.Folder, "Clip %d." + FormatExt(Format)), Free);
             D.FileName = NameOf(Free);
         }
-        if (!SaveHost().RunSelectionSaveDialog(D)) return;
+        if (!RunSaveDialog(D)) return;
+        Format = D.Format;
         if (!InsideFolder(D.FileName, Library)) {
             ShowInfoMsg(SelectionMessage(ClipOutsideText, {Library}));
             continue;
@@ -548,12 +551,15 @@ void AddToClipLibrary(TDoc& Doc) {
             ShowWarningMsg(SelectionMessage(OpenDocumentText, {D.FileName}));
             continue;
         }
-        if (RefuseSelectionFormat(D.Filter)) {
+        // A refused format: the dialog again in the folder chosen, with the default format.
+        if (Files.CheckSaveFormat(&Range, D.Format)) {
             Format = FormatOfOption(Options.General.DefDocTemplates.DefDocFmt);
             Sub = Clips.AddTextClip_RecentFolder = RelativeFolder(D.FileName, Library);
+            Files.FormatLossConfirmed = false;
             continue;
         }
-        if (WriteRangeToFile(Doc, Range, D.FileName, D.Filter)) {
+        if (D.Format == dfmtEncrypted && !Password.Ask()) return;
+        if (WriteRangeToFile(Doc, Range, D.FileName, D.Format)) {
             PlayEvent(SoundSelectionSaved);
             Clips.RecentClip = D.FileName;
             Clips.AddTextClip_RecentFolder = RelativeFolder(D.FileName, Library);

@@ -11,13 +11,16 @@
 
 #include "document/Doc.h"
 #include "document/DocFlags.h"
+#include "document/Services.h"
 #include "files/DocFiles.h"
 #include "files/DocFormats.h"
 #include "files/Encryption.h"
+#include "files/Hooks.h"
 #include "files/LoadState.h"
 #include "files/PlainTextWriter.h"
 #include "files/RtfWriter.h"
 #include "foundation/Exceptions.h"
+#include "foundation/Files.h"
 #include "foundation/Memory.h"
 #include "foundation/MsgBox.h"
 #include "foundation/Options.h"
@@ -144,6 +147,64 @@ void ReopenDocumentFile(TDoc& Doc, const std::string& FileName) {
 
 TDocWriter TestDocWriter = nullptr;
 
+// The file lies in the clip library folder or one of its subfolders (without regard to case).
+bool InClipLibrary(const std::string& FileName) {
+    std::string Library = mv::Options.ClipLib.Folder;
+    while (Library.size() > 1 && Library.back() == '/')
+        Library.pop_back();
+    if (Library.empty()) return false;
+    const std::string Folder = std::filesystem::path(FileName).parent_path().string();
+    if (Folder.size() < Library.size() ||
+        !SameTextIgnoreCase(std::string_view(Folder).substr(0, Library.size()), Library))
+        return false;
+    return Folder.size() == Library.size() || Folder[Library.size()] == '/';
+}
+
+bool SameFileName(const std::string& A, const std::string& B) {
+    if (A.empty() || B.empty()) return false;
+    std::string CA, CB;
+    ShellCanonicalPath(A, CA);
+    ShellCanonicalPath(B, CB);
+    return CA == CB;
+}
+
+// What a successful write to a file changes in the document. A selection written to a file of
+// its own only joins the recent files. A copy changes nothing, except for the Didido Vori: it
+// is always written as a copy (it keeps its name), yet written into its own file it counts as
+// saved; written anywhere else it stays modified.
+void SaveBookkeeping(TDoc& Doc, const TDocSavingOptions& Options) {
+    TDocFiles& Files = DocFiles(Doc);
+    TSaveHost& Host = SaveHost();
+    TShellServices& Shell = ShellServices();
+    const auto JoinRecentFiles = [&] {
+        Host.AddToRecentFiles(Doc.FileName);
+        Host.RefreshCommandStates();
+        Shell.RequestUpdateUI();
+    };
+    if (Files.SavingSelection) {
+        JoinRecentFiles();
+        return;
+    }
+    const bool Vori = Shell.IsDididoVoriDoc(Doc);
+    if ((Options.Flags & dsfCopy) && !(Vori && !Files.MakingSafeCopy && !Files.MakingBackup))
+        return;
+    const bool VoriOwnFile = Vori && SameFileName(Doc.FileName, Host.DididoVoriFileName());
+    if (!InClipLibrary(Doc.FileName)) {
+        if (!Vori) {
+            Doc.ClearFlag(dfNewDocument);
+            Files.RestoredSafeCopy = false;
+            Doc.FormatCode = Options.Format;
+            JoinRecentFiles();
+        } else if (!VoriOwnFile) {
+            JoinRecentFiles();
+        }
+    }
+    if (Vori && !VoriOwnFile) return;
+    Doc.SetModified(false);
+    if (!mv::Options.Edit.UndoAfterSave) Doc.ClearUndoHistory();
+    Doc.SavedUndoIndex = Doc.UndoIndex;
+}
+
 } // namespace
 
 void SetTestRtfWriter(TDocWriter Writer) {
@@ -205,15 +266,8 @@ uint8_t SaveDocToFile(TDoc& Doc, const TDocSavingOptions& Options) {
         Doc.Changed = OldChanged; // the document stays modified and unsaved
         return Result;
     }
-    if (Copy) return 0;
-    ReopenDocumentFile(Doc, State.FileName);
-    if (!(Options.Flags & dsfHtml)) {
-        Doc.ClearFlag(dfNewDocument);
-        Doc.FormatCode = Options.Format;
-        Doc.SetModified(false);
-        if (!mv::Options.Edit.UndoAfterSave) Doc.ClearUndoHistory();
-        Doc.SavedUndoIndex = Doc.UndoIndex;
-    }
+    if (!Copy) ReopenDocumentFile(Doc, State.FileName);
+    if (!(Options.Flags & dsfHtml)) SaveBookkeeping(Doc, Options);
     return 0;
 }
 

@@ -362,19 +362,103 @@ TEST_F(RtfWriterTest, InformationReadsBack) {
     EXPECT_EQ(Again.Par(0).CharCount(), Doc.Par(0).CharCount());
 }
 
-// The caret position is written only with the option "SaveCaretPos".
-TEST_F(RtfWriterTest, CaretPosition) {
+// The words of the information group that depend on the kind of write: the caret position
+// (with the option "SaveCaretPos" for a real save, always for a safe copy and for the Didido
+// Vori saved into its own file), the origin of a safe copy and the Didido Vori's mark.
+TEST_F(RtfWriterTest, CaretPositionAndSafeCopyWords) {
+    struct TCase {
+        const char* Name;
+        bool CaretOption, Copy, SafeCopy, Vori, VoriOwnFile;
+        std::vector<std::string> Expected; // "!" first: must not be there
+    };
+    const TCase Cases[] = {
+        {"option off", false, false, false, false, false, {"!\\dskparnr", "!autosaved"}},
+        {"option on", true, false, false, false, false, {"\\dskparnr1\\dskcharnr2}"}},
+        {"option on, a copy", true, true, false, false, false, {"!\\dskparnr"}},
+        {"a safe copy",
+         false,
+         true,
+         true,
+         false,
+         false,
+         {"{\\*\\autosavedorigname D:/letters/Caf\\'e9.odt}{\\*\\autosavedorigfmt ODT}",
+          "\\dskparnr1\\dskcharnr2}", "!\\dididovori"}},
+        {"a safe copy of the Didido Vori",
+         false,
+         true,
+         true,
+         true,
+         false,
+         {"autosavedorigfmt ODT}", "\\dididovori\\dskparnr1\\dskcharnr2}"}},
+        {"the Didido Vori into its own file",
+         false,
+         true,
+         false,
+         true,
+         true,
+         {"!autosaved", "\\dididovori\\dskparnr1\\dskcharnr2}"}},
+        {"the Didido Vori elsewhere",
+         true,
+         true,
+         false,
+         true,
+         false,
+         {"!\\dididovori", "!\\dskparnr"}},
+    };
     const bool Old = Options.LoadSave.SaveCaretPos;
-    TDoc Doc(true);
-    ASSERT_TRUE(LoadRtf(Doc, R"({\rtf1\ansi one\par two\par})"));
-    Doc.Caret.Par = 1;
-    Doc.Caret.Char = 2;
-    Options.LoadSave.SaveCaretPos = false;
-    EXPECT_FALSE(RtfHas(WriteRtf(Doc), "\\dskparnr"));
-    Options.LoadSave.SaveCaretPos = true;
-    const std::string Out = WriteRtf(Doc);
+    for (const TCase& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        TDoc Doc(true);
+        ASSERT_TRUE(LoadRtf(Doc, R"({\rtf1\ansi one\par two\par})"));
+        Doc.Caret.Par = 1;
+        Doc.Caret.Char = 2;
+        Doc.FormatCode = dfmtOdt;
+        Options.LoadSave.SaveCaretPos = C.CaretOption;
+        Services.Shell.VoriDoc = C.Vori ? &Doc : nullptr;
+        TDocFiles& F = DocFiles(Doc);
+        F.MakingSafeCopy = C.SafeCopy;
+        F.SavingDididoVori = C.VoriOwnFile;
+        TMemory M;
+        TDocSavingOptions O;
+        O.Format = dfmtRtf;
+        O.ToMemory = true;
+        O.Target = &M;
+        O.Flags = C.Copy ? dsfCopy : 0;
+        O.DocumentName = "D:/letters/Caf\xe9.odt";
+        Doc.GetMainTextRange(O.Range);
+        EXPECT_EQ(F.SaveToFile(O), 0);
+        F.MakingSafeCopy = F.SavingDididoVori = false;
+        Services.Shell.VoriDoc = nullptr;
+        const std::string Out(M.Data ? reinterpret_cast<const char*>(M.Data) : "", size_t(M.Size));
+        for (const std::string& E : C.Expected) {
+            if (E[0] == '!')
+                EXPECT_FALSE(RtfHas(Out, E.substr(1))) << E << "\n" << Out;
+            else
+                EXPECT_TRUE(RtfHas(Out, E)) << E << "\n" << Out;
+        }
+    }
     Options.LoadSave.SaveCaretPos = Old;
-    EXPECT_TRUE(RtfHas(Out, "\\dskparnr1\\dskcharnr2}")) << Out;
+}
+
+// A safe copy is written compact like an encrypted file (raw 8-bit text), even with the
+// option "SuperCmpctSave" off.
+TEST_F(RtfWriterTest, SafeCopiesAreCompact) {
+    TDoc Doc(true);
+    ASSERT_TRUE(LoadRtf(Doc, R"({\rtf1\ansi caf\'e9\par})"));
+    Doc.FileName = (Dir / "safe.aad").string();
+    TDocSavingOptions O;
+    O.Format = dfmtRtf;
+    O.Flags = dsfCopy;
+    Doc.GetMainTextRange(O.Range);
+    for (const bool SafeCopy : {false, true}) {
+        SCOPED_TRACE(SafeCopy);
+        DocFiles(Doc).MakingSafeCopy = SafeCopy;
+        ASSERT_EQ(DocFiles(Doc).SaveToFile(O), 0);
+        DocFiles(Doc).MakingSafeCopy = false;
+        const std::string File = test::ReadFileBytes(Doc.FileName);
+        EXPECT_EQ(RtfHas(File, "caf\xe9"), SafeCopy) << File;
+        EXPECT_EQ(RtfHas(File, "caf\\'e9"), !SafeCopy) << File;
+    }
 }
 
 std::vector<fs::path> WriterCorpusFiles() {

@@ -7,6 +7,7 @@
 #include "files/Encryption.h"
 #include "foundation/Files.h"
 #include "tests/files/SaveTestSupport.h"
+#include "tests/support/Managers.h"
 
 namespace mv {
 namespace {
@@ -172,49 +173,91 @@ TEST_F(SafeCopiesTest, EncryptedDocumentsGetEncryptedSafeCopies) {
     }
 }
 
-// A safe copy left by a crash is restored: the document takes the name and format of the one
-// it stands for (an OpenDocument file here), keeps the safe copy open as its own, holds no
-// file, counts as modified, and its first Save goes to Save As.
+// A safe copy written by the RTF writer and left by a crash is restored: the document takes
+// the name and format of the one it stands for (an OpenDocument file comes back as format 3,
+// so that Save goes through the format check; an encrypted one is read with its password),
+// keeps the safe copy open as its own, holds no file, counts as modified, and its first Save
+// goes to Save As.
 TEST_F(SafeCopiesTest, RestoringASafeCopy) {
-    std::string Left;
-    {
-        TDoc Doc(true);
-        Open(Doc, "report.odt", "old\r\n", dfmtText, "restored text");
-        Doc.FormatCode = dfmtOdt;
-        DocFiles(Doc).SaveSafeCopy();
-        ASSERT_TRUE(DocFiles(Doc).SafeCopyExists);
-        // What a crash leaves: the file outlives the program.
-        Left = Path("~Vuz7.aad");
-        std::filesystem::copy_file(DocFiles(Doc).SafeCopyName, Left);
+    struct TCase {
+        const char* Name;
+        std::string File;
+        int32_t Format;
+        std::string Password; // the document's; empty: none
+        bool Encrypted;       // the safe copy is written encrypted
+    };
+    const TCase Cases[] = {
+        {"an RTF document", "letter.rtf", dfmtRtf, "", false},
+        {"an OpenDocument file", "report.odt", dfmtOdt, "", false},
+        {"a name beyond ASCII", "caf\xc3\xa9 notes.txt", dfmtText, "", false},
+        {"an encrypted document", "secret.cod", dfmtEncrypted, "pw", true},
+        {"an encrypted document without a password", "open.cod", dfmtEncrypted, "", false},
+    };
+    test::TLayoutManagers Managers;
+    SetTestRtfWriter(nullptr); // the real writer
+    TFilesHooks H = FilesHooks();
+    std::string Asked;
+    H.OpeningPasswordDialog = [&](std::string& P) {
+        Asked = "asked";
+        P = "pw";
+        return true;
+    };
+    SetFilesHooks(H);
+    int N = 0;
+    for (const TCase& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        std::string Left;
+        {
+            TDoc Doc(true);
+            Open(Doc, C.File, "old\r\n", dfmtText, "restored text");
+            Doc.FormatCode = C.Format;
+            if (!C.Password.empty())
+                DocFiles(Doc).EncPassword = GetEncryptionManager().ScrambleString(C.Password);
+            DocFiles(Doc).SaveSafeCopy();
+            ASSERT_TRUE(DocFiles(Doc).SafeCopyExists);
+            EXPECT_EQ(DocFiles(Doc).SafeCopyEncrypted, C.Encrypted);
+            // What a crash leaves: the file outlives the program.
+            Left = Path("~Vuz" + std::to_string(++N) + ".aad");
+            std::filesystem::copy_file(DocFiles(Doc).SafeCopyName, Left);
+        }
+        EXPECT_EQ(Read(Left).rfind(EncryptedSignature, 0) == 0, C.Encrypted);
+        Asked.clear();
+        TDoc Restored(true);
+        TDocFiles& F = DocFiles(Restored);
+        F.RestoredSafeCopy = true;
+        TDocOpeningOptions O;
+        O.FileName = Left;
+        O.Format = dfmtDetect;
+        ASSERT_TRUE(LoadDocument(Restored, O));
+        EXPECT_EQ(Asked.empty(), !C.Encrypted);
+        EXPECT_EQ(Restored.FileName, Path(C.File));
+        EXPECT_EQ(Restored.FormatCode, C.Format);
+        EXPECT_EQ(test::PlainText(Restored, 0), "restored text");
+        EXPECT_EQ(F.SafeCopyEncrypted, C.Encrypted);
+        EXPECT_TRUE(F.SafeCopyExists);
+        EXPECT_EQ(F.SafeCopyName, Left);
+        EXPECT_TRUE(HandleIsFile(F.SafeCopyHandle, Left));
+        EXPECT_EQ(F.FileHandle, -1);
+        EXPECT_TRUE(Restored.Modified);
+        EXPECT_TRUE(Restored.Flag(dfSafeCopyDue)); // changed since its last safe copy
+        if (C.Format != dfmtOdt) continue;
+
+        Host.Dialogs.clear();
+        EXPECT_EQ(F.Save(), 1); // Save As, cancelled
+        ASSERT_EQ(Host.Dialogs.size(), 1u);
+        EXPECT_EQ(Host.Dialogs[0].Title, "Save Document As");
+        EXPECT_TRUE(Exists(Left));
+
+        Host.Answers = {{Path("report.rtf"), dfmtRtf}};
+        EXPECT_EQ(F.Save(), 0);
+        EXPECT_FALSE(Exists(Left));
+        EXPECT_FALSE(F.RestoredSafeCopy);
+        EXPECT_EQ(Restored.FileName, Path("report.rtf"));
+        EXPECT_EQ(Restored.FormatCode, dfmtRtf);
+        const std::string Saved = Read(Path("report.rtf"));
+        EXPECT_NE(Saved.find("restored text"), std::string::npos) << Saved;
+        EXPECT_EQ(Saved.find("autosaved"), std::string::npos) << Saved;
     }
-    TDoc Restored(true);
-    TDocFiles& F = DocFiles(Restored);
-    F.RestoredSafeCopy = true;
-    TDocOpeningOptions O;
-    O.FileName = Left;
-    O.Format = dfmtDetect;
-    ASSERT_TRUE(LoadDocument(Restored, O));
-    EXPECT_EQ(Restored.FileName, Path("report.odt"));
-    EXPECT_EQ(Restored.FormatCode, dfmtOdt);
-    EXPECT_EQ(test::PlainText(Restored, 0), "restored text");
-    EXPECT_TRUE(F.SafeCopyExists);
-    EXPECT_EQ(F.SafeCopyName, Left);
-    EXPECT_TRUE(HandleIsFile(F.SafeCopyHandle, Left));
-    EXPECT_EQ(F.FileHandle, -1);
-    EXPECT_TRUE(Restored.Modified);
-    EXPECT_TRUE(Restored.Flag(dfSafeCopyDue)); // changed since its last safe copy
-
-    EXPECT_EQ(F.Save(), 1); // Save As, cancelled
-    ASSERT_EQ(Host.Dialogs.size(), 1u);
-    EXPECT_EQ(Host.Dialogs[0].Title, "Save Document As");
-    EXPECT_TRUE(Exists(Left));
-
-    Host.Answers = {{Path("report.rtf"), dfmtRtf}};
-    EXPECT_EQ(F.Save(), 0);
-    EXPECT_FALSE(Exists(Left));
-    EXPECT_FALSE(F.RestoredSafeCopy);
-    EXPECT_EQ(Restored.FileName, Path("report.rtf"));
-    EXPECT_EQ(Read(Path("report.rtf")), "{\\rtf1 restored text\\par }");
 }
 
 } // namespace

@@ -439,6 +439,10 @@ TEST_F(SaveCommandsTest, DididoVoriSaves) {
     EXPECT_TRUE(LogHas(Host.Log, "EditingTime"));
     EXPECT_FALSE(DocFiles(Doc).SavingDididoVori);
     EXPECT_TRUE(Host.Dialogs.empty());
+    // Written into its own file the Vori counts as saved, though written as a copy.
+    EXPECT_FALSE(Doc.Modified);
+    EXPECT_FALSE(LogHas(Host.Log, "Recent " + Path("Vori.rtf")));
+    Doc.SetModified(true);
 
     Options.Internal.SaveSelAs_DefDocFmt = "DOCX";
     Host.Answers = {{Path("clips.txt"), dfmtText}};
@@ -450,7 +454,65 @@ TEST_F(SaveCommandsTest, DididoVoriSaves) {
     EXPECT_EQ(Doc.FileName, Path("Vori.rtf"));
     EXPECT_EQ(DocFiles(Doc).FileHandle, -1);
     EXPECT_EQ(Options.Internal.SaveSelAs_DefDocFmt, "TXT");
+    EXPECT_TRUE(Doc.Modified); // written elsewhere, it stays modified
+    EXPECT_TRUE(LogHas(Host.Log, "Recent " + Path("clips.txt")));
     Shell.VoriDoc = nullptr;
+}
+
+// What a successful write to a file changes in the document, by the kind of write: a save
+// marks it saved in the format written and adds the file to the recent files; a copy changes
+// nothing; a selection only joins the recent files; the Didido Vori, always written as a copy,
+// counts as saved in its own file only; a save into the clip library stays off the recent
+// files and keeps the document's format.
+TEST_F(SaveCommandsTest, WhatAWriteChangesInTheDocument) {
+    struct TCase {
+        const char* Name;
+        uint8_t Flags;
+        bool Vori, SafeCopy, Backup, Selection;
+        std::string Target;
+        bool Saved, Recent;
+    };
+    const TCase Cases[] = {
+        {"a save", 0, false, false, false, false, "a.rtf", true, true},
+        {"a copy", dsfCopy, false, false, false, false, "copy.rtf", false, false},
+        {"a selection", dsfCopy, false, false, false, true, "part.rtf", false, true},
+        {"the Vori into its own file", dsfCopy, true, false, false, false, "Vori.rtf", true, false},
+        {"the Vori elsewhere", dsfCopy, true, false, false, false, "clips.rtf", false, true},
+        {"a safe copy of the Vori", dsfCopy, true, true, false, false, "Vori.rtf", false, false},
+        {"a backup of the Vori", dsfCopy, true, false, true, false, "Vori.rtf", false, false},
+        {"a save into the clip library", 0, false, false, false, false, "Clips/c.rtf", true, false},
+    };
+    Host.VoriFile = Path("Vori.rtf");
+    Options.ClipLib.Folder = Path("clips/"); // compared without regard to case
+    std::filesystem::create_directories(Path("Clips"));
+    for (const TCase& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        TDoc Doc(true);
+        Open(Doc, "a.txt", "old\r\n", dfmtText, "text");
+        Doc.SetFlag(dfNewDocument);
+        Doc.SavedUndoIndex = -2; // saved before the last edit
+        Shell.VoriDoc = C.Vori ? &Doc : nullptr;
+        TDocFiles& F = DocFiles(Doc);
+        F.MakingSafeCopy = C.SafeCopy;
+        F.MakingBackup = C.Backup;
+        F.SavingSelection = C.Selection;
+        Host.Log.clear();
+        Doc.FileName = Path(C.Target);
+        TDocSavingOptions O;
+        Doc.GetMainTextRange(O.Range);
+        O.Format = dfmtRtf;
+        O.Flags = C.Flags;
+        EXPECT_EQ(F.SaveToFile(O), 0);
+        F.MakingSafeCopy = F.MakingBackup = F.SavingSelection = false;
+        Shell.VoriDoc = nullptr;
+        EXPECT_NE(Read(Path(C.Target)).find("text\\par }"), std::string::npos);
+        EXPECT_EQ(Doc.Modified, !C.Saved);
+        EXPECT_EQ(Doc.SavedUndoIndex == Doc.UndoIndex, C.Saved);
+        EXPECT_EQ(LogHas(Host.Log, "Recent " + Path(C.Target)), C.Recent);
+        const bool Bookkept = C.Flags == 0 && C.Target.find('/') == std::string::npos;
+        EXPECT_EQ(Doc.FormatCode, Bookkept ? dfmtRtf : dfmtText);
+        EXPECT_EQ(Doc.Flag(dfNewDocument), !Bookkept);
+    }
 }
 
 TEST_F(SaveCommandsTest, ActivateWindow) {

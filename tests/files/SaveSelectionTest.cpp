@@ -6,42 +6,71 @@
 #include <vector>
 
 #include "document/DocObjects.h"
+#include "files/DocFiles.h"
+#include "files/DocFormats.h"
+#include "files/Encryption.h"
 #include "files/Hooks.h"
 #include "files/SaveSelection.h"
 #include "foundation/Options.h"
 #include "tests/files/LoadTestSupport.h"
+#include "tests/support/Managers.h"
 
 namespace mv {
 namespace {
 
 namespace fs = std::filesystem;
 
-// A save dialog that answers from a script: each answer is a file (full path) and a filter,
-// or Cancel; the dialogs seen are kept.
+// The save and picture dialogs answer from one script: each answer is a file (full path) and
+// a filter (a format code or a picture type), or Cancel; the dialogs seen are kept. The saving
+// password dialog answers from Passwords (exhausted: Cancel).
 class TScriptedDialogs : public TSaveHost {
 public:
     struct TAnswer {
         std::string File;    // empty: Cancel
         int32_t Filter = -1; // -1: the filter offered
     };
+    struct TSeen {
+        bool Picture = false;
+        std::string Title, Folder, FileName;
+        int32_t Filter = 0;
+        bool ForClip = false;
+    };
     std::vector<TAnswer> Answers;
-    std::vector<TSelectionSaveDialog> Seen;
+    std::vector<TSeen> Seen;
     std::string LastFile[2];
     int LibraryChanges = 0;
+    std::vector<std::string> Passwords;
+    int PasswordQueries = 0;
 
-    bool RunSelectionSaveDialog(TSelectionSaveDialog& D) override {
-        Seen.push_back(D);
+    bool SaveDialog(TSaveDialog& D) override {
+        return Run(false, D.Title, D.Folder, D.FileName, D.Format, D.ForClip);
+    }
+    bool PictureSaveDialog(TPictureDialog& D) override {
+        return Run(true, D.Title, D.Folder, D.FileName, D.Type, D.ForClip);
+    }
+    std::string LastDialogFile(bool Picture) override { return LastFile[Picture]; }
+    void ClipLibraryChanged() override { ++LibraryChanges; }
+    bool QueryPasswordForSaving(std::string& Password) override {
+        ++PasswordQueries;
+        if (Passwords.empty()) return false;
+        Password = Passwords.front();
+        Passwords.erase(Passwords.begin());
+        return true;
+    }
+
+private:
+    bool Run(bool Picture, const std::string& Title, const std::string& Folder,
+             std::string& FileName, int32_t& Filter, bool ForClip) {
+        Seen.push_back({Picture, Title, Folder, FileName, Filter, ForClip});
         if (Answers.empty()) return false;
         const TAnswer A = Answers.front();
         Answers.erase(Answers.begin());
         if (A.File.empty()) return false;
-        D.FileName = A.File;
-        if (A.Filter >= 0) D.Filter = A.Filter;
-        LastFile[D.Dialog & 1] = A.File;
+        FileName = A.File;
+        if (A.Filter >= 0) Filter = A.Filter;
+        LastFile[Picture] = A.File;
         return true;
     }
-    std::string SelectionDialogLastFile(int32_t Dialog) override { return LastFile[Dialog & 1]; }
-    void ClipLibraryChanged() override { ++LibraryChanges; }
 };
 
 std::vector<uint8_t> ToBytes(const std::string& S) {
@@ -366,6 +395,71 @@ TEST_F(SaveSelectionTest, RefusedFormatAndFailedWrite) {
     EXPECT_FALSE(fs::exists(Dir / "a.wri"));
     ASSERT_FALSE(Presenter.Questions.empty());
     EXPECT_NE(Presenter.Questions[0].find("\"Windows Write\""), std::string::npos);
+}
+
+// The encrypted format asks for a password for the selection or clip alone: the file opens
+// with that password, and the document keeps its own. Cancel writes nothing.
+TEST_F(SaveSelectionTest, EncryptedSelectionsAndClips) {
+    struct TCase {
+        const char* Name;
+        bool Clip;
+        std::vector<std::string> Passwords;
+    };
+    const TCase Cases[] = {
+        {"selection", false, {"selection pw"}},
+        {"selection, password cancelled", false, {}},
+        {"clip", true, {"clip pw"}},
+        {"clip, password cancelled", true, {}},
+    };
+    test::TLayoutManagers Managers;
+    SetTestDocReader(nullptr); // the real readers
+    TEncryptionManager& M = GetEncryptionManager();
+    std::string OpenWith;
+    TFilesHooks H = FilesHooks();
+    H.OpeningPasswordDialog = [&](std::string& P) {
+        P = OpenWith;
+        return true;
+    };
+    SetFilesHooks(H);
+    fs::create_directories(Library);
+    for (const TCase& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        const std::string Target =
+            C.Clip ? Library + "/Secret part.cod" : (Dir / "part.cod").string();
+        fs::remove(Target);
+        Options.Internal.SaveSelAs_DefDocFmt = "TXT";
+        Dialogs.Answers = {{Target, dfmtEncrypted}};
+        Dialogs.Passwords = C.Passwords;
+        Dialogs.PasswordQueries = 0;
+        TDoc Doc(true);
+        SetText(Doc, {"Secret part here", "More"});
+        DocFiles(Doc).EncPassword = M.ScrambleString("own pw");
+        Doc.Selection->SetRange(0, 0, 0, 11);
+        if (C.Clip)
+            AddToClipLibrary(Doc);
+        else
+            SaveSelectionAs(Doc, Dir.path().string());
+        EXPECT_EQ(Dialogs.PasswordQueries, 1);
+        EXPECT_EQ(M.UnscrambleString(DocFiles(Doc).EncPassword), "own pw");
+        EXPECT_EQ(fs::exists(Target), !C.Passwords.empty());
+        if (C.Passwords.empty()) continue;
+        const std::string Bytes = Read(Target);
+        EXPECT_EQ(Bytes.rfind(EncryptedSignature, 0), 0u);
+        const auto* Data = reinterpret_cast<const uint8_t*>(Bytes.data());
+        EXPECT_TRUE(VerifyEncryptedBytes(Data, int64_t(Bytes.size()), C.Passwords[0]));
+        EXPECT_FALSE(VerifyEncryptedBytes(Data, int64_t(Bytes.size()), "own pw"));
+        if (!C.Clip) {
+            EXPECT_EQ(Options.Internal.SaveSelAs_DefDocFmt, "COD");
+        }
+        OpenWith = C.Passwords[0];
+        TDoc Opened(true);
+        TDocOpeningOptions O;
+        O.FileName = Target;
+        O.Format = dfmtDetect;
+        ASSERT_TRUE(LoadDocument(Opened, O));
+        EXPECT_EQ(Opened.FormatCode, dfmtEncrypted);
+        EXPECT_EQ(test::PlainText(Opened, 0), "Secret part");
+    }
 }
 
 // Pictures that hold data of the type are written unchanged; other types go through the
