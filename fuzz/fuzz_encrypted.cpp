@@ -81,6 +81,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
         OpenEncrypted(Rest, nullptr, nullptr);
         return 0;
     }
+    // An encrypted file holds at least one byte of text (the writer never writes less).
+    if (Rest.empty()) return 0;
     GetEncryptionManager().AddEntropy(Data[0]);
     const std::vector<uint8_t> File =
         EncryptDocumentBytes(Rest.data(), int32_t(Rest.size()), "fuzz");
