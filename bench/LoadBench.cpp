@@ -14,6 +14,7 @@
 #include <sstream>
 #include <string>
 
+#include "bench/GeneratedRtf.h"
 #include "document/Doc.h"
 #include "files/LoadDocument.h"
 #include "foundation/Fonts.h"
@@ -31,23 +32,7 @@ struct TLoadBenchFile {
     std::string Path;
     std::string Bytes;
 
-    TLoadBenchFile() {
-        const std::filesystem::path Gen =
-            std::filesystem::path(MV_SHARED_DIR) / "bench" / "gen_rtf.py";
-        if (!std::filesystem::exists(Gen)) return;
-        const std::filesystem::path Out = std::filesystem::temp_directory_path() /
-                                          ("mv_loadbench_" + std::to_string(Paragraphs) + ".rtf");
-        if (!std::filesystem::exists(Out)) {
-            const std::string Cmd = "python3 '" + Gen.string() + "' " + std::to_string(Paragraphs) +
-                                    " '" + Out.string() + "' >/dev/null";
-            if (std::system(Cmd.c_str()) != 0) return;
-        }
-        std::ifstream In(Out, std::ios::binary);
-        std::ostringstream S;
-        S << In.rdbuf();
-        Bytes = S.str();
-        Path = Out.string();
-    }
+    TLoadBenchFile() { Bytes = bench::GeneratedRtf(Paragraphs, &Path); }
 };
 
 TLoadBenchFile& BenchFile() {

@@ -13,6 +13,7 @@
 #include <sstream>
 #include <string>
 
+#include "bench/GeneratedRtf.h"
 #include "document/Doc.h"
 #include "files/DocFiles.h"
 #include "files/DocFormats.h"
@@ -34,20 +35,8 @@ struct TWriteBenchDoc {
     size_t RtfBytes = 0;
 
     TWriteBenchDoc() {
-        const std::filesystem::path Gen =
-            std::filesystem::path(MV_SHARED_DIR) / "bench" / "gen_rtf.py";
-        if (!std::filesystem::exists(Gen)) return;
-        const std::filesystem::path Out = std::filesystem::temp_directory_path() /
-                                          ("mv_loadbench_" + std::to_string(Paragraphs) + ".rtf");
-        if (!std::filesystem::exists(Out)) {
-            const std::string Cmd = "python3 '" + Gen.string() + "' " + std::to_string(Paragraphs) +
-                                    " '" + Out.string() + "' >/dev/null";
-            if (std::system(Cmd.c_str()) != 0) return;
-        }
-        std::ifstream In(Out, std::ios::binary);
-        std::ostringstream S;
-        S << In.rdbuf();
-        const std::string Bytes = S.str();
+        const std::string Bytes = bench::GeneratedRtf(Paragraphs);
+        if (Bytes.empty()) return;
         RtfBytes = Bytes.size();
         Doc = std::make_unique<TDoc>(true);
         TDocOpeningOptions O;

@@ -30,17 +30,6 @@ constexpr uint8_t OptionalBackupSizeQuestion = 5;
 constexpr size_t MaxNameBytes = 255;
 constexpr size_t MaxPathBytes = 4095;
 
-std::string BackupMessage(std::string Text, std::initializer_list<std::string> Names) {
-    size_t From = 0;
-    for (const std::string& Name : Names) {
-        const size_t P = Text.find("%s", From);
-        if (P == std::string::npos) break;
-        Text.replace(P, 2, Name);
-        From = P + Name.size();
-    }
-    return Text;
-}
-
 // Last-write time in seconds; -1 when the file cannot be read.
 int64_t WriteTimeOf(const std::string& Path) {
     platform::TFileInfo Info;
@@ -208,7 +197,7 @@ bool MakeBackup(TDoc& Doc, const std::string& DocumentName, const std::string& S
     const std::string BackupName = MakeBackupFileName(KeyName, SourceFile);
     const std::string Target = TargetFolder + "/" + BackupName;
     if (BackupName.size() > MaxNameBytes || Target.size() > MaxPathBytes) {
-        ShowInfoMsg(BackupMessage(
+        ShowInfoMsg(FillPattern(
             "Mervolin cannot back up\r\"%s\"\rbecause this filename is too long.\r\rPlease "
             "either disable the \"Create backup files\" option of Mervolin (launch \"Tools | "
             "Options...\", \"Load/Save\", \"Backup Files...\"), or save this document with a "
@@ -221,7 +210,7 @@ bool MakeBackup(TDoc& Doc, const std::string& DocumentName, const std::string& S
     const fs::path RealSource = fs::canonical(SourceFile, Ec);
     const std::string CopySource = Ec ? SourceFile : RealSource.string();
     while (!CopyBackupFile(CopySource, Target)) {
-        const std::string Text = BackupMessage(
+        const std::string Text = FillPattern(
             "Error creating backup file (%s) for document \"%s\". Please, check whether file "
             "\"%s\" is not locked by another application and there is enough free space on "
             "the destination drive.",

@@ -38,17 +38,6 @@ constexpr uint8_t OptionalCopyQuestion = 0;
 constexpr uint8_t OptionalPlainTextQuestion = 36;
 constexpr TMessageButtons RetryCancel = ButtonSet(mbRetry) | ButtonSet(mbCancel);
 
-std::string WithNames(std::string Text, std::initializer_list<std::string> Names) {
-    size_t From = 0;
-    for (const std::string& N : Names) {
-        const size_t P = Text.find("%s", From);
-        if (P == std::string::npos) break;
-        Text.replace(P, 2, N);
-        From = P + N.size();
-    }
-    return Text;
-}
-
 void CloseDocFile(TDocLoadState& State) {
     DocFiles(*State.Doc).CloseFile();
     State.FileHandle = -1;
@@ -100,9 +89,10 @@ int32_t DecideFormat(TDocLoadState& State) {
         Format = DetectFormat(State);
     } else if (Format >= 0 && !ProbeFormat(Format, State)) {
         if (Files.RefuseSilently) return -1;
-        const std::string Q = WithNames("File \"%s\" is not a valid file in format \"%s\". Attempt "
-                                        "to detect real format of the file?",
-                                        {Name, DocFormatName(Format)});
+        const std::string Q =
+            FillPattern("File \"%s\" is not a valid file in format \"%s\". Attempt "
+                        "to detect real format of the file?",
+                        {Name, DocFormatName(Format)});
         if (ShowMsgDlg(Q, mtWarning, mbYesNo) != mrYes) return -1;
         Format = DetectFormat(State);
     } else if (Format < 0) {
@@ -110,7 +100,7 @@ int32_t DecideFormat(TDocLoadState& State) {
     }
     if (Format >= dfmtText && !Files.NoQuestions && !Files.NoPlainTextQuestion &&
         HasNonTextBytes(State)) {
-        const std::string Q = WithNames(OptionalMsgTexts[OptionalPlainTextQuestion], {Name});
+        const std::string Q = FillPattern(OptionalMsgTexts[OptionalPlainTextQuestion], {Name});
         if (ShowOptionalMsgDlg(Q, mtConfirmation, OptionalPlainTextQuestion) != mrYes) return -1;
     }
     if (Format >= dfmtText) {
@@ -325,8 +315,8 @@ bool ReadAndFixUp(TDocLoadState& State, TDocOpeningOptions& Options,
     try {
         const TDocReader Reader = DocReaderFor(Doc.FormatCode);
         if (!Reader) {
-            ShowErrorMsg(WithNames("Documents in format \"%s\" cannot be read by this version.",
-                                   {DocFormatName(Doc.FormatCode)}));
+            ShowErrorMsg(FillPattern("Documents in format \"%s\" cannot be read by this version.",
+                                     {DocFormatName(Doc.FormatCode)}));
         } else {
             // An encrypted document's text starts after its 42-byte header.
             if (Doc.FormatCode == dfmtEncrypted) State.Pos = std::min(42, State.End);
@@ -390,7 +380,7 @@ bool CopyLockedFile(TDocLoadState& State) {
             State.TempCopyExists = true;
             return true;
         }
-        if (ShowMsgDlg(WithNames("Error making a copy of file \"%s\".", {Source}), mtError,
+        if (ShowMsgDlg(FillPattern("Error making a copy of file \"%s\".", {Source}), mtError,
                        RetryCancel) != mrRetry)
             return false;
     }
@@ -411,7 +401,7 @@ bool OpenDocumentFile(TDocLoadState& State) {
             }
         } else if (R == platform::TOpenFileResult::SharingViolation) {
             if (!Files.NoQuestions && !LoadHost().SuppressCopyQuestion() &&
-                ShowOptionalMsgDlg(WithNames(OptionalMsgTexts[OptionalCopyQuestion], {Name}),
+                ShowOptionalMsgDlg(FillPattern(OptionalMsgTexts[OptionalCopyQuestion], {Name}),
                                    mtConfirmation, OptionalCopyQuestion) != mrYes)
                 return false;
             if (!CopyLockedFile(State)) return false;
@@ -434,7 +424,7 @@ bool OpenDocumentFile(TDocLoadState& State) {
             State.ReadFileName = Name;
             return true;
         }
-        if (ShowMsgDlg(WithNames("Cannot open file \"%s\"", {Name}), mtError, RetryCancel) !=
+        if (ShowMsgDlg(FillPattern("Cannot open file \"%s\"", {Name}), mtError, RetryCancel) !=
             mrRetry)
             return false;
     }

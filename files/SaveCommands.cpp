@@ -45,18 +45,6 @@ const char* const SaveCmdUsedText = "File \"%s\" is used by another program.";
 const char* const SaveCmdReadOnlyText = "Document \"%s\" was opened as read-only.";
 const char* const SaveCmdCreateText = "Cannot create file \"%s\"";
 
-// Text with each "%s" replaced by the next name.
-std::string SaveCmdText(std::string Text, std::initializer_list<std::string> Names) {
-    size_t From = 0;
-    for (const std::string& N : Names) {
-        const size_t P = Text.find("%s", From);
-        if (P == std::string::npos) break;
-        Text.replace(P, 2, N);
-        From = P + N.size();
-    }
-    return Text;
-}
-
 // The format whose filter the save dialog shows; the dialog is one object of the main window,
 // so its filter stays from one command to the next. -1: not chosen yet.
 int32_t SaveCmdFilterFormat = -1;
@@ -107,7 +95,7 @@ int SaveCmdOpenTarget(const std::string& Name, bool& Created) {
         if (Fd >= 0) return Fd;
         if (Created) platform::RemoveFile(Name);
         Created = false;
-        if (ShowMsgDlg(SaveCmdText(SaveCmdCreateText, {Name}), mtError,
+        if (ShowMsgDlg(FillPattern(SaveCmdCreateText, {Name}), mtError,
                        ButtonSet(mbRetry) | ButtonSet(mbCancel)) != mrRetry)
             return -1;
     }
@@ -194,7 +182,7 @@ bool AskSavingPassword(std::string& Scrambled) {
 bool TDocFiles::CheckSaveFormat(const TDocRange* /*Range*/, int32_t Format) {
     const bool Unwritable = Format == dfmtOdt || Format == dfmtWrite || !DocWriterFor(Format, 0);
     if (!Unwritable) return false;
-    ShowInfoMsg(SaveCmdText("This version of Mervolin does not support saving documents in the "
+    ShowInfoMsg(FillPattern("This version of Mervolin does not support saving documents in the "
                             "\"%s\" format. Please choose another format.",
                             {DocFormatName(Format)}));
     return true;
@@ -224,7 +212,7 @@ uint8_t TDocFiles::Save() {
             platform::TOpenFileResult R;
             const int Fd = platform::OpenSharedFile(Doc.FileName, false, R);
             if (Fd < 0) {
-                ShowWarningMsg(SaveCmdText(R == platform::TOpenFileResult::SharingViolation
+                ShowWarningMsg(FillPattern(R == platform::TOpenFileResult::SharingViolation
                                                ? SaveCmdUsedText
                                                : "Cannot open file \"%s\"",
                                            {Doc.FileName}));
@@ -232,14 +220,14 @@ uint8_t TDocFiles::Save() {
             }
             platform::CloseFileHandle(Fd);
             const TModalResult Answer = ShowOptionalMsgDlg(
-                SaveCmdText(OptionalMsgTexts[SaveCmdEditedQuestion], {Doc.FileName}),
+                FillPattern(OptionalMsgTexts[SaveCmdEditedQuestion], {Doc.FileName}),
                 mtConfirmation, SaveCmdEditedQuestion);
             if (Answer == mrYes) return SaveAs(Doc.FileName, 0);
             if (Answer == mrNo) return SaveAs(Doc.FileName, 1);
             return SaveCmdNotDone;
         }
         if (ReadOnly) {
-            ShowInfoMsg(SaveCmdText(SaveCmdReadOnlyText, {Doc.FileName}));
+            ShowInfoMsg(FillPattern(SaveCmdReadOnlyText, {Doc.FileName}));
             return SaveAs(Doc.FileName, 1);
         }
         if (Doc.Flag(dfNewDocument) || RestoredSafeCopy) {
@@ -321,11 +309,11 @@ uint8_t TDocFiles::SaveAs(const std::string& FileName, uint8_t Mode, const std::
             Suggested = SaveCmdNameOf(D.FileName);
             const bool Own = SaveCmdSameFile(D.FileName, Doc.FileName);
             if (SaveCmdOtherOpenDoc(Doc, D.FileName)) {
-                ShowWarningMsg(SaveCmdText(SaveCmdOverwriteText, {SaveCmdNameOf(D.FileName)}));
+                ShowWarningMsg(FillPattern(SaveCmdOverwriteText, {SaveCmdNameOf(D.FileName)}));
             } else if (ReadFromCopy && Own) {
-                ShowWarningMsg(SaveCmdText(SaveCmdUsedText, {D.FileName}));
+                ShowWarningMsg(FillPattern(SaveCmdUsedText, {D.FileName}));
             } else if (ReadOnly && Own) {
-                ShowInfoMsg(SaveCmdText(SaveCmdReadOnlyText, {D.FileName}));
+                ShowInfoMsg(FillPattern(SaveCmdReadOnlyText, {D.FileName}));
             } else {
                 Name = D.FileName;
                 Format = D.Format;
@@ -469,7 +457,7 @@ uint8_t TDocFiles::SaveCopyAs() {
     for (;;) {
         if (!RunSaveDialog(D)) return SaveCmdNotDone;
         if (!SaveCmdOtherOpenDoc(Doc, D.FileName)) break;
-        ShowWarningMsg(SaveCmdText(SaveCmdOverwriteText, {SaveCmdNameOf(D.FileName)}));
+        ShowWarningMsg(FillPattern(SaveCmdOverwriteText, {SaveCmdNameOf(D.FileName)}));
         D.Folder = SaveCmdFolderOf(D.FileName);
         D.FileName = SaveCmdNameOf(D.FileName);
     }
@@ -489,7 +477,7 @@ uint8_t TDocFiles::SaveAsTemplate() {
     const std::string Folder = Host.TemplatesFolder();
     ForceDirectories(Folder);
     if (!DirectoryExists(Folder)) {
-        ShowErrorMsg(SaveCmdText("Cannot create folder \"%s\"", {Folder}));
+        ShowErrorMsg(FillPattern("Cannot create folder \"%s\"", {Folder}));
         return SaveCmdFailed;
     }
     TSaveHost::TSaveDialog D;
@@ -501,13 +489,13 @@ uint8_t TDocFiles::SaveAsTemplate() {
     for (;;) {
         if (!RunSaveDialog(D)) return SaveCmdNotDone;
         if (!SaveCmdInFolderTree(Folder, D.FileName)) {
-            ShowInfoMsg(SaveCmdText("Document templates should be saved to this folder (or any "
+            ShowInfoMsg(FillPattern("Document templates should be saved to this folder (or any "
                                     "of its subfolders):\r\r\"%s\"",
                                     {Folder}));
         } else if (SaveCmdSameFile(D.FileName, Doc.FileName)) {
             return Save();
         } else if (SaveCmdOtherOpenDoc(Doc, D.FileName)) {
-            ShowWarningMsg(SaveCmdText(SaveCmdOverwriteText, {SaveCmdNameOf(D.FileName)}));
+            ShowWarningMsg(FillPattern(SaveCmdOverwriteText, {SaveCmdNameOf(D.FileName)}));
         } else {
             return SaveCmdWriteCopy(*this, D.FileName, D.Format);
         }

@@ -63,17 +63,6 @@ const char* const OpenDocumentText =
     "from the same folder. You can either save the present document to a different name, or "
     "retain the same name for this second document by saving it to a different folder.";
 
-std::string SelectionMessage(std::string Text, std::initializer_list<std::string> Names) {
-    size_t From = 0;
-    for (const std::string& Name : Names) {
-        const size_t P = Text.find("%s", From);
-        if (P == std::string::npos) break;
-        Text.replace(P, 2, Name);
-        From = P + Name.size();
-    }
-    return Text;
-}
-
 std::string FolderOf(const std::string& Path) {
     const size_t Slash = Path.rfind('/');
     return Slash == std::string::npos ? std::string() : Path.substr(0, Slash);
@@ -149,8 +138,7 @@ bool ContiguousSelection(TDoc& Doc, int OperationKind, TDocRange& Range) {
     TCompoundFragment Joined(*Doc.Selection);
     Doc.JoinAdjacentRanges(Joined);
     if (Joined.Count() != 1) {
-        ShowInfoMsg(
-            SelectionMessage(NonContiguousText, {std::string(OperationName(OperationKind))}));
+        ShowInfoMsg(FillPattern(NonContiguousText, {std::string(OperationName(OperationKind))}));
         return false;
     }
     Range = *Joined.First();
@@ -288,7 +276,7 @@ bool WriteRangeToFile(TDoc& Doc, const TDocRange& Range, const std::string& File
             break;
         }
         if (Err == EEXIST) break;
-        if (ShowMsgDlg(SelectionMessage("Cannot create file \"%s\"", {FileName}), mtError,
+        if (ShowMsgDlg(FillPattern("Cannot create file \"%s\"", {FileName}), mtError,
                        ButtonSet(mbRetry) | ButtonSet(mbCancel)) != mrRetry)
             return false;
     }
@@ -336,7 +324,7 @@ void SaveSelectionAs(TDoc& Doc, const std::string& Folder) {
             D.Folder = Options.LoadSave.DocFolder;
         if (!RunSaveDialog(D)) break;
         if (ShellServices().IsDocOpen(D.FileName) || D.FileName == Doc.FileName) {
-            ShowWarningMsg(SelectionMessage(OpenDocumentText, {D.FileName}));
+            ShowWarningMsg(FillPattern(OpenDocumentText, {D.FileName}));
             break;
         }
         // A refused format: the dialog again, with the default format's filter.
@@ -441,15 +429,15 @@ bool SavePictureToFile(TDoc& /*Doc*/, TDocObject& Picture, const std::string& Fi
             Ok = WritePictureBytes(FileName, Converted);
         else if (Original)
             Ok = WritePictureBytes(FileName, *Original);
-        if (!Ok) ShowErrorMsg(SelectionMessage("Error writing file \"%s\"", {FileName}));
+        if (!Ok) ShowErrorMsg(FillPattern("Error writing file \"%s\"", {FileName}));
     } else {
-        ShowErrorMsg(SelectionMessage(
-            "This version of Mervolin cannot convert this picture into a \"%s\" file.",
-            {std::string(PictureFileFilters[Type])
-                 .substr(0, std::string(PictureFileFilters[Type]).find(" ("))}));
+        ShowErrorMsg(
+            FillPattern("This version of Mervolin cannot convert this picture into a \"%s\" file.",
+                        {std::string(PictureFileFilters[Type])
+                             .substr(0, std::string(PictureFileFilters[Type]).find(" ("))}));
         return false;
     }
-    if (Data && !Ok) ShowErrorMsg(SelectionMessage("Error writing file \"%s\"", {FileName}));
+    if (Data && !Ok) ShowErrorMsg(FillPattern("Error writing file \"%s\"", {FileName}));
     if (Ok && !Options.ClipLib.Folder.empty() && InsideFolder(FileName, Options.ClipLib.Folder)) {
         SaveHost().ClipLibraryChanged();
         ShellServices().RequestUpdateUI();
@@ -461,8 +449,7 @@ void SavePictures(TDoc& Doc) {
     std::vector<TDocObject*> Pictures;
     Doc.GetSelectedObjects(&Pictures);
     if (Pictures.empty()) {
-        ShowInfoMsg(
-            SelectionMessage(OnlyPicturesText, {std::string(OperationName(OpSavePicture))}));
+        ShowInfoMsg(FillPattern(OnlyPicturesText, {std::string(OperationName(OpSavePicture))}));
         return;
     }
     TShellServices& Shell = ShellServices();
@@ -509,7 +496,7 @@ void AddToClipLibrary(TDoc& Doc) {
             if (!SaveHost().PictureSaveDialog(D)) return;
             Type = std::clamp(D.Type, 0, PictureFileTypeCount - 1);
             if (!InsideFolder(D.FileName, Library)) {
-                ShowInfoMsg(SelectionMessage(ClipOutsideText, {Library}));
+                ShowInfoMsg(FillPattern(ClipOutsideText, {Library}));
                 continue;
             }
             if (SavePictureToFile(Doc, *Selected[0], D.FileName, Type)) {
@@ -544,11 +531,11 @@ void AddToClipLibrary(TDoc& Doc) {
         if (!RunSaveDialog(D)) return;
         Format = D.Format;
         if (!InsideFolder(D.FileName, Library)) {
-            ShowInfoMsg(SelectionMessage(ClipOutsideText, {Library}));
+            ShowInfoMsg(FillPattern(ClipOutsideText, {Library}));
             continue;
         }
         if (ShellServices().IsDocOpen(D.FileName) || D.FileName == Doc.FileName) {
-            ShowWarningMsg(SelectionMessage(OpenDocumentText, {D.FileName}));
+            ShowWarningMsg(FillPattern(OpenDocumentText, {D.FileName}));
             continue;
         }
         // A refused format: the dialog again in the folder chosen, with the default format.

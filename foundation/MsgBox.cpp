@@ -116,21 +116,6 @@ const char* const kDontAskExplanation =
     "\"Optional Messages\" dialog can also be used to change the default behaviour associated "
     "with any of the Mervolin optional dialogs.";
 
-// Replaces each "%s" in turn by the next value.
-std::string FillPattern(const std::string& pattern, const std::vector<std::string>& values) {
-    std::string out;
-    size_t v = 0;
-    for (size_t i = 0; i < pattern.size(); ++i) {
-        if (pattern[i] == '%' && i + 1 < pattern.size() && pattern[i + 1] == 's') {
-            if (v < values.size()) out += values[v++];
-            ++i;
-        } else {
-            out += pattern[i];
-        }
-    }
-    return out;
-}
-
 std::string RemoveAmpersands(const std::string& s) {
     std::string out;
     for (char c : s)
@@ -465,6 +450,20 @@ void ClearPendingMsgDlgs() {
     TQueue& q = Queue();
     std::lock_guard<std::mutex> lock(q.Lock);
     q.Items.clear();
+}
+
+std::string FillPattern(const std::string& pattern, const std::vector<std::string>& values) {
+    std::string out;
+    size_t v = 0;
+    for (size_t i = 0; i < pattern.size(); ++i) {
+        if (pattern[i] == '%' && i + 1 < pattern.size() && pattern[i + 1] == 's') {
+            if (v < values.size()) out += values[v++];
+            ++i;
+        } else {
+            out += pattern[i];
+        }
+    }
+    return out;
 }
 
 } // namespace mv

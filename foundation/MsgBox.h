@@ -16,6 +16,9 @@
 
 namespace mv {
 
+// A message text with each "%s" replaced in turn by the next value (a missing value: nothing).
+std::string FillPattern(const std::string& pattern, const std::vector<std::string>& values);
+
 using TModalResult = int32_t;
 constexpr TModalResult mrNone = 0, mrOk = 1, mrCancel = 2, mrAbort = 3, mrRetry = 4, mrIgnore = 5,
                        mrYes = 6, mrNo = 7, mrAll = 8, mrNoToAll = 9, mrYesToAll = 10;
@@ -125,8 +128,8 @@ struct TMsgDlgMetrics {
     TRect WorkArea;
     int32_t CheckBoxHeight = 17;
     int32_t CheckBoxWidth = 0; // the check box measured with its caption; 0 keeps the fixed width
-    int32_t FrameWidth = 0;  // form width minus client width
-    int32_t FrameHeight = 0; // form height minus client height
+    int32_t FrameWidth = 0;    // form width minus client width
+    int32_t FrameHeight = 0;   // form height minus client height
     // The text's extent when wrapped at words within MaxWidth, tabs expanded.
     std::function<TSize(const std::string& Text, int32_t MaxWidth)> MeasureText;
     // Height of the explanation laid out at Width in the details viewer (lines x line
