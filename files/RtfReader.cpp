@@ -167,27 +167,30 @@ constexpr uint8_t LowestTrailByte = 0x40;
 
 } // namespace
 
-bool TRtfReader::IsDbcsLeadByte(uint8_t B) {
-    if (B < 0x81) return false;
+int32_t TRtfReader::CurrentFontCharset() {
     if (DbcsFont != CharFormat.Font) {
         DbcsFont = CharFormat.Font;
         DbcsCharset = FontCharsetOf(CharFormat.Font);
     }
-    return CharsetLeadByte(DbcsCharset, B);
+    return DbcsCharset;
+}
+
+bool TRtfReader::IsDbcsLeadByte(uint8_t B) {
+    return B >= 0x81 && CharsetLeadByte(CurrentFontCharset(), B);
 }
 
 void TRtfReader::AddText(const uint8_t* Bytes, int32_t Count) {
     if (Count <= 0) return;
     TPar& Par = *State.CurPar;
-    if (DbcsFont != CharFormat.Font) IsDbcsLeadByte(0x81);
-    if (IsDbcsCharset(DbcsCharset)) {
+    const int32_t Charset = CurrentFontCharset();
+    if (IsDbcsCharset(Charset)) {
         // Double-byte text is kept as read: the Mac conversion is for single-byte text, and
         // it would break the byte pairs. Which byte of a pair ends the run is kept for the
         // text that follows.
         Par.Text.Append(Bytes, Count);
         Par.Chars.Append(Bytes, Count);
         for (int32_t I = 0; I < Count; ++I)
-            DbcsTrailPending = !DbcsTrailPending && CharsetLeadByte(DbcsCharset, Bytes[I]);
+            DbcsTrailPending = !DbcsTrailPending && CharsetLeadByte(Charset, Bytes[I]);
         return;
     }
     DbcsTrailPending = false;

@@ -109,8 +109,8 @@ public:
     // Text in a double-byte font: the last byte added was a lead byte, so the next text byte
     // is its trail byte, whatever its value. Any record between them ends the pair.
     bool DbcsTrailPending = false;
-    int32_t DbcsFont = -1;   // the font DbcsCharset was looked up for
-    int32_t DbcsCharset = 0; // its character set
+    int32_t DbcsFont = -1;   // the font whose character set DbcsCharset holds
+    int32_t DbcsCharset = 0; // (CurrentFontCharset)
     // Tab stop being prepared: its kind and leader.
     int32_t TabKind = 0;
     int32_t TabLeader = 0;
@@ -215,6 +215,8 @@ public:
     // Whether byte B of text in the current font is the first byte of a double-byte
     // character; false for every byte in single-byte fonts.
     bool IsDbcsLeadByte(uint8_t B);
+    // The character set of the current font (looked up once for each font met).
+    int32_t CurrentFontCharset();
     // Ends the current paragraph with its mark and starts the next.
     void EndParagraph();
     // Starts the next paragraph after the current one, which ends with what it holds (a
