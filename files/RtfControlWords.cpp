@@ -301,7 +301,9 @@ void TRtfReader::HandleControlWord(const TRtfToken& Token, int32_t Word, TCharFo
             Doc.SetFlag(dfSectionBoundsStale);
         }
         ColumnNo = 0;
-        EndParagraph();
+        // The break is the paragraph's last character: it ends the paragraph in place of a
+        // mark, which is how the document finds where each section ends.
+        StartNextParagraph();
         return;
     case rwLine:
         if (!Skipping()) AddSpecialChar(scLineBreak);

@@ -132,11 +132,68 @@ uint8_t TRtfReader::ReadHexEscape() {
 
 void TRtfReader::AddRecord(int32_t Code, int32_t Value) {
     AppendControlRecord(State.CurPar->Text, Code, Value);
+    DbcsTrailPending = false;
+}
+
+namespace {
+
+// Lead bytes of the double-byte character sets, by character set (the Windows sets and the
+// Mac sets that "\fcharset" names for the same encodings); false for single-byte sets.
+bool CharsetLeadByte(int32_t Charset, uint8_t B) {
+    switch (Charset) {
+    case 128: // Shift-JIS
+    case 78:  // Mac Japanese
+        return (B >= 0x81 && B <= 0x9F) || (B >= 0xE0 && B <= 0xFC);
+    case 129: // Korean (Unified Hangul)
+    case 79:  // Mac Korean
+    case 134: // Simplified Chinese
+    case 80:  // Mac Simplified Chinese
+    case 136: // Traditional Chinese (Big5)
+    case 81:  // Mac Traditional Chinese
+        return B >= 0x81 && B <= 0xFE;
+    case 130: // Johab
+        return (B >= 0x84 && B <= 0xD3) || (B >= 0xD8 && B <= 0xDE) || (B >= 0xE0 && B <= 0xF9);
+    default:
+        return false;
+    }
+}
+
+bool IsDbcsCharset(int32_t Charset) {
+    return CharsetLeadByte(Charset, 0x81) || CharsetLeadByte(Charset, 0x84);
+}
+
+// No double-byte set has a trail byte below this.
+constexpr uint8_t LowestTrailByte = 0x40;
+
+} // namespace
+
+int32_t TRtfReader::CurrentFontCharset() {
+    if (DbcsFont != CharFormat.Font) {
+        DbcsFont = CharFormat.Font;
+        DbcsCharset = FontCharsetOf(CharFormat.Font);
+    }
+    return DbcsCharset;
+}
+
+bool TRtfReader::IsDbcsLeadByte(uint8_t B) {
+    return B >= 0x81 && CharsetLeadByte(CurrentFontCharset(), B);
 }
 
 void TRtfReader::AddText(const uint8_t* Bytes, int32_t Count) {
     if (Count <= 0) return;
     TPar& Par = *State.CurPar;
+    const int32_t Charset = CurrentFontCharset();
+    if (IsDbcsCharset(Charset)) {
+        // Double-byte text is kept as read: the Mac conversion is for single-byte text, and
+        // it would break the byte pairs. Which byte of a pair ends the run is kept for the
+        // text that follows.
+        Par.Text.Append(Bytes, Count);
+        Par.Chars.Append(Bytes, Count);
+        for (int32_t I = 0; I < Count; ++I)
+            DbcsTrailPending = !DbcsTrailPending && CharsetLeadByte(Charset, Bytes[I]);
+        return;
+    }
+    DbcsTrailPending = false;
     if (Flags & rfMacText) {
         std::string Converted(size_t(Count), '\0');
         MacToAnsi(reinterpret_cast<const char*>(Bytes), Converted.data(), size_t(Count));
@@ -153,6 +210,14 @@ void TRtfReader::AddText(const uint8_t* Bytes, int32_t Count) {
 }
 
 void TRtfReader::AddTextByte(uint8_t B) {
+    // The bytes of a double-byte character are text whatever their values: 150, 151 and 160
+    // are dashes and a non-breaking space only as characters of their own, and "\", "{" and
+    // "}" are common trail bytes.
+    if (DbcsTrailPending && B < LowestTrailByte) DbcsTrailPending = false; // no trail byte
+    if (DbcsTrailPending || IsDbcsLeadByte(B)) {
+        AddText(&B, 1);
+        return;
+    }
     if (B == 150)
         AddSpecialChar(scEnDash);
     else if (B == 151)
@@ -192,6 +257,10 @@ void TRtfReader::FlushTabs() {
 
 void TRtfReader::EndParagraph() {
     AddSpecialChar(scParMark);
+    StartNextParagraph();
+}
+
+void TRtfReader::StartNextParagraph() {
     FlushTabs();
     auto Next = std::make_unique<TPar>(&Doc);
     Next->ParFormat = State.CurPar->ParFormat;

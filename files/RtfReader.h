@@ -106,6 +106,11 @@ public:
     int32_t WritingVersion = 0;         // from "\generator"; 0 for other writers
     int32_t ColumnNo = 0;               // the column "\colw" and "\colsr" set (1-based; 0 none)
     std::array<int32_t, 6> DateParts{}; // "\yr" "\mo" "\dy" "\hr" "\min" "\sec"
+    // Text in a double-byte font: the last byte added was a lead byte, so the next text byte
+    // is its trail byte, whatever its value. Any record between them ends the pair.
+    bool DbcsTrailPending = false;
+    int32_t DbcsFont = -1;   // the font whose character set DbcsCharset holds
+    int32_t DbcsCharset = 0; // (CurrentFontCharset)
     // Tab stop being prepared: its kind and leader.
     int32_t TabKind = 0;
     int32_t TabLeader = 0;
@@ -207,8 +212,16 @@ public:
     // Sets a character format field; for the current format a changed value also goes into
     // the text as a record.
     void SetCharField(TCharFormat& Target, int32_t Field, int32_t Value);
-    // Ends the current paragraph and starts the next.
+    // Whether byte B of text in the current font is the first byte of a double-byte
+    // character; false for every byte in single-byte fonts.
+    bool IsDbcsLeadByte(uint8_t B);
+    // The character set of the current font (looked up once for each font met).
+    int32_t CurrentFontCharset();
+    // Ends the current paragraph with its mark and starts the next.
     void EndParagraph();
+    // Starts the next paragraph after the current one, which ends with what it holds (a
+    // section break stands in place of the paragraph mark).
+    void StartNextParagraph();
     // Registers the pending tab stops into the current paragraph format.
     void FlushTabs();
     // "\u": the character and its fallback.

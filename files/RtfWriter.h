@@ -130,10 +130,6 @@ private:
     bool TempGroupOpen = false;   // a group around a run of formatted text is open
     TCharFormat TempGroupSaved{}; // CurrentChar before that group
 
-    std::vector<TSection*> BodySections; // the section of each body paragraph
-
-    void MapSections();
-    TSection* SectionOf(int32_t Par) const;
     // The range reaches the end of the section's last paragraph.
     bool RangeReachesSectionEnd(const TSection& Section) const;
     // Par is the paragraph's index, -1 for a list label outside the paragraph list.

@@ -21,46 +21,14 @@ bool IsDateTimeField(uint8_t Type) {
 
 } // namespace
 
-// Sections of the body by their break records: a paragraph belongs to the section that the
-// next section break at or after it ends, or to the last section. The text itself decides,
-// so that section bounds computed earlier do not matter.
-void TRtfWriter::MapSections() {
-    BodySections.clear();
-    if (Doc.Sections.empty()) return;
-    const int32_t LastBody = std::min(Doc.StoryLastPar(stBody), Doc.ParCount() - 1);
-    BodySections.assign(size_t(std::max(LastBody + 1, 0)), nullptr);
-    TSection* Current = Doc.Sections.back().get();
-    for (int32_t P = LastBody; P >= 0; --P) {
-        const std::span<const uint8_t> Text = Doc.Par(P).Text.Bytes();
-        TSection* Ends = nullptr;
-        for (int32_t Pos = 0; Pos < int32_t(Text.size());) {
-            const TTextItem Item = TextItemAt(Text, Pos);
-            if (Item.Code == rcSectionBreak)
-                if (TSection* S = TControlRecord{Item.Code, Item.Value}.Object<TSection>())
-                    Ends = S;
-            Pos += std::max<int32_t>(Item.Len, 1);
-        }
-        if (Ends) Current = Ends;
-        BodySections[size_t(P)] = Current;
-    }
-}
-
-TSection* TRtfWriter::SectionOf(int32_t Par) const {
-    if (Par < 0 || Par >= int32_t(BodySections.size())) return nullptr;
-    return BodySections[size_t(Par)];
-}
-
+// Whether the range reaches the end of the section (its last paragraph lies before To.Par,
+// or is To.Par and To.Char is that paragraph's character count). The section bounds are
+// current: WriteBody brings them up to date first.
 bool TRtfWriter::RangeReachesSectionEnd(const TSection& Section) const {
     const TDocRange& R = State.Options.Range;
-    int32_t Last = -1;
-    for (int32_t P = int32_t(BodySections.size()) - 1; P >= 0; --P)
-        if (BodySections[size_t(P)] == &Section) {
-            Last = P;
-            break;
-        }
-    if (Last < 0) return false;
-    if (Last < R.To.Par) return true;
-    return Last == R.To.Par && R.To.Char >= Doc.Par(Last).CharCount();
+    if (Section.LastPar < R.To.Par) return true;
+    return Section.LastPar == R.To.Par && Section.LastPar < Doc.ParCount() &&
+           R.To.Char >= Doc.Par(Section.LastPar).CharCount();
 }
 
 void TRtfWriter::WriteParEnd() {
@@ -87,9 +55,9 @@ void TRtfWriter::ResetForText() {
 void TRtfWriter::WriteBody() {
     const TDocRange& R = State.Options.Range;
     if (R.From.Par < 0 || R.To.Par >= Doc.ParCount() || R.From.Par > R.To.Par) return;
-    MapSections();
+    Doc.UpdateSectionBounds();
     if (Doc.StoryOfPar(R.From.Par) == stBody) {
-        if (TSection* S = SectionOf(R.From.Par))
+        if (TSection* S = Doc.SectionOfPar(R.From.Par))
             if (RangeReachesSectionEnd(*S)) WriteSectionProps(*S);
     }
     WriteWordNum(rwFet, Tables.RangeHasEndnotes ? 1 : 0);
@@ -384,11 +352,9 @@ void TRtfWriter::WriteParagraphText(TPar& P, int32_t Par, int32_t Pos, int32_t E
                                     int32_t Counter) {
     const std::span<const uint8_t> Text = P.Text.Bytes();
     const uint8_t* Data = Text.data();
-    bool AfterSectionBreak = false;
     while (Pos < End) {
         const uint8_t B = Data[Pos];
         if (B != 0) {
-            AfterSectionBreak = false;
             const uint8_t Class = RtfWriterClass(B);
             if (Class == 1) {
                 if (NeedDelimiter) {
@@ -474,10 +440,7 @@ void TRtfWriter::WriteParagraphText(TPar& P, int32_t Par, int32_t Pos, int32_t E
         }
         switch (Item.Code) {
         case rcSpecialChar:
-            // A section break ends its paragraph; a paragraph mark right behind it is the same
-            // end and would make an empty paragraph of its own.
-            if (!(Item.Value == scParMark && AfterSectionBreak))
-                WriteSpecialChar(uint8_t(Item.Value));
+            WriteSpecialChar(uint8_t(Item.Value));
             break;
         case rcUnicodeChar:
             if (!SkipText) {
@@ -490,7 +453,7 @@ void TRtfWriter::WriteParagraphText(TPar& P, int32_t Par, int32_t Pos, int32_t E
             WriteWord(rwSect);
             WriteWord(rwSectd);
             if (Par >= 0 && Par + 1 < Doc.ParCount())
-                if (TSection* Next = SectionOf(Par + 1)) WriteSectionProps(*Next);
+                if (TSection* Next = Doc.SectionOfPar(Par + 1)) WriteSectionProps(*Next);
             if (TSection* Ended = TControlRecord{Item.Code, Item.Value}.Object<TSection>()) {
                 const int32_t Kind = Ended->Format.Kind();
                 if (Kind == sbContinuous) WriteWord(rwSbknone);
@@ -529,10 +492,7 @@ void TRtfWriter::WriteParagraphText(TPar& P, int32_t Par, int32_t Pos, int32_t E
         default:
             break;
         }
-        if (IsCharCode(Item.Code)) {
-            ++Counter;
-            AfterSectionBreak = Item.Code == rcSectionBreak;
-        }
+        if (IsCharCode(Item.Code)) ++Counter;
         Pos += Item.Len;
     }
 }
@@ -684,12 +644,12 @@ void TRtfWriter::WriteNoteGroup() {
 void TRtfWriter::WriteSectionProps(TSection& Section) {
     const TDocRange& R = State.Options.Range;
     // The first section written is the one the range starts in.
-    const bool First = SectionOf(R.From.Par) == &Section;
+    const bool First = Doc.SectionOfPar(R.From.Par) == &Section;
     const TPageSetup& P = Section.PageSetup;
     TPageSetup Ref{};
     const bool HaveRef = !First;
     if (HaveRef) {
-        if (TSection* S = SectionOf(R.From.Par)) Ref = S->PageSetup;
+        if (TSection* S = Doc.SectionOfPar(R.From.Par)) Ref = S->PageSetup;
     }
     const auto Page = [&](int32_t Value, int32_t RefValue, int32_t FirstWord, int32_t LaterWord) {
         if (HaveRef && Value == RefValue) return;

@@ -7,6 +7,7 @@
 #include <map>
 #include <vector>
 
+#include "document/Sections.h"
 #include "tests/files/RtfTestSupport.h"
 #include "tests/support/TestSupport.h"
 
@@ -122,6 +123,39 @@ TEST(RtfCorpusTest, EveryFileLoadsWithItsText) {
                               << " in ours";
     }
     EXPECT_GT(Twins, 0);
+}
+
+// Every section of a corpus file holds the paragraphs up to its break: each "\\sect" makes
+// one break, the last character of its paragraph, and the document finds the sections from
+// the breaks in order.
+TEST(RtfCorpusTest, SectionsEndAtTheirBreaks) {
+    const std::vector<fs::path> Files = CorpusRtfFiles();
+    if (Files.empty()) GTEST_SKIP() << "the shared corpus is absent";
+    int32_t MultiSection = 0;
+    for (const fs::path& File : Files) {
+        SCOPED_TRACE(File.filename().string());
+        test::TRtfLoad L(test::ReadFileBytes(File));
+        if (!L.Ok) continue;
+        TDoc& Doc = *L.Doc;
+        Doc.StoryCounts[stBody] = Doc.ParCount();
+        Doc.SetFlag(dfSectionBoundsStale);
+        size_t Breaks = 0;
+        for (int32_t P = 0; P < Doc.ParCount(); ++P) {
+            const TPar& Par = Doc.Par(P);
+            TSection* Ends = Par.GetBreakSection();
+            TSection* Of = Doc.SectionOfPar(P);
+            ASSERT_LT(Breaks, Doc.Sections.size()) << "paragraph " << P;
+            EXPECT_EQ(Of, Doc.Sections[Breaks].get()) << "paragraph " << P;
+            if (!Ends) continue;
+            EXPECT_EQ(Ends, Of) << "paragraph " << P;
+            EXPECT_EQ(Of->LastPar, P);
+            EXPECT_EQ(Of->Number, int32_t(Breaks));
+            ++Breaks;
+        }
+        EXPECT_EQ(Doc.Sections.size(), Breaks + 1);
+        if (Breaks > 0) ++MultiSection;
+    }
+    EXPECT_GT(MultiSection, 0);
 }
 
 } // namespace

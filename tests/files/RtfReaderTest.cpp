@@ -5,6 +5,8 @@
 
 #include <filesystem>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "document/Sections.h"
 #include "files/RtfReader.h"
@@ -356,6 +358,83 @@ TEST(RtfReaderTest, SectionWords) {
     EXPECT_EQ(Second.PageSetup.PageWidth, 12240);
     EXPECT_EQ(Second.PageSetup.LeftMargin, 1000);
     EXPECT_EQ(L.Text(), "a<3>|b");
+}
+
+// A section break is the last character of the paragraph it ends (no paragraph mark follows
+// it), so that the document finds every section's paragraphs from the breaks.
+TEST(RtfReaderTest, SectionBreaksEndTheirParagraphs) {
+    struct TCase {
+        const char* Body;
+        std::vector<std::string> Chars; // each paragraph's characters, "|" for the mark
+        std::vector<int> SectionOfPar;  // index in Sections of each paragraph's section
+    };
+    const TCase Cases[] = {
+        {"a\\sect b", {"a<3>", "b"}, {0, 1}},
+        {"a\\par b\\sect\\sectd c\\par d\\sect e",
+         {"a|", "b<3>", "c|", "d<3>", "e"},
+         {0, 0, 1, 1, 2}},
+        {"\\sect\\sect x", {"<3>", "<3>", "x"}, {0, 1, 2}},
+        {"{\\b a\\sect} b", {"a<3>", " b"}, {0, 1}},
+    };
+    for (const TCase& C : Cases) {
+        SCOPED_TRACE(C.Body);
+        TRtfLoad L(Rtf(C.Body));
+        ASSERT_TRUE(L.Ok);
+        TDoc& Doc = *L.Doc;
+        ASSERT_EQ(Doc.ParCount(), int32_t(C.Chars.size()));
+        for (int32_t P = 0; P < Doc.ParCount(); ++P) {
+            std::string Chars;
+            const TMemory& M = Doc.Par(P).Chars;
+            for (int32_t K = 0; K < M.Size; ++K)
+                Chars += M.Data[K] == scParMark ? std::string("|")
+                         : M.Data[K] < 32       ? "<" + std::to_string(M.Data[K]) + ">"
+                                                : std::string(1, char(M.Data[K]));
+            EXPECT_EQ(Chars, C.Chars[size_t(P)]) << "paragraph " << P;
+        }
+        Doc.StoryCounts[stBody] = Doc.ParCount();
+        Doc.SetFlag(dfSectionBoundsStale);
+        for (int32_t P = 0; P < Doc.ParCount(); ++P)
+            EXPECT_EQ(Doc.SectionOfPar(P), Doc.Sections[size_t(C.SectionOfPar[size_t(P)])].get())
+                << "paragraph " << P;
+    }
+}
+
+// Text in a double-byte font keeps its bytes: a lead byte takes the next byte as its trail
+// byte whatever its value, so 150, 151 and 160 are dashes and a non-breaking space only as
+// characters of their own, and "\", "{" and "}" stay as trail bytes. Mac text in such a font
+// is not converted.
+TEST(RtfReaderTest, DoubleByteTextKeepsItsBytes) {
+    TManagersScope Managers;
+    struct TCase {
+        const char* Body;
+        const char* Text;
+    };
+    const TCase Cases[] = {
+        // Shift-JIS: trail bytes 0x97, 0xA0, 0x96, 0x5C; a lone 0xA0 is a character.
+        {"\\f1 \\'8b\\'97\\'82\\'a0\\'83\\'96\\'95\\'5c\\'a0",
+         "\x8b\x97\x82\xa0\x83\x96\x95\\<12>"},
+        // A lead byte by escape, the trail byte raw; the escape 0x97 here is a lead byte.
+        {"\\f1 \\'83V\\'97\\'cd x", "\x83V\x97\xcd x"},
+        // The trail of a raw lead byte given as an escaped brace.
+        {"\\f1 \x83\\{\x96\\'7d", "\x83{\x96}"},
+        // A byte below 0x40 is no trail byte: the pair ends and the byte is read as usual.
+        {"\\f1 \\'83\\'0d\\'a0", "\x83<12>"},
+        // Mac Japanese takes the same pairs; the Mac conversion leaves the pairs alone.
+        {"\\mac\\f2 \\'82\\'a0\\'8d\\'5c", "\x82\xa0\x8d\\"},
+        // Single-byte fonts are unchanged.
+        {"\\f0 \\'83\\'96\\'97\\'a0", "\x83<15><14><12>"},
+        // A record between the bytes ends the pair.
+        {"\\f1 \\'83\\b\\'a0", "\x83<12>"},
+    };
+    for (const TCase& C : Cases) {
+        SCOPED_TRACE(C.Body);
+        TRtfLoad L(
+            Rtf(std::string("{\\fonttbl{\\f0\\fcharset0 Arial;}{\\f1\\fcharset128 MS Mincho;}"
+                            "{\\f2\\fcharset78 Osaka;}}") +
+                C.Body));
+        ASSERT_TRUE(L.Ok);
+        EXPECT_EQ(L.Text(), C.Text);
+    }
 }
 
 TEST(RtfReaderTest, SectdBeforeAnySectChangesNothing) {

@@ -87,15 +87,7 @@ std::string DescribeWrittenPar(const TPar& P) {
             if (Format != Last) Out += "[" + Format + "]";
             Last = Format;
             if (Item.Code == TTextItem::Plain) {
-                // The reader takes the bytes 150, 151 and 160 for dashes and a non-breaking
-                // space wherever they stand, also inside double-byte text.
-                for (int32_t K = 0; K < Item.Len; ++K) {
-                    const uint8_t B = Text[size_t(Pos + K)];
-                    if (B == 150 || B == 151 || B == 160)
-                        Out += B == 150 ? "<23:15>" : B == 151 ? "<23:14>" : "<23:12>";
-                    else
-                        Out += char(B);
-                }
+                Out.append(reinterpret_cast<const char*>(Text.data()) + Pos, size_t(Item.Len));
             } else
                 Out += "<" + std::to_string(Item.Code) + ":" +
                        std::to_string(Item.Code == rcSpecialChar || Item.Code == rcUnicodeChar
