@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
+
+#include <jpeglib.h>
 
 #include "formats/Jpeg.h"
 #include "formats/Png.h"
@@ -68,6 +71,65 @@ size_t FindMarker(const std::vector<uint8_t>& F, uint8_t Marker) {
         i += 2 + ((F[i + 2] << 8) | F[i + 3]);
     }
     return 0;
+}
+
+// Files of kinds the picture class never writes, made with libjpeg itself: a flat picture of
+// one colour (Comps values a pixel in Space), progressive or arithmetic-coded when asked.
+std::vector<uint8_t> ForeignJpeg(int W, int H, J_COLOR_SPACE Space, std::vector<uint8_t> Pixel,
+                                 bool Progressive, bool Arithmetic) {
+    jpeg_compress_struct c{};
+    jpeg_error_mgr e{};
+    c.err = jpeg_std_error(&e);
+    jpeg_create_compress(&c);
+    unsigned char* out = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&c, &out, &size);
+    c.image_width = JDIMENSION(W);
+    c.image_height = JDIMENSION(H);
+    c.input_components = int(Pixel.size());
+    c.in_color_space = Space;
+    jpeg_set_defaults(&c);
+    if (Space == JCS_CMYK) jpeg_set_colorspace(&c, JCS_YCCK); // with the Adobe marker
+    jpeg_set_quality(&c, 95, TRUE);
+    if (Progressive) jpeg_simple_progression(&c);
+    c.arith_code = Arithmetic;
+    jpeg_start_compress(&c, TRUE);
+    std::vector<uint8_t> row;
+    for (int x = 0; x < W; ++x)
+        row.insert(row.end(), Pixel.begin(), Pixel.end());
+    while (c.next_scanline < c.image_height) {
+        JSAMPROW r = row.data();
+        jpeg_write_scanlines(&c, &r, 1);
+    }
+    jpeg_finish_compress(&c);
+    jpeg_destroy_compress(&c);
+    std::vector<uint8_t> file(out, out + size);
+    std::free(out);
+    return file;
+}
+
+// Grey pictures become 8-bit grey bitmaps; progressive and arithmetic-coded files decode;
+// Adobe CMYK files (inks stored inverted) become their RGB colour.
+TEST(Jpeg, ForeignKinds) {
+    const TJPEGImage grey = LoadJpeg(ForeignJpeg(11, 7, JCS_GRAYSCALE, {77}, false, false));
+    EXPECT_TRUE(grey.Grayscale());
+    EXPECT_EQ(grey.Bitmap().PixelFormat(), TPixelFormat::pf8bit);
+    EXPECT_EQ(grey.Bitmap().GetPixel(10, 6), RGBColor(77, 77, 77));
+
+    for (bool arith : {false, true}) {
+        const TJPEGImage p = LoadJpeg(ForeignJpeg(19, 13, JCS_RGB, {200, 40, 90}, !arith, arith));
+        ASSERT_EQ(p.Width(), 19);
+        const TColor c = p.Bitmap().GetPixel(9, 6);
+        EXPECT_NEAR(GetRValue(c), 200, 4) << arith;
+        EXPECT_NEAR(GetGValue(c), 40, 4) << arith;
+        EXPECT_NEAR(GetBValue(c), 90, 4) << arith;
+    }
+
+    const TJPEGImage cmyk = LoadJpeg(ForeignJpeg(8, 8, JCS_CMYK, {255, 0, 255, 255}, false, false));
+    const TColor m = cmyk.Bitmap().GetPixel(4, 4);
+    EXPECT_NEAR(GetRValue(m), 255, 6);
+    EXPECT_NEAR(GetGValue(m), 0, 6);
+    EXPECT_NEAR(GetBValue(m), 255, 6);
 }
 
 TEST(Jpeg, RoundTripWithinTolerance) {
