@@ -206,9 +206,9 @@ TDecoded Decode(const std::vector<uint8_t>& Data) {
     const int64_t W = D.Info.image_width, H = D.Info.image_height;
     const bool Grey = D.Info.out_color_space == JCS_GRAYSCALE;
     platform::CheckPictureSize(W, H, Grey ? 8 : 24);
-    // Progressive and multi-scan pictures keep all their coefficients while decoding: libjpeg
-    // refuses to take more than the pixel-buffer limit for them.
-    D.Info.mem->max_memory_to_use = long(platform::MaxPictureBytes());
+    // Progressive and multi-scan pictures keep all their coefficients while decoding (two
+    // bytes a sample): libjpeg refuses to take more than twice the pixel-buffer limit for them.
+    D.Info.mem->max_memory_to_use = long(2 * platform::MaxPictureBytes());
 
     TDecoded Out;
     Out.Grayscale = Grey;

@@ -110,7 +110,8 @@ void TPCXImage::LoadFromStream(platform::TStream& Stream) {
 
     const int Bits = Hd.BitsPerPixel;
     const bool Decodable = Bits == 1 || Bits == 2 || Bits == 4 || Bits == 8;
-    if (Decodable) {
+    // A picture without pixels has no scan lines to fill.
+    if (Decodable && !Bmp.Empty()) {
         const uint32_t Mask = (1u << Bits) - 1;
         // Sample x of plane j in a scan line; bytes past the plane's line read as 0.
         auto sample = [&](const uint8_t* Line, int j, int32_t x) -> uint32_t {

@@ -33,8 +33,9 @@ inline bool LoadPicture(platform::TGraphic& Picture, std::span<const uint8_t> By
     return false;
 }
 
+// A picture without pixels (a side of 0) is left out: the BMP format has no form for it.
 inline void CheckBmpRoundTrip(platform::TBitmap& Image) {
-    if (int64_t(Image.Width()) * Image.Height() > (1 << 20)) return;
+    if (Image.Empty() || int64_t(Image.Width()) * Image.Height() > (1 << 20)) return;
     platform::TMemoryStream Out;
     Image.SaveToStream(Out);
     platform::TBitmap Again;
