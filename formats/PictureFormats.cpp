@@ -1,15 +1,27 @@
 #include "formats/PictureFormats.h"
 
+#include "formats/Jpeg.h"
+#include "formats/Pcd.h"
+#include "formats/Pcx.h"
 #include "formats/Png.h"
+#include "formats/Targa.h"
 
 namespace mv {
 
 void RegisterPictureFormats() {
     RegisterPngFormat();
+    RegisterJpegFormat();
+    RegisterPcxFormat();
+    RegisterPcdFormat();
+    RegisterTargaFormat();
 }
 
 void UnregisterPictureFormats() {
     UnregisterPngFormat();
+    UnregisterJpegFormat();
+    UnregisterPcxFormat();
+    UnregisterPcdFormat();
+    UnregisterTargaFormat();
 }
 
 } // namespace mv
