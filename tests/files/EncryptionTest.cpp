@@ -435,6 +435,31 @@ TEST_F(EncryptedSaveTest, MemoryAndFileOutputAgree) {
     EXPECT_EQ(LoadFile(Again), "Saved text");
 }
 
+// The header and the check value are written once per save however often they are asked for
+// (the RTF writer asks, and so does the save around it); other formats get neither.
+TEST_F(EncryptedSaveTest, HeaderAndCheckValueOnce) {
+    TDoc Doc(true);
+    DocFiles(Doc).EncPassword = GetEncryptionManager().ScrambleString("pw");
+    for (const int32_t Format : {int32_t(dfmtEncrypted), int32_t(dfmtRtf)}) {
+        SCOPED_TRACE(Format);
+        TMemory Mem;
+        TDocSavingOptions O = EncryptedOptions(Doc);
+        O.Format = Format;
+        O.ToMemory = true;
+        O.Target = &Mem;
+        TSaveState State(Doc, O);
+        ASSERT_TRUE(WriteEncryptedHeader(State));
+        ASSERT_TRUE(WriteEncryptedHeader(State));
+        const int32_t Header = Format == dfmtEncrypted ? EncryptedHeaderSize : 0;
+        EXPECT_EQ(Mem.Size, Header);
+        State.OutputBytes("{x}", 3);
+        WriteEncryptedCheckValue(State);
+        WriteEncryptedCheckValue(State);
+        const int32_t Check = Format == dfmtEncrypted ? EncryptedCheckSize : 0;
+        EXPECT_EQ(Mem.Size, Header + 3 + Check);
+    }
+}
+
 // The RTF writer inside the encrypted save: the file, and the same save into memory, open with
 // the password into the text that was saved (the writer itself writes a file save's time).
 TEST_F(EncryptedSaveTest, RtfWriterRoundTrip) {

@@ -152,6 +152,9 @@ TEST_F(RtfWriterTest, WordsOfSmallDocuments) {
         {R"({\rtf1\ansi{\colortbl;\red255\green0\blue0;}{\cf1 red}\par})",
          {"{\\colortbl;\\red255\\green0\\blue0;}", "\\cf1 red"}},
         {R"({\rtf1\ansi plain\par})", {"{\\colortbl;}"}},
+        // Highlight and underline colours join the colour table.
+        {R"({\rtf1\ansi{\colortbl;\red255\green0\blue0;\red0\green255\blue0;}{\highlight2\ul\ulc1 hi}\par})",
+         {"\\red255\\green0\\blue0;", "\\red0\\green255\\blue0;", "\\highlight", "\\ulc"}},
         // Paragraph format words.
         {R"({\rtf1\ansi\pard\qc\li720\sb120 centred\par})", {"\\li720", "\\qc", "\\sb120"}},
         {R"({\rtf1\ansi\pard\tqr\tldot\tx5000 a\tab b\par})", {"\\tqr\\tldot\\tx5000"}},
@@ -187,6 +190,10 @@ TEST_F(RtfWriterTest, WordsOfSmallDocuments) {
         // Document settings.
         {R"({\rtf1\ansi\deftab360\viewscale150\viewzk2\hyphauto1 x\par})",
          {"\\viewscale150", "\\viewzk2", "\\deftab360", "\\hyphauto1", "\\htmautsp\\useltbaln"}},
+        // Endnote settings of the first section.
+        {R"({\rtf1\ansi\aenddoc\aftnstart3\aftnrestart x\par})",
+         {"\\aenddoc", "\\aftnstart3", "\\aftnrestart"}},
+        {R"({\rtf1\ansi x\par})", {"!\\aftnrestart", "!\\aftnstart"}},
     };
     for (const TCase& C : Cases) {
         SCOPED_TRACE(C.Rtf);

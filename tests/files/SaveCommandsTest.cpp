@@ -222,6 +222,24 @@ TEST_F(SaveCommandsTest, SaveOfUnwritableFormatOffersDefaultFormat) {
     }
 }
 
+// The dialog keeps the filter last chosen in it: Save As on a document whose own format cannot
+// be written offers that filter and its extension.
+TEST_F(SaveCommandsTest, SaveAsDialogKeepsTheLastFilter) {
+    Options.General.DefDocTemplates.DefDocFmt = "RTF";
+    TDoc A(true);
+    Open(A, "a.txt", "old\r\n", dfmtText, "new");
+    A.FormatCode = dfmtRtf; // its own filter is RTF; the user picks plain text
+    Host.Answers = {{Path("a2.txt"), dfmtText}};
+    ASSERT_EQ(DocFiles(A).SaveAs(Path("a.txt"), 1), 0);
+    TDoc B(true);
+    Open(B, "b.wri", "old\r\n", dfmtText, "new");
+    B.FormatCode = dfmtWrite;
+    EXPECT_EQ(DocFiles(B).SaveAs(Path("b.wri"), 1), 1);
+    ASSERT_EQ(Host.Dialogs.size(), 2u);
+    EXPECT_EQ(Host.Dialogs[1].Format, dfmtText);
+    EXPECT_EQ(Host.Dialogs[1].FileName, "b.txt");
+}
+
 // A new document goes to Save As with a name from its first sentence; a cancel refreshes the
 // captions, forgets the remembered name and leaves the document as it was.
 TEST_F(SaveCommandsTest, NewDocumentSaveSuggestsNameAndCancels) {
