@@ -279,8 +279,6 @@ public:
         : FV(V), FData(Data), FRowBytes(RowBytes), FPixelWidth(PixelWidth),
           FRow(std::max(RowBytes, size_t(PixelWidth + 7) / 8)), FFax(Data, V.FillOrder) {
         if (V.Compression == cmLzw) FLzw = std::make_unique<tiff::TLzwDecoder>(Data, RowBytes);
-        if (V.Compression == cmFax3 || V.Compression == cmFax4 || V.Compression == cmHuffman)
-            FReference.assign(size_t(PixelWidth + 7) / 8, 0xFF);
     }
 
     // The next row (FRow's size), or null when it cannot be decoded.
@@ -348,7 +346,7 @@ private:
     std::vector<uint8_t> FRow;
     size_t FPos = 0; // byte position, or bit position for the fax codings 3 and 4
     tiff::TFaxBits FFax;
-    std::vector<uint8_t> FReference;
+    tiff::TFaxReference FReference; // all white at the start of the strip
     std::unique_ptr<tiff::TLzwDecoder> FLzw;
 };
 

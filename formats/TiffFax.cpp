@@ -179,8 +179,10 @@ void StartRow(std::span<uint8_t> Row) {
     std::fill(Row.begin(), Row.end(), uint8_t(0xFF));
 }
 
-// One-dimensional coding from pixel 0, the colour starting white.
-size_t OneDim(std::span<uint8_t> Row, const TFaxBits& Bits, int Width, size_t Pos) {
+// One-dimensional coding from pixel 0, the colour starting white. Changes (when given)
+// receives the positions where the colour changes.
+size_t OneDim(std::span<uint8_t> Row, const TFaxBits& Bits, int Width, size_t Pos,
+              std::vector<int32_t>* Changes = nullptr) {
     bool white = true, pending = false, used = false;
     int64_t x = 0;
     while ((x < Width || pending) && Pos < Bits.BitCount()) {
@@ -203,7 +205,10 @@ size_t OneDim(std::span<uint8_t> Row, const TFaxBits& Bits, int Width, size_t Po
         x += c.Value;
         used = true;
         pending = c.Value >= 64;
-        if (!pending) white = !white;
+        if (!pending) {
+            white = !white;
+            if (Changes && x < Width) Changes->push_back(int32_t(x));
+        }
     }
     return Pos;
 }
@@ -303,23 +308,30 @@ size_t FaxHuffmanRow(std::span<uint8_t> Row, const TFaxBits& Bits, int Width, si
 }
 
 size_t FaxTwoDimRow(std::span<uint8_t> Row, const TFaxBits& Bits, int Width, size_t Pos,
-                    std::span<uint8_t> Reference) {
+                    TFaxReference& Reference) {
     StartRow(Row);
+    const std::vector<int32_t>& ref = Reference.Changes;
+    std::vector<int32_t> changes;
     int64_t a0 = -1;
-    bool white = true, first = true;
-    // b1: the first changing element of the reference row right of a0 whose colour is the
-    // opposite of a0's; b2: the next changing element after it.
-    auto changes = [&](int64_t From) {
-        int64_t p = std::max<int64_t>(From, 0);
-        while (p < Width && PixelWhite(Reference, p) == PixelWhite(Reference, p - 1))
-            ++p;
-        return p;
+    bool white = true, first = true, fromPixels = false;
+    // Changes at the row's end or past it end the row: they are not kept.
+    auto change = [&](int64_t X) {
+        if (X < Width) changes.push_back(int32_t(std::max<int64_t>(X, 0)));
     };
-    auto findB1 = [&]() {
-        int64_t p = changes(a0 + 1);
-        while (p < Width && PixelWhite(Reference, p) == white)
-            p = changes(p + 1);
-        return p;
+    // b1: the first changing element of the reference row right of a0 whose colour is the
+    // opposite of a0's (element k changes to black when k is even); b2: the next one. The
+    // search starts where the last one ended, as a0 moves back by a few pixels at most.
+    size_t k = 0;
+    auto findB1 = [&](int64_t& B2) {
+        while (k > 0 && ref[k - 1] > a0)
+            --k;
+        while (k < ref.size() && ref[k] <= a0)
+            ++k;
+        size_t b = k;
+        while (b < ref.size() && (b % 2 == 0) != white)
+            ++b;
+        B2 = b + 1 < ref.size() ? ref[b + 1] : Width;
+        return b < ref.size() ? int64_t(ref[b]) : int64_t(Width);
     };
     while (a0 < Width && Pos < Bits.BitCount()) {
         const TCode m = LookupMode(Bits.Peek(Pos));
@@ -332,8 +344,8 @@ size_t FaxTwoDimRow(std::span<uint8_t> Row, const TFaxBits& Bits, int Width, siz
                 const bool oneDim = (Bits.Peek(Pos) >> 31) != 0;
                 ++Pos;
                 if (oneDim) {
-                    Pos = OneDim(Row, Bits, Width, Pos);
-                    std::copy(Row.begin(), Row.end(), Reference.begin());
+                    Pos = OneDim(Row, Bits, Width, Pos, &changes);
+                    Reference.Changes = std::move(changes);
                     return Pos;
                 }
                 break;
@@ -343,8 +355,8 @@ size_t FaxTwoDimRow(std::span<uint8_t> Row, const TFaxBits& Bits, int Width, siz
             a0 = Width;
             continue;
         case mdPass: {
-            const int64_t b1 = findB1();
-            const int64_t b2 = changes(b1 + 1);
+            int64_t b2;
+            findB1(b2);
             Paint(Row, Width, a0, b2, white);
             a0 = b2;
             break;
@@ -356,6 +368,9 @@ size_t FaxTwoDimRow(std::span<uint8_t> Row, const TFaxBits& Bits, int Width, siz
             const int64_t start = std::max<int64_t>(a0, 0);
             Paint(Row, Width, start, start + r1, white);
             Paint(Row, Width, start + r1, start + r1 + r2, !white);
+            // A run of length 0 still counts as two changes on the next row's reference.
+            change(start + r1);
+            change(start + r1 + r2);
             a0 = start + r1 + r2;
             break;
         }
@@ -364,11 +379,14 @@ size_t FaxTwoDimRow(std::span<uint8_t> Row, const TFaxBits& Bits, int Width, siz
             int64_t x = std::max<int64_t>(a0, 0);
             white = Uncompressed(Row, Bits, Width, Pos, x);
             a0 = x;
+            fromPixels = true;
             break;
         }
         default: {
-            const int64_t a1 = findB1() + (m.Value - mdV0);
+            int64_t b2;
+            const int64_t a1 = findB1(b2) + (m.Value - mdV0);
             Paint(Row, Width, a0, a1, white);
+            change(a1);
             a0 = a1;
             white = !white;
             break;
@@ -376,7 +394,13 @@ size_t FaxTwoDimRow(std::span<uint8_t> Row, const TFaxBits& Bits, int Width, siz
         }
         first = false;
     }
-    std::copy(Row.begin(), Row.end(), Reference.begin());
+    if (fromPixels) {
+        // Uncompressed pixels: the changes are read off the row.
+        changes.clear();
+        for (int64_t x = 0; x < Width; ++x)
+            if (PixelWhite(Row, x) != PixelWhite(Row, x - 1)) change(x);
+    }
+    Reference.Changes = std::move(changes);
     return Pos;
 }
 

@@ -29,10 +29,17 @@ size_t FaxOneDimRow(std::span<uint8_t> Row, const TFaxBits& Bits, int Width, siz
 // Decodes one modified Huffman row that starts at byte BytePos; returns the bytes it used
 // (the next row starts on the byte after them).
 size_t FaxHuffmanRow(std::span<uint8_t> Row, const TFaxBits& Bits, int Width, size_t BytePos);
-// Decodes one two-dimensional row at bit Pos against Reference (the previous row, all white
-// before the first row of a strip), then copies the row into Reference; returns the bit
-// position after the row.
+// The previous row of a strip for two-dimensional coding: the positions where its colour
+// changes, white to black first, as its codes gave them (a run of length 0 leaves two equal
+// positions, which the next row's codes count). Empty: all white, as before the first row of
+// a strip.
+struct TFaxReference {
+    std::vector<int32_t> Changes;
+};
+
+// Decodes one two-dimensional row at bit Pos against Reference, then makes the row the
+// reference; returns the bit position after the row.
 size_t FaxTwoDimRow(std::span<uint8_t> Row, const TFaxBits& Bits, int Width, size_t Pos,
-                    std::span<uint8_t> Reference);
+                    TFaxReference& Reference);
 
 } // namespace mv::tiff

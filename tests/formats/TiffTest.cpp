@@ -515,7 +515,8 @@ TEST(TiffFax, HuffmanRowsAreByteAligned) {
 
 TEST(TiffFax, TwoDimensionalRows) {
     const int width = 16;
-    std::vector<uint8_t> ref(2, 0xFF), out(2);
+    tiff::TFaxReference ref;
+    std::vector<uint8_t> out(2);
     // Row 1 against white: horizontal (white 4, black 8), then V0 to the end.
     // Row 2: V0 (b1 = 4), VR1 (b1 = 12 -> 13), V0 to the end.
     // Row 3: pass (b1 = 4, b2 = 13 -> a0 13, white), V0 to the end: all white.
@@ -525,14 +526,28 @@ TEST(TiffFax, TwoDimensionalRows) {
     const tiff::TFaxBits bits(data, 1);
     size_t pos = tiff::FaxTwoDimRow(out, bits, width, 0, ref);
     EXPECT_EQ(RowText(out, width), "wwwwbbbbbbbbwwww");
-    EXPECT_EQ(ref, out);
+    EXPECT_EQ(ref.Changes, (std::vector<int32_t>{4, 12}));
     pos = tiff::FaxTwoDimRow(out, bits, width, pos, ref);
     EXPECT_EQ(RowText(out, width), "wwwwbbbbbbbbbwww");
     pos = tiff::FaxTwoDimRow(out, bits, width, pos, ref);
     EXPECT_EQ(RowText(out, width), std::string(16, 'w'));
     EXPECT_EQ(pos, 24u);
+    // Runs of length 0 count as changing elements of the next row's reference: row 1 is
+    // H(white 0, black 0), H(white 4, black 8), V0; row 2's pass ends at the second of the
+    // two changes at 0, and its horizontal runs start there.
+    {
+        tiff::TFaxReference zero;
+        const auto zeroRuns = Bits("001 00110101 0000110111 001 1011 000101 1"
+                                   "0001 001 0111 10 1");
+        const tiff::TFaxBits zeroBits(zeroRuns, 1);
+        size_t at = tiff::FaxTwoDimRow(out, zeroBits, width, 0, zero);
+        EXPECT_EQ(RowText(out, width), "wwwwbbbbbbbbwwww");
+        EXPECT_EQ(zero.Changes, (std::vector<int32_t>{0, 0, 4, 12}));
+        tiff::FaxTwoDimRow(out, zeroBits, width, at, zero);
+        EXPECT_EQ(RowText(out, width), "wwbbbwwwwwwwwwww");
+    }
     // An end of line first, then tag bit 1: the row is one-dimensional.
-    std::vector<uint8_t> white(2, 0xFF);
+    tiff::TFaxReference white;
     const auto eol = Bits("000000000001 1 1011 000101 1011");
     const tiff::TFaxBits eolBits(eol, 1);
     tiff::FaxTwoDimRow(out, eolBits, width, 0, white);
