@@ -286,7 +286,7 @@ public:
         switch (FV.Compression) {
         case cmNone:
             if (!(FPos <= FData.size() && FRowBytes <= FData.size() - FPos)) return nullptr;
-            std::memcpy(FRow.data(), FData.data() + FPos, FRowBytes);
+            if (FRowBytes > 0) std::memcpy(FRow.data(), FData.data() + FPos, FRowBytes);
             FPos += FRowBytes;
             return FRow.data();
         case cmHuffman:
@@ -304,7 +304,7 @@ public:
         case cmLzw: {
             const uint8_t* row = FLzw->NextRow();
             if (!row) return nullptr;
-            std::memcpy(FRow.data(), row, FRowBytes);
+            if (FRowBytes > 0) std::memcpy(FRow.data(), row, FRowBytes);
             return FRow.data();
         }
         case cmPackBits:

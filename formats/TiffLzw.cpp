@@ -8,7 +8,7 @@ namespace mv::tiff {
 // ---- Decoder ---------------------------------------------------------------------------------
 
 TLzwDecoder::TLzwDecoder(std::span<const uint8_t> Data, size_t RowSize)
-    : FData(Data), FRowSize(RowSize), FRow(RowSize) {
+    : FData(Data), FRowSize(RowSize), FRow(std::max<size_t>(RowSize, 1)) {
     for (int i = 0; i < 256; ++i) {
         FPrefix[i] = -1;
         FSuffix[i] = FFirst[i] = uint8_t(i);
@@ -111,7 +111,7 @@ const uint8_t* TLzwDecoder::NextRow() {
         FPrevious = code;
     }
     const size_t n = std::min(FOut.size(), FRowSize);
-    std::memcpy(FRow.data(), FOut.data(), n);
+    if (n > 0) std::memcpy(FRow.data(), FOut.data(), n);
     std::fill(FRow.begin() + ptrdiff_t(n), FRow.end(), 0);
     FOutStart = n;
     return FRow.data();
