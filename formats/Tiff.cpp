@@ -369,12 +369,16 @@ public:
         return FFile.Bytes.subspan(size_t(off), size_t(count));
     }
 
-    size_t RowBytes(int64_t PixelWidth, bool Planar) const {
+    // The bytes of one decoded row of PixelWidth pixels, checked with the Rows rows of it the
+    // image decodes: the raw samples may take at most four times the pixel-buffer limit (a
+    // picture at the limit with 16-bit samples of four channels needs 2.67 times), so that
+    // rows of samples nothing is drawn from cannot make the decoder run for hours.
+    size_t RowBytes(int64_t PixelWidth, bool Planar, int64_t Rows) const {
         const int64_t bits =
             PixelWidth * (Planar ? 1 : FV.SamplesPerPixel) * int64_t(FV.BitsPerSample);
         const int64_t bytes = (bits + 7) / 8;
-        if (bytes > platform::MaxPictureBytes())
-            throw platform::EInvalidGraphic("TIFF rows too large");
+        if (bytes > 4 * platform::MaxPictureBytes() / std::max<int64_t>(Rows, 1))
+            throw platform::EInvalidGraphic("TIFF samples too large");
         return size_t(bytes);
     }
 
@@ -549,7 +553,7 @@ void DecodeStrips(TTiffDecoder& D, const TTIFFVars& V) {
     if (V.PlanarConfig == 2) {
         if (!(V.SamplesPerPixel == 3 && V.BitsPerSample == 8)) return;
         const size_t planes = V.StripOffsets.size() / 3;
-        const size_t rowBytes = D.RowBytes(width, true);
+        const size_t rowBytes = D.RowBytes(width, true, 3 * height);
         for (size_t i = 0; i < planes; ++i) {
             const int64_t first = V.RowsPerStrip * int64_t(i);
             if (first >= height) break;
@@ -571,7 +575,7 @@ void DecodeStrips(TTiffDecoder& D, const TTIFFVars& V) {
         }
         return;
     }
-    const size_t rowBytes = D.RowBytes(width, false);
+    const size_t rowBytes = D.RowBytes(width, false, height);
     for (size_t i = 0; i < V.StripOffsets.size(); ++i) {
         const int64_t first = V.RowsPerStrip * int64_t(i);
         if (first >= height) break;
@@ -586,7 +590,9 @@ void DecodeStrips(TTiffDecoder& D, const TTIFFVars& V) {
 }
 
 void DecodeTiles(TTiffDecoder& D, const TTIFFVars& V) {
-    const size_t rowBytes = D.RowBytes(V.TileWidth, false);
+    const int64_t tileRows = (V.ImageWidth + V.TileWidth - 1) / V.TileWidth *
+                             ((V.ImageLength + V.TileLength - 1) / V.TileLength) * V.TileLength;
+    const size_t rowBytes = D.RowBytes(V.TileWidth, false, tileRows);
     int64_t x = 0, y = 0;
     for (size_t t = 0; t < V.TileOffsets.size() && y < V.ImageLength; ++t) {
         TRowDecoder dec(V, D.Data(V.TileOffsets, V.TileByteCounts, t), rowBytes, int(V.TileWidth));

@@ -752,6 +752,9 @@ TEST(TiffImage, RefusedFiles) {
     std::vector<TTag> tiles = {{256, 4, {4}},          {257, 4, {4}},  {258, 3, {8}}, {262, 3, {1}},
                                {322, 4, {0x7FFFFFF0}}, {323, 4, {16}}, {324, 4, {0}}};
     EXPECT_EQ(TryLoad(img, BuildTiff(false, tiles, Bytes({1}))), TOutcome::TooLarge);
+    // Rows of many wide samples that nothing is drawn from (128 KB a row, 100 rows).
+    EXPECT_EQ(TryLoad(img, BuildTiff(false, BasicTags(1, 100, 1024, 1024, 1, 1), Bytes({1}))),
+              TOutcome::TooLarge);
     platform::SetMaxPictureBytes(old);
 }
 
