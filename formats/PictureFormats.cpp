@@ -5,6 +5,7 @@
 #include "formats/Pcx.h"
 #include "formats/Png.h"
 #include "formats/Targa.h"
+#include "formats/Tiff.h"
 
 namespace mv {
 
@@ -14,6 +15,7 @@ void RegisterPictureFormats() {
     RegisterPcxFormat();
     RegisterPcdFormat();
     RegisterTargaFormat();
+    RegisterTiffFormat();
 }
 
 void UnregisterPictureFormats() {
@@ -22,6 +24,7 @@ void UnregisterPictureFormats() {
     UnregisterPcxFormat();
     UnregisterPcdFormat();
     UnregisterTargaFormat();
+    UnregisterTiffFormat();
 }
 
 } // namespace mv
