@@ -287,8 +287,11 @@ TSize TEnhMetaFile::PixelSize() const {
         const int64_t v = (frame * px + int64_t(mm) * 50) / (int64_t(mm) * 100);
         return int32_t(std::clamp<int64_t>(v, 1, 1 << 20));
     };
-    TSize s{conv(int64_t(h.Frame.Right) - h.Frame.Left, h.Device.cx, h.Millimeters.cx),
-            conv(int64_t(h.Frame.Bottom) - h.Frame.Top, h.Device.cy, h.Millimeters.cy)};
+    // The frame measures the picture; the device it was recorded on does not matter.
+    TSize s{conv(int64_t(h.Frame.Right) - h.Frame.Left, ReferenceDevicePixels.cx,
+                 ReferenceDeviceMillimeters.cx),
+            conv(int64_t(h.Frame.Bottom) - h.Frame.Top, ReferenceDevicePixels.cy,
+                 ReferenceDeviceMillimeters.cy)};
     if (h.Frame.Right <= h.Frame.Left || h.Frame.Bottom <= h.Frame.Top) {
         s.cx =
             int32_t(std::clamp<int64_t>(int64_t(h.Bounds.Right) - h.Bounds.Left + 1, 1, 1 << 20));

@@ -372,6 +372,19 @@ TEST(Metafile, MappingModesAndWorldTransform) {
     EXPECT_EQ(bmp->GetPixel(85, 85), clWhite);
 }
 
+TEST(Metafile, PixelSizeIsTheFrameOnTheReferenceDevice) {
+    // Recorded on a printer of 300 pixels an inch: the one-inch frame is still 96 pixels.
+    TEmfBuild e(300, 300);
+    auto bits = e.Done();
+    const uint32_t frame = 2540, dev[4] = {2480, 3508, 210, 297};
+    std::memcpy(&bits[32], &frame, 4);
+    std::memcpy(&bits[36], &frame, 4);
+    std::memcpy(&bits[72], dev, 16);
+    auto mf = TEnhMetaFile::FromBits(bits);
+    ASSERT_TRUE(mf);
+    EXPECT_EQ(mf->PixelSize(), (TSize{96, 96}));
+}
+
 TEST(Metafile, WindowsMetafileWindowMapsOntoTheDestination) {
     // Window 0..1000 x 0..500; a red rectangle of the left half, a polygon on the right.
     TWmfBuild w;
