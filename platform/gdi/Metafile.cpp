@@ -29,11 +29,65 @@ public:
 
     void Polyline(std::span<const TDPoint> Points, const TPenAttr& Pen) override {
         if (Pen.Style == PS_NULL || Points.size() < 2) return;
-        FDC.SetPen(Pen.Color, std::max(1, DevI(std::min(Pen.Width, 1000.0))), TPenStyle(Pen.Style));
-        std::vector<TPoint> p(Points.size());
-        for (size_t i = 0; i < p.size(); ++i)
-            p[i] = {DevI(Points[i].X), DevI(Points[i].Y)};
-        FDC.Polyline(p);
+        const int32_t width = std::max(1, DevI(std::min(Pen.Width, 1000.0)));
+        FDC.SetPen(Pen.Color, width, TPenStyle(Pen.Style));
+        // Thin lines are drawn pixel by pixel: only the part of each segment near the
+        // surface is handed on, in runs of connected segments.
+        const double m = width + 2.0;
+        const double x0 = -m, y0 = -m, x1 = (FDC.IsImage() ? FDC.Width() : 1 << 16) + m,
+                     y1 = (FDC.IsImage() ? FDC.Height() : 1 << 16) + m;
+        std::vector<TPoint> run;
+        auto flush = [&] {
+            if (run.size() >= 2) FDC.Polyline(run);
+            run.clear();
+        };
+        for (size_t i = 1; i < Points.size(); ++i) {
+            const TDPoint a = Points[i - 1], b = Points[i];
+            if (!std::isfinite(a.X) || !std::isfinite(a.Y) || !std::isfinite(b.X) ||
+                !std::isfinite(b.Y)) {
+                flush();
+                continue;
+            }
+            // Liang-Barsky clipping of the segment to the box.
+            double t0 = 0, t1 = 1;
+            const double dx = b.X - a.X, dy = b.Y - a.Y;
+            bool inside = true;
+            auto edge = [&](double p, double q) {
+                if (p == 0) {
+                    if (q < 0) inside = false;
+                    return;
+                }
+                const double r = q / p;
+                if (p < 0) {
+                    if (r > t1)
+                        inside = false;
+                    else if (r > t0)
+                        t0 = r;
+                } else {
+                    if (r < t0)
+                        inside = false;
+                    else if (r < t1)
+                        t1 = r;
+                }
+            };
+            edge(-dx, a.X - x0);
+            edge(dx, x1 - a.X);
+            edge(-dy, a.Y - y0);
+            edge(dy, y1 - a.Y);
+            if (!inside) {
+                flush();
+                continue;
+            }
+            const TPoint pa{DevI(a.X + t0 * dx), DevI(a.Y + t0 * dy)};
+            const TPoint pb{DevI(a.X + t1 * dx), DevI(a.Y + t1 * dy)};
+            if (t0 > 0 || run.empty() || !(run.back() == pa)) {
+                flush();
+                run.push_back(pa);
+            }
+            run.push_back(pb);
+            if (t1 < 1) flush();
+        }
+        flush();
     }
     void PolyPolygon(std::span<const TDPoint> Points, std::span<const uint32_t> Counts,
                      bool Winding, const TPenAttr& Pen, const TBrushAttr& Brush) override {

@@ -372,6 +372,22 @@ TEST(Metafile, MappingModesAndWorldTransform) {
     EXPECT_EQ(bmp->GetPixel(85, 85), clWhite);
 }
 
+TEST(Metafile, LinesReachingFarOutsideStillDrawTheirVisiblePart) {
+    TMetafileRecorder rec(100, 100);
+    rec.SetPen(clBlue, 1);
+    rec.MoveTo(-1000000, -1000000);
+    rec.LineTo(1000000, 1000000);
+    rec.SetPen(clRed, 1, PS_DOT);
+    const TPoint p[] = {{-500000, 20}, {30, 20}, {30, 2000000}};
+    rec.Polyline(p);
+    auto bmp = MetafileToBitmap(*rec.Close(), TSize{100, 100});
+    EXPECT_EQ(bmp->GetPixel(50, 50), clBlue);
+    EXPECT_EQ(bmp->GetPixel(99, 99), clBlue);
+    EXPECT_EQ(bmp->GetPixel(51, 50), clWhite);
+    EXPECT_GT(NonWhite(*bmp, TRect{0, 20, 30, 21}), 5u);
+    EXPECT_GT(NonWhite(*bmp, TRect{30, 21, 31, 100}), 20u);
+}
+
 TEST(Metafile, PixelSizeIsTheFrameOnTheReferenceDevice) {
     // Recorded on a printer of 300 pixels an inch: the one-inch frame is still 96 pixels.
     TEmfBuild e(300, 300);
