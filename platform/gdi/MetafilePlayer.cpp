@@ -1134,6 +1134,34 @@ struct TEmfPlayer : TPlayer {
         case 84:
             Text(r, Type == 84);
             break;
+        case 108: { // SMALLTEXTOUT: no advances; a rectangle unless ETO_NO_RECT; maybe 8-bit
+            auto x = r.I32(8);
+            auto y = r.I32(12);
+            auto n = r.U32(16);
+            auto opt = r.U32(20);
+            if (!x || !y || !n || !opt) break;
+            const bool hasRect = !(*opt & 0x100), small = *opt & 0x200;
+            const size_t at = hasRect ? 52 : 36;
+            TDRect rc;
+            if (hasRect) {
+                double l, t, rr, b;
+                if (!RectAt(r, 36, l, t, rr, b)) break;
+                rc = {l, t, rr, b};
+            }
+            auto raw = r.Span(at, size_t(*n) * (small ? 1 : 2));
+            if (raw.size() != size_t(*n) * (small ? 1 : 2)) break;
+            std::u16string str;
+            if (small)
+                for (uint8_t c : raw)
+                    str.push_back(char16_t(c));
+            else
+                for (size_t i = 0; i + 1 < raw.size(); i += 2)
+                    str.push_back(char16_t(raw[i] | raw[i + 1] << 8));
+            const bool useRect = hasRect && (*opt & (ETO_OPAQUE | ETO_CLIPPED));
+            TextOut({double(*x), double(*y)}, *opt & (ETO_OPAQUE | ETO_CLIPPED),
+                    useRect ? &rc : nullptr, str, {});
+            break;
+        }
         default:
             break; // records without drawing here (comments, palettes, colour management)
         }

@@ -401,6 +401,34 @@ TEST(Metafile, PixelSizeIsTheFrameOnTheReferenceDevice) {
     EXPECT_EQ(mf->PixelSize(), (TSize{96, 96}));
 }
 
+TEST(Metafile, TextRecordsWithTheirFonts) {
+    TEmfBuild e(100, 50);
+    // Arial, 30 pixels high, as handle 1 (the face in UTF-16 in the last 64 bytes).
+    e.Rec(82, {1,          uint32_t(-30),
+               0,          0,
+               0,          700,
+               0,          0,
+               0x00720041, 0x00610069,
+               0x0000006C, 0,
+               0,          0,
+               0,          0,
+               0,          0,
+               0,          0,
+               0,          0,
+               0,          0});
+    e.Rec(37, {1});
+    e.Rec(24, {uint32_t(clBlue)});
+    // 8-bit characters without rectangle.
+    e.Rec(108, {5, 5, 2, 0x300, 1, F(1), F(1), 0x6948});
+    // Wide characters with their advances, drawn 50 pixels to the right.
+    e.Rec(84, {0, 0, 0, 0, 1, F(1), F(1), 55, 5, 2, 76, 0, 0, 0, 0, 0, 80, 0x00690048, 20, 20});
+    auto bmp = Play(e.Done(), 100, 50);
+    ASSERT_TRUE(bmp);
+    EXPECT_GT(NonWhite(*bmp, TRect{0, 0, 50, 50}), 30u);
+    EXPECT_GT(NonWhite(*bmp, TRect{50, 0, 100, 50}), 30u);
+    EXPECT_EQ(bmp->GetPixel(99, 49), clWhite);
+}
+
 TEST(Metafile, WindowsMetafileWindowMapsOntoTheDestination) {
     // Window 0..1000 x 0..500; a red rectangle of the left half, a polygon on the right.
     TWmfBuild w;
