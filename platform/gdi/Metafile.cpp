@@ -110,9 +110,17 @@ public:
                 at += n;
             }
             cairo_set_fill_rule(cr, Winding ? CAIRO_FILL_RULE_WINDING : CAIRO_FILL_RULE_EVEN_ODD);
-            cairo_set_source_rgb(cr, GetRValue(Brush.Color) / 255.0, GetGValue(Brush.Color) / 255.0,
-                                 GetBValue(Brush.Color) / 255.0);
-            cairo_fill(cr);
+            if (Brush.Style == BrushHatched) {
+                cairo_clip(cr);
+                if (Brush.HatchBk != clNone) {
+                    SetColor(cr, Brush.HatchBk);
+                    cairo_paint(cr);
+                }
+                Hatch(cr, Brush);
+            } else {
+                SetColor(cr, Brush.Color);
+                cairo_fill(cr);
+            }
             cairo_restore(cr);
         }
         if (Pen.Style == PS_NULL) return;
@@ -198,6 +206,46 @@ public:
     }
 
 private:
+    static void SetColor(cairo_t* cr, TColor C) {
+        cairo_set_source_rgb(cr, GetRValue(C) / 255.0, GetGValue(C) / 255.0, GetBValue(C) / 255.0);
+    }
+    // The lines of a hatched brush over the clip, 8 device pixels apart from the origin.
+    static void Hatch(cairo_t* cr, const TBrushAttr& B) {
+        double x1, y1, x2, y2;
+        cairo_clip_extents(cr, &x1, &y1, &x2, &y2);
+        const int64_t l = int64_t(std::floor(std::max(x1, -1e7))) & ~int64_t(7),
+                      t = int64_t(std::floor(std::max(y1, -1e7))) & ~int64_t(7),
+                      r = int64_t(std::ceil(std::min(x2, 1e7))),
+                      b = int64_t(std::ceil(std::min(y2, 1e7)));
+        if (r <= l || b <= t || (r - l) * (b - t) > (int64_t(1) << 26)) return;
+        SetColor(cr, B.Color);
+        cairo_new_path(cr);
+        const bool horizontal = B.Hatch == 0 || B.Hatch == 4,
+                   vertical = B.Hatch == 1 || B.Hatch == 4, down = B.Hatch == 2 || B.Hatch == 5,
+                   up = B.Hatch == 3 || B.Hatch == 5;
+        if (horizontal)
+            for (int64_t y = t; y < b; y += 8)
+                cairo_rectangle(cr, double(l), double(y), double(r - l), 1);
+        if (vertical)
+            for (int64_t x = l; x < r; x += 8)
+                cairo_rectangle(cr, double(x), double(t), 1, double(b - t));
+        if (horizontal || vertical) cairo_fill(cr);
+        if (!down && !up) return;
+        // Diagonals: x - y (down) or x + y (up) a multiple of 8.
+        cairo_set_line_width(cr, 1);
+        const int64_t h = b - t;
+        for (int64_t x = l - h - 8; x < r + h + 8; x += 8) {
+            if (down) {
+                cairo_move_to(cr, double(x), double(t));
+                cairo_line_to(cr, double(x + h + 1), double(b + 1));
+            }
+            if (up) {
+                cairo_move_to(cr, double(x), double(b + 1));
+                cairo_line_to(cr, double(x + h + 1), double(t));
+            }
+        }
+        cairo_stroke(cr);
+    }
     const TGdiFont* FontFor(const TLogFont& F) {
         auto key = std::make_tuple(F.Height, F.Width, F.Weight, F.Italic, F.Underline, F.StrikeOut,
                                    F.Charset, F.FaceName);

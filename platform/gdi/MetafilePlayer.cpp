@@ -189,6 +189,30 @@ public:
         p.Width = p.Width > 1 ? Finite(p.Width * ScaleX()) : 0;
         return p;
     }
+    // A brush as drawn now: a hatched one takes the background mode and colour.
+    TBrushAttr Brush(TBrushAttr B) const {
+        if (B.Style == BrushHatched) B.HatchBk = S.BkMode == OPAQUE ? S.BkColor : clNone;
+        return B;
+    }
+    // Fills rectangles (target units) with a brush.
+    void FillRects(const std::vector<TDRect>& Rects, const TBrushAttr& B) {
+        if (B.Style == BS_NULL) return;
+        if (B.Style != BrushHatched) {
+            for (const TDRect& r : Rects)
+                FSink.FillRect(r, B.Color);
+            return;
+        }
+        TPenAttr none;
+        none.Style = PS_NULL;
+        std::vector<TDPoint> p;
+        std::vector<uint32_t> n;
+        for (const TDRect& r : Rects) {
+            p.insert(p.end(),
+                     {{r.Left, r.Top}, {r.Right, r.Top}, {r.Right, r.Bottom}, {r.Left, r.Bottom}});
+            n.push_back(4);
+        }
+        if (!p.empty()) FSink.PolyPolygon(p, n, false, none, Brush(B));
+    }
     TTextAttr Text() const {
         TTextAttr a;
         a.Font = S.Font;
@@ -240,7 +264,7 @@ public:
         }
         TPenAttr pen = Pen();
         if (!Outline) pen.Style = PS_NULL;
-        TBrushAttr brush = S.Brush;
+        TBrushAttr brush = Brush(S.Brush);
         if (!Fill) brush.Style = BS_NULL;
         if (pen.Style == PS_NULL && brush.Style == BS_NULL) return;
         FSink.PolyPolygon(t, Counts, S.Winding, pen, brush);
@@ -357,12 +381,10 @@ public:
             c = clBlack;
         else if (Rop == WHITENESS)
             c = clWhite;
-        else if (Rop == PATCOPY || Rop == MERGECOPY || Rop == PATPAINT) {
-            if (S.Brush.Style == BS_NULL) return;
-            c = S.Brush.Color;
-        } else {
+        else if (Rop == PATCOPY || Rop == MERGECOPY || Rop == PATPAINT)
+            return FillRects({MapRect(x, y, x + w, y + h)}, S.Brush);
+        else
             return;
-        }
         FSink.FillRect(MapRect(x, y, x + w, y + h), c);
     }
 
@@ -381,7 +403,7 @@ public:
         if (Fill && S.Brush.Style != BS_NULL) {
             TPenAttr none;
             none.Style = PS_NULL;
-            FSink.PolyPolygon(PathPoints, PathCounts, S.Winding, none, S.Brush);
+            FSink.PolyPolygon(PathPoints, PathCounts, S.Winding, none, Brush(S.Brush));
         }
         if (Stroke && S.Pen.Style != PS_NULL) {
             size_t at = 0;
@@ -477,9 +499,14 @@ public:
     }
 };
 
-TBrushAttr BrushFrom(uint32_t Style, uint32_t Color) {
+TBrushAttr BrushFrom(uint32_t Style, uint32_t Color, uint32_t Hatch) {
     TBrushAttr b;
-    if (Style == 1) b.Style = BS_NULL;
+    if (Style == 1) {
+        b.Style = BS_NULL;
+    } else if (Style == 2 && Hatch <= 5) {
+        b.Style = BrushHatched;
+        b.Hatch = int32_t(Hatch);
+    }
     b.Color = RealColor(Color);
     return b;
 }
@@ -921,10 +948,11 @@ struct TEmfPlayer : TPlayer {
             auto ih = r.U32(8);
             auto st = r.U32(12);
             auto c = r.U32(16);
+            auto hatch = r.U32(20);
             TObj* o = ih ? NewSlot(*ih) : nullptr;
             if (!o || !st || !c) break;
             o->Kind = TObjKind::Brush;
-            o->Brush = BrushFrom(*st, *c);
+            o->Brush = BrushFrom(*st, *c, hatch.value_or(0));
             break;
         }
         case 93:
@@ -1057,11 +1085,13 @@ struct TEmfPlayer : TPlayer {
                 }
             }
             if (brush.Style == BS_NULL) break;
-            if (auto rg = Region(r, at, *cb, true))
+            if (auto rg = Region(r, at, *cb, true)) {
+                std::vector<TDRect> rects;
                 for (const TRect& rc : rg->Rects())
-                    FSink.FillRect(
-                        {double(rc.Left), double(rc.Top), double(rc.Right), double(rc.Bottom)},
-                        brush.Color);
+                    rects.push_back(
+                        {double(rc.Left), double(rc.Top), double(rc.Right), double(rc.Bottom)});
+                FillRects(rects, brush);
+            }
             break;
         }
         case 76:
@@ -1422,7 +1452,7 @@ struct TWmfPlayer : TPlayer {
             auto c = r.U32(8);
             TObj* o = Create(TObjKind::Brush);
             if (!o) break;
-            if (st && c) o->Brush = BrushFrom(*st, *c);
+            if (st && c) o->Brush = BrushFrom(*st, *c, r.U16(12).value_or(0));
             break;
         }
         case 0x0142: { // DIBCREATEPATTERNBRUSH

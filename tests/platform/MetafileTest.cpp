@@ -388,6 +388,41 @@ TEST(Metafile, LinesReachingFarOutsideStillDrawTheirVisiblePart) {
     EXPECT_GT(NonWhite(*bmp, TRect{30, 21, 31, 100}), 20u);
 }
 
+TEST(Metafile, HatchedBrushes) {
+    // A red cross hatch over a transparent background, then a diagonal one over blue.
+    TEmfBuild e(64, 32);
+    e.Rec(37, {0x80000008}); // NULL_PEN
+    e.Rec(39, {1, 2, uint32_t(clRed), 4});
+    e.Rec(37, {1});
+    e.Rec(18, {TRANSPARENT});
+    e.Rec(43, {0, 0, 32, 32});
+    e.Rec(39, {2, 2, uint32_t(clRed), 2});
+    e.Rec(37, {2});
+    e.Rec(18, {OPAQUE});
+    e.Rec(25, {uint32_t(clBlue)});
+    e.Rec(43, {32, 0, 64, 32});
+    auto mf = TEnhMetaFile::FromBits(e.Done());
+    ASSERT_TRUE(mf);
+    auto check = [](const TGdiBitmap& B) {
+        EXPECT_EQ(B.GetPixel(8, 3), clRed);
+        EXPECT_EQ(B.GetPixel(3, 16), clRed);
+        EXPECT_EQ(B.GetPixel(3, 3), clWhite);
+        size_t red = 0, blue = 0;
+        for (int y = 0; y < 32; ++y)
+            for (int x = 32; x < 64; ++x) {
+                red += B.GetPixel(x, y) == clRed;
+                blue += B.GetPixel(x, y) == clBlue;
+            }
+        EXPECT_GT(red, 64u);
+        EXPECT_GT(blue, 512u);
+    };
+    check(*MetafileToBitmap(*mf));
+    // Both formats write the hatch.
+    auto back = SetWinMetaFileBits(GetWinMetaFileBits(*mf, MM_TEXT));
+    ASSERT_TRUE(back);
+    check(*MetafileToBitmap(*back, TSize{64, 32}));
+}
+
 TEST(Metafile, PixelSizeIsTheFrameOnTheReferenceDevice) {
     // Recorded on a printer of 300 pixels an inch: the one-inch frame is still 96 pixels.
     TEmfBuild e(300, 300);
