@@ -333,22 +333,54 @@ public:
         if (Kind == 2) p.push_back({cx, cy});
         Shape(p);
     }
+    // Appends the flattened curve from A through controls B and C to D (A not included).
+    static void Flatten(std::vector<TDPoint>& Out, TDPoint a, TDPoint b, TDPoint c, TDPoint d) {
+        for (int k = 1; k <= 16; ++k) {
+            const double u = k / 16.0, v = 1 - u;
+            Out.push_back(
+                {v * v * v * a.X + 3 * v * v * u * b.X + 3 * v * u * u * c.X + u * u * u * d.X,
+                 v * v * v * a.Y + 3 * v * v * u * b.Y + 3 * v * u * u * c.Y + u * u * u * d.Y});
+        }
+    }
     void Beziers(std::vector<TDPoint> Pts, bool FromCurrent) {
         if (FromCurrent) Pts.insert(Pts.begin(), S.Pos);
         if (Pts.empty()) return;
         std::vector<TDPoint> out{Pts[0]};
-        for (size_t i = 0; i + 3 < Pts.size(); i += 3) {
-            const TDPoint a = Pts[i], b = Pts[i + 1], c = Pts[i + 2], d = Pts[i + 3];
-            for (int k = 1; k <= 16; ++k) {
-                const double u = k / 16.0, v = 1 - u;
-                out.push_back(
-                    {v * v * v * a.X + 3 * v * v * u * b.X + 3 * v * u * u * c.X + u * u * u * d.X,
-                     v * v * v * a.Y + 3 * v * v * u * b.Y + 3 * v * u * u * c.Y +
-                         u * u * u * d.Y});
-            }
-        }
+        for (size_t i = 0; i + 3 < Pts.size(); i += 3)
+            Flatten(out, Pts[i], Pts[i + 1], Pts[i + 2], Pts[i + 3]);
         if (FromCurrent) S.Pos = out.back();
         Lines(out);
+    }
+    // Figures of points typed as moves, lines and curves, each maybe closed.
+    void PolyDraw(std::span<const TDPoint> Pts, std::span<const uint8_t> Types) {
+        std::vector<TDPoint> fig{S.Pos};
+        auto flush = [&] {
+            if (fig.size() >= 2) Lines(fig);
+            fig.assign(1, S.Pos);
+        };
+        for (size_t i = 0; i < Pts.size() && i < Types.size(); ++i) {
+            const uint8_t t = Types[i] & ~1;
+            if (t == 6) { // move
+                flush();
+                S.Pos = Pts[i];
+                fig.assign(1, S.Pos);
+            } else if (t == 2) { // line
+                fig.push_back(Pts[i]);
+                S.Pos = Pts[i];
+            } else if (t == 4 && i + 2 < Pts.size() && i + 2 < Types.size()) { // curve
+                Flatten(fig, S.Pos, Pts[i], Pts[i + 1], Pts[i + 2]);
+                i += 2;
+                S.Pos = Pts[i];
+            } else {
+                return flush();
+            }
+            if (Types[i] & 1) { // close the figure back to its start
+                fig.push_back(fig.front());
+                S.Pos = fig.front();
+                flush();
+            }
+        }
+        flush();
     }
     void TextOut(TDPoint Ref, uint32_t Options, const TDRect* Rect, std::u16string_view Str,
                  std::span<const double> Dx) {
@@ -761,6 +793,17 @@ struct TEmfPlayer : TPlayer {
                 Lines(p);
                 break;
             }
+            break;
+        }
+        case 56:
+        case 92: { // POLYDRAW (and 16-bit): points, then a type byte each
+            const bool small = Type == 92;
+            auto n = r.U32(24);
+            if (!n) break;
+            auto p = Points(r, 28, *n, small);
+            auto types = r.Span(28 + size_t(*n) * (small ? 4 : 8), *n);
+            if (p.empty() || types.size() != *n) break;
+            PolyDraw(p, types);
             break;
         }
         case 7:

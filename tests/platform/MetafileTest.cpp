@@ -388,6 +388,18 @@ TEST(Metafile, LinesReachingFarOutsideStillDrawTheirVisiblePart) {
     EXPECT_GT(NonWhite(*bmp, TRect{30, 21, 31, 100}), 20u);
 }
 
+TEST(Metafile, PolyDrawFigures) {
+    // Move to (10, 10), line to (50, 10), line to (50, 40) closing the figure; the 16-bit form.
+    TEmfBuild e(64, 64);
+    e.Rec(92, {0, 0, 0, 0, 3, 10 | 10 << 16, 50 | 10 << 16, 50 | 40 << 16, 0x00030206});
+    auto bmp = Play(e.Done(), 64, 64);
+    ASSERT_TRUE(bmp);
+    EXPECT_EQ(bmp->GetPixel(30, 10), clBlack);
+    EXPECT_EQ(bmp->GetPixel(50, 25), clBlack);
+    EXPECT_GT(NonWhite(*bmp, TRect{28, 23, 33, 28}), 0u); // the closing diagonal
+    EXPECT_EQ(bmp->GetPixel(40, 30), clWhite);
+}
+
 TEST(Metafile, HatchedBrushes) {
     // A red cross hatch over a transparent background, then a diagonal one over blue.
     TEmfBuild e(64, 32);
