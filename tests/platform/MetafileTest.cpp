@@ -571,7 +571,7 @@ TEST(Metafile, DamagedMetafilesEndCleanly) {
          [&] {
              auto e = start();
              auto b = e.Done();
-             b.resize(b.size() - 20);
+             b.erase(b.end() - 20, b.end());
              b.insert(b.end(), {43, 0, 0, 0, 0xFF, 0xFF, 0, 0, 1, 2, 3, 4});
              return b;
          }},
@@ -580,7 +580,7 @@ TEST(Metafile, DamagedMetafilesEndCleanly) {
              auto e = start();
              e.Rec(43, {50, 50, 90, 90});
              auto b = e.Done();
-             b.resize(b.size() - 28); // the end record and half of the last rectangle
+             b.erase(b.end() - 28, b.end()); // the end record and half of the last rectangle
              return b;
          }},
         {"huge point count",
