@@ -29,11 +29,65 @@ public:
 
     void Polyline(std::span<const TDPoint> Points, const TPenAttr& Pen) override {
         if (Pen.Style == PS_NULL || Points.size() < 2) return;
-        FDC.SetPen(Pen.Color, std::max(1, DevI(std::min(Pen.Width, 1000.0))), TPenStyle(Pen.Style));
-        std::vector<TPoint> p(Points.size());
-        for (size_t i = 0; i < p.size(); ++i)
-            p[i] = {DevI(Points[i].X), DevI(Points[i].Y)};
-        FDC.Polyline(p);
+        const int32_t width = std::max(1, DevI(std::min(Pen.Width, 1000.0)));
+        FDC.SetPen(Pen.Color, width, TPenStyle(Pen.Style));
+        // Thin lines are drawn pixel by pixel: only the part of each segment near the
+        // surface is handed on, in runs of connected segments.
+        const double m = width + 2.0;
+        const double x0 = -m, y0 = -m, x1 = (FDC.IsImage() ? FDC.Width() : 1 << 16) + m,
+                     y1 = (FDC.IsImage() ? FDC.Height() : 1 << 16) + m;
+        std::vector<TPoint> run;
+        auto flush = [&] {
+            if (run.size() >= 2) FDC.Polyline(run);
+            run.clear();
+        };
+        for (size_t i = 1; i < Points.size(); ++i) {
+            const TDPoint a = Points[i - 1], b = Points[i];
+            if (!std::isfinite(a.X) || !std::isfinite(a.Y) || !std::isfinite(b.X) ||
+                !std::isfinite(b.Y)) {
+                flush();
+                continue;
+            }
+            // Liang-Barsky clipping of the segment to the box.
+            double t0 = 0, t1 = 1;
+            const double dx = b.X - a.X, dy = b.Y - a.Y;
+            bool inside = true;
+            auto edge = [&](double p, double q) {
+                if (p == 0) {
+                    if (q < 0) inside = false;
+                    return;
+                }
+                const double r = q / p;
+                if (p < 0) {
+                    if (r > t1)
+                        inside = false;
+                    else if (r > t0)
+                        t0 = r;
+                } else {
+                    if (r < t0)
+                        inside = false;
+                    else if (r < t1)
+                        t1 = r;
+                }
+            };
+            edge(-dx, a.X - x0);
+            edge(dx, x1 - a.X);
+            edge(-dy, a.Y - y0);
+            edge(dy, y1 - a.Y);
+            if (!inside) {
+                flush();
+                continue;
+            }
+            const TPoint pa{DevI(a.X + t0 * dx), DevI(a.Y + t0 * dy)};
+            const TPoint pb{DevI(a.X + t1 * dx), DevI(a.Y + t1 * dy)};
+            if (t0 > 0 || run.empty() || !(run.back() == pa)) {
+                flush();
+                run.push_back(pa);
+            }
+            run.push_back(pb);
+            if (t1 < 1) flush();
+        }
+        flush();
     }
     void PolyPolygon(std::span<const TDPoint> Points, std::span<const uint32_t> Counts,
                      bool Winding, const TPenAttr& Pen, const TBrushAttr& Brush) override {
@@ -56,9 +110,17 @@ public:
                 at += n;
             }
             cairo_set_fill_rule(cr, Winding ? CAIRO_FILL_RULE_WINDING : CAIRO_FILL_RULE_EVEN_ODD);
-            cairo_set_source_rgb(cr, GetRValue(Brush.Color) / 255.0, GetGValue(Brush.Color) / 255.0,
-                                 GetBValue(Brush.Color) / 255.0);
-            cairo_fill(cr);
+            if (Brush.Style == BrushHatched) {
+                cairo_clip(cr);
+                if (Brush.HatchBk != clNone) {
+                    SetColor(cr, Brush.HatchBk);
+                    cairo_paint(cr);
+                }
+                Hatch(cr, Brush);
+            } else {
+                SetColor(cr, Brush.Color);
+                cairo_fill(cr);
+            }
             cairo_restore(cr);
         }
         if (Pen.Style == PS_NULL) return;
@@ -144,6 +206,46 @@ public:
     }
 
 private:
+    static void SetColor(cairo_t* cr, TColor C) {
+        cairo_set_source_rgb(cr, GetRValue(C) / 255.0, GetGValue(C) / 255.0, GetBValue(C) / 255.0);
+    }
+    // The lines of a hatched brush over the clip, 8 device pixels apart from the origin.
+    static void Hatch(cairo_t* cr, const TBrushAttr& B) {
+        double x1, y1, x2, y2;
+        cairo_clip_extents(cr, &x1, &y1, &x2, &y2);
+        const int64_t l = int64_t(std::floor(std::max(x1, -1e7))) & ~int64_t(7),
+                      t = int64_t(std::floor(std::max(y1, -1e7))) & ~int64_t(7),
+                      r = int64_t(std::ceil(std::min(x2, 1e7))),
+                      b = int64_t(std::ceil(std::min(y2, 1e7)));
+        if (r <= l || b <= t || (r - l) * (b - t) > (int64_t(1) << 26)) return;
+        SetColor(cr, B.Color);
+        cairo_new_path(cr);
+        const bool horizontal = B.Hatch == 0 || B.Hatch == 4,
+                   vertical = B.Hatch == 1 || B.Hatch == 4, down = B.Hatch == 2 || B.Hatch == 5,
+                   up = B.Hatch == 3 || B.Hatch == 5;
+        if (horizontal)
+            for (int64_t y = t; y < b; y += 8)
+                cairo_rectangle(cr, double(l), double(y), double(r - l), 1);
+        if (vertical)
+            for (int64_t x = l; x < r; x += 8)
+                cairo_rectangle(cr, double(x), double(t), 1, double(b - t));
+        if (horizontal || vertical) cairo_fill(cr);
+        if (!down && !up) return;
+        // Diagonals: x - y (down) or x + y (up) a multiple of 8.
+        cairo_set_line_width(cr, 1);
+        const int64_t h = b - t;
+        for (int64_t x = l - h - 8; x < r + h + 8; x += 8) {
+            if (down) {
+                cairo_move_to(cr, double(x), double(t));
+                cairo_line_to(cr, double(x + h + 1), double(b + 1));
+            }
+            if (up) {
+                cairo_move_to(cr, double(x), double(b + 1));
+                cairo_line_to(cr, double(x + h + 1), double(t));
+            }
+        }
+        cairo_stroke(cr);
+    }
     const TGdiFont* FontFor(const TLogFont& F) {
         auto key = std::make_tuple(F.Height, F.Width, F.Weight, F.Italic, F.Underline, F.StrikeOut,
                                    F.Charset, F.FaceName);
@@ -287,8 +389,11 @@ TSize TEnhMetaFile::PixelSize() const {
         const int64_t v = (frame * px + int64_t(mm) * 50) / (int64_t(mm) * 100);
         return int32_t(std::clamp<int64_t>(v, 1, 1 << 20));
     };
-    TSize s{conv(int64_t(h.Frame.Right) - h.Frame.Left, h.Device.cx, h.Millimeters.cx),
-            conv(int64_t(h.Frame.Bottom) - h.Frame.Top, h.Device.cy, h.Millimeters.cy)};
+    // The frame measures the picture; the device it was recorded on does not matter.
+    TSize s{conv(int64_t(h.Frame.Right) - h.Frame.Left, ReferenceDevicePixels.cx,
+                 ReferenceDeviceMillimeters.cx),
+            conv(int64_t(h.Frame.Bottom) - h.Frame.Top, ReferenceDevicePixels.cy,
+                 ReferenceDeviceMillimeters.cy)};
     if (h.Frame.Right <= h.Frame.Left || h.Frame.Bottom <= h.Frame.Top) {
         s.cx =
             int32_t(std::clamp<int64_t>(int64_t(h.Bounds.Right) - h.Bounds.Left + 1, 1, 1 << 20));

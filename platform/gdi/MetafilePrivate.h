@@ -135,9 +135,13 @@ struct TPenAttr {
     TColor Color = clBlack;
     friend bool operator==(const TPenAttr&, const TPenAttr&) = default;
 };
+// Brush style of records beyond the context's solid and null brushes.
+constexpr int32_t BrushHatched = 2;
 struct TBrushAttr {
-    int32_t Style = BS_SOLID; // BS_SOLID or BS_NULL
+    int32_t Style = BS_SOLID; // BS_SOLID, BS_NULL or BrushHatched
     TColor Color = clWhite;
+    int32_t Hatch = 0;       // HS_* pattern of a hatched brush
+    TColor HatchBk = clNone; // the background between the hatch lines (clNone: none)
     friend bool operator==(const TBrushAttr&, const TBrushAttr&) = default;
 };
 struct TTextAttr {

@@ -156,9 +156,9 @@ void TEmfWriter::UseBrush(const TBrushAttr& Brush) {
     const uint32_t h = NewHandle();
     Begin(39);
     W.U32(h);
-    W.U32(Brush.Style == BS_NULL ? 1 : 0);
+    W.U32(Brush.Style == BS_NULL ? 1 : Brush.Style == BrushHatched ? 2 : 0);
     W.U32(ColorRef(Brush.Color));
-    W.U32(0);
+    W.U32(uint32_t(Brush.Hatch));
     End();
     Begin(37);
     W.U32(h);
@@ -231,6 +231,10 @@ void TEmfWriter::PolyPolygon(std::span<const TDPoint> Points, std::span<const ui
     if (Points.empty() || Points.size() > 0x3FFFFFF) return;
     UsePen(Pen);
     UseBrush(Brush);
+    if (Brush.Style == BrushHatched) {
+        SetValue(18, FBkMode, Brush.HatchBk == clNone ? TRANSPARENT : OPAQUE);
+        if (Brush.HatchBk != clNone) SetValue(25, FBkColor, ColorRef(Brush.HatchBk));
+    }
     SetValue(19, FFillMode, Winding ? 2 : 1);
     Begin(8);
     for (int i = 0; i < 4; ++i)
@@ -518,9 +522,9 @@ void TWmfWriter::UseBrush(const TBrushAttr& Brush) {
     if (FBrush != Brush) {
         const uint16_t slot = NewSlot();
         Begin(0x02FC);
-        W.U16(Brush.Style == BS_NULL ? 1 : 0);
+        W.U16(Brush.Style == BS_NULL ? 1 : Brush.Style == BrushHatched ? 2 : 0);
         W.U32(ColorRef(Brush.Color));
-        W.U16(0);
+        W.U16(uint16_t(Brush.Hatch));
         End();
         Begin(0x012D);
         W.U16(slot);
@@ -588,6 +592,10 @@ void TWmfWriter::PolyPolygon(std::span<const TDPoint> Points, std::span<const ui
         if (c > 0x7FFF) return;
     UsePen(Pen);
     UseBrush(Brush);
+    if (Brush.Style == BrushHatched) {
+        SetValue16(0x0102, FBkMode, Brush.HatchBk == clNone ? TRANSPARENT : OPAQUE);
+        if (Brush.HatchBk != clNone) SetColor(0x0201, FBkColor, Brush.HatchBk);
+    }
     SetValue16(0x0106, FFillMode, Winding ? 2 : 1);
     Begin(0x0538);
     W.U16(uint16_t(Counts.size()));

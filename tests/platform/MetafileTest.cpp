@@ -372,6 +372,110 @@ TEST(Metafile, MappingModesAndWorldTransform) {
     EXPECT_EQ(bmp->GetPixel(85, 85), clWhite);
 }
 
+TEST(Metafile, LinesReachingFarOutsideStillDrawTheirVisiblePart) {
+    TMetafileRecorder rec(100, 100);
+    rec.SetPen(clBlue, 1);
+    rec.MoveTo(-1000000, -1000000);
+    rec.LineTo(1000000, 1000000);
+    rec.SetPen(clRed, 1, PS_DOT);
+    const TPoint p[] = {{-500000, 20}, {30, 20}, {30, 2000000}};
+    rec.Polyline(p);
+    auto bmp = MetafileToBitmap(*rec.Close(), TSize{100, 100});
+    EXPECT_EQ(bmp->GetPixel(50, 50), clBlue);
+    EXPECT_EQ(bmp->GetPixel(99, 99), clBlue);
+    EXPECT_EQ(bmp->GetPixel(51, 50), clWhite);
+    EXPECT_GT(NonWhite(*bmp, TRect{0, 20, 30, 21}), 5u);
+    EXPECT_GT(NonWhite(*bmp, TRect{30, 21, 31, 100}), 20u);
+}
+
+TEST(Metafile, PolyDrawFigures) {
+    // Move to (10, 10), line to (50, 10), line to (50, 40) closing the figure; the 16-bit form.
+    TEmfBuild e(64, 64);
+    e.Rec(92, {0, 0, 0, 0, 3, 10 | 10 << 16, 50 | 10 << 16, 50 | 40 << 16, 0x00030206});
+    auto bmp = Play(e.Done(), 64, 64);
+    ASSERT_TRUE(bmp);
+    EXPECT_EQ(bmp->GetPixel(30, 10), clBlack);
+    EXPECT_EQ(bmp->GetPixel(50, 25), clBlack);
+    EXPECT_GT(NonWhite(*bmp, TRect{28, 23, 33, 28}), 0u); // the closing diagonal
+    EXPECT_EQ(bmp->GetPixel(40, 30), clWhite);
+}
+
+TEST(Metafile, HatchedBrushes) {
+    // A red cross hatch over a transparent background, then a diagonal one over blue.
+    TEmfBuild e(64, 32);
+    e.Rec(37, {0x80000008}); // NULL_PEN
+    e.Rec(39, {1, 2, uint32_t(clRed), 4});
+    e.Rec(37, {1});
+    e.Rec(18, {TRANSPARENT});
+    e.Rec(43, {0, 0, 32, 32});
+    e.Rec(39, {2, 2, uint32_t(clRed), 2});
+    e.Rec(37, {2});
+    e.Rec(18, {OPAQUE});
+    e.Rec(25, {uint32_t(clBlue)});
+    e.Rec(43, {32, 0, 64, 32});
+    auto mf = TEnhMetaFile::FromBits(e.Done());
+    ASSERT_TRUE(mf);
+    auto check = [](const TGdiBitmap& B) {
+        EXPECT_EQ(B.GetPixel(8, 3), clRed);
+        EXPECT_EQ(B.GetPixel(3, 16), clRed);
+        EXPECT_EQ(B.GetPixel(3, 3), clWhite);
+        size_t red = 0, blue = 0;
+        for (int y = 0; y < 32; ++y)
+            for (int x = 32; x < 64; ++x) {
+                red += B.GetPixel(x, y) == clRed;
+                blue += B.GetPixel(x, y) == clBlue;
+            }
+        EXPECT_GT(red, 64u);
+        EXPECT_GT(blue, 512u);
+    };
+    check(*MetafileToBitmap(*mf));
+    // Both formats write the hatch.
+    auto back = SetWinMetaFileBits(GetWinMetaFileBits(*mf, MM_TEXT));
+    ASSERT_TRUE(back);
+    check(*MetafileToBitmap(*back, TSize{64, 32}));
+}
+
+TEST(Metafile, PixelSizeIsTheFrameOnTheReferenceDevice) {
+    // Recorded on a printer of 300 pixels an inch: the one-inch frame is still 96 pixels.
+    TEmfBuild e(300, 300);
+    auto bits = e.Done();
+    const uint32_t frame = 2540, dev[4] = {2480, 3508, 210, 297};
+    std::memcpy(&bits[32], &frame, 4);
+    std::memcpy(&bits[36], &frame, 4);
+    std::memcpy(&bits[72], dev, 16);
+    auto mf = TEnhMetaFile::FromBits(bits);
+    ASSERT_TRUE(mf);
+    EXPECT_EQ(mf->PixelSize(), (TSize{96, 96}));
+}
+
+TEST(Metafile, TextRecordsWithTheirFonts) {
+    TEmfBuild e(100, 50);
+    // Arial, 30 pixels high, as handle 1 (the face in UTF-16 in the last 64 bytes).
+    e.Rec(82, {1,          uint32_t(-30),
+               0,          0,
+               0,          700,
+               0,          0,
+               0x00720041, 0x00610069,
+               0x0000006C, 0,
+               0,          0,
+               0,          0,
+               0,          0,
+               0,          0,
+               0,          0,
+               0,          0});
+    e.Rec(37, {1});
+    e.Rec(24, {uint32_t(clBlue)});
+    // 8-bit characters without rectangle.
+    e.Rec(108, {5, 5, 2, 0x300, 1, F(1), F(1), 0x6948});
+    // Wide characters with their advances, drawn 50 pixels to the right.
+    e.Rec(84, {0, 0, 0, 0, 1, F(1), F(1), 55, 5, 2, 76, 0, 0, 0, 0, 0, 80, 0x00690048, 20, 20});
+    auto bmp = Play(e.Done(), 100, 50);
+    ASSERT_TRUE(bmp);
+    EXPECT_GT(NonWhite(*bmp, TRect{0, 0, 50, 50}), 30u);
+    EXPECT_GT(NonWhite(*bmp, TRect{50, 0, 100, 50}), 30u);
+    EXPECT_EQ(bmp->GetPixel(99, 49), clWhite);
+}
+
 TEST(Metafile, WindowsMetafileWindowMapsOntoTheDestination) {
     // Window 0..1000 x 0..500; a red rectangle of the left half, a polygon on the right.
     TWmfBuild w;
@@ -467,7 +571,7 @@ TEST(Metafile, DamagedMetafilesEndCleanly) {
          [&] {
              auto e = start();
              auto b = e.Done();
-             b.resize(b.size() - 20);
+             b.erase(b.end() - 20, b.end());
              b.insert(b.end(), {43, 0, 0, 0, 0xFF, 0xFF, 0, 0, 1, 2, 3, 4});
              return b;
          }},
@@ -476,7 +580,7 @@ TEST(Metafile, DamagedMetafilesEndCleanly) {
              auto e = start();
              e.Rec(43, {50, 50, 90, 90});
              auto b = e.Done();
-             b.resize(b.size() - 28); // the end record and half of the last rectangle
+             b.erase(b.end() - 28, b.end()); // the end record and half of the last rectangle
              return b;
          }},
         {"huge point count",
