@@ -60,9 +60,11 @@ inline void CheckReaderDocument(TDoc& Doc) {
         const std::string Chars(reinterpret_cast<const char*>(P.Chars.Data), size_t(P.Chars.Size));
         MV_FUZZ_CHECK(CharsOfText(P.Text) == Chars,
                       "paragraph " + std::to_string(i) + ": the characters are out of step");
-        // Only the last paragraph is open; every other one ends with its mark.
+        // Only the last paragraph is open; every other one ends with its mark or with the
+        // section break that ends its section.
         const bool Last = i == Doc.ParCount() - 1;
-        MV_FUZZ_CHECK(Last || (!Chars.empty() && Chars.back() == char(scParMark)),
+        MV_FUZZ_CHECK(Last || (!Chars.empty() && (Chars.back() == char(scParMark) ||
+                                                  Chars.back() == char(SectionBreakCharByte))),
                       "paragraph " + std::to_string(i) + " does not end with its mark");
         P.BuildWideText();
         MV_FUZZ_CHECK(CharsOfText(P.Text) == Chars, "normalising changed the characters");

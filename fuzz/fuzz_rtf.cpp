@@ -36,7 +36,9 @@ void CheckParagraph(const TPar& Par, bool Last) {
     }
     if (Chars != std::string(reinterpret_cast<const char*>(Par.Chars.Data), size_t(Par.Chars.Size)))
         fuzz::Fail("fuzz_rtf", "the character buffer is out of step with the text");
-    if (!Last && !(LastCode == rcSpecialChar && LastValue == scParMark))
+    // A paragraph ends with its mark, or with the section break that ends its section.
+    if (!Last && !(LastCode == rcSpecialChar && LastValue == scParMark) &&
+        LastCode != rcSectionBreak)
         fuzz::Fail("fuzz_rtf", "a paragraph without its paragraph mark");
 }
 
