@@ -399,7 +399,7 @@ void ReduceBitmapColorDepth(TBitmap& Bitmap) {
                                    : TPixelFormat::pf8bit);
     out.SetSize(w, h);
     out.SetPalette(pal);
-    for (int32_t y = 0; y < h; ++y) {
+    for (int32_t y = 0; y < h && w > 0; ++y) {
         const uint8_t* src = Bitmap.ScanLine(y);
         uint8_t* dst = out.ScanLine(y);
         std::memset(dst, 0, size_t(out.RowBytes()));

@@ -33,6 +33,7 @@ public:
     }
     void Read(void* Out, size_t Count) {
         if (Count > Left()) throw platform::EReadError();
+        if (Count == 0) return;
         std::memcpy(Out, FBytes.data() + FPos, Count);
         FPos += Count;
     }
