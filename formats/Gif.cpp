@@ -114,6 +114,16 @@ TGIFExtension ReadExtension(TGifReader& In) {
     return ext;
 }
 
+// Whether the sub-blocks after the minimum code size byte end with the empty block.
+bool EndsWithEmptyBlock(const std::vector<uint8_t>& Data) {
+    size_t pos = 1;
+    while (pos < Data.size()) {
+        if (Data[pos] == 0) return true;
+        pos += 1 + size_t(Data[pos]);
+    }
+    return false;
+}
+
 void PutWord(std::vector<uint8_t>& Out, uint32_t V) {
     Out.push_back(uint8_t(V));
     Out.push_back(uint8_t(V >> 8));
@@ -288,16 +298,14 @@ void TGIFImage::ReadFrame(TGifReader& In, TGIFFrame& Frame) {
 
     // The minimum code size and the sub-blocks as they stand, up to the empty block; a block
     // that runs past the end of the file ends the data.
-    if (!In.AtEnd()) {
-        item->Data.push_back(In.Byte());
-        while (!In.AtEnd()) {
-            const uint8_t n = In.Byte();
-            if (n > In.Left()) break;
-            item->Data.push_back(n);
-            if (n == 0) break;
-            item->Data.insert(item->Data.end(), In.Here(), In.Here() + n);
-            In.Skip(n);
-        }
+    item->Data.push_back(In.Byte());
+    while (!In.AtEnd()) {
+        const uint8_t n = In.Byte();
+        if (n > In.Left()) break;
+        item->Data.push_back(n);
+        if (n == 0) break;
+        item->Data.insert(item->Data.end(), In.Here(), In.Here() + n);
+        In.Skip(n);
     }
     if (item->Width == 0) item->Width = uint16_t(FScreenWidth);
     if (item->Height == 0) item->Height = uint16_t(FScreenHeight);
@@ -403,6 +411,9 @@ void TGIFImage::SaveToStream(TStream& Stream) {
         out.push_back(uint8_t((local ? 0x80 + (bits - 1) : 0) | (frame->Interlaced ? 0x40 : 0)));
         if (local) PutTable(out, item.Table, bits);
         out.insert(out.end(), item.Data.begin(), item.Data.end());
+        // Data read from a file that ended early gets its empty block, so that the frames
+        // after it are read as frames.
+        if (!EndsWithEmptyBlock(item.Data)) out.push_back(0);
     }
     out.push_back(0x3B);
     Stream.WriteBuffer(out);

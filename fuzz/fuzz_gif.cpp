@@ -79,6 +79,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
         if (A) MV_FUZZ_CHECK(SamePixels(*A, *B), "a frame's pixels changed");
     }
 
+    if (Image.FrameCount() == 0) return 0;
     const platform::TBitmap* First = Decoded(Image.Frame(0));
     if (!First) return 0;
     TGIFImage Fresh;

@@ -415,6 +415,23 @@ TEST(GifImage, DataWithoutItsEmptyBlockKeepsWhatItHas) {
     Load(img, file);
     EXPECT_EQ(img.GetBitmap().GetPixel(1, 0), RGBColor(255, 0, 0));
     EXPECT_EQ(img.GetBitmap().GetPixel(3, 0), RGBColor(0, 0, 0));
+
+    // Written back, the data gets its empty block, so a frame after it stays a frame.
+    TBitmap second;
+    second.SetSize(2, 2);
+    second.SetPixel(1, 1, RGBColor(0, 0, 255));
+    img.Add(second);
+    TGIFImage back;
+    Load(back, Save(img));
+    ASSERT_EQ(back.FrameCount(), 2);
+    back.SetCurrentFrame(1);
+    ExpectSamePixels(back.GetBitmap(), second, "second frame");
+
+    // A file that ends before the frame's minimum code size is a read error.
+    TBytes cut = GifFile(4, 1, BlackRed, HandCoded);
+    cut.resize(cut.size() - HandCoded.size() - 1);
+    TGIFImage none;
+    EXPECT_THROW(Load(none, cut), platform::EReadError);
 }
 
 TEST(GifImage, LargeFramesAreRefusedBeforeAllocation) {
