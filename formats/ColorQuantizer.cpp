@@ -5,6 +5,8 @@
 #include <cstring>
 #include <unordered_set>
 
+#include "platform/gdi/Bitmap.h"
+
 namespace mv {
 
 using platform::TBitmap;
@@ -440,6 +442,32 @@ void RotateBitmap90(TBitmap& Bitmap) {
     out.SetTransparent(Bitmap.Transparent());
     out.SetTransparentColor(Bitmap.TransparentColor());
     static_cast<TBitmap&>(Bitmap) = out;
+}
+
+bool MetafileToBitmap(const platform::TEnhMetaFile& Metafile, TBitmap& Bitmap, TSize Size) {
+    const auto drawn = platform::MetafileToBitmap(Metafile, Size);
+    if (!drawn) return false;
+    TBitmap out;
+    out.SetSize(drawn->Width(), drawn->Height());
+    for (int32_t y = 0; y < out.Height(); ++y) {
+        // Played on opaque white, so the premultiplied pixels are plain colours.
+        const uint8_t* src = drawn->Pixels() + size_t(y) * size_t(drawn->Stride());
+        uint8_t* dst = out.ScanLine(y);
+        for (int32_t x = 0; x < out.Width(); ++x)
+            std::memcpy(dst + 3 * size_t(x), src + 4 * size_t(x), 3);
+    }
+    ReduceBitmapColorDepth(out);
+    static_cast<TBitmap&>(Bitmap) = std::move(out);
+    return true;
+}
+
+std::unique_ptr<platform::TEnhMetaFile> BitmapToMetafile(const TBitmap& Bitmap) {
+    TColor transparent = clNone;
+    if (Bitmap.Transparent() && !Bitmap.Empty()) {
+        transparent = Bitmap.TransparentColor();
+        if (transparent == clDefault) transparent = Bitmap.GetPixel(0, Bitmap.Height() - 1);
+    }
+    return platform::BitmapToMetafile(Bitmap.ToDib(), transparent);
 }
 
 void LightenBitmap(TBitmap& Bitmap) {

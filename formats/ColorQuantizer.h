@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/gdi/Graphic.h"
+#include "platform/gdi/Metafile.h"
 
 namespace mv {
 
@@ -115,5 +116,14 @@ void CollectBitmapColors(const platform::TBitmap& Bitmap, std::vector<uint32_t>&
 void RotateBitmap90(platform::TBitmap& Bitmap);
 // Makes the picture 24-bit and moves every channel 70 % of the way to white.
 void LightenBitmap(platform::TBitmap& Bitmap);
+
+// Plays the metafile on white into Bitmap, sized to Size or, when Size's width is 0, to the
+// metafile's own pixel size, and stores it with the smallest depth its colours allow. False
+// (the bitmap unchanged) when the size is over the picture limits.
+bool MetafileToBitmap(const platform::TEnhMetaFile& Metafile, platform::TBitmap& Bitmap,
+                      TSize Size = {});
+// A metafile of the picture's size holding it drawn at (0, 0); the transparent colour of a
+// transparent picture shows white.
+std::unique_ptr<platform::TEnhMetaFile> BitmapToMetafile(const platform::TBitmap& Bitmap);
 
 } // namespace mv

@@ -229,5 +229,30 @@ TEST(BitmapRoutines, RotateAndLighten) {
     EXPECT_EQ(l.GetPixel(0, 0), RGBColor(178, 208, 255));
 }
 
+TEST(BitmapRoutines, MetafilesToAndFromBitmaps) {
+    platform::TMetafileRecorder rec(20, 10);
+    rec.FillRect(TRect{0, 0, 10, 10}, RGBColor(255, 0, 0));
+    const auto mf = rec.Close();
+    ASSERT_TRUE(mf);
+    TBitmap b;
+    ASSERT_TRUE(MetafileToBitmap(*mf, b, TSize{20, 10}));
+    // Red on white: two colours, stored as a 1-bit bitmap.
+    EXPECT_EQ(b.PixelFormat(), TPixelFormat::pf1bit);
+    EXPECT_EQ(b.Width(), 20);
+    EXPECT_EQ(b.GetPixel(2, 5), RGBColor(255, 0, 0));
+    EXPECT_EQ(b.GetPixel(15, 5), clWhite);
+
+    // A transparent picture's transparent colour shows white in its metafile.
+    TBitmap t = Picture(4, 2, {RGBColor(0, 0, 255), RGBColor(0, 128, 0)});
+    t.SetTransparent(true);
+    t.SetTransparentColor(RGBColor(0, 0, 255));
+    const auto back = BitmapToMetafile(t);
+    ASSERT_TRUE(back);
+    TBitmap drawn;
+    ASSERT_TRUE(MetafileToBitmap(*back, drawn, TSize{4, 2}));
+    EXPECT_EQ(drawn.GetPixel(0, 0), clWhite);
+    EXPECT_EQ(drawn.GetPixel(1, 0), RGBColor(0, 128, 0));
+}
+
 } // namespace
 } // namespace mv::quanttest
