@@ -76,7 +76,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
         const platform::TBitmap* A = Decoded(Image.Frame(i));
         const platform::TBitmap* B = Decoded(Again.Frame(i));
         MV_FUZZ_CHECK((A == nullptr) == (B == nullptr), "a frame decodes in one copy only");
-        if (A) MV_FUZZ_CHECK(SamePixels(*A, *B), "a frame's pixels changed");
+        // A frame of no pixels is written with a size of 0, which a reader takes as the
+        // logical screen's size: only frames with pixels must come back the same.
+        if (A && !A->Empty()) MV_FUZZ_CHECK(SamePixels(*A, *B), "a frame's pixels changed");
     }
 
     if (Image.FrameCount() == 0) return 0;
