@@ -511,6 +511,9 @@ const TLogPalette& TGIFImage::Palette() const {
 void TGIFImage::RecomputeScreenSize() {
     int32_t w = 0, h = 0;
     for (const auto& f : FFrames) {
+        // A frame without pixels covers nothing; a reader would take its size of 0 as the
+        // screen's, so it must not make the screen grow.
+        if (f->Width() <= 0 || f->Height() <= 0) continue;
         w = std::max(w, f->Left + f->Width());
         h = std::max(h, f->Top + f->Height());
     }

@@ -434,6 +434,21 @@ TEST(GifImage, DataWithoutItsEmptyBlockKeepsWhatItHas) {
     EXPECT_THROW(Load(none, cut), platform::EReadError);
 }
 
+TEST(GifImage, FramesWithoutPixelsDoNotGrowTheScreen) {
+    // A frame 31 x 0 far down: written back, the screen must not reach down to it, or the
+    // frame's size of 0 would read back as a screen taller than any picture may be.
+    TBytes file = GifFile(31, 0, BlackRed, HandCoded);
+    file[22] = 0x00, file[23] = 0xFF; // top 65280
+    TGIFImage img;
+    Load(img, file);
+    ASSERT_EQ(img.FrameCount(), 1);
+    TGIFImage back;
+    Load(back, Save(img));
+    EXPECT_EQ(back.ScreenHeight(), 0);
+    EXPECT_EQ(back.Width(), 31);
+    EXPECT_EQ(back.Height(), 0);
+}
+
 TEST(GifImage, LargeFramesAreRefusedBeforeAllocation) {
     const int64_t old = platform::SetMaxPictureBytes(int64_t(1) << 20);
     TGIFImage img;
