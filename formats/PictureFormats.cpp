@@ -2,6 +2,7 @@
 
 #include "formats/Jpeg.h"
 #include "formats/Pcd.h"
+#include "formats/Gif.h"
 #include "formats/Pcx.h"
 #include "formats/Png.h"
 #include "formats/Targa.h"
@@ -16,9 +17,11 @@ void RegisterPictureFormats() {
     RegisterPcdFormat();
     RegisterTargaFormat();
     RegisterTiffFormat();
+    RegisterGifFormat();
 }
 
 void UnregisterPictureFormats() {
+    UnregisterGifFormat();
     UnregisterPngFormat();
     UnregisterJpegFormat();
     UnregisterPcxFormat();
