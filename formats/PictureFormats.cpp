@@ -1,8 +1,8 @@
 #include "formats/PictureFormats.h"
 
+#include "formats/Gif.h"
 #include "formats/Jpeg.h"
 #include "formats/Pcd.h"
-#include "formats/Gif.h"
 #include "formats/Pcx.h"
 #include "formats/Png.h"
 #include "formats/Targa.h"
