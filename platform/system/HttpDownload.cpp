@@ -57,9 +57,10 @@ struct TCurlDeleter {
 // How one request ended.
 enum class TAttempt {
     Complete,
-    NoHandle, // nothing usable came back: no connection, an error status, no length
-    Lost,     // the body broke off after the answer began
-    Restart,  // the resource changed (or the server ignored the range): start over
+    NoHandle,  // no connection (the next access type may still reach the server)
+    BadAnswer, // the server answered, but with an error status or without a length
+    Lost,      // the body broke off after the answer began
+    Restart,   // the resource changed (or the server ignored the range): start over
     TooLarge,
     WriteFailed,
 };
@@ -116,7 +117,7 @@ bool CheckAnswer(TTransfer& T) {
     curl_easy_getinfo(T.Curl, CURLINFO_RESPONSE_CODE, &Status);
     curl_off_t ContentLength = -1;
     curl_easy_getinfo(T.Curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &ContentLength);
-    if (Status < 200 || Status > 299 || ContentLength < 0) return Fail(T, TAttempt::NoHandle);
+    if (Status < 200 || Status > 299 || ContentLength < 0) return Fail(T, TAttempt::BadAnswer);
     int64_t Whole = ContentLength;
     if (T.Done > 0) {
         if (Status != 206) {
@@ -189,6 +190,9 @@ TAttempt Request(const std::string& Url, int Access, TTransfer& T) {
         return std::fflush(T.File) == 0 ? TAttempt::Complete : TAttempt::WriteFailed;
     }
     if (Code == CURLE_FILESIZE_EXCEEDED) return TAttempt::TooLarge;
+    // A redirect to another scheme, or too many of them: the server did answer.
+    if (Code == CURLE_UNSUPPORTED_PROTOCOL || Code == CURLE_TOO_MANY_REDIRECTS)
+        return TAttempt::BadAnswer;
     // Before the answer began nothing usable came back; after it the body broke off.
     return T.Checked ? TAttempt::Lost : TAttempt::NoHandle;
 }
@@ -262,11 +266,13 @@ bool HttpDownloadUrl(const std::string& Url, const std::string& FileName, uint32
             Out = THttpOutcome::Complete;
             break;
         }
-        if (A == TAttempt::NoHandle) {
-            if (Worked < 0 && Access == AccessPreconfigured) {
+        if (A == TAttempt::NoHandle || A == TAttempt::BadAnswer) {
+            if (A == TAttempt::NoHandle && Worked < 0 && Access == AccessPreconfigured) {
                 Access = AccessDirect;
                 continue;
             }
+            // An answer that cannot be used counts as a failed connection of a working access.
+            if (A == TAttempt::BadAnswer) Worked = Access;
             Out = THttpOutcome::NoConnection;
             if (Ask(Format1(ConnectFailedText, Host), true)) {
                 Access = Worked < 0 ? AccessPreconfigured : Worked;
