@@ -26,6 +26,7 @@
 #include "foundation/Options.h"
 #include "platform/base/Streams.h"
 #include "platform/gdi/Graphic.h"
+#include "platform/gdi/Metafile.h"
 #include "platform/gdi/Picture.h"
 #include "platform/system/HttpDownload.h"
 #include "tests/files/RtfTestSupport.h"
@@ -421,6 +422,23 @@ TEST_F(LinkedPicturesTest, BlankPlaceholderTest) {
                                                             {{1, 2, 3}, false}}) {
         P.Image->Packed = Bytes;
         EXPECT_EQ(IsBlankPicture(P), IsBlank);
+    }
+    // Metafile placeholders, enhanced and old: a white frame with a label in the middle is
+    // blank, a bar at the top is not.
+    for (const bool Bar : {false, true}) {
+        platform::TMetafileRecorder Rec(90, 90);
+        Rec.FillRect(TRect{0, 0, 90, 90}, 0xFFFFFF);
+        Rec.FillRect(TRect{20, 40, 70, 50}, 0);
+        if (Bar) Rec.FillRect(TRect{0, 0, 90, 10}, 0xFF0000);
+        const std::unique_ptr<platform::TEnhMetaFile> Meta = Rec.Close();
+        ASSERT_TRUE(Meta);
+        P.Image->Kind = 0;
+        P.Image->IsWinMetafile = 0;
+        P.Image->Packed = Meta->Bits();
+        EXPECT_EQ(IsBlankPicture(P), !Bar);
+        P.Image->IsWinMetafile = 1;
+        P.Image->Packed = platform::GetWinMetaFileBits(*Meta);
+        EXPECT_EQ(IsBlankPicture(P), !Bar);
     }
 }
 
