@@ -35,6 +35,9 @@ public:
     // in the code page (the key is derived from those bytes). False: no password (Cancel).
     // Default: the files hooks' OpeningPasswordDialog, no password without one.
     virtual bool QueryOpenPassword(const std::string& FileName, std::string& Password);
+    // The source address of the clipboard data being pasted (relative links of linked
+    // pictures and hyperlinks resolve against it); empty for ordinary loads.
+    virtual std::string ClipboardBaseAddress() { return {}; }
 };
 
 // The shell's side of saving: file dialogs, the open-document list, captions, the recent-files

@@ -16,6 +16,7 @@
 #include "files/DocReaders.h"
 #include "files/Encryption.h"
 #include "files/Hooks.h"
+#include "files/LinkedPictures.h"
 #include "files/LoadFixups.h"
 #include "files/UnpackedZip.h"
 #include "foundation/Exceptions.h"
@@ -264,6 +265,7 @@ void RunFixups(TDocLoadState& State, TDocOpeningOptions& Options) {
         !Doc.Lists.empty())
         ConvertParagraphNumbering(State);
     FixSymbolBullets(State);
+    ResolveLinkedPictures(State);
 
     // 9. A restored safe copy takes the format of the document it stands for.
     if (Files.RestoredSafeCopy && State.OrigFormat != int32_t(0x80000000u))
