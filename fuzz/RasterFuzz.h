@@ -1,6 +1,6 @@
-// What the fuzz targets of the raster readers share: a lower pixel-buffer limit, loading with
-// the errors a bad file may raise, and the check that a picture saved as a BMP file (as these
-// classes save) reads back with the same size, format and pixels.
+// What the fuzz targets of the picture readers share: a lower pixel-buffer limit, loading with
+// the errors a bad file may raise, and the check that a picture written again reads back with
+// the same size, format and pixels.
 #pragma once
 
 #include <span>
@@ -33,19 +33,26 @@ inline bool LoadPicture(platform::TGraphic& Picture, std::span<const uint8_t> By
     return false;
 }
 
-// A picture without pixels (a side of 0) is left out: the BMP format has no form for it.
-inline void CheckBmpRoundTrip(platform::TBitmap& Image) {
-    if (Image.Empty() || int64_t(Image.Width()) * Image.Height() > (1 << 20)) return;
+// A picture saved by its own class and read back as a TAgain must keep its size and pixels,
+// and with SameFormat its pixel format too. Large pictures are left out (time, not faults).
+template <class TAgain> void CheckSaveRoundTrip(platform::TBitmap& Image, bool SameFormat) {
+    if (int64_t(Image.Width()) * Image.Height() > (1 << 20)) return;
     platform::TMemoryStream Out;
     Image.SaveToStream(Out);
-    platform::TBitmap Again;
+    TAgain Again;
     MV_FUZZ_CHECK(LoadPicture(Again, Out.Bytes()), "a written picture does not load");
     MV_FUZZ_CHECK(Again.Width() == Image.Width() && Again.Height() == Image.Height(),
                   "the size changed");
-    MV_FUZZ_CHECK(Again.PixelFormat() == Image.PixelFormat(), "the pixel format changed");
+    if (SameFormat)
+        MV_FUZZ_CHECK(Again.PixelFormat() == Image.PixelFormat(), "the pixel format changed");
     for (int32_t Y = 0; Y < Image.Height(); ++Y)
         for (int32_t X = 0; X < Image.Width(); ++X)
             MV_FUZZ_CHECK(Again.GetPixel(X, Y) == Image.GetPixel(X, Y), "a pixel changed");
+}
+
+// A picture without pixels (a side of 0) is left out: the BMP format has no form for it.
+inline void CheckBmpRoundTrip(platform::TBitmap& Image) {
+    if (!Image.Empty()) CheckSaveRoundTrip<platform::TBitmap>(Image, true);
 }
 
 } // namespace mv::fuzz

@@ -7,30 +7,11 @@
 #include "formats/ColorQuantizer.h"
 #include "formats/Gif.h"
 #include "foundation/Exceptions.h"
-#include "fuzz/FuzzSupport.h"
+#include "fuzz/RasterFuzz.h"
 
 using namespace mv;
 
 namespace {
-
-// Pictures up to 16 MB of pixels, so that the fuzzer's 64 MB allocation limit finds real
-// blow-ups rather than large valid pictures.
-const bool Limited = [] {
-    platform::SetMaxPictureBytes(int64_t(16) << 20);
-    return true;
-}();
-
-bool Load(TGIFImage& Image, std::span<const uint8_t> Bytes) {
-    platform::TMemoryStream Stream(Bytes);
-    try {
-        Image.LoadFromStream(Stream);
-        return true;
-    } catch (const EAbort&) {
-    } catch (const platform::EStreamError&) {
-    } catch (const platform::EInvalidGraphic&) {
-    }
-    return false;
-}
 
 // The frame's pixels, or null when the frame cannot be decoded.
 const platform::TBitmap* Decoded(const TGIFFrame& Frame) {
@@ -59,9 +40,9 @@ std::vector<uint8_t> Save(TGIFImage& Image) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
-    (void)Limited;
+    fuzz::LimitPictureSizes();
     TGIFImage Image;
-    if (!Load(Image, {Data, Size})) return 0;
+    if (!fuzz::LoadPicture(Image, {Data, Size})) return 0;
     int64_t Pixels = 0;
     for (int i = 0; i < Image.FrameCount(); ++i)
         Pixels += int64_t(Image.Frame(i).Width()) * Image.Frame(i).Height();
@@ -76,10 +57,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
         NoPixels |= Image.Frame(i).Width() <= 0 || Image.Frame(i).Height() <= 0;
     TGIFImage Again;
     if (NoPixels) {
-        Load(Again, Save(Image));
+        fuzz::LoadPicture(Again, Save(Image));
         return 0;
     }
-    MV_FUZZ_CHECK(Load(Again, Save(Image)), "a written picture does not load");
+    MV_FUZZ_CHECK(fuzz::LoadPicture(Again, Save(Image)), "a written picture does not load");
     MV_FUZZ_CHECK(Again.FrameCount() == Image.FrameCount(), "the number of frames changed");
     for (int i = 0; i < Image.FrameCount(); ++i) {
         const platform::TBitmap* A = Decoded(Image.Frame(i));
@@ -94,7 +75,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     TGIFImage Fresh;
     Fresh.Assign(*First);
     TGIFImage FreshBack;
-    MV_FUZZ_CHECK(Load(FreshBack, Save(Fresh)), "an encoded frame does not load");
+    MV_FUZZ_CHECK(fuzz::LoadPicture(FreshBack, Save(Fresh)), "an encoded frame does not load");
     MV_FUZZ_CHECK(SamePixels(FreshBack.GetBitmap(), *First), "an encoded frame changed");
 
     if (int64_t(First->Width()) * First->Height() <= 4096) {
@@ -104,7 +85,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
         TGIFImage Reduced;
         Reduced.Assign(True);
         TGIFImage ReducedBack;
-        MV_FUZZ_CHECK(Load(ReducedBack, Save(Reduced)), "a reduced frame does not load");
+        MV_FUZZ_CHECK(fuzz::LoadPicture(ReducedBack, Save(Reduced)),
+                      "a reduced frame does not load");
         MV_FUZZ_CHECK(SamePixels(ReducedBack.GetBitmap(), True), "the reduction lost a colour");
         platform::TBitmap Depth(True);
         ReduceBitmapColorDepth(Depth);
