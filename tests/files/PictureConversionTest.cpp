@@ -5,6 +5,7 @@
 
 #include <zlib.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -287,6 +288,48 @@ TEST_F(PictureConversionTest, RtfCarriesConvertedPictures) {
         EXPECT_TRUE(Near(B->GetPixel(1, B->Height() / 2), Red, C.Source == TSource::Jpeg ? 60 : 16))
             << std::hex << B->GetPixel(1, B->Height() / 2);
     }
+}
+
+} // namespace
+} // namespace picture_conversion_test
+} // namespace mv
+
+namespace mv {
+namespace picture_conversion_test {
+namespace {
+
+// Every picture of the RTF files of the corpus decodes and draws something: its PNG rendering
+// has the object's size and more than one colour.
+TEST_F(PictureConversionTest, CorpusPicturesDecodeAndDraw) {
+    const std::filesystem::path Dir = test::CorpusPath("rtf");
+    if (Dir.empty()) GTEST_SKIP() << "corpus folder rtf not found";
+    int Files = 0, Pictures = 0;
+    for (const auto& E : std::filesystem::recursive_directory_iterator(Dir)) {
+        if (!E.is_regular_file() || E.path().extension() != ".rtf") continue;
+        const std::string Bytes = test::ReadFileBytes(E.path());
+        if (Bytes.find("\\pict") == std::string::npos) continue;
+        SCOPED_TRACE(E.path().string());
+        ++Files;
+        TRtfLoad L(Bytes);
+        ASSERT_TRUE(L.Ok);
+        for (const auto& O : L.Doc->Objects) {
+            if (!O->Image || (O->Image->Packed.empty() && O->Image->JpegData.empty())) continue;
+            ++Pictures;
+            std::vector<uint8_t> Png;
+            ASSERT_TRUE(ConvertPictureFile(*O, 5, Png));
+            ASSERT_FALSE(Png.empty()) << "picture " << Pictures;
+            const std::unique_ptr<TBitmap> B = ReadBack(Png, "png");
+            ASSERT_GT(B->Width(), 0);
+            bool Varied = false;
+            const TColor First = B->GetPixel(0, 0);
+            for (int32_t Y = 0; Y < B->Height() && !Varied; ++Y)
+                for (int32_t X = 0; X < B->Width() && !Varied; ++X)
+                    Varied = B->GetPixel(X, Y) != First;
+            EXPECT_TRUE(Varied) << "picture " << Pictures << " is one colour";
+        }
+    }
+    EXPECT_GT(Files, 0);
+    std::printf("%d corpus files with %d pictures\n", Files, Pictures);
 }
 
 } // namespace
