@@ -682,6 +682,16 @@ public:
     // StyleIndex -1: the style of the selected paragraphs.
     void UpdateStyleFromSelection(int32_t StyleIndex);
 
+    // ---- Embedded objects and object commands (ObjectCommands.cpp) -------------------------
+    // Gives each object (in list order) the format of the same index, as undoable steps of the
+    // open operation; objects whose format is already that record no step. Without a list the
+    // selected objects are taken.
+    void FormatObjects(const std::vector<struct TObjectFormat>& Formats,
+                       std::vector<TDocObject*>* Objects);
+    // Scales a picture not yet in the text (both scales alike, at most 100 %) so that it fits
+    // the text width of the page (or the column) at the caret and the page's text height.
+    void FitPictureToPage(TDocObject& Picture);
+
     // =====================================================================================
     // End of the formatting section
     // =====================================================================================

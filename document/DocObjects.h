@@ -100,6 +100,27 @@ public:
     std::string ObjectName; // the object's name, as the file gives it
 };
 
+// The object format record: size in twips at 100 %, scale in percent and the aspect lock, the
+// fields the object commands compare and exchange.
+struct TObjectFormat {
+    int32_t Width = 0;
+    int32_t Height = 0;
+    int32_t ScaleX = 100;
+    int32_t ScaleY = 100;
+    uint8_t LockAspect = 1;
+    friend bool operator==(const TObjectFormat&, const TObjectFormat&) = default;
+};
+TObjectFormat ObjectFormatOf(const TDocObject& Object);
+
+// The records of opcode 23 (format pictures): the new formats, one per object, and the objects
+// (left out: the selected ones).
+struct TFormatObjectsRequest {
+    std::vector<TObjectFormat> Formats;
+};
+struct TFormatObjectsList {
+    std::vector<TDocObject*> Objects; // each with its Par filled
+};
+
 // The object a picture or OLE object record refers to (null when the handle is stale).
 TDocObject* ObjectOfHandle(TObjectHandle Handle);
 
