@@ -691,6 +691,9 @@ public:
     // Scales a picture not yet in the text (both scales alike, at most 100 %) so that it fits
     // the text width of the page (or the column) at the caret and the page's text height.
     void FitPictureToPage(TDocObject& Picture);
+    // Among the objects other than Except whose image is decoded, the least drawn (ties: the
+    // later one in the list); null when none.
+    TDocObject* LeastPaintedObject(const TDocObject* Except);
 
     // =====================================================================================
     // End of the formatting section

@@ -30,6 +30,8 @@ public:
 class TDocObjectImage {
 public:
     explicit TDocObjectImage(TDocObject* Owner);
+    // A decoded image leaves the picture cache's totals.
+    ~TDocObjectImage();
     TDocObjectImage(const TDocObjectImage&) = delete;
     TDocObjectImage& operator=(const TDocObjectImage&) = delete;
 
@@ -55,6 +57,18 @@ public:
     std::vector<uint8_t> CachePacked;
     uint8_t CachePackedDimmed = 0;
     uint8_t CacheDimmed = 0;
+
+    // Packs (True: keeps only compressed bytes, the metafile zlib-compressed, a bitmap and
+    // the display cache as PNG) or decodes the image (False: only when the picture cache
+    // allows it), keeping the picture cache's totals. A failure leaves the state as it was.
+    void SetPacked(bool Value);
+    // The estimate of the decoded form in bytes, kept in DecodedSize.
+    int32_t UpdateMemorySize();
+    // Bytes the image holds (memory statistics).
+    int64_t MemorySize() const;
+
+private:
+    bool FCounted = false; // decoded through SetPacked, so in the picture cache's totals
 };
 
 class TDocObject {

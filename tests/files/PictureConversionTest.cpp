@@ -279,7 +279,9 @@ TEST_F(PictureConversionTest, RtfCarriesConvertedPictures) {
         ASSERT_EQ(Back.Doc->Objects.size(), 1u);
         TDocObject& R = *Back.Doc->Objects[0];
         // (A JPEG written into memory keeps its JPEG beside the metafile.)
-        if (C.Source != TSource::Jpeg) EXPECT_EQ(R.Image->Kind, C.Compact ? 1 : 0);
+        if (C.Source != TSource::Jpeg) {
+            EXPECT_EQ(R.Image->Kind, C.Compact ? 1 : 0);
+        }
         std::vector<uint8_t> Png;
         ASSERT_TRUE(ConvertPictureFile(R, 5, Png));
         ASSERT_FALSE(Png.empty());
