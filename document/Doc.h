@@ -694,6 +694,13 @@ public:
     // Among the objects other than Except whose image is decoded, the least drawn (ties: the
     // later one in the list); null when none.
     TDocObject* LeastPaintedObject(const TDocObject* Except);
+    // The object list: adding counts a decoded image into the picture cache (packing it at
+    // once past the limits) and compresses the packed metafiles of the document when their
+    // uncompressed bytes pass the threshold; deleting frees the object; duplicating adds a
+    // plain object with Object's format and a copy of its packed image.
+    void AddObject(std::unique_ptr<TDocObject> Object);
+    void DeleteObject(TDocObject* Object);
+    TDocObject* DuplicateObject(TDocObject& Object);
 
     // =====================================================================================
     // End of the formatting section

@@ -66,6 +66,14 @@ public:
     int32_t UpdateMemorySize();
     // Bytes the image holds (memory statistics).
     int64_t MemorySize() const;
+    // Counts an image made decoded (not through SetPacked) into the picture cache's totals.
+    void AddToTotals();
+    // Distinct colours of the picture (computed once; more than 256 stop the count after the
+    // row they were found in; a transparent bitmap adds white). 0 when it does not decode.
+    int32_t GetColorCount();
+    // Renders a metafile picture at the object's pixel size on white into PngCopy as PNG
+    // (nothing when the copy exists or the picture does not decode).
+    void MakePngCopy();
 
 private:
     bool FCounted = false; // decoded through SetPacked, so in the picture cache's totals

@@ -3,11 +3,13 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <stdexcept>
 #include <span>
 #include <vector>
 
 #include "document/Doc.h"
 #include "platform/base/Streams.h"
+#include "platform/gdi/Bitmap.h"
 #include "platform/gdi/Picture.h"
 
 namespace mv {
@@ -265,6 +267,164 @@ TDocObject* TDoc::LeastPaintedObject(const TDocObject* Except) {
         if (!Best || O->Image->PaintCount <= Best->Image->PaintCount) Best = O.get();
     }
     return Best;
+}
+
+} // namespace mv
+
+namespace mv {
+
+void TDocObjectImage::AddToTotals() {
+    if (IsPacked || FCounted) return;
+    TPictureCache& Totals = PictureCache();
+    FCounted = true;
+    ++Totals.Count;
+    Totals.Bytes += UpdateMemorySize();
+}
+
+namespace {
+
+// The object's size in unzoomed screen pixels, without its scales (at least 1 x 1).
+TSize PixelSizeOf(const TDocObject& O) {
+    const int32_t W = O.Doc ? O.Doc->TwipsToScreen(O.Width) : O.Width / 15;
+    const int32_t H = O.Doc ? O.Doc->TwipsToScreen(O.Height) : O.Height / 15;
+    return {std::max(1, W), std::max(1, H)};
+}
+
+// The picture as a 24-bit bitmap: a metafile rendered at the object's pixel size on white.
+bool PictureBitmap(TDocObjectImage& I, platform::TBitmap& Out) {
+    const bool WasPacked = I.IsPacked;
+    {
+        TAllowPictureDecoding Allow;
+        I.SetPacked(false);
+    }
+    bool Ok = false;
+    if (const auto* M = dynamic_cast<const TDecodedMetafile*>(I.Metafile.get());
+        M && I.Kind == 0 && I.Owner) {
+        if (std::unique_ptr<platform::TGdiBitmap> G =
+                platform::MetafileToBitmap(*M->Metafile, PixelSizeOf(*I.Owner))) {
+            Out.SetSize(G->Width(), G->Height());
+            for (int32_t Y = 0; Y < G->Height(); ++Y) {
+                const uint8_t* Src = G->Pixels() + int64_t(Y) * G->Stride();
+                uint8_t* Dst = Out.ScanLine(Y);
+                for (int32_t X = 0; X < G->Width(); ++X, Src += 4, Dst += 3) {
+                    Dst[0] = Src[0];
+                    Dst[1] = Src[1];
+                    Dst[2] = Src[2];
+                }
+            }
+            Ok = true;
+        }
+    } else if (const platform::TBitmap* B = BitmapOf(I.Bitmap); B && I.Kind == 1) {
+        Out = *B;
+        Ok = true;
+    }
+    if (WasPacked && PictureCache().Exceeded()) I.SetPacked(true);
+    return Ok;
+}
+
+} // namespace
+
+int32_t TDocObjectImage::GetColorCount() {
+    if (ColorCount > 0) return ColorCount;
+    platform::TBitmap B;
+    try {
+        if (!PictureBitmap(*this, B)) return 0;
+    } catch (const std::exception&) {
+        return 0;
+    }
+    const bool Transparent = B.Transparent();
+    if (B.PixelFormat() != platform::TPixelFormat::pf24bit)
+        B.SetPixelFormat(platform::TPixelFormat::pf24bit);
+    std::vector<uint32_t> Seen;
+    Seen.reserve(512);
+    std::vector<bool> Mark(size_t(1) << 24, false);
+    for (int32_t Y = 0; Y < B.Height() && Seen.size() <= 256; ++Y) {
+        const uint8_t* Row = B.ScanLine(Y);
+        for (int32_t X = 0; X < B.Width(); ++X) {
+            const uint32_t C =
+                Row[3 * X] | (Row[3 * X + 1] << 8) | (uint32_t(Row[3 * X + 2]) << 16);
+            if (!Mark[C]) {
+                Mark[C] = true;
+                Seen.push_back(C);
+            }
+        }
+    }
+    if (Transparent && !Mark[0xFFFFFF]) Seen.push_back(0xFFFFFF);
+    ColorCount = int32_t(Seen.size());
+    return ColorCount;
+}
+
+void TDocObjectImage::MakePngCopy() {
+    if (!PngCopy.empty() || Kind != 0) return;
+    try {
+        platform::TBitmap B;
+        if (PictureBitmap(*this, B)) PngCopy = SavePng(B);
+    } catch (const std::exception&) {
+        PngCopy.clear();
+    }
+}
+
+void TDoc::AddObject(std::unique_ptr<TDocObject> Object) {
+    if (!Object) return;
+    Object->Doc = this;
+    TDocObject* O = Object.get();
+    Objects.push_back(std::move(Object));
+    if (!O->Image) return;
+    TDocObjectImage& I = *O->Image;
+    if (!I.IsPacked) {
+        I.AddToTotals();
+        if (PictureCache().Exceeded()) I.SetPacked(true);
+    } else if (I.Kind == 0 && !I.IsCompressed && !I.Packed.empty()) {
+        int64_t Uncompressed = 0;
+        for (const auto& Other : Objects)
+            if (const TDocObjectImage* X = Other->Image.get();
+                X && X->IsPacked && X->Kind == 0 && !X->IsCompressed)
+                Uncompressed += int64_t(X->Packed.size());
+        if (Uncompressed > PictureCache().CompressThreshold) {
+            try {
+                std::vector<uint8_t> Z = Deflate(I.Packed);
+                I.UncompressedSize = int32_t(I.Packed.size());
+                I.Packed = std::move(Z);
+                I.IsCompressed = 1;
+            } catch (const std::exception&) {
+            }
+        }
+    }
+}
+
+void TDoc::DeleteObject(TDocObject* Object) {
+    auto It = std::find_if(Objects.begin(), Objects.end(),
+                           [&](const auto& O) { return O.get() == Object; });
+    if (It == Objects.end()) return;
+    if (PictureCache().LastDrawn == Object) PictureCache().LastDrawn = nullptr;
+    Objects.erase(It);
+}
+
+TDocObject* TDoc::DuplicateObject(TDocObject& Object) {
+    auto Copy = std::make_unique<TDocObject>(this);
+    Copy->Width = Object.Width;
+    Copy->Height = Object.Height;
+    Copy->ScaleX = Object.ScaleX;
+    Copy->ScaleY = Object.ScaleY;
+    Copy->LockAspect = Object.LockAspect;
+    if (TDocObjectImage* I = Object.Image.get()) {
+        I->SetPacked(true);
+        TDocObjectImage& C = *Copy->Image;
+        C.Packed = I->Packed;
+        C.IsPacked = 1;
+        C.DecodedSize = I->DecodedSize;
+        C.MetafileMapMode = I->MetafileMapMode;
+        C.MetafileExtX = I->MetafileExtX;
+        C.MetafileExtY = I->MetafileExtY;
+        C.IsWinMetafile = I->IsWinMetafile;
+        C.IsCompressed = I->IsCompressed;
+        C.UncompressedSize = I->UncompressedSize;
+        C.Kind = I->Kind;
+        C.JpegData = I->JpegData;
+    }
+    TDocObject* Result = Copy.get();
+    AddObject(std::move(Copy));
+    return Result;
 }
 
 } // namespace mv

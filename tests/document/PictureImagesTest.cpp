@@ -163,5 +163,45 @@ TEST_F(PictureImagesTest, LeastPaintedDecodedObject) {
     EXPECT_EQ(PictureCache().Count, 0);
 }
 
+// The object list keeps the totals: a decoded image added is counted (and packed at once past
+// the limits), a duplicate holds the packed bytes, deleting frees.
+TEST_F(PictureImagesTest, AddDuplicateDeleteObjects) {
+    PictureCache() = TPictureCache{};
+    PictureCache().MaxCount = 1;
+    const std::vector<uint8_t> Emf = RecordedEmf();
+    TDocObject* Made[2] = {};
+    for (TDocObject*& M : Made) {
+        auto P = std::make_unique<TDocPicture>(nullptr);
+        P->Width = 600;
+        P->Height = 450;
+        P->Image->Metafile = std::make_unique<TDecodedMetafile>(platform::SetEnhMetaFileBits(Emf));
+        P->Image->IsPacked = 0;
+        M = P.get();
+        Doc.AddObject(std::move(P));
+        EXPECT_EQ(M->Doc, &Doc);
+    }
+    EXPECT_EQ(Made[0]->Image->IsPacked, 0);
+    EXPECT_EQ(Made[1]->Image->IsPacked, 1); // the second passed the limit of one
+    EXPECT_EQ(Made[1]->Image->IsCompressed, 1);
+    EXPECT_EQ(PictureCache().Count, 1);
+
+    TDocObject* Copy = Doc.DuplicateObject(*Made[0]);
+    EXPECT_EQ(Made[0]->Image->IsPacked, 1);
+    EXPECT_EQ(Copy->Width, 600);
+    EXPECT_EQ(Copy->Image->Packed, Made[0]->Image->Packed);
+    EXPECT_EQ(Copy->Image->UncompressedSize, int32_t(Emf.size()));
+    EXPECT_EQ(PictureCache().Count, 0);
+
+    // Colours are counted on the picture drawn at its pixel size (40 x 30): red and green.
+    EXPECT_EQ(Copy->Image->GetColorCount(), 2);
+    // Decoded for the count, it stays so while the cache of one is not exceeded.
+    EXPECT_EQ(Copy->Image->IsPacked, 0);
+    EXPECT_EQ(PictureCache().Count, 1);
+
+    Doc.DeleteObject(Copy);
+    EXPECT_EQ(Doc.Objects.size(), 2u);
+    EXPECT_EQ(PictureCache().Count, 0);
+}
+
 } // namespace
 } // namespace mv
