@@ -7,6 +7,7 @@
 #include "document/Par.h"
 #include "files/Encryption.h"
 #include "files/Hooks.h"
+#include "files/PictureConversion.h"
 #include "files/ui/EncPswdForOpening.h"
 #include "files/ui/EncPswdForSaving.h"
 #include "formats/PictureFormats.h"
@@ -173,6 +174,8 @@ void InstallStartupHooks(TLinkHost& LinkHost, TOptionalAnswers& OptionalAnswers)
     files.SavingPasswordDialog = [](std::string& Password) {
         return QueryPasswordForSaving(Password);
     };
+    // Save Picture As converts through the picture formats registered above.
+    files.PictureConverter = &ConvertPictureFile;
     SetFilesHooks(files);
 
     // Line breaking: hyphenation points from proofing's hyphenation data.

@@ -682,6 +682,26 @@ public:
     // StyleIndex -1: the style of the selected paragraphs.
     void UpdateStyleFromSelection(int32_t StyleIndex);
 
+    // ---- Embedded objects and object commands (ObjectCommands.cpp) -------------------------
+    // Gives each object (in list order) the format of the same index, as undoable steps of the
+    // open operation; objects whose format is already that record no step. Without a list the
+    // selected objects are taken.
+    void FormatObjects(const std::vector<struct TObjectFormat>& Formats,
+                       std::vector<TDocObject*>* Objects);
+    // Scales a picture not yet in the text (both scales alike, at most 100 %) so that it fits
+    // the text width of the page (or the column) at the caret and the page's text height.
+    void FitPictureToPage(TDocObject& Picture);
+    // Among the objects other than Except whose image is decoded, the least drawn (ties: the
+    // later one in the list); null when none.
+    TDocObject* LeastPaintedObject(const TDocObject* Except);
+    // The object list: adding counts a decoded image into the picture cache (packing it at
+    // once past the limits) and compresses the packed metafiles of the document when their
+    // uncompressed bytes pass the threshold; deleting frees the object; duplicating adds a
+    // plain object with Object's format and a copy of its packed image.
+    void AddObject(std::unique_ptr<TDocObject> Object);
+    void DeleteObject(TDocObject* Object);
+    TDocObject* DuplicateObject(TDocObject& Object);
+
     // =====================================================================================
     // End of the formatting section
     // =====================================================================================

@@ -13,16 +13,7 @@ TDocObject::TDocObject(TDoc* Doc)
 TDocObject::~TDocObject() = default;
 
 int64_t TDocObject::MemorySize() const {
-    int64_t Size = int64_t(sizeof(*this)) + int64_t(sizeof(TDocObjectImage));
-    if (Image) {
-        Size += int64_t(Image->Packed.size()) + int64_t(Image->PngCopy.size()) +
-                int64_t(Image->JpegData.size()) +
-                int64_t(Image->CachePacked.size());
-        for (const auto* D : {Image->Metafile.get(), Image->Bitmap.get(), Image->Jpeg.get(),
-                              Image->Cache.get()})
-            if (D) Size += D->ByteSize();
-    }
-    return Size;
+    return int64_t(sizeof(*this)) + (Image ? Image->MemorySize() : 0);
 }
 
 int64_t TDocOLEObject::MemorySize() const {

@@ -30,6 +30,8 @@ public:
 class TDocObjectImage {
 public:
     explicit TDocObjectImage(TDocObject* Owner);
+    // A decoded image leaves the picture cache's totals.
+    ~TDocObjectImage();
     TDocObjectImage(const TDocObjectImage&) = delete;
     TDocObjectImage& operator=(const TDocObjectImage&) = delete;
 
@@ -55,6 +57,26 @@ public:
     std::vector<uint8_t> CachePacked;
     uint8_t CachePackedDimmed = 0;
     uint8_t CacheDimmed = 0;
+
+    // Packs (True: keeps only compressed bytes, the metafile zlib-compressed, a bitmap and
+    // the display cache as PNG) or decodes the image (False: only when the picture cache
+    // allows it), keeping the picture cache's totals. A failure leaves the state as it was.
+    void SetPacked(bool Value);
+    // The estimate of the decoded form in bytes, kept in DecodedSize.
+    int32_t UpdateMemorySize();
+    // Bytes the image holds (memory statistics).
+    int64_t MemorySize() const;
+    // Counts an image made decoded (not through SetPacked) into the picture cache's totals.
+    void AddToTotals();
+    // Distinct colours of the picture (computed once; more than 256 stop the count after the
+    // row they were found in; a transparent bitmap adds white). 0 when it does not decode.
+    int32_t GetColorCount();
+    // Renders a metafile picture at the object's pixel size on white into PngCopy as PNG
+    // (nothing when the copy exists or the picture does not decode).
+    void MakePngCopy();
+
+private:
+    bool FCounted = false; // decoded through SetPacked, so in the picture cache's totals
 };
 
 class TDocObject {
@@ -98,6 +120,27 @@ public:
     std::vector<uint8_t> NativeData;
     std::string ClassName;  // the server's class name, as the file gives it
     std::string ObjectName; // the object's name, as the file gives it
+};
+
+// The object format record: size in twips at 100 %, scale in percent and the aspect lock, the
+// fields the object commands compare and exchange.
+struct TObjectFormat {
+    int32_t Width = 0;
+    int32_t Height = 0;
+    int32_t ScaleX = 100;
+    int32_t ScaleY = 100;
+    uint8_t LockAspect = 1;
+    friend bool operator==(const TObjectFormat&, const TObjectFormat&) = default;
+};
+TObjectFormat ObjectFormatOf(const TDocObject& Object);
+
+// The records of opcode 23 (format pictures): the new formats, one per object, and the objects
+// (left out: the selected ones).
+struct TFormatObjectsRequest {
+    std::vector<TObjectFormat> Formats;
+};
+struct TFormatObjectsList {
+    std::vector<TDocObject*> Objects; // each with its Par filled
 };
 
 // The object a picture or OLE object record refers to (null when the handle is stale).

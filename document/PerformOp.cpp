@@ -8,6 +8,7 @@
 #include "document/FieldSteps.h"
 #include "document/FormatSteps.h"
 #include "document/Lists.h"
+#include "document/ObjectCommands.h"
 #include "document/Operations.h"
 #include "document/PostActions.h"
 #include "document/ReplaceText.h"
@@ -52,7 +53,7 @@ constexpr std::array<TOpcodeRow, MaxOpcode + 1> OpcodeTable = {{
     {26, "ii"},       // 20 split paragraphs
     {27, "iib"},      // 21 sort paragraphs
     {61, "i"},        // 22 move paragraphs
-    {37, "xx"},       // 23 format pictures
+    {37, "xx?"},      // 23 format pictures
     {29, "x?x?bwx?"}, // 24 convert text (kind 29 + argument 2)
     {41, "i"},        // 25 change default language
     {42, "x"},        // 26 Click & Type formatting
@@ -358,6 +359,7 @@ std::array<TOpMethod, MaxOpcode + 1>& Methods() {
         T[opInsertHyperlink] = &OpInsertHyperlink;
         T[opShowHyperlinkAddresses] = &OpShowHyperlinkAddresses;
         T[opUpdateFields] = &OpUpdateFields;
+        T[opFormatPictures] = &OpFormatPictures;
         return T;
     }();
     return Table;

@@ -4,9 +4,20 @@
 
 #include <algorithm>
 #include <cstring>
+#include <initializer_list>
+#include <memory>
+#include <span>
+#include <string_view>
+#include <vector>
 
+#include "document/Doc.h"
 #include "document/DocObjects.h"
 #include "foundation/Memory.h"
+#include "platform/base/Streams.h"
+#include "platform/gdi/Bitmap.h"
+#include "platform/gdi/Graphic.h"
+#include "platform/gdi/Metafile.h"
+#include "platform/gdi/Picture.h"
 
 namespace mv {
 
@@ -18,6 +29,151 @@ TPictureConverter TestConverter;
 // allocate without bound).
 constexpr int32_t MaxUnpackedMetafile = 256 << 20;
 
+// The picture decoded: a metafile (Kind 0) or a bitmap (PNG, JPEG or BMP bytes).
+struct TDecoded {
+    std::unique_ptr<platform::TEnhMetaFile> Metafile;
+    std::unique_ptr<platform::TBitmap> Bitmap;
+};
+
+bool StartsWith(std::span<const uint8_t> B, std::initializer_list<uint8_t> Sig) {
+    return B.size() >= Sig.size() && std::equal(Sig.begin(), Sig.end(), B.begin());
+}
+
+// A raster file read by the class registered for Extension; null when none is registered or
+// the bytes do not decode.
+std::unique_ptr<platform::TBitmap> DecodeRaster(std::span<const uint8_t> Bytes,
+                                                std::string_view Extension) {
+    platform::TGraphicFactory Factory = platform::TPicture::FindFileFormat(Extension);
+    if (!Factory) return nullptr;
+    std::unique_ptr<platform::TGraphic> G = Factory();
+    platform::TMemoryStream Stream(Bytes);
+    G->LoadFromStream(Stream);
+    if (G->Empty()) return nullptr;
+    auto B = std::make_unique<platform::TBitmap>();
+    B->Assign(*G);
+    return B;
+}
+
+bool Decode(const TDocObjectImage& I, TDecoded& D) {
+    if (!I.JpegData.empty()) {
+        D.Bitmap = DecodeRaster(I.JpegData, "jpg");
+        if (D.Bitmap) return true;
+    }
+    if (I.Kind == 0) {
+        TMemory Buffer;
+        const uint8_t* View = nullptr;
+        int32_t Size = 0;
+        if (!UnpackedMetafileBytes(I, Buffer, View, Size)) return false;
+        const std::span<const uint8_t> Bits(View, size_t(Size));
+        if (platform::IsEnhMetaFileBits(Bits)) {
+            D.Metafile = platform::SetEnhMetaFileBits(Bits);
+        } else {
+            // The picture record's extents (hundredths of a millimetre) size the picture; a
+            // record without them leaves the size to the metafile itself.
+            platform::TMetaFilePict Pict{I.MetafileMapMode, I.MetafileExtX, I.MetafileExtY};
+            D.Metafile = platform::SetWinMetaFileBits(Bits, &Pict);
+        }
+        return D.Metafile != nullptr;
+    }
+    const std::vector<uint8_t>& Bytes = !I.Packed.empty() ? I.Packed : I.PngCopy;
+    if (Bytes.empty() || I.IsCompressed) return false;
+    if (StartsWith(Bytes, {'B', 'M'})) {
+        auto B = std::make_unique<platform::TBitmap>();
+        platform::TMemoryStream Stream(Bytes);
+        B->LoadFromStream(Stream);
+        D.Bitmap = std::move(B);
+    } else {
+        D.Bitmap = DecodeRaster(Bytes, "png");
+    }
+    return D.Bitmap != nullptr;
+}
+
+// The object's size in unzoomed screen pixels, without its scales; 0 x 0 when it has none
+// (the metafile's own size is taken then).
+TSize PixelSizeOf(const TDocObject& Object) {
+    if (Object.Width <= 0 || Object.Height <= 0) return {};
+    if (Object.Doc)
+        return {Object.Doc->TwipsToScreen(Object.Width), Object.Doc->TwipsToScreen(Object.Height)};
+    return {int32_t(int64_t(Object.Width) * 96 / 1440),
+            int32_t(int64_t(Object.Height) * 96 / 1440)};
+}
+
+// A metafile played on white into a 24-bit bitmap of Size (0 x 0: its own size).
+std::unique_ptr<platform::TBitmap> RenderMetafile(const platform::TEnhMetaFile& M, TSize Size) {
+    std::unique_ptr<platform::TGdiBitmap> G = platform::MetafileToBitmap(M, Size);
+    if (!G) return nullptr;
+    auto B = std::make_unique<platform::TBitmap>();
+    B->SetSize(G->Width(), G->Height());
+    for (int32_t Y = 0; Y < G->Height(); ++Y) {
+        // Premultiplied ARGB on opaque white: the colour bytes are the colour.
+        const uint8_t* Src = G->Pixels() + int64_t(Y) * G->Stride();
+        uint8_t* Dst = B->ScanLine(Y);
+        for (int32_t X = 0; X < G->Width(); ++X, Src += 4, Dst += 3) {
+            Dst[0] = Src[0];
+            Dst[1] = Src[1];
+            Dst[2] = Src[2];
+        }
+    }
+    return B;
+}
+
+// The picture as a bitmap: a metafile rendered at the object's pixel size, a bitmap as is.
+const platform::TBitmap* BitmapOf(const TDocObject& Object, TDecoded& D) {
+    if (!D.Bitmap && D.Metafile) D.Bitmap = RenderMetafile(*D.Metafile, PixelSizeOf(Object));
+    return D.Bitmap.get();
+}
+
+// The picture as an enhanced metafile: a bitmap becomes one drawing it.
+const platform::TEnhMetaFile* MetafileOf(TDecoded& D) {
+    if (!D.Metafile && D.Bitmap) D.Metafile = platform::BitmapToMetafile(D.Bitmap->ToDib());
+    return D.Metafile.get();
+}
+
+// A bitmap written by the class registered for Extension. The bitmap is copied first, so that
+// an encoder that changes the pixel format it is given (a palette for GIF) leaves the
+// picture's own bitmap as it was.
+std::vector<uint8_t> EncodeRaster(const platform::TBitmap& Bitmap, std::string_view Extension) {
+    platform::TMemoryStream Stream;
+    if (Extension == "bmp") {
+        platform::TBitmap Copy(Bitmap);
+        Copy.SaveToStream(Stream);
+    } else {
+        platform::TGraphicFactory Factory = platform::TPicture::FindFileFormat(Extension);
+        if (!Factory) return {};
+        std::unique_ptr<platform::TGraphic> G = Factory();
+        G->Assign(Bitmap);
+        G->SaveToStream(Stream);
+    }
+    const uint8_t* P = Stream.Memory();
+    return std::vector<uint8_t>(P, P + Stream.Size());
+}
+
+std::vector<uint8_t> ConvertTo(TDocObject& Object, int32_t Type) {
+    if (!Object.Image) return {};
+    TDecoded D;
+    if (!Decode(*Object.Image, D)) return {};
+    static constexpr std::string_view RasterExt[] = {"bmp", "", "", "jpg", "gif", "png", "tif"};
+    switch (Type) {
+    case 1:
+        if (const platform::TEnhMetaFile* M = MetafileOf(D)) return M->Bits();
+        return {};
+    case 2:
+        if (const platform::TEnhMetaFile* M = MetafileOf(D))
+            return platform::SaveWinMetafileFile(*M);
+        return {};
+    case 0:
+    case 3:
+    case 4:
+    case 5:
+    case 6:
+        if (const platform::TBitmap* B = BitmapOf(Object, D))
+            return EncodeRaster(*B, RasterExt[Type]);
+        return {};
+    default:
+        return {};
+    }
+}
+
 } // namespace
 
 int32_t ConvertPicture(TDocObject& Object, TPictureConversion To, TMemory& Out) {
@@ -25,9 +181,41 @@ int32_t ConvertPicture(TDocObject& Object, TPictureConversion To, TMemory& Out) 
         const int32_t N = TestConverter(Object, To, Out);
         return N > 0 && N <= Out.Size ? N : 0;
     }
-    // Drawing a metafile, turning a bitmap into one and encoding PNG belong to the picture
-    // code, which cannot yet do it.
-    return 0;
+    std::vector<uint8_t> Bytes;
+    try {
+        if (To == TPictureConversion::WinMetafileBits) {
+            if (!Object.Image) return 0;
+            TDecoded D;
+            if (!Decode(*Object.Image, D)) return 0;
+            if (const platform::TEnhMetaFile* M = MetafileOf(D))
+                Bytes = platform::GetWinMetaFileBits(*M, platform::MM_ANISOTROPIC);
+        } else {
+            // The PNG rendering is kept with the image: later writes take it as it is.
+            if (Object.Image && !Object.Image->PngCopy.empty() && Object.Image->Kind == 0)
+                Bytes = Object.Image->PngCopy;
+            else
+                Bytes = ConvertTo(Object, 5);
+            if (Object.Image && Object.Image->Kind == 0 && Object.Image->PngCopy.empty())
+                Object.Image->PngCopy = Bytes;
+        }
+    } catch (const std::exception&) {
+        // A picture that does not decode is written in the form it has.
+        return 0;
+    }
+    if (Bytes.empty() || Bytes.size() > size_t(INT32_MAX)) return 0;
+    Out.SetSize(int32_t(Bytes.size()));
+    std::memcpy(Out.Data, Bytes.data(), Bytes.size());
+    return Out.Size;
+}
+
+bool ConvertPictureFile(TDocObject& Picture, int32_t Type, std::vector<uint8_t>& Data) {
+    Data.clear();
+    try {
+        Data = ConvertTo(Picture, Type);
+    } catch (const std::exception&) {
+        Data.clear();
+    }
+    return true;
 }
 
 void SetTestPictureConverter(TPictureConverter Converter) {

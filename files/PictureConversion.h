@@ -1,12 +1,14 @@
-// Picture bytes the RTF writer needs in another form than the image holds them: a picture's
-// own metafile unpacked from its zlib-compressed form, and the conversions that need the
-// picture code (Windows metafile bits of an enhanced metafile or bitmap, a PNG rendering of a
-// metafile). Until the picture code can draw and encode pictures, those conversions yield no
-// data and the writer keeps the picture in the form it has.
+// Picture bytes in another form than the image holds them: a picture's own metafile unpacked
+// from its zlib-compressed form, and the conversions between metafiles and bitmaps (Windows
+// metafile bits of an enhanced metafile or bitmap, a PNG rendering of a metafile, the file
+// types of Save Picture As). Raster files are decoded and encoded through the picture-format
+// registry, so a conversion to a type whose format is not registered yields no data and the
+// caller keeps the picture in the form it has.
 #pragma once
 
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 namespace mv {
 
@@ -22,6 +24,12 @@ enum class TPictureConversion : uint8_t {
 // Converts Object's image into Out (its size set to the bytes made) and answers their count;
 // 0 when the conversion yields no data. Out keeps its capacity between calls.
 int32_t ConvertPicture(TDocObject& Object, TPictureConversion To, TMemory& Out);
+
+// The picture as a file of picture file type Type (0 bitmap, 1 enhanced metafile, 2 Windows
+// metafile with its placeable header, 3 JPEG, 4 GIF, 5 PNG, 6 TIFF): true (the hook contract
+// of Save Picture As) with the file's bytes in Data, empty when the picture cannot be decoded
+// or the type's format is not registered. The image itself is left as it was.
+bool ConvertPictureFile(TDocObject& Picture, int32_t Type, std::vector<uint8_t>& Data);
 
 // Replaces the conversion for tests; null restores the built-in one.
 using TPictureConverter = std::function<int32_t(TDocObject&, TPictureConversion, TMemory&)>;

@@ -91,7 +91,6 @@ const TNames FoundationLater = {
 const TNames FilesLater = {
     "Load",             // shell (open-document list)
     "Save",             // shell (save dialogs, open-document list)
-    "PictureConverter", // picture codecs (picture files in other types)
 };
 const TNames FoundationUiLater = {
     "ShowHelpTopic",           // shell (help)

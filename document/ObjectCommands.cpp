@@ -1,0 +1,88 @@
+// The commands that change embedded objects as undoable edits: new sizes and scales for
+// objects (opcode 23), and fitting a new picture to the page before it goes into the text.
+#include <algorithm>
+#include <any>
+#include <array>
+#include <memory>
+
+#include "document/ObjectCommands.h"
+
+#include "document/Doc.h"
+#include "document/DocObjects.h"
+#include "document/FormatSteps.h"
+#include "document/PerformOp.h"
+#include "document/Sections.h"
+#include "foundation/SystemRoutines.h"
+
+namespace mv {
+
+TObjectFormat ObjectFormatOf(const TDocObject& Object) {
+    return TObjectFormat{Object.Width, Object.Height, Object.ScaleX, Object.ScaleY,
+                         Object.LockAspect};
+}
+
+void TDoc::FormatObjects(const std::vector<TObjectFormat>& Formats,
+                         std::vector<TDocObject*>* Objects) {
+    std::vector<TDocObject*> Selected;
+    if (!Objects) {
+        GetSelectedObjects(&Selected);
+        Objects = &Selected;
+    }
+    const size_t Count = std::min(Objects->size(), Formats.size());
+    for (size_t I = 0; I < Count; ++I) {
+        TDocObject* Object = (*Objects)[I];
+        const TObjectFormat& F = Formats[I];
+        if (!Object || ObjectFormatOf(*Object) == F) continue;
+        auto Step = std::make_unique<TFormatObjectOperation>(
+            this, Object,
+            std::array<int32_t, 5>{F.Width, F.Height, F.ScaleX, F.ScaleY, F.LockAspect},
+            Object->Par);
+        Step->Redo();
+        AddSubOperation(std::move(Step));
+    }
+    KeepSelectionInUpdate(*this);
+}
+
+void TDoc::FitPictureToPage(TDocObject& Picture) {
+    const int32_t CaretPar = std::clamp(Caret.Par, 0, std::max(0, ParCount() - 1));
+    TSection* Setup = ParCount() > 0 ? PageSetupSectionOfPar(CaretPar) : nullptr;
+    if (!Setup || Picture.Width <= 0 || Picture.Height <= 0) return;
+    const TPageSetup& Page = Setup->PageSetup;
+    int32_t W =
+        Page.TextWidth > 0 ? Page.TextWidth : Page.PageWidth - Page.LeftMargin - Page.RightMargin;
+    // In a section of several columns (not in a header or footer) the picture fits the widest
+    // column; the column of the caret's line is the layout's to know, so a picture inserted
+    // without a selection fits the widest column too.
+    const TSection* Section = SectionOfPar(CaretPar);
+    if (Section && StoryOfPar(CaretPar) == 0 && Section->Format.ColumnCount > 1) {
+        int32_t Widest = 0;
+        for (int32_t I = 0; I < std::min(Section->Format.ColumnCount, MaxSectionColumns); ++I) {
+            TColumnEntry C{};
+            CalcColumnPlacement(Section->Format, Page, I, C);
+            Widest = std::max(Widest, C.Width);
+        }
+        if (Widest > 0) W = Widest;
+    }
+    const int32_t H = Page.PageHeight - Page.TopMargin - Page.BottomMargin;
+    const int32_t ScaleW = std::min(100, MulDiv(W, 100, Picture.Width));
+    const int32_t ScaleH = std::min(100, MulDiv(H, 100, Picture.Height));
+    const int32_t Scale = std::max(1, std::min(ScaleW, ScaleH));
+    Picture.ScaleX = Scale;
+    Picture.ScaleY = Scale;
+}
+
+bool OpFormatPictures(TDoc& D, TOpCall& C) {
+    const auto* Request = std::any_cast<TFormatObjectsRequest>(&C.Args.Get<std::any>(0));
+    if (!Request) return false;
+    if (C.Args.IsNil(1)) {
+        D.FormatObjects(Request->Formats, nullptr);
+        return true;
+    }
+    const auto* List = std::any_cast<TFormatObjectsList>(&C.Args.Get<std::any>(1));
+    if (!List) return false;
+    std::vector<TDocObject*> Objects = List->Objects;
+    D.FormatObjects(Request->Formats, &Objects);
+    return true;
+}
+
+} // namespace mv

@@ -1,0 +1,113 @@
+// Object commands: formatting objects through the operation door (undoable, nothing recorded
+// when nothing changes) and fitting a new picture to the page or column.
+#include <gtest/gtest.h>
+
+#include <any>
+#include <memory>
+
+#include "document/Doc.h"
+#include "document/DocObjects.h"
+#include "document/PerformOp.h"
+#include "document/Sections.h"
+#include "tests/document/Fakes.h"
+
+namespace mv {
+namespace {
+
+class ObjectCommandsTest : public ::testing::Test {
+protected:
+    test::TFakeServices Services;
+    TDoc Doc{false};
+    TDocObject* Pictures[2] = {};
+
+    // One paragraph "a<picture>b<picture>" with two pictures of 2880 x 1440 twips.
+    void SetUp() override {
+        test::SetPlainBody(Doc, std::vector<std::string>{""});
+        TPar& P = Doc.Par(0);
+        P.Text.Clear();
+        P.Chars.Clear();
+        for (int I = 0; I < 2; ++I) {
+            auto Pic = std::make_unique<TDocPicture>(&Doc);
+            Pic->Width = 2880;
+            Pic->Height = 1440;
+            Pictures[I] = Pic.get();
+            test::AddPlain(P, I == 0 ? "a" : "b");
+            test::AddRecord(P, rcPicture, int32_t(Pic->Handle()));
+            Doc.Objects.push_back(std::move(Pic));
+        }
+        test::AddParMark(P);
+        Doc.ReindexParagraphs(0);
+    }
+    TPerformResult Format(const std::vector<TObjectFormat>& F) {
+        return Doc.PerformOperation(opFormatPictures,
+                                    TOpArgs{std::any(TFormatObjectsRequest{F}), std::monostate{}});
+    }
+};
+
+TEST_F(ObjectCommandsTest, FormatSelectedObjectsUndoably) {
+    Doc.Selection->SetRange(0, 0, 0, 4);
+    const TObjectFormat Old = ObjectFormatOf(*Pictures[0]);
+    const TObjectFormat New{1000, 500, 50, 60, 0};
+
+    // Unchanged formats record nothing.
+    EXPECT_EQ(Format({Old, Old}).Status, TPerformStatus::NothingChanged);
+    EXPECT_FALSE(Doc.CanUndo());
+
+    // Only the object whose format differs gets a step; undo and redo swap it back and forth.
+    ASSERT_TRUE(Format({New, Old}).Recorded());
+    EXPECT_EQ(ObjectFormatOf(*Pictures[0]), New);
+    EXPECT_EQ(ObjectFormatOf(*Pictures[1]), Old);
+    Doc.Undo();
+    EXPECT_EQ(ObjectFormatOf(*Pictures[0]), Old);
+    Doc.Redo();
+    EXPECT_EQ(ObjectFormatOf(*Pictures[0]), New);
+
+    // A list given by the caller is taken instead of the selection; fewer formats than objects
+    // leave the rest alone.
+    Pictures[1]->Par = 0;
+    ASSERT_TRUE(
+        Doc.PerformOperation(opFormatPictures, TOpArgs{std::any(TFormatObjectsRequest{{New}}),
+                                                       std::any(TFormatObjectsList{{Pictures[1]}})})
+            .Recorded());
+    EXPECT_EQ(ObjectFormatOf(*Pictures[1]), New);
+
+    // A record of the wrong type is refused.
+    EXPECT_EQ(Doc.PerformOperation(opFormatPictures, TOpArgs{std::any(1)}).Status,
+              TPerformStatus::NotAvailable);
+}
+
+TEST_F(ObjectCommandsTest, FitPictureToPage) {
+    TSection& S = *Doc.Sections[0];
+    SetDefaultPageParams(S.PageSetup); // text width 8640, page height 15840, margins 1440
+    struct TCase {
+        const char* Name;
+        int32_t Width, Height;
+        int32_t Columns;      // 0: one column
+        int32_t Wide, Narrow; // custom column widths
+        int32_t Scale;
+    };
+    const TCase Cases[] = {
+        {"smaller than the text width", 4000, 2000, 0, 0, 0, 100},
+        {"twice the text width", 17280, 2000, 0, 0, 0, 50},
+        {"taller than the text height", 2000, 25920, 0, 0, 0, 50},
+        {"fitted to the wider of two columns", 12000, 2000, 2, 6000, 2000, 50},
+    };
+    for (const TCase& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        S.Format.ColumnCount = C.Columns ? C.Columns : 1;
+        if (C.Columns) {
+            S.Format.EqualColumns = 0;
+            S.Format.Columns[0] = TColumnEntry{0, C.Narrow, 640, 0, 0};
+            S.Format.Columns[1] = TColumnEntry{0, C.Wide, 0, 0, 0};
+        }
+        TDocPicture P(&Doc);
+        P.Width = C.Width;
+        P.Height = C.Height;
+        Doc.FitPictureToPage(P);
+        EXPECT_EQ(P.ScaleX, C.Scale);
+        EXPECT_EQ(P.ScaleY, C.Scale);
+    }
+}
+
+} // namespace
+} // namespace mv

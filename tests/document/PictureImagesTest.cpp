@@ -1,0 +1,207 @@
+// Object images: packing and decoding under the picture cache's limits, the memory estimate,
+// the least drawn image, and the display-cache and dimming rules.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "document/Doc.h"
+#include "document/DocObjects.h"
+#include "document/PictureImages.h"
+#include "platform/gdi/Metafile.h"
+#include "tests/document/Fakes.h"
+
+namespace mv {
+namespace {
+
+std::vector<uint8_t> RecordedEmf() {
+    platform::TMetafileRecorder R(40, 30);
+    R.FillRect(TRect{0, 0, 40, 30}, 0x0000FF);
+    R.FillRect(TRect{0, 0, 20, 15}, 0x00FF00);
+    return R.Close()->Bits();
+}
+
+class PictureImagesTest : public ::testing::Test {
+protected:
+    void SetUp() override { Saved = PictureCache(); }
+    void TearDown() override { PictureCache() = Saved; }
+
+    test::TFakeServices Services;
+    TDoc Doc{true};
+    TPictureCache Saved;
+};
+
+TEST(DisplayCacheTest, WhenTheCacheIsUsed) {
+    struct TCase {
+        const char* Name;
+        TSize Display, Bitmap;
+        int32_t Scale, Zoom;
+        bool Dimmed, Wanted;
+    };
+    const TCase Cases[] = {
+        {"bitmap of the display size at 100 %", {96, 64}, {96, 64}, 100, 100, false, false},
+        {"zoomed to 150 %", {144, 96}, {96, 64}, 100, 150, false, true},
+        {"scaled", {48, 32}, {96, 64}, 50, 100, false, true},
+        {"metafile (no bitmap size)", {96, 64}, {0, 0}, 100, 100, false, true},
+        {"dimmed at its own size", {96, 64}, {96, 64}, 100, 100, true, true},
+        {"larger than 3,145,728 pixels", {2048, 2048}, {1024, 1024}, 200, 100, false, false},
+        {"larger, dimmed", {2048, 2048}, {1024, 1024}, 200, 100, true, true},
+        {"one pixel wide", {1, 64}, {96, 64}, 1, 100, false, false},
+        {"one pixel wide, dimmed", {1, 64}, {96, 64}, 1, 100, true, true},
+    };
+    for (const TCase& C : Cases)
+        EXPECT_EQ(
+            DisplayCacheWanted(C.Display, C.Bitmap, C.Scale, C.Scale, C.Zoom, C.Zoom, C.Dimmed),
+            C.Wanted)
+            << C.Name;
+}
+
+TEST(DisplayCacheTest, DimmingFadesSeventyPercentToWhite) {
+    EXPECT_EQ(DimmedByte(0), 178);
+    EXPECT_EQ(DimmedByte(100), 208);
+    EXPECT_EQ(DimmedByte(255), 255);
+    platform::TBitmap B;
+    B.SetSize(2, 1);
+    B.SetPixel(0, 0, 0x000000);
+    B.SetPixel(1, 0, 0x0000FF);
+    DimBitmap(B);
+    EXPECT_EQ(B.GetPixel(0, 0), TColor(0xB2B2B2));
+    EXPECT_EQ(B.GetPixel(1, 0), TColor(0xB2B2FF));
+}
+
+// A metafile decoded from its bytes and packed again: the packed bytes made from a handle are
+// compressed, decode to the same metafile, and the totals follow every step.
+TEST_F(PictureImagesTest, MetafilePackedAndDecodedWithinTheTotals) {
+    const std::vector<uint8_t> Emf = RecordedEmf();
+    TDocPicture P(&Doc);
+    TDocObjectImage& I = *P.Image;
+    I.Kind = 0;
+    I.Packed = Emf;
+    PictureCache() = TPictureCache{};
+
+    I.SetPacked(false);
+    ASSERT_EQ(I.IsPacked, 0);
+    ASSERT_TRUE(I.Metafile);
+    EXPECT_EQ(I.DecodedSize, int32_t(Emf.size()));
+    EXPECT_EQ(PictureCache().Count, 1);
+    EXPECT_EQ(PictureCache().Bytes, int64_t(Emf.size()));
+    EXPECT_EQ(I.Metafile->Width(), 40);
+
+    // Packed bytes that exist are kept as they are.
+    I.SetPacked(true);
+    EXPECT_EQ(I.IsPacked, 1);
+    EXPECT_FALSE(I.Metafile);
+    EXPECT_EQ(I.Packed, Emf);
+    EXPECT_EQ(PictureCache().Count, 0);
+    EXPECT_EQ(PictureCache().Bytes, 0);
+
+    // A metafile that only exists decoded is compressed when packed.
+    I.SetPacked(false);
+    I.Packed.clear();
+    I.SetPacked(true);
+    EXPECT_EQ(I.IsCompressed, 1);
+    EXPECT_EQ(I.UncompressedSize, int32_t(Emf.size()));
+    EXPECT_LT(I.Packed.size(), Emf.size());
+    I.SetPacked(false);
+    ASSERT_TRUE(I.Metafile);
+    EXPECT_EQ(static_cast<TDecodedMetafile&>(*I.Metafile).Metafile->Bits(), Emf);
+
+    // Freeing a decoded image takes it out of the totals.
+    P.Image.reset();
+    EXPECT_EQ(PictureCache().Count, 0);
+    EXPECT_EQ(PictureCache().Bytes, 0);
+}
+
+// Past the limits an image is decoded only while a caller allows it; damaged bytes leave it
+// packed and the totals alone.
+TEST_F(PictureImagesTest, LimitsAndDamagedBytes) {
+    TDocPicture P(&Doc);
+    TDocObjectImage& I = *P.Image;
+    I.Packed = RecordedEmf();
+    PictureCache() = TPictureCache{};
+    PictureCache().Count = 17;
+    I.SetPacked(false);
+    EXPECT_EQ(I.IsPacked, 1);
+    {
+        TAllowPictureDecoding Allow;
+        I.SetPacked(false);
+    }
+    EXPECT_EQ(I.IsPacked, 0);
+    EXPECT_FALSE(PictureCache().AllowDecoding);
+    I.SetPacked(true);
+
+    PictureCache() = TPictureCache{};
+    for (bool Compressed : {false, true}) {
+        TDocPicture Bad(&Doc);
+        Bad.Image->Packed = {1, 2, 3, 4, 5, 6, 7, 8};
+        Bad.Image->IsCompressed = Compressed;
+        Bad.Image->UncompressedSize = Compressed ? 1 << 30 : 8;
+        Bad.Image->SetPacked(false);
+        EXPECT_EQ(Bad.Image->IsPacked, 1);
+        EXPECT_FALSE(Bad.Image->Metafile);
+        EXPECT_EQ(PictureCache().Count, 0);
+    }
+}
+
+TEST_F(PictureImagesTest, LeastPaintedDecodedObject) {
+    PictureCache() = TPictureCache{};
+    const std::vector<uint8_t> Emf = RecordedEmf();
+    const int32_t Paints[] = {3, 1, 5, 1};
+    for (int32_t N : Paints) {
+        Doc.Objects.push_back(std::make_unique<TDocPicture>(&Doc));
+        TDocObjectImage& I = *Doc.Objects.back()->Image;
+        I.Packed = Emf;
+        I.PaintCount = N;
+        I.SetPacked(false);
+    }
+    // Two least drawn: the later one; the one excepted and packed ones are passed over.
+    EXPECT_EQ(Doc.LeastPaintedObject(nullptr), Doc.Objects[3].get());
+    EXPECT_EQ(Doc.LeastPaintedObject(Doc.Objects[3].get()), Doc.Objects[1].get());
+    Doc.Objects[1]->Image->SetPacked(true);
+    EXPECT_EQ(Doc.LeastPaintedObject(Doc.Objects[3].get()), Doc.Objects[0].get());
+    EXPECT_EQ(PictureCache().Count, 3);
+    Doc.Objects.clear();
+    EXPECT_EQ(PictureCache().Count, 0);
+}
+
+// The object list keeps the totals: a decoded image added is counted (and packed at once past
+// the limits), a duplicate holds the packed bytes, deleting frees.
+TEST_F(PictureImagesTest, AddDuplicateDeleteObjects) {
+    PictureCache() = TPictureCache{};
+    PictureCache().MaxCount = 1;
+    const std::vector<uint8_t> Emf = RecordedEmf();
+    TDocObject* Made[2] = {};
+    for (TDocObject*& M : Made) {
+        auto P = std::make_unique<TDocPicture>(nullptr);
+        P->Width = 600;
+        P->Height = 450;
+        P->Image->Metafile = std::make_unique<TDecodedMetafile>(platform::SetEnhMetaFileBits(Emf));
+        P->Image->IsPacked = 0;
+        M = P.get();
+        Doc.AddObject(std::move(P));
+        EXPECT_EQ(M->Doc, &Doc);
+    }
+    EXPECT_EQ(Made[0]->Image->IsPacked, 0);
+    EXPECT_EQ(Made[1]->Image->IsPacked, 1); // the second passed the limit of one
+    EXPECT_EQ(Made[1]->Image->IsCompressed, 1);
+    EXPECT_EQ(PictureCache().Count, 1);
+
+    TDocObject* Copy = Doc.DuplicateObject(*Made[0]);
+    EXPECT_EQ(Made[0]->Image->IsPacked, 1);
+    EXPECT_EQ(Copy->Width, 600);
+    EXPECT_EQ(Copy->Image->Packed, Made[0]->Image->Packed);
+    EXPECT_EQ(Copy->Image->UncompressedSize, int32_t(Emf.size()));
+    EXPECT_EQ(PictureCache().Count, 0);
+
+    // Colours are counted on the picture drawn at its pixel size (40 x 30): red and green.
+    EXPECT_EQ(Copy->Image->GetColorCount(), 2);
+    // Decoded for the count, it stays so while the cache of one is not exceeded.
+    EXPECT_EQ(Copy->Image->IsPacked, 0);
+    EXPECT_EQ(PictureCache().Count, 1);
+
+    Doc.DeleteObject(Copy);
+    EXPECT_EQ(Doc.Objects.size(), 2u);
+    EXPECT_EQ(PictureCache().Count, 0);
+}
+
+} // namespace
+} // namespace mv
