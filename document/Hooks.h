@@ -14,6 +14,9 @@ class TShellServices;
 class TProofingServices;
 class TEditHooks;
 struct TSpacingSets;
+namespace platform {
+class TBitmap;
+}
 
 struct TDocumentHooks {
     // Services of Services.h and Selection.h; null: the built-in defaults.
@@ -31,6 +34,9 @@ struct TDocumentHooks {
     // The character set of a registered font (2 = symbol); unset: the font manager's
     // (FontManagerCharset).
     int32_t (*FontCharset)(int32_t FontNumber) = nullptr;
+    // Resamples Source into Dest at Dest's size (the picture formats' Mitchell filter), for
+    // the display cache of pictures; unset: pictures are drawn stretched, without a cache.
+    void (*ResamplePicture)(const platform::TBitmap& Source, platform::TBitmap& Dest) = nullptr;
 
     // Calls Visit(Name, Member) for every member, in declaration order; the start-up test
     // uses it to find hooks nobody installs.
@@ -42,6 +48,7 @@ struct TDocumentHooks {
         Visit("FontCovers", FontCovers);
         Visit("SpacingSets", SpacingSets);
         Visit("FontCharset", FontCharset);
+        Visit("ResamplePicture", ResamplePicture);
     }
 };
 
