@@ -63,6 +63,11 @@ private:
     bool FOld;
 };
 
+// The picture as a bitmap: a metafile rendered at the object's pixel size on white, a bitmap
+// copied. Decodes for the moment (packing again past the limits). False when it does not
+// decode.
+bool PictureAsBitmap(TDocObjectImage& Image, platform::TBitmap& Out);
+
 // A display larger than this many pixels is drawn without a cache unless dimmed.
 constexpr int64_t MaxDisplayCachePixels = 3145728;
 
