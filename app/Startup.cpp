@@ -11,6 +11,7 @@
 #include "files/ui/EncPswdForOpening.h"
 #include "files/ui/EncPswdForSaving.h"
 #include "formats/PictureFormats.h"
+#include "formats/ResampleImage.h"
 #include "foundation/CodePages.h"
 #include "foundation/Colors.h"
 #include "foundation/Fonts.h"
@@ -121,6 +122,9 @@ void InstallStartupHooks(TLinkHost& LinkHost, TOptionalAnswers& OptionalAnswers)
     TDocumentHooks doc;
     doc.Layout = &StartupLayoutServices;
     doc.FontCharset = &FontManagerCharset;
+    doc.ResamplePicture = [](const platform::TBitmap& Source, platform::TBitmap& Dest) {
+        ResampleBitmap(Source, Dest);
+    };
     doc.FontCovers = [](int32_t FontNumber, char16_t Ch) {
         return FontManager != nullptr && FontManager->FontCovers(FontNumber, Ch);
     };

@@ -691,6 +691,9 @@ public:
     // Scales a picture not yet in the text (both scales alike, at most 100 %) so that it fits
     // the text width of the page (or the column) at the caret and the page's text height.
     void FitPictureToPage(TDocObject& Picture);
+    // Reduces the selected pictures of more than 2^(Level + 1) colours to that many, each as
+    // an undoable change of its image (opcode 54). False when colours cannot be reduced.
+    bool ReduceObjectColors(uint8_t Level);
     // Among the objects other than Except whose image is decoded, the least drawn (ties: the
     // later one in the list); null when none.
     TDocObject* LeastPaintedObject(const TDocObject* Except);

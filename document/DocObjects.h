@@ -88,6 +88,8 @@ public:
 
     // Bytes the object holds (memory statistics).
     virtual int64_t MemorySize() const;
+    // Draws the object (called by the line painter; see TObjectPaintInfo).
+    void Paint(const struct TObjectPaintInfo& Info);
 
     TDoc* Doc = nullptr;
     // The object format record: size in twips at 100 %, scale in percent, aspect lock.

@@ -8,6 +8,7 @@
 #include "document/DocObjects.h"
 #include "document/Lists.h"
 #include "document/Par.h"
+#include "document/PictureImages.h"
 #include "document/PostActions.h"
 #include "document/Services.h"
 #include "document/TextSteps.h"
@@ -591,17 +592,15 @@ TChangeObjectImageOperation::~TChangeObjectImageOperation() = default;
 
 void TChangeObjectImageOperation::Undo() {
     if (!Object) return;
-    // The image put aside keeps only its compressed bytes (when it has them).
-    if (TDocObjectImage* Cur = Object->Image.get(); Cur && !Cur->Packed.empty()) {
-        Cur->Metafile.reset();
-        Cur->Bitmap.reset();
-        Cur->Jpeg.reset();
-        Cur->Cache.reset();
-        Cur->DecodedSize = 0;
-        Cur->IsPacked = 1;
-    }
+    // The image put aside keeps only its packed bytes; the image put in joins the picture
+    // cache's totals (and is packed at once past the limits).
+    if (TDocObjectImage* Cur = Object->Image.get()) Cur->SetPacked(true);
     std::swap(Object->Image, Image);
-    if (Object->Image) Object->Image->Owner = Object;
+    if (Object->Image) {
+        Object->Image->Owner = Object;
+        Object->Image->AddToTotals();
+        if (PictureCache().Exceeded()) Object->Image->SetPacked(true);
+    }
     if (Image) Image->Owner = Object;
     ReformatNow(*Doc, Par);
 }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 namespace mv {
 
@@ -14,6 +15,9 @@ class TShellServices;
 class TProofingServices;
 class TEditHooks;
 struct TSpacingSets;
+namespace platform {
+class TBitmap;
+}
 
 struct TDocumentHooks {
     // Services of Services.h and Selection.h; null: the built-in defaults.
@@ -31,6 +35,16 @@ struct TDocumentHooks {
     // The character set of a registered font (2 = symbol); unset: the font manager's
     // (FontManagerCharset).
     int32_t (*FontCharset)(int32_t FontNumber) = nullptr;
+    // Resamples Source into Dest at Dest's size (the picture formats' Mitchell filter), for
+    // the display cache of pictures; unset: pictures are drawn stretched, without a cache.
+    void (*ResamplePicture)(const platform::TBitmap& Source, platform::TBitmap& Dest) = nullptr;
+    // Reduces a 24-bit picture to at most 2^(Level + 1) colours (the colour quantizer) into
+    // Out, stored with the smallest palette that holds its colours; Progress gets the rows done
+    // after every row. False when it cannot. Unset: picture colours cannot be reduced (opcode
+    // 54 is not available).
+    bool (*ReducePictureColors)(const platform::TBitmap& Source, int Level,
+                                platform::TBitmap& Out,
+                                const std::function<void(int32_t)>& Progress) = nullptr;
 
     // Calls Visit(Name, Member) for every member, in declaration order; the start-up test
     // uses it to find hooks nobody installs.
@@ -42,6 +56,8 @@ struct TDocumentHooks {
         Visit("FontCovers", FontCovers);
         Visit("SpacingSets", SpacingSets);
         Visit("FontCharset", FontCharset);
+        Visit("ResamplePicture", ResamplePicture);
+        Visit("ReducePictureColors", ReducePictureColors);
     }
 };
 

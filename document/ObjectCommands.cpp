@@ -4,14 +4,19 @@
 #include <any>
 #include <array>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "document/ObjectCommands.h"
 
 #include "document/Doc.h"
 #include "document/DocObjects.h"
 #include "document/FormatSteps.h"
+#include "document/Hooks.h"
 #include "document/PerformOp.h"
+#include "document/PictureImages.h"
 #include "document/Sections.h"
+#include "document/Services.h"
 #include "foundation/SystemRoutines.h"
 
 namespace mv {
@@ -69,6 +74,50 @@ void TDoc::FitPictureToPage(TDocObject& Picture) {
     const int32_t Scale = std::max(1, std::min(ScaleW, ScaleH));
     Picture.ScaleX = Scale;
     Picture.ScaleY = Scale;
+}
+
+bool TDoc::ReduceObjectColors(uint8_t Level) {
+    const auto Reduce = DocumentHooks().ReducePictureColors;
+    if (!Reduce || Level > 7) return false;
+    const int32_t Target = 1 << (Level + 1);
+    std::vector<TDocObject*> Objects;
+    GetSelectedObjects(&Objects);
+    TShellServices& Shell = ShellServices();
+    bool Progress = false;
+    for (size_t N = 0; N < Objects.size(); ++N) {
+        TDocObject* Object = Objects[N];
+        if (!Object || !Object->Image || Object->Image->GetColorCount() <= Target) continue;
+        platform::TBitmap Source;
+        if (!PictureAsBitmap(*Object->Image, Source)) continue;
+        if (Source.PixelFormat() != platform::TPixelFormat::pf24bit)
+            Source.SetPixelFormat(platform::TPixelFormat::pf24bit);
+        if (Progress) Shell.EndProgress(true);
+        Shell.BeginProgress(Source.Height() * 2, Objects.size() == 1
+                                                     ? std::string("Processing image ...")
+                                                     : "Processing image " + std::to_string(N + 1) +
+                                                           " of " + std::to_string(Objects.size()) +
+                                                           " ...");
+        Progress = true;
+        platform::TBitmap Reduced;
+        if (!Reduce(Source, Level, Reduced, [&](int32_t Rows) { Shell.SetProgress(Rows); }))
+            continue;
+        auto Image = std::make_unique<TDocObjectImage>(Object);
+        Image->Kind = 1;
+        Image->IsPacked = 0;
+        Image->Bitmap = std::make_unique<TDecodedBitmap>(std::move(Reduced));
+        Image->ColorCount = Target;
+        auto Step = std::make_unique<TChangeObjectImageOperation>(this, Object, std::move(Image),
+                                                                  Object->Par);
+        Step->Redo();
+        AddSubOperation(std::move(Step));
+    }
+    if (Progress) Shell.EndProgress(true);
+    KeepSelectionInUpdate(*this);
+    return true;
+}
+
+bool OpReducePictureColors(TDoc& D, TOpCall& C) {
+    return D.ReduceObjectColors(C.Args.Get<uint8_t>(0));
 }
 
 bool OpFormatPictures(TDoc& D, TOpCall& C) {

@@ -360,6 +360,7 @@ std::array<TOpMethod, MaxOpcode + 1>& Methods() {
         T[opShowHyperlinkAddresses] = &OpShowHyperlinkAddresses;
         T[opUpdateFields] = &OpUpdateFields;
         T[opFormatPictures] = &OpFormatPictures;
+        T[opReducePictureColors] = &OpReducePictureColors;
         return T;
     }();
     return Table;

@@ -3,8 +3,8 @@
 #include <zlib.h>
 
 #include <algorithm>
-#include <stdexcept>
 #include <span>
+#include <stdexcept>
 #include <vector>
 
 #include "document/Doc.h"
@@ -291,7 +291,9 @@ TSize PixelSizeOf(const TDocObject& O) {
 }
 
 // The picture as a 24-bit bitmap: a metafile rendered at the object's pixel size on white.
-bool PictureBitmap(TDocObjectImage& I, platform::TBitmap& Out) {
+} // namespace
+
+bool PictureAsBitmap(TDocObjectImage& I, platform::TBitmap& Out) {
     const bool WasPacked = I.IsPacked;
     {
         TAllowPictureDecoding Allow;
@@ -322,13 +324,11 @@ bool PictureBitmap(TDocObjectImage& I, platform::TBitmap& Out) {
     return Ok;
 }
 
-} // namespace
-
 int32_t TDocObjectImage::GetColorCount() {
     if (ColorCount > 0) return ColorCount;
     platform::TBitmap B;
     try {
-        if (!PictureBitmap(*this, B)) return 0;
+        if (!PictureAsBitmap(*this, B)) return 0;
     } catch (const std::exception&) {
         return 0;
     }
@@ -358,7 +358,7 @@ void TDocObjectImage::MakePngCopy() {
     if (!PngCopy.empty() || Kind != 0) return;
     try {
         platform::TBitmap B;
-        if (PictureBitmap(*this, B)) PngCopy = SavePng(B);
+        if (PictureAsBitmap(*this, B)) PngCopy = SavePng(B);
     } catch (const std::exception&) {
         PngCopy.clear();
     }

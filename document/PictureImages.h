@@ -63,6 +63,11 @@ private:
     bool FOld;
 };
 
+// The picture as a bitmap: a metafile rendered at the object's pixel size on white, a bitmap
+// copied. Decodes for the moment (packing again past the limits). False when it does not
+// decode.
+bool PictureAsBitmap(TDocObjectImage& Image, platform::TBitmap& Out);
+
 // A display larger than this many pixels is drawn without a cache unless dimmed.
 constexpr int64_t MaxDisplayCachePixels = 3145728;
 
@@ -76,5 +81,32 @@ constexpr uint8_t DimmedByte(uint8_t B) {
 }
 // Fades every colour byte of a 24-bit bitmap (other formats: their palette).
 void DimBitmap(platform::TBitmap& Bitmap);
+
+namespace platform {
+class TDeviceContext;
+}
+
+// What the line painter hands an object to draw.
+struct TObjectPaintInfo {
+    platform::TDeviceContext* DC = nullptr;
+    TRect Rect;          // the target rectangle
+    uint32_t Flags = 0;  // opfSelected, opfPrinting
+    int32_t Par = -1;    // the paragraph holding the object (for dimming)
+    int32_t ZoomX = 100; // the view's zoom in percent
+    int32_t ZoomY = 100;
+    bool Placeholders = false;    // picture placeholders are shown (outside print preview)
+    bool Preview = false;         // a preview rendering (drawn as on the screen)
+    TColor FrameColor = 0x808080; // the colour scheme's frame colour for placeholders
+};
+constexpr uint32_t opfSelected = 1; // draw the resize handles
+constexpr uint32_t opfPrinting = 2; // printing or an off-screen page rendering
+
+// Inverts the eight 6 x 6 resize handles of R and its one-pixel edges.
+void DrawResizeHandles(platform::TDeviceContext& DC, const TRect& R);
+
+// Makes or reuses the display cache for Object drawn at Display pixels; true when the cache
+// is to be drawn.
+bool PrepareDisplayCache(TDocObject& Object, TSize Display, int32_t ZoomX, int32_t ZoomY,
+                         bool Dimmed);
 
 } // namespace mv

@@ -61,6 +61,7 @@ const TNames DocumentLater = {
     "Proofing",                // proofing
     "Edit",                    // shell (with proofing's answers)
     "SpacingSets",             // autocorrect (proofing)
+    "ReducePictureColors",     // picture formats (colour quantizer)
 };
 const TNames LayoutLater = {
     "LexiconForm", // proofing (spellchecker)

@@ -3,12 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <any>
+#include <functional>
 #include <memory>
 
 #include "document/Doc.h"
 #include "document/DocObjects.h"
+#include "document/Hooks.h"
 #include "document/PerformOp.h"
+#include "document/PictureImages.h"
 #include "document/Sections.h"
+#include "platform/gdi/Graphic.h"
 #include "tests/document/Fakes.h"
 
 namespace mv {
@@ -107,6 +111,61 @@ TEST_F(ObjectCommandsTest, FitPictureToPage) {
         EXPECT_EQ(P.ScaleX, C.Scale);
         EXPECT_EQ(P.ScaleY, C.Scale);
     }
+}
+
+// A quantizer standing for the picture formats' one: every pixel becomes black or white.
+bool TwoColours(const platform::TBitmap& Source, int, platform::TBitmap& Out,
+                const std::function<void(int32_t)>& Progress) {
+    Out.SetSize(Source.Width(), Source.Height());
+    for (int32_t Y = 0; Y < Source.Height(); ++Y) {
+        for (int32_t X = 0; X < Source.Width(); ++X)
+            Out.SetPixel(X, Y, (Source.GetPixel(X, Y) & 0xFF) > 128 ? 0xFFFFFF : 0);
+        Progress(Y + 1);
+    }
+    return true;
+}
+
+// Pictures of more colours than the level's are reduced as one undoable operation; those of
+// fewer are left alone; without a quantizer nothing happens.
+TEST_F(ObjectCommandsTest, ReduceColors) {
+    const TPictureCache SavedCache = PictureCache();
+    PictureCache() = TPictureCache{};
+    const TDocumentHooks Old = DocumentHooks();
+    TDocumentHooks H = Old;
+    H.ReducePictureColors = nullptr;
+    SetDocumentHooks(H);
+    for (int I = 0; I < 2; ++I) {
+        platform::TBitmap B;
+        B.SetSize(I == 0 ? 20 : 2, 1); // 20 greys, or 2
+        for (int32_t X = 0; X < B.Width(); ++X)
+            B.SetPixel(X, 0, TColor(0x010101 * (X * 12)));
+        TDocObjectImage& Img = *Pictures[I]->Image;
+        Img.Kind = 1;
+        Img.Bitmap = std::make_unique<TDecodedBitmap>(B);
+        Img.IsPacked = 0;
+    }
+    Doc.Selection->SetRange(0, 0, 0, 4);
+    EXPECT_EQ(Doc.PerformOperation(opReducePictureColors, TOpArgs{uint8_t(3)}).Status,
+              TPerformStatus::NotAvailable);
+
+    H.ReducePictureColors = &TwoColours;
+    SetDocumentHooks(H);
+    TDocObjectImage* Before[2] = {Pictures[0]->Image.get(), Pictures[1]->Image.get()};
+    ASSERT_TRUE(Doc.PerformOperation(opReducePictureColors, TOpArgs{uint8_t(3)}).Recorded());
+    EXPECT_NE(Pictures[0]->Image.get(), Before[0]);
+    EXPECT_EQ(Pictures[0]->Image->ColorCount, 16);
+    EXPECT_EQ(Pictures[1]->Image.get(), Before[1]); // 2 colours: left alone
+    const auto& Reduced = static_cast<const TDecodedBitmap&>(*Pictures[0]->Image->Bitmap).Bitmap;
+    EXPECT_EQ(Reduced.GetPixel(19, 0), TColor(0xFFFFFF));
+    Doc.Undo();
+    EXPECT_EQ(Pictures[0]->Image.get(), Before[0]);
+
+    SetDocumentHooks(Old);
+    for (TDocObject* P : Pictures)
+        P->Image = std::make_unique<TDocObjectImage>(P);
+    Doc.UndoList.clear();
+    Doc.UndoIndex = -1;
+    PictureCache() = SavedCache;
 }
 
 } // namespace

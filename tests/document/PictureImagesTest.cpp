@@ -6,7 +6,10 @@
 
 #include "document/Doc.h"
 #include "document/DocObjects.h"
+#include "document/Hooks.h"
 #include "document/PictureImages.h"
+#include "platform/gdi/Bitmap.h"
+#include "platform/gdi/DeviceContext.h"
 #include "platform/gdi/Metafile.h"
 #include "tests/document/Fakes.h"
 
@@ -201,6 +204,116 @@ TEST_F(PictureImagesTest, AddDuplicateDeleteObjects) {
     Doc.DeleteObject(Copy);
     EXPECT_EQ(Doc.Objects.size(), 2u);
     EXPECT_EQ(PictureCache().Count, 0);
+}
+
+// A resampler standing for the picture formats' filter: nearest pixel.
+void NearestResample(const platform::TBitmap& Source, platform::TBitmap& Dest) {
+    for (int32_t Y = 0; Y < Dest.Height(); ++Y)
+        for (int32_t X = 0; X < Dest.Width(); ++X)
+            Dest.SetPixel(X, Y,
+                          Source.GetPixel(X * Source.Width() / Dest.Width(),
+                                          Y * Source.Height() / Dest.Height()));
+}
+
+class ObjectPaintTest : public PictureImagesTest {
+protected:
+    void SetUp() override {
+        PictureImagesTest::SetUp();
+        OldHooks = DocumentHooks();
+        TDocumentHooks H = OldHooks;
+        H.ResamplePicture = &NearestResample;
+        SetDocumentHooks(H);
+        PictureCache() = TPictureCache{};
+    }
+    void TearDown() override {
+        SetDocumentHooks(OldHooks);
+        PictureImagesTest::TearDown();
+    }
+    // A decoded 8 x 4 bitmap picture: red left half, blue right half.
+    TDocPicture& BitmapPicture() {
+        Pic = std::make_unique<TDocPicture>(&Doc);
+        platform::TBitmap B;
+        B.SetSize(8, 4);
+        for (int32_t Y = 0; Y < 4; ++Y)
+            for (int32_t X = 0; X < 8; ++X)
+                B.SetPixel(X, Y, X < 4 ? 0x0000FF : 0xFF0000);
+        Pic->Image->Kind = 1;
+        Pic->Image->Bitmap = std::make_unique<TDecodedBitmap>(std::move(B));
+        Pic->Image->IsPacked = 0;
+        return *Pic;
+    }
+    TDocumentHooks OldHooks;
+    std::unique_ptr<TDocPicture> Pic;
+    platform::TGdiBitmap Surface{40, 20};
+    platform::TDeviceContext DC{Surface};
+};
+
+TEST_F(ObjectPaintTest, DirectDrawingAndTheDisplayCache) {
+    TDocPicture& P = BitmapPicture();
+    TObjectPaintInfo Info;
+    Info.DC = &DC;
+    Info.Rect = TRect{0, 0, 8, 4};
+    // At its own size and 100 %: drawn directly, no cache.
+    P.Paint(Info);
+    EXPECT_FALSE(P.Image->Cache);
+    EXPECT_EQ(Surface.GetPixel(1, 1), TColor(0x0000FF));
+    EXPECT_EQ(Surface.GetPixel(6, 1), TColor(0xFF0000));
+    EXPECT_EQ(P.Image->PaintCount, 1);
+    EXPECT_EQ(PictureCache().LastDrawn, &P);
+
+    // At 150 % zoom the resampled cache is drawn, and reused while the size stays.
+    Info.ZoomX = Info.ZoomY = 150;
+    Info.Rect = TRect{10, 0, 22, 6};
+    P.Paint(Info);
+    ASSERT_TRUE(P.Image->Cache);
+    const TDecodedImage* Cache = P.Image->Cache.get();
+    EXPECT_EQ(Cache->Width(), 12);
+    EXPECT_EQ(Surface.GetPixel(11, 2), TColor(0x0000FF));
+    EXPECT_EQ(Surface.GetPixel(20, 2), TColor(0xFF0000));
+    P.Paint(Info);
+    EXPECT_EQ(P.Image->Cache.get(), Cache);
+
+    // Dimmed, the cache is made again, faded towards white.
+    ASSERT_TRUE(PrepareDisplayCache(P, {12, 6}, 150, 150, true));
+    EXPECT_EQ(P.Image->CacheDimmed, 1);
+    const auto& Dimmed = static_cast<const TDecodedBitmap&>(*P.Image->Cache).Bitmap;
+    EXPECT_EQ(Dimmed.GetPixel(0, 0), TColor(0xB2B2FF));
+}
+
+TEST_F(ObjectPaintTest, PlaceholdersAndHandles) {
+    TDocPicture P(&Doc);
+    P.Image->Packed = RecordedEmf();
+    TObjectPaintInfo Info;
+    Info.DC = &DC;
+    Info.Rect = TRect{2, 2, 38, 18};
+    Info.Placeholders = true;
+    Info.FrameColor = 0x00FF00;
+    // A packed picture shows a frame and is not decoded.
+    P.Paint(Info);
+    EXPECT_EQ(P.Image->IsPacked, 1);
+    // (Away from the caption, which may be wider than the frame.)
+    EXPECT_EQ(Surface.GetPixel(2, 3), TColor(0x00FF00));
+    EXPECT_EQ(Surface.GetPixel(37, 3), TColor(0x00FF00));
+    EXPECT_EQ(Surface.GetPixel(20, 2), TColor(0x00FF00));
+
+    // Selected: the handles are inverted (white becomes black), the frame is not drawn.
+    platform::TGdiBitmap Other(40, 20);
+    platform::TDeviceContext DC2(Other);
+    Info.DC = &DC2;
+    Info.Flags = opfSelected;
+    P.Paint(Info);
+    EXPECT_EQ(Other.GetPixel(4, 4), TColor(0x000000));  // corner handle
+    EXPECT_EQ(Other.GetPixel(20, 4), TColor(0x000000)); // top middle handle
+    EXPECT_EQ(Other.GetPixel(20, 2), TColor(0x000000)); // edge line
+    EXPECT_EQ(Other.GetPixel(12, 4), TColor(0xFFFFFF)); // between handles
+    EXPECT_EQ(Other.GetPixel(2, 2), TColor(0x000000));  // corner: inverted once
+
+    // Without placeholders the picture is decoded and drawn.
+    Info.Placeholders = false;
+    Info.Flags = 0;
+    Info.DC = &DC;
+    P.Paint(Info);
+    EXPECT_EQ(P.Image->PaintCount, 1);
 }
 
 } // namespace
