@@ -10,6 +10,7 @@
 #include "files/PictureConversion.h"
 #include "files/ui/EncPswdForOpening.h"
 #include "files/ui/EncPswdForSaving.h"
+#include "formats/ColorQuantizer.h"
 #include "formats/PictureFormats.h"
 #include "formats/ResampleImage.h"
 #include "foundation/CodePages.h"
@@ -124,6 +125,14 @@ void InstallStartupHooks(TLinkHost& LinkHost, TOptionalAnswers& OptionalAnswers)
     doc.FontCharset = &FontManagerCharset;
     doc.ResamplePicture = [](const platform::TBitmap& Source, platform::TBitmap& Dest) {
         ResampleBitmap(Source, Dest);
+    };
+    doc.ReducePictureColors = [](const platform::TBitmap& Source, int Level, platform::TBitmap& Out,
+                                 const std::function<void(int32_t)>& Progress) {
+        std::unique_ptr<platform::TBitmap> Reduced = ReduceBitmapColors(Source, Level, Progress);
+        if (!Reduced) return false;
+        Out.Assign(*Reduced);
+        ReduceBitmapColorDepth(Out);
+        return true;
     };
     doc.FontCovers = [](int32_t FontNumber, char16_t Ch) {
         return FontManager != nullptr && FontManager->FontCovers(FontNumber, Ch);

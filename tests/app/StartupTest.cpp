@@ -25,6 +25,7 @@
 #include "foundation/ui/MessageDlgForm.h"
 #include "layout/DocLayout.h"
 #include "layout/Hooks.h"
+#include "platform/gdi/Graphic.h"
 #include "platform/gdi/Picture.h"
 #include "platform/ui/Forms.h"
 #include "proofing/Hyphenator.h"
@@ -57,11 +58,10 @@ void ExpectInstalled(const char* Library, const THooks& Hooks, TNames Later) {
 
 // Installed later by the layout, the document window, the shell, proofing and the field code.
 const TNames DocumentLater = {
-    "Shell",                   // shell
-    "Proofing",                // proofing
-    "Edit",                    // shell (with proofing's answers)
-    "SpacingSets",             // autocorrect (proofing)
-    "ReducePictureColors",     // picture formats (colour quantizer)
+    "Shell",       // shell
+    "Proofing",    // proofing
+    "Edit",        // shell (with proofing's answers)
+    "SpacingSets", // autocorrect (proofing)
 };
 const TNames LayoutLater = {
     "LexiconForm", // proofing (spellchecker)
@@ -90,8 +90,8 @@ const TNames FoundationLater = {
     "OtherInstanceRunning",    // shell (single-instance hand-over)
 };
 const TNames FilesLater = {
-    "Load",             // shell (open-document list)
-    "Save",             // shell (save dialogs, open-document list)
+    "Load", // shell (open-document list)
+    "Save", // shell (save dialogs, open-document list)
 };
 const TNames FoundationUiLater = {
     "ShowHelpTopic",           // shell (help)
@@ -160,6 +160,17 @@ TEST(StartupRoot, HooksReachTheirImplementations) {
     EXPECT_EQ(LinkHost().ExpandPortablePath("/plain/path"), "/plain/path");
     // Line breaking hyphenates through proofing's data.
     EXPECT_EQ(&Hyphenator(), &ProofingHyphenator());
+    // Picture colours are reduced by the colour quantizer, into the smallest palette.
+    platform::TBitmap Picture;
+    Picture.SetPixelFormat(platform::TPixelFormat::pf24bit);
+    Picture.SetSize(64, 8);
+    for (int32_t X = 0; X < 64; ++X)
+        for (int32_t Y = 0; Y < 8; ++Y)
+            Picture.SetPixel(X, Y, TColor(X * 4 + (Y * 32 << 8)));
+    platform::TBitmap Reduced;
+    ASSERT_TRUE(DocumentHooks().ReducePictureColors(Picture, 2, Reduced, {}));
+    EXPECT_EQ(Reduced.Width(), 64);
+    EXPECT_EQ(Reduced.PixelFormat(), platform::TPixelFormat::pf4bit); // 8 colours
 }
 
 // Without the shell's hosts, the files library asks for passwords through the dialogs.
