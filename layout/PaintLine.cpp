@@ -10,6 +10,7 @@
 #include "document/Doc.h"
 #include "document/DocObjects.h"
 #include "document/Fields.h"
+#include "document/PictureImages.h"
 #include "document/Sections.h"
 #include "foundation/Colors.h"
 #include "foundation/DrawUtils.h"
@@ -483,15 +484,17 @@ void TLinePainter::PaintObject(TDocObject* Object, int32_t Index) {
     const int32_t w = CharX(Index + 1) - CharX(Index);
     const int32_t h = L.ScaledTwipsToZoomedY(Object->Height, sy);
     (void)sx;
-    const TRect r{CharX(Index), Y0 + Baseline - h, CharX(Index) + w, Y0 + Baseline};
-    // The object's own picture is drawn by the picture code; here its frame stands in.
-    DC.FrameRect(r, PaintGrey);
-    if (!P.Direct && HoldsSelectedObject(Line)) {
-        const int32_t s = 3;
-        for (const TPoint c : {TPoint{r.Left, r.Top}, TPoint{r.Right - s, r.Top},
-                               TPoint{r.Left, r.Bottom - s}, TPoint{r.Right - s, r.Bottom - s}})
-            DC.FillRect(TRect{c.X, c.Y, c.X + s, c.Y + s}, clBlack);
-    }
+    TObjectPaintInfo Info;
+    Info.DC = &DC;
+    Info.Rect = TRect{CharX(Index), Y0 + Baseline - h, CharX(Index) + w, Y0 + Baseline};
+    Info.Flags =
+        (P.Direct ? opfPrinting : 0) | (!P.Direct && HoldsSelectedObject(Line) ? opfSelected : 0);
+    // A list label's picture bullet is dimmed with its owner paragraph.
+    Info.Par = !(Par.Flags & pfListLabel) ? Par.Index : Par.OwnerPar ? Par.OwnerPar->Index : -1;
+    Info.ZoomX = Info.ZoomY = L.Zoom;
+    Info.Placeholders = Options.View.PicPlchld;
+    Info.FrameColor = PaintGrey;
+    Object->Paint(Info);
 }
 
 void TLinePainter::PaintText() {

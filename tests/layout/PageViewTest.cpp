@@ -11,8 +11,10 @@
 #include <string>
 
 #include "document/Doc.h"
+#include "document/DocObjects.h"
 #include "document/Hooks.h"
 #include "document/PerformOp.h"
+#include "document/PictureImages.h"
 #include "document/Sections.h"
 #include "foundation/Colors.h"
 #include "foundation/Fonts.h"
@@ -26,6 +28,7 @@
 #include "layout/LineLayout.h"
 #include "layout/Page.h"
 #include "platform/gdi/DeviceContext.h"
+#include "platform/gdi/Graphic.h"
 #include "tests/document/Fakes.h"
 #include "tests/support/Hooks.h"
 #include "tests/support/Managers.h"
@@ -650,6 +653,42 @@ TEST_F(PageView, TwoPagesRenderToPngAndPdf) {
 }
 
 // The headless environment alone (as the command-line renderer has it) paginates too.
+// A picture in the text is drawn by its own image where its line holds it: a red 1-inch
+// square at the top left of the text area of a page at 100 %.
+TEST(HeadlessPages, PicturesDrawTheirImages) {
+    THeadlessEnvironment Env;
+    TDoc D(true);
+    SetPlainText(D, "");
+    auto Pic = std::make_unique<TDocPicture>(&D);
+    Pic->Width = Pic->Height = 1440;
+    platform::TBitmap Red;
+    Red.SetSize(4, 4);
+    for (int32_t Y = 0; Y < 4; ++Y)
+        for (int32_t X = 0; X < 4; ++X)
+            Red.SetPixel(X, Y, TColor(0x0000FF));
+    Pic->Image->Kind = 1;
+    Pic->Image->Bitmap = std::make_unique<TDecodedBitmap>(std::move(Red));
+    Pic->Image->IsPacked = 0;
+    const int32_t Handle = int32_t(uint32_t(Pic->Handle()));
+    D.Objects.push_back(std::move(Pic));
+    TPar& P = D.Par(0);
+    P.Text.Clear();
+    P.Chars.Clear();
+    AppendControlRecord(P.Text, rcPicture, Handle);
+    P.Chars.AppendByte(PictureCharByte);
+    AppendControlRecord(P.Text, rcSpecialChar, scParMark);
+    P.Chars.AppendByte(CharByteOfRecord(rcSpecialChar, scParMark));
+    ASSERT_EQ(PaginateForRender(D), 1);
+    auto Page = RenderPage(D, 0, THeadlessPageParams{});
+    ASSERT_TRUE(Page);
+    int64_t RedPixels = 0;
+    for (int32_t y = 0; y < Page->Height(); ++y)
+        for (int32_t x = 0; x < Page->Width(); ++x)
+            RedPixels += Page->GetPixel(x, y) == TColor(0x0000FF);
+    EXPECT_GT(RedPixels, 90 * 90);
+    EXPECT_LT(RedPixels, 100 * 100);
+}
+
 TEST(HeadlessPages, TheEnvironmentBringsPagination) {
     THeadlessEnvironment Env;
     TDoc D(true);
