@@ -1,5 +1,7 @@
 #include "formats/Jpeg.h"
 
+#include "formats/ColorQuantizer.h"
+
 // libjpeg's headers expect size_t and FILE to be declared before them.
 #include <algorithm>
 #include <csetjmp>
@@ -366,6 +368,13 @@ std::unique_ptr<platform::TGraphic> MakeJpegImage() {
     return std::make_unique<TJPEGImage>();
 }
 } // namespace
+
+bool MetafileToJpeg(const platform::TEnhMetaFile& Metafile, TJPEGImage& Jpeg, TSize Size) {
+    TBitmap Drawn;
+    if (!MetafileToBitmap(Metafile, Drawn, Size)) return false;
+    Jpeg.Assign(Drawn);
+    return true;
+}
 
 void RegisterJpegFormat() {
     platform::TPicture::RegisterFileFormat("jpeg", "JPEG Image File", &MakeJpegImage);

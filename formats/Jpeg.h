@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/gdi/Graphic.h"
+#include "platform/gdi/Metafile.h"
 
 namespace mv {
 
@@ -73,6 +74,10 @@ private:
 
 // Registers "jpg" and "jpeg" with the picture-format registry (called by the start-up root),
 // and undoes it.
+// Renders the metafile as MetafileToBitmap does (formats/ColorQuantizer.h) and gives the
+// pixels to Jpeg; false (Jpeg unchanged) when the size is over the picture limits.
+bool MetafileToJpeg(const platform::TEnhMetaFile& Metafile, TJPEGImage& Jpeg, TSize Size = {});
+
 void RegisterJpegFormat();
 void UnregisterJpegFormat();
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "formats/ColorQuantizer.h"
+#include "formats/Jpeg.h"
 
 namespace mv::quanttest {
 namespace {
@@ -241,6 +242,11 @@ TEST(BitmapRoutines, MetafilesToAndFromBitmaps) {
     EXPECT_EQ(b.Width(), 20);
     EXPECT_EQ(b.GetPixel(2, 5), RGBColor(255, 0, 0));
     EXPECT_EQ(b.GetPixel(15, 5), clWhite);
+    // The same drawing as a JPEG picture holds the same pixels.
+    TJPEGImage j;
+    ASSERT_TRUE(MetafileToJpeg(*mf, j, TSize{20, 10}));
+    EXPECT_EQ(j.Width(), 20);
+    EXPECT_EQ(j.Bitmap().GetPixel(2, 5), RGBColor(255, 0, 0));
 
     // A transparent picture's transparent colour shows white in its metafile.
     TBitmap t = Picture(4, 2, {RGBColor(0, 0, 255), RGBColor(0, 128, 0)});
