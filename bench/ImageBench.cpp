@@ -5,6 +5,7 @@
 #include <cmath>
 #include <random>
 
+#include "bench/BenchPictures.h"
 #include "formats/Png.h"
 #include "formats/ResampleImage.h"
 
@@ -17,20 +18,7 @@ constexpr int32_t Width = 2048, Height = 1536;
 const TPNGImage& Photo() {
     static const TPNGImage Image = [] {
         TPNGImage img;
-        img.SetPixelFormat(platform::TPixelFormat::pf24bit);
-        img.SetSize(Width, Height);
-        std::mt19937 rnd(7);
-        for (int32_t y = 0; y < Height; ++y) {
-            uint8_t* p = img.ScanLine(y);
-            for (int32_t x = 0; x < Width; ++x, p += 3) {
-                const double u = x / double(Width), v = y / double(Height);
-                const int noise = int(rnd() % 9) - 4;
-                p[0] =
-                    uint8_t(std::clamp(int(128 + 100 * std::sin(6 * u + 2 * v)) + noise, 0, 255));
-                p[1] = uint8_t(std::clamp(int(255 * u * v) + noise, 0, 255));
-                p[2] = uint8_t(std::clamp(int(200 * (1 - v)) + noise, 0, 255));
-            }
-        }
+        bench::PaintPhoto(img, Width, Height);
         return img;
     }();
     return Image;
