@@ -11,6 +11,7 @@
 #include "files/ui/EncPswdForOpening.h"
 #include "files/ui/EncPswdForSaving.h"
 #include "formats/ColorQuantizer.h"
+#include "formats/Jpeg.h"
 #include "formats/PictureFormats.h"
 #include "formats/ResampleImage.h"
 #include "foundation/CodePages.h"
@@ -133,6 +134,19 @@ void InstallStartupHooks(TLinkHost& LinkHost, TOptionalAnswers& OptionalAnswers)
         Out.Assign(*Reduced);
         ReduceBitmapColorDepth(Out);
         return true;
+    };
+    doc.EncodeJpeg = [](const platform::TBitmap& Source, int Quality, std::vector<uint8_t>& Jpeg,
+                        platform::TBitmap& Decoded) {
+        TJPEGImage J;
+        J.SetCompressionQuality(Quality);
+        J.Assign(Source);
+        J.Compress();
+        Jpeg = J.Data();
+        TJPEGImage Back;
+        platform::TMemoryStream S(Jpeg);
+        Back.LoadFromStream(S);
+        Decoded.Assign(Back.Bitmap());
+        return !Jpeg.empty();
     };
     doc.FontCovers = [](int32_t FontNumber, char16_t Ch) {
         return FontManager != nullptr && FontManager->FontCovers(FontNumber, Ch);

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 namespace mv {
 
@@ -42,9 +43,12 @@ struct TDocumentHooks {
     // Out, stored with the smallest palette that holds its colours; Progress gets the rows done
     // after every row. False when it cannot. Unset: picture colours cannot be reduced (opcode
     // 54 is not available).
-    bool (*ReducePictureColors)(const platform::TBitmap& Source, int Level,
-                                platform::TBitmap& Out,
+    bool (*ReducePictureColors)(const platform::TBitmap& Source, int Level, platform::TBitmap& Out,
                                 const std::function<void(int32_t)>& Progress) = nullptr;
+    // Compresses Source as JPEG at Quality (1..100) into Jpeg, with the pixels a reader gets
+    // back from it in Decoded. Unset: reduced pictures stay PNG only.
+    bool (*EncodeJpeg)(const platform::TBitmap& Source, int Quality, std::vector<uint8_t>& Jpeg,
+                       platform::TBitmap& Decoded) = nullptr;
 
     // Calls Visit(Name, Member) for every member, in declaration order; the start-up test
     // uses it to find hooks nobody installs.
@@ -58,6 +62,7 @@ struct TDocumentHooks {
         Visit("FontCharset", FontCharset);
         Visit("ResamplePicture", ResamplePicture);
         Visit("ReducePictureColors", ReducePictureColors);
+        Visit("EncodeJpeg", EncodeJpeg);
     }
 };
 

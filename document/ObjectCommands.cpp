@@ -101,9 +101,26 @@ bool TDoc::ReduceObjectColors(uint8_t Level) {
         platform::TBitmap Reduced;
         if (!Reduce(Source, Level, Reduced, [&](int32_t Rows) { Shell.SetProgress(Rows); }))
             continue;
+        // A JPEG picture stays JPEG, at a quality that suits the fewer colours, when that is
+        // strictly smaller than the PNG of the reduced picture.
+        std::vector<uint8_t> Jpeg;
+        if (!Object->Image->JpegData.empty() && DocumentHooks().EncodeJpeg) {
+            const int Quality = Level < 4 ? 40 : Level < 6 ? 50 : 60;
+            platform::TBitmap Decoded;
+            try {
+                if (!DocumentHooks().EncodeJpeg(Reduced, Quality, Jpeg, Decoded) ||
+                    Jpeg.size() >= EncodePicturePng(Reduced).size())
+                    Jpeg.clear();
+                else
+                    Reduced = std::move(Decoded);
+            } catch (const std::exception&) {
+                Jpeg.clear();
+            }
+        }
         auto Image = std::make_unique<TDocObjectImage>(Object);
         Image->Kind = 1;
         Image->IsPacked = 0;
+        Image->JpegData = std::move(Jpeg);
         Image->Bitmap = std::make_unique<TDecodedBitmap>(std::move(Reduced));
         Image->ColorCount = Target;
         auto Step = std::make_unique<TChangeObjectImageOperation>(this, Object, std::move(Image),

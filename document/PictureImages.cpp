@@ -293,6 +293,10 @@ TSize PixelSizeOf(const TDocObject& O) {
 // The picture as a 24-bit bitmap: a metafile rendered at the object's pixel size on white.
 } // namespace
 
+std::vector<uint8_t> EncodePicturePng(const platform::TBitmap& Bitmap) {
+    return SavePng(Bitmap);
+}
+
 bool PictureAsBitmap(TDocObjectImage& I, platform::TBitmap& Out) {
     const bool WasPacked = I.IsPacked;
     {

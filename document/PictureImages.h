@@ -67,6 +67,8 @@ private:
 // copied. Decodes for the moment (packing again past the limits). False when it does not
 // decode.
 bool PictureAsBitmap(TDocObjectImage& Image, platform::TBitmap& Out);
+// The picture as PNG bytes (through the picture registry); throws when PNG is not registered.
+std::vector<uint8_t> EncodePicturePng(const platform::TBitmap& Bitmap);
 
 // A display larger than this many pixels is drawn without a cache unless dimmed.
 constexpr int64_t MaxDisplayCachePixels = 3145728;

@@ -12,7 +12,9 @@
 #include "document/PerformOp.h"
 #include "document/PictureImages.h"
 #include "document/Sections.h"
+#include "platform/base/Streams.h"
 #include "platform/gdi/Graphic.h"
+#include "platform/gdi/Picture.h"
 #include "tests/document/Fakes.h"
 
 namespace mv {
@@ -165,6 +167,80 @@ TEST_F(ObjectCommandsTest, ReduceColors) {
         P->Image = std::make_unique<TDocObjectImage>(P);
     Doc.UndoList.clear();
     Doc.UndoIndex = -1;
+    PictureCache() = SavedCache;
+}
+
+// A "png" format whose files are always 100 bytes, so that the size test below is exact.
+class THundredBytePng : public platform::TBitmap {
+public:
+    void SaveToStream(platform::TStream& Stream) override {
+        const std::vector<uint8_t> Bytes(100, 0);
+        Stream.WriteBuffer(Bytes.data(), int64_t(Bytes.size()));
+    }
+};
+
+size_t JpegSize = 0;
+int JpegQuality = 0;
+// A JPEG coder standing for the picture formats' one: JpegSize bytes, and pixels that show
+// the compression (all grey).
+bool FakeJpeg(const platform::TBitmap& Source, int Quality, std::vector<uint8_t>& Jpeg,
+              platform::TBitmap& Decoded) {
+    JpegQuality = Quality;
+    Jpeg.assign(JpegSize, 0xFF);
+    Decoded.SetSize(Source.Width(), Source.Height());
+    for (int32_t X = 0; X < Source.Width(); ++X)
+        Decoded.SetPixel(X, 0, TColor(0x808080));
+    return true;
+}
+
+// A JPEG picture reduced stays JPEG, at the quality of its level, only when the JPEG is
+// strictly smaller than the PNG; its pixels are then the JPEG's.
+TEST_F(ObjectCommandsTest, ReducedJpegPicturesStayJpegWhenSmaller) {
+    const TPictureCache SavedCache = PictureCache();
+    PictureCache() = TPictureCache{};
+    const TDocumentHooks Old = DocumentHooks();
+    TDocumentHooks H = Old;
+    H.ReducePictureColors = &TwoColours;
+    H.EncodeJpeg = &FakeJpeg;
+    SetDocumentHooks(H);
+    const platform::TGraphicFactory Png = [] {
+        return std::unique_ptr<platform::TGraphic>(new THundredBytePng);
+    };
+    platform::TPicture::RegisterFileFormat("png", "test", Png);
+    struct TCase {
+        uint8_t Level;
+        size_t Jpeg;
+        int Quality;
+        bool StaysJpeg;
+    };
+    for (const TCase C : {TCase{1, 99, 40, true}, TCase{1, 100, 40, false}, TCase{4, 10, 50, true},
+                          TCase{6, 10, 60, true}}) {
+        SCOPED_TRACE(int(C.Level) * 1000 + int(C.Jpeg));
+        platform::TBitmap B;
+        B.SetSize(200, 1);
+        for (int32_t X = 0; X < B.Width(); ++X)
+            B.SetPixel(X, 0, TColor(0x010101 * X));
+        TDocObjectImage& Img = *Pictures[0]->Image;
+        Img.Kind = 1;
+        Img.Bitmap = std::make_unique<TDecodedBitmap>(B);
+        Img.JpegData = {0xFF, 0xD8, 0xFF, 0xD9};
+        Img.IsPacked = 0;
+        Img.ColorCount = 0;
+        JpegSize = C.Jpeg;
+        Doc.Selection->SetRange(0, 0, 0, 2);
+        ASSERT_TRUE(
+            Doc.PerformOperation(opReducePictureColors, TOpArgs{uint8_t(C.Level)}).Recorded());
+        EXPECT_EQ(JpegQuality, C.Quality);
+        const TDocObjectImage& Now = *Pictures[0]->Image;
+        EXPECT_EQ(Now.JpegData.size(), C.StaysJpeg ? C.Jpeg : 0u);
+        const auto& Shown = static_cast<const TDecodedBitmap&>(*Now.Bitmap).Bitmap;
+        EXPECT_EQ(Shown.GetPixel(0, 0), C.StaysJpeg ? TColor(0x808080) : TColor(0));
+        Pictures[0]->Image = std::make_unique<TDocObjectImage>(Pictures[0]);
+        Doc.UndoList.clear();
+        Doc.UndoIndex = -1;
+    }
+    platform::TPicture::UnregisterFileFormat(Png);
+    SetDocumentHooks(Old);
     PictureCache() = SavedCache;
 }
 
