@@ -373,6 +373,15 @@ TEST(TiffLzw, RoundTripsRowsAcrossClearCodes) {
 
 // The code width grows one code early in both directions: after 253 new entries the writer
 // switches to 10 bits, and a stream of hand-packed codes switches at the same point.
+// The encoder's output, bit for bit: clear code, the bytes, the end code, and the last bits
+// padded to a whole byte (a reader that needs the end code finds all of it).
+TEST(TiffLzw, EncoderWritesEveryCodeWhole) {
+    EXPECT_EQ(Encode({{'A', 'B', 'C'}}),
+              PackCodes({{256, 9}, {'A', 9}, {'B', 9}, {'C', 9}, {257, 9}}));
+    EXPECT_EQ(Encode({{'A', 'B', 'C'}}),
+              (std::vector<uint8_t>{0x80, 0x10, 0x48, 0x44, 0x38, 0x08}));
+}
+
 TEST(TiffLzw, CodeWidthGrowsOneCodeEarly) {
     // 256 clear, then 254 literal codes of 9 bits (each adds an entry: 258..510), then the
     // table holds 511 entries and the next code (a literal) is 10 bits wide, then the end.
