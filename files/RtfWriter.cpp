@@ -269,22 +269,27 @@ void TRtfWriter::WriteTextDestination(int32_t Index, std::u16string_view Text) {
     CloseGroup();
 }
 
-void TRtfWriter::WriteOptionalDestination(int32_t Index, std::string_view Text) {
+namespace {
+
+// "{\*\word text}" for 8-bit or UTF-16 text; nothing for empty text.
+template <class TText>
+void WriteOptionalGroup(TRtfWriter& W, TSaveState& State, int32_t Index, TText Text) {
     if (Text.empty()) return;
-    WriteRaw("{\\*");
-    WriteWord(Index);
+    W.WriteRaw("{\\*");
+    W.WriteWord(Index);
     State.OutputByte(' ');
-    WriteEscapedText(Text);
-    CloseGroup();
+    W.WriteEscapedText(Text);
+    W.CloseGroup();
+}
+
+} // namespace
+
+void TRtfWriter::WriteOptionalDestination(int32_t Index, std::string_view Text) {
+    WriteOptionalGroup(*this, State, Index, Text);
 }
 
 void TRtfWriter::WriteOptionalDestination(int32_t Index, std::u16string_view Text) {
-    if (Text.empty()) return;
-    WriteRaw("{\\*");
-    WriteWord(Index);
-    State.OutputByte(' ');
-    WriteEscapedText(Text);
-    CloseGroup();
+    WriteOptionalGroup(*this, State, Index, Text);
 }
 
 // ---- Character and paragraph format words ----------------------------------------------------
