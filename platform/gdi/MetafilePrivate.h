@@ -212,6 +212,7 @@ private:
     void UsePen(const TPenAttr& Pen);
     void UseBrush(const TBrushAttr& Brush);
     void UseFont(const TTextAttr& Attr);
+    void SelectReplacing(uint32_t New, bool HadOld, uint32_t Old);
     void SetValue(uint32_t Type, std::optional<uint32_t>& Cache, uint32_t Value);
     uint32_t NewHandle();
 

@@ -129,6 +129,18 @@ void TEmfWriter::SetValue(uint32_t Type, std::optional<uint32_t>& Cache, uint32_
     W.U32(Value);
     End();
 }
+// Selects the new object New and deletes the one it replaces (when there was one), whose
+// handle is then free for the next object.
+void TEmfWriter::SelectReplacing(uint32_t New, bool HadOld, uint32_t Old) {
+    Begin(37);
+    W.U32(New);
+    End();
+    if (!HadOld) return;
+    Begin(40);
+    W.U32(Old);
+    End();
+    FFreeHandles.push_back(Old);
+}
 void TEmfWriter::UsePen(const TPenAttr& Pen) {
     if (FPen == Pen) return;
     const uint32_t h = NewHandle();
@@ -139,15 +151,7 @@ void TEmfWriter::UsePen(const TPenAttr& Pen) {
     W.I32(0);
     W.U32(ColorRef(Pen.Color));
     End();
-    Begin(37);
-    W.U32(h);
-    End();
-    if (FPen) {
-        Begin(40);
-        W.U32(FPenHandle);
-        End();
-        FFreeHandles.push_back(FPenHandle);
-    }
+    SelectReplacing(h, bool(FPen), FPenHandle);
     FPen = Pen;
     FPenHandle = h;
 }
@@ -160,15 +164,7 @@ void TEmfWriter::UseBrush(const TBrushAttr& Brush) {
     W.U32(ColorRef(Brush.Color));
     W.U32(uint32_t(Brush.Hatch));
     End();
-    Begin(37);
-    W.U32(h);
-    End();
-    if (FBrush) {
-        Begin(40);
-        W.U32(FBrushHandle);
-        End();
-        FFreeHandles.push_back(FBrushHandle);
-    }
+    SelectReplacing(h, bool(FBrush), FBrushHandle);
     FBrush = Brush;
     FBrushHandle = h;
 }
