@@ -709,6 +709,32 @@ public:
     // End of the formatting section
     // =====================================================================================
 
+    // =====================================================================================
+    // Document commands
+    // (each group in its own source files, its opcodes registered through CommandMethods.h)
+    // =====================================================================================
+
+    // ---- Header/footer editing, built-in styles and notes (HeaderFooterCommands.cpp,
+    // BuiltInStyles.cpp, NoteCommands.cpp) ------------------------------------------------
+
+    // ---- Page count, envelopes and hyphenation runs (PageCommands.cpp) --------------------
+
+    // ---- Inserting documents (InsertDocument.cpp) ------------------------------------------
+
+    // ---- Table of contents (TableOfContents.cpp) --------------------------------------------
+
+    // ---- Paragraph commands (ParagraphCommands.cpp) ----------------------------------------
+
+    // ---- Case and keyboard-layout conversion (ConvertText.cpp) -----------------------------
+
+    // ---- Expression calculator and small commands (Calculator.cpp, SmallCommands.cpp) ------
+
+    // ---- Word frequencies (WordFrequencies.cpp) ----------------------------------------------
+
+    // =====================================================================================
+    // End of the document commands
+    // =====================================================================================
+
 private:
     void FreeCompanions();
     void FreeContents();

@@ -14,6 +14,7 @@ class TDoc;
 class TLayoutServices;
 class TShellServices;
 class TProofingServices;
+class TDocFileServices;
 class TEditHooks;
 struct TSpacingSets;
 namespace platform {
@@ -26,6 +27,7 @@ struct TDocumentHooks {
     TShellServices* Shell = nullptr;       // installed by the shell
     TProofingServices* Proofing = nullptr; // installed by proofing
     TEditHooks* Edit = nullptr;            // installed by the shell (with proofing's answers)
+    TDocFileServices* Files = nullptr;     // installed by the start-up root (document files)
 
     // Whether a registered font shows a character (its Unicode coverage); unset: every
     // font is taken to show every character (no fallback font is chosen).
@@ -57,6 +59,7 @@ struct TDocumentHooks {
         Visit("Shell", Shell);
         Visit("Proofing", Proofing);
         Visit("Edit", Edit);
+        Visit("Files", Files);
         Visit("FontCovers", FontCovers);
         Visit("SpacingSets", SpacingSets);
         Visit("FontCharset", FontCharset);

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "document/Bookmarks.h"
+#include "document/CommandMethods.h"
 #include "document/Doc.h"
 #include "document/FieldSteps.h"
 #include "document/FormatSteps.h"
@@ -361,6 +362,14 @@ std::array<TOpMethod, MaxOpcode + 1>& Methods() {
         T[opUpdateFields] = &OpUpdateFields;
         T[opFormatPictures] = &OpFormatPictures;
         T[opReducePictureColors] = &OpReducePictureColors;
+        // The document commands register their own opcodes.
+        RegisterPageCommandMethods(T);
+        RegisterHeaderFooterMethods(T);
+        RegisterNoteMethods(T);
+        RegisterTocMethods(T);
+        RegisterParagraphMethods(T);
+        RegisterConvertTextMethods(T);
+        RegisterSmallCommandMethods(T);
         return T;
     }();
     return Table;
@@ -397,6 +406,12 @@ void RunFollowUp(TDoc& Doc, TOpCall& C) {
             // The caret as placed, so that redo gives back exactly this one.
             if (TOperation* Op = Doc.LastOperation()) Op->CaretAfter = Doc.Caret;
         }
+        break;
+    case opTableOfContents:
+        TocFollowUp(Doc, C);
+        break;
+    case opPageNumbers:
+        PageNumbersFollowUp(Doc, C);
         break;
     case opInsertSymbol: {
         // Only the typing format changes back: the selection is empty now.
@@ -593,6 +608,7 @@ TPerformResult TDoc::PerformOperation(uint8_t Opcode, const TOpArgs& Args) {
     if (Opcode == opTableOfContents && Result.Status != TPerformStatus::NotAvailable &&
         Call.EntryCount == 0)
         ShowInfoMsg(EmptyTocMessage);
+    if (Opcode == opRemoveTableOfContents && Result.Recorded()) AfterRemoveToc(*this, Call);
     if (Flag(dfRecreateCaret) && Window()) Window()->RecreateCaret();
     ShellServices().CloseToolbarOverflows();
     return Result;

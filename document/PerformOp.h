@@ -88,6 +88,7 @@ struct TOpCall {
     int32_t EntryCount = 0;           // opcode 37: entries of the table of contents
     TField* NewField = nullptr;       // opcode 39
     TCharFormat SavedTypingFormat{};  // opcode 45
+    std::vector<TField*> TocBookmarks; // opcode 38: the bookmarks of the removed table
 };
 
 // A method returns false when it is not able to run the request at all (nothing changed).

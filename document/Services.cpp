@@ -8,6 +8,7 @@ namespace {
 TLayoutServices DefaultLayout;
 TShellServices DefaultShell;
 TProofingServices DefaultProofing;
+TDocFileServices DefaultFiles;
 }  // namespace
 
 TLayoutServices& LayoutServices() {
@@ -18,6 +19,9 @@ TShellServices& ShellServices() {
 }
 TProofingServices& ProofingServices() {
     return DocumentHooks().Proofing ? *DocumentHooks().Proofing : DefaultProofing;
+}
+TDocFileServices& DocFileServices() {
+    return DocumentHooks().Files ? *DocumentHooks().Files : DefaultFiles;
 }
 
 }  // namespace mv

@@ -14,6 +14,7 @@
 
 #include "document/Companion.h"
 #include "foundation/DocPos.h"
+#include "foundation/Memory.h"
 #include "platform/base/Types.h"
 
 namespace mv::platform {
@@ -156,6 +157,9 @@ public:
     // The hyperlinks in the selection (or the one under the mouse) at the last context-menu
     // click.
     virtual std::vector<TField*> ListedHyperlinks() const { return {}; }
+    // The field the window holds as its current field (the table of contents that "remove
+    // table of contents" removes); null for none.
+    virtual TField* CurrentField() const { return nullptr; }
 };
 
 // ---- The application shell: main window, open-document list, command manager -------------
@@ -254,11 +258,45 @@ public:
     }
 };
 
+// ---- Document files: loading and writing documents for the document commands --------------
+
+// Inserting files, envelopes, the calculator and the commands that fetch styles from templates
+// load and write documents; the file subsystem does that, so the document reaches it here.
+class TDocFileServices {
+public:
+    virtual ~TDocFileServices() = default;
+
+    // Fills an empty windowless document from a file (Buffer null) or from a memory buffer, in
+    // Format (7 and above: detected). Out: Format the format read, ParCount the body
+    // paragraphs made. False when it could not be loaded (the loader has said why).
+    virtual bool LoadDocument(TDoc& /*Doc*/, const std::string& /*FileName*/,
+                              const TMemory* /*Buffer*/, int32_t& /*Format*/,
+                              int32_t& /*ParCount*/) {
+        return false;
+    }
+    // Writes a range of a document into Out in Format (0 RTF, 6 plain text). False on failure.
+    virtual bool SaveRange(TDoc& /*Doc*/, const TDocRange& /*Range*/, int32_t /*Format*/,
+                           TMemory& /*Out*/) {
+        return false;
+    }
+    // The document of a template file: the open document of that name, else the file loaded
+    // into a new windowless document that Owned receives. Null when there is none.
+    virtual TDoc* OpenTemplateDoc(const std::string& /*FileName*/,
+                                  std::unique_ptr<TDoc>& /*Owned*/) {
+        return nullptr;
+    }
+    // The default template file of the document's format; empty for none.
+    virtual std::string DefaultTemplateFile(TDoc& /*Doc*/) { return {}; }
+    // The document is itself a template (a file of the templates folder).
+    virtual bool IsTemplate(TDoc& /*Doc*/) { return false; }
+};
+
 // ---- Installation ------------------------------------------------------------------------
 
 // The installed services (DocumentHooks()); an unset entry falls back to the built-in defaults.
 TLayoutServices& LayoutServices();
 TShellServices& ShellServices();
 TProofingServices& ProofingServices();
+TDocFileServices& DocFileServices();
 
 }  // namespace mv

@@ -1,0 +1,10 @@
+#include "document/CommandMethods.h"
+#include "document/Doc.h"
+
+namespace mv {
+
+void RegisterHeaderFooterMethods(TOpMethodTable& /*Table*/) {}
+
+void PageNumbersFollowUp(TDoc& /*Doc*/, TOpCall& /*Call*/) {}
+
+} // namespace mv
