@@ -5,6 +5,7 @@
 #include "document/Hooks.h"
 #include "document/Lists.h"
 #include "document/Par.h"
+#include "files/DocFileServices.h"
 #include "files/Encryption.h"
 #include "files/Hooks.h"
 #include "files/PictureConversion.h"
@@ -123,6 +124,8 @@ void InstallStartupHooks(TLinkHost& LinkHost, TOptionalAnswers& OptionalAnswers)
     // they come.
     TDocumentHooks doc;
     doc.Layout = &StartupLayoutServices;
+    // Document commands load and write documents through the file subsystem.
+    doc.Files = &FileDocServices();
     doc.FontCharset = &FontManagerCharset;
     doc.ResamplePicture = [](const platform::TBitmap& Source, platform::TBitmap& Dest) {
         ResampleBitmap(Source, Dest);

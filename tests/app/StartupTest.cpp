@@ -62,7 +62,6 @@ const TNames DocumentLater = {
     "Proofing",    // proofing
     "Edit",        // shell (with proofing's answers)
     "SpacingSets", // autocorrect (proofing)
-    "Files",       // document files (insert file)
 };
 const TNames LayoutLater = {
     "LexiconForm", // proofing (spellchecker)
