@@ -716,6 +716,32 @@ public:
 
     // ---- Header/footer editing, built-in styles and notes (HeaderFooterCommands.cpp,
     // BuiltInStyles.cpp, NoteCommands.cpp) ------------------------------------------------
+    // The caret saved on entering header/footer editing, given back on leaving.
+    TDocPos HeaderFooterReturnCaret;
+    // Brings the style with a built-in identifier (both "Header" and "Footer") into the style
+    // sheet when missing: from the default template, else the program's default style list,
+    // as a recorded style-sheet change that keeps direct formatting.
+    void EnsureBuiltInStyle(uint8_t Id);
+    void EnsureHeaderFooterStyles();
+    // Makes paragraphs FirstPar..LastPar headings of Level (0..8) or body text (9). Runs inside
+    // an open operation.
+    void SetOutlineLevel(int32_t FirstPar, int32_t LastPar, int32_t Level);
+    // Leaves header/footer editing (the caret back where it was, or at ReturnPos when its
+    // paragraph is set), or enters it on Field (null: the caret page's header) on page
+    // PageIndex, creating the missing areas of the first section.
+    void ToggleHeaderFooter(TField* Field, int32_t PageIndex, const TDocPos* ReturnPos);
+    // Makes Field (null: the caret page's header) the area being edited on page PageIndex.
+    void EditHeaderFooter(TField* Field, int32_t PageIndex);
+    // After edits and layout changes: ends editing when its page no longer shows the area,
+    // else shows the area's fields for its page and lays it out there again.
+    void RefreshEditedHeaderFooter();
+    // The Insert Page Numbers command.
+    void InsertPageNumbers();
+    // Opcode 46: the page numbering of the sections concerned.
+    void FormatPageNumbers(const struct TPageNumberSettings& Settings);
+    // Opcodes 57 and 58.
+    void InsertNote(const struct TInsertNote_Options& Options);
+    void ConvertNotes(const std::vector<TField*>& NoteTexts);
 
     // ---- Page count, envelopes and hyphenation runs (PageCommands.cpp) --------------------
 

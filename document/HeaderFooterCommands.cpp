@@ -1,10 +1,511 @@
+// Header and footer editing in place on a page of the Print Layout view, the Insert Page
+// Numbers command and the page numbering of sections (opcode 46 with its follow-up, which
+// brings the page fields of the sections up to date).
+#include "document/HeaderFooterCommands.h"
+
+#include <algorithm>
+#include <array>
+#include <memory>
+#include <vector>
+
 #include "document/CommandMethods.h"
 #include "document/Doc.h"
+#include "document/FieldResults.h"
+#include "document/Operations.h"
+#include "document/Par.h"
+#include "document/PostActions.h"
+#include "document/SectionSteps.h"
+#include "document/Sections.h"
+#include "document/Selection.h"
+#include "document/Services.h"
+#include "document/TextSteps.h"
+#include "foundation/MsgBox.h"
+#include "foundation/Options.h"
+#include "foundation/Styles.h"
 
 namespace mv {
 
-void RegisterHeaderFooterMethods(TOpMethodTable& /*Table*/) {}
+const char* const NonEmptyHeaderFooterWarning =
+    "This document contains one or more nonempty headers or footers. Page numbers cannot be "
+    "inserted automatically in the existing headers/footers because this might affect the "
+    "current contents of these headers or footers badly.\r\rTo insert a page number, please\r\r"
+    " a) activate the \"View | Header and Footer\" mode,\r"
+    " b) place the caret within the target header or footer,\r"
+    " c) use the \"Insert Page Number\" button from the \"Header/Footer\" toolbar.";
 
-void PageNumbersFollowUp(TDoc& /*Doc*/, TOpCall& /*Call*/) {}
+namespace {
+
+// Areas 0, 1 and 4 are headers, 2, 3 and 5 footers.
+constexpr std::array<int, 3> HeaderAreaSlots = {0, 1, 4};
+constexpr std::array<int, 3> FooterAreaSlots = {2, 3, 5};
+
+bool IsHeaderSlot(int Slot) {
+    return Slot == 0 || Slot == 1 || Slot == 4;
+}
+
+// The whole paragraphs of an area; false when its marks are not in the text.
+bool HfAreaRange(TDoc& Doc, const TField* Area, TDocRange& R) {
+    int32_t First, Last;
+    if (!Area || !Doc.FindFieldParSpan(Area, First, Last)) return false;
+    MakeRange(First, 0, Last, Doc.Par(Last).CharCount(), R);
+    return true;
+}
+
+// The slot an area has in the section that owns it; -1 when no section owns it.
+int HfSlotOfArea(const TDoc& Doc, const TField* Area) {
+    for (const auto& S : Doc.Sections)
+        for (int k = 0; k < 6; ++k)
+            if (Area && S->HeaderFooterAreas[size_t(k)] == Area) return k;
+    return -1;
+}
+
+TSection* HfFirstSection(TDoc& Doc) {
+    if (!Doc.SectionsByStart.empty()) return Doc.SectionsByStart.front();
+    return Doc.Sections.empty() ? nullptr : Doc.Sections.front().get();
+}
+
+// An operation a command opens itself, bracketed by a sensitive operation. Finish closes it
+// the way header/footer commands do: an empty one is freed; otherwise caret and selection as
+// they were when it opened go to the pending update, the document is updated (no scrolling to
+// the caret) and the operation is recorded.
+class THfOwnOperation {
+public:
+    THfOwnOperation(TDoc& Doc, uint8_t Kind)
+        : Doc(Doc), SavedCaret(Doc.Caret), Sensitive(Doc),
+          Op(std::make_unique<TOperation>(&Doc, Kind)), Open(Doc, Op.get()) {
+        SavedSelection.Assign(*Doc.Selection);
+    }
+
+    TOperation* Get() { return Op.get(); }
+
+    // BeforeClose runs while the operation is still open, when it is not empty. True when the
+    // operation was recorded.
+    template <class F> bool Finish(F&& BeforeClose) {
+        Sensitive.End();
+        if (Op->IsEmpty()) {
+            Open.Close();
+            Op.reset();
+            Doc.PendingUpdate->Clear();
+            Doc.StepUpdate->Clear();
+            return false;
+        }
+        BeforeClose();
+        Open.Close();
+        Doc.StepUpdate->Caret = SavedCaret;
+        Doc.StepUpdate->Selection->Assign(SavedSelection);
+        Doc.MergePendingUpdate();
+        Op->Finish();
+        {
+            TFlagScope NoScroll(Doc, dfNoScrollToCaret);
+            Doc.UpdateAfterEdit();
+        }
+        if (Doc.Flag(dfNoWindow)) {
+            Op.reset();
+            return false;
+        }
+        Doc.RecordOperation(std::move(Op));
+        return true;
+    }
+    bool Finish() {
+        return Finish([] {});
+    }
+
+private:
+    TDoc& Doc;
+    TDocPos SavedCaret;
+    TCompoundFragment SavedSelection;
+    TSensitiveOpScope Sensitive;
+    std::unique_ptr<TOperation> Op;
+    TOperationScope Open;
+};
+
+// The start of the first line that page PageIndex shows; false when it shows none.
+bool HfFirstLineOfPage(TDoc& Doc, int32_t PageIndex, int32_t& ParIndex, int32_t& Char) {
+    TLayoutServices& Layout = LayoutServices();
+    ParIndex = Layout.FirstBodyParOfPage(Doc, PageIndex);
+    if (ParIndex < 0 || ParIndex >= Doc.ParCount()) return false;
+    Char = 0;
+    for (const auto& L : Doc.Par(ParIndex).Lines)
+        if (L->Page && Layout.PageIndexOf(Doc, L->Page) == PageIndex) {
+            Char = L->FirstChar;
+            break;
+        }
+    return true;
+}
+
+// The paragraph-stream text of a new empty area: its start mark, a paragraph mark and its
+// end mark, as one paragraph.
+void HfEmptyAreaText(TField* Area, TMemory& Text) {
+    AppendControlRecord(Text, rcFieldStart, int32_t(Area->Handle()));
+    AppendControlRecord(Text, rcSpecialChar, scParMark);
+    AppendControlRecord(Text, rcFieldEnd, int32_t(Area->Handle()));
+    Text.AppendByte(StreamParEnd);
+    AppendStreamParFormat(Text, DefaultParFormat);
+}
+
+// Recomputes the fields of the edited area for its page, outside the undo history.
+void HfUpdateAreaFields(TDoc& Doc, const TDocRange& R) {
+    TOperationScope Unrecorded(Doc, nullptr);
+    TPostActionsScope Nested(Doc);
+    Doc.UpdateFields(R, UpdatableFieldTypes());
+}
+
+// A paragraph that holds only its mark, or exactly one PAGE field up to its mark.
+bool HfParIsEmptyOrPageNumber(TDoc& Doc, int32_t ParIndex) {
+    const int32_t Count = Doc.Par(ParIndex).CharCount();
+    if (Count <= 1) return true;
+    Doc.UpdateFieldPositions();
+    for (const auto& F : Doc.Fields) {
+        if (F->Kind != fkField || F->FieldType != ftPage) continue;
+        const TDocRange& R = F->Range;
+        if (R.From.Par == ParIndex && R.From.Char == 0 && R.To.Par == ParIndex &&
+            R.To.Char == Count - 1)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+// ---- Entering and leaving header/footer editing ---------------------------------------------
+
+void TDoc::ToggleHeaderFooter(TField* Field, int32_t PageIndex, const TDocPos* ReturnPos) {
+    TLayoutServices& Layout = LayoutServices();
+    TShellServices& Shell = ShellServices();
+
+    if (EditedHeaderFooter) {
+        {
+            TFlagScope NoRepaint(*this, dfNoSelectionRepaint);
+            ClearSelection(0);
+        }
+        Layout.RemoveHeaderFooterLines(*this, EditedHeaderFooterPage);
+        EditedHeaderFooter = nullptr;
+        RestartBackgroundSpellcheck();
+        if (ReturnPos && ReturnPos->Par != NotSet) HeaderFooterReturnCaret = *ReturnPos;
+        const TDocPos Back = HeaderFooterReturnCaret;
+        if (ParCount() > 0) SetCaretAt(Back.Par, Back.Char, Back.Line, 0);
+        Layout.RepaintView(*this);
+        Shell.RequestUpdateUI();
+        Shell.MarkHeaderFooterToolbar();
+        return;
+    }
+
+    // 1. The caret to come back to; on the page to edit meanwhile.
+    HeaderFooterReturnCaret = Caret;
+    if (Field && Caret.Page != PageIndex) {
+        int32_t P, C;
+        if (HfFirstLineOfPage(*this, PageIndex, P, C)) {
+            TFlagScope NoScroll(*this, dfNoScrollToCaret);
+            SetCaretAt(P, C, 0x7FFFFFFF, 0);
+        }
+    }
+    // 2. Print Layout view.
+    if (Layout.IsPrintPreview(*this)) Shell.ExecuteCommand(cmdLeavePrintPreview);
+    if (ViewMode != 0) {
+        ViewMode = 0;
+        Layout.InvalidateAllLayouts(*this);
+        Layout.ResetPages(*this);
+        Layout.PaginateAll(*this);
+    }
+
+    // 3.-5. The styles and the missing areas of the first section, as one operation.
+    if (TSection* First = HfFirstSection(*this)) {
+        THfOwnOperation Own(*this, okHeaderFooterAreas);
+        EnsureHeaderFooterStyles();
+        std::array<TField*, 6> Areas = First->HeaderFooterAreas;
+        for (int k = 5; k >= 0; --k) {
+            if (Areas[size_t(k)]) continue;
+            THeldObjects Objects;
+            auto NewArea = std::make_unique<TField>();
+            NewArea->Kind = fkHeaderFooter;
+            TField* Area = NewArea.get();
+            Objects.Fields.push_back(std::move(NewArea));
+            TMemory Text;
+            HfEmptyAreaText(Area, Text);
+            TDocPos At;
+            MakePos(StoryFirstPar(stHeadersFooters), 0, At);
+            UpdateInsertFormat(At, true);
+            {
+                TFlagScope Lift(*this, dfLiftStoryMarks);
+                InsertText(Text, At, 1, stHeadersFooters, efOwnFormats, &Objects);
+            }
+            Areas[size_t(k)] = Area;
+            TDocRange R;
+            const int32_t Style =
+                Styles ? Styles->IndexOfBuiltIn(IsHeaderSlot(k) ? bsHeader : bsFooter) : -1;
+            if (Style >= 0 && HfAreaRange(*this, Area, R))
+                ApplyStyle(nullptr, &R, Style, true, nullptr, nullptr);
+        }
+        Own.Finish([&] {
+            if (Areas != First->HeaderFooterAreas) ChangeSectHeaders(First, Areas);
+        });
+    }
+
+    // 6.
+    EditHeaderFooter(Field, PageIndex);
+}
+
+void TDoc::EditHeaderFooter(TField* Field, int32_t PageIndex) {
+    TLayoutServices& Layout = LayoutServices();
+    TShellServices& Shell = ShellServices();
+
+    Shell.CloseGoToWindow();
+    Shell.CloseOverusedWordsWindow();
+    {
+        TFlagScope NoRepaint(*this, dfNoSelectionRepaint);
+        ClearSelection(0);
+    }
+    if (EditedHeaderFooter) Layout.RemoveHeaderFooterLines(*this, EditedHeaderFooterPage);
+
+    if (!Field) {
+        PageIndex = Caret.Page;
+        TField* Header = nullptr;
+        TField* Footer = nullptr;
+        Layout.GetPageAreas(*this, PageIndex, Header, Footer);
+        Field = Header ? Header : Footer;
+    }
+    if (!Field) {
+        // The page shows no area at all: nothing can be edited.
+        EditedHeaderFooter = nullptr;
+        Shell.RequestUpdateUI();
+        Shell.MarkHeaderFooterToolbar();
+        return;
+    }
+    PageIndex = std::max(0, PageIndex);
+    // The page is built before its fields are computed for it.
+    if (PageIndex >= Layout.PageCount(*this))
+        Layout.Paginate(*this, std::max(0, Layout.PageCount(*this) - 1), PageIndex, 0);
+
+    EditedHeaderFooter = Field;
+    EditedHeaderFooterPage = PageIndex;
+    TDocRange R;
+    if (HfAreaRange(*this, Field, R)) {
+        const TDocPos Kept = Caret;
+        SetFlag(dfHeaderFooterPage);
+        FieldsPageNumber = PageIndex + 1;
+        FieldsSectionContext = Layout.SectionOfPage(*this, PageIndex);
+        HfUpdateAreaFields(*this, R);
+        FieldsSectionContext = nullptr;
+        FieldsPageNumber = 0;
+        Caret = Kept;
+        ClearFlag(dfHeaderFooterPage);
+    }
+    RestartBackgroundSpellcheck();
+
+    Layout.PlaceHeaderFooter(*this, EditedHeaderFooterPage, Field);
+    if (HfAreaRange(*this, Field, R)) SetCaretAt(R.From.Par, 0, 0, 0);
+    Layout.RepaintView(*this);
+    Shell.RequestUpdateUI();
+    Shell.MarkHeaderFooterToolbar();
+}
+
+void TDoc::RefreshEditedHeaderFooter() {
+    TLayoutServices& Layout = LayoutServices();
+    if (EditedHeaderFooter) {
+        TField* Header = nullptr;
+        TField* Footer = nullptr;
+        const int32_t Page = EditedHeaderFooterPage;
+        if (Page >= 0 && Page < Layout.PageCount(*this))
+            Layout.GetPageAreas(*this, Page, Header, Footer);
+        TDocRange Before;
+        if ((Header != EditedHeaderFooter && Footer != EditedHeaderFooter) ||
+            !HfAreaRange(*this, EditedHeaderFooter, Before)) {
+            EditedHeaderFooter = nullptr;
+        } else {
+            const TDocPos Kept = Caret;
+            SetFlag(dfHeaderFooterPage);
+            {
+                TFlagScope NoRestart(*this, dfNoSpellRestart);
+                FieldsPageNumber = Page + 1;
+                FieldsSectionContext = Layout.SectionOfPage(*this, Page);
+                HfUpdateAreaFields(*this, Before);
+                FieldsSectionContext = nullptr;
+                FieldsPageNumber = 0;
+                TDocRange After;
+                HfAreaRange(*this, EditedHeaderFooter, After);
+                if (ComparePos(Before.From, After.From) == 0 &&
+                    ComparePos(Before.To, After.To) == 0) {
+                    Caret = Kept;
+                } else if (Kept.Par < After.From.Par || Kept.Par > After.To.Par) {
+                    MakePos(After.From.Par, 0, Caret);
+                }
+                ClearSelection(0);
+            }
+            ClearFlag(dfHeaderFooterPage);
+            Layout.PlaceHeaderFooter(*this, Page, EditedHeaderFooter);
+        }
+    }
+    ShellServices().RequestUpdateUI();
+}
+
+// ---- Insert Page Numbers -----------------------------------------------------------------------
+
+void TDoc::InsertPageNumbers() {
+    TShellServices& Shell = ShellServices();
+    TPageNumOptions Settings = Options.PageNum;
+    if (!Shell.ShowPageNumbersDialog(Settings)) return;
+    Options.PageNum = Settings;
+    const bool Bottom = Settings.PageNumPos == 1;
+    const int32_t Align = Settings.PageNumAlign;
+    const std::array<int, 3>& Slots = Bottom ? FooterAreaSlots : HeaderAreaSlots;
+
+    // 2. Headers or footers with other text than a page number are not touched.
+    for (auto S = Sections.rbegin(); S != Sections.rend(); ++S)
+        for (int k : Slots) {
+            int32_t First, Last;
+            if (!FindFieldParSpan((*S)->HeaderFooterAreas[size_t(k)], First, Last)) continue;
+            for (int32_t p = First; p <= Last; ++p)
+                if (!HfParIsEmptyOrPageNumber(*this, p)) {
+                    ShowInfoMsg(NonEmptyHeaderFooterWarning);
+                    return;
+                }
+        }
+
+    // 3. Header/footer editing creates the missing areas.
+    const uint32_t Serial = GetLastOperationSerial();
+    if (!EditedHeaderFooter) Shell.ExecuteCommand(cmdViewHeaderFooter);
+    TSection* First = HfFirstSection(*this);
+    if (!First) return;
+
+    // Whatever ran since the command began joins the command's first operation, so that one
+    // undo takes back the whole command.
+    auto LinkToPrevious = [&](TOperation* Op) {
+        if (GetLastOperationSerial() == Serial) return;
+        if (TOperation* Prev = LastOperation()) Prev->Kind = okPageNumbers;
+        Op->UndoWithPrevious = 1;
+    };
+
+    // 4. Facing pages for inside and outside numbers, a different first page without a number
+    // on it.
+    {
+        THfOwnOperation Own(*this, okPageNumbers);
+        LinkToPrevious(Own.Get());
+        TPageSetup P = First->PageSetup;
+        if (Align == 3 || Align == 4) P.DifferentOddEven = 1;
+        if (!Settings.FirstPage) P.DifferentFirstPage = 1;
+        TDocRange R;
+        MakeRange(First->FirstPar, 0, First->LastPar, Par(First->LastPar).CharCount(), R);
+        ChangePageSettings(P, R);
+        Own.Finish();
+    }
+
+    // 5. The edited area switches to the chosen position.
+    if (EditedHeaderFooter) {
+        const int Slot = HfSlotOfArea(*this, EditedHeaderFooter);
+        if (Slot >= 0 && IsHeaderSlot(Slot) == Bottom) Shell.ExecuteCommand(cmdSwitchHeaderFooter);
+    }
+
+    // 6. The numbers.
+    THfOwnOperation Own(*this, okPageNumbers);
+    LinkToPrevious(Own.Get());
+    for (auto S = Sections.rbegin(); S != Sections.rend(); ++S)
+        for (int k : Slots) {
+            int32_t AreaFirst, AreaLast;
+            if (!FindFieldParSpan((*S)->HeaderFooterAreas[size_t(k)], AreaFirst, AreaLast))
+                continue;
+            for (int32_t p = AreaLast; p >= AreaFirst; --p) {
+                const int32_t Count = Par(p).CharCount();
+                if (Count <= 1) continue;
+                TDocPos From, To;
+                MakePos(p, 0, From);
+                MakePos(p, Count - 1, To);
+                DeleteText(nullptr, From, To, 0);
+            }
+        }
+    struct TNumberPlace {
+        int Slot;
+        int32_t Alignment;
+    };
+    std::vector<TNumberPlace> Places;
+    const int Odd = Bottom ? 3 : 1, Even = Bottom ? 2 : 0, FirstPage = Bottom ? 5 : 4;
+    if (Align == 3) {
+        Places = {{Odd, 0}, {Even, 2}};
+    } else if (Align == 4) {
+        Places = {{Odd, 2}, {Even, 0}};
+    } else {
+        Places = {{Odd, Align}, {Even, Align}};
+        if (Settings.FirstPage) Places.push_back({FirstPage, Align});
+    }
+    for (const TNumberPlace& N : Places) {
+        TField* Area = First->HeaderFooterAreas[size_t(N.Slot)];
+        TDocRange R;
+        if (!HfAreaRange(*this, Area, R)) continue;
+        SetCaretAt(R.From.Par, 0, 0, 0);
+        UpdateInsertFormat(Caret, true);
+        UpdateCurrentFormat();
+        TField* PageField = nullptr;
+        InsertFieldOfType(ftPage, "", PageField);
+        TParFormat F;
+        ResetParFormat(F);
+        F.Alignment = N.Alignment;
+        if (HfAreaRange(*this, Area, R)) FormatParagraphs(nullptr, &R, F);
+    }
+    Own.Finish();
+}
+
+// ---- Opcode 46: page numbering of sections ------------------------------------------------------
+
+namespace {
+
+// The sections whose page numbering opcode 46 changes, and whose page fields its follow-up
+// brings up to date: the section of the page being edited, else those of the first selected
+// range, else the caret's.
+bool HfPageNumberSections(TDoc& Doc, TDocRange& Range) {
+    const TSection* First = nullptr;
+    const TSection* Last = nullptr;
+    if (Doc.EditedHeaderFooter) {
+        First = Last = LayoutServices().SectionOfPage(Doc, Doc.EditedHeaderFooterPage);
+    } else if (Doc.HasSelection()) {
+        const TDocRange& R = *Doc.Selection->First();
+        First = Doc.SectionOfPar(R.From.Par);
+        Last = Doc.SectionOfPar(R.To.Par);
+    } else {
+        First = Last = Doc.SectionOfPar(Doc.Caret.Par);
+    }
+    if (!First || !Last) return false;
+    const int32_t LastPar = std::min(Last->LastPar, Doc.ParCount() - 1);
+    if (First->FirstPar < 0 || LastPar < First->FirstPar) return false;
+    MakeRange(First->FirstPar, 0, LastPar, std::max(0, Doc.Par(LastPar).CharCount() - 1), Range);
+    return true;
+}
+
+bool OpPageNumbers(TDoc& Doc, TOpCall& C) {
+    const auto* Settings = std::any_cast<TPageNumberSettings>(&C.Args.Get<std::any>(0));
+    if (!Settings) return false;
+    Doc.FormatPageNumbers(*Settings);
+    return true;
+}
+
+} // namespace
+
+void TDoc::FormatPageNumbers(const TPageNumberSettings& Settings) {
+    TDocRange Range;
+    if (!HfPageNumberSections(*this, Range)) return;
+    auto Step =
+        std::make_unique<TFormatPageNumberOperation>(this, Range, Settings.Format, Settings.Start);
+    Step->Redo();
+    AddSubOperation(std::move(Step));
+    StepUpdate->Caret = Caret;
+    StepUpdate->Selection->Clear();
+    MergePendingUpdate();
+}
+
+void RegisterHeaderFooterMethods(TOpMethodTable& Table) {
+    Table[opPageNumbers] = &OpPageNumbers;
+}
+
+void PageNumbersFollowUp(TDoc& Doc, TOpCall& /*Call*/) {
+    TDocRange Range;
+    if (!HfPageNumberSections(Doc, Range)) return;
+    TFieldTypeSet Types;
+    Types.set(ftPage);
+    Types.set(ftPageRef);
+    Doc.KindOverride = okPageNumbers;
+    const TPerformResult R =
+        Doc.PerformOperation(opUpdateFields, TOpArgs{std::monostate{}, Range, Types});
+    Doc.KindOverride = 255;
+    if (R.Recorded())
+        if (TOperation* Op = Doc.LastOperation()) Op->UndoWithPrevious = 1;
+}
 
 } // namespace mv

@@ -29,6 +29,7 @@ class TLine;
 class TField;
 class TSection;
 class TPage; // a laid-out page (layout/); lines point at theirs
+struct TPageNumOptions;
 
 // ---- Layout, pagination, painting and caret geometry -----------------------------------
 
@@ -231,6 +232,15 @@ public:
     virtual TDoc* FindOpenDoc(const std::string& /*FileName*/) { return nullptr; }
     // Brings a document's window to the front.
     virtual void ActivateDoc(TDoc&) {}
+
+    // ---- Header/footer editing and Insert Page Numbers (HeaderFooterCommands.cpp) ----
+    // The Insert Page Numbers dialog on the three page-number settings; false when cancelled.
+    virtual bool ShowPageNumbersDialog(TPageNumOptions& /*Settings*/) { return false; }
+    // Header/footer editing begins: the Go To and the Overused Words windows close.
+    virtual void CloseGoToWindow() {}
+    virtual void CloseOverusedWordsWindow() {}
+    // The main window's header/footer toolbar shows the editing state anew.
+    virtual void MarkHeaderFooterToolbar() {}
 };
 
 // ---- Proofing: the spellcheck manager ----------------------------------------------------

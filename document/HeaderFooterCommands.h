@@ -1,0 +1,29 @@
+// Header and footer editing in place on a page, the Insert Page Numbers command and the page
+// numbering of sections (opcode 46). The TDoc members are declared in Doc.h.
+#pragma once
+
+#include <cstdint>
+
+namespace mv {
+
+// The request of opcode 46: the page-number format (list number format code) and the first
+// number (-1 continues from the previous section) of the sections concerned.
+struct TPageNumberSettings {
+    int32_t Format = 0;
+    int32_t Start = -1;
+};
+
+// Commands of the shell that header/footer editing runs (TShellServices::ExecuteCommand).
+constexpr int32_t cmdLeavePrintPreview = 290;
+constexpr int32_t cmdViewHeaderFooter = 7200;
+constexpr int32_t cmdSwitchHeaderFooter = 7350;
+
+// Operation kinds of these commands.
+constexpr uint8_t okHeaderFooterAreas = 53;
+constexpr uint8_t okPageNumbers = 55;
+
+// The warning of Insert Page Numbers when a header or footer of the chosen position holds
+// other text than one page number.
+extern const char* const NonEmptyHeaderFooterWarning;
+
+} // namespace mv
