@@ -744,6 +744,25 @@ public:
     void ConvertNotes(const std::vector<TField*>& NoteTexts);
 
     // ---- Page count, envelopes and hyphenation runs (PageCommands.cpp) --------------------
+    // Steps every character of the main text down by the smallest number of half-points that
+    // makes the document one page or more shorter (opcode 5); refuses with a message and
+    // changes nothing when it has one page or even 1 pt text keeps its page count.
+    void ShrinkPageCount();
+    // Turns the caret's section (or a new one at the caret) into an envelope with the delivery
+    // address and the return address (may be empty) in the envelope styles (opcode 47;
+    // Envelopes.cpp). KeepSection 1 lets the only section of an empty document be reused.
+    void CreateEnvelope(const std::string& Address, const std::string& ReturnAddress,
+                        uint8_t KeepSection);
+    // The three hyphenation settings as one undoable step (opcode 48).
+    void ChangeHyphenationOptions(const std::array<int32_t, 3>& Settings);
+    // The manual hyphenation run over the selected paragraphs (the caret's story when nothing
+    // is selected): records the settings, then offers the dialog for every word the layout
+    // reports at a line end; every change is undone together with the settings.
+    struct THyphenationRunResult {
+        bool Cancelled = false;
+        int32_t Skipped = 0; // paragraphs marked "do not hyphenate"
+    };
+    THyphenationRunResult HyphenateRange(const std::array<int32_t, 3>& Settings);
 
     // ---- Inserting documents (InsertDocument.cpp) ------------------------------------------
 

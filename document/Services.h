@@ -266,6 +266,15 @@ public:
                                WideString& /*Result*/) {
         return false;
     }
+
+    // ---- The manual hyphenation run (TDoc::HyphenateRange) ----
+    // Shows the manual hyphenation dialog for Word (without optional hyphens) of Language,
+    // proposing a break after BreakOffset letters. Returns 0 to cancel the run, 1 to leave the
+    // word as it is, 2 to hyphenate after BreakOffset letters (the user may have moved it).
+    virtual int ManualHyphenationDialog(TDoc&, const WideString& /*Word*/, int32_t /*Language*/,
+                                        int32_t& /*BreakOffset*/) {
+        return 0;
+    }
 };
 
 // ---- Document files: loading and writing documents for the document commands --------------

@@ -122,6 +122,8 @@ bool TLayoutRun::TryHyphenation(int32_t OverflowChar) {
                     Decision = Hyphenable && Letters.size() > 3 && LineEnd > Start + 1 &&
                                (S[1] <= 0 || Room > S[1]);
                     M.DecisionNeeded = Decision;
+                    // The run reads the word only when this flag says it was reported.
+                    Doc->SetFlag(dfHyphenationWordFound, Decision);
                 }
                 HyphPoints.clear();
                 THyphenator& H = Hyphenator();
@@ -175,7 +177,10 @@ void TLayoutRun::NoteManualBreak() {
     if (!Rescanning) return;
     const int32_t End = Line->FirstChar + Line->CharCount;
     if (End <= HyphWordStart + OptionalHyphensBefore(HyphWordStart + 1) || End >= HyphWordEnd) {
-        if (End <= HyphWordStart + 1) M.DecisionNeeded = false;
+        if (End <= HyphWordStart + 1) {
+            M.DecisionNeeded = false;
+            Doc->ClearFlag(dfHyphenationWordFound);
+        }
         return;
     }
     M.BreakOffset = End - HyphWordStart - OptionalHyphensBefore(End);

@@ -550,7 +550,8 @@ void TLayoutRun::Measure(TLine& L, int32_t Remaining) {
     Overflowed = false;
     HasBlankMetrics = false;
     Rescanning = false;
-    Manual = !ZoomPass && Doc->ManualHyphenation.Running &&
+    // The manual hyphenation run (state flag 65) or its dialog asks about this line.
+    Manual = !ZoomPass && (Doc->ManualHyphenation.Running || Doc->Flag(dfHyphenationRun)) &&
              Doc->ManualHyphenation.Par == Par->Index && Doc->ManualHyphenation.Line == L.LineIndex;
     PendingTab = -1;
     Break = TBreakPoint{};
