@@ -767,6 +767,14 @@ public:
     // ---- Inserting documents (InsertDocument.cpp) ------------------------------------------
 
     // ---- Table of contents (TableOfContents.cpp) --------------------------------------------
+    // Makes a table of contents of the headings from the caret (or the selection's start) on,
+    // replacing the table the caret stands in; Count receives the paragraphs made (title
+    // included), 0 when no heading qualifies. Runs inside an open operation.
+    void GenerateTOC(const struct TGenerateTOCRequest& Options, int32_t& Count);
+    // Brings the styles a table needs ("TOC Title", "TOC 1" up to the levels) in from up to
+    // three sources (each may be null), and makes the ones still missing.
+    void PrepareTocStyles(TDoc* Source1, TDoc* Source2, TDoc* Source3,
+                          const struct TGenerateTOCRequest& Options);
 
     // ---- Paragraph commands (ParagraphCommands.cpp) ----------------------------------------
 
