@@ -777,6 +777,20 @@ public:
                           const struct TGenerateTOCRequest& Options);
 
     // ---- Paragraph commands (ParagraphCommands.cpp) ----------------------------------------
+    // Joins First..Last: single line breaks inside the paragraphs become joints (only with a
+    // selection), runs of non-blank paragraphs become one paragraph each (blank paragraphs
+    // separate the runs and stay).
+    void JoinParagraphs(int32_t First, int32_t Last);
+    // Splits First..Last at the starts of their laid-out lines, one paragraph per line.
+    void SplitParagraphs(int32_t First, int32_t Last);
+    // Sorts First..Last by the user's locale collation, table cells each on their own; true
+    // when something was sorted. Refusals are shown and answer false.
+    bool SortParagraphs(int32_t First, int32_t Last, bool Descending);
+    // Moves the selected paragraphs (or the caret's) one paragraph up (Delta < 0) or down.
+    void MoveParagraphs(int32_t Delta);
+    // The table cell that holds paragraph Par: from its first paragraph's start to the end of
+    // the paragraph that ends it.
+    void GetCellRange(int32_t Par, TDocRange& Range);
 
     // ---- Case and keyboard-layout conversion (ConvertText.cpp) -----------------------------
 
