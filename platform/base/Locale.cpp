@@ -1,10 +1,12 @@
 #include "platform/base/Locale.h"
 
+#include <unicode/casemap.h>
 #include <unicode/coll.h>
 #include <unicode/datefmt.h>
 #include <unicode/dcfmtsym.h>
 #include <unicode/decimfmt.h>
 #include <unicode/dtfmtsym.h>
+#include <unicode/edits.h>
 #include <unicode/locid.h>
 #include <unicode/smpdtfmt.h>
 #include <unicode/timezone.h>
@@ -221,6 +223,65 @@ WideString SimpleUpperCase(std::u16string_view text) {
         out[i] = SimpleUpperChar(c);
     }
     return out;
+}
+
+namespace {
+
+// One full case mapping through ICU with the edits that say which source units became which
+// result units.
+WideString MapCaseLocale(std::u16string_view text, uint32_t lcid, bool upper,
+                         std::vector<int32_t>* offsets) {
+    const int32_t n = int32_t(text.size());
+    if (offsets) offsets->assign(size_t(n) + 1, 0);
+    if (n == 0) return WideString();
+    // The language is what selects the special rules; an unknown identifier gets the root.
+    const std::string name = lcid != 0 ? LcidToLocaleName(lcid) : std::string();
+    const std::string id = name.empty() ? std::string() : icu::Locale(name.c_str()).getName();
+    const UChar* src = reinterpret_cast<const UChar*>(text.data());
+    icu::Edits edits;
+    std::u16string out(size_t(n) + 16, u'\0');
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        UErrorCode err = U_ZERO_ERROR;
+        edits.reset();
+        UChar* dest = reinterpret_cast<UChar*>(out.data());
+        const int32_t cap = int32_t(out.size());
+        const int32_t len =
+            upper ? icu::CaseMap::toUpper(id.c_str(), 0, src, n, dest, cap, &edits, err)
+                  : icu::CaseMap::toLower(id.c_str(), 0, src, n, dest, cap, &edits, err);
+        if (err == U_BUFFER_OVERFLOW_ERROR) {
+            out.assign(size_t(len), u'\0');
+            continue;
+        }
+        if (U_FAILURE(err)) break;
+        out.resize(size_t(len));
+        if (offsets) {
+            UErrorCode itErr = U_ZERO_ERROR;
+            icu::Edits::Iterator it = edits.getFineIterator();
+            while (it.next(itErr)) {
+                const int32_t s = it.sourceIndex(), d = it.destinationIndex();
+                const int32_t oldLen = it.oldLength(), newLen = it.newLength();
+                for (int32_t k = 0; k < oldLen && s + k < n; ++k)
+                    (*offsets)[size_t(s + k)] = it.hasChange() ? (k == 0 ? d : d + newLen) : d + k;
+            }
+            (*offsets)[size_t(n)] = len;
+        }
+        return WideString(out);
+    }
+    // ICU refused: the text stays as it is.
+    if (offsets)
+        for (int32_t k = 0; k <= n; ++k)
+            (*offsets)[size_t(k)] = k;
+    return WideString(text);
+}
+
+} // namespace
+
+WideString UpperCaseLocale(std::u16string_view text, uint32_t lcid, std::vector<int32_t>* offsets) {
+    return MapCaseLocale(text, lcid, true, offsets);
+}
+
+WideString LowerCaseLocale(std::u16string_view text, uint32_t lcid, std::vector<int32_t>* offsets) {
+    return MapCaseLocale(text, lcid, false, offsets);
 }
 
 bool IsAlphaChar(char32_t ch) {

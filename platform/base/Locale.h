@@ -48,6 +48,19 @@ WideString SimpleUpperCase(std::u16string_view text);
 char16_t SimpleUpperChar(char16_t ch);
 char16_t SimpleLowerChar(char16_t ch);
 
+// Full case mapping of a whole run of text under the language rules of the locale (lcid 0 or
+// an unknown identifier: the language-neutral rules). The length may change ("straße" gives
+// "STRASSE"), and context rules apply across the run: Greek capital sigma lower-cases to the
+// final form at a word's end, Turkish and Azeri map dotted and dotless i in pairs, Lithuanian
+// keeps the dot of i under accents. `offsets` (when given) receives text.size() + 1 entries: the
+// result of unit k is result[offsets[k], offsets[k + 1]) (a change that spans several units
+// goes to its first unit, the others get nothing), so callers can put formatting back between
+// the mapped characters.
+WideString UpperCaseLocale(std::u16string_view text, uint32_t lcid,
+                           std::vector<int32_t>* offsets = nullptr);
+WideString LowerCaseLocale(std::u16string_view text, uint32_t lcid,
+                           std::vector<int32_t>* offsets = nullptr);
+
 // Letters (any script) and letters or digits, by the character's Unicode category.
 bool IsAlphaChar(char32_t ch);
 bool IsAlphaNumericChar(char32_t ch);

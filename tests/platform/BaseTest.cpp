@@ -281,6 +281,47 @@ TEST(Locale, TitleCaseOfTheFirstCharacterOnly) {
         EXPECT_EQ(TitleCaseFirstChar(c.text, c.lcid), c.expected) << c.lcid;
 }
 
+TEST(Locale, FullCaseMappingFollowsTheLanguage) {
+    struct Case {
+        const char16_t* text;
+        uint32_t lcid;
+        bool upper;
+        const char16_t* expected;
+    };
+    for (const Case& c : {
+             Case{u"hello World", 0x0409, true, u"HELLO WORLD"},
+             Case{u"stra\u00DFe", 0x0407, true, u"STRASSE"}, // sharp s grows
+             Case{u"istanbul \u0131rmak", 0x041F, true, u"\u0130STANBUL IRMAK"},
+             Case{u"istanbul", 0x0409, true, u"ISTANBUL"},
+             Case{u"\u0130ZM\u0130R IRMAK", 0x041F, false, u"izmir \u0131rmak"},
+             Case{u"I\u0130", 0x042C, false, u"\u0131i"}, // Azeri as Turkish
+             Case{u"I", 0x0409, false, u"i"},
+             Case{u"\u039F\u0394\u039F\u03A3", 0x0408, false, u"\u03BF\u03B4\u03BF\u03C2"},
+             Case{u"\u03A3\u039F\u03A3 \u03A3", 0x0408, false,
+                  u"\u03C3\u03BF\u03C2 \u03C3"}, // final only at a word's end
+             Case{u"\u00CC", 0x0427, false, u"i\u0307\u0300"}, // Lithuanian keeps the dot
+             Case{u"\u00CC", 0x0409, false, u"\u00EC"},
+             Case{u"", 0x0409, true, u""},
+             Case{u"\U00010428", 0x0409, true, u"\U00010400"}, // a surrogate pair
+         }) {
+        const std::u16string_view text(c.text);
+        std::vector<int32_t> offsets;
+        const WideString r = c.upper ? UpperCaseLocale(text, c.lcid, &offsets)
+                                     : LowerCaseLocale(text, c.lcid, &offsets);
+        EXPECT_EQ(r, c.expected) << c.lcid;
+        // The pieces of the units put together give the result, in order.
+        ASSERT_EQ(offsets.size(), text.size() + 1);
+        EXPECT_EQ(offsets.front(), 0);
+        EXPECT_EQ(offsets.back(), int32_t(r.size()));
+        for (size_t k = 0; k < text.size(); ++k)
+            EXPECT_LE(offsets[k], offsets[k + 1]);
+    }
+    // Which unit gave what: the sharp s gives two units, the letters around it one each.
+    std::vector<int32_t> offsets;
+    EXPECT_EQ(UpperCaseLocale(u"a\u00DFb", 0x0407, &offsets), u"ASSB");
+    EXPECT_EQ(offsets, (std::vector<int32_t>{0, 1, 3, 4}));
+}
+
 TEST(Locale, DateTimePicturesInPictureNotation) {
     struct Case {
         uint32_t lcid;
