@@ -795,6 +795,36 @@ public:
     // ---- Case and keyboard-layout conversion (ConvertText.cpp) -----------------------------
 
     // ---- Expression calculator and small commands (Calculator.cpp, SmallCommands.cpp) ------
+    // Evaluates the selected text (each paragraph's part of each range, added up) and puts
+    // the result on the clipboard; without a selection offers to detect an expression. True
+    // when a result went to the clipboard. Not an operation: the document does not change.
+    bool CalculateExpression();
+    // Selects the longest expression around the caret that evaluates; false when none does.
+    bool DetectExpression();
+
+    // The running editing time in milliseconds, the tick of the last counted action (valid
+    // when EditingTimeStarted) and the revision count, which the open-document list stores
+    // per file name.
+    long double EditingTime = 0;
+    uint32_t LastEditingTick = 0;
+    bool EditingTimeStarted = false;
+    int32_t RevisionCount = 0;
+
+    // Opcode 25: the default language becomes Lang (nothing when it is already, or when no
+    // operation is open).
+    void ChangeDefaultLanguage(int32_t Lang);
+    // Opcode 26: runs a Click & Type request's actions in order.
+    void ClickAndTypeFormat(const struct TClickAndTypeRequest& Request);
+    // The caret goes where the current operation left it (before any, where the first one
+    // started), provided that lies in the current story.
+    void GoToLastEdit();
+    // Counts an action of the user into the editing time.
+    void AddEditingTime();
+    // Hands the editing time, the revision count and today's day number to the open-document
+    // list (after loading and saving).
+    void StoreEditingTime();
+    // Both are paragraphs of the document, ParA is in a list and ParB in the same one.
+    bool IsSameList(int32_t ParA, int32_t ParB) const;
 
     // ---- Word frequencies (WordFrequencies.cpp) ----------------------------------------------
 

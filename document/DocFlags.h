@@ -36,6 +36,7 @@ enum TDocFlag : uint8_t {
     dfSelectionRedrawn = 31,   // set after selection lines were repainted
     dfNoCaretShape = 33,       // caret placement does not recompute the caret shape
     dfNoScrollToCaret = 34,
+    dfClickAndTypeRecorded = 35, // a Click & Type formatting was recorded
     dfTypingScroll = 36,   // typing (or undoing typed text): the caret scrolls into view in mode 3
     dfWholeTextScope = 37, // word moves run over the whole editable text
     dfUndoRunning = 38,

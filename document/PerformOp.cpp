@@ -407,6 +407,9 @@ void RunFollowUp(TDoc& Doc, TOpCall& C) {
             if (TOperation* Op = Doc.LastOperation()) Op->CaretAfter = Doc.Caret;
         }
         break;
+    case opClickAndTypeFormat:
+        Doc.SetFlag(dfClickAndTypeRecorded);
+        break;
     case opTableOfContents:
         TocFollowUp(Doc, C);
         break;

@@ -241,6 +241,16 @@ public:
     virtual void CloseOverusedWordsWindow() {}
     // The main window's header/footer toolbar shows the editing state anew.
     virtual void MarkHeaderFooterToolbar() {}
+
+    // ---- Expression calculator and small document commands -----------------------------
+    // Puts a calculation result on the clipboard as 8-bit text (CF_TEXT) together with the
+    // empty one-byte "Non-whole Words" block, so that pasting it adjusts no spaces.
+    virtual void PutCalculationResult(const std::string& /*Text*/) {}
+    // The open-document list's editing-time record of a file name (made when missing) takes
+    // the editing time in whole seconds, the revision count and the day number of the store
+    // (DateToDayNumber).
+    virtual void StoreEditingTime(const std::string& /*FileName*/, int32_t /*Seconds*/,
+                                  int32_t /*Revisions*/, int32_t /*DayNumber*/) {}
 };
 
 // ---- Proofing: the spellcheck manager ----------------------------------------------------
