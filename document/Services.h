@@ -112,6 +112,10 @@ public:
     virtual void ScrollCaretIntoView(TDoc&, int /*Mode*/) {}
     virtual void ScrollViewVertically(TDoc&, int32_t /*Y*/) {}
     virtual void ScrollViewHorizontally(TDoc&, int32_t /*X*/) {}
+
+    // Word frequencies: builds the word and phrase index of paragraph Par (TPar::Words,
+    // TPar::WordEntries, TPar::WordSentences) unless it is still valid.
+    virtual void BuildWordIndex(TDoc&, int32_t /*Par*/) {}
 };
 
 // ---- The window of one document --------------------------------------------------------
@@ -231,6 +235,10 @@ public:
     virtual TDoc* FindOpenDoc(const std::string& /*FileName*/) { return nullptr; }
     // Brings a document's window to the front.
     virtual void ActivateDoc(TDoc&) {}
+
+    // Word frequencies: lets pending messages run (through the overused-words window) and
+    // tells whether the user asked to cancel the running work with Esc.
+    virtual bool PollCancelRequest() { return false; }
 };
 
 // ---- Proofing: the spellcheck manager ----------------------------------------------------
@@ -255,6 +263,12 @@ public:
     virtual bool GetProperCase(uint32_t /*Language*/, const WideString& /*Word*/,
                                WideString& /*Result*/) {
         return false;
+    }
+
+    // Word frequencies: the overused-words data's list of unwanted words and phrases of the
+    // primary language of Language, in the program's code page.
+    virtual std::vector<std::string> UnwantedWordsAndPhrases(uint32_t /*Language*/) {
+        return {};
     }
 };
 
