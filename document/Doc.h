@@ -22,6 +22,7 @@
 #include "document/Par.h"
 #include "document/Sections.h"
 #include "document/Services.h"
+#include "document/WordFrequencies.h"
 #include "foundation/DocPos.h"
 #include "foundation/Formats.h"
 #include "foundation/Memory.h"
@@ -827,6 +828,13 @@ public:
     bool IsSameList(int32_t ParA, int32_t ParB) const;
 
     // ---- Word frequencies (WordFrequencies.cpp) ----------------------------------------------
+    TWordFrequencyData WordFrequencies;
+    // Collects the word and phrase frequencies of the main text and the notes unless the
+    // data still belongs to the current undo state; Esc (ShellServices().PollCancelRequest)
+    // stops it and leaves no data.
+    void CollectWordFrequencies();
+    // The language at the first character of most paragraphs of the main text and the notes.
+    int32_t GetMainLanguage();
 
     // =====================================================================================
     // End of the document commands

@@ -113,6 +113,10 @@ public:
     virtual void ScrollCaretIntoView(TDoc&, int /*Mode*/) {}
     virtual void ScrollViewVertically(TDoc&, int32_t /*Y*/) {}
     virtual void ScrollViewHorizontally(TDoc&, int32_t /*X*/) {}
+
+    // Word frequencies: builds the word and phrase index of paragraph Par (TPar::Words,
+    // TPar::WordEntries, TPar::WordSentences) unless it is still valid.
+    virtual void BuildWordIndex(TDoc&, int32_t /*Par*/) {}
 };
 
 // ---- The window of one document --------------------------------------------------------
@@ -251,6 +255,10 @@ public:
     // (DateToDayNumber).
     virtual void StoreEditingTime(const std::string& /*FileName*/, int32_t /*Seconds*/,
                                   int32_t /*Revisions*/, int32_t /*DayNumber*/) {}
+
+    // Word frequencies: lets pending messages run (through the overused-words window) and
+    // tells whether the user asked to cancel the running work with Esc.
+    virtual bool PollCancelRequest() { return false; }
 };
 
 // ---- Proofing: the spellcheck manager ----------------------------------------------------
@@ -284,6 +292,11 @@ public:
     virtual int ManualHyphenationDialog(TDoc&, const WideString& /*Word*/, int32_t /*Language*/,
                                         int32_t& /*BreakOffset*/) {
         return 0;
+    }
+    // Word frequencies: the overused-words data's list of unwanted words and phrases of the
+    // primary language of Language, in the program's code page.
+    virtual std::vector<std::string> UnwantedWordsAndPhrases(uint32_t /*Language*/) {
+        return {};
     }
 };
 

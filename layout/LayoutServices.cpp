@@ -5,6 +5,7 @@
 #include "foundation/Options.h"
 #include "layout/DocLayout.h"
 #include "layout/LineLayout.h"
+#include "layout/WordIndex.h"
 
 namespace mv {
 
@@ -135,6 +136,10 @@ int32_t TDocLayoutServices::LastBodyParOfPage(TDoc& Doc, int32_t Page) {
 void TDocLayoutServices::LineDestroyed(TLine& Line) {
     if (Line.Page) Line.Page->ForgetLine(&Line);
     Line.Page = nullptr;
+}
+
+void TDocLayoutServices::BuildWordIndex(TDoc& Doc, int32_t Par) {
+    if (Par >= 0 && Par < Doc.ParCount()) mv::BuildWordIndex(Doc.Par(Par), Par);
 }
 
 } // namespace mv

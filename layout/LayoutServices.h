@@ -62,6 +62,9 @@ public:
     void ScrollCaretIntoView(TDoc& Doc, int Mode) override;
     void ScrollViewVertically(TDoc& Doc, int32_t Y) override;
     void ScrollViewHorizontally(TDoc& Doc, int32_t X) override;
+
+    // The word and phrase index of a paragraph (WordIndex.h), for the word frequencies.
+    void BuildWordIndex(TDoc& Doc, int32_t Par) override;
 };
 
 // The width (twips) a paragraph is laid out for: the text width of its page setup, or in Draft

@@ -1,0 +1,276 @@
+// The word frequencies of a document for the overused-words finder, over the layout's word
+// index: which words and phrases are listed with how many occurrences, the phrases dropped
+// (single occurrences, English function-word phrases, phrases inside longer ones), unwanted
+// entries, the stories counted, cancelling with Esc, and when an earlier result is reused.
+#include <map>
+#include <string>
+#include <vector>
+
+#include "document/Doc.h"
+#include "document/WordFrequencies.h"
+#include "tests/layout/LayoutTestSupport.h"
+
+namespace mv {
+namespace {
+
+using test::AddParMark;
+using test::AddPlain;
+using test::AddRecord;
+
+constexpr int32_t English = 0x0409, German = 0x0407;
+
+// Counts the progress displays; answers the Esc test from a script.
+class TWordFreqShell : public test::TFakeShell {
+public:
+    int Polls = 0;
+    int CancelAtPoll = 0; // 0: never
+    int Begun = 0;
+    std::vector<bool> Ended; // the Complete argument of each EndProgress
+
+    void BeginProgress(int32_t Total, const std::string& Message) override {
+        ++Begun;
+        test::TFakeShell::BeginProgress(Total, Message);
+    }
+    void EndProgress(bool Complete) override { Ended.push_back(Complete); }
+    bool PollCancelRequest() override { return ++Polls == CancelAtPoll; }
+};
+
+class TWordFreqProofing : public test::TFakeProofing {
+public:
+    std::vector<std::string> Unwanted;
+    uint32_t AskedLanguage = 0;
+    std::vector<std::string> UnwantedWordsAndPhrases(uint32_t Language) override {
+        AskedLanguage = Language;
+        return Unwanted;
+    }
+};
+
+class WordFrequencies : public test::LayoutFixture {
+protected:
+    TWordFreqShell Shell;
+    TWordFreqProofing Proofing;
+
+    WordFrequencies() {
+        test::SetDocumentHook(&TDocumentHooks::Shell, &Shell);
+        test::SetDocumentHook(&TDocumentHooks::Proofing, &Proofing);
+    }
+
+    // The document's paragraphs: Counts paragraphs of each story in order, each paragraph of
+    // plain text in Language.
+    void Build(const std::vector<std::string>& Texts, std::array<int32_t, StoryCount> Counts,
+               int32_t Language = English) {
+        Doc->Paragraphs.clear();
+        for (const std::string& T : Texts) {
+            auto P = std::make_unique<TPar>(Doc.get());
+            P->ParFormat = DefaultParFormat;
+            AddRecord(*P, cfLanguage, Language);
+            AddPlain(*P, T);
+            AddParMark(*P);
+            Doc->Paragraphs.push_back(std::move(P));
+        }
+        Doc->StoryCounts = Counts;
+        Doc->ReindexParagraphs(0);
+        MakePos(0, 0, Doc->Caret);
+        // The text changed without an operation (as only a new document's does).
+        Doc->WordFrequencies.Free();
+    }
+    void BuildBody(const std::vector<std::string>& Texts, int32_t Language = English) {
+        Build(Texts, {int32_t(Texts.size()), 0, 0, 0}, Language);
+    }
+
+    // The listed entries with their occurrence counts; "!" marks an unwanted one.
+    std::map<std::string, int32_t> Listed() {
+        std::map<std::string, int32_t> R;
+        const TWordFrequencyData& D = Doc->WordFrequencies;
+        if (!D.Exists()) return R;
+        for (int32_t i = 0; i < int32_t(D.WordList->size()); ++i) {
+            const TWordOccurrence O = D.FirstOccurrence(i);
+            R[(*D.WordList)[size_t(i)].Text + (O.IsUnwanted ? "!" : "")] = O.Count;
+        }
+        return R;
+    }
+    // The positions of an entry's occurrences as "par:first-end".
+    std::vector<std::string> Positions(const std::string& Text) {
+        std::vector<std::string> R;
+        const TWordFrequencyData& D = Doc->WordFrequencies;
+        for (const TWordListEntry& E : *D.WordList) {
+            if (E.Text != Text) continue;
+            const int32_t Count = ReadWordOccurrence(D.Occurrences, E.Object).Count;
+            for (int32_t k = 0; k < Count; ++k) {
+                const TWordOccurrence O =
+                    ReadWordOccurrence(D.Occurrences, E.Object + k * WordOccurrenceSize);
+                R.push_back(std::to_string(O.Par) + ":" + std::to_string(O.StartChar) + "-" +
+                            std::to_string(O.EndChar));
+            }
+        }
+        return R;
+    }
+};
+
+TEST_F(WordFrequencies, SingleWordsListedPhrasesOnlyWhenRepeated) {
+    BuildBody({"red apple pie.", "green apple tart."});
+    Doc->CollectWordFrequencies();
+    EXPECT_EQ(Listed(), (std::map<std::string, int32_t>{
+                            {"apple", 2}, {"green", 1}, {"pie", 1}, {"red", 1}, {"tart", 1}}));
+    // Occurrences in document order, the character range of each (after the language record).
+    EXPECT_EQ(Positions("apple"), (std::vector<std::string>{"0:4-9", "1:6-11"}));
+    EXPECT_EQ(Shell.Begun, 1);
+    EXPECT_EQ(Shell.Ended, std::vector<bool>{true});
+    EXPECT_EQ(Doc->WordFrequencies.Language, English);
+}
+
+TEST_F(WordFrequencies, CaseIgnoredAndRepeatedPhrasesListed) {
+    BuildBody({"Old house. old House."});
+    Doc->CollectWordFrequencies();
+    // One group per text without regard to case; the group shows its first occurrence.
+    EXPECT_EQ(Listed(),
+              (std::map<std::string, int32_t>{{"Old", 2}, {"house", 2}, {"Old house", 2}}));
+}
+
+TEST_F(WordFrequencies, FunctionWordPhrasesDroppedOnlyInEnglish) {
+    const std::vector<std::string> Texts = {"the cat sleeps.", "the cat eats."};
+    BuildBody(Texts, English);
+    Doc->CollectWordFrequencies();
+    EXPECT_EQ(Listed().count("the cat"), 0u);
+    EXPECT_EQ(Listed().at("cat"), 2);
+
+    BuildBody(Texts, German);
+    Doc->CollectWordFrequencies();
+    EXPECT_EQ(Listed().at("the cat"), 2);
+    EXPECT_EQ(Doc->WordFrequencies.Language, German);
+    EXPECT_EQ(Proofing.AskedLanguage, uint32_t(German));
+}
+
+TEST_F(WordFrequencies, PhraseInsideLongerPhraseDropped) {
+    BuildBody({"my big red dog.", "your big red dog.", "a big red car."});
+    Doc->CollectWordFrequencies();
+    const auto L = Listed();
+    // "red dog" always lies inside "big red dog", which occurs as often: dropped.
+    EXPECT_EQ(L.count("red dog"), 0u);
+    EXPECT_EQ(L.at("big red dog"), 2);
+    // "big red" occurs more often than any longer phrase holding it: kept.
+    EXPECT_EQ(L.at("big red"), 3);
+    EXPECT_EQ(L.at("dog"), 2);
+}
+
+TEST_F(WordFrequencies, UnwantedEntriesFlaggedAndKept) {
+    Proofing.Unwanted = {"AN APPLE", "dog", "very"};
+    BuildBody({"my red dog. an apple.", "your red dog."});
+    Doc->CollectWordFrequencies();
+    const auto L = Listed();
+    // An unwanted phrase stays listed although it occurs once.
+    EXPECT_EQ(L.at("an apple!"), 1);
+    EXPECT_EQ(L.at("dog!"), 2);
+    EXPECT_EQ(L.at("red dog"), 2);
+    EXPECT_EQ(L.count("very"), 0u);
+    EXPECT_EQ(L.count("my red"), 0u);
+}
+
+TEST_F(WordFrequencies, OnlyMainTextAndNotesCounted) {
+    Build({"apple.", "banana.", "cherry.", "zebra."}, {1, 1, 1, 1});
+    Doc->CollectWordFrequencies();
+    EXPECT_EQ(Listed(),
+              (std::map<std::string, int32_t>{{"apple", 1}, {"banana", 1}, {"cherry", 1}}));
+}
+
+TEST_F(WordFrequencies, EscLeavesNoDataAndNextCallStartsOver) {
+    std::vector<std::string> Texts;
+    for (int i = 0; i < 120; ++i)
+        Texts.push_back("word" + std::to_string(i % 7) + " common text here.");
+    BuildBody(Texts);
+    Doc->CollectWordFrequencies();
+    ASSERT_TRUE(Doc->WordFrequencies.Exists());
+    const auto Full = Listed();
+    const int Polls = Shell.Polls;
+    ASSERT_GT(Polls, 5);
+    // Esc at any check, with and without data of an earlier collection.
+    for (int At = 1; At <= Polls; ++At) {
+        SCOPED_TRACE(At);
+        Doc->WordFrequencies.Serial = WordFrequenciesStale; // stale
+        Shell.Polls = 0;
+        Shell.CancelAtPoll = At;
+        Shell.Ended.clear();
+        Doc->CollectWordFrequencies();
+        EXPECT_FALSE(Doc->WordFrequencies.Exists());
+        EXPECT_EQ(Doc->WordFrequencies.Occurrences.Size, 0);
+        EXPECT_EQ(Shell.Ended, std::vector<bool>{false});
+    }
+    Shell.CancelAtPoll = 0;
+    const int Begun = Shell.Begun;
+    Doc->CollectWordFrequencies();
+    EXPECT_EQ(Shell.Begun, Begun + 1);
+    EXPECT_EQ(Listed(), Full);
+}
+
+TEST_F(WordFrequencies, CollectsAgainWhenTheUndoStateChanged) {
+    BuildBody({"apple pie."});
+    Doc->CollectWordFrequencies();
+    Doc->CollectWordFrequencies();
+    EXPECT_EQ(Shell.Begun, 1); // unchanged: reused
+
+    test::TypeChar(*Doc, 'x');
+    Doc->CollectWordFrequencies();
+    EXPECT_EQ(Shell.Begun, 2);
+    EXPECT_EQ(Listed().count("xapple"), 1u);
+
+    // Undoing back to the same text: the redo state differs from the collection's.
+    Doc->Undo();
+    Doc->CollectWordFrequencies();
+    EXPECT_EQ(Shell.Begun, 3);
+    EXPECT_EQ(Listed().count("apple"), 1u);
+    Doc->CollectWordFrequencies();
+    EXPECT_EQ(Shell.Begun, 3);
+
+    Doc->Redo();
+    Doc->CollectWordFrequencies();
+    EXPECT_EQ(Shell.Begun, 4);
+    EXPECT_EQ(Listed().count("xapple"), 1u);
+    // Back to the state of the third collection, whose data was replaced meanwhile.
+    Doc->Undo();
+    Doc->CollectWordFrequencies();
+    EXPECT_EQ(Shell.Begun, 5);
+    EXPECT_EQ(test::PlainText(*Doc), "apple pie.");
+}
+
+TEST(WordFrequencyRules, FunctionWordPhrases) {
+    const struct {
+        const char* Phrase;
+        bool Expected;
+    } Cases[] = {
+        {"the cat", true},    {"The Cat", true},     {"cat and", true},     {"a-b c", true},
+        {"go to", true},      {"to go", true},       {"to go home", false}, {"go home to", true},
+        {"other cat", false}, {"theory cat", false}, {"cat", false},        {"the", false},
+        {"big THAT", true},   {"or else", true},     {"cat's tail", false},
+    };
+    for (const auto& C : Cases)
+        EXPECT_EQ(IsFunctionWordPhrase(C.Phrase), C.Expected) << C.Phrase;
+}
+
+TEST_F(WordFrequencies, MainLanguageByFirstCharacters) {
+    // Counted backwards from the last paragraph; a tie goes to the language met later.
+    const struct {
+        std::vector<int32_t> Languages;
+        int32_t Expected;
+    } Cases[] = {
+        {{English, German, German, English}, German},
+        {{German, English, English, German}, English},
+        {{German, German, English}, German},
+        {{English}, English},
+    };
+    for (const auto& C : Cases) {
+        Doc->Paragraphs.clear();
+        for (int32_t Lang : C.Languages) {
+            auto P = std::make_unique<TPar>(Doc.get());
+            AddRecord(*P, cfLanguage, Lang);
+            AddPlain(*P, "x");
+            AddParMark(*P);
+            Doc->Paragraphs.push_back(std::move(P));
+        }
+        Doc->StoryCounts = {int32_t(C.Languages.size()), 0, 0, 0};
+        Doc->ReindexParagraphs(0);
+        EXPECT_EQ(Doc->GetMainLanguage(), C.Expected);
+    }
+}
+
+} // namespace
+} // namespace mv
