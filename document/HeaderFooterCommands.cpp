@@ -14,6 +14,7 @@
 #include "document/Operations.h"
 #include "document/Par.h"
 #include "document/PostActions.h"
+#include "document/ReplaceText.h"
 #include "document/SectionSteps.h"
 #include "document/Sections.h"
 #include "document/Selection.h"
