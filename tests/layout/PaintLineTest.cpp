@@ -11,6 +11,7 @@
 #include "foundation/Colors.h"
 #include "foundation/Formats.h"
 #include "foundation/Options.h"
+#include "foundation/TabTables.h"
 #include "layout/DocLayout.h"
 #include "layout/HeadlessRender.h"
 #include "layout/Hooks.h"
