@@ -39,6 +39,8 @@ bool LoadEnvelopeTemplate(const std::string& Rtf, std::unique_ptr<TDoc>& Out) {
     int32_t Format = 0, ParCount = 0;
     if (!DocFileServices().LoadDocument(*Doc, std::string(), &Buffer, Format, ParCount))
         return false;
+    // The styles are known by their names here, whatever built-in numbers the file gave.
+    if (Doc->Styles) TStyleManager::IdentifyBuiltInStyles(*Doc->Styles);
     if (!HasEnvelopeStyles(Doc->Styles.get())) return false;
     Out = std::move(Doc);
     return true;
