@@ -9,6 +9,7 @@
 #include "document/Doc.h"
 #include "document/FieldCodes.h"
 #include "document/Fields.h"
+#include "document/Lists.h"
 #include "document/Operations.h"
 #include "document/PerformOp.h"
 #include "document/TableOfContents.h"
@@ -119,12 +120,21 @@ protected:
         return R;
     }
 
-    // The paragraph's characters; tabs show as '\t', the paragraph mark is left out.
+    // The paragraph's text: plain bytes, Unicode records as their (ASCII) character, tabs as
+    // '\t', other records left out.
     std::string Text(int32_t Par) {
         const TPar& P = Doc->Par(Par);
         std::string S;
-        for (int32_t i = 0; i + 1 < P.CharCount(); ++i)
-            S += char(P.Chars.Data[i]);
+        for (int32_t Pos = 0; Pos < P.Text.Size;) {
+            const TTextItem R = TextItemAt(P.Text, Pos);
+            if (R.Code == TTextItem::Plain)
+                S.append(reinterpret_cast<const char*>(P.Text.Data + Pos), size_t(R.Len));
+            else if (R.Code == rcUnicodeChar)
+                S += char(R.Value);
+            else if (R.Code == rcSpecialChar && R.Value == scTab)
+                S += '\t';
+            Pos += R.Len;
+        }
         return S;
     }
     std::string StyleName(int32_t Par) {
@@ -297,6 +307,147 @@ TEST_F(TableOfContentsTest, AHeadingThatStartsWithABookmarkKeepsIt) {
     EXPECT_EQ(Location, "Mine");
     // Only "Mine" and the table's own bookmark.
     EXPECT_EQ(FieldsOf(fkBookmark).size(), 2u);
+}
+
+TEST_F(TableOfContentsTest, NumberedHeadingsBringTheirLabelsAnEmptyOneOnlyItsLabel) {
+    Build({"1", "1Alpha", "0end"});
+    auto List = std::make_unique<TAutoList>();
+    List->SingleLevel = 1;
+    for (int n = 0; n < ListLevelCount; ++n) {
+        TListLevel& Lv = List->Levels[size_t(n)];
+        Lv.NumberFormat = nfDecimal;
+        Lv.LevelText = std::u16string{char16_t(n), u'.'};
+    }
+    Doc->Lists.push_back(std::move(List));
+    // The numbering comes with the heading style.
+    TStyle& Heading = (*Doc->Styles)[1];
+    Heading.ParFormat.SetListHandle(Doc->Lists.back()->Handle());
+    Heading.ParFormat.ListLevel = 0;
+    for (int32_t p = 0; p < 2; ++p) {
+        Doc->Par(p).ParFormat.SetListHandle(Doc->Lists.back()->Handle());
+        Doc->Par(p).ParFormat.ListLevel = 0;
+    }
+    Doc->UpdateListNumbers();
+    ASSERT_TRUE(Doc->Par(0).HasListLabel());
+    const std::string Before = Snapshot();
+    ASSERT_TRUE(Generate(Request(1, false)).Recorded());
+    // The label's follow space joins the text; the entries carry no list of their own.
+    EXPECT_EQ(Text(0), "1.");
+    EXPECT_EQ(Text(1), "2. Alpha");
+    EXPECT_FALSE(Doc->Par(0).ParFormat.HasList());
+    EXPECT_EQ(FieldsOf(fkField, ftHyperlink).size(), 2u);
+    Doc->Undo();
+    EXPECT_EQ(Snapshot(), Before);
+}
+
+TEST_F(TableOfContentsTest, EntriesKeepAFittingRightStopOfTheirStyleAndTakeItsLeader) {
+    Build({"1Alpha", "2Beta"});
+    TPageSetup Setup;
+    Doc->GetCaretPageSetup(Setup);
+    // "TOC 1" has the right stop already (underline leader); "TOC 2" a left stop elsewhere
+    // (hyphens), whose leader the new right stop takes.
+    auto AddToc = [&](int32_t Id, TTabStop Stop) {
+        auto S = std::make_unique<TStyle>(Doc->Styles.get());
+        S->Name = S->DisplayName = BuiltInStyleNames[Id];
+        S->BasedOn = 0;
+        S->BuiltInId = Id;
+        TTabTable T;
+        T.Add(Stop);
+        S->ParFormat.TabTable = TabManager->RegisterTable(T);
+        return Doc->Styles->Add(std::move(S));
+    };
+    const int32_t Toc1 = AddToc(bsTOC1, PackTabStop(Setup.TextWidth, tkRight, tlUnderline));
+    AddToc(bsTOC1 + 1, PackTabStop(1000, tkLeft, tlHyphens));
+    const TTabStop Kept = TabManager->GetTable((*Doc->Styles)[Toc1].ParFormat.TabTable)->Tabs[0];
+    TGenerateTOCRequest R = Request(2, false, true);
+    R.TabLeader = 255;
+    ASSERT_TRUE(Generate(R).Recorded());
+    EXPECT_EQ(Doc->Par(0).ParFormat.TabTable, (*Doc->Styles)[Toc1].ParFormat.TabTable);
+    EXPECT_EQ(TabManager->GetTable(Doc->Par(0).ParFormat.TabTable)->Tabs[0], Kept);
+    const TTabTable* Second = TabManager->GetTable(Doc->Par(1).ParFormat.TabTable);
+    ASSERT_NE(Second, nullptr);
+    ASSERT_EQ(Second->Count(), 1);
+    EXPECT_EQ(Second->Tabs[0], PackTabStop(Setup.TextWidth, tkRight, tlHyphens));
+}
+
+TEST_F(TableOfContentsTest, UpdatingAnExistingTableTakesItsStylesAndKeepsItsCode) {
+    Build({"1Alpha", "1Beta"});
+    ASSERT_TRUE(Generate(Request(1, false, true)).Recorded());
+    const std::string Code = FieldsOf(fkField, ftToc)[0]->Code;
+    // Direct formatting of an entry becomes the style's when the table is updated.
+    TParFormat Space;
+    ResetParFormat(Space);
+    Space.SpaceAfter = 300;
+    const TDocRange First = test::Rng(0, 0, 0, 1);
+    ASSERT_TRUE(Doc->PerformOperation(opFormatParagraph, TOpArgs{std::monostate{}, First, Space})
+                    .Recorded());
+    const std::string Before = Snapshot();
+    MakePos(0, 1, Doc->Caret);
+    TGenerateTOCRequest R = Request(3, true); // the old table's own options hold
+    R.UpdateExisting = true;
+    ASSERT_TRUE(Generate(R).Recorded());
+    const int32_t Toc1 = Doc->Styles->IndexOfBuiltIn(bsTOC1);
+    EXPECT_EQ((*Doc->Styles)[Toc1].ParFormat.SpaceAfter, 300);
+    EXPECT_EQ(Doc->Par(1).ParFormat.SpaceAfter, 300);
+    EXPECT_EQ(Text(0), "Alpha\t?");
+    EXPECT_EQ(Text(1), "Beta\t?");
+    ASSERT_EQ(FieldsOf(fkField, ftToc).size(), 1u);
+    EXPECT_EQ(FieldsOf(fkField, ftToc)[0]->Code, Code);
+    Doc->Undo();
+    EXPECT_EQ(Snapshot(), Before);
+}
+
+// Hands out the documents a test gives as the template and the default template.
+class TTemplateFiles : public TDocFileServices {
+public:
+    TDoc* Template = nullptr;
+    TDoc* Default = nullptr;
+    TDoc* OpenTemplateDoc(const std::string& Name, std::unique_ptr<TDoc>&) override {
+        return Name == "template" ? Template : Name == "default" ? Default : nullptr;
+    }
+    std::string DefaultTemplateFile(TDoc&) override { return Default ? "default" : ""; }
+};
+
+TEST_F(TableOfContentsTest, StylesComeFromTheTemplateThenTheDefaultTemplateThenAreMade) {
+    TDoc Template(true), Default(true);
+    auto AddStyle = [](TDoc& D, int32_t Id, int32_t Size) {
+        auto S = std::make_unique<TStyle>(D.Styles.get());
+        S->Name = S->DisplayName = BuiltInStyleNames[Id];
+        S->BuiltInId = Id;
+        S->CharFormat.Size = Size;
+        D.Styles->Add(std::move(S));
+    };
+    AddStyle(Template, 0, 20);
+    AddStyle(Template, bsTOC1, 30);
+    AddStyle(Default, 0, 20);
+    AddStyle(Default, bsTOC1, 40);     // the template's wins
+    AddStyle(Default, bsTOC1 + 1, 44); // the template lacks it
+    TTemplateFiles Files;
+    Files.Template = &Template;
+    Files.Default = &Default;
+    TDocumentHooks Old = DocumentHooks();
+    test::SetDocumentHook(&TDocumentHooks::Files, &Files);
+
+    Build({"1Alpha", "2Beta", "3Gamma"});
+    const std::string Before = Snapshot();
+    TGenerateTOCRequest R = Request(3, true);
+    R.Template = "template";
+    ASSERT_TRUE(Generate(R).Recorded());
+    auto SizeOf = [&](int32_t Id) {
+        const int32_t S = Doc->Styles->IndexOfBuiltIn(Id);
+        return S < 0 ? -1 : (*Doc->Styles)[S].CharFormat.Size;
+    };
+    EXPECT_EQ(SizeOf(bsTOC1), 30);
+    EXPECT_EQ(SizeOf(bsTOC1 + 1), 44);
+    // "TOC 3" is made after "TOC 2": its formats, one level further in.
+    EXPECT_EQ(SizeOf(bsTOC1 + 2), 44);
+    const TStyle& Toc3 = (*Doc->Styles)[Doc->Styles->IndexOfBuiltIn(bsTOC1 + 2)];
+    EXPECT_EQ(Toc3.ParFormat.LeftIndent, 240);
+    EXPECT_NE(Doc->Styles->IndexOfBuiltIn(bsTOCTitle), -1);
+    EXPECT_EQ(StyleName(2), "TOC 2");
+    Doc->Undo();
+    EXPECT_EQ(Snapshot(), Before);
+    SetDocumentHooks(Old);
 }
 
 } // namespace
