@@ -256,6 +256,13 @@ public:
                                WideString& /*Result*/) {
         return false;
     }
+
+    // Case and keyboard-layout conversion (ConvertText.cpp).
+    // The layout-pair dialog: shows the pair (indices into LayoutManager->Layouts) for the user
+    // to confirm or change; true with the chosen pair on OK, false (pair unchanged) on cancel.
+    virtual bool ShowKeyLayoutConversionDialog(int32_t& /*FromLayout*/, int32_t& /*ToLayout*/) {
+        return false;
+    }
 };
 
 // ---- Document files: loading and writing documents for the document commands --------------
