@@ -582,6 +582,18 @@ void ConvClampPos(TDoc& Doc, TDocPos& P) {
     P.Char = std::clamp(P.Char, 0, Doc.Par(P.Par).CharCount());
 }
 
+// State flag 80 for the time of one replacement.
+class TConvRunningFlag {
+public:
+    explicit TConvRunningFlag(TDoc& Doc) : Doc(Doc) { Doc.SetFlag(dfConversionRunning); }
+    ~TConvRunningFlag() { Doc.ClearFlag(dfConversionRunning); }
+    TConvRunningFlag(const TConvRunningFlag&) = delete;
+    TConvRunningFlag& operator=(const TConvRunningFlag&) = delete;
+
+private:
+    TDoc& Doc;
+};
+
 bool OpConvertText(TDoc& Doc, TOpCall& Call) {
     const TOpArgs& A = Call.Args;
     const TCompoundFragment* Fragment = nullptr;
@@ -699,10 +711,13 @@ void TDoc::ConvertText(const TCompoundFragment* Fragment, const TDocRange* Range
         int32_t LastPartChars = 0;
         Converter.BuildRangeText(R, Text, LastPartChars);
         const int32_t NewEnd = (R.From.Par == R.To.Par ? R.From.Char : 0) + LastPartChars;
-        SetFlag(dfConversionRunning);
-        ReplaceRangeWithText(R.From, R.To, Text, R.To.Par - R.From.Par,
-                             uint16_t(efNotOwned | efKeepParFormat));
-        ClearFlag(dfConversionRunning);
+        {
+            // The marks inside travel with the text: the replacement neither lifts nor
+            // restores them.
+            TConvRunningFlag Running(*this);
+            ReplaceRangeWithText(R.From, R.To, Text, R.To.Par - R.From.Par,
+                                 uint16_t(efNotOwned | efKeepParFormat));
+        }
         Converted = true;
         Shifts.push_back({R.To.Par, R.To.Char, NewEnd});
 

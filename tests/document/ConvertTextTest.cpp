@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <any>
+#include <cstring>
 #include <map>
 
 #include "document/ConvertText.h"
@@ -24,7 +25,8 @@ namespace {
 using test::AddParMark;
 using test::AddRecord;
 
-constexpr uint32_t English = 0x0409, German = 0x0407, Turkish = 0x041F, Greek = 0x0408;
+constexpr uint32_t ConvEnglish = 0x0409, ConvGerman = 0x0407, ConvTurkish = 0x041F,
+                   ConvGreek = 0x0408, ConvRussian = 0x0419;
 
 class TConvCapturePresenter : public TMsgDlgPresenter {
 public:
@@ -36,6 +38,32 @@ public:
     void ShowPlainMessageBox(const std::string& T, const std::string&) override {
         Texts.push_back(T);
     }
+};
+
+// A font manager over the installed fonts for one test; the default formats it changes come
+// back afterwards.
+class TConvInstalledFonts {
+public:
+    TConvInstalledFonts()
+        : OldDefault(DefaultCharFormat), OldLabel(MarkLabelFormat), OldCaption(ObjectCaptionFormat),
+          OldWriter(WriterCharBase), OldManager(FontManager) {
+        FontManager = &Manager;
+    }
+    ~TConvInstalledFonts() {
+        FontManager = OldManager;
+        DefaultCharFormat = OldDefault;
+        MarkLabelFormat = OldLabel;
+        ObjectCaptionFormat = OldCaption;
+        WriterCharBase = OldWriter;
+    }
+
+private:
+    // Taken before the manager's constructor changes the default formats.
+    TCharFormat OldDefault, OldLabel, OldCaption, OldWriter;
+    TFontManager* OldManager;
+
+public:
+    TFontManager Manager;
 };
 
 // Keyboard layouts of our own: Refresh gives the listed ones, ConvertChar maps by a table.
@@ -102,7 +130,7 @@ protected:
         }
     }
     // One paragraph per text, in the language given, each with its own alignment.
-    void Build(std::initializer_list<std::u16string_view> Texts, uint32_t Lang = English) {
+    void Build(std::initializer_list<std::u16string_view> Texts, uint32_t Lang = ConvEnglish) {
         Doc->ClearUndoHistory();
         Doc->Fields.clear();
         Doc->Paragraphs.clear();
@@ -162,23 +190,23 @@ TEST_F(ConvertTextTest, ModesAndLanguages) {
         const char16_t* From;
         const char16_t* To;
     } Cases[] = {
-        {cmInvertCase, English, u"hELLO wORLD", u"Hello World"},
-        {cmSentenceCase, English, u"tHE NASA probe", u"The NASA probe"},
-        {cmSentenceCase, English, u"THE PROBE.", u"The probe."},
-        {cmSentenceCase, English, u"one. TWO three", u"One. TWO three"},
-        {cmHeadingCase, English, u"the NASA probe", u"The NASA Probe"},
-        {cmHeadingCase, English, u"THE PROBE", u"The Probe"},
-        {cmUpperCase, German, u"stra\u00DFe", u"STRASSE"},
-        {cmLowerCase, English, u"MiXeD 42", u"mixed 42"},
-        {cmUpperCase, Turkish, u"istanbul \u0131rmak", u"\u0130STANBUL IRMAK"},
-        {cmLowerCase, Turkish, u"\u0130ZM\u0130R IRMAK", u"izmir \u0131rmak"},
-        {cmUpperCase, English, u"istanbul", u"ISTANBUL"},
-        {cmLowerCase, English, u"\u0130", u"i\u0307"},
-        {cmInvertCase, Turkish, u"iI", u"\u0130\u0131"},
-        {cmLowerCase, Greek, u"\u039F\u0394\u039F\u03A3", u"\u03BF\u03B4\u03BF\u03C2"},
-        {cmLowerCase, Greek, u"\u03A3\u039F\u03A3 \u03A3", u"\u03C3\u03BF\u03C2 \u03C3"},
-        {cmSentenceCase, Greek, u"\u039F\u0394\u039F\u03A3.", u"\u039F\u03B4\u03BF\u03C2."},
-        {cmHeadingCase, English, u"\u043C\u0438\u0440 \u0434\u0440\u0443\u0433",
+        {cmInvertCase, ConvEnglish, u"hELLO wORLD", u"Hello World"},
+        {cmSentenceCase, ConvEnglish, u"tHE NASA probe", u"The NASA probe"},
+        {cmSentenceCase, ConvEnglish, u"THE PROBE.", u"The probe."},
+        {cmSentenceCase, ConvEnglish, u"one. TWO three", u"One. TWO three"},
+        {cmHeadingCase, ConvEnglish, u"the NASA probe", u"The NASA Probe"},
+        {cmHeadingCase, ConvEnglish, u"THE PROBE", u"The Probe"},
+        {cmUpperCase, ConvGerman, u"stra\u00DFe", u"STRASSE"},
+        {cmLowerCase, ConvEnglish, u"MiXeD 42", u"mixed 42"},
+        {cmUpperCase, ConvTurkish, u"istanbul \u0131rmak", u"\u0130STANBUL IRMAK"},
+        {cmLowerCase, ConvTurkish, u"\u0130ZM\u0130R IRMAK", u"izmir \u0131rmak"},
+        {cmUpperCase, ConvEnglish, u"istanbul", u"ISTANBUL"},
+        {cmLowerCase, ConvEnglish, u"\u0130", u"i\u0307"},
+        {cmInvertCase, ConvTurkish, u"iI", u"\u0130\u0131"},
+        {cmLowerCase, ConvGreek, u"\u039F\u0394\u039F\u03A3", u"\u03BF\u03B4\u03BF\u03C2"},
+        {cmLowerCase, ConvGreek, u"\u03A3\u039F\u03A3 \u03A3", u"\u03C3\u03BF\u03C2 \u03C3"},
+        {cmSentenceCase, ConvGreek, u"\u039F\u0394\u039F\u03A3.", u"\u039F\u03B4\u03BF\u03C2."},
+        {cmHeadingCase, ConvEnglish, u"\u043C\u0438\u0440 \u0434\u0440\u0443\u0433",
          u"\u041C\u0438\u0440 \u0414\u0440\u0443\u0433"}, // words held as Unicode records
     };
     for (const TCase& C : Cases) {
@@ -197,8 +225,8 @@ TEST_F(ConvertTextTest, ModesAndLanguages) {
 }
 
 TEST_F(ConvertTextTest, CharactersOutsideTheCodePageBecomeUnicodeRecords) {
-    // Upper case of a Turkish i is a capital dotted I, which code page 1252 lacks.
-    Build({u"ipek"}, Turkish);
+    // Upper case of a ConvTurkish i is a capital dotted I, which code page 1252 lacks.
+    Build({u"ipek"}, ConvTurkish);
     ASSERT_TRUE(Convert(test::Rng(0, 0, 0, 4), cmUpperCase).Recorded());
     EXPECT_EQ(Text(), u"\u0130PEK");
     EXPECT_EQ(UnicodeRecords(), 1);
@@ -207,29 +235,29 @@ TEST_F(ConvertTextTest, CharactersOutsideTheCodePageBecomeUnicodeRecords) {
     EXPECT_EQ(Text(), u"ipek");
     EXPECT_EQ(UnicodeRecords(), 0);
     // The sharp s grows into two bytes: the paragraph grows by a character.
-    Build({u"ma\u00DF!"}, German);
+    Build({u"ma\u00DF!"}, ConvGerman);
     ASSERT_TRUE(Convert(test::Rng(0, 0, 0, 3), cmUpperCase).Recorded());
     EXPECT_EQ(Text(), u"MASS!");
     EXPECT_EQ(Doc->Par(0).CharCount(), 6);
 }
 
 TEST_F(ConvertTextTest, ALanguageRecordInsideTheRangeSwitchesTheMapping) {
-    Build({u"ii"}, English);
+    Build({u"ii"}, ConvEnglish);
     TPar& P = Doc->Par(0);
-    // "ii" in English, then "ii" in Turkish.
+    // "ii" in ConvEnglish, then "ii" in ConvTurkish.
     P.Text.Delete(P.Text.Size - ControlRecordSize, ControlRecordSize);
     P.Chars.Delete(P.Chars.Size - 1, 1);
-    AddRecord(P, cfLanguage, int32_t(Turkish));
+    AddRecord(P, cfLanguage, int32_t(ConvTurkish));
     AddText(P, u"ii");
-    AddRecord(P, cfLanguage, int32_t(English));
+    AddRecord(P, cfLanguage, int32_t(ConvEnglish));
     AddText(P, u"i");
     AddParMark(P);
     P.TextChanged();
     const std::string Before = test::ParagraphSnapshot(*Doc);
     ASSERT_TRUE(Convert(test::Rng(0, 0, 0, 4), cmUpperCase).Recorded());
     EXPECT_EQ(Text(), u"II\u0130\u0130i") << "the character after the range stays";
-    EXPECT_EQ(test::FormatAt(*Doc, 0, 4).Language, int32_t(English));
-    EXPECT_EQ(test::FormatAt(*Doc, 0, 2).Language, int32_t(Turkish));
+    EXPECT_EQ(test::FormatAt(*Doc, 0, 4).Language, int32_t(ConvEnglish));
+    EXPECT_EQ(test::FormatAt(*Doc, 0, 2).Language, int32_t(ConvTurkish));
     Doc->Undo();
     EXPECT_EQ(test::ParagraphSnapshot(*Doc), Before);
 }
@@ -329,7 +357,7 @@ TEST_F(ConvertTextTest, WithoutASelectionTheWordAtTheCaretIsConverted) {
 }
 
 TEST_F(ConvertTextTest, SeveralRangesInOneParagraphFollowTheLengthChanges) {
-    Build({u"\u00DF\u00DF ab cd"}, German);
+    Build({u"\u00DF\u00DF ab cd"}, ConvGerman);
     Doc->Selection->SetCount(2);
     MakeRange(0, 0, 0, 2, *Doc->Selection->Ranges(0));
     MakeRange(0, 6, 0, 8, *Doc->Selection->Ranges(1));
@@ -367,7 +395,7 @@ TEST_F(ConvertTextTest, KeyboardLayouts) {
                                   "at least two keyboard layouts to be installed.");
     EXPECT_EQ(test::ParagraphSnapshot(*Doc), Before);
 
-    // Two layouts, the English one active: the target is the one before it (the last).
+    // Two layouts, the ConvEnglish one active: the target is the one before it (the last).
     Layouts.Handles = {0x04090409, 0x04190419};
     Layouts.Active = 0;
     const std::u16string_view From = u"ghbdtn", To = u"\u043F\u0440\u0438\u0432\u0435\u0442";
@@ -376,7 +404,7 @@ TEST_F(ConvertTextTest, KeyboardLayouts) {
     ASSERT_TRUE(ConvertLayouts(test::Rng(0, 0, 0, 6), TLayoutChoice{}).Recorded());
     EXPECT_EQ(Text(), To);
     EXPECT_EQ(test::FormatAt(*Doc, 0, 0).Language, 0x0419) << "the target layout's language";
-    EXPECT_EQ(test::FormatAt(*Doc, 0, 6).Language, int32_t(English));
+    EXPECT_EQ(test::FormatAt(*Doc, 0, 6).Language, int32_t(ConvEnglish));
     EXPECT_EQ(Layouts.Activated, std::vector<int32_t>{1});
     Doc->Undo();
     EXPECT_EQ(test::ParagraphSnapshot(*Doc), Before);
@@ -392,6 +420,57 @@ TEST_F(ConvertTextTest, KeyboardLayouts) {
     Pair.ToLayout = 1;
     ASSERT_TRUE(ConvertLayouts(test::Rng(0, 0, 0, 3), Pair).Recorded());
     EXPECT_EQ(Text(), u"\u043F\u0440\u0438dtn");
+
+    // With fonts: the text moves to the target's character set, as bytes of its code page.
+    TConvInstalledFonts Fonts;
+    const int32_t Times = Fonts.Manager.TimesFont;
+    Build({u"ghbdtn"});
+    InsertControlRecord(Doc->Par(0).Text, 0, cfFont, Times);
+    Doc->Par(0).TextChanged();
+    const std::string WithFont = test::ParagraphSnapshot(*Doc);
+    ASSERT_TRUE(ConvertLayouts(test::Rng(0, 0, 0, 3), TLayoutChoice{}).Recorded());
+    EXPECT_EQ(Text(), u"\u043F\u0440\u0438dtn");
+    EXPECT_EQ(UnicodeRecords(), 0);
+    const TRegFont* F = Fonts.Manager.RegFont(test::FormatAt(*Doc, 0, 0).Font);
+    ASSERT_NE(F, nullptr);
+    EXPECT_EQ(F->Charset, CodePageToCharset(1251));
+    EXPECT_EQ(test::FormatAt(*Doc, 0, 3).Font, Times);
+    Doc->Undo();
+    EXPECT_EQ(test::ParagraphSnapshot(*Doc), WithFont);
+}
+
+TEST_F(ConvertTextTest, FontCharacterSetKeepsTheBytesAndMovesTheFonts) {
+    TConvInstalledFonts Fonts;
+    const int32_t Times = Fonts.Manager.TimesFont, Arial = Fonts.Manager.ArialFont;
+    Build({u"abc\u00E9f"});
+    TPar& P = Doc->Par(0);
+    InsertControlRecord(P.Text, 0, cfFont, Times);
+    // "c" and after in Arial.
+    InsertControlRecord(P.Text, P.CharIndexToOffset(2), cfFont, Arial);
+    P.TextChanged();
+    const std::string Before = test::ParagraphSnapshot(*Doc);
+    const TMemory BytesBefore = P.Chars;
+    TLayoutChoice Cyrillic;
+    Cyrillic.LocaleOrCodePage = -1251;
+    ASSERT_TRUE(
+        Doc->PerformOperation(opConvertText,
+                              TOpArgs{std::monostate{}, std::any(test::Rng(0, 1, 0, 4)),
+                                      uint8_t(cmFontCharset), uint16_t(0), std::any(Cyrillic)})
+            .Recorded());
+    EXPECT_EQ(Doc->LastOperation()->Kind, 35);
+    EXPECT_EQ(std::memcmp(P.Chars.Data, BytesBefore.Data, size_t(P.Chars.Size)), 0)
+        << "the bytes stay";
+    const int32_t Russian = CodePageToCharset(1251);
+    EXPECT_EQ(test::FormatAt(*Doc, 0, 0).Font, Times);
+    EXPECT_EQ(Fonts.Manager.RegFont(test::FormatAt(*Doc, 0, 1).Font)->Charset, Russian);
+    EXPECT_EQ(Fonts.Manager.GetRegFontName(test::FormatAt(*Doc, 0, 1).Font),
+              Fonts.Manager.GetRegFontName(Times));
+    EXPECT_EQ(Fonts.Manager.RegFont(test::FormatAt(*Doc, 0, 3).Font)->Charset, Russian);
+    EXPECT_EQ(Fonts.Manager.GetRegFontName(test::FormatAt(*Doc, 0, 3).Font),
+              Fonts.Manager.GetRegFontName(Arial));
+    EXPECT_EQ(test::FormatAt(*Doc, 0, 4).Font, Arial) << "the text after keeps its font";
+    Doc->Undo();
+    EXPECT_EQ(test::ParagraphSnapshot(*Doc), Before);
 }
 
 } // namespace
