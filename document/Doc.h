@@ -794,6 +794,11 @@ public:
     void GetCellRange(int32_t Par, TDocRange& Range);
 
     // ---- Case and keyboard-layout conversion (ConvertText.cpp) -----------------------------
+    // Rewrites the characters of Range (when given) or of every range of Fragment by Mode
+    // (TConvertMode, ConvertText.h); Choice (may be null) picks the layouts or the character
+    // set. Flags are edit flags: efSelectResult gives the selection back afterwards.
+    void ConvertText(const TCompoundFragment* Fragment, const TDocRange* Range,
+                     const struct TLayoutChoice* Choice, uint16_t Flags, uint8_t Mode);
 
     // ---- Expression calculator and small commands (Calculator.cpp, SmallCommands.cpp) ------
     // Evaluates the selected text (each paragraph's part of each range, added up) and puts

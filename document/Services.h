@@ -298,6 +298,12 @@ public:
     virtual std::vector<std::string> UnwantedWordsAndPhrases(uint32_t /*Language*/) {
         return {};
     }
+    // Case and keyboard-layout conversion (ConvertText.cpp).
+    // The layout-pair dialog: shows the pair (indices into LayoutManager->Layouts) for the user
+    // to confirm or change; true with the chosen pair on OK, false (pair unchanged) on cancel.
+    virtual bool ShowKeyLayoutConversionDialog(int32_t& /*FromLayout*/, int32_t& /*ToLayout*/) {
+        return false;
+    }
 };
 
 // ---- Document files: loading and writing documents for the document commands --------------

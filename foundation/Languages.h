@@ -90,17 +90,23 @@ public:
     int16_t KeyOf(char16_t ch) const;
 };
 
+// The installed keyboard layouts. Refresh, ConvertChar and ActivateLayout are virtual so that
+// tests can stand in for the machine's keymaps.
 class TLayoutManager {
 public:
+    virtual ~TLayoutManager() = default;
+
     std::vector<std::unique_ptr<TLayout>> Layouts;
     int32_t Current = -1;
 
-    void Refresh();
+    virtual void Refresh();
     // The last layout of that language; Current when none.
     int32_t IndexOfLanguage(uint16_t language) const;
     // The character the keys that type c in the source layout give in the target layout;
     // c itself when the source cannot type it; control results become a space.
-    char16_t ConvertChar(char16_t c, int32_t source, int32_t target) const;
+    virtual char16_t ConvertChar(char16_t c, int32_t source, int32_t target) const;
+    // Makes a listed layout the active one (and Current); false for an index out of the list.
+    virtual bool ActivateLayout(int32_t index);
     static uint32_t GetCurrentLayout();
 };
 
