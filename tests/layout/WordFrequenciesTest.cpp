@@ -54,6 +54,8 @@ protected:
         test::SetDocumentHook(&TDocumentHooks::Shell, &Shell);
         test::SetDocumentHook(&TDocumentHooks::Proofing, &Proofing);
     }
+    // The document goes while the fakes it calls still exist.
+    ~WordFrequencies() override { Doc.reset(); }
 
     // The document's paragraphs: Counts paragraphs of each story in order, each paragraph of
     // plain text in Language.
@@ -218,6 +220,11 @@ TEST_F(WordFrequencies, CollectsAgainWhenTheUndoStateChanged) {
     Doc->CollectWordFrequencies();
     EXPECT_EQ(Shell.Begun, 3);
     EXPECT_EQ(Listed().count("apple"), 1u);
+    Doc->CollectWordFrequencies();
+    EXPECT_EQ(Shell.Begun, 3);
+    // Away and back again without a collection in between: the same undo and redo state.
+    Doc->Redo();
+    Doc->Undo();
     Doc->CollectWordFrequencies();
     EXPECT_EQ(Shell.Begun, 3);
 
