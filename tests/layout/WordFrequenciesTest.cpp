@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "document/Doc.h"
+#include "document/WordEntries.h"
 #include "document/WordFrequencies.h"
 #include "tests/layout/LayoutTestSupport.h"
 
@@ -54,6 +55,8 @@ protected:
         test::SetDocumentHook(&TDocumentHooks::Shell, &Shell);
         test::SetDocumentHook(&TDocumentHooks::Proofing, &Proofing);
     }
+    // The document goes while the fakes it calls still exist.
+    ~WordFrequencies() override { Doc.reset(); }
 
     // The document's paragraphs: Counts paragraphs of each story in order, each paragraph of
     // plain text in Language.
@@ -153,6 +156,54 @@ TEST_F(WordFrequencies, PhraseInsideLongerPhraseDropped) {
     EXPECT_EQ(L.at("dog"), 2);
 }
 
+// The longer-phrase rule pairs the occurrences of both by their order: a phrase whose first
+// occurrence lies inside a longer phrase that occurs as often survives when another of its
+// occurrences lies outside its partner. Real text hardly gives such counts, so the indexes
+// are made by hand (kept as valid, the layout leaves them as they are).
+TEST_F(WordFrequencies, LongerPhraseDropsOnlyWhenEveryPairIsInside) {
+    struct TCraftedEntry {
+        const char* Text;
+        int32_t First, End;
+        uint8_t Phrase;
+    };
+    auto Craft = [&](const std::vector<std::vector<TCraftedEntry>>& Pars) {
+        BuildBody(std::vector<std::string>(Pars.size(), "w x y z w x y z"));
+        for (size_t p = 0; p < Pars.size(); ++p) {
+            TPar& P = Doc->Par(int32_t(p));
+            P.Normalize();
+            for (const TCraftedEntry& E : Pars[p]) {
+                P.Words.push_back(E.Text);
+                P.WordSentences.push_back(0);
+                uint8_t B[WordEntrySize] = {};
+                for (int i = 0; i < 4; ++i) {
+                    B[i] = uint8_t(uint32_t(p) >> (8 * i));
+                    B[4 + i] = uint8_t(uint32_t(E.First) >> (8 * i));
+                    B[8 + i] = uint8_t(uint32_t(E.End) >> (8 * i));
+                }
+                B[13] = E.Phrase;
+                P.WordEntries.Append(B, WordEntrySize);
+            }
+            P.Flags |= pfWordIndexValid;
+        }
+    };
+    // Both occurrences of "x y" lie inside those of "w x y": dropped.
+    Craft({{{"w", 0, 1, 0}, {"w x y", 0, 5, 1}, {"x y", 2, 5, 1}},
+           {{"w", 0, 1, 0}, {"w x y", 0, 5, 1}, {"x y", 2, 5, 1}}});
+    Doc->CollectWordFrequencies();
+    EXPECT_EQ(Listed(), (std::map<std::string, int32_t>{{"w", 2}, {"w x y", 2}}));
+    // The second "x y" lies in another paragraph than its partner: kept.
+    Craft({{{"w", 0, 1, 0}, {"w x y", 0, 5, 1}, {"x y", 2, 5, 1}},
+           {{"w", 0, 1, 0}, {"w x y", 0, 5, 1}},
+           {{"x y", 10, 13, 1}}});
+    Doc->CollectWordFrequencies();
+    EXPECT_EQ(Listed(), (std::map<std::string, int32_t>{{"w", 2}, {"w x y", 2}, {"x y", 2}}));
+    // In the same paragraph but outside its partner's characters: kept.
+    Craft({{{"w", 0, 1, 0}, {"w x y", 0, 5, 1}, {"x y", 2, 5, 1}},
+           {{"w", 0, 1, 0}, {"w x y", 0, 5, 1}, {"x y", 10, 13, 1}}});
+    Doc->CollectWordFrequencies();
+    EXPECT_EQ(Listed().at("x y"), 2);
+}
+
 TEST_F(WordFrequencies, UnwantedEntriesFlaggedAndKept) {
     Proofing.Unwanted = {"AN APPLE", "dog", "very"};
     BuildBody({"my red dog. an apple.", "your red dog."});
@@ -218,6 +269,11 @@ TEST_F(WordFrequencies, CollectsAgainWhenTheUndoStateChanged) {
     Doc->CollectWordFrequencies();
     EXPECT_EQ(Shell.Begun, 3);
     EXPECT_EQ(Listed().count("apple"), 1u);
+    Doc->CollectWordFrequencies();
+    EXPECT_EQ(Shell.Begun, 3);
+    // Away and back again without a collection in between: the same undo and redo state.
+    Doc->Redo();
+    Doc->Undo();
     Doc->CollectWordFrequencies();
     EXPECT_EQ(Shell.Begun, 3);
 
