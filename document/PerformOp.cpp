@@ -530,7 +530,7 @@ TPerformResult TDoc::PerformOperation(uint8_t Opcode, const TOpArgs& Args) {
     ClearFlag(dfRecreateCaret);
 
     auto Op = std::make_unique<TOperation>(this, okNeutral);
-    TOpCall Call{Opcode, Args};
+    TOpCall Call{Opcode, Args, {}, {}, {}, {}, {}};
     bool Ran = false;
     {
         // An exception closes the operation; the sensitive operation stays open (see

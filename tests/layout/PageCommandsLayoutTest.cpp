@@ -18,7 +18,7 @@ using test::AddParMark;
 using test::AddPlain;
 using test::AddRecord;
 
-class TMessages : public TMsgDlgPresenter {
+class TPageCmdMessages : public TMsgDlgPresenter {
 public:
     std::vector<std::string> Texts;
     TModalResult ShowModal(TMessageDlgForm& Form) override {
@@ -112,7 +112,7 @@ protected:
 
     TEvenHyphenator Hyphenator;
     TDialogProofing Proofing;
-    TMessages Messages;
+    TPageCmdMessages Messages;
     TMsgDlgPresenter* OldPresenter = MsgDlgPresenter();
     TLayoutHooks OldLayoutHooks;
 };
