@@ -20,11 +20,11 @@ namespace {
 
 // The default template's document while a command needs it; freed with the holder unless it
 // is an open document.
-struct TBuiltInTemplate {
+struct TBisTemplate {
     TDoc* Doc = nullptr;
     std::unique_ptr<TDoc> Owned;
 
-    explicit TBuiltInTemplate(TDoc& Target) {
+    explicit TBisTemplate(TDoc& Target) {
         TDocFileServices& Files = DocFileServices();
         const std::string Name = Files.DefaultTemplateFile(Target);
         if (!Name.empty()) Doc = Files.OpenTemplateDoc(Name, Owned);
@@ -33,13 +33,13 @@ struct TBuiltInTemplate {
     const TStyleList* Styles() const { return Doc ? Doc->Styles.get() : nullptr; }
 };
 
-const TStyleList* ProgramStyles() {
+const TStyleList* BisProgramStyles() {
     return StyleManager ? &StyleManager->DefaultStyles : nullptr;
 }
 
 // The header/footer tab table made from the page setup of paragraph 0: a centred stop in the
 // middle of the text width and a right stop at its end.
-int32_t HeaderFooterTabTable(TDoc& Doc) {
+int32_t BisHeaderFooterTabTable(TDoc& Doc) {
     if (!TabManager || Doc.ParCount() == 0) return -1;
     const TSection* S = Doc.PageSetupSectionOfPar(0);
     if (!S) return -1;
@@ -54,8 +54,8 @@ int32_t HeaderFooterTabTable(TDoc& Doc) {
 // Imports from Source the built-in styles of Ids that the document lacks and Source has.
 // ClearLists drops the list format of the imported styles; HeaderFooterTabs gives imported
 // "Header" and "Footer" styles the tab stops of the text width. True when a change was made.
-bool ImportBuiltInStyles(TDoc& Doc, const TStyleList* Source, const std::vector<int32_t>& Ids,
-                         bool ClearLists, bool HeaderFooterTabs) {
+bool BisImportStyles(TDoc& Doc, const TStyleList* Source, const std::vector<int32_t>& Ids,
+                     bool ClearLists, bool HeaderFooterTabs) {
     if (!Source || !Doc.Styles) return false;
     TImportStylesInfo Import;
     Import.Mode = 0;
@@ -77,7 +77,7 @@ bool ImportBuiltInStyles(TDoc& Doc, const TStyleList* Source, const std::vector<
         for (int32_t i : Import.Added)
             if (New.IsValidIndex(i)) New[i].ParFormat.List = 0;
     if (HeaderFooterTabs) {
-        const int32_t Table = HeaderFooterTabTable(Doc);
+        const int32_t Table = BisHeaderFooterTabTable(Doc);
         for (int32_t i : Import.Added)
             if (New.IsValidIndex(i) &&
                 (New[i].BuiltInId == bsHeader || New[i].BuiltInId == bsFooter))
@@ -89,27 +89,27 @@ bool ImportBuiltInStyles(TDoc& Doc, const TStyleList* Source, const std::vector<
     return true;
 }
 
-void EnsureBuiltInStyles(TDoc& Doc, const std::vector<int32_t>& Ids, bool HeaderFooter) {
+void BisEnsureStyles(TDoc& Doc, const std::vector<int32_t>& Ids, bool HeaderFooter) {
     if (!Doc.Styles) return;
     bool Missing = false;
     for (int32_t Id : Ids)
         Missing = Missing || Doc.Styles->IndexOfBuiltIn(Id) == -1;
     if (!Missing) return;
     {
-        TBuiltInTemplate Template(Doc);
-        ImportBuiltInStyles(Doc, Template.Styles(), Ids, false, false);
+        TBisTemplate Template(Doc);
+        BisImportStyles(Doc, Template.Styles(), Ids, false, false);
     }
-    ImportBuiltInStyles(Doc, ProgramStyles(), Ids, false, HeaderFooter);
+    BisImportStyles(Doc, BisProgramStyles(), Ids, false, HeaderFooter);
 }
 
 } // namespace
 
 void TDoc::EnsureBuiltInStyle(uint8_t Id) {
-    EnsureBuiltInStyles(*this, {int32_t(Id)}, false);
+    BisEnsureStyles(*this, {int32_t(Id)}, false);
 }
 
 void TDoc::EnsureHeaderFooterStyles() {
-    EnsureBuiltInStyles(*this, {bsHeader, bsFooter}, true);
+    BisEnsureStyles(*this, {bsHeader, bsFooter}, true);
 }
 
 void TDoc::SetOutlineLevel(int32_t FirstPar, int32_t LastPar, int32_t Level) {
@@ -139,10 +139,10 @@ void TDoc::SetOutlineLevel(int32_t FirstPar, int32_t LastPar, int32_t Level) {
         if (Styles->IndexOfBuiltIn(Id) == -1) {
             bool Fetched;
             {
-                TBuiltInTemplate Template(*this);
-                Fetched = ImportBuiltInStyles(*this, Template.Styles(), {Id}, true, false);
+                TBisTemplate Template(*this);
+                Fetched = BisImportStyles(*this, Template.Styles(), {Id}, true, false);
             }
-            if (!Fetched) ImportBuiltInStyles(*this, ProgramStyles(), {Id}, false, false);
+            if (!Fetched) BisImportStyles(*this, BisProgramStyles(), {Id}, false, false);
         }
         const int32_t Heading = Styles->IndexOfBuiltIn(Id);
         if (Heading != -1) ApplyStyle(nullptr, &R, Heading, true, nullptr, nullptr);

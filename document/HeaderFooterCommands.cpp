@@ -37,10 +37,10 @@ const char* const NonEmptyHeaderFooterWarning =
 namespace {
 
 // Areas 0, 1 and 4 are headers, 2, 3 and 5 footers.
-constexpr std::array<int, 3> HeaderAreaSlots = {0, 1, 4};
-constexpr std::array<int, 3> FooterAreaSlots = {2, 3, 5};
+constexpr std::array<int, 3> HfHeaderSlots = {0, 1, 4};
+constexpr std::array<int, 3> HfFooterSlots = {2, 3, 5};
 
-bool IsHeaderSlot(int Slot) {
+bool HfIsHeaderSlot(int Slot) {
     return Slot == 0 || Slot == 1 || Slot == 4;
 }
 
@@ -201,7 +201,7 @@ void TDoc::ToggleHeaderFooter(TField* Field, int32_t PageIndex, const TDocPos* R
         }
     }
     // 2. Print Layout view.
-    if (Layout.IsPrintPreview(*this)) Shell.ExecuteCommand(cmdLeavePrintPreview);
+    if (Layout.IsPrintPreview(*this)) Shell.ExecuteCommand(LeavePrintPreviewCommand);
     if (ViewMode != 0) {
         ViewMode = 0;
         Layout.InvalidateAllLayouts(*this);
@@ -211,7 +211,7 @@ void TDoc::ToggleHeaderFooter(TField* Field, int32_t PageIndex, const TDocPos* R
 
     // 3.-5. The styles and the missing areas of the first section, as one operation.
     if (TSection* First = HfFirstSection(*this)) {
-        THfOwnOperation Own(*this, okHeaderFooterAreas);
+        THfOwnOperation Own(*this, HeaderFooterAreasKind);
         EnsureHeaderFooterStyles();
         std::array<TField*, 6> Areas = First->HeaderFooterAreas;
         for (int k = 5; k >= 0; --k) {
@@ -233,7 +233,7 @@ void TDoc::ToggleHeaderFooter(TField* Field, int32_t PageIndex, const TDocPos* R
             Areas[size_t(k)] = Area;
             TDocRange R;
             const int32_t Style =
-                Styles ? Styles->IndexOfBuiltIn(IsHeaderSlot(k) ? bsHeader : bsFooter) : -1;
+                Styles ? Styles->IndexOfBuiltIn(HfIsHeaderSlot(k) ? bsHeader : bsFooter) : -1;
             if (Style >= 0 && HfAreaRange(*this, Area, R))
                 ApplyStyle(nullptr, &R, Style, true, nullptr, nullptr);
         }
@@ -348,7 +348,7 @@ void TDoc::InsertPageNumbers() {
     Options.PageNum = Settings;
     const bool Bottom = Settings.PageNumPos == 1;
     const int32_t Align = Settings.PageNumAlign;
-    const std::array<int, 3>& Slots = Bottom ? FooterAreaSlots : HeaderAreaSlots;
+    const std::array<int, 3>& Slots = Bottom ? HfFooterSlots : HfHeaderSlots;
 
     // 2. Headers or footers with other text than a page number are not touched.
     for (auto S = Sections.rbegin(); S != Sections.rend(); ++S)
@@ -364,7 +364,7 @@ void TDoc::InsertPageNumbers() {
 
     // 3. Header/footer editing creates the missing areas.
     const uint32_t Serial = GetLastOperationSerial();
-    if (!EditedHeaderFooter) Shell.ExecuteCommand(cmdViewHeaderFooter);
+    if (!EditedHeaderFooter) Shell.ExecuteCommand(ViewHeaderFooterCommand);
     TSection* First = HfFirstSection(*this);
     if (!First) return;
 
@@ -372,14 +372,14 @@ void TDoc::InsertPageNumbers() {
     // undo takes back the whole command.
     auto LinkToPrevious = [&](TOperation* Op) {
         if (GetLastOperationSerial() == Serial) return;
-        if (TOperation* Prev = LastOperation()) Prev->Kind = okPageNumbers;
+        if (TOperation* Prev = LastOperation()) Prev->Kind = PageNumbersKind;
         Op->UndoWithPrevious = 1;
     };
 
     // 4. Facing pages for inside and outside numbers, a different first page without a number
     // on it.
     {
-        THfOwnOperation Own(*this, okPageNumbers);
+        THfOwnOperation Own(*this, PageNumbersKind);
         LinkToPrevious(Own.Get());
         TPageSetup P = First->PageSetup;
         if (Align == 3 || Align == 4) P.DifferentOddEven = 1;
@@ -393,11 +393,12 @@ void TDoc::InsertPageNumbers() {
     // 5. The edited area switches to the chosen position.
     if (EditedHeaderFooter) {
         const int Slot = HfSlotOfArea(*this, EditedHeaderFooter);
-        if (Slot >= 0 && IsHeaderSlot(Slot) == Bottom) Shell.ExecuteCommand(cmdSwitchHeaderFooter);
+        if (Slot >= 0 && HfIsHeaderSlot(Slot) == Bottom)
+            Shell.ExecuteCommand(SwitchHeaderFooterCommand);
     }
 
     // 6. The numbers.
-    THfOwnOperation Own(*this, okPageNumbers);
+    THfOwnOperation Own(*this, PageNumbersKind);
     LinkToPrevious(Own.Get());
     for (auto S = Sections.rbegin(); S != Sections.rend(); ++S)
         for (int k : Slots) {
@@ -470,7 +471,7 @@ bool HfPageNumberSections(TDoc& Doc, TDocRange& Range) {
     return true;
 }
 
-bool OpPageNumbers(TDoc& Doc, TOpCall& C) {
+bool HfOpPageNumbers(TDoc& Doc, TOpCall& C) {
     const auto* Settings = std::any_cast<TPageNumberSettings>(&C.Args.Get<std::any>(0));
     if (!Settings) return false;
     Doc.FormatPageNumbers(*Settings);
@@ -492,7 +493,7 @@ void TDoc::FormatPageNumbers(const TPageNumberSettings& Settings) {
 }
 
 void RegisterHeaderFooterMethods(TOpMethodTable& Table) {
-    Table[opPageNumbers] = &OpPageNumbers;
+    Table[opPageNumbers] = &HfOpPageNumbers;
 }
 
 void PageNumbersFollowUp(TDoc& Doc, TOpCall& /*Call*/) {
@@ -501,7 +502,7 @@ void PageNumbersFollowUp(TDoc& Doc, TOpCall& /*Call*/) {
     TFieldTypeSet Types;
     Types.set(ftPage);
     Types.set(ftPageRef);
-    Doc.KindOverride = okPageNumbers;
+    Doc.KindOverride = PageNumbersKind;
     const TPerformResult R =
         Doc.PerformOperation(opUpdateFields, TOpArgs{std::monostate{}, Range, Types});
     Doc.KindOverride = 255;

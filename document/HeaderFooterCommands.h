@@ -14,13 +14,13 @@ struct TPageNumberSettings {
 };
 
 // Commands of the shell that header/footer editing runs (TShellServices::ExecuteCommand).
-constexpr int32_t cmdLeavePrintPreview = 290;
-constexpr int32_t cmdViewHeaderFooter = 7200;
-constexpr int32_t cmdSwitchHeaderFooter = 7350;
+constexpr int32_t LeavePrintPreviewCommand = 290;
+constexpr int32_t ViewHeaderFooterCommand = 7200;
+constexpr int32_t SwitchHeaderFooterCommand = 7350;
 
 // Operation kinds of these commands.
-constexpr uint8_t okHeaderFooterAreas = 53;
-constexpr uint8_t okPageNumbers = 55;
+constexpr uint8_t HeaderFooterAreasKind = 53;
+constexpr uint8_t PageNumbersKind = 55;
 
 // The warning of Insert Page Numbers when a header or footer of the chosen position holds
 // other text than one page number.

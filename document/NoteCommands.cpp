@@ -25,7 +25,7 @@ namespace mv {
 
 namespace {
 
-constexpr int32_t NoteSymbolCharset = 2;
+constexpr int32_t NoteSymbolCharsetValue = 2;
 
 void NoteAppendFullFormat(TMemory& Out, const TCharFormat& F) {
     for (int n = 0; n < CharFormatFieldCount; ++n)
@@ -62,9 +62,10 @@ void NoteAppendMark(TMemory& Out, THeldObjects& Objects, const TInsertNote_Optio
         if (FontManager) {
             const int32_t Family = FontManager->FindFamily(O.MarkFont, false);
             const bool IsSymbolFont =
-                Family >= 0 && FontManager->Families[size_t(Family)]->Charset == NoteSymbolCharset;
+                Family >= 0 &&
+                FontManager->Families[size_t(Family)]->Charset == NoteSymbolCharsetValue;
             const int32_t Charset =
-                IsSymbolFont ? NoteSymbolCharset : GetLocaleCharset(O.MarkLocale, false);
+                IsSymbolFont ? NoteSymbolCharsetValue : GetLocaleCharset(O.MarkLocale, false);
             AppendControlRecord(Out, 0, FontManager->RegisterFont(O.MarkFont, Charset, false));
         }
     }
@@ -76,14 +77,14 @@ void NoteAppendMark(TMemory& Out, THeldObjects& Objects, const TInsertNote_Optio
     }
 }
 
-bool OpInsertNote(TDoc& Doc, TOpCall& C) {
+bool NoteOpInsert(TDoc& Doc, TOpCall& C) {
     const auto* O = std::any_cast<TInsertNote_Options>(&C.Args.Get<std::any>(0));
     if (!O) return false;
     Doc.InsertNote(*O);
     return true;
 }
 
-bool OpConvertNotes(TDoc& Doc, TOpCall& C) {
+bool NoteOpConvert(TDoc& Doc, TOpCall& C) {
     const auto* L = std::any_cast<std::vector<TField*>>(&C.Args.Get<std::any>(0));
     if (!L) return false;
     Doc.ConvertNotes(*L);
@@ -222,8 +223,8 @@ void TDoc::ConvertNotes(const std::vector<TField*>& NoteTexts) {
 }
 
 void RegisterNoteMethods(TOpMethodTable& Table) {
-    Table[opInsertNote] = &OpInsertNote;
-    Table[opConvertNotes] = &OpConvertNotes;
+    Table[opInsertNote] = &NoteOpInsert;
+    Table[opConvertNotes] = &NoteOpConvert;
 }
 
 } // namespace mv

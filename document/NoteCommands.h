@@ -23,6 +23,6 @@ struct TInsertNote_Options {
 };
 
 // The operation kind of both note opcodes ("footnotes/endnotes").
-constexpr uint8_t okNotes = 62;
+constexpr uint8_t NotesKind = 62;
 
 } // namespace mv

@@ -90,7 +90,7 @@ TEST_F(NoteCommandsTest, AFootnoteGoesInWithItsStyledTextAndUndoesExactly) {
     ASSERT_TRUE(Insert(0, 5, 1).Recorded());
     EXPECT_EQ(Doc->StoryCounts[stBody], 2);
     EXPECT_EQ(Doc->StoryCounts[stFootnotes], 1);
-    EXPECT_EQ(Doc->LastOperation()->Kind, okNotes);
+    EXPECT_EQ(Doc->LastOperation()->Kind, NotesKind);
 
     // The reference: the automatic number after "hello".
     const int32_t N = Doc->StoryFirstPar(stFootnotes);

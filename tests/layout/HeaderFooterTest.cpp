@@ -35,9 +35,9 @@ public:
 
     void ExecuteCommand(int32_t Command) override {
         Commands.push_back(Command);
-        if (Command == cmdViewHeaderFooter) {
+        if (Command == ViewHeaderFooterCommand) {
             Doc->ToggleHeaderFooter(nullptr, Doc->Caret.Page, nullptr);
-        } else if (Command == cmdSwitchHeaderFooter && Doc->EditedHeaderFooter) {
+        } else if (Command == SwitchHeaderFooterCommand && Doc->EditedHeaderFooter) {
             TField* Header = nullptr;
             TField* Footer = nullptr;
             const int32_t Page = Doc->EditedHeaderFooterPage;
@@ -159,7 +159,7 @@ TEST_F(HeaderFooterTest, EnteringCreatesTheAreasAndLeavingPutsTheCaretBack) {
         ASSERT_NE(A, nullptr);
     EXPECT_EQ(Doc->StoryCounts[stHeadersFooters], 6);
     ASSERT_EQ(Doc->UndoList.size(), 1u);
-    EXPECT_EQ(Doc->UndoList[0]->Kind, okHeaderFooterAreas);
+    EXPECT_EQ(Doc->UndoList[0]->Kind, HeaderFooterAreasKind);
     const int32_t HeaderStyle = Doc->Styles->IndexOfBuiltIn(bsHeader);
     const int32_t FooterStyle = Doc->Styles->IndexOfBuiltIn(bsFooter);
     ASSERT_NE(HeaderStyle, -1);
@@ -236,7 +236,7 @@ TEST_F(HeaderFooterTest, PageNumbersInsideAndOutsideAndOneUndoForAll) {
         Shell.Answer = {C.Pos, C.Align, C.FirstPage};
         Doc->InsertPageNumbers();
         ASSERT_GT(Doc->UndoIndex + 1, Entries);
-        EXPECT_EQ(Doc->LastOperation()->Kind, okPageNumbers);
+        EXPECT_EQ(Doc->LastOperation()->Kind, PageNumbersKind);
         EXPECT_EQ(Options.PageNum.PageNumAlign, C.Align);
 
         const auto& A = First().HeaderFooterAreas;
@@ -312,7 +312,7 @@ TEST_F(HeaderFooterTest, PageNumberingOfTheSectionUpdatesItsPageFieldsInOneUndo)
     ASSERT_TRUE(Doc->PerformOperation(opPageNumbers, TOpArgs{std::any(Settings)}).Recorded());
     EXPECT_EQ(First().PageNumberStart, 5);
     EXPECT_EQ(test::PlainText(*Doc, 0).substr(0, 5), "5line");
-    EXPECT_EQ(Doc->LastOperation()->Kind, okPageNumbers);
+    EXPECT_EQ(Doc->LastOperation()->Kind, PageNumbersKind);
 
     Doc->Undo();
     EXPECT_EQ(Doc->UndoIndex + 1, Entries);
