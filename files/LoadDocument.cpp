@@ -402,7 +402,7 @@ bool OpenDocumentFile(TDocLoadState& State) {
                 if (Fd >= 0) Files.ReadOnly = true;
             }
         } else if (R == platform::TOpenFileResult::SharingViolation) {
-            if (!Files.NoQuestions && !LoadHost().SuppressCopyQuestion() &&
+            if (!Files.NoQuestions && !Files.InsertingFile && !LoadHost().SuppressCopyQuestion() &&
                 ShowOptionalMsgDlg(FillPattern(OptionalMsgTexts[OptionalCopyQuestion], {Name}),
                                    mtConfirmation, OptionalCopyQuestion) != mrYes)
                 return false;
