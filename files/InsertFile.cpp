@@ -1,5 +1,6 @@
 #include "files/InsertFile.h"
 
+#include <algorithm>
 #include <memory>
 
 #include "document/Doc.h"
@@ -83,6 +84,40 @@ bool InsFileExists(const std::string& Path) {
 }
 
 } // namespace
+
+void AppendFormatAfterInsertion(TDoc& D, TMemory& Stream, const TCharFormat& Start) {
+    TDocPos At = D.Caret;
+    if (D.HasSelection()) At = D.Selection->First()->To;
+    TCharFormat After = DefaultCharFormat;
+    if (At.Par >= 0 && At.Par < D.ParCount()) {
+        TPar& P = D.Par(At.Par);
+        const int32_t C = std::clamp(At.Char, 0, std::max(0, P.CharCount() - 1));
+        ApplyCharFormatRecords(After, P.Text.Bytes(), P.CharIndexToOffset(C));
+    }
+    // The format in force at the end of the stream: every paragraph starts from the defaults.
+    TCharFormat Run = Start;
+    for (int32_t Pos = 0; Pos < Stream.Size;) {
+        const uint8_t B = Stream.Data[Pos];
+        if (B == StreamParEnd) {
+            Run = DefaultCharFormat;
+            ++Pos;
+            continue;
+        }
+        if (B == StreamParFormat) {
+            Pos += StreamParFormatSize;
+            continue;
+        }
+        TControlRecord R;
+        if (B == 0 && DecodeControlRecord(Stream.Bytes(), Pos, R)) {
+            if (R.Code >= 0 && R.Code < CharFormatFieldCount) Run[R.Code] = R.Value;
+            Pos += ControlRecordSize;
+        } else {
+            ++Pos;
+        }
+    }
+    for (int n = 0; n < CharFormatFieldCount; ++n)
+        if (Run[n] != After[n]) AppendControlRecord(Stream, n, After[n]);
+}
 
 bool InsertFileInto(TDoc& D, TDoc* Source, const std::string& FileName, int32_t FormatCode) {
     TLoadHost& Host = LoadHost();
@@ -176,10 +211,12 @@ bool InsertFileInto(TDoc& D, TDoc* Source, const std::string& FileName, int32_t 
                     D.Selection->SetRange(D.Caret.Par, D.Caret.Char, D.Caret.Par, D.Caret.Char);
                 const uint16_t Edit =
                     Options.Edit.WiseCutPaste && !Multi && !Clip ? efAdjustSpaces : 0;
-                if (W.FormatCode < dfmtText)
+                if (W.FormatCode < dfmtText) {
+                    AppendFormatAfterInsertion(D, T, DefaultCharFormat);
                     D.TypeText(T, ParMarks, Edit, &Objects);
-                else
+                } else {
                     D.TypeFormattedText(T, Edit);
+                }
                 if (!Clip) Flags.Close();
                 D.MergeInsertedLists(nullptr);
                 Flags.Close();

@@ -7,9 +7,18 @@
 #include <cstdint>
 #include <string>
 
+#include "foundation/Formats.h"
+#include "foundation/Memory.h"
+
 namespace mv {
 
 class TDoc;
+
+// Appends to paragraph-stream text about to go in at the caret (or over the selection) the
+// format records that give the text after the insertion point its own format back. Start is
+// the format in force where the stream begins. Without them the inserted text's last format
+// would run on into the following text.
+void AppendFormatAfterInsertion(TDoc& Doc, TMemory& Stream, const TCharFormat& Start);
 
 // The insertion: Source (an open document) or, when null, the file FileName read in
 // FormatCode (7 and above: detected). True when an operation was recorded.

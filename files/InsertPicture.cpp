@@ -10,6 +10,7 @@
 #include "document/Operations.h"
 #include "document/Par.h"
 #include "files/Hooks.h"
+#include "files/InsertFile.h"
 #include "foundation/Files.h"
 #include "foundation/Links.h"
 #include "foundation/MsgBox.h"
@@ -239,6 +240,7 @@ TDocPicture* InsertPictureFile(TDoc& Doc, std::string& FileName, uint8_t Kind, u
                 if (Multi)
                     Doc.Selection->SetRange(Doc.Caret.Par, Doc.Caret.Char, Doc.Caret.Par,
                                             Doc.Caret.Char);
+                AppendFormatAfterInsertion(Doc, Text, Doc.TypingFormat);
                 Doc.TypeText(Text, 0, 0);
             }
             Result = Current;

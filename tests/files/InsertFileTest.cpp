@@ -436,22 +436,97 @@ TEST_F(InsertFileTest, PictureIntoEveryRange) {
     ExpectUndoRestores(Before);
 }
 
+// The paragraph text as characters with its format records as "<code:value>".
+std::string InsDocRecords(TPar& P) {
+    P.Normalize();
+    std::string Out;
+    for (int32_t i = 0; i < P.Text.Size;) {
+        TControlRecord R;
+        if (P.Text.Data[i] == 0 && DecodeControlRecord(P.Text.Bytes(), i, R)) {
+            Out += "<" + std::to_string(R.Code) + ":" + std::to_string(R.Value) + ">";
+            i += ControlRecordSize;
+        } else {
+            Out += char(P.Text.Data[i++]);
+        }
+    }
+    return Out;
+}
+
+// The text after the insertion point keeps its own format, whatever format the inserted
+// text ends in; undo takes the inserted text and its formats out exactly.
+TEST_F(InsertFileTest, TextAfterInsertionKeepsItsFormat) {
+    struct TCase {
+        const char* Source;
+        std::vector<std::string> Pars; // the body paragraphs afterwards, formats shown
+    } Cases[] = {
+        {"{\\rtf1 \\b XY}", {"before <2:1>XY<2:0>after<23:2>"}},
+        {"{\\rtf1 \\b X\\par Y}", {"before <2:1>X<23:2>", "<2:1>Y<2:0>after<23:2>"}},
+        {"{\\rtf1 X\\par \\i Y\\par}", {"before X<23:2>", "<3:1>Y<23:2>", "after<23:2>"}},
+    };
+    for (const TCase& C : Cases) {
+        LoadTarget("{\\rtf1 before after\\par}");
+        const std::string Before = Snapshot();
+        Caret(0, 7);
+        ASSERT_TRUE(InsertFile(*D, Write("part.rtf", C.Source)));
+        std::vector<std::string> Pars;
+        for (int32_t p = 0; p < D->StoryCounts[stBody]; ++p)
+            Pars.push_back(InsDocRecords(D->Par(p)));
+        EXPECT_EQ(Pars, C.Pars) << C.Source;
+        ExpectUndoRestores(Before);
+    }
+}
+
+// A bookmark that the file leaves open ends with the file's text, also when the file ends
+// with an empty paragraph; inserted and undone, it leaves nothing behind.
+TEST_F(InsertFileTest, BookmarkClosedAtTheEndStaysWhole) {
+    for (const char* Source :
+         {"{\\rtf1 {\\*\\bkmkstart bm}XY\\par}", "{\\rtf1 {\\*\\bkmkstart bm}XY}"}) {
+        LoadTarget("{\\rtf1 before after\\par}");
+        const std::string Before = Snapshot();
+        Caret(0, 7);
+        ASSERT_TRUE(InsertFile(*D, Write("bm.rtf", Source)));
+        TField* B = D->FindBookmark("bm");
+        ASSERT_NE(B, nullptr) << Source;
+        const TDocRange R = D->GetFieldRange(B);
+        EXPECT_EQ(R.From.Par, 0) << Source;
+        EXPECT_EQ(R.From.Char, 7) << Source;
+        std::string Text;
+        D->GetRangeText(R, Text);
+        EXPECT_EQ(Text, "XY") << Source;
+        ExpectUndoRestores(Before);
+    }
+}
+
+// A picture inserted where bold text ends leaves the following text as it was.
+TEST_F(InsertFileTest, PictureKeepsFollowingFormat) {
+    LoadTarget("{\\rtf1 {\\b bold}after\\par}");
+    const std::string Before = Snapshot();
+    Caret(0, 4);
+    std::string Name = Write("dot.png", InsPicPng(2, 2));
+    ASSERT_NE(InsertPictureFile(*D, Name, pkDetect, ipfInsert), nullptr);
+    const std::string Text = InsDocRecords(D->Par(0));
+    EXPECT_NE(Text.find("<2:0>after"), std::string::npos) << Text;
+    ExpectUndoRestores(Before);
+}
+
 // Every RTF file of the corpus goes into a document and comes out again with undo.
 TEST_F(InsertFileTest, CorpusFilesInsertAndUndo) {
     MV_REQUIRE_CORPUS(Rtf, "rtf/rtfpipe");
-    int Files = 0;
+    int Files = 0, Inserted = 0;
     for (const auto& E : std::filesystem::directory_iterator(Rtf)) {
-        if (E.path().extension() != ".rtf" || Files >= 12) continue;
+        if (E.path().extension() != ".rtf") continue;
         ++Files;
         LoadTarget("{\\rtf1 before after\\par}");
         const std::string Before = Snapshot();
         Caret(0, 7);
         Presenter.Errors.clear();
         if (!InsertFile(*D, E.path().string())) continue;
+        ++Inserted;
         EXPECT_NE(Snapshot(), Before) << E.path();
         D->Undo();
         EXPECT_EQ(Snapshot(), Before) << E.path();
     }
+    EXPECT_GT(Inserted, 0);
 }
 
 } // namespace
