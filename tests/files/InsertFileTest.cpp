@@ -336,6 +336,125 @@ TEST_F(InsertFileTest, MissingFileChangesNothing) {
     EXPECT_FALSE(Presenter.Errors.empty());
 }
 
+// A clip blends into the insertion point: default size and language give way to the point's,
+// indents that differ from the defaults take the insertion paragraph's, centring stays.
+TEST_F(InsertFileTest, ClipBlendsIntoTheInsertionPoint) {
+    struct TClipHost : TLoadHost {
+        bool Unblended = false;
+        bool ClipInsertion() override { return true; }
+        bool ClipUnblended() override { return Unblended; }
+    } Host;
+    const TFilesHooks OldHooks = FilesHooks();
+    TFilesHooks H = OldHooks;
+    H.Load = &Host;
+    SetFilesHooks(H);
+    const std::string Clip =
+        Write("clip.rtf", "{\\rtf1\\pard\\li720\\qc clip one\\par clip two\\par}");
+    for (bool Unblended : {false, true}) {
+        Host.Unblended = Unblended;
+        LoadTarget("{\\rtf1\\pard\\li200\\fi100\\fs40\\lang1031 target text\\par}");
+        const std::string Before = Snapshot();
+        Caret(0, 7);
+        const bool Ok = InsertFile(*D, Clip);
+        SetFilesHooks(OldHooks);
+        ASSERT_TRUE(Ok);
+        SetFilesHooks(H);
+        EXPECT_EQ(StoryText(*D, stBody), "target clip one|clip twotext");
+        ASSERT_FALSE(D->UndoList.empty());
+        EXPECT_EQ(OperationName(D->UndoList.back()->Kind), "Insert Clip");
+        const TCharFormat F = test::FormatAt(*D, 0, 8);
+        EXPECT_EQ(F.Size, Unblended ? 24 : 40);
+        EXPECT_EQ(F.Language, Unblended ? DefaultCharFormat.Language : 1031);
+        const TParFormat& P = D->Par(0).ParFormat;
+        EXPECT_EQ(P.LeftIndent, Unblended ? 720 : 200);
+        EXPECT_EQ(P.FirstIndent, Unblended ? 0 : 100);
+        EXPECT_EQ(P.Alignment, 1);
+        ExpectUndoRestores(Before);
+    }
+    SetFilesHooks(OldHooks);
+}
+
+// Bookmarks whose names the target already has stay out; the others come along.
+TEST_F(InsertFileTest, BookmarkNamesCheckedAgainstTheTarget) {
+    LoadTarget("{\\rtf1 {\\*\\bkmkstart Mine}base{\\*\\bkmkend Mine}\\par}");
+    const std::string Before = Snapshot();
+    Caret(0, 4);
+    ASSERT_TRUE(InsertFile(*D, Write("bm.rtf", "{\\rtf1 {\\*\\bkmkstart MINE}x{\\*\\bkmkend "
+                                               "MINE}{\\*\\bkmkstart other}y{\\*\\bkmkend "
+                                               "other}}")));
+    int Bookmarks = 0;
+    for (const auto& F : D->Fields)
+        Bookmarks += F->Kind == fkBookmark;
+    EXPECT_EQ(Bookmarks, 2);
+    ASSERT_NE(D->FindBookmark("other"), nullptr);
+    std::string Text;
+    D->GetRangeText(D->GetFieldRange(D->FindBookmark("Mine")), Text);
+    EXPECT_EQ(Text, "base");
+    ExpectUndoRestores(Before);
+}
+
+// Inserted into a note, a file brings no section breaks and no notes of its own.
+TEST_F(InsertFileTest, NoBreaksOrNotesIntoANote) {
+    LoadTarget("{\\rtf1 base{\\footnote note}\\par}");
+    const std::string Before = Snapshot();
+    const size_t Sections = D->Sections.size();
+    const int32_t Note = D->StoryFirstPar(stFootnotes);
+    Caret(Note, D->Par(Note).CharCount() - 1);
+    ASSERT_TRUE(InsertFile(*D, Write("sect.rtf", "{\\rtf1 a{\\footnote inner}\\sect b}")));
+    EXPECT_EQ(D->Sections.size(), Sections);
+    EXPECT_EQ(D->StoryCounts[stBody], 1);
+    int Refs = 0;
+    for (const auto& F : D->Fields)
+        Refs += F->Kind == fkNoteRef;
+    EXPECT_EQ(Refs, 1);
+    EXPECT_NE(StoryText(*D, stFootnotes).find("b"), std::string::npos);
+    ExpectUndoRestores(Before);
+}
+
+// Inserted text takes the document's default language.
+TEST_F(InsertFileTest, DefaultLanguage) {
+    LoadTarget("{\\rtf1 base\\par}");
+    D->DefaultLanguage = 1036;
+    Caret(0, 4);
+    ASSERT_TRUE(InsertFile(*D, Write("lang.rtf", "{\\rtf1\\lang1033 XY}")));
+    EXPECT_EQ(test::FormatAt(*D, 0, 5).Language, 1036);
+}
+
+// An open document goes in with its current content, unless it is a new document whose
+// name stands for a file on disk.
+TEST_F(InsertFileTest, OpenDocumentContent) {
+    struct TOpenShell : test::TFakeShell {
+        TDoc* Open = nullptr;
+        std::string Name;
+        TDoc* FindOpenDoc(const std::string& N) override { return N == Name ? Open : nullptr; }
+    } Shell;
+    const TDocumentHooks OldHooks = DocumentHooks();
+    TDocumentHooks H = OldHooks;
+    H.Shell = &Shell;
+    SetDocumentHooks(H);
+    Shell.WithWindows = false;
+    Shell.Name = Write("open.rtf", "{\\rtf1 disk\\par}");
+    TDoc Open(true);
+    {
+        const std::string Rtf = "{\\rtf1 open text\\par}";
+        TMemory M;
+        M.Append(Rtf.data(), int32_t(Rtf.size()));
+        int32_t Format = dfmtRtf, Pars = 0;
+        ASSERT_TRUE(FileDocServices().LoadDocument(Open, {}, &M, Format, Pars));
+    }
+    Open.FileName = Shell.Name;
+    Shell.Open = &Open;
+    for (bool New : {false, true}) {
+        Open.SetFlag(dfNewDocument, New);
+        LoadTarget("{\\rtf1 base\\par}");
+        Caret(0, 0);
+        ASSERT_TRUE(InsertFile(*D, Shell.Name));
+        EXPECT_EQ(StoryText(*D, stBody), New ? "disk|base" : "open text|base");
+    }
+    D.reset();
+    SetDocumentHooks(OldHooks);
+}
+
 // ---- Pictures ---------------------------------------------------------------------------------
 
 std::string InsPicPng(int32_t W, int32_t H) {
