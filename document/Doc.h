@@ -766,6 +766,14 @@ public:
     THyphenationRunResult HyphenateRange(const std::array<int32_t, 3>& Settings);
 
     // ---- Inserting documents (InsertDocument.cpp) ------------------------------------------
+    // Brings a windowless source document over for insertion: its styles, lists, sections,
+    // objects, notes and header/footer areas join this document (notes and areas go into
+    // their stories at once, as steps of the open operation), and Text receives its main
+    // text in paragraph-stream form, the first ParMarks paragraphs whole. Objects receives the
+    // sections and fields that Text's records carry, for the insertion that takes Text. A
+    // plain-text source gives typed text and no steps. The source is left stripped.
+    void InsertDocument(TDoc& Source, int32_t ParMarks, TMemory& Text,
+                        struct THeldObjects& Objects);
 
     // ---- Table of contents (TableOfContents.cpp) --------------------------------------------
     // Makes a table of contents of the headings from the caret (or the selection's start) on,

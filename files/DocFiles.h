@@ -54,6 +54,10 @@ public:
     bool NoLayout = false;            // previews: no zoom and no caret placement
     bool NoProgress = false;          // no progress display
     bool RestoredSafeCopy = false;    // the document is restored from a safe copy
+    // Loaded for insertion into another document: a file another program holds is copied
+    // without asking, and bookmarks whose names BookmarkCheckDoc already has are dropped.
+    bool InsertingFile = false;
+    TDoc* BookmarkCheckDoc = nullptr;
 
     // ---- Safe copies ---------------------------------------------------------------------
     std::string SafeCopyName;

@@ -26,6 +26,10 @@ public:
     // A clip is being inserted (its last paragraph mark is dropped unless KeepClipMark).
     virtual bool ClipInsertion() { return false; }
     virtual bool KeepClipMark() { return false; }
+    // While a clip is inserted: its fonts stay (clips of the symbols folder), and its
+    // formatting goes in without blending into the insertion point's (Ctrl held).
+    virtual bool KeepClipFonts() { return false; }
+    virtual bool ClipUnblended() { return false; }
     // The default template of a format (plain text and Write files take its styles, first
     // section format and zoom); empty: none.
     virtual std::string DefaultTemplateFile(int32_t /*Format*/) { return {}; }

@@ -13,6 +13,7 @@
 #include "document/Fields.h"
 #include "document/Par.h"
 #include "files/Hooks.h"
+#include "files/InsertPicture.h"
 #include "files/LoadState.h"
 #include "foundation/Files.h"
 #include "foundation/Links.h"
@@ -33,13 +34,6 @@ constexpr const char* IncludePictureKeyword = "INCLUDEPICTURE";
 // The download options of linked pictures: silent, and the offline cache when the request
 // fails; once the cache served a picture, the later ones come from the cache alone.
 constexpr uint32_t LinkedPictureOptions = platform::hdoSilent | platform::hdoTryCache;
-// Picture files larger than this are not read.
-constexpr int64_t MaxPictureFileBytes = int64_t(256) << 20;
-
-// The registry extension of each picture kind (0 BMP ... 9 Targa).
-constexpr std::array<const char*, 10> KindExtensions = {"bmp", "emf", "wmf", "jpg", "gif",
-                                                        "png", "tif", "pcd", "pcx", "tga"};
-constexpr uint8_t KindJpeg = 3, KindGif = 4, KindPng = 5, KindDetect = 10;
 
 std::string Lower(std::string S) {
     std::transform(S.begin(), S.end(), S.begin(),
@@ -154,70 +148,6 @@ template <class TPixels> bool WhiteOutsideMiddleThird(const TPixels& Pixels) {
         for (int32_t X = 0; X < W; ++X)
             if ((Pixels.GetPixel(X, Row) & 0xFFFFFF) != 0xFFFFFF) return false;
     }
-    return true;
-}
-
-// ---- Pictures from files -----------------------------------------------------------------
-
-uint8_t KindFromContent(std::span<const uint8_t> B) {
-    if (B.size() < 10) return KindDetect;
-    static constexpr uint8_t PngSignature[8] = {137, 80, 78, 71, 13, 10, 26, 10};
-    if (std::equal(PngSignature, PngSignature + 8, B.begin())) return KindPng;
-    if (B[0] == 'G' && B[1] == 'I' && B[2] == 'F') return KindGif;
-    if (B[6] == 'J' && B[7] == 'F' && B[8] == 'I' && B[9] == 'F') return KindJpeg;
-    return KindDetect;
-}
-
-// Loads the bytes as a picture of one kind into the picture's image; false when they are no
-// picture of that kind.
-bool LoadPictureAs(TDoc& Doc, TDocPicture& Picture, uint8_t Kind,
-                   const std::vector<uint8_t>& Bytes) {
-    if (Kind >= KindExtensions.size()) return false;
-    TDocObjectImage& Image = *Picture.Image;
-    try {
-        if (Kind == 1 || Kind == 2) {
-            if (Kind == 1 ? !platform::IsEnhMetaFileBits(Bytes)
-                          : !platform::IsWinMetaFileBits(Bytes))
-                return false;
-            std::unique_ptr<platform::TEnhMetaFile> Meta = platform::LoadMetafileBits(Bytes);
-            if (!Meta) return false;
-            const auto Px = Meta->PixelSize();
-            Image.Kind = 0;
-            Image.IsWinMetafile = 0;
-            Image.Packed = Meta->Bits();
-            Picture.Width = std::max(1, Doc.ScreenToTwips(Px.cx));
-            Picture.Height = std::max(1, Doc.ScreenToTwips(Px.cy));
-        } else {
-            std::unique_ptr<platform::TGraphic> G = DecodeByExtension(Bytes, KindExtensions[Kind]);
-            if (!G) return false;
-            Image.Kind = 1;
-            if (Kind == KindPng) {
-                Image.Packed = Bytes;
-            } else if (Kind == KindJpeg) {
-                // The JPEG itself is kept, as the readers keep it.
-                Image.JpegData = Bytes;
-            } else {
-                // Every other raster picture is kept in PNG form.
-                const platform::TGraphicFactory Png = platform::TPicture::FindFileFormat("png");
-                if (!Png) return false;
-                std::unique_ptr<platform::TGraphic> P = Png();
-                P->Assign(*G);
-                platform::TMemoryStream Out;
-                P->SaveToStream(Out);
-                if (Out.Bytes().empty()) return false;
-                Image.Packed = std::move(Out.Bytes());
-            }
-            Picture.Width = std::max(1, Doc.ScreenToTwips(G->Width()));
-            Picture.Height = std::max(1, Doc.ScreenToTwips(G->Height()));
-        }
-    } catch (const std::exception&) {
-        Image.Packed.clear();
-        Image.JpegData.clear();
-        return false;
-    }
-    Image.IsPacked = 1;
-    Image.IsCompressed = 0;
-    Image.UncompressedSize = int32_t(Image.Packed.size());
     return true;
 }
 
@@ -434,24 +364,10 @@ void UnlinkField(TDoc& Doc, TField* Field) {
 }
 
 std::unique_ptr<TDocPicture> MakePictureFromFile(TDoc& Doc, const std::string& FileName) {
-    std::vector<uint8_t> Bytes;
-    try {
-        const int64_t Size = GetFileSizeByName(FileName);
-        if (Size <= 0 || Size > MaxPictureFileBytes) return nullptr;
-        platform::TMemoryStream Stream;
-        Stream.LoadFromFile(FileName);
-        Bytes = std::move(Stream.Bytes());
-    } catch (const std::exception&) {
-        return nullptr;
-    }
-    uint8_t Kind = KindFromContent(Bytes);
-    if (Kind == KindDetect) Kind = LinkHost().PictureFormatFromFileName(FileName);
     auto Picture = std::make_unique<TDocPicture>(&Doc);
     if (!Picture->Image) Picture->Image = std::make_unique<TDocObjectImage>(Picture.get());
-    if (Kind < KindExtensions.size() && LoadPictureAs(Doc, *Picture, Kind, Bytes)) return Picture;
-    for (uint8_t K = 0; K < KindExtensions.size(); ++K)
-        if (K != Kind && LoadPictureAs(Doc, *Picture, K, Bytes)) return Picture;
-    return nullptr;
+    if (!LoadPictureFile(Doc, *Picture, pkDetect, FileName)) return nullptr;
+    return Picture;
 }
 
 void ResolveLinkedPictures(TDocLoadState& State) {

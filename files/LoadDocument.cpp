@@ -202,10 +202,27 @@ void RunFixups(TDocLoadState& State, TDocOpeningOptions& Options) {
         }
     }
 
-    // 4. An empty last paragraph goes unless a section break ends the one before.
+    // 4. An empty last paragraph goes unless a section break ends the one before. Field
+    // marks it holds (the ends of fields and bookmarks closed at the end of the file) move in
+    // front of the mark of the paragraph before, so that every field stays whole.
     if (Doc.ParCount() >= 2 && Doc.Paragraphs.back()->CharCount() == 0 &&
-        LastChar(Doc.Par(Doc.ParCount() - 2)) != 3)
+        LastChar(Doc.Par(Doc.ParCount() - 2)) != 3) {
+        const TPar& Empty = *Doc.Paragraphs.back();
+        TMemory Marks;
+        for (int32_t Pos = 0; Pos < Empty.Text.Size;) {
+            const TTextItem It = TextItemAt(Empty.Text, Pos);
+            if (It.IsRecord() && (It.Code == rcFieldStart || It.Code == rcFieldEnd))
+                Marks.Append(Empty.Text.Data + Pos, It.Len);
+            Pos += It.Len;
+        }
+        if (Marks.Size > 0) {
+            TPar& Prev = Doc.Par(Doc.ParCount() - 2);
+            const int32_t At = LastRecordOffset(Prev);
+            Prev.Text.Insert(Marks.Data, At >= 0 ? At : Prev.Text.Size, Marks.Size);
+            Prev.TextChanged();
+        }
         Doc.Paragraphs.pop_back();
+    }
 
     // 5. The paragraph count, and the last paragraph's mark.
     Options.ParCount = Doc.FormatCode == dfmtWord97 ? Doc.StoryCounts[stBody] : Doc.ParCount();
@@ -402,7 +419,7 @@ bool OpenDocumentFile(TDocLoadState& State) {
                 if (Fd >= 0) Files.ReadOnly = true;
             }
         } else if (R == platform::TOpenFileResult::SharingViolation) {
-            if (!Files.NoQuestions && !LoadHost().SuppressCopyQuestion() &&
+            if (!Files.NoQuestions && !Files.InsertingFile && !LoadHost().SuppressCopyQuestion() &&
                 ShowOptionalMsgDlg(FillPattern(OptionalMsgTexts[OptionalCopyQuestion], {Name}),
                                    mtConfirmation, OptionalCopyQuestion) != mrYes)
                 return false;

@@ -12,6 +12,7 @@
 #include "document/FieldCodes.h"
 #include "document/Fields.h"
 #include "document/Par.h"
+#include "files/DocFiles.h"
 #include "files/ReaderRoutines.h"
 #include "files/RtfDestinationParts.h"
 #include "files/RtfDestinations.h"
@@ -210,6 +211,10 @@ void ReadBookmarkStart(TRtfReader& R) {
     TRtfDestState& D = RtfDestState(R);
     std::u16string Key = BookmarkKey(Name);
     if ((R.Flags & rfInHeaderFooter) || D.BookmarkKeys.count(Key) || RtfReadingScratch(R)) return;
+    // Content loaded for insertion keeps no bookmark whose name the target already has.
+    if (TDoc* Target = DocFiles(R.Doc).BookmarkCheckDoc;
+        Target && Target->BookmarkExists(Name))
+        return;
     auto Bookmark = std::make_unique<TField>();
     Bookmark->Kind = fkBookmark;
     Bookmark->Code = std::move(Name);
