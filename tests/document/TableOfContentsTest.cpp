@@ -398,7 +398,7 @@ TEST_F(TableOfContentsTest, UpdatingAnExistingTableTakesItsStylesAndKeepsItsCode
 }
 
 // Hands out the documents a test gives as the template and the default template.
-class TTemplateFiles : public TDocFileServices {
+class TTocTemplateFiles : public TDocFileServices {
 public:
     TDoc* Template = nullptr;
     TDoc* Default = nullptr;
@@ -422,7 +422,7 @@ TEST_F(TableOfContentsTest, StylesComeFromTheTemplateThenTheDefaultTemplateThenA
     AddStyle(Default, 0, 20);
     AddStyle(Default, bsTOC1, 40);     // the template's wins
     AddStyle(Default, bsTOC1 + 1, 44); // the template lacks it
-    TTemplateFiles Files;
+    TTocTemplateFiles Files;
     Files.Template = &Template;
     Files.Default = &Default;
     TDocumentHooks Old = DocumentHooks();
