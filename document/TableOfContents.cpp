@@ -321,6 +321,8 @@ bool OpRemoveToc(TDoc& Doc, TOpCall& Call) {
 void TDoc::GenerateTOC(const TGenerateTOCRequest& In, int32_t& Count) {
     TGenerateTOCRequest Options = In;
     Options.Levels = std::clamp(Options.Levels, 1, 9);
+    // The stored option keeps the per-entry leader (the byte 255) as -1.
+    if (Options.TabLeader < 0) Options.TabLeader = 255;
     Count = 0;
     if (ParCount() == 0) return;
 
