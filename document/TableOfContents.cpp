@@ -54,7 +54,7 @@ TMemory TocTypedText(const std::string& S) {
     return M;
 }
 
-int32_t BuiltInIdOfStyle(const TDoc& Doc, int32_t Style) {
+int32_t TocStyleBuiltInId(const TDoc& Doc, int32_t Style) {
     return Doc.Styles && Doc.Styles->IsValidIndex(Style) ? (*Doc.Styles)[Style].BuiltInId : -1;
 }
 
@@ -73,7 +73,7 @@ void TocTypeAt(TDoc& Doc, int32_t Par, int32_t Char, const std::string& Text) {
     Doc.TypeFormattedText(TocTypedText(Text), 0);
 }
 
-void SetParagraphStyleField(TDoc& Doc, int32_t Par, int32_t Style) {
+void TocSetStyleField(TDoc& Doc, int32_t Par, int32_t Style) {
     TParFormat F;
     ResetParFormat(F);
     F.Style = Style;
@@ -114,7 +114,7 @@ void DetectTocPageNumbers(TDoc& Doc, const TDocRange& Table, TGenerateTOCRequest
     Options.RightAlign = false;
     for (int32_t p = Table.From.Par; p <= Table.To.Par && p < Doc.ParCount(); ++p) {
         TPar& P = Doc.Par(p);
-        const int32_t Id = BuiltInIdOfStyle(Doc, P.ParFormat.Style);
+        const int32_t Id = TocStyleBuiltInId(Doc, P.ParFormat.Style);
         if (Id < bsTOC1 || Id > bsTOC1 + 8) continue;
         const TTabTable* Tabs = TabManager ? TabManager->GetTable(P.ParFormat.TabTable) : nullptr;
         if (!Tabs || Tabs->IsEmpty()) continue;
@@ -160,7 +160,7 @@ int32_t TocScanEnd(TDoc& Doc, int32_t From) {
 
 // The first bookmark that starts among the field marks in front of the paragraph's first
 // character; null when none does.
-TField* LeadingBookmark(const TPar& P) {
+TField* TocLeadingBookmark(const TPar& P) {
     for (int32_t Pos = 0; Pos < P.Text.Size;) {
         const TTextItem R = TextItemAt(P.Text, Pos);
         if (R.Chars() > 0) break;
@@ -179,9 +179,9 @@ bool IsTocBreakByte(uint8_t B) {
 
 // The entry of heading paragraph H in the empty paragraph E.
 void MakeTocEntry(TDoc& Doc, int32_t H, int32_t E, const TGenerateTOCRequest& Options) {
-    const int32_t Level = BuiltInIdOfStyle(Doc, Doc.Par(H).ParFormat.Style);
+    const int32_t Level = TocStyleBuiltInId(Doc, Doc.Par(H).ParFormat.Style);
     // 1. The bookmark the entry points to.
-    TField* Bookmark = LeadingBookmark(Doc.Par(H));
+    TField* Bookmark = TocLeadingBookmark(Doc.Par(H));
     if (!Bookmark) {
         const TPar& HP = Doc.Par(H);
         int32_t First = 0;
@@ -256,7 +256,7 @@ void MakeTocEntry(TDoc& Doc, int32_t H, int32_t E, const TGenerateTOCRequest& Op
 
     // 8. The level style.
     const int32_t Style = Doc.Styles ? Doc.Styles->IndexOfBuiltIn(18 + Level) : -1;
-    if (Style >= 0) SetParagraphStyleField(Doc, E, Style);
+    if (Style >= 0) TocSetStyleField(Doc, E, Style);
     Doc.Selection->Clear();
 }
 
@@ -321,6 +321,8 @@ bool OpRemoveToc(TDoc& Doc, TOpCall& Call) {
 void TDoc::GenerateTOC(const TGenerateTOCRequest& In, int32_t& Count) {
     TGenerateTOCRequest Options = In;
     Options.Levels = std::clamp(Options.Levels, 1, 9);
+    // The stored option keeps the per-entry leader (the byte 255) as -1.
+    if (Options.TabLeader < 0) Options.TabLeader = 255;
     Count = 0;
     if (ParCount() == 0) return;
 
@@ -354,7 +356,7 @@ void TDoc::GenerateTOC(const TGenerateTOCRequest& In, int32_t& Count) {
     // 5. The entries.
     for (int32_t i = P.Par; i <= Last && i < ParCount();) {
         const TPar& H = Par(i);
-        const int32_t Id = BuiltInIdOfStyle(*this, H.ParFormat.Style);
+        const int32_t Id = TocStyleBuiltInId(*this, H.ParFormat.Style);
         if (Id < 1 || Id > Options.Levels || (H.CharCount() <= 1 && !H.HasListLabel())) {
             ++i;
             continue;
@@ -393,8 +395,7 @@ void TDoc::GenerateTOC(const TGenerateTOCRequest& In, int32_t& Count) {
             ++Last;
             if (Options.ShowTitle) {
                 TocTypeAt(*this, P.Par, 0, Options.Title + "\r");
-                if (Styles)
-                    SetParagraphStyleField(*this, P.Par, Styles->IndexOfBuiltIn(bsTOCTitle));
+                if (Styles) TocSetStyleField(*this, P.Par, Styles->IndexOfBuiltIn(bsTOCTitle));
                 ++Count;
                 ++i;
                 ++Last;

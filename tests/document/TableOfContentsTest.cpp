@@ -81,6 +81,8 @@ protected:
     // Body paragraphs "<style digit><text>": the digit is the style index (0 Normal, 1..3
     // the headings); in the text '\t' is a tab and '\v' a line break.
     void Build(const std::vector<std::string>& Pars) {
+        Doc->ClearUndoHistory();
+        Doc->Fields.clear();
         Doc->Paragraphs.clear();
         for (const std::string& S : Pars) {
             auto P = std::make_unique<TPar>(Doc.get());
@@ -233,26 +235,29 @@ TEST_F(TableOfContentsTest, BreaksAndTabsOfHeadingsBecomeSpacesAndALeadingTabGoe
 }
 
 TEST_F(TableOfContentsTest, PageNumbersStandAtARightTabAtTheTextWidth) {
-    Build({"1Alpha", "2Beta"});
-    TGenerateTOCRequest R = Request(2, false, true);
-    R.TabLeader = 255; // each entry's own leader, else dots
-    ASSERT_TRUE(Generate(R).Recorded());
-    TPageSetup Setup;
-    Doc->GetCaretPageSetup(Setup);
-    for (int32_t p = 0; p < 2; ++p) {
-        EXPECT_EQ(Text(p), std::string(p == 0 ? "Alpha" : "Beta") + "\t?") << p;
-        const TTabTable* Tabs = TabManager->GetTable(Doc->Par(p).ParFormat.TabTable);
-        ASSERT_NE(Tabs, nullptr);
-        ASSERT_EQ(Tabs->Count(), 1);
-        EXPECT_EQ(TabPosition(Tabs->Tabs[0]), Setup.TextWidth);
-        EXPECT_EQ(TabKind(Tabs->Tabs[0]), tkRight);
-        EXPECT_EQ(TabLeader(Tabs->Tabs[0]), tlDots);
-    }
-    const std::vector<TField*> Refs = FieldsOf(fkField, ftPageRef);
-    ASSERT_EQ(Refs.size(), 2u);
-    for (TField* Ref : Refs) {
-        EXPECT_EQ(Ref->Code.rfind("PAGEREF ", 0), 0u);
-        EXPECT_NE(Doc->FindBookmark(Ref->Code.substr(8)), nullptr);
+    // Leader: the one asked for; 255 (stored as -1) each entry's own, else dots.
+    const std::pair<int32_t, int32_t> Leaders[] = {{255, tlDots}, {-1, tlDots}, {3, tlUnderline}};
+    for (const auto& [Asked, Expected] : Leaders) {
+        SCOPED_TRACE(Asked);
+        Build({"1Alpha", "2Beta"});
+        TGenerateTOCRequest R = Request(2, false, true);
+        R.TabLeader = Asked;
+        ASSERT_TRUE(Generate(R).Recorded());
+        TPageSetup Setup;
+        Doc->GetCaretPageSetup(Setup);
+        for (int32_t p = 0; p < 2; ++p) {
+            EXPECT_EQ(Text(p), std::string(p == 0 ? "Alpha" : "Beta") + "\t?") << p;
+            const TTabTable* Tabs = TabManager->GetTable(Doc->Par(p).ParFormat.TabTable);
+            ASSERT_NE(Tabs, nullptr);
+            ASSERT_EQ(Tabs->Count(), 1);
+            EXPECT_EQ(Tabs->Tabs[0], PackTabStop(Setup.TextWidth, tkRight, Expected));
+        }
+        const std::vector<TField*> Refs = FieldsOf(fkField, ftPageRef);
+        ASSERT_EQ(Refs.size(), 2u);
+        for (TField* Ref : Refs) {
+            EXPECT_EQ(Ref->Code.rfind("PAGEREF ", 0), 0u);
+            EXPECT_NE(Doc->FindBookmark(Ref->Code.substr(8)), nullptr);
+        }
     }
 }
 
@@ -398,7 +403,7 @@ TEST_F(TableOfContentsTest, UpdatingAnExistingTableTakesItsStylesAndKeepsItsCode
 }
 
 // Hands out the documents a test gives as the template and the default template.
-class TTemplateFiles : public TDocFileServices {
+class TTocTemplateFiles : public TDocFileServices {
 public:
     TDoc* Template = nullptr;
     TDoc* Default = nullptr;
@@ -422,7 +427,7 @@ TEST_F(TableOfContentsTest, StylesComeFromTheTemplateThenTheDefaultTemplateThenA
     AddStyle(Default, 0, 20);
     AddStyle(Default, bsTOC1, 40);     // the template's wins
     AddStyle(Default, bsTOC1 + 1, 44); // the template lacks it
-    TTemplateFiles Files;
+    TTocTemplateFiles Files;
     Files.Template = &Template;
     Files.Default = &Default;
     TDocumentHooks Old = DocumentHooks();
