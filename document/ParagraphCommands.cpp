@@ -12,6 +12,7 @@
 #include "document/Operations.h"
 #include "document/PostActions.h"
 #include "document/ReplaceText.h"
+#include "document/Selection.h"
 #include "document/TextSteps.h"
 #include "foundation/MsgBox.h"
 #include "foundation/Options.h"
@@ -25,6 +26,7 @@ namespace {
 constexpr int JoinParsKind = 25;
 constexpr int SplitParsKind = 26;
 constexpr int SortParsKind = 27;
+constexpr int MoveParsKind = 61;
 
 constexpr uint8_t LineBreakByte = scLineBreak;
 
@@ -255,21 +257,18 @@ void TDoc::JoinParagraphs(int32_t First, int32_t Last) {
             if (ParCmdIsBlankPar(Par(c)) || ParCmdIsBlankPar(Par(c + 1))) ++Kept;
         if (Kept < Last - First) {
             ClearOnce();
+            // From the last boundary back to the first: the result is the one of a walk from
+            // First (joining two non-blank paragraphs leaves a non-blank one), and section
+            // breaks leave the section list from its end, so that undo puts them back in
+            // their order.
             int32_t Examined = 0;
-            for (int32_t c = First; c < Last;) {
+            for (int32_t c = Last - 1; c >= First; --c) {
                 if (Progress.On) Shell.SetProgress(Span / 10 + ++Examined);
-                if (ParCmdIsBlankPar(Par(c)) || ParCmdIsBlankPar(Par(c + 1))) {
-                    ++c;
-                    continue;
-                }
+                if (ParCmdIsBlankPar(Par(c)) || ParCmdIsBlankPar(Par(c + 1))) continue;
                 TDocPos A, B;
                 MakePos(c, Par(c).CharCount() - 1, A);
                 MakePos(c + 1, 0, B);
-                if (!DeleteText(nullptr, A, B, efAdjustSpaces)) {
-                    ++c; // a mark that cannot go (the end of a cell) ends the group
-                    continue;
-                }
-                --Last;
+                DeleteText(nullptr, A, B, efAdjustSpaces);
             }
             const int32_t To = std::min(First + Kept, ParCount() - 1);
             TDocPos End;
@@ -444,6 +443,28 @@ void TDoc::MoveParagraphs(int32_t Delta) {
             ShowInfoMsg("This operation is not possible on tables.");
             return;
         }
+    }
+
+    // A field or bookmark with one mark in the block and the other in the paragraph the block
+    // passes would end before it starts.
+    const int32_t Passed = Up ? FirstP - 1 : LastP + 1;
+    std::vector<const TField*> PassedMarks;
+    textwalk::ForEachFieldMark(Par(Passed), [&](int, TField* F, int32_t) {
+        PassedMarks.push_back(F);
+        return true;
+    });
+    bool Crossing = false;
+    for (int32_t p = FirstP; p <= LastP && !Crossing && !PassedMarks.empty(); ++p)
+        textwalk::ForEachFieldMark(Par(p), [&](int, TField* F, int32_t) {
+            Crossing =
+                F && std::find(PassedMarks.begin(), PassedMarks.end(), F) != PassedMarks.end();
+            return !Crossing;
+        });
+    if (Crossing) {
+        ShowInfoMsg(ParCmdMessage("The \"%s\" operation cannot be applied to a selection "
+                                  "containing complex bookmarks and fields.",
+                                  MoveParsKind));
+        return;
     }
 
     auto Step = std::make_unique<TMoveParsOperation>(this, FirstP, Count, Target);
