@@ -96,6 +96,10 @@ void ParCmdSelectPars(TDoc& Doc, int32_t First, int32_t Last, const TDocPos& Car
 // default locale. Buffers the collation finds equal although they differ fall back to their
 // bytes, so that the order stays total and the sort consistent.
 int CompareParsByLocale(const TPar& A, const TPar& B) {
+    // Equal buffers (blank lines, repeated items) are common and need no collation.
+    if (A.Chars.Size == B.Chars.Size &&
+        (A.Chars.Size == 0 || std::memcmp(A.Chars.Data, B.Chars.Data, size_t(A.Chars.Size)) == 0))
+        return 0;
     const uint32_t Lcid = ShellServices().UserDefaultLocale();
     const std::string_view SA(reinterpret_cast<const char*>(A.Chars.Data), size_t(A.Chars.Size));
     const std::string_view SB(reinterpret_cast<const char*>(B.Chars.Data), size_t(B.Chars.Size));
@@ -251,20 +255,24 @@ void TDoc::JoinParagraphs(int32_t First, int32_t Last) {
     }
 
     if (Several) {
-        // Boundaries next to a blank paragraph stay: blank paragraphs separate the groups.
+        // Boundaries next to a blank paragraph stay: blank paragraphs separate the groups. The
+        // end of a table cell or row is no paragraph mark and stays too.
+        auto Stays = [&](int32_t c) {
+            return ParCmdIsBlankPar(Par(c)) || ParCmdIsBlankPar(Par(c + 1)) ||
+                   ParCmdEndsCell(Par(c));
+        };
         int32_t Kept = 0;
         for (int32_t c = First; c < Last; ++c)
-            if (ParCmdIsBlankPar(Par(c)) || ParCmdIsBlankPar(Par(c + 1))) ++Kept;
+            if (Stays(c)) ++Kept;
         if (Kept < Last - First) {
             ClearOnce();
-            // From the last boundary back to the first: the result is the one of a walk from
-            // First (joining two non-blank paragraphs leaves a non-blank one), and section
-            // breaks leave the section list from its end, so that undo puts them back in
-            // their order.
+            // From the last boundary back to the first: the result is that of a walk from
+            // First (joining two non-blank paragraphs leaves a non-blank one), and the
+            // boundaries still to come keep their indexes.
             int32_t Examined = 0;
             for (int32_t c = Last - 1; c >= First; --c) {
                 if (Progress.On) Shell.SetProgress(Span / 10 + ++Examined);
-                if (ParCmdIsBlankPar(Par(c)) || ParCmdIsBlankPar(Par(c + 1))) continue;
+                if (Stays(c)) continue;
                 TDocPos A, B;
                 MakePos(c, Par(c).CharCount() - 1, A);
                 MakePos(c + 1, 0, B);
@@ -288,7 +296,8 @@ void TDoc::SplitParagraphs(int32_t First, int32_t Last) {
     Last = std::clamp(Last, First, ParCount() - 1);
     if (First == Last && Par(First).Lines.empty()) return;
 
-    const TCompoundFragment Remembered(*Selection);
+    const bool HadRange = Selection->Count() > 0;
+    const TDocRange Remembered = HadRange ? *Selection->First() : TDocRange{};
     ClearSelection(0);
     // Lines are laid out up to the end of Last.
     TDocPos EndOfLast;
@@ -314,7 +323,7 @@ void TDoc::SplitParagraphs(int32_t First, int32_t Last) {
         }
     }
     if (Inserted == 0) {
-        Selection->Assign(Remembered);
+        if (HadRange) Selection->SetRange(Remembered);
         return;
     }
     const int32_t NewLast = std::min(Last + Inserted, ParCount() - 1);

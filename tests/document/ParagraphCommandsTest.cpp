@@ -180,6 +180,8 @@ TEST_F(ParagraphCommandsTest, JoiningKeepsBlankParagraphsAsSeparators) {
         {{"a", "b", "", "c", "d", "e"}, 0, 5, "a b//c d e"}, // two groups
         {{"x", "a", "b", "y"}, 1, 2, "x/a b/y"},             // only the span
         {{"a", "b", " ~ ", "c"}, 0, 3, "a b/ ~ /c"},         // special blanks
+        {{"[x", "y|", "z|#]"}, 0, 2, "x y|/z|#"},            // cell and row ends stay
+        {{"[x|", "y|#]"}, 0, 1, nullptr},
     };
     for (const auto& C : Cases) {
         Build(C.Pars);
