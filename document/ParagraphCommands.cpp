@@ -92,20 +92,28 @@ void ParCmdSelectPars(TDoc& Doc, int32_t First, int32_t Last, const TDocPos& Car
     Doc.MergePendingUpdate();
 }
 
-// The locale order of two paragraphs' character buffers (marks included) under the user's
-// default locale. Buffers the collation finds equal although they differ fall back to their
-// bytes, so that the order stays total and the sort consistent.
+// The locale order of two paragraphs' characters (marks included) under the user's default
+// locale. The sort builds each paragraph's wide text first: one unit per character, with the
+// real characters of Unicode records and of fonts in other code pages, which the one byte per
+// character does not tell apart. What the collation finds equal falls back to the units and
+// then the bytes, so that the order stays total and the sort consistent.
 int CompareParsByLocale(const TPar& A, const TPar& B) {
-    // Equal buffers (blank lines, repeated items) are common and need no collation.
-    if (A.Chars.Size == B.Chars.Size &&
-        (A.Chars.Size == 0 || std::memcmp(A.Chars.Data, B.Chars.Data, size_t(A.Chars.Size)) == 0))
-        return 0;
-    const uint32_t Lcid = ShellServices().UserDefaultLocale();
+    const bool Wide = (A.Flags & pfWideTextValid) && (B.Flags & pfWideTextValid);
     const std::string_view SA(reinterpret_cast<const char*>(A.Chars.Data), size_t(A.Chars.Size));
     const std::string_view SB(reinterpret_cast<const char*>(B.Chars.Data), size_t(B.Chars.Size));
-    const int C = platform::CompareStringLocale(Lcid, 0, platform::AnsiToWideAcp(SA),
-                                                platform::AnsiToWideAcp(SB));
-    return C != 0 ? C : CompareParChars(A, B);
+    // Equal paragraphs (blank lines, repeated items) are common and need no collation.
+    if (SA == SB && (!Wide || A.WideText == B.WideText)) return 0;
+    WideString TA, TB;
+    if (!Wide) {
+        TA = platform::AnsiToWideAcp(SA);
+        TB = platform::AnsiToWideAcp(SB);
+    }
+    const std::u16string_view WA = Wide ? std::u16string_view(A.WideText) : TA;
+    const std::u16string_view WB = Wide ? std::u16string_view(B.WideText) : TB;
+    const int C = platform::CompareStringLocale(ShellServices().UserDefaultLocale(), 0, WA, WB);
+    if (C != 0) return C;
+    if (WA != WB) return WA < WB ? -1 : 1;
+    return CompareParChars(A, B);
 }
 
 // The first and last paragraph of the story the caret edits (the header/footer area while
@@ -376,6 +384,8 @@ bool TDoc::SortParagraphs(int32_t First, int32_t Last, bool Descending) {
                 ++End;
         }
         if (End > Start) {
+            for (int32_t p = Start; p <= End; ++p)
+                Par(p).BuildWideText();
             auto Step = std::make_unique<TSortParsOperation>(this, Start, End, Descending,
                                                              &CompareParsByLocale);
             Step->Redo();

@@ -274,6 +274,31 @@ TEST_F(ParagraphCommandsTest, SortingFollowsTheUsersLocaleCollation) {
     EXPECT_TRUE(Presenter.Questions.empty()) << "no two neighbours are equal";
 }
 
+// Characters held as Unicode records share one byte in the character buffer: the order
+// comes from the characters themselves.
+TEST_F(ParagraphCommandsTest, SortingOrdersUnicodeCharacters) {
+    Build({"", "", ""});
+    const char16_t Letters[] = {u'\u03B3', u'\u03B1', u'\u03B2'}; // gamma, alpha, beta
+    for (int32_t p = 0; p < 3; ++p) {
+        TPar& P = Doc->Par(p);
+        P.Text.Clear();
+        P.Chars.Clear();
+        AddRecord(P, rcUnicodeChar, Letters[p]);
+        AddParMark(P);
+        P.TextChanged();
+    }
+    const std::string Before = test::ParagraphSnapshot(*Doc);
+    ASSERT_TRUE(Sort(0, 2).Recorded());
+    for (int32_t p = 0; p < 3; ++p) {
+        Doc->Par(p).BuildWideText();
+        EXPECT_EQ(Doc->Par(p).WideText[0], char16_t(u'\u03B1' + p)) << p;
+    }
+    // The character buffers are equal, the texts are not: no duplicates.
+    EXPECT_TRUE(Presenter.Questions.empty());
+    const std::string After = test::ParagraphSnapshot(*Doc);
+    ExpectUndoRedo(Before, After);
+}
+
 TEST_F(ParagraphCommandsTest, SortingATableSortsEachCellAndKeepsCellEnds) {
     Build({"m", "k", "[c", "a", "b|", "z", "y|#]", "q", "p"});
     const std::string Before = test::ParagraphSnapshot(*Doc);
