@@ -12,6 +12,7 @@
 #include "document/Operations.h"
 #include "document/PostActions.h"
 #include "document/ReplaceText.h"
+#include "document/Selection.h"
 #include "document/TextSteps.h"
 #include "foundation/MsgBox.h"
 #include "foundation/Options.h"
@@ -25,6 +26,7 @@ namespace {
 constexpr int JoinParsKind = 25;
 constexpr int SplitParsKind = 26;
 constexpr int SortParsKind = 27;
+constexpr int MoveParsKind = 61;
 
 constexpr uint8_t LineBreakByte = scLineBreak;
 
@@ -90,16 +92,28 @@ void ParCmdSelectPars(TDoc& Doc, int32_t First, int32_t Last, const TDocPos& Car
     Doc.MergePendingUpdate();
 }
 
-// The locale order of two paragraphs' character buffers (marks included) under the user's
-// default locale. Buffers the collation finds equal although they differ fall back to their
-// bytes, so that the order stays total and the sort consistent.
+// The locale order of two paragraphs' characters (marks included) under the user's default
+// locale. The sort builds each paragraph's wide text first: one unit per character, with the
+// real characters of Unicode records and of fonts in other code pages, which the one byte per
+// character does not tell apart. What the collation finds equal falls back to the units and
+// then the bytes, so that the order stays total and the sort consistent.
 int CompareParsByLocale(const TPar& A, const TPar& B) {
-    const uint32_t Lcid = ShellServices().UserDefaultLocale();
+    const bool Wide = (A.Flags & pfWideTextValid) && (B.Flags & pfWideTextValid);
     const std::string_view SA(reinterpret_cast<const char*>(A.Chars.Data), size_t(A.Chars.Size));
     const std::string_view SB(reinterpret_cast<const char*>(B.Chars.Data), size_t(B.Chars.Size));
-    const int C = platform::CompareStringLocale(Lcid, 0, platform::AnsiToWideAcp(SA),
-                                                platform::AnsiToWideAcp(SB));
-    return C != 0 ? C : CompareParChars(A, B);
+    // Equal paragraphs (blank lines, repeated items) are common and need no collation.
+    if (SA == SB && (!Wide || A.WideText == B.WideText)) return 0;
+    WideString TA, TB;
+    if (!Wide) {
+        TA = platform::AnsiToWideAcp(SA);
+        TB = platform::AnsiToWideAcp(SB);
+    }
+    const std::u16string_view WA = Wide ? std::u16string_view(A.WideText) : TA;
+    const std::u16string_view WB = Wide ? std::u16string_view(B.WideText) : TB;
+    const int C = platform::CompareStringLocale(ShellServices().UserDefaultLocale(), 0, WA, WB);
+    if (C != 0) return C;
+    if (WA != WB) return WA < WB ? -1 : 1;
+    return CompareParChars(A, B);
 }
 
 // The first and last paragraph of the story the caret edits (the header/footer area while
@@ -249,27 +263,28 @@ void TDoc::JoinParagraphs(int32_t First, int32_t Last) {
     }
 
     if (Several) {
-        // Boundaries next to a blank paragraph stay: blank paragraphs separate the groups.
+        // Boundaries next to a blank paragraph stay: blank paragraphs separate the groups. The
+        // end of a table cell or row is no paragraph mark and stays too.
+        auto Stays = [&](int32_t c) {
+            return ParCmdIsBlankPar(Par(c)) || ParCmdIsBlankPar(Par(c + 1)) ||
+                   ParCmdEndsCell(Par(c));
+        };
         int32_t Kept = 0;
         for (int32_t c = First; c < Last; ++c)
-            if (ParCmdIsBlankPar(Par(c)) || ParCmdIsBlankPar(Par(c + 1))) ++Kept;
+            if (Stays(c)) ++Kept;
         if (Kept < Last - First) {
             ClearOnce();
+            // From the last boundary back to the first: the result is that of a walk from
+            // First (joining two non-blank paragraphs leaves a non-blank one), and the
+            // boundaries still to come keep their indexes.
             int32_t Examined = 0;
-            for (int32_t c = First; c < Last;) {
+            for (int32_t c = Last - 1; c >= First; --c) {
                 if (Progress.On) Shell.SetProgress(Span / 10 + ++Examined);
-                if (ParCmdIsBlankPar(Par(c)) || ParCmdIsBlankPar(Par(c + 1))) {
-                    ++c;
-                    continue;
-                }
+                if (Stays(c)) continue;
                 TDocPos A, B;
                 MakePos(c, Par(c).CharCount() - 1, A);
                 MakePos(c + 1, 0, B);
-                if (!DeleteText(nullptr, A, B, efAdjustSpaces)) {
-                    ++c; // a mark that cannot go (the end of a cell) ends the group
-                    continue;
-                }
-                --Last;
+                DeleteText(nullptr, A, B, efAdjustSpaces);
             }
             const int32_t To = std::min(First + Kept, ParCount() - 1);
             TDocPos End;
@@ -289,7 +304,8 @@ void TDoc::SplitParagraphs(int32_t First, int32_t Last) {
     Last = std::clamp(Last, First, ParCount() - 1);
     if (First == Last && Par(First).Lines.empty()) return;
 
-    const TCompoundFragment Remembered(*Selection);
+    const bool HadRange = Selection->Count() > 0;
+    const TDocRange Remembered = HadRange ? *Selection->First() : TDocRange{};
     ClearSelection(0);
     // Lines are laid out up to the end of Last.
     TDocPos EndOfLast;
@@ -315,7 +331,7 @@ void TDoc::SplitParagraphs(int32_t First, int32_t Last) {
         }
     }
     if (Inserted == 0) {
-        Selection->Assign(Remembered);
+        if (HadRange) Selection->SetRange(Remembered);
         return;
     }
     const int32_t NewLast = std::min(Last + Inserted, ParCount() - 1);
@@ -368,6 +384,8 @@ bool TDoc::SortParagraphs(int32_t First, int32_t Last, bool Descending) {
                 ++End;
         }
         if (End > Start) {
+            for (int32_t p = Start; p <= End; ++p)
+                Par(p).BuildWideText();
             auto Step = std::make_unique<TSortParsOperation>(this, Start, End, Descending,
                                                              &CompareParsByLocale);
             Step->Redo();
@@ -444,6 +462,28 @@ void TDoc::MoveParagraphs(int32_t Delta) {
             ShowInfoMsg("This operation is not possible on tables.");
             return;
         }
+    }
+
+    // A field or bookmark with one mark in the block and the other in the paragraph the block
+    // passes would end before it starts.
+    const int32_t Passed = Up ? FirstP - 1 : LastP + 1;
+    std::vector<const TField*> PassedMarks;
+    textwalk::ForEachFieldMark(Par(Passed), [&](int, TField* F, int32_t) {
+        PassedMarks.push_back(F);
+        return true;
+    });
+    bool Crossing = false;
+    for (int32_t p = FirstP; p <= LastP && !Crossing && !PassedMarks.empty(); ++p)
+        textwalk::ForEachFieldMark(Par(p), [&](int, TField* F, int32_t) {
+            Crossing =
+                F && std::find(PassedMarks.begin(), PassedMarks.end(), F) != PassedMarks.end();
+            return !Crossing;
+        });
+    if (Crossing) {
+        ShowInfoMsg(ParCmdMessage("The \"%s\" operation cannot be applied to a selection "
+                                  "containing complex bookmarks and fields.",
+                                  MoveParsKind));
+        return;
     }
 
     auto Step = std::make_unique<TMoveParsOperation>(this, FirstP, Count, Target);

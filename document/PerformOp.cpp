@@ -445,11 +445,15 @@ void AskToSelectDuplicates(TDoc& Doc, const TOpArgs& Args) {
     const int32_t First = Args.Get<int32_t>(0), Last = Args.Get<int32_t>(1);
     std::vector<int32_t> Dups;
     for (int32_t p = std::max(1, First + 1); p <= Last && p < Doc.ParCount(); ++p) {
-        const TPar& A = Doc.Par(p - 1);
-        const TPar& B = Doc.Par(p);
-        if (A.Chars.Size == B.Chars.Size &&
-            std::memcmp(A.Chars.Data, B.Chars.Data, size_t(A.Chars.Size)) == 0)
-            Dups.push_back(p);
+        TPar& A = Doc.Par(p - 1);
+        TPar& B = Doc.Par(p);
+        if (A.Chars.Size != B.Chars.Size ||
+            std::memcmp(A.Chars.Data, B.Chars.Data, size_t(A.Chars.Size)) != 0)
+            continue;
+        // Characters of Unicode records share one byte in the buffer: their texts decide.
+        A.BuildWideText();
+        B.BuildWideText();
+        if (A.WideText == B.WideText) Dups.push_back(p);
     }
     if (Dups.empty()) return;
     if (ShowOptionalMsgDlg(DuplicatesQuestion, mtConfirmation, 43) != mrYes) return;

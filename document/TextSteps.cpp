@@ -432,9 +432,10 @@ void TInsDelOperation::TextComingBack() {
     if (SectionsChanged) Doc->SetFlag(dfSectionBoundsStale);
 }
 
+namespace {
 // Puts the sections into the order of their break records in the main text (the last
 // section, which has none, stays last).
-void TInsDelOperation::RestoreSectionOrder() {
+void PutSectionsInTextOrder(TDoc* Doc) {
     auto& D = Doc->Sections;
     if (D.size() < 2) return;
     std::vector<std::unique_ptr<TSection>> Ordered;
@@ -456,6 +457,11 @@ void TInsDelOperation::RestoreSectionOrder() {
         Doc->SectionsByStart.push_back(S.get());
     Doc->SetFlag(dfSectionBoundsStale);
     Doc->UpdatePageMetrics();
+}
+} // namespace
+
+void TInsDelOperation::RestoreSectionOrder() {
+    PutSectionsInTextOrder(Doc);
 }
 
 // Where held text goes back into a paragraph: after the character before the start and the
@@ -1004,8 +1010,13 @@ void TMoveParsOperation::Undo() {
         First = At;
         Dest = Up ? OldFirst + Count : OldFirst;
         Doc->ReindexParagraphs(std::min(First, OldFirst));
-        for (int32_t i = 0; i < Count; ++i)
+        bool Breaks = false;
+        for (int32_t i = 0; i < Count; ++i) {
             Doc->Par(First + i).Relayout(false, 0);
+            Breaks = Breaks || Doc->Par(First + i).GetBreakSection();
+        }
+        // The section list follows the order of the breaks in the text.
+        if (Breaks) PutSectionsInTextOrder(Doc);
     }
     if (BetweenStories) {
         Doc->StoryCounts[SourceStory] -= Count;

@@ -5,6 +5,7 @@
 #include "document/Doc.h"
 #include "document/Operations.h"
 #include "document/PerformOp.h"
+#include "document/Sections.h"
 #include "foundation/Hooks.h"
 #include "foundation/MsgBox.h"
 #include "tests/document/Fakes.h"
@@ -179,6 +180,8 @@ TEST_F(ParagraphCommandsTest, JoiningKeepsBlankParagraphsAsSeparators) {
         {{"a", "b", "", "c", "d", "e"}, 0, 5, "a b//c d e"}, // two groups
         {{"x", "a", "b", "y"}, 1, 2, "x/a b/y"},             // only the span
         {{"a", "b", " ~ ", "c"}, 0, 3, "a b/ ~ /c"},         // special blanks
+        {{"[x", "y|", "z|#]"}, 0, 2, "x y|/z|#"},            // cell and row ends stay
+        {{"[x|", "y|#]"}, 0, 1, nullptr},
     };
     for (const auto& C : Cases) {
         Build(C.Pars);
@@ -269,6 +272,31 @@ TEST_F(ParagraphCommandsTest, SortingFollowsTheUsersLocaleCollation) {
         ExpectUndoRedo(Before, After);
     }
     EXPECT_TRUE(Presenter.Questions.empty()) << "no two neighbours are equal";
+}
+
+// Characters held as Unicode records share one byte in the character buffer: the order
+// comes from the characters themselves.
+TEST_F(ParagraphCommandsTest, SortingOrdersUnicodeCharacters) {
+    Build({"", "", ""});
+    const char16_t Letters[] = {u'\u03B3', u'\u03B1', u'\u03B2'}; // gamma, alpha, beta
+    for (int32_t p = 0; p < 3; ++p) {
+        TPar& P = Doc->Par(p);
+        P.Text.Clear();
+        P.Chars.Clear();
+        AddRecord(P, rcUnicodeChar, Letters[p]);
+        AddParMark(P);
+        P.TextChanged();
+    }
+    const std::string Before = test::ParagraphSnapshot(*Doc);
+    ASSERT_TRUE(Sort(0, 2).Recorded());
+    for (int32_t p = 0; p < 3; ++p) {
+        Doc->Par(p).BuildWideText();
+        EXPECT_EQ(Doc->Par(p).WideText[0], char16_t(u'\u03B1' + p)) << p;
+    }
+    // The character buffers are equal, the texts are not: no duplicates.
+    EXPECT_TRUE(Presenter.Questions.empty());
+    const std::string After = test::ParagraphSnapshot(*Doc);
+    ExpectUndoRedo(Before, After);
 }
 
 TEST_F(ParagraphCommandsTest, SortingATableSortsEachCellAndKeepsCellEnds) {
@@ -415,6 +443,87 @@ TEST_F(ParagraphCommandsTest, CellRangeRunsFromTheCellsFirstParagraphToItsEnd) {
     Doc->GetCellRange(4, R);
     EXPECT_EQ(R.From.Par, 4);
     EXPECT_EQ(R.To.Par, 4);
+}
+
+// ---- Section breaks and fields ---------------------------------------------------------------
+
+class ParagraphCommandsSectionsTest : public ParagraphCommandsTest {
+protected:
+    // Paragraphs Pars end with section breaks in place of their marks.
+    void BreakSections(std::initializer_list<int32_t> Pars) {
+        for (int32_t p : Pars) {
+            TPar& P = Doc->Par(p);
+            P.Text.SetSize(P.Text.Size - ControlRecordSize);
+            P.Chars.SetSize(P.Chars.Size - 1);
+            auto S = std::make_unique<TSection>(Doc.get());
+            S->SetDefaults();
+            AddRecord(P, rcSectionBreak, int32_t(S->Handle()));
+            Doc->Sections.insert(Doc->Sections.end() - 1, std::move(S));
+        }
+        Doc->UpdateSectionBounds();
+    }
+    // The section list as handles; and the sections whose breaks the text holds, in order.
+    std::string SectionList() {
+        std::string S;
+        for (const auto& X : Doc->Sections)
+            S += std::to_string(X->Handle()) + ",";
+        return S;
+    }
+    std::string BreaksInText() {
+        std::string S;
+        for (int32_t p = 0; p < Doc->ParCount(); ++p)
+            if (TSection* X = Doc->Par(p).GetBreakSection()) S += std::to_string(X->Handle()) + ",";
+        return S + std::to_string(Doc->Sections.back()->Handle()) + ",";
+    }
+};
+
+TEST_F(ParagraphCommandsSectionsTest, JoiningAcrossSectionBreaksUndoesExactly) {
+    Build({"k", "kv", "acy", "i"});
+    BreakSections({1, 2});
+    const std::string Before = test::ParagraphSnapshot(*Doc), Sections = SectionList();
+    ASSERT_TRUE(Join(0, 2).Recorded());
+    EXPECT_EQ(Doc->ParCount(), 2);
+    const std::string After = test::ParagraphSnapshot(*Doc);
+    Doc->Undo();
+    EXPECT_EQ(test::ParagraphSnapshot(*Doc), Before);
+    EXPECT_EQ(SectionList(), Sections);
+    Doc->Redo();
+    EXPECT_EQ(test::ParagraphSnapshot(*Doc), After);
+}
+
+// Moving a paragraph that ends a section keeps the section list in the order of the breaks,
+// which the deletion steps rely on to put sections back where they were.
+TEST_F(ParagraphCommandsSectionsTest, MovingASectionBreakKeepsTheSectionsInTextOrder) {
+    Build({"a", "b", "c", "d"});
+    BreakSections({0, 1});
+    const std::string Sections = SectionList();
+    MakePos(1, 0, Doc->Caret);
+    ASSERT_TRUE(Move(-1).Recorded());
+    EXPECT_EQ(Texts(), "b/a/c/d");
+    EXPECT_EQ(SectionList(), BreaksInText());
+    EXPECT_NE(SectionList(), Sections);
+    Doc->Undo();
+    EXPECT_EQ(SectionList(), Sections);
+    EXPECT_EQ(SectionList(), BreaksInText());
+}
+
+TEST_F(ParagraphCommandsTest, MovingIsRefusedWhenAFieldWouldEndBeforeItStarts) {
+    Build({"a", "b", "c", "d"});
+    Select(1, 0, 2, 1);
+    ASSERT_TRUE(Doc->PerformOperation(opInsertBookmark, TOpArgs{std::string("Span")}).Recorded());
+    const std::string Before = test::ParagraphSnapshot(*Doc);
+    // Paragraph 2 up past paragraph 1, which holds the bookmark's start.
+    Doc->Selection->Clear();
+    MakePos(2, 0, Doc->Caret);
+    EXPECT_EQ(Move(-1).Status, TPerformStatus::NothingChanged);
+    EXPECT_EQ(test::ParagraphSnapshot(*Doc), Before);
+    ASSERT_EQ(Presenter.Infos.size(), 1u);
+    EXPECT_EQ(Presenter.Infos[0], "The \"move paragraphs\" operation cannot be applied to a "
+                                  "selection containing complex bookmarks and fields.");
+    // Both ends moving together, or the block passing the whole bookmark, is fine.
+    Select(1, 0, 2, 1);
+    EXPECT_TRUE(Move(1).Recorded());
+    EXPECT_EQ(Texts(), "a/d/b/c");
 }
 
 } // namespace
