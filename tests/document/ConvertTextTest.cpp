@@ -10,6 +10,7 @@
 #include "document/Operations.h"
 #include "document/PerformOp.h"
 #include "document/ReplaceText.h"
+#include "document/Sections.h"
 #include "foundation/CodePages.h"
 #include "foundation/Fonts.h"
 #include "foundation/Languages.h"
@@ -280,11 +281,12 @@ TEST_F(ConvertTextTest, ThreeParagraphsKeepTheirMarksFormatsAndFields) {
     TField* AtStart = Add(fkBookmark, 0, 6, 1, 3);
     TField* Across = Add(fkBookmark, 0, 6, 2, 6);
     TField* Link = Add(fkField, 1, 7, 1, 10);
+    TField* AtEnd = Add(fkBookmark, 2, 1, 2, 4);
     Doc->ClearUndoHistory();
     auto Ranges = [&] {
         std::string S;
         Doc->UpdateFieldPositions();
-        for (TField* F : {Inside, OutStart, OutEnd, AtStart, Across, Link}) {
+        for (TField* F : {Inside, OutStart, OutEnd, AtStart, Across, Link, AtEnd}) {
             const TDocRange R = Doc->GetFieldRange(F);
             S += std::to_string(R.From.Par) + ":" + std::to_string(R.From.Char) + "-" +
                  std::to_string(R.To.Par) + ":" + std::to_string(R.To.Char) + " ";
@@ -315,15 +317,67 @@ TEST_F(ConvertTextTest, ThreeParagraphsKeepTheirMarksFormatsAndFields) {
     EXPECT_EQ(Text(2), u"LAST words");
     EXPECT_EQ(Ranges(), FieldsBefore);
 
-    // A range that ends after paragraph marks loses them; whole paragraphs stay paragraphs.
+    // Within one paragraph: a bookmark that is exactly the range, one that starts with it
+    // and reaches out, and a field ending with it.
     Doc->Undo();
+    TField* Exact = Add(fkBookmark, 1, 2, 1, 5);
+    TField* Out = Add(fkBookmark, 1, 2, 1, 9);
+    TField* Ends = Add(fkField, 1, 3, 1, 5);
+    Doc->ClearUndoHistory();
+    auto Single = [&] {
+        std::string S = Ranges();
+        for (TField* F : {Exact, Out, Ends}) {
+            const TDocRange R = Doc->GetFieldRange(F);
+            S += std::to_string(R.From.Char) + "-" + std::to_string(R.To.Char) + " ";
+        }
+        return S;
+    };
+    const std::string SingleBefore = Single();
+    const std::string SnapBefore = test::ParagraphSnapshot(*Doc);
+    ASSERT_TRUE(Convert(test::Rng(1, 2, 1, 5), cmUpperCase).Recorded());
+    EXPECT_EQ(Text(1), u"miDDLe one");
+    EXPECT_EQ(Single(), SingleBefore);
+    Doc->Undo();
+    EXPECT_EQ(test::ParagraphSnapshot(*Doc), SnapBefore);
+    Doc->Redo();
+    Doc->Undo();
+
+    // A range that ends after paragraph marks loses them; whole paragraphs stay paragraphs.
     ASSERT_TRUE(Convert(test::Rng(0, 0, 3, 0), cmUpperCase).Recorded());
     ASSERT_EQ(Doc->ParCount(), 3);
     EXPECT_EQ(Text(0), u"FIRST PAR");
     EXPECT_EQ(Text(2), u"LAST WORDS");
-    EXPECT_EQ(Ranges(), FieldsBefore);
+    EXPECT_EQ(Single(), SingleBefore);
+    Doc->Undo();
+    EXPECT_EQ(test::ParagraphSnapshot(*Doc), SnapBefore);
+}
+
+TEST_F(ConvertTextTest, ASectionBreakInsideTheRangeStays) {
+    Build({u"one", u"two", u"three"});
+    Doc->Sections.clear();
+    std::vector<TSection*> S;
+    for (int i = 0; i < 2; ++i) {
+        Doc->Sections.push_back(std::make_unique<TSection>(Doc.get()));
+        Doc->Sections.back()->SetDefaults();
+        S.push_back(Doc->Sections.back().get());
+    }
+    // The first paragraph ends the first section.
+    TPar& P0 = Doc->Par(0);
+    P0.Text.Delete(P0.Text.Size - ControlRecordSize, ControlRecordSize);
+    P0.Chars.Delete(P0.Chars.Size - 1, 1);
+    AddRecord(P0, rcSectionBreak, int32_t(S[0]->Handle()));
+    P0.TextChanged();
+    Doc->SetFlag(dfSectionBoundsStale);
+    const std::string Before = test::ParagraphSnapshot(*Doc);
+    ASSERT_TRUE(Convert(test::Rng(0, 1, 2, 2), cmUpperCase).Recorded());
+    EXPECT_EQ(Text(0), u"oNE");
+    EXPECT_EQ(Text(1), u"TWO");
+    EXPECT_EQ(Text(2), u"THree");
+    ASSERT_EQ(Doc->Sections.size(), 2u);
+    EXPECT_EQ(Doc->Par(0).GetBreakSection(), S[0]);
     Doc->Undo();
     EXPECT_EQ(test::ParagraphSnapshot(*Doc), Before);
+    EXPECT_EQ(Doc->Sections.size(), 2u);
 }
 
 TEST_F(ConvertTextTest, WithoutASelectionTheWordAtTheCaretIsConverted) {
