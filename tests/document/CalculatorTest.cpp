@@ -164,7 +164,9 @@ public:
 class TClipboardShell : public test::TFakeShell {
 public:
     std::vector<std::string> Results;
+    uint32_t Locale = 0;
     void PutCalculationResult(const std::string& Text) override { Results.push_back(Text); }
+    uint32_t UserDefaultLocale() override { return Locale; }
 };
 
 class TRecordingPresenter : public TMsgDlgPresenter {
@@ -241,6 +243,21 @@ TEST_F(CalculateCommandTest, TheSelectedPartsAreAddedUpOntoTheClipboard) {
     EXPECT_EQ(test::ParagraphSnapshot(*Doc), Before);
     EXPECT_TRUE(Doc->UndoList.empty());
     EXPECT_FALSE(Doc->Modified);
+}
+
+TEST_F(CalculateCommandTest, NumbersFollowTheUsersDecimalSeparator) {
+    Build({"12,50 + 0.25"});
+    const struct {
+        uint32_t Locale;
+        const char* Expected;
+    } Cases[] = {{0x0409, "12.75"}, {0x0407, "12,75"}}; // English (US), German
+    for (const auto& C : Cases) {
+        Shell.Locale = C.Locale;
+        Shell.Results.clear();
+        Doc->SetSelection(0, 0, 0, 12, 0);
+        EXPECT_TRUE(Doc->CalculateExpression());
+        EXPECT_EQ(Shell.Results, std::vector<std::string>{C.Expected});
+    }
 }
 
 TEST_F(CalculateCommandTest, AFailingPartSelectsItsErrorSpanAndGivesNoResult) {
