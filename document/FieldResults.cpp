@@ -864,28 +864,6 @@ void TDoc::UpdateAllFields(TCompoundFragment* Fragment, const TDocRange* Range) 
     LayoutServices().PaginateAll(*this);
 }
 
-namespace {
-
-// The header or footer being edited shows its fields for its page again.
-void RefreshEditedArea(TDoc& Doc) {
-    TField* Area = Doc.EditedHeaderFooter;
-    int32_t First, Last;
-    if (!Area || !Doc.FindFieldParSpan(Area, First, Last)) return;
-    Doc.SetFlag(dfHeaderFooterPage);
-    {
-        TFlagScope NoRestart(Doc, dfNoSpellRestart);
-        TOperationScope Unrecorded(Doc, nullptr);
-        TPostActionsScope Nested(Doc);
-        TDocRange R;
-        MakeRange(First, 0, Last, Doc.Par(Last).CharCount(), R);
-        Doc.UpdateFields(R, UpdatableFieldTypes());
-    }
-    Doc.ClearFlag(dfHeaderFooterPage);
-    LayoutServices().PlaceHeaderFooter(Doc, Doc.EditedHeaderFooterPage, Area);
-}
-
-} // namespace
-
 void TDoc::RefreshCountFields() {
     if (!Flag(dfHeaderFooterFieldsDue) || Flag(dfWholeDocProofing)) {
         ClearFlag(dfHeaderFooterFieldsDue);
@@ -917,7 +895,7 @@ void TDoc::RefreshCountFields() {
         }
         Shell.RestoreStatusBarState();
         ClearFlag(dfStoredCounts);
-        RefreshEditedArea(*this);
+        RefreshEditedHeaderFooter();
         {
             TFlagScope Caretflags(*this, {dfNoScrollToCaret, dfKeepTypingContext});
             SetCaretAt(Caret.Par, Caret.Char, Caret.Line, 0);
