@@ -1,5 +1,7 @@
 #include "files/Hooks.h"
 
+#include "document/Doc.h"
+
 #include "platform/base/Folders.h"
 
 namespace mv {
@@ -9,6 +11,10 @@ TFilesHooks Installed;
 TLoadHost DefaultLoadHost;
 TSaveHost DefaultSaveHost;
 } // namespace
+
+void TSaveHost::StoreEditingTime(TDoc& Doc) {
+    Doc.StoreEditingTime();
+}
 
 std::string TSaveHost::TemplatesFolder() {
     return (platform::UserDataFolder() / "Templates").string() + "/";

@@ -80,8 +80,9 @@ public:
     // A document was saved under a new name: its window icon, the main window's frame and
     // its button on the document bar (caption, target, hint) follow.
     virtual void DocumentRenamed(TDoc& /*Doc*/) {}
-    // The writing statistics take the document's editing time so far.
-    virtual void StoreEditingTime(TDoc& /*Doc*/) {}
+    // The writing statistics take the document's editing time so far (default: the
+    // document's own StoreEditingTime, which hands it to the open-document list).
+    virtual void StoreEditingTime(TDoc& Doc);
     // The Didido Vori's own file; empty: none.
     virtual std::string DididoVoriFileName() { return {}; }
     // The command manager runs in clipboard mode (a copy writes the selection only).
