@@ -214,5 +214,15 @@ TEST_F(PerformOpTest, RegisteredMethodsRunInsideTheOperation) {
     EXPECT_FALSE(IsOperationAvailable(opPasteDididoVori));
 }
 
+// Every opcode of the document's own commands has its method; only the opcodes whose work
+// belongs to the document window (14) and to proofing (27, 28) wait for those subsystems.
+TEST_F(PerformOpTest, EveryDocumentCommandIsAvailable) {
+    for (uint8_t Op = 0; Op <= MaxOpcode; ++Op) {
+        const bool Later = Op == opPasteDididoVori || Op == opAutoCorrectTyping ||
+                           Op == opApplyAutoCorrectRule;
+        EXPECT_EQ(IsOperationAvailable(Op), !Later) << int(Op);
+    }
+}
+
 } // namespace
 } // namespace mv
