@@ -649,6 +649,11 @@ void TDoc::ConvertText(const TCompoundFragment* Fragment, const TDocRange* Range
         ConvShiftPos(R.To, Shifts);
         ConvClampPos(*this, R.From);
         ConvClampPos(*this, R.To);
+        if (ComparePos(R.To, R.From) < 0) std::swap(R.From, R.To);
+        // A start after a paragraph mark is the start of the next paragraph.
+        if (R.From.Char >= Par(R.From.Par).CharCount() && R.From.Par + 1 < ParCount() &&
+            R.To.Par > R.From.Par)
+            MakePos(R.From.Par + 1, 0, R.From);
         if (IsRangeEmpty(R) && Options.Edit.FmtWithoutSel) {
             if (Mode == cmSentenceCase) {
                 TDocPos At = R.From;

@@ -21,7 +21,7 @@ constexpr int32_t kNotSet = static_cast<int32_t>(0x80000000u);
 std::unique_ptr<TLangManager> gLangManager;
 TSettingsStorage* gLangStorage = nullptr;
 
-} // namespace
+}  // namespace
 
 AnsiString KnownLocaleName(uint32_t lcid) {
     lcid &= 0xFFFF;
@@ -35,8 +35,8 @@ AnsiString KnownLocaleName(uint32_t lcid) {
     const size_t kw = wide.find(u", Sort Order=");
     if (kw != WideString::npos) {
         const size_t close = wide.rfind(u')');
-        WideString order =
-            wide.substr(kw + 13, close == WideString::npos ? WideString::npos : close - kw - 13);
+        WideString order = wide.substr(kw + 13, close == WideString::npos ? WideString::npos
+                                                                          : close - kw - 13);
         const size_t dup = order.find(u" Sort Order");
         if (dup != WideString::npos) order.replace(dup, 11, u" Sort");
         wide = wide.substr(0, kw) + u", " + order + u")";
@@ -68,8 +68,7 @@ void TLangManager::InitNames() {
                                              platform::AnsiToWideAcp(a.first),
                                              platform::AnsiToWideAcp(b.first)) < 0;
     });
-    for (size_t i = 0; i < Names.size(); ++i)
-        ByLcid.emplace(Names[i].second, i);
+    for (size_t i = 0; i < Names.size(); ++i) ByLcid.emplace(Names[i].second, i);
 }
 
 void TLangManager::LoadHistory(TSettingsStorage* storage) {
@@ -89,8 +88,8 @@ void TLangManager::LoadHistory(TSettingsStorage* storage) {
     }
     for (int32_t n = count - 1; n >= 0; --n) {
         const std::string letter(1, char('A' + n));
-        AddToHistory(
-            uint32_t(storage->ReadInteger(letter, INT32_MIN, INT32_MAX, int32_t(userLang))));
+        AddToHistory(uint32_t(storage->ReadInteger(letter, INT32_MIN, INT32_MAX,
+                                                   int32_t(userLang))));
     }
 }
 
@@ -161,9 +160,7 @@ int32_t TLangManager::IndexOfCountedLang(std::span<const TCountedLang> langs, in
     return -1;
 }
 
-void SetLangManagerStorage(TSettingsStorage* storage) {
-    gLangStorage = storage;
-}
+void SetLangManagerStorage(TSettingsStorage* storage) { gLangStorage = storage; }
 
 TLangManager& GetLangManager() {
     if (!gLangManager) {
@@ -173,15 +170,11 @@ TLangManager& GetLangManager() {
     return *gLangManager;
 }
 
-void FreeLangManager() {
-    gLangManager.reset();
-}
+void FreeLangManager() { gLangManager.reset(); }
 
 // ---- Keyboard layouts ----------------------------------------------------------------------
 
-int16_t TLayout::KeyOf(char16_t ch) const {
-    return platform::KeyScanChar(ch, Layout);
-}
+int16_t TLayout::KeyOf(char16_t ch) const { return platform::KeyScanChar(ch, Layout); }
 
 void TLayoutManager::Refresh() {
     Layouts.clear();
@@ -232,8 +225,6 @@ bool TLayoutManager::ActivateLayout(int32_t index) {
     return true;
 }
 
-uint32_t TLayoutManager::GetCurrentLayout() {
-    return platform::GetActiveKeyboardLayout();
-}
+uint32_t TLayoutManager::GetCurrentLayout() { return platform::GetActiveKeyboardLayout(); }
 
-} // namespace mv
+}  // namespace mv

@@ -342,6 +342,14 @@ TEST_F(ConvertTextTest, ThreeParagraphsKeepTheirMarksFormatsAndFields) {
     Doc->Redo();
     Doc->Undo();
 
+    // A range given backwards, starting after a paragraph mark.
+    ASSERT_TRUE(Convert(test::Rng(2, 4, 0, 10), cmUpperCase).Recorded());
+    ASSERT_EQ(Doc->ParCount(), 3);
+    EXPECT_EQ(Text(0), u"first par");
+    EXPECT_EQ(Text(1), u"MIDDLE ONE");
+    EXPECT_EQ(Text(2), u"LAST words");
+    Doc->Undo();
+
     // A range that ends after paragraph marks loses them; whole paragraphs stay paragraphs.
     ASSERT_TRUE(Convert(test::Rng(0, 0, 3, 0), cmUpperCase).Recorded());
     ASSERT_EQ(Doc->ParCount(), 3);

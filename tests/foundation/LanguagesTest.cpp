@@ -236,6 +236,15 @@ TEST(KeyboardLayouts, ConvertBetweenLayouts) {
     for (const Case& c : cases)
         EXPECT_EQ(lm.ConvertChar(c.from, c.src, c.dst), c.to) << int(c.from);
     EXPECT_EQ(lm.IndexOfLanguage(0x7F7F), lm.Current);
+
+    // Activating a layout makes it the machine's active one (put back afterwards).
+    const int32_t was = lm.Current;
+    EXPECT_TRUE(lm.ActivateLayout(ru));
+    EXPECT_EQ(lm.Current, ru);
+    EXPECT_EQ(TLayoutManager::GetCurrentLayout(), lm.Layouts[size_t(ru)]->Layout);
+    EXPECT_FALSE(lm.ActivateLayout(int32_t(lm.Layouts.size())));
+    EXPECT_EQ(lm.Current, ru);
+    if (was >= 0) lm.ActivateLayout(was);
 }
 
 }  // namespace
