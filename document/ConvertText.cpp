@@ -616,7 +616,13 @@ bool OpConvertText(TDoc& Doc, TOpCall& Call) {
         if (!Choice) return false;
     }
     const uint8_t Mode = A.Get<uint8_t>(2);
-    if (Mode >= ConvertModeCount) return false; // calculation is not done through here
+    // Kind 36, "calculate expression": the calculator changes nothing in the document, so
+    // the operation stays empty.
+    if (Mode == ConvertModeCount) {
+        Doc.CalculateExpression();
+        return true;
+    }
+    if (Mode > ConvertModeCount) return false;
     if (!Fragment && !Range) Fragment = Doc.Selection.get();
     Doc.ConvertText(Fragment, Range, Choice, A.Get<uint16_t>(3), Mode);
     return true;

@@ -535,5 +535,39 @@ TEST_F(ConvertTextTest, FontCharacterSetKeepsTheBytesAndMovesTheFonts) {
     EXPECT_EQ(test::ParagraphSnapshot(*Doc), Before);
 }
 
+// Kind 36 of opcode 24 runs the expression calculator: the result goes to the clipboard and
+// the document records nothing.
+class TConvCalcFiles : public TDocFileServices {
+public:
+    bool SaveRange(TDoc& D, const TDocRange& Range, int32_t Format, TMemory& Out) override {
+        std::string S;
+        D.GetRangeText(Range, S);
+        Out.Append(S.data(), int32_t(S.size()));
+        return Format == 6;
+    }
+};
+class TConvCalcShell : public test::TFakeShell {
+public:
+    std::vector<std::string> Results;
+    void PutCalculationResult(const std::string& Text) override { Results.push_back(Text); }
+};
+
+TEST_F(ConvertTextTest, TheCalculationKindRunsTheCalculatorAndRecordsNothing) {
+    TConvCalcFiles Files;
+    TConvCalcShell Shell;
+    test::SetDocumentHook(&TDocumentHooks::Files, &Files);
+    test::SetDocumentHook(&TDocumentHooks::Shell, &Shell);
+    Build({u"2(3+4)"});
+    Doc->Selection->SetRange(0, 0, 0, 6);
+    const TPerformResult R = Doc->PerformOperation(
+        opConvertText, TOpArgs{std::monostate{}, std::monostate{}, uint8_t(7), uint16_t(0)});
+    test::SetDocumentHook(&TDocumentHooks::Shell, &Services.Shell);
+    test::SetDocumentHook(&TDocumentHooks::Files, nullptr);
+    EXPECT_EQ(R.Status, TPerformStatus::NothingChanged);
+    EXPECT_TRUE(Doc->UndoList.empty());
+    ASSERT_EQ(Shell.Results.size(), 1u);
+    EXPECT_EQ(Shell.Results[0], "14");
+}
+
 } // namespace
 } // namespace mv
