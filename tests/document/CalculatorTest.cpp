@@ -76,6 +76,9 @@ TEST(CalculatorTest, ExpressionsGiveTheirResultsOrErrors) {
         {"123456 * 123456", ',', "1,524138e+10"},
         {"1/0", '.', "error: division by zero @1+2"},
         {"7 + 4 / (2-2)", '.', "error: division by zero @6+7"},
+        {"6 / 0 * 2", '.', "error: division by zero @2+3"}, // the span stops at the divisor
+        {"3 - 2", '.', "1"},
+        {"-0", '.', "0"}, // never "-0"
         {"(2+3", '.', "error: closing bracket \")\" expected @4+0"},
         {"()", '.', "error: expression expected @1+0"},
         {"", '.', "error: expression expected @0+0"},

@@ -71,9 +71,9 @@ protected:
     }
 
     // Body paragraphs; in the texts '\n' is a line break, '|' a cell end, '#' a row end,
-    // '^' a page break, '~' a non-breaking space. A paragraph that ends with a cell or row end has
-    // no paragraph mark, and paragraphs from a '[' up to the next ']' (markers not kept) share one
-    // table.
+    // '^' a page break, '~' a non-breaking space, '{' an en space, '}' an em space. A paragraph
+    // that ends with a cell or row end has no paragraph mark, and paragraphs from a '[' up to the
+    // next ']' (markers not kept) share one table.
     void Build(std::initializer_list<const char*> Texts) {
         Doc->ClearUndoHistory();
         Doc->Fields.clear();
@@ -100,9 +100,12 @@ protected:
                 Run.clear();
             };
             for (char C : S) {
-                if (C == '\n' || C == '|' || C == '#' || C == '^' || C == '~') {
+                if (C == '\n' || C == '|' || C == '#' || C == '^' || C == '~' || C == '{' ||
+                    C == '}') {
                     Flush();
                     if (C == '~') AddRecord(*P, rcSpecialChar, scNonBreakingSpace);
+                    if (C == '{') AddRecord(*P, rcSpecialChar, scEnSpace);
+                    if (C == '}') AddRecord(*P, rcSpecialChar, scEmSpace);
                     if (C == '\n') AddRecord(*P, rcSpecialChar, scLineBreak);
                     if (C == '^') AddRecord(*P, rcSpecialChar, scPageBreak);
                     if (C == '|') AddRecord(*P, rcCellEnd, 0);
@@ -137,6 +140,8 @@ protected:
                 if (C == CellEndCharByte) S += '|';
                 if (C == RowEndCharByte) S += '#';
                 if (C == scNonBreakingSpace) S += '~';
+                if (C == scEnSpace) S += '{';
+                if (C == scEmSpace) S += '}';
             }
         }
         return S;
@@ -176,11 +181,12 @@ TEST_F(ParagraphCommandsTest, JoiningKeepsBlankParagraphsAsSeparators) {
         const char* Result; // null: nothing changes
     } Cases[] = {
         {{"one", "two", "three"}, 0, 2, "one two three"},
-        {{"one", "  ", "three"}, 0, 2, nullptr},             // a blank middle
-        {{"a", "b", "", "c", "d", "e"}, 0, 5, "a b//c d e"}, // two groups
-        {{"x", "a", "b", "y"}, 1, 2, "x/a b/y"},             // only the span
-        {{"a", "b", " ~ ", "c"}, 0, 3, "a b/ ~ /c"},         // special blanks
-        {{"[x", "y|", "z|#]"}, 0, 2, "x y|/z|#"},            // cell and row ends stay
+        {{"one", "  ", "three"}, 0, 2, nullptr},                      // a blank middle
+        {{"a", "b", "", "c", "d", "e"}, 0, 5, "a b//c d e"},          // two groups
+        {{"x", "a", "b", "y"}, 1, 2, "x/a b/y"},                      // only the span
+        {{"a", "b", " ~ ", "c"}, 0, 3, "a b/ ~ /c"},                  // special blanks
+        {{"a", "b", "{", "c", "d", "}", "e"}, 0, 6, "a b/{/c d/}/e"}, // en and em spaces
+        {{"[x", "y|", "z|#]"}, 0, 2, "x y|/z|#"},                     // cell and row ends stay
         {{"[x|", "y|#]"}, 0, 1, nullptr},
     };
     for (const auto& C : Cases) {
@@ -225,6 +231,21 @@ TEST_F(ParagraphCommandsTest, JoiningASelectionInsideOneLineMakesItsBlockAParagr
     ASSERT_TRUE(Join(0, 0).Recorded());
     EXPECT_EQ(Texts(), "aa/bb cc/dd");
     EXPECT_TRUE(Presenter.Infos.empty());
+    const std::string After = test::ParagraphSnapshot(*Doc);
+    ExpectUndoRedo(Before, After);
+}
+
+// A selection over several paragraphs joins the single line breaks of each; no block of lines
+// is cut out of the paragraph where it ends.
+TEST_F(ParagraphCommandsTest, JoiningSeveralSelectedParagraphsJoinsTheirLineBreaksToo) {
+    Build({"a\nb", "c\nd\ne", "f"});
+    const std::string Before = test::ParagraphSnapshot(*Doc);
+    Select(0, 1, 1, 1);
+    ASSERT_TRUE(Join(0, 1).Recorded());
+    EXPECT_EQ(Texts(), "a b c d e/f");
+    ASSERT_EQ(Doc->Selection->Count(), 1);
+    EXPECT_EQ(Doc->Selection->First()->From.Par, 0);
+    EXPECT_EQ(Doc->Selection->First()->To.Par, 0);
     const std::string After = test::ParagraphSnapshot(*Doc);
     ExpectUndoRedo(Before, After);
 }

@@ -17,13 +17,15 @@ protected:
     SplitParagraphs() {
         Doc = std::make_unique<TDoc>(false); // an undo list
     }
-    // Paragraph 0 of Words words, then a short one; laid out at the section's width.
-    void Make(int32_t Words) {
+    // Paragraph 0 of Words words, then a short one (the other way round with LongLast); laid out
+    // at the section's width.
+    void Make(int32_t Words, bool LongLast = false) {
         Doc->Paragraphs.clear();
         std::string Long;
         for (int32_t w = 0; w < Words; ++w)
             Long += (w ? " word" : "Word") + std::to_string(w % 10);
-        for (const std::string& T : {Long, std::string("short")}) {
+        const std::string Short = "short";
+        for (const std::string& T : {LongLast ? Short : Long, LongLast ? Long : Short}) {
             auto P = std::make_unique<TPar>(Doc.get());
             P->ParFormat = DefaultParFormat;
             AddPlain(*P, T);
@@ -94,6 +96,23 @@ TEST_F(SplitParagraphs, OneLineParagraphsStayAndNothingIsRecorded) {
     ASSERT_EQ(Doc->Selection->Count(), 1);
     EXPECT_EQ(Doc->Selection->First()->From.Par, 1);
     EXPECT_EQ(Doc->Selection->First()->To.Char, 2);
+}
+
+// Paragraph indexes past the end stand for the last paragraph.
+TEST_F(SplitParagraphs, IndexesPastTheEndMeanTheLastParagraph) {
+    int32_t Words = 10;
+    for (;; ++Words) {
+        Make(Words, true);
+        if (LineCount(1) >= 2) break;
+        ASSERT_LT(Words, 400);
+    }
+    const int32_t Lines = LineCount(1);
+    const std::string Before = test::ParagraphSnapshot(*Doc);
+    ASSERT_TRUE(Doc->PerformOperation(opSplitParagraphs, TOpArgs{7, 9}).Recorded());
+    EXPECT_EQ(Doc->ParCount(), 1 + Lines);
+    EXPECT_EQ(ParText(0), "short");
+    Doc->Undo();
+    EXPECT_EQ(test::ParagraphSnapshot(*Doc), Before);
 }
 
 } // namespace
