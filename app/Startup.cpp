@@ -206,6 +206,8 @@ void InstallStartupHooks(TLinkHost& LinkHost, TOptionalAnswers& OptionalAnswers)
     };
     // Save Picture As converts through the picture formats registered above.
     files.PictureConverter = &ConvertPictureFile;
+    // Inserted picture files are stored with the smallest palette that holds their colours.
+    files.ReduceColorDepth = [](platform::TBitmap& Bitmap) { ReduceBitmapColorDepth(Bitmap); };
     SetFilesHooks(files);
 
     // Line breaking: hyphenation points from proofing's hyphenation data.

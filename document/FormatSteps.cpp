@@ -419,6 +419,34 @@ void TFormatAutoListOperation::Undo() {
     Doc->SetFlag(dfStructureChanged);
 }
 
+TAddListsOperation::TAddListsOperation(TDoc* Doc, std::vector<TAutoList*> Added)
+    : TSubOperation(Doc), Added(std::move(Added)) {}
+
+TAddListsOperation::~TAddListsOperation() = default;
+
+void TAddListsOperation::Undo() {
+    if (!Removed.empty()) return;
+    // Last added first, so that the recorded indices put them back in their order.
+    for (auto A = Added.rbegin(); A != Added.rend(); ++A) {
+        auto& L = Doc->Lists;
+        auto It = std::find_if(L.begin(), L.end(), [&](const auto& P) { return P.get() == *A; });
+        if (It == L.end()) continue;
+        Removed.emplace_back(size_t(It - L.begin()), std::move(*It));
+        L.erase(It);
+    }
+    RenumberLists(*Doc);
+    Doc->SetFlag(dfStructureChanged);
+}
+
+void TAddListsOperation::Redo() {
+    auto& L = Doc->Lists;
+    for (auto R = Removed.rbegin(); R != Removed.rend(); ++R)
+        L.insert(L.begin() + std::ptrdiff_t(std::min(R->first, L.size())), std::move(R->second));
+    Removed.clear();
+    RenumberLists(*Doc);
+    Doc->SetFlag(dfStructureChanged);
+}
+
 // ---- The style sheet --------------------------------------------------------------------------
 
 TFormatStyleListInfo::TFormatStyleListInfo() = default;

@@ -133,6 +133,20 @@ public:
     std::unique_ptr<TAutoList> Other;
 };
 
+// List definitions that joined the document: undo takes them out of its list (the step then
+// owns them), redo puts them back where they stood.
+class TAddListsOperation : public TSubOperation {
+public:
+    TAddListsOperation(TDoc* Doc, std::vector<TAutoList*> Added);
+    ~TAddListsOperation() override;
+    void Undo() override;
+    void Redo() override;
+
+    std::vector<TAutoList*> Added;
+    // While undone: each definition taken out, with the index it had.
+    std::vector<std::pair<size_t, std::unique_ptr<TAutoList>>> Removed;
+};
+
 // ---- The style sheet ------------------------------------------------------------------------
 
 // A new style sheet and what to do with it.

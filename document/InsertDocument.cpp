@@ -163,6 +163,8 @@ void TDoc::InsertDocument(TDoc& S, int32_t ParMarks, TMemory& Text, THeldObjects
     const int32_t WalkLast = S.ParCount() - 1;
     const int32_t WalkFirst = ParMarks == 0 ? 1 : 0;
     TStyleList& SourceStyles = *S.Styles;
+    // List definitions brought over join the operation, so that undo takes them out again.
+    std::vector<TAutoList*> MovedLists;
 
     // Styles: a source style takes the target style of its name; the used ones the target
     // lacks are added (with their base and next styles), none is replaced.
@@ -196,7 +198,8 @@ void TDoc::InsertDocument(TDoc& S, int32_t ParMarks, TMemory& Text, THeldObjects
             // Styles brought over keep their list definitions.
             for (int32_t i = Styles->Count() - 1; i >= 0; --i) {
                 const TParFormat& F = (*Styles)[i].ParFormat;
-                if (F.HasList() && !InsDocHasList(*this, F.List)) InsDocMoveList(S, *this, F.List);
+                if (F.HasList() && !InsDocHasList(*this, F.List))
+                    if (TAutoList* L = InsDocMoveList(S, *this, F.List)) MovedLists.push_back(L);
             }
         }
 
@@ -229,11 +232,16 @@ void TDoc::InsertDocument(TDoc& S, int32_t ParMarks, TMemory& Text, THeldObjects
         if (Styles->IsValidIndex(F.Style) && (*Styles)[F.Style].HasListFormat()) {
             F.List = (*Styles)[F.Style].ParFormat.List;
         } else if (F.HasList() && !InsDocHasList(*this, F.List)) {
-            if (TAutoList* L = InsDocMoveList(S, *this, F.List)) InsertedLists.push_back(L);
+            if (TAutoList* L = InsDocMoveList(S, *this, F.List)) {
+                InsertedLists.push_back(L);
+                MovedLists.push_back(L);
+            }
         }
         if (!Styles->IsValidIndex(F.Style)) F.Style = 0;
         P.Flags |= pfNormalized;
     }
+    if (!MovedLists.empty())
+        AddSubOperation(std::make_unique<TAddListsOperation>(this, std::move(MovedLists)));
 
     // The main text.
     for (int n = 0; n < CharFormatFieldCount; ++n)

@@ -11,6 +11,9 @@
 
 namespace mv {
 
+namespace platform {
+class TBitmap;
+}
 class TDoc;
 class TDocObject;
 
@@ -146,6 +149,10 @@ struct TFilesHooks {
     // codecs; empty: only pictures that already hold data of the type are saved.
     std::function<bool(TDocObject& Picture, int32_t Type, std::vector<uint8_t>& Data)>
         PictureConverter = nullptr;
+    // Stores a bitmap of at most 256 colours as a palette bitmap of the smallest depth (an
+    // inserted picture file keeps that form). Installed by the picture codecs; empty: the
+    // bitmap stays as it is.
+    std::function<void(platform::TBitmap& Bitmap)> ReduceColorDepth = nullptr;
 
     template <class TVisit> void ForEach(TVisit&& Visit) const {
         Visit("Load", Load);
@@ -154,6 +161,7 @@ struct TFilesHooks {
         Visit("SavingPasswordDialog", SavingPasswordDialog);
 
         Visit("PictureConverter", PictureConverter);
+        Visit("ReduceColorDepth", ReduceColorDepth);
     }
 };
 

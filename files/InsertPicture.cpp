@@ -18,6 +18,7 @@
 #include "foundation/Settings.h"
 #include "platform/base/FileSystem.h"
 #include "platform/base/Streams.h"
+#include "platform/gdi/Bitmap.h"
 #include "platform/gdi/Graphic.h"
 #include "platform/gdi/Metafile.h"
 #include "platform/gdi/Picture.h"
@@ -58,6 +59,58 @@ bool PicReadFile(const std::string& FileName, std::vector<uint8_t>& Bytes) {
     } catch (const std::exception&) {
         return false;
     }
+}
+
+// The bitmap stored with the smallest palette that holds its colours, through the files
+// hooks' reduction; true when that changed its depth (unset: the bitmap stays as it is).
+bool PicReduceColorDepth(platform::TBitmap& Bitmap) {
+    const auto& Reduce = FilesHooks().ReduceColorDepth;
+    if (!Reduce) return false;
+    const platform::TPixelFormat Before = Bitmap.PixelFormat();
+    Reduce(Bitmap);
+    return Bitmap.PixelFormat() != Before;
+}
+
+// True when PNG bytes carry transparency (an alpha channel or a transparency chunk), which a
+// re-encoded copy of the decoded picture would lose.
+bool PicPngHasTransparency(const std::vector<uint8_t>& Bytes) {
+    if (Bytes.size() < 26 || (Bytes[25] & 4)) return true;
+    static constexpr char Chunk[] = "tRNS";
+    return std::search(Bytes.begin(), Bytes.end(), Chunk, Chunk + 4) != Bytes.end();
+}
+
+// The picture's bytes in PNG form; empty when there is no PNG class or it wrote nothing.
+std::vector<uint8_t> PicEncodePng(const platform::TGraphic& Picture) {
+    const platform::TGraphicFactory Png = platform::TPicture::FindFileFormat("png");
+    if (!Png) return {};
+    std::unique_ptr<platform::TGraphic> P = Png();
+    P->Assign(Picture);
+    if (auto* B = dynamic_cast<platform::TBitmap*>(P.get())) PicReduceColorDepth(*B);
+    platform::TMemoryStream Out;
+    P->SaveToStream(Out);
+    return std::move(Out.Bytes());
+}
+
+// A transparent GIF is kept as a metafile holding its bitmap (transparent pixels show white).
+bool PicGifAsMetafile(TDoc& Doc, TDocPicture& Picture, const platform::TGraphic& Gif) {
+    platform::TBitmap B;
+    B.Assign(Gif);
+    if (B.Empty()) return false;
+    TColor Key = clNone;
+    if (B.Transparent()) {
+        Key = B.TransparentColor();
+        if (Key == clDefault) Key = B.GetPixel(0, B.Height() - 1);
+    }
+    std::unique_ptr<platform::TEnhMetaFile> Meta = platform::BitmapToMetafile(B.ToDib(), Key);
+    if (!Meta) return false;
+    const auto Px = Meta->PixelSize();
+    TDocObjectImage& Image = *Picture.Image;
+    Image.Kind = 0;
+    Image.IsWinMetafile = 0;
+    Image.Packed = Meta->Bits();
+    Picture.Width = std::max(1, Doc.ScreenToTwips(Px.cx));
+    Picture.Height = std::max(1, Doc.ScreenToTwips(Px.cy));
+    return !Image.Packed.empty();
 }
 
 bool PicLoadBytes(TDoc& Doc, TDocPicture& Picture, uint8_t Kind,
@@ -130,22 +183,36 @@ bool LoadPictureBytesAs(TDoc& Doc, TDocPicture& Picture, uint8_t Kind,
             std::unique_ptr<platform::TGraphic> G =
                 PicDecodeByExtension(Bytes, PictureKindExtensions[Kind]);
             if (!G) return false;
+            if (Kind == pkGif && G->Transparent()) {
+                if (!PicGifAsMetafile(Doc, Picture, *G)) {
+                    Image.Packed.clear();
+                    return false;
+                }
+                Image.IsPacked = 1;
+                Image.IsCompressed = 0;
+                Image.UncompressedSize = int32_t(Image.Packed.size());
+                return true;
+            }
             Image.Kind = 1;
             if (Kind == pkPng) {
                 Image.Packed = Bytes;
+                // Stored again only when fewer bits a pixel hold its colours.
+                auto* B = dynamic_cast<platform::TBitmap*>(G.get());
+                if (B && FilesHooks().ReduceColorDepth && !PicPngHasTransparency(Bytes)) {
+                    platform::TBitmap Reduced(*B);
+                    if (PicReduceColorDepth(Reduced)) {
+                        std::vector<uint8_t> Png = PicEncodePng(Reduced);
+                        if (!Png.empty()) Image.Packed = std::move(Png);
+                    }
+                }
             } else if (Kind == pkJpeg) {
                 // The JPEG itself is kept, as the readers keep it.
                 Image.JpegData = Bytes;
             } else {
-                // Every other raster picture is kept in PNG form.
-                const platform::TGraphicFactory Png = platform::TPicture::FindFileFormat("png");
-                if (!Png) return false;
-                std::unique_ptr<platform::TGraphic> P = Png();
-                P->Assign(*G);
-                platform::TMemoryStream Out;
-                P->SaveToStream(Out);
-                if (Out.Bytes().empty()) return false;
-                Image.Packed = std::move(Out.Bytes());
+                // Every other raster picture is kept in PNG form, with the smallest palette
+                // that holds its colours.
+                Image.Packed = PicEncodePng(*G);
+                if (Image.Packed.empty()) return false;
             }
             Picture.Width = std::max(1, Doc.ScreenToTwips(G->Width()));
             Picture.Height = std::max(1, Doc.ScreenToTwips(G->Height()));

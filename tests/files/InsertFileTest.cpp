@@ -8,17 +8,22 @@
 #include "document/Fields.h"
 #include "document/Lists.h"
 #include "document/Operations.h"
+#include "document/PictureImages.h"
 #include "document/Sections.h"
 #include "document/TextSteps.h"
 #include "files/DocFileServices.h"
 #include "files/DocFiles.h"
+#include "files/Hooks.h"
 #include "files/InsertFile.h"
 #include "files/InsertPicture.h"
+#include "formats/ColorQuantizer.h"
+#include "formats/Gif.h"
 #include "formats/PictureFormats.h"
 #include "foundation/Options.h"
 #include "foundation/Styles.h"
 #include "platform/base/Streams.h"
 #include "platform/gdi/Bitmap.h"
+#include "platform/gdi/Metafile.h"
 #include "platform/gdi/Picture.h"
 #include "tests/files/LoadTestSupport.h"
 #include "tests/support/Managers.h"
@@ -269,6 +274,51 @@ TEST_F(InsertFileTest, ListsBroughtOver) {
     ExpectUndoRestores(Before);
 }
 
+// The list definitions a file brings over are part of the operation: undo leaves the
+// document's definitions exactly as before, redo brings the new one back.
+TEST_F(InsertFileTest, ListsBroughtOverUndoneAndRedone) {
+    LoadTarget("{\\rtf1{\\*\\listtable{\\list\\listsimple{\\listlevel\\levelnfc23{\\leveltext"
+               "\\'01\\'b7;}{\\levelnumbers;}\\fi-360\\li360}\\listid7}}"
+               "{\\*\\listoverridetable{\\listoverride\\listid7\\listoverridecount0\\ls1}}"
+               "\\pard\\ls1 own item\\par base\\par}");
+    auto Handles = [&] {
+        std::vector<uint32_t> H;
+        for (const auto& L : D->Lists)
+            H.push_back(L->Handle());
+        return H;
+    };
+    const std::vector<uint32_t> ListsBefore = Handles();
+    ASSERT_FALSE(ListsBefore.empty());
+    const std::string Before = Snapshot();
+    Caret(1, 0);
+    const std::string Name = Write(
+        "lists2.rtf",
+        "{\\rtf1{\\*\\listtable{\\list\\listsimple{\\listlevel\\levelnfc0{\\leveltext\\'02\\'00.;}"
+        "{\\levelnumbers\\'01;}\\fi-360\\li360}\\listid300}}"
+        "{\\*\\listoverridetable{\\listoverride\\listid300\\listoverridecount0\\ls1}}"
+        "\\pard\\ls1 item one\\par\\pard\\ls1 item two\\par}");
+    ASSERT_TRUE(InsertFile(*D, Name));
+    const std::vector<uint32_t> ListsAfter = Handles();
+    ASSERT_EQ(ListsAfter.size(), ListsBefore.size() + 1);
+    const int32_t Added = int32_t(ListsAfter.back());
+    EXPECT_EQ(D->Par(1).ParFormat.List, Added);
+    const std::string After = Snapshot();
+
+    ExpectUndoRestores(Before);
+    EXPECT_EQ(Handles(), ListsBefore);
+    ASSERT_TRUE(D->CanRedo());
+    D->Redo();
+    EXPECT_EQ(Handles(), ListsAfter);
+    EXPECT_EQ(Snapshot(), After);
+    EXPECT_EQ(D->Par(1).ParFormat.List, Added);
+    EXPECT_EQ(D->Par(2).ParFormat.List, Added);
+    // A second round trip keeps the same definitions.
+    D->Undo();
+    EXPECT_EQ(Handles(), ListsBefore);
+    D->Redo();
+    EXPECT_EQ(Handles(), ListsAfter);
+}
+
 // Notes and header/footer areas go into their own stories, and stay tied to their
 // references; undo takes them all out again.
 TEST_F(InsertFileTest, NotesAndHeadersIntoTheirStories) {
@@ -487,6 +537,101 @@ TEST_F(InsertFileTest, PictureKindDetectedFromContent) {
     EXPECT_EQ(D->Objects.size(), 1u);
     EXPECT_TRUE(D->UndoList.empty());
     EXPECT_EQ(StoryText(*D, stBody), "base");
+}
+
+// A GIF whose graphic control extension makes a colour transparent is kept as a metafile of
+// its pixels, sized from the metafile.
+TEST_F(InsertFileTest, TransparentGifBecomesMetafile) {
+    LoadTarget("{\\rtf1 base\\par}");
+    platform::TBitmap B;
+    B.SetSize(6, 3);
+    for (int32_t Y = 0; Y < 3; ++Y)
+        for (int32_t X = 0; X < 6; ++X)
+            B.SetPixel(X, Y, X < 3 ? 0x0000FF : 0x00FF00);
+    TGIFImage Gif;
+    Gif.Add(B);
+    platform::TMemoryStream S;
+    Gif.SaveToStream(S);
+    std::vector<uint8_t> Bytes = S.Bytes();
+    // A graphic control extension (transparent index 1) before the image descriptor.
+    const uint8_t Table = Bytes[10] & 0x80 ? uint8_t(3 << ((Bytes[10] & 7) + 1)) : 0;
+    const size_t Descriptor = 13 + Table;
+    ASSERT_EQ(Bytes.at(Descriptor), 0x2C);
+    const uint8_t Gce[] = {0x21, 0xF9, 4, 1, 0, 0, 1, 0};
+    Bytes.insert(Bytes.begin() + std::ptrdiff_t(Descriptor), std::begin(Gce), std::end(Gce));
+    std::string Name = Write("clear.gif", std::string(Bytes.begin(), Bytes.end()));
+
+    TDocPicture* P = InsertPictureFile(*D, Name, pkGif, ipfSilent);
+    ASSERT_NE(P, nullptr);
+    ASSERT_TRUE(P->Image);
+    EXPECT_EQ(P->Image->Kind, 0);
+    EXPECT_TRUE(platform::IsEnhMetaFileBits(P->Image->Packed));
+    EXPECT_EQ(P->Width, D->ScreenToTwips(6));
+    EXPECT_EQ(P->Height, D->ScreenToTwips(3));
+    // The metafile shows the picture's pixels, the transparent colour as white.
+    platform::TBitmap Shown;
+    ASSERT_TRUE(PictureAsBitmap(*P->Image, Shown));
+    EXPECT_EQ(Shown.Width(), 6);
+    ASSERT_GT(Table, 3);
+    const TColor Clear = TColor(Bytes[16] | Bytes[17] << 8 | Bytes[18] << 16);
+    for (const TColor Colour : {TColor(0x0000FF), TColor(0x00FF00)}) {
+        const int32_t X = Colour == TColor(0x0000FF) ? 0 : 5;
+        EXPECT_EQ(Shown.GetPixel(X, 2), Colour == Clear ? clWhite : Colour);
+    }
+}
+
+// With the colour reduction installed, raster pictures of few colours are stored as palette
+// pictures of the smallest depth; pictures of many colours, and every picture without the
+// reduction, keep their depth.
+TEST_F(InsertFileTest, PictureStoredWithSmallestPalette) {
+    LoadTarget("{\\rtf1 base\\par}");
+    const TFilesHooks OldHooks = FilesHooks();
+    auto BmpOf = [](int32_t Colors) {
+        platform::TBitmap B;
+        B.SetSize(20, 20);
+        for (int32_t Y = 0; Y < 20; ++Y)
+            for (int32_t X = 0; X < 20; ++X)
+                B.SetPixel(X, Y, TColor((X * 20 + Y) % Colors));
+        platform::TMemoryStream S;
+        B.SaveToStream(S);
+        return std::string(S.Bytes().begin(), S.Bytes().end());
+    };
+    struct TCase {
+        const char* File;
+        std::string Bytes;
+        uint8_t Kind;
+        bool Reduce;
+        platform::TPixelFormat Stored;
+    } Cases[] = {
+        {"two.bmp", BmpOf(2), pkBmp, true, platform::TPixelFormat::pf1bit},
+        {"ten.bmp", BmpOf(10), pkBmp, true, platform::TPixelFormat::pf4bit},
+        {"many.bmp", BmpOf(400), pkBmp, true, platform::TPixelFormat::pf24bit},
+        {"two.png", InsPicPng(8, 4), pkPng, true, platform::TPixelFormat::pf1bit},
+        {"plain.bmp", BmpOf(2), pkBmp, false, platform::TPixelFormat::pf24bit},
+        {"plain.png", InsPicPng(8, 4), pkPng, false, platform::TPixelFormat::pf24bit},
+    };
+    for (const TCase& C : Cases) {
+        SCOPED_TRACE(C.File);
+        TFilesHooks Hooks = OldHooks;
+        if (C.Reduce)
+            Hooks.ReduceColorDepth = [](platform::TBitmap& B) { ReduceBitmapColorDepth(B); };
+        SetFilesHooks(Hooks);
+        std::string Name = Write(C.File, C.Bytes);
+        TDocPicture* P = InsertPictureFile(*D, Name, C.Kind, ipfSilent);
+        ASSERT_NE(P, nullptr);
+        ASSERT_TRUE(P->Image);
+        EXPECT_EQ(P->Image->Kind, 1);
+        EXPECT_EQ(P->Width, D->ScreenToTwips(C.Kind == pkPng ? 8 : 20));
+        auto Png = platform::TPicture::FindFileFormat("png")();
+        platform::TMemoryStream In(P->Image->Packed);
+        Png->LoadFromStream(In);
+        auto* Stored = dynamic_cast<platform::TBitmap*>(Png.get());
+        ASSERT_NE(Stored, nullptr);
+        EXPECT_EQ(Stored->PixelFormat(), C.Stored);
+        if (C.Kind == pkPng && !C.Reduce)
+            EXPECT_EQ(std::string(P->Image->Packed.begin(), P->Image->Packed.end()), C.Bytes);
+    }
+    SetFilesHooks(OldHooks);
 }
 
 // Missing files and files no picture kind reads: the two messages, or nothing with the silent
