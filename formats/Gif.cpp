@@ -200,6 +200,18 @@ void TGIFFrame::Assign(const platform::TGraphic& Source) {
 
 // ---- TGIFImage ---------------------------------------------------------------------------------
 
+namespace {
+
+// Whether a graphic control extension before the frame makes one of its colours transparent.
+bool HasTransparentColor(const TGIFFrame& Frame) {
+    for (const TGIFExtension& Ext : Frame.Extensions())
+        if (Ext.Kind == TGIFExtension::GraphicControl && Ext.Fixed.size() >= 6)
+            return (Ext.Fixed[1] & 1) != 0;
+    return false;
+}
+
+} // namespace
+
 TGIFImage::TGIFImage() : FData(std::make_shared<TGIFData>()) {
     SetTransparent(true);
 }
@@ -266,6 +278,9 @@ void TGIFImage::LoadFromStream(TStream& Stream) {
         throw;
     }
 
+    // A loaded image is transparent when its first frame has a transparent colour (a new image
+    // stays marked transparent until a file says otherwise).
+    SetTransparent(!FFrames.empty() && HasTransparentColor(*FFrames[0]));
     if (!FFrames.empty()) {
         FCurrent = 0;
         try {

@@ -557,6 +557,12 @@ TEST_F(InsertFileTest, TransparentGifBecomesMetafile) {
     const uint8_t Table = Bytes[10] & 0x80 ? uint8_t(3 << ((Bytes[10] & 7) + 1)) : 0;
     const size_t Descriptor = 13 + Table;
     ASSERT_EQ(Bytes.at(Descriptor), 0x2C);
+    // Without one the GIF is opaque and kept as a bitmap.
+    std::string Opaque = Write("opaque.gif", std::string(Bytes.begin(), Bytes.end()));
+    TDocPicture* O = InsertPictureFile(*D, Opaque, pkGif, ipfSilent);
+    ASSERT_NE(O, nullptr);
+    ASSERT_TRUE(O->Image);
+    EXPECT_EQ(O->Image->Kind, 1);
     const uint8_t Gce[] = {0x21, 0xF9, 4, 1, 0, 0, 1, 0};
     Bytes.insert(Bytes.begin() + std::ptrdiff_t(Descriptor), std::begin(Gce), std::end(Gce));
     std::string Name = Write("clear.gif", std::string(Bytes.begin(), Bytes.end()));

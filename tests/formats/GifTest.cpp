@@ -367,10 +367,16 @@ TEST(GifImage, TransparentEntryShowsWhite) {
     ASSERT_EQ(img.Frame(0).Extensions().size(), 1u);
     EXPECT_EQ(img.Frame(0).Extensions()[0].Kind, TGIFExtension::GraphicControl);
 
-    // The same file without the transparent flag keeps blue.
+    EXPECT_TRUE(img.Transparent());
+
+    // The same file without the transparent flag keeps blue and is not transparent.
     TGIFImage plain;
     Load(plain, GifFile(4, 1, table, data, {0x21, 0xF9, 4, 0, 0, 0, 3, 0}));
     EXPECT_EQ(plain.GetBitmap().GetPixel(3, 0), RGBColor(0, 0, 255));
+    EXPECT_FALSE(plain.Transparent());
+    TGIFImage none;
+    Load(none, GifFile(4, 1, table, data));
+    EXPECT_FALSE(none.Transparent());
 }
 
 TEST(GifImage, RefusesBadFiles) {
