@@ -701,10 +701,11 @@ public:
     // The object list: adding counts a decoded image into the picture cache (packing it at
     // once past the limits) and compresses the packed metafiles of the document when their
     // uncompressed bytes pass the threshold; deleting frees the object; duplicating adds a
-    // plain object with Object's format and a copy of its packed image.
+    // plain object (or Copy, when given: a new object of the class wanted) with Object's
+    // format and a copy of its packed image.
     void AddObject(std::unique_ptr<TDocObject> Object);
     void DeleteObject(TDocObject* Object);
-    TDocObject* DuplicateObject(TDocObject& Object);
+    TDocObject* DuplicateObject(TDocObject& Object, std::unique_ptr<TDocObject> Copy = nullptr);
 
     // =====================================================================================
     // End of the formatting section

@@ -404,8 +404,8 @@ void TDoc::DeleteObject(TDocObject* Object) {
     Objects.erase(It);
 }
 
-TDocObject* TDoc::DuplicateObject(TDocObject& Object) {
-    auto Copy = std::make_unique<TDocObject>(this);
+TDocObject* TDoc::DuplicateObject(TDocObject& Object, std::unique_ptr<TDocObject> Copy) {
+    if (!Copy) Copy = std::make_unique<TDocObject>(this);
     Copy->Width = Object.Width;
     Copy->Height = Object.Height;
     Copy->ScaleX = Object.ScaleX;
@@ -413,6 +413,7 @@ TDocObject* TDoc::DuplicateObject(TDocObject& Object) {
     Copy->LockAspect = Object.LockAspect;
     if (TDocObjectImage* I = Object.Image.get()) {
         I->SetPacked(true);
+        if (!Copy->Image) Copy->Image = std::make_unique<TDocObjectImage>(Copy.get());
         TDocObjectImage& C = *Copy->Image;
         C.Packed = I->Packed;
         C.IsPacked = 1;

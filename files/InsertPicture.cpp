@@ -121,33 +121,11 @@ bool PicLoadBytes(TDoc& Doc, TDocPicture& Picture, uint8_t Kind,
     return false;
 }
 
-// A copy of a picture for another range: the same size, scales and packed image.
+// A copy of a picture for another range: the same size, scales and packed image, and still a
+// picture.
 TDocPicture* PicDuplicate(TDoc& Doc, TDocPicture& Picture) {
-    auto Copy = std::make_unique<TDocPicture>(&Doc);
-    Copy->Width = Picture.Width;
-    Copy->Height = Picture.Height;
-    Copy->ScaleX = Picture.ScaleX;
-    Copy->ScaleY = Picture.ScaleY;
-    Copy->LockAspect = Picture.LockAspect;
-    if (TDocObjectImage* I = Picture.Image.get()) {
-        I->SetPacked(true);
-        if (!Copy->Image) Copy->Image = std::make_unique<TDocObjectImage>(Copy.get());
-        TDocObjectImage& C = *Copy->Image;
-        C.Packed = I->Packed;
-        C.IsPacked = 1;
-        C.DecodedSize = I->DecodedSize;
-        C.MetafileMapMode = I->MetafileMapMode;
-        C.MetafileExtX = I->MetafileExtX;
-        C.MetafileExtY = I->MetafileExtY;
-        C.IsWinMetafile = I->IsWinMetafile;
-        C.IsCompressed = I->IsCompressed;
-        C.UncompressedSize = I->UncompressedSize;
-        C.Kind = I->Kind;
-        C.JpegData = I->JpegData;
-    }
-    TDocPicture* Result = Copy.get();
-    Doc.AddObject(std::move(Copy));
-    return Result;
+    return static_cast<TDocPicture*>(
+        Doc.DuplicateObject(Picture, std::make_unique<TDocPicture>(&Doc)));
 }
 
 } // namespace
