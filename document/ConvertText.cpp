@@ -142,9 +142,11 @@ private:
     int32_t FontVariant(int32_t Font) const;
     // Appends the part of paragraph Par from its character A (the bytes from just after the
     // character before it) to text offset EndOffset; Junction is the offset of character A.
-    // End receives the format in force at the end of what was written.
+    // End receives the format in force at the end of what was written. Only the range's
+    // first part has a junction whose marks may stay behind: the removal takes every mark
+    // at the start of the paragraphs after it.
     void ConvertParagraphPart(int32_t ParIndex, int32_t A, int32_t EndOffset,
-                              const TConvMarks& Marks, TMemory& Out, int32_t& Chars,
+                              const TConvMarks& Marks, bool FirstPart, TMemory& Out, int32_t& Chars,
                               TCharFormat& End);
     void DecideCases(int32_t ParIndex, std::vector<TConvItem>& Items);
     void MapRun(std::vector<TConvItem*>& Run, const std::vector<TConvCase>& Ops);
@@ -214,17 +216,21 @@ void TTextConverter::BuildRangeText(const TDocRange& R, TMemory& Out, int32_t& L
         const int32_t A = p == FirstPar ? R.From.Char : 0;
         int32_t Chars = 0;
         TCharFormat End;
-        ConvertParagraphPart(p, A, Last ? J : P.Text.Size, Marks, Out, Chars, End);
+        ConvertParagraphPart(p, A, Last ? J : P.Text.Size, Marks, p == FirstPar, Out, Chars, End);
         if (Last) {
             LastPartChars = Chars;
-            // The replacement leaves the records in front of the range's first character (and
-            // those that carry its format on to the text after the range) behind the new
-            // text: they expect the format of that first character, so every field the new
-            // text leaves different is set back to it.
-            TCharFormat Start = DefaultCharFormat;
-            ApplyCharFormatRecords(Start, F.Text.Bytes(), F.CharIndexToOffset(R.From.Char));
+            // The new text ends in the format of the character after the range. The records
+            // the replacement leaves behind the new text set only the fields in which that
+            // character differs from the one before the range (normalising drops the rest,
+            // at a paragraph's start all that match the default), so the new text itself
+            // must hand on every other field unchanged.
+            TPar& L = Doc.Par(LastPar);
+            TCharFormat Following = DefaultCharFormat;
+            ApplyCharFormatRecords(
+                Following, L.Text.Bytes(),
+                L.CharIndexToOffset(std::clamp(R.To.Char, 0, std::max(0, L.CharCount() - 1))));
             for (int n = 0; n < CharFormatFieldCount; ++n)
-                if (End[n] != Start[n]) AppendControlRecord(Out, n, Start[n]);
+                if (End[n] != Following[n]) AppendControlRecord(Out, n, Following[n]);
             break;
         }
         Out.AppendByte(StreamParEnd);
@@ -235,8 +241,8 @@ void TTextConverter::BuildRangeText(const TDocRange& R, TMemory& Out, int32_t& L
 }
 
 void TTextConverter::ConvertParagraphPart(int32_t ParIndex, int32_t A, int32_t EndOffset,
-                                          const TConvMarks& Marks, TMemory& Out, int32_t& Chars,
-                                          TCharFormat& End) {
+                                          const TConvMarks& Marks, bool FirstPart, TMemory& Out,
+                                          int32_t& Chars, TCharFormat& End) {
     TPar& P = Doc.Par(ParIndex);
     const int32_t I = A > 0 ? ConvOffsetAfterChar(P, A - 1) : 0;
     const int32_t O = A > 0 ? P.CharIndexToOffset(A) : std::min(P.CharIndexToOffset(0), EndOffset);
@@ -306,7 +312,7 @@ void TTextConverter::ConvertParagraphPart(int32_t ParIndex, int32_t A, int32_t E
             Rec.Raw = ConvRecordBytes(R.Code, V);
             Items.push_back(std::move(Rec));
         } else if (ConvIsFieldMark(R)) {
-            if (!InJunction || Marks.Inside(R.Value)) Items.push_back(std::move(Rec));
+            if (!InJunction || !FirstPart || Marks.Inside(R.Value)) Items.push_back(std::move(Rec));
         } else if (R.Code == rcUnicodeChar) {
             TConvItem C;
             C.IsChar = true;

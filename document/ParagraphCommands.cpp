@@ -12,6 +12,7 @@
 #include "document/Operations.h"
 #include "document/PostActions.h"
 #include "document/ReplaceText.h"
+#include "document/Selection.h"
 #include "document/TextSteps.h"
 #include "foundation/MsgBox.h"
 #include "foundation/Options.h"
@@ -25,6 +26,7 @@ namespace {
 constexpr int JoinParsKind = 25;
 constexpr int SplitParsKind = 26;
 constexpr int SortParsKind = 27;
+constexpr int MoveParsKind = 61;
 
 constexpr uint8_t LineBreakByte = scLineBreak;
 
@@ -442,6 +444,22 @@ void TDoc::MoveParagraphs(int32_t Delta) {
         }
         if (Refused) {
             ShowInfoMsg("This operation is not possible on tables.");
+            return;
+        }
+    }
+
+    // A field with one mark in the block and the other in the paragraph it trades places with
+    // would end before it starts; such a move is refused like a sort over such fields.
+    const int32_t Neighbour = Up ? FirstP - 1 : LastP + 1;
+    for (const auto& F : Fields) {
+        TDocRange FR;
+        if (!FieldMarkRange(*this, F.get(), FR) || FR.From.Par == FR.To.Par) continue;
+        const bool StartIn = FR.From.Par >= FirstP && FR.From.Par <= LastP;
+        const bool EndIn = FR.To.Par >= FirstP && FR.To.Par <= LastP;
+        if ((StartIn && FR.To.Par == Neighbour) || (EndIn && FR.From.Par == Neighbour)) {
+            ShowInfoMsg(ParCmdMessage("The \"%s\" operation cannot be applied to a selection "
+                                      "containing complex bookmarks and fields.",
+                                      MoveParsKind));
             return;
         }
     }

@@ -297,6 +297,39 @@ int CompareParChars(const TPar& A, const TPar& B) {
     return A.Chars.Size == B.Chars.Size ? 0 : (A.Chars.Size < B.Chars.Size ? -1 : 1);
 }
 
+// Puts the sections into the order of their break records in the main text (the last
+// section, which has none, stays last). Unless Always, nothing happens when they are in that
+// order already.
+static void PutSectionsInBreakOrder(TDoc& Doc, bool Always) {
+    auto& D = Doc.Sections;
+    if (D.size() < 2) return;
+    std::vector<TSection*> Breaks;
+    const int32_t Body = std::min(Doc.StoryCounts[stBody], Doc.ParCount());
+    for (int32_t p = 0; p < Body; ++p)
+        if (TSection* S = Doc.Par(p).GetBreakSection()) Breaks.push_back(S);
+    if (!Always) {
+        bool InOrder = true;
+        for (size_t i = 0; i < Breaks.size() && i < D.size() && InOrder; ++i)
+            InOrder = D[i].get() == Breaks[i];
+        if (InOrder) return;
+    }
+    std::vector<std::unique_ptr<TSection>> Ordered;
+    for (TSection* S : Breaks)
+        for (size_t i = 0; i + 1 < D.size(); ++i)
+            if (D[i].get() == S) {
+                Ordered.push_back(std::move(D[i]));
+                break;
+            }
+    for (auto& S : D)
+        if (S) Ordered.push_back(std::move(S));
+    D = std::move(Ordered);
+    Doc.SectionsByStart.clear();
+    for (const auto& S : D)
+        Doc.SectionsByStart.push_back(S.get());
+    Doc.SetFlag(dfSectionBoundsStale);
+    Doc.UpdatePageMetrics();
+}
+
 // ---- TInsDelOperation ------------------------------------------------------------------------
 
 TInsDelOperation::TInsDelOperation(TDoc* Doc, bool Present, const TDocPos& Start,
@@ -435,27 +468,7 @@ void TInsDelOperation::TextComingBack() {
 // Puts the sections into the order of their break records in the main text (the last
 // section, which has none, stays last).
 void TInsDelOperation::RestoreSectionOrder() {
-    auto& D = Doc->Sections;
-    if (D.size() < 2) return;
-    std::vector<std::unique_ptr<TSection>> Ordered;
-    const int32_t Body = std::min(Doc->StoryCounts[stBody], Doc->ParCount());
-    for (int32_t p = 0; p < Body; ++p) {
-        TSection* S = Doc->Par(p).GetBreakSection();
-        if (!S) continue;
-        for (size_t i = 0; i + 1 < D.size(); ++i)
-            if (D[i].get() == S) {
-                Ordered.push_back(std::move(D[i]));
-                break;
-            }
-    }
-    for (auto& S : D)
-        if (S) Ordered.push_back(std::move(S));
-    D = std::move(Ordered);
-    Doc->SectionsByStart.clear();
-    for (const auto& S : D)
-        Doc->SectionsByStart.push_back(S.get());
-    Doc->SetFlag(dfSectionBoundsStale);
-    Doc->UpdatePageMetrics();
+    PutSectionsInBreakOrder(*Doc, true);
 }
 
 // Where held text goes back into a paragraph: after the character before the start and the
@@ -1006,6 +1019,9 @@ void TMoveParsOperation::Undo() {
         Doc->ReindexParagraphs(std::min(First, OldFirst));
         for (int32_t i = 0; i < Count; ++i)
             Doc->Par(First + i).Relayout(false, 0);
+        // Section breaks that moved take their sections along in the section list.
+        if (!BetweenStories && Doc->StoryOfPar(First) == stBody)
+            PutSectionsInBreakOrder(*Doc, false);
     }
     if (BetweenStories) {
         Doc->StoryCounts[SourceStory] -= Count;

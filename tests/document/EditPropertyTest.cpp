@@ -15,6 +15,7 @@
 #include <map>
 #include <random>
 
+#include "document/ConvertText.h"
 #include "document/Doc.h"
 #include "document/DocObjects.h"
 #include "document/FieldCodes.h"
@@ -193,6 +194,15 @@ public:
         }
         for (const auto& [H, K] : M)
             Bad += "marks of unlisted field " + std::to_string(H) + "; ";
+        // The sections stand in the order of their break records; the last has none.
+        std::vector<TSection*> Breaks;
+        for (int32_t p = 0; p < Doc->StoryCounts[stBody]; ++p)
+            if (TSection* S = Doc->Par(p).GetBreakSection()) Breaks.push_back(S);
+        for (size_t i = 0; i < Breaks.size() && i < Doc->Sections.size(); ++i)
+            if (Doc->Sections[i].get() != Breaks[i]) {
+                Bad += "section " + std::to_string(i) + " out of text order; ";
+                break;
+            }
         return Bad;
     }
 
@@ -499,10 +509,11 @@ public:
     }
 
     // The document commands: inserting and converting notes, a table of contents at the
-    // caret (and removing it), joining, splitting, sorting and moving paragraphs.
+    // caret (and removing it), joining, splitting, sorting and moving paragraphs, case
+    // conversion of the range.
     void CommandEdit(const TDocPos& A, const TDocPos& B, std::string& Before) {
         TDoc& D = *Doc;
-        const int What = Pick(0, 7);
+        const int What = Pick(0, 8);
         LastEdit = "command " + std::to_string(What) + " " + std::to_string(A.Par) + "," +
                    std::to_string(A.Char) + "-" + std::to_string(B.Par) + "," +
                    std::to_string(B.Char);
@@ -543,9 +554,16 @@ public:
         case 6:
             D.PerformOperation(opSortParagraphs, TOpArgs{A.Par, B.Par, uint8_t(Pick(0, 1))});
             break;
-        default:
+        case 7:
             D.PerformOperation(opMoveParagraphs, TOpArgs{int32_t(Pick(0, 1) ? 1 : -1)});
             break;
+        default: {
+            const uint8_t Mode = uint8_t(Pick(cmUpperCase, cmHeadingCase));
+            LastEdit += " mode " + std::to_string(Mode);
+            D.PerformOperation(opConvertText, TOpArgs{std::monostate{}, std::any(TDocRange{A, B}),
+                                                      Mode, uint16_t(0)});
+            break;
+        }
         }
     }
 
@@ -723,6 +741,21 @@ TEST_F(EditPropertyTest, SeedsThatOnceFailedStayFixed) {
     // did not give back.
     for (uint32_t s : {5928u, 29666u, 18517u, 33582u, 5162u}) {
         const std::string F = RunSeed(s, 30);
+        EXPECT_TRUE(F.empty()) << "seed " << s << ": " << F;
+    }
+}
+
+TEST_F(EditPropertyTest, CommandSeedsThatOnceFailedStayFixed) {
+    // Besides those among the first 40 (16 and 19: a note inserted over a selection ended
+    // its reference in the format past the fields at the position, not in that of the text
+    // after it; 19 again and 31: a paragraph move left the section list out of text order):
+    // 74, 115: a case conversion at a paragraph's start ended the new text in the format of
+    // the range's first character, which normalising had dropped from the records after it;
+    // 168, 87: a conversion over several paragraphs left out the start mark in front of a
+    // later paragraph's first character; 96: moving paragraphs past the other end of a field
+    // spanning them; 179, 190, 44, 93: later edits met what an earlier command had left.
+    for (uint32_t s : {74u, 115u, 168u, 87u, 96u, 179u, 190u, 44u, 93u}) {
+        const std::string F = RunSeed(s, 30, true);
         EXPECT_TRUE(F.empty()) << "seed " << s << ": " << F;
     }
 }
