@@ -65,10 +65,10 @@ bool ConvIsFieldMark(const TTextItem& R) {
 }
 
 // The field marks that replacing the range takes out of the text and expects back in the new
-// text: a mark in front of the first character goes only when both marks of its field lie in
-// the range (the others stay where they are); the end marks right after the last character
-// go when their fields start in the range. The deletion of ReplaceRangeWithText decides the
-// same way, so the rebuilt text holds each removed mark exactly once.
+// text: the marks in front of the first character all stay where they are (the conversion
+// tells the removal and the insertion so); the end marks right after the last character go
+// when their fields start in the range. The deletion of ReplaceRangeWithText decides the same
+// way, so the rebuilt text holds each removed mark exactly once.
 struct TConvMarks {
     std::vector<int32_t> Starts, Ends;
 
@@ -129,6 +129,10 @@ public:
     TTextConverter(TDoc& Doc, uint8_t Mode) : Doc(Doc), Mode(Mode) {}
 
     int32_t Charset = -1; // modes 0 and 6: the target character set
+    // The marks in front of the range's first character. They all stay where they are, in
+    // their order (the removal keeps them and the new text goes after them and before the
+    // marks that follow the range), so that undo finds them as they were.
+    std::vector<uint32_t> KeptFront;
     int32_t SourceLayout = -1, TargetLayout = -1;
 
     // Builds the paragraph-stream text of the range (which ends inside a paragraph) into Out;
@@ -142,9 +146,9 @@ private:
     int32_t FontVariant(int32_t Font) const;
     // Appends the part of paragraph Par from its character A (the bytes from just after the
     // character before it) to text offset EndOffset; Junction is the offset of character A.
-    // End receives the format in force at the end of what was written. Only the range's
-    // first part has a junction whose marks may stay behind: the removal takes every mark
-    // at the start of the paragraphs after it.
+    // End receives the format in force at the end of what was written. The marks of the
+    // junction of the range's first part stay in the document and are left out; the removal
+    // takes every mark at the start of the paragraphs after it.
     void ConvertParagraphPart(int32_t ParIndex, int32_t A, int32_t EndOffset,
                               const TConvMarks& Marks, bool FirstPart, TMemory& Out, int32_t& Chars,
                               TCharFormat& End);
@@ -207,6 +211,14 @@ void TTextConverter::BuildRangeText(const TDocRange& R, TMemory& Out, int32_t& L
         const int32_t Jc = R.To.Char > 0 ? ConvOffsetAfterChar(L, R.To.Char - 1) : 0;
         Marks.Collect(L.Text, 0, Jc);
         J = Marks.ExtendOverEnds(L.Text, Jc);
+    }
+
+    KeptFront.clear();
+    const int32_t O = F.CharIndexToOffset(R.From.Char);
+    for (int32_t Pos = I; Pos < O;) {
+        const TTextItem T = TextItemAt(F.Text, Pos);
+        if (ConvIsFieldMark(T)) KeptFront.push_back(uint32_t(T.Value));
+        Pos += std::max(1, T.Len);
     }
 
     const TParFormat* LastWritten = nullptr;
@@ -312,7 +324,7 @@ void TTextConverter::ConvertParagraphPart(int32_t ParIndex, int32_t A, int32_t E
             Rec.Raw = ConvRecordBytes(R.Code, V);
             Items.push_back(std::move(Rec));
         } else if (ConvIsFieldMark(R)) {
-            if (!InJunction || !FirstPart || Marks.Inside(R.Value)) Items.push_back(std::move(Rec));
+            if (!InJunction || !FirstPart) Items.push_back(std::move(Rec));
         } else if (R.Code == rcUnicodeChar) {
             TConvItem C;
             C.IsChar = true;
@@ -721,8 +733,10 @@ void TDoc::ConvertText(const TCompoundFragment* Fragment, const TDocRange* Range
             // The marks inside travel with the text: the replacement neither lifts nor
             // restores them.
             TConvRunningFlag Running(*this);
+            NextRemovalKeeps = NextInsertKeeps = TKeptMarks{true, Converter.KeptFront};
             ReplaceRangeWithText(R.From, R.To, Text, R.To.Par - R.From.Par,
                                  uint16_t(efNotOwned | efKeepParFormat));
+            NextRemovalKeeps = NextInsertKeeps = TKeptMarks{};
         }
         Converted = true;
         Shifts.push_back({R.To.Par, R.To.Char, NewEnd});

@@ -753,8 +753,11 @@ TEST_F(EditPropertyTest, CommandSeedsThatOnceFailedStayFixed) {
     // the range's first character, which normalising had dropped from the records after it;
     // 168, 87: a conversion over several paragraphs left out the start mark in front of a
     // later paragraph's first character; 96: moving paragraphs past the other end of a field
-    // spanning them; 179, 190, 44, 93: later edits met what an earlier command had left.
-    for (uint32_t s : {74u, 115u, 168u, 87u, 96u, 179u, 190u, 44u, 93u}) {
+    // spanning them; 179, 190, 44, 93: later edits met what an earlier command had left;
+    // 13236: a conversion put its text behind the end marks that follow the range; 4159: a
+    // conversion kept one start mark in front of the range and took another, and undo put
+    // them back in the other order.
+    for (uint32_t s : {74u, 115u, 168u, 87u, 96u, 179u, 190u, 44u, 93u, 13236u, 4159u}) {
         const std::string F = RunSeed(s, 30, true);
         EXPECT_TRUE(F.empty()) << "seed " << s << ": " << F;
     }
