@@ -486,11 +486,16 @@ int32_t TInsDelOperation::InsertionOffset(TPar& P) {
         KeptMarksKnown = true;
     }
     // The kept marks go in front, the others after the text, whatever order normalising
-    // gave them meanwhile.
+    // gave them meanwhile. Each kept handle stands for one mark, the first with it: a field
+    // whose start stayed in front may have its end here too, after the text.
     TMemory Front, Back;
-    for (int32_t Pos = Base; Pos < End; Pos += ControlRecordSize)
-        (TMarkSet::Has(KeptMarks, MarkHandle(P.Text, Pos)) ? Front : Back)
-            .Append(P.Text.Data + Pos, ControlRecordSize);
+    std::vector<uint32_t> Unmatched = KeptMarks;
+    for (int32_t Pos = Base; Pos < End; Pos += ControlRecordSize) {
+        const auto It = std::find(Unmatched.begin(), Unmatched.end(), MarkHandle(P.Text, Pos));
+        const bool Kept = It != Unmatched.end();
+        if (Kept) Unmatched.erase(It);
+        (Kept ? Front : Back).Append(P.Text.Data + Pos, ControlRecordSize);
+    }
     if (Front.Size > 0) std::memcpy(P.Text.Data + Base, Front.Data, size_t(Front.Size));
     if (Back.Size > 0) std::memcpy(P.Text.Data + Base + Front.Size, Back.Data, size_t(Back.Size));
     KeptFieldMarks = Front.Size / ControlRecordSize;

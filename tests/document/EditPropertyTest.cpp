@@ -756,8 +756,9 @@ TEST_F(EditPropertyTest, CommandSeedsThatOnceFailedStayFixed) {
     // spanning them; 179, 190, 44, 93: later edits met what an earlier command had left;
     // 13236: a conversion put its text behind the end marks that follow the range; 4159: a
     // conversion kept one start mark in front of the range and took another, and undo put
-    // them back in the other order.
-    for (uint32_t s : {74u, 115u, 168u, 87u, 96u, 179u, 190u, 44u, 93u, 13236u, 4159u}) {
+    // them back in the other order; 20305: the text put back after such a kept start also
+    // went in front of its field's end, which stood at the same place.
+    for (uint32_t s : {74u, 115u, 168u, 87u, 96u, 179u, 190u, 44u, 93u, 13236u, 4159u, 20305u}) {
         const std::string F = RunSeed(s, 30, true);
         EXPECT_TRUE(F.empty()) << "seed " << s << ": " << F;
     }
