@@ -149,9 +149,8 @@ private:
     // End receives the format in force at the end of what was written. The marks of the
     // junction of the range's first part stay in the document and are left out; the removal
     // takes every mark at the start of the paragraphs after it.
-    void ConvertParagraphPart(int32_t ParIndex, int32_t A, int32_t EndOffset,
-                              const TConvMarks& Marks, bool FirstPart, TMemory& Out, int32_t& Chars,
-                              TCharFormat& End);
+    void ConvertParagraphPart(int32_t ParIndex, int32_t A, int32_t EndOffset, bool FirstPart,
+                              TMemory& Out, int32_t& Chars, TCharFormat& End);
     void DecideCases(int32_t ParIndex, std::vector<TConvItem>& Items);
     void MapRun(std::vector<TConvItem*>& Run, const std::vector<TConvCase>& Ops);
     bool EncodeUnits(const WideString& Units, int32_t Font, std::string& Out) const;
@@ -228,7 +227,7 @@ void TTextConverter::BuildRangeText(const TDocRange& R, TMemory& Out, int32_t& L
         const int32_t A = p == FirstPar ? R.From.Char : 0;
         int32_t Chars = 0;
         TCharFormat End;
-        ConvertParagraphPart(p, A, Last ? J : P.Text.Size, Marks, p == FirstPar, Out, Chars, End);
+        ConvertParagraphPart(p, A, Last ? J : P.Text.Size, p == FirstPar, Out, Chars, End);
         if (Last) {
             LastPartChars = Chars;
             // The new text ends in the format of the character after the range. The records
@@ -253,8 +252,8 @@ void TTextConverter::BuildRangeText(const TDocRange& R, TMemory& Out, int32_t& L
 }
 
 void TTextConverter::ConvertParagraphPart(int32_t ParIndex, int32_t A, int32_t EndOffset,
-                                          const TConvMarks& Marks, bool FirstPart, TMemory& Out,
-                                          int32_t& Chars, TCharFormat& End) {
+                                          bool FirstPart, TMemory& Out, int32_t& Chars,
+                                          TCharFormat& End) {
     TPar& P = Doc.Par(ParIndex);
     const int32_t I = A > 0 ? ConvOffsetAfterChar(P, A - 1) : 0;
     const int32_t O = A > 0 ? P.CharIndexToOffset(A) : std::min(P.CharIndexToOffset(0), EndOffset);
