@@ -65,10 +65,10 @@ bool ConvIsFieldMark(const TTextItem& R) {
 }
 
 // The field marks that replacing the range takes out of the text and expects back in the new
-// text: a mark in front of the first character goes only when both marks of its field lie in
-// the range (the others stay where they are); the end marks right after the last character
-// go when their fields start in the range. The deletion of ReplaceRangeWithText decides the
-// same way, so the rebuilt text holds each removed mark exactly once.
+// text: the marks in front of the first character all stay where they are (the conversion
+// tells the removal and the insertion so); the end marks right after the last character go
+// when their fields start in the range. The deletion of ReplaceRangeWithText decides the same
+// way, so the rebuilt text holds each removed mark exactly once.
 struct TConvMarks {
     std::vector<int32_t> Starts, Ends;
 
@@ -129,6 +129,10 @@ public:
     TTextConverter(TDoc& Doc, uint8_t Mode) : Doc(Doc), Mode(Mode) {}
 
     int32_t Charset = -1; // modes 0 and 6: the target character set
+    // The marks in front of the range's first character. They all stay where they are, in
+    // their order (the removal keeps them and the new text goes after them and before the
+    // marks that follow the range), so that undo finds them as they were.
+    std::vector<uint32_t> KeptFront;
     int32_t SourceLayout = -1, TargetLayout = -1;
 
     // Builds the paragraph-stream text of the range (which ends inside a paragraph) into Out;
@@ -142,10 +146,11 @@ private:
     int32_t FontVariant(int32_t Font) const;
     // Appends the part of paragraph Par from its character A (the bytes from just after the
     // character before it) to text offset EndOffset; Junction is the offset of character A.
-    // End receives the format in force at the end of what was written.
-    void ConvertParagraphPart(int32_t ParIndex, int32_t A, int32_t EndOffset,
-                              const TConvMarks& Marks, TMemory& Out, int32_t& Chars,
-                              TCharFormat& End);
+    // End receives the format in force at the end of what was written. The marks of the
+    // junction of the range's first part stay in the document and are left out; the removal
+    // takes every mark at the start of the paragraphs after it.
+    void ConvertParagraphPart(int32_t ParIndex, int32_t A, int32_t EndOffset, bool FirstPart,
+                              TMemory& Out, int32_t& Chars, TCharFormat& End);
     void DecideCases(int32_t ParIndex, std::vector<TConvItem>& Items);
     void MapRun(std::vector<TConvItem*>& Run, const std::vector<TConvCase>& Ops);
     bool EncodeUnits(const WideString& Units, int32_t Font, std::string& Out) const;
@@ -207,6 +212,14 @@ void TTextConverter::BuildRangeText(const TDocRange& R, TMemory& Out, int32_t& L
         J = Marks.ExtendOverEnds(L.Text, Jc);
     }
 
+    KeptFront.clear();
+    const int32_t O = F.CharIndexToOffset(R.From.Char);
+    for (int32_t Pos = I; Pos < O;) {
+        const TTextItem T = TextItemAt(F.Text, Pos);
+        if (ConvIsFieldMark(T)) KeptFront.push_back(uint32_t(T.Value));
+        Pos += std::max(1, T.Len);
+    }
+
     const TParFormat* LastWritten = nullptr;
     for (int32_t p = FirstPar; p <= LastPar; ++p) {
         TPar& P = Doc.Par(p);
@@ -214,17 +227,21 @@ void TTextConverter::BuildRangeText(const TDocRange& R, TMemory& Out, int32_t& L
         const int32_t A = p == FirstPar ? R.From.Char : 0;
         int32_t Chars = 0;
         TCharFormat End;
-        ConvertParagraphPart(p, A, Last ? J : P.Text.Size, Marks, Out, Chars, End);
+        ConvertParagraphPart(p, A, Last ? J : P.Text.Size, p == FirstPar, Out, Chars, End);
         if (Last) {
             LastPartChars = Chars;
-            // The replacement leaves the records in front of the range's first character (and
-            // those that carry its format on to the text after the range) behind the new
-            // text: they expect the format of that first character, so every field the new
-            // text leaves different is set back to it.
-            TCharFormat Start = DefaultCharFormat;
-            ApplyCharFormatRecords(Start, F.Text.Bytes(), F.CharIndexToOffset(R.From.Char));
+            // The new text ends in the format of the character after the range. The records
+            // the replacement leaves behind the new text set only the fields in which that
+            // character differs from the one before the range (normalising drops the rest,
+            // at a paragraph's start all that match the default), so the new text itself
+            // must hand on every other field unchanged.
+            TPar& L = Doc.Par(LastPar);
+            TCharFormat Following = DefaultCharFormat;
+            ApplyCharFormatRecords(
+                Following, L.Text.Bytes(),
+                L.CharIndexToOffset(std::clamp(R.To.Char, 0, std::max(0, L.CharCount() - 1))));
             for (int n = 0; n < CharFormatFieldCount; ++n)
-                if (End[n] != Start[n]) AppendControlRecord(Out, n, Start[n]);
+                if (End[n] != Following[n]) AppendControlRecord(Out, n, Following[n]);
             break;
         }
         Out.AppendByte(StreamParEnd);
@@ -235,7 +252,7 @@ void TTextConverter::BuildRangeText(const TDocRange& R, TMemory& Out, int32_t& L
 }
 
 void TTextConverter::ConvertParagraphPart(int32_t ParIndex, int32_t A, int32_t EndOffset,
-                                          const TConvMarks& Marks, TMemory& Out, int32_t& Chars,
+                                          bool FirstPart, TMemory& Out, int32_t& Chars,
                                           TCharFormat& End) {
     TPar& P = Doc.Par(ParIndex);
     const int32_t I = A > 0 ? ConvOffsetAfterChar(P, A - 1) : 0;
@@ -306,7 +323,7 @@ void TTextConverter::ConvertParagraphPart(int32_t ParIndex, int32_t A, int32_t E
             Rec.Raw = ConvRecordBytes(R.Code, V);
             Items.push_back(std::move(Rec));
         } else if (ConvIsFieldMark(R)) {
-            if (!InJunction || Marks.Inside(R.Value)) Items.push_back(std::move(Rec));
+            if (!InJunction || !FirstPart) Items.push_back(std::move(Rec));
         } else if (R.Code == rcUnicodeChar) {
             TConvItem C;
             C.IsChar = true;
@@ -726,8 +743,10 @@ void TDoc::ConvertText(const TCompoundFragment* Fragment, const TDocRange* Range
             // The marks inside travel with the text: the replacement neither lifts nor
             // restores them.
             TConvRunningFlag Running(*this);
+            NextRemovalKeeps = NextInsertKeeps = TKeptMarks{true, Converter.KeptFront};
             ReplaceRangeWithText(R.From, R.To, Text, R.To.Par - R.From.Par,
                                  uint16_t(efNotOwned | efKeepParFormat));
+            NextRemovalKeeps = NextInsertKeeps = TKeptMarks{};
         }
         Converted = true;
         Shifts.push_back({R.To.Par, R.To.Char, NewEnd});

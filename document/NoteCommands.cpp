@@ -109,6 +109,18 @@ void TDoc::InsertNote(const TInsertNote_Options& O) {
     if (StoryOfPar(Pos.Par) != stBody) return;
     TCharFormat Here;
     GetCharFormatAt(Pos, Here);
+    // The text after the reference keeps its own format. Here may be the format past fields
+    // starting at the position, which the character there need not have: writing Here after
+    // the reference would change that character, and the removal that undoes the insertion
+    // keeps the format it finds after the reference.
+    TCharFormat Following = DefaultCharFormat;
+    {
+        TPar& P = Par(Pos.Par);
+        P.Normalize();
+        const int32_t Last = std::max(0, P.CharCount() - 1);
+        ApplyCharFormatRecords(Following, P.Text.Bytes(),
+                               P.CharIndexToOffset(std::clamp(Pos.Char, 0, Last)));
+    }
 
     // 2.-4. The reference.
     THeldObjects RefObjects;
@@ -127,7 +139,7 @@ void TDoc::InsertNote(const TInsertNote_Options& O) {
     NoteAppendSetFields(RefText, RefFormat);
     NoteAppendMark(RefText, RefObjects, O, Here.Font);
     AppendControlRecord(RefText, rcFieldEnd, int32_t(Ref->Handle()));
-    NoteAppendFullFormat(RefText, Here);
+    NoteAppendFullFormat(RefText, Following);
     UpdateInsertFormat(Pos, true);
     {
         TFlagScope NoResort(*this, dfNoNoteResort);

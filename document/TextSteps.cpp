@@ -297,6 +297,39 @@ int CompareParChars(const TPar& A, const TPar& B) {
     return A.Chars.Size == B.Chars.Size ? 0 : (A.Chars.Size < B.Chars.Size ? -1 : 1);
 }
 
+// Puts the sections into the order of their break records in the main text (the last
+// section, which has none, stays last). Unless Always, nothing happens when they are in that
+// order already.
+static void PutSectionsInBreakOrder(TDoc& Doc, bool Always) {
+    auto& D = Doc.Sections;
+    if (D.size() < 2) return;
+    std::vector<TSection*> Breaks;
+    const int32_t Body = std::min(Doc.StoryCounts[stBody], Doc.ParCount());
+    for (int32_t p = 0; p < Body; ++p)
+        if (TSection* S = Doc.Par(p).GetBreakSection()) Breaks.push_back(S);
+    if (!Always) {
+        bool InOrder = true;
+        for (size_t i = 0; i < Breaks.size() && i < D.size() && InOrder; ++i)
+            InOrder = D[i].get() == Breaks[i];
+        if (InOrder) return;
+    }
+    std::vector<std::unique_ptr<TSection>> Ordered;
+    for (TSection* S : Breaks)
+        for (size_t i = 0; i + 1 < D.size(); ++i)
+            if (D[i].get() == S) {
+                Ordered.push_back(std::move(D[i]));
+                break;
+            }
+    for (auto& S : D)
+        if (S) Ordered.push_back(std::move(S));
+    D = std::move(Ordered);
+    Doc.SectionsByStart.clear();
+    for (const auto& S : D)
+        Doc.SectionsByStart.push_back(S.get());
+    Doc.SetFlag(dfSectionBoundsStale);
+    Doc.UpdatePageMetrics();
+}
+
 // ---- TInsDelOperation ------------------------------------------------------------------------
 
 TInsDelOperation::TInsDelOperation(TDoc* Doc, bool Present, const TDocPos& Start,
@@ -432,36 +465,10 @@ void TInsDelOperation::TextComingBack() {
     if (SectionsChanged) Doc->SetFlag(dfSectionBoundsStale);
 }
 
-namespace {
 // Puts the sections into the order of their break records in the main text (the last
 // section, which has none, stays last).
-void PutSectionsInTextOrder(TDoc* Doc) {
-    auto& D = Doc->Sections;
-    if (D.size() < 2) return;
-    std::vector<std::unique_ptr<TSection>> Ordered;
-    const int32_t Body = std::min(Doc->StoryCounts[stBody], Doc->ParCount());
-    for (int32_t p = 0; p < Body; ++p) {
-        TSection* S = Doc->Par(p).GetBreakSection();
-        if (!S) continue;
-        for (size_t i = 0; i + 1 < D.size(); ++i)
-            if (D[i].get() == S) {
-                Ordered.push_back(std::move(D[i]));
-                break;
-            }
-    }
-    for (auto& S : D)
-        if (S) Ordered.push_back(std::move(S));
-    D = std::move(Ordered);
-    Doc->SectionsByStart.clear();
-    for (const auto& S : D)
-        Doc->SectionsByStart.push_back(S.get());
-    Doc->SetFlag(dfSectionBoundsStale);
-    Doc->UpdatePageMetrics();
-}
-} // namespace
-
 void TInsDelOperation::RestoreSectionOrder() {
-    PutSectionsInTextOrder(Doc);
+    PutSectionsInBreakOrder(*Doc, true);
 }
 
 // Where held text goes back into a paragraph: after the character before the start and the
@@ -479,11 +486,16 @@ int32_t TInsDelOperation::InsertionOffset(TPar& P) {
         KeptMarksKnown = true;
     }
     // The kept marks go in front, the others after the text, whatever order normalising
-    // gave them meanwhile.
+    // gave them meanwhile. Each kept handle stands for one mark, the first with it: a field
+    // whose start stayed in front may have its end here too, after the text.
     TMemory Front, Back;
-    for (int32_t Pos = Base; Pos < End; Pos += ControlRecordSize)
-        (TMarkSet::Has(KeptMarks, MarkHandle(P.Text, Pos)) ? Front : Back)
-            .Append(P.Text.Data + Pos, ControlRecordSize);
+    std::vector<uint32_t> Unmatched = KeptMarks;
+    for (int32_t Pos = Base; Pos < End; Pos += ControlRecordSize) {
+        const auto It = std::find(Unmatched.begin(), Unmatched.end(), MarkHandle(P.Text, Pos));
+        const bool Kept = It != Unmatched.end();
+        if (Kept) Unmatched.erase(It);
+        (Kept ? Front : Back).Append(P.Text.Data + Pos, ControlRecordSize);
+    }
     if (Front.Size > 0) std::memcpy(P.Text.Data + Base, Front.Data, size_t(Front.Size));
     if (Back.Size > 0) std::memcpy(P.Text.Data + Base + Front.Size, Back.Data, size_t(Back.Size));
     KeptFieldMarks = Front.Size / ControlRecordSize;
@@ -1010,13 +1022,11 @@ void TMoveParsOperation::Undo() {
         First = At;
         Dest = Up ? OldFirst + Count : OldFirst;
         Doc->ReindexParagraphs(std::min(First, OldFirst));
-        bool Breaks = false;
-        for (int32_t i = 0; i < Count; ++i) {
+        for (int32_t i = 0; i < Count; ++i)
             Doc->Par(First + i).Relayout(false, 0);
-            Breaks = Breaks || Doc->Par(First + i).GetBreakSection();
-        }
-        // The section list follows the order of the breaks in the text.
-        if (Breaks) PutSectionsInTextOrder(Doc);
+        // Section breaks that moved take their sections along in the section list.
+        if (!BetweenStories && Doc->StoryOfPar(First) == stBody)
+            PutSectionsInBreakOrder(*Doc, false);
     }
     if (BetweenStories) {
         Doc->StoryCounts[SourceStory] -= Count;

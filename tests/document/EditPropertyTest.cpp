@@ -15,17 +15,20 @@
 #include <map>
 #include <random>
 
+#include "document/ConvertText.h"
 #include "document/Doc.h"
 #include "document/DocObjects.h"
 #include "document/FieldCodes.h"
 #include "document/Fields.h"
 #include "document/Lists.h"
+#include "document/NoteCommands.h"
 #include "document/Operations.h"
 #include "document/Par.h"
 #include "document/PerformOp.h"
 #include "document/ReplaceText.h"
 #include "document/SectionCommands.h"
 #include "document/Sections.h"
+#include "document/TableOfContents.h"
 #include "platform/base/FileSystem.h"
 #include "platform/base/Handles.h"
 #include "tests/document/Fakes.h"
@@ -39,11 +42,15 @@ using test::AddRecord;
 
 class TEditRun {
 public:
-    explicit TEditRun(uint32_t Seed) : Rng(Seed), Doc(std::make_unique<TDoc>(false)) {}
+    // WithCommands adds the document commands (notes, tables of contents, paragraph commands,
+    // case conversion) to the edits; without it a seed runs the edits it always ran.
+    explicit TEditRun(uint32_t Seed, bool WithCommands = false)
+        : Rng(Seed), Doc(std::make_unique<TDoc>(false)), WithCommands(WithCommands) {}
 
     std::mt19937 Rng;
     std::unique_ptr<TDoc> Doc;
     std::string LastEdit; // what the last edit was, for failure messages
+    bool WithCommands = false;
 
     int Pick(int Lo, int Hi) { return std::uniform_int_distribution<int>(Lo, Hi)(Rng); }
 
@@ -128,6 +135,12 @@ public:
             D.Paragraphs.push_back(std::move(N.second));
         D.StoryCounts = {Pars, int32_t(NoteTexts.size()), 0, 0};
         D.ReindexParagraphs(0);
+        // Headings for the tables of contents of the command edits.
+        if (WithCommands)
+            for (int32_t p = 0; p < Pars; ++p)
+                if (const int32_t Style = D.Styles->IndexOfBuiltIn(Pick(0, 4));
+                    Style > 0 && Pick(0, 2) == 0)
+                    D.Par(p).ParFormat.Style = Style;
         D.SetFlag(dfSectionBoundsStale);
         D.Selection->Clear();
         MakePos(0, 0, D.Caret);
@@ -181,6 +194,15 @@ public:
         }
         for (const auto& [H, K] : M)
             Bad += "marks of unlisted field " + std::to_string(H) + "; ";
+        // The sections stand in the order of their break records; the last has none.
+        std::vector<TSection*> Breaks;
+        for (int32_t p = 0; p < Doc->StoryCounts[stBody]; ++p)
+            if (TSection* S = Doc->Par(p).GetBreakSection()) Breaks.push_back(S);
+        for (size_t i = 0; i < Breaks.size() && i < Doc->Sections.size(); ++i)
+            if (Doc->Sections[i].get() != Breaks[i]) {
+                Bad += "section " + std::to_string(i) + " out of text order; ";
+                break;
+            }
         return Bad;
     }
 
@@ -225,6 +247,9 @@ public:
                      std::to_string(It->second.End.Par) + ":" + std::to_string(It->second.End.Char);
             S += ",";
         }
+        S += "\nstyles:";
+        for (int32_t i = 0; i < D.Styles->Count(); ++i)
+            S += (*D.Styles)[i].Name + ",";
         S += "\nobjects:";
         for (const auto& O : D.Objects)
             S += std::to_string(O->Handle()) + ",";
@@ -483,6 +508,65 @@ public:
         }
     }
 
+    // The document commands: inserting and converting notes, a table of contents at the
+    // caret (and removing it), joining, splitting, sorting and moving paragraphs, case
+    // conversion of the range.
+    void CommandEdit(const TDocPos& A, const TDocPos& B, std::string& Before) {
+        TDoc& D = *Doc;
+        const int What = Pick(0, 8);
+        LastEdit = "command " + std::to_string(What) + " " + std::to_string(A.Par) + "," +
+                   std::to_string(A.Char) + "-" + std::to_string(B.Par) + "," +
+                   std::to_string(B.Char);
+        if (What == 0 || (What == 7 && ComparePos(A, B) < 0))
+            D.Selection->SetRange(A.Par, A.Char, B.Par, B.Char);
+        TakeBefore(Before);
+        switch (What) {
+        case 0:
+        case 1: {
+            TInsertNote_Options O;
+            O.Story = uint8_t(Pick(1, 2));
+            if (Pick(0, 2) == 0) O.Mark = u"*";
+            D.PerformOperation(opInsertNote, TOpArgs{std::any(O)});
+            break;
+        }
+        case 2: {
+            std::vector<TField*> Notes;
+            for (const auto& F : D.Fields)
+                if (F->Kind == fkNoteText && Pick(0, 1)) Notes.push_back(F.get());
+            if (!Notes.empty()) D.PerformOperation(opConvertNotes, TOpArgs{std::any(Notes)});
+            break;
+        }
+        case 3: {
+            TGenerateTOCRequest R;
+            R.Levels = Pick(1, 3);
+            R.ShowTitle = Pick(0, 1);
+            R.Title = "Contents";
+            R.PageNum = Pick(0, 1);
+            D.PerformOperation(opTableOfContents, TOpArgs{std::any(R)});
+            break;
+        }
+        case 4:
+            D.PerformOperation(opJoinParagraphs, TOpArgs{A.Par, B.Par});
+            break;
+        case 5:
+            D.PerformOperation(opSplitParagraphs, TOpArgs{A.Par, A.Par});
+            break;
+        case 6:
+            D.PerformOperation(opSortParagraphs, TOpArgs{A.Par, B.Par, uint8_t(Pick(0, 1))});
+            break;
+        case 7:
+            D.PerformOperation(opMoveParagraphs, TOpArgs{int32_t(Pick(0, 1) ? 1 : -1)});
+            break;
+        default: {
+            const uint8_t Mode = uint8_t(Pick(cmUpperCase, cmHeadingCase));
+            LastEdit += " mode " + std::to_string(Mode);
+            D.PerformOperation(opConvertText, TOpArgs{std::monostate{}, std::any(TDocRange{A, B}),
+                                                      Mode, uint16_t(0)});
+            break;
+        }
+        }
+    }
+
     using TStructureEdit = void (TEditRun::*)(const TDocPos&, const TDocPos&, std::string&);
     static constexpr TStructureEdit StructureEdits[] = {&TEditRun::FieldEdit,
                                                         &TEditRun::BookmarkLinkEdit};
@@ -497,6 +581,10 @@ public:
         D.Selection->Clear();
         D.Caret = A;
         if (ListEdit(A, B, Before)) return;
+        if (WithCommands && Pick(0, 2) == 0) {
+            CommandEdit(A, B, Before);
+            return;
+        }
         TMemory Text;
         const std::string Typed = Pick(0, 5) == 0 ? "\r" : Pick(0, 2) == 0 ? Word() + " " : Word();
         Text.Append(Typed.data(), int32_t(Typed.size()));
@@ -553,11 +641,11 @@ public:
 };
 
 // Runs one seed; an empty string when everything held.
-std::string RunSeed(uint32_t Seed, int Edits) {
+std::string RunSeed(uint32_t Seed, int Edits, bool WithCommands = false) {
     const size_t LiveBefore = TObjectHandles::LiveCount();
     std::string Failure;
     {
-        TEditRun Run(Seed);
+        TEditRun Run(Seed, WithCommands);
         Run.Generate();
         const std::string Start = Run.Snapshot();
         if (std::string Bad = Run.BrokenFields(); !Bad.empty()) return "generated: " + Bad;
@@ -568,11 +656,20 @@ std::string RunSeed(uint32_t Seed, int Edits) {
             const std::string Edit = "edit " + std::to_string(i) + " (" + Run.LastEdit + ") ";
             std::string Notes;
             for (int32_t p = Run.Doc->StoryFirstPar(stFootnotes); p < Run.Doc->ParCount(); ++p) {
+                // Format records may stand in front of the note text's start mark.
                 const TMemory& T = Run.Doc->Par(p).Text;
-                const bool Starts = T.Size >= 8 && T.Data[0] == 0 && T.Data[1] == rcFieldStart;
+                bool Starts = false;
+                for (int32_t Pos = 0; Pos < T.Size;) {
+                    const TTextItem R = TextItemAt(T, Pos);
+                    if (R.Code == rcFieldStart) Starts = true;
+                    if (R.Code == rcFieldStart || R.Code == rcFieldEnd || R.Chars() > 0) break;
+                    Pos += R.Len;
+                }
                 if (!Starts) Notes += "note par " + std::to_string(p) + " without start; ";
             }
-            if (!Notes.empty()) return Edit + Notes;
+            if (!Notes.empty())
+                return Edit + Notes + "\nbefore:\n" + Run.ReadableBefore + "after:\n" +
+                       Run.Readable();
             if (std::string Bad = Run.BrokenFields(); !Bad.empty())
                 return Edit + Bad + "\nbefore:\n" + Run.ReadableBefore + "after:\n" +
                        Run.Readable();
@@ -623,6 +720,18 @@ TEST_F(EditPropertyTest, UndoAndRedoOfRandomEditsAreExact) {
     }
 }
 
+TEST_F(EditPropertyTest, UndoAndRedoOfRandomCommandsAreExact) {
+    int Runs = 40;
+    uint32_t First = 1;
+    if (const char* E = std::getenv("MV_EDIT_PROPERTY_RUNS")) Runs = std::max(1, std::atoi(E));
+    if (const char* E = std::getenv("MV_EDIT_PROPERTY_SEED"))
+        First = uint32_t(std::strtoul(E, nullptr, 10));
+    for (uint32_t s = First; s < First + uint32_t(Runs); ++s) {
+        const std::string F = RunSeed(s, 30, true);
+        ASSERT_TRUE(F.empty()) << "seed " << s << ": " << F;
+    }
+}
+
 TEST_F(EditPropertyTest, SeedsThatOnceFailedStayFixed) {
     // 5928: earlier moves left a field's end before its start; 29666: the same with kept and
     // removed marks meeting at one point; 18517: a deletion lifting an empty bookmark next to
@@ -632,6 +741,25 @@ TEST_F(EditPropertyTest, SeedsThatOnceFailedStayFixed) {
     // did not give back.
     for (uint32_t s : {5928u, 29666u, 18517u, 33582u, 5162u}) {
         const std::string F = RunSeed(s, 30);
+        EXPECT_TRUE(F.empty()) << "seed " << s << ": " << F;
+    }
+}
+
+TEST_F(EditPropertyTest, CommandSeedsThatOnceFailedStayFixed) {
+    // Besides those among the first 40 (16 and 19: a note inserted over a selection ended
+    // its reference in the format past the fields at the position, not in that of the text
+    // after it; 19 again and 31: a paragraph move left the section list out of text order):
+    // 74, 115: a case conversion at a paragraph's start ended the new text in the format of
+    // the range's first character, which normalising had dropped from the records after it;
+    // 168, 87: a conversion over several paragraphs left out the start mark in front of a
+    // later paragraph's first character; 96: moving paragraphs past the other end of a field
+    // spanning them; 179, 190, 44, 93: later edits met what an earlier command had left;
+    // 13236: a conversion put its text behind the end marks that follow the range; 4159: a
+    // conversion kept one start mark in front of the range and took another, and undo put
+    // them back in the other order; 20305: the text put back after such a kept start also
+    // went in front of its field's end, which stood at the same place.
+    for (uint32_t s : {74u, 115u, 168u, 87u, 96u, 179u, 190u, 44u, 93u, 13236u, 4159u, 20305u}) {
+        const std::string F = RunSeed(s, 30, true);
         EXPECT_TRUE(F.empty()) << "seed " << s << ": " << F;
     }
 }

@@ -423,6 +423,39 @@ TEST_F(ParagraphCommandsTest, MovingParagraphsUpAndDown) {
     EXPECT_TRUE(Presenter.Infos.empty());
 }
 
+TEST_F(ParagraphCommandsTest, MovingIsRefusedWhereAFieldWouldEndBeforeItStarts) {
+    // A bookmark over "b" and "c": trading either of them for the other is refused; moving
+    // both, or moving "d" past the bookmark's end, keeps the bookmark whole.
+    struct TCase {
+        int32_t SelFrom, SelTo, Delta;
+        const char* Result; // null: refused
+    } Cases[] = {
+        {2, 2, -1, nullptr}, {1, 1, 1, nullptr}, {1, 2, -1, "b/c/a/d"}, {3, 3, -1, "a/b/d/c"}};
+    for (const auto& C : Cases) {
+        Build({"a", "b", "c", "d"});
+        Select(1, 0, 2, 1);
+        ASSERT_TRUE(
+            Doc->PerformOperation(opInsertBookmark, TOpArgs{std::string("Two")}).Recorded());
+        Select(C.SelFrom, 0, C.SelTo, 1);
+        const std::string Before = test::ParagraphSnapshot(*Doc);
+        Presenter.Infos.clear();
+        const TPerformResult R = Move(C.Delta);
+        if (!C.Result) {
+            EXPECT_EQ(R.Status, TPerformStatus::NothingChanged);
+            EXPECT_EQ(test::ParagraphSnapshot(*Doc), Before);
+            ASSERT_EQ(Presenter.Infos.size(), 1u);
+            EXPECT_EQ(Presenter.Infos[0], "The \"move paragraphs\" operation cannot be applied "
+                                          "to a selection containing complex bookmarks and "
+                                          "fields.");
+            continue;
+        }
+        ASSERT_TRUE(R.Recorded());
+        EXPECT_EQ(Texts(), C.Result);
+        EXPECT_TRUE(Presenter.Infos.empty());
+        ExpectUndoRedo(Before, test::ParagraphSnapshot(*Doc));
+    }
+}
+
 TEST_F(ParagraphCommandsTest, MovingInTablesStaysInsideTheCell) {
     struct TRow {
         int32_t Par, Delta;
