@@ -19,6 +19,10 @@ void RegisterParagraphMethods(TOpMethodTable& Table);    // 19-22 (ParagraphComm
 void RegisterConvertTextMethods(TOpMethodTable& Table);  // 24 (ConvertText.cpp)
 void RegisterSmallCommandMethods(TOpMethodTable& Table); // 25, 26 (SmallCommands.cpp)
 
+// Performs an opcode as a linked operation recorded under Kind: when it records one, undo and
+// redo take it together with the operation before it.
+TPerformResult PerformLinked(TDoc& Doc, uint8_t Opcode, uint8_t Kind, const TOpArgs& Args);
+
 // Follow-ups, run after the operation was recorded.
 void PageNumbersFollowUp(TDoc& Doc, TOpCall& Call); // 46: the page fields of the section
 void TocFollowUp(TDoc& Doc, TOpCall& Call);         // 37: the page numbers of the new table

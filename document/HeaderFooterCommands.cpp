@@ -502,12 +502,7 @@ void PageNumbersFollowUp(TDoc& Doc, TOpCall& /*Call*/) {
     TFieldTypeSet Types;
     Types.set(ftPage);
     Types.set(ftPageRef);
-    Doc.KindOverride = PageNumbersKind;
-    const TPerformResult R =
-        Doc.PerformOperation(opUpdateFields, TOpArgs{std::monostate{}, Range, Types});
-    Doc.KindOverride = 255;
-    if (R.Recorded())
-        if (TOperation* Op = Doc.LastOperation()) Op->UndoWithPrevious = 1;
+    PerformLinked(Doc, opUpdateFields, PageNumbersKind, TOpArgs{std::monostate{}, Range, Types});
 }
 
 } // namespace mv

@@ -64,12 +64,7 @@ bool OpHyphenationOptions(TDoc& Doc, TOpCall& C) {
 // Performs an opcode of the hyphenation run: recorded under "Hyphenation" and undone together
 // with what the run did before it.
 bool PerformHyphenationStep(TDoc& Doc, uint8_t Opcode, const TOpArgs& Args) {
-    Doc.KindOverride = 59;
-    const TPerformResult R = Doc.PerformOperation(Opcode, Args);
-    Doc.KindOverride = 255;
-    if (R.Recorded())
-        if (TOperation* Op = Doc.LastOperation()) Op->UndoWithPrevious = 1;
-    return R.Changed();
+    return PerformLinked(Doc, Opcode, 59, Args).Changed();
 }
 
 bool ParIsNotHyphenated(const TPar& P) {

@@ -375,15 +375,6 @@ std::array<TOpMethod, MaxOpcode + 1>& Methods() {
     return Table;
 }
 
-// Performs a linked follow-up and marks it to be undone with the operation before it.
-void PerformLinked(TDoc& Doc, uint8_t Opcode, uint8_t Kind, const TOpArgs& Args) {
-    Doc.KindOverride = Kind;
-    const TPerformResult R = Doc.PerformOperation(Opcode, Args);
-    Doc.KindOverride = 255;
-    if (R.Recorded())
-        if (TOperation* Op = Doc.LastOperation()) Op->UndoWithPrevious = 1;
-}
-
 void RunFollowUp(TDoc& Doc, TOpCall& C) {
     switch (C.Opcode) {
     case opFormatFont:
@@ -469,6 +460,15 @@ void AskToSelectDuplicates(TDoc& Doc, const TOpArgs& Args) {
 }
 
 } // namespace
+
+TPerformResult PerformLinked(TDoc& Doc, uint8_t Opcode, uint8_t Kind, const TOpArgs& Args) {
+    Doc.KindOverride = Kind;
+    const TPerformResult R = Doc.PerformOperation(Opcode, Args);
+    Doc.KindOverride = 255;
+    if (R.Recorded())
+        if (TOperation* Op = Doc.LastOperation()) Op->UndoWithPrevious = 1;
+    return R;
+}
 
 void RegisterOperationMethod(uint8_t Opcode, TOpMethod Method) {
     if (Opcode <= MaxOpcode) Methods()[Opcode] = Method;

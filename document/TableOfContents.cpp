@@ -550,12 +550,8 @@ void TocFollowUp(TDoc& Doc, TOpCall& Call) {
     LayoutServices().PaginateAll(Doc);
     TFieldTypeSet Types;
     Types.set(ftPageRef);
-    Doc.KindOverride = okTableOfContentsKind;
-    const TPerformResult R =
-        Doc.PerformOperation(opUpdateFields, TOpArgs{std::monostate{}, Range, Types});
-    Doc.KindOverride = 255;
-    if (R.Recorded())
-        if (TOperation* Op = Doc.LastOperation()) Op->UndoWithPrevious = 1;
+    PerformLinked(Doc, opUpdateFields, okTableOfContentsKind,
+                  TOpArgs{std::monostate{}, Range, Types});
 }
 
 void AfterRemoveToc(TDoc& Doc, TOpCall& Call) {

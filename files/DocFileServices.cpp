@@ -42,21 +42,7 @@ bool TFileDocServices::SaveRange(TDoc& Doc, const TDocRange& Range, int32_t Form
 }
 
 TDoc* TFileDocServices::OpenTemplateDoc(const std::string& FileName, std::unique_ptr<TDoc>& Owned) {
-    if (FileName.empty()) return nullptr;
-    if (TDoc* Open = ShellServices().FindOpenDoc(FileName)) return Open;
-    // Loaded like a format's default template: silently, without layout, ending with a mark,
-    // on a read buffer of its own (the caller may be inside another load).
-    TNestedReadBuffer Nested;
-    auto Template = std::make_unique<TDoc>(true);
-    TDocFiles& F = DocFiles(*Template);
-    F.NoQuestions = F.NoProgress = F.NoLayout = F.CompleteLastPar = true;
-    TDocOpeningOptions O;
-    O.FileName = FileName;
-    O.Format = dfmtDetect;
-    if (!mv::LoadDocument(*Template, O)) return nullptr;
-    F.CloseFile();
-    Owned = std::move(Template);
-    return Owned.get();
+    return OpenTemplateFile(FileName, Owned);
 }
 
 std::string TFileDocServices::DefaultTemplateFile(TDoc& Doc) {

@@ -33,6 +33,25 @@
 
 namespace mv {
 
+TDoc* OpenTemplateFile(const std::string& FileName, std::unique_ptr<TDoc>& Owned) {
+    if (FileName.empty()) return nullptr;
+    if (TDoc* Open = ShellServices().FindOpenDoc(FileName)) return Open;
+    // Loaded silently, without layout, ending with a mark, on a read buffer of its own (the
+    // caller may be inside another load).
+    TNestedReadBuffer Nested;
+    auto Template = std::make_unique<TDoc>(true);
+    TDocFiles& F = DocFiles(*Template);
+    F.NoQuestions = F.NoProgress = F.NoLayout = F.CompleteLastPar = true;
+    TDocOpeningOptions O;
+    O.FileName = FileName;
+    O.Format = dfmtDetect;
+    if (!LoadDocument(*Template, O)) return nullptr;
+    // The template keeps no hold on its file.
+    F.CloseFile();
+    Owned = std::move(Template);
+    return Owned.get();
+}
+
 namespace {
 
 constexpr uint8_t OptionalCopyQuestion = 0;
@@ -111,24 +130,9 @@ int32_t DecideFormat(TDocLoadState& State) {
     return Format;
 }
 
-// The default template of a plain-text or Write file: an open document, or one loaded here
-// with a read buffer of its own (Owned then holds it).
+// The default template of a plain-text or Write file.
 TDoc* OpenDefaultTemplate(int32_t Format, std::unique_ptr<TDoc>& Owned) {
-    const std::string Name = LoadHost().DefaultTemplateFile(Format);
-    if (Name.empty()) return nullptr;
-    if (TDoc* Open = ShellServices().FindOpenDoc(Name)) return Open;
-    TNestedReadBuffer Nested;
-    auto Template = std::make_unique<TDoc>(true);
-    TDocFiles& F = DocFiles(*Template);
-    F.NoQuestions = F.NoProgress = F.NoLayout = F.CompleteLastPar = true;
-    TDocOpeningOptions O;
-    O.FileName = Name;
-    O.Format = dfmtDetect;
-    if (!LoadDocument(*Template, O)) return nullptr;
-    // The template keeps no hold on its file.
-    DocFiles(*Template).CloseFile();
-    Owned = std::move(Template);
-    return Owned.get();
+    return OpenTemplateFile(LoadHost().DefaultTemplateFile(Format), Owned);
 }
 
 // The record of the last character of a paragraph's text: its byte offset, or -1 when the

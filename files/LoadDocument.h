@@ -4,6 +4,9 @@
 // relies on, and leaves no temporary file behind.
 #pragma once
 
+#include <memory>
+#include <string>
+
 #include "files/LoadState.h"
 
 namespace mv {
@@ -13,6 +16,10 @@ class TDoc;
 // True when a reader read the source and the fix-ups ran. Options.Format comes back as the
 // format read, or -1 when the load was refused; Options.ParCount as the body paragraphs made.
 bool LoadDocument(TDoc& Doc, TDocOpeningOptions& Options);
+
+// The document of a template file: the open document of that name, else the file loaded
+// into a new windowless document that Owned receives. Null when there is none.
+TDoc* OpenTemplateFile(const std::string& FileName, std::unique_ptr<TDoc>& Owned);
 
 // Opens the file to read (with read sharing, or a copy of a locked file, or read-only); asks
 // Retry/Cancel when it cannot be opened. False when the load cannot go on.
