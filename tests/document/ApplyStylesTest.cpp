@@ -13,27 +13,18 @@
 #include "foundation/Styles.h"
 #include "tests/document/Fakes.h"
 #include "tests/support/Hooks.h"
+#include "tests/support/Messages.h"
 
 namespace mv {
 namespace {
 
 using test::AddParMark;
-using test::Rng;
-using test::FormatAt;
 using test::AddPlain;
 using test::AddRecord;
+using test::FormatAt;
+using test::Rng;
 
-class TCapturePresenter : public TMsgDlgPresenter {
-public:
-    std::vector<std::string> Texts;
-    TModalResult ShowModal(TMessageDlgForm& Form) override {
-        Texts.push_back(Form.Text);
-        return mrOk;
-    }
-    void ShowPlainMessageBox(const std::string& T, const std::string&) override {
-        Texts.push_back(T);
-    }
-};
+using TCapturePresenter = test::TMessageRecorder;
 
 class ApplyStylesTest : public ::testing::Test {
 protected:

@@ -17,6 +17,7 @@
 #include "platform/system/Process.h"
 #include "tests/document/Fakes.h"
 #include "tests/support/Hooks.h"
+#include "tests/support/Messages.h"
 #include "tests/support/TestSupport.h"
 
 namespace mv {
@@ -35,25 +36,7 @@ public:
     std::vector<TField*> ListedHyperlinks() const override { return Links; }
 };
 
-// Answers questions with Answer and records every box.
-class TAnsweringPresenter : public TMsgDlgPresenter {
-public:
-    TMessageButton Answer = mbNo;
-    std::vector<std::string> Questions, Errors, Infos;
-    TModalResult ShowModal(TMessageDlgForm& Form) override {
-        if (Form.Kind == mtError) {
-            Errors.push_back(Form.Text);
-            return mrOk;
-        }
-        if (Form.Kind == mtInformation) {
-            Infos.push_back(Form.Text);
-            return mrOk;
-        }
-        Questions.push_back(Form.Text);
-        return Form.AnswerClick(Answer);
-    }
-    void ShowPlainMessageBox(const std::string&, const std::string&) override {}
-};
+using TAnsweringPresenter = test::TMessageRecorder;
 
 class BookmarksTest : public ::testing::Test {
 protected:

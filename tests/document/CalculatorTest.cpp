@@ -15,6 +15,7 @@
 #include "foundation/MsgBox.h"
 #include "tests/document/Fakes.h"
 #include "tests/support/Hooks.h"
+#include "tests/support/Messages.h"
 
 namespace mv {
 namespace {
@@ -172,24 +173,7 @@ public:
     uint32_t UserDefaultLocale() override { return Locale; }
 };
 
-class TRecordingPresenter : public TMsgDlgPresenter {
-public:
-    TMessageButton Answer = mbNo;
-    std::vector<std::string> Questions, Errors, Infos;
-    TModalResult ShowModal(TMessageDlgForm& Form) override {
-        if (Form.Kind == mtError) {
-            Errors.push_back(Form.Text);
-            return mrOk;
-        }
-        if (Form.Kind == mtInformation) {
-            Infos.push_back(Form.Text);
-            return mrOk;
-        }
-        Questions.push_back(Form.Text);
-        return Form.AnswerClick(Answer);
-    }
-    void ShowPlainMessageBox(const std::string&, const std::string&) override {}
-};
+using TRecordingPresenter = test::TMessageRecorder;
 
 std::vector<int32_t> PlayedSounds;
 

@@ -19,6 +19,7 @@
 #include "platform/base/Encoding.h"
 #include "tests/document/Fakes.h"
 #include "tests/support/Hooks.h"
+#include "tests/support/Messages.h"
 
 namespace mv {
 namespace {
@@ -29,17 +30,7 @@ using test::AddRecord;
 constexpr uint32_t ConvEnglish = 0x0409, ConvGerman = 0x0407, ConvTurkish = 0x041F,
                    ConvGreek = 0x0408, ConvRussian = 0x0419;
 
-class TConvCapturePresenter : public TMsgDlgPresenter {
-public:
-    std::vector<std::string> Texts;
-    TModalResult ShowModal(TMessageDlgForm& Form) override {
-        Texts.push_back(Form.Text);
-        return mrOk;
-    }
-    void ShowPlainMessageBox(const std::string& T, const std::string&) override {
-        Texts.push_back(T);
-    }
-};
+using TConvCapturePresenter = test::TMessageRecorder;
 
 // A font manager over the installed fonts for one test; the default formats it changes come
 // back afterwards.

@@ -10,6 +10,7 @@
 #include "foundation/MsgBox.h"
 #include "tests/document/Fakes.h"
 #include "tests/support/Hooks.h"
+#include "tests/support/Messages.h"
 
 namespace mv {
 namespace {
@@ -18,23 +19,7 @@ using test::AddParMark;
 using test::AddPlain;
 using test::AddRecord;
 
-// Records every box; questions get Answer.
-class TParCmdPresenter : public TMsgDlgPresenter {
-public:
-    TMessageButton Answer = mbNo;
-    std::vector<std::string> Infos, Questions;
-    TModalResult ShowModal(TMessageDlgForm& Form) override {
-        if (Form.Kind == mtInformation) {
-            Infos.push_back(Form.Text);
-            return mrOk;
-        }
-        Questions.push_back(Form.Text);
-        return Form.AnswerClick(Answer);
-    }
-    void ShowPlainMessageBox(const std::string& T, const std::string&) override {
-        Infos.push_back(T);
-    }
-};
+using TParCmdPresenter = test::TMessageRecorder;
 
 // The user's locale, for the collation of the sort.
 class TLocaleShell : public test::TFakeShell {

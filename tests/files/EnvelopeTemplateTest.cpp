@@ -20,6 +20,7 @@
 #include "foundation/TabTables.h"
 #include "tests/document/Fakes.h"
 #include "tests/support/Hooks.h"
+#include "tests/support/Messages.h"
 
 namespace mv {
 namespace {
@@ -46,17 +47,7 @@ public:
     }
 };
 
-class TMessages : public TMsgDlgPresenter {
-public:
-    std::vector<std::string> Texts;
-    TModalResult ShowModal(TMessageDlgForm& Form) override {
-        Texts.push_back(Form.Text);
-        return mrCancel;
-    }
-    void ShowPlainMessageBox(const std::string& T, const std::string&) override {
-        Texts.push_back(T);
-    }
-};
+using TMessages = test::TMessageRecorder;
 
 class EnvelopeTemplateTest : public ::testing::Test {
 protected:
@@ -75,6 +66,7 @@ protected:
         FontManager = &Fonts;
         TabManager = &Tabs;
         test::SetDocumentHook(&TDocumentHooks::Files, &Files);
+        Messages.Answer = mbCancel;
         test::SetFoundationHook(&TFoundationHooks::MsgDlgPresenter, &Messages);
         TEnvelopeOptions& E = Options.Internal.Envelopes;
         E.Width = 9360;
