@@ -71,11 +71,9 @@ bool PrepareDisplayCache(TDocObject& Object, TSize Display, int32_t ZoomX, int32
         } else {
             I->MakePngCopy();
             if (I->PngCopy.empty()) return false;
-            platform::TGraphicFactory Png = platform::TPicture::FindFileFormat("png");
-            if (!Png) return false;
-            std::unique_ptr<platform::TGraphic> G = Png();
-            platform::TMemoryStream S(I->PngCopy);
-            G->LoadFromStream(S);
+            std::unique_ptr<platform::TGraphic> G =
+                platform::TPicture::LoadFromBytes(I->PngCopy, "png");
+            if (!G) return false;
             Source.Assign(*G);
         }
         if (Source.PixelFormat() != platform::TPixelFormat::pf24bit)

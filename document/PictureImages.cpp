@@ -41,23 +41,16 @@ std::vector<uint8_t> Inflate(const std::vector<uint8_t>& Data, int32_t Expected)
 }
 
 std::vector<uint8_t> SavePng(const platform::TBitmap& Bitmap) {
-    platform::TGraphicFactory Png = platform::TPicture::FindFileFormat("png");
-    if (!Png) throw std::runtime_error("no PNG format");
-    std::unique_ptr<platform::TGraphic> G = Png();
-    G->Assign(Bitmap);
-    platform::TMemoryStream S;
-    G->SaveToStream(S);
-    return std::vector<uint8_t>(S.Memory(), S.Memory() + S.Size());
+    if (!platform::TPicture::FindFileFormat("png")) throw std::runtime_error("no PNG format");
+    return platform::TPicture::SaveToBytes(Bitmap, "png");
 }
 
 platform::TBitmap LoadRaster(const std::vector<uint8_t>& Bytes, const char* Extension) {
-    platform::TGraphicFactory F = platform::TPicture::FindFileFormat(Extension);
-    if (!F) throw std::runtime_error("no picture format");
-    std::unique_ptr<platform::TGraphic> G = F();
-    platform::TMemoryStream S(Bytes);
-    G->LoadFromStream(S);
+    if (!platform::TPicture::FindFileFormat(Extension))
+        throw std::runtime_error("no picture format");
     platform::TBitmap B;
-    B.Assign(*G);
+    if (std::unique_ptr<platform::TGraphic> G = platform::TPicture::LoadFromBytes(Bytes, Extension))
+        B.Assign(*G);
     return B;
 }
 

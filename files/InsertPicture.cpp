@@ -39,12 +39,8 @@ constexpr std::array<const char*, 10> PictureKindExtensions = {"bmp", "emf", "wm
 // The bytes as a picture of the class registered for the extension; null when they are none.
 std::unique_ptr<platform::TGraphic> PicDecodeByExtension(std::span<const uint8_t> Bytes,
                                                          const char* Extension) {
-    const platform::TGraphicFactory Factory = platform::TPicture::FindFileFormat(Extension);
-    if (!Factory) return nullptr;
-    std::unique_ptr<platform::TGraphic> G = Factory();
-    platform::TMemoryStream Stream(Bytes);
-    G->LoadFromStream(Stream);
-    if (G->Empty() || G->Width() <= 0 || G->Height() <= 0) return nullptr;
+    std::unique_ptr<platform::TGraphic> G = platform::TPicture::LoadFromBytes(Bytes, Extension);
+    if (!G || G->Width() <= 0 || G->Height() <= 0) return nullptr;
     return G;
 }
 

@@ -112,19 +112,6 @@ std::string RemoveDotSegments(const std::string& Path) {
     return R;
 }
 
-// Bits as a 24-bit picture whose pixels the blank test reads; the stream is a picture of the
-// registered class for the extension.
-std::unique_ptr<platform::TGraphic> DecodeByExtension(std::span<const uint8_t> Bytes,
-                                                      const char* Extension) {
-    const platform::TGraphicFactory Factory = platform::TPicture::FindFileFormat(Extension);
-    if (!Factory) return nullptr;
-    std::unique_ptr<platform::TGraphic> G = Factory();
-    platform::TMemoryStream Stream(Bytes);
-    G->LoadFromStream(Stream);
-    if (G->Empty()) return nullptr;
-    return G;
-}
-
 // The image's metafile bits as an enhanced metafile.
 std::unique_ptr<platform::TEnhMetaFile> ImageMetafile(const TDocObjectImage& Image) {
     if (Image.Packed.empty()) return nullptr;
@@ -344,9 +331,9 @@ bool IsBlankPicture(TDocObject& Object) {
         }
         std::unique_ptr<platform::TGraphic> G;
         if (!Image.Packed.empty())
-            G = DecodeByExtension(Image.Packed, "png");
+            G = platform::TPicture::LoadFromBytes(Image.Packed, "png");
         else if (!Image.JpegData.empty())
-            G = DecodeByExtension(Image.JpegData, "jpg");
+            G = platform::TPicture::LoadFromBytes(Image.JpegData, "jpg");
         if (const auto* B = dynamic_cast<const platform::TBitmap*>(G.get()))
             return WhiteOutsideMiddleThird(*B);
     } catch (const std::exception&) {

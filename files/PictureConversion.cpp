@@ -43,12 +43,8 @@ bool StartsWith(std::span<const uint8_t> B, std::initializer_list<uint8_t> Sig) 
 // the bytes do not decode.
 std::unique_ptr<platform::TBitmap> DecodeRaster(std::span<const uint8_t> Bytes,
                                                 std::string_view Extension) {
-    platform::TGraphicFactory Factory = platform::TPicture::FindFileFormat(Extension);
-    if (!Factory) return nullptr;
-    std::unique_ptr<platform::TGraphic> G = Factory();
-    platform::TMemoryStream Stream(Bytes);
-    G->LoadFromStream(Stream);
-    if (G->Empty()) return nullptr;
+    std::unique_ptr<platform::TGraphic> G = platform::TPicture::LoadFromBytes(Bytes, Extension);
+    if (!G) return nullptr;
     auto B = std::make_unique<platform::TBitmap>();
     B->Assign(*G);
     return B;
@@ -133,19 +129,7 @@ const platform::TEnhMetaFile* MetafileOf(TDecoded& D) {
 // an encoder that changes the pixel format it is given (a palette for GIF) leaves the
 // picture's own bitmap as it was.
 std::vector<uint8_t> EncodeRaster(const platform::TBitmap& Bitmap, std::string_view Extension) {
-    platform::TMemoryStream Stream;
-    if (Extension == "bmp") {
-        platform::TBitmap Copy(Bitmap);
-        Copy.SaveToStream(Stream);
-    } else {
-        platform::TGraphicFactory Factory = platform::TPicture::FindFileFormat(Extension);
-        if (!Factory) return {};
-        std::unique_ptr<platform::TGraphic> G = Factory();
-        G->Assign(Bitmap);
-        G->SaveToStream(Stream);
-    }
-    const uint8_t* P = Stream.Memory();
-    return std::vector<uint8_t>(P, P + Stream.Size());
+    return platform::TPicture::SaveToBytes(Bitmap, Extension);
 }
 
 std::vector<uint8_t> ConvertTo(TDocObject& Object, int32_t Type) {

@@ -2,6 +2,8 @@
 
 #include <mutex>
 
+#include "platform/base/Streams.h"
+
 namespace mv::platform {
 
 namespace {
@@ -53,6 +55,27 @@ TGraphicFactory TPicture::FindFileFormat(std::string_view Extension) {
     for (auto it = r.Formats.rbegin(); it != r.Formats.rend(); ++it)
         if (it->Extension == ext) return it->Factory;
     return nullptr;
+}
+
+std::unique_ptr<TGraphic> TPicture::LoadFromBytes(std::span<const uint8_t> Bytes,
+                                                  std::string_view Extension) {
+    const TGraphicFactory Factory = FindFileFormat(Extension);
+    if (!Factory) return nullptr;
+    std::unique_ptr<TGraphic> G = Factory();
+    TMemoryStream Stream(Bytes);
+    G->LoadFromStream(Stream);
+    if (G->Empty()) return nullptr;
+    return G;
+}
+
+std::vector<uint8_t> TPicture::SaveToBytes(const TGraphic& Graphic, std::string_view Extension) {
+    const TGraphicFactory Factory = FindFileFormat(Extension);
+    if (!Factory) return {};
+    std::unique_ptr<TGraphic> G = Factory();
+    G->Assign(Graphic);
+    TMemoryStream Stream;
+    G->SaveToStream(Stream);
+    return std::vector<uint8_t>(Stream.Memory(), Stream.Memory() + Stream.Size());
 }
 
 std::vector<TPictureFileFormat> TPicture::FileFormats() {

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -40,6 +41,12 @@ public:
     static TGraphicFactory FindFileFormat(std::string_view Extension);
     // Every registration, the most recent first.
     static std::vector<TPictureFileFormat> FileFormats();
+    // Bytes read by the class registered for Extension; null when none is registered or the
+    // picture read is empty. A damaged picture raises its class's error.
+    static std::unique_ptr<TGraphic> LoadFromBytes(std::span<const uint8_t> Bytes,
+                                                   std::string_view Extension);
+    // Graphic written by the class registered for Extension; empty when none is registered.
+    static std::vector<uint8_t> SaveToBytes(const TGraphic& Graphic, std::string_view Extension);
 
     // ---- The picture held ----
     // Loads a file with the class its extension is registered for; an unknown extension
