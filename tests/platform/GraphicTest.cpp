@@ -359,6 +359,18 @@ TEST(PictureRegistry, FindsTheMostRecentRegistrationByLowerCaseExtension) {
     ExpectSamePixels(a, *static_cast<TBitmap*>(pic.Graphic()), "loaded by extension");
     EXPECT_THROW(pic.LoadFromFile(dir / "x.unknown"), EInvalidGraphic);
     EXPECT_EQ(pic.Width(), a.Width()); // unchanged
+
+    // Bytes go through the class of an extension both ways; an unknown extension gives
+    // nothing, a damaged picture its class's error.
+    const std::vector<uint8_t> bytes = TPicture::SaveToBytes(a, "BMP");
+    ASSERT_FALSE(bytes.empty());
+    std::unique_ptr<TGraphic> back = TPicture::LoadFromBytes(bytes, ".bmp");
+    ASSERT_NE(dynamic_cast<TBitmap*>(back.get()), nullptr);
+    ExpectSamePixels(a, *static_cast<TBitmap*>(back.get()), "read from bytes");
+    EXPECT_TRUE(TPicture::SaveToBytes(a, "unknown").empty());
+    EXPECT_EQ(TPicture::LoadFromBytes(bytes, "unknown"), nullptr);
+    const std::vector<uint8_t> cut(bytes.begin(), bytes.begin() + 20);
+    EXPECT_ANY_THROW(TPicture::LoadFromBytes(cut, "bmp"));
 }
 
 } // namespace graphic_test
