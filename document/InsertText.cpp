@@ -166,7 +166,10 @@ void TDoc::InsertFormattedText(const TMemory& Text, TDocPos& Pos, uint16_t Flags
     AppendFullFormat(Out, F);
     THeldObjects Objects;
     int32_t Marks = 0, Chars = 0;
-    bool FirstSectionBreak = true;
+    // The section at the insertion point, and the section of the first break typed, which
+    // takes over its header and footer areas.
+    TSection* const HereSection = StoryOfPar(Pos.Par) == stBody ? SectionOfPar(Pos.Par) : nullptr;
+    TSection* FirstNewSection = nullptr;
     auto StartNewParagraph = [&] {
         for (int n = 0; n < CharFormatFieldCount; ++n)
             if (F[n] != DefaultCharFormat[n]) AppendControlRecord(Out, n, F[n]);
@@ -201,10 +204,8 @@ void TDoc::InsertFormattedText(const TMemory& Text, TDocPos& Pos, uint16_t Flags
             S->Format.BreakKind = int32_t(Unit(i + 2) & 0xFF);
             AppendControlRecord(Out, rcSectionBreak, int32_t(S->Handle()));
             Out.AppendByte(StreamParEnd);
+            if (!FirstNewSection) FirstNewSection = S.get();
             Objects.Sections.push_back(std::move(S));
-            // The hand-over of the header and footer areas to the new section belongs to the
-            // section commands; it is not done here.
-            FirstSectionBreak = false;
             ++Marks;
             ++Chars;
             StartNewParagraph();
@@ -253,7 +254,6 @@ void TDoc::InsertFormattedText(const TMemory& Text, TDocPos& Pos, uint16_t Flags
         for (char B : Bytes)
             PutByte(uint8_t(B));
     }
-    (void)FirstSectionBreak;
 
     // The text after the insertion point keeps its format: the records it has in the text
     // (not FormatAfter, which the field-result rules may have changed), so that they are
@@ -274,6 +274,17 @@ void TDoc::InsertFormattedText(const TMemory& Text, TDocPos& Pos, uint16_t Flags
         return;
     }
     InsertText(Out, Pos, Marks, StoryOfPar(Pos.Par), uint16_t(Flags | efOwnFormats), &Objects);
+
+    // The first new section now holds the text before the break: it takes over the header and
+    // footer areas of the section the text was typed into, which keeps none of its own and so
+    // shows the same ones after the break.
+    if (FirstNewSection && HereSection &&
+        std::any_of(HereSection->HeaderFooterAreas.begin(), HereSection->HeaderFooterAreas.end(),
+                    [](const TField* A) { return A != nullptr; })) {
+        const std::array<TField*, 6> Areas = HereSection->HeaderFooterAreas;
+        ChangeSectHeaders(FirstNewSection, Areas);
+        ChangeSectHeaders(HereSection, {});
+    }
 }
 
 // ---- Paragraph-stream text into the document -------------------------------------------------

@@ -787,6 +787,35 @@ public:
     TSection* SectionOfPage(TDoc&, int32_t) override { return Section; }
 };
 
+// A section break typed into a section that has headers and footers: the new section before
+// the break takes them over and the section after it keeps none of its own, so every page
+// shows what it showed before; undo gives both sections back their areas.
+TEST_F(SectionsTest, ATypedSectionBreakHandsTheAreasToTheSectionBeforeIt) {
+    Build(3);
+    TField* Header = AddArea("head");
+    TField* Footer = AddArea("foot");
+    Sec(0).HeaderFooterAreas[1] = Header;
+    Sec(0).HeaderFooterAreas[3] = Footer;
+    TSection* Old = &Sec(0);
+    const std::string Before = Snapshot();
+    MakePos(1, 2, Doc.Caret);
+    TMemory Typed;
+    const uint8_t Break[3] = {12, 0, 2};
+    Typed.Append(Break, 3);
+    ASSERT_TRUE(Doc.PerformOperation(opTypeFormattedText, TOpArgs{&Typed, uint16_t(0)}).Recorded());
+    ASSERT_EQ(Doc.Sections.size(), 2u);
+    EXPECT_NE(&Sec(0), Old);
+    EXPECT_EQ(Sec(0).HeaderFooterAreas[1], Header);
+    EXPECT_EQ(Sec(0).HeaderFooterAreas[3], Footer);
+    EXPECT_EQ(&Sec(1), Old);
+    for (const TField* A : Sec(1).HeaderFooterAreas)
+        EXPECT_EQ(A, nullptr);
+    Doc.Undo();
+    EXPECT_EQ(Snapshot(), Before);
+    Doc.Redo();
+    EXPECT_EQ(Sec(0).HeaderFooterAreas[1], Header);
+}
+
 TEST_F(SectionsTest, SameAsPreviousLinksAndUnlinksHeaderText) {
     TPageSectionLayout Layout;
     TDocumentHooks Hooks = DocumentHooks();
