@@ -117,17 +117,10 @@ void TDoc::CreateEnvelope(const std::string& Address, const std::string& ReturnA
             TypeFormattedText(Break, 0);
         }
         UpdateSectionBounds();
+        // The typed break handed the section's headers and footers to the new section before
+        // it, so the text before the envelope keeps them.
         TSection* Envelope = SectionOfPar(Caret.Par);
-        TSection* Before = Caret.Par > 0 ? SectionOfPar(Caret.Par - 1) : nullptr;
         if (!Envelope) return;
-        // The section that now ends at the break is new and has no areas: the text before
-        // the envelope keeps the headers and footers it showed.
-        if (Before && Before != Envelope &&
-            std::all_of(Before->HeaderFooterAreas.begin(), Before->HeaderFooterAreas.end(),
-                        [](const TField* A) { return A == nullptr; }) &&
-            std::any_of(Envelope->HeaderFooterAreas.begin(), Envelope->HeaderFooterAreas.end(),
-                        [](const TField* A) { return A != nullptr; }))
-            ChangeSectHeaders(Before, Envelope->HeaderFooterAreas);
 
         const TDocPos Kept = Caret;
         TMemory Stream;
