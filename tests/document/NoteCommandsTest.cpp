@@ -113,6 +113,20 @@ TEST_F(NoteCommandsTest, AFootnoteGoesInWithItsStyledTextAndUndoesExactly) {
     EXPECT_EQ(Doc->Par(N).ParFormat.Style, Style);
     EXPECT_EQ(Doc->Caret.Par, N);
     EXPECT_EQ(Doc->Caret.Char, 2);
+    // Both marks take the footnote mark format (superscript); the text after them does not
+    // (the format looked up is the one of the character before the position).
+    const struct {
+        int32_t Par, Char, Script;
+    } Marks[] = {{0, 6, 1}, {0, 7, 0}, {N, 1, 1}, {N, 2, 0}};
+    Doc->SetFlag(dfPlainFormatLookup);
+    for (const auto& M : Marks) {
+        TCharFormat F;
+        TDocPos At;
+        MakePos(M.Par, M.Char, At);
+        Doc->GetCharFormatAt(At, F);
+        EXPECT_EQ(F.Script, M.Script) << M.Par << " " << M.Char;
+    }
+    Doc->ClearFlag(dfPlainFormatLookup);
 
     CheckUndoRedo(Before);
 }
