@@ -3,6 +3,7 @@
 #include <any>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "document/Doc.h"
@@ -13,6 +14,7 @@
 #include "document/Par.h"
 #include "document/PerformOp.h"
 #include "document/Selection.h"
+#include "foundation/Fonts.h"
 #include "foundation/Styles.h"
 #include "tests/document/Fakes.h"
 
@@ -113,6 +115,20 @@ TEST_F(NoteCommandsTest, AFootnoteGoesInWithItsStyledTextAndUndoesExactly) {
     EXPECT_EQ(Doc->Par(N).ParFormat.Style, Style);
     EXPECT_EQ(Doc->Caret.Par, N);
     EXPECT_EQ(Doc->Caret.Char, 2);
+    // Both marks take the footnote mark format (superscript); the text after them does not
+    // (the format looked up is the one of the character before the position).
+    const struct {
+        int32_t Par, Char, Script;
+    } Marks[] = {{0, 6, 1}, {0, 7, 0}, {N, 1, 1}, {N, 2, 0}};
+    Doc->SetFlag(dfPlainFormatLookup);
+    for (const auto& M : Marks) {
+        TCharFormat F;
+        TDocPos At;
+        MakePos(M.Par, M.Char, At);
+        Doc->GetCharFormatAt(At, F);
+        EXPECT_EQ(F.Script, M.Script) << M.Par << " " << M.Char;
+    }
+    Doc->ClearFlag(dfPlainFormatLookup);
 
     CheckUndoRedo(Before);
 }
@@ -155,6 +171,33 @@ TEST_F(NoteCommandsTest, CustomMarks) {
         if (F->Kind == fkField && F->FieldType == ftSymbol)
             EXPECT_EQ(F->Code, BuildSymbolCode(0xF0A7, "Wingdings"));
     EXPECT_EQ(Doc->Caret.Char, 2);
+}
+
+TEST_F(NoteCommandsTest, AMarkInASymbolFontTakesTheSymbolCharset) {
+    // Two known families, one of them a symbol font; the locale of the mark has another charset.
+    TFontManager Manager;
+    struct TRestore {
+        TFontManager* Old = FontManager;
+        ~TRestore() { FontManager = Old; }
+    } Restore;
+    FontManager = &Manager;
+    Manager.Families.clear();
+    for (auto [Name, Charset] : {std::pair{"NoteMarkPlain", 0}, std::pair{"NoteMarkSymbol", 2}}) {
+        auto F = std::make_unique<TFontFamily>();
+        F->Name = Name;
+        F->Charset = Charset;
+        Manager.Families.push_back(std::move(F));
+    }
+    // The charsets the mark font was registered with.
+    auto CharsetsOf = [&](const std::string& Name) {
+        std::vector<int32_t> L;
+        for (const auto& R : Manager.RegFonts)
+            if (R->Name == Name) L.push_back(R->Charset);
+        return L;
+    };
+    ASSERT_TRUE(Insert(0, 5, 1, u"*", "NoteMarkSymbol").Recorded());
+    EXPECT_EQ(CharsetsOf("NoteMarkSymbol"), std::vector<int32_t>{2});
+    Doc.reset(); // before the fonts it refers to go
 }
 
 TEST_F(NoteCommandsTest, ConvertingMovesRestylesAndKeepsTheOrder) {

@@ -224,6 +224,19 @@ TEST_F(TableOfContentsTest, NoHeadingShowsTheMessageAndRecordsNothing) {
     EXPECT_NE(Presenter.Infos[0].find("could not be created"), std::string::npos);
 }
 
+TEST_F(TableOfContentsTest, TheStoredOptionsServeAsARequest) {
+    Build({"1Alpha", "0text"});
+    const std::string Before = Snapshot();
+    const TGenerateTOC_Options Stored = Request(1, true);
+    ASSERT_TRUE(Doc->PerformOperation(opTableOfContents, TOpArgs{std::any(Stored)}).Recorded());
+    ASSERT_EQ(Doc->ParCount(), 5);
+    EXPECT_EQ(Text(0), "Contents");
+    EXPECT_EQ(Text(1), "Alpha");
+    EXPECT_EQ(Text(4), "text");
+    Doc->Undo();
+    EXPECT_EQ(Snapshot(), Before);
+}
+
 TEST_F(TableOfContentsTest, BreaksAndTabsOfHeadingsBecomeSpacesAndALeadingTabGoes) {
     Build({"1\tLead", "1One\tTwo\vThree", "0end"});
     const std::string Before = Snapshot();

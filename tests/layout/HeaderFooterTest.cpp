@@ -268,6 +268,30 @@ TEST_F(HeaderFooterTest, PageNumbersInsideAndOutsideAndOneUndoForAll) {
     }
 }
 
+TEST_F(HeaderFooterTest, AnAreasPageFieldsShowThePageBeingEdited) {
+    Doc->ToggleHeaderFooter(nullptr, 0, nullptr);
+    DocLayout(*Doc).PaginateAll();
+    ASSERT_GE(Pages(), 3);
+    TField* Footer = First().HeaderFooterAreas[3];
+    Doc->EditHeaderFooter(Footer, 0);
+    ASSERT_TRUE(
+        Doc->PerformOperation(opInsertField, TOpArgs{uint8_t(ftPage), std::string()}).Recorded());
+    int32_t F, L;
+    ASSERT_TRUE(Doc->FindFieldParSpan(Footer, F, L));
+    ASSERT_EQ(test::PlainText(*Doc, F), "1");
+    // Editing it on the third page computes its fields for that page, and so does a refresh.
+    Doc->EditHeaderFooter(Footer, 2);
+    ASSERT_EQ(Doc->EditedHeaderFooter, Footer);
+    EXPECT_EQ(test::PlainText(*Doc, F), "3");
+    Doc->RefreshEditedHeaderFooter();
+    ASSERT_EQ(Doc->EditedHeaderFooter, Footer);
+    EXPECT_EQ(test::PlainText(*Doc, F), "3");
+    // A page before the first is the first.
+    Doc->EditHeaderFooter(Footer, -1);
+    EXPECT_EQ(Doc->EditedHeaderFooterPage, 0);
+    EXPECT_EQ(test::PlainText(*Doc, F), "1");
+}
+
 TEST_F(HeaderFooterTest, TextInAFooterBlocksPageNumbers) {
     Doc->ToggleHeaderFooter(nullptr, 0, nullptr);
     Doc->EditHeaderFooter(First().HeaderFooterAreas[3], 0);
@@ -290,6 +314,14 @@ TEST_F(HeaderFooterTest, TextInAFooterBlocksPageNumbers) {
     Doc->InsertPageNumbers();
     EXPECT_TRUE(Messages.Texts.empty());
     EXPECT_EQ(PageFields(First().HeaderFooterAreas[1]), 1);
+    // Text in the first page's header blocks numbers at the top.
+    Doc->EditHeaderFooter(First().HeaderFooterAreas[4], 0);
+    ASSERT_TRUE(Doc->PerformOperation(opTypeFormattedText,
+                                      TOpArgs{static_cast<const TMemory*>(&Text), uint16_t(0)})
+                    .Recorded());
+    Doc->InsertPageNumbers();
+    ASSERT_EQ(Messages.Texts.size(), 1u);
+    EXPECT_EQ(Messages.Texts[0], NonEmptyHeaderFooterWarning);
     // A cancelled dialog does nothing.
     const size_t Now = Doc->UndoList.size();
     Shell.DialogOk = false;

@@ -47,9 +47,11 @@ class TDialogProofing : public TProofingServices {
 public:
     std::vector<WideString> Words;
     int CancelAt = -1;
+    bool BreakAtWordEnd = false; // the user moves the break behind the last letter
     int ManualHyphenationDialog(TDoc&, const WideString& Word, int32_t,
                                 int32_t& BreakOffset) override {
         Words.push_back(Word);
+        if (BreakAtWordEnd) BreakOffset = int32_t(Word.size());
         if (int(Words.size()) - 1 == CancelAt) return 0;
         return BreakOffset > 0 ? 2 : 1;
     }
@@ -224,10 +226,22 @@ TEST_F(HyphenationRun, OffersEveryLineEndWordAndCountsSkippedParagraphs) {
     // Every operation of the run is recorded as "Hyphenation" and goes with one undo.
     for (size_t i = 0; i < Doc->UndoList.size(); ++i)
         EXPECT_EQ(Doc->UndoList[i]->Kind, 59) << i;
+    EXPECT_EQ(Doc->KindOverride, 255); // later operations keep their own kind
     Doc->Undo();
     EXPECT_EQ(Doc->UndoIndex, -1);
     EXPECT_EQ(test::ParagraphSnapshot(*Doc), Before);
     EXPECT_EQ(Doc->HyphenationSettings, OldSettings);
+}
+
+TEST_F(HyphenationRun, ABreakMovedBehindTheWordTypesNoHyphen) {
+    BuildRun();
+    Proofing.BreakAtWordEnd = true;
+    const TDoc::THyphenationRunResult R = Doc->HyphenateRange({0, 0, 0});
+    EXPECT_FALSE(R.Cancelled);
+    ASSERT_GE(Proofing.Words.size(), 2u);
+    EXPECT_EQ(OptionalHyphens(0), 0);
+    // The optional hyphen the word had is taken out and none comes back.
+    EXPECT_EQ(OptionalHyphens(3), 0);
 }
 
 TEST_F(HyphenationRun, CancelStopsTheRunWithoutAMessage) {

@@ -181,6 +181,7 @@ TEST_F(TableOfContentsLayout, RemovingTheTableOffersToRemoveItsBookmarks) {
             EXPECT_EQ(BookmarkCount(), 0);
             EXPECT_EQ(Doc->UndoList.size(), Entries + 4);
             EXPECT_EQ(Doc->UndoList.back()->Kind, okRemoveFields);
+            EXPECT_EQ(Doc->KindOverride, 255); // later operations keep their own kind
         } else {
             EXPECT_EQ(BookmarkCount(), 3);
             EXPECT_EQ(Doc->UndoList.size(), Entries + 1);
@@ -194,9 +195,20 @@ TEST_F(TableOfContentsLayout, RemovingTheTableOffersToRemoveItsBookmarks) {
 
 TEST_F(TableOfContentsLayout, WithoutACurrentTableNothingIsRemovedOrAsked) {
     Make({"Alpha"});
-    Doc->SetCompanion(TCompanionSlot::Window, std::make_unique<TTocWindow>());
+    auto Window = std::make_unique<TTocWindow>();
+    TTocWindow* W = Window.get();
+    Doc->SetCompanion(TCompanionSlot::Window, std::move(Window));
     ASSERT_TRUE(Generate().Recorded());
     const std::string Before = Snapshot();
+    EXPECT_EQ(Doc->PerformOperation(opRemoveTableOfContents, TOpArgs{}).Status,
+              TPerformStatus::NothingChanged);
+    EXPECT_EQ(Snapshot(), Before);
+    EXPECT_TRUE(Presenter.Questions.empty());
+    // A table field that is not in this document is not the document's to remove.
+    TField Foreign;
+    Foreign.Kind = fkField;
+    Foreign.FieldType = ftToc;
+    W->Current = &Foreign;
     EXPECT_EQ(Doc->PerformOperation(opRemoveTableOfContents, TOpArgs{}).Status,
               TPerformStatus::NothingChanged);
     EXPECT_EQ(Snapshot(), Before);
