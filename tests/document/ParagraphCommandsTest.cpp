@@ -236,13 +236,13 @@ TEST_F(ParagraphCommandsTest, JoiningASelectionInsideOneLineMakesItsBlockAParagr
 }
 
 // A selection over several paragraphs joins the single line breaks of each; no block of lines
-// is cut out of the paragraph where it ends.
+// is cut out of the paragraph where it ends, so a run of breaks there stays whole.
 TEST_F(ParagraphCommandsTest, JoiningSeveralSelectedParagraphsJoinsTheirLineBreaksToo) {
-    Build({"a\nb", "c\nd\ne", "f"});
+    Build({"a", "c\n\nd\ne", "f"});
     const std::string Before = test::ParagraphSnapshot(*Doc);
-    Select(0, 1, 1, 1);
+    Select(0, 0, 1, 1);
     ASSERT_TRUE(Join(0, 1).Recorded());
-    EXPECT_EQ(Texts(), "a b c d e/f");
+    EXPECT_EQ(Texts(), "a c\n\nd e/f");
     ASSERT_EQ(Doc->Selection->Count(), 1);
     EXPECT_EQ(Doc->Selection->First()->From.Par, 0);
     EXPECT_EQ(Doc->Selection->First()->To.Par, 0);

@@ -139,6 +139,27 @@ TEST_F(SmallCommandsTest, ClickAndTypeAddsLinesFormatsAndIsUndoneInOneStep) {
     EXPECT_EQ(Doc->Par(2).ParFormat.Alignment, 1);
 }
 
+// The breaks go at the end of the caret's laid-out line, found from the caret's character
+// when the caret's line hint is out of date.
+TEST_F(SmallCommandsTest, ClickAndTypeBreaksGoAtTheEndOfTheCaretsLine) {
+    Services.Layout.MakeLines = true; // four characters a line
+    Build({"abc defg"});
+    Services.Layout.BuildLines(Doc->Par(0), 0, 1000);
+    ASSERT_EQ(Doc->Par(0).LineCount(), 2);
+    const std::string Before = test::ParagraphSnapshot(*Doc);
+    MakePos(0, 1, Doc->Caret);
+    Doc->Caret.Line = 2;
+    TClickAndTypeRequest R;
+    R.Par = 1;
+    R.Actions = {{0, 1, 0}};
+    EXPECT_TRUE(ClickAndType(R).Recorded());
+    ASSERT_EQ(Doc->ParCount(), 2);
+    EXPECT_EQ(test::PlainText(*Doc, 0), "abc");
+    EXPECT_EQ(test::PlainText(*Doc, 1), " defg");
+    Doc->Undo();
+    EXPECT_EQ(test::ParagraphSnapshot(*Doc), Before);
+}
+
 TEST_F(SmallCommandsTest, ClickAndTypeTabStopsAreCutBackOrSet) {
     Build({"One", "Two"});
     TTabTable Own;
