@@ -528,6 +528,20 @@ TEST_F(ParagraphCommandsSectionsTest, MovingASectionBreakKeepsTheSectionsInTextO
     EXPECT_EQ(SectionList(), BreaksInText());
 }
 
+// A block ending a section does not go below the story's last paragraph, nor does the last
+// paragraph go above a section break: silently nothing.
+TEST_F(ParagraphCommandsSectionsTest, MovingPastTheLastSectionBreakDoesNothing) {
+    for (const auto& [CaretPar, Delta] : {std::pair{1, 1}, std::pair{2, -1}}) {
+        Build({"a", "b", "c"});
+        BreakSections({1});
+        const std::string Before = test::ParagraphSnapshot(*Doc);
+        MakePos(CaretPar, 0, Doc->Caret);
+        EXPECT_EQ(Move(Delta).Status, TPerformStatus::NothingChanged) << CaretPar;
+        EXPECT_EQ(test::ParagraphSnapshot(*Doc), Before);
+    }
+    EXPECT_TRUE(Presenter.Infos.empty());
+}
+
 TEST_F(ParagraphCommandsTest, MovingIsRefusedWhenAFieldWouldEndBeforeItStarts) {
     Build({"a", "b", "c", "d"});
     Select(1, 0, 2, 1);
