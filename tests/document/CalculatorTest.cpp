@@ -264,6 +264,17 @@ TEST_F(CalculateCommandTest, AFailingPartSelectsItsErrorSpanAndGivesNoResult) {
     EXPECT_TRUE(Services.Layout.Log.Has("ScrollCaretIntoView 1"));
 }
 
+// An error at a point (no span) selects nothing: the caret stands at the point.
+TEST_F(CalculateCommandTest, AnErrorAtAPointLeavesTheCaretThere) {
+    Build({"5 + -3"});
+    Doc->SetSelection(0, 0, 0, 6, 0);
+    EXPECT_FALSE(Doc->CalculateExpression());
+    ASSERT_EQ(Presenter.Errors.size(), 1u);
+    EXPECT_EQ(Presenter.Errors[0], "Calculation error: expression expected.");
+    EXPECT_EQ(Selected(), "");
+    EXPECT_EQ(Doc->Caret.Char, 4);
+}
+
 TEST_F(CalculateCommandTest, WithoutASelectionItAsksAndDetectsOrRefuses) {
     Build({"We paid 12 + 30 dollars today.", "No numbers here at all."});
     MakePos(0, 12, Doc->Caret); // inside "+"'s neighbourhood

@@ -221,13 +221,13 @@ TEST_F(ParagraphCommandsTest, JoiningASelectionInsideOneLineMakesItsBlockAParagr
 }
 
 // A selection over several paragraphs joins the single line breaks of each; no block of lines
-// is cut out of the paragraph where it ends.
+// is cut out of the paragraph where it ends, so a run of breaks there stays whole.
 TEST_F(ParagraphCommandsTest, JoiningSeveralSelectedParagraphsJoinsTheirLineBreaksToo) {
-    Build({"a\nb", "c\nd\ne", "f"});
+    Build({"a", "c\n\nd\ne", "f"});
     const std::string Before = test::ParagraphSnapshot(*Doc);
-    Select(0, 1, 1, 1);
+    Select(0, 0, 1, 1);
     ASSERT_TRUE(Join(0, 1).Recorded());
-    EXPECT_EQ(Texts(), "a b c d e/f");
+    EXPECT_EQ(Texts(), "a c\n\nd e/f");
     ASSERT_EQ(Doc->Selection->Count(), 1);
     EXPECT_EQ(Doc->Selection->First()->From.Par, 0);
     EXPECT_EQ(Doc->Selection->First()->To.Par, 0);
@@ -544,6 +544,20 @@ TEST_F(ParagraphCommandsSectionsTest, MovingASectionBreakKeepsTheSectionsInTextO
     Doc->Undo();
     EXPECT_EQ(SectionList(), Sections);
     EXPECT_EQ(SectionList(), BreaksInText());
+}
+
+// A block ending a section does not go below the story's last paragraph, nor does the last
+// paragraph go above a section break: silently nothing.
+TEST_F(ParagraphCommandsSectionsTest, MovingPastTheLastSectionBreakDoesNothing) {
+    for (const auto& [CaretPar, Delta] : {std::pair{1, 1}, std::pair{2, -1}}) {
+        Build({"a", "b", "c"});
+        BreakSections({1});
+        const std::string Before = test::ParagraphSnapshot(*Doc);
+        MakePos(CaretPar, 0, Doc->Caret);
+        EXPECT_EQ(Move(Delta).Status, TPerformStatus::NothingChanged) << CaretPar;
+        EXPECT_EQ(test::ParagraphSnapshot(*Doc), Before);
+    }
+    EXPECT_TRUE(Presenter.Infos.empty());
 }
 
 TEST_F(ParagraphCommandsTest, MovingIsRefusedWhenAFieldWouldEndBeforeItStarts) {

@@ -139,6 +139,44 @@ TEST_F(SmallCommandsTest, ClickAndTypeAddsLinesFormatsAndIsUndoneInOneStep) {
     EXPECT_EQ(Doc->Par(2).ParFormat.Alignment, 1);
 }
 
+// The breaks go at the end of the caret's laid-out line: the line the caret's line hint names
+// (at a line boundary the hint tells which line), else the one its character lies on. The one
+// new line leaves the clicked paragraph's list.
+TEST_F(SmallCommandsTest, ClickAndTypeBreaksGoAtTheEndOfTheCaretsLine) {
+    Services.Layout.MakeLines = true; // four characters a line: "abc " and "defg"
+    const struct {
+        int32_t Char, Line;
+        const char *First, *Second;
+    } Cases[] = {
+        {1, 2, "abc", " defg"}, // a hint past the lines: the character's line
+        {4, 0, "abc", " defg"}, // the end of the first line
+        {5, 1, "abc defg", ""},
+    };
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(C.Char);
+        Build({"abc defg"});
+        auto List = std::make_unique<TAutoList>();
+        Doc->Par(0).ParFormat.SetListHandle(List->Handle());
+        Doc->Lists.push_back(std::move(List));
+        Services.Layout.BuildLines(Doc->Par(0), 0, 1000);
+        ASSERT_EQ(Doc->Par(0).LineCount(), 2);
+        const std::string Before = test::ParagraphSnapshot(*Doc);
+        MakePos(0, C.Char, Doc->Caret);
+        Doc->Caret.Line = C.Line;
+        TClickAndTypeRequest R;
+        R.Par = 1;
+        R.Actions = {{0, 1, 0}};
+        EXPECT_TRUE(ClickAndType(R).Recorded());
+        ASSERT_EQ(Doc->ParCount(), 2);
+        EXPECT_EQ(test::PlainText(*Doc, 0), C.First);
+        EXPECT_EQ(test::PlainText(*Doc, 1), C.Second);
+        EXPECT_TRUE(Doc->Par(0).ParFormat.HasList());
+        EXPECT_FALSE(Doc->Par(1).ParFormat.HasList());
+        Doc->Undo();
+        EXPECT_EQ(test::ParagraphSnapshot(*Doc), Before);
+    }
+}
+
 TEST_F(SmallCommandsTest, ClickAndTypeTabStopsAreCutBackOrSet) {
     Build({"One", "Two"});
     TTabTable Own;
@@ -164,6 +202,15 @@ TEST_F(SmallCommandsTest, ClickAndTypeTabStopsAreCutBackOrSet) {
                            PackTabStop(720, tkLeft, tlNone), PackTabStop(1000, tkCenter, tlNone),
                            PackTabStop(1440, tkLeft, tlNone), PackTabStop(2880, tkLeft, tlNone)}));
     EXPECT_TRUE(Tabs(0).empty());
+    Doc->Undo();
+    EXPECT_EQ(test::ParagraphSnapshot(*Doc), Before);
+
+    // 5 at an existing stop: the stop takes the new kind.
+    R.Actions = {{5, 1440, uint8_t(tkCenter)}};
+    EXPECT_TRUE(ClickAndType(R).Recorded());
+    EXPECT_EQ(Tabs(1), (std::vector<TTabStop>{PackTabStop(720, tkLeft, tlNone),
+                                              PackTabStop(1440, tkCenter, tlNone),
+                                              PackTabStop(2880, tkLeft, tlNone)}));
     Doc->Undo();
     EXPECT_EQ(test::ParagraphSnapshot(*Doc), Before);
 }
