@@ -24,7 +24,6 @@ namespace mv {
 namespace {
 
 constexpr int JoinParsKind = 25;
-constexpr int SplitParsKind = 26;
 constexpr int SortParsKind = 27;
 constexpr int MoveParsKind = 61;
 
