@@ -13,6 +13,7 @@
 #include "foundation/MsgBox.h"
 #include "tests/document/Fakes.h"
 #include "tests/support/Hooks.h"
+#include "tests/support/Messages.h"
 
 namespace mv {
 namespace {
@@ -21,17 +22,7 @@ using test::AddParMark;
 using test::AddPlain;
 using test::AddRecord;
 
-class TMessageLog : public TMsgDlgPresenter {
-public:
-    std::vector<std::string> Texts;
-    TModalResult ShowModal(TMessageDlgForm& Form) override {
-        Texts.push_back(Form.Text);
-        return mrOk;
-    }
-    void ShowPlainMessageBox(const std::string& T, const std::string&) override {
-        Texts.push_back(T);
-    }
-};
+using TMessageLog = test::TMessageRecorder;
 
 // Pages: Before while the first character is larger than Threshold half-points, else After.
 class TSizePagedLayout : public test::TFakeLayout {

@@ -18,6 +18,7 @@
 #include "foundation/TabTables.h"
 #include "tests/document/Fakes.h"
 #include "tests/support/Hooks.h"
+#include "tests/support/Messages.h"
 
 namespace mv {
 namespace {
@@ -26,17 +27,7 @@ using test::AddParMark;
 using test::AddPlain;
 using test::AddRecord;
 
-class TTocInfoPresenter : public TMsgDlgPresenter {
-public:
-    std::vector<std::string> Infos;
-    TModalResult ShowModal(TMessageDlgForm& Form) override {
-        Infos.push_back(Form.Text);
-        return mrOk;
-    }
-    void ShowPlainMessageBox(const std::string& T, const std::string&) override {
-        Infos.push_back(T);
-    }
-};
+using TTocInfoPresenter = test::TMessageRecorder;
 
 class TableOfContentsTest : public ::testing::Test {
 protected:

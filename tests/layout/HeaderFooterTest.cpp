@@ -15,6 +15,7 @@
 #include "foundation/Options.h"
 #include "foundation/Styles.h"
 #include "tests/layout/LayoutTestSupport.h"
+#include "tests/support/Messages.h"
 
 namespace mv {
 namespace {
@@ -52,17 +53,7 @@ public:
     void MarkHeaderFooterToolbar() override { ++ToolbarMarks; }
 };
 
-class TMessages : public TMsgDlgPresenter {
-public:
-    std::vector<std::string> Texts;
-    TModalResult ShowModal(TMessageDlgForm& Form) override {
-        Texts.push_back(Form.Text);
-        return mrOk;
-    }
-    void ShowPlainMessageBox(const std::string& T, const std::string&) override {
-        Texts.push_back(T);
-    }
-};
+using TMessages = test::TMessageRecorder;
 
 class HeaderFooterTest : public test::LayoutFixture {
 protected:

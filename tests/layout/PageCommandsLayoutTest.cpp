@@ -10,6 +10,7 @@
 #include "foundation/MsgBox.h"
 #include "layout/Hooks.h"
 #include "tests/layout/LayoutTestSupport.h"
+#include "tests/support/Messages.h"
 
 namespace mv {
 namespace {
@@ -18,17 +19,7 @@ using test::AddParMark;
 using test::AddPlain;
 using test::AddRecord;
 
-class TPageCmdMessages : public TMsgDlgPresenter {
-public:
-    std::vector<std::string> Texts;
-    TModalResult ShowModal(TMessageDlgForm& Form) override {
-        Texts.push_back(Form.Text);
-        return mrOk;
-    }
-    void ShowPlainMessageBox(const std::string& T, const std::string&) override {
-        Texts.push_back(T);
-    }
-};
+using TPageCmdMessages = test::TMessageRecorder;
 
 // Breaks after every second letter, in every language.
 class TEvenHyphenator : public THyphenator {

@@ -20,6 +20,7 @@
 #include "tests/document/Fakes.h"
 #include "tests/support/Hooks.h"
 #include "tests/support/Managers.h"
+#include "tests/support/Messages.h"
 
 namespace mv {
 namespace {
@@ -34,17 +35,7 @@ public:
     TField* CurrentField() const override { return Current; }
 };
 
-// Answers every question with Answer and records it.
-class TTocAnsweringPresenter : public TMsgDlgPresenter {
-public:
-    TMessageButton Answer = mbYes;
-    std::vector<std::string> Questions;
-    TModalResult ShowModal(TMessageDlgForm& Form) override {
-        Questions.push_back(Form.Text);
-        return Form.AnswerClick(Answer);
-    }
-    void ShowPlainMessageBox(const std::string&, const std::string&) override {}
-};
+using TTocAnsweringPresenter = test::TMessageRecorder;
 
 class TableOfContentsLayout : public ::testing::Test {
 protected:
