@@ -273,6 +273,16 @@ void TTextConverter::ConvertParagraphPart(int32_t ParIndex, int32_t A, int32_t E
         Items.push_back(std::move(Head));
     }
     int32_t Index = A;
+    // A character of the part, in the formats in force where it stands.
+    auto NewChar = [&] {
+        TConvItem C;
+        C.IsChar = true;
+        C.Index = Index++;
+        C.Language = uint32_t(Src.Language == NotSet ? 0 : Src.Language);
+        C.SourceFont = Src.Font;
+        C.OutFont = Written.Font;
+        return C;
+    };
     for (int32_t Pos = I; Pos < EndOffset;) {
         const TTextItem R = TextItemAt(P.Text, Pos);
         const int32_t Len = std::max(1, R.Len);
@@ -287,12 +297,7 @@ void TTextConverter::ConvertParagraphPart(int32_t ParIndex, int32_t A, int32_t E
             // A run may go on past the part's end.
             const int32_t Run = std::min(R.Len, EndOffset - Pos);
             for (int32_t k = 0; k < Run; ++k) {
-                TConvItem C;
-                C.IsChar = true;
-                C.Index = Index++;
-                C.Language = uint32_t(Src.Language == NotSet ? 0 : Src.Language);
-                C.SourceFont = Src.Font;
-                C.OutFont = Written.Font;
+                TConvItem C = NewChar();
                 const uint8_t B = P.Text.Data[Pos + k];
                 C.Source.assign(1, char(B));
                 if (Dbcs && B >= 0x80) {
@@ -325,12 +330,7 @@ void TTextConverter::ConvertParagraphPart(int32_t ParIndex, int32_t A, int32_t E
         } else if (ConvIsFieldMark(R)) {
             if (!InJunction || !FirstPart) Items.push_back(std::move(Rec));
         } else if (R.Code == rcUnicodeChar) {
-            TConvItem C;
-            C.IsChar = true;
-            C.Index = Index++;
-            C.Language = uint32_t(Src.Language == NotSet ? 0 : Src.Language);
-            C.SourceFont = Src.Font;
-            C.OutFont = Written.Font;
+            TConvItem C = NewChar();
             C.Source = Rec.Raw;
             C.Unit = char16_t(uint32_t(R.Value) & 0xFFFFu);
             Items.push_back(std::move(C));

@@ -203,32 +203,28 @@ void TDoc::JoinParagraphs(int32_t First, int32_t Last) {
                         End = i;
                         break;
                     }
+                // Characters From..To of the paragraph give way to a paragraph break.
+                auto BreakParagraph = [&](int32_t From, int32_t To) {
+                    ClearOnce();
+                    TDocPos A, B;
+                    MakePos(p, From, A);
+                    MakePos(p, To, B);
+                    DeleteText(nullptr, A, B, 0);
+                    UpdateInsertFormat(A, true);
+                    InsertFormattedText(ParCmdBreakText(), A, 0);
+                    ++Added;
+                    Changed = true;
+                };
                 if (End >= 0) {
                     int32_t From = End;
                     if (Options.Edit.WiseCutPaste)
                         while (From > Start + 1 && Par(p).Chars.Data[From - 1] == ' ')
                             --From;
-                    ClearOnce();
-                    TDocPos A, B;
-                    MakePos(p, From, A);
-                    MakePos(p, End + 1, B);
-                    DeleteText(nullptr, A, B, 0);
-                    UpdateInsertFormat(A, true);
-                    InsertFormattedText(ParCmdBreakText(), A, 0);
-                    ++Added;
-                    Changed = true;
+                    BreakParagraph(From, End + 1);
                 }
                 if (Start >= 0) {
-                    ClearOnce();
-                    TDocPos A, B;
-                    MakePos(p, Start, A);
-                    MakePos(p, Start + 1, B);
-                    DeleteText(nullptr, A, B, 0);
-                    UpdateInsertFormat(A, true);
-                    InsertFormattedText(ParCmdBreakText(), A, 0);
-                    ++Added;
+                    BreakParagraph(Start, Start + 1);
                     Work = p + 1; // the work goes on in the block
-                    Changed = true;
                 }
             }
             // Single line breaks become joints, from the end backwards; runs of two or more
