@@ -257,6 +257,10 @@ void ReadRtfStyleSheet(TRtfReader& R) {
     // The Normal style has no base.
     List[0].BasedOn = -1;
     ResolveStyleInheritance(List, R.State.DefaultCharFormat);
+    // The file's styles are known as built-in styles by their names ("heading 1" is the
+    // program's "Heading 1"), so that the commands that look for headings, notes or headers
+    // find them.
+    TStyleManager::IdentifyBuiltInStyles(List);
 
     R.Flags = uint16_t((R.Flags & ~rfInStyleSheet) | SavedFlag);
 }

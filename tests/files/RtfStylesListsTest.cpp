@@ -53,6 +53,11 @@ TEST(RtfStyleSheetTest, EntriesBecomeStyles) {
     EXPECT_EQ(H1->ParFormat.SpaceBefore, 240);
     EXPECT_EQ(H1->BasedOn, 0);
     EXPECT_EQ(H1->NextStyle, 0);
+    // Known by its name as the built-in heading, in the program's spelling.
+    EXPECT_EQ(H1->BuiltInId, 1);
+    EXPECT_EQ(H1->Name, "Heading 1");
+    EXPECT_EQ(H1->ParFormat.OutlineLevel, 0);
+    EXPECT_EQ(StyleNamed(*L.Doc, "Sub")->BuiltInId, -1);
 
     const TStyle* Sub = StyleNamed(*L.Doc, "Sub");
     ASSERT_TRUE(Sub);
