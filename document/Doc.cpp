@@ -256,6 +256,24 @@ bool TDoc::FindFieldParSpan(const TField* Field, int32_t& First, int32_t& Last) 
     First = Last = -1;
     if (!Field) return false;
     const TObjectHandle H = Field->Handle();
+    auto MarksIn = [&](int32_t p) {
+        int Count = 0;
+        ForEachFieldMark(Par(p), [&](int, TObjectHandle Mark) {
+            if (Mark == H) ++Count;
+            return Count < 2;
+        });
+        return Count;
+    };
+    // A field has one start and one end mark: when the paragraphs its last known range names
+    // hold both, they are the answer (even when the positions are stale), without a walk over
+    // the whole document.
+    const int32_t A = Field->Range.From.Par, B = Field->Range.To.Par;
+    if (A >= 0 && B >= A && B < ParCount() &&
+        (A == B ? MarksIn(A) == 2 : MarksIn(A) == 1 && MarksIn(B) == 1)) {
+        First = A;
+        Last = B;
+        return true;
+    }
     for (int32_t p = 0; p < ParCount(); ++p) {
         bool Found = false;
         ForEachFieldMark(Par(p), [&](int, TObjectHandle Mark) {

@@ -11,6 +11,7 @@
 #include "document/PostActions.h"
 #include "document/ReplaceText.h"
 #include "document/Sections.h"
+#include "document/Selection.h"
 #include "document/TextSteps.h"
 #include "foundation/CodePages.h"
 #include "foundation/Fonts.h"
@@ -385,11 +386,27 @@ void TDoc::ResortNoteTexts() {
         };
         std::vector<TNote> Notes;
         const int32_t S0 = StoryFirstPar(Story), S1 = S0 + StoryCounts[Story];
-        for (const auto& Fd : Fields) {
-            if (Fd->Kind != fkNoteText) continue;
-            int32_t First, Last;
-            if (!FindFieldParSpan(Fd.get(), First, Last) || First < S0 || Last >= S1) continue;
-            auto It = Fd->NoteRef ? RefOrder.find(Fd->NoteRef->Handle()) : RefOrder.end();
+        // The note texts whose marks lie in the story, from one walk over the story (a search
+        // of the whole document per note would make every insertion cost notes x paragraphs).
+        struct TSpan {
+            int32_t First, Last, Marks;
+        };
+        std::map<TField*, TSpan> Spans;
+        for (int32_t p = S0; p < S1 && p < ParCount(); ++p)
+            textwalk::ForEachFieldMark(Par(p), [&](int, TField* F, int32_t) {
+                if (!F || F->Kind != fkNoteText) return true;
+                auto [It, New] = Spans.try_emplace(F, TSpan{p, p, 0});
+                It->second.Last = p;
+                ++It->second.Marks;
+                return true;
+            });
+        for (auto& [F, Span] : Spans) {
+            int32_t First = Span.First, Last = Span.Last;
+            // A note text with a mark outside the story stays where it is.
+            if (Span.Marks != 2 &&
+                (!FindFieldParSpan(F, First, Last) || First < S0 || Last >= S1))
+                continue;
+            auto It = F->NoteRef ? RefOrder.find(F->NoteRef->Handle()) : RefOrder.end();
             Notes.push_back(
                 {First, Last - First + 1, It == RefOrder.end() ? INT64_MAX : It->second});
         }
