@@ -92,7 +92,6 @@ struct TConvMarks {
         }
         return J;
     }
-    bool Inside(int32_t H) const { return Has(Starts, H) && Has(Ends, H); }
 };
 
 enum class TConvCase : uint8_t { Keep, Upper, Lower };
