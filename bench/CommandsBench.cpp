@@ -12,15 +12,12 @@
 #include <memory>
 #include <string>
 
-#include "bench/GeneratedRtf.h"
+#include "bench/GeneratedDoc.h"
 #include "document/ConvertText.h"
 #include "document/Doc.h"
 #include "document/Hooks.h"
 #include "document/PerformOp.h"
 #include "document/TableOfContents.h"
-#include "files/DocFiles.h"
-#include "files/DocFormats.h"
-#include "files/LoadDocument.h"
 #include "foundation/Styles.h"
 #include "layout/DocLayout.h"
 #include "layout/LayoutServices.h"
@@ -47,19 +44,8 @@ struct TCommandsBenchDoc {
         TDocumentHooks Hooks = Old;
         Hooks.Layout = &Layout;
         SetDocumentHooks(Hooks);
-        const std::string Bytes = bench::GeneratedRtf(Paragraphs);
-        if (Bytes.empty()) return;
-        Doc = std::make_unique<TDoc>(false);
-        TDocOpeningOptions O;
-        O.Source = 1;
-        O.Format = dfmtRtf;
-        O.Buffer = reinterpret_cast<const uint8_t*>(Bytes.data());
-        O.Size = int32_t(Bytes.size());
-        DocFiles(*Doc).NoQuestions = true;
-        if (!LoadDocument(*Doc, O)) {
-            Doc.reset();
-            return;
-        }
+        Doc = bench::LoadGeneratedRtf(Paragraphs, false);
+        if (!Doc) return;
         DocLayout(*Doc).UpdatePixelMetrics();
         Layout.PaginateAll(*Doc);
     }

@@ -13,7 +13,7 @@
 #include <sstream>
 #include <string>
 
-#include "bench/GeneratedRtf.h"
+#include "bench/GeneratedDoc.h"
 #include "document/Doc.h"
 #include "files/DocFiles.h"
 #include "files/DocFormats.h"
@@ -34,19 +34,7 @@ struct TWriteBenchDoc {
     std::unique_ptr<TDoc> Doc;
     size_t RtfBytes = 0;
 
-    TWriteBenchDoc() {
-        const std::string Bytes = bench::GeneratedRtf(Paragraphs);
-        if (Bytes.empty()) return;
-        RtfBytes = Bytes.size();
-        Doc = std::make_unique<TDoc>(true);
-        TDocOpeningOptions O;
-        O.Source = 1;
-        O.Format = dfmtRtf;
-        O.Buffer = reinterpret_cast<const uint8_t*>(Bytes.data());
-        O.Size = int32_t(Bytes.size());
-        DocFiles(*Doc).NoQuestions = true;
-        if (!LoadDocument(*Doc, O)) Doc.reset();
-    }
+    TWriteBenchDoc() { Doc = bench::LoadGeneratedRtf(Paragraphs, true, &RtfBytes); }
 };
 
 TWriteBenchDoc& BenchDoc() {

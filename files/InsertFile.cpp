@@ -85,6 +85,14 @@ bool InsFileExists(const std::string& Path) {
 
 } // namespace
 
+void ClearRangeForInsertion(TDoc& Doc, const TDocRange& Range) {
+    Doc.Selection->SetRange(Doc.Caret.Par, Doc.Caret.Char, Doc.Caret.Par, Doc.Caret.Char);
+    Doc.DeleteText(nullptr, Range.From, Range.To, 0);
+    Doc.Selection->SetRange(Range.From.Par, Range.From.Char, Range.From.Par, Range.From.Char);
+    Doc.Caret = Range.From;
+    Doc.UpdateCurrentFormat();
+}
+
 void AppendFormatAfterInsertion(TDoc& D, TMemory& Stream, const TCharFormat& Start) {
     TDocPos At = D.Caret;
     if (D.HasSelection()) At = D.Selection->First()->To;
@@ -186,14 +194,7 @@ bool InsertFileInto(TDoc& D, TDoc* Source, const std::string& FileName, int32_t 
                 D.InsertDocument(W, ParMarks, T, Objects);
                 if (T.Size == 0) continue;
 
-                if (Multi) {
-                    D.Selection->SetRange(D.Caret.Par, D.Caret.Char, D.Caret.Par, D.Caret.Char);
-                    D.DeleteText(nullptr, Range.From, Range.To, 0);
-                    D.Selection->SetRange(Range.From.Par, Range.From.Char, Range.From.Par,
-                                          Range.From.Char);
-                    D.Caret = Range.From;
-                    D.UpdateCurrentFormat();
-                }
+                if (Multi) ClearRangeForInsertion(D, Range);
                 TFlagScope Flags(D, dfPasteRunning);
                 TDocPos S0;
                 TParFormat P0;

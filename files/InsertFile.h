@@ -14,6 +14,10 @@ namespace mv {
 
 class TDoc;
 
+// Multi-range insertion: range Range of the document's selection is deleted and becomes the
+// caret, with the current formats recomputed there.
+void ClearRangeForInsertion(TDoc& Doc, const TDocRange& Range);
+
 // Appends to paragraph-stream text about to go in at the caret (or over the selection) the
 // format records that give the text after the insertion point its own format back. Start is
 // the format in force where the stream begins. Without them the inserted text's last format

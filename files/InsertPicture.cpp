@@ -266,16 +266,7 @@ TDocPicture* InsertPictureFile(TDoc& Doc, std::string& FileName, uint8_t Kind, u
                 First = false;
                 TMemory Text;
                 AppendControlRecord(Text, rcPicture, int32_t(Current->Handle()));
-                if (Multi) {
-                    const TDocRange Range = *Saved.Ranges(i);
-                    Doc.Selection->SetRange(Doc.Caret.Par, Doc.Caret.Char, Doc.Caret.Par,
-                                            Doc.Caret.Char);
-                    Doc.DeleteText(nullptr, Range.From, Range.To, 0);
-                    Doc.Selection->SetRange(Range.From.Par, Range.From.Char, Range.From.Par,
-                                            Range.From.Char);
-                    Doc.Caret = Range.From;
-                    Doc.UpdateCurrentFormat();
-                }
+                if (Multi) ClearRangeForInsertion(Doc, *Saved.Ranges(i));
                 TFlagScope Paste(Doc, dfPasteRunning);
                 Doc.UpdateInsertFormat(Doc.Caret, false);
                 if (Multi)
