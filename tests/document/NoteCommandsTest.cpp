@@ -168,8 +168,9 @@ TEST_F(NoteCommandsTest, CustomMarks) {
     ASSERT_TRUE(Insert(0, 5, 1, u"\xF0A7", "Wingdings").Recorded());
     EXPECT_EQ(FieldCount(fkField, ftSymbol), 2);
     for (const auto& F : Doc->Fields)
-        if (F->Kind == fkField && F->FieldType == ftSymbol)
+        if (F->Kind == fkField && F->FieldType == ftSymbol) {
             EXPECT_EQ(F->Code, BuildSymbolCode(0xF0A7, "Wingdings"));
+        }
     EXPECT_EQ(Doc->Caret.Char, 2);
 }
 

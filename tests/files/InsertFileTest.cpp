@@ -634,8 +634,9 @@ TEST_F(InsertFileTest, PictureStoredWithSmallestPalette) {
         auto* Stored = dynamic_cast<platform::TBitmap*>(Png.get());
         ASSERT_NE(Stored, nullptr);
         EXPECT_EQ(Stored->PixelFormat(), C.Stored);
-        if (C.Kind == pkPng && !C.Reduce)
+        if (C.Kind == pkPng && !C.Reduce) {
             EXPECT_EQ(std::string(P->Image->Packed.begin(), P->Image->Packed.end()), C.Bytes);
+        }
     }
     SetFilesHooks(OldHooks);
 }

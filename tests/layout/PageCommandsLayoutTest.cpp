@@ -151,7 +151,9 @@ TEST_F(PageCommandsLayout, ShrinkingRefusesOnePageAndOnePointText) {
     for (const TCase& C : Cases) {
         SCOPED_TRACE(C.Message);
         Build(Filler(C.Pars), C.Size);
-        if (C.Size == 2) ASSERT_GT(DocLayout(*Doc).PageCount(), 1);
+        if (C.Size == 2) {
+            ASSERT_GT(DocLayout(*Doc).PageCount(), 1);
+        }
         Messages.Texts.clear();
         const std::string Before = test::ParagraphSnapshot(*Doc);
         const size_t Undo = Doc->UndoList.size();
