@@ -345,7 +345,10 @@ void TDoc::UpdateStyleFromSelection(int32_t StyleIndex) {
             }
             if (Shared) {
                 P.SetListHandle(Copy->Handle());
+                TAutoList* Added = Copy.get();
                 Lists.push_back(std::move(Copy));
+                AddSubOperation(
+                    std::make_unique<TAddListsOperation>(this, std::vector<TAutoList*>{Added}));
             } else {
                 auto Step = std::make_unique<TFormatAutoListOperation>(this, L, std::move(Copy));
                 Step->Redo();

@@ -320,6 +320,8 @@ void TDoc::ApplyListCopy(TAutoList* List) {
     Copy->Assign(*List);
     TAutoList* New = Copy.get();
     Lists.push_back(std::move(Copy));
+    // The copy joins the operation, so that undo takes it out of the document again.
+    AddSubOperation(std::make_unique<TAddListsOperation>(this, std::vector<TAutoList*>{New}));
     ApplyList(New);
     const std::unique_ptr<TCompoundFragment> Pars = GetListParagraphs(New, ScopeMainAndNotes);
     const int32_t Levels = New->SingleLevel ? 1 : ListLevelCount;

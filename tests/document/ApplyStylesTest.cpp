@@ -8,6 +8,7 @@
 #include "document/Doc.h"
 #include "document/Fields.h"
 #include "document/FormatSteps.h"
+#include "document/Lists.h"
 #include "document/Operations.h"
 #include "foundation/MsgBox.h"
 #include "foundation/Styles.h"
@@ -202,6 +203,35 @@ TEST_F(ApplyStylesTest, RedefiningAHeadingFromTheSelection) {
     Doc.Undo();
     EXPECT_EQ((*Doc.Styles)[2].ParFormat.OutlineLevel, NotSet);
     EXPECT_EQ((*Doc.Styles)[2].CharFormat.Italic, NotSet);
+}
+
+// A style redefined from a paragraph whose list other paragraphs share outside the style
+// takes a copy of the list; undo takes the copy out of the document again, redo brings it back.
+TEST_F(ApplyStylesTest, RedefiningWithASharedListUndoesTheListCopy) {
+    auto Owned = std::make_unique<TAutoList>();
+    TAutoList* L = Owned.get();
+    Doc.Lists.push_back(std::move(Owned));
+    for (int32_t Style : {2, 0}) {
+        TPar& P = NewPar();
+        AddPlain(P, "item");
+        AddParMark(P);
+        P.ParFormat.Style = Style;
+        P.ParFormat.List = int32_t(L->Handle());
+        P.ParFormat.ListLevel = 0;
+    }
+    Doc.Selection->SetRange(0, 0, 0, 4);
+    Doc.CurParFormat = Doc.Par(0).ParFormat;
+    Doc.CurCharFormat = DefaultCharFormat;
+    ASSERT_NE(Run([&] { Doc.UpdateStyleFromSelection(-1); }), nullptr);
+    ASSERT_EQ(Doc.Lists.size(), 2u);
+    TAutoList* Copy = Doc.Lists[1].get();
+    EXPECT_EQ((*Doc.Styles)[2].ParFormat.List, int32_t(Copy->Handle()));
+    Doc.Undo();
+    ASSERT_EQ(Doc.Lists.size(), 1u);
+    EXPECT_EQ(Doc.Lists[0].get(), L);
+    Doc.Redo();
+    ASSERT_EQ(Doc.Lists.size(), 2u);
+    EXPECT_EQ(Doc.Lists[1].get(), Copy);
 }
 
 TEST_F(ApplyStylesTest, RedefiningFromParagraphsOfTwoStylesIsRefused) {

@@ -178,8 +178,11 @@ TEST_F(ListsTest, NumberingCases) {
         {"deeper first", false, {0, 2, 1}, {"1.\t", "1.1.1.\t", "1.2.\t"}, [](TAutoList&) {}},
         // A deeper item below a new level-0 item shows the middle level restarted, though no
         // item of the middle level came since.
-        {"middle level restarts", false, {0, 1, 1, 0, 2},
-         {"1.\t", "1.1.\t", "1.2.\t", "2.\t", "2.1.1.\t"}, [](TAutoList&) {}},
+        {"middle level restarts",
+         false,
+         {0, 1, 1, 0, 2},
+         {"1.\t", "1.1.\t", "1.2.\t", "2.\t", "2.1.1.\t"},
+         [](TAutoList&) {}},
         // Without restarts the deeper levels count on below a new level-0 item.
         {"no restart deep",
          false,
@@ -654,6 +657,12 @@ TEST_F(ListsTest, AListCopyNumbersTheSelectionOnItsOwn) {
     EXPECT_EQ(Labels(), (std::vector<std::string>{"1.\t", "2.\t", "1.\t"}));
     Doc->Undo();
     EXPECT_EQ(Labels(), (std::vector<std::string>{"1.\t", "2.\t", "3.\t"}));
+    // The copy leaves the document with the undo and comes back with the redo.
+    ASSERT_EQ(Doc->Lists.size(), 1u);
+    EXPECT_EQ(Doc->Lists[0].get(), L);
+    Doc->Redo();
+    ASSERT_EQ(Doc->Lists.size(), 2u);
+    EXPECT_EQ(Doc->Par(2).ParFormat.List, int32_t(Doc->Lists[1]->Handle()));
 }
 
 TEST_F(ListsTest, NumberFontGrowsAndShrinksBySteps) {
