@@ -35,8 +35,8 @@ public:
     TDocObjectImage(const TDocObjectImage&) = delete;
     TDocObjectImage& operator=(const TDocObjectImage&) = delete;
 
-    int32_t ColorCount = 0;  // 0 = not counted yet
-    uint8_t Kind = 0;        // 0 metafile, 1 bitmap
+    int32_t ColorCount = 0; // 0 = not counted yet
+    uint8_t Kind = 0;       // 0 metafile, 1 bitmap
     TDocObject* Owner = nullptr;
     std::vector<uint8_t> Packed; // compressed metafile bits or PNG bytes
     uint8_t IsPacked = 1;
@@ -68,6 +68,8 @@ public:
     int64_t MemorySize() const;
     // Counts an image made decoded (not through SetPacked) into the picture cache's totals.
     void AddToTotals();
+    // Takes a counted decoded image out of the picture cache's totals again.
+    void RemoveFromTotals();
     // Distinct colours of the picture (computed once; more than 256 stop the count after the
     // row they were found in; a transparent bitmap adds white). 0 when it does not decode.
     int32_t GetColorCount();
@@ -148,4 +150,4 @@ struct TFormatObjectsList {
 // The object a picture or OLE object record refers to (null when the handle is stale).
 TDocObject* ObjectOfHandle(TObjectHandle Handle);
 
-}  // namespace mv
+} // namespace mv

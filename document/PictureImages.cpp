@@ -154,11 +154,7 @@ void TDocObjectImage::SetPacked(bool Value) {
             Bitmap.reset();
             Jpeg.reset();
             IsPacked = 1;
-            if (FCounted) {
-                Totals.Count = std::max(0, Totals.Count - 1);
-                Totals.Bytes = std::max<int64_t>(0, Totals.Bytes - DecodedSize);
-                FCounted = false;
-            }
+            RemoveFromTotals();
             return;
         }
         try {
@@ -203,11 +199,7 @@ void TDocObjectImage::SetPacked(bool Value) {
         Cache.reset();
         Jpeg.reset();
         IsPacked = 1;
-        if (FCounted) {
-            Totals.Count = std::max(0, Totals.Count - 1);
-            Totals.Bytes = std::max<int64_t>(0, Totals.Bytes - DecodedSize);
-            FCounted = false;
-        }
+        RemoveFromTotals();
         return;
     }
     if (!IsPacked || (Totals.Exceeded() && !Totals.AllowDecoding)) return;
@@ -247,10 +239,7 @@ void TDocObjectImage::SetPacked(bool Value) {
 }
 
 TDocObjectImage::~TDocObjectImage() {
-    if (!FCounted) return;
-    TPictureCache& Totals = PictureCache();
-    Totals.Count = std::max(0, Totals.Count - 1);
-    Totals.Bytes = std::max<int64_t>(0, Totals.Bytes - DecodedSize);
+    RemoveFromTotals();
 }
 
 TDocObject* TDoc::LeastPaintedObject(const TDocObject* Except) {
@@ -265,6 +254,14 @@ TDocObject* TDoc::LeastPaintedObject(const TDocObject* Except) {
 } // namespace mv
 
 namespace mv {
+
+void TDocObjectImage::RemoveFromTotals() {
+    if (!FCounted) return;
+    TPictureCache& Totals = PictureCache();
+    Totals.Count = std::max(0, Totals.Count - 1);
+    Totals.Bytes = std::max<int64_t>(0, Totals.Bytes - DecodedSize);
+    FCounted = false;
+}
 
 void TDocObjectImage::AddToTotals() {
     if (IsPacked || FCounted) return;
