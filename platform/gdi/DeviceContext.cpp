@@ -151,8 +151,8 @@ void TDeviceContext::SelectBitmap(TGdiBitmap& Bitmap) {
     if (FImpl->S.Clip) {
         cairo_new_path(FImpl->Cr);
         for (const TRect& r : FImpl->S.Clip->Rects())
-            cairo_rectangle(FImpl->Cr, r.Left, r.Top, r.Width(), r.Height());
-        if (FImpl->S.Clip->IsEmpty()) cairo_rectangle(FImpl->Cr, 0, 0, 0, 0);
+            SafeRectangle(FImpl->Cr, r.Left, r.Top, r.Width(), r.Height());
+        if (FImpl->S.Clip->IsEmpty()) SafeRectangle(FImpl->Cr, 0, 0, 0, 0);
         cairo_clip(FImpl->Cr);
     }
 }
@@ -179,8 +179,8 @@ void ApplyClip(TDeviceContext::TImpl& d) {
     cairo_reset_clip(d.Cr);
     if (!d.S.Clip) return;
     cairo_new_path(d.Cr);
-    for (const TRect& r : d.S.Clip->Rects()) cairo_rectangle(d.Cr, r.Left, r.Top, r.Width(), r.Height());
-    if (d.S.Clip->IsEmpty()) cairo_rectangle(d.Cr, 0, 0, 0, 0);
+    for (const TRect& r : d.S.Clip->Rects()) SafeRectangle(d.Cr, r.Left, r.Top, r.Width(), r.Height());
+    if (d.S.Clip->IsEmpty()) SafeRectangle(d.Cr, 0, 0, 0, 0);
     cairo_clip(d.Cr);
 }
 
@@ -285,9 +285,9 @@ void AddThinLine(cairo_t* cr, int32_t x0, int32_t y0, int32_t x1, int32_t y1, TP
     };
     if (!pattern && (y0 == y1 || x0 == x1)) {
         if (y0 == y1 && x0 != x1)
-            cairo_rectangle(cr, x1 > x0 ? x0 : x1 + 1, y0, std::abs(x1 - x0), 1);
+            SafeRectangle(cr, x1 > x0 ? x0 : x1 + 1, y0, std::abs(x1 - x0), 1);
         else if (x0 == x1 && y0 != y1)
-            cairo_rectangle(cr, x0, y1 > y0 ? y0 : y1 + 1, 1, std::abs(y1 - y0));
+            SafeRectangle(cr, x0, y1 > y0 ? y0 : y1 + 1, 1, std::abs(y1 - y0));
         return;
     }
     const int dx = std::abs(x1 - x0), sx = x0 < x1 ? 1 : -1;
@@ -295,7 +295,7 @@ void AddThinLine(cairo_t* cr, int32_t x0, int32_t y0, int32_t x1, int32_t y1, TP
     int err = dx + dy;
     int x = x0, y = y0;
     while (!(x == x1 && y == y1)) {
-        if (on(Phase++)) cairo_rectangle(cr, x, y, 1, 1);
+        if (on(Phase++)) SafeRectangle(cr, x, y, 1, 1);
         const int e2 = 2 * err;
         if (e2 >= dy) err += dy, x += sx;
         if (e2 <= dx) err += dx, y += sy;
@@ -447,9 +447,9 @@ void TDeviceContext::Polyline(std::span<const TPoint> Points) {
     cairo_set_line_width(d.Cr, w);
     cairo_set_line_cap(d.Cr, CAIRO_LINE_CAP_ROUND);
     cairo_set_line_join(d.Cr, CAIRO_LINE_JOIN_ROUND);
-    cairo_move_to(d.Cr, DevX(d.S, Points[0].X) + 0.5, DevY(d.S, Points[0].Y) + 0.5);
+    SafeMoveTo(d.Cr, DevX(d.S, Points[0].X) + 0.5, DevY(d.S, Points[0].Y) + 0.5);
     for (size_t i = 1; i < Points.size(); ++i)
-        cairo_line_to(d.Cr, DevX(d.S, Points[i].X) + 0.5, DevY(d.S, Points[i].Y) + 0.5);
+        SafeLineTo(d.Cr, DevX(d.S, Points[i].X) + 0.5, DevY(d.S, Points[i].Y) + 0.5);
     if (d.S.Rop2 == R2_COPYPEN || !d.Image) {
         SetSourceColor(d.Cr, d.S.PenColor);
         cairo_stroke(d.Cr);
@@ -471,9 +471,9 @@ void TDeviceContext::Polyline(std::span<const TPoint> Points) {
     cairo_set_line_width(mc, w);
     cairo_set_line_cap(mc, CAIRO_LINE_CAP_ROUND);
     cairo_set_line_join(mc, CAIRO_LINE_JOIN_ROUND);
-    cairo_move_to(mc, DevX(d.S, Points[0].X) + 0.5, DevY(d.S, Points[0].Y) + 0.5);
+    SafeMoveTo(mc, DevX(d.S, Points[0].X) + 0.5, DevY(d.S, Points[0].Y) + 0.5);
     for (size_t i = 1; i < Points.size(); ++i)
-        cairo_line_to(mc, DevX(d.S, Points[i].X) + 0.5, DevY(d.S, Points[i].Y) + 0.5);
+        SafeLineTo(mc, DevX(d.S, Points[i].X) + 0.5, DevY(d.S, Points[i].Y) + 0.5);
     cairo_stroke(mc);
     cairo_destroy(mc);
     cairo_surface_flush(mask);
@@ -491,9 +491,9 @@ void TDeviceContext::Polygon(std::span<const TPoint> Points) {
     if (Points.size() < 2) return;
     if (d.S.BrushStyle != BS_NULL && Points.size() >= 3) {
         cairo_new_path(d.Cr);
-        cairo_move_to(d.Cr, DevX(d.S, Points[0].X), DevY(d.S, Points[0].Y));
+        SafeMoveTo(d.Cr, DevX(d.S, Points[0].X), DevY(d.S, Points[0].Y));
         for (size_t i = 1; i < Points.size(); ++i)
-            cairo_line_to(d.Cr, DevX(d.S, Points[i].X), DevY(d.S, Points[i].Y));
+            SafeLineTo(d.Cr, DevX(d.S, Points[i].X), DevY(d.S, Points[i].Y));
         cairo_close_path(d.Cr);
         FillPath(d, d.S.BrushColor, d.S.Rop2);
     }
@@ -509,8 +509,8 @@ void TDeviceContext::Rectangle(int32_t Left, int32_t Top, int32_t Right, int32_t
     const bool pen = d.S.PenStyle != PS_NULL;
     if (d.S.BrushStyle != BS_NULL) {
         cairo_new_path(d.Cr);
-        if (pen) cairo_rectangle(d.Cr, r.Left + 1, r.Top + 1, r.Width() - 2, r.Height() - 2);
-        else cairo_rectangle(d.Cr, r.Left, r.Top, r.Width() - 1, r.Height() - 1);
+        if (pen) SafeRectangle(d.Cr, r.Left + 1, r.Top + 1, r.Width() - 2, r.Height() - 2);
+        else SafeRectangle(d.Cr, r.Left, r.Top, r.Width() - 1, r.Height() - 1);
         FillPath(d, d.S.BrushColor, d.S.Rop2);
     }
     if (pen) {
@@ -522,9 +522,9 @@ void TDeviceContext::Rectangle(int32_t Left, int32_t Top, int32_t Right, int32_t
         d.S.WinExt = d.S.VpExt = {1, 1};
         if (d.S.PenWidth <= 1 && d.S.PenStyle == PS_SOLID) {
             cairo_new_path(d.Cr);
-            cairo_rectangle(d.Cr, r.Left, r.Top, r.Width(), r.Height());
+            SafeRectangle(d.Cr, r.Left, r.Top, r.Width(), r.Height());
             if (r.Width() > 2 && r.Height() > 2)
-                cairo_rectangle(d.Cr, r.Right - 1, r.Top + 1, -(r.Width() - 2), r.Height() - 2);
+                SafeRectangle(d.Cr, r.Right - 1, r.Top + 1, -(r.Width() - 2), r.Height() - 2);
             FillPath(d, d.S.PenColor, d.S.Rop2);
         } else {
             Polyline(dp);
@@ -535,8 +535,13 @@ void TDeviceContext::Rectangle(int32_t Left, int32_t Top, int32_t Right, int32_t
 
 void TDeviceContext::Ellipse(int32_t Left, int32_t Top, int32_t Right, int32_t Bottom) {
     TImpl& d = *FImpl;
-    const TRect r = LPtoDP(TRect{Left, Top, Right, Bottom});
+    TRect r = LPtoDP(TRect{Left, Top, Right, Bottom});
     if (r.IsEmpty()) return;
+    // An ellipse far beyond any surface is drawn within cairo's coordinate range.
+    const auto limit = [](int32_t V) {
+        return std::clamp<int32_t>(V, -int32_t(kMaxCairoCoord), int32_t(kMaxCairoCoord));
+    };
+    r = TRect{limit(r.Left), limit(r.Top), limit(r.Right), limit(r.Bottom)};
     auto path = [&](cairo_t* cr) {
         cairo_new_path(cr);
         cairo_save(cr);
@@ -563,7 +568,7 @@ void TDeviceContext::FillRect(const TRect& R, TColor Color) {
     const TRect r = LPtoDP(R);
     if (r.IsEmpty()) return;
     cairo_new_path(FImpl->Cr);
-    cairo_rectangle(FImpl->Cr, r.Left, r.Top, r.Width(), r.Height());
+    SafeRectangle(FImpl->Cr, r.Left, r.Top, r.Width(), r.Height());
     SetSourceColor(FImpl->Cr, Color);
     cairo_fill(FImpl->Cr);
 }
@@ -576,16 +581,16 @@ void TDeviceContext::FrameRect(const TRect& R, TColor Color) {
     const TRect r = LPtoDP(R);
     if (r.IsEmpty()) return;
     cairo_new_path(FImpl->Cr);
-    cairo_rectangle(FImpl->Cr, r.Left, r.Top, r.Width(), r.Height());
+    SafeRectangle(FImpl->Cr, r.Left, r.Top, r.Width(), r.Height());
     if (r.Width() > 2 && r.Height() > 2)
-        cairo_rectangle(FImpl->Cr, r.Right - 1, r.Top + 1, -(r.Width() - 2), r.Height() - 2);
+        SafeRectangle(FImpl->Cr, r.Right - 1, r.Top + 1, -(r.Width() - 2), r.Height() - 2);
     SetSourceColor(FImpl->Cr, Color);
     cairo_fill(FImpl->Cr);
 }
 
 void TDeviceContext::FillRgn(const TRegion& Region, TColor Color) {
     cairo_new_path(FImpl->Cr);
-    for (const TRect& r : Region.Rects()) cairo_rectangle(FImpl->Cr, r.Left, r.Top, r.Width(), r.Height());
+    for (const TRect& r : Region.Rects()) SafeRectangle(FImpl->Cr, r.Left, r.Top, r.Width(), r.Height());
     SetSourceColor(FImpl->Cr, Color);
     cairo_fill(FImpl->Cr);
 }
@@ -606,7 +611,7 @@ void TDeviceContext::InvertRgn(const TRegion& Region) {
 TColor TDeviceContext::SetPixel(int32_t X, int32_t Y, TColor Color) {
     const TPoint p = LPtoDP(TPoint{X, Y});
     cairo_new_path(FImpl->Cr);
-    cairo_rectangle(FImpl->Cr, p.X, p.Y, 1, 1);
+    SafeRectangle(FImpl->Cr, p.X, p.Y, 1, 1);
     SetSourceColor(FImpl->Cr, Color);
     cairo_fill(FImpl->Cr);
     return ColorToRGB(Color);
@@ -638,7 +643,7 @@ void BlitSurface(TDeviceContext::TImpl& d, const TRect& DestRect, cairo_surface_
         cairo_set_operator(d.Cr, CAIRO_OPERATOR_SOURCE);
         cairo_set_source_surface(d.Cr, Src, -OffX, -OffY);
         cairo_new_path(d.Cr);
-        cairo_rectangle(d.Cr, DestRect.Left, DestRect.Top, DestRect.Width(), DestRect.Height());
+        SafeRectangle(d.Cr, DestRect.Left, DestRect.Top, DestRect.Width(), DestRect.Height());
         cairo_fill(d.Cr);
         cairo_restore(d.Cr);
         return;
@@ -790,16 +795,16 @@ void DrawGlyphs(TDeviceContext::TImpl& d, const TGdiFont& Font, int32_t X, int32
     cairo_scale(cr, ScaleX(d.S), ScaleY(d.S));
     cairo_translate(cr, -d.S.WinOrg.X, -d.S.WinOrg.Y);
     if (Options & ETO_OPAQUE && Rect) {
-        cairo_rectangle(cr, Rect->Left, Rect->Top, Rect->Width(), Rect->Height());
+        SafeRectangle(cr, Rect->Left, Rect->Top, Rect->Width(), Rect->Height());
         SetSourceColor(cr, d.S.BkColor);
         cairo_fill(cr);
     }
     if (Options & ETO_CLIPPED && Rect) {
-        cairo_rectangle(cr, Rect->Left, Rect->Top, Rect->Width(), Rect->Height());
+        SafeRectangle(cr, Rect->Left, Rect->Top, Rect->Width(), Rect->Height());
         cairo_clip(cr);
     }
     if (d.S.BkMode == OPAQUE && !(Options & ETO_OPAQUE)) {
-        cairo_rectangle(cr, x0, base - tm.tmAscent, Run.Width, tm.tmHeight);
+        SafeRectangle(cr, x0, base - tm.tmAscent, Run.Width, tm.tmHeight);
         SetSourceColor(cr, d.S.BkColor);
         cairo_fill(cr);
     }
@@ -834,7 +839,7 @@ void DrawGlyphs(TDeviceContext::TImpl& d, const TGdiFont& Font, int32_t X, int32
         }
         cairo_save(cr);
         cairo_identity_matrix(cr);
-        cairo_rectangle(cr, std::min(xa, xb), r0, std::abs(xb - xa), r1 - r0);
+        SafeRectangle(cr, std::min(xa, xb), r0, std::abs(xb - xa), r1 - r0);
         SetSourceColor(cr, d.S.TextColor);
         cairo_fill(cr);
         cairo_restore(cr);

@@ -3,7 +3,9 @@
 
 #include <cairo.h>
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <memory>
 
 #include "platform/gdi/DeviceContext.h"
@@ -85,5 +87,41 @@ struct TDeviceContext::TImpl {
 uint32_t ColorToPixel(TColor Color);
 // The colour of an opaque pixel.
 TColor PixelToColor(uint32_t Pixel);
+
+// Path coordinates handed to cairo stay within a million device pixels of the origin: cairo
+// keeps them in 24.8 fixed point, and its polygon intersection (clipping to a path, stroking
+// inside a clip) fails on coordinates near that range's ends. Outside data (metafiles, zoom
+// factors) can ask for any coordinate, and nothing beyond this range can show on a surface.
+inline constexpr double kMaxCairoCoord = 1e6;
+
+// The user-space point moved, where needed, so that its device point stays in range.
+inline void ClampCairoPoint(cairo_t* Cr, double& X, double& Y) {
+    if (!std::isfinite(X)) X = 0;
+    if (!std::isfinite(Y)) Y = 0;
+    double dx = X, dy = Y;
+    cairo_user_to_device(Cr, &dx, &dy);
+    if (std::abs(dx) <= kMaxCairoCoord && std::abs(dy) <= kMaxCairoCoord) return;
+    dx = std::clamp(std::isfinite(dx) ? dx : 0.0, -kMaxCairoCoord, kMaxCairoCoord);
+    dy = std::clamp(std::isfinite(dy) ? dy : 0.0, -kMaxCairoCoord, kMaxCairoCoord);
+    cairo_device_to_user(Cr, &dx, &dy);
+    X = dx;
+    Y = dy;
+}
+inline void SafeMoveTo(cairo_t* Cr, double X, double Y) {
+    ClampCairoPoint(Cr, X, Y);
+    cairo_move_to(Cr, X, Y);
+}
+inline void SafeLineTo(cairo_t* Cr, double X, double Y) {
+    ClampCairoPoint(Cr, X, Y);
+    cairo_line_to(Cr, X, Y);
+}
+// A rectangle path in cairo's own winding (a negative width turns it the other way).
+inline void SafeRectangle(cairo_t* Cr, double X, double Y, double W, double H) {
+    SafeMoveTo(Cr, X, Y);
+    SafeLineTo(Cr, X + W, Y);
+    SafeLineTo(Cr, X + W, Y + H);
+    SafeLineTo(Cr, X, Y + H);
+    cairo_close_path(Cr);
+}
 
 }  // namespace mv::platform

@@ -99,12 +99,12 @@ public:
             for (uint32_t n : Counts) {
                 if (at + n > Points.size()) break;
                 for (uint32_t i = 0; i < n; ++i) {
-                    const double x = std::clamp(Points[at + i].X, -1e7, 1e7),
-                                 y = std::clamp(Points[at + i].Y, -1e7, 1e7);
+                    const double x = Points[at + i].X,
+                                 y = Points[at + i].Y;
                     if (i == 0)
-                        cairo_move_to(cr, std::isfinite(x) ? x : 0, std::isfinite(y) ? y : 0);
+                        SafeMoveTo(cr, x, y);
                     else
-                        cairo_line_to(cr, std::isfinite(x) ? x : 0, std::isfinite(y) ? y : 0);
+                        SafeLineTo(cr, x, y);
                 }
                 cairo_close_path(cr);
                 at += n;
@@ -213,10 +213,10 @@ private:
     static void Hatch(cairo_t* cr, const TBrushAttr& B) {
         double x1, y1, x2, y2;
         cairo_clip_extents(cr, &x1, &y1, &x2, &y2);
-        const int64_t l = int64_t(std::floor(std::max(x1, -1e7))) & ~int64_t(7),
-                      t = int64_t(std::floor(std::max(y1, -1e7))) & ~int64_t(7),
-                      r = int64_t(std::ceil(std::min(x2, 1e7))),
-                      b = int64_t(std::ceil(std::min(y2, 1e7)));
+        const int64_t l = int64_t(std::floor(std::max(x1, -kMaxCairoCoord))) & ~int64_t(7),
+                      t = int64_t(std::floor(std::max(y1, -kMaxCairoCoord))) & ~int64_t(7),
+                      r = int64_t(std::ceil(std::min(x2, kMaxCairoCoord))),
+                      b = int64_t(std::ceil(std::min(y2, kMaxCairoCoord)));
         if (r <= l || b <= t || (r - l) * (b - t) > (int64_t(1) << 26)) return;
         SetColor(cr, B.Color);
         cairo_new_path(cr);
@@ -225,10 +225,10 @@ private:
                    up = B.Hatch == 3 || B.Hatch == 5;
         if (horizontal)
             for (int64_t y = t; y < b; y += 8)
-                cairo_rectangle(cr, double(l), double(y), double(r - l), 1);
+                SafeRectangle(cr, double(l), double(y), double(r - l), 1);
         if (vertical)
             for (int64_t x = l; x < r; x += 8)
-                cairo_rectangle(cr, double(x), double(t), 1, double(b - t));
+                SafeRectangle(cr, double(x), double(t), 1, double(b - t));
         if (horizontal || vertical) cairo_fill(cr);
         if (!down && !up) return;
         // Diagonals: x - y (down) or x + y (up) a multiple of 8.
@@ -236,12 +236,12 @@ private:
         const int64_t h = b - t;
         for (int64_t x = l - h - 8; x < r + h + 8; x += 8) {
             if (down) {
-                cairo_move_to(cr, double(x), double(t));
-                cairo_line_to(cr, double(x + h + 1), double(b + 1));
+                SafeMoveTo(cr, double(x), double(t));
+                SafeLineTo(cr, double(x + h + 1), double(b + 1));
             }
             if (up) {
-                cairo_move_to(cr, double(x), double(b + 1));
-                cairo_line_to(cr, double(x + h + 1), double(t));
+                SafeMoveTo(cr, double(x), double(b + 1));
+                SafeLineTo(cr, double(x + h + 1), double(t));
             }
         }
         cairo_stroke(cr);

@@ -255,6 +255,27 @@ TEST(GdiDraw, RectanglesFillsAndFrames) {
     EXPECT_EQ(test::CountPixels(dc, TRect{0, 0, 10, 8}, RGBColor(0, 0, 255)), 20);
 }
 
+// Coordinates far beyond the surface (a damaged picture, a huge zoom) draw the part that
+// shows and nothing else: the drawing layer keeps them within the range its renderer handles.
+TEST(GdiDraw, FarCoordinatesDrawWhatShows) {
+    const int32_t Far = 10'000'000;
+    TDeviceContext dc(16, 12);
+    dc.SetPen(clBlack, 0, PS_NULL);
+    dc.SetBrush(RGBColor(255, 0, 0));
+    // A triangle whose far corners lie millions of pixels away covers the left half.
+    const TPoint Tri[] = {{-Far, -Far}, {8, 6}, {-Far, Far}};
+    dc.Polygon(Tri);
+    EXPECT_EQ(test::PixelColor(dc, 0, 6), RGBColor(255, 0, 0));
+    EXPECT_EQ(test::PixelColor(dc, 12, 6), clWhite);
+    // A self-crossing polygon out there, filled and then an ellipse over everything: no
+    // crash, and the ellipse's inside covers the whole surface.
+    const TPoint Cross[] = {{-Far, -Far}, {Far, Far - 1}, {4'576'210, -3'639'040}, {3'000'000, 64}};
+    dc.Polygon(Cross);
+    dc.SetBrush(RGBColor(0, 0, 255));
+    dc.Ellipse(-Far, -Far, Far, Far);
+    EXPECT_EQ(test::CountPixels(dc, TRect{0, 0, 16, 12}, RGBColor(0, 0, 255)), 16 * 12);
+}
+
 TEST(GdiDraw, SelectionInversionAndXorRestore) {
     TDeviceContext dc(20, 10);
     dc.FillRect(TRect{0, 0, 10, 10}, clBlack);
