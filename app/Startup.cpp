@@ -7,6 +7,7 @@
 #include "document/Par.h"
 #include "files/DocFileServices.h"
 #include "files/Encryption.h"
+#include "docwindow/Hooks.h"
 #include "files/Hooks.h"
 #include "files/PictureConversion.h"
 #include "files/ui/EncPswdForOpening.h"
@@ -214,9 +215,14 @@ void InstallStartupHooks(TLinkHost& LinkHost, TOptionalAnswers& OptionalAnswers)
     TLayoutHooks layout;
     layout.Hyphenator = &ProofingHyphenator();
     SetLayoutHooks(layout);
+
+    // Document windows: their host (hot keys, commands, sounds, the main window) comes with
+    // the shell.
+    SetDocWindowHooks(TDocWindowHooks{});
 }
 
 void ResetStartupHooks() {
+    SetDocWindowHooks(TDocWindowHooks{});
     SetLayoutHooks(TLayoutHooks{});
     SetFilesHooks(TFilesHooks{});
     SetFoundationUiHooks(TFoundationUiHooks{});

@@ -200,6 +200,31 @@ public:
     virtual void DoEnter();
     virtual void DoExit();
     virtual void WindowTimer(uint32_t TimerId);
+
+    // ---- The caret, mouse capture, input-method text and cancel mode ----------------------
+    // One caret for the whole program, owned by the window that created it last: a Width x
+    // Height block drawn inverted over the window's content at a client point, blinking while
+    // shown. Creating it takes it from its previous window.
+    void CreateCaret(int Width, int Height);
+    void DestroyCaret();
+    void ShowCaret();
+    void HideCaret();
+    void SetCaretPos(TPoint P);
+    // This window owns the caret and it is shown (drawn or between blinks).
+    bool CaretShown() const;
+    // The caret's rectangle in client pixels (empty when this window has no caret).
+    TRect CaretRect() const;
+    // Mouse capture: the mouse events go to this control, wherever the pointer is, until it
+    // is released or another control takes it.
+    void SetCapture();
+    void ReleaseCapture();
+    bool HasCapture() const;
+    // Text an input method committed (the result of a composition). The base hands each
+    // character to KeyPress.
+    virtual void InputMethodCommit(const WideString& Text);
+    // Ends whatever mouse mode the control runs: sent when it loses the capture to another
+    // window or its window is deactivated, and by the program itself.
+    virtual void CancelMode();
     // True when the control handles this key itself, so the form does not treat Enter, Esc,
     // Tab or the arrows as dialog keys while it has the focus.
     virtual bool WantsKey(uint16_t Key) const;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/Startup.h"
+#include "docwindow/Hooks.h"
 #include "document/Doc.h"
 #include "document/Hooks.h"
 #include "document/Services.h"
@@ -93,6 +94,9 @@ const TNames FilesLater = {
     "Load", // shell (open-document list)
     "Save", // shell (save dialogs, open-document list)
 };
+const TNames DocWindowLater = {
+    "Host", // shell (hot keys, commands, sounds, main window) with proofing's completions
+};
 const TNames FoundationUiLater = {
     "ShowHelpTopic",           // shell (help)
     "PlaceFormAtBottom",       // shell (main window)
@@ -126,6 +130,7 @@ TEST(StartupRoot, InstallsEveryHookOrListsItsLaterInstaller) {
         ExpectInstalled("TFoundationUiHooks", FoundationUiHooks(), FoundationUiLater);
         ExpectInstalled("TLayoutHooks", LayoutHooks(), LayoutLater);
         ExpectInstalled("TFilesHooks", FilesHooks(), FilesLater);
+        ExpectInstalled("TDocWindowHooks", DocWindowHooks(), DocWindowLater);
     }
     // The root puts every hook back when it ends.
     EXPECT_EQ(InstalledNames(DocumentHooks()), TNames{});
@@ -133,6 +138,7 @@ TEST(StartupRoot, InstallsEveryHookOrListsItsLaterInstaller) {
     EXPECT_EQ(InstalledNames(FoundationUiHooks()), TNames{});
     EXPECT_EQ(InstalledNames(LayoutHooks()), TNames{});
     EXPECT_EQ(InstalledNames(FilesHooks()), TNames{});
+    EXPECT_EQ(InstalledNames(DocWindowHooks()), TNames{});
 }
 
 TEST(StartupRoot, HooksReachTheirImplementations) {

@@ -1,0 +1,298 @@
+// The window of one open document: the page view with its rulers, scroll bars and view
+// buttons. The window holds no text; it hands painting to the document's layout and turns
+// keys, mouse actions and scroll-bar moves into calls on its document. It is the document's
+// window companion, so the document owns it (and frees it with itself).
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "document/Services.h"
+#include "foundation/DocPos.h"
+#include "foundation/ui/FormBase.h"
+#include "platform/base/Types.h"
+#include "platform/ui/Keys.h"
+
+namespace mv::platform {
+class TScrollBar;
+class TPanel;
+class TSpeedButton;
+class THintWindow;
+class TCustomControl;
+} // namespace mv::platform
+
+namespace mv {
+
+class TDoc;
+class TField;
+class TDocObject;
+class TRuler;
+struct THitInfo;
+
+// Key flags of the mouse messages (the mouse handlers' Keys argument).
+enum : uint32_t {
+    MK_LBUTTON = 0x1,
+    MK_RBUTTON = 0x2,
+    MK_SHIFT = 0x4,
+    MK_CONTROL = 0x8,
+    MK_MBUTTON = 0x10,
+};
+
+// FFlags bits of the document window.
+enum : uint32_t {
+    dwPreview = 0x1,             // the window serves a preview: the view covers the client area
+    dwAutoScrollTimer = 0x2,     // auto-scroll timer 3 runs
+    dwDragPending = 0x4,         // a drag of the selection is pending or running
+    dwDragCopies = 0x8,          // that drag copies (Ctrl held)
+    dwOleDragOver = 0x10,        // a drag from outside is over the window
+    dwDragHandedOver = 0x20,     // the selection's drag went to the system's drag and drop
+    dwDragSoundPlayed = 0x40,    // the drag-start sound has played
+    dwMouseSelecting = 0x80,     // a mouse selection is in progress
+    dwShiftNavigation = 0x100,   // the last navigation key was pressed with Shift
+    dwColumnBlock = 0x200,       // a column-block selection is in progress
+    dwDownInSelection = 0x400,   // the mouse went down inside the selection
+    dwResizing = 0x800,          // an object is being resized with the mouse
+    dwCaretPending = 0x1000,     // the caret is to be shown at the next idle pass
+    dwCaretShown = 0x2000,       // the system caret is shown
+    dwInsertMarkShown = 0x4000,  // the insertion mark is drawn inverted
+    dwIgnoreScrollBars = 0x8000, // the document sets the scroll bars: their events are ignored
+    dwPageHintShown = 0x10000,   // the page hint of the vertical thumb is shown
+    dwPanning = 0x20000,         // hand-tool panning
+    dwMinimizedByAll = 0x40000,  // minimised by the command that minimises all windows
+    dwMiddleScroll = 0x80000,    // middle-button auto-scroll
+    dwLinkClickPending = 0x100000, // a hyperlink click waits for the button to come up
+    dwCapsLockPressed = 0x200000,  // Caps Lock pressed since the last typed character
+    dwNumLockPressed = 0x400000,   // Num Lock pressed since the last typed character
+    // Cleared when the window loses the focus.
+    dwFocusLossMask = dwDragPending | dwDragCopies | dwOleDragOver | dwMouseSelecting |
+                      dwResizing | dwMiddleScroll | dwLinkClickPending,
+    // Cleared by cancel mode.
+    dwCancelMask = dwFocusLossMask | dwAutoScrollTimer | dwColumnBlock | dwPanning,
+};
+
+// The value that marks "none" in positions and remembered coordinates.
+constexpr int32_t kNone = int32_t(0x80000000u);
+
+// The mouse message that each auto-scroll tick replays.
+struct TAutoScrollMsg {
+    uint32_t Msg = 0;
+    uint32_t Keys = 0;
+    int16_t X = 0, Y = 0;
+    int32_t Result = 0;
+};
+
+// ---- Mouse state records (each filled by the file that uses it) -----------------------------
+
+// Anchors of the mouse selection by line, paragraph, word and character (DocMouse.cpp).
+struct TMouseAnchors {
+    // ---- DocMouse.cpp ----
+};
+
+// An object being resized with the mouse (ObjectMouse.cpp, MouseSelect.cpp).
+struct TResizeState {
+    // ---- ObjectMouse.cpp ----
+};
+
+// A column-block (rectangular) mouse selection (MouseSelect.cpp).
+struct TColumnBlockState {
+    // ---- MouseSelect.cpp ----
+};
+
+class TDocForm : public TCommandForm, public TDocWindow {
+public:
+    explicit TDocForm(TDoc& Doc, bool Preview = false);
+    ~TDocForm() override;
+
+    TDoc& Doc() const { return *FDoc; }
+
+    // ==== DocForm.cpp: the window, its controls, view rectangle and caret =================
+    bool CanProcess() const;
+    void UpdateIcon();
+    void ArrangeControls(const TRect& ClientRect);
+    void UpdateScrollPageSizes();
+    void CalcViewRect(const TRect& ClientRect, TRect& ViewRect) const;
+    void UpdateViewRect(const TRect& ClientRect);
+    TPoint ClientToView(TPoint ClientPoint) const;
+    TPoint ViewToClient(TPoint ViewPoint) const;
+    bool IntersectsView(const TRect& Rect) const;
+    bool CanShowCaret() const;
+    // (TDocWindow overrides, declared with the interface: HideDocCaret, ShowDocCaret,
+    // ScheduleCaretShow, RecreateCaret, HideTransientMarks, RefreshLayout, RefreshRulers, ...)
+    bool FormCloseQuery();
+    void FormClose();
+    void ControlsEnter();
+
+    // TDocWindow: what the document asks of its window.
+    bool HasHandle() const override;
+    uint32_t WindowFlags() const override { return FFlags; }
+    TRect ViewRect() const override { return FViewRect; }
+    void ArrangeControls() override;
+    void RefreshLayout() override;
+    void HideDocCaret() override;
+    void ShowDocCaret() override;
+    void ScheduleCaretShow() override;
+    void RecreateCaret() override;
+    void HideTransientMarks() override;
+    void SetScrollBars(const TPoint& Pos) override;
+    platform::TDeviceContext* Canvas() override;
+    void ScrollContents(int32_t Dx, int32_t Dy) override;
+    void UpdateNow() override;
+    void RefreshRulers() override;
+    void RefreshHorizontalRuler() override;
+    bool HasFocus() const override;
+    void SetSystemCaretPos(const TPoint& Pt) override;
+    bool InMouseMode(int Member) const override;
+    bool RulerDragging() const override;
+    std::vector<TField*> ChosenFields() const override;
+    void DetachFromDoc() override;
+    std::vector<TField*> ListedHyperlinks() const override;
+    TField* CurrentField() const override;
+    // ---- further DocForm.cpp members below ----
+
+    // ==== DocPaint.cpp: painting, auto-scroll, cancel mode and the page hint ==============
+    void UpdateAutoScroll();
+    int32_t AutoScrollStep(int32_t Distance) const;
+    void WMTimer(uint32_t TimerId);
+    void WMPaint(const TRect& UpdateRect);
+    void PaintWindow(platform::TDeviceContext& DC);
+    void WMCancelMode();
+    void DrawScrollAnchor();
+    void EraseScrollAnchor();
+    void ShowPageHint(int32_t Pos);
+    void HidePageHint();
+    // ---- further DocPaint.cpp members below ----
+
+    // ==== DocKeys.cpp: keyboard input ======================================================
+    // The reflected key-down message (every key first); its result: non-zero when handled.
+    int CNKeyDown(uint16_t Key, platform::TShiftState Shift);
+    // The plain key-down message (only when CNKeyDown answered 0).
+    void WMKeyDown(uint16_t Key, platform::TShiftState Shift);
+    void WMKeyUp(uint16_t Key, platform::TShiftState Shift);
+    int WMSysKeyDown(uint16_t Key, platform::TShiftState Shift);
+    int WMSysKeyUp(uint16_t Key, platform::TShiftState Shift);
+    int WMSysChar(uint16_t Ch);
+    // The reflected character message (typing).
+    int CNChar(uint16_t Ch);
+    // Text an input method committed.
+    void WMImeText(const WideString& Text);
+    void InsertCharByCode(const std::string& CodeText);
+    void SetCaretTo(const TDocPos& Pos);
+    void MoveOrExtendTo(const TDocPos& Target, bool Move);
+    void ShowDragFeedback();
+    void RememberCaretX();
+    // ---- further DocKeys.cpp members below ----
+
+    // ==== HitTest.cpp: hit testing and Click & Type ========================================
+    void HitTest(int32_t X, int32_t Y, THitInfo& Info);
+    // ---- further HitTest.cpp members below ----
+
+    // ==== MouseSelect.cpp: mouse selection, resizing and zoom operations ===================
+    void ExtendSelection(const TDocPos& Pos);
+    void SelectColumnBlock(const TColumnBlockState& State);
+    void ApplyMouseTool();
+    void ZoomAtPoint(int32_t X, int32_t Y, bool ZoomIn, uint32_t Keys);
+    // ---- further MouseSelect.cpp members below ----
+
+    // ==== DocMouse.cpp: mouse buttons and selection ========================================
+    void WMLButtonDown(uint32_t Keys, int32_t X, int32_t Y);
+    void WMLButtonUp(uint32_t Keys, int32_t X, int32_t Y);
+    void WMLButtonDblClk(uint32_t Keys, int32_t X, int32_t Y);
+    void WMMouseMove(uint32_t Keys, int32_t X, int32_t Y);
+    void WMMButtonDown(uint32_t Keys, int32_t X, int32_t Y);
+    void WMMButtonUp(uint32_t Keys, int32_t X, int32_t Y);
+    void WMRButtonDown(uint32_t Keys, int32_t X, int32_t Y);
+    void WMRButtonUp(uint32_t Keys, int32_t X, int32_t Y);
+    void WMRButtonDblClk(uint32_t Keys, int32_t X, int32_t Y);
+    // ---- further DocMouse.cpp members below ----
+
+    // ==== ObjectMouse.cpp: pictures and objects with the mouse =============================
+    void TrackResize(int32_t X, int32_t Y);
+    // ---- further ObjectMouse.cpp members below ----
+
+    // ==== DocScroll.cpp: wheel, scroll bars, panning and window size =======================
+    // Wheel rotation at a screen point; true when handled.
+    bool WMMouseWheel(uint32_t Keys, int32_t Delta, TPoint ScreenPoint);
+    void HorScrlBar95Change();
+    void VerScrlBar95Change();
+    void WMWindowPosChanging(int32_t& Width, int32_t& Height, bool Showing);
+    void WMWindowPosChanged();
+    void StartPan(int32_t X, int32_t Y);
+    void PanMove(int32_t X, int32_t Y);
+    // ---- further DocScroll.cpp members below ----
+
+    // ==== Completion.cpp: the word-completion popup ========================================
+    void AcceptCompletion();
+    // ---- further Completion.cpp members below ----
+
+    // ==== BulletMode.cpp: bullet mode =====================================================
+    void BulletModeClick(const THitInfo& Info, uint32_t Keys);
+    // ---- further BulletMode.cpp members below ----
+
+    // ==== Controls (created by the constructor) ===========================================
+    TRuler* Ruler = nullptr;
+    TRuler* VerRuler = nullptr;
+    platform::TScrollBar* HorScrlBar95 = nullptr;
+    platform::TPanel* ViewPanel = nullptr;
+    platform::TSpeedButton* PrintLayoutSpdBtn = nullptr;
+    platform::TSpeedButton* DraftSpdBtn = nullptr;
+    platform::TScrollBar* VerScrlBar95 = nullptr;
+    platform::TPanel* PageScrlPanel = nullptr;
+    platform::TSpeedButton* PgUpSpdBtn = nullptr;
+    platform::TSpeedButton* PgDnSpdBtn = nullptr;
+
+    // ==== Fields =============================================================================
+    uint8_t FMouseSelMode = 0;
+    TMouseAnchors FMouseAnchors;
+    TPoint FPanStartScroll;
+    TPoint FPanStartPoint;
+    uint32_t FLastDblClickTick = 0;
+    int32_t FMoveCountdown = 0;
+    int32_t FDesiredX = kNone;
+    int32_t FDesiredColumnX = 0;
+    TAutoScrollMsg FAutoScrollMsg;
+    uint32_t FAutoScrollStartTick = 0;
+    struct {
+        int32_t Page = kNone;
+        WideString Text;
+        platform::THintWindow* Window = nullptr;
+    } FPageHint;
+    int32_t FPageHintWidth = 0;
+    int32_t FLastKeyCode = 0;
+    bool FScrollAnchorShown = false;
+    TPoint FPendingLinkClick;
+    const void* FPopupPlacement = nullptr;
+    int32_t FSoundFailures = 0;
+    TRect FViewRect;
+    int32_t FViewWidth = 0, FViewHeight = 0;
+    TRect FPageKeyRect;
+    uint32_t FFlags = 0;
+    TResizeState FResize;
+    TColumnBlockState FColumnBlock;
+    uint8_t FStateBeforeMinimizeAll = 0;
+    TPoint FAnchorPoint;
+    std::vector<TField*> FFieldsAtPointer;
+    std::vector<TField*> FLinksAtPointer;
+    std::vector<TField*> FTocsAtPointer;
+    std::vector<TField*> FNoteRefsAtPointer;
+    std::vector<TField*> FNotesAtPointer;
+    TDocPos FContextPos;
+    int32_t FKeyRepeatCount = 0;
+
+protected:
+    // ---- the platform events reach the handlers above through these (DocForm.cpp) ----
+
+private:
+    TDoc* FDoc;
+    bool FDetached = false;
+    // The painted control that covers the client area: the page view is drawn on it, and
+    // its events are the window's own (DocForm.cpp).
+    platform::TCustomControl* FView = nullptr;
+};
+
+// Creates the window of a document (the shell's CreateDocWindow answers with it).
+std::unique_ptr<TDocWindow> CreateDocForm(TDoc& Doc);
+// The form of a document's window, or null for a windowless document.
+TDocForm* DocFormOf(TDoc& Doc);
+
+} // namespace mv

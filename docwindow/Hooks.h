@@ -1,0 +1,123 @@
+// The document window's open hooks: what the windows need of the subsystems built on top of
+// them (the application shell: hot keys, commands, sounds, the main window's status bar and
+// mouse tools; proofing: word completion and autocorrect; the panels: the clip-name popup).
+// The start-up root installs one set with SetDocWindowHooks; every method of the host has a
+// harmless default, so that windows work in tests without the shell.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "foundation/DocPos.h"
+#include "platform/base/Types.h"
+#include "platform/ui/Graphics.h"
+
+namespace mv::platform {
+class TPopupMenu;
+}
+
+namespace mv {
+
+class TDoc;
+class TDocForm;
+
+// What a document window asks of the program around it. Each group is filled by the
+// subsystem named in its heading; until it exists the defaults answer "nothing", "no" or 0.
+class TDocWindowHost {
+public:
+    virtual ~TDocWindowHost() = default;
+
+    // ---- Commands and hot keys (the shell's command and hot-key managers) -------------------
+    // A key stroke offered to the hot-key manager; non-zero when it ran a binding.
+    virtual int HandleKey(uint8_t /*Shift*/, uint16_t /*Key*/) { return 0; }
+    // The system-key messages (Alt+numeric-keypad codes); true when the manager took it.
+    virtual bool SysKeyDown(TDocForm&, uint16_t /*Key*/) { return false; }
+    virtual bool SysKeyUp(TDocForm&, uint16_t /*Key*/) { return false; }
+    virtual bool SysChar(TDocForm&, uint16_t /*Ch*/) { return false; }
+    // The manager is collecting an Alt+numeric-keypad code.
+    virtual bool InAltCodeState() { return false; }
+    // The mark that the manager handled the current key stroke (the character that follows
+    // it is ignored); the window clears it after every character.
+    virtual bool KeyStrokeHandled() { return false; }
+    virtual void ClearKeyStrokeHandled() {}
+    virtual bool Execute(int32_t /*Command*/) { return false; }
+    virtual bool ExecuteWithParam(int32_t /*Command*/, const void* /*Param*/) { return false; }
+    virtual bool IsCommandEnabled(int32_t /*Command*/) { return false; }
+    // The command's hint text, without its hot key.
+    virtual std::string CommandHint(int32_t /*Command*/) { return {}; }
+    // A popup menu built once from a menu resource and bound to the command manager.
+    virtual platform::TPopupMenu* ResourcePopupMenu(const std::string& /*Name*/) { return nullptr; }
+
+    // ---- Sounds (the shell's sound manager) ----------------------------------------------
+    virtual void PlayEvent(int32_t /*Event*/) {}
+    virtual bool KeystrokeSoundEnabled() { return false; }
+    virtual bool HasEventSound(int32_t /*Event*/) { return false; }
+    virtual bool IsEventDisabled(int32_t /*Event*/) { return false; }
+    virtual void DisableEvent(int32_t /*Event*/) {}
+    virtual void DisableSounds() {}
+    virtual void EnableSounds() {}
+    virtual void SetNoInterrupt(bool /*On*/) {}
+    virtual void SetCurrentTag(int32_t /*Event*/) {}
+    // Set when an asynchronous play took more than 99 ms; the window clears it before a play.
+    virtual bool AsyncFailed() { return false; }
+    virtual void ClearAsyncFailed() {}
+    virtual bool PlaysThroughDirectSound() { return true; }
+    // Every event of the sound scheme's list (the sound question's "Yes to All").
+    virtual std::vector<int32_t> AllSoundEvents() { return {}; }
+    virtual void ClearDisabledEvents() {}
+
+    // ---- The main window ---------------------------------------------------------------
+    // Status bar mode: 0 panels, 1 text with progress, 2 text only.
+    virtual int StatusMode() { return 0; }
+    virtual void SetStatusMode(int /*Mode*/) {}
+    virtual void SetStatusText(const WideString& /*Text*/) {}
+    // The mouse tool: 0 none, 1 hand, 2 format brush, 3 magnifying glass, 4 highlighter,
+    // 5 font colour, 6 format picker.
+    virtual int MouseToolMode() { return 0; }
+    virtual void SetMouseToolMode(int /*Mode*/) {}
+    virtual void RestoreToolMode(TDoc&) {}
+    virtual bool FullScreen() { return false; }
+    virtual void RequestCursorRefresh() {}
+    // The document of the active document window changed (null: none).
+    virtual void ActiveDocChanged(TDoc*) {}
+    // The main window's last cascade point of document windows and its client area size.
+    virtual TPoint& CascadePoint();
+    virtual TPoint MdiClientSize() { return TPoint{800, 600}; }
+    virtual int MdiChildCount() { return 1; }
+    // Closes a document with its window (the open-document list).
+    virtual void CloseDocument(TDoc&) {}
+    // The 16 x 16 toolbar image of an image identifier (empty: none).
+    virtual bool ToolbarImage(int32_t /*ImageId*/, platform::TBitmapPixels& /*Image*/) { return false; }
+    // A damaged-document report is running (the application's exception handler).
+    virtual bool DamagedDocReport() { return false; }
+    // The print job's snapshot of the main window (null: no print job runs).
+    virtual const platform::TBitmapPixels* PrintSnapshot() { return nullptr; }
+
+    // ---- Popups (the panels' clip-name popup) ------------------------------------------
+    virtual bool ClipNamePopupShown() { return false; }
+    virtual void HideClipNamePopup() {}
+
+    // ---- Proofing ---------------------------------------------------------------------
+    // Fills the completion candidates for the word before the caret; empty: none.
+    virtual std::vector<WideString> FindCompletions(TDoc&) { return {}; }
+
+    // ---- Further needs of the window's own files are added below, one block per file ----
+};
+
+struct TDocWindowHooks {
+    // Installed by the shell; null: the defaults above.
+    TDocWindowHost* Host = nullptr;
+
+    // Calls Visit(Name, Member) for every member, in declaration order; the start-up test
+    // uses it to find hooks nobody installs.
+    template <class TVisit> void ForEach(TVisit&& Visit) const { Visit("Host", Host); }
+};
+
+const TDocWindowHooks& DocWindowHooks();
+// Replaces the whole set; tests keep the previous set and put it back.
+void SetDocWindowHooks(const TDocWindowHooks& Hooks);
+// The installed host, or one with the defaults.
+TDocWindowHost& WindowHost();
+
+} // namespace mv
