@@ -192,6 +192,7 @@ public:
     void SelectColumnBlock(const TColumnBlockState& State);
     void ApplyMouseTool();
     void ZoomAtPoint(int32_t X, int32_t Y, bool ZoomIn, uint32_t Keys);
+    void TrackResize(int32_t X, int32_t Y);
     // ---- further MouseSelect.cpp members below ----
 
     // ==== DocMouse.cpp: mouse buttons and selection ========================================
@@ -207,7 +208,6 @@ public:
     // ---- further DocMouse.cpp members below ----
 
     // ==== ObjectMouse.cpp: pictures and objects with the mouse =============================
-    void TrackResize(int32_t X, int32_t Y);
     // ---- further ObjectMouse.cpp members below ----
 
     // ==== DocScroll.cpp: wheel, scroll bars, panning and window size =======================

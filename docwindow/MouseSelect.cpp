@@ -8,5 +8,6 @@ void TDocForm::ExtendSelection(const TDocPos&) {}
 void TDocForm::SelectColumnBlock(const TColumnBlockState&) {}
 void TDocForm::ApplyMouseTool() {}
 void TDocForm::ZoomAtPoint(int32_t, int32_t, bool, uint32_t) {}
+void TDocForm::TrackResize(int32_t, int32_t) {}
 
 } // namespace mv

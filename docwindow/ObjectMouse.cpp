@@ -3,6 +3,5 @@
 
 namespace mv {
 
-void TDocForm::TrackResize(int32_t, int32_t) {}
 
 } // namespace mv
