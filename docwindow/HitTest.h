@@ -43,6 +43,7 @@ struct TClickAndTypeStep {
     uint8_t Kind = 0;
     int32_t Value = 0;
     int32_t Value2 = 0;
+    friend bool operator==(const TClickAndTypeStep&, const TClickAndTypeStep&) = default;
 };
 
 // What a double click at the point would format (the record opcode 26 performs).

@@ -147,4 +147,351 @@ TEST_F(WindowFixture, HitTestLeftAndRightOfALine) {
     EXPECT_TRUE(F.FFieldsAtPointer.empty());
 }
 
+// Zones of a page: above the text, below it, and the header and footer areas.
+TEST_F(WindowFixture, HitTestZonesOfAPage) {
+    TDocForm& F = Open("{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Times New Roman;}}\\f0\\fs24"
+                       "{\\header \\pard Head\\par}{\\footer \\pard Foot\\par}"
+                       "First\\par Second\\par}");
+    TGeometry G{*Doc, F};
+    TDocLayout& DL = DocLayout(*Doc);
+    ASSERT_GE(DL.PageCount(), 1);
+    TPage& Pg = *DL.Pages[0];
+    ASSERT_NE(Pg.Header, nullptr);
+    ASSERT_NE(Pg.Footer, nullptr);
+    const TRect R = Pg.ScreenRect;
+    const TPageSetup& PS = Doc->Sections[0]->PageSetup;
+    const int32_t X = G.BoundaryX(0, 1) + 1;
+    const int32_t HeaderTop = R.Top + DL.TwipsToZoomedY(PS.HeaderDistance);
+    const int32_t FooterTop = R.Top + DL.TwipsToZoomedY(PS.PageHeight - PS.FooterDistance);
+    const struct {
+        int32_t Y;
+        uint8_t Kind;
+    } Cases[] = {
+        {R.Top + 2, hkHeader}, // above the header distance: moved into the header area
+        {HeaderTop + 2, hkHeader},      {FooterTop - 2, hkFooter},
+        {R.Bottom - 2, hkFooter}, // below the footer distance: moved into the footer area
+        {G.MiddleY(G.Line(0)), hkText},
+    };
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(C.Y - R.Top);
+        const THitInfo H = G.Hit(X, C.Y);
+        EXPECT_EQ(H.Kind, C.Kind);
+        EXPECT_EQ(H.Pos.Page, 0);
+    }
+    // Outside every page: no page.
+    const THitInfo Off = G.Hit(R.Right + 5, G.MiddleY(G.Line(0)));
+    EXPECT_EQ(Off.Kind, hkOutside);
+    EXPECT_EQ(Off.Pos.Page, -1);
+}
+
+TEST_F(WindowFixture, HitTestAboveAndBelowTheText) {
+    TDocForm& F = Open("First\\par Second\\par");
+    TGeometry G{*Doc, F};
+    TDocLayout& DL = DocLayout(*Doc);
+    const TRect R = DL.Pages[0]->ScreenRect;
+    const int32_t X = G.BoundaryX(0, 2) + 1;
+    // Above the top margin: kind 3, on the first line.
+    const THitInfo Above = G.Hit(X, R.Top + 3);
+    EXPECT_EQ(Above.Kind, hkAbove);
+    EXPECT_EQ(Above.Pos.Par, 0);
+    EXPECT_EQ(Above.Pos.Char, 2);
+    // Below the text: kind 6, on the last line.
+    const int32_t LastPar = Doc->StoryLastPar(stBody);
+    const THitInfo Below = G.Hit(X, R.Bottom - 20);
+    EXPECT_EQ(Below.Kind, hkBelow);
+    EXPECT_EQ(Below.Pos.Par, LastPar);
+}
+
+// A point below the last page built so far paginates further; in Draft view a point above
+// the first page counts on page 0.
+TEST_F(WindowFixture, HitTestPaginatesAndFindsPagesInDraftView) {
+    std::string Rtf;
+    for (int i = 0; i < 400; ++i)
+        Rtf += "Paragraph " + std::to_string(i) + " of a long document\\par ";
+    TDocForm& F = Open(Rtf);
+    TGeometry G{*Doc, F};
+    TDocLayout& DL = DocLayout(*Doc);
+    DL.ResetPages();
+    DL.Paginate(0, 0, 0);
+    DL.ArrangePages();
+    ASSERT_FALSE(DL.PaginationComplete());
+    const int32_t Built = DL.PageCount();
+    const TRect LastBuilt = DL.Pages.back()->ScreenRect;
+    const THitInfo H =
+        G.Hit(LastBuilt.Left + LastBuilt.Width() / 2, LastBuilt.Bottom + LastBuilt.Height() / 2);
+    EXPECT_GT(DL.PageCount(), Built);
+    EXPECT_GE(H.Pos.Page, Built);
+    EXPECT_NE(H.Kind, hkOutside);
+    EXPECT_GT(H.Pos.Par, 0);
+
+    const uint8_t OldMode = Options.NewDoc.ViewMode;
+    DL.SetViewMode(1);
+    DL.PaginateAll();
+    DL.ArrangePages();
+    ASSERT_GT(DL.PageCount(), 0);
+    const TRect First = DL.Pages[0]->ScreenRect;
+    const THitInfo Top = G.Hit(First.Left + 200, First.Top - 5);
+    EXPECT_EQ(Top.Pos.Page, 0);
+    EXPECT_EQ(Top.Pos.Par, 0);
+    EXPECT_NE(Top.Kind, hkOutside);
+    // Draft view tests only the vertical position: far right still finds the page.
+    const THitInfo Right = G.Hit(First.Right + 300, First.Top + 10);
+    EXPECT_EQ(Right.Pos.Page, 0);
+    EXPECT_EQ(Right.Kind, hkRightOfEnd);
+    DL.SetViewMode(0);
+    Options.NewDoc.ViewMode = OldMode;
+}
+
+// A picture under the point: the object, its rectangle and, selected alone, the resize
+// handle whose centre is nearest (the higher number on a tie).
+TEST_F(WindowFixture, HitTestObjectsAndHandles) {
+    TDocForm& F = Open("ab{\\pict\\wmetafile8\\picw100\\pich100\\picwgoal270\\pichgoal270 "
+                       "0100ff}cd\\par");
+    TGeometry G{*Doc, F};
+    ASSERT_EQ(Doc->Par(0).Chars.Data[2], 10);
+    TLine& L = G.Line(0);
+    const int32_t X = G.BoundaryX(0, 2), X2 = G.BoundaryX(0, 3);
+    ASSERT_EQ(X2 - X, 18);
+    const int32_t Y = G.MiddleY(L);
+    THitInfo H = G.Hit(X + 5, Y);
+    EXPECT_TRUE(H.OverObject);
+    ASSERT_NE(H.Object, nullptr);
+    EXPECT_EQ(H.PointedChar.Char, 2);
+    EXPECT_EQ(H.ObjectRect.Left, X);
+    EXPECT_EQ(H.ObjectRect.Width(), 18);
+    EXPECT_EQ(H.ObjectRect.Height(), 18);
+    EXPECT_EQ(H.Handle, 0); // not selected
+    // On the object's left edge the point is not over it.
+    EXPECT_FALSE(G.Hit(X, Y).OverObject);
+
+    Doc->SetSelection(0, 2, 0, 3, 0);
+    ASSERT_TRUE(Doc->IsObjectSelected());
+    H = G.Hit(X + 5, Y);
+    const TRect R = H.ObjectRect;
+    ASSERT_TRUE(H.InSelection);
+    // Handle 1's centre is the top-left corner; handle 2's is 6 pixels right of it (18 / 2 - 3).
+    const struct {
+        int32_t Dx, Dy;
+        uint8_t Handle;
+    } Cases[] = {
+        {2, 1, 1}, {3, 1, 2}, {4, 1, 2}, {9, 9, 5}, {2, 9, 4}, {17, 17, 8}, {16, 1, 3},
+    };
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(testing::Message() << C.Dx << "," << C.Dy);
+        const THitInfo Hh = G.Hit(R.Left + C.Dx, R.Top + C.Dy);
+        ASSERT_TRUE(Hh.OverObject);
+        EXPECT_EQ(Hh.Handle, C.Handle);
+    }
+}
+
+// The window's field lists: the field under the point alone, or with a selection under the
+// point every such field of the selection with the pointed one first.
+TEST_F(WindowFixture, HitTestFieldListsAndNoteReferences) {
+    TDocForm& F =
+        Open("x {\\field{\\*\\fldinst HYPERLINK \"http://one.example\"}{\\fldrslt first}} y "
+             "{\\field{\\*\\fldinst HYPERLINK \"http://two.example\"}{\\fldrslt second}} z "
+             "{\\field{\\*\\fldinst DATE}{\\fldrslt today}} w"
+             "{\\super\\chftn}{\\footnote\\pard\\plain{\\super\\chftn} Note text.}\\par");
+    TGeometry G{*Doc, F};
+    const std::string Text = test::PlainText(*Doc, 0);
+    auto CharOf = [&](const std::string& S) { return int32_t(Text.find(S)); };
+    ASSERT_GE(CharOf("second"), 0);
+    const int32_t Y = G.MiddleY(G.Line(0));
+    auto At = [&](int32_t Char) { return G.Hit(G.BoundaryX(0, Char) + 2, Y); };
+
+    At(CharOf("second") + 2);
+    ASSERT_EQ(F.FLinksAtPointer.size(), 1u);
+    TField* Second = F.FLinksAtPointer[0];
+    EXPECT_EQ(Second->FieldType, ftHyperlink);
+    EXPECT_TRUE(F.FFieldsAtPointer.empty());
+    At(CharOf("today") + 1);
+    ASSERT_EQ(F.FFieldsAtPointer.size(), 1u);
+    EXPECT_TRUE(F.FLinksAtPointer.empty());
+    At(CharOf(" y ") + 1);
+    EXPECT_TRUE(F.FLinksAtPointer.empty());
+    EXPECT_TRUE(F.FFieldsAtPointer.empty());
+
+    // Both links selected, the pointer on the second: both listed, the second first.
+    Doc->SetSelection(0, 0, 0, CharOf(" z "), 0);
+    At(CharOf("second") + 2);
+    ASSERT_EQ(F.FLinksAtPointer.size(), 2u);
+    EXPECT_EQ(F.FLinksAtPointer[0], Second);
+    Doc->ClearSelection(0);
+
+    // The note reference mark after "w".
+    const int32_t Mark = CharOf(" w") + 2;
+    const THitInfo H = At(Mark);
+    ASSERT_NE(H.NoteRef, nullptr);
+    EXPECT_EQ(H.NoteRef->Kind, fkNoteRef);
+    EXPECT_EQ(H.NoteNumber, nullptr); // only in a note story
+    EXPECT_EQ(F.FNoteRefsAtPointer.size(), 1u);
+}
+
+namespace hittest {
+
+// Click & Type on: the option for the test's duration.
+struct TClickTypeOn {
+    bool Old = Options.Edit.ClickType;
+    TClickTypeOn() { Options.Edit.ClickType = true; }
+    ~TClickTypeOn() { Options.Edit.ClickType = Old; }
+};
+
+std::vector<TClickAndTypeStep> StepsOf(const THitInfo& H) {
+    return {H.ClickAndType.Steps.begin(), H.ClickAndType.Steps.begin() + H.ClickAndType.StepCount};
+}
+
+} // namespace hittest
+
+// Below the last paragraph: n empty lines, and the zone of the click formats the last of them.
+TEST_F(WindowFixture, HitTestClickAndTypeBelowTheText) {
+    hittest::TClickTypeOn On;
+    TDocForm& F = Open("Text\\par");
+    TGeometry G{*Doc, F};
+    TDocLayout& DL = DocLayout(*Doc);
+    TLine& L = G.Line(0);
+    const TRect R = L.Page->ScreenRect;
+    TPageSideMargins M;
+    DL.GetPageSideMargins(Doc->Sections[0]->PageSetup, 0, M);
+    const int32_t Left = R.Left + M.LeftZoomed;
+    const int32_t Right = Left + DL.TwipsToZoomedX(Doc->Sections[0]->PageSetup.TextWidth);
+    const int32_t Bottom = R.Top + DL.ZoomY(L.Top + L.Height);
+    const int32_t E = DL.ZoomY(L.Height); // an empty line of the same font and spacing
+    const int32_t Band = Left + DL.TwipsToZoomedX(720);
+    const struct {
+        int32_t X, Lines;
+        uint8_t Cursor;
+        std::vector<TClickAndTypeStep> Steps;
+    } Cases[] = {
+        {(Left + Right) / 2, 1, crClkTypeC, {{0, 1, 0}, {1, 1, 0}}},
+        {Right - 20, 1, crClkTypeR, {{0, 1, 0}, {1, 2, 0}}},
+        {Band, 2, crClkTypeFL, {{0, 2, 0}, {1, 0, 0}, {2, 720, 0}}},
+        {Left + 150,
+         3,
+         crClkTypeL,
+         {{0, 3, 0}, {1, 0, 0}, {4, 0, 0}, {5, DL.ZoomedYToTwips(150), 0}, {3, 0, 0}}},
+        {Left + 5, 1, crClkTypeL, {{0, 1, 0}, {1, 0, 0}}},
+    };
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(testing::Message() << C.X - Left << " " << C.Lines);
+        const THitInfo H = G.Hit(C.X, Bottom + (C.Lines - 1) * E + E / 2);
+        ASSERT_TRUE(H.ClickAndType.Offered);
+        EXPECT_EQ(H.ClickAndType.Cursor, C.Cursor);
+        EXPECT_EQ(H.ClickAndType.TargetPar, C.Lines);
+        EXPECT_TRUE(hittest::StepsOf(H) == C.Steps);
+    }
+    // The first-line band runs 547 to 907 twips right of the left edge.
+    for (const int32_t Twips : {560, 890}) {
+        const THitInfo H = G.Hit(Left + DL.TwipsToZoomedX(Twips), Bottom + E / 2);
+        EXPECT_EQ(H.ClickAndType.Cursor, crClkTypeFL) << Twips;
+    }
+    for (const int32_t Twips : {500, 950}) {
+        const THitInfo H = G.Hit(Left + DL.TwipsToZoomedX(Twips), Bottom + E / 2);
+        EXPECT_EQ(H.ClickAndType.Cursor, crClkTypeL) << Twips;
+    }
+}
+
+// The double click performs the record: the paragraph marks, the formatting, one undo step.
+TEST_F(WindowFixture, HitTestClickAndTypeRecordFormatsAndUndoes) {
+    hittest::TClickTypeOn On;
+    TDocForm& F = Open("Text\\par");
+    TGeometry G{*Doc, F};
+    TDocLayout& DL = DocLayout(*Doc);
+    TLine& L = G.Line(0);
+    const TRect R = L.Page->ScreenRect;
+    const int32_t Bottom = R.Top + DL.ZoomY(L.Top + L.Height);
+    const int32_t E = DL.ZoomY(L.Height);
+    const int32_t ParsBefore = Doc->ParCount();
+    const THitInfo H = G.Hit(G.BoundaryX(0, 0) + 150, Bottom + E + E / 2);
+    ASSERT_TRUE(H.ClickAndType.Offered);
+    ASSERT_EQ(H.ClickAndType.TargetPar, 2);
+    Doc->Caret = H.Pos;
+    Doc->ClearSelection(0);
+    EXPECT_TRUE(
+        Doc->PerformOperation(opClickAndTypeFormat, TOpArgs{std::any(H.ClickAndType.Request())})
+            .Recorded());
+    ASSERT_EQ(Doc->ParCount(), ParsBefore + 2);
+    EXPECT_EQ(test::PlainText(*Doc, 0), "Text");
+    EXPECT_EQ(Doc->Par(2).Chars.Data[0], 9);
+    const TTabTable* Tabs = TabManager->GetTable(Doc->Par(2).ParFormat.TabTable);
+    ASSERT_NE(Tabs, nullptr);
+    ASSERT_EQ(Tabs->Tabs.size(), 1u);
+    EXPECT_EQ(TabPosition(Tabs->Tabs[0]), DL.ZoomedYToTwips(150));
+    Doc->Undo();
+    EXPECT_EQ(Doc->ParCount(), ParsBefore);
+    EXPECT_EQ(test::PlainText(*Doc, 0), "Text");
+}
+
+// Beside an existing line: a stop at the click and a tab before the paragraph mark; never
+// offered where the conditions fail.
+TEST_F(WindowFixture, HitTestClickAndTypeBesideALineAndWhereItIsNeverOffered) {
+    hittest::TClickTypeOn On;
+    TDocForm& F = Open("Short\\par\\pard A\\tab tabbed\\par\\pard\\qc Centred\\par"
+                       "\\pard{\\*\\pn\\pnlvlblt\\pnf0\\pnindent360{\\pntxtb o}}Listed\\par"
+                       "\\pard Last\\par");
+    TGeometry G{*Doc, F};
+    TDocLayout& DL = DocLayout(*Doc);
+    const TRect R = DL.Pages[0]->ScreenRect;
+    TPageSideMargins M;
+    DL.GetPageSideMargins(Doc->Sections[0]->PageSetup, 0, M);
+    const int32_t Left = R.Left + M.LeftZoomed;
+    const int32_t X = Left + 400;
+    auto HitBeside = [&](int32_t Par) { return G.Hit(X, G.MiddleY(G.Line(Par))); };
+
+    THitInfo H = HitBeside(0);
+    ASSERT_TRUE(H.ClickAndType.Offered);
+    EXPECT_EQ(H.ClickAndType.Cursor, crClkTypeL);
+    EXPECT_EQ(H.ClickAndType.TargetPar, 0);
+    EXPECT_TRUE(hittest::StepsOf(H) ==
+                (std::vector<TClickAndTypeStep>{{5, DL.ZoomedYToTwips(400), 0}, {3, 5, 0}}));
+    // Centred one-line paragraph, right of its text: a centre stop for the text, a left stop
+    // at the click.
+    H = HitBeside(2);
+    ASSERT_TRUE(H.ClickAndType.Offered);
+    EXPECT_EQ(H.ClickAndType.Steps[0].Kind, 1);
+    EXPECT_EQ(H.ClickAndType.Steps[1].Kind, 5);
+    EXPECT_EQ(H.ClickAndType.Steps[1].Value2, 1);
+
+    // A tab in the paragraph: only while a Click & Type is pending.
+    EXPECT_FALSE(HitBeside(1).ClickAndType.Offered);
+    Doc->SetFlag(dfClickAndTypeRecorded);
+    EXPECT_TRUE(HitBeside(1).ClickAndType.Offered);
+    Doc->ClearFlag(dfClickAndTypeRecorded);
+    // A list paragraph.
+    EXPECT_FALSE(HitBeside(3).ClickAndType.Offered);
+    // Option off, a mouse tool, inside the selection, a dimmed paragraph.
+    Options.Edit.ClickType = false;
+    EXPECT_FALSE(HitBeside(0).ClickAndType.Offered);
+    Options.Edit.ClickType = true;
+    Host.Tool = 3;
+    EXPECT_FALSE(HitBeside(0).ClickAndType.Offered);
+    Host.Tool = 0;
+    Doc->SetSelection(0, 0, 1, 3, 0);
+    EXPECT_FALSE(G.Hit(G.BoundaryX(0, 2) + 1, G.MiddleY(G.Line(0))).ClickAndType.Offered);
+    Doc->ClearSelection(0);
+    EXPECT_TRUE(HitBeside(0).ClickAndType.Offered);
+}
+
+TEST_F(WindowFixture, HitTestClickAndTypeNotInColumnsOrDraftView) {
+    hittest::TClickTypeOn On;
+    TDocForm& F = Open("\\cols2 Text\\par");
+    TGeometry G{*Doc, F};
+    TLine& L = G.Line(0);
+    const int32_t Below = L.Page->ScreenRect.Top + DocLayout(*Doc).ZoomY(L.Top + L.Height) + 5;
+    EXPECT_FALSE(G.Hit(G.BoundaryX(0, 0) + 100, Below).ClickAndType.Offered);
+
+    Open("Text\\par");
+    TGeometry G2{*Doc, Form()};
+    TLine& L2 = G2.Line(0);
+    const int32_t Below2 = L2.Page->ScreenRect.Top + DocLayout(*Doc).ZoomY(L2.Top + L2.Height) + 5;
+    EXPECT_TRUE(G2.Hit(G2.BoundaryX(0, 0) + 100, Below2).ClickAndType.Offered);
+    const uint8_t OldMode = Options.NewDoc.ViewMode;
+    DocLayout(*Doc).SetViewMode(1);
+    DocLayout(*Doc).PaginateAll();
+    TLine& L3 = G2.Line(0);
+    const int32_t Below3 = L3.Page->ScreenRect.Top + DocLayout(*Doc).ZoomY(L3.Top + L3.Height) + 5;
+    EXPECT_FALSE(G2.Hit(G2.BoundaryX(0, 0) + 100, Below3).ClickAndType.Offered);
+    DocLayout(*Doc).SetViewMode(0);
+    Options.NewDoc.ViewMode = OldMode;
+}
+
 } // namespace mv::test
