@@ -80,7 +80,7 @@ void HitColumnSpan(TDoc& Doc, TDocLayout& L, const TLine& Ln, const TPageSideMar
     if (Ln.Column >= 0 && Ln.Par) {
         const TSection* S = Doc.SectionOfPar(Ln.Par->Index);
         const TSection* Setup = Doc.PageSetupSectionOfPar(Ln.Par->Index);
-        if (S && Setup) {
+        if (S && Setup && S->Format.ColumnCount > 1) {
             TColumnEntry Col{};
             S->GetColumnPlacement(Setup->PageSetup, Ln.Column, Col);
             WidthTwips = Col.Width;

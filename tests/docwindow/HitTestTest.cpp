@@ -494,4 +494,105 @@ TEST_F(WindowFixture, HitTestClickAndTypeNotInColumnsOrDraftView) {
     Options.NewDoc.ViewMode = OldMode;
 }
 
+// The note separator band above the first footnote line, and a mouse selection that stays
+// in the story of its anchor.
+TEST_F(WindowFixture, HitTestNoteSeparatorAndSelectionStory) {
+    TDocForm& F = Open("Body text{\\super\\chftn}{\\footnote\\pard\\plain{\\super\\chftn} The "
+                       "note.}\\par More body\\par");
+    TGeometry G{*Doc, F};
+    TDocLayout& DL = DocLayout(*Doc);
+    TPage& Pg = *DL.Pages[0];
+    ASSERT_FALSE(Pg.FootnoteLines.empty());
+    TLine& Note = *Pg.FootnoteLines[0];
+    ASSERT_GT(Note.SeparatorSpace, 0);
+    const int32_t NotePar = Note.Par->Index;
+    const int32_t Top = Pg.ScreenRect.Top + DL.ZoomY(Note.Top);
+    const int32_t X = G.BoundaryX(NotePar, 3) + 1;
+    const int32_t Push = DL.ZoomY(Note.BottomPush), Offset = DL.ZoomY(Note.SpacingOverlap);
+    const int32_t Sep = DL.ZoomY(Note.SeparatorSpace);
+
+    THitInfo H = G.Hit(X, Top + Offset + Push + 1);
+    EXPECT_EQ(H.Kind, hkOutside);
+    EXPECT_TRUE(H.OnNoteSeparator);
+    EXPECT_EQ(H.SeparatorLine, &Note);
+    // Past 70 % of the separator space the point is on the note's line.
+    H = G.Hit(X, Top + Offset + Push + Sep * 7 / 10 + 1);
+    EXPECT_EQ(H.Kind, hkText);
+    EXPECT_EQ(H.Pos.Par, NotePar);
+    // In the bottom-aligned push above the separator the line before is taken.
+    H = G.Hit(X, Top + Offset + Push / 2);
+    EXPECT_EQ(H.Pos.Par, 1);
+    // On the note's text: the note is listed.
+    const int32_t NoteTextY = Top + Offset + Push + Sep + 5;
+    H = G.Hit(G.BoundaryX(NotePar, 0) + 1, NoteTextY);
+    EXPECT_EQ(H.Pos.Par, NotePar);
+    ASSERT_EQ(F.FNotesAtPointer.size(), 1u);
+    EXPECT_EQ(F.FNotesAtPointer[0]->Kind, fkNoteText);
+
+    // While a mouse selection anchored in the body is dragged, the note line gives way to the
+    // body line above it.
+    MakePos(0, 0, Doc->SelAnchor);
+    F.FFlags |= dwMouseSelecting;
+    H = G.Hit(X, NoteTextY);
+    F.FFlags &= ~dwMouseSelecting;
+    EXPECT_EQ(Doc->StoryOfPar(H.Pos.Par), stBody);
+    EXPECT_EQ(H.Pos.Par, 1);
+}
+
+// Two columns: a point over the right column finds that column's line.
+TEST_F(WindowFixture, HitTestColumns) {
+    std::string Rtf = "\\cols2 ";
+    for (int i = 0; i < 150; ++i)
+        Rtf += "Para " + std::to_string(i) + "\\par ";
+    TDocForm& F = Open(Rtf);
+    TGeometry G{*Doc, F};
+    TPage& Pg = *DocLayout(*Doc).Pages[0];
+    TLine* Right = nullptr;
+    TLine* LeftLine = nullptr;
+    for (TLine* L : Pg.BodyLines) {
+        if (L && L->Column == 1 && !Right) Right = L;
+    }
+    ASSERT_NE(Right, nullptr);
+    const int32_t Y = G.MiddleY(*Right);
+    for (TLine* L : Pg.BodyLines)
+        if (L && L->Column == 0 && G.MiddleY(*L) <= Y + 2 && G.MiddleY(*L) >= Y - 30) LeftLine = L;
+    ASSERT_NE(LeftLine, nullptr);
+    const int32_t RightPar = Right->Par->Index;
+    THitInfo H = G.Hit(G.BoundaryX(RightPar, 1) + 1, Y);
+    EXPECT_EQ(H.Pos.Par, RightPar);
+    EXPECT_EQ(H.Kind, hkText);
+    H = G.Hit(G.BoundaryX(LeftLine->Par->Index, 1) + 1, Y);
+    EXPECT_EQ(H.Pos.Par, LeftLine->Par->Index);
+}
+
+// The header being edited on a page is text; a web address under the point is found.
+TEST_F(WindowFixture, HitTestEditedHeaderAndAddresses) {
+    TDocForm& F = Open("{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Times New Roman;}}\\f0\\fs24"
+                       "{\\header \\pard Head\\par}Visit www.example.com today\\par}");
+    TGeometry G{*Doc, F};
+    TDocLayout& DL = DocLayout(*Doc);
+    TPage& Pg = *DL.Pages[0];
+    ASSERT_NE(Pg.Header, nullptr);
+    const std::string Text = test::PlainText(*Doc, 0);
+    const int32_t At = int32_t(Text.find("example"));
+    const int32_t Y = G.MiddleY(G.Line(0));
+    THitInfo H = G.Hit(G.BoundaryX(0, At) + 2, Y);
+    EXPECT_TRUE(H.OnAddress);
+    EXPECT_EQ(H.AddressSpan.Pos.Char, int32_t(Text.find("www")));
+    EXPECT_EQ(H.AddressSpan.Count, int32_t(std::string("www.example.com").size()));
+    H = G.Hit(G.BoundaryX(0, 1) + 1, Y);
+    EXPECT_FALSE(H.OnAddress);
+
+    Doc->EditedHeaderFooter = Pg.Header;
+    Doc->EditedHeaderFooterPage = 0;
+    Pg.PlaceHeaderFooter(Pg.Header);
+    TLine* HeadLine = Pg.Lines.back();
+    ASSERT_EQ(Doc->StoryOfPar(HeadLine->Par->Index), stHeadersFooters);
+    H = G.Hit(G.BoundaryX(HeadLine->Par->Index, 1) + 1, G.MiddleY(*HeadLine));
+    EXPECT_EQ(H.Kind, hkText);
+    EXPECT_EQ(H.Pos.Par, HeadLine->Par->Index);
+    Pg.RemoveHeaderFooterLines();
+    Doc->EditedHeaderFooter = nullptr;
+}
+
 } // namespace mv::test
