@@ -376,9 +376,15 @@ void TDocForm::HitTest(int32_t X, int32_t Y, THitInfo& Info) {
         Info.InLineWidth = false;
     }
     if (Info.Kind == hkSelBar || Info.Kind == hkRightOfEnd) Info.X = x;
+    // The smallest boundary at or right of x (boundaries only grow along the line).
     int32_t j = 0;
-    while (j < Ln->CharCount && H.X(j) < x)
-        ++j;
+    for (int32_t Hi = Ln->CharCount; j < Hi;) {
+        const int32_t Mid = j + (Hi - j) / 2;
+        if (H.X(Mid) < x)
+            j = Mid + 1;
+        else
+            Hi = Mid;
+    }
     const int32_t Xj = H.X(j);
 
     if (Ln->SeparatorSpace > 0) {
