@@ -427,7 +427,7 @@ TEST_F(WindowFixture, HitTestClickAndTypeBesideALineAndWhereItIsNeverOffered) {
     hittest::TClickTypeOn On;
     TDocForm& F = Open("Short\\par\\pard A\\tab tabbed\\par\\pard\\qc Centred\\par"
                        "\\pard{\\*\\pn\\pnlvlblt\\pnf0\\pnindent360{\\pntxtb o}}Listed\\par"
-                       "\\pard Last\\par");
+                       "\\pard\\qr Right\\par");
     TGeometry G{*Doc, F};
     TDocLayout& DL = DocLayout(*Doc);
     const TRect R = DL.Pages[0]->ScreenRect;
@@ -450,6 +450,20 @@ TEST_F(WindowFixture, HitTestClickAndTypeBesideALineAndWhereItIsNeverOffered) {
     EXPECT_EQ(H.ClickAndType.Steps[0].Kind, 1);
     EXPECT_EQ(H.ClickAndType.Steps[1].Kind, 5);
     EXPECT_EQ(H.ClickAndType.Steps[1].Value2, 1);
+
+    // Right-aligned one-line paragraph, left of its text: the text goes to a right stop, the
+    // caret to a left stop at the click after a leading tab.
+    const int32_t RightEdge = DL.TwipsToZoomedX(Doc->Sections[0]->PageSetup.TextWidth);
+    H = G.Hit(Left + 30, G.MiddleY(G.Line(4)));
+    ASSERT_TRUE(H.ClickAndType.Offered);
+    EXPECT_EQ(H.ClickAndType.Cursor, crClkTypeL);
+    EXPECT_TRUE(hittest::StepsOf(H) ==
+                (std::vector<TClickAndTypeStep>{{1, 0, 0},
+                                                {5, DL.ZoomedYToTwips(RightEdge), 2},
+                                                {3, 0, 0},
+                                                {5, DL.ZoomedYToTwips(30), 0},
+                                                {3, 0, 0},
+                                                {6, 1, 0}}));
 
     // A tab in the paragraph: only while a Click & Type is pending.
     EXPECT_FALSE(HitBeside(1).ClickAndType.Offered);
