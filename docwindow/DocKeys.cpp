@@ -192,6 +192,24 @@ TColumnSpan ColumnSpanOf(TDoc& Doc, const TLine& L) {
     return Span;
 }
 
+// The last place a caret may stand in a paragraph: before its closing mark (the last
+// paragraph of a document may have none).
+int32_t CaretEnd(TDoc& Doc, int32_t Par) {
+    const TPar& P = Doc.Par(Par);
+    const int32_t N = P.CharCount();
+    if (N == 0) return 0;
+    const uint8_t Last = P.Chars.Data[N - 1];
+    const bool Mark = Last == scParMark || Last == SectionBreakCharByte ||
+                      Last == CellEndCharByte || Last == RowEndCharByte;
+    return Mark ? N - 1 : N;
+}
+
+// The end of a story: its last caret place when moving, after its final mark when extending.
+TDocPos StoryEndPos(TDoc& Doc, const TDocRange& Story, bool Move) {
+    const int32_t Last = Story.To.Par;
+    return Pos(Last, Move ? CaretEnd(Doc, Last) : Doc.Par(Last).CharCount(), LineHintLater);
+}
+
 bool IsLastLineOfPar(const TLine& L) {
     return L.Par && L.LineIndex == L.Par->LineCount() - 1;
 }
@@ -395,7 +413,7 @@ int TDocForm::NavigateByKey(uint16_t Key, TShiftState Shift) {
     const int32_t FirstPar = Story.From.Par, LastPar = Story.To.Par;
     auto CharCount = [&](int32_t Par) { return D.Par(Par).CharCount(); };
     auto StoryEnd = [&](bool Moving) {
-        return Pos(LastPar, std::max(0, CharCount(LastPar) - (Moving ? 1 : 0)), LineHintLater);
+        return Pos(LastPar, Moving ? CaretEnd(D, LastPar) : CharCount(LastPar), LineHintLater);
     };
 
     int Result = 0;
@@ -424,9 +442,8 @@ int TDocForm::NavigateByKey(uint16_t Key, TShiftState Shift) {
         } else if (D.HasSelection() && Move) {
             Go(Start);
         } else if (Start.Char == 0) {
-            Go(Start.Par > FirstPar
-                   ? Pos(Start.Par - 1, std::max(0, CharCount(Start.Par - 1) - 1), LineHintLater)
-                   : Start);
+            Go(Start.Par > FirstPar ? Pos(Start.Par - 1, CaretEnd(D, Start.Par - 1), LineHintLater)
+                                    : Start);
         } else {
             Go(Pos(Start.Par, Start.Char - 1, Start.Line));
         }
@@ -440,15 +457,15 @@ int TDocForm::NavigateByKey(uint16_t Key, TShiftState Shift) {
         } else if (D.HasSelection() && Move) {
             Go(Start);
         } else {
-            const int32_t N = CharCount(Start.Par);
+            const int32_t N = CharCount(Start.Par), Last = CaretEnd(D, Start.Par);
             TDocPos Target = Start;
-            if (Start.Char + 1 < N) {
+            if (Start.Char + 1 <= Last) {
                 Target = Pos(Start.Par, Start.Char + 1, Start.Line);
                 // Past a page break the caret belongs to the next line.
                 if (!ShiftHeld && Start.Char < N &&
                     D.Par(Start.Par).Chars.Data[Start.Char] == scPageBreak)
                     Target.Line = Start.Line + 1;
-            } else if (Start.Char + 1 == N && !Move) {
+            } else if (Start.Char + 1 == N && Last < N && !Move) {
                 Target = Pos(Start.Par, N, Start.Line); // the paragraph mark joins the selection
             } else if (Start.Par < LastPar) {
                 Target = Pos(Start.Par + 1, Move ? 0 : std::min(1, CharCount(Start.Par + 1)), 0);
@@ -491,7 +508,7 @@ int TDocForm::NavigateByKey(uint16_t Key, TShiftState Shift) {
             Result = 1;
         } else if (TLine* L = LineOf(D, Start)) {
             int32_t C = L->FirstChar + L->CharCount - (L->EndsWithBreak() ? 1 : 0);
-            if (Move && IsLastLineOfPar(*L)) C = std::min(C, CharCount(Start.Par) - 1);
+            if (Move && IsLastLineOfPar(*L)) C = std::min(C, CaretEnd(D, Start.Par));
             Go(Pos(Start.Par, std::max(L->FirstChar, C), Start.Line));
         }
         break;
@@ -700,11 +717,7 @@ void TDocForm::PageKey(bool Up, bool Move) {
 
     if ((Up && ScrollY <= 0) || (!Up && ScrollY >= Bottom)) {
         TFlagScope NoScroll(D, dfNoScrollToCaret);
-        MoveOrExtendTo(Up ? Story.From
-                          : Pos(Story.To.Par,
-                                std::max(0, D.Par(Story.To.Par).CharCount() - (Move ? 1 : 0)),
-                                LineHintLater),
-                       Move);
+        MoveOrExtendTo(Up ? Story.From : StoryEndPos(D, Story, Move), Move);
         return;
     }
     if (DL.FitMode == 3 || DL.FitMode == 4) {
@@ -799,10 +812,7 @@ void TDocForm::CtrlHomeEnd(bool Home, bool Move) {
     TDocLayout& DL = DocLayout(D);
     TDocRange Story;
     D.GetCurrentStoryRange(Story);
-    const TDocPos Target =
-        Home ? Story.From
-             : Pos(Story.To.Par, std::max(0, D.Par(Story.To.Par).CharCount() - (Move ? 1 : 0)),
-                   LineHintLater);
+    const TDocPos Target = Home ? Story.From : StoryEndPos(D, Story, Move);
     const bool OutsideMain = D.EditedHeaderFooter || D.StoryOfPar(D.Caret.Par) != stBody ||
                              (D.HasSelection() && D.GetSelectionStory() != stBody);
     if (OutsideMain || (Home && DL.ScrollPos.Y <= 0) || (!Home && SamePlace(Target, D.Caret))) {
