@@ -469,3 +469,129 @@ TEST_F(KeysFixture, DragFeedback) {
 }
 
 } // namespace mv::test
+
+namespace mv::test {
+
+// Up from the first line of a page's second column goes to the line above on the screen:
+// the bottom line of the previous page's second column, not the paragraph before.
+TEST_F(KeysFixture, UpFromSecondColumnFollowsTheScreen) {
+    std::string Rtf = "{\\rtf1{\\fonttbl{\\f0 Times New Roman;}}\\cols2\\colsx720 ";
+    for (int i = 0; i < 260; ++i)
+        Rtf += "line " + std::to_string(i) + "\\par ";
+    Rtf += "end}";
+    OpenView(Rtf, 900, 600);
+    DL().PaginateAll();
+    DL().ArrangePages();
+    ASSERT_GE(DL().PageCount(), 2);
+    auto FirstInColumn = [&](int32_t Page, int32_t Column) -> TLine* {
+        for (TLine* L : DL().Pages[size_t(Page)]->BodyLines)
+            if (L && L->Column == Column) return L;
+        return nullptr;
+    };
+    auto LastInColumn = [&](int32_t Page, int32_t Column) -> TLine* {
+        TLine* Found = nullptr;
+        for (TLine* L : DL().Pages[size_t(Page)]->BodyLines)
+            if (L && L->Column == Column) Found = L;
+        return Found;
+    };
+    TLine* Top = FirstInColumn(1, 1);
+    TLine* Above = LastInColumn(0, 1);
+    ASSERT_TRUE(Top && Above) << "two columns on two pages";
+    Caret(Top->Par->Index, 1);
+    Press(VK_UP);
+    EXPECT_EQ(Doc->Caret.Par, Above->Par->Index);
+    EXPECT_EQ(Doc->Caret.Char, 1);
+    // Down comes back.
+    Press(VK_DOWN);
+    EXPECT_EQ(Doc->Caret.Par, Top->Par->Index);
+    // With Shift the move is by lines of the text: to the paragraph before.
+    Caret(Top->Par->Index, 1);
+    Press(VK_UP, WithShift);
+    EXPECT_EQ(Doc->Caret.Par, Top->Par->Index - 1);
+}
+
+// Ctrl+Page Down goes to the next page's start, and does nothing at the last page's start;
+// Ctrl+Page Up goes back a page.
+TEST_F(KeysFixture, CtrlPageKeys) {
+    std::string Rtf;
+    for (int i = 0; i < 150; ++i)
+        Rtf += "line " + std::to_string(i) + "\\par ";
+    Rtf += "end";
+    OpenView(Rtf, 600, 400);
+    DL().PaginateAll();
+    DL().ArrangePages();
+    const int32_t Pages = DL().PageCount();
+    ASSERT_GE(Pages, 3);
+    auto StartOf = [&](int32_t Page) {
+        const TLine* L = DL().Pages[size_t(Page)]->FirstBodyLine();
+        return std::to_string(L->Par->Index) + ":" + std::to_string(L->FirstChar);
+    };
+    Caret(2, 1);
+    Press(VK_NEXT, WithCtrl);
+    EXPECT_EQ(Where(), StartOf(1));
+    Press(VK_NEXT, WithCtrl);
+    EXPECT_EQ(Where(), StartOf(2));
+    Press(VK_PRIOR, WithCtrl);
+    EXPECT_EQ(Where(), StartOf(1));
+    Caret(Doc->ParCount() - 1, 1);
+    Press(VK_NEXT, WithCtrl);
+    EXPECT_EQ(Where(), StartOf(Pages - 1));
+    Press(VK_NEXT, WithCtrl);
+    EXPECT_EQ(Where(), StartOf(Pages - 1));
+    Caret(1, 0);
+    Press(VK_PRIOR, WithCtrl);
+    EXPECT_EQ(Where(), "0:0");
+}
+
+// Enter while the clip-name popup shows is the popup's: a folder list opens the folder,
+// a clip replaces the typed name; the paragraph is not split.
+TEST_F(KeysFixture, EnterWithClipNamePopup) {
+    struct TPopupHost : TKeysHost {
+        bool Folders = true;
+        int Opened = 0;
+        std::vector<std::string> Inserted;
+        TDocRange Typed{};
+        bool ClipNamePopupShown() override { return true; }
+        bool ClipNamePopupShowsFolders() override { return Folders; }
+        void ClipNamePopupOpenFolder() override { ++Opened; }
+        std::string ClipNamePopupSelection() override { return "Greeting"; }
+        bool ClipNamePopupRange(TDocRange& R) override {
+            R = Typed;
+            return true;
+        }
+        bool InsertClipNamed(const std::string& Name) override {
+            Inserted.push_back(Name);
+            return true;
+        }
+    } Popup;
+    TDocWindowHooks H;
+    H.Host = &Popup;
+    SetDocWindowHooks(H);
+    OpenView("abc gre\\par x");
+    Caret(0, 7);
+    EXPECT_EQ(Press(VK_RETURN), 1);
+    EXPECT_EQ(Popup.Opened, 1);
+    EXPECT_EQ(Doc->ParCount(), 2);
+    Popup.Folders = false;
+    MakeRange(0, 4, 0, 7, Popup.Typed);
+    EXPECT_EQ(Press(VK_RETURN), 1);
+    EXPECT_EQ(Popup.Inserted, std::vector<std::string>{"Greeting"});
+    EXPECT_EQ(Text(0), "abc \x02");
+    EXPECT_TRUE(Options.Edit.WiseCutPaste) << "restored";
+    // Esc takes the typed name out too.
+    Doc->Undo();
+    EXPECT_EQ(Text(0), "abc gre\x02");
+    Press(VK_ESCAPE);
+    EXPECT_EQ(Text(0), "abc \x02");
+    EXPECT_TRUE(Doc->LastOperation()->UndoWithPrevious);
+}
+
+// Esc ends the mouse tool, then full screen, then print preview.
+TEST_F(KeysFixture, EscapeEndsModes) {
+    OpenView("x");
+    Keys.Tool = 1;
+    EXPECT_EQ(Press(VK_ESCAPE), 0);
+    EXPECT_EQ(Keys.Log.Count("Execute 700"), 1);
+}
+
+} // namespace mv::test
