@@ -202,6 +202,8 @@ public:
     bool LineMoveTarget(const TDocPos& Start, bool Up, bool Move, TDocPos& Target);
     // The text position under a client point; false outside every page.
     bool PosAtClientPoint(TPoint Client, TDocPos& At);
+    // Up or Down across the edge of a header or footer area being edited.
+    bool AreaMoveTarget(bool Up, bool Move, TDocPos& Target);
     void PageKey(bool Up, bool Move);
     void CtrlPageKey(bool Up, bool Move);
     void CtrlHomeEnd(bool Home, bool Move);

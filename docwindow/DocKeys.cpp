@@ -371,6 +371,9 @@ int TDocForm::NavigateByKey(uint16_t Key, TShiftState Shift) {
         return 1;
     }
 
+    // B2: a key after a Click & Type formatting keeps it (a click no longer takes it back).
+    D.ClearFlag(dfClickAndTypeRecorded);
+
     // B3: Shift with a navigation key extends.
     const bool Nav = IsNavigationKey(Key);
     const bool Move = !(ShiftHeld && Nav);
@@ -599,9 +602,11 @@ bool TDocForm::LineMoveTarget(const TDocPos& Start, bool Up, bool Move, TDocPos&
                 TPar& Prev = D.Par(Par);
                 if (!Prev.Lines.empty()) return Into(*Prev.Lines.back(), 0, FDesiredX);
             }
-            if (!(FFlags & dwShiftNavigation)) return false;
-            Target = Story.From;
-            return true;
+            if (FFlags & dwShiftNavigation) {
+                Target = Story.From;
+                return true;
+            }
+            return D.EditedHeaderFooter && AreaMoveTarget(true, Move, Target);
         }
         if (From->LineIndex + 1 < P.LineCount())
             return Into(*P.Lines[size_t(From->LineIndex + 1)], 0, FDesiredX);
@@ -609,9 +614,11 @@ bool TDocForm::LineMoveTarget(const TDocPos& Start, bool Up, bool Move, TDocPos&
             TPar& Next = D.Par(Par);
             if (!Next.Lines.empty()) return Into(*Next.Lines.front(), 0, FDesiredX);
         }
-        if (!(FFlags & dwShiftNavigation)) return false;
-        Target = Pos(Story.To.Par, D.Par(Story.To.Par).CharCount(), LineHintLater);
-        return true;
+        if (FFlags & dwShiftNavigation) {
+            Target = Pos(Story.To.Par, D.Par(Story.To.Par).CharCount(), LineHintLater);
+            return true;
+        }
+        return D.EditedHeaderFooter && AreaMoveTarget(false, Move, Target);
     }
 
     // Visual: the line above or below on the screen, across columns and pages.
@@ -662,6 +669,46 @@ bool TDocForm::LineMoveTarget(const TDocPos& Start, bool Up, bool Move, TDocPos&
     return false;
 }
 
+// Up from the top of a header or footer area being edited goes to the area above it on the
+// pages (the page's header above its footer, the previous page's footer above a header), at
+// its last line; Down mirrors it. The area becomes the one being edited.
+bool TDocForm::AreaMoveTarget(bool Up, bool Move, TDocPos& Target) {
+    TDoc& D = Doc();
+    TDocLayout& DL = DocLayout(D);
+    if (!Up && !DL.PaginationComplete()) DL.PaginateAll();
+    const int32_t Page = D.EditedHeaderFooterPage;
+    if (Page < 0 || Page >= DL.PageCount()) return false;
+    const TPage& P = *DL.Pages[size_t(Page)];
+    const bool InHeader = D.EditedHeaderFooter == P.Header;
+    TField* Area = nullptr;
+    int32_t AreaPage = Page;
+    if (Up) {
+        if (!InHeader)
+            Area = P.Header;
+        else if (Page > 0)
+            Area = DL.Pages[size_t(--AreaPage)]->Footer;
+    } else {
+        if (InHeader)
+            Area = P.Footer;
+        else if (Page + 1 < DL.PageCount())
+            Area = DL.Pages[size_t(++AreaPage)]->Header;
+    }
+    if (!Area) return false;
+    D.EditHeaderFooter(Area, AreaPage);
+    if (D.EditedHeaderFooter != Area) return false;
+    TDocRange Story;
+    D.GetCurrentStoryRange(Story);
+    TDocPos At = Up ? Pos(Story.To.Par, CaretEnd(D, Story.To.Par), LineHintLater) : Story.From;
+    DL.LocatePosition(At, false);
+    TLine* L = LineOf(D, At);
+    if (!L) {
+        Target = At;
+        return true;
+    }
+    Target = Pos(L->Par->Index, NearestChar(*L, FDesiredX, 0, Move), L->LineIndex);
+    return true;
+}
+
 // A point of the window's client area as a text position: the line under it (or the nearest
 // line of the page under it) and the character nearest its x. False outside every page.
 bool TDocForm::PosAtClientPoint(TPoint Client, TDocPos& At) {
@@ -674,13 +721,12 @@ bool TDocForm::PosAtClientPoint(TPoint Client, TDocPos& At) {
         TPage& Page = *DL.Pages[size_t(p)];
         const TRect& R = Page.ScreenRect;
         if (Y < R.Top || Y >= R.Bottom) continue;
-        const uint8_t Story = D.EditedHeaderFooter ? stHeadersFooters : stBody;
+        At.Page = p;
         TLine* Best = nullptr;
         int32_t BestDistance = 0;
         for (TLine* L : Page.Lines) {
             if (!L || !L->Par) continue;
-            const uint8_t S = D.StoryOfPar(L->Par->Index);
-            if (S == stHeadersFooters && Story != stHeadersFooters) continue;
+            if (D.StoryOfPar(L->Par->Index) == stHeadersFooters) continue;
             const TColumnSpan Span = ColumnSpanOf(D, *L);
             const int32_t Left = R.Left + DL.ZoomY(Span.Left);
             const int32_t Right = Left + DL.ZoomY(Span.Width);
@@ -740,7 +786,26 @@ void TDocForm::PageKey(bool Up, bool Move) {
     const TPoint Centre{(FPageKeyRect.Left + FPageKeyRect.Right) / 2,
                         (FPageKeyRect.Top + FPageKeyRect.Bottom) / 2 + (Up ? -Step : Step)};
     TDocPos Hit;
-    if (PosAtClientPoint(Centre, Hit)) {
+    Hit.Page = -1;
+    const bool InText = PosAtClientPoint(Centre, Hit);
+    if (D.EditedHeaderFooter) {
+        // An area of the page that comes into view becomes the one being edited: its footer
+        // when the page's middle lies in the upper half of the view, else its header.
+        const int32_t Page = Hit.Page >= 0 ? Hit.Page : D.EditedHeaderFooterPage;
+        if (Page >= 0 && Page < DL.PageCount()) {
+            const TPage& P = *DL.Pages[size_t(Page)];
+            const int32_t Middle = (P.ScreenRect.Top + P.ScreenRect.Bottom) / 2;
+            const int32_t NewScroll = ScrollY + (Up ? -Step : Step);
+            TField* Area = Middle - NewScroll < ViewH / 2 ? P.Footer : P.Header;
+            if (Area && (Area != D.EditedHeaderFooter || Page != D.EditedHeaderFooterPage)) {
+                TFlagScope Flags(D);
+                Flags.Off(dfReady);
+                Flags.On(dfNoSelectionRepaint);
+                Flags.On(dfNoScrollToCaret);
+                D.EditHeaderFooter(Area, Page);
+            }
+        }
+    } else if (InText) {
         TFlagScope Flags(D);
         Flags.Off(dfReady);
         Flags.On(dfNoSelectionRepaint);

@@ -595,3 +595,50 @@ TEST_F(KeysFixture, EscapeEndsModes) {
 }
 
 } // namespace mv::test
+
+namespace mv::test {
+
+// In header/footer editing Up and Down cross from one area to the next on the pages:
+// header, footer, next page's header; and back.
+TEST_F(KeysFixture, UpDownAcrossHeaderFooterAreas) {
+    std::string Rtf = "{\\rtf1{\\fonttbl{\\f0 Times New Roman;}}{\\header\\pard head\\par}"
+                      "{\\footer\\pard foot\\par}";
+    for (int i = 0; i < 120; ++i)
+        Rtf += "line " + std::to_string(i) + "\\par ";
+    Rtf += "end}";
+    OpenView(Rtf, 600, 400);
+    DL().PaginateAll();
+    DL().ArrangePages();
+    ASSERT_GE(DL().PageCount(), 2);
+    Doc->ToggleHeaderFooter(nullptr, 0, nullptr);
+    ASSERT_NE(Doc->EditedHeaderFooter, nullptr);
+    auto Area = [&] {
+        for (int32_t p = 0; p < DL().PageCount(); ++p) {
+            const TPage& P = *DL().Pages[size_t(p)];
+            if (p != Doc->EditedHeaderFooterPage) continue;
+            if (Doc->EditedHeaderFooter == P.Header) return std::to_string(p) + " header";
+            if (Doc->EditedHeaderFooter == P.Footer) return std::to_string(p) + " footer";
+        }
+        return std::string("none");
+    };
+    auto CaretInArea = [&] {
+        TDocRange R;
+        Doc->GetCurrentStoryRange(R);
+        return Doc->Caret.Par >= R.From.Par && Doc->Caret.Par <= R.To.Par;
+    };
+    EXPECT_EQ(Area(), "0 header");
+    Press(VK_DOWN);
+    EXPECT_EQ(Area(), "0 footer");
+    EXPECT_TRUE(CaretInArea());
+    Press(VK_DOWN);
+    EXPECT_EQ(Area(), "1 header");
+    EXPECT_TRUE(CaretInArea());
+    Press(VK_UP);
+    EXPECT_EQ(Area(), "0 footer");
+    Press(VK_UP);
+    Press(VK_UP);
+    EXPECT_EQ(Area(), "0 header") << "nothing above the first header";
+    EXPECT_TRUE(CaretInArea());
+}
+
+} // namespace mv::test
