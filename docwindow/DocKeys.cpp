@@ -71,6 +71,8 @@ constexpr int32_t kSoundQuestion = 46;
 constexpr int32_t kSlowSoundsAsked = 5;
 // The margin bell rings this close (line position units) to the line's right limit.
 constexpr int32_t kMarginBellUnits = 200;
+// The virtual key of characters that arrive without a key of their own.
+constexpr int32_t kUnicodeCharKey = 0xE7;
 // The OEM code page of Alt+numeric-keypad codes without a leading zero.
 constexpr uint32_t kOemCodePage = 437;
 
@@ -309,11 +311,16 @@ void TDocForm::EnterWithPopup() {
             Deleting = D.LastOperation();
             Deleting->UndoWithPrevious = 1;
         }
-        const bool WiseCut = Options.Edit.WiseCutPaste;
-        Options.Edit.WiseCutPaste = false;
         const TOperation* Before = D.LastOperation();
-        Host.InsertClipNamed(Name);
-        Options.Edit.WiseCutPaste = WiseCut;
+        {
+            // The clip goes in as it is: no smart spacing around it.
+            struct TWiseCutOff {
+                bool Kept = Options.Edit.WiseCutPaste;
+                TWiseCutOff() { Options.Edit.WiseCutPaste = false; }
+                ~TWiseCutOff() { Options.Edit.WiseCutPaste = Kept; }
+            } WiseCutOff;
+            Host.InsertClipNamed(Name);
+        }
         TOperation* Inserting = D.LastOperation();
         if (Deleting && Inserting && Inserting != Before) {
             Deleting->Kind = Inserting->Kind;
@@ -1004,7 +1011,9 @@ int TDocForm::CNChar(uint16_t Ch) {
     TDocWindowHost& Host = WindowHost();
     int Result = 0;
     if (CanProcess() && Ch >= 32 && !Host.KeyStrokeHandled()) {
-        if (FLastKeyCode < 32) FLastKeyCode = Ch;
+        // A character without a key of its own (composed, or beyond the 8-bit range) counts
+        // as the key that stands for Unicode characters.
+        if (FLastKeyCode < 32) FLastKeyCode = Ch <= 255 ? Ch : kUnicodeCharKey;
         if (FLastKeyCode >= 32 && FLastKeyCode <= 255) {
             // The document's typed text is in the program's code page; a character outside
             // it goes in by its code, as the input methods' characters do.

@@ -329,7 +329,7 @@ TEST_F(KeysFixture, InsertCharByCode) {
     const Row Rows[] = {
         {"0169", u'\u00A9'}, {"X20AC", u'\u20AC'}, {"1", u'\u263A'}, {"31", u'\u25BC'},
         {"0300", u'\u012C'}, {"0031", 0},          {"00", 0},        {"65534", 0},
-        {"12x", 0},          {"065", u'A'},
+        {"12x", 0},          {"130", u'\u00E9'},   {"065", u'A'},
     };
     OpenView("ab");
     for (const Row& R : Rows) {
@@ -346,6 +346,11 @@ TEST_F(KeysFixture, InsertCharByCode) {
         Doc->Undo();
         EXPECT_EQ(WideText(0), Before) << R.Code;
     }
+    // The OEM no-break space becomes the document's no-break space.
+    Caret(0, 1);
+    Form().InsertCharByCode("255");
+    EXPECT_EQ(Text(0), "a\x0C"
+                       "b");
     EXPECT_TRUE(Messages.Infos.empty());
 }
 
@@ -639,6 +644,22 @@ TEST_F(KeysFixture, UpDownAcrossHeaderFooterAreas) {
     Press(VK_UP);
     EXPECT_EQ(Area(), "0 header") << "nothing above the first header";
     EXPECT_TRUE(CaretInArea());
+}
+
+} // namespace mv::test
+
+namespace mv::test {
+
+// A character outside the program's code page goes in by its code.
+TEST_F(KeysFixture, CharacterBeyondTheCodePage) {
+    OpenView("ab");
+    Caret(0, 1);
+    EXPECT_EQ(Form().CNChar(0x20AC), 1) << "the euro sign is in the code page";
+    EXPECT_EQ(Form().CNChar(0x0410), 1) << "Cyrillic A is not";
+    const WideString W = WideText(0);
+    ASSERT_GE(W.size(), 4u);
+    EXPECT_EQ(W.substr(0, 4), u"a\u20AC\u0410b");
+    EXPECT_EQ(Form().FLastKeyCode, 0);
 }
 
 } // namespace mv::test
