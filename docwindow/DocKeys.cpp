@@ -415,6 +415,12 @@ int TDocForm::NavigateByKey(uint16_t Key, TShiftState Shift) {
             if (Vertical && !Alt) RememberCaretX();
         }
     }
+    // Keys without an action of their own end here (typing reaches this point too).
+    if (!Nav && Key != VK_CAPITAL && Key != VK_NUMLOCK) {
+        FPageKeyRect = TRect{};
+        FFlags &= ~dwShiftNavigation;
+        return 0;
+    }
     TDocPos Start = D.Caret;
     DL.LocatePosition(Start, !Move);
 

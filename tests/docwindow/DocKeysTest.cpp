@@ -374,9 +374,12 @@ TEST_F(KeysFixture, TypingAndUndo) {
     EXPECT_EQ(Where(), "0:8");
     ASSERT_NE(Doc->LastOperation(), nullptr);
     EXPECT_TRUE(Doc->LastOperation()->TypedSeparator);
-    while (Doc->CanUndo())
-        Doc->Undo();
+    // The typed word and its space are one undo step.
+    Doc->Undo();
     EXPECT_EQ(ParagraphSnapshot(*Doc), Before);
+    EXPECT_FALSE(Doc->CanUndo());
+    Doc->Redo();
+    EXPECT_EQ(Text(0), "one new two");
 }
 
 // The fifth keystroke sound that does not play asynchronously asks once; "No" changes
