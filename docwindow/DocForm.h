@@ -183,6 +183,37 @@ public:
     void ShowDragFeedback();
     void RememberCaretX();
     // ---- further DocKeys.cpp members below ----
+    // Where a context menu opened from the keyboard goes: it must not cover the caret's line
+    // (FPopupPlacement points at one while the context-menu key simulates a right click).
+    struct TPopupPlacement {
+        uint32_t Size = 20;
+        TRect Exclude; // screen coordinates
+    };
+    // The drop target's state for the drag feedback: the drag brings a clip of the clip
+    // library, and the effect it last answered was a copy (set by the drag-and-drop code).
+    bool FOleDragIsClip = false;
+    bool FOleDragCopies = false;
+    // Navigation by key (after the hot keys left the key alone); its result.
+    int NavigateByKey(uint16_t Key, platform::TShiftState Shift);
+    // Enter while a popup is shown.
+    void EnterWithPopup();
+    // The character typed: steps after the key stroke was accepted; its result.
+    int TypeCharacter(uint8_t Ch);
+    // Up and Down: the target line's character for the remembered x; false: the caret stays.
+    bool LineMoveTarget(const TDocPos& Start, bool Up, bool Move, TDocPos& Target);
+    // The text position under a client point; false outside every page.
+    bool PosAtClientPoint(TPoint Client, TDocPos& At);
+    // Up or Down across the edge of a header or footer area being edited.
+    bool AreaMoveTarget(bool Up, bool Move, TDocPos& Target);
+    void PageKey(bool Up, bool Move);
+    void CtrlPageKey(bool Up, bool Move);
+    void CtrlHomeEnd(bool Home, bool Move);
+    // Where the keys reach the word-completion popup (connected to Completion.h when the
+    // popup is built).
+    bool ViduzIrirPopupShown() const;
+    void ViduzIrirPopupListKey(uint16_t Key);
+    void ShowViduzIrir(const std::vector<WideString>& Candidates);
+    void HideViduzIrir();
 
     // ==== HitTest.cpp: hit testing and Click & Type ========================================
     void HitTest(int32_t X, int32_t Y, THitInfo& Info);

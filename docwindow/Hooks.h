@@ -103,6 +103,29 @@ public:
     virtual std::vector<WideString> FindCompletions(TDoc&) { return {}; }
 
     // ---- Further needs of the window's own files are added below, one block per file ----
+
+    // ---- DocKeys.cpp: keyboard input ------------------------------------------------------
+    // The toolbar manager sees every key down and up first (its double-Ctrl detection).
+    virtual void ToolbarKey(uint16_t /*Key*/, bool /*Down*/) {}
+    // The clip-name popup (panels): the range it recorded for the clip name typed so far;
+    // false when it recorded none.
+    virtual bool ClipNamePopupRange(TDocRange& /*Range*/) { return false; }
+    // Its list shows folders (the first entry ends with "\").
+    virtual bool ClipNamePopupShowsFolders() { return false; }
+    // Shows the popup again for the selected folder.
+    virtual void ClipNamePopupOpenFolder() {}
+    // The name of the selected entry.
+    virtual std::string ClipNamePopupSelection() { return {}; }
+    // Its list: selected index, entry count and the rows one page of the list shows.
+    virtual int ClipNamePopupIndex() { return 0; }
+    virtual int ClipNamePopupCount() { return 0; }
+    virtual int ClipNamePopupRows() { return 1; }
+    virtual void SetClipNamePopupIndex(int /*Index*/) {}
+    // With "ReplaceAsYouType" on: checks the word before the caret against the clip names
+    // and shows the popup when one matches.
+    virtual void CheckClipNamePopup(TDocForm&) {}
+    // Command 5200 ("Insert clip") with the clip to insert set to Name for its duration.
+    virtual bool InsertClipNamed(const std::string& /*Name*/) { return false; }
 };
 
 struct TDocWindowHooks {
