@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "foundation/DocPos.h"
+#include "foundation/OffscreenBitmaps.h"
 #include "platform/base/Types.h"
 
 namespace mv {
@@ -28,13 +29,8 @@ enum THitKind : uint8_t {
     hkOutside = 7,    // no page, an empty page, or a note separator band
 };
 
-// Pointers Click & Type shows (THitInfo::ClickAndType.Cursor).
-enum : uint8_t {
-    crClkTypeL = 23,
-    crClkTypeFL = 24,
-    crClkTypeC = 25,
-    crClkTypeR = 26,
-};
+// The pointers Click & Type shows (THitInfo::ClickAndType.Cursor) are the program's cursors
+// crClkTypeL, crClkTypeFL, crClkTypeC and crClkTypeR (foundation/OffscreenBitmaps.h).
 
 // One step of a Click & Type record: 0 n empty lines, 1 alignment, 2 first-line indent, 3 a
 // tab at a character, 4 tab stops cut back to a position, 5 a tab stop (Value2: 0 left,
