@@ -455,6 +455,9 @@ bool OpenDocumentFile(TDocLoadState& State) {
 
 bool LoadDocument(TDoc& Doc, TDocOpeningOptions& Options) {
     TDocFiles& Files = DocFiles(Doc);
+    // A document shown in a window always ends with a paragraph mark: the caret, word
+    // boundaries and deleting rely on every editable paragraph having one.
+    if (Doc.Window()) Files.CompleteLastPar = true;
     TShellServices& Shell = ShellServices();
     TDocLoadState State;
     State.Doc = &Doc;

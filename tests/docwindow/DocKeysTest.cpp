@@ -147,9 +147,10 @@ TEST_F(KeysFixture, HorizontalMoves) {
         // A selection collapses to its start (Left) or its end (Right) without moving on.
         {0, 3, 1, 3, VK_LEFT, NoMods, "0:1"},
         {0, 3, 1, 3, VK_RIGHT, NoMods, "0:3"},
-        // The last paragraph has no closing mark: the caret may stand after its text.
+        // At the story's end the caret stays before the last mark; extending selects it.
         {2, 2, -1, -1, VK_RIGHT, NoMods, "2:3"},
-        {2, 3, -1, -1, VK_RIGHT, WithShift, "2:3"},
+        {2, 3, -1, -1, VK_RIGHT, NoMods, "2:3"},
+        {2, 3, -1, -1, VK_RIGHT, WithShift, "2:4 [2:3-2:4]"},
     };
     OpenView("abc\\par def\\par ghi");
     for (const Row& R : Rows) {
@@ -203,7 +204,7 @@ TEST_F(KeysFixture, ShiftUpDownAtStoryEdges) {
     EXPECT_EQ(Where(), "0:0 [0:0-0:2]");
     Caret(1, 1);
     Press(VK_DOWN, WithShift);
-    EXPECT_EQ(Where(), "1:3 [1:1-1:3]");
+    EXPECT_EQ(Where(), "1:4 [1:1-1:4]");
 }
 
 // Ctrl+Home and Ctrl+End go to the story's ends; with Shift they extend; Ctrl+Up/Down go by
@@ -220,7 +221,7 @@ TEST_F(KeysFixture, CtrlHomeEndAndParagraphMoves) {
     EXPECT_EQ(Where(), "0:0 [0:0-1:2]");
     Caret(1, 2);
     Press(VK_END, WithCtrlShift);
-    EXPECT_EQ(Where(), "2:4 [1:2-2:4]");
+    EXPECT_EQ(Where(), "2:5 [1:2-2:5]");
     Caret(1, 2);
     Press(VK_UP, WithCtrl);
     EXPECT_EQ(Where(), "1:0");
@@ -350,7 +351,7 @@ TEST_F(KeysFixture, InsertCharByCode) {
     Caret(0, 1);
     Form().InsertCharByCode("255");
     EXPECT_EQ(Text(0), "a\x0C"
-                       "b");
+                       "b\x02");
     EXPECT_TRUE(Messages.Infos.empty());
 }
 
@@ -361,7 +362,7 @@ TEST_F(KeysFixture, InsertCharByCodeWithoutFont) {
     Form().InsertCharByCode("X378");
     ASSERT_EQ(Messages.Infos.size(), 1u);
     EXPECT_EQ(Messages.Infos[0], "Sorry but no font on your system has a character with code 378.");
-    EXPECT_EQ(Text(0), "ab");
+    EXPECT_EQ(Text(0), "ab\x02");
 }
 
 // Typing a word and undoing it restores the text exactly; the operations are typed text.
@@ -370,7 +371,7 @@ TEST_F(KeysFixture, TypingAndUndo) {
     Caret(0, 4);
     const std::string Before = ParagraphSnapshot(*Doc);
     Type("new ");
-    EXPECT_EQ(Text(0), "one new two");
+    EXPECT_EQ(Text(0), "one new two\x02");
     EXPECT_EQ(Where(), "0:8");
     ASSERT_NE(Doc->LastOperation(), nullptr);
     EXPECT_TRUE(Doc->LastOperation()->TypedSeparator);
@@ -379,7 +380,7 @@ TEST_F(KeysFixture, TypingAndUndo) {
     EXPECT_EQ(ParagraphSnapshot(*Doc), Before);
     EXPECT_FALSE(Doc->CanUndo());
     Doc->Redo();
-    EXPECT_EQ(Text(0), "one new two");
+    EXPECT_EQ(Text(0), "one new two\x02");
 }
 
 // The fifth keystroke sound that does not play asynchronously asks once; "No" changes
@@ -443,7 +444,7 @@ TEST_F(KeysFixture, HotKeyHandledCharacterIgnored) {
     // Control characters never type.
     Keys.HotKeyAnswer = 0;
     EXPECT_EQ(Form().CNChar(9), 0);
-    EXPECT_EQ(Doc->Par(0).CharCount(), 1);
+    EXPECT_EQ(Doc->Par(0).CharCount(), 2);
     // Typed characters ask for completions.
     Type("y");
     EXPECT_EQ(Keys.CompletionQueries, 1);
