@@ -87,6 +87,19 @@ struct TAutoScrollMsg {
 // Anchors of the mouse selection by line, paragraph, word and character (DocMouse.cpp).
 struct TMouseAnchors {
     // ---- DocMouse.cpp ----
+    // Line mode (2): the anchor line, as its paragraph and its line index in the paragraph.
+    int32_t LinePar = 0;
+    int32_t Line = 0;
+    // Paragraph mode (3): the anchor paragraph.
+    int32_t Par = 0;
+    // Sentence mode (1): the sentence pressed first.
+    TDocRange Sentence;
+    // Every mode: the range selected when the mode began (in word mode the double-clicked
+    // word, anchor to its end).
+    TDocPos Start;
+    TDocPos End;
+    // Character mode (0): the position pressed.
+    TDocPos Clicked;
 };
 
 // An object being resized with the mouse (ObjectMouse.cpp, MouseSelect.cpp).
