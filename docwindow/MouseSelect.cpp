@@ -262,6 +262,7 @@ void TDocForm::SelectColumnBlock(const TColumnBlockState& State) {
             }
             TDocRange R;
             MakeRange(p, L.FirstChar + A, p, L.FirstChar + B, R);
+            R.From.Line = R.To.Line = l;
             Fragment->Insert(Fragment->Count(), R);
         }
     }

@@ -151,47 +151,85 @@ TEST_F(MouseSelectTest, ExtendSelectionWithCtrlAddsARange) {
 TEST_F(MouseSelectTest, ColumnBlockOverLinesOfDifferentLengths) {
     OpenLaidOut("abcdefghij\\par ab\\par abcdefghij");
     TDocForm& F = Form();
-    TLine& L0 = *Doc->Par(0).Lines[0];
-    const int32_t X3 = DL().ZoomY(GetCharX(L0, 3)), X7 = DL().ZoomY(GetCharX(L0, 7));
-    struct TRow {
-        const char* Name;
-        TDocPos Anchor, Current;
-        int32_t AnchorX, CurrentX;
-        std::vector<std::string> Ranges;
-        std::vector<int32_t> EmptyLines;
-    } Rows[] = {
-        {"downwards", At(0, 3), At(2, 7), X3, X7, {"0:3-0:7", "2:3-2:7"}, {1}},
-        {"upwards, right to left", At(2, 7), At(0, 3), X7, X3, {"0:3-0:7", "2:3-2:7"}, {1}},
-        {"two lines", At(0, 3), At(1, 1), X3, X7, {"0:3-0:7"}, {1}},
-        // Both x alike: no line has characters; only the placeholder stays.
-        {"no width", At(0, 3), At(2, 3), X3, X3, {"0:0-0:0"}, {0, 0, 0}},
-    };
-    for (const TRow& R : Rows) {
-        SCOPED_TRACE(R.Name);
-        Doc->SetCaret(At(0, 0), 4);
-        F.FColumnBlock = TColumnBlockState{};
-        F.FColumnBlock.Anchor = F.FColumnBlock.Current = R.Anchor;
-        F.FColumnBlock.AnchorX = F.FColumnBlock.CurrentX = R.AnchorX;
-        TColumnBlockState S = F.FColumnBlock;
-        S.Current = R.Current;
-        S.CurrentX = R.CurrentX;
-        F.SelectColumnBlock(S);
-        std::vector<std::string> Got;
-        for (int32_t i = 0; i < Doc->Selection->Count(); ++i)
-            Got.push_back(Text(Sel(i)));
-        EXPECT_EQ(Got, R.Ranges);
-        EXPECT_EQ(Doc->Selection->ColumnBlock, R.Ranges.size() > 1 || R.AnchorX != R.CurrentX);
-        EXPECT_EQ(F.ColumnBlockEmptyLines, R.EmptyLines);
-        // The block's ends are whole lines.
-        const TDocPos& First = F.FColumnBlock.First;
-        const TDocPos& Last = F.FColumnBlock.Last;
-        EXPECT_EQ(First.Char, 0);
-        EXPECT_EQ(Last.Char, Doc->Par(Last.Par).CharCount());
-        // The same pointer state again changes nothing.
-        Doc->SetCaret(At(0, 0), 4);
-        F.SelectColumnBlock(S);
-        EXPECT_FALSE(Doc->HasSelection());
+    for (int32_t Zoom : {100, 200}) {
+        SCOPED_TRACE(Zoom);
+        DL().SetZoom(Zoom);
+        DL().PaginateAll();
+        ASSERT_FALSE(Doc->Par(0).Lines.empty());
+        TLine& L0 = *Doc->Par(0).Lines[0];
+        const int32_t X3 = DL().ZoomY(GetCharX(L0, 3)), X7 = DL().ZoomY(GetCharX(L0, 7));
+        struct TRow {
+            const char* Name;
+            TDocPos Anchor, Current;
+            int32_t AnchorX, CurrentX;
+            std::vector<std::string> Ranges;
+            std::vector<int32_t> EmptyLines;
+        } Rows[] = {
+            {"downwards", At(0, 3), At(2, 7), X3, X7, {"0:3-0:7", "2:3-2:7"}, {1}},
+            {"upwards, right to left", At(2, 7), At(0, 3), X7, X3, {"0:3-0:7", "2:3-2:7"}, {1}},
+            {"two lines", At(0, 3), At(1, 1), X3, X7, {"0:3-0:7"}, {1}},
+            // Both x alike: no line has characters; only the placeholder stays.
+            {"no width", At(0, 3), At(2, 3), X3, X3, {"0:0-0:0"}, {0, 0, 0}},
+        };
+        for (const TRow& R : Rows) {
+            SCOPED_TRACE(R.Name);
+            Doc->SetCaret(At(0, 0), 4);
+            F.FColumnBlock = TColumnBlockState{};
+            F.FColumnBlock.Anchor = F.FColumnBlock.Current = R.Anchor;
+            F.FColumnBlock.AnchorX = F.FColumnBlock.CurrentX = R.AnchorX;
+            TColumnBlockState S = F.FColumnBlock;
+            S.Current = R.Current;
+            S.CurrentX = R.CurrentX;
+            F.SelectColumnBlock(S);
+            std::vector<std::string> Got;
+            for (int32_t i = 0; i < Doc->Selection->Count(); ++i)
+                Got.push_back(Text(Sel(i)));
+            EXPECT_EQ(Got, R.Ranges);
+            EXPECT_EQ(Doc->Selection->ColumnBlock, R.AnchorX != R.CurrentX);
+            EXPECT_EQ(F.ColumnBlockEmptyLines, R.EmptyLines);
+            // The block's ends are whole lines.
+            const TDocPos& First = F.FColumnBlock.First;
+            const TDocPos& Last = F.FColumnBlock.Last;
+            EXPECT_EQ(First.Char, 0);
+            EXPECT_EQ(Last.Char, Doc->Par(Last.Par).CharCount());
+            // The same pointer state again changes nothing.
+            Doc->SetCaret(At(0, 0), 4);
+            F.SelectColumnBlock(S);
+            EXPECT_FALSE(Doc->HasSelection());
+        }
     }
+}
+
+// Within a paragraph of several lines the block takes only the lines from the pressed one to
+// the one under the pointer.
+TEST_F(MouseSelectTest, ColumnBlockWithinAWrappedParagraph) {
+    std::string Words;
+    for (int i = 0; i < 60; ++i)
+        Words += "abcdefghij ";
+    OpenLaidOut(Words);
+    TDocForm& F = Form();
+    TPar& P = Doc->Par(0);
+    ASSERT_GE(P.LineCount(), 4);
+    TLine& L1 = *P.Lines[1];
+    TLine& L2 = *P.Lines[2];
+    ASSERT_EQ(P.Chars.Data[L1.FirstChar], 'a');
+    ASSERT_EQ(P.Chars.Data[L2.FirstChar], 'a');
+    TDocPos A = At(0, L1.FirstChar + 3), C = At(0, L2.FirstChar + 7);
+    A.Line = 1;
+    C.Line = 2;
+    F.FColumnBlock = TColumnBlockState{};
+    F.FColumnBlock.Anchor = F.FColumnBlock.Current = A;
+    F.FColumnBlock.AnchorX = F.FColumnBlock.CurrentX = DL().ZoomY(GetCharX(L1, 3));
+    TColumnBlockState S = F.FColumnBlock;
+    S.Current = C;
+    S.CurrentX = DL().ZoomY(GetCharX(L2, 7));
+    F.SelectColumnBlock(S);
+    ASSERT_EQ(Doc->Selection->Count(), 2);
+    EXPECT_EQ(Text(Sel(0)), Text({At(0, L1.FirstChar + 3), At(0, L1.FirstChar + 7)}));
+    EXPECT_EQ(Text(Sel(1)), Text({At(0, L2.FirstChar + 3), At(0, L2.FirstChar + 7)}));
+    EXPECT_TRUE(F.ColumnBlockEmptyLines.empty());
+    EXPECT_EQ(F.FColumnBlock.First.Char, L1.FirstChar);
+    EXPECT_EQ(F.FColumnBlock.Last.Char, L2.FirstChar + L2.CharCount);
 }
 
 // The format brush, highlighter and font colour tools run their commands on the new
