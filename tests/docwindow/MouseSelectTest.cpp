@@ -445,7 +445,9 @@ TEST_F(MouseSelectTest, ZoomAtPointFillsTheRecord) {
         EXPECT_EQ(Host.Zoom.ViewPoint, (TPoint{P.X - V.Left, P.Y - V.Top}));
         EXPECT_EQ(Host.Zoom.Step, R.Step);
         const TPoint VP = F.ClientToView(P);
-        if (R.Point.X != kNone) ASSERT_TRUE(Page.Contains(VP));
+        if (R.Point.X != kNone) {
+            ASSERT_TRUE(Page.Contains(VP));
+        }
         if (Page.Contains(VP)) {
             EXPECT_EQ(Host.Zoom.Page, 0);
             EXPECT_EQ(Host.Zoom.PagePoint, (TPoint{VP.X - Page.Left, VP.Y - Page.Top}));
