@@ -419,6 +419,7 @@ TEST_F(MouseSelectTest, ZoomAtPointFillsTheRecord) {
     TRect Page;
     DL().GetPageRect(0, Page);
     const TPoint Inside = F.ViewToClient(TPoint{Page.Left + 30, Page.Top + 40});
+    const TPoint Below = F.ViewToClient(TPoint{Page.Left + 30, Page.Bottom + 40});
     const TRect V = F.FViewRect;
     const TPoint Centre{(V.Left + V.Right) / 2, (V.Top + V.Bottom) / 2};
     struct TRow {
@@ -433,6 +434,7 @@ TEST_F(MouseSelectTest, ZoomAtPointFillsTheRecord) {
         {Inside, true, MK_LBUTTON | MK_CONTROL, 10, "PlayEvent 10120"},
         {Inside, true, MK_CONTROL | MK_SHIFT, 10, "PlayEvent 10120"},
         {{kNone, 0}, false, 0, 25, "PlayEvent 10100"},
+        {Below, true, 0, 25, "PlayEvent 10120"},
     };
     for (const TRow& R : Rows) {
         SCOPED_TRACE(R.Step);
@@ -445,12 +447,16 @@ TEST_F(MouseSelectTest, ZoomAtPointFillsTheRecord) {
         EXPECT_EQ(Host.Zoom.ViewPoint, (TPoint{P.X - V.Left, P.Y - V.Top}));
         EXPECT_EQ(Host.Zoom.Step, R.Step);
         const TPoint VP = F.ClientToView(P);
-        if (R.Point.X != kNone) {
+        if (R.Point == Inside) {
             ASSERT_TRUE(Page.Contains(VP));
         }
         if (Page.Contains(VP)) {
             EXPECT_EQ(Host.Zoom.Page, 0);
             EXPECT_EQ(Host.Zoom.PagePoint, (TPoint{VP.X - Page.Left, VP.Y - Page.Top}));
+        } else {
+            // Outside every page the point stays in view coordinates.
+            EXPECT_EQ(Host.Zoom.Page, kNone);
+            EXPECT_EQ(Host.Zoom.PagePoint, VP);
         }
         EXPECT_EQ(Host.Log.Calls, (std::vector<std::string>{"ExecuteWithParam 206200", R.Sound}));
     }
