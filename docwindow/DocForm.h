@@ -209,6 +209,15 @@ public:
 
     // ==== ObjectMouse.cpp: pictures and objects with the mouse =============================
     // ---- further ObjectMouse.cpp members below ----
+    // A left press on an object outside the selection: the object's character alone is
+    // selected, its rectangle (view coordinates) scrolled into view, the caret at the anchor.
+    void SelectObjectAt(const TDocPos& ObjectChar, const TRect& ObjectRect);
+    // A Ctrl+press on an object while something else is selected: its character is added to
+    // the selection as a further range.
+    void AddObjectToSelection(const TDocPos& ObjectChar);
+    // A double click on an object: unless it is the single selected object it is selected
+    // (the caret to HitPos first); then the picture format dialog opens.
+    void ObjectDoubleClick(const TDocPos& HitPos, const TDocPos& ObjectChar);
 
     // ==== DocScroll.cpp: wheel, scroll bars, panning and window size =======================
     // Wheel rotation at a screen point; true when handled.
