@@ -2,11 +2,11 @@
 // handles, and the picture format dialog on a double click.
 #include "docwindow/ObjectMouse.h"
 
+#include "document/Doc.h"
+#include "document/DocObjects.h"
 #include "docwindow/DocForm.h"
 #include "docwindow/HitTest.h"
 #include "docwindow/Hooks.h"
-#include "document/Doc.h"
-#include "document/DocObjects.h"
 #include "layout/DocLayout.h"
 #include "platform/ui/Graphics.h"
 
