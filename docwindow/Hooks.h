@@ -130,6 +130,10 @@ public:
     // Closes the toolbar (its close handler ends bullet mode: TDocForm::EndBulletMode).
     virtual void CloseBulletsToolbar(TDoc&) {}
     // ---- end of BulletMode.cpp ----
+
+    // ---- MouseSelect.cpp ----
+    // Whether a key (a virtual-key number, e.g. VK_CONTROL) is held down right now.
+    virtual bool KeyHeld(uint16_t /*VirtualKey*/) { return false; }
 };
 
 struct TDocWindowHooks {
