@@ -274,6 +274,14 @@ public:
     // A double click on an object: unless it is the single selected object it is selected
     // (the caret to HitPos first); then the picture format dialog opens.
     void ObjectDoubleClick(const TDocPos& HitPos, const TDocPos& ObjectChar);
+    // A press at client point (X, Y) on handle Hit.Handle of the single selected object
+    // (Hit.OverObject, inside the selection): the resize begins; pointer moves go to
+    // ObjectResizeMove until the mode ends.
+    void BeginObjectResize(const THitInfo& Hit, int32_t X, int32_t Y);
+    void ObjectResizeMove(int32_t X, int32_t Y);
+    // The left button came up while resizing: the mode ends, then the band's size becomes the
+    // object's scales as one operation. True when an operation was recorded.
+    bool EndObjectResize();
 
     // ==== DocScroll.cpp: wheel, scroll bars, panning and window size =======================
     // Wheel rotation at a screen point; true when handled.

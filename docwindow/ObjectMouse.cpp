@@ -103,4 +103,49 @@ void TDocForm::ObjectDoubleClick(const TDocPos& HitPos, const TDocPos& ObjectCha
     WindowHost().Execute(CmdFormatPicture);
 }
 
+void TDocForm::BeginObjectResize(const THitInfo& Hit, int32_t X, int32_t Y) {
+    if (!Hit.OverObject || !Hit.Object || Hit.Handle < FirstHandle || Hit.Handle > LastHandle)
+        return;
+    HideDocCaret();
+    FResize = TResizeState{};
+    FResize.Object = Hit.Object;
+    FResize.Pos = Hit.PointedChar;
+    FResize.Handle = Hit.Handle;
+    FResize.PressRect = Hit.ObjectRect;
+    FResize.Rect = Hit.ObjectRect;
+    FResize.Drawn = false;
+    const TResizeLimits L = ObjectResizeLimits(DocLayout(Doc()), *Hit.Object);
+    FResize.MinWidth = L.MinWidth;
+    FResize.MinHeight = L.MinHeight;
+    FResize.MaxWidth = L.MaxWidth;
+    FResize.MaxHeight = L.MaxHeight;
+    const TPoint TopLeft = ViewToClient(TPoint{Hit.ObjectRect.Left, Hit.ObjectRect.Top});
+    const TPoint BottomRight = ViewToClient(TPoint{Hit.ObjectRect.Right, Hit.ObjectRect.Bottom});
+    const TPoint Offset = ResizeHandleOffsets(
+        Hit.Handle, TRect{TopLeft.X, TopLeft.Y, BottomRight.X, BottomRight.Y}, TPoint{X, Y});
+    FResize.OffsetX = Offset.X;
+    FResize.OffsetY = Offset.Y;
+    FFlags |= dwResizing;
+    SetCapture();
+}
+
+void TDocForm::ObjectResizeMove(int32_t X, int32_t Y) {
+    if (!(FFlags & dwResizing)) return;
+    UpdateAutoScroll();
+    constexpr int StatusTextOnly = 2;
+    WindowHost().SetStatusMode(StatusTextOnly);
+    TrackResize(X, Y);
+}
+
+bool TDocForm::EndObjectResize() {
+    if (!(FFlags & dwResizing)) return false;
+    // The mode ends first (the band is erased, the capture released); the state it leaves
+    // behind still holds the band.
+    WMCancelMode();
+    if (FResize.Drawn) DrawResizeBand();
+    FFlags &= ~dwResizing;
+    if (HasCapture()) ReleaseCapture();
+    return ApplyResize();
+}
+
 } // namespace mv

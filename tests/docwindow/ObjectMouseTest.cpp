@@ -131,4 +131,47 @@ TEST_F(ObjectMouseFixture, ResizeLimitsAndOffsets) {
     }
 }
 
+// A press on a handle of the selected picture starts the resize with the picture's rectangle,
+// limits and offsets; dragging the right handle by the picture's width and releasing doubles
+// the horizontal scale as one undoable operation; a release without a change records nothing.
+TEST_F(ObjectMouseFixture, HandleStartsAResize) {
+    TDocForm& F = Open(PictureRtf);
+    const THitInfo Mid = PictureHit(F);
+    ASSERT_TRUE(Mid.OverObject);
+    F.SelectObjectAt(Mid.PointedChar, Mid.ObjectRect);
+    const TRect R = Mid.ObjectRect;
+    const TPoint P = Client(F, R.Right - 6, (R.Top + R.Bottom) / 2 - 3);
+    THitInfo H;
+    F.HitTest(P.X, P.Y, H);
+    ASSERT_EQ(H.Handle, 5);
+
+    F.BeginObjectResize(H, P.X, P.Y);
+    EXPECT_TRUE(F.WindowFlags() & dwResizing);
+    EXPECT_EQ(F.FResize.Object, Doc->Objects[0].get());
+    EXPECT_EQ(F.FResize.Handle, 5);
+    EXPECT_EQ(F.FResize.Pos.Char, 1);
+    EXPECT_EQ(F.FResize.PressRect.Left, R.Left);
+    EXPECT_EQ(F.FResize.PressRect.Right, R.Right);
+    EXPECT_EQ(F.FResize.OffsetX, Client(F, R.Right, 0).X - P.X);
+    EXPECT_EQ(F.FResize.OffsetY, 0);
+    EXPECT_EQ(F.FResize.MaxWidth, DL().TwipsToZoomedX(14400));
+
+    // Released where it was pressed: nothing changes.
+    const size_t Ops = Doc->UndoList.size();
+    EXPECT_FALSE(F.EndObjectResize());
+    EXPECT_FALSE(F.WindowFlags() & dwResizing);
+    EXPECT_EQ(Doc->UndoList.size(), Ops);
+
+    F.BeginObjectResize(H, P.X, P.Y);
+    F.ObjectResizeMove(P.X + R.Width(), P.Y);
+    EXPECT_EQ(Host.Status, 2);
+    EXPECT_EQ(F.FResize.Rect.Width(), 2 * R.Width());
+    EXPECT_TRUE(F.EndObjectResize());
+    const TDocObject& O = *Doc->Objects[0];
+    EXPECT_NEAR(O.ScaleX, 200, 2);
+    EXPECT_EQ(O.ScaleY, 100);
+    Doc->Undo();
+    EXPECT_EQ(Doc->Objects[0]->ScaleX, 100);
+}
+
 } // namespace mv::test
