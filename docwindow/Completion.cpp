@@ -352,8 +352,11 @@ void ShowViduzIrirPopup(TDocForm& Form, std::vector<TCompletionCandidate> Candid
     if (!S.Shown) {
         WindowHost().PlayEvent(SoundPopupShown);
         WindowHost().SetNoInterrupt(true);
+        const bool HadFocus = Form.Showing() && Form.Active();
         P.Show();
         S.Shown = true;
+        // Typing goes on in the document: a popup that took the activation gives it back.
+        if (HadFocus && !Form.Active()) Form.SetFocus();
     }
     List.Invalidate();
 }
@@ -387,6 +390,11 @@ bool ViduzIrirPopupShown() {
 
 TViduzIrirForm* ViduzIrirForm() {
     return Popup().Form;
+}
+
+bool ViduzIrirOwns(const TControl* Control) {
+    const TViduzIrirForm* P = Popup().Form;
+    return P && Control && (Control == P || Control->GetParentForm() == P);
 }
 
 const std::vector<TCompletionCandidate>& ViduzIrirCandidates() {

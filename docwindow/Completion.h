@@ -13,6 +13,7 @@
 
 namespace mv::platform {
 class TBevel;
+class TControl;
 class TListBox;
 } // namespace mv::platform
 
@@ -73,6 +74,9 @@ void FreeViduzIrirPopup();
 bool ViduzIrirPopupShown();
 // The popup form (null before its first use).
 TViduzIrirForm* ViduzIrirForm();
+// The control is the popup or one of its controls (a document window that loses the focus to
+// it keeps the popup).
+bool ViduzIrirOwns(const platform::TControl* Control);
 // The candidates shown, in list order, and where their typed prefix starts.
 const std::vector<TCompletionCandidate>& ViduzIrirCandidates();
 TDocPos ViduzIrirPrefixStart();

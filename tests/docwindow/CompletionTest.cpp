@@ -85,6 +85,9 @@ TEST_F(CompletionFixture, ShowsCandidatesAtTheCaret) {
     EXPECT_EQ(P.Width(), P.LstBx->Width() + 4);
     EXPECT_EQ(P.Height(), P.LstBx->Height() + 4);
     EXPECT_EQ(P.LstBx->Height(), 2 * P.LstBx->ItemHeight() + 4);
+    EXPECT_TRUE(ViduzIrirOwns(&P));
+    EXPECT_TRUE(ViduzIrirOwns(P.LstBx));
+    EXPECT_FALSE(ViduzIrirOwns(&F));
 
     ShowViduzIrirPopup(F, {}, TDocPos{0, 6});
     EXPECT_FALSE(ViduzIrirPopupShown());
