@@ -29,9 +29,6 @@ constexpr int32_t SoundPopupShown = 2190;
 constexpr int32_t SoundCompletionAccepted = 2200;
 // The width of a vertical scroll bar, which the list shows when it holds many items.
 constexpr int32_t VerticalScrollBarWidth = 17;
-// Opcodes the acceptance runs.
-constexpr uint8_t OpReplaceRangeByText = 16;
-constexpr uint8_t OpAutocorrectAfterTyping = 27;
 
 // The popup and what it shows; the form lives from its first use to the end of the program.
 struct TPopupState {
@@ -495,7 +492,7 @@ void TDocForm::AcceptCompletion() {
             Units.Data[2 * k + 1] = uint8_t(Text[k] >> 8);
         }
         const TMemory* Mem = &Units;
-        D.PerformOperation(OpReplaceRangeByText,
+        D.PerformOperation(opReplaceRangeText,
                            TOpArgs{Start, Before, Mem, uint16_t(efUnicodeText)});
 
         TDocRange Inserted;
@@ -514,7 +511,7 @@ void TDocForm::AcceptCompletion() {
                 if (!IsCompletionSeparator(Ch) && !IsCompletionQuote(Ch)) continue;
                 TDocPos At;
                 MakePos(Start.Par, Start.Char + k + 1, At);
-                D.PerformOperation(OpAutocorrectAfterTyping, TOpArgs{TypingByte(Ch), At});
+                D.PerformOperation(opAutoCorrectTyping, TOpArgs{TypingByte(Ch), At});
                 D.SetCaret(After, 0);
                 break;
             }

@@ -1,5 +1,6 @@
 #include "docwindow/Completion.h"
 
+#include "document/PerformOp.h"
 #include "document/Selection.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/Keys.h"
@@ -198,6 +199,30 @@ TEST_F(CompletionFixture, PhraseAcceptedByDoubleClick) {
     EXPECT_TRUE(CHost.Log.Has("Lower New York"));
     EXPECT_FALSE(CHost.Log.HasPrefix("Use "));
     EXPECT_FALSE(ViduzIrirPopupShown());
+}
+
+namespace completiontest {
+std::vector<std::pair<int, int32_t>> AutocorrectCalls;
+bool RecordAutocorrect(TDoc&, TOpCall& C) {
+    AutocorrectCalls.emplace_back(C.Args.Get<uint8_t>(0), C.Args.Get<TDocPos>(1).Char);
+    return false;
+}
+} // namespace completiontest
+
+// Accepting a phrase runs autocorrect once, at its first separator, and leaves the caret after
+// the inserted text.
+TEST_F(CompletionFixture, AcceptRunsAutocorrectAtTheFirstSeparator) {
+    if (IsOperationAvailable(opAutoCorrectTyping)) GTEST_SKIP() << "autocorrect is installed";
+    RegisterOperationMethod(opAutoCorrectTyping, &RecordAutocorrect);
+    AutocorrectCalls.clear();
+    TDocForm& F = OpenAtEnd("in Ne");
+    ShowViduzIrirPopup(F, Candidates({"New York, NY"}), TDocPos{0, 3});
+    F.AcceptCompletion();
+    RegisterOperationMethod(opAutoCorrectTyping, nullptr);
+    EXPECT_EQ(PlainText(*Doc), "in New York, NY");
+    ASSERT_EQ(AutocorrectCalls.size(), 1u);
+    EXPECT_EQ(AutocorrectCalls[0], (std::pair<int, int32_t>{' ', 7}));
+    EXPECT_EQ(Doc->Caret.Char, 15);
 }
 
 TEST(CompletionTables, PhrasePrefixesAndTypedLength) {
