@@ -13,6 +13,7 @@
 #include "document/Operations.h"
 #include "document/PerformOp.h"
 #include "document/Selection.h"
+#include "docwindow/Completion.h"
 #include "docwindow/DocForm.h"
 #include "docwindow/Hooks.h"
 #include "files/Encryption.h"
@@ -1205,15 +1206,19 @@ int TDocForm::TypeCharacter(uint8_t Ch) {
 
 // ==== The word-completion popup ===========================================================
 // The popup itself lives in Completion.cpp; these are the points where the keys reach it.
-// INTEGRATION: until the popup's branch is merged they do nothing; the integrator connects
-// them to ViduzIrirPopupShown / ShowViduzIrirPopup / HideViduzIrirPopup of Completion.h.
 
 bool TDocForm::ViduzIrirPopupShown() const {
-    return false;
+    return mv::ViduzIrirPopupShown();
 }
-void TDocForm::ViduzIrirPopupListKey(uint16_t) {}
-void TDocForm::ShowViduzIrir(const std::vector<WideString>&) {}
-void TDocForm::HideViduzIrir() {}
+void TDocForm::ViduzIrirPopupListKey(uint16_t Key) {
+    ViduzIrirNavigate(Key);
+}
+void TDocForm::ShowViduzIrir(const std::vector<WideString>& Candidates) {
+    ShowViduzIrirPopup(*this, Candidates);
+}
+void TDocForm::HideViduzIrir() {
+    HideViduzIrirPopup();
+}
 
 // ==== J. Input-method text ================================================================
 

@@ -254,3 +254,38 @@ TEST(CompletionTables, PhrasePrefixesAndTypedLength) {
 }
 
 } // namespace mv::test
+
+namespace mv::test {
+
+namespace completiontest {
+// A host whose spellchecker offers one completion for any word.
+class TOfferingHost : public TCompletionHost {
+public:
+    std::vector<WideString> FindCompletions(TDoc&) override { return {W("world")}; }
+};
+} // namespace completiontest
+
+// Typing a letter shows the completion popup; Enter then accepts the candidate instead of
+// splitting the paragraph, and Down moves in the popup's list instead of the caret.
+TEST_F(CompletionFixture, TypingOffersAndEnterAccepts) {
+    completiontest::TOfferingHost Offering;
+    TDocWindowHooks H;
+    H.Host = &Offering;
+    SetDocWindowHooks(H);
+    TDocForm& F = OpenAtEnd("hello wo");
+    F.CNKeyDown('R', {});
+    F.CNChar('r');
+    ASSERT_TRUE(ViduzIrirPopupShown());
+    const TDocPos CaretBefore = Doc->Caret;
+    EXPECT_EQ(F.CNKeyDown(platform::VK_DOWN, {}), 1);
+    EXPECT_EQ(Doc->Caret.Par, CaretBefore.Par);
+    EXPECT_EQ(Doc->Caret.Char, CaretBefore.Char);
+    EXPECT_EQ(F.CNKeyDown(platform::VK_RETURN, {}), 1);
+    EXPECT_EQ(Doc->ParCount(), 1);
+    const TPar& P = Doc->Par(0);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(P.Chars.Data), size_t(P.CharCount())),
+              "hello world\x02");
+    EXPECT_FALSE(ViduzIrirPopupShown());
+}
+
+} // namespace mv::test
