@@ -410,7 +410,8 @@ void TDocForm::HitTest(int32_t X, int32_t Y, THitInfo& Info) {
     Info.PointedChar.Line = LineIndex;
     Info.PointedChar.Page = PageIndex;
     const bool OnText = Info.InLineHeight && Info.InLineWidth;
-    Info.InSelection = OnText && D.IsInSelection(Info.PointedChar);
+    // In bullet mode the selection is the list labels', so text never counts as selected.
+    Info.InSelection = OnText && D.IsInSelection(Info.PointedChar) && !BulletMode;
 
     Info.Pos.Par = ParIndex;
     Info.Pos.Char =

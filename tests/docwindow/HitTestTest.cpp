@@ -266,6 +266,10 @@ TEST_F(WindowFixture, HitTestObjectsAndHandles) {
 
     Doc->SetSelection(0, 2, 0, 3, 0);
     ASSERT_TRUE(Doc->IsObjectSelected());
+    // In bullet mode selected text does not count as selected under the pointer.
+    Form().BulletMode = true;
+    EXPECT_FALSE(G.Hit(X + 5, Y).InSelection);
+    Form().BulletMode = false;
     H = G.Hit(X + 5, Y);
     const TRect R = H.ObjectRect;
     ASSERT_TRUE(H.InSelection);
