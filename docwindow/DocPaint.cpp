@@ -195,7 +195,12 @@ void TDocForm::PaintWindow(platform::TDeviceContext& DC) {
         const TRect Strip = Intersect(S, Update);
         if (!Empty(Strip)) DC.FillRect(Strip, Workspace);
     }
-    if (!Empty(Intersect(Update, V))) L.PaintVisiblePages(&DC);
+    if (Empty(Intersect(Update, V))) return;
+    // The pages stay inside the view: what lies under the rulers and bars is not theirs.
+    const int Saved = DC.SaveDC();
+    DC.IntersectClipRect(V);
+    L.PaintVisiblePages(&DC);
+    DC.RestoreDC(Saved);
 }
 
 // ---- Auto-scroll ------------------------------------------------------------------------------
@@ -386,6 +391,7 @@ void TDocForm::ShowPageHint(int32_t Pos) {
         FPageHint.Text.clear();
         delete FPageHint.Window;
         FPageHint.Window = new TPageHintWindow(this);
+        FPageHint.Window->Hide();
     }
     auto* Hint = static_cast<TPageHintWindow*>(FPageHint.Window);
     const bool Draft = D.ViewMode == 1;
