@@ -54,6 +54,7 @@ public:
     explicit TDocView(TDocForm& Form) : platform::TCustomControl(&Form), Form(Form) {
         SetOpaque(true);
         SetTabStop(true);
+        SetAcceptsInputMethod(true);
     }
 
     TDocForm& Form;

@@ -6,6 +6,7 @@
 #include "platform/ui/ExtCtrls.h"
 #include "platform/ui/StdCtrls.h"
 #include "tests/support/Messages.h"
+#include "tests/support/UiInput.h"
 
 namespace mv::test {
 
@@ -24,6 +25,17 @@ std::string Shown(TDocForm& F) {
     Add("ViewPanel", F.ViewPanel);
     Add("PagePanel", F.PageScrlPanel);
     return S;
+}
+
+// Dark pixels of a grabbed image inside a rectangle.
+int ImageInk(const platform::TBitmapPixels& Image, const TRect& R) {
+    int N = 0;
+    for (int32_t Y = std::max(0, R.Top); Y < std::min(R.Bottom, int32_t(Image.Height)); ++Y)
+        for (int32_t X = std::max(0, R.Left); X < std::min(R.Right, int32_t(Image.Width)); ++X) {
+            const uint32_t P = Image.Pixels[size_t(Y) * size_t(Image.Width) + size_t(X)];
+            if (((P >> 16) & 0xFF) + ((P >> 8) & 0xFF) + (P & 0xFF) < 200) ++N;
+        }
+    return N;
 }
 
 } // namespace docform_test
@@ -126,9 +138,23 @@ TEST_F(WindowFixture, CaretWaitsForTheIdlePass) {
     F.RecreateCaret();
     EXPECT_FALSE(F.WindowFlags() & dwCaretShown);
     EXPECT_TRUE(F.WindowFlags() & dwCaretPending);
+    EXPECT_FALSE(F.View()->CaretShown());
     F.IdleShowCaret();
     EXPECT_TRUE(F.WindowFlags() & dwCaretShown);
     EXPECT_FALSE(F.WindowFlags() & dwCaretPending);
+    EXPECT_TRUE(F.View()->CaretShown());
+    // The system caret stands where the document placed it.
+    const TRect C = F.View()->CaretRect();
+    const TPoint At = DL().SystemCaretPos();
+    EXPECT_EQ(C.Left, At.X);
+    EXPECT_EQ(C.Top, At.Y);
+    EXPECT_EQ(C.Height(), DL().CaretHeight);
+    // Losing the focus hides and destroys it.
+    F.ViewExit();
+    EXPECT_FALSE(F.View()->CaretShown());
+    EXPECT_FALSE(F.WindowFlags() & dwCaretShown);
+    F.View()->SetFocus();
+    Pump();
 
     Doc->SetSelection(0, 0, 0, 3, 0);
     F.RecreateCaret();
@@ -208,6 +234,75 @@ TEST_F(WindowFixture, ViewAndClientCoordinates) {
     EXPECT_EQ(Back.Y, V.Top + 7);
     EXPECT_TRUE(F.IntersectsView(TRect{V.Right - 1, V.Top, V.Right + 10, V.Top + 1}));
     EXPECT_FALSE(F.IntersectsView(TRect{V.Right, V.Top, V.Right + 10, V.Top + 1}));
+}
+
+// ---- Through the toolkit's own events ----------------------------------------------------------
+
+// What the user sees: the shown window holds the document's text, and the caret after the
+// idle pass.
+TEST_F(WindowFixture, ShownWindowShowsTextAndCaret) {
+    TDocForm& F = Open("Hello world, the document window shows its text.", 700, 500);
+    F.View()->SetFocus();
+    test::ProcessEvents();
+    F.RecreateCaret();
+    F.IdleShowCaret();
+    const platform::TBitmapPixels Image = test::GrabImage(F.View());
+    ASSERT_EQ(Image.Width, F.View()->Width());
+    EXPECT_GT(ImageInk(Image, F.ViewRect()), 100);
+    EXPECT_TRUE(F.View()->CaretShown());
+}
+
+// The wheel and the scroll bar scroll the view through real input events.
+TEST_F(WindowFixture, WheelAndScrollBarThroughInputEvents) {
+    const int32_t Kept = TDocForm::WheelScrollLines;
+    TDocForm::WheelScrollLines = 3;
+    TDocForm& F = Open(LongBody(200), 700, 500);
+    DL().PaginateAll();
+    DL().ArrangePages();
+    test::ProcessEvents();
+    const TRect V = F.ViewRect();
+    test::SendWheel(F.View(), -120, (V.Left + V.Right) / 2, (V.Top + V.Bottom) / 2);
+    EXPECT_EQ(DL().ScrollPos.Y, 48);
+    test::SendWheel(F.View(), 120, (V.Left + V.Right) / 2, (V.Top + V.Bottom) / 2);
+    EXPECT_EQ(DL().ScrollPos.Y, 0);
+    // A click in the bar below its thumb scrolls down; the bar and the view agree.
+    platform::TScrollBar* Bar = F.VerScrlBar95;
+    test::SendMouse(Bar, platform::mbLeft, Bar->Width() / 2, Bar->Height() - 30);
+    test::SendMouse(Bar, platform::mbLeft, Bar->Width() / 2, Bar->Height() - 30, {},
+                    TMouseKind::Up);
+    test::ProcessEvents();
+    EXPECT_GT(DL().ScrollPos.Y, 0);
+    EXPECT_EQ(DL().ScrollPos.Y, Bar->Position());
+    // The scroll bar does not keep the focus.
+    EXPECT_FALSE(Bar->Focused());
+    TDocForm::WheelScrollLines = Kept;
+}
+
+// Deactivating the window ends the mouse mode that holds the mouse.
+TEST_F(WindowFixture, DeactivationCancelsPanning) {
+    TDocForm& F = Open(LongBody(80), 700, 500);
+    test::ProcessEvents();
+    F.StartPan(100, 100);
+    ASSERT_TRUE(F.View()->HasCapture());
+    test::SendWindowDeactivate(F.View());
+    test::ProcessEvents();
+    EXPECT_FALSE(F.WindowFlags() & dwPanning);
+    EXPECT_FALSE(F.View()->HasCapture());
+}
+
+// Keys and input-method text stay with the page view: Tab and the arrows do not move the focus
+// to the scroll bars, Esc and Enter close nothing.
+TEST_F(WindowFixture, KeysStayWithTheView) {
+    TDocForm& F = Open("text", 700, 500);
+    F.View()->SetFocus();
+    test::ProcessEvents();
+    for (uint16_t Key : {uint16_t(platform::VK_RETURN), uint16_t(platform::VK_ESCAPE),
+                         uint16_t(platform::VK_TAB), uint16_t(platform::VK_LEFT), uint16_t('A')})
+        test::SendKey(F.View(), Key);
+    test::SendImeCommit(F.View(), u"\u00e9");
+    test::ProcessEvents();
+    EXPECT_TRUE(F.Visible());
+    EXPECT_TRUE(F.View()->Focused());
 }
 
 } // namespace mv::test
