@@ -569,7 +569,7 @@ platform::TDeviceContext* TDocForm::Canvas() {
     if (!DC || DC->Width() != FView->Width() || DC->Height() != FView->Height()) return nullptr;
     // What the document draws now reaches the screen with the next paint, which only shows
     // the surface unless something else is pending.
-    if (!FInPaint) FView->Invalidate();
+    if (!FInPaint) FView->InvalidateRect(FViewRect);
     return DC;
 }
 
