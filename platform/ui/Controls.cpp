@@ -515,6 +515,8 @@ bool TEventRouter::HandleKeyUp(QKeyEvent* e) {
 
 bool TEventRouter::HandleMouse(QWidget* w, QMouseEvent* e) {
     TControl* c = Control;
+    // A disabled control takes no mouse input (the toolkit's own widgets check this later).
+    if (!w->isEnabled()) return false;
     QPoint p = e->position().toPoint();
     // Positions are in the control's client coordinates.
     if (QWidget* client = c->Impl()->ClientWidget();
