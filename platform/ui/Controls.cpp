@@ -261,20 +261,28 @@ void PaintThroughSurface(TControlImpl* Impl, QWidget* W, const QRect& Dirty, TCa
     }
     QRect dirty = Dirty.intersected(QRect(0, 0, w, h));
     // Caret blinks and areas the program drew itself only need the image shown again.
+    // Paint runs only for what is not merely to be shown again, clipped to it, so that the
+    // pixels the program put into the image itself stay as they are.
     const QRegion asked = Impl->PaintRegion.isEmpty() ? QRegion(dirty) : Impl->PaintRegion;
-    const bool blitOnly = !fresh && (asked - Impl->BlitOnly).isEmpty();
+    const QRegion need = fresh ? QRegion(dirty) : asked - Impl->BlitOnly;
     Impl->BlitOnly -= asked;
-    if (!blitOnly) {
-        Canvas.SetHandle(Impl->Surface.get());
-        Canvas.SetClipRect(FromQRect(dirty));
+    if (!need.isEmpty()) {
+        const TRect clip = FromQRect(need.boundingRect().intersected(dirty));
+        TDeviceContext* dc = Impl->Surface.get();
+        Canvas.SetHandle(dc);
+        Canvas.SetClipRect(clip);
+        const int saved = dc->SaveDC();
+        dc->IntersectClipRect(clip);
         if (!Opaque) {
-            TBrush saved = Canvas.Brush();
+            TBrush brush = Canvas.Brush();
             Canvas.Brush().Color = Background;
             Canvas.Brush().Style = bsSolid;
-            Canvas.FillRect(FromQRect(dirty));
-            Canvas.Brush() = saved;
+            Canvas.FillRect(clip);
+            Canvas.Brush() = brush;
         }
         Paint();
+        // Paint may have replaced the image (a resize in a handler).
+        if (Impl->Surface.get() == dc) dc->RestoreDC(saved);
     }
     if (!Impl->Surface) return;
     QPainter p(W);
@@ -515,6 +523,8 @@ bool TEventRouter::HandleKeyUp(QKeyEvent* e) {
 
 bool TEventRouter::HandleMouse(QWidget* w, QMouseEvent* e) {
     TControl* c = Control;
+    // A disabled control takes no mouse input (the toolkit's own widgets check this later).
+    if (!w->isEnabled()) return false;
     QPoint p = e->position().toPoint();
     // Positions are in the control's client coordinates.
     if (QWidget* client = c->Impl()->ClientWidget();

@@ -134,6 +134,58 @@ TEST(Caret, BlinksWhileShownAndBelongsToTheLastWindowThatMadeIt) {
     EXPECT_FALSE(v.CaretShown());
 }
 
+// The program draws into the off-screen image between paints and shows or scrolls it
+// without Paint; the caret stays over it.
+TEST(PaintSurface, DrawnPixelsShowWithoutPaintAndScrollingPaintsOnlyTheUncoveredStrip) {
+    PaintedForm f;
+    TCustomControl& v = *f.View;
+    TDeviceContext* dc = v.PrepareSurface();
+    ASSERT_NE(dc, nullptr);
+    EXPECT_EQ(dc, v.PaintSurface());
+    v.CreateCaret(2, 10);
+    v.SetCaretPos(TPoint{70, 30});
+    v.ShowCaret();
+    const int paints = f.Paints;
+    TCanvas c;
+    c.SetHandle(dc);
+    c.Brush().Color = clBlue;
+    c.FillRect(TRect{60, 0, 100, 50});
+    v.ShowSurface(TRect{60, 0, 100, 50});
+    TBitmapPixels px = f.Seen();
+    EXPECT_EQ(f.Paints, paints);
+    EXPECT_EQ(At(px, 60, 0), Rgb(clBlue));
+    EXPECT_EQ(At(px, 70, 30), Rgb(clYellow)); // blue inverted under the caret
+    EXPECT_EQ(At(px, 55, 0), Rgb(clWhite));
+
+    // Scrolling 20 pixels left inside the whole area: red 0..50, white 50..60 and blue
+    // 60..100 move to red 0..30, white 30..40, blue 40..80; the right strip is painted.
+    std::vector<TRect> clips;
+    v.OnPaint = [&](TObject*) {
+        ++f.Paints;
+        clips.push_back(v.Canvas().ClipRect());
+        v.Canvas().Brush().Color = clLime;
+        v.Canvas().FillRect(v.ClientRect());
+    };
+    v.ScrollSurface(-20, 0, v.ClientRect());
+    px = f.Seen();
+    EXPECT_EQ(At(px, 29, 10), Rgb(clRed));
+    EXPECT_EQ(At(px, 30, 10), Rgb(clWhite));
+    EXPECT_EQ(At(px, 40, 10), Rgb(clBlue));
+    EXPECT_EQ(At(px, 79, 10), Rgb(clBlue));
+    EXPECT_EQ(At(px, 80, 10), Rgb(clLime));
+    ASSERT_EQ(clips.size(), 1u);
+    EXPECT_EQ(clips.back(), (TRect{80, 0, 100, 50}));
+    // A vertical scroll inside a part of the area leaves the rest alone.
+    v.ScrollSurface(0, 10, TRect{0, 0, 30, 50});
+    px = f.Seen();
+    ASSERT_EQ(clips.size(), 2u);
+    EXPECT_EQ(clips.back(), (TRect{0, 0, 30, 10}));
+    EXPECT_EQ(At(px, 10, 5), Rgb(clLime));
+    EXPECT_EQ(At(px, 10, 15), Rgb(clRed));
+    EXPECT_EQ(At(px, 29, 49), Rgb(clRed));
+    EXPECT_EQ(At(px, 30, 5), Rgb(clWhite));
+}
+
 // Records what reaches a painted control.
 struct Recorder {
     std::vector<std::string> Log;
@@ -210,7 +262,7 @@ TEST(SyntheticInput, KeysCharactersMouseAndWheelReachAPaintedControl) {
     r.Attach(v, "v");
     v->OnKeyDown = [&](TObject*, uint16_t& Key, TShiftState S) {
         r.Log.push_back("key " + std::to_string(Key) + (S.Contains(ssShift) ? " shift" : "") +
-                        (S.Contains(ssCtrl) ? " ctrl" : ""));
+                        (S.Contains(ssCtrl) ? " ctrl" : "") + (S.Contains(ssAlt) ? " alt" : ""));
     };
     v->OnKeyUp = [&](TObject*, uint16_t& Key, TShiftState) {
         r.Log.push_back("keyup " + std::to_string(Key));
@@ -227,10 +279,12 @@ TEST(SyntheticInput, KeysCharactersMouseAndWheelReachAPaintedControl) {
     test::SendKey(v, VK_LEFT);
     test::SendKey(v, 'C', TShiftState{ssCtrl});
     test::SendChar(v, u'\u00E9');
-    EXPECT_EQ(r.Log,
-              (std::vector<std::string>{"key 65 shift", "char 65", "keyup 65", "key 50 shift",
-                                        "char 64", "keyup 50", "key 37", "keyup 37", "key 67 ctrl",
-                                        "char 3", "keyup 67", "char 233"}));
+    // Alt combinations come as keys with Alt and no character.
+    test::SendKey(v, 'F', TShiftState{ssAlt});
+    EXPECT_EQ(r.Log, (std::vector<std::string>{"key 65 shift", "char 65", "keyup 65",
+                                               "key 50 shift", "char 64", "keyup 50", "key 37",
+                                               "keyup 37", "key 67 ctrl", "char 3", "keyup 67",
+                                               "char 233", "key 70 alt", "keyup 70"}));
     r.Log.clear();
     test::SendMouse(v, mbLeft, 30, 40);
     test::SendMouse(v, mbLeft, 35, 41, TShiftState{ssLeft}, test::TMouseKind::Move);
