@@ -17,6 +17,7 @@
 #include "foundation/ui/OtherControls.h"
 #include "layout/DocLayout.h"
 #include "platform/gdi/DeviceContext.h"
+#include "platform/ui/Buttons.h"
 #include "platform/ui/ExtCtrls.h"
 #include "platform/ui/Forms.h"
 
@@ -32,6 +33,40 @@ constexpr int32_t CascadeStep = 4 + 18;
 constexpr int32_t seDocumentClosed = 2040;
 // The optional question that offers to save a modified document.
 constexpr uint8_t CloseQuestion = 6;
+
+// The view and page buttons: their commands and the toolbar images of their glyphs.
+struct TButtonSpec {
+    int32_t Command;
+    int32_t Image;
+};
+constexpr TButtonSpec DraftButton{8100, 1000010010}, PrintLayoutButton{8101, 1000010011},
+    PageUpButton{4225, 4225}, PageDownButton{4226, 4226};
+constexpr int ViewModeGroup = 1;
+
+// A speed button of the window: the command as its tag, the middle 10 x 10 of the command's
+// toolbar image as its glyph, the command's hint, and a click that runs the command.
+platform::TSpeedButton* MakeButton(platform::TComponent* Owner, platform::TWinControl* Parent,
+                                   const TButtonSpec& Spec) {
+    TDocWindowHost& Host = WindowHost();
+    auto* B = new platform::TSpeedButton(Owner);
+    B->SetParent(Parent);
+    B->SetTag(Spec.Command);
+    platform::TBitmapPixels Image;
+    if (Host.ToolbarImage(Spec.Image, Image) && Image.Width >= 13 && Image.Height >= 13) {
+        platform::TBitmapPixels Glyph;
+        Glyph.Width = Glyph.Height = 10;
+        Glyph.Pixels.resize(100);
+        for (int Y = 0; Y < 10; ++Y)
+            for (int X = 0; X < 10; ++X)
+                Glyph.Pixels[size_t(Y * 10 + X)] =
+                    Image.Pixels[size_t((Y + 3) * Image.Width + X + 3)];
+        B->SetGlyph(Glyph);
+    }
+    B->SetHint(Host.CommandHint(Spec.Command));
+    B->SetShowHint(true);
+    B->OnClick = [Command = Spec.Command](platform::TObject*) { WindowHost().Execute(Command); };
+    return B;
+}
 
 uint32_t MouseKeys(TShiftState S) {
     uint32_t K = 0;
@@ -216,6 +251,10 @@ TDocForm::TDocForm(TDoc& Doc, bool Preview) : TCommandForm(nullptr), FDoc(&Doc) 
     ViewPanel = new platform::TPanel(this);
     ViewPanel->SetParent(this);
     ViewPanel->SetBevelOuter(platform::bvNone);
+    DraftSpdBtn = MakeButton(this, ViewPanel, DraftButton);
+    PrintLayoutSpdBtn = MakeButton(this, ViewPanel, PrintLayoutButton);
+    DraftSpdBtn->SetGroupIndex(ViewModeGroup);
+    PrintLayoutSpdBtn->SetGroupIndex(ViewModeGroup);
 
     auto* V = new TScrollBar95(this);
     V->SetParent(this);
@@ -232,6 +271,8 @@ TDocForm::TDocForm(TDoc& Doc, bool Preview) : TCommandForm(nullptr), FDoc(&Doc) 
     PageScrlPanel->SetParent(this);
     PageScrlPanel->SetBevelOuter(platform::bvNone);
     PageScrlPanel->SetPopupMenu(VerScrlBar95->PopupMenu());
+    PgUpSpdBtn = MakeButton(this, PageScrlPanel, PageUpButton);
+    PgDnSpdBtn = MakeButton(this, PageScrlPanel, PageDownButton);
 
     Ruler->SetPopupMenu(Host.ResourcePopupMenu("RULER"));
     VerRuler->SetPopupMenu(Host.ResourcePopupMenu("VERRULER"));
@@ -569,6 +610,8 @@ platform::TDeviceContext* TDocForm::Canvas() {
     if (!DC || DC->Width() != FView->Width() || DC->Height() != FView->Height()) return nullptr;
     // What the document draws now reaches the screen with the next paint, which only shows
     // the surface unless something else is pending.
+    // (A paint request, not a plain showing of the image: an area marked for painting later
+    // must still be painted, and the paint of the view paints only what waits for it.)
     if (!FInPaint) FView->InvalidateRect(FViewRect);
     return DC;
 }
@@ -617,11 +660,13 @@ void TDocForm::ScrollContents(int32_t Dx, int32_t Dy) {
         for (int32_t Y = 0; Y < H; ++Y)
             Row(Y);
     DC->MarkDirty();
+    const TRect Moved{V.Left + std::max(0, Dx), V.Top + std::max(0, Dy), V.Right + std::min(0, Dx),
+                      V.Bottom + std::min(0, Dy)};
+    FView->InvalidateRect(Moved);
     if (Dy > 0) InvalidateView(TRect{V.Left, V.Top, V.Right, V.Top + Dy});
     if (Dy < 0) InvalidateView(TRect{V.Left, V.Bottom + Dy, V.Right, V.Bottom});
     if (Dx > 0) InvalidateView(TRect{V.Left, V.Top, V.Left + Dx, V.Bottom});
     if (Dx < 0) InvalidateView(TRect{V.Right + Dx, V.Top, V.Right, V.Bottom});
-    FView->InvalidateRect(V);
 }
 
 void TDocForm::UpdateNow() {
@@ -683,7 +728,16 @@ void TDocForm::FormResized() {
 }
 
 void TDocForm::PlaceViewButtons(bool PageButtons) {
-    (void)PageButtons;
+    const int32_t S = ScrollBarSize;
+    if (DraftSpdBtn && PrintLayoutSpdBtn) {
+        DraftSpdBtn->SetBounds(0, 0, S, S);
+        PrintLayoutSpdBtn->SetBounds(0, S, S, S);
+        (FDoc->ViewMode == 1 ? DraftSpdBtn : PrintLayoutSpdBtn)->SetDown(true);
+    }
+    if (PgUpSpdBtn && PgDnSpdBtn) {
+        Place(PgUpSpdBtn, PageButtons, 0, 0, S, S);
+        Place(PgDnSpdBtn, PageButtons, 0, S, S, S);
+    }
 }
 
 std::unique_ptr<TDocWindow> CreateDocForm(TDoc& Doc) {

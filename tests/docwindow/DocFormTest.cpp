@@ -3,6 +3,7 @@
 #include "document/Operations.h"
 #include "docwindow/Ruler.h"
 #include "foundation/ConstTables.h"
+#include "platform/ui/Buttons.h"
 #include "platform/ui/ExtCtrls.h"
 #include "platform/ui/StdCtrls.h"
 #include "tests/support/Messages.h"
@@ -303,6 +304,24 @@ TEST_F(WindowFixture, KeysStayWithTheView) {
     test::ProcessEvents();
     EXPECT_TRUE(F.Visible());
     EXPECT_TRUE(F.View()->Focused());
+}
+
+// The view buttons show the view mode; the page buttons run their commands.
+TEST_F(WindowFixture, ViewAndPageButtons) {
+    TDocForm& F = Open("text", 700, 500);
+    test::ProcessEvents();
+    EXPECT_TRUE(F.PrintLayoutSpdBtn->Down());
+    EXPECT_FALSE(F.DraftSpdBtn->Down());
+    EXPECT_TRUE(F.PgUpSpdBtn->Visible());
+    EXPECT_EQ(F.PgDnSpdBtn->Tag(), 4226);
+    test::SendMouse(F.PgDnSpdBtn, platform::mbLeft, 5, 5);
+    test::SendMouse(F.PgDnSpdBtn, platform::mbLeft, 5, 5, {}, TMouseKind::Up);
+    EXPECT_TRUE(Host.Log.Has("Execute 4226"));
+    Doc->ViewMode = 1;
+    F.ArrangeControls();
+    EXPECT_TRUE(F.DraftSpdBtn->Down());
+    EXPECT_FALSE(F.PrintLayoutSpdBtn->Down());
+    EXPECT_FALSE(F.PgUpSpdBtn->Visible());
 }
 
 } // namespace mv::test
