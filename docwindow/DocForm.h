@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "document/Services.h"
@@ -183,6 +184,34 @@ public:
     std::vector<TField*> ListedHyperlinks() const override;
     TField* CurrentField() const override;
     // ---- further DocForm.cpp members below ----
+    // The main window's idle pass: shows the caret when it is due.
+    void IdleShowCaret();
+    // Places the window in the main window's cascade of document windows.
+    void PlaceInCascade();
+    // The extension whose type icon the window shows (".rtf" for a new document). Icons come
+    // from the desktop's theme by type, so no file is made for the query.
+    const std::string& IconType() const { return FIconType; }
+    // The page view control (covers the client area; rulers and scroll bars lie over it).
+    platform::TCustomControl* View() const { return FView; }
+    // Marks a client rectangle of the view for painting by the document at the next paint.
+    void InvalidateView(const TRect& R);
+    // The view control's events (the view forwards them here).
+    void ViewPaint();
+    void ViewEnter();
+    void ViewExit();
+    void FormActivate();
+    void FormResized();
+    // The view and page buttons in their panels (shown with the panels' decisions).
+    void PlaceViewButtons(bool PageButtons);
+    // The scroll bars' width and height; the rulers' thickness.
+    static constexpr int32_t ScrollBarSize = 17;
+    // What the document must paint at the next paint of the view (client coordinates; the
+    // rest of the view's surface is current, so a paint only shows it); the surface size the
+    // view painted last (a new surface is painted whole).
+    TRect FPendingPaint;
+    TSize FSurfaceSize;
+    bool FInPaint = false;
+    std::string FIconType = ".rtf";
 
     // ==== DocPaint.cpp: painting, auto-scroll, cancel mode and the page hint ==============
     void UpdateAutoScroll();
@@ -196,6 +225,8 @@ public:
     void ShowPageHint(int32_t Pos);
     void HidePageHint();
     // ---- further DocPaint.cpp members below ----
+    // UpdateAutoScroll with the pointer at a given screen point.
+    void UpdateAutoScrollAt(TPoint ScreenPoint);
 
     // ==== DocKeys.cpp: keyboard input ======================================================
     // The reflected key-down message (every key first); its result: non-zero when handled.
@@ -324,6 +355,8 @@ public:
     void StartPan(int32_t X, int32_t Y);
     void PanMove(int32_t X, int32_t Y);
     // ---- further DocScroll.cpp members below ----
+    // The system's wheel setting: lines per notch (-1: a page per notch).
+    static int32_t WheelScrollLines;
 
     // ==== Completion.cpp: the word-completion popup ========================================
     void AcceptCompletion();

@@ -1,14 +1,167 @@
 // The mouse wheel, the scroll bars, hand-tool panning and the window's size changes.
+#include <algorithm>
+#include <cstdlib>
+
+#include "document/Doc.h"
 #include "docwindow/DocForm.h"
+#include "docwindow/Hooks.h"
+#include "files/Encryption.h"
+#include "foundation/OffscreenBitmaps.h"
+#include "foundation/Options.h"
+#include "foundation/SysFuncs.h"
+#include "foundation/SystemRoutines.h"
+#include "layout/DocLayout.h"
+#include "platform/ui/Controls.h"
+#include "platform/ui/StdCtrls.h"
 
 namespace mv {
 
-bool TDocForm::WMMouseWheel(uint32_t, int32_t, TPoint) { return false; }
-void TDocForm::HorScrlBar95Change() {}
-void TDocForm::VerScrlBar95Change() {}
-void TDocForm::WMWindowPosChanging(int32_t&, int32_t&, bool) {}
-void TDocForm::WMWindowPosChanged() {}
-void TDocForm::StartPan(int32_t, int32_t) {}
-void TDocForm::PanMove(int32_t, int32_t) {}
+namespace {
+
+constexpr int32_t WheelNotch = 120;
+constexpr int32_t cmZoomOut = 6195, cmZoomIn = 6196;
+constexpr int32_t sePanStart = 10040;
+constexpr int32_t MinWindowSize = 100;
+
+// A wheel message handed to another window is not handed on again.
+bool ForwardingWheel = false;
+
+} // namespace
+
+int32_t TDocForm::WheelScrollLines = 3;
+
+bool TDocForm::WMMouseWheel(uint32_t Keys, int32_t Delta, TPoint ScreenPoint) {
+    if (!CanProcess()) return false;
+    TEncryptionManager& Enc = GetEncryptionManager();
+    Enc.AddEntropy(uint8_t(Keys));
+    Enc.AddEntropy(uint8_t(ScreenPoint.X));
+
+    TDocWindowHost& Host = WindowHost();
+    if (Host.WheelToSidePanels(Keys, Delta, ScreenPoint)) {
+        LastActivityTick();
+        return true;
+    }
+    // Over another document window's view, the wheel scrolls that window.
+    if (!ForwardingWheel) {
+        const std::vector<TDoc*> Docs = Host.OpenDocuments();
+        for (auto It = Docs.rbegin(); It != Docs.rend(); ++It) {
+            if (!*It || *It == FDoc) continue;
+            TDocForm* Other = DocFormOf(**It);
+            if (!Other || !Other->Showing()) continue;
+            const TPoint P = Other->ScreenToClient(ScreenPoint);
+            const TRect R = Other->ViewRect();
+            if (P.X >= R.Left && P.X < R.Right && P.Y >= R.Top && P.Y < R.Bottom) {
+                ForwardingWheel = true;
+                Other->WMMouseWheel(Keys, Delta, ScreenPoint);
+                ForwardingWheel = false;
+                return true;
+            }
+        }
+    }
+
+    const uint32_t Mods = Keys & (MK_SHIFT | MK_CONTROL | MK_LBUTTON | MK_RBUTTON | MK_MBUTTON);
+    if (Mods == MK_CONTROL) {
+        // Zooms by one step per message, however many notches it carries.
+        Host.Execute(Delta > 0 ? cmZoomIn : cmZoomOut);
+    } else if (Mods == 0 || Mods == MK_SHIFT) {
+        TDocLayout& L = DocLayout(*FDoc);
+        const int32_t N = WheelScrollLines;
+        const int32_t Dir = Delta > 0 ? -1 : 1;
+        const int32_t Small = VerScrlBar95 ? VerScrlBar95->SmallChange() : 16;
+        const int32_t Large = std::max(1, FViewHeight);
+        const int32_t Notches = std::max(1, (std::abs(Delta) + WheelNotch - 1) / WheelNotch);
+        for (int32_t i = 0; i < Notches; ++i) {
+            if (Mods == MK_SHIFT || N == -1 || int64_t(N) * Small >= Large) {
+                L.SetScrollPos(TPoint{L.ScrollPos.X, L.ScrollPos.Y + Dir * Large});
+            } else {
+                for (int32_t k = 0; k < N; ++k)
+                    L.SetScrollPos(TPoint{L.ScrollPos.X, L.ScrollPos.Y + Dir * Small});
+            }
+        }
+    }
+    LastActivityTick();
+    return true;
+}
+
+void TDocForm::HorScrlBar95Change() {
+    if ((FFlags & dwIgnoreScrollBars) || !CanProcess()) return;
+    TDocLayout& L = DocLayout(*FDoc);
+    L.SetScrollPos(TPoint{HorScrlBar95->Position(), L.ScrollPos.Y});
+    LastActivityTick();
+}
+
+void TDocForm::VerScrlBar95Change() {
+    if ((FFlags & dwIgnoreScrollBars) || !CanProcess()) return;
+    TDocLayout& L = DocLayout(*FDoc);
+    const int32_t Pos = VerScrlBar95->Position();
+    // Near the end of the range the pages not built yet are built a quarter further, so the
+    // range grows while the thumb is dragged.
+    if (MulDiv(VerScrlBar95->Max(), 9, 10) < Pos && !L.PaginationComplete()) {
+        TShellServices& Shell = ShellServices();
+        Shell.SaveStatusBarState();
+        const int32_t Count = L.PageCount();
+        L.Paginate(Count, Count + Count / 4, Count);
+        Shell.RestoreStatusBarState();
+        L.ArrangePages();
+    }
+    L.SetScrollPos(TPoint{L.ScrollPos.X, Pos});
+    LastActivityTick();
+}
+
+void TDocForm::WMWindowPosChanging(int32_t& Width, int32_t& Height, bool Showing) {
+    if (!CanProcess()) return;
+    Width = std::max(Width, MinWindowSize);
+    Height = std::max(Height, MinWindowSize);
+    for (TServiceBitmap* B : {ServiceBitmap, ServiceBitmap2})
+        if (B) B->RaiseMaxSize(Width, Height);
+    // Width and Height are the client area's: the frame is the window system's own here.
+    const TRect Client{0, 0, Width, Height};
+    TDoc& D = *FDoc;
+    TDocLayout& L = DocLayout(D);
+    TFlagScope Ready(D);
+    if (Showing) Ready.Off(dfReady);
+    ArrangeControls(Client);
+    UpdateViewRect(Client);
+    L.UpdateCaretPos();
+    {
+        TFlagScope NoArrange(D, dfNoFitArrange);
+        if (D.ViewMode == 1 && Options.View.Draft_WrapToWnd) {
+            TFlagScope StoreOnly(D, dfStoreScrollOnly);
+            LayoutServices().InvalidateAllLayouts(D);
+            L.ResetPages();
+            L.LocatePosition(D.Caret, false);
+            D.SetCaret(0);
+        } else {
+            L.SetZoom(L.Zoom);
+        }
+    }
+    InvalidateView(Client);
+    ShellServices().UpdateUI();
+}
+
+void TDocForm::WMWindowPosChanged() {
+    if (CanProcess()) ShellServices().UpdateUI();
+}
+
+void TDocForm::StartPan(int32_t X, int32_t Y) {
+    FFlags |= dwPanning;
+    FPanStartScroll = DocLayout(*FDoc).ScrollPos;
+    FPanStartPoint = TPoint{X, Y};
+    if (FView) {
+        FView->SetCursor(platform::crSizeAll);
+        FView->SetCapture();
+    }
+    WindowHost().PlayEvent(sePanStart);
+}
+
+void TDocForm::PanMove(int32_t X, int32_t Y) {
+    if (!(FFlags & dwPanning)) return;
+    // The scroll position stays within the document (SetScrollPos clamps it), which is what
+    // confining the pointer achieves where the pointer can be confined.
+    if (X == FPanStartPoint.X && Y == FPanStartPoint.Y) return;
+    DocLayout(*FDoc).SetScrollPos(
+        TPoint{FPanStartScroll.X + FPanStartPoint.X - X, FPanStartScroll.Y + FPanStartPoint.Y - Y});
+    LastActivityTick();
+}
 
 } // namespace mv

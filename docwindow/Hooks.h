@@ -154,6 +154,15 @@ public:
     virtual void CloseBulletsToolbar(TDoc&) {}
     // ---- end of BulletMode.cpp ----
 
+
+    // ---- DocScroll.cpp: the wheel over side panels and other document windows ----
+    // The side panels take a wheel message over the document map or the control board's
+    // list (their own rules); true when one took it.
+    virtual bool WheelToSidePanels(uint32_t /*Keys*/, int32_t /*Delta*/, TPoint /*ScreenPoint*/) {
+        return false;
+    }
+    // The open documents, first to last (the open-document list).
+    virtual std::vector<TDoc*> OpenDocuments() { return {}; }
 };
 
 struct TDocWindowHooks {

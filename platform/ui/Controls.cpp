@@ -5,6 +5,7 @@
 #include <QCursor>
 #include <QGuiApplication>
 #include <QImage>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -29,9 +30,92 @@ std::atomic<uint32_t> g_nextHandle{0x100};
 
 // Mouse and key events travel up the widget tree when a widget ignores them; the control
 // they were meant for has handled them already, so the parents must not see them again.
-const QEvent* g_lastRoutedEvent = nullptr;
+// The toolkit hands a parent the same event or a copy of it, and a new event may reuse the
+// address of an old one, so an event is known by what it says and where it went: one that
+// says the same as the last routed event and reaches an ancestor of its widget is that
+// event travelling up.
+struct TRoutedEvent {
+    QEvent::Type Type = QEvent::None;
+    QPointer<QWidget> Widget;
+    quint64 Time = 0;
+    int A = 0, B = 0;
+    int Mods = 0;
+    QPointF Global;
+    QString Text;
+};
+TRoutedEvent g_lastRouted;
+
+TRoutedEvent DescribeEvent(QWidget* w, QEvent* e) {
+    TRoutedEvent d;
+    d.Type = e->type();
+    d.Widget = w;
+    switch (e->type()) {
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease: {
+        auto* k = static_cast<QKeyEvent*>(e);
+        d.Time = k->timestamp();
+        d.A = k->key();
+        d.B = k->isAutoRepeat();
+        d.Mods = k->modifiers().toInt();
+        d.Text = k->text();
+        break;
+    }
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove: {
+        auto* m = static_cast<QMouseEvent*>(e);
+        d.Time = m->timestamp();
+        d.A = m->button();
+        d.B = m->buttons().toInt();
+        d.Mods = m->modifiers().toInt();
+        d.Global = m->globalPosition();
+        break;
+    }
+    case QEvent::Wheel: {
+        auto* wh = static_cast<QWheelEvent*>(e);
+        d.Time = wh->timestamp();
+        d.A = wh->angleDelta().x();
+        d.B = wh->angleDelta().y();
+        d.Mods = wh->modifiers().toInt();
+        d.Global = wh->globalPosition();
+        break;
+    }
+    case QEvent::ContextMenu: {
+        auto* c = static_cast<QContextMenuEvent*>(e);
+        d.A = c->reason();
+        d.Mods = c->modifiers().toInt();
+        d.Global = c->globalPos();
+        break;
+    }
+    default:
+        break;
+    }
+    return d;
+}
+
+bool TravelsUp(QWidget* w, const TRoutedEvent& d) {
+    const TRoutedEvent& l = g_lastRouted;
+    return l.Widget && l.Widget != w && w->isAncestorOf(l.Widget) && d.Type == l.Type &&
+           d.Time == l.Time && d.A == l.A && d.B == l.B && d.Mods == l.Mods &&
+           d.Global == l.Global && d.Text == l.Text;
+}
+
+// True when the event is the last routed one travelling up; else it becomes the last one.
+bool AlreadyRouted(QWidget* w, QEvent* e) {
+    TRoutedEvent d = DescribeEvent(w, e);
+    if (TravelsUp(w, d)) return true;
+    g_lastRouted = std::move(d);
+    return false;
+}
 
 } // namespace
+
+bool RoutedEventTravelsUp(QWidget* W, QEvent* E) {
+    return TravelsUp(W, DescribeEvent(W, E));
+}
+
+namespace {} // namespace
 
 // ---- conversions ----
 
@@ -153,7 +237,10 @@ void TControlImpl::Route(QWidget* extra) {
 // ---- painting ----
 
 void TPaintWidget::paintEvent(QPaintEvent* e) {
-    if (Impl && Impl->PaintHandler) Impl->PaintHandler(this, e->rect());
+    if (!Impl || !Impl->PaintHandler) return;
+    Impl->PaintRegion = e->region();
+    Impl->PaintHandler(this, e->rect());
+    Impl->PaintRegion = QRegion();
 }
 
 void BlitSurface(QPainter& P, TDeviceContext& DC, const QRect& Source, const QPoint& Target) {
@@ -167,21 +254,49 @@ void PaintThroughSurface(TControlImpl* Impl, QWidget* W, const QRect& Dirty, TCa
                          TColor Background, bool Opaque, const std::function<void()>& Paint) {
     const int w = W->width(), h = W->height();
     if (w <= 0 || h <= 0) return;
-    if (!Impl->Surface || Impl->Surface->Width() != w || Impl->Surface->Height() != h)
+    bool fresh = false;
+    if (!Impl->Surface || Impl->Surface->Width() != w || Impl->Surface->Height() != h) {
         Impl->Surface = std::make_unique<TDeviceContext>(w, h);
-    QRect dirty = Dirty.intersected(QRect(0, 0, w, h));
-    Canvas.SetHandle(Impl->Surface.get());
-    Canvas.SetClipRect(FromQRect(dirty));
-    if (!Opaque) {
-        TBrush saved = Canvas.Brush();
-        Canvas.Brush().Color = Background;
-        Canvas.Brush().Style = bsSolid;
-        Canvas.FillRect(FromQRect(dirty));
-        Canvas.Brush() = saved;
+        fresh = true;
     }
-    Paint();
+    QRect dirty = Dirty.intersected(QRect(0, 0, w, h));
+    // Caret blinks and areas the program drew itself only need the image shown again.
+    // Paint runs only for what is not merely to be shown again, clipped to it, so that the
+    // pixels the program put into the image itself stay as they are.
+    const QRegion asked = Impl->PaintRegion.isEmpty() ? QRegion(dirty) : Impl->PaintRegion;
+    const QRegion need = fresh ? QRegion(dirty) : asked - Impl->BlitOnly;
+    Impl->BlitOnly -= asked;
+    if (!need.isEmpty()) {
+        const TRect clip = FromQRect(need.boundingRect().intersected(dirty));
+        TDeviceContext* dc = Impl->Surface.get();
+        Canvas.SetHandle(dc);
+        Canvas.SetClipRect(clip);
+        const int saved = dc->SaveDC();
+        dc->IntersectClipRect(clip);
+        if (!Opaque) {
+            TBrush brush = Canvas.Brush();
+            Canvas.Brush().Color = Background;
+            Canvas.Brush().Style = bsSolid;
+            Canvas.FillRect(clip);
+            Canvas.Brush() = brush;
+        }
+        Paint();
+        // Paint may have replaced the image (a resize in a handler).
+        if (Impl->Surface.get() == dc) dc->RestoreDC(saved);
+    }
+    if (!Impl->Surface) return;
     QPainter p(W);
     BlitSurface(p, *Impl->Surface, dirty, dirty.topLeft());
+    // The caret goes over the shown image, never into it: the program draws into the image
+    // between paints.
+    PaintCaretOverlay(Impl, p, dirty);
+}
+
+void UpdateBlitOnly(TControlImpl* Impl, const QRect& R) {
+    QWidget* w = Impl ? Impl->Widget.data() : nullptr;
+    if (!w || R.isEmpty()) return;
+    Impl->BlitOnly += R;
+    w->update(R);
 }
 
 // ---- event routing ----
@@ -193,8 +308,7 @@ bool TEventRouter::eventFilter(QObject* watched, QEvent* e) {
     switch (e->type()) {
     case QEvent::KeyPress:
     case QEvent::KeyRelease: {
-        if (e == g_lastRoutedEvent) return false;
-        g_lastRoutedEvent = e;
+        if (AlreadyRouted(w, e)) return false;
         auto* ke = static_cast<QKeyEvent*>(e);
         return e->type() == QEvent::KeyPress ? HandleKeyDown(w, ke) : HandleKeyUp(ke);
     }
@@ -202,13 +316,11 @@ bool TEventRouter::eventFilter(QObject* watched, QEvent* e) {
     case QEvent::MouseButtonRelease:
     case QEvent::MouseButtonDblClick:
     case QEvent::MouseMove: {
-        if (e == g_lastRoutedEvent) return false;
-        g_lastRoutedEvent = e;
+        if (AlreadyRouted(w, e)) return false;
         return HandleMouse(w, static_cast<QMouseEvent*>(e));
     }
     case QEvent::Wheel: {
-        if (e == g_lastRoutedEvent) return false;
-        g_lastRoutedEvent = e;
+        if (AlreadyRouted(w, e)) return false;
         auto* we = static_cast<QWheelEvent*>(e);
         QPoint g = we->globalPosition().toPoint();
         TShiftState s = ShiftStateFromToolkit(we->modifiers().toInt(), we->buttons().toInt());
@@ -236,6 +348,7 @@ bool TEventRouter::eventFilter(QObject* watched, QEvent* e) {
         return false;
     case QEvent::Timer: {
         int id = static_cast<QTimerEvent*>(e)->timerId();
+        if (HandleCaretTimer(c->Impl(), id)) return true;
         for (auto& t : c->Impl()->Timers) {
             if (t.second == id) {
                 if (auto* wc = dynamic_cast<TWinControl*>(c)) wc->WindowTimer(t.first);
@@ -248,8 +361,7 @@ bool TEventRouter::eventFilter(QObject* watched, QEvent* e) {
         if (w == c->Impl()->Widget) c->Resize();
         return false;
     case QEvent::ContextMenu: {
-        if (e == g_lastRoutedEvent) return false;
-        g_lastRoutedEvent = e;
+        if (AlreadyRouted(w, e)) return false;
         auto* ce = static_cast<QContextMenuEvent*>(e);
         bool handled = false;
         if (c->OnContextPopup) {
@@ -293,6 +405,49 @@ bool TEventRouter::eventFilter(QObject* watched, QEvent* e) {
         if (auto* f = dynamic_cast<TForm*>(c); f && w == c->Impl()->Widget)
             FormActivated(f, e->type() == QEvent::WindowActivate);
         return false;
+    case QEvent::InputMethod: {
+        auto* wc = dynamic_cast<TWinControl*>(c);
+        if (!wc || !wc->AcceptsInputMethod()) return false;
+        auto* ie = static_cast<QInputMethodEvent*>(e);
+        // The text being composed stays with the input method; only the result reaches us.
+        if (!ie->commitString().isEmpty()) wc->InputMethodCommit(FromQ(ie->commitString()));
+        e->accept();
+        return true;
+    }
+    case QEvent::InputMethodQuery: {
+        auto* wc = dynamic_cast<TWinControl*>(c);
+        if (!wc || !wc->AcceptsInputMethod() || w != c->Impl()->Widget) return false;
+        auto* qe = static_cast<QInputMethodQueryEvent*>(e);
+        const Qt::InputMethodQueries queries = qe->queries();
+        for (unsigned bit = 1; bit; bit <<= 1) {
+            const auto q = Qt::InputMethodQuery(bit);
+            if (!(queries & q)) continue;
+            switch (q) {
+            case Qt::ImEnabled:
+                qe->setValue(q, true);
+                break;
+            case Qt::ImCursorRectangle: {
+                // The composition window opens at the caret.
+                TRect r = wc->CaretRect();
+                qe->setValue(q, r.Width() > 0 || r.Height() > 0
+                                    ? QRect(r.Left, r.Top, std::max(1, r.Width()), r.Height())
+                                    : QRect(0, 0, 1, w->height()));
+                break;
+            }
+            case Qt::ImFont:
+                qe->setValue(q, w->font());
+                break;
+            case Qt::ImHints:
+                qe->setValue(q, int(Qt::ImhNone));
+                break;
+            default:
+                qe->setValue(q, QVariant());
+                break;
+            }
+        }
+        e->accept();
+        return true;
+    }
     case QEvent::EnterWhatsThisMode:
         if (auto* f = dynamic_cast<TForm*>(c)) {
             FormHelpRequested(f);
@@ -368,6 +523,8 @@ bool TEventRouter::HandleKeyUp(QKeyEvent* e) {
 
 bool TEventRouter::HandleMouse(QWidget* w, QMouseEvent* e) {
     TControl* c = Control;
+    // A disabled control takes no mouse input (the toolkit's own widgets check this later).
+    if (!w->isEnabled()) return false;
     QPoint p = e->position().toPoint();
     // Positions are in the control's client coordinates.
     if (QWidget* client = c->Impl()->ClientWidget();
@@ -375,11 +532,22 @@ bool TEventRouter::HandleMouse(QWidget* w, QMouseEvent* e) {
         p = w->mapTo(client, p);
     else if (w == c->Impl()->Widget && c->Impl()->Client && c->Impl()->Client != w)
         p = w->mapTo(c->Impl()->Client, p);
+    QPointer<QWidget> guard(w);
+    const bool gone = DeliverMouse(c, w, e, p);
+    return gone || !Control || !guard;
+}
+
+bool DeliverMouse(TControl* c, QWidget* w, QMouseEvent* e, QPoint p) {
     TShiftState s = ShiftStateFromToolkit(e->modifiers().toInt(), e->buttons().toInt());
     TMouseButton b = e->button() == Qt::RightButton    ? mbRight
                      : e->button() == Qt::MiddleButton ? mbMiddle
                                                        : mbLeft;
+    // The control may go away in its handlers: its widget goes with it (checked first, as
+    // the router goes too), and a dying control's router forgets it.
     QPointer<QWidget> guard(w);
+    QPointer<QWidget> own(c->Impl()->Widget);
+    TEventRouter* r = c->Impl()->Router.get();
+    auto alive = [&] { return guard && own && r && r->Control == c; };
     switch (e->type()) {
     case QEvent::MouseButtonPress:
         c->MouseDown(b, s, p.x(), p.y());
@@ -387,12 +555,12 @@ bool TEventRouter::HandleMouse(QWidget* w, QMouseEvent* e) {
     case QEvent::MouseButtonDblClick:
         s << ssDouble;
         c->MouseDown(b, s, p.x(), p.y());
-        if (Control && guard && b == mbLeft) c->DblClick();
+        if (alive() && b == mbLeft) c->DblClick();
         break;
     case QEvent::MouseButtonRelease: {
         // The button is no longer held; the release reports the state of the others.
         c->MouseUp(b, s, p.x(), p.y());
-        if (Control && guard && c->ClickOnMouseUp() && b == mbLeft &&
+        if (alive() && c->ClickOnMouseUp() && b == mbLeft &&
             c->ClientRect().Contains(TPoint{p.x(), p.y()}))
             c->Click();
         break;
@@ -403,7 +571,7 @@ bool TEventRouter::HandleMouse(QWidget* w, QMouseEvent* e) {
     default:
         break;
     }
-    return !Control || !guard;
+    return !alive();
 }
 
 // ---- TControl ----
@@ -685,6 +853,7 @@ TWinControl::TWinControl(TComponent* AOwner, std::unique_ptr<TControlImpl> AImpl
 
 TWinControl::~TWinControl() {
     SetDestroying();
+    ForgetCaretAndCapture(this);
     // The derived parts are gone: the widgets must not call back into them any more.
     if (FImpl->Router) FImpl->Router->Control = nullptr;
     SilenceWidget(FImpl->Widget);

@@ -36,6 +36,7 @@ using TMouseWheelEvent = std::function<void(TObject* Sender, TShiftState Shift, 
                                             TPoint MousePos, bool& Handled)>;
 using TWindowTimerEvent = std::function<void(TObject* Sender, uint32_t TimerId)>;
 using TContextPopupEvent = std::function<void(TObject* Sender, TPoint MousePos, bool& Handled)>;
+using TInputMethodEvent = std::function<void(TObject* Sender, const WideString& Text)>;
 
 class TControl : public TComponent {
 public:
@@ -219,11 +220,16 @@ public:
     void SetCapture();
     void ReleaseCapture();
     bool HasCapture() const;
-    // Text an input method committed (the result of a composition). The base hands each
-    // character to KeyPress.
+    // Input methods compose text only for controls that accept them (off by default).
+    void SetAcceptsInputMethod(bool Value);
+    bool AcceptsInputMethod() const { return FAcceptsInputMethod; }
+    // Text an input method committed (the result of a composition; the text being composed
+    // is shown by the input method itself). The base raises OnInputMethodCommit when set,
+    // else hands each character to KeyPress.
     virtual void InputMethodCommit(const WideString& Text);
-    // Ends whatever mouse mode the control runs: sent when it loses the capture to another
-    // window or its window is deactivated, and by the program itself.
+    // Ends whatever mouse mode the control runs: called when it loses the capture to another
+    // control or its window is deactivated while it holds the capture, and by the program
+    // itself. The base raises OnCancelMode.
     virtual void CancelMode();
     // True when the control handles this key itself, so the form does not treat Enter, Esc,
     // Tab or the arrows as dialog keys while it has the focus.
@@ -235,6 +241,8 @@ public:
     TNotifyEvent OnEnter;
     TNotifyEvent OnExit;
     TWindowTimerEvent OnWindowTimer;
+    TInputMethodEvent OnInputMethodCommit;
+    TNotifyEvent OnCancelMode;
 
 protected:
     TWinControl(TComponent* AOwner, std::unique_ptr<TControlImpl> AImpl);
@@ -249,6 +257,7 @@ protected:
     std::vector<TControl*> FControls;
     uint32_t FHandle = 0;
     bool FTabStop = false;
+    bool FAcceptsInputMethod = false;
 };
 
 // A windowed control that paints itself: Paint draws on Canvas, over an image of the
@@ -262,6 +271,15 @@ public:
     bool Opaque() const { return FOpaque; }
     // The image the last paint produced (for tests and screenshots of painted content).
     TDeviceContext* PaintSurface() const;
+    // The off-screen image at the control's current size, made now when there is none yet
+    // (or it has another size), so that the program can draw into it outside Paint.
+    TDeviceContext* PrepareSurface();
+    // Shows an area of the off-screen image as it stands, without running Paint (after the
+    // program drew into it directly). The caret stays drawn over it.
+    void ShowSurface(const TRect& R);
+    // Moves the pixels of the off-screen image inside Clip by (Dx, Dy), shows them, and has
+    // the uncovered strip painted by Paint.
+    void ScrollSurface(int Dx, int Dy, const TRect& Clip);
 
     virtual void Paint();
     TNotifyEvent OnPaint;
@@ -293,6 +311,10 @@ public:
     void Paint() override;
     TNotifyEvent OnPaint;
 };
+
+// Milliseconds the caret stays drawn, then hidden, while it blinks (half the platform's
+// cursor flash period); 0 when it does not blink.
+int CaretBlinkTime();
 
 // The mouse pointer position on the screen.
 TPoint GetCursorPos();

@@ -273,10 +273,22 @@ THintWindow::THintWindow(TComponent* AOwner) : TCustomControl(AOwner) {
 }
 
 void THintWindow::ActivateHint(const TRect& Rect, const AnsiString& Hint) {
-    SetCaption(Hint);
+    ActivateHintW(Rect, TStrings::ToWide(Hint));
+}
+
+void THintWindow::ActivateHintW(const TRect& Rect, const WideString& Hint) {
+    SetCaptionW(Hint);
     SetBounds(Rect.Left, Rect.Top, Rect.Width(), Rect.Height());
     Show();
     Invalidate();
+}
+
+TRect THintWindow::CalcHintRect(int MaxWidth, const WideString& Hint) {
+    TCanvas measure;
+    measure.Font().Assign(Font());
+    const TSize ext = DrawTextWordBreak(measure, TRect{0, 0, std::max(1, MaxWidth), 0}, Hint, true);
+    // The text stands 2 pixels inside the left and top edges, with room for the frame.
+    return TRect{0, 0, ext.cx + 6, ext.cy + 2};
 }
 
 void THintWindow::SetVisible(bool Value) {
@@ -292,6 +304,10 @@ void THintWindow::SetVisible(bool Value) {
 }
 
 void THintWindow::Paint() {
+    if (OnPaint) {
+        OnPaint(this);
+        return;
+    }
     TCanvas& c = Canvas();
     TRect r = ClientRect();
     c.Brush().Color = Color();
@@ -301,8 +317,56 @@ void THintWindow::Paint() {
     if (CaptionW().empty()) return;
     c.Brush().Style = bsClear;
     c.Font().SetColor(clInfoText);
-    c.TextRect(r, 3, 2, CaptionW());
+    r.Left += 2;
+    r.Top += 2;
+    DrawTextWordBreak(c, r, CaptionW());
     c.Brush().Style = bsSolid;
+}
+
+TSize DrawTextWordBreak(TCanvas& Canvas, const TRect& R, const WideString& Text, bool CalcOnly) {
+    const int lineHeight = Canvas.TextExtent(u"Wg").cy;
+    const int maxWidth = R.Width();
+    TSize total{0, 0};
+    auto putLine = [&](const WideString& Line) {
+        const int w = Line.empty() ? 0 : Canvas.TextWidth(Line);
+        if (!CalcOnly && !Line.empty()) Canvas.TextRect(R, R.Left, R.Top + total.cy, Line);
+        total.cx = std::max(total.cx, w);
+        total.cy += lineHeight;
+    };
+    size_t pos = 0;
+    while (pos <= Text.size()) {
+        // One paragraph: up to the next CR, LF or CR LF.
+        size_t end = Text.find_first_of(u"\r\n", pos);
+        if (end == WideString::npos) end = Text.size();
+        const WideString para = Text.substr(pos, end - pos);
+        WideString line;
+        size_t i = 0;
+        bool any = false;
+        while (i < para.size()) {
+            // The next word with the spaces before it.
+            size_t j = i;
+            while (j < para.size() && para[j] == u' ')
+                ++j;
+            while (j < para.size() && para[j] != u' ')
+                ++j;
+            WideString candidate = line + para.substr(i, j - i);
+            if (!line.empty() && Canvas.TextWidth(candidate) > maxWidth) {
+                putLine(line);
+                any = true;
+                // The spaces at the break go with it.
+                while (i < para.size() && para[i] == u' ')
+                    ++i;
+                line.clear();
+                continue;
+            }
+            line = std::move(candidate);
+            i = j;
+        }
+        if (!line.empty() || !any) putLine(line);
+        if (end >= Text.size()) break;
+        pos = end + (Text[end] == u'\r' && end + 1 < Text.size() && Text[end + 1] == u'\n' ? 2 : 1);
+    }
+    return total;
 }
 
 } // namespace mv::platform

@@ -98,16 +98,28 @@ private:
     bool FTransparent = false;
 };
 
-// A small window that shows over everything without taking the focus, painted by Paint
-// (base: the colour and the caption).
+// A small window that shows over everything without taking the focus or activating, painted
+// by Paint: OnPaint when set, else its colour, a frame and the caption with word breaks.
 class THintWindow : public TCustomControl {
 public:
     explicit THintWindow(TComponent* AOwner);
-    // Shows the window with the given screen rectangle and text.
+    // Shows the window top-most with the given screen rectangle and text, without taking
+    // the activation from the active window.
     virtual void ActivateHint(const TRect& Rect, const AnsiString& Hint);
+    void ActivateHintW(const TRect& Rect, const WideString& Hint);
+    // The size the window needs for a text broken into lines no wider than MaxWidth (at
+    // (0, 0); the text's lines plus the margins the default painting keeps).
+    virtual TRect CalcHintRect(int MaxWidth, const WideString& Hint);
     void ReleaseHandle() { Hide(); }
     void SetVisible(bool Value) override;
     void Paint() override;
 };
+
+// Draws Text into R on the canvas, broken into lines at CR, LF or CR LF and between words
+// where a word would pass R's right edge (a word wider than R stays whole); no prefix
+// characters. With CalcOnly nothing is drawn. Returns the widest line's width and the total
+// height.
+TSize DrawTextWordBreak(TCanvas& Canvas, const TRect& R, const WideString& Text,
+                        bool CalcOnly = false);
 
 } // namespace mv::platform

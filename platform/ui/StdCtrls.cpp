@@ -1233,6 +1233,9 @@ TScrollBar::TScrollBar(TComponent* AOwner) : TWinControl(AOwner, ImplWith<QScrol
         auto* sb = WidgetAs<QScrollBar>(this);
         TScrollCode code;
         if (!ScrollCodeOfAction(action, code)) return;
+        QPointer<QScrollBar> guard(sb);
+        if (code == scTrack) ThumbTrack(sb->sliderPosition());
+        if (!guard) return;
         DoScroll(code, sb->sliderPosition());
         // Our position wins over the move the toolkit was about to make.
         sb->setSliderPosition(FPosition);
@@ -1262,7 +1265,7 @@ void TScrollBar::SetKind(TScrollBarKind Value) {
     if (Value == sbVertical && Width() > Height()) SetBounds(Left(), Top(), Height(), Width());
 }
 
-void TScrollBar::SetParams(int APosition, int AMin, int AMax) {
+void TScrollBar::SetParams(int APosition, int AMin, int AMax, bool RaiseChange) {
     if (AMax < AMin) AMax = AMin;
     FMin = AMin;
     FMax = AMax;
@@ -1271,7 +1274,7 @@ void TScrollBar::SetParams(int APosition, int AMin, int AMax) {
     bool changed = pos != FPosition;
     FPosition = pos;
     Sync();
-    if (changed) Change();
+    if (changed && RaiseChange) Change();
 }
 
 void TScrollBar::SetSmallChange(int Value) {
@@ -1331,7 +1334,13 @@ void TScrollBar::Scroll(TScrollCode Code, int& ScrollPos) {
     if (OnScroll) OnScroll(this, Code, ScrollPos);
 }
 
-void TScrollBar::CaptureReleased() {}
+void TScrollBar::ThumbTrack(int Pos) {
+    if (OnThumbTrack) OnThumbTrack(this, Pos);
+}
+
+void TScrollBar::CaptureReleased() {
+    if (OnThumbRelease) OnThumbRelease(this);
+}
 
 void TScrollBar::Change() {
     if (OnChange) OnChange(this);

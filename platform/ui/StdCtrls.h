@@ -371,6 +371,7 @@ enum TScrollCode {
     scEndScroll
 };
 using TScrollEvent = std::function<void(TObject* Sender, TScrollCode ScrollCode, int& ScrollPos)>;
+using TScrollTrackEvent = std::function<void(TObject* Sender, int Pos)>;
 
 // Scroll bar with 32-bit positions. Min..Max is the range; with a page size, positions run to
 // Max - PageSize + 1 and the thumb shows the page's share.
@@ -384,9 +385,11 @@ public:
     int Position() const { return FPosition; }
     void SetMin(int Value) { SetParams(FPosition, Value, FMax); }
     void SetMax(int Value) { SetParams(FPosition, FMin, Value); }
+    // Setting the position from the program raises OnChange when it changed, as the user's
+    // scrolling does; SetParams with RaiseChange false sets it quietly.
     void SetPosition(int Value) { SetParams(Value, FMin, FMax); }
-    // Sets all three; OnChange fires when the position changed.
-    void SetParams(int APosition, int AMin, int AMax);
+    // Sets all three; OnChange fires when the position changed (unless RaiseChange is false).
+    void SetParams(int APosition, int AMin, int AMax, bool RaiseChange = true);
     int SmallChange() const { return FSmallChange; }
     void SetSmallChange(int Value);
     int LargeChange() const { return FLargeChange; }
@@ -400,12 +403,18 @@ public:
     // and sets the position).
     virtual void DoScroll(TScrollCode Code, int TrackPosition);
     virtual void Scroll(TScrollCode Code, int& ScrollPos);
-    // The user let go of the thumb or an arrow.
+    // The user drags the thumb to the position Pos stands for (before the scroll action of
+    // the move is handled); the base raises OnThumbTrack.
+    virtual void ThumbTrack(int Pos);
+    // The user let go of the thumb; the base raises OnThumbRelease.
     virtual void CaptureReleased();
     virtual void Change();
 
     TNotifyEvent OnChange;
     TScrollEvent OnScroll;
+    // While the thumb is dragged, every move; and when the drag ends.
+    TScrollTrackEvent OnThumbTrack;
+    TNotifyEvent OnThumbRelease;
 
 private:
     void Sync();

@@ -8,6 +8,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QRect>
+#include <QRegion>
 #include <QString>
 #include <QWidget>
 
@@ -84,6 +85,12 @@ struct TControlImpl {
     std::map<uint32_t, int> Timers;
     // Painted controls: the off-screen image the last paint drew into.
     std::unique_ptr<TDeviceContext> Surface;
+    // Areas asked to be shown again only to blit the image as it stands (caret blinks and
+    // moves, pixels the program drew itself); a paint whose whole area lies in it runs no
+    // Paint.
+    QRegion BlitOnly;
+    // The region of the paint event being handled.
+    QRegion PaintRegion;
     std::function<void(QWidget*, const QRect&)> PaintHandler;
 };
 
@@ -105,6 +112,24 @@ void PaintThroughSurface(TControlImpl* Impl, QWidget* W, const QRect& Dirty, TCa
                          TColor Background, bool Opaque, const std::function<void()>& Paint);
 // Draws the pixels of an image device context into a painter's target at (x, y).
 void BlitSurface(QPainter& P, TDeviceContext& DC, const QRect& Source, const QPoint& Target);
+
+// The caret, drawn inverted over the blitted image when Impl's control owns it and it is
+// in the drawn phase of its blink.
+void PaintCaretOverlay(TControlImpl* Impl, QPainter& P, const QRect& Dirty);
+// Shows an area of a painted control again from its off-screen image, without Paint.
+void UpdateBlitOnly(TControlImpl* Impl, const QRect& R);
+// A timer event of the caret's blink on Impl's widget: toggles the blink; false for other
+// timers.
+bool HandleCaretTimer(TControlImpl* Impl, int TimerId);
+// A windowed control is going: it no longer owns the caret or holds the capture.
+void ForgetCaretAndCapture(TWinControl* Control);
+// Hands one mouse event to a control with the position in its client coordinates; true when
+// the control or the widget went away meanwhile.
+bool DeliverMouse(TControl* C, QWidget* W, QMouseEvent* E, QPoint ClientPos);
+
+// True when a key or mouse event reaching W is one a control's widget below W has routed
+// already, travelling up the widget tree.
+bool RoutedEventTravelsUp(QWidget* W, QEvent* E);
 
 // Stops a dying control's widget and its children from raising signals.
 void SilenceWidget(QWidget* w);

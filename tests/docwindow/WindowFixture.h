@@ -8,15 +8,17 @@
 #include <memory>
 #include <string>
 
-#include "docwindow/DocForm.h"
-#include "docwindow/Hooks.h"
 #include "document/Doc.h"
 #include "document/Hooks.h"
+#include "docwindow/DocForm.h"
+#include "docwindow/Hooks.h"
 #include "files/DocFiles.h"
 #include "files/DocFormats.h"
 #include "files/LoadDocument.h"
+#include "foundation/Options.h"
 #include "layout/DocLayout.h"
 #include "layout/LayoutServices.h"
+#include "platform/ui/Forms.h"
 #include "tests/document/Fakes.h"
 #include "tests/support/Hooks.h"
 #include "tests/support/Managers.h"
@@ -39,6 +41,11 @@ public:
     TCallLog Log;
     int Tool = 0;
     int Status = 0;
+    bool Full = false;
+    int Children = 1;
+    TPoint ClientArea{800, 600};
+    TPoint Cascade;
+    std::vector<TDoc*> Docs;
     void PlayEvent(int32_t Event) override { Log.Add("PlayEvent " + std::to_string(Event)); }
     bool Execute(int32_t Command) override {
         Log.Add("Execute " + std::to_string(Command));
@@ -47,11 +54,18 @@ public:
     int MouseToolMode() override { return Tool; }
     int StatusMode() override { return Status; }
     void SetStatusMode(int Mode) override { Status = Mode; }
+    bool FullScreen() override { return Full; }
+    TPoint& CascadePoint() override { return Cascade; }
+    TPoint MdiClientSize() override { return ClientArea; }
+    int MdiChildCount() override { return Children; }
+    void CloseDocument(TDoc&) override { Log.Add("CloseDocument"); }
+    std::vector<TDoc*> OpenDocuments() override { return Docs; }
 };
 
 class WindowFixture : public ::testing::Test {
 protected:
-    WindowFixture() : OldHooks(DocumentHooks()), OldWindowHooks(DocWindowHooks()) {
+    WindowFixture()
+        : OldHooks(DocumentHooks()), OldWindowHooks(DocWindowHooks()), OldOptions(Options) {
         SetDocumentHook(&TDocumentHooks::Layout, &Layout);
         SetDocumentHook(&TDocumentHooks::Shell, &Shell);
         TDocWindowHooks H;
@@ -62,6 +76,7 @@ protected:
         Doc.reset();
         SetDocWindowHooks(OldWindowHooks);
         SetDocumentHooks(OldHooks);
+        Options = OldOptions;
     }
 
     // Reads a document from RTF text into a window whose client area is Width x Height
@@ -86,6 +101,21 @@ protected:
         F->RefreshLayout();
         return *F;
     }
+    // Lets the window handle what is queued (paints, resizes).
+    static void Pump() {
+        if (platform::Application) platform::Application->ProcessMessages();
+    }
+    // A body of Count numbered paragraphs of a few lines each (several pages).
+    static std::string LongBody(int Count) {
+        std::string S;
+        for (int i = 0; i < Count; ++i) {
+            if (i) S += "\\par ";
+            S += "Paragraph " + std::to_string(i + 1) +
+                 " holds enough words to fill a line or two of the page at the usual size "
+                 "of the text.";
+        }
+        return S;
+    }
     TDocForm& Form() { return *DocFormOf(*Doc); }
     TDocLayout& DL() { return DocLayout(*Doc); }
 
@@ -95,6 +125,7 @@ protected:
     TRecordingHost Host;
     TDocumentHooks OldHooks;
     TDocWindowHooks OldWindowHooks;
+    TOptions OldOptions;
     std::unique_ptr<TDoc> Doc;
 };
 

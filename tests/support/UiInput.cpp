@@ -1,0 +1,214 @@
+#include "tests/support/UiInput.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QScreen>
+#include <QWheelEvent>
+#include <QWindow>
+
+#include "platform/ui/UiPrivate.h"
+
+namespace mv::test {
+
+using namespace mv::platform;
+
+namespace {
+
+Qt::KeyboardModifiers ModifiersOf(TShiftState Shift) {
+    Qt::KeyboardModifiers mods;
+    if (Shift.Contains(ssShift)) mods |= Qt::ShiftModifier;
+    if (Shift.Contains(ssCtrl)) mods |= Qt::ControlModifier;
+    if (Shift.Contains(ssAlt)) mods |= Qt::AltModifier;
+    return mods;
+}
+
+Qt::MouseButtons HeldButtons(TShiftState Shift) {
+    Qt::MouseButtons b;
+    if (Shift.Contains(ssLeft)) b |= Qt::LeftButton;
+    if (Shift.Contains(ssRight)) b |= Qt::RightButton;
+    if (Shift.Contains(ssMiddle)) b |= Qt::MiddleButton;
+    return b;
+}
+
+Qt::MouseButton ButtonOf(TMouseButton Button) {
+    return Button == mbRight    ? Qt::RightButton
+           : Button == mbMiddle ? Qt::MiddleButton
+                                : Qt::LeftButton;
+}
+
+// The character a US keyboard gives for a key, or none.
+QString KeyCharacter(uint16_t Key, TShiftState Shift) {
+    const bool shift = Shift.Contains(ssShift);
+    if (Shift.Contains(ssAlt)) return {};
+    if (Key >= 'A' && Key <= 'Z') {
+        if (Shift.Contains(ssCtrl)) return QString(QChar(Key - 'A' + 1));
+        return QString(QChar(shift ? Key : Key + 32));
+    }
+    if (Shift.Contains(ssCtrl)) return {};
+    if (Key >= '0' && Key <= '9') return QString(QChar(shift ? u")!@#$%^&*("[Key - '0'] : Key));
+    if (Key >= VK_NUMPAD0 && Key <= VK_NUMPAD9) return QString(QChar('0' + Key - VK_NUMPAD0));
+    struct TOem {
+        uint16_t Key;
+        char16_t Plain, Shifted;
+    };
+    static constexpr TOem kOem[] = {
+        {VK_OEM_1, u';', u':'},     {VK_OEM_PLUS, u'=', u'+'},   {VK_OEM_COMMA, u',', u'<'},
+        {VK_OEM_MINUS, u'-', u'_'}, {VK_OEM_PERIOD, u'.', u'>'}, {VK_OEM_2, u'/', u'?'},
+        {VK_OEM_3, u'`', u'~'},     {VK_OEM_4, u'[', u'{'},      {VK_OEM_5, u'\\', u'|'},
+        {VK_OEM_6, u']', u'}'},     {VK_OEM_7, u'\'', u'"'},     {VK_MULTIPLY, u'*', u'*'},
+        {VK_ADD, u'+', u'+'},       {VK_SUBTRACT, u'-', u'-'},   {VK_DECIMAL, u'.', u'.'},
+        {VK_DIVIDE, u'/', u'/'},    {VK_SPACE, u' ', u' '},      {VK_RETURN, u'\r', u'\r'},
+        {VK_TAB, u'\t', u'\t'},     {VK_BACK, u'\b', u'\b'},     {VK_ESCAPE, 0x1B, 0x1B},
+    };
+    for (const TOem& o : kOem)
+        if (o.Key == Key) return QString(QChar(shift ? o.Shifted : o.Plain));
+    return {};
+}
+
+// The widget that took the last press: it keeps the mouse until the release.
+QPointer<QWidget> g_pressed;
+
+// The deepest widget under a point of the control's client area, in the control's window
+// (the client itself when none is, e.g. outside the window).
+QWidget* WidgetAtClientPoint(TControl* Control, QPoint P) {
+    QWidget* client = Control->Impl()->ClientWidget();
+    if (client->rect().contains(P)) {
+        QWidget* hit = client->childAt(P);
+        return hit ? hit : client;
+    }
+    QWidget* top = client->window();
+    if (top == client || !top->isVisible()) return client;
+    const QPoint tp = client->mapTo(top, P);
+    if (!top->rect().contains(tp)) return client;
+    QWidget* hit = top->childAt(tp);
+    return hit ? hit : top;
+}
+
+} // namespace
+
+void SendKey(TWinControl* Control, uint16_t VirtualKey, TShiftState Shift) {
+    QWidget* w = WidgetOf(Control);
+    if (!w) return;
+    Qt::KeyboardModifiers mods = ModifiersOf(Shift);
+    if (VirtualKey >= VK_NUMPAD0 && VirtualKey <= VK_DIVIDE) mods |= Qt::KeypadModifier;
+    const int qk = ToolkitKeyFromVirtualKey(VirtualKey);
+    const QString text = KeyCharacter(VirtualKey, Shift);
+    QPointer<QWidget> guard(w);
+    QKeyEvent press(QEvent::KeyPress, qk, mods, text);
+    QCoreApplication::sendEvent(w, &press);
+    if (!guard) return;
+    QKeyEvent release(QEvent::KeyRelease, qk, mods, text);
+    QCoreApplication::sendEvent(w, &release);
+}
+
+void SendChar(TWinControl* Control, WideChar Ch) {
+    QWidget* w = WidgetOf(Control);
+    if (!w) return;
+    const QString text{QChar(char16_t(Ch))};
+    QPointer<QWidget> guard(w);
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, text);
+    QCoreApplication::sendEvent(w, &press);
+    if (!guard) return;
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, text);
+    QCoreApplication::sendEvent(w, &release);
+}
+
+void SendMouse(TControl* Control, TMouseButton Button, int X, int Y, TShiftState Shift,
+               TMouseKind Kind) {
+    if (!WidgetOf(Control)) return;
+    QWidget* client = Control->Impl()->ClientWidget();
+    const QPoint p(X, Y);
+    const QPoint global = client->mapToGlobal(p);
+    QWidget* dest = g_pressed && Kind != TMouseKind::Down && Kind != TMouseKind::Double
+                        ? g_pressed.data()
+                        : WidgetAtClientPoint(Control, p);
+    const QPoint local = dest->mapFromGlobal(global);
+    const Qt::MouseButton button = ButtonOf(Button);
+    const Qt::KeyboardModifiers mods = ModifiersOf(Shift);
+    Qt::MouseButtons held = HeldButtons(Shift);
+    QEvent::Type type = QEvent::MouseMove;
+    Qt::MouseButton changed = Qt::NoButton;
+    switch (Kind) {
+    case TMouseKind::Down:
+        type = QEvent::MouseButtonPress;
+        changed = button;
+        held |= button;
+        break;
+    case TMouseKind::Double:
+        type = QEvent::MouseButtonDblClick;
+        changed = button;
+        held |= button;
+        break;
+    case TMouseKind::Up:
+        type = QEvent::MouseButtonRelease;
+        changed = button;
+        held &= ~Qt::MouseButtons(button);
+        break;
+    case TMouseKind::Move:
+        break;
+    }
+    QMouseEvent e(type, local, local, global, changed, held, mods);
+    if (Kind == TMouseKind::Down || Kind == TMouseKind::Double) g_pressed = dest;
+    if (Kind == TMouseKind::Up && !held) g_pressed = nullptr;
+    QCoreApplication::sendEvent(dest, &e);
+}
+
+void SendWheel(TControl* Control, int Delta, int X, int Y, TShiftState Shift) {
+    if (!WidgetOf(Control)) return;
+    QWidget* client = Control->Impl()->ClientWidget();
+    const QPoint global = client->mapToGlobal(QPoint(X, Y));
+    QWidget* dest = WidgetAtClientPoint(Control, QPoint(X, Y));
+    const QPointF local = dest->mapFromGlobal(global);
+    QWheelEvent e(local, QPointF(global), QPoint(), QPoint(0, Delta), HeldButtons(Shift),
+                  ModifiersOf(Shift), Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(dest, &e);
+}
+
+void SendImeCommit(TWinControl* Control, const WideString& Text) {
+    QWidget* w = WidgetOf(Control);
+    if (!w) return;
+    QInputMethodEvent e;
+    e.setCommitString(ToQ(Text));
+    QCoreApplication::sendEvent(w, &e);
+}
+
+void SendWindowDeactivate(TControl* Control) {
+    QWidget* w = WidgetOf(Control);
+    if (!w) return;
+    QEvent e(QEvent::WindowDeactivate);
+    QCoreApplication::sendEvent(w->window(), &e);
+}
+
+TBitmapPixels GrabImage(TControl* Control) {
+    QWidget* w = Control ? Control->Impl()->ClientWidget() : nullptr;
+    if (!w) return TBitmapPixels();
+    QWidget* top = w->window();
+    if (top->isVisible() && top->windowHandle()) {
+        // Pending updates reach the window first, as the next frame would show them.
+        QEvent sync(QEvent::UpdateRequest);
+        QCoreApplication::sendEvent(top, &sync);
+        const QPoint origin = w->mapTo(top, QPoint(0, 0));
+        if (QScreen* screen = top->screen()) {
+            QPixmap shot =
+                screen->grabWindow(top->winId(), origin.x(), origin.y(), w->width(), w->height());
+            if (!shot.isNull() && shot.width() == w->width() && shot.height() == w->height())
+                return FromQImage(shot.toImage());
+        }
+    }
+    return FromQImage(w->grab().toImage());
+}
+
+void ProcessEvents(int Milliseconds) {
+    QElapsedTimer t;
+    t.start();
+    do {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    } while (t.elapsed() < Milliseconds);
+}
+
+} // namespace mv::test

@@ -1,0 +1,39 @@
+// Input as the user gives it, for window tests: real toolkit events sent to a control's
+// widget, so that they travel the same way as the user's (event routing, capture, dialog
+// keys, input methods). Call these qualified (test::SendKey): the window layer has simpler
+// helpers of the same names.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/ui/Controls.h"
+
+namespace mv::test {
+
+enum class TMouseKind { Down, Up, Move, Double };
+
+// A key press and release; printable keys carry their character (as a US keyboard gives
+// it), Ctrl+letter its control character, Alt combinations none.
+void SendKey(platform::TWinControl* Control, uint16_t VirtualKey, platform::TShiftState Shift = {});
+// A character without a key of its own (as composed by the keyboard layout).
+void SendChar(platform::TWinControl* Control, WideChar Ch);
+// One mouse event at a point in the control's client coordinates. It goes to the widget
+// under the point in the control's window, as the pointer would, except that between Down
+// and Up it goes to the widget that took the press (the toolkit holds the mouse for it).
+// Buttons held during a move are given in Shift (ssLeft, ssRight, ssMiddle).
+void SendMouse(platform::TControl* Control, platform::TMouseButton Button, int X, int Y,
+               platform::TShiftState Shift = {}, TMouseKind Kind = TMouseKind::Down);
+// A wheel rotation (120 = one notch away from the user) with the pointer at a client point.
+void SendWheel(platform::TControl* Control, int Delta, int X, int Y,
+               platform::TShiftState Shift = {});
+// Text committed by an input method.
+void SendImeCommit(platform::TWinControl* Control, const WideString& Text);
+// The control's window stops being the active window.
+void SendWindowDeactivate(platform::TControl* Control);
+// What the user sees of the control: its pixels as last shown in its window, caret
+// included. A control whose window is not shown is painted for the purpose.
+platform::TBitmapPixels GrabImage(platform::TControl* Control);
+// Runs the event loop for a while (timers, posted updates).
+void ProcessEvents(int Milliseconds = 0);
+
+} // namespace mv::test
