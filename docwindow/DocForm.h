@@ -265,8 +265,6 @@ public:
     int TypeCharacter(uint8_t Ch);
     // Up and Down: the target line's character for the remembered x; false: the caret stays.
     bool LineMoveTarget(const TDocPos& Start, bool Up, bool Move, TDocPos& Target);
-    // The text position under a client point; false outside every page.
-    bool PosAtClientPoint(TPoint Client, TDocPos& At);
     // Up or Down across the edge of a header or footer area being edited.
     bool AreaMoveTarget(bool Up, bool Move, TDocPos& Target);
     void PageKey(bool Up, bool Move);

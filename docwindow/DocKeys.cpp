@@ -15,6 +15,7 @@
 #include "document/Selection.h"
 #include "docwindow/Completion.h"
 #include "docwindow/DocForm.h"
+#include "docwindow/HitTest.h"
 #include "docwindow/Hooks.h"
 #include "files/Encryption.h"
 #include "foundation/Fonts.h"
@@ -723,47 +724,6 @@ bool TDocForm::AreaMoveTarget(bool Up, bool Move, TDocPos& Target) {
     return true;
 }
 
-// A point of the window's client area as a text position: the line under it (or the nearest
-// line of the page under it) and the character nearest its x. False outside every page.
-bool TDocForm::PosAtClientPoint(TPoint Client, TDocPos& At) {
-    TDoc& D = Doc();
-    TDocLayout& DL = DocLayout(D);
-    const TRect View = DL.ClientRect();
-    const int32_t X = Client.X - View.Left + DL.ScrollPos.X;
-    const int32_t Y = Client.Y - View.Top + DL.ScrollPos.Y;
-    for (int32_t p = 0; p < DL.PageCount(); ++p) {
-        TPage& Page = *DL.Pages[size_t(p)];
-        const TRect& R = Page.ScreenRect;
-        if (Y < R.Top || Y >= R.Bottom) continue;
-        At.Page = p;
-        TLine* Best = nullptr;
-        int32_t BestDistance = 0;
-        for (TLine* L : Page.Lines) {
-            if (!L || !L->Par) continue;
-            if (D.StoryOfPar(L->Par->Index) == stHeadersFooters) continue;
-            const TColumnSpan Span = ColumnSpanOf(D, *L);
-            const int32_t Left = R.Left + DL.ZoomY(Span.Left);
-            const int32_t Right = Left + DL.ZoomY(Span.Width);
-            const int32_t Top = R.Top + DL.ZoomY(L->Top);
-            const int32_t Bottom = R.Top + DL.ZoomY(LineBottom(*L));
-            const int32_t Dy = Y < Top ? Top - Y : Y >= Bottom ? Y - Bottom + 1 : 0;
-            const int32_t Dx = X < Left ? Left - X : X >= Right ? X - Right + 1 : 0;
-            const int32_t Distance = Dy * 4 + Dx;
-            if (!Best || Distance < BestDistance) {
-                Best = L;
-                BestDistance = Distance;
-            }
-        }
-        if (!Best) return false;
-        const int32_t Left = R.Left + DL.ZoomY(ColumnSpanOf(D, *Best).Left);
-        const int32_t Unzoomed = DL.Zoom > 0 ? (X - Left) * 100 / DL.Zoom : X - Left;
-        At = Pos(Best->Par->Index, Best->FirstChar + CharAtX(*Best, Unzoomed), Best->LineIndex);
-        At.Page = p;
-        return true;
-    }
-    return false;
-}
-
 // E1: Page Up and Page Down.
 void TDocForm::PageKey(bool Up, bool Move) {
     TDoc& D = Doc();
@@ -799,9 +759,11 @@ void TDocForm::PageKey(bool Up, bool Move) {
     }
     const TPoint Centre{(FPageKeyRect.Left + FPageKeyRect.Right) / 2,
                         (FPageKeyRect.Top + FPageKeyRect.Bottom) / 2 + (Up ? -Step : Step)};
-    TDocPos Hit;
-    Hit.Page = -1;
-    const bool InText = PosAtClientPoint(Centre, Hit);
+    THitInfo Info;
+    HitTest(Centre.X, Centre.Y, Info);
+    const TDocPos Hit = Info.Pos;
+    const bool InText = Info.Kind == hkText || Info.Kind == hkAbove || Info.Kind == hkSelBar ||
+                        Info.Kind == hkRightOfEnd || Info.Kind == hkBelow;
     if (D.EditedHeaderFooter) {
         // An area of the page that comes into view becomes the one being edited: its footer
         // when the page's middle lies in the upper half of the view, else its header.

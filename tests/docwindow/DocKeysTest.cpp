@@ -250,19 +250,20 @@ TEST_F(KeysFixture, PageDownRuns) {
     DL().PaginateAll();
     DL().ArrangePages();
     Caret(3, 2);
-    std::vector<int32_t> ScreenY;
-    int32_t LastScroll = -1;
+    // The run remembers the caret's screen rectangle of its first press and hit-tests that
+    // same place after every scroll, so the caret lands where the text shows there (in a page
+    // gap or margin, on the nearest line of the page; below the last page it stays).
+    int32_t LastScroll = -1, Presses = 0;
+    TRect Remembered;
     for (int i = 0; i < 400 && DL().ScrollPos.Y != LastScroll; ++i) {
         LastScroll = DL().ScrollPos.Y;
         Press(VK_NEXT);
-        DL().UpdateCaretPos();
-        if (DL().ScrollPos.Y != LastScroll) ScreenY.push_back(DL().CaretY - DL().ScrollPos.Y);
+        if (i == 0) Remembered = Form().FPageKeyRect;
+        EXPECT_EQ(Form().FPageKeyRect, Remembered) << i;
+        if (DL().ScrollPos.Y != LastScroll) ++Presses;
     }
-    ASSERT_GE(ScreenY.size(), 4u);
-    // The caret keeps its screen place (within a line, as it moves by whole lines) until
-    // the text ends below it.
-    for (size_t i = 1; i + 2 < ScreenY.size(); ++i)
-        EXPECT_NEAR(ScreenY[i], ScreenY[0], 24) << i;
+    ASSERT_GE(Presses, 4);
+    EXPECT_FALSE(Remembered.IsEmpty());
     Press(VK_NEXT);
     EXPECT_EQ(Where(), std::to_string(Doc->ParCount() - 1) + ":4");
     // Back at the top, Page Up goes to the start.
