@@ -1,6 +1,7 @@
 // The document window itself: its controls and their placement, the view rectangle and the
 // coordinate conversions, the system caret, focus, activation and closing, what the document
 // asks of its window, and the page view control whose events are the window's own.
+#include "docwindow/Completion.h"
 #include "docwindow/DocForm.h"
 
 #include <algorithm>
@@ -478,7 +479,9 @@ void TDocForm::HideTransientMarks() {
         FFlags &= ~dwInsertMarkShown;
         if (FDoc && !FDetached) DocLayout(*FDoc).InvertCaretMark();
     }
-    // The resize frame and the rulers' guide lines come with their own code.
+    // The resize frame is drawn inverted: drawing it again erases it. The rulers' guide lines
+    // come with the rulers' own code.
+    if (FResize.Drawn && FDoc && !FDetached) DrawResizeBand();
     EraseScrollAnchor();
 }
 
@@ -497,8 +500,14 @@ void TDocForm::ViewExit() {
     if (!(FFlags & dwDragHandedOver)) FFlags &= ~dwFocusLossMask;
     if (FView->HasCapture()) FView->ReleaseCapture();
     HideTransientMarks();
-    TDocWindowHost& Host = WindowHost();
-    if (Host.ClipNamePopupShown()) Host.HideClipNamePopup();
+    // The popups stay when the focus went to one of them (a click in the completion list).
+    const platform::TWinControl* Focused =
+        platform::Screen ? platform::Screen->ActiveControl() : nullptr;
+    if (!ViduzIrirOwns(Focused)) {
+        HideViduzIrirPopup();
+        TDocWindowHost& Host = WindowHost();
+        if (Host.ClipNamePopupShown()) Host.HideClipNamePopup();
+    }
 }
 
 void TDocForm::FormActivate() {

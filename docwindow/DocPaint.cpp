@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "document/Doc.h"
+#include "docwindow/Completion.h"
 #include "docwindow/DocForm.h"
 #include "docwindow/Hooks.h"
 #include "docwindow/Ruler.h"
@@ -313,6 +314,7 @@ void TDocForm::WMTimer(uint32_t TimerId) {
         L.InvertCaretMark();
         FFlags |= dwInsertMarkShown;
     }
+    if ((FFlags & dwResizing) && !FResize.Drawn) DrawResizeBand();
     FAutoScrollMsg.X = int16_t(std::clamp<int32_t>(X, INT16_MIN, INT16_MAX));
     FAutoScrollMsg.Y = int16_t(std::clamp<int32_t>(Y, INT16_MIN, INT16_MAX));
     const TAutoScrollMsg M = FAutoScrollMsg;
@@ -344,7 +346,7 @@ void TDocForm::WMCancelMode() {
     FFlags &= ~dwCancelMask;
     if (FView && FView->HasCapture()) FView->ReleaseCapture();
     if (ModeRan) RecreateCaret();
-    if (Host.ClipNamePopupShown()) Host.HideClipNamePopup();
+    HidePopupWindows();
 }
 
 // ---- The middle-button anchor -------------------------------------------------------------------

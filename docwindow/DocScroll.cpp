@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "document/Doc.h"
+#include "docwindow/Completion.h"
 #include "docwindow/DocForm.h"
 #include "docwindow/Hooks.h"
 #include "files/Encryption.h"
@@ -59,6 +60,7 @@ bool TDocForm::WMMouseWheel(uint32_t Keys, int32_t Delta, TPoint ScreenPoint) {
         }
     }
 
+    HideViduzIrirPopup();
     const uint32_t Mods = Keys & (MK_SHIFT | MK_CONTROL | MK_LBUTTON | MK_RBUTTON | MK_MBUTTON);
     if (Mods == MK_CONTROL) {
         // Zooms by one step per message, however many notches it carries.
@@ -85,6 +87,7 @@ bool TDocForm::WMMouseWheel(uint32_t Keys, int32_t Delta, TPoint ScreenPoint) {
 
 void TDocForm::HorScrlBar95Change() {
     if ((FFlags & dwIgnoreScrollBars) || !CanProcess()) return;
+    HideViduzIrirPopup();
     TDocLayout& L = DocLayout(*FDoc);
     L.SetScrollPos(TPoint{HorScrlBar95->Position(), L.ScrollPos.Y});
     LastActivityTick();
@@ -92,6 +95,7 @@ void TDocForm::HorScrlBar95Change() {
 
 void TDocForm::VerScrlBar95Change() {
     if ((FFlags & dwIgnoreScrollBars) || !CanProcess()) return;
+    HideViduzIrirPopup();
     TDocLayout& L = DocLayout(*FDoc);
     const int32_t Pos = VerScrlBar95->Position();
     // Near the end of the range the pages not built yet are built a quarter further, so the
