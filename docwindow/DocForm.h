@@ -27,6 +27,7 @@ namespace mv {
 class TDoc;
 class TField;
 class TDocObject;
+class TLine;
 class TRuler;
 struct THitInfo;
 
@@ -199,6 +200,9 @@ public:
     // ==== HitTest.cpp: hit testing and Click & Type ========================================
     void HitTest(int32_t X, int32_t Y, THitInfo& Info);
     // ---- further HitTest.cpp members below ----
+    // The Click & Type record of a hit on line Ln of page PageIndex; At is the point relative
+    // to the page, not clamped by the page's zones.
+    void ComputeClickAndType(THitInfo& Info, TLine& Ln, int32_t PageIndex, TPoint At);
 
     // ==== MouseSelect.cpp: mouse selection, resizing and zoom operations ===================
     void ExtendSelection(const TDocPos& Pos);
