@@ -106,11 +106,31 @@ struct TMouseAnchors {
 // An object being resized with the mouse (ObjectMouse.cpp, MouseSelect.cpp).
 struct TResizeState {
     // ---- ObjectMouse.cpp ----
+    // ---- MouseSelect.cpp: filled by the press on a handle, tracked by TrackResize ----
+    TDocObject* Object = nullptr;
+    TDocPos Pos;          // the object's character
+    uint8_t Handle = 0;   // 1 top left, 2 top, 3 top right, 4 left, 5 right, 6 bottom left,
+                          // 7 bottom, 8 bottom right
+    int32_t OffsetX = 0;  // from the press point to the grabbed edges (client pixels)
+    int32_t OffsetY = 0;
+    int32_t MinWidth = 1; // size limits of the band (zoomed pixels)
+    int32_t MinHeight = 1;
+    int32_t MaxWidth = 0;
+    int32_t MaxHeight = 0;
+    TRect PressRect;      // the object's rectangle at the press (view coordinates)
+    TRect Rect;           // the band now (view coordinates)
+    bool Drawn = false;   // the band is drawn inverted on the window
 };
 
 // A column-block (rectangular) mouse selection (MouseSelect.cpp).
 struct TColumnBlockState {
     // ---- MouseSelect.cpp ----
+    TDocPos Anchor;       // where the press was
+    TDocPos Current;      // where the pointer is
+    int32_t AnchorX = 0;  // x of the press and of the pointer, zoomed pixels from the left
+    int32_t CurrentX = 0; // edge of the line's text column (the hit test's X)
+    TDocPos First;        // the earlier of both, at the start of its line
+    TDocPos Last;         // the later of both, at the end of its line
 };
 
 class TDocForm : public TCommandForm, public TDocWindow {
@@ -211,6 +231,25 @@ public:
     void ZoomAtPoint(int32_t X, int32_t Y, bool ZoomIn, uint32_t Keys);
     void TrackResize(int32_t X, int32_t Y);
     // ---- further MouseSelect.cpp members below ----
+    // Draws the resize band inverted (drawn again, it is erased) and toggles FResize.Drawn;
+    // erasing transient marks calls it while the band is drawn.
+    void DrawResizeBand();
+    // The end of a resize: the band's size becomes the object's scales (5 to 1000 %), one
+    // "format picture" operation when they changed. True when an operation was recorded.
+    bool ApplyResize();
+    // The column block's empty lines: for each line of the block with no characters in its
+    // x range, the index of the last range of the block fragment while it was built (the
+    // placeholder first range counting as 0), so that copying keeps the empty lines.
+    std::vector<int32_t> ColumnBlockEmptyLines;
+    // The record that the magnifying glass hands to the zoom command (206200).
+    struct TZoomAtPointParam {
+        uint8_t ZoomIn = 0;
+        TPoint ViewPoint;     // the point relative to the view rectangle's top left
+        int32_t Page = kNone; // the page under the point, kNone: none
+        TPoint PagePoint;     // the point in view coordinates relative to that page's top
+                              // left (no page: the point in view coordinates)
+        int32_t Step = 25;    // percentage points: 10 with Ctrl, 100 with Shift, else 25
+    };
 
     // ==== DocMouse.cpp: mouse buttons and selection ========================================
     void WMLButtonDown(uint32_t Keys, int32_t X, int32_t Y);

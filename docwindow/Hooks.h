@@ -103,6 +103,10 @@ public:
     virtual std::vector<WideString> FindCompletions(TDoc&) { return {}; }
 
     // ---- Further needs of the window's own files are added below, one block per file ----
+
+    // ---- MouseSelect.cpp ----
+    // Whether a key (a virtual-key number, e.g. VK_CONTROL) is held down right now.
+    virtual bool KeyHeld(uint16_t /*VirtualKey*/) { return false; }
 };
 
 struct TDocWindowHooks {
