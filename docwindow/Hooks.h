@@ -21,6 +21,7 @@ namespace mv {
 
 class TDoc;
 class TDocForm;
+struct TCharFormat;
 
 // What a document window asks of the program around it. Each group is filled by the
 // subsystem named in its heading; until it exists the defaults answer "nothing", "no" or 0.
@@ -107,6 +108,14 @@ public:
     // ---- MouseSelect.cpp ----
     // Whether a key (a virtual-key number, e.g. VK_CONTROL) is held down right now.
     virtual bool KeyHeld(uint16_t /*VirtualKey*/) { return false; }
+
+    // ---- DocMouse.cpp: mouse buttons ----
+    // The format picker's choice goes to the format palette.
+    virtual void AddFormatToPalette(const TCharFormat&) {}
+    // The Insert Symbol window, showing Font with character Code chosen.
+    virtual void ShowInsertSymbol(const std::string& /*Font*/, int32_t /*Code*/) {}
+    // Bullet mode is on for the document (its list labels are selected as a group).
+    virtual bool BulletModeOn(TDoc&) { return false; }
 };
 
 struct TDocWindowHooks {
