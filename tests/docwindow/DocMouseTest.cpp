@@ -10,6 +10,7 @@
 #include "foundation/Links.h"
 #include "foundation/MsgBox.h"
 #include "platform/system/Process.h"
+#include "platform/ui/Forms.h"
 #include "tests/docwindow/WindowFixture.h"
 #include "tests/support/Hooks.h"
 #include "tests/support/Messages.h"
@@ -424,6 +425,79 @@ TEST_F(DocMouseTest, CtrlClickOnAddressFollowsTheLinkRules) {
         EXPECT_EQ(!Boxes.Questions.empty(), C.Asked);
         EXPECT_FALSE(Doc->HasSelection());
     }
+}
+
+// The pointer while hovering: by what lies under it, the tool, and the slant of the text.
+TEST_F(DocMouseTest, HoverPointerByKindAndTool) {
+    Open("Plain {\\i slanted} words\\par Second line", 1200, 600);
+    Doc->SetSelection(1, 0, 1, 6, 0);
+    struct Case {
+        const char* Name;
+        int Tool;
+        std::function<TPoint()> Where;
+        int32_t Shape;
+    } Cases[] = {
+        {"upright text", 0, [&] { return MidOf(0, 2); }, 1},
+        {"slanted text", 0, [&] { return MidOf(0, 8); }, 2},
+        {"selection bar", 0, [&] { return BarOf(0, 0); }, 3},
+        {"selected text", 0, [&] { return MidOf(1, 2); }, platform::crArrow},
+        {"outside the page", 0,
+         [&] {
+             return TPoint{1190, MidOf(0, 2).Y};
+         },
+         platform::crArrow},
+        {"format brush", 2, [&] { return MidOf(0, 8); }, 8},
+        {"format brush in the bar", 2, [&] { return BarOf(0, 0); }, 10},
+        {"highlighter", 4, [&] { return MidOf(0, 2); }, 15},
+        {"font colour", 5, [&] { return MidOf(0, 8); }, 20},
+        {"format picker", 6, [&] { return MidOf(0, 2); }, 27},
+        {"hand", 1, [&] { return MidOf(0, 2); }, 11},
+        {"magnifier", 3, [&] { return MidOf(0, 2); }, 13},
+    };
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        Host.Tool = C.Tool;
+        const TPoint P = C.Where();
+        Form().WMMouseMove(0, P.X, P.Y);
+        EXPECT_EQ(Form().FMouseCursor, C.Shape);
+    }
+    Host.Tool = 0;
+    // The selection bar's arrow leans right: the window draws its own.
+    ASSERT_NE(platform::Screen, nullptr);
+    EXPECT_TRUE(platform::Screen->HasCursor(3));
+    EXPECT_EQ(Form().Cursor(), platform::crCross) << "the magnifier's stand-in";
+}
+
+// A double click on a page's header area begins editing it; one on the dimmed body then
+// goes back to the body with the caret where the click was.
+TEST_F(DocMouseTest, DoubleClicksSwitchBetweenBodyAndHeader) {
+    Open("{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Times New Roman;}}{\\header Head text\\par}"
+         "\\f0\\fs24 Body text here\\par}");
+    int32_t BodyPar = -1;
+    for (int32_t p = 0; p < Doc->ParCount(); ++p)
+        if (Doc->StoryOfPar(p) == 0) {
+            BodyPar = p;
+            break;
+        }
+    ASSERT_GE(BodyPar, 0);
+    const TPoint InBody = PointAt(BodyPar, 2);
+    // Find the header band above the body text.
+    TPoint InHeader{InBody.X, -1};
+    for (int32_t y = InBody.Y; y > InBody.Y - 200 && InHeader.Y < 0; --y) {
+        THitInfo H;
+        Form().HitTest(InBody.X, y, H);
+        if (H.Kind == hkHeader) InHeader.Y = y;
+    }
+    ASSERT_GE(InHeader.Y, 0) << "no header band above the text";
+    Form().WMLButtonDblClk(L, InHeader.X, InHeader.Y);
+    EXPECT_NE(Doc->EditedHeaderFooter, nullptr);
+
+    Form().FFlags = 0;
+    const TPoint Back = PointAt(BodyPar, 2);
+    Form().WMLButtonDblClk(L, Back.X, Back.Y);
+    EXPECT_EQ(Doc->EditedHeaderFooter, nullptr);
+    EXPECT_EQ(Doc->Caret.Par, BodyPar);
+    EXPECT_EQ(Doc->Caret.Char, 2);
 }
 
 } // namespace docmouse
