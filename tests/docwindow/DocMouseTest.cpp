@@ -4,11 +4,14 @@
 #include <filesystem>
 #include <functional>
 
+#include "document/DocFlags.h"
+#include "document/Fields.h"
 #include "document/Selection.h"
 #include "docwindow/HitTest.h"
 #include "foundation/Hooks.h"
 #include "foundation/Links.h"
 #include "foundation/MsgBox.h"
+#include "foundation/Options.h"
 #include "platform/system/Process.h"
 #include "platform/ui/Forms.h"
 #include "tests/docwindow/WindowFixture.h"
@@ -498,6 +501,56 @@ TEST_F(DocMouseTest, DoubleClicksSwitchBetweenBodyAndHeader) {
     EXPECT_EQ(Doc->EditedHeaderFooter, nullptr);
     EXPECT_EQ(Doc->Caret.Par, BodyPar);
     EXPECT_EQ(Doc->Caret.Char, 2);
+}
+
+// Double clicks on note marks go between a note's reference and its text.
+TEST_F(DocMouseTest, DoubleClickOnNoteMarksJumps) {
+    Open("Text{\\super\\chftn}{\\footnote\\pard\\plain{\\super\\chftn} Note body.} more");
+    TField* Ref = nullptr;
+    for (const auto& F : Doc->Fields)
+        if (F->Kind == fkNoteRef) Ref = F.get();
+    ASSERT_NE(Ref, nullptr);
+    ASSERT_NE(Ref->NoteText, nullptr);
+    const TDocRange RefRange = Doc->GetFieldRange(Ref);
+    const TDocRange NoteRange = Doc->GetFieldRange(Ref->NoteText);
+    const TPoint OnRef = MidOf(RefRange.From.Par, RefRange.From.Char);
+    Form().WMLButtonDblClk(L, OnRef.X, OnRef.Y);
+    EXPECT_EQ(Doc->Caret.Par, NoteRange.From.Par);
+    EXPECT_EQ(Doc->Caret.Char, NoteRange.From.Char);
+    EXPECT_FALSE(Doc->HasSelection());
+}
+
+// With Click & Type on, a double click below the text adds the empty lines and formats the
+// last; a press right after it first takes that formatting back.
+TEST_F(DocMouseTest, ClickAndTypeDoubleClickAndTheUndoingPress) {
+    struct TKeepOption {
+        bool Old = Options.Edit.ClickType;
+        ~TKeepOption() { Options.Edit.ClickType = Old; }
+    } Keep;
+    Options.Edit.ClickType = true;
+    Open("Only line");
+    const int32_t Before = Doc->ParCount();
+    const TPoint Line = PointAt(0, 0);
+    TPoint Below{Line.X, Line.Y + 60};
+    // The middle of the text column: centre of the line's paragraph width.
+    THitInfo H;
+    for (int32_t x = Line.X; x < Line.X + 700; x += 4) {
+        Form().HitTest(x, Below.Y, H);
+        if (H.ClickAndType.Offered && H.ClickAndType.Cursor == 25) {
+            Below.X = x;
+            break;
+        }
+    }
+    ASSERT_TRUE(H.ClickAndType.Offered && H.ClickAndType.Cursor == 25) << "no centre zone found";
+    Form().WMLButtonDblClk(L, Below.X, Below.Y);
+    EXPECT_GT(Doc->ParCount(), Before);
+    EXPECT_EQ(Doc->Par(Doc->ParCount() - 1).ParFormat.Alignment, 1);
+    EXPECT_TRUE(Doc->Flag(dfClickAndTypeRecorded));
+    Form().WMLButtonUp(0, Below.X, Below.Y);
+    Host.Log.Clear();
+    Click(PointAt(0, 2));
+    EXPECT_TRUE(Host.Log.Has("Execute 3840"));
+    EXPECT_FALSE(Doc->Flag(dfClickAndTypeRecorded));
 }
 
 } // namespace docmouse
