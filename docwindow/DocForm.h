@@ -294,6 +294,23 @@ public:
 
     // ==== ObjectMouse.cpp: pictures and objects with the mouse =============================
     // ---- further ObjectMouse.cpp members below ----
+    // A left press on an object outside the selection: the object's character alone is
+    // selected, its rectangle (view coordinates) scrolled into view, the caret at the anchor.
+    void SelectObjectAt(const TDocPos& ObjectChar, const TRect& ObjectRect);
+    // A Ctrl+press on an object while something else is selected: its character is added to
+    // the selection as a further range.
+    void AddObjectToSelection(const TDocPos& ObjectChar);
+    // A double click on an object: unless it is the single selected object it is selected
+    // (the caret to HitPos first); then the picture format dialog opens.
+    void ObjectDoubleClick(const TDocPos& HitPos, const TDocPos& ObjectChar);
+    // A press at client point (X, Y) on handle Hit.Handle of the single selected object
+    // (Hit.OverObject, inside the selection): the resize begins; pointer moves go to
+    // ObjectResizeMove until the mode ends.
+    void BeginObjectResize(const THitInfo& Hit, int32_t X, int32_t Y);
+    void ObjectResizeMove(int32_t X, int32_t Y);
+    // The left button came up while resizing: the mode ends, then the band's size becomes the
+    // object's scales as one operation. True when an operation was recorded.
+    bool EndObjectResize();
 
     // ==== DocScroll.cpp: wheel, scroll bars, panning and window size =======================
     // Wheel rotation at a screen point; true when handled.
@@ -311,8 +328,22 @@ public:
     // ---- further Completion.cpp members below ----
 
     // ==== BulletMode.cpp: bullet mode =====================================================
-    void BulletModeClick(const THitInfo& Info, uint32_t Keys);
+    // A click on the list label of paragraph Info.Pos.Par: Mode 1 single, 2 double (the
+    // paragraphs of its list on its level), 3 triple (its whole list); Par a paragraph to add
+    // or remove (kNone: none).
+    void BulletModeClick(const THitInfo& Info, uint8_t Mode, int32_t Par);
     // ---- further BulletMode.cpp members below ----
+    // A left press on a list label with no mouse tool: Ctrl+click toggles the paragraph while
+    // bullet mode is on; any other press ends bullet mode first and begins it anew. Clicks:
+    // 1 single, 2 double, 3 triple click.
+    void BulletModePress(const THitInfo& Info, uint32_t Keys, uint8_t Clicks);
+    // Ends bullet mode: the listed paragraphs are forgotten and the view repainted (the
+    // bullets toolbar's close handler calls it too).
+    void EndBulletMode();
+    // Bullet mode: the selection is the paragraphs listed in BulletPars (ascending), one
+    // whole-paragraph range each, and the floating bullets toolbar works on them.
+    bool BulletMode = false;
+    std::vector<int32_t> BulletPars;
 
     // ==== Controls (created by the constructor) ===========================================
     TRuler* Ruler = nullptr;

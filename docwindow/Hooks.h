@@ -105,6 +105,33 @@ public:
 
     // ---- Further needs of the window's own files are added below, one block per file ----
 
+    // ---- Completion.cpp: the completion lists of the spellchecker that found the candidates
+    // Where the typed prefix of the last FindCompletions starts; false: it recorded none (the
+    // popup then takes the start of the word before the caret).
+    virtual bool CompletionPrefixStart(TDoc&, TDocPos& /*Start*/) { return false; }
+    // The word-list index of each candidate of the last FindCompletions (-1: a phrase);
+    // empty: none known.
+    virtual std::vector<int32_t> CompletionWordIndexes(TDoc&) { return {}; }
+    // The use count of word WordIndex of the word list grows by Delta.
+    virtual void AddCompletionUse(int32_t /*WordIndex*/, int32_t /*Delta*/) {}
+    // The use count of Text drops by 1, never below 0, in the word and the phrase list.
+    virtual void LowerCompletionUse(const WideString& /*Text*/) {}
+    // The completion data changed (the lists are written back later).
+    virtual void CompletionDataChanged() {}
+    // Counts the words and short phrases of a range into the completion lists.
+    virtual void CollectCompletionWords(TDoc&, const TDocRange& /*Range*/) {}
+
+    // ---- BulletMode.cpp: the main window's floating bullets toolbar ---------------------
+    virtual bool BulletsToolbarVisible() { return false; }
+    // Creates the toolbar when it does not exist; with Reset it returns to its first state;
+    // then it is shown.
+    virtual void ShowBulletsToolbar(TDoc&, bool /*Reset*/) {}
+    // The toolbar updates itself for the document's new selection.
+    virtual void UpdateBulletsToolbar(TDoc&) {}
+    // Closes the toolbar (its close handler ends bullet mode: TDocForm::EndBulletMode).
+    virtual void CloseBulletsToolbar(TDoc&) {}
+    // ---- end of BulletMode.cpp ----
+
     // ---- MouseSelect.cpp ----
     // Whether a key (a virtual-key number, e.g. VK_CONTROL) is held down right now.
     virtual bool KeyHeld(uint16_t /*VirtualKey*/) { return false; }
