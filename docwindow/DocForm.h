@@ -265,8 +265,6 @@ public:
     // Alt held during a mouse message: the system's key flags lack a bit for it, so the
     // platform events add this one.
     static constexpr uint32_t MK_ALT = 0x100;
-    // The press being handled: 1 single, 2 double, 3 triple click (bullet mode reads it).
-    uint8_t FClickMode = 0;
     // The pointer shape last chosen: a program cursor number (> 0) or a standard shape.
     int32_t FMouseCursor = 0;
     // Entropy, popups and the may-process test that every mouse handler begins with.

@@ -71,7 +71,6 @@ constexpr int32_t cmdPageSettings = 260;
 constexpr int32_t cmdToolNone = 700;
 constexpr int32_t cmdUndo = 3840;
 constexpr int32_t cmdFootnote = 5050;
-constexpr int32_t cmdFormatPicture = 15000;
 
 // The program's own pointer shapes, by number.
 enum : int32_t {
@@ -335,7 +334,7 @@ bool TDocForm::LeftPress(uint32_t Keys, int32_t X, int32_t Y) {
 
     // Pressing a list label in bullet mode leaves the focus with the bullets toolbar.
     bool KeepFocusAway = false;
-    if (Host.BulletModeOn(D)) {
+    if (BulletMode) {
         HitTest(X, Y, Hit);
         KeepFocusAway = Hit.OnListLabel;
     }
@@ -353,7 +352,6 @@ bool TDocForm::LeftPress(uint32_t Keys, int32_t X, int32_t Y) {
 
     const bool Triple =
         FLastDblClickTick != 0 && platform::GetTickCount() - FLastDblClickTick <= DoubleClickTime;
-    FClickMode = Triple ? 3 : 1;
 
     switch (Tool) {
     case mtHand:
@@ -420,8 +418,7 @@ void TDocForm::CtrlPress(const THitInfo& Hit) {
     if (IsLineKind(Hit.Kind)) {
         if (D.HasSelection()) {
             if (Hit.OverObject) {
-                D.SetSelection(PC.Par, PC.Char, PC.Par, PC.Char + 1, 4);
-                MouseCaretTo(D.SelAnchor);
+                AddObjectToSelection(PC);
             } else {
                 // Dragging on adds a new range (ExtendSelection adds while Ctrl is down).
                 StartCharMode(Hit, false);
@@ -491,7 +488,7 @@ void TDocForm::PlainPress(const THitInfo& Hit, uint32_t Keys, int32_t X, int32_t
     }
     if (Hit.Kind == hkSelBar) {
         if (Hit.OnListLabel && Tool == mtNone) {
-            BulletModeClick(Hit, Keys);
+            BulletModePress(Hit, Keys & KeyFlagMask, Triple ? 3 : 1);
         } else if (Hit.ClickAndType.Offered) {
             StartCharMode(Hit, true);
         } else if (Triple) {
@@ -513,15 +510,10 @@ void TDocForm::PlainPress(const THitInfo& Hit, uint32_t Keys, int32_t X, int32_t
         FPendingLinkClick = TPoint{X, Y};
     }
     if (!Hit.InSelection) {
-        if (Hit.OverObject) {
-            D.SetSelection(PC.Par, PC.Char, PC.Par, PC.Char + 1, 0);
-            TPoint Origin;
-            DocLayout(D).CalcScrollToRect(Hit.ObjectRect, 0, Origin);
-            DocLayout(D).SetScrollPos(Origin);
-            MouseCaretTo(D.SelAnchor);
-        } else {
+        if (Hit.OverObject)
+            SelectObjectAt(PC, Hit.ObjectRect);
+        else
             StartCharMode(Hit, true);
-        }
         return;
     }
     if (Triple) {
@@ -529,7 +521,7 @@ void TDocForm::PlainPress(const THitInfo& Hit, uint32_t Keys, int32_t X, int32_t
         return;
     }
     if (Hit.OverObject && Hit.Handle >= 1 && Hit.Handle <= 8) {
-        // Resizing by a handle belongs to the object code.
+        BeginObjectResize(Hit, X, Y);
         return;
     }
     if (Options.Edit.DragDrop || D.Selection->Count() > 1) {
@@ -599,7 +591,7 @@ void TDocForm::WMMouseMove(uint32_t Keys, int32_t X, int32_t Y) {
     }
     if (FFlags & dwDragPending) return; // the drag of the selection itself comes later
     if (FFlags & dwResizing) {
-        TrackResize(X, Y);
+        ObjectResizeMove(X, Y);
         return;
     }
     if (FFlags & dwColumnBlock) {
@@ -790,7 +782,11 @@ void TDocForm::WMLButtonUp(uint32_t, int32_t X, int32_t Y) {
     const uint32_t Was = FFlags;
     // A press inside the selection and no move since: the caret stays where the press put it.
     if (Was & dwDownInSelection) D.ClearSelection(0);
-    if (D.IsMouseTracking()) WMCancelMode();
+    // The end of a resize ends the mode itself before it applies the new size.
+    if ((Was & dwResizing) && !(Was & dwDragPending))
+        EndObjectResize();
+    else if (D.IsMouseTracking())
+        WMCancelMode();
     if (Was & (dwMouseSelecting | dwColumnBlock)) ApplyMouseTool();
 }
 
@@ -808,7 +804,6 @@ void TDocForm::WMLButtonDblClk(uint32_t Keys, int32_t X, int32_t Y) {
     THitInfo Hit;
     HitTest(X, Y, Hit);
     if (!Host.IsEventDisabled(sndClick) && !FormatsSelection(Tool)) Host.PlayEvent(sndDoubleClick);
-    FClickMode = 2;
     DoubleClick(Hit, Keys);
     ForgetDesiredX();
 }
@@ -855,7 +850,7 @@ void TDocForm::DoubleClick(const THitInfo& Hit, uint32_t Keys) {
     }
     if (Hit.Kind == hkSelBar) {
         if (Hit.OnListLabel && Host.MouseToolMode() == mtNone) {
-            BulletModeClick(Hit, Keys);
+            BulletModePress(Hit, Keys & KeyFlagMask, 2);
             FLastDblClickTick = TickNow();
             return;
         }
@@ -867,14 +862,7 @@ void TDocForm::DoubleClick(const THitInfo& Hit, uint32_t Keys) {
 
     // Text kinds.
     if (Hit.OverObject) {
-        const bool AlreadySelected = D.HasSingleSelection() && D.IsObjectSelected() &&
-                                     D.Selection->First()->From.Par == PC.Par &&
-                                     D.Selection->First()->From.Char == PC.Char;
-        if (!AlreadySelected) {
-            D.SetCaret(Hit.Pos, 4);
-            D.SetSelection(PC.Par, PC.Char, PC.Par, PC.Char + 1, 0);
-        }
-        Host.Execute(cmdFormatPicture);
+        ObjectDoubleClick(Hit.Pos, PC);
         return;
     }
     if (!(Keys & MK_CONTROL) && SymbolFieldDoubleClick()) return;

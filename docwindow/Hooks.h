@@ -141,8 +141,6 @@ public:
     virtual void AddFormatToPalette(const TCharFormat&) {}
     // The Insert Symbol window, showing Font with character Code chosen.
     virtual void ShowInsertSymbol(const std::string& /*Font*/, int32_t /*Code*/) {}
-    // Bullet mode is on for the document (its list labels are selected as a group).
-    virtual bool BulletModeOn(TDoc&) { return false; }
 };
 
 struct TDocWindowHooks {

@@ -16,7 +16,6 @@
 #include "platform/ui/Forms.h"
 #include "tests/docwindow/WindowFixture.h"
 #include "tests/support/Hooks.h"
-#include "tests/support/Messages.h"
 #include "tests/support/TestSupport.h"
 
 namespace mv::test {
@@ -35,6 +34,26 @@ struct TRangeText {
 std::ostream& operator<<(std::ostream& O, const TRangeText& R) {
     return O << "(" << R.FromPar << "," << R.FromChar << ")-(" << R.ToPar << "," << R.ToChar << ")";
 }
+
+// Records the message boxes and answers the questions.
+class TBoxes : public TMsgDlgPresenter {
+public:
+    TMessageButton Answer = mbNo;
+    std::vector<std::string> Questions, Errors;
+    TModalResult ShowModal(TMessageDlgForm& Form) override {
+        if (Form.Kind == mtError) {
+            Errors.push_back(Form.Text);
+            return mv::mrOk;
+        }
+        Questions.push_back(Form.Text);
+        return Form.AnswerClick(Answer);
+    }
+    void ShowPlainMessageBox(const std::string&, const std::string&) override {}
+    void Clear() {
+        Questions.clear();
+        Errors.clear();
+    }
+};
 
 class DocMouseTest : public WindowFixture {
 protected:
@@ -389,7 +408,7 @@ TEST_F(DocMouseTest, CtrlClickOnAddressFollowsTheLinkRules) {
     WriteFileBytes(Dir.path() / "run.sh", "echo hi");
     platform::TRecordingLauncher Launcher;
     platform::TScopedProcessLauncher Scoped{&Launcher};
-    TMessageRecorder Boxes;
+    TBoxes Boxes;
     TLinkHost LinkHost;
     TMemory AnswerBuffer;
     TOptionalAnswerBuffer Answers{AnswerBuffer};
