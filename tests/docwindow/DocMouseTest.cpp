@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "document/DocFlags.h"
+#include "document/DocObjects.h"
 #include "document/Fields.h"
 #include "document/Selection.h"
 #include "docwindow/HitTest.h"
@@ -570,6 +571,37 @@ TEST_F(DocMouseTest, ClickAndTypeDoubleClickAndTheUndoingPress) {
     Click(PointAt(0, 2));
     EXPECT_TRUE(Host.Log.Has("Execute 3840"));
     EXPECT_FALSE(Doc->Flag(dfClickAndTypeRecorded));
+}
+
+// A picture with the mouse: a press selects it, the pointer over its handles shows the sizing
+// directions, and a drag on a handle resizes it on the release.
+TEST_F(DocMouseTest, PictureSelectedThenResizedByItsHandle) {
+    Open("a{\\pict\\emfblip\\picwgoal1440\\pichgoal1440 0a0b0c}b\\par");
+    THitInfo H;
+    for (int32_t Y = 0; Y < 400 && !H.OverObject; Y += 4)
+        for (int32_t X = 0; X < 700 && !H.OverObject; X += 4)
+            Form().HitTest(X, Y, H);
+    ASSERT_TRUE(H.OverObject);
+    const TRect R = H.ObjectRect;
+    const TPoint Mid = Form().ViewToClient(TPoint{(R.Left + R.Right) / 2, (R.Top + R.Bottom) / 2});
+    Click(Mid);
+    ASSERT_TRUE(Doc->IsObjectSelected());
+
+    const TPoint Corner = Form().ViewToClient(TPoint{R.Right - 6, R.Bottom - 1});
+    Form().WMMouseMove(0, Corner.X, Corner.Y);
+    EXPECT_EQ(Form().FMouseCursor, platform::crSizeNWSE);
+    Form().WMMouseMove(0, Mid.X, Mid.Y);
+    EXPECT_EQ(Form().FMouseCursor, platform::crArrow);
+
+    TDocObject* Picture = H.Object;
+    ASSERT_NE(Picture, nullptr);
+    Form().WMLButtonDown(L, Corner.X, Corner.Y);
+    EXPECT_TRUE(Form().FFlags & dwResizing);
+    const int32_t W = R.Right - R.Left;
+    Form().WMMouseMove(L, Corner.X + W, Corner.Y);
+    Form().WMLButtonUp(0, Corner.X + W, Corner.Y);
+    EXPECT_FALSE(Form().FFlags & dwResizing);
+    EXPECT_GT(Picture->ScaleX, 150) << "twice as wide";
 }
 
 } // namespace docmouse
