@@ -19,14 +19,19 @@
 #include "docwindow/Hooks.h"
 #include "files/Encryption.h"
 #include "foundation/Fonts.h"
+#include "foundation/Hooks.h"
 #include "foundation/Links.h"
 #include "foundation/Options.h"
 #include "layout/DocLayout.h"
 #include "layout/Page.h"
 #include "platform/base/Clock.h"
-#include "platform/ui/Forms.h"
 
 namespace mv {
+
+// The program's cursors are text pictures among the resources (foundation/OffscreenBitmaps.h,
+// whose cursor names the hit test's Click & Type pointers repeat, so it is not included here).
+struct TPicturePixels;
+const TPicturePixels* LoadAppCursor(int32_t Number);
 
 namespace {
 
@@ -107,92 +112,7 @@ enum : int32_t {
     curShiftHor = 39,
     curSelBul = 40,
     curFootnote = 41,
-    curLast = 41,
 };
-
-// The standard shape that stands in for a program cursor without an image of its own.
-platform::TCursor StandInCursor(int32_t Shape) {
-    using namespace platform;
-    switch (Shape) {
-    case curSelLine:
-    case curFBrSelLine:
-    case curHltSelLine:
-    case curFntClrSelLine:
-    case curSelBul:
-    case curFBrNormArr:
-    case curHltNormArr:
-    case curFntClrNormArr:
-        return crArrow;
-    case curDragText:
-        return crDrag;
-    case curDupText:
-        return crMultiDrag;
-    case curSelObj:
-    case curFist:
-    case curWhlScl00 + 4:
-    case curWhlScl11Stat:
-        return crSizeAll;
-    case curHand:
-    case curFinger:
-    case curFootnote:
-        return crHandPoint;
-    case curMagnGlass:
-    case curFmtPick:
-        return crCross;
-    case curWhlScl00:
-    case curWhlScl00 + 8:
-        return crSizeNWSE;
-    case curWhlScl00 + 2:
-    case curWhlScl00 + 6:
-        return crSizeNESW;
-    case curWhlScl00 + 1:
-    case curWhlScl00 + 7:
-        return crSizeNS;
-    case curWhlScl00 + 3:
-    case curWhlScl00 + 5:
-    case curShiftHor:
-        return crSizeWE;
-    case curDragRmv:
-        return crNo;
-    default:
-        return crIBeam;
-    }
-}
-
-// The selection bar's pointer is an arrow leaning to the right (towards the text); no
-// standard shape has that, so the program draws its own once: a black arrow outlined in white.
-platform::TBitmapPixels RightArrowImage() {
-    platform::TBitmapPixels Image;
-    Image.Width = Image.Height = 32;
-    Image.Pixels.assign(32 * 32, 0);
-    auto Inside = [](int X, int Y) {
-        // The head: rows 0..15 widen by one pixel each, pointing from the right edge; the
-        // stem: rows 11..21, three pixels wide.
-        const int Right = 20;
-        if (Y >= 0 && Y <= 15 && X <= Right && X >= Right - Y) return true;
-        return Y >= 11 && Y <= 21 && X >= Right - 9 - (Y - 11) / 2 && X <= Right - 6 - (Y - 11) / 2;
-    };
-    for (int Y = 0; Y < 32; ++Y)
-        for (int X = 0; X < 32; ++X) {
-            if (Inside(X, Y))
-                Image.Pixels[size_t(Y * 32 + X)] = 0xFF000000u;
-            else if (Inside(X - 1, Y) || Inside(X + 1, Y) || Inside(X, Y - 1) || Inside(X, Y + 1))
-                Image.Pixels[size_t(Y * 32 + X)] = 0xFFFFFFFFu;
-        }
-    return Image;
-}
-
-// The shape the window shows for a pointer number: the registered image of a program
-// cursor (the selection-bar arrows are registered on first use), else its stand-in.
-platform::TCursor ShownCursor(int32_t Shape) {
-    if (Shape <= 0 || Shape > curLast) return Shape;
-    if (!platform::Screen) return StandInCursor(Shape);
-    const bool OwnImage = Shape == curSelLine || Shape == curSelBul || Shape == curFBrSelLine ||
-                          Shape == curHltSelLine || Shape == curFntClrSelLine;
-    if (OwnImage && !platform::Screen->HasCursor(Shape))
-        platform::Screen->RegisterCursor(Shape, RightArrowImage(), 20, 0);
-    return platform::Screen->HasCursor(Shape) ? Shape : StandInCursor(Shape);
-}
 
 TLine* LineOf(TDoc& Doc, const TDocPos& Pos) {
     if (Pos.Par < 0 || Pos.Par >= Doc.ParCount()) return nullptr;
@@ -312,9 +232,13 @@ void TDocForm::SelectParagraphOf(const THitInfo& Hit, int32_t Flags) {
     BeginMouseSelection(3);
 }
 
+// A program cursor is loaded (and registered with the window layer) on first use; the shape
+// becomes the window's and the current pointer shape.
 void TDocForm::SetMouseCursor(int32_t Shape) {
     FMouseCursor = Shape;
-    SetCursor(ShownCursor(Shape));
+    if (Shape > 0) LoadAppCursor(Shape);
+    SetCursor(Shape);
+    if (const auto& SetCurrent = FoundationHooks().SetCurrentCursor) SetCurrent(Shape);
 }
 
 // ---- Left button down --------------------------------------------------------------------------

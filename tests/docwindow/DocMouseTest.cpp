@@ -485,10 +485,8 @@ TEST_F(DocMouseTest, HoverPointerByKindAndTool) {
         EXPECT_EQ(Form().FMouseCursor, C.Shape);
     }
     Host.Tool = 0;
-    // The selection bar's arrow leans right: the window draws its own.
-    ASSERT_NE(platform::Screen, nullptr);
-    EXPECT_TRUE(platform::Screen->HasCursor(3));
-    EXPECT_EQ(Form().Cursor(), platform::crCross) << "the magnifier's stand-in";
+    // Program cursors come from the resources and become the window's pointer.
+    EXPECT_EQ(Form().Cursor(), 13);
 }
 
 // A double click on a page's header area begins editing it; one on the dimmed body then
