@@ -14,7 +14,6 @@
 #include "foundation/MsgBox.h"
 #include "foundation/Options.h"
 #include "platform/system/Process.h"
-#include "platform/ui/Forms.h"
 #include "tests/docwindow/WindowFixture.h"
 #include "tests/support/Hooks.h"
 #include "tests/support/TestSupport.h"
@@ -154,6 +153,14 @@ TEST_F(DocMouseTest, ClicksSelectByTheirKind) {
         {"a double click on punctuation selects that character", [&] { DoubleClick(MidOf(0, 13)); },
          [&] {
              return TRangeText{0, 13, 0, 14};
+         }},
+        {"a double click on a space selects the word found there",
+         [&] { DoubleClick(MidOf(0, 3)); },
+         [&] {
+             THitInfo H;
+             const TPoint P = MidOf(0, 3);
+             Form().HitTest(P.X, P.Y, H);
+             return Word(0, H.Pos.Char);
          }},
         {"a third press soon after a double click selects the paragraph",
          [&] {
@@ -600,6 +607,45 @@ TEST_F(DocMouseTest, PictureSelectedThenResizedByItsHandle) {
     Form().WMLButtonUp(0, Corner.X + W, Corner.Y);
     EXPECT_FALSE(Form().FFlags & dwResizing);
     EXPECT_GT(Picture->ScaleX, 150) << "twice as wide";
+}
+
+// Ctrl with a double click adds the word as a further range; a SYMBOL field takes the double
+// click itself and shows its character in the Insert Symbol window.
+TEST_F(DocMouseTest, CtrlDoubleClickAddsAndSymbolFieldsOpenTheirWindow) {
+    struct TSymbolHost : TRecordingHost {
+        std::string Font;
+        int32_t Code = 0;
+        void ShowInsertSymbol(const std::string& F, int32_t C) override {
+            Font = F;
+            Code = C;
+        }
+    } SymbolHost;
+    // Back to the fixture's host before this one goes, also on an early return.
+    struct TUseHost {
+        TDocWindowHost* Back;
+        explicit TUseHost(TDocWindowHost* H, TDocWindowHost* B) : Back(B) { Set(H); }
+        ~TUseHost() { Set(Back); }
+        static void Set(TDocWindowHost* H) {
+            TDocWindowHooks Hooks;
+            Hooks.Host = H;
+            SetDocWindowHooks(Hooks);
+        }
+    } Use(&SymbolHost, &Host);
+
+    Open(Text);
+    Doc->SetSelection(0, 0, 0, 3, 0);
+    DoubleClick(MidOf(0, 21), L | MK_CONTROL);
+    ASSERT_EQ(Doc->Selection->Count(), 2);
+    const TDocRange& Added = *Doc->Selection->Ranges(1);
+    EXPECT_EQ((TRangeText{Added.From.Par, Added.From.Char, Added.To.Par, Added.To.Char}),
+              Word(0, 21));
+
+    Open("x{\\field{\\*\\fldinst SYMBOL 65 \\\\f \"Times New Roman\"}{\\fldrslt A}}y");
+    Form().FFlags = 0;
+    DoubleClick(MidOf(0, 1));
+    EXPECT_EQ(SymbolHost.Code, 65);
+    EXPECT_EQ(SymbolHost.Font, "Times New Roman");
+    EXPECT_TRUE(Doc->HasSelection()) << "the field is selected";
 }
 
 } // namespace docmouse
