@@ -322,6 +322,33 @@ public:
     void WMRButtonUp(uint32_t Keys, int32_t X, int32_t Y);
     void WMRButtonDblClk(uint32_t Keys, int32_t X, int32_t Y);
     // ---- further DocMouse.cpp members below ----
+    // Alt held during a mouse message: the system's key flags lack a bit for it, so the
+    // platform events add this one.
+    static constexpr uint32_t MK_ALT = 0x100;
+    // The pointer shape last chosen: a program cursor number (> 0) or a standard shape.
+    int32_t FMouseCursor = 0;
+    // Entropy, popups and the may-process test that every mouse handler begins with.
+    bool MousePrologue(int32_t X, int32_t Y, bool ButtonDown);
+    // One left press; true when it switched the header or footer area being edited and must
+    // be handled again.
+    bool LeftPress(uint32_t Keys, int32_t X, int32_t Y);
+    void CtrlPress(const THitInfo& Hit);
+    void PlainPress(const THitInfo& Hit, uint32_t Keys, int32_t X, int32_t Y, bool Triple);
+    void DoubleClick(const THitInfo& Hit, uint32_t Keys);
+    void StartCharMode(const THitInfo& Hit, bool ClearSelection);
+    void BeginMouseSelection(uint8_t Mode);
+    void SelectLineOf(const THitInfo& Hit, int32_t Flags);
+    void SelectParagraphOf(const THitInfo& Hit, int32_t Flags);
+    void DragSelection(const THitInfo& Hit, uint32_t Keys);
+    void FollowAddress(const THitInfo& Hit);
+    bool SymbolFieldDoubleClick();
+    void HoverCursor(const THitInfo& Hit, uint32_t Keys);
+    void TextCursor(const THitInfo& Hit);
+    void SetMouseCursor(int32_t Shape);
+    void MouseCaretTo(const TDocPos& Pos);
+    void ForgetDesiredX();
+    bool OverHyperlink() const;
+    void TakeFocus();
 
     // ==== ObjectMouse.cpp: pictures and objects with the mouse =============================
     // ---- further ObjectMouse.cpp members below ----

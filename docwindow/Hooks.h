@@ -21,6 +21,7 @@ namespace mv {
 
 class TDoc;
 class TDocForm;
+struct TCharFormat;
 
 // What a document window asks of the program around it. Each group is filled by the
 // subsystem named in its heading; until it exists the defaults answer "nothing", "no" or 0.
@@ -163,6 +164,13 @@ public:
     }
     // The open documents, first to last (the open-document list).
     virtual std::vector<TDoc*> OpenDocuments() { return {}; }
+
+
+    // ---- DocMouse.cpp: mouse buttons ----
+    // The format picker's choice goes to the format palette.
+    virtual void AddFormatToPalette(const TCharFormat&) {}
+    // The Insert Symbol window, showing Font with character Code chosen.
+    virtual void ShowInsertSymbol(const std::string& /*Font*/, int32_t /*Code*/) {}
 };
 
 struct TDocWindowHooks {
