@@ -76,6 +76,8 @@ uint32_t MouseKeys(TShiftState S) {
     if (S.Contains(platform::ssMiddle)) K |= MK_MBUTTON;
     if (S.Contains(platform::ssShift)) K |= MK_SHIFT;
     if (S.Contains(platform::ssCtrl)) K |= MK_CONTROL;
+    // The mouse messages' own flags have no Alt bit; the handlers read it from this one.
+    if (S.Contains(platform::ssAlt)) K |= TDocForm::MK_ALT;
     return K;
 }
 
@@ -747,6 +749,18 @@ void TDocForm::PlaceViewButtons(bool PageButtons) {
         Place(PgUpSpdBtn, PageButtons, 0, 0, S, S);
         Place(PgDnSpdBtn, PageButtons, 0, S, S, S);
     }
+}
+
+void TDocForm::CaptureMouse() {
+    if (FView) FView->SetCapture();
+}
+
+void TDocForm::ReleaseMouse() {
+    if (FView && FView->HasCapture()) FView->ReleaseCapture();
+}
+
+bool TDocForm::HoldsMouse() const {
+    return FView && FView->HasCapture();
 }
 
 std::unique_ptr<TDocWindow> CreateDocForm(TDoc& Doc) {

@@ -184,6 +184,11 @@ public:
     std::vector<TField*> ListedHyperlinks() const override;
     TField* CurrentField() const override;
     // ---- further DocForm.cpp members below ----
+    // Mouse capture for the window's mouse modes: the page view takes it, so that every
+    // mouse event reaches the window's handlers until it is released.
+    void CaptureMouse();
+    void ReleaseMouse();
+    bool HoldsMouse() const;
     // The main window's idle pass: shows the caret when it is due.
     void IdleShowCaret();
     // Places the window in the main window's cascade of document windows.

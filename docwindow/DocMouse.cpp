@@ -150,7 +150,7 @@ void TDocForm::MouseCaretTo(const TDocPos& Pos) {
 void TDocForm::BeginMouseSelection(uint8_t Mode) {
     FFlags |= dwMouseSelecting;
     FMouseSelMode = Mode;
-    SetCapture();
+    CaptureMouse();
 }
 
 void TDocForm::StartCharMode(const THitInfo& Hit, bool ClearSelection) {
@@ -162,7 +162,7 @@ void TDocForm::StartCharMode(const THitInfo& Hit, bool ClearSelection) {
     D.SelAnchor = D.Caret;
     FMouseAnchors.Start = FMouseAnchors.End = D.Caret;
     FMouseAnchors.Clicked = Hit.Pos;
-    SetCapture();
+    CaptureMouse();
 }
 
 // Selects (or with Flags 4 adds) the line under the pointer and begins line mode there.
@@ -279,7 +279,7 @@ bool TDocForm::LeftPress(uint32_t Keys, int32_t X, int32_t Y) {
         FColumnBlock.Anchor = FColumnBlock.Current = Hit.Pos;
         FColumnBlock.AnchorX = FColumnBlock.CurrentX = Hit.X;
         FFlags |= dwColumnBlock;
-        SetCapture();
+        CaptureMouse();
         return false;
     }
 
@@ -418,7 +418,7 @@ void TDocForm::PlainPress(const THitInfo& Hit, uint32_t Keys, int32_t X, int32_t
             FFlags |= (Keys & MK_CONTROL) ? dwDragCopies : dwDownInSelection;
         }
         D.SetCaret(Hit.Pos, 0);
-        SetCapture();
+        CaptureMouse();
     } else {
         D.SetCaret(Hit.Pos, 4);
     }
@@ -829,7 +829,7 @@ void TDocForm::WMMButtonDown(uint32_t, int32_t X, int32_t Y) {
     TakeFocus();
     FFlags |= dwMiddleScroll;
     FAnchorPoint = TPoint{X, Y};
-    SetCapture();
+    CaptureMouse();
     DrawScrollAnchor();
     WindowHost().RequestCursorRefresh();
 }

@@ -126,7 +126,7 @@ void TDocForm::BeginObjectResize(const THitInfo& Hit, int32_t X, int32_t Y) {
     FResize.OffsetX = Offset.X;
     FResize.OffsetY = Offset.Y;
     FFlags |= dwResizing;
-    SetCapture();
+    CaptureMouse();
 }
 
 void TDocForm::ObjectResizeMove(int32_t X, int32_t Y) {
@@ -144,7 +144,7 @@ bool TDocForm::EndObjectResize() {
     WMCancelMode();
     if (FResize.Drawn) DrawResizeBand();
     FFlags &= ~dwResizing;
-    if (HasCapture()) ReleaseCapture();
+    ReleaseMouse();
     return ApplyResize();
 }
 
