@@ -2,6 +2,7 @@
 // direct use of a painted control's off-screen image.
 #include <QApplication>
 #include <QImage>
+#include <QInputMethod>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStyleHints>
@@ -185,6 +186,9 @@ void TWinControl::SetCaretPos(TPoint P) {
     if (P.X == g_caret.Pos.X && P.Y == g_caret.Pos.Y) return;
     const QRect old = CaretQRect();
     g_caret.Pos = P;
+    // An input method composing for this control opens its window at the caret.
+    if (FAcceptsInputMethod && FImpl->Widget && FImpl->Widget->hasFocus())
+        QGuiApplication::inputMethod()->update(Qt::ImCursorRectangle);
     if (!CaretVisible()) return;
     RestartBlink();
     // Only the old and the new place change on screen.

@@ -2,10 +2,14 @@
 // toolkit events (tests/support/UiInput.h), and what the user sees of them.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QInputMethodQueryEvent>
+
 #include <string>
 #include <vector>
 
 #include "platform/ui/Forms.h"
+#include "platform/ui/UiPrivate.h"
 #include "tests/support/UiInput.h"
 
 namespace mv::platform {
@@ -317,6 +321,13 @@ TEST(InputMethod, CommittedTextReachesControlsThatAcceptIt) {
     test::SendImeCommit(v, u"\uD55C\uAE00");
     EXPECT_EQ(committed, u"\uD55C\uAE00");
     EXPECT_EQ(typed, u"\u65E5\u672C");
+    // The input method asks where to open its window: at the caret.
+    v->CreateCaret(2, 16);
+    v->SetCaretPos(TPoint{30, 7});
+    QInputMethodQueryEvent query(Qt::ImEnabled | Qt::ImCursorRectangle);
+    QCoreApplication::sendEvent(WidgetOf(v), &query);
+    EXPECT_TRUE(query.value(Qt::ImEnabled).toBool());
+    EXPECT_EQ(query.value(Qt::ImCursorRectangle).toRect(), QRect(30, 7, 2, 16));
 }
 
 } // namespace caret_input_test
