@@ -261,6 +261,29 @@ void ForgetCaretAndCapture(TWinControl* Control) {
     if (g_capture == Control) DropCapture();
 }
 
+// ---- the pointer's confinement ----
+
+namespace {
+bool g_clipped = false;
+TRect g_clip;
+} // namespace
+
+void ClipCursor(const TRect* R) {
+    g_clipped = R && R->Right > R->Left && R->Bottom > R->Top;
+    g_clip = g_clipped ? *R : TRect{};
+}
+
+bool GetClipCursor(TRect& R) {
+    R = g_clip;
+    return g_clipped;
+}
+
+QPoint ConfinePointer(QPoint Global) {
+    if (!g_clipped) return Global;
+    return QPoint(std::clamp(Global.x(), g_clip.Left, g_clip.Right - 1),
+                  std::clamp(Global.y(), g_clip.Top, g_clip.Bottom - 1));
+}
+
 // ---- input methods and cancel mode ----
 
 void TWinControl::SetAcceptsInputMethod(bool Value) {

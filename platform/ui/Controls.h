@@ -320,6 +320,13 @@ public:
 // cursor flash period); 0 when it does not blink.
 int CaretBlinkTime();
 
+// Confines the mouse pointer to a screen rectangle (right and bottom edges outside it);
+// nullptr frees it. The platform may not hold the pointer itself, so the positions the
+// program is told (mouse events, GetCursorPos) are kept inside the rectangle.
+void ClipCursor(const TRect* R);
+// The rectangle the pointer is confined to; false when it is free.
+bool GetClipCursor(TRect& R);
+
 // The mouse pointer position on the screen.
 TPoint GetCursorPos();
 void SetCursorPos(TPoint P);

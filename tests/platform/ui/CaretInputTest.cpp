@@ -258,6 +258,29 @@ TEST(Capture, RoutesTheMouseAndCancelsTheModeOfTheControlThatLosesIt) {
     EXPECT_FALSE(a->HasCapture());
 }
 
+TEST(Capture, AConfinedPointerIsReportedInsideItsRectangle) {
+    PaintedForm f;
+    TCustomControl* v = f.View;
+    Recorder r;
+    r.Attach(v, "v");
+    v->SetCapture();
+    const TPoint origin = v->ClientToScreen(TPoint{0, 0});
+    const TRect clip{origin.X + 10, origin.Y + 5, origin.X + 40, origin.Y + 25};
+    ClipCursor(&clip);
+    TRect got;
+    EXPECT_TRUE(GetClipCursor(got));
+    EXPECT_EQ(got, clip);
+    test::SendMouse(v, mbLeft, 20, 10, {}, test::TMouseKind::Move);
+    test::SendMouse(v, mbLeft, 80, -20, {}, test::TMouseKind::Move);
+    test::SendMouse(v, mbLeft, 0, 90, {}, test::TMouseKind::Move);
+    ClipCursor(nullptr);
+    EXPECT_FALSE(GetClipCursor(got));
+    test::SendMouse(v, mbLeft, 80, -20, {}, test::TMouseKind::Move);
+    v->ReleaseCapture();
+    EXPECT_EQ(r.Log, (std::vector<std::string>{"v move 20,10", "v move 39,5", "v move 10,24",
+                                               "v move 80,-20"}));
+}
+
 TEST(SyntheticInput, KeysCharactersMouseAndWheelReachAPaintedControl) {
     PaintedForm f;
     TCustomControl* v = f.View;
