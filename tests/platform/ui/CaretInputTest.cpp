@@ -188,6 +188,13 @@ TEST(PaintSurface, DrawnPixelsShowWithoutPaintAndScrollingPaintsOnlyTheUncovered
     EXPECT_EQ(At(px, 10, 15), Rgb(clRed));
     EXPECT_EQ(At(px, 29, 49), Rgb(clRed));
     EXPECT_EQ(At(px, 30, 5), Rgb(clWhite));
+
+    // A resized control gets a new image of its size, which the canvas draws into.
+    v.SetBounds(0, 0, 120, 50);
+    TDeviceContext* bigger = v.PrepareSurface();
+    ASSERT_NE(bigger, nullptr);
+    EXPECT_EQ(bigger->Width(), 120);
+    EXPECT_EQ(v.Canvas().Handle(), bigger);
 }
 
 // Records what reaches a painted control.
