@@ -2,6 +2,7 @@
 // direct use of a painted control's off-screen image.
 #include <QApplication>
 #include <QImage>
+#include <QInputMethod>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStyleHints>
@@ -185,6 +186,9 @@ void TWinControl::SetCaretPos(TPoint P) {
     if (P.X == g_caret.Pos.X && P.Y == g_caret.Pos.Y) return;
     const QRect old = CaretQRect();
     g_caret.Pos = P;
+    // An input method composing for this control opens its window at the caret.
+    if (FAcceptsInputMethod && FImpl->Widget && FImpl->Widget->hasFocus())
+        QGuiApplication::inputMethod()->update(Qt::ImCursorRectangle);
     if (!CaretVisible()) return;
     RestartBlink();
     // Only the old and the new place change on screen.
@@ -257,6 +261,29 @@ void ForgetCaretAndCapture(TWinControl* Control) {
     if (g_capture == Control) DropCapture();
 }
 
+// ---- the pointer's confinement ----
+
+namespace {
+bool g_clipped = false;
+TRect g_clip;
+} // namespace
+
+void ClipCursor(const TRect* R) {
+    g_clipped = R && R->Right > R->Left && R->Bottom > R->Top;
+    g_clip = g_clipped ? *R : TRect{};
+}
+
+bool GetClipCursor(TRect& R) {
+    R = g_clip;
+    return g_clipped;
+}
+
+QPoint ConfinePointer(QPoint Global) {
+    if (!g_clipped) return Global;
+    return QPoint(std::clamp(Global.x(), g_clip.Left, g_clip.Right - 1),
+                  std::clamp(Global.y(), g_clip.Top, g_clip.Bottom - 1));
+}
+
 // ---- input methods and cancel mode ----
 
 void TWinControl::SetAcceptsInputMethod(bool Value) {
@@ -287,6 +314,8 @@ TDeviceContext* TCustomControl::PrepareSurface() {
     if (!FImpl->Surface || FImpl->Surface->Width() != w->width() ||
         FImpl->Surface->Height() != w->height()) {
         FImpl->Surface = std::make_unique<TDeviceContext>(w->width(), w->height());
+        // The canvas must not keep the image it replaced.
+        FCanvas.SetHandle(FImpl->Surface.get());
         // Nothing is painted in it yet.
         FImpl->BlitOnly = QRegion();
         w->update();

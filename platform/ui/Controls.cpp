@@ -538,6 +538,9 @@ bool TEventRouter::HandleMouse(QWidget* w, QMouseEvent* e) {
 }
 
 bool DeliverMouse(TControl* c, QWidget* w, QMouseEvent* e, QPoint p) {
+    // A confined pointer is reported where the confinement holds it.
+    const QPoint global = e->globalPosition().toPoint();
+    p += ConfinePointer(global) - global;
     TShiftState s = ShiftStateFromToolkit(e->modifiers().toInt(), e->buttons().toInt());
     TMouseButton b = e->button() == Qt::RightButton    ? mbRight
                      : e->button() == Qt::MiddleButton ? mbMiddle
@@ -1149,7 +1152,7 @@ void TPaintBox::Paint() {
 }
 
 TPoint GetCursorPos() {
-    QPoint p = QCursor::pos();
+    QPoint p = ConfinePointer(QCursor::pos());
     return TPoint{p.x(), p.y()};
 }
 

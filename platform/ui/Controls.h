@@ -205,7 +205,10 @@ public:
     // ---- The caret, mouse capture, input-method text and cancel mode ----------------------
     // One caret for the whole program, owned by the window that created it last: a Width x
     // Height block drawn inverted over the window's content at a client point, blinking while
-    // shown. Creating it takes it from its previous window.
+    // shown. Creating it takes it from its previous window. It is created hidden, and hiding
+    // counts: each HideCaret needs a ShowCaret before it shows again (extra shows do
+    // nothing). Only painted controls (TCustomControl) draw it, over their shown image.
+    // The calls do nothing in a window that does not own the caret.
     void CreateCaret(int Width, int Height);
     void DestroyCaret();
     void ShowCaret();
@@ -215,8 +218,9 @@ public:
     bool CaretShown() const;
     // The caret's rectangle in client pixels (empty when this window has no caret).
     TRect CaretRect() const;
-    // Mouse capture: the mouse events go to this control, wherever the pointer is, until it
-    // is released or another control takes it.
+    // Mouse capture: the mouse events of the whole program go to this control, in its client
+    // coordinates wherever the pointer is, until it is released or another control takes it
+    // (which calls this one's CancelMode). Popup menus keep their own mouse meanwhile.
     void SetCapture();
     void ReleaseCapture();
     bool HasCapture() const;
@@ -315,6 +319,13 @@ public:
 // Milliseconds the caret stays drawn, then hidden, while it blinks (half the platform's
 // cursor flash period); 0 when it does not blink.
 int CaretBlinkTime();
+
+// Confines the mouse pointer to a screen rectangle (right and bottom edges outside it);
+// nullptr frees it. The platform may not hold the pointer itself, so the positions the
+// program is told (mouse events, GetCursorPos) are kept inside the rectangle.
+void ClipCursor(const TRect* R);
+// The rectangle the pointer is confined to; false when it is free.
+bool GetClipCursor(TRect& R);
 
 // The mouse pointer position on the screen.
 TPoint GetCursorPos();

@@ -123,6 +123,8 @@ void UpdateBlitOnly(TControlImpl* Impl, const QRect& R);
 bool HandleCaretTimer(TControlImpl* Impl, int TimerId);
 // A windowed control is going: it no longer owns the caret or holds the capture.
 void ForgetCaretAndCapture(TWinControl* Control);
+// A screen point moved into the rectangle the pointer is confined to (ClipCursor).
+QPoint ConfinePointer(QPoint Global);
 // Hands one mouse event to a control with the position in its client coordinates; true when
 // the control or the widget went away meanwhile.
 bool DeliverMouse(TControl* C, QWidget* W, QMouseEvent* E, QPoint ClientPos);

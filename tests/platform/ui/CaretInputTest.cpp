@@ -2,10 +2,14 @@
 // toolkit events (tests/support/UiInput.h), and what the user sees of them.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QInputMethodQueryEvent>
+
 #include <string>
 #include <vector>
 
 #include "platform/ui/Forms.h"
+#include "platform/ui/UiPrivate.h"
 #include "tests/support/UiInput.h"
 
 namespace mv::platform {
@@ -184,6 +188,13 @@ TEST(PaintSurface, DrawnPixelsShowWithoutPaintAndScrollingPaintsOnlyTheUncovered
     EXPECT_EQ(At(px, 10, 15), Rgb(clRed));
     EXPECT_EQ(At(px, 29, 49), Rgb(clRed));
     EXPECT_EQ(At(px, 30, 5), Rgb(clWhite));
+
+    // A resized control gets a new image of its size, which the canvas draws into.
+    v.SetBounds(0, 0, 120, 50);
+    TDeviceContext* bigger = v.PrepareSurface();
+    ASSERT_NE(bigger, nullptr);
+    EXPECT_EQ(bigger->Width(), 120);
+    EXPECT_EQ(v.Canvas().Handle(), bigger);
 }
 
 // Records what reaches a painted control.
@@ -254,6 +265,29 @@ TEST(Capture, RoutesTheMouseAndCancelsTheModeOfTheControlThatLosesIt) {
     EXPECT_FALSE(a->HasCapture());
 }
 
+TEST(Capture, AConfinedPointerIsReportedInsideItsRectangle) {
+    PaintedForm f;
+    TCustomControl* v = f.View;
+    Recorder r;
+    r.Attach(v, "v");
+    v->SetCapture();
+    const TPoint origin = v->ClientToScreen(TPoint{0, 0});
+    const TRect clip{origin.X + 10, origin.Y + 5, origin.X + 40, origin.Y + 25};
+    ClipCursor(&clip);
+    TRect got;
+    EXPECT_TRUE(GetClipCursor(got));
+    EXPECT_EQ(got, clip);
+    test::SendMouse(v, mbLeft, 20, 10, {}, test::TMouseKind::Move);
+    test::SendMouse(v, mbLeft, 80, -20, {}, test::TMouseKind::Move);
+    test::SendMouse(v, mbLeft, 0, 90, {}, test::TMouseKind::Move);
+    ClipCursor(nullptr);
+    EXPECT_FALSE(GetClipCursor(got));
+    test::SendMouse(v, mbLeft, 80, -20, {}, test::TMouseKind::Move);
+    v->ReleaseCapture();
+    EXPECT_EQ(r.Log, (std::vector<std::string>{"v move 20,10", "v move 39,5", "v move 10,24",
+                                               "v move 80,-20"}));
+}
+
 TEST(SyntheticInput, KeysCharactersMouseAndWheelReachAPaintedControl) {
     PaintedForm f;
     TCustomControl* v = f.View;
@@ -317,6 +351,13 @@ TEST(InputMethod, CommittedTextReachesControlsThatAcceptIt) {
     test::SendImeCommit(v, u"\uD55C\uAE00");
     EXPECT_EQ(committed, u"\uD55C\uAE00");
     EXPECT_EQ(typed, u"\u65E5\u672C");
+    // The input method asks where to open its window: at the caret.
+    v->CreateCaret(2, 16);
+    v->SetCaretPos(TPoint{30, 7});
+    QInputMethodQueryEvent query(Qt::ImEnabled | Qt::ImCursorRectangle);
+    QCoreApplication::sendEvent(WidgetOf(v), &query);
+    EXPECT_TRUE(query.value(Qt::ImEnabled).toBool());
+    EXPECT_EQ(query.value(Qt::ImCursorRectangle).toRect(), QRect(30, 7, 2, 16));
 }
 
 } // namespace caret_input_test
