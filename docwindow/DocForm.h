@@ -350,7 +350,9 @@ public:
     void HoverCursor(const THitInfo& Hit, uint32_t Keys);
     void TextCursor(const THitInfo& Hit);
     void SetMouseCursor(int32_t Shape);
-    void MouseCaretTo(const TDocPos& Pos);
+
+    // Selects the whole story from the selection bar (anchors, caret, mouse tool).
+    void SelectAllFromMouse();
     void ForgetDesiredX();
     bool OverHyperlink() const;
     void TakeFocus();

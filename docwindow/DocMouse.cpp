@@ -138,13 +138,17 @@ bool TDocForm::OverHyperlink() const {
            (!FFieldsAtPointer.empty() && FieldHasHyperlinkSwitch(FFieldsAtPointer.front()));
 }
 
-// The caret goes to a position without scrolling the view to it (the pointer is there).
-void TDocForm::MouseCaretTo(const TDocPos& Pos) {
+
+// Selects the whole story from the selection bar: the anchors and the caret go to its start,
+// and the mouse tool applies to it.
+void TDocForm::SelectAllFromMouse() {
     TDoc& D = Doc();
-    TFlagScope NoScroll(D, dfNoScrollToCaret);
-    TDocPos P = Pos;
-    DocLayout(D).LocatePosition(P, false);
-    D.SetCaret(P, 0);
+    D.SelectAll();
+    const TDocPos Start = D.Selection->First()->From;
+    D.SelAnchor = Start;
+    FMouseAnchors.Start = FMouseAnchors.End = Start;
+    SetCaretTo(Start);
+    ApplyMouseTool();
 }
 
 void TDocForm::BeginMouseSelection(uint8_t Mode) {
@@ -176,7 +180,7 @@ void TDocForm::SelectLineOf(const THitInfo& Hit, int32_t Flags) {
     FMouseAnchors.LinePar = Hit.Pos.Par;
     FMouseAnchors.Line = L->LineIndex;
     FMouseAnchors.Start = FMouseAnchors.End = Start;
-    MouseCaretTo(Start);
+    SetCaretTo(Start);
     BeginMouseSelection(2);
 }
 
@@ -188,7 +192,7 @@ void TDocForm::SelectParagraphOf(const THitInfo& Hit, int32_t Flags) {
     D.SelAnchor = At(P, 0);
     FMouseAnchors.Par = P;
     FMouseAnchors.Start = FMouseAnchors.End = D.SelAnchor;
-    MouseCaretTo(D.SelAnchor);
+    SetCaretTo(D.SelAnchor);
     BeginMouseSelection(3);
 }
 
@@ -316,19 +320,14 @@ void TDocForm::CtrlPress(const THitInfo& Hit) {
             D.SetSelection(S.From.Par, S.From.Char, S.To.Par, S.To.Char, 0);
             D.SelAnchor = S.From;
             FMouseAnchors.Start = FMouseAnchors.End = S.From;
-            MouseCaretTo(S.From);
+            SetCaretTo(S.From);
             BeginMouseSelection(1);
         }
     } else if (Hit.Kind == hkSelBar) {
         if (D.HasSelection()) {
             SelectLineOf(Hit, 4);
         } else {
-            D.SelectAll();
-            const TDocPos Start = D.Selection->First()->From;
-            D.SelAnchor = Start;
-            FMouseAnchors.Start = FMouseAnchors.End = Start;
-            MouseCaretTo(Start);
-            ApplyMouseTool();
+            SelectAllFromMouse();
             WMCancelMode();
         }
     }
@@ -376,12 +375,7 @@ void TDocForm::PlainPress(const THitInfo& Hit, uint32_t Keys, int32_t X, int32_t
         } else if (Hit.ClickAndType.Offered) {
             StartCharMode(Hit, true);
         } else if (Triple) {
-            D.SelectAll();
-            const TDocPos Start = D.Selection->First()->From;
-            D.SelAnchor = Start;
-            FMouseAnchors.Start = FMouseAnchors.End = Start;
-            MouseCaretTo(Start);
-            ApplyMouseTool();
+            SelectAllFromMouse();
         } else {
             SelectLineOf(Hit, 0);
         }
@@ -533,7 +527,7 @@ void TDocForm::DragSelection(const THitInfo& Hit, uint32_t Keys) {
         if (!First || !RangesEqual(New, *First)) {
             D.SetSelection(New.From.Par, New.From.Char, New.To.Par, New.To.Char, 0);
             D.SelAnchor = Anchor;
-            MouseCaretTo(CaretPos);
+            SetCaretTo(CaretPos);
         }
         break;
     }
@@ -557,7 +551,7 @@ void TDocForm::DragSelection(const THitInfo& Hit, uint32_t Keys) {
         }
         D.SetSelection(From.Par, From.Char, To.Par, To.Char, AddFlags);
         D.SelAnchor = Anchor;
-        MouseCaretTo(CaretPos);
+        SetCaretTo(CaretPos);
         break;
     }
     case 3: {
@@ -565,11 +559,11 @@ void TDocForm::DragSelection(const THitInfo& Hit, uint32_t Keys) {
         if (A < H) {
             D.SetSelection(A, 0, H, D.Par(H).CharCount(), AddFlags);
             D.SelAnchor = At(A, 0);
-            MouseCaretTo(At(H, D.Par(H).CharCount()));
+            SetCaretTo(At(H, D.Par(H).CharCount()));
         } else {
             D.SetSelection(H, 0, A, D.Par(A).CharCount(), AddFlags);
             D.SelAnchor = At(A, D.Par(A).CharCount());
-            MouseCaretTo(At(H, 0));
+            SetCaretTo(At(H, 0));
         }
         break;
     }
@@ -792,7 +786,7 @@ void TDocForm::DoubleClick(const THitInfo& Hit, uint32_t Keys) {
     D.SelAnchor = Start;
     FMouseAnchors.Start = Start;
     FMouseAnchors.End = End;
-    MouseCaretTo(Start);
+    SetCaretTo(Start);
     BeginMouseSelection(4);
     FLastDblClickTick = TickNow();
     FMoveCountdown = 3;

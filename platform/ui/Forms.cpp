@@ -856,29 +856,35 @@ bool GrabToPng(TControl* Control, const std::filesystem::path& FileName) {
 
 namespace {
 
-QString KeyText(uint16_t key, TShiftState shift, WideChar ch) {
-    if (ch) return QString(QChar(ch));
-    if (shift.Contains(ssAlt)) return {};
-    if (key >= 'A' && key <= 'Z') {
-        if (shift.Contains(ssCtrl)) return QString(QChar(key - 'A' + 1));
-        return QString(QChar(shift.Contains(ssShift) ? key : key + 32));
+// The character a key gives on a US keyboard layout (none with Alt, control characters with
+// Ctrl and a letter), unless the caller names it.
+QString KeyText(uint16_t Key, TShiftState Shift, WideChar Ch) {
+    if (Ch) return QString(QChar(Ch));
+    const bool shift = Shift.Contains(ssShift);
+    if (Shift.Contains(ssAlt)) return {};
+    if (Key >= 'A' && Key <= 'Z') {
+        if (Shift.Contains(ssCtrl)) return QString(QChar(Key - 'A' + 1));
+        return QString(QChar(shift ? Key : Key + 32));
     }
-    if (shift.Contains(ssCtrl)) return {};
-    if (key >= '0' && key <= '9' && !shift.Contains(ssShift)) return QString(QChar(key));
-    switch (key) {
-    case VK_SPACE:
-        return QStringLiteral(" ");
-    case VK_RETURN:
-        return QStringLiteral("\r");
-    case VK_ESCAPE:
-        return QString(QChar(0x1B));
-    case VK_BACK:
-        return QString(QChar(0x08));
-    case VK_TAB:
-        return QStringLiteral("\t");
-    default:
-        return {};
-    }
+    if (Shift.Contains(ssCtrl)) return {};
+    if (Key >= '0' && Key <= '9') return QString(QChar(shift ? u")!@#$%^&*("[Key - '0'] : Key));
+    if (Key >= VK_NUMPAD0 && Key <= VK_NUMPAD9) return QString(QChar('0' + Key - VK_NUMPAD0));
+    struct TOem {
+        uint16_t Key;
+        char16_t Plain, Shifted;
+    };
+    static constexpr TOem kOem[] = {
+        {VK_OEM_1, u';', u':'},     {VK_OEM_PLUS, u'=', u'+'},   {VK_OEM_COMMA, u',', u'<'},
+        {VK_OEM_MINUS, u'-', u'_'}, {VK_OEM_PERIOD, u'.', u'>'}, {VK_OEM_2, u'/', u'?'},
+        {VK_OEM_3, u'`', u'~'},     {VK_OEM_4, u'[', u'{'},      {VK_OEM_5, u'\\', u'|'},
+        {VK_OEM_6, u']', u'}'},     {VK_OEM_7, u'\'', u'"'},     {VK_MULTIPLY, u'*', u'*'},
+        {VK_ADD, u'+', u'+'},       {VK_SUBTRACT, u'-', u'-'},   {VK_DECIMAL, u'.', u'.'},
+        {VK_DIVIDE, u'/', u'/'},    {VK_SPACE, u' ', u' '},      {VK_RETURN, u'\r', u'\r'},
+        {VK_TAB, u'\t', u'\t'},     {VK_BACK, u'\b', u'\b'},     {VK_ESCAPE, 0x1B, 0x1B},
+    };
+    for (const TOem& o : kOem)
+        if (o.Key == Key) return QString(QChar(shift ? o.Shifted : o.Plain));
+    return {};
 }
 
 } // namespace

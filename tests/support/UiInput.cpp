@@ -10,6 +10,7 @@
 #include <QWheelEvent>
 #include <QWindow>
 
+#include "platform/ui/Forms.h"
 #include "platform/ui/UiPrivate.h"
 
 namespace mv::test {
@@ -40,34 +41,6 @@ Qt::MouseButton ButtonOf(TMouseButton Button) {
                                 : Qt::LeftButton;
 }
 
-// The character a US keyboard gives for a key, or none.
-QString KeyCharacter(uint16_t Key, TShiftState Shift) {
-    const bool shift = Shift.Contains(ssShift);
-    if (Shift.Contains(ssAlt)) return {};
-    if (Key >= 'A' && Key <= 'Z') {
-        if (Shift.Contains(ssCtrl)) return QString(QChar(Key - 'A' + 1));
-        return QString(QChar(shift ? Key : Key + 32));
-    }
-    if (Shift.Contains(ssCtrl)) return {};
-    if (Key >= '0' && Key <= '9') return QString(QChar(shift ? u")!@#$%^&*("[Key - '0'] : Key));
-    if (Key >= VK_NUMPAD0 && Key <= VK_NUMPAD9) return QString(QChar('0' + Key - VK_NUMPAD0));
-    struct TOem {
-        uint16_t Key;
-        char16_t Plain, Shifted;
-    };
-    static constexpr TOem kOem[] = {
-        {VK_OEM_1, u';', u':'},     {VK_OEM_PLUS, u'=', u'+'},   {VK_OEM_COMMA, u',', u'<'},
-        {VK_OEM_MINUS, u'-', u'_'}, {VK_OEM_PERIOD, u'.', u'>'}, {VK_OEM_2, u'/', u'?'},
-        {VK_OEM_3, u'`', u'~'},     {VK_OEM_4, u'[', u'{'},      {VK_OEM_5, u'\\', u'|'},
-        {VK_OEM_6, u']', u'}'},     {VK_OEM_7, u'\'', u'"'},     {VK_MULTIPLY, u'*', u'*'},
-        {VK_ADD, u'+', u'+'},       {VK_SUBTRACT, u'-', u'-'},   {VK_DECIMAL, u'.', u'.'},
-        {VK_DIVIDE, u'/', u'/'},    {VK_SPACE, u' ', u' '},      {VK_RETURN, u'\r', u'\r'},
-        {VK_TAB, u'\t', u'\t'},     {VK_BACK, u'\b', u'\b'},     {VK_ESCAPE, 0x1B, 0x1B},
-    };
-    for (const TOem& o : kOem)
-        if (o.Key == Key) return QString(QChar(shift ? o.Shifted : o.Plain));
-    return {};
-}
 
 // The widget that took the last press: it keeps the mouse until the release.
 QPointer<QWidget> g_pressed;
@@ -91,18 +64,7 @@ QWidget* WidgetAtClientPoint(TControl* Control, QPoint P) {
 } // namespace
 
 void SendKey(TWinControl* Control, uint16_t VirtualKey, TShiftState Shift) {
-    QWidget* w = WidgetOf(Control);
-    if (!w) return;
-    Qt::KeyboardModifiers mods = ModifiersOf(Shift);
-    if (VirtualKey >= VK_NUMPAD0 && VirtualKey <= VK_DIVIDE) mods |= Qt::KeypadModifier;
-    const int qk = ToolkitKeyFromVirtualKey(VirtualKey);
-    const QString text = KeyCharacter(VirtualKey, Shift);
-    QPointer<QWidget> guard(w);
-    QKeyEvent press(QEvent::KeyPress, qk, mods, text);
-    QCoreApplication::sendEvent(w, &press);
-    if (!guard) return;
-    QKeyEvent release(QEvent::KeyRelease, qk, mods, text);
-    QCoreApplication::sendEvent(w, &release);
+    platform::SendKey(Control, VirtualKey, Shift);
 }
 
 void SendChar(TWinControl* Control, WideChar Ch) {
