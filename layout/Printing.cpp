@@ -4,6 +4,9 @@
 #include <charconv>
 #include <climits>
 #include <cmath>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 
 #include "document/Doc.h"
 #include "document/Sections.h"
@@ -262,6 +265,58 @@ bool TPdfPrinterTarget::EndJob(std::string& Error) {
 void TPdfPrinterTarget::AbortDocument() {
     if (FDC) FDC->EndDocument();
     FDC.reset();
+}
+
+// ---- Minimum margins ---------------------------------------------------------------------
+
+TRect TMinMarginsCache::Get(const std::string& Printer, int32_t Width, int32_t Height,
+                            bool Landscape, const TQuery& Query,
+                            std::chrono::milliseconds Timeout) {
+    if (Printer == PrinterName)
+        for (auto it = Entries.rbegin(); it != Entries.rend(); ++it)
+            if (it->PageWidth == Width && it->PageHeight == Height && it->Landscape == Landscape)
+                return it->Margins;
+    if (!Query) return {};
+    // The worker keeps its own share of the answer, so a late one harms nobody.
+    struct TAnswer {
+        std::mutex Lock;
+        std::condition_variable Done;
+        bool Finished = false, Ok = false;
+        TRect Margins{};
+    };
+    auto answer = std::make_shared<TAnswer>();
+    std::thread([answer, Query, Printer, Width, Height, Landscape] {
+        TRect m{};
+        bool ok = false;
+        try {
+            ok = Query(Printer, Width, Height, Landscape, m);
+        } catch (...) {
+            ok = false;
+        }
+        std::lock_guard<std::mutex> hold(answer->Lock);
+        answer->Finished = true;
+        answer->Ok = ok;
+        answer->Margins = ok ? m : TRect{};
+        answer->Done.notify_all();
+    }).detach();
+    std::unique_lock<std::mutex> wait(answer->Lock);
+    if (!answer->Done.wait_for(wait, Timeout, [&] { return answer->Finished; })) {
+        if (Printer == PrinterName)
+            for (auto it = Entries.rbegin(); it != Entries.rend(); ++it)
+                if (it->Landscape == Landscape) return it->Margins;
+        return {};
+    }
+    if (Printer != PrinterName) {
+        Entries.clear();
+        PrinterName = Printer;
+    }
+    Entries.push_back(TCachedMinMargins{Width, Height, Landscape, answer->Margins});
+    return answer->Margins;
+}
+
+TMinMarginsCache& MinMarginsCache() {
+    static TMinMarginsCache cache;
+    return cache;
 }
 
 // ---- Host defaults -----------------------------------------------------------------------

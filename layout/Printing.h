@@ -4,7 +4,9 @@
 // itself asks its few questions through TPrintHost, so that it runs without any window.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -190,6 +192,40 @@ private:
     std::unique_ptr<platform::TDeviceContext> FDC;
     bool FPageOpen = false;
 };
+
+// ---- Minimum margins -----------------------------------------------------------------------
+
+// Minimum margins the default printer reported for one page size and orientation.
+struct TCachedMinMargins {
+    int32_t PageWidth = 0; // twips
+    int32_t PageHeight = 0;
+    bool Landscape = false;
+    TRect Margins{}; // twips; empty when the printer could not tell
+};
+
+// The minimum margins of the default printer, remembered per page size and orientation for
+// the run (a printer query may take long, or never answer). The cache belongs to one printer
+// (initially "?"); asking about another printer starts it afresh.
+class TMinMarginsCache {
+public:
+    // Asks the printer: true with Margins in twips, false when it cannot tell.
+    using TQuery = std::function<bool(const std::string& Printer, int32_t Width, int32_t Height,
+                                      bool Landscape, TRect& Margins)>;
+
+    std::string PrinterName = "?";
+    std::vector<TCachedMinMargins> Entries;
+
+    // The cache's answer for the page when it has one (newest first); otherwise Query runs on a
+    // worker thread for at most Timeout. Its answer (an empty rectangle for a failure) is
+    // cached; when it is late, the newest cached margins of the printer in the same
+    // orientation stand in (an empty rectangle when there are none) and nothing is cached, so
+    // that a later call asks again.
+    TRect Get(const std::string& Printer, int32_t Width, int32_t Height, bool Landscape,
+              const TQuery& Query, std::chrono::milliseconds Timeout);
+};
+
+// The program's cache.
+TMinMarginsCache& MinMarginsCache();
 
 // ---- The job -----------------------------------------------------------------------------
 

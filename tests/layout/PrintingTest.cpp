@@ -10,6 +10,7 @@
 #include <memory>
 #include <regex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "document/Doc.h"
@@ -426,6 +427,61 @@ TEST_F(PrintJob, NothingToPrint) {
     s.PageFilter = pfEvenPages;
     EXPECT_EQ(Print(s, target, {{0, 0}}).Result, prtRefused);
     EXPECT_FALSE(std::filesystem::exists(Dir / "none.pdf"));
+}
+
+} // namespace printingtest
+} // namespace mv
+
+namespace mv {
+namespace printingtest {
+
+// ---- Minimum margins -----------------------------------------------------------------------
+
+TEST(MinMargins, CachedPerPrinterAndPageWithATimeout) {
+    using namespace std::chrono_literals;
+    TMinMarginsCache cache;
+    int calls = 0;
+    const TMinMarginsCache::TQuery quick = [&](const std::string&, int32_t, int32_t, bool Landscape,
+                                               TRect& M) {
+        ++calls;
+        M = Landscape ? TRect{100, 200, 300, 400} : TRect{360, 360, 360, 360};
+        return true;
+    };
+    EXPECT_EQ(cache.Get("Laser", 12240, 15840, false, quick, 2000ms), (TRect{360, 360, 360, 360}));
+    EXPECT_EQ(cache.PrinterName, "Laser");
+    // The same page again comes from the cache.
+    EXPECT_EQ(cache.Get("Laser", 12240, 15840, false, quick, 2000ms), (TRect{360, 360, 360, 360}));
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(cache.Get("Laser", 12240, 15840, true, quick, 2000ms), (TRect{100, 200, 300, 400}));
+    EXPECT_EQ(calls, 2);
+
+    // A printer that never answers in time: the newest margins of the same orientation.
+    const TMinMarginsCache::TQuery slow = [](const std::string&, int32_t, int32_t, bool, TRect& M) {
+        std::this_thread::sleep_for(300ms);
+        M = TRect{1, 1, 1, 1};
+        return true;
+    };
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(cache.Get("Laser", 11906, 16838, false, slow, 30ms), (TRect{360, 360, 360, 360}));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 250ms);
+    EXPECT_EQ(cache.Entries.size(), 2u);
+    // Without anything cached for that printer a late answer gives an empty rectangle.
+    EXPECT_EQ(cache.Get("Other", 11906, 16838, false, slow, 30ms), TRect{});
+    EXPECT_EQ(cache.PrinterName, "Laser");
+
+    // A printer that cannot tell is remembered as such; another printer starts afresh.
+    const TMinMarginsCache::TQuery failing = [&](const std::string&, int32_t, int32_t, bool,
+                                                 TRect&) {
+        ++calls;
+        return false;
+    };
+    EXPECT_EQ(cache.Get("Inkjet", 11906, 16838, false, failing, 2000ms), TRect{});
+    EXPECT_EQ(cache.PrinterName, "Inkjet");
+    ASSERT_EQ(cache.Entries.size(), 1u);
+    const int before = calls;
+    EXPECT_EQ(cache.Get("Inkjet", 11906, 16838, false, failing, 2000ms), TRect{});
+    EXPECT_EQ(calls, before);
+    std::this_thread::sleep_for(350ms); // let the late workers finish before the test ends
 }
 
 } // namespace printingtest
