@@ -14,11 +14,13 @@
 #include <vector>
 
 #include "document/Doc.h"
+#include "document/Sections.h"
 #include "foundation/MsgBox.h"
 #include "foundation/Options.h"
 #include "layout/DocLayout.h"
 #include "layout/HeadlessRender.h"
 #include "layout/Printing.h"
+#include "tests/document/Fakes.h"
 #include "tests/support/TestSupport.h"
 
 namespace mv {
@@ -263,6 +265,45 @@ TEST_F(PrintJob, TwoPagesPerSheetOnLandscapeSheets) {
     EXPECT_NE(first.find("Page 1"), std::string::npos) << text;
     EXPECT_NE(first.find("Page 2"), std::string::npos) << text;
     EXPECT_EQ(first.find("Page 3"), std::string::npos) << text;
+}
+
+TEST_F(PrintJob, LandscapePagesAmongPortraitOnesAreTurned) {
+    Doc = std::make_unique<TDoc>(true);
+    SetPlainText(*Doc, "Upright\nTurned");
+    // The second page lies in a landscape section of its own.
+    TPar& first = Doc->Par(0);
+    first.Text.SetSize(first.Text.Size - 8);
+    first.Chars.SetSize(first.Chars.Size - 1);
+    auto section = std::make_unique<TSection>(Doc.get());
+    section->SetDefaults();
+    section->PageSetup = Doc->Sections.back()->PageSetup;
+    section->Format.BreakKind = sbNextPage;
+    test::AddRecord(first, rcSectionBreak, int32_t(section->Handle()));
+    first.TextChanged();
+    Doc->Sections.insert(Doc->Sections.begin(), std::move(section));
+    TPageSetup& wide = Doc->Sections.back()->PageSetup;
+    std::swap(wide.PageWidth, wide.PageHeight);
+    wide.Orientation = 1;
+    Doc->SetFlag(dfSectionBoundsStale);
+    Doc->UpdateSectionBounds();
+
+    const std::filesystem::path file = Dir / "turned.pdf";
+    TPdfPrinterTarget target(file.string(), 96);
+    PrintJobSettings s;
+    s.PagesPerSheetChoice = 1;
+    const TPrintOutcome out = Print(s, target);
+    ASSERT_EQ(out.Result, prtPrinted) << out.Message;
+    ASSERT_EQ(DocLayout(*Doc).PageCount(), 2);
+    // Both share one landscape sheet; the turned page arrives as a picture.
+    const std::string pdf = Slurp(file);
+    EXPECT_EQ(PdfPages(pdf), 1);
+    EXPECT_NE(pdf.find("/MediaBox [ 0 0 792 612 ]"), std::string::npos);
+    EXPECT_NE(pdf.find("/Subtype /Image"), std::string::npos);
+    bool tool = false;
+    const std::string text = PdfText(file, tool);
+    if (!tool) GTEST_SKIP() << "pdftotext is not installed: the text of the PDF is not checked";
+    EXPECT_NE(text.find("Upright"), std::string::npos) << text;
+    EXPECT_EQ(text.find("Turned"), std::string::npos) << text;
 }
 
 TEST_F(PrintJob, BookletPrintsSpreadsOnADuplexPrinter) {
