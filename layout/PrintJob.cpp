@@ -521,6 +521,9 @@ TPrintOutcome PrintDocumentPages(TDoc& Doc, const PrintJobSettings& Settings,
         return TPrintOutcome{prtRefused, "There is nothing to print.", 0};
     }
 
+    // PRINTDATE fields show the time of this job; a job that fails keeps the old time.
+    const TDateTime oldPrinted = Doc.Printed;
+    Doc.Printed = NowDateTime();
     bool progress = false;
     {
         PrintingInProgress = true;
@@ -572,11 +575,13 @@ TPrintOutcome PrintDocumentPages(TDoc& Doc, const PrintJobSettings& Settings,
                 }
             }
         } catch (...) {
+            Doc.Printed = oldPrinted;
             Target.AbortDocument();
             if (progress) host.EndProgress(false);
             throw;
         }
     }
+    if (outcome.Result == prtFailed || outcome.Result == prtRefused) Doc.Printed = oldPrinted;
     if (progress) host.EndProgress(outcome.Result == prtPrinted);
     outcome.SheetsPrinted = job.SheetsPrinted;
     state.RestoreView();

@@ -225,6 +225,7 @@ TEST_F(PrintJob, PagesGoToPdfWithTheirSizeAndText) {
     EXPECT_EQ(Host.ProgressTotal, 3);
     EXPECT_EQ(Host.ProgressDone, 3);
     EXPECT_TRUE(Host.Ended);
+    EXPECT_GT(Doc->Printed, 0); // the time PRINTDATE fields show
     // The job leaves the document's zoom and flags as they were.
     EXPECT_EQ(DocLayout(*Doc).Zoom, zoom);
     EXPECT_FALSE(Doc->Flag(dfPrintDrawing));
@@ -435,6 +436,7 @@ TEST_F(PrintJob, AFailingPrinterReportsAndLeavesDocumentAndSettings) {
     const int32_t zoom = DocLayout(*Doc).Zoom, dpi = DocLayout(*Doc).ZoomedDpiY;
     const int32_t pages = DocLayout(*Doc).PageCount();
     const bool noUpdates = Doc->Flag(dfNoWindowUpdates);
+    Doc->Printed = 1234.5;
     TFailingTarget target((Dir / "fail.pdf").string(), 96);
     PrintJobSettings s;
     s.Copies = 2;
@@ -449,6 +451,7 @@ TEST_F(PrintJob, AFailingPrinterReportsAndLeavesDocumentAndSettings) {
     EXPECT_FALSE(Doc->Flag(dfPrintDrawing));
     EXPECT_EQ(Doc->Flag(dfNoWindowUpdates), noUpdates);
     EXPECT_FALSE(PrintingInProgress);
+    EXPECT_EQ(Doc->Printed, 1234.5);
     EXPECT_EQ(Options.Print.Collate, before.Collate);
     EXPECT_EQ(Options.Print.TwoSided, before.TwoSided);
     EXPECT_EQ(Options.Print.PrnDuplexInfoEx, before.PrnDuplexInfoEx);
