@@ -262,6 +262,8 @@ std::vector<TPrintStep> BuildPrintPlan(const TPrintOrderParams& Q) {
                 if (docPerCopy) B.Add(psStartDoc);
                 for (int32_t i = 0; i < L; ++i)
                     B.Slot(i);
+                // Each copy starts on a sheet of its own, so that copies can be told apart.
+                if (P > 1 && !docPerCopy) B.Add(psEndSheet);
                 if (docPerCopy) B.Add(psEndDoc);
             }
         } else {

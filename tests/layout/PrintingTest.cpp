@@ -252,11 +252,11 @@ TEST_F(PrintJob, TwoPagesPerSheetOnLandscapeSheets) {
     s.Copies = 2;
     const TPrintOutcome out = Print(s, target, {{0, 2}});
     ASSERT_EQ(out.Result, prtPrinted) << out.Message;
-    // Three pages two to a sheet, twice: each copy ends on a sheet of its own half filled.
+    // Three pages two to a sheet, twice: each copy starts on a sheet of its own.
     const std::string pdf = Slurp(file);
-    EXPECT_EQ(PdfPages(pdf), 3);
+    EXPECT_EQ(PdfPages(pdf), 4);
     EXPECT_NE(pdf.find("/MediaBox [ 0 0 792 612 ]"), std::string::npos);
-    ASSERT_EQ(target.PageSizes.size(), 3u);
+    ASSERT_EQ(target.PageSizes.size(), 4u);
     EXPECT_EQ(target.PageSizes[0].Width, 792);
     bool tool = false;
     const std::string text = PdfText(file, tool);

@@ -203,6 +203,11 @@ TEST(PrintOrder, OnePassCopiesAndCollate) {
     EXPECT_EQ(plan.front(), (TPrintStep{psProgress, 6, 0}));
     EXPECT_EQ(Count(plan, psPrompt), 0);
     EXPECT_TRUE(BuildPrintPlan(Order(0)).empty());
+    // With several pages a sheet each collated copy starts on a new sheet.
+    TPrintOrderParams nup = Order(3, 2, true);
+    nup.PagesPerSide = 2;
+    EXPECT_EQ(Count(BuildPrintPlan(nup), psEndSheet), 2);
+    EXPECT_EQ(Count(BuildPrintPlan(Order(3, 2, true)), psEndSheet), 0);
 }
 
 TEST(PrintOrder, DuplexPrinterMakesADocumentPerCollatedCopy) {
