@@ -324,14 +324,21 @@ int32_t TDoc::NoteRefParOf(int32_t P, bool MustBegin) {
                                     [&](const auto& F) { return F.get() == Ref; });
     if (!Listed) return -1;
     const TObjectHandle H = Ref->Handle();
-    for (int32_t p = 0; p < StoryCounts[stBody]; ++p) {
+    auto HoldsStart = [&](int32_t p) {
         bool Found = false;
         ForEachFieldMark(Par(p), [&](int Code, TObjectHandle Mark) {
             Found = Code == rcFieldStart && Mark == H;
             return !Found;
         });
-        if (Found) return p;
-    }
+        return Found;
+    };
+    // The reference's last known position is checked first (painting asks for every note
+    // line, and a scan of the whole body for each made printing quadratic); the scan stays
+    // for positions that are out of date.
+    const int32_t Known = Ref->Range.From.Par;
+    if (Known >= 0 && Known < StoryCounts[stBody] && HoldsStart(Known)) return Known;
+    for (int32_t p = 0; p < StoryCounts[stBody]; ++p)
+        if (HoldsStart(p)) return p;
     return -1;
 }
 

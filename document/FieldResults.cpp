@@ -779,7 +779,10 @@ void TDoc::UpdateFields(const TCompoundFragment* Fragment, const TDocRange* Rang
             Step->Redo();
             AddSubOperation(std::move(Step));
             MarkChangedFrom(Old.From.Par);
-            SetFlag(dfFieldPositionsStale);
+            // Only that paragraph's positions moved: rescanning it keeps the header and footer
+            // fields of every printed or painted page from rescanning the whole document.
+            if (Flag(dfFieldPositionsStale)) continue;
+            RescanFieldPositions(Old.From.Par);
             continue;
         }
         SetFieldMark(F, Old.From.Par, Old.From.Char, FieldMarksAll, true, 0);

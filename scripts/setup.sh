@@ -14,7 +14,7 @@ PACKAGES=(
   libcurl4-openssl-dev
   fonts-liberation2 fonts-urw-base35 fonts-dejavu-core
   hyphen-en-us hyphen-de hyphen-fr hyphen-es hyphen-ru
-  xdg-utils
+  xdg-utils poppler-utils
   clang clang-14 libclang-rt-14-dev llvm-14
 )
 

@@ -160,8 +160,13 @@ void TDeviceContext::SelectBitmap(TGdiBitmap& Bitmap) {
 void TDeviceContext::NewPage() {
     if (!FImpl->Image) cairo_show_page(FImpl->Cr);
 }
-void TDeviceContext::EndDocument() {
-    if (!FImpl->Image) cairo_surface_finish(FImpl->Surface);
+bool TDeviceContext::EndDocument() {
+    if (FImpl->Image) return true;
+    cairo_surface_finish(FImpl->Surface);
+    return cairo_surface_status(FImpl->Surface) == CAIRO_STATUS_SUCCESS;
+}
+void TDeviceContext::SetPageSize(double WidthPt, double HeightPt) {
+    if (!FImpl->Image) cairo_pdf_surface_set_size(FImpl->Surface, WidthPt, HeightPt);
 }
 
 bool TDeviceContext::SaveToPng(const std::filesystem::path& FileName) {

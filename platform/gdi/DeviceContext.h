@@ -96,9 +96,12 @@ public:
     // a memory context); the drawing state, clipping included, is kept. The context shares
     // the bitmap's pixels and keeps them alive.
     void SelectBitmap(TGdiBitmap& Bitmap);
-    // Print contexts: ends the current page and starts the next; EndDocument finishes the file.
+    // Print contexts: ends the current page and starts the next; EndDocument finishes the file
+    // (false when it could not be written). SetPageSize sets the size of the page being
+    // started (before anything is drawn on it).
     void NewPage();
-    void EndDocument();
+    bool EndDocument();
+    void SetPageSize(double WidthPt, double HeightPt);
     // Writes the image as PNG (for debugging and tests); false on failure or for print contexts.
     bool SaveToPng(const std::filesystem::path& FileName);
 
