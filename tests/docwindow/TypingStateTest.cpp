@@ -10,6 +10,7 @@
 #include "docwindow/Completion.h"
 #include "foundation/Options.h"
 #include "layout/DocLayout.h"
+#include "platform/ui/SystemMetrics.h"
 
 namespace mv::test {
 
@@ -219,6 +220,19 @@ TEST(TypingSeparators, SpanishMarksFollowTheUsersLanguage) {
         // The phrase prefixes of a completion follow the same table.
         EXPECT_EQ(CompletionTypedLength(Wide("si\xBFno")), Spanish ? 3 : 5) << Locale;
     }
+}
+
+// Unless a test sets its own, the wheel scrolls by the system's lines per notch.
+TEST_F(TypingFixture, WheelTakesTheSystemsLines) {
+    ASSERT_EQ(TDocForm::WheelScrollLines, 0);
+    TDocForm& F = Open(LongBody(80), 700, 500);
+    DL().PaginateAll();
+    DL().ArrangePages();
+    DL().SetScrollPos(TPoint{0, 600});
+    ASSERT_EQ(DL().ScrollPos.Y, 600);
+    const TRect V = F.ViewRect();
+    F.WMMouseWheel(0, -120, F.ClientToScreen(TPoint{(V.Left + V.Right) / 2, V.Top + 10}));
+    EXPECT_EQ(DL().ScrollPos.Y, 600 + platform::WheelScrollLines() * 16);
 }
 
 } // namespace mv::test
