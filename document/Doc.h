@@ -125,6 +125,15 @@ public:
     int32_t TrackedWordExtra = 0;
     uint32_t TrackedSince = 0;
 
+    // ---- Typing state (document window) ----------------------------------------------------
+    // Characters typed into the document: one per typed character, and the characters an
+    // accepted word completion added beyond what had been typed of it. The window sets the
+    // word-character flag for the character it is about to type (not a typing separator).
+    // The horizontal-move flag is state flag dfTypingScroll, the discrete-scroll flag state
+    // flag 12 (the layout's dfScrollByThirds).
+    int32_t TypedCharCount = 0;
+    bool TypedCharIsWordChar = false;
+
     // ---- State flags ---------------------------------------------------------------------
     std::array<uint8_t, DocFlagCount> StateFlags{};
     std::vector<uint32_t> FlagStack; // number + (old value << 16)

@@ -13,10 +13,12 @@
 #include "foundation/Options.h"
 #include "layout/DocLayout.h"
 #include "layout/LineLayout.h"
+#include "platform/base/Encoding.h"
 #include "platform/ui/ExtCtrls.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/Keys.h"
 #include "platform/ui/StdCtrls.h"
+#include "platform/ui/SystemMetrics.h"
 
 namespace mv {
 
@@ -28,7 +30,6 @@ namespace {
 constexpr int32_t SoundPopupShown = 2190;
 constexpr int32_t SoundCompletionAccepted = 2200;
 // The width of a vertical scroll bar, which the list shows when it holds many items.
-constexpr int32_t VerticalScrollBarWidth = 17;
 
 // The popup and what it shows; the form lives from its first use to the end of the program.
 struct TPopupState {
@@ -167,6 +168,18 @@ bool IsCompletionSeparator(char16_t Ch, bool Spanish) {
     }
 }
 
+bool IsCompletionSeparator(char16_t Ch) {
+    // The language is asked only for the two characters it decides.
+    const uint8_t B = TypingByte(Ch);
+    if (B == 161 || B == 191) return UserLanguageIsSpanish();
+    return IsCompletionSeparator(Ch, false);
+}
+
+bool UserLanguageIsSpanish() {
+    constexpr uint32_t PrimaryLanguageMask = 0x3FF, LangSpanish = 10;
+    return (UserDefaultLcid() & PrimaryLanguageMask) == LangSpanish;
+}
+
 bool IsCompletionQuote(char16_t Ch) {
     const uint8_t B = TypingByte(Ch);
     return B == 34 || B == 39 || B == 96 || B == 132 || (B >= 145 && B <= 148) || B == 171 ||
@@ -297,7 +310,7 @@ void ShowViduzIrirPopup(TDocForm& Form, std::vector<TCompletionCandidate> Candid
     for (const TCompletionCandidate& K : S.Candidates)
         TextW = std::max(TextW, C.TextWidth(K.Text));
     int32_t ListW = TextW + 8;
-    if (Count > ScreenH / 4 / ItemH) ListW += VerticalScrollBarWidth;
+    if (Count > ScreenH / 4 / ItemH) ListW += ScrollBarWidth();
     const int32_t Rows = std::max(1, std::min(Count, (2 * ScreenH / 5) / ItemH));
     const int32_t ListH = Rows * ItemH + 4;
 
@@ -500,8 +513,7 @@ void TDocForm::AcceptCompletion() {
         Inserted.To = D.Caret;
         if (D.Caret.Par == Start.Par) Host.CollectCompletionWords(D, Inserted);
         D.AddEditingTime();
-        // The typed-character count grows by CompletionTypedLength(Text) once the document
-        // keeps one.
+        D.TypedCharCount += CompletionTypedLength(Text);
 
         if (Options.Autocorrect.AsYouType && D.Caret.Par == Start.Par) {
             const TDocPos After = D.Caret;

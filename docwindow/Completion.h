@@ -94,8 +94,12 @@ const WideString& ViduzIrirRemembered();
 bool ViduzIrirNavigate(uint16_t Key);
 
 // The word separators of typing (Windows-1252 positions for the characters from 128 on);
-// Spanish adds the inverted question and exclamation marks.
-bool IsCompletionSeparator(char16_t Ch, bool Spanish = false);
+// Spanish adds the inverted question and exclamation marks. Without Spanish given, the user's
+// default language decides.
+bool IsCompletionSeparator(char16_t Ch, bool Spanish);
+bool IsCompletionSeparator(char16_t Ch);
+// True when the user's default language (the system locale) is Spanish.
+bool UserLanguageIsSpanish();
 // The quote characters of typing.
 bool IsCompletionQuote(char16_t Ch);
 // The proper prefixes of a candidate that end just before a run of separators ("A B C"

@@ -21,6 +21,7 @@
 #include "platform/ui/Buttons.h"
 #include "platform/ui/ExtCtrls.h"
 #include "platform/ui/Forms.h"
+#include "platform/ui/SystemMetrics.h"
 
 namespace mv {
 
@@ -206,7 +207,7 @@ struct TControlLayout {
 
 TRect ViewRectFor(const TRect& C, const TControlLayout& L, bool Preview) {
     if (Preview) return C;
-    const int32_t S = TDocForm::ScrollBarSize;
+    const int32_t S = TDocForm::ScrollBarSize();
     TRect V = C;
     if (L.VerRuler) V.Left += TRuler::Size;
     if (L.Ruler) V.Top += TRuler::Size;
@@ -353,7 +354,7 @@ void TDocForm::ArrangeControls(const TRect& C) {
         A.PageButtons = !Draft;
     }
 
-    const int32_t S = ScrollBarSize;
+    const int32_t S = ScrollBarSize();
     Place(HorScrlBar95, A.HorBar, 0, C.Bottom - S, C.Right - (A.VerBar ? S : 0), S);
     Place(ViewPanel, A.ViewPanel, C.Right - S, 0, S, 2 * S);
     const int32_t PanelH = (A.PageButtons ? 2 * S : 0) + (A.HorBar ? S : 0);
@@ -485,6 +486,10 @@ void TDocForm::HideTransientMarks() {
     // come with the rulers' own code.
     if (FResize.Drawn && FDoc && !FDetached) DrawResizeBand();
     EraseScrollAnchor();
+}
+
+int32_t TDocForm::ScrollBarSize() {
+    return platform::ScrollBarWidth();
 }
 
 // ---- Focus, activation and closing ----------------------------------------------------------
@@ -739,7 +744,7 @@ void TDocForm::FormResized() {
 }
 
 void TDocForm::PlaceViewButtons(bool PageButtons) {
-    const int32_t S = ScrollBarSize;
+    const int32_t S = ScrollBarSize();
     if (DraftSpdBtn && PrintLayoutSpdBtn) {
         DraftSpdBtn->SetBounds(0, 0, S, S);
         PrintLayoutSpdBtn->SetBounds(0, S, S, S);

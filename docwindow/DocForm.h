@@ -208,8 +208,8 @@ public:
     void FormResized();
     // The view and page buttons in their panels (shown with the panels' decisions).
     void PlaceViewButtons(bool PageButtons);
-    // The scroll bars' width and height; the rulers' thickness.
-    static constexpr int32_t ScrollBarSize = 17;
+    // The scroll bars' width and height: the system's.
+    static int32_t ScrollBarSize();
     // What the document must paint at the next paint of the view (client coordinates; the
     // rest of the view's surface is current, so a paint only shows it); the surface size the
     // view painted last (a new surface is painted whole).
@@ -387,8 +387,9 @@ public:
     void StartPan(int32_t X, int32_t Y);
     void PanMove(int32_t X, int32_t Y);
     // ---- further DocScroll.cpp members below ----
-    // The system's wheel setting: lines per notch (-1: a page per notch).
+    // Lines per wheel notch (-1: a page per notch); 0 takes the system's setting.
     static int32_t WheelScrollLines;
+    static int32_t WheelLines();
 
     // ==== Completion.cpp: the word-completion popup ========================================
     void AcceptCompletion();

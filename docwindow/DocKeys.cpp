@@ -34,7 +34,6 @@ using platform::CP_ACP;
 using platform::GetTickCount;
 using platform::MultiByteToWide;
 using platform::TShiftState;
-using platform::UserDefaultLcid;
 using platform::VK_APPS;
 using platform::VK_BACK;
 using platform::VK_CAPITAL;
@@ -122,7 +121,7 @@ bool IsSeparator(uint8_t C) {
                    {187, 187}}))
         return true;
     // Spanish opening marks.
-    return (C == 161 || C == 191) && (UserDefaultLcid() & 0x3FF) == 10;
+    return (C == 161 || C == 191) && UserLanguageIsSpanish();
 }
 
 // Characters that do not change the typing language or font character set.
@@ -436,6 +435,13 @@ int TDocForm::NavigateByKey(uint16_t Key, TShiftState Shift) {
 
     int Result = 0;
     auto Go = [&](TDocPos Target) {
+        // Arrow, Home and End moves may scroll by whole steps; moves along the line keep a
+        // side margin when they scroll.
+        TFlagScope Scrolling(D);
+        if (Options.Edit.DiscrVerScroll && (Key == VK_END || Key == VK_HOME || Key == VK_LEFT ||
+                                            Key == VK_UP || Key == VK_RIGHT || Key == VK_DOWN))
+            Scrolling.On(dfScrollByThirds);
+        if (!Ctrl && (Key == VK_LEFT || Key == VK_RIGHT)) Scrolling.On(dfTypingScroll);
         MoveOrExtendTo(Target, Move);
         Result = 1;
     };
@@ -609,31 +615,39 @@ bool TDocForm::LineMoveTarget(const TDocPos& Start, bool Up, bool Move, TDocPos&
 
     // Line-wise: with Shift, and in headers and footers.
     if ((FFlags & dwShiftNavigation) || D.EditedHeaderFooter) {
-        TPar& P = D.Par(Start.Par);
-        if (Up) {
-            if (From->LineIndex > 0)
-                return Into(*P.Lines[size_t(From->LineIndex - 1)], 0, FDesiredX);
-            for (int32_t Par = Start.Par - 1; Par >= Story.From.Par; --Par) {
-                TPar& Prev = D.Par(Par);
-                if (!Prev.Lines.empty()) return Into(*Prev.Lines.back(), 0, FDesiredX);
+        const TField* Area = D.EditedHeaderFooter;
+        const bool Found = [&] {
+            TPar& P = D.Par(Start.Par);
+            if (Up) {
+                if (From->LineIndex > 0)
+                    return Into(*P.Lines[size_t(From->LineIndex - 1)], 0, FDesiredX);
+                for (int32_t Par = Start.Par - 1; Par >= Story.From.Par; --Par) {
+                    TPar& Prev = D.Par(Par);
+                    if (!Prev.Lines.empty()) return Into(*Prev.Lines.back(), 0, FDesiredX);
+                }
+                if (FFlags & dwShiftNavigation) {
+                    Target = Story.From;
+                    return true;
+                }
+                return D.EditedHeaderFooter && AreaMoveTarget(true, Move, Target);
+            }
+            if (From->LineIndex + 1 < P.LineCount())
+                return Into(*P.Lines[size_t(From->LineIndex + 1)], 0, FDesiredX);
+            for (int32_t Par = Start.Par + 1; Par <= Story.To.Par; ++Par) {
+                TPar& Next = D.Par(Par);
+                if (!Next.Lines.empty()) return Into(*Next.Lines.front(), 0, FDesiredX);
             }
             if (FFlags & dwShiftNavigation) {
-                Target = Story.From;
+                Target = Pos(Story.To.Par, D.Par(Story.To.Par).CharCount(), LineHintLater);
                 return true;
             }
-            return D.EditedHeaderFooter && AreaMoveTarget(true, Move, Target);
-        }
-        if (From->LineIndex + 1 < P.LineCount())
-            return Into(*P.Lines[size_t(From->LineIndex + 1)], 0, FDesiredX);
-        for (int32_t Par = Start.Par + 1; Par <= Story.To.Par; ++Par) {
-            TPar& Next = D.Par(Par);
-            if (!Next.Lines.empty()) return Into(*Next.Lines.front(), 0, FDesiredX);
-        }
-        if (FFlags & dwShiftNavigation) {
-            Target = Pos(Story.To.Par, D.Par(Story.To.Par).CharCount(), LineHintLater);
-            return true;
-        }
-        return D.EditedHeaderFooter && AreaMoveTarget(false, Move, Target);
+            return D.EditedHeaderFooter && AreaMoveTarget(false, Move, Target);
+        }();
+        // Within the area being edited the wanted x follows the caret from line to line.
+        if (Found && Area && D.EditedHeaderFooter == Area && Target.Par >= Story.From.Par &&
+            Target.Par <= Story.To.Par)
+            if (TLine* L = LineOf(D, Target)) FDesiredX = GetCharX(*L, Target.Char - L->FirstChar);
+        return Found;
     }
 
     // Visual: the line above or below on the screen, across columns and pages.
@@ -1057,13 +1071,15 @@ int TDocForm::TypeCharacter(uint8_t Ch) {
 
     FFlags &= ~(dwCapsLockPressed | dwNumLockPressed);
     const bool Separator = IsSeparator(Ch);
+    D.TypedCharIsWordChar = !Separator;
 
     TMemory Text;
     Text.AppendByte(Ch);
     TPerformResult Done;
     {
-        TFlagScope KeepFont(D);
-        if (IsNonLetter(Ch)) KeepFont.On(dfKeepTypingFont);
+        // Typing keeps a margin of a fifth of the view to the side when it scrolls.
+        TFlagScope Typing(D, dfTypingScroll);
+        if (IsNonLetter(Ch)) Typing.On(dfKeepTypingFont);
         Done = D.PerformOperation(opTypeFormattedText, {&Text, uint16_t(0)});
     }
     if (Done.Recorded()) {
@@ -1075,6 +1091,7 @@ int TDocForm::TypeCharacter(uint8_t Ch) {
             Op->GroupCategory = 0;
         }
         D.AddEditingTime();
+        ++D.TypedCharCount;
     }
 
     // The keystroke sound.

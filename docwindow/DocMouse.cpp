@@ -26,6 +26,7 @@
 #include "layout/DocLayout.h"
 #include "layout/Page.h"
 #include "platform/base/Clock.h"
+#include "platform/ui/SystemMetrics.h"
 
 namespace mv {
 
@@ -59,10 +60,6 @@ constexpr uint32_t KeyFlagMask = MK_LBUTTON | MK_RBUTTON | MK_SHIFT | MK_CONTROL
 bool KeysAre(uint32_t Keys, uint32_t Exactly) {
     return (Keys & KeyFlagMask) == Exactly;
 }
-
-// The system's double-click time: a third press this soon after a double click is a triple
-// click.
-constexpr uint32_t DoubleClickTime = 500;
 
 constexpr int32_t sndClick = 13000;
 constexpr int32_t sndDoubleClick = 13100;
@@ -238,8 +235,10 @@ bool TDocForm::LeftPress(uint32_t Keys, int32_t X, int32_t Y) {
         D.ClearFlag(dfClickAndTypeRecorded);
     }
 
-    const bool Triple =
-        FLastDblClickTick != 0 && platform::GetTickCount() - FLastDblClickTick <= DoubleClickTime;
+    // A third press within the system's double-click time after a double click is a triple
+    // click.
+    const bool Triple = FLastDblClickTick != 0 &&
+                        platform::GetTickCount() - FLastDblClickTick <= platform::DoubleClickTime();
 
     switch (Tool) {
     case mtHand:

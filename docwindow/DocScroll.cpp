@@ -14,6 +14,7 @@
 #include "layout/DocLayout.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/StdCtrls.h"
+#include "platform/ui/SystemMetrics.h"
 
 namespace mv {
 
@@ -29,7 +30,11 @@ bool ForwardingWheel = false;
 
 } // namespace
 
-int32_t TDocForm::WheelScrollLines = 3;
+int32_t TDocForm::WheelScrollLines = 0;
+
+int32_t TDocForm::WheelLines() {
+    return WheelScrollLines != 0 ? WheelScrollLines : platform::WheelScrollLines();
+}
 
 bool TDocForm::WMMouseWheel(uint32_t Keys, int32_t Delta, TPoint ScreenPoint) {
     if (!CanProcess()) return false;
@@ -67,7 +72,7 @@ bool TDocForm::WMMouseWheel(uint32_t Keys, int32_t Delta, TPoint ScreenPoint) {
         Host.Execute(Delta > 0 ? cmZoomIn : cmZoomOut);
     } else if (Mods == 0 || Mods == MK_SHIFT) {
         TDocLayout& L = DocLayout(*FDoc);
-        const int32_t N = WheelScrollLines;
+        const int32_t N = WheelLines();
         const int32_t Dir = Delta > 0 ? -1 : 1;
         const int32_t Small = VerScrlBar95 ? VerScrlBar95->SmallChange() : 16;
         const int32_t Large = std::max(1, FViewHeight);

@@ -248,7 +248,7 @@ TEST(CompletionTables, PhrasePrefixesAndTypedLength) {
     EXPECT_FALSE(IsCompletionSeparator(u'\''));
     EXPECT_FALSE(IsCompletionSeparator(u'7'));
     EXPECT_TRUE(IsCompletionSeparator(char16_t(0x201C)));
-    EXPECT_FALSE(IsCompletionSeparator(char16_t(0xBF)));
+    EXPECT_FALSE(IsCompletionSeparator(char16_t(0xBF), false));
     EXPECT_TRUE(IsCompletionSeparator(char16_t(0xBF), true));
     EXPECT_TRUE(IsCompletionQuote(char16_t(0x2019)));
 }

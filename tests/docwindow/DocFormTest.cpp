@@ -72,7 +72,7 @@ TEST_F(WindowFixture, ControlPlacementFollowsTheOptions) {
     };
     // A narrow window, so that the page is wider than the view.
     TDocForm& F = Open("text", 300, 400);
-    const int32_t S = TDocForm::ScrollBarSize, R = TRuler::Size;
+    const int32_t S = TDocForm::ScrollBarSize(), R = TRuler::Size;
     for (const TCase& C : Cases) {
         SCOPED_TRACE(std::string(C.Shown));
         Options.View.Flags.ScrollBars = C.ScrollBars;
@@ -219,7 +219,8 @@ TEST_F(WindowFixture, WindowSizeHasAMinimum) {
     F.WMWindowPosChanging(W, H, false);
     EXPECT_EQ(W, 100);
     EXPECT_EQ(H, 250);
-    EXPECT_EQ(F.ViewRect().Bottom, 250 - TRuler::Size - (F.HorScrlBar95->Visible() ? 17 : 0));
+    EXPECT_EQ(F.ViewRect().Bottom,
+              250 - TRuler::Size - (F.HorScrlBar95->Visible() ? TDocForm::ScrollBarSize() : 0));
 }
 
 // View and client coordinates differ by the view's corner and the scroll position.
