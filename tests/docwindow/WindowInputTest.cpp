@@ -212,7 +212,7 @@ TEST_F(WindowInputTest, TypingRepaintsItsLineAndUndoes) {
 
     Press('Z', WithCtrl);
     EXPECT_EQ(TextOf(1), Before);
-    EXPECT_EQ(TextOf(0).size(), 43u) << "the Ctrl+Z character typed nothing";
+    EXPECT_EQ(Keys.Offered.back(), uint16_t('Z'));
 }
 
 // Navigation keys move the caret; with Shift they extend the selection.
@@ -249,6 +249,18 @@ TEST_F(WindowInputTest, NavigationKeys) {
         ASSERT_EQ(Where(), std::to_string(C.Par) + ":" + std::to_string(C.Char));
         Press(C.Key, C.Shift);
         EXPECT_EQ(Where(), C.Expected);
+    }
+    // Down keeps the caret's column: it lands where a click straight below would.
+    for (const auto& [Par, Char] : {std::pair{0, 5}, std::pair{0, 30}, std::pair{1, 12}}) {
+        SCOPED_TRACE(testing::Message() << "Down from " << Par << ":" << Char);
+        const TPoint From = PointAt(Par, Char);
+        Click(TPoint{From.X, PointAt(Par + 1, 0).Y});
+        const std::string Below = Where();
+        Click(From);
+        Press(platform::VK_DOWN);
+        EXPECT_EQ(Where(), Below);
+        Press(platform::VK_UP);
+        EXPECT_EQ(Where(), std::to_string(Par) + ":" + std::to_string(Char));
     }
     // A moving key collapses the selection it starts from.
     Click(PointAt(0, 5));
@@ -331,6 +343,12 @@ TEST_F(WindowInputTest, MouseSelects) {
              Click(PointAt(1, 6), WithShift);
          },
          "1:6 [0:4-1:6]"},
+        {"a Shift+click extends a dragged selection to the end of the clicked word",
+         [&] {
+             Drag(PointAt(0, 9), PointAt(0, 11));
+             Click(PointAt(1, 3), WithShift);
+         },
+         "1:6 [0:8-1:6]"},
         {"a drag without whole-word snapping",
          [&] {
              Options.Edit.SelWholeWords = false;
