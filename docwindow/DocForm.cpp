@@ -440,6 +440,16 @@ void TDocForm::ShowDocCaret() {
 }
 
 void TDocForm::ScheduleCaretShow() {
+    // The document ends every caret move, paint and scroll here, after it recomputed the
+    // caret's shape and place: the system caret follows them, so that the idle pass shows it
+    // where the caret now is (and as tall as the text there).
+    if (FView && CanProcess() && Showing() && HasFocus() && !(FFlags & dwCaretShown)) {
+        TDocLayout& L = DocLayout(*FDoc);
+        const TRect R = FView->CaretRect();
+        const int32_t W = std::max(1, L.CaretWidth), H = std::max(1, L.CaretHeight);
+        if (R.Width() != W || R.Height() != H) FView->CreateCaret(W, H);
+        FView->SetCaretPos(L.SystemCaretPos());
+    }
     if (CanShowCaret())
         FFlags |= dwCaretPending;
     else

@@ -3,6 +3,7 @@
 // and the pixels the window shows. Nothing here calls a handler of the window directly.
 #include <functional>
 
+#include "document/DocFlags.h"
 #include "document/Selection.h"
 #include "foundation/Fonts.h"
 #include "platform/ui/Controls.h"
@@ -58,6 +59,9 @@ protected:
     // A shown window with the focus on its page view and everything painted.
     TDocForm& OpenFocused(const std::string& Rtf, int Width = 700, int Height = 500) {
         TDocForm& F = Open(Rtf, Width, Height);
+        // Opened, the document is ready (scrolls and zooms re-create the caret), as the
+        // shell leaves the documents it opens.
+        Doc->SetFlag(dfReady);
         F.View()->SetFocus();
         test::ProcessEvents();
         return F;
@@ -483,6 +487,68 @@ TEST_F(WindowInputTest, PaintsTextAndCaret) {
     EXPECT_GT(ChangedRows(Before, After, Caret.Top, Caret.Bottom), 0) << "the caret is drawn";
     EXPECT_EQ(ChangedRows(Before, After, 0, Caret.Top), 0);
     EXPECT_EQ(ChangedRows(Before, After, Caret.Bottom, Before.Height), 0);
+}
+
+} // namespace window_input
+} // namespace mv::test
+
+namespace mv::test {
+namespace window_input {
+
+// With the view scrolled away from the caret, a click lands on the character under the
+// pointer, and typing brings the caret back into view; the caret is drawn where it now is.
+TEST_F(WindowInputTest, ScrolledViewClicksAndTyping) {
+    TDocForm& F = OpenFocused(LongBody(60));
+    const TRect V = F.ViewRect();
+    const int X = (V.Left + V.Right) / 2, Y = (V.Top + V.Bottom) / 2;
+    for (int i = 0; i < 5; ++i)
+        test::SendWheel(View(), -120, X, Y);
+    ASSERT_GT(DL().ScrollPos.Y, 0);
+    // The paragraph under the middle of the view.
+    int32_t Par = -1;
+    for (int32_t P = 0; P < Doc->ParCount() && Par < 0; ++P) {
+        const TPoint Pt = PointAt(P, 4);
+        if (Pt.Y > Y) Par = P;
+    }
+    ASSERT_GE(Par, 0);
+    Click(PointAt(Par, 4));
+    EXPECT_EQ(Where(), std::to_string(Par) + ":4");
+    // Scrolled back to the top, the caret is out of sight; typing shows it again.
+    for (int i = 0; i < 5; ++i)
+        test::SendWheel(View(), 120, X, Y);
+    ASSERT_EQ(DL().ScrollPos.Y, 0);
+    Type("x");
+    EXPECT_EQ(TextOf(Par).substr(0, 6), "Paraxg");
+    EXPECT_GT(DL().ScrollPos.Y, 0);
+    const TPoint Caret = PointAt(Par, 5);
+    EXPECT_GE(Caret.Y, V.Top);
+    EXPECT_LT(Caret.Y, V.Bottom);
+    F.IdleShowCaret();
+    ASSERT_TRUE(View()->CaretShown());
+    EXPECT_LE(std::abs(View()->CaretRect().Left - Caret.X), 2);
+    EXPECT_LE(View()->CaretRect().Top, Caret.Y);
+    EXPECT_GE(View()->CaretRect().Bottom, Caret.Y);
+    // A notch of the wheel that keeps the caret in view takes the drawn caret along.
+    const int32_t Scrolled = DL().ScrollPos.Y;
+    test::SendWheel(View(), 120, X, Y);
+    ASSERT_LT(DL().ScrollPos.Y, Scrolled);
+    test::ProcessEvents();
+    F.IdleShowCaret();
+    const TPoint Moved = PointAt(Par, 5);
+    EXPECT_EQ(Moved.Y - Caret.Y, Scrolled - DL().ScrollPos.Y);
+    ASSERT_TRUE(View()->CaretShown());
+    EXPECT_LE(View()->CaretRect().Top, Moved.Y);
+    EXPECT_GE(View()->CaretRect().Bottom, Moved.Y);
+}
+
+// Typing over a selection replaces it with the typed character.
+TEST_F(WindowInputTest, TypingReplacesTheSelection) {
+    OpenFocused(Text);
+    Drag(PointAt(0, 8), PointAt(0, 13));
+    ASSERT_EQ(Where(), "0:13 [0:8-0:13]");
+    Type("3");
+    EXPECT_EQ(TextOf(0).substr(0, 10), "One two 3.");
+    EXPECT_EQ(Where(), "0:9");
 }
 
 } // namespace window_input
