@@ -233,6 +233,7 @@ TEST_F(WindowInputTest, NavigationKeys) {
         {0, 5, platform::VK_RIGHT, WithShift, "0:6 [0:5-0:6]"},
         {0, 5, platform::VK_LEFT, WithShift, "0:4 [0:4-0:5]"},
         {0, 5, platform::VK_RIGHT, WithCtrl, "0:8"},
+        {0, 10, platform::VK_LEFT, WithCtrl, "0:8"},
         {0, 5, platform::VK_HOME, NoMods, "0:0"},
         {0, 5, platform::VK_END, NoMods, "0:42"},
         {0, 5, platform::VK_END, WithShift, "0:43 [0:5-0:43]"},
@@ -347,6 +348,14 @@ TEST_F(WindowInputTest, MouseSelects) {
              Click(PointAt(1, 6), WithShift);
          },
          "1:6 [0:4-1:6]"},
+        {"a double click and a drag select by words",
+         [&] {
+             Click(MidOf(0, 21));
+             Mouse(MidOf(0, 21), TMouseKind::Double);
+             Mouse(MidOf(0, 31), TMouseKind::Move, TShiftState{platform::ssLeft});
+             Mouse(MidOf(0, 31), TMouseKind::Up);
+         },
+         "0:35 [0:20-0:35]"},
         {"a Shift+click extends a dragged selection to the end of the clicked word",
          [&] {
              Drag(PointAt(0, 9), PointAt(0, 11));
@@ -549,6 +558,48 @@ TEST_F(WindowInputTest, TypingReplacesTheSelection) {
     Type("3");
     EXPECT_EQ(TextOf(0).substr(0, 10), "One two 3.");
     EXPECT_EQ(Where(), "0:9");
+}
+
+} // namespace window_input
+} // namespace mv::test
+
+namespace mv::test {
+namespace window_input {
+
+// A drag paints the selection over the dragged words only; a click elsewhere takes it away
+// and the line looks as before.
+TEST_F(WindowInputTest, SelectionIsPainted) {
+    OpenFocused(Text);
+    Click(PointAt(2, 0));
+    test::ProcessEvents();
+    const platform::TBitmapPixels Before = test::GrabImage(View());
+    const TRect Line = LineRect(0, 0);
+    const TPoint From = PointAt(0, 8), To = PointAt(0, 13);
+    Drag(From, To);
+    ASSERT_EQ(Where(), "0:13 [0:8-0:13]");
+    test::ProcessEvents();
+    const platform::TBitmapPixels Selected = test::GrabImage(View());
+    const TRect Word{From.X, Line.Top, To.X, Line.Bottom};
+    int Changed = 0, Outside = 0;
+    for (int32_t Y = Line.Top - 4; Y < LineRect(1, 0).Top; ++Y)
+        for (int32_t X = 0; X < Before.Width; ++X) {
+            const size_t I = size_t(Y) * size_t(Before.Width) + size_t(X);
+            if (Before.Pixels[I] == Selected.Pixels[I]) continue;
+            if (X >= Word.Left - 1 && X <= Word.Right + 1)
+                ++Changed;
+            else
+                ++Outside;
+        }
+    EXPECT_GT(Changed, (Word.Right - Word.Left) * (Line.Bottom - Line.Top) / 2)
+        << "the selected word is highlighted";
+    EXPECT_EQ(Outside, 0) << "nothing else on the line changes";
+    // The highlight covers the line's whole height, a little more than its caret's.
+    EXPECT_EQ(ChangedRows(Before, Selected, 0, Line.Top - 4), 0);
+    EXPECT_EQ(ChangedRows(Before, Selected, LineRect(1, 0).Top, Before.Height), 0);
+    Click(PointAt(2, 0));
+    test::ProcessEvents();
+    const platform::TBitmapPixels After = test::GrabImage(View());
+    EXPECT_EQ(ChangedRows(Before, After, 0, LineRect(1, 0).Top), 0);
 }
 
 } // namespace window_input
