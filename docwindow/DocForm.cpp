@@ -633,7 +633,13 @@ platform::TDeviceContext* TDocForm::Canvas() {
     // the surface unless something else is pending.
     // (A paint request, not a plain showing of the image: an area marked for painting later
     // must still be painted, and the paint of the view paints only what waits for it.)
-    if (!FInPaint) FView->InvalidateRect(FViewRect);
+    if (!FInPaint) {
+        FView->InvalidateRect(FViewRect);
+        // What the document draws between paints stays inside the view: only the view is
+        // shown again, and the strips around it belong to the window's own paint.
+        DC->SelectClipRgn(nullptr);
+        DC->IntersectClipRect(FViewRect);
+    }
     return DC;
 }
 

@@ -604,3 +604,43 @@ TEST_F(WindowInputTest, SelectionIsPainted) {
 
 } // namespace window_input
 } // namespace mv::test
+
+namespace mv::test {
+namespace window_input {
+
+// What the window shows after typing, reflows, scrolling and selecting is what a full repaint
+// shows (the view painted anew, everything shown again as an uncovered window would be): the
+// partial repaints and the moved pixels leave nothing stale, and nothing drawn between
+// paints lands in the strips around the view.
+TEST_F(WindowInputTest, PartialRepaintsMatchAFullRepaint) {
+    TDocForm& F = OpenFocused(LongBody(30));
+    auto Same = [&](const char* What) {
+        SCOPED_TRACE(What);
+        test::ProcessEvents();
+        F.HideDocCaret();
+        const platform::TBitmapPixels Shown = test::GrabImage(View());
+        F.InvalidateView(F.ViewRect());
+        View()->Invalidate();
+        test::ProcessEvents();
+        const platform::TBitmapPixels Full = test::GrabImage(View());
+        ASSERT_EQ(Shown.Width, Full.Width);
+        EXPECT_EQ(ChangedRows(Shown, Full, 0, Full.Height), 0);
+    };
+    Click(PointAt(1, 10));
+    Type("lots of new words that push the rest of the paragraph onto another line ");
+    Same("typing that adds a line");
+    const TRect V = F.ViewRect();
+    test::SendWheel(View(), -120, V.Left + 50, V.Top + 50);
+    Same("a notch down");
+    test::SendWheel(View(), -360, V.Left + 50, V.Top + 50);
+    Same("three notches down");
+    test::SendWheel(View(), 120, V.Left + 50, V.Top + 50);
+    Same("a notch up");
+    Press(platform::VK_NEXT);
+    Same("Page Down");
+    Drag(PointAt(Doc->Caret.Par, 0), PointAt(Doc->Caret.Par + 1, 5));
+    Same("a selection");
+}
+
+} // namespace window_input
+} // namespace mv::test
