@@ -640,6 +640,20 @@ TEST_F(WindowInputTest, PartialRepaintsMatchAFullRepaint) {
     Same("Page Down");
     Drag(PointAt(Doc->Caret.Par, 0), PointAt(Doc->Caret.Par + 1, 5));
     Same("a selection");
+    const TPoint Mid{(V.Left + V.Right) / 2, (V.Top + V.Bottom) / 2};
+    Mouse(Mid, TMouseKind::Down, {}, platform::mbMiddle);
+    Mouse(Mid, TMouseKind::Up, {}, platform::mbMiddle);
+    Same("the auto-scroll anchor drawn and taken away");
+    Mouse(PointAt(Doc->Caret.Par, 2), TMouseKind::Down, TShiftState{platform::ssAlt});
+    Mouse(PointAt(Doc->Caret.Par + 1, 8), TMouseKind::Move,
+          TShiftState{platform::ssAlt, platform::ssLeft});
+    Mouse(PointAt(Doc->Caret.Par + 1, 8), TMouseKind::Up, TShiftState{platform::ssAlt});
+    Same("a column block");
+    Press(platform::VK_END, WithCtrl);
+    Type("and the last paragraph grows by a few words that need another line or two at the end");
+    Same("typing at the end");
+    test::SendImeCommit(View(), u"\u00e9\u0416");
+    Same("input-method text");
 }
 
 } // namespace window_input
