@@ -649,6 +649,14 @@ TEST_F(WindowInputTest, PartialRepaintsMatchAFullRepaint) {
           TShiftState{platform::ssAlt, platform::ssLeft});
     Mouse(PointAt(Doc->Caret.Par + 1, 8), TMouseKind::Up, TShiftState{platform::ssAlt});
     Same("a column block");
+    Press(platform::VK_HOME, WithCtrl);
+    const TPoint Start = PointAt(0, 0);
+    Mouse(Start, TMouseKind::Down);
+    Mouse(TPoint{Start.X, V.Bottom + 15}, TMouseKind::Move, TShiftState{platform::ssLeft});
+    test::ProcessEvents(100);
+    Mouse(TPoint{Start.X, V.Bottom + 15}, TMouseKind::Up);
+    ASSERT_GT(DL().ScrollPos.Y, 0);
+    Same("a selection that scrolled the view by itself");
     Press(platform::VK_END, WithCtrl);
     Type("and the last paragraph grows by a few words that need another line or two at the end");
     Same("typing at the end");
