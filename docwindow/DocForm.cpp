@@ -441,6 +441,16 @@ void TDocForm::ShowDocCaret() {
 }
 
 void TDocForm::ScheduleCaretShow() {
+    // The document ends every caret move, paint and scroll here, after it recomputed the
+    // caret's shape and place: the system caret follows them, so that the idle pass shows it
+    // where the caret now is (and as tall as the text there).
+    if (FView && CanProcess() && Showing() && HasFocus() && !(FFlags & dwCaretShown)) {
+        TDocLayout& L = DocLayout(*FDoc);
+        const TRect R = FView->CaretRect();
+        const int32_t W = std::max(1, L.CaretWidth), H = std::max(1, L.CaretHeight);
+        if (R.Width() != W || R.Height() != H) FView->CreateCaret(W, H);
+        FView->SetCaretPos(L.SystemCaretPos());
+    }
     if (CanShowCaret())
         FFlags |= dwCaretPending;
     else
@@ -628,7 +638,13 @@ platform::TDeviceContext* TDocForm::Canvas() {
     // the surface unless something else is pending.
     // (A paint request, not a plain showing of the image: an area marked for painting later
     // must still be painted, and the paint of the view paints only what waits for it.)
-    if (!FInPaint) FView->InvalidateRect(FViewRect);
+    if (!FInPaint) {
+        FView->InvalidateRect(FViewRect);
+        // What the document draws between paints stays inside the view: only the view is
+        // shown again, and the strips around it belong to the window's own paint.
+        DC->SelectClipRgn(nullptr);
+        DC->IntersectClipRect(FViewRect);
+    }
     return DC;
 }
 

@@ -139,6 +139,9 @@ void TDocForm::WMPaint(const TRect& UpdateRect) {
     const bool Nested = FInPaint;
     FInPaint = true;
     const int Saved = DC->SaveDC();
+    // The canvas handed to the document between paints keeps to the view; a paint reaches
+    // the strips around it too.
+    DC->SelectClipRgn(nullptr);
     DC->IntersectClipRect(UpdateRect);
     PaintWindow(*DC);
     DC->RestoreDC(Saved);

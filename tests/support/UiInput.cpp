@@ -1,6 +1,7 @@
 #include "tests/support/UiInput.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QElapsedTimer>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
@@ -113,6 +114,9 @@ void SendMouse(TControl* Control, TMouseButton Button, int X, int Y, TShiftState
     case TMouseKind::Move:
         break;
     }
+    // The pointer is where the event happened, as a real mouse leaves it: code that asks
+    // for the pointer's place (auto-scrolling during drags) must find it there.
+    QCursor::setPos(global);
     QMouseEvent e(type, local, local, global, changed, held, mods);
     if (Kind == TMouseKind::Down || Kind == TMouseKind::Double) g_pressed = dest;
     if (Kind == TMouseKind::Up && !held) g_pressed = nullptr;
