@@ -528,6 +528,42 @@ TEST_F(DocMouseTest, DoubleClicksSwitchBetweenBodyAndHeader) {
     EXPECT_EQ(Doc->Caret.Char, 2);
 }
 
+// The page's own area is the one edited: a double click on the footer band edits the footer
+// of that page; while it is edited a press on the header band switches to the header.
+TEST_F(DocMouseTest, HeaderAndFooterBandsEditTheirOwnArea) {
+    Open("{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Times New Roman;}}{\\header Head text\\par}"
+         "{\\footer Foot text\\par}\\f0\\fs24 Body text here\\par}");
+    TPage& Pg = *DL().Pages[0];
+    ASSERT_NE(Pg.Header, nullptr);
+    ASSERT_NE(Pg.Footer, nullptr);
+    // The header band above the body, the footer band near the page's bottom.
+    const TRect R = Pg.ScreenRect;
+    const int32_t X = R.Left + R.Width() / 2;
+    auto Band = [&](uint8_t Kind) {
+        for (int32_t y = R.Top; y < R.Bottom; ++y) {
+            const TPoint C = Form().ViewToClient(TPoint{X, y});
+            THitInfo H;
+            Form().HitTest(C.X, C.Y, H);
+            if (H.Kind == Kind) return C;
+        }
+        return TPoint{-1, -1};
+    };
+    const TPoint Foot = Band(hkFooter);
+    ASSERT_GE(Foot.Y, 0);
+    Form().WMLButtonDblClk(L, Foot.X, Foot.Y);
+    EXPECT_EQ(Doc->EditedHeaderFooter, Pg.Footer);
+    EXPECT_EQ(Doc->EditedHeaderFooterPage, 0);
+    Form().WMLButtonUp(0, Foot.X, Foot.Y);
+    Form().FFlags = 0;
+    // (Editing may have scrolled the view: the band is looked up again.)
+    const TPoint Head = Band(hkHeader);
+    ASSERT_GE(Head.X, 0);
+    Form().WMLButtonDown(L, Head.X, Head.Y);
+    Form().WMLButtonUp(0, Head.X, Head.Y);
+    EXPECT_EQ(Doc->EditedHeaderFooter, Pg.Header);
+    EXPECT_EQ(Doc->EditedHeaderFooterPage, 0);
+}
+
 // Double clicks on note marks go between a note's reference and its text.
 TEST_F(DocMouseTest, DoubleClickOnNoteMarksJumps) {
     Open("Text{\\super\\chftn}{\\footnote\\pard\\plain{\\super\\chftn} Note body.} more");
