@@ -248,6 +248,69 @@ TEST_F(DocMouseTest, SelectionBarSelectsLinesAndTheStory) {
     }
 }
 
+// Dragging down by lines or by paragraphs: the anchor stays at the start of what was pressed,
+// the caret goes to the end of the line or paragraph under the pointer.
+TEST_F(DocMouseTest, DragsDownByLinesAndParagraphsPutTheCaretAtTheirEnd) {
+    Open(Text);
+    for (const bool Paragraphs : {false, true}) {
+        SCOPED_TRACE(Paragraphs ? "paragraphs" : "lines");
+        Doc->SetCaretAt(1, 2, LineHintEarlier, 4);
+        Form().FLastDblClickTick = 0;
+        const TPoint A = BarOf(0, 0), B = MidOf(2, 3);
+        if (Paragraphs)
+            Form().WMLButtonDblClk(L, A.X, A.Y);
+        else
+            Form().WMLButtonDown(L, A.X, A.Y);
+        EXPECT_EQ(Form().FMouseSelMode, Paragraphs ? 3 : 2);
+        Form().WMMouseMove(L, B.X, B.Y);
+        Form().WMLButtonUp(0, B.X, B.Y);
+        EXPECT_EQ(Sel(), (TRangeText{0, 0, 2, Doc->Par(2).CharCount()}));
+        EXPECT_EQ(Doc->SelAnchor.Par, 0);
+        EXPECT_EQ(Doc->SelAnchor.Char, 0);
+        EXPECT_EQ(Doc->Caret.Par, 2);
+        EXPECT_GE(Doc->Caret.Char, Doc->Par(2).CharCount() - 1);
+        Form().FFlags = 0;
+    }
+}
+
+// Shift+click extending a selection made by keys after an earlier mouse drag whose anchors
+// lie beyond the document (it was shortened since): the selection extends from its own anchor.
+TEST_F(DocMouseTest, ShiftClickAfterTheDocumentShrankUsesTheSelectionAnchor) {
+    Open(Text);
+    const bool OldWhole = Options.Edit.SelWholeWords;
+    Options.Edit.SelWholeWords = true;
+    TDocPos Stale;
+    Stale.Par = 40;
+    Stale.Char = 3;
+    Form().FMouseAnchors.Start = Form().FMouseAnchors.End = Stale;
+    Doc->SetSelection(0, 4, 0, 7, 0);
+    MakePos(0, 4, Doc->SelAnchor);
+    Click(MidOf(1, 9), L | MK_SHIFT);
+    Options.Edit.SelWholeWords = OldWhole;
+    const TRangeText S = Sel();
+    EXPECT_EQ(S.FromPar, 0);
+    EXPECT_EQ(S.FromChar, 4);
+    EXPECT_EQ(S.ToPar, 1);
+}
+
+// The right button's press hides the popups like the left one's.
+TEST_F(DocMouseTest, RightPressHidesThePopups) {
+    Open(Text);
+    const TPoint P = MidOf(0, 2);
+    int Hidden = 0;
+    struct THooks : TEditHooks {
+        int* Count;
+        void HidePopupWindows() override { ++*Count; }
+    } Hooks;
+    Hooks.Count = &Hidden;
+    SetDocumentHook(&TDocumentHooks::Edit, &Hooks); // the fixture puts the old hooks back
+    Form().WMRButtonDown(MK_RBUTTON, P.X, P.Y);
+    EXPECT_EQ(Hidden, 1);
+    Form().WMLButtonDown(L, P.X, P.Y);
+    EXPECT_EQ(Hidden, 2);
+    SetDocumentHook(&TDocumentHooks::Edit, static_cast<TEditHooks*>(nullptr));
+}
+
 // Dragging up in paragraph mode: the anchor stays at the end of the paragraph pressed, the
 // caret goes to the start of the paragraph under the pointer.
 TEST_F(DocMouseTest, ParagraphDragUpwardsKeepsTheAnchorAtTheEnd) {
@@ -308,9 +371,12 @@ TEST_F(DocMouseTest, PressInsideTheSelection) {
     Form().WMLButtonDown(L, P.X, P.Y);
     EXPECT_TRUE(Form().FFlags & dwDragPending);
     EXPECT_TRUE(Form().FFlags & dwDownInSelection);
+    const int Updates = Shell.Log.Count("RequestUpdateUI");
     Form().WMLButtonUp(0, P.X, P.Y);
     EXPECT_FALSE(Doc->HasSelection());
     EXPECT_EQ(Doc->Caret.Char, 8);
+    // The menus follow the selection that went away.
+    EXPECT_GT(Shell.Log.Count("RequestUpdateUI"), Updates);
 
     Form().FFlags = 0;
     Doc->SetSelection(0, 4, 0, 13, 0);
