@@ -217,7 +217,13 @@ TEST_F(DocMouseTest, SelectionBarSelectsLinesAndTheStory) {
         std::function<void()> Act;
         std::function<TRangeText()> Expected;
     } Cases[] = {
-        {"a click selects the line", [&] { Click(BarOf(1, 3)); }, [&] { return LineOf(1, 0); }},
+        {"a click selects the line",
+         [&] {
+             Click(BarOf(1, 3));
+             EXPECT_EQ(Doc->Caret.Par, 1);
+             EXPECT_EQ(Doc->Caret.Char, 0);
+         },
+         [&] { return LineOf(1, 0); }},
         {"Ctrl+click with nothing selected selects the story",
          [&] { Click(BarOf(1, 3), L | MK_CONTROL); }, [&] { return Story; }},
         {"a triple click selects the story",
@@ -405,6 +411,50 @@ TEST_F(DocMouseTest, AltPressStartsAColumnBlockOnlyAlone) {
             EXPECT_EQ(Form().FColumnBlock.Anchor.Char, 5);
         }
     }
+    // Moving with the column block selects the rectangle of text down to the pointer.
+    Form().FFlags = 0;
+    Doc->SetCaretAt(0, 0, LineHintEarlier, 4);
+    Form().WMLButtonDown(L | TDocForm::MK_ALT, P.X, P.Y);
+    const TPoint Q = PointAt(2, 8);
+    Form().WMMouseMove(L | TDocForm::MK_ALT, Q.X, Q.Y);
+    ASSERT_TRUE(Doc->HasSelection());
+    EXPECT_TRUE(Doc->Selection->ColumnBlock);
+    EXPECT_GE(Doc->Selection->Count(), 3);
+    Form().FFlags = 0;
+}
+
+// A press and a double click forget the x kept for Up and Down and the Page Up/Down caret
+// rectangle.
+TEST_F(DocMouseTest, PressesForgetTheKeyboardsRememberedPlaces) {
+    Open(Text);
+    const TPoint P = MidOf(0, 21);
+    for (const bool Double : {false, true}) {
+        SCOPED_TRACE(Double);
+        Form().FDesiredX = 77;
+        Form().FPageKeyRect = TRect{1, 2, 30, 40};
+        if (Double)
+            Form().WMLButtonDblClk(L, P.X, P.Y);
+        else
+            Form().WMLButtonDown(L, P.X, P.Y);
+        Form().WMLButtonUp(0, P.X, P.Y);
+        EXPECT_EQ(Form().FDesiredX, kNone);
+        EXPECT_TRUE(Form().FPageKeyRect.IsEmpty());
+        Form().FFlags = 0;
+    }
+}
+
+// A click right of a line that ends with a line break puts the caret before the break; the
+// pointer resting where it was pressed then selects nothing.
+TEST_F(DocMouseTest, PressBeyondALineBreakSelectsNothingWhileThePointerRests) {
+    Open("abc\\line def\\par");
+    ASSERT_EQ(Doc->Par(0).LineCount(), 2);
+    const TPoint E = PointAt(0, 3);
+    const TPoint P{E.X + 60, E.Y};
+    Form().WMLButtonDown(L, P.X, P.Y);
+    EXPECT_EQ(Doc->Caret.Char, 3);
+    Form().WMMouseMove(L, P.X, P.Y);
+    EXPECT_FALSE(Doc->HasSelection());
+    Form().WMLButtonUp(0, P.X, P.Y);
 }
 
 // The mouse tools: the format tools select silently and format what was selected on the
