@@ -423,6 +423,31 @@ TEST_F(DocMouseTest, AltPressStartsAColumnBlockOnlyAlone) {
     Form().FFlags = 0;
 }
 
+// A right double click zooms out at the point with the magnifying glass, and only with it.
+TEST_F(DocMouseTest, RightDoubleClickZoomsOutOnlyWithTheMagnifier) {
+    struct TZoomHost : TRecordingHost {
+        int Zooms = 0;
+        bool ExecuteWithParam(int32_t Command, const void*) override {
+            if (Command == 206200) ++Zooms;
+            return true;
+        }
+    } ZoomHost;
+    TDocWindowHooks H;
+    H.Host = &ZoomHost;
+    SetDocWindowHooks(H);
+    Open(Text);
+    const TPoint P = MidOf(0, 5);
+    Form().WMRButtonDblClk(MK_RBUTTON, P.X, P.Y);
+    EXPECT_EQ(ZoomHost.Zooms, 0);
+    ZoomHost.Tool = 3;
+    Form().WMRButtonDblClk(MK_RBUTTON, P.X, P.Y);
+    EXPECT_EQ(ZoomHost.Zooms, 1);
+    ZoomHost.Tool = 0;
+    Doc.reset();
+    H.Host = &Host;
+    SetDocWindowHooks(H);
+}
+
 // A press and a double click forget the x kept for Up and Down and the Page Up/Down caret
 // rectangle.
 TEST_F(DocMouseTest, PressesForgetTheKeyboardsRememberedPlaces) {

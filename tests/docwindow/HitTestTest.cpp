@@ -434,6 +434,11 @@ TEST_F(WindowFixture, HitTestClickAndTypeRecordFormatsAndUndoes) {
     const THitInfo H = G.Hit(G.BoundaryX(0, 0) + 150, Bottom + E + E / 2);
     ASSERT_TRUE(H.ClickAndType.Offered);
     ASSERT_EQ(H.ClickAndType.TargetPar, 2);
+    // The request carries exactly the recorded steps, in order.
+    const TClickAndTypeRequest Request = H.ClickAndType.Request();
+    ASSERT_EQ(int32_t(Request.Actions.size()), H.ClickAndType.StepCount);
+    for (int32_t i = 0; i < H.ClickAndType.StepCount; ++i)
+        EXPECT_EQ(Request.Actions[size_t(i)].Code, H.ClickAndType.Steps[size_t(i)].Kind);
     Doc->Caret = H.Pos;
     Doc->ClearSelection(0);
     EXPECT_TRUE(
