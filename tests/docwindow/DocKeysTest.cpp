@@ -175,6 +175,17 @@ TEST_F(KeysFixture, ShiftRightPastParagraphMark) {
     // Shift+Left takes the extension back one step at a time.
     Press(VK_LEFT, WithShift);
     EXPECT_EQ(Doc->Selection->First()->From.Char, 3);
+
+    // Extending starts from the selection's free end; a caret elsewhere goes there first. Only
+    // the start of the very next paragraph is the same place as a paragraph's end.
+    OpenView("abc\\par def\\par ghi");
+    for (const int32_t CaretPar : {1, 2}) {
+        Doc->SetSelection(0, 1, 0, 4, 0);
+        MakePos(0, 1, Doc->SelAnchor);
+        Doc->SetCaretAt(CaretPar, 0, 0, 0);
+        Press(VK_LEFT, WithShift);
+        EXPECT_EQ(Where(), "0:3 [0:1-0:3]") << CaretPar;
+    }
 }
 
 // Up and Down keep the remembered x across shorter lines; any other key forgets it.
@@ -556,6 +567,22 @@ TEST_F(KeysFixture, MisspeltWordSoundAndSpanishSeparators) {
         setenv("LC_ALL", Kept.c_str(), 1);
     else
         unsetenv("LC_ALL");
+}
+
+// SetCaretTo resolves the line and page of the position it is given.
+TEST_F(KeysFixture, SetCaretToLocatesThePosition) {
+    OpenView(WindowFixture::LongBody(1) + " " + WindowFixture::LongBody(1));
+    TPar& P = Doc->Par(0);
+    ASSERT_GE(P.LineCount(), 2);
+    const int32_t Char = P.Lines[1]->FirstChar + 2;
+    TDocPos At;
+    MakePos(0, Char, At);
+    At.Line = 0;
+    At.Page = 5;
+    Form().SetCaretTo(At);
+    EXPECT_EQ(Doc->Caret.Char, Char);
+    EXPECT_EQ(Doc->Caret.Line, 1);
+    EXPECT_EQ(Doc->Caret.Page, 0);
 }
 
 // Extending, a caret right after a line break belongs to the end of the line before it, so
