@@ -175,6 +175,17 @@ TEST_F(KeysFixture, ShiftRightPastParagraphMark) {
     // Shift+Left takes the extension back one step at a time.
     Press(VK_LEFT, WithShift);
     EXPECT_EQ(Doc->Selection->First()->From.Char, 3);
+
+    // Extending starts from the selection's free end; a caret elsewhere goes there first. Only
+    // the start of the very next paragraph is the same place as a paragraph's end.
+    OpenView("abc\\par def\\par ghi");
+    for (const int32_t CaretPar : {1, 2}) {
+        Doc->SetSelection(0, 1, 0, 4, 0);
+        MakePos(0, 1, Doc->SelAnchor);
+        Doc->SetCaretAt(CaretPar, 0, 0, 0);
+        Press(VK_LEFT, WithShift);
+        EXPECT_EQ(Where(), "0:3 [0:1-0:3]") << CaretPar;
+    }
 }
 
 // Up and Down keep the remembered x across shorter lines; any other key forgets it.
@@ -473,9 +484,119 @@ TEST_F(KeysFixture, DragFeedback) {
     EXPECT_EQ(F.CNKeyDown(VK_CONTROL, WithCtrl), 0);
     F.WMKeyDown(VK_CONTROL, WithCtrl);
     EXPECT_TRUE(F.FFlags & dwDragCopies) << "copying while Ctrl is down";
+    // Only the Ctrl key's own key-up takes the copy back.
+    F.WMKeyUp(VK_SHIFT, WithCtrl);
+    EXPECT_TRUE(F.FFlags & dwDragCopies);
     F.WMKeyUp(VK_CONTROL, {});
     EXPECT_FALSE(F.FFlags & dwDragCopies) << "the key-up takes the copy back";
     EXPECT_EQ(KeysPlays(10000), 1);
+}
+
+// Shift, Ctrl and Alt do not count as repeated key-downs; other keys do until their key-up.
+TEST_F(KeysFixture, ModifierKeysDoNotCountAsRepeats) {
+    TDocForm& F = OpenView("abc");
+    for (const uint16_t Key : {VK_SHIFT, VK_CONTROL, VK_MENU}) {
+        F.CNKeyDown(Key, {});
+        F.CNKeyDown(Key, {});
+        EXPECT_EQ(F.FKeyRepeatCount, 0) << Key;
+    }
+    F.CNKeyDown(VK_RIGHT, {});
+    F.CNKeyDown(VK_RIGHT, {});
+    EXPECT_EQ(F.FKeyRepeatCount, 2);
+    F.WMKeyUp(VK_RIGHT, {});
+    EXPECT_EQ(F.FKeyRepeatCount, 0);
+}
+
+// End on a paragraph's last line: moving stops before the mark, extending takes the mark.
+// Shift+End on a wrapped line ends at the line's end, and the next Shift+Down keeps that x.
+TEST_F(KeysFixture, EndAndTheLineEnds) {
+    OpenView("abc\\par " + std::string(WindowFixture::LongBody(1)) + " " +
+             WindowFixture::LongBody(1) + " " + WindowFixture::LongBody(1));
+    Caret(0, 1);
+    Press(VK_END);
+    EXPECT_EQ(Where(), "0:3");
+    Caret(0, 1);
+    Press(VK_END, WithShift);
+    EXPECT_EQ(Where(), "0:4 [0:1-0:4]");
+
+    TPar& P = Doc->Par(1);
+    ASSERT_GE(P.LineCount(), 3);
+    const int32_t Line1 = P.Lines[1]->FirstChar, Line2 = P.Lines[2]->FirstChar;
+    Caret(1, 0);
+    Press(VK_END, WithShift);
+    EXPECT_EQ(Where(), "1:" + std::to_string(Line1) + " [1:0-1:" + std::to_string(Line1) + "]");
+    Press(VK_DOWN, WithShift);
+    EXPECT_GT(Doc->Caret.Char, Line2 - 3) << "the x of the first line's end is kept";
+    EXPECT_LE(Doc->Caret.Char, Line2);
+
+    // Moving up onto a wrapped line far right of its text ends at the line's end (after its
+    // last space), not before its last character.
+    Press(VK_LEFT);
+    Caret(1, Line2 + 1);
+    Form().FDesiredX = 1000000;
+    Form().FDesiredColumnX = 0;
+    Press(VK_UP);
+    EXPECT_EQ(Where(), "1:" + std::to_string(Line2));
+    EXPECT_EQ(Doc->Caret.Line, 1);
+}
+
+// A separator typed right after a misspelt word plays the misspelling sound. The opening
+// marks ¡ and ¿ are separators only where the user's language is Spanish.
+TEST_F(KeysFixture, MisspeltWordSoundAndSpanishSeparators) {
+    const char* OldLang = std::getenv("LC_ALL");
+    const std::string Kept = OldLang ? OldLang : "";
+    auto TypeAfterMisspelling = [&](const char* Lang, char Ch) {
+        setenv("LC_ALL", Lang, 1);
+        OpenView("wrnog");
+        TPar& P = Doc->Par(0);
+        P.SpellMarks = {TSpellMark{0, 5, SpellMarkMisspelled}};
+        P.ProofedFrom = 0;
+        P.ProofedTo = 100;
+        Caret(0, 5);
+        const int Before = KeysPlays(2180);
+        Type(std::string(1, Ch));
+        return KeysPlays(2180) - Before;
+    };
+    EXPECT_EQ(TypeAfterMisspelling("en_US", ','), 1);
+    EXPECT_EQ(TypeAfterMisspelling("en_US", 'x'), 0);
+    EXPECT_EQ(TypeAfterMisspelling("en_US", char(191)), 0);
+    EXPECT_EQ(TypeAfterMisspelling("en_US", char(161)), 0);
+    EXPECT_EQ(TypeAfterMisspelling("es_ES", char(191)), 1);
+    EXPECT_EQ(TypeAfterMisspelling("es_ES", char(161)), 1);
+    if (OldLang)
+        setenv("LC_ALL", Kept.c_str(), 1);
+    else
+        unsetenv("LC_ALL");
+}
+
+// SetCaretTo resolves the line and page of the position it is given.
+TEST_F(KeysFixture, SetCaretToLocatesThePosition) {
+    OpenView(WindowFixture::LongBody(1) + " " + WindowFixture::LongBody(1));
+    TPar& P = Doc->Par(0);
+    ASSERT_GE(P.LineCount(), 2);
+    const int32_t Char = P.Lines[1]->FirstChar + 2;
+    TDocPos At;
+    MakePos(0, Char, At);
+    At.Line = 0;
+    At.Page = 5;
+    Form().SetCaretTo(At);
+    EXPECT_EQ(Doc->Caret.Char, Char);
+    EXPECT_EQ(Doc->Caret.Line, 1);
+    EXPECT_EQ(Doc->Caret.Page, 0);
+}
+
+// Extending, a caret right after a line break belongs to the end of the line before it, so
+// Shift+Down from there keeps that line's end x rather than the next line's start.
+TEST_F(KeysFixture, ShiftDownFromAfterALineBreak) {
+    OpenView("abc\\line def ghi\\line jkl mno");
+    ASSERT_EQ(Doc->Par(0).LineCount(), 3);
+    ASSERT_EQ(Doc->Par(0).Lines[1]->FirstChar, 4);
+    Caret(0, 3);
+    Press(VK_RIGHT, WithShift);
+    EXPECT_EQ(Where(), "0:4 [0:3-0:4]");
+    Press(VK_DOWN, WithShift);
+    EXPECT_GT(Doc->Caret.Char, 5);
+    EXPECT_LT(Doc->Caret.Char, 12);
 }
 
 } // namespace mv::test

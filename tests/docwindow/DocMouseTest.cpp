@@ -217,7 +217,13 @@ TEST_F(DocMouseTest, SelectionBarSelectsLinesAndTheStory) {
         std::function<void()> Act;
         std::function<TRangeText()> Expected;
     } Cases[] = {
-        {"a click selects the line", [&] { Click(BarOf(1, 3)); }, [&] { return LineOf(1, 0); }},
+        {"a click selects the line",
+         [&] {
+             Click(BarOf(1, 3));
+             EXPECT_EQ(Doc->Caret.Par, 1);
+             EXPECT_EQ(Doc->Caret.Char, 0);
+         },
+         [&] { return LineOf(1, 0); }},
         {"Ctrl+click with nothing selected selects the story",
          [&] { Click(BarOf(1, 3), L | MK_CONTROL); }, [&] { return Story; }},
         {"a triple click selects the story",
@@ -246,6 +252,69 @@ TEST_F(DocMouseTest, SelectionBarSelectsLinesAndTheStory) {
         EXPECT_EQ(Sel(), C.Expected());
         Form().FFlags = 0;
     }
+}
+
+// Dragging down by lines or by paragraphs: the anchor stays at the start of what was pressed,
+// the caret goes to the end of the line or paragraph under the pointer.
+TEST_F(DocMouseTest, DragsDownByLinesAndParagraphsPutTheCaretAtTheirEnd) {
+    Open(Text);
+    for (const bool Paragraphs : {false, true}) {
+        SCOPED_TRACE(Paragraphs ? "paragraphs" : "lines");
+        Doc->SetCaretAt(1, 2, LineHintEarlier, 4);
+        Form().FLastDblClickTick = 0;
+        const TPoint A = BarOf(0, 0), B = MidOf(2, 3);
+        if (Paragraphs)
+            Form().WMLButtonDblClk(L, A.X, A.Y);
+        else
+            Form().WMLButtonDown(L, A.X, A.Y);
+        EXPECT_EQ(Form().FMouseSelMode, Paragraphs ? 3 : 2);
+        Form().WMMouseMove(L, B.X, B.Y);
+        Form().WMLButtonUp(0, B.X, B.Y);
+        EXPECT_EQ(Sel(), (TRangeText{0, 0, 2, Doc->Par(2).CharCount()}));
+        EXPECT_EQ(Doc->SelAnchor.Par, 0);
+        EXPECT_EQ(Doc->SelAnchor.Char, 0);
+        EXPECT_EQ(Doc->Caret.Par, 2);
+        EXPECT_GE(Doc->Caret.Char, Doc->Par(2).CharCount() - 1);
+        Form().FFlags = 0;
+    }
+}
+
+// Shift+click extending a selection made by keys after an earlier mouse drag whose anchors
+// lie beyond the document (it was shortened since): the selection extends from its own anchor.
+TEST_F(DocMouseTest, ShiftClickAfterTheDocumentShrankUsesTheSelectionAnchor) {
+    Open(Text);
+    const bool OldWhole = Options.Edit.SelWholeWords;
+    Options.Edit.SelWholeWords = true;
+    TDocPos Stale;
+    Stale.Par = 40;
+    Stale.Char = 3;
+    Form().FMouseAnchors.Start = Form().FMouseAnchors.End = Stale;
+    Doc->SetSelection(0, 4, 0, 7, 0);
+    MakePos(0, 4, Doc->SelAnchor);
+    Click(MidOf(1, 9), L | MK_SHIFT);
+    Options.Edit.SelWholeWords = OldWhole;
+    const TRangeText S = Sel();
+    EXPECT_EQ(S.FromPar, 0);
+    EXPECT_EQ(S.FromChar, 4);
+    EXPECT_EQ(S.ToPar, 1);
+}
+
+// The right button's press hides the popups like the left one's.
+TEST_F(DocMouseTest, RightPressHidesThePopups) {
+    Open(Text);
+    const TPoint P = MidOf(0, 2);
+    int Hidden = 0;
+    struct THooks : TEditHooks {
+        int* Count;
+        void HidePopupWindows() override { ++*Count; }
+    } Hooks;
+    Hooks.Count = &Hidden;
+    SetDocumentHook(&TDocumentHooks::Edit, &Hooks); // the fixture puts the old hooks back
+    Form().WMRButtonDown(MK_RBUTTON, P.X, P.Y);
+    EXPECT_EQ(Hidden, 1);
+    Form().WMLButtonDown(L, P.X, P.Y);
+    EXPECT_EQ(Hidden, 2);
+    SetDocumentHook(&TDocumentHooks::Edit, static_cast<TEditHooks*>(nullptr));
 }
 
 // Dragging up in paragraph mode: the anchor stays at the end of the paragraph pressed, the
@@ -308,9 +377,12 @@ TEST_F(DocMouseTest, PressInsideTheSelection) {
     Form().WMLButtonDown(L, P.X, P.Y);
     EXPECT_TRUE(Form().FFlags & dwDragPending);
     EXPECT_TRUE(Form().FFlags & dwDownInSelection);
+    const int Updates = Shell.Log.Count("RequestUpdateUI");
     Form().WMLButtonUp(0, P.X, P.Y);
     EXPECT_FALSE(Doc->HasSelection());
     EXPECT_EQ(Doc->Caret.Char, 8);
+    // The menus follow the selection that went away.
+    EXPECT_GT(Shell.Log.Count("RequestUpdateUI"), Updates);
 
     Form().FFlags = 0;
     Doc->SetSelection(0, 4, 0, 13, 0);
@@ -339,6 +411,75 @@ TEST_F(DocMouseTest, AltPressStartsAColumnBlockOnlyAlone) {
             EXPECT_EQ(Form().FColumnBlock.Anchor.Char, 5);
         }
     }
+    // Moving with the column block selects the rectangle of text down to the pointer.
+    Form().FFlags = 0;
+    Doc->SetCaretAt(0, 0, LineHintEarlier, 4);
+    Form().WMLButtonDown(L | TDocForm::MK_ALT, P.X, P.Y);
+    const TPoint Q = PointAt(2, 8);
+    Form().WMMouseMove(L | TDocForm::MK_ALT, Q.X, Q.Y);
+    ASSERT_TRUE(Doc->HasSelection());
+    EXPECT_TRUE(Doc->Selection->ColumnBlock);
+    EXPECT_GE(Doc->Selection->Count(), 3);
+    Form().FFlags = 0;
+}
+
+// A right double click zooms out at the point with the magnifying glass, and only with it.
+TEST_F(DocMouseTest, RightDoubleClickZoomsOutOnlyWithTheMagnifier) {
+    struct TZoomHost : TRecordingHost {
+        int Zooms = 0;
+        bool ExecuteWithParam(int32_t Command, const void*) override {
+            if (Command == 206200) ++Zooms;
+            return true;
+        }
+    } ZoomHost;
+    TDocWindowHooks H;
+    H.Host = &ZoomHost;
+    SetDocWindowHooks(H);
+    Open(Text);
+    const TPoint P = MidOf(0, 5);
+    Form().WMRButtonDblClk(MK_RBUTTON, P.X, P.Y);
+    EXPECT_EQ(ZoomHost.Zooms, 0);
+    ZoomHost.Tool = 3;
+    Form().WMRButtonDblClk(MK_RBUTTON, P.X, P.Y);
+    EXPECT_EQ(ZoomHost.Zooms, 1);
+    ZoomHost.Tool = 0;
+    Doc.reset();
+    H.Host = &Host;
+    SetDocWindowHooks(H);
+}
+
+// A press and a double click forget the x kept for Up and Down and the Page Up/Down caret
+// rectangle.
+TEST_F(DocMouseTest, PressesForgetTheKeyboardsRememberedPlaces) {
+    Open(Text);
+    const TPoint P = MidOf(0, 21);
+    for (const bool Double : {false, true}) {
+        SCOPED_TRACE(Double);
+        Form().FDesiredX = 77;
+        Form().FPageKeyRect = TRect{1, 2, 30, 40};
+        if (Double)
+            Form().WMLButtonDblClk(L, P.X, P.Y);
+        else
+            Form().WMLButtonDown(L, P.X, P.Y);
+        Form().WMLButtonUp(0, P.X, P.Y);
+        EXPECT_EQ(Form().FDesiredX, kNone);
+        EXPECT_TRUE(Form().FPageKeyRect.IsEmpty());
+        Form().FFlags = 0;
+    }
+}
+
+// A click right of a line that ends with a line break puts the caret before the break; the
+// pointer resting where it was pressed then selects nothing.
+TEST_F(DocMouseTest, PressBeyondALineBreakSelectsNothingWhileThePointerRests) {
+    Open("abc\\line def\\par");
+    ASSERT_EQ(Doc->Par(0).LineCount(), 2);
+    const TPoint E = PointAt(0, 3);
+    const TPoint P{E.X + 60, E.Y};
+    Form().WMLButtonDown(L, P.X, P.Y);
+    EXPECT_EQ(Doc->Caret.Char, 3);
+    Form().WMMouseMove(L, P.X, P.Y);
+    EXPECT_FALSE(Doc->HasSelection());
+    Form().WMLButtonUp(0, P.X, P.Y);
 }
 
 // The mouse tools: the format tools select silently and format what was selected on the
@@ -526,6 +667,42 @@ TEST_F(DocMouseTest, DoubleClicksSwitchBetweenBodyAndHeader) {
     EXPECT_EQ(Doc->EditedHeaderFooter, nullptr);
     EXPECT_EQ(Doc->Caret.Par, BodyPar);
     EXPECT_EQ(Doc->Caret.Char, 2);
+}
+
+// The page's own area is the one edited: a double click on the footer band edits the footer
+// of that page; while it is edited a press on the header band switches to the header.
+TEST_F(DocMouseTest, HeaderAndFooterBandsEditTheirOwnArea) {
+    Open("{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Times New Roman;}}{\\header Head text\\par}"
+         "{\\footer Foot text\\par}\\f0\\fs24 Body text here\\par}");
+    TPage& Pg = *DL().Pages[0];
+    ASSERT_NE(Pg.Header, nullptr);
+    ASSERT_NE(Pg.Footer, nullptr);
+    // The header band above the body, the footer band near the page's bottom.
+    const TRect R = Pg.ScreenRect;
+    const int32_t X = R.Left + R.Width() / 2;
+    auto Band = [&](uint8_t Kind) {
+        for (int32_t y = R.Top; y < R.Bottom; ++y) {
+            const TPoint C = Form().ViewToClient(TPoint{X, y});
+            THitInfo H;
+            Form().HitTest(C.X, C.Y, H);
+            if (H.Kind == Kind) return C;
+        }
+        return TPoint{-1, -1};
+    };
+    const TPoint Foot = Band(hkFooter);
+    ASSERT_GE(Foot.Y, 0);
+    Form().WMLButtonDblClk(L, Foot.X, Foot.Y);
+    EXPECT_EQ(Doc->EditedHeaderFooter, Pg.Footer);
+    EXPECT_EQ(Doc->EditedHeaderFooterPage, 0);
+    Form().WMLButtonUp(0, Foot.X, Foot.Y);
+    Form().FFlags = 0;
+    // (Editing may have scrolled the view: the band is looked up again.)
+    const TPoint Head = Band(hkHeader);
+    ASSERT_GE(Head.X, 0);
+    Form().WMLButtonDown(L, Head.X, Head.Y);
+    Form().WMLButtonUp(0, Head.X, Head.Y);
+    EXPECT_EQ(Doc->EditedHeaderFooter, Pg.Header);
+    EXPECT_EQ(Doc->EditedHeaderFooterPage, 0);
 }
 
 // Double clicks on note marks go between a note's reference and its text.

@@ -288,6 +288,32 @@ TEST_F(WindowFixture, HitTestObjectsAndHandles) {
     }
 }
 
+// A picture large enough that its handles stand apart: each square is 12 x 12 pixels, so the
+// points just right of and just below handle 1 lie on no handle.
+TEST_F(WindowFixture, HitTestHandleSquaresOfALargePicture) {
+    TDocForm& F = Open("ab{\\pict\\wmetafile8\\picw100\\pich100\\picwgoal900\\pichgoal900 "
+                       "0100ff}cd\\par");
+    TGeometry G{*Doc, F};
+    Doc->SetSelection(0, 2, 0, 3, 0);
+    ASSERT_TRUE(Doc->IsObjectSelected());
+    const THitInfo H = G.Hit(G.BoundaryX(0, 2) + 5, G.MiddleY(G.Line(0)));
+    ASSERT_TRUE(H.OverObject);
+    const TRect R = H.ObjectRect;
+    ASSERT_EQ(R.Width(), 60);
+    const struct {
+        int32_t Dx, Dy;
+        uint8_t Handle;
+    } Cases[] = {
+        {5, 1, 1}, {6, 1, 0}, {1, 5, 1}, {1, 6, 0}, {59, 59, 8}, {48, 1, 3}, {47, 1, 0},
+    };
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(testing::Message() << C.Dx << "," << C.Dy);
+        const THitInfo Hh = G.Hit(R.Left + C.Dx, R.Top + C.Dy);
+        ASSERT_TRUE(Hh.OverObject);
+        EXPECT_EQ(Hh.Handle, C.Handle);
+    }
+}
+
 // The window's field lists: the field under the point alone, or with a selection under the
 // point every such field of the selection with the pointed one first.
 TEST_F(WindowFixture, HitTestFieldListsAndNoteReferences) {
@@ -408,6 +434,11 @@ TEST_F(WindowFixture, HitTestClickAndTypeRecordFormatsAndUndoes) {
     const THitInfo H = G.Hit(G.BoundaryX(0, 0) + 150, Bottom + E + E / 2);
     ASSERT_TRUE(H.ClickAndType.Offered);
     ASSERT_EQ(H.ClickAndType.TargetPar, 2);
+    // The request carries exactly the recorded steps, in order.
+    const TClickAndTypeRequest Request = H.ClickAndType.Request();
+    ASSERT_EQ(int32_t(Request.Actions.size()), H.ClickAndType.StepCount);
+    for (int32_t i = 0; i < H.ClickAndType.StepCount; ++i)
+        EXPECT_EQ(Request.Actions[size_t(i)].Code, H.ClickAndType.Steps[size_t(i)].Kind);
     Doc->Caret = H.Pos;
     Doc->ClearSelection(0);
     EXPECT_TRUE(
@@ -451,9 +482,14 @@ TEST_F(WindowFixture, HitTestClickAndTypeBesideALineAndWhereItIsNeverOffered) {
     // at the click.
     H = HitBeside(2);
     ASSERT_TRUE(H.ClickAndType.Offered);
-    EXPECT_EQ(H.ClickAndType.Steps[0].Kind, 1);
-    EXPECT_EQ(H.ClickAndType.Steps[1].Kind, 5);
-    EXPECT_EQ(H.ClickAndType.Steps[1].Value2, 1);
+    EXPECT_EQ(H.ClickAndType.Cursor, crClkTypeL);
+    ASSERT_EQ(H.ClickAndType.StepCount, 5);
+    const TClickAndTypeStep Centre = H.ClickAndType.Steps[1]; // the middle of "Centred"
+    EXPECT_EQ(Centre.Kind, 5);
+    EXPECT_EQ(Centre.Value2, 1);
+    EXPECT_TRUE(hittest::StepsOf(H) ==
+                (std::vector<TClickAndTypeStep>{
+                    {1, 0, 0}, Centre, {3, 0, 0}, {5, DL.ZoomedYToTwips(400), 0}, {3, 8, 0}}));
 
     // Right-aligned one-line paragraph, left of its text: the text goes to a right stop, the
     // caret to a left stop at the click after a leading tab.
@@ -555,6 +591,33 @@ TEST_F(WindowFixture, HitTestNoteSeparatorAndSelectionStory) {
     F.FFlags &= ~dwMouseSelecting;
     EXPECT_EQ(Doc->StoryOfPar(H.Pos.Par), stBody);
     EXPECT_EQ(H.Pos.Par, 1);
+}
+
+// A mouse selection anchored in a footnote, dragged onto the body text of the next page, stays
+// in the note: the search for a line of its story goes back onto the note's page.
+TEST_F(WindowFixture, HitTestSelectionStoryAcrossPages) {
+    TDocForm& F = Open("Body text{\\super\\chftn}{\\footnote\\pard\\plain{\\super\\chftn} The "
+                       "note.}\\par " +
+                       LongBody(60));
+    TGeometry G{*Doc, F};
+    TDocLayout& DL = DocLayout(*Doc);
+    DL.PaginateAll();
+    DL.ArrangePages();
+    ASSERT_GT(DL.PageCount(), 1);
+    TPage& Pg0 = *DL.Pages[0];
+    ASSERT_FALSE(Pg0.FootnoteLines.empty());
+    const int32_t NotePar = Pg0.FootnoteLines.back()->Par->Index;
+    TLine* First = DL.Pages[1]->BodyLines.front();
+    ASSERT_NE(First, nullptr);
+    const int32_t X = G.BoundaryX(First->Par->Index, First->FirstChar + 1) + 1;
+    ASSERT_EQ(G.Hit(X, G.MiddleY(*First)).Pos.Page, 1);
+
+    MakePos(NotePar, 1, Doc->SelAnchor);
+    F.FFlags |= dwMouseSelecting;
+    const THitInfo H = G.Hit(X, G.MiddleY(*First));
+    F.FFlags &= ~dwMouseSelecting;
+    EXPECT_EQ(Doc->StoryOfPar(H.Pos.Par), stFootnotes);
+    EXPECT_EQ(H.Pos.Page, 0);
 }
 
 // Two columns: a point over the right column finds that column's line.
