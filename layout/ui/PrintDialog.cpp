@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "document/Doc.h"
+#include "foundation/Files.h"
 #include "foundation/MsgBox.h"
 #include "foundation/Units.h"
 #include "layout/DocLayout.h"
@@ -10,6 +11,7 @@
 #include "layout/SheetLayout.h"
 #include "layout/SystemPrinterTarget.h"
 #include "layout/ui/TwoSidedWizard.h"
+#include "platform/ui/Printers.h"
 
 namespace mv {
 
@@ -35,6 +37,9 @@ namespace printdialog {
 TwoSidedPrinterInfo LastPrinterInfo;
 
 constexpr uint8_t omTwoSidedPaperSize = 8;
+
+// The choices of the last confirmed dialog, for jobs without a dialog.
+TPrintDialogChoices LastChoices;
 
 std::string WithNumber(const char* Pattern, int32_t N) {
     std::string s = Pattern;
@@ -197,47 +202,57 @@ void TPrintDialogState::RestoreForcedOptions(TPrintOptions& Options) const {
 
 // ---- The command ---------------------------------------------------------------------------
 
-TPrintOutcome PrintDocument(TDoc& Doc, TPrintDialogRunner& Runner, TPrintDialogHost& Host) {
-    TDocLayout& layout = DocLayout(Doc);
-    // The dialog counts the pages of the print layout; the view comes back afterwards.
-    const uint8_t viewMode = Doc.ViewMode;
-    struct TViewBack {
-        TDoc& Doc;
-        TDocLayout& Layout;
-        uint8_t Mode;
-        ~TViewBack() {
-            if (Doc.ViewMode != Mode) Layout.SetViewMode(Mode);
-        }
-    } viewBack{Doc, layout, viewMode};
-    if (Doc.ViewMode != 0) layout.SetViewMode(0);
-    Doc.UpdateSectionBounds();
-    layout.PaginateAll();
+namespace printdialog {
 
-    const int32_t pageCount = layout.PageCount();
-    const int32_t envelopes = CountEnvelopePages(Doc);
-    const int32_t caretPage = std::max(0, layout.PageOfPos(Doc.Caret.Par, Doc.Caret.Char));
-    TPrintDialogState state(Options.Print, pageCount, envelopes, caretPage, Doc.HasSelection());
-    if (!Doc.Sections.empty()) {
-        const TPageSetup& p = Doc.Sections.front()->PageSetup;
-        const int32_t code = GetPaperDMCode(p.PageWidth, p.PageHeight);
-        state.StandardPaper = code == 1 || code == 9;
+// The print layout for the time of the command (the dialog counts its pages); the view comes
+// back afterwards.
+class TPrintView {
+public:
+    explicit TPrintView(TDoc& ADoc) : Doc(ADoc), Layout(DocLayout(ADoc)), Mode(ADoc.ViewMode) {
+        if (Doc.ViewMode != 0) Layout.SetViewMode(0);
+        Doc.UpdateSectionBounds();
+        Layout.PaginateAll();
+    }
+    ~TPrintView() {
+        if (Doc.ViewMode != Mode) Layout.SetViewMode(Mode);
+    }
+    TPrintView(const TPrintView&) = delete;
+    TPrintView& operator=(const TPrintView&) = delete;
+
+    // The dialog's state for the document as it stands.
+    TPrintDialogState State() const {
+        const int32_t caretPage = std::max(0, Layout.PageOfPos(Doc.Caret.Par, Doc.Caret.Char));
+        TPrintDialogState state(Options.Print, Layout.PageCount(), CountEnvelopePages(Doc),
+                                caretPage, Doc.HasSelection());
+        if (!Doc.Sections.empty()) {
+            const TPageSetup& p = Doc.Sections.front()->PageSetup;
+            const int32_t code = GetPaperDMCode(p.PageWidth, p.PageHeight);
+            state.StandardPaper = code == 1 || code == 9;
+        }
+        return state;
     }
 
-    TPrintDialogAnswer answer;
-    if (!Runner.Execute(state, Host, answer)) return TPrintOutcome{prtCancelled, {}, 0};
+    TDoc& Doc;
+    TDocLayout& Layout;
+    uint8_t Mode;
+};
 
-    // What OK stores; a printer or job that fails puts the options back as they were, but the
-    // two-sided answers the user gave for the printer in its wizard are kept.
+// Prints the confirmed State on the printer or file of Answer. With StoreOptions, what the
+// dialog's OK stores goes into the options; a printer or job that fails puts them back as they
+// were, but the two-sided answers given for the printer in its wizard are kept.
+TPrintOutcome RunJob(TDoc& Doc, TPrintDialogState& State, const TPrintDialogAnswer& Answer,
+                     TPrintDialogHost& Host, bool StoreOptions) {
+    TDocLayout& layout = DocLayout(Doc);
     const TPrintOptions before = Options.Print;
-    state.StoreOptions(Options.Print);
+    if (StoreOptions) State.StoreOptions(Options.Print);
     auto putBack = [&] {
         const std::string duplex = Options.Print.PrnDuplexInfoEx;
         Options.Print = before;
         Options.Print.PrnDuplexInfoEx = duplex;
     };
 
-    std::vector<TPageRange> ranges = state.Ranges;
-    if (state.Choices.RangeKind == prSelection && Doc.HasSelection()) {
+    std::vector<TPageRange> ranges = State.Ranges;
+    if (State.Choices.RangeKind == prSelection && Doc.HasSelection()) {
         // The pages the selection spans.
         int32_t a = layout.PageOfPos(Doc.SelAnchor.Par, Doc.SelAnchor.Char);
         int32_t b = layout.PageOfPos(Doc.Caret.Par, Doc.Caret.Char);
@@ -246,10 +261,10 @@ TPrintOutcome PrintDocument(TDoc& Doc, TPrintDialogRunner& Runner, TPrintDialogH
     }
 
     std::unique_ptr<TPrinterTarget> target;
-    if (!answer.OutputFile.empty()) {
-        target = std::make_unique<TPdfPrinterTarget>(answer.OutputFile);
+    if (!Answer.OutputFile.empty()) {
+        target = std::make_unique<TPdfPrinterTarget>(Answer.OutputFile);
     } else {
-        auto system = std::make_unique<TSystemPrinterTarget>(answer.PrinterName);
+        auto system = std::make_unique<TSystemPrinterTarget>(Answer.PrinterName);
         if (!system->IsValid()) {
             putBack();
             Host.ShowError(CannotInitializePrinterMessage);
@@ -258,12 +273,12 @@ TPrintOutcome PrintDocument(TDoc& Doc, TPrintDialogRunner& Runner, TPrintDialogH
         target = std::move(system);
     }
 
-    TPrintOutcome outcome = PrintDocumentPages(Doc, state.JobSettings(), ranges, *target, &Host);
+    TPrintOutcome outcome = PrintDocumentPages(Doc, State.JobSettings(), ranges, *target, &Host);
     if (outcome.Result == prtFailed) {
         putBack();
         Host.ShowError(outcome.Message.empty() ? CannotInitializePrinterMessage : outcome.Message);
     } else {
-        state.RestoreForcedOptions(Options.Print);
+        if (StoreOptions) State.RestoreForcedOptions(Options.Print);
         if (outcome.Result == prtRefused && !outcome.Message.empty() &&
             outcome.Message != LandscapeBookletMessage)
             Host.ShowInformation(outcome.Message);
@@ -271,8 +286,61 @@ TPrintOutcome PrintDocument(TDoc& Doc, TPrintDialogRunner& Runner, TPrintDialogH
     return outcome;
 }
 
+// The dialog's defaults confirmed at once on the default printer.
+class TImmediatePrintDialog : public TPrintDialogRunner {
+public:
+    bool Execute(TPrintDialogState& State, TPrintDialogHost& Host,
+                 TPrintDialogAnswer& Answer) override {
+        Answer.PrinterName = platform::DefaultPrinterName();
+        return State.Confirm(Answer.PrinterName, Host);
+    }
+};
+
+} // namespace printdialog
+
+TPrintOutcome PrintDocument(TDoc& Doc, TPrintDialogRunner& Runner, TPrintDialogHost& Host) {
+    printdialog::TPrintView view(Doc);
+    TPrintDialogState state = view.State();
+    TPrintDialogAnswer answer;
+    if (!Runner.Execute(state, Host, answer)) return TPrintOutcome{prtCancelled, {}, 0};
+    printdialog::LastChoices = state.Choices;
+    return printdialog::RunJob(Doc, state, answer, Host, true);
+}
+
+TPrintOutcome PrintDocumentTo(TDoc& Doc, const TPrintDialogAnswer& Answer, TPrintDialogHost& Host) {
+    printdialog::TPrintView view(Doc);
+    TPrintDialogState state = view.State();
+    const TPrintDialogChoices& last = printdialog::LastChoices;
+    state.Choices.PageFilter = last.PageFilter;
+    state.Choices.ReverseOrder = last.ReverseOrder;
+    state.Choices.PaperSizeChoice = last.PaperSizeChoice;
+    state.Choices.TwoSided = false;
+    state.Choices.Booklet = false;
+    state.Choices.CopiesText = "1";
+    state.Choices.RangeKind = prAllPages;
+    state.SetPagesPerSheet(last.Booklet ? 0 : last.PagesPerSheetChoice);
+    state.Ranges.clear(); // all pages but the envelope pages
+    return printdialog::RunJob(Doc, state, Answer, Host, false);
+}
+
 void PrintDocument(TDoc& Doc) {
     TPrintDialogHost host;
+    if (HasCommandLineSwitch(swPrintTo)) {
+        const std::vector<std::string>& params = CommandLineParams();
+        TPrintDialogAnswer answer;
+        if (params.size() > 2) answer.PrinterName = params[2];
+        if (answer.PrinterName.empty()) {
+            host.ShowError(CannotInitializePrinterMessage);
+            return;
+        }
+        PrintDocumentTo(Doc, answer, host);
+        return;
+    }
+    if (HasCommandLineSwitch(swPrint) && HasCommandLineSwitch(swNoPrintDialog)) {
+        printdialog::TImmediatePrintDialog immediate;
+        PrintDocument(Doc, immediate, host);
+        return;
+    }
     PrintDocument(Doc, SystemPrintDialog(), host);
 }
 

@@ -129,6 +129,13 @@ TPrintDialogRunner& SystemPrintDialog();
 // reported through Host; a printer or job that fails leaves the document and the print
 // options as they were before the dialog.
 TPrintOutcome PrintDocument(TDoc& Doc, TPrintDialogRunner& Runner, TPrintDialogHost& Host);
+// Printing without a dialog (the PrintTo command-line switch) on the printer or file of Answer:
+// one copy, one-sided whatever the two-sided option says, the other choices as the last
+// confirmed dialog left them; the options keep their values.
+TPrintOutcome PrintDocumentTo(TDoc& Doc, const TPrintDialogAnswer& Answer, TPrintDialogHost& Host);
+// The shell's print command: with the PrintTo switch the printer named by the third
+// command-line parameter without a dialog; with Print and NoPrintDialog the dialog's
+// defaults confirmed at once on the default printer; otherwise the system's dialog.
 void PrintDocument(TDoc& Doc);
 
 } // namespace mv

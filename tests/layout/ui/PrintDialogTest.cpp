@@ -427,5 +427,33 @@ TEST_F(PrintCommand, AFailingPrinterOrFileLeavesEverythingAsItWas) {
     }
 }
 
+TEST_F(PrintCommand, PrintToKeepsTheLastChoicesButPrintsOneSidedOnce) {
+    Options.Print = TPrintOptions{};
+    Dialog.Answer.OutputFile = (Dir / "dialog.pdf").string();
+    Dialog.Choose = [](TPrintDialogState& S) {
+        S.Choices.PageFilter = pfOddPages;
+        S.Choices.CopiesText = "2";
+        S.Choices.RangeKind = prPages;
+        S.Choices.PagesText = "1";
+    };
+    ASSERT_EQ(PrintDocument(*Doc, Dialog, Host).Result, prtPrinted);
+    Options.Print.TwoSided = true;
+    const TPrintOptions before = Options.Print;
+    TPrintDialogAnswer to;
+    to.OutputFile = (Dir / "printto.pdf").string();
+    const TPrintOutcome r = PrintDocumentTo(*Doc, to, Host);
+    EXPECT_EQ(r.Result, prtPrinted) << r.Message;
+    // Pages 1, 3 and 5 of all pages, one copy, no two-sided prompt.
+    EXPECT_EQ(PdfPages(Dir / "printto.pdf"), 3);
+    EXPECT_EQ(Host.Prompts, 0);
+    EXPECT_TRUE(Options.Print.TwoSided == before.TwoSided &&
+                Options.Print.Collate == before.Collate);
+
+    to.OutputFile.clear();
+    to.PrinterName = "No such printer here";
+    EXPECT_EQ(PrintDocumentTo(*Doc, to, Host).Result, prtFailed);
+    EXPECT_EQ(Host.Errors, std::vector<std::string>{"Cannot initialize printer"});
+}
+
 } // namespace printdialogtest
 } // namespace mv
