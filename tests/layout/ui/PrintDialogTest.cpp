@@ -374,6 +374,23 @@ TEST_F(PrintCommand, PrintsTheChosenPagesIntoAPdfFile) {
     EXPECT_FALSE(Options.Print.Collate);
 }
 
+TEST_F(PrintCommand, TwoSidedByHandAsksForThePrintersSettingsAndPromptsBeforeEachPass) {
+    Options.Print = TPrintOptions{};
+    Dialog.Answer.PrinterName = "Office";
+    Dialog.Answer.OutputFile = (Dir / "two.pdf").string();
+    Host.WizardInfo = TwoSidedPrinterInfo::FromDigits("001");
+    Dialog.Choose = [](TPrintDialogState& S) { S.Choices.TwoSided = true; };
+    const TPrintOutcome r = PrintDocument(*Doc, Dialog, Host);
+    EXPECT_EQ(r.Result, prtPrinted) << r.Message;
+    EXPECT_EQ(Host.Wizards, 1);
+    EXPECT_EQ(Host.Prompts, 2);
+    EXPECT_TRUE(Options.Print.TwoSided);
+    TwoSidedPrinterInfo stored;
+    EXPECT_TRUE(
+        TTwoSidedSettingsList::FromOption(Options.Print.PrnDuplexInfoEx).Find("Office", stored));
+    EXPECT_EQ(stored.ToDigits(), "001");
+}
+
 TEST_F(PrintCommand, CancelAndInvalidRangesPrintNothing) {
     Dialog.Cancel = true;
     EXPECT_EQ(PrintDocument(*Doc, Dialog, Host).Result, prtCancelled);
