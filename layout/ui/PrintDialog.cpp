@@ -273,6 +273,14 @@ TPrintOutcome RunJob(TDoc& Doc, TPrintDialogState& State, const TPrintDialogAnsw
         target = std::move(system);
     }
 
+    if (Options.General.UpdFlds) {
+        // The printer is there: bring the main text's fields up to date for the job.
+        TDocRange body;
+        const int32_t last = Doc.StoryLastPar(stBody);
+        MakeRange(0, 0, last, std::max(0, Doc.Par(last).CharCount()), body);
+        Doc.UpdateAllFields(nullptr, &body);
+        Doc.RefreshCountFields();
+    }
     TPrintOutcome outcome = PrintDocumentPages(Doc, State.JobSettings(), ranges, *target, &Host);
     if (outcome.Result == prtFailed) {
         putBack();
