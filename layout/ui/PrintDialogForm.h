@@ -1,0 +1,45 @@
+// The page of our own options in the print dialog (range, filter, reverse order, two-sided,
+// booklets, copies, collate, pages per sheet, actual paper size), kept in step with a
+// TPrintDialogState.
+#pragma once
+
+#include <string>
+
+#include "layout/ui/PrintDialog.h"
+#include "platform/ui/ExtCtrls.h"
+
+namespace mv {
+
+namespace platform {
+class TButton;
+class TCheckBox;
+class TComboBox;
+class TEdit;
+class TLabel;
+class TRadioButton;
+} // namespace platform
+
+class TPrintOptionsPanel : public platform::TPanel {
+public:
+    TPrintOptionsPanel(platform::TComponent* AOwner, TPrintDialogState& State,
+                       TPrintDialogHost& Host);
+
+    // The printer whose two-sided settings "Options..." edits.
+    std::string PrinterName;
+    // Shows the state in the controls.
+    void UpdateControls();
+
+    platform::TRadioButton *AllPagesRad, *CurrentPageRad, *SelectionRad, *PagesRad;
+    platform::TEdit *PagesEdt, *CopiesEdt;
+    platform::TCheckBox *ReverseChk, *TwoSidedChk, *BookletChk, *CutGridChk, *CollateChk;
+    platform::TButton* TwoSidedOptionsBtn;
+    platform::TComboBox *FilterCmb, *BookletSizeCmb, *PagesPerSheetCmb, *PaperCmb;
+    platform::TLabel* PagesPerSheetLbl;
+
+private:
+    TPrintDialogState& FState;
+    TPrintDialogHost& FHost;
+    bool FUpdating = false;
+};
+
+} // namespace mv
