@@ -120,7 +120,7 @@ protected:
 };
 
 const TShiftState NoMods{}, WithShift{platform::ssShift}, WithCtrl{platform::ssCtrl},
-    WithCtrlShift{platform::ssCtrl, platform::ssShift};
+    WithAlt{platform::ssAlt}, WithCtrlShift{platform::ssCtrl, platform::ssShift};
 
 } // namespace DocKeys
 
@@ -269,7 +269,11 @@ TEST_F(KeysFixture, PageDownRuns) {
     for (int i = 0; i < 400 && DL().ScrollPos.Y != LastScroll; ++i) {
         LastScroll = DL().ScrollPos.Y;
         Press(VK_NEXT);
-        if (i == 0) Remembered = Form().FPageKeyRect;
+        if (i == 0) {
+            Remembered = Form().FPageKeyRect;
+            EXPECT_EQ(Doc->Caret.Char, 2) << "the caret keeps its place across the line";
+            EXPECT_GT(Doc->Caret.Par, 3);
+        }
         EXPECT_EQ(Form().FPageKeyRect, Remembered) << i;
         if (DL().ScrollPos.Y != LastScroll) ++Presses;
     }
@@ -567,6 +571,35 @@ TEST_F(KeysFixture, MisspeltWordSoundAndSpanishSeparators) {
         setenv("LC_ALL", Kept.c_str(), 1);
     else
         unsetenv("LC_ALL");
+}
+
+// The system keys go to the hot-key manager; its answer, or its Alt-code state for a system
+// character, is the window's.
+TEST_F(KeysFixture, SystemKeysFollowTheHotKeyManager) {
+    struct TSysHost : TKeysHost {
+        bool Answer = false, AltCode = false;
+        bool SysKeyDown(TDocForm&, uint16_t) override { return Answer; }
+        bool SysKeyUp(TDocForm&, uint16_t) override { return Answer; }
+        bool SysChar(TDocForm&, uint16_t) override { return Answer; }
+        bool InAltCodeState() override { return AltCode; }
+    } Sys;
+    TDocWindowHooks H;
+    H.Host = &Sys;
+    SetDocWindowHooks(H);
+    TDocForm& F = OpenView("abc");
+    EXPECT_EQ(F.WMSysKeyDown(VK_MENU, WithAlt), 0);
+    EXPECT_EQ(F.WMSysKeyUp(VK_MENU, {}), 0);
+    EXPECT_EQ(F.WMSysChar('a'), 0);
+    Sys.AltCode = true;
+    EXPECT_EQ(F.WMSysChar('a'), 1);
+    Sys.AltCode = false;
+    Sys.Answer = true;
+    EXPECT_EQ(F.WMSysKeyDown(VK_MENU, WithAlt), 1);
+    EXPECT_EQ(F.WMSysKeyUp(VK_MENU, {}), 1);
+    EXPECT_EQ(F.WMSysChar('a'), 1);
+    Doc.reset();
+    H.Host = &Keys;
+    SetDocWindowHooks(H);
 }
 
 // SetCaretTo resolves the line and page of the position it is given.

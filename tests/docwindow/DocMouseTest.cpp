@@ -674,11 +674,12 @@ TEST_F(DocMouseTest, DoubleClicksSwitchBetweenBodyAndHeader) {
 TEST_F(DocMouseTest, HeaderAndFooterBandsEditTheirOwnArea) {
     Open("{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Times New Roman;}}{\\header Head text\\par}"
          "{\\footer Foot text\\par}\\f0\\fs24 Body text here\\par}");
-    TPage& Pg = *DL().Pages[0];
-    ASSERT_NE(Pg.Header, nullptr);
-    ASSERT_NE(Pg.Footer, nullptr);
+    // (Editing an area builds the pages anew: each is looked up when needed.)
+    auto Pg = [&]() -> TPage& { return *DL().Pages[0]; };
+    ASSERT_NE(Pg().Header, nullptr);
+    ASSERT_NE(Pg().Footer, nullptr);
     // The header band above the body, the footer band near the page's bottom.
-    const TRect R = Pg.ScreenRect;
+    const TRect R = Pg().ScreenRect;
     const int32_t X = R.Left + R.Width() / 2;
     auto Band = [&](uint8_t Kind) {
         for (int32_t y = R.Top; y < R.Bottom; ++y) {
@@ -692,7 +693,7 @@ TEST_F(DocMouseTest, HeaderAndFooterBandsEditTheirOwnArea) {
     const TPoint Foot = Band(hkFooter);
     ASSERT_GE(Foot.Y, 0);
     Form().WMLButtonDblClk(L, Foot.X, Foot.Y);
-    EXPECT_EQ(Doc->EditedHeaderFooter, Pg.Footer);
+    EXPECT_EQ(Doc->EditedHeaderFooter, Pg().Footer);
     EXPECT_EQ(Doc->EditedHeaderFooterPage, 0);
     Form().WMLButtonUp(0, Foot.X, Foot.Y);
     Form().FFlags = 0;
@@ -701,7 +702,7 @@ TEST_F(DocMouseTest, HeaderAndFooterBandsEditTheirOwnArea) {
     ASSERT_GE(Head.X, 0);
     Form().WMLButtonDown(L, Head.X, Head.Y);
     Form().WMLButtonUp(0, Head.X, Head.Y);
-    EXPECT_EQ(Doc->EditedHeaderFooter, Pg.Header);
+    EXPECT_EQ(Doc->EditedHeaderFooter, Pg().Header);
     EXPECT_EQ(Doc->EditedHeaderFooterPage, 0);
 }
 

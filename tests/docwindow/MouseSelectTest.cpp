@@ -465,4 +465,33 @@ TEST_F(MouseSelectTest, ZoomAtPointFillsTheRecord) {
     }
 }
 
+// The resize band is a one-pixel frame drawn inverted: every edge changes, the inside does
+// not, and drawing it again puts the pixels back.
+TEST_F(MouseSelectTest, ResizeBandIsAnInvertedFrame) {
+    TDocForm& F = OpenLaidOut("Some text");
+    Pump(); // the view's first paint makes its image
+    platform::TDeviceContext* DC = F.Canvas();
+    ASSERT_NE(DC, nullptr);
+    const TPoint C0{F.FViewRect.Left + 40, F.FViewRect.Top + 40};
+    const TPoint V = F.ClientToView(C0);
+    F.FResize = TResizeState{};
+    F.FResize.Pos.Par = -1;
+    F.FResize.Rect = TRect{V.X, V.Y, V.X + 20, V.Y + 10};
+    const TPoint Samples[] = {{0, 0}, {19, 0}, {10, 0}, {10, 9}, {0, 5}, {19, 5}, {10, 5}};
+    std::vector<TColor> Before;
+    for (const TPoint& P : Samples)
+        Before.push_back(DC->GetPixel(C0.X + P.X, C0.Y + P.Y));
+    F.DrawResizeBand();
+    EXPECT_TRUE(F.FResize.Drawn);
+    for (size_t i = 0; i < std::size(Samples); ++i) {
+        const bool Edge = i + 1 < std::size(Samples);
+        EXPECT_EQ(DC->GetPixel(C0.X + Samples[i].X, C0.Y + Samples[i].Y) != Before[i], Edge)
+            << Samples[i].X << "," << Samples[i].Y;
+    }
+    F.DrawResizeBand();
+    EXPECT_FALSE(F.FResize.Drawn);
+    for (size_t i = 0; i < std::size(Samples); ++i)
+        EXPECT_EQ(DC->GetPixel(C0.X + Samples[i].X, C0.Y + Samples[i].Y), Before[i]);
+}
+
 } // namespace mv::test
