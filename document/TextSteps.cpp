@@ -174,6 +174,15 @@ template <class F> void ForEachRecord(const TMemory& T, F&& Visit) {
     }
 }
 
+// True when a stream or paragraph text holds a field's start or end mark.
+bool HasFieldMarkRecords(const TMemory& T) {
+    bool Found = false;
+    ForEachRecord(T, [&](int Code, int32_t) {
+        if (Code == rcFieldStart || Code == rcFieldEnd) Found = true;
+    });
+    return Found;
+}
+
 // One paragraph part of a stream.
 struct TStreamPart {
     int32_t Start = 0, End = 0;
@@ -375,6 +384,8 @@ void TInsDelOperation::TakeHeld(TMemory& Text, THeldObjects& Taken) {
 void TInsDelOperation::Undo() {
     const int32_t ParsBefore = Doc->ParCount();
     const size_t FieldsBefore = Doc->Fields.size();
+    // The held text before the call is what goes in; after it, what came out.
+    MovedFieldMarks = HasFieldMarkRecords(Held);
     if (Present) {
         if (ParBreaks == 0)
             RemoveInParagraph();
@@ -394,11 +405,22 @@ void TInsDelOperation::AfterCall(int32_t ParsBefore, size_t FieldsBefore) {
         (StartPar < Doc->ParCount() && Doc->Par(StartPar).ParFormat.OutlineLevel != 9))
         Doc->SetFlag(dfStructureChanged);
     Present = Present ? 0 : 1;
+    MovedFieldMarks = MovedFieldMarks || HasFieldMarkRecords(Held);
+    const bool InParagraph = ParsBefore == Doc->ParCount() && FieldsBefore == Doc->Fields.size();
+    // Text without field marks going in or out of one paragraph moves no mark past another
+    // and no paragraph: the field positions of that paragraph are all that changes, and the
+    // note texts keep their order.
+    const bool NoteOrderStale = Doc->NoteOrderStale || !InParagraph || MovedFieldMarks;
     if (!Doc->Flag(dfFieldPositionsStale)) {
         Doc->SetFlag(dfFieldPositionsStale);
-        if (ParsBefore == Doc->ParCount() && FieldsBefore == Doc->Fields.size())
-            Doc->RescanFieldPositions(StartPar);
+        if (InParagraph) Doc->RescanFieldPositions(StartPar);
+        // Marks that left or came back change the nesting of the fields around them too.
+        if (InParagraph && MovedFieldMarks) {
+            Doc->FieldStaleFirst = Doc->FieldStaleLast = NotSet;
+            Doc->SetFlag(dfFieldPositionsStale);
+        }
     }
+    Doc->NoteOrderStale = NoteOrderStale;
     Doc->RestartBackgroundSpellcheck();
 }
 
