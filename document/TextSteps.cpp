@@ -174,6 +174,26 @@ template <class F> void ForEachRecord(const TMemory& T, F&& Visit) {
     }
 }
 
+// The format the records of a paragraph leave in force at its end (its mark's, which its list
+// label takes).
+TCharFormat EndFormatOf(const TPar& P) {
+    TCharFormat F = DefaultCharFormat;
+    ApplyCharFormatRecords(F, P.Text.Bytes(), P.Text.Size);
+    return F;
+}
+
+// Whether an edit inside a list item can change any list label. A label depends on the item's
+// text only through its emptiness (an empty item takes no number, so the items after it count
+// differently), the format at its end and the fields that end there; an edit that keeps them
+// leaves every label as it was, and typing need not renumber the whole document.
+bool LabelsMayChange(const TPar& P, const TCharFormat& EndBefore, bool MovedFieldMarks) {
+    if (P.CharCount() == 0 || MovedFieldMarks) return true;
+    const TCharFormat Now = EndFormatOf(P);
+    for (int n = 0; n < CharFormatFieldCount; ++n)
+        if (Now[n] != EndBefore[n]) return true;
+    return false;
+}
+
 // True when a stream or paragraph text holds a field's start or end mark.
 bool HasFieldMarkRecords(const TMemory& T) {
     bool Found = false;
@@ -536,6 +556,7 @@ void TInsDelOperation::RemoveInParagraph() {
     TPar& P = Doc->Par(StartPar);
     P.Normalize();
     const bool HadLabel = P.HasListLabel();
+    const TCharFormat EndBefore = HadLabel ? EndFormatOf(P) : TCharFormat{};
     const bool HadNoteMark = P.ContainsCode17();
     const int32_t Keep = KeptFieldMarks == NotSet ? 0 : KeptFieldMarks;
 
@@ -579,7 +600,7 @@ void TInsDelOperation::RemoveInParagraph() {
         LayoutServices().ReformatParagraph(
             *Doc, StartPar, P.Lines.empty() ? NotSet : P.FindLine(StartChar, 0, false));
     }
-    if (HadLabel) UpdateLists(*Doc);
+    if (HadLabel && LabelsMayChange(P, EndBefore, HasFieldMarkRecords(Held))) UpdateLists(*Doc);
     TextLeft();
 }
 
@@ -588,6 +609,7 @@ void TInsDelOperation::PutBackInParagraph() {
     TPar& P = Doc->Par(StartPar);
     P.Normalize();
     const bool HadLabel = P.HasListLabel();
+    const TCharFormat EndBefore = HadLabel ? EndFormatOf(P) : TCharFormat{};
     const int32_t Ins = InsertionOffset(P);
 
     P.Text.Insert(Held.Data, Ins, Held.Size);
@@ -607,7 +629,8 @@ void TInsDelOperation::PutBackInParagraph() {
             *Doc, StartPar, P.Lines.empty() ? NotSet : P.FindLine(StartChar, 0, false));
     }
     Held.Clear();
-    if (HadLabel || P.HasListLabel()) UpdateLists(*Doc);
+    if (HadLabel ? LabelsMayChange(P, EndBefore, MovedFieldMarks) : P.HasListLabel())
+        UpdateLists(*Doc);
 }
 
 void TInsDelOperation::RemoveAcross() {
