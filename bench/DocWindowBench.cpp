@@ -1,7 +1,10 @@
 // Keystroke-to-frame latency in the document window: the generated document of about 1,000
 // pages read into a real window (offscreen), the caret in its middle, one character typed and
-// the window's next frame painted. Typed characters alternate with Backspace, so that the
-// paragraph keeps its size. Reports the 50th and 99th percentile of the latency.
+// the window's next frame painted. Characters go through the window's keyboard handlers
+// (key-down, then the character) as a user's keystrokes do. They alternate with Backspace, so
+// that the paragraph keeps its size; Backspace is the shell's command, which deletes the
+// character before the caret. Reports the 50th and 99th percentile of the latency, of every
+// keystroke and of the typed characters alone.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -76,16 +79,20 @@ void BM_KeystrokeToFrame(benchmark::State& State) {
         L.RepaintView();
         A.ProcessMessages();
 
-        TMemory Text;
-        Text.AppendByte('x');
-        const TMemory* T = &Text;
         int64_t Keys = 0;
-        std::vector<double> Micros, FrameMicros;
+        std::vector<double> Micros, TypedMicros, FrameMicros;
         for (auto _ : State) {
+            const bool Typing = Keys++ % 2 == 0;
             const auto Start = std::chrono::steady_clock::now();
-            if (Keys++ % 2 == 0) {
-                Doc->PerformOperation(opTypeFormattedText, TOpArgs{T, uint16_t(0)});
+            if (Typing) {
+                if (F->CNKeyDown('X', platform::TShiftState{}) == 0)
+                    F->WMKeyDown('X', platform::TShiftState{});
+                F->CNChar(u'x');
+                F->WMKeyUp('X', platform::TShiftState{});
             } else {
+                // The key reaches the window first; with no shell, the document does what the
+                // Backspace command does.
+                F->CNKeyDown(platform::VK_BACK, platform::TShiftState{});
                 TDocPos From = Doc->Caret, To = Doc->Caret;
                 --From.Char;
                 Doc->PerformOperation(opDeleteText,
@@ -96,6 +103,9 @@ void BM_KeystrokeToFrame(benchmark::State& State) {
             A.ProcessMessages();
             const auto End = std::chrono::steady_clock::now();
             Micros.push_back(std::chrono::duration<double, std::micro>(End - Start).count());
+            if (Typing)
+                TypedMicros.push_back(
+                    std::chrono::duration<double, std::micro>(End - Start).count());
             FrameMicros.push_back(std::chrono::duration<double, std::micro>(End - Edited).count());
         }
         auto Pct = [](std::vector<double>& V, double P) {
@@ -104,6 +114,8 @@ void BM_KeystrokeToFrame(benchmark::State& State) {
         };
         State.counters["p50_us"] = Pct(Micros, 0.50);
         State.counters["p99_us"] = Pct(Micros, 0.99);
+        State.counters["typed_p50_us"] = Pct(TypedMicros, 0.50);
+        State.counters["typed_p99_us"] = Pct(TypedMicros, 0.99);
         // The window's share: from the end of the edit to the frame on screen.
         State.counters["frame_p50_us"] = Pct(FrameMicros, 0.50);
         State.counters["frame_p99_us"] = Pct(FrameMicros, 0.99);

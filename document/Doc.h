@@ -181,7 +181,12 @@ public:
 
     // ---- State flags and sensitive operations -----------------------------------------
     bool Flag(int N) const { return StateFlags[size_t(N & 0xFF)] != 0; }
-    void SetFlag(int N, bool Value = true) { StateFlags[size_t(N & 0xFF)] = Value ? 1 : 0; }
+    void SetFlag(int N, bool Value = true) {
+        StateFlags[size_t(N & 0xFF)] = Value ? 1 : 0;
+        // Whatever moves field marks says so through the stale field positions; the order of
+        // the note texts may have changed with them.
+        if (N == dfFieldPositionsStale && Value) NoteOrderStale = true;
+    }
     void ClearFlag(int N) { SetFlag(N, false); }
     void PushFlag(int N);
     void PushFlagOff(int N);
@@ -602,6 +607,11 @@ public:
     void InsertSymbol(int32_t CharCode, const std::string& FontName, uint8_t Mode);
     // Puts note texts into the order of their references (after every insertion).
     void ResortNoteTexts();
+    // The note texts may be out of the order of their references: set by every change that
+    // moves field marks or paragraphs (through dfFieldPositionsStale), cleared by a complete
+    // ResortNoteTexts. Typing inside a paragraph leaves it clear, so that a keystroke does not
+    // walk the whole document.
+    bool NoteOrderStale = true;
 
     // ---- Deleting, replacing, typing and moving (ReplaceText.h) ----------------------------
     // True when something was deleted.

@@ -358,7 +358,11 @@ void TDoc::InsertText(const TMemory& Text, TDocPos& Pos, int32_t ParMarks, uint8
 void TDoc::ResortNoteTexts() {
     if (Flag(dfNoNoteResort)) return;
     if (FieldLiftDepth > 0) return;
-    if (StoryCounts[stFootnotes] == 0 && StoryCounts[stEndnotes] == 0) return;
+    if (!NoteOrderStale) return;
+    if (StoryCounts[stFootnotes] == 0 && StoryCounts[stEndnotes] == 0) {
+        NoteOrderStale = false;
+        return;
+    }
     // The order of every field start in the main text.
     std::map<TObjectHandle, int64_t> RefOrder;
     int64_t Ordinal = 0;
@@ -429,6 +433,8 @@ void TDoc::ResortNoteTexts() {
             Expected += N.Count;
         }
     }
+    // The moves above marked the order stale; it is the references' order now.
+    NoteOrderStale = false;
 }
 
 // ---- Smart spaces -------------------------------------------------------------------------------

@@ -160,7 +160,6 @@ void TDoc::RecordOperation(std::unique_ptr<TOperation> Op) {
     UndoList.push_back(std::move(Op));
     ++UndoIndex;
     SetFlag(dfSafeCopyDue);
-    SetFlag(dfFieldPositionsStale);
     ClearFlag(dfUntouched);
     ShellServices().RequestUpdateUI();
 }

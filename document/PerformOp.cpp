@@ -593,7 +593,8 @@ TPerformResult TDoc::PerformOperation(uint8_t Opcode, const TOpArgs& Args) {
             RecordOperation(std::move(Op));
         }
         SetFlag(dfCommandRecorded);
-        SetFlag(dfFieldPositionsStale);
+        // The field positions are not marked stale wholesale here: each step that moves marks
+        // marks them (typing rescans only its paragraph).
         ClearFlag(dfUntouched);
         Result.Status = TPerformStatus::Recorded;
         RunFollowUp(*this, Call);

@@ -174,6 +174,35 @@ template <class F> void ForEachRecord(const TMemory& T, F&& Visit) {
     }
 }
 
+// The format the records of a paragraph leave in force at its end (its mark's, which its list
+// label takes).
+TCharFormat EndFormatOf(const TPar& P) {
+    TCharFormat F = DefaultCharFormat;
+    ApplyCharFormatRecords(F, P.Text.Bytes(), P.Text.Size);
+    return F;
+}
+
+// Whether an edit inside a list item can change any list label. A label depends on the item's
+// text only through its emptiness (an empty item takes no number, so the items after it count
+// differently), the format at its end and the fields that end there; an edit that keeps them
+// leaves every label as it was, and typing need not renumber the whole document.
+bool LabelsMayChange(const TPar& P, const TCharFormat& EndBefore, bool MovedFieldMarks) {
+    if (P.CharCount() == 0 || MovedFieldMarks) return true;
+    const TCharFormat Now = EndFormatOf(P);
+    for (int n = 0; n < CharFormatFieldCount; ++n)
+        if (Now[n] != EndBefore[n]) return true;
+    return false;
+}
+
+// True when a stream or paragraph text holds a field's start or end mark.
+bool HasFieldMarkRecords(const TMemory& T) {
+    bool Found = false;
+    ForEachRecord(T, [&](int Code, int32_t) {
+        if (Code == rcFieldStart || Code == rcFieldEnd) Found = true;
+    });
+    return Found;
+}
+
 // One paragraph part of a stream.
 struct TStreamPart {
     int32_t Start = 0, End = 0;
@@ -375,6 +404,8 @@ void TInsDelOperation::TakeHeld(TMemory& Text, THeldObjects& Taken) {
 void TInsDelOperation::Undo() {
     const int32_t ParsBefore = Doc->ParCount();
     const size_t FieldsBefore = Doc->Fields.size();
+    // The held text before the call is what goes in; after it, what came out.
+    MovedFieldMarks = HasFieldMarkRecords(Held);
     if (Present) {
         if (ParBreaks == 0)
             RemoveInParagraph();
@@ -394,11 +425,22 @@ void TInsDelOperation::AfterCall(int32_t ParsBefore, size_t FieldsBefore) {
         (StartPar < Doc->ParCount() && Doc->Par(StartPar).ParFormat.OutlineLevel != 9))
         Doc->SetFlag(dfStructureChanged);
     Present = Present ? 0 : 1;
+    MovedFieldMarks = MovedFieldMarks || HasFieldMarkRecords(Held);
+    const bool InParagraph = ParsBefore == Doc->ParCount() && FieldsBefore == Doc->Fields.size();
+    // Text without field marks going in or out of one paragraph moves no mark past another
+    // and no paragraph: the field positions of that paragraph are all that changes, and the
+    // note texts keep their order.
+    const bool NoteOrderStale = Doc->NoteOrderStale || !InParagraph || MovedFieldMarks;
     if (!Doc->Flag(dfFieldPositionsStale)) {
         Doc->SetFlag(dfFieldPositionsStale);
-        if (ParsBefore == Doc->ParCount() && FieldsBefore == Doc->Fields.size())
-            Doc->RescanFieldPositions(StartPar);
+        if (InParagraph) Doc->RescanFieldPositions(StartPar);
+        // Marks that left or came back change the nesting of the fields around them too.
+        if (InParagraph && MovedFieldMarks) {
+            Doc->FieldStaleFirst = Doc->FieldStaleLast = NotSet;
+            Doc->SetFlag(dfFieldPositionsStale);
+        }
     }
+    Doc->NoteOrderStale = NoteOrderStale;
     Doc->RestartBackgroundSpellcheck();
 }
 
@@ -514,6 +556,7 @@ void TInsDelOperation::RemoveInParagraph() {
     TPar& P = Doc->Par(StartPar);
     P.Normalize();
     const bool HadLabel = P.HasListLabel();
+    const TCharFormat EndBefore = HadLabel ? EndFormatOf(P) : TCharFormat{};
     const bool HadNoteMark = P.ContainsCode17();
     const int32_t Keep = KeptFieldMarks == NotSet ? 0 : KeptFieldMarks;
 
@@ -557,7 +600,7 @@ void TInsDelOperation::RemoveInParagraph() {
         LayoutServices().ReformatParagraph(
             *Doc, StartPar, P.Lines.empty() ? NotSet : P.FindLine(StartChar, 0, false));
     }
-    if (HadLabel) UpdateLists(*Doc);
+    if (HadLabel && LabelsMayChange(P, EndBefore, HasFieldMarkRecords(Held))) UpdateLists(*Doc);
     TextLeft();
 }
 
@@ -566,6 +609,7 @@ void TInsDelOperation::PutBackInParagraph() {
     TPar& P = Doc->Par(StartPar);
     P.Normalize();
     const bool HadLabel = P.HasListLabel();
+    const TCharFormat EndBefore = HadLabel ? EndFormatOf(P) : TCharFormat{};
     const int32_t Ins = InsertionOffset(P);
 
     P.Text.Insert(Held.Data, Ins, Held.Size);
@@ -585,7 +629,8 @@ void TInsDelOperation::PutBackInParagraph() {
             *Doc, StartPar, P.Lines.empty() ? NotSet : P.FindLine(StartChar, 0, false));
     }
     Held.Clear();
-    if (HadLabel || P.HasListLabel()) UpdateLists(*Doc);
+    if (HadLabel ? LabelsMayChange(P, EndBefore, MovedFieldMarks) : P.HasListLabel())
+        UpdateLists(*Doc);
 }
 
 void TInsDelOperation::RemoveAcross() {

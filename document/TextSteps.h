@@ -104,6 +104,7 @@ private:
     void RestoreSectionOrder();
     void AfterCall(int32_t ParsBefore, size_t FieldsBefore);
     bool HandedOn = false;
+    bool MovedFieldMarks = false; // the text of the last call held field marks
 };
 
 // Exchanges the plain bytes of a paragraph from a character index on with the bytes of a

@@ -206,6 +206,46 @@ public:
         return Bad;
     }
 
+    // The state kept up to date step by step equals the state computed afresh: the field
+    // positions and nesting after the paragraph rescans of typing equal those of a scan of
+    // the whole document, and note texts left unsorted (because no edit since the last sort
+    // moved a mark or a paragraph) are in the order a full sort gives. Empty when that holds.
+    std::string StaleState() {
+        TDoc& D = *Doc;
+        const bool NotesStale = D.NoteOrderStale;
+        D.UpdateFieldPositions();
+        auto Positions = [&] {
+            std::string S;
+            for (const auto& F : D.Fields)
+                S += std::to_string(F->Handle()) + ":" + std::to_string(F->Range.From.Par) + "," +
+                     std::to_string(F->Range.From.Char) + "-" + std::to_string(F->Range.To.Par) +
+                     "," + std::to_string(F->Range.To.Char) + "/" + std::to_string(F->StartNested) +
+                     std::to_string(F->EndNested) + " ";
+            return S;
+        };
+        const std::string Kept = Positions();
+        D.FieldStaleFirst = D.FieldStaleLast = NotSet;
+        D.SetFlag(dfFieldPositionsStale);
+        D.UpdateFieldPositions();
+        std::string Bad;
+        if (Positions() != Kept) Bad += "field positions differ from a full scan: " + Kept + "; ";
+        if (!NotesStale) {
+            auto NoteTexts = [&] {
+                std::string S;
+                for (int32_t p = D.StoryFirstPar(stFootnotes); p < D.ParCount(); ++p)
+                    S.append(reinterpret_cast<const char*>(D.Par(p).Text.Data),
+                             size_t(D.Par(p).Text.Size));
+                return S;
+            };
+            const std::string Notes = NoteTexts();
+            D.NoteOrderStale = true;
+            D.ResortNoteTexts();
+            if (NoteTexts() != Notes) Bad += "note texts were out of order; ";
+        }
+        D.NoteOrderStale = NotesStale;
+        return Bad;
+    }
+
     // Normalised buffers, formats, story counts, sections with their settings, fields with
     // their kinds, codes and ranges and the object list, as one string; with Caret the caret.
     std::string Snapshot(bool Caret = false) {
@@ -673,6 +713,7 @@ std::string RunSeed(uint32_t Seed, int Edits, bool WithCommands = false) {
             if (std::string Bad = Run.BrokenFields(); !Bad.empty())
                 return Edit + Bad + "\nbefore:\n" + Run.ReadableBefore + "after:\n" +
                        Run.Readable();
+            if (std::string Bad = Run.StaleState(); !Bad.empty()) return Edit + Bad;
             if (Run.Doc->UndoList.size() == Ops) continue;
             // The operation's caret afterwards is the one the after-edit update restores.
             const std::string After = Run.Snapshot(true);
@@ -682,9 +723,11 @@ std::string RunSeed(uint32_t Seed, int Edits, bool WithCommands = false) {
                 return Edit + "undo differs:\n" + Before + "\n--after--\n" + After +
                        "\n--undone--\n" + Run.Snapshot(true) + "\nbefore:\n" + Run.ReadableBefore +
                        "after:\n" + ReadableAfter + "undone:\n" + Run.Readable();
+            if (std::string Bad = Run.StaleState(); !Bad.empty()) return Edit + "undone: " + Bad;
             Run.Doc->Redo();
             if (Run.Snapshot(true) != After)
                 return Edit + "redo differs:\n" + After + "\n----\n" + Run.Snapshot(true);
+            if (std::string Bad = Run.StaleState(); !Bad.empty()) return Edit + "redone: " + Bad;
         }
         const std::string End = Run.Snapshot();
         if (std::string Bad = Run.DanglingHandles(); !Bad.empty()) Failure += "after edits: " + Bad;

@@ -176,6 +176,18 @@ TEST_F(NoteCommandsTest, CustomMarks) {
 
 TEST_F(NoteCommandsTest, AMarkInASymbolFontTakesTheSymbolCharset) {
     // Two known families, one of them a symbol font; the locale of the mark has another charset.
+    // The font manager gives the default records its fonts: the tests after this one keep
+    // theirs.
+    struct TRestoreDefaults {
+        TCharFormat Default = DefaultCharFormat, Label = MarkLabelFormat,
+                    Caption = ObjectCaptionFormat, Writer = WriterCharBase;
+        ~TRestoreDefaults() {
+            DefaultCharFormat = Default;
+            MarkLabelFormat = Label;
+            ObjectCaptionFormat = Caption;
+            WriterCharBase = Writer;
+        }
+    } RestoreDefaults;
     TFontManager Manager;
     struct TRestore {
         TFontManager* Old = FontManager;
