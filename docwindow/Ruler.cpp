@@ -70,11 +70,6 @@ bool Contains(const TRect& R, int X, int Y) {
     return X >= R.Left && X < R.Right && Y >= R.Top && Y < R.Bottom;
 }
 
-platform::THintWindow*& FeedbackWindow() {
-    static platform::THintWindow* W = nullptr;
-    return W;
-}
-
 } // namespace
 
 const TRulerUnitInfo& RulerUnitInfo(int32_t Unit) {
@@ -1018,7 +1013,7 @@ void TRuler::MouseMove(platform::TShiftState Shift, int X, int Y) {
         } else {
             FTabRemoved = true;
             EraseGuideLines();
-            if (FeedbackWindow()) FeedbackWindow()->ReleaseHandle();
+            if (FHint) FHint->ReleaseHandle();
             FFeedbackText.clear();
             FFeedbackPos = NoSticky;
         }
@@ -1320,7 +1315,7 @@ void TRuler::CancelMode() {
     const bool WasDragging = Dragging();
     EraseGuideLines();
     if (WasDragging) {
-        if (FeedbackWindow()) FeedbackWindow()->ReleaseHandle();
+        if (FHint) FHint->ReleaseHandle();
         FDrag = TDragMode::None;
         FFeedbackPos = NoSticky;
         if (!(FSuppress & 1)) {
@@ -1329,6 +1324,19 @@ void TRuler::CancelMode() {
         }
     }
     if (HasCapture()) ReleaseCapture();
+}
+
+bool TRuler::DraggedItemNearEnd(bool AtEnd) const {
+    if (!Dragging()) return false;
+    int32_t Pos = FFeedbackPos;
+    if (FDrag == TDragMode::Margin)
+        Pos = FMarginEdge == meLeft    ? FTextArea.Left
+              : FMarginEdge == meRight ? FTextArea.Right
+              : FMarginEdge == meTop   ? FTextArea.Top
+                                       : FTextArea.Bottom;
+    if (Pos == NoSticky) return false;
+    const int32_t Len = FVertical ? Height() : Width();
+    return AtEnd ? Pos >= Len - 20 : Pos < 20;
 }
 
 void TRuler::StartFeedback() {
@@ -1384,11 +1392,11 @@ void TRuler::ShowDragFeedback(int32_t Pos, const std::string& Text, int32_t Seco
     FGuideSecond1 = Second == NoSticky ? NoSticky : Pos - Second;
     FGuideSecond2 = Second == NoSticky ? NoSticky : Pos + Second;
     DrawGuideLines();
-    if (!FeedbackWindow()) {
-        FeedbackWindow() = new platform::THintWindow(nullptr);
-        FeedbackWindow()->SetColor(platform::clInfoBk);
+    if (!FHint) {
+        FHint = new platform::THintWindow(this);
+        FHint->SetColor(platform::clInfoBk);
     }
-    platform::THintWindow& W = *FeedbackWindow();
+    platform::THintWindow& W = *FHint;
     const WideString T = platform::Utf8ToWide(Text);
     const TSize Ext = Canvas().TextExtent(T);
     const TPoint At = FVertical ? ClientToScreen(TPoint{Width() + 20, Pos + 1})

@@ -17,6 +17,9 @@
 
 namespace mv {
 
+namespace platform {
+class THintWindow;
+}
 class TDoc;
 class TDocForm;
 class TField;
@@ -126,6 +129,9 @@ public:
     TDragMode DragMode() const { return FDrag; }
     // Ends a drag (the document is shown again) and the add-tab preview.
     void CancelMode() override;
+    // During a drag: the dragged item lies within 20 pixels of the ruler's start (AtEnd
+    // false) or end (true); the vertical ruler scrolls the view only then.
+    bool DraggedItemNearEnd(bool AtEnd) const;
     // Erases the drag's guide lines across the document window when they are shown.
     void EraseGuideLines();
     void Paint() override;
@@ -195,6 +201,7 @@ private:
     int32_t FGuideMain = 0, FGuideSecond1 = NoSticky, FGuideSecond2 = NoSticky;
     int32_t FFeedbackPos = NoSticky;
     std::string FFeedbackText;
+    platform::THintWindow* FHint = nullptr; // owned by the ruler
     // Add-tab preview.
     bool FPreviewOn = false;
     int32_t FPreviewPos = 0;

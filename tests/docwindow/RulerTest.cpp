@@ -205,4 +205,31 @@ TEST_F(RulerFixture, DraggingTheLeftMarginChangesThePageSetupWithinItsLimitAndUn
     EXPECT_EQ(LeftMargin(), 1440);
 }
 
+TEST_F(RulerFixture, VerticalRulerScrollsOnlyWhileTheDraggedMarginIsNearItsEnd) {
+    Options.General.Measurements = 1;
+    TDocForm& F = WindowFixture::Open(LongBody(40));
+    TRuler& V = *F.VerRuler;
+    DL().SetScrollPos(TPoint{DL().ScrollPos.X, 50});
+    V.UpdateFromDoc();
+    const int32_t Edge = V.TextArea().Top - 1;
+    ASSERT_GE(Edge, 20);
+    ASSERT_EQ(V.HitTest(10, Edge).Kind, TRulerHit::TopMarginEdge);
+    V.MouseDown(platform::mbLeft, {}, 10, Edge);
+    ASSERT_TRUE(V.Dragging());
+    // The pointer above the ruler with the margin edge far from its top: no scrolling.
+    F.UpdateAutoScrollAt(V.ClientToScreen(TPoint{10, -30}));
+    F.WMTimer(3);
+    EXPECT_EQ(DL().ScrollPos.Y, 50);
+    // The edge dragged near the top: the view scrolls up.
+    platform::TShiftState S;
+    S << platform::ssLeft;
+    V.MouseMove(S, 10, 5);
+    EXPECT_LT(V.TextArea().Top, 20);
+    F.UpdateAutoScrollAt(V.ClientToScreen(TPoint{10, -30}));
+    F.WMTimer(3);
+    EXPECT_LT(DL().ScrollPos.Y, 50);
+    F.WMCancelMode();
+    EXPECT_FALSE(V.Dragging());
+}
+
 } // namespace mv::test
