@@ -790,6 +790,7 @@ void TRuler::MouseDown(platform::TMouseButton Button, platform::TShiftState Shif
         return;
     }
     if (Button != platform::mbLeft) return;
+    FLastDown = TPoint{X, Y};
     TDocForm* F = Form();
     if (F) F->HideDocCaret();
     if (FPreviewOn) {
@@ -1229,7 +1230,8 @@ void TRuler::MouseUp(platform::TMouseButton Button, platform::TShiftState Shift,
 }
 
 void TRuler::DblClick() {
-    const TPoint P = ScreenToClient(platform::GetCursorPos());
+    // The class library delivers the button press before the double click.
+    const TPoint P = FLastDown;
     const TRulerHitInfo H = HitTest(P.X, P.Y);
     switch (H.Kind) {
     case TRulerHit::TabKindBox:

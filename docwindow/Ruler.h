@@ -182,6 +182,7 @@ private:
 
     TDragMode FDrag = TDragMode::None;
     int32_t FGrabOffset = 0;
+    TPoint FLastDown{}; // where the left button went down last
     // Margin drag.
     TMarginEdge FMarginEdge = meLeft;
     int32_t FMarginStart = 0, FMarginValue = 0, FMarginStartPx = 0;

@@ -232,4 +232,62 @@ TEST_F(RulerFixture, VerticalRulerScrollsOnlyWhileTheDraggedMarginIsNearItsEnd) 
     EXPECT_FALSE(V.Dragging());
 }
 
+TEST_F(RulerFixture, MixedLeftIndentsShowGreyMarkersAtTheCaretParagraphsValues) {
+    TRuler& R = Open();
+    Doc->SetSelection(0, 0, 1, 3, 0);
+    Doc->Caret = TDocPos{0, 0, 0, 0};
+    R.UpdateFromDoc();
+    EXPECT_EQ(R.LeftIndentX(), R.TextArea().Left + DL().TwipsToZoomedY(720));
+    const platform::TBitmapPixels Image = GrabImage(&R);
+    EXPECT_EQ(PixelAt(Image, R.LeftIndentX(), R.PageExtent().Bottom - 2),
+              AsImagePixel(RGBColor(150, 150, 150)));
+    EXPECT_EQ(PixelAt(Image, R.FirstLineX(), 3), AsImagePixel(RGBColor(150, 150, 150)));
+    const std::string Hint = R.HintAt(R.LeftIndentX(), R.PageExtent().Bottom - 2);
+    EXPECT_EQ(Hint.rfind("Left indent (", 0), 0u) << Hint;
+    EXPECT_NE(Hint.find("(selected paragraphs have not the same value of left indent each)"),
+              std::string::npos)
+        << Hint;
+}
+
+TEST_F(RulerFixture, DoubleClicksRunTheMatchingCommands) {
+    TRuler& R = Open();
+    struct TRow {
+        int X, Y;
+        const char* Command;
+    } Rows[] = {
+        {R.LeftIndentX(), R.PageExtent().Bottom + 2, "Execute 9000"},
+        {R.PageExtent().Left + 10, 10, "Execute 260"},
+    };
+    for (const TRow& Row : Rows) {
+        Host.Log.Clear();
+        R.MouseDown(platform::mbLeft, {}, Row.X, Row.Y);
+        R.MouseUp(platform::mbLeft, {}, Row.X, Row.Y);
+        R.DblClick();
+        R.MouseUp(platform::mbLeft, {}, Row.X, Row.Y);
+        EXPECT_TRUE(Host.Log.Has(Row.Command)) << Row.Command;
+    }
+}
+
+TEST_F(RulerFixture, DraggingTheMiddleOfAGapKeepsTheSumOfTheTwoColumnsAndUndoes) {
+    Options.General.Measurements = 1;
+    TDocForm& F = WindowFixture::Open(
+        "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Times New Roman;}}\\paperw12240\\paperh15840"
+        "\\margl1440\\margr1440\\margt1440\\margb1440\\sectd\\cols2\\colno1\\colw3000"
+        "\\colsr720\\colno2\\colw5640\\f0\\fs24\\pard Columns\\par}");
+    TRuler& R = *F.Ruler;
+    R.UpdateFromDoc();
+    const TSectionFormat& S = Doc->SectionOfPar(0)->Format;
+    ASSERT_EQ(S.ColumnCount, 2);
+    ASSERT_EQ(S.EqualColumns, 0);
+    const int32_t Mid =
+        R.TextArea().Left + (DL().TwipsToZoomedY(3000) + DL().TwipsToZoomedY(3720)) / 2;
+    ASSERT_EQ(R.HitTest(Mid, 11).Kind, TRulerHit::GapMiddle);
+    Drag(R, Mid, 11, Mid + DL().TwipsToZoomedY(720), 11);
+    const TSectionFormat& After = Doc->SectionOfPar(0)->Format;
+    EXPECT_EQ(After.Columns[0].Width, 3686); // 0.5 inch on, snapped to 2.56 inches
+    EXPECT_EQ(After.Columns[0].Width + After.Columns[1].Width, 8640);
+    Doc->Undo();
+    EXPECT_EQ(Doc->SectionOfPar(0)->Format.Columns[0].Width, 3000);
+}
+
 } // namespace mv::test
