@@ -121,6 +121,15 @@ TRuler::TRuler(platform::TComponent* AOwner, TDoc& Doc, bool Vertical)
         SetBounds(0, 0, Size, 100);
     else
         SetBounds(0, 0, 100, Size);
+    // The add-tab preview shows only while the pointer is over the ruler.
+    OnMouseEnter = [this](TObject*) { FMouseInside = true; };
+    OnMouseLeave = [this](TObject*) {
+        FMouseInside = false;
+        if (FPreviewOn) {
+            FPreviewOn = false;
+            Invalidate();
+        }
+    };
 }
 
 TDocForm* TRuler::Form() const {
@@ -1293,6 +1302,13 @@ void TRuler::TrackAddTabPreview(int X, int Y) {
     if (FVertical || FDoc.IsMouseTracking() || !FRendered) return;
     const TRulerHitInfo H = HitTest(X, Y);
     bool On = false;
+    if (!Contains(ClientRect(), X, Y)) {
+        if (FPreviewOn) {
+            FPreviewOn = false;
+            Invalidate();
+        }
+        return;
+    }
     int32_t Pos = 0;
     if (H.Kind == TRulerHit::TextArea) {
         int32_t L, R, W;

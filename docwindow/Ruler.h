@@ -204,6 +204,7 @@ private:
     std::string FFeedbackText;
     platform::THintWindow* FHint = nullptr; // owned by the ruler
     // Add-tab preview.
+    bool FMouseInside = false;
     bool FPreviewOn = false;
     int32_t FPreviewPos = 0;
 

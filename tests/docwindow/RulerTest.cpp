@@ -189,6 +189,21 @@ TEST_F(RulerFixture, ClickingTheTextAreaAddsATabOfTheCurrentKind) {
     TRuler::CurrentTabKind = OldKind;
 }
 
+TEST_F(RulerFixture, TheAddTabPreviewFollowsThePointerWhereNoStopLies) {
+    TRuler& R = Open();
+    const int32_t Col = R.TextArea().Left;
+    R.MouseMove({}, Col + DL().TwipsToZoomedY(3600), 10);
+    EXPECT_TRUE(R.AddTabPreviewShown());
+    EXPECT_EQ(R.HintAt(Col + DL().TwipsToZoomedY(3600), 10),
+              "Add new tab position: " + std::string(FormatTwips(3600)));
+    R.MouseMove({}, Col + DL().TwipsToZoomedY(2880), 10); // the stop at 2 inches
+    EXPECT_FALSE(R.AddTabPreviewShown());
+    R.MouseMove({}, Col + DL().TwipsToZoomedY(3600), 10);
+    EXPECT_TRUE(R.AddTabPreviewShown());
+    R.MouseMove({}, R.PageExtent().Left + 5, 10); // over the margin
+    EXPECT_FALSE(R.AddTabPreviewShown());
+}
+
 TEST_F(RulerFixture, DraggingTheLeftMarginChangesThePageSetupWithinItsLimitAndUndoes) {
     TRuler& R = Open();
     const int32_t X = R.TextArea().Left - 1;
