@@ -350,32 +350,29 @@ void TRuler::Paint() {
         C.Brush().Color = RulerMarginColor;
         C.FillRect(FTopArea);
         C.FillRect(FBottomArea);
-    } else {
-        // The tab-kind box in the corner with the current kind's glyph.
-        const TRect Box{3, 3, 20, 20};
+    } else if (!Draft) {
         C.Brush().Color = RulerMarginColor;
-        C.FillRect(Box);
-        C.Brush().Color = RulerHighlight;
-        C.FillRect(TRect{Box.Left, Box.Bottom - 1, Box.Right, Box.Bottom});
-        C.FillRect(TRect{Box.Right - 1, Box.Top, Box.Right, Box.Bottom});
-        const TTabGlyph& G = GlyphOf(CurrentTabKind);
-        const int32_t GX = (Size - G.W) / 2, GY = (Size - G.H) / 2;
-        DrawTabGlyph(C, CurrentTabKind, GX + G.Offset, TabNormalColor);
-        (void)GY;
-        if (!Draft) {
-            C.Brush().Color = RulerMarginColor;
-            C.FillRect(RulerClip(FLeftArea, TRect{Size, 0, R.Right, R.Bottom}));
-            C.FillRect(RulerClip(FRightArea, TRect{Size, 0, R.Right, R.Bottom}));
-        }
+        C.FillRect(RulerClip(FLeftArea, TRect{Size, 0, R.Right, R.Bottom}));
+        C.FillRect(RulerClip(FRightArea, TRect{Size, 0, R.Right, R.Bottom}));
     }
     const TRect Clip = FVertical ? R : TRect{Size, 0, R.Right, R.Bottom};
     C.Brush().Color = RulerTextAreaColor;
     C.FillRect(RulerClip(FTextArea, Clip));
     PaintScale(C);
-    if (!FVertical) PaintHorizontalMarks(C);
-    if (!FVertical) {
-        // What the marks drew over the corner box is covered again by the box's column.
-    }
+    if (FVertical) return;
+    PaintHorizontalMarks(C);
+    // The corner is painted last: what the marks drew into it is covered, as a clip to the
+    // right of the corner would keep it free.
+    C.Brush().Color = RulerBackground;
+    C.FillRect(TRect{0, 0, Size, R.Bottom});
+    const TRect Box{3, 3, 20, 20};
+    C.Brush().Color = RulerMarginColor;
+    C.FillRect(Box);
+    C.Brush().Color = RulerHighlight;
+    C.FillRect(TRect{Box.Left, Box.Bottom - 1, Box.Right, Box.Bottom});
+    C.FillRect(TRect{Box.Right - 1, Box.Top, Box.Right, Box.Bottom});
+    const TTabGlyph& G = GlyphOf(CurrentTabKind);
+    DrawTabGlyph(C, CurrentTabKind, (Size - G.W) / 2 + G.Offset, TabNormalColor, (Size + G.H) / 2);
 }
 
 void TRuler::PaintScale(platform::TCanvas& C) {
@@ -452,11 +449,11 @@ void TRuler::PaintScale(platform::TCanvas& C) {
     (void)U;
 }
 
-void TRuler::DrawTabGlyph(platform::TCanvas& C, int32_t Kind, int32_t X, TColor Color) {
+void TRuler::DrawTabGlyph(platform::TCanvas& C, int32_t Kind, int32_t X, TColor Color,
+                          int32_t Bottom) {
     const TTabGlyph& G = GlyphOf(Kind);
     const int32_t L = X - G.Offset;
-    const int32_t B =
-        FVertical ? Size : (Kind == CurrentTabKind && X < Size ? 15 : FTextArea.Bottom);
+    const int32_t B = Bottom != NoSticky ? Bottom : FTextArea.Bottom;
     const int32_t T = B - G.H;
     C.Brush().Color = Color;
     switch (Kind) {

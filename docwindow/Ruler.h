@@ -226,7 +226,9 @@ private:
 
     void PaintScale(platform::TCanvas& C);
     void PaintHorizontalMarks(platform::TCanvas& C);
-    void DrawTabGlyph(platform::TCanvas& C, int32_t Kind, int32_t X, TColor Color);
+    // A tab glyph with its stop at X and its bottom at Bottom (NoSticky: the text area's).
+    void DrawTabGlyph(platform::TCanvas& C, int32_t Kind, int32_t X, TColor Color,
+                      int32_t Bottom = NoSticky);
 
     void StartFeedback();
     void ShowDragFeedback(int32_t Pos, const std::string& Text, int32_t Second = NoSticky);
