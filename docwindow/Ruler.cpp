@@ -786,7 +786,11 @@ void TRuler::Play(int32_t Event) const {
 
 void TRuler::NextTabKind() {
     CurrentTabKind = (CurrentTabKind + 1) % 5;
+    // The kind is shared: every window's horizontal ruler shows it.
     Invalidate();
+    for (TDoc* D : WindowHost().OpenDocuments())
+        if (TDocForm* F = D ? DocFormOf(*D) : nullptr)
+            if (F->Ruler && F->Ruler != this) F->Ruler->Invalidate();
     Play(11000);
 }
 

@@ -186,6 +186,12 @@ TEST_F(RulerFixture, ClickingTheTextAreaAddsATabOfTheCurrentKind) {
     R.MouseDown(platform::mbLeft, {}, X, 10);
     R.MouseUp(platform::mbLeft, {}, X, 10);
     EXPECT_EQ(TabPositions(0).size(), 2u);
+    // The corner box switches the kind, bar wrapping round to left.
+    TRuler::CurrentTabKind = tkBar;
+    R.MouseDown(platform::mbLeft, {}, 10, 10);
+    R.MouseUp(platform::mbLeft, {}, 10, 10);
+    EXPECT_EQ(TRuler::CurrentTabKind, tkLeft);
+    EXPECT_TRUE(Host.Log.Has("PlayEvent 11000"));
     TRuler::CurrentTabKind = OldKind;
 }
 
