@@ -14,6 +14,7 @@
 #include "document/SectionCommands.h"
 #include "docwindow/DocForm.h"
 #include "docwindow/Hooks.h"
+#include "foundation/Colors.h"
 #include "foundation/MsgBox.h"
 #include "foundation/Options.h"
 #include "foundation/SystemRoutines.h"
@@ -30,17 +31,35 @@ int32_t TRuler::CurrentTabKind = tkLeft;
 
 namespace {
 
-// Colours of the ruler's parts.
-constexpr TColor RulerBackground = platform::clBtnFace;
-constexpr TColor RulerMarginColor = RGBColor(160, 160, 160);
-constexpr TColor RulerTextAreaColor = RGBColor(255, 255, 255);
+// Colours of the ruler's parts: the current colour palette's ruler slots, these values without
+// a colour manager. The indent markers are the ruler's own artwork in fixed colours.
+TColor PaletteColor(int32_t Slot, TColor Fallback) {
+    return ColorManager ? ColorManager->GetCurrentPalette()[Slot].Color : Fallback;
+}
+TColor RulerBackground() {
+    return PaletteColor(csRulerBackground, platform::clBtnFace);
+}
+TColor RulerMarginColor() {
+    return PaletteColor(csRulerMargin, RGBColor(160, 160, 160));
+}
+TColor RulerTextAreaColor() {
+    return PaletteColor(csRulerCore, RGBColor(255, 255, 255));
+}
+TColor RulerScaleColor() {
+    return PaletteColor(csRulerText, RGBColor(0, 0, 0));
+}
+TColor TabNormalColor() {
+    return PaletteColor(csRulerTabPosition, RGBColor(0, 0, 0));
+}
+TColor TabDraggedColor() {
+    return PaletteColor(csRulerGrayedTab, RGBColor(150, 150, 150));
+}
+TColor TabPreviewColor() {
+    return PaletteColor(csRulerNewTab, RGBColor(0, 0, 200));
+}
 constexpr TColor RulerHighlight = RGBColor(255, 255, 255);
-constexpr TColor RulerScaleColor = RGBColor(0, 0, 0);
 constexpr TColor RulerMarkerColor = RGBColor(64, 64, 64);
 constexpr TColor RulerMarkerGrey = RGBColor(150, 150, 150);
-constexpr TColor TabNormalColor = RGBColor(0, 0, 0);
-constexpr TColor TabDraggedColor = RGBColor(150, 150, 150);
-constexpr TColor TabPreviewColor = RGBColor(0, 0, 200);
 
 // Width, height and the offset of the glyph's left edge before the stop, by tab kind.
 struct TTabGlyph {
@@ -343,36 +362,37 @@ void TRuler::Paint() {
     }
     platform::TCanvas& C = Canvas();
     const TRect R = ClientRect();
-    C.Brush().Color = RulerBackground;
+    C.Brush().Color = RulerBackground();
     C.FillRect(R);
     const bool Draft = FState.ViewMode == 1;
     if (FVertical) {
-        C.Brush().Color = RulerMarginColor;
+        C.Brush().Color = RulerMarginColor();
         C.FillRect(FTopArea);
         C.FillRect(FBottomArea);
     } else if (!Draft) {
-        C.Brush().Color = RulerMarginColor;
+        C.Brush().Color = RulerMarginColor();
         C.FillRect(RulerClip(FLeftArea, TRect{Size, 0, R.Right, R.Bottom}));
         C.FillRect(RulerClip(FRightArea, TRect{Size, 0, R.Right, R.Bottom}));
     }
     const TRect Clip = FVertical ? R : TRect{Size, 0, R.Right, R.Bottom};
-    C.Brush().Color = RulerTextAreaColor;
+    C.Brush().Color = RulerTextAreaColor();
     C.FillRect(RulerClip(FTextArea, Clip));
     PaintScale(C);
     if (FVertical) return;
     PaintHorizontalMarks(C);
     // The corner is painted last: what the marks drew into it is covered, as a clip to the
     // right of the corner would keep it free.
-    C.Brush().Color = RulerBackground;
+    C.Brush().Color = RulerBackground();
     C.FillRect(TRect{0, 0, Size, R.Bottom});
     const TRect Box{3, 3, 20, 20};
-    C.Brush().Color = RulerMarginColor;
+    C.Brush().Color = RulerMarginColor();
     C.FillRect(Box);
     C.Brush().Color = RulerHighlight;
     C.FillRect(TRect{Box.Left, Box.Bottom - 1, Box.Right, Box.Bottom});
     C.FillRect(TRect{Box.Right - 1, Box.Top, Box.Right, Box.Bottom});
     const TTabGlyph& G = GlyphOf(CurrentTabKind);
-    DrawTabGlyph(C, CurrentTabKind, (Size - G.W) / 2 + G.Offset, TabNormalColor, (Size + G.H) / 2);
+    DrawTabGlyph(C, CurrentTabKind, (Size - G.W) / 2 + G.Offset, TabNormalColor(),
+                 (Size + G.H) / 2);
 }
 
 void TRuler::PaintScale(platform::TCanvas& C) {
@@ -380,8 +400,8 @@ void TRuler::PaintScale(platform::TCanvas& C) {
     const TPageSetup& P = S.PageSetup;
     C.Font().SetName("Arial");
     C.Font().SetSize(7);
-    C.Font().SetColor(RulerScaleColor);
-    C.Brush().Color = RulerTextAreaColor;
+    C.Font().SetColor(RulerScaleColor());
+    C.Brush().Color = RulerTextAreaColor();
     const int32_t Unit = S.Unit;
     const TRulerUnitInfo& U = RulerUnitInfo(Unit);
     int32_t ColLeftTw = 0, ColLeftPx = 0;
@@ -412,7 +432,7 @@ void TRuler::PaintScale(platform::TCanvas& C) {
                                     FTextArea.Top + (FTextArea.Height() - Len) / 2 + Len};
         T = RulerClip(T, Clip);
         if (T.Right > T.Left && T.Bottom > T.Top) {
-            C.Brush().Color = RulerScaleColor;
+            C.Brush().Color = RulerScaleColor();
             C.FillRect(T);
         }
     };
@@ -489,9 +509,9 @@ void TRuler::PaintHorizontalMarks(platform::TCanvas& C) {
             const TRect Gap{FTextArea.Left + Px(A.Left + A.Width), FTextArea.Top,
                             FTextArea.Left + Px(B.Left), FTextArea.Bottom};
             if (Gap.Right <= Gap.Left) continue;
-            C.Brush().Color = RulerMarginColor;
+            C.Brush().Color = RulerMarginColor();
             C.FillRect(Gap);
-            C.Brush().Color = RulerBackground;
+            C.Brush().Color = RulerBackground();
             C.FillRect(TRect{Gap.Left, Gap.Top, std::min(Gap.Right, Gap.Left + 2), Gap.Bottom});
             C.FillRect(TRect{std::max(Gap.Left, Gap.Right - 2), Gap.Top, Gap.Right, Gap.Bottom});
             if (!S.SectionFormat.EqualColumns && Gap.Width() > 7) {
@@ -524,7 +544,7 @@ void TRuler::PaintHorizontalMarks(platform::TCanvas& C) {
     auto DrawBox = [&](int32_t X, TColor Color) {
         C.Brush().Color = Color;
         C.FillRect(TRect{X - 4, FPage.Bottom, X + 5, FPage.Bottom + 6});
-        C.Brush().Color = RulerBackground;
+        C.Brush().Color = RulerBackground();
         C.FillRect(TRect{X - 3, FPage.Bottom + 1, X + 4, FPage.Bottom + 5});
     };
     const bool LeftMixed = IndentMixed(pfFirst) || IndentMixed(pfLeft);
@@ -557,19 +577,19 @@ void TRuler::PaintHorizontalMarks(platform::TCanvas& C) {
             const int32_t Pos = TabPosition(T);
             Last = std::max(Last, Pos);
             if (FDrag == TDragMode::Tab && i == FTabIndex) {
-                DrawTabGlyph(C, TabKind(T), Col + Px(Pos), TabDraggedColor);
-                if (!FTabRemoved) DrawTabGlyph(C, TabKind(T), Col + Px(FTabNow), TabNormalColor);
+                DrawTabGlyph(C, TabKind(T), Col + Px(Pos), TabDraggedColor());
+                if (!FTabRemoved) DrawTabGlyph(C, TabKind(T), Col + Px(FTabNow), TabNormalColor());
             } else {
-                DrawTabGlyph(C, TabKind(T), Col + Px(Pos), TabNormalColor);
+                DrawTabGlyph(C, TabKind(T), Col + Px(Pos), TabNormalColor());
             }
         }
     }
-    if (FPreviewOn) DrawTabGlyph(C, CurrentTabKind, Col + Px(FPreviewPos), TabPreviewColor);
+    if (FPreviewOn) DrawTabGlyph(C, CurrentTabKind, Col + Px(FPreviewPos), TabPreviewColor());
     const int32_t TabField = FState.SelFormat.TabTable;
     if (TabField != NotSet && S.DefaultTab > 0 && Px(S.DefaultTab) > 9) {
         int32_t L, R, W;
         GetColumnExtent(L, R, W);
-        C.Brush().Color = RulerScaleColor;
+        C.Brush().Color = RulerScaleColor();
         for (int32_t T = (Last / S.DefaultTab + 1) * S.DefaultTab; T <= W; T += S.DefaultTab) {
             const int32_t X = Col + Px(T);
             C.FillRect(TRect{X, FTextArea.Bottom, X + 1, FTextArea.Bottom + 3});
