@@ -496,6 +496,9 @@ void TDocForm::HideTransientMarks() {
     // come with the rulers' own code.
     if (FResize.Drawn && FDoc && !FDetached) DrawResizeBand();
     EraseScrollAnchor();
+    // Ruler.cpp: a ruler drag's guide lines are inverted over the view too.
+    if (Ruler) Ruler->EraseGuideLines();
+    if (VerRuler) VerRuler->EraseGuideLines();
 }
 
 int32_t TDocForm::ScrollBarSize() {

@@ -270,11 +270,12 @@ void TDocForm::WMTimer(uint32_t TimerId) {
     } else if (VerRuler && VerRuler->Dragging()) {
         Dragged = VerRuler;
         const int32_t H = VerRuler->Height();
-        if (Y < 0) {
+        // Ruler.cpp: the vertical ruler scrolls only while its dragged item lies near that end.
+        if (Y < 0 && VerRuler->DraggedItemNearEnd(false)) {
             const int32_t S = AutoScrollStep(-Y);
             Origin.Y -= S;
             Y -= S;
-        } else if (Y >= H) {
+        } else if (Y >= H && VerRuler->DraggedItemNearEnd(true)) {
             const int32_t S = AutoScrollStep(Y - H);
             Origin.Y += S;
             Y += S;
