@@ -36,8 +36,6 @@ constexpr size_t CaptionLength = 75;
 constexpr size_t LargeClipboardBytes = 262144;
 // The optional questions of the exit.
 constexpr uint8_t omLargeClipboard = 11, omEncryptedClipboard = 12;
-// Character-buffer bytes of objects (a picture or an embedded object).
-constexpr uint8_t ObjectCharA = 10, ObjectCharB = 11;
 
 const char* const EncryptedClipboardQuestion =
     "The Windows clipboard contains uncoded data copied from an encrypted document. Do you "
@@ -115,12 +113,7 @@ bool IsWholeWords(TDoc& Doc, const TDocRange& R) {
 
 // The object a range of exactly one object character holds, or null.
 TDocObject* SingleObjectOf(TDoc& Doc, const TDocRange& R) {
-    if (R.From.Par != R.To.Par || R.To.Char != R.From.Char + 1) return nullptr;
-    TPar& P = Doc.Par(R.From.Par);
-    if (R.From.Char < 0 || R.From.Char >= P.Chars.Size) return nullptr;
-    const uint8_t B = P.Chars.Data[R.From.Char];
-    if (B != ObjectCharA && B != ObjectCharB) return nullptr;
-    return Doc.GetObjectAt(R.From);
+    return Doc.IsSingleObjectRange(R) ? Doc.GetObjectAt(R.From) : nullptr;
 }
 
 bool WriteWholeFile(int Fd, const std::vector<uint8_t>& Data) {
@@ -263,9 +256,10 @@ int32_t TClipboardManager::GetPasteKind() const {
 }
 
 std::string TClipboardManager::GetTextFormat() const {
-    if (HasFormat(cf::UnicodeText)) return cf::UnicodeText;
+    std::vector<uint8_t> Data;
+    if (GetFormatData(cf::UnicodeText, Data)) return cf::UnicodeText;
     for (const std::string& F : FFormats)
-        if (IsUtf8TextFormat(F)) return F;
+        if (IsUtf8TextFormat(F) && GetFormatData(F, Data)) return F;
     return {};
 }
 
