@@ -16,6 +16,7 @@
 #include "files/LoadState.h"
 #include "foundation/MsgBox.h"
 #include "foundation/Options.h"
+#include "layout/LineLayout.h"
 
 namespace mv {
 
@@ -64,6 +65,105 @@ bool LoadPastedRtf(TDoc& D, TDoc& W, const std::string& Rtf, int32_t& ParMarks) 
     const bool Loaded = FileDocServices().LoadDocument(W, {}, &Input, Format, ParMarks);
     WF.BookmarkCheckDoc = nullptr;
     return Loaded && Format == dfmtRtf;
+}
+
+// The lines of a column block's text (empty lines kept).
+std::vector<WideString> BlockLines(const WideString& Text) {
+    std::vector<WideString> Lines(1);
+    for (size_t i = 0; i < Text.size() && Text[i] != 0; ++i) {
+        const char16_t C = Text[i];
+        if (C == u'\r' || C == u'\n') {
+            if (C == u'\r' && i + 1 < Text.size() && Text[i + 1] == u'\n') ++i;
+            Lines.emplace_back();
+        } else {
+            Lines.back() += C;
+        }
+    }
+    return Lines;
+}
+
+// Where a column block's lines go: the character at the caret's horizontal position on each
+// line, from the caret's line down through the story.
+struct TColumnSlot {
+    int32_t Par = 0, Char = 0;
+};
+
+void ColumnSlotsOf(TDoc& D, int32_t Par, int32_t FromLine, int32_t X, size_t Wanted,
+                   std::vector<TColumnSlot>& Slots) {
+    TPar& P = D.Par(Par);
+    const int32_t Last = P.CharCount() - 1; // before the paragraph mark
+    if (P.Lines.empty()) {
+        Slots.push_back({Par, std::clamp(FromLine == 0 ? 0 : Last, 0, std::max(0, Last))});
+        return;
+    }
+    for (int32_t l = FromLine; l < P.LineCount() && Slots.size() < Wanted; ++l) {
+        TLine& L = *P.Lines[size_t(l)];
+        const int32_t C = std::clamp(L.FirstChar + CharAtX(L, X), 0, std::max(0, Last));
+        Slots.push_back({Par, C});
+    }
+}
+
+// The column-block paste: one source line to each target line, at the caret's x position.
+bool PasteColumnBlock(TDoc& D, const TPasteContent& Content) {
+    const std::vector<WideString> Lines = BlockLines(Content.Text);
+    const TCompoundFragment Saved(*D.Selection);
+    D.Selection->SetRange(D.Caret.Par, D.Caret.Char, D.Caret.Par, D.Caret.Char);
+    D.Selection->Clear();
+
+    bool Recorded = false;
+    TSensitiveOpScope Sensitive(D);
+    auto Op = std::make_unique<TOperation>(&D, PasteKind);
+    {
+        TFlagScope Flags(D, {dfNoScrollToCaret, dfPasteRunning});
+        Flags.Off(dfReady);
+        TOperationScope Open(D, Op.get());
+        const TDocPos Caret = D.Caret;
+        TPar& CaretPar = D.Par(Caret.Par);
+        int32_t CaretLine = 0, X = 0;
+        if (!CaretPar.Lines.empty()) {
+            CaretLine = std::max(0, CaretPar.FindLine(Caret.Char, -1, false));
+            TLine& L = *CaretPar.Lines[size_t(CaretLine)];
+            X = GetCharX(L, Caret.Char - L.FirstChar);
+        }
+        TDocRange Story;
+        D.GetCurrentStoryRange(Story);
+
+        // The slots of the lines, taken before anything goes in.
+        std::vector<TColumnSlot> Slots;
+        ColumnSlotsOf(D, Caret.Par, CaretLine, X, Lines.size(), Slots);
+        for (int32_t p = Caret.Par + 1; p <= Story.To.Par && Slots.size() < Lines.size(); ++p)
+            ColumnSlotsOf(D, p, 0, X, Lines.size(), Slots);
+
+        // Lines left over in the main text get new paragraphs at the story's end.
+        if (Slots.size() < Lines.size() && D.StoryOfPar(Caret.Par) == stBody) {
+            const int32_t LastPar = Story.To.Par;
+            const size_t Extra = Lines.size() - Slots.size();
+            D.Caret = TDocPos{LastPar, std::max(0, D.Par(LastPar).CharCount() - 1)};
+            const WideString Breaks(Extra, u'\r');
+            D.TypeFormattedText(TypedTextOf(Breaks), efUnicodeText);
+            for (size_t k = 1; k <= Extra; ++k)
+                Slots.push_back({LastPar + int32_t(k), 0});
+        }
+
+        // From the last slot up, so that no insertion moves a slot still to fill.
+        for (size_t i = std::min(Slots.size(), Lines.size()); i-- > 0;) {
+            if (Lines[i].empty()) continue;
+            D.Caret = TDocPos{Slots[i].Par, Slots[i].Char};
+            D.UpdateInsertFormat(D.Caret, false);
+            TFlagScope Lang(D, dfClipboardLanguage);
+            D.TypeFormattedText(TypedTextOf(Lines[i]), efUnicodeText);
+        }
+    }
+    if (!Op->IsEmpty() && !D.Flag(dfNoWindow)) {
+        D.ClearFlag(dfTypingFormatHeld);
+        Op->Finish();
+        D.UpdateAfterEdit();
+        Op->SelBefore.Assign(Saved);
+        D.RecordOperation(std::move(Op));
+        D.SetFlag(dfCommandRecorded);
+        Recorded = true;
+    }
+    return Recorded;
 }
 
 } // namespace
@@ -120,6 +220,12 @@ bool PasteContent(TDoc& D, const TPasteContent& Content) {
         return false;
     }
     const bool IsText = Content.Kind == pkText;
+    // A column block of text goes in line by line (not in header or footer editing).
+    if (IsText && Content.ColumnBlock && !D.EditedHeaderFooter) {
+        const bool Done = PasteColumnBlock(D, Content);
+        if (Done) PlayEvent(PasteSoundEvent);
+        return Done;
+    }
 
     const TCompoundFragment Saved(*D.Selection);
     const int32_t RangeCount = D.Selection->Count();

@@ -333,3 +333,36 @@ TEST_F(ClipboardTest, ExitAsksAboutLargeAndEncryptedData) {
 
 } // namespace ClipboardTestNs
 } // namespace mv::test
+
+namespace mv::test {
+namespace ClipboardTestNs {
+
+// A column block goes one line to a line at the caret's x position; lines left over in the
+// main text get new paragraphs; one undo takes it all back.
+TEST_F(ClipboardTest, ColumnBlockPastesLineByLine) {
+    Open("abcd\\par abcd");
+    Options.Edit.WiseCutPaste = false;
+    // Copying a column selection offers both markers.
+    Doc->Selection->SetRange(0, 1, 0, 2);
+    Doc->Selection->Insert(Doc->Selection->Count(), Rng(1, 1, 1, 2));
+    Doc->Selection->ColumnBlock = true;
+    ASSERT_TRUE(Manager->Copy(*Doc));
+    const std::vector<std::string> Expected{cf::UnicodeText, cf::Text, cf::ColumnBlock,
+                                            cf::NonWholeWords};
+    EXPECT_EQ(platform::ClipboardFormats(), Expected);
+
+    platform::SetClipboardItems({{cf::UnicodeText, Utf16(u"X\r\nY\r\nZ")}, {cf::ColumnBlock, {1}}});
+    PlaceCaret(*Doc, 0, 2);
+    ASSERT_TRUE(Manager->Paste(*Doc));
+    ASSERT_EQ(Doc->ParCount(), 3);
+    EXPECT_EQ(PlainText(*Doc, 0), "abXcd");
+    EXPECT_EQ(PlainText(*Doc, 1), "abYcd");
+    EXPECT_EQ(PlainText(*Doc, 2), "Z");
+    Doc->Undo();
+    ASSERT_EQ(Doc->ParCount(), 2);
+    EXPECT_EQ(PlainText(*Doc, 0), "abcd");
+    EXPECT_EQ(PlainText(*Doc, 1), "abcd");
+}
+
+} // namespace ClipboardTestNs
+} // namespace mv::test
