@@ -5,16 +5,19 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 
 #include "document/Doc.h"
+#include "document/DocFlags.h"
 #include "document/DocObjects.h"
 #include "document/Par.h"
 #include "document/PictureImages.h"
 #include "document/Services.h"
 #include "document/Words.h"
+#include "docwindow/Hooks.h"
 #include "files/DocFileServices.h"
 #include "files/DocFiles.h"
 #include "files/LoadState.h"
@@ -36,6 +39,7 @@ constexpr size_t CaptionLength = 75;
 constexpr size_t LargeClipboardBytes = 262144;
 // The optional questions of the exit.
 constexpr uint8_t omLargeClipboard = 11, omEncryptedClipboard = 12;
+constexpr int32_t FilesPastedSoundEvent = 2340;
 
 const char* const EncryptedClipboardQuestion =
     "The Windows clipboard contains uncoded data copied from an encrypted document. Do you "
@@ -124,6 +128,31 @@ bool WriteWholeFile(int Fd, const std::vector<uint8_t>& Data) {
         Done += size_t(N);
     }
     return true;
+}
+
+// The local path of a "file:" address (percent escapes decoded); false for anything else.
+bool FilePathOfUri(const std::string& Uri, std::string& Path) {
+    std::string Rest;
+    if (Uri.rfind("file:///", 0) == 0)
+        Rest = Uri.substr(7);
+    else if (Uri.rfind("file://localhost/", 0) == 0)
+        Rest = Uri.substr(16);
+    else
+        return false;
+    Path.clear();
+    for (size_t i = 0; i < Rest.size(); ++i) {
+        if (Rest[i] == '%' && i + 2 < Rest.size() && std::isxdigit(uint8_t(Rest[i + 1])) &&
+            std::isxdigit(uint8_t(Rest[i + 2]))) {
+            const char Hex[3] = {Rest[i + 1], Rest[i + 2], 0};
+            const char C = char(std::strtol(Hex, nullptr, 16));
+            if (C == 0) return false;
+            Path += C;
+            i += 2;
+        } else {
+            Path += Rest[i];
+        }
+    }
+    return !Path.empty();
 }
 
 } // namespace
@@ -384,7 +413,7 @@ bool TClipboardManager::ReadContent(bool PlainText, const std::string& Format,
             size_t End = List.find_first_of("\r\n", Pos);
             if (End == std::string::npos) End = List.size();
             const std::string Line = List.substr(Pos, End - Pos);
-            if (Line.rfind("file://", 0) == 0) Content.Files.push_back(Line.substr(7));
+            if (std::string Path; FilePathOfUri(Line, Path)) Content.Files.push_back(Path);
             Pos = End + 1;
         }
         if (Content.Files.empty()) return false;
@@ -401,8 +430,16 @@ bool TClipboardManager::Paste(TDoc& Doc, bool AsText, const std::string& Format)
     if (FCurrentItem || CanPaste()) {
         TPasteContent Content;
         if (AsText && GetTextFormat().empty()) AsText = false;
-        if (ReadContent(AsText, Format, Content) && Content.Kind != pkFiles)
-            Done = PasteContent(Doc, Content);
+        if (ReadContent(AsText, Format, Content)) {
+            if (Content.Kind == pkFiles) {
+                TFlagScope Pasting(Doc, dfPasteRunning);
+                Done = WindowHost().InsertDroppedFiles(Doc, Content.Files);
+                Pasting.Close();
+                if (Done) PlayEvent(FilesPastedSoundEvent);
+            } else {
+                Done = PasteContent(Doc, Content);
+            }
+        }
     }
     Close();
     return Done;

@@ -366,3 +366,33 @@ TEST_F(ClipboardTest, ColumnBlockPastesLineByLine) {
 
 } // namespace ClipboardTestNs
 } // namespace mv::test
+
+namespace mv::test {
+namespace ClipboardTestNs {
+
+// Files on the clipboard (an address list) go to the shell's insertion of dropped files.
+TEST_F(ClipboardTest, PastedFilesGoToTheShell) {
+    class TFilesHost : public TRecordingHost {
+    public:
+        std::vector<std::string> Files;
+        bool InsertDroppedFiles(TDoc&, const std::vector<std::string>& F) override {
+            Files = F;
+            return true;
+        }
+    } FilesHost;
+    TDocWindowHooks H;
+    H.Host = &FilesHost;
+    SetDocWindowHooks(H);
+    Open("x");
+    platform::SetClipboardItems(
+        {{cf::UriList, Bytes("file:///tmp/a%20b.txt\r\nhttp://host/c\r\nfile:///d.rtf\r\n")}});
+    EXPECT_TRUE(Manager->Paste(*Doc));
+    const std::vector<std::string> Expected{"/tmp/a b.txt", "/d.rtf"};
+    EXPECT_EQ(FilesHost.Files, Expected);
+    Doc.reset();
+    H.Host = &Host;
+    SetDocWindowHooks(H);
+}
+
+} // namespace ClipboardTestNs
+} // namespace mv::test
