@@ -299,7 +299,7 @@ std::string TClipboardManager::GetBestFormat() const {
     case pkRtf:
         return HasFormat(cf::Rtf) ? cf::Rtf : cf::RtfAlt;
     case pkPicture:
-        return HasFormat(cf::Png) ? cf::Png : cf::Bmp;
+        return cf::Png;
     case pkFiles:
         return cf::UriList;
     default:
@@ -308,7 +308,7 @@ std::string TClipboardManager::GetBestFormat() const {
 }
 
 bool TClipboardManager::IsPictureFormat(const std::string& Format) {
-    return Format == cf::Png || Format == cf::Bmp;
+    return Format == cf::Png;
 }
 
 bool TClipboardManager::Copy(TDoc& Doc) {
@@ -488,7 +488,7 @@ void TClipboardManager::AddHistoryItem() {
         Caption = ClipCaptionOfText(WideOfBytes(TextData));
     else if (const std::string T = GetTextFormat(); !T.empty() && GetFormatData(T, TextData))
         Caption = ClipCaptionOfText(platform::Utf8ToWide(CutAtNul(TextData)));
-    const bool Picture = IsPictureFormat(F) || HasFormat(cf::Png) || HasFormat(cf::Bmp);
+    const bool Picture = IsPictureFormat(F) || HasFormat(cf::Png);
     if (!WasOpen) Close();
     if (F.empty()) return;
     if (Caption.empty()) {

@@ -25,7 +25,6 @@ inline constexpr const char* Html = "text/html";         // read only (no HTML w
 inline constexpr const char* Text = "text/plain";        // UTF-8
 inline constexpr const char* UnicodeText = "text/plain;charset=utf-16"; // UTF-16 LE, no BOM
 inline constexpr const char* Png = "image/png";
-inline constexpr const char* Bmp = "image/bmp";         // read only
 inline constexpr const char* UriList = "text/uri-list"; // read only: dropped files
 inline constexpr const char* ColumnBlock = "application/x-mervolin-column-block";
 inline constexpr const char* NonWholeWords = "application/x-mervolin-non-whole-words";
