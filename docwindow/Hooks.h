@@ -171,6 +171,13 @@ public:
     virtual void AddFormatToPalette(const TCharFormat&) {}
     // The Insert Symbol window, showing Font with character Code chosen.
     virtual void ShowInsertSymbol(const std::string& /*Font*/, int32_t /*Code*/) {}
+
+    // ---- Clipboard.cpp: pasting files ----
+    // Inserts pasted files at the document's caret as dropped files are inserted (the
+    // shell's insertion mode). True when anything went in.
+    virtual bool InsertDroppedFiles(TDoc&, const std::vector<std::string>& /*Files*/) {
+        return false;
+    }
 };
 
 struct TDocWindowHooks {

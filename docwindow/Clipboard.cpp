@@ -1,0 +1,567 @@
+#include "docwindow/Clipboard.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+
+#include "document/Doc.h"
+#include "document/DocFlags.h"
+#include "document/DocObjects.h"
+#include "document/Par.h"
+#include "document/PictureImages.h"
+#include "document/Services.h"
+#include "document/Words.h"
+#include "docwindow/Hooks.h"
+#include "files/DocFileServices.h"
+#include "files/DocFiles.h"
+#include "files/LoadState.h"
+#include "files/WriterOutput.h"
+#include "foundation/Files.h"
+#include "foundation/Links.h"
+#include "foundation/MsgBox.h"
+#include "platform/base/Encoding.h"
+#include "platform/gdi/Graphic.h"
+#include "platform/ui/Clipboard.h"
+
+namespace mv {
+
+namespace {
+
+// Characters of history captions; longer texts get "...".
+constexpr size_t CaptionLength = 75;
+// Clipboard data beyond this (pictures, text and RTF together) asks before the exit.
+constexpr size_t LargeClipboardBytes = 262144;
+// The optional questions of the exit.
+constexpr uint8_t omLargeClipboard = 11, omEncryptedClipboard = 12;
+constexpr int32_t FilesPastedSoundEvent = 2340;
+
+const char* const EncryptedClipboardQuestion =
+    "The Windows clipboard contains uncoded data copied from an encrypted document. Do you "
+    "want to leave that data available to other applications?";
+const char* const LargeClipboardQuestion =
+    "Mervolin has put a large object to the clipboard. Leave this object available to other "
+    "applications?";
+
+bool IsUtf8TextFormat(const std::string& F) {
+    return F == cf::Text || F == "text/plain;charset=utf-8";
+}
+bool IsRtfFormat(const std::string& F) {
+    return F == cf::Rtf || F == cf::RtfAlt;
+}
+
+uint64_t Fnv1a(const uint8_t* P, size_t N) {
+    uint64_t H = 1469598103934665603ull;
+    for (size_t i = 0; i < N; ++i)
+        H = (H ^ P[i]) * 1099511628211ull;
+    return H;
+}
+
+std::vector<uint8_t> ToBytes(const TMemory& M) {
+    return std::vector<uint8_t>(M.Data, M.Data + M.Size);
+}
+std::vector<uint8_t> WideBytes(const WideString& W) {
+    std::vector<uint8_t> B(W.size() * 2);
+    for (size_t i = 0; i < W.size(); ++i) {
+        B[2 * i] = uint8_t(W[i] & 0xFF);
+        B[2 * i + 1] = uint8_t(W[i] >> 8);
+    }
+    return B;
+}
+// UTF-16 LE bytes as text, cut at the first NUL.
+WideString WideOfBytes(const std::vector<uint8_t>& B) {
+    WideString W;
+    for (size_t i = 0; i + 1 < B.size(); i += 2) {
+        const char16_t C = char16_t(B[i] | B[i + 1] << 8);
+        if (C == 0) break;
+        W += C;
+    }
+    return W;
+}
+std::string CutAtNul(const std::vector<uint8_t>& B) {
+    const auto End = std::find(B.begin(), B.end(), uint8_t(0));
+    return std::string(B.begin(), End);
+}
+
+// The UTF-16 text of a range (the plain-text writer); false on failure.
+bool RangeText(TDoc& Doc, const TDocRange& Range, WideString& Text) {
+    TMemory Out;
+    TDocSavingOptions S;
+    S.ToMemory = true;
+    S.Range = Range;
+    S.Format = dfmtText;
+    S.Target = &Out;
+    S.Flags = dsfCopy | dsfUtf16;
+    try {
+        if (DocFiles(Doc).SaveToFile(S) != 0) return false;
+    } catch (...) {
+        return false;
+    }
+    Text = WideOfBytes(ToBytes(Out));
+    return true;
+}
+
+// The range starts and ends at word boundaries.
+bool IsWholeWords(TDoc& Doc, const TDocRange& R) {
+    TWordScanner A(Doc.Par(R.From.Par), TWordMode::Normal, false);
+    const bool StartOk = !A.IsAlnum(R.From.Char - 1) || !A.IsAlnum(R.From.Char);
+    TWordScanner B(Doc.Par(R.To.Par), TWordMode::Normal, false);
+    const bool EndOk = !B.IsAlnum(R.To.Char - 1) || !B.IsAlnum(R.To.Char);
+    return StartOk && EndOk;
+}
+
+// The object a range of exactly one object character holds, or null.
+TDocObject* SingleObjectOf(TDoc& Doc, const TDocRange& R) {
+    return Doc.IsSingleObjectRange(R) ? Doc.GetObjectAt(R.From) : nullptr;
+}
+
+bool WriteWholeFile(int Fd, const std::vector<uint8_t>& Data) {
+    size_t Done = 0;
+    while (Done < Data.size()) {
+        const ssize_t N = ::write(Fd, Data.data() + Done, Data.size() - Done);
+        if (N <= 0) return false;
+        Done += size_t(N);
+    }
+    return true;
+}
+
+// The local path of a "file:" address (percent escapes decoded); false for anything else.
+bool FilePathOfUri(const std::string& Uri, std::string& Path) {
+    std::string Rest;
+    if (Uri.rfind("file:///", 0) == 0)
+        Rest = Uri.substr(7);
+    else if (Uri.rfind("file://localhost/", 0) == 0)
+        Rest = Uri.substr(16);
+    else
+        return false;
+    Path.clear();
+    for (size_t i = 0; i < Rest.size(); ++i) {
+        if (Rest[i] == '%' && i + 2 < Rest.size() && std::isxdigit(uint8_t(Rest[i + 1])) &&
+            std::isxdigit(uint8_t(Rest[i + 2]))) {
+            const char Hex[3] = {Rest[i + 1], Rest[i + 2], 0};
+            const char C = char(std::strtol(Hex, nullptr, 16));
+            if (C == 0) return false;
+            Path += C;
+            i += 2;
+        } else {
+            Path += Rest[i];
+        }
+    }
+    return !Path.empty();
+}
+
+} // namespace
+
+// ---- TClipHistoryItem -----------------------------------------------------------------------
+
+TClipHistoryItem::~TClipHistoryItem() {
+    if (!FileName.empty()) WipeFile(FileName);
+}
+
+std::unique_ptr<TClipHistoryItem> TClipHistoryItem::Create(const std::string& Folder,
+                                                           const std::string& Format,
+                                                           const std::vector<uint8_t>& Data,
+                                                           const WideString& Caption) {
+    if (Data.empty() || Folder.empty()) return nullptr;
+    std::string Name = Folder + "clipXXXXXX";
+    const int Fd = ::mkstemp(Name.data()); // mode 0600
+    if (Fd < 0) return nullptr;
+    ::fchmod(Fd, S_IRUSR | S_IWUSR);
+    const bool Written = WriteWholeFile(Fd, Data);
+    ::close(Fd);
+    std::unique_ptr<TClipHistoryItem> Item(new TClipHistoryItem);
+    Item->FileName = Name;
+    if (!Written) return nullptr; // the item's destructor removes the file
+    Item->Format = Format;
+    Item->Caption = Caption;
+    Item->Size = Data.size();
+    Item->Hash = Fnv1a(Data.data(), Data.size());
+    return Item;
+}
+
+bool TClipHistoryItem::LoadData(std::vector<uint8_t>& Data) const {
+    Data.clear();
+    const int Fd = ::open(FileName.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (Fd < 0) return false;
+    struct stat St {};
+    bool Ok = ::fstat(Fd, &St) == 0 && S_ISREG(St.st_mode) && uint64_t(St.st_size) == Size;
+    if (Ok) {
+        Data.resize(Size);
+        size_t Done = 0;
+        while (Ok && Done < Data.size()) {
+            const ssize_t N = ::read(Fd, Data.data() + Done, Data.size() - Done);
+            if (N <= 0)
+                Ok = false;
+            else
+                Done += size_t(N);
+        }
+    }
+    ::close(Fd);
+    Ok = Ok && Fnv1a(Data.data(), Data.size()) == Hash;
+    if (!Ok) Data.clear();
+    return Ok;
+}
+
+WideString ClipCaptionOfText(const WideString& Text) {
+    WideString S = Text.substr(0, std::min(Text.size(), CaptionLength));
+    const size_t Nul = S.find(u'\0');
+    if (Nul != WideString::npos) S.resize(Nul);
+    const bool Longer = Nul == WideString::npos && Text.size() > CaptionLength;
+    size_t Lead = 0;
+    while (Lead < S.size() && S[Lead] <= 32)
+        ++Lead;
+    S.erase(0, Lead);
+    size_t Cut = S.find(u'\r');
+    if (Cut == WideString::npos) Cut = S.find(u'\n');
+    if (Cut != WideString::npos) S.resize(Cut);
+    while (!S.empty() && S.back() <= 32)
+        S.pop_back();
+    if (S.empty()) return S;
+    if (Longer) S += u"...";
+    return u"\"" + S + u"\"";
+}
+
+// ---- TClipboardManager ----------------------------------------------------------------------
+
+TClipboardManager::TClipboardManager() = default;
+
+TClipboardManager::~TClipboardManager() {
+    FCurrentItem = nullptr;
+    FHistory.clear();
+    if (!FHistoryFolder.empty()) {
+        std::error_code Ec;
+        std::filesystem::remove(FHistoryFolder, Ec); // only when empty
+    }
+}
+
+bool TClipboardManager::Open(int32_t /*TimeoutMs*/) {
+    // The toolkit's clipboard is never locked by another program: one try suffices.
+    if (FOpened) return true;
+    FFormats = platform::ClipboardFormats();
+    FOpened = true;
+    return true;
+}
+
+void TClipboardManager::Close() {
+    FOpened = false;
+}
+
+bool TClipboardManager::HasFormat(const std::string& Format) const {
+    return std::find(FFormats.begin(), FFormats.end(), Format) != FFormats.end();
+}
+
+bool TClipboardManager::GetFormatData(const std::string& Format, std::vector<uint8_t>& Data) const {
+    Data.clear();
+    if (!HasFormat(Format) || !platform::GetClipboardData(Format, Data)) return false;
+    bool Valid = true;
+    if (Format == cf::ColumnBlock || Format == cf::NonWholeWords) {
+        Valid = Data.size() == 1;
+    } else if (Format == cf::UnicodeText) {
+        Valid = Data.size() % 2 == 0;
+    } else if (IsRtfFormat(Format)) {
+        Valid = Data.size() >= 5 && std::memcmp(Data.data(), "{\\rtf", 5) == 0;
+    } else if (Format == cf::Png) {
+        int32_t W = 0, H = 0;
+        Valid = PngImageSize(Data, W, H);
+    }
+    if (!Valid) Data.clear();
+    return Valid && !Data.empty();
+}
+
+int32_t TClipboardManager::GetPasteKind() const {
+    if (HasFormat(cf::Rtf) || HasFormat(cf::RtfAlt)) return pkRtf;
+    bool Files = false;
+    for (const std::string& F : FFormats) {
+        if (IsUtf8TextFormat(F) || F == cf::UnicodeText) return pkText;
+        if (IsPictureFormat(F)) return pkPicture;
+        if (F == cf::UriList) Files = true;
+    }
+    return Files ? pkFiles : pkNone;
+}
+
+std::string TClipboardManager::GetTextFormat() const {
+    std::vector<uint8_t> Data;
+    if (GetFormatData(cf::UnicodeText, Data)) return cf::UnicodeText;
+    for (const std::string& F : FFormats)
+        if (IsUtf8TextFormat(F) && GetFormatData(F, Data)) return F;
+    return {};
+}
+
+std::string TClipboardManager::GetBestFormat() const {
+    switch (GetPasteKind()) {
+    case pkText:
+        return GetTextFormat();
+    case pkRtf:
+        return HasFormat(cf::Rtf) ? cf::Rtf : cf::RtfAlt;
+    case pkPicture:
+        return cf::Png;
+    case pkFiles:
+        return cf::UriList;
+    default:
+        return {};
+    }
+}
+
+bool TClipboardManager::IsPictureFormat(const std::string& Format) {
+    return Format == cf::Png;
+}
+
+bool TClipboardManager::Copy(TDoc& Doc) {
+    if (!Doc.HasSelection()) return false;
+    const TCompoundFragment& Sel = *Doc.Selection;
+    std::vector<platform::TClipboardItem> Items;
+    bool NonWhole = Sel.ColumnBlock || Sel.Count() > 1;
+    if (Doc.HasSingleSelection()) {
+        const TDocRange R = *Sel.First();
+        NonWhole = NonWhole || !IsWholeWords(Doc, R);
+        TMemory Rtf;
+        if (!FileDocServices().SaveRange(Doc, R, dfmtRtf, Rtf)) return false;
+        Items.push_back({cf::Rtf, ToBytes(Rtf)});
+        if (TDocObject* Object = SingleObjectOf(Doc, R); Object && Object->Image) {
+            TAllowPictureDecoding Decode;
+            platform::TBitmap Bitmap;
+            try {
+                if (PictureAsBitmap(*Object->Image, Bitmap))
+                    Items.push_back({cf::Png, EncodePicturePng(Bitmap)});
+            } catch (...) {
+                // No picture format: RTF still carries the picture.
+            }
+        } else {
+            WideString Text;
+            if (!RangeText(Doc, R, Text)) return false;
+            Items.push_back({cf::UnicodeText, WideBytes(Text)});
+            const std::string Utf8 = platform::WideToUtf8(Text);
+            Items.push_back({cf::Text, std::vector<uint8_t>(Utf8.begin(), Utf8.end())});
+        }
+    } else {
+        // Several ranges (a column block among them): their texts one to a line. The
+        // formatted copy of several ranges needs a bank document to collect them.
+        WideString Text;
+        for (int32_t i = 0; i < Sel.Count(); ++i) {
+            WideString Part;
+            if (!RangeText(Doc, *Sel.Ranges(i), Part)) return false;
+            if (i) Text += u"\r\n";
+            Text += Part;
+        }
+        Items.push_back({cf::UnicodeText, WideBytes(Text)});
+        const std::string Utf8 = platform::WideToUtf8(Text);
+        Items.push_back({cf::Text, std::vector<uint8_t>(Utf8.begin(), Utf8.end())});
+    }
+    if (Sel.ColumnBlock) Items.push_back({cf::ColumnBlock, {1}});
+    if (NonWhole) Items.push_back({cf::NonWholeWords, {1}});
+    if (!platform::SetClipboardItems(Items)) return false;
+    LastCopyFormat = Doc.FormatCode;
+    return true;
+}
+
+void TClipboardManager::SetText(const WideString& Text) {
+    const std::string Utf8 = platform::WideToUtf8(Text);
+    platform::SetClipboardItems({{cf::Text, std::vector<uint8_t>(Utf8.begin(), Utf8.end())}});
+}
+
+bool TClipboardManager::ReadContent(bool PlainText, const std::string& Format,
+                                    TPasteContent& Content) {
+    Content = TPasteContent{};
+    std::string F;
+    std::vector<uint8_t> Data;
+    if (FCurrentItem) {
+        F = FCurrentItem->Format;
+        if (!FCurrentItem->LoadData(Data)) return false;
+    } else {
+        if (PlainText)
+            F = GetTextFormat();
+        else if (!Format.empty() && HasFormat(Format))
+            F = Format;
+        else
+            F = GetBestFormat();
+        if (F.empty()) return false;
+        // RTF that cannot be had (or is refused) falls back to the text.
+        if (!GetFormatData(F, Data) && IsRtfFormat(F)) {
+            F = GetTextFormat();
+            if (F.empty() || !GetFormatData(F, Data)) return false;
+        }
+        if (Data.empty()) return false;
+        std::vector<uint8_t> Marker;
+        Content.ColumnBlock = GetFormatData(cf::ColumnBlock, Marker);
+        Content.NonWholeWords = GetFormatData(cf::NonWholeWords, Marker);
+    }
+    if (IsRtfFormat(F)) {
+        Content.Kind = pkRtf;
+        Content.Rtf = CutAtNul(Data);
+        if (Content.Rtf.rfind("{\\rtf", 0) != 0) return false;
+    } else if (F == cf::UnicodeText) {
+        if (Data.size() % 2 != 0) return false;
+        Content.Kind = pkText;
+        Content.Text = WideOfBytes(Data);
+    } else if (IsUtf8TextFormat(F)) {
+        Content.Kind = pkText;
+        Content.Text = platform::Utf8ToWide(CutAtNul(Data));
+    } else if (F == cf::Png) {
+        int32_t W = 0, H = 0;
+        if (!PngImageSize(Data, W, H)) return false;
+        Content.Kind = pkPicture;
+        Content.Png = std::move(Data);
+    } else if (F == cf::UriList) {
+        const std::string List = CutAtNul(Data);
+        size_t Pos = 0;
+        while (Pos < List.size()) {
+            size_t End = List.find_first_of("\r\n", Pos);
+            if (End == std::string::npos) End = List.size();
+            const std::string Line = List.substr(Pos, End - Pos);
+            if (std::string Path; FilePathOfUri(Line, Path)) Content.Files.push_back(Path);
+            Pos = End + 1;
+        }
+        if (Content.Files.empty()) return false;
+        Content.Kind = pkFiles;
+    } else {
+        return false;
+    }
+    return true;
+}
+
+bool TClipboardManager::Paste(TDoc& Doc, bool AsText, const std::string& Format) {
+    if (!Open(10000)) return false;
+    bool Done = false;
+    if (FCurrentItem || CanPaste()) {
+        TPasteContent Content;
+        if (AsText && GetTextFormat().empty()) AsText = false;
+        if (ReadContent(AsText, Format, Content)) {
+            if (Content.Kind == pkFiles) {
+                TFlagScope Pasting(Doc, dfPasteRunning);
+                Done = WindowHost().InsertDroppedFiles(Doc, Content.Files);
+                Pasting.Close();
+                if (Done) PlayEvent(FilesPastedSoundEvent);
+            } else {
+                Done = PasteContent(Doc, Content);
+            }
+        }
+    }
+    Close();
+    return Done;
+}
+
+bool TClipboardManager::ContentChanged() {
+    const bool WasOpen = FOpened;
+    Open(0);
+    std::string F = GetBestFormat();
+    std::vector<uint8_t> Data;
+    if (!F.empty() && !GetFormatData(F, Data) && IsRtfFormat(F)) {
+        F = GetTextFormat();
+        if (!F.empty()) GetFormatData(F, Data);
+    }
+    if (!WasOpen) Close();
+    const bool Changed = !FSeenAny || F != FSeenFormat || Data != FSeenData;
+    FSeenAny = true;
+    FSeenFormat = F;
+    FSeenData = std::move(Data);
+    return Changed;
+}
+
+const std::string& TClipboardManager::HistoryFolder() {
+    if (FHistoryFolder.empty()) {
+        std::string Base;
+        GetTempFolder(Base);
+        std::string Templ = Base + "clips-XXXXXX";
+        if (::mkdtemp(Templ.data())) FHistoryFolder = Templ + "/"; // mode 0700
+    }
+    return FHistoryFolder;
+}
+
+void TClipboardManager::AddHistoryItem() {
+    if (HistorySize <= 0) return;
+    const bool WasOpen = FOpened;
+    Open(0);
+    std::string F = GetBestFormat();
+    std::vector<uint8_t> Data;
+    if (F.empty() || !GetFormatData(F, Data)) {
+        F = GetTextFormat();
+        if (F.empty() || !GetFormatData(F, Data)) F.clear();
+    }
+    WideString Caption;
+    std::vector<uint8_t> TextData;
+    if (GetFormatData(cf::UnicodeText, TextData))
+        Caption = ClipCaptionOfText(WideOfBytes(TextData));
+    else if (const std::string T = GetTextFormat(); !T.empty() && GetFormatData(T, TextData))
+        Caption = ClipCaptionOfText(platform::Utf8ToWide(CutAtNul(TextData)));
+    const bool Picture = IsPictureFormat(F) || HasFormat(cf::Png);
+    if (!WasOpen) Close();
+    if (F.empty()) return;
+    if (Caption.empty()) {
+        ++FClipCounter;
+        const std::string Name = "Clip " + std::to_string(FClipCounter) +
+                                 (Picture ? std::string(" (picture)") : std::string());
+        Caption = platform::Utf8ToWide(Name);
+    }
+    auto Item = TClipHistoryItem::Create(HistoryFolder(), F, Data, Caption);
+    if (!Item) return;
+    FHistory.insert(FHistory.begin(), std::move(Item));
+    while (int32_t(FHistory.size()) > HistorySize) {
+        if (FHistory.back().get() == FCurrentItem) FCurrentItem = nullptr;
+        FHistory.pop_back();
+    }
+}
+
+bool TClipboardManager::PasteHistoryItem(TDoc& Doc, int32_t Index) {
+    if (Index < 0 || Index >= int32_t(FHistory.size())) return false;
+    TClipHistoryItem* Item = FHistory[size_t(Index)].get();
+    std::vector<uint8_t> Probe;
+    if (!Item->LoadData(Probe)) {
+        // A missing or altered file: the item goes, the rest of the history stays.
+        FHistory.erase(FHistory.begin() + Index);
+        return false;
+    }
+    FCurrentItem = Item;
+    bool Done = false;
+    try {
+        Done = Paste(Doc);
+    } catch (...) {
+        FCurrentItem = nullptr;
+        throw;
+    }
+    FCurrentItem = nullptr;
+    std::rotate(FHistory.begin(), FHistory.begin() + Index, FHistory.begin() + Index + 1);
+    return Done;
+}
+
+bool TClipboardManager::QueryExit() {
+    if (!platform::OwnsClipboard()) return true;
+    if (LastCopyFormat == dfmtEncrypted) {
+        const TModalResult R =
+            ShowOptionalMsgDlg(EncryptedClipboardQuestion, mtConfirmation, omEncryptedClipboard);
+        if (R == mrCancel) return false;
+        if (R == mrNo) {
+            platform::ClearClipboard();
+            return true;
+        }
+    }
+    const bool WasOpen = FOpened;
+    Open(10000);
+    size_t Bytes = 0;
+    for (const char* F : {cf::Png, cf::Text, cf::UnicodeText, cf::Rtf}) {
+        std::vector<uint8_t> Data;
+        if (HasFormat(F) && platform::GetClipboardData(F, Data)) Bytes += Data.size();
+    }
+    bool Continue = true;
+    if (Bytes > LargeClipboardBytes) {
+        const TModalResult R =
+            ShowOptionalMsgDlg(LargeClipboardQuestion, mtConfirmation, omLargeClipboard);
+        if (R == mrCancel)
+            Continue = false;
+        else if (R == mrNo)
+            platform::ClearClipboard();
+    }
+    if (!WasOpen) Close();
+    return Continue;
+}
+
+TClipboardManager& ClipboardManager() {
+    static TClipboardManager Manager;
+    return Manager;
+}
+
+} // namespace mv
