@@ -109,6 +109,16 @@ int32_t CtxParTextEnd(const TDoc& Doc, int32_t Par) {
     return std::max(0, Doc.Par(Par).CharCount() - 1);
 }
 
+// The current paragraph format has a list. Read from the paragraphs themselves: the
+// document's current format is brought up to date only by the main window's refresh.
+bool CtxCurrentFormatHasList(TDoc& D) {
+    if (!D.HasSelection()) return D.Par(D.Caret.Par).ParFormat.HasList();
+    TParFormat F{};
+    for (int32_t i = 0; i < D.Selection->Count(); ++i)
+        D.GetRangeParFormat(*D.Selection->Ranges(i), F, i > 0);
+    return F.HasList();
+}
+
 TMenuItem* CtxNewItem(const WideString& Caption, intptr_t Tag) {
     auto* Item = new TMenuItem(nullptr);
     Item->SetCaptionW(Caption);
@@ -455,9 +465,12 @@ bool TDocForm::ContextPress(uint32_t Keys, int32_t X, int32_t Y) {
         }
         Groups |= cgObject;
     } else {
-        if (D.HasSelection() || D.Caret.Par != Hit.Pos.Par || D.Caret.Char != Hit.Pos.Char) {
-            D.SetCaret(Hit.Pos, 4);
-            if (D.Caret.Par == Hit.Pos.Par && D.Caret.Char == Hit.Pos.Char) return true;
+        // Over a field the caret already went to the pointed character: the press acts
+        // there, not at the nearer boundary (which would move the caret back and forth).
+        const TDocPos Target = (Groups & cgField) ? PC : Hit.Pos;
+        if (D.HasSelection() || D.Caret.Par != Target.Par || D.Caret.Char != Target.Char) {
+            D.SetCaret(Target, 4);
+            if (D.Caret.Par == Target.Par && D.Caret.Char == Target.Char) return true;
         }
         bool Spelling = false;
         if (!Preview &&
@@ -482,7 +495,7 @@ bool TDocForm::ContextPress(uint32_t Keys, int32_t X, int32_t Y) {
         Groups |= cgTextFormat;
     }
 
-    if (D.CurParFormat.HasList()) Groups |= cgList;
+    if (CtxCurrentFormatHasList(D)) Groups |= cgList;
     if (!D.HasSelection()) ShowDocCaret();
     Host.RunPendingRefresh();
 
