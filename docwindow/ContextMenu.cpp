@@ -19,6 +19,7 @@
 #include "docwindow/DocForm.h"
 #include "docwindow/HitTest.h"
 #include "docwindow/Hooks.h"
+#include "docwindow/Ruler.h"
 #include "foundation/CodePages.h"
 #include "foundation/Options.h"
 #include "foundation/ui/MenuRes.h"
@@ -27,8 +28,11 @@
 #include "layout/Page.h"
 #include "platform/base/Encoding.h"
 #include "platform/base/Locale.h"
+#include "platform/ui/Controls.h"
+#include "platform/ui/ExtCtrls.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/Menus.h"
+#include "platform/ui/StdCtrls.h"
 
 namespace mv {
 
@@ -369,6 +373,18 @@ void TDocForm::ShowSpellingMenu(const TDocPos& Pos) {
     Host.BindAndUpdateMenu(Menu);
     if (!W.Suggestions.empty() && !W.Doubled && !W.NoSpellchecker) Host.HighlightFirstMenuItem();
     Host.TrackContextMenu(Menu, Below, &Exclude);
+}
+
+// ---- The menus of the controls ----------------------------------------------------------------
+
+void TDocForm::BindControlMenus() {
+    TDocWindowHost& Host = WindowHost();
+    if (Ruler) Ruler->SetPopupMenu(Host.ResourcePopupMenu("RULER"));
+    if (VerRuler) VerRuler->SetPopupMenu(Host.ResourcePopupMenu("VERRULER"));
+    if (HorScrlBar95) HorScrlBar95->SetPopupMenu(Host.ResourcePopupMenu("HSCRLBAR"));
+    platform::TPopupMenu* Vertical = Host.ResourcePopupMenu("VSCRLBAR");
+    if (VerScrlBar95) VerScrlBar95->SetPopupMenu(Vertical);
+    if (PageScrlPanel) PageScrlPanel->SetPopupMenu(Vertical);
 }
 
 // ---- The right button ---------------------------------------------------------------------------

@@ -478,6 +478,8 @@ public:
     // The hint of the hyperlink or note reference at client point (X, Y); false: none. Data
     // gets the field.
     bool LinkHint(int32_t X, int32_t Y, WideString& Text, TField*& Data);
+    // Gives the rulers, the scroll bars and the page panel their context menus (at creation).
+    void BindControlMenus();
     // The spellcheck manager's last answer for the word at the caret.
     std::unique_ptr<TWordCheck> FWordCheck;
     // ---- end of ContextMenu.cpp ----

@@ -13,6 +13,12 @@ LANG = ("Language", 0, [("-", 820), ("More...", 12440)])
 MSPLT_TAIL = [("Ignore All", 813), ("Clear Ignored Words", 814), ("Add to Dictionary", 816),
               ("Edit Dictionary", 817), ("-", 0)]
 MENUS = {
+    "RULER": [("&Paragraph...", 9000), ("&Tabs...", 9280), ("&Columns...", 15600), ("-", 0),
+              ("Pa&ge Settings...", 260), ("-", 0), ("&Hide Ruler", 6060)],
+    "VERRULER": [("Pa&ge Settings...", 260), ("-", 0), ("&Hide Ruler", 6065)],
+    "HSCRLBAR": [("&Hide", 6080)],
+    "VSCRLBAR": [("&Top", 6086), ("&Bottom", 6087), ("-", 150260), ("P&revious Bookmark", 4510),
+                 ("&Next Bookmark", 4511), ("-", 0), ("&Hide", 6081)],
     "MSPLTWRD": [("-", 812)] + MSPLT_TAIL + [
         ("Add to AutoCorrect", 0, [("-", 818), ("More...", 819)]), LANG,
         ("Spellcheck Dialog...", 822), ("Spellcheck Options", 0, SUB_SPELLOPTS),

@@ -8,12 +8,15 @@
 #include "document/Selection.h"
 #include "docwindow/ContextMenu.h"
 #include "docwindow/HitTest.h"
+#include "docwindow/Ruler.h"
 #include "foundation/Hooks.h"
 #include "foundation/Links.h"
 #include "foundation/Options.h"
 #include "foundation/ui/MenuRes.h"
 #include "platform/base/Encoding.h"
+#include "platform/ui/ExtCtrls.h"
 #include "platform/ui/Menus.h"
+#include "platform/ui/StdCtrls.h"
 #include "tests/docwindow/WindowFixture.h"
 
 namespace mv::test {
@@ -271,6 +274,21 @@ TEST_F(ContextMenuTest, KeyboardPlacementGivesTheExclusionRectangle) {
     RightClick(MidOf(0, 2));
     Form().FPopupPlacement = nullptr;
     EXPECT_TRUE(Menu.HadExclude);
+}
+
+// The rulers, the scroll bars and the page panel get their own menus.
+TEST_F(ContextMenuTest, ControlMenus) {
+    Open("Text.");
+    Form().BindControlMenus();
+    ASSERT_NE(Form().Ruler->PopupMenu(), nullptr);
+    EXPECT_EQ(TMenuHost::Captions(Form().Ruler->PopupMenu()->Items(), false),
+              "&Paragraph...|&Tabs...|&Columns...|-|Pa&ge Settings...|-|&Hide Ruler");
+    EXPECT_EQ(TMenuHost::Captions(Form().VerRuler->PopupMenu()->Items(), false),
+              "Pa&ge Settings...|-|&Hide Ruler");
+    EXPECT_EQ(TMenuHost::Captions(Form().HorScrlBar95->PopupMenu()->Items(), false), "&Hide");
+    EXPECT_EQ(Form().VerScrlBar95->PopupMenu(), Form().PageScrlPanel->PopupMenu());
+    EXPECT_EQ(TMenuHost::Captions(Form().VerScrlBar95->PopupMenu()->Items(), false),
+              "&Top|&Bottom|-|P&revious Bookmark|&Next Bookmark|-|&Hide");
 }
 
 // ---- The spelling menu ------------------------------------------------------------------
