@@ -182,6 +182,10 @@ TPopupMenu* SpellingMenu() {
     return CtxSpellingMenuRef().get();
 }
 
+void FreeSpellingMenu() {
+    CtxSpellingMenuRef().reset();
+}
+
 namespace {
 
 // Builds the spelling menu anew from its base resource with the dictionaries, suggestions,

@@ -44,6 +44,8 @@ std::vector<std::string> JoinContextGroups(uint32_t Groups);
 const char* SpellingMenuResource(const TWordCheck& Check);
 // The spelling menu built last (null before the first); the next one replaces it.
 platform::TPopupMenu* SpellingMenu();
+// Frees the spelling menu (at shutdown, before the toolkit goes).
+void FreeSpellingMenu();
 
 // How long a link or note hint stays before it is asked for again (milliseconds).
 constexpr int32_t LinkHintReshowTime = 50;

@@ -370,6 +370,8 @@ TEST_F(SpellingMenuTest, SeveralDictionariesBecomeSubmenus) {
     Add->Items(1)->Click();
     ASSERT_EQ(Menu.Choices.size(), 1u);
     EXPECT_EQ(Menu.Choices[0], "Thsi 3 1");
+    FreeSpellingMenu();
+    EXPECT_EQ(SpellingMenu(), nullptr);
 }
 
 // A selected flagged word: the spelling menu with the clipboard commands at its end; a
