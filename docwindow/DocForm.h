@@ -31,6 +31,7 @@ class TDocObject;
 class TLine;
 class TRuler;
 struct THitInfo;
+struct TWordCheck;
 
 // Key flags of the mouse messages (the mouse handlers' Keys argument).
 enum : uint32_t {
@@ -462,6 +463,26 @@ public:
     std::vector<TField*> FNotesAtPointer;
     TDocPos FContextPos;
     int32_t FKeyRepeatCount = 0;
+
+    // ==== ContextMenu.cpp: context menus, following hyperlinks and their hints ==============
+    // Whether the selection is exactly one word that the spellchecker flags.
+    bool CanShowSpellingMenu();
+    // Builds and shows the spelling menu for the word checked last; Pos: where the caret ends.
+    void ShowSpellingMenu(const TDocPos& Pos);
+    // One right press; true when it moved the caret or switched the edited header or footer
+    // area and must be handled again.
+    bool ContextPress(uint32_t Keys, int32_t X, int32_t Y);
+    // The left button came up: follows the hyperlink pressed at (X, Y) when the click
+    // follows links; true when it did.
+    bool FollowPendingLink(uint32_t Keys, int32_t X, int32_t Y);
+    // The hint of the hyperlink or note reference at client point (X, Y); false: none. Data
+    // gets the field.
+    bool LinkHint(int32_t X, int32_t Y, WideString& Text, TField*& Data);
+    // Gives the rulers, the scroll bars and the page panel their context menus (at creation).
+    void BindControlMenus();
+    // The spellcheck manager's last answer for the word at the caret.
+    std::unique_ptr<TWordCheck> FWordCheck;
+    // ---- end of ContextMenu.cpp ----
 
 protected:
     // ---- the platform events reach the handlers above through these (DocForm.cpp) ----

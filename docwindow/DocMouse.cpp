@@ -651,8 +651,9 @@ void TDocForm::TextCursor(const THitInfo& Hit) {
 
 // ---- Left button up ----------------------------------------------------------------------------
 
-void TDocForm::WMLButtonUp(uint32_t, int32_t X, int32_t Y) {
+void TDocForm::WMLButtonUp(uint32_t Keys, int32_t X, int32_t Y) {
     if (!MousePrologue(X, Y, false)) return;
+    if (FollowPendingLink(Keys, X, Y)) return; // ContextMenu.cpp
     TDoc& D = Doc();
     THitInfo Hit;
     HitTest(X, Y, Hit);
@@ -830,10 +831,6 @@ void TDocForm::WMMButtonDown(uint32_t, int32_t X, int32_t Y) {
 void TDocForm::WMMButtonUp(uint32_t, int32_t X, int32_t Y) {
     if (!MousePrologue(X, Y, false)) return;
     WMCancelMode();
-}
-
-void TDocForm::WMRButtonDown(uint32_t, int32_t X, int32_t Y) {
-    MousePrologue(X, Y, true);
 }
 
 void TDocForm::WMRButtonUp(uint32_t, int32_t X, int32_t Y) {

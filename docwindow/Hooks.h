@@ -23,6 +23,26 @@ class TDoc;
 class TDocForm;
 struct TCharFormat;
 
+// ---- ContextMenu.cpp: the spellcheck manager's answer for the word at the caret ----
+struct TWordCheck {
+    TDocRange Range;          // the word, in one paragraph
+    bool Wrong = false;       // misspelt
+    bool Doubled = false;     // a doubled word
+    bool NoSpellchecker = false; // its language has no spellchecker
+    int32_t Language = 0;
+    std::string Misspelt, DoubledText;
+    std::vector<std::string> Suggestions;  // in the word's language's ANSI code page
+    std::vector<std::string> Dictionaries; // file names of the editable dictionaries
+};
+// What a click in the spelling menu asks of the spellcheck manager.
+enum TSpellMenuAction : int {
+    smReplace = 1,         // replace the word with suggestion Value
+    smAutoCorrect = 2,     // add the autocorrect entry word -> suggestion Value, then replace
+    smAddToDictionary = 3, // add the word (the doubled text for a doubled word) to Value
+    smEditDictionary = 4,  // edit dictionary Value, the misspelt word remembered
+    smLanguage = 5,        // apply language Value to the selection
+};
+
 // What a document window asks of the program around it. Each group is filled by the
 // subsystem named in its heading; until it exists the defaults answer "nothing", "no" or 0.
 class TDocWindowHost {
@@ -178,6 +198,30 @@ public:
     virtual bool InsertDroppedFiles(TDoc&, const std::vector<std::string>& /*Files*/) {
         return false;
     }
+
+    // ---- ContextMenu.cpp: context menus, the spelling menu and hyperlinks ----
+    // Shows a built context menu at screen point Pt, keeping Exclude (when given, screen
+    // coordinates) uncovered; returns when it has closed. The default pops it up.
+    virtual void TrackContextMenu(platform::TPopupMenu* Menu, TPoint Pt, const TRect* Exclude);
+    // The main window's pending user-interface refresh runs now.
+    virtual void RunPendingRefresh() {}
+    // The spellcheck manager checks the word at the caret; false: no word was checked.
+    virtual bool CheckWordAtCaret(TDoc&, TWordCheck& /*Result*/) { return false; }
+    // A command's menu caption with a tab and its first hot key.
+    virtual WideString CommandMenuCaption(int32_t /*Command*/) { return {}; }
+    // The command manager takes over a menu: its items run their commands, and their
+    // enabled, checked and caption states are refreshed now.
+    virtual void BindAndUpdateMenu(platform::TPopupMenu*) {}
+    // The language history, most recent first.
+    virtual std::vector<int32_t> LanguageHistory() { return {}; }
+    // The program's lock on the dictionaries is set.
+    virtual bool DictionariesLocked() { return false; }
+    // The main window highlights the first item of the menu about to open.
+    virtual void HighlightFirstMenuItem() {}
+    // An item of the spelling menu was chosen (TSpellMenuAction); Value: the suggestion's,
+    // dictionary's index or the language.
+    virtual void SpellingMenuChoice(TDoc&, const TWordCheck&, int /*Action*/, int32_t /*Value*/) {}
+    // ---- end of ContextMenu.cpp ----
 };
 
 struct TDocWindowHooks {
