@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -171,6 +172,13 @@ public:
     virtual void AddFormatToPalette(const TCharFormat&) {}
     // The Insert Symbol window, showing Font with character Code chosen.
     virtual void ShowInsertSymbol(const std::string& /*Font*/, int32_t /*Code*/) {}
+
+    // ---- DididoVori.cpp: the Didido Vori ----
+    // The document of a template (the shell's OpenTemplateDoc): an open document of that name,
+    // else the file of the templates folder loaded into a windowless document that Owned
+    // receives. Null when there is none. Default: loaded from the files library's templates
+    // folder.
+    virtual TDoc* OpenTemplateDoc(const std::string& Name, std::unique_ptr<TDoc>& Owned);
 };
 
 struct TDocWindowHooks {
