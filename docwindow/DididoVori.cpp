@@ -19,6 +19,7 @@
 #include "foundation/MsgBox.h"
 #include "foundation/Options.h"
 #include "foundation/Styles.h"
+#include "platform/base/Encoding.h"
 #include "platform/base/FileSystem.h"
 #include "platform/base/Folders.h"
 
@@ -281,9 +282,12 @@ bool TDididoVori::Clear() {
                 TFlagScope WholeStory(B, dfStoryEmptied);
                 B.DeleteText(nullptr, R.From, R.To, 0);
             }
-            // The first paragraph takes the template's first paragraph format.
+            // The first paragraph takes the template's first paragraph format, the first section
+            // its page settings.
             std::unique_ptr<TDoc> Owned;
             if (TDoc* T = WindowHost().OpenTemplateDoc(DididoVoriTemplateName, Owned)) {
+                if (!T->Sections.empty() && !B.Sections.empty())
+                    B.Sections.front()->PageSetup = T->Sections.front()->PageSetup;
                 TParFormat P = T->Par(0).ParFormat;
                 P.Style =
                     (P.Style >= 0 && P.Style < B.Styles->Count() && P.Style < T->Styles->Count() &&
@@ -307,6 +311,12 @@ bool TDididoVori::Clear() {
             B.Caret = TDocPos{0, 0};
         }
         const bool Done = RecordOp(B, std::move(Op), Before);
+        // The bank's document information goes with its content.
+        B.Title.clear();
+        B.Subject.clear();
+        B.Keywords.clear();
+        B.Comments.clear();
+        if (!B.Author.empty()) B.Author = platform::Utf8ToWide(Options.General.UsrName);
         return Done;
     } catch (const std::exception&) {
         Reset();

@@ -5,6 +5,8 @@
 #include <fstream>
 
 #include "document/PerformOp.h"
+#include "files/Hooks.h"
+#include "platform/base/Encoding.h"
 #include "tests/docwindow/WindowFixture.h"
 #include "tests/support/TestSupport.h"
 
@@ -26,6 +28,13 @@ public:
         if (Folder.empty()) return nullptr;
         return OpenTemplateFile((Folder / Name).string(), Owned);
     }
+};
+
+// The bank file lies in a scratch folder.
+class TVoriSaveHost : public TSaveHost {
+public:
+    std::string File;
+    std::string DididoVoriFileName() override { return File; }
 };
 
 // A clipboard that always holds new text.
@@ -124,8 +133,10 @@ TEST_F(DididoVoriTest, ClearingEmptiesAsOneOperation) {
     Doc->SelectAll();
     ASSERT_TRUE(Bank.AppendSelection(*Doc));
     const std::string Full = Body(Bank.Doc());
+    Bank.Doc().Title = platform::Utf8ToWide("Collected");
     EXPECT_TRUE(Bank.Clear());
     EXPECT_TRUE(Bank.IsEmpty());
+    EXPECT_TRUE(Bank.Doc().Title.empty());
     Bank.Doc().Undo();
     EXPECT_EQ(Body(Bank.Doc()), Full);
 }
@@ -183,6 +194,38 @@ TEST_F(DididoVoriTest, EmptyBankTakesTheTemplateAndTheBankFileIsRead) {
     EXPECT_EQ(Bank.Doc().FormatCode, 0);
     EXPECT_FALSE(Bank.LoadFile((Dir / "missing.rtf").string()));
     EXPECT_EQ(Body(Bank.Doc()), "first|second") << "a file that cannot be read keeps the bank";
+}
+
+TEST_F(DididoVoriTest, StandingBankIsSavedToItsFileAndReadBack) {
+    TVoriSaveHost SaveHost;
+    SaveHost.File = (Dir / "Vori.rtf").string();
+    const TFilesHooks OldFiles = FilesHooks();
+    TFilesHooks F = OldFiles;
+    F.Save = &SaveHost;
+    SetFilesHooks(F);
+    EXPECT_EQ(GetDididoVoriFileName(), SaveHost.File);
+
+    Open("saved words\\par more");
+    EXPECT_FALSE(IsDididoVoriOn());
+    Doc->SelectAll();
+    ASSERT_TRUE(StandingDididoVori().AppendSelection(*Doc));
+    EXPECT_TRUE(IsDididoVoriOn());
+    EXPECT_TRUE(IsStandingDididoVoriDoc(StandingDididoVori().Doc()));
+    EXPECT_FALSE(IsStandingDididoVoriDoc(*Doc));
+    EXPECT_TRUE(StandingDididoVori().Doc().Modified);
+    EXPECT_TRUE(SaveStandingDididoVori());
+    EXPECT_FALSE(StandingDididoVori().Doc().Modified);
+    std::ifstream In(SaveHost.File, std::ios::binary);
+    const std::string Bytes((std::istreambuf_iterator<char>(In)), {});
+    EXPECT_NE(Bytes.find("\\dididovori"), std::string::npos);
+
+    FreeStandingDididoVori();
+    TDididoVori& Again = StandingDididoVori();
+    EXPECT_EQ(Body(Again.Doc()), "saved words|more|");
+    EXPECT_EQ(Again.Doc().FileName, DididoVoriName);
+    EXPECT_FALSE(DocFiles(Again.Doc()).ReadOnly);
+    FreeStandingDididoVori();
+    SetFilesHooks(OldFiles);
 }
 
 TEST_F(DididoVoriTest, IdleCollectsChangedClipboardWhenSwitchedOn) {
