@@ -153,11 +153,7 @@ void TDididoVori::MarkAsBank() {
 }
 
 void TDididoVori::Reset() {
-    try {
-        Bank.reset();
-    } catch (...) {
-        Bank.release(); // a bank that cannot be freed is given up
-    }
+    Bank.reset();
     if (Source) {
         BuildFromRtf(EmptyBankRtf);
         // The page settings of the section at the start of the source's selection.
@@ -355,17 +351,18 @@ void TDididoVori::PasteInto(TDoc& Doc) {
 
 // ---- The standing bank -------------------------------------------------------------------
 
-std::string GetDididoVoriFileName() {
-    std::string Name = SaveHost().DididoVoriFileName();
-    if (!Name.empty()) return Name;
-    return (platform::UserDocumentsFolder() / DididoVoriFileTitle).string();
+std::string GetDididoVoriFileName(bool Portable) {
+    const std::filesystem::path Folder =
+        Portable ? platform::UserDataFolder() : platform::UserDocumentsFolder();
+    return (Folder / DididoVoriFileTitle).string();
 }
 
 TDididoVori& StandingDididoVori() {
     auto& Slot = StandingSlot();
     if (!Slot) {
         Slot = std::make_unique<TDididoVori>(nullptr);
-        Slot->LoadFile(GetDididoVoriFileName());
+        // The bank file is the one the Save command writes the bank to.
+        Slot->LoadFile(SaveHost().DididoVoriFileName());
         ShellServices().RequestUpdateUI();
     }
     return *Slot;

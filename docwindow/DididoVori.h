@@ -75,9 +75,10 @@ bool SaveStandingDididoVori();
 // holds something, its content goes into the document inside the open operation.
 void PasteStandingDididoVori(TDoc& Doc);
 
-// The bank file: the program's data folder when it runs from a removable drive, else the
-// user's documents folder (the files library's DididoVoriFileName when it names one).
-std::string GetDididoVoriFileName();
+// The bank file: in the program's data folder when it runs from a removable drive (Portable),
+// else in the user's documents folder. The shell's TSaveHost::DididoVoriFileName answers with
+// it; the standing bank is read from (and saved to) that host's name.
+std::string GetDididoVoriFileName(bool Portable);
 
 // What collecting needs of the clipboard manager; the manager implements it.
 class TDididoVoriClipboard {

@@ -7,6 +7,7 @@
 #include "document/PerformOp.h"
 #include "files/Hooks.h"
 #include "platform/base/Encoding.h"
+#include "platform/base/Folders.h"
 #include "tests/docwindow/WindowFixture.h"
 #include "tests/support/TestSupport.h"
 
@@ -203,7 +204,10 @@ TEST_F(DididoVoriTest, StandingBankIsSavedToItsFileAndReadBack) {
     TFilesHooks F = OldFiles;
     F.Save = &SaveHost;
     SetFilesHooks(F);
-    EXPECT_EQ(GetDididoVoriFileName(), SaveHost.File);
+    EXPECT_EQ(GetDididoVoriFileName(false),
+              (platform::UserDocumentsFolder() / "Mervolin Didido Vori.rtf").string());
+    EXPECT_EQ(GetDididoVoriFileName(true),
+              (platform::UserDataFolder() / "Mervolin Didido Vori.rtf").string());
 
     Open("saved words\\par more");
     EXPECT_FALSE(IsDididoVoriOn());
