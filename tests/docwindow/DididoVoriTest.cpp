@@ -179,6 +179,24 @@ TEST_F(DididoVoriTest, PastesIntoEachSelectedRangeAsOneOperation) {
     EXPECT_EQ(Body(*Doc), "aa bb cc");
 }
 
+TEST_F(DididoVoriTest, PastingIntoANoteDropsSectionBreaks) {
+    Open("one\\sect two");
+    Doc->SelectAll();
+    ASSERT_TRUE(StandingDididoVori().AppendSelection(*Doc));
+    ASSERT_EQ(StandingDididoVori().Doc().Sections.size(), 2u);
+
+    Open("x{\\footnote\\pard note}");
+    const int32_t NotePar = Doc->StoryFirstPar(stFootnotes);
+    ASSERT_GE(NotePar, 0);
+    ASSERT_LT(NotePar, Doc->ParCount());
+    const size_t Sections = Doc->Sections.size();
+    Doc->ClearSelection(2);
+    MakePos(NotePar, 1, Doc->Caret);
+    EXPECT_TRUE(Doc->PerformOperation(opPasteDididoVori, TOpArgs{}).Recorded());
+    EXPECT_EQ(Doc->Sections.size(), Sections);
+    EXPECT_EQ(Doc->StoryOfPar(Doc->Caret.Par), stFootnotes);
+}
+
 TEST_F(DididoVoriTest, EmptyBankTakesTheTemplateAndTheBankFileIsRead) {
     WriteTemplate("{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Times New Roman;}}\\pard\\qc\\f0\\fs24 "
                   "\\par}");
