@@ -18,6 +18,7 @@ void RegisterTocMethods(TOpMethodTable& Table);          // 37, 38 (TableOfConte
 void RegisterParagraphMethods(TOpMethodTable& Table);    // 19-22 (ParagraphCommands.cpp)
 void RegisterConvertTextMethods(TOpMethodTable& Table);  // 24 (ConvertText.cpp)
 void RegisterSmallCommandMethods(TOpMethodTable& Table); // 25, 26 (SmallCommands.cpp)
+void RegisterDididoVoriMethods(TOpMethodTable& Table);   // 14 (DididoVoriPaste.cpp)
 
 // Performs an opcode as a linked operation recorded under Kind: when it records one, undo and
 // redo take it together with the operation before it.

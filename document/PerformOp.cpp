@@ -370,6 +370,7 @@ std::array<TOpMethod, MaxOpcode + 1>& Methods() {
         RegisterParagraphMethods(T);
         RegisterConvertTextMethods(T);
         RegisterSmallCommandMethods(T);
+        RegisterDididoVoriMethods(T);
         return T;
     }();
     return Table;

@@ -259,6 +259,11 @@ public:
     // Word frequencies: lets pending messages run (through the overused-words window) and
     // tells whether the user asked to cancel the running work with Esc.
     virtual bool PollCancelRequest() { return false; }
+
+    // ---- DididoVoriPaste.cpp: opcode 14 ----
+    // Pastes the standing Didido Vori's content into the document at its selection, inside
+    // the open operation; nothing when the bank is empty (default: no bank).
+    virtual void PasteDididoVori(TDoc&) {}
 };
 
 // ---- Proofing: the spellcheck manager ----------------------------------------------------

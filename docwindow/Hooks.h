@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -222,6 +223,13 @@ public:
     // dictionary's index or the language.
     virtual void SpellingMenuChoice(TDoc&, const TWordCheck&, int /*Action*/, int32_t /*Value*/) {}
     // ---- end of ContextMenu.cpp ----
+
+    // ---- DididoVori.cpp: the Didido Vori ----
+    // The document of a template (the shell's OpenTemplateDoc): an open document of that name,
+    // else the file of the templates folder loaded into a windowless document that Owned
+    // receives. Null when there is none. Default: loaded from the files library's templates
+    // folder.
+    virtual TDoc* OpenTemplateDoc(const std::string& Name, std::unique_ptr<TDoc>& Owned);
 };
 
 struct TDocWindowHooks {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "document/CommandMethods.h"
 #include "document/Doc.h"
 #include "document/Operations.h"
 #include "document/PerformOp.h"
@@ -124,7 +125,7 @@ TEST_F(PerformOpTest, BadCallsChangeNothingAndNeverCrash) {
          TPerformStatus::BadArguments},
         {MaxOpcode + 1, TOpArgs{}, TPerformStatus::UnknownOpcode},
         {255, TOpArgs{T}, TPerformStatus::UnknownOpcode},
-        {opPasteDididoVori, TOpArgs{}, TPerformStatus::NotAvailable}, // not here
+        {opPasteDididoVori, TOpArgs{}, TPerformStatus::NothingChanged}, // no bank here
         {opTableOfContents, TOpArgs{std::any(1)}, TPerformStatus::NotAvailable},
         {opFormatStyleList, TOpArgs{std::any(1)}, TPerformStatus::NotAvailable},
         {opFormatTabs, TOpArgs{std::any(1)}, TPerformStatus::NotAvailable}, // wrong record type
@@ -199,6 +200,8 @@ TEST_F(PerformOpTest, KindsFollowTheTable) {
 }
 
 TEST_F(PerformOpTest, RegisteredMethodsRunInsideTheOperation) {
+    TOpMethodTable Own{};
+    RegisterDididoVoriMethods(Own);
     RegisterOperationMethod(opPasteDididoVori, [](TDoc& D, TOpCall&) {
         TMemory T;
         T.AppendByte('#');
@@ -212,14 +215,14 @@ TEST_F(PerformOpTest, RegisteredMethodsRunInsideTheOperation) {
     EXPECT_EQ(Doc->UndoList.back()->Kind, 13);
     RegisterOperationMethod(opPasteDididoVori, nullptr);
     EXPECT_FALSE(IsOperationAvailable(opPasteDididoVori));
+    RegisterOperationMethod(opPasteDididoVori, Own[opPasteDididoVori]);
 }
 
 // Every opcode of the document's own commands has its method; only the opcodes whose work
-// belongs to the document window (14) and to proofing (27, 28) wait for those subsystems.
+// belongs to proofing (27, 28) wait for that subsystem.
 TEST_F(PerformOpTest, EveryDocumentCommandIsAvailable) {
     for (uint8_t Op = 0; Op <= MaxOpcode; ++Op) {
-        const bool Later = Op == opPasteDididoVori || Op == opAutoCorrectTyping ||
-                           Op == opApplyAutoCorrectRule;
+        const bool Later = Op == opAutoCorrectTyping || Op == opApplyAutoCorrectRule;
         EXPECT_EQ(IsOperationAvailable(Op), !Later) << int(Op);
     }
 }

@@ -1,0 +1,271 @@
+// The Didido Vori: appending selections, clearing and pasting as undoable operations of the
+// bank and of the target, opcode 14, the template and the bank file, collecting at idle time.
+#include "docwindow/DididoVori.h"
+
+#include <fstream>
+
+#include "document/PerformOp.h"
+#include "files/Hooks.h"
+#include "platform/base/Encoding.h"
+#include "platform/base/Folders.h"
+#include "tests/docwindow/WindowFixture.h"
+#include "tests/support/TestSupport.h"
+
+namespace mv::test {
+namespace didido_vori_test {
+
+// The shell hands opcode 14 to the standing bank, as the clipboard manager will.
+class TVoriShell : public TWindowShell {
+public:
+    void PasteDididoVori(TDoc& D) override { PasteStandingDididoVori(D); }
+    bool IsDididoVoriDoc(const TDoc& D) override { return IsStandingDididoVoriDoc(D); }
+};
+
+// Templates come from a scratch folder.
+class TVoriHost : public TRecordingHost {
+public:
+    std::filesystem::path Folder;
+    TDoc* OpenTemplateDoc(const std::string& Name, std::unique_ptr<TDoc>& Owned) override {
+        if (Folder.empty()) return nullptr;
+        return OpenTemplateFile((Folder / Name).string(), Owned);
+    }
+};
+
+// The bank file lies in a scratch folder.
+class TVoriSaveHost : public TSaveHost {
+public:
+    std::string File;
+    std::string DididoVoriFileName() override { return File; }
+};
+
+// A clipboard that always holds new text.
+class TFakeClipboard : public TDididoVoriClipboard {
+public:
+    bool Changed = true;
+    std::string Text = "clip";
+    bool Plain = false;
+    bool ContentChanged() override { return Changed; }
+    bool PasteInto(TDoc& D, bool PlainText) override {
+        Plain = PlainText;
+        TMemory T;
+        T.Append(Text.data(), int32_t(Text.size()));
+        return D.PerformOperation(opTypeFormattedText, TOpArgs{&T, uint16_t(0)}).Recorded();
+    }
+};
+
+class DididoVoriTest : public WindowFixture {
+protected:
+    DididoVoriTest() {
+        SetDocumentHook(&TDocumentHooks::Shell, &VoriShell);
+        TDocWindowHooks H;
+        H.Host = &VoriHost;
+        SetDocWindowHooks(H);
+        Options.Edit.WiseCutPaste = false;
+    }
+    ~DididoVoriTest() override {
+        FreeStandingDididoVori();
+        Doc.reset();
+    }
+    // The body paragraphs' texts, joined by "|".
+    static std::string Body(TDoc& D) {
+        std::string S;
+        for (int32_t i = 0; i < D.StoryCounts[stBody]; ++i)
+            S += (i ? "|" : "") + PlainText(D, i);
+        return S;
+    }
+    void Select(int32_t P1, int32_t C1, int32_t P2, int32_t C2) {
+        Doc->SetSelection(P1, C1, P2, C2, 2);
+    }
+    void WriteTemplate(const std::string& Rtf) {
+        std::ofstream(Dir / DididoVoriTemplateName) << Rtf;
+        VoriHost.Folder = Dir.path();
+    }
+
+    TVoriShell VoriShell;
+    TVoriHost VoriHost;
+    TempDir Dir;
+};
+
+TEST_F(DididoVoriTest, AppendingPilesUpParagraphsEachUndoable) {
+    Open("abc def\\par ghi");
+    TDididoVori Bank;
+    EXPECT_TRUE(Bank.IsEmpty());
+    EXPECT_FALSE(Bank.HasContent());
+
+    Select(0, 0, 0, 3);
+    EXPECT_TRUE(Bank.AppendSelection(*Doc));
+    EXPECT_EQ(Body(Bank.Doc()), "abc");
+    Select(0, 4, 0, 7);
+    EXPECT_TRUE(Bank.AppendSelection(*Doc));
+    EXPECT_EQ(Body(Bank.Doc()), "abc|def");
+    // A range across a paragraph end keeps it.
+    Select(0, 4, 1, 3);
+    EXPECT_TRUE(Bank.AppendSelection(*Doc));
+    EXPECT_EQ(Body(Bank.Doc()), "abc|def|def|ghi");
+    EXPECT_FALSE(Bank.IsEmpty());
+    EXPECT_EQ(Body(*Doc), "abc def|ghi") << "the source stays as it was";
+
+    Bank.Doc().Undo();
+    EXPECT_EQ(Body(Bank.Doc()), "abc|def");
+    Bank.Doc().Undo();
+    Bank.Doc().Undo();
+    EXPECT_TRUE(Bank.IsEmpty());
+}
+
+TEST_F(DididoVoriTest, ColumnBlockLinesGoIntoParagraphsOfTheirOwn) {
+    Open("abcd\\par efgh\\par ijkl");
+    Doc->Selection->Clear();
+    Doc->Selection->SetCount(3);
+    for (int32_t i = 0; i < 3; ++i)
+        MakeRange(i, 1, i, 3, *Doc->Selection->Ranges(i));
+    Doc->Selection->ColumnBlock = true;
+    TDididoVori Bank;
+    EXPECT_TRUE(Bank.AppendSelection(*Doc));
+    EXPECT_EQ(Body(Bank.Doc()), "bc|fg|jk");
+}
+
+TEST_F(DididoVoriTest, ClearingEmptiesAsOneOperation) {
+    Open("one\\par two");
+    TDididoVori Bank;
+    const size_t Before = Bank.Doc().UndoList.size();
+    EXPECT_FALSE(Bank.Clear()) << "an empty bank records nothing";
+    EXPECT_EQ(Bank.Doc().UndoList.size(), Before);
+
+    Doc->SelectAll();
+    ASSERT_TRUE(Bank.AppendSelection(*Doc));
+    const std::string Full = Body(Bank.Doc());
+    Bank.Doc().Title = platform::Utf8ToWide("Collected");
+    EXPECT_TRUE(Bank.Clear());
+    EXPECT_TRUE(Bank.IsEmpty());
+    EXPECT_TRUE(Bank.Doc().Title.empty());
+    Bank.Doc().Undo();
+    EXPECT_EQ(Body(Bank.Doc()), Full);
+}
+
+TEST_F(DididoVoriTest, OpcodeFourteenPastesTheStandingBank) {
+    Open("xy\\par z");
+    // An empty bank leaves the operation empty.
+    MakePos(0, 1, Doc->Caret);
+    EXPECT_EQ(Doc->PerformOperation(opPasteDididoVori, TOpArgs{}).Status,
+              TPerformStatus::NothingChanged);
+
+    Select(1, 0, 1, 1);
+    ASSERT_TRUE(StandingDididoVori().AppendSelection(*Doc));
+    Select(0, 0, 0, 2);
+    ASSERT_TRUE(StandingDididoVori().AppendSelection(*Doc));
+    EXPECT_EQ(Body(StandingDididoVori().Doc()), "z|xy");
+
+    Doc->ClearSelection(2);
+    MakePos(0, 1, Doc->Caret);
+    const TPerformResult R = Doc->PerformOperation(opPasteDididoVori, TOpArgs{});
+    EXPECT_TRUE(R.Recorded());
+    EXPECT_EQ(Doc->UndoList.back()->Kind, 13);
+    EXPECT_EQ(Body(*Doc), "xz|xyy|z") << "the bank's last paragraph end stays behind";
+    Doc->Undo();
+    EXPECT_EQ(Body(*Doc), "xy|z");
+}
+
+TEST_F(DididoVoriTest, PastesIntoEachSelectedRangeAsOneOperation) {
+    Open("aa bb cc");
+    Select(0, 0, 0, 1);
+    ASSERT_TRUE(StandingDididoVori().AppendSelection(*Doc));
+    Options.Edit.ReplaceSel = true;
+    Doc->Selection->SetCount(2);
+    MakeRange(0, 3, 0, 5, *Doc->Selection->Ranges(0));
+    MakeRange(0, 6, 0, 8, *Doc->Selection->Ranges(1));
+    EXPECT_TRUE(Doc->PerformOperation(opPasteDididoVori, TOpArgs{}).Recorded());
+    EXPECT_EQ(Body(*Doc), "aa a a");
+    Doc->Undo();
+    EXPECT_EQ(Body(*Doc), "aa bb cc");
+}
+
+TEST_F(DididoVoriTest, PastingIntoANoteDropsSectionBreaks) {
+    Open("one\\sect two");
+    Doc->SelectAll();
+    ASSERT_TRUE(StandingDididoVori().AppendSelection(*Doc));
+    ASSERT_EQ(StandingDididoVori().Doc().Sections.size(), 2u);
+
+    Open("x{\\footnote\\pard note}");
+    const int32_t NotePar = Doc->StoryFirstPar(stFootnotes);
+    ASSERT_GE(NotePar, 0);
+    ASSERT_LT(NotePar, Doc->ParCount());
+    const size_t Sections = Doc->Sections.size();
+    Doc->ClearSelection(2);
+    MakePos(NotePar, 1, Doc->Caret);
+    EXPECT_TRUE(Doc->PerformOperation(opPasteDididoVori, TOpArgs{}).Recorded());
+    EXPECT_EQ(Doc->Sections.size(), Sections);
+    EXPECT_EQ(Doc->StoryOfPar(Doc->Caret.Par), stFootnotes);
+}
+
+TEST_F(DididoVoriTest, EmptyBankTakesTheTemplateAndTheBankFileIsRead) {
+    WriteTemplate("{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Times New Roman;}}\\pard\\qc\\f0\\fs24 "
+                  "\\par}");
+    TDididoVori Bank;
+    EXPECT_TRUE(Bank.IsEmpty());
+    EXPECT_EQ(Bank.Doc().Par(0).ParFormat.Alignment, 1);
+    EXPECT_EQ(Bank.Doc().FileName, DididoVoriName);
+
+    // A bank file in plain text is read by detection; the bank is RTF from then on.
+    const std::string File = (Dir / "bank.txt").string();
+    std::ofstream(File) << "first\nsecond\n";
+    ASSERT_TRUE(Bank.LoadFile(File));
+    EXPECT_EQ(Body(Bank.Doc()), "first|second");
+    EXPECT_EQ(Bank.Doc().FormatCode, 0);
+    EXPECT_FALSE(Bank.LoadFile((Dir / "missing.rtf").string()));
+    EXPECT_EQ(Body(Bank.Doc()), "first|second") << "a file that cannot be read keeps the bank";
+}
+
+TEST_F(DididoVoriTest, StandingBankIsSavedToItsFileAndReadBack) {
+    TVoriSaveHost SaveHost;
+    SaveHost.File = (Dir / "Vori.rtf").string();
+    const TFilesHooks OldFiles = FilesHooks();
+    TFilesHooks F = OldFiles;
+    F.Save = &SaveHost;
+    SetFilesHooks(F);
+    EXPECT_EQ(GetDididoVoriFileName(false),
+              (platform::UserDocumentsFolder() / "Mervolin Didido Vori.rtf").string());
+    EXPECT_EQ(GetDididoVoriFileName(true),
+              (platform::UserDataFolder() / "Mervolin Didido Vori.rtf").string());
+
+    Open("saved words\\par more");
+    EXPECT_FALSE(IsDididoVoriOn());
+    Doc->SelectAll();
+    ASSERT_TRUE(StandingDididoVori().AppendSelection(*Doc));
+    EXPECT_TRUE(IsDididoVoriOn());
+    EXPECT_TRUE(IsStandingDididoVoriDoc(StandingDididoVori().Doc()));
+    EXPECT_FALSE(IsStandingDididoVoriDoc(*Doc));
+    EXPECT_TRUE(StandingDididoVori().Doc().Modified);
+    EXPECT_TRUE(SaveStandingDididoVori());
+    EXPECT_FALSE(StandingDididoVori().Doc().Modified);
+    std::ifstream In(SaveHost.File, std::ios::binary);
+    const std::string Bytes((std::istreambuf_iterator<char>(In)), {});
+    EXPECT_NE(Bytes.find("\\dididovori"), std::string::npos);
+
+    FreeStandingDididoVori();
+    TDididoVori& Again = StandingDididoVori();
+    EXPECT_EQ(Body(Again.Doc()), "saved words|more|");
+    EXPECT_EQ(Again.Doc().FileName, DididoVoriName);
+    EXPECT_FALSE(DocFiles(Again.Doc()).ReadOnly);
+    FreeStandingDididoVori();
+    SetFilesHooks(OldFiles);
+}
+
+TEST_F(DididoVoriTest, IdleCollectsChangedClipboardWhenSwitchedOn) {
+    Open("x");
+    TFakeClipboard Clip;
+    Options.View.DididoVori = false;
+    EXPECT_FALSE(CollectClipboardIntoDididoVori(Clip));
+    EXPECT_FALSE(IsDididoVoriOn());
+
+    Options.View.DididoVori = true;
+    Options.Edit.DididoVoriCollectsPlainText = true;
+    EXPECT_TRUE(CollectClipboardIntoDididoVori(Clip));
+    EXPECT_TRUE(Clip.Plain);
+    EXPECT_EQ(Body(StandingDididoVori().Doc()), "clip");
+    EXPECT_TRUE(VoriHost.Log.Has("PlayEvent 2380"));
+    Clip.Changed = false;
+    EXPECT_FALSE(CollectClipboardIntoDididoVori(Clip));
+}
+
+} // namespace didido_vori_test
+} // namespace mv::test
