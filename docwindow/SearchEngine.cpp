@@ -850,9 +850,14 @@ void TSearchEngine::ReplaceOne() {
     }
     const TDocRange Sel = *Doc.Selection->First();
     const TSearchPattern Pattern = TranslateSearchText(SearchText);
-    SetupScope();
+    // The selection is the found item here, not a scope: a scope kept from the last Find
+    // Next stays, else the whole editable text.
+    if (State.SearchScope == 0) {
+        TDocRange E;
+        Doc.GetEditableRange(E);
+        State.ScopeRanges.SetRange(E);
+    }
     TDocPos At = Sel.From;
-    if (Backward()) At.Char = Sel.From.Char;
     TDocRange Match;
     TDocPos Exclude{-1, -1};
     const WideString Replacement = TranslateReplaceText(ReplaceText);

@@ -236,6 +236,33 @@ TEST_F(SearchEngineTest, ReplaceOneReplacesTheFoundSelectionAndFindsTheNext) {
     EXPECT_EQ(Doc->Selection->First()->From.Char, 8);
 }
 
+TEST_F(SearchEngineTest, ReplaceRefusesTheLastParagraphMark) {
+    Open("a\\par b");
+    TSearchEngine E = Engine(u"^p");
+    E.ReplaceText = u"+";
+    MakePos(1, 0, Doc->Caret);
+    E.FindNext();
+    ASSERT_TRUE(Doc->HasSelection());
+    EXPECT_EQ(Doc->Selection->First()->From.Par, 1);
+    E.ReplaceOne();
+    EXPECT_EQ(Presenter.Infos.front(),
+              "Sorry but the paragraph end marks contained by the selection cannot be replaced.");
+    EXPECT_EQ(DocText(*Doc), "a<2>b<2>");
+}
+
+TEST_F(SearchEngineTest, BackwardFindGoesToThePreviousMatch) {
+    Open("cat one\\par cat two cat");
+    MakePos(1, 10, Doc->Caret);
+    TSearchEngine E = Engine(u"cat", soBackward);
+    const int32_t Expected[][2] = {{1, 8}, {1, 0}, {0, 0}};
+    for (const auto& X : Expected) {
+        E.FindNext();
+        ASSERT_TRUE(Doc->HasSelection());
+        EXPECT_EQ(Doc->Selection->First()->From.Par, X[0]);
+        EXPECT_EQ(Doc->Selection->First()->From.Char, X[1]);
+    }
+}
+
 TEST_F(SearchEngineTest, SelectAllStopsAtTheRangeCap) {
     // 40000 one-letter words.
     std::string Body;
