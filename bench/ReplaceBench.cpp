@@ -61,8 +61,13 @@ struct TReplaceBenchDoc {
     }
 };
 
+TReplaceBenchDoc& BenchDoc() {
+    static TReplaceBenchDoc Doc;
+    return Doc;
+}
+
 void BM_ReplaceAllCommonWord(benchmark::State& State) {
-    static TReplaceBenchDoc Bench;
+    TReplaceBenchDoc& Bench = BenchDoc();
     TDoc* Doc = Bench.Doc.get();
     if (!Doc) {
         State.SkipWithError(
@@ -84,8 +89,30 @@ void BM_ReplaceAllCommonWord(benchmark::State& State) {
         State.ResumeTiming();
     }
     State.counters["replacements"] = double(Count);
-    State.counters["pages"] = double(DocLayout(*Doc).PageCount());
 }
 BENCHMARK(BM_ReplaceAllCommonWord)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The search alone: Find and Select All of the same word (the matching share of Replace All).
+void BM_SelectAllCommonWord(benchmark::State& State) {
+    TReplaceBenchDoc& Bench = BenchDoc();
+    TDoc* Doc = Bench.Doc.get();
+    if (!Doc) {
+        State.SkipWithError(
+            "the benchmark document generator (../shared/bench/gen_rtf.py) is absent");
+        return;
+    }
+    TDocSearchState Search;
+    int32_t Count = 0;
+    for (auto _ : State) {
+        Doc->ClearSelection(1);
+        TSearchEngine Engine(*Doc, Search);
+        Engine.SearchText = u"dolor";
+        Engine.Options = soWholeWords;
+        Count = Engine.FindAll(false);
+    }
+    Doc->ClearSelection(1);
+    State.counters["matches"] = double(Count);
+}
+BENCHMARK(BM_SelectAllCommonWord)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "docwindow/SearchEngine.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "document/Doc.h"
 #include "document/DocFlags.h"
@@ -940,6 +941,10 @@ int32_t TSearchEngine::FindAll(bool Replace) {
         if (Last > First) WindowHost().StartSearchProgress("Searching...", Last - First + 1);
         int32_t PassReplaced = 0;
         TDocRange Match;
+        // Replacements move no note reference past another, so the note texts are put in the
+        // order of their references once per pass instead of after every replacement.
+        std::optional<TFlagScope> NoResort;
+        if (Replace) NoResort.emplace(Doc, dfNoNoteResort);
         while (SearchFrom(Pattern, Pos, Match)) {
             if (!Replace) {
                 Found.push_back(Match);
@@ -980,6 +985,8 @@ int32_t TSearchEngine::FindAll(bool Replace) {
                 --Pos.Char;
             }
         }
+        NoResort.reset();
+        if (PassReplaced > 0) Doc.ResortNoteTexts();
         WindowHost().EndSearchProgress();
         if (TooMany) break;
         if (Replace && PassReplaced > 0) {
