@@ -276,12 +276,15 @@ bool TSearchEngine::SameLetter(char16_t P, char16_t T) const {
 
 bool TSearchEngine::NoteMarkMatches(bool Endnote, int32_t Par, int32_t Char) const {
     const uint8_t Story = Doc.StoryOfPar(Par);
-    if (Story == stEndnotes) return false;
+    const uint8_t Own = Endnote ? stEndnotes : stFootnotes;
+    const uint8_t Other = Endnote ? stFootnotes : stEndnotes;
+    if (Story == Other) return false;
     TDocPos Pos;
     MakePos(Par, Char, Pos);
-    TField* F = Doc.FindFieldAt(Pos, nullptr, {}, 255, fkNoteRef);
-    if (!F || !F->NoteText) return Story == (Endnote ? stEndnotes : stFootnotes) || !F;
-    return (F->NoteText->NoteKind == 1) == Endnote;
+    const TField* F = Doc.FindFieldAt(Pos, nullptr, {}, 255, fkNoteRef);
+    // A note's own mark at the start of its text has no reference field around it.
+    if (!F) return Story == Own;
+    return F->NoteText && (F->NoteText->NoteKind == 1) == Endnote;
 }
 
 bool TSearchEngine::CharMatches(char16_t P, char16_t T, int32_t Par, int32_t Char) const {

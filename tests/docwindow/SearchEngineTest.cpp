@@ -263,6 +263,28 @@ TEST_F(SearchEngineTest, BackwardFindGoesToThePreviousMatch) {
     }
 }
 
+TEST_F(SearchEngineTest, NoteMarksAndReplaceAllAroundNotes) {
+    Open("one{\\chftn{\\footnote \\chftn  first note}} cat two{\\chftn{\\footnote \\chftn  "
+         "second cat}} cat");
+    // The references and the notes' own marks; no endnote marks.
+    TSearchEngine F = Engine(u"^f");
+    EXPECT_EQ(SelectAll(F), (std::vector<std::string>{"<17>", "<17>", "<17>", "<17>"}));
+    Doc->ClearSelection(1);
+    TSearchEngine N = Engine(u"^e");
+    EXPECT_TRUE(SelectAll(N).empty());
+    Doc->ClearSelection(1);
+    MakePos(0, 0, Doc->Caret);
+    const std::string Before = DocText(*Doc);
+    TSearchEngine E = Engine(u"cat");
+    E.ReplaceText = u"dog";
+    EXPECT_EQ(E.FindAll(true), 3);
+    const std::string After = DocText(*Doc);
+    EXPECT_NE(After.find("one<17> dog two<17> dog<2>"), std::string::npos) << After;
+    EXPECT_LT(After.find("first note"), After.find("second dog")) << After;
+    Doc->Undo();
+    EXPECT_EQ(DocText(*Doc), Before);
+}
+
 TEST_F(SearchEngineTest, SelectAllStopsAtTheRangeCap) {
     // 40000 one-letter words.
     std::string Body;
