@@ -776,6 +776,11 @@ void TSearchEngine::ReplaceMatch(const TDocRange& Match, const TMemory& Text) {
     } else if (!ReplaceFormat.IsEmpty()) {
         ApplyReplaceFormat(Match);
         Doc.Caret = Match.To;
+    } else {
+        // An empty replacement removes the match.
+        Doc.DeleteText(nullptr, Match.From, Match.To, 0);
+        State.ScopeRanges.AdjustForEdit(Match, TDocRange{Match.From, Match.From});
+        Doc.Caret = Match.From;
     }
 }
 

@@ -224,6 +224,15 @@ TEST_F(SearchEngineTest, ParagraphMarksReplacedButNotTheLast) {
     EXPECT_EQ(DocText(*Doc), "a<2>b<2>c<2>");
 }
 
+TEST_F(SearchEngineTest, ReplaceAllWithNothingRemovesTheMatches) {
+    Open("a cat b cat\\par cat");
+    TSearchEngine E = Engine(u"cat ");
+    EXPECT_EQ(E.FindAll(true), 1);
+    EXPECT_EQ(DocText(*Doc), "a b cat<2>cat<2>");
+    Doc->Undo();
+    EXPECT_EQ(DocText(*Doc), "a cat b cat<2>cat<2>");
+}
+
 TEST_F(SearchEngineTest, ReplaceOneReplacesTheFoundSelectionAndFindsTheNext) {
     Open("cat and cat");
     TSearchEngine E = Engine(u"cat");
