@@ -380,7 +380,8 @@ bool TSearchEngine::FormatMatches(const TDocRange& Range) {
                     const int32_t To = p == Range.To.Par ? Range.To.Char : Doc.Par(p).CharCount();
                     for (int32_t c = From; c < To; ++c) {
                         TCharFormat One;
-                        Doc.GetParCharFormat(p, c, One);
+                        Doc.GetParCharFormat(
+                            p, c + 1, One); // the format in force after the position: c's own
                         if (One.Highlight == AutoColor) return false;
                     }
                 }

@@ -158,6 +158,27 @@ TEST_F(SearchEngineTest, FormatMatchesWithAndWithoutText) {
     EXPECT_EQ(SelectAll(F), (std::vector<std::string>{"bold", "bolder"}));
 }
 
+TEST_F(SearchEngineTest, AnyHighlightNeedsAHighlightOnEveryCharacter) {
+    Open("{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Times New Roman;}}{\\colortbl;\\red255\\green255"
+         "\\blue0;}\\f0\\fs24 plain {\\highlight1 marked} half{\\highlight1 way}}");
+    struct Case {
+        std::u16string Find;
+        std::vector<std::string> Expected;
+    };
+    const Case Cases[] = {
+        {u"", {"marked", "way"}},
+        {u"marked", {"marked"}},
+        {u"halfway", {}},
+        {u"plain", {}},
+    };
+    for (const Case& C : Cases) {
+        Doc->ClearSelection(1);
+        TSearchEngine E = Engine(C.Find);
+        E.SearchFormat.Char.Highlight = AnyHighlight;
+        EXPECT_EQ(SelectAll(E), C.Expected);
+    }
+}
+
 TEST_F(SearchEngineTest, SelectionScopeWrapsIntoTheRest) {
     Open("a cat\\par the cat sat\\par no pets here\\par last cat");
     Presenter.Answer = mbYes;
