@@ -379,9 +379,9 @@ bool TSearchEngine::FormatMatches(const TDocRange& Range) {
                     const int32_t From = p == Range.From.Par ? Range.From.Char : 0;
                     const int32_t To = p == Range.To.Par ? Range.To.Char : Doc.Par(p).CharCount();
                     for (int32_t c = From; c < To; ++c) {
+                        // The format at position c + 1 is the one of character c.
                         TCharFormat One;
-                        Doc.GetParCharFormat(
-                            p, c + 1, One); // the format in force after the position: c's own
+                        Doc.GetParCharFormat(p, c + 1, One);
                         if (One.Highlight == AutoColor) return false;
                     }
                 }
