@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "docwindow/SearchEngine.h" // SearchEngine.cpp: the default word-separator table
 #include "foundation/DocPos.h"
 #include "platform/base/Types.h"
 #include "platform/ui/Graphics.h"
@@ -230,6 +231,17 @@ public:
     // receives. Null when there is none. Default: loaded from the files library's templates
     // folder.
     virtual TDoc* OpenTemplateDoc(const std::string& Name, std::unique_ptr<TDoc>& Owned);
+
+    // ---- SearchEngine.cpp: search and replace ----
+    // The word-separator table of the autocorrect settings (whole-word search).
+    virtual const std::array<uint8_t, 256>& WordSeparatorTable() {
+        return DefaultWordSeparatorTable();
+    }
+    // The progress bar of a long search: started with its caption and the number of
+    // paragraphs, moved to the paragraph reached, ended.
+    virtual void StartSearchProgress(const std::string& /*Caption*/, int32_t /*Max*/) {}
+    virtual void SearchProgress(int32_t /*Par*/) {}
+    virtual void EndSearchProgress() {}
 };
 
 struct TDocWindowHooks {

@@ -1,0 +1,118 @@
+// Replace All of a common word in the generated benchmark document of about 1,000 pages
+// (10,500 paragraphs: chapters with headings, formatted body text, footnotes, lists, a header
+// and a footer), read once and laid out. Timed: the whole command, every replacement with its
+// undo step and the after-edit update at its end; the Undo that takes it back is not timed.
+// The document comes from the shared generator beside the project; without it the benchmark
+// reports that it was skipped.
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+#include "bench/GeneratedDoc.h"
+#include "document/Doc.h"
+#include "document/Hooks.h"
+#include "docwindow/SearchEngine.h"
+#include "foundation/Hooks.h"
+#include "foundation/Styles.h"
+#include "layout/DocLayout.h"
+#include "layout/LayoutServices.h"
+#include "tests/support/Managers.h"
+#include "tests/support/Messages.h"
+
+using namespace mv;
+
+namespace {
+
+constexpr int Paragraphs = 10500;
+
+struct TReplaceBenchDoc {
+    test::TLayoutManagers Managers{true};
+    TDocLayoutServices Layout;
+    TDocumentHooks Old;
+    TFoundationHooks OldFoundation;
+    test::TMessageRecorder Messages;
+    bool OwnStyles = false;
+    std::unique_ptr<TDoc> Doc;
+
+    TReplaceBenchDoc() : Old(DocumentHooks()), OldFoundation(FoundationHooks()) {
+        if (!StyleManager) {
+            StyleManager = new TStyleManager();
+            OwnStyles = true;
+        }
+        TDocumentHooks Hooks = Old;
+        Hooks.Layout = &Layout;
+        SetDocumentHooks(Hooks);
+        TFoundationHooks F = OldFoundation;
+        F.MsgDlgPresenter = &Messages;
+        SetFoundationHooks(F);
+        Doc = bench::LoadGeneratedRtf(Paragraphs, false);
+        if (!Doc) return;
+        DocLayout(*Doc).UpdatePixelMetrics();
+        Layout.PaginateAll(*Doc);
+    }
+    ~TReplaceBenchDoc() {
+        Doc.reset();
+        SetFoundationHooks(OldFoundation);
+        SetDocumentHooks(Old);
+        if (OwnStyles) {
+            delete StyleManager;
+            StyleManager = nullptr;
+        }
+    }
+};
+
+TReplaceBenchDoc& BenchDoc() {
+    static TReplaceBenchDoc Doc;
+    return Doc;
+}
+
+void BM_ReplaceAllCommonWord(benchmark::State& State) {
+    TReplaceBenchDoc& Bench = BenchDoc();
+    TDoc* Doc = Bench.Doc.get();
+    if (!Doc) {
+        State.SkipWithError(
+            "the benchmark document generator (../shared/bench/gen_rtf.py) is absent");
+        return;
+    }
+    TDocSearchState Search;
+    int32_t Count = 0;
+    for (auto _ : State) {
+        MakePos(0, 0, Doc->Caret);
+        Doc->ClearSelection(1);
+        TSearchEngine Engine(*Doc, Search);
+        Engine.SearchText = u"dolor";
+        Engine.ReplaceText = u"sorrow";
+        Engine.Options = soWholeWords;
+        Count = Engine.FindAll(true);
+        State.PauseTiming();
+        Doc->Undo();
+        State.ResumeTiming();
+    }
+    State.counters["replacements"] = double(Count);
+}
+BENCHMARK(BM_ReplaceAllCommonWord)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The search alone: Find and Select All of the same word (the matching share of Replace All).
+void BM_SelectAllCommonWord(benchmark::State& State) {
+    TReplaceBenchDoc& Bench = BenchDoc();
+    TDoc* Doc = Bench.Doc.get();
+    if (!Doc) {
+        State.SkipWithError(
+            "the benchmark document generator (../shared/bench/gen_rtf.py) is absent");
+        return;
+    }
+    TDocSearchState Search;
+    int32_t Count = 0;
+    for (auto _ : State) {
+        Doc->ClearSelection(1);
+        TSearchEngine Engine(*Doc, Search);
+        Engine.SearchText = u"dolor";
+        Engine.Options = soWholeWords;
+        Count = Engine.FindAll(false);
+    }
+    Doc->ClearSelection(1);
+    State.counters["matches"] = double(Count);
+}
+BENCHMARK(BM_SelectAllCommonWord)->Unit(benchmark::kMillisecond);
+
+} // namespace

@@ -1,0 +1,337 @@
+// The search and replace engine on documents read from RTF into a real window: the "^" codes,
+// wildcards and equivalences, whole words, formats, scopes with wrap-around, Replace All as one
+// undoable command and the cap of Find and Select All.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "document/Par.h"
+#include "docwindow/SearchEngine.h"
+#include "foundation/MsgBox.h"
+#include "tests/docwindow/WindowFixture.h"
+#include "tests/support/Messages.h"
+
+namespace mv::test {
+namespace search_engine_test {
+
+// The text of a range from the paragraphs' UTF-16 copies; codes below 32 show as <n>.
+std::string RangeText(TDoc& Doc, const TDocRange& R) {
+    std::string S;
+    for (int32_t p = R.From.Par; p <= R.To.Par; ++p) {
+        TPar& P = Doc.Par(p);
+        P.BuildWideText();
+        const int32_t From = p == R.From.Par ? R.From.Char : 0;
+        const int32_t To = p == R.To.Par ? R.To.Char : P.CharCount();
+        for (int32_t c = From; c < To && c < int32_t(P.WideText.size()); ++c) {
+            const char16_t C = P.WideText[size_t(c)];
+            if (C < 32)
+                S += "<" + std::to_string(int(C)) + ">";
+            else if (C < 128)
+                S += char(C);
+            else
+                S += "{" + std::to_string(int(C)) + "}";
+        }
+    }
+    return S;
+}
+
+std::string DocText(TDoc& Doc) {
+    TDocRange R;
+    MakeRange(0, 0, Doc.ParCount() - 1, Doc.Par(Doc.ParCount() - 1).CharCount(), R);
+    return RangeText(Doc, R);
+}
+
+class SearchEngineTest : public WindowFixture {
+protected:
+    TMessageRecorder Presenter;
+    TMsgDlgPresenter* OldPresenter = nullptr;
+    TDocSearchState State;
+
+    SearchEngineTest() {
+        OldPresenter = MsgDlgPresenter();
+        SetFoundationHook(&TFoundationHooks::MsgDlgPresenter, &Presenter);
+    }
+    ~SearchEngineTest() override {
+        SetFoundationHook(&TFoundationHooks::MsgDlgPresenter, OldPresenter);
+    }
+
+    TSearchEngine Engine(const std::u16string& Find, uint8_t Options = 0) {
+        TSearchEngine E(*Doc, State);
+        E.SearchText = Find;
+        E.Options = Options;
+        return E;
+    }
+    // The texts Find and Select All selects.
+    std::vector<std::string> SelectAll(TSearchEngine& E) {
+        E.FindAll(false);
+        std::vector<std::string> Texts;
+        if (!Doc->HasSelection()) return Texts;
+        for (int32_t i = 0; i < Doc->Selection->Count(); ++i)
+            Texts.push_back(RangeText(*Doc, *Doc->Selection->Ranges(i)));
+        return Texts;
+    }
+    std::string Selected() {
+        if (!Doc->HasSelection()) return "";
+        return RangeText(*Doc, *Doc->Selection->First());
+    }
+};
+
+TEST(SearchEngineTranslate, CodesAndParts) {
+    struct Case {
+        std::u16string In;
+        std::u16string Pattern;
+        std::vector<std::pair<int, int>> Parts;
+    };
+    const Case Cases[] = {
+        {u"a^pb",
+         u"a\x02"
+         u"b",
+         {{0, 2}, {2, 1}}},
+        {u"^p^p", u"\x02\x02", {{0, 1}, {1, 1}}},
+        {u"x^P", u"x\x02", {{0, 2}}},
+        {u"^t^?^#^$", u"\x09\x16\x17\x18", {}},
+        {u"^b", u"\x03", {{0, 1}}},
+        {u"a^", u"a^", {}},
+        {u"a^zb", u"ab", {}},
+        {u"^^", u"^", {}},
+        {u"\u2013\u2014\u00A0\u2002", u"\x0F\x0E\x0C\x13", {}},
+        {u"^f^e^g^o^-^~", u"\x19\x1A\x0A\x0B\x10\x0D", {}},
+    };
+    for (const Case& C : Cases) {
+        const TSearchPattern P = TranslateSearchText(C.In);
+        EXPECT_EQ(P.Text, C.Pattern);
+        ASSERT_EQ(P.Parts.size(), C.Parts.size());
+        for (size_t i = 0; i < C.Parts.size(); ++i) {
+            EXPECT_EQ(P.Parts[i].Start, C.Parts[i].first);
+            EXPECT_EQ(P.Parts[i].Length, C.Parts[i].second);
+        }
+    }
+    EXPECT_EQ(TranslateReplaceText(u"a^pb^l^?^s\u2002"), u"a\r\nb\x0B\u00A0\u2002");
+    EXPECT_EQ(TranslateReplaceText(u"^+^=^^"), u"\u2014\u2013^");
+}
+
+TEST_F(SearchEngineTest, FindsByCodesWildcardsAndEquivalences) {
+    struct Case {
+        const char* Rtf;
+        std::u16string Find;
+        uint8_t Options;
+        std::vector<std::string> Expected;
+    };
+    const Case Cases[] = {
+        // An empty paragraph's end together with the end of the paragraph before it.
+        {"one\\par\\par two", u"^p^p", 0, {"<2><2>"}},
+        {"one\\par two\\par\\par three", u"o^p^p", 0, {"o<2><2>"}},
+        {"colour colours Colour", u"colour", soWholeWords, {"colour", "Colour"}},
+        {"colour colours", u"colour", 0, {"colour", "colour"}},
+        {"colour cooour co9our", u"co^?our", soWholeWords, {"colour", "cooour", "co9our"}},
+        {"colour Colour", u"colour", soCaseSensitive, {"colour"}},
+        // An optional hyphen inside the word is covered by the match.
+        {"an exam\\-ple here", u"example", 0, {"exam<16>ple"}},
+        {"42 4a 7", u"^#^#", 0, {"42"}},
+        {"say \\ldblquote hi\\rdblquote  and \\lquote so\\rquote", u"\"", 0, {"{8220}", "{8221}"}},
+        {"it\\rquote s", u"it's", 0, {"it{8217}s"}},
+        {"a-b a\\_b", u"a-b", 0, {"a-b", "a<13>b"}},
+        {"x\\tab y", u"x^ty", 0, {"x<9>y"}},
+        {"x\\tab y", u"x^t", 0, {"x<9>"}},
+        {"\\'e9t\\'e9 \\'c9T\\'c9", u"\u00e9t\u00e9", 0, {"{233}t{233}", "{201}T{201}"}},
+        {"ab1 c", u"^$^$", 0, {"ab"}},
+    };
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(C.Rtf);
+        Open(C.Rtf);
+        State = TDocSearchState();
+        TSearchEngine E = Engine(C.Find, C.Options);
+        EXPECT_EQ(SelectAll(E), C.Expected);
+    }
+}
+
+TEST_F(SearchEngineTest, FormatMatchesWithAndWithoutText) {
+    Open("plain {\\b bold} plain {\\b bolder} {\\i bold}");
+    TSearchEngine E = Engine(u"bold");
+    E.SearchFormat.Char.Bold = 1;
+    EXPECT_EQ(SelectAll(E), (std::vector<std::string>{"bold", "bold"}));
+    // A format alone finds the runs that have it.
+    Doc->ClearSelection(1);
+    TSearchEngine F = Engine(u"");
+    F.SearchFormat.Char.Bold = 1;
+    EXPECT_EQ(SelectAll(F), (std::vector<std::string>{"bold", "bolder"}));
+}
+
+TEST_F(SearchEngineTest, AnyHighlightNeedsAHighlightOnEveryCharacter) {
+    Open("{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Times New Roman;}}{\\colortbl;\\red255\\green255"
+         "\\blue0;}\\f0\\fs24 plain {\\highlight1 marked} half{\\highlight1 way}}");
+    struct Case {
+        std::u16string Find;
+        std::vector<std::string> Expected;
+    };
+    const Case Cases[] = {
+        {u"", {"marked", "way"}},
+        {u"marked", {"marked"}},
+        {u"halfway", {}},
+        {u"plain", {}},
+    };
+    for (const Case& C : Cases) {
+        Doc->ClearSelection(1);
+        TSearchEngine E = Engine(C.Find);
+        E.SearchFormat.Char.Highlight = AnyHighlight;
+        EXPECT_EQ(SelectAll(E), C.Expected);
+    }
+}
+
+TEST_F(SearchEngineTest, SelectionScopeWrapsIntoTheRest) {
+    Open("a cat\\par the cat sat\\par no pets here\\par last cat");
+    Presenter.Answer = mbYes;
+    // A selection over two paragraphs is the scope.
+    Doc->SetSelection(1, 0, 2, 5, 0);
+    TSearchEngine E = Engine(u"cat");
+    E.FindNext();
+    EXPECT_EQ(State.SearchScope, 1);
+    ASSERT_TRUE(Doc->HasSelection());
+    EXPECT_EQ(Doc->Selection->First()->From.Par, 1);
+    EXPECT_EQ(Selected(), "cat");
+    EXPECT_TRUE(Presenter.Questions.empty());
+    // Nothing more in the selection: the question, then the rest of the document.
+    E.FindNext();
+    ASSERT_EQ(Presenter.Questions.size(), 1u);
+    EXPECT_EQ(Presenter.Questions[0],
+              "Mervolin has finished searching the selection.\rWould you like to search the "
+              "remainder of this document?");
+    EXPECT_EQ(State.SearchScope, 2);
+    EXPECT_EQ(Doc->Selection->First()->From.Par, 0);
+    E.FindNext();
+    EXPECT_EQ(Doc->Selection->First()->From.Par, 3);
+}
+
+TEST_F(SearchEngineTest, NotFoundSaysSoAndKeepsTheCaret) {
+    Open("nothing here");
+    MakePos(0, 3, Doc->Caret);
+    TSearchEngine E = Engine(u"absent");
+    E.FindNext();
+    EXPECT_FALSE(Doc->HasSelection());
+    ASSERT_FALSE(Presenter.Infos.empty());
+    EXPECT_EQ(Presenter.Infos.back(), "No (other) instance of the search item could be found.");
+}
+
+TEST_F(SearchEngineTest, ReplaceAllIsUndoneByOneUndo) {
+    Open("cat one\\par the cat\\par cat and cat");
+    Presenter.Answer = mbYes;
+    const std::string Before = DocText(*Doc);
+    // From the middle: the wrap-around question brings in the first matches too.
+    MakePos(1, 2, Doc->Caret);
+    TSearchEngine E = Engine(u"cat");
+    E.ReplaceText = u"dog";
+    EXPECT_EQ(E.FindAll(true), 4);
+    EXPECT_EQ(DocText(*Doc), "dog one<2>the dog<2>dog and dog<2>");
+    EXPECT_EQ(Presenter.Infos.back(), "Search complete. Replaced 4 occurrence(s).");
+    EXPECT_FALSE(Presenter.Questions.empty());
+    Doc->Undo();
+    EXPECT_EQ(DocText(*Doc), Before);
+}
+
+TEST_F(SearchEngineTest, ParagraphMarksReplacedButNotTheLast) {
+    Open("a\\par b\\par c");
+    TSearchEngine E = Engine(u"^p");
+    E.ReplaceText = u"+";
+    EXPECT_EQ(E.FindAll(true), 2);
+    EXPECT_EQ(DocText(*Doc), "a+b+c<2>");
+    // A replacement "^p" splits the paragraph.
+    State = TDocSearchState();
+    MakePos(0, 0, Doc->Caret);
+    TSearchEngine F = Engine(u"+");
+    F.ReplaceText = u"^p";
+    EXPECT_EQ(F.FindAll(true), 2);
+    EXPECT_EQ(Doc->ParCount(), 3);
+    EXPECT_EQ(DocText(*Doc), "a<2>b<2>c<2>");
+}
+
+TEST_F(SearchEngineTest, ReplaceAllWithNothingRemovesTheMatches) {
+    Open("a cat b cat\\par cat");
+    TSearchEngine E = Engine(u"cat ");
+    EXPECT_EQ(E.FindAll(true), 1);
+    EXPECT_EQ(DocText(*Doc), "a b cat<2>cat<2>");
+    Doc->Undo();
+    EXPECT_EQ(DocText(*Doc), "a cat b cat<2>cat<2>");
+}
+
+TEST_F(SearchEngineTest, ReplaceOneReplacesTheFoundSelectionAndFindsTheNext) {
+    Open("cat and cat");
+    TSearchEngine E = Engine(u"cat");
+    E.ReplaceText = u"dog";
+    E.FindNext();
+    EXPECT_EQ(Selected(), "cat");
+    E.ReplaceOne();
+    EXPECT_EQ(DocText(*Doc), "dog and cat<2>");
+    ASSERT_TRUE(Doc->HasSelection());
+    EXPECT_EQ(Doc->Selection->First()->From.Char, 8);
+}
+
+TEST_F(SearchEngineTest, ReplaceRefusesTheLastParagraphMark) {
+    Open("a\\par b");
+    TSearchEngine E = Engine(u"^p");
+    E.ReplaceText = u"+";
+    MakePos(1, 0, Doc->Caret);
+    E.FindNext();
+    ASSERT_TRUE(Doc->HasSelection());
+    EXPECT_EQ(Doc->Selection->First()->From.Par, 1);
+    E.ReplaceOne();
+    EXPECT_EQ(Presenter.Infos.front(),
+              "Sorry but the paragraph end marks contained by the selection cannot be replaced.");
+    EXPECT_EQ(DocText(*Doc), "a<2>b<2>");
+}
+
+TEST_F(SearchEngineTest, BackwardFindGoesToThePreviousMatch) {
+    Open("cat one\\par cat two cat");
+    MakePos(1, 10, Doc->Caret);
+    TSearchEngine E = Engine(u"cat", soBackward);
+    const int32_t Expected[][2] = {{1, 8}, {1, 0}, {0, 0}};
+    for (const auto& X : Expected) {
+        E.FindNext();
+        ASSERT_TRUE(Doc->HasSelection());
+        EXPECT_EQ(Doc->Selection->First()->From.Par, X[0]);
+        EXPECT_EQ(Doc->Selection->First()->From.Char, X[1]);
+    }
+}
+
+TEST_F(SearchEngineTest, NoteMarksAndReplaceAllAroundNotes) {
+    Open("one{\\chftn{\\footnote \\chftn  first note}} cat two{\\chftn{\\footnote \\chftn  "
+         "second cat}} cat");
+    // The references and the notes' own marks; no endnote marks.
+    TSearchEngine F = Engine(u"^f");
+    EXPECT_EQ(SelectAll(F), (std::vector<std::string>{"<17>", "<17>", "<17>", "<17>"}));
+    Doc->ClearSelection(1);
+    TSearchEngine N = Engine(u"^e");
+    EXPECT_TRUE(SelectAll(N).empty());
+    Doc->ClearSelection(1);
+    MakePos(0, 0, Doc->Caret);
+    const std::string Before = DocText(*Doc);
+    TSearchEngine E = Engine(u"cat");
+    E.ReplaceText = u"dog";
+    EXPECT_EQ(E.FindAll(true), 3);
+    const std::string After = DocText(*Doc);
+    EXPECT_NE(After.find("one<17> dog two<17> dog<2>"), std::string::npos) << After;
+    EXPECT_LT(After.find("first note"), After.find("second dog")) << After;
+    Doc->Undo();
+    EXPECT_EQ(DocText(*Doc), Before);
+}
+
+TEST_F(SearchEngineTest, SelectAllStopsAtTheRangeCap) {
+    // 40000 one-letter words.
+    std::string Body;
+    for (int p = 0; p < 200; ++p) {
+        if (p) Body += "\\par ";
+        for (int w = 0; w < 200; ++w)
+            Body += "x ";
+    }
+    Open(Body);
+    TSearchEngine E = Engine(u"x");
+    E.FindAll(false);
+    EXPECT_EQ(Doc->Selection->Count(), 32767);
+    ASSERT_FALSE(Presenter.Infos.empty());
+    EXPECT_EQ(Presenter.Infos.back(),
+              "Mervolin found too many items. They cannot all be selected together.\rOnly the "
+              "first 32767 items were actually selected.");
+}
+
+} // namespace search_engine_test
+} // namespace mv::test
