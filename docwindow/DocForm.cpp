@@ -232,7 +232,6 @@ void Place(platform::TControl* C, bool Visible, int X, int Y, int W, int H) {
 
 TDocForm::TDocForm(TDoc& Doc, bool Preview) : TCommandForm(nullptr), FDoc(&Doc) {
     if (Preview) FFlags |= dwPreview;
-    TDocWindowHost& Host = WindowHost();
 
     FView = new TDocView(*this);
     FView->SetParent(this);
@@ -249,7 +248,6 @@ TDocForm::TDocForm(TDoc& Doc, bool Preview) : TCommandForm(nullptr), FDoc(&Doc) 
     H->SetSmallChange(16);
     H->OnChange = [this](platform::TObject*) { HorScrlBar95Change(); };
     H->OnEnter = [this](platform::TObject*) { ControlsEnter(); };
-    H->SetPopupMenu(Host.ResourcePopupMenu("HSCRLBAR"));
     HorScrlBar95 = H;
 
     ViewPanel = new platform::TPanel(this);
@@ -268,18 +266,15 @@ TDocForm::TDocForm(TDoc& Doc, bool Preview) : TCommandForm(nullptr), FDoc(&Doc) 
     V->OnEnter = [this](platform::TObject*) { ControlsEnter(); };
     V->OnTrackBarDragEvent = [this](platform::TObject*, int32_t Pos) { ShowPageHint(Pos); };
     V->OnCancelMode = [this](platform::TObject*) { HidePageHint(); };
-    V->SetPopupMenu(Host.ResourcePopupMenu("VSCRLBAR"));
     VerScrlBar95 = V;
 
     PageScrlPanel = new platform::TPanel(this);
     PageScrlPanel->SetParent(this);
     PageScrlPanel->SetBevelOuter(platform::bvNone);
-    PageScrlPanel->SetPopupMenu(VerScrlBar95->PopupMenu());
     PgUpSpdBtn = MakeButton(this, PageScrlPanel, PageUpButton);
     PgDnSpdBtn = MakeButton(this, PageScrlPanel, PageDownButton);
 
-    Ruler->SetPopupMenu(Host.ResourcePopupMenu("RULER"));
-    VerRuler->SetPopupMenu(Host.ResourcePopupMenu("VERRULER"));
+    BindControlMenus();
 
     OnCloseQuery = [this](platform::TObject*, bool& CanClose) { CanClose = FormCloseQuery(); };
     OnClose = [this](platform::TObject*, platform::TCloseAction& Action) {
