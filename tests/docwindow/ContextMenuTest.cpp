@@ -93,24 +93,7 @@ protected:
         SetDocWindowHooks(H);
     }
     // The client point halfway across character Char of paragraph Par, halfway down its line.
-    TPoint MidOf(int32_t Par, int32_t Char) {
-        auto X = [&](int32_t C) {
-            TDocPos P;
-            P.Par = Par;
-            P.Char = C;
-            P.Line = LineHintEarlier;
-            DL().LocatePosition(P, false);
-            const TDocPos Keep = Doc->Caret;
-            Doc->Caret = P;
-            DL().UpdateCaretPos();
-            const TPoint V{DL().CaretX + DL().CaretXShift, DL().CaretY + DL().CaretHeight / 2};
-            Doc->Caret = Keep;
-            DL().UpdateCaretPos();
-            return Form().ViewToClient(V);
-        };
-        const TPoint A = X(Char), B = X(Char + 1);
-        return TPoint{(A.X + B.X) / 2, A.Y};
-    }
+
     int32_t CharOf(const std::string& S, int32_t Par = 0) {
         return int32_t(PlainText(*Doc, Par).find(S));
     }

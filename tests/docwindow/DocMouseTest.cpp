@@ -57,27 +57,6 @@ public:
 
 class DocMouseTest : public WindowFixture {
 protected:
-    // The client point of the boundary before character Char of paragraph Par, halfway down
-    // its line.
-    TPoint PointAt(int32_t Par, int32_t Char) {
-        TDocPos P;
-        P.Par = Par;
-        P.Char = Char;
-        P.Line = LineHintEarlier;
-        DL().LocatePosition(P, false);
-        const TDocPos Keep = Doc->Caret;
-        Doc->Caret = P;
-        DL().UpdateCaretPos();
-        const TPoint V{DL().CaretX + DL().CaretXShift, DL().CaretY + DL().CaretHeight / 2};
-        Doc->Caret = Keep;
-        DL().UpdateCaretPos();
-        return Form().ViewToClient(V);
-    }
-    // The middle of character Char.
-    TPoint MidOf(int32_t Par, int32_t Char) {
-        const TPoint A = PointAt(Par, Char), B = PointAt(Par, Char + 1);
-        return TPoint{(A.X + B.X) / 2, A.Y};
-    }
     // In the selection bar, left of the line holding the character.
     TPoint BarOf(int32_t Par, int32_t Char) {
         TPoint P = PointAt(Par, Char);

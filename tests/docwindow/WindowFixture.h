@@ -10,6 +10,7 @@
 
 #include "document/Doc.h"
 #include "document/Hooks.h"
+#include "document/Selection.h"
 #include "docwindow/DocForm.h"
 #include "docwindow/Hooks.h"
 #include "files/DocFiles.h"
@@ -117,6 +118,28 @@ protected:
         return S;
     }
     TDocForm& Form() { return *DocFormOf(*Doc); }
+    // The client point of the boundary before character Char of paragraph Par, halfway down
+    // its line, from the layout's caret geometry of that place.
+    TPoint PointAt(int32_t Par, int32_t Char) {
+        TDocPos P;
+        P.Par = Par;
+        P.Char = Char;
+        P.Line = LineHintEarlier;
+        DL().LocatePosition(P, false);
+        const TDocPos Keep = Doc->Caret;
+        Doc->Caret = P;
+        DL().UpdateCaretPos();
+        const TPoint V{DL().CaretX + DL().CaretXShift, DL().CaretY + DL().CaretHeight / 2};
+        Doc->Caret = Keep;
+        DL().UpdateCaretPos();
+        return Form().ViewToClient(V);
+    }
+    // The middle of character Char.
+    TPoint MidOf(int32_t Par, int32_t Char) {
+        const TPoint A = PointAt(Par, Char), B = PointAt(Par, Char + 1);
+        return TPoint{(A.X + B.X) / 2, A.Y};
+    }
+
     TDocLayout& DL() { return DocLayout(*Doc); }
 
     TLayoutManagers Managers{true};

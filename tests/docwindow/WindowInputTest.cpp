@@ -81,27 +81,6 @@ protected:
     }
     void Press(uint16_t Key, TShiftState Shift = {}) { test::SendKey(View(), Key, Shift); }
 
-    // The client point of the boundary before character Char of paragraph Par, halfway down
-    // its line, from the layout's caret geometry of that place.
-    TPoint PointAt(int32_t Par, int32_t Char) {
-        TDocPos P;
-        P.Par = Par;
-        P.Char = Char;
-        P.Line = LineHintEarlier;
-        DL().LocatePosition(P, false);
-        const TDocPos Keep = Doc->Caret;
-        Doc->Caret = P;
-        DL().UpdateCaretPos();
-        const TPoint V{DL().CaretX + DL().CaretXShift, DL().CaretY + DL().CaretHeight / 2};
-        Doc->Caret = Keep;
-        DL().UpdateCaretPos();
-        return Form().ViewToClient(V);
-    }
-    // The middle of character Char.
-    TPoint MidOf(int32_t Par, int32_t Char) {
-        const TPoint A = PointAt(Par, Char), B = PointAt(Par, Char + 1);
-        return TPoint{(A.X + B.X) / 2, A.Y};
-    }
     // The client rectangle of the line that holds character Char of paragraph Par (the
     // view's width).
     TRect LineRect(int32_t Par, int32_t Char) {
