@@ -103,6 +103,19 @@ void ColumnSlotsOf(TDoc& D, int32_t Par, int32_t FromLine, int32_t X, size_t Wan
     }
 }
 
+// Records a paste's operation unless it changed nothing (or the document has no window to
+// keep an undo list for); true when it was recorded.
+bool RecordPaste(TDoc& D, std::unique_ptr<TOperation> Op, const TCompoundFragment& Saved) {
+    if (Op->IsEmpty() || D.Flag(dfNoWindow)) return false;
+    D.ClearFlag(dfTypingFormatHeld);
+    Op->Finish();
+    D.UpdateAfterEdit();
+    Op->SelBefore.Assign(Saved);
+    D.RecordOperation(std::move(Op));
+    D.SetFlag(dfCommandRecorded);
+    return true;
+}
+
 // The column-block paste: one source line to each target line, at the caret's x position.
 bool PasteColumnBlock(TDoc& D, const TPasteContent& Content) {
     const std::vector<WideString> Lines = BlockLines(Content.Text);
@@ -110,7 +123,6 @@ bool PasteColumnBlock(TDoc& D, const TPasteContent& Content) {
     D.Selection->SetRange(D.Caret.Par, D.Caret.Char, D.Caret.Par, D.Caret.Char);
     D.Selection->Clear();
 
-    bool Recorded = false;
     TSensitiveOpScope Sensitive(D);
     auto Op = std::make_unique<TOperation>(&D, PasteKind);
     {
@@ -154,16 +166,7 @@ bool PasteColumnBlock(TDoc& D, const TPasteContent& Content) {
             D.TypeFormattedText(TypedTextOf(Lines[i]), efUnicodeText);
         }
     }
-    if (!Op->IsEmpty() && !D.Flag(dfNoWindow)) {
-        D.ClearFlag(dfTypingFormatHeld);
-        Op->Finish();
-        D.UpdateAfterEdit();
-        Op->SelBefore.Assign(Saved);
-        D.RecordOperation(std::move(Op));
-        D.SetFlag(dfCommandRecorded);
-        Recorded = true;
-    }
-    return Recorded;
+    return RecordPaste(D, std::move(Op), Saved);
 }
 
 } // namespace
@@ -280,15 +283,7 @@ bool PasteContent(TDoc& D, const TPasteContent& Content) {
         }
         if (Multi) Shell.EndProgress(true);
 
-        if (!Op->IsEmpty() && !D.Flag(dfNoWindow)) {
-            D.ClearFlag(dfTypingFormatHeld);
-            Op->Finish();
-            D.UpdateAfterEdit();
-            Op->SelBefore.Assign(Saved);
-            D.RecordOperation(std::move(Op));
-            D.SetFlag(dfCommandRecorded);
-            Recorded = true;
-        }
+        Recorded = RecordPaste(D, std::move(Op), Saved);
     }
     if (Recorded) PlayEvent(PasteSoundEvent);
     return Recorded;
