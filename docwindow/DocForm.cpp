@@ -312,6 +312,8 @@ void TDocForm::UpdateIcon() {
     const size_t Slash = Name.find_last_of("/\\");
     const bool HasExt = Dot != std::string::npos && (Slash == std::string::npos || Dot > Slash);
     FIconType = FDoc->Flag(dfNewDocument) || !HasExt ? ".rtf" : Name.substr(Dot);
+    // The desktop finds the icon by the extension alone, so no file has to exist for it.
+    FIconName = SetIconForFileName("document" + FIconType);
 }
 
 void TDocForm::ArrangeControls(const TRect& C) {

@@ -197,6 +197,7 @@ public:
     // The extension whose type icon the window shows (".rtf" for a new document). Icons come
     // from the desktop's theme by type, so no file is made for the query.
     const std::string& IconType() const { return FIconType; }
+    const std::string& IconName() const { return FIconName; }
     // The page view control (covers the client area; rulers and scroll bars lie over it).
     platform::TCustomControl* View() const { return FView; }
     // Marks a client rectangle of the view for painting by the document at the next paint.
@@ -218,6 +219,7 @@ public:
     TSize FSurfaceSize;
     bool FInPaint = false;
     std::string FIconType = ".rtf";
+    std::string FIconName; // the desktop theme's icon shown ("" none)
 
     // ==== DocPaint.cpp: painting, auto-scroll, cancel mode and the page hint ==============
     void UpdateAutoScroll();

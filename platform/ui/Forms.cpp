@@ -1,6 +1,9 @@
 #include "platform/ui/Forms.h"
 
 #include <QAbstractEventDispatcher>
+#include <QMimeDatabase>
+#include <QMimeType>
+#include <QIcon>
 #include <QApplication>
 #include <QBitmap>
 #include <QCursor>
@@ -499,6 +502,19 @@ void TForm::SetBorderStyle(TFormBorderStyle Value) {
 void TForm::SetBorderIcons(uint8_t Value) {
     FBorderIcons = Value;
     ApplyWindowFlags();
+}
+
+std::string TForm::SetIconForFileName(const std::string& FileName) {
+    const QMimeType Type =
+        QMimeDatabase().mimeTypeForFile(QString::fromStdString(FileName), QMimeDatabase::MatchExtension);
+    QString Name = Type.iconName();
+    QIcon Icon = QIcon::fromTheme(Name);
+    if (Icon.isNull()) {
+        Name = Type.genericIconName();
+        Icon = QIcon::fromTheme(Name);
+    }
+    if (QWidget* W = WidgetOf(this)) W->setWindowIcon(Icon);
+    return Icon.isNull() ? std::string() : Name.toStdString();
 }
 
 void TForm::SetFormStyle(TFormStyle Value) {

@@ -89,6 +89,10 @@ public:
     void SetBorderStyle(TFormBorderStyle Value);
     uint8_t BorderIcons() const { return FBorderIcons; }
     void SetBorderIcons(uint8_t Value);
+    // Shows the desktop's icon for files of a name's type (by its extension; the file need
+    // not exist) as the window's icon; returns the icon's name in the desktop theme ("" when
+    // the type has none).
+    std::string SetIconForFileName(const std::string& FileName);
     TFormStyle FormStyle() const { return FFormStyle; }
     void SetFormStyle(TFormStyle Value);
     TWindowState WindowState() const;

@@ -339,3 +339,32 @@ TEST_F(WindowFixture, WindowedDocumentEndsWithAParagraphMark) {
 }
 
 } // namespace mv::test
+
+namespace mv::test {
+
+// The window's icon follows the type of its file: a new document shows the RTF type's icon,
+// a named one its own extension's (the file need not exist).
+TEST_F(WindowFixture, IconFollowsTheFileType) {
+    TDocForm& F = Open("text\\par");
+    const struct {
+        const char* FileName;
+        bool New;
+        const char* Type;
+    } Rows[] = {
+        {"", true, ".rtf"},
+        {"/tmp/missing/letter.txt", false, ".txt"},
+        {"/tmp/missing/Letter.DOCX", false, ".DOCX"},
+        {"/tmp/missing.dir/noext", false, ".rtf"},
+    };
+    for (const auto& R : Rows) {
+        Doc->FileName = R.FileName;
+        if (R.New)
+            Doc->SetFlag(dfNewDocument);
+        else
+            Doc->ClearFlag(dfNewDocument);
+        F.UpdateIcon();
+        EXPECT_EQ(F.IconType(), R.Type) << R.FileName;
+    }
+}
+
+} // namespace mv::test
