@@ -152,14 +152,17 @@ bool PasteColumnBlock(TDoc& D, const TPasteContent& Content) {
             const size_t Extra = Lines.size() - Slots.size();
             D.Caret = TDocPos{LastPar, std::max(0, D.Par(LastPar).CharCount() - 1)};
             const WideString Breaks(Extra, u'\r');
+            const int32_t ParsBefore = D.ParCount();
             D.TypeFormattedText(TypedTextOf(Breaks), efUnicodeText);
-            for (size_t k = 1; k <= Extra; ++k)
-                Slots.push_back({LastPar + int32_t(k), 0});
+            // Only the paragraphs the breaks really made take lines.
+            const int32_t Made = D.ParCount() - ParsBefore;
+            for (int32_t k = 1; k <= Made; ++k)
+                Slots.push_back({LastPar + k, 0});
         }
 
         // From the last slot up, so that no insertion moves a slot still to fill.
         for (size_t i = std::min(Slots.size(), Lines.size()); i-- > 0;) {
-            if (Lines[i].empty()) continue;
+            if (Lines[i].empty() || Slots[i].Par >= D.ParCount()) continue;
             D.Caret = TDocPos{Slots[i].Par, Slots[i].Char};
             D.UpdateInsertFormat(D.Caret, false);
             TFlagScope Lang(D, dfClipboardLanguage);
