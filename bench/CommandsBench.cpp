@@ -12,7 +12,7 @@
 #include <memory>
 #include <string>
 
-#include "bench/GeneratedDoc.h"
+#include "bench/LaidOutDoc.h"
 #include "document/ConvertText.h"
 #include "document/Doc.h"
 #include "document/Hooks.h"
@@ -29,38 +29,10 @@ namespace {
 
 constexpr int Paragraphs = 3000;
 
-struct TCommandsBenchDoc {
-    test::TLayoutManagers Managers{true};
-    TDocLayoutServices Layout;
-    TDocumentHooks Old;
-    bool OwnStyles = false;
-    std::unique_ptr<TDoc> Doc;
-
-    TCommandsBenchDoc() : Old(DocumentHooks()) {
-        if (!StyleManager) {
-            StyleManager = new TStyleManager();
-            OwnStyles = true;
-        }
-        TDocumentHooks Hooks = Old;
-        Hooks.Layout = &Layout;
-        SetDocumentHooks(Hooks);
-        Doc = bench::LoadGeneratedRtf(Paragraphs, false);
-        if (!Doc) return;
-        DocLayout(*Doc).UpdatePixelMetrics();
-        Layout.PaginateAll(*Doc);
-    }
-    ~TCommandsBenchDoc() {
-        Doc.reset();
-        SetDocumentHooks(Old);
-        if (OwnStyles) {
-            delete StyleManager;
-            StyleManager = nullptr;
-        }
-    }
-};
+using TCommandsBenchDoc = bench::TLaidOutGeneratedDoc;
 
 TCommandsBenchDoc& BenchDoc() {
-    static TCommandsBenchDoc Doc;
+    static TCommandsBenchDoc Doc(Paragraphs);
     return Doc;
 }
 

@@ -8,7 +8,7 @@
 
 #include <memory>
 
-#include "bench/GeneratedDoc.h"
+#include "bench/LaidOutDoc.h"
 #include "document/Doc.h"
 #include "document/Hooks.h"
 #include "docwindow/SearchEngine.h"
@@ -25,40 +25,19 @@ namespace {
 
 constexpr int Paragraphs = 10500;
 
+// The messages of the command go to a recorder instead of message boxes.
 struct TReplaceBenchDoc {
-    test::TLayoutManagers Managers{true};
-    TDocLayoutServices Layout;
-    TDocumentHooks Old;
     TFoundationHooks OldFoundation;
     test::TMessageRecorder Messages;
-    bool OwnStyles = false;
-    std::unique_ptr<TDoc> Doc;
+    bench::TLaidOutGeneratedDoc Laid{Paragraphs};
+    std::unique_ptr<TDoc>& Doc = Laid.Doc;
 
-    TReplaceBenchDoc() : Old(DocumentHooks()), OldFoundation(FoundationHooks()) {
-        if (!StyleManager) {
-            StyleManager = new TStyleManager();
-            OwnStyles = true;
-        }
-        TDocumentHooks Hooks = Old;
-        Hooks.Layout = &Layout;
-        SetDocumentHooks(Hooks);
+    TReplaceBenchDoc() : OldFoundation(FoundationHooks()) {
         TFoundationHooks F = OldFoundation;
         F.MsgDlgPresenter = &Messages;
         SetFoundationHooks(F);
-        Doc = bench::LoadGeneratedRtf(Paragraphs, false);
-        if (!Doc) return;
-        DocLayout(*Doc).UpdatePixelMetrics();
-        Layout.PaginateAll(*Doc);
     }
-    ~TReplaceBenchDoc() {
-        Doc.reset();
-        SetFoundationHooks(OldFoundation);
-        SetDocumentHooks(Old);
-        if (OwnStyles) {
-            delete StyleManager;
-            StyleManager = nullptr;
-        }
-    }
+    ~TReplaceBenchDoc() { SetFoundationHooks(OldFoundation); }
 };
 
 TReplaceBenchDoc& BenchDoc() {
