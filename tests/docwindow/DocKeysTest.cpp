@@ -65,32 +65,6 @@ protected:
         Options.Edit = OldEdit;
     }
 
-    // A window whose view covers its client area, with the caret at the document start.
-    TDocForm& OpenView(const std::string& Rtf, int Width = 600, int Height = 400) {
-        TDocForm& F = Open(Rtf, Width, Height);
-        if (F.FViewWidth == 0) F.UpdateViewRect(TRect{0, 0, Width, Height});
-        DL().ArrangePages();
-        Doc->SetCaretAt(0, 0, 0, 4);
-        return F;
-    }
-    // One key press: the reflected key-down, the plain key-down when that left it, the
-    // key-up.
-    int Press(uint16_t Key, TShiftState Shift = {}) {
-        int R = Form().CNKeyDown(Key, Shift);
-        if (R == 0) Form().WMKeyDown(Key, Shift);
-        Form().WMKeyUp(Key, Shift);
-        return R;
-    }
-    // Typing: each character's key (its upper-case letter or the character) and the
-    // character.
-    void Type(const std::string& Text) {
-        for (char c : Text) {
-            const uint16_t Key = c >= 'a' && c <= 'z' ? uint16_t(c - 32) : uint16_t(uint8_t(c));
-            Form().CNKeyDown(Key, {});
-            Form().CNChar(uint8_t(c));
-            Form().WMKeyUp(Key, {});
-        }
-    }
     void Caret(int32_t Par, int32_t Char) { Doc->SetCaretAt(Par, Char, 0, 4); }
     std::string Text(int32_t Par) {
         std::string S(reinterpret_cast<const char*>(Doc->Par(Par).Chars.Data),

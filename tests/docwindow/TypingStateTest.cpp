@@ -21,28 +21,6 @@ using platform::TShiftState;
 class TypingFixture : public WindowFixture {
 protected:
     ~TypingFixture() override { FreeViduzIrirPopup(); }
-    // A window whose view covers its client area, with the caret at the document start.
-    TDocForm& OpenView(const std::string& Rtf, int Width, int Height) {
-        TDocForm& F = Open(Rtf, Width, Height);
-        if (F.FViewWidth == 0) F.UpdateViewRect(TRect{0, 0, Width, Height});
-        DL().ArrangePages();
-        Doc->SetCaretAt(0, 0, 0, 4);
-        return F;
-    }
-    int Press(uint16_t Key, TShiftState Shift = {}) {
-        int R = Form().CNKeyDown(Key, Shift);
-        if (R == 0) Form().WMKeyDown(Key, Shift);
-        Form().WMKeyUp(Key, Shift);
-        return R;
-    }
-    void Type(const std::string& Text) {
-        for (char c : Text) {
-            const uint16_t Key = c >= 'a' && c <= 'z' ? uint16_t(c - 32) : uint16_t(uint8_t(c));
-            Form().CNKeyDown(Key, {});
-            Form().CNChar(uint8_t(c));
-            Form().WMKeyUp(Key, {});
-        }
-    }
     TRect CaretRect() {
         TRect R;
         DL().GetCaretRect(R);

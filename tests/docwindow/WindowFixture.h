@@ -118,6 +118,32 @@ protected:
         return S;
     }
     TDocForm& Form() { return *DocFormOf(*Doc); }
+    // A window whose view covers its client area, with the caret at the document start.
+    TDocForm& OpenView(const std::string& Rtf, int Width = 600, int Height = 400) {
+        TDocForm& F = Open(Rtf, Width, Height);
+        if (F.FViewWidth == 0) F.UpdateViewRect(TRect{0, 0, Width, Height});
+        DL().ArrangePages();
+        Doc->SetCaretAt(0, 0, 0, 4);
+        return F;
+    }
+    // One key press: the reflected key-down, the plain key-down when that left it, the
+    // key-up.
+    int Press(uint16_t Key, platform::TShiftState Shift = {}) {
+        int R = Form().CNKeyDown(Key, Shift);
+        if (R == 0) Form().WMKeyDown(Key, Shift);
+        Form().WMKeyUp(Key, Shift);
+        return R;
+    }
+    // Typing: each character's key (its upper-case letter or the character) and the
+    // character.
+    void Type(const std::string& Text) {
+        for (char c : Text) {
+            const uint16_t Key = c >= 'a' && c <= 'z' ? uint16_t(c - 32) : uint16_t(uint8_t(c));
+            Form().CNKeyDown(Key, {});
+            Form().CNChar(uint8_t(c));
+            Form().WMKeyUp(Key, {});
+        }
+    }
     // The client point of the boundary before character Char of paragraph Par, halfway down
     // its line, from the layout's caret geometry of that place.
     TPoint PointAt(int32_t Par, int32_t Char) {
