@@ -21,16 +21,23 @@ function(mv_unity target)
   endforeach()
 endfunction()
 
-# mv_library(NAME DIR DEPS dep... [PRIVATE dep...] [QT])
-# One static library per source folder. Sources are found by glob so that new units
-# only need a file; a folder without sources yet becomes an interface library.
+# mv_library(NAME DIR [DIRS dir...] DEPS dep... [PRIVATE dep...] [QT])
+# One static library per source folder (DIRS adds sub-folders that belong to it). Sources
+# are found by glob so that new units only need a file; a folder without sources yet
+# becomes an interface library.
 # DEPS are our own libraries, which users of this one see too; PRIVATE are the outside
 # libraries only this one may include (their headers never reach its users).
 function(mv_library name dir)
-  cmake_parse_arguments(ARG "QT" "" "DEPS;PRIVATE" ${ARGN})
-  file(GLOB srcs CONFIGURE_DEPENDS
-       ${CMAKE_SOURCE_DIR}/${dir}/*.cpp ${CMAKE_SOURCE_DIR}/${dir}/*.c)
-  file(GLOB hdrs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${dir}/*.h)
+  cmake_parse_arguments(ARG "QT" "" "DIRS;DEPS;PRIVATE" ${ARGN})
+  set(srcs "")
+  set(hdrs "")
+  foreach(d ${dir} ${ARG_DIRS})
+    file(GLOB dsrcs CONFIGURE_DEPENDS
+         ${CMAKE_SOURCE_DIR}/${d}/*.cpp ${CMAKE_SOURCE_DIR}/${d}/*.c)
+    file(GLOB dhdrs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${d}/*.h)
+    list(APPEND srcs ${dsrcs})
+    list(APPEND hdrs ${dhdrs})
+  endforeach()
   if(srcs)
     add_library(${name} STATIC ${srcs} ${hdrs})
     target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
@@ -57,6 +64,12 @@ function(mv_test name dir)
   add_executable(${name} ${srcs})
   target_link_libraries(${name} PRIVATE ${ARGN} mv_testsupport GTest::gtest GTest::gmock)
   mv_unity(${name})
+  if(MV_SANITIZE)
+    # The test programs' own code is checked unoptimised: the sanitizers' instrumentation of
+    # the large test bodies takes several times longer to optimise than to compile, while the
+    # libraries under test keep -O1 for speed.
+    target_compile_options(${name} PRIVATE -O0)
+  endif()
   add_test(NAME ${name} COMMAND ${name} --gtest_brief=1)
   set_tests_properties(${name} PROPERTIES
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;MV_SHARED_DIR=${MV_SHARED_DIR}"

@@ -1,0 +1,36 @@
+// What the shell's units need of the main window (TMainForm): the window itself is built on
+// top of them, so they reach it through this interface. The main window installs its object
+// at start-up; every method has a harmless default, so the command manager, the hot-key
+// manager and the open-document list work in tests without a main window.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace mv {
+
+class TDoc;
+
+class TMainServices {
+public:
+    virtual ~TMainServices() = default;
+
+    // ---- Interface refresh (request flags carried out at idle time) -----------------------
+    virtual void RequestUpdateUI() {}
+
+    // ---- Progress and status --------------------------------------------------------------
+    virtual void BeginProgress(int32_t /*Total*/, const std::string& /*Message*/) {}
+    virtual void SetProgress(int32_t /*Done*/) {}
+    virtual void EndProgress() {}
+
+    // Each unit adds the members it needs below, in one block named after its file, at the
+    // end of the class.
+    // ----
+};
+
+// The installed main-window services; a harmless default object until the main window
+// installs its own. SetMainServices(nullptr) puts the default back.
+TMainServices& MainServices();
+void SetMainServices(TMainServices* Services);
+
+} // namespace mv
