@@ -64,11 +64,14 @@ function(mv_test name dir)
   add_executable(${name} ${srcs})
   target_link_libraries(${name} PRIVATE ${ARGN} mv_testsupport GTest::gtest GTest::gmock)
   mv_unity(${name})
+  # The test programs' own code needs little optimisation: the libraries under test keep
+  # their level for speed. Under the sanitizers the large test bodies take several times
+  # longer to optimise than to compile, so they stay unoptimised there; in other builds -O1
+  # compiles a third quicker than -O2.
   if(MV_SANITIZE)
-    # The test programs' own code is checked unoptimised: the sanitizers' instrumentation of
-    # the large test bodies takes several times longer to optimise than to compile, while the
-    # libraries under test keep -O1 for speed.
     target_compile_options(${name} PRIVATE -O0)
+  elseif(CMAKE_BUILD_TYPE STREQUAL "Release")
+    target_compile_options(${name} PRIVATE -O1)
   endif()
   add_test(NAME ${name} COMMAND ${name} --gtest_brief=1)
   set_tests_properties(${name} PROPERTIES
