@@ -25,6 +25,12 @@ public:
 
     // Each unit adds the members it needs below, in one block named after its file, at the
     // end of the class.
+
+    // ---- HotKeys.cpp: the main window's modes that decide what a key does ------------------
+    // The main window shows a document in full-screen mode (Escape leaves it).
+    virtual bool FullScreenMode() { return false; }
+    // The mouse tool in use (4 highlighter, 5 font colour).
+    virtual int32_t ToolMode() { return 0; }
     // ----
 };
 

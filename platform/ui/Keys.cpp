@@ -181,6 +181,12 @@ int ToolkitKeyFromVirtualKey(uint16_t vk) {
     return 0;
 }
 
+uint32_t ScanCodeFromVirtualKey(uint16_t vk) {
+    for (const auto& k : kScanCodes)
+        if (k.Vk == vk) return uint32_t(k.Qt);
+    return 0;
+}
+
 TShiftState ShiftStateFromToolkit(uint32_t mods, uint32_t buttons) {
     TShiftState s;
     if (mods & Qt::ShiftModifier) s << ssShift;

@@ -136,6 +136,9 @@ private:
 uint16_t VirtualKeyFromToolkitKey(int ToolkitKey, bool Keypad, uint32_t NativeScanCode);
 // The toolkit key code of a virtual key (0 when none); the inverse of the table.
 int ToolkitKeyFromVirtualKey(uint16_t VirtualKey);
+// The hardware scan code (X11 key code) of a main-block virtual key at its US-layout position;
+// 0 for a key outside the main block.
+uint32_t ScanCodeFromVirtualKey(uint16_t VirtualKey);
 // The shift state of toolkit modifier and mouse-button bits (Qt::KeyboardModifiers and
 // Qt::MouseButtons as integers).
 TShiftState ShiftStateFromToolkit(uint32_t Modifiers, uint32_t Buttons);
