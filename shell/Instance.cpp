@@ -1,0 +1,169 @@
+#include "shell/Instance.h"
+
+#include <cctype>
+#include <cstdio>
+
+#include "foundation/Files.h"
+#include "platform/system/InstanceChannel.h"
+#include "shell/CommandLine.h"
+
+namespace mv {
+
+namespace {
+
+// The commands a request runs: New Document, Print Document and Close.
+constexpr int32_t CmdNewDocument = 100;
+constexpr int32_t CmdPrintDocument = 280;
+constexpr int32_t CmdClose = 140;
+
+// The extension of a document project, which a start always opens itself.
+constexpr const char* ProjectExtension = ".mvdp";
+
+bool IsProjectFile(const std::string& Path) {
+    size_t Slash = Path.find_last_of('/');
+    size_t Dot = Path.find_last_of('.');
+    if (Dot == std::string::npos || (Slash != std::string::npos && Dot < Slash)) return false;
+    std::string Ext = Path.substr(Dot);
+    for (char& c : Ext)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return Ext == ProjectExtension;
+}
+
+std::string SessionText(const std::string& Name) {
+    std::string Text = "Sess: ";
+    Text += Name;
+    return Text;
+}
+
+} // namespace
+
+int32_t SendInstanceMessage(const std::string& Instance, uint32_t Code) {
+    return SendInstanceText(Instance, Code, {});
+}
+
+int32_t SendInstanceText(const std::string& Instance, uint32_t Code, const std::string& Text) {
+    int32_t Answer = 0;
+    if (Instance.empty()) return 0;
+    platform::SendInstanceRequest(Instance, Code & 0x7F, Text, Answer, InstanceAnswerTimeoutMs);
+    return Answer;
+}
+
+std::string FindInstanceWindow(int32_t Mode, const std::string& Except) {
+    for (const std::string& Instance : platform::ListInstanceEndpoints()) {
+        if (Instance == Except) continue;
+        switch (Mode) {
+        case isAccepting:
+        case isAcceptingToPrint:
+            if (SendInstanceMessage(Instance, icCanAcceptDocs) != 0) return Instance;
+            break;
+        case isInTray:
+        case isInTrayToPrint:
+            if (SendInstanceMessage(Instance, icReportState) == 2) return Instance;
+            break;
+        default:
+            return Instance;
+        }
+    }
+    return {};
+}
+
+bool IsInstanceInTray(const std::string& Except) {
+    return !FindInstanceWindow(isInTrayToPrint, Except).empty();
+}
+
+bool HandOverToRunningInstance() {
+    const std::vector<std::string>& Files = CommandLineFiles();
+    int32_t Mode;
+    switch (StartKind()) {
+    case skNone:
+        Mode = isInTray;
+        break;
+    case skOpen:
+        Mode = isAccepting;
+        break;
+    default:
+        if (HasCommandLineSwitch(swPrintTo) || HasCommandLineSwitch(swNoPrintDialog)) return false;
+        Mode = isAcceptingToPrint;
+        break;
+    }
+    if (Mode != isInTray)
+        for (auto It = Files.rbegin(); It != Files.rend(); ++It)
+            if (IsProjectFile(*It)) return false;
+    std::string Instance = FindInstanceWindow(Mode);
+    if (Instance.empty()) return false;
+    if (!SessionName().empty() &&
+        SendInstanceText(Instance, icSameSession, SessionText(SessionName())) == 0)
+        return false;
+    int32_t State = SendInstanceMessage(Instance, icReportState);
+    SendInstanceMessage(Instance, icActivate);
+    if (Mode == isAccepting || Mode == isAcceptingToPrint) {
+        for (const std::string& File : Files)
+            SendInstanceText(Instance, Mode == isAccepting ? icOpenFile : icPrintFile, File);
+        if (Mode == isAcceptingToPrint) {
+            if (State == 1)
+                SendInstanceMessage(Instance, icMinimize);
+            else if (State == 2)
+                SendInstanceMessage(Instance, icBackToTray);
+        }
+    } else if (!HasCommandLineSwitch(swDontCreateNewDoc)) {
+        SendInstanceMessage(Instance, icNewDocument);
+    }
+    return true;
+}
+
+bool TInstanceReceiver::PrintingStart() {
+    return StartKind() == skPrint;
+}
+
+const std::string& TInstanceReceiver::OwnSessionName() {
+    return SessionName();
+}
+
+int32_t TInstanceReceiver::Answer(uint32_t Code, const std::string& Text) {
+    if (Terminating() || EmergencyInProgress() || PrintingStart()) return 0;
+    switch (Code) {
+    case icActivate:
+        RestoreFromTray();
+        if (Minimized()) RestoreApplication();
+        BringToFront();
+        return 0;
+    case icNewDocument:
+        if (NewDocAtStartUp() && OpenDocCount() == 0) ExecuteCommand(CmdNewDocument);
+        if (AdviseAtStartUp() && (OpenDocCount() == 0 || OnlyDocIsNewUntitled()))
+            RequestTipOfTheDay();
+        return 0;
+    case icCanAcceptDocs:
+        return MainWindowEnabled() && OpenDocCount() < MaxOpenDocs() &&
+                       (OpenDocCount() == 0 || !ActiveDocInMouseOperation())
+                   ? 1
+                   : 0;
+    case icOpenFile:
+    case icPrintFile: {
+        int32_t Opened = OpenFile(Text);
+        BringToFront();
+        if (Code == icPrintFile && Opened) {
+            ExecuteCommand(CmdPrintDocument);
+            ExecuteCommand(CmdClose);
+        }
+        return Opened;
+    }
+    case icReportState:
+        return InTray() ? 2 : Minimized() ? 1 : 0;
+    case icSameSession:
+        return Text == SessionText(OwnSessionName()) ? 1 : 0;
+    case icMinimize:
+        MinimizeApplication();
+        return 0;
+    case icBackToTray:
+        // Another instance waits there already: this one gives way.
+        if (IsInstanceInTray(OwnEndpoint()))
+            Quit();
+        else
+            MinimizeToTray();
+        return 0;
+    default:
+        return 0;
+    }
+}
+
+} // namespace mv
