@@ -79,6 +79,8 @@ struct TInternalOptions {
     std::string LastUsedDocTemplate, ImportStyles_LastUsedFile;
     int32_t HiliteCol = 0, FontCol = 0, LastChkForUpd = 0;
     bool ChkForUpdts = true;
+    // The maker's web site and update service, with a trailing "/" (shell/WebService.h).
+    std::string WebHost;
     int32_t hlpwnd_x1 = 0, hlpwnd_y1 = 0, hlpwnd_x2 = 0, hlpwnd_y2 = 0;
     int32_t hlpwnd_ShowCmd = 3; // "hlpwnd_max": 3 maximised, 1 normal
     int32_t OpenDlgPreview = 1, TemplateDlgPreview = 2;
