@@ -25,6 +25,12 @@ public:
 
     // Each unit adds the members it needs below, in one block named after its file, at the
     // end of the class.
+    // ---- commands/CommandManager.cpp ----
+    // The main window's mouse tool (0 none, 1 Easy Hand, 2 Format Brush, 3 Magnifying Glass,
+    // 4 Highlight, 5 Font Color, 6 pick a format from the document).
+    virtual int ToolMode() { return 0; }
+    // The main window is in full-screen mode.
+    virtual bool FullScreen() { return false; }
     // ----
 };
 

@@ -638,13 +638,20 @@ struct TCommandRangeInfo {
 };
 
 inline constexpr TCommandRangeInfo CommandRanges[] = {
-    {100, 2999, TCommandRange::File},          {3000, 5999, TCommandRange::Edit},
-    {6000, 8999, TCommandRange::View},         {9000, 11999, TCommandRange::Paragraph},
-    {12000, 14999, TCommandRange::Font},       {15000, 17999, TCommandRange::Sections},
-    {90000, 92999, TCommandRange::Window},     {100000, 102999, TCommandRange::Help},
-    {150200, 150330, TCommandRange::ContextOnly}, {200000, 202999, TCommandRange::ParamFile},
-    {203000, 205999, TCommandRange::ParamEdit}, {206000, 208999, TCommandRange::ParamView},
-    {209000, 211999, TCommandRange::ParamPar}, {212000, 214999, TCommandRange::ParamFont},
+    {100, 2999, TCommandRange::File},
+    {3000, 5999, TCommandRange::Edit},
+    {6000, 8999, TCommandRange::View},
+    {9000, 11999, TCommandRange::Paragraph},
+    {12000, 14999, TCommandRange::Font},
+    {15000, 17999, TCommandRange::Sections},
+    {90000, 92999, TCommandRange::Window},
+    {100000, 102999, TCommandRange::Help},
+    {150200, 150330, TCommandRange::ContextOnly},
+    {200000, 202999, TCommandRange::ParamFile},
+    {203000, 205999, TCommandRange::ParamEdit},
+    {206000, 208999, TCommandRange::ParamView},
+    {209000, 211999, TCommandRange::ParamPar},
+    {212000, 214999, TCommandRange::ParamFont},
 };
 
 // The range an identifier belongs to; TCommandRange::None outside every range.
