@@ -385,6 +385,12 @@ int TCommandManager::StandardState(int32_t Command, const TCommandFormats& F, TD
     return 1;
 }
 
+std::string TCommandManager::GetCommandMenuText(int32_t Command) {
+    std::string Text = GetCommandCaption(Command, true);
+    std::string Key = FirstKeyText(Command);
+    return Key.empty() ? Text : Text + "\t" + Key;
+}
+
 void TCommandManager::ListCategoryCommands(std::vector<TCategoryCommand>& List,
                                            uint32_t Categories) {
     for (int Row = 0; Row < CommandCategoryCount; ++Row) {

@@ -168,6 +168,9 @@ public:
     std::string GetCommandCaption(int32_t Command, bool KeepAmpersands) {
         return Texts.GetCommandCaption(Command, KeepAmpersands, *this);
     }
+    // The text of a menu item: the caption with its access keys, a tab and the text of the
+    // command's first hot key when it has one.
+    std::string GetCommandMenuText(int32_t Command);
     // A command's hint and identifier, as the customisation dialogs list them.
     struct TCategoryCommand {
         std::string Hint;

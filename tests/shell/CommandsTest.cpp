@@ -52,6 +52,9 @@ struct TRecordingHost : TCommandHost {
         return ClipboardAnswer;
     }
     bool HasPendingPasteSource() override { return PendingSource; }
+    std::string FirstKeyText(int32_t Command) override {
+        return Command == cmCopy ? "Ctrl+C" : std::string();
+    }
     void RegisterEscHotKey() override { ++EscRegistered; }
     void UnregisterEscHotKey() override { --EscRegistered; }
     void ShowNewCommands(const std::vector<int32_t>& Commands) override { Announced = Commands; }
@@ -659,6 +662,13 @@ TEST_F(CommandsTest, HandlersAnswerTheStatesOfTheirOwnCommands) {
     Manager.AddHandler(std::move(H), {TCommandRange::View});
     EXPECT_EQ(Manager.GetCommandState(cmShowHideDocumentText), 0);
     EXPECT_EQ(Manager.GetCommandState(cmSameAsPrevious), 1);
+}
+
+TEST_F(CommandsTest, MenuTextsAndHintsGoThroughTheHost) {
+    EXPECT_EQ(Manager.GetCommandMenuText(cmCopy), "&Copy\tCtrl+C");
+    EXPECT_EQ(Manager.GetCommandMenuText(cmCut), "C&ut");
+    EXPECT_EQ(Manager.GetCommandHint(cmCopy, true), "Copy (Ctrl+C)");
+    EXPECT_EQ(Manager.GetCommandCaption(cmCut, false), "Cut");
 }
 
 TEST_F(CommandsTest, CategoryListsAndNewCommands) {
