@@ -26,10 +26,11 @@ public:
     // Each unit adds the members it needs below, in one block named after its file, at the
     // end of the class.
 
-    // ---- HotKeys.cpp: the main window's modes that decide what a key does ------------------
+    // ---- HotKeys.cpp, commands/CommandManager.cpp: the main window's modes -----------------
     // The main window shows a document in full-screen mode (Escape leaves it).
     virtual bool FullScreenMode() { return false; }
-    // The mouse tool in use (4 highlighter, 5 font colour).
+    // The main window's mouse tool (0 none, 1 Easy Hand, 2 Format Brush, 3 Magnifying Glass,
+    // 4 Highlight, 5 Font Color, 6 pick a format from the document).
     virtual int32_t ToolMode() { return 0; }
     // ----
 };

@@ -1,0 +1,22 @@
+#include "shell/commands/CommandHandlers.h"
+
+namespace mv {
+
+namespace {
+
+// The edit and insert commands. None is carried out yet: each is refused, so that callers
+// with a fallback of their own use it.
+class TEditCommands : public TCommandHandler {
+public:
+    bool Execute(TCommandManager&, int32_t /*Command*/, const void* /*Param*/) override {
+        return false;
+    }
+};
+
+} // namespace
+
+std::unique_ptr<TCommandHandler> MakeEditCommands() {
+    return std::make_unique<TEditCommands>();
+}
+
+} // namespace mv
