@@ -235,7 +235,10 @@ const std::array<uint8_t, 256>& DefaultWordSeparatorTable() {
 
 // ---- Engine ------------------------------------------------------------------------------------
 
-TSearchEngine::TSearchEngine(TDoc& Doc, TDocSearchState& State) : Doc(Doc), State(State) {}
+TSearchEngine::TSearchEngine(TDoc& Doc, TDocSearchState& State) : Doc(Doc), State(State) {
+    // DetermineScope counts words without a command running (the window's scope display).
+    Separators = WindowHost().WordSeparatorTable();
+}
 
 const std::u16string_view TSearchEngine::ParText(int32_t Par) {
     TPar& P = Doc.Par(Par);
