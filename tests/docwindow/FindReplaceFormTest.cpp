@@ -310,34 +310,35 @@ TEST_F(FindReplaceFormTest, OpeningTakesTheWordAtTheCaret) {
 }
 
 TEST_F(FindReplaceFormTest, ScopeChoiceFollowsTheSelection) {
-    OpenDoc("first paragraph here\\par second paragraph here");
+    OpenDoc("first paragraph here\\par second paragraph here\\par one two three four five six");
     ShowFindReplace(0);
+    // Radio: 0 no choice shown, 1 "selection" checked, 2 "whole document" checked.
     struct TCase {
         int32_t FromPar, FromChar, ToPar, ToChar;
-        bool Choice;
+        int Radio;
     } Cases[] = {
-        {0, 0, 1, 5, true},   // two paragraphs: a scope
-        {0, 6, 0, 10, false}, // half a word
-        {0, 6, 0, 7, false},  // one character
-        {0, 6, 0, 15, false}, // one whole word: no scope, but no fragment either -> choice
+        {0, 0, 1, 5, 1},  // two paragraphs: a scope
+        {2, 0, 2, 27, 1}, // six words in one paragraph: a scope
+        {0, 6, 0, 10, 0}, // half a word
+        {0, 8, 0, 15, 0}, // the end of a word
+        {0, 6, 0, 7, 0},  // one character
+        {0, 6, 0, 15, 2}, // one whole word: no scope, but the choice is offered
+        {2, 0, 2, 13, 2}, // three words
     };
     for (const TCase& C : Cases) {
         Doc->SetSelection(C.FromPar, C.FromChar, C.ToPar, C.ToChar, 0);
         F->UpdateScopeDisplay();
-        if (C.FromChar == 6 && C.ToChar == 15) {
-            EXPECT_TRUE(F->SelRadBtn->Visible());
-            EXPECT_TRUE(F->WholeDocRadBtn->Checked());
-            continue;
-        }
-        EXPECT_EQ(F->SelRadBtn->Visible(), C.Choice) << C.ToChar;
-        EXPECT_EQ(F->SearchScopeLbl2->Visible(), C.Choice);
-        if (C.Choice) {
-            EXPECT_TRUE(F->SelRadBtn->Checked());
-        }
+        SCOPED_TRACE(std::to_string(C.FromPar) + ":" + std::to_string(C.FromChar) + "-" +
+                     std::to_string(C.ToChar));
+        EXPECT_EQ(F->SelRadBtn->Visible(), C.Radio != 0);
+        EXPECT_EQ(F->SearchScopeLbl2->Visible(), C.Radio != 0);
+        if (C.Radio == 1) EXPECT_TRUE(F->SelRadBtn->Checked());
+        if (C.Radio == 2) EXPECT_TRUE(F->WholeDocRadBtn->Checked());
+        EXPECT_EQ(F->SearchScopeLbl->Caption(), "");
     }
 
-    // Find Next inside a two-paragraph selection stays in it; at its end it asks, and a No
-    // leaves the text "not found".
+    // Find Next inside a two-paragraph selection stays in it; at its end it asks, and a Yes
+    // goes on in the rest of the document (which begins after the selection here).
     Doc->SetSelection(0, 0, 1, 6, 0);
     F->UpdateScopeDisplay();
     TypeInto(F->TextToFindCmbBx, u"here");
@@ -345,11 +346,15 @@ TEST_F(FindReplaceFormTest, ScopeChoiceFollowsTheSelection) {
     EXPECT_EQ(Selected(), "here");
     EXPECT_EQ(Doc->Selection->First()->From.Par, 0);
     EXPECT_FALSE(F->SelRadBtn->Visible()); // the selection is a found item now
-    Presenter.Answer = mbNo;
+    EXPECT_EQ(F->SearchScopeLbl->Caption(), "Searching selection");
+    Presenter.Answer = mbYes;
     F->FindNextBtn->Click();
     ASSERT_EQ(Presenter.Questions.size(), 1u);
     EXPECT_EQ(Presenter.Questions[0], "Mervolin has finished searching the selection.\rWould you "
                                       "like to search the remainder of this document?");
+    EXPECT_EQ(Doc->Selection->First()->From.Par, 1);
+    EXPECT_EQ(Doc->Selection->First()->From.Char, 17);
+    EXPECT_EQ(F->SearchScopeLbl->Caption(), "Searching document remainder");
 
     // No active document: the display is empty and the buttons do nothing.
     ActiveHost.Active = nullptr;
@@ -447,6 +452,39 @@ TEST_F(FindReplaceFormTest, TabsAndSymbolsInTheBoxes) {
     F->TextToRplcByCmbBx->SetSelLength(0);
     F->SymbolMenu->Items()->Items(0)->Click();
     EXPECT_EQ(Narrow(F->TextToRplcByCmbBx->GetTextW()), "x^py");
+}
+
+TEST_F(FindReplaceFormTest, RepeatCommandsAndPlacement) {
+    OpenDoc("cat and cat");
+    // Nothing ran yet: the repeat commands open the window on their page.
+    RepeatFindReplace(1);
+    EXPECT_TRUE(F->Visible());
+    EXPECT_EQ(F->PageIndex, 1);
+    EXPECT_TRUE(F->RplcAllBtn->Visible());
+    RepeatFindReplace(2);
+    EXPECT_EQ(F->PageIndex, 0);
+    EXPECT_FALSE(F->RplcAllBtn->Visible());
+    EXPECT_TRUE(Presenter.Texts.empty());
+
+    ShowFindReplace(1);
+    TypeInto(F->TextToFindCmbBx, u"cat");
+    TypeInto(F->TextToRplcByCmbBx, u"dog");
+    F->RplcAllBtn->Click();
+    EXPECT_EQ(DocText(*Doc), "dog and dog");
+    // The last action again: Replace All, which finds nothing more now.
+    Presenter.Clear();
+    RepeatFindReplace(2);
+    EXPECT_EQ(Presenter.Infos,
+              std::vector<std::string>{"No (other) instance of the search item could be found."});
+
+    // Growing keeps the bottom within the main window; shrinking back from the main window's
+    // bottom keeps it there.
+    const int Bottom = F->Top() + F->Height();
+    ActiveHost.Main = TRect{0, 0, 1000, Bottom};
+    F->MoreLessSpdBtn->Click();
+    EXPECT_EQ(F->Top() + F->Height(), Bottom);
+    F->MoreLessSpdBtn->Click();
+    EXPECT_EQ(F->Top() + F->Height(), Bottom);
 }
 
 } // namespace find_replace_form_test
