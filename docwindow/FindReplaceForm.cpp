@@ -816,6 +816,10 @@ void FreeFindReplaceForm() {
     delete F;
 }
 
+void StoreFindReplaceSettings(TFindReplaceOptions& Settings) {
+    if (TheForm) TheForm->StoreSettings(Settings);
+}
+
 void ShowFindReplace(int Page) {
     CreateFindReplaceForm().ShowFindReplace(Page);
 }

@@ -152,6 +152,9 @@ TFindReplaceForm* FindReplaceForm();
 TFindReplaceForm& CreateFindReplaceForm();
 // Frees the window (at shutdown, after the options were stored).
 void FreeFindReplaceForm();
+// Copies the window's settings into the options record before it is written (nothing when
+// the window was never created).
+void StoreFindReplaceSettings(TFindReplaceOptions& Settings);
 // The Find and Replace commands (created on demand).
 void ShowFindReplace(int Page);
 void RepeatFindReplace(int Kind);

@@ -129,6 +129,11 @@ TEST_F(FindReplaceFormTest, FindNextFromTheBoxAndTheButton) {
     EXPECT_EQ(Presenter.Infos[0], "No (other) instance of the search item could be found.");
     EXPECT_EQ(Items(F->TextToFindCmbBx), std::vector<std::string>{"cat"});
 
+    // Esc closes the window (it only hides).
+    test::SendKey(F->TextToFindCmbBx, VK_ESCAPE);
+    EXPECT_FALSE(F->Visible());
+    EXPECT_EQ(FindReplaceForm(), F);
+
     // The repeat command finds again without the window.
     F->Hide();
     Presenter.Answer = mbYes;
@@ -253,7 +258,7 @@ TEST_F(FindReplaceFormTest, SettingsRoundTrip) {
     TOptionsHolder Holder;
     TOptions O;
     O.DateTime = &Holder.DateTime;
-    F->StoreSettings(O.Internal.FindReplace);
+    StoreFindReplaceSettings(O.Internal.FindReplace);
     EXPECT_EQ(O.Internal.FindReplace.x, 120); // never shown: the stored position
     const std::string Ini = (Dir / "Mervolin.ini").string();
     Holder.SaveToIniFile(O, Ini);
