@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "document/Services.h"
+#include "docwindow/SearchEngine.h"
 #include "foundation/DocPos.h"
 #include "foundation/ui/FormBase.h"
 #include "platform/base/Types.h"
@@ -485,6 +486,11 @@ public:
     // The spellcheck manager's last answer for the word at the caret.
     std::unique_ptr<TWordCheck> FWordCheck;
     // ---- end of ContextMenu.cpp ----
+
+    // ==== FindReplaceForm.cpp: the document's search state =================================
+    // The scope of the running search and whether the selection was made by the last one.
+    TDocSearchState SearchState;
+    // ---- end of FindReplaceForm.cpp ----
 
 protected:
     // ---- the platform events reach the handlers above through these (DocForm.cpp) ----

@@ -242,6 +242,20 @@ public:
     virtual void StartSearchProgress(const std::string& /*Caption*/, int32_t /*Max*/) {}
     virtual void SearchProgress(int32_t /*Par*/) {}
     virtual void EndSearchProgress() {}
+
+    // ---- FindReplaceForm.cpp: the Find / Replace window ----
+    // The document the commands work on (the active document window's); null: none.
+    virtual TDoc* ActiveDocument() { return nullptr; }
+    // The main window's bounds on the screen; empty: no main window (the Find / Replace window
+    // then keeps its place when it grows or shrinks).
+    virtual TRect MainWindowBounds() { return TRect{}; }
+    // The program is still starting (its deferred start-up message was not handled yet).
+    virtual bool StartUpPending() { return false; }
+    // The toolbar image of a command (the format buttons take those of their commands).
+    virtual bool CommandImage(int32_t /*Command*/, platform::TBitmapPixels& /*Image*/) {
+        return false;
+    }
+    // ---- end of FindReplaceForm.cpp ----
 };
 
 struct TDocWindowHooks {

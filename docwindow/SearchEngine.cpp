@@ -235,7 +235,10 @@ const std::array<uint8_t, 256>& DefaultWordSeparatorTable() {
 
 // ---- Engine ------------------------------------------------------------------------------------
 
-TSearchEngine::TSearchEngine(TDoc& Doc, TDocSearchState& State) : Doc(Doc), State(State) {}
+TSearchEngine::TSearchEngine(TDoc& Doc, TDocSearchState& State) : Doc(Doc), State(State) {
+    // DetermineScope counts words without a command running (the window's scope display).
+    Separators = WindowHost().WordSeparatorTable();
+}
 
 const std::u16string_view TSearchEngine::ParText(int32_t Par) {
     TPar& P = Doc.Par(Par);
@@ -454,6 +457,12 @@ bool TSearchEngine::SearchSimple(const TSearchPattern& Pattern, TDocPos& Pos, TD
     const int32_t Len = int32_t(Pat.size());
     const bool FormatOnly = Len == 0;
     const bool WithFormat = !SearchFormat.IsEmpty();
+    // A start before the scope (the rest of the document after a selection that began at the
+    // document's start, say) begins at the scope's first paragraph; backwards, a start after it
+    // at the end of its last one.
+    if (!Backward() && Pos.Par < First) MakePos(First, 0, Pos);
+    if (Backward() && Pos.Par > Last && Last < Doc.ParCount())
+        MakePos(Last, Doc.Par(Last).CharCount() - (FormatOnly ? 1 : 2), Pos);
     while (Pos.Par >= First && Pos.Par <= Last && Pos.Par < Doc.ParCount()) {
         const int32_t p = Pos.Par;
         WindowHost().SearchProgress(p);
