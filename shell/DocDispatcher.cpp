@@ -9,6 +9,7 @@
 
 #include "document/Doc.h"
 #include "document/DocFlags.h"
+#include "document/PictureImages.h"
 #include "docwindow/DocForm.h"
 #include "files/DocFiles.h"
 #include "files/InsertPicture.h"
@@ -122,6 +123,10 @@ TDoc* GetActiveDoc() {
 
 TDocDispatcher::TDocDispatcher() {
     MaxUnpackedPictureBytes = PhysicalMemoryLimit();
+    TPictureCache& Cache = PictureCache();
+    Cache.MaxCount = MaxUnpackedPictures;
+    Cache.MaxBytes = MaxUnpackedPictureBytes;
+    Cache.CompressThreshold = MaxUnpackedPictureBytes;
     TemplatesFolder = (platform::UserDataFolder() / "Templates").string() + "/";
 }
 
@@ -509,9 +514,16 @@ void TDocDispatcher::LeaveSensitiveOp() {
     --SensitiveCount;
 }
 
+int32_t TDocDispatcher::UnpackedPictureCount() {
+    return PictureCache().Count;
+}
+
+int64_t TDocDispatcher::UnpackedPictureBytes() {
+    return PictureCache().Bytes;
+}
+
 bool TDocDispatcher::PictureCacheExceeded() const {
-    return UnpackedPictureCount > MaxUnpackedPictures ||
-           UnpackedPictureBytes > MaxUnpackedPictureBytes;
+    return PictureCache().Exceeded();
 }
 
 // ---- Reload list and writing statistics --------------------------------------------------
@@ -526,6 +538,18 @@ std::string TDocDispatcher::DocsToReloadText() {
         Text += MakePortablePath(D->FileName);
     }
     return Text;
+}
+
+void TDocDispatcher::TakeReloadListFromOptions() {
+    // The options load leaves the list empty when "ReloadDocs" is off.
+    DocsToReload = Options.LoadSave.DocsToReload;
+    DocToActivate = Options.LoadSave.ReloadDoc_ToActivate;
+}
+
+void TDocDispatcher::PutReloadListIntoOptions() {
+    Options.LoadSave.DocsToReload = DocsToReloadText();
+    Options.LoadSave.ReloadDoc_ToActivate =
+        Active && !Active->Flag(dfNewDocument) ? Active->FileName : std::string();
 }
 
 void TDocDispatcher::StoreEditingTime(const std::string& FileName, int32_t Seconds,

@@ -46,7 +46,8 @@ constexpr uint32_t odfNoRecent = 0x4; // not added to the recent lists
 // systems buys nothing here, and every open document keeps its file and window.)
 extern int32_t MaxOpenDocs;
 // The unpacked-picture budget: pictures and bytes (total physical memory, capped at the
-// largest positive 32-bit value).
+// largest positive 32-bit value); the list's constructor puts them into the documents'
+// picture cache, the byte limit also as the threshold of compressing stored pictures.
 extern int32_t MaxUnpackedPictures;
 extern int64_t MaxUnpackedPictureBytes;
 
@@ -69,9 +70,10 @@ public:
     uint16_t Flags = 0;
     std::string DocsToReload; // ";"-separated
     std::string DocToActivate;
-    int32_t UnpackedPictureCount = 0;
-    int64_t UnpackedPictureBytes = 0;
-    const void* PictureInUse = nullptr;
+    // The unpacked pictures of all open documents are counted by the documents' picture
+    // cache (document/PictureImages.h); the list sets its limits and reads its totals.
+    static int32_t UnpackedPictureCount();
+    static int64_t UnpackedPictureBytes();
     std::string PreviewedFileName, PreviewedPassword;
 
     // The file lists live with the options (which load and save them under "RecentDocs",
@@ -132,6 +134,12 @@ public:
     // The writing statistics record of a file name (made when missing).
     void StoreEditingTime(const std::string& FileName, int32_t Seconds, int32_t Revisions,
                           int32_t DayNumber);
+
+    // The options' part of the reload list: taken after the options were loaded (the list of
+    // the previous run's documents and the one to activate), and put back before they are
+    // saved (the open documents, and the active one unless it is new).
+    void TakeReloadListFromOptions();
+    void PutReloadListIntoOptions();
 
     // ---- Start-up (StartupDocs.cpp) --------------------------------------------------------
     // Fills SafeCopies with the safe copies no running program holds; wipes empty ones.

@@ -41,6 +41,11 @@ struct TRecordingMain : TMainServices {
     bool DocBarVisible() override { return BarVisible; }
     void ShowDocWindow(TDoc&, bool) override { Log.push_back("ShowDocWindow"); }
     void ReassociateExtension(const std::string& Ext) override { Log.push_back("Assoc " + Ext); }
+    bool ExecuteCommand(int32_t Command) override {
+        Log.push_back("Execute " + std::to_string(Command));
+        return false;
+    }
+    void PostQuit() override { Log.push_back("PostQuit"); }
 };
 
 class DocDispatcherTest : public ::testing::Test {
@@ -267,6 +272,41 @@ TEST_F(DocDispatcherTest, CommandLineFilesResolveFromTheCurrentFolder) {
     ASSERT_EQ(D().Docs.size(), 1u);
     EXPECT_EQ(D().Docs[0]->FileName, File);
     EXPECT_EQ(D().DocToActivate, File); // the failed second file ended the loop
+}
+
+TEST_F(DocDispatcherTest, PreviousRunsDocumentsReopenOnceAndPrintStartsPrintEach) {
+    const std::string A = WriteRtf("one.rtf"), B = WriteRtf("two.rtf");
+    Options.LoadSave.DocsToReload = A + ";;" + B + ";" + A;
+    Options.LoadSave.ReloadDoc_ToActivate = A;
+    D().TakeReloadListFromOptions();
+    D().OpenStartupDocuments(0, {});
+    ASSERT_EQ(D().Docs.size(), 2u); // the second mention of A activates the first
+    EXPECT_TRUE(Messages.Questions.empty());
+    EXPECT_EQ(GetActiveDoc(), D().Docs[0].get());
+    EXPECT_TRUE(TDocDispatcher::RecentDocs().Items.empty());
+    D().PutReloadListIntoOptions();
+    EXPECT_EQ(Options.LoadSave.DocsToReload, A + ";" + B);
+    EXPECT_EQ(Options.LoadSave.ReloadDoc_ToActivate, A);
+
+    // Printing from the command line: each document is activated and printed, then the
+    // program ends; the previous run's documents are not reopened.
+    DestroyDocDispatcher();
+    GetDocDispatcher().TemplatesFolder = (Dir / "Templates").string() + "/";
+    Main.Log.clear();
+    D().DocsToReload = A;
+    D().OpenStartupDocuments(2, {B});
+    ASSERT_EQ(D().Docs.size(), 1u);
+    EXPECT_EQ(std::count(Main.Log.begin(), Main.Log.end(), "Execute 280"), 1);
+    EXPECT_EQ(Main.Log.back(), "PostQuit");
+
+    // Two arguments that name no file, the second with a document extension: the broken
+    // association is offered for repair.
+    Messages.Answer = mbYes;
+    D().OpenStartupDocuments(1, {Dir.path().string() + "/My", "Letter.RTF"});
+    ASSERT_EQ(Messages.Questions.size(), 1u);
+    EXPECT_NE(Messages.Questions[0].find("reassociate Mervolin with \".RTF\" documents"),
+              std::string::npos);
+    EXPECT_EQ(Main.Log.back(), "Assoc .RTF");
 }
 
 TEST_F(DocDispatcherTest, ExtensionsMatchWithoutRegardToCaseAndMasksHaveDots) {
