@@ -9,9 +9,13 @@
 
 #include "document/Doc.h"
 #include "document/DocFlags.h"
+#include "document/FieldCodes.h"
+#include "document/Operations.h"
+#include "document/PerformOp.h"
 #include "document/PictureImages.h"
 #include "docwindow/DocForm.h"
 #include "files/DocFiles.h"
+#include "files/InsertFile.h"
 #include "files/InsertPicture.h"
 #include "files/LoadDocument.h"
 #include "files/LoadState.h"
@@ -50,6 +54,7 @@ int64_t PhysicalMemoryLimit() {
 namespace {
 
 constexpr uint8_t OptionalReloadQuestion = 1;
+constexpr int32_t CmdNewDoc = 100;
 constexpr const char* TooManyDocsText =
     "In order to spare your system resources and to ensure that editing in Mervolin remains "
     "fluid, no more than %d documents can be opened together. Please close some of the "
@@ -492,6 +497,66 @@ bool TDocDispatcher::CloseAllDocuments() {
 }
 
 // ---- All documents -----------------------------------------------------------------------
+
+void TDocDispatcher::OpenDroppedFiles(const std::vector<std::string>& Drop, int Mode) {
+    TMainServices& M = MainServices();
+    if (Mode != 0 && !GetActiveDoc()) {
+        if (!M.ExecuteCommand(CmdNewDoc)) NewDocument({}, DefaultDocFormat(), false);
+        if (!GetActiveDoc()) return;
+    }
+    int Count = 0;
+    for (std::string Name : Drop) {
+        if (IsShortcutFile(Name)) {
+            std::string Target;
+            ResolveShortcut(Name, Target);
+            Name = Target;
+        } else if (Mode == 1 && LowerExtension(Name) == "url") {
+            // An internet shortcut goes in as a file that holds only its address.
+            std::string URL, Temp;
+            ReadInternetShortcut(Name, nullptr, URL);
+            GetUniqueTempFileName(".URL", Temp);
+            if (Temp.empty() || !SaveStringToFile(Temp, URL)) continue;
+            Name = Temp;
+        }
+        if (Name.empty()) continue;
+        if (Mode == 0) {
+            if (!CanOpenMore()) break;
+            OpenFile(Name);
+            continue;
+        }
+        TDoc* Doc = GetActiveDoc();
+        if (!Doc) break;
+        const uint32_t Before = Doc->GetLastOperationSerial();
+        if (Mode == 1) {
+            if (PictureFormatFromFileName(Name) != 255)
+                InsertPictureFile(*Doc, Name, 10, 2);
+            else
+                InsertFile(*Doc, Name, dfmtDetect);
+        } else {
+            if (Count > 0) {
+                TMemory Space;
+                Space.AppendByte(' ');
+                TFlagScope Typing(*Doc);
+                Typing.On(dfKeepTypingFont);
+                if (Doc->PerformOperation(opTypeFormattedText, {&Space, uint16_t(0)}).Recorded())
+                    if (TOperation* Op = Doc->LastOperation()) Op->UndoWithPrevious = 1;
+            }
+            const std::string Code = BuildHyperlinkCode(Name, {}, {});
+            Doc->PerformOperation(opInsertHyperlink, TOpArgs{Code, Name});
+        }
+        if (Doc->GetLastOperationSerial() != Before) {
+            if (Count > 0)
+                if (TOperation* Op = Doc->LastOperation()) Op->UndoWithPrevious = 1;
+            ++Count;
+        }
+    }
+}
+
+void TDocDispatcher::RefreshAllDocWindows() {
+    for (auto& D : Docs)
+        if (TDocWindow* W = D->Window()) W->RefreshLayout();
+    MainServices().UpdateUI();
+}
 
 void TDocDispatcher::ReformatAllDocs() {
     for (auto& D : Docs)

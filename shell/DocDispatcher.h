@@ -116,6 +116,12 @@ public:
     // A document is being destroyed: it stops being the active one.
     void DocumentDestroyed(TDoc& Doc);
 
+    // Files dropped from the desktop: Mode 0 opens them, 1 inserts them into the command
+    // document, 2 inserts hyperlinks to them (separated by spaces). One Undo takes back what
+    // one drop inserted.
+    void OpenDroppedFiles(const std::vector<std::string>& Drop, int Mode);
+    // Lays every document window out again (client area, view, zoom, caret, rulers).
+    void RefreshAllDocWindows();
     void ReformatAllDocs();
     void SaveSafeCopies();
 

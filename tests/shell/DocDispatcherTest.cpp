@@ -391,6 +391,24 @@ TEST_F(DocDispatcherTest, NewDocumentsComeFromTemplatesAndGiveWayToTheFirstOpene
     EXPECT_EQ(D().Docs[0]->FileName, A);
 }
 
+TEST_F(DocDispatcherTest, DroppedFilesOpenOrGoInAsHyperlinksUndoneTogether) {
+    const std::string A = WriteRtf("d1.rtf"), B = WriteRtf("d2.rtf"), C = WriteRtf("d3.rtf");
+    D().OpenDroppedFiles({A, B}, 0);
+    ASSERT_EQ(D().Docs.size(), 2u);
+
+    ASSERT_TRUE(D().NewDocument({}, 0, false));
+    TDoc& Doc = *D().Docs.back();
+    ASSERT_EQ(GetActiveDoc(), &Doc);
+    const size_t FieldsBefore = Doc.Fields.size();
+    D().OpenDroppedFiles({A, B, C}, 2);
+    EXPECT_EQ(Doc.Fields.size(), FieldsBefore + 3);
+    const int32_t Chars = Doc.Par(0).CharCount();
+    EXPECT_GT(Chars, 3 * 20); // three paths and two spaces
+    Doc.Undo();
+    EXPECT_EQ(Doc.Fields.size(), FieldsBefore);
+    EXPECT_FALSE(Doc.CanUndo());
+}
+
 TEST_F(DocDispatcherTest, SensitiveOperationsAreCountedThroughTheShellServices) {
     ASSERT_TRUE(D().OpenFile(WriteRtf("s.rtf")));
     TDoc& Doc = *D().Docs[0];
