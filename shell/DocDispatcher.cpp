@@ -28,6 +28,7 @@
 #include "foundation/Options.h"
 #include "foundation/Settings.h"
 #include "platform/base/Folders.h"
+#include "platform/ui/Forms.h"
 #include "shell/MainServices.h"
 
 namespace mv {
@@ -775,6 +776,14 @@ void TDocDispatcherShell::StoreEditingTime(const std::string& FileName, int32_t 
                                            int32_t Revisions, int32_t DayNumber) {
     GetDocDispatcher().StoreEditingTime(FileName, Seconds, Revisions, DayNumber);
 }
+void TDocDispatcherShell::ReleaseWindowLater(std::unique_ptr<TDocWindow> Window) {
+    auto* Form = dynamic_cast<TDocForm*>(Window.get());
+    if (Form && platform::Application) {
+        Window.release();
+        Form->Release();
+    }
+}
+
 std::string TDocDispatcherShell::FormatExtension(int32_t FormatCode) {
     std::string E = FormatShortName(FormatCode);
     for (char& C : E)

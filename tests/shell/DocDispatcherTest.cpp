@@ -9,6 +9,7 @@
 #include "document/DocFlags.h"
 #include "document/Hooks.h"
 #include "docwindow/DocForm.h"
+#include "docwindow/Hooks.h"
 #include "files/DocFiles.h"
 #include "files/LoadState.h"
 #include "foundation/Files.h"
@@ -18,7 +19,9 @@
 #include "layout/LayoutServices.h"
 #include "platform/base/FileHandles.h"
 #include "platform/base/FileSystem.h"
+#include "platform/ui/Forms.h"
 #include "shell/DocDispatcher.h"
+#include "shell/DocDispatcherHosts.h"
 #include "shell/MainServices.h"
 #include "tests/support/Hooks.h"
 #include "tests/support/Managers.h"
@@ -407,6 +410,28 @@ TEST_F(DocDispatcherTest, DroppedFilesOpenOrGoInAsHyperlinksUndoneTogether) {
     Doc.Undo();
     EXPECT_EQ(Doc.Fields.size(), FieldsBefore);
     EXPECT_FALSE(Doc.CanUndo());
+}
+
+TEST_F(DocDispatcherTest, AWindowClosingItselfClosesItsDocument) {
+    TDocDispatcherWindowHost Host;
+    const TDocWindowHooks OldWindowHooks = DocWindowHooks();
+    TDocWindowHooks H;
+    H.Host = &Host;
+    SetDocWindowHooks(H);
+    const std::string A = WriteRtf("w1.rtf"), B = WriteRtf("w2.rtf");
+    ASSERT_TRUE(D().OpenFile(A));
+    ASSERT_TRUE(D().OpenFile(B));
+    TDoc& Second = *D().Docs[1];
+    Second.Modified = 1;
+    Messages.Answer = mbNo;
+    DocFormOf(Second)->Close();
+    EXPECT_EQ(Messages.Questions.size(), 1u);
+    ASSERT_EQ(D().Docs.size(), 1u);
+    EXPECT_EQ(D().Docs[0]->FileName, A);
+    EXPECT_EQ(Host.OpenDocuments(), std::vector<TDoc*>{D().Docs[0].get()});
+    // The window goes once the events queued so far are handled.
+    if (platform::Application) platform::Application->ProcessMessages();
+    SetDocWindowHooks(OldWindowHooks);
 }
 
 TEST_F(DocDispatcherTest, SensitiveOperationsAreCountedThroughTheShellServices) {
