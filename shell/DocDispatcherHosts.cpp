@@ -1,6 +1,7 @@
 #include "shell/DocDispatcherHosts.h"
 
 #include "document/Doc.h"
+#include "files/Encryption.h"
 #include "shell/DocDispatcher.h"
 #include "shell/MainServices.h"
 
@@ -27,6 +28,15 @@ std::string TDocDispatcherLoadHost::DefaultTemplateFile(int32_t Format) {
     std::string Name;
     GetDefDocTemplate(Format, Name);
     return Name.empty() ? Name : GetDocDispatcher().TemplatesFolder + Name;
+}
+
+bool TDocDispatcherLoadHost::QueryOpenPassword(const std::string& FileName, std::string& Password) {
+    const TDocDispatcher& D = GetDocDispatcher();
+    if (!FileName.empty() && FileName == D.PreviewedFileName && !D.PreviewedPassword.empty()) {
+        Password = GetEncryptionManager().UnscrambleString(D.PreviewedPassword);
+        return true;
+    }
+    return TLoadHost::QueryOpenPassword(FileName, Password);
 }
 
 // ---- Saving --------------------------------------------------------------------------------

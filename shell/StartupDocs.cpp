@@ -88,6 +88,8 @@ void GetDefDocTemplate(int32_t Format, std::string& FileName) {
         FileName = T.Template_RTF;
         break;
     }
+    // Options never loaded (tests, conversions) give the built-in defaults.
+    if (FileName.empty()) FileName = Format == dfmtText ? PlainTemplate : NormalTemplate;
 }
 
 // ---- Safe copies -------------------------------------------------------------------------

@@ -11,6 +11,7 @@
 #include "docwindow/DocForm.h"
 #include "docwindow/Hooks.h"
 #include "files/DocFiles.h"
+#include "files/Encryption.h"
 #include "files/LoadState.h"
 #include "foundation/Files.h"
 #include "foundation/MsgBox.h"
@@ -432,6 +433,25 @@ TEST_F(DocDispatcherTest, AWindowClosingItselfClosesItsDocument) {
     // The window goes once the events queued so far are handled.
     if (platform::Application) platform::Application->ProcessMessages();
     SetDocWindowHooks(OldWindowHooks);
+}
+
+TEST_F(DocDispatcherTest, HostsAnswerFromTheListsModeBitsAndKeptPassword) {
+    TDocDispatcherLoadHost Load;
+    EXPECT_FALSE(Load.OpenReadOnly());
+    D().Flags |= ddfOpenReadOnly | ddfInsertingFile;
+    EXPECT_TRUE(Load.OpenReadOnly());
+    EXPECT_TRUE(Load.SuppressCopyQuestion());
+    EXPECT_FALSE(Load.ClipInsertion());
+    EXPECT_EQ(Load.DefaultTemplateFile(dfmtText), D().TemplatesFolder + "Plain.rtf");
+
+    TDocDispatcherSaveHost Save;
+    const std::string Secret = "open sesame";
+    Save.RememberSavingDoc("/x/locked.cod", GetEncryptionManager().ScrambleString(Secret));
+    std::string Password;
+    EXPECT_TRUE(Load.QueryOpenPassword("/x/locked.cod", Password));
+    EXPECT_EQ(Password, Secret);
+    Save.RememberSavingDoc({}, {});
+    EXPECT_FALSE(Load.QueryOpenPassword("/x/locked.cod", Password));
 }
 
 TEST_F(DocDispatcherTest, SensitiveOperationsAreCountedThroughTheShellServices) {
