@@ -776,6 +776,10 @@ void TDocDispatcherShell::StoreEditingTime(const std::string& FileName, int32_t 
                                            int32_t Revisions, int32_t DayNumber) {
     GetDocDispatcher().StoreEditingTime(FileName, Seconds, Revisions, DayNumber);
 }
+bool TDocDispatcherShell::IsTerminating() {
+    return MainServices().IsTerminating();
+}
+
 void TDocDispatcherShell::ReleaseWindowLater(std::unique_ptr<TDocWindow> Window) {
     auto* Form = dynamic_cast<TDocForm*>(Window.get());
     if (Form && platform::Application) {

@@ -232,6 +232,7 @@ public:
     void StoreEditingTime(const std::string& FileName, int32_t Seconds, int32_t Revisions,
                           int32_t DayNumber) override;
     std::string FormatExtension(int32_t FormatCode) override;
+    bool IsTerminating() override;
     // A window whose own close freed its document goes once the current event is handled.
     void ReleaseWindowLater(std::unique_ptr<TDocWindow> Window) override;
 };
