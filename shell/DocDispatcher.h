@@ -196,6 +196,12 @@ TDoc* GetActiveDoc();
 // The default template of a format (a name relative to the templates folder).
 void GetDefDocTemplate(int32_t Format, std::string& FileName);
 
+// Lets the user choose a template file of the templates folder (or a subfolder) with the
+// Open Document dialog; Name (relative to the templates folder) proposes one and receives
+// the choice. A file outside the folder is refused with an explanation and the dialog
+// opens again. False when cancelled or the folder cannot be made.
+bool ChooseTemplateFile(std::string& Name, const std::string& Title);
+
 // ---- File types ----------------------------------------------------------------------------
 // The format code of an extension (without dot, any case); 0x80000000 when none matches.
 int32_t FormatFromExtension(const std::string& Ext);

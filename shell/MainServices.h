@@ -62,6 +62,14 @@ public:
     virtual void AddToSystemRecentDocs(const std::string& /*FileName*/) {}
     // The program registers itself again for files of an extension (with its dot).
     virtual void ReassociateExtension(const std::string& /*Ext*/) {}
+    // The main window's Open Document dialog: the title, the folder it opens in and the file
+    // name (in: proposed, out: the chosen full path); TemplatePreview: the preview follows
+    // the option "TemplateDlgPreview" instead of "OpenDlgPreview". False: cancelled.
+    struct TOpenDocDialog {
+        std::string Title, Folder, FileName;
+        bool TemplatePreview = false;
+    };
+    virtual bool OpenDocumentDialog(TOpenDocDialog& /*Dialog*/) { return false; }
     // ---- end of DocDispatcher.cpp, StartupDocs.cpp ----
 
     // ----

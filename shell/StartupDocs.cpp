@@ -360,6 +360,42 @@ TDoc* TDocDispatcher::OpenTemplateDoc(const std::string& NameIn, std::unique_ptr
     return Owned.get();
 }
 
+bool ChooseTemplateFile(std::string& Name, const std::string& Title) {
+    TDocDispatcher& D = GetDocDispatcher();
+    if (!D.CreateTemplatesFolder()) {
+        ShowErrorMsg(FillPattern("Cannot create folder \"%s\"", {D.TemplatesFolder}));
+        return false;
+    }
+    PushCurrentFolder();
+    bool Chosen = false;
+    for (;;) {
+        TMainServices::TOpenDocDialog Dialog;
+        Dialog.Title = Title;
+        Dialog.TemplatePreview = true;
+        std::error_code Ec;
+        if (!Name.empty()) {
+            Dialog.FileName = D.TemplatesFolder + Name;
+            if (!fs::exists(Dialog.FileName, Ec)) {
+                Dialog.FileName.clear();
+                Name.clear();
+            }
+        }
+        Dialog.Folder = Name.empty() ? D.TemplatesFolder
+                                     : fs::path(Dialog.FileName).parent_path().string() + "/";
+        if (!MainServices().OpenDocumentDialog(Dialog)) break;
+        if (D.IsInTemplatesFolder(Dialog.FileName)) {
+            Name = Dialog.FileName.substr(D.TemplatesFolder.size());
+            Chosen = true;
+            break;
+        }
+        ShowInfoMsg(FillPattern("Document templates should be stored under this folder (or any "
+                                "of its subfolders):\r\r\"%s\"",
+                                {D.TemplatesFolder}));
+    }
+    PopCurrentFolder();
+    return Chosen;
+}
+
 void TDocDispatcher::ChangeDefaultTemplate(const std::string& Message,
                                            const std::function<void(TDoc&)>& Apply) {
     std::string Template;

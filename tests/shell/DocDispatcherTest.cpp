@@ -50,6 +50,14 @@ struct TRecordingMain : TMainServices {
         return false;
     }
     void PostQuit() override { Log.push_back("PostQuit"); }
+    std::vector<std::string> Choices; // what the Open dialog answers, one per run
+    std::vector<TOpenDocDialog> Dialogs;
+    bool OpenDocumentDialog(TOpenDocDialog& Dialog) override {
+        Dialogs.push_back(Dialog);
+        if (Dialogs.size() > Choices.size()) return false;
+        Dialog.FileName = Choices[Dialogs.size() - 1];
+        return true;
+    }
 };
 
 class DocDispatcherTest : public ::testing::Test {
@@ -452,6 +460,52 @@ TEST_F(DocDispatcherTest, HostsAnswerFromTheListsModeBitsAndKeptPassword) {
     EXPECT_EQ(Password, Secret);
     Save.RememberSavingDoc({}, {});
     EXPECT_FALSE(Load.QueryOpenPassword("/x/locked.cod", Password));
+}
+
+TEST_F(DocDispatcherTest, ChoosingATemplateKeepsToTheTemplatesFolder) {
+    const std::string Folder = D().TemplatesFolder;
+    Main.Choices = {(Dir / "elsewhere.rtf").string(), Folder + "sub/Letter.rtf"};
+    std::string Name = "Gone.rtf"; // a stored name whose file is gone
+    EXPECT_TRUE(ChooseTemplateFile(Name, "Choose Document Template"));
+    EXPECT_EQ(Name, "sub/Letter.rtf");
+    ASSERT_EQ(Main.Dialogs.size(), 2u);
+    EXPECT_EQ(Main.Dialogs[0].Folder, Folder);
+    EXPECT_EQ(Main.Dialogs[0].FileName, "");
+    EXPECT_TRUE(Main.Dialogs[0].TemplatePreview);
+    ASSERT_EQ(Messages.Infos.size(), 1u); // the file outside the folder was explained
+    EXPECT_NE(Messages.Infos[0].find(Folder), std::string::npos);
+
+    // A proposed template that exists starts the dialog in its folder; Cancel gives false.
+    WriteRtf("Templates/sub/Memo.rtf");
+    Main.Dialogs.clear();
+    Main.Choices.clear();
+    Name = "sub/Memo.rtf";
+    EXPECT_FALSE(ChooseTemplateFile(Name, "T"));
+    ASSERT_EQ(Main.Dialogs.size(), 1u);
+    EXPECT_EQ(Main.Dialogs[0].Folder, Folder + "sub/");
+    EXPECT_EQ(Main.Dialogs[0].FileName, Folder + "sub/Memo.rtf");
+}
+
+TEST_F(DocDispatcherTest, ADefaultButtonChangesTheDefaultTemplateOnYes) {
+    ASSERT_TRUE(D().CreateTemplatesFolder());
+    const std::string Normal = D().TemplatesFolder + "Normal.rtf";
+    int Applied = 0;
+    auto Apply = [&](TDoc& Doc) {
+        ++Applied;
+        Doc.DefaultTab = 1234;
+    };
+    Messages.Answer = mbNo;
+    D().ChangeDefaultTemplate("Font changed.", Apply);
+    EXPECT_EQ(Applied, 0);
+    ASSERT_EQ(Messages.Questions.size(), 1u);
+    EXPECT_EQ(Messages.Questions[0], "Font changed.\r\rThis change will affect all new documents "
+                                     "created from the \"Normal.rtf\" template.");
+    Messages.Answer = mbYes;
+    D().ChangeDefaultTemplate("Font changed.", Apply);
+    EXPECT_EQ(Applied, 1);
+    ASSERT_TRUE(fs::exists(Normal)); // the windowless template was saved into its file
+    std::unique_ptr<TDoc> Owned;
+    EXPECT_EQ(D().OpenTemplateDoc("Normal.rtf", Owned)->DefaultTab, 1234);
 }
 
 TEST_F(DocDispatcherTest, SensitiveOperationsAreCountedThroughTheShellServices) {
