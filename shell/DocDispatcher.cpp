@@ -55,16 +55,16 @@ int64_t PhysicalMemoryLimit() {
 namespace {
 
 constexpr uint8_t OptionalReloadQuestion = 1;
-constexpr int32_t CmdNewDoc = 100;
+constexpr int32_t DispatcherCmdNewDoc = 100;
 constexpr const char* TooManyDocsText =
     "In order to spare your system resources and to ensure that editing in Mervolin remains "
     "fluid, no more than %d documents can be opened together. Please close some of the "
     "presently opened documents before opening or creating any new document.";
 
-std::unique_ptr<TDocDispatcher> Instance;
+std::unique_ptr<TDocDispatcher> DispatcherInstance;
 
 // A path made absolute against the current folder and normalised.
-std::string ExpandPath(const std::string& Path) {
+std::string ExpandDocPath(const std::string& Path) {
     if (Path.empty()) return Path;
     std::error_code Ec;
     fs::path P(Path);
@@ -75,12 +75,12 @@ std::string ExpandPath(const std::string& Path) {
     return R;
 }
 
-std::string FolderOf(const std::string& FileName) {
+std::string DocFolderOf(const std::string& FileName) {
     const size_t Slash = FileName.find_last_of('/');
     return Slash == std::string::npos ? std::string() : FileName.substr(0, Slash + 1);
 }
 
-std::string NameOf(const std::string& FileName) {
+std::string DocNameOf(const std::string& FileName) {
     const size_t Slash = FileName.find_last_of('/');
     return Slash == std::string::npos ? FileName : FileName.substr(Slash + 1);
 }
@@ -98,14 +98,14 @@ struct TDispatcherFlag {
     }
 };
 
-int32_t ReadLE32(const std::array<uint8_t, 12>& Data, int Index) {
+int32_t ReadStatField(const std::array<uint8_t, 12>& Data, int Index) {
     uint32_t V = 0;
     for (int i = 3; i >= 0; --i)
         V = (V << 8) | Data[size_t(Index * 4 + i)];
     return int32_t(V);
 }
 
-void WriteLE32(std::array<uint8_t, 12>& Data, int Index, int32_t Value) {
+void WriteStatField(std::array<uint8_t, 12>& Data, int Index, int32_t Value) {
     for (int i = 0; i < 4; ++i)
         Data[size_t(Index * 4 + i)] = uint8_t(uint32_t(Value) >> (8 * i));
 }
@@ -115,16 +115,16 @@ void WriteLE32(std::array<uint8_t, 12>& Data, int Index, int32_t Value) {
 // ---- The instance ------------------------------------------------------------------------
 
 TDocDispatcher& GetDocDispatcher() {
-    if (!Instance) Instance = std::make_unique<TDocDispatcher>();
-    return *Instance;
+    if (!DispatcherInstance) DispatcherInstance = std::make_unique<TDocDispatcher>();
+    return *DispatcherInstance;
 }
 
 void DestroyDocDispatcher() {
-    Instance.reset();
+    DispatcherInstance.reset();
 }
 
 TDoc* GetActiveDoc() {
-    return Instance ? Instance->ActiveDoc() : nullptr;
+    return DispatcherInstance ? DispatcherInstance->ActiveDoc() : nullptr;
 }
 
 TDocDispatcher::TDocDispatcher() {
@@ -173,7 +173,7 @@ std::vector<TWritingStat>& TDocDispatcher::WritingStats() {
 TDoc* TDocDispatcher::FindDoc(const std::string& FileName, bool Expand) {
     std::string Name = FileName;
     if (Expand) {
-        Name = ExpandPath(Name);
+        Name = ExpandDocPath(Name);
         FixPortablePath(Name);
     }
     if (Name.empty()) return nullptr;
@@ -232,7 +232,7 @@ std::unique_ptr<TDoc> TDocDispatcher::NewWindowDoc() {
 void TDocDispatcher::AddToRecentLists(const std::string& FileName) {
     RecentDocs().Add(FileName);
     MainServices().AddToSystemRecentDocs(FileName);
-    std::string Folder = FolderOf(FileName);
+    std::string Folder = DocFolderOf(FileName);
     if (Folder.size() > 1 && Folder.back() == '/') Folder.pop_back();
     OpenFolders().Add(Folder);
 }
@@ -241,7 +241,7 @@ void TDocDispatcher::ShowNewDocument(TDoc& Doc, TDoc* PreviousActive, bool BarRe
     TMainServices& M = MainServices();
     M.UpdateDocCaptions();
     if (!BarRebuildOnly && M.DocBarVisible())
-        M.AddDocBarButton(Doc, NameOf(Doc.FileName), Doc.FileName);
+        M.AddDocBarButton(Doc, DocNameOf(Doc.FileName), Doc.FileName);
     else
         M.RequestDocBarRebuild();
     M.ShowDocWindow(Doc, Options.NewDoc.Maximize && PreviousActive == nullptr);
@@ -253,7 +253,7 @@ bool TDocDispatcher::OpenDocument(const std::string& FileNameIn, int32_t Format,
                                   uint32_t OpenFlags) {
     TMainServices& M = MainServices();
     TDoc* PreviousActive = GetActiveDoc();
-    const std::string FileName = ExpandPath(FileNameIn);
+    const std::string FileName = ExpandDocPath(FileNameIn);
 
     if (TDoc* Existing = FindDoc(FileName, true)) {
         ActivateDocument(*Existing);
@@ -299,8 +299,8 @@ bool TDocDispatcher::OpenDocument(const std::string& FileNameIn, int32_t Format,
     // The writing statistics kept for the file between runs.
     for (const TWritingStat& S : WritingStats()) {
         if (S.FileName != FileName) continue;
-        Doc->EditingTime = (long double)ReadLE32(S.Data, 0) * 1000;
-        Doc->RevisionCount = ReadLE32(S.Data, 1);
+        Doc->EditingTime = (long double)ReadStatField(S.Data, 0) * 1000;
+        Doc->RevisionCount = ReadStatField(S.Data, 1);
         break;
     }
     if (!(OpenFlags & (odfSafeCopy | odfNoRecent))) AddToRecentLists(FileName);
@@ -336,19 +336,19 @@ bool TDocDispatcher::OpenFile(const std::string& FileNameIn) {
         TMainServices& M = MainServices();
         M.ExecuteCommand(9081); // centred
         M.ExecuteCommand(4220); // the window centred horizontally
-        std::string Picture = ExpandPath(FileName);
+        std::string Picture = ExpandDocPath(FileName);
         InsertPictureFile(*Doc, Picture, 10, 2);
         Doc->ClearUndoHistory();
         Doc->SetModified(false);
         // Named after the picture: the folder and extension of its generated name.
-        std::string Base = NameOf(FileName);
+        std::string Base = DocNameOf(FileName);
         const size_t Dot = Base.find_last_of('.');
         if (Dot != std::string::npos) Base.erase(Dot);
         const std::string Gen = Doc->FileName;
-        const size_t GenDot = NameOf(Gen).find_last_of('.');
+        const size_t GenDot = DocNameOf(Gen).find_last_of('.');
         const std::string Ext =
-            GenDot == std::string::npos ? std::string() : NameOf(Gen).substr(GenDot);
-        const std::string NewName = FolderOf(Gen) + Base + Ext;
+            GenDot == std::string::npos ? std::string() : DocNameOf(Gen).substr(GenDot);
+        const std::string NewName = DocFolderOf(Gen) + Base + Ext;
         if (!FindDoc(NewName, false)) {
             Doc->FileName = NewName;
             M.UpdateDocCaptions();
@@ -397,9 +397,9 @@ bool TDocDispatcher::CopyTemplateIntoNewDoc(TDoc& Doc, const std::string& Templa
         const std::string TExt = LowerExtension(Template->FileName);
         const std::string Full = TemplatesFolder + TemplateName;
         if (!TExt.empty() && (Template->FileName == TemplateName || Template->FileName == Full)) {
-            const size_t Dot = NameOf(Name).find_last_of('.');
+            const size_t Dot = DocNameOf(Name).find_last_of('.');
             if (Dot != std::string::npos)
-                Name = Name.substr(0, Name.size() - (NameOf(Name).size() - Dot)) + "." +
+                Name = Name.substr(0, Name.size() - (DocNameOf(Name).size() - Dot)) + "." +
                        Template->FileName.substr(Template->FileName.size() - TExt.size());
         }
     }
@@ -502,7 +502,7 @@ bool TDocDispatcher::CloseAllDocuments() {
 void TDocDispatcher::OpenDroppedFiles(const std::vector<std::string>& Drop, int Mode) {
     TMainServices& M = MainServices();
     if (Mode != 0 && !GetActiveDoc()) {
-        if (!M.ExecuteCommand(CmdNewDoc)) NewDocument({}, DefaultDocFormat(), false);
+        if (!M.ExecuteCommand(DispatcherCmdNewDoc)) NewDocument({}, DefaultDocFormat(), false);
         if (!GetActiveDoc()) return;
     }
     int Count = 0;
@@ -629,15 +629,16 @@ void TDocDispatcher::StoreEditingTime(const std::string& FileName, int32_t Secon
         S.FileName = FileName;
         It = List.insert(List.end(), S);
     }
-    WriteLE32(It->Data, 0, Seconds);
-    WriteLE32(It->Data, 1, Revisions);
-    WriteLE32(It->Data, 2, DayNumber);
+    WriteStatField(It->Data, 0, Seconds);
+    WriteStatField(It->Data, 1, Revisions);
+    WriteStatField(It->Data, 2, DayNumber);
 }
 
 // ---- File types --------------------------------------------------------------------------
 
 namespace {
-const std::array<const char*, 7> FormatNames = {"RTF", "DOC", "DOCX", "ODT", "COD", "WRI", "TXT"};
+const std::array<const char*, 7> ExtensionFormatNames = {"RTF", "DOC", "DOCX", "ODT",
+                                                   "COD", "WRI", "TXT"};
 } // namespace
 
 const char* const DocumentFilterTexts[7] = {
@@ -647,7 +648,7 @@ const char* const DocumentFilterTexts[7] = {
     "Text Files (*.txt)|*.txt"};
 
 std::string LowerExtension(const std::string& FileName) {
-    const std::string Name = NameOf(FileName);
+    const std::string Name = DocNameOf(FileName);
     const size_t Dot = Name.find_last_of('.');
     if (Dot == std::string::npos) return {};
     std::string Ext = Name.substr(Dot + 1);
@@ -662,8 +663,8 @@ int32_t FormatFromExtension(const std::string& ExtIn) {
     if (!Ext.empty() && Ext[0] == '.') Ext.erase(0, 1);
     for (char& C : Ext)
         if (C >= 'a' && C <= 'z') C = char(C - 'a' + 'A');
-    for (int32_t i = int32_t(FormatNames.size()) - 1; i >= 0; --i)
-        if (Ext == FormatNames[size_t(i)]) return i;
+    for (int32_t i = int32_t(ExtensionFormatNames.size()) - 1; i >= 0; --i)
+        if (Ext == ExtensionFormatNames[size_t(i)]) return i;
     return int32_t(0x80000000u);
 }
 
@@ -761,7 +762,7 @@ bool TDocDispatcherShell::IsInTemplatesFolder(const std::string& FileName) {
     return GetDocDispatcher().IsInTemplatesFolder(FileName);
 }
 void TDocDispatcherShell::DocumentDestroyed(TDoc& Doc) {
-    if (Instance) Instance->DocumentDestroyed(Doc);
+    if (DispatcherInstance) DispatcherInstance->DocumentDestroyed(Doc);
 }
 std::unique_ptr<TDocWindow> TDocDispatcherShell::CreateDocWindow(TDoc& Doc) {
     return CreateDocForm(Doc);

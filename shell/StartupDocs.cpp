@@ -33,8 +33,8 @@ namespace {
 constexpr uint8_t OptionalSafeCopyQuestion = 4;
 constexpr int32_t SoundSafeCopiesFound = 2070;
 constexpr int32_t SoundSafeCopiesRestored = 2075;
-constexpr int32_t CmdNewDocument = 100;
-constexpr int32_t CmdPrintDocument = 280;
+constexpr int32_t StartupCmdNewDocument = 100;
+constexpr int32_t StartupCmdPrintDocument = 280;
 constexpr const char* NormalTemplate = "Normal.rtf";
 constexpr const char* PlainTemplate = "Plain.rtf";
 constexpr const char* DididoVoriTemplate = "Didido Vori.rtf";
@@ -42,29 +42,29 @@ constexpr const char* TemplateResourceType = "DOCTEMPLATE";
 constexpr std::array<const char*, 6> TemplateExtensions = {"rtf", "doc", "docx",
                                                            "cod", "wri", "txt"};
 
-std::string FileNameOnly(const std::string& FileName) {
+std::string TemplateFileNameOnly(const std::string& FileName) {
     const size_t Slash = FileName.find_last_of('/');
     return Slash == std::string::npos ? FileName : FileName.substr(Slash + 1);
 }
 
 // The built-in resource that stands for a template file name ("" when none).
 std::string BuiltinResourceName(const std::string& Path) {
-    const std::string Name = FileNameOnly(Path);
+    const std::string Name = TemplateFileNameOnly(Path);
     if (SameTextIgnoreCase(Name, NormalTemplate)) return "NORMAL";
     if (SameTextIgnoreCase(Name, PlainTemplate)) return "PLAIN";
     return {};
 }
 
-struct TMuted {
-    TMuted() { MainServices().MuteSounds(true); }
-    ~TMuted() { MainServices().MuteSounds(false); }
+struct TStartupSoundsMuted {
+    TStartupSoundsMuted() { MainServices().MuteSounds(true); }
+    ~TStartupSoundsMuted() { MainServices().MuteSounds(false); }
 };
 
-struct TFlagGuard {
+struct TStartupFlagGuard {
     TDocDispatcher& D;
     uint16_t F;
-    TFlagGuard(TDocDispatcher& D, uint16_t F) : D(D), F(F) { D.Flags |= F; }
-    ~TFlagGuard() { D.Flags &= uint16_t(~F); }
+    TStartupFlagGuard(TDocDispatcher& D, uint16_t F) : D(D), F(F) { D.Flags |= F; }
+    ~TStartupFlagGuard() { D.Flags &= uint16_t(~F); }
 };
 
 } // namespace
@@ -160,7 +160,7 @@ void TDocDispatcher::OpenStartupDocuments(uint8_t StartKind,
         PlayEvent(SoundSafeCopiesFound);
         TModalResult Answer;
         {
-            TMuted Muted;
+            TStartupSoundsMuted Muted;
             M.UpdateUI();
             std::string Text = OptionalMsgTexts[OptionalSafeCopyQuestion];
             Text.replace(Text.find("%d"), 2, std::to_string(SafeCopies.size()));
@@ -218,7 +218,7 @@ void TDocDispatcher::OpenStartupDocuments(uint8_t StartKind,
         for (TDoc* D : ToPrint) {
             if (!IsOpenDocument(*D)) continue;
             ActivateDocument(*D);
-            M.ExecuteCommand(CmdPrintDocument);
+            M.ExecuteCommand(StartupCmdPrintDocument);
         }
         M.PostQuit();
     }
@@ -232,7 +232,7 @@ void TDocDispatcher::OpenStartupDocuments(uint8_t StartKind,
 }
 
 void TDocDispatcher::ReopenLastDocuments() {
-    TFlagGuard Reopening(*this, ddfReopening);
+    TStartupFlagGuard Reopening(*this, ddfReopening);
     while (!DocsToReload.empty()) {
         const size_t Semi = DocsToReload.find(';');
         std::string Entry = DocsToReload.substr(0, Semi);
@@ -245,7 +245,7 @@ void TDocDispatcher::ReopenLastDocuments() {
         OpenFile(P.lexically_normal().string());
     }
     if (TDoc* D = FindDoc(DocToActivate, true)) {
-        TMuted Muted;
+        TStartupSoundsMuted Muted;
         ActivateDocument(*D);
     } else {
         DocToActivate.clear();
@@ -254,11 +254,12 @@ void TDocDispatcher::ReopenLastDocuments() {
 }
 
 TDoc* TDocDispatcher::NewDocAtStartUp() {
-    TMuted Muted;
+    TStartupSoundsMuted Muted;
     const bool Kept = Options.General.AlwaysShowTemplWnd;
     Options.General.AlwaysShowTemplWnd = false;
     // The New command; without a command manager the new document of the default format.
-    if (!MainServices().ExecuteCommand(CmdNewDocument)) NewDocument({}, DefaultDocFormat(), false);
+    if (!MainServices().ExecuteCommand(StartupCmdNewDocument))
+        NewDocument({}, DefaultDocFormat(), false);
     Options.General.AlwaysShowTemplWnd = Kept;
     return Docs.empty() ? nullptr : Docs.back().get();
 }
@@ -325,7 +326,7 @@ bool TDocDispatcher::LoadBuiltinTemplate(const std::string& Path, TDoc& Doc) {
 }
 
 TDoc* TDocDispatcher::OpenTemplateDoc(const std::string& NameIn, std::unique_ptr<TDoc>& Owned) {
-    TFlagGuard Opening(*this, ddfOpeningTemplate);
+    TStartupFlagGuard Opening(*this, ddfOpeningTemplate);
     std::string Name = NameIn.empty() ? std::string(NormalTemplate) : NameIn;
     if (TDoc* Open = FindDoc(Name, false)) return Open;
     if (fs::path(Name).is_relative()) Name = TemplatesFolder + Name;
@@ -402,7 +403,7 @@ void TDocDispatcher::ChangeDefaultTemplate(const std::string& Message,
     GetDefDocTemplate(DefaultDocFormat(), Template);
     const std::string Text = FillPattern(
         "%s\r\rThis change will affect all new documents created from the \"%s\" template.",
-        {Message, FileNameOnly(Template)});
+        {Message, TemplateFileNameOnly(Template)});
     if (ShowMsgDlg(Text, mtConfirmation, ButtonSet(mbYes) | ButtonSet(mbNo)) != mrYes) return;
     std::unique_ptr<TDoc> Owned;
     TDoc* Doc = OpenTemplateDoc(Template, Owned);
