@@ -1,0 +1,82 @@
+#include "shell/DocDispatcherHosts.h"
+
+#include "document/Doc.h"
+#include "files/Encryption.h"
+#include "shell/DocDispatcher.h"
+#include "shell/MainServices.h"
+
+namespace mv {
+
+// ---- Loading -------------------------------------------------------------------------------
+
+bool TDocDispatcherLoadHost::OpenReadOnly() {
+    return GetDocDispatcher().HasFlag(ddfOpenReadOnly);
+}
+bool TDocDispatcherLoadHost::SuppressCopyQuestion() {
+    return GetDocDispatcher().HasFlag(ddfInsertingFile);
+}
+bool TDocDispatcherLoadHost::ClipInsertion() {
+    return GetDocDispatcher().HasFlag(ddfInsertingClip);
+}
+bool TDocDispatcherLoadHost::KeepClipFonts() {
+    return GetDocDispatcher().HasFlag(ddfInsertingSymbolClip);
+}
+bool TDocDispatcherLoadHost::ClipUnblended() {
+    return GetDocDispatcher().HasFlag(ddfPlainClipInsertion);
+}
+std::string TDocDispatcherLoadHost::DefaultTemplateFile(int32_t Format) {
+    std::string Name;
+    GetDefDocTemplate(Format, Name);
+    return Name.empty() ? Name : GetDocDispatcher().TemplatesFolder + Name;
+}
+
+bool TDocDispatcherLoadHost::QueryOpenPassword(const std::string& FileName, std::string& Password) {
+    const TDocDispatcher& D = GetDocDispatcher();
+    if (!FileName.empty() && FileName == D.PreviewedFileName && !D.PreviewedPassword.empty()) {
+        Password = GetEncryptionManager().UnscrambleString(D.PreviewedPassword);
+        return true;
+    }
+    return TLoadHost::QueryOpenPassword(FileName, Password);
+}
+
+// ---- Saving --------------------------------------------------------------------------------
+
+void TDocDispatcherSaveHost::RememberSavingDoc(const std::string& FileName,
+                                               const std::string& ScrambledPassword) {
+    TDocDispatcher& D = GetDocDispatcher();
+    D.PreviewedFileName = FileName;
+    D.PreviewedPassword = FileName.empty() ? std::string() : ScrambledPassword;
+}
+void TDocDispatcherSaveHost::UpdateDocCaptions() {
+    MainServices().UpdateDocCaptions();
+}
+void TDocDispatcherSaveHost::AddToRecentFiles(const std::string& FileName) {
+    GetDocDispatcher().AddToRecentLists(FileName);
+}
+std::string TDocDispatcherSaveHost::TemplatesFolder() {
+    return GetDocDispatcher().TemplatesFolder;
+}
+bool TDocDispatcherSaveHost::IsActiveDoc(const TDoc& Doc) {
+    return GetActiveDoc() == &Doc;
+}
+
+// ---- The document window -------------------------------------------------------------------
+
+void TDocDispatcherWindowHost::ActiveDocChanged(TDoc* Doc) {
+    GetDocDispatcher().SetActiveDoc(Doc);
+}
+void TDocDispatcherWindowHost::CloseDocument(TDoc& Doc) {
+    GetDocDispatcher().CloseDocument(Doc, true);
+}
+std::vector<TDoc*> TDocDispatcherWindowHost::OpenDocuments() {
+    std::vector<TDoc*> List;
+    for (auto& D : GetDocDispatcher().Docs)
+        List.push_back(D.get());
+    return List;
+}
+TDoc* TDocDispatcherWindowHost::OpenTemplateDoc(const std::string& Name,
+                                                std::unique_ptr<TDoc>& Owned) {
+    return GetDocDispatcher().OpenTemplateDoc(Name, Owned);
+}
+
+} // namespace mv

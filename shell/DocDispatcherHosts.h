@@ -1,0 +1,48 @@
+// What the file library and the document window ask of the open-document list, answered
+// from it: the load host (the list's mode bits for the load under way, default templates),
+// the save host's list-related part (templates folder, recent files, the document whose Save
+// As dialog is open) and the window host's list-related part (closing a document from its
+// window, the open documents, activation, template documents). The start-up root installs
+// them or forwards these methods to them from its own hosts.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "docwindow/Hooks.h"
+#include "files/Hooks.h"
+
+namespace mv {
+
+class TDocDispatcherLoadHost : public TLoadHost {
+public:
+    bool OpenReadOnly() override;
+    bool SuppressCopyQuestion() override;
+    bool ClipInsertion() override;
+    bool KeepClipFonts() override;
+    bool ClipUnblended() override;
+    std::string DefaultTemplateFile(int32_t Format) override;
+    // The file last previewed (or chosen in Save As) opens with the password kept for it.
+    bool QueryOpenPassword(const std::string& FileName, std::string& Password) override;
+};
+
+class TDocDispatcherSaveHost : public TSaveHost {
+public:
+    void RememberSavingDoc(const std::string& FileName,
+                           const std::string& ScrambledPassword) override;
+    void UpdateDocCaptions() override;
+    void AddToRecentFiles(const std::string& FileName) override;
+    std::string TemplatesFolder() override;
+    bool IsActiveDoc(const TDoc& Doc) override;
+};
+
+class TDocDispatcherWindowHost : public TDocWindowHost {
+public:
+    void ActiveDocChanged(TDoc* Doc) override;
+    void CloseDocument(TDoc& Doc) override;
+    std::vector<TDoc*> OpenDocuments() override;
+    TDoc* OpenTemplateDoc(const std::string& Name, std::unique_ptr<TDoc>& Owned) override;
+};
+
+} // namespace mv
