@@ -148,18 +148,22 @@ uint32_t TDocForm::DropEffectFor(uint32_t KeyState, uint32_t Allowed) {
 
 // ---- The drag inside the window -------------------------------------------------------------
 
-void TDocForm::DragMove(uint32_t /*Keys*/, int32_t X, int32_t Y, const THitInfo& Hit) {
+void TDocForm::DragMove(uint32_t /*Keys*/, int32_t /*X*/, int32_t /*Y*/, const THitInfo& Hit) {
     if (!Options.Edit.DragDrop || !FView) return;
     TDoc& D = Doc();
     UpdateAutoScroll();
 
-    // The window's rectangle on the screen, a little wider: beyond it the drag leaves.
+    // The window's rectangle on the screen, a little wider: with the pointer beyond it the
+    // drag leaves. The pointer decides, not the move's point: the auto-scroll timer replays
+    // moves at points that drift outwards while the pointer rests. A drag from outside is
+    // over the window by definition.
     const TPoint Origin = FView->ClientToScreen(TPoint{0, 0});
     int32_t Left = Origin.X - LeaveMargin, Top = Origin.Y - LeaveMargin;
     int32_t Width = FView->Width() + 2 * LeaveMargin, Height = FView->Height() + 2 * LeaveMargin;
     LeaveRoomForAutoHideTaskbar(Left, Top, Width, Height);
-    const TPoint P = FView->ClientToScreen(TPoint{X, Y});
-    const bool Inside = P.X >= Left && P.X < Left + Width && P.Y >= Top && P.Y < Top + Height;
+    const TPoint P = platform::GetCursorPos();
+    const bool Inside = (FFlags & dwOleDragOver) ||
+                        (P.X >= Left && P.X < Left + Width && P.Y >= Top && P.Y < Top + Height);
     if (!Inside) {
         if (!(FFlags & dwOleDragOver)) StartSystemDrag();
         return;

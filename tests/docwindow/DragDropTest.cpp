@@ -7,6 +7,9 @@
 #include "docwindow/Clipboard.h"
 #include "docwindow/HitTest.h"
 #include "files/DocFileServices.h"
+#include "platform/base/Clock.h"
+#include "platform/ui/Controls.h"
+#include "platform/ui/Keys.h"
 #include "tests/docwindow/WindowFixture.h"
 #include "tests/support/Messages.h"
 
@@ -87,8 +90,13 @@ protected:
         const TPoint Press = MidOf(0, From + 1);
         Form().WMLButtonDown(Keys, Press.X, Press.Y);
         ASSERT_TRUE(Form().FFlags & dwDragPending);
-        Form().WMMouseMove(Keys, Press.X + 8, Press.Y);
-        Form().WMMouseMove(Keys, Target.X, Target.Y);
+        Move(Press.X + 8, Press.Y, Keys);
+        Move(Target.X, Target.Y, Keys);
+    }
+    // A pointer move: the pointer goes there first (the drag asks where it is).
+    void Move(int32_t X, int32_t Y, uint32_t Keys = L) {
+        platform::SetCursorPos(Form().View()->ClientToScreen(TPoint{X, Y}));
+        Form().WMMouseMove(Keys, X, Y);
     }
     void Release(TPoint P) { Form().WMLButtonUp(0, P.X, P.Y); }
 
@@ -122,6 +130,82 @@ TEST_F(DragDropTest, CtrlCopiesAndTheCopyCanBeUndone) {
     EXPECT_EQ(Text(*Doc), "Alpha beta gamma delta");
 }
 
+TEST_F(DragDropTest, EscEndsTheDragWithoutADrop) {
+    OpenView("Alpha beta gamma delta");
+    const TPoint End = PointAt(0, 22);
+    PressAndDrag(6, 11, End);
+    ASSERT_TRUE(Form().FFlags & dwInsertMarkShown);
+    Press(platform::VK_ESCAPE);
+    EXPECT_FALSE(Form().FFlags & (dwDragPending | dwInsertMarkShown));
+    Release(End);
+    EXPECT_EQ(Text(*Doc), "Alpha beta gamma delta");
+    EXPECT_TRUE(Doc->UndoList.empty());
+}
+
+// Dragged whole words land at the nearer end of the word pointed at.
+TEST_F(DragDropTest, WholeWordsLandBetweenWords) {
+    Options.Edit.SelWholeWords = true;
+    struct {
+        int32_t At;
+        const char* After;
+    } Cases[] = {
+        {12, "Alpha beta gamma delta"}, // "gamma" 11..16: its start is where "beta " ends
+        {15, "Alpha gammabeta  delta"},
+        {18, "Alpha gamma beta delta"},
+    };
+    for (const auto& C : Cases) {
+        OpenView("Alpha beta gamma delta");
+        const TPoint P = PointAt(0, C.At);
+        PressAndDrag(6, 11, P);
+        Release(P);
+        EXPECT_EQ(Text(*Doc), C.After) << C.At;
+    }
+}
+
+TEST_F(DragDropTest, TheViewScrollsOnlyNearItsEdges) {
+    OpenView(LongBody(30));
+    Doc->SetSelection(0, 0, 0, 9, 0);
+    const TPoint At = MidOf(0, 2);
+    Form().WMLButtonDown(L, At.X, At.Y);
+    const TRect V = Form().FViewRect;
+    Move(V.Left + 100, (V.Top + V.Bottom) / 2);
+    EXPECT_FALSE(Form().FFlags & dwAutoScrollTimer);
+    Move(V.Left + 100, V.Bottom - 4);
+    EXPECT_TRUE(Form().FFlags & dwAutoScrollTimer);
+    EXPECT_TRUE(Form().FFlags & dwDragPending);
+    // Before the delay the tick scrolls nothing; the view moves once it ran out.
+    const TPoint Before = DL().ScrollPos;
+    Form().FAutoScrollStartTick = platform::GetTickCount();
+    Form().WMTimer(3);
+    EXPECT_EQ(DL().ScrollPos, Before);
+    Form().FAutoScrollStartTick = platform::GetTickCount() - 1000;
+    Form().WMTimer(3);
+    EXPECT_GT(DL().ScrollPos.Y, Before.Y);
+    EXPECT_TRUE(Form().FFlags & dwInsertMarkShown);
+    Press(platform::VK_ESCAPE);
+}
+
+TEST_F(DragDropTest, BackOverItsWindowTheDragGoesOnInside) {
+    OpenView("Alpha beta gamma delta");
+    int Loops = 0;
+    platform::SetDragLoopForTests(
+        [&](const platform::TDataObject& Data, uint32_t Allowed, uint32_t& Effect) {
+            ++Loops;
+            // The pointer comes back over the window: its own target ends the system drag.
+            Effect = platform::DeliverDrag(Form().View(), Data, PointAt(0, 3), L, Allowed, false);
+            EXPECT_EQ(Effect, uint32_t(platform::deNone));
+            return platform::TDragResult::Canceled;
+        });
+    PressAndDrag(6, 11, TPoint{-40, -40});
+    EXPECT_EQ(Loops, 1);
+    EXPECT_TRUE(Form().FFlags & dwDragPending);
+    EXPECT_FALSE(Form().FFlags & dwDragHandedOver);
+    const TPoint End = PointAt(0, 22);
+    Move(End.X, End.Y);
+    Release(End);
+    EXPECT_EQ(Text(*Doc), "Alpha gamma deltabeta ");
+}
+
 // Dropped on itself, a move changes nothing (both ends included) and a copy goes in at the
 // ends but not strictly inside.
 TEST_F(DragDropTest, DropOnTheSelectionItself) {
@@ -140,7 +224,7 @@ TEST_F(DragDropTest, DropOnTheSelectionItself) {
         OpenView("Alpha beta gamma delta");
         const TPoint P = PointAt(0, C.At);
         PressAndDrag(6, 11, PointAt(0, 20), C.Keys);
-        Form().WMMouseMove(C.Keys, P.X, P.Y);
+        Move(P.X, P.Y, C.Keys);
         Release(P);
         EXPECT_EQ(Text(*Doc), C.After) << C.At << " " << C.Keys;
         EXPECT_EQ(Doc->UndoList.size(), std::string(C.After) == "Alpha beta gamma delta" ? 0u : 1u);
