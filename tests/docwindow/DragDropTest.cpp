@@ -206,6 +206,32 @@ TEST_F(DragDropTest, BackOverItsWindowTheDragGoesOnInside) {
     EXPECT_EQ(Text(*Doc), "Alpha gamma deltabeta ");
 }
 
+// A press inside the selection and a release without a move: the selection goes (Ctrl on one
+// of several ranges: only that range), the caret stays at the press.
+TEST_F(DragDropTest, AClickInsideTheSelectionWithoutAMove) {
+    for (const uint32_t Keys : {L, L | MK_CONTROL}) {
+        OpenView("Alpha beta gamma delta");
+        Doc->SetSelection(0, 11, 0, 16, 0);
+        const TPoint P = PointAt(0, 13);
+        Form().WMLButtonDown(Keys, P.X, P.Y);
+        Form().WMLButtonUp(Keys & ~L, P.X, P.Y);
+        EXPECT_FALSE(Doc->HasSelection()) << Keys;
+        EXPECT_EQ(Doc->Caret.Char, 13) << Keys;
+    }
+    OpenView("Alpha beta gamma delta");
+    Doc->SetSelection(0, 0, 0, 5, 0);
+    TDocRange Second;
+    MakeRange(0, 11, 0, 16, Second);
+    Doc->Selection->Insert(1, Second);
+    const TPoint P = MidOf(0, 13);
+    Form().WMLButtonDown(L | MK_CONTROL, P.X, P.Y);
+    Form().WMLButtonUp(MK_CONTROL, P.X, P.Y);
+    ASSERT_EQ(Doc->Selection->Count(), 1);
+    EXPECT_EQ(Doc->Selection->First()->From.Char, 0);
+    EXPECT_EQ(Doc->Selection->First()->To.Char, 5);
+    EXPECT_TRUE(Doc->UndoList.empty());
+}
+
 // Dropped on itself, a move changes nothing (both ends included) and a copy goes in at the
 // ends but not strictly inside.
 TEST_F(DragDropTest, DropOnTheSelectionItself) {
@@ -343,6 +369,25 @@ TEST_F(DragDropTest, ALastNoteMarkIsNotDragged) {
     ASSERT_EQ(Messages.Infos.size(), 1u);
     EXPECT_EQ(Messages.Infos[0], "Sorry, but this action is not possible when the selection "
                                  "includes the last paragraph mark of a footnote/endnote.");
+}
+
+TEST_F(DragDropTest, BreaksAreNotDroppedIntoNotes) {
+    OpenView("Alpha\\page beta gamma{\\chftn{\\footnote \\pard\\plain \\chftn Note text}}");
+    int32_t NotePar = -1, BreakPar = -1, BreakChar = -1;
+    for (int32_t p = 0; p < Doc->ParCount(); ++p) {
+        if (Doc->StoryOfPar(p) == stFootnotes) NotePar = p;
+        for (int32_t c = 0; c < Doc->Par(p).CharCount() && BreakPar < 0; ++c)
+            if (Doc->Par(p).Chars.Data[c] == 8) BreakPar = p, BreakChar = c;
+    }
+    if (NotePar < 0 || BreakPar < 0) GTEST_SKIP() << "the reader made no footnote or break";
+    // The body's start through the page break (no note reference), dropped into the note.
+    Doc->SetSelection(0, 0, BreakPar, BreakChar + 1, 0);
+    Doc->SetCaretAt(NotePar, 2, 0, 0);
+    const std::string Before = Text(*Doc);
+    Form().DropSelection(dwDragPending | dwInsertMarkShown, THitInfo{});
+    EXPECT_EQ(Text(*Doc), Before);
+    ASSERT_EQ(Messages.Infos.size(), 1u);
+    EXPECT_EQ(Messages.Infos[0], "Sorry, but this action is not possible in footnotes/endnotes.");
 }
 
 } // namespace dragdrop
