@@ -415,20 +415,22 @@ uint32_t TDocForm::DropTargetDrop(const platform::TDataObject& Data, uint32_t Ke
         TFlagScope KeepView(D, dfNoScrollToCaret);
         D.SetCaret(4);
     }
+    bool Done = false;
     {
         TSoundsOff Quiet;
         if (!Files.empty()) {
-            Host.OpenDroppedFiles(D, Files, (KeyState & MK_CONTROL) ? 2 : 1);
+            Done = Host.OpenDroppedFiles(D, Files, (KeyState & MK_CONTROL) ? 2 : 1);
         } else if (Pasteable) {
             TOperation* Before = D.LastOperation();
-            Cm.Paste(D);
+            Done = Cm.Paste(D);
             TSystemDrag& S = SystemDrag();
             if (S.SourceDoc && S.SourceDoc != &D && D.LastOperation() != Before)
                 S.Partner = D.LastOperation();
         }
     }
     Host.PlayEvent(seDrop);
-    return DropEffectFor(KeyState, Allowed);
+    // Nothing went in: no effect, so that a moving source keeps its data.
+    return Done ? DropEffectFor(KeyState, Allowed) : platform::deNone;
 }
 
 } // namespace mv

@@ -254,7 +254,9 @@ TEST_F(DragDropTest, DropOnTheSelectionItself) {
         Release(P);
         EXPECT_EQ(Text(*Doc), C.After) << C.At << " " << C.Keys;
         EXPECT_EQ(Doc->UndoList.size(), std::string(C.After) == "Alpha beta gamma delta" ? 0u : 1u);
-        if (std::string(C.After) == "Alpha beta gamma delta") EXPECT_FALSE(Doc->HasSelection());
+        if (std::string(C.After) == "Alpha beta gamma delta") {
+            EXPECT_FALSE(Doc->HasSelection());
+        }
     }
 }
 
@@ -351,6 +353,13 @@ TEST_F(DragDropTest, RefusedDropsChangeNothing) {
               uint32_t(platform::deNone));
     EXPECT_EQ(Text(*Doc), "Alpha gamma");
     EXPECT_FALSE(Form().FFlags & (dwDragPending | dwOleDragOver));
+    // A damaged picture is offered as pasteable but goes nowhere: the drop answers no effect,
+    // so that a moving source does not delete what never arrived.
+    const platform::TItemsDataObject Damaged({{cf::Png, {0x89, 'P', 'N', 'G', 0, 0}}});
+    EXPECT_EQ(platform::DeliverDrag(Form().View(), Damaged, PointAt(0, 6), L,
+                                    platform::deCopy | platform::deMove, true),
+              uint32_t(platform::deNone));
+    EXPECT_EQ(Text(*Doc), "Alpha gamma");
 }
 
 TEST_F(DragDropTest, ALastNoteMarkIsNotDragged) {
