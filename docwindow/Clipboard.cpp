@@ -28,6 +28,7 @@
 #include "platform/base/Encoding.h"
 #include "platform/gdi/Graphic.h"
 #include "platform/ui/Clipboard.h"
+#include "platform/ui/DragDrop.h"
 
 namespace mv {
 
@@ -242,7 +243,7 @@ TClipboardManager::~TClipboardManager() {
 bool TClipboardManager::Open(int32_t /*TimeoutMs*/) {
     // The toolkit's clipboard is never locked by another program: one try suffices.
     if (FOpened) return true;
-    FFormats = platform::ClipboardFormats();
+    FFormats = FDataObject ? FDataObject->Formats() : platform::ClipboardFormats();
     FOpened = true;
     return true;
 }
@@ -257,7 +258,9 @@ bool TClipboardManager::HasFormat(const std::string& Format) const {
 
 bool TClipboardManager::GetFormatData(const std::string& Format, std::vector<uint8_t>& Data) const {
     Data.clear();
-    if (!HasFormat(Format) || !platform::GetClipboardData(Format, Data)) return false;
+    if (!HasFormat(Format) || !(FDataObject ? FDataObject->GetData(Format, Data)
+                                             : platform::GetClipboardData(Format, Data)))
+        return false;
     bool Valid = true;
     if (Format == cf::ColumnBlock || Format == cf::NonWholeWords) {
         Valid = Data.size() == 1;
@@ -354,6 +357,10 @@ bool TClipboardManager::Copy(TDoc& Doc) {
     }
     if (Sel.ColumnBlock) Items.push_back({cf::ColumnBlock, {1}});
     if (NonWhole) Items.push_back({cf::NonWholeWords, {1}});
+    if (FRenderTarget) { // DragDrop.cpp: rendered for a drag, not for the clipboard
+        *FRenderTarget = std::move(Items);
+        return true;
+    }
     if (!platform::SetClipboardItems(Items)) return false;
     LastCopyFormat = Doc.FormatCode;
     return true;
@@ -557,6 +564,28 @@ bool TClipboardManager::QueryExit() {
     }
     if (!WasOpen) Close();
     return Continue;
+}
+
+// ---- DragDrop.cpp: the data of a drag -------------------------------------------------------
+
+void TClipboardManager::OpenDataObject(const platform::TDataObject* Data) {
+    FDataObject = Data;
+    FOpened = false;
+    FFormats.clear();
+}
+
+bool TClipboardManager::RenderSelection(TDoc& Doc, std::vector<platform::TClipboardItem>& Items) {
+    Items.clear();
+    FRenderTarget = &Items;
+    bool Done = false;
+    try {
+        Done = Copy(Doc);
+    } catch (...) {
+        FRenderTarget = nullptr;
+        throw;
+    }
+    FRenderTarget = nullptr;
+    return Done && !Items.empty();
 }
 
 TClipboardManager& ClipboardManager() {

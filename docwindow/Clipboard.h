@@ -13,6 +13,11 @@
 #include "files/Paste.h"
 #include "platform/base/Types.h"
 
+namespace mv::platform {
+class TDataObject;
+struct TClipboardItem;
+} // namespace mv::platform
+
 namespace mv {
 
 class TDoc;
@@ -129,6 +134,19 @@ private:
     TClipHistoryItem* FCurrentItem = nullptr;
     std::string FHistoryFolder;
     int32_t FClipCounter = 0;
+
+    // ---- DragDrop.cpp: the data of a drag in place of the clipboard ----
+public:
+    // Reads Data in place of the clipboard until called again with null (the next Open lists
+    // its formats; pasting reads it).
+    void OpenDataObject(const platform::TDataObject* Data);
+    const platform::TDataObject* DataObject() const { return FDataObject; }
+    // Renders the selection into Items as Copy would offer it; the clipboard stays as it was.
+    bool RenderSelection(TDoc& Doc, std::vector<platform::TClipboardItem>& Items);
+
+private:
+    const platform::TDataObject* FDataObject = nullptr;
+    std::vector<platform::TClipboardItem>* FRenderTarget = nullptr;
 };
 
 // The one instance (made on first use).

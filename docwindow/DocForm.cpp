@@ -275,6 +275,7 @@ TDocForm::TDocForm(TDoc& Doc, bool Preview) : TCommandForm(nullptr), FDoc(&Doc) 
     PgDnSpdBtn = MakeButton(this, PageScrlPanel, PageDownButton);
 
     BindControlMenus();
+    RegisterAsDropTarget(); // DragDrop.cpp
 
     OnCloseQuery = [this](platform::TObject*, bool& CanClose) { CanClose = FormCloseQuery(); };
     OnClose = [this](platform::TObject*, platform::TCloseAction& Action) {

@@ -17,6 +17,8 @@
 #include "platform/ui/Keys.h"
 
 namespace mv::platform {
+class TDataObject;
+class TDropTarget;
 class TScrollBar;
 class TPanel;
 class TSpeedButton;
@@ -487,10 +489,37 @@ public:
     std::unique_ptr<TWordCheck> FWordCheck;
     // ---- end of ContextMenu.cpp ----
 
-    // ==== FindReplaceForm.cpp: the document's search state =================================
-    // The scope of the running search and whether the selection was made by the last one.
+    // ==== FindReplaceForm.cpp: the document's search state ==========================    // The scope of the running search and whether the selection was made by the last one.
     TDocSearchState SearchState;
     // ---- end of FindReplaceForm.cpp ----
+=======
+    // ==== DragDrop.cpp: dragging the selection, and drops on the window ===================
+    // A pointer move while a drag of the selection is pending (the mouse-move handler hands
+    // it over): the drop mark follows the pointer inside the window; beyond the window the
+    // drag goes on as the system's drag and drop.
+    void DragMove(uint32_t Keys, int32_t X, int32_t Y, const THitInfo& Hit);
+    // The release of a drag of the selection (Was: the window's flags before the release).
+    void DropSelection(uint32_t Was, const THitInfo& Hit);
+    // The drag leaves the window: the selection is offered to other windows and programs.
+    void StartSystemDrag();
+    // The window's drop target (the platform's callbacks; points in screen coordinates).
+    uint32_t DropTargetEnter(const platform::TDataObject& Data, uint32_t KeyState, TPoint Point,
+                             uint32_t Allowed);
+    uint32_t DropTargetOver(uint32_t KeyState, TPoint Point, uint32_t Allowed);
+    void DropTargetLeave();
+    uint32_t DropTargetDrop(const platform::TDataObject& Data, uint32_t KeyState, TPoint Point,
+                            uint32_t Allowed);
+    // Registers the page view as the window's drop target (at creation).
+    void RegisterAsDropTarget();
+    // The effect a drop answers for a key state and the effects the source allows.
+    static uint32_t DropEffectFor(uint32_t KeyState, uint32_t Allowed);
+    std::shared_ptr<platform::TDropTarget> FDropTarget;
+    bool FOleDragAcceptable = false; // the data over the window can be dropped
+    uint32_t FOleDragAllowed = 0;    // the effects the source allows
+    uint32_t FOleDragEffect = 0;     // the effect last answered
+    // The window's own system drag came back over it: the drag goes on inside the window.
+    bool FDragCameBack = false;
+    // ---- end of DragDrop.cpp ----
 
 protected:
     // ---- the platform events reach the handlers above through these (DocForm.cpp) ----

@@ -466,7 +466,10 @@ void TDocForm::WMMouseMove(uint32_t Keys, int32_t X, int32_t Y) {
         DragSelection(Hit, Keys);
         return;
     }
-    if (FFlags & dwDragPending) return; // the drag of the selection itself comes later
+    if (FFlags & dwDragPending) {
+        DragMove(Keys, X, Y, Hit); // DragDrop.cpp
+        return;
+    }
     if (FFlags & dwResizing) {
         ObjectResizeMove(X, Y);
         return;
@@ -665,6 +668,7 @@ void TDocForm::WMLButtonUp(uint32_t Keys, int32_t X, int32_t Y) {
         EndObjectResize();
     else if (D.IsMouseTracking())
         WMCancelMode();
+    if ((Was & dwDragPending) && D.HasSelection()) DropSelection(Was, Hit); // DragDrop.cpp
     if (Was & (dwMouseSelecting | dwColumnBlock)) ApplyMouseTool();
 }
 

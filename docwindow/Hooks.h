@@ -256,6 +256,18 @@ public:
         return false;
     }
     // ---- end of FindReplaceForm.cpp ----
+    // ---- DragDrop.cpp: drag and drop ----
+    // Files dropped on a document window (the dispatcher's OpenDroppedFiles) at its caret:
+    // Mode 1 inserts pictures as pictures and other files' contents, Mode 2 inserts them as
+    // hyperlinks. True when anything went in.
+    virtual bool OpenDroppedFiles(TDoc&, const std::vector<std::string>& /*Files*/,
+                                  int /*Mode*/) {
+        return false;
+    }
+    // A selection was moved from Source's window into Target's: when the two are the pair
+    // shown side by side with synchronised scrolling, the shell scrolls the other of the pair
+    // to Target's position plus the pair's vertical offset.
+    virtual void MovedBetweenWindows(TDoc& /*Source*/, TDoc& /*Target*/) {}
 };
 
 struct TDocWindowHooks {
