@@ -489,10 +489,10 @@ public:
     std::unique_ptr<TWordCheck> FWordCheck;
     // ---- end of ContextMenu.cpp ----
 
-    // ==== FindReplaceForm.cpp: the document's search state ==========================    // The scope of the running search and whether the selection was made by the last one.
+    // ==== FindReplaceForm.cpp: the document's search state =================================
+    // The scope of the running search and whether the selection was made by the last one.
     TDocSearchState SearchState;
     // ---- end of FindReplaceForm.cpp ----
-=======
     // ==== DragDrop.cpp: dragging the selection, and drops on the window ===================
     // A pointer move while a drag of the selection is pending (the mouse-move handler hands
     // it over): the drop mark follows the pointer inside the window; beyond the window the

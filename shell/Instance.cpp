@@ -1,11 +1,11 @@
 #include "shell/Instance.h"
 
-#include <cctype>
 #include <cstdio>
 
 #include "foundation/Files.h"
 #include "platform/system/InstanceChannel.h"
 #include "shell/CommandLine.h"
+#include "shell/DocDispatcher.h"
 
 namespace mv {
 
@@ -15,19 +15,6 @@ namespace {
 constexpr int32_t CmdNewDocument = 100;
 constexpr int32_t CmdPrintDocument = 280;
 constexpr int32_t CmdClose = 140;
-
-// The extension of a document project, which a start always opens itself.
-constexpr const char* ProjectExtension = ".mvdp";
-
-bool IsProjectFile(const std::string& Path) {
-    size_t Slash = Path.find_last_of('/');
-    size_t Dot = Path.find_last_of('.');
-    if (Dot == std::string::npos || (Slash != std::string::npos && Dot < Slash)) return false;
-    std::string Ext = Path.substr(Dot);
-    for (char& c : Ext)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return Ext == ProjectExtension;
-}
 
 std::string SessionText(const std::string& Name) {
     std::string Text = "Sess: ";
