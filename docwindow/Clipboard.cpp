@@ -25,6 +25,7 @@
 #include "foundation/Files.h"
 #include "foundation/Links.h"
 #include "foundation/MsgBox.h"
+#include "foundation/Options.h"
 #include "platform/base/Encoding.h"
 #include "platform/gdi/Graphic.h"
 #include "platform/ui/Clipboard.h"
@@ -446,6 +447,9 @@ bool TClipboardManager::Paste(TDoc& Doc, bool AsText, const std::string& Format)
 }
 
 bool TClipboardManager::ContentChanged() {
+    const uint32_t Count = platform::ClipboardChangeCount();
+    if (FSeenAny && Count == FSeenCount) return false;
+    FSeenCount = Count;
     const bool WasOpen = FOpened;
     Open(0);
     std::string F = GetBestFormat();
@@ -473,7 +477,8 @@ const std::string& TClipboardManager::HistoryFolder() {
 }
 
 void TClipboardManager::AddHistoryItem() {
-    if (HistorySize <= 0) return;
+    // What the Didido Vori collects stays out of the history.
+    if (HistorySize <= 0 || Options.View.DididoVori) return;
     const bool WasOpen = FOpened;
     Open(0);
     std::string F = GetBestFormat();
@@ -562,6 +567,10 @@ bool TClipboardManager::QueryExit() {
 TClipboardManager& ClipboardManager() {
     static TClipboardManager Manager;
     return Manager;
+}
+
+bool CollectClipboardIntoDididoVori() {
+    return CollectClipboardIntoDididoVori(ClipboardManager());
 }
 
 } // namespace mv

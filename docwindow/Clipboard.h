@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "docwindow/DididoVori.h"
 #include "files/Paste.h"
 #include "platform/base/Types.h"
 
@@ -61,7 +62,8 @@ private:
 // at the first line end, trimmed, quoted, "..." after a longer text.
 WideString ClipCaptionOfText(const WideString& Text);
 
-class TClipboardManager {
+// It is also what the Didido Vori collects the clipboard through.
+class TClipboardManager : public TDididoVoriClipboard {
 public:
     TClipboardManager();
     ~TClipboardManager();
@@ -101,7 +103,13 @@ public:
     bool Paste(TDoc& Doc, bool AsText = false, const std::string& Format = {});
 
     // ---- History and change detection ----
-    bool ContentChanged();
+    // The clipboard's content differs from the content seen last, which it then becomes. The
+    // clipboard's change counter spares reading its data while nothing changed.
+    bool ContentChanged() override;
+    // Collecting into the Didido Vori: the Paste command into the bank.
+    bool PasteInto(TDoc& Doc, bool PlainText) override { return Paste(Doc, PlainText); }
+    // Keeps the clipboard's best format as the newest history item, unless the Didido Vori
+    // collects the clipboard.
     void AddHistoryItem();
     // Pastes history item Index into Doc and moves it to the front. A missing or damaged
     // item file drops the item; false then.
@@ -125,6 +133,7 @@ private:
     std::string FSeenFormat;
     std::vector<uint8_t> FSeenData;
     bool FSeenAny = false;
+    uint32_t FSeenCount = 0;
     std::vector<std::unique_ptr<TClipHistoryItem>> FHistory;
     TClipHistoryItem* FCurrentItem = nullptr;
     std::string FHistoryFolder;
@@ -133,5 +142,9 @@ private:
 
 // The one instance (made on first use).
 TClipboardManager& ClipboardManager();
+
+// The main window's idle pass: collects new clipboard content into the standing Didido Vori
+// through the clipboard manager when the option is on. True when something was collected.
+bool CollectClipboardIntoDididoVori();
 
 } // namespace mv
