@@ -22,8 +22,8 @@ class TDoc;
 namespace cf {
 inline constexpr const char* Rtf = "text/rtf";
 inline constexpr const char* RtfAlt = "application/rtf"; // read only
-inline constexpr const char* Html = "text/html";         // read only (no HTML writer yet)
-inline constexpr const char* Text = "text/plain";        // UTF-8
+inline constexpr const char* Html = "text/html";  // with the clipboard header (ClipboardHtml.h)
+inline constexpr const char* Text = "text/plain"; // UTF-8
 inline constexpr const char* UnicodeText = "text/plain;charset=utf-16"; // UTF-16 LE, no BOM
 inline constexpr const char* Png = "image/png";
 inline constexpr const char* UriList = "text/uri-list"; // read only: dropped files
@@ -86,11 +86,14 @@ public:
     std::string GetTextFormat() const;
     std::string GetBestFormat() const;
     static bool IsPictureFormat(const std::string& Format);
+    // The source address that the clipboard's HTML carries ("" when none).
+    std::string GetSourceURL() const;
 
     // ---- Copying ----
-    // Puts the document's selection on the clipboard in every format it offers. False when
-    // nothing could be rendered (the clipboard is left as it was).
-    bool Copy(TDoc& Doc);
+    // Puts the document's selection on the clipboard in every format it offers, HTML first
+    // when Html is asked (the copy-as-HTML command) and the HTML writer makes a page. False
+    // when nothing could be rendered (the clipboard is left as it was).
+    bool Copy(TDoc& Doc, bool Html = false);
     // Puts plain text alone on the clipboard.
     void SetText(const WideString& Text);
 
@@ -122,6 +125,10 @@ public:
     // The exit questions; false cancels the exit.
     bool QueryExit();
 
+    // The source address of the content being pasted (from its HTML or its history item);
+    // the loader resolves linked pictures against it (TLoadHost::ClipboardBaseAddress).
+    const std::string& PasteSourceUrl() const { return FPasteSourceUrl; }
+
     // Format code of the document the last copy came from (4: an encrypted document).
     int32_t LastCopyFormat = -1;
     // Items the clip history keeps (0: no history).
@@ -138,6 +145,7 @@ private:
     TClipHistoryItem* FCurrentItem = nullptr;
     std::string FHistoryFolder;
     int32_t FClipCounter = 0;
+    std::string FPasteSourceUrl;
 };
 
 // The one instance (made on first use).
