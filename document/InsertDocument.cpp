@@ -131,6 +131,21 @@ TAutoList* InsDocMoveList(TDoc& Source, TDoc& Target, int32_t Handle) {
     return Moved;
 }
 
+// A story that goes in behind the document's last paragraph while that paragraph is still open
+// (a windowless document ends without a mark) would leave it in the middle of the document
+// without one: it takes its mark first, as a loaded document's last paragraph does.
+void InsDocCloseLastPar(TDoc& D) {
+    if (D.ParCount() == 0) return;
+    TPar& Last = D.Par(D.ParCount() - 1);
+    const int32_t N = Last.CharCount();
+    if (N > 0 &&
+        (Last.Chars.Data[N - 1] == scParMark || Last.Chars.Data[N - 1] == SectionBreakCharByte))
+        return;
+    Last.Chars.AppendByte(scParMark);
+    AppendControlRecord(Last.Text, rcSpecialChar, scParMark);
+    Last.TextChanged();
+}
+
 int32_t InsDocStyleIndex(const TStyleList& List, const std::string& Name) {
     const int32_t I = List.IndexOfName(Name);
     return I >= 0 ? I : List.IndexOfDisplayName(Name);
@@ -286,6 +301,7 @@ void TDoc::InsertDocument(TDoc& S, int32_t ParMarks, TMemory& Text, THeldObjects
         const size_t i = size_t(Story - 1);
         if (StoryPars[i] == 0) continue;
         TDocPos Pos{StoryFirstPar(Story), 0, 0, 0};
+        if (Pos.Par >= ParCount()) InsDocCloseLastPar(*this);
         if (Pos.Par < ParCount() && StoryOfPar(Pos.Par) == Story) UpdateInsertFormat(Pos, true);
         const TDocPos KeptCaret = Caret;
         const TCharFormat KeptTyping = TypingFormat;

@@ -17,6 +17,8 @@
 #include "document/PictureImages.h"
 #include "document/Services.h"
 #include "document/Words.h"
+#include "docwindow/ClipboardHtml.h"
+#include "docwindow/DididoVori.h"
 #include "docwindow/Hooks.h"
 #include "files/DocFileServices.h"
 #include "files/DocFiles.h"
@@ -25,6 +27,7 @@
 #include "foundation/Files.h"
 #include "foundation/Links.h"
 #include "foundation/MsgBox.h"
+#include "foundation/Options.h"
 #include "platform/base/Encoding.h"
 #include "platform/gdi/Graphic.h"
 #include "platform/ui/Clipboard.h"
@@ -314,7 +317,7 @@ bool TClipboardManager::IsPictureFormat(const std::string& Format) {
     return Format == cf::Png;
 }
 
-bool TClipboardManager::Copy(TDoc& Doc) {
+bool TClipboardManager::Copy(TDoc& Doc, bool Html) {
     if (!Doc.HasSelection()) return false;
     const TCompoundFragment& Sel = *Doc.Selection;
     std::vector<platform::TClipboardItem> Items;
@@ -322,6 +325,8 @@ bool TClipboardManager::Copy(TDoc& Doc) {
     if (Doc.HasSingleSelection()) {
         const TDocRange R = *Sel.First();
         NonWhole = NonWhole || !IsWholeWords(Doc, R);
+        if (std::string Page; Html && RenderHtmlClip(Doc, R, Page))
+            Items.push_back({cf::Html, std::vector<uint8_t>(Page.begin(), Page.end())});
         TMemory Rtf;
         if (!FileDocServices().SaveRange(Doc, R, dfmtRtf, Rtf)) return false;
         Items.push_back({cf::Rtf, ToBytes(Rtf)});
@@ -376,6 +381,7 @@ bool TClipboardManager::ReadContent(bool PlainText, const std::string& Format,
     Content = TPasteContent{};
     std::string F;
     std::vector<uint8_t> Data;
+    FPasteSourceUrl = FCurrentItem ? FCurrentItem->SourceUrl : GetSourceURL();
     if (FCurrentItem) {
         F = FCurrentItem->Format;
         if (!FCurrentItem->LoadData(Data)) return false;
@@ -449,10 +455,20 @@ bool TClipboardManager::Paste(TDoc& Doc, bool AsText, const std::string& Format)
         }
     }
     Close();
+    FPasteSourceUrl.clear();
     return Done;
 }
 
+std::string TClipboardManager::GetSourceURL() const {
+    std::vector<uint8_t> Data;
+    if (!HasFormat(cf::Html) || !platform::GetClipboardData(cf::Html, Data)) return {};
+    return HtmlSourceUrl(std::string(Data.begin(), Data.end()));
+}
+
 bool TClipboardManager::ContentChanged() {
+    const uint32_t Count = platform::ClipboardChangeCount();
+    if (FSeenAny && Count == FSeenCount) return false;
+    FSeenCount = Count;
     const bool WasOpen = FOpened;
     Open(0);
     std::string F = GetBestFormat();
@@ -480,7 +496,8 @@ const std::string& TClipboardManager::HistoryFolder() {
 }
 
 void TClipboardManager::AddHistoryItem() {
-    if (HistorySize <= 0) return;
+    // What the Didido Vori collects stays out of the history.
+    if (HistorySize <= 0 || Options.View.DididoVori) return;
     const bool WasOpen = FOpened;
     Open(0);
     std::string F = GetBestFormat();
@@ -496,6 +513,7 @@ void TClipboardManager::AddHistoryItem() {
     else if (const std::string T = GetTextFormat(); !T.empty() && GetFormatData(T, TextData))
         Caption = ClipCaptionOfText(platform::Utf8ToWide(CutAtNul(TextData)));
     const bool Picture = IsPictureFormat(F) || HasFormat(cf::Png);
+    const std::string SourceUrl = GetSourceURL();
     if (!WasOpen) Close();
     if (F.empty()) return;
     if (Caption.empty()) {
@@ -506,6 +524,7 @@ void TClipboardManager::AddHistoryItem() {
     }
     auto Item = TClipHistoryItem::Create(HistoryFolder(), F, Data, Caption);
     if (!Item) return;
+    Item->SourceUrl = SourceUrl;
     FHistory.insert(FHistory.begin(), std::move(Item));
     while (int32_t(FHistory.size()) > HistorySize) {
         if (FHistory.back().get() == FCurrentItem) FCurrentItem = nullptr;
@@ -536,6 +555,16 @@ bool TClipboardManager::PasteHistoryItem(TDoc& Doc, int32_t Index) {
 }
 
 bool TClipboardManager::QueryExit() {
+    SaveStandingDididoVori();
+    // An HTML folder left empty goes in every case.
+    struct TRemoveEmptyHtmlFolder {
+        ~TRemoveEmptyHtmlFolder() {
+            std::error_code Ec;
+            const std::filesystem::path Folder = HtmlClipFolder();
+            if (std::filesystem::is_directory(Folder, Ec) && std::filesystem::is_empty(Folder, Ec))
+                std::filesystem::remove(Folder, Ec);
+        }
+    } RemoveEmptyHtmlFolder;
     if (!platform::OwnsClipboard()) return true;
     if (LastCopyFormat == dfmtEncrypted) {
         const TModalResult R =
@@ -554,13 +583,20 @@ bool TClipboardManager::QueryExit() {
         if (HasFormat(F) && platform::GetClipboardData(F, Data)) Bytes += Data.size();
     }
     bool Continue = true;
-    if (Bytes > LargeClipboardBytes) {
+    std::error_code Ec;
+    const std::string HtmlFolder = HtmlClipFolder();
+    const bool HtmlPictures = HasFormat(cf::Html) &&
+                              std::filesystem::is_directory(HtmlFolder, Ec) &&
+                              !std::filesystem::is_empty(HtmlFolder, Ec);
+    if (Bytes > LargeClipboardBytes || HtmlPictures) {
         const TModalResult R =
             ShowOptionalMsgDlg(LargeClipboardQuestion, mtConfirmation, omLargeClipboard);
         if (R == mrCancel)
             Continue = false;
-        else if (R == mrNo)
+        else if (R == mrNo) {
             platform::ClearClipboard();
+            WipeFolder(HtmlFolder);
+        }
     }
     if (!WasOpen) Close();
     return Continue;
@@ -591,6 +627,10 @@ bool TClipboardManager::RenderSelection(TDoc& Doc, std::vector<platform::TClipbo
 TClipboardManager& ClipboardManager() {
     static TClipboardManager Manager;
     return Manager;
+}
+
+bool CollectClipboardIntoDididoVori() {
+    return CollectClipboardIntoDididoVori(ClipboardManager());
 }
 
 } // namespace mv

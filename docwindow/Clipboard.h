@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "docwindow/DididoVori.h"
 #include "files/Paste.h"
 #include "platform/base/Types.h"
 
@@ -26,8 +27,8 @@ class TDoc;
 namespace cf {
 inline constexpr const char* Rtf = "text/rtf";
 inline constexpr const char* RtfAlt = "application/rtf"; // read only
-inline constexpr const char* Html = "text/html";         // read only (no HTML writer yet)
-inline constexpr const char* Text = "text/plain";        // UTF-8
+inline constexpr const char* Html = "text/html";  // with the clipboard header (ClipboardHtml.h)
+inline constexpr const char* Text = "text/plain"; // UTF-8
 inline constexpr const char* UnicodeText = "text/plain;charset=utf-16"; // UTF-16 LE, no BOM
 inline constexpr const char* Png = "image/png";
 inline constexpr const char* UriList = "text/uri-list"; // read only: dropped files
@@ -66,7 +67,8 @@ private:
 // at the first line end, trimmed, quoted, "..." after a longer text.
 WideString ClipCaptionOfText(const WideString& Text);
 
-class TClipboardManager {
+// It is also what the Didido Vori collects the clipboard through.
+class TClipboardManager : public TDididoVoriClipboard {
 public:
     TClipboardManager();
     ~TClipboardManager();
@@ -89,11 +91,14 @@ public:
     std::string GetTextFormat() const;
     std::string GetBestFormat() const;
     static bool IsPictureFormat(const std::string& Format);
+    // The source address that the clipboard's HTML carries ("" when none).
+    std::string GetSourceURL() const;
 
     // ---- Copying ----
-    // Puts the document's selection on the clipboard in every format it offers. False when
-    // nothing could be rendered (the clipboard is left as it was).
-    bool Copy(TDoc& Doc);
+    // Puts the document's selection on the clipboard in every format it offers, HTML first
+    // when Html is asked (the copy-as-HTML command) and the HTML writer makes a page. False
+    // when nothing could be rendered (the clipboard is left as it was).
+    bool Copy(TDoc& Doc, bool Html = false);
     // Puts plain text alone on the clipboard.
     void SetText(const WideString& Text);
 
@@ -106,7 +111,13 @@ public:
     bool Paste(TDoc& Doc, bool AsText = false, const std::string& Format = {});
 
     // ---- History and change detection ----
-    bool ContentChanged();
+    // The clipboard's content differs from the content seen last, which it then becomes. The
+    // clipboard's change counter spares reading its data while nothing changed.
+    bool ContentChanged() override;
+    // Collecting into the Didido Vori: the Paste command into the bank.
+    bool PasteInto(TDoc& Doc, bool PlainText) override { return Paste(Doc, PlainText); }
+    // Keeps the clipboard's best format as the newest history item, unless the Didido Vori
+    // collects the clipboard.
     void AddHistoryItem();
     // Pastes history item Index into Doc and moves it to the front. A missing or damaged
     // item file drops the item; false then.
@@ -119,6 +130,10 @@ public:
     // The exit questions; false cancels the exit.
     bool QueryExit();
 
+    // The source address of the content being pasted (from its HTML or its history item);
+    // the loader resolves linked pictures against it (TLoadHost::ClipboardBaseAddress).
+    const std::string& PasteSourceUrl() const { return FPasteSourceUrl; }
+
     // Format code of the document the last copy came from (4: an encrypted document).
     int32_t LastCopyFormat = -1;
     // Items the clip history keeps (0: no history).
@@ -130,6 +145,7 @@ private:
     std::string FSeenFormat;
     std::vector<uint8_t> FSeenData;
     bool FSeenAny = false;
+    uint32_t FSeenCount = 0;
     std::vector<std::unique_ptr<TClipHistoryItem>> FHistory;
     TClipHistoryItem* FCurrentItem = nullptr;
     std::string FHistoryFolder;
@@ -147,9 +163,14 @@ public:
 private:
     const platform::TDataObject* FDataObject = nullptr;
     std::vector<platform::TClipboardItem>* FRenderTarget = nullptr;
+    std::string FPasteSourceUrl;
 };
 
 // The one instance (made on first use).
 TClipboardManager& ClipboardManager();
+
+// The main window's idle pass: collects new clipboard content into the standing Didido Vori
+// through the clipboard manager when the option is on. True when something was collected.
+bool CollectClipboardIntoDididoVori();
 
 } // namespace mv

@@ -389,6 +389,11 @@ void TDocForm::BindControlMenus() {
     platform::TPopupMenu* Vertical = Host.ResourcePopupMenu("VSCRLBAR");
     if (VerScrlBar95) VerScrlBar95->SetPopupMenu(Vertical);
     if (PageScrlPanel) PageScrlPanel->SetPopupMenu(Vertical);
+    // The page view's hints are those of the links and note references under the pointer.
+    if (FView)
+        FView->OnHintShow = [this](platform::TObject*, platform::THintInfo& Info) {
+            HintShow(Info);
+        };
 }
 
 // ---- The right button ---------------------------------------------------------------------------
@@ -673,6 +678,15 @@ WideString NoteHintText(TDoc& D, TField* NoteRef) {
         Text += u"...";
     }
     return Text;
+}
+
+void TDocForm::HintShow(platform::THintInfo& Info) {
+    TField* Data = nullptr;
+    if (FDetached || !LinkHint(Info.CursorPos.X, Info.CursorPos.Y, Info.Hint, Data)) {
+        Info.Hint.clear();
+        return;
+    }
+    Info.ReshowTimeout = LinkHintReshowTime;
 }
 
 bool TDocForm::LinkHint(int32_t X, int32_t Y, WideString& Text, TField*& Data) {

@@ -487,6 +487,9 @@ public:
     void BindControlMenus();
     // The spellcheck manager's last answer for the word at the caret.
     std::unique_ptr<TWordCheck> FWordCheck;
+    // The pointer rests over the page view at Info.CursorPos: the hint of the link or note
+    // reference there (LinkHint), asked again after the reshow time while it shows.
+    void HintShow(platform::THintInfo& Info);
     // ---- end of ContextMenu.cpp ----
 
     // ==== FindReplaceForm.cpp: the document's search state =================================

@@ -270,13 +270,22 @@ public:
     virtual void MovedBetweenWindows(TDoc& /*Source*/, TDoc& /*Target*/) {}
 };
 
+// ---- ClipboardHtml.cpp: the HTML writer's clipboard mode (docwindow/ClipboardHtml.h) ----
+class TClipboardHtmlWriter;
+
 struct TDocWindowHooks {
     // Installed by the shell; null: the defaults above.
     TDocWindowHost* Host = nullptr;
+    // ClipboardHtml.cpp: installed by the interchange formats (their HTML writer); null: no
+    // HTML is offered on the clipboard.
+    TClipboardHtmlWriter* ClipboardHtml = nullptr;
 
     // Calls Visit(Name, Member) for every member, in declaration order; the start-up test
     // uses it to find hooks nobody installs.
-    template <class TVisit> void ForEach(TVisit&& Visit) const { Visit("Host", Host); }
+    template <class TVisit> void ForEach(TVisit&& Visit) const {
+        Visit("Host", Host);
+        Visit("ClipboardHtml", ClipboardHtml);
+    }
 };
 
 const TDocWindowHooks& DocWindowHooks();

@@ -31,6 +31,31 @@ int32_t TRuler::CurrentTabKind = tkLeft;
 
 namespace {
 
+// Where the vertical ruler's shaded areas end and begin, in twips from the page's top: the
+// margins in normal editing, else the limits of the header or footer being edited.
+void VerticalAreaLimits(const TRulerState& S, int32_t& TopEnd, int32_t& BottomStart) {
+    const TPageSetup& P = S.PageSetup;
+    TopEnd = P.TopMargin;
+    BottomStart = P.PageHeight - P.BottomMargin;
+    if (!S.EditedHeaderFooter) return;
+    if (S.EditingFooter) {
+        TopEnd = P.PageHeight - std::max(P.BottomMargin, P.FooterDistance + S.AreaHeight);
+        BottomStart = P.PageHeight - P.FooterDistance;
+    } else {
+        TopEnd = P.HeaderDistance;
+        BottomStart = std::max(P.HeaderDistance + S.AreaHeight, P.TopMargin);
+    }
+}
+
+// The page-setup field a vertical margin edge stands for: while a header is edited the top
+// edge is the header distance and the bottom edge the top margin; while a footer is edited
+// the top edge is the bottom margin and the bottom edge the footer distance.
+int32_t& VerticalEdgeField(TPageSetup& P, const TRulerState& S, bool TopEdge) {
+    if (!S.EditedHeaderFooter) return TopEdge ? P.TopMargin : P.BottomMargin;
+    if (S.EditingFooter) return TopEdge ? P.BottomMargin : P.FooterDistance;
+    return TopEdge ? P.HeaderDistance : P.TopMargin;
+}
+
 // Colours of the ruler's parts: the current colour palette's ruler slots, these values without
 // a colour manager. The indent markers are the ruler's own artwork in fixed colours.
 TColor PaletteColor(int32_t Slot, TColor Fallback) {
@@ -198,9 +223,25 @@ void TRuler::TakeState(TRulerState& S) const {
             S.ColumnIndex = P.Lines[size_t(D.Caret.Line)]->Column;
     }
     S.EditedHeaderFooter = D.EditedHeaderFooter;
+    S.EditingFooter = false;
+    S.AreaHeight = 0;
     if (S.EditedHeaderFooter) {
         S.SectionFormat.ColumnCount = 1;
         S.ColumnIndex = -1;
+        // A footer is the area the edited page shows as its footer; the area's height is
+        // that of its laid-out lines.
+        const int32_t PageIndex =
+            D.EditedHeaderFooterPage >= 0 && D.EditedHeaderFooterPage < L.PageCount()
+                ? D.EditedHeaderFooterPage
+                : D.Caret.Page;
+        if (PageIndex >= 0 && PageIndex < L.PageCount())
+            S.EditingFooter = L.Pages[size_t(PageIndex)]->Footer == S.EditedHeaderFooter;
+        int32_t First = 0, Last = -1, Units = 0;
+        if (D.FindFieldParSpan(S.EditedHeaderFooter, First, Last))
+            for (int32_t p = std::max(0, First); p <= Last && p < D.ParCount(); ++p)
+                for (const auto& Line : D.Par(p).Lines)
+                    Units += Line->Height;
+        S.AreaHeight = D.ScreenToTwips(Units);
     }
 }
 
@@ -216,7 +257,8 @@ bool TRuler::SameAsShown(const TRulerState& S) const {
         return A.PageHeight == B.PageHeight && A.TopMargin == B.TopMargin &&
                A.BottomMargin == B.BottomMargin && A.HeaderDistance == B.HeaderDistance &&
                A.FooterDistance == B.FooterDistance && S.ViewOrigin.Y == O.ViewOrigin.Y &&
-               S.EditedHeaderFooter == O.EditedHeaderFooter;
+               S.EditedHeaderFooter == O.EditedHeaderFooter && S.EditingFooter == O.EditingFooter &&
+               S.AreaHeight == O.AreaHeight;
     return std::memcmp(&S.SelFormat, &O.SelFormat, sizeof(TParFormat)) == 0 &&
            std::memcmp(&S.CaretFormat, &O.CaretFormat, sizeof(TParFormat)) == 0 &&
            A.PageWidth == B.PageWidth && A.LeftMargin == B.LeftMargin &&
@@ -264,8 +306,10 @@ void TRuler::Layout() {
     } else {
         const int32_t Top = S.PageRect.Top - S.ViewOrigin.Y;
         FPage = TRect{ExtentTop, Top, VerExtentRight, Top + Px(P.PageHeight)};
-        FTopArea = TRect{ExtentTop, Top, VerExtentRight, Top + std::max(0, Px(P.TopMargin))};
-        FBottomArea = TRect{ExtentTop, FPage.Bottom - std::max(0, Px(P.BottomMargin)),
+        int32_t TopEnd = 0, BottomStart = 0;
+        VerticalAreaLimits(S, TopEnd, BottomStart);
+        FTopArea = TRect{ExtentTop, Top, VerExtentRight, Top + std::max(0, Px(TopEnd))};
+        FBottomArea = TRect{ExtentTop, FPage.Bottom - std::max(0, Px(P.PageHeight - BottomStart)),
                             VerExtentRight, FPage.Bottom};
         FBottomArea.Top = std::max(FBottomArea.Top, FTopArea.Bottom);
         FTextArea = TRect{ExtentTop, FTopArea.Bottom, VerExtentRight, FBottomArea.Top};
@@ -420,9 +464,12 @@ void TRuler::PaintScale(platform::TCanvas& C) {
         Forward = P.PageWidth - P.LeftMargin - ColLeftTw - (S.ViewMode == 1 ? P.RightMargin : 0);
         Backward = ColLeftTw + P.LeftMargin;
     } else {
+        // From the top margin, the header distance or the footer area's top.
+        int32_t TopEnd = 0, BottomStart = 0;
+        VerticalAreaLimits(S, TopEnd, BottomStart);
         Origin = FTextArea.Top;
-        Forward = P.PageHeight - P.TopMargin;
-        Backward = P.TopMargin;
+        Forward = P.PageHeight - TopEnd;
+        Backward = TopEnd;
     }
     const TRect Clip = FVertical ? ClientRect() : TRect{Size, 0, Width(), Height()};
     auto Mark = [&](int32_t At, int32_t Len) {
@@ -774,11 +821,11 @@ std::string TRuler::HintAt(int X, int Y) const {
             return Fmt("Tab position (%s)", TabPosition(Table->Tabs[size_t(H.TabIndex)]));
         return {};
     case TRulerHit::TopMarginArea:
-        if (S.EditedHeaderFooter) return {};
-        return Fmt("Top margin (%s)", P.TopMargin);
+        if (S.EditedHeaderFooter && S.EditingFooter) return {};
+        return Fmt("Top margin (%s)", S.EditedHeaderFooter ? P.HeaderDistance : P.TopMargin);
     case TRulerHit::BottomMarginArea:
-        if (S.EditedHeaderFooter) return {};
-        return Fmt("Bottom margin (%s)", P.BottomMargin);
+        if (S.EditedHeaderFooter && !S.EditingFooter) return {};
+        return Fmt("Bottom margin (%s)", S.EditedHeaderFooter ? P.FooterDistance : P.BottomMargin);
     case TRulerHit::TopMarginEdge:
         return "Change top margin";
     case TRulerHit::BottomMarginEdge:
@@ -846,10 +893,10 @@ void TRuler::MouseDown(platform::TMouseButton Button, platform::TShiftState Shif
                       : H.Kind == TRulerHit::RightMarginEdge ? meRight
                       : H.Kind == TRulerHit::TopMarginEdge   ? meTop
                                                              : meBottom;
-        FMarginStart = FMarginEdge == meLeft    ? P.LeftMargin
-                       : FMarginEdge == meRight ? P.RightMargin
-                       : FMarginEdge == meTop   ? P.TopMargin
-                                                : P.BottomMargin;
+        FMarginStart = FMarginEdge == meLeft ? P.LeftMargin
+                       : FMarginEdge == meRight
+                           ? P.RightMargin
+                           : VerticalEdgeField(FState.PageSetup, FState, FMarginEdge == meTop);
         FMarginValue = FMarginStart;
         FMarginStartPx = Px(FMarginStart);
         SetCapture();
@@ -908,8 +955,7 @@ void TRuler::ApplyMarginValue(int32_t Value) {
     TPageSetup& P = FState.PageSetup;
     int32_t& Field = FMarginEdge == meLeft    ? P.LeftMargin
                      : FMarginEdge == meRight ? P.RightMargin
-                     : FMarginEdge == meTop   ? P.TopMargin
-                                              : P.BottomMargin;
+                                              : VerticalEdgeField(P, FState, FMarginEdge == meTop);
     if (Field != Value) Play(11020);
     Field = Value;
     FMarginValue = Value;
@@ -952,6 +998,8 @@ void TRuler::MouseMove(platform::TShiftState Shift, int X, int Y) {
     GetColumnExtent(ColL, ColR, ColW);
     switch (FDrag) {
     case TDragMode::Margin: {
+        const bool HfHeader = FState.EditedHeaderFooter && !FState.EditingFooter;
+        const bool HfFooter = FState.EditedHeaderFooter && FState.EditingFooter;
         int32_t Dist = 0;
         switch (FMarginEdge) {
         case meLeft:
@@ -961,10 +1009,11 @@ void TRuler::MouseMove(platform::TShiftState Shift, int X, int Y) {
             Dist = FPage.Right - Along;
             break;
         case meTop:
-            Dist = Along - FPage.Top;
+            // The bottom margin a footer's top edge stands for is measured from the bottom.
+            Dist = HfFooter ? FPage.Bottom - Along : Along - FPage.Top;
             break;
         case meBottom:
-            Dist = FPage.Bottom - Along;
+            Dist = HfHeader ? Along - FPage.Top : FPage.Bottom - Along;
             break;
         }
         int32_t V = 0;
@@ -972,6 +1021,10 @@ void TRuler::MouseMove(platform::TShiftState Shift, int X, int Y) {
             V = SnapToRulerGrid(FMarginStart + Tw(Dist - FMarginStartPx), FMarginStart, true, Alt,
                                 Unit);
         V = std::clamp(V, 0, PageLengthTwips() * 40 / 100);
+        // The margin beside the edited area keeps room for the area.
+        if (HfHeader && FMarginEdge == meBottom)
+            V = std::max(V, P.HeaderDistance + FState.AreaHeight);
+        if (HfFooter && FMarginEdge == meTop) V = std::max(V, P.FooterDistance + FState.AreaHeight);
         ApplyMarginValue(V);
         Layout();
         Invalidate();
@@ -1164,11 +1217,23 @@ void TRuler::MouseUp(platform::TMouseButton Button, platform::TShiftState Shift,
                 (Swap ? Req.PageSetup.LeftMargin : Req.PageSetup.RightMargin) = FMarginValue;
                 break;
             case meTop:
-                Req.PageSetup.TopMargin = FMarginValue;
+            case meBottom: {
+                const bool Top = FMarginEdge == meTop;
+                int32_t Value = FMarginValue;
+                // The margin beside an edited area is taken only while the area fits.
+                const TPageSetup& Shown = FState.PageSetup;
+                const bool AreaMargin =
+                    FState.EditedHeaderFooter && (FState.EditingFooter ? Top : !Top);
+                if (AreaMargin) {
+                    const int32_t Need =
+                        (FState.EditingFooter ? Shown.FooterDistance : Shown.HeaderDistance) +
+                        FState.AreaHeight;
+                    if (Value < Need || (Value > FMarginStart && Value <= Need))
+                        Value = FMarginStart;
+                }
+                VerticalEdgeField(Req.PageSetup, FState, Top) = Value;
                 break;
-            case meBottom:
-                Req.PageSetup.BottomMargin = FMarginValue;
-                break;
+            }
             }
             FSuppress |= 1;
             Cancel();

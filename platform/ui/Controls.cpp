@@ -9,6 +9,9 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
+#include <QTextDocument>
+#include <QTimer>
 #include <QTimerEvent>
 #include <QToolTip>
 #include <QWheelEvent>
@@ -378,6 +381,10 @@ bool TEventRouter::eventFilter(QObject* watched, QEvent* e) {
     }
     case QEvent::ToolTip: {
         auto* he = static_cast<QHelpEvent*>(e);
+        if (c->OnHintShow) {
+            c->ShowHintAt(TPoint{he->pos().x(), he->pos().y()});
+            return true;
+        }
         if (c->ShowHint() && !c->Hint().empty()) {
             QString hint = AnsiToQ(c->Hint());
             qsizetype bar = hint.indexOf(u'|');
@@ -1149,6 +1156,52 @@ TPaintBox::TPaintBox(TComponent* AOwner) : TGraphicControl(AOwner) {}
 
 void TPaintBox::Paint() {
     if (OnPaint) OnPaint(this);
+}
+
+// ---- Hints computed at the pointer ----
+
+namespace {
+// The plain text of the computed hint shown last (the tooltip holds it as rich text).
+WideString& ComputedHintText() {
+    static WideString Text;
+    return Text;
+}
+} // namespace
+
+bool TControl::ShowHintAt(TPoint ClientPos) {
+    QWidget* w = FImpl ? FImpl->ClientWidget() : nullptr;
+    if (!w || !OnHintShow) return false;
+    THintInfo Info;
+    Info.CursorPos = ClientPos;
+    if (!Application || Application->ShowHint()) OnHintShow(this, Info);
+    if (Info.Hint.empty()) {
+        QToolTip::hideText();
+        ComputedHintText().clear();
+        return false;
+    }
+    // Line ends as the tooltip's own; the text is never taken for markup.
+    QString Plain = ToQ(Info.Hint);
+    Plain.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    Plain.replace(u'\r', u'\n');
+    const QString Rich = Qt::convertFromPlainText(Plain, Qt::WhiteSpaceNormal);
+    // The same hint stays where it is; another one replaces it at the pointer.
+    if (!QToolTip::isVisible() || QToolTip::text() != Rich)
+        QToolTip::showText(w->mapToGlobal(QPoint(ClientPos.X, ClientPos.Y)), Rich, w, QRect(),
+                           HintDisplayMilliseconds());
+    ComputedHintText() = Info.Hint;
+    if (Info.ReshowTimeout > 0) {
+        QPointer<QWidget> Guard(w);
+        QTimer::singleShot(Info.ReshowTimeout, w, [this, Guard] {
+            if (!Guard || !QToolTip::isVisible()) return;
+            const QPoint P = Guard->mapFromGlobal(QCursor::pos());
+            if (Guard->rect().contains(P)) ShowHintAt(TPoint{P.x(), P.y()});
+        });
+    }
+    return true;
+}
+
+WideString ShownHint() {
+    return QToolTip::isVisible() ? ComputedHintText() : WideString();
 }
 
 TPoint GetCursorPos() {

@@ -38,6 +38,17 @@ using TWindowTimerEvent = std::function<void(TObject* Sender, uint32_t TimerId)>
 using TContextPopupEvent = std::function<void(TObject* Sender, TPoint MousePos, bool& Handled)>;
 using TInputMethodEvent = std::function<void(TObject* Sender, const WideString& Text)>;
 
+// ---- hints computed at the pointer (OnHintShow) ----
+// What a control answers when the pointer rests over it: the hint for the client point
+// CursorPos (empty: none), and how soon it is asked again while the hint shows (0: only when
+// the pointer moves), so that a hint follows what lies under a pointer that stays put.
+struct THintInfo {
+    TPoint CursorPos;
+    WideString Hint;
+    int ReshowTimeout = 0;
+};
+using THintShowEvent = std::function<void(TObject* Sender, THintInfo& Info)>;
+
 class TControl : public TComponent {
 public:
     explicit TControl(TComponent* AOwner);
@@ -128,6 +139,12 @@ public:
     TNotifyEvent OnMouseLeave;
     TNotifyEvent OnResize;
     TContextPopupEvent OnContextPopup;
+    // Asked when the pointer rests over the control (and again as the pointer moves while
+    // the hint shows): a hint computed at the pointer, in place of the fixed Hint.
+    THintShowEvent OnHintShow;
+    // The pointer rests at the client point: shows the hint OnHintShow gives there, hides
+    // the shown one when it gives none. True when a hint shows.
+    bool ShowHintAt(TPoint ClientPos);
 
     TControlImpl* Impl() const { return FImpl.get(); }
     bool ClickOnMouseUp() const { return FClickOnMouseUp; }
@@ -326,6 +343,9 @@ int CaretBlinkTime();
 void ClipCursor(const TRect* R);
 // The rectangle the pointer is confined to; false when it is free.
 bool GetClipCursor(TRect& R);
+
+// The text of the hint that shows now (empty: none).
+WideString ShownHint();
 
 // The mouse pointer position on the screen.
 TPoint GetCursorPos();

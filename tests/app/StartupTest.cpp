@@ -95,7 +95,8 @@ const TNames FilesLater = {
     "Save", // shell (save dialogs, open-document list)
 };
 const TNames DocWindowLater = {
-    "Host", // shell (hot keys, commands, sounds, main window) with proofing's completions
+    "Host",          // shell (hot keys, commands, sounds, main window) with proofing's completions
+    "ClipboardHtml", // interchange formats (the HTML writer's clipboard mode)
 };
 const TNames FoundationUiLater = {
     "ShowHelpTopic",           // shell (help)

@@ -8,6 +8,8 @@
 
 #include "document/DocObjects.h"
 #include "docwindow/Clipboard.h"
+#include "docwindow/ClipboardHtml.h"
+#include "docwindow/Hooks.h"
 #include "files/DocFileServices.h"
 #include "files/Paste.h"
 #include "platform/base/Encoding.h"
@@ -392,6 +394,115 @@ TEST_F(ClipboardTest, PastedFilesGoToTheShell) {
     Doc.reset();
     H.Host = &Host;
     SetDocWindowHooks(H);
+}
+
+} // namespace ClipboardTestNs
+} // namespace mv::test
+
+namespace mv::test {
+namespace ClipboardTestNs {
+
+// An HTML writer that writes the range's text between the fragment markers, with a picture
+// file beside the page.
+class TFakeHtmlWriter : public TClipboardHtmlWriter {
+public:
+    int Calls = 0;
+    bool SaveDocAsWebPage(TDoc& Doc, const TDocRange& Range, const std::string& Folder) override {
+        ++Calls;
+        std::string Text;
+        Doc.GetRangeText(Range, Text);
+        std::ofstream(Folder + HtmlClipFileName, std::ios::binary)
+            << "<html><body>\r\n"
+            << HtmlStartFragment << Text << "\r\n"
+            << HtmlEndFragment << "</body></html>";
+        std::ofstream(Folder + "image1.png", std::ios::binary) << "png";
+        return true;
+    }
+};
+
+std::string Digits(const std::string& Data, const std::string& Key) {
+    const size_t At = Data.find(Key + ":");
+    return At == std::string::npos ? std::string() : Data.substr(At + Key.size() + 1, 10);
+}
+
+// The header's ten-digit offsets point at the page and at the fragment within it.
+TEST_F(ClipboardTest, HtmlHeaderGivesThePageAndFragmentOffsets) {
+    const std::string Page = "<html>\r\n<!--StartFragment-->\r\nfrag ment\r\n"
+                             "<!--EndFragment-->\r\n</html>";
+    std::string Data;
+    ASSERT_TRUE(HtmlClipboardData(Page, Data));
+    EXPECT_EQ(Data.substr(0, 13), "Version:0.9\r\n");
+    EXPECT_EQ(Digits(Data, "StartHTML"), "0000000105");
+    EXPECT_EQ(std::stoul(Digits(Data, "EndHTML")), Data.size());
+    const size_t From = std::stoul(Digits(Data, "StartFragment"));
+    const size_t To = std::stoul(Digits(Data, "EndFragment"));
+    EXPECT_EQ(Data.substr(105), Page);
+    EXPECT_EQ(Data.substr(From, To - From), "frag ment");
+    EXPECT_FALSE(HtmlClipboardData("<html>no markers</html>", Data));
+    EXPECT_FALSE(HtmlClipboardData("<!--EndFragment-->\r\n<!--StartFragment-->\r\n", Data));
+
+    struct Case {
+        std::string Data, Url;
+    };
+    for (const Case& C : {Case{"Version:0.9\r\nSourceURL: http://a.example/x y.htm \r\n",
+                               "http://a.example/x y.htm"},
+                          Case{"SourceURL:http://a.example/p{q}", "http://a.example/p"},
+                          Case{"SourceURL:file:///x\x93quoted", "file:///x"},
+                          Case{"Version:0.9\r\nStartHTML:0000000105\r\n", ""}})
+        EXPECT_EQ(HtmlSourceUrl(C.Data), C.Url) << C.Data;
+}
+
+// Copy as HTML offers the page first, wipes the page file and keeps its pictures; without a
+// writer no HTML is offered. The source address of pasted HTML is kept while pasting and in
+// the history; pictures left in the HTML folder make the exit ask.
+TEST_F(ClipboardTest, CopyAsHtmlThroughTheWriter) {
+    Open("plain {\\b bold words} tail");
+    Select(*Doc, 0, 6, 0, 16);
+    ASSERT_TRUE(Manager->Copy(*Doc, true));
+    EXPECT_EQ(platform::ClipboardFormats(),
+              (std::vector<std::string>{cf::Rtf, cf::UnicodeText, cf::Text}))
+        << "the default writer makes no page";
+
+    TFakeHtmlWriter Writer;
+    TDocWindowHooks Hooks = DocWindowHooks();
+    Hooks.ClipboardHtml = &Writer;
+    SetDocWindowHooks(Hooks);
+    ASSERT_TRUE(Manager->Copy(*Doc));
+    EXPECT_EQ(Writer.Calls, 0) << "only the copy-as-HTML command asks for HTML";
+    ASSERT_TRUE(Manager->Copy(*Doc, true));
+    EXPECT_EQ(platform::ClipboardFormats(),
+              (std::vector<std::string>{cf::Html, cf::Rtf, cf::UnicodeText, cf::Text}));
+    std::vector<uint8_t> Bytes;
+    ASSERT_TRUE(platform::GetClipboardData(cf::Html, Bytes));
+    const std::string Data(Bytes.begin(), Bytes.end());
+    const size_t From = std::stoul(Digits(Data, "StartFragment"));
+    const size_t To = std::stoul(Digits(Data, "EndFragment"));
+    EXPECT_EQ(Data.substr(From, To - From), "bold words");
+    const std::string Folder = HtmlClipFolder();
+    EXPECT_FALSE(std::filesystem::exists(Folder + HtmlClipFileName)) << "the page is wiped";
+    EXPECT_TRUE(std::filesystem::exists(Folder + "image1.png")) << "its pictures stay";
+
+    // Pictures in the HTML folder make the exit ask; No wipes them.
+    Messages.Answer = mbNo;
+    EXPECT_TRUE(Manager->QueryExit());
+    ASSERT_EQ(Messages.Questions.size(), 1u);
+    EXPECT_NE(Messages.Questions[0].find("large object"), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(Folder));
+
+    // Pasted HTML from a web page: its source address while pasting, and in the history.
+    const std::string WebPage =
+        "Version:0.9\r\nSourceURL:https://example.org/page.html\r\n<html>x</html>";
+    platform::SetClipboardItems({{cf::Html, ClipboardTestNs::Bytes(WebPage)},
+                                 {cf::Text, ClipboardTestNs::Bytes("pasted")}});
+    EXPECT_EQ(Manager->GetSourceURL(), "https://example.org/page.html");
+    TPasteContent Content;
+    Manager->Open();
+    ASSERT_TRUE(Manager->ReadContent(false, {}, Content));
+    EXPECT_EQ(Manager->PasteSourceUrl(), "https://example.org/page.html");
+    Manager->Close();
+    Manager->AddHistoryItem();
+    ASSERT_EQ(Manager->History().size(), 1u);
+    EXPECT_EQ(Manager->History()[0]->SourceUrl, "https://example.org/page.html");
 }
 
 } // namespace ClipboardTestNs

@@ -496,5 +496,33 @@ TEST_F(ContextMenuTest, NoteHintIsItsTextCutAt1024) {
     EXPECT_EQ(Data, Refs[0]);
 }
 
+// Resting over a link shows its hint in the toolkit's hint window, asked again after the
+// reshow time; resting over plain text takes the shown hint away, and so does a selection.
+TEST_F(ContextMenuTest, RestingOverALinkShowsItsHint) {
+    Options.Edit.CtrlClkToFollowHLink = false;
+    Open("{\\field{\\*\\fldinst HYPERLINK \"http://b.example\"}{\\fldrslt link}} plain words");
+    platform::TCustomControl* View = Form().View();
+    ASSERT_NE(View, nullptr);
+    const TPoint OnLink = MidOf(0, 1), Plain = MidOf(0, 8);
+    platform::THintInfo Info;
+    Info.CursorPos = OnLink;
+    Form().HintShow(Info);
+    EXPECT_EQ(Info.Hint, u"http://b.example");
+    EXPECT_EQ(Info.ReshowTimeout, LinkHintReshowTime);
+
+    ASSERT_TRUE(View->ShowHintAt(OnLink));
+    EXPECT_EQ(platform::ShownHint(), u"http://b.example");
+    EXPECT_FALSE(View->ShowHintAt(Plain));
+    EXPECT_EQ(platform::ShownHint(), u"");
+
+    // Ctrl+click following: the hint says so on a line of its own.
+    Options.Edit.CtrlClkToFollowHLink = true;
+    ASSERT_TRUE(View->ShowHintAt(OnLink));
+    EXPECT_EQ(platform::ShownHint(), u"http://b.example\r\rUse Ctrl+Click to follow hyperlink");
+    Doc->SetSelection(0, 6, 0, 10, 0);
+    EXPECT_FALSE(View->ShowHintAt(OnLink)) << "a selection hides it";
+    EXPECT_EQ(platform::ShownHint(), u"");
+}
+
 } // namespace contextmenu
 } // namespace mv::test

@@ -5,9 +5,11 @@
 #include <fstream>
 
 #include "document/PerformOp.h"
+#include "docwindow/Clipboard.h"
 #include "files/Hooks.h"
 #include "platform/base/Encoding.h"
 #include "platform/base/Folders.h"
+#include "platform/ui/Clipboard.h"
 #include "tests/docwindow/WindowFixture.h"
 #include "tests/support/TestSupport.h"
 
@@ -265,6 +267,39 @@ TEST_F(DididoVoriTest, IdleCollectsChangedClipboardWhenSwitchedOn) {
     EXPECT_TRUE(VoriHost.Log.Has("PlayEvent 2380"));
     Clip.Changed = false;
     EXPECT_FALSE(CollectClipboardIntoDididoVori(Clip));
+}
+
+// Through the clipboard manager and the real (offscreen) clipboard: new content is collected
+// once, the same bytes put there again are not, and what is collected stays out of the clip
+// history.
+TEST_F(DididoVoriTest, IdleCollectsThroughTheClipboardManager) {
+    Open("x");
+    TClipboardManager Manager;
+    const auto Put = [](const std::string& Text) {
+        ASSERT_TRUE(platform::SetClipboardItems(
+            {{cf::Text, std::vector<uint8_t>(Text.begin(), Text.end())}}));
+    };
+    Options.View.DididoVori = true;
+    Options.Edit.DididoVoriCollectsPlainText = false;
+    Put("first");
+    EXPECT_TRUE(CollectClipboardIntoDididoVori(Manager));
+    EXPECT_EQ(Body(StandingDididoVori().Doc()), "first");
+    EXPECT_FALSE(CollectClipboardIntoDididoVori(Manager)) << "nothing changed";
+    Put("first");
+    EXPECT_FALSE(CollectClipboardIntoDididoVori(Manager)) << "the same content again";
+    Put("\r\nsecond");
+    EXPECT_TRUE(CollectClipboardIntoDididoVori(Manager));
+    EXPECT_EQ(Body(StandingDididoVori().Doc()), "first|second");
+    EXPECT_EQ(VoriHost.Log.Count("PlayEvent 2380"), 2);
+    Manager.AddHistoryItem();
+    EXPECT_TRUE(Manager.History().empty());
+
+    // Switched off: the clipboard's changes go to the history again.
+    Options.View.DididoVori = false;
+    Put("third");
+    EXPECT_FALSE(CollectClipboardIntoDididoVori(Manager));
+    Manager.AddHistoryItem();
+    EXPECT_EQ(Manager.History().size(), 1u);
 }
 
 } // namespace didido_vori_test

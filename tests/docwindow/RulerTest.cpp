@@ -312,3 +312,75 @@ TEST_F(RulerFixture, DraggingTheMiddleOfAGapKeepsTheSumOfTheTwoColumnsAndUndoes)
 }
 
 } // namespace mv::test
+
+namespace mv::test {
+namespace ruler_test {
+
+// A letter page with one-inch margins, a header and a footer half an inch from the edges.
+const char* const HeaderFooterDoc =
+    "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Times New Roman;}}\\paperw12240\\paperh15840"
+    "\\margl1440\\margr1440\\margt1440\\margb1440\\headery720\\footery720\\f0\\fs24"
+    "{\\header\\pard Head line\\par}{\\footer\\pard Foot line\\par}\\pard Body text\\par}";
+
+int32_t SetupField(TDoc& D, int32_t TPageSetup::*Field) {
+    return D.PageSetupSectionOfPar(0)->PageSetup.*Field;
+}
+
+} // namespace ruler_test
+
+// While a header or footer is edited the vertical ruler's shaded areas bound that area, its
+// scale starts at the area's top, its hints and edges stand for the area's distances and
+// margins, and the margin beside the area keeps room for it.
+TEST_F(RulerFixture, VerticalRulerBoundsTheEditedHeaderOrFooter) {
+    Options.General.Measurements = 1;
+    TDocForm& F = WindowFixture::Open(HeaderFooterDoc);
+    TRuler& V = *F.VerRuler;
+    V.UpdateFromDoc();
+    int32_t PageTop = V.PageExtent().Top;
+    const auto Px = [&](int32_t Twips) { return DL().TwipsToZoomedY(Twips); };
+    EXPECT_EQ(V.TextArea().Top, PageTop + Px(1440)) << "normal editing: the top margin";
+    EXPECT_EQ(V.HintAt(10, V.TopMarginArea().Top + 1), "Top margin (1\")");
+
+    // The header.
+    ASSERT_NE(DL().Pages[0]->Header, nullptr);
+    Doc->ToggleHeaderFooter(DL().Pages[0]->Header, 0, nullptr);
+    ASSERT_NE(Doc->EditedHeaderFooter, nullptr);
+    V.UpdateFromDoc();
+    PageTop = V.PageExtent().Top;
+    EXPECT_FALSE(V.State().EditingFooter);
+    const int32_t Area = V.State().AreaHeight;
+    EXPECT_GT(Area, 200) << "a line of 12 points";
+    EXPECT_LT(Area, 720);
+    EXPECT_EQ(V.TextArea().Top, PageTop + Px(720));
+    EXPECT_EQ(V.TextArea().Bottom, PageTop + Px(std::max(720 + Area, 1440)));
+    EXPECT_EQ(V.HintAt(10, V.TopMarginArea().Top + 1), "Top margin (0.5\")");
+    EXPECT_EQ(V.HintAt(10, V.BottomMarginArea().Bottom - 2), "");
+    // The bottom edge is the top margin: dragged an inch down it becomes two inches.
+    const int32_t Edge = V.TextArea().Bottom;
+    ASSERT_EQ(V.HitTest(10, Edge).Kind, TRulerHit::BottomMarginEdge);
+    Drag(V, 10, Edge, 10, Edge + Px(1440));
+    EXPECT_EQ(SetupField(*Doc, &TPageSetup::TopMargin), 2880);
+    EXPECT_EQ(SetupField(*Doc, &TPageSetup::HeaderDistance), 720);
+    Doc->Undo();
+    EXPECT_EQ(SetupField(*Doc, &TPageSetup::TopMargin), 1440);
+
+    // The footer: the shaded top area reaches down to the footer area's top.
+    Doc->EditHeaderFooter(DL().Pages[0]->Footer, 0);
+    V.UpdateFromDoc();
+    ASSERT_TRUE(V.State().EditingFooter);
+    PageTop = V.PageExtent().Top;
+    const int32_t FootArea = V.State().AreaHeight;
+    EXPECT_EQ(V.TextArea().Top, PageTop + Px(15840 - std::max(1440, 720 + FootArea)));
+    EXPECT_EQ(V.TextArea().Bottom, V.PageExtent().Bottom - Px(720));
+    EXPECT_EQ(V.HintAt(10, V.TopMarginArea().Top + 1), "");
+    EXPECT_EQ(V.HintAt(10, V.BottomMarginArea().Bottom - 2), "Bottom margin (0.5\")");
+    // The top edge is the bottom margin, measured from the page's bottom: it cannot shrink
+    // below the footer distance and the footer's height.
+    const int32_t Top = V.TextArea().Top - 1;
+    ASSERT_EQ(V.HitTest(10, Top).Kind, TRulerHit::TopMarginEdge);
+    Drag(V, 10, Top, 10, V.PageExtent().Bottom - 2);
+    EXPECT_EQ(SetupField(*Doc, &TPageSetup::BottomMargin), 720 + FootArea);
+    EXPECT_EQ(SetupField(*Doc, &TPageSetup::FooterDistance), 720);
+}
+
+} // namespace mv::test
