@@ -46,6 +46,9 @@ enum : uint32_t {
 };
 
 // FFlags bits of the document window.
+// The window's timer that scrolls while a drag or selection nears the edge.
+constexpr uint32_t AutoScrollTimer = 3;
+
 enum : uint32_t {
     dwPreview = 0x1,             // the window serves a preview: the view covers the client area
     dwAutoScrollTimer = 0x2,     // auto-scroll timer 3 runs

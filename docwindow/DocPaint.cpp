@@ -25,7 +25,6 @@ namespace mv {
 
 namespace {
 
-constexpr uint32_t AutoScrollTimer = 3;
 // Pixels between the view's edge and the area where the pointer scrolls nothing.
 constexpr int32_t AutoScrollMargin = 10;
 // A pending drag of the selection lets auto-scroll start only after this many milliseconds.

@@ -33,7 +33,6 @@ namespace mv {
 
 namespace {
 
-constexpr uint32_t AutoScrollTimer = 3;
 // Pixels the window's rectangle is widened by before the drag counts as leaving it.
 constexpr int32_t LeaveMargin = 3;
 constexpr int32_t seDrop = 10020;

@@ -22,6 +22,7 @@
 #include "foundation/Units.h"
 #include "layout/DocLayout.h"
 #include "layout/Printing.h"
+#include "platform/base/Encoding.h"
 #include "platform/ui/ExtCtrls.h"
 #include "platform/ui/Graphics.h"
 
