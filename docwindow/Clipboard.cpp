@@ -262,7 +262,7 @@ bool TClipboardManager::HasFormat(const std::string& Format) const {
 bool TClipboardManager::GetFormatData(const std::string& Format, std::vector<uint8_t>& Data) const {
     Data.clear();
     if (!HasFormat(Format) || !(FDataObject ? FDataObject->GetData(Format, Data)
-                                             : platform::GetClipboardData(Format, Data)))
+                                            : platform::GetClipboardData(Format, Data)))
         return false;
     bool Valid = true;
     if (Format == cf::ColumnBlock || Format == cf::NonWholeWords) {
@@ -325,8 +325,15 @@ bool TClipboardManager::Copy(TDoc& Doc, bool Html) {
     if (Doc.HasSingleSelection()) {
         const TDocRange R = *Sel.First();
         NonWhole = NonWhole || !IsWholeWords(Doc, R);
-        if (std::string Page; Html && RenderHtmlClip(Doc, R, Page))
-            Items.push_back({cf::Html, std::vector<uint8_t>(Page.begin(), Page.end())});
+        if (std::string Page; Html && RenderHtmlClip(Doc, R, Page)) {
+            // Programs on this desktop read text/html as the page itself: the header with
+            // its offsets stays out, the page starts at its StartHTML offset.
+            size_t At = Page.find("StartHTML:");
+            size_t Start =
+                At == std::string::npos ? 0 : std::strtoul(Page.c_str() + At + 10, nullptr, 10);
+            if (Start > Page.size()) Start = 0;
+            Items.push_back({cf::Html, std::vector<uint8_t>(Page.begin() + Start, Page.end())});
+        }
         TMemory Rtf;
         if (!FileDocServices().SaveRange(Doc, R, dfmtRtf, Rtf)) return false;
         Items.push_back({cf::Rtf, ToBytes(Rtf)});

@@ -474,10 +474,14 @@ TEST_F(ClipboardTest, CopyAsHtmlThroughTheWriter) {
               (std::vector<std::string>{cf::Html, cf::Rtf, cf::UnicodeText, cf::Text}));
     std::vector<uint8_t> Bytes;
     ASSERT_TRUE(platform::GetClipboardData(cf::Html, Bytes));
+    // Other programs here read text/html as the page itself: no offsets header in front.
     const std::string Data(Bytes.begin(), Bytes.end());
-    const size_t From = std::stoul(Digits(Data, "StartFragment"));
-    const size_t To = std::stoul(Digits(Data, "EndFragment"));
-    EXPECT_EQ(Data.substr(From, To - From), "bold words");
+    EXPECT_EQ(Data.rfind("<html>", 0), 0u);
+    const std::string Start = "<!--StartFragment-->\r\n";
+    const size_t From = Data.find(Start) + Start.size();
+    const size_t To = Data.find("<!--EndFragment-->");
+    ASSERT_NE(To, std::string::npos);
+    EXPECT_EQ(Data.substr(From, To - From), "bold words\r\n");
     const std::string Folder = HtmlClipFolder();
     EXPECT_FALSE(std::filesystem::exists(Folder + HtmlClipFileName)) << "the page is wiped";
     EXPECT_TRUE(std::filesystem::exists(Folder + "image1.png")) << "its pictures stay";
