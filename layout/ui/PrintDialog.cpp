@@ -8,6 +8,7 @@
 #include "foundation/Units.h"
 #include "layout/DocLayout.h"
 #include "layout/Envelopes.h"
+#include "layout/Hooks.h"
 #include "layout/SheetLayout.h"
 #include "layout/SystemPrinterTarget.h"
 #include "layout/ui/TwoSidedWizard.h"
@@ -252,8 +253,12 @@ TPrintOutcome RunJob(TDoc& Doc, TPrintDialogState& State, const TPrintDialogAnsw
     };
 
     std::vector<TPageRange> ranges = State.Ranges;
-    if (State.Choices.RangeKind == prSelection && Doc.HasSelection()) {
-        // The pages the selection spans.
+    PrintJobSettings settings = State.JobSettings();
+    // A selection prints from a copy of its own when the document window offers one (the
+    // user's document stays as it is), else as the pages it spans.
+    const bool selection = State.Choices.RangeKind == prSelection && Doc.HasSelection();
+    const auto makeCopy = LayoutHooks().SelectionPrintCopy;
+    if (selection && !makeCopy) {
         int32_t a = layout.PageOfPos(Doc.SelAnchor.Par, Doc.SelAnchor.Char);
         int32_t b = layout.PageOfPos(Doc.Caret.Par, Doc.Caret.Char);
         if (a > b) std::swap(a, b);
@@ -273,7 +278,15 @@ TPrintOutcome RunJob(TDoc& Doc, TPrintDialogState& State, const TPrintDialogAnsw
         target = std::move(system);
     }
 
-    if (Options.General.UpdFlds) {
+    TDoc* jobDoc = &Doc;
+    std::unique_ptr<TPrintCopy> copy;
+    if (selection && makeCopy) {
+        // The copy brings its own fields up to date; it has no envelope pages.
+        copy = makeCopy(Doc);
+        jobDoc = &copy->Doc();
+        settings.EnvelopePages = 0;
+        ranges.clear();
+    } else if (Options.General.UpdFlds) {
         // The printer is there: bring the main text's fields up to date for the job.
         TDocRange body;
         const int32_t last = Doc.StoryLastPar(stBody);
@@ -281,7 +294,8 @@ TPrintOutcome RunJob(TDoc& Doc, TPrintDialogState& State, const TPrintDialogAnsw
         Doc.UpdateAllFields(nullptr, &body);
         Doc.RefreshCountFields();
     }
-    TPrintOutcome outcome = PrintDocumentPages(Doc, State.JobSettings(), ranges, *target, &Host);
+    TPrintOutcome outcome = PrintDocumentPages(*jobDoc, settings, ranges, *target, &Host,
+                                               PrintDocumentTitle(Doc.FileName));
     if (outcome.Result == prtFailed) {
         putBack();
         Host.ShowError(outcome.Message.empty() ? CannotInitializePrinterMessage : outcome.Message);
