@@ -350,10 +350,6 @@ public:
     }
 };
 
-} // namespace printdialog
-
-namespace printdialog {
-
 // Runs the job of a confirmed dialog and, when it printed and the document has envelope
 // pages, offers to print them too: Yes selects them and opens the envelope dialog, then the
 // caret goes to the end of the main text.
