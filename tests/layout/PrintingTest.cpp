@@ -14,12 +14,16 @@
 #include <vector>
 
 #include "document/Doc.h"
+#include "document/DocFlags.h"
 #include "document/Sections.h"
 #include "foundation/MsgBox.h"
 #include "foundation/Options.h"
 #include "layout/DocLayout.h"
 #include "layout/HeadlessRender.h"
+#include "layout/Page.h"
 #include "layout/Printing.h"
+#include "platform/gdi/Bitmap.h"
+#include "platform/gdi/DeviceContext.h"
 #include "tests/document/Fakes.h"
 #include "tests/support/TestSupport.h"
 
@@ -387,6 +391,35 @@ TEST_F(PrintJob, NewDocumentsStartAtTheFirstSlotAndBlankBacksComeOut) {
     EXPECT_EQ(sheets[1].find("Page"), std::string::npos);
     EXPECT_NE(sheets[2].find("Page 1"), std::string::npos);
     EXPECT_EQ(sheets[3].find("Page"), std::string::npos);
+}
+
+// A page painted for printing fills no line backgrounds: the paper is blank already, and a
+// line's box would cut into the lines around it that reach into it.
+TEST_F(PrintJob, PrintedLinesLeaveThePaperAsItIs) {
+    MakeDoc(1);
+    TDocLayout& layout = DocLayout(*Doc);
+    layout.PaginateAll();
+    ASSERT_EQ(layout.PageCount(), 1);
+    TPage& page = *layout.Pages[0];
+    platform::TDeviceContext dc(layout.TwipsToZoomedX(page.Width),
+                                layout.TwipsToZoomedY(page.Height));
+    const TColor paper = RGBColor(200, 220, 240);
+    dc.FillRect(TRect{0, 0, dc.Width(), dc.Height()}, paper);
+    {
+        TFlagScope printing(*Doc, dfPrintDrawing);
+        page.Paint(dc, 0, NotSet, 0);
+    }
+    dc.Flush();
+    const platform::TDib dib = dc.GetDIBits(TRect{0, 0, dc.Width(), dc.Height()}, 24);
+    int32_t white = 0, text = 0;
+    for (int32_t y = 0; y < dib.Height(); ++y)
+        for (int32_t x = 0; x < dib.Width(); ++x) {
+            const TColor c = dib.GetPixel(x, y);
+            white += c == clWhite;
+            text += c != paper;
+        }
+    EXPECT_GT(text, 0) << "the line was painted";
+    EXPECT_EQ(white, 0);
 }
 
 TEST_F(PrintJob, ManualTwoSidedAsksBeforeEachPassAndStopsOnCancel) {
