@@ -8,6 +8,7 @@
 #include "files/DocFileServices.h"
 #include "files/Encryption.h"
 #include "docwindow/Hooks.h"
+#include "docwindow/PrintSelection.h"
 #include "files/Hooks.h"
 #include "files/PictureConversion.h"
 #include "files/ui/EncPswdForOpening.h"
@@ -214,6 +215,8 @@ void InstallStartupHooks(TLinkHost& LinkHost, TOptionalAnswers& OptionalAnswers)
     // Line breaking: hyphenation points from proofing's hyphenation data.
     TLayoutHooks layout;
     layout.Hyphenator = &ProofingHyphenator();
+    // Printing a selection prints a temporary Didido Vori holding it.
+    layout.SelectionPrintCopy = &MakeSelectionPrintCopy;
     SetLayoutHooks(layout);
 
     // Document windows: their host (hot keys, commands, sounds, the main window) comes with

@@ -127,7 +127,9 @@ TDididoVori::~TDididoVori() = default;
 void TDididoVori::BuildFromRtf(const std::string& Rtf) {
     auto D = std::make_unique<TDoc>(false);
     TDocFiles& F = DocFiles(*D);
-    F.NoQuestions = F.NoProgress = true;
+    // The bank ends with a paragraph mark, as a document read into a window does: appending
+    // types paragraph breaks before that mark.
+    F.NoQuestions = F.NoProgress = F.CompleteLastPar = true;
     TDocOpeningOptions O;
     O.Source = 1;
     O.Format = dfmtRtf;
@@ -136,7 +138,7 @@ void TDididoVori::BuildFromRtf(const std::string& Rtf) {
     if (!LoadDocument(*D, O)) {
         // The empty bank itself always reads.
         D = std::make_unique<TDoc>(false);
-        DocFiles(*D).NoQuestions = true;
+        DocFiles(*D).NoQuestions = DocFiles(*D).CompleteLastPar = true;
         O.Buffer = reinterpret_cast<const uint8_t*>(EmptyBankRtf);
         O.Size = int32_t(std::char_traits<char>::length(EmptyBankRtf));
         O.Format = dfmtRtf;

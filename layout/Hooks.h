@@ -4,12 +4,23 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/base/Types.h"
 
 namespace mv {
+
+class TDoc;
+
+// A document made for one print job out of another one (a selection's copy). Freeing it frees
+// the document.
+class TPrintCopy {
+public:
+    virtual ~TPrintCopy() = default;
+    virtual TDoc& Doc() = 0;
+};
 
 // Hyphenation points of words, by language (the proofing subsystem's hyphenation data).
 class THyphenator {
@@ -32,12 +43,17 @@ struct TLayoutHooks {
     // the paragraph word index; installed by proofing (the spellchecker). Empty: the word
     // itself.
     std::string (*LexiconForm)(int32_t Lang, const std::string& Word) = nullptr;
+    // The selection of a document copied into a windowless document of its own that the
+    // print command prints in its place (a temporary Didido Vori); installed from the
+    // document window. Empty: the print command prints the pages the selection spans.
+    std::unique_ptr<TPrintCopy> (*SelectionPrintCopy)(TDoc& Doc) = nullptr;
 
     // Calls Visit(Name, Member) for every member, in declaration order; the start-up test
     // uses it to find hooks nobody installs.
     template <class TVisit> void ForEach(TVisit&& Visit) const {
         Visit("Hyphenator", Hyphenator);
         Visit("LexiconForm", LexiconForm);
+        Visit("SelectionPrintCopy", SelectionPrintCopy);
     }
 };
 

@@ -209,6 +209,9 @@ struct TPagePainter {
             if (Bottom >= 0 && Hits(TRect{X, Top, X + W, Bottom})) {
                 TLinePaintParams Params;
                 Params.Direct = Off;
+                // Off-screen the target is blank paper already: a line fills no background, which
+                // would also cut into the neighbouring lines that reach into its box.
+                Params.Background = !Off;
                 PaintLine(L, *Ln, DC, LineX(*Ln), Top, Params);
             }
         }
@@ -316,6 +319,9 @@ struct TPagePainter {
     void Paint(int32_t FromPar) {
         TLinePaintParams Params;
         Params.Direct = Off;
+        // Off-screen the target is blank paper already: a line fills no background, which
+        // would also cut into the neighbouring lines that reach into its box.
+        Params.Background = !Off;
         // 2. Header.
         int32_t HFirst = -1, HEnd = -1;
         PaintArea(Page.Header, true, HFirst, HEnd);

@@ -379,6 +379,9 @@ public:
         if (Filled % P == 0) EndSheet();
     }
 
+    // A blank slot still opens its sheet: a side that holds only blank slots (the empty back
+    // of a booklet's last sheet) comes out as an empty page, so that the next copy or the
+    // next sheet's front does not land on that back.
     void BlankSlot() {
         StartPage();
         ++Filled;
@@ -427,7 +430,8 @@ public:
         DC = nullptr;
         if (!Target.EndPage(error)) Fail(error.empty() ? "The printer page failed" : error);
         ++SheetsPrinted;
-        // The next slot starts a new sheet also after a partly filled one.
+        // A sheet ended partly filled (the end of a printer document) leaves its empty slots
+        // behind: the next document's first page takes the first slot of its new sheet.
         Filled = (Filled + P - 1) / P * P;
     }
 

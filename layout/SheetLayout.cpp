@@ -94,8 +94,12 @@ std::vector<int32_t> BookletSlots(int32_t Length, int32_t BookletSize, int32_t P
     }
     while (spreads.size() % size_t(2 * P) != 0)
         spreads.push_back(INT_MAX);
-    // Side k takes spreads k, k + S/2, k + S, ... so that the sheets, cut apart, stack into
-    // booklets. The stride is twice the number of sides.
+    // Side k takes the spreads at k * 2 + r * S (r = 0 .. P/2 - 1), so that the sheets, cut
+    // apart, stack into booklets. The stride S is twice the number of sides: every spread
+    // then lands on exactly one side. (A stride taken from the page count alone,
+    // roundup(roundup(length, 4) div (P / 2), 4), comes out at half of that for 16 pages a
+    // side when the length rounds to 36, 68, ... pages, and then prints some pages twice
+    // and leaves the last spreads out.)
     const int32_t sides = int32_t(spreads.size()) / P;
     const int32_t stride = 2 * sides;
     const int32_t h = std::max(1, Columns / 2);
@@ -237,7 +241,6 @@ std::vector<TPrintStep> BuildPrintPlan(const TPrintOrderParams& Q) {
             for (int32_t c = 0; c < copies; ++c) {
                 B.Add(psSkipSlot);
                 B.Slot(0);
-                B.Add(psEndSheet);
             }
             B.Add(psEndDoc);
             return B.Steps;
@@ -260,10 +263,9 @@ std::vector<TPrintStep> BuildPrintPlan(const TPrintOrderParams& Q) {
         if (Q.Collate) {
             for (int32_t c = 0; c < copies; ++c) {
                 if (docPerCopy) B.Add(psStartDoc);
+                // With several pages a sheet a copy goes on where the one before ended.
                 for (int32_t i = 0; i < L; ++i)
                     B.Slot(i);
-                // Each copy starts on a sheet of its own, so that copies can be told apart.
-                if (P > 1 && !docPerCopy) B.Add(psEndSheet);
                 if (docPerCopy) B.Add(psEndDoc);
             }
         } else {
@@ -286,13 +288,11 @@ std::vector<TPrintStep> BuildPrintPlan(const TPrintOrderParams& Q) {
         return B.Steps;
     }
     if (L <= P) {
-        // Everything fits on one side: one document, each copy on a sheet of its own.
+        // Everything fits on one side: one document, the copies one after the other.
         B.Add(psStartDoc);
-        for (int32_t c = 0; c < copies; ++c) {
+        for (int32_t c = 0; c < copies; ++c)
             for (int32_t i = 0; i < L; ++i)
                 B.Slot(i);
-            B.Add(psEndSheet);
-        }
         B.Add(psEndDoc);
         return B.Steps;
     }

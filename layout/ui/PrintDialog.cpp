@@ -3,11 +3,16 @@
 #include <algorithm>
 
 #include "document/Doc.h"
+#include "document/Par.h"
+#include "document/Services.h"
 #include "foundation/Files.h"
 #include "foundation/MsgBox.h"
+#include "foundation/OptionalMsgs.h"
 #include "foundation/Units.h"
 #include "layout/DocLayout.h"
 #include "layout/Envelopes.h"
+#include "layout/Hooks.h"
+#include "layout/Page.h"
 #include "layout/SheetLayout.h"
 #include "layout/SystemPrinterTarget.h"
 #include "layout/ui/TwoSidedWizard.h"
@@ -66,6 +71,13 @@ int32_t TPrintDialogHost::AskTwoSidedPaperSize(const std::string& Text) {
 }
 bool TPrintDialogHost::EditTwoSided(TwoSidedPrinterInfo& Info, const std::string& Printer) {
     return ShowTwoSidedOptions(Info, Printer);
+}
+
+int32_t TPrintDialogHost::AskPrintEnvelopes(const std::string& Text) {
+    return ShowOptionalMsgDlg(Text, mtConfirmation, PrintEnvelopesQuestion);
+}
+void TPrintDialogHost::OpenEnvelopeDialog(TDoc& /*Doc*/) {
+    ShellServices().ExecuteCommand(EnvelopesCommand);
 }
 
 bool TPrintDialogHost::AskTurnPaper(const std::string& PrinterName, int32_t SheetCount,
@@ -213,7 +225,9 @@ public:
         Doc.UpdateSectionBounds();
         Layout.PaginateAll();
     }
-    ~TPrintView() {
+    ~TPrintView() { Restore(); }
+    // The document's own view again (also before the envelope question).
+    void Restore() {
         if (Doc.ViewMode != Mode) Layout.SetViewMode(Mode);
     }
     TPrintView(const TPrintView&) = delete;
@@ -252,8 +266,12 @@ TPrintOutcome RunJob(TDoc& Doc, TPrintDialogState& State, const TPrintDialogAnsw
     };
 
     std::vector<TPageRange> ranges = State.Ranges;
-    if (State.Choices.RangeKind == prSelection && Doc.HasSelection()) {
-        // The pages the selection spans.
+    PrintJobSettings settings = State.JobSettings();
+    // A selection prints from a copy of its own when the document window offers one (the
+    // user's document stays as it is), else as the pages it spans.
+    const bool selection = State.Choices.RangeKind == prSelection && Doc.HasSelection();
+    const auto makeCopy = LayoutHooks().SelectionPrintCopy;
+    if (selection && !makeCopy) {
         int32_t a = layout.PageOfPos(Doc.SelAnchor.Par, Doc.SelAnchor.Char);
         int32_t b = layout.PageOfPos(Doc.Caret.Par, Doc.Caret.Char);
         if (a > b) std::swap(a, b);
@@ -273,7 +291,15 @@ TPrintOutcome RunJob(TDoc& Doc, TPrintDialogState& State, const TPrintDialogAnsw
         target = std::move(system);
     }
 
-    if (Options.General.UpdFlds) {
+    TDoc* jobDoc = &Doc;
+    std::unique_ptr<TPrintCopy> copy;
+    if (selection && makeCopy) {
+        // The copy brings its own fields up to date; it has no envelope pages.
+        copy = makeCopy(Doc);
+        jobDoc = &copy->Doc();
+        settings.EnvelopePages = 0;
+        ranges.clear();
+    } else if (Options.General.UpdFlds) {
         // The printer is there: bring the main text's fields up to date for the job.
         TDocRange body;
         const int32_t last = Doc.StoryLastPar(stBody);
@@ -281,7 +307,8 @@ TPrintOutcome RunJob(TDoc& Doc, TPrintDialogState& State, const TPrintDialogAnsw
         Doc.UpdateAllFields(nullptr, &body);
         Doc.RefreshCountFields();
     }
-    TPrintOutcome outcome = PrintDocumentPages(Doc, State.JobSettings(), ranges, *target, &Host);
+    TPrintOutcome outcome = PrintDocumentPages(*jobDoc, settings, ranges, *target, &Host,
+                                               PrintDocumentTitle(Doc.FileName));
     if (outcome.Result == prtFailed) {
         putBack();
         Host.ShowError(outcome.Message.empty() ? CannotInitializePrinterMessage : outcome.Message);
@@ -294,6 +321,25 @@ TPrintOutcome RunJob(TDoc& Doc, TPrintDialogState& State, const TPrintDialogAnsw
     return outcome;
 }
 
+// From the first line of the first envelope page to the end of the last line of the last
+// page (its paragraph mark left out); false when there are none.
+bool EnvelopePagesRange(TDoc& Doc, int32_t EnvelopePages, TDocRange& Range) {
+    TDocLayout& layout = DocLayout(Doc);
+    const int32_t count = layout.PageCount();
+    if (EnvelopePages <= 0 || EnvelopePages >= count) return false;
+    const std::vector<TLine*>& first = layout.Pages[size_t(count - EnvelopePages)]->BodyLines;
+    const std::vector<TLine*>& last = layout.Pages[size_t(count - 1)]->BodyLines;
+    const auto placed = [](const TLine* L) { return L && L->Par; };
+    const auto a = std::find_if(first.begin(), first.end(), placed);
+    const auto b = std::find_if(last.rbegin(), last.rend(), placed);
+    if (a == first.end() || b == last.rend()) return false;
+    const TPar& endPar = *(*b)->Par;
+    const int32_t endChar =
+        std::min((*b)->FirstChar + (*b)->CharCount, std::max(0, endPar.CharCount() - 1));
+    MakeRange((*a)->Par->Index, (*a)->FirstChar, endPar.Index, endChar, Range);
+    return true;
+}
+
 // The dialog's defaults confirmed at once on the default printer.
 class TImmediatePrintDialog : public TPrintDialogRunner {
 public:
@@ -304,6 +350,30 @@ public:
     }
 };
 
+// Runs the job of a confirmed dialog and, when it printed and the document has envelope
+// pages, offers to print them too: Yes selects them and opens the envelope dialog, then the
+// caret goes to the end of the main text.
+TPrintOutcome RunJobAndOfferEnvelopes(TDoc& Doc, TPrintView& View, TPrintDialogState& State,
+                                      const TPrintDialogAnswer& Answer, TPrintDialogHost& Host,
+                                      bool StoreOptions) {
+    TPrintOutcome outcome = RunJob(Doc, State, Answer, Host, StoreOptions);
+    // Where the envelope pages lie, read while the pages are those of the print layout.
+    TDocRange envelopes;
+    const bool hasEnvelopes =
+        outcome.Result == prtPrinted && EnvelopePagesRange(Doc, State.EnvelopePages, envelopes);
+    View.Restore();
+    if (hasEnvelopes && Host.AskPrintEnvelopes(OptionalMsgTexts[PrintEnvelopesQuestion]) == mrYes) {
+        Doc.SetSelection(envelopes.From.Par, envelopes.From.Char, envelopes.To.Par,
+                         envelopes.To.Char, 0);
+        Host.OpenEnvelopeDialog(Doc);
+        TDocRange main;
+        Doc.GetMainTextRange(main);
+        Doc.SetCaret(main.To, 4);
+        DocLayout(Doc).RepaintView();
+    }
+    return outcome;
+}
+
 } // namespace printdialog
 
 TPrintOutcome PrintDocument(TDoc& Doc, TPrintDialogRunner& Runner, TPrintDialogHost& Host) {
@@ -312,7 +382,7 @@ TPrintOutcome PrintDocument(TDoc& Doc, TPrintDialogRunner& Runner, TPrintDialogH
     TPrintDialogAnswer answer;
     if (!Runner.Execute(state, Host, answer)) return TPrintOutcome{prtCancelled, {}, 0};
     printdialog::LastChoices = state.Choices;
-    return printdialog::RunJob(Doc, state, answer, Host, true);
+    return printdialog::RunJobAndOfferEnvelopes(Doc, view, state, answer, Host, true);
 }
 
 TPrintOutcome PrintDocumentTo(TDoc& Doc, const TPrintDialogAnswer& Answer, TPrintDialogHost& Host) {
@@ -328,7 +398,7 @@ TPrintOutcome PrintDocumentTo(TDoc& Doc, const TPrintDialogAnswer& Answer, TPrin
     state.Choices.RangeKind = prAllPages;
     state.SetPagesPerSheet(last.Booklet ? 0 : last.PagesPerSheetChoice);
     state.Ranges.clear(); // all pages but the envelope pages
-    return printdialog::RunJob(Doc, state, Answer, Host, false);
+    return printdialog::RunJobAndOfferEnvelopes(Doc, view, state, Answer, Host, false);
 }
 
 void PrintDocument(TDoc& Doc) {

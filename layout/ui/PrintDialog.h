@@ -45,12 +45,20 @@ public:
     // The turn-the-paper prompt in its window.
     bool AskTurnPaper(const std::string& PrinterName, int32_t SheetCount, int32_t Step,
                       const TwoSidedPrinterInfo& Info) override;
+    // After a job on a document with envelope pages: the optional question whether to print
+    // them too (mrYes prints them).
+    virtual int32_t AskPrintEnvelopes(const std::string& Text);
+    // The envelope dialog on the envelope pages just selected (the shell's command 1200).
+    virtual void OpenEnvelopeDialog(TDoc& Doc);
 };
 
 extern const char* const PageRangeInvalidMessage;
 extern const char* const TwoSidedUndefinedMessage;
 extern const char* const TwoSidedPaperSizeMessage;
 extern const char* const CannotInitializePrinterMessage;
+// The optional question asked after printing a document with envelope pages.
+constexpr uint8_t PrintEnvelopesQuestion = 18;
+constexpr int32_t EnvelopesCommand = 1200;
 
 // The dialog's rules without its window: what the controls show and allow, what a change of
 // one control does to the others, and the checks and storing of OK.
@@ -127,7 +135,9 @@ TPrintDialogRunner& SystemPrintDialog();
 
 // The print command: the dialog, then the job on the chosen printer or PDF file. Problems are
 // reported through Host; a printer or job that fails leaves the document and the print
-// options as they were before the dialog.
+// options as they were before the dialog. After a job that printed, a document with envelope
+// pages asks whether to print them too; Yes selects them and opens the envelope dialog, then
+// puts the caret at the end of the main text.
 TPrintOutcome PrintDocument(TDoc& Doc, TPrintDialogRunner& Runner, TPrintDialogHost& Host);
 // Printing without a dialog (the PrintTo command-line switch) on the printer or file of Answer:
 // one copy, one-sided whatever the two-sided option says, the other choices as the last

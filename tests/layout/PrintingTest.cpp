@@ -14,12 +14,16 @@
 #include <vector>
 
 #include "document/Doc.h"
+#include "document/DocFlags.h"
 #include "document/Sections.h"
 #include "foundation/MsgBox.h"
 #include "foundation/Options.h"
 #include "layout/DocLayout.h"
 #include "layout/HeadlessRender.h"
+#include "layout/Page.h"
 #include "layout/Printing.h"
+#include "platform/gdi/Bitmap.h"
+#include "platform/gdi/DeviceContext.h"
 #include "tests/document/Fakes.h"
 #include "tests/support/TestSupport.h"
 
@@ -252,11 +256,11 @@ TEST_F(PrintJob, TwoPagesPerSheetOnLandscapeSheets) {
     s.Copies = 2;
     const TPrintOutcome out = Print(s, target, {{0, 2}});
     ASSERT_EQ(out.Result, prtPrinted) << out.Message;
-    // Three pages two to a sheet, twice: each copy starts on a sheet of its own.
+    // Three pages two to a sheet, twice: the second copy goes on beside the first one's end.
     const std::string pdf = Slurp(file);
-    EXPECT_EQ(PdfPages(pdf), 4);
+    EXPECT_EQ(PdfPages(pdf), 3);
     EXPECT_NE(pdf.find("/MediaBox [ 0 0 792 612 ]"), std::string::npos);
-    ASSERT_EQ(target.PageSizes.size(), 4u);
+    ASSERT_EQ(target.PageSizes.size(), 3u);
     EXPECT_EQ(target.PageSizes[0].Width, 792);
     bool tool = false;
     const std::string text = PdfText(file, tool);
@@ -333,6 +337,89 @@ TEST_F(PrintJob, BookletPrintsSpreadsOnADuplexPrinter) {
     EXPECT_NE(sheets[2].find("Page 6"), std::string::npos) << text;
     EXPECT_NE(sheets[2].find("Page 3"), std::string::npos) << text;
     EXPECT_LT(sheets[2].find("Page 6"), sheets[2].find("Page 3")) << text;
+}
+
+// The sheets of a PDF file's text (pdftotext ends each with a form feed).
+std::vector<std::string> PdfSheets(const std::string& Text) {
+    std::vector<std::string> sheets;
+    for (size_t at = 0, ff; (ff = Text.find('\f', at)) != std::string::npos; at = ff + 1)
+        sheets.push_back(Text.substr(at, ff - at));
+    return sheets;
+}
+
+// Sheets of a duplex printer: a printer document of its own (a collated copy) starts in the
+// first slot of a new sheet, and a sheet side holding only blank slots still comes out, so
+// that the next copy's front does not land on the back of the one before.
+TEST_F(PrintJob, NewDocumentsStartAtTheFirstSlotAndBlankBacksComeOut) {
+    MakeDoc(3);
+    const std::filesystem::path file = Dir / "copies.pdf";
+    TPdfPrinterTarget target(file.string(), 96);
+    PrintJobSettings s;
+    s.TwoSided = true;
+    s.Printer.IsDuplex = 1;
+    s.PagesPerSheetChoice = 1;
+    s.Copies = 2;
+    TPrintOutcome out = Print(s, target);
+    ASSERT_EQ(out.Result, prtPrinted) << out.Message;
+    EXPECT_EQ(target.DocumentsStarted, 2);
+    EXPECT_EQ(PdfPages(Slurp(file)), 4);
+
+    MakeDoc(1);
+    const std::filesystem::path bookletFile = Dir / "cover.pdf";
+    TPdfPrinterTarget booklet(bookletFile.string(), 96);
+    s.Booklet = true;
+    out = Print(s, booklet);
+    ASSERT_EQ(out.Result, prtPrinted) << out.Message;
+    // Per copy a front with the page and an empty back.
+    EXPECT_EQ(PdfPages(Slurp(bookletFile)), 4);
+
+    bool tool = false;
+    const std::string text = PdfText(file, tool);
+    if (!tool) GTEST_SKIP() << "pdftotext is not installed: the text of the PDF is not checked";
+    std::vector<std::string> sheets = PdfSheets(text);
+    ASSERT_EQ(sheets.size(), 4u) << text;
+    // The second copy's first sheet holds pages 1 and 2, left to right.
+    const size_t p1 = sheets[2].find("Page 1"), p2 = sheets[2].find("Page 2");
+    ASSERT_NE(p1, std::string::npos) << text;
+    ASSERT_NE(p2, std::string::npos) << text;
+    EXPECT_LT(p1, p2);
+    EXPECT_NE(sheets[3].find("Page 3"), std::string::npos) << text;
+
+    sheets = PdfSheets(PdfText(bookletFile, tool));
+    ASSERT_EQ(sheets.size(), 4u);
+    EXPECT_NE(sheets[0].find("Page 1"), std::string::npos);
+    EXPECT_EQ(sheets[1].find("Page"), std::string::npos);
+    EXPECT_NE(sheets[2].find("Page 1"), std::string::npos);
+    EXPECT_EQ(sheets[3].find("Page"), std::string::npos);
+}
+
+// A page painted for printing fills no line backgrounds: the paper is blank already, and a
+// line's box would cut into the lines around it that reach into it.
+TEST_F(PrintJob, PrintedLinesLeaveThePaperAsItIs) {
+    MakeDoc(1);
+    TDocLayout& layout = DocLayout(*Doc);
+    layout.PaginateAll();
+    ASSERT_EQ(layout.PageCount(), 1);
+    TPage& page = *layout.Pages[0];
+    platform::TDeviceContext dc(layout.TwipsToZoomedX(page.Width),
+                                layout.TwipsToZoomedY(page.Height));
+    const TColor paper = RGBColor(200, 220, 240);
+    dc.FillRect(TRect{0, 0, dc.Width(), dc.Height()}, paper);
+    {
+        TFlagScope printing(*Doc, dfPrintDrawing);
+        page.Paint(dc, 0, NotSet, 0);
+    }
+    dc.Flush();
+    const platform::TDib dib = dc.GetDIBits(TRect{0, 0, dc.Width(), dc.Height()}, 24);
+    int32_t white = 0, text = 0;
+    for (int32_t y = 0; y < dib.Height(); ++y)
+        for (int32_t x = 0; x < dib.Width(); ++x) {
+            const TColor c = dib.GetPixel(x, y);
+            white += c == clWhite;
+            text += c != paper;
+        }
+    EXPECT_GT(text, 0) << "the line was painted";
+    EXPECT_EQ(white, 0);
 }
 
 TEST_F(PrintJob, ManualTwoSidedAsksBeforeEachPassAndStopsOnCancel) {

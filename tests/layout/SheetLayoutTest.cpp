@@ -134,6 +134,8 @@ TEST(Booklet, FourPagesPerSideStrideAndBackSides) {
               (std::vector<int32_t>{3, 12, 1, 14, 7, 8, 5, 10}));
 }
 
+// Every page lands in exactly one slot. (33 to 36 pages at 16 a side are where a stride
+// taken from the page count alone, rather than from the number of sides, prints pages twice.)
 TEST(Booklet, EveryPageOnceAndFacingPagesPairUp) {
     const struct {
         int32_t P, Columns;
@@ -203,11 +205,11 @@ TEST(PrintOrder, OnePassCopiesAndCollate) {
     EXPECT_EQ(plan.front(), (TPrintStep{psProgress, 6, 0}));
     EXPECT_EQ(Count(plan, psPrompt), 0);
     EXPECT_TRUE(BuildPrintPlan(Order(0)).empty());
-    // With several pages a sheet each collated copy starts on a new sheet.
+    // With several pages a sheet a collated copy goes on where the one before ended.
     TPrintOrderParams nup = Order(3, 2, true);
     nup.PagesPerSide = 2;
-    EXPECT_EQ(Count(BuildPrintPlan(nup), psEndSheet), 2);
-    EXPECT_EQ(Count(BuildPrintPlan(Order(3, 2, true)), psEndSheet), 0);
+    EXPECT_EQ(Documents(BuildPrintPlan(nup), 3), (Docs{{0, 1, 2, 0, 1, 2}}));
+    EXPECT_EQ(Count(BuildPrintPlan(nup), psEndSheet), 0);
 }
 
 TEST(PrintOrder, DuplexPrinterMakesADocumentPerCollatedCopy) {
@@ -267,12 +269,12 @@ TEST(PrintOrder, TwoSidedByHandSeveralPagesPerSheet) {
         if (s.Kind == psPrompt) EXPECT_EQ(s.Value, 2);
     q.PaperFlags = 0;
     EXPECT_EQ(Documents(BuildPrintPlan(q), 5), (Docs{{-1, 4, -1, 0, 1}, {2, 3}}));
-    // Everything on one side: one document, each copy on its own sheet.
+    // Everything on one side: one document, the copies one after the other.
     q.Length = 2;
     q.Copies = 2;
     const auto small = BuildPrintPlan(q);
     EXPECT_EQ(Documents(small, 2), (Docs{{0, 1, 0, 1}}));
-    EXPECT_EQ(Count(small, psEndSheet), 2);
+    EXPECT_EQ(Count(small, psEndSheet), 0);
     EXPECT_EQ(Count(small, psPrompt), 0);
 }
 
@@ -298,12 +300,18 @@ TEST(PrintOrder, Booklets) {
     EXPECT_EQ(Documents(plan, 8), (Docs{{7, 0, 5, 2}, {3, 4, 1, 6}}));
     for (const TPrintStep& s : plan)
         if (s.Kind == psPrompt) EXPECT_EQ(s.Value, 2);
-    // One page, no duplex printer: the page takes the second slot of the spread.
+    // One page, no duplex printer: the page takes the second slot of the spread, each copy
+    // after a skipped slot.
     q.Length = 1;
     plan = BuildPrintPlan(q);
     EXPECT_EQ(Documents(plan, 1), (Docs{{0}}));
     EXPECT_EQ(Count(plan, psSkipSlot), 1);
     EXPECT_EQ(Count(plan, psPrompt), 0);
+    q.Copies = 2;
+    plan = BuildPrintPlan(q);
+    EXPECT_EQ(Count(plan, psSkipSlot), 2);
+    EXPECT_EQ(Count(plan, psEndSheet), 0);
+    q.Copies = 1;
     // An odd number of columns cannot fold.
     q.Columns = 1;
     EXPECT_TRUE(BuildPrintPlan(q).empty());

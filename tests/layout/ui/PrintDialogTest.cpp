@@ -4,6 +4,7 @@
 // answer into a PDF file and onto a printer that fails.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -13,12 +14,17 @@
 #include <vector>
 
 #include "document/Doc.h"
+#include "document/Hooks.h"
+#include "document/Services.h"
+#include "foundation/Hooks.h"
 #include "foundation/MsgBox.h"
 #include "foundation/Options.h"
+#include "foundation/Styles.h"
 #include "layout/DocLayout.h"
 #include "layout/HeadlessRender.h"
 #include "layout/ui/PrintDialog.h"
 #include "layout/ui/TwoSidedWizard.h"
+#include "tests/support/Hooks.h"
 #include "tests/support/TestSupport.h"
 
 namespace mv {
@@ -132,6 +138,19 @@ public:
     bool AskTurnPaper(const std::string&, int32_t, int32_t, const TwoSidedPrinterInfo&) override {
         ++Prompts;
         return true;
+    }
+    int32_t EnvelopeAnswer = mrNo;
+    std::vector<std::string> EnvelopeQuestions;
+    // The selected text when the envelope dialog opened.
+    std::vector<std::string> EnvelopeDialogs;
+    int32_t AskPrintEnvelopes(const std::string& Text) override {
+        EnvelopeQuestions.push_back(Text);
+        return EnvelopeAnswer;
+    }
+    void OpenEnvelopeDialog(TDoc& Doc) override {
+        const TDocRange r = *Doc.Selection->First();
+        EnvelopeDialogs.push_back(std::to_string(r.From.Par) + ":" + std::to_string(r.From.Char) +
+                                  "-" + std::to_string(r.To.Par) + ":" + std::to_string(r.To.Char));
     }
     void BeginProgress(int32_t, const std::string&) override {}
     void SetProgress(int32_t) override {}
@@ -470,6 +489,87 @@ TEST_F(PrintCommand, PrintToKeepsTheLastChoicesButPrintsOneSidedOnce) {
     to.PrinterName = "No such printer here";
     EXPECT_EQ(PrintDocumentTo(*Doc, to, Host).Result, prtFailed);
     EXPECT_EQ(Host.Errors, std::vector<std::string>{"Cannot initialize printer"});
+}
+
+// The last page turned into an envelope page: its text in the "Envelope Address" style.
+void MakeEnvelopePage(TDoc& Doc) {
+    if (Doc.Styles->Count() == 0) {
+        auto normal = std::make_unique<TStyle>(Doc.Styles.get());
+        normal->BuiltInId = 0;
+        normal->Name = "Normal";
+        Doc.Styles->Add(std::move(normal));
+    }
+    auto style = std::make_unique<TStyle>(Doc.Styles.get());
+    style->BuiltInId = 36;
+    style->Name = "Envelope Address";
+    const int32_t last = Doc.StoryCounts[stBody] - 1;
+    Doc.Par(last).ParFormat.Style = Doc.Styles->Add(std::move(style));
+    DocLayout(Doc).ResetPages();
+}
+
+// After a job that printed, a document with envelope pages asks whether to print them too;
+// Yes selects them for the envelope dialog and then puts the caret at the end of the text.
+TEST_F(PrintCommand, EnvelopePagesAreOfferedAfterTheJob) {
+    Options.Print = TPrintOptions{};
+    MakeEnvelopePage(*Doc);
+    Dialog.Answer.OutputFile = (Dir / "letter.pdf").string();
+    Host.EnvelopeAnswer = mrYes;
+    TPrintOutcome r = PrintDocument(*Doc, Dialog, Host);
+    ASSERT_EQ(r.Result, prtPrinted) << r.Message;
+    // "All pages" leaves the envelope page out.
+    EXPECT_EQ(PdfPages(Dir / "letter.pdf"), 5);
+    EXPECT_EQ(Host.EnvelopeQuestions,
+              std::vector<std::string>{"The active document has envelope(s) attached. Would you "
+                                       "like to print the attached envelope(s) too?"});
+    // "Page 6" without its paragraph mark.
+    EXPECT_EQ(Host.EnvelopeDialogs, std::vector<std::string>{"5:0-5:6"});
+    EXPECT_FALSE(Doc->HasSelection());
+    EXPECT_EQ(Doc->Caret.Par, 5);
+
+    // No: nothing opens. A job that did not print, or a document without envelope pages,
+    // asks nothing.
+    Host.EnvelopeAnswer = mrNo;
+    Host.EnvelopeQuestions.clear();
+    Host.EnvelopeDialogs.clear();
+    ASSERT_EQ(PrintDocument(*Doc, Dialog, Host).Result, prtPrinted);
+    EXPECT_EQ(Host.EnvelopeQuestions.size(), 1u);
+    EXPECT_TRUE(Host.EnvelopeDialogs.empty());
+    Dialog.Answer.OutputFile = (Dir / "no" / "folder" / "x.pdf").string();
+    EXPECT_EQ(PrintDocument(*Doc, Dialog, Host).Result, prtFailed);
+    Dialog.Cancel = true;
+    EXPECT_EQ(PrintDocument(*Doc, Dialog, Host).Result, prtCancelled);
+    EXPECT_EQ(Host.EnvelopeQuestions.size(), 1u);
+}
+
+// The question is one of the optional ones: a remembered answer is taken without a box; Yes
+// runs the shell's Envelopes command.
+TEST(PrintEnvelopes, OptionalQuestionAndTheEnvelopeCommand) {
+    struct TAnswers : TOptionalAnswers {
+        std::vector<uint8_t> Asked;
+        uint8_t GetAnswer(uint8_t Index) const override {
+            const_cast<TAnswers*>(this)->Asked.push_back(Index);
+            return uint8_t(0x80 | mbYes);
+        }
+        void SetAnswer(uint8_t, uint8_t) override {}
+    } answers;
+    struct TShell : TShellServices {
+        std::vector<int32_t> Commands;
+        void ExecuteCommand(int32_t Command) override { Commands.push_back(Command); }
+    } shell;
+    const TFoundationHooks foundation = FoundationHooks();
+    const TDocumentHooks document = DocumentHooks();
+    test::SetFoundationHook(&TFoundationHooks::OptionalAnswers, &answers);
+    test::SetDocumentHook(&TDocumentHooks::Shell, &shell);
+    TPrintDialogHost host;
+    TDoc doc(true);
+    EXPECT_EQ(host.AskPrintEnvelopes("?"), mrYes);
+    host.OpenEnvelopeDialog(doc);
+    SetFoundationHooks(foundation);
+    SetDocumentHooks(document);
+    ASSERT_FALSE(answers.Asked.empty());
+    EXPECT_TRUE(std::all_of(answers.Asked.begin(), answers.Asked.end(),
+                            [](uint8_t I) { return I == 18; }));
+    EXPECT_EQ(shell.Commands, std::vector<int32_t>{1200});
 }
 
 } // namespace printdialogtest
