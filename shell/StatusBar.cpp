@@ -499,8 +499,7 @@ TStatusPopup TMainStatusBar::GetStatusBarPopupMenu(TPoint P) {
     switch (StatusPanelAtPoint(P, Index)) {
     case spkPageSection:
     case spkLineColumn:
-        if (!Info.EditingHeaderFooter && Info.HasBookmarks)
-            Host().ShowBookmarkBrowser(ClientToScreen(P));
+        if (!Info.EditingHeaderFooter) Host().ShowBookmarkBrowser(ClientToScreen(P));
         return TStatusPopup::None;
     case spkLanguage:
         if (!GetLangManager().History.empty()) {

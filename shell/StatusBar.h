@@ -90,8 +90,13 @@ struct TStatusDocInfo {
     // Status icons: safe copy made, restored from a safe copy, encrypted.
     std::array<bool, 3> Icons{};
     bool EditingHeaderFooter = false;
-    bool HasBookmarks = false;
 };
+
+// Fills what the document itself knows: view, caret page, section, line and column (locating
+// the caret paginates as far as it needs), modified mark, caret language, spellcheck state,
+// typed characters, editing time and status icons. The caller adds the counts (the idle
+// counter's totals), the file size, and the hidden and Didido Vori marks.
+void FillStatusDocInfo(TDoc& Doc, TStatusDocInfo& Info);
 
 // The context menus the status bar asks for; the main window maps them to its menus.
 enum class TStatusPopup { None, General, Language, Spellcheck, WritingData };
@@ -109,8 +114,8 @@ public:
     virtual bool InsertMode() { return true; }
     // The spelling action at the caret of the active document.
     virtual void ShowSpellingMenuAtCaret() {}
-    // Field positions brought up to date, then the bookmark list shown at a screen point;
-    // its choice moves the caret to the bookmark.
+    // Field positions brought up to date and, when the document has bookmarks, their list
+    // shown at a screen point; its choice moves the caret to the bookmark.
     virtual void ShowBookmarkBrowser(TPoint /*ScreenPos*/) {}
     // Shows a context menu at a screen point.
     virtual void ShowPopup(TStatusPopup /*Popup*/, TPoint /*ScreenPos*/) {}

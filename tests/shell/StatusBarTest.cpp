@@ -10,6 +10,7 @@
 #include "shell/StatusBar.h"
 #include "shell/commands/CommandIds.h"
 #include "shell/commands/CommandManager.h"
+#include "tests/docwindow/WindowFixture.h"
 
 namespace mv {
 namespace statusbar_test {
@@ -421,7 +422,6 @@ TEST_F(StatusBarTest, HintsAndContextMenusFollowThePanelUnderTheMouse) {
     EXPECT_EQ(Bar->GetStatusBarPopupMenu(PanelCentre(spkSpellcheck)), TStatusPopup::Spellcheck);
     EXPECT_EQ(Bar->GetStatusBarPopupMenu(PanelCentre(spkWritingSpeed)), TStatusPopup::WritingData);
     EXPECT_EQ(Bar->GetStatusBarPopupMenu(PanelCentre(spkWords)), TStatusPopup::General);
-    Host.Info.HasBookmarks = true;
     EXPECT_EQ(Bar->GetStatusBarPopupMenu(PanelCentre(spkLineColumn)), TStatusPopup::None);
     EXPECT_EQ(Host.BookmarkBrowsers, 1);
     Host.Info.EditingHeaderFooter = true;
@@ -462,5 +462,54 @@ TEST_F(StatusBarTest, SpellcheckIconAnimatesOnlyWhileChecking) {
     Form->Hide();
 }
 
+// ---- A real document ----------------------------------------------------------------------
+
 } // namespace statusbar_test
+
+class StatusDocInfoTest : public test::WindowFixture {};
+
+TEST_F(StatusDocInfoTest, CaretPlaceOfASmallDocument) {
+    Open("First paragraph\\par Second\\par Third", 600, 400);
+    Doc->SetCaretAt(1, 3, 0, 4);
+    TStatusDocInfo Info;
+    FillStatusDocInfo(*Doc, Info);
+    EXPECT_EQ(Info.DocKey, Doc.get());
+    EXPECT_EQ(Info.Page, 1);
+    EXPECT_EQ(Info.PageCount, 1);
+    EXPECT_TRUE(Info.PaginationComplete);
+    EXPECT_EQ(Info.Section, 1);
+    EXPECT_EQ(Info.SectionCount, 1);
+    EXPECT_FALSE(Info.HasSelection);
+    EXPECT_EQ(Info.DocLine, 2);
+    EXPECT_EQ(Info.PageLine, 2);
+    EXPECT_EQ(Info.Column, 4);
+    // The second line lies below the top margin, a line further down than the first.
+    TStatusDocInfo First;
+    Doc->SetCaretAt(0, 0, 0, 4);
+    FillStatusDocInfo(*Doc, First);
+    EXPECT_EQ(First.PageLine, 1);
+    EXPECT_GT(First.LineTopTwips, 0);
+    EXPECT_GT(Info.LineTopTwips, First.LineTopTwips);
+    EXPECT_LT(Info.LineTopTwips - First.LineTopTwips, 1440);
+    EXPECT_FALSE(Info.Modified);
+    EXPECT_EQ(Info.Icons, (std::array<bool, 3>{false, false, false}));
+
+    // The texts the panels show for it.
+    statusbar_test::TFakeHost Host;
+    Host.Info = Info;
+    platform::TForm Form(nullptr);
+    TMainStatusBar* Bar = new TMainStatusBar(&Form);
+    Bar->SetParent(&Form);
+    Bar->SetHost(&Host);
+    Options.View.SBarPanels = 0x3;
+    Bar->UpdateStatusPanels();
+    EXPECT_EQ(Bar->PanelText(spkPageSection), " Page 1/1   Sec 1/1");
+    std::string LineCol = Bar->PanelText(spkLineColumn);
+    EXPECT_EQ(LineCol.substr(0, 4), " At ");
+    EXPECT_EQ(LineCol.substr(LineCol.size() - 15), "  Line 2  Col 4");
+    Host.Info.DraftView = true;
+    Bar->UpdateStatusPanels();
+    EXPECT_EQ(Bar->PanelText(spkLineColumn), " Line 2   Col 4");
+}
+
 } // namespace mv
