@@ -517,4 +517,12 @@ TStatusPopup TMainStatusBar::GetStatusBarPopupMenu(TPoint P) {
     }
 }
 
+TStatusBarStateScope::TStatusBarStateScope() {
+    MainServices().SaveStatusBarState();
+}
+
+TStatusBarStateScope::~TStatusBarStateScope() {
+    MainServices().RestoreStatusBarState();
+}
+
 } // namespace mv

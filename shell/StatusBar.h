@@ -237,4 +237,13 @@ private:
     TPoint FMousePos{};
 };
 
+// Saves the main window's status-bar state for the scope and restores it at the end.
+class TStatusBarStateScope {
+public:
+    TStatusBarStateScope();
+    ~TStatusBarStateScope();
+    TStatusBarStateScope(const TStatusBarStateScope&) = delete;
+    TStatusBarStateScope& operator=(const TStatusBarStateScope&) = delete;
+};
+
 } // namespace mv

@@ -456,9 +456,43 @@ TEST_F(StatusBarTest, SpellcheckIconAnimatesOnlyWhileChecking) {
     Host.Info.Hidden = true;
     Bar->UpdateStatusPanels();
     EXPECT_EQ(Bar->SpellcheckIconIndex(), -1);
-    // The owner-drawn panels paint without icons at hand as well.
+}
+
+TEST_F(StatusBarTest, OwnerDrawnPanelsPaintTheShownIcons) {
+    Options.View.SBarPanels = (1 << spkStatusIcons) | (1 << spkSpellcheck);
+    Host.Info.Icons = {true, false, true};
+    Host.Info.SpellState = 2;
+    Bar->UpdateStatusPanels();
     Form->Show();
+    TBitmapPixels Px = GrabPixels(Bar);
+    ASSERT_EQ(Px.Width, Bar->Width());
+    // Pixels of a rectangle that differ from the status bar's colour.
+    auto Drawn = [&](const TRect& R) {
+        int N = 0;
+        for (int32_t Y = R.Top; Y < R.Bottom && Y < Px.Height; ++Y)
+            for (int32_t X = R.Left; X < R.Right && X < Px.Width; ++X)
+                if (Px.Pixels.at(size_t(Y) * size_t(Px.Width) + size_t(X)) != Rgb(clBtnFace)) ++N;
+        return N;
+    };
+    TRect Icons = Bar->GetStatusPanelRect(Bar->FindStatusPanel(spkStatusIcons));
+    auto Cell = [&](int i) {
+        return TRect{Icons.Left + 15 * i, Icons.Top + 2, Icons.Left + 15 * i + 15,
+                     Icons.Bottom - 2};
+    };
+    EXPECT_GT(Drawn(Cell(0)), 10);
+    EXPECT_EQ(Drawn(Cell(1)), 0);
+    EXPECT_GT(Drawn(Cell(2)), 10);
+    TRect Spell = Bar->GetStatusPanelRect(Bar->FindStatusPanel(spkSpellcheck));
+    Spell.Right -= 2; // the separator line
+    EXPECT_GT(Drawn(Spell), 10);
+    // A hidden document shows no spellcheck icon and no picture's magenta anywhere.
+    Host.Info.Hidden = true;
+    Bar->UpdateStatusPanels();
     Bar->Repaint();
+    Px = GrabPixels(Bar);
+    EXPECT_EQ(Drawn(Spell), 0);
+    for (uint32_t P : Px.Pixels)
+        ASSERT_NE(P, 0xFFFF00FFu);
     Form->Hide();
 }
 
