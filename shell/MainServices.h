@@ -79,6 +79,18 @@ public:
     virtual bool OpenDocumentDialog(TOpenDocDialog& /*Dialog*/) { return false; }
     // ---- end of DocDispatcher.cpp, StartupDocs.cpp ----
 
+    // ---- StatusBar.cpp: the status bar's single text and its nesting -------------------
+    virtual std::string GetStatusText() { return {}; }
+    virtual void SetStatusText(const std::string& /*Text*/) {}
+    // A pair around code that changes the status text for a while (TStatusBarStateScope).
+    virtual void SaveStatusBarState() {}
+    virtual void RestoreStatusBarState() {}
+    // A progress shown now is kept aside and put back after a nested one.
+    virtual void SaveProgressState() {}
+    virtual void RestoreProgressState() {}
+    virtual bool ProgressShown() { return false; }
+    // ---- end of StatusBar.cpp ----
+
     // ----
 };
 
