@@ -156,7 +156,9 @@ void TIdleProcessing::ClipboardNotified() {
 
 void TIdleProcessing::UpdateUI() {
     TMainServices& Main = MainServices();
-    if (Main.IsTerminating() || Main.EmergencyInProgress() || Requests.UIUpdatesLocked) return;
+    if ((platform::Application && platform::Application->Terminated()) || Main.IsTerminating() ||
+        Main.EmergencyInProgress() || Requests.UIUpdatesLocked)
+        return;
     TDoc* Active = ActiveDoc();
     Requests.UIUpdateRequested = false;
     // The commands' enabled states are asked of the active document for this refresh. The

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "document/Doc.h"
@@ -14,6 +16,9 @@
 #include "foundation/SysFuncs.h"
 #include "layout/DocLayout.h"
 #include "layout/LayoutServices.h"
+#include "platform/base/Clock.h"
+#include "platform/ui/Classes.h"
+#include "platform/ui/Forms.h"
 #include "shell/DocDispatcher.h"
 #include "shell/MainServices.h"
 #include "shell/MainTimers.h"
@@ -64,6 +69,13 @@ struct TTestTimers : TMainTimers {
     bool PaginationComplete(TDoc& Doc) override {
         return UseRealPagination ? TMainTimers::PaginationComplete(Doc)
                                  : Slices >= SlicesToComplete;
+    }
+    bool Panning = false;
+    TPoint PanAnchor, PanMouse;
+    bool PanState(TDoc&, TPoint& Anchor, TPoint& Mouse) override {
+        Anchor = PanAnchor;
+        Mouse = PanMouse;
+        return Panning;
     }
     int BackupDocument(TDoc& Doc, bool) override {
         BackedUp.push_back(&Doc);
@@ -160,6 +172,27 @@ TEST_F(MainTimersTest, WindowTimersStartWithTheTableAndSafeCopiesFollowTheOption
 
     T.Stop();
     EXPECT_FALSE(T.TimerRunning(tmPagination));
+}
+
+TEST_F(MainTimersTest, RealTimersDeliverTheirTicks) {
+    ASSERT_NE(platform::Application, nullptr);
+    platform::TComponent Window(nullptr);
+    int Calls = 0;
+    T.TimerCallback = [&](uint32_t) { ++Calls; };
+    T.Start(&Window);
+    const uint32_t Start = platform::GetTickCount();
+    while (Calls < 2 && platform::GetTickCount() - Start < 5000) {
+        platform::Application->ProcessMessages();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_GE(Calls, 2);
+    T.Stop();
+    const int Seen = Calls;
+    for (int i = 0; i < 40; ++i) {
+        platform::Application->ProcessMessages();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_EQ(Calls, Seen);
 }
 
 TEST_F(MainTimersTest, NoTimerActsWhileStartUpErrorsOrCancellableRunsHoldItOff) {
@@ -278,6 +311,27 @@ TEST_F(MainTimersTest, PanModeScrollsByFivePercentOutsideTheDeadZone) {
             PanScrollStep(Anchor, TPoint{Anchor.X + C.Mouse.X, Anchor.Y + C.Mouse.Y});
         EXPECT_EQ(Step, C.Step) << C.Mouse.X << "," << C.Mouse.Y;
     }
+}
+
+TEST_F(MainTimersTest, PanTicksMoveTheActiveDocumentsScrollPositionWithinItsView) {
+    TDoc& D = Open(300);
+    TDocLayout& L = DocLayout(D);
+    L.PaginateAll();
+    L.SetScrollPos(TPoint{0, 0});
+    T.PanAnchor = TPoint{200, 100};
+    T.PanMouse = TPoint{200, 300}; // 200 pixels below: 10 a tick
+    T.Tick(tmPan);
+    EXPECT_EQ(L.ScrollPos.Y, 0); // not panning
+    T.Panning = true;
+    T.Tick(tmPan);
+    T.Tick(tmPan);
+    EXPECT_EQ(L.ScrollPos.Y, 20);
+    EXPECT_EQ(L.ScrollPos.X, 0);
+    // Upwards it stops at the top.
+    T.PanMouse = TPoint{200, -900};
+    for (int i = 0; i < 5; ++i)
+        T.Tick(tmPan);
+    EXPECT_EQ(L.ScrollPos.Y, 0);
 }
 
 TEST_F(MainTimersTest, BlinkAndSpellcheckStepsFollowTheBackgroundCheck) {
