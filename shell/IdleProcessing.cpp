@@ -296,7 +296,10 @@ void TIdleProcessing::CountStep() {
         Options.View.Flags.StatusBar &&
         (!MainServices().FullScreenMode() || (Options.View.FS_GUI & FullScreenKeepsStatusBar) != 0);
     if (!StatusBarShown || !(Options.View.SBarPanels & CountPanelsMask)) return;
-    if (TDoc* Active = ActiveDoc()) CountSlice(*Active, CountingSliceMs);
+    // An idle pass may run inside a message box that an operation shows: the document is
+    // counted only between operations.
+    TDoc* Active = ActiveDoc();
+    if (Active && !Active->Flag(dfPerforming)) CountSlice(*Active, CountingSliceMs);
 }
 
 bool TIdleProcessing::CountSlice(TDoc& Doc, uint32_t SliceMs) {

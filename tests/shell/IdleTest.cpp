@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "document/Doc.h"
+#include "document/DocFlags.h"
 #include "document/DocText.h"
 #include "document/Hooks.h"
 #include "foundation/DocPos.h"
@@ -310,6 +311,10 @@ TEST_F(IdleTest, TheIdlePassCountsOnlyWhenTheStatusBarShowsCounts) {
     Idle.OnAppIdle();
     EXPECT_EQ(Idle.CountTotals(D), TCountTotals{});
     Options.View.SBarPanels = 0x27F;
+    D.SetFlag(dfPerforming); // a box shown inside an operation
+    Idle.OnAppIdle();
+    EXPECT_EQ(Idle.CountTotals(D), TCountTotals{});
+    D.ClearFlag(dfPerforming);
     Idle.OnAppIdle();
     EXPECT_EQ(Idle.CountTotals(D).Words, 12);
     EXPECT_TRUE(Idle.Requests.UIUpdateRequested);
