@@ -90,6 +90,64 @@ public:
     virtual void RestoreProgressState() {}
     virtual bool ProgressShown() { return false; }
     // ---- end of StatusBar.cpp ----
+    // ---- IdleProcessing.cpp, MainTimers.cpp: the idle pass, the interface refresh and the
+    // main window's timers -----------------------------------------------------------------
+    // The process-wide states that hold background work off: start-up not finished yet (the
+    // after-start message ends it) and an unexpected error being handled.
+    virtual bool StartupPending() { return false; }
+    virtual bool EmergencyInProgress() { return false; }
+    // The main window exists; it is enabled (no modal window over it).
+    virtual bool HasMainWindow() { return true; }
+    virtual bool MainWindowEnabled() { return true; }
+    // One of the program's windows has the focus.
+    virtual bool ApplicationActive() { return true; }
+    // The notification area: the program waits there; the icon is taken away.
+    virtual bool InTray() { return false; }
+    virtual void RemoveTrayIcon() {}
+    // The main window watches the clipboard again (its watch seemed lost).
+    virtual void RejoinClipboardChain() {}
+    // The window under the pointer sets its pointer shape again.
+    virtual void RefreshCursorUnderMouse() {}
+    // Deferred requests the idle pass carries out: the side-by-side pair arranged again; the
+    // edited header or footer scrolled into view; the toolbar manager's mark of a just
+    // opened overflow window cleared; the clip library's preview refreshed (false: its tree
+    // is empty, the request waits); the list-preview button; the spelling menu at the caret;
+    // the other document of a synchronised side-by-side pair scrolled to the active one's
+    // place; the overused-words data unpacked ahead of use (false: nothing left to do).
+    virtual void RearrangeSideBySide() {}
+    virtual void ScrollHeaderFooterIntoView() {}
+    virtual void ClearToolbarOverflowMark() {}
+    virtual bool UpdateClipLibPreview() { return false; }
+    virtual void UpdateListPreviewButton() {}
+    virtual void ShowSpellingMenuAtCaret() {}
+    virtual void SyncSideBySideScroll() {}
+    virtual bool PrepareOverusedWordsData() { return false; }
+    // The parts of the interface refresh: the main window's child alignment held off and
+    // resumed; menus; toolbars (rebuilt when the shown set changed, then their button
+    // states); the active document's mouse tool; the control board; the status-bar panels;
+    // the document bar (rebuilt from the open documents, the active button scrolled into
+    // view); the go-to window's controls.
+    virtual void DisableAlign() {}
+    virtual void EnableAlign() {}
+    virtual void UpdateMenus() {}
+    virtual void UpdateToolbars() {}
+    virtual void RestoreToolMode(TDoc&) {}
+    virtual void UpdateControlBoard() {}
+    virtual void UpdateStatusPanels() {}
+    virtual void UpdateDocBar(bool /*Rebuild*/, bool /*ScrollToActive*/) {}
+    virtual void UpdateGoToWindow() {}
+    // The status bar keeps and puts back its texts around background pagination
+    // (SaveStatusBarState and RestoreStatusBarState, above), and shows a step (0 to 5) of the
+    // spellcheck icon's animation.
+    virtual void StatusBarBlink(int /*Phase*/) {}
+    // The 100 ms upkeep: the print dialog's Collate box, the help window, the thesaurus
+    // window kept in front of the main window.
+    virtual void UpdatePrintDlgCollate() {}
+    virtual void HelpWindowUpkeep() {}
+    virtual void ThesaurusUpkeep() {}
+    // The document under a dragged object on the document bar (null: none).
+    virtual TDoc* DropHoverDoc() { return nullptr; }
+    // ---- end of IdleProcessing.cpp, MainTimers.cpp ----
 
     // ----
 };
