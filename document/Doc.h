@@ -299,6 +299,10 @@ public:
     // kept the paragraph and field counts); the nesting flags stay as they are, so a change
     // that moved field marks must mark everything stale afterwards.
     void RescanFieldPositions(int32_t Par);
+    // Rescans positions and nesting in paragraphs First..Last when they alone changed since
+    // the positions were last complete (same paragraph and field counts); marks may have
+    // moved inside them. Spares a whole-document rescan.
+    void RescanFieldSpan(int32_t First, int32_t Last);
     // The field's range with positions brought up to date.
     TDocRange GetFieldRange(const TField* Field);
     // The fields (indices into the start-sorted field list) that may overlap Range; -1, -1
