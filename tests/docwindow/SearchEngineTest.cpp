@@ -396,6 +396,49 @@ TEST_F(SearchEngineTest, ReplaceAllEndsAsReplacingOneByOne) {
     EXPECT_EQ(ListAndFieldState(*Doc), AfterAll);
 }
 
+// The field positions and nesting flags kept, by field, against a rebuild from the text.
+std::string KeptAgainstRebuilt(TDoc& Doc) {
+    auto Snapshot = [&] {
+        Doc.UpdateFieldPositions();
+        std::string S;
+        for (const auto& F : Doc.Fields)
+            S += std::to_string(F->Handle()) + ":" + std::to_string(F->Range.From.Par) + "," +
+                 std::to_string(F->Range.From.Char) + "-" + std::to_string(F->Range.To.Par) + "," +
+                 std::to_string(F->Range.To.Char) + "/" + std::to_string(F->StartNested) +
+                 std::to_string(F->EndNested) + " ";
+        return S;
+    };
+    const std::string Kept = Snapshot();
+    Doc.FieldStaleFirst = Doc.FieldStaleLast = NotSet;
+    Doc.SetFlag(dfFieldPositionsStale);
+    const std::string Rebuilt = Snapshot();
+    return Kept == Rebuilt ? std::string() : Kept + "\n/\n" + Rebuilt;
+}
+
+TEST_F(SearchEngineTest, PageNumbersThatGrowKeepFieldPositionsRight) {
+    // Past page 9 the footer's page number gains a digit, which moves its field's end mark:
+    // pagination rescans only the footer for it.
+    std::string Body;
+    for (int i = 0; i < 500; ++i)
+        Body += "\\pard cat " + std::to_string(i) +
+                " holds enough words to fill a line or two of the page at the usual size of "
+                "the text{\\*\\bkmkstart b" +
+                std::to_string(i) + "}.{\\*\\bkmkend b" + std::to_string(i) + "}\\par ";
+    Open("{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Times New Roman;}}\\f0\\fs24 "
+         "{\\footer\\pard Page {\\field{\\*\\fldinst PAGE}{\\fldrslt 1}} of "
+         "{\\field{\\*\\fldinst NUMPAGES}{\\fldrslt 1}}\\par}" +
+         Body + "\\pard end}");
+    DL().PaginateAll();
+    ASSERT_GE(DL().PageCount(), 11);
+    EXPECT_EQ(KeptAgainstRebuilt(*Doc), "");
+    MakePos(0, 0, Doc->Caret);
+    TSearchEngine E = Engine(u"cat", soWholeWords);
+    E.ReplaceText = u"dog";
+    EXPECT_EQ(E.FindAll(true), 500);
+    DL().PaginateAll();
+    EXPECT_EQ(KeptAgainstRebuilt(*Doc), "");
+}
+
 TEST_F(SearchEngineTest, SelectAllStopsAtTheRangeCap) {
     // 40000 one-letter words.
     std::string Body;
