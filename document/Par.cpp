@@ -78,14 +78,11 @@ void SwapRecords(TMemory& Text, int32_t A) {
 
 bool IsDbcsLeadByte(uint32_t CodePage, uint8_t B) {
     switch (CodePage) {
-    case 932:
-        return (B >= 0x81 && B <= 0x9F) || (B >= 0xE0 && B <= 0xFC);
+    case 932: return (B >= 0x81 && B <= 0x9F) || (B >= 0xE0 && B <= 0xFC);
     case 936:
     case 949:
-    case 950:
-        return B >= 0x81 && B <= 0xFE;
-    default:
-        return false;
+    case 950: return B >= 0x81 && B <= 0xFE;
+    default: return false;
     }
 }
 
@@ -94,15 +91,15 @@ bool IsDbcsLeadByte(uint32_t CodePage, uint8_t B) {
 void AppendPlainRun(WideString& Out, const uint8_t* P, int32_t N, uint32_t CodePage) {
     const bool Dbcs = CodePage == 932 || CodePage == 936 || CodePage == 949 || CodePage == 950;
     if (!Dbcs) {
+        WideString W = platform::MultiByteToWide(
+            CodePage, std::string_view(reinterpret_cast<const char*>(P), size_t(N)));
+        W.resize(size_t(N), u'\uFFFD');
         // The single-byte pages of the font character sets all map ASCII to itself; plain
         // ASCII runs, the common case, need no converter.
         if (std::all_of(P, P + N, [](uint8_t B) { return B < 0x80; })) {
             Out.append(P, P + N);
             return;
         }
-        WideString W = platform::MultiByteToWide(
-            CodePage, std::string_view(reinterpret_cast<const char*>(P), size_t(N)));
-        W.resize(size_t(N), u'\uFFFD');
         Out += W;
         return;
     }
@@ -121,7 +118,7 @@ void AppendPlainRun(WideString& Out, const uint8_t* P, int32_t N, uint32_t CodeP
     }
 }
 
-} // namespace
+}  // namespace
 
 // ---- Helpers ---------------------------------------------------------------------------
 
@@ -169,7 +166,8 @@ uint32_t FontCodePage(int32_t FontNumber) {
     const uint32_t Cp = CharsetToCodePage(Charset);
     // The ANSI and double-byte pages of the font character sets; anything else (OEM pages,
     // no page) reads as 1252.
-    if (Cp == 874 || Cp == 932 || Cp == 936 || Cp == 949 || Cp == 950 || (Cp >= 1250 && Cp <= 1258))
+    if (Cp == 874 || Cp == 932 || Cp == 936 || Cp == 949 || Cp == 950 ||
+        (Cp >= 1250 && Cp <= 1258))
         return Cp;
     return 1252;
 }
@@ -405,32 +403,15 @@ void TPar::BuildWideText() {
         case TTextItem::Plain:
             AppendPlainRun(WideText, Text.Data + Pos, R.Len, FontCodePage(Font));
             break;
-        case cfFont:
-            Font = R.Value;
-            break;
-        case rcSpecialChar:
-            WideText += char16_t(uint32_t(R.Value) & 0xFFu);
-            break;
-        case rcUnicodeChar:
-            WideText += char16_t(uint32_t(R.Value) & 0xFFFFu);
-            break;
-        case rcSectionBreak:
-            WideText += char16_t(SectionBreakCharByte);
-            break;
-        case rcCellEnd:
-            WideText += char16_t(CellEndCharByte);
-            break;
-        case rcRowEnd:
-            WideText += char16_t(RowEndCharByte);
-            break;
-        case rcPicture:
-            WideText += char16_t(PictureCharByte);
-            break;
-        case rcOLEObject:
-            WideText += char16_t(OLEObjectCharByte);
-            break;
-        default:
-            break;
+        case cfFont: Font = R.Value; break;
+        case rcSpecialChar: WideText += char16_t(uint32_t(R.Value) & 0xFFu); break;
+        case rcUnicodeChar: WideText += char16_t(uint32_t(R.Value) & 0xFFFFu); break;
+        case rcSectionBreak: WideText += char16_t(SectionBreakCharByte); break;
+        case rcCellEnd: WideText += char16_t(CellEndCharByte); break;
+        case rcRowEnd: WideText += char16_t(RowEndCharByte); break;
+        case rcPicture: WideText += char16_t(PictureCharByte); break;
+        case rcOLEObject: WideText += char16_t(OLEObjectCharByte); break;
+        default: break;
         }
         Pos += R.Len;
     }
@@ -448,8 +429,7 @@ std::vector<int32_t> TPar::GetSymbolCharIndexes() {
         if (Text.Data[Pos] != 0) {
             const int32_t n = PlainRunLength(Text.Data + Pos, Text.Size - Pos);
             if (SymbolFont || InSymbolField > 0)
-                for (int32_t i = 0; i < n; ++i)
-                    Result.push_back(Index + i);
+                for (int32_t i = 0; i < n; ++i) Result.push_back(Index + i);
             Index += n;
             Pos += n;
             continue;
@@ -490,8 +470,7 @@ void TPar::GetListLabelText(WideString& Result) const {
         Pos += R.Code < 0 ? 1 : ControlRecordSize;
     }
     const TAutoList* List = ParFormat.GetList<TAutoList>();
-    if (!Result.empty() && CharCount() > 1 &&
-        List->LevelOf(ParFormat.ListLevel).Follow != lfNothing)
+    if (!Result.empty() && CharCount() > 1 && List->LevelOf(ParFormat.ListLevel).Follow != lfNothing)
         Result += u' ';
 }
 
@@ -534,8 +513,7 @@ bool TPar::NumberNotes(int32_t LineIndex, int32_t& FootnoteNo, int32_t& EndnoteN
             if (Doc && Ref->NoteText) {
                 const int32_t From = std::max(0, Ref->NoteText->Range.From.Par);
                 const int32_t To = std::min(Ref->NoteText->Range.To.Par, Doc->ParCount() - 1);
-                for (int32_t p = From; p <= To; ++p)
-                    Doc->Par(p).Relayout(false, 0);
+                for (int32_t p = From; p <= To; ++p) Doc->Par(p).Relayout(false, 0);
             }
         }
         ++(Endnote ? EndnoteNo : FootnoteNo);
@@ -555,8 +533,8 @@ bool TPar::UpdateNoteMarks(TField* RefField) {
             continue;
         }
         const TRec R = RecordAt(Text, Pos);
-        const TField* F =
-            R.Code == rcFieldStart ? FieldOfHandle(TObjectHandle(uint32_t(R.Value))) : nullptr;
+        const TField* F = R.Code == rcFieldStart ? FieldOfHandle(TObjectHandle(uint32_t(R.Value)))
+                                                 : nullptr;
         if (!F || F->Kind != fkNoteNumber) {
             if (IsCharCode(R.Code)) ++CharIndex;
             Pos += R.Code < 0 ? 1 : ControlRecordSize;
@@ -659,7 +637,8 @@ void TPar::AddSpellMark(int32_t From, int32_t To, int32_t Color) {
 }
 
 bool TPar::IsRangeSpellchecked(int32_t First, int32_t Last) const {
-    return SpellStamp == ProofingServices().RunStamp() && ProofedFrom <= First && Last <= ProofedTo;
+    return SpellStamp == ProofingServices().RunStamp() && ProofedFrom <= First &&
+           Last <= ProofedTo;
 }
 
-} // namespace mv
+}  // namespace mv

@@ -164,13 +164,13 @@ void AddRepaintPair(TMemory& M, std::unordered_set<uint64_t>& Keys, int32_t Par,
     M.AppendDWord(uint32_t(Par));
     M.AppendDWord(uint32_t(Line));
 }
-} // namespace
+}  // namespace
 
 void TDoc::NoteLineRepaint(int32_t P, int32_t Line) {
     AddRepaintPair(RepaintLines, RepaintLineKeys, P, Line);
     const uint16_t Flags2 = Options.Spellcheck.Flags2;
-    const bool Auto =
-        ((Flags2 & (1u << 7)) || ProofingServices().AutoCheckFlag()) && (Flags2 & (1u << 8));
+    const bool Auto = ((Flags2 & (1u << 7)) || ProofingServices().AutoCheckFlag()) &&
+                      (Flags2 & (1u << 8));
     if (!Auto || SpellState == 1 || LayoutServices().IsPrintPreview(*this)) return;
     if (P < 0 || P >= ParCount()) return;
     if (Line + 1 < Par(P).LineCount()) {
@@ -310,10 +310,10 @@ void TDoc::UpdateAfterEdit() {
 
     // 8. Header/footer area being edited: its fields for its page, and its layout there.
     if (EditedHeaderFooter && (P.FullUpdate || P.HasChangedPar())) {
-        Layout.Paginate(
-            *this, 0,
-            std::max(EditedHeaderFooterPage, P.FirstChangedPage == NotSet ? 0 : P.FirstChangedPage),
-            0);
+        Layout.Paginate(*this, 0, std::max(EditedHeaderFooterPage, P.FirstChangedPage == NotSet
+                                                                       ? 0
+                                                                       : P.FirstChangedPage),
+                        0);
         EditedHeaderFooterPage =
             std::clamp(EditedHeaderFooterPage, 0, std::max(0, Layout.PageCount(*this) - 1));
         if (P.FullUpdate) P.FirstChangedPage = EditedHeaderFooterPage;
@@ -433,8 +433,7 @@ void TDoc::UpdateAfterEdit() {
                         if (!RangesEqual(Cut, NewSel)) Layout.RedrawRange(*this, Cut);
                     }
                     int32_t Start = P.FirstChangedPage;
-                    if (StoryOfPar(P.FirstChangedPar) == stBody &&
-                        Par(P.FirstChangedPar).IsPaginated()) {
+                    if (StoryOfPar(P.FirstChangedPar) == stBody && Par(P.FirstChangedPar).IsPaginated()) {
                         const int32_t Pg = Layout.PageOfPar(*this, P.FirstChangedPar);
                         if (Pg >= 0 && (Start == NotSet || Pg < Start)) Start = Pg;
                     }
@@ -443,8 +442,8 @@ void TDoc::UpdateAfterEdit() {
                             Window()->HideDocCaret();
                             Window()->HideTransientMarks();
                         }
-                        Layout.PaintPage(*this, std::max(Start, F),
-                                         Start >= F ? P.FirstChangedPar : NotSet);
+                        Layout.PaintPage(*this, std::max(Start, F), Start >= F ? P.FirstChangedPar
+                                                                            : NotSet);
                         for (int32_t Pg = std::max(Start, F) + 1; Pg <= L; ++Pg)
                             Layout.PaintPage(*this, Pg, NotSet);
                     }
@@ -477,4 +476,4 @@ void TDoc::UpdateAfterEdit() {
     StepUpdate->Clear();
 }
 
-} // namespace mv
+}  // namespace mv
