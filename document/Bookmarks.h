@@ -35,6 +35,10 @@ TCharFormat HyperlinkCharFormat();
 std::string HyperlinkTargetText(const std::string& Code);
 // A PAGEREF or NOTEREF field whose code holds the switch "\h": it acts as a link.
 bool FieldHasHyperlinkSwitch(const TField* Field);
+// True when a hyperlink field starts in one of the paragraphs First..Last, found by their
+// marks (field positions may be stale). A link that lies within a range of those paragraphs
+// starts there, so edits that find none skip the lookups over the whole field list.
+bool HyperlinkStartsIn(const TDoc& Doc, int32_t First, int32_t Last);
 
 // Puts the marks of a new bookmark or hyperlink around R with one step (the field joins the
 // field list). Each mark goes after the end marks and before the start marks that stand at

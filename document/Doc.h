@@ -14,6 +14,7 @@
 #include <initializer_list>
 #include <memory>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "document/Companion.h"
@@ -112,6 +113,9 @@ public:
         PostActionsStack;
     std::unique_ptr<TPostActions> SparePending, SpareStep;
     TMemory RepaintLines; // pairs of 32-bit (paragraph, line)
+    // The pairs of RepaintLines as keys, so that noting a line is not a walk over the list
+    // (Replace All notes thousands); rebuilt whenever its count differs from the list's.
+    std::unordered_set<uint64_t> RepaintLineKeys;
     uint8_t KindOverride = 255;
 
     // ---- Background spellcheck -----------------------------------------------------------
@@ -292,8 +296,13 @@ public:
     // Rebuilds field positions when they are stale (the stale span, or everything).
     void UpdateFieldPositions();
     // Rescans the field positions of one paragraph at once (after a change inside it that
-    // kept the paragraph and field counts).
+    // kept the paragraph and field counts); the nesting flags stay as they are, so a change
+    // that moved field marks must mark everything stale afterwards.
     void RescanFieldPositions(int32_t Par);
+    // Rescans positions and nesting in paragraphs First..Last when they alone changed since
+    // the positions were last complete (same paragraph and field counts); marks may have
+    // moved inside them. Spares a whole-document rescan.
+    void RescanFieldSpan(int32_t First, int32_t Last);
     // The field's range with positions brought up to date.
     TDocRange GetFieldRange(const TField* Field);
     // The fields (indices into the start-sorted field list) that may overlap Range; -1, -1

@@ -56,12 +56,11 @@ void TDoc::UpdateFieldPositions() {
     FieldStaleFirst = FieldStaleLast = NotSet;
     if (Whole) BookmarkNames.clear();
     if (!Fields.empty()) {
-        // A partial rescan starts inside the fields that are open where it starts (their
-        // positions outside the span are still valid), so that the nesting flags stay right.
+        // A partial rescan follows a change inside paragraphs that moved no field mark past
+        // another (RescanFieldPositions): the nesting of the fields stands and only their
+        // positions move, so the nesting flags are left as the last whole scan set them. That
+        // spares each edit a walk over the whole field list.
         int32_t Depth = 0;
-        if (!Whole)
-            for (const auto& F : Fields)
-                if (F->Range.From.Par < First && F->Range.To.Par >= First) ++Depth;
         for (int32_t p = First; p <= Last; ++p) {
             TPar& P = Par(p);
             P.Normalize();
@@ -71,13 +70,13 @@ void TDoc::UpdateFieldPositions() {
                 if (R.Code == rcFieldStart || R.Code == rcFieldEnd) {
                     if (TField* F = FieldOfHandle(TObjectHandle(uint32_t(R.Value)))) {
                         if (R.Code == rcFieldStart) {
-                            F->StartNested = Depth > 0 ? 1 : 0;
+                            if (Whole) F->StartNested = Depth > 0 ? 1 : 0;
                             MakePos(p, Count, F->Range.From);
                             ++Depth;
                             if (Whole && F->Kind == fkBookmark)
                                 BookmarkNames.push_back(TBookmarkEntry{F->Code, F});
                         } else {
-                            F->EndNested = Depth >= 2 ? 1 : 0;
+                            if (Whole) F->EndNested = Depth >= 2 ? 1 : 0;
                             MakePos(p, Count, F->Range.To);
                             --Depth;
                         }
@@ -109,6 +108,43 @@ void TDoc::RescanFieldPositions(int32_t P) {
     FieldStaleFirst = FieldStaleLast = P;
     SetFlag(dfFieldPositionsStale);
     UpdateFieldPositions();
+}
+
+void TDoc::RescanFieldSpan(int32_t First, int32_t Last) {
+    First = std::max(0, First);
+    Last = std::min(Last, ParCount() - 1);
+    // The fields open where the span starts; their starts lie before it, where positions
+    // are still valid.
+    int32_t Depth = 0;
+    for (const auto& F : Fields)
+        if (F->Range.From.Par < First && F->Range.To.Par >= First) ++Depth;
+    for (int32_t p = First; p <= Last; ++p) {
+        TPar& P = Par(p);
+        P.Normalize();
+        int32_t Count = 0;
+        for (int32_t Pos = 0; Pos < P.Text.Size;) {
+            const TTextItem R = TextItemAt(P.Text, Pos);
+            if (R.Code == rcFieldStart || R.Code == rcFieldEnd) {
+                if (TField* F = FieldOfHandle(TObjectHandle(uint32_t(R.Value)))) {
+                    if (R.Code == rcFieldStart) {
+                        F->StartNested = Depth > 0 ? 1 : 0;
+                        MakePos(p, Count, F->Range.From);
+                        ++Depth;
+                    } else {
+                        F->EndNested = Depth >= 2 ? 1 : 0;
+                        MakePos(p, Count, F->Range.To);
+                        --Depth;
+                    }
+                }
+            }
+            Count += R.Chars();
+            Pos += R.Len;
+        }
+    }
+    // Starts may have changed places inside the span.
+    SetFlag(dfFieldListUnsorted);
+    FieldStaleFirst = FieldStaleLast = NotSet;
+    ClearFlag(dfFieldPositionsStale);
 }
 
 TDocRange TDoc::GetFieldRange(const TField* Field) {

@@ -263,9 +263,25 @@ void TDoc::CheckBrokenBookmarkLinks() {
 
 // ---- Links whose text is their target ----------------------------------------------------------
 
+bool HyperlinkStartsIn(const TDoc& Doc, int32_t First, int32_t Last) {
+    for (int32_t p = std::max(0, First); p <= Last && p < Doc.ParCount(); ++p) {
+        const TMemory& Text = Doc.Par(p).Text;
+        for (int32_t Pos = 0; Pos < Text.Size;) {
+            const TTextItem R = TextItemAt(Text, Pos);
+            if (R.Code == rcFieldStart) {
+                const TField* F = FieldOfHandle(TObjectHandle(uint32_t(R.Value)));
+                if (F && F->Kind == fkField && F->FieldType == ftHyperlink) return true;
+            }
+            Pos += std::max<int32_t>(1, R.Len);
+        }
+    }
+    return false;
+}
+
 std::vector<TField*> TDoc::CollectTargetLinks(const TDocRange& Range) {
     std::vector<TField*> Kept;
-    if (Fields.empty()) return Kept;
+    // Only links inside one paragraph are watched; they start in the range's paragraphs.
+    if (Fields.empty() || !HyperlinkStartsIn(*this, Range.From.Par, Range.To.Par)) return Kept;
     TCompoundFragment Fragment;
     Fragment.SetRange(Range);
     std::vector<TField*> Found;

@@ -86,7 +86,12 @@ void EndHistoryMove(TDoc& D, bool PushNoScroll, bool WithUpdate, int32_t SafeCop
         if (!D.Flag(dfPartnerUndo)) ShellServices().UpdateUI();
     }
     D.SetFlag(dfSafeCopyDue, D.UndoIndex != SafeCopyRef);
+    // Field positions are rebuilt on demand. The note order is as the replayed steps left it
+    // (every step that moves field marks or paragraphs marks it stale), so that the first
+    // insertion after an undo or redo of typing does not walk the whole document.
+    const bool NoteOrderStale = D.NoteOrderStale;
     D.SetFlag(dfFieldPositionsStale);
+    D.NoteOrderStale = NoteOrderStale;
     D.ClearFlag(dfUntouched);
     D.RestartBackgroundSpellcheck();
 }

@@ -94,6 +94,12 @@ void AppendPlainRun(WideString& Out, const uint8_t* P, int32_t N, uint32_t CodeP
         WideString W = platform::MultiByteToWide(
             CodePage, std::string_view(reinterpret_cast<const char*>(P), size_t(N)));
         W.resize(size_t(N), u'\uFFFD');
+        // The single-byte pages of the font character sets all map ASCII to itself; plain
+        // ASCII runs, the common case, need no converter.
+        if (std::all_of(P, P + N, [](uint8_t B) { return B < 0x80; })) {
+            Out.append(P, P + N);
+            return;
+        }
         Out += W;
         return;
     }

@@ -146,29 +146,38 @@ void RepaintPair(const TMemory& M, int32_t i, int32_t& Par, int32_t& Line) {
     std::memcpy(&Par, M.Data + i * 8, 4);
     std::memcpy(&Line, M.Data + i * 8 + 4, 4);
 }
-void AddRepaintPair(TMemory& M, int32_t Par, int32_t Line) {
-    for (int32_t i = 0; i < RepaintCount(M); ++i) {
-        int32_t P, L;
-        RepaintPair(M, i, P, L);
-        if (P == Par && L == Line) return;
+uint64_t RepaintKey(int32_t Par, int32_t Line) {
+    return (uint64_t(uint32_t(Par)) << 32) | uint32_t(Line);
+}
+// Appends the pair unless the list holds it. Keys mirrors the list; every pair is added here,
+// so a list that was cleared or cut since shows in the count and the keys are built anew.
+void AddRepaintPair(TMemory& M, std::unordered_set<uint64_t>& Keys, int32_t Par, int32_t Line) {
+    if (Keys.size() != size_t(RepaintCount(M))) {
+        Keys.clear();
+        for (int32_t i = 0; i < RepaintCount(M); ++i) {
+            int32_t P, L;
+            RepaintPair(M, i, P, L);
+            Keys.insert(RepaintKey(P, L));
+        }
     }
+    if (!Keys.insert(RepaintKey(Par, Line)).second) return;
     M.AppendDWord(uint32_t(Par));
     M.AppendDWord(uint32_t(Line));
 }
 }  // namespace
 
 void TDoc::NoteLineRepaint(int32_t P, int32_t Line) {
-    AddRepaintPair(RepaintLines, P, Line);
+    AddRepaintPair(RepaintLines, RepaintLineKeys, P, Line);
     const uint16_t Flags2 = Options.Spellcheck.Flags2;
     const bool Auto = ((Flags2 & (1u << 7)) || ProofingServices().AutoCheckFlag()) &&
                       (Flags2 & (1u << 8));
     if (!Auto || SpellState == 1 || LayoutServices().IsPrintPreview(*this)) return;
     if (P < 0 || P >= ParCount()) return;
     if (Line + 1 < Par(P).LineCount()) {
-        AddRepaintPair(RepaintLines, P, Line + 1);
+        AddRepaintPair(RepaintLines, RepaintLineKeys, P, Line + 1);
     } else if (P + 1 < ParCount() && StoryOfPar(P + 1) == StoryOfPar(P) &&
                Par(P + 1).IsPaginated()) {
-        AddRepaintPair(RepaintLines, P + 1, 0);
+        AddRepaintPair(RepaintLines, RepaintLineKeys, P + 1, 0);
     }
 }
 
@@ -183,6 +192,7 @@ void TDoc::DropRepaintLinesFrom(int32_t P) {
         }
     }
     RepaintLines = std::move(Kept);
+    RepaintLineKeys.clear();
 }
 
 bool TDoc::IsMouseTracking() const {

@@ -6,6 +6,7 @@
 #include <optional>
 #include <utility>
 
+#include "document/Bookmarks.h"
 #include "document/Doc.h"
 #include "document/DocObjects.h"
 #include "document/Fields.h"
@@ -352,7 +353,8 @@ void ReplaceRange(TDoc& Doc, TDocPos Start, TDocPos End, uint16_t Flags, bool Ty
     }
     int32_t Highlight = Doc.TypingFormat.Highlight;
     if (Typed) {
-        if (!Doc.Flag(dfKeepHyperlink) && !Doc.Fields.empty()) {
+        if (!Doc.Flag(dfKeepHyperlink) && !Doc.Fields.empty() &&
+            HyperlinkStartsIn(Doc, Start.Par, Start.Par)) {
             Doc.UpdateFieldPositions();
             for (const auto& F : Doc.Fields)
                 if (F->Kind == fkField && F->FieldType == ftHyperlink &&

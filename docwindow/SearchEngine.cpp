@@ -15,6 +15,7 @@
 #include "foundation/MsgBox.h"
 #include "foundation/Styles.h"
 #include "foundation/TextUtils.h"
+#include "layout/DocLayout.h"
 #include "platform/base/Encoding.h"
 #include "platform/base/Locale.h"
 
@@ -843,6 +844,41 @@ private:
     std::unique_ptr<TOperation> Op;
 };
 
+// Replace All lays each paragraph out once however many of its matches it replaces (the
+// deletion and the insertion of one replacement would each lay it out otherwise): the layout
+// notes the reformats of the paragraph the search is in and does them when the search leaves
+// it, before a replacement that may split or join paragraphs or format them, and at the end
+// of each pass, before anything reads the paragraph's lines.
+class TReformatBatch {
+public:
+    explicit TReformatBatch(TDoc& Doc) : Layout(DocLayout(Doc)) {}
+    ~TReformatBatch() {
+        try {
+            Flush();
+        } catch (...) {
+        }
+    }
+    TReformatBatch(const TReformatBatch&) = delete;
+    TReformatBatch& operator=(const TReformatBatch&) = delete;
+    // Before a replacement of Match; Alone: it runs with its layout at once.
+    void Before(const TDocRange& Match, bool Alone) {
+        Alone = Alone || Match.From.Par != Match.To.Par;
+        if (Alone || Match.From.Par != Par) Flush();
+        if (Alone) return;
+        Layout.DeferReformats = true;
+        Par = Match.From.Par;
+    }
+    void Flush() {
+        Layout.DeferReformats = false;
+        Layout.FlushReformats();
+        Par = -1;
+    }
+
+private:
+    TDocLayout& Layout;
+    int32_t Par = -1;
+};
+
 } // namespace
 
 void TSearchEngine::ApplyReplaceFormat(const TDocRange& Range) {
@@ -963,6 +999,12 @@ int32_t TSearchEngine::FindAll(bool Replace) {
         // order of their references once per pass instead of after every replacement.
         std::optional<TFlagScope> NoResort;
         if (Replace) NoResort.emplace(Doc, dfNoNoteResort);
+        std::optional<TReformatBatch> Batch;
+        if (Replace) Batch.emplace(Doc);
+        // Paragraph ends, breaks and other codes may change the paragraphs themselves.
+        const bool ReplaceAlone =
+            !ReplaceFormat.IsEmpty() || std::any_of(Replacement.begin(), Replacement.end(),
+                                                    [](char16_t C) { return C < 32 && C != 9; });
         while (SearchFrom(Pattern, Pos, Match)) {
             if (!Replace) {
                 Found.push_back(Match);
@@ -992,6 +1034,7 @@ int32_t TSearchEngine::FindAll(bool Replace) {
                     break;
                 continue;
             }
+            Batch->Before(Match, ReplaceAlone);
             ReplaceMatch(Match, ReplaceBytes);
             ++Count;
             ++PassReplaced;
@@ -1003,6 +1046,7 @@ int32_t TSearchEngine::FindAll(bool Replace) {
                 --Pos.Char;
             }
         }
+        Batch.reset();
         NoResort.reset();
         if (PassReplaced > 0) Doc.ResortNoteTexts();
         WindowHost().EndSearchProgress();

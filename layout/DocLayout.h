@@ -26,6 +26,7 @@ class TSection;
 class TSharedFont;
 class TField;
 class TLine;
+class TPar;
 
 // State flags of the page view and its painting (TDoc::StateFlags).
 constexpr TDocFlag dfScrollByThirds = TDocFlag(12); // arrow keys scroll by thirds
@@ -72,6 +73,15 @@ struct TZoomAnchor {
 };
 
 class TDocLayout : public TDocCompanion {
+    // A paragraph whose reformat waits for FlushReformats; the pointer tells whether the
+    // index still names it.
+    struct TDeferredReformat {
+        const TPar* Par;
+        int32_t Index;
+        int32_t FromLine;
+    };
+    std::vector<TDeferredReformat> DeferredReformats;
+
 public:
     explicit TDocLayout(TDoc& Doc) : Doc(Doc) {}
 
@@ -210,6 +220,12 @@ public:
 
     // Reformat and repaint after edits (Repaint.cpp).
     void ReformatParagraph(int32_t ParIndex, int32_t FromLine);
+    // While DeferReformats is set, ReformatParagraph only notes the paragraph (and the first
+    // line from which it changed) and FlushReformats lays each noted paragraph out once, so
+    // that several edits in one paragraph (Replace All) compare the final lines with the
+    // placed ones once. Nothing may read the noted paragraphs' lines before the flush.
+    bool DeferReformats = false;
+    void FlushReformats();
     // After zoom, view and global option changes: every paragraph needs layout, the pages
     // go, the caret is placed again and the view repainted. A windowless document (nothing
     // paints it) is laid out again at once.

@@ -72,6 +72,11 @@ void UpdateAreaFieldsForPage(TDoc& Doc, TField* Area, int32_t PageNumber, TSecti
         TFlagScope Flags(Doc, {dfNoSpellRestart, dfHeaderFooterFields, dfNoNoteResort});
         Doc.FieldsPageNumber = PageNumber;
         Doc.FieldsSectionContext = Section;
+        // The positions are complete here (FindFieldParSpan); when the update changed only
+        // the area's paragraphs, those are all that need a rescan (a page number that gains
+        // a digit moves the field's marks, which would rescan the whole document per page).
+        const int32_t Pars = Doc.ParCount();
+        const size_t FieldCount = Doc.Fields.size();
         {
             TOperationScope Unrecorded(Doc, nullptr);
             TPostActionsScope Nested(Doc);
@@ -79,6 +84,9 @@ void UpdateAreaFieldsForPage(TDoc& Doc, TField* Area, int32_t PageNumber, TSecti
             MakeRange(First, 0, Last, Doc.Par(Last).CharCount(), R);
             Doc.UpdateFields(R, HeaderFooterFieldTypes());
         }
+        if (Doc.Flag(dfFieldPositionsStale) && Doc.ParCount() == Pars &&
+            Doc.Fields.size() == FieldCount)
+            Doc.RescanFieldSpan(First, Last);
         Doc.UpdateFieldPositions();
         Doc.FieldsPageNumber = OldNumber;
         Doc.FieldsSectionContext = OldSection;

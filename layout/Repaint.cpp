@@ -62,6 +62,16 @@ bool HasBreakFrom(const TPar& P, int32_t FirstChar) {
 void TDocLayout::ReformatParagraph(int32_t ParIndex, int32_t FromLine) {
     if (ParIndex < 0 || ParIndex >= Doc.ParCount()) return;
     TPar& P = Doc.Par(ParIndex);
+    if (DeferReformats) {
+        // The earliest changed line counts (NotSet, "not known", is below every line).
+        for (TDeferredReformat& D : DeferredReformats)
+            if (D.Par == &P && D.Index == ParIndex) {
+                D.FromLine = std::min(D.FromLine, FromLine);
+                return;
+            }
+        DeferredReformats.push_back({&P, ParIndex, FromLine});
+        return;
+    }
     Doc.PushPostActions();
     Doc.MarkChangedFrom(ParIndex);
 
@@ -154,6 +164,24 @@ void TDocLayout::ReformatParagraph(int32_t ParIndex, int32_t FromLine) {
         // The change stands: the after-edit update repaginates from the paragraph's page.
         if (!Doc.PostActionsStack.empty()) Doc.PostActionsStack.pop_back();
     }
+}
+
+void TDocLayout::FlushReformats() {
+    const std::vector<TDeferredReformat> Due = std::move(DeferredReformats);
+    DeferredReformats.clear();
+    const bool Deferring = DeferReformats;
+    DeferReformats = false;
+    for (const TDeferredReformat& D : Due) {
+        // Paragraphs that went or moved are found by address; one that went needs nothing.
+        int32_t Index = D.Index;
+        if (Index >= Doc.ParCount() || &Doc.Par(Index) != D.Par) {
+            Index = -1;
+            for (int32_t i = 0; i < Doc.ParCount() && Index < 0; ++i)
+                if (&Doc.Par(i) == D.Par) Index = i;
+        }
+        if (Index >= 0) ReformatParagraph(Index, D.FromLine);
+    }
+    DeferReformats = Deferring;
 }
 
 void TDocLayout::ReformatAll() {

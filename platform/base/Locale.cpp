@@ -81,9 +81,7 @@ constexpr LangPage kLanguagePages[] = {
     {"ii", 0},     {"iu", 0},     {"chr", 0},   {"ti", 0},    {"my", 0},
 };
 
-} // namespace
-
-uint32_t LocaleAnsiCodePage(uint32_t lcid) {
+uint32_t ComputeLocaleAnsiCodePage(uint32_t lcid) {
     LocaleParts p = PartsOf(lcid);
     if (p.name.empty()) return 0;
     const std::string& s = p.script;
@@ -103,6 +101,20 @@ uint32_t LocaleAnsiCodePage(uint32_t lcid) {
     for (const LangPage& lp : kLanguagePages)
         if (p.language == lp.language) return lp.codePage;
     return 1252;
+}
+
+} // namespace
+
+uint32_t LocaleAnsiCodePage(uint32_t lcid) {
+    // Typing and replacing ask for every insertion; the answer depends on the identifier
+    // alone, and looking the locale up costs several ICU calls.
+    thread_local std::map<uint32_t, uint32_t> known;
+    lcid &= 0xFFFF;
+    const auto it = known.find(lcid);
+    if (it != known.end()) return it->second;
+    const uint32_t cp = ComputeLocaleAnsiCodePage(lcid);
+    known.emplace(lcid, cp);
+    return cp;
 }
 
 WideString LocaleLanguageName(uint32_t lcid) {

@@ -222,6 +222,13 @@ TEST_F(IncrementalEditTest, TypingLeavesTheNoteOrderClean) {
     Doc->PerformOperation(opTypeFormattedText, TOpArgs{&T, uint16_t(0)});
     EXPECT_FALSE(Doc->NoteOrderStale);
     EXPECT_FALSE(Doc->Flag(dfFieldPositionsStale));
+    // Undo and redo of typing move no mark either.
+    Doc->Undo();
+    EXPECT_FALSE(Doc->NoteOrderStale);
+    EXPECT_EQ(Rebuilt(), "");
+    Doc->Redo();
+    EXPECT_FALSE(Doc->NoteOrderStale);
+    EXPECT_EQ(Rebuilt(), "");
     Doc->PerformOperation(opDeleteText,
                           TOpArgs{std::monostate{}, TDocPos{0, 3}, TDocPos{0, 6}, uint16_t(0)});
     EXPECT_EQ(Rebuilt(), "");

@@ -3,7 +3,9 @@
 // undoable command and the cap of Find and Select All.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "document/Par.h"
@@ -313,6 +315,128 @@ TEST_F(SearchEngineTest, NoteMarksAndReplaceAllAroundNotes) {
     EXPECT_LT(After.find("first note"), After.find("second dog")) << After;
     Doc->Undo();
     EXPECT_EQ(DocText(*Doc), Before);
+}
+
+// What Replace All must leave as replacing one match at a time does: paragraph bytes, list
+// labels, and every field's range, nesting and result text, fields in text order.
+std::string ListAndFieldState(TDoc& Doc) {
+    std::string S;
+    for (int32_t p = 0; p < Doc.ParCount(); ++p) {
+        TPar& P = Doc.Par(p);
+        P.Normalize();
+        S += std::to_string(p) + ": " + RangeText(Doc, TDocRange{{p, 0}, {p, P.CharCount()}});
+        if (P.LabelPar) {
+            P.LabelPar->BuildWideText();
+            S += " [";
+            for (char16_t C : P.LabelPar->WideText)
+                S += C < 128 ? char(C) : '?';
+            S += "]";
+        }
+        S += "\n";
+    }
+    Doc.UpdateFieldPositions();
+    std::vector<std::pair<TDocRange, std::string>> Fields;
+    for (const auto& F : Doc.Fields)
+        Fields.emplace_back(F->Range, std::to_string(F->Kind) + "/" + std::to_string(F->FieldType) +
+                                          " nest " + std::to_string(F->StartNested) +
+                                          std::to_string(F->EndNested) + " " +
+                                          RangeText(Doc, F->Range));
+    std::stable_sort(Fields.begin(), Fields.end(), [](const auto& A, const auto& B) {
+        return ComparePos(A.first.From, B.first.From) < 0;
+    });
+    for (const auto& [R, Text] : Fields)
+        S += std::to_string(R.From.Par) + "," + std::to_string(R.From.Char) + "-" +
+             std::to_string(R.To.Par) + "," + std::to_string(R.To.Char) + " " + Text + "\n";
+    return S;
+}
+
+TEST_F(SearchEngineTest, ReplaceAllEndsAsReplacingOneByOne) {
+    const std::string Rtf =
+        "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Times New Roman;}}"
+        "{\\*\\listtable{\\list\\listtemplateid1{\\listlevel\\levelnfc0\\leveljc0\\levelfollow0"
+        "\\levelstartat1{\\leveltext\\'02\\'00.;}{\\levelnumbers\\'01;}\\fi-360\\li720}"
+        "\\listid1}}{\\*\\listoverridetable{\\listoverride\\listid1\\listoverridecount0\\ls1}}"
+        "\\f0\\fs24 "
+        "\\pard\\ls1\\ilvl0\\fi-360\\li720 a cat here\\par "
+        "\\pard\\ls1\\ilvl0\\fi-360\\li720 cat\\par "
+        "\\pard\\ls1\\ilvl0\\fi-360\\li720 {\\*\\bkmkstart pet}the cat{\\*\\bkmkend pet} and "
+        "{\\field{\\*\\fldinst HYPERLINK \"http://example.com/\"}{\\fldrslt cat}} cat\\par "
+        "\\pard see {\\field{\\*\\fldinst REF pet}{\\fldrslt the cat}} on page "
+        "{\\field{\\*\\fldinst PAGE}{\\fldrslt 1}}, cat{\\chftn{\\footnote \\chftn  a cat "
+        "note}} cat\\par "
+        "\\pard\\ls1\\ilvl0\\fi-360\\li720 last cat item\\par "
+        "\\pard cat}";
+    // The replacement splits paragraphs, so list items come and go and the labels change.
+    const std::u16string Find = u"cat", Replace = u"dog^pbird";
+
+    Open(Rtf);
+    MakePos(0, 0, Doc->Caret);
+    TSearchEngine All = Engine(Find, soWholeWords);
+    All.ReplaceText = Replace;
+    const int32_t Count = All.FindAll(true);
+    EXPECT_EQ(Count, 11);
+    const std::string AfterAll = ListAndFieldState(*Doc);
+    Doc->Undo();
+    const std::string Undone = ListAndFieldState(*Doc);
+
+    Open(Rtf);
+    const std::string Before = ListAndFieldState(*Doc);
+    EXPECT_EQ(Undone, Before);
+    State = TDocSearchState();
+    MakePos(0, 0, Doc->Caret);
+    TSearchEngine One = Engine(Find, soWholeWords);
+    One.ReplaceText = Replace;
+    One.FindNext();
+    int32_t Replaced = 0;
+    while (Doc->HasSelection() && Replaced < 50) {
+        One.ReplaceOne();
+        ++Replaced;
+    }
+    EXPECT_EQ(Replaced, Count);
+    EXPECT_EQ(ListAndFieldState(*Doc), AfterAll);
+}
+
+// The field positions and nesting flags kept, by field, against a rebuild from the text.
+std::string KeptAgainstRebuilt(TDoc& Doc) {
+    auto Snapshot = [&] {
+        Doc.UpdateFieldPositions();
+        std::string S;
+        for (const auto& F : Doc.Fields)
+            S += std::to_string(F->Handle()) + ":" + std::to_string(F->Range.From.Par) + "," +
+                 std::to_string(F->Range.From.Char) + "-" + std::to_string(F->Range.To.Par) + "," +
+                 std::to_string(F->Range.To.Char) + "/" + std::to_string(F->StartNested) +
+                 std::to_string(F->EndNested) + " ";
+        return S;
+    };
+    const std::string Kept = Snapshot();
+    Doc.FieldStaleFirst = Doc.FieldStaleLast = NotSet;
+    Doc.SetFlag(dfFieldPositionsStale);
+    const std::string Rebuilt = Snapshot();
+    return Kept == Rebuilt ? std::string() : Kept + "\n/\n" + Rebuilt;
+}
+
+TEST_F(SearchEngineTest, PageNumbersThatGrowKeepFieldPositionsRight) {
+    // Past page 9 the footer's page number gains a digit, which moves its field's end mark:
+    // pagination rescans only the footer for it.
+    std::string Body;
+    for (int i = 0; i < 500; ++i)
+        Body += "\\pard cat " + std::to_string(i) +
+                " holds enough words to fill a line or two of the page at the usual size of "
+                "the text{\\*\\bkmkstart b" +
+                std::to_string(i) + "}.{\\*\\bkmkend b" + std::to_string(i) + "}\\par ";
+    Open("{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Times New Roman;}}\\f0\\fs24 "
+         "{\\footer\\pard Page {\\field{\\*\\fldinst PAGE}{\\fldrslt 1}} of "
+         "{\\field{\\*\\fldinst NUMPAGES}{\\fldrslt 1}}\\par}" +
+         Body + "\\pard end}");
+    DL().PaginateAll();
+    ASSERT_GE(DL().PageCount(), 11);
+    EXPECT_EQ(KeptAgainstRebuilt(*Doc), "");
+    MakePos(0, 0, Doc->Caret);
+    TSearchEngine E = Engine(u"cat", soWholeWords);
+    E.ReplaceText = u"dog";
+    EXPECT_EQ(E.FindAll(true), 500);
+    DL().PaginateAll();
+    EXPECT_EQ(KeptAgainstRebuilt(*Doc), "");
 }
 
 TEST_F(SearchEngineTest, SelectAllStopsAtTheRangeCap) {
