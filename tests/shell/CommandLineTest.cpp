@@ -138,7 +138,15 @@ TEST(Instance, ReceiverAnswers) {
     EXPECT_EQ(R.Log, (TArgs{"cmd 100"}));
     EXPECT_EQ(R.Answer(99, ""), 0);
 
-    // An instance started to print takes nothing.
+    // An instance started to print takes nothing: by default the receiver reads that from
+    // its own command line.
+    struct TPlainReceiver : TInstanceReceiver {
+    } Plain;
+    ParseCommandLine({"-p", "/tmp/a.rtf"});
+    EXPECT_EQ(Plain.Answer(icCanAcceptDocs, ""), 0);
+    ParseCommandLine({"/tmp/a.rtf"});
+    EXPECT_EQ(Plain.Answer(icCanAcceptDocs, ""), 1);
+    ParseCommandLine({});
     R.Printing = true;
     R.Log.clear();
     EXPECT_EQ(R.Answer(icOpenFile, "/d/a.rtf"), 0);
