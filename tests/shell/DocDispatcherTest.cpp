@@ -24,6 +24,7 @@
 #include "shell/DocDispatcher.h"
 #include "shell/DocDispatcherHosts.h"
 #include "shell/MainServices.h"
+#include "tests/shell/ShellTestEnv.h"
 #include "tests/support/Hooks.h"
 #include "tests/support/Managers.h"
 #include "tests/support/Messages.h"
@@ -62,48 +63,23 @@ struct TRecordingMain : TMainServices {
 
 class DocDispatcherTest : public ::testing::Test {
 protected:
-    DocDispatcherTest() : OldHooks(DocumentHooks()), OldOptions(Options) {
-        test::SetDocumentHook(&TDocumentHooks::Layout, &Layout);
-        test::SetDocumentHook(&TDocumentHooks::Shell, &Shell);
-        OldPresenter = MsgDlgPresenter();
-        test::SetFoundationHook(&TFoundationHooks::MsgDlgPresenter, &Messages);
-        SetMainServices(&Main);
-        Options.General.NewDocAtStartUp = false;
-        Options.LoadSave.AutoSave = 0;
-        OldFolder = fs::current_path();
+    DocDispatcherTest() : OldFolder(fs::current_path()) {
         GetDocDispatcher().TemplatesFolder = (Dir / "Templates").string() + "/";
     }
     ~DocDispatcherTest() override {
         DestroyDocDispatcher();
         fs::current_path(OldFolder);
-        SetMainServices(nullptr);
-        test::SetFoundationHook(&TFoundationHooks::MsgDlgPresenter, OldPresenter);
-        SetDocumentHooks(OldHooks);
-        Options = OldOptions;
     }
 
     // A small RTF document with Pars body paragraphs, written into the scratch folder.
-    std::string WriteRtf(const std::string& Name, int Pars = 1) {
-        const fs::path P = Dir / Name;
-        fs::create_directories(P.parent_path());
-        std::ofstream Out(P, std::ios::binary);
-        Out << "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Times New Roman;}}\\f0\\fs24 ";
-        for (int i = 0; i < Pars; ++i)
-            Out << "Paragraph " << i << "\\par ";
-        Out << "}";
-        return P.string();
-    }
+    std::string WriteRtf(const std::string& Name, int Pars = 1) { return Env.WriteRtf(Name, Pars); }
     TDocDispatcher& D() { return GetDocDispatcher(); }
 
-    test::TLayoutManagers Managers{true};
-    TDocLayoutServices Layout;
-    TDocDispatcherShell Shell;
-    test::TMessageRecorder Messages;
     TRecordingMain Main;
-    test::TempDir Dir;
-    TDocumentHooks OldHooks;
-    TOptions OldOptions;
-    TMsgDlgPresenter* OldPresenter = nullptr;
+    test::TShellTestEnv Env{Main};
+    test::TMessageRecorder& Messages = Env.Messages;
+    test::TempDir& Dir = Env.Dir;
+    TDocDispatcherShell& Shell = Env.Shell;
     fs::path OldFolder;
 };
 

@@ -21,6 +21,7 @@
 #include "shell/IdleProcessing.h"
 #include "shell/MainServices.h"
 #include "shell/commands/CommandIds.h"
+#include "tests/shell/ShellTestEnv.h"
 #include "tests/support/Hooks.h"
 #include "tests/support/Managers.h"
 #include "tests/support/Messages.h"
@@ -75,14 +76,7 @@ struct TTestIdle : TIdleProcessing {
 
 class IdleTest : public ::testing::Test {
 protected:
-    IdleTest() : OldHooks(DocumentHooks()), OldOptions(Options) {
-        test::SetDocumentHook(&TDocumentHooks::Layout, &Layout);
-        test::SetDocumentHook(&TDocumentHooks::Shell, &Shell);
-        OldPresenter = MsgDlgPresenter();
-        test::SetFoundationHook(&TFoundationHooks::MsgDlgPresenter, &Messages);
-        SetMainServices(&Main);
-        Options.General.NewDocAtStartUp = false;
-        Options.LoadSave.AutoSave = 0;
+    IdleTest() {
         ClearPendingMsgDlgs();
         // The user was last active long ago.
         LastActivityTickAt(Idle.Clock - 60000);
@@ -90,39 +84,20 @@ protected:
     ~IdleTest() override {
         DestroyDocDispatcher();
         ClearPendingMsgDlgs();
-        SetMainServices(nullptr);
-        test::SetFoundationHook(&TFoundationHooks::MsgDlgPresenter, OldPresenter);
-        SetDocumentHooks(OldHooks);
-        Options = OldOptions;
     }
 
     // An RTF document of Pars paragraphs of four words each, opened in the open-document list.
     TDoc& Open(int Pars) {
-        const fs::path P = Dir / ("doc" + std::to_string(++Opened) + ".rtf");
-        std::ofstream Out(P, std::ios::binary);
-        Out << "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Times New Roman;}}\\f0\\fs24 ";
-        for (int i = 0; i < Pars; ++i)
-            Out << "Paragraph number " << i << " here\\par ";
-        Out << "}";
-        Out.close();
-        EXPECT_TRUE(GetDocDispatcher().OpenFile(P.string()));
-        TDoc& D = *GetDocDispatcher().Docs.back();
+        TDoc& D = Env.OpenGenerated(Pars, "Paragraph number", " here");
         Idle.Docs.push_back(&D);
         Idle.Active = &D;
         return D;
     }
 
-    test::TLayoutManagers Managers{true};
-    TDocLayoutServices Layout;
-    TDocDispatcherShell Shell;
-    test::TMessageRecorder Messages;
     TRecordingMain Main;
+    test::TShellTestEnv Env{Main};
+    test::TMessageRecorder& Messages = Env.Messages;
     TTestIdle Idle;
-    test::TempDir Dir;
-    int Opened = 0;
-    TDocumentHooks OldHooks;
-    TOptions OldOptions;
-    TMsgDlgPresenter* OldPresenter = nullptr;
 };
 
 TEST_F(IdleTest, ManyRequestsLeadToOneRefreshAndEachRequestIsCarriedOutOnce) {

@@ -23,6 +23,7 @@
 #include "shell/MainServices.h"
 #include "shell/MainTimers.h"
 #include "shell/commands/CommandManager.h"
+#include "tests/shell/ShellTestEnv.h"
 #include "tests/support/Hooks.h"
 #include "tests/support/Managers.h"
 #include "tests/support/Messages.h"
@@ -98,14 +99,7 @@ struct TTestSpellcheck : TBackgroundSpellcheck {
 
 class MainTimersTest : public ::testing::Test {
 protected:
-    MainTimersTest() : OldHooks(DocumentHooks()), OldOptions(Options) {
-        test::SetDocumentHook(&TDocumentHooks::Layout, &Layout);
-        test::SetDocumentHook(&TDocumentHooks::Shell, &Shell);
-        OldPresenter = MsgDlgPresenter();
-        test::SetFoundationHook(&TFoundationHooks::MsgDlgPresenter, &Messages);
-        SetMainServices(&Main);
-        Options.General.NewDocAtStartUp = false;
-        Options.LoadSave.AutoSave = 0;
+    MainTimersTest() {
         LastActivityTickAt(T.Clock - 60000);
         T.Active = &Windowless;
     }
@@ -113,39 +107,20 @@ protected:
         SetBackgroundSpellcheck(nullptr);
         GetCommandManager().SetStateFlag(TCommandStateFlags::CancellableRun, false);
         DestroyDocDispatcher();
-        SetMainServices(nullptr);
-        test::SetFoundationHook(&TFoundationHooks::MsgDlgPresenter, OldPresenter);
-        SetDocumentHooks(OldHooks);
-        Options = OldOptions;
     }
 
     TDoc& Open(int Pars) {
-        const fs::path P = Dir / ("doc" + std::to_string(++Opened) + ".rtf");
-        std::ofstream Out(P, std::ios::binary);
-        Out << "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Times New Roman;}}\\f0\\fs24 ";
-        for (int i = 0; i < Pars; ++i)
-            Out << "Paragraph " << i << "\\par ";
-        Out << "}";
-        Out.close();
-        EXPECT_TRUE(GetDocDispatcher().OpenFile(P.string()));
-        TDoc& D = *GetDocDispatcher().Docs.back();
+        TDoc& D = Env.OpenGenerated(Pars);
         T.Docs.push_back(&D);
         T.Active = &D;
         return D;
     }
 
-    test::TLayoutManagers Managers{true};
-    TDocLayoutServices Layout;
-    TDocDispatcherShell Shell;
-    test::TMessageRecorder Messages;
     TRecordingMain Main;
+    test::TShellTestEnv Env{Main};
+    test::TMessageRecorder& Messages = Env.Messages;
     TTestTimers T;
     TDoc Windowless{true};
-    test::TempDir Dir;
-    int Opened = 0;
-    TDocumentHooks OldHooks;
-    TOptions OldOptions;
-    TMsgDlgPresenter* OldPresenter = nullptr;
 };
 
 TEST_F(MainTimersTest, WindowTimersStartWithTheTableAndSafeCopiesFollowTheOptions) {
