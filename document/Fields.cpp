@@ -48,6 +48,42 @@ TField* FieldOfHandle(TObjectHandle Handle) {
 
 // ---- Field positions (TDoc) ---------------------------------------------------------------------
 
+namespace {
+
+// Walks the field marks of paragraphs First to Last, giving each field its positions; with
+// Nesting also its nesting flags (Depth: the fields open before First). Bookmarks, when
+// given, collects the bookmarks met.
+void ScanFieldMarks(TDoc& Doc, int32_t First, int32_t Last, int32_t Depth, bool Nesting,
+                    std::vector<TBookmarkEntry>* Bookmarks) {
+    for (int32_t p = First; p <= Last; ++p) {
+        TPar& P = Doc.Par(p);
+        P.Normalize();
+        int32_t Count = 0;
+        for (int32_t Pos = 0; Pos < P.Text.Size;) {
+            const TTextItem R = TextItemAt(P.Text, Pos);
+            if (R.Code == rcFieldStart || R.Code == rcFieldEnd) {
+                if (TField* F = FieldOfHandle(TObjectHandle(uint32_t(R.Value)))) {
+                    if (R.Code == rcFieldStart) {
+                        if (Nesting) F->StartNested = Depth > 0 ? 1 : 0;
+                        MakePos(p, Count, F->Range.From);
+                        ++Depth;
+                        if (Bookmarks && F->Kind == fkBookmark)
+                            Bookmarks->push_back(TBookmarkEntry{F->Code, F});
+                    } else {
+                        if (Nesting) F->EndNested = Depth >= 2 ? 1 : 0;
+                        MakePos(p, Count, F->Range.To);
+                        --Depth;
+                    }
+                }
+            }
+            Count += R.Chars();
+            Pos += R.Len;
+        }
+    }
+}
+
+} // namespace
+
 void TDoc::UpdateFieldPositions() {
     if (!Flag(dfFieldPositionsStale)) return;
     const bool Whole = FieldStaleFirst == NotSet || FieldStaleLast == NotSet;
@@ -60,32 +96,7 @@ void TDoc::UpdateFieldPositions() {
         // another (RescanFieldPositions): the nesting of the fields stands and only their
         // positions move, so the nesting flags are left as the last whole scan set them. That
         // spares each edit a walk over the whole field list.
-        int32_t Depth = 0;
-        for (int32_t p = First; p <= Last; ++p) {
-            TPar& P = Par(p);
-            P.Normalize();
-            int32_t Count = 0;
-            for (int32_t Pos = 0; Pos < P.Text.Size;) {
-                const TTextItem R = TextItemAt(P.Text, Pos);
-                if (R.Code == rcFieldStart || R.Code == rcFieldEnd) {
-                    if (TField* F = FieldOfHandle(TObjectHandle(uint32_t(R.Value)))) {
-                        if (R.Code == rcFieldStart) {
-                            if (Whole) F->StartNested = Depth > 0 ? 1 : 0;
-                            MakePos(p, Count, F->Range.From);
-                            ++Depth;
-                            if (Whole && F->Kind == fkBookmark)
-                                BookmarkNames.push_back(TBookmarkEntry{F->Code, F});
-                        } else {
-                            if (Whole) F->EndNested = Depth >= 2 ? 1 : 0;
-                            MakePos(p, Count, F->Range.To);
-                            --Depth;
-                        }
-                    }
-                }
-                Count += R.Chars();
-                Pos += R.Len;
-            }
-        }
+        ScanFieldMarks(*this, First, Last, 0, Whole, Whole ? &BookmarkNames : nullptr);
     }
     if (Whole) {
         if (Options.Internal.BkmkSort != 1) {
@@ -118,29 +129,7 @@ void TDoc::RescanFieldSpan(int32_t First, int32_t Last) {
     int32_t Depth = 0;
     for (const auto& F : Fields)
         if (F->Range.From.Par < First && F->Range.To.Par >= First) ++Depth;
-    for (int32_t p = First; p <= Last; ++p) {
-        TPar& P = Par(p);
-        P.Normalize();
-        int32_t Count = 0;
-        for (int32_t Pos = 0; Pos < P.Text.Size;) {
-            const TTextItem R = TextItemAt(P.Text, Pos);
-            if (R.Code == rcFieldStart || R.Code == rcFieldEnd) {
-                if (TField* F = FieldOfHandle(TObjectHandle(uint32_t(R.Value)))) {
-                    if (R.Code == rcFieldStart) {
-                        F->StartNested = Depth > 0 ? 1 : 0;
-                        MakePos(p, Count, F->Range.From);
-                        ++Depth;
-                    } else {
-                        F->EndNested = Depth >= 2 ? 1 : 0;
-                        MakePos(p, Count, F->Range.To);
-                        --Depth;
-                    }
-                }
-            }
-            Count += R.Chars();
-            Pos += R.Len;
-        }
-    }
+    ScanFieldMarks(*this, First, Last, Depth, true, nullptr);
     // Starts may have changed places inside the span.
     SetFlag(dfFieldListUnsorted);
     FieldStaleFirst = FieldStaleLast = NotSet;
