@@ -79,6 +79,13 @@ public:
     virtual bool OpenDocumentDialog(TOpenDocDialog& /*Dialog*/) { return false; }
     // ---- end of DocDispatcher.cpp, StartupDocs.cpp ----
 
+    // ---- MainForm.cpp: the main window's document area and modes --------------------------
+    // Brings the document's window to the front of the document area and makes it active.
+    virtual void ActivateDocWindow(TDoc&) {}
+    // Full-screen mode on or off (the full-screen command's work).
+    virtual void SetFullScreenMode(bool /*On*/) {}
+    // ---- end of MainForm.cpp ----
+
     // ----
 };
 
