@@ -11,6 +11,7 @@
 #include "foundation/Options.h"
 #include "platform/system/InstanceChannel.h"
 #include "platform/ui/ComCtrls.h"
+#include "platform/ui/DragDrop.h"
 #include "platform/ui/ExtCtrls.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/KeyRouting.h"
@@ -98,12 +99,37 @@ protected:
     void Quit() override { Main.PostQuit(); }
 };
 
+// Files dragged from the desktop onto the document area open as documents.
+class TMainForm::TFileDrop : public platform::TDropTarget {
+public:
+    explicit TFileDrop(TMainForm& AMain) : Main(AMain) {}
+    TMainForm& Main;
+    bool Accepting = false;
+
+    uint32_t DragEnter(const platform::TDataObject& Data, uint32_t, TPoint, uint32_t) override {
+        Accepting = Options.Edit.DragDrop && !Data.FilePaths().empty();
+        return Accepting ? platform::deCopy : platform::deNone;
+    }
+    uint32_t DragOver(uint32_t, TPoint, uint32_t) override {
+        return Accepting ? platform::deCopy : platform::deNone;
+    }
+    void DragLeave() override { Accepting = false; }
+    uint32_t Drop(const platform::TDataObject& Data, uint32_t, TPoint, uint32_t) override {
+        Accepting = false;
+        const std::vector<std::string> Files = Data.FilePaths();
+        if (!Options.Edit.DragDrop || Files.empty()) return platform::deNone;
+        Main.DropFiles(Files);
+        return platform::deCopy;
+    }
+};
+
 TMainForm* GetMainForm() {
     return GMainForm;
 }
 
 TMainForm::TMainForm(platform::TComponent* AOwner)
-    : TCommandForm(AOwner), FAnswers(std::make_unique<TAnswers>(*this)) {
+    : TCommandForm(AOwner), FAnswers(std::make_unique<TAnswers>(*this)),
+      FFileDrop(std::make_unique<TFileDrop>(*this)) {
     GMainForm = this;
     if (platform::Application) SetCaption(platform::Application->Title());
     SetClientSize(InitialClientWidth, InitialClientHeight);
@@ -138,9 +164,21 @@ TMainForm::TMainForm(platform::TComponent* AOwner)
     MdiClient->OnActiveChildChange = [this](platform::TForm* Child) { ActiveChildChanged(Child); };
 
     ArrangeRegions();
+    UpdateDropTarget();
 
     OnCloseQuery = [this](platform::TObject*, bool& CanClose) { CanClose = FormCloseQuery(); };
-    OnActivate = [this](platform::TObject*) { ApplicationActivated(true); };
+    // The instance channel finds the most recently active instance first.
+    OnActivate = [this](platform::TObject*) {
+        if (FServer) FServer->MarkActive();
+    };
+    if (platform::Application) {
+        platform::Application->OnActivate = [this](platform::TObject*) {
+            ApplicationActivated(true);
+        };
+        platform::Application->OnDeactivate = [this](platform::TObject*) {
+            ApplicationActivated(false);
+        };
+    }
     OnResize = [this](platform::TObject*) { TrackPlacement(); };
 
     // Keys of controls marked for the hot keys (the control board's pages) reach the
@@ -153,6 +191,11 @@ TMainForm::TMainForm(platform::TComponent* AOwner)
 
 TMainForm::~TMainForm() {
     StopInstanceServer();
+    platform::RevokeDropTarget(MdiClient);
+    if (platform::Application) {
+        platform::Application->OnActivate = nullptr;
+        platform::Application->OnDeactivate = nullptr;
+    }
     platform::SetControlKeyHandler({});
     if (&MainServices() == this) SetMainServices(nullptr);
     if (GMainForm == this) GMainForm = nullptr;
@@ -409,6 +452,32 @@ void TMainForm::ActiveChildChanged(platform::TForm* Child) {
     RequestUpdateUI();
 }
 
+// ---- Helpers of other windows ----------------------------------------------------------------
+
+std::string TMainForm::ShortenFileName(const std::string& FileName) {
+    platform::TCanvas& C = Canvas();
+    std::string Text;
+    MinimizePathText(
+        FileName,
+        [&C](std::string_view S) {
+            return int32_t(C.TextWidth(platform::TStrings::ToWide(std::string(S))));
+        },
+        350, Text, Options.General.FullPaths);
+    return Text;
+}
+
+void TMainForm::PlaceFormAtBottom(platform::TForm& Form, bool AboveStatusBar) {
+    const int32_t Bottom =
+        Top() + Height() - (AboveStatusBar && StatusBar->Visible() ? StatusBar->Height() : 0);
+    Form.SetBounds(Left() + (Width() - Form.Width()) / 2, Bottom - Form.Height(), Form.Width(),
+                   Form.Height());
+}
+
+void TMainForm::ShowWaitCursor() {
+    if (platform::Screen) platform::Screen->SetCursor(platform::crHourGlass);
+    CursorRefreshRequested = true;
+}
+
 // ---- Closing ---------------------------------------------------------------------------------
 
 bool TMainForm::FormCloseQuery() {
@@ -444,22 +513,38 @@ void TMainForm::HotKeyPressed(int32_t Id) {
     TCommandManager& M = GetCommandManager();
     bool CancelRequested = false;
     const bool Cancellable = M.CancellableRun();
-    if (GetHotKeyManager().HotKeyPressed(Id, Cancellable, CancelRequested)) {
-        // Escape: a running long operation is asked to stop; otherwise whatever holds the
-        // mouse lets it go (and the focused control sees Escape as well).
-        if (CancelRequested) M.SetStateFlag(TCommandStateFlags::CancelRequested, true);
-        if (!Cancellable)
-            if (platform::TWinControl* C =
-                    platform::Screen ? platform::Screen->ActiveControl() : nullptr)
-                C->CancelMode();
+    if (!GetHotKeyManager().HotKeyPressed(Id, Cancellable, CancelRequested)) return;
+    // Escape: a running long operation is only asked to stop.
+    if (Cancellable) {
+        if (CancelRequested && platform::Application && platform::Application->Active())
+            M.SetStateFlag(TCommandStateFlags::CancelRequested, true);
+        return;
     }
+    // Otherwise a running drag ends cancelled, a control that holds the mouse lets it go,
+    // and the focused control sees Escape as well.
+    platform::TWinControl* Focused = platform::Screen ? platform::Screen->ActiveControl() : nullptr;
+    if (platform::DragRunning())
+        platform::CancelDrag();
+    else if (Focused && Focused->HasCapture())
+        Focused->CancelMode();
+    if (Focused) platform::SendKey(Focused, platform::VK_ESCAPE);
 }
 
 void TMainForm::ApplicationActivated(bool Active) {
-    if (!Active) return;
+    THotKeyManager& H = GetHotKeyManager();
+    if (!Active) {
+        // Inactive, only "Restore from system tray" stays a program-wide key.
+        if (!IsTerminating()) H.RegisterSystemHotKeys({SystemHotKeyCommands.back()});
+        return;
+    }
     if (FServer) FServer->MarkActive();
     GetCommandManager().SetStateFlag(TCommandStateFlags::FavoritesStale, true);
     RequestUpdateUI();
+    H.RegisterSystemHotKeys(SystemHotKeyCommands);
+}
+
+void TMainForm::UpdateDropTarget() {
+    platform::RegisterDropTarget(MdiClient, Options.Edit.DragDrop ? FFileDrop.get() : nullptr);
 }
 
 void TMainForm::DropFiles(const std::vector<std::string>& Files) {

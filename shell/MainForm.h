@@ -92,6 +92,16 @@ public:
     // read-only or restored.
     static std::string DocCaptionText(TDoc& Doc);
 
+    // ---- Helpers of other windows --------------------------------------------------------------
+    // A file name shortened to 350 pixels of the window's font.
+    std::string ShortenFileName(const std::string& FileName);
+    // Places Form centred on the main window with its bottom at the window's bottom (or the
+    // status bar's height above it).
+    void PlaceFormAtBottom(platform::TForm& Form, bool AboveStatusBar);
+    // The hourglass at once; the idle pass sets the cursor again.
+    void ShowWaitCursor();
+    bool CursorRefreshRequested = false;
+
     // ---- Closing ------------------------------------------------------------------------------
     // The close query: asks the open-document list to close every document (each asks its
     // own question); full-screen mode is left before the window closes.
@@ -111,6 +121,8 @@ public:
     void ApplicationActivated(bool Active);
     // Files dropped on the window from the desktop.
     void DropFiles(const std::vector<std::string>& Files);
+    // Dropped files are taken while the option "Drag&Drop" is on.
+    void UpdateDropTarget();
 
     // ---- The instance channel ----------------------------------------------------------------
     // Starts listening for other instances' requests, served from the event loop; false
@@ -166,12 +178,14 @@ protected:
 
 private:
     class TAnswers;
+    class TFileDrop;
     void ActiveChildChanged(platform::TForm* Child);
     void TrackPlacement();
     bool RoutedControlKey(platform::TWinControl* Control, int Kind, uint16_t Key,
                           platform::TShiftState Shift);
 
     std::unique_ptr<TAnswers> FAnswers;
+    std::unique_ptr<TFileDrop> FFileDrop;
     std::unique_ptr<platform::TInstanceServer> FServer;
     std::unique_ptr<platform::TSocketWatch> FWatch;
     TRect FRestoredRect{};

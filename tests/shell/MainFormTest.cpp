@@ -17,6 +17,7 @@
 #include "layout/LayoutServices.h"
 #include "platform/system/InstanceChannel.h"
 #include "platform/ui/ComCtrls.h"
+#include "platform/ui/DragDrop.h"
 #include "platform/ui/ExtCtrls.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/KeyRouting.h"
@@ -28,6 +29,7 @@
 #include "shell/Instance.h"
 #include "shell/MainForm.h"
 #include "shell/MainServices.h"
+#include "shell/commands/CommandManager.h"
 #include "tests/support/Hooks.h"
 #include "tests/support/Managers.h"
 #include "tests/support/Messages.h"
@@ -269,6 +271,42 @@ TEST_F(MainFormTest, AnInstanceRequestIsServedThroughTheSocket) {
     Main->StopInstanceServer();
     int32_t Answer = 0;
     EXPECT_FALSE(platform::SendInstanceRequest(Endpoint, icCanAcceptDocs, {}, Answer, 1000));
+}
+
+TEST_F(MainFormTest, FilesDroppedOnTheDocumentAreaOpen) {
+    const std::string A = WriteRtf("a.rtf"), B = WriteRtf("b.rtf");
+    platform::TDropTarget* Target = platform::DropTargetOf(Main->MdiClient);
+    ASSERT_NE(Target, nullptr);
+    platform::TItemsDataObject Files({platform::TItemsDataObject::FileList({A, B})});
+    EXPECT_EQ(Target->DragEnter(Files, 0, TPoint{}, platform::deCopy), platform::deCopy);
+    EXPECT_EQ(Target->Drop(Files, 0, TPoint{}, platform::deCopy), platform::deCopy);
+    ASSERT_EQ(D().Docs.size(), 2u);
+    EXPECT_EQ(Main->MdiClient->ChildCount(), 2);
+
+    // Text alone is no drop; with the option off nothing is taken.
+    platform::TItemsDataObject Text({platform::TClipboardItem{"text/plain", {'x'}}});
+    EXPECT_EQ(Target->DragEnter(Text, 0, TPoint{}, platform::deCopy), platform::deNone);
+    Options.Edit.DragDrop = false;
+    Main->UpdateDropTarget();
+    EXPECT_EQ(platform::DropTargetOf(Main->MdiClient), nullptr);
+}
+
+TEST_F(MainFormTest, EscapeAsAHotKeyOnlyAsksARunningOperationToStop) {
+    TCommandManager& M = GetCommandManager();
+    {
+        TCancellableRunScope Run(M);
+        Main->SetFocus();
+        Application->ProcessMessages();
+        Main->HotKeyPressed(EscHotKeyId);
+        EXPECT_EQ(M.CancelRequested(), Application->Active());
+    }
+    M.SetStateFlag(TCommandStateFlags::CancelRequested, false);
+    // Any other hot key runs its command.
+    TRecordingHotKeys Host;
+    GetHotKeyManager().SetHost(&Host);
+    Main->HotKeyPressed(845);
+    GetHotKeyManager().SetHost(nullptr);
+    EXPECT_EQ(Host.Executed, std::vector<int32_t>{845});
 }
 
 TEST_F(MainFormTest, KeysReachTheHotKeyManagerFromMarkedControlsAndTheWindow) {
