@@ -8,9 +8,11 @@
 #include "docwindow/DocForm.h"
 #include "files/DocFiles.h"
 #include "foundation/Files.h"
+#include "foundation/OffscreenBitmaps.h"
 #include "foundation/Options.h"
 #include "platform/system/InstanceChannel.h"
 #include "platform/ui/ComCtrls.h"
+#include "platform/ui/Dialogs.h"
 #include "platform/ui/DragDrop.h"
 #include "platform/ui/ExtCtrls.h"
 #include "platform/ui/Forms.h"
@@ -246,7 +248,14 @@ void TMainForm::Resize() {
         FPlacing = false;
     }
     TCommandForm::Resize();
+    // The shared off-screen bitmaps serve paints of windows up to the frame's size.
+    for (TServiceBitmap* B : {ServiceBitmap, ServiceBitmap2})
+        if (B) {
+            B->RaiseMaxSize(Width(), Height());
+            B->EnsureSize(Width(), Height());
+        }
     TrackPlacement();
+    if (!FStartupPending && !FPlacing) UpdateUI();
 }
 
 void TMainForm::RestorePlacement() {
@@ -358,6 +367,61 @@ void TMainForm::UpdateDocCaptions() {
         TCommandStateFlags::RecentDocsStale | TCommandStateFlags::FavoritesStale, true);
     UpdateMainCaption();
     RequestUpdateUI();
+}
+
+// ---- Progress, document bar and requests -----------------------------------------------------
+
+// A plain display until the status bar's own unit takes over: the message and the percentage.
+void TMainForm::BeginProgress(int32_t Total, const std::string& Message) {
+    ProgressTotal = std::max(Total, 1);
+    ProgressDone = 0;
+    ProgressMessage = Message;
+    StatusBar->SetSimplePanel(true);
+    StatusBar->SetSimpleText(Message);
+}
+
+void TMainForm::SetProgress(int32_t Done) {
+    if (ProgressTotal <= 0) return;
+    const int32_t Old = int32_t(int64_t(ProgressDone) * 100 / ProgressTotal);
+    ProgressDone = std::clamp(Done, 0, ProgressTotal);
+    const int32_t Percent = int32_t(int64_t(ProgressDone) * 100 / ProgressTotal);
+    if (Percent != Old)
+        StatusBar->SetSimpleText(ProgressMessage + " " + std::to_string(Percent) + "%");
+}
+
+void TMainForm::EndProgress() {
+    ProgressTotal = ProgressDone = 0;
+    ProgressMessage.clear();
+    StatusBar->SetSimpleText("");
+    StatusBar->SetSimplePanel(false);
+}
+
+void TMainForm::AddDocBarButton(TDoc&, const std::string&, const std::string&) {
+    DocBarRebuildRequested = true;
+    DocBar->Invalidate();
+}
+
+void TMainForm::DeleteDocBarButton(TDoc&) {
+    DocBarRebuildRequested = true;
+    DocBar->Invalidate();
+}
+
+void TMainForm::AllDocumentsClosed() {
+    UpdateMainCaption();
+    RequestUpdateUI();
+}
+
+bool TMainForm::OpenDocumentDialog(TOpenDocDialog& Dialog) {
+    platform::TOpenDialog D(this);
+    D.Title = Dialog.Title.empty() ? "Open Document" : Dialog.Title;
+    D.DefaultExt = "rtf";
+    D.Filter = OpenDocumentFilter();
+    D.InitialDir = Dialog.Folder;
+    D.FileName = Dialog.FileName;
+    D.Options |= platform::ofPathMustExist | platform::ofFileMustExist;
+    if (!D.Execute()) return false;
+    Dialog.FileName = D.FileName;
+    return true;
 }
 
 // ---- Interface refresh -----------------------------------------------------------------------

@@ -67,6 +67,15 @@ public:
     bool EndingSession = false; // from a session-end query until the next close query ends
     bool InTrayMode = false;    // the program waits in the notification area
     bool PendingUpdateUI = false;
+    // Requests the document bar and the idle handler carry out (their units read them).
+    bool DocBarRebuildRequested = false;
+    bool ActiveDocButtonRequested = false;
+    bool DididoVoriStartRequested = false;
+    int StatusMode = 0;
+    int SoundsMuted = 0;
+    // The progress shown in the status bar (0 total: none).
+    int32_t ProgressTotal = 0, ProgressDone = 0;
+    std::string ProgressMessage;
     // The document project's file while one is open (the caption names it).
     std::string ProjectFileName;
 
@@ -166,6 +175,18 @@ public:
     bool IsActiveDocWindow(TDoc& Doc) override;
     void ActivateDocWindow(TDoc& Doc) override;
     void SetFullScreenMode(bool On) override;
+    void BeginProgress(int32_t Total, const std::string& Message) override;
+    void SetProgress(int32_t Done) override;
+    void EndProgress() override;
+    void SetStatusMode(int Mode) override { StatusMode = Mode; }
+    void AddDocBarButton(TDoc& Doc, const std::string& Caption, const std::string& Hint) override;
+    void DeleteDocBarButton(TDoc& Doc) override;
+    void RequestDocBarRebuild() override { DocBarRebuildRequested = true; }
+    void RequestActiveDocButton() override { ActiveDocButtonRequested = true; }
+    void AllDocumentsClosed() override;
+    void MuteSounds(bool Mute) override { SoundsMuted += Mute ? 1 : -1; }
+    void RequestDididoVoriStart() override { DididoVoriStartRequested = true; }
+    bool OpenDocumentDialog(TOpenDocDialog& Dialog) override;
     bool ExecuteCommand(int32_t Command) override;
     bool IsTerminating() override;
     void PostQuit() override;
