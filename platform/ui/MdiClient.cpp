@@ -21,19 +21,24 @@ struct TMdiClientState {
     std::vector<TMdiChild> Children;
     TForm* Active = nullptr;
 
+    // A form being destroyed counts as gone: its widget goes last, and what the area does
+    // meanwhile (activating the next child) must not reach it.
+    static bool Gone(const TMdiChild& C) {
+        return !C.Widget || (C.Form->ComponentState() & csDestroying);
+    }
     TMdiChild* Find(const TForm* Form) {
         for (TMdiChild& C : Children)
-            if (C.Form == Form && C.Widget) return &C;
+            if (C.Form == Form && !Gone(C)) return &C;
         return nullptr;
     }
     TForm* FormOf(const QMdiSubWindow* Frame) const {
         for (const TMdiChild& C : Children)
-            if (C.Frame == Frame && C.Widget) return C.Form;
+            if (C.Frame == Frame && !Gone(C)) return C.Form;
         return nullptr;
     }
     // Children whose form went away (its widget with it).
     void Prune() {
-        std::erase_if(Children, [](const TMdiChild& C) { return !C.Widget; });
+        std::erase_if(Children, [](const TMdiChild& C) { return Gone(C); });
     }
 };
 
@@ -83,8 +88,9 @@ void TMdiClient::AddChild(TForm* Child, bool Maximize) {
         Area->addSubWindow(Frame);
         Rec.Frame = Frame;
         // The frame goes when its form does (the form frees its widget).
-        QObject::connect(W, &QObject::destroyed, Area, [this, Frame = QPointer(Frame)] {
+        QObject::connect(W, &QObject::destroyed, Area, [this, W, Frame = QPointer(Frame)] {
             if (Frame) Frame->deleteLater();
+            std::erase_if(FState->Children, [W](const TMdiChild& C) { return C.Widget == W; });
             FState->Prune();
             if (FState->Active && !FState->Find(FState->Active)) {
                 FState->Active = nullptr;
@@ -161,6 +167,7 @@ TForm* TMdiClient::ActiveChild() const {
 
 void TMdiClient::SetActive(TForm* Child) {
     if (Child == FState->Active) return;
+    if (Child && !FState->Find(Child)) return;
     TForm* Old = FState->Active;
     FState->Active = Child;
     if (Old && FState->Find(Old)) FormActivated(Old, false);
