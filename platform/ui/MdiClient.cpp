@@ -124,6 +124,14 @@ void TMdiClient::AddChild(TForm* Child, bool Maximize) {
 void TMdiClient::RemoveChild(TForm* Child) {
     TMdiChild* C = FState->Find(Child);
     if (!C) return;
+    // The child stops being the active one before the area picks the next.
+    const bool WasActive = FState->Active == Child;
+    if (WasActive) {
+        FState->Active = nullptr;
+        FormActivated(Child, false);
+    }
+    C = FState->Find(Child);
+    if (!C) return;
     TMdiChild Rec = *C;
     std::erase_if(FState->Children, [Child](const TMdiChild& X) { return X.Form == Child; });
     auto* Area = WidgetAs<QMdiArea>(this);
@@ -137,9 +145,7 @@ void TMdiClient::RemoveChild(TForm* Child) {
     Rec.Widget->setParent(nullptr, Rec.Flags);
     if (Rec.Frame) Rec.Frame->deleteLater();
     if (Child->Visible()) Child->SetVisible(false);
-    if (FState->Active == Child) {
-        FState->Active = nullptr;
-        FormActivated(Child, false);
+    if (WasActive && !FState->Active) {
         if (!FState->Children.empty())
             ActivateChild(FState->Children.back().Form);
         else if (OnActiveChildChange)
