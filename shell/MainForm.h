@@ -63,6 +63,8 @@ public:
     // Full-screen mode was entered: its geometry is computed afresh at the next placement.
     bool FullScreenRecompute = false;
     int32_t CurrentToolMode = 0;
+    // Where the last document window was placed in the cascade.
+    TPoint CascadePoint{};
     bool Closing = false;       // during the close query
     bool EndingSession = false; // from a session-end query until the next close query ends
     bool InTrayMode = false;    // the program waits in the notification area

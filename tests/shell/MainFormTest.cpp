@@ -28,6 +28,7 @@
 #include "shell/HotKeys.h"
 #include "shell/Instance.h"
 #include "shell/MainForm.h"
+#include "shell/MainFormHosts.h"
 #include "shell/MainServices.h"
 #include "shell/commands/CommandManager.h"
 #include "tests/support/Hooks.h"
@@ -93,7 +94,7 @@ protected:
     test::TLayoutManagers Managers{true};
     TDocLayoutServices Layout;
     TDocDispatcherShell Shell;
-    TDocDispatcherWindowHost WindowHostImpl;
+    TMainFormWindowHost WindowHostImpl;
     test::TMessageRecorder Messages;
     test::TempDir Dir;
     TDocumentHooks OldHooks;
@@ -115,6 +116,9 @@ TEST_F(MainFormTest, DocumentWindowsLiveInTheDocumentAreaAndFollowActivation) {
     EXPECT_TRUE(Main->IsActiveDocWindow(B));
     EXPECT_EQ(GetActiveDoc(), &B);
     EXPECT_EQ(FormOf(A)->Caption(), "a.rtf");
+    // The second window was placed one cascade step on from the first.
+    EXPECT_GT(Main->CascadePoint.X, 0);
+    EXPECT_EQ(WindowHostImpl.MdiChildCount(), 3);
 
     // Activating a document brings its window to the front and makes it the active one.
     D().ActivateDocument(A);
@@ -124,8 +128,10 @@ TEST_F(MainFormTest, DocumentWindowsLiveInTheDocumentAreaAndFollowActivation) {
 
     // The frame names the active document only while its window is maximised.
     EXPECT_EQ(Main->Caption(), "Mervolin");
-    Main->MaximizeDocWindow(A);
+    TMainFormSaveHost SaveHost;
+    SaveHost.MaximizeWindow(A);
     EXPECT_TRUE(Main->DocWindowMaximized(A));
+    EXPECT_TRUE(SaveHost.ActiveWindowMaximized());
     EXPECT_EQ(Main->Caption(), "Mervolin - [a.rtf]");
     D().ActivateDocument(B);
     EXPECT_EQ(Main->Caption(), "Mervolin - [b.rtf]");
