@@ -18,6 +18,7 @@
 #include "platform/ui/Forms.h"
 #include "platform/ui/KeyRouting.h"
 #include "platform/ui/MdiClient.h"
+#include "platform/ui/Menus.h"
 #include "platform/ui/SocketWatch.h"
 #include "shell/DocDispatcher.h"
 #include "shell/HotKeys.h"
@@ -203,6 +204,11 @@ TMainForm::~TMainForm() {
     if (GMainForm == this) GMainForm = nullptr;
 }
 
+void TMainForm::Notification(platform::TComponent* AComponent, platform::TOperation Operation) {
+    TCommandForm::Notification(AComponent, Operation);
+    if (Operation == platform::opRemove && AComponent == FHiddenMenu) FHiddenMenu = nullptr;
+}
+
 // ---- Regions ---------------------------------------------------------------------------------
 
 void TMainForm::ArrangeRegions() {
@@ -272,7 +278,10 @@ void TMainForm::RestorePlacement() {
 }
 
 void TMainForm::SavePlacement() {
-    TMainWndOptions& W = Options.Internal.MainWnd;
+    SavePlacementTo(Options.Internal.MainWnd);
+}
+
+void TMainForm::SavePlacementTo(TMainWndOptions& W) {
     // Full-screen mode is no state of its own: the window is stored as it was before.
     switch (FullScreen ? platform::wsMaximized : WindowState()) {
     case platform::wsMaximized:
@@ -313,6 +322,16 @@ void TMainForm::SetFullScreenMode(bool On) {
     FullScreen = On;
     FullScreenRecompute = On;
     FPlacing = true;
+    // The menu bar stays only when the option keeps it.
+    if (On && Menu() && !(Options.View.FS_GUI & fsgMenu)) {
+        FHiddenMenu = Menu();
+        FreeNotification(FHiddenMenu);
+        SetMenu(nullptr);
+    } else if (!On && FHiddenMenu) {
+        RemoveFreeNotification(FHiddenMenu);
+        SetMenu(FHiddenMenu);
+        FHiddenMenu = nullptr;
+    }
     SetWindowState(
         On ? platform::wsMaximized
            : (Options.Internal.MainWnd.State == 2 ? platform::wsMaximized : platform::wsNormal));
@@ -559,6 +578,7 @@ bool TMainForm::FormCloseQuery() {
 bool TMainForm::QueryEndSession() {
     EndingSession = true;
     if (!CloseQuery()) return false;
+    if (OptionsHolder) OptionsHolder->SaveOptions();
     auto& Docs = GetDocDispatcher().Docs;
     while (!Docs.empty())
         GetDocDispatcher().CloseDocument(*Docs.back(), false);

@@ -17,11 +17,14 @@
 
 namespace mv {
 
+struct TMainWndOptions;
+
 namespace platform {
 class TMdiClient;
 class TPanel;
 class TStatusBar;
 class TSocketWatch;
+class TMainMenu;
 class TInstanceServer;
 } // namespace platform
 
@@ -84,8 +87,10 @@ public:
     // ---- Placement --------------------------------------------------------------------------
     // Applies "Internal\MainWnd": normal state first, then the rectangle, then the state.
     void RestorePlacement();
-    // Writes the window state and the restored rectangle into "Internal\MainWnd".
+    // Writes the window state and the restored rectangle into "Internal\MainWnd" (of the
+    // options, or of a record being written).
     void SavePlacement();
+    void SavePlacementTo(TMainWndOptions& W);
     // The rectangle of the window in its normal state (also while maximised).
     TRect RestoredRect() const { return FRestoredRect; }
     // Records the origin of the monitor that holds the window's centre (MonitorLeft/Top).
@@ -198,6 +203,7 @@ protected:
     void KeyDown(uint16_t& Key, platform::TShiftState Shift) override;
     void KeyUp(uint16_t& Key, platform::TShiftState Shift) override;
     void Resize() override;
+    void Notification(platform::TComponent* AComponent, platform::TOperation Operation) override;
 
 private:
     class TAnswers;
@@ -211,6 +217,8 @@ private:
     std::unique_ptr<TFileDrop> FFileDrop;
     std::unique_ptr<platform::TInstanceServer> FServer;
     std::unique_ptr<platform::TSocketWatch> FWatch;
+    // The main menu while full-screen mode hides it.
+    platform::TMainMenu* FHiddenMenu = nullptr;
     TRect FRestoredRect{};
     bool FStartupPending = true;
     bool FPlacing = false;

@@ -22,6 +22,7 @@
 #include "platform/ui/Forms.h"
 #include "platform/ui/KeyRouting.h"
 #include "platform/ui/MdiClient.h"
+#include "platform/ui/Menus.h"
 #include "platform/ui/StdCtrls.h"
 #include "shell/DocDispatcher.h"
 #include "shell/DocDispatcherHosts.h"
@@ -162,6 +163,11 @@ TEST_F(MainFormTest, CloseQueryAsksEveryModifiedDocumentAndACancelKeepsTheWindow
     EXPECT_NE(Messages.Questions[0].find("b.rtf"), std::string::npos);
     EXPECT_EQ(D().Docs.size(), 2u);
     EXPECT_FALSE(Main->Closing);
+    // A session end asks the same question; refused, the session does not end.
+    EXPECT_FALSE(Main->QueryEndSession());
+    EXPECT_EQ(Messages.Questions.size(), 2u);
+    EXPECT_FALSE(Main->EndingSession);
+    EXPECT_EQ(D().Docs.size(), 2u);
 
     // "No" closes the modified document unsaved and the unmodified one without a question.
     Messages.Clear();
@@ -218,6 +224,11 @@ TEST_F(MainFormTest, FullScreenKeepsOnlyTheRegionsTheOptionKeeps) {
     Options.View.DocBar = true;
     Options.View.Flags.StatusBar = true;
     Options.View.FS_GUI = fsgStatusBar | fsgWorkArea;
+    auto* Menu = new platform::TMainMenu(Main);
+    auto* File = new platform::TMenuItem(Menu);
+    File->SetCaption("&File");
+    Menu->Items()->Add(File);
+    Main->SetMenu(Menu);
     Main->ArrangeRegions();
     EXPECT_TRUE(Main->DocBar->Visible());
     EXPECT_TRUE(Main->StatusBar->Visible());
@@ -227,9 +238,11 @@ TEST_F(MainFormTest, FullScreenKeepsOnlyTheRegionsTheOptionKeeps) {
     EXPECT_FALSE(Main->DocBar->Visible());
     EXPECT_FALSE(Main->ToolbarArea->Visible());
     EXPECT_TRUE(Main->StatusBar->Visible());
+    EXPECT_EQ(Main->Menu(), nullptr);
     const TPoint Full = Main->GetDocumentArea();
     EXPECT_GT(Full.Y, 0);
     Main->SetFullScreenMode(false);
+    EXPECT_EQ(Main->Menu(), Menu);
     EXPECT_TRUE(Main->DocBar->Visible());
     EXPECT_TRUE(Main->ToolbarArea->Visible());
     (void)Normal;
