@@ -17,6 +17,7 @@
 #include "platform/ui/ExtCtrls.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/KeyRouting.h"
+#include "platform/ui/KeyState.h"
 #include "platform/ui/MdiClient.h"
 #include "platform/ui/Menus.h"
 #include "platform/ui/SocketWatch.h"
@@ -182,17 +183,20 @@ TMainForm::TMainForm(platform::TComponent* AOwner)
             ApplicationActivated(false);
         };
     }
-    OnResize = [this](platform::TObject*) { TrackPlacement(); };
 
     // Keys of controls marked for the hot keys (the control board's pages) reach the
     // hot-key manager.
     platform::SetControlKeyHandler(
         [this](platform::TWinControl* C, platform::TControlKeyKind Kind, uint16_t Key,
                platform::TShiftState Shift) { return RoutedControlKey(C, int(Kind), Key, Shift); });
+    // Program-wide hot keys arrive here.
+    platform::SetHotKeyHandler([this](int32_t Id) { HotKeyPressed(Id); });
     SetMainServices(this);
 }
 
 TMainForm::~TMainForm() {
+    // The document area outlives this part of the form: it must not call back.
+    MdiClient->OnActiveChildChange = nullptr;
     StopInstanceServer();
     platform::RevokeDropTarget(MdiClient);
     if (platform::Application) {
@@ -200,6 +204,7 @@ TMainForm::~TMainForm() {
         platform::Application->OnDeactivate = nullptr;
     }
     platform::SetControlKeyHandler({});
+    platform::SetHotKeyHandler(nullptr);
     if (&MainServices() == this) SetMainServices(nullptr);
     if (GMainForm == this) GMainForm = nullptr;
 }
@@ -485,7 +490,7 @@ void TMainForm::ActivateDocWindow(TDoc& Doc) {
 }
 
 TDoc* TMainForm::ActiveChildDoc() const {
-    return DocOfForm(MdiClient->ActiveChild());
+    return MdiClient ? DocOfForm(MdiClient->ActiveChild()) : nullptr;
 }
 
 bool TMainForm::IsDocWindowMinimized(TDoc& Doc) {
@@ -503,7 +508,7 @@ void TMainForm::MaximizeDocWindow(TDoc& Doc) {
 }
 
 bool TMainForm::ActiveDocWindowMaximized() {
-    platform::TForm* F = MdiClient->ActiveChild();
+    platform::TForm* F = MdiClient ? MdiClient->ActiveChild() : nullptr;
     return F && MdiClient->ChildState(F) == platform::wsMaximized;
 }
 

@@ -56,6 +56,13 @@ TMdiClient::TMdiClient(TComponent* AOwner)
 }
 
 TMdiClient::~TMdiClient() {
+    // Nothing the area does while it goes reaches the program any more.
+    OnActiveChildChange = nullptr;
+    if (QWidget* Area = WidgetOf(this)) {
+        QObject::disconnect(Area, nullptr, Area, nullptr);
+        for (TMdiChild& C : FState->Children)
+            if (C.Widget) QObject::disconnect(C.Widget, nullptr, Area, nullptr);
+    }
     // The forms belong to their owners: they leave the area before its widgets go.
     while (!FState->Children.empty()) {
         TMdiChild C = FState->Children.back();
@@ -64,6 +71,8 @@ TMdiClient::~TMdiClient() {
         C.Widget->hide();
         C.Widget->setParent(nullptr, C.Flags);
         if (C.Frame) delete C.Frame.data();
+        if (!(C.Form->ComponentState() & csDestroying) && C.Form->Visible())
+            C.Form->SetVisible(false);
     }
     FState->Active = nullptr;
 }

@@ -21,6 +21,7 @@
 #include "platform/ui/ExtCtrls.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/KeyRouting.h"
+#include "platform/ui/KeyState.h"
 #include "platform/ui/MdiClient.h"
 #include "platform/ui/Menus.h"
 #include "platform/ui/StdCtrls.h"
@@ -152,6 +153,21 @@ TEST_F(MainFormTest, DocumentWindowsLiveInTheDocumentAreaAndFollowActivation) {
     EXPECT_EQ(Main->MdiClient->ActiveChild(), nullptr);
 }
 
+TEST_F(MainFormTest, DocumentWindowsOutliveTheMainWindow) {
+    ASSERT_TRUE(D().OpenFile(WriteRtf("a.rtf")));
+    ASSERT_TRUE(D().OpenFile(WriteRtf("b.rtf")));
+    delete Main;
+    Main = nullptr;
+    EXPECT_EQ(GetMainForm(), nullptr);
+    EXPECT_NE(&MainServices(), nullptr);
+    // The windows went back to being windows of their own; closing still works.
+    ASSERT_EQ(D().Docs.size(), 2u);
+    EXPECT_FALSE(FormOf(*D().Docs[0])->Visible());
+    D().CloseDocument(*D().Docs[1], false);
+    Application->ProcessMessages();
+    EXPECT_EQ(D().Docs.size(), 1u);
+}
+
 TEST_F(MainFormTest, CloseQueryAsksEveryModifiedDocumentAndACancelKeepsTheWindow) {
     ASSERT_TRUE(D().OpenFile(WriteRtf("a.rtf")));
     ASSERT_TRUE(D().OpenFile(WriteRtf("b.rtf")));
@@ -218,6 +234,17 @@ TEST_F(MainFormTest, PlacementRoundTripsThroughTheOptions) {
     Main->SetBounds(-500, 10, 400, 400);
     Main->UpdateMonitorOrigin();
     EXPECT_EQ(MonitorLeft, -SW);
+}
+
+TEST_F(MainFormTest, TheWindowNeverGetsSmallerThanItsSmallestSize) {
+    Main->AfterStart(0);
+    EXPECT_FALSE(Main->StartupPending());
+    Main->SetBounds(20, 20, 100, 500);
+    Application->ProcessMessages();
+    EXPECT_EQ(Main->Width(), MainWindowMinSize);
+    EXPECT_EQ(Main->Height(), 500);
+    Main->SavePlacement();
+    EXPECT_EQ(Options.Internal.MainWnd.cx, MainWindowMinSize);
 }
 
 TEST_F(MainFormTest, FullScreenKeepsOnlyTheRegionsTheOptionKeeps) {
@@ -324,8 +351,13 @@ TEST_F(MainFormTest, EscapeAsAHotKeyOnlyAsksARunningOperationToStop) {
     TRecordingHotKeys Host;
     GetHotKeyManager().SetHost(&Host);
     Main->HotKeyPressed(845);
-    GetHotKeyManager().SetHost(nullptr);
     EXPECT_EQ(Host.Executed, std::vector<int32_t>{845});
+    // A registered program-wide key reaches the main window.
+    ASSERT_TRUE(platform::RegisterHotKey(90140, platform::MOD_CONTROL, 'Q'));
+    EXPECT_TRUE(platform::DispatchRegisteredHotKey(platform::MOD_CONTROL, 'Q'));
+    platform::UnregisterHotKey(90140);
+    GetHotKeyManager().SetHost(nullptr);
+    EXPECT_EQ(Host.Executed, (std::vector<int32_t>{845, 90140}));
 }
 
 TEST_F(MainFormTest, KeysReachTheHotKeyManagerFromMarkedControlsAndTheWindow) {

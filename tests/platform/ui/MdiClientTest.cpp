@@ -89,6 +89,7 @@ TEST(MdiClient, ChildrenOutliveTheirArea) {
         T.Area->AddChild(A.get(), true);
     }
     // The form and its controls still work as a window of their own.
+    EXPECT_FALSE(A->Visible());
     ASSERT_EQ(A->ControlCount(), 1);
     A->SetVisible(true);
     EXPECT_TRUE(A->Visible());
