@@ -561,6 +561,16 @@ void TMainForm::PlaceFormAtBottom(platform::TForm& Form, bool AboveStatusBar) {
                    Form.Height());
 }
 
+void TMainForm::ShowDocCaret() {
+    if (TDoc* D = GetActiveDoc())
+        if (TDocForm* F = FormOfDoc(*D)) F->ShowDocCaret();
+}
+
+void TMainForm::HideDocCaret() {
+    if (TDoc* D = GetActiveDoc())
+        if (TDocForm* F = FormOfDoc(*D)) F->HideDocCaret();
+}
+
 void TMainForm::ShowWaitCursor() {
     if (platform::Screen) platform::Screen->SetCursor(platform::crHourGlass);
     CursorRefreshRequested = true;

@@ -114,6 +114,9 @@ public:
     // Places Form centred on the main window with its bottom at the window's bottom (or the
     // status bar's height above it).
     void PlaceFormAtBottom(platform::TForm& Form, bool AboveStatusBar);
+    // The active document's caret shown or hidden (the go-to window draws over the page).
+    void ShowDocCaret();
+    void HideDocCaret();
     // The hourglass at once; the idle pass sets the cursor again.
     void ShowWaitCursor();
     bool CursorRefreshRequested = false;
