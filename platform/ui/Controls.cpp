@@ -21,8 +21,8 @@
 #include <map>
 
 #include "platform/ui/Forms.h"
-#include "platform/ui/Menus.h"
 #include "platform/ui/KeyRouting.h"
+#include "platform/ui/Menus.h"
 #include "platform/ui/UiPrivate.h"
 
 namespace mv::platform {
