@@ -771,6 +771,7 @@ TDoc* TDocDispatcherShell::FindOpenDoc(const std::string& FileName) {
     return GetDocDispatcher().FindDoc(FileName, true);
 }
 void TDocDispatcherShell::ActivateDoc(TDoc& Doc) {
+    MainServices().ActivateDocWindow(Doc);
     GetDocDispatcher().SetActiveDoc(&Doc);
 }
 void TDocDispatcherShell::StoreEditingTime(const std::string& FileName, int32_t Seconds,

@@ -148,6 +148,12 @@ public:
     // The document under a dragged object on the document bar (null: none).
     virtual TDoc* DropHoverDoc() { return nullptr; }
     // ---- end of IdleProcessing.cpp, MainTimers.cpp ----
+    // ---- MainForm.cpp: the main window's document area and modes --------------------------
+    // Brings the document's window to the front of the document area and makes it active.
+    virtual void ActivateDocWindow(TDoc&) {}
+    // Full-screen mode on or off (the full-screen command's work).
+    virtual void SetFullScreenMode(bool /*On*/) {}
+    // ---- end of MainForm.cpp ----
 
     // ----
 };

@@ -21,6 +21,7 @@
 #include <map>
 
 #include "platform/ui/Forms.h"
+#include "platform/ui/KeyRouting.h"
 #include "platform/ui/Menus.h"
 #include "platform/ui/UiPrivate.h"
 
@@ -409,7 +410,9 @@ bool TEventRouter::eventFilter(QObject* watched, QEvent* e) {
         return false;
     case QEvent::WindowActivate:
     case QEvent::WindowDeactivate:
-        if (auto* f = dynamic_cast<TForm*>(c); f && w == c->Impl()->Widget)
+        // A form shown inside another window (a document area's child) is activated by
+        // that area, not with the window around it.
+        if (auto* f = dynamic_cast<TForm*>(c); f && w == c->Impl()->Widget && w->isWindow())
             FormActivated(f, e->type() == QEvent::WindowActivate);
         return false;
     case QEvent::InputMethod: {
@@ -481,6 +484,10 @@ bool TEventRouter::HandleKeyDown(QWidget* w, QKeyEvent* e) {
         if (!Control) return true;
         if (form && !wc->WantsKey(vk) && FormHandleDialogKey(form, wc, vk, shift)) return true;
         if (!Control) return true;
+        // Controls marked for the program's hot keys offer the key there first.
+        if (RouteControlKey(wc, shift.Contains(ssAlt) ? ckSysKeyDown : ckKeyDown, vk, shift))
+            return true;
+        if (!Control || !guard) return true;
         uint16_t key = vk;
         if (form && form != wc && form->KeyPreview()) form->KeyDown(key, shift);
         if (key && Control) wc->KeyDown(key, shift);
@@ -522,6 +529,8 @@ bool TEventRouter::HandleKeyUp(QKeyEvent* e) {
     if (!vk) return false;
     TShiftState shift = ShiftStateFromToolkit(mods, QGuiApplication::mouseButtons().toInt());
     TForm* form = wc->GetParentForm();
+    if (RouteControlKey(wc, ckKeyUp, vk, shift)) return true;
+    if (!Control) return true;
     uint16_t key = vk;
     if (form && form != wc && form->KeyPreview()) form->KeyUp(key, shift);
     if (key && Control) wc->KeyUp(key, shift);

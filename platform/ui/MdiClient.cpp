@@ -1,0 +1,249 @@
+#include "platform/ui/MdiClient.h"
+
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPointer>
+
+#include <algorithm>
+
+#include "platform/ui/UiPrivate.h"
+
+namespace mv::platform {
+
+struct TMdiChild {
+    TForm* Form = nullptr;
+    QPointer<QWidget> Widget;
+    QPointer<QMdiSubWindow> Frame;
+    Qt::WindowFlags Flags;
+};
+
+struct TMdiClientState {
+    std::vector<TMdiChild> Children;
+    TForm* Active = nullptr;
+
+    // A form being destroyed counts as gone: its widget goes last, and what the area does
+    // meanwhile (activating the next child) must not reach it.
+    static bool Gone(const TMdiChild& C) {
+        return !C.Widget || (C.Form->ComponentState() & csDestroying);
+    }
+    TMdiChild* Find(const TForm* Form) {
+        for (TMdiChild& C : Children)
+            if (C.Form == Form && !Gone(C)) return &C;
+        return nullptr;
+    }
+    TForm* FormOf(const QMdiSubWindow* Frame) const {
+        for (const TMdiChild& C : Children)
+            if (C.Frame == Frame && !Gone(C)) return C.Form;
+        return nullptr;
+    }
+    // Children whose form went away (its widget with it).
+    void Prune() {
+        std::erase_if(Children, [](const TMdiChild& C) { return Gone(C); });
+    }
+};
+
+TMdiClient::TMdiClient(TComponent* AOwner)
+    : TWinControl(AOwner, ImplWith<QMdiArea>()), FState(std::make_unique<TMdiClientState>()) {
+    auto* Area = WidgetAs<QMdiArea>(this);
+    Area->setActivationOrder(QMdiArea::ActivationHistoryOrder);
+    Area->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    Area->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    QObject::connect(Area, &QMdiArea::subWindowActivated, Area, [this](QMdiSubWindow* Frame) {
+        // The area reports no active child while the frame window is inactive; the program
+        // keeps its active document then, so only a real child counts.
+        if (TForm* Form = FState->FormOf(Frame)) SetActive(Form);
+    });
+}
+
+TMdiClient::~TMdiClient() {
+    // Nothing the area does while it goes reaches the program any more.
+    OnActiveChildChange = nullptr;
+    if (QWidget* Area = WidgetOf(this)) {
+        QObject::disconnect(Area, nullptr, Area, nullptr);
+        for (TMdiChild& C : FState->Children)
+            if (C.Widget) QObject::disconnect(C.Widget, nullptr, Area, nullptr);
+    }
+    // The forms belong to their owners: they leave the area before its widgets go.
+    while (!FState->Children.empty()) {
+        TMdiChild C = FState->Children.back();
+        FState->Children.pop_back();
+        if (!C.Widget) continue;
+        C.Widget->hide();
+        C.Widget->setParent(nullptr, C.Flags);
+        if (C.Frame) delete C.Frame.data();
+        if (!(C.Form->ComponentState() & csDestroying) && C.Form->Visible())
+            C.Form->SetVisible(false);
+    }
+    FState->Active = nullptr;
+}
+
+void TMdiClient::AddChild(TForm* Child, bool Maximize) {
+    if (!Child) return;
+    QWidget* W = WidgetOf(Child);
+    if (!W) return;
+    FState->Prune();
+    auto* Area = WidgetAs<QMdiArea>(this);
+    TMdiChild* C = FState->Find(Child);
+    if (!C) {
+        const QRect Place(W->pos(), W->size());
+        TMdiChild Rec;
+        Rec.Form = Child;
+        Rec.Widget = W;
+        Rec.Flags = W->windowFlags();
+        auto* Frame = new QMdiSubWindow(nullptr);
+        Frame->setAttribute(Qt::WA_DeleteOnClose, false);
+        Frame->setWidget(W);
+        Frame->setWindowTitle(W->windowTitle());
+        Area->addSubWindow(Frame);
+        Rec.Frame = Frame;
+        // The frame goes when its form does (the form frees its widget).
+        QObject::connect(W, &QObject::destroyed, Area, [this, W, Frame = QPointer(Frame)] {
+            if (Frame) Frame->deleteLater();
+            std::erase_if(FState->Children, [W](const TMdiChild& C) { return C.Widget == W; });
+            FState->Prune();
+            if (FState->Active && !FState->Find(FState->Active)) {
+                FState->Active = nullptr;
+                TForm* Next = nullptr;
+                if (auto* A = WidgetAs<QMdiArea>(this)) Next = FState->FormOf(A->activeSubWindow());
+                if (!Next && !FState->Children.empty()) Next = FState->Children.back().Form;
+                if (Next)
+                    ActivateChild(Next);
+                else if (OnActiveChildChange)
+                    OnActiveChildChange(nullptr);
+            }
+        });
+        // The form's title is the frame's.
+        QObject::connect(W, &QWidget::windowTitleChanged, Frame,
+                         [Frame](const QString& T) { Frame->setWindowTitle(T); });
+        FState->Children.push_back(Rec);
+        C = &FState->Children.back();
+        W->show();
+        Frame->show();
+        const QSize Extra = Frame->size() - W->size();
+        Frame->move(Place.topLeft());
+        Frame->resize(Place.size() + Extra);
+    } else {
+        W->show();
+        C->Frame->show();
+    }
+    if (Maximize) C->Frame->showMaximized();
+    ActivateChild(Child);
+}
+
+void TMdiClient::RemoveChild(TForm* Child) {
+    TMdiChild* C = FState->Find(Child);
+    if (!C) return;
+    // The child stops being the active one before the area picks the next.
+    const bool WasActive = FState->Active == Child;
+    if (WasActive) {
+        FState->Active = nullptr;
+        FormActivated(Child, false);
+    }
+    C = FState->Find(Child);
+    if (!C) return;
+    TMdiChild Rec = *C;
+    std::erase_if(FState->Children, [Child](const TMdiChild& X) { return X.Form == Child; });
+    auto* Area = WidgetAs<QMdiArea>(this);
+    QObject::disconnect(Rec.Widget, nullptr, Area, nullptr);
+    if (Rec.Frame) QObject::disconnect(Rec.Widget, nullptr, Rec.Frame, nullptr);
+    Rec.Widget->hide();
+    if (Rec.Frame) {
+        Area->removeSubWindow(Rec.Frame);
+        Rec.Frame->setWidget(nullptr);
+    }
+    Rec.Widget->setParent(nullptr, Rec.Flags);
+    if (Rec.Frame) Rec.Frame->deleteLater();
+    if (Child->Visible()) Child->SetVisible(false);
+    if (WasActive && !FState->Active) {
+        if (!FState->Children.empty())
+            ActivateChild(FState->Children.back().Form);
+        else if (OnActiveChildChange)
+            OnActiveChildChange(nullptr);
+    }
+}
+
+bool TMdiClient::HasChild(const TForm* Child) const {
+    return FState->Find(Child) != nullptr;
+}
+
+int TMdiClient::ChildCount() const {
+    FState->Prune();
+    return int(FState->Children.size());
+}
+
+TForm* TMdiClient::Children(int Index) const {
+    FState->Prune();
+    return FState->Children.at(size_t(Index)).Form;
+}
+
+TForm* TMdiClient::ActiveChild() const {
+    return FState->Active && FState->Find(FState->Active) ? FState->Active : nullptr;
+}
+
+void TMdiClient::SetActive(TForm* Child) {
+    if (Child == FState->Active) return;
+    if (Child && !FState->Find(Child)) return;
+    TForm* Old = FState->Active;
+    FState->Active = Child;
+    if (Old && FState->Find(Old)) FormActivated(Old, false);
+    if (Child) FormActivated(Child, true);
+    if (OnActiveChildChange && FState->Active == Child) OnActiveChildChange(Child);
+}
+
+void TMdiClient::ActivateChild(TForm* Child) {
+    TMdiChild* C = FState->Find(Child);
+    if (!C || !C->Frame) return;
+    auto* Area = WidgetAs<QMdiArea>(this);
+    if (C->Frame->isMinimized()) C->Frame->showNormal();
+    Area->setActiveSubWindow(C->Frame);
+    RaiseWindow(C->Frame);
+    // The area activates only shown children of a shown frame window; the program's
+    // active document follows the request either way.
+    SetActive(Child);
+}
+
+void TMdiClient::ActivateNext() {
+    auto* Area = WidgetAs<QMdiArea>(this);
+    Area->activateNextSubWindow();
+    if (TForm* F = FState->FormOf(Area->activeSubWindow())) SetActive(F);
+}
+
+void TMdiClient::ActivatePrevious() {
+    auto* Area = WidgetAs<QMdiArea>(this);
+    Area->activatePreviousSubWindow();
+    if (TForm* F = FState->FormOf(Area->activeSubWindow())) SetActive(F);
+}
+
+TWindowState TMdiClient::ChildState(const TForm* Child) const {
+    TMdiChild* C = FState->Find(Child);
+    if (!C || !C->Frame) return wsNormal;
+    if (C->Frame->isMinimized()) return wsMinimized;
+    if (C->Frame->isMaximized()) return wsMaximized;
+    return wsNormal;
+}
+
+void TMdiClient::SetChildState(TForm* Child, TWindowState State) {
+    TMdiChild* C = FState->Find(Child);
+    if (!C || !C->Frame) return;
+    switch (State) {
+    case wsMaximized:
+        C->Frame->showMaximized();
+        break;
+    case wsMinimized:
+        C->Frame->showMinimized();
+        break;
+    default:
+        C->Frame->showNormal();
+        break;
+    }
+}
+
+void TMdiClient::Cascade() {
+    WidgetAs<QMdiArea>(this)->cascadeSubWindows();
+}
+
+void TMdiClient::Tile() {
+    WidgetAs<QMdiArea>(this)->tileSubWindows();
+}
+
+} // namespace mv::platform

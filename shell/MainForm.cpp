@@ -1,0 +1,777 @@
+#include "shell/MainForm.h"
+
+#include <algorithm>
+#include <filesystem>
+
+#include "document/Doc.h"
+#include "document/DocFlags.h"
+#include "docwindow/DocForm.h"
+#include "files/DocFiles.h"
+#include "foundation/Files.h"
+#include "foundation/OffscreenBitmaps.h"
+#include "foundation/Options.h"
+#include "platform/system/InstanceChannel.h"
+#include "platform/ui/ComCtrls.h"
+#include "platform/ui/Dialogs.h"
+#include "platform/ui/DragDrop.h"
+#include "platform/ui/ExtCtrls.h"
+#include "platform/ui/Forms.h"
+#include "platform/ui/KeyRouting.h"
+#include "platform/ui/KeyState.h"
+#include "platform/ui/MdiClient.h"
+#include "platform/ui/Menus.h"
+#include "platform/ui/SocketWatch.h"
+#include "shell/DocDispatcher.h"
+#include "shell/HotKeys.h"
+#include "shell/commands/CommandIds.h"
+#include "shell/commands/CommandManager.h"
+
+namespace mv {
+
+std::string BaseCaption;
+int32_t MonitorLeft = 0, MonitorTop = 0;
+
+namespace {
+
+TMainForm* GMainForm = nullptr;
+
+// Heights and widths of the regions before the units that fill them exist.
+constexpr int32_t ToolbarAreaHeight = 28;
+constexpr int32_t DocBarRowHeight = 22, DocBarExtra = 6;
+constexpr int32_t StatusBarHeight = 22;
+// The window's initial client size.
+constexpr int32_t InitialClientWidth = 592, InitialClientHeight = 434;
+
+uint8_t HotKeyShift(platform::TShiftState Shift) {
+    uint8_t S = 0;
+    if (Shift.Contains(platform::ssShift)) S |= kcShift;
+    if (Shift.Contains(platform::ssAlt)) S |= kcAlt;
+    if (Shift.Contains(platform::ssCtrl)) S |= kcCtrl;
+    return S;
+}
+
+TDocForm* FormOfDoc(TDoc& Doc) {
+    return DocFormOf(Doc);
+}
+
+TDoc* DocOfForm(platform::TForm* Form) {
+    auto* F = dynamic_cast<TDocForm*>(Form);
+    return F ? &F->Doc() : nullptr;
+}
+
+} // namespace
+
+// The main window's answers to other instances: the rules common to every request are the
+// receiver's, the state and the actions the main window's.
+class TMainForm::TAnswers : public TInstanceReceiver {
+public:
+    explicit TAnswers(TMainForm& AMain) : Main(AMain) {}
+    TMainForm& Main;
+
+protected:
+    bool Terminating() override { return Main.IsTerminating(); }
+    bool MainWindowEnabled() override { return Main.Enabled(); }
+    int32_t OpenDocCount() override { return int32_t(GetDocDispatcher().Docs.size()); }
+    int32_t MaxOpenDocs() override { return mv::MaxOpenDocs; }
+    bool ActiveDocInMouseOperation() override {
+        // A document window that holds the mouse (a drag or a selection under way).
+        TDoc* D = GetActiveDoc();
+        TDocForm* F = D ? FormOfDoc(*D) : nullptr;
+        return F && F->HasCapture();
+    }
+    bool OnlyDocIsNewUntitled() override {
+        auto& Docs = GetDocDispatcher().Docs;
+        return Docs.size() == 1 && Docs[0]->Flag(dfNewDocument) && !Docs[0]->Modified;
+    }
+    bool InTray() override { return Main.InTrayMode; }
+    bool Minimized() override { return Main.Minimized(); }
+    bool NewDocAtStartUp() override { return Options.General.NewDocAtStartUp; }
+    bool AdviseAtStartUp() override { return Options.Internal.AdviseAtStartUp; }
+    std::string OwnEndpoint() override { return Main.InstanceEndpoint(); }
+    void RestoreFromTray() override { Main.RestoreFromTray(); }
+    void RestoreApplication() override { Main.RestoreApplication(); }
+    void BringToFront() override { Main.BringToFront(); }
+    void ExecuteCommand(int32_t Command) override { Main.ExecuteCommand(Command); }
+    int32_t OpenFile(const std::string& Path) override {
+        return GetDocDispatcher().OpenFile(Path) ? 1 : 0;
+    }
+    void MinimizeApplication() override { Main.MinimizeApplication(); }
+    void MinimizeToTray() override {
+        // The notification area comes with its own unit; meanwhile the window is minimised.
+        Main.MinimizeApplication();
+    }
+    void Quit() override { Main.PostQuit(); }
+};
+
+// Files dragged from the desktop onto the document area open as documents.
+class TMainForm::TFileDrop : public platform::TDropTarget {
+public:
+    explicit TFileDrop(TMainForm& AMain) : Main(AMain) {}
+    TMainForm& Main;
+    bool Accepting = false;
+
+    uint32_t DragEnter(const platform::TDataObject& Data, uint32_t, TPoint, uint32_t) override {
+        Accepting = Options.Edit.DragDrop && !Data.FilePaths().empty();
+        return Accepting ? platform::deCopy : platform::deNone;
+    }
+    uint32_t DragOver(uint32_t, TPoint, uint32_t) override {
+        return Accepting ? platform::deCopy : platform::deNone;
+    }
+    void DragLeave() override { Accepting = false; }
+    uint32_t Drop(const platform::TDataObject& Data, uint32_t, TPoint, uint32_t) override {
+        Accepting = false;
+        const std::vector<std::string> Files = Data.FilePaths();
+        if (!Options.Edit.DragDrop || Files.empty()) return platform::deNone;
+        Main.DropFiles(Files);
+        return platform::deCopy;
+    }
+};
+
+TMainForm* GetMainForm() {
+    return GMainForm;
+}
+
+TMainForm::TMainForm(platform::TComponent* AOwner)
+    : TCommandForm(AOwner), FAnswers(std::make_unique<TAnswers>(*this)),
+      FFileDrop(std::make_unique<TFileDrop>(*this)) {
+    GMainForm = this;
+    if (platform::Application) SetCaption(platform::Application->Title());
+    SetClientSize(InitialClientWidth, InitialClientHeight);
+
+    // The regions in the order they are aligned: top ones first, the document area last.
+    ToolbarArea = new platform::TPanel(this);
+    ToolbarArea->SetParent(this);
+    ToolbarArea->SetBevelOuter(platform::bvNone);
+    ToolbarArea->SetHeight(ToolbarAreaHeight);
+    ToolbarArea->SetAlign(platform::alTop);
+
+    DocBar = new platform::TPanel(this);
+    DocBar->SetParent(this);
+    DocBar->SetBevelOuter(platform::bvNone);
+    DocBar->SetHeight(DocBarRowHeight + DocBarExtra);
+    DocBar->SetAlign(platform::alTop);
+
+    StatusBar = new platform::TStatusBar(this);
+    StatusBar->SetParent(this);
+    StatusBar->SetHeight(StatusBarHeight);
+    StatusBar->SetAlign(platform::alBottom);
+
+    ControlBoard = new platform::TPanel(this);
+    ControlBoard->SetParent(this);
+    ControlBoard->SetBevelOuter(platform::bvNone);
+    ControlBoard->SetWidth(Options.View.ControlBoardWidth);
+    ControlBoard->SetAlign(platform::alRight);
+
+    MdiClient = new platform::TMdiClient(this);
+    MdiClient->SetParent(this);
+    MdiClient->SetAlign(platform::alClient);
+    MdiClient->OnActiveChildChange = [this](platform::TForm* Child) { ActiveChildChanged(Child); };
+
+    ArrangeRegions();
+    UpdateDropTarget();
+
+    OnCloseQuery = [this](platform::TObject*, bool& CanClose) { CanClose = FormCloseQuery(); };
+    // The instance channel finds the most recently active instance first.
+    OnActivate = [this](platform::TObject*) {
+        if (FServer) FServer->MarkActive();
+    };
+    if (platform::Application) {
+        platform::Application->OnActivate = [this](platform::TObject*) {
+            ApplicationActivated(true);
+        };
+        platform::Application->OnDeactivate = [this](platform::TObject*) {
+            ApplicationActivated(false);
+        };
+    }
+
+    // Keys of controls marked for the hot keys (the control board's pages) reach the
+    // hot-key manager.
+    platform::SetControlKeyHandler(
+        [this](platform::TWinControl* C, platform::TControlKeyKind Kind, uint16_t Key,
+               platform::TShiftState Shift) { return RoutedControlKey(C, int(Kind), Key, Shift); });
+    // Program-wide hot keys arrive here.
+    platform::SetHotKeyHandler([this](int32_t Id) { HotKeyPressed(Id); });
+    SetMainServices(this);
+}
+
+TMainForm::~TMainForm() {
+    // The document area outlives this part of the form: it must not call back.
+    MdiClient->OnActiveChildChange = nullptr;
+    StopInstanceServer();
+    platform::RevokeDropTarget(MdiClient);
+    if (platform::Application) {
+        platform::Application->OnActivate = nullptr;
+        platform::Application->OnDeactivate = nullptr;
+    }
+    platform::SetControlKeyHandler({});
+    platform::SetHotKeyHandler(nullptr);
+    if (&MainServices() == this) SetMainServices(nullptr);
+    if (GMainForm == this) GMainForm = nullptr;
+}
+
+void TMainForm::Notification(platform::TComponent* AComponent, platform::TOperation Operation) {
+    TCommandForm::Notification(AComponent, Operation);
+    if (Operation == platform::opRemove && AComponent == FHiddenMenu) FHiddenMenu = nullptr;
+}
+
+// ---- Regions ---------------------------------------------------------------------------------
+
+void TMainForm::ArrangeRegions() {
+    const uint8_t Keep = Options.View.FS_GUI;
+    auto Shown = [&](bool ByOption, uint8_t Bit) {
+        return ByOption && (!FullScreen || (Keep & Bit));
+    };
+    // The toolbars are always there until the toolbar manager says which are shown.
+    ToolbarArea->SetVisible(Shown(true, fsgToolbars));
+    DocBar->SetVisible(Shown(Options.View.DocBar, fsgDocBar));
+    DocBar->SetHeight(std::max(1, Options.View.DocBarRows) * DocBarRowHeight + DocBarExtra);
+    StatusBar->SetVisible(Shown(Options.View.Flags.StatusBar, fsgStatusBar));
+    ControlBoard->SetVisible(Shown(Options.View.ControlBoard, fsgControlBoard));
+    AlignControls();
+}
+
+bool TMainForm::DocBarVisible() {
+    return DocBar && DocBar->Visible();
+}
+
+TPoint TMainForm::GetDocumentArea() {
+    // The document area is what the regions leave of the client area.
+    ArrangeRegions();
+    return TPoint{MdiClient->Width(), MdiClient->Height()};
+}
+
+// ---- Placement -----------------------------------------------------------------------------
+
+void TMainForm::TrackPlacement() {
+    if (FPlacing) return;
+    if (WindowState() == platform::wsNormal && !FullScreen)
+        FRestoredRect = TRect{Left(), Top(), Left() + Width(), Top() + Height()};
+    UpdateMonitorOrigin();
+}
+
+void TMainForm::Resize() {
+    // The window is never made smaller than the smallest size.
+    if (!FPlacing && (Width() < MainWindowMinSize || Height() < MainWindowMinSize) &&
+        WindowState() == platform::wsNormal) {
+        FPlacing = true;
+        SetBounds(Left(), Top(), std::max(Width(), MainWindowMinSize),
+                  std::max(Height(), MainWindowMinSize));
+        FPlacing = false;
+    }
+    TCommandForm::Resize();
+    // The shared off-screen bitmaps serve paints of windows up to the frame's size.
+    for (TServiceBitmap* B : {ServiceBitmap, ServiceBitmap2})
+        if (B) {
+            B->RaiseMaxSize(Width(), Height());
+            B->EnsureSize(Width(), Height());
+        }
+    TrackPlacement();
+    if (!FStartupPending && !FPlacing) UpdateUI();
+}
+
+void TMainForm::RestorePlacement() {
+    const TMainWndOptions& W = Options.Internal.MainWnd;
+    FPlacing = true;
+    SetWindowState(platform::wsNormal);
+    const int32_t CX = std::max(W.cx, MainWindowMinSize), CY = std::max(W.cy, MainWindowMinSize);
+    SetBounds(W.x, W.y, CX, CY);
+    FRestoredRect = TRect{W.x, W.y, W.x + CX, W.y + CY};
+    // A stored minimised state opens normal.
+    SetWindowState(W.State == 2 ? platform::wsMaximized : platform::wsNormal);
+    FPlacing = false;
+    UpdateMonitorOrigin();
+}
+
+void TMainForm::SavePlacement() {
+    SavePlacementTo(Options.Internal.MainWnd);
+}
+
+void TMainForm::SavePlacementTo(TMainWndOptions& W) {
+    // Full-screen mode is no state of its own: the window is stored as it was before.
+    switch (FullScreen ? platform::wsMaximized : WindowState()) {
+    case platform::wsMaximized:
+        W.State = 2;
+        break;
+    case platform::wsMinimized:
+        W.State = 1;
+        break;
+    default:
+        W.State = 0;
+        break;
+    }
+    if (FRestoredRect.Width() > 0 && FRestoredRect.Height() > 0) {
+        W.x = FRestoredRect.Left;
+        W.y = FRestoredRect.Top;
+        W.cx = FRestoredRect.Width();
+        W.cy = FRestoredRect.Height();
+    }
+}
+
+void TMainForm::UpdateMonitorOrigin() {
+    const int32_t SW = platform::Screen ? platform::Screen->Width() : 0;
+    const int32_t SH = platform::Screen ? platform::Screen->Height() : 0;
+    if (SW <= 0 || SH <= 0) return;
+    auto Floor = [](int32_t V, int32_t Step) {
+        // Rounded down, also for positions left of or above the primary screen.
+        return (V >= 0 ? V / Step : -((-V + Step - 1) / Step)) * Step;
+    };
+    MonitorLeft = Floor(Left() + Width() / 2, SW);
+    MonitorTop = Floor(Top() + Height() / 2, SH);
+}
+
+// ---- Full-screen mode ----------------------------------------------------------------------
+
+void TMainForm::SetFullScreenMode(bool On) {
+    if (On == FullScreen) return;
+    if (On && WindowState() == platform::wsNormal) TrackPlacement();
+    FullScreen = On;
+    FullScreenRecompute = On;
+    FPlacing = true;
+    // The menu bar stays only when the option keeps it.
+    if (On && Menu() && !(Options.View.FS_GUI & fsgMenu)) {
+        FHiddenMenu = Menu();
+        FreeNotification(FHiddenMenu);
+        SetMenu(nullptr);
+    } else if (!On && FHiddenMenu) {
+        RemoveFreeNotification(FHiddenMenu);
+        SetMenu(FHiddenMenu);
+        FHiddenMenu = nullptr;
+    }
+    SetWindowState(
+        On ? platform::wsMaximized
+           : (Options.Internal.MainWnd.State == 2 ? platform::wsMaximized : platform::wsNormal));
+    FPlacing = false;
+    ArrangeRegions();
+    FullScreenRecompute = false;
+    // The document windows show their rulers and scroll bars as the mode keeps them.
+    GetDocDispatcher().RefreshAllDocWindows();
+    RequestUpdateUI();
+}
+
+// ---- Caption ---------------------------------------------------------------------------------
+
+std::string TMainForm::MainCaptionText() {
+    std::string Text = BaseCaption;
+    if (!ProjectFileName.empty()) {
+        const std::string Name = std::filesystem::path(ProjectFileName).stem().string();
+        Text += " - [Project \"" + Name + "\"]";
+    } else if (TDoc* D = ActiveChildDoc(); D && ActiveDocWindowMaximized()) {
+        // A maximised document window has no title bar of its own: the frame names it.
+        Text += " - [" + DocCaptionText(*D) + "]";
+    }
+    return Text;
+}
+
+void TMainForm::UpdateMainCaption() {
+    SetCaption(MainCaptionText());
+}
+
+std::string TMainForm::DocCaptionText(TDoc& Doc) {
+    std::string Name = Doc.FileName;
+    if (Name.empty()) Doc.MakeNewDocName(Name);
+    std::string Text;
+    MinimizePathText(
+        Name, [](std::string_view S) { return int32_t(S.size()); }, 0, Text,
+        Options.General.FullPaths);
+    if (Text.empty()) Text = Name;
+    const TDocFiles& F = DocFiles(Doc);
+    if (F.ReadFromCopy)
+        Text += " (copy)";
+    else if (F.ReadOnly)
+        Text += " (read-only)";
+    else if (F.RestoredSafeCopy)
+        Text += " (restored)";
+    return Text;
+}
+
+void TMainForm::UpdateDocCaptions() {
+    for (auto& D : GetDocDispatcher().Docs)
+        if (TDocForm* F = FormOfDoc(*D)) F->SetCaption(DocCaptionText(*D));
+    GetCommandManager().SetStateFlag(
+        TCommandStateFlags::RecentDocsStale | TCommandStateFlags::FavoritesStale, true);
+    UpdateMainCaption();
+    RequestUpdateUI();
+}
+
+// ---- Progress, document bar and requests -----------------------------------------------------
+
+// A plain display until the status bar's own unit takes over: the message and the percentage.
+void TMainForm::BeginProgress(int32_t Total, const std::string& Message) {
+    ProgressTotal = std::max(Total, 1);
+    ProgressDone = 0;
+    ProgressMessage = Message;
+    StatusBar->SetSimplePanel(true);
+    StatusBar->SetSimpleText(Message);
+}
+
+void TMainForm::SetProgress(int32_t Done) {
+    if (ProgressTotal <= 0) return;
+    const int32_t Old = int32_t(int64_t(ProgressDone) * 100 / ProgressTotal);
+    ProgressDone = std::clamp(Done, 0, ProgressTotal);
+    const int32_t Percent = int32_t(int64_t(ProgressDone) * 100 / ProgressTotal);
+    if (Percent != Old)
+        StatusBar->SetSimpleText(ProgressMessage + " " + std::to_string(Percent) + "%");
+}
+
+void TMainForm::EndProgress() {
+    ProgressTotal = ProgressDone = 0;
+    ProgressMessage.clear();
+    StatusBar->SetSimpleText("");
+    StatusBar->SetSimplePanel(false);
+}
+
+void TMainForm::AddDocBarButton(TDoc&, const std::string&, const std::string&) {
+    DocBarRebuildRequested = true;
+    DocBar->Invalidate();
+}
+
+void TMainForm::DeleteDocBarButton(TDoc&) {
+    DocBarRebuildRequested = true;
+    DocBar->Invalidate();
+}
+
+void TMainForm::AllDocumentsClosed() {
+    UpdateMainCaption();
+    RequestUpdateUI();
+}
+
+bool TMainForm::OpenDocumentDialog(TOpenDocDialog& Dialog) {
+    platform::TOpenDialog D(this);
+    D.Title = Dialog.Title.empty() ? "Open Document" : Dialog.Title;
+    D.DefaultExt = "rtf";
+    D.Filter = OpenDocumentFilter();
+    D.InitialDir = Dialog.Folder;
+    D.FileName = Dialog.FileName;
+    D.Options |= platform::ofPathMustExist | platform::ofFileMustExist;
+    if (!D.Execute()) return false;
+    Dialog.FileName = D.FileName;
+    return true;
+}
+
+// ---- Interface refresh -----------------------------------------------------------------------
+
+void TMainForm::RequestUpdateUI() {
+    PendingUpdateUI = true;
+}
+
+void TMainForm::UpdateUI() {
+    PendingUpdateUI = false;
+    UpdateMainCaption();
+}
+
+// ---- Document windows ------------------------------------------------------------------------
+
+void TMainForm::ShowDocWindow(TDoc& Doc, bool Maximize) {
+    TDocForm* F = FormOfDoc(Doc);
+    if (!F) return;
+    MdiClient->AddChild(F, Maximize || ActiveDocWindowMaximized());
+    F->SetVisible(true);
+    MdiClient->ActivateChild(F);
+    UpdateMainCaption();
+}
+
+void TMainForm::HideDocWindow(TDoc& Doc) {
+    if (TDocForm* F = FormOfDoc(Doc)) MdiClient->RemoveChild(F);
+    UpdateMainCaption();
+}
+
+bool TMainForm::DocWindowMaximized(TDoc& Doc) {
+    TDocForm* F = FormOfDoc(Doc);
+    return F && MdiClient->ChildState(F) == platform::wsMaximized;
+}
+
+bool TMainForm::IsActiveDocWindow(TDoc& Doc) {
+    TDocForm* F = FormOfDoc(Doc);
+    return F && MdiClient->ActiveChild() == F;
+}
+
+void TMainForm::ActivateDocWindow(TDoc& Doc) {
+    if (TDocForm* F = FormOfDoc(Doc); F && MdiClient->HasChild(F)) MdiClient->ActivateChild(F);
+}
+
+TDoc* TMainForm::ActiveChildDoc() const {
+    return MdiClient ? DocOfForm(MdiClient->ActiveChild()) : nullptr;
+}
+
+bool TMainForm::IsDocWindowMinimized(TDoc& Doc) {
+    TDocForm* F = FormOfDoc(Doc);
+    return F && MdiClient->ChildState(F) == platform::wsMinimized;
+}
+
+void TMainForm::RestoreDocWindow(TDoc& Doc) {
+    if (TDocForm* F = FormOfDoc(Doc)) MdiClient->SetChildState(F, platform::wsNormal);
+}
+
+void TMainForm::MaximizeDocWindow(TDoc& Doc) {
+    if (TDocForm* F = FormOfDoc(Doc)) MdiClient->SetChildState(F, platform::wsMaximized);
+    UpdateMainCaption();
+}
+
+bool TMainForm::ActiveDocWindowMaximized() {
+    platform::TForm* F = MdiClient ? MdiClient->ActiveChild() : nullptr;
+    return F && MdiClient->ChildState(F) == platform::wsMaximized;
+}
+
+int32_t TMainForm::DocWindowCount() const {
+    return MdiClient->ChildCount();
+}
+
+void TMainForm::CascadeDocWindows() {
+    MdiClient->Cascade();
+}
+
+void TMainForm::TileDocWindows() {
+    MdiClient->Tile();
+}
+
+void TMainForm::NextDocWindow() {
+    MdiClient->ActivateNext();
+}
+
+void TMainForm::PreviousDocWindow() {
+    MdiClient->ActivatePrevious();
+}
+
+void TMainForm::ActiveChildChanged(platform::TForm* Child) {
+    // The document window's own activation handler told the open-document list already;
+    // a window that left the area leaves no active document behind.
+    if (!Child) GetDocDispatcher().SetActiveDoc(nullptr);
+    UpdateMainCaption();
+    RequestUpdateUI();
+}
+
+// ---- Helpers of other windows ----------------------------------------------------------------
+
+std::string TMainForm::ShortenFileName(const std::string& FileName) {
+    platform::TCanvas& C = Canvas();
+    std::string Text;
+    MinimizePathText(
+        FileName,
+        [&C](std::string_view S) {
+            return int32_t(C.TextWidth(platform::TStrings::ToWide(std::string(S))));
+        },
+        350, Text, Options.General.FullPaths);
+    return Text;
+}
+
+void TMainForm::PlaceFormAtBottom(platform::TForm& Form, bool AboveStatusBar) {
+    const int32_t Bottom =
+        Top() + Height() - (AboveStatusBar && StatusBar->Visible() ? StatusBar->Height() : 0);
+    Form.SetBounds(Left() + (Width() - Form.Width()) / 2, Bottom - Form.Height(), Form.Width(),
+                   Form.Height());
+}
+
+void TMainForm::ShowDocCaret() {
+    if (TDoc* D = GetActiveDoc())
+        if (TDocForm* F = FormOfDoc(*D)) F->ShowDocCaret();
+}
+
+void TMainForm::HideDocCaret() {
+    if (TDoc* D = GetActiveDoc())
+        if (TDocForm* F = FormOfDoc(*D)) F->HideDocCaret();
+}
+
+void TMainForm::ShowWaitCursor() {
+    if (platform::Screen) platform::Screen->SetCursor(platform::crHourGlass);
+    CursorRefreshRequested = true;
+}
+
+// ---- Closing ---------------------------------------------------------------------------------
+
+bool TMainForm::FormCloseQuery() {
+    Closing = true;
+    // Every document asks its own question, last first; one refusal keeps the window open.
+    bool CanClose = GetDocDispatcher().CloseAllDocuments();
+    // The stored window state must not be the full-screen one.
+    if (CanClose && FullScreen) SetFullScreenMode(false);
+    if (CanClose) SavePlacement();
+    Closing = false;
+    EndingSession = false;
+    return CanClose;
+}
+
+bool TMainForm::QueryEndSession() {
+    EndingSession = true;
+    if (!CloseQuery()) return false;
+    if (OptionsHolder) OptionsHolder->SaveOptions();
+    auto& Docs = GetDocDispatcher().Docs;
+    while (!Docs.empty())
+        GetDocDispatcher().CloseDocument(*Docs.back(), false);
+    return true;
+}
+
+// ---- Messages of the program -----------------------------------------------------------------
+
+void TMainForm::AfterStart(int32_t ProgramVersion) {
+    FStartupPending = false;
+    if (DocBarVisible() && GetActiveDoc()) DocBar->Invalidate();
+    GetCommandManager().CollectNewCommands(ProgramVersion);
+}
+
+void TMainForm::HotKeyPressed(int32_t Id) {
+    TCommandManager& M = GetCommandManager();
+    bool CancelRequested = false;
+    const bool Cancellable = M.CancellableRun();
+    if (!GetHotKeyManager().HotKeyPressed(Id, Cancellable, CancelRequested)) return;
+    // Escape: a running long operation is only asked to stop.
+    if (Cancellable) {
+        if (CancelRequested && platform::Application && platform::Application->Active())
+            M.SetStateFlag(TCommandStateFlags::CancelRequested, true);
+        return;
+    }
+    // Otherwise a running drag ends cancelled, a control that holds the mouse lets it go,
+    // and the focused control sees Escape as well.
+    platform::TWinControl* Focused = platform::Screen ? platform::Screen->ActiveControl() : nullptr;
+    if (platform::DragRunning())
+        platform::CancelDrag();
+    else if (Focused && Focused->HasCapture())
+        Focused->CancelMode();
+    if (Focused) platform::SendKey(Focused, platform::VK_ESCAPE);
+}
+
+void TMainForm::ApplicationActivated(bool Active) {
+    THotKeyManager& H = GetHotKeyManager();
+    if (!Active) {
+        // Inactive, only "Restore from system tray" stays a program-wide key.
+        if (!IsTerminating()) H.RegisterSystemHotKeys({SystemHotKeyCommands.back()});
+        return;
+    }
+    if (FServer) FServer->MarkActive();
+    GetCommandManager().SetStateFlag(TCommandStateFlags::FavoritesStale, true);
+    RequestUpdateUI();
+    H.RegisterSystemHotKeys(SystemHotKeyCommands);
+}
+
+void TMainForm::UpdateDropTarget() {
+    platform::RegisterDropTarget(MdiClient, Options.Edit.DragDrop ? FFileDrop.get() : nullptr);
+}
+
+void TMainForm::DropFiles(const std::vector<std::string>& Files) {
+    GetDocDispatcher().OpenDroppedFiles(Files, 0);
+}
+
+// ---- The instance channel --------------------------------------------------------------------
+
+bool TMainForm::StartInstanceServer() {
+    if (FServer && FServer->Listening()) return true;
+    FServer = std::make_unique<platform::TInstanceServer>();
+    if (!FServer->Listen()) {
+        FServer.reset();
+        return false;
+    }
+    FWatch = std::make_unique<platform::TSocketWatch>(FServer->Fd(),
+                                                      [this] { ServeInstanceRequests(); });
+    return true;
+}
+
+void TMainForm::StopInstanceServer() {
+    FWatch.reset();
+    if (FServer) FServer->Close();
+    FServer.reset();
+}
+
+void TMainForm::ServeInstanceRequests() {
+    if (!FServer) return;
+    FServer->ServePending(
+        [this](uint32_t Code, const std::string& Text) { return AnswerInstance(Code, Text); });
+}
+
+const std::string& TMainForm::InstanceEndpoint() const {
+    static const std::string None;
+    return FServer ? FServer->Endpoint() : None;
+}
+
+int32_t TMainForm::AnswerInstance(uint32_t Code, const std::string& Text) {
+    return FAnswers->Answer(Code, Text);
+}
+
+void TMainForm::RestoreFromTray() {
+    if (!InTrayMode) return;
+    InTrayMode = false;
+    SetVisible(true);
+}
+
+void TMainForm::RestoreApplication() {
+    SetWindowState(FullScreen || Options.Internal.MainWnd.State == 2 ? platform::wsMaximized
+                                                                     : platform::wsNormal);
+    SetVisible(true);
+}
+
+void TMainForm::MinimizeApplication() {
+    SetWindowState(platform::wsMinimized);
+}
+
+bool TMainForm::Minimized() const {
+    return WindowState() == platform::wsMinimized;
+}
+
+// ---- Commands and the program's end ----------------------------------------------------------
+
+bool TMainForm::ExecuteCommand(int32_t Command) {
+    return GetCommandManager().Execute(Command);
+}
+
+bool TMainForm::IsTerminating() {
+    return platform::Application && platform::Application->Terminated();
+}
+
+void TMainForm::PostQuit() {
+    if (platform::Application) platform::Application->Terminate();
+}
+
+// ---- Keys ------------------------------------------------------------------------------------
+
+void TMainForm::KeyDown(uint16_t& Key, platform::TShiftState Shift) {
+    THotKeyMessage Msg;
+    Msg.Key = Key;
+    Msg.Shift = HotKeyShift(Shift);
+    if (Shift.Contains(platform::ssAlt))
+        GetHotKeyManager().WMSysKeyDown(Msg);
+    else
+        GetHotKeyManager().CNKeyDown(Msg);
+    if (Msg.Result) {
+        Key = 0;
+        return;
+    }
+    TCommandForm::KeyDown(Key, Shift);
+}
+
+void TMainForm::KeyUp(uint16_t& Key, platform::TShiftState Shift) {
+    THotKeyMessage Msg;
+    Msg.Key = Key;
+    Msg.Shift = HotKeyShift(Shift);
+    if (Shift.Contains(platform::ssAlt))
+        GetHotKeyManager().WMSysKeyUp(Msg);
+    else
+        GetHotKeyManager().CNKeyUp(Msg);
+    if (Msg.Result) {
+        Key = 0;
+        return;
+    }
+    TCommandForm::KeyUp(Key, Shift);
+}
+
+bool TMainForm::RoutedControlKey(platform::TWinControl*, int Kind, uint16_t Key,
+                                 platform::TShiftState Shift) {
+    THotKeyMessage Msg;
+    Msg.Key = Key;
+    Msg.Shift = HotKeyShift(Shift);
+    THotKeyManager& H = GetHotKeyManager();
+    switch (platform::TControlKeyKind(Kind)) {
+    case platform::ckKeyDown:
+        H.CNKeyDown(Msg);
+        break;
+    case platform::ckKeyUp:
+        H.CNKeyUp(Msg);
+        break;
+    case platform::ckSysKeyDown:
+        H.WMSysKeyDown(Msg);
+        break;
+    case platform::ckSysChar:
+        H.WMSysChar(Msg);
+        break;
+    }
+    return Msg.Result != 0;
+}
+
+} // namespace mv

@@ -1,0 +1,233 @@
+// The program's frame window: the document area with the document windows, and the places of
+// the menu bar, the toolbars, the document bar, the control board and the status bar around it.
+// It answers what the shell's units ask of the main window (TMainServices), answers the
+// requests of other instances (its TInstanceReceiver) from the instance channel it listens on,
+// keeps its placement in the options and routes keys to the hot-key manager. There is one.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "foundation/ui/FormBase.h"
+#include "platform/base/Types.h"
+#include "shell/Instance.h"
+#include "shell/MainServices.h"
+
+namespace mv {
+
+struct TMainWndOptions;
+
+namespace platform {
+class TMdiClient;
+class TPanel;
+class TStatusBar;
+class TSocketWatch;
+class TMainMenu;
+class TInstanceServer;
+} // namespace platform
+
+// The main window's caption as it stood after start-up; UpdateMainCaption builds on it.
+extern std::string BaseCaption;
+// The origin of the monitor that holds the main window's centre: popups, dialogs and floating
+// windows are placed relative to it.
+extern int32_t MonitorLeft, MonitorTop;
+
+// Bits of the option "FS_GUI": what full-screen mode keeps.
+enum TFullScreenKeep : uint8_t {
+    fsgMenu = 0x01,
+    fsgToolbars = 0x02,
+    fsgRulers = 0x04,
+    fsgScrollBars = 0x08,
+    fsgControlBoard = 0x10,
+    fsgDocBar = 0x20,
+    fsgStatusBar = 0x40,
+    fsgWorkArea = 0x80,
+};
+
+// The smallest width and height of the main window.
+constexpr int32_t MainWindowMinSize = 370;
+
+class TMainForm : public TCommandForm, public TMainServices {
+public:
+    explicit TMainForm(platform::TComponent* AOwner);
+    ~TMainForm() override;
+
+    // ---- The regions (later units fill them) --------------------------------------------
+    platform::TPanel* ToolbarArea = nullptr;   // the toolbars, at the top
+    platform::TPanel* DocBar = nullptr;        // the document bar, below the toolbars
+    platform::TPanel* ControlBoard = nullptr;  // the control board, at the right
+    platform::TStatusBar* StatusBar = nullptr; // the status bar, at the bottom
+    platform::TMdiClient* MdiClient = nullptr; // the document windows, in the rest
+
+    // ---- State ------------------------------------------------------------------------------
+    bool FullScreen = false;
+    // Full-screen mode was entered: its geometry is computed afresh at the next placement.
+    bool FullScreenRecompute = false;
+    int32_t CurrentToolMode = 0;
+    // Where the last document window was placed in the cascade.
+    TPoint CascadePoint{};
+    bool Closing = false;       // during the close query
+    bool EndingSession = false; // from a session-end query until the next close query ends
+    bool InTrayMode = false;    // the program waits in the notification area
+    bool PendingUpdateUI = false;
+    // Requests the document bar and the idle handler carry out (their units read them).
+    bool DocBarRebuildRequested = false;
+    bool ActiveDocButtonRequested = false;
+    bool DididoVoriStartRequested = false;
+    int StatusMode = 0;
+    int SoundsMuted = 0;
+    // The progress shown in the status bar (0 total: none).
+    int32_t ProgressTotal = 0, ProgressDone = 0;
+    std::string ProgressMessage;
+    // The document project's file while one is open (the caption names it).
+    std::string ProjectFileName;
+
+    // ---- Placement --------------------------------------------------------------------------
+    // Applies "Internal\MainWnd": normal state first, then the rectangle, then the state.
+    void RestorePlacement();
+    // Writes the window state and the restored rectangle into "Internal\MainWnd" (of the
+    // options, or of a record being written).
+    void SavePlacement();
+    void SavePlacementTo(TMainWndOptions& W);
+    // The rectangle of the window in its normal state (also while maximised).
+    TRect RestoredRect() const { return FRestoredRect; }
+    // Records the origin of the monitor that holds the window's centre (MonitorLeft/Top).
+    void UpdateMonitorOrigin();
+    // The width and height left for document windows.
+    TPoint GetDocumentArea();
+    // Shows or hides the regions as the options and full-screen mode keep them.
+    void ArrangeRegions();
+
+    // ---- Caption ------------------------------------------------------------------------------
+    void UpdateMainCaption();
+    // The caption as it would be shown now (BaseCaption, the project, the maximised document).
+    std::string MainCaptionText();
+    // The caption of a document's window: its shortened file name, marked as a copy,
+    // read-only or restored.
+    static std::string DocCaptionText(TDoc& Doc);
+
+    // ---- Helpers of other windows --------------------------------------------------------------
+    // A file name shortened to 350 pixels of the window's font.
+    std::string ShortenFileName(const std::string& FileName);
+    // Places Form centred on the main window with its bottom at the window's bottom (or the
+    // status bar's height above it).
+    void PlaceFormAtBottom(platform::TForm& Form, bool AboveStatusBar);
+    // The active document's caret shown or hidden (the go-to window draws over the page).
+    void ShowDocCaret();
+    void HideDocCaret();
+    // The hourglass at once; the idle pass sets the cursor again.
+    void ShowWaitCursor();
+    bool CursorRefreshRequested = false;
+
+    // ---- Closing ------------------------------------------------------------------------------
+    // The close query: asks the open-document list to close every document (each asks its
+    // own question); full-screen mode is left before the window closes.
+    bool FormCloseQuery();
+    // A session end: the same questions; when allowed, the options' window record is saved
+    // and every document closed. True: the session may end.
+    bool QueryEndSession();
+
+    // ---- Messages of the program -------------------------------------------------------------
+    // The deferred start-up message: start-up is over (the commands new since the last run's
+    // version are announced).
+    void AfterStart(int32_t ProgramVersion);
+    bool StartupPending() const { return FStartupPending; }
+    // A program-wide hot key arrived (50: Escape).
+    void HotKeyPressed(int32_t Id);
+    // The application became active or inactive.
+    void ApplicationActivated(bool Active);
+    // Files dropped on the window from the desktop.
+    void DropFiles(const std::vector<std::string>& Files);
+    // Dropped files are taken while the option "Drag&Drop" is on.
+    void UpdateDropTarget();
+
+    // ---- The instance channel ----------------------------------------------------------------
+    // Starts listening for other instances' requests, served from the event loop; false
+    // when the channel cannot be made.
+    bool StartInstanceServer();
+    void StopInstanceServer();
+    // Answers every request waiting now.
+    void ServeInstanceRequests();
+    const std::string& InstanceEndpoint() const;
+    // The answer to one request of another instance (what the channel's server sends back).
+    int32_t AnswerInstance(uint32_t Code, const std::string& Text);
+    // What the answers do.
+    void RestoreFromTray();
+    void RestoreApplication();
+    void MinimizeApplication();
+    bool Minimized() const;
+
+    // ---- Document windows --------------------------------------------------------------------
+    // The document of the active document window (null: none).
+    TDoc* ActiveChildDoc() const;
+    bool IsDocWindowMinimized(TDoc& Doc);
+    void RestoreDocWindow(TDoc& Doc);
+    void MaximizeDocWindow(TDoc& Doc);
+    bool ActiveDocWindowMaximized();
+    int32_t DocWindowCount() const;
+    void CascadeDocWindows();
+    void TileDocWindows();
+    void NextDocWindow();
+    void PreviousDocWindow();
+
+    // ---- TMainServices ----------------------------------------------------------------------
+    void RequestUpdateUI() override;
+    void UpdateUI() override;
+    void UpdateDocCaptions() override;
+    bool FullScreenMode() override { return FullScreen; }
+    int32_t ToolMode() override { return CurrentToolMode; }
+    bool DocBarVisible() override;
+    void ShowDocWindow(TDoc& Doc, bool Maximize) override;
+    void HideDocWindow(TDoc& Doc) override;
+    bool DocWindowMaximized(TDoc& Doc) override;
+    bool IsActiveDocWindow(TDoc& Doc) override;
+    void ActivateDocWindow(TDoc& Doc) override;
+    void SetFullScreenMode(bool On) override;
+    void BeginProgress(int32_t Total, const std::string& Message) override;
+    void SetProgress(int32_t Done) override;
+    void EndProgress() override;
+    void SetStatusMode(int Mode) override { StatusMode = Mode; }
+    void AddDocBarButton(TDoc& Doc, const std::string& Caption, const std::string& Hint) override;
+    void DeleteDocBarButton(TDoc& Doc) override;
+    void RequestDocBarRebuild() override { DocBarRebuildRequested = true; }
+    void RequestActiveDocButton() override { ActiveDocButtonRequested = true; }
+    void AllDocumentsClosed() override;
+    void MuteSounds(bool Mute) override { SoundsMuted += Mute ? 1 : -1; }
+    void RequestDididoVoriStart() override { DididoVoriStartRequested = true; }
+    bool OpenDocumentDialog(TOpenDocDialog& Dialog) override;
+    bool ExecuteCommand(int32_t Command) override;
+    bool IsTerminating() override;
+    void PostQuit() override;
+
+protected:
+    // Keys the main window itself receives go to the hot-key manager.
+    void KeyDown(uint16_t& Key, platform::TShiftState Shift) override;
+    void KeyUp(uint16_t& Key, platform::TShiftState Shift) override;
+    void Resize() override;
+    void Notification(platform::TComponent* AComponent, platform::TOperation Operation) override;
+
+private:
+    class TAnswers;
+    class TFileDrop;
+    void ActiveChildChanged(platform::TForm* Child);
+    void TrackPlacement();
+    bool RoutedControlKey(platform::TWinControl* Control, int Kind, uint16_t Key,
+                          platform::TShiftState Shift);
+
+    std::unique_ptr<TAnswers> FAnswers;
+    std::unique_ptr<TFileDrop> FFileDrop;
+    std::unique_ptr<platform::TInstanceServer> FServer;
+    std::unique_ptr<platform::TSocketWatch> FWatch;
+    // The main menu while full-screen mode hides it.
+    platform::TMainMenu* FHiddenMenu = nullptr;
+    TRect FRestoredRect{};
+    bool FStartupPending = true;
+    bool FPlacing = false;
+};
+
+// The one main window; null before it is made and after it is gone.
+TMainForm* GetMainForm();
+
+} // namespace mv

@@ -1,0 +1,60 @@
+#include "shell/MainFormHosts.h"
+
+#include "shell/MainForm.h"
+
+namespace mv {
+
+int TMainFormWindowHost::StatusMode() {
+    TMainForm* M = GetMainForm();
+    return M ? M->StatusMode : TDocDispatcherWindowHost::StatusMode();
+}
+void TMainFormWindowHost::SetStatusMode(int Mode) {
+    if (TMainForm* M = GetMainForm()) M->SetStatusMode(Mode);
+}
+int TMainFormWindowHost::MouseToolMode() {
+    TMainForm* M = GetMainForm();
+    return M ? M->CurrentToolMode : TDocDispatcherWindowHost::MouseToolMode();
+}
+void TMainFormWindowHost::SetMouseToolMode(int Mode) {
+    if (TMainForm* M = GetMainForm()) M->CurrentToolMode = Mode;
+}
+bool TMainFormWindowHost::FullScreen() {
+    TMainForm* M = GetMainForm();
+    return M && M->FullScreen;
+}
+void TMainFormWindowHost::RequestCursorRefresh() {
+    if (TMainForm* M = GetMainForm()) M->CursorRefreshRequested = true;
+}
+TPoint& TMainFormWindowHost::CascadePoint() {
+    TMainForm* M = GetMainForm();
+    return M ? M->CascadePoint : TDocDispatcherWindowHost::CascadePoint();
+}
+TPoint TMainFormWindowHost::MdiClientSize() {
+    TMainForm* M = GetMainForm();
+    return M ? M->GetDocumentArea() : TDocDispatcherWindowHost::MdiClientSize();
+}
+int TMainFormWindowHost::MdiChildCount() {
+    TMainForm* M = GetMainForm();
+    // The window asking is not in the area yet while it places itself.
+    return M ? M->DocWindowCount() + 1 : TDocDispatcherWindowHost::MdiChildCount();
+}
+
+bool TMainFormSaveHost::IsWindowMinimized(const TDoc& Doc) {
+    TMainForm* M = GetMainForm();
+    return M && M->IsDocWindowMinimized(const_cast<TDoc&>(Doc));
+}
+void TMainFormSaveHost::RestoreWindow(TDoc& Doc) {
+    if (TMainForm* M = GetMainForm()) M->RestoreDocWindow(Doc);
+}
+bool TMainFormSaveHost::ActiveWindowMaximized() {
+    TMainForm* M = GetMainForm();
+    return M && M->ActiveDocWindowMaximized();
+}
+void TMainFormSaveHost::MaximizeWindow(TDoc& Doc) {
+    if (TMainForm* M = GetMainForm()) M->MaximizeDocWindow(Doc);
+}
+void TMainFormSaveHost::ShowActiveDocButton() {
+    if (TMainForm* M = GetMainForm()) M->RequestActiveDocButton();
+}
+
+} // namespace mv

@@ -1,0 +1,33 @@
+// What the document window and the save commands ask of the main window, answered from it
+// (GetMainForm), and the open-document list's part from the list as before. Without a main
+// window each answer is the host's default. The start-up root installs them (or forwards these
+// methods to them from its own hosts).
+#pragma once
+
+#include "shell/DocDispatcherHosts.h"
+
+namespace mv {
+
+class TMainFormWindowHost : public TDocDispatcherWindowHost {
+public:
+    int StatusMode() override;
+    void SetStatusMode(int Mode) override;
+    int MouseToolMode() override;
+    void SetMouseToolMode(int Mode) override;
+    bool FullScreen() override;
+    void RequestCursorRefresh() override;
+    TPoint& CascadePoint() override;
+    TPoint MdiClientSize() override;
+    int MdiChildCount() override;
+};
+
+class TMainFormSaveHost : public TDocDispatcherSaveHost {
+public:
+    bool IsWindowMinimized(const TDoc& Doc) override;
+    void RestoreWindow(TDoc& Doc) override;
+    bool ActiveWindowMaximized() override;
+    void MaximizeWindow(TDoc& Doc) override;
+    void ShowActiveDocButton() override;
+};
+
+} // namespace mv

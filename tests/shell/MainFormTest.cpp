@@ -1,0 +1,396 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <thread>
+
+#include "document/Doc.h"
+#include "document/Hooks.h"
+#include "docwindow/DocForm.h"
+#include "docwindow/Hooks.h"
+#include "foundation/MsgBox.h"
+#include "foundation/Options.h"
+#include "layout/LayoutServices.h"
+#include "platform/system/InstanceChannel.h"
+#include "platform/ui/ComCtrls.h"
+#include "platform/ui/DragDrop.h"
+#include "platform/ui/ExtCtrls.h"
+#include "platform/ui/Forms.h"
+#include "platform/ui/KeyRouting.h"
+#include "platform/ui/KeyState.h"
+#include "platform/ui/MdiClient.h"
+#include "platform/ui/Menus.h"
+#include "platform/ui/StdCtrls.h"
+#include "shell/DocDispatcher.h"
+#include "shell/DocDispatcherHosts.h"
+#include "shell/HotKeys.h"
+#include "shell/Instance.h"
+#include "shell/MainForm.h"
+#include "shell/MainFormHosts.h"
+#include "shell/MainServices.h"
+#include "shell/commands/CommandManager.h"
+#include "tests/support/Hooks.h"
+#include "tests/support/Managers.h"
+#include "tests/support/Messages.h"
+#include "tests/support/TestSupport.h"
+
+namespace mv {
+namespace MainFormTest {
+
+namespace fs = std::filesystem;
+using platform::Application;
+
+// Records the commands the hot-key manager runs.
+struct TRecordingHotKeys : THotKeyHost {
+    std::vector<int32_t> Executed;
+    void Execute(int32_t Command) override { Executed.push_back(Command); }
+};
+
+class MainFormTest : public ::testing::Test {
+protected:
+    MainFormTest()
+        : OldHooks(DocumentHooks()), OldWindowHooks(DocWindowHooks()), OldOptions(Options) {
+        test::SetDocumentHook(&TDocumentHooks::Layout, &Layout);
+        test::SetDocumentHook(&TDocumentHooks::Shell, &Shell);
+        TDocWindowHooks W = OldWindowHooks;
+        W.Host = &WindowHostImpl;
+        SetDocWindowHooks(W);
+        OldPresenter = MsgDlgPresenter();
+        test::SetFoundationHook(&TFoundationHooks::MsgDlgPresenter, &Messages);
+        Options.General.NewDocAtStartUp = false;
+        Options.LoadSave.AutoSave = 0;
+        Options.NewDoc.Maximize = false;
+        BaseCaption = "Mervolin";
+        Main = platform::TForm::Create<TMainForm>(nullptr);
+        Main->SetBounds(10, 10, 900, 700);
+        Main->SetVisible(true);
+        GetDocDispatcher().TemplatesFolder = (Dir / "Templates").string() + "/";
+    }
+    ~MainFormTest() override {
+        DestroyDocDispatcher();
+        Application->ProcessMessages();
+        delete Main;
+        Application->ProcessMessages();
+        test::SetFoundationHook(&TFoundationHooks::MsgDlgPresenter, OldPresenter);
+        SetDocWindowHooks(OldWindowHooks);
+        SetDocumentHooks(OldHooks);
+        Options = OldOptions;
+        BaseCaption.clear();
+    }
+
+    // A small RTF document written into the scratch folder.
+    std::string WriteRtf(const std::string& Name, const std::string& Text = "Some text") {
+        const fs::path P = Dir / Name;
+        std::ofstream Out(P, std::ios::binary);
+        Out << "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Times New Roman;}}\\f0\\fs24 " << Text
+            << "\\par }";
+        return P.string();
+    }
+    TDocDispatcher& D() { return GetDocDispatcher(); }
+    platform::TForm* FormOf(TDoc& Doc) { return DocFormOf(Doc); }
+
+    test::TLayoutManagers Managers{true};
+    TDocLayoutServices Layout;
+    TDocDispatcherShell Shell;
+    TMainFormWindowHost WindowHostImpl;
+    test::TMessageRecorder Messages;
+    test::TempDir Dir;
+    TDocumentHooks OldHooks;
+    TDocWindowHooks OldWindowHooks;
+    TOptions OldOptions;
+    TMsgDlgPresenter* OldPresenter = nullptr;
+    TMainForm* Main = nullptr;
+};
+
+TEST_F(MainFormTest, DocumentWindowsLiveInTheDocumentAreaAndFollowActivation) {
+    EXPECT_EQ(GetMainForm(), Main);
+    EXPECT_EQ(&MainServices(), static_cast<TMainServices*>(Main));
+    ASSERT_TRUE(D().OpenFile(WriteRtf("a.rtf")));
+    ASSERT_TRUE(D().OpenFile(WriteRtf("b.rtf")));
+    TDoc& A = *D().Docs[0];
+    TDoc& B = *D().Docs[1];
+    EXPECT_EQ(Main->MdiClient->ChildCount(), 2);
+    EXPECT_EQ(Main->MdiClient->ActiveChild(), FormOf(B));
+    EXPECT_TRUE(Main->IsActiveDocWindow(B));
+    EXPECT_EQ(GetActiveDoc(), &B);
+    EXPECT_EQ(FormOf(A)->Caption(), "a.rtf");
+    // The second window was placed one cascade step on from the first.
+    EXPECT_GT(Main->CascadePoint.X, 0);
+    EXPECT_EQ(WindowHostImpl.MdiChildCount(), 3);
+
+    // Activating a document brings its window to the front and makes it the active one.
+    D().ActivateDocument(A);
+    EXPECT_EQ(Main->MdiClient->ActiveChild(), FormOf(A));
+    EXPECT_EQ(GetActiveDoc(), &A);
+    EXPECT_FALSE(Main->IsActiveDocWindow(B));
+
+    // The frame names the active document only while its window is maximised.
+    EXPECT_EQ(Main->Caption(), "Mervolin");
+    TMainFormSaveHost SaveHost;
+    SaveHost.MaximizeWindow(A);
+    EXPECT_TRUE(Main->DocWindowMaximized(A));
+    EXPECT_TRUE(SaveHost.ActiveWindowMaximized());
+    EXPECT_EQ(Main->Caption(), "Mervolin - [a.rtf]");
+    D().ActivateDocument(B);
+    EXPECT_EQ(Main->Caption(), "Mervolin - [b.rtf]");
+
+    // A window that leaves the area (the Didido Vori's) is hidden; the next one is active.
+    Main->HideDocWindow(B);
+    EXPECT_EQ(Main->MdiClient->ChildCount(), 1);
+    EXPECT_FALSE(Main->MdiClient->HasChild(FormOf(B)));
+    EXPECT_FALSE(FormOf(B)->Visible());
+    EXPECT_EQ(Main->MdiClient->ActiveChild(), FormOf(A));
+    EXPECT_EQ(GetActiveDoc(), &A);
+
+    // Closing a document frees its window; the area keeps no trace of it.
+    D().CloseDocument(A, false);
+    Application->ProcessMessages();
+    EXPECT_EQ(Main->MdiClient->ChildCount(), 0);
+    EXPECT_EQ(Main->MdiClient->ActiveChild(), nullptr);
+}
+
+TEST_F(MainFormTest, DocumentWindowsOutliveTheMainWindow) {
+    ASSERT_TRUE(D().OpenFile(WriteRtf("a.rtf")));
+    ASSERT_TRUE(D().OpenFile(WriteRtf("b.rtf")));
+    delete Main;
+    Main = nullptr;
+    EXPECT_EQ(GetMainForm(), nullptr);
+    EXPECT_NE(&MainServices(), nullptr);
+    // The windows went back to being windows of their own; closing still works.
+    ASSERT_EQ(D().Docs.size(), 2u);
+    EXPECT_FALSE(FormOf(*D().Docs[0])->Visible());
+    D().CloseDocument(*D().Docs[1], false);
+    Application->ProcessMessages();
+    EXPECT_EQ(D().Docs.size(), 1u);
+}
+
+TEST_F(MainFormTest, CloseQueryAsksEveryModifiedDocumentAndACancelKeepsTheWindow) {
+    ASSERT_TRUE(D().OpenFile(WriteRtf("a.rtf")));
+    ASSERT_TRUE(D().OpenFile(WriteRtf("b.rtf")));
+    D().Docs[1]->Modified = true;
+
+    Messages.Answer = mbCancel;
+    EXPECT_FALSE(Main->CloseQuery());
+    ASSERT_EQ(Messages.Questions.size(), 1u);
+    EXPECT_NE(Messages.Questions[0].find("b.rtf"), std::string::npos);
+    EXPECT_EQ(D().Docs.size(), 2u);
+    EXPECT_FALSE(Main->Closing);
+    // A session end asks the same question; refused, the session does not end.
+    EXPECT_FALSE(Main->QueryEndSession());
+    EXPECT_EQ(Messages.Questions.size(), 2u);
+    EXPECT_FALSE(Main->EndingSession);
+    EXPECT_EQ(D().Docs.size(), 2u);
+
+    // "No" closes the modified document unsaved and the unmodified one without a question.
+    Messages.Clear();
+    Messages.Answer = mbNo;
+    Main->SetFullScreenMode(true);
+    EXPECT_TRUE(Main->CloseQuery());
+    EXPECT_EQ(Messages.Questions.size(), 1u);
+    EXPECT_TRUE(D().Docs.empty());
+    // The window leaves full-screen mode before it closes.
+    EXPECT_FALSE(Main->FullScreenMode());
+    Application->ProcessMessages();
+    EXPECT_EQ(Main->MdiClient->ChildCount(), 0);
+}
+
+TEST_F(MainFormTest, PlacementRoundTripsThroughTheOptions) {
+    struct TCase {
+        TMainWndOptions Stored, Expected;
+    };
+    const TCase Cases[] = {
+        {{0, 40, 30, 700, 500}, {0, 40, 30, 700, 500}},
+        // A minimised window opens normal; too small a window grows to the smallest size.
+        {{1, 50, 60, 100, 200}, {0, 50, 60, 370, 370}},
+        // A maximised window keeps its restored rectangle.
+        {{2, 20, 25, 640, 480}, {2, 20, 25, 640, 480}},
+    };
+    for (const TCase& C : Cases) {
+        Options.Internal.MainWnd = C.Stored;
+        Main->RestorePlacement();
+        Application->ProcessMessages();
+        Options.Internal.MainWnd = TMainWndOptions{7, 0, 0, 0, 0};
+        Main->SavePlacement();
+        const TMainWndOptions& W = Options.Internal.MainWnd;
+        EXPECT_EQ(W.State, C.Expected.State) << C.Stored.x;
+        EXPECT_EQ(W.x, C.Expected.x);
+        EXPECT_EQ(W.y, C.Expected.y);
+        EXPECT_EQ(W.cx, C.Expected.cx);
+        EXPECT_EQ(W.cy, C.Expected.cy);
+    }
+
+    // The monitor origin follows the window's centre, rounded down to whole screens.
+    Options.Internal.MainWnd = TMainWndOptions{0, 0, 0, 400, 400};
+    Main->RestorePlacement();
+    const int SW = platform::Screen->Width(), SH = platform::Screen->Height();
+    Main->SetBounds(SW + 10, 10, 400, 400);
+    Main->UpdateMonitorOrigin();
+    EXPECT_EQ(MonitorLeft, SW);
+    EXPECT_EQ(MonitorTop, (10 + 200) / SH * SH);
+    Main->SetBounds(-500, 10, 400, 400);
+    Main->UpdateMonitorOrigin();
+    EXPECT_EQ(MonitorLeft, -SW);
+}
+
+TEST_F(MainFormTest, TheWindowNeverGetsSmallerThanItsSmallestSize) {
+    Main->AfterStart(0);
+    EXPECT_FALSE(Main->StartupPending());
+    Main->SetBounds(20, 20, 100, 500);
+    Application->ProcessMessages();
+    EXPECT_EQ(Main->Width(), MainWindowMinSize);
+    EXPECT_EQ(Main->Height(), 500);
+    Main->SavePlacement();
+    EXPECT_EQ(Options.Internal.MainWnd.cx, MainWindowMinSize);
+}
+
+TEST_F(MainFormTest, FullScreenKeepsOnlyTheRegionsTheOptionKeeps) {
+    Options.View.DocBar = true;
+    Options.View.Flags.StatusBar = true;
+    Options.View.FS_GUI = fsgStatusBar | fsgWorkArea;
+    auto* Menu = new platform::TMainMenu(Main);
+    auto* File = new platform::TMenuItem(Menu);
+    File->SetCaption("&File");
+    Menu->Items()->Add(File);
+    Main->SetMenu(Menu);
+    Main->ArrangeRegions();
+    EXPECT_TRUE(Main->DocBar->Visible());
+    EXPECT_TRUE(Main->StatusBar->Visible());
+    const TPoint Normal = Main->GetDocumentArea();
+    Main->SetFullScreenMode(true);
+    EXPECT_TRUE(Main->FullScreenMode());
+    EXPECT_FALSE(Main->DocBar->Visible());
+    EXPECT_FALSE(Main->ToolbarArea->Visible());
+    EXPECT_TRUE(Main->StatusBar->Visible());
+    EXPECT_EQ(Main->Menu(), nullptr);
+    const TPoint Full = Main->GetDocumentArea();
+    EXPECT_GT(Full.Y, 0);
+    Main->SetFullScreenMode(false);
+    EXPECT_EQ(Main->Menu(), Menu);
+    EXPECT_TRUE(Main->DocBar->Visible());
+    EXPECT_TRUE(Main->ToolbarArea->Visible());
+    (void)Normal;
+}
+
+TEST_F(MainFormTest, AnInstanceRequestIsServedThroughTheSocket) {
+    ASSERT_TRUE(Main->StartInstanceServer());
+    const std::string Endpoint = Main->InstanceEndpoint();
+    ASSERT_FALSE(Endpoint.empty());
+    const std::string File = WriteRtf("handed.rtf");
+
+    // A sender blocks on the answer, so it runs on a thread while the loop serves.
+    auto OnThread = [&](const std::function<void()>& Work) {
+        std::atomic<bool> Done{false};
+        std::thread T([&] {
+            Work();
+            Done = true;
+        });
+        const auto Until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!Done && std::chrono::steady_clock::now() < Until) {
+            Application->ProcessMessages();
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        T.join();
+    };
+    auto Send = [&](uint32_t Code, const std::string& Text) {
+        int32_t Answer = -1;
+        bool Sent = false;
+        OnThread(
+            [&] { Sent = platform::SendInstanceRequest(Endpoint, Code, Text, Answer, 10000); });
+        EXPECT_TRUE(Sent);
+        return Answer;
+    };
+    EXPECT_EQ(Send(icCanAcceptDocs, {}), 1);
+    EXPECT_EQ(Send(icOpenFile, File), 1);
+    ASSERT_EQ(D().Docs.size(), 1u);
+    EXPECT_EQ(D().Docs[0]->FileName, File);
+    EXPECT_EQ(Main->MdiClient->ChildCount(), 1);
+    EXPECT_EQ(Send(icReportState, {}), 0);
+    // The listening instance is found by the senders' search.
+    std::string Found;
+    OnThread([&] { Found = FindInstanceWindow(isAccepting); });
+    EXPECT_EQ(Found, Endpoint);
+
+    Main->StopInstanceServer();
+    int32_t Answer = 0;
+    EXPECT_FALSE(platform::SendInstanceRequest(Endpoint, icCanAcceptDocs, {}, Answer, 1000));
+}
+
+TEST_F(MainFormTest, FilesDroppedOnTheDocumentAreaOpen) {
+    const std::string A = WriteRtf("a.rtf"), B = WriteRtf("b.rtf");
+    platform::TDropTarget* Target = platform::DropTargetOf(Main->MdiClient);
+    ASSERT_NE(Target, nullptr);
+    platform::TItemsDataObject Files({platform::TItemsDataObject::FileList({A, B})});
+    EXPECT_EQ(Target->DragEnter(Files, 0, TPoint{}, platform::deCopy), platform::deCopy);
+    EXPECT_EQ(Target->Drop(Files, 0, TPoint{}, platform::deCopy), platform::deCopy);
+    ASSERT_EQ(D().Docs.size(), 2u);
+    EXPECT_EQ(Main->MdiClient->ChildCount(), 2);
+
+    // Text alone is no drop; with the option off nothing is taken.
+    platform::TItemsDataObject Text({platform::TClipboardItem{"text/plain", {'x'}}});
+    EXPECT_EQ(Target->DragEnter(Text, 0, TPoint{}, platform::deCopy), platform::deNone);
+    Options.Edit.DragDrop = false;
+    Main->UpdateDropTarget();
+    EXPECT_EQ(platform::DropTargetOf(Main->MdiClient), nullptr);
+}
+
+TEST_F(MainFormTest, EscapeAsAHotKeyOnlyAsksARunningOperationToStop) {
+    TCommandManager& M = GetCommandManager();
+    {
+        TCancellableRunScope Run(M);
+        Main->SetFocus();
+        Application->ProcessMessages();
+        Main->HotKeyPressed(EscHotKeyId);
+        EXPECT_EQ(M.CancelRequested(), Application->Active());
+    }
+    M.SetStateFlag(TCommandStateFlags::CancelRequested, false);
+    // Any other hot key runs its command.
+    TRecordingHotKeys Host;
+    GetHotKeyManager().SetHost(&Host);
+    Main->HotKeyPressed(845);
+    EXPECT_EQ(Host.Executed, std::vector<int32_t>{845});
+    // A registered program-wide key reaches the main window.
+    ASSERT_TRUE(platform::RegisterHotKey(90140, platform::MOD_CONTROL, 'Q'));
+    EXPECT_TRUE(platform::DispatchRegisteredHotKey(platform::MOD_CONTROL, 'Q'));
+    platform::UnregisterHotKey(90140);
+    GetHotKeyManager().SetHost(nullptr);
+    EXPECT_EQ(Host.Executed, (std::vector<int32_t>{845, 90140}));
+}
+
+TEST_F(MainFormTest, KeysReachTheHotKeyManagerFromMarkedControlsAndTheWindow) {
+    THotKeyManager& H = GetHotKeyManager();
+    TRecordingHotKeys Host;
+    H.SetHost(&Host);
+    constexpr int32_t BoldCommand = 12345, EnterCommand = 12346;
+    H.AddCommandKey(BoldCommand, MakeKeyCode(kcCtrl, 'B'));
+    H.AddCommandKey(EnterCommand, MakeKeyCode(0, platform::VK_RETURN));
+
+    Options.View.ControlBoard = true;
+    Main->ArrangeRegions();
+    auto* Marked = new platform::TEdit(Main);
+    Marked->SetParent(Main->ControlBoard);
+    platform::SetHotKeysActive(Marked, true);
+    auto* Plain = new platform::TEdit(Main);
+    Plain->SetParent(Main->ControlBoard);
+    Plain->SetTop(40);
+
+    platform::SendKey(Marked, 'B', {platform::ssCtrl});
+    EXPECT_EQ(Host.Executed, std::vector<int32_t>{BoldCommand});
+    // Enter stays with the control; an unmarked control keeps its keys.
+    platform::SendKey(Marked, platform::VK_RETURN);
+    platform::SendKey(Plain, 'B', {platform::ssCtrl});
+    EXPECT_EQ(Host.Executed, std::vector<int32_t>{BoldCommand});
+    // Keys the main window itself receives go to the manager as well.
+    platform::SendKey(Main, 'B', {platform::ssCtrl});
+    EXPECT_EQ(Host.Executed, (std::vector<int32_t>{BoldCommand, BoldCommand}));
+
+    H.RemoveCommandKey(BoldCommand, MakeKeyCode(kcCtrl, 'B'));
+    H.RemoveCommandKey(EnterCommand, MakeKeyCode(0, platform::VK_RETURN));
+    H.SetHost(nullptr);
+}
+
+} // namespace MainFormTest
+} // namespace mv
