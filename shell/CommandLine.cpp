@@ -21,9 +21,8 @@ bool IsSwitch(const std::string& Param) {
     return Param[0] == '/' && CommandLineSwitchIndex(Param) != 255;
 }
 
-// A document named on the command line. A relative name means the folder the program was
-// started in, also when the file does not exist (yet): the name may travel to a running
-// instance whose current folder is another one.
+} // namespace
+
 std::string CommandLineFile(const std::string& Param) {
     std::string Path;
     ShellCanonicalPath(Param, Path);
@@ -35,8 +34,6 @@ std::string CommandLineFile(const std::string& Param) {
     }
     return Path;
 }
-
-} // namespace
 
 void ParseCommandLine(const std::vector<std::string>& Params) {
     SetCommandLineParams(Params);

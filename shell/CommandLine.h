@@ -16,6 +16,11 @@ enum TStartKind : uint8_t { skNone = 0, skOpen = 1, skPrint = 2 };
 // and RelaunchParameters, and hands the parameters to the foundation's switch queries.
 void ParseCommandLine(const std::vector<std::string>& Params);
 
+// A document named on the command line as an absolute path. A relative name means the folder
+// the program was started in, also when the file does not exist (yet): the name may travel to
+// a running instance whose current folder is another one.
+std::string CommandLineFile(const std::string& Param);
+
 // The documents named on the command line, as absolute paths.
 const std::vector<std::string>& CommandLineFiles();
 TStartKind StartKind();

@@ -21,6 +21,7 @@
 #include "foundation/Settings.h"
 #include "platform/base/FileHandles.h"
 #include "platform/base/FileSystem.h"
+#include "shell/CommandLine.h"
 #include "shell/DocDispatcher.h"
 #include "shell/MainServices.h"
 
@@ -134,11 +135,7 @@ std::string TDocDispatcher::ResolveCommandLineFile(const std::string& Arg) {
         ResolveShortcut(Path, Target);
         Path = Target;
     }
-    // A relative argument names a file of the folder the program was started in.
-    std::error_code Ec;
-    fs::path P(Path);
-    if (P.is_relative()) P = fs::current_path(Ec) / P;
-    return P.lexically_normal().string();
+    return CommandLineFile(Path);
 }
 
 void TDocDispatcher::OpenStartupDocuments(uint8_t StartKind,
