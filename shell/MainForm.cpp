@@ -74,6 +74,7 @@ public:
 
 protected:
     bool Terminating() override { return Main.IsTerminating(); }
+    bool EmergencyInProgress() override { return Main.EmergencyInProgress(); }
     bool MainWindowEnabled() override { return Main.Enabled(); }
     int32_t OpenDocCount() override { return int32_t(GetDocDispatcher().Docs.size()); }
     int32_t MaxOpenDocs() override { return mv::MaxOpenDocs; }

@@ -521,9 +521,11 @@ TEST_F(MainFormTest, TheOwnedTimersRunWithTheWindowAndReachTheOpenDocuments) {
     Main->AfterStart(0);
     Timers.Tick(tmSafeCopies);
     EXPECT_TRUE(DocFiles(Doc).SafeCopyExists);
-    // An unexpected error being handled holds them too.
+    // An unexpected error being handled holds them too, and other instances are refused.
+    EXPECT_EQ(Main->AnswerInstance(icCanAcceptDocs, ""), 1);
     Main->EmergencyRunning = true;
     EXPECT_FALSE(Timers.MayAct());
+    EXPECT_EQ(Main->AnswerInstance(icCanAcceptDocs, ""), 0);
     Main->EmergencyRunning = false;
     EXPECT_TRUE(Timers.MayAct());
     Doc.Modified = false;
