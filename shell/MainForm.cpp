@@ -5,6 +5,7 @@
 
 #include "document/Doc.h"
 #include "document/DocFlags.h"
+#include "docwindow/DididoVori.h"
 #include "docwindow/DocForm.h"
 #include "files/DocFiles.h"
 #include "foundation/Files.h"
@@ -23,6 +24,9 @@
 #include "platform/ui/SocketWatch.h"
 #include "shell/DocDispatcher.h"
 #include "shell/HotKeys.h"
+#include "shell/IdleProcessing.h"
+#include "shell/MainTimers.h"
+#include "shell/StatusBar.h"
 #include "shell/commands/CommandIds.h"
 #include "shell/commands/CommandManager.h"
 
@@ -70,6 +74,7 @@ public:
 
 protected:
     bool Terminating() override { return Main.IsTerminating(); }
+    bool EmergencyInProgress() override { return Main.EmergencyInProgress(); }
     bool MainWindowEnabled() override { return Main.Enabled(); }
     int32_t OpenDocCount() override { return int32_t(GetDocDispatcher().Docs.size()); }
     int32_t MaxOpenDocs() override { return mv::MaxOpenDocs; }
@@ -127,13 +132,41 @@ public:
     }
 };
 
+// What the status bar shows of the active document and of the main window's modes.
+class TMainForm::TStatusHost : public TStatusBarHost {
+public:
+    explicit TStatusHost(TMainForm& AMain) : Main(AMain) {}
+    TMainForm& Main;
+
+    bool GetActiveDocInfo(TStatusDocInfo& Info) override {
+        TDoc* Doc = GetActiveDoc();
+        if (!Doc) return false;
+        FillStatusDocInfo(*Doc, Info);
+        // The counts are the idle pass's, summed a slice at a time between keystrokes.
+        const TCountTotals Totals = Main.Idle().CountTotals(*Doc);
+        Info.Words = Totals.Words;
+        Info.CharsWithSpaces = Totals.CharsWithSpaces;
+        Info.CharsNoSpaces = Totals.CharsWithoutSpaces;
+        Info.DididoVori = IsStandingDididoVoriDoc(*Doc);
+        return true;
+    }
+    bool StatusBarWanted() override {
+        return Options.View.Flags.StatusBar &&
+               (!Main.FullScreen || (Options.View.FS_GUI & fsgStatusBar) != 0);
+    }
+    bool InsertMode() override { return Main.InsertMode; }
+    void ShowSpellingMenuAtCaret() override { Main.ShowSpellingMenuAtCaret(); }
+};
+
 TMainForm* GetMainForm() {
     return GMainForm;
 }
 
 TMainForm::TMainForm(platform::TComponent* AOwner)
     : TCommandForm(AOwner), FAnswers(std::make_unique<TAnswers>(*this)),
-      FFileDrop(std::make_unique<TFileDrop>(*this)) {
+      FFileDrop(std::make_unique<TFileDrop>(*this)),
+      FStatusHost(std::make_unique<TStatusHost>(*this)), FIdle(std::make_unique<TIdleProcessing>()),
+      FTimers(std::make_unique<TMainTimers>()) {
     GMainForm = this;
     if (platform::Application) SetCaption(platform::Application->Title());
     SetClientSize(InitialClientWidth, InitialClientHeight);
@@ -151,7 +184,8 @@ TMainForm::TMainForm(platform::TComponent* AOwner)
     DocBar->SetHeight(DocBarRowHeight + DocBarExtra);
     DocBar->SetAlign(platform::alTop);
 
-    StatusBar = new platform::TStatusBar(this);
+    StatusBar = new TMainStatusBar(this);
+    StatusBar->SetHost(FStatusHost.get());
     StatusBar->SetParent(this);
     StatusBar->SetHeight(StatusBarHeight);
     StatusBar->SetAlign(platform::alBottom);
@@ -192,9 +226,17 @@ TMainForm::TMainForm(platform::TComponent* AOwner)
     // Program-wide hot keys arrive here.
     platform::SetHotKeyHandler([this](int32_t Id) { HotKeyPressed(Id); });
     SetMainServices(this);
+    // The idle pass carries out the requests (and shows queued message boxes); the timers
+    // run from now on, idle until start-up is over.
+    FIdle->InstallIdleHandler();
+    FTimers->Start(this);
 }
 
 TMainForm::~TMainForm() {
+    FTimers->Stop();
+    FIdle->InstallIdleHandler(false);
+    // The status bar is freed with the form's components, after the host is gone.
+    StatusBar->SetHost(nullptr);
     // The document area outlives this part of the form: it must not call back.
     MdiClient->OnActiveChildChange = nullptr;
     StopInstanceServer();
@@ -280,6 +322,8 @@ void TMainForm::RestorePlacement() {
     SetWindowState(W.State == 2 ? platform::wsMaximized : platform::wsNormal);
     FPlacing = false;
     UpdateMonitorOrigin();
+    // The options are in place now: safe copies follow their interval.
+    FTimers->UpdateSafeCopyTimer();
 }
 
 void TMainForm::SavePlacement() {
@@ -395,38 +439,67 @@ void TMainForm::UpdateDocCaptions() {
 
 // ---- Progress, document bar and requests -----------------------------------------------------
 
-// A plain display until the status bar's own unit takes over: the message and the percentage.
+// Progress and status texts are the status bar's.
 void TMainForm::BeginProgress(int32_t Total, const std::string& Message) {
-    ProgressTotal = std::max(Total, 1);
-    ProgressDone = 0;
-    ProgressMessage = Message;
-    StatusBar->SetSimplePanel(true);
-    StatusBar->SetSimpleText(Message);
+    StatusBar->BeginProgress(Total, Message);
 }
 
 void TMainForm::SetProgress(int32_t Done) {
-    if (ProgressTotal <= 0) return;
-    const int32_t Old = int32_t(int64_t(ProgressDone) * 100 / ProgressTotal);
-    ProgressDone = std::clamp(Done, 0, ProgressTotal);
-    const int32_t Percent = int32_t(int64_t(ProgressDone) * 100 / ProgressTotal);
-    if (Percent != Old)
-        StatusBar->SetSimpleText(ProgressMessage + " " + std::to_string(Percent) + "%");
+    StatusBar->SetProgress(Done);
 }
 
 void TMainForm::EndProgress() {
-    ProgressTotal = ProgressDone = 0;
-    ProgressMessage.clear();
-    StatusBar->SetSimpleText("");
-    StatusBar->SetSimplePanel(false);
+    StatusBar->EndProgress(true);
+}
+
+void TMainForm::SetStatusMode(int Mode) {
+    StatusBar->SetStatusMode(uint8_t(Mode));
+}
+
+std::string TMainForm::GetStatusText() {
+    return StatusBar->GetStatusText();
+}
+
+void TMainForm::SetStatusText(const std::string& Text) {
+    StatusBar->SetStatusText(Text);
+}
+
+void TMainForm::SaveStatusBarState() {
+    StatusBar->SaveStatusBarState();
+}
+
+void TMainForm::RestoreStatusBarState() {
+    StatusBar->RestoreStatusBarState();
+}
+
+void TMainForm::SaveProgressState() {
+    StatusBar->SaveProgressState();
+}
+
+void TMainForm::RestoreProgressState() {
+    StatusBar->RestoreProgressState();
+}
+
+bool TMainForm::ProgressShown() {
+    return StatusBar->ProgressShown();
+}
+
+void TMainForm::UpdateStatusPanels() {
+    StatusBar->UpdateStatusPanels();
+}
+
+void TMainForm::StatusBarBlink(int) {
+    // The bar keeps its own phase; each tick moves it one step.
+    StatusBar->SpellcheckIconStep();
 }
 
 void TMainForm::AddDocBarButton(TDoc&, const std::string&, const std::string&) {
-    DocBarRebuildRequested = true;
+    FIdle->Requests.DocBarRebuildRequested = true;
     DocBar->Invalidate();
 }
 
 void TMainForm::DeleteDocBarButton(TDoc&) {
-    DocBarRebuildRequested = true;
+    FIdle->Requests.DocBarRebuildRequested = true;
     DocBar->Invalidate();
 }
 
@@ -450,13 +523,26 @@ bool TMainForm::OpenDocumentDialog(TOpenDocDialog& Dialog) {
 
 // ---- Interface refresh -----------------------------------------------------------------------
 
+// The request flags are the idle pass's: it carries them out when the event queue runs empty.
 void TMainForm::RequestUpdateUI() {
-    PendingUpdateUI = true;
+    FIdle->RequestUpdateUI();
 }
 
 void TMainForm::UpdateUI() {
-    PendingUpdateUI = false;
+    FIdle->UpdateUI();
     UpdateMainCaption();
+}
+
+void TMainForm::RequestDocBarRebuild() {
+    FIdle->Requests.DocBarRebuildRequested = true;
+}
+
+void TMainForm::RequestActiveDocButton() {
+    FIdle->Requests.DocBarActiveChanged = true;
+}
+
+void TMainForm::RequestDididoVoriStart() {
+    FIdle->Requests.DididoVoriStartRequested = true;
 }
 
 // ---- Document windows ------------------------------------------------------------------------
@@ -573,7 +659,7 @@ void TMainForm::HideDocCaret() {
 
 void TMainForm::ShowWaitCursor() {
     if (platform::Screen) platform::Screen->SetCursor(platform::crHourGlass);
-    CursorRefreshRequested = true;
+    FIdle->Requests.CursorRefreshRequested = true;
 }
 
 // ---- Closing ---------------------------------------------------------------------------------

@@ -1,6 +1,7 @@
 // The program's frame window: the document area with the document windows, and the places of
 // the menu bar, the toolbars, the document bar, the control board and the status bar around it.
-// It answers what the shell's units ask of the main window (TMainServices), answers the
+// It owns the status bar, the idle pass (with the request flags it carries out) and the timers,
+// answers what the shell's units ask of the main window (TMainServices), answers the
 // requests of other instances (its TInstanceReceiver) from the instance channel it listens on,
 // keeps its placement in the options and routes keys to the hot-key manager. There is one.
 #pragma once
@@ -18,6 +19,9 @@
 namespace mv {
 
 struct TMainWndOptions;
+class TIdleProcessing;
+class TMainStatusBar;
+class TMainTimers;
 
 namespace platform {
 class TMdiClient;
@@ -58,7 +62,7 @@ public:
     platform::TPanel* ToolbarArea = nullptr;   // the toolbars, at the top
     platform::TPanel* DocBar = nullptr;        // the document bar, below the toolbars
     platform::TPanel* ControlBoard = nullptr;  // the control board, at the right
-    platform::TStatusBar* StatusBar = nullptr; // the status bar, at the bottom
+    TMainStatusBar* StatusBar = nullptr;       // the status bar, at the bottom
     platform::TMdiClient* MdiClient = nullptr; // the document windows, in the rest
 
     // ---- State ------------------------------------------------------------------------------
@@ -71,16 +75,11 @@ public:
     bool Closing = false;       // during the close query
     bool EndingSession = false; // from a session-end query until the next close query ends
     bool InTrayMode = false;    // the program waits in the notification area
-    bool PendingUpdateUI = false;
-    // Requests the document bar and the idle handler carry out (their units read them).
-    bool DocBarRebuildRequested = false;
-    bool ActiveDocButtonRequested = false;
-    bool DididoVoriStartRequested = false;
-    int StatusMode = 0;
+    // Typing inserts (false: overwrites); the status bar's mode panel shows it.
+    bool InsertMode = true;
+    // An unexpected error is being handled: the idle pass and the timers keep still.
+    bool EmergencyRunning = false;
     int SoundsMuted = 0;
-    // The progress shown in the status bar (0 total: none).
-    int32_t ProgressTotal = 0, ProgressDone = 0;
-    std::string ProgressMessage;
     // The document project's file while one is open (the caption names it).
     std::string ProjectFileName;
 
@@ -119,7 +118,13 @@ public:
     void HideDocCaret();
     // The hourglass at once; the idle pass sets the cursor again.
     void ShowWaitCursor();
-    bool CursorRefreshRequested = false;
+
+    // ---- What the window owns ----------------------------------------------------------------
+    // The idle pass; its Requests are the window's request flags (the interface refresh, the
+    // pointer shape, the document bar, the Didido Vori's deferred start ...).
+    TIdleProcessing& Idle() { return *FIdle; }
+    // The timers, running while the window exists.
+    TMainTimers& Timers() { return *FTimers; }
 
     // ---- Closing ------------------------------------------------------------------------------
     // The close query: asks the open-document list to close every document (each asks its
@@ -133,7 +138,8 @@ public:
     // The deferred start-up message: start-up is over (the commands new since the last run's
     // version are announced).
     void AfterStart(int32_t ProgramVersion);
-    bool StartupPending() const { return FStartupPending; }
+    bool StartupPending() override { return FStartupPending; }
+    bool EmergencyInProgress() override { return EmergencyRunning; }
     // A program-wide hot key arrived (50: Escape).
     void HotKeyPressed(int32_t Id);
     // The application became active or inactive.
@@ -188,14 +194,23 @@ public:
     void BeginProgress(int32_t Total, const std::string& Message) override;
     void SetProgress(int32_t Done) override;
     void EndProgress() override;
-    void SetStatusMode(int Mode) override { StatusMode = Mode; }
+    void SetStatusMode(int Mode) override;
+    std::string GetStatusText() override;
+    void SetStatusText(const std::string& Text) override;
+    void SaveStatusBarState() override;
+    void RestoreStatusBarState() override;
+    void SaveProgressState() override;
+    void RestoreProgressState() override;
+    bool ProgressShown() override;
+    void UpdateStatusPanels() override;
+    void StatusBarBlink(int Phase) override;
     void AddDocBarButton(TDoc& Doc, const std::string& Caption, const std::string& Hint) override;
     void DeleteDocBarButton(TDoc& Doc) override;
-    void RequestDocBarRebuild() override { DocBarRebuildRequested = true; }
-    void RequestActiveDocButton() override { ActiveDocButtonRequested = true; }
+    void RequestDocBarRebuild() override;
+    void RequestActiveDocButton() override;
     void AllDocumentsClosed() override;
     void MuteSounds(bool Mute) override { SoundsMuted += Mute ? 1 : -1; }
-    void RequestDididoVoriStart() override { DididoVoriStartRequested = true; }
+    void RequestDididoVoriStart() override;
     bool OpenDocumentDialog(TOpenDocDialog& Dialog) override;
     bool ExecuteCommand(int32_t Command) override;
     bool IsTerminating() override;
@@ -211,6 +226,7 @@ protected:
 private:
     class TAnswers;
     class TFileDrop;
+    class TStatusHost;
     void ActiveChildChanged(platform::TForm* Child);
     void TrackPlacement();
     bool RoutedControlKey(platform::TWinControl* Control, int Kind, uint16_t Key,
@@ -218,6 +234,9 @@ private:
 
     std::unique_ptr<TAnswers> FAnswers;
     std::unique_ptr<TFileDrop> FFileDrop;
+    std::unique_ptr<TStatusHost> FStatusHost;
+    std::unique_ptr<TIdleProcessing> FIdle;
+    std::unique_ptr<TMainTimers> FTimers;
     std::unique_ptr<platform::TInstanceServer> FServer;
     std::unique_ptr<platform::TSocketWatch> FWatch;
     // The main menu while full-screen mode hides it.

@@ -1,12 +1,14 @@
 #include "shell/MainFormHosts.h"
 
+#include "shell/IdleProcessing.h"
 #include "shell/MainForm.h"
+#include "shell/StatusBar.h"
 
 namespace mv {
 
 int TMainFormWindowHost::StatusMode() {
     TMainForm* M = GetMainForm();
-    return M ? M->StatusMode : TDocDispatcherWindowHost::StatusMode();
+    return M ? int(M->StatusBar->StatusMode()) : TDocDispatcherWindowHost::StatusMode();
 }
 void TMainFormWindowHost::SetStatusMode(int Mode) {
     if (TMainForm* M = GetMainForm()) M->SetStatusMode(Mode);
@@ -23,7 +25,7 @@ bool TMainFormWindowHost::FullScreen() {
     return M && M->FullScreen;
 }
 void TMainFormWindowHost::RequestCursorRefresh() {
-    if (TMainForm* M = GetMainForm()) M->CursorRefreshRequested = true;
+    if (TMainForm* M = GetMainForm()) M->Idle().Requests.CursorRefreshRequested = true;
 }
 TPoint& TMainFormWindowHost::CascadePoint() {
     TMainForm* M = GetMainForm();

@@ -9,9 +9,11 @@
 #include <thread>
 
 #include "document/Doc.h"
+#include "document/DocFlags.h"
 #include "document/Hooks.h"
 #include "docwindow/DocForm.h"
 #include "docwindow/Hooks.h"
+#include "files/DocFiles.h"
 #include "foundation/MsgBox.h"
 #include "foundation/Options.h"
 #include "layout/LayoutServices.h"
@@ -28,10 +30,13 @@
 #include "shell/DocDispatcher.h"
 #include "shell/DocDispatcherHosts.h"
 #include "shell/HotKeys.h"
+#include "shell/IdleProcessing.h"
 #include "shell/Instance.h"
 #include "shell/MainForm.h"
 #include "shell/MainFormHosts.h"
 #include "shell/MainServices.h"
+#include "shell/MainTimers.h"
+#include "shell/StatusBar.h"
 #include "shell/commands/CommandManager.h"
 #include "tests/support/Hooks.h"
 #include "tests/support/Managers.h"
@@ -390,6 +395,140 @@ TEST_F(MainFormTest, KeysReachTheHotKeyManagerFromMarkedControlsAndTheWindow) {
     H.RemoveCommandKey(BoldCommand, MakeKeyCode(kcCtrl, 'B'));
     H.RemoveCommandKey(EnterCommand, MakeKeyCode(0, platform::VK_RETURN));
     H.SetHost(nullptr);
+}
+
+// Counts the status-bar refreshes the idle pass asks of the main window.
+class TCountingMainForm : public TMainForm {
+public:
+    using TMainForm::TMainForm;
+    int PanelRefreshes = 0;
+    void UpdateStatusPanels() override {
+        ++PanelRefreshes;
+        TMainForm::UpdateStatusPanels();
+    }
+};
+
+TEST_F(MainFormTest, ARequestedRefreshReachesTheStatusPanelsInOneIdlePass) {
+    delete Main;
+    auto* Counting = platform::TForm::Create<TCountingMainForm>(nullptr);
+    Main = Counting;
+    Main->SetBounds(10, 10, 900, 700);
+    Main->SetVisible(true);
+    Options.View.Flags.StatusBar = true;
+    Options.View.SBarPanels = 639; // the caret, modified and count panels among them
+    ASSERT_TRUE(D().OpenFile(WriteRtf("a.rtf", "three little words")));
+    TDoc& Doc = *D().Docs[0];
+    TIdleProcessing& Idle = Main->Idle();
+
+    // Before start-up is over the idle pass does nothing.
+    MainServices().RequestUpdateUI();
+    Idle.OnAppIdle();
+    EXPECT_EQ(Counting->PanelRefreshes, 0);
+    EXPECT_TRUE(Idle.Requests.UIUpdateRequested);
+
+    // Afterwards the passes settle: the counts reach the panels and the requests run out.
+    Main->AfterStart(0);
+    for (int i = 0; i < 10 && Idle.Requests.UIUpdateRequested; ++i)
+        Idle.OnAppIdle();
+    EXPECT_FALSE(Idle.Requests.UIUpdateRequested);
+    EXPECT_EQ(Idle.CountTotals(Doc).Words, 3);
+    EXPECT_NE(Main->StatusBar->PanelText(spkWords).find("Words: 3"), std::string::npos);
+    EXPECT_EQ(Main->StatusBar->PanelText(spkModified).find("Modified"), std::string::npos);
+
+    // A change shows after one request and one pass, which refreshes the panels once; a pass
+    // without a request refreshes nothing.
+    Doc.Modified = true;
+    const int Before = Counting->PanelRefreshes;
+    MainServices().RequestUpdateUI();
+    Idle.OnAppIdle();
+    EXPECT_EQ(Counting->PanelRefreshes, Before + 1);
+    EXPECT_NE(Main->StatusBar->PanelText(spkModified).find("Modified"), std::string::npos);
+    // (A panel that grew asks for one more refresh to be built wider.)
+    for (int i = 0; i < 10 && Idle.Requests.UIUpdateRequested; ++i)
+        Idle.OnAppIdle();
+    const int Settled = Counting->PanelRefreshes;
+    Idle.OnAppIdle();
+    EXPECT_EQ(Counting->PanelRefreshes, Settled);
+
+    // The window's requests are the idle pass's flags.
+    MainServices().RequestDocBarRebuild();
+    MainServices().RequestActiveDocButton();
+    MainServices().RequestDididoVoriStart();
+    Main->ShowWaitCursor();
+    EXPECT_TRUE(Idle.Requests.DocBarRebuildRequested);
+    EXPECT_TRUE(Idle.Requests.DocBarActiveChanged);
+    EXPECT_TRUE(Idle.Requests.DididoVoriStartRequested);
+    EXPECT_TRUE(Idle.Requests.CursorRefreshRequested);
+    Idle.Requests = TUIRequests{};
+    Doc.Modified = false;
+}
+
+TEST_F(MainFormTest, ProgressAndStatusTextsReachTheStatusBar) {
+    ASSERT_TRUE(D().OpenFile(WriteRtf("a.rtf")));
+    TMainStatusBar& Bar = *Main->StatusBar;
+    ASSERT_TRUE(Bar.Visible());
+    TMainServices& S = MainServices();
+
+    S.BeginProgress(100, "Saving");
+    EXPECT_TRUE(S.ProgressShown());
+    EXPECT_EQ(Bar.StatusMode(), smProgress);
+    EXPECT_EQ(S.GetStatusText(), "Saving");
+    EXPECT_EQ(WindowHostImpl.StatusMode(), int(smProgress));
+    S.SetProgress(50);
+    EXPECT_GT(Bar.ProgressPosition(), 0);
+    EXPECT_LT(Bar.ProgressPosition(), ProgressMax);
+
+    // A nested progress keeps the outer one aside and puts it back.
+    S.SaveProgressState();
+    S.SaveStatusBarState();
+    S.SetStatusText("Checking");
+    EXPECT_EQ(Bar.GetStatusText(), "Checking");
+    S.RestoreStatusBarState();
+    S.RestoreProgressState();
+    EXPECT_EQ(Bar.GetStatusText(), "Saving");
+    EXPECT_TRUE(Bar.ProgressShown());
+
+    // The end completes the bar and brings the panels back.
+    S.EndProgress();
+    EXPECT_FALSE(S.ProgressShown());
+    EXPECT_EQ(Bar.ProgressPosition(), ProgressMax);
+    EXPECT_EQ(Bar.StatusMode(), smPanels);
+    S.SetStatusMode(smSimpleText);
+    EXPECT_EQ(Bar.StatusMode(), smSimpleText);
+    WindowHostImpl.SetStatusMode(smPanels);
+    EXPECT_EQ(Bar.StatusMode(), smPanels);
+}
+
+TEST_F(MainFormTest, TheOwnedTimersRunWithTheWindowAndReachTheOpenDocuments) {
+    TMainTimers& Timers = Main->Timers();
+    EXPECT_TRUE(Timers.TimerRunning(tmPagination));
+    EXPECT_TRUE(Timers.TimerRunning(tmUpkeep));
+    EXPECT_FALSE(Timers.TimerRunning(tmSafeCopies));
+
+    // Restoring the placement applies the options' safe-copy interval.
+    Options.LoadSave.AutoSave = 1;
+    Main->RestorePlacement();
+    EXPECT_TRUE(Timers.TimerRunning(tmSafeCopies));
+    EXPECT_EQ(Timers.TimerInterval(tmSafeCopies), 60000u);
+
+    ASSERT_TRUE(D().OpenFile(WriteRtf("a.rtf")));
+    TDoc& Doc = *D().Docs[0];
+    Doc.Modified = true;
+    Doc.SetFlag(dfSafeCopyDue);
+    // While start-up is pending the timers keep still.
+    Timers.Tick(tmSafeCopies);
+    EXPECT_FALSE(DocFiles(Doc).SafeCopyExists);
+    Main->AfterStart(0);
+    Timers.Tick(tmSafeCopies);
+    EXPECT_TRUE(DocFiles(Doc).SafeCopyExists);
+    // An unexpected error being handled holds them too, and other instances are refused.
+    EXPECT_EQ(Main->AnswerInstance(icCanAcceptDocs, ""), 1);
+    Main->EmergencyRunning = true;
+    EXPECT_FALSE(Timers.MayAct());
+    EXPECT_EQ(Main->AnswerInstance(icCanAcceptDocs, ""), 0);
+    Main->EmergencyRunning = false;
+    EXPECT_TRUE(Timers.MayAct());
+    Doc.Modified = false;
 }
 
 } // namespace MainFormTest
