@@ -9,6 +9,7 @@
 
 #include "document/Doc.h"
 #include "document/Hooks.h"
+#include "docwindow/DididoVori.h"
 #include "files/DocFiles.h"
 #include "files/Hooks.h"
 #include "foundation/Exceptions.h"
@@ -90,6 +91,11 @@ void FailInside(TDoc& Doc, const std::exception& E) {
     }
 }
 
+// The open-document list's answers, and the standing bank known as the Didido Vori.
+struct TShell : TDocDispatcherShell {
+    bool IsDididoVoriDoc(const TDoc& Doc) override { return IsStandingDididoVoriDoc(Doc); }
+};
+
 class EmergencyTest : public ::testing::Test {
 protected:
     EmergencyTest() : OldHooks(DocumentHooks()), OldFiles(FilesHooks()), OldOptions(Options) {
@@ -109,6 +115,7 @@ protected:
     }
     ~EmergencyTest() override {
         DestroyDocDispatcher();
+        FreeStandingDididoVori();
         SetEmergencyInProgress(false);
         SetMainServices(nullptr);
         test::SetFoundationHook(&TFoundationHooks::MsgDlgPresenter, OldPresenter);
@@ -138,7 +145,7 @@ protected:
 
     test::TLayoutManagers Managers{true};
     TDocLayoutServices Layout;
-    TDocDispatcherShell Shell;
+    TShell Shell;
     TAcceptingSave Save;
     TBoxes Boxes;
     TRecordingMain Main;
@@ -229,6 +236,26 @@ TEST_F(EmergencyTest, FailureInsideAnOperationClosesTheDamagedDocument) {
         }
         D().CloseDocument(Other, false);
     }
+}
+
+// A failure while the Didido Vori changes: no save is offered, the bank starts again empty.
+TEST_F(EmergencyTest, FailureInTheDididoVoriResetsTheBankWithoutASaveQuestion) {
+    TDoc& Other = Open("a.rtf");
+    Type(StandingDididoVori().Doc(), "collected");
+    ASSERT_TRUE(StandingDididoVori().HasContent());
+    ASSERT_TRUE(StandingDididoVori().Doc().Modified);
+    Boxes.Answer = mbYes;
+    FailInside(StandingDididoVori().Doc(), std::runtime_error("boom"));
+    EXPECT_EQ(Boxes.Errors.size(), 1u);
+    // (Without a template file the bank's reset says it cannot read one: not a question.)
+    for (const std::string& Q : Boxes.Questions)
+        EXPECT_EQ(Q.find("was modified"), std::string::npos) << Q;
+    EXPECT_TRUE(Save.Dialogs.empty());
+    EXPECT_TRUE(StandingDididoVori().IsEmpty());
+    EXPECT_TRUE(IsStandingDididoVoriDoc(StandingDididoVori().Doc()));
+    ASSERT_EQ(D().Docs.size(), 1u);
+    EXPECT_EQ(D().Docs[0].get(), &Other);
+    EXPECT_EQ(D().SensitiveCount, 0);
 }
 
 // A failure while the handler's own boxes are up is dropped without a word.
