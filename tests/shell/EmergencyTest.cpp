@@ -10,6 +10,8 @@
 #include "document/Doc.h"
 #include "document/Hooks.h"
 #include "docwindow/DididoVori.h"
+#include "docwindow/DocForm.h"
+#include "docwindow/Hooks.h"
 #include "files/DocFiles.h"
 #include "files/Hooks.h"
 #include "foundation/Exceptions.h"
@@ -275,33 +277,47 @@ TEST_F(EmergencyTest, AFurtherFailureWhileTheHandlerTalksIsIgnored) {
     EXPECT_FALSE(EmergencyInProgress());
 }
 
-// Installed as the application's handler, the failure of an event handler arrives here
-// instead of crossing the event loop; the silent abort is dropped.
-TEST_F(EmergencyTest, InstalledHandlerReceivesFailuresOfEventHandlers) {
+// The window host fails while the document window handles Enter, inside an operation on
+// the window's document (or with the silent abort).
+struct TFailingHost : TDocWindowHost {
+    TDoc* Doc = nullptr;
+    bool Abort = true;
+    bool ClipNamePopupShown() override {
+        if (Abort) throw EAbort();
+        TSensitiveOpScope Op(*Doc);
+        throw std::runtime_error("boom");
+    }
+};
+
+// Installed as the application's handler, the failure of the document window's own key
+// handler arrives here instead of crossing the event loop, and the window of the closed
+// document goes only once its event is handled. The silent abort is dropped.
+TEST_F(EmergencyTest, InstalledHandlerReceivesFailuresOfTheDocumentWindow) {
     ASSERT_NE(platform::Application, nullptr);
     const platform::TExceptionEvent OldHandler = platform::Application->OnException;
+    const TDocWindowHooks OldWindowHooks = DocWindowHooks();
     InstallExceptionHandler();
     TDoc& Doc = Open("a.rtf");
-    platform::TForm Form(nullptr);
-    auto* View = new platform::TCustomControl(&Form);
-    View->SetParent(&Form);
-    View->SetBounds(0, 0, 50, 50);
-    bool Abort = true;
-    View->OnKeyDown = [&](platform::TObject*, uint16_t&, platform::TShiftState) {
-        if (Abort) throw EAbort();
-        TSensitiveOpScope Op(Doc);
-        throw std::runtime_error("boom");
-    };
-    Form.Show();
+    TFailingHost Host;
+    Host.Doc = &Doc;
+    TDocWindowHooks H = OldWindowHooks;
+    H.Host = &Host;
+    SetDocWindowHooks(H);
+    TDocForm* Form = DocFormOf(Doc);
+    ASSERT_NE(Form, nullptr);
+    Form->Show();
     test::ProcessEvents();
-    test::SendKey(View, platform::VK_RETURN);
+
+    test::SendKey(Form->View(), platform::VK_RETURN);
     EXPECT_TRUE(Boxes.Texts.empty());
     EXPECT_EQ(D().Docs.size(), 1u);
-    Abort = false;
-    test::SendKey(View, platform::VK_RETURN);
+    Host.Abort = false;
+    test::SendKey(Form->View(), platform::VK_RETURN);
     ASSERT_EQ(Boxes.Errors.size(), 1u);
     EXPECT_NE(Boxes.Errors[0].find("\"boom\""), std::string::npos);
     EXPECT_TRUE(D().Docs.empty());
+    test::ProcessEvents(); // the released window goes
+    SetDocWindowHooks(OldWindowHooks);
     platform::Application->OnException = OldHandler;
 }
 
