@@ -19,13 +19,6 @@ namespace {
 
 bool EmergencyFlag = false;
 
-// Replaces the first "%s" of Format with Value.
-std::string FormatWith(std::string Format, const std::string& Value) {
-    const size_t At = Format.find("%s");
-    if (At != std::string::npos) Format.replace(At, 2, Value);
-    return Format;
-}
-
 // The flag is set for the time of the handling and cleared however the handling ends.
 class TEmergencyScope {
 public:
@@ -57,19 +50,17 @@ void CloseDamagedDocument(TDocDispatcher& D, TDoc& Doc, const std::string& Messa
     } catch (...) {
     }
     try {
-        ShowErrorMsg(FormatWith(FormatWith("Exception with message\r\"%s\"\rraised while "
-                                           "executing sensitive operation. Document \"%s\" "
-                                           "will be closed.",
-                                           Message),
-                                FileName));
+        ShowErrorMsg(FillPattern("Exception with message\r\"%s\"\rraised while executing "
+                                 "sensitive operation. Document \"%s\" will be closed.",
+                                 {Message, FileName}));
     } catch (...) {
     }
     try {
         if (Doc.Modified && !Vori &&
-            ShowMsgDlg(FormatWith("Document \"%s\" was modified. Mervolin could try to save it "
-                                  "under a different name. Would you like to save this "
-                                  "document under a different name?",
-                                  FileName),
+            ShowMsgDlg(FillPattern("Document \"%s\" was modified. Mervolin could try to save "
+                                   "it under a different name. Would you like to save this "
+                                   "document under a different name?",
+                                   {FileName}),
                        mtError, mbYesNo) == mrYes)
             DocFiles(Doc).SaveAs(EmergencyFileName(FileName), 1);
     } catch (...) {
@@ -106,7 +97,7 @@ std::string EmergencyFileName(const std::string& FileName) {
     const bool HasExt = Dot != std::string::npos && (Slash == std::string::npos || Dot > Slash);
     const std::string Base = HasExt ? FileName.substr(0, Dot) : FileName;
     const std::string Ext = HasExt ? FileName.substr(Dot) : std::string();
-    return FormatWith("%s_Emergency saving", Base) + Ext;
+    return FillPattern("%s_Emergency saving", {Base}) + Ext;
 }
 
 void HandleException(const std::string& Message) {
@@ -116,7 +107,7 @@ void HandleException(const std::string& Message) {
     if (!Doc) {
         // A count without a document (the document went meanwhile) is stale as well.
         D.SensitiveCount = 0;
-        ShowErrorMsg(FormatWith("Exception:\r%s", Message));
+        ShowErrorMsg(FillPattern("Exception:\r%s", {Message}));
         return;
     }
     TEmergencyScope Scope;

@@ -206,10 +206,10 @@ TEST_F(EmergencyTest, FailureInsideAnOperationClosesTheDamagedDocument) {
         ASSERT_EQ(bool(Doc.Modified), C.Modified);
         Boxes.Answer = C.Answer;
 
-        FailInside(Doc, std::runtime_error("Access violation"));
+        FailInside(Doc, std::runtime_error("Format '%s' invalid"));
 
         ASSERT_EQ(Boxes.Errors.size(), 1u);
-        EXPECT_EQ(Boxes.Errors[0], "Exception with message\r\"Access violation\"\rraised while "
+        EXPECT_EQ(Boxes.Errors[0], "Exception with message\r\"Format '%s' invalid\"\rraised while "
                                    "executing sensitive operation. Document \"" +
                                        Name + "\" will be closed.");
         if (C.Modified) {
