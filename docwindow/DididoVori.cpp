@@ -379,7 +379,7 @@ void FreeStandingDididoVori() {
 }
 
 bool IsStandingDididoVoriDoc(const TDoc& Doc) {
-    return StandingSlot() && &StandingSlot()->Doc() == &Doc;
+    return StandingSlot() && StandingSlot()->BankDoc() == &Doc;
 }
 
 bool SaveStandingDididoVori() {

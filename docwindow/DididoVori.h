@@ -27,6 +27,9 @@ public:
 
     TDoc& Doc() { return *Bank; }
     const TDoc& Doc() const { return *Bank; }
+    // The bank document, null only while Reset builds the next one (whose loading may already
+    // ask whether a document is the bank's).
+    const TDoc* BankDoc() const { return Bank.get(); }
 
     // Frees the bank document and builds an empty one (from the template, or with the source
     // document's page settings).

@@ -11,6 +11,9 @@ namespace mv {
 
 class TDoc;
 
+// Window states of the main window (TMainServices::MainWindowState).
+constexpr int32_t MainWindowNormal = 0, MainWindowMinimized = 1, MainWindowMaximized = 2;
+
 class TMainServices {
 public:
     virtual ~TMainServices() = default;
@@ -154,6 +157,16 @@ public:
     // Full-screen mode on or off (the full-screen command's work).
     virtual void SetFullScreenMode(bool /*On*/) {}
     // ---- end of MainForm.cpp ----
+
+    // ---- Emergency.cpp: the main window while an unexpected error is handled -------------
+    // The main window's window state (MainWindowNormal, MainWindowMinimized,
+    // MainWindowMaximized): remembered, minimised while the user is told, put back after.
+    virtual int32_t MainWindowState() { return 0; }
+    virtual void SetMainWindowState(int32_t /*State*/) {}
+    // The status bar's nesting of saved texts starts again from 0 (the failed operation
+    // never put its text back).
+    virtual void ResetStatusNesting() {}
+    // ---- end of Emergency.cpp ----
 
     // ----
 };

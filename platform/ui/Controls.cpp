@@ -243,7 +243,13 @@ void TControlImpl::Route(QWidget* extra) {
 void TPaintWidget::paintEvent(QPaintEvent* e) {
     if (!Impl || !Impl->PaintHandler) return;
     Impl->PaintRegion = e->region();
-    Impl->PaintHandler(this, e->rect());
+    try {
+        Impl->PaintHandler(this, e->rect());
+    } catch (...) {
+        Impl->PaintRegion = QRegion();
+        HandlerFailed(Impl->Control);
+        return;
+    }
     Impl->PaintRegion = QRegion();
 }
 
@@ -306,6 +312,17 @@ void UpdateBlitOnly(TControlImpl* Impl, const QRect& R) {
 // ---- event routing ----
 
 bool TEventRouter::eventFilter(QObject* watched, QEvent* e) {
+    // Keys, mouse, timers and the rest reach the control's handlers from here: an exception
+    // they let escape goes to the application's handler instead of into the toolkit.
+    try {
+        return FilterEvent(watched, e);
+    } catch (...) {
+        HandlerFailed(Control);
+        return true;
+    }
+}
+
+bool TEventRouter::FilterEvent(QObject* watched, QEvent* e) {
     TControl* c = Control;
     if (!c || Forwarding || !watched->isWidgetType()) return false;
     auto* w = static_cast<QWidget*>(watched);

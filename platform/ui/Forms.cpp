@@ -19,7 +19,9 @@
 #include <QToolTip>
 
 #include <algorithm>
+#include <cstdio>
 #include <map>
+#include <stdexcept>
 
 #include "platform/ui/Menus.h"
 #include "platform/ui/StdCtrls.h"
@@ -39,7 +41,14 @@ public:
     TToolkitApp(int& argc, char** argv, bool* armed) : QApplication(argc, argv), Armed(armed) {}
     bool notify(QObject* receiver, QEvent* e) override {
         if (e->type() != kIdleEvent) *Armed = true;
-        return QApplication::notify(receiver, e);
+        // The last net: handlers reached through the toolkit's own widgets (signals of
+        // buttons, timers, menus) are not wrapped one by one.
+        try {
+            return QApplication::notify(receiver, e);
+        } catch (...) {
+            HandlerFailed(Application);
+            return true;
+        }
     }
     bool* Armed;
 };
@@ -68,9 +77,27 @@ bool TIdleTarget::event(QEvent* e) {
     TApplicationImpl* impl = Application->Impl();
     impl->Posted = false;
     bool done = true;
-    Application->DoIdle(done);
+    try {
+        Application->DoIdle(done);
+    } catch (...) {
+        HandlerFailed(Application);
+    }
     if (!done) impl->Armed = true;
     return true;
+}
+
+void HandlerFailed(TObject* Sender) {
+    if (Application) {
+        Application->HandleException(Sender);
+        return;
+    }
+    try {
+        throw;
+    } catch (const std::exception& E) {
+        std::fprintf(stderr, "Exception: %s\n", E.what());
+    } catch (...) {
+        std::fprintf(stderr, "Unknown exception\n");
+    }
 }
 
 void RaiseWindow(QWidget* w) {
@@ -155,6 +182,27 @@ TApplication::~TApplication() {
 
 void TApplication::DoIdle(bool& Done) {
     if (OnIdle) OnIdle(this, Done);
+}
+
+void TApplication::HandleException(TObject* Sender) {
+    try {
+        try {
+            throw;
+        } catch (const std::exception& E) {
+            if (OnException)
+                OnException(Sender, E);
+            else
+                std::fprintf(stderr, "Exception: %s\n", E.what());
+        } catch (...) {
+            const std::runtime_error Unknown("Unknown exception");
+            if (OnException)
+                OnException(Sender, Unknown);
+            else
+                std::fprintf(stderr, "%s\n", Unknown.what());
+        }
+    } catch (...) {
+        // A failing handler must not take the event loop down either.
+    }
 }
 
 void TApplication::NotifyModalBegin(TComponent* Modal) {

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -44,6 +45,7 @@ using TCloseQueryEvent = std::function<void(TObject* Sender, bool& CanClose)>;
 using TShortCutEvent = std::function<void(uint16_t Key, TShiftState Shift, bool& Handled)>;
 using TIdleEvent = std::function<void(TObject* Sender, bool& Done)>;
 using TModalEvent = std::function<void(TComponent* Modal)>;
+using TExceptionEvent = std::function<void(TObject* Sender, const std::exception& E)>;
 
 class TForm : public TWinControl {
 public:
@@ -226,6 +228,13 @@ public:
     // Called once a modal form, popup menu or dialog has started its loop, with that object:
     // tests answer modal windows from here.
     TModalEvent OnModalBegin;
+    // Receives an exception that one of our event handlers let escape while the toolkit
+    // delivered an event (no exception may cross the toolkit's event loop). Without a handler
+    // the message goes to the error output and the program goes on.
+    TExceptionEvent OnException;
+    // Hands the exception being handled (call only inside a catch block) to OnException;
+    // never throws. An exception that is no std::exception arrives as "Unknown exception".
+    void HandleException(TObject* Sender);
 
     TApplicationImpl* Impl() const { return FImpl.get(); }
     // Runs OnIdle now (the loop calls this; tests may too).

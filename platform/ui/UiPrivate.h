@@ -62,6 +62,7 @@ public:
     bool Forwarding = false;
 
 private:
+    bool FilterEvent(QObject* Watched, QEvent* Event);
     bool HandleKeyDown(QWidget* w, QKeyEvent* e);
     bool HandleKeyUp(QKeyEvent* e);
     bool HandleMouse(QWidget* w, QMouseEvent* e);
@@ -132,6 +133,10 @@ bool DeliverMouse(TControl* C, QWidget* W, QMouseEvent* E, QPoint ClientPos);
 // True when a key or mouse event reaching W is one a control's widget below W has routed
 // already, travelling up the widget tree.
 bool RoutedEventTravelsUp(QWidget* W, QEvent* E);
+
+// Hands the exception being handled to the application's exception handler (inside a catch
+// block, at the points where the toolkit calls our handlers); never throws.
+void HandlerFailed(TObject* Sender);
 
 // Stops a dying control's widget and its children from raising signals.
 void SilenceWidget(QWidget* w);
