@@ -1074,10 +1074,14 @@ int32_t TSearchEngine::FindAll(bool Replace) {
             // The paragraph's text before the replacement, to patch after it.
             WideString Old;
             const bool Patch = !ReplaceAlone && Match.From.Par == Match.To.Par;
-            if (Patch && PatchedPar == Match.From.Par)
+            if (Patch && PatchedPar == Match.From.Par) {
                 Old = std::move(PatchedText);
-            else if (Patch)
-                Old = WideString(ParText(Match.From.Par));
+            } else if (Patch) {
+                // Room for the replacements to come, so that patching does not reallocate.
+                const std::u16string_view Text = ParText(Match.From.Par);
+                Old.reserve(Text.size() + 8 * Replacement.size() + 16);
+                Old.assign(Text);
+            }
             PatchedPar = -1;
             ReplaceMatch(Match, ReplaceBytes);
             if (Patch) PatchParText(Match, std::move(Old), Replacement);
