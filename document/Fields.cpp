@@ -130,8 +130,14 @@ void TDoc::RescanFieldSpan(int32_t First, int32_t Last) {
     for (const auto& F : Fields)
         if (F->Range.From.Par < First && F->Range.To.Par >= First) ++Depth;
     ScanFieldMarks(*this, First, Last, Depth, true, nullptr);
-    // Starts may have changed places inside the span.
-    SetFlag(dfFieldListUnsorted);
+    // Starts may have changed places inside the span. Mostly they have not (a page number
+    // that gains a digit moves the marks after it, not their order): a check in one pass
+    // spares the next lookup a sort of the whole list, once per page during pagination.
+    if (!Flag(dfFieldListUnsorted) &&
+        !std::is_sorted(Fields.begin(), Fields.end(), [](const auto& A, const auto& B) {
+            return ComparePos(A->Range.From, B->Range.From) < 0;
+        }))
+        SetFlag(dfFieldListUnsorted);
     FieldStaleFirst = FieldStaleLast = NotSet;
     ClearFlag(dfFieldPositionsStale);
 }

@@ -91,15 +91,16 @@ bool IsDbcsLeadByte(uint32_t CodePage, uint8_t B) {
 void AppendPlainRun(WideString& Out, const uint8_t* P, int32_t N, uint32_t CodePage) {
     const bool Dbcs = CodePage == 932 || CodePage == 936 || CodePage == 949 || CodePage == 950;
     if (!Dbcs) {
-        WideString W = platform::MultiByteToWide(
-            CodePage, std::string_view(reinterpret_cast<const char*>(P), size_t(N)));
-        W.resize(size_t(N), u'\uFFFD');
         // The single-byte pages of the font character sets all map ASCII to itself; plain
-        // ASCII runs, the common case, need no converter.
+        // ASCII runs, the common case, need no converter (checked before converting: the
+        // converter's string is the larger share of rebuilding a paragraph's text).
         if (std::all_of(P, P + N, [](uint8_t B) { return B < 0x80; })) {
             Out.append(P, P + N);
             return;
         }
+        WideString W = platform::MultiByteToWide(
+            CodePage, std::string_view(reinterpret_cast<const char*>(P), size_t(N)));
+        W.resize(size_t(N), u'\uFFFD');
         Out += W;
         return;
     }

@@ -242,6 +242,7 @@ TSearchEngine::TSearchEngine(TDoc& Doc, TDocSearchState& State) : Doc(Doc), Stat
 }
 
 const std::u16string_view TSearchEngine::ParText(int32_t Par) {
+    if (Par == PatchedPar) return PatchedText;
     TPar& P = Doc.Par(Par);
     P.BuildWideText();
     return P.WideText;
@@ -797,6 +798,41 @@ void TSearchEngine::ReplaceMatch(const TDocRange& Match, const TMemory& Text) {
 
 namespace {
 
+// ASCII characters that every font code page maps to themselves, single-byte and double-byte
+// alike (not the backslash and the tilde, which some double-byte pages read as other signs).
+bool SameInEveryCodePage(char16_t C) {
+    return C >= 32 && C < 127 && C != u'\\' && C != u'~';
+}
+
+} // namespace
+
+void TSearchEngine::PatchParText(const TDocRange& Match, WideString Old,
+                                 const WideString& Replacement) {
+    const int32_t p = Match.From.Par;
+    PatchedPar = -1;
+    const int32_t From = Match.From.Char, To = Match.To.Char;
+    const TPar& P = Doc.Par(p);
+    const int32_t End = From + int32_t(Replacement.size());
+    // The patch is what the paragraph would rebuild when the replacement went in as plain
+    // bytes that read as themselves, and neither the character in front nor the matched ones
+    // could pair with a neighbour into one double-byte character. Anything else rebuilds.
+    bool Ok = Match.To.Par == p && From >= 0 && From <= To && To <= int32_t(Old.size()) &&
+              Doc.Caret.Par == p && Doc.Caret.Char == End &&
+              P.CharCount() == int32_t(Old.size()) - (To - From) + int32_t(Replacement.size()) &&
+              (From == 0 || Old[size_t(From - 1)] < 0x80);
+    for (int32_t i = From; Ok && i < To; ++i)
+        Ok = Old[size_t(i)] < 0x80;
+    for (size_t k = 0; Ok && k < Replacement.size(); ++k)
+        Ok = SameInEveryCodePage(Replacement[k]) &&
+             P.Chars.Data[size_t(From) + k] == uint8_t(Replacement[k]);
+    if (!Ok) return;
+    Old.replace(size_t(From), size_t(To - From), Replacement);
+    PatchedText = std::move(Old);
+    PatchedPar = p;
+}
+
+namespace {
+
 TMemory Utf16Bytes(const WideString& Text) {
     TMemory M;
     M.SetSize(int32_t(Text.size() * 2));
@@ -1035,7 +1071,20 @@ int32_t TSearchEngine::FindAll(bool Replace) {
                 continue;
             }
             Batch->Before(Match, ReplaceAlone);
+            // The paragraph's text before the replacement, to patch after it.
+            WideString Old;
+            const bool Patch = !ReplaceAlone && Match.From.Par == Match.To.Par;
+            if (Patch && PatchedPar == Match.From.Par) {
+                Old = std::move(PatchedText);
+            } else if (Patch) {
+                // Room for the replacements to come, so that patching does not reallocate.
+                const std::u16string_view Text = ParText(Match.From.Par);
+                Old.reserve(Text.size() + 8 * Replacement.size() + 16);
+                Old.assign(Text);
+            }
+            PatchedPar = -1;
             ReplaceMatch(Match, ReplaceBytes);
+            if (Patch) PatchParText(Match, std::move(Old), Replacement);
             ++Count;
             ++PassReplaced;
             if (!Backward()) {
@@ -1046,6 +1095,8 @@ int32_t TSearchEngine::FindAll(bool Replace) {
                 --Pos.Char;
             }
         }
+        // The update after the pass may change paragraphs (field results): they rebuild.
+        PatchedPar = -1;
         Batch.reset();
         NoResort.reset();
         if (PassReplaced > 0) Doc.ResortNoteTexts();

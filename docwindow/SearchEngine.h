@@ -160,6 +160,12 @@ private:
     bool HoldsLastMark(const TDocRange& Match);
     void ReplaceMatch(const TDocRange& Match, const TMemory& Text);
     const std::u16string_view ParText(int32_t Par);
+    // Replace All keeps the text of the paragraph it is replacing in, patched after each
+    // replacement, instead of having the paragraph rebuild it (and tidy its stored text) once
+    // per match. Only while Replace All runs; PatchedPar -1 when none.
+    int32_t PatchedPar = -1;
+    WideString PatchedText;
+    void PatchParText(const TDocRange& Match, WideString Old, const WideString& Replacement);
 };
 
 } // namespace mv

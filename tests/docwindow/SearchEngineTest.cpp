@@ -365,35 +365,41 @@ TEST_F(SearchEngineTest, ReplaceAllEndsAsReplacingOneByOne) {
         "{\\field{\\*\\fldinst PAGE}{\\fldrslt 1}}, cat{\\chftn{\\footnote \\chftn  a cat "
         "note}} cat\\par "
         "\\pard\\ls1\\ilvl0\\fi-360\\li720 last cat item\\par "
+        "\\pard caf\\'e9 cat, {\\b cat}\\u8364? cat-cat\\par "
         "\\pard cat}";
-    // The replacement splits paragraphs, so list items come and go and the labels change.
-    const std::u16string Find = u"cat", Replace = u"dog^pbird";
+    // Replacements that split paragraphs, so that list items come and go and the labels
+    // change; and plain ones, after which Replace All goes on in the paragraph's patched text
+    // (several matches in one paragraph, characters outside ASCII around them).
+    const std::u16string Find = u"cat";
+    for (const std::u16string Replace : {u"dog^pbird", u"kitten", u"c", u"a cat"}) {
+        SCOPED_TRACE(std::string(Replace.begin(), Replace.end()));
+        Open(Rtf);
+        State = TDocSearchState();
+        MakePos(0, 0, Doc->Caret);
+        TSearchEngine All = Engine(Find, soWholeWords);
+        All.ReplaceText = Replace;
+        const int32_t Count = All.FindAll(true);
+        EXPECT_EQ(Count, 14);
+        const std::string AfterAll = ListAndFieldState(*Doc);
+        Doc->Undo();
+        const std::string Undone = ListAndFieldState(*Doc);
 
-    Open(Rtf);
-    MakePos(0, 0, Doc->Caret);
-    TSearchEngine All = Engine(Find, soWholeWords);
-    All.ReplaceText = Replace;
-    const int32_t Count = All.FindAll(true);
-    EXPECT_EQ(Count, 11);
-    const std::string AfterAll = ListAndFieldState(*Doc);
-    Doc->Undo();
-    const std::string Undone = ListAndFieldState(*Doc);
-
-    Open(Rtf);
-    const std::string Before = ListAndFieldState(*Doc);
-    EXPECT_EQ(Undone, Before);
-    State = TDocSearchState();
-    MakePos(0, 0, Doc->Caret);
-    TSearchEngine One = Engine(Find, soWholeWords);
-    One.ReplaceText = Replace;
-    One.FindNext();
-    int32_t Replaced = 0;
-    while (Doc->HasSelection() && Replaced < 50) {
-        One.ReplaceOne();
-        ++Replaced;
+        Open(Rtf);
+        const std::string Before = ListAndFieldState(*Doc);
+        EXPECT_EQ(Undone, Before);
+        State = TDocSearchState();
+        MakePos(0, 0, Doc->Caret);
+        TSearchEngine One = Engine(Find, soWholeWords);
+        One.ReplaceText = Replace;
+        One.FindNext();
+        int32_t Replaced = 0;
+        while (Doc->HasSelection() && Replaced < 50) {
+            One.ReplaceOne();
+            ++Replaced;
+        }
+        EXPECT_EQ(Replaced, Count);
+        EXPECT_EQ(ListAndFieldState(*Doc), AfterAll);
     }
-    EXPECT_EQ(Replaced, Count);
-    EXPECT_EQ(ListAndFieldState(*Doc), AfterAll);
 }
 
 // The field positions and nesting flags kept, by field, against a rebuild from the text.
