@@ -968,7 +968,8 @@ void TSearchEngine::ReplaceOne() {
         }
         TDocRange Done = Sel;
         bool Replaced = false;
-        if (!Replacement.empty()) {
+        // An empty replacement without a format removes the found text, as Replace All does.
+        if (!FormatOnly) {
             Doc.UpdateInsertFormat(Sel.From, false);
             const TMemory Text = Utf16Bytes(Replacement);
             const TMemory* T = &Text;

@@ -256,6 +256,16 @@ TEST_F(SearchEngineTest, ReplaceAllWithNothingRemovesTheMatches) {
     EXPECT_EQ(DocText(*Doc), "a cat b cat<2>cat<2>");
 }
 
+TEST_F(SearchEngineTest, ReplaceOneWithNothingRemovesTheFoundText) {
+    Open("a cat b cat");
+    TSearchEngine E = Engine(u"cat ");
+    E.FindNext();
+    E.ReplaceOne();
+    EXPECT_EQ(DocText(*Doc), "a b cat<2>");
+    Doc->Undo();
+    EXPECT_EQ(DocText(*Doc), "a cat b cat<2>");
+}
+
 TEST_F(SearchEngineTest, ReplaceOneReplacesTheFoundSelectionAndFindsTheNext) {
     Open("cat and cat");
     TSearchEngine E = Engine(u"cat");
@@ -371,7 +381,7 @@ TEST_F(SearchEngineTest, ReplaceAllEndsAsReplacingOneByOne) {
     // change; and plain ones, after which Replace All goes on in the paragraph's patched text
     // (several matches in one paragraph, characters outside ASCII around them).
     const std::u16string Find = u"cat";
-    for (const std::u16string Replace : {u"dog^pbird", u"kitten", u"c", u"a cat"}) {
+    for (const std::u16string Replace : {u"dog^pbird", u"kitten", u"c", u"a cat", u""}) {
         SCOPED_TRACE(std::string(Replace.begin(), Replace.end()));
         Open(Rtf);
         State = TDocSearchState();
