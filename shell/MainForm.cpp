@@ -22,6 +22,7 @@
 #include "platform/ui/MdiClient.h"
 #include "platform/ui/Menus.h"
 #include "platform/ui/SocketWatch.h"
+#include "shell/Emergency.h"
 #include "shell/DocDispatcher.h"
 #include "shell/HotKeys.h"
 #include "shell/IdleProcessing.h"
@@ -230,7 +231,11 @@ TMainForm::TMainForm(platform::TComponent* AOwner)
     // run from now on, idle until start-up is over.
     FIdle->InstallIdleHandler();
     FTimers->Start(this);
+    // Exceptions that escape a handler reach the unexpected-error handler.
+    InstallExceptionHandler();
 }
+
+bool TMainForm::EmergencyInProgress() { return mv::EmergencyInProgress(); }
 
 TMainForm::~TMainForm() {
     FTimers->Stop();

@@ -78,7 +78,6 @@ public:
     // Typing inserts (false: overwrites); the status bar's mode panel shows it.
     bool InsertMode = true;
     // An unexpected error is being handled: the idle pass and the timers keep still.
-    bool EmergencyRunning = false;
     int SoundsMuted = 0;
     // The document project's file while one is open (the caption names it).
     std::string ProjectFileName;
@@ -139,7 +138,8 @@ public:
     // version are announced).
     void AfterStart(int32_t ProgramVersion);
     bool StartupPending() override { return FStartupPending; }
-    bool EmergencyInProgress() override { return EmergencyRunning; }
+    // The process-wide flag of the unexpected-error handler (shell/Emergency.h).
+    bool EmergencyInProgress() override;
     // A program-wide hot key arrived (50: Escape).
     void HotKeyPressed(int32_t Id);
     // The application became active or inactive.

@@ -32,6 +32,7 @@
 #include "shell/HotKeys.h"
 #include "shell/IdleProcessing.h"
 #include "shell/Instance.h"
+#include "shell/Emergency.h"
 #include "shell/MainForm.h"
 #include "shell/MainFormHosts.h"
 #include "shell/MainServices.h"
@@ -523,10 +524,10 @@ TEST_F(MainFormTest, TheOwnedTimersRunWithTheWindowAndReachTheOpenDocuments) {
     EXPECT_TRUE(DocFiles(Doc).SafeCopyExists);
     // An unexpected error being handled holds them too, and other instances are refused.
     EXPECT_EQ(Main->AnswerInstance(icCanAcceptDocs, ""), 1);
-    Main->EmergencyRunning = true;
+    SetEmergencyInProgress(true);
     EXPECT_FALSE(Timers.MayAct());
     EXPECT_EQ(Main->AnswerInstance(icCanAcceptDocs, ""), 0);
-    Main->EmergencyRunning = false;
+    SetEmergencyInProgress(false);
     EXPECT_TRUE(Timers.MayAct());
     Doc.Modified = false;
 }
