@@ -56,6 +56,8 @@ struct TRecordingMain : TMainServices {
     int TrayRemovals = 0;
     void RemoveTrayIcon() override { ++TrayRemovals; }
     void RejoinClipboardChain() override { Log.push_back("RejoinClipboard"); }
+    bool FullScreen = false;
+    bool FullScreenMode() override { return FullScreen; }
 };
 
 // The idle pass over a fake clock and a document list of the test's.
@@ -286,6 +288,12 @@ TEST_F(IdleTest, TheIdlePassCountsOnlyWhenTheStatusBarShowsCounts) {
     Idle.OnAppIdle();
     EXPECT_EQ(Idle.CountTotals(D), TCountTotals{});
     Options.View.SBarPanels = 0x27F;
+    // Full screen without the status bar ("FS_GUI" bit 0x40 off).
+    Main.FullScreen = true;
+    Options.View.FS_GUI = 0;
+    Idle.OnAppIdle();
+    EXPECT_EQ(Idle.CountTotals(D), TCountTotals{});
+    Options.View.FS_GUI = 0x40;
     D.SetFlag(dfPerforming); // a box shown inside an operation
     Idle.OnAppIdle();
     EXPECT_EQ(Idle.CountTotals(D), TCountTotals{});
