@@ -8,7 +8,12 @@
 #include "document/Hooks.h"
 #include "docwindow/Hooks.h"
 #include "files/Hooks.h"
+#include "files/RtfReader.h"
+#include "foundation/Exceptions.h"
+#include "foundation/Files.h"
+#include "foundation/MsgBox.h"
 #include "foundation/Options.h"
+#include "platform/base/Encoding.h"
 #include "platform/ui/Forms.h"
 #include "shell/CommandLine.h"
 #include "shell/DocDispatcher.h"
@@ -18,10 +23,14 @@
 #include "shell/MainForm.h"
 #include "shell/MainFormHosts.h"
 #include "shell/commands/CommandHandlers.h"
+#include "shell/commands/CommandIds.h"
 #include "shell/commands/CommandManager.h"
 
 namespace mv {
 namespace {
+
+// The sounds of the start and of the end of a run.
+constexpr int32_t StartSoundEvent = 200, ExitSoundEvent = 220;
 
 // The hot-key manager runs commands through the command manager and finds the document in
 // the open-document list.
@@ -75,6 +84,83 @@ private:
     TFilesHooks FOldFiles;
 };
 
+// The started program: the managers, the options, the main window and the start-up
+// documents, the main loop, and the shutdown in reverse. Ends early with EAbort.
+void RunStarted(platform::TApplication& App, const std::function<void()>& BeforeLoop) {
+    // A start in the notification area is not needed when an instance waits there already;
+    // any other start hands its documents to a running instance that takes them.
+    const bool TrayStart = HasCommandLineSwitch(swSystemTray);
+    if (TrayStart && IsInstanceInTray()) throw EAbort();
+    if (!TrayStart && HandOverToRunningInstance()) throw EAbort();
+
+    TStartupRoot Root;
+    TShellHooks ShellHooks;
+
+    InitHotKeyManager();
+    TProgramHotKeyHost HotKeyHost;
+    GetHotKeyManager().SetHost(&HotKeyHost);
+    TProgramCommandHost CommandHost;
+    TCommandManager& Commands = GetCommandManager();
+    Commands.SetHost(&CommandHost);
+    RegisterCommandHandlers(Commands);
+
+    const bool OwnOptions = !OptionsHolder;
+    if (OwnOptions) InitOptionsHolder();
+    OptionsHolder->LoadOptions();
+    GetHotKeyManager().LoadFromStorage(OptionsHolder->GetStorage());
+
+    std::string Title = "Mervolin 1.6";
+    if (!SessionName().empty()) Title += " - <" + SessionName() + ">";
+    App.SetTitle(Title);
+    PlayEvent(StartSoundEvent);
+
+    TMainForm* Main = platform::TForm::Create<TMainForm>(nullptr);
+    App.SetMainForm(Main);
+    Main->RestorePlacement();
+    BaseCaption = Main->Caption();
+    Main->StartInstanceServer();
+
+    // With documents named, the window shows before they open; otherwise after them (the
+    // main loop shows it).
+    if (StartKind() != skNone && !TrayStart) {
+        Main->UpdateUI();
+        Main->Show();
+    }
+    if (HasCommandLineSwitch(swFullScreen)) {
+        Main->MuteSounds(true);
+        Commands.Execute(cmFullScreen);
+        Main->MuteSounds(false);
+    }
+    GetDocDispatcher().OpenStartupDocuments(StartKind(), CommandLineFiles());
+    Main->AfterStart(VersionStringToNumber(ProgramVersionText));
+    Main->UpdateUI();
+    GetHotKeyManager().RegisterSystemHotKeys({cmShowNextMisspelling, cmRestoreFromTray});
+
+    if (BeforeLoop) BeforeLoop();
+    App.Run();
+
+    // Shutdown in reverse: system hot keys, the options (with the main window's placement),
+    // the documents, the main window, the managers (the start-up root frees the global ones).
+    GetHotKeyManager().UnregisterSystemHotKeys();
+    Main->StopInstanceServer();
+    Main->SavePlacement();
+    OptionsHolder->SaveOptions();
+    GetDocDispatcher().CloseAllDocuments();
+    DestroyDocDispatcher();
+    App.ProcessMessages();
+    if (App.MainForm() == Main) App.SetMainForm(nullptr);
+    delete Main;
+    App.ProcessMessages();
+    BaseCaption.clear();
+
+    Commands.SetHost(nullptr);
+    FreeCommandManager();
+    GetHotKeyManager().SetHost(nullptr);
+    DoneHotKeyManager();
+    PlayEvent(ExitSoundEvent);
+    if (OwnOptions) DoneOptionsHolder();
+}
+
 } // namespace
 
 int RunProgram(int argc, char** argv, const std::function<void()>& BeforeLoop) {
@@ -87,58 +173,18 @@ int RunProgram(int argc, char** argv, const std::function<void()>& BeforeLoop) {
     for (int I = 1; I < argc; ++I)
         Params.emplace_back(argv[I]);
     ParseCommandLine(Params);
-    // Another instance takes the documents (or is brought forward): this one ends.
-    if (HandOverToRunningInstance()) return 0;
-
-    {
-        TStartupRoot Root;
-        TShellHooks ShellHooks;
-
-        InitHotKeyManager();
-        TProgramHotKeyHost HotKeyHost;
-        GetHotKeyManager().SetHost(&HotKeyHost);
-        TProgramCommandHost CommandHost;
-        TCommandManager& Commands = GetCommandManager();
-        Commands.SetHost(&CommandHost);
-        RegisterCommandHandlers(Commands);
-
-        const bool OwnOptions = !OptionsHolder;
-        if (OwnOptions) InitOptionsHolder();
-        OptionsHolder->LoadOptions();
-        GetHotKeyManager().LoadFromStorage(OptionsHolder->GetStorage());
-
-        BaseCaption = "Mervolin";
-        App.SetTitle(BaseCaption);
-        TMainForm* Main = platform::TForm::Create<TMainForm>(nullptr);
-        App.SetMainForm(Main);
-        Main->RestorePlacement();
-        Main->StartInstanceServer();
-
-        GetDocDispatcher().OpenStartupDocuments(StartKind(), CommandLineFiles());
-        Main->AfterStart(ProgramVersion);
-
-        if (BeforeLoop) BeforeLoop();
-        App.Run();
-
-        // Shutdown in reverse: the options (with the main window's placement), the
-        // documents, the main window, the managers.
-        Main->StopInstanceServer();
-        Main->SavePlacement();
-        OptionsHolder->SaveOptions();
-        GetDocDispatcher().CloseAllDocuments();
-        DestroyDocDispatcher();
-        App.ProcessMessages();
-        if (App.MainForm() == Main) App.SetMainForm(nullptr);
-        delete Main;
-        App.ProcessMessages();
-        BaseCaption.clear();
-
-        Commands.SetHost(nullptr);
-        FreeCommandManager();
-        GetHotKeyManager().SetHost(nullptr);
-        DoneHotKeyManager();
-        if (OwnOptions) DoneOptionsHolder();
+    // An error that ends the start or the shutdown is shown without an owner; an abort ends
+    // them silently. Errors inside the main loop go to the main window's handler.
+    try {
+        RunStarted(App, BeforeLoop);
+    } catch (const EAbort&) {
+    } catch (const std::exception& E) {
+        App.MessageBox(platform::Utf8ToWide(std::string("Exception:\r") + E.what()),
+                       platform::Utf8ToWide(App.Title()), platform::MB_OK | platform::MB_ICONERROR);
     }
+    // Whatever way the run took: a program queued for after exit, the temporary files.
+    RunQueuedProgram();
+    DeleteTempFiles();
     return 0;
 }
 

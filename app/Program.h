@@ -7,8 +7,8 @@
 
 namespace mv {
 
-// The version this build reports to the "new commands" notice.
-constexpr int ProgramVersion = 1;
+// The version of this build ("new commands" notice, last-run version).
+constexpr const char* ProgramVersionText = "1.6.5.2";
 
 // Runs the program and returns its exit code. Makes the window layer's application object
 // unless one exists already (tests make their own). BeforeLoop, when set, runs once
