@@ -41,7 +41,7 @@ namespace ProgramTest {
     std::fprintf(stderr, "idled=%d opened=%d main=%d gone=%d\n", int(Idled), int(Opened),
                  int(HadMainForm), int(GetMainForm() == nullptr));
     std::fflush(stderr);
-    std::_Exit(Code);
+    std::exit(Code);
 }
 
 TEST(ProgramDeathTest, OpensTheCommandLineDocumentAndQuits) {
