@@ -10,8 +10,11 @@ namespace mv {
 
 // 100-2999: file, tools and options.
 std::unique_ptr<TCommandHandler> MakeFileCommands();
-// 3000-5999: edit and insert, go-to, bookmarks, hyperlinks, fields, notes and clips.
+// 3000-4499: edit and insert. Serves the whole range 3000-5999 and passes 4500-5999 on to
+// the go-to handler.
 std::unique_ptr<TCommandHandler> MakeEditCommands();
+// 4500-5999: go-to, bookmarks, hyperlinks, fields, notes and clips.
+std::unique_ptr<TCommandHandler> MakeGotoCommands();
 // 6000-8999: view.
 std::unique_ptr<TCommandHandler> MakeViewCommands();
 // 9000-11999: paragraph, style and list.
