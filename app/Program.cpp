@@ -32,58 +32,6 @@ namespace {
 // The sounds of the start and of the end of a run.
 constexpr int32_t StartSoundEvent = 200, ExitSoundEvent = 220;
 
-// The hot-key manager runs commands through the command manager and finds the document in
-// the open-document list.
-class TProgramHotKeyHost : public THotKeyHost {
-public:
-    void Execute(int32_t Command) override { GetCommandManager().Execute(Command); }
-    void ExecuteWithParam(int32_t Command, const void* Param) override {
-        GetCommandManager().ExecuteWithParam(Command, Param);
-    }
-    TDoc* ActiveDoc() override { return GetActiveDoc(); }
-};
-
-// The command manager finds its document in the open-document list.
-class TProgramCommandHost : public TCommandHost {
-public:
-    TDoc* ActiveDoc() override { return GetActiveDoc(); }
-};
-
-// The shell's answers to what the document, the document window and the file library ask,
-// installed over the start-up root's hooks for the run and put back after it.
-class TShellHooks {
-public:
-    TShellHooks()
-        : FOldDoc(DocumentHooks()), FOldWindow(DocWindowHooks()), FOldFiles(FilesHooks()) {
-        TDocumentHooks D = FOldDoc;
-        D.Shell = &FShell;
-        SetDocumentHooks(D);
-        TDocWindowHooks W = FOldWindow;
-        W.Host = &FWindowHost;
-        SetDocWindowHooks(W);
-        TFilesHooks F = FOldFiles;
-        F.Load = &FLoadHost;
-        F.Save = &FSaveHost;
-        SetFilesHooks(F);
-    }
-    ~TShellHooks() {
-        SetFilesHooks(FOldFiles);
-        SetDocWindowHooks(FOldWindow);
-        SetDocumentHooks(FOldDoc);
-    }
-    TShellHooks(const TShellHooks&) = delete;
-    TShellHooks& operator=(const TShellHooks&) = delete;
-
-private:
-    TDocDispatcherShell FShell;
-    TMainFormWindowHost FWindowHost;
-    TDocDispatcherLoadHost FLoadHost;
-    TMainFormSaveHost FSaveHost;
-    TDocumentHooks FOldDoc;
-    TDocWindowHooks FOldWindow;
-    TFilesHooks FOldFiles;
-};
-
 // The started program: the managers, the options, the main window and the start-up
 // documents, the main loop, and the shutdown in reverse. Ends early with EAbort.
 void RunStarted(platform::TApplication& App, const std::function<void()>& BeforeLoop) {
@@ -94,15 +42,7 @@ void RunStarted(platform::TApplication& App, const std::function<void()>& Before
     if (!TrayStart && HandOverToRunningInstance()) throw EAbort();
 
     TStartupRoot Root;
-    TShellHooks ShellHooks;
-
-    InitHotKeyManager();
-    TProgramHotKeyHost HotKeyHost;
-    GetHotKeyManager().SetHost(&HotKeyHost);
-    TProgramCommandHost CommandHost;
     TCommandManager& Commands = GetCommandManager();
-    Commands.SetHost(&CommandHost);
-    RegisterCommandHandlers(Commands);
 
     const bool OwnOptions = !OptionsHolder;
     if (OwnOptions) InitOptionsHolder();
@@ -152,11 +92,6 @@ void RunStarted(platform::TApplication& App, const std::function<void()>& Before
     delete Main;
     App.ProcessMessages();
     BaseCaption.clear();
-
-    Commands.SetHost(nullptr);
-    FreeCommandManager();
-    GetHotKeyManager().SetHost(nullptr);
-    DoneHotKeyManager();
     PlayEvent(ExitSoundEvent);
     if (OwnOptions) DoneOptionsHolder();
 }

@@ -240,6 +240,7 @@ TStartupRoot::TStartupRoot()
     InitUnits();
     CreateGlobalManagers();
     InstallStartupHooks(*FLinkHost, *FOptionalAnswers);
+    FShell = MakeShellRoot();
     // Until the main window brings its idle handler, the application's idle step shows the
     // message boxes queued from other threads and deferred code.
     if (platform::Application)
@@ -250,6 +251,7 @@ TStartupRoot::~TStartupRoot() {
     if (platform::Application) platform::Application->OnIdle = nullptr;
     ClearPendingMsgDlgs();
     ResetStartupHooks();
+    FShell.reset();
     FreeGlobalManagers();
     DoneDefaultFormats();
     UnregisterPictureFormats();

@@ -5,13 +5,15 @@
 
 #include <memory>
 
+#include "app/ShellRoot.h"
+
 namespace mv {
 
 class TMsgDlgHost;
 class TLinkHost;
 class TOptionalAnswers;
 
-// Runs the start-up steps that exist today and installs every hook; the destructor undoes
+// Runs the start-up steps and installs every hook; the destructor undoes
 // them in reverse (hooks back to their defaults, managers freed). One lives for the whole
 // run of the program; the window layer's application object must exist first.
 class TStartupRoot {
@@ -25,6 +27,8 @@ private:
     // Objects behind interface hooks, owned for the run.
     std::unique_ptr<TLinkHost> FLinkHost;
     std::unique_ptr<TOptionalAnswers> FOptionalAnswers;
+    // The shell's managers and the hosts behind its hooks.
+    TShellRootPtr FShell;
 };
 
 // The steps of TStartupRoot, for programs and tests that need them one by one.

@@ -1,5 +1,6 @@
 #include "platform/ui/Dialogs.h"
 
+#include <QColorDialog>
 #include <QFileDialog>
 #include <QPointer>
 #include <QTimer>
@@ -56,6 +57,10 @@ bool TOpenDialog::Run(bool Save) {
         dlg.setAcceptMode(QFileDialog::AcceptSave);
         dlg.setFileMode(QFileDialog::AnyFile);
         if (!(Options & ofOverwritePrompt)) dlg.setOption(QFileDialog::DontConfirmOverwrite);
+    } else if (Options & ofPickFolder) {
+        dlg.setAcceptMode(QFileDialog::AcceptOpen);
+        dlg.setFileMode(QFileDialog::Directory);
+        dlg.setOption(QFileDialog::ShowDirsOnly);
     } else {
         dlg.setAcceptMode(QFileDialog::AcceptOpen);
         dlg.setFileMode((Options & ofAllowMultiSelect) ? QFileDialog::ExistingFiles
@@ -95,6 +100,46 @@ TSaveDialog::TSaveDialog(TComponent* AOwner) : TOpenDialog(AOwner) {}
 
 bool TSaveDialog::Execute() {
     return Run(true);
+}
+
+struct TColorDialogImpl {
+    QPointer<QColorDialog> Dialog;
+};
+
+TColorDialog::TColorDialog(TComponent* AOwner)
+    : TComponent(AOwner), FImpl(std::make_unique<TColorDialogImpl>()) {}
+
+TColorDialog::~TColorDialog() {
+    if (FImpl->Dialog) FImpl->Dialog->reject();
+}
+
+bool TColorDialog::Execute() {
+    // Colours are kept as 0x00BBGGRR.
+    QColorDialog dlg(QColor(Color & 0xFF, (Color >> 8) & 0xFF, (Color >> 16) & 0xFF));
+    dlg.setOption(QColorDialog::DontUseNativeDialog);
+    if (!Title.empty()) dlg.setWindowTitle(QString::fromUtf8(Title.c_str()));
+    FImpl->Dialog = &dlg;
+    QTimer::singleShot(0, &dlg, [this] {
+        if (Application) Application->NotifyModalBegin(this);
+    });
+    const int r = dlg.exec();
+    FImpl->Dialog = nullptr;
+    if (r != QDialog::Accepted) return false;
+    const QColor c = dlg.selectedColor();
+    Color = int32_t(c.red() | (c.green() << 8) | (c.blue() << 16));
+    return true;
+}
+
+void TColorDialog::CloseDialog(bool Accept, int32_t Value) {
+    QColorDialog* d = FImpl->Dialog;
+    if (!d) return;
+    if (!Accept) {
+        d->reject();
+        return;
+    }
+    if (Value >= 0)
+        d->setCurrentColor(QColor(Value & 0xFF, (Value >> 8) & 0xFF, (Value >> 16) & 0xFF));
+    d->accept();
 }
 
 } // namespace mv::platform

@@ -14,8 +14,9 @@ namespace mv::platform {
 
 // Option bits of the file dialogs.
 constexpr uint32_t ofReadOnly = 0x1, ofOverwritePrompt = 0x2, ofHideReadOnly = 0x4,
-                   ofNoChangeDir = 0x8, ofAllowMultiSelect = 0x200, ofPathMustExist = 0x800,
+                   ofNoChangeDir = 0x8, ofPickFolder = 0x40000000, ofAllowMultiSelect = 0x200, ofPathMustExist = 0x800,
                    ofFileMustExist = 0x1000, ofNoReadOnlyReturn = 0x8000, ofEnableSizing = 0x800000;
+// ofPickFolder: the open dialog chooses one existing folder instead of files.
 
 struct TFileDialogImpl;
 
@@ -47,6 +48,23 @@ class TSaveDialog : public TOpenDialog {
 public:
     explicit TSaveDialog(TComponent* AOwner);
     bool Execute() override;
+};
+
+// The colour dialog: a colour (0x00BBGGRR) chosen from the full colour picker.
+struct TColorDialogImpl;
+class TColorDialog : public TComponent {
+public:
+    explicit TColorDialog(TComponent* AOwner);
+    ~TColorDialog() override;
+    int32_t Color = 0;
+    std::string Title;
+    // True when the user chose; Color then holds the choice.
+    bool Execute();
+    // Answers a running dialog: accept with a colour (-1: the one shown) or cancel.
+    void CloseDialog(bool Accept, int32_t Value = -1);
+
+private:
+    std::unique_ptr<TColorDialogImpl> FImpl;
 };
 
 } // namespace mv::platform

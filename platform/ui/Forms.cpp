@@ -331,6 +331,17 @@ TRect TScreen::WorkAreaRect() const {
     return s ? FromQRect(s->availableGeometry()) : TRect{0, 0, 1024, 768};
 }
 
+TPoint TScreen::DesktopOrigin() const {
+    QScreen* s = QGuiApplication::primaryScreen();
+    if (!s) return TPoint{};
+    const QPoint o = s->virtualGeometry().topLeft();
+    return TPoint{o.x(), o.y()};
+}
+
+void MessageBeep(uint32_t /*Type*/) {
+    if (Application) QApplication::beep();
+}
+
 TForm* TScreen::ActiveForm() const {
     QWidget* w = QApplication::activeWindow();
     return dynamic_cast<TForm*>(ControlOfWidget(w));

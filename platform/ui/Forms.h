@@ -257,6 +257,8 @@ public:
     int Width() const;
     int Height() const;
     TRect WorkAreaRect() const;
+    // The top-left corner of the whole desktop (all screens together).
+    TPoint DesktopOrigin() const;
     int WorkAreaWidth() const { return WorkAreaRect().Width(); }
     int WorkAreaHeight() const { return WorkAreaRect().Height(); }
     int PixelsPerInch() const { return 96; }
@@ -277,6 +279,9 @@ private:
 
 extern TApplication* Application;
 extern TScreen* Screen;
+
+// Sounds the desktop's alert (every message-beep type sounds the same here).
+void MessageBeep(uint32_t Type);
 
 // The form's or control's current look, as a PNG file. False when it cannot be written.
 bool GrabToPng(TControl* Control, const std::filesystem::path& FileName);

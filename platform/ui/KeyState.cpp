@@ -95,6 +95,13 @@ bool IsKeyDown(uint16_t VirtualKey) {
     return t.Down[VirtualKey];
 }
 
+uint32_t MouseButtonsDown() {
+    if (!QGuiApplication::instance()) return 0;
+    const Qt::MouseButtons b = QGuiApplication::mouseButtons();
+    return (b & Qt::LeftButton ? 1u : 0u) | (b & Qt::RightButton ? 2u : 0u) |
+           (b & Qt::MiddleButton ? 4u : 0u);
+}
+
 void SetNumLockState(bool On) {
     KeyStates().NumLock = On;
 }

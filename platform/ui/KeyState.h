@@ -19,6 +19,8 @@ namespace mv::platform {
 bool IsNumLockOn();
 // The key (a virtual key; VK_RMENU is the right Alt key, AltGr) is held down.
 bool IsKeyDown(uint16_t VirtualKey);
+// The mouse buttons held now: 1 left, 2 right, 4 middle.
+uint32_t MouseButtonsDown();
 // Record the state as a key event reports it. The event filter does this for every key event;
 // tests use it to stage a state.
 void SetNumLockState(bool On);

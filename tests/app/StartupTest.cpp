@@ -3,6 +3,7 @@
 // without an installer fails here).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 #include <string>
 #include <vector>
@@ -29,7 +30,13 @@
 #include "platform/gdi/Graphic.h"
 #include "platform/gdi/Picture.h"
 #include "platform/ui/Forms.h"
+#include "platform/ui/Dialogs.h"
+#include "platform/ui/KeyState.h"
+#include "platform/ui/Keys.h"
 #include "proofing/Hyphenator.h"
+#include "shell/DocDispatcher.h"
+#include "shell/HotKeys.h"
+#include "shell/commands/CommandManager.h"
 
 namespace mv {
 namespace {
@@ -57,62 +64,39 @@ void ExpectInstalled(const char* Library, const THooks& Hooks, TNames Later) {
         ADD_FAILURE() << Library << ": no hook named " << Name;
 }
 
-// Installed later by the layout, the document window, the shell, proofing and the field code.
+// Installed later, by the subsystems that are still to come, or never on this desktop (the
+// reason stands beside each name).
 const TNames DocumentLater = {
-    "Shell",       // shell
-    "Proofing",    // proofing
-    "Edit",        // shell (with proofing's answers)
+    "Proofing",    // proofing (spellchecker)
     "SpacingSets", // autocorrect (proofing)
 };
 const TNames LayoutLater = {
     "LexiconForm", // proofing (spellchecker)
 };
 const TNames FoundationLater = {
-    "MsgDlgHost",              // shell
-    "PlayEvent",               // shell (sound manager)
-    "BrowseForFolder",         // window layer (folder browser)
-    "RunColorDialog",          // window layer (colour dialog)
-    "FontsChanged",            // shell (font-change broadcast)
-    "FontsRefreshed",          // shell
-    "RefreshDocuments",        // document window
-    "NormalPositionReference", // shell (find-and-replace window)
-    "StyleHotKeyText",         // shell (hot-key manager)
-    "SpellcheckerLanguages",   // proofing
-    "HasSpellchecker",         // proofing
-    "SpellcheckerMark",        // shell (toolbar images)
-    "UnaccentedCapitals",      // proofing (autocorrect options)
-    "AutoHideTaskbar",         // window layer
-    "IsKeyDown",               // window layer
-    "AsyncShiftState",         // window layer
-    "Beep",                    // window layer
-    "HasSchemeSound",          // shell (sound schemes)
-    "SetWindowAnimation",      // window layer
-    "ShowWindow",              // window layer
-    "OtherInstanceRunning",    // shell (single-instance hand-over)
+    "PlayEvent",             // sound manager
+    "HasSchemeSound",        // sound manager (sound schemes)
+    "SpellcheckerLanguages", // proofing
+    "HasSpellchecker",       // proofing
+    "SpellcheckerMark",      // toolbar images
+    "UnaccentedCapitals",    // proofing (autocorrect options)
+    // Never here: the desktop keeps screen and work-area positions in one coordinate system,
+    // tells no program about auto-hiding panels, and its window manager owns its animations.
+    "NormalPositionReference",
+    "AutoHideTaskbar",
+    "SetWindowAnimation",
 };
-const TNames FilesLater = {
-    "Load", // shell (open-document list)
-    "Save", // shell (save dialogs, open-document list)
-};
+const TNames FilesLater = {};
 const TNames DocWindowLater = {
-    "Host",          // shell (hot keys, commands, sounds, main window) with proofing's completions
     "ClipboardHtml", // interchange formats (the HTML writer's clipboard mode)
 };
 const TNames FoundationUiLater = {
-    "ShowHelpTopic",           // shell (help)
-    "PlaceFormAtBottom",       // shell (main window)
-    "ScreenOrigin",            // window layer
-    "RunCommand",              // shell (command manager)
-    "BeginProgress",           // shell (status bar)
-    "StepProgress",            // shell
-    "EndProgress",             // shell
-    "IsToolbarCombo",          // shell (toolbars)
-    "ComboBoxHintsEnabled",    // shell (toolbars)
-    "KeepOverflowWindowsOpen", // shell (toolbars)
-    "HintColor",               // shell (colour palette)
-    "AddFoldersToHistory",     // shell (file dialogs)
-    "SetMenuImages",           // shell (command manager)
-    "CommandText",             // shell (command manager)
+    "ShowHelpTopic",           // help manager
+    "IsToolbarCombo",          // toolbars
+    "ComboBoxHintsEnabled",    // toolbars
+    "KeepOverflowWindowsOpen", // toolbars
+    "HintColor",               // colour palette
+    "SetMenuImages",           // toolbar images
 };
 
 template <class THooks> TNames InstalledNames(const THooks& Hooks) {
@@ -180,7 +164,58 @@ TEST(StartupRoot, HooksReachTheirImplementations) {
     EXPECT_EQ(Reduced.PixelFormat(), platform::TPixelFormat::pf4bit); // 8 colours
 }
 
-// Without the shell's hosts, the files library asks for passwords through the dialogs.
+// The shell's answers reach the shell: a key in a document window runs its command, texts come
+// from the hot-key and command managers, and the desktop's dialogs answer.
+TEST(StartupRoot, ShellHooksReachTheShell) {
+    TStartupRoot Root;
+    struct TRecorder : TCommandHandler {
+        std::vector<int32_t> Run;
+        bool Execute(TCommandManager&, int32_t Command, const void*) override {
+            Run.push_back(Command);
+            return true;
+        }
+        bool IsEnabled(TCommandManager&, int32_t) override { return true; }
+    };
+    auto Owned = std::make_unique<TRecorder>();
+    TRecorder& Recorder = *Owned;
+    GetCommandManager().AddHandler(std::move(Owned), {TCommandRange::File});
+    // Ctrl+S in a document window saves through the hot-key and command managers.
+    ASSERT_NE(DocWindowHooks().Host, nullptr);
+    EXPECT_NE(DocWindowHooks().Host->HandleKey(kcCtrl, 'S'), 0);
+    EXPECT_EQ(Recorder.Run, std::vector<int32_t>{180});
+    FoundationUiHooks().RunCommand(200);
+    EXPECT_EQ(Recorder.Run, (std::vector<int32_t>{180, 200}));
+    // Style hot keys and the customisation texts.
+    EXPECT_EQ(FoundationHooks().StyleHotKeyText(MakeKeyCode(kcCtrl | kcShift, 'N')),
+              "Ctrl+Shift+N");
+    EXPECT_EQ(FoundationUiHooks().CommandText(180), "&Save Document");
+    // Key state as the key events left it.
+    platform::SetKeyDownState(platform::VK_SHIFT, true);
+    EXPECT_TRUE(FoundationHooks().IsKeyDown(platform::VK_SHIFT));
+    EXPECT_EQ(FoundationHooks().AsyncShiftState() & ssShift, ssShift);
+    platform::ClearKeyDownStates();
+    EXPECT_EQ(FoundationHooks().AsyncShiftState() & ssShift, 0u);
+    // Folders of the file dialogs join the open dialog's history.
+    FoundationUiHooks().AddFoldersToHistory({"/tmp/history-folder"});
+    const auto& Folders = TDocDispatcher::OpenFolders().Items;
+    EXPECT_NE(std::find(Folders.begin(), Folders.end(), "/tmp/history-folder"), Folders.end());
+    // The folder browser and the colour dialog run modally and give the choice back.
+    platform::Application->OnModalBegin = [](platform::TComponent* Modal) {
+        if (auto* D = dynamic_cast<platform::TOpenDialog*>(Modal))
+            D->CloseDialog(true, "/tmp");
+        else if (auto* C = dynamic_cast<platform::TColorDialog*>(Modal))
+            C->CloseDialog(true, 0x123456);
+    };
+    std::string Folder = "/";
+    EXPECT_TRUE(FoundationHooks().BrowseForFolder("Pick", Folder));
+    EXPECT_EQ(Folder, "/tmp");
+    int32_t Color = 0;
+    EXPECT_TRUE(FoundationHooks().RunColorDialog(Color));
+    EXPECT_EQ(Color, 0x123456);
+    platform::Application->OnModalBegin = nullptr;
+}
+
+// The files library asks for passwords through the dialogs.
 TEST(StartupRoot, PasswordsComeFromTheDialogs) {
     TStartupRoot Root;
     std::vector<std::string> Shown;

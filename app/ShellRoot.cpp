@@ -1,0 +1,181 @@
+#include "app/ShellRoot.h"
+
+#include "document/Hooks.h"
+#include "docwindow/Hooks.h"
+#include "files/Hooks.h"
+#include "foundation/Hooks.h"
+#include "foundation/SystemRoutines.h"
+#include "foundation/ui/Hooks.h"
+#include "platform/ui/Dialogs.h"
+#include "platform/ui/Forms.h"
+#include "platform/ui/KeyState.h"
+#include "platform/ui/Keys.h"
+#include "shell/DocDispatcher.h"
+#include "shell/DocDispatcherHosts.h"
+#include "shell/HotKeys.h"
+#include "shell/Instance.h"
+#include "shell/MainForm.h"
+#include "shell/MainServices.h"
+#include "shell/ProgramHosts.h"
+#include "shell/commands/CommandHandlers.h"
+#include "shell/commands/CommandManager.h"
+
+namespace mv {
+
+// The objects behind the shell's interface hooks, owned for the run.
+class TShellRoot {
+public:
+    TDocDispatcherShell Shell;
+    TProgramWindowHost WindowHost;
+    TDocDispatcherLoadHost LoadHost;
+    TMainFormSaveHost SaveHost;
+    TProgramEditHooks EditHooks;
+    TProgramMsgDlgHost MsgDlgHost;
+    TProgramHotKeyHost HotKeyHost;
+    TProgramCommandHost CommandHost;
+    // Steps of the progress display that the foundation's forms advance one at a time.
+    int32_t ProgressDone = 0;
+};
+
+namespace {
+
+// The show commands a window can be given.
+enum : int32_t { ShowHide = 0, ShowNormal = 1, ShowMinimized = 2, ShowMaximized = 3, Show = 5,
+                 Minimize = 6, Restore = 9 };
+
+void ShowFormAs(void* Window, int32_t ShowCmd) {
+    auto* Form = static_cast<platform::TForm*>(Window);
+    if (!Form) return;
+    switch (ShowCmd) {
+    case ShowHide: Form->Hide(); return;
+    case ShowMinimized:
+    case Minimize: Form->SetWindowState(platform::wsMinimized); break;
+    case ShowMaximized: Form->SetWindowState(platform::wsMaximized); break;
+    case ShowNormal:
+    case Restore: Form->SetWindowState(platform::wsNormal); break;
+    default: break;
+    }
+    Form->Show();
+}
+
+bool BrowseFolder(const std::string& Title, std::string& Folder) {
+    platform::TOpenDialog Dialog(nullptr);
+    Dialog.Title = Title;
+    Dialog.InitialDir = Folder;
+    Dialog.Options |= platform::ofPickFolder;
+    if (!Dialog.Execute()) return false;
+    Folder = Dialog.FileName;
+    return true;
+}
+
+bool PickColor(int32_t& Color) {
+    platform::TColorDialog Dialog(nullptr);
+    Dialog.Color = Color;
+    if (!Dialog.Execute()) return false;
+    Color = Dialog.Color;
+    return true;
+}
+
+uint32_t HeldShiftState() {
+    const uint32_t Buttons = platform::MouseButtonsDown();
+    return (platform::IsKeyDown(platform::VK_SHIFT) ? ssShift : 0) |
+           (platform::IsKeyDown(platform::VK_MENU) ? ssAlt : 0) |
+           (platform::IsKeyDown(platform::VK_CONTROL) ? ssCtrl : 0) | ((Buttons & 1) ? ssLeft : 0) |
+           ((Buttons & 2) ? ssRight : 0);
+}
+
+// Fonts came or went, or the system colours changed: every document window lays out and
+// paints again.
+void RefreshDocWindows() {
+    GetDocDispatcher().RefreshAllDocWindows();
+}
+
+bool AnotherInstanceRuns() {
+    const TMainForm* Main = GetMainForm();
+    return !FindInstanceWindow(isAny, Main ? Main->InstanceEndpoint() : std::string()).empty();
+}
+
+void InstallShellHooks(TShellRoot& R) {
+    TDocumentHooks Doc = DocumentHooks();
+    Doc.Shell = &R.Shell;
+    Doc.Edit = &R.EditHooks;
+    SetDocumentHooks(Doc);
+
+    TFilesHooks Files = FilesHooks();
+    Files.Load = &R.LoadHost;
+    Files.Save = &R.SaveHost;
+    SetFilesHooks(Files);
+
+    TDocWindowHooks Window = DocWindowHooks();
+    Window.Host = &R.WindowHost;
+    SetDocWindowHooks(Window);
+
+    TFoundationHooks F = FoundationHooks();
+    F.MsgDlgHost = &R.MsgDlgHost;
+    F.FontsChanged = &RefreshDocWindows;
+    F.FontsRefreshed = &RefreshDocWindows;
+    F.RefreshDocuments = &RefreshDocWindows;
+    F.StyleHotKeyText = [](uint32_t Key) { return GetHotKeyManager().KeyCodeToText(Key); };
+    F.OtherInstanceRunning = &AnotherInstanceRuns;
+    F.IsKeyDown = [](int32_t Key) { return Key >= 0 && platform::IsKeyDown(uint16_t(Key)); };
+    F.AsyncShiftState = &HeldShiftState;
+    F.Beep = [](uint32_t Type) { platform::MessageBeep(Type); };
+    F.ShowWindow = &ShowFormAs;
+    F.BrowseForFolder = &BrowseFolder;
+    F.RunColorDialog = &PickColor;
+    SetFoundationHooks(F);
+
+    TFoundationUiHooks Ui = FoundationUiHooks();
+    Ui.PlaceFormAtBottom = [](platform::TForm* Form, bool AboveStatusBar) {
+        if (!Form) return;
+        if (TMainForm* Main = GetMainForm())
+            Main->PlaceFormAtBottom(*Form, AboveStatusBar);
+        else
+            Form->SetPosition(platform::poScreenCenter);
+    };
+    Ui.ScreenOrigin = [] {
+        return platform::Screen ? platform::Screen->DesktopOrigin() : TPoint{};
+    };
+    Ui.RunCommand = [](int32_t Command) { GetCommandManager().Execute(Command); };
+    Ui.BeginProgress = [&R](int32_t Steps, const std::string& Text) {
+        R.ProgressDone = 0;
+        MainServices().BeginProgress(Steps, Text);
+    };
+    Ui.StepProgress = [&R] { MainServices().SetProgress(++R.ProgressDone); };
+    Ui.EndProgress = [] { MainServices().EndProgress(); };
+    Ui.CommandText = [](int32_t Command) {
+        return GetCommandManager().GetCommandCaption(Command, true);
+    };
+    Ui.AddFoldersToHistory = [](const std::vector<std::string>& Folders) {
+        for (const std::string& Folder : Folders)
+            TDocDispatcher::OpenFolders().Add(Folder);
+    };
+    SetFoundationUiHooks(Ui);
+}
+
+} // namespace
+
+TShellRootPtr MakeShellRoot() {
+    TShellRootPtr R(new TShellRoot);
+    // The managers exist before the options are read (their stored parts load with them).
+    InitHotKeyManager();
+    GetHotKeyManager().SetHost(&R->HotKeyHost);
+    TCommandManager& Commands = GetCommandManager();
+    Commands.SetHost(&R->CommandHost);
+    RegisterCommandHandlers(Commands);
+    InstallShellHooks(*R);
+    // Keys reach the hot-key machinery's state before any control sees them.
+    platform::InstallKeyStateFilter();
+    return R;
+}
+
+void FreeShellRoot(TShellRoot* Root) {
+    if (!Root) return;
+    GetCommandManager().SetHost(nullptr);
+    FreeCommandManager();
+    GetHotKeyManager().SetHost(nullptr);
+    DoneHotKeyManager();
+    delete Root;
+}
+
+} // namespace mv

@@ -1,0 +1,179 @@
+#include "shell/ProgramHosts.h"
+
+#include "docwindow/DocForm.h"
+#include "foundation/Settings.h"
+#include "layout/DocLayout.h"
+#include "platform/base/Encoding.h"
+#include "platform/ui/Forms.h"
+#include "platform/ui/KeyState.h"
+#include "platform/ui/Keys.h"
+#include "shell/DocDispatcher.h"
+#include "shell/MainForm.h"
+#include "shell/MainServices.h"
+
+namespace mv {
+
+namespace {
+
+// The shift bits of the hot-key manager for the modifier keys held now.
+uint8_t HeldShiftBits() {
+    return uint8_t((platform::IsKeyDown(platform::VK_SHIFT) ? kcShift : 0) |
+                   (platform::IsKeyDown(platform::VK_MENU) ? kcAlt : 0) |
+                   (platform::IsKeyDown(platform::VK_CONTROL) ? kcCtrl : 0));
+}
+
+int32_t SendSysKey(void (THotKeyManager::*Handler)(THotKeyMessage&), uint16_t Key) {
+    THotKeyMessage Msg;
+    Msg.Key = Key;
+    Msg.Shift = HeldShiftBits();
+    (GetHotKeyManager().*Handler)(Msg);
+    return Msg.Result;
+}
+
+} // namespace
+
+// ---- TProgramWindowHost ----------------------------------------------------------------------
+
+int TProgramWindowHost::HandleKey(uint8_t Shift, uint16_t Key) {
+    return GetHotKeyManager().HandleKey(Shift, Key);
+}
+bool TProgramWindowHost::SysKeyDown(TDocForm&, uint16_t Key) {
+    return SendSysKey(&THotKeyManager::WMSysKeyDown, Key) != 0;
+}
+bool TProgramWindowHost::SysKeyUp(TDocForm&, uint16_t Key) {
+    return SendSysKey(&THotKeyManager::WMSysKeyUp, Key) != 0;
+}
+bool TProgramWindowHost::SysChar(TDocForm&, uint16_t Ch) {
+    return SendSysKey(&THotKeyManager::WMSysChar, Ch) != 0;
+}
+bool TProgramWindowHost::InAltCodeState() {
+    return GetHotKeyManager().AltCodeActive;
+}
+bool TProgramWindowHost::KeyStrokeHandled() {
+    return GetHotKeyManager().KeyHandled;
+}
+void TProgramWindowHost::ClearKeyStrokeHandled() {
+    GetHotKeyManager().KeyHandled = false;
+}
+bool TProgramWindowHost::Execute(int32_t Command) {
+    return GetCommandManager().Execute(Command);
+}
+bool TProgramWindowHost::ExecuteWithParam(int32_t Command, const void* Param) {
+    return GetCommandManager().ExecuteWithParam(Command, Param);
+}
+bool TProgramWindowHost::IsCommandEnabled(int32_t Command) {
+    return GetCommandManager().IsCommandEnabled(Command);
+}
+std::string TProgramWindowHost::CommandHint(int32_t Command) {
+    return GetCommandManager().GetCommandHint(Command, false);
+}
+WideString TProgramWindowHost::CommandMenuCaption(int32_t Command) {
+    return platform::AnsiToWideAcp(GetCommandManager().GetCommandMenuText(Command));
+}
+void TProgramWindowHost::PlayEvent(int32_t Event) {
+    mv::PlayEvent(Event);
+}
+TDoc* TProgramWindowHost::ActiveDocument() {
+    return GetActiveDoc();
+}
+TRect TProgramWindowHost::MainWindowBounds() {
+    TMainForm* M = GetMainForm();
+    return M ? M->BoundsRect() : TRect{};
+}
+bool TProgramWindowHost::StartUpPending() {
+    TMainForm* M = GetMainForm();
+    return M && M->StartupPending();
+}
+bool TProgramWindowHost::OpenDroppedFiles(TDoc& Doc, const std::vector<std::string>& Files,
+                                          int Mode) {
+    // The files go in at the caret of the document they were dropped on.
+    TDocDispatcher& D = GetDocDispatcher();
+    if (GetActiveDoc() != &Doc) D.ActivateDocument(Doc);
+    if (GetActiveDoc() != &Doc) return false;
+    const uint32_t Before = Doc.GetLastOperationSerial();
+    D.OpenDroppedFiles(Files, Mode);
+    return Doc.GetLastOperationSerial() != Before;
+}
+
+// ---- TProgramHotKeyHost ----------------------------------------------------------------------
+
+void TProgramHotKeyHost::Execute(int32_t Command) {
+    GetCommandManager().Execute(Command);
+}
+void TProgramHotKeyHost::ExecuteWithParam(int32_t Command, const void* Param) {
+    GetCommandManager().ExecuteWithParam(Command, Param);
+}
+bool TProgramHotKeyHost::IsCommandEnabled(int32_t Command) {
+    return GetCommandManager().IsCommandEnabled(Command);
+}
+TDoc* TProgramHotKeyHost::ActiveDoc() {
+    return GetActiveDoc();
+}
+void TProgramHotKeyHost::InsertCharByCode(TDoc& Doc, const std::string& CodeText) {
+    if (auto* Form = dynamic_cast<TDocForm*>(Doc.Window())) Form->InsertCharByCode(CodeText);
+}
+
+// ---- TProgramCommandHost ---------------------------------------------------------------------
+
+TDoc* TProgramCommandHost::ActiveDoc() {
+    return GetActiveDoc();
+}
+std::string TProgramCommandHost::FirstKeyText(int32_t Command) {
+    const std::vector<KeyCode> Keys = GetHotKeyManager().GetCommandKeys(Command);
+    return Keys.empty() ? std::string() : GetHotKeyManager().KeyCodeToText(Keys.front());
+}
+void TProgramCommandHost::RegisterEscHotKey() {
+    GetHotKeyManager().RegisterEscHotKey();
+}
+void TProgramCommandHost::UnregisterEscHotKey() {
+    GetHotKeyManager().UnregisterEscHotKey();
+}
+
+// ---- TProgramEditHooks -----------------------------------------------------------------------
+
+int TProgramEditHooks::ToolMode() {
+    return MainServices().ToolMode();
+}
+bool TProgramEditHooks::GetBrushFormat(TCharFormat& F) {
+    if (!FontFormatClipboard.Filled) return false;
+    F = FontFormatClipboard.CharFormat;
+    return true;
+}
+bool TProgramEditHooks::CaretRectBelowView(TDoc& Doc) {
+    const TDocWindow* W = Doc.Window();
+    if (!W) return false;
+    TRect Caret;
+    DocLayout(Doc).GetCaretRect(Caret);
+    return Caret.Bottom > W->ViewRect().Bottom;
+}
+void TProgramEditHooks::HidePopupWindows() {
+    GetCommandManager().Host().HidePopupWindows();
+}
+
+// ---- TProgramMsgDlgHost ----------------------------------------------------------------------
+
+bool TProgramMsgDlgHost::ApplicationTerminating() {
+    return MainServices().IsTerminating() ||
+           (platform::Application && platform::Application->Terminated());
+}
+std::string TProgramMsgDlgHost::ApplicationTitle() {
+    return platform::Application && !platform::Application->Title().empty()
+               ? platform::Application->Title()
+               : TMsgDlgHost::ApplicationTitle();
+}
+void TProgramMsgDlgHost::BringLastActivePopupToFront() {
+    if (platform::Screen)
+        if (platform::TForm* F = platform::Screen->ActiveForm()) F->BringToFront();
+}
+bool TProgramMsgDlgHost::ApplicationWindowVisible() {
+    TMainForm* M = GetMainForm();
+    return !M || M->Visible();
+}
+void TProgramMsgDlgHost::HideApplicationWindow() {
+    if (TMainForm* M = GetMainForm()) M->Hide();
+}
+void TProgramMsgDlgHost::AfterMsgDlg() {
+    MainServices().RequestUpdateUI();
+}
+
+} // namespace mv

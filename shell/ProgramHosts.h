@@ -1,0 +1,80 @@
+// The shell's answers to what the lower libraries and the shell's own managers ask of the
+// program around them: the document window's keys and commands, the hot-key and command
+// managers' documents, the text routines' tool mode and brush, and the message boxes' main
+// window. The start-up root installs one of each for the run.
+#pragma once
+
+#include "document/Selection.h"
+#include "foundation/MsgBox.h"
+#include "shell/HotKeys.h"
+#include "shell/MainFormHosts.h"
+#include "shell/commands/CommandManager.h"
+
+namespace mv {
+
+// The document window's host: the main window's answers (TMainFormWindowHost) plus the keys
+// through the hot-key manager and the commands through the command manager.
+class TProgramWindowHost : public TMainFormWindowHost {
+public:
+    int HandleKey(uint8_t Shift, uint16_t Key) override;
+    bool SysKeyDown(TDocForm&, uint16_t Key) override;
+    bool SysKeyUp(TDocForm&, uint16_t Key) override;
+    bool SysChar(TDocForm&, uint16_t Ch) override;
+    bool InAltCodeState() override;
+    bool KeyStrokeHandled() override;
+    void ClearKeyStrokeHandled() override;
+    bool Execute(int32_t Command) override;
+    bool ExecuteWithParam(int32_t Command, const void* Param) override;
+    bool IsCommandEnabled(int32_t Command) override;
+    std::string CommandHint(int32_t Command) override;
+    WideString CommandMenuCaption(int32_t Command) override;
+    void PlayEvent(int32_t Event) override;
+    TDoc* ActiveDocument() override;
+    TRect MainWindowBounds() override;
+    bool StartUpPending() override;
+    bool OpenDroppedFiles(TDoc& Doc, const std::vector<std::string>& Files, int Mode) override;
+};
+
+// The hot-key manager runs commands through the command manager and finds the document in
+// the open-document list.
+class TProgramHotKeyHost : public THotKeyHost {
+public:
+    void Execute(int32_t Command) override;
+    void ExecuteWithParam(int32_t Command, const void* Param) override;
+    bool IsCommandEnabled(int32_t Command) override;
+    TDoc* ActiveDoc() override;
+    void InsertCharByCode(TDoc& Doc, const std::string& CodeText) override;
+};
+
+// The command manager finds its document in the open-document list and the key texts in the
+// hot-key manager.
+class TProgramCommandHost : public TCommandHost {
+public:
+    TDoc* ActiveDoc() override;
+    std::string FirstKeyText(int32_t Command) override;
+    void RegisterEscHotKey() override;
+    void UnregisterEscHotKey() override;
+};
+
+// What the text routines ask of the shell: the main window's tool mode, the Format Brush's
+// stored format, the popups and whether the caret went below the window's view.
+class TProgramEditHooks : public TEditHooks {
+public:
+    int ToolMode() override;
+    bool GetBrushFormat(TCharFormat& F) override;
+    bool CaretRectBelowView(TDoc& Doc) override;
+    void HidePopupWindows() override;
+};
+
+// The main window around a message box.
+class TProgramMsgDlgHost : public TMsgDlgHost {
+public:
+    bool ApplicationTerminating() override;
+    std::string ApplicationTitle() override;
+    void BringLastActivePopupToFront() override;
+    bool ApplicationWindowVisible() override;
+    void HideApplicationWindow() override;
+    void AfterMsgDlg() override;
+};
+
+} // namespace mv
