@@ -6,6 +6,7 @@
 
 #include "app/Startup.h"
 #include "document/Hooks.h"
+#include "docwindow/FindReplaceForm.h"
 #include "docwindow/Hooks.h"
 #include "files/Hooks.h"
 #include "files/RtfReader.h"
@@ -32,15 +33,25 @@ namespace {
 // The sounds of the start and of the end of a run.
 constexpr int32_t StartSoundEvent = 200, ExitSoundEvent = 220;
 
+// The one-shot modes (associating file types, installing a spellchecker, uninstalling) belong
+// to the installation tools, which this build does not carry: a start with one of their
+// switches does nothing else and ends.
+bool OneShotModeGiven() {
+    return HasCommandLineSwitch(swAssociate) || HasCommandLineSwitch(swInstallSpellchecker) ||
+           HasCommandLineSwitch(swUninstall);
+}
+
 // The started program: the managers, the options, the main window and the start-up
 // documents, the main loop, and the shutdown in reverse. Ends early with EAbort.
 void RunStarted(platform::TApplication& App, const std::function<void()>& BeforeLoop) {
+    if (OneShotModeGiven()) throw EAbort();
     // A start in the notification area is not needed when an instance waits there already;
     // any other start hands its documents to a running instance that takes them.
     const bool TrayStart = HasCommandLineSwitch(swSystemTray);
     if (TrayStart && IsInstanceInTray()) throw EAbort();
     if (!TrayStart && HandOverToRunningInstance()) throw EAbort();
 
+    // The global managers, the shell's managers and every library's hooks.
     TStartupRoot Root;
     TCommandManager& Commands = GetCommandManager();
 
@@ -57,14 +68,25 @@ void RunStarted(platform::TApplication& App, const std::function<void()>& Before
     TMainForm* Main = platform::TForm::Create<TMainForm>(nullptr);
     App.SetMainForm(Main);
     Main->RestorePlacement();
+    CreateFindReplaceForm();
     BaseCaption = Main->Caption();
     Main->StartInstanceServer();
 
-    // With documents named, the window shows before they open; otherwise after them (the
-    // main loop shows it).
-    if (StartKind() != skNone && !TrayStart) {
+    // A start that prints never shows the window; its state before is what the options keep.
+    // A start with documents to show (named, restored or reloaded) shows the window before
+    // they open; any other start after them.
+    const bool PrintStart = HasCommandLineSwitch(swPrintTo);
+    platform::TWindowState PrintStartWindowState = Main->WindowState();
+    bool ShowLater = false;
+    if (PrintStart) {
+        Main->SetWindowState(platform::wsMinimized);
+    } else if ((GetDocDispatcher().FindSafeCopies() || !GetDocDispatcher().DocsToReload.empty() ||
+                StartKind() != skNone) &&
+               !TrayStart) {
         Main->UpdateUI();
         Main->Show();
+    } else {
+        ShowLater = !TrayStart;
     }
     if (HasCommandLineSwitch(swFullScreen)) {
         Main->MuteSounds(true);
@@ -72,21 +94,34 @@ void RunStarted(platform::TApplication& App, const std::function<void()>& Before
         Main->MuteSounds(false);
     }
     GetDocDispatcher().OpenStartupDocuments(StartKind(), CommandLineFiles());
-    Main->AfterStart(VersionStringToNumber(ProgramVersionText));
+    // The after-start message is handled once the loop runs, after the window shows.
+    const int32_t Version = VersionStringToNumber(ProgramVersionText);
+    Main->PostCall([Main, Version] { Main->AfterStart(Version); });
     Main->UpdateUI();
+    if (ShowLater) {
+        Main->Show();
+        Main->UpdateUI();
+    }
     GetHotKeyManager().RegisterSystemHotKeys({cmShowNextMisspelling, cmRestoreFromTray});
 
     if (BeforeLoop) BeforeLoop();
     App.Run();
 
     // Shutdown in reverse: system hot keys, the options (with the main window's placement),
-    // the documents, the main window, the managers (the start-up root frees the global ones).
+    // the documents, the find window, the main window, the managers (the start-up root frees
+    // the global ones).
     GetHotKeyManager().UnregisterSystemHotKeys();
     Main->StopInstanceServer();
     Main->SavePlacement();
+    if (PrintStart) {
+        Options.Internal.MainWnd.State = PrintStartWindowState == platform::wsMaximized   ? 2
+                                         : PrintStartWindowState == platform::wsMinimized ? 1
+                                                                                          : 0;
+    }
     OptionsHolder->SaveOptions();
     GetDocDispatcher().CloseAllDocuments();
     DestroyDocDispatcher();
+    FreeFindReplaceForm();
     App.ProcessMessages();
     if (App.MainForm() == Main) App.SetMainForm(nullptr);
     delete Main;

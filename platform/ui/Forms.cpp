@@ -791,6 +791,19 @@ void TForm::Release() {
         Qt::QueuedConnection);
 }
 
+void TForm::PostCall(std::function<void()> Call) {
+    if (!Application) return;
+    TForm* self = this;
+    QMetaObject::invokeMethod(
+        Application->Impl()->IdleTarget.get(),
+        [self, Call = std::move(Call)] {
+            if (!Application) return;
+            auto& v = Application->Impl()->Forms;
+            if (std::find(v.begin(), v.end(), self) != v.end()) Call();
+        },
+        Qt::QueuedConnection);
+}
+
 void TForm::BringToFront() {
     if (!FImpl->Widget) return;
     RaiseWindow(FImpl->Widget);

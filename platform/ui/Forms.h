@@ -80,6 +80,9 @@ public:
     void Close();
     // Frees the form once the events queued so far have been handled.
     void Release();
+    // Runs Call once the message loop takes up the queue again (a posted message of the
+    // form); nothing when the form is freed before.
+    void PostCall(std::function<void()> Call);
     virtual bool CloseQuery();
     void BringToFront();
     void SetFocus() override;

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "app/Program.h"
 #include "document/Doc.h"
@@ -18,33 +19,43 @@
 namespace mv {
 namespace ProgramTest {
 
-// Starts the program with the file, lets one idle pass run, quits, and writes what it saw
-// to the error output; ends the process with the program's exit code.
-[[noreturn]] void RunAndReport(const std::string& File) {
-    std::string Name = "mervolin";
-    char* Argv[] = {Name.data(), const_cast<char*>(File.c_str()), nullptr};
-    bool Opened = false, HadMainForm = false, Idled = false;
-    const int Code = RunProgram(2, Argv, [&] {
+// Starts the program with the arguments, lets one idle pass run, quits, and writes what it
+// saw to the error output; ends the process with the program's exit code.
+[[noreturn]] void RunAndReport(const std::vector<std::string>& Args, const std::string& File) {
+    std::vector<std::string> Owned{"mervolin"};
+    Owned.insert(Owned.end(), Args.begin(), Args.end());
+    std::vector<char*> Argv;
+    for (std::string& A : Owned)
+        Argv.push_back(A.data());
+    Argv.push_back(nullptr);
+    bool Opened = false, HadMainForm = false, Idled = false, Shown = false, Pending = true;
+    const int Code = RunProgram(int(Owned.size()), Argv.data(), [&] {
         platform::TIdleEvent Previous = platform::Application->OnIdle;
         platform::Application->OnIdle = [&, Previous](platform::TObject* Sender, bool& Done) {
             if (Previous) Previous(Sender, Done);
             if (Idled) return;
             Idled = true;
             for (const auto& Doc : GetDocDispatcher().Docs)
-                if (Doc->FileName == File) Opened = true;
-            HadMainForm =
-                GetMainForm() != nullptr &&
-                platform::Application->MainForm() == static_cast<platform::TForm*>(GetMainForm());
+                if (!File.empty() && Doc->FileName == File) Opened = true;
+            TMainForm* Main = GetMainForm();
+            HadMainForm = Main != nullptr &&
+                          platform::Application->MainForm() == static_cast<platform::TForm*>(Main);
+            Shown = Main && Main->Visible() && Main->WindowState() != platform::wsMinimized;
+            Pending = Main && Main->StartupPending();
             platform::Application->Terminate();
         };
     });
-    std::fprintf(stderr, "idled=%d opened=%d main=%d gone=%d\n", int(Idled), int(Opened),
-                 int(HadMainForm), int(GetMainForm() == nullptr));
+    std::fprintf(stderr, "idled=%d opened=%d main=%d shown=%d pending=%d gone=%d\n", int(Idled),
+                 int(Opened), int(HadMainForm), int(Shown), int(Pending),
+                 int(GetMainForm() == nullptr));
     std::fflush(stderr);
     std::exit(Code);
 }
 
-TEST(ProgramDeathTest, OpensTheCommandLineDocumentAndQuits) {
+// What one start shows: a document named opens in a shown window whose after-start step ran
+// before the first idle pass; a printing start never shows its window; a one-shot mode
+// ends before any window.
+TEST(ProgramDeathTest, StartsAsTheCommandLineSays) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     test::TempDir Dir;
     const std::string File = (Dir / "Start.rtf").string();
@@ -52,7 +63,19 @@ TEST(ProgramDeathTest, OpensTheCommandLineDocumentAndQuits) {
         std::ofstream Out(File, std::ios::binary);
         Out << "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Times New Roman;}}\\f0\\fs24 Hello\\par }";
     }
-    EXPECT_EXIT(RunAndReport(File), ::testing::ExitedWithCode(0), "idled=1 opened=1 main=1 gone=1");
+    struct TCase {
+        std::vector<std::string> Args;
+        std::string Report;
+    };
+    const TCase Cases[] = {
+        {{File}, "idled=1 opened=1 main=1 shown=1 pending=0 gone=1"},
+        {{"-n"}, "idled=1 opened=0 main=1 shown=1 pending=0 gone=1"},
+        {{"-pt"}, "idled=1 opened=0 main=1 shown=0 pending=0 gone=1"},
+        {{"-assoc", File}, "idled=0 opened=0 main=0 shown=0 pending=1 gone=1"},
+    };
+    for (const TCase& C : Cases)
+        EXPECT_EXIT(RunAndReport(C.Args, File), ::testing::ExitedWithCode(0), C.Report)
+            << C.Args.front();
 }
 
 } // namespace ProgramTest
