@@ -102,7 +102,9 @@ TEST_F(BulletModeFixture, ClicksSelectLabelsOfTheList) {
         F.BulletModePress(LabelOf(R.Par), MK_LBUTTON, R.Clicks);
         EXPECT_EQ(F.BulletPars, R.Expected);
         EXPECT_EQ(F.BulletMode, !R.Expected.empty());
-        if (!R.Expected.empty()) EXPECT_EQ(SelectedPars(), R.Expected);
+        if (!R.Expected.empty()) {
+            EXPECT_EQ(SelectedPars(), R.Expected);
+        }
     }
     EXPECT_FALSE(Doc->HasSelection());
     EXPECT_FALSE(Toolbar.Visible);

@@ -90,9 +90,12 @@ TEST_F(WindowFixture, ControlPlacementFollowsTheOptions) {
         EXPECT_EQ(V.Right, 300 - (VBar ? S : 0) - (VerRuler ? R : 0));
         EXPECT_EQ(V.Bottom, 400 - (Rulers ? R : 0) - (HBar ? S : 0));
         // The controls do not overlap the scroll bars' corner.
-        if (HBar) EXPECT_EQ(F.HorScrlBar95->BoundsRect().Right, 300 - (VBar ? S : 0));
-        if (VBar && F.PageScrlPanel->Visible())
+        if (HBar) {
+            EXPECT_EQ(F.HorScrlBar95->BoundsRect().Right, 300 - (VBar ? S : 0));
+        }
+        if (VBar && F.PageScrlPanel->Visible()) {
             EXPECT_EQ(F.VerScrlBar95->BoundsRect().Bottom, F.PageScrlPanel->Top());
+        }
     }
 }
 

@@ -337,8 +337,12 @@ TEST_F(FindReplaceFormTest, ScopeChoiceFollowsTheSelection) {
                      std::to_string(C.ToChar));
         EXPECT_EQ(F->SelRadBtn->Visible(), C.Radio != 0);
         EXPECT_EQ(F->SearchScopeLbl2->Visible(), C.Radio != 0);
-        if (C.Radio == 1) EXPECT_TRUE(F->SelRadBtn->Checked());
-        if (C.Radio == 2) EXPECT_TRUE(F->WholeDocRadBtn->Checked());
+        if (C.Radio == 1) {
+            EXPECT_TRUE(F->SelRadBtn->Checked());
+        }
+        if (C.Radio == 2) {
+            EXPECT_TRUE(F->WholeDocRadBtn->Checked());
+        }
         EXPECT_EQ(F->SearchScopeLbl->Caption(), "");
     }
 

@@ -18,7 +18,9 @@ TRtfToken Scan(std::string_view Text) {
 // ascending order.
 TEST(RtfTagsTest, EveryWordFindsItsIndex) {
     for (int32_t I = 0; I < RtfWordCount; ++I)
-        if (I != rwPrivate1) EXPECT_EQ(TagIndex(RtfWords[size_t(I)]), I) << RtfWords[size_t(I)];
+        if (I != rwPrivate1) {
+            EXPECT_EQ(TagIndex(RtfWords[size_t(I)]), I) << RtfWords[size_t(I)];
+        }
     // "private1" ends in a digit, which a scanned name never holds: "\private1" is the
     // unknown word "private" with the parameter 1.
     EXPECT_EQ(TagIndex(Scan("private1 ")), -1);

@@ -156,7 +156,9 @@ TEST_F(PageView, PagesStandInRowsAtEveryFitMode) {
         Doc->ViewMode = C.ViewMode;
         PaginateAll();
         const int32_t Count = L().PageCount();
-        if (!Draft) ASSERT_EQ(Count, 5);
+        if (!Draft) {
+            ASSERT_EQ(Count, 5);
+        }
         ASSERT_GE(Count, 2);
         SetFit(C.Fit);
         EXPECT_EQ(L().PagesPerRow, C.PagesPerRow);
@@ -293,8 +295,12 @@ TEST_F(PageView, CaretRectangleFollowsTheLineAndTheZoom) {
         PaginateAll();
         PlaceCaret(0, 0);
         EXPECT_EQ(L().CaretWidth, L().CaretHeight < 16 ? 1 : 2) << Zoom;
-        if (Zoom == 50) EXPECT_EQ(L().CaretWidth, 1);
-        if (Zoom == 200) EXPECT_EQ(L().CaretWidth, 2);
+        if (Zoom == 50) {
+            EXPECT_EQ(L().CaretWidth, 1);
+        }
+        if (Zoom == 200) {
+            EXPECT_EQ(L().CaretWidth, 2);
+        }
     }
 }
 

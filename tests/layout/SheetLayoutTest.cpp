@@ -250,7 +250,9 @@ TEST(PrintOrder, TwoSidedByHandOnePagePerSheet) {
             ASSERT_EQ(Count(plan, psPrompt), 2);
             const int32_t sheets = (c.L + 1) / 2 * c.Copies;
             for (const TPrintStep& s : plan)
-                if (s.Kind == psPrompt) EXPECT_EQ(s.Value, sheets);
+                if (s.Kind == psPrompt) {
+                    EXPECT_EQ(s.Value, sheets);
+                }
         } else {
             EXPECT_EQ(Count(plan, psPrompt), 0);
         }
@@ -266,7 +268,9 @@ TEST(PrintOrder, TwoSidedByHandSeveralPagesPerSheet) {
     const auto plan = BuildPrintPlan(q);
     EXPECT_EQ(Documents(plan, 5), (Docs{{0, 1, 4, -1, -1}, {2, 3}}));
     for (const TPrintStep& s : plan)
-        if (s.Kind == psPrompt) EXPECT_EQ(s.Value, 2);
+        if (s.Kind == psPrompt) {
+            EXPECT_EQ(s.Value, 2);
+        }
     q.PaperFlags = 0;
     EXPECT_EQ(Documents(BuildPrintPlan(q), 5), (Docs{{-1, 4, -1, 0, 1}, {2, 3}}));
     // Everything on one side: one document, the copies one after the other.
@@ -299,7 +303,9 @@ TEST(PrintOrder, Booklets) {
     plan = BuildPrintPlan(q);
     EXPECT_EQ(Documents(plan, 8), (Docs{{7, 0, 5, 2}, {3, 4, 1, 6}}));
     for (const TPrintStep& s : plan)
-        if (s.Kind == psPrompt) EXPECT_EQ(s.Value, 2);
+        if (s.Kind == psPrompt) {
+            EXPECT_EQ(s.Value, 2);
+        }
     // One page, no duplex printer: the page takes the second slot of the spread, each copy
     // after a skipped slot.
     q.Length = 1;
