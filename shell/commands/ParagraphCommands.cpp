@@ -11,6 +11,7 @@
 #include <any>
 #include <memory>
 #include <string>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -233,6 +234,44 @@ bool PassesStyleControlCheck(TCommandManager& M, TDoc& Doc, int32_t Command) {
     if (ShowMsgDlg(Text, mtConfirmation, mbYesNo) == mrYes)
         MainServices().EditStyleListFormat(Doc, Style);
     return false;
+}
+
+// The level of the bullet selection's list when every selected item is in one list at one
+// level and that level shows a bullet; null otherwise.
+const TListLevel* SelectedBulletLevel(TDoc& Doc) {
+    const std::vector<int32_t>* Items = BulletSelection(Doc);
+    if (!Items) return nullptr;
+    const TAutoList* List = nullptr;
+    int32_t Level = -1;
+    for (int32_t p : *Items) {
+        if (p < 0 || p >= Doc.ParCount()) return nullptr;
+        const TParFormat& F = Doc.Par(p).ParFormat;
+        const TAutoList* L = ListOfFormat(F);
+        if (!L) return nullptr;
+        const int32_t Lv = L->EffectiveLevel(LevelOr0(F.ListLevel));
+        if (List && (L != List || Lv != Level)) return nullptr;
+        List = L;
+        Level = Lv;
+    }
+    if (!List || !List->IsBulletLevel(Level)) return nullptr;
+    return &List->Levels[size_t(Level)];
+}
+
+// Copies the picture bullet of the selected level: a windowless document receives a copy of
+// the picture as its first paragraph's content, selected, and the Copy command runs on it.
+void SendBulletPictureToClipboard(TCommandManager& M, TDoc& Doc) {
+    const TListLevel* Level = SelectedBulletLevel(Doc);
+    if (!Level || !Level->PictureBullet) return;
+    TDoc Clip(true);
+    Clip.InitNewDocument();
+    TDocObject* Picture =
+        Clip.DuplicateObject(*Level->PictureBullet, std::make_unique<TDocPicture>(&Clip));
+    TMemory Text;
+    AppendControlRecord(Text, rcPicture, int32_t(Picture->Handle()));
+    Clip.PerformOperation(opTypeText, TOpArgs{&std::as_const(Text), int32_t(0), uint16_t(0)});
+    Clip.SetSelection(0, 0, 0, 1, 0);
+    TTargetDocScope Pin(M, &Clip);
+    M.Execute(cmCopy);
 }
 
 // ---- Enabled tests ---------------------------------------------------------------------------
@@ -475,8 +514,10 @@ bool TParagraphCommands::IsEnabled(TCommandManager& M, int32_t Command) {
     case cmDecreaseBulletNumberSize:
     case cmIncreaseBulletNumberSize:
         return BulletSizeWouldChange(*Doc, Command == cmIncreaseBulletNumberSize);
-    case cmSendBulletPictureToClipboard:
-        return false; // no picture bullet can be taken out of a list yet
+    case cmSendBulletPictureToClipboard: {
+        const TListLevel* Level = SelectedBulletLevel(*Doc);
+        return Level && Level->PictureBullet;
+    }
     case cmRemoveBulletsNumbers:
         return BulletSelection(*Doc) != nullptr;
     default:
@@ -485,7 +526,7 @@ bool TParagraphCommands::IsEnabled(TCommandManager& M, int32_t Command) {
 }
 
 bool TParagraphCommands::Execute(TCommandManager& M, int32_t Command, const void*) {
-    if (IsUnavailableCommand(Command) || Command == cmSendBulletPictureToClipboard) return true;
+    if (IsUnavailableCommand(Command)) return true;
     TDoc* Doc = M.GetCommandDoc();
     if (!Doc) return true;
     TParCommandRun Run(M, *Doc, Command);
@@ -610,6 +651,9 @@ bool TParagraphCommands::Act(TParCommandRun& Run) {
             Doc.PerformOperation(opScaleListNumberFont,
                                  TOpArgs{uint8_t(Command == cmIncreaseBulletNumberSize ? 1 : 0),
                                          std::any(static_cast<bool*>(nullptr))});
+        return false;
+    case cmSendBulletPictureToClipboard:
+        SendBulletPictureToClipboard(Run.M, Doc);
         return false;
     case cmRemoveBulletsNumbers:
         if (PassesStyleControlCheck(Run.M, Doc, Command))

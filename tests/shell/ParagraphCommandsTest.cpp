@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "document/Doc.h"
+#include "document/DocObjects.h"
 #include "document/Lists.h"
 #include "document/PerformOp.h"
 #include "docwindow/DocForm.h"
@@ -443,6 +444,67 @@ TEST_F(ParagraphCommandsTest, BulletSelectionRemovesBulletsUnlessStyleControlled
     M.Execute(cmRemoveBulletsNumbers);
     EXPECT_EQ(ListOfPar(D, 0), nullptr);
     EXPECT_EQ(ListOfPar(D, 1), L);
+    Form->BulletMode = false;
+    Form->BulletPars.clear();
+}
+
+} // namespace paragraph_commands_test
+} // namespace mv
+
+namespace mv {
+namespace paragraph_commands_test {
+
+// Stands in for the edit range: records the document Copy ran on and what it held.
+struct TCopyRecorder : TCommandHandler {
+    int Copies = 0;
+    int32_t Objects = 0, ObjectWidth = 0, FirstChar = -1;
+    TDocRange Selected{};
+    bool Execute(TCommandManager& M, int32_t Command, const void*) override {
+        if (Command != cmCopy) return false;
+        ++Copies;
+        TDoc* D = M.GetCommandDoc();
+        Objects = int32_t(D->Objects.size());
+        if (Objects > 0) ObjectWidth = D->Objects[0]->Width;
+        if (D->Par(0).CharCount() > 0) FirstChar = D->Par(0).Chars.Data[0];
+        Selected = *D->Selection->First();
+        return true;
+    }
+    bool IsEnabled(TCommandManager&, int32_t) override { return true; }
+};
+
+TEST_F(ParagraphCommandsTest, SendBulletPictureToClipboardCopiesAPictureDocument) {
+    TDoc& D = Open(2);
+    TAutoList* L = AddList(D, true, nfBullet);
+    Join(D, 0, 1, L);
+    auto Pic = std::make_unique<TDocPicture>(&D);
+    Pic->Width = Pic->Height = 240;
+    Pic->Image = std::make_unique<TDocObjectImage>(Pic.get());
+    Pic->Image->Kind = 1;
+    Pic->Image->Packed = {1, 2, 3};
+    TDocPicture* Bullet = Pic.get();
+    D.AddObject(std::move(Pic));
+    TDocForm* Form = DocFormOf(D);
+    ASSERT_NE(Form, nullptr);
+    Form->BulletMode = true;
+    Form->BulletPars = {0, 1};
+    Select(D, 0, 1);
+    EXPECT_FALSE(M.IsCommandEnabled(cmSendBulletPictureToClipboard)); // no picture bullet
+    L->Levels[0].PictureBullet = Bullet;
+    ASSERT_TRUE(M.IsCommandEnabled(cmSendBulletPictureToClipboard));
+
+    auto Recorder = std::make_unique<TCopyRecorder>();
+    TCopyRecorder* Rec = Recorder.get();
+    M.AddHandler(std::move(Recorder), {TCommandRange::Edit});
+    M.Execute(cmSendBulletPictureToClipboard);
+    EXPECT_EQ(Rec->Copies, 1);
+    EXPECT_EQ(Rec->Objects, 1);
+    EXPECT_EQ(Rec->ObjectWidth, 240);
+    EXPECT_EQ(Rec->FirstChar, 10); // the object mark
+    EXPECT_EQ(Rec->Selected.To.Char - Rec->Selected.From.Char, 1);
+    EXPECT_EQ(M.TargetDoc, nullptr);
+    EXPECT_EQ(D.Objects.size(), 1u); // the document keeps its own picture only
+
+    L->Levels[0].PictureBullet = nullptr;
     Form->BulletMode = false;
     Form->BulletPars.clear();
 }
