@@ -33,7 +33,10 @@
 
 namespace mv {
 
+// Unity builds put several command modules into one unit: the file-local names live in a
+// namespace of this file's own.
 namespace {
+namespace paragraph_commands {
 
 constexpr int FormatBrushToolMode = 2;
 constexpr int32_t IndentStep = 360;
@@ -665,10 +668,11 @@ bool TParagraphCommands::Act(TParCommandRun& Run) {
     }
 }
 
+} // namespace paragraph_commands
 } // namespace
 
 std::unique_ptr<TCommandHandler> MakeParagraphCommands() {
-    return std::make_unique<TParagraphCommands>();
+    return std::make_unique<paragraph_commands::TParagraphCommands>();
 }
 
 } // namespace mv
