@@ -6,10 +6,12 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace mv {
 
 class TDoc;
+class TAutoList;
 
 // Window states of the main window (TMainServices::MainWindowState).
 constexpr int32_t MainWindowNormal = 0, MainWindowMinimized = 1, MainWindowMaximized = 2;
@@ -167,6 +169,14 @@ public:
     // never put its text back).
     virtual void ResetStatusNesting() {}
     // ---- end of Emergency.cpp ----
+
+    // ---- ParagraphCommands.cpp: the list gallery and style list formatting -------------
+    // The list gallery's definitions of one kind (0 bulleted, 1 numbered, 2 outline), built
+    // on first use; empty while there is no gallery.
+    virtual std::vector<const TAutoList*> ListGallery(int /*Kind*/) { return {}; }
+    // Opens the list formatting of a style of the document (the style dialog's list page).
+    virtual void EditStyleListFormat(TDoc&, int32_t /*Style*/) {}
+    // ---- end of ParagraphCommands.cpp ----
 
     // ----
 };
