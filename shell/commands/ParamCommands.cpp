@@ -377,7 +377,8 @@ public:
         default:
             break;
         }
-        if (!Doc) return false;
+        // Paste follows the clipboard alone; without a document there is nowhere to paste.
+        if (!Doc) return true;
         switch (Command) {
         case cmPasteFormat:
             ClipboardManager().Paste(*Doc, false, Text());
