@@ -158,9 +158,9 @@ void SetZoom(TCommandManager& Manager, TDoc& Doc, const TZoomParam& P) {
     }
     if (L.FitMode != OldKind) RearrangeWindow(Doc);
 
-    TDocDispatcher& D = GetDocDispatcher();
     TDoc *A = nullptr, *B = nullptr;
-    if (D.HasFlag(ddfSideBySide) && MainServices().SideBySideDocs(A, B)) {
+    if (MainServices().SideBySideDocs(A, B) && GetDocDispatcher().HasFlag(ddfSideBySide)) {
+        TDocDispatcher& D = GetDocDispatcher();
         const bool Sync = Options.Internal.SideBySide_SyncScroll;
         TDoc* Other = &Doc == A ? B : &Doc == B ? A : nullptr;
         if (Sync && Other) {
