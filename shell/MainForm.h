@@ -212,6 +212,11 @@ public:
     void MuteSounds(bool Mute) override { SoundsMuted += Mute ? 1 : -1; }
     void RequestDididoVoriStart() override;
     bool OpenDocumentDialog(TOpenDocDialog& Dialog) override;
+    // MainFormOpenDialogs.cpp: the Open Document dialog for several files at once and the
+    // Open Picture dialog, which keeps its last file for the next run.
+    bool OpenDocumentsDialog(TOpenDocsDialog& Dialog) override;
+    bool OpenPicturesDialog(TOpenPicturesDialog& Dialog) override;
+    std::string PictureDlgFileName;
     bool ExecuteCommand(int32_t Command) override;
     bool IsTerminating() override;
     void PostQuit() override;

@@ -177,6 +177,37 @@ public:
     // Opens the list formatting of a style of the document (the style dialog's list page).
     virtual void EditStyleListFormat(TDoc&, int32_t /*Style*/) {}
     // ---- end of ParagraphCommands.cpp ----
+    // ---- commands/ParamCommands.cpp: the commands with a parameter -----------------------
+    // The main window's Open Document dialog for opening documents: several files may be
+    // chosen; the "Open as read-only" box is offered when asked. Folder: where it opens ("":
+    // where it was last). FilterIndex comes back 1-based. False: cancelled.
+    struct TOpenDocsDialog {
+        std::string Folder;
+        bool OfferReadOnly = false;
+        std::vector<std::string> Files;
+        int32_t FilterIndex = 0;
+        bool ReadOnly = false;
+    };
+    virtual bool OpenDocumentsDialog(TOpenDocsDialog& /*Dialog*/) { return false; }
+    // The main window's Open Picture dialog. Folder (its file name cleared) when not empty;
+    // otherwise DefaultFolder when the dialog has no file name yet. FilterIndex (1-based) is
+    // the picture kind plus one. False: cancelled.
+    struct TOpenPicturesDialog {
+        std::string Folder, DefaultFolder;
+        std::vector<std::string> Files;
+        int32_t FilterIndex = 0;
+    };
+    virtual bool OpenPicturesDialog(TOpenPicturesDialog& /*Dialog*/) { return false; }
+    // The two documents shown side by side while that view is on; false when it is off.
+    virtual bool SideBySideDocs(TDoc*& /*A*/, TDoc*& /*B*/) { return false; }
+    // The style list of the main window (toolbar box, control board) is refreshed at the
+    // next interface refresh.
+    virtual void RequestStyleListRefresh() {}
+    // The toolbar buttons and boxes that show the Format Brush's stored formats show them
+    // again; the brush's stored character format changed.
+    virtual void RepaintToolStates() {}
+    virtual void FormatBrushFormatChanged() {}
+    // ---- end of commands/ParamCommands.cpp ----
 
     // ----
 };

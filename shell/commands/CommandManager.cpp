@@ -170,7 +170,9 @@ bool TCommandManager::ExecuteWithParam(int32_t Command, const void* Param) {
 
 bool TCommandManager::RangeDefaultEnabled(int32_t Command) {
     TCommandRange Range = CommandRangeOf(Command);
-    if (Range == TCommandRange::None || Range == TCommandRange::Help) return true;
+    if (Range == TCommandRange::None || Range == TCommandRange::Help ||
+        Range == TCommandRange::ParamFile)
+        return true;
     return GetCommandDoc() != nullptr;
 }
 
@@ -184,6 +186,9 @@ bool TCommandManager::IsCommandEnabled(int32_t Command) {
         return RangeDefaultEnabled(Command);
     }
     if (Command == cmPasteFormat) return IsCommandEnabled(cmPaste);
+    // A range's handler may refuse more (a command whose window does not exist yet).
+    if (TCommandRange Range = CommandRangeOf(Command); IsParamRange(Range))
+        if (TCommandHandler* H = Handler(Range)) return H->IsEnabled(*this, Command);
     if ((Command >= 203000 && Command <= 205999) || (Command >= 206000 && Command <= 217999))
         return GetCommandDoc() != nullptr;
     return true;

@@ -23,8 +23,9 @@ struct TZoomParam {
 // Commands whose parameter is a plain value or a string:
 //   200500, 202500, 204500, 209050, 212100: std::string (a folder, a target, a style or face name)
 //   206200: TDocForm::TZoomAtPointParam (docwindow/DocForm.h)
-//   203500: uint32_t clipboard format      203600: uint8_t go-to mode
-//   204000: the keyboard-layout record of the layout conversion menu
+//   203500: std::string clipboard format (its MIME type, docwindow/Clipboard.h)
+//   203600: uint8_t go-to mode
+//   204000: TLayoutChoice (document/ConvertText.h), the layouts to convert between
 //   209100: int32_t tab position or NotSetParam   209150: int32_t outline level (9 body text)
 //   212200: int32_t size in half-points or NotSetParam
 //   212300, 212400, 212500: int32_t colour or kind, -1 for none

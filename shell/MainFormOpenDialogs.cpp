@@ -1,0 +1,66 @@
+#include "foundation/Options.h"
+#include "platform/ui/Dialogs.h"
+#include "shell/DocDispatcher.h"
+#include "shell/MainForm.h"
+
+namespace mv {
+
+namespace main_form_open_dialogs {
+
+// One filter row per picture kind, in kind order, so that the chosen row minus one is the
+// kind; then the row that finds the kind from the content.
+constexpr const char* PictureFilter =
+    "Bitmaps (*.bmp)|*.bmp|Enhanced Metafiles (*.emf)|*.emf|Windows Metafiles (*.wmf)|*.wmf|"
+    "JPEG Pictures (*.jpg)|*.jpg;*.jpeg|GIF Pictures (*.gif)|*.gif|PNG Pictures (*.png)|*.png|"
+    "TIFF Pictures (*.tif)|*.tif;*.tiff|Photo CD Pictures (*.pcd)|*.pcd|"
+    "PCX Pictures (*.pcx)|*.pcx|Targa Pictures (*.tga)|*.tga|"
+    "All Pictures|*.bmp;*.emf;*.wmf;*.jpg;*.jpeg;*.gif;*.png;*.tif;*.tiff;*.pcd;*.pcx;*.tga";
+constexpr int AllPicturesRow = 11;
+// "All Document Types", after the seven formats.
+constexpr int AllDocumentsRow = 8;
+
+} // namespace main_form_open_dialogs
+
+bool TMainForm::OpenDocumentsDialog(TOpenDocsDialog& Dialog) {
+    platform::TOpenDialog D(this);
+    D.Title = "Open Document";
+    D.DefaultExt = "rtf";
+    D.Filter = OpenDocumentFilter();
+    D.FilterIndex = Options.Internal.OpenDocDlgFilter > 0 ? Options.Internal.OpenDocDlgFilter
+                                                          : main_form_open_dialogs::AllDocumentsRow;
+    D.InitialDir = Dialog.Folder;
+    D.Options |=
+        platform::ofPathMustExist | platform::ofFileMustExist | platform::ofAllowMultiSelect;
+    if (Dialog.OfferReadOnly) D.Options &= ~platform::ofHideReadOnly;
+    if (!D.Execute()) return false;
+    Dialog.Files = D.Files;
+    Dialog.FilterIndex = D.FilterIndex;
+    Dialog.ReadOnly = Dialog.OfferReadOnly && (D.Options & platform::ofReadOnly) != 0;
+    Options.Internal.OpenDocDlgFilter = D.FilterIndex;
+    return !Dialog.Files.empty();
+}
+
+bool TMainForm::OpenPicturesDialog(TOpenPicturesDialog& Dialog) {
+    platform::TOpenDialog D(this);
+    D.Title = "Insert Picture";
+    D.Filter = main_form_open_dialogs::PictureFilter;
+    D.FilterIndex = Options.Internal.OpenPictDlgFilter > 0 ? Options.Internal.OpenPictDlgFilter
+                                                           : main_form_open_dialogs::AllPicturesRow;
+    if (!Dialog.Folder.empty()) {
+        D.InitialDir = Dialog.Folder;
+        PictureDlgFileName.clear();
+    } else if (PictureDlgFileName.empty()) {
+        D.InitialDir = Dialog.DefaultFolder;
+    }
+    D.FileName = PictureDlgFileName;
+    D.Options |=
+        platform::ofPathMustExist | platform::ofFileMustExist | platform::ofAllowMultiSelect;
+    if (!D.Execute()) return false;
+    PictureDlgFileName = D.FileName;
+    Dialog.Files = D.Files;
+    Dialog.FilterIndex = D.FilterIndex;
+    Options.Internal.OpenPictDlgFilter = D.FilterIndex;
+    return !Dialog.Files.empty();
+}
+
+} // namespace mv
