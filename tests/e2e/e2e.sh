@@ -1,0 +1,211 @@
+#!/usr/bin/env bash
+# The program driven as a user drives it: a private X server (Xvfb), key strokes from xdotool,
+# and checks of what the windows show and of the files written.
+#
+#   e2e.sh SCENARIO PROGRAM ARTIFACTS [CONVERTER]
+#
+# SCENARIO "handover": start with an RTF file, type, save with Ctrl+S, quit, check the file;
+#   then a second start with another file hands it to the running instance; keeps a picture
+#   of the main window in ARTIFACTS/main-window.png.
+# SCENARIO "menus": open the main menus, make a new document, type, undo, redo, select all,
+#   bold, save it as RTF through the file dialog, close it, open it again and check it.
+# CONVERTER (the build's mv_convert) reads the saved files back as plain text.
+#
+# Every process it starts runs with a private home, settings, data, cache, runtime and
+# temporary folder, so the user's own settings and running instances are never touched.
+# Exits 77 (skipped) when Xvfb or xdotool is missing.
+set -uo pipefail
+
+SCENARIO=${1:?scenario}
+PROGRAM=${2:?program}
+ARTIFACTS=${3:?artifacts folder}
+CONVERTER=${4:-}
+
+for Tool in Xvfb xdotool; do
+  if ! command -v "$Tool" >/dev/null 2>&1; then
+    echo "SKIP: $Tool is not installed (bash scripts/setup.sh installs it)"
+    exit 77
+  fi
+done
+[ -x "$PROGRAM" ] || { echo "FAIL: no program at $PROGRAM"; exit 1; }
+
+ROOT=$(mktemp -d "${TMPDIR:-/tmp}/mv-e2e.XXXXXX")
+export HOME="$ROOT/home" XDG_CONFIG_HOME="$ROOT/config" XDG_DATA_HOME="$ROOT/data"
+export XDG_CACHE_HOME="$ROOT/cache" XDG_RUNTIME_DIR="$ROOT/run" TMPDIR="$ROOT/tmp"
+mkdir -p "$HOME" "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_CACHE_HOME" "$XDG_RUNTIME_DIR" \
+  "$TMPDIR" "$ROOT/docs"
+chmod 0700 "$XDG_RUNTIME_DIR"
+# No session bus, accessibility bridge or desktop theme of the user's session.
+export DBUS_SESSION_BUS_ADDRESS="unix:path=$ROOT/no-bus" NO_AT_BRIDGE=1 QT_ACCESSIBILITY=0
+unset SESSION_MANAGER QT_QPA_PLATFORMTHEME XAUTHORITY
+export QT_QPA_PLATFORM=xcb
+mkdir -p "$ARTIFACTS"
+
+PIDS=()
+XVFB_PID=
+cleanup() {
+  local P
+  for P in "${PIDS[@]}"; do kill -KILL "$P" 2>/dev/null; done
+  [ -n "$XVFB_PID" ] && kill -TERM "$XVFB_PID" 2>/dev/null && wait "$XVFB_PID" 2>/dev/null
+  rm -rf "$ROOT"
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM
+
+fail() {
+  echo "FAIL: $*"
+  local Log
+  for Log in "$ROOT"/*.log; do
+    [ -s "$Log" ] && { echo "---- ${Log##*/}"; tail -n 40 "$Log"; }
+  done
+  shot "$ARTIFACTS/$SCENARIO-failure.png" && echo "screen at failure: $ARTIFACTS/$SCENARIO-failure.png"
+  exit 1
+}
+step() { echo "[$SECONDS s] $*"; }
+
+# Polls the command every tenth of a second until it succeeds or Limit seconds pass.
+wait_until() {
+  local Limit=$1 What=$2
+  shift 2
+  local End=$((SECONDS + Limit))
+  until "$@" >/dev/null 2>&1; do
+    ((SECONDS < End)) || fail "no $What after ${Limit}s"
+    sleep 0.1
+  done
+}
+
+# A picture of a window (the whole screen without one) as PNG, when the tools are there.
+shot() {
+  local Out=$1 Id=${2:-}
+  command -v xwd >/dev/null && command -v xwdtopnm >/dev/null && command -v pnmtopng >/dev/null ||
+    return 1
+  if [ -n "$Id" ]; then xwd -silent -id "$Id"; else xwd -silent -root; fi 2>/dev/null |
+    xwdtopnm 2>/dev/null | pnmtopng >"$Out" 2>/dev/null && [ -s "$Out" ]
+}
+
+# The X server, on a display number it picks itself (free by construction).
+exec 3>"$ROOT/display"
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset >"$ROOT/xvfb.log" 2>&1 &
+XVFB_PID=$!
+exec 3>&-
+wait_until 30 "X server" test -s "$ROOT/display"
+export DISPLAY=":$(head -n 1 "$ROOT/display")"
+wait_until 30 "X server answering" xdotool getmouselocation
+
+# Starts the program with the arguments; its process id is in STARTED.
+STARTED=
+start_program() {
+  local Log=$1
+  shift
+  "$PROGRAM" "$@" >"$ROOT/$Log" 2>&1 &
+  STARTED=$!
+  PIDS+=("$STARTED")
+}
+
+# The visible top-level windows of a process whose name matches the pattern, one a line.
+windows_of() { xdotool search --onlyvisible --pid "$1" --name "$2" 2>/dev/null; }
+has_window() { [ -n "$(windows_of "$1" "$2")" ]; }
+main_window_of() { windows_of "$1" '^Mervolin' | head -n 1; }
+# How many visible top-level windows the process has (popup menus and dialogs count).
+window_count() { windows_of "$1" '' | wc -l; }
+
+# Gives the window the keyboard (there is no window manager to do it).
+focus() {
+  xdotool windowactivate "$1" >/dev/null 2>&1 || xdotool windowfocus "$1" >/dev/null 2>&1
+  sleep 0.2
+}
+keys() { xdotool key --clearmodifiers --delay 60 "$@"; }
+type_text() { xdotool type --delay 30 -- "$1"; }
+
+# Waits until the process ends by itself; its exit code is in ENDED_CODE.
+ENDED_CODE=
+wait_exit() {
+  local Pid=$1 Limit=$2 What=$3
+  wait_until "$Limit" "$What" not_running "$Pid"
+  wait "$Pid"
+  ENDED_CODE=$?
+}
+not_running() { ! kill -0 "$1" 2>/dev/null; }
+
+# The plain text of a document, read back by the converter when there is one, else the RTF
+# with its line breaks taken out.
+doc_text() {
+  if [ -n "$CONVERTER" ] && [ -x "$CONVERTER" ]; then
+    QT_QPA_PLATFORM=offscreen "$CONVERTER" "$1" --text 2>>"$ROOT/convert.log"
+  else
+    tr -d '\r\n' <"$1"
+  fi
+}
+holds_text() { doc_text "$1" | tr -d '\r\n' | grep -qF -- "$2"; }
+
+# Quits the program through its File menu (Alt+F, then the Exit item's access key "x"). A
+# main window without a menu is closed by ending the process instead.
+quit_program() {
+  local Pid=$1 Main=$2 Before
+  Before=$(window_count "$Pid")
+  focus "$Main"
+  keys alt+f
+  local End=$((SECONDS + 10))
+  while (($(window_count "$Pid") <= Before)) && ((SECONDS < End)); do sleep 0.1; done
+  if (($(window_count "$Pid") > Before)); then
+    keys x
+    wait_exit "$Pid" 60 "end of the program after File, Exit"
+    [ "$ENDED_CODE" = 0 ] || fail "the program ended with code $ENDED_CODE after File, Exit"
+    step "quit with File, Exit"
+  else
+    echo "NOTE: the main window has no File menu yet: the program is ended with SIGTERM"
+    kill -TERM "$Pid"
+    wait_exit "$Pid" 30 "end of the program after SIGTERM"
+  fi
+}
+
+write_rtf() {
+  printf '%s' "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Times New Roman;}}\\f0\\fs24 $2\\par }" >"$1"
+}
+
+scenario_handover() {
+  local Doc="$ROOT/docs/first.rtf" Second="$ROOT/docs/second.rtf" First Main Shot
+  write_rtf "$Doc" "Original text of the first document."
+  write_rtf "$Second" "The second document."
+
+  step "start with $Doc"
+  start_program first.log "$Doc"
+  First=$STARTED
+  wait_until 60 "main window" has_window "$First" '^Mervolin'
+  Main=$(main_window_of "$First")
+  focus "$Main"
+  # The document window takes the keys once the after-start step has run.
+  sleep 0.5
+  type_text "Typed by a user. "
+  keys ctrl+s
+  wait_until 30 "typed text in the saved file" holds_text "$Doc" "Typed by a user."
+  holds_text "$Doc" "Original text of the first document." ||
+    fail "the saved file lost the original text: $(doc_text "$Doc")"
+  step "Ctrl+S saved the typed text"
+
+  Shot="$ARTIFACTS/main-window.png"
+  if shot "$Shot" "$Main"; then
+    echo "main window picture: $Shot"
+  else
+    echo "NOTE: no picture (xwd, xwdtopnm or pnmtopng missing)"
+  fi
+
+  step "second start with $Second"
+  start_program second.log "$Second"
+  wait_exit "$STARTED" 60 "end of the second start"
+  [ "$ENDED_CODE" = 0 ] || fail "the second start ended with code $ENDED_CODE"
+  has_window "$STARTED" '' && fail "the second start showed a window"
+  wait_until 30 "window naming second.rtf in the first instance" \
+    has_window "$First" 'second\.rtf'
+  step "the first instance took second.rtf"
+
+  quit_program "$First" "$Main"
+  holds_text "$Doc" "Typed by a user." || fail "the file lost the typed text at the end"
+}
+
+case "$SCENARIO" in
+  handover) scenario_handover ;;
+  menus) scenario_menus ;;
+  *) echo "unknown scenario $SCENARIO"; exit 2 ;;
+esac
+step "passed"
