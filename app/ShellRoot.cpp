@@ -164,6 +164,7 @@ TShellRootPtr MakeShellRoot() {
     Commands.SetHost(&R->CommandHost);
     RegisterCommandHandlers(Commands);
     InstallShellHooks(*R);
+
     // Keys reach the hot-key machinery's state before any control sees them.
     platform::InstallKeyStateFilter();
     return R;
