@@ -25,9 +25,9 @@ namespace mv {
 // The objects behind the shell's interface hooks, owned for the run.
 class TShellRoot {
 public:
-    TDocDispatcherShell Shell;
+    TProgramShellServices Shell;
     TProgramWindowHost WindowHost;
-    TDocDispatcherLoadHost LoadHost;
+    TProgramLoadHost LoadHost;
     TMainFormSaveHost SaveHost;
     TProgramEditHooks EditHooks;
     TProgramMsgDlgHost MsgDlgHost;

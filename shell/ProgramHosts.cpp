@@ -2,6 +2,8 @@
 
 #include <filesystem>
 
+#include "docwindow/Clipboard.h"
+#include "docwindow/DididoVori.h"
 #include "docwindow/DocForm.h"
 #include "docwindow/FindReplaceForm.h"
 #include "foundation/Settings.h"
@@ -101,6 +103,15 @@ bool TProgramWindowHost::OpenDroppedFiles(TDoc& Doc, const std::vector<std::stri
 void TProgramWindowHost::ActiveDocChanged(TDoc* Doc) {
     TMainFormWindowHost::ActiveDocChanged(Doc);
     if (TFindReplaceForm* Find = FindReplaceForm()) Find->ActiveDocChanged();
+}
+
+// ---- TProgramShellServices, TProgramLoadHost --------------------------------------------------
+
+bool TProgramShellServices::IsDididoVoriDoc(const TDoc& Doc) {
+    return IsStandingDididoVoriDoc(Doc);
+}
+std::string TProgramLoadHost::ClipboardBaseAddress() {
+    return ClipboardManager().PasteSourceUrl();
 }
 
 // ---- TProgramHotKeyHost ----------------------------------------------------------------------

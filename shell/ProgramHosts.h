@@ -38,6 +38,20 @@ public:
     void ActiveDocChanged(TDoc* Doc) override;
 };
 
+// The document's view of the shell: the open-document list's answers, and the standing
+// Didido Vori known as such.
+class TProgramShellServices : public TDocDispatcherShell {
+public:
+    bool IsDididoVoriDoc(const TDoc& Doc) override;
+};
+
+// Loading: the open-document list's answers, and pasted HTML's source address for the links
+// it holds.
+class TProgramLoadHost : public TDocDispatcherLoadHost {
+public:
+    std::string ClipboardBaseAddress() override;
+};
+
 // The hot-key manager runs commands through the command manager and finds the document in
 // the open-document list.
 class TProgramHotKeyHost : public THotKeyHost {
