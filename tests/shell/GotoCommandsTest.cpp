@@ -239,6 +239,12 @@ TEST_F(GotoCommandsTest, ConvertToUrlOnlyWhereTheTextDiffersAndDeleteUndoesAtOnc
     EXPECT_FALSE(Manager.IsCommandEnabled(cmHyperlinkConvertToUrl));
     Doc.Undo();
 
+    // Copy selects the links only while the copy runs.
+    CaretAt(Doc, 1, 2);
+    Manager.Execute(cmHyperlinkCopy);
+    EXPECT_FALSE(Doc.HasSelection());
+    EXPECT_TRUE(SameAt(Doc.Caret, TDocPos{1, 2}));
+
     Manager.Execute(cmHyperlinkSelect);
     ASSERT_EQ(Doc.Selection->Count(), 2);
     EXPECT_EQ(Doc.Selection->Ranges(1)->From.Char, 9);
@@ -265,6 +271,10 @@ TEST_F(GotoCommandsTest, DeletingATableOfContentsIsUndoneByOneUndo) {
     EXPECT_NE(WithToc.find("First"), WithToc.rfind("First"));
 
     Form(Doc).FTocsAtPointer = Tocs;
+    // Page numbers only: the entries' page references are computed again.
+    Manager.Execute(cmTocUpdatePageNumbers);
+    EXPECT_EQ(Text(Doc), WithToc);
+    EXPECT_EQ(FieldsOf(Doc, fkField, ftToc).size(), 1u);
     Manager.Execute(cmTocDelete);
     EXPECT_TRUE(FieldsOf(Doc, fkField, ftToc).empty());
     // The empty paragraph that followed the table stays.
@@ -293,9 +303,15 @@ TEST_F(GotoCommandsTest, CollectedFieldsAreSelectedConvertedAndDeleted) {
     Doc.ClearSelection(0);
     Manager.Execute(cmFieldUpdate);
     EXPECT_EQ(Text(Doc), "a 7 b 1 c\r");
+    // Update Fields computes every field of the editable range.
+    Doc.Undo();
+    EXPECT_EQ(Text(Doc), "a 7 b 9 c\r");
+    Manager.Execute(cmUpdateFields);
+    EXPECT_EQ(Text(Doc), "a 1 b 1 c\r");
+    Form(Doc).FFieldsAtPointer = FieldsOf(Doc, fkField);
     Manager.Execute(cmFieldConvertToText);
     EXPECT_TRUE(FieldsOf(Doc, fkField).empty());
-    EXPECT_EQ(Text(Doc), "a 7 b 1 c\r");
+    EXPECT_EQ(Text(Doc), "a 1 b 1 c\r");
     Doc.Undo();
     Form(Doc).FFieldsAtPointer = FieldsOf(Doc, fkField);
     Manager.Execute(cmFieldDelete);
@@ -343,6 +359,11 @@ TEST_F(GotoCommandsTest, NoteNavigationStaysOnTheLastNoteAndSwitchesStories) {
     EXPECT_TRUE(Manager.IsCommandEnabled(cmInsertAutoEndnote));
     CaretAt(Doc, Doc.GetFieldRange(Notes[0]).From.Par, 1);
     EXPECT_FALSE(Manager.IsCommandEnabled(cmInsertAutoEndnote));
+    CaretAt(Doc, 0, 1);
+    Manager.Execute(cmInsertAutoEndnote);
+    Doc.GetStoryNotes(Notes, stEndnotes);
+    EXPECT_EQ(Notes.size(), 1u);
+    EXPECT_EQ(Doc.StoryOfPar(Doc.Caret.Par), stEndnotes);
 }
 
 TEST_F(GotoCommandsTest, SwapCommandsConvertTheSameNotesAndDeleteTakesTheReferences) {
@@ -372,6 +393,24 @@ TEST_F(GotoCommandsTest, SwapCommandsConvertTheSameNotesAndDeleteTakesTheReferen
     EXPECT_EQ(Notes.size(), 1u);
     Doc.Undo();
     EXPECT_EQ(FieldsOf(Doc, fkNoteRef).size(), 2u);
+}
+
+// ---- Clips --------------------------------------------------------------------------------------
+
+TEST_F(GotoCommandsTest, InsertClipInsertsTheCurrentClipWithTheClipFlagsMeanwhile) {
+    TDoc& Doc = Open("Before after\\par");
+    EXPECT_FALSE(Manager.IsCommandEnabled(cmInsertClip));
+    const std::filesystem::path Clip = Env.Dir / "Clips" / "Greeting.txt";
+    std::filesystem::create_directories(Clip.parent_path());
+    std::ofstream(Clip, std::ios::binary) << "Hello";
+    Options.ClipLib.RecentClip = Clip.string();
+    ASSERT_TRUE(Manager.IsCommandEnabled(cmInsertClip));
+    CaretAt(Doc, 0, 7);
+    GetDocDispatcher().Flags = 0;
+    Manager.Execute(cmInsertClip);
+    EXPECT_EQ(GetDocDispatcher().Flags, 0);
+    EXPECT_NE(Text(Doc).find("Hello"), std::string::npos);
+    EXPECT_TRUE(Options.Edit.WiseCutPaste);
 }
 
 } // namespace GotoCommandsTest
