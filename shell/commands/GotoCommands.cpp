@@ -17,6 +17,7 @@
 #include "files/SaveSelection.h"
 #include "foundation/MsgBox.h"
 #include "foundation/Options.h"
+#include "platform/ui/Controls.h"
 #include "platform/ui/KeyState.h"
 #include "platform/ui/Keys.h"
 #include "shell/DocDispatcher.h"
@@ -472,6 +473,12 @@ void GotoInsertClip(TDoc& Doc) {
     InsertFile(Doc, Clip, 7);
 }
 
+// After a clip went in, typing goes on in the document.
+void GotoFocusDocument(TDoc& Doc) {
+    TDocForm* Form = DocFormOf(Doc);
+    if (Form && Form->View() && Form->View()->CanFocus()) Form->View()->SetFocus();
+}
+
 // ---- The handler ------------------------------------------------------------------------------
 
 // The go-to, bookmark, hyperlink, field, note and clip commands (4500-5999).
@@ -636,6 +643,7 @@ bool TGotoCommands::Execute(TCommandManager& Manager, int32_t Command, const voi
         break;
     case cmInsertClip:
         GotoInsertClip(D);
+        GotoFocusDocument(D);
         break;
     case cmAddToClipLibrary:
         AddToClipLibrary(D);
