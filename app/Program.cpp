@@ -23,6 +23,7 @@
 #include "shell/Instance.h"
 #include "shell/MainForm.h"
 #include "shell/MainFormHosts.h"
+#include "shell/ProgramHosts.h"
 #include "shell/commands/CommandHandlers.h"
 #include "shell/commands/CommandIds.h"
 #include "shell/commands/CommandManager.h"
@@ -55,10 +56,13 @@ void RunStarted(platform::TApplication& App, const std::function<void()>& Before
     TStartupRoot Root;
     TCommandManager& Commands = GetCommandManager();
 
+    // The options holder is the program's own unless a caller made one; the options bring
+    // the hot-key manager's tables along.
     const bool OwnOptions = !OptionsHolder;
     if (OwnOptions) InitOptionsHolder();
+    TProgramOptionsHost OptionsHost;
+    OptionsHolder->SetHost(&OptionsHost);
     OptionsHolder->LoadOptions();
-    GetHotKeyManager().LoadFromStorage(OptionsHolder->GetStorage());
 
     std::string Title = "Mervolin 1.6";
     if (!SessionName().empty()) Title += " - <" + SessionName() + ">";
@@ -76,9 +80,9 @@ void RunStarted(platform::TApplication& App, const std::function<void()>& Before
     // A start with documents to show (named, restored or reloaded) shows the window before
     // they open; any other start after them.
     const bool PrintStart = HasCommandLineSwitch(swPrintTo);
-    platform::TWindowState PrintStartWindowState = Main->WindowState();
     bool ShowLater = false;
     if (PrintStart) {
+        PrintStartWindowState = Main->WindowState() == platform::wsMaximized ? 2 : 0;
         Main->SetWindowState(platform::wsMinimized);
     } else if ((GetDocDispatcher().FindSafeCopies() || !GetDocDispatcher().DocsToReload.empty() ||
                 StartKind() != skNone) &&
@@ -112,13 +116,8 @@ void RunStarted(platform::TApplication& App, const std::function<void()>& Before
     // the global ones).
     GetHotKeyManager().UnregisterSystemHotKeys();
     Main->StopInstanceServer();
-    Main->SavePlacement();
-    if (PrintStart) {
-        Options.Internal.MainWnd.State = PrintStartWindowState == platform::wsMaximized   ? 2
-                                         : PrintStartWindowState == platform::wsMinimized ? 1
-                                                                                          : 0;
-    }
     OptionsHolder->SaveOptions();
+    PrintStartWindowState = -1;
     GetDocDispatcher().CloseAllDocuments();
     DestroyDocDispatcher();
     FreeFindReplaceForm();
@@ -128,6 +127,7 @@ void RunStarted(platform::TApplication& App, const std::function<void()>& Before
     App.ProcessMessages();
     BaseCaption.clear();
     PlayEvent(ExitSoundEvent);
+    OptionsHolder->SetHost(nullptr);
     if (OwnOptions) DoneOptionsHolder();
 }
 

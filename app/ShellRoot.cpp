@@ -25,9 +25,9 @@ namespace mv {
 // The objects behind the shell's interface hooks, owned for the run.
 class TShellRoot {
 public:
-    TDocDispatcherShell Shell;
+    TProgramShellServices Shell;
     TProgramWindowHost WindowHost;
-    TDocDispatcherLoadHost LoadHost;
+    TProgramLoadHost LoadHost;
     TMainFormSaveHost SaveHost;
     TProgramEditHooks EditHooks;
     TProgramMsgDlgHost MsgDlgHost;
@@ -164,6 +164,7 @@ TShellRootPtr MakeShellRoot() {
     Commands.SetHost(&R->CommandHost);
     RegisterCommandHandlers(Commands);
     InstallShellHooks(*R);
+
     // Keys reach the hot-key machinery's state before any control sees them.
     platform::InstallKeyStateFilter();
     return R;

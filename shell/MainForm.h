@@ -220,6 +220,9 @@ public:
     bool ExecuteCommand(int32_t Command) override;
     bool IsTerminating() override;
     void PostQuit() override;
+    // MainFormPrompt.cpp: the one-line string prompt of the bookmark and clip commands.
+    bool StringPrompt(const std::string& Caption, std::string& Text, int32_t MaxLength,
+                      const std::function<bool(const std::string&)>& Validate) override;
 
 protected:
     // Keys the main window itself receives go to the hot-key manager.

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -208,6 +209,16 @@ public:
     virtual void RepaintToolStates() {}
     virtual void FormatBrushFormatChanged() {}
     // ---- end of commands/ParamCommands.cpp ----
+    // ---- commands/GotoCommands.cpp: the one-line string prompt -------------------------------
+    // Shows a prompt titled Caption editing Text (at most MaxLength characters); OK closes it
+    // only when Validate (when given) accepts the text, which tells the user why not. False:
+    // cancelled (the default, without a prompt window).
+    virtual bool StringPrompt(const std::string& /*Caption*/, std::string& /*Text*/,
+                              int32_t /*MaxLength*/,
+                              const std::function<bool(const std::string&)>& /*Validate*/) {
+        return false;
+    }
+    // ---- end of commands/GotoCommands.cpp ----
 
     // ----
 };

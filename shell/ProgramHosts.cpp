@@ -1,6 +1,11 @@
 #include "shell/ProgramHosts.h"
 
+#include <filesystem>
+
+#include "docwindow/Clipboard.h"
+#include "docwindow/DididoVori.h"
 #include "docwindow/DocForm.h"
+#include "docwindow/FindReplaceForm.h"
 #include "foundation/Settings.h"
 #include "layout/DocLayout.h"
 #include "platform/base/Encoding.h"
@@ -95,6 +100,20 @@ bool TProgramWindowHost::OpenDroppedFiles(TDoc& Doc, const std::vector<std::stri
     return Doc.GetLastOperationSerial() != Before;
 }
 
+void TProgramWindowHost::ActiveDocChanged(TDoc* Doc) {
+    TMainFormWindowHost::ActiveDocChanged(Doc);
+    if (TFindReplaceForm* Find = FindReplaceForm()) Find->ActiveDocChanged();
+}
+
+// ---- TProgramShellServices, TProgramLoadHost --------------------------------------------------
+
+bool TProgramShellServices::IsDididoVoriDoc(const TDoc& Doc) {
+    return IsStandingDididoVoriDoc(Doc);
+}
+std::string TProgramLoadHost::ClipboardBaseAddress() {
+    return ClipboardManager().PasteSourceUrl();
+}
+
 // ---- TProgramHotKeyHost ----------------------------------------------------------------------
 
 void TProgramHotKeyHost::Execute(int32_t Command) {
@@ -148,6 +167,22 @@ bool TProgramEditHooks::CaretRectBelowView(TDoc& Doc) {
 }
 void TProgramEditHooks::HidePopupWindows() {
     GetCommandManager().Host().HidePopupWindows();
+}
+
+// ---- TProgramOptionsHost ----------------------------------------------------------------------
+
+void TProgramOptionsHost::OptionsLoaded(TOptions& O) {
+    GetHotKeyManager().LoadFromTables(O.HotKeys);
+}
+void TProgramOptionsHost::CollectState(TOptions& O, bool /*WritingIni*/) {
+    GetHotKeyManager().SaveToTables(O.HotKeys);
+    StoreFindReplaceSettings(O.Internal.FindReplace);
+    if (TMainForm* Main = GetMainForm()) Main->SavePlacementTo(O.Internal.MainWnd);
+    if (PrintStartWindowState >= 0) O.Internal.MainWnd.State = PrintStartWindowState;
+}
+bool TProgramOptionsHost::TemplateExists(const std::string& Name) {
+    const std::string Folder = GetDocDispatcher().TemplatesFolder;
+    return !Folder.empty() && FileExists((std::filesystem::path(Folder) / Name).string());
 }
 
 // ---- TProgramMsgDlgHost ----------------------------------------------------------------------

@@ -6,6 +6,7 @@
 
 #include "document/Selection.h"
 #include "foundation/MsgBox.h"
+#include "foundation/Options.h"
 #include "shell/HotKeys.h"
 #include "shell/MainFormHosts.h"
 #include "shell/commands/CommandManager.h"
@@ -33,6 +34,22 @@ public:
     TRect MainWindowBounds() override;
     bool StartUpPending() override;
     bool OpenDroppedFiles(TDoc& Doc, const std::vector<std::string>& Files, int Mode) override;
+    // The open-document list and the Find / Replace window follow the active document.
+    void ActiveDocChanged(TDoc* Doc) override;
+};
+
+// The document's view of the shell: the open-document list's answers, and the standing
+// Didido Vori known as such.
+class TProgramShellServices : public TDocDispatcherShell {
+public:
+    bool IsDididoVoriDoc(const TDoc& Doc) override;
+};
+
+// Loading: the open-document list's answers, and pasted HTML's source address for the links
+// it holds.
+class TProgramLoadHost : public TDocDispatcherLoadHost {
+public:
+    std::string ClipboardBaseAddress() override;
 };
 
 // The hot-key manager runs commands through the command manager and finds the document in
@@ -64,6 +81,20 @@ public:
     bool GetBrushFormat(TCharFormat& F) override;
     bool CaretRectBelowView(TDoc& Doc) override;
     void HidePopupWindows() override;
+};
+
+// The main window's stored state ("State" of "Internal\\MainWnd": 0 normal, 1 minimised,
+// 2 maximised) before a start that prints minimised it; -1 for any other start. The options
+// keep this state rather than the minimised one.
+inline int32_t PrintStartWindowState = -1;
+
+// What the options holder asks of the program: the live state of the managers and windows
+// copied into the record before it is written, and taken from it after it was read.
+class TProgramOptionsHost : public TOptionsHost {
+public:
+    void OptionsLoaded(TOptions& O) override;
+    void CollectState(TOptions& O, bool WritingIni) override;
+    bool TemplateExists(const std::string& Name) override;
 };
 
 // The main window around a message box.
