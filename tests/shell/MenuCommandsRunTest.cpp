@@ -2,8 +2,8 @@
 // the command manager against a real main window, each on a fresh document, once with the
 // caret inside a paragraph and once with a word selected: it ends without an exception or an
 // error message, and leaves a document that is still whole (its paragraphs, caret, undo
-// history and state flags in order, and it still writes as RTF). Modal windows are answered
-// by cancelling them, questions with Cancel.
+// history and state flags in order, and it still writes as RTF) and whose undo gives the
+// text back. Modal windows are answered by cancelling them, questions with Cancel.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -103,6 +103,18 @@ std::string DocProblem(TDoc& Doc) {
     return Out.str();
 }
 
+// The text of every paragraph.
+std::vector<WideString> ParTexts(TDoc& Doc) {
+    std::vector<WideString> Result;
+    for (int32_t I = 0; I < Doc.ParCount(); ++I) {
+        TPar& P = Doc.Par(I);
+        P.Flags &= uint8_t(~pfWideTextValid);
+        P.BuildWideText();
+        Result.push_back(P.WideText);
+    }
+    return Result;
+}
+
 class MenuCommandsRunTest : public ::testing::Test {
 protected:
     MenuCommandsRunTest() : OldWindowHooks(DocWindowHooks()) {
@@ -185,21 +197,31 @@ TEST_F(MenuCommandsRunTest, EveryEnabledCommandRunsOnASmallDocument) {
             Env.Messages.Clear();
             Escaped.clear();
             ++Ran;
+            const int32_t UndoStart = Doc->UndoIndex;
+            const std::vector<WideString> Before = ParTexts(*Doc);
             std::string Failure;
             try {
                 GetCommandManager().Execute(Command);
                 Application->ProcessMessages();
+                const auto& Docs = GetDocDispatcher().Docs;
+                if (std::any_of(Docs.begin(), Docs.end(),
+                                [&](const auto& D) { return D.get() == Doc; })) {
+                    Failure += DocProblem(*Doc);
+                    // What the command did undoes to the text it started from.
+                    if (Failure.empty() && Doc->UndoIndex > UndoStart) {
+                        for (int Guard = 0; Doc->UndoIndex > UndoStart && Guard < 100; ++Guard)
+                            Doc->Undo();
+                        if (ParTexts(*Doc) != Before) Failure += "undo gives another text; ";
+                        Failure += DocProblem(*Doc);
+                    }
+                }
             } catch (const std::exception& E) {
-                Failure = std::string("exception: ") + E.what();
+                Failure += std::string("exception: ") + E.what();
             } catch (...) {
-                Failure = "unknown exception";
+                Failure += "unknown exception";
             }
             if (!Escaped.empty()) Failure += "escaped in an event: " + Escaped.front();
             if (!Env.Messages.Errors.empty()) Failure += "error: " + Env.Messages.Errors.front();
-            const auto& Docs = GetDocDispatcher().Docs;
-            if (std::any_of(Docs.begin(), Docs.end(),
-                            [&](const auto& D) { return D.get() == Doc; }))
-                Failure += DocProblem(*Doc);
             EXPECT_EQ(Failure, "") << "command " << Command << " with the " << S.Name;
             CloseAll();
         }
