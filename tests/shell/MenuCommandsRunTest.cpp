@@ -1,5 +1,5 @@
-// Every command of the Edit and Format menus that is enabled on a small document runs through
-// the command manager against a real main window, each on a fresh document, once with the
+// Every command of the main menu's Edit and Format menus that is enabled on a small document runs
+// through the command manager against a real main window, each on a fresh document, once with the
 // caret inside a paragraph and once with a word selected: it ends without an exception or an
 // error message, and leaves a document that is still whole (its paragraphs, caret, undo
 // history and state flags in order, and it still writes as RTF) and whose undo gives the
@@ -8,8 +8,10 @@
 
 #include <algorithm>
 #include <exception>
+#include <functional>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "document/Doc.h"
@@ -20,6 +22,7 @@
 #include "files/DocFiles.h"
 #include "files/WriterOutput.h"
 #include "foundation/Options.h"
+#include "foundation/Resources.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/Menus.h"
@@ -32,6 +35,10 @@
 #include "tests/shell/ShellTestEnv.h"
 
 namespace mv {
+
+// foundation/ui/MenuRes.h (its menu-building constants share names with the command list).
+void LoadMenuResource(platform::TMenu* Menu, std::string_view ResourceName, bool ShowImages);
+
 namespace menu_commands_run_test {
 
 using platform::Application;
@@ -40,12 +47,40 @@ struct TActiveDocHost : TCommandHost {
     TDoc* ActiveDoc() override { return GetActiveDoc(); }
 };
 
-// The commands of the main menu's Edit and Format menus: the edit and insert commands up to
-// the parameterised ones, and the paragraph, style, list, font and character commands.
+// The commands of the main menu's Edit and Format menus (all their submenus), from the
+// built-in description MAIN. A build without it takes the identifier ranges of those menus:
+// the edit and insert commands below the parameterised ones, and the paragraph, style, list,
+// font and character commands.
 std::vector<int32_t> EditAndFormatCommands() {
     std::vector<int32_t> Result;
-    for (int32_t Id : AllCommandIds)
-        if ((Id >= 3000 && Id <= 4499) || (Id >= 9000 && Id <= 14999)) Result.push_back(Id);
+    auto IsCommand = [](intptr_t Tag) {
+        return std::binary_search(std::begin(AllCommandIds), std::end(AllCommandIds),
+                                  int32_t(Tag)) &&
+               !IsParamCommand(int32_t(Tag));
+    };
+    if (!GetResourceData("MAIN", "_MENU").empty()) {
+        platform::TPopupMenu Menu(nullptr);
+        LoadMenuResource(&Menu, "MAIN", false);
+        std::function<void(platform::TMenuItem*)> Collect = [&](platform::TMenuItem* Item) {
+            for (int I = 0; I < Item->Count(); ++I) {
+                platform::TMenuItem* Child = Item->Items(I);
+                if (Child->Count() > 0)
+                    Collect(Child);
+                else if (!Child->IsLine() && IsCommand(Child->Tag()))
+                    Result.push_back(int32_t(Child->Tag()));
+            }
+        };
+        for (int I = 0; I < Menu.Items()->Count(); ++I) {
+            std::string Caption = Menu.Items()->Items(I)->Caption();
+            std::erase(Caption, '&');
+            if (Caption == "Edit" || Caption == "Format") Collect(Menu.Items()->Items(I));
+        }
+        std::sort(Result.begin(), Result.end());
+        Result.erase(std::unique(Result.begin(), Result.end()), Result.end());
+    }
+    if (Result.empty())
+        for (int32_t Id : AllCommandIds)
+            if ((Id >= 3000 && Id <= 4499) || (Id >= 9000 && Id <= 14999)) Result.push_back(Id);
     return Result;
 }
 
