@@ -173,6 +173,13 @@ quit_program() {
   fi
   open_menu "$Pid" "$Main" f File
   keys x
+  # A document left with changes (a step skipped) is not saved: its question gets No.
+  local End=$((SECONDS + 10))
+  while ! not_running "$Pid" && ((SECONDS < End)); do sleep 0.1; done
+  if ! not_running "$Pid" && (($(window_count "$Pid") > 1)); then
+    echo "NOTE: a question at the end answered with No"
+    keys alt+n
+  fi
   wait_exit "$Pid" 60 "end of the program after File, Exit"
   [ "$ENDED_CODE" = 0 ] || fail "the program ended with code $ENDED_CODE after File, Exit"
   step "quit with File, Exit"

@@ -163,6 +163,9 @@ protected:
         Main->SetBounds(10, 10, 900, 700);
         Main->SetVisible(true);
         GetDocDispatcher().TemplatesFolder = (Env.Dir / "Templates").string() + "/";
+        // The start-up step writes the built-in templates (and the Didido Vori) and opens
+        // nothing.
+        GetDocDispatcher().OpenStartupDocuments(0, {});
         GetCommandManager().SetHost(&Host);
         RegisterCommandHandlers(GetCommandManager());
         Application->OnModalBegin = CancelModal;
