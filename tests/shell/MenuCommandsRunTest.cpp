@@ -18,11 +18,14 @@
 #include "document/Hooks.h"
 #include "document/Par.h"
 #include "document/Sections.h"
+#include "docwindow/DididoVori.h"
 #include "docwindow/Hooks.h"
 #include "files/DocFiles.h"
 #include "files/WriterOutput.h"
+#include "foundation/FormatDescr.h"
 #include "foundation/Options.h"
 #include "foundation/Resources.h"
+#include "platform/ui/Clipboard.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/Menus.h"
@@ -183,6 +186,12 @@ protected:
         Application->ProcessMessages();
         FreeCommandManager();
         SetDocWindowHooks(OldWindowHooks);
+        // The copies, brushes and Didido Vori the commands filled go, for the tests after
+        // this one.
+        platform::ClearClipboard();
+        FreeStandingDididoVori();
+        FontFormatClipboard = SavedFont;
+        ParFormatClipboard = SavedPar;
     }
 
     test::TShellTestEnv Env{Placeholder};
@@ -190,6 +199,8 @@ protected:
     TMainFormWindowHost WindowHostImpl;
     TActiveDocHost Host;
     TMainForm* Main = nullptr;
+    TFontFormatClipboard SavedFont = FontFormatClipboard;
+    TParFormatClipboard SavedPar = ParFormatClipboard;
     std::string Source;
     std::vector<std::string> Escaped;
 
