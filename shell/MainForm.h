@@ -215,6 +215,9 @@ public:
     bool ExecuteCommand(int32_t Command) override;
     bool IsTerminating() override;
     void PostQuit() override;
+    // EditCommands.cpp: the insert/overwrite mode the status bar shows.
+    bool OverwriteMode() override { return !InsertMode; }
+    void SetOverwriteMode(bool On) override { InsertMode = !On; }
 
 protected:
     // Keys the main window itself receives go to the hot-key manager.

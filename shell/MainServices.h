@@ -168,6 +168,12 @@ public:
     virtual void ResetStatusNesting() {}
     // ---- end of Emergency.cpp ----
 
+    // ---- EditCommands.cpp: the main window's insert/overwrite mode -----------------------
+    // Typing replaces the character after the caret (command 3720 toggles it).
+    virtual bool OverwriteMode() { return false; }
+    virtual void SetOverwriteMode(bool /*On*/) {}
+    // ---- end of EditCommands.cpp ----
+
     // ----
 };
 
