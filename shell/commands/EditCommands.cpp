@@ -637,7 +637,9 @@ void TEditCommands::InsertSpecialChar(TDoc& D, int32_t Command) {
     if (Options.Autocorrect.AsYouType && !MultiFragment && Command != cmInsertOptionalHyphen &&
         IsOperationAvailable(opAutoCorrectTyping)) {
         const uint8_t Ch = Code < 0x100 ? uint8_t(Code) : uint8_t(' ');
-        if (D.PerformOperation(opAutoCorrectTyping, {Ch, D.Caret}).Recorded()) {
+        // After a break the rules look at the text before it, where it went in.
+        const TDocPos Where = Break ? At : D.Caret;
+        if (D.PerformOperation(opAutoCorrectTyping, {Ch, Where}).Recorded()) {
             Sounds.Play(seEditAutoCorrect);
             WindowHost().SetNoInterrupt(true);
         }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -9,7 +10,9 @@
 #include "document/Fields.h"
 #include "document/Operations.h"
 #include "docwindow/Clipboard.h"
+#include "docwindow/ClipboardHtml.h"
 #include "docwindow/DididoVori.h"
+#include "docwindow/Hooks.h"
 #include "foundation/DateTimeFormats.h"
 #include "foundation/Hooks.h"
 #include "foundation/Options.h"
@@ -383,6 +386,35 @@ TEST_F(EditCommandsTest, ClipboardCommands) {
     Manager.StateFlags |= TCommandStateFlags::ClipboardChanged;
     Manager.Execute(cmPaste);
     EXPECT_EQ(BodyText(D), " me Copy"); // smart spacing
+}
+
+// An HTML writer that fails while the copy runs, and notes whether the copy ran as HTML.
+struct TFailingHtmlWriter : TClipboardHtmlWriter {
+    TCommandManager* Manager = nullptr;
+    bool SawHtmlFlag = false;
+    bool SaveDocAsWebPage(TDoc&, const TDocRange&, const std::string&) override {
+        SawHtmlFlag = Manager->StateFlag(TCommandStateFlags::CopyAsHtml);
+        throw std::runtime_error("no resources");
+    }
+};
+
+TEST_F(EditCommandsTest, CopyAsHtmlClearsItsFlagAlsoWhenTheCopyFails) {
+    TDoc& D = Open("Copy me\\par");
+    D.SetSelection(0, 0, 0, 4, 0);
+    TFailingHtmlWriter Writer;
+    Writer.Manager = &Manager;
+    const TDocWindowHooks Old = DocWindowHooks();
+    TDocWindowHooks Hooks = Old;
+    Hooks.ClipboardHtml = &Writer;
+    SetDocWindowHooks(Hooks);
+    Manager.Execute(cmCopyAsHtml);
+    SetDocWindowHooks(Old);
+    EXPECT_TRUE(Writer.SawHtmlFlag);
+    EXPECT_FALSE(Manager.StateFlag(TCommandStateFlags::CopyAsHtml));
+    ASSERT_EQ(Env.Messages.Errors.size(), 1u);
+    EXPECT_EQ(Env.Messages.Errors[0].rfind("Error copying data to the clipboard.", 0), 0u);
+    EXPECT_FALSE(Has(2320));
+    EXPECT_EQ(BodyText(D), "Copy me");
 }
 
 TEST_F(EditCommandsTest, DidosVoriEmptiesWhenItsWholeTextIsDeleted) {
