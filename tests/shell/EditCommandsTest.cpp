@@ -9,11 +9,13 @@
 #include "document/Doc.h"
 #include "document/Fields.h"
 #include "document/Operations.h"
+#include "document/PerformOp.h"
 #include "docwindow/Clipboard.h"
 #include "docwindow/ClipboardHtml.h"
 #include "docwindow/DididoVori.h"
 #include "docwindow/Hooks.h"
 #include "foundation/DateTimeFormats.h"
+#include "foundation/Formats.h"
 #include "foundation/Hooks.h"
 #include "foundation/Options.h"
 #include "shell/DocDispatcher.h"
@@ -457,6 +459,49 @@ TEST_F(EditCommandsTest, OptionsAndModes) {
     D.SetCaretAt(0, 0, 0, 4);
     Manager.Execute(cmInsertFile);
     EXPECT_NE(BodyText(D).find("Inserted"), std::string::npos);
+}
+
+// Stand-ins for Paste Paragraph Format and Paste Font Format: each records one operation.
+struct TFormatPaster : TCommandHandler {
+    std::vector<int32_t> Ran;
+    bool Execute(TCommandManager& M, int32_t Command, const void*) override {
+        Ran.push_back(Command);
+        TDoc& D = *M.GetCommandDoc();
+        if (Command == cmPasteParagraphFormat) {
+            TParFormat P;
+            ResetParFormat(P);
+            P.Alignment = 1;
+            D.PerformOperation(opFormatParagraph, {D.Selection.get(), std::monostate{}, P});
+        } else if (Command == cmPasteFontFormat) {
+            TCharFormat C;
+            ResetCharFormat(C);
+            C.Bold = 1;
+            D.PerformOperation(opFormatFont, {D.Selection.get(), std::monostate{}, C, uint8_t(0)});
+        }
+        return true;
+    }
+};
+
+TEST_F(EditCommandsTest, AllFormattingRunsBothCommandsAsOneUndoStep) {
+    auto Par = std::make_unique<TFormatPaster>(), Font = std::make_unique<TFormatPaster>();
+    TFormatPaster &ParRef = *Par, &FontRef = *Font;
+    Manager.AddHandler(std::move(Par), {TCommandRange::Paragraph});
+    Manager.AddHandler(std::move(Font), {TCommandRange::Font});
+    TDoc& D = Open("Plain text\\par");
+    D.SetSelection(0, 0, 0, 5, 0);
+    Manager.Execute(cmCopyAllFormatting);
+    EXPECT_EQ(ParRef.Ran, std::vector<int32_t>{cmCopyParagraphFormat});
+    EXPECT_EQ(FontRef.Ran, std::vector<int32_t>{cmCopyFontFormat});
+
+    Manager.Execute(cmPasteAllFormatting);
+    ASSERT_EQ(D.UndoIndex, 1);
+    EXPECT_EQ(D.UndoList[0]->Kind, 14);
+    EXPECT_EQ(D.UndoList[1]->Kind, 14);
+    Manager.Execute(cmUndo);
+    EXPECT_EQ(D.UndoIndex, -1);
+    EXPECT_TRUE(Manager.IsCommandEnabled(cmRedoAll));
+    Manager.Execute(cmRedoAll);
+    EXPECT_EQ(D.UndoIndex, 1);
 }
 
 TEST_F(EditCommandsTest, ParagraphCommandsRefuseMultipleSelections) {
