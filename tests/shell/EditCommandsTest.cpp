@@ -242,6 +242,13 @@ TEST_F(EditCommandsTest, DeleteAndBackspace) {
     Manager.Execute(cmUndo);
     EXPECT_EQ(BodyText(D), "AlphaBeta");
 
+    // Delete at a paragraph's end joins the next one to it.
+    TDoc& E = Open("Ab\\par Cd\\par");
+    E.SetCaretAt(0, 2, 0, 4);
+    Manager.Execute(cmDelete);
+    EXPECT_EQ(BodyText(E), "AbCd");
+    GetDocDispatcher().ActivateDocument(D);
+
     // With a selection both delete it.
     D.SetSelection(0, 1, 0, 4, 0);
     Manager.Execute(cmDeleteBackspace);
