@@ -1,14 +1,11 @@
 #include "app/Program.h"
 
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
 #include "app/Startup.h"
 #include "document/Hooks.h"
-#include "docwindow/Clipboard.h"
-#include "docwindow/DididoVori.h"
 #include "docwindow/Hooks.h"
 #include "files/Hooks.h"
 #include "files/RtfReader.h"
@@ -25,7 +22,6 @@
 #include "shell/Instance.h"
 #include "shell/MainForm.h"
 #include "shell/MainFormHosts.h"
-#include "shell/MainServices.h"
 #include "shell/commands/CommandHandlers.h"
 #include "shell/commands/CommandIds.h"
 #include "shell/commands/CommandManager.h"
@@ -47,28 +43,10 @@ public:
     TDoc* ActiveDoc() override { return GetActiveDoc(); }
 };
 
-// The command manager finds its document in the open-document list, reads the clipboard
-// through the clipboard manager and the Didido Vori's collecting from the options.
+// The command manager finds its document in the open-document list.
 class TProgramCommandHost : public TCommandHost {
 public:
     TDoc* ActiveDoc() override { return GetActiveDoc(); }
-    std::optional<bool> ReadCanPaste() override {
-        TClipboardManager& Clipboard = ClipboardManager();
-        if (!Clipboard.Open()) return std::nullopt;
-        const bool CanPaste = Clipboard.CanPaste();
-        Clipboard.Close();
-        return CanPaste;
-    }
-    bool DididoVoriCollects() override { return Options.View.DididoVori; }
-};
-
-// The open-document list's answers, with the standing Didido Vori (opcode 14 and the bank
-// test) and the main window's overwrite mode, which typing reads.
-class TProgramShell : public TDocDispatcherShell {
-public:
-    bool IsDididoVoriDoc(const TDoc& Doc) override { return IsStandingDididoVoriDoc(Doc); }
-    void PasteDididoVori(TDoc& Doc) override { PasteStandingDididoVori(Doc); }
-    bool OvertypeMode() override { return MainServices().OverwriteMode(); }
 };
 
 // The shell's answers to what the document, the document window and the file library ask,
@@ -97,7 +75,7 @@ public:
     TShellHooks& operator=(const TShellHooks&) = delete;
 
 private:
-    TProgramShell FShell;
+    TDocDispatcherShell FShell;
     TMainFormWindowHost FWindowHost;
     TDocDispatcherLoadHost FLoadHost;
     TMainFormSaveHost FSaveHost;
