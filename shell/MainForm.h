@@ -223,6 +223,9 @@ public:
     // MainFormPrompt.cpp: the one-line string prompt of the bookmark and clip commands.
     bool StringPrompt(const std::string& Caption, std::string& Text, int32_t MaxLength,
                       const std::function<bool(const std::string&)>& Validate) override;
+    // EditCommands.cpp: the insert/overwrite mode the status bar shows.
+    bool OverwriteMode() override { return !InsertMode; }
+    void SetOverwriteMode(bool On) override { InsertMode = !On; }
 
 protected:
     // Keys the main window itself receives go to the hot-key manager.

@@ -219,6 +219,11 @@ public:
         return false;
     }
     // ---- end of commands/GotoCommands.cpp ----
+    // ---- EditCommands.cpp: the main window's insert/overwrite mode -----------------------
+    // Typing replaces the character after the caret (command 3720 toggles it).
+    virtual bool OverwriteMode() { return false; }
+    virtual void SetOverwriteMode(bool /*On*/) {}
+    // ---- end of EditCommands.cpp ----
 
     // ----
 };
