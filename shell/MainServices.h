@@ -168,6 +168,19 @@ public:
     virtual void ResetStatusNesting() {}
     // ---- end of Emergency.cpp ----
 
+    // ---- commands/FontCommands.cpp, commands/SectionCommands.cpp -------------------------
+    // The Format Brush's stored format changed: the menus and toolbars that show it, the
+    // colour tool buttons and the control board's format palette are drawn anew.
+    virtual void FormatBrushFormatChanged() {}
+    virtual void RepaintToolStates() {}
+    virtual void RepaintFormatPalette() {}
+    // The section highlighted on the control board's sections tab for the document; null
+    // when none is (or the board is not shown).
+    virtual class TSection* HighlightedSection(TDoc&) { return nullptr; }
+    // The document's window takes the keyboard focus.
+    virtual void FocusDocWindow(TDoc&) {}
+    // ---- end of FontCommands.cpp, SectionCommands.cpp ----
+
     // ----
 };
 
