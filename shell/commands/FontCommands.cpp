@@ -11,6 +11,8 @@
 
 namespace mv {
 
+// File-local names in a namespace of their own: unity builds join several command files.
+namespace font_commands {
 namespace {
 
 constexpr int32_t FormatBrushTool = 2;
@@ -239,9 +241,10 @@ private:
 };
 
 } // namespace
+} // namespace font_commands
 
 std::unique_ptr<TCommandHandler> MakeFontCommands() {
-    return std::make_unique<TFontCommands>();
+    return std::make_unique<font_commands::TFontCommands>();
 }
 
 } // namespace mv
