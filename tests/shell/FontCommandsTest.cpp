@@ -312,5 +312,22 @@ TEST_F(FontCommandsTest, ClearLanguageHistoryNeedsNoDocument) {
     EXPECT_TRUE(GetLangManager().History.empty());
 }
 
+TEST_F(FontCommandsTest, ShrinkPageCountTakesOffAPageOrSaysWhyNot) {
+    // One page: nothing to shrink.
+    const size_t Undo = Doc->UndoList.size();
+    ASSERT_TRUE(Manager.Execute(cmShrinkPageCount));
+    EXPECT_EQ(Env.Messages.Infos.size(), 1u);
+    EXPECT_EQ(Doc->UndoList.size(), Undo);
+
+    TDoc& Long = Env.OpenGenerated(60);
+    Host.Doc = &Long;
+    LayoutServices().PaginateAll(Long);
+    const int32_t Pages = LayoutServices().PageCount(Long);
+    ASSERT_GT(Pages, 1);
+    Manager.Execute(cmShrinkPageCount);
+    LayoutServices().PaginateAll(Long);
+    EXPECT_LT(LayoutServices().PageCount(Long), Pages);
+}
+
 } // namespace font_commands_test
 } // namespace mv
