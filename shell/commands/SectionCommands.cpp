@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <any>
 #include <memory>
 #include <string>
@@ -23,8 +24,6 @@ namespace section_commands {
 namespace {
 
 constexpr int32_t BrushAppliedSound = 10080, SectionDeletedSound = 2300;
-// The undo name "delete text".
-constexpr int DeleteTextKind = 20;
 
 // Commands whose worker is a window not in the program yet (the picture, template, columns,
 // page numbering and page numbers dialogs, the format palette of the control board): shown
@@ -213,7 +212,7 @@ private:
         const bool IsLast = Index == int32_t(Doc.SectionsByStart.size()) - 1;
         {
             TSensitiveOpScope Sensitive(Doc);
-            auto Op = std::make_unique<TOperation>(&Doc, DeleteTextKind);
+            auto Op = std::make_unique<TOperation>(&Doc, okDeleteText);
             TOperation* Open = Op.get();
             {
                 TOperationScope Scope(Doc, Open);
