@@ -190,6 +190,7 @@ public:
     bool DocWindowMaximized(TDoc& Doc) override;
     bool IsActiveDocWindow(TDoc& Doc) override;
     void ActivateDocWindow(TDoc& Doc) override;
+    void FocusDocWindow(TDoc& Doc) override;
     void SetFullScreenMode(bool On) override;
     void BeginProgress(int32_t Total, const std::string& Message) override;
     void SetProgress(int32_t Done) override;

@@ -224,6 +224,16 @@ public:
     virtual bool OverwriteMode() { return false; }
     virtual void SetOverwriteMode(bool /*On*/) {}
     // ---- end of EditCommands.cpp ----
+    // ---- commands/FontCommands.cpp, commands/SectionCommands.cpp -------------------------
+    // The Format Brush's stored format changed: the menus and toolbars that show it, the
+    // colour tool buttons and the control board's format palette are drawn anew.
+    virtual void RepaintFormatPalette() {}
+    // The section highlighted on the control board's sections tab for the document; null
+    // when none is (or the board is not shown).
+    virtual class TSection* HighlightedSection(TDoc&) { return nullptr; }
+    // The document's window takes the keyboard focus.
+    virtual void FocusDocWindow(TDoc&) {}
+    // ---- end of FontCommands.cpp, SectionCommands.cpp ----
 
     // ----
 };

@@ -418,12 +418,11 @@ TEST_F(CommandsTest, RangeDefaultsOfTheEnabledTest) {
     EXPECT_FALSE(Manager.Execute(cmHelpContents)); // no handler: refused
 }
 
-TEST_F(CommandsTest, RegisteredStubsRefuseEveryCommand) {
+TEST_F(CommandsTest, RegistersAHandlerForEveryRange) {
     TDoc Doc{true};
     Host.Active = &Doc;
     RegisterCommandHandlers(Manager);
-    for (int32_t Id : {cmNewDocument, cmSpecialSymbols, cmBold, cmCascade, cmHelpContents})
-        EXPECT_FALSE(Manager.Execute(Id)) << Id;
+    // A parameterised command without its parameter is refused.
     EXPECT_FALSE(Manager.ExecuteWithParam(cmSetZoom, nullptr));
     for (int R = 1; R < CommandRangeCount; ++R) {
         if (TCommandRange(R) == TCommandRange::ContextOnly) continue;
