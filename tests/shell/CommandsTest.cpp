@@ -516,10 +516,17 @@ TEST_F(CommandsTest, StateFlagsStartAt0x71AndScopesRestoreThem) {
 }
 
 TEST_F(CommandsTest, PasteReadsTheClipboardOnlyAfterAChange) {
+    TDoc Doc{true};
+    Host.Active = &Doc;
     EXPECT_TRUE(Manager.IsCommandEnabled(cmPaste));
     EXPECT_TRUE(Manager.IsCommandEnabled(cmPasteSpecial));
     EXPECT_TRUE(Manager.IsCommandEnabled(cmPasteAsEnvironment));
     EXPECT_EQ(Host.ClipboardReads, 1);
+    // Paste Special also asks its handler (whose dialog may be missing).
+    Handlers[size_t(TCommandRange::Edit)]->Refuse = {cmPasteSpecial, cmPaste};
+    EXPECT_FALSE(Manager.IsCommandEnabled(cmPasteSpecial));
+    EXPECT_TRUE(Manager.IsCommandEnabled(cmPaste)); // the paste test alone
+    Handlers[size_t(TCommandRange::Edit)]->Refuse.clear();
     // The clipboard changes: the next test reads it again, once.
     Host.ClipboardAnswer = false;
     Manager.SetStateFlag(TCommandStateFlags::ClipboardChanged, true);
