@@ -215,6 +215,9 @@ public:
     bool ExecuteCommand(int32_t Command) override;
     bool IsTerminating() override;
     void PostQuit() override;
+    // FileCommands.cpp
+    void SetToolMode(int32_t Mode) override { CurrentToolMode = Mode; }
+    void CloseMainWindow() override { Close(); }
 
 protected:
     // Keys the main window itself receives go to the hot-key manager.

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace mv {
 
@@ -167,6 +168,21 @@ public:
     // never put its text back).
     virtual void ResetStatusNesting() {}
     // ---- end of Emergency.cpp ----
+
+    // ---- FileCommands.cpp: the mouse tool, the program's end and the favourites --------
+    // Sets the main window's mouse tool (see ToolMode).
+    virtual void SetToolMode(int32_t /*Mode*/) {}
+    // The toolbars and floating toolbars show the tool buttons' states again at once.
+    virtual void RepaintToolStates() {}
+    // Closes the main window, which ends the program (the Exit command).
+    virtual void CloseMainWindow() {}
+    // The Add to Favorites dialog: Folders are the favourites' folders relative to its root
+    // ("" the root itself), Chosen proposes one and receives the choice. False: cancelled.
+    virtual bool ShowAddToFavoritesDialog(const std::vector<std::string>& /*Folders*/,
+                                          std::string& /*Chosen*/) {
+        return false;
+    }
+    // ---- end of FileCommands.cpp ----
 
     // ----
 };
