@@ -171,7 +171,7 @@ private:
     bool SpellAsYouTypeCommand();
     void ResetWritingStats(TDoc& Doc);
     void ResetAllWritingStats();
-    void AddToFavorites(TCommandManager& Manager, TDoc* Doc);
+    bool AddToFavorites(TCommandManager& Manager, TDoc* Doc);
 };
 
 bool TFileCommands::IsEnabled(TCommandManager& Manager, int32_t Command) {
@@ -259,9 +259,9 @@ bool TFileCommands::Run(TCommandManager& Manager, int32_t Command, TDoc* Doc) {
         return true;
     }
     case cmViewBackups: {
+        // The backup folder is private to the user, as the backups make it.
         const std::string Folder = BackupFolderPath();
-        std::error_code Ec;
-        std::filesystem::create_directories(Folder, Ec);
+        ForceDirectoriesWithMode(Folder, 0700);
         FileCommandServices().OpenFolder(Folder);
         return true;
     }
@@ -350,8 +350,7 @@ bool TFileCommands::Run(TCommandManager& Manager, int32_t Command, TDoc* Doc) {
         }
         return true;
     case cmAddToFavorites:
-        AddToFavorites(Manager, Doc);
-        return false;
+        return AddToFavorites(Manager, Doc);
     case cmResetWritingStats:
         if (Doc) ResetWritingStats(*Doc);
         return true;
@@ -578,11 +577,12 @@ void TFileCommands::ResetAllWritingStats() {
     TDocDispatcher::WritingStats().clear();
 }
 
-void TFileCommands::AddToFavorites(TCommandManager& Manager, TDoc* Doc) {
-    if (!Doc) return;
+// False when nothing was added.
+bool TFileCommands::AddToFavorites(TCommandManager& Manager, TDoc* Doc) {
+    if (!Doc) return false;
     if (ShellServices().IsDididoVoriDoc(*Doc)) {
         ShowInfoMsg("Sorry, but the Didido Vori cannot be added to Favorites.");
-        return;
+        return false;
     }
     // The folders of the favourites, relative to its root ("" is the root itself).
     namespace fs = std::filesystem;
@@ -595,11 +595,12 @@ void TFileCommands::AddToFavorites(TCommandManager& Manager, TDoc* Doc) {
     if (Folders.size() > 1) {
         std::sort(Folders.begin(), Folders.end());
         std::string Chosen = Options.Internal.LastFavSubfolder;
-        if (!MainServices().ShowAddToFavoritesDialog(Folders, Chosen)) return;
+        if (!MainServices().ShowAddToFavoritesDialog(Folders, Chosen)) return false;
         Options.Internal.LastFavSubfolder = Chosen;
         Param.Folder = Chosen;
     }
     Manager.ExecuteWithParam(cmAddFavorite, &Param);
+    return true;
 }
 
 } // namespace

@@ -44,6 +44,15 @@ struct TFileMain : TMainServices {
     void RepaintToolStates() override { ++ToolRepaints; }
     void CloseMainWindow() override { ++Closes; }
     bool MainWindowEnabled() override { return Enabled; }
+    std::vector<std::string> FavoriteFolders;
+    std::string FavoriteChoice; // empty: the dialog is cancelled
+    bool ShowAddToFavoritesDialog(const std::vector<std::string>& Folders,
+                                  std::string& Chosen) override {
+        FavoriteFolders = Folders;
+        if (FavoriteChoice.empty()) return false;
+        Chosen = FavoriteChoice;
+        return true;
+    }
     bool OpenDocumentDialog(TOpenDocDialog& Dialog) override {
         DialogTitles.push_back(Dialog.Title);
         return false;
@@ -501,6 +510,49 @@ TEST_F(FileCommandsTest, FileListsBackupsAndExit) {
     Main.Enabled = true;
     Manager.Execute(cmExit);
     EXPECT_EQ(Main.Closes, 1);
+}
+
+// Records the favourites the parameterised command is asked to add.
+struct TFavoriteRecorder : TCommandHandler {
+    std::vector<TAddFavoriteParam> Added;
+    bool Execute(TCommandManager&, int32_t Command, const void* Param) override {
+        if (Command == cmAddFavorite)
+            Added.push_back(*static_cast<const TAddFavoriteParam*>(Param));
+        return true;
+    }
+};
+
+TEST_F(FileCommandsTest, AddToFavoritesAsksForAFolderOnlyWhenThereAreSubfolders) {
+    TFavoriteRecorder* Param = nullptr;
+    {
+        auto Recorder = std::make_unique<TFavoriteRecorder>();
+        Param = Recorder.get();
+        Manager.AddHandler(std::move(Recorder), {TCommandRange::ParamFile});
+    }
+    // Without a document nothing is added.
+    Manager.Execute(cmAddToFavorites);
+    EXPECT_TRUE(Param->Added.empty());
+
+    TDoc& Doc = Open();
+    fs::create_directories(Options.Internal.FavFolder);
+    Manager.Execute(cmAddToFavorites);
+    ASSERT_EQ(Param->Added.size(), 1u);
+    EXPECT_EQ(Param->Added[0].FileName, Doc.FileName);
+    EXPECT_EQ(Param->Added[0].Folder, "");
+    EXPECT_TRUE(Main.FavoriteFolders.empty());
+
+    fs::create_directories(fs::path(Options.Internal.FavFolder) / "Work" / "Old");
+    fs::create_directories(fs::path(Options.Internal.FavFolder) / "Home");
+    const int Refreshes = Main.Refreshes;
+    Manager.Execute(cmAddToFavorites); // cancelled: nothing added, no refresh
+    EXPECT_EQ(Main.FavoriteFolders, (std::vector<std::string>{"", "Home", "Work", "Work/Old"}));
+    EXPECT_EQ(Param->Added.size(), 1u);
+    EXPECT_EQ(Main.Refreshes, Refreshes);
+    Main.FavoriteChoice = "Work/Old";
+    Manager.Execute(cmAddToFavorites);
+    ASSERT_EQ(Param->Added.size(), 2u);
+    EXPECT_EQ(Param->Added[1].Folder, "Work/Old");
+    EXPECT_EQ(Options.Internal.LastFavSubfolder, "Work/Old");
 }
 
 } // namespace file_commands_test
