@@ -4,12 +4,14 @@
 #include <array>
 #include <cctype>
 #include <filesystem>
+#include <fstream>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "document/Doc.h"
 #include "document/DocFlags.h"
+#include "document/Sections.h"
 #include "files/DocFiles.h"
 #include "foundation/FormatDescr.h"
 #include "foundation/Hooks.h"
@@ -463,6 +465,22 @@ TEST_F(FileCommandsTest, PageOrientationPreviewAndHyphenationChangeTheDocument) 
     Doc.Undo();
     EXPECT_FALSE(Doc.Sections[0]->PageSetup.Landscape());
     EXPECT_EQ(Doc.Sections[0]->PageSetup.PageWidth, Old.PageWidth);
+
+    // Two sections of different page settings: the caret's section alone turns.
+    const fs::path Two = Env.Dir / "two.rtf";
+    {
+        std::ofstream Out(Two, std::ios::binary);
+        Out << "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Times New Roman;}}\\f0\\fs24 "
+               "\\sectd\\sbkpage One\\par\\sect\\sectd\\sbkpage\\margl2000 Two\\par}";
+    }
+    ASSERT_TRUE(D().OpenFile(Two.string()));
+    TDoc& Sections = *D().Docs.back();
+    ASSERT_EQ(Sections.Sections.size(), 2u);
+    Sections.SetCaretAt(Sections.Sections[1]->FirstPar, 0, 0, 0);
+    Manager.Execute(cmChangePageOrientation);
+    EXPECT_FALSE(Sections.Sections[0]->PageSetup.Landscape());
+    EXPECT_TRUE(Sections.Sections[1]->PageSetup.Landscape());
+    D().ActivateDocument(Doc);
 
     Manager.Execute(cmPrintPreview);
     EXPECT_EQ(Manager.GetCommandState(cmPrintPreview), 0);
