@@ -227,6 +227,9 @@ public:
     // EditCommands.cpp: the insert/overwrite mode the status bar shows.
     bool OverwriteMode() override { return !InsertMode; }
     void SetOverwriteMode(bool On) override { InsertMode = !On; }
+    // FileCommands.cpp
+    void SetToolMode(int32_t Mode) override { CurrentToolMode = Mode; }
+    void CloseMainWindow() override { Close(); }
 
 protected:
     // Keys the main window itself receives go to the hot-key manager.

@@ -234,6 +234,18 @@ public:
     // The document's window takes the keyboard focus.
     virtual void FocusDocWindow(TDoc&) {}
     // ---- end of FontCommands.cpp, SectionCommands.cpp ----
+    // ---- FileCommands.cpp: the mouse tool, the program's end and the favourites --------
+    // Sets the main window's mouse tool (see ToolMode).
+    virtual void SetToolMode(int32_t /*Mode*/) {}
+    // Closes the main window, which ends the program (the Exit command).
+    virtual void CloseMainWindow() {}
+    // The Add to Favorites dialog: Folders are the favourites' folders relative to its root
+    // ("" the root itself), Chosen proposes one and receives the choice. False: cancelled.
+    virtual bool ShowAddToFavoritesDialog(const std::vector<std::string>& /*Folders*/,
+                                          std::string& /*Chosen*/) {
+        return false;
+    }
+    // ---- end of FileCommands.cpp ----
 
     // ----
 };
