@@ -319,7 +319,7 @@ void TDoc::FormatTabs(TFormatTabsRequest& Request) {
 // ---- Page settings -----------------------------------------------------------------------------
 
 void TDoc::ChangePageSettings(const TPageSetup& PageSetup, const TDocRange& Range) {
-    uint8_t Item = ppOrientation; // nothing set: nothing changes
+    uint8_t Item = ppOrientation; // no margin or distance set
     TPageSetup Request = PageSetup;
     if (PageSetup.LeftMargin != NotSet && PageSetup.RightMargin != NotSet &&
         PageSetup.TopMargin != NotSet && PageSetup.BottomMargin != NotSet) {
@@ -331,7 +331,8 @@ void TDoc::ChangePageSettings(const TPageSetup& PageSetup, const TDocRange& Rang
                 break;
             }
     }
-    if (Item == ppOrientation) return;
+    // No margin or distance set: the request turns the pages when it sets the orientation.
+    if (Item == ppOrientation && PageSetup.Orientation == NotSet) return;
     auto Step = std::make_unique<TChangePageParamsOperation>(this, Range, Item);
     const std::vector<TSection*> Targets = SectionsOfRange(*this, Range);
     if (Targets.empty()) return;
@@ -344,6 +345,7 @@ void TDoc::ChangePageSettings(const TPageSetup& PageSetup, const TDocRange& Rang
             Rec = PageSetup;
             continue;
         }
+        if (Item == ppOrientation) continue;
         // A margin or distance takes at most 40 % of the page in effect for the section.
         const TSection* Setup = PageSetupSectionOfPar(S->FirstPar);
         const TPageSetup& Page = Setup ? Setup->PageSetup : S->PageSetup;

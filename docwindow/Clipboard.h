@@ -123,6 +123,8 @@ public:
     // item file drops the item; false then.
     bool PasteHistoryItem(TDoc& Doc, int32_t Index);
     const std::vector<std::unique_ptr<TClipHistoryItem>>& History() const { return FHistory; }
+    // Drops every history item, wiping its file (ClipHistoryClear.cpp).
+    void ClearHistory();
     // The private folder of the history files (made on first use, mode 0700).
     const std::string& HistoryFolder();
 

@@ -378,6 +378,10 @@ void FreeStandingDididoVori() {
     StandingSlot().reset();
 }
 
+TDididoVori* ExistingDididoVori() {
+    return StandingSlot().get();
+}
+
 bool IsStandingDididoVoriDoc(const TDoc& Doc) {
     return StandingSlot() && StandingSlot()->BankDoc() == &Doc;
 }

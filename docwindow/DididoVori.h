@@ -66,6 +66,8 @@ private:
 // The standing bank, made on first use: from the template, then replaced by the bank file when
 // that exists.
 TDididoVori& StandingDididoVori();
+// The standing bank when it has been made; null otherwise (nothing is made).
+TDididoVori* ExistingDididoVori();
 bool IsDididoVoriOn();
 // Frees the standing bank without saving it (shutdown, tests).
 void FreeStandingDididoVori();

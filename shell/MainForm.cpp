@@ -580,6 +580,10 @@ void TMainForm::ActivateDocWindow(TDoc& Doc) {
     if (TDocForm* F = FormOfDoc(Doc); F && MdiClient->HasChild(F)) MdiClient->ActivateChild(F);
 }
 
+void TMainForm::FocusDocWindow(TDoc& Doc) {
+    if (TDocForm* F = FormOfDoc(Doc); F && MdiClient->HasChild(F)) F->SetFocus();
+}
+
 TDoc* TMainForm::ActiveChildDoc() const {
     return MdiClient ? DocOfForm(MdiClient->ActiveChild()) : nullptr;
 }

@@ -190,6 +190,7 @@ public:
     bool DocWindowMaximized(TDoc& Doc) override;
     bool IsActiveDocWindow(TDoc& Doc) override;
     void ActivateDocWindow(TDoc& Doc) override;
+    void FocusDocWindow(TDoc& Doc) override;
     void SetFullScreenMode(bool On) override;
     void BeginProgress(int32_t Total, const std::string& Message) override;
     void SetProgress(int32_t Done) override;
@@ -223,6 +224,12 @@ public:
     // MainFormPrompt.cpp: the one-line string prompt of the bookmark and clip commands.
     bool StringPrompt(const std::string& Caption, std::string& Text, int32_t MaxLength,
                       const std::function<bool(const std::string&)>& Validate) override;
+    // EditCommands.cpp: the insert/overwrite mode the status bar shows.
+    bool OverwriteMode() override { return !InsertMode; }
+    void SetOverwriteMode(bool On) override { InsertMode = !On; }
+    // FileCommands.cpp
+    void SetToolMode(int32_t Mode) override { CurrentToolMode = Mode; }
+    void CloseMainWindow() override { Close(); }
 
 protected:
     // Keys the main window itself receives go to the hot-key manager.

@@ -219,6 +219,33 @@ public:
         return false;
     }
     // ---- end of commands/GotoCommands.cpp ----
+    // ---- EditCommands.cpp: the main window's insert/overwrite mode -----------------------
+    // Typing replaces the character after the caret (command 3720 toggles it).
+    virtual bool OverwriteMode() { return false; }
+    virtual void SetOverwriteMode(bool /*On*/) {}
+    // ---- end of EditCommands.cpp ----
+    // ---- commands/FontCommands.cpp, commands/SectionCommands.cpp -------------------------
+    // The Format Brush's stored format changed: the menus and toolbars that show it, the
+    // colour tool buttons and the control board's format palette are drawn anew.
+    virtual void RepaintFormatPalette() {}
+    // The section highlighted on the control board's sections tab for the document; null
+    // when none is (or the board is not shown).
+    virtual class TSection* HighlightedSection(TDoc&) { return nullptr; }
+    // The document's window takes the keyboard focus.
+    virtual void FocusDocWindow(TDoc&) {}
+    // ---- end of FontCommands.cpp, SectionCommands.cpp ----
+    // ---- FileCommands.cpp: the mouse tool, the program's end and the favourites --------
+    // Sets the main window's mouse tool (see ToolMode).
+    virtual void SetToolMode(int32_t /*Mode*/) {}
+    // Closes the main window, which ends the program (the Exit command).
+    virtual void CloseMainWindow() {}
+    // The Add to Favorites dialog: Folders are the favourites' folders relative to its root
+    // ("" the root itself), Chosen proposes one and receives the choice. False: cancelled.
+    virtual bool ShowAddToFavoritesDialog(const std::vector<std::string>& /*Folders*/,
+                                          std::string& /*Chosen*/) {
+        return false;
+    }
+    // ---- end of FileCommands.cpp ----
 
     // ----
 };

@@ -6,6 +6,7 @@
 #include "docwindow/DididoVori.h"
 #include "docwindow/DocForm.h"
 #include "docwindow/FindReplaceForm.h"
+#include "foundation/Options.h"
 #include "foundation/Settings.h"
 #include "layout/DocLayout.h"
 #include "platform/base/Encoding.h"
@@ -110,6 +111,12 @@ void TProgramWindowHost::ActiveDocChanged(TDoc* Doc) {
 bool TProgramShellServices::IsDididoVoriDoc(const TDoc& Doc) {
     return IsStandingDididoVoriDoc(Doc);
 }
+void TProgramShellServices::PasteDididoVori(TDoc& Doc) {
+    PasteStandingDididoVori(Doc);
+}
+bool TProgramShellServices::OvertypeMode() {
+    return MainServices().OverwriteMode();
+}
 std::string TProgramLoadHost::ClipboardBaseAddress() {
     return ClipboardManager().PasteSourceUrl();
 }
@@ -146,6 +153,16 @@ void TProgramCommandHost::RegisterEscHotKey() {
 }
 void TProgramCommandHost::UnregisterEscHotKey() {
     GetHotKeyManager().UnregisterEscHotKey();
+}
+std::optional<bool> TProgramCommandHost::ReadCanPaste() {
+    TClipboardManager& Clipboard = ClipboardManager();
+    if (!Clipboard.Open()) return std::nullopt;
+    const bool Can = Clipboard.CanPaste();
+    Clipboard.Close();
+    return Can;
+}
+bool TProgramCommandHost::DididoVoriCollects() {
+    return Options.View.DididoVori;
 }
 
 // ---- TProgramEditHooks -----------------------------------------------------------------------

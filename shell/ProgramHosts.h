@@ -43,6 +43,8 @@ public:
 class TProgramShellServices : public TDocDispatcherShell {
 public:
     bool IsDididoVoriDoc(const TDoc& Doc) override;
+    void PasteDididoVori(TDoc& Doc) override;
+    bool OvertypeMode() override;
 };
 
 // Loading: the open-document list's answers, and pasted HTML's source address for the links
@@ -71,6 +73,8 @@ public:
     std::string FirstKeyText(int32_t Command) override;
     void RegisterEscHotKey() override;
     void UnregisterEscHotKey() override;
+    std::optional<bool> ReadCanPaste() override;
+    bool DididoVoriCollects() override;
 };
 
 // What the text routines ask of the shell: the main window's tool mode, the Format Brush's

@@ -1,19 +1,617 @@
+#include "shell/commands/FileCommands.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <system_error>
+#include <vector>
+
+#include "document/Doc.h"
+#include "document/DocFlags.h"
+#include "document/PerformOp.h"
+#include "document/SectionCommands.h"
+#include "document/Services.h"
+#include "docwindow/Clipboard.h"
+#include "docwindow/DididoVori.h"
+#include "docwindow/DocForm.h"
+#include "files/Backups.h"
+#include "files/DocFiles.h"
+#include "files/SaveCommands.h"
+#include "foundation/Files.h"
+#include "foundation/FormatDescr.h"
+#include "foundation/Links.h"
+#include "foundation/MsgBox.h"
+#include "foundation/Options.h"
+#include "foundation/Settings.h"
+#include "foundation/SystemRoutines.h"
+#include "foundation/ui/BackupFrm.h"
+#include "layout/DocLayout.h"
+#include "layout/ui/PrintDialog.h"
+#include "platform/system/Shell.h"
+#include "shell/DocDispatcher.h"
+#include "shell/HotKeys.h"
+#include "shell/MainServices.h"
 #include "shell/commands/CommandHandlers.h"
+#include "shell/commands/CommandParams.h"
 
 namespace mv {
 
+// ---- Services ------------------------------------------------------------------------------
+
+void TFileCommandServices::PrintDocument(TDoc& Doc) {
+    mv::PrintDocument(Doc);
+}
+
+void TFileCommandServices::BackupOptionsDialog() {
+    ExecuteBackupFilesDialog(Options.LoadSave);
+}
+
+void TFileCommandServices::OpenFolder(const std::string& Folder) {
+    platform::ShellOpen(Folder);
+}
+
 namespace {
 
-// The file, tools and options commands. None is carried out yet: each is refused, so that callers
-// with a fallback of their own use it.
-class TFileCommands : public TCommandHandler {
-public:
-    bool Execute(TCommandManager&, int32_t /*Command*/, const void* /*Param*/) override {
+TFileCommandServices RealFileCommandServices;
+TFileCommandServices* InstalledFileCommandServices = nullptr;
+
+// Sound events of the range.
+constexpr int32_t seNewDocument = 2000, seOpenTemplate = 2020, seCloseDocument = 2040,
+                  seSaveDocument = 2060, sePrintDocument = 2080, sePrintPreview = 2100;
+
+// Spellcheck option bits of "Flags2".
+constexpr uint16_t SpellAsYouTypeBit = 0x80, UnderlineMisspellingsBit = 0x100;
+
+constexpr int32_t VkControl = 0x11;
+
+// The optional questions of the spellcheck-as-you-type switch.
+constexpr uint8_t QuestionDisableSpellAsYouType = 40, QuestionEnableViduzIrir = 41;
+
+// Operation kinds the highlight and font-colour buttons give their operation.
+constexpr uint8_t HighlightOpKind = 11, FontColorOpKind = 12;
+
+bool SpellAsYouType() {
+    return (Options.Spellcheck.Flags2 & SpellAsYouTypeBit) != 0;
+}
+
+TFileList& FileListOf(int32_t Command) {
+    switch (Command) {
+    case cmRecentDocsRemoveObsolete:
+    case cmRecentDocsRemoveAll:
+        return TDocDispatcher::RecentDocs();
+    case cmInsertedFilesRemoveObsolete:
+    case cmInsertedFilesRemoveAll:
+        return TDocDispatcher::InsertedDocs();
+    case cmInsertedPicsRemoveObsolete:
+    case cmInsertedPicsRemoveAll:
+        return TDocDispatcher::InsertedPictures();
+    default:
+        return TDocDispatcher::OpenFolders();
+    }
+}
+
+// Commands whose worker is not part of the program yet: they show, disabled, and do nothing.
+bool IsUnavailable(int32_t Command) {
+    switch (Command) {
+    case cmSaveDocumentAsZip:             // zip archives of documents
+    case cmSaveAllDocumentsAsZip:         //
+    case cmSaveAsWebPage:                 // HTML writer
+    case cmSaveAsEBook:                   // e-book export
+    case cmBatchConversion:               // batch conversion
+    case cmDocumentProperties:            // document properties dialog
+    case cmPageSettings:                  // page settings dialog
+    case cmSendDocumentByEmail:           // sending documents by e-mail
+    case cmSendDocumentByEmailZipped:     //
+    case cmSendAllDocumentsByEmail:       //
+    case cmSendAllDocumentsByEmailZipped: //
+    case cmWordCount:                     // word-count report window
+    case cmCustomizeMenus:                // menu customisation dialog
+    case cmOptions:                       // options dialog
+    case cmSoundSettings:                 // sounds dialog
+    case cmHotKeysDialog:                 // hot-keys dialog
+    case cmDocumentFormatsAndTemplates:   // document formats dialog
+    case cmCustomizeStatusBar:            // status-bar dialog
+    case cmFileAssociations:              // file associations
+    case cmCreatePersonalSettings:        // personal settings
+    case cmSpellcheck:                    // the spellcheck manager and its dialogs
+    case cmSpellIgnoreAll:                //
+    case cmSpellClearIgnored:             //
+    case cmSpellAddToDictionary:          //
+    case cmSpellEditDictionary:           //
+    case cmSpellMoreAutocorrect:          //
+    case cmSpellcheckFromWord:            //
+    case cmSpellMoreOptions:              //
+    case cmDeleteDoubledWord:             //
+    case cmShowNextMisspelling:           //
+    case cmAutoCorrect:                   // autocorrect
+    case cmAutocorrectOptions:            //
+    case cmViduzIrir:                     // Viduz Irir word lists
+    case cmAddToViduzIrir:                //
+    case cmHyphenation:                   // hyphenation options dialog
+    case cmThesaurus:                     // thesaurus
+    case cmOverusedWords:                 // overused-words window
+    case cmEnvelopes:                     // envelopes dialog
+    case cmOrganizeFavorites:             // favourites organiser
+    case cmNewDocProject:                 // document projects
+    case cmOpenDocProject:                //
+    case cmSaveDocProject:                //
+    case cmSaveDocProjectAs:              //
+    case cmCloseDocProject:               //
+        return true;
+    default:
         return false;
     }
+}
+
+// The five writing-statistics counters of a document back to 0.
+void ResetWritingCounters(TDoc& Doc) {
+    Doc.EditingTime = 0;
+    Doc.LastEditingTick = 0;
+    Doc.EditingTimeStarted = false;
+    Doc.RevisionCount = 0;
+    Doc.TypedCharCount = 0;
+}
+
+class TFileCommands : public TCommandHandler {
+public:
+    bool Execute(TCommandManager& Manager, int32_t Command, const void* Param) override;
+    bool IsEnabled(TCommandManager& Manager, int32_t Command) override;
+
+private:
+    bool Run(TCommandManager& Manager, int32_t Command, TDoc* Doc);
+    void NewDocument(int32_t Format);
+    void NewFromTemplate();
+    void OpenTemplateForEditing();
+    void Close(TDoc& Doc);
+    void CloseAll();
+    void SaveAll();
+    void SaveToBackups(TDoc& Doc);
+    void ChangeOrientation(TDoc& Doc);
+    void TogglePreview(TCommandManager& Manager, TDoc& Doc);
+    void ToolModeCommand(TCommandManager& Manager, int32_t Command, TDoc* Doc);
+    bool SpellAsYouTypeCommand();
+    void ResetWritingStats(TDoc& Doc);
+    void ResetAllWritingStats();
+    bool AddToFavorites(TCommandManager& Manager, TDoc* Doc);
 };
 
+bool TFileCommands::IsEnabled(TCommandManager& Manager, int32_t Command) {
+    if (IsUnavailable(Command)) return false;
+    TDoc* Doc = Manager.GetCommandDoc();
+    switch (Command) {
+    case cmNewDocument:
+    case cmNewDocumentFromTemplate:
+    case cmOpenDocument:
+    case cmViewBackups:
+    case cmBackupOptions:
+    case cmDocumentTemplates:
+    case cmRecentDocsRemoveObsolete:
+    case cmRecentDocsRemoveAll:
+    case cmInsertedFilesRemoveObsolete:
+    case cmInsertedFilesRemoveAll:
+    case cmFolderHistoryRemoveObsolete:
+    case cmFolderHistoryRemoveAll:
+    case cmFavoritesSubmenu:
+    case cmFavoritesList:
+    case cmAddToFavorites:
+    case cmDocProjectCommands:
+        return true;
+    case cmSaveDocument:
+        return Doc && Doc->CanSave();
+    case cmSaveAllDocuments:
+        for (const auto& D : GetDocDispatcher().Docs)
+            if (D->CanSave()) return true;
+        return false;
+    case cmExit:
+        return MainServices().MainWindowEnabled();
+    case cmToolPickFormat:
+        return MainServices().ToolMode() != 2;
+    case cmToolSwitchGlassHand:
+        return Doc && DocLayout(*Doc).PrintPreview != 0;
+    case cmNoSpellingSuggestions:
+    case cmNoSpellchecker:
+        return false;
+    case cmUnderlineMisspellings:
+        return SpellAsYouType();
+    case cmResetWritingStats:
+        return Doc && Doc->EditingTime != 0;
+    case cmResetAllWritingStats: {
+        if (!TDocDispatcher::WritingStats().empty()) return true;
+        for (const auto& D : GetDocDispatcher().Docs)
+            if (D->EditingTime != 0) return true;
+        const TDididoVori* Vori = ExistingDididoVori();
+        return Vori && Vori->BankDoc() && Vori->BankDoc()->EditingTime != 0;
+    }
+    default:
+        if (Command >= cmNewRtfDocument && Command <= 1099) return true;
+        return TCommandHandler::IsEnabled(Manager, Command);
+    }
+}
+
+bool TFileCommands::Execute(TCommandManager& Manager, int32_t Command, const void*) {
+    if (IsUnavailable(Command)) return true;
+    if (Run(Manager, Command, Manager.GetCommandDoc())) MainServices().RequestUpdateUI();
+    return true;
+}
+
+// Carries out one command; false when the interface needs no refresh afterwards.
+bool TFileCommands::Run(TCommandManager& Manager, int32_t Command, TDoc* Doc) {
+    if (Command >= cmNewRtfDocument && Command <= 1099) {
+        NewDocument(Command - cmNewRtfDocument);
+        return true;
+    }
+    if (Command >= cmToolNone && Command <= cmToolPickFormat) {
+        ToolModeCommand(Manager, Command, Doc);
+        return true;
+    }
+    switch (Command) {
+    case cmNewDocument:
+        if (Options.General.AlwaysShowTemplWnd)
+            NewFromTemplate();
+        else
+            NewDocument(DefaultDocFormat());
+        return true;
+    case cmNewDocumentFromTemplate:
+        NewFromTemplate();
+        return true;
+    case cmOpenDocument: {
+        const std::string NoFolder;
+        Manager.ExecuteWithParam(cmOpenDocuments, &NoFolder);
+        return true;
+    }
+    case cmViewBackups: {
+        // The backup folder is private to the user, as the backups make it.
+        const std::string Folder = BackupFolderPath();
+        ForceDirectoriesWithMode(Folder, 0700);
+        FileCommandServices().OpenFolder(Folder);
+        return true;
+    }
+    case cmBackupOptions:
+        FileCommandServices().BackupOptionsDialog();
+        return true;
+    case cmDocumentTemplates:
+        OpenTemplateForEditing();
+        return true;
+    case cmClose:
+        if (Doc) Close(*Doc);
+        return true;
+    case cmCloseAll:
+        CloseAll();
+        return true;
+    case cmSaveDocument:
+        if (Doc && DocFiles(*Doc).Save() == 0) PlayEvent(seSaveDocument);
+        return true;
+    case cmSaveDocumentAs:
+        if (Doc && DocFiles(*Doc).SaveAs(Doc->FileName, 1) == 0) PlayEvent(seSaveDocument);
+        return true;
+    case cmSaveCopyAs:
+        if (Doc && DocFiles(*Doc).SaveCopyAs() == 0) {
+            Manager.SetStateFlag(TCommandStateFlags::RecentDocsStale, true);
+            PlayEvent(seSaveDocument);
+        }
+        return true;
+    case cmSaveDocumentAsTemplate:
+        if (Doc && DocFiles(*Doc).SaveAsTemplate() == 0) PlayEvent(seSaveDocument);
+        return true;
+    case cmSaveAllDocuments:
+        SaveAll();
+        return true;
+    case cmSaveToBackups:
+        if (Doc) SaveToBackups(*Doc);
+        return true;
+    case cmChangePageOrientation:
+        if (Doc) ChangeOrientation(*Doc);
+        return true;
+    case cmPrintDocument:
+        if (Doc) {
+            PlayEvent(sePrintDocument);
+            FileCommandServices().PrintDocument(*Doc);
+        }
+        return true;
+    case cmPrintPreview:
+        if (Doc) TogglePreview(Manager, *Doc);
+        return true;
+    case cmRecentDocsRemoveObsolete:
+    case cmInsertedFilesRemoveObsolete:
+    case cmInsertedPicsRemoveObsolete:
+    case cmFolderHistoryRemoveObsolete:
+        FileListOf(Command).RemoveMissing();
+        if (Command == cmRecentDocsRemoveObsolete)
+            Manager.SetStateFlag(TCommandStateFlags::RecentDocsStale, true);
+        return true;
+    case cmRecentDocsRemoveAll:
+    case cmInsertedFilesRemoveAll:
+    case cmInsertedPicsRemoveAll:
+    case cmFolderHistoryRemoveAll:
+        FileListOf(Command).Trim(0);
+        if (Command == cmRecentDocsRemoveAll)
+            Manager.SetStateFlag(TCommandStateFlags::RecentDocsStale, true);
+        return true;
+    case cmClearClipboardHistory:
+        ClipboardManager().ClearHistory();
+        return true;
+    case cmExit:
+        MainServices().CloseMainWindow();
+        return true;
+    case cmToolSwitchGlassHand:
+        ToolModeCommand(Manager, Command, Doc);
+        return true;
+    case cmSpellcheckAsYouType:
+        return SpellAsYouTypeCommand();
+    case cmUnderlineMisspellings:
+        Options.Spellcheck.Flags2 ^= UnderlineMisspellingsBit;
+        GetDocDispatcher().RefreshAllDocWindows();
+        return true;
+    case cmAutomaticHyphenation:
+        if (Doc) {
+            std::array<int32_t, 3> Settings = Doc->HyphenationSettings;
+            const uint32_t Low = uint32_t(Settings[0]) & 0xFFu;
+            Settings[0] = int32_t((uint32_t(Settings[0]) & ~0xFFu) | (Low != 0 ? 0u : 1u));
+            Doc->PerformOperation(opHyphenationOptions, TOpArgs{std::any(Settings)});
+        }
+        return true;
+    case cmAddToFavorites:
+        return AddToFavorites(Manager, Doc);
+    case cmResetWritingStats:
+        if (Doc) ResetWritingStats(*Doc);
+        return true;
+    case cmResetAllWritingStats:
+        ResetAllWritingStats();
+        return true;
+    default:
+        // Placeholders and display items of generated menus: nothing to do.
+        return true;
+    }
+}
+
+void TFileCommands::NewDocument(int32_t Format) {
+    if (GetDocDispatcher().NewDocument({}, Format, false)) PlayEvent(seNewDocument);
+}
+
+void TFileCommands::NewFromTemplate() {
+    std::string& Name = Options.Internal.LastUsedDocTemplate;
+    if (!ChooseTemplateFile(Name, "Create Document From Template")) return;
+    TDocDispatcher& D = GetDocDispatcher();
+    if (D.NewDocument(Name, 7, true)) PlayEvent(seNewDocument);
+    D.PreviewedFileName.clear();
+}
+
+void TFileCommands::OpenTemplateForEditing() {
+    std::string& Name = Options.Internal.LastUsedDocTemplate;
+    if (!ChooseTemplateFile(Name, "Choose Document Template")) return;
+    TDocDispatcher& D = GetDocDispatcher();
+    if (D.OpenDocument(D.TemplatesFolder + Name, 7, odfNoRecent)) PlayEvent(seOpenTemplate);
+}
+
+void TFileCommands::Close(TDoc& Doc) {
+    TDocDispatcher& D = GetDocDispatcher();
+    if (!D.IsOpenDocument(Doc)) return;
+    if (!D.QueryCloseDocument(Doc)) return;
+    PlayEvent(seCloseDocument);
+    // (A document project, once projects exist, is offered for closing here when the last
+    // document went.)
+}
+
+void TFileCommands::CloseAll() {
+    TDocDispatcher& D = GetDocDispatcher();
+    // Ctrl held on a click keeps the active document; a hot key with Ctrl does not.
+    TDoc* Keep = nullptr;
+    if (IsKeyDown(VkControl) && !GetHotKeyManager().Dispatching) Keep = D.ActiveDoc();
+    std::vector<TDoc*> ToClose;
+    for (const auto& Doc : D.Docs)
+        if (Doc.get() != Keep) ToClose.push_back(Doc.get());
+    // Every window is asked first: one refusal leaves every document open.
+    for (TDoc* Doc : ToClose)
+        if (TDocForm* Form = DocFormOf(*Doc))
+            if (!Form->FormCloseQuery()) return;
+    for (size_t i = ToClose.size(); i-- > 0;)
+        if (D.IsOpenDocument(*ToClose[i])) D.CloseDocument(*ToClose[i], false);
+    PlayEvent(seCloseDocument);
+    MainServices().UpdateUI();
+}
+
+void TFileCommands::SaveAll() {
+    TDocDispatcher& D = GetDocDispatcher();
+    std::vector<TDoc*> Docs;
+    for (const auto& Doc : D.Docs)
+        Docs.push_back(Doc.get());
+    bool Saved = false;
+    for (TDoc* Doc : Docs)
+        if (D.IsOpenDocument(*Doc) && Doc->CanSave() && DocFiles(*Doc).Save() == 0) Saved = true;
+    if (Saved) PlayEvent(seSaveDocument);
+}
+
+void TFileCommands::SaveToBackups(TDoc& Doc) {
+    const std::string Temp = GetTempFileNameOfKind(0);
+    if (Temp.empty()) return;
+    TDocFiles& Files = DocFiles(Doc);
+    uint8_t Result = 2;
+    {
+        // The write is a backup copy: the progress and the writers know it by the flag.
+        Files.MakingBackup = true;
+        try {
+            Result = Files.WriteToFile(Temp, 0);
+        } catch (...) {
+            Files.MakingBackup = false;
+            WipeFile(Temp);
+            throw;
+        }
+        Files.MakingBackup = false;
+    }
+    // The user asked for this copy: it is made whatever the backup options say.
+    if (Result == 0) MakeBackup(Doc, Doc.FileName, Temp, true);
+    WipeFile(Temp);
+}
+
+void TFileCommands::ChangeOrientation(TDoc& Doc) {
+    std::vector<TApplyToItem> Items;
+    uint8_t Choice = 255;
+    FillApplyToList(Doc, amPageSettings, Items, Choice);
+    auto Offered = [&](uint8_t Code) {
+        return std::any_of(Items.begin(), Items.end(),
+                           [&](const TApplyToItem& I) { return I.Code == Code; });
+    };
+    const uint8_t Scope = Offered(atSelectedSections) ? atSelectedSections
+                          : Offered(atThisSection)    ? atThisSection
+                                                      : atWholeDocument;
+    TSectionSettingsRequest Request;
+    int32_t* Fields = reinterpret_cast<int32_t*>(&Request.PageSetup);
+    std::fill(Fields, Fields + sizeof(TPageSetup) / sizeof(int32_t), NotSet);
+    TPageSetup Caret;
+    Doc.GetCaretPageSetup(Caret);
+    Request.PageSetup.Orientation = int32_t(uint32_t(Caret.Orientation) & 0xFFu);
+
+    TDocRange Range;
+    const TDocRange* Given = nullptr;
+    if (Scope == atThisSection) {
+        TDocRange At;
+        MakeRange(Doc.Caret.Par, Doc.Caret.Char, Doc.Caret.Par, Doc.Caret.Char, At);
+        ExpandToPageSetupRuns(Doc, At, Range);
+        Given = &Range;
+    } else if (Scope == atSelectedSections) {
+        const TDocRange* First = Doc.Selection->First();
+        const TDocRange* Last = Doc.Selection->Last();
+        if (First && Last) {
+            MakeRange(First->From.Par, First->From.Char, Last->To.Par, Last->To.Char, Range);
+            Given = &Range;
+        }
+    }
+    ApplySectionSettings(Doc, Scope, Given, Request, ssPageSetup);
+}
+
+void TFileCommands::TogglePreview(TCommandManager& Manager, TDoc& Doc) {
+    const bool On = DocLayout(Doc).PrintPreview != 0;
+    if (!On && Doc.EditedHeaderFooter) Manager.Execute(cmHeaderFooter);
+    DocLayout(Doc).SetPrintPreview(!On);
+    PlayEvent(sePrintPreview);
+}
+
+void TFileCommands::ToolModeCommand(TCommandManager& Manager, int32_t Command, TDoc* Doc) {
+    TMainServices& M = MainServices();
+    const int32_t Old = M.ToolMode();
+    // With the Format Brush on, Highlight and Font Color take their colour out of the brush.
+    if (Old == 2 && (Command == cmToolHighlight || Command == cmToolFontColor)) {
+        TCharFormat& F = FontFormatClipboard.CharFormat;
+        int32_t& Value = Command == cmToolHighlight ? F.Highlight : F.Color;
+        if (Value != NotSet) Value = NotSet;
+        M.UpdateUI();
+        M.RepaintToolStates();
+        return;
+    }
+    int32_t New;
+    if (Command == cmToolSwitchGlassHand) {
+        New = Old == 3 ? 1 : 3;
+    } else {
+        const int32_t Kind = Command - cmToolNone;
+        New = Kind == Old ? 0 : Kind;
+    }
+    M.SetToolMode(New);
+    if (New == 2) {
+        if (!FontFormatClipboard.Filled) {
+            ResetCharFormat(FontFormatClipboard.CharFormat);
+            ResetParFormat(ParFormatClipboard.ParFormat);
+            ParFormatClipboard.StyleName.clear();
+            FontFormatClipboard.Filled = true;
+            ParFormatClipboard.Filled = true;
+        } else if (Doc && Doc->HasSelection()) {
+            TStateFlagScope Applying(Manager, TCommandStateFlags::BrushApplying);
+            Manager.Execute(cmApplyBrushFormat);
+            return;
+        }
+    }
+    // With a selection Highlight and Font Color act at once instead of arming a tool.
+    if ((New == 4 || New == 5) && Doc && Doc->HasSelection()) {
+        M.SetToolMode(0);
+        Doc->KindOverride = New == 4 ? HighlightOpKind : FontColorOpKind;
+        Manager.Execute(New == 4 ? cmApplyHighlight : cmApplyFontColor);
+        Doc = Manager.GetCommandDoc();
+        if (Doc) Doc->KindOverride = 255;
+        M.SetToolMode(0);
+        M.RepaintToolStates();
+        New = 0;
+    }
+    M.RefreshCursorUnderMouse();
+    const bool Preview = Doc && DocLayout(*Doc).PrintPreview != 0;
+    (Preview ? Options.Preview.Flags : Options.View.Flags).MouseMode = uint8_t(New);
+    if (Old == 2 || New == 2) M.RepaintToolStates();
+}
+
+// False when the user kept spellcheck as you type on (no refresh then).
+bool TFileCommands::SpellAsYouTypeCommand() {
+    TEditOptions& Edit = Options.Edit;
+    if (SpellAsYouType() && Edit.ViduzIrir) {
+        const std::string Question =
+            "Spellcheck-As-You-Type is required by the Mervolin Viduz Irir feature (Tools | "
+            "Viduz Irir). Disabling Spellcheck-As-You-Type will also disable Viduz "
+            "Irir.\r\rDo you still want to disable Spellcheck-As-You-Type?";
+        if (ShowOptionalMsgDlg(Question, mtConfirmation, QuestionDisableSpellAsYouType) != mrYes)
+            return false;
+        Edit.ViduzIrir = false;
+        Edit.ViduzIrir_AutoDisabled = true;
+    }
+    Options.Spellcheck.Flags2 ^= SpellAsYouTypeBit;
+    GetDocDispatcher().RefreshAllDocWindows();
+    if (SpellAsYouType() && Edit.ViduzIrir_AutoDisabled) {
+        const std::string Question =
+            "Spellcheck-As-You-Type is now enabled. Would you like to also enable the Mervolin "
+            "Viduz Irir feature (Tools | Viduz Irir)?";
+        if (ShowOptionalMsgDlg(Question, mtConfirmation, QuestionEnableViduzIrir) == mrYes) {
+            Edit.ViduzIrir = true;
+            Edit.ViduzIrir_AutoDisabled = false;
+        }
+    }
+    return true;
+}
+
+void TFileCommands::ResetWritingStats(TDoc& Doc) {
+    ResetWritingCounters(Doc);
+    std::vector<TWritingStat>& Stats = TDocDispatcher::WritingStats();
+    std::erase_if(
+        Stats, [&](const TWritingStat& S) { return SameTextIgnoreCase(S.FileName, Doc.FileName); });
+}
+
+void TFileCommands::ResetAllWritingStats() {
+    for (const auto& Doc : GetDocDispatcher().Docs)
+        ResetWritingCounters(*Doc);
+    if (TDididoVori* Vori = ExistingDididoVori())
+        if (Vori->BankDoc()) ResetWritingCounters(Vori->Doc());
+    TDocDispatcher::WritingStats().clear();
+}
+
+// False when nothing was added.
+bool TFileCommands::AddToFavorites(TCommandManager& Manager, TDoc* Doc) {
+    if (!Doc) return false;
+    if (ShellServices().IsDididoVoriDoc(*Doc)) {
+        ShowInfoMsg("Sorry, but the Didido Vori cannot be added to Favorites.");
+        return false;
+    }
+    // The folders of the favourites, relative to its root ("" is the root itself).
+    namespace fs = std::filesystem;
+    const fs::path Root = Options.Internal.FavFolder;
+    std::vector<std::string> Folders{""};
+    std::error_code Ec;
+    for (fs::recursive_directory_iterator It(Root, Ec), End; !Ec && It != End; It.increment(Ec))
+        if (It->is_directory(Ec)) Folders.push_back(fs::relative(It->path(), Root, Ec).string());
+    TAddFavoriteParam Param{Doc->FileName, {}};
+    if (Folders.size() > 1) {
+        std::sort(Folders.begin(), Folders.end());
+        std::string Chosen = Options.Internal.LastFavSubfolder;
+        if (!MainServices().ShowAddToFavoritesDialog(Folders, Chosen)) return false;
+        Options.Internal.LastFavSubfolder = Chosen;
+        Param.Folder = Chosen;
+    }
+    Manager.ExecuteWithParam(cmAddFavorite, &Param);
+    return true;
+}
+
 } // namespace
+
+TFileCommandServices& FileCommandServices() {
+    return InstalledFileCommandServices ? *InstalledFileCommandServices : RealFileCommandServices;
+}
+
+void SetFileCommandServices(TFileCommandServices* Services) {
+    InstalledFileCommandServices = Services;
+}
 
 std::unique_ptr<TCommandHandler> MakeFileCommands() {
     return std::make_unique<TFileCommands>();

@@ -242,7 +242,7 @@ TEST_F(ParFormattingTest, PageSettingsAreLimitedToFortyPercent) {
                   TPageSetup None;
                   std::memset(&None, 0, sizeof None);
                   None.LeftMargin = None.RightMargin = None.TopMargin = None.BottomMargin =
-                      None.HeaderDistance = None.FooterDistance = NotSet;
+                      None.HeaderDistance = None.FooterDistance = None.Orientation = NotSet;
                   Doc.ChangePageSettings(None, R);
               }),
               nullptr);

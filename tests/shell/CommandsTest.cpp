@@ -418,12 +418,11 @@ TEST_F(CommandsTest, RangeDefaultsOfTheEnabledTest) {
     EXPECT_FALSE(Manager.Execute(cmHelpContents)); // no handler: refused
 }
 
-TEST_F(CommandsTest, RegisteredStubsRefuseEveryCommand) {
+TEST_F(CommandsTest, RegistersAHandlerForEveryRange) {
     TDoc Doc{true};
     Host.Active = &Doc;
     RegisterCommandHandlers(Manager);
-    for (int32_t Id : {cmNewDocument, cmCopy, cmSpecialSymbols, cmBold, cmCascade, cmHelpContents})
-        EXPECT_FALSE(Manager.Execute(Id)) << Id;
+    // A parameterised command without its parameter is refused.
     EXPECT_FALSE(Manager.ExecuteWithParam(cmSetZoom, nullptr));
     for (int R = 1; R < CommandRangeCount; ++R) {
         if (TCommandRange(R) == TCommandRange::ContextOnly) continue;
@@ -517,10 +516,17 @@ TEST_F(CommandsTest, StateFlagsStartAt0x71AndScopesRestoreThem) {
 }
 
 TEST_F(CommandsTest, PasteReadsTheClipboardOnlyAfterAChange) {
+    TDoc Doc{true};
+    Host.Active = &Doc;
     EXPECT_TRUE(Manager.IsCommandEnabled(cmPaste));
     EXPECT_TRUE(Manager.IsCommandEnabled(cmPasteSpecial));
     EXPECT_TRUE(Manager.IsCommandEnabled(cmPasteAsEnvironment));
     EXPECT_EQ(Host.ClipboardReads, 1);
+    // Paste Special also asks its handler (whose dialog may be missing).
+    Handlers[size_t(TCommandRange::Edit)]->Refuse = {cmPasteSpecial, cmPaste};
+    EXPECT_FALSE(Manager.IsCommandEnabled(cmPasteSpecial));
+    EXPECT_TRUE(Manager.IsCommandEnabled(cmPaste)); // the paste test alone
+    Handlers[size_t(TCommandRange::Edit)]->Refuse.clear();
     // The clipboard changes: the next test reads it again, once.
     Host.ClipboardAnswer = false;
     Manager.SetStateFlag(TCommandStateFlags::ClipboardChanged, true);

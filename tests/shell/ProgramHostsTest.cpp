@@ -2,6 +2,8 @@
 
 #include "foundation/Options.h"
 #include "shell/HotKeys.h"
+#include "platform/ui/Clipboard.h"
+#include "shell/MainServices.h"
 #include "shell/ProgramHosts.h"
 #include "shell/commands/CommandIds.h"
 
@@ -30,6 +32,33 @@ TEST(ProgramOptionsHost, CarriesHotKeysAndThePrintStartState) {
     EXPECT_EQ(Keys.GetCommandKeys(cmSaveDocument), std::vector<KeyCode>{CtrlAltS});
     EXPECT_EQ(Keys.FindKeyCommand(CtrlAltS), cmSaveDocument);
     DoneHotKeyManager();
+}
+
+} // namespace program_hosts_test
+} // namespace mv
+
+namespace mv {
+namespace program_hosts_test {
+
+// Paste is offered while the clipboard holds text, and the typing mode follows the main
+// window's overwrite mode.
+TEST(ProgramHosts, PasteTestAndOverwriteMode) {
+    TProgramCommandHost Commands;
+    platform::SetClipboardItems({{"text/plain", {'a', 'b'}}});
+    EXPECT_EQ(Commands.ReadCanPaste(), std::optional<bool>(true));
+    platform::ClearClipboard();
+    EXPECT_EQ(Commands.ReadCanPaste(), std::optional<bool>(false));
+
+    struct TOverwriting : TMainServices {
+        bool Overwrite = true;
+        bool OverwriteMode() override { return Overwrite; }
+    } Main;
+    SetMainServices(&Main);
+    TProgramShellServices Shell;
+    EXPECT_TRUE(Shell.OvertypeMode());
+    Main.Overwrite = false;
+    EXPECT_FALSE(Shell.OvertypeMode());
+    SetMainServices(nullptr);
 }
 
 } // namespace program_hosts_test
