@@ -28,6 +28,8 @@ public:
     bool ActiveWindowMaximized() override;
     void MaximizeWindow(TDoc& Doc) override;
     void ShowActiveDocButton() override;
+    // MainFormSaveDialog.cpp: the file dialog of Save As and the other saving commands.
+    bool SaveDialog(TSaveDialog& Dialog) override;
 };
 
 } // namespace mv

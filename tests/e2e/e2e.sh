@@ -58,6 +58,11 @@ fail() {
   for Log in "$ROOT"/*.log; do
     [ -s "$Log" ] && { echo "---- ${Log##*/}"; tail -n 40 "$Log"; }
   done
+  echo "---- visible windows"
+  local W
+  for W in $(xdotool search --onlyvisible --name '' 2>/dev/null | grep -vx "$ROOT_WINDOW"); do
+    echo "$W $(xdotool getwindowname "$W" 2>/dev/null)"
+  done
   shot "$ARTIFACTS/$SCENARIO-failure.png" && echo "screen at failure: $ARTIFACTS/$SCENARIO-failure.png"
   exit 1
 }
@@ -112,10 +117,11 @@ start_program() {
   PIDS+=("$STARTED")
 }
 
-# The visible windows of a process whose name matches the pattern, one a line (the search
-# lists the root window too, which belongs to no one).
+# The visible windows of a process whose name matches the pattern, one a line (without --all
+# the search lists the windows that meet either condition; it lists the root window too,
+# which belongs to no one).
 windows_of() {
-  xdotool search --onlyvisible --pid "$1" --name "$2" 2>/dev/null | grep -vx "$ROOT_WINDOW"
+  xdotool search --all --onlyvisible --pid "$1" --name "$2" 2>/dev/null | grep -vx "$ROOT_WINDOW"
 }
 has_window() { [ -n "$(windows_of "$1" "$2")" ]; }
 main_window_of() { windows_of "$1" '^Mervolin' | head -n 1; }
@@ -327,6 +333,7 @@ scenario_menus() {
   wait_until 20 "reopened document's caption" has_window "$Pid" 'saved\.rtf'
   step "opened again"
 
+  cp "$Saved" "$ARTIFACTS/menus-saved.rtf"
   holds_text "$Saved" "Beta gamma" || fail "the saved file lacks the typed text: $(doc_text "$Saved")"
   if ((Edits)) && holds_text "$Saved" "Alpha"; then
     fail "the undone text is in the saved file: $(doc_text "$Saved")"
