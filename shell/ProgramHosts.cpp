@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "document/Doc.h"
 #include "docwindow/Clipboard.h"
 #include "docwindow/DididoVori.h"
 #include "docwindow/DocForm.h"
