@@ -43,6 +43,7 @@ mkdir -p "$ARTIFACTS"
 
 PIDS=()
 XVFB_PID=
+ROOT_WINDOW=
 cleanup() {
   local P
   for P in "${PIDS[@]}"; do kill -KILL "$P" 2>/dev/null; done
@@ -103,7 +104,8 @@ Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset >"$ROOT/xvfb.log
 XVFB_PID=$!
 exec 3>&-
 wait_until 30 "X server" test -s "$ROOT/display"
-export DISPLAY=":$(head -n 1 "$ROOT/display")"
+DISPLAY=":$(head -n 1 "$ROOT/display")"
+export DISPLAY
 wait_until 30 "X server answering" xdotool getmouselocation
 ROOT_WINDOW=$(xdotool search --maxdepth 0 --name '' 2>/dev/null | head -n 1)
 
