@@ -215,6 +215,17 @@ public:
     bool ExecuteCommand(int32_t Command) override;
     bool IsTerminating() override;
     void PostQuit() override;
+    // ---- FullScreen.cpp: the document windows' places and states for the view and window
+    // commands (full screen, cascade and tile, minimise all, window states) ----
+    void FocusActiveDocWindow() override;
+    std::vector<TDoc*> DocWindowDocs() override;
+    int32_t DocWindowState(TDoc& Doc) override;
+    TDocWindowPlacement GetDocWindowPlacement(TDoc& Doc) override;
+    void SetDocWindowPlacement(TDoc& Doc, const TDocWindowPlacement& Placement) override;
+    void SetDocWindowState(TDoc& Doc, int32_t State) override;
+    void ArrangeDocWindows(int Mode) override;
+    void RestoreMainFromTray() override { RestoreFromTray(); }
+    // ---- end of FullScreen.cpp ----
 
 protected:
     // Keys the main window itself receives go to the hot-key manager.

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace mv {
 
@@ -167,6 +168,33 @@ public:
     // never put its text back).
     virtual void ResetStatusNesting() {}
     // ---- end of Emergency.cpp ----
+
+    // ---- commands/ViewCommands.cpp, commands/WindowCommands.cpp: views and windows --------
+    // The document map: the heading levels it shows changed (its marks in every open
+    // document are cleared and its heading list rebuilt); its font size changed (it is laid
+    // out again).
+    virtual void DocMapLevelsChanged() {}
+    virtual void DocMapUpdateLayout() {}
+    // The active document window takes the keyboard focus.
+    virtual void FocusActiveDocWindow() {}
+    // The documents whose windows are in the document area, in the order they were added.
+    virtual std::vector<TDoc*> DocWindowDocs() { return {}; }
+    // A document window's state (MainWindowNormal, MainWindowMinimized, MainWindowMaximized)
+    // and its rectangle in the document area while it is in the normal state.
+    struct TDocWindowPlacement {
+        int32_t State = MainWindowNormal;
+        int32_t Left = 0, Top = 0, Width = 0, Height = 0;
+    };
+    virtual int32_t DocWindowState(TDoc&) { return MainWindowNormal; }
+    virtual TDocWindowPlacement GetDocWindowPlacement(TDoc&) { return {}; }
+    virtual void SetDocWindowPlacement(TDoc&, const TDocWindowPlacement&) {}
+    virtual void SetDocWindowState(TDoc&, int32_t /*State*/) {}
+    // The document windows cascaded (Mode 0), tiled one above the other (1) or side by side
+    // (2).
+    virtual void ArrangeDocWindows(int /*Mode*/) {}
+    // The program comes back from the notification area.
+    virtual void RestoreMainFromTray() {}
+    // ---- end of commands/ViewCommands.cpp, commands/WindowCommands.cpp ----
 
     // ----
 };

@@ -246,4 +246,19 @@ void TMdiClient::Tile() {
     WidgetAs<QMdiArea>(this)->tileSubWindows();
 }
 
+TRect TMdiClient::ChildBounds(const TForm* Child) const {
+    TMdiChild* C = FState->Find(Child);
+    if (!C || !C->Frame) return {};
+    const QRect G = C->Frame->geometry();
+    return TRect{G.left(), G.top(), G.left() + G.width(), G.top() + G.height()};
+}
+
+void TMdiClient::SetChildBounds(TForm* Child, const TRect& Bounds) {
+    TMdiChild* C = FState->Find(Child);
+    if (!C || !C->Frame) return;
+    if (C->Frame->isMinimized() || C->Frame->isMaximized()) C->Frame->showNormal();
+    C->Frame->setGeometry(Bounds.Left, Bounds.Top, std::max(1, Bounds.Right - Bounds.Left),
+                          std::max(1, Bounds.Bottom - Bounds.Top));
+}
+
 } // namespace mv::platform

@@ -422,7 +422,7 @@ TEST_F(CommandsTest, RegisteredStubsRefuseEveryCommand) {
     TDoc Doc{true};
     Host.Active = &Doc;
     RegisterCommandHandlers(Manager);
-    for (int32_t Id : {cmNewDocument, cmCopy, cmSpecialSymbols, cmBold, cmCascade, cmHelpContents})
+    for (int32_t Id : {cmNewDocument, cmCopy, cmBold})
         EXPECT_FALSE(Manager.Execute(Id)) << Id;
     EXPECT_FALSE(Manager.ExecuteWithParam(cmSetZoom, nullptr));
     for (int R = 1; R < CommandRangeCount; ++R) {
