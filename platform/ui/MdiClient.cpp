@@ -229,12 +229,19 @@ void TMdiClient::SetChildState(TForm* Child, TWindowState State) {
     case wsMaximized:
         C->Frame->showMaximized();
         break;
-    case wsMinimized:
-        C->Frame->showMinimized();
+    default: {
+        // Minimising or restoring activates the child; while the active child is maximised
+        // the area would maximise it instead. It takes the state asked for.
+        auto* Area = WidgetAs<QMdiArea>(this);
+        const bool Kept = Area->testOption(QMdiArea::DontMaximizeSubWindowOnActivation);
+        Area->setOption(QMdiArea::DontMaximizeSubWindowOnActivation, true);
+        if (State == wsMinimized)
+            C->Frame->showMinimized();
+        else
+            C->Frame->showNormal();
+        Area->setOption(QMdiArea::DontMaximizeSubWindowOnActivation, Kept);
         break;
-    default:
-        C->Frame->showNormal();
-        break;
+    }
     }
 }
 
