@@ -4,6 +4,7 @@
 #include <climits>
 
 #include "document/Doc.h"
+#include "document/DocFlags.h"
 #include "document/PerformOp.h"
 #include "document/Sections.h"
 #include "docwindow/DocForm.h"
@@ -193,7 +194,6 @@ bool WorkerMissing(int32_t Command) {
     case cmDocMapPromoteHeadings:
     case cmDocMapDemoteHeadings:
     case cmDocMapToClipboard:
-    case cmShowHideDocumentText:
     case cmShowMoreSelections:
         return true;
     default:
@@ -255,6 +255,7 @@ bool TViewCommands::IsEnabled(TCommandManager& Manager, int32_t Command) {
         return Doc && !InPreview(*Doc) && FullScreenKeeps(fsgControlBoard);
     case cmHeaderFooter:
         return Doc != nullptr;
+    case cmShowHideDocumentText:
     case cmSwitchBetweenHeaderAndFooter:
     case cmPreviousHeaderFooter:
     case cmNextHeaderFooter:
@@ -273,6 +274,10 @@ bool TViewCommands::IsEnabled(TCommandManager& Manager, int32_t Command) {
 }
 
 int TViewCommands::GetState(TCommandManager& Manager, int32_t Command, const TCommandFormats&) {
+    if (Command == cmShowHideDocumentText) {
+        const TDoc* Doc = Manager.GetCommandDoc();
+        return Doc && Doc->Flag(dfHideBodyText) ? 0 : 1;
+    }
     if (Command != cmSameAsPrevious) return 1;
     // Checked while the area being edited comes from an earlier section: it is none of the
     // six areas of the caret page's section.
@@ -369,6 +374,14 @@ void TViewCommands::RunCommand(TCommandManager& Manager, int32_t Command) {
         return;
     case cmHeaderFooter:
         if (Doc) Doc->ToggleHeaderFooter(nullptr, -1, nullptr);
+        return;
+    case cmShowHideDocumentText:
+        if (!Doc) return;
+        if (Doc->Flag(dfHideBodyText))
+            Doc->ClearFlag(dfHideBodyText);
+        else
+            Doc->SetFlag(dfHideBodyText);
+        DocLayout(*Doc).RepaintView();
         return;
     case cmSameAsPrevious: {
         if (!Doc) return;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "document/Doc.h"
+#include "document/DocFlags.h"
 #include "document/Sections.h"
 #include "foundation/Options.h"
 #include "layout/DocLayout.h"
@@ -18,6 +19,7 @@
 #include "shell/commands/CommandManager.h"
 #include "shell/commands/CommandParams.h"
 #include "tests/shell/ShellTestEnv.h"
+#include "tests/support/ImageCompare.h"
 
 namespace mv {
 namespace view_commands_test {
@@ -311,6 +313,29 @@ TEST_F(ViewCommandsTest, HeaderAndFooterEditingSwitchesPagesAndLinksSections) {
     EXPECT_EQ(Doc.EditedHeaderFooter, L.Pages[0]->Footer);
     Manager.Execute(cmSwitchBetweenHeaderAndFooter);
     EXPECT_EQ(Doc.EditedHeaderFooter, Header);
+    // The body text (painted faintly meanwhile) hidden: the first page shows no ink below its
+    // top margin. Shown again.
+    auto BodyInked = [&] {
+        const TPageSetup& PS = L.SectionOfPage(0)->PageSetup;
+        platform::TDeviceContext DC(L.TwipsToZoomedX(PS.PageWidth) + 10,
+                                    L.TwipsToZoomedY(PS.PageHeight) + 10);
+        DC.FillRect(TRect{0, 0, DC.Width(), DC.Height()}, clWhite);
+        L.InvalidRegion = TRect{};
+        L.Pages[0]->Paint(DC, 0, NotSet, 0);
+        const int32_t TextTop = L.ZoomY(PS.TopMarginPx + L.Pages[0]->HeaderExtra);
+        const TRect Ink =
+            test::InkBox(DC, clWhite, 8, TRect{0, TextTop + 4, DC.Width(), TextTop + 200});
+        return Ink.Right > Ink.Left;
+    };
+    ASSERT_TRUE(BodyInked());
+    ASSERT_TRUE(Enabled(cmShowHideDocumentText));
+    Manager.Execute(cmShowHideDocumentText);
+    EXPECT_TRUE(Doc.Flag(dfHideBodyText));
+    EXPECT_EQ(State(cmShowHideDocumentText), 0);
+    EXPECT_FALSE(BodyInked());
+    Manager.Execute(cmShowHideDocumentText);
+    EXPECT_EQ(State(cmShowHideDocumentText), 1);
+    EXPECT_TRUE(BodyInked());
     // The first section has no previous one to share with.
     EXPECT_FALSE(Enabled(cmSameAsPrevious));
 
