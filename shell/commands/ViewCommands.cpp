@@ -117,6 +117,56 @@ void PageHeaderFooter(TDoc& Doc, bool Next) {
     }
 }
 
+// The page of a selection end, paginating as far as it needs when asked; -1 when it has none.
+int32_t PageOfSelectionEnd(TDocLayout& L, const TDocPos& Pos, bool Paginate) {
+    if (Paginate && !L.PaginateUntilPlaced(Pos.Par, NotSet)) return -1;
+    return L.PageOfPos(Pos.Par, Pos.Char);
+}
+
+// The first or the last selected fragment lies outside the visible pages. Nothing is
+// paginated for the answer: an end beyond the pages built so far lies below the view.
+bool SelectionOutsideView(TDoc& Doc) {
+    if (!Doc.HasSelection()) return false;
+    TDocLayout& L = DocLayout(Doc);
+    const TCompoundFragment& F = *Doc.Selection;
+    const int32_t Top = PageOfSelectionEnd(L, F.First()->From, false);
+    const int32_t Bottom = PageOfSelectionEnd(L, F.Last()->To, false);
+    return (Top >= 0 && Top < L.GetFirstVisiblePage()) || Bottom < 0 ||
+           Bottom > L.GetLastVisiblePage();
+}
+
+// The page to bring into view so that more of the selected fragments are seen: the first
+// page after the visible ones that holds the start of a fragment, else the last page before
+// them that holds the end of one; -1 when there is none.
+int32_t PageWithMoreSelections(TDoc& Doc) {
+    TDocLayout& L = DocLayout(Doc);
+    const TCompoundFragment& F = *Doc.Selection;
+    const int32_t First = L.GetFirstVisiblePage(), Last = L.GetLastVisiblePage();
+    for (int32_t i = 0; i < F.Count(); ++i) {
+        const int32_t P = PageOfSelectionEnd(L, F.Ranges(i)->From, true);
+        if (P > Last) return P;
+    }
+    for (int32_t i = F.Count() - 1; i >= 0; --i) {
+        const int32_t P = PageOfSelectionEnd(L, F.Ranges(i)->To, true);
+        if (P >= 0 && P < First) return P;
+    }
+    return -1;
+}
+
+// Scrolls the view to the top of that page.
+void ShowMoreSelections(TDoc& Doc) {
+    if (!SelectionOutsideView(Doc)) return;
+    const int32_t Page = PageWithMoreSelections(Doc);
+    if (Page < 0) return;
+    TDocLayout& L = DocLayout(Doc);
+    TRect R;
+    L.GetPageRect(Page, R);
+    TPoint P{L.ScrollPos.X, R.Top};
+    L.ClampScrollPos(P);
+    L.ScrollViewY(P.Y);
+    if (TDocWindow* W = Doc.Window()) W->SetScrollBars(L.ScrollPos);
+}
+
 // The full-screen switch (7000): the main window becomes borderless and maximised (or its
 // placement comes back), the document windows keep their places across it, and the active
 // one fills the document area while the mode lasts.
@@ -194,7 +244,6 @@ bool WorkerMissing(int32_t Command) {
     case cmDocMapPromoteHeadings:
     case cmDocMapDemoteHeadings:
     case cmDocMapToClipboard:
-    case cmShowMoreSelections:
         return true;
     default:
         return false;
@@ -268,6 +317,8 @@ bool TViewCommands::IsEnabled(TCommandManager& Manager, int32_t Command) {
     case cmDraftView:
     case cmPrintLayoutView:
         return Doc && !InPreview(*Doc);
+    case cmShowMoreSelections:
+        return Doc && SelectionOutsideView(*Doc);
     default:
         return TCommandHandler::IsEnabled(Manager, Command);
     }
@@ -406,6 +457,9 @@ void TViewCommands::RunCommand(TCommandManager& Manager, int32_t Command) {
     case cmPreviousHeaderFooter:
     case cmNextHeaderFooter:
         if (Doc) PageHeaderFooter(*Doc, Command == cmNextHeaderFooter);
+        return;
+    case cmShowMoreSelections:
+        if (Doc) ShowMoreSelections(*Doc);
         return;
     case cmDraftView:
     case cmPrintLayoutView:

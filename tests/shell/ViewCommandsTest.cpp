@@ -293,6 +293,34 @@ TEST_F(ViewCommandsTest, TheViewModeCommandsActOnTheActiveDocument) {
     EXPECT_EQ(State(cmPrintLayoutView), 0);
 }
 
+TEST_F(ViewCommandsTest, ShowMoreSelectionsScrollsToTheFragmentsOutsideTheView) {
+    TDoc& Doc = Env.OpenGenerated(300);
+    TDocLayout& L = DocLayout(Doc);
+    L.PaginateAll();
+    ASSERT_GT(L.PageCount(), 3);
+    EXPECT_FALSE(Enabled(cmShowMoreSelections));
+    auto Range = [](int32_t Par) {
+        TDocRange R;
+        MakePos(Par, 0, R.From);
+        MakePos(Par, 4, R.To);
+        return R;
+    };
+    Doc.Selection->SetCount(2);
+    *Doc.Selection->Ranges(0) = Range(1);
+    *Doc.Selection->Ranges(1) = Range(290);
+    const int32_t LastPage = L.PageOfPos(290, 0);
+    ASSERT_GT(LastPage, L.GetLastVisiblePage());
+    ASSERT_TRUE(Enabled(cmShowMoreSelections));
+
+    // Down to the fragment below the view; the one above it then lies outside: up again.
+    Manager.Execute(cmShowMoreSelections);
+    EXPECT_LE(L.GetFirstVisiblePage(), LastPage);
+    EXPECT_GE(L.GetLastVisiblePage(), LastPage);
+    ASSERT_TRUE(Enabled(cmShowMoreSelections));
+    Manager.Execute(cmShowMoreSelections);
+    EXPECT_EQ(L.GetFirstVisiblePage(), 0);
+}
+
 TEST_F(ViewCommandsTest, HeaderAndFooterEditingSwitchesPagesAndLinksSections) {
     TDoc& Doc = OpenTwoSections();
     TDocLayout& L = DocLayout(Doc);
