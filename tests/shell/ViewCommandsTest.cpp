@@ -10,6 +10,8 @@
 #include "document/Doc.h"
 #include "document/DocFlags.h"
 #include "document/Sections.h"
+#include "docwindow/DocForm.h"
+#include "docwindow/Hooks.h"
 #include "foundation/Options.h"
 #include "layout/DocLayout.h"
 #include "layout/Page.h"
@@ -319,6 +321,45 @@ TEST_F(ViewCommandsTest, ShowMoreSelectionsScrollsToTheFragmentsOutsideTheView) 
     ASSERT_TRUE(Enabled(cmShowMoreSelections));
     Manager.Execute(cmShowMoreSelections);
     EXPECT_EQ(L.GetFirstVisiblePage(), 0);
+}
+
+TEST_F(ViewCommandsTest, ScrollBarMenuAndZoomStepsMoveTheView) {
+    TDoc& Doc = Env.OpenGenerated(300);
+    TDocLayout& L = DocLayout(Doc);
+    L.PaginateAll();
+    Options.View.Flags.ScrollBars = 3;
+    EXPECT_FALSE(Enabled(cmVertScrollTop));
+    ASSERT_TRUE(Enabled(cmVertScrollBottom));
+    Manager.Execute(cmVertScrollBottom);
+    EXPECT_GT(L.ScrollPos.Y, 0);
+    EXPECT_FALSE(Enabled(cmVertScrollBottom));
+    ASSERT_TRUE(Enabled(cmVertScrollTop));
+    Manager.Execute(cmVertScrollTop);
+    EXPECT_EQ(L.ScrollPos.Y, 0);
+    // Without a vertical bar there is no menu of it.
+    Options.View.Flags.ScrollBars = 1;
+    EXPECT_FALSE(Enabled(cmVertScrollBottom));
+
+    // The zoom steps ask the window's zoom at its centre, by the Ctrl step of 10 %.
+    struct TZoomHost : TDocWindowHost {
+        std::vector<std::pair<int32_t, TDocForm::TZoomAtPointParam>> Asked;
+        bool ExecuteWithParam(int32_t Command, const void* Param) override {
+            Asked.push_back({Command, *static_cast<const TDocForm::TZoomAtPointParam*>(Param)});
+            return true;
+        }
+    } ZoomHost;
+    const TDocWindowHooks Old = DocWindowHooks();
+    TDocWindowHooks W = Old;
+    W.Host = &ZoomHost;
+    SetDocWindowHooks(W);
+    Manager.Execute(cmZoomIn10);
+    Manager.Execute(cmZoomOut10);
+    SetDocWindowHooks(Old);
+    ASSERT_EQ(ZoomHost.Asked.size(), 2u);
+    EXPECT_EQ(ZoomHost.Asked[0].first, cmZoomAtPoint);
+    EXPECT_EQ(ZoomHost.Asked[0].second.ZoomIn, 1);
+    EXPECT_EQ(ZoomHost.Asked[0].second.Step, 10);
+    EXPECT_EQ(ZoomHost.Asked[1].second.ZoomIn, 0);
 }
 
 TEST_F(ViewCommandsTest, HeaderAndFooterEditingSwitchesPagesAndLinksSections) {

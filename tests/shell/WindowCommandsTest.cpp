@@ -168,8 +168,23 @@ TEST_F(WindowCommandsTest, FullScreenGivesEveryWindowItsPlaceBack) {
             *Docs[i], TPlacement{MainWindowNormal, 20 * i, 15 * i, 300 + 10 * i, 200 + 10 * i});
         Before[i] = Main->GetDocWindowPlacement(*Docs[i]);
     }
+    // Without the control board in full screen, its format-picking tool is left.
+    struct TRecorder : TCommandHandler {
+        std::vector<int32_t> Ran;
+        bool Execute(TCommandManager&, int32_t Command, const void*) override {
+            Ran.push_back(Command);
+            return true;
+        }
+    };
+    auto Recorder = std::make_unique<TRecorder>();
+    TRecorder& FileRange = *Recorder;
+    Manager.AddHandler(std::move(Recorder), {TCommandRange::File});
+    Main->CurrentToolMode = 6;
+    Options.View.FS_GUI = 0x80;
+
     Manager.Execute(cmFullScreen);
     EXPECT_TRUE(Main->FullScreen);
+    EXPECT_EQ(FileRange.Ran, std::vector<int32_t>{cmToolNone});
     EXPECT_EQ(Manager.GetCommandState(cmFullScreen), 0);
     EXPECT_EQ(StateOf(*Docs[2]), MainWindowMaximized);
 
