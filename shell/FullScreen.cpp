@@ -53,11 +53,14 @@ TMainServices::TDocWindowPlacement TMainForm::GetDocWindowPlacement(TDoc& Doc) {
     if (!F || !MdiClient->HasChild(F)) return P;
     P.State = full_screen::FromWindowState(MdiClient->ChildState(F));
     // The normal rectangle is the one the window had before it was minimised or maximised:
-    // shown normal for a moment to read it.
+    // shown normal for a moment to read it (which activates it: the active window stays).
+    platform::TForm* Active = MdiClient->ActiveChild();
     if (P.State != MainWindowNormal) MdiClient->SetChildState(F, platform::wsNormal);
     const TRect R = MdiClient->ChildBounds(F);
-    if (P.State != MainWindowNormal)
+    if (P.State != MainWindowNormal) {
         MdiClient->SetChildState(F, full_screen::ToWindowState(P.State));
+        if (Active && Active != F) MdiClient->ActivateChild(Active);
+    }
     P.Left = R.Left;
     P.Top = R.Top;
     P.Width = R.Width();

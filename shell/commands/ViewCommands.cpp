@@ -167,6 +167,14 @@ void ShowMoreSelections(TDoc& Doc) {
     if (TDocWindow* W = Doc.Window()) W->SetScrollBars(L.ScrollPos);
 }
 
+// Window animation is off for the scope.
+struct TNoWindowAnimation {
+    TNoWindowAnimation() { DisableWindowAnimation(); }
+    ~TNoWindowAnimation() { RestoreWindowAnimation(); }
+    TNoWindowAnimation(const TNoWindowAnimation&) = delete;
+    TNoWindowAnimation& operator=(const TNoWindowAnimation&) = delete;
+};
+
 // The full-screen switch (7000): the main window becomes borderless and maximised (or its
 // placement comes back), the document windows keep their places across it, and the active
 // one fills the document area while the mode lasts.
@@ -175,7 +183,7 @@ public:
     void Run(TCommandManager& Manager) {
         TMainServices& Main = MainServices();
         PlayEvent(seFullScreen);
-        DisableWindowAnimation();
+        TNoWindowAnimation NoAnimation;
         const bool Entering = !Main.FullScreenMode();
         TDoc* Active = Manager.Host().ActiveDoc();
         if (Entering) {
@@ -196,7 +204,6 @@ public:
             if (Active) Main.ActivateDocWindow(*Active);
         }
         Main.UpdateUI();
-        RestoreWindowAnimation();
         if (Entering && !(Options.View.FS_GUI & fsgControlBoard) &&
             Main.ToolMode() == cmToolPickFormat - cmToolNone)
             Manager.Execute(cmToolNone);
@@ -220,8 +227,8 @@ private:
     TFullScreenSwitch FFullScreen;
 };
 
-// Commands whose worker (toolbar manager, document map, Didido Vori window, selection
-// scrolling, hidden body text) is not part of the program yet: shown disabled.
+// Commands whose worker (toolbar manager, document map, the Didido Vori's window) is not part
+// of the program yet: shown disabled.
 bool WorkerMissing(int32_t Command) {
     switch (Command) {
     case cmToolbarStandard:
