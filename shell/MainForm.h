@@ -218,6 +218,7 @@ public:
     // ---- FullScreen.cpp: the document windows' places and states for the view and window
     // commands (full screen, cascade and tile, minimise all, window states) ----
     void FocusActiveDocWindow() override;
+    void ArrangeViewRegions() override { ArrangeRegions(); }
     std::vector<TDoc*> DocWindowDocs() override;
     int32_t DocWindowState(TDoc& Doc) override;
     TDocWindowPlacement GetDocWindowPlacement(TDoc& Doc) override;

@@ -177,6 +177,9 @@ public:
     virtual void DocMapUpdateLayout() {}
     // The active document window takes the keyboard focus.
     virtual void FocusActiveDocWindow() {}
+    // The regions around the document area (document bar, status bar, control board) are
+    // shown or hidden again as the view options now say.
+    virtual void ArrangeViewRegions() {}
     // The documents whose windows are in the document area, in the order they were added.
     virtual std::vector<TDoc*> DocWindowDocs() { return {}; }
     // A document window's state (MainWindowNormal, MainWindowMinimized, MainWindowMaximized)

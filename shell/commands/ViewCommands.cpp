@@ -350,6 +350,7 @@ bool TViewCommands::Execute(TCommandManager& Manager, int32_t Command, const voi
     if (WorkerMissing(Command)) return true;
     RunCommand(Manager, Command);
     // The interface shows the new state at once.
+    MainServices().ArrangeViewRegions();
     MainServices().UpdateUI();
     return true;
 }

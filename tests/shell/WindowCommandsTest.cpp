@@ -15,12 +15,14 @@
 #include "foundation/Options.h"
 #include "layout/LayoutServices.h"
 #include "platform/system/Process.h"
+#include "platform/ui/ExtCtrls.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/MdiClient.h"
 #include "shell/DocDispatcher.h"
 #include "shell/DocDispatcherHosts.h"
 #include "shell/MainForm.h"
 #include "shell/MainFormHosts.h"
+#include "shell/StatusBar.h"
 #include "shell/WebService.h"
 #include "shell/commands/CommandHandlers.h"
 #include "shell/commands/CommandManager.h"
@@ -198,6 +200,20 @@ TEST_F(WindowCommandsTest, FullScreenGivesEveryWindowItsPlaceBack) {
         EXPECT_EQ(P.Width, Before[i].Width) << i;
         EXPECT_EQ(P.Height, Before[i].Height) << i;
     }
+}
+
+TEST_F(WindowCommandsTest, TheMainWindowsRegionsFollowTheViewCommands) {
+    Open("a.rtf");
+    Options.View.Flags.StatusBar = true;
+    Options.View.DocBar = true;
+    Main->ArrangeRegions();
+    ASSERT_TRUE(Main->StatusBar->Visible());
+    Manager.Execute(cmStatusBar);
+    EXPECT_FALSE(Main->StatusBar->Visible());
+    Manager.Execute(cmDocumentBar);
+    EXPECT_FALSE(Main->DocBar->Visible());
+    Manager.Execute(cmControlBoard);
+    EXPECT_EQ(Main->ControlBoard->Visible(), Options.View.ControlBoard);
 }
 
 TEST_F(WindowCommandsTest, SideBySideOptionsAndTheViewWithoutItsWorker) {
