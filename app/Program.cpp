@@ -25,7 +25,6 @@
 #include "shell/commands/CommandHandlers.h"
 #include "shell/commands/CommandIds.h"
 #include "shell/commands/CommandManager.h"
-#include "shell/commands/WindowCommands.h"
 
 namespace mv {
 namespace {
@@ -104,7 +103,6 @@ void RunStarted(platform::TApplication& App, const std::function<void()>& Before
     TCommandManager& Commands = GetCommandManager();
     Commands.SetHost(&CommandHost);
     RegisterCommandHandlers(Commands);
-    SetAboutVersionText(ProgramVersionText);
 
     const bool OwnOptions = !OptionsHolder;
     if (OwnOptions) InitOptionsHolder();
