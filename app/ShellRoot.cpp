@@ -19,6 +19,7 @@
 #include "shell/ProgramHosts.h"
 #include "shell/commands/CommandHandlers.h"
 #include "shell/commands/CommandManager.h"
+#include "shell/commands/WindowCommands.h"
 
 namespace mv {
 
@@ -163,6 +164,7 @@ TShellRootPtr MakeShellRoot() {
     TCommandManager& Commands = GetCommandManager();
     Commands.SetHost(&R->CommandHost);
     RegisterCommandHandlers(Commands);
+    SetAboutVersionText(ProgramVersionText);
     InstallShellHooks(*R);
 
     // Keys reach the hot-key machinery's state before any control sees them.

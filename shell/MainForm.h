@@ -230,6 +230,18 @@ public:
     // FileCommands.cpp
     void SetToolMode(int32_t Mode) override { CurrentToolMode = Mode; }
     void CloseMainWindow() override { Close(); }
+    // ---- FullScreen.cpp: the document windows' places and states for the view and window
+    // commands (full screen, cascade and tile, minimise all, window states) ----
+    void FocusActiveDocWindow() override;
+    void ArrangeViewRegions() override { ArrangeRegions(); }
+    std::vector<TDoc*> DocWindowDocs() override;
+    int32_t DocWindowState(TDoc& Doc) override;
+    TDocWindowPlacement GetDocWindowPlacement(TDoc& Doc) override;
+    void SetDocWindowPlacement(TDoc& Doc, const TDocWindowPlacement& Placement) override;
+    void SetDocWindowState(TDoc& Doc, int32_t State) override;
+    void ArrangeDocWindows(int Mode) override;
+    void RestoreMainFromTray() override { RestoreFromTray(); }
+    // ---- end of FullScreen.cpp ----
 
 protected:
     // Keys the main window itself receives go to the hot-key manager.
