@@ -214,6 +214,16 @@ TEST_F(WindowCommandsTest, TheMainWindowsRegionsFollowTheViewCommands) {
     EXPECT_FALSE(Main->DocBar->Visible());
     Manager.Execute(cmControlBoard);
     EXPECT_EQ(Main->ControlBoard->Visible(), Options.View.ControlBoard);
+    // In print preview the status bar follows the preview's own copy of the settings.
+    Manager.Execute(cmStatusBar);
+    ASSERT_TRUE(Main->StatusBar->Visible());
+    Options.Preview.Flags.StatusBar = false;
+    Manager.Execute(cmPrintPreview);
+    Main->ArrangeRegions();
+    EXPECT_FALSE(Main->StatusBar->Visible());
+    Manager.Execute(cmStatusBar);
+    EXPECT_TRUE(Options.Preview.Flags.StatusBar);
+    EXPECT_TRUE(Main->StatusBar->Visible());
 }
 
 TEST_F(WindowCommandsTest, SideBySideOptionsAndTheViewWithoutItsWorker) {
