@@ -22,6 +22,7 @@
 #include "shell/Instance.h"
 #include "shell/MainForm.h"
 #include "shell/MainFormHosts.h"
+#include "shell/MainMenu.h"
 #include "shell/commands/CommandHandlers.h"
 #include "shell/commands/CommandIds.h"
 #include "shell/commands/CommandManager.h"
@@ -116,6 +117,8 @@ void RunStarted(platform::TApplication& App, const std::function<void()>& Before
 
     TMainForm* Main = platform::TForm::Create<TMainForm>(nullptr);
     App.SetMainForm(Main);
+    // ---- MainMenu.cpp: the stored or built-in main menu, after the options are read
+    BuildMainMenu(*Main, VersionStringToNumber(ProgramVersionText));
     Main->RestorePlacement();
     BaseCaption = Main->Caption();
     Main->StartInstanceServer();

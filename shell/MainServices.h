@@ -168,6 +168,12 @@ public:
     virtual void ResetStatusNesting() {}
     // ---- end of Emergency.cpp ----
 
+    // ---- MenuBinding.cpp, MainMenu.cpp, DynamicMenus.cpp: menus ---------------------------
+    // The toolbars' tool buttons (and the format palette's list) show the mouse tool and the
+    // tool colours again.
+    virtual void RepaintToolStates() {}
+    // ---- end of MenuBinding.cpp, MainMenu.cpp, DynamicMenus.cpp ----
+
     // ----
 };
 
