@@ -3,14 +3,18 @@
 #include <functional>
 #include <span>
 
+#include "document/Doc.h"
+#include "docwindow/DocForm.h"
 #include "foundation/MenuBytes.h"
 #include "foundation/Options.h"
+#include "foundation/Settings.h"
 #include "foundation/SysFuncs.h"
 #include "foundation/ui/MenuRes.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/ExtCtrls.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/Menus.h"
+#include "shell/DocDispatcher.h"
 #include "shell/MainForm.h"
 #include "shell/MainFormHosts.h"
 #include "shell/StatusBar.h"
@@ -94,6 +98,40 @@ void ForEachResourcePopup(platform::TForm& Form, const std::function<void(TMenu*
 
 platform::TMainMenu* MainMenuOf(platform::TForm& Form) {
     return dynamic_cast<platform::TMainMenu*>(Form.FindComponent(MainMenuName));
+}
+
+// What the window and recent-documents lists showed when they were last looked at. A change
+// of the open documents, their captions, the active one or the recent list marks its list
+// stale, whoever made the change.
+struct TListSignatures {
+    std::vector<std::string> Windows;
+    std::vector<std::string> Recent;
+};
+
+TListSignatures& LastSignatures() {
+    static TListSignatures Signatures;
+    return Signatures;
+}
+
+void MarkChangedLists(TCommandManager& M) {
+    TDocDispatcher& D = GetDocDispatcher();
+    std::vector<std::string> Windows;
+    for (const auto& Doc : D.Docs) {
+        TDocForm* Form = DocFormOf(*Doc);
+        Windows.push_back(std::to_string(reinterpret_cast<uintptr_t>(Doc.get())) +
+                          (Doc.get() == D.ActiveDoc() ? "*" : " ") +
+                          (Form ? Form->Caption() : Doc->FileName));
+    }
+    TListSignatures& Last = LastSignatures();
+    if (Windows != Last.Windows) {
+        Last.Windows = std::move(Windows);
+        M.SetStateFlag(TCommandStateFlags::WindowListStale, true);
+    }
+    const std::vector<std::string>& Recent = TDocDispatcher::RecentDocs().Items;
+    if (Recent != Last.Recent) {
+        Last.Recent = Recent;
+        M.SetStateFlag(TCommandStateFlags::RecentDocsStale, true);
+    }
 }
 
 } // namespace main_menu
@@ -264,6 +302,7 @@ void UpdateMainFormMenus() {
     platform::TMainMenu* Menu = GetMainMenu();
     if (!Menu) return;
     TCommandManager& M = GetCommandManager();
+    main_menu::MarkChangedLists(M);
     M.UpdateMenu(Menu);
     M.UpdateFavoritesMenu();
     M.UpdateRecentDocsMenu();

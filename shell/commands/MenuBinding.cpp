@@ -142,8 +142,8 @@ std::vector<int> ClickedNoteKinds(const TClickInfo& Click) {
     return Kinds;
 }
 
-// "Footnote", "Endnote", "Footnotes (%d)", ... for the kinds found; Base "Footnote" or
-// "Footnote Reference".
+// "Footnote", "Endnote", "Footnotes (%d)", ... for the kinds found; Suffix: empty for notes,
+// " Reference" for note references.
 std::string NoteHeaderCaption(const std::vector<int>& Kinds, const std::string& Suffix) {
     if (Kinds.empty()) return {};
     const bool AllFoot = std::all_of(Kinds.begin(), Kinds.end(), [](int K) { return K == 0; });
@@ -152,7 +152,9 @@ std::string NoteHeaderCaption(const std::vector<int>& Kinds, const std::string& 
     const std::string Plural = Suffix.empty() ? "s" : Suffix + "s";
     if (AllFoot) return Numbered("Footnote" + Plural + " (%d)", Kinds.size());
     if (AllEnd) return Numbered("Endnote" + Plural + " (%d)", Kinds.size());
-    return Numbered("Footnote && Endnote" + Plural + " (%d)", Kinds.size());
+    const std::string Mixed =
+        Suffix.empty() ? "Footnotes && Endnotes" : "Footnote && Endnote" + Plural;
+    return Numbered(Mixed + " (%d)", Kinds.size());
 }
 
 std::string FieldHeaderCaption(TDoc& Doc, const std::vector<TField*>& Fields) {

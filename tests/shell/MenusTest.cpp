@@ -310,6 +310,64 @@ TEST_F(MenusTest, SideBySideCaptionNamesTheOtherOfTwoDocuments) {
     EXPECT_EQ(Find(90400)->Caption(), "View Side by Side With ...\tCtrl+F6");
 }
 
+TEST_F(MenusTest, NoteItemsFollowTheNotesUnderTheClick) {
+    TDoc& Doc = Open("a.rtf");
+    TDocForm* Form = DocFormOf(Doc);
+    ASSERT_NE(Form, nullptr);
+    platform::TPopupMenu Popup(nullptr);
+    for (int32_t Tag :
+         {int32_t(cmCtxNoteHeader), int32_t(cmCtxNoteRefHeader), 5057, 5058, 5059, 5060, 5061}) {
+        auto* Item = new TMenuItem(nullptr);
+        Item->SetCaption("Note");
+        Item->SetTag(Tag);
+        Popup.Items()->Add(Item);
+    }
+    auto Caption = [&](int32_t Tag) { return FindMenuItemByTag(&Popup, Tag)->Caption(); };
+    auto Visible = [&](int32_t Tag) { return FindMenuItemByTag(&Popup, Tag)->Visible(); };
+    TField Foot, End, End2;
+    Foot.NoteKind = 0;
+    End.NoteKind = End2.NoteKind = 1;
+    struct TCase {
+        std::vector<TField*> Notes;
+        std::string Header;
+        bool ToFoot, ToEnd, Swap, GoFoot, GoEnd;
+        std::string ToFootCaption;
+    };
+    const TCase Cases[] = {
+        {{&Foot, &End}, "Footnotes && Endnotes (2)", false, false, true, false, false, ""},
+        {{&End}, "Endnote", true, false, false, false, true, "&Convert to Footnote"},
+        {{&End, &End2}, "Endnotes (2)", true, false, false, false, false, "&Convert to Footnotes"},
+        {{&Foot}, "Footnote", false, true, false, true, false, ""},
+    };
+    for (const TCase& C : Cases) {
+        Form->FNotesAtPointer = C.Notes;
+        GetCommandManager().UpdateMenu(&Popup);
+        EXPECT_EQ(Caption(cmCtxNoteHeader), C.Header);
+        EXPECT_EQ(Visible(5057), C.ToFoot) << C.Header;
+        EXPECT_EQ(Visible(5058), C.ToEnd) << C.Header;
+        EXPECT_EQ(Visible(5059), C.Swap) << C.Header;
+        EXPECT_EQ(Visible(5060), C.GoFoot) << C.Header;
+        EXPECT_EQ(Visible(5061), C.GoEnd) << C.Header;
+        if (!C.ToFootCaption.empty()) {
+            EXPECT_EQ(Caption(5057), C.ToFootCaption);
+        }
+    }
+    // Without notes under the click, the references' notes count.
+    Form->FNotesAtPointer.clear();
+    TField RefA, RefB;
+    RefA.NoteText = &Foot;
+    RefB.NoteText = &End;
+    Form->FNoteRefsAtPointer = {&RefA, &RefB};
+    GetCommandManager().UpdateMenu(&Popup);
+    EXPECT_EQ(Caption(cmCtxNoteRefHeader), "Footnote && Endnote References (2)");
+    EXPECT_TRUE(Visible(5059));
+    Form->FNoteRefsAtPointer = {&RefB};
+    GetCommandManager().UpdateMenu(&Popup);
+    EXPECT_EQ(Caption(cmCtxNoteRefHeader), "Endnote Reference");
+    EXPECT_TRUE(Visible(5057));
+    Form->FNoteRefsAtPointer.clear();
+}
+
 // ---- The stored menu ---------------------------------------------------------------------------
 
 // A stored menu of an older version: File (1000, 1001, 1002, 1003, 1006), View (6000, 6020),
@@ -433,7 +491,6 @@ TEST_F(MenusTest, RecentDocumentsListFollowsTheRecentList) {
 
     const std::string First = WriteRtf("R&D.rtf"), Second = WriteRtf("b.rtf");
     TDocDispatcher::RecentDocs().Items = {First, Second};
-    GetCommandManager().SetStateFlag(TCommandStateFlags::RecentDocsStale, true);
     Refresh();
     std::vector<std::string> Captions = Shown(Recent);
     ASSERT_EQ(Captions.size(), 8u);
@@ -446,7 +503,6 @@ TEST_F(MenusTest, RecentDocumentsListFollowsTheRecentList) {
 
     // Regenerating replaces the block; a click on an entry opens its document.
     TDocDispatcher::RecentDocs().Items = {Second};
-    GetCommandManager().SetStateFlag(TCommandStateFlags::RecentDocsStale, true);
     Refresh();
     EXPECT_EQ(Shown(Recent).size(), 7u);
     Recent->Items(Recent->IndexOf(Find(1300)) + 2)->Click();
@@ -464,7 +520,6 @@ TEST_F(MenusTest, WindowListNumbersNineDocumentsAndOffersTheRest) {
         Open("d" + std::to_string(i) + ".rtf");
     TDocDispatcher& D = GetDocDispatcher();
     D.ActivateDocument(*D.Docs[9]);
-    GetCommandManager().SetStateFlag(TCommandStateFlags::WindowListStale, true);
     Refresh();
     TMenuItem* Window = TopLevel("&Window");
     for (int i = 0; i < 9; ++i) {
@@ -478,6 +533,11 @@ TEST_F(MenusTest, WindowListNumbersNineDocumentsAndOffersTheRest) {
     ASSERT_NE(Other, nullptr);
     EXPECT_TRUE(Other->Checked());
     EXPECT_EQ(Window->Items(Window->Count() - 1)->Tag(), 90301);
+    // Another active document moves the check mark (the list notices the change itself).
+    D.ActivateDocument(*D.Docs[0]);
+    Refresh();
+    EXPECT_TRUE(Find(90105)->Checked());
+    EXPECT_FALSE(Find(90100)->Checked());
     // Choosing a numbered item runs its command.
     Ran.clear();
     Find(90107)->Click();
