@@ -211,11 +211,15 @@ void BuildMainMenu(platform::TForm& Form, int32_t ProgramVersion) {
     }
     M.BindMenu(Menu);
 
-    // The document bar's and the status bar's popups exist from the start.
+    // The document bar's and the status bar's popups exist from the start (a bar whose
+    // description has no items gets no popup rather than an empty one).
     if (auto* Main = dynamic_cast<TMainForm*>(&Form)) {
-        if (Main->DocBar) Main->DocBar->SetPopupMenu(GetResourcePopupMenu(Form, "DOCBAR", true));
-        if (Main->StatusBar)
-            Main->StatusBar->SetPopupMenu(GetResourcePopupMenu(Form, "STATBAR", false));
+        auto Attach = [&](platform::TControl* Bar, const char* Name, bool Images) {
+            platform::TPopupMenu* Popup = GetResourcePopupMenu(Form, Name, Images);
+            if (Bar && Popup->Items()->Count() > 0) Bar->SetPopupMenu(Popup);
+        };
+        Attach(Main->DocBar, "DOCBAR", true);
+        Attach(Main->StatusBar, "STATBAR", false);
     }
 }
 

@@ -15,7 +15,9 @@
 #include "document/Par.h"
 #include "document/Sections.h"
 #include "docwindow/DocForm.h"
+#include "docwindow/Hooks.h"
 #include "files/SaveCommands.h"
+#include "foundation/CodePages.h"
 #include "foundation/ConstTables.h"
 #include "foundation/Files.h"
 #include "foundation/FormatDescr.h"
@@ -387,6 +389,15 @@ void TMenuRefresh::RefreshItem(TMenuItem* Item) {
     case 150311:
         Item->SetVisible(Enabled(15650));
         break;
+    case cmNoSpellchecker: {
+        // The caption holds a %s for the language of the word the spelling menu was made for.
+        TDocForm* Form = Doc ? DocFormOf(*Doc) : nullptr;
+        const std::string Caption = Item->Caption();
+        if (Form && Form->FWordCheck && Caption.find("%s") != std::string::npos)
+            Item->SetCaption(FormatPercentS(
+                Caption, {Escaped(GetLanguageName(uint32_t(Form->FWordCheck->Language)))}));
+        break;
+    }
     case cmUndo:
     case cmRedo:
         Item->SetCaption(UndoRedoCaption(M, T, On));

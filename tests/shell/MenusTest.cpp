@@ -12,6 +12,8 @@
 #include "document/Hooks.h"
 #include "docwindow/DocForm.h"
 #include "docwindow/Hooks.h"
+#include "foundation/CodePages.h"
+#include "foundation/FormatDescr.h"
 #include "foundation/Links.h"
 #include "foundation/MenuBytes.h"
 #include "foundation/Options.h"
@@ -366,6 +368,40 @@ TEST_F(MenusTest, NoteItemsFollowTheNotesUnderTheClick) {
     EXPECT_EQ(Caption(cmCtxNoteRefHeader), "Endnote Reference");
     EXPECT_TRUE(Visible(5057));
     Form->FNoteRefsAtPointer.clear();
+}
+
+TEST_F(MenusTest, NoSpellcheckerItemNamesTheWordsLanguage) {
+    TDoc& Doc = Open("a.rtf");
+    TDocForm* Form = DocFormOf(Doc);
+    ASSERT_NE(Form, nullptr);
+    platform::TPopupMenu Popup(nullptr);
+    auto* Item = new TMenuItem(nullptr);
+    Item->SetCaption("< no spellchecker for %s >");
+    Item->SetTag(cmNoSpellchecker);
+    Popup.Items()->Add(Item);
+    Form->FWordCheck = std::make_unique<TWordCheck>();
+    Form->FWordCheck->Language = 0x0407; // German
+    GetCommandManager().UpdateMenu(&Popup);
+    EXPECT_EQ(Item->Caption().find("%s"), std::string::npos) << Item->Caption();
+    EXPECT_NE(Item->Caption().find(GetLanguageName(0x0407)), std::string::npos) << Item->Caption();
+    Form->FWordCheck.reset();
+}
+
+TEST_F(MenusTest, BrushDropsItsStyleNameOnceItsFormatsChange) {
+    const TParFormatClipboard SavedPar = ParFormatClipboard;
+    const TFontFormatClipboard SavedFont = FontFormatClipboard;
+    for (int i = 0; i < CharFormatFieldCount; ++i)
+        FontFormatClipboard.CharFormat[i] = NotSet;
+    for (int i = 0; i < ParFormatFieldCount; ++i)
+        ParFormatClipboard.ParFormat[i] = NotSet;
+    ParFormatClipboard.StyleName = "Heading 1";
+    GetCommandManager().FormatBrushFormatChanged();
+    EXPECT_EQ(ParFormatClipboard.StyleName, "Heading 1"); // nothing set: the style stays
+    FontFormatClipboard.CharFormat.Bold = 1;
+    GetCommandManager().FormatBrushFormatChanged();
+    EXPECT_EQ(ParFormatClipboard.StyleName, "");
+    ParFormatClipboard = SavedPar;
+    FontFormatClipboard = SavedFont;
 }
 
 // ---- The stored menu ---------------------------------------------------------------------------
