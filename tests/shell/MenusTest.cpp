@@ -245,6 +245,16 @@ TEST_F(MenusTest, RefreshSetsStatesAndAClickRunsTheCommand) {
     Find(cmSaveDocument)->Click(); // disabled: nothing runs
     EXPECT_EQ(Ran, std::vector<int32_t>{cmCopy});
     EXPECT_EQ(RanFromPopup, std::vector<bool>{false});
+
+    // Switching the hot-key texts off and binding again takes them off every menu.
+    platform::TPopupMenu* Toolbars = GetResourcePopupMenu(*Main, "TLBAR", true);
+    Host.Keys[6220] = "Ctrl+T";
+    RebindMenus(*Main);
+    EXPECT_EQ(FindMenuItemByTag(Toolbars, 6220)->Caption(), "Customize &Toolbars...\tCtrl+T");
+    Options.Internal.ShowHotKeys = false;
+    RebindMenus(*Main);
+    EXPECT_EQ(Find(cmCopy)->Caption(), "&Copy");
+    EXPECT_EQ(FindMenuItemByTag(Toolbars, 6220)->Caption(), "Customize &Toolbars...");
 }
 
 TEST_F(MenusTest, BindingAddsTheHotKeyOnceAndWindowNumbersNever) {
