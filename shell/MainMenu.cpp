@@ -263,13 +263,18 @@ platform::TPopupMenu* GetResourcePopupMenu(platform::TForm& Form, const std::str
     return Menu;
 }
 
+bool IsResourcePopupMenu(const platform::TMenu* Menu, const std::string& Name) {
+    return Menu && dynamic_cast<const platform::TPopupMenu*>(Menu) &&
+           Menu->Name() == main_menu::PopupPrefix + Name;
+}
+
 void MenuPopup(platform::TObject* Sender) {
     auto* Popup = dynamic_cast<platform::TPopupMenu*>(Sender);
     if (!Popup) return;
     TCommandManager& M = GetCommandManager();
     // Only the toolbars open the toolbar menu: the control it opened on is the toolbar.
     bool AltToolbar = false;
-    if (Popup->Name() == std::string(main_menu::PopupPrefix) + "TLBAR" && Popup->PopupComponent()) {
+    if (IsResourcePopupMenu(Popup, "TLBAR") && Popup->PopupComponent()) {
         PopupToolbarNumber = int32_t(Popup->PopupComponent()->Tag());
         AltToolbar = PopupToolbarNumber > 2;
     }

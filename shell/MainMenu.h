@@ -46,6 +46,8 @@ void RebindMenus(platform::TForm& Form);
 // MenuPopup as its OnPopup on first use. Images: the items show command images.
 platform::TPopupMenu* GetResourcePopupMenu(platform::TForm& Form, const std::string& Name,
                                            bool Images);
+// Whether Menu is the form's popup of the built-in description Name.
+bool IsResourcePopupMenu(const platform::TMenu* Menu, const std::string& Name);
 // The OnPopup of the program's popup menus: notes the toolbar it opened on and refreshes it.
 void MenuPopup(platform::TObject* Sender);
 

@@ -26,6 +26,7 @@
 #include "platform/ui/Menus.h"
 #include "shell/DocDispatcher.h"
 #include "shell/MainForm.h"
+#include "shell/MainMenu.h"
 #include "shell/MainServices.h"
 #include "shell/commands/CommandIds.h"
 #include "shell/commands/CommandManager.h"
@@ -286,7 +287,7 @@ void TMenuRefresh::RefreshItem(TMenuItem* Item) {
         Item->SetDefault(!InMainMenu && On && Doc && Doc->IsObjectSelected());
         break;
     case 90140:
-        Item->SetDefault(!InMainMenu && Menu && Menu->Name() == "SYSTRAY");
+        Item->SetDefault(!InMainMenu && IsResourcePopupMenu(Menu, "SYSTRAY"));
         break;
     case 1250:
     case 1251:

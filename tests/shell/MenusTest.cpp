@@ -304,6 +304,8 @@ TEST_F(MenusTest, ToolbarPopupHidesCustomizeOnTheAlternativeToolbars) {
         EXPECT_FALSE(GetCommandManager().StateFlag(TCommandStateFlags::AltToolbarPopup));
     }
     Popup->SetPopupComponent(nullptr);
+    EXPECT_TRUE(IsResourcePopupMenu(Popup, "TLBAR"));
+    EXPECT_FALSE(IsResourcePopupMenu(Popup, "SYSTRAY"));
 }
 
 TEST_F(MenusTest, SideBySideCaptionNamesTheOtherOfTwoDocuments) {
