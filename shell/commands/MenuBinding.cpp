@@ -97,7 +97,6 @@ bool CheckedInMainMenuOnly(int32_t T) {
 }
 
 std::string Numbered(const std::string& Pattern, size_t N) {
-    std::string Out;
     const size_t At = Pattern.find("%d");
     if (At == std::string::npos) return Pattern;
     return Pattern.substr(0, At) + std::to_string(N) + Pattern.substr(At + 2);
