@@ -416,6 +416,28 @@ TEST_F(MenusTest, BrushDropsItsStyleNameOnceItsFormatsChange) {
     FontFormatClipboard = SavedFont;
 }
 
+TEST_F(MenusTest, BookmarkChoiceByIndexFollowsTheSortedNames) {
+    TDoc& Doc = Open("a.rtf");
+    // "zeta" at the start, "Alpha" two characters on: sorted, "Alpha" comes first.
+    TField* Field = nullptr;
+    Doc.SetCaretAt(0, 0, 0, 0);
+    Doc.InsertBookmark("zeta", Field);
+    Doc.SetCaretAt(0, 2, 0, 0);
+    Doc.InsertBookmark("Alpha", Field);
+    Doc.SetCaretAt(0, 3, 0, 0);
+    GetCommandManager().GoToBookmarkByIndex(0);
+    EXPECT_EQ(Doc.Caret.Char, 2);
+    GetCommandManager().GoToBookmarkByIndex(1);
+    EXPECT_EQ(Doc.Caret.Char, 0);
+    GetCommandManager().GoToBookmarkByIndex(2); // no such bookmark: the caret stays
+    EXPECT_EQ(Doc.Caret.Char, 0);
+    // An existing name is refused by the new-bookmark check.
+    EXPECT_FALSE(GetCommandManager().ValidateBookmarkName("ALPHA"));
+    ASSERT_FALSE(Messages.Texts.empty());
+    EXPECT_EQ(Messages.Texts.back(),
+              "Bookmark \"ALPHA\" already exists. Please choose another name.");
+}
+
 // ---- The stored menu ---------------------------------------------------------------------------
 
 // A stored menu of an older version: File (1000, 1001, 1002, 1003, 1006), View (6000, 6020),
