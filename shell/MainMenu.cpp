@@ -236,7 +236,12 @@ void ReloadMainMenu(platform::TForm& Form) {
     }
     Menu->Items()->Clear();
     main_menu::LoadMainMenuItems(Menu);
-    GetCommandManager().BindMenu(Menu);
+    TCommandManager& M = GetCommandManager();
+    M.BindMenu(Menu);
+    // The generated lists went with the old items.
+    M.SetStateFlag(TCommandStateFlags::FavoritesStale | TCommandStateFlags::RecentDocsStale |
+                       TCommandStateFlags::WindowListStale,
+                   true);
     if (Maximized) {
         Main->MaximizeDocWindow(*Maximized);
         RestoreWindowAnimation();

@@ -578,6 +578,10 @@ TEST_F(MenusTest, RecentDocumentsListFollowsTheRecentList) {
     Recent->Items(Recent->IndexOf(Find(1300)) + 2)->Click();
     ASSERT_EQ(GetDocDispatcher().Docs.size(), 1u);
     EXPECT_EQ(fs::path(GetDocDispatcher().Docs[0]->FileName).filename(), "b.rtf");
+    // A rebuilt menu gets its list again at the next refresh.
+    ReloadMainMenu(*Main);
+    Refresh();
+    EXPECT_EQ(Shown(ParentOf(1300)).size(), 7u);
     // Remove All runs its command.
     Ran.clear();
     FindMenuItemByTag(Menu(), 343)->Click();
