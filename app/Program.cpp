@@ -48,11 +48,6 @@ public:
 class TProgramCommandHost : public TCommandHost {
 public:
     TDoc* ActiveDoc() override { return GetActiveDoc(); }
-    // ---- MainMenu.cpp: menu captions and hints show the first key of their command
-    std::string FirstKeyText(int32_t Command) override {
-        const std::vector<KeyCode> Keys = GetHotKeyManager().GetCommandKeys(Command);
-        return Keys.empty() ? std::string() : GetHotKeyManager().KeyCodeToText(Keys.front());
-    }
 };
 
 // The shell's answers to what the document, the document window and the file library ask,
