@@ -7,6 +7,7 @@
 #include "document/Selection.h"
 #include "foundation/MsgBox.h"
 #include "foundation/Options.h"
+#include "shell/DocDispatcher.h"
 #include "shell/HotKeys.h"
 #include "shell/MainFormHosts.h"
 #include "shell/commands/CommandManager.h"
