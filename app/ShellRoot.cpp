@@ -147,6 +147,9 @@ void InstallShellHooks(TShellRoot& R) {
     Ui.CommandText = [](int32_t Command) {
         return GetCommandManager().GetCommandCaption(Command, true);
     };
+    Ui.SetMenuImages = [](platform::TMenu* Menu, bool Show) {
+        GetCommandManager().SetMenuImages(Menu, Show);
+    };
     Ui.AddFoldersToHistory = [](const std::vector<std::string>& Folders) {
         for (const std::string& Folder : Folders)
             TDocDispatcher::OpenFolders().Add(Folder);

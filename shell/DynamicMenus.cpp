@@ -9,6 +9,7 @@
 #include <system_error>
 #include <vector>
 
+#include "document/Bookmarks.h"
 #include "document/Doc.h"
 #include "document/Fields.h"
 #include "document/Words.h"
@@ -394,6 +395,11 @@ void TCommandManager::RecentDocItemClick(platform::TObject* Sender) {
 bool TCommandManager::ValidateBookmarkName(const std::string& Name) {
     if (Name.empty()) {
         ShowInfoMsg("Please specify a name for the bookmark.");
+        return false;
+    }
+    // The bookmark that carries the document's picture bullets.
+    if (SameBookmarkName(Name, "_PictureBullets")) {
+        ShowInfoMsg("\"_PictureBullets\" is a reserved bookmark name. Please choose another name.");
         return false;
     }
     std::string Clean = Name;

@@ -264,6 +264,10 @@ void TMainForm::Notification(platform::TComponent* AComponent, platform::TOperat
 
 // ---- Regions ---------------------------------------------------------------------------------
 
+void TMainForm::FormatBrushFormatChanged() {
+    GetCommandManager().FormatBrushFormatChanged();
+}
+
 void TMainForm::ArrangeRegions() {
     const uint8_t Keep = Options.View.FS_GUI;
     auto Shown = [&](bool ByOption, uint8_t Bit) {

@@ -191,6 +191,8 @@ public:
     bool IsActiveDocWindow(TDoc& Doc) override;
     void ActivateDocWindow(TDoc& Doc) override;
     void FocusDocWindow(TDoc& Doc) override;
+    // The command manager drops the brush's style name when its formats changed.
+    void FormatBrushFormatChanged() override;
     void SetFullScreenMode(bool On) override;
     void BeginProgress(int32_t Total, const std::string& Message) override;
     void SetProgress(int32_t Done) override;
