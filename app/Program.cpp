@@ -24,6 +24,7 @@
 #include "shell/MainForm.h"
 #include "shell/MainFormHosts.h"
 #include "shell/ProgramHosts.h"
+#include "shell/MainMenu.h"
 #include "shell/commands/CommandHandlers.h"
 #include "shell/commands/CommandIds.h"
 #include "shell/commands/CommandManager.h"
@@ -71,6 +72,8 @@ void RunStarted(platform::TApplication& App, const std::function<void()>& Before
 
     TMainForm* Main = platform::TForm::Create<TMainForm>(nullptr);
     App.SetMainForm(Main);
+    // ---- MainMenu.cpp: the stored or built-in main menu, after the options are read
+    BuildMainMenu(*Main, VersionStringToNumber(ProgramVersionText));
     Main->RestorePlacement();
     CreateFindReplaceForm();
     BaseCaption = Main->Caption();

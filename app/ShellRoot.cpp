@@ -19,6 +19,7 @@
 #include "shell/ProgramHosts.h"
 #include "shell/commands/CommandHandlers.h"
 #include "shell/commands/CommandManager.h"
+#include "shell/commands/WindowCommands.h"
 
 namespace mv {
 
@@ -146,6 +147,9 @@ void InstallShellHooks(TShellRoot& R) {
     Ui.CommandText = [](int32_t Command) {
         return GetCommandManager().GetCommandCaption(Command, true);
     };
+    Ui.SetMenuImages = [](platform::TMenu* Menu, bool Show) {
+        GetCommandManager().SetMenuImages(Menu, Show);
+    };
     Ui.AddFoldersToHistory = [](const std::vector<std::string>& Folders) {
         for (const std::string& Folder : Folders)
             TDocDispatcher::OpenFolders().Add(Folder);
@@ -163,6 +167,7 @@ TShellRootPtr MakeShellRoot() {
     TCommandManager& Commands = GetCommandManager();
     Commands.SetHost(&R->CommandHost);
     RegisterCommandHandlers(Commands);
+    SetAboutVersionText(ProgramVersionText);
     InstallShellHooks(*R);
 
     // Keys reach the hot-key machinery's state before any control sees them.

@@ -109,6 +109,7 @@ enum TDocFlag : uint8_t {
     dfKeepTypingContext = 134,
     dfNoDeleteCleanUp = 135, // a deletion leaves the selection and paragraph style alone
     dfZoomedLayout = 136,    // line layout works in zoomed units
+    dfHideBodyText = 137,    // the body text is hidden while a header or footer is edited
     dfDropBreaksAndNotes = 160, // content loaded for a note or header/footer story: readers
                                 // drop section, page and column breaks, notes, headers, footers
 };

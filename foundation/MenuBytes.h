@@ -21,7 +21,7 @@ constexpr int MenuMaxDepth = 16;
 
 // Special commands met while building menus.
 constexpr int32_t cmMenuPlaceholder = 1000002000;
-constexpr int32_t cmFavoritesList = 1250;
+constexpr int32_t cmFavoritesMenuList = 1250;
 constexpr int32_t cmRecentDocumentsList = 1300;
 constexpr int32_t cmDocumentProject = 1310;
 constexpr int32_t cmToolbarsMenu = 6030;

@@ -385,6 +385,10 @@ struct TPagePainter {
                 Painted = false;
             } else if (Ln->Column < 0 && Top > ViewBottom) {
                 break;
+            } else if (Editing && Doc.Flag(dfHideBodyText) &&
+                       Doc.StoryOfPar(Ln->Par->Index) != stHeadersFooters) {
+                // The text is hidden while a header or footer is edited: blank paper.
+                Band(Top, Top + Ph);
             } else {
                 const bool Tall = Ln == LastBody && Ln->Column < 0 && Ln->Overhang;
                 if (Tall) Ph += Ph * 15 / 100;

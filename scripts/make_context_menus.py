@@ -35,7 +35,7 @@ MENUS = {
                        ("Thesaurus...", 880)],
     "CLIPBRD": [("C&ut", 3420), ("&Copy", 3340), ("&Paste", 3360),
                 ("Paste As &Environment", 3380), ("&Delete", 3200), ("-", 0),
-                ("Append to Clipp&y Bank", 3440), ("Add to Clip Library...", 5250),
+                ("Append to Didido &Vori", 3440), ("Add to Clip Library...", 5250),
                 ("&Save Selection As...", 3680)],
     "TXTFMT": [("Sect&ion Break", 150310, [("&Continuous", 15650), ("&Next Page", 15651),
                                            ("&Even Page", 15652), ("&Odd Page", 15653)]),

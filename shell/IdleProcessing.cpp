@@ -21,6 +21,7 @@
 #include "platform/ui/Clipboard.h"
 #include "platform/ui/Forms.h"
 #include "shell/DocDispatcher.h"
+#include "shell/MainMenu.h"
 #include "shell/MainServices.h"
 #include "shell/commands/CommandIds.h"
 #include "shell/commands/CommandManager.h"
@@ -171,6 +172,8 @@ void TIdleProcessing::UpdateUI() {
     } Align(Main);
 
     Main.UpdateMenus();
+    // ---- MainMenu.cpp: the main menu's states and its generated lists
+    UpdateMainFormMenus();
     if (Active) Main.RestoreToolMode(*Active);
     Main.UpdateToolbars();
     Requests.ToolbarStatesStale = false;

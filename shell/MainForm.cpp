@@ -11,6 +11,7 @@
 #include "foundation/Files.h"
 #include "foundation/OffscreenBitmaps.h"
 #include "foundation/Options.h"
+#include "layout/DocLayout.h"
 #include "platform/system/InstanceChannel.h"
 #include "platform/ui/ComCtrls.h"
 #include "platform/ui/Dialogs.h"
@@ -263,6 +264,10 @@ void TMainForm::Notification(platform::TComponent* AComponent, platform::TOperat
 
 // ---- Regions ---------------------------------------------------------------------------------
 
+void TMainForm::FormatBrushFormatChanged() {
+    GetCommandManager().FormatBrushFormatChanged();
+}
+
 void TMainForm::ArrangeRegions() {
     const uint8_t Keep = Options.View.FS_GUI;
     auto Shown = [&](bool ByOption, uint8_t Bit) {
@@ -272,7 +277,12 @@ void TMainForm::ArrangeRegions() {
     ToolbarArea->SetVisible(Shown(true, fsgToolbars));
     DocBar->SetVisible(Shown(Options.View.DocBar, fsgDocBar));
     DocBar->SetHeight(std::max(1, Options.View.DocBarRows) * DocBarRowHeight + DocBarExtra);
-    StatusBar->SetVisible(Shown(Options.View.Flags.StatusBar, fsgStatusBar));
+    // The status bar follows the view settings the active document uses now (the print
+    // preview's own while it is in preview).
+    const TDoc* Active = GetActiveDoc();
+    const TViewFlags& Flags =
+        Active && DocLayout(*Active).PrintPreview ? Options.Preview.Flags : Options.View.Flags;
+    StatusBar->SetVisible(Shown(Flags.StatusBar, fsgStatusBar));
     ControlBoard->SetVisible(Shown(Options.View.ControlBoard, fsgControlBoard));
     AlignControls();
 }

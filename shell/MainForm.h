@@ -191,6 +191,8 @@ public:
     bool IsActiveDocWindow(TDoc& Doc) override;
     void ActivateDocWindow(TDoc& Doc) override;
     void FocusDocWindow(TDoc& Doc) override;
+    // The command manager drops the brush's style name when its formats changed.
+    void FormatBrushFormatChanged() override;
     void SetFullScreenMode(bool On) override;
     void BeginProgress(int32_t Total, const std::string& Message) override;
     void SetProgress(int32_t Done) override;
@@ -230,6 +232,18 @@ public:
     // FileCommands.cpp
     void SetToolMode(int32_t Mode) override { CurrentToolMode = Mode; }
     void CloseMainWindow() override { Close(); }
+    // ---- FullScreen.cpp: the document windows' places and states for the view and window
+    // commands (full screen, cascade and tile, minimise all, window states) ----
+    void FocusActiveDocWindow() override;
+    void ArrangeViewRegions() override { ArrangeRegions(); }
+    std::vector<TDoc*> DocWindowDocs() override;
+    int32_t DocWindowState(TDoc& Doc) override;
+    TDocWindowPlacement GetDocWindowPlacement(TDoc& Doc) override;
+    void SetDocWindowPlacement(TDoc& Doc, const TDocWindowPlacement& Placement) override;
+    void SetDocWindowState(TDoc& Doc, int32_t State) override;
+    void ArrangeDocWindows(int Mode) override;
+    void RestoreMainFromTray() override { RestoreFromTray(); }
+    // ---- end of FullScreen.cpp ----
 
 protected:
     // Keys the main window itself receives go to the hot-key manager.

@@ -19,6 +19,10 @@ public:
     TPoint& CascadePoint() override;
     TPoint MdiClientSize() override;
     int MdiChildCount() override;
+    // ---- MainMenu.cpp: the main window's popup menus and the command manager's binding
+    platform::TPopupMenu* ResourcePopupMenu(const std::string& Name) override;
+    WideString CommandMenuCaption(int32_t Command) override;
+    void BindAndUpdateMenu(platform::TPopupMenu* Menu) override;
 };
 
 class TMainFormSaveHost : public TDocDispatcherSaveHost {

@@ -246,6 +246,35 @@ public:
         return false;
     }
     // ---- end of FileCommands.cpp ----
+    // ---- commands/ViewCommands.cpp, commands/WindowCommands.cpp: views and windows --------
+    // The document map: the heading levels it shows changed (its marks in every open
+    // document are cleared and its heading list rebuilt); its font size changed (it is laid
+    // out again).
+    virtual void DocMapLevelsChanged() {}
+    virtual void DocMapUpdateLayout() {}
+    // The active document window takes the keyboard focus.
+    virtual void FocusActiveDocWindow() {}
+    // The regions around the document area (document bar, status bar, control board) are
+    // shown or hidden again as the view options now say.
+    virtual void ArrangeViewRegions() {}
+    // The documents whose windows are in the document area, in the order they were added.
+    virtual std::vector<TDoc*> DocWindowDocs() { return {}; }
+    // A document window's state (MainWindowNormal, MainWindowMinimized, MainWindowMaximized)
+    // and its rectangle in the document area while it is in the normal state.
+    struct TDocWindowPlacement {
+        int32_t State = MainWindowNormal;
+        int32_t Left = 0, Top = 0, Width = 0, Height = 0;
+    };
+    virtual int32_t DocWindowState(TDoc&) { return MainWindowNormal; }
+    virtual TDocWindowPlacement GetDocWindowPlacement(TDoc&) { return {}; }
+    virtual void SetDocWindowPlacement(TDoc&, const TDocWindowPlacement&) {}
+    virtual void SetDocWindowState(TDoc&, int32_t /*State*/) {}
+    // The document windows cascaded (Mode 0), tiled one above the other (1) or side by side
+    // (2).
+    virtual void ArrangeDocWindows(int /*Mode*/) {}
+    // The program comes back from the notification area.
+    virtual void RestoreMainFromTray() {}
+    // ---- end of commands/ViewCommands.cpp, commands/WindowCommands.cpp ----
 
     // ----
 };

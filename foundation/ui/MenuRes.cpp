@@ -16,7 +16,7 @@ bool CustomizationMode = false;
 
 bool IsGeneratedList(int32_t Command) {
     switch (Command) {
-    case cmFavoritesList:
+    case cmFavoritesMenuList:
     case cmRecentDocumentsList:
     case cmDocumentProject:
     case cmToolbarsMenu:

@@ -229,12 +229,19 @@ void TMdiClient::SetChildState(TForm* Child, TWindowState State) {
     case wsMaximized:
         C->Frame->showMaximized();
         break;
-    case wsMinimized:
-        C->Frame->showMinimized();
+    default: {
+        // Minimising or restoring activates the child; while the active child is maximised
+        // the area would maximise it instead. It takes the state asked for.
+        auto* Area = WidgetAs<QMdiArea>(this);
+        const bool Kept = Area->testOption(QMdiArea::DontMaximizeSubWindowOnActivation);
+        Area->setOption(QMdiArea::DontMaximizeSubWindowOnActivation, true);
+        if (State == wsMinimized)
+            C->Frame->showMinimized();
+        else
+            C->Frame->showNormal();
+        Area->setOption(QMdiArea::DontMaximizeSubWindowOnActivation, Kept);
         break;
-    default:
-        C->Frame->showNormal();
-        break;
+    }
     }
 }
 
@@ -244,6 +251,21 @@ void TMdiClient::Cascade() {
 
 void TMdiClient::Tile() {
     WidgetAs<QMdiArea>(this)->tileSubWindows();
+}
+
+TRect TMdiClient::ChildBounds(const TForm* Child) const {
+    TMdiChild* C = FState->Find(Child);
+    if (!C || !C->Frame) return {};
+    const QRect G = C->Frame->geometry();
+    return TRect{G.left(), G.top(), G.left() + G.width(), G.top() + G.height()};
+}
+
+void TMdiClient::SetChildBounds(TForm* Child, const TRect& Bounds) {
+    TMdiChild* C = FState->Find(Child);
+    if (!C || !C->Frame) return;
+    if (C->Frame->isMinimized() || C->Frame->isMaximized()) C->Frame->showNormal();
+    C->Frame->setGeometry(Bounds.Left, Bounds.Top, std::max(1, Bounds.Right - Bounds.Left),
+                          std::max(1, Bounds.Bottom - Bounds.Top));
 }
 
 } // namespace mv::platform

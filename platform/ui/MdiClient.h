@@ -39,6 +39,11 @@ public:
     void SetChildState(TForm* Child, TWindowState State);
     void Cascade();
     void Tile();
+    // A child's frame rectangle in the area's coordinates, in its present state, and placing
+    // it there (a child in the normal state; a minimised or maximised one is shown normal
+    // first).
+    TRect ChildBounds(const TForm* Child) const;
+    void SetChildBounds(TForm* Child, const TRect& Bounds);
 
     // The active child changed (null when the last one left). The forms themselves get
     // OnDeactivate and OnActivate first.

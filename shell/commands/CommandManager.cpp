@@ -252,6 +252,10 @@ int TCommandManager::StandardState(int32_t Command, const TCommandFormats& F, TD
                                    bool& Known) {
     Known = true;
     const TOptions& O = Options;
+    // The rulers, scroll bars and status bar of the current view: the print-preview copy of
+    // the view settings while the document is in print preview.
+    const TViewFlags& VF =
+        Doc && DocLayout(*Doc).PrintPreview != 0 ? O.Preview.Flags : O.View.Flags;
     // Rows that read the selection's formats need them from the brush or the document.
     bool HaveFormats = F.FromBrush || F.FromDoc;
     switch (Command) {
@@ -275,13 +279,13 @@ int TCommandManager::StandardState(int32_t Command, const TCommandFormats& F, TD
     case cmPageMarginBorders:
         return Checked(O.View.MarginBorders);
     case cmHorizontalRuler:
-        return Checked(O.View.Flags.Ruler);
+        return Checked(VF.Ruler);
     case cmVerticalRuler:
-        return Checked(O.View.Flags.VerRuler);
+        return Checked(VF.VerRuler);
     case cmHorizontalScrollbar:
-        return Checked((O.View.Flags.ScrollBars & 1) != 0);
+        return Checked((VF.ScrollBars & 1) != 0);
     case cmVerticalScrollbar:
-        return Checked((O.View.Flags.ScrollBars & 2) != 0);
+        return Checked((VF.ScrollBars & 2) != 0);
     case cmDocumentBar:
         return Checked(O.View.DocBar);
     case cmDocBarFlatButtons:
@@ -289,7 +293,7 @@ int TCommandManager::StandardState(int32_t Command, const TCommandFormats& F, TD
     case cmDocBarFileExtensions:
         return Checked(O.View.DocBarFileExts);
     case cmStatusBar:
-        return Checked(O.View.Flags.StatusBar);
+        return Checked(VF.StatusBar);
     case cmLargeButtons:
         return Checked(Host().LargeButtons());
     case cmDropDownMenus:

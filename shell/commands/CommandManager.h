@@ -19,6 +19,11 @@ namespace mv {
 
 class TDoc;
 class TCommandManager;
+namespace platform {
+class TMenu;
+class TMenuItem;
+class TObject;
+} // namespace platform
 
 // Bits of TCommandManager::StateFlags. A set bit stays until its clearer runs.
 struct TCommandStateFlags {
@@ -215,6 +220,53 @@ private:
     TCommandHost* FHost = nullptr;
     std::vector<std::unique_ptr<TCommandHandler>> FOwned;
     std::array<TCommandHandler*, CommandRangeCount> FHandlers{};
+
+    // ---- Menus (commands/MenuBinding.cpp, DynamicMenus.cpp) ------------------------------
+public:
+    // Gives every command item of the tree (children first) the click handler
+    // MenuItemClick, unless it has one, and its caption form: cut before its tab, with the
+    // text of the command's first hot key while the option ShowHotKeys is on. Binding again
+    // gives the same result. Null does nothing.
+    void BindMenu(platform::TMenu* Menu);
+    // Command images in the menu's items (none exist yet: without Show the images go).
+    void SetMenuImages(platform::TMenu* Menu, bool Show);
+    // Refreshes the enabled, checked, visible and default states of a whole menu tree and
+    // the captions that depend on the document (Undo, Redo, side by side, the context-menu
+    // headers and note items).
+    void UpdateMenu(platform::TMenu* Menu);
+    // The click of an item (or any component) with a command in its Tag: runs it, marked as
+    // chosen from a popup menu when the item's menu is one.
+    void MenuItemClick(platform::TObject* Sender);
+    // The toolbars' tool buttons show the mouse tool or a tool colour again.
+    void RepaintToolStates();
+    // The Format Brush's held format changed: a held style name goes when the stored
+    // formats are not both entirely unset.
+    void FormatBrushFormatChanged();
+    // The three generated lists: each does nothing unless its stale flag is set, regenerates
+    // every occurrence of its list in the main menu and clears the flag.
+    void UpdateFavoritesMenu();
+    void UpdateRecentDocsMenu();
+    void UpdateWindowListMenu();
+    // Generate one list into Parent from Index on (the position after its start marker).
+    void InsertFavoritesItems(platform::TMenuItem* Parent, int Index);
+    void InsertRecentDocItems(platform::TMenuItem* Parent, int Index);
+    void InsertWindowListItems(platform::TMenuItem* Parent, int Index);
+    // Handlers of the generated items: open the favourite (the shortcut's target) or the
+    // recent document at index -Tag.
+    void FavoriteItemClick(platform::TObject* Sender);
+    void RecentDocItemClick(platform::TObject* Sender);
+    // The name checks of the new-bookmark and rename-clip prompts; each failure is told in an
+    // information box. ClipFileName: the clip being renamed (its extension is the one
+    // compared); ClipFolder: the clip library's selected folder.
+    bool ValidateBookmarkName(const std::string& Name);
+    bool ValidateClipName(const std::string& Name, const std::string& ClipFileName,
+                          const std::string& ClipFolder);
+    // Moves the active document's caret to the bookmark at Index of its sorted names.
+    void GoToBookmarkByIndex(int Index);
+    // The favourites folder (option FavFolder) and the shortcut files the last regeneration
+    // found there (FavoriteFiles; an empty subfolder as its name with a trailing "/").
+    std::string FavoritesFolder() const;
+    void CollectFavoriteFiles();
 };
 
 // The program's command manager, made on first use and freed by FreeCommandManager.

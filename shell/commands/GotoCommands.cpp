@@ -196,48 +196,14 @@ void GotoMarkBookmarksForResort(TDoc& Doc) {
     Doc.SetFlag(dfFieldPositionsStale);
 }
 
-// The checks of a new bookmark's name; each failure is told to the user.
-bool GotoValidateBookmarkName(TDoc& Doc, const std::string& Text) {
-    if (Text.empty()) {
-        ShowInfoMsg("Please specify a name for the bookmark.");
-        return false;
-    }
-    // The bookmark that carries picture bullets.
-    if (SameBookmarkName(Text, "_PictureBullets")) {
-        ShowInfoMsg("\"_PictureBullets\" is a reserved bookmark name. Please choose another name.");
-        return false;
-    }
-    std::string Name = Text;
-    std::replace(Name.begin(), Name.end(), ' ', '_');
-    for (char C : Name) {
-        const uint8_t B = uint8_t(C);
-        const bool Quote = B == 34 || B == 39 || B == 96 || B == 132 || (B >= 145 && B <= 148) ||
-                           B == 171 || B == 187;
-        if (B != '_' && (Quote || IsBookmarkNameBreak(B, false))) {
-            ShowInfoMsg("Sorry but bookmark names cannot contain the following character:\r\r" +
-                        std::string(1, C));
-            return false;
-        }
-    }
-    if (Name[0] >= '0' && Name[0] <= '9') {
-        ShowInfoMsg("Sorry but bookmark names must begin with a letter.");
-        return false;
-    }
-    if (Doc.BookmarkExists(Name)) {
-        MainServices().RequestUpdateUI();
-        ShowInfoMsg("Bookmark \"" + Name + "\" already exists. Please choose another name.");
-        return false;
-    }
-    return true;
-}
 
 void GotoNewBookmark(TDoc& Doc) {
     TDocRange Range{Doc.Caret, Doc.Caret};
     if (Doc.HasSelection()) Range = *Doc.Selection->First();
     std::string Name;
     Doc.SuggestBookmarkName(Range, Name);
-    if (!MainServices().StringPrompt("New bookmark", Name, 40, [&Doc](const std::string& Text) {
-            return GotoValidateBookmarkName(Doc, Text);
+    if (!MainServices().StringPrompt("New bookmark", Name, 40, [](const std::string& Text) {
+            return GetCommandManager().ValidateBookmarkName(Text);
         }))
         return;
     std::replace(Name.begin(), Name.end(), ' ', '_');

@@ -1,22 +1,233 @@
+// The window commands (90000-92999: arranging, minimising and activating the document
+// windows, window states, the notification area and the side-by-side options) and the help
+// commands (100000-102999: help, tips, the web page, the update check and the About box).
+#include "shell/commands/WindowCommands.h"
+
+#include <algorithm>
+#include <map>
+
+#include "document/Doc.h"
+#include "foundation/Links.h"
+#include "foundation/MsgBox.h"
+#include "foundation/Options.h"
+#include "foundation/SysFuncs.h"
+#include "shell/DocDispatcher.h"
+#include "shell/MainServices.h"
+#include "shell/WebService.h"
 #include "shell/commands/CommandHandlers.h"
 
 namespace mv {
 
+namespace window_commands {
+std::string AboutVersionText;
+
 namespace {
 
-// The window and help commands. None is carried out yet: each is refused, so that callers
-// with a fallback of their own use it.
-class TWindowCommands : public TCommandHandler {
-public:
-    bool Execute(TCommandManager&, int32_t /*Command*/, const void* /*Param*/) override {
-        return false;
+constexpr int32_t seAboutBox = 9000;
+
+// The help identifiers that open a help page by their own number.
+constexpr int32_t FirstTopicCommand = 100060, LastTopicCommand = 101000;
+
+// Commands whose worker (help manager, tips, update check, notification area, document
+// chooser, side-by-side view) is not part of the program yet: shown disabled.
+bool WorkerMissing(int32_t Command) {
+    switch (Command) {
+    case cmActivateDocument:
+    case cmMinimizeToTray:
+    case cmSideBySide:
+    case cmSideBySideRestore:
+    case cmSideBySideSwap:
+    case cmHelpContents:
+    case cmHelpIndex:
+    case cmTips:
+    case cmCheckForUpdates:
+        return true;
+    default:
+        return Command >= FirstTopicCommand && Command <= LastTopicCommand;
     }
+}
+
+bool Contains(const std::vector<TDoc*>& Docs, const TDoc* Doc) {
+    return std::find(Docs.begin(), Docs.end(), Doc) != Docs.end();
+}
+
+// Window animation is off for the scope.
+struct TNoWindowAnimation {
+    TNoWindowAnimation() { DisableWindowAnimation(); }
+    ~TNoWindowAnimation() { RestoreWindowAnimation(); }
+    TNoWindowAnimation(const TNoWindowAnimation&) = delete;
+    TNoWindowAnimation& operator=(const TNoWindowAnimation&) = delete;
 };
 
+class TWindowCommands : public TCommandHandler {
+public:
+    bool IsEnabled(TCommandManager& Manager, int32_t Command) override;
+    bool Execute(TCommandManager& Manager, int32_t Command, const void* Param) override;
+
+private:
+    void MinimizeAll();
+    void UndoMinimizeAll();
+    // Forgets the marks of windows that are gone.
+    void PruneMarks(const std::vector<TDoc*>& Open);
+
+    // The minimised-by-all mark: the document windows that Minimize All minimised, with the
+    // state each had before. The documents are only compared with the open ones, never
+    // reached through these pointers.
+    std::map<const TDoc*, int32_t> FMinimizedByAll;
+};
+
+void TWindowCommands::PruneMarks(const std::vector<TDoc*>& Open) {
+    std::erase_if(FMinimizedByAll, [&](const auto& Mark) { return !Contains(Open, Mark.first); });
+}
+
+bool TWindowCommands::IsEnabled(TCommandManager& Manager, int32_t Command) {
+    if (WorkerMissing(Command)) return false;
+    TMainServices& Main = MainServices();
+    switch (Command) {
+    case cmMinimizeAll: {
+        if (!Manager.GetCommandDoc()) return false;
+        for (TDoc* D : Main.DocWindowDocs())
+            if (Main.DocWindowState(*D) != MainWindowMinimized) return true;
+        return false;
+    }
+    case cmUndoMinimizeAll: {
+        if (!Manager.GetCommandDoc()) return false;
+        const std::vector<TDoc*> Open = Main.DocWindowDocs();
+        PruneMarks(Open);
+        return !FMinimizedByAll.empty();
+    }
+    case cmRestoreFromTray:
+    case cmWebSite:
+    case cmAbout:
+        return true;
+    case cmDocWindowNormal:
+    case cmDocWindowMinimized:
+    case cmDocWindowMaximized: {
+        TDoc* Active = Manager.Host().ActiveDoc();
+        return Active && Main.DocWindowState(*Active) != Command - cmDocWindowNormal;
+    }
+    default:
+        break;
+    }
+    if (Command >= cmActivateDocument1 && Command <= cmActivateDocument9)
+        return int32_t(GetDocDispatcher().Docs.size()) > Command - cmActivateDocument1;
+    return TCommandHandler::IsEnabled(Manager, Command);
+}
+
+void TWindowCommands::MinimizeAll() {
+    TMainServices& Main = MainServices();
+    TNoWindowAnimation NoAnimation;
+    const std::vector<TDoc*> Open = Main.DocWindowDocs();
+    PruneMarks(Open);
+    std::vector<TDoc*> Collected;
+    for (auto It = Open.rbegin(); It != Open.rend(); ++It) {
+        const int32_t State = Main.DocWindowState(**It);
+        if (State == MainWindowMinimized) continue;
+        FMinimizedByAll[*It] = State;
+        Collected.push_back(*It);
+    }
+    for (auto It = Collected.rbegin(); It != Collected.rend(); ++It)
+        Main.SetDocWindowState(**It, MainWindowMinimized);
+    if (!Collected.empty()) Main.UpdateUI();
+}
+
+void TWindowCommands::UndoMinimizeAll() {
+    TMainServices& Main = MainServices();
+    TNoWindowAnimation NoAnimation;
+    const std::vector<TDoc*> Open = Main.DocWindowDocs();
+    PruneMarks(Open);
+    // Windows whose state the user changed since keep it; every mark goes.
+    std::vector<std::pair<TDoc*, int32_t>> Collected;
+    for (TDoc* D : Open) {
+        auto It = FMinimizedByAll.find(D);
+        if (It != FMinimizedByAll.end() && Main.DocWindowState(*D) != It->second)
+            Collected.push_back({D, It->second});
+    }
+    FMinimizedByAll.clear();
+    for (auto It = Collected.rbegin(); It != Collected.rend(); ++It)
+        Main.SetDocWindowState(*It->first, It->second);
+    if (!Collected.empty()) Main.UpdateUI();
+}
+
+bool TWindowCommands::Execute(TCommandManager& Manager, int32_t Command, const void*) {
+    // A command whose worker is missing is dealt with by doing nothing.
+    if (WorkerMissing(Command)) return true;
+    TMainServices& Main = MainServices();
+    switch (Command) {
+    case cmCascade:
+        Main.ArrangeDocWindows(0);
+        return true;
+    case cmTileHorizontal:
+        Main.ArrangeDocWindows(1);
+        return true;
+    case cmTileVertical:
+        Main.ArrangeDocWindows(2);
+        return true;
+    case cmMinimizeAll:
+        MinimizeAll();
+        return true;
+    case cmUndoMinimizeAll:
+        UndoMinimizeAll();
+        return true;
+    case cmRestoreFromTray:
+        Main.RestoreMainFromTray();
+        return true;
+    case cmDocWindowNormal:
+    case cmDocWindowMinimized:
+    case cmDocWindowMaximized:
+        if (TDoc* Active = Manager.Host().ActiveDoc()) {
+            TNoWindowAnimation NoAnimation;
+            Main.SetDocWindowState(*Active, Command - cmDocWindowNormal);
+        }
+        return true;
+    case cmSideBySideSyncScroll:
+        // The two documents keep their present distance: with no side-by-side view there is
+        // no pair whose offsets could change.
+        Options.Internal.SideBySide_SyncScroll = !Options.Internal.SideBySide_SyncScroll;
+        Main.RequestUpdateUI();
+        return true;
+    case cmSideBySideHorizontal:
+    case cmSideBySideVertical:
+        Options.Internal.SideBySide_Orientation = Command == cmSideBySideVertical;
+        Main.RequestUpdateUI();
+        return true;
+    case cmWebSite:
+        OpenURLOrFile(HomePageAddress());
+        return true;
+    case cmAbout:
+        PlayEvent(seAboutBox);
+        ShowMsgDlg(AboutBoxText(), mtInformation, mbOKOnly);
+        return true;
+    default:
+        break;
+    }
+    if (Command >= cmActivateDocument1 && Command <= cmActivateDocument9) {
+        auto& Docs = GetDocDispatcher().Docs;
+        const size_t Index = size_t(Command - cmActivateDocument1);
+        if (Index < Docs.size()) GetDocDispatcher().ActivateDocument(*Docs[Index]);
+    }
+    // Any other identifier of the two ranges does nothing.
+    return true;
+}
+
 } // namespace
+} // namespace window_commands
+
+void SetAboutVersionText(const std::string& Version) {
+    window_commands::AboutVersionText = Version;
+}
+
+std::string AboutBoxText() {
+    const int32_t Bits = Options.LoadSave.CipherStrength ? 256 : 128;
+    return "Mervolin Word Processor (version " + window_commands::AboutVersionText +
+           ")\rCipher strength: " + std::to_string(Bits) +
+           "-bit\r\rMade by Corvanta, Inc.\rEncrypted documents use the PC1 stream cipher. "
+           "Pictures are read with the libjpeg-turbo JPEG library; compression uses the zlib "
+           "library.";
+}
 
 std::unique_ptr<TCommandHandler> MakeWindowCommands() {
-    return std::make_unique<TWindowCommands>();
+    return std::make_unique<window_commands::TWindowCommands>();
 }
 
 } // namespace mv

@@ -96,7 +96,6 @@ const TNames FoundationUiLater = {
     "ComboBoxHintsEnabled",    // toolbars
     "KeepOverflowWindowsOpen", // toolbars
     "HintColor",               // colour palette
-    "SetMenuImages",           // toolbar images
 };
 
 template <class THooks> TNames InstalledNames(const THooks& Hooks) {

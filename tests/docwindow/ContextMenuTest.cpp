@@ -81,7 +81,7 @@ public:
 
 // The menu captions of each group resource.
 const char* const Clipboard = "C&ut|&Copy|&Paste|Paste As &Environment|&Delete|-|"
-                              "Append to Clipp&y Bank|Add to Clip Library...|"
+                              "Append to Didido &Vori|Add to Clip Library...|"
                               "&Save Selection As...";
 const char* const TextFormat = "Sect&ion Break|-|&Font...|Para&graph...|List...|-|Thesaurus...";
 
