@@ -11,7 +11,6 @@
 #include <functional>
 #include <sstream>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "document/Doc.h"
@@ -25,6 +24,7 @@
 #include "foundation/FormatDescr.h"
 #include "foundation/Options.h"
 #include "foundation/Resources.h"
+#include "foundation/ui/MenuRes.h"
 #include "platform/ui/Clipboard.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Forms.h"
@@ -38,9 +38,6 @@
 #include "tests/shell/ShellTestEnv.h"
 
 namespace mv {
-
-// foundation/ui/MenuRes.h (its menu-building constants share names with the command list).
-void LoadMenuResource(platform::TMenu* Menu, std::string_view ResourceName, bool ShowImages);
 
 namespace menu_commands_run_test {
 
