@@ -32,6 +32,7 @@
 #include "shell/DocDispatcher.h"
 #include "shell/MainForm.h"
 #include "shell/MainFormHosts.h"
+#include "shell/ProgramHosts.h"
 #include "shell/commands/CommandHandlers.h"
 #include "shell/commands/CommandIds.h"
 #include "shell/commands/CommandManager.h"
@@ -42,10 +43,6 @@ namespace mv {
 namespace menu_commands_run_test {
 
 using platform::Application;
-
-struct TActiveDocHost : TCommandHost {
-    TDoc* ActiveDoc() override { return GetActiveDoc(); }
-};
 
 // The commands of the main menu's Edit and Format menus (all their submenus), from the
 // built-in description MAIN. A build without it takes the identifier ranges of those menus:
@@ -193,8 +190,10 @@ protected:
 
     test::TShellTestEnv Env{Placeholder};
     TDocWindowHooks OldWindowHooks;
-    TMainFormWindowHost WindowHostImpl;
-    TActiveDocHost Host;
+    // The program's own hosts: the paste test reads the clipboard, the window reaches the
+    // main window.
+    TProgramWindowHost WindowHostImpl;
+    TProgramCommandHost Host;
     TMainForm* Main = nullptr;
     TFontFormatClipboard SavedFont = FontFormatClipboard;
     TParFormatClipboard SavedPar = ParFormatClipboard;
@@ -234,6 +233,9 @@ TEST_F(MenuCommandsRunTest, EveryEnabledCommandRunsOnASmallDocument) {
             GetDocDispatcher().TemplatesFolder = (Env.Dir / "Templates").string() + "/";
         };
         std::vector<int32_t> Enabled;
+        // Text on the clipboard, so that the paste commands run too.
+        platform::SetClipboardItems({{"text/plain", {'c', 'l', 'i', 'p'}}});
+        GetCommandManager().SetStateFlag(TCommandStateFlags::ClipboardChanged, true);
         OpenFresh();
         for (int32_t Command : EditAndFormatCommands())
             if (GetCommandManager().IsCommandEnabled(Command)) Enabled.push_back(Command);
