@@ -174,18 +174,18 @@ protected:
     ~MenuCommandsRunTest() override {
         Application->OnModalBegin = nullptr;
         Application->OnException = nullptr;
+        // The copies, brushes and Didido Vori the commands filled go, for the tests after
+        // this one (the Didido Vori's window while the event loop can still free it).
+        FreeStandingDididoVori();
+        platform::ClearClipboard();
+        FontFormatClipboard = SavedFont;
+        ParFormatClipboard = SavedPar;
         DestroyDocDispatcher();
         Application->ProcessMessages();
         delete Main;
         Application->ProcessMessages();
         FreeCommandManager();
         SetDocWindowHooks(OldWindowHooks);
-        // The copies, brushes and Didido Vori the commands filled go, for the tests after
-        // this one.
-        platform::ClearClipboard();
-        FreeStandingDididoVori();
-        FontFormatClipboard = SavedFont;
-        ParFormatClipboard = SavedPar;
     }
 
     test::TShellTestEnv Env{Placeholder};
