@@ -177,9 +177,8 @@ TShellRootPtr MakeShellRoot() {
 
 void FreeShellRoot(TShellRoot* Root) {
     if (!Root) return;
-    GetCommandManager().SetHost(nullptr);
+    // The managers go with their references to the hosts.
     FreeCommandManager();
-    GetHotKeyManager().SetHost(nullptr);
     DoneHotKeyManager();
     delete Root;
 }

@@ -36,6 +36,7 @@
 #include "proofing/Hyphenator.h"
 #include "shell/DocDispatcher.h"
 #include "shell/HotKeys.h"
+#include "shell/MainServices.h"
 #include "shell/commands/CommandManager.h"
 
 namespace mv {
@@ -184,6 +185,27 @@ TEST(StartupRoot, ShellHooksReachTheShell) {
     EXPECT_EQ(Recorder.Run, std::vector<int32_t>{180});
     FoundationUiHooks().RunCommand(200);
     EXPECT_EQ(Recorder.Run, (std::vector<int32_t>{180, 200}));
+    // The command manager reads key texts from the hot-key manager.
+    EXPECT_EQ(GetCommandManager().GetCommandMenuText(180), "&Save Document\tCtrl+S");
+    // Progress of the foundation's forms reaches the main window step by step; fonts and
+    // colours changing lay the document windows out again and refresh the interface.
+    struct TMain : TMainServices {
+        std::vector<int32_t> Steps;
+        int Updates = 0;
+        void BeginProgress(int32_t Total, const std::string&) override { Steps = {-Total}; }
+        void SetProgress(int32_t Done) override { Steps.push_back(Done); }
+        void UpdateUI() override { ++Updates; }
+    } Main;
+    SetMainServices(&Main);
+    FoundationUiHooks().BeginProgress(3, "Working");
+    FoundationUiHooks().StepProgress();
+    FoundationUiHooks().StepProgress();
+    FoundationUiHooks().EndProgress();
+    EXPECT_EQ(Main.Steps, (std::vector<int32_t>{-3, 1, 2}));
+    FoundationHooks().RefreshDocuments();
+    FoundationHooks().FontsChanged();
+    EXPECT_EQ(Main.Updates, 2);
+    SetMainServices(nullptr);
     // Style hot keys and the customisation texts.
     EXPECT_EQ(FoundationHooks().StyleHotKeyText(MakeKeyCode(kcCtrl | kcShift, 'N')),
               "Ctrl+Shift+N");

@@ -1,11 +1,16 @@
 #include <gtest/gtest.h>
 
+#include "document/Doc.h"
+#include "docwindow/DocForm.h"
 #include "foundation/Options.h"
+#include "platform/ui/KeyState.h"
+#include "platform/ui/Keys.h"
 #include "shell/HotKeys.h"
 #include "platform/ui/Clipboard.h"
 #include "shell/MainServices.h"
 #include "shell/ProgramHosts.h"
 #include "shell/commands/CommandIds.h"
+#include "tests/shell/ShellTestEnv.h"
 
 namespace mv {
 namespace program_hosts_test {
@@ -59,6 +64,74 @@ TEST(ProgramHosts, PasteTestAndOverwriteMode) {
     Main.Overwrite = false;
     EXPECT_FALSE(Shell.OvertypeMode());
     SetMainServices(nullptr);
+}
+
+} // namespace program_hosts_test
+} // namespace mv
+
+namespace mv {
+namespace program_hosts_test {
+
+// The document window's host reaches the hot-key manager: system keys report whether the
+// manager took them, an Alt+keypad code goes in at the caret, the handled-stroke mark is the
+// manager's; dropped files report whether anything went in.
+TEST(ProgramWindowHost, KeysAndDropsReachTheShell) {
+    struct TMain : TMainServices {
+        int Updates = 0;
+        void UpdateUI() override { ++Updates; }
+    } Main;
+    test::TShellTestEnv Env{Main};
+    InitHotKeyManager();
+    TProgramHotKeyHost HotKeyHost;
+    GetHotKeyManager().SetHost(&HotKeyHost);
+    TProgramWindowHost Host;
+    EXPECT_FALSE(Host.StartUpPending()); // no main window
+    TDoc& Doc = Env.OpenGenerated(1, "Text");
+    auto* Form = dynamic_cast<TDocForm*>(Doc.Window());
+    ASSERT_NE(Form, nullptr);
+    EXPECT_EQ(Host.ActiveDocument(), &Doc);
+
+    // Alt held with Num Lock: keypad digits collect a code, Alt's release types it (0065:
+    // the character 65 of the program's code page).
+    platform::SetNumLockState(true);
+    platform::SetKeyDownState(platform::VK_MENU, true);
+    EXPECT_FALSE(Host.InAltCodeState());
+    EXPECT_TRUE(Host.SysKeyDown(*Form, uint16_t(platform::VK_NUMPAD0)));
+    EXPECT_TRUE(Host.SysKeyDown(*Form, uint16_t(platform::VK_NUMPAD0 + 6)));
+    EXPECT_TRUE(Host.InAltCodeState());
+    EXPECT_TRUE(Host.SysKeyDown(*Form, uint16_t(platform::VK_NUMPAD0 + 5)));
+    platform::SetKeyDownState(platform::VK_MENU, false);
+    EXPECT_TRUE(Host.SysKeyUp(*Form, platform::VK_MENU));
+    EXPECT_FALSE(Host.InAltCodeState());
+    const TPar& Par = Doc.Par(0);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(Par.Chars.Data), size_t(Par.CharCount())),
+              "AText 0\x02");
+    // Without Alt the manager leaves system keys alone.
+    EXPECT_FALSE(Host.SysKeyDown(*Form, 'Q'));
+    EXPECT_FALSE(Host.SysChar(*Form, 'Q'));
+    // Alt+= is bound (Calculate).
+    platform::SetKeyDownState(platform::VK_MENU, true);
+    EXPECT_TRUE(Host.SysChar(*Form, '='));
+    platform::ClearKeyDownStates();
+
+    GetHotKeyManager().KeyHandled = true;
+    EXPECT_TRUE(Host.KeyStrokeHandled());
+    Host.ClearKeyStrokeHandled();
+    EXPECT_FALSE(Host.KeyStrokeHandled());
+
+    // Escape as a program-wide key while a long operation runs, and back.
+    TProgramCommandHost Commands;
+    Commands.RegisterEscHotKey();
+    EXPECT_TRUE(GetHotKeyManager().EscRegistered);
+    Commands.UnregisterEscHotKey();
+    EXPECT_FALSE(GetHotKeyManager().EscRegistered);
+
+    const std::string Text = Env.WriteRtf("dropped.rtf", 1, "Dropped");
+    EXPECT_FALSE(Host.OpenDroppedFiles(Doc, {}, 1));
+    EXPECT_TRUE(Host.OpenDroppedFiles(Doc, {Text}, 1));
+
+    GetHotKeyManager().SetHost(nullptr);
+    DoneHotKeyManager();
 }
 
 } // namespace program_hosts_test
