@@ -207,8 +207,10 @@ scenario_handover() {
   First=$STARTED
   wait_until 60 "main window" has_window "$First" '^Mervolin'
   Main=$(main_window_of "$First")
+  # The caption names the document once it is open; its window takes the keys once the
+  # after-start step has run, right after.
+  wait_until 30 "caption naming first.rtf" has_window "$First" 'first\.rtf'
   focus "$Main"
-  # The document window takes the keys once the after-start step has run.
   sleep 0.5
   type_text "Typed by a user. "
   local Saved=0
@@ -265,6 +267,7 @@ scenario_menus() {
   Pid=$STARTED
   wait_until 60 "main window" has_window "$Pid" '^Mervolin'
   Main=$(main_window_of "$Pid")
+  wait_until 30 "caption naming the new document" has_window "$Pid" '\['
   sleep 0.5
 
   if ! pending menus "no main menu in this build: File, Edit, View and Format not opened"; then
