@@ -68,7 +68,8 @@ void RunStarted(platform::TApplication& App, const std::function<void()>& Before
     TMainForm* Main = platform::TForm::Create<TMainForm>(nullptr);
     App.SetMainForm(Main);
     Main->RestorePlacement();
-    CreateFindReplaceForm();
+    // The find-and-replace window is made on its first use (ShowFindReplace), with the
+    // options as loaded: building its pages costs the start a noticeable part of its time.
     BaseCaption = Main->Caption();
     Main->StartInstanceServer();
 
