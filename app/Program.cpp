@@ -15,6 +15,7 @@
 #include "foundation/MsgBox.h"
 #include "foundation/Options.h"
 #include "platform/base/Encoding.h"
+#include "platform/gdi/GdiFont.h"
 #include "platform/ui/Forms.h"
 #include "shell/CommandLine.h"
 #include "shell/DocDispatcher.h"
@@ -135,6 +136,8 @@ void RunStarted(platform::TApplication& App, const std::function<void()>& Before
 } // namespace
 
 int RunProgram(int argc, char** argv, const std::function<void()>& BeforeLoop) {
+    // The font list is read meanwhile: the font manager needs it soon after.
+    platform::TFontFamilyPrefetch FontPrefetch;
     // The window layer's application object first: everything after may make windows.
     std::unique_ptr<platform::TApplication> OwnApp;
     if (!platform::Application) OwnApp = std::make_unique<platform::TApplication>(argc, argv);

@@ -14,6 +14,7 @@
 #include <map>
 #include <mutex>
 #include <strings.h>
+#include <thread>
 
 #include "platform/base/Encoding.h"
 #include "platform/gdi/GdiPrivate.h"
@@ -689,6 +690,19 @@ std::vector<TFontEnumRecord> EnumFontFamilies() {
         }
     }
     return out;
+}
+
+struct TFontFamilyPrefetch::TWorker {
+    std::thread Thread;
+};
+
+TFontFamilyPrefetch::TFontFamilyPrefetch() : FWorker(std::make_unique<TWorker>()) {
+    System();
+    FWorker->Thread = std::thread([] { (void)EnumFontFamilies(); });
+}
+
+TFontFamilyPrefetch::~TFontFamilyPrefetch() {
+    if (FWorker->Thread.joinable()) FWorker->Thread.join();
 }
 
 std::vector<std::string> EnumFontFiles() {
