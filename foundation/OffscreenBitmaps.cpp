@@ -46,9 +46,7 @@ void TServiceBitmap::EnsureSize(int32_t AWidth, int32_t AHeight) {
     const int32_t w = std::min(std::max(AWidth, FWidth), MaxWidth);
     const int32_t h = std::min(std::max(AHeight, FHeight), MaxHeight);
     if (w == FWidth && h == FHeight) return;
-    // Its contents are undefined until drawn on: left unpainted, a window-sized bitmap costs
-    // no memory traffic until a paint uses it.
-    auto bitmap = std::make_unique<TGdiBitmap>(w, h, TGdiBitmap::Unpainted);
+    auto bitmap = std::make_unique<TGdiBitmap>(w, h);
     FDC->SelectBitmap(*bitmap);
     FBitmap = std::move(bitmap); // the previous bitmap goes
     FWidth = w;

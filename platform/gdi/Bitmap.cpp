@@ -11,17 +11,11 @@ namespace mv::platform {
 
 // ---- TGdiBitmap ------------------------------------------------------------------------------
 
-TGdiBitmap::TGdiBitmap(int32_t Width, int32_t Height, TUnpainted)
-    : FImpl(std::make_unique<TImpl>()) {
-    // The image surface starts cleared; for a large one that is fresh zeroed memory from the
-    // system, whose pages stay untouched until drawn on.
+TGdiBitmap::TGdiBitmap(int32_t Width, int32_t Height) : FImpl(std::make_unique<TImpl>()) {
     FImpl->Surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, std::max(1, Width),
                                                 std::max(1, Height));
     if (cairo_surface_status(FImpl->Surface) != CAIRO_STATUS_SUCCESS)
         throw std::runtime_error("cannot create bitmap");
-}
-
-TGdiBitmap::TGdiBitmap(int32_t Width, int32_t Height) : TGdiBitmap(Width, Height, Unpainted) {
     cairo_t* cr = cairo_create(FImpl->Surface);
     cairo_set_source_rgb(cr, 1, 1, 1);
     cairo_paint(cr);

@@ -19,11 +19,6 @@ class TGdiBitmap {
 public:
     // A bitmap of Width x Height pixels (at least 1 x 1), opaque white.
     TGdiBitmap(int32_t Width, int32_t Height);
-    // The same left unpainted: transparent black, and its pixel memory is not touched until
-    // something draws there. For large scratch bitmaps whose contents do not matter before
-    // they are drawn on: filling a window-sized bitmap costs milliseconds.
-    enum TUnpainted { Unpainted };
-    TGdiBitmap(int32_t Width, int32_t Height, TUnpainted);
     ~TGdiBitmap();
     TGdiBitmap(const TGdiBitmap&) = delete;
     TGdiBitmap& operator=(const TGdiBitmap&) = delete;
