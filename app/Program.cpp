@@ -15,6 +15,7 @@
 #include "foundation/MsgBox.h"
 #include "foundation/Options.h"
 #include "platform/base/Encoding.h"
+#include "platform/gdi/GdiFont.h"
 #include "platform/ui/Forms.h"
 #include "shell/CommandLine.h"
 #include "shell/DocDispatcher.h"
@@ -75,7 +76,8 @@ void RunStarted(platform::TApplication& App, const std::function<void()>& Before
     // ---- MainMenu.cpp: the stored or built-in main menu, after the options are read
     BuildMainMenu(*Main, VersionStringToNumber(ProgramVersionText));
     Main->RestorePlacement();
-    CreateFindReplaceForm();
+    // The find-and-replace window is made on its first use (ShowFindReplace), with the
+    // options as loaded: building its pages costs the start a noticeable part of its time.
     BaseCaption = Main->Caption();
     Main->StartInstanceServer();
 
@@ -137,6 +139,8 @@ void RunStarted(platform::TApplication& App, const std::function<void()>& Before
 } // namespace
 
 int RunProgram(int argc, char** argv, const std::function<void()>& BeforeLoop) {
+    // The font list is read meanwhile: the font manager needs it soon after.
+    platform::TFontFamilyPrefetch FontPrefetch;
     // The window layer's application object first: everything after may make windows.
     std::unique_ptr<platform::TApplication> OwnApp;
     if (!platform::Application) OwnApp = std::make_unique<platform::TApplication>(argc, argv);

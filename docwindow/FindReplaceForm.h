@@ -147,8 +147,8 @@ bool IsWordFragmentSelection(TDoc& Doc);
 // ---- The program's instance ----
 // Null until created.
 TFindReplaceForm* FindReplaceForm();
-// Creates the window (at start-up, after the main window) with the settings of the options
-// record; returns the existing one when there is one.
+// Creates the window (on its first use) with the settings of the options record; returns the
+// existing one when there is one.
 TFindReplaceForm& CreateFindReplaceForm();
 // Frees the window (at shutdown, after the options were stored).
 void FreeFindReplaceForm();

@@ -316,12 +316,11 @@ void TMainForm::Resize() {
         FPlacing = false;
     }
     TCommandForm::Resize();
-    // The shared off-screen bitmaps serve paints of windows up to the frame's size.
+    // The shared off-screen bitmaps serve paints of windows up to the frame's size. They grow
+    // when a paint needs them to: filling a frame-sized bitmap ahead costs the start far more
+    // than the few line-sized growths of the first paints.
     for (TServiceBitmap* B : {ServiceBitmap, ServiceBitmap2})
-        if (B) {
-            B->RaiseMaxSize(Width(), Height());
-            B->EnsureSize(Width(), Height());
-        }
+        if (B) B->RaiseMaxSize(Width(), Height());
     TrackPlacement();
     if (!FStartupPending && !FPlacing) UpdateUI();
 }

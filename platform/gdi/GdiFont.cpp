@@ -14,6 +14,7 @@
 #include <map>
 #include <mutex>
 #include <strings.h>
+#include <thread>
 
 #include "platform/base/Encoding.h"
 #include "platform/gdi/GdiPrivate.h"
@@ -130,16 +131,23 @@ struct TFontSystem {
     std::vector<std::string> PrivateFiles;
 
     TFontSystem() {
-        FcInit();
         // Outline fonts in the sfnt container only: their tables can be read and their
         // metrics agree between screen and print. Type 1 copies of the same faces are hidden.
         static const char* conf =
             "<?xml version=\"1.0\"?><!DOCTYPE fontconfig SYSTEM \"fonts.dtd\"><fontconfig>"
             "<selectfont><rejectfont><pattern><patelt name=\"fontformat\"><string>Type 1"
             "</string></patelt></pattern></rejectfont></selectfont></fontconfig>";
-        FcConfigParseAndLoadFromMemory(FcConfigGetCurrent(),
-                                       reinterpret_cast<const FcChar8*>(conf), FcFalse);
-        FcConfigBuildFonts(FcConfigGetCurrent());
+        // The rule joins the configuration files before the font list is built, so that the
+        // list is built once; the configuration then becomes the current one (which keeps its
+        // own reference).
+        FcConfig* Config = FcInitLoadConfig();
+        if (Config) {
+            FcConfigParseAndLoadFromMemory(Config, reinterpret_cast<const FcChar8*>(conf), FcFalse);
+            FcConfigSetCurrent(Config);
+            FcConfigDestroy(Config);
+        } else {
+            FcInit();
+        }
         FT_Init_FreeType(&Library);
     }
 };
@@ -682,6 +690,19 @@ std::vector<TFontEnumRecord> EnumFontFamilies() {
         }
     }
     return out;
+}
+
+struct TFontFamilyPrefetch::TWorker {
+    std::thread Thread;
+};
+
+TFontFamilyPrefetch::TFontFamilyPrefetch() : FWorker(std::make_unique<TWorker>()) {
+    System();
+    FWorker->Thread = std::thread([] { (void)EnumFontFamilies(); });
+}
+
+TFontFamilyPrefetch::~TFontFamilyPrefetch() {
+    if (FWorker->Thread.joinable()) FWorker->Thread.join();
 }
 
 std::vector<std::string> EnumFontFiles() {

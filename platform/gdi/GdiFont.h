@@ -164,6 +164,22 @@ struct TFontEnumRecord {
 // "Symbol" are listed too when a metric-compatible font serves them.
 std::vector<TFontEnumRecord> EnumFontFamilies();
 
+// Reads the installed families once on a worker thread while the program goes on starting,
+// so that the first EnumFontFamilies finds their faces open (it waits for the worker while
+// that still reads). The font configuration is set up before the worker starts, on the
+// calling thread. The destructor waits for the worker.
+class TFontFamilyPrefetch {
+public:
+    TFontFamilyPrefetch();
+    ~TFontFamilyPrefetch();
+    TFontFamilyPrefetch(const TFontFamilyPrefetch&) = delete;
+    TFontFamilyPrefetch& operator=(const TFontFamilyPrefetch&) = delete;
+
+private:
+    struct TWorker;
+    std::unique_ptr<TWorker> FWorker;
+};
+
 // Whether the installed face of that family name has a glyph for the character; a standard
 // face name that no installed family carries asks the font serving it. False for a name no
 // installed face has.

@@ -194,6 +194,23 @@ TEST(GdiFont, FamilyEnumeration) {
     }));
 }
 
+TEST(GdiFont, FamilyEnumerationBesideAPrefetch) {
+    // The start-up reads the list on a worker; a reader on the calling thread meanwhile gets
+    // the same list as one afterwards.
+    std::vector<TFontEnumRecord> during;
+    {
+        TFontFamilyPrefetch prefetch;
+        during = EnumFontFamilies();
+    }
+    const auto after = EnumFontFamilies();
+    ASSERT_EQ(during.size(), after.size());
+    for (size_t i = 0; i < after.size(); ++i) {
+        EXPECT_EQ(during[i].FaceName, after[i].FaceName);
+        EXPECT_EQ(during[i].Charset, after[i].Charset);
+        EXPECT_EQ(during[i].PitchAndFamily, after[i].PitchAndFamily);
+    }
+}
+
 TEST(GdiFont, PrivateFontFiles) {
     test::TempDir dir;
     const auto bogus = dir / "bogus.ttf";
