@@ -6,6 +6,7 @@
 
 #include "app/Startup.h"
 #include "document/Hooks.h"
+#include "docwindow/DididoVori.h"
 #include "docwindow/FindReplaceForm.h"
 #include "docwindow/Hooks.h"
 #include "files/Hooks.h"
@@ -126,6 +127,8 @@ void RunStarted(platform::TApplication& App, const std::function<void()>& Before
     GetDocDispatcher().CloseAllDocuments();
     DestroyDocDispatcher();
     FreeFindReplaceForm();
+    // The Didido Vori was saved by the close query; it goes with its window.
+    FreeStandingDididoVori();
     App.ProcessMessages();
     if (App.MainForm() == Main) App.SetMainForm(nullptr);
     delete Main;

@@ -5,6 +5,7 @@
 
 #include "document/Doc.h"
 #include "document/DocFlags.h"
+#include "docwindow/Clipboard.h"
 #include "docwindow/DididoVori.h"
 #include "docwindow/DocForm.h"
 #include "files/DocFiles.h"
@@ -686,6 +687,9 @@ bool TMainForm::FormCloseQuery() {
     Closing = true;
     // Every document asks its own question, last first; one refusal keeps the window open.
     bool CanClose = GetDocDispatcher().CloseAllDocuments();
+    // The clipboard manager asks about private or encrypted data left on the clipboard and
+    // saves the Didido Vori.
+    if (CanClose) CanClose = ClipboardManager().QueryExit();
     // The stored window state must not be the full-screen one.
     if (CanClose && FullScreen) SetFullScreenMode(false);
     if (CanClose) SavePlacement();

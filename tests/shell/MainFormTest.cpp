@@ -1,4 +1,7 @@
 #include <gtest/gtest.h>
+#include "files/DocFormats.h"
+#include "docwindow/Clipboard.h"
+#include "platform/ui/Clipboard.h"
 
 #include <atomic>
 #include <chrono>
@@ -202,6 +205,22 @@ TEST_F(MainFormTest, CloseQueryAsksEveryModifiedDocumentAndACancelKeepsTheWindow
     EXPECT_FALSE(Main->FullScreenMode());
     Application->ProcessMessages();
     EXPECT_EQ(Main->MdiClient->ChildCount(), 0);
+}
+
+// Data copied from an encrypted document and left on the clipboard is asked about when the
+// window closes; Cancel keeps the window open.
+TEST_F(MainFormTest, CloseQueryAsksAboutEncryptedDataOnTheClipboard) {
+    platform::SetClipboardItems({{"text/plain", {'s', 'e', 'c'}}});
+    ClipboardManager().LastCopyFormat = dfmtEncrypted;
+    Messages.Answer = mbCancel;
+    EXPECT_FALSE(Main->CloseQuery());
+    ASSERT_EQ(Messages.Questions.size(), 1u);
+    EXPECT_NE(Messages.Questions[0].find("encrypted document"), std::string::npos);
+    Messages.Clear();
+    Messages.Answer = mbNo;
+    EXPECT_TRUE(Main->CloseQuery());
+    EXPECT_TRUE(platform::ClipboardFormats().empty());
+    ClipboardManager().LastCopyFormat = -1;
 }
 
 TEST_F(MainFormTest, PlacementRoundTripsThroughTheOptions) {
