@@ -46,6 +46,7 @@
 #include "tests/support/Managers.h"
 #include "tests/support/Messages.h"
 #include "tests/support/TestSupport.h"
+#include "tests/shell/MainFormTestEnv.h"
 
 namespace mv {
 namespace MainFormTest {
@@ -59,60 +60,20 @@ struct TRecordingHotKeys : THotKeyHost {
     void Execute(int32_t Command) override { Executed.push_back(Command); }
 };
 
-class MainFormTest : public ::testing::Test {
+class MainFormTest : public ::testing::Test, protected test::TMainFormTestEnv {
 protected:
-    MainFormTest()
-        : OldHooks(DocumentHooks()), OldWindowHooks(DocWindowHooks()), OldOptions(Options) {
-        test::SetDocumentHook(&TDocumentHooks::Layout, &Layout);
-        test::SetDocumentHook(&TDocumentHooks::Shell, &Shell);
-        TDocWindowHooks W = OldWindowHooks;
-        W.Host = &WindowHostImpl;
-        SetDocWindowHooks(W);
-        OldPresenter = MsgDlgPresenter();
-        test::SetFoundationHook(&TFoundationHooks::MsgDlgPresenter, &Messages);
-        Options.General.NewDocAtStartUp = false;
-        Options.LoadSave.AutoSave = 0;
-        Options.NewDoc.Maximize = false;
+    MainFormTest() {
         BaseCaption = "Mervolin";
-        Main = platform::TForm::Create<TMainForm>(nullptr);
-        Main->SetBounds(10, 10, 900, 700);
-        Main->SetVisible(true);
-        GetDocDispatcher().TemplatesFolder = (Dir / "Templates").string() + "/";
+        CreateMain(true);
     }
-    ~MainFormTest() override {
-        DestroyDocDispatcher();
-        Application->ProcessMessages();
-        delete Main;
-        Application->ProcessMessages();
-        test::SetFoundationHook(&TFoundationHooks::MsgDlgPresenter, OldPresenter);
-        SetDocWindowHooks(OldWindowHooks);
-        SetDocumentHooks(OldHooks);
-        Options = OldOptions;
-        BaseCaption.clear();
-    }
+    ~MainFormTest() override { BaseCaption.clear(); }
 
     // A small RTF document written into the scratch folder.
     std::string WriteRtf(const std::string& Name, const std::string& Text = "Some text") {
-        const fs::path P = Dir / Name;
-        std::ofstream Out(P, std::ios::binary);
-        Out << "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Times New Roman;}}\\f0\\fs24 " << Text
-            << "\\par }";
-        return P.string();
+        return TMainFormTestEnv::WriteRtf(Name, Text);
     }
     TDocDispatcher& D() { return GetDocDispatcher(); }
     platform::TForm* FormOf(TDoc& Doc) { return DocFormOf(Doc); }
-
-    test::TLayoutManagers Managers{true};
-    TDocLayoutServices Layout;
-    TDocDispatcherShell Shell;
-    TMainFormWindowHost WindowHostImpl;
-    test::TMessageRecorder Messages;
-    test::TempDir Dir;
-    TDocumentHooks OldHooks;
-    TDocWindowHooks OldWindowHooks;
-    TOptions OldOptions;
-    TMsgDlgPresenter* OldPresenter = nullptr;
-    TMainForm* Main = nullptr;
 };
 
 TEST_F(MainFormTest, DocumentWindowsLiveInTheDocumentAreaAndFollowActivation) {

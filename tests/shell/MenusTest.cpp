@@ -36,6 +36,7 @@
 #include "tests/support/Managers.h"
 #include "tests/support/Messages.h"
 #include "tests/support/TestSupport.h"
+#include "tests/shell/MainFormTestEnv.h"
 
 namespace mv {
 namespace menus_test {
@@ -71,19 +72,9 @@ struct TRecordingHandler : TCommandHandler {
     }
 };
 
-class MenusTest : public ::testing::Test {
+class MenusTest : public ::testing::Test, protected test::TMainFormTestEnv {
 protected:
-    MenusTest() : OldHooks(DocumentHooks()), OldWindowHooks(DocWindowHooks()), OldOptions(Options) {
-        test::SetDocumentHook(&TDocumentHooks::Layout, &Layout);
-        test::SetDocumentHook(&TDocumentHooks::Shell, &Shell);
-        TDocWindowHooks W = OldWindowHooks;
-        W.Host = &WindowHost;
-        SetDocWindowHooks(W);
-        OldPresenter = MsgDlgPresenter();
-        test::SetFoundationHook(&TFoundationHooks::MsgDlgPresenter, &Messages);
-        Options.General.NewDocAtStartUp = false;
-        Options.LoadSave.AutoSave = 0;
-        Options.NewDoc.Maximize = false;
+    MenusTest() {
         Options.Internal.ShowHotKeys = true;
         Options.Internal.MainMenu.clear();
         Options.Internal.FavFolder = (Dir / "Favorites").string();
@@ -99,13 +90,14 @@ protected:
             H->Refuse = &Refuse;
             M.AddHandler(std::move(H), {TCommandRange(R)});
         }
-        Main = platform::TForm::Create<TMainForm>(nullptr);
-        Main->SetBounds(10, 10, 900, 700);
+        CreateMain(false);
     }
     ~MenusTest() override {
+        // The main window goes first, while the command manager still has its handlers.
         DestroyDocDispatcher();
         platform::Application->ProcessMessages();
         delete Main;
+        Main = nullptr;
         platform::Application->ProcessMessages();
         TCommandManager& M = GetCommandManager();
         M.RemoveHandlers();
@@ -113,18 +105,8 @@ protected:
         M.StateFlags = TCommandStateFlags::Initial;
         M.FavoriteFiles.clear();
         TDocDispatcher::RecentDocs().Items.clear();
-        test::SetFoundationHook(&TFoundationHooks::MsgDlgPresenter, OldPresenter);
-        SetDocWindowHooks(OldWindowHooks);
-        SetDocumentHooks(OldHooks);
-        Options = OldOptions;
     }
 
-    std::string WriteRtf(const std::string& Name) {
-        const fs::path P = Dir / Name;
-        std::ofstream Out(P, std::ios::binary);
-        Out << "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Times New Roman;}}\\f0\\fs24 Text\\par }";
-        return P.string();
-    }
     TDoc& Open(const std::string& Name) {
         EXPECT_TRUE(GetDocDispatcher().OpenFile(WriteRtf(Name)));
         return *GetDocDispatcher().Docs.back();
@@ -155,21 +137,10 @@ protected:
         Main->Idle().UpdateUI();
     }
 
-    test::TLayoutManagers Managers{true};
-    TDocLayoutServices Layout;
-    TDocDispatcherShell Shell;
-    TMainFormWindowHost WindowHost;
-    test::TMessageRecorder Messages;
-    test::TempDir Dir;
     TKeysHost Host;
     std::vector<int32_t> Ran;
     std::vector<bool> RanFromPopup;
     std::set<int32_t> Refuse;
-    TDocumentHooks OldHooks;
-    TDocWindowHooks OldWindowHooks;
-    TOptions OldOptions;
-    TMsgDlgPresenter* OldPresenter = nullptr;
-    TMainForm* Main = nullptr;
 };
 
 // ---- The built-in main menu ------------------------------------------------------------------

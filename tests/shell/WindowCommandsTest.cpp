@@ -31,6 +31,7 @@
 #include "tests/support/Managers.h"
 #include "tests/support/Messages.h"
 #include "tests/support/TestSupport.h"
+#include "tests/shell/MainFormTestEnv.h"
 
 namespace mv {
 namespace window_commands_test {
@@ -43,43 +44,16 @@ struct TActiveDocHost : TCommandHost {
     TDoc* ActiveDoc() override { return GetActiveDoc(); }
 };
 
-class WindowCommandsTest : public ::testing::Test {
+class WindowCommandsTest : public ::testing::Test, protected test::TMainFormTestEnv {
 protected:
-    WindowCommandsTest()
-        : OldHooks(DocumentHooks()), OldWindowHooks(DocWindowHooks()), OldOptions(Options) {
-        test::SetDocumentHook(&TDocumentHooks::Layout, &Layout);
-        test::SetDocumentHook(&TDocumentHooks::Shell, &Shell);
-        TDocWindowHooks W = OldWindowHooks;
-        W.Host = &WindowHostImpl;
-        SetDocWindowHooks(W);
-        OldPresenter = MsgDlgPresenter();
-        test::SetFoundationHook(&TFoundationHooks::MsgDlgPresenter, &Messages);
-        Options.General.NewDocAtStartUp = false;
-        Options.LoadSave.AutoSave = 0;
-        Options.NewDoc.Maximize = false;
-        Main = platform::TForm::Create<TMainForm>(nullptr);
-        Main->SetBounds(10, 10, 900, 700);
-        Main->SetVisible(true);
-        GetDocDispatcher().TemplatesFolder = (Dir / "Templates").string() + "/";
+    WindowCommandsTest() {
+        CreateMain(true);
         Manager.SetHost(&Host);
         RegisterCommandHandlers(Manager);
     }
-    ~WindowCommandsTest() override {
-        DestroyDocDispatcher();
-        Application->ProcessMessages();
-        delete Main;
-        Application->ProcessMessages();
-        test::SetFoundationHook(&TFoundationHooks::MsgDlgPresenter, OldPresenter);
-        SetDocWindowHooks(OldWindowHooks);
-        SetDocumentHooks(OldHooks);
-        Options = OldOptions;
-    }
 
     TDoc& Open(const std::string& Name) {
-        const fs::path P = Dir / Name;
-        std::ofstream(P, std::ios::binary)
-            << "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Times New Roman;}}\\f0\\fs24 Text\\par }";
-        EXPECT_TRUE(GetDocDispatcher().OpenFile(P.string()));
+        EXPECT_TRUE(GetDocDispatcher().OpenFile(WriteRtf(Name)));
         return *GetDocDispatcher().Docs.back();
     }
     int32_t StateOf(TDoc& Doc) { return Main->DocWindowState(Doc); }
@@ -88,17 +62,6 @@ protected:
         return TRect{P.Left, P.Top, P.Left + P.Width, P.Top + P.Height};
     }
 
-    test::TLayoutManagers Managers{true};
-    TDocLayoutServices Layout;
-    TDocDispatcherShell Shell;
-    TMainFormWindowHost WindowHostImpl;
-    test::TMessageRecorder Messages;
-    test::TempDir Dir;
-    TDocumentHooks OldHooks;
-    TDocWindowHooks OldWindowHooks;
-    TOptions OldOptions;
-    TMsgDlgPresenter* OldPresenter = nullptr;
-    TMainForm* Main = nullptr;
     TCommandManager Manager;
     TActiveDocHost Host;
 };
