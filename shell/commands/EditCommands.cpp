@@ -10,6 +10,7 @@
 
 #include "document/ConvertText.h"
 #include "document/Doc.h"
+#include "document/Words.h"
 #include "document/DocFlags.h"
 #include "document/FieldCodes.h"
 #include "document/Fields.h"
@@ -89,29 +90,10 @@ std::string WithOperationName(const char* Pattern, std::string_view Name) {
     return FillPattern(Pattern, {std::string(Name)});
 }
 
-// The delimiter set of the word-character test: a character below 32 or in the set is no
-// word character.
+// The delimiter set of the word-character test: a character below 32 or one the word
+// delimiter table marks is no word character.
 bool IsDelimiterChar(uint8_t C) {
-    if (C < 32) return true;
-    if (C == ' ') return true;
-    static constexpr std::string_view Punct = "!\"#$%()*+,-./:;<=>?@[\\]^_{|}~";
-    if (Punct.find(char(C)) != std::string_view::npos) return true;
-    switch (C) {
-    case 128:
-    case 130:
-    case 132:
-    case 133:
-    case 147:
-    case 148:
-    case 153:
-    case 169:
-    case 171:
-    case 174:
-    case 187:
-        return true;
-    default:
-        return false;
-    }
+    return C < 32 || (CharClassOf(C) & ccDelimiter) != 0;
 }
 
 // The character of paragraph Par at Char (0 outside the paragraph).
