@@ -82,21 +82,25 @@ void RunStarted(platform::TApplication& App, const std::function<void()>& Before
     BaseCaption = Main->Caption();
     Main->StartInstanceServer();
 
-    // A start that prints never shows the window; its state before is what the options keep.
-    // A start with documents to show (named, restored or reloaded) shows the window before
-    // they open; any other start after them.
-    const bool PrintStart = HasCommandLineSwitch(swPrintTo);
+    // A start that prints its files never shows the window (it ends once they are printed);
+    // its state before is what the options keep. A start with documents to show (named,
+    // restored or reloaded) shows the window before they open; any other start after them.
+    // A start for the notification area waits minimised: this build has no notification-area
+    // icon, and a window that never shows could not be reached.
+    const bool PrintStart = HasCommandLineSwitch(swPrintTo) && StartKind() == skPrint;
     bool ShowLater = false;
     if (PrintStart) {
         PrintStartWindowState = Main->WindowState() == platform::wsMaximized ? 2 : 0;
         Main->SetWindowState(platform::wsMinimized);
-    } else if ((GetDocDispatcher().FindSafeCopies() || !GetDocDispatcher().DocsToReload.empty() ||
-                StartKind() != skNone) &&
-               !TrayStart) {
+    } else if (TrayStart) {
+        Main->SetWindowState(platform::wsMinimized);
+        ShowLater = true;
+    } else if (GetDocDispatcher().FindSafeCopies() || !GetDocDispatcher().DocsToReload.empty() ||
+               StartKind() != skNone) {
         Main->UpdateUI();
         Main->Show();
     } else {
-        ShowLater = !TrayStart;
+        ShowLater = true;
     }
     if (HasCommandLineSwitch(swFullScreen)) {
         Main->MuteSounds(true);

@@ -28,7 +28,8 @@ namespace ProgramTest {
     for (std::string& A : Owned)
         Argv.push_back(A.data());
     Argv.push_back(nullptr);
-    bool Opened = false, HadMainForm = false, Idled = false, Shown = false, Pending = true;
+    bool Opened = false, HadMainForm = false, Idled = false, Shown = false, Pending = true,
+         Visible = false;
     const int Code = RunProgram(int(Owned.size()), Argv.data(), [&] {
         platform::TIdleEvent Previous = platform::Application->OnIdle;
         platform::Application->OnIdle = [&, Previous](platform::TObject* Sender, bool& Done) {
@@ -40,21 +41,22 @@ namespace ProgramTest {
             TMainForm* Main = GetMainForm();
             HadMainForm = Main != nullptr &&
                           platform::Application->MainForm() == static_cast<platform::TForm*>(Main);
-            Shown = Main && Main->Visible() && Main->WindowState() != platform::wsMinimized;
+            Visible = Main && Main->Visible();
+            Shown = Visible && Main->WindowState() != platform::wsMinimized;
             Pending = Main && Main->StartupPending();
             platform::Application->Terminate();
         };
     });
-    std::fprintf(stderr, "idled=%d opened=%d main=%d shown=%d pending=%d gone=%d\n", int(Idled),
-                 int(Opened), int(HadMainForm), int(Shown), int(Pending),
-                 int(GetMainForm() == nullptr));
+    std::fprintf(stderr, "idled=%d opened=%d main=%d visible=%d shown=%d pending=%d gone=%d\n",
+                 int(Idled), int(Opened), int(HadMainForm), int(Visible), int(Shown),
+                 int(Pending), int(GetMainForm() == nullptr));
     std::fflush(stderr);
     std::exit(Code);
 }
 
 // What one start shows: a document named opens in a shown window whose after-start step ran
-// before the first idle pass; a printing start never shows its window; a one-shot mode
-// ends before any window.
+// before the first idle pass; a start for the notification area waits minimised; a one-shot
+// mode ends before any window.
 TEST(ProgramDeathTest, StartsAsTheCommandLineSays) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     test::TempDir Dir;
@@ -68,10 +70,13 @@ TEST(ProgramDeathTest, StartsAsTheCommandLineSays) {
         std::string Report;
     };
     const TCase Cases[] = {
-        {{File}, "idled=1 opened=1 main=1 shown=1 pending=0 gone=1"},
-        {{"-n"}, "idled=1 opened=0 main=1 shown=1 pending=0 gone=1"},
-        {{"-pt"}, "idled=1 opened=0 main=1 shown=0 pending=0 gone=1"},
-        {{"-assoc", File}, "idled=0 opened=0 main=0 shown=0 pending=1 gone=1"},
+        {{File}, "idled=1 opened=1 main=1 visible=1 shown=1 pending=0 gone=1"},
+        {{"-n"}, "idled=1 opened=0 main=1 visible=1 shown=1 pending=0 gone=1"},
+        // Nothing to print: an ordinary start.
+        {{"-pt"}, "idled=1 opened=0 main=1 visible=1 shown=1 pending=0 gone=1"},
+        // No notification area here: the window waits minimised.
+        {{"-st"}, "idled=1 opened=0 main=1 visible=1 shown=0 pending=0 gone=1"},
+        {{"-assoc", File}, "idled=0 opened=0 main=0 visible=0 shown=0 pending=1 gone=1"},
     };
     for (const TCase& C : Cases)
         EXPECT_EXIT(RunAndReport(C.Args, File), ::testing::ExitedWithCode(0), C.Report)
