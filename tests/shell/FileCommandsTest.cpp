@@ -433,12 +433,17 @@ TEST_F(FileCommandsTest, WritingStatisticsResetForOneOrAllDocuments) {
     A.RevisionCount = 3;
     B.EditingTime = 700;
     B.TypedCharCount = 12;
+    B.LastEditingTick = 4000;
+    B.EditingTimeStarted = true;
 
     D().ActivateDocument(B);
     ASSERT_TRUE(Manager.IsCommandEnabled(cmResetWritingStats));
     Manager.Execute(cmResetWritingStats);
     EXPECT_EQ(B.EditingTime, 0);
     EXPECT_EQ(B.TypedCharCount, 0);
+    // The time counting starts afresh with the next edit.
+    EXPECT_EQ(B.LastEditingTick, 0u);
+    EXPECT_FALSE(B.EditingTimeStarted);
     ASSERT_EQ(Stats.size(), 1u); // the entry is matched without regard to case
     EXPECT_EQ(Stats[0].FileName, A.FileName);
     EXPECT_FALSE(Manager.IsCommandEnabled(cmResetWritingStats));
