@@ -10,6 +10,7 @@
 
 #include "document/Doc.h"
 #include "document/Hooks.h"
+#include "document/PerformOp.h"
 #include "docwindow/DocForm.h"
 #include "docwindow/Hooks.h"
 #include "foundation/CodePages.h"
@@ -203,9 +204,16 @@ TEST_F(MenusTest, RefreshSetsStatesAndAClickRunsTheCommand) {
         EXPECT_FALSE(Find(Marker)->Visible()) << Marker;
 
     // With a document the editing commands come on; one the handler refuses stays off.
-    Open("a.rtf");
+    TDoc& Doc = Open("a.rtf");
     Refuse = {cmSaveDocument};
     Refresh();
+    EXPECT_EQ(Undo->Caption(), "No operation to undo\tCtrl+Z");
+    // After the first operation, Undo names it.
+    TMemory Typed;
+    Typed.AppendByte('x');
+    ASSERT_TRUE(Doc.PerformOperation(opTypeFormattedText, {&Typed, uint16_t(0)}).Recorded());
+    Refresh();
+    EXPECT_EQ(Undo->Caption().rfind("&Undo ", 0), 0u) << Undo->Caption();
     EXPECT_TRUE(Find(cmCopy)->Enabled());
     EXPECT_FALSE(Find(cmSaveDocument)->Enabled());
     EXPECT_EQ(Find(cmCopy)->Caption(), "&Copy\tCtrl+C");
