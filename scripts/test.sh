@@ -16,5 +16,18 @@ BUILD_JOBS="$JOBS" JOBS="$JOBS" bash scripts/fuzz.sh --ci
 if [ "${MV_SANITIZE:-0}" = "1" ]; then
   cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DMV_SANITIZE=ON -DMV_BUILD_BENCH=OFF
   cmake --build build/asan -j "$JOBS"
-  (cd build/asan && ASAN_OPTIONS=detect_leaks=1 ctest --output-on-failure -j "$JOBS")
+  # LeakSanitizer's own tracer now and then crashes while it stops the threads at exit, after a
+  # test program passed every test ("LeakSanitizer has encountered a fatal error", no leak
+  # report). Only when that is all that failed do the failed programs run once more.
+  if ! (cd build/asan && ASAN_OPTIONS=detect_leaks=1 ctest --output-on-failure -j "$JOBS" \
+          2>&1 | tee ctest-output.log; exit "${PIPESTATUS[0]}"); then
+    if grep -q "LeakSanitizer has encountered a fatal error" build/asan/ctest-output.log &&
+       ! grep -q -e "\[  FAILED  \]" -e "ERROR: AddressSanitizer" -e "ERROR: LeakSanitizer" \
+         -e "runtime error:" build/asan/ctest-output.log; then
+      echo "LeakSanitizer's tracer crashed at exit: running the failed test programs once more"
+      (cd build/asan && ASAN_OPTIONS=detect_leaks=1 ctest --output-on-failure --rerun-failed)
+    else
+      exit 1
+    fi
+  fi
 fi

@@ -227,7 +227,9 @@ TEST_F(FileCommandsTest, EnabledStatesWithAndWithoutADocumentAndEveryCommandRuns
     Env.Messages.Answer = mbNo;
     for (int32_t Id : RangeCommands()) {
         if (D().Docs.empty()) Open();
-        if (Manager.IsCommandEnabled(Id)) EXPECT_TRUE(Manager.Execute(Id)) << Id;
+        if (Manager.IsCommandEnabled(Id)) {
+            EXPECT_TRUE(Manager.Execute(Id)) << Id;
+        }
     }
     EXPECT_TRUE(Env.Messages.Errors.empty());
     EXPECT_EQ(Main.Closes, 1);
