@@ -5,10 +5,9 @@
 
 #include <functional>
 
-namespace mv {
+#include "foundation/ProgramVersion.h"
 
-// The version of this build ("new commands" notice, last-run version).
-constexpr const char* ProgramVersionText = "1.6.5.2";
+namespace mv {
 
 // Runs the program and returns its exit code. Makes the window layer's application object
 // unless one exists already (tests make their own). BeforeLoop, when set, runs once

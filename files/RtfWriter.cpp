@@ -15,6 +15,7 @@
 #include "foundation/Exceptions.h"
 #include "foundation/Fonts.h"
 #include "foundation/Options.h"
+#include "foundation/ProgramVersion.h"
 #include "foundation/Styles.h"
 #include "foundation/SystemRoutines.h"
 #include "foundation/TabTables.h"
@@ -25,8 +26,9 @@ namespace mv {
 
 namespace {
 
-// The version the generator group names; the reader takes the writing version from it.
-constexpr std::string_view WriterGeneratorText = "Mervolin Word Processor 1.0.0.0;";
+// The generator group names the program and its version; the reader takes the writing
+// version from it.
+constexpr std::string_view WriterGeneratorName = "Mervolin Word Processor ";
 
 constexpr char WriterHexDigits[] = "0123456789abcdef";
 
@@ -148,14 +150,55 @@ TRtfWriter::TRtfWriter(TSaveState& State, TSaveTables& Tables)
     CompactText = Compact && !Tables.HasCjkFonts;
 }
 
+namespace {
+
+// A byte that, written right after a control word, the reader would take into the word (its
+// letters, or its parameter) or swallow as the word's delimiter when it is a blank of text.
+bool ExtendsControlWord(uint8_t B, bool Text) {
+    return RtfIsLetter(B) || RtfIsParamChar(B) || (Text && B == ' ');
+}
+
+// The bytes end in a control word: a "\" that is not itself escaped, letters, and an
+// optional parameter.
+bool EndsInControlWord(const uint8_t* P, int32_t N) {
+    int32_t I = N - 1;
+    while (I >= 0 && P[I] >= '0' && P[I] <= '9')
+        --I;
+    if (I >= 0 && I < N - 1 && P[I] == '-') --I;
+    const int32_t LettersEnd = I;
+    while (I >= 0 && RtfIsLetter(P[I]))
+        --I;
+    if (I < 0 || I == LettersEnd || P[I] != '\\') return false;
+    int32_t Backslashes = 0;
+    while (I >= 0 && P[I] == '\\') {
+        ++Backslashes;
+        --I;
+    }
+    return Backslashes % 2 == 1;
+}
+
+// High bytes a reader takes as special characters when they stand raw in the text.
+bool IsRawSpecialByte(uint8_t B) {
+    return B >= 128 && !RtfIsTextByte(B);
+}
+
+} // namespace
+
+void TRtfWriter::Emit(const void* Data, int32_t Count, bool Text) {
+    if (Count <= 0) return;
+    const auto* P = static_cast<const uint8_t*>(Data);
+    if (NeedDelimiter && ExtendsControlWord(P[0], Text)) State.OutputByte(' ');
+    State.OutputBytes(P, Count);
+    NeedDelimiter = EndsInControlWord(P, Count);
+}
+
 void TRtfWriter::WriteWord(int32_t Index) {
     const std::string_view W = RtfWords[size_t(Index)];
     char Buf[40];
     Buf[0] = '\\';
     const size_t N = std::min(W.size(), sizeof(Buf) - 1);
     std::copy_n(W.data(), N, Buf + 1);
-    State.OutputBytes(Buf, int32_t(N + 1));
-    NeedDelimiter = true;
+    Emit(Buf, int32_t(N + 1), false);
 }
 
 void TRtfWriter::WriteNumber(int64_t N) {
@@ -168,6 +211,7 @@ void TRtfWriter::WriteNumber(int64_t N) {
         U /= 10;
     } while (U);
     if (Negative) Buf[--P] = '-';
+    // Straight out: after a word it is the word's parameter, and the word stays open.
     State.OutputBytes(Buf + P, int32_t(sizeof(Buf) - P));
 }
 
@@ -178,16 +222,39 @@ void TRtfWriter::WriteWordNum(int32_t Index, int32_t N) {
 
 void TRtfWriter::WriteToggle(int32_t Index, int32_t On) {
     WriteWord(Index);
-    if (On == 0) State.OutputByte('0');
-}
-
-void TRtfWriter::WriteRaw(std::string_view Text) {
-    State.OutputBytes(Text.data(), int32_t(Text.size()));
+    if (On == 0) WriteNumber(0);
 }
 
 void TRtfWriter::CloseGroup() {
-    State.OutputByte('}');
-    NeedDelimiter = false;
+    WriteRaw('}');
+}
+
+void TRtfWriter::WriteHighBytes(const uint8_t* Data, int32_t Count) {
+    int32_t Done = 0;
+    while (Done < Count) {
+        // Compact text holds high bytes as they are, but for the three a reader takes as
+        // special characters when they stand raw (en and em dash, no-break space).
+        int32_t Raw = 0;
+        if (CompactText)
+            while (Done + Raw < Count && !IsRawSpecialByte(Data[Done + Raw]))
+                ++Raw;
+        if (Raw > 0) {
+            WriteText(Data + Done, Raw);
+            Done += Raw;
+            continue;
+        }
+        char Buf[4 * 64];
+        int32_t N = 0;
+        while (Done < Count && N < 64 && !(CompactText && !IsRawSpecialByte(Data[Done]))) {
+            const uint8_t H = Data[Done++];
+            Buf[4 * N] = '\\';
+            Buf[4 * N + 1] = '\'';
+            Buf[4 * N + 2] = WriterHexDigits[H >> 4];
+            Buf[4 * N + 3] = WriterHexDigits[H & 15];
+            ++N;
+        }
+        WriteRaw(std::string_view(Buf, size_t(4 * N)));
+    }
 }
 
 void TRtfWriter::WriteEscapedText(std::string_view Text) {
@@ -199,26 +266,18 @@ void TRtfWriter::WriteEscapedText(std::string_view Text) {
         switch (RtfWriterClass(B)) {
         case 1: {
             const int32_t Run = WriterPlainRunLength(P + I, Len - I);
-            State.OutputBytes(P + I, Run);
+            WriteText(P + I, Run);
             I += Run;
             break;
         }
         case 2: {
             const char Esc[2] = {'\\', char(B)};
-            State.OutputBytes(Esc, 2);
+            WriteRaw(std::string_view(Esc, 2));
             ++I;
             break;
         }
         default:
-            if (!SkipText) {
-                if (CompactText) {
-                    State.OutputByte(B);
-                } else {
-                    const char Esc[4] = {'\\', '\'', WriterHexDigits[B >> 4],
-                                         WriterHexDigits[B & 15]};
-                    State.OutputBytes(Esc, 4);
-                }
-            }
+            if (!SkipText) WriteHighBytes(P + I, 1);
             ++I;
             break;
         }
@@ -227,23 +286,26 @@ void TRtfWriter::WriteEscapedText(std::string_view Text) {
 
 void TRtfWriter::WriteEscapedText(std::u16string_view Text) {
     for (const char16_t C : Text) {
-        if (C < 128) {
-            // "\", "{" and "}" keep their escape, or the group would end early.
-            if (C == '\\' || C == '{' || C == '}') State.OutputByte('\\');
-            State.OutputByte(uint8_t(C));
+        if (C == '\\' || C == '{' || C == '}') {
+            // They keep their escape, or the group would end early.
+            const char Esc[2] = {'\\', char(C)};
+            WriteRaw(std::string_view(Esc, 2));
+        } else if (C < 128) {
+            const char B = char(C);
+            WriteText(&B, 1);
         } else {
             WriteRaw("\\u");
             WriteNumber(uint16_t(C));
-            State.OutputByte('?');
+            WriteRaw('?');
         }
     }
 }
 
 void TRtfWriter::WriteTextDestination(int32_t Index, std::string_view Text) {
     if (Text.empty()) return;
-    State.OutputByte('{');
+    WriteRaw('{');
     WriteWord(Index);
-    State.OutputByte(' ');
+    WriteRaw(' ');
     WriteEscapedText(Text);
     CloseGroup();
 }
@@ -256,14 +318,14 @@ void TRtfWriter::WriteTextDestination(int32_t Index, std::u16string_view Text) {
         WriteTextDestination(Index, std::string_view(Ansi));
         return;
     }
-    State.OutputByte('{');
+    WriteRaw('{');
     WriteWord(rwUpr);
     WriteTextDestination(Index, std::string_view(Ansi));
     WriteRaw("{\\*");
     WriteWord(rwUd);
-    State.OutputByte('{');
+    WriteRaw('{');
     WriteWord(Index);
-    State.OutputByte(' ');
+    WriteRaw(' ');
     WriteEscapedText(Text);
     WriteRaw("}}");
     CloseGroup();
@@ -272,12 +334,11 @@ void TRtfWriter::WriteTextDestination(int32_t Index, std::u16string_view Text) {
 namespace {
 
 // "{\*\word text}" for 8-bit or UTF-16 text; nothing for empty text.
-template <class TText>
-void WriteOptionalGroup(TRtfWriter& W, TSaveState& State, int32_t Index, TText Text) {
+template <class TText> void WriteOptionalGroup(TRtfWriter& W, int32_t Index, TText Text) {
     if (Text.empty()) return;
     W.WriteRaw("{\\*");
     W.WriteWord(Index);
-    State.OutputByte(' ');
+    W.WriteRaw(' ');
     W.WriteEscapedText(Text);
     W.CloseGroup();
 }
@@ -285,11 +346,11 @@ void WriteOptionalGroup(TRtfWriter& W, TSaveState& State, int32_t Index, TText T
 } // namespace
 
 void TRtfWriter::WriteOptionalDestination(int32_t Index, std::string_view Text) {
-    WriteOptionalGroup(*this, State, Index, Text);
+    WriteOptionalGroup(*this, Index, Text);
 }
 
 void TRtfWriter::WriteOptionalDestination(int32_t Index, std::u16string_view Text) {
-    WriteOptionalGroup(*this, State, Index, Text);
+    WriteOptionalGroup(*this, Index, Text);
 }
 
 // ---- Character and paragraph format words ----------------------------------------------------
@@ -437,12 +498,8 @@ void TRtfWriter::WriteParDiff(const TParFormat& New, const TParFormat& Old) {
         }
     }
     if (Differs(pfStyle)) WriteWordNum(rwS, New.Style);
-    if (Differs(pfOutlineLevel)) {
-        const bool HeadingStyle = New.Style != NotSet && Doc.Styles &&
-                                  Doc.Styles->IsValidIndex(New.Style) &&
-                                  (*Doc.Styles)[New.Style].IsHeading();
-        if (!HeadingStyle) WriteWordNum(rwOutlinelevel, New.OutlineLevel);
-    }
+    // Written for heading styles' paragraphs too: other programs find headings by it.
+    if (Differs(pfOutlineLevel)) WriteWordNum(rwOutlinelevel, New.OutlineLevel);
     if (Differs(pfTabTable) && New.TabTable != -1) WriteTabStops(New.TabTable);
     if (Differs(pfList) && New.HasList()) {
         const int32_t Id = Tables.ListId(New.GetList());
@@ -513,10 +570,10 @@ void TRtfWriter::WriteFontTable() {
                 if (const TFontFamily* Family = FontManager->FamilyOf(*Reg))
                     Charset = Family->Charset;
         }
-        State.OutputByte('{');
+        WriteRaw('{');
         WriteWordNum(rwF, int32_t(F));
         WriteWordNum(rwFcharset, Charset);
-        State.OutputByte(' ');
+        WriteRaw(' ');
         WriteEscapedText(Name);
         WriteRaw(";}");
     }
@@ -527,13 +584,13 @@ void TRtfWriter::WriteFontTable() {
 void TRtfWriter::WriteColorTable() {
     WriteRaw("{");
     WriteWord(rwColortbl);
-    State.OutputByte(';');
+    WriteRaw(';');
     for (size_t I = 1; I < Tables.Colors.size(); ++I) {
         const uint32_t C = uint32_t(Tables.Colors[I]);
         WriteWordNum(rwRed, int32_t(C & 0xFF));
         WriteWordNum(rwGreen, int32_t((C >> 8) & 0xFF));
         WriteWordNum(rwBlue, int32_t((C >> 16) & 0xFF));
-        State.OutputByte(';');
+        WriteRaw(';');
     }
     CloseGroup();
 }
@@ -557,12 +614,12 @@ void TRtfWriter::WriteStyleSheet() {
     ResetParFormat(NoneSet);
     for (int32_t I = 0; I < Styles.Count(); ++I) {
         const TStyle& S = Styles[I];
-        State.OutputByte('{');
+        WriteRaw('{');
         if (I > 0) WriteWordNum(rwS, I);
         if (S.HotKeyCode != 0) {
             WriteRaw("{\\*");
             WriteWord(rwKeycode);
-            State.OutputByte(' ');
+            WriteRaw(' ');
             const uint32_t Mods = (S.HotKeyCode >> 8) & 7;
             if (Mods & 1) WriteWord(rwShift);
             if (Mods & 4) WriteWord(rwCtrl);
@@ -571,7 +628,7 @@ void TRtfWriter::WriteStyleSheet() {
             if (Key >= 112 && Key <= 135) {
                 WriteWordNum(rwFn, Key - 111);
             } else {
-                State.OutputByte(' ');
+                WriteRaw(' ');
                 const char K = char(Key);
                 WriteEscapedText(std::string_view(&K, 1));
             }
@@ -585,7 +642,9 @@ void TRtfWriter::WriteStyleSheet() {
         CharFormatDiff(C, CharRef);
         for (int F = 0; F < ParFormatFieldCount; ++F)
             if (P[F] == ParRef[F]) P[F] = NotSet;
-        if (P.OutlineLevel == 9 || S.IsHeading()) P.OutlineLevel = NotSet;
+        // A heading style names its level here as well as among its own settings below,
+        // where other programs do not look.
+        if (P.OutlineLevel == 9) P.OutlineLevel = NotSet;
         P.Style = NotSet;
         for (int F = 0; F < CharFormatFieldCount; ++F)
             WriteCharField(F, C[F]);
@@ -598,7 +657,6 @@ void TRtfWriter::WriteStyleSheet() {
         Own.Style = NotSet;
         WriteParDiff(Own, NoneSet);
         WriteRaw("} ");
-        NeedDelimiter = false;
         std::string Name = S.Name;
         if (S.HasLowerCaseRtfName())
             std::transform(Name.begin(), Name.end(), Name.begin(),
@@ -642,20 +700,21 @@ void TRtfWriter::WriteListLevel(const TAutoList& List, int Level,
     CompactText = false;
     const auto Hex = [&](uint32_t B) {
         const char Esc[4] = {'\\', '\'', WriterHexDigits[(B >> 4) & 15], WriterHexDigits[B & 15]};
-        State.OutputBytes(Esc, 4);
+        WriteRaw(std::string_view(Esc, 4));
     };
     WriteRaw("{");
     WriteWord(rwLeveltext);
-    State.OutputByte(' ');
+    WriteRaw(' ');
     Hex(uint32_t(std::min<size_t>(L.LevelText.size(), 255)));
     for (const char16_t C : L.LevelText) {
         if (C < 32) {
             Hex(C);
         } else if (C == '\\' || C == '{' || C == '}') {
-            State.OutputByte('\\');
-            State.OutputByte(uint8_t(C));
+            const char Esc[2] = {'\\', char(C)};
+            WriteRaw(std::string_view(Esc, 2));
         } else if (C < 128) {
-            State.OutputByte(uint8_t(C));
+            const char B = char(C);
+            WriteText(&B, 1);
         } else {
             WriteRaw("\\u");
             WriteNumber(uint16_t(C));
@@ -665,11 +724,10 @@ void TRtfWriter::WriteListLevel(const TAutoList& List, int Level,
     WriteRaw(";}");
     WriteRaw("{");
     WriteWord(rwLevelnumbers);
-    State.OutputByte(' ');
+    WriteRaw(' ');
     for (const char B : BuildLevelNumbers(L.LevelText))
         Hex(uint8_t(B));
     WriteRaw(";}");
-    NeedDelimiter = false;
     CompactText = SavedCompact;
     WriteWordNum(rwLevelfollow, L.Follow);
     if (L.NoRestart) WriteWord(rwLevelnorestart);
@@ -740,8 +798,10 @@ void TRtfWriter::WriteListTables() {
 void TRtfWriter::WriteInfo() {
     WriteRaw("{\\*");
     WriteWord(rwGenerator);
-    State.OutputByte(' ');
-    WriteRaw(WriterGeneratorText);
+    WriteRaw(' ');
+    WriteRaw(WriterGeneratorName);
+    WriteRaw(ProgramVersionText);
+    WriteRaw(';');
     CloseGroup();
 
     WriteRaw("{");
@@ -753,7 +813,7 @@ void TRtfWriter::WriteInfo() {
     const auto Origin = [&](int32_t Word, std::string_view Text) {
         WriteRaw("{\\*");
         WriteWord(Word);
-        State.OutputByte(' ');
+        WriteRaw(' ');
         WriteEscapedText(Text);
         CloseGroup();
     };
@@ -766,7 +826,7 @@ void TRtfWriter::WriteInfo() {
         if (When == 0) return;
         TDateTimeParts Parts;
         if (!TryDecodeDateTimeParts(When, Parts)) return;
-        State.OutputByte('{');
+        WriteRaw('{');
         WriteWord(Word);
         WriteWordNum(rwYr, Parts.Year);
         WriteWordNum(rwMo, Parts.Month);

@@ -64,6 +64,9 @@ public:
 
     bool CompactText = false;
     bool CompactPictures = false;
+    // The output ends in a control word ("\word" or "\word12"): a letter, digit, "-" or a
+    // blank of text written next would be read as part of the word. Kept by the primitives
+    // below from the bytes they write, never set by hand.
     bool NeedDelimiter = false;
     bool InStyleSheet = false;
     bool InListTable = false;
@@ -74,16 +77,27 @@ public:
     bool ToMemory() const { return State.Options.ToMemory; }
 
     // ---- Emission primitives ----
-    // "\" and the word; sets NeedDelimiter.
+    // Every byte of the file goes through these (pictures' hex data aside), so that a control
+    // word is always delimited from what follows it.
+    // "\" and the word.
     void WriteWord(int32_t Index);
     // The word and N in decimal.
     void WriteWordNum(int32_t Index, int32_t N);
     // The word, then "0" when On is 0.
     void WriteToggle(int32_t Index, int32_t On);
-    void WriteRaw(std::string_view Text);
-    void WriteRaw(char C) { State.OutputByte(uint8_t(C)); }
-    // A decimal number (with "-" when negative).
+    // Bytes of the file's structure: a blank they start with delimits the word before them;
+    // a letter or digit they start with gets a blank first.
+    void WriteRaw(std::string_view Text) { Emit(Text.data(), int32_t(Text.size()), false); }
+    void WriteRaw(char C) { Emit(&C, 1, false); }
+    // Document text: after a control word a blank is written first when the text starts with
+    // a letter, a digit, "-" or a blank (which the reader would otherwise take as the
+    // delimiter).
+    void WriteText(const void* Data, int32_t Count) { Emit(Data, Count, true); }
+    // The parameter of the word just written: a decimal number (with "-" when negative).
     void WriteNumber(int64_t N);
+    // High bytes of text: raw in compact text, else (and for the bytes a reader would take as
+    // special characters) as "\'hh" escapes.
+    void WriteHighBytes(const uint8_t* Data, int32_t Count);
     // Text inside a destination: 8-bit text by writer class, or UTF-16 with "\u" forms.
     void WriteEscapedText(std::string_view Text);
     void WriteEscapedText(std::u16string_view Text);
@@ -127,6 +141,8 @@ public:
     void WriteParEnd();
 
 private:
+    void Emit(const void* Data, int32_t Count, bool Text);
+
     bool TempGroupOpen = false;   // a group around a run of formatted text is open
     TCharFormat TempGroupSaved{}; // CurrentChar before that group
 

@@ -34,7 +34,6 @@ bool TRtfWriter::RangeReachesSectionEnd(const TSection& Section) const {
 void TRtfWriter::WriteParEnd() {
     if (CompactText) {
         WriteRaw("\\\r");
-        NeedDelimiter = false;
     } else {
         WriteWord(rwPar);
     }
@@ -248,7 +247,6 @@ void TRtfWriter::WriteParagraphOf(TPar& P, int32_t Par, int32_t StartChar, int32
         TempGroupOpen = false;
     }
     if (!CompactText) WriteRaw("\r\n");
-    NeedDelimiter = false;
 }
 
 bool TRtfWriter::RunIsUndone(std::span<const uint8_t> Text, int32_t Offset) const {
@@ -314,35 +312,23 @@ void TRtfWriter::WriteSpecialChar(uint8_t Value) {
     case scTab:
         return WriteWord(rwTab);
     case scNonBreakingSpace:
-        WriteRaw("\\~");
-        NeedDelimiter = false;
-        return;
+        return WriteRaw("\\~");
     case scNonBreakingHyphen:
-        WriteRaw("\\_");
-        NeedDelimiter = false;
-        return;
+        return WriteRaw("\\_");
     case scEmDash:
         return WriteWord(rwEmdash);
     case scEnDash:
         return WriteWord(rwEndash);
     case scOptionalHyphen:
-        WriteRaw("\\-");
-        NeedDelimiter = false;
-        return;
+        return WriteRaw("\\-");
     case scNoteRefMark:
         return WriteWord(rwChftn);
     case scEnSpace:
-        WriteRaw("\\u8194  ");
-        NeedDelimiter = false;
-        return;
+        return WriteRaw("\\u8194  ");
     case scEmSpace:
-        WriteRaw("\\u8195  ");
-        NeedDelimiter = false;
-        return;
+        return WriteRaw("\\u8195  ");
     case scQuarterEmSpace:
-        WriteRaw("\\u8197  ");
-        NeedDelimiter = false;
-        return;
+        return WriteRaw("\\u8197  ");
     default:
         return;
     }
@@ -357,46 +343,28 @@ void TRtfWriter::WriteParagraphText(TPar& P, int32_t Par, int32_t Pos, int32_t E
         if (B != 0) {
             const uint8_t Class = RtfWriterClass(B);
             if (Class == 1) {
-                if (NeedDelimiter) {
-                    State.OutputByte(' ');
-                    NeedDelimiter = false;
-                }
                 const int32_t Run = NotePending ? 1 : WriterPlainRunLength(Data + Pos, End - Pos);
-                if (!SkipText) State.OutputBytes(Data + Pos, Run);
+                if (!SkipText) WriteText(Data + Pos, Run);
                 Pos += Run;
                 Counter += Run;
             } else if (Class == 2) {
                 if (!SkipText) {
                     const char Esc[2] = {'\\', char(B)};
-                    State.OutputBytes(Esc, 2);
-                    NeedDelimiter = false;
+                    WriteRaw(std::string_view(Esc, 2));
                 }
                 ++Pos;
                 ++Counter;
             } else {
                 // High bytes, and control bytes that stray into plain text, as escapes.
-                if (NeedDelimiter && CompactText) State.OutputByte(' ');
-                NeedDelimiter = false;
                 int32_t Run = 1;
                 if (Class == 3 && !NotePending) Run = HighRunLength(Data + Pos, End - Pos);
                 if (!SkipText) {
-                    if (CompactText && Class == 3) {
-                        State.OutputBytes(Data + Pos, Run);
+                    if (Class == 3) {
+                        WriteHighBytes(Data + Pos, Run);
                     } else {
-                        char Buf[4 * 64];
-                        int32_t Done = 0;
-                        while (Done < Run) {
-                            const int32_t N = std::min<int32_t>(Run - Done, 64);
-                            for (int32_t K = 0; K < N; ++K) {
-                                const uint8_t H = Data[Pos + Done + K];
-                                Buf[4 * K] = '\\';
-                                Buf[4 * K + 1] = '\'';
-                                Buf[4 * K + 2] = BodyHexDigits[H >> 4];
-                                Buf[4 * K + 3] = BodyHexDigits[H & 15];
-                            }
-                            State.OutputBytes(Buf, 4 * N);
-                            Done += N;
-                        }
+                        const char Esc[4] = {'\\', '\'', BodyHexDigits[B >> 4],
+                                             BodyHexDigits[B & 15]};
+                        WriteRaw(std::string_view(Esc, 4));
                     }
                 }
                 Pos += Run;
@@ -422,7 +390,7 @@ void TRtfWriter::WriteParagraphText(TPar& P, int32_t Par, int32_t Pos, int32_t E
                 TempGroupOpen = false;
             } else if (RunIsUndone(Text.first(size_t(End)), Pos)) {
                 TempGroupSaved = CurrentChar;
-                State.OutputByte('{');
+                WriteRaw('{');
                 TempGroupOpen = true;
                 while (Pos < End) {
                     const TTextItem Next = TextItemAt(Text, Pos);
@@ -445,8 +413,7 @@ void TRtfWriter::WriteParagraphText(TPar& P, int32_t Par, int32_t Pos, int32_t E
         case rcUnicodeChar:
             if (!SkipText) {
                 WriteWordNum(rwU, int16_t(uint16_t(Item.Value & 0xFFFF)));
-                State.OutputByte('?');
-                NeedDelimiter = false;
+                WriteRaw('?');
             }
             break;
         case rcSectionBreak: {
@@ -523,7 +490,7 @@ void TRtfWriter::WriteFieldMark(const uint8_t* Record, int32_t Par, int32_t Char
             WriteCharDiff(A);
             CurrentChar = A;
             PushFormats();
-            State.OutputByte('{');
+            WriteRaw('{');
             TCharFormat B = A;
             if (Par >= 0) {
                 TFlagScope Plain(Doc, dfPlainFormatLookup);
@@ -534,7 +501,7 @@ void TRtfWriter::WriteFieldMark(const uint8_t* Record, int32_t Par, int32_t Char
             WriteWord(rwField);
             WriteRaw("{\\*");
             WriteWord(rwFldinst);
-            State.OutputByte('{');
+            WriteRaw('{');
             WriteWordNum(rwF, A.Font);
             CurrentChar.Font = A.Font;
             if (IsDateTimeField(Field->FieldType) && B.Language != A.Language &&
@@ -549,22 +516,20 @@ void TRtfWriter::WriteFieldMark(const uint8_t* Record, int32_t Par, int32_t Char
             }
             WriteRaw(" }}{");
             WriteWord(rwFldrslt);
-            State.OutputByte('{');
+            WriteRaw('{');
             WriteWordNum(rwF, B.Font);
             CurrentChar.Font = B.Font;
-            NeedDelimiter = true;
             if (Field->FieldType == ftSymbol) SkipText = true;
         } else {
             SkipText = false;
             WriteRaw("}}}}");
-            NeedDelimiter = false;
             PopFormats();
         }
         return;
     case fkBookmark:
         WriteRaw("{\\*");
         WriteWord(Start ? rwBkmkstart : rwBkmkend);
-        State.OutputByte(' ');
+        WriteRaw(' ');
         WriteEscapedText(Field->Code);
         CloseGroup();
         return;
