@@ -140,7 +140,8 @@ TRtfWriter::TRtfWriter(TSaveState& State, TSaveTables& Tables)
     : State(State), Tables(Tables), Doc(State.Doc) {
     CurrentChar = DefaultCharFormat;
     CurrentPar = DefaultParFormat;
-    DefaultFontStyle = Doc.Styles ? Doc.Styles->Count() : 0;
+    // The style sheet holds at least the Normal style.
+    DefaultFontStyle = Doc.Styles ? std::max<int32_t>(Doc.Styles->Count(), 1) : 0;
     NoteRefStyle = DefaultFontStyle + 1;
     // Encrypted files and safe copies are written as short as the format allows.
     const bool Compact =
@@ -600,7 +601,21 @@ void TRtfWriter::WriteColorTable() {
 void TRtfWriter::WriteStyleSheet() {
     if (!Doc.Styles) return;
     InStyleSheet = true;
-    TStyleList& Styles = *Doc.Styles;
+    // A document without styles gets the Normal style a reader makes for every style sheet,
+    // so that what is read back saves to the same file.
+    TStyleList Made(&Doc);
+    if (Doc.Styles->Count() == 0) {
+        if (StyleManager && StyleManager->DefaultStyles.Count() > 0) {
+            Made.Add(std::make_unique<TStyle>(&Made, StyleManager->DefaultStyles[0]));
+        } else {
+            auto Normal = std::make_unique<TStyle>(&Made);
+            Normal->Name = "Normal";
+            Normal->BuiltInId = bsNormal;
+            Normal->NextStyle = 0;
+            Made.Add(std::move(Normal));
+        }
+    }
+    TStyleList& Styles = Made.Count() > 0 ? Made : *Doc.Styles;
     WriteRaw("{");
     WriteWord(rwStylesheet);
     TCharFormat CharRef = DefaultCharFormat;

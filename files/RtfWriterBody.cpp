@@ -661,9 +661,10 @@ void TRtfWriter::WriteSectionProps(TSection& Section) {
     }
 
     const TSectionFormat& F = Section.Format;
+    // The spacing is kept for one column too: it applies when columns are added later.
+    if (F.ColumnSpacing != 720) WriteWordNum(rwColsx, F.ColumnSpacing);
     if (F.ColumnCount > 1) {
         WriteWordNum(rwCols, F.ColumnCount);
-        if (F.ColumnSpacing != 720) WriteWordNum(rwColsx, F.ColumnSpacing);
         if (!F.EqualColumns) {
             const int32_t N = std::min<int32_t>(F.ColumnCount, MaxSectionColumns);
             for (int32_t C = 0; C < N; ++C) {

@@ -502,3 +502,159 @@ TEST_F(RtfWriterTest, CorpusRoundTrip) {
 
 } // namespace
 } // namespace mv
+
+namespace mv {
+namespace {
+
+// What a saved file must give back besides the paragraphs: the story sizes and every section's
+// break, columns, page, numbering and note settings.
+std::vector<std::string> DescribeSections(const TDoc& Doc) {
+    std::vector<std::string> Out;
+    std::string Stories = "stories";
+    for (const int32_t N : Doc.StoryCounts)
+        Stories += " " + std::to_string(N);
+    Out.push_back(Stories);
+    for (const auto& S : Doc.Sections) {
+        const TSectionFormat& F = S->Format;
+        const TPageSetup& P = S->PageSetup;
+        const TNoteSettings& Fn = S->FootnoteSettings;
+        const TNoteSettings& En = S->EndnoteSettings;
+        std::string D = "section";
+        for (const int32_t V :
+             {F.Kind(), F.ColumnCount, F.EqualColumns, F.ColumnSpacing, F.LineBetween,
+              P.PageWidth, P.PageHeight, int32_t(P.Landscape()), P.LeftMargin, P.RightMargin,
+              P.TopMargin, P.BottomMargin, P.HeaderDistance, P.FooterDistance,
+              int32_t(P.MirrorMargins), int32_t(P.DifferentOddEven),
+              int32_t(P.DifferentFirstPage), int32_t(P.SuppressEndnotes),
+              S->PageNumberFormat & 0xFF, S->PageNumberStart, Fn.Position, Fn.NumberFormat,
+              Fn.StartNumber, int32_t(Fn.Restart), En.NumberFormat, En.StartNumber,
+              int32_t(En.Restart)})
+            D += " " + std::to_string(V);
+        // Unequal columns: each width, and the spacing after every column but the last.
+        if (!F.EqualColumns && F.ColumnCount > 1)
+            for (int32_t C = 0; C < std::min<int32_t>(F.ColumnCount, MaxSectionColumns); ++C)
+                D += " w" + std::to_string(F.Columns[size_t(C)].Width) +
+                     (C + 1 < F.ColumnCount
+                          ? "+" + std::to_string(F.Columns[size_t(C)].SpacingAfter)
+                          : "");
+        Out.push_back(D);
+    }
+    return Out;
+}
+
+// Documents of several sections (every break kind, words after a break starting with a letter,
+// a digit or "-"), notes, lists, fields, headers, tables and font changes: what the corpus
+// holds too little of.
+const char* const GeneratedDocuments[] = {
+    R"({\rtf1\ansi{\fonttbl{\f0 Times;}}One\sect Two words\sect Three\par})",
+    R"({\rtf1\ansi One\sect\sectd\sbknone 2nd section\sect\sectd\sbkodd -3 below\sect\sectd\sbkeven even pages\par})",
+    R"({\rtf1\ansi{\fonttbl{\f0 Times;}{\f1 Arial;}{\f2 Courier New;}{\f3 Symbol;}}{\colortbl;\red255\green0\blue0;}a \f1 b\f2 c\f3 d\f0  e {\b\cf1 bold} 5 {\i 6} \'e9t\'e9 \emdash\endash\~x\par})",
+    R"({\rtf1\ansi text{\super\chftn{\footnote\pard\plain{\super\chftn} note one}} after\sect\sectd more{\super\chftn{\footnote\ftnalt\pard\plain{\super\chftn} 7 end}}9 tail\par})",
+    R"({\rtf1\ansi{\*\listtable{\list{\listlevel\levelnfc0\levelstartat1{\leveltext\'02\'00.;}{\levelnumbers\'01;}\fi-360\li720}{\listlevel\levelnfc4\levelstartat1{\leveltext\'02\'01);}{\levelnumbers\'01;}\fi-360\li1440}\listid7}{\list\listsimple{\listlevel\levelnfc23{\leveltext\'01\'b7;}{\levelnumbers;}\fi-360\li720}\listid8}}{\*\listoverridetable{\listoverride\listid7\listoverridecount0\ls1}{\listoverride\listid8\listoverridecount0\ls2}}\pard\ls1\fi-360\li720 first\par\pard\ls1\ilvl1\fi-360\li1440 second\par\pard\ls2\fi-360\li720 bullet\par\pard 1 after\par})",
+    R"({\rtf1\ansi\deflang1033 Page {\field{\*\fldinst{ PAGE }}{\fldrslt{1}}}3 of {\field{\*\fldinst{ NUMPAGES }}{\fldrslt 9}}, {\field{\*\fldinst{ DATE \\@ "d MMMM yyyy" }}{\fldrslt{\lang1031 5. Januar 2024}}} done\par})",
+    R"({\rtf1\ansi{\header\pard\plain head one\par}{\footer\pard\plain foot one\par}body one\sect\sectd\cols2\colno1\colw3000\colsr500\colno2\colw5500{\header\pard\plain 2 head\par}body two\par})",
+    R"({\rtf1\ansi\trowd\cellx2000\cellx4000\pard\intbl a1\cell b1\cell\row\trowd\cellx2000\cellx4000\pard\intbl 2a\cell 2b\cell\row\pard next\par})",
+    R"({\rtf1\ansi{\stylesheet{\s0 Normal;}{\s1\outlinelevel0 heading 1;}}\pard\s1\outlinelevel0 Title\par\pard\qc\li720 centred 4\par\pard\tqr\tx5000 a\tab 8\par})",
+};
+
+class RtfSaveTest : public RtfWriterTest {
+protected:
+    // Saves Doc to Path as a save to a file does, compact ("SuperCmpctSave") or not, and gives
+    // the file's bytes.
+    std::string SaveRtfFile(TDoc& Doc, const fs::path& Path, bool Compact) {
+        Options.LoadSave.SuperCmpctSave = Compact;
+        Doc.FileName = Path.string();
+        TDocSavingOptions O;
+        O.Format = dfmtRtf;
+        O.Flags = dsfCopy;
+        Doc.GetMainTextRange(O.Range);
+        EXPECT_EQ(DocFiles(Doc).SaveToFile(O), 0);
+        Options.LoadSave.SuperCmpctSave = false;
+        return test::ReadFileBytes(Path);
+    }
+
+    // Source read, saved, read again: every paragraph of every story with its formats and every
+    // section come back. Saving what was read back gives the same bytes each time (the first
+    // save of another program's file may still drop what the file declared and never used,
+    // unless Strict).
+    void CheckSavedWhole(const std::string& Source, bool Compact, bool Strict) {
+        SCOPED_TRACE(Compact ? "compact" : "plain");
+        TDoc First(true);
+        if (!LoadRtf(First, Source)) return;
+        const std::string Saved = SaveRtfFile(First, Dir / "first.rtf", Compact);
+        TDoc Second(true);
+        ASSERT_TRUE(LoadRtf(Second, Saved));
+        const std::vector<std::string> A = DescribeWrittenBody(First);
+        const std::vector<std::string> B = DescribeWrittenBody(Second);
+        ASSERT_EQ(A.size(), B.size()) << Saved;
+        for (size_t P = 0; P < A.size(); ++P)
+            EXPECT_EQ(A[P], B[P]) << "paragraph " << P;
+        EXPECT_EQ(DescribeSections(First), DescribeSections(Second));
+        const std::string Again = SaveRtfFile(Second, Dir / "second.rtf", Compact);
+        if (Strict) {
+            ExpectSameBytes(Saved, Again);
+        } else {
+            TDoc Third(true);
+            ASSERT_TRUE(LoadRtf(Third, Again));
+            ExpectSameBytes(Again, SaveRtfFile(Third, Dir / "third.rtf", Compact));
+        }
+    }
+
+    static void ExpectSameBytes(const std::string& Saved, const std::string& Again) {
+        if (Again == Saved) return;
+        const size_t At = size_t(
+            std::mismatch(Saved.begin(), Saved.end(), Again.begin(), Again.end()).first -
+            Saved.begin());
+        const size_t From = At > 60 ? At - 60 : 0;
+        ADD_FAILURE() << "the next save differs at byte " << At << ":\n"
+                      << Saved.substr(From, 120) << "\n---\n"
+                      << Again.substr(From, 120);
+    }
+};
+
+TEST_F(RtfSaveTest, GeneratedDocumentsComeBackWhole) {
+    for (const char* Source : GeneratedDocuments) {
+        SCOPED_TRACE(Source);
+        for (const bool Compact : {false, true})
+            CheckSavedWhole(Source, Compact, true);
+    }
+}
+
+TEST_F(RtfSaveTest, CorpusFilesComeBackWhole) {
+    const std::vector<fs::path> Files = WriterCorpusFiles();
+    if (Files.empty()) GTEST_SKIP() << "the shared corpus is absent";
+    for (const fs::path& File : Files) {
+        SCOPED_TRACE(File.filename().string());
+        const std::string Bytes = test::ReadFileBytes(File);
+        for (const bool Compact : {false, true})
+            CheckSavedWhole(Bytes, Compact, false);
+    }
+}
+
+// In a compact file the first word of every later section stays a word of its own, also when
+// it starts with a digit, and a continuous break stays continuous.
+TEST_F(RtfSaveTest, CompactSectionsKeepTheirFirstWords) {
+    const auto Words = [](const TDoc& Doc) {
+        std::string Out;
+        for (const auto& P : Doc.Paragraphs)
+            for (int32_t K = 0; K < P->Chars.Size; ++K)
+                Out += P->Chars.Data[K] >= 32 ? char(P->Chars.Data[K]) : '|';
+        return Out;
+    };
+    TDoc Doc(true);
+    ASSERT_TRUE(LoadRtf(Doc, R"({\rtf1\ansi One\sect\sectd\sbknone Two words\sect\sectd 3 x\par})"));
+    TDoc Again(true);
+    ASSERT_TRUE(LoadRtf(Again, SaveRtfFile(Doc, Dir / "c.rtf", true)));
+    EXPECT_EQ(Words(Again), Words(Doc));
+    EXPECT_EQ(Words(Again).substr(0, 14), "One|Two words|");
+    ASSERT_EQ(Again.Sections.size(), 3u);
+    int32_t Continuous = 0;
+    for (size_t S = 0; S < 3; ++S) {
+        EXPECT_EQ(Again.Sections[S]->Format.Kind(), Doc.Sections[S]->Format.Kind());
+        Continuous += Again.Sections[S]->Format.Kind() == sbContinuous;
+    }
+    EXPECT_EQ(Continuous, 1);
+}
+
+} // namespace
+} // namespace mv
