@@ -1,5 +1,5 @@
 // mv_convert FILE [--format=N] [--text] [--stats] [--render=DIR [--pages=N] [--zoom=PERCENT]]
-//            [--pdf=FILE] [--write=FILE [--write-format=N] [--utf16]]
+//            [--pdf=FILE] [--write=FILE [--write-format=N] [--utf16]] [--password=TEXT]
 // Loads a document of any format the program reads (the format found from its content) into
 // a windowless document, without starting the program (--format asks for one format code
 // instead: 0 RTF, 5 Windows Write, 6 plain text, ...), and writes what was read: its text
@@ -7,7 +7,8 @@
 // holds, images of its pages, or a PDF of them. Tests and benchmarks drive it; so can anyone who
 // wants to see what the readers make of a file. --write saves the document read into FILE
 // in format code N (6, plain text, unless told; --utf16 writes UTF-16 text) and prints the
-// size written.
+// size written. --password opens an encrypted file and encrypts what --write writes in the
+// encrypted format (code 4); it is never printed.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -18,6 +19,7 @@
 #include "document/Doc.h"
 #include "document/Lists.h"
 #include "files/DocFiles.h"
+#include "files/Encryption.h"
 #include "files/LoadDocument.h"
 #include "files/SaveToFile.h"
 #include "foundation/CodePages.h"
@@ -43,12 +45,15 @@ struct TConvertArgs {
     std::string WriteFile;
     int32_t WriteFormat = dfmtText;
     bool Utf16 = false;
+    std::string Password;
+    bool HasPassword = false;
 };
 
 int Usage(const char* Program) {
     std::fprintf(stderr,
                  "usage: %s FILE [--format=N] [--text] [--stats] [--render=DIR [--pages=N] "
-                 "[--zoom=PERCENT]] [--pdf=FILE] [--write=FILE [--write-format=N] [--utf16]]\n",
+                 "[--zoom=PERCENT]] [--pdf=FILE] [--write=FILE [--write-format=N] [--utf16]] "
+                 "[--password=TEXT]\n",
                  Program);
     return 2;
 }
@@ -67,16 +72,21 @@ const char* StoryName(int Story) {
     return Names[Story];
 }
 
-// The text of every paragraph, one line each; a line break inside a paragraph stays a line
-// break, a page break a form feed.
+// The text of every paragraph, one line each, after its list label when it has one; a line
+// break inside a paragraph stays a line break, a page break a form feed.
 void WriteText(TDoc& Doc) {
+    // A windowless load leaves list labels to its caller.
+    Doc.UpdateListNumbers();
     std::string Out;
     for (int32_t p = 0; p < Doc.ParCount(); ++p) {
         TPar& P = Doc.Par(p);
         TDocRange R;
         MakeRange(p, 0, p, P.CharCount(), R);
         WideString W;
-        Doc.GetRangeTextW(R, false, W);
+        if (P.HasListLabel()) P.GetListLabelText(W);
+        WideString Text;
+        Doc.GetRangeTextW(R, false, Text);
+        W += Text;
         std::string Line = platform::WideToUtf8(W);
         // Line ends as "\n".
         std::string Clean;
@@ -162,6 +172,14 @@ bool Render(TDoc& Doc, const TConvertArgs& Args) {
 
 // Saves the document as Args.WriteFile; the size written, or an error.
 bool Save(TDoc& Doc, const TConvertArgs& Args) {
+    if (Args.WriteFormat == dfmtEncrypted) {
+        if (!Args.HasPassword) {
+            std::fprintf(stderr, "cannot write %s: the encrypted format needs --password\n",
+                         Args.WriteFile.c_str());
+            return false;
+        }
+        DocFiles(Doc).EncPassword = GetEncryptionManager().ScrambleString(Args.Password);
+    }
     TDocSavingOptions Options;
     Options.Format = Args.WriteFormat;
     Options.Flags = Args.Utf16 ? dsfUtf16 : 0;
@@ -197,8 +215,19 @@ int main(int argc, char** argv) {
             if (!ParseNumber(Arg.substr(7), 10, 500, Args.Zoom)) return Usage(argv[0]);
         } else if (Arg.rfind("--write=", 0) == 0) {
             Args.WriteFile = Arg.substr(8);
+            if (Args.WriteFile.empty()) {
+                std::fprintf(stderr, "--write= needs a file name\n");
+                return Usage(argv[0]);
+            }
         } else if (Arg.rfind("--write-format=", 0) == 0) {
-            if (!ParseNumber(Arg.substr(15), 0, 1000, Args.WriteFormat)) return Usage(argv[0]);
+            // The format codes a document is written in: 0 to 5, and 6 plain text.
+            if (!ParseNumber(Arg.substr(15), 0, dfmtText, Args.WriteFormat)) {
+                std::fprintf(stderr, "unknown --write-format: %s\n", Arg.substr(15).c_str());
+                return Usage(argv[0]);
+            }
+        } else if (Arg.rfind("--password=", 0) == 0) {
+            Args.Password = Arg.substr(11);
+            Args.HasPassword = true;
         } else if (Arg == "--utf16") {
             Args.Utf16 = true;
         } else if (Arg.rfind("--pdf=", 0) == 0) {
@@ -222,12 +251,28 @@ int main(int argc, char** argv) {
         // A conversion asks nothing: a file another process holds is read from a copy, and
         // a file of no known format is read as plain text.
         DocFiles(Doc).NoQuestions = true;
+        // The password given is the one answer to the question for it; a second question (a
+        // wrong password) gets none.
+        bool Asked = false;
+        SetQueryPasswordForOpening([&](const std::string&, std::string& Password) {
+            if (!Args.HasPassword || Asked) return false;
+            Asked = true;
+            Password = Args.Password;
+            return true;
+        });
         TDocOpeningOptions Options;
         Options.Source = 0;
         Options.Format = Args.Format;
         Options.FileName = Args.File;
-        if (!LoadDocument(Doc, Options)) {
-            std::fprintf(stderr, "cannot load %s\n", Args.File.c_str());
+        const bool Loaded = LoadDocument(Doc, Options);
+        SetQueryPasswordForOpening(nullptr);
+        if (!Loaded) {
+            if (Doc.FormatCode == dfmtEncrypted)
+                std::fprintf(stderr, "cannot load %s: %s\n", Args.File.c_str(),
+                             Args.HasPassword ? "the password does not open this encrypted file"
+                                              : "the file is encrypted; give its --password");
+            else
+                std::fprintf(stderr, "cannot load %s\n", Args.File.c_str());
             return 1;
         }
         if (Args.Text) WriteText(Doc);
