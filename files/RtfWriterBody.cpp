@@ -126,7 +126,10 @@ void TRtfWriter::WriteListLabel(TPar& P) {
             List ? List->LevelOf(P.ParFormat.ListLevel).LevelText : WideString();
         if (IsControlRecordAt(Label.Text.Bytes(), Off)) {
             KeptText = Label.Text;
-            const uint8_t Byte = LevelText.empty() || LevelText[0] > 255 || LevelText[0] == 0
+            // A level text that starts with a level's number (bytes 0 to 8) or another
+            // control byte, or with a character beyond 8 bits, has no bullet to show: the
+            // usual bullet, byte 183, stands in.
+            const uint8_t Byte = LevelText.empty() || LevelText[0] > 255 || LevelText[0] < 32
                                      ? uint8_t(183)
                                      : uint8_t(LevelText[0]);
             Label.Text.Delete(Off, ControlRecordSize);

@@ -460,6 +460,153 @@ TEST_F(RtfWriterTest, SafeCopiesAreCompact) {
     }
 }
 
+// Words that must stand in a given part of the written file: after the first occurrence of
+// After (the whole file when empty) and before the next occurrence of Before there.
+struct TWordsIn {
+    const char* After;
+    const char* Before;
+    std::vector<std::string> Expected; // "!" first: must not be there
+};
+
+void ExpectWordsIn(const std::string& Out, const TWordsIn& Part) {
+    size_t From = 0;
+    if (*Part.After) {
+        From = Out.find(Part.After);
+        ASSERT_NE(From, std::string::npos) << Part.After << "\n" << Out;
+    }
+    size_t To = *Part.Before ? Out.find(Part.Before, From + 1) : std::string::npos;
+    if (To == std::string::npos) To = Out.size();
+    const std::string Span = Out.substr(From, To - From);
+    for (const std::string& E : Part.Expected) {
+        if (E[0] == '!')
+            EXPECT_FALSE(RtfHas(Span, E.substr(1))) << E << "\n" << Span;
+        else
+            EXPECT_TRUE(RtfHas(Span, E)) << E << "\n" << Span;
+    }
+}
+
+// Heading levels stand in the style's and the paragraph's own words, where other programs
+// look, besides the style's own settings; a date field in another language than its text
+// names the language in its instruction. (Unequal columns and their widths: the saved
+// documents' test below.)
+TEST_F(RtfWriterTest, WordsOtherProgramsRead) {
+    struct TCase {
+        const char* Rtf;
+        std::vector<TWordsIn> Parts;
+    };
+    const TCase Cases[] = {
+        {R"({\rtf1\ansi{\stylesheet{\s0 Normal;}{\s1\outlinelevel0 heading 1;}{\s2\outlinelevel1 heading 2;}}\pard\s1 Title\par\pard\s2 Part\par\pard body\par})",
+         {{"{\\s1", "{\\*\\stloverrides", {"\\outlinelevel0"}},
+          {"{\\s2", "{\\*\\stloverrides", {"\\outlinelevel1"}},
+          {"\\s1\\", "Title", {"\\outlinelevel0"}},
+          {"\\s2\\", "Part", {"\\outlinelevel1"}},
+          {"Part", "body", {"!\\outlinelevel1"}}}},
+        {R"({\rtf1\ansi\deflang1033 {\field{\*\fldinst{ DATE }}{\fldrslt{\lang1031 5.1.2024}}}\par})",
+         {{"{\\*\\fldinst", "DATE", {"\\lang1031"}}}},
+        {R"({\rtf1\ansi\deflang1033 {\field{\*\fldinst{ DATE }}{\fldrslt{5.1.2024}}}\par})",
+         {{"{\\*\\fldinst", "DATE", {"!\\lang"}}}},
+    };
+    for (const TCase& C : Cases) {
+        SCOPED_TRACE(C.Rtf);
+        const std::string Out = RoundWrite(C.Rtf);
+        for (const TWordsIn& Part : C.Parts)
+            ExpectWordsIn(Out, Part);
+    }
+}
+
+// A range that ends inside the last paragraph of its section writes none of the section's
+// properties (page, headers, the full-save mark); one that reaches the section's end does.
+TEST_F(RtfWriterTest, SectionPropertiesOnlyForWholeSections) {
+    TDoc Doc(true);
+    ASSERT_TRUE(LoadRtf(
+        Doc, R"({\rtf1\ansi\paperw12000{\header\pard\plain head\par}one two\par three four\par})"));
+    struct TCase {
+        int32_t ToChar; // in the last paragraph; -1: its end
+        bool Whole;
+    };
+    for (const TCase C : {TCase{3, false}, TCase{10, false}, TCase{-1, true}}) {
+        SCOPED_TRACE(C.ToChar);
+        TDocRange R{};
+        R.To.Par = 1;
+        R.To.Char = C.ToChar < 0 ? Doc.Par(1).CharCount() : C.ToChar;
+        const std::string Out = WriteRtf(Doc, &R);
+        for (const char* Word : {"\\paperw12000", "\\sectfullsaved", "{\\header"})
+            EXPECT_EQ(RtfHas(Out, Word), C.Whole) << Word << "\n" << Out;
+        EXPECT_TRUE(RtfHas(Out, "one two")) << Out;
+    }
+}
+
+// Two font records in a row: the text after them has the second font, inside a group that
+// ends the run and without one.
+TEST_F(RtfWriterTest, LastOfSeveralFontRecordsHolds) {
+    TDoc Fonts(true);
+    ASSERT_TRUE(LoadRtf(
+        Fonts,
+        R"({\rtf1\ansi{\fonttbl{\f0 Times;}{\f2 Arial;}{\f3 Courier New;}}\f0 a\f2 b\f3 c\par})"));
+    std::vector<int32_t> Numbers; // the fonts of a, b and c
+    TCharFormat F = DefaultCharFormat;
+    const std::span<const uint8_t> Text = Fonts.Par(0).Text.Bytes();
+    for (int32_t Pos = 0; Pos < int32_t(Text.size());) {
+        const TTextItem Item = TextItemAt(Text, Pos);
+        if (Item.IsRecord() && IsCharFormatCode(Item.Code)) F[Item.Code] = Item.Value;
+        if (Item.Code == TTextItem::Plain)
+            for (int32_t K = 0; K < Item.Len; ++K)
+                Numbers.push_back(F.Font);
+        Pos += Item.Len;
+    }
+    ASSERT_EQ(Numbers.size(), 3u);
+    ASSERT_NE(Numbers[1], Numbers[2]);
+    for (const bool Back : {false, true}) {
+        SCOPED_TRACE(Back ? "back to the first font" : "to the end");
+        TDoc Doc(true);
+        ASSERT_TRUE(LoadRtf(Doc, R"({\rtf1\ansi x\par})"));
+        TPar& P = Doc.Par(0);
+        P.Text.Clear();
+        P.Chars.Clear();
+        test::AddRecord(P, cfFont, Numbers[0]);
+        test::AddPlain(P, "x");
+        test::AddRecord(P, cfFont, Numbers[1]);
+        test::AddRecord(P, cfFont, Numbers[2]);
+        test::AddPlain(P, "y");
+        if (Back) {
+            test::AddRecord(P, cfFont, Numbers[0]);
+            test::AddPlain(P, "z");
+        }
+        test::AddParMark(P);
+        P.TextChanged();
+        TDoc Again(true);
+        ASSERT_TRUE(LoadRtf(Again, WriteRtf(Doc)));
+        EXPECT_EQ(DescribeWrittenBody(Again), DescribeWrittenBody(Doc));
+    }
+}
+
+// A picture bullet stands in the label text as the level text's first character, or as the
+// usual bullet (byte 183) when the level text starts with a number or has no 8-bit first
+// character.
+TEST_F(RtfWriterTest, PictureBulletLabels) {
+    const std::pair<std::u16string, std::string> Cases[] = {
+        {u"\u00a7", "\\'a7"},    {u"\x01.", "\\'b7"},  {u"\x00.", "\\'b7"},
+        {u"\x03)\x01", "\\'b7"}, {u"\u2022", "\\'b7"}, {u"", "\\'b7"},
+    };
+    for (const auto& [LevelText, Label] : Cases) {
+        SCOPED_TRACE(Label);
+        TDoc Doc(true);
+        ASSERT_TRUE(LoadRtf(
+            Doc,
+            R"({\rtf1\ansi{\*\listtable{\list{\listlevel\levelnfc0{\leveltext\'02\'00.;}{\levelnumbers\'01;}\fi-360\li720}\listid7}}{\*\listoverridetable{\listoverride\listid7\listoverridecount0\ls1}}\pard\ls1\fi-360\li720 item\par})"));
+        ASSERT_TRUE(Doc.Par(0).ParFormat.HasList());
+        auto Picture = std::make_unique<TDocPicture>(&Doc);
+        TAutoList& List = *Doc.Lists.front();
+        List.Levels[0].PictureBullet = Picture.get();
+        List.Levels[0].LevelText = LevelText;
+        Doc.Objects.push_back(std::move(Picture));
+        Doc.UpdateListNumbers();
+        ASSERT_TRUE(Doc.Par(0).LabelPar);
+        const std::string Out = WriteRtf(Doc);
+        ExpectWordsIn(Out, {"{\\listtext", "}", {Label}});
+    }
+}
+
 std::vector<fs::path> WriterCorpusFiles() {
     std::vector<fs::path> Files;
     for (const char* Folder : {"rtf/rtfpipe", "misc"}) {
@@ -520,23 +667,41 @@ std::vector<std::string> DescribeSections(const TDoc& Doc) {
         const TNoteSettings& Fn = S->FootnoteSettings;
         const TNoteSettings& En = S->EndnoteSettings;
         std::string D = "section";
-        for (const int32_t V :
-             {F.Kind(), F.ColumnCount, F.EqualColumns, F.ColumnSpacing, F.LineBetween,
-              P.PageWidth, P.PageHeight, int32_t(P.Landscape()), P.LeftMargin, P.RightMargin,
-              P.TopMargin, P.BottomMargin, P.HeaderDistance, P.FooterDistance,
-              int32_t(P.MirrorMargins), int32_t(P.DifferentOddEven),
-              int32_t(P.DifferentFirstPage), int32_t(P.SuppressEndnotes),
-              S->PageNumberFormat & 0xFF, S->PageNumberStart, Fn.Position, Fn.NumberFormat,
-              Fn.StartNumber, int32_t(Fn.Restart), En.NumberFormat, En.StartNumber,
-              int32_t(En.Restart)})
+        for (const int32_t V : {F.Kind(),
+                                F.ColumnCount,
+                                F.EqualColumns,
+                                F.ColumnSpacing,
+                                F.LineBetween,
+                                P.PageWidth,
+                                P.PageHeight,
+                                int32_t(P.Landscape()),
+                                P.LeftMargin,
+                                P.RightMargin,
+                                P.TopMargin,
+                                P.BottomMargin,
+                                P.HeaderDistance,
+                                P.FooterDistance,
+                                int32_t(P.MirrorMargins),
+                                int32_t(P.DifferentOddEven),
+                                int32_t(P.DifferentFirstPage),
+                                int32_t(P.SuppressEndnotes),
+                                S->PageNumberFormat & 0xFF,
+                                S->PageNumberStart,
+                                Fn.Position,
+                                Fn.NumberFormat,
+                                Fn.StartNumber,
+                                int32_t(Fn.Restart),
+                                En.NumberFormat,
+                                En.StartNumber,
+                                int32_t(En.Restart)})
             D += " " + std::to_string(V);
         // Unequal columns: each width, and the spacing after every column but the last.
         if (!F.EqualColumns && F.ColumnCount > 1)
             for (int32_t C = 0; C < std::min<int32_t>(F.ColumnCount, MaxSectionColumns); ++C)
-                D += " w" + std::to_string(F.Columns[size_t(C)].Width) +
-                     (C + 1 < F.ColumnCount
-                          ? "+" + std::to_string(F.Columns[size_t(C)].SpacingAfter)
-                          : "");
+                D +=
+                    " w" + std::to_string(F.Columns[size_t(C)].Width) +
+                    (C + 1 < F.ColumnCount ? "+" + std::to_string(F.Columns[size_t(C)].SpacingAfter)
+                                           : "");
         Out.push_back(D);
     }
     return Out;
@@ -602,9 +767,9 @@ protected:
 
     static void ExpectSameBytes(const std::string& Saved, const std::string& Again) {
         if (Again == Saved) return;
-        const size_t At = size_t(
-            std::mismatch(Saved.begin(), Saved.end(), Again.begin(), Again.end()).first -
-            Saved.begin());
+        const size_t At =
+            size_t(std::mismatch(Saved.begin(), Saved.end(), Again.begin(), Again.end()).first -
+                   Saved.begin());
         const size_t From = At > 60 ? At - 60 : 0;
         ADD_FAILURE() << "the next save differs at byte " << At << ":\n"
                       << Saved.substr(From, 120) << "\n---\n"
@@ -642,7 +807,8 @@ TEST_F(RtfSaveTest, CompactSectionsKeepTheirFirstWords) {
         return Out;
     };
     TDoc Doc(true);
-    ASSERT_TRUE(LoadRtf(Doc, R"({\rtf1\ansi One\sect\sectd\sbknone Two words\sect\sectd 3 x\par})"));
+    ASSERT_TRUE(
+        LoadRtf(Doc, R"({\rtf1\ansi One\sect\sectd\sbknone Two words\sect\sectd 3 x\par})"));
     TDoc Again(true);
     ASSERT_TRUE(LoadRtf(Again, SaveRtfFile(Doc, Dir / "c.rtf", true)));
     EXPECT_EQ(Words(Again), Words(Doc));
