@@ -356,11 +356,16 @@ void TRtfWriter::WriteOptionalDestination(int32_t Index, std::u16string_view Tex
 
 // ---- Character and paragraph format words ----------------------------------------------------
 
+int32_t TRtfWriter::FileFontNumber(int32_t Font) const {
+    if (Font < 0 || size_t(Font) >= FileFonts.size() || FileFonts[size_t(Font)] < 0) return 0;
+    return FileFonts[size_t(Font)];
+}
+
 void TRtfWriter::WriteCharField(int Field, int32_t Value) {
     if (Value == NotSet) return;
     switch (Field) {
     case cfFont:
-        return WriteWordNum(rwF, Value);
+        return WriteWordNum(rwF, FileFontNumber(Value));
     case cfSize:
         return WriteWordNum(rwFs, Value);
     case cfBold:
@@ -558,6 +563,8 @@ void TRtfWriter::WriteFontTable() {
     CompactText = false;
     WriteRaw("{");
     WriteWord(rwFonttbl);
+    FileFonts.clear();
+    int32_t Next = 0;
     for (size_t F = 0; F < Tables.UsedFonts.size(); ++F) {
         if (!Tables.UsedFonts[F]) continue;
         std::string Name = "Times New Roman";
@@ -571,8 +578,10 @@ void TRtfWriter::WriteFontTable() {
                 if (const TFontFamily* Family = FontManager->FamilyOf(*Reg))
                     Charset = Family->Charset;
         }
+        if (FileFonts.size() <= F) FileFonts.resize(F + 1, -1);
+        FileFonts[F] = Next;
         WriteRaw('{');
-        WriteWordNum(rwF, int32_t(F));
+        WriteWordNum(rwF, Next++);
         WriteWordNum(rwFcharset, Charset);
         WriteRaw(' ');
         WriteEscapedText(Name);

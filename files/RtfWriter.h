@@ -111,6 +111,11 @@ public:
     void CloseGroup();
 
     // ---- Formats ----
+    // The number under which the font table lists the program's font Font: the fonts are
+    // numbered 0, 1, ... in the table's order, so that a file read and saved again keeps its
+    // numbers whatever else the font list of the reading program holds (0 for a font the
+    // table leaves out).
+    int32_t FileFontNumber(int32_t Font) const;
     void WriteCharField(int Field, int32_t Value);
     // Every field of New that differs from CurrentChar is written and taken.
     void WriteCharDiff(const TCharFormat& New, int FirstField = 0, int LastField = 22);
@@ -142,6 +147,8 @@ public:
 
 private:
     void Emit(const void* Data, int32_t Count, bool Text);
+
+    std::vector<int32_t> FileFonts; // by the program's font number: the file's, -1 none
 
     bool TempGroupOpen = false;   // a group around a run of formatted text is open
     TCharFormat TempGroupSaved{}; // CurrentChar before that group

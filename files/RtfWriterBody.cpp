@@ -41,7 +41,7 @@ void TRtfWriter::WriteParEnd() {
 
 void TRtfWriter::ResetForText() {
     WriteWord(rwPlain);
-    WriteWordNum(rwF, DefaultCharFormat.Font);
+    WriteWordNum(rwF, FileFontNumber(DefaultCharFormat.Font));
     WriteWordNum(rwFs, DefaultCharFormat.Size);
     WriteWord(rwPard);
     CurrentChar = DefaultCharFormat;
@@ -505,7 +505,7 @@ void TRtfWriter::WriteFieldMark(const uint8_t* Record, int32_t Par, int32_t Char
             WriteRaw("{\\*");
             WriteWord(rwFldinst);
             WriteRaw('{');
-            WriteWordNum(rwF, A.Font);
+            WriteWordNum(rwF, FileFontNumber(A.Font));
             CurrentChar.Font = A.Font;
             if (IsDateTimeField(Field->FieldType) && B.Language != A.Language &&
                 B.Language != NotSet)
@@ -520,7 +520,7 @@ void TRtfWriter::WriteFieldMark(const uint8_t* Record, int32_t Par, int32_t Char
             WriteRaw(" }}{");
             WriteWord(rwFldrslt);
             WriteRaw('{');
-            WriteWordNum(rwF, B.Font);
+            WriteWordNum(rwF, FileFontNumber(B.Font));
             CurrentChar.Font = B.Font;
             if (Field->FieldType == ftSymbol) SkipText = true;
         } else {

@@ -607,6 +607,32 @@ TEST_F(RtfWriterTest, PictureBulletLabels) {
     }
 }
 
+// The font table numbers its fonts 0, 1, ... in its order, whatever the program's own font
+// numbers are, so that a file read by another run (whose font list holds other fonts) and
+// saved again keeps its numbers; the text refers to them and reads back with its fonts.
+TEST_F(RtfWriterTest, FontNumbersAreTablePositions) {
+    const std::string Rtf =
+        R"({\rtf1\ansi{\fonttbl{\f0 Times;}{\f5 Unused Face Qx;}{\f9 Used Face Qx;}{\f12 Other Face Qx;}}\f9 a {\f0 b} {\f12 c}\par})";
+    TDoc Doc(true);
+    ASSERT_TRUE(LoadRtf(Doc, Rtf));
+    const std::string Out = WriteRtf(Doc);
+    const size_t Table = Out.find("{\\fonttbl");
+    ASSERT_NE(Table, std::string::npos) << Out;
+    const size_t First = Table + 9; // past "{\\fonttbl"
+    const std::string Fonts = Out.substr(First, Out.find("}}", First) - First);
+    int32_t Count = 0;
+    for (size_t At = Fonts.find("{\\f"); At != std::string::npos;
+         At = Fonts.find("{\\f", At + 1), ++Count) {
+        const std::string Entry = "{\\f" + std::to_string(Count) + "\\fcharset";
+        EXPECT_EQ(Fonts.compare(At, Entry.size(), Entry), 0) << Entry << "\n" << Fonts;
+    }
+    EXPECT_GE(Count, 3) << Fonts;
+    EXPECT_FALSE(RtfHas(Fonts, "Unused Face Qx")) << Fonts;
+    TDoc Again(true);
+    ASSERT_TRUE(LoadRtf(Again, Out));
+    EXPECT_EQ(DescribeWrittenBody(Again), DescribeWrittenBody(Doc));
+}
+
 std::vector<fs::path> WriterCorpusFiles() {
     std::vector<fs::path> Files;
     for (const char* Folder : {"rtf/rtfpipe", "misc"}) {
