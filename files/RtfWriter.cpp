@@ -90,18 +90,33 @@ void PrepareSaveTables(TSaveState& State, TSaveTables& Tables) {
     AddFormatColors(Doc.EndnoteMarkFormat);
 
     std::unordered_map<int32_t, bool> Seen;
+    const auto MarkRecord = [&](int32_t Code, int32_t Value) {
+        if (Code == cfFont) {
+            MarkFont(Value);
+        } else if (Code == cfUnderlineColor || Code == cfColor || Code == cfHighlight) {
+            if (Seen.emplace(Value, true).second) AddColor(Tables.Colors, Value);
+        }
+    };
     for (int32_t P = Doc.ParCount() - 1; P >= 0; --P) {
         const TPar& Par = Doc.Par(P);
         MarkList(Par.ParFormat);
         const std::span<const uint8_t> Text = Par.Text.Bytes();
+        // The body writes a paragraph normalised: of several records of one field in a row
+        // only the last, which holds for the characters after it. A record that no
+        // character follows is not written either.
+        TCharFormat Pending;
+        ResetCharFormat(Pending);
         for (int32_t Pos = 0; Pos < int32_t(Text.size());) {
             const TTextItem Item = TextItemAt(Text, Pos);
             Pos += Item.Len;
-            if (Item.Code == cfFont) {
-                MarkFont(Item.Value);
-            } else if (Item.Code == cfUnderlineColor || Item.Code == cfColor ||
-                       Item.Code == cfHighlight) {
-                if (Seen.emplace(Item.Value, true).second) AddColor(Tables.Colors, Item.Value);
+            if (Item.IsRecord() && IsCharFormatCode(Item.Code)) {
+                Pending[Item.Code] = Item.Value;
+                continue;
+            }
+            for (const int Field : {cfFont, cfColor, cfHighlight, cfUnderlineColor}) {
+                if (Pending[Field] == NotSet) continue;
+                MarkRecord(Field, Pending[Field]);
+                Pending[Field] = NotSet;
             }
         }
     }

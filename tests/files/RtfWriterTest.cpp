@@ -609,10 +609,11 @@ TEST_F(RtfWriterTest, PictureBulletLabels) {
 
 // The font table numbers its fonts 0, 1, ... in its order, whatever the program's own font
 // numbers are, so that a file read by another run (whose font list holds other fonts) and
-// saved again keeps its numbers; the text refers to them and reads back with its fonts.
+// saved again keeps its numbers; the text refers to them and reads back with its fonts. A font
+// that no character has (its record followed straight by another) is left out.
 TEST_F(RtfWriterTest, FontNumbersAreTablePositions) {
     const std::string Rtf =
-        R"({\rtf1\ansi{\fonttbl{\f0 Times;}{\f5 Unused Face Qx;}{\f9 Used Face Qx;}{\f12 Other Face Qx;}}\f9 a {\f0 b} {\f12 c}\par})";
+        R"({\rtf1\ansi{\fonttbl{\f0 Times;}{\f5 Unused Face Qx;}{\f9 Used Face Qx;}{\f12 Other Face Qx;}}{\f5 }\f9 a {\f0 b} {\f12 c}\par})";
     TDoc Doc(true);
     ASSERT_TRUE(LoadRtf(Doc, Rtf));
     const std::string Out = WriteRtf(Doc);
@@ -765,10 +766,8 @@ protected:
     }
 
     // Source read, saved, read again: every paragraph of every story with its formats and every
-    // section come back. Saving what was read back gives the same bytes each time (the first
-    // save of another program's file may still drop what the file declared and never used,
-    // unless Strict).
-    void CheckSavedWhole(const std::string& Source, bool Compact, bool Strict) {
+    // section come back, and saving what was read back gives the same bytes.
+    void CheckSavedWhole(const std::string& Source, bool Compact) {
         SCOPED_TRACE(Compact ? "compact" : "plain");
         TDoc First(true);
         if (!LoadRtf(First, Source)) return;
@@ -781,14 +780,7 @@ protected:
         for (size_t P = 0; P < A.size(); ++P)
             EXPECT_EQ(A[P], B[P]) << "paragraph " << P;
         EXPECT_EQ(DescribeSections(First), DescribeSections(Second));
-        const std::string Again = SaveRtfFile(Second, Dir / "second.rtf", Compact);
-        if (Strict) {
-            ExpectSameBytes(Saved, Again);
-        } else {
-            TDoc Third(true);
-            ASSERT_TRUE(LoadRtf(Third, Again));
-            ExpectSameBytes(Again, SaveRtfFile(Third, Dir / "third.rtf", Compact));
-        }
+        ExpectSameBytes(Saved, SaveRtfFile(Second, Dir / "second.rtf", Compact));
     }
 
     static void ExpectSameBytes(const std::string& Saved, const std::string& Again) {
@@ -807,7 +799,7 @@ TEST_F(RtfSaveTest, GeneratedDocumentsComeBackWhole) {
     for (const char* Source : GeneratedDocuments) {
         SCOPED_TRACE(Source);
         for (const bool Compact : {false, true})
-            CheckSavedWhole(Source, Compact, true);
+            CheckSavedWhole(Source, Compact);
     }
 }
 
@@ -818,7 +810,7 @@ TEST_F(RtfSaveTest, CorpusFilesComeBackWhole) {
         SCOPED_TRACE(File.filename().string());
         const std::string Bytes = test::ReadFileBytes(File);
         for (const bool Compact : {false, true})
-            CheckSavedWhole(Bytes, Compact, false);
+            CheckSavedWhole(Bytes, Compact);
     }
 }
 
