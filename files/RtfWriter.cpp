@@ -193,11 +193,6 @@ bool EndsInControlWord(const uint8_t* P, int32_t N) {
     return Backslashes % 2 == 1;
 }
 
-// High bytes a reader takes as special characters when they stand raw in the text.
-bool IsRawSpecialByte(uint8_t B) {
-    return B >= 128 && !RtfIsTextByte(B);
-}
-
 } // namespace
 
 void TRtfWriter::Emit(const void* Data, int32_t Count, bool Text) {
@@ -246,30 +241,19 @@ void TRtfWriter::CloseGroup() {
 }
 
 void TRtfWriter::WriteHighBytes(const uint8_t* Data, int32_t Count) {
-    int32_t Done = 0;
-    while (Done < Count) {
-        // Compact text holds high bytes as they are, but for the three a reader takes as
-        // special characters when they stand raw (en and em dash, no-break space).
-        int32_t Raw = 0;
-        if (CompactText)
-            while (Done + Raw < Count && !IsRawSpecialByte(Data[Done + Raw]))
-                ++Raw;
-        if (Raw > 0) {
-            WriteText(Data + Done, Raw);
-            Done += Raw;
-            continue;
-        }
-        char Buf[4 * 64];
-        int32_t N = 0;
-        while (Done < Count && N < 64 && !(CompactText && !IsRawSpecialByte(Data[Done]))) {
-            const uint8_t H = Data[Done++];
-            Buf[4 * N] = '\\';
-            Buf[4 * N + 1] = '\'';
-            Buf[4 * N + 2] = WriterHexDigits[H >> 4];
-            Buf[4 * N + 3] = WriterHexDigits[H & 15];
-            ++N;
+    if (CompactText) return WriteText(Data, Count);
+    char Buf[4 * 64];
+    for (int32_t Done = 0; Done < Count;) {
+        const int32_t N = std::min<int32_t>(Count - Done, 64);
+        for (int32_t K = 0; K < N; ++K) {
+            const uint8_t H = Data[Done + K];
+            Buf[4 * K] = '\\';
+            Buf[4 * K + 1] = '\'';
+            Buf[4 * K + 2] = WriterHexDigits[H >> 4];
+            Buf[4 * K + 3] = WriterHexDigits[H & 15];
         }
         WriteRaw(std::string_view(Buf, size_t(4 * N)));
+        Done += N;
     }
 }
 

@@ -95,8 +95,7 @@ public:
     void WriteText(const void* Data, int32_t Count) { Emit(Data, Count, true); }
     // The parameter of the word just written: a decimal number (with "-" when negative).
     void WriteNumber(int64_t N);
-    // High bytes of text: raw in compact text, else (and for the bytes a reader would take as
-    // special characters) as "\'hh" escapes.
+    // High bytes of text: raw in compact text, else as "\'hh" escapes.
     void WriteHighBytes(const uint8_t* Data, int32_t Count);
     // Text inside a destination: 8-bit text by writer class, or UTF-16 with "\u" forms.
     void WriteEscapedText(std::string_view Text);

@@ -740,7 +740,7 @@ std::vector<std::string> DescribeSections(const TDoc& Doc) {
 const char* const GeneratedDocuments[] = {
     R"({\rtf1\ansi{\fonttbl{\f0 Times;}}One\sect Two words\sect Three\par})",
     R"({\rtf1\ansi One\sect\sectd\sbknone 2nd section\sect\sectd\sbkodd -3 below\sect\sectd\sbkeven even pages\par})",
-    R"({\rtf1\ansi{\fonttbl{\f0 Times;}{\f1 Arial;}{\f2 Courier New;}{\f3 Symbol;}}{\colortbl;\red255\green0\blue0;}a \f1 b\f2 c\f3 d\f0  e {\b\cf1 bold} 5 {\i 6} \'e9t\'e9 \emdash\endash\~x\par})",
+    R"({\rtf1\ansi{\fonttbl{\f0 Times;}{\f1 Arial;}{\f2 Courier New;}{\f3 Symbol;}}{\colortbl;\red255\green0\blue0;}a \f1 b\f2 c\f3 d\f0  e {\b\cf1 bold} 5 {\i 6} \'e9t\'e9 \'96\'97\'a0 \emdash\endash\~x\par})",
     R"({\rtf1\ansi text{\super\chftn{\footnote\pard\plain{\super\chftn} note one}} after\sect\sectd more{\super\chftn{\footnote\ftnalt\pard\plain{\super\chftn} 7 end}}9 tail\par})",
     R"({\rtf1\ansi{\*\listtable{\list{\listlevel\levelnfc0\levelstartat1{\leveltext\'02\'00.;}{\levelnumbers\'01;}\fi-360\li720}{\listlevel\levelnfc4\levelstartat1{\leveltext\'02\'01);}{\levelnumbers\'01;}\fi-360\li1440}\listid7}{\list\listsimple{\listlevel\levelnfc23{\leveltext\'01\'b7;}{\levelnumbers;}\fi-360\li720}\listid8}}{\*\listoverridetable{\listoverride\listid7\listoverridecount0\ls1}{\listoverride\listid8\listoverridecount0\ls2}}\pard\ls1\fi-360\li720 first\par\pard\ls1\ilvl1\fi-360\li1440 second\par\pard\ls2\fi-360\li720 bullet\par\pard 1 after\par})",
     R"({\rtf1\ansi\deflang1033 Page {\field{\*\fldinst{ PAGE }}{\fldrslt{1}}}3 of {\field{\*\fldinst{ NUMPAGES }}{\fldrslt 9}}, {\field{\*\fldinst{ DATE \\@ "d MMMM yyyy" }}{\fldrslt{\lang1031 5. Januar 2024}}} done\par})",
