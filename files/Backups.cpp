@@ -18,6 +18,7 @@
 #include "foundation/Options.h"
 #include "platform/base/FileSystem.h"
 #include "platform/base/Folders.h"
+#include "platform/base/SafeSave.h"
 
 namespace mv {
 
@@ -69,24 +70,10 @@ std::string DocumentSubfolder(const std::string& Folder, const std::string& Name
 }
 
 // Copies Source to Target with Source's last-write time (the stamp and the minimum-interval
-// rule read it from the backup). The bytes go to a temporary name first, so that a failed
-// copy never leaves a partial backup under a backup's name.
+// rule read it from the backup). The copy is a safe save, so that a failed copy never leaves
+// a partial backup under a backup's name.
 bool CopyBackupFile(const std::string& Source, const std::string& Target) {
-    const std::string Temp = Target + ".part";
-    platform::RemoveFile(Temp);
-    if (!platform::CopyFileData(Source, Temp, false)) {
-        platform::RemoveFile(Temp);
-        return false;
-    }
-    std::error_code Ec;
-    const auto Time = fs::last_write_time(Source, Ec);
-    if (!Ec) fs::last_write_time(Temp, Time, Ec);
-    fs::rename(Temp, Target, Ec);
-    if (Ec) {
-        platform::RemoveFile(Temp);
-        return false;
-    }
-    return true;
+    return platform::CopyFileSafely(Source, Target) == 0;
 }
 
 // Backups for space: every backup of the folder, oldest last-write stamp first (then by
