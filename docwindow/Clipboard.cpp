@@ -162,9 +162,9 @@ std::unique_ptr<TClipHistoryItem> TClipHistoryItem::Create(const std::string& Fo
     const std::string Name = platform::CreateUniqueFile(Folder + "clipXXXXXX"); // mode 0600
     if (Name.empty()) return nullptr;
     const bool Written =
-        platform::SaveFileSafely(Name, std::string_view(reinterpret_cast<const char*>(Data.data()),
-                                                        Data.size()),
-                                 0600) == 0;
+        platform::SaveFileSafely(
+            Name, std::string_view(reinterpret_cast<const char*>(Data.data()), Data.size()),
+            0600) == 0;
     std::unique_ptr<TClipHistoryItem> Item(new TClipHistoryItem);
     Item->FileName = Name;
     if (!Written) return nullptr; // the item's destructor removes the file

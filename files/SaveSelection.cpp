@@ -159,8 +159,8 @@ std::string RelativeFolder(const std::string& File, const std::string& Root) {
 // file as it was.
 bool WritePictureBytes(const std::string& FileName, const std::vector<uint8_t>& Bytes) {
     return platform::SaveFileSafely(
-               FileName, std::string_view(reinterpret_cast<const char*>(Bytes.data()),
-                                          Bytes.size())) == 0;
+               FileName,
+               std::string_view(reinterpret_cast<const char*>(Bytes.data()), Bytes.size())) == 0;
 }
 
 bool IsPng(const std::vector<uint8_t>& B) {

@@ -70,9 +70,13 @@ constexpr uintmax_t kMaxFileSize = 64u << 20;
 constexpr size_t kMaxKeyDepth = 32;
 constexpr size_t kMaxKeyPath = 512;
 
-std::string Lower(std::string_view s) { return LowerAscii(s); }
+std::string Lower(std::string_view s) {
+    return LowerAscii(s);
+}
 
-bool SameName(std::string_view a, std::string_view b) { return SameTextAscii(a, b); }
+bool SameName(std::string_view a, std::string_view b) {
+    return SameTextAscii(a, b);
+}
 
 // "\A\\B\" -> "A\B": empty components are dropped.
 std::string NormalizeKey(std::string_view key) {

@@ -165,8 +165,7 @@ TEST_F(SaveToFileTest, FailedSaveKeepsTheOldFile) {
         EXPECT_EQ(Read(Path), "the old contents");
         EXPECT_EQ(DirEntries(), std::vector<std::string>{"doc.txt"});
         ASSERT_EQ(Presenter.Errors.size(), 1u);
-        EXPECT_EQ(Presenter.Errors[0],
-                  "Error writing file \"" + Path + "\"\r\rThe disk is full.");
+        EXPECT_EQ(Presenter.Errors[0], "Error writing file \"" + Path + "\"\r\rThe disk is full.");
     }
 
     // One failure answered with Retry, then writes of at most 1000 bytes.
