@@ -39,6 +39,21 @@ public:
     bool ReadFromCopy = false; // read from a temporary copy of a file another program held
     void CloseFile();
 
+    // The file as the document last read or wrote it (device, inode, size, change time), so
+    // that a save notices when another program changed or replaced it in between: the advisory
+    // lock stops neither a rename nor another program's write.
+    struct TFileIdentity {
+        std::string Path; // the file written (links followed); empty: nothing known
+        uint64_t Device = 0, Inode = 0;
+        int64_t Size = 0, ChangeTimeNs = 0;
+    };
+    TFileIdentity DiskIdentity;
+    // Takes the identity of FileName as it is now (forgets it when the file is missing).
+    void RememberFileIdentity(const std::string& FileName);
+    // The document's file is not the one it last read or wrote: another program changed,
+    // replaced or removed it. False when nothing is known of the file.
+    bool FileChangedOnDisk() const;
+
     // ---- Saving (files/SaveToFile.cpp) ----------------------------------------------------
     // Writes Options.Range in Options.Format into Options.Target or over the document's
     // file (a new file replaces the old one only when it is complete): 0 success, 2 failure.

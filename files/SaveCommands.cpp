@@ -44,6 +44,10 @@ const char* const SaveCmdOverwriteText =
 const char* const SaveCmdUsedText = "File \"%s\" is used by another program.";
 const char* const SaveCmdReadOnlyText = "Document \"%s\" was opened as read-only.";
 const char* const SaveCmdCreateText = "Cannot create file \"%s\"";
+const char* const SaveCmdChangedText =
+    "File \"%s\" has been changed by another program since it was opened or last saved.\r\r"
+    "Press \"Yes\" to overwrite it.\rPress \"No\" to save the document under another name.\r"
+    "Press \"Cancel\" to leave the file as it is.";
 
 // The format whose filter the save dialog shows; the dialog is one object of the main window,
 // so its filter stays from one command to the next. -1: not chosen yet.
@@ -237,7 +241,15 @@ uint8_t TDocFiles::Save() {
         }
         if (CheckSaveFormat(nullptr, Doc.FormatCode))
             return SaveCmdInDefaultFormat(*this, Doc.FileName);
-        // Over the document's own file.
+        // Over the document's own file, unless another program changed it meanwhile and the
+        // user keeps that version.
+        if (FileChangedOnDisk()) {
+            const TModalResult Answer =
+                ShowMsgDlg(FillPattern(SaveCmdChangedText, {Doc.FileName}), mtWarning,
+                           ButtonSet(mbYes) | ButtonSet(mbNo) | ButtonSet(mbCancel));
+            if (Answer == mrNo) return SaveAs(Doc.FileName, 1);
+            if (Answer != mrYes) return SaveCmdNotDone;
+        }
         if (FileHandle < 0) return SaveAs(Doc.FileName, 0);
         if (!RewindFile(FileHandle)) {
             CloseFile();

@@ -221,7 +221,10 @@ uint8_t SaveDocToFile(TDoc& Doc, const TDocSavingOptions& Options) {
         Doc.Changed = OldChanged; // the document stays modified and unsaved
         return Result;
     }
-    if (!Copy) ReopenDocumentFile(Doc, State.FileName);
+    if (!Copy) {
+        ReopenDocumentFile(Doc, State.FileName);
+        DocFiles(Doc).RememberFileIdentity(State.FileName);
+    }
     if (!(Options.Flags & dsfHtml)) SaveBookkeeping(Doc, Options);
     return 0;
 }

@@ -2,7 +2,9 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <functional>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 #include "files/SaveCommands.h"
@@ -77,6 +79,51 @@ TEST_F(SaveCommandsTest, FailedSaveKeepsOldFileAndModifiedDocument) {
         for (const auto& E : std::filesystem::directory_iterator(Dir.path()))
             Names.push_back(E.path().filename().string());
         EXPECT_EQ(Names.size(), 2u); // a.txt and b.txt, no temporary file
+    }
+}
+
+// Another program changed the document's file after it was opened: written over in place
+// (the advisory lock does not stop it), replaced by a rename, or given other rights. Save asks
+// before it overwrites: Cancel keeps the other program's file, No goes to Save As, Yes
+// overwrites; a file nobody touched is saved without a question.
+TEST_F(SaveCommandsTest, SaveOverAFileChangedByAnotherProgramAsksFirst) {
+    const std::string Question =
+        "W: File \"" + Path("a.txt") +
+        "\" has been changed by another program since it was opened or last saved.\r\rPress "
+        "\"Yes\" to overwrite it.\rPress \"No\" to save the document under another "
+        "name.\rPress \"Cancel\" to leave the file as it is.";
+    const std::function<void()> Changes[] = {
+        [&] { Write("a.txt", "their longer text"); },
+        [&] {
+            Write("other.txt", "their");
+            std::filesystem::rename(Path("other.txt"), Path("a.txt"));
+        },
+        [&] { ::chmod(Path("a.txt").c_str(), 0600); },
+    };
+    for (size_t C = 0; C < std::size(Changes); ++C) {
+        SCOPED_TRACE(C);
+        for (const TMessageButton Answer : {mbCancel, mbNo, mbYes}) {
+            TDoc Doc(true);
+            Open(Doc, "a.txt", "old\r\n", dfmtText, "mine");
+            Changes[C]();
+            const std::string Theirs = Read(Path("a.txt"));
+            Boxes.Boxes.clear();
+            Host.Dialogs.clear();
+            Boxes.Answer = Answer;
+            const uint8_t R = DocFiles(Doc).Save();
+            EXPECT_EQ(Boxes.Boxes, std::vector<std::string>{Question});
+            EXPECT_EQ(R, Answer == mbYes ? 0 : 1);
+            EXPECT_EQ(Read(Path("a.txt")), Answer == mbYes ? "mine" : Theirs);
+            EXPECT_EQ(Host.Dialogs.size(), Answer == mbNo ? 1u : 0u);
+            EXPECT_EQ(Doc.Modified, Answer != mbYes);
+            if (Answer != mbYes) continue;
+            // Saved: the file is the document's again, so the next save asks nothing.
+            Boxes.Boxes.clear();
+            Edit(Doc, "again");
+            EXPECT_EQ(DocFiles(Doc).Save(), 0);
+            EXPECT_TRUE(Boxes.Boxes.empty());
+            EXPECT_EQ(Read(Path("a.txt")), "again");
+        }
     }
 }
 
