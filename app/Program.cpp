@@ -25,8 +25,8 @@
 #include "shell/Instance.h"
 #include "shell/MainForm.h"
 #include "shell/MainFormHosts.h"
-#include "shell/ProgramHosts.h"
 #include "shell/MainMenu.h"
+#include "shell/ProgramHosts.h"
 #include "shell/commands/CommandHandlers.h"
 #include "shell/commands/CommandIds.h"
 #include "shell/commands/CommandManager.h"
@@ -157,6 +157,8 @@ int RunProgram(int argc, char** argv, const std::function<void()>& BeforeLoop) {
     for (int I = 1; I < argc; ++I)
         Params.emplace_back(argv[I]);
     ParseCommandLine(Params);
+    // What saves interrupted by a crash or a kill left in the temporary folder.
+    RemoveStaleTempFiles();
     // An error that ends the start or the shutdown is shown without an owner; an abort ends
     // them silently. Errors inside the main loop go to the main window's handler.
     try {

@@ -1,6 +1,8 @@
 #include "platform/base/SafeSave.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -10,6 +12,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <ctime>
 
 namespace mv::platform {
 
@@ -35,10 +38,14 @@ std::string NameOf(const std::string& Path) {
 
 // A new file "<Prefix>XXXXXX" in Folder, private to its owner: the descriptor, or -1 with
 // errno set. Name receives the path.
+// The file is locked while the save runs, so that no clean-up takes it for a stale one.
 int MakeTempBeside(const std::string& Folder, const std::string& Prefix, std::string& Name) {
     Name = Folder + "/" + Prefix + "XXXXXX";
     const int Fd = ::mkostemp(Name.data(), O_CLOEXEC);
-    if (Fd < 0) Name.clear();
+    if (Fd < 0)
+        Name.clear();
+    else
+        ::flock(Fd, LOCK_EX | LOCK_NB);
     return Fd;
 }
 
@@ -136,6 +143,36 @@ std::string SafeSaveTempPrefix(const std::string& Name) {
     return "." + Short + ".";
 }
 
+int RemoveStaleSaveTemps(const std::string& Folder, const std::string& Prefix, int64_t MinAge) {
+    DIR* Dir = ::opendir(Folder.c_str());
+    if (!Dir) return 0;
+    std::vector<std::string> Names;
+    while (const dirent* E = ::readdir(Dir)) {
+        const std::string Name = E->d_name;
+        const bool Matches =
+            Prefix.empty()
+                ? Name.size() > 8 && Name[0] == '.' && Name[Name.size() - 7] == '.'
+                : Name.size() == Prefix.size() + 6 && Name.compare(0, Prefix.size(), Prefix) == 0;
+        if (Matches) Names.push_back(Name);
+    }
+    ::closedir(Dir);
+    const int64_t Now = int64_t(::time(nullptr));
+    int Removed = 0;
+    for (const std::string& Name : Names) {
+        const std::string Path = Folder + "/" + Name;
+        struct stat St;
+        if (::lstat(Path.c_str(), &St) != 0 || !S_ISREG(St.st_mode)) continue;
+        if (Now - int64_t(St.st_mtime) < MinAge) continue;
+        const int Fd = ::open(Path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+        if (Fd < 0) continue;
+        // The lock is taken before the removal, so a save that starts meanwhile cannot be hit.
+        const bool Free = ::flock(Fd, LOCK_EX | LOCK_NB) == 0;
+        if (Free && ::unlink(Path.c_str()) == 0) ++Removed;
+        ::close(Fd);
+    }
+    return Removed;
+}
+
 std::string WriteFailureReason(int Error) {
     switch (Error) {
     case 0:
@@ -188,6 +225,8 @@ int TSafeFile::Open(const std::string& Path, uint32_t NewMode) {
         return E == EACCES && St.st_uid == ::geteuid() ? EROFS : E;
     }
     if (const int E = Fault(TSafeSaveStep::Create)) return E;
+    // What an interrupted save of the same file left behind goes first.
+    RemoveStaleSaveTemps(FolderOf(target_), SafeSaveTempPrefix(NameOf(target_)));
     fd_ = MakeTempBeside(FolderOf(target_), SafeSaveTempPrefix(NameOf(target_)), temp_);
     if (fd_ < 0) return errno;
     if (!Exists) {

@@ -28,6 +28,12 @@ std::string SaveTargetOf(const std::string& Path);
 // beside it: "." + Name + "." (the name shortened so that the whole stays a legal name).
 std::string SafeSaveTempPrefix(const std::string& Name);
 
+// Removes the temporary files that saves interrupted by a crash or a kill left in Folder:
+// entries named Prefix + six characters (any prefix when Prefix is empty: "." + a name + "."),
+// regular files, unlocked, last written at least MinAge seconds ago. A save running now holds
+// its temporary file locked. The number removed.
+int RemoveStaleSaveTemps(const std::string& Folder, const std::string& Prefix, int64_t MinAge = 60);
+
 // Why a write failed, in words for the end of "Error writing file" messages: "The disk is
 // full.", "The file or its folder is read-only.", ...; empty for 0.
 std::string WriteFailureReason(int Error);

@@ -1,8 +1,11 @@
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <filesystem>
 #include <set>
 
@@ -139,6 +142,26 @@ TEST(SafeSave, AFailureAtAnyStepKeepsTheOldFile) {
         EXPECT_EQ(test::ReadFileBytes(File), "the old text");
         EXPECT_EQ(Entries(Dir.path()), Before);
     }
+}
+
+// A save killed halfway leaves its hidden temporary file: the next save of the same file
+// removes it once it is a minute old and unlocked; another file's, or a running save's, stays.
+TEST(SafeSave, StaleTemporaryFilesOfTheSameFileGo) {
+    test::TempDir Dir;
+    const auto Old = fs::file_time_type::clock::now() - std::chrono::minutes(2);
+    const std::string Names[] = {".doc.txt.a1b2c3", ".doc.txt.d4e5f6", ".other.txt.g7h8i9",
+                                 ".doc.txt.j1k2l3"};
+    for (const std::string& N : Names)
+        test::WriteFileBytes(Dir / N, "half");
+    fs::last_write_time(Dir / Names[0], Old);
+    fs::last_write_time(Dir / Names[2], Old);
+    fs::last_write_time(Dir / Names[3], Old);
+    const int Busy = ::open((Dir / Names[3]).c_str(), O_RDONLY);
+    ASSERT_EQ(::flock(Busy, LOCK_EX), 0);
+    ASSERT_EQ(SaveFileSafely((Dir / "doc.txt").string(), "whole"), 0);
+    ::close(Busy);
+    EXPECT_EQ(Entries(Dir.path()),
+              (std::set<std::string>{"doc.txt", Names[1], Names[2], Names[3]}));
 }
 
 TEST(SafeSave, FoldersAndOverlongNames) {
