@@ -60,6 +60,8 @@ public:
     // A real save (no Copy flag), and the Didido Vori written into its own file, mark the
     // document not modified; a failure leaves it so.
     uint8_t SaveToFile(const TDocSavingOptions& Options);
+    // The system's error number of the last file save that failed in writing (0: none).
+    int LastSaveError = 0;
 
     // ---- How the document is loaded (set by the caller before TDoc's load) ----------------
     bool CompleteLastPar = false;     // end with a paragraph mark (windows, templates)

@@ -70,7 +70,9 @@ std::string SaveErrorText(std::string Text, const std::string& Name) {
 uint8_t WriteFileSafely(TSaveState& State, TDocWriter Writer) {
     platform::TSafeFile File;
     const auto Fail = [&](int Error) {
-        ShowMsgDlg(WriteErrorMessage(State.FileName, Error), mtError, ButtonSet(mbOK));
+        State.LastError = Error;
+        if (!State.Quiet)
+            ShowMsgDlg(WriteErrorMessage(State.FileName, Error), mtError, ButtonSet(mbOK));
         return uint8_t(2);
     };
     if (const int E = File.Open(State.FileName)) return Fail(E);
@@ -216,7 +218,9 @@ uint8_t SaveDocToFile(TDoc& Doc, const TDocSavingOptions& Options) {
     if (Out.Size < SaveOutputBufferSize) Out.SetSize(SaveOutputBufferSize);
     // A link is saved through: the file it points to is written, the link stays.
     State.FileName = platform::SaveTargetOf(Doc.FileName);
+    State.Quiet = DocFiles(Doc).MakingSafeCopy;
     const uint8_t Result = WriteFileSafely(State, Writer);
+    DocFiles(Doc).LastSaveError = State.LastError;
     if (Result != 0) {
         Doc.Changed = OldChanged; // the document stays modified and unsaved
         return Result;

@@ -115,7 +115,9 @@ void TSaveState::FlushOutput() {
         if (N < 0 && errno == EINTR) continue;
         // A failure, or a write that takes nothing (a full disk): the bytes not yet written
         // are offered again on Retry.
-        if (ShowMsgDlg(WriteErrorMessage(FileName, N < 0 ? errno : ENOSPC), mtError,
+        LastError = N < 0 ? errno : ENOSPC;
+        if (Quiet) throw EAbort();
+        if (ShowMsgDlg(WriteErrorMessage(FileName, LastError), mtError,
                        ButtonSet(mbRetry) | ButtonSet(mbCancel)) != mrRetry)
             throw EAbort();
     }

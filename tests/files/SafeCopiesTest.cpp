@@ -148,6 +148,47 @@ TEST_F(SafeCopiesTest, FailedSafeCopies) {
     EXPECT_FALSE(F.MakingSafeCopy);
 }
 
+// A full temporary folder: the first failing tick says once that crash recovery is paused and
+// why; later ticks try again without a box, and once a safe copy is written again a later
+// failure is told again.
+TEST_F(SafeCopiesTest, AFullTemporaryFolderIsToldOnceThenRetriedQuietly) {
+    TDoc Doc(true);
+    Open(Doc, "a.txt", "old\r\n", dfmtText, "first");
+    TDocFiles& F = DocFiles(Doc);
+    const auto Fail = [](int, const void*, size_t) -> long {
+        errno = ENOSPC;
+        return -1;
+    };
+    std::string Folder;
+    GetTempFolder(Folder);
+    Folder.pop_back();
+    const std::string Notice =
+        "W: Crash recovery is paused: safe copies of your documents cannot be written to the "
+        "temporary folder \"" +
+        Folder +
+        "\".\r\rThe disk is full.\r\rMervolin keeps trying and resumes by itself when there "
+        "is room again.";
+    F.SaveSafeCopy(); // written: nothing is paused
+    ASSERT_TRUE(F.SafeCopyExists);
+    Edit(Doc, "second");
+    Boxes.Boxes.clear();
+    SetTestOutputWrite(Fail);
+    for (int Tick = 0; Tick < 3; ++Tick)
+        F.SaveSafeCopy();
+    EXPECT_EQ(Boxes.Boxes, std::vector<std::string>{Notice});
+    SetTestOutputWrite(nullptr);
+    F.SaveSafeCopy();
+    EXPECT_NE(Read(F.SafeCopyName).find("second"), std::string::npos);
+    Edit(Doc, "third");
+    SetTestOutputWrite(Fail);
+    F.SaveSafeCopy();
+    F.SaveSafeCopy();
+    SetTestOutputWrite(nullptr);
+    EXPECT_EQ(Boxes.Boxes, (std::vector<std::string>{Notice, Notice}));
+    EXPECT_NE(Read(F.SafeCopyName).find("second"), std::string::npos);
+    F.SaveSafeCopy(); // resumes, for the tests that follow
+}
+
 // An encrypted document with a password gets a safe copy encrypted under that password,
 // which starts with the encrypted signature; without a password the safe copy is RTF.
 TEST_F(SafeCopiesTest, EncryptedDocumentsGetEncryptedSafeCopies) {
