@@ -112,6 +112,7 @@ public:
     bool CheckSaveFormat(const TDocRange* Range, int32_t Format);
 
     bool FormatLossConfirmed = false;  // the user accepted losses of the current format
+    bool TextAsUnicode = false;        // plain text is written as UTF-16 (the user chose it)
     bool FormatChangeRunning = false;  // Save As runs because the format was refused
     bool WritingCopy = false;          // WriteToFile runs
     bool DocPropertiesPending = false; // the Document Properties dialog is still due
