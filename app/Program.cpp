@@ -81,6 +81,8 @@ void RunStarted(platform::TApplication& App, const std::function<void()>& Before
     // options as loaded: building its pages costs the start a noticeable part of its time.
     BaseCaption = Main->Caption();
     Main->StartInstanceServer();
+    // A log-out or shutdown (SIGTERM) ends the session from the event loop.
+    Main->WatchSessionEnd();
 
     // A start that prints its files never shows the window (it ends once they are printed);
     // its state before is what the options keep. A start with documents to show (named,

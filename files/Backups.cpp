@@ -73,6 +73,8 @@ std::string DocumentSubfolder(const std::string& Folder, const std::string& Name
 // rule read it from the backup). The copy is a safe save, so that a failed copy never leaves
 // a partial backup under a backup's name.
 bool CopyBackupFile(const std::string& Source, const std::string& Target) {
+    // Earlier versions copied through "<backup>.part"; one that a crash left goes now.
+    platform::RemoveFile(Target + ".part");
     return platform::CopyFileSafely(Source, Target) == 0;
 }
 
@@ -180,6 +182,11 @@ bool MakeBackup(TDoc& Doc, const std::string& DocumentName, const std::string& S
     if (O.Backup_SepFolders && CountIndex > 0) {
         TargetFolder = Folder + "/" + DocumentSubfolder(Folder, KeyName);
         ForceDirectoriesWithMode(TargetFolder, 0700);
+        // A file that is not ours may bear the subfolder's name: it stays, and the backup
+        // goes into the backup folder itself.
+        platform::TFileInfo Info;
+        if (!platform::GetFileInfo(TargetFolder, Info, false) || !Info.IsFolder())
+            TargetFolder = Folder;
     }
     const std::string BackupName = MakeBackupFileName(KeyName, SourceFile);
     const std::string Target = TargetFolder + "/" + BackupName;

@@ -125,6 +125,11 @@ public:
     // Safe copies (files/SafeCopies.cpp). Writes or rewrites the safe copy when one is due (the
     // shell's safe-copy timer calls it for every open document).
     void SaveSafeCopy();
+    // The end of the session: a modified document (not the Didido Vori) writes a safe copy
+    // now, even with safe copies switched off, and lets it go, so that it outlives the
+    // document and this run and the next start offers it. True when one was left.
+    bool KeepSafeCopyForNextStart();
+    bool ForcingSafeCopy = false; // KeepSafeCopyForNextStart runs
     // Closes and wipes the safe copy (after a save, and when the document goes).
     void EndSafeCopy();
 

@@ -54,7 +54,9 @@ void TDocFiles::SaveSafeCopy() {
     // A safe copy is due after a change, for a document that is modified or has one already;
     // never while one is written or while a save of the document runs (they share the
     // output buffer), and never for the Didido Vori, which keeps its own file.
-    if (SafeCopyRunning || Doc.Flag(dfNoSafeCopy) || Options.LoadSave.AutoSave <= 0) return;
+    if (SafeCopyRunning || Doc.Flag(dfNoSafeCopy) ||
+        (Options.LoadSave.AutoSave <= 0 && !ForcingSafeCopy))
+        return;
     if (!Doc.Flag(dfSafeCopyDue) || (!Doc.Modified && !SafeCopyExists)) return;
     if (Shell.IsDididoVoriDoc(Doc)) return;
 
@@ -123,6 +125,25 @@ void TDocFiles::SaveSafeCopy() {
     }
     // A failed rewrite keeps the previous safe copy and its handle.
     Shell.UpdateUI();
+}
+
+bool TDocFiles::KeepSafeCopyForNextStart() {
+    if (!Doc.Modified || ShellServices().IsDididoVoriDoc(Doc)) return false;
+    Doc.SetFlag(dfSafeCopyDue);
+    ForcingSafeCopy = true;
+    try {
+        SaveSafeCopy();
+    } catch (...) {
+    }
+    ForcingSafeCopy = false;
+    if (!SafeCopyExists || Doc.Flag(dfSafeCopyDue)) return false;
+    platform::CloseFileHandle(SafeCopyHandle);
+    SafeCopyHandle = -1;
+    KeepTempFile(SafeCopyName);
+    SafeCopyName.clear();
+    SafeCopyExists = false;
+    SafeCopyEncrypted = false;
+    return true;
 }
 
 void TDocFiles::EndSafeCopy() {

@@ -189,6 +189,30 @@ TEST_F(SafeCopiesTest, AFullTemporaryFolderIsToldOnceThenRetriedQuietly) {
     F.SaveSafeCopy(); // resumes, for the tests that follow
 }
 
+// At the end of the session a modified document leaves a safe copy that outlives it and the
+// clean-up at exit, even with safe copies switched off; an unmodified one leaves nothing.
+TEST_F(SafeCopiesTest, TheEndOfTheSessionKeepsSafeCopiesOfModifiedDocuments) {
+    Options.LoadSave.AutoSave = 0;
+    for (const bool Modified : {true, false}) {
+        SCOPED_TRACE(Modified);
+        std::string Kept;
+        {
+            TDoc Doc(true);
+            Open(Doc, "a.txt", "old\r\n", dfmtText, "unsaved work");
+            Doc.SetModified(Modified);
+            EXPECT_EQ(DocFiles(Doc).KeepSafeCopyForNextStart(), Modified);
+            for (const std::string& N : TempEntries())
+                if (N.ends_with(".aad")) Kept = SafeCopyTempFolder() + N;
+            EXPECT_FALSE(DocFiles(Doc).SafeCopyExists);
+        }
+        DeleteTempFiles();
+        EXPECT_EQ(Kept.empty(), !Modified);
+        if (!Modified) continue;
+        EXPECT_NE(Read(Kept).find("unsaved work"), std::string::npos);
+        std::filesystem::remove(Kept);
+    }
+}
+
 // An encrypted document with a password gets a safe copy encrypted under that password,
 // which starts with the encrypted signature; without a password the safe copy is RTF.
 TEST_F(SafeCopiesTest, EncryptedDocumentsGetEncryptedSafeCopies) {
