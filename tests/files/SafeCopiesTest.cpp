@@ -14,6 +14,12 @@ namespace {
 
 using SafeCopiesTest = test::SaveCommandsFixture;
 
+// A write that fails as on a full disk.
+long FailFullDisk(int, const void*, size_t) {
+    errno = ENOSPC;
+    return -1;
+}
+
 std::string SafeCopyTempFolder() {
     std::string F;
     GetTempFolder(F);
@@ -116,12 +122,8 @@ TEST_F(SafeCopiesTest, FailedSafeCopies) {
     TDoc Doc(true);
     Open(Doc, "a.txt", "old\r\n", dfmtText, "first");
     TDocFiles& F = DocFiles(Doc);
-    const auto Fail = [](int, const void*, size_t) -> long {
-        errno = ENOSPC;
-        return -1;
-    };
     Boxes.ErrorAnswer = mbCancel;
-    SetTestOutputWrite(Fail);
+    SetTestOutputWrite(FailFullDisk);
     F.SaveSafeCopy();
     SetTestOutputWrite(nullptr);
     EXPECT_FALSE(F.SafeCopyExists);
@@ -135,7 +137,7 @@ TEST_F(SafeCopiesTest, FailedSafeCopies) {
     ASSERT_TRUE(F.SafeCopyExists);
     const std::string Name = F.SafeCopyName;
     Edit(Doc, "second");
-    SetTestOutputWrite(Fail);
+    SetTestOutputWrite(FailFullDisk);
     F.SaveSafeCopy();
     SetTestOutputWrite(nullptr);
     EXPECT_TRUE(F.SafeCopyExists);
@@ -155,10 +157,6 @@ TEST_F(SafeCopiesTest, AFullTemporaryFolderIsToldOnceThenRetriedQuietly) {
     TDoc Doc(true);
     Open(Doc, "a.txt", "old\r\n", dfmtText, "first");
     TDocFiles& F = DocFiles(Doc);
-    const auto Fail = [](int, const void*, size_t) -> long {
-        errno = ENOSPC;
-        return -1;
-    };
     std::string Folder;
     GetTempFolder(Folder);
     Folder.pop_back();
@@ -172,7 +170,7 @@ TEST_F(SafeCopiesTest, AFullTemporaryFolderIsToldOnceThenRetriedQuietly) {
     ASSERT_TRUE(F.SafeCopyExists);
     Edit(Doc, "second");
     Boxes.Boxes.clear();
-    SetTestOutputWrite(Fail);
+    SetTestOutputWrite(FailFullDisk);
     for (int Tick = 0; Tick < 3; ++Tick)
         F.SaveSafeCopy();
     EXPECT_EQ(Boxes.Boxes, std::vector<std::string>{Notice});
@@ -180,7 +178,7 @@ TEST_F(SafeCopiesTest, AFullTemporaryFolderIsToldOnceThenRetriedQuietly) {
     F.SaveSafeCopy();
     EXPECT_NE(Read(F.SafeCopyName).find("second"), std::string::npos);
     Edit(Doc, "third");
-    SetTestOutputWrite(Fail);
+    SetTestOutputWrite(FailFullDisk);
     F.SaveSafeCopy();
     F.SaveSafeCopy();
     SetTestOutputWrite(nullptr);
