@@ -198,6 +198,7 @@ TDocWriter DocWriterFor(int32_t Format, uint8_t Flags) {
 
 uint8_t SaveDocToFile(TDoc& Doc, const TDocSavingOptions& Options) {
     TSaveState State(Doc, Options);
+    DocFiles(Doc).LastSaveError = 0;
     // The user chose the Unicode form of plain text for this document.
     if (!Options.ToMemory && Options.Format >= dfmtText && DocFiles(Doc).TextAsUnicode)
         State.Options.Flags |= dsfUtf16;
