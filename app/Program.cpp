@@ -25,8 +25,8 @@
 #include "shell/Instance.h"
 #include "shell/MainForm.h"
 #include "shell/MainFormHosts.h"
-#include "shell/ProgramHosts.h"
 #include "shell/MainMenu.h"
+#include "shell/ProgramHosts.h"
 #include "shell/commands/CommandHandlers.h"
 #include "shell/commands/CommandIds.h"
 #include "shell/commands/CommandManager.h"
@@ -81,6 +81,8 @@ void RunStarted(platform::TApplication& App, const std::function<void()>& Before
     // options as loaded: building its pages costs the start a noticeable part of its time.
     BaseCaption = Main->Caption();
     Main->StartInstanceServer();
+    // A log-out or shutdown (SIGTERM) ends the session from the event loop.
+    Main->WatchSessionEnd();
 
     // A start that prints its files never shows the window (it ends once they are printed);
     // its state before is what the options keep. A start with documents to show (named,
@@ -157,6 +159,8 @@ int RunProgram(int argc, char** argv, const std::function<void()>& BeforeLoop) {
     for (int I = 1; I < argc; ++I)
         Params.emplace_back(argv[I]);
     ParseCommandLine(Params);
+    // What saves interrupted by a crash or a kill left in the temporary folder.
+    RemoveStaleTempFiles();
     // An error that ends the start or the shutdown is shown without an owner; an abort ends
     // them silently. Errors inside the main loop go to the main window's handler.
     try {

@@ -1,9 +1,5 @@
 #include "docwindow/Clipboard.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
@@ -29,6 +25,7 @@
 #include "foundation/MsgBox.h"
 #include "foundation/Options.h"
 #include "platform/base/Encoding.h"
+#include "platform/base/SafeSave.h"
 #include "platform/gdi/Graphic.h"
 #include "platform/ui/Clipboard.h"
 #include "platform/ui/DragDrop.h"
@@ -124,16 +121,6 @@ TDocObject* SingleObjectOf(TDoc& Doc, const TDocRange& R) {
     return Doc.IsSingleObjectRange(R) ? Doc.GetObjectAt(R.From) : nullptr;
 }
 
-bool WriteWholeFile(int Fd, const std::vector<uint8_t>& Data) {
-    size_t Done = 0;
-    while (Done < Data.size()) {
-        const ssize_t N = ::write(Fd, Data.data() + Done, Data.size() - Done);
-        if (N <= 0) return false;
-        Done += size_t(N);
-    }
-    return true;
-}
-
 // The local path of a "file:" address (percent escapes decoded); false for anything else.
 bool FilePathOfUri(const std::string& Uri, std::string& Path) {
     std::string Rest;
@@ -172,12 +159,12 @@ std::unique_ptr<TClipHistoryItem> TClipHistoryItem::Create(const std::string& Fo
                                                            const std::vector<uint8_t>& Data,
                                                            const WideString& Caption) {
     if (Data.empty() || Folder.empty()) return nullptr;
-    std::string Name = Folder + "clipXXXXXX";
-    const int Fd = ::mkstemp(Name.data()); // mode 0600
-    if (Fd < 0) return nullptr;
-    ::fchmod(Fd, S_IRUSR | S_IWUSR);
-    const bool Written = WriteWholeFile(Fd, Data);
-    ::close(Fd);
+    const std::string Name = platform::CreateUniqueFile(Folder + "clipXXXXXX"); // mode 0600
+    if (Name.empty()) return nullptr;
+    const bool Written =
+        platform::SaveFileSafely(
+            Name, std::string_view(reinterpret_cast<const char*>(Data.data()), Data.size()),
+            0600) == 0;
     std::unique_ptr<TClipHistoryItem> Item(new TClipHistoryItem);
     Item->FileName = Name;
     if (!Written) return nullptr; // the item's destructor removes the file
@@ -189,23 +176,7 @@ std::unique_ptr<TClipHistoryItem> TClipHistoryItem::Create(const std::string& Fo
 }
 
 bool TClipHistoryItem::LoadData(std::vector<uint8_t>& Data) const {
-    Data.clear();
-    const int Fd = ::open(FileName.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    if (Fd < 0) return false;
-    struct stat St {};
-    bool Ok = ::fstat(Fd, &St) == 0 && S_ISREG(St.st_mode) && uint64_t(St.st_size) == Size;
-    if (Ok) {
-        Data.resize(Size);
-        size_t Done = 0;
-        while (Ok && Done < Data.size()) {
-            const ssize_t N = ::read(Fd, Data.data() + Done, Data.size() - Done);
-            if (N <= 0)
-                Ok = false;
-            else
-                Done += size_t(N);
-        }
-    }
-    ::close(Fd);
+    bool Ok = platform::ReadWholeFile(FileName, Data, Size) && Data.size() == Size;
     Ok = Ok && Fnv1a(Data.data(), Data.size()) == Hash;
     if (!Ok) Data.clear();
     return Ok;

@@ -18,6 +18,7 @@
 #include "foundation/Options.h"
 #include "platform/base/FileSystem.h"
 #include "platform/base/Folders.h"
+#include "platform/base/SafeSave.h"
 
 namespace mv {
 
@@ -69,24 +70,12 @@ std::string DocumentSubfolder(const std::string& Folder, const std::string& Name
 }
 
 // Copies Source to Target with Source's last-write time (the stamp and the minimum-interval
-// rule read it from the backup). The bytes go to a temporary name first, so that a failed
-// copy never leaves a partial backup under a backup's name.
+// rule read it from the backup). The copy is a safe save, so that a failed copy never leaves
+// a partial backup under a backup's name.
 bool CopyBackupFile(const std::string& Source, const std::string& Target) {
-    const std::string Temp = Target + ".part";
-    platform::RemoveFile(Temp);
-    if (!platform::CopyFileData(Source, Temp, false)) {
-        platform::RemoveFile(Temp);
-        return false;
-    }
-    std::error_code Ec;
-    const auto Time = fs::last_write_time(Source, Ec);
-    if (!Ec) fs::last_write_time(Temp, Time, Ec);
-    fs::rename(Temp, Target, Ec);
-    if (Ec) {
-        platform::RemoveFile(Temp);
-        return false;
-    }
-    return true;
+    // Earlier versions copied through "<backup>.part"; one that a crash left goes now.
+    platform::RemoveFile(Target + ".part");
+    return platform::CopyFileSafely(Source, Target) == 0;
 }
 
 // Backups for space: every backup of the folder, oldest last-write stamp first (then by
@@ -193,6 +182,11 @@ bool MakeBackup(TDoc& Doc, const std::string& DocumentName, const std::string& S
     if (O.Backup_SepFolders && CountIndex > 0) {
         TargetFolder = Folder + "/" + DocumentSubfolder(Folder, KeyName);
         ForceDirectoriesWithMode(TargetFolder, 0700);
+        // A file that is not ours may bear the subfolder's name: it stays, and the backup
+        // goes into the backup folder itself.
+        platform::TFileInfo Info;
+        if (!platform::GetFileInfo(TargetFolder, Info, false) || !Info.IsFolder())
+            TargetFolder = Folder;
     }
     const std::string BackupName = MakeBackupFileName(KeyName, SourceFile);
     const std::string Target = TargetFolder + "/" + BackupName;

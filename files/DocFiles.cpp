@@ -6,6 +6,7 @@
 
 #include "document/Doc.h"
 #include "platform/base/FileSystem.h"
+#include "platform/base/SafeSave.h"
 
 namespace mv {
 
@@ -27,6 +28,23 @@ TDocFiles::~TDocFiles() {
 void TDocFiles::CloseFile() {
     if (FileHandle >= 0) platform::CloseFileHandle(FileHandle);
     FileHandle = -1;
+}
+
+void TDocFiles::RememberFileIdentity(const std::string& FileName) {
+    DiskIdentity = {};
+    const std::string Path = platform::SaveTargetOf(FileName);
+    platform::TFileInfo Info;
+    if (FileName.empty() || !platform::GetFileInfo(Path, Info) || !Info.IsRegular()) return;
+    DiskIdentity = {Path, Info.Device, Info.Inode, Info.Size, Info.ChangeTimeNs};
+}
+
+bool TDocFiles::FileChangedOnDisk() const {
+    if (DiskIdentity.Path.empty() || platform::SaveTargetOf(Doc.FileName) != DiskIdentity.Path)
+        return false;
+    platform::TFileInfo Info;
+    if (!platform::GetFileInfo(DiskIdentity.Path, Info)) return true;
+    return Info.Device != DiskIdentity.Device || Info.Inode != DiskIdentity.Inode ||
+           Info.Size != DiskIdentity.Size || Info.ChangeTimeNs != DiskIdentity.ChangeTimeNs;
 }
 
 TDocFiles& DocFiles(TDoc& Doc) {

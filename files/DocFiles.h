@@ -39,12 +39,29 @@ public:
     bool ReadFromCopy = false; // read from a temporary copy of a file another program held
     void CloseFile();
 
+    // The file as the document last read or wrote it (device, inode, size, change time), so
+    // that a save notices when another program changed or replaced it in between: the advisory
+    // lock stops neither a rename nor another program's write.
+    struct TFileIdentity {
+        std::string Path; // the file written (links followed); empty: nothing known
+        uint64_t Device = 0, Inode = 0;
+        int64_t Size = 0, ChangeTimeNs = 0;
+    };
+    TFileIdentity DiskIdentity;
+    // Takes the identity of FileName as it is now (forgets it when the file is missing).
+    void RememberFileIdentity(const std::string& FileName);
+    // The document's file is not the one it last read or wrote: another program changed,
+    // replaced or removed it. False when nothing is known of the file.
+    bool FileChangedOnDisk() const;
+
     // ---- Saving (files/SaveToFile.cpp) ----------------------------------------------------
     // Writes Options.Range in Options.Format into Options.Target or over the document's
     // file (a new file replaces the old one only when it is complete): 0 success, 2 failure.
     // A real save (no Copy flag), and the Didido Vori written into its own file, mark the
     // document not modified; a failure leaves it so.
     uint8_t SaveToFile(const TDocSavingOptions& Options);
+    // The system's error number of the last file save that failed in writing (0: none).
+    int LastSaveError = 0;
 
     // ---- How the document is loaded (set by the caller before TDoc's load) ----------------
     bool CompleteLastPar = false;     // end with a paragraph mark (windows, templates)
@@ -95,6 +112,7 @@ public:
     bool CheckSaveFormat(const TDocRange* Range, int32_t Format);
 
     bool FormatLossConfirmed = false;  // the user accepted losses of the current format
+    bool TextAsUnicode = false;        // plain text is written as UTF-16 (the user chose it)
     bool FormatChangeRunning = false;  // Save As runs because the format was refused
     bool WritingCopy = false;          // WriteToFile runs
     bool DocPropertiesPending = false; // the Document Properties dialog is still due
@@ -107,6 +125,11 @@ public:
     // Safe copies (files/SafeCopies.cpp). Writes or rewrites the safe copy when one is due (the
     // shell's safe-copy timer calls it for every open document).
     void SaveSafeCopy();
+    // The end of the session: a modified document (not the Didido Vori) writes a safe copy
+    // now, even with safe copies switched off, and lets it go, so that it outlives the
+    // document and this run and the next start offers it. True when one was left.
+    bool KeepSafeCopyForNextStart();
+    bool ForcingSafeCopy = false; // KeepSafeCopyForNextStart runs
     // Closes and wipes the safe copy (after a save, and when the document goes).
     void EndSafeCopy();
 

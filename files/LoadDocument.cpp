@@ -176,6 +176,10 @@ void RunFixups(TDocLoadState& State, TDocOpeningOptions& Options) {
         if (Files.ReadOnly || Files.ReadFromCopy || IsRemovableDrivePath(State.ReadFileName))
             CloseDocFile(State);
         if (Files.ReadFromCopy) Files.LoadedSize = 0;
+        if (Files.RestoredSafeCopy)
+            Files.DiskIdentity = {};
+        else
+            Files.RememberFileIdentity(Doc.FileName);
         if (Doc.Created == 0) Doc.Created = GetFileCreatedTime(Options.FileName);
         WipeLoadTemporaries(State);
     }

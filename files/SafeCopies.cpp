@@ -1,3 +1,4 @@
+#include <cerrno>
 #include <string>
 
 #include "document/Doc.h"
@@ -13,6 +14,7 @@
 #include "foundation/Options.h"
 #include "platform/base/FileHandles.h"
 #include "platform/base/FileSystem.h"
+#include "platform/base/SafeSave.h"
 
 namespace mv {
 
@@ -20,6 +22,25 @@ namespace {
 
 constexpr int32_t SoundSafeCopySaved = 2065;
 constexpr int32_t SafeCopyTempKind = 1; // "~Vuz<number>.aad" in the temporary folder
+
+// Safe copies cannot be written (a full or read-only temporary folder): the user hears of it
+// once; later ticks try again quietly until one succeeds.
+bool CrashRecoveryPaused = false;
+
+void PauseCrashRecovery(int Error) {
+    if (CrashRecoveryPaused) return;
+    CrashRecoveryPaused = true;
+    std::string Folder;
+    GetTempFolder(Folder);
+    if (Folder.size() > 1 && Folder.back() == '/') Folder.pop_back();
+    std::string Reason = platform::WriteFailureReason(Error);
+    if (!Reason.empty()) Reason = "\r\r" + Reason;
+    ShowMsgDlg(FillPattern("Crash recovery is paused: safe copies of your documents cannot be "
+                           "written to the temporary folder \"%s\".%s\r\rMervolin keeps "
+                           "trying and resumes by itself when there is room again.",
+                           {Folder, Reason}),
+               mtWarning, ButtonSet(mbOK));
+}
 
 int OpenSafeCopyFile(const std::string& Name) {
     platform::TOpenFileResult R;
@@ -33,7 +54,9 @@ void TDocFiles::SaveSafeCopy() {
     // A safe copy is due after a change, for a document that is modified or has one already;
     // never while one is written or while a save of the document runs (they share the
     // output buffer), and never for the Didido Vori, which keeps its own file.
-    if (SafeCopyRunning || Doc.Flag(dfNoSafeCopy) || Options.LoadSave.AutoSave <= 0) return;
+    if (SafeCopyRunning || Doc.Flag(dfNoSafeCopy) ||
+        (Options.LoadSave.AutoSave <= 0 && !ForcingSafeCopy))
+        return;
     if (!Doc.Flag(dfSafeCopyDue) || (!Doc.Modified && !SafeCopyExists)) return;
     if (Shell.IsDididoVoriDoc(Doc)) return;
 
@@ -44,19 +67,16 @@ void TDocFiles::SaveSafeCopy() {
     } Running(SafeCopyRunning);
     const bool First = !SafeCopyExists;
     if (First) {
-        for (;;) {
-            const std::string Name = GetTempFileNameOfKind(SafeCopyTempKind);
-            const int Fd = Name.empty() ? -1 : OpenSafeCopyFile(Name);
-            if (Fd >= 0) {
-                SafeCopyName = Name;
-                SafeCopyHandle = Fd;
-                break;
-            }
+        const std::string Name = GetTempFileNameOfKind(SafeCopyTempKind);
+        const int Fd = Name.empty() ? -1 : OpenSafeCopyFile(Name);
+        if (Fd < 0) {
+            const int Error = Name.empty() ? ENOSPC : EACCES;
             if (!Name.empty()) platform::RemoveFile(Name);
-            const std::string Text = "Cannot create file \"" + Name + "\"";
-            if (ShowMsgDlg(Text, mtError, ButtonSet(mbRetry) | ButtonSet(mbCancel)) != mrRetry)
-                return;
+            PauseCrashRecovery(Error);
+            return;
         }
+        SafeCopyName = Name;
+        SafeCopyHandle = Fd;
     }
 
     // The write: the document as RTF (encrypted under its password when it is encrypted),
@@ -84,6 +104,7 @@ void TDocFiles::SaveSafeCopy() {
     MakingSafeCopy = false;
 
     if (Result == 0) {
+        CrashRecoveryPaused = false;
         SafeCopyExists = true;
         SafeCopyEncrypted = Format == dfmtEncrypted;
         Doc.ClearFlag(dfSafeCopyDue);
@@ -93,7 +114,10 @@ void TDocFiles::SaveSafeCopy() {
         // The safe copy was written as a new file in the old one's place: hold the new one.
         platform::CloseFileHandle(SafeCopyHandle);
         SafeCopyHandle = OpenSafeCopyFile(SafeCopyName);
-    } else if (First) {
+    } else {
+        PauseCrashRecovery(LastSaveError);
+    }
+    if (Result != 0 && First) {
         platform::CloseFileHandle(SafeCopyHandle);
         SafeCopyHandle = -1;
         WipeFile(SafeCopyName);
@@ -101,6 +125,25 @@ void TDocFiles::SaveSafeCopy() {
     }
     // A failed rewrite keeps the previous safe copy and its handle.
     Shell.UpdateUI();
+}
+
+bool TDocFiles::KeepSafeCopyForNextStart() {
+    if (!Doc.Modified || ShellServices().IsDididoVoriDoc(Doc)) return false;
+    Doc.SetFlag(dfSafeCopyDue);
+    ForcingSafeCopy = true;
+    try {
+        SaveSafeCopy();
+    } catch (...) {
+    }
+    ForcingSafeCopy = false;
+    if (!SafeCopyExists || Doc.Flag(dfSafeCopyDue)) return false;
+    platform::CloseFileHandle(SafeCopyHandle);
+    SafeCopyHandle = -1;
+    KeepTempFile(SafeCopyName);
+    SafeCopyName.clear();
+    SafeCopyExists = false;
+    SafeCopyEncrypted = false;
+    return true;
 }
 
 void TDocFiles::EndSafeCopy() {

@@ -1,5 +1,6 @@
 #include "files/SaveCommands.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <initializer_list>
 #include <system_error>
@@ -44,6 +45,10 @@ const char* const SaveCmdOverwriteText =
 const char* const SaveCmdUsedText = "File \"%s\" is used by another program.";
 const char* const SaveCmdReadOnlyText = "Document \"%s\" was opened as read-only.";
 const char* const SaveCmdCreateText = "Cannot create file \"%s\"";
+const char* const SaveCmdChangedText =
+    "File \"%s\" has been changed by another program since it was opened or last saved.\r\r"
+    "Press \"Yes\" to overwrite it.\rPress \"No\" to save the document under another name.\r"
+    "Press \"Cancel\" to leave the file as it is.";
 
 // The format whose filter the save dialog shows; the dialog is one object of the main window,
 // so its filter stays from one command to the next. -1: not chosen yet.
@@ -179,13 +184,102 @@ bool AskSavingPassword(std::string& Scrambled) {
 
 // ---- Format check -------------------------------------------------------------------------
 
-bool TDocFiles::CheckSaveFormat(const TDocRange* /*Range*/, int32_t Format) {
+namespace {
+
+constexpr uint8_t SaveCmdFormatLossQuestion = 2;
+const char* const LossParagraphs = "* Paragraph formatting.";
+const char* const LossFonts = "* Font formatting.";
+const char* const LossUnicode = "* UNICODE characters that cannot be converted to ANSI.";
+const char* const LossPictures = "* Pictures.";
+const char* const SaveCmdUnicodeTextText =
+    "\"%s\" contains characters that 8-bit text cannot hold: they would be written as "
+    "\"?\".\r\rPress \"Yes\" to save it as Unicode text (UTF-16), which keeps every "
+    "character.\rPress \"No\" to save it as 8-bit text all the same.\rPress \"Cancel\" to "
+    "select another format.";
+
+} // namespace
+
+std::vector<std::string> BuildFormatLossList(TDoc& Doc, const TDocRange* Range, int32_t Format) {
+    std::vector<std::string> Items;
+    // Formats that keep everything; the Word 97 writer, whose only loss would be highlight
+    // colours outside the standard set, is not part of this version (refused before).
+    if (Format < dfmtText || Doc.ParCount() == 0) return Items;
+    TDocRange R;
+    if (Range) {
+        R = *Range;
+        R.From.Char = 0;
+        R.To.Char = Doc.Par(std::clamp(R.To.Par, 0, Doc.ParCount() - 1)).CharCount();
+    } else {
+        Doc.GetWholeRange(R);
+    }
+    TParFormat P;
+    Doc.GetRangeParFormat(R, P, false);
+    for (int N = 0; N < ParFormatFieldCount; ++N)
+        if (N != pfWidowControl && P[N] == NotSet) {
+            Items.push_back(LossParagraphs);
+            break;
+        }
+    TCharFormat F;
+    Doc.GetRangeCharFormat(R, F, false);
+    for (int N = 0; N <= 21; ++N)
+        if (F[N] == NotSet) {
+            Items.push_back(LossFonts);
+            break;
+        }
+    bool Unicode = false, Pictures = false;
+    const int32_t Last = std::clamp(R.To.Par, 0, Doc.ParCount() - 1);
+    for (int32_t I = std::max(R.From.Par, 0); I <= Last; ++I) {
+        const TMemory& Chars = Doc.Par(I).Chars;
+        for (int32_t C = 0; C < Chars.Size; ++C) {
+            const uint8_t B = Chars.Data[C];
+            Unicode = Unicode || B == UnicodeCharByte;
+            Pictures = Pictures || B == PictureCharByte || B == OLEObjectCharByte;
+        }
+    }
+    if (Unicode) Items.push_back(LossUnicode);
+    if (Pictures) Items.push_back(LossPictures);
+    return Items;
+}
+
+bool TDocFiles::CheckSaveFormat(const TDocRange* Range, int32_t Format) {
     const bool Unwritable = Format == dfmtOdt || Format == dfmtWrite || !DocWriterFor(Format, 0);
-    if (!Unwritable) return false;
-    ShowInfoMsg(FillPattern("This version of Mervolin does not support saving documents in the "
-                            "\"%s\" format. Please choose another format.",
-                            {DocFormatName(Format)}));
-    return true;
+    if (Unwritable) {
+        ShowInfoMsg(FillPattern("This version of Mervolin does not support saving documents in "
+                                "the \"%s\" format. Please choose another format.",
+                                {DocFormatName(Format)}));
+        return true;
+    }
+    if (FormatLossConfirmed) return false;
+    std::vector<std::string> Items = BuildFormatLossList(Doc, Range, Format);
+    TextAsUnicode = false;
+    if (Items.empty()) return false;
+    if (!Range) FormatLossConfirmed = true;
+    const std::string Name = SaveCmdNameOf(Doc.FileName);
+    // Characters that plain text cannot hold are kept by the Unicode form of the text writer:
+    // offered first, so that they never turn into "?" unasked.
+    const auto Unicode = std::find(Items.begin(), Items.end(), LossUnicode);
+    if (Unicode != Items.end()) {
+        const TModalResult Answer =
+            ShowMsgDlg(FillPattern(SaveCmdUnicodeTextText, {Name}), mtConfirmation,
+                       ButtonSet(mbYes) | ButtonSet(mbNo) | ButtonSet(mbCancel));
+        if (Answer == mrYes) {
+            TextAsUnicode = true;
+            Items.erase(Unicode);
+            if (Items.empty()) return false;
+        } else if (Answer != mrNo) {
+            FormatLossConfirmed = false;
+            return true;
+        }
+    }
+    std::string List = "\rThe following formatting will be lost:\r";
+    for (const std::string& Item : Items)
+        List += "\r\n" + Item;
+    const std::string FormatName = DocFormatName(Format);
+    const TModalResult Answer =
+        ShowOptionalMsgDlg(FillPattern(OptionalMsgTexts[SaveCmdFormatLossQuestion],
+                                       {Name, FormatName, List, FormatName}),
+                           mtConfirmation, SaveCmdFormatLossQuestion);
+    return Answer == mrNo;
 }
 
 // ---- Save ---------------------------------------------------------------------------------
@@ -237,7 +331,15 @@ uint8_t TDocFiles::Save() {
         }
         if (CheckSaveFormat(nullptr, Doc.FormatCode))
             return SaveCmdInDefaultFormat(*this, Doc.FileName);
-        // Over the document's own file.
+        // Over the document's own file, unless another program changed it meanwhile and the
+        // user keeps that version.
+        if (FileChangedOnDisk()) {
+            const TModalResult Answer =
+                ShowMsgDlg(FillPattern(SaveCmdChangedText, {Doc.FileName}), mtWarning,
+                           ButtonSet(mbYes) | ButtonSet(mbNo) | ButtonSet(mbCancel));
+            if (Answer == mrNo) return SaveAs(Doc.FileName, 1);
+            if (Answer != mrYes) return SaveCmdNotDone;
+        }
         if (FileHandle < 0) return SaveAs(Doc.FileName, 0);
         if (!RewindFile(FileHandle)) {
             CloseFile();

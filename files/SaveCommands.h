@@ -6,10 +6,14 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "files/Hooks.h"
 
 namespace mv {
+
+class TDoc;
+struct TDocRange;
 
 // "RTF", "DOC", "DOCX", "ODT", "COD", "WRI", "TXT" for codes 0 to 6 (codes above 6: "TXT").
 const char* FormatShortName(int32_t Format);
@@ -20,6 +24,11 @@ int32_t FormatOfShortName(const std::string& Name);
 int32_t DefaultDocFormat();
 // The file name with its extension replaced by that of Format (added when it has none).
 std::string WithFormatExtension(const std::string& FileName, int32_t Format);
+
+// What saving Range (null: the whole document with all its stories) in Format would lose, one
+// "* ..." item each: paragraph and font formatting that differ within the range, Unicode
+// characters and pictures (plain text only; the other writers keep everything).
+std::vector<std::string> BuildFormatLossList(TDoc& Doc, const TDocRange* Range, int32_t Format);
 
 // Runs the save dialog of the save host. The dialog is one object for every command that
 // saves a document or part of one, so the filter chosen stays selected for the next run

@@ -4,7 +4,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <vector>
 
 #include "document/Doc.h"
@@ -24,6 +23,7 @@
 #include "foundation/Options.h"
 #include "platform/base/Encoding.h"
 #include "platform/base/FileSystem.h"
+#include "platform/base/SafeSave.h"
 
 namespace mv {
 
@@ -155,25 +155,12 @@ std::string RelativeFolder(const std::string& File, const std::string& Root) {
     return F.size() > R.size() ? F.substr(R.size() + 1) : std::string();
 }
 
-// Writes Bytes into FileName through a temporary file beside it, so that a failed write
-// leaves an existing file as it was.
+// Writes Bytes into FileName through a safe save, so that a failed write leaves an existing
+// file as it was.
 bool WritePictureBytes(const std::string& FileName, const std::vector<uint8_t>& Bytes) {
-    const std::string Temp = FileName + ".part";
-    {
-        std::ofstream Out(Temp, std::ios::binary | std::ios::trunc);
-        if (!Out) return false;
-        Out.write(reinterpret_cast<const char*>(Bytes.data()), std::streamsize(Bytes.size()));
-        Out.flush();
-        if (!Out) {
-            Out.close();
-            platform::RemoveFile(Temp);
-            return false;
-        }
-    }
-    std::error_code Ec;
-    fs::rename(Temp, FileName, Ec);
-    if (Ec) platform::RemoveFile(Temp);
-    return !Ec;
+    return platform::SaveFileSafely(
+               FileName,
+               std::string_view(reinterpret_cast<const char*>(Bytes.data()), Bytes.size())) == 0;
 }
 
 bool IsPng(const std::vector<uint8_t>& B) {

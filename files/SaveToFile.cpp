@@ -1,9 +1,5 @@
 #include "files/SaveToFile.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
@@ -28,6 +24,7 @@
 #include "platform/base/Encoding.h"
 #include "platform/base/FileHandles.h"
 #include "platform/base/FileSystem.h"
+#include "platform/base/SafeSave.h"
 
 namespace mv {
 
@@ -68,33 +65,21 @@ std::string SaveErrorText(std::string Text, const std::string& Name) {
     return Text;
 }
 
-// The mode a new file gets: what the old file had, else what the user's mask allows.
-mode_t TargetMode(const std::string& FileName) {
-    struct stat St;
-    if (::stat(FileName.c_str(), &St) == 0) return St.st_mode & 07777;
-    const mode_t Mask = ::umask(0);
-    ::umask(Mask);
-    return 0666 & ~Mask;
-}
-
-// Writes the document into a new temporary file beside FileName and puts it in the old
-// file's place only once every byte has reached the disk, so that a failed save (a full
-// disk, a short write, a cancelled retry) leaves the old file as it was.
+// Writes the document through a safe save of FileName (platform/base/SafeSave.h), so that a
+// failed save (a full disk, a short write, a cancelled retry) leaves the old file as it was.
 uint8_t WriteFileSafely(TSaveState& State, TDocWriter Writer) {
-    const std::string& FileName = State.FileName;
-    std::filesystem::path Target(FileName);
-    std::string Temp =
-        (Target.parent_path() / ("." + Target.filename().string() + ".XXXXXX")).string();
-    if (Target.parent_path().empty()) Temp = "." + Target.filename().string() + ".XXXXXX";
-    const int Fd = ::mkstemp(Temp.data());
-    if (Fd < 0) {
-        ShowMsgDlg(SaveErrorText("Error writing file \"%s\"", FileName), mtError, ButtonSet(mbOK));
-        return 2;
-    }
-    State.FileHandle = Fd;
+    platform::TSafeFile File;
+    const auto Fail = [&](int Error) {
+        State.LastError = Error;
+        if (!State.Quiet)
+            ShowMsgDlg(WriteErrorMessage(State.FileName, Error), mtError, ButtonSet(mbOK));
+        return uint8_t(2);
+    };
+    if (const int E = File.Open(State.FileName)) return Fail(E);
+    State.FileHandle = File.Handle();
     State.BufferFill = 0;
     State.BytesWritten = 0;
-    // Whatever ends the writer, the temporary file is removed below.
+    // Whatever ends the writer, the temporary file is removed when File goes.
     uint8_t Result = 2;
     try {
         Result = Writer(State);
@@ -104,35 +89,12 @@ uint8_t WriteFileSafely(TSaveState& State, TDocWriter Writer) {
     }
     // An encrypted file is read back and checked before it may replace the old file: a file
     // that fails stays unused, the old file stays, and the document stays modified.
-    if (Result == 0 && State.Cipher && !VerifyEncryptedSave(State, Fd, State.BytesWritten))
+    if (Result == 0 && State.Cipher &&
+        !VerifyEncryptedSave(State, File.Handle(), State.BytesWritten))
         Result = 2;
-    // The data must be on the disk before the rename makes it the file.
-    if (Result == 0 && (::fchmod(Fd, TargetMode(FileName)) != 0 || ::fsync(Fd) != 0)) {
-        ShowMsgDlg(SaveErrorText("Error writing file \"%s\"", FileName), mtError, ButtonSet(mbOK));
-        Result = 2;
-    }
-    // Some file systems report a failed write only when the file is closed.
-    if (::close(Fd) != 0 && Result == 0) {
-        ShowMsgDlg(SaveErrorText("Error writing file \"%s\"", FileName), mtError, ButtonSet(mbOK));
-        Result = 2;
-    }
     State.FileHandle = -1;
-    if (Result == 0 && ::rename(Temp.c_str(), FileName.c_str()) != 0) {
-        ShowMsgDlg(SaveErrorText("Error writing file \"%s\"", FileName), mtError, ButtonSet(mbOK));
-        Result = 2;
-    }
-    if (Result != 0) {
-        ::unlink(Temp.c_str());
-        return Result;
-    }
-    // The rename is made lasting by syncing the folder.
-    const std::string Dir =
-        Target.parent_path().empty() ? std::string(".") : Target.parent_path().string();
-    const int DirFd = ::open(Dir.c_str(), O_RDONLY | O_DIRECTORY);
-    if (DirFd >= 0) {
-        ::fsync(DirFd);
-        ::close(DirFd);
-    }
+    if (Result != 0) return Result;
+    if (const int E = File.Commit()) return Fail(E);
     return 0;
 }
 
@@ -236,6 +198,10 @@ TDocWriter DocWriterFor(int32_t Format, uint8_t Flags) {
 
 uint8_t SaveDocToFile(TDoc& Doc, const TDocSavingOptions& Options) {
     TSaveState State(Doc, Options);
+    DocFiles(Doc).LastSaveError = 0;
+    // The user chose the Unicode form of plain text for this document.
+    if (!Options.ToMemory && Options.Format >= dfmtText && DocFiles(Doc).TextAsUnicode)
+        State.Options.Flags |= dsfUtf16;
     TFlagScope Saving(Doc, dfNoSafeCopy);
     const TDocWriter Writer = DocWriterFor(Options.Format, Options.Flags);
     if (!Writer) {
@@ -254,19 +220,19 @@ uint8_t SaveDocToFile(TDoc& Doc, const TDocSavingOptions& Options) {
     if (!Copy) Doc.Changed = NowDateTime();
     TMemory& Out = SaveOutputBuffer();
     if (Out.Size < SaveOutputBufferSize) Out.SetSize(SaveOutputBufferSize);
-    // A link is saved through: the file it points to is replaced, the link stays.
-    State.FileName = Doc.FileName;
-    std::error_code Ec;
-    if (std::filesystem::is_symlink(State.FileName, Ec)) {
-        const auto Real = std::filesystem::weakly_canonical(State.FileName, Ec);
-        if (!Ec) State.FileName = Real.string();
-    }
+    // A link is saved through: the file it points to is written, the link stays.
+    State.FileName = platform::SaveTargetOf(Doc.FileName);
+    State.Quiet = DocFiles(Doc).MakingSafeCopy;
     const uint8_t Result = WriteFileSafely(State, Writer);
+    DocFiles(Doc).LastSaveError = State.LastError;
     if (Result != 0) {
         Doc.Changed = OldChanged; // the document stays modified and unsaved
         return Result;
     }
-    if (!Copy) ReopenDocumentFile(Doc, State.FileName);
+    if (!Copy) {
+        ReopenDocumentFile(Doc, State.FileName);
+        DocFiles(Doc).RememberFileIdentity(State.FileName);
+    }
     if (!(Options.Flags & dsfHtml)) SaveBookkeeping(Doc, Options);
     return 0;
 }

@@ -1,7 +1,5 @@
 #include "files/WriterOutput.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -10,18 +8,13 @@
 #include "foundation/Exceptions.h"
 #include "foundation/Memory.h"
 #include "foundation/MsgBox.h"
+#include "platform/base/SafeSave.h"
 
 namespace mv {
 
 namespace {
 
 TOutputWriteFunc TestWrite;
-
-std::string WriteErrorText(std::string Text, const std::string& Name) {
-    const size_t P = Text.find("%s");
-    if (P != std::string::npos) Text.replace(P, 2, Name);
-    return Text;
-}
 
 constexpr char OutputHexDigits[] = "0123456789abcdef";
 
@@ -34,6 +27,12 @@ void ToHex(const uint8_t* Src, int32_t Count, uint8_t* Dest) {
 
 } // namespace
 
+std::string WriteErrorMessage(const std::string& FileName, int Error) {
+    std::string Text = "Error writing file \"" + FileName + "\"";
+    if (Error != 0) Text += "\r\r" + platform::WriteFailureReason(Error);
+    return Text;
+}
+
 TMemory& SaveOutputBuffer() {
     static TMemory Buffer;
     return Buffer;
@@ -45,7 +44,7 @@ void SetTestOutputWrite(TOutputWriteFunc Write) {
 
 long WriteOutputBlock(int Fd, const void* Data, size_t Count) {
     if (TestWrite) return TestWrite(Fd, Data, Count);
-    return long(::write(Fd, Data, Count));
+    return platform::WriteFileHandle(Fd, Data, Count);
 }
 
 void TSaveState::OutputBytes(const void* Buffer, int32_t Count) {
@@ -116,7 +115,9 @@ void TSaveState::FlushOutput() {
         if (N < 0 && errno == EINTR) continue;
         // A failure, or a write that takes nothing (a full disk): the bytes not yet written
         // are offered again on Retry.
-        if (ShowMsgDlg(WriteErrorText("Error writing file \"%s\"", FileName), mtError,
+        LastError = N < 0 ? errno : ENOSPC;
+        if (Quiet) throw EAbort();
+        if (ShowMsgDlg(WriteErrorMessage(FileName, LastError), mtError,
                        ButtonSet(mbRetry) | ButtonSet(mbCancel)) != mrRetry)
             throw EAbort();
     }

@@ -47,6 +47,10 @@ public:
     int32_t ProgressCount = 0;
     int FileHandle = -1;  // the file written (a file save)
     std::string FileName; // the name shown when a write fails
+    // A background write (a safe copy): a failure ends the save without a box, and the
+    // caller tells the user once. LastError keeps the system's error number of a failure.
+    bool Quiet = false;
+    int LastError = 0;
 
     // Encrypted output: set once the clear header is out. Every byte output after it is
     // enciphered, in the buffer when it is flushed or in memory as it is appended, so that a
@@ -63,8 +67,8 @@ public:
     void OutputHex(const void* Buffer, int32_t Count);
     void EnsureOutputRoom(int32_t Count);
     // Writes the buffered bytes to the file. Every byte must reach the file: a short write
-    // goes on with the rest, and a failure (disk full included) asks Retry or Cancel;
-    // Cancel ends the save with EAbort.
+    // goes on with the rest, and a failure (disk full included) asks Retry or Cancel, with
+    // the reason; Cancel (or any failure of a quiet save) ends the save with EAbort.
     void FlushOutput();
     void ReportSaveProgress() {}
 };
@@ -72,6 +76,9 @@ public:
 // The output buffer every file save shares; at least 65,536 bytes once a file save started.
 TMemory& SaveOutputBuffer();
 constexpr int32_t SaveOutputBufferSize = 65536;
+
+// "Error writing file "NAME"" with the reason of the system's error number Error (none for 0).
+std::string WriteErrorMessage(const std::string& FileName, int Error);
 
 // The call that writes a block to a file: returns the bytes written or -1 with errno set.
 // Tests replace it to make writes fail or come short; null restores the system's write.

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <vector>
 
 #include "foundation/Exceptions.h"
@@ -17,9 +18,11 @@
 #include "foundation/Options.h"
 #include "foundation/SysFuncs.h"
 #include "platform/base/Encoding.h"
+#include "platform/base/FileHandles.h"
 #include "platform/base/FileSystem.h"
 #include "platform/base/Folders.h"
 #include "platform/base/Locale.h"
+#include "platform/base/SafeSave.h"
 #include "platform/system/Process.h"
 
 namespace mv {
@@ -54,6 +57,8 @@ std::vector<std::string> g_folderStack;
 std::vector<std::string> g_params;
 std::vector<std::string> g_relaunchParams;
 std::string g_setupFileName;
+// The temporary files this instance made and still counts as its own.
+std::set<std::string> g_ownTempFiles;
 struct TQueuedProgram {
     std::string Path;
     std::vector<std::string> Params;
@@ -118,7 +123,10 @@ std::string CreateTempEntry(const std::string& prefix, const std::string& ext, b
     for (int attempt = 0; attempt < 100; ++attempt) {
         std::string name = dir + prefix + RandomToken() + ext;
         const int err = folder ? platform::MakeFolder(name, 0700) : platform::CreateNewFile(name);
-        if (err == 0) return name;
+        if (err == 0) {
+            if (!folder) g_ownTempFiles.insert(name);
+            return name;
+        }
         if (err != EEXIST) return {};
     }
     return {};
@@ -379,8 +387,14 @@ bool SaveStringToFile(const std::string& FileName, std::string_view Bytes) {
 }
 
 void GetTempFolder(std::string& Path) {
-    const std::string base = platform::SystemTempFolder().string();
-    const std::string shared = base + "/mervolin-" + std::to_string(platform::EffectiveUserId());
+    // Beside the instance channel: in the session's runtime folder when there is one, so
+    // that instances of other sessions, which cannot see this one, never share the folder.
+    std::string shared;
+    if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && *runtime == '/')
+        shared = std::string(runtime) + "/mervolin-temp";
+    else
+        shared = platform::SystemTempFolder().string() + "/mervolin-" +
+                 std::to_string(platform::EffectiveUserId());
     if (const int err = platform::MakeFolder(shared, 0700); err == 0 || err == EEXIST) {
         if (IsPrivateFolder(shared)) {
             Path = shared + "/";
@@ -509,6 +523,10 @@ void SetDownloadedSetupFileName(const std::string& Name) {
     g_setupFileName = Name;
 }
 
+void KeepTempFile(const std::string& Name) {
+    g_ownTempFiles.erase(Name);
+}
+
 void DeleteTempFiles() {
     if (const auto& other = FoundationHooks().OtherInstanceRunning; other && other()) return;
     std::string dir;
@@ -522,15 +540,33 @@ void DeleteTempFiles() {
         } while (SearchNext(rec) == 0);
     }
     SearchClose(rec);
+    const std::string safeCopyExt = std::string(".") + kTempKindExt[1];
     for (const auto& [name, attr] : entries) {
         if (name.compare(0, 4, "~Vuz") != 0) continue; // the mask ignores case; the prefix must not
-        if (attr & faDirectory)
-            WipeFolder(dir + name);
-        else
-            WipeFile(dir + name);
+        const std::string path = dir + name;
+        if (attr & faDirectory) {
+            WipeFolder(path);
+            continue;
+        }
+        // A locked file is in use (another instance's safe copy); a safe copy that is not
+        // this instance's may be the only copy of another run's work.
+        if (platform::IsFileLocked(path)) continue;
+        const bool safeCopy =
+            name.size() > safeCopyExt.size() &&
+            name.compare(name.size() - safeCopyExt.size(), safeCopyExt.size(), safeCopyExt) == 0;
+        if (safeCopy && !g_ownTempFiles.count(path)) continue;
+        WipeFile(path);
+        g_ownTempFiles.erase(path);
     }
     if (!g_setupFileName.empty() && g_setupFileName.find('/') == std::string::npos)
         WipeFile(dir + g_setupFileName);
+}
+
+int RemoveStaleTempFiles() {
+    std::string dir;
+    GetTempFolder(dir);
+    if (dir.empty()) return 0;
+    return platform::RemoveStaleSaveTemps(dir.substr(0, dir.size() - 1), "");
 }
 
 void GetCurrentUserName(std::string& Name) {

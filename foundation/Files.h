@@ -129,9 +129,16 @@ void GetUniqueVisibleTempFileName(const std::string& Ext, std::string& Name);
 std::string GetTempFileNameOfKind(int32_t Kind);
 // A new private folder "~Vuz<random>" in the temporary folder; empty on failure.
 void CreateTempSubfolder(std::string& Path);
-// Wipes every "~Vuz" entry of the temporary folder and the downloaded setup file, unless
-// another instance of the program runs. Links are removed, never followed.
+// Wipes the "~Vuz" entries of the temporary folder and the downloaded setup file, unless
+// another instance of the program runs. Links are removed, never followed. Locked files are
+// left alone, and so are safe copies ("~Vuz*.aad") this instance did not make.
 void DeleteTempFiles();
+// This instance no longer counts the temporary file Name as its own: DeleteTempFiles leaves
+// it (a safe copy kept for the next start).
+void KeepTempFile(const std::string& Name);
+// Removes what interrupted saves left in the temporary folder (hidden ".NAME.XXXXXX" files
+// not locked and older than a minute); the number removed. Called at start.
+int RemoveStaleTempFiles();
 // Other running instances are found through TFoundationHooks::OtherInstanceRunning; the
 // start-up sets the setup file's name.
 void SetDownloadedSetupFileName(const std::string& Name);

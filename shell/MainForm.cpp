@@ -14,6 +14,7 @@
 #include "foundation/Options.h"
 #include "layout/DocLayout.h"
 #include "platform/system/InstanceChannel.h"
+#include "platform/system/Signals.h"
 #include "platform/ui/ComCtrls.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/DragDrop.h"
@@ -24,8 +25,8 @@
 #include "platform/ui/MdiClient.h"
 #include "platform/ui/Menus.h"
 #include "platform/ui/SocketWatch.h"
-#include "shell/Emergency.h"
 #include "shell/DocDispatcher.h"
+#include "shell/Emergency.h"
 #include "shell/HotKeys.h"
 #include "shell/IdleProcessing.h"
 #include "shell/MainTimers.h"
@@ -237,7 +238,9 @@ TMainForm::TMainForm(platform::TComponent* AOwner)
     InstallExceptionHandler();
 }
 
-bool TMainForm::EmergencyInProgress() { return mv::EmergencyInProgress(); }
+bool TMainForm::EmergencyInProgress() {
+    return mv::EmergencyInProgress();
+}
 
 TMainForm::~TMainForm() {
     FTimers->Stop();
@@ -247,6 +250,7 @@ TMainForm::~TMainForm() {
     // The document area outlives this part of the form: it must not call back.
     MdiClient->OnActiveChildChange = nullptr;
     StopInstanceServer();
+    StopWatchingSessionEnd();
     platform::RevokeDropTarget(MdiClient);
     if (platform::Application) {
         platform::Application->OnActivate = nullptr;
@@ -706,6 +710,31 @@ bool TMainForm::QueryEndSession() {
     while (!Docs.empty())
         GetDocDispatcher().CloseDocument(*Docs.back(), false);
     return true;
+}
+
+void TMainForm::EndSessionBySignal() {
+    EndingSession = true;
+    auto& Docs = GetDocDispatcher().Docs;
+    for (auto& Doc : Docs)
+        DocFiles(*Doc).KeepSafeCopyForNextStart();
+    if (OptionsHolder) OptionsHolder->SaveOptions();
+    while (!Docs.empty())
+        GetDocDispatcher().CloseDocument(*Docs.back(), false);
+    PostQuit();
+}
+
+void TMainForm::WatchSessionEnd() {
+    if (FTermination) return;
+    FTermination = std::make_unique<platform::TTerminationSignal>();
+    FTerminationWatch =
+        std::make_unique<platform::TSocketWatch>(FTermination->ReadHandle(), [this] {
+            if (FTermination && FTermination->Take() && !IsTerminating()) EndSessionBySignal();
+        });
+}
+
+void TMainForm::StopWatchingSessionEnd() {
+    FTerminationWatch.reset();
+    FTermination.reset();
 }
 
 // ---- Messages of the program -----------------------------------------------------------------

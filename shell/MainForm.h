@@ -30,6 +30,7 @@ class TStatusBar;
 class TSocketWatch;
 class TMainMenu;
 class TInstanceServer;
+class TTerminationSignal;
 } // namespace platform
 
 // The main window's caption as it stood after start-up; UpdateMainCaption builds on it.
@@ -132,6 +133,14 @@ public:
     // A session end: the same questions; when allowed, the options' window record is saved
     // and every document closed. True: the session may end.
     bool QueryEndSession();
+    // The system ends the session (SIGTERM at log-out or shutdown): nothing can be asked any
+    // more. Every modified document leaves a safe copy for the next start, the options are
+    // saved, the documents close without questions and the program ends cleanly.
+    void EndSessionBySignal();
+    // Watches for the signal from the event loop (the signal handler only writes a pipe);
+    // StopWatchingSessionEnd gives the system's handling back.
+    void WatchSessionEnd();
+    void StopWatchingSessionEnd();
 
     // ---- Messages of the program -------------------------------------------------------------
     // The deferred start-up message: start-up is over (the commands new since the last run's
@@ -268,6 +277,8 @@ private:
     std::unique_ptr<TMainTimers> FTimers;
     std::unique_ptr<platform::TInstanceServer> FServer;
     std::unique_ptr<platform::TSocketWatch> FWatch;
+    std::unique_ptr<platform::TTerminationSignal> FTermination;
+    std::unique_ptr<platform::TSocketWatch> FTerminationWatch;
     // The main menu while full-screen mode hides it.
     platform::TMainMenu* FHiddenMenu = nullptr;
     TRect FRestoredRect{};

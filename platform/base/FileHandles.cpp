@@ -38,6 +38,18 @@ int OpenSharedFile(const std::string& Path, bool ReadWrite, TOpenFileResult& Res
     return Fd;
 }
 
+bool IsFileLocked(const std::string& Path) {
+    const int Fd = ::open(Path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    if (Fd < 0) return false;
+    int R;
+    do {
+        R = ::flock(Fd, LOCK_EX | LOCK_NB);
+    } while (R != 0 && errno == EINTR);
+    const bool Held = R != 0 && errno == EWOULDBLOCK;
+    ::close(Fd); // closing gives back a lock taken here
+    return Held;
+}
+
 int64_t FileHandleSize(int Fd) {
     struct stat St {};
     return ::fstat(Fd, &St) == 0 ? int64_t(St.st_size) : -1;

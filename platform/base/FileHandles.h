@@ -16,6 +16,8 @@ enum class TOpenFileResult : uint8_t { Ok, SharingViolation, AccessDenied, Other
 // read it but nobody may write it: a shared lock for reading, an exclusive one for writing.
 // The descriptor, or -1 with Result telling why.
 int OpenSharedFile(const std::string& Path, bool ReadWrite, TOpenFileResult& Result);
+// Another open handle (of this process or another) holds a lock on the file at Path.
+bool IsFileLocked(const std::string& Path);
 // The size of an open file; -1 on failure.
 int64_t FileHandleSize(int Fd);
 // Reads exactly Count bytes at Offset; false on a failure or when the file ends first.

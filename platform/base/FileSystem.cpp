@@ -56,6 +56,10 @@ bool GetFileInfo(const std::string& Path, TFileInfo& Info, bool FollowLinks) {
     Info.LinkCount = sx.stx_nlink;
     Info.Device = (uint64_t(sx.stx_dev_major) << 32) | sx.stx_dev_minor;
     Info.Inode = sx.stx_ino;
+    Info.Owner = sx.stx_uid;
+    Info.Group = sx.stx_gid;
+    Info.ChangeTimeNs = int64_t(sx.stx_ctime.tv_sec) * 1000000000 + sx.stx_ctime.tv_nsec;
+    Info.WriteTimeNs = int64_t(sx.stx_mtime.tv_sec) * 1000000000 + sx.stx_mtime.tv_nsec;
     return true;
 }
 

@@ -23,6 +23,10 @@ struct TFileInfo {
     uint32_t LinkCount = 0;
     uint64_t Device = 0;
     uint64_t Inode = 0;
+    uint32_t Owner = 0;       // user id
+    uint32_t Group = 0;       // group id
+    int64_t ChangeTimeNs = 0; // status change, nanoseconds since 1970 UTC
+    int64_t WriteTimeNs = 0;  // last write, nanoseconds since 1970 UTC
     bool IsRegular() const { return Kind == TFileKind::Regular; }
     bool IsFolder() const { return Kind == TFileKind::Folder; }
     bool IsLink() const { return Kind == TFileKind::Link; }

@@ -15,6 +15,7 @@
 #include <unordered_map>
 
 #include "platform/base/Folders.h"
+#include "platform/base/SafeSave.h"
 
 namespace mv::platform {
 
@@ -39,48 +40,15 @@ bool EnsurePrivateFolder(const fs::path& folder) {
 }
 
 bool WriteFileAtomic(const fs::path& file, std::string_view bytes, std::string* error) {
-    auto fail = [&](const std::string& what) {
-        if (error) *error = what + ": " + std::strerror(errno);
-        return false;
-    };
     fs::path folder = file.parent_path();
     if (folder.empty()) folder = ".";
-    if (!EnsurePrivateFolder(folder)) return fail("cannot create folder " + folder.string());
-    std::string tmpl = (folder / ("." + file.filename().string() + ".XXXXXX")).string();
-    int fd = ::mkstemp(tmpl.data());
-    if (fd < 0) return fail("cannot create " + tmpl);
-    ::fchmod(fd, 0600);
-    const char* p = bytes.data();
-    size_t left = bytes.size();
-    while (left > 0) {
-        ssize_t n = ::write(fd, p, left);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            int saved = errno;
-            ::close(fd);
-            ::unlink(tmpl.c_str());
-            errno = saved;
-            return fail("cannot write " + file.string());
-        }
-        p += n;
-        left -= size_t(n);
+    if (!EnsurePrivateFolder(folder)) {
+        if (error) *error = "cannot create folder " + folder.string() + ": " + std::strerror(errno);
+        return false;
     }
-    if (::fsync(fd) != 0 || ::close(fd) != 0) {
-        int saved = errno;
-        ::unlink(tmpl.c_str());
-        errno = saved;
-        return fail("cannot write " + file.string());
-    }
-    if (::rename(tmpl.c_str(), file.c_str()) != 0) {
-        int saved = errno;
-        ::unlink(tmpl.c_str());
-        errno = saved;
-        return fail("cannot replace " + file.string());
-    }
-    int dfd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
-    if (dfd >= 0) {
-        ::fsync(dfd);
-        ::close(dfd);
+    if (const int e = SaveFileSafely(file.string(), bytes, 0600)) {
+        if (error) *error = "cannot write " + file.string() + ": " + WriteFailureReason(e);
+        return false;
     }
     return true;
 }
@@ -102,9 +70,13 @@ constexpr uintmax_t kMaxFileSize = 64u << 20;
 constexpr size_t kMaxKeyDepth = 32;
 constexpr size_t kMaxKeyPath = 512;
 
-std::string Lower(std::string_view s) { return LowerAscii(s); }
+std::string Lower(std::string_view s) {
+    return LowerAscii(s);
+}
 
-bool SameName(std::string_view a, std::string_view b) { return SameTextAscii(a, b); }
+bool SameName(std::string_view a, std::string_view b) {
+    return SameTextAscii(a, b);
+}
 
 // "\A\\B\" -> "A\B": empty components are dropped.
 std::string NormalizeKey(std::string_view key) {

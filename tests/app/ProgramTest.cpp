@@ -3,9 +3,12 @@
 // process of its own (re-started from this test program), which reports what it saw.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -48,8 +51,8 @@ namespace ProgramTest {
         };
     });
     std::fprintf(stderr, "idled=%d opened=%d main=%d visible=%d shown=%d pending=%d gone=%d\n",
-                 int(Idled), int(Opened), int(HadMainForm), int(Visible), int(Shown),
-                 int(Pending), int(GetMainForm() == nullptr));
+                 int(Idled), int(Opened), int(HadMainForm), int(Visible), int(Shown), int(Pending),
+                 int(GetMainForm() == nullptr));
     std::fflush(stderr);
     std::exit(Code);
 }
@@ -81,6 +84,51 @@ TEST(ProgramDeathTest, StartsAsTheCommandLineSays) {
     for (const TCase& C : Cases)
         EXPECT_EXIT(RunAndReport(C.Args, File), ::testing::ExitedWithCode(0), C.Report)
             << C.Args.front();
+}
+
+// A log-out (SIGTERM) while a modified document is open: the program asks nothing, ends its
+// run normally, and leaves a safe copy of the document that the next start offers.
+[[noreturn]] void RunAndTerminate(const std::string& File, const std::string& Runtime) {
+    setenv("XDG_RUNTIME_DIR", Runtime.c_str(), 1);
+    std::vector<std::string> Owned{"mervolin", File};
+    std::vector<char*> Argv;
+    for (std::string& A : Owned)
+        Argv.push_back(A.data());
+    Argv.push_back(nullptr);
+    bool Raised = false;
+    const int Code = RunProgram(int(Owned.size()), Argv.data(), [&] {
+        platform::Application->OnIdle = [&](platform::TObject*, bool&) {
+            if (Raised || GetDocDispatcher().Docs.empty()) return;
+            Raised = true;
+            GetDocDispatcher().Docs.front()->SetModified(true);
+            std::raise(SIGTERM);
+        };
+    });
+    int Copies = 0, WithText = 0;
+    for (const auto& E : std::filesystem::directory_iterator(Runtime + "/mervolin-temp")) {
+        if (E.path().extension() != ".aad") continue;
+        ++Copies;
+        std::ifstream In(E.path(), std::ios::binary);
+        const std::string Bytes((std::istreambuf_iterator<char>(In)), {});
+        if (Bytes.find("Hello") != std::string::npos) ++WithText;
+    }
+    std::fprintf(stderr, "raised=%d copies=%d text=%d gone=%d\n", int(Raised), Copies, WithText,
+                 int(GetMainForm() == nullptr));
+    std::fflush(stderr);
+    std::exit(Code);
+}
+
+TEST(ProgramDeathTest, SigtermLeavesSafeCopiesAndEndsCleanly) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    test::TempDir Dir;
+    const std::string File = (Dir / "Letter.rtf").string();
+    {
+        std::ofstream Out(File, std::ios::binary);
+        Out << "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Times New Roman;}}\\f0\\fs24 Hello\\par }";
+    }
+    std::filesystem::create_directory(Dir / "runtime");
+    EXPECT_EXIT(RunAndTerminate(File, (Dir / "runtime").string()), ::testing::ExitedWithCode(0),
+                "raised=1 copies=1 text=1 gone=1");
 }
 
 } // namespace ProgramTest

@@ -390,5 +390,66 @@ TEST_F(BackupsTest, PeriodicBackupOfModifiedDocument) {
     EXPECT_EQ(BackupsOf(Path).size(), 1u);
 }
 
+// The backup's name at the longest a file system takes (255 bytes) is made; one byte more is
+// refused with a message and nothing written.
+TEST_F(BackupsTest, NamesOfTheLongestLength) {
+    const std::string Probe = MakeFile(Docs + "/x.rtf", Now);
+    const size_t Overhead = MakeBackupFileName(BackupDocumentKeyName(Probe), Probe).size() - 1;
+    for (const size_t Length : {size_t(255), size_t(256)}) {
+        SCOPED_TRACE(Length);
+        const std::string Doc =
+            MakeFile(Docs + "/" + std::string(Length - Overhead, 'n') + ".rtf", Now, 0, "long");
+        ASSERT_EQ(MakeBackupFileName(BackupDocumentKeyName(Doc), Doc).size(), Length);
+        Presenter.Questions.clear();
+        TDoc D(true);
+        EXPECT_EQ(MakeBackup(D, Doc, Doc), Length == 255);
+        const std::vector<std::string> Made = BackupsOf(Doc);
+        ASSERT_EQ(Made.size(), Length == 255 ? 1u : 0u);
+        if (Length == 255) {
+            EXPECT_EQ(test::ReadFileBytes(Made[0]), "long");
+        }
+        ASSERT_EQ(Presenter.Questions.size(), Length == 255 ? 0u : 1u);
+        if (Length == 256) {
+            EXPECT_NE(Presenter.Questions[0].find("filename is too long"), std::string::npos);
+        }
+    }
+    for (const auto& E : fs::directory_iterator(Backup))
+        EXPECT_NE(E.path().filename().string()[0], '.') << "no temporary file left";
+}
+
+// With separate folders, a plain file that bears the name of the document's subfolder is left
+// as it is and the backup goes into the backup folder itself; a ".part" file that an
+// interrupted copy of an earlier version left under the backup's name goes.
+TEST_F(BackupsTest, ForeignFileNamedLikeTheSubfolderAndAStalePartFile) {
+    Options.LoadSave.Backup_SepFolders = true;
+    const std::string Doc = MakeFile(Docs + "/Letter.rtf", Now, 0, "letter");
+    const std::string Key = BackupDocumentKeyName(Doc);
+    MakeFile(Backup + "/" + Key, Now, 0, "not a folder");
+    const std::string Part = Backup + "/" + MakeBackupFileName(Key, Doc) + ".part";
+    MakeFile(Part, Now - 3600, 0, "half");
+    TDoc D(true);
+    EXPECT_TRUE(MakeBackup(D, Doc, Doc));
+    EXPECT_EQ(test::ReadFileBytes(Backup + "/" + Key), "not a folder");
+    const std::vector<std::string> Made = BackupsOf(Doc);
+    ASSERT_EQ(Made.size(), 1u);
+    EXPECT_EQ(fs::path(Made[0]).parent_path().string(), Backup);
+    EXPECT_EQ(test::ReadFileBytes(Made[0]), "letter");
+    EXPECT_FALSE(fs::exists(Part));
+    EXPECT_TRUE(Presenter.Errors.empty());
+}
+
+// The minimum interval: a newest backup one second younger than the interval stops a new one;
+// one exactly the interval old does not (5 minutes here).
+TEST_F(BackupsTest, IntervalBoundary) {
+    for (const int64_t Age : {int64_t(299), int64_t(300)}) {
+        SCOPED_TRACE(Age);
+        const std::string Doc = MakeFile(Docs + "/Letter" + std::to_string(Age) + ".rtf", Now);
+        SetTime(AddBackup(Doc, 10), Now - Age);
+        TDoc D(true);
+        EXPECT_TRUE(MakeBackup(D, Doc, Doc));
+        EXPECT_EQ(BackupsOf(Doc).size(), Age == 300 ? 2u : 1u);
+    }
+}
+
 } // namespace
 } // namespace mv

@@ -14,6 +14,12 @@ namespace {
 
 using SafeCopiesTest = test::SaveCommandsFixture;
 
+// A write that fails as on a full disk.
+long FailFullDisk(int, const void*, size_t) {
+    errno = ENOSPC;
+    return -1;
+}
+
 std::string SafeCopyTempFolder() {
     std::string F;
     GetTempFolder(F);
@@ -116,12 +122,8 @@ TEST_F(SafeCopiesTest, FailedSafeCopies) {
     TDoc Doc(true);
     Open(Doc, "a.txt", "old\r\n", dfmtText, "first");
     TDocFiles& F = DocFiles(Doc);
-    const auto Fail = [](int, const void*, size_t) -> long {
-        errno = ENOSPC;
-        return -1;
-    };
     Boxes.ErrorAnswer = mbCancel;
-    SetTestOutputWrite(Fail);
+    SetTestOutputWrite(FailFullDisk);
     F.SaveSafeCopy();
     SetTestOutputWrite(nullptr);
     EXPECT_FALSE(F.SafeCopyExists);
@@ -135,7 +137,7 @@ TEST_F(SafeCopiesTest, FailedSafeCopies) {
     ASSERT_TRUE(F.SafeCopyExists);
     const std::string Name = F.SafeCopyName;
     Edit(Doc, "second");
-    SetTestOutputWrite(Fail);
+    SetTestOutputWrite(FailFullDisk);
     F.SaveSafeCopy();
     SetTestOutputWrite(nullptr);
     EXPECT_TRUE(F.SafeCopyExists);
@@ -146,6 +148,67 @@ TEST_F(SafeCopiesTest, FailedSafeCopies) {
     EXPECT_EQ(Doc.FileName, Path("a.txt"));
     EXPECT_FALSE(F.SafeCopyRunning);
     EXPECT_FALSE(F.MakingSafeCopy);
+}
+
+// A full temporary folder: the first failing tick says once that crash recovery is paused and
+// why; later ticks try again without a box, and once a safe copy is written again a later
+// failure is told again.
+TEST_F(SafeCopiesTest, AFullTemporaryFolderIsToldOnceThenRetriedQuietly) {
+    TDoc Doc(true);
+    Open(Doc, "a.txt", "old\r\n", dfmtText, "first");
+    TDocFiles& F = DocFiles(Doc);
+    std::string Folder;
+    GetTempFolder(Folder);
+    Folder.pop_back();
+    const std::string Notice =
+        "W: Crash recovery is paused: safe copies of your documents cannot be written to the "
+        "temporary folder \"" +
+        Folder +
+        "\".\r\rThe disk is full.\r\rMervolin keeps trying and resumes by itself when there "
+        "is room again.";
+    F.SaveSafeCopy(); // written: nothing is paused
+    ASSERT_TRUE(F.SafeCopyExists);
+    Edit(Doc, "second");
+    Boxes.Boxes.clear();
+    SetTestOutputWrite(FailFullDisk);
+    for (int Tick = 0; Tick < 3; ++Tick)
+        F.SaveSafeCopy();
+    EXPECT_EQ(Boxes.Boxes, std::vector<std::string>{Notice});
+    SetTestOutputWrite(nullptr);
+    F.SaveSafeCopy();
+    EXPECT_NE(Read(F.SafeCopyName).find("second"), std::string::npos);
+    Edit(Doc, "third");
+    SetTestOutputWrite(FailFullDisk);
+    F.SaveSafeCopy();
+    F.SaveSafeCopy();
+    SetTestOutputWrite(nullptr);
+    EXPECT_EQ(Boxes.Boxes, (std::vector<std::string>{Notice, Notice}));
+    EXPECT_NE(Read(F.SafeCopyName).find("second"), std::string::npos);
+    F.SaveSafeCopy(); // resumes, for the tests that follow
+}
+
+// At the end of the session a modified document leaves a safe copy that outlives it and the
+// clean-up at exit, even with safe copies switched off; an unmodified one leaves nothing.
+TEST_F(SafeCopiesTest, TheEndOfTheSessionKeepsSafeCopiesOfModifiedDocuments) {
+    Options.LoadSave.AutoSave = 0;
+    for (const bool Modified : {true, false}) {
+        SCOPED_TRACE(Modified);
+        std::string Kept;
+        {
+            TDoc Doc(true);
+            Open(Doc, "a.txt", "old\r\n", dfmtText, "unsaved work");
+            Doc.SetModified(Modified);
+            EXPECT_EQ(DocFiles(Doc).KeepSafeCopyForNextStart(), Modified);
+            for (const std::string& N : TempEntries())
+                if (N.ends_with(".aad")) Kept = SafeCopyTempFolder() + N;
+            EXPECT_FALSE(DocFiles(Doc).SafeCopyExists);
+        }
+        DeleteTempFiles();
+        EXPECT_EQ(Kept.empty(), !Modified);
+        if (!Modified) continue;
+        EXPECT_NE(Read(Kept).find("unsaved work"), std::string::npos);
+        std::filesystem::remove(Kept);
+    }
 }
 
 // An encrypted document with a password gets a safe copy encrypted under that password,

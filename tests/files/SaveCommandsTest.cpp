@@ -2,7 +2,9 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <functional>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 #include "files/SaveCommands.h"
@@ -77,6 +79,161 @@ TEST_F(SaveCommandsTest, FailedSaveKeepsOldFileAndModifiedDocument) {
         for (const auto& E : std::filesystem::directory_iterator(Dir.path()))
             Names.push_back(E.path().filename().string());
         EXPECT_EQ(Names.size(), 2u); // a.txt and b.txt, no temporary file
+    }
+}
+
+// Another program changed the document's file after it was opened: written over in place
+// (the advisory lock does not stop it), replaced by a rename, or given other rights. Save asks
+// before it overwrites: Cancel keeps the other program's file, No goes to Save As, Yes
+// overwrites; a file nobody touched is saved without a question.
+TEST_F(SaveCommandsTest, SaveOverAFileChangedByAnotherProgramAsksFirst) {
+    const std::string Question =
+        "W: File \"" + Path("a.txt") +
+        "\" has been changed by another program since it was opened or last saved.\r\rPress "
+        "\"Yes\" to overwrite it.\rPress \"No\" to save the document under another "
+        "name.\rPress \"Cancel\" to leave the file as it is.";
+    const std::function<void()> Changes[] = {
+        [&] { Write("a.txt", "their longer text"); },
+        [&] {
+            Write("other.txt", "their");
+            std::filesystem::rename(Path("other.txt"), Path("a.txt"));
+        },
+        [&] { ::chmod(Path("a.txt").c_str(), 0600); },
+    };
+    for (size_t C = 0; C < std::size(Changes); ++C) {
+        SCOPED_TRACE(C);
+        for (const TMessageButton Answer : {mbCancel, mbNo, mbYes}) {
+            TDoc Doc(true);
+            Open(Doc, "a.txt", "old\r\n", dfmtText, "mine");
+            Changes[C]();
+            const std::string Theirs = Read(Path("a.txt"));
+            Boxes.Boxes.clear();
+            Host.Dialogs.clear();
+            Boxes.Answer = Answer;
+            const uint8_t R = DocFiles(Doc).Save();
+            EXPECT_EQ(Boxes.Boxes, std::vector<std::string>{Question});
+            EXPECT_EQ(R, Answer == mbYes ? 0 : 1);
+            EXPECT_EQ(Read(Path("a.txt")), Answer == mbYes ? "mine" : Theirs);
+            EXPECT_EQ(Host.Dialogs.size(), Answer == mbNo ? 1u : 0u);
+            EXPECT_EQ(Doc.Modified, Answer != mbYes);
+            if (Answer != mbYes) continue;
+            // Saved: the file is the document's again, so the next save asks nothing.
+            Boxes.Boxes.clear();
+            Edit(Doc, "again");
+            EXPECT_EQ(DocFiles(Doc).Save(), 0);
+            EXPECT_TRUE(Boxes.Boxes.empty());
+            EXPECT_EQ(Read(Path("a.txt")), "again");
+        }
+    }
+}
+
+// Plain text cannot hold everything. Save asks before it loses anything, once per document:
+// characters outside 8-bit text first, with the Unicode form of text offered (Yes keeps them
+// in UTF-16; No goes on to the loss question; Cancel picks another format), then paragraph or
+// font formatting that differs and pictures. A uniformly formatted text asks nothing.
+TEST_F(SaveCommandsTest, SavingAsPlainTextAsksBeforeLosingAnything) {
+    const std::string Zhe("\x16\x04", 2); // U+0416 in UTF-16LE
+    const std::string UnicodeQuestion =
+        "Q: \"u.txt\" contains characters that 8-bit text cannot hold: they would be written as "
+        "\"?\".\r\rPress \"Yes\" to save it as Unicode text (UTF-16), which keeps every "
+        "character.\rPress \"No\" to save it as 8-bit text all the same.\rPress \"Cancel\" "
+        "to select another format.";
+    const auto LossQuestion = [](const std::string& Items) {
+        const std::string Format = DocFormatName(dfmtText);
+        return "Q: \"u.txt\" contains formatting which will be lost as a result of converting to "
+               "format \"" +
+               Format + "\".\rThe following formatting will be lost:\r" + Items +
+               "\r\rPress \"Yes\" to save in format \"" + Format +
+               "\".\rPress \"No\" to select another format.";
+    };
+    const std::string UnicodeItem = "\r\n* UNICODE characters that cannot be converted to ANSI.";
+    const std::string ParItem = "\r\n* Paragraph formatting.";
+    struct TCase {
+        const char* Name;
+        bool Unicode, Aligned; // a character outside 8-bit text; a centred paragraph
+        std::vector<TMessageButton> Answers;
+        std::vector<std::string> Questions;
+        uint8_t Result;
+        bool Utf16; // the file holds UTF-16 (else: 8-bit, or unchanged when not saved)
+    };
+    const TCase Cases[] = {
+        {"uniform 8-bit text", false, false, {}, {}, 0, false},
+        {"Unicode kept", true, false, {mbYes}, {UnicodeQuestion}, 0, true},
+        {"Unicode lost on purpose",
+         true,
+         false,
+         {mbNo, mbYes},
+         {UnicodeQuestion, LossQuestion(UnicodeItem)},
+         0,
+         false},
+        {"another format instead", true, false, {mbCancel}, {UnicodeQuestion}, 1, false},
+        {"Unicode kept, formatting lost",
+         true,
+         true,
+         {mbYes, mbYes},
+         {UnicodeQuestion, LossQuestion(ParItem)},
+         0,
+         true},
+        {"formatting kept by another format",
+         false,
+         true,
+         {mbNo},
+         {LossQuestion(ParItem)},
+         1,
+         false},
+    };
+    for (const TCase& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        const std::string Old = std::string("\xEF\xBB\xBF") + "first\r\nsecond " +
+                                (C.Unicode ? "\xD0\x96" : "x") + "\r\n";
+        TDoc Doc(true);
+        Open(Doc, "u.txt", Old, dfmtText, "edited");
+        ASSERT_GE(Doc.ParCount(), 2);
+        if (C.Aligned) Doc.Par(1).ParFormat.Alignment = 1;
+        Boxes.Boxes.clear();
+        Host.Dialogs.clear();
+        std::vector<std::string> Asked;
+        size_t Next = 0;
+        struct TScripted : TMsgDlgPresenter {
+            std::vector<TMessageButton>* Answers;
+            size_t* Next;
+            std::vector<std::string>* Asked;
+            TModalResult ShowModal(TMessageDlgForm& Form) override {
+                Asked->push_back("Q: " + Form.Text);
+                const TMessageButton B = *Next < Answers->size() ? (*Answers)[(*Next)++] : mbCancel;
+                return HasButton(Form.Buttons, B) ? Form.AnswerClick(B) : mrCancel;
+            }
+            void ShowPlainMessageBox(const std::string&, const std::string&) override {}
+        };
+        std::vector<TMessageButton> Answers = C.Answers;
+        TScripted Presenter;
+        Presenter.Answers = &Answers;
+        Presenter.Next = &Next;
+        Presenter.Asked = &Asked;
+        TFoundationHooks H = FoundationHooks();
+        H.MsgDlgPresenter = &Presenter;
+        SetFoundationHooks(H);
+        const uint8_t R = DocFiles(Doc).Save();
+        // Asked once per document: the next save asks nothing.
+        const size_t AskedFirst = Asked.size();
+        if (R == 0) {
+            Edit(Doc, "again");
+            EXPECT_EQ(DocFiles(Doc).Save(), 0);
+        }
+        H.MsgDlgPresenter = &Boxes;
+        SetFoundationHooks(H);
+        EXPECT_EQ(R, C.Result);
+        EXPECT_EQ(Asked, C.Questions);
+        EXPECT_EQ(Asked.size(), AskedFirst);
+        const std::string File = Read(Path("u.txt"));
+        if (R != 0) {
+            EXPECT_EQ(File, Old);
+            continue;
+        }
+        EXPECT_EQ(File.rfind(C.Utf16 ? std::string("a\0g\0", 4) : std::string("again"), 0), 0u);
+        if (C.Unicode) {
+            EXPECT_NE(File.find(C.Utf16 ? Zhe : "second ?"), std::string::npos);
+        }
     }
 }
 

@@ -14,6 +14,7 @@
 #include "files/SaveToFile.h"
 #include "foundation/Memory.h"
 #include "foundation/Options.h"
+#include "platform/base/SafeSave.h"
 #include "tests/files/LoadTestSupport.h"
 
 namespace mv {
@@ -165,7 +166,7 @@ TEST_F(SaveToFileTest, FailedSaveKeepsTheOldFile) {
         EXPECT_EQ(Read(Path), "the old contents");
         EXPECT_EQ(DirEntries(), std::vector<std::string>{"doc.txt"});
         ASSERT_EQ(Presenter.Errors.size(), 1u);
-        EXPECT_EQ(Presenter.Errors[0], "Error writing file \"" + Path + "\"");
+        EXPECT_EQ(Presenter.Errors[0], "Error writing file \"" + Path + "\"\r\rThe disk is full.");
     }
 
     // One failure answered with Retry, then writes of at most 1000 bytes.
@@ -185,6 +186,67 @@ TEST_F(SaveToFileTest, FailedSaveKeepsTheOldFile) {
     ASSERT_EQ(::stat(Path.c_str(), &St), 0);
     EXPECT_EQ(St.st_mode & 07777, 0640u);
     EXPECT_EQ(DirEntries(), std::vector<std::string>{"doc.txt"});
+}
+
+// A document reached through a link is written to the link's target and the link stays; a
+// link whose target is missing makes the target; a file with a second name keeps it (both
+// names see the new text).
+TEST_F(SaveToFileTest, LinksAndOtherNamesOfTheFileStay) {
+    namespace fs = std::filesystem;
+    const std::string Real = Write("real.txt", "old");
+    fs::create_symlink("real.txt", Dir / "link.txt");
+    fs::create_symlink("made.txt", Dir / "dangling.txt");
+    const std::string Twin = Write("twin.txt", "old");
+    ASSERT_EQ(::link(Twin.c_str(), (Dir / "second-name.txt").c_str()), 0);
+    struct TCase {
+        std::string Name, Written;
+    };
+    for (const TCase& C : {TCase{"link.txt", "real.txt"}, TCase{"dangling.txt", "made.txt"},
+                           TCase{"twin.txt", "second-name.txt"}}) {
+        SCOPED_TRACE(C.Name);
+        TDoc Doc(true);
+        LoadText(Doc, "new " + C.Name);
+        Doc.FileName = (Dir / C.Name).string();
+        ASSERT_EQ(DocFiles(Doc).SaveToFile(TextOptions(Doc)), 0);
+        EXPECT_EQ(Read((Dir / C.Written).string()), "new " + C.Name);
+    }
+    EXPECT_TRUE(fs::is_symlink(Dir / "link.txt"));
+    EXPECT_TRUE(fs::is_symlink(Dir / "dangling.txt"));
+    EXPECT_TRUE(fs::equivalent(Dir / "twin.txt", Dir / "second-name.txt"));
+    EXPECT_EQ(DirEntries().size(), 6u); // no temporary file left
+}
+
+// "Error writing file" says why the file could not be written.
+TEST_F(SaveToFileTest, WriteErrorsSayWhy) {
+    namespace fs = std::filesystem;
+    fs::create_directory(Dir / "folder.txt");
+    const std::string Path = Write("doc.txt", "old");
+    struct TCase {
+        std::string File;
+        int Fault; // an error the system gives when the temporary file is made (0: none)
+        std::string Reason;
+    };
+    const TCase Cases[] = {
+        {(Dir / "folder.txt").string(), 0, "The name belongs to a folder."},
+        {Path, EROFS, "The file or the disk is read-only."},
+        {Path, EACCES, "You have no permission to write there."},
+        {Path, ENOSPC, "The disk is full."},
+    };
+    for (const TCase& C : Cases) {
+        SCOPED_TRACE(C.Reason);
+        TDoc Doc(true);
+        LoadText(Doc, "new");
+        Doc.FileName = C.File;
+        Doc.SetModified(true);
+        Presenter.Errors.clear();
+        platform::SetSafeSaveTestFault(platform::TSafeSaveStep::Create, C.Fault);
+        EXPECT_EQ(DocFiles(Doc).SaveToFile(TextOptions(Doc)), 2);
+        platform::ClearSafeSaveTestFaults();
+        EXPECT_TRUE(Doc.Modified);
+        EXPECT_EQ(Presenter.Errors,
+                  std::vector<std::string>{"Error writing file \"" + C.File + "\"\r\r" + C.Reason});
+        EXPECT_EQ(Read(Path), "old");
+    }
 }
 
 // Output through the 64 KB buffer and output into memory give the same bytes: hexadecimal

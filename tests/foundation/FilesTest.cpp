@@ -5,12 +5,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <set>
 #include <sstream>
 
 #include "foundation/Files.h"
 #include "foundation/SysFuncs.h"
+#include "platform/base/FileHandles.h"
+#include "platform/base/FileSystem.h"
 #include "platform/system/Process.h"
 #include "tests/support/Hooks.h"
 #include "tests/support/TestSupport.h"
@@ -29,13 +32,20 @@ protected:
         const char* old = std::getenv("TMPDIR");
         saved = old ? old : "";
         setenv("TMPDIR", sys.path().c_str(), 1);
+        // Without a session runtime folder, so that the folder is the one under TMPDIR.
+        const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+        savedRuntime = runtime ? runtime : "";
+        unsetenv("XDG_RUNTIME_DIR");
     }
-    void TearDown() override { setenv("TMPDIR", saved.c_str(), 1); }
+    void TearDown() override {
+        setenv("TMPDIR", saved.c_str(), 1);
+        if (!savedRuntime.empty()) setenv("XDG_RUNTIME_DIR", savedRuntime.c_str(), 1);
+    }
     std::string Shared() const {
         return (sys / ("mervolin-" + std::to_string(geteuid()))).string();
     }
     test::TempDir sys;
-    std::string saved;
+    std::string saved, savedRuntime;
 };
 
 TEST_F(TempFolderTest, PrivateFolderAndUnpredictableExclusiveNames) {
@@ -129,6 +139,68 @@ TEST_F(TempFolderTest, DeleteTempFilesWipesOnlyOurEntriesAndFollowsNoLinks) {
     EXPECT_FALSE(fs::exists(folder + "probe.tmp"));
     EXPECT_TRUE(CanCreateInTempFolder("other.txt"));
     EXPECT_FALSE(CanCreateInTempFolder("../escape.tmp"));
+}
+
+// Two instances of different sessions cannot see each other, so they must not share the
+// folder: with a session runtime folder the temporary folder lies there, as the instance
+// channel does.
+TEST_F(TempFolderTest, FolderOfTheSessionWhenItHasOne) {
+    test::TempDir runtime;
+    setenv("XDG_RUNTIME_DIR", runtime.path().c_str(), 1);
+    std::string folder;
+    GetTempFolder(folder);
+    unsetenv("XDG_RUNTIME_DIR");
+    EXPECT_EQ(folder, (runtime / "mervolin-temp").string() + "/");
+    struct stat st;
+    ASSERT_EQ(stat(folder.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+}
+
+// The clean-up at exit leaves what may be another run's work: a locked file (an instance
+// holds its safe copies locked), a safe copy this instance did not make, and one it kept for
+// the next start; its own safe copies and other temporary files go.
+TEST_F(TempFolderTest, DeleteTempFilesLeavesLockedFilesAndOthersSafeCopies) {
+    std::string folder;
+    GetTempFolder(folder);
+    const std::string own = GetTempFileNameOfKind(1), kept = GetTempFileNameOfKind(1),
+                      other = GetTempFileNameOfKind(0);
+    KeepTempFile(kept);
+    const std::string foreign = folder + "~Vuz123456.aad", locked = folder + "~Vuz777.tmp";
+    WriteFileBytes(foreign, "another run's work");
+    WriteFileBytes(locked, "in use");
+    platform::TOpenFileResult result;
+    const int holder = platform::OpenSharedFile(locked, true, result);
+    ASSERT_GE(holder, 0);
+    DeleteTempFiles();
+    EXPECT_FALSE(fs::exists(own));
+    EXPECT_FALSE(fs::exists(other));
+    EXPECT_TRUE(fs::exists(kept));
+    EXPECT_EQ(ReadFileBytes(foreign), "another run's work");
+    EXPECT_EQ(ReadFileBytes(locked), "in use");
+    platform::CloseFileHandle(holder);
+}
+
+// Hidden files that a killed save left: removed at start when unlocked and older than a
+// minute; a save running now (locked) or one just begun stays.
+TEST_F(TempFolderTest, StaleSaveFilesAreRemovedAtStart) {
+    std::string folder;
+    GetTempFolder(folder);
+    const auto old = fs::file_time_type::clock::now() - std::chrono::minutes(2);
+    const std::string stale = folder + ".~Vuz1.aad.a1B2c3", fresh = folder + ".~Vuz2.aad.d4E5f6",
+                      busy = folder + ".~Vuz3.aad.g7H8i9", copy = folder + "~Vuz4.aad";
+    for (const std::string& f : {stale, fresh, busy, copy})
+        WriteFileBytes(f, "x");
+    for (const std::string& f : {stale, busy, copy})
+        fs::last_write_time(f, old);
+    platform::TOpenFileResult result;
+    const int holder = platform::OpenSharedFile(busy, true, result);
+    ASSERT_GE(holder, 0);
+    EXPECT_EQ(RemoveStaleTempFiles(), 1);
+    platform::CloseFileHandle(holder);
+    EXPECT_FALSE(fs::exists(stale));
+    EXPECT_TRUE(fs::exists(fresh));
+    EXPECT_TRUE(fs::exists(busy));
+    EXPECT_TRUE(fs::exists(copy));
 }
 
 TEST(FilesTest, FormatByteSize) {

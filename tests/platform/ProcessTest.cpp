@@ -1,10 +1,14 @@
 // Real starts of programs: arguments reach the program as given, never through a shell.
 #include "platform/system/Process.h"
+#include "platform/system/Signals.h"
 
 #include <gtest/gtest.h>
 
+#include <poll.h>
+
 #include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <thread>
 
@@ -41,6 +45,29 @@ TEST(ProcessTest, DetachedStartRunsInTheBackground) {
     for (int i = 0; i < 200 && !fs::exists(dir / "done"); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_TRUE(fs::exists(dir / "done"));
+}
+
+// SIGTERM (log-out, shutdown) does not end the program: the handler makes the watch's handle
+// readable, and the program ends the session from its event loop. The handler in place
+// before comes back afterwards.
+TEST(ProcessTest, TerminationSignalBecomesAReadableHandle) {
+    static volatile sig_atomic_t Before = 0;
+    auto* const Old = std::signal(SIGTERM, [](int) { Before = 1; });
+    {
+        TTerminationSignal Watch;
+        ASSERT_GE(Watch.ReadHandle(), 0);
+        EXPECT_FALSE(Watch.Take());
+        std::raise(SIGTERM);
+        std::raise(SIGTERM);
+        pollfd P{Watch.ReadHandle(), POLLIN, 0};
+        EXPECT_EQ(::poll(&P, 1, 1000), 1);
+        EXPECT_TRUE(Watch.Take());
+        EXPECT_FALSE(Watch.Take());
+        EXPECT_EQ(Before, 0);
+    }
+    std::raise(SIGTERM);
+    EXPECT_EQ(Before, 1);
+    std::signal(SIGTERM, Old);
 }
 
 } // namespace

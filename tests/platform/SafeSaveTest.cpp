@@ -1,0 +1,196 @@
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <filesystem>
+#include <set>
+
+#include "platform/base/FileSystem.h"
+#include "platform/base/SafeSave.h"
+#include "tests/support/TestSupport.h"
+
+namespace mv::platform {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::set<std::string> Entries(const fs::path& Dir) {
+    std::set<std::string> Names;
+    for (const auto& E : fs::directory_iterator(Dir))
+        Names.insert(E.path().filename().string());
+    return Names;
+}
+
+TFileInfo Info(const fs::path& P) {
+    TFileInfo I;
+    EXPECT_TRUE(GetFileInfo(P.string(), I));
+    return I;
+}
+
+struct FaultGuard {
+    ~FaultGuard() { ClearSafeSaveTestFaults(); }
+};
+
+TEST(SafeSave, NewAndReplacedFilesKeepModeOwnerAndLeaveNothingBehind) {
+    test::TempDir Dir;
+    const fs::path File = Dir / "new.txt";
+    const mode_t Mask = ::umask(022);
+    EXPECT_EQ(SaveFileSafely(File.string(), "first", 0666), 0);
+    EXPECT_EQ(Info(File).Mode, 0644u);
+    ::umask(Mask);
+    EXPECT_EQ(test::ReadFileBytes(File), "first");
+
+    ASSERT_EQ(::chmod(File.c_str(), 0640), 0);
+    const bool Root = ::geteuid() == 0;
+    if (Root) {
+        ASSERT_EQ(::chown(File.c_str(), 1234, 2345), 0);
+    }
+    EXPECT_EQ(SaveFileSafely(File.string(), "second, longer", 0600), 0);
+    const TFileInfo After = Info(File);
+    EXPECT_EQ(test::ReadFileBytes(File), "second, longer");
+    EXPECT_EQ(After.Mode, 0640u);
+    if (Root) {
+        EXPECT_EQ(After.Owner, 1234u);
+        EXPECT_EQ(After.Group, 2345u);
+    }
+    EXPECT_EQ(Entries(Dir.path()), std::set<std::string>{"new.txt"});
+}
+
+// Files whose other names or attributes a rename would lose are overwritten in place: the
+// inode stays, every name sees the new bytes, a shorter text leaves no old bytes behind.
+TEST(SafeSave, HardLinksAndAttributesAreKeptByAnInPlaceSave) {
+    test::TempDir Dir;
+    const fs::path File = Dir / "doc.rtf", Other = Dir / "other-name.rtf";
+    test::WriteFileBytes(File, "the old and longer text");
+    ASSERT_EQ(::link(File.c_str(), Other.c_str()), 0);
+    const uint64_t Inode = Info(File).Inode;
+    TSafeFile Save;
+    ASSERT_EQ(Save.Open(File.string()), 0);
+    EXPECT_TRUE(Save.InPlace());
+    ASSERT_EQ(Save.Write("new text", 8), 0);
+    ASSERT_EQ(Save.Commit(), 0);
+    EXPECT_EQ(Info(File).Inode, Inode);
+    EXPECT_EQ(test::ReadFileBytes(Other), "new text");
+    EXPECT_EQ(Entries(Dir.path()), (std::set<std::string>{"doc.rtf", "other-name.rtf"}));
+
+    const fs::path Tagged = Dir / "tagged.rtf";
+    test::WriteFileBytes(Tagged, "old");
+    if (::setxattr(Tagged.c_str(), "user.origin", "x", 1, 0) != 0)
+        GTEST_SKIP() << "this file system keeps no user attributes";
+    ASSERT_EQ(SaveFileSafely(Tagged.string(), "new"), 0);
+    char Value[4] = {};
+    EXPECT_EQ(::getxattr(Tagged.c_str(), "user.origin", Value, sizeof Value), 1);
+    EXPECT_EQ(test::ReadFileBytes(Tagged), "new");
+}
+
+TEST(SafeSave, LinksAreSavedThroughAndADanglingLinkCreatesItsTarget) {
+    test::TempDir Dir;
+    fs::create_directory(Dir / "real");
+    test::WriteFileBytes(Dir / "real" / "a.txt", "old");
+    // A relative chain: top -> mid -> real/a.txt.
+    fs::create_symlink("real/a.txt", Dir / "mid");
+    fs::create_symlink("mid", Dir / "top");
+    EXPECT_EQ(SaveTargetOf((Dir / "top").string()), (Dir / "real/a.txt").string());
+    ASSERT_EQ(SaveFileSafely((Dir / "top").string(), "new"), 0);
+    EXPECT_TRUE(fs::is_symlink(Dir / "top"));
+    EXPECT_TRUE(fs::is_symlink(Dir / "mid"));
+    EXPECT_EQ(test::ReadFileBytes(Dir / "real" / "a.txt"), "new");
+
+    fs::create_symlink("real/missing.txt", Dir / "dangling");
+    ASSERT_EQ(SaveFileSafely((Dir / "dangling").string(), "made"), 0);
+    EXPECT_TRUE(fs::is_symlink(Dir / "dangling"));
+    EXPECT_EQ(test::ReadFileBytes(Dir / "real" / "missing.txt"), "made");
+
+    // A loop of links ends without hanging and without writing anything.
+    fs::create_symlink("loop2", Dir / "loop1");
+    fs::create_symlink("loop1", Dir / "loop2");
+    EXPECT_NE(SaveFileSafely((Dir / "loop1").string(), "x"), 0);
+    EXPECT_TRUE(fs::is_symlink(Dir / "loop1"));
+}
+
+// A failure at any step leaves the old file whole and no temporary file behind; the error
+// number says why.
+TEST(SafeSave, AFailureAtAnyStepKeepsTheOldFile) {
+    struct Case {
+        TSafeSaveStep Step;
+        int Error;
+        bool HardLinked; // in place
+    };
+    const Case Cases[] = {
+        {TSafeSaveStep::Create, EROFS, false},       {TSafeSaveStep::Create, EACCES, false},
+        {TSafeSaveStep::Write, ENOSPC, false},       {TSafeSaveStep::Sync, EIO, false},
+        {TSafeSaveStep::Replace, EXDEV, false},      {TSafeSaveStep::Write, ENOSPC, true},
+        {TSafeSaveStep::InPlaceWrite, ENOSPC, true}, {TSafeSaveStep::Sync, EDQUOT, true},
+    };
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(int(C.Step));
+        test::TempDir Dir;
+        const fs::path File = Dir / "keep.txt";
+        test::WriteFileBytes(File, "the old text");
+        std::set<std::string> Before{"keep.txt"};
+        if (C.HardLinked) {
+            ASSERT_EQ(::link(File.c_str(), (Dir / "twin").c_str()), 0);
+            Before.insert("twin");
+        }
+        FaultGuard Guard;
+        SetSafeSaveTestFault(C.Step, C.Error);
+        EXPECT_EQ(SaveFileSafely(File.string(), std::string(100000, 'n')), C.Error);
+        EXPECT_EQ(test::ReadFileBytes(File), "the old text");
+        EXPECT_EQ(Entries(Dir.path()), Before);
+    }
+}
+
+// A save killed halfway leaves its hidden temporary file: the next save of the same file
+// removes it once it is a minute old and unlocked; another file's, or a running save's, stays.
+TEST(SafeSave, StaleTemporaryFilesOfTheSameFileGo) {
+    test::TempDir Dir;
+    const auto Old = fs::file_time_type::clock::now() - std::chrono::minutes(2);
+    const std::string Names[] = {".doc.txt.a1b2c3", ".doc.txt.d4e5f6", ".other.txt.g7h8i9",
+                                 ".doc.txt.j1k2l3"};
+    for (const std::string& N : Names)
+        test::WriteFileBytes(Dir / N, "half");
+    fs::last_write_time(Dir / Names[0], Old);
+    fs::last_write_time(Dir / Names[2], Old);
+    fs::last_write_time(Dir / Names[3], Old);
+    const int Busy = ::open((Dir / Names[3]).c_str(), O_RDONLY);
+    ASSERT_EQ(::flock(Busy, LOCK_EX), 0);
+    ASSERT_EQ(SaveFileSafely((Dir / "doc.txt").string(), "whole"), 0);
+    ::close(Busy);
+    EXPECT_EQ(Entries(Dir.path()),
+              (std::set<std::string>{"doc.txt", Names[1], Names[2], Names[3]}));
+}
+
+TEST(SafeSave, FoldersAndOverlongNames) {
+    test::TempDir Dir;
+    fs::create_directory(Dir / "folder");
+    EXPECT_EQ(SaveFileSafely((Dir / "folder").string(), "x"), EISDIR);
+    EXPECT_TRUE(fs::is_directory(Dir / "folder"));
+    // A name of 255 bytes: the temporary name beside it is shortened, not refused.
+    const std::string Long(255, 'n');
+    EXPECT_EQ(SaveFileSafely((Dir / Long).string(), "long"), 0);
+    EXPECT_EQ(test::ReadFileBytes(Dir / Long), "long");
+    EXPECT_EQ(SaveFileSafely((Dir / (Long + "n")).string(), "x"), ENAMETOOLONG);
+    // A multi-byte character is never cut in two.
+    EXPECT_EQ(SafeSaveTempPrefix(std::string(246, 'a') + "\xC3\xA4" + "b"),
+              "." + std::string(246, 'a') + ".");
+}
+
+TEST(SafeSave, ReasonsOfWriteFailures) {
+    const std::pair<int, std::string> Cases[] = {
+        {0, ""},
+        {ENOSPC, "The disk is full."},
+        {EDQUOT, "The disk is full."},
+        {EROFS, "The file or the disk is read-only."},
+        {EACCES, "You have no permission to write there."},
+        {EISDIR, "The name belongs to a folder."},
+    };
+    for (const auto& [Error, Text] : Cases)
+        EXPECT_EQ(WriteFailureReason(Error), Text) << Error;
+}
+
+} // namespace
+} // namespace mv::platform
