@@ -179,7 +179,7 @@ bool TRtfReader::IsDbcsLeadByte(uint8_t B) {
     return B >= 0x81 && CharsetLeadByte(CurrentFontCharset(), B);
 }
 
-void TRtfReader::AddText(const uint8_t* Bytes, int32_t Count) {
+void TRtfReader::AddText(const uint8_t* Bytes, int32_t Count, bool FileBytes) {
     if (Count <= 0) return;
     TPar& Par = *State.CurPar;
     const int32_t Charset = CurrentFontCharset();
@@ -194,28 +194,37 @@ void TRtfReader::AddText(const uint8_t* Bytes, int32_t Count) {
         return;
     }
     DbcsTrailPending = false;
-    if (Flags & rfMacText) {
+    if ((Flags & rfMacText) && FileBytes) {
         std::string Converted(size_t(Count), '\0');
         MacToAnsi(reinterpret_cast<const char*>(Bytes), Converted.data(), size_t(Count));
         // The conversion must not bring in bytes that stand for records or characters of
-        // their own in paragraph text.
-        for (char& C : Converted)
-            if (uint8_t(C) < 32) C = '?';
-        Par.Text.Append(Converted.data(), Count);
-        Par.Chars.Append(Converted.data(), Count);
+        // their own in paragraph text; the dashes and the non-breaking space become the
+        // special characters that the same Windows bytes give.
+        int32_t Start = 0;
+        for (int32_t I = 0; I <= Count; ++I) {
+            const uint8_t B = I < Count ? uint8_t(Converted[size_t(I)]) : 0;
+            if (I < Count && B < 32) Converted[size_t(I)] = '?';
+            if (I < Count && B != 150 && B != 151 && B != 160) continue;
+            if (I > Start) {
+                Par.Text.Append(Converted.data() + Start, I - Start);
+                Par.Chars.Append(Converted.data() + Start, I - Start);
+            }
+            if (I < Count) AddTextByte(B, false);
+            Start = I + 1;
+        }
         return;
     }
     Par.Text.Append(Bytes, Count);
     Par.Chars.Append(Bytes, Count);
 }
 
-void TRtfReader::AddTextByte(uint8_t B) {
+void TRtfReader::AddTextByte(uint8_t B, bool FileBytes) {
     // The bytes of a double-byte character are text whatever their values: 150, 151 and 160
     // are dashes and a non-breaking space only as characters of their own, and "\", "{" and
     // "}" are common trail bytes.
     if (DbcsTrailPending && B < LowestTrailByte) DbcsTrailPending = false; // no trail byte
     if (DbcsTrailPending || IsDbcsLeadByte(B)) {
-        AddText(&B, 1);
+        AddText(&B, 1, FileBytes);
         return;
     }
     if (B == 150)
@@ -225,7 +234,7 @@ void TRtfReader::AddTextByte(uint8_t B) {
     else if (B == 160)
         AddSpecialChar(scNonBreakingSpace);
     else if (RtfIsTextByte(B))
-        AddText(&B, 1);
+        AddText(&B, 1, FileBytes);
 }
 
 void TRtfReader::AddSpecialChar(int32_t Kind) {
@@ -358,7 +367,8 @@ void TRtfReader::ReadUnicode(const TRtfToken& Token) {
             if (Variant >= 0) SetCharField(CharFormat, cfFont, Variant);
         }
     }
-    AddTextByte(B);
+    // The byte is already in the Windows code page: no Mac conversion.
+    AddTextByte(B, false);
 }
 
 // ---- Groups ----------------------------------------------------------------------------------
@@ -421,6 +431,10 @@ void TRtfReader::ParseGroup(bool Push) {
             DispatchDestination(Word);
             return;
         }
+        if (Word < 0 && IsNestedTableFallback(Token)) {
+            SkipRestOfGroup();
+            return;
+        }
         if (Push) PushState();
         HandleControlWord(Token, Word, CharFormat, ParFormat());
     } else if (Push) {
@@ -437,9 +451,32 @@ void TRtfReader::ParseGroupContent(bool Push) {
     if (Push) PopState();
 }
 
-void TRtfReader::RunGroupLoop() {
-    // Groups past the depth limit keep their text but get no state of their own; Flat counts
-    // their open braces.
+void TRtfReader::ReadGroupFlat() {
+    TRtfDepthScope Scope(*this);
+    PushState();
+    RunGroupLoop(true);
+    PopState();
+}
+
+bool TRtfReader::OpenFlatGroup() {
+    Advance(); // "{"
+    if (!AtControlWord()) return true;
+    Advance();
+    TRtfToken Token;
+    const int32_t Word = ReadControlWord(Token);
+    // Field groups give their results' text; other destinations (pictures, notes, tables of
+    // their own) are passed over, as their data is no text.
+    if (IsRtfDestinationWord(Word) && Word != rwField && Word != rwFldrslt) {
+        SkipRestOfGroup();
+        return false;
+    }
+    HandleControlWord(Token, Word, CharFormat, ParFormat());
+    return true;
+}
+
+void TRtfReader::RunGroupLoop(bool Flatten) {
+    // Groups past the depth limit (and all groups of a flattened read) keep their text but get
+    // no state of their own; Flat counts their open braces.
     int64_t Flat = 0;
     for (;;) {
         Refill();
@@ -460,13 +497,11 @@ void TRtfReader::RunGroupLoop() {
             ReadBackslash();
             break;
         case '{':
-            if (Depth >= MaxRtfGroupDepth) {
-                if (AtIgnorableGroup()) {
+            if (Flatten || Depth >= MaxRtfGroupDepth) {
+                if (AtIgnorableGroup())
                     SkipGroup();
-                } else {
+                else if (OpenFlatGroup())
                     ++Flat;
-                    Advance();
-                }
             } else {
                 ParseGroup(true);
             }
@@ -576,7 +611,12 @@ void TRtfReader::GroupInDestination() {
 void TRtfReader::DispatchDestination(int32_t Word) {
     TRtfDepthScope Scope(*this);
     if (Depth > MaxRtfGroupDepth) {
-        SkipRestOfGroup();
+        // A field's result keeps its text even where no group may open a state of its own.
+        if (Word == rwField || Word == rwFldrslt) {
+            ReadGroupFlat();
+        } else {
+            SkipRestOfGroup();
+        }
         return;
     }
     switch (Word) {
@@ -656,6 +696,9 @@ void TRtfReader::DispatchDestination(int32_t Word) {
         Target = std::move(Text);
         break;
     }
+    case rwTc:
+        ReadTocEntry();
+        break;
     case rwCreatim:
     case rwRevtim:
     case rwPrintim:
@@ -690,7 +733,7 @@ void TRtfReader::ReadDestinationText(std::string* Text, WideString* Wide, char16
         if (Text) Text->append(reinterpret_cast<const char*>(P), size_t(N));
         if (Wide)
             *Wide += AnsiToWide(std::string_view(reinterpret_cast<const char*>(P), size_t(N)),
-                                DefaultCodePage());
+                                FileCodePage ? FileCodePage : DefaultCodePage());
     };
     int64_t Flat = 0;
     for (;;) {
@@ -792,6 +835,15 @@ void TRtfReader::ReadDestinationText(std::string* Text, WideString* Wide, char16
 }
 
 // ---- Tables ----------------------------------------------------------------------------------
+
+void TRtfReader::SetFileCodePage(uint32_t CodePage) {
+    // The pages of the font character sets; a Mac page names the set "\mac" converts from.
+    if (CodePage != 874 && CodePage != 932 && CodePage != 936 && CodePage != 949 &&
+        CodePage != 950 && (CodePage < 1250 || CodePage > 1258))
+        return;
+    FileCodePage = CodePage;
+    FileCharset = CodePageToCharset(CodePage);
+}
 
 int32_t TRtfReader::FontOfNumber(int32_t Number) const {
     if (Fonts.empty()) return DefaultCharFormat.Font;
@@ -905,7 +957,8 @@ void TRtfReader::ReadFontTable() {
     Commit();
     if (Read.empty()) return;
     for (TDocFontInfo& F : Read)
-        F.Font = FontManager ? FontManager->RegisterFont(F.Name, F.Charset, false)
+        F.Font = FontManager ? FontManager->RegisterFont(
+                                   F.Name, F.Charset == NotSet ? FileCharset : F.Charset, false)
                              : DefaultCharFormat.Font;
     const int32_t First = Read.front().Font;
     std::stable_sort(Read.begin(), Read.end(), [](const TDocFontInfo& A, const TDocFontInfo& B) {
@@ -961,6 +1014,17 @@ void TRtfReader::ReadInfoDate(int32_t Word) {
                            DateParts[5], 0, When))
         When = NowDateTime();
     (Word == rwCreatim ? Doc.Created : Word == rwRevtim ? Doc.Changed : Doc.Printed) = When;
+}
+
+void TRtfReader::ReadTocEntry() {
+    // The entry's text is the contents' business, not the body's; a bookmark inside it still
+    // marks its place in the body.
+    PushState();
+    const uint16_t Saved = Flags & rfInTocEntry;
+    Flags |= rfSkipText | rfInTocEntry;
+    RunGroupLoop();
+    Flags = uint16_t((Flags & ~rfInTocEntry) | Saved);
+    PopState();
 }
 
 void TRtfReader::ReadGenerator() {
