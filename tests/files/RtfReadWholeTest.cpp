@@ -10,6 +10,7 @@
 #include "document/Fields.h"
 #include "document/Par.h"
 #include "files/DocFiles.h"
+#include "files/RtfReader.h"
 #include "files/RtfWriter.h"
 #include "files/SaveToFile.h"
 #include "foundation/CodePages.h"
@@ -124,6 +125,39 @@ TEST_F(RtfReadWholeTest, FilesOfOtherWriters) {
         ASSERT_TRUE(LoadFile(Doc, DataFile(C.File)));
         EXPECT_EQ(Describe(Doc), C.Text);
     }
+}
+
+// Fields nested forty deep: every result keeps its text, and every field kept has both its
+// marks (the deepest are read as plain text).
+TEST_F(RtfReadWholeTest, DeeplyNestedFieldsKeepTheirText) {
+    TDoc Doc(true);
+    ASSERT_TRUE(LoadFile(Doc, DataFile("rtf-deep-fields.rtf")));
+    std::string Text, Expected;
+    int Open = 0, Fields = 0;
+    for (char C : Describe(Doc)) {
+        if (C == '[') {
+            ++Open, ++Fields;
+            Text += '\x01';
+        } else if (C == ']') {
+            EXPECT_GT(Open--, 0);
+        } else {
+            Text += C;
+        }
+    }
+    // Each field shows as its code: take the codes out.
+    std::string Words;
+    for (size_t I = 0; I < Text.size(); ++I) {
+        if (Text[I] == '\x01') {
+            I = Text.find(' ', Text.find('"', Text.find('"', I) + 1));
+            continue;
+        }
+        Words += Text[I];
+    }
+    for (int I = 1; I <= 40; ++I)
+        Expected += "w" + std::to_string(I) + " ";
+    EXPECT_EQ(Words, Expected + "core end");
+    EXPECT_EQ(Open, 0);
+    EXPECT_EQ(Fields, MaxRtfFieldDepth);
 }
 
 // Non-breaking spaces and dashes in every form a file gives them keep through a save and a
