@@ -131,8 +131,8 @@ uint8_t TRtfReader::ReadHexEscape() {
 // ---- Text ------------------------------------------------------------------------------------
 
 void TRtfReader::AddRecord(int32_t Code, int32_t Value) {
+    EndDbcsPair();
     AppendControlRecord(State.CurPar->Text, Code, Value);
-    DbcsTrailPending = false;
 }
 
 namespace {
@@ -158,8 +158,27 @@ bool CharsetLeadByte(int32_t Charset, uint8_t B) {
     }
 }
 
-bool IsDbcsCharset(int32_t Charset) {
-    return CharsetLeadByte(Charset, 0x81) || CharsetLeadByte(Charset, 0x84);
+// The code page double-byte text of a character set is decoded in (a Mac set by the Windows
+// page of the same encoding); 0 for single-byte sets.
+uint32_t DbcsCodePage(int32_t Charset) {
+    switch (Charset) {
+    case 128:
+    case 78:
+        return 932;
+    case 129:
+    case 79:
+        return 949;
+    case 134:
+    case 80:
+        return 936;
+    case 136:
+    case 81:
+        return 950;
+    case 130:
+        return 1361;
+    default:
+        return 0;
+    }
 }
 
 // No double-byte set has a trail byte below this.
@@ -179,21 +198,69 @@ bool TRtfReader::IsDbcsLeadByte(uint8_t B) {
     return B >= 0x81 && CharsetLeadByte(CurrentFontCharset(), B);
 }
 
+void TRtfReader::EndDbcsPair() {
+    if (!DbcsTrailPending) return;
+    // A lead byte without its trail byte is no character.
+    DbcsTrailPending = false;
+    const uint8_t Q = '?';
+    State.CurPar->Text.Append(&Q, 1);
+    State.CurPar->Chars.Append(&Q, 1);
+}
+
+void TRtfReader::AddDbcsChar(uint32_t CodePage, const uint8_t* Bytes, int32_t Count) {
+    TPar& Par = *State.CurPar;
+    const WideString W = AnsiToWide(
+        std::string_view(reinterpret_cast<const char*>(Bytes), size_t(Count)), CodePage);
+    if (W.empty() || W.size() > 2 || W[0] == u'\uFFFD') {
+        const uint8_t Q = '?';
+        Par.Text.Append(&Q, 1);
+        Par.Chars.Append(&Q, 1);
+        return;
+    }
+    for (const char16_t U : W) {
+        if (U >= 32 && U < 0x80) {
+            const uint8_t B = uint8_t(U);
+            Par.Text.Append(&B, 1);
+            Par.Chars.Append(&B, 1);
+        } else {
+            AddUnicodeChar(uint16_t(U));
+        }
+    }
+}
+
 void TRtfReader::AddText(const uint8_t* Bytes, int32_t Count, bool FileBytes) {
     if (Count <= 0) return;
     TPar& Par = *State.CurPar;
     const int32_t Charset = CurrentFontCharset();
-    if (IsDbcsCharset(Charset)) {
-        // Double-byte text is kept as read: the Mac conversion is for single-byte text, and
-        // it would break the byte pairs. Which byte of a pair ends the run is kept for the
-        // text that follows.
-        Par.Text.Append(Bytes, Count);
-        Par.Chars.Append(Bytes, Count);
-        for (int32_t I = 0; I < Count; ++I)
-            DbcsTrailPending = !DbcsTrailPending && CharsetLeadByte(Charset, Bytes[I]);
+    if (const uint32_t CodePage = DbcsCodePage(Charset)) {
+        // Double-byte text is decoded by its font's character set: a lead byte and its trail
+        // byte (which may come in a later call: escapes come one at a time) are one character,
+        // ASCII stays as it is, the rest become Unicode characters. The Mac conversion is for
+        // single-byte text only.
+        for (int32_t I = 0; I < Count; ++I) {
+            const uint8_t B = Bytes[I];
+            if (DbcsTrailPending) {
+                if (B >= LowestTrailByte) {
+                    DbcsTrailPending = false;
+                    const uint8_t Pair[2] = {PendingLeadByte, B};
+                    AddDbcsChar(CodePage, Pair, 2);
+                    continue;
+                }
+                EndDbcsPair();
+            }
+            if (CharsetLeadByte(Charset, B)) {
+                PendingLeadByte = B;
+                DbcsTrailPending = true;
+            } else if (B < 0x80) {
+                Par.Text.Append(&B, 1);
+                Par.Chars.Append(&B, 1);
+            } else {
+                AddDbcsChar(CodePage, &B, 1);
+            }
+        }
         return;
     }
-    DbcsTrailPending = false;
+    EndDbcsPair();
     if ((Flags & rfMacText) && FileBytes) {
         std::string Converted(size_t(Count), '\0');
         MacToAnsi(reinterpret_cast<const char*>(Bytes), Converted.data(), size_t(Count));
@@ -222,7 +289,7 @@ void TRtfReader::AddTextByte(uint8_t B, bool FileBytes) {
     // The bytes of a double-byte character are text whatever their values: 150, 151 and 160
     // are dashes and a non-breaking space only as characters of their own, and "\", "{" and
     // "}" are common trail bytes.
-    if (DbcsTrailPending && B < LowestTrailByte) DbcsTrailPending = false; // no trail byte
+    if (DbcsTrailPending && B < LowestTrailByte) EndDbcsPair(); // no trail byte
     if (DbcsTrailPending || IsDbcsLeadByte(B)) {
         AddText(&B, 1, FileBytes);
         return;
@@ -356,6 +423,11 @@ void TRtfReader::ReadUnicode(const TRtfToken& Token) {
             AddUnicodeChar(Ch);
             break;
         }
+        return;
+    }
+    // Double-byte text holds its characters as Unicode characters (as its decoded pairs).
+    if (Ch >= 0x80 && DbcsCodePage(CurrentFontCharset()) != 0) {
+        AddUnicodeChar(uint16_t(Ch));
         return;
     }
     const AnsiString S = WideToAnsi(std::u16string_view(&Ch, 1), Cp);
@@ -957,8 +1029,14 @@ void TRtfReader::ReadFontTable() {
     Commit();
     if (Read.empty()) return;
     for (TDocFontInfo& F : Read)
+        // A font without a character set of its own, or with the default set, is in the
+        // file's code page where the file names one.
         F.Font = FontManager ? FontManager->RegisterFont(
-                                   F.Name, F.Charset == NotSet ? FileCharset : F.Charset, false)
+                                   F.Name,
+                                   (F.Charset == NotSet || F.Charset == 1) && FileCharset != NotSet
+                                       ? FileCharset
+                                       : F.Charset,
+                                   false)
                              : DefaultCharFormat.Font;
     const int32_t First = Read.front().Font;
     std::stable_sort(Read.begin(), Read.end(), [](const TDocFontInfo& A, const TDocFontInfo& B) {

@@ -110,9 +110,11 @@ public:
     int32_t WritingVersion = 0;         // from "\generator"; 0 for other writers
     int32_t ColumnNo = 0;               // the column "\colw" and "\colsr" set (1-based; 0 none)
     std::array<int32_t, 6> DateParts{}; // "\yr" "\mo" "\dy" "\hr" "\min" "\sec"
-    // Text in a double-byte font: the last byte added was a lead byte, so the next text byte
-    // is its trail byte, whatever its value. Any record between them ends the pair.
+    // Text in a double-byte font: the last text byte was a lead byte (PendingLeadByte, held
+    // until its pair is decoded), so the next text byte is its trail byte, whatever its value.
+    // Any record between them ends the pair, and the lone lead byte becomes "?".
     bool DbcsTrailPending = false;
+    uint8_t PendingLeadByte = 0;
     int32_t DbcsFont = -1;   // the font whose character set DbcsCharset holds
     int32_t DbcsCharset = 0; // (CurrentFontCharset)
     // Tab stop being prepared: its kind and leader.
@@ -224,6 +226,11 @@ public:
     // other bytes below 32 and "\", "{", "}" are dropped.
     void AddTextByte(uint8_t B, bool FileBytes = true);
     void AddSpecialChar(int32_t Kind);
+    // The character of one or two bytes of double-byte text in the code page: ASCII as a plain
+    // byte, others as Unicode records, "?" for bytes that give no character.
+    void AddDbcsChar(uint32_t CodePage, const uint8_t* Bytes, int32_t Count);
+    // A lead byte still waiting for its trail byte is written as "?".
+    void EndDbcsPair();
     void AddUnicodeChar(uint16_t Code);
     // Appends an inline record to the current paragraph.
     void AddRecord(int32_t Code, int32_t Value);
