@@ -170,7 +170,9 @@ void TRtfReader::HandleControlWord(const TRtfToken& Token, int32_t Word, TCharFo
         return SetCharField(CharTarget, cfLanguage, MapImportedLanguageId(N));
     case rwPlain:
         for (int F = 0; F <= cfKerning; ++F)
-            SetCharField(CharTarget, F, State.DefaultCharFormat[F]);
+            SetCharField(CharTarget, F,
+                         F == cfFont && FileDefaultFont != NotSet ? FileDefaultFont
+                                                                  : State.DefaultCharFormat[F]);
         CharTarget.Language =
             Doc.DefaultLanguage != 0 ? Doc.DefaultLanguage : DefaultCharFormat.Language;
         if (Current) AddRecord(cfLanguage, CharTarget.Language);

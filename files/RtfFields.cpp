@@ -230,8 +230,7 @@ void ReadBookmarkStart(TRtfReader& R) {
     std::u16string Key = BookmarkKey(Name);
     if ((R.Flags & rfInHeaderFooter) || D.BookmarkKeys.count(Key) || RtfReadingScratch(R)) return;
     // Content loaded for insertion keeps no bookmark whose name the target already has.
-    if (TDoc* Target = DocFiles(R.Doc).BookmarkCheckDoc;
-        Target && Target->BookmarkExists(Name))
+    if (TDoc* Target = DocFiles(R.Doc).BookmarkCheckDoc; Target && Target->BookmarkExists(Name))
         return;
     auto Bookmark = std::make_unique<TField>();
     Bookmark->Kind = fkBookmark;

@@ -209,8 +209,8 @@ void TRtfReader::EndDbcsPair() {
 
 void TRtfReader::AddDbcsChar(uint32_t CodePage, const uint8_t* Bytes, int32_t Count) {
     TPar& Par = *State.CurPar;
-    const WideString W = AnsiToWide(
-        std::string_view(reinterpret_cast<const char*>(Bytes), size_t(Count)), CodePage);
+    const WideString W =
+        AnsiToWide(std::string_view(reinterpret_cast<const char*>(Bytes), size_t(Count)), CodePage);
     if (W.empty() || W.size() > 2 || W[0] == u'\uFFFD') {
         const uint8_t Q = '?';
         Par.Text.Append(&Q, 1);
@@ -915,6 +915,17 @@ void TRtfReader::SetFileCodePage(uint32_t CodePage) {
         return;
     FileCodePage = CodePage;
     FileCharset = CodePageToCharset(CodePage);
+    // Text in the default font (before the font table, after "\plain") is in that page too.
+    const TRegFont* Default =
+        FontManager ? FontManager->RegFont(State.DefaultCharFormat.Font) : nullptr;
+    if (!Default || Default->Charset == FileCharset) return;
+    FileDefaultFont = FontManager->GetCharsetVariant(Default->FontId, FileCharset);
+    if (FileDefaultFont < 0) {
+        FileDefaultFont = NotSet;
+        return;
+    }
+    if (CharFormat.Font == State.DefaultCharFormat.Font)
+        SetCharField(CharFormat, cfFont, FileDefaultFont);
 }
 
 int32_t TRtfReader::FontOfNumber(int32_t Number) const {
@@ -1031,12 +1042,12 @@ void TRtfReader::ReadFontTable() {
     for (TDocFontInfo& F : Read)
         // A font without a character set of its own, or with the default set, is in the
         // file's code page where the file names one.
-        F.Font = FontManager ? FontManager->RegisterFont(
-                                   F.Name,
-                                   (F.Charset == NotSet || F.Charset == 1) && FileCharset != NotSet
-                                       ? FileCharset
-                                       : F.Charset,
-                                   false)
+        F.Font = FontManager ? FontManager->RegisterFont(F.Name,
+                                                         (F.Charset == NotSet || F.Charset == 1) &&
+                                                                 FileCharset != NotSet
+                                                             ? FileCharset
+                                                             : F.Charset,
+                                                         false)
                              : DefaultCharFormat.Font;
     const int32_t First = Read.front().Font;
     std::stable_sort(Read.begin(), Read.end(), [](const TDocFontInfo& A, const TDocFontInfo& B) {

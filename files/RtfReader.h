@@ -126,6 +126,9 @@ public:
     // "\fcharset" take; the program's defaults until the file names one.
     uint32_t FileCodePage = 0;
     int32_t FileCharset = NotSet;
+    // The program's default font in the file's character set, which "\plain" gives; NotSet
+    // when the file names no code page or the default font has its set already.
+    int32_t FileDefaultFont = NotSet;
     int32_t CodingLanguage = 0;   // "\deflangcoding"
     int32_t ZoomPercent = NotSet; // "\viewscale"
     int32_t ZoomMode = NotSet;    // "\viewzk": 0 percent, 1 width, 2 text, 3 page

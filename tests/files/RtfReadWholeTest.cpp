@@ -164,8 +164,16 @@ TEST_F(RtfReadWholeTest, DeeplyNestedFieldsKeepTheirText) {
 // read.
 TEST_F(RtfReadWholeTest, SpecialCharactersSurviveARoundTrip) {
     const char* const Bodies[] = {
-        "a\\u160?b", "a\\~b", "a\\'a0b", "a\xA0" "b", "\\mac a\\'cab", "\\mac a\\u160?b",
-        "a\\u8211?b\\u8212?c", "a\\'96b\\'97c", "\\mac a\\'d0b\\'d1c",
+        "a\\u160?b",
+        "a\\~b",
+        "a\\'a0b",
+        "a\xA0"
+        "b",
+        "\\mac a\\'cab",
+        "\\mac a\\u160?b",
+        "a\\u8211?b\\u8212?c",
+        "a\\'96b\\'97c",
+        "\\mac a\\'d0b\\'d1c",
     };
     for (const char* Body : Bodies) {
         SCOPED_TRACE(Body);

@@ -414,8 +414,7 @@ TEST(RtfReaderTest, DoubleByteTextIsDecodedByItsFont) {
         // Shift-JIS "テスト" in escapes, as the screen must show it.
         {"\\f1 \\'83\\'65\\'83\\'58\\'83\\'67", "\u30C6\u30B9\u30C8"},
         // Trail bytes 0x97, 0xA0, 0x96, 0x5C; a lone 0xA0 is a character.
-        {"\\f1 \\'8b\\'97\\'82\\'a0\\'83\\'96\\'95\\'5c\\'a0",
-         "\u8DDD\u3042\u30F6\u8868<12>"},
+        {"\\f1 \\'8b\\'97\\'82\\'a0\\'83\\'96\\'95\\'5c\\'a0", "\u8DDD\u3042\u30F6\u8868<12>"},
         // A lead byte by escape, the trail byte raw; the escape 0x97 here is a lead byte.
         {"\\f1 \\'83V\\'97\\'cd x", "\u30B7\u529B x"},
         // The trail of a raw lead byte given as an escaped brace.
@@ -457,6 +456,9 @@ TEST(RtfReaderTest, DoubleByteTextIsDecodedByItsFont) {
          "\\'cf\\'f0\\'e8\\'e2\\'e5\\'f2}",
          "\u041F\u0440\u0438\u0432\u0435\u0442"},
         {"{\\rtf1\\ansi\\ansicpg1251{\\fonttbl{\\f0\\fcharset1 Arial;}}\\f0 \\'cf}", "\u041F"},
+        // "\\plain" gives the default font, in the file's page too.
+        {"{\\rtf1\\ansi\\ansicpg1251{\\fonttbl{\\f0 Arial;}}\\plain \\'cf}", "\u041F"},
+        {"{\\rtf1\\ansi\\ansicpg1251 \\'cf}", "\u041F"},
         {"{\\rtf1\\ansi\\ansicpg932{\\fonttbl{\\f0 Mincho;}}\\f0 \\'83\\'65}", "\u30C6"},
         // A font that names its set keeps it; a Mac page changes nothing.
         {"{\\rtf1\\ansi\\ansicpg1251{\\fonttbl{\\f0\\fcharset0 Arial;}}\\f0 \\'cf}", "\u00CF"},
