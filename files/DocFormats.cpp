@@ -63,8 +63,18 @@ bool ProbeWrite(const TDocLoadState& State) {
     const auto B = FirstBlock(State);
     if (State.FileSize <= 0 || State.FileSize % 128 != 0 || B.size() < 98) return false;
     const uint16_t Id = Le16(B.data());
-    return (Id == 0xBE31 || Id == 0xBE32) && Le16(B.data() + 4) == 0xAB00 &&
-           Le16(B.data() + 96) != 0;
+    if ((Id != 0xBE31 && Id != 0xBE32) || Le16(B.data() + 4) != 0xAB00) return false;
+    if (Le16(B.data() + 96) != 0) return true;
+    // Some writers leave the page count 0 (the reader then takes it from the file's size):
+    // such a file is Write when the rest of the header is, the reserved words 0 and the text
+    // and the paragraph properties where Write puts them.
+    for (const size_t At : {2u, 6u, 8u, 10u, 12u})
+        if (Le16(B.data() + At) != 0) return false;
+    const uint32_t TextEnd = uint32_t(Le16(B.data() + 14)) | uint32_t(Le16(B.data() + 16)) << 16;
+    const int64_t Pages = State.FileSize / 128;
+    const int64_t ParPage = Le16(B.data() + 18);
+    return TextEnd >= 128 && TextEnd <= State.FileSize && ParPage >= (TextEnd + 127) / 128 &&
+           ParPage < Pages;
 }
 
 bool ExtractedFile(TDocLoadState& State, const char* Entry, std::string& Content) {

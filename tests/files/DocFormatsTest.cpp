@@ -50,10 +50,13 @@ const char* const DocxType =
     "wordprocessingml.document.main+xml\"/></Types>";
 const char* const OdtType = "application/vnd.oasis.opendocument.text";
 
-std::string WriteHeader(uint16_t Id, uint16_t At96, size_t Size) {
+std::string WriteHeader(uint16_t Id, uint16_t At96, size_t Size, uint32_t TextEnd = 0,
+                        uint16_t ParPage = 0) {
     std::string W(Size, '\0');
     W[0] = char(Id & 0xFF), W[1] = char(Id >> 8);
     W[4] = 0, W[5] = char(0xAB);
+    W[14] = char(TextEnd & 0xFF), W[15] = char(TextEnd >> 8);
+    W[18] = char(ParPage);
     W[96] = char(At96 & 0xFF), W[97] = char(At96 >> 8);
     return W;
 }
@@ -103,6 +106,19 @@ TEST_F(DocFormatsTest, DetectionFixtures) {
         {"w31.wri", WriteHeader(0xBE31, 1, 256), dfmtWrite},
         {"w32.wri", WriteHeader(0xBE32, 7, 128), dfmtWrite},
         {"w96zero.wri", WriteHeader(0xBE31, 0, 256), dfmtText},
+        // A page count of 0 where the rest of the header is Write's: text and paragraph
+        // properties inside the file, the reserved words 0.
+        {"w96zerook.wri", WriteHeader(0xBE31, 0, 384, 140, 2), dfmtWrite},
+        {"w96zeroend.wri", WriteHeader(0xBE31, 0, 384, 400, 2), dfmtText},
+        {"w96zeropar.wri", WriteHeader(0xBE31, 0, 384, 140, 3), dfmtText},
+        {"w96zeroparlow.wri", WriteHeader(0xBE31, 0, 384, 300, 2), dfmtText},
+        {"w96zerores.wri",
+         [] {
+             std::string W = WriteHeader(0xBE31, 0, 384, 140, 2);
+             W[8] = 1;
+             return W;
+         }(),
+         dfmtText},
         {"w129.wri", WriteHeader(0xBE31, 1, 129), dfmtText},
         {"badid.wri", WriteHeader(0xBE33, 1, 128), dfmtText},
         {"doc.docx", StoredZip({{"[Content_Types].xml", DocxType}}), dfmtDocx},
@@ -267,10 +283,10 @@ TEST_F(DocFormatsTest, CorpusFiles) {
                 Expected = dfmtDocx;
             else if (Ext == ".odt")
                 Expected = dfmtOdt;
-            // The corpus's Write file keeps 0 in the word at offset 96, which the Write probe
-            // requires to be set: it opens as plain text.
+            // The corpus's Write file keeps 0 in the word at offset 96 (the page count): the
+            // rest of its header makes it Write.
             else if (Ext == ".wri")
-                Expected = dfmtText;
+                Expected = dfmtWrite;
             else if (Ext == ".rtf")
                 Expected = dfmtRtf;
             else

@@ -57,21 +57,46 @@ TEST_F(ReadersLoadTest, TextFilesInEveryEncoding) {
     }
 }
 
-// The corpus file leaves its page count (the word at offset 96) 0, which detection takes for
-// no Write file; with the count that Write itself writes there it loads as Write.
+// The corpus file leaves its page count (the word at offset 96) 0, as some writers do; it
+// loads as Write as it does with the count that Write itself writes there.
 TEST_F(ReadersLoadTest, WriteFileOfTheCorpus) {
     MV_REQUIRE_CORPUS(Path, "misc/office_wordprocessing_MSWrite_testWindowsWrite.wri");
     std::string Bytes = test::ReadFileBytes(Path);
     ASSERT_EQ(Bytes.size(), 1536u);
-    Bytes[96] = 12;
+    for (const char PageCount : {char(0), char(12)}) {
+        Bytes[96] = PageCount;
+        int32_t Format = -2;
+        const std::string Text = Load(Write("t.wri", Bytes), Format);
+        EXPECT_EQ(Format, dfmtWrite);
+        EXPECT_NE(Text.find("|Sluwe Sjaantje sloeg de slome slager.c.Sluwe Sjaantje sloeg de "
+                            "slome slager;|Sluwe Sjaantje"),
+                  std::string::npos)
+            << Text;
+        EXPECT_TRUE(Presenter.Questions.empty());
+    }
+}
+
+// A Write file whose header leaves the page count 0 reads whole, its pages counted from the
+// file's size: text, then a page of character and one of paragraph properties (none, so the
+// defaults) and an empty font table.
+TEST_F(ReadersLoadTest, WriteFileWithoutPageCount) {
+    const std::string Text = "First line\r\nSecond line\r\n";
+    std::string File(512, '\0');
+    const auto Put16 = [&](size_t At, uint32_t V) {
+        File[At] = char(V & 0xFF);
+        File[At + 1] = char((V >> 8) & 0xFF);
+    };
+    Put16(0, 0xBE31);
+    Put16(4, 0xAB00);
+    Put16(14, uint32_t(128 + Text.size()));
+    Put16(18, 2); // paragraph properties
+    Put16(28, 3); // font table
+    File.replace(128, Text.size(), Text);
+    Put16(256, 128); // the first text position of each property page
+    Put16(384, 128);
     int32_t Format = -2;
-    const std::string Text = Load(Write("t.wri", Bytes), Format);
+    EXPECT_EQ(Load(Write("nocount.wri", File), Format), "First line|Second line|");
     EXPECT_EQ(Format, dfmtWrite);
-    EXPECT_NE(Text.find("|Sluwe Sjaantje sloeg de slome slager.c.Sluwe Sjaantje sloeg de slome "
-                        "slager;|Sluwe Sjaantje"),
-              std::string::npos)
-        << Text;
-    EXPECT_TRUE(Presenter.Questions.empty());
 }
 
 } // namespace
