@@ -5,6 +5,7 @@
 #include <iterator>
 #include <string>
 
+#include "files/LoadDocument.h"
 #include "files/UnpackedZip.h"
 #include "foundation/Files.h"
 #include "platform/ole/CompoundFile.h"
@@ -171,6 +172,24 @@ bool ProbeFormat(int32_t Format, TDocLoadState& State) {
     default:
         return true;
     }
+}
+
+bool IsDamagedOrUnknownDocument(const TDocLoadState& State, std::string_view FileName) {
+    const auto B = FirstBlock(State);
+    if (B.size() >= 10) {
+        int32_t Same = 0;
+        for (size_t I = 0; I < 10; ++I)
+            Same += B[I] == uint8_t(EncryptedSignature[I]);
+        // A byte or two changed, or the whole signature on a file too short for the rest.
+        if (Same >= 8 && (Same < 10 || State.FileSize < EncryptedMinSize)) return true;
+    }
+    const size_t Dot = FileName.find_last_of("./");
+    if (Dot == std::string_view::npos || FileName[Dot] != '.') return false;
+    std::string Ext;
+    for (const char C : FileName.substr(Dot + 1))
+        Ext += char(C >= 'A' && C <= 'Z' ? C + 32 : C);
+    return (Ext == "doc" || Ext == "docx" || Ext == "odt" || Ext == "cod") &&
+           HasNonTextBytes(State);
 }
 
 int32_t DetectFormat(TDocLoadState& State) {
