@@ -399,6 +399,7 @@ void ReadHeaderFooter(TRtfReader& R, int32_t Word) {
         TField* Field = FieldOwner.get();
         R.AddRecord(rcFieldStart, int32_t(Field->Handle()));
         R.ParseGroupContent(false);
+        R.FlushTabs(); // the area's last paragraph keeps its stops
         Story.Leave();
 
         // The empty paragraph begun after the last paragraph end is no part of the area; text

@@ -1190,6 +1190,8 @@ void TRtfReader::Run() {
     Colors.clear();
     if (!Doc.Sections.empty()) Doc.Sections.front()->PageSetup.SuppressEndnotes = 1;
     ParseGroup(false);
+    // Stops given for a last paragraph without a paragraph end are its own too.
+    FlushTabs();
     FinishRtfDestinations(*this);
     CloseOpenFields(State);
     // The document's view as the file gives it; the load applies the zoom afterwards.

@@ -212,6 +212,33 @@ TEST(RtfReaderTest, TabStops) {
     EXPECT_EQ(L.Doc->Par(1).ParFormat.TabTable, L.Doc->Par(0).ParFormat.TabTable);
 }
 
+// "\pard" clears the tab table: the stops in force and those given before it in the same
+// paragraph; stops after it are the paragraph's only ones.
+TEST(RtfReaderTest, PardClearsTheTabTable) {
+    TManagersScope Managers;
+    struct TCase {
+        const char* Body;
+        std::vector<int32_t> Stops; // of the last paragraph
+    };
+    const TCase Cases[] = {
+        {"\\tx1000\\tx2000 a\\par\\pard b", {}},     {"\\tx1000 a\\par\\tx3000\\pard b", {}},
+        {"\\tx1000 a\\par\\pard\\tx3000 b", {3000}}, {"\\tx1000 a\\par b", {1000}},
+        {"a\\par{\\header\\pard\\tx500 h}b", {}}, // a header's stops stay in the header
+    };
+    for (const TCase& C : Cases) {
+        SCOPED_TRACE(C.Body);
+        TRtfLoad L(Rtf(C.Body));
+        ASSERT_EQ(L.Doc->ParCount(), 2);
+        const int32_t Table = L.Doc->Par(1).ParFormat.TabTable;
+        const TTabTable* Tabs = Managers.Tabs.GetTable(Table);
+        std::vector<int32_t> Stops;
+        for (int32_t I = 0; Tabs && I < Tabs->Count(); ++I)
+            Stops.push_back(UnpackTabStop(Tabs->Tabs[I]).Position);
+        EXPECT_EQ(Stops, C.Stops);
+        if (C.Stops.empty()) EXPECT_EQ(Table, DefaultParFormat.TabTable);
+    }
+}
+
 TEST(RtfReaderTest, FontTableAndUnicodeVariants) {
     TManagersScope Managers;
     TRtfLoad L(Rtf("{\\fonttbl{\\f1\\fswiss\\fcharset0 Arial;}{\\f2\\fcharset204{\\*\\panose 0}"
