@@ -99,5 +99,61 @@ TEST_F(ReadersLoadTest, WriteFileWithoutPageCount) {
     EXPECT_EQ(Format, dfmtWrite);
 }
 
+// A malformed file read from its file and the same bytes read from memory end alike: the
+// same result and text. The file's load names the file in the one message "Error opening
+// document"; a load from memory (a paste, an insertion) fails silently.
+TEST_F(ReadersLoadTest, MalformedFileFromFileAndFromMemory) {
+    std::string BadWrite(256, '\0');
+    BadWrite[0] = char(0x31), BadWrite[1] = char(0xBE), BadWrite[5] = char(0xAB);
+    BadWrite[14] = char(0x00), BadWrite[15] = char(0x10); // text end past the file
+    BadWrite[96] = 2;
+    std::string ShortWrite = BadWrite.substr(0, 128);
+    ShortWrite[96] = 1;
+    ShortWrite[14] = char(0x80), ShortWrite[15] = 0;
+    struct TCase {
+        const char* Name;
+        std::string Bytes;
+        int32_t Format;
+        bool Ok;
+    };
+    const TCase Cases[] = {
+        {"outside.wri", BadWrite, dfmtWrite, false},
+        {"header.wri", ShortWrite, dfmtWrite, true},
+        {"unclosed.rtf", "{\\rtf1 a{\\b b\\par c", dfmtRtf, true},
+        {"badescape.rtf", "{\\rtf1 \\'zz\\u\\'", dfmtRtf, true},
+    };
+    for (const TCase& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        Presenter.Errors.clear();
+        TDoc FromFile(true);
+        TDocOpeningOptions F;
+        F.FileName = Write(C.Name, C.Bytes);
+        F.Format = C.Format;
+        EXPECT_EQ(LoadDocument(FromFile, F), C.Ok);
+        const std::vector<std::string> FileErrors = Presenter.Errors;
+        Presenter.Errors.clear();
+        TDoc FromMemory(true);
+        TDocOpeningOptions M;
+        M.Source = 1;
+        M.Format = C.Format;
+        M.Buffer = reinterpret_cast<const uint8_t*>(C.Bytes.data());
+        M.Size = int32_t(C.Bytes.size());
+        EXPECT_EQ(LoadDocument(FromMemory, M), C.Ok);
+        EXPECT_TRUE(Presenter.Errors.empty());
+        if (C.Ok) {
+            EXPECT_TRUE(FileErrors.empty());
+            test::TReaderRun A{std::string()}, B{std::string()};
+            std::swap(A.Doc.Paragraphs, FromFile.Paragraphs);
+            std::swap(B.Doc.Paragraphs, FromMemory.Paragraphs);
+            EXPECT_EQ(A.Describe(), B.Describe());
+            std::swap(A.Doc.Paragraphs, FromFile.Paragraphs);
+            std::swap(B.Doc.Paragraphs, FromMemory.Paragraphs);
+        } else {
+            ASSERT_EQ(FileErrors.size(), 1u);
+            EXPECT_EQ(FileErrors[0], "Error opening document \"" + F.FileName + "\"");
+        }
+    }
+}
+
 } // namespace
 } // namespace mv
