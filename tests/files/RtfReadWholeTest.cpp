@@ -174,17 +174,25 @@ TEST_F(RtfReadWholeTest, SpecialCharactersSurviveARoundTrip) {
         "a\\u8211?b\\u8212?c",
         "a\\'96b\\'97c",
         "\\mac a\\'d0b\\'d1c",
+        // In a double-byte and a Cyrillic font.
+        "{\\fonttbl{\\f0\\fcharset128 MS Mincho;}}\\f0 a\\u160?b\\'83\\'65",
+        "{\\fonttbl{\\f0\\fcharset204 Arial;}}\\f0 a\\'a0b\\'cf",
     };
-    for (const char* Body : Bodies) {
-        SCOPED_TRACE(Body);
-        TDoc First(true);
-        ASSERT_TRUE(LoadBytes(First, std::string("{\\rtf1 ") + Body + "\\par}"));
-        const std::string Text = Describe(First);
-        EXPECT_EQ(Text.find(' '), std::string::npos) << Text;
-        TDoc Second(true);
-        ASSERT_TRUE(LoadBytes(Second, WriteRtf(First)));
-        EXPECT_EQ(Describe(Second), Text);
+    const bool OldCompact = Options.LoadSave.SuperCmpctSave;
+    for (const bool Compact : {true, false}) {
+        Options.LoadSave.SuperCmpctSave = Compact;
+        for (const char* Body : Bodies) {
+            SCOPED_TRACE(std::string(Body) + (Compact ? " compact" : " plain"));
+            TDoc First(true);
+            ASSERT_TRUE(LoadBytes(First, std::string("{\\rtf1 ") + Body + "\\par}"));
+            const std::string Text = Describe(First);
+            EXPECT_EQ(Text.find(' '), std::string::npos) << Text;
+            TDoc Second(true);
+            ASSERT_TRUE(LoadBytes(Second, WriteRtf(First)));
+            EXPECT_EQ(Describe(Second), Text);
+        }
     }
+    Options.LoadSave.SuperCmpctSave = OldCompact;
 }
 
 } // namespace
