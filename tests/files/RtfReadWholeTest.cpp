@@ -79,15 +79,6 @@ protected:
         DocFiles(Doc).NoQuestions = true;
         return LoadDocument(Doc, O);
     }
-    static bool LoadBytes(TDoc& Doc, const std::string& Bytes) {
-        TDocOpeningOptions O;
-        O.Source = 1;
-        O.Format = dfmtRtf;
-        O.Buffer = reinterpret_cast<const uint8_t*>(Bytes.data());
-        O.Size = int32_t(Bytes.size());
-        DocFiles(Doc).NoQuestions = true;
-        return LoadDocument(Doc, O);
-    }
     static std::string WriteRtf(TDoc& Doc) {
         TMemory M;
         TDocSavingOptions O;
@@ -184,11 +175,11 @@ TEST_F(RtfReadWholeTest, SpecialCharactersSurviveARoundTrip) {
         for (const char* Body : Bodies) {
             SCOPED_TRACE(std::string(Body) + (Compact ? " compact" : " plain"));
             TDoc First(true);
-            ASSERT_TRUE(LoadBytes(First, std::string("{\\rtf1 ") + Body + "\\par}"));
+            ASSERT_TRUE(test::LoadRtfFromMemory(First, std::string("{\\rtf1 ") + Body + "\\par}"));
             const std::string Text = Describe(First);
             EXPECT_EQ(Text.find(' '), std::string::npos) << Text;
             TDoc Second(true);
-            ASSERT_TRUE(LoadBytes(Second, WriteRtf(First)));
+            ASSERT_TRUE(test::LoadRtfFromMemory(Second, WriteRtf(First)));
             EXPECT_EQ(Describe(Second), Text);
         }
     }
