@@ -106,6 +106,9 @@ TEST_F(RtfReadWholeTest, FilesOfOtherWriters) {
         {"rtf-nested-cells.rtf", "Outer|Alpha|Beta|||After"},
         // A contents entry's text is not body text, its bookmark is kept.
         {"rtf-tc-bookmark.rtf", "Chapter[#entry ] text"},
+        // 8-bit text in the file's code page; Shift-JIS pairs as escapes and raw bytes.
+        {"rtf-ansicpg1251.rtf", "\u041F\u0440\u0438\u0432\u0435\u0442"},
+        {"rtf-shift-jis.rtf", "\u30C6\u30B9\u30C8 test"},
         // Mac text: the byte of "\u" is not converted from the Mac set again; the Mac bytes
         // are (the Mac non-breaking space is the special character as the Windows one is).
         {"rtf-mac-unicode.rtf", "\xC3\x84 and \xC3\x84 a<12> b<12> c"},
