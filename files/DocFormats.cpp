@@ -5,6 +5,7 @@
 #include <iterator>
 #include <string>
 
+#include "files/LoadDocument.h"
 #include "files/UnpackedZip.h"
 #include "foundation/Files.h"
 #include "platform/ole/CompoundFile.h"
@@ -63,8 +64,18 @@ bool ProbeWrite(const TDocLoadState& State) {
     const auto B = FirstBlock(State);
     if (State.FileSize <= 0 || State.FileSize % 128 != 0 || B.size() < 98) return false;
     const uint16_t Id = Le16(B.data());
-    return (Id == 0xBE31 || Id == 0xBE32) && Le16(B.data() + 4) == 0xAB00 &&
-           Le16(B.data() + 96) != 0;
+    if ((Id != 0xBE31 && Id != 0xBE32) || Le16(B.data() + 4) != 0xAB00) return false;
+    if (Le16(B.data() + 96) != 0) return true;
+    // Some writers leave the page count 0 (the reader then takes it from the file's size):
+    // such a file is Write when the rest of the header is, the reserved words 0 and the text
+    // and the paragraph properties where Write puts them.
+    for (const size_t At : {2u, 6u, 8u, 10u, 12u})
+        if (Le16(B.data() + At) != 0) return false;
+    const uint32_t TextEnd = uint32_t(Le16(B.data() + 14)) | uint32_t(Le16(B.data() + 16)) << 16;
+    const int64_t Pages = State.FileSize / 128;
+    const int64_t ParPage = Le16(B.data() + 18);
+    return TextEnd >= 128 && TextEnd <= State.FileSize && ParPage >= (TextEnd + 127) / 128 &&
+           ParPage < Pages;
 }
 
 bool ExtractedFile(TDocLoadState& State, const char* Entry, std::string& Content) {
@@ -161,6 +172,24 @@ bool ProbeFormat(int32_t Format, TDocLoadState& State) {
     default:
         return true;
     }
+}
+
+bool IsDamagedOrUnknownDocument(const TDocLoadState& State, std::string_view FileName) {
+    const auto B = FirstBlock(State);
+    if (B.size() >= 10) {
+        int32_t Same = 0;
+        for (size_t I = 0; I < 10; ++I)
+            Same += B[I] == uint8_t(EncryptedSignature[I]);
+        // A byte or two changed, or the whole signature on a file too short for the rest.
+        if (Same >= 8 && (Same < 10 || State.FileSize < EncryptedMinSize)) return true;
+    }
+    const size_t Dot = FileName.find_last_of("./");
+    if (Dot == std::string_view::npos || FileName[Dot] != '.') return false;
+    std::string Ext;
+    for (const char C : FileName.substr(Dot + 1))
+        Ext += char(C >= 'A' && C <= 'Z' ? C + 32 : C);
+    return (Ext == "doc" || Ext == "docx" || Ext == "odt" || Ext == "cod") &&
+           HasNonTextBytes(State);
 }
 
 int32_t DetectFormat(TDocLoadState& State) {

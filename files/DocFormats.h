@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <span>
+#include <string_view>
 
 #include "files/LoadState.h"
 
@@ -30,6 +31,13 @@ constexpr char EncryptedSignature[] = "987D Ttcad";
 bool ProbeFormat(int32_t Format, TDocLoadState& State);
 // The first of 5, 4, 3, 2, 1 and 0 whose probe matches; 6 (plain text) when none does.
 int32_t DetectFormat(TDocLoadState& State);
+
+// Whether a file that detection took for plain text is rather a damaged or unknown document,
+// which must not be shown as text: the start of an encrypted document with a byte of its
+// signature changed, or too short to hold its key and check value; or, in a file whose name
+// ends in the extension of a binary document format (".doc", ".docx", ".odt", ".cod"),
+// content that is no text. The extension only ever refuses, it never picks a reader.
+bool IsDamagedOrUnknownDocument(const TDocLoadState& State, std::string_view FileName);
 
 // The container probes. The Word 97 probe remembers its answer; on a match the compound
 // file, its "WordDocument" stream and the stream's first 1,536 bytes stay in the state.

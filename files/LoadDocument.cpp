@@ -118,6 +118,16 @@ int32_t DecideFormat(TDocLoadState& State) {
     } else if (Format < 0) {
         Format = DetectFormat(State);
     }
+    // Detection found no format, but the content is that of a damaged or unknown document:
+    // told so, and nothing is read (text was not asked for).
+    if (Format >= dfmtText && State.Options->Format != dfmtText &&
+        IsDamagedOrUnknownDocument(State, Name)) {
+        if (!Files.RefuseSilently)
+            ShowErrorMsg(FillPattern("File \"%s\" is damaged or not of a format this program "
+                                     "can read. Nothing was loaded.",
+                                     {Name}));
+        return -1;
+    }
     if (Format >= dfmtText && !Files.NoQuestions && !Files.NoPlainTextQuestion &&
         HasNonTextBytes(State)) {
         const std::string Q = FillPattern(OptionalMsgTexts[OptionalPlainTextQuestion], {Name});

@@ -68,6 +68,22 @@ int32_t NoteNumberFormat(int32_t Word) {
     }
 }
 
+// Words the shared table does not list that the reader still takes: the current page number
+// and the ends of nested table cells and rows (read as those of the outer table).
+// The file's ANSI code page is taken as well.
+enum TUnlistedWord { uwNone, uwChpgn, uwNestcell, uwNestrow, uwAnsicpg, uwNonesttables };
+
+TUnlistedWord UnlistedWordOf(const TRtfToken& Token) {
+    if (Token.NameLength >= RtfTokenNameCapacity) return uwNone;
+    const std::string_view Name = Token.NameView();
+    if (Name == "chpgn") return uwChpgn;
+    if (Name == "nestcell") return uwNestcell;
+    if (Name == "nestrow") return uwNestrow;
+    if (Name == "ansicpg") return uwAnsicpg;
+    if (Name == "nonesttables") return uwNonesttables;
+    return uwNone;
+}
+
 bool EqualsNoCase(std::string_view A, std::string_view B) {
     if (A.size() != B.size()) return false;
     for (size_t I = 0; I < A.size(); ++I)
@@ -79,7 +95,10 @@ bool EqualsNoCase(std::string_view A, std::string_view B) {
 
 void TRtfReader::HandleControlWord(const TRtfToken& Token, int32_t Word, TCharFormat& CharTarget,
                                    TParFormat& ParTarget) {
-    if (Word < 0) return;
+    if (Word < 0) {
+        if (&CharTarget == &CharFormat) HandleUnlistedWord(Token);
+        return;
+    }
     const int32_t N = ControlWordParam(Token);
     const int32_t Toggle = ControlWordToggle(Token);
     const bool Current = &CharTarget == &CharFormat;
@@ -151,7 +170,9 @@ void TRtfReader::HandleControlWord(const TRtfToken& Token, int32_t Word, TCharFo
         return SetCharField(CharTarget, cfLanguage, MapImportedLanguageId(N));
     case rwPlain:
         for (int F = 0; F <= cfKerning; ++F)
-            SetCharField(CharTarget, F, State.DefaultCharFormat[F]);
+            SetCharField(CharTarget, F,
+                         F == cfFont && FileDefaultFont != NotSet ? FileDefaultFont
+                                                                  : State.DefaultCharFormat[F]);
         CharTarget.Language =
             Doc.DefaultLanguage != 0 ? Doc.DefaultLanguage : DefaultCharFormat.Language;
         if (Current) AddRecord(cfLanguage, CharTarget.Language);
@@ -632,6 +653,28 @@ void TRtfReader::HandleControlWord(const TRtfToken& Token, int32_t Word, TCharFo
         HandleRtfDestinationWord(*this, Token, Word, CharTarget, ParTarget);
         return;
     }
+}
+
+void TRtfReader::HandleUnlistedWord(const TRtfToken& Token) {
+    switch (UnlistedWordOf(Token)) {
+    case uwChpgn:
+        AddRtfPageNumberField(*this);
+        return;
+    case uwNestcell:
+    case uwNestrow:
+        if (!Skipping() && !(Flags & rfInFieldInst)) EndParagraph();
+        return;
+    case uwAnsicpg:
+        SetFileCodePage(uint32_t(ControlWordParam(Token)));
+        return;
+    case uwNonesttables:
+    case uwNone:
+        return;
+    }
+}
+
+bool IsNestedTableFallback(const TRtfToken& Token) {
+    return UnlistedWordOf(Token) == uwNonesttables;
 }
 
 } // namespace mv

@@ -25,6 +25,9 @@ void ReadRtfListDestination(TRtfReader& Reader, int32_t Word);
 void ReadRtfPictureDestination(TRtfReader& Reader, int32_t Word);
 // "field", "fldinst", "bkmkstart", "bkmkend".
 void ReadRtfFieldDestination(TRtfReader& Reader, int32_t Word);
+// "\chpgn": a PAGE field at the read position (the current page number in headers and
+// footers).
+void AddRtfPageNumberField(TRtfReader& Reader);
 // "footnote".
 void ReadRtfNoteDestination(TRtfReader& Reader, int32_t Word);
 // "header", "headerr", "headerl", "headerf", "footer", "footerr", "footerl", "footerf".

@@ -149,6 +149,10 @@ void ReadField(TRtfReader& R) {
         return;
     }
     TRtfDestState& D = RtfDestState(R);
+    if (D.FieldLevel >= MaxRtfFieldDepth) {
+        R.ReadGroupFlat();
+        return;
+    }
     TField* SavedField = R.CurField;
     const uint16_t SavedToc = R.Flags & rfInTocResult;
     R.CurField = nullptr;
@@ -184,6 +188,20 @@ void ReadField(TRtfReader& R) {
     R.CurField = SavedField;
 }
 
+// "\chpgn": a PAGE field whose result the file does not give.
+void AddPageNumberField(TRtfReader& R) {
+    if (R.Skipping() || (R.Flags & rfInFieldInst) || RtfReadingScratch(R)) return;
+    TField* Field = ImportFieldCode(R.State, "PAGE", 255);
+    if (!Field) return;
+    if (CompleteEmptyField(R, Field)) {
+        AppendControlRecord(R.State.CurPar->Text, rcFieldEnd, int32_t(Field->Handle()));
+        EraseRtfField(R.State.OpenFields, Field);
+    } else {
+        DropRtfField(R, Field);
+    }
+    R.State.CurPar->TextChanged();
+}
+
 void ReadFieldInstruction(TRtfReader& R) {
     if (RtfDestState(R).FieldLevel == 0 || R.CurField) {
         R.SkipRestOfGroup();
@@ -212,8 +230,7 @@ void ReadBookmarkStart(TRtfReader& R) {
     std::u16string Key = BookmarkKey(Name);
     if ((R.Flags & rfInHeaderFooter) || D.BookmarkKeys.count(Key) || RtfReadingScratch(R)) return;
     // Content loaded for insertion keeps no bookmark whose name the target already has.
-    if (TDoc* Target = DocFiles(R.Doc).BookmarkCheckDoc;
-        Target && Target->BookmarkExists(Name))
+    if (TDoc* Target = DocFiles(R.Doc).BookmarkCheckDoc; Target && Target->BookmarkExists(Name))
         return;
     auto Bookmark = std::make_unique<TField>();
     Bookmark->Kind = fkBookmark;
@@ -232,7 +249,7 @@ void ReadBookmarkEnd(TRtfReader& R) {
     std::string Name;
     R.ReadDestinationText(&Name, nullptr);
     R.SkipRestOfGroup();
-    if (R.Skipping()) return;
+    if (R.Skipping() && !(R.Flags & rfInTocEntry)) return;
     TField* Field = nullptr;
     for (auto It = R.OpenBookmarks.rbegin(); It != R.OpenBookmarks.rend() && !Field; ++It)
         if (SameBookmarkName((*It)->Code, Name)) Field = *It;
@@ -382,11 +399,16 @@ void ReadHeaderFooter(TRtfReader& R, int32_t Word) {
         TField* Field = FieldOwner.get();
         R.AddRecord(rcFieldStart, int32_t(Field->Handle()));
         R.ParseGroupContent(false);
+        R.FlushTabs(); // the area's last paragraph keeps its stops
         Story.Leave();
 
-        // The paragraph begun after the last paragraph end is no part of the area.
-        DropRtfParagraphFields(R, *Story.Pars.back());
-        Story.Pars.pop_back();
+        // The empty paragraph begun after the last paragraph end is no part of the area; text
+        // after it (an area without any paragraph end, as some writers give every header) is
+        // its last paragraph.
+        if (Story.Pars.back()->CharCount() == 0) {
+            DropRtfParagraphFields(R, *Story.Pars.back());
+            Story.Pars.pop_back();
+        }
         if (!Story.Pars.empty()) {
             TPar& Last = *Story.Pars.back();
             if (LastCharByte(Last) != scParMark) {
@@ -423,6 +445,10 @@ void ReadRtfFieldDestination(TRtfReader& R, int32_t Word) {
         R.SkipRestOfGroup();
         return;
     }
+}
+
+void AddRtfPageNumberField(TRtfReader& R) {
+    AddPageNumberField(R);
 }
 
 void ReadRtfNoteDestination(TRtfReader& R, int32_t Word) {

@@ -131,8 +131,8 @@ uint8_t TRtfReader::ReadHexEscape() {
 // ---- Text ------------------------------------------------------------------------------------
 
 void TRtfReader::AddRecord(int32_t Code, int32_t Value) {
+    EndDbcsPair();
     AppendControlRecord(State.CurPar->Text, Code, Value);
-    DbcsTrailPending = false;
 }
 
 namespace {
@@ -158,8 +158,27 @@ bool CharsetLeadByte(int32_t Charset, uint8_t B) {
     }
 }
 
-bool IsDbcsCharset(int32_t Charset) {
-    return CharsetLeadByte(Charset, 0x81) || CharsetLeadByte(Charset, 0x84);
+// The code page double-byte text of a character set is decoded in (a Mac set by the Windows
+// page of the same encoding); 0 for single-byte sets.
+uint32_t DbcsCodePage(int32_t Charset) {
+    switch (Charset) {
+    case 128:
+    case 78:
+        return 932;
+    case 129:
+    case 79:
+        return 949;
+    case 134:
+    case 80:
+        return 936;
+    case 136:
+    case 81:
+        return 950;
+    case 130:
+        return 1361;
+    default:
+        return 0;
+    }
 }
 
 // No double-byte set has a trail byte below this.
@@ -179,43 +198,100 @@ bool TRtfReader::IsDbcsLeadByte(uint8_t B) {
     return B >= 0x81 && CharsetLeadByte(CurrentFontCharset(), B);
 }
 
-void TRtfReader::AddText(const uint8_t* Bytes, int32_t Count) {
+void TRtfReader::EndDbcsPair() {
+    if (!DbcsTrailPending) return;
+    // A lead byte without its trail byte is no character.
+    DbcsTrailPending = false;
+    const uint8_t Q = '?';
+    State.CurPar->Text.Append(&Q, 1);
+    State.CurPar->Chars.Append(&Q, 1);
+}
+
+void TRtfReader::AddDbcsChar(uint32_t CodePage, const uint8_t* Bytes, int32_t Count) {
+    TPar& Par = *State.CurPar;
+    const WideString W =
+        AnsiToWide(std::string_view(reinterpret_cast<const char*>(Bytes), size_t(Count)), CodePage);
+    if (W.empty() || W.size() > 2 || W[0] == u'\uFFFD') {
+        const uint8_t Q = '?';
+        Par.Text.Append(&Q, 1);
+        Par.Chars.Append(&Q, 1);
+        return;
+    }
+    for (const char16_t U : W) {
+        if (U >= 32 && U < 0x80) {
+            const uint8_t B = uint8_t(U);
+            Par.Text.Append(&B, 1);
+            Par.Chars.Append(&B, 1);
+        } else {
+            AddUnicodeChar(uint16_t(U));
+        }
+    }
+}
+
+void TRtfReader::AddText(const uint8_t* Bytes, int32_t Count, bool FileBytes) {
     if (Count <= 0) return;
     TPar& Par = *State.CurPar;
     const int32_t Charset = CurrentFontCharset();
-    if (IsDbcsCharset(Charset)) {
-        // Double-byte text is kept as read: the Mac conversion is for single-byte text, and
-        // it would break the byte pairs. Which byte of a pair ends the run is kept for the
-        // text that follows.
-        Par.Text.Append(Bytes, Count);
-        Par.Chars.Append(Bytes, Count);
-        for (int32_t I = 0; I < Count; ++I)
-            DbcsTrailPending = !DbcsTrailPending && CharsetLeadByte(Charset, Bytes[I]);
+    if (const uint32_t CodePage = DbcsCodePage(Charset)) {
+        // Double-byte text is decoded by its font's character set: a lead byte and its trail
+        // byte (which may come in a later call: escapes come one at a time) are one character,
+        // ASCII stays as it is, the rest become Unicode characters. The Mac conversion is for
+        // single-byte text only.
+        for (int32_t I = 0; I < Count; ++I) {
+            const uint8_t B = Bytes[I];
+            if (DbcsTrailPending) {
+                if (B >= LowestTrailByte) {
+                    DbcsTrailPending = false;
+                    const uint8_t Pair[2] = {PendingLeadByte, B};
+                    AddDbcsChar(CodePage, Pair, 2);
+                    continue;
+                }
+                EndDbcsPair();
+            }
+            if (CharsetLeadByte(Charset, B)) {
+                PendingLeadByte = B;
+                DbcsTrailPending = true;
+            } else if (B < 0x80) {
+                Par.Text.Append(&B, 1);
+                Par.Chars.Append(&B, 1);
+            } else {
+                AddDbcsChar(CodePage, &B, 1);
+            }
+        }
         return;
     }
-    DbcsTrailPending = false;
-    if (Flags & rfMacText) {
+    EndDbcsPair();
+    if ((Flags & rfMacText) && FileBytes) {
         std::string Converted(size_t(Count), '\0');
         MacToAnsi(reinterpret_cast<const char*>(Bytes), Converted.data(), size_t(Count));
         // The conversion must not bring in bytes that stand for records or characters of
-        // their own in paragraph text.
-        for (char& C : Converted)
-            if (uint8_t(C) < 32) C = '?';
-        Par.Text.Append(Converted.data(), Count);
-        Par.Chars.Append(Converted.data(), Count);
+        // their own in paragraph text; the dashes and the non-breaking space become the
+        // special characters that the same Windows bytes give.
+        int32_t Start = 0;
+        for (int32_t I = 0; I <= Count; ++I) {
+            const uint8_t B = I < Count ? uint8_t(Converted[size_t(I)]) : 0;
+            if (I < Count && B < 32) Converted[size_t(I)] = '?';
+            if (I < Count && B != 150 && B != 151 && B != 160) continue;
+            if (I > Start) {
+                Par.Text.Append(Converted.data() + Start, I - Start);
+                Par.Chars.Append(Converted.data() + Start, I - Start);
+            }
+            if (I < Count) AddTextByte(B, false);
+            Start = I + 1;
+        }
         return;
     }
     Par.Text.Append(Bytes, Count);
     Par.Chars.Append(Bytes, Count);
 }
 
-void TRtfReader::AddTextByte(uint8_t B) {
+void TRtfReader::AddTextByte(uint8_t B, bool FileBytes) {
     // The bytes of a double-byte character are text whatever their values: 150, 151 and 160
     // are dashes and a non-breaking space only as characters of their own, and "\", "{" and
     // "}" are common trail bytes.
-    if (DbcsTrailPending && B < LowestTrailByte) DbcsTrailPending = false; // no trail byte
+    if (DbcsTrailPending && B < LowestTrailByte) EndDbcsPair(); // no trail byte
     if (DbcsTrailPending || IsDbcsLeadByte(B)) {
-        AddText(&B, 1);
+        AddText(&B, 1, FileBytes);
         return;
     }
     if (B == 150)
@@ -225,7 +301,7 @@ void TRtfReader::AddTextByte(uint8_t B) {
     else if (B == 160)
         AddSpecialChar(scNonBreakingSpace);
     else if (RtfIsTextByte(B))
-        AddText(&B, 1);
+        AddText(&B, 1, FileBytes);
 }
 
 void TRtfReader::AddSpecialChar(int32_t Kind) {
@@ -349,6 +425,11 @@ void TRtfReader::ReadUnicode(const TRtfToken& Token) {
         }
         return;
     }
+    // Double-byte text holds its characters as Unicode characters (as its decoded pairs).
+    if (Ch >= 0x80 && DbcsCodePage(CurrentFontCharset()) != 0) {
+        AddUnicodeChar(uint16_t(Ch));
+        return;
+    }
     const AnsiString S = WideToAnsi(std::u16string_view(&Ch, 1), Cp);
     const uint8_t B = S.size() == 1 ? uint8_t(S[0]) : uint8_t('?');
     if (!(Flags & rfInStyleSheet) && FontManager && FontCodePage(CharFormat.Font) != Cp) {
@@ -358,7 +439,8 @@ void TRtfReader::ReadUnicode(const TRtfToken& Token) {
             if (Variant >= 0) SetCharField(CharFormat, cfFont, Variant);
         }
     }
-    AddTextByte(B);
+    // The byte is already in the Windows code page: no Mac conversion.
+    AddTextByte(B, false);
 }
 
 // ---- Groups ----------------------------------------------------------------------------------
@@ -421,6 +503,10 @@ void TRtfReader::ParseGroup(bool Push) {
             DispatchDestination(Word);
             return;
         }
+        if (Word < 0 && IsNestedTableFallback(Token)) {
+            SkipRestOfGroup();
+            return;
+        }
         if (Push) PushState();
         HandleControlWord(Token, Word, CharFormat, ParFormat());
     } else if (Push) {
@@ -437,9 +523,32 @@ void TRtfReader::ParseGroupContent(bool Push) {
     if (Push) PopState();
 }
 
-void TRtfReader::RunGroupLoop() {
-    // Groups past the depth limit keep their text but get no state of their own; Flat counts
-    // their open braces.
+void TRtfReader::ReadGroupFlat() {
+    TRtfDepthScope Scope(*this);
+    PushState();
+    RunGroupLoop(true);
+    PopState();
+}
+
+bool TRtfReader::OpenFlatGroup() {
+    Advance(); // "{"
+    if (!AtControlWord()) return true;
+    Advance();
+    TRtfToken Token;
+    const int32_t Word = ReadControlWord(Token);
+    // Field groups give their results' text; other destinations (pictures, notes, tables of
+    // their own) are passed over, as their data is no text.
+    if (IsRtfDestinationWord(Word) && Word != rwField && Word != rwFldrslt) {
+        SkipRestOfGroup();
+        return false;
+    }
+    HandleControlWord(Token, Word, CharFormat, ParFormat());
+    return true;
+}
+
+void TRtfReader::RunGroupLoop(bool Flatten) {
+    // Groups past the depth limit (and all groups of a flattened read) keep their text but get
+    // no state of their own; Flat counts their open braces.
     int64_t Flat = 0;
     for (;;) {
         Refill();
@@ -460,13 +569,11 @@ void TRtfReader::RunGroupLoop() {
             ReadBackslash();
             break;
         case '{':
-            if (Depth >= MaxRtfGroupDepth) {
-                if (AtIgnorableGroup()) {
+            if (Flatten || Depth >= MaxRtfGroupDepth) {
+                if (AtIgnorableGroup())
                     SkipGroup();
-                } else {
+                else if (OpenFlatGroup())
                     ++Flat;
-                    Advance();
-                }
             } else {
                 ParseGroup(true);
             }
@@ -576,7 +683,12 @@ void TRtfReader::GroupInDestination() {
 void TRtfReader::DispatchDestination(int32_t Word) {
     TRtfDepthScope Scope(*this);
     if (Depth > MaxRtfGroupDepth) {
-        SkipRestOfGroup();
+        // A field's result keeps its text even where no group may open a state of its own.
+        if (Word == rwField || Word == rwFldrslt) {
+            ReadGroupFlat();
+        } else {
+            SkipRestOfGroup();
+        }
         return;
     }
     switch (Word) {
@@ -656,6 +768,9 @@ void TRtfReader::DispatchDestination(int32_t Word) {
         Target = std::move(Text);
         break;
     }
+    case rwTc:
+        ReadTocEntry();
+        break;
     case rwCreatim:
     case rwRevtim:
     case rwPrintim:
@@ -690,7 +805,7 @@ void TRtfReader::ReadDestinationText(std::string* Text, WideString* Wide, char16
         if (Text) Text->append(reinterpret_cast<const char*>(P), size_t(N));
         if (Wide)
             *Wide += AnsiToWide(std::string_view(reinterpret_cast<const char*>(P), size_t(N)),
-                                DefaultCodePage());
+                                FileCodePage ? FileCodePage : DefaultCodePage());
     };
     int64_t Flat = 0;
     for (;;) {
@@ -792,6 +907,26 @@ void TRtfReader::ReadDestinationText(std::string* Text, WideString* Wide, char16
 }
 
 // ---- Tables ----------------------------------------------------------------------------------
+
+void TRtfReader::SetFileCodePage(uint32_t CodePage) {
+    // The pages of the font character sets; a Mac page names the set "\mac" converts from.
+    if (CodePage != 874 && CodePage != 932 && CodePage != 936 && CodePage != 949 &&
+        CodePage != 950 && (CodePage < 1250 || CodePage > 1258))
+        return;
+    FileCodePage = CodePage;
+    FileCharset = CodePageToCharset(CodePage);
+    // Text in the default font (before the font table, after "\plain") is in that page too.
+    const TRegFont* Default =
+        FontManager ? FontManager->RegFont(State.DefaultCharFormat.Font) : nullptr;
+    if (!Default || Default->Charset == FileCharset) return;
+    FileDefaultFont = FontManager->GetCharsetVariant(Default->FontId, FileCharset);
+    if (FileDefaultFont < 0) {
+        FileDefaultFont = NotSet;
+        return;
+    }
+    if (CharFormat.Font == State.DefaultCharFormat.Font)
+        SetCharField(CharFormat, cfFont, FileDefaultFont);
+}
 
 int32_t TRtfReader::FontOfNumber(int32_t Number) const {
     if (Fonts.empty()) return DefaultCharFormat.Font;
@@ -905,7 +1040,14 @@ void TRtfReader::ReadFontTable() {
     Commit();
     if (Read.empty()) return;
     for (TDocFontInfo& F : Read)
-        F.Font = FontManager ? FontManager->RegisterFont(F.Name, F.Charset, false)
+        // A font without a character set of its own, or with the default set, is in the
+        // file's code page where the file names one.
+        F.Font = FontManager ? FontManager->RegisterFont(F.Name,
+                                                         (F.Charset == NotSet || F.Charset == 1) &&
+                                                                 FileCharset != NotSet
+                                                             ? FileCharset
+                                                             : F.Charset,
+                                                         false)
                              : DefaultCharFormat.Font;
     const int32_t First = Read.front().Font;
     std::stable_sort(Read.begin(), Read.end(), [](const TDocFontInfo& A, const TDocFontInfo& B) {
@@ -961,6 +1103,17 @@ void TRtfReader::ReadInfoDate(int32_t Word) {
                            DateParts[5], 0, When))
         When = NowDateTime();
     (Word == rwCreatim ? Doc.Created : Word == rwRevtim ? Doc.Changed : Doc.Printed) = When;
+}
+
+void TRtfReader::ReadTocEntry() {
+    // The entry's text is the contents' business, not the body's; a bookmark inside it still
+    // marks its place in the body.
+    PushState();
+    const uint16_t Saved = Flags & rfInTocEntry;
+    Flags |= rfSkipText | rfInTocEntry;
+    RunGroupLoop();
+    Flags = uint16_t((Flags & ~rfInTocEntry) | Saved);
+    PopState();
 }
 
 void TRtfReader::ReadGenerator() {
@@ -1037,6 +1190,8 @@ void TRtfReader::Run() {
     Colors.clear();
     if (!Doc.Sections.empty()) Doc.Sections.front()->PageSetup.SuppressEndnotes = 1;
     ParseGroup(false);
+    // Stops given for a last paragraph without a paragraph end are its own too.
+    FlushTabs();
     FinishRtfDestinations(*this);
     CloseOpenFields(State);
     // The document's view as the file gives it; the load applies the zoom afterwards.

@@ -46,6 +46,7 @@ enum TRtfReaderFlag : uint16_t {
     rfInObject = 0x0100,         // inside "\object": a picture is the object's image
     rfInListOverride = 0x0200,   // inside "\listoverride"
     rfOverrideHasStart = 0x0400, // the override being read gave a start number
+    rfInTocEntry = 0x0800,       // inside "\tc": its text is skipped, its bookmarks kept
 };
 
 // One font-table entry.
@@ -75,6 +76,9 @@ struct TRtfListOverride {
 // Groups deeper than this are read without a state of their own (their text is kept) or,
 // for destinations, skipped; so no input can nest the reader's recursion without bound.
 constexpr int32_t MaxRtfGroupDepth = 200;
+// Fields nested deeper than this (each level takes about five groups) are read flat: their
+// results' text is kept without fields of their own.
+constexpr int32_t MaxRtfFieldDepth = 20;
 
 // The state of one read.
 class TRtfReader {
@@ -106,9 +110,11 @@ public:
     int32_t WritingVersion = 0;         // from "\generator"; 0 for other writers
     int32_t ColumnNo = 0;               // the column "\colw" and "\colsr" set (1-based; 0 none)
     std::array<int32_t, 6> DateParts{}; // "\yr" "\mo" "\dy" "\hr" "\min" "\sec"
-    // Text in a double-byte font: the last byte added was a lead byte, so the next text byte
-    // is its trail byte, whatever its value. Any record between them ends the pair.
+    // Text in a double-byte font: the last text byte was a lead byte (PendingLeadByte, held
+    // until its pair is decoded), so the next text byte is its trail byte, whatever its value.
+    // Any record between them ends the pair, and the lone lead byte becomes "?".
     bool DbcsTrailPending = false;
+    uint8_t PendingLeadByte = 0;
     int32_t DbcsFont = -1;   // the font whose character set DbcsCharset holds
     int32_t DbcsCharset = 0; // (CurrentFontCharset)
     // Tab stop being prepared: its kind and leader.
@@ -116,6 +122,13 @@ public:
     int32_t TabLeader = 0;
     // The document's widow-control setting ("\widowctrl"); "\pard" gives it to paragraphs.
     int32_t DocWidowControl = 0;
+    // The file's code page ("\ansicpg") and its font character set, which fonts without a
+    // "\fcharset" take; the program's defaults until the file names one.
+    uint32_t FileCodePage = 0;
+    int32_t FileCharset = NotSet;
+    // The program's default font in the file's character set, which "\plain" gives; NotSet
+    // when the file names no code page or the default font has its set already.
+    int32_t FileDefaultFont = NotSet;
     int32_t CodingLanguage = 0;   // "\deflangcoding"
     int32_t ZoomPercent = NotSet; // "\viewscale"
     int32_t ZoomMode = NotSet;    // "\viewzk": 0 percent, 1 width, 2 text, 3 page
@@ -173,6 +186,10 @@ public:
     // Parses the rest of a group whose start the caller has read, through its "}", as
     // ordinary content (text, control words, nested groups).
     void ParseGroupContent(bool PushState);
+    // Reads the rest of a group whose start the caller has read, through its "}", keeping only
+    // its text: nested groups get no state, fields no marks (their results' text stays),
+    // other destinations are skipped. Needs no deeper nesting than the group itself.
+    void ReadGroupFlat();
     // Handles a destination group: the read position is just past its destination word (or
     // past "{\*" when no word of the table follows); Word is the destination word, -1 for a
     // "{\*" group without one (skipped). Reads through the group's "}".
@@ -195,17 +212,28 @@ public:
     // read.
     void HandleControlWord(const TRtfToken& Token, int32_t Word, TCharFormat& CharTarget,
                            TParFormat& ParTarget);
+    // A word the shared table does not list, met in the text (not in the style sheet).
+    void HandleUnlistedWord(const TRtfToken& Token);
+    // "\ansicpg": the code page the file's 8-bit text is in, where it names a Windows ANSI or
+    // double-byte page the program knows; other pages (the Mac ones) change nothing.
+    void SetFileCodePage(uint32_t CodePage);
     // The current paragraph's format.
     TParFormat& ParFormat();
 
     // ---- Text -------------------------------------------------------------------------------
     bool Skipping() const { return (Flags & rfSkipText) != 0; }
-    // Plain text bytes (converted from the Mac set when "\mac" was read).
-    void AddText(const uint8_t* Bytes, int32_t Count);
+    // Plain text bytes (converted from the Mac set when "\mac" was read and the bytes are the
+    // file's own, not the Windows byte of a "\u" character).
+    void AddText(const uint8_t* Bytes, int32_t Count, bool FileBytes = true);
     // A byte of text as read from an escape or "\u": special characters for 150, 151, 160;
     // other bytes below 32 and "\", "{", "}" are dropped.
-    void AddTextByte(uint8_t B);
+    void AddTextByte(uint8_t B, bool FileBytes = true);
     void AddSpecialChar(int32_t Kind);
+    // The character of one or two bytes of double-byte text in the code page: ASCII as a plain
+    // byte, others as Unicode records, "?" for bytes that give no character.
+    void AddDbcsChar(uint32_t CodePage, const uint8_t* Bytes, int32_t Count);
+    // A lead byte still waiting for its trail byte is written as "?".
+    void EndDbcsPair();
     void AddUnicodeChar(uint16_t Code);
     // Appends an inline record to the current paragraph.
     void AddRecord(int32_t Code, int32_t Value);
@@ -237,17 +265,25 @@ public:
     void Run();
 
 private:
-    void RunGroupLoop();
+    void RunGroupLoop(bool Flatten = false);
+    // At a "{" of a flattened read: reads its first word; false when the group was a
+    // destination without text and has been passed over.
+    bool OpenFlatGroup();
     void ReadBackslash();
     void ReadFontTable();
     void ReadColorTable();
     void ReadInfoDate(int32_t Word);
+    void ReadTocEntry();
     void ReadGenerator();
     void ReadOrigin(int32_t Word);
     void ReadUpr();
     void ReadUd();
     void SkipUnicodeFallback();
 };
+
+// "\nonesttables": the group holds a plain-text stand-in of nested tables for readers that
+// do not read them; this reader reads the tables themselves and skips it.
+bool IsNestedTableFallback(const TRtfToken& Token);
 
 // The input starts with "{\rtf" (letters in any case) and holds at least six bytes.
 bool IsRtfSignature(TDocLoadState& State);

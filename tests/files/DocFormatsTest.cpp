@@ -50,10 +50,13 @@ const char* const DocxType =
     "wordprocessingml.document.main+xml\"/></Types>";
 const char* const OdtType = "application/vnd.oasis.opendocument.text";
 
-std::string WriteHeader(uint16_t Id, uint16_t At96, size_t Size) {
+std::string WriteHeader(uint16_t Id, uint16_t At96, size_t Size, uint32_t TextEnd = 0,
+                        uint16_t ParPage = 0) {
     std::string W(Size, '\0');
     W[0] = char(Id & 0xFF), W[1] = char(Id >> 8);
     W[4] = 0, W[5] = char(0xAB);
+    W[14] = char(TextEnd & 0xFF), W[15] = char(TextEnd >> 8);
+    W[18] = char(ParPage);
     W[96] = char(At96 & 0xFF), W[97] = char(At96 >> 8);
     return W;
 }
@@ -99,10 +102,23 @@ TEST_F(DocFormatsTest, DetectionFixtures) {
         {"five.rtf", "{\\rtf", dfmtText}, // 5 bytes are never RTF
         {"space.rtf", " {\\rtf1 x}", dfmtText},
         {"enc59.cod", Encrypted, dfmtEncrypted},
-        {"enc58.cod", Encrypted.substr(0, 58), dfmtText},
+        {"enc58.cod", Encrypted.substr(0, 58), -1}, // too short: damaged
         {"w31.wri", WriteHeader(0xBE31, 1, 256), dfmtWrite},
         {"w32.wri", WriteHeader(0xBE32, 7, 128), dfmtWrite},
         {"w96zero.wri", WriteHeader(0xBE31, 0, 256), dfmtText},
+        // A page count of 0 where the rest of the header is Write's: text and paragraph
+        // properties inside the file, the reserved words 0.
+        {"w96zerook.wri", WriteHeader(0xBE31, 0, 384, 140, 2), dfmtWrite},
+        {"w96zeroend.wri", WriteHeader(0xBE31, 0, 384, 400, 2), dfmtText},
+        {"w96zeropar.wri", WriteHeader(0xBE31, 0, 384, 140, 3), dfmtText},
+        {"w96zeroparlow.wri", WriteHeader(0xBE31, 0, 384, 300, 2), dfmtText},
+        {"w96zerores.wri",
+         [] {
+             std::string W = WriteHeader(0xBE31, 0, 384, 140, 2);
+             W[8] = 1;
+             return W;
+         }(),
+         dfmtText},
         {"w129.wri", WriteHeader(0xBE31, 1, 129), dfmtText},
         {"badid.wri", WriteHeader(0xBE33, 1, 128), dfmtText},
         {"doc.docx", StoredZip({{"[Content_Types].xml", DocxType}}), dfmtDocx},
@@ -113,11 +129,11 @@ TEST_F(DocFormatsTest, DetectionFixtures) {
                      "main+xml"}}),
          dfmtDocx},
         {"odt.odt", StoredZip({{"mimetype", OdtType}}), dfmtOdt},
-        {"odtlong.odt", StoredZip({{"mimetype", std::string(OdtType) + "\n"}}), dfmtText},
+        {"odtlong.odt", StoredZip({{"mimetype", std::string(OdtType) + "\n"}}), -1},
         {"plain.zip", StoredZip({{"readme.txt", "hello"}}), dfmtText},
         {"word.doc", WordFile(true), dfmtWord97},
         {"word6.doc", WordFile(true, 0xA5DC, 101), dfmtWord97},
-        {"oldword.doc", WordFile(true, 0xA5EC, 100), dfmtText},
+        {"oldword.doc", WordFile(true, 0xA5EC, 100), -1}, // unknown: refused
         {"sheet.xls", WordFile(false), dfmtText},
         {"text.txt", "Just text.\r\n", dfmtText},
         {"empty.txt", "", dfmtText},
@@ -129,6 +145,65 @@ TEST_F(DocFormatsTest, DetectionFixtures) {
     }
     // The probes leave no unzip folder and no copy behind.
     EXPECT_EQ(TempEntries(), Before);
+}
+
+// An encrypted document with a byte of its signature changed or cut too short, and bytes that
+// are no text in a file named like a binary document, are refused with the message of a
+// damaged or unknown file: no question, nothing loaded. Text in such names still loads, and
+// text asked for is read as text.
+TEST_F(DocFormatsTest, DamagedAndUnknownDocumentsAreRefused) {
+    std::string Random(300, '\0');
+    uint32_t Seed = 12345;
+    for (char& C : Random) {
+        Seed = Seed * 1103515245u + 12345u;
+        C = char(Seed >> 23);
+    }
+    const std::string Encrypted = std::string(EncryptedSignature) + Random.substr(0, 80);
+    std::string Changed = Encrypted;
+    Changed[3] = 'X';
+    struct TCase {
+        const char* Name;
+        std::string Bytes;
+        bool Refused;
+    };
+    const TCase Cases[] = {
+        {"changed.cod", Changed, true},
+        {"changed.txt", Changed, true}, // the content says so, whatever the name
+        {"first.cod", "x" + Encrypted.substr(1), true},
+        {"cut.cod", Encrypted.substr(0, 58), true},
+        {"cut.txt", Encrypted.substr(0, 40), true},
+        {"random.doc", Random, true},
+        {"random.DOCX", Random, true},
+        {"random.odt", Random, true},
+        {"text.doc", "Plain words in a file named .doc\r\n", false},
+        {"random.bin", Random, false}, // asks first, as before
+        {"twochanged.bin",
+         [&] {
+             std::string B = Changed;
+             B[0] = 'Y';
+             B[9] = 'Z';
+             return B;
+         }(),
+         false},
+    };
+    Presenter.Answer = mbYes;
+    for (const TCase& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        Presenter.Questions.clear();
+        Presenter.Errors.clear();
+        const int32_t Format = Detect(Write(C.Name, C.Bytes));
+        EXPECT_EQ(Format, C.Refused ? -1 : dfmtText);
+        if (C.Refused) {
+            ASSERT_EQ(Presenter.Errors.size(), 1u);
+            EXPECT_NE(Presenter.Errors[0].find(C.Name), std::string::npos);
+            EXPECT_NE(Presenter.Errors[0].find("damaged"), std::string::npos);
+            EXPECT_TRUE(Presenter.Questions.empty());
+        } else {
+            EXPECT_TRUE(Presenter.Errors.empty());
+        }
+    }
+    // Plain text asked for is read as text.
+    EXPECT_EQ(Detect(Write("asked.doc", Random), dfmtText), dfmtText);
 }
 
 // A requested format is verified by its probe; codes above 6 detect.
@@ -258,8 +333,11 @@ TEST_F(DocFormatsTest, CorpusFiles) {
             const std::string Ext = E.path().extension().string();
             int32_t Expected;
             if (Name.rfind("badfile", 0) == 0) continue;
+            // Files of other programs named ".doc" are no format this program reads: refused.
             if (Name.find("WordPerfect") != std::string::npos ||
-                Name.find("DisplayWrite") != std::string::npos || Ext == ".epub")
+                Name.find("DisplayWrite") != std::string::npos)
+                Expected = -1;
+            else if (Ext == ".epub")
                 Expected = dfmtText;
             else if (Ext == ".doc" || Ext == ".DOC")
                 Expected = dfmtWord97;
@@ -267,10 +345,10 @@ TEST_F(DocFormatsTest, CorpusFiles) {
                 Expected = dfmtDocx;
             else if (Ext == ".odt")
                 Expected = dfmtOdt;
-            // The corpus's Write file keeps 0 in the word at offset 96, which the Write probe
-            // requires to be set: it opens as plain text.
+            // The corpus's Write file keeps 0 in the word at offset 96 (the page count): the
+            // rest of its header makes it Write.
             else if (Ext == ".wri")
-                Expected = dfmtText;
+                Expected = dfmtWrite;
             else if (Ext == ".rtf")
                 Expected = dfmtRtf;
             else

@@ -83,6 +83,17 @@ inline void FillParagraphs(TDocLoadState& S, const std::string& Text) {
     }
 }
 
+// Loads RTF from memory into Doc as a paste or an insertion does (no questions).
+inline bool LoadRtfFromMemory(TDoc& Doc, const std::string& Bytes) {
+    TDocOpeningOptions O;
+    O.Source = 1;
+    O.Format = dfmtRtf;
+    O.Buffer = reinterpret_cast<const uint8_t*>(Bytes.data());
+    O.Size = int32_t(Bytes.size());
+    DocFiles(Doc).NoQuestions = true;
+    return LoadDocument(Doc, O);
+}
+
 // Installs the presenter and the script reader for the fixture's lifetime; files go into a
 // scratch folder.
 class LoadTest : public ::testing::Test {

@@ -286,7 +286,7 @@ TEST(RtfNoteTest, ContentForANoteStoryKeepsNoNotesOrHeaders) {
 // ---- Headers and footers ------------------------------------------------------------------------
 
 TEST(RtfHeaderFooterTest, AreasPerSection) {
-    TRtfLoad L(FieldRtf("{\\header Lost}" // no paragraph end: nothing kept
+    TRtfLoad L(FieldRtf("{\\header Kept}" // no paragraph end: its text is its paragraph
                         "{\\headerl Left\\par}{\\footer Foot\\par More}"
                         "{\\*\\bkmkstart InHeader}"
                         "Body\\sect\\sectd "
@@ -297,26 +297,32 @@ TEST(RtfHeaderFooterTest, AreasPerSection) {
     ASSERT_EQ(L.Doc->Sections.size(), 2u);
     const auto& A = L.Doc->Sections[0]->HeaderFooterAreas;
     const auto& B = L.Doc->Sections[1]->HeaderFooterAreas;
-    EXPECT_FALSE(A[1]) << "a header without a paragraph end keeps nothing";
+    ASSERT_TRUE(A[1]) << "a header without a paragraph end keeps its text";
     ASSERT_TRUE(A[0]);
     ASSERT_TRUE(A[3]);
     ASSERT_TRUE(B[4]);
     EXPECT_FALSE(B[1]);
     const TPars& H = L.State.HeaderFooterPars;
-    ASSERT_EQ(H.size(), 3u);
-    EXPECT_EQ(ParText(*H[0]), "Left");
-    EXPECT_EQ(ParText(*H[1]), "Foot");
-    EXPECT_EQ(ParText(*H[2]), "First 1");
-    for (TField* Area : {A[0], A[3], B[4]}) {
+    ASSERT_EQ(H.size(), 6u);
+    EXPECT_EQ(ParText(*H[0]), "Kept");
+    EXPECT_EQ(ParText(*H[1]), "Left");
+    EXPECT_EQ(ParText(*H[2]), "Foot");
+    EXPECT_EQ(ParText(*H[3]), "More");
+    EXPECT_EQ(ParText(*H[4]), "First 1");
+    EXPECT_EQ(ParText(*H[5]), "2");
+    for (TField* Area : {A[1], A[0], A[3], B[4]}) {
         EXPECT_EQ(Area->Kind, fkHeaderFooter);
         const TMarks M = FindMarks(H, Area);
         EXPECT_EQ(M.Starts, 1);
         EXPECT_EQ(M.Ends, 1);
     }
-    // The field of the discarded last paragraph left with it.
+    // The field of the last paragraph, which has no paragraph end, stays whole with it.
     const auto Fields = FieldsOfKind(*L.Doc, fkField);
-    ASSERT_EQ(Fields.size(), 1u);
-    EXPECT_EQ(FindMarks(H, Fields[0]).Ends, 1);
+    ASSERT_EQ(Fields.size(), 2u);
+    for (TField* F : Fields) {
+        EXPECT_EQ(FindMarks(H, F).Starts, 1);
+        EXPECT_EQ(FindMarks(H, F).Ends, 1);
+    }
     EXPECT_EQ(L.Text(), "Body<3>|Second");
 }
 
@@ -328,19 +334,29 @@ TEST(RtfHeaderFooterTest, BookmarksInsideHeadersAreDropped) {
 }
 
 TEST(RtfHeaderFooterTest, DiscardedTextLeavesNoLooseEnds) {
-    // Fields, bookmarks and notes in text that is thrown away (the list table, the last
-    // paragraph of a header) leave no field without its marks and no link to a freed field.
+    // Fields, bookmarks and notes in text that is thrown away (the list table) leave no field
+    // without its marks and no link to a freed field; those of a header's last paragraph
+    // without a paragraph end stay whole with it.
     TRtfLoad L(FieldRtf("{\\*\\listtable{\\field{\\*\\fldinst PAGE}{\\fldrslt 1}}"
                         "{\\*\\bkmkstart B}{\\footnote n}{\\header h\\par}}"
                         "{\\header x\\par {\\field{\\*\\fldinst PAGE}{\\fldrslt 2}}{\\chftn}"
                         "{\\footnote y}}body"));
     ASSERT_TRUE(L.Ok);
-    EXPECT_TRUE(FieldsOfKind(*L.Doc, fkField).empty());
+    const TPars& H = L.State.HeaderFooterPars;
+    ASSERT_EQ(H.size(), 2u);
+    EXPECT_EQ(ParText(*H[1]).substr(0, 1), "2");
+    const auto Fields = FieldsOfKind(*L.Doc, fkField);
+    ASSERT_EQ(Fields.size(), 1u);
+    EXPECT_EQ(FindMarks(H, Fields[0]).Starts, 1);
+    EXPECT_EQ(FindMarks(H, Fields[0]).Ends, 1);
     EXPECT_TRUE(FieldsOfKind(*L.Doc, fkBookmark).empty());
-    EXPECT_TRUE(FieldsOfKind(*L.Doc, fkNoteRef).empty());
+    for (TField* Ref : FieldsOfKind(*L.Doc, fkNoteRef)) {
+        ASSERT_TRUE(Ref->NoteText);
+        EXPECT_EQ(Ref->NoteText->NoteRef, Ref);
+        EXPECT_EQ(FindMarks(H, Ref).Ends, 1);
+    }
     for (TField* Text : FieldsOfKind(*L.Doc, fkNoteText))
-        EXPECT_FALSE(Text->NoteRef);
-    EXPECT_EQ(L.State.HeaderFooterPars.size(), 1u);
+        if (Text->NoteRef) EXPECT_EQ(Text->NoteRef->NoteText, Text);
     EXPECT_EQ(L.Text(), "body");
 }
 

@@ -212,6 +212,33 @@ TEST(RtfReaderTest, TabStops) {
     EXPECT_EQ(L.Doc->Par(1).ParFormat.TabTable, L.Doc->Par(0).ParFormat.TabTable);
 }
 
+// "\pard" clears the tab table: the stops in force and those given before it in the same
+// paragraph; stops after it are the paragraph's only ones.
+TEST(RtfReaderTest, PardClearsTheTabTable) {
+    TManagersScope Managers;
+    struct TCase {
+        const char* Body;
+        std::vector<int32_t> Stops; // of the last paragraph
+    };
+    const TCase Cases[] = {
+        {"\\tx1000\\tx2000 a\\par\\pard b", {}},     {"\\tx1000 a\\par\\tx3000\\pard b", {}},
+        {"\\tx1000 a\\par\\pard\\tx3000 b", {3000}}, {"\\tx1000 a\\par b", {1000}},
+        {"a\\par{\\header\\pard\\tx500 h}b", {}}, // a header's stops stay in the header
+    };
+    for (const TCase& C : Cases) {
+        SCOPED_TRACE(C.Body);
+        TRtfLoad L(Rtf(C.Body));
+        ASSERT_EQ(L.Doc->ParCount(), 2);
+        const int32_t Table = L.Doc->Par(1).ParFormat.TabTable;
+        const TTabTable* Tabs = Managers.Tabs.GetTable(Table);
+        std::vector<int32_t> Stops;
+        for (int32_t I = 0; Tabs && I < Tabs->Count(); ++I)
+            Stops.push_back(UnpackTabStop(Tabs->Tabs[I]).Position);
+        EXPECT_EQ(Stops, C.Stops);
+        if (C.Stops.empty()) EXPECT_EQ(Table, DefaultParFormat.TabTable);
+    }
+}
+
 TEST(RtfReaderTest, FontTableAndUnicodeVariants) {
     TManagersScope Managers;
     TRtfLoad L(Rtf("{\\fonttbl{\\f1\\fswiss\\fcharset0 Arial;}{\\f2\\fcharset204{\\*\\panose 0}"
@@ -399,41 +426,76 @@ TEST(RtfReaderTest, SectionBreaksEndTheirParagraphs) {
     }
 }
 
-// Text in a double-byte font keeps its bytes: a lead byte takes the next byte as its trail
-// byte whatever its value, so 150, 151 and 160 are dashes and a non-breaking space only as
-// characters of their own, and "\", "{" and "}" stay as trail bytes. Mac text in such a font
-// is not converted.
-TEST(RtfReaderTest, DoubleByteTextKeepsItsBytes) {
+// Text in a double-byte font is decoded by the font's character set: a lead byte takes the
+// next byte as its trail byte whatever its value (also when both come as escapes), so 150,
+// 151 and 160 are dashes and a non-breaking space only as characters of their own, and "\",
+// "{" and "}" stay as trail bytes. Mac text in such a font is not converted from the Mac set;
+// a file's code page gives the set of fonts that name none.
+TEST(RtfReaderTest, DoubleByteTextIsDecodedByItsFont) {
     TManagersScope Managers;
     struct TCase {
         const char* Body;
         const char* Text;
     };
     const TCase Cases[] = {
-        // Shift-JIS: trail bytes 0x97, 0xA0, 0x96, 0x5C; a lone 0xA0 is a character.
-        {"\\f1 \\'8b\\'97\\'82\\'a0\\'83\\'96\\'95\\'5c\\'a0",
-         "\x8b\x97\x82\xa0\x83\x96\x95\\<12>"},
+        // Shift-JIS "テスト" in escapes, as the screen must show it.
+        {"\\f1 \\'83\\'65\\'83\\'58\\'83\\'67", "\u30C6\u30B9\u30C8"},
+        // Trail bytes 0x97, 0xA0, 0x96, 0x5C; a lone 0xA0 is a character.
+        {"\\f1 \\'8b\\'97\\'82\\'a0\\'83\\'96\\'95\\'5c\\'a0", "\u8DDD\u3042\u30F6\u8868<12>"},
         // A lead byte by escape, the trail byte raw; the escape 0x97 here is a lead byte.
-        {"\\f1 \\'83V\\'97\\'cd x", "\x83V\x97\xcd x"},
+        {"\\f1 \\'83V\\'97\\'cd x", "\u30B7\u529B x"},
         // The trail of a raw lead byte given as an escaped brace.
-        {"\\f1 \x83\\{\x96\\'7d", "\x83{\x96}"},
-        // A byte below 0x40 is no trail byte: the pair ends and the byte is read as usual.
-        {"\\f1 \\'83\\'0d\\'a0", "\x83<12>"},
+        {"\\f1 \x83\\{\x96\\'7d", "\u30DC\u51E1"},
+        // Half-width katakana are single bytes; ASCII stays ASCII.
+        {"\\f1 a\\'b1b", "a\uFF71b"},
+        // A byte below 0x40 is no trail byte: the pair ends ("?") and the byte is read as usual.
+        {"\\f1 \\'83\\'0d\\'a0", "?<12>"},
         // Mac Japanese takes the same pairs; the Mac conversion leaves the pairs alone.
-        {"\\mac\\f2 \\'82\\'a0\\'8d\\'5c", "\x82\xa0\x8d\\"},
+        {"\\mac\\f2 \\'82\\'a0\\'8d\\'5c", "\u3042\u69CB"},
+        // Simplified Chinese, Korean and Big5.
+        {"\\f3 \\'d6\\'d0\\'ce\\'c4", "\u4E2D\u6587"},
+        {"\\f4 \\'c7\\'d1", "\uD55C"},
+        {"\\f5 \\'a4\\'a4", "\u4E2D"},
         // Single-byte fonts are unchanged.
-        {"\\f0 \\'83\\'96\\'97\\'a0", "\x83<15><14><12>"},
+        {"\\f0 \\'83\\'96\\'97\\'a0", "\u0192<15><14><12>"},
         // A record between the bytes ends the pair.
-        {"\\f1 \\'83\\b\\'a0", "\x83<12>"},
+        {"\\f1 \\'83\\b\\'a0", "?<12>"},
+        // A Unicode character in a double-byte font stays that character.
+        {"\\f1 \\u1054?", "\u041E"},
     };
     for (const TCase& C : Cases) {
         SCOPED_TRACE(C.Body);
         TRtfLoad L(
             Rtf(std::string("{\\fonttbl{\\f0\\fcharset0 Arial;}{\\f1\\fcharset128 MS Mincho;}"
-                            "{\\f2\\fcharset78 Osaka;}}") +
+                            "{\\f2\\fcharset78 Osaka;}{\\f3\\fcharset134 SimSun;}"
+                            "{\\f4\\fcharset129 Batang;}{\\f5\\fcharset136 MingLiU;}}") +
                 C.Body));
         ASSERT_TRUE(L.Ok);
-        EXPECT_EQ(L.Text(), C.Text);
+        EXPECT_EQ(L.ShownText(), C.Text);
+    }
+    // The file's code page is the set of fonts without one of their own.
+    struct TPageCase {
+        const char* Rtf;
+        const char* Text;
+    };
+    const TPageCase Pages[] = {
+        {"{\\rtf1\\ansi\\ansicpg1251{\\fonttbl{\\f0 Times New Roman;}}\\f0 "
+         "\\'cf\\'f0\\'e8\\'e2\\'e5\\'f2}",
+         "\u041F\u0440\u0438\u0432\u0435\u0442"},
+        {"{\\rtf1\\ansi\\ansicpg1251{\\fonttbl{\\f0\\fcharset1 Arial;}}\\f0 \\'cf}", "\u041F"},
+        // "\\plain" gives the default font, in the file's page too.
+        {"{\\rtf1\\ansi\\ansicpg1251{\\fonttbl{\\f0 Arial;}}\\plain \\'cf}", "\u041F"},
+        {"{\\rtf1\\ansi\\ansicpg1251 \\'cf}", "\u041F"},
+        {"{\\rtf1\\ansi\\ansicpg932{\\fonttbl{\\f0 Mincho;}}\\f0 \\'83\\'65}", "\u30C6"},
+        // A font that names its set keeps it; a Mac page changes nothing.
+        {"{\\rtf1\\ansi\\ansicpg1251{\\fonttbl{\\f0\\fcharset0 Arial;}}\\f0 \\'cf}", "\u00CF"},
+        {"{\\rtf1\\mac\\ansicpg10000{\\fonttbl{\\f0 Geneva;}}\\f0 \\'80}", "\u00C4"},
+    };
+    for (const TPageCase& C : Pages) {
+        SCOPED_TRACE(C.Rtf);
+        TRtfLoad L(C.Rtf);
+        ASSERT_TRUE(L.Ok);
+        EXPECT_EQ(L.ShownText(), C.Text);
     }
 }
 

@@ -9,6 +9,7 @@
 #include "document/Doc.h"
 #include "files/LoadState.h"
 #include "files/RtfReader.h"
+#include "platform/base/Encoding.h"
 #include "tests/document/Fakes.h"
 
 namespace mv::test {
@@ -44,6 +45,25 @@ public:
                     Out += "<" + std::to_string(B) + ">";
                 else
                     Out += char(B);
+            }
+        }
+        return Out;
+    }
+
+    // The text of every paragraph as the screen decodes it, in UTF-8, paragraphs joined by
+    // "|" (the paragraph end not shown); characters below 32 as "<n>".
+    std::string ShownText() const {
+        std::string Out;
+        for (size_t I = 0; I < Doc->Paragraphs.size(); ++I) {
+            if (I) Out += '|';
+            TPar& P = *Doc->Paragraphs[I];
+            P.BuildWideText();
+            for (const char16_t C : P.WideText) {
+                if (C == scParMark) continue;
+                if (C < 32)
+                    Out += "<" + std::to_string(int(C)) + ">";
+                else
+                    Out += platform::WideToUtf8(std::u16string_view(&C, 1));
             }
         }
         return Out;

@@ -469,13 +469,7 @@ protected:
     }
 
     static bool LoadRtf(TDoc& Doc, const std::string& Bytes) {
-        TDocOpeningOptions O;
-        O.Source = 1;
-        O.Format = dfmtRtf;
-        O.Buffer = reinterpret_cast<const uint8_t*>(Bytes.data());
-        O.Size = int32_t(Bytes.size());
-        DocFiles(Doc).NoQuestions = true;
-        return LoadDocument(Doc, O);
+        return test::LoadRtfFromMemory(Doc, Bytes);
     }
     // Doc written as RTF into memory, or to a file when Path is given.
     static std::string Save(TDoc& Doc, const std::string& Path = {}) {

@@ -40,13 +40,7 @@ protected:
     }
 
     static bool LoadRtf(TDoc& Doc, const std::string& Bytes) {
-        TDocOpeningOptions O;
-        O.Source = 1;
-        O.Format = dfmtRtf;
-        O.Buffer = reinterpret_cast<const uint8_t*>(Bytes.data());
-        O.Size = int32_t(Bytes.size());
-        DocFiles(Doc).NoQuestions = true;
-        return LoadDocument(Doc, O);
+        return test::LoadRtfFromMemory(Doc, Bytes);
     }
     static std::string WriteRtf(TDoc& Doc, const TDocRange* Range = nullptr) {
         TMemory M;
