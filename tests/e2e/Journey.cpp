@@ -178,11 +178,13 @@ void TJourney::Step(const std::string& Name, const std::function<void()>& Action
     auto Run = [&] {
         Action();
         if (::testing::Test::HasFatalFailure()) return;
+        RestoreMaximized();
         test::ProcessEvents();
         IdlePass();
         CheckOracles(Name);
         EXPECT_TRUE(FAnswers.empty()) << FAnswers.size() << " dialog answers left unused";
         FAnswers.clear();
+        FEveryDialog = nullptr;
     };
     if (Pending == PendingSteps().end()) {
         SCOPED_TRACE("step " + Name);
@@ -206,6 +208,23 @@ void TJourney::Step(const std::string& Name, const std::function<void()>& Action
                     Pending->second.c_str(), Failures.size(), First.c_str());
     }
     FAnswers.clear();
+    FEveryDialog = nullptr;
+}
+
+// Typing into a maximised document window makes the document area's scroll bars come and go
+// without end under the offscreen platform (not on a desktop): the journeys work in restored
+// windows that share the area, unless a journey looks at maximised windows themselves.
+void TJourney::RestoreMaximized() {
+    if (FAllowMaximized) return;
+    TMainForm& M = Main();
+    bool Restored = false;
+    for (const auto& D : GetDocDispatcher().Docs)
+        if (M.DocWindowMaximized(*D)) {
+            M.RestoreDocWindow(*D);
+            Restored = true;
+        }
+    if (Restored) M.TileDocWindows();
+    test::ProcessEvents();
 }
 
 void TJourney::CheckOracles(const std::string& Step) {
@@ -331,6 +350,10 @@ void TJourney::ModalBegun(platform::TComponent* Dialog) {
     test::ProcessEvents();
     if (auto* W = dynamic_cast<platform::TWinControl*>(Dialog))
         CheckRepaintOf(W, FStep, "dialog");
+    if (FAnswers.empty() && FEveryDialog) {
+        FEveryDialog(Dialog);
+        return;
+    }
     if (FAnswers.empty()) {
         ADD_FAILURE() << "an unexpected dialog: \""
                       << (dynamic_cast<platform::TWinControl*>(Dialog)
@@ -442,20 +465,37 @@ std::string TJourney::PathOf(const std::string& Name) const { return (FDir / Nam
 
 std::vector<std::string> TJourney::Describe(TDoc& D) { return test::DescribeWrittenBody(D); }
 
-std::string TJourney::Text(TDoc& D) {
+std::string TJourney::Text(TDoc& D, int Story) {
+    const int32_t First = D.StoryFirstPar(Story), Last = D.StoryLastPar(Story);
+    if (First < 0 || Last < First) return {};
     TDocRange R;
-    const int32_t Last = D.ParCount() - 1;
-    MakeRange(0, 0, Last, D.Par(Last).CharCount(), R);
+    MakeRange(First, 0, Last, D.Par(Last).CharCount(), R);
     WideString W;
     D.GetRangeTextW(R, false, W);
-    std::string Out = platform::WideToUtf8(W);
-    for (char& C : Out)
-        if (C == '\r') C = '|';
-    while (!Out.empty() && (Out.back() == '|' || Out.back() == '\n')) Out.pop_back();
-    std::string Clean;
-    for (char C : Out)
-        if (C != '\n') Clean += C;
-    return Clean;
+    std::string Out;
+    for (const char C : platform::WideToUtf8(W))
+        if (C != '\n') Out += C == '\r' ? '|' : C;
+    while (!Out.empty() && Out.back() == '|')
+        Out.pop_back();
+    return Out;
+}
+
+std::string TJourney::WriteRtf(const std::string& Name, const std::string& Body) {
+    std::string Rtf = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Times New Roman;}}\\f0\\fs24 ";
+    for (const char C : Body)
+        Rtf += C == '|' ? std::string("\\par ") : std::string(1, C);
+    Rtf += "\\par }";
+    const std::string P = PathOf(Name);
+    std::ofstream(P, std::ios::binary) << Rtf;
+    return P;
+}
+
+std::string TJourney::FormatOf(const std::string& Described, const std::string& Word) {
+    const size_t At = Described.find(Word);
+    if (At == std::string::npos) return {};
+    const size_t Open = Described.rfind('[', At);
+    const size_t Close = Open == std::string::npos ? Open : Described.find(']', Open);
+    return Open == std::string::npos ? std::string() : Described.substr(Open, Close - Open + 1);
 }
 
 // ---- Dialog answers
@@ -464,7 +504,14 @@ TDialogAnswer AnswerFileDialog(const std::string& FileName) {
     return [FileName](platform::TComponent* Dialog) {
         auto* D = dynamic_cast<platform::TOpenDialog*>(Dialog);
         ASSERT_NE(D, nullptr) << "a file dialog was expected";
-        D->CloseDialog(true, FileName);
+        // The path typed into the file-name box and confirmed; a dialog that refuses it is
+        // cancelled, so that the journey goes on.
+        EXPECT_TRUE(test::TypeIntoFileDialog(FileName));
+        test::ProcessEvents();
+        if (test::ModalWindowShows()) {
+            ADD_FAILURE() << "the file dialog did not take " << FileName;
+            D->CloseDialog(false);
+        }
     };
 }
 

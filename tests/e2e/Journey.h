@@ -74,8 +74,18 @@ protected:
     std::string PathOf(const std::string& Name) const;
     // The document's words and formats, paragraph by paragraph (body text).
     static std::vector<std::string> Describe(TDoc& Doc);
-    // The document's plain text, paragraphs joined by "|".
-    static std::string Text(TDoc& Doc);
+    // The plain text of a story of the document (0: the body), paragraphs joined by "|".
+    static std::string Text(TDoc& Doc, int Story = 0);
+
+    // Every further dialog of the step gets this answer (message boxes whose number depends
+    // on the program's questions).
+    void AnswerEveryDialog(TDialogAnswer Answer) { FEveryDialog = std::move(Answer); }
+    // Document windows may stay maximised after the steps (see Step).
+    void AllowMaximized(bool Allow) { FAllowMaximized = Allow; }
+    // Writes a small RTF file of paragraphs (joined by "|" in Body) into the private folder.
+    std::string WriteRtf(const std::string& Name, const std::string& Body);
+    // The format of the character run that holds Word in a described paragraph ("" if none).
+    static std::string FormatOf(const std::string& Described, const std::string& Word);
 
     // The journey copied or cut text: from now on Paste must be available.
     void HoldsClipboard(bool Holds) { FClipboardHeld = Holds; }
@@ -93,9 +103,12 @@ private:
     void ModalBegun(platform::TComponent* Dialog);
     void IdlePass();
     void CloseAllDocuments();
+    void RestoreMaximized();
 
     std::string FStep;
     std::deque<TDialogAnswer> FAnswers;
+    TDialogAnswer FEveryDialog;
+    bool FAllowMaximized = false;
     bool FClipboardHeld = false;
     std::filesystem::path FDir;
 };

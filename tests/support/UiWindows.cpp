@@ -3,6 +3,9 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QImage>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMetaObject>
 #include <QPixmap>
 #include <QScreen>
 #include <QWidget>
@@ -70,6 +73,18 @@ bool SavePixelsPng(const TBitmapPixels& Pixels, const std::filesystem::path& Fil
 }
 
 void StopTextCursorBlinking() { QApplication::setCursorFlashTime(0); }
+
+bool ModalWindowShows() { return QApplication::activeModalWidget() != nullptr; }
+
+bool TypeIntoFileDialog(const std::string& File) {
+    auto* Dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+    if (!Dialog) return false;
+    auto* Box = Dialog->findChild<QLineEdit*>("fileNameEdit");
+    if (!Box) return false;
+    Box->setText(QString::fromStdString(File));
+    QMetaObject::invokeMethod(Dialog, "accept");
+    return true;
+}
 
 TWinControl* ActiveModalForm() {
     QWidget* w = QApplication::activeModalWidget();

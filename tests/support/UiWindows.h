@@ -26,6 +26,11 @@ void RepaintWholeWindow(platform::TWinControl* Form);
 bool SavePixelsPng(const platform::TBitmapPixels& Pixels, const std::filesystem::path& File);
 // Text cursors of edit boxes stop blinking, so that two pictures of a window agree.
 void StopTextCursorBlinking();
+// True while any window is shown modally (the toolkit's own dialogs included).
+bool ModalWindowShows();
+// Types a path into the file-name box of the file dialog shown modally and confirms it, as
+// a user does; false when no file dialog shows.
+bool TypeIntoFileDialog(const std::string& File);
 // The window shown modally now (a dialog or message box), or null.
 platform::TWinControl* ActiveModalForm();
 
