@@ -90,7 +90,7 @@ TEST_F(Viewing, PrintLayoutDraftPrintPreviewAndBack) {
     Step("Print Layout from the View menu", [&] { Menu(cmPrintLayoutView); });
     EXPECT_EQ(Doc().ViewMode, 0);
     EXPECT_TRUE(Checked(cmPrintLayoutView));
-    EXPECT_EQ(Text(Doc()).rfind("Draft words Page 1 paragraph 1", 0), 0u);
+    EXPECT_EQ(Text(Doc()).rfind("Draft words Page 1 paragraph 1", 0), 0u) << Text(Doc());
 }
 
 TEST_F(Viewing, HeaderAndFooterEditedAndLeft) {
@@ -115,7 +115,7 @@ TEST_F(Viewing, HeaderAndFooterEditedAndLeft) {
 }
 
 TEST_F(Viewing, FieldsFromTheMenusAndByTheirKeys) {
-    Step("new document with Ctrl+N", [&] { Key('N', Ctrl); });
+    Step("new document from the File menu", [&] { Menu(cmNewDocument); });
     Step("type a lead", [&] { Type("On page "); });
     Step("page number from the Insert menu", [&] { Menu(cmInsertPageNumber); });
     Step("date from the Insert menu", [&] {

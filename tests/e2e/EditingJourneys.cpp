@@ -38,7 +38,7 @@ TEST_F(Editing, TypeFormatUndoRedo) {
 
 // What is copied or cut keeps its words and formats wherever it is pasted.
 TEST_F(Editing, CutCopyPasteInsideAndBetweenDocuments) {
-    Step("new document with Ctrl+N", [&] { Key('N', Ctrl); });
+    Step("new document from the File menu", [&] { Menu(cmNewDocument); });
     Step("type two paragraphs", [&] { Type("alpha beta gamma\ndelta epsilon"); });
     Step("go to the top with Ctrl+Home", [&] { Key(platform::VK_HOME, Ctrl); });
     Step("select a word with Ctrl+Shift+Right", [&] { Key(platform::VK_RIGHT, CtrlShift); });

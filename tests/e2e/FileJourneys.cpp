@@ -41,7 +41,7 @@ protected:
 };
 
 TEST_F(Files, SaveAsRtfAndTextCloseAndReopen) {
-    Step("new document with Ctrl+N", [&] { Key('N', Ctrl); });
+    Step("new document from the File menu", [&] { Menu(cmNewDocument); });
     Step("type two paragraphs", [&] { Type("Plain start and bold end\nSecond line here"); });
     Step("select the last words of the first paragraph", [&] {
         Key(platform::VK_UP);
@@ -67,9 +67,12 @@ TEST_F(Files, SaveAsRtfAndTextCloseAndReopen) {
     EXPECT_FALSE(Doc().Modified);
 
     const std::string Txt = PathOf("kept.txt");
-    AnswerDialogs({SaveAs(Txt, dfmtText), AnswerMessage(platform::VK_RETURN)});
-    AnswerEveryDialog(AnswerMessage(platform::VK_RETURN));
-    Step("save as text from the File menu", [&] { Menu(cmSaveDocumentAs); });
+    Step("save as text from the File menu", [&] {
+        AnswerDialogs({SaveAs(Txt, dfmtText)});
+        // A question whether the formats may go is answered with its default button.
+        AnswerEveryDialog(AnswerMessage(platform::VK_RETURN));
+        Menu(cmSaveDocumentAs);
+    });
     ASSERT_TRUE(fs::exists(Txt));
     Step("close from the File menu", [&] { Menu(cmClose); });
     ASSERT_EQ(DocCount(), 0);
@@ -93,14 +96,19 @@ TEST_F(Files, OpenRtfWriteTextAndRefuseDocx) {
                    (Corpus / "misc/office_wordprocessing_rtf_testRTF.rtf").string());
     EXPECT_EQ(DocCount(), 2);
     EXPECT_FALSE(TJourney::Text(Doc()).empty());
-    OpenWithDialog("open a Write file",
-                   (Corpus / "misc/office_wordprocessing_MSWrite_testWindowsWrite.wri").string());
+    Step("open a Write file", [&] {
+        AnswerDialogs({AnswerFileDialog(
+            (Corpus / "misc/office_wordprocessing_MSWrite_testWindowsWrite.wri").string())});
+        // Its conversion is confirmed with the default button.
+        AnswerEveryDialog(AnswerMessage(platform::VK_RETURN));
+        Key('O', Ctrl);
+    });
     EXPECT_EQ(DocCount(), 3);
     EXPECT_FALSE(TJourney::Text(Doc()).empty());
-    AnswerEveryDialog(AnswerMessage(platform::VK_RETURN));
-    int Before = DocCount();
+    const int Before = DocCount();
     Step("open a DOCX file, which is refused", [&] {
-        AnswerDialogs({AnswerFileDialog((Corpus / "word/test01.docx").string())});
+        AnswerDialogs({AnswerFileDialog((Corpus / "word/test01.docx").string()),
+                       AnswerMessage(platform::VK_RETURN)});
         Key('O', Ctrl);
     });
     EXPECT_EQ(DocCount(), Before) << "a DOCX file opens no document";

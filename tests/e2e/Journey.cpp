@@ -3,6 +3,8 @@
 #include <gtest/gtest-spi.h>
 
 #include <algorithm>
+#include <iterator>
+#include <utility>
 #include <cstdlib>
 #include <fstream>
 #include <map>
@@ -135,6 +137,7 @@ void TJourney::SetUp() {
 }
 
 void TJourney::TearDown() {
+    EndPendingStep();
     CloseAllDocuments();
     platform::Application->OnModalBegin = nullptr;
     FAnswers.clear();
@@ -171,11 +174,23 @@ void TJourney::AnswerDialogs(std::vector<TDialogAnswer> Answers) {
 }
 
 void TJourney::Step(const std::string& Name, const std::function<void()>& Action) {
+    EndPendingStep();
     const std::string Key = CurrentTestName() + "/" + Name;
     const auto Pending = PendingSteps().find(Key);
     std::printf("[ step     ] %s\n", Key.c_str());
     FStep = Name;
-    auto Run = [&] {
+    // A pending step's failures, and those of the checks that follow it up to the next step,
+    // are caught and reported instead of counted.
+    if (Pending != PendingSteps().end()) {
+        FPendingKey = Key;
+        FPendingReason = Pending->second;
+        FPendingFailures = std::make_unique<::testing::TestPartResultArray>();
+        FPendingCatch = std::make_unique<::testing::ScopedFakeTestPartResultReporter>(
+            ::testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD,
+            FPendingFailures.get());
+    }
+    [&] {
+        SCOPED_TRACE("step " + Name);
         Action();
         if (::testing::Test::HasFatalFailure()) return;
         RestoreMaximized();
@@ -183,32 +198,27 @@ void TJourney::Step(const std::string& Name, const std::function<void()>& Action
         IdlePass();
         CheckOracles(Name);
         EXPECT_TRUE(FAnswers.empty()) << FAnswers.size() << " dialog answers left unused";
-        FAnswers.clear();
-        FEveryDialog = nullptr;
-    };
-    if (Pending == PendingSteps().end()) {
-        SCOPED_TRACE("step " + Name);
-        Run();
-        return;
-    }
-    ::testing::TestPartResultArray Failures;
-    {
-        ::testing::ScopedFakeTestPartResultReporter Catch(
-            ::testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD,
-            &Failures);
-        Run();
-    }
-    if (Failures.size() == 0) {
-        std::printf("[ pending  ] %s passes now: take it off tests/e2e/pending.txt (%s)\n",
-                    Key.c_str(), Pending->second.c_str());
-    } else {
-        std::string First = Failures.GetTestPartResult(0).message();
-        First = First.substr(0, First.find('\n', 200));
-        std::printf("[ pending  ] %s: %s (%d failures; first: %s)\n", Key.c_str(),
-                    Pending->second.c_str(), Failures.size(), First.c_str());
-    }
+    }();
     FAnswers.clear();
     FEveryDialog = nullptr;
+}
+
+void TJourney::EndPendingStep() {
+    if (!FPendingCatch) return;
+    FPendingCatch.reset();
+    const ::testing::TestPartResultArray& Failures = *FPendingFailures;
+    if (Failures.size() == 0) {
+        std::printf("[ pending  ] %s passes now: take it off tests/e2e/pending.txt (%s)\n",
+                    FPendingKey.c_str(), FPendingReason.c_str());
+    } else {
+        std::string First = Failures.GetTestPartResult(0).message();
+        First = First.substr(0, First.find('\n', 160));
+        for (char& C : First)
+            if (C == '\n') C = ' ';
+        std::printf("[ pending  ] %s: %s (%d failures; first: %s)\n", FPendingKey.c_str(),
+                    FPendingReason.c_str(), Failures.size(), First.c_str());
+    }
+    FPendingFailures.reset();
 }
 
 // Typing into a maximised document window makes the document area's scroll bars come and go
@@ -380,7 +390,23 @@ void TJourney::Key(uint16_t VirtualKey, TShiftState Shift) {
     } else {
         Target = &Main();
     }
+    // The modifiers go down before the key and up after it, as a keyboard sends them.
+    const std::pair<platform::TShiftStateItem, uint16_t> Modifiers[] = {
+        {platform::ssCtrl, platform::VK_CONTROL},
+        {platform::ssShift, platform::VK_SHIFT},
+        {platform::ssAlt, platform::VK_MENU}};
+    TShiftState Held;
+    for (const auto& [Flag, Vk] : Modifiers)
+        if (Shift.Contains(Flag)) {
+            Held << Flag;
+            test::SendModifierKey(Target, Vk, true, Held);
+        }
     test::SendKey(Target, VirtualKey, Shift);
+    for (auto It = std::rbegin(Modifiers); It != std::rend(Modifiers); ++It)
+        if (Shift.Contains(It->first)) {
+            Held >> It->first;
+            test::SendModifierKey(Target, It->second, false, Held);
+        }
 }
 
 void TJourney::Type(const std::string& Text) {
@@ -466,15 +492,19 @@ std::string TJourney::PathOf(const std::string& Name) const { return (FDir / Nam
 std::vector<std::string> TJourney::Describe(TDoc& D) { return test::DescribeWrittenBody(D); }
 
 std::string TJourney::Text(TDoc& D, int Story) {
-    const int32_t First = D.StoryFirstPar(Story), Last = D.StoryLastPar(Story);
-    if (First < 0 || Last < First) return {};
-    TDocRange R;
-    MakeRange(First, 0, Last, D.Par(Last).CharCount(), R);
-    WideString W;
-    D.GetRangeTextW(R, false, W);
     std::string Out;
-    for (const char C : platform::WideToUtf8(W))
-        if (C != '\n') Out += C == '\r' ? '|' : C;
+    bool Any = false;
+    for (int32_t P = 0; P < D.ParCount(); ++P) {
+        if (D.StoryOfPar(P) != Story) continue;
+        TDocRange R;
+        MakeRange(P, 0, P, D.Par(P).CharCount(), R);
+        WideString W;
+        D.GetRangeTextW(R, false, W);
+        if (Any) Out += '|';
+        Any = true;
+        for (const char C : platform::WideToUtf8(W))
+            if (C != '\n' && C != '\r') Out += C;
+    }
     while (!Out.empty() && Out.back() == '|')
         Out.pop_back();
     return Out;

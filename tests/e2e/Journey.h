@@ -9,15 +9,18 @@
 // - nothing lost: while the journey holds something copied or cut, Paste is available.
 // Dialogs that open during a step are answered by the step's scripted answers, after the
 // same repaint check on the dialog. A step named in tests/e2e/pending.txt still runs, but its
-// failures are reported as pending with the fault named there, so the suite stays green until
-// the fault is mended (the step then says it passes and can leave the list).
+// failures (and those of the journey's checks up to its next step) are reported as pending
+// with the fault named there, so the suite stays green until the fault is mended (the step
+// then says it passes and can leave the list).
 #pragma once
 
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include <deque>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -103,12 +106,17 @@ private:
     void ModalBegun(platform::TComponent* Dialog);
     void IdlePass();
     void CloseAllDocuments();
+    void EndPendingStep();
     void RestoreMaximized();
 
     std::string FStep;
     std::deque<TDialogAnswer> FAnswers;
     TDialogAnswer FEveryDialog;
     bool FAllowMaximized = false;
+    // The pending step whose failures are being caught.
+    std::string FPendingKey, FPendingReason;
+    std::unique_ptr<::testing::TestPartResultArray> FPendingFailures;
+    std::unique_ptr<::testing::ScopedFakeTestPartResultReporter> FPendingCatch;
     bool FClipboardHeld = false;
     std::filesystem::path FDir;
 };

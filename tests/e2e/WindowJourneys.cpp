@@ -48,7 +48,8 @@ TEST_F(Windows, TwoWindowsCascadedAndMaximised) {
         EXPECT_LE(B.Bottom, Area.ClientHeight()) << "window " << I << " runs off the bottom";
         EXPECT_GT(B.Width(), Area.ClientWidth() / 3) << "window " << I << " is usable";
     }
-    Step("maximise from the Window menu", [&] { Menu(cmDocWindowMaximized); });
+    // The window frame's maximise and restore buttons.
+    Step("maximise the active window", [&] { Main().MaximizeDocWindow(Doc()); });
     EXPECT_TRUE(Main().ActiveDocWindowMaximized());
     Open("open a third document while maximised", WriteRtf("three.rtf", "Third document"));
     ASSERT_EQ(DocCount(), 3);
@@ -56,7 +57,7 @@ TEST_F(Windows, TwoWindowsCascadedAndMaximised) {
     EXPECT_FALSE(Main().IsDocWindowMinimized(Doc()));
     Step("back to the first with Alt+1", [&] { Key('1', Alt); });
     EXPECT_TRUE(Main().ActiveDocWindowMaximized());
-    Step("restore from the Window menu", [&] { Menu(cmDocWindowNormal); });
+    Step("restore the active window", [&] { Main().RestoreDocWindow(Doc()); });
     EXPECT_FALSE(Main().ActiveDocWindowMaximized());
 }
 

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QImage>
+#include <QKeyEvent>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMetaObject>
@@ -84,6 +85,20 @@ bool TypeIntoFileDialog(const std::string& File) {
     Box->setText(QString::fromStdString(File));
     QMetaObject::invokeMethod(Dialog, "accept");
     return true;
+}
+
+void SendModifierKey(TWinControl* Control, uint16_t VirtualKey, bool Down, TShiftState Held) {
+    QWidget* w = WidgetOf(Control);
+    if (!w) return;
+    const int Key = VirtualKey == VK_SHIFT     ? Qt::Key_Shift
+                    : VirtualKey == VK_CONTROL ? Qt::Key_Control
+                                               : Qt::Key_Alt;
+    Qt::KeyboardModifiers Mods;
+    if (Held.Contains(ssShift)) Mods |= Qt::ShiftModifier;
+    if (Held.Contains(ssCtrl)) Mods |= Qt::ControlModifier;
+    if (Held.Contains(ssAlt)) Mods |= Qt::AltModifier;
+    QKeyEvent E(Down ? QEvent::KeyPress : QEvent::KeyRelease, Key, Mods);
+    QCoreApplication::sendEvent(w, &E);
 }
 
 TWinControl* ActiveModalForm() {

@@ -31,6 +31,10 @@ bool ModalWindowShows();
 // Types a path into the file-name box of the file dialog shown modally and confirms it, as
 // a user does; false when no file dialog shows.
 bool TypeIntoFileDialog(const std::string& File);
+// A modifier key (VK_SHIFT, VK_CONTROL, VK_MENU) pressed or released on the control, as a
+// keyboard sends it before and after the key it modifies.
+void SendModifierKey(platform::TWinControl* Control, uint16_t VirtualKey, bool Down,
+                     platform::TShiftState Held);
 // The window shown modally now (a dialog or message box), or null.
 platform::TWinControl* ActiveModalForm();
 
