@@ -308,8 +308,15 @@ void TJourney::CheckRepaintOf(platform::TWinControl* Window, const std::string& 
         ASSERT_EQ(Pair.Shown.Width, Pair.Full.Width);
         ASSERT_EQ(Pair.Shown.Height, Pair.Full.Height);
         Differ = CountDifferences(Pair, Box);
-        if (Differ == 0) return;
+        if (Differ == 0) break;
     }
+    // MV_JOURNEY_SHOTS=1 keeps every step's picture, to look through a journey.
+    if (const char* Shots = std::getenv("MV_JOURNEY_SHOTS"); Shots && *Shots == '1')
+        test::SavePixelsPng(Pair.Shown, ArtifactsDir() / "steps" /
+                                            (FileSafe(CurrentTestName() + "-" + Step + "-" +
+                                                      Which) +
+                                             ".png"));
+    if (Differ == 0) return;
     const std::string Base = FileSafe(CurrentTestName() + "-" + Step + "-" + Which);
     const fs::path Actual = ArtifactsDir() / (Base + "-shown.png");
     const fs::path Expected = ArtifactsDir() / (Base + "-repainted.png");
@@ -358,8 +365,12 @@ void TJourney::CheckNothingLost(const std::string& /*Step*/) {
 
 void TJourney::ModalBegun(platform::TComponent* Dialog) {
     test::ProcessEvents();
-    if (auto* W = dynamic_cast<platform::TWinControl*>(Dialog))
+    if (auto* W = dynamic_cast<platform::TWinControl*>(Dialog)) {
+        Dialogs.push_back(test::WindowTitle(W) + ": " + test::WindowTexts(W));
         CheckRepaintOf(W, FStep, "dialog");
+    } else {
+        Dialogs.push_back("file dialog");
+    }
     if (FAnswers.empty() && FEveryDialog) {
         FEveryDialog(Dialog);
         return;
@@ -390,6 +401,10 @@ void TJourney::Key(uint16_t VirtualKey, TShiftState Shift) {
     } else {
         Target = &Main();
     }
+    KeyTo(Target, VirtualKey, Shift);
+}
+
+void TJourney::KeyTo(platform::TWinControl* Target, uint16_t VirtualKey, TShiftState Shift) {
     // The modifiers go down before the key and up after it, as a keyboard sends them.
     const std::pair<platform::TShiftStateItem, uint16_t> Modifiers[] = {
         {platform::ssCtrl, platform::VK_CONTROL},
@@ -409,19 +424,31 @@ void TJourney::Key(uint16_t VirtualKey, TShiftState Shift) {
         }
 }
 
-void TJourney::Type(const std::string& Text) {
+void TJourney::TypeTo(platform::TWinControl* Target, const std::string& Text) {
     for (const char C : Text) {
         if (C >= 'a' && C <= 'z')
-            Key(uint16_t(C - 32));
+            KeyTo(Target, uint16_t(C - 32));
         else if (C >= 'A' && C <= 'Z')
-            Key(uint16_t(C), TShiftState{platform::ssShift});
+            KeyTo(Target, uint16_t(C), TShiftState{platform::ssShift});
         else if (C == ' ')
-            Key(platform::VK_SPACE);
+            KeyTo(Target, platform::VK_SPACE);
         else if (C == '\n')
-            Key(platform::VK_RETURN);
+            KeyTo(Target, platform::VK_RETURN);
         else
-            test::SendChar(Form().View(), WideChar(uint8_t(C)));
+            test::SendChar(Target, WideChar(uint8_t(C)));
     }
+}
+
+void TJourney::ClickOn(platform::TControl* Control) {
+    const int X = Control->Width() / 2, Y = Control->Height() / 2;
+    test::SendMouse(Control, platform::mbLeft, X, Y, {}, test::TMouseKind::Down);
+    test::SendMouse(Control, platform::mbLeft, X, Y, {}, test::TMouseKind::Up);
+}
+
+void TJourney::Type(const std::string& Text) {
+    platform::TWinControl* Target = &Main();
+    if (GetActiveDoc() && DocFormOf(*GetActiveDoc())) Target = Form().View();
+    TypeTo(Target, Text);
 }
 
 void TJourney::Menu(int32_t Command) {

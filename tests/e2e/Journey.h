@@ -59,6 +59,12 @@ protected:
     void Key(uint16_t VirtualKey, platform::TShiftState Shift = {});
     // Text typed key by key.
     void Type(const std::string& Text);
+    // A key, or text, to a given control (a box of a dialog or window that has the keyboard).
+    void KeyTo(platform::TWinControl* Control, uint16_t VirtualKey,
+               platform::TShiftState Shift = {});
+    void TypeTo(platform::TWinControl* Control, const std::string& Text);
+    // A click in the middle of a control (a button).
+    void ClickOn(platform::TControl* Control);
     // Clicks the main menu's item of a command; it must show and be enabled.
     void Menu(int32_t Command);
     // Mouse events on the active document's view, in its client coordinates.
@@ -93,8 +99,8 @@ protected:
     // The journey copied or cut text: from now on Paste must be available.
     void HoldsClipboard(bool Holds) { FClipboardHeld = Holds; }
 
-    // The message boxes' texts seen during the journey, in order.
-    std::vector<std::string> Messages;
+    // The dialogs answered during the journey: caption, then the texts they showed.
+    std::vector<std::string> Dialogs;
 
 private:
     void CheckOracles(const std::string& Step);

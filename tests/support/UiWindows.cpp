@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QImage>
+#include <QLabel>
 #include <QKeyEvent>
 #include <QFileDialog>
 #include <QLineEdit>
@@ -74,6 +75,18 @@ bool SavePixelsPng(const TBitmapPixels& Pixels, const std::filesystem::path& Fil
 }
 
 void StopTextCursorBlinking() { QApplication::setCursorFlashTime(0); }
+
+std::string WindowTexts(TWinControl* Form) {
+    QWidget* top = TopWidget(Form);
+    if (!top) return {};
+    std::string Out;
+    for (QLabel* L : top->findChildren<QLabel*>()) {
+        if (!L->isVisible() || L->text().isEmpty()) continue;
+        if (!Out.empty()) Out += " | ";
+        Out += L->text().toStdString();
+    }
+    return Out;
+}
 
 bool ModalWindowShows() { return QApplication::activeModalWidget() != nullptr; }
 

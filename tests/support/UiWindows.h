@@ -35,6 +35,8 @@ bool TypeIntoFileDialog(const std::string& File);
 // keyboard sends it before and after the key it modifies.
 void SendModifierKey(platform::TWinControl* Control, uint16_t VirtualKey, bool Down,
                      platform::TShiftState Held);
+// The texts a window shows in its labels, in widget order, joined by " | ".
+std::string WindowTexts(platform::TWinControl* Form);
 // The window shown modally now (a dialog or message box), or null.
 platform::TWinControl* ActiveModalForm();
 
