@@ -126,7 +126,11 @@ void TJourney::SetUp() {
     ASSERT_NE(GetMainForm(), nullptr) << "the program's main window";
     FDir = test::ScratchRoot() / ("journey-" + FileSafe(CurrentTestName()));
     fs::create_directories(FDir);
+    // The program's after-start step (the start-up document among others) has run.
+    for (int Wait = 0; Wait < 200 && Main().StartupPending(); ++Wait)
+        test::ProcessEvents(10);
     test::ProcessEvents();
+    IdlePass();
     // Every journey starts with the program's window and no document.
     CloseAllDocuments();
     // Document windows open restored (a journey maximises them itself).
@@ -297,19 +301,14 @@ int CountDifferences(const TRepaintPair& P, TRect& Box) {
 
 void TJourney::CheckRepaintOf(platform::TWinControl* Window, const std::string& Step,
                               const std::string& Which) {
-    TRepaintPair Pair;
+    // No timer changes what shows between the two pictures (blinks, animated icons).
+    const test::TTimersHeld Held;
+    const TRepaintPair Pair = GrabRepaintPair(Main(), Window);
+    if (Pair.Shown.Empty() || Pair.Full.Empty()) return;
+    ASSERT_EQ(Pair.Shown.Width, Pair.Full.Width);
+    ASSERT_EQ(Pair.Shown.Height, Pair.Full.Height);
     TRect Box;
-    int Differ = 0;
-    // A timer may change what shows between the two pictures (an animated status icon): a
-    // difference counts when a second pair shows it too.
-    for (int Attempt = 0; Attempt < 2; ++Attempt) {
-        Pair = GrabRepaintPair(Main(), Window);
-        if (Pair.Shown.Empty() || Pair.Full.Empty()) return;
-        ASSERT_EQ(Pair.Shown.Width, Pair.Full.Width);
-        ASSERT_EQ(Pair.Shown.Height, Pair.Full.Height);
-        Differ = CountDifferences(Pair, Box);
-        if (Differ == 0) break;
-    }
+    const int Differ = CountDifferences(Pair, Box);
     // MV_JOURNEY_SHOTS=1 keeps every step's picture, to look through a journey.
     if (const char* Shots = std::getenv("MV_JOURNEY_SHOTS"); Shots && *Shots == '1')
         test::SavePixelsPng(Pair.Shown, ArtifactsDir() / "steps" /

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QEvent>
 #include <QImage>
 #include <QLabel>
 #include <QKeyEvent>
@@ -27,7 +28,23 @@ QWidget* TopWidget(TWinControl* Form) {
     return w ? w->window() : nullptr;
 }
 
+// Swallows timer events.
+class TTimerFilter : public QObject {
+public:
+    bool eventFilter(QObject*, QEvent* E) override { return E->type() == QEvent::Timer; }
+};
+
 } // namespace
+
+TTimersHeld::TTimersHeld() : FFilter(new TTimerFilter) {
+    QCoreApplication::instance()->installEventFilter(static_cast<TTimerFilter*>(FFilter));
+}
+
+TTimersHeld::~TTimersHeld() {
+    auto* Filter = static_cast<TTimerFilter*>(FFilter);
+    QCoreApplication::instance()->removeEventFilter(Filter);
+    delete Filter;
+}
 
 std::vector<TWinControl*> ShownTopLevelForms() {
     std::vector<TWinControl*> Out;

@@ -37,6 +37,18 @@ void SendModifierKey(platform::TWinControl* Control, uint16_t VirtualKey, bool D
                      platform::TShiftState Held);
 // The texts a window shows in its labels, in widget order, joined by " | ".
 std::string WindowTexts(platform::TWinControl* Form);
+// While it lives, no timer of the program fires (blinks, animations, background work), so
+// that two pictures taken one after the other show the same moment.
+class TTimersHeld {
+public:
+    TTimersHeld();
+    ~TTimersHeld();
+    TTimersHeld(const TTimersHeld&) = delete;
+    TTimersHeld& operator=(const TTimersHeld&) = delete;
+
+private:
+    void* FFilter;
+};
 // The window shown modally now (a dialog or message box), or null.
 platform::TWinControl* ActiveModalForm();
 
