@@ -131,7 +131,9 @@ void TJourney::SetUp() {
         test::ProcessEvents(10);
     test::ProcessEvents();
     IdlePass();
-    // Every journey starts with the program's window and no document.
+    // Every journey starts with the program's window at a desktop's size and no document.
+    // The window is wider than a page at 100 %, so that the views show the desk around it.
+    Main().SetBounds(0, 0, 1280, 960);
     CloseAllDocuments();
     // Document windows open restored (a journey maximises them itself).
     Options.NewDoc.Maximize = false;

@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <string>
 #include <system_error>
 
 #include "app/Program.h"
@@ -15,6 +18,15 @@
 int main(int argc, char** argv) {
     std::setvbuf(stdout, nullptr, _IONBF, 0);
     mv::test::UsePrivateFolders();
+    // The offscreen screen at a desktop's size, so that the whole main window is on it.
+    if (const char* Platform = std::getenv("QT_QPA_PLATFORM");
+        Platform && std::string(Platform) == "offscreen") {
+        const std::filesystem::path Config = mv::test::ScratchRoot() / "screen.json";
+        std::ofstream(Config) << R"({"screens": [{"name": "journeys", "x": 0, "y": 0, )"
+                              << R"("width": 1600, "height": 1200, "logicalDpi": 96, )"
+                              << R"("logicalBaseDpi": 96, "dpr": 1}]})";
+        setenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + Config.string()).c_str(), 1);
+    }
     ::testing::InitGoogleTest(&argc, argv);
     int Result = 1;
     char Name[] = "mervolin";
