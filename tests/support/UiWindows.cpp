@@ -78,8 +78,12 @@ void RepaintWholeWindow(TWinControl* Form) {
     QWidget* top = TopWidget(Form);
     if (!top) return;
     top->update();
-    for (QWidget* w : top->findChildren<QWidget*>())
-        if (w->isVisible()) w->update();
+    for (QWidget* w : top->findChildren<QWidget*>()) {
+        if (!w->isVisible()) continue;
+        if (TControl* C = ControlOfWidget(w); C && C->Impl() && WidgetOf(C) == w)
+            C->Impl()->Surface.reset();
+        w->update();
+    }
     QCoreApplication::sendPostedEvents();
     top->repaint();
 }

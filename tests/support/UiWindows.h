@@ -20,7 +20,8 @@ std::string WindowTitle(platform::TWinControl* Form);
 // painting anything first.
 platform::TBitmapPixels GrabShownWindow(platform::TWinControl* Form);
 // Marks every widget of the window for painting and paints it now, as the window system asks
-// when a window is uncovered or mapped again.
+// when a window is uncovered or mapped again. The painted controls start from new images,
+// as a window mapped anew has no pixels of before.
 void RepaintWholeWindow(platform::TWinControl* Form);
 // Writes the pixels as a PNG file; false on failure.
 bool SavePixelsPng(const platform::TBitmapPixels& Pixels, const std::filesystem::path& File);
