@@ -10,6 +10,7 @@
 
 #include "document/Doc.h"
 #include "docwindow/DocForm.h"
+#include "layout/DocLayout.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/MdiClient.h"
 #include "shell/DocDispatcher.h"
@@ -59,6 +60,22 @@ TEST_F(Windows, TwoWindowsCascadedAndMaximised) {
     EXPECT_TRUE(Main().ActiveDocWindowMaximized());
     Step("restore the active window", [&] { Main().RestoreDocWindow(Doc()); });
     EXPECT_FALSE(Main().ActiveDocWindowMaximized());
+}
+
+// The wheel scrolls the window under the pointer that is on top, never one behind it.
+TEST_F(Windows, WheelScrollsTheWindowOnTop) {
+    std::string Long;
+    for (int P = 0; P < 80; ++P)
+        Long += "A paragraph of a document long enough to scroll through|";
+    Open("open a first long document", WriteRtf("first.rtf", Long));
+    TDoc* Behind = &Doc();
+    Open("open a second long document", WriteRtf("second.rtf", Long));
+    TDoc* OnTop = &Doc();
+    ASSERT_NE(Behind, OnTop);
+    Step("cascade from the Window menu", [&] { Menu(cmCascade); });
+    Step("wheel three notches down over the window on top", [&] { Wheel(-360); });
+    EXPECT_GT(DocLayout(*OnTop).ScrollPos.Y, 0) << "the window on top scrolled";
+    EXPECT_EQ(DocLayout(*Behind).ScrollPos.Y, 0) << "the window behind it stayed";
 }
 
 // A second start finds this program through its instance channel and hands its file over:
