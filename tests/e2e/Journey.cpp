@@ -3,17 +3,17 @@
 #include <gtest/gtest-spi.h>
 
 #include <algorithm>
-#include <iterator>
-#include <utility>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <sstream>
+#include <utility>
 
 #include "document/Doc.h"
-#include "foundation/Options.h"
-#include "docwindow/DocForm.h"
 #include "document/Selection.h"
+#include "docwindow/DocForm.h"
+#include "foundation/Options.h"
 #include "layout/DocLayout.h"
 #include "platform/base/Encoding.h"
 #include "platform/ui/Dialogs.h"
@@ -313,18 +313,17 @@ void TJourney::CheckRepaintOf(platform::TWinControl* Window, const std::string& 
     const int Differ = CountDifferences(Pair, Box);
     // MV_JOURNEY_SHOTS=1 keeps every step's picture, to look through a journey.
     if (const char* Shots = std::getenv("MV_JOURNEY_SHOTS"); Shots && *Shots == '1')
-        test::SavePixelsPng(Pair.Shown, ArtifactsDir() / "steps" /
-                                            (FileSafe(CurrentTestName() + "-" + Step + "-" +
-                                                      Which) +
-                                             ".png"));
+        test::SavePixelsPng(Pair.Shown,
+                            ArtifactsDir() / "steps" /
+                                (FileSafe(CurrentTestName() + "-" + Step + "-" + Which) + ".png"));
     if (Differ == 0) return;
     const std::string Base = FileSafe(CurrentTestName() + "-" + Step + "-" + Which);
     const fs::path Actual = ArtifactsDir() / (Base + "-shown.png");
     const fs::path Expected = ArtifactsDir() / (Base + "-repainted.png");
     test::SavePixelsPng(Pair.Shown, Actual);
     test::SavePixelsPng(Pair.Full, Expected);
-    ADD_FAILURE() << "repaint invariance: " << Differ << " pixels of the " << Which
-                  << " window (\"" << test::WindowTitle(Window) << "\") differ from a full "
+    ADD_FAILURE() << "repaint invariance: " << Differ << " pixels of the " << Which << " window (\""
+                  << test::WindowTitle(Window) << "\") differ from a full "
                   << "repaint, in " << Box.Left << "," << Box.Top << " - " << Box.Right << ","
                   << Box.Bottom << "; shown: " << Actual.string()
                   << ", repainted: " << Expected.string();
@@ -351,8 +350,8 @@ void TJourney::CheckFreshState(const std::string& /*Step*/) {
     EXPECT_TRUE(MenuDiff.empty()) << "fresh state: menu commands stale after the idle pass:"
                                   << MenuDiff;
     const std::string StatusDiff = Differences(ShownStatus, FreshStatus);
-    EXPECT_TRUE(StatusDiff.empty()) << "fresh state: status bar stale after the idle pass:"
-                                    << StatusDiff;
+    EXPECT_TRUE(StatusDiff.empty())
+        << "fresh state: status bar stale after the idle pass:" << StatusDiff;
 }
 
 void TJourney::CheckNothingLost(const std::string& /*Step*/) {
@@ -499,7 +498,9 @@ TPoint TJourney::PointAt(int32_t Par, int32_t Char) {
 
 // ---- State
 
-TMainForm& TJourney::Main() { return *GetMainForm(); }
+TMainForm& TJourney::Main() {
+    return *GetMainForm();
+}
 
 TDoc& TJourney::Doc() {
     TDoc* D = GetActiveDoc();
@@ -513,11 +514,17 @@ TDocForm& TJourney::Form() {
     return *F;
 }
 
-int TJourney::DocCount() { return int(GetDocDispatcher().Docs.size()); }
+int TJourney::DocCount() {
+    return int(GetDocDispatcher().Docs.size());
+}
 
-std::string TJourney::PathOf(const std::string& Name) const { return (FDir / Name).string(); }
+std::string TJourney::PathOf(const std::string& Name) const {
+    return (FDir / Name).string();
+}
 
-std::vector<std::string> TJourney::Describe(TDoc& D) { return test::DescribeWrittenBody(D); }
+std::vector<std::string> TJourney::Describe(TDoc& D) {
+    return test::DescribeWrittenBody(D);
+}
 
 std::string TJourney::Text(TDoc& D, int Story) {
     std::string Out;

@@ -100,8 +100,8 @@ TEST_F(Windows, SecondStartHandsOverAFileWhileADialogShows) {
                     break;
                 }
             }
-            Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - Start)
-                          .count();
+            Seconds =
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - Start).count();
             dynamic_cast<platform::TOpenDialog&>(*Dialog).CloseDialog(false);
         }});
         Key('O', Ctrl);

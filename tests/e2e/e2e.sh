@@ -126,6 +126,20 @@ start_program() {
   PIDS+=("$STARTED")
 }
 
+# Starts the program with a document and gives its main window the keys once the caption
+# names the document (the after-start step has then run); the process is in STARTED, the
+# window in MAIN.
+MAIN=
+start_with_document() {
+  local Log=$1 Doc=$2 Caption=$3
+  start_program "$Log" "$Doc"
+  wait_until 60 "main window" has_window "$STARTED" '^Mervolin'
+  MAIN=$(main_window_of "$STARTED")
+  wait_until 30 "caption naming $Caption" has_window "$STARTED" "$Caption"
+  focus "$MAIN"
+  sleep 0.5
+}
+
 # The visible windows of a process whose name matches the pattern, one a line (without --all
 # the search lists the windows that meet either condition; it lists the root window too,
 # which belongs to no one).
@@ -210,15 +224,9 @@ scenario_handover() {
   write_rtf "$Second" "The second document."
 
   step "start with $Doc"
-  start_program first.log "$Doc"
+  start_with_document first.log "$Doc" 'first\.rtf'
   First=$STARTED
-  wait_until 60 "main window" has_window "$First" '^Mervolin'
-  Main=$(main_window_of "$First")
-  # The caption names the document once it is open; its window takes the keys once the
-  # after-start step has run, right after.
-  wait_until 30 "caption naming first.rtf" has_window "$First" 'first\.rtf'
-  focus "$Main"
-  sleep 0.5
+  Main=$MAIN
   type_text "Typed by a user. "
   local Saved=0
   if ! pending save "Ctrl+S does not save in this build"; then
@@ -369,13 +377,9 @@ scenario_clipboard() {
     step "openbox manages the windows"
   fi
   step "start with $Doc"
-  start_program clipboard.log "$Doc"
+  start_with_document clipboard.log "$Doc" 'clip\.rtf'
   Pid=$STARTED
-  wait_until 60 "main window" has_window "$Pid" '^Mervolin'
-  Main=$(main_window_of "$Pid")
-  wait_until 30 "caption naming clip.rtf" has_window "$Pid" 'clip\.rtf'
-  focus "$Main"
-  sleep 0.5
+  Main=$MAIN
 
   if ! pending clipboard-in "Paste is not available for what another program put on the clipboard"; then
     printf '%s' "Pasted from xclip." | xclip -i -selection clipboard

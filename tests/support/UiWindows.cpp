@@ -3,10 +3,10 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QEvent>
-#include <QImage>
-#include <QLabel>
-#include <QKeyEvent>
 #include <QFileDialog>
+#include <QImage>
+#include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMetaObject>
 #include <QPixmap>
@@ -95,7 +95,9 @@ bool SavePixelsPng(const TBitmapPixels& Pixels, const std::filesystem::path& Fil
     return ToQImage(Pixels).save(QString::fromStdString(File.string()), "PNG");
 }
 
-void StopTextCursorBlinking() { QApplication::setCursorFlashTime(0); }
+void StopTextCursorBlinking() {
+    QApplication::setCursorFlashTime(0);
+}
 
 std::string WindowTexts(TWinControl* Form) {
     QWidget* top = TopWidget(Form);
@@ -109,7 +111,9 @@ std::string WindowTexts(TWinControl* Form) {
     return Out;
 }
 
-bool ModalWindowShows() { return QApplication::activeModalWidget() != nullptr; }
+bool ModalWindowShows() {
+    return QApplication::activeModalWidget() != nullptr;
+}
 
 bool TypeIntoFileDialog(const std::string& File) {
     auto* Dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
@@ -119,20 +123,6 @@ bool TypeIntoFileDialog(const std::string& File) {
     Box->setText(QString::fromStdString(File));
     QMetaObject::invokeMethod(Dialog, "accept");
     return true;
-}
-
-void SendModifierKey(TWinControl* Control, uint16_t VirtualKey, bool Down, TShiftState Held) {
-    QWidget* w = WidgetOf(Control);
-    if (!w) return;
-    const int Key = VirtualKey == VK_SHIFT     ? Qt::Key_Shift
-                    : VirtualKey == VK_CONTROL ? Qt::Key_Control
-                                               : Qt::Key_Alt;
-    Qt::KeyboardModifiers Mods;
-    if (Held.Contains(ssShift)) Mods |= Qt::ShiftModifier;
-    if (Held.Contains(ssCtrl)) Mods |= Qt::ControlModifier;
-    if (Held.Contains(ssAlt)) Mods |= Qt::AltModifier;
-    QKeyEvent E(Down ? QEvent::KeyPress : QEvent::KeyRelease, Key, Mods);
-    QCoreApplication::sendEvent(w, &E);
 }
 
 TWinControl* ActiveModalForm() {

@@ -32,10 +32,6 @@ bool ModalWindowShows();
 // Types a path into the file-name box of the file dialog shown modally and confirms it, as
 // a user does; false when no file dialog shows.
 bool TypeIntoFileDialog(const std::string& File);
-// A modifier key (VK_SHIFT, VK_CONTROL, VK_MENU) pressed or released on the control, as a
-// keyboard sends it before and after the key it modifies.
-void SendModifierKey(platform::TWinControl* Control, uint16_t VirtualKey, bool Down,
-                     platform::TShiftState Held);
 // The texts a window shows in its labels, in widget order, joined by " | ".
 std::string WindowTexts(platform::TWinControl* Form);
 // While it lives, no timer of the program fires (blinks, animations, background work), so
