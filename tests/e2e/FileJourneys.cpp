@@ -6,6 +6,7 @@
 #include <string>
 
 #include "document/Doc.h"
+#include "docwindow/DocForm.h"
 #include "files/LoadState.h"
 #include "layout/ui/PrintDialog.h"
 #include "platform/ui/Dialogs.h"
@@ -64,6 +65,7 @@ TEST_F(Files, SaveAsRtfAndTextCloseAndReopen) {
     OpenWithDialog("reopen the RTF with Ctrl+O", Rtf);
     ASSERT_EQ(DocCount(), 1);
     EXPECT_EQ(Describe(Doc()), Written) << "every word and format kept";
+    EXPECT_EQ(Form().Caption(), "kept.rtf") << "the window is named after its file";
     EXPECT_FALSE(Doc().Modified);
 
     const std::string Txt = PathOf("kept.txt");
