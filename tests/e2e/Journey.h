@@ -3,7 +3,8 @@
 // mouse, the wheel, menus and dialogs. After every step the runner lets the events and one
 // idle pass run and checks what every step must keep:
 // - repaint invariance: each shown window's pixels equal those of a full repaint of the same
-//   state (the document caret hidden); a failing step keeps both pictures in the artifacts;
+//   state, painted controls starting from new images as in a window mapped anew (the
+//   document caret hidden, timers held); a failing step keeps both pictures in the artifacts;
 // - fresh state: the enabled, checked and visible state of every main-menu command and every
 //   status-bar text equal a fresh computation;
 // - nothing lost: while the journey holds something copied or cut, Paste is available.
