@@ -15,7 +15,7 @@ PACKAGES=(
   fonts-liberation2 fonts-urw-base35 fonts-dejavu-core
   hyphen-en-us hyphen-de hyphen-fr hyphen-es hyphen-ru
   xdg-utils poppler-utils
-  xvfb xdotool x11-apps netpbm
+  xvfb xdotool x11-apps netpbm xclip openbox
   clang clang-14 libclang-rt-14-dev llvm-14
 )
 

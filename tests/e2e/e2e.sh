@@ -9,11 +9,14 @@
 #   of the main window in ARTIFACTS/main-window.png.
 # SCENARIO "menus": open the main menus, make a new document, type, undo, redo, select all,
 #   bold, save it as RTF through the file dialog, close it, open it again and check it.
+# SCENARIO "clipboard": under a window manager (openbox, when installed), text copied in the
+#   program is read by another program (xclip), and text another program put on the clipboard
+#   is pasted into the document and saved.
 # CONVERTER (the build's mv_convert) reads the saved files back as plain text.
 #
 # Every process it starts runs with a private home, settings, data, cache, runtime and
 # temporary folder, so the user's own settings and running instances are never touched.
-# Exits 77 (skipped) when Xvfb or xdotool is missing.
+# Exits 77 (skipped) when Xvfb or xdotool (or, for "clipboard", xclip) is missing.
 set -uo pipefail
 
 SCENARIO=${1:?scenario}
@@ -27,6 +30,10 @@ for Tool in Xvfb xdotool; do
     exit 77
   fi
 done
+if [ "$SCENARIO" = clipboard ] && ! command -v xclip >/dev/null 2>&1; then
+  echo "SKIP: xclip is not installed (bash scripts/setup.sh installs it)"
+  exit 77
+fi
 [ -x "$PROGRAM" ] || { echo "FAIL: no program at $PROGRAM"; exit 1; }
 
 ROOT=$(mktemp -d "${TMPDIR:-/tmp}/mv-e2e.XXXXXX")
@@ -119,6 +126,20 @@ start_program() {
   PIDS+=("$STARTED")
 }
 
+# Starts the program with a document and gives its main window the keys once the caption
+# names the document (the after-start step has then run); the process is in STARTED, the
+# window in MAIN.
+MAIN=
+start_with_document() {
+  local Log=$1 Doc=$2 Caption=$3
+  start_program "$Log" "$Doc"
+  wait_until 60 "main window" has_window "$STARTED" '^Mervolin'
+  MAIN=$(main_window_of "$STARTED")
+  wait_until 30 "caption naming $Caption" has_window "$STARTED" "$Caption"
+  focus "$MAIN"
+  sleep 0.5
+}
+
 # The visible windows of a process whose name matches the pattern, one a line (without --all
 # the search lists the windows that meet either condition; it lists the root window too,
 # which belongs to no one).
@@ -203,15 +224,9 @@ scenario_handover() {
   write_rtf "$Second" "The second document."
 
   step "start with $Doc"
-  start_program first.log "$Doc"
+  start_with_document first.log "$Doc" 'first\.rtf'
   First=$STARTED
-  wait_until 60 "main window" has_window "$First" '^Mervolin'
-  Main=$(main_window_of "$First")
-  # The caption names the document once it is open; its window takes the keys once the
-  # after-start step has run, right after.
-  wait_until 30 "caption naming first.rtf" has_window "$First" 'first\.rtf'
-  focus "$Main"
-  sleep 0.5
+  Main=$MAIN
   type_text "Typed by a user. "
   local Saved=0
   if ! pending save "Ctrl+S does not save in this build"; then
@@ -347,11 +362,50 @@ scenario_menus() {
   quit_program "$Pid" "$Main"
 }
 caption_differs() { [ "$(xdotool getwindowname "$1")" != "$2" ]; }
+
+# What another program reads from the clipboard, and what it puts there.
+clipboard_text() { xclip -o -selection clipboard 2>/dev/null; }
+clipboard_holds() { clipboard_text | grep -qF -- "$1"; }
+
+scenario_clipboard() {
+  local Doc="$ROOT/docs/clip.rtf" Pid Main
+  write_rtf "$Doc" "Words for another program."
+  if command -v openbox >/dev/null 2>&1; then
+    openbox >"$ROOT/openbox.log" 2>&1 &
+    PIDS+=("$!")
+    sleep 0.5
+    step "openbox manages the windows"
+  fi
+  step "start with $Doc"
+  start_with_document clipboard.log "$Doc" 'clip\.rtf'
+  Pid=$STARTED
+  Main=$MAIN
+
+  if ! pending clipboard-in "Paste is not available for what another program put on the clipboard"; then
+    printf '%s' "Pasted from xclip." | xclip -i -selection clipboard
+    focus "$Main"
+    keys ctrl+End ctrl+v
+    sleep 0.5
+    keys ctrl+s
+    wait_until 30 "the pasted words in the saved file" holds_text "$Doc" "Pasted from xclip."
+    holds_text "$Doc" "Words for another program." ||
+      fail "the saved file lost its own words: $(doc_text "$Doc")"
+    step "Ctrl+V pasted what xclip offered, and Ctrl+S saved it"
+  fi
+  if ! pending clipboard-out "what Ctrl+C copied does not reach another program"; then
+    focus "$Main"
+    keys ctrl+a ctrl+c
+    wait_until 10 "the copied words for xclip" clipboard_holds "Words for another program."
+    step "xclip read what Ctrl+C copied"
+  fi
+  quit_program "$Pid" "$Main"
+}
 no_window() { ! has_window "$1" "$2"; }
 
 case "$SCENARIO" in
   handover) scenario_handover ;;
   menus) scenario_menus ;;
+  clipboard) scenario_clipboard ;;
   *) echo "unknown scenario $SCENARIO"; exit 2 ;;
 esac
 step "passed"

@@ -17,6 +17,7 @@
 #include "foundation/Styles.h"
 #include "foundation/TabTables.h"
 #include "tests/files/LoadTestSupport.h"
+#include "tests/support/DescribeDoc.h"
 #include "tests/support/Managers.h"
 
 namespace mv {
@@ -62,59 +63,6 @@ protected:
         return WriteRtf(Doc);
     }
 };
-
-// One paragraph as text with the character format of every character and the paragraph
-// format: what a round trip must keep.
-std::string DescribeWrittenPar(const TPar& P) {
-    std::string Out;
-    TCharFormat F = DefaultCharFormat;
-    std::string Last;
-    const std::span<const uint8_t> Text = P.Text.Bytes();
-    for (int32_t Pos = 0; Pos < int32_t(Text.size());) {
-        const TTextItem Item = TextItemAt(Text, Pos);
-        if (Item.IsRecord() && IsCharFormatCode(Item.Code)) {
-            F[Item.Code] = Item.Value;
-        } else if (Item.Chars() > 0 && Item.Code != rcPicture && Item.Code != rcOLEObject) {
-            std::string Format;
-            for (int K = 0; K < CharFormatFieldCount; ++K)
-                if (K != cfCharStyle) Format += std::to_string(F[K]) + ",";
-            if (Format != Last) Out += "[" + Format + "]";
-            Last = Format;
-            if (Item.Code == TTextItem::Plain) {
-                Out.append(reinterpret_cast<const char*>(Text.data()) + Pos, size_t(Item.Len));
-            } else
-                Out += "<" + std::to_string(Item.Code) + ":" +
-                       std::to_string(Item.Code == rcSpecialChar || Item.Code == rcUnicodeChar
-                                          ? Item.Value
-                                          : 0) +
-                       ">";
-        }
-        Pos += Item.Len;
-    }
-    Out += " {";
-    for (int K = 0; K < ParFormatFieldCount; ++K) {
-        if (K == pfTabTable) {
-            const TTabTable* Tabs =
-                TabManager ? TabManager->GetTable(P.ParFormat.TabTable) : nullptr;
-            if (Tabs)
-                for (TTabStop T : Tabs->Tabs)
-                    if (TabKind(T) != tkList) Out += std::to_string(T) + "/";
-            Out += ",";
-        } else if (K == pfList) {
-            Out += P.ParFormat.HasList() ? "L," : "-,";
-        } else {
-            Out += std::to_string(P.ParFormat[K]) + ",";
-        }
-    }
-    return Out + "}";
-}
-
-std::vector<std::string> DescribeWrittenBody(TDoc& Doc) {
-    std::vector<std::string> Out;
-    for (int32_t P = 0; P < Doc.ParCount(); ++P)
-        Out.push_back(DescribeWrittenPar(Doc.Par(P)));
-    return Out;
-}
 
 bool RtfHas(const std::string& Rtf, const std::string& Part) {
     return Rtf.find(Part) != std::string::npos;
@@ -220,7 +168,7 @@ TEST_F(RtfWriterTest, ListsAndLabels) {
     TDoc Again(true);
     ASSERT_TRUE(LoadRtf(Again, Out));
     ASSERT_TRUE(Again.Par(0).ParFormat.HasList());
-    EXPECT_EQ(DescribeWrittenBody(Again), DescribeWrittenBody(Doc));
+    EXPECT_EQ(test::DescribeWrittenBody(Again), test::DescribeWrittenBody(Doc));
     const TListLevel& L = Again.Par(0).ParFormat.GetList()->Levels[0];
     EXPECT_EQ(L.LevelText, Doc.Par(0).ParFormat.GetList()->Levels[0].LevelText);
 }
@@ -299,7 +247,7 @@ TEST_F(RtfWriterTest, CompactTextReadsBack) {
     EXPECT_TRUE(RtfHas(File, "\\\r")) << File;
     TDoc Again(true);
     ASSERT_TRUE(LoadRtf(Again, File));
-    EXPECT_EQ(DescribeWrittenBody(Again), DescribeWrittenBody(Doc));
+    EXPECT_EQ(test::DescribeWrittenBody(Again), test::DescribeWrittenBody(Doc));
 }
 
 // Cell and row ends: "\\cell" and "\\row"; a range that ends in a cell's paragraph closes the
@@ -657,8 +605,8 @@ TEST_F(RtfWriterTest, CorpusRoundTrip) {
         const std::string Written = WriteRtf(First);
         TDoc Second(true);
         ASSERT_TRUE(LoadRtf(Second, Written));
-        const std::vector<std::string> A = DescribeWrittenBody(First);
-        const std::vector<std::string> B = DescribeWrittenBody(Second);
+        const std::vector<std::string> A = test::DescribeWrittenBody(First);
+        const std::vector<std::string> B = test::DescribeWrittenBody(Second);
         ASSERT_EQ(A.size(), B.size());
         for (size_t P = 0; P < A.size(); ++P)
             EXPECT_EQ(A[P], B[P]) << "paragraph " << P;

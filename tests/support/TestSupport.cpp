@@ -11,7 +11,7 @@ namespace mv::test {
 
 namespace fs = std::filesystem;
 
-int RunTestMain(int argc, char** argv, ::testing::Environment* Environment) {
+void UsePrivateFolders() {
     const fs::path& root = ScratchRoot();
     for (const char* sub : {"home", "config", "data", "cache", "docs", "tmp", "runtime"})
         fs::create_directories(root / sub);
@@ -24,7 +24,11 @@ int RunTestMain(int argc, char** argv, ::testing::Environment* Environment) {
     setenv("XDG_RUNTIME_DIR", (root / "runtime").c_str(), 1);
     setenv("TMPDIR", (root / "tmp").c_str(), 1);
     if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+}
 
+int RunTestMain(int argc, char** argv, ::testing::Environment* Environment) {
+    const fs::path& root = ScratchRoot();
+    UsePrivateFolders();
     ::testing::InitGoogleTest(&argc, argv);
     if (Environment) ::testing::AddGlobalTestEnvironment(Environment);
     int rc = RUN_ALL_TESTS();

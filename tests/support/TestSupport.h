@@ -13,6 +13,9 @@ namespace mv::test {
 // runs the tests with Environment (owned by the test framework; may be null) and removes the
 // scratch root.
 int RunTestMain(int argc, char** argv, ::testing::Environment* Environment);
+// Points HOME, XDG_* and TMPDIR at the scratch root (and the toolkit at the offscreen
+// platform unless one is chosen), for a main() that starts the program itself.
+void UsePrivateFolders();
 
 // A fresh folder under the test process's private scratch root, removed on destruction.
 class TempDir {

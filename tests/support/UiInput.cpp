@@ -42,7 +42,6 @@ Qt::MouseButton ButtonOf(TMouseButton Button) {
                                 : Qt::LeftButton;
 }
 
-
 // The widget that took the last press: it keeps the mouse until the release.
 QPointer<QWidget> g_pressed;
 
@@ -66,6 +65,16 @@ QWidget* WidgetAtClientPoint(TControl* Control, QPoint P) {
 
 void SendKey(TWinControl* Control, uint16_t VirtualKey, TShiftState Shift) {
     platform::SendKey(Control, VirtualKey, Shift);
+}
+
+void SendModifierKey(TWinControl* Control, uint16_t VirtualKey, bool Down, TShiftState Held) {
+    QWidget* w = WidgetOf(Control);
+    if (!w) return;
+    const int key = VirtualKey == VK_SHIFT     ? Qt::Key_Shift
+                    : VirtualKey == VK_CONTROL ? Qt::Key_Control
+                                               : Qt::Key_Alt;
+    QKeyEvent e(Down ? QEvent::KeyPress : QEvent::KeyRelease, key, ModifiersOf(Held));
+    QCoreApplication::sendEvent(w, &e);
 }
 
 void SendChar(TWinControl* Control, WideChar Ch) {

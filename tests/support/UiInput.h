@@ -15,6 +15,10 @@ enum class TMouseKind { Down, Up, Move, Double };
 // A key press and release; printable keys carry their character (as a US keyboard gives
 // it), Ctrl+letter its control character, Alt combinations none.
 void SendKey(platform::TWinControl* Control, uint16_t VirtualKey, platform::TShiftState Shift = {});
+// A modifier key (VK_SHIFT, VK_CONTROL, VK_MENU) pressed or released, with the modifiers Held
+// after it, as a keyboard sends it before and after the key it modifies.
+void SendModifierKey(platform::TWinControl* Control, uint16_t VirtualKey, bool Down,
+                     platform::TShiftState Held);
 // A character without a key of its own (as composed by the keyboard layout).
 void SendChar(platform::TWinControl* Control, WideChar Ch);
 // One mouse event at a point in the control's client coordinates. It goes to the widget

@@ -1,0 +1,79 @@
+// Journeys of writing and editing: typing, formatting, undo and redo; selecting with keys and
+// the mouse, cutting, copying and pasting inside a document and between two.
+#include "document/Doc.h"
+#include "platform/ui/Controls.h"
+#include "shell/commands/CommandIds.h"
+#include "shell/commands/CommandManager.h"
+#include "tests/e2e/Journey.h"
+#include "tests/e2e/JourneyKeys.h"
+
+namespace mv::journey {
+namespace {
+
+class Editing : public TJourney {};
+
+TEST_F(Editing, TypeFormatUndoRedo) {
+    Step("new document with Ctrl+N", [&] { Key('N', Ctrl); });
+    ASSERT_EQ(DocCount(), 1);
+    Step("type three words", [&] { Type("Hello brave world"); });
+    EXPECT_EQ(Text(Doc()), "Hello brave world");
+    const std::vector<std::string> Typed = Describe(Doc());
+    Step("select the last word with Ctrl+Shift+Left", [&] { Key(platform::VK_LEFT, CtrlShift); });
+    Step("bold with Ctrl+B", [&] { Key('B', Ctrl); });
+    EXPECT_TRUE(GetCommandManager().IsCommandChecked(cmBold));
+    Step("italic from the Format menu", [&] { Menu(cmItalic); });
+    EXPECT_TRUE(GetCommandManager().IsCommandChecked(cmItalic));
+    const std::vector<std::string> Formatted = Describe(Doc());
+    ASSERT_EQ(Formatted.size(), 1u);
+    EXPECT_NE(FormatOf(Formatted[0], "world"), FormatOf(Formatted[0], "Hello"));
+    Step("undo with Ctrl+Z", [&] { Key('Z', Ctrl); });
+    Step("undo from the Edit menu", [&] { Menu(cmUndo); });
+    EXPECT_EQ(Describe(Doc()), Typed);
+    Step("redo with Ctrl+Y", [&] { Key('Y', Ctrl); });
+    Step("redo from the Edit menu", [&] { Menu(cmRedo); });
+    EXPECT_EQ(Describe(Doc()), Formatted);
+    Step("type over the selection", [&] { Type("planet"); });
+    EXPECT_EQ(Text(Doc()), "Hello brave planet");
+}
+
+// What is copied or cut keeps its words and formats wherever it is pasted.
+TEST_F(Editing, CutCopyPasteInsideAndBetweenDocuments) {
+    Step("new document from the File menu", [&] { Menu(cmNewDocument); });
+    Step("type two paragraphs", [&] { Type("alpha beta gamma\ndelta epsilon"); });
+    Step("go to the top with Ctrl+Home", [&] { Key(platform::VK_HOME, Ctrl); });
+    Step("select a word with Ctrl+Shift+Right", [&] { Key(platform::VK_RIGHT, CtrlShift); });
+    EXPECT_TRUE(Doc().HasSelection());
+    Step("bold with Ctrl+B", [&] { Key('B', Ctrl); });
+    const std::string Bold = FormatOf(Describe(Doc())[0], "alpha");
+    Step("copy with Ctrl+C", [&] {
+        Key('C', Ctrl);
+        HoldsClipboard(true);
+    });
+    Step("go to the end with Ctrl+End", [&] { Key(platform::VK_END, Ctrl); });
+    Step("paste from the Edit menu", [&] { Menu(cmPaste); });
+    EXPECT_EQ(Text(Doc()), "alpha beta gamma|delta epsilonalpha ");
+    const std::vector<std::string> Pasted = Describe(Doc());
+    ASSERT_EQ(Pasted.size(), 2u);
+    EXPECT_EQ(FormatOf(Pasted[1], "alpha"), Bold) << Pasted[1];
+
+    Step("select a word with the mouse", [&] { Drag(PointAt(1, 0), PointAt(1, 5)); });
+    EXPECT_TRUE(Doc().HasSelection());
+    Step("cut with Ctrl+X", [&] { Key('X', Ctrl); });
+    EXPECT_EQ(Text(Doc()), "alpha beta gamma| epsilonalpha ");
+    TDoc* First = &Doc();
+    Step("second document with Ctrl+N", [&] { Key('N', Ctrl); });
+    ASSERT_EQ(DocCount(), 2);
+    Step("paste the cut word with Ctrl+V", [&] { Key('V', Ctrl); });
+    EXPECT_EQ(Text(Doc()), "delta");
+    Step("copy all of it with Ctrl+A and the Edit menu", [&] {
+        Key('A', Ctrl);
+        Menu(cmCopy);
+    });
+    Step("back to the first document with Alt+1", [&] { Key('1', Alt); });
+    EXPECT_EQ(&Doc(), First);
+    Step("paste at its caret with Shift+Insert", [&] { Key(platform::VK_INSERT, Shift); });
+    EXPECT_EQ(Text(Doc()), "alpha beta gamma|delta epsilonalpha ");
+}
+
+} // namespace
+} // namespace mv::journey

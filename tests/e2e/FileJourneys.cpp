@@ -1,0 +1,141 @@
+// Journeys with files: save as RTF and as text, close and reopen with every word and format
+// kept; open an RTF, a Write file and a text file, and a DOCX that is refused; print to a PDF
+// file.
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "document/Doc.h"
+#include "docwindow/DocForm.h"
+#include "files/LoadState.h"
+#include "layout/ui/PrintDialog.h"
+#include "platform/ui/Dialogs.h"
+#include "shell/DocDispatcher.h"
+#include "shell/commands/CommandIds.h"
+#include "tests/e2e/Journey.h"
+#include "tests/e2e/JourneyKeys.h"
+#include "tests/support/TestSupport.h"
+
+namespace mv::journey {
+namespace {
+
+namespace fs = std::filesystem;
+
+class Files : public TJourney {
+protected:
+    // The save dialog answered with a file and the filter of a format.
+    static TDialogAnswer SaveAs(const std::string& File, int32_t Format) {
+        return [File, Format](platform::TComponent* Dialog) {
+            auto* D = dynamic_cast<platform::TOpenDialog*>(Dialog);
+            ASSERT_NE(D, nullptr) << "the save dialog was expected";
+            D->FilterIndex = FormatToSaveFilterIndex(Format);
+            AnswerFileDialog(File)(Dialog);
+        };
+    }
+    // Opens a file through Ctrl+O and its dialog.
+    void OpenWithDialog(const std::string& StepName, const std::string& File) {
+        Step(StepName, [&] {
+            AnswerDialogs({AnswerFileDialog(File)});
+            Key('O', Ctrl);
+        });
+    }
+};
+
+TEST_F(Files, SaveAsRtfAndTextCloseAndReopen) {
+    Step("new document from the File menu", [&] { Menu(cmNewDocument); });
+    Step("type two paragraphs", [&] { Type("Plain start and bold end\nSecond line here"); });
+    Step("select the last words of the first paragraph", [&] {
+        Key(platform::VK_UP);
+        Key(platform::VK_END);
+        Key(platform::VK_LEFT, CtrlShift);
+        Key(platform::VK_LEFT, CtrlShift);
+    });
+    Step("bold and underline", [&] {
+        Key('B', Ctrl);
+        Menu(cmUnderline);
+    });
+    const std::vector<std::string> Written = Describe(Doc());
+    const std::string Rtf = PathOf("kept.rtf");
+    AnswerDialogs({SaveAs(Rtf, dfmtRtf)});
+    Step("save as RTF with F12", [&] { Key(platform::VK_F12); });
+    ASSERT_TRUE(fs::exists(Rtf));
+    EXPECT_FALSE(Doc().Modified);
+    Step("close with Ctrl+W", [&] { Key('W', Ctrl); });
+    ASSERT_EQ(DocCount(), 0);
+    OpenWithDialog("reopen the RTF with Ctrl+O", Rtf);
+    ASSERT_EQ(DocCount(), 1);
+    EXPECT_EQ(Describe(Doc()), Written) << "every word and format kept";
+    EXPECT_EQ(Form().Caption(), "kept.rtf") << "the window is named after its file";
+    EXPECT_FALSE(Doc().Modified);
+
+    const std::string Txt = PathOf("kept.txt");
+    Step("save as text from the File menu", [&] {
+        AnswerDialogs({SaveAs(Txt, dfmtText)});
+        // A question whether the formats may go is answered with its default button.
+        AnswerEveryDialog(AnswerMessage(platform::VK_RETURN));
+        Menu(cmSaveDocumentAs);
+    });
+    ASSERT_TRUE(fs::exists(Txt));
+    Step("close from the File menu", [&] { Menu(cmClose); });
+    ASSERT_EQ(DocCount(), 0);
+    OpenWithDialog("reopen the text file with Ctrl+O", Txt);
+    ASSERT_EQ(DocCount(), 1);
+    EXPECT_EQ(Text(Doc()), "Plain start and bold end|Second line here");
+    EXPECT_FALSE(Doc().Modified) << "a text file just opened has no changes";
+    Step("close the text file unchanged", [&] { Key('W', Ctrl); });
+    EXPECT_EQ(DocCount(), 0) << "closed without a question";
+}
+
+TEST_F(Files, OpenRtfWriteTextAndRefuseDocx) {
+    const fs::path Corpus = CorpusDir();
+    if (Corpus.empty()) GTEST_SKIP() << "the shared corpus is absent";
+    const std::string Text = PathOf("notes.txt");
+    std::ofstream(Text, std::ios::binary) << "First line\r\nSecond line\r\n";
+    OpenWithDialog("open a text file", Text);
+    ASSERT_EQ(DocCount(), 1);
+    EXPECT_EQ(TJourney::Text(Doc()), "First line|Second line");
+    OpenWithDialog("open an RTF file of another program",
+                   (Corpus / "misc/office_wordprocessing_rtf_testRTF.rtf").string());
+    EXPECT_EQ(DocCount(), 2);
+    EXPECT_FALSE(TJourney::Text(Doc()).empty());
+    Step("open a Write file", [&] {
+        AnswerDialogs({AnswerFileDialog(
+            (Corpus / "misc/office_wordprocessing_MSWrite_testWindowsWrite.wri").string())});
+        // Its conversion is confirmed with the default button.
+        AnswerEveryDialog(AnswerMessage(platform::VK_RETURN));
+        Key('O', Ctrl);
+    });
+    EXPECT_EQ(DocCount(), 3);
+    EXPECT_FALSE(TJourney::Text(Doc()).empty());
+    const int Before = DocCount();
+    Step("open a DOCX file, which is refused", [&] {
+        AnswerDialogs({AnswerFileDialog((Corpus / "word/test01.docx").string()),
+                       AnswerMessage(platform::VK_RETURN)});
+        Key('O', Ctrl);
+    });
+    EXPECT_EQ(DocCount(), Before) << "a DOCX file opens no document";
+}
+
+TEST_F(Files, PrintToAPdfFile) {
+    Step("open a document", [&] {
+        AnswerDialogs({AnswerFileDialog(WriteRtf("print.rtf", "Printed words|More words"))});
+        Key('O', Ctrl);
+    });
+    ASSERT_EQ(DocCount(), 1);
+    const std::string Pdf = PathOf("print.pdf");
+    // The print dialog is the toolkit's own and announces no modal loop to answer: the
+    // journey takes the program's printing path behind it with a PDF file as the target.
+    Step("print into a PDF file", [&] {
+        TPrintDialogAnswer Answer;
+        Answer.OutputFile = Pdf;
+        TPrintDialogHost Host;
+        const TPrintOutcome Outcome = PrintDocumentTo(Doc(), Answer, Host);
+        EXPECT_EQ(Outcome.Result, prtPrinted) << Outcome.Message;
+    });
+    const std::string Bytes = test::ReadFileBytes(Pdf);
+    EXPECT_EQ(Bytes.rfind("%PDF", 0), 0u);
+    EXPECT_FALSE(Doc().Modified);
+}
+
+} // namespace
+} // namespace mv::journey

@@ -1,0 +1,52 @@
+// Whole windows as the user sees them, for the user-journey tests: which top-level windows
+// show, their pixels as last put on screen, a full repaint forced from outside, and pictures
+// kept as PNG files.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/ui/Controls.h"
+
+namespace mv::test {
+
+// The program's top-level windows that show now (main window, dialogs, floating windows),
+// main window first; only windows that are platform forms.
+std::vector<platform::TWinControl*> ShownTopLevelForms();
+// The window's caption as the desktop shows it.
+std::string WindowTitle(platform::TWinControl* Form);
+// The whole window (frame contents, menu bar included) as last shown on screen, without
+// painting anything first.
+platform::TBitmapPixels GrabShownWindow(platform::TWinControl* Form);
+// Marks every widget of the window for painting and paints it now, as the window system asks
+// when a window is uncovered or mapped again. The painted controls start from new images,
+// as a window mapped anew has no pixels of before.
+void RepaintWholeWindow(platform::TWinControl* Form);
+// Writes the pixels as a PNG file; false on failure.
+bool SavePixelsPng(const platform::TBitmapPixels& Pixels, const std::filesystem::path& File);
+// Text cursors of edit boxes stop blinking, so that two pictures of a window agree.
+void StopTextCursorBlinking();
+// True while any window is shown modally (the toolkit's own dialogs included).
+bool ModalWindowShows();
+// Types a path into the file-name box of the file dialog shown modally and confirms it, as
+// a user does; false when no file dialog shows.
+bool TypeIntoFileDialog(const std::string& File);
+// The texts a window shows in its labels, in widget order, joined by " | ".
+std::string WindowTexts(platform::TWinControl* Form);
+// While it lives, no timer of the program fires (blinks, animations, background work), so
+// that two pictures taken one after the other show the same moment.
+class TTimersHeld {
+public:
+    TTimersHeld();
+    ~TTimersHeld();
+    TTimersHeld(const TTimersHeld&) = delete;
+    TTimersHeld& operator=(const TTimersHeld&) = delete;
+
+private:
+    void* FFilter;
+};
+// The window shown modally now (a dialog or message box), or null.
+platform::TWinControl* ActiveModalForm();
+
+} // namespace mv::test
