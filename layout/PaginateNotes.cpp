@@ -151,13 +151,25 @@ void TPaginator::ChooseHeaderFooter() {
     }
     // 3. A section without an area takes the nearest earlier section's.
     auto AreaOf = [&](int Index) -> TField* {
+        auto& Known = InheritedAreas[size_t(Index)];
+        std::vector<const TSection*> Passed;
+        TField* Area = nullptr;
         TSection* T = S;
         for (int Guard = 0; T && Guard <= int(Doc.Sections.size()); ++Guard) {
-            if (T->HeaderFooterAreas[size_t(Index)]) return T->HeaderFooterAreas[size_t(Index)];
+            if (const auto It = Known.find(T); It != Known.end()) {
+                Area = It->second;
+                break;
+            }
+            Passed.push_back(T);
+            if (T->HeaderFooterAreas[size_t(Index)]) {
+                Area = T->HeaderFooterAreas[size_t(Index)];
+                break;
+            }
             if (T->FirstPar <= 0) break;
             T = Doc.SectionOfPar(T->FirstPar - 1);
         }
-        return nullptr;
+        for (const TSection* Each : Passed) Known.emplace(Each, Area);
+        return Area;
     };
     if (Doc.Flag(dfPreviewOnly)) return;
     TField* Header = AreaOf(HeaderIdx);
