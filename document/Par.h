@@ -157,7 +157,11 @@ public:
     void BuildLines(int32_t FromLine, int32_t Width);
     bool IsPaginated() const;
     // Byte offset of the character with that index (clamped), after the records in front.
-    int32_t CharIndexToOffset(int32_t Index);
+    int32_t CharIndexToOffset(int32_t Index) { return CharIndexToOffset(Index, 0, 0); }
+    // The same, reading on from byte From, where character FromCount starts (an item
+    // boundary the caller knows, with FromCount characters in front of it); an Index in
+    // front of that place reads from the start.
+    int32_t CharIndexToOffset(int32_t Index, int32_t From, int32_t FromCount);
     int32_t FindLine(int32_t Index, int32_t CurrentLine, bool PreferLineEnd) const;
     void GetLeadingCharFormat(TCharFormat& Format) const;
     TSection* GetBreakSection() const;
