@@ -149,6 +149,15 @@ TTextItem TextItemAt(std::span<const uint8_t> Text, int32_t Pos) {
     return Item;
 }
 
+TTextItem TextItemAt(std::span<const uint8_t> Text, int32_t Pos, int32_t End) {
+    const int32_t Size = int32_t(Text.size());
+    if (Pos < 0 || Pos >= Size || End <= Pos || End >= Size || Text[size_t(Pos)] == 0)
+        return TextItemAt(Text, Pos);
+    TTextItem Item;
+    Item.Len = PlainRunLength(Text.data() + Pos, End - Pos);
+    return Item;
+}
+
 int32_t FontManagerCharset(int32_t FontNumber) {
     if (FontManager) {
         if (const TRegFont* F = FontManager->RegFont(FontNumber)) return F->Charset;

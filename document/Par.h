@@ -216,6 +216,13 @@ TTextItem TextItemAt(std::span<const uint8_t> Text, int32_t Pos);
 inline TTextItem TextItemAt(const TMemory& Text, int32_t Pos) {
     return TextItemAt(Text.Bytes(), Pos);
 }
+// The same for a reader that stops at byte End (a line's end): a plain run is measured only
+// up to there, so that stepping through a line of a paragraph of megabytes without a record
+// costs the line, not the rest of the paragraph. Records are read whole.
+TTextItem TextItemAt(std::span<const uint8_t> Text, int32_t Pos, int32_t End);
+inline TTextItem TextItemAt(const TMemory& Text, int32_t Pos, int32_t End) {
+    return TextItemAt(Text.Bytes(), Pos, End);
+}
 
 // The character set of a registered font (2 = symbol): TDocumentHooks::FontCharset when
 // installed (programs and tests that run without a font manager), else FontManagerCharset.

@@ -197,7 +197,7 @@ void TPaginator::NoteRefsInLine(const TLine& Line, uint8_t Kind, std::vector<TFi
     const TMemory& Text = Line.Par->Text;
     const int32_t End = std::min(Text.Size, Line.TextOffset + Line.TextLength);
     for (int32_t Pos = Line.TextOffset; Pos < End;) {
-        const TTextItem I = TextItemAt(Text, Pos);
+        const TTextItem I = TextItemAt(Text, Pos, End);
         if (I.Code == rcFieldStart)
             if (TField* F = FieldOfHandle(TObjectHandle(uint32_t(I.Value))))
                 if (F->Kind == fkNoteRef && F->NoteText && F->NoteText->NoteKind == Kind)
