@@ -8,10 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "document/Doc.h"
-#include "files/DocFiles.h"
-#include "files/DocFormats.h"
-#include "files/LoadDocument.h"
+#include "bench/GeneratedDoc.h"
 #include "layout/DocLayout.h"
 #include "layout/HeadlessRender.h"
 
@@ -19,25 +16,12 @@ using namespace mv;
 
 namespace {
 
-// The document read from RTF in memory, without questions; null when it does not load.
-std::unique_ptr<TDoc> LoadRtf(const std::string& Bytes) {
-    auto Doc = std::make_unique<TDoc>(true);
-    TDocOpeningOptions O;
-    O.Source = 1;
-    O.Format = dfmtRtf;
-    O.Buffer = reinterpret_cast<const uint8_t*>(Bytes.data());
-    O.Size = int32_t(Bytes.size());
-    DocFiles(*Doc).NoQuestions = true;
-    if (!LoadDocument(*Doc, O)) return nullptr;
-    return Doc;
-}
-
 // Loads the document and, when Paginate, lays out every page and paints the first; the
 // document is freed outside the timing.
 void LoadAndLayOut(benchmark::State& State, const std::string& Rtf, bool Paginate) {
     THeadlessEnvironment Env;
     for (auto _ : State) {
-        auto Doc = LoadRtf(Rtf);
+        auto Doc = bench::LoadRtfBytes(Rtf, true);
         if (!Doc) {
             State.SkipWithError("the document did not load");
             return;

@@ -192,6 +192,13 @@ void TPaginator::ChooseHeaderFooter() {
 
 // ---- Notes --------------------------------------------------------------------------------
 
+bool TPaginator::ParHasNoteMark(const TPar& P) {
+    TNoteMarkAnswer& A = NoteMarkAnswer;
+    if (A.Par != &P || A.Chars != P.Chars.Data || A.Size != P.Chars.Size)
+        A = TNoteMarkAnswer{&P, P.Chars.Data, P.Chars.Size, P.HasNoteMark()};
+    return A.Has;
+}
+
 void TPaginator::NoteRefsInLine(const TLine& Line, uint8_t Kind, std::vector<TField*>& Refs) {
     if (!Line.Par) return;
     const TMemory& Text = Line.Par->Text;
@@ -452,7 +459,7 @@ void TPaginator::StackNotes(TPage& Col) {
 
 bool TPaginator::FirstNoteNumbers(TPage& Col, TPar& P, int32_t FromLine, int32_t& FootNo,
                                   int32_t& EndNo) {
-    if (!P.HasNoteMark()) return false;
+    if (!ParHasNoteMark(P)) return false;
     TSection* Sec = Doc.SectionOfPar(P.Index);
     if (!Sec) return false;
     // The last automatically numbered reference of a kind placed before this paragraph's
