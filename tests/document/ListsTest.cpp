@@ -405,6 +405,14 @@ TEST_F(ListsTest, APictureBulletStandsInTheLabel) {
     EXPECT_EQ(Lab.Chars.Data[1], scTab);
     EXPECT_GT(Lab.BulletScaleX, 0);
     EXPECT_EQ(Lab.BulletScaleX, Lab.BulletScaleY);
+    // A picture without a height (nothing to scale by) keeps its own size.
+    for (const int32_t Height : {0, -240}) {
+        Pic->Height = Height;
+        Doc->UpdateListNumbers();
+        const TPar& Flat = *Doc->Par(0).LabelPar;
+        EXPECT_EQ(Flat.BulletScaleX, 100) << Height;
+        EXPECT_EQ(Flat.BulletScaleY, 100) << Height;
+    }
     Doc->Objects.push_back(std::move(Pic));
 }
 
