@@ -223,6 +223,15 @@ TEST_F(ListsTest, NumberingCases) {
          {0},
          {"1."},
          [](TAutoList& L) { L.Levels[0].Follow = lfNothing; }},
+        // A tab in the level text (code 9, just past the level placeholders) is text.
+        {"literal tab",
+         true,
+         {0},
+         {"1\tx"},
+         [](TAutoList& L) {
+             L.Levels[0].LevelText = {char16_t(0), u'\t', u'x'};
+             L.Levels[0].Follow = lfNothing;
+         }},
         {"bullet",
          true,
          {0, 0},
