@@ -626,6 +626,11 @@ TEST_F(PaginateTest, HeadersTakeTheirRoomAndShowTheirPageNumber) {
     }
     // Pages with the tall header hold fewer lines.
     EXPECT_LT(Lay().Pages[1]->BodyLines.size(), Lay().Pages[0]->BodyLines.size());
+    // The first page that shows an area: the odd pages' from the first, the even pages' from
+    // the second; no area gives none.
+    EXPECT_EQ(Lay().FirstPageShowingArea(Short), 0);
+    EXPECT_EQ(Lay().FirstPageShowingArea(Tall), 1);
+    EXPECT_EQ(Lay().FirstPageShowingArea(nullptr), -1);
 
     // Painting a page lays its header out with that page's number.
     TPage& Third = *Lay().Pages[2];
