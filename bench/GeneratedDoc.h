@@ -13,14 +13,9 @@
 
 namespace mv::bench {
 
-// The generated document of Paragraphs paragraphs read from memory, without questions; null
-// when the generator is absent or the document cannot be read. RtfBytes (when given) receives
-// the size of its RTF.
-inline std::unique_ptr<TDoc> LoadGeneratedRtf(int Paragraphs, bool NoWindow,
-                                              size_t* RtfBytes = nullptr) {
-    const std::string Bytes = GeneratedRtf(Paragraphs);
-    if (Bytes.empty()) return nullptr;
-    if (RtfBytes) *RtfBytes = Bytes.size();
+// RTF bytes read from memory into a new document, without questions; null when they cannot
+// be read.
+inline std::unique_ptr<TDoc> LoadRtfBytes(const std::string& Bytes, bool NoWindow) {
     auto Doc = std::make_unique<TDoc>(NoWindow);
     TDocOpeningOptions O;
     O.Source = 1;
@@ -30,6 +25,17 @@ inline std::unique_ptr<TDoc> LoadGeneratedRtf(int Paragraphs, bool NoWindow,
     DocFiles(*Doc).NoQuestions = true;
     if (!LoadDocument(*Doc, O)) return nullptr;
     return Doc;
+}
+
+// The generated document of Paragraphs paragraphs read from memory, without questions; null
+// when the generator is absent or the document cannot be read. RtfBytes (when given) receives
+// the size of its RTF.
+inline std::unique_ptr<TDoc> LoadGeneratedRtf(int Paragraphs, bool NoWindow,
+                                              size_t* RtfBytes = nullptr) {
+    const std::string Bytes = GeneratedRtf(Paragraphs);
+    if (Bytes.empty()) return nullptr;
+    if (RtfBytes) *RtfBytes = Bytes.size();
+    return LoadRtfBytes(Bytes, NoWindow);
 }
 
 } // namespace mv::bench

@@ -149,6 +149,15 @@ TTextItem TextItemAt(std::span<const uint8_t> Text, int32_t Pos) {
     return Item;
 }
 
+TTextItem TextItemAt(std::span<const uint8_t> Text, int32_t Pos, int32_t End) {
+    const int32_t Size = int32_t(Text.size());
+    if (Pos < 0 || Pos >= Size || End <= Pos || End >= Size || Text[size_t(Pos)] == 0)
+        return TextItemAt(Text, Pos);
+    TTextItem Item;
+    Item.Len = PlainRunLength(Text.data() + Pos, End - Pos);
+    return Item;
+}
+
 int32_t FontManagerCharset(int32_t FontNumber) {
     if (FontManager) {
         if (const TRegFont* F = FontManager->RegFont(FontNumber)) return F->Charset;
@@ -332,9 +341,10 @@ bool TPar::IsPaginated() const {
     return (Flags & pfLaidOut) && !Lines.empty() && Lines.back()->Page != nullptr;
 }
 
-int32_t TPar::CharIndexToOffset(int32_t Index) {
+int32_t TPar::CharIndexToOffset(int32_t Index, int32_t From, int32_t FromCount) {
     Index = std::clamp(Index, 0, std::max(0, Chars.Size - 1));
-    int32_t Pos = 0, Count = 0;
+    const bool Resume = From > 0 && From <= Text.Size && FromCount >= 0 && FromCount <= Index;
+    int32_t Pos = Resume ? From : 0, Count = Resume ? FromCount : 0;
     while (Pos < Text.Size) {
         // Records that are no character and stray bytes are passed: they stand in front of
         // the character.
@@ -484,8 +494,17 @@ bool TPar::NumberNotes(int32_t LineIndex, int32_t& FootnoteNo, int32_t& EndnoteN
     if (LineIndex >= 0 && LineIndex < LineCount())
         Pos = std::clamp(Lines[size_t(LineIndex)]->TextOffset, 0, Text.Size);
     // The records that are no character directly in front of the line start belong to it.
+    // They follow the last character in front of the line, so the search starts at the
+    // nearest earlier line that holds a character rather than at the paragraph's start
+    // (numbering runs for each page a long paragraph spans).
     int32_t RunStart = -1;
-    for (int32_t At = 0; At < Pos;) {
+    int32_t SearchFrom = 0;
+    for (int32_t k = std::min(LineIndex, LineCount()) - 1; k >= 0; --k)
+        if (Lines[size_t(k)]->CharCount > 0) {
+            SearchFrom = std::clamp(Lines[size_t(k)]->TextOffset, 0, Pos);
+            break;
+        }
+    for (int32_t At = SearchFrom; At < Pos;) {
         const TTextItem R = TextItemAt(Text, At);
         if (At + R.Len > Pos) {
             RunStart = -1;

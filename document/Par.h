@@ -157,7 +157,11 @@ public:
     void BuildLines(int32_t FromLine, int32_t Width);
     bool IsPaginated() const;
     // Byte offset of the character with that index (clamped), after the records in front.
-    int32_t CharIndexToOffset(int32_t Index);
+    int32_t CharIndexToOffset(int32_t Index) { return CharIndexToOffset(Index, 0, 0); }
+    // The same, reading on from byte From, where character FromCount starts (an item
+    // boundary the caller knows, with FromCount characters in front of it); an Index in
+    // front of that place reads from the start.
+    int32_t CharIndexToOffset(int32_t Index, int32_t From, int32_t FromCount);
     int32_t FindLine(int32_t Index, int32_t CurrentLine, bool PreferLineEnd) const;
     void GetLeadingCharFormat(TCharFormat& Format) const;
     TSection* GetBreakSection() const;
@@ -211,6 +215,13 @@ struct TTextItem {
 TTextItem TextItemAt(std::span<const uint8_t> Text, int32_t Pos);
 inline TTextItem TextItemAt(const TMemory& Text, int32_t Pos) {
     return TextItemAt(Text.Bytes(), Pos);
+}
+// The same for a reader that stops at byte End (a line's end): a plain run is measured only
+// up to there, so that stepping through a line of a paragraph of megabytes without a record
+// costs the line, not the rest of the paragraph. Records are read whole.
+TTextItem TextItemAt(std::span<const uint8_t> Text, int32_t Pos, int32_t End);
+inline TTextItem TextItemAt(const TMemory& Text, int32_t Pos, int32_t End) {
+    return TextItemAt(Text.Bytes(), Pos, End);
 }
 
 // The character set of a registered font (2 = symbol): TDocumentHooks::FontCharset when

@@ -4,6 +4,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "files/LoadDocument.h"
 #include "files/UnpackedZip.h"
@@ -78,13 +79,15 @@ bool ProbeWrite(const TDocLoadState& State) {
            ParPage < Pages;
 }
 
-bool ExtractedFile(TDocLoadState& State, const char* Entry, std::string& Content) {
+// The first bytes of a package entry, at most MaxSize: enough for the entries the probes
+// read, and an entry made to unpack to gigabytes costs no more than that.
+bool ExtractedFile(TDocLoadState& State, const char* Entry, std::string& Content,
+                   size_t MaxSize) {
     if (!OpenZipProbe(State)) return false;
-    const std::string Name = State.UnzipFolder + Entry;
-    if (!State.ZipArchive->ExtractFile(Name)) return false;
-    std::ifstream In(Name, std::ios::binary);
-    if (!In) return false;
-    Content.assign(std::istreambuf_iterator<char>(In), std::istreambuf_iterator<char>());
+    std::vector<uint8_t> Bytes;
+    if (!State.ZipArchive->ExtractToMemory(State.UnzipFolder + Entry, Bytes, MaxSize))
+        return false;
+    Content.assign(Bytes.begin(), Bytes.end());
     return true;
 }
 
@@ -142,7 +145,7 @@ bool OpenZipProbe(TDocLoadState& State) {
 
 bool ProbeDocx(TDocLoadState& State) {
     std::string Types;
-    if (!ExtractedFile(State, "[Content_Types].xml", Types)) return false;
+    if (!ExtractedFile(State, "[Content_Types].xml", Types, 64 << 10)) return false;
     return Types.find("application/vnd.openxmlformats-officedocument.wordprocessingml."
                       "document.main+xml") != std::string::npos ||
            Types.find("application/vnd.openxmlformats-officedocument.wordprocessingml."
@@ -151,7 +154,7 @@ bool ProbeDocx(TDocLoadState& State) {
 
 bool ProbeOdt(TDocLoadState& State) {
     std::string Mime;
-    return ExtractedFile(State, "mimetype", Mime) &&
+    return ExtractedFile(State, "mimetype", Mime, 4 << 10) &&
            Mime == "application/vnd.oasis.opendocument.text";
 }
 

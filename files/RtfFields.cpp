@@ -328,11 +328,20 @@ void ReadNote(TRtfReader& R) {
         TPar& Par = *R.State.CurPar;
         if (Par.CharCount() == 0) R.AddSpecialChar(scNoteRefMark);
         Ref->AutoNumbered = LastCharByte(Par) == scNoteRefMark;
-        // The reference mark (the paragraph's last character) is the field's content.
-        const int32_t At = Par.CharIndexToOffset(Par.CharCount() - 1);
+        // The reference mark (the paragraph's last character) is the field's content. It is
+        // looked for behind the previous note's reference when that is still where it was.
+        const TRtfReader::TNoteRefEnd& Last = R.LastNoteRef;
+        TControlRecord LastEnd;
+        const bool FromLast = Last.Par == &Par &&
+                              DecodeControlRecord(Par.Text.Bytes(), Last.Pos - ControlRecordSize,
+                                                  LastEnd) &&
+                              LastEnd.Code == rcFieldEnd && LastEnd.Value == Last.Handle;
+        const int32_t At = Par.CharIndexToOffset(Par.CharCount() - 1, FromLast ? Last.Pos : 0,
+                                                 FromLast ? Last.Chars : 0);
         InsertControlRecord(Par.Text, At, rcFieldStart, int32_t(Ref->Handle()));
         AppendControlRecord(Par.Text, rcFieldEnd, int32_t(Ref->Handle()));
         Par.TextChanged();
+        R.LastNoteRef = {&Par, Par.Text.Size, Par.CharCount(), int32_t(Ref->Handle())};
     }
 
     TStoryScope Story(R);

@@ -139,6 +139,15 @@ public:
 
     // ---- What the destination handlers keep (RtfDestinations.h) -----------------------------
     TField* CurField = nullptr;                        // the field being read
+    // Where the last note reference read ends in its paragraph (just behind its end mark)
+    // and the characters in front: the next note of the same paragraph looks for its mark
+    // from there, so that a paragraph of thousands of notes reads in linear time.
+    struct TNoteRefEnd {
+        const TPar* Par = nullptr;
+        int32_t Pos = 0;
+        int32_t Chars = 0;
+        int32_t Handle = 0;
+    } LastNoteRef;
     std::vector<TField*> OpenBookmarks;                // bookmarks started and not yet ended
     TDocObject* CurObject = nullptr;                   // the "\object" being read
     TDocPicture* CurPicture = nullptr;                 // the "\pict" being read

@@ -17,6 +17,17 @@ constexpr uint32_t LocalHeaderSig = 0x04034B50u;
 constexpr uint32_t CentralSig = 0x02014B50u;
 constexpr uint32_t EndSig = 0x06054B50u;
 
+// Bounds on what one entry may unpack to: a size, and a ratio to its packed size (with room
+// for small entries) that documents never come near and archives made to blow up exceed by
+// far. The data never unpacks past the size the directory gives, so checking that suffices.
+constexpr uint64_t MaxUnpackedSize = 256u << 20;
+constexpr uint64_t MaxUnpackRatio = 200;
+constexpr uint64_t RatioAllowance = 1u << 20;
+
+bool UnpackedSizeAllowed(uint64_t Packed, uint64_t Unpacked) {
+    return Unpacked <= MaxUnpackedSize && Unpacked <= Packed * MaxUnpackRatio + RatioAllowance;
+}
+
 uint16_t Le16(const uint8_t* P) {
     return uint16_t(P[0] | (P[1] << 8));
 }
@@ -119,6 +130,9 @@ template <class TSink>
 bool TUnpackedZip::Unpack(const TPackedFile& F, size_t MaxSize, TSink&& Sink) const {
     const uint8_t* Src = Data.data() + F.DataStart;
     const size_t Want = std::min<size_t>(F.UnpackedSize, MaxSize);
+    // A part of an entry is always allowed: a probe reads a few bytes of anything.
+    if (Want == F.UnpackedSize && !UnpackedSizeAllowed(F.PackedSize, F.UnpackedSize))
+        return false;
     if (!F.Deflated) {
         const size_t N = std::min<size_t>(F.PackedSize, MaxSize);
         return Sink(Src, N);

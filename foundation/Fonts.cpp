@@ -9,6 +9,7 @@
 #include "foundation/Kerning.h"
 #include "foundation/MsgBox.h"
 #include "foundation/Options.h"
+#include "platform/base/AsciiCase.h"
 #include "platform/base/Encoding.h"
 
 namespace mv {
@@ -96,8 +97,8 @@ namespace {
 int CompareText(std::string_view a, std::string_view b) {
     const size_t n = std::min(a.size(), b.size());
     for (size_t i = 0; i < n; ++i) {
-        const int ca = std::tolower(static_cast<unsigned char>(a[i]));
-        const int cb = std::tolower(static_cast<unsigned char>(b[i]));
+        const auto ca = static_cast<unsigned char>(platform::LowerAscii(a[i]));
+        const auto cb = static_cast<unsigned char>(platform::LowerAscii(b[i]));
         if (ca != cb) return ca < cb ? -1 : 1;
     }
     return a.size() == b.size() ? 0 : a.size() < b.size() ? -1 : 1;
@@ -333,6 +334,7 @@ void TFontManager::EnumerateFamilies() {
 }
 
 void TFontManager::MatchRegisteredFonts() {
+    ForgetRegFontIndex();
     std::vector<TRegFont*> work;
     for (const auto& f : RegFonts) work.push_back(f.get());
     for (const auto& fam : Families) fam->Used = false;
@@ -382,9 +384,22 @@ int32_t TFontManager::IndexOfFamily(std::string_view Name) const {
 }
 
 int32_t TFontManager::IndexOfFont(std::string_view Name) const {
-    for (size_t i = 0; i < RegFonts.size(); ++i)
-        if (SameText(RegFonts[i]->Name, Name)) return int32_t(i);
-    return -1;
+    const auto& ByName = RegFontIndex().ByName;
+    const auto It = ByName.find(platform::LowerAscii(Name));
+    return It == ByName.end() ? -1 : It->second.front();
+}
+
+const TFontManager::TRegFontIndex& TFontManager::RegFontIndex() const {
+    if (FIndex.Count > RegFonts.size() ||
+        (FIndex.Count > 0 && RegFonts[FIndex.Count - 1].get() != FIndex.Last))
+        FIndex = TRegFontIndex();
+    for (; FIndex.Count < RegFonts.size(); ++FIndex.Count) {
+        const TRegFont& F = *RegFonts[FIndex.Count];
+        FIndex.ByName[platform::LowerAscii(F.Name)].push_back(int32_t(FIndex.Count));
+        FIndex.ByFamily[F.Family].push_back(int32_t(FIndex.Count));
+        FIndex.Last = &F;
+    }
+    return FIndex;
 }
 
 int32_t TFontManager::FindFamily(std::string_view Name, bool MatchPrefix) const {
@@ -410,28 +425,37 @@ int32_t TFontManager::FindFamily(std::string_view Name, bool MatchPrefix) const 
 int32_t TFontManager::RegisterFont(std::string_view Name, int32_t Charset, bool MatchPrefix) {
     const int32_t family = FindFamily(Name, MatchPrefix);
     int32_t reuseId = -1;
+    const TRegFontIndex& Index = RegFontIndex();
+    static const std::vector<int32_t> None;
+    auto listOf = [&](const auto& Map, const auto& Key) -> const std::vector<int32_t>& {
+        const auto It = Map.find(Key);
+        return It == Map.end() ? None : It->second;
+    };
     if (family >= 0) {
+        const std::vector<int32_t>& Same = listOf(Index.ByFamily, family);
         if (Charset == AnyCharset) {
-            for (size_t i = 0; i < RegFonts.size(); ++i)
-                if (RegFonts[i]->Family == family && SameText(RegFonts[i]->Name, Name)) return int32_t(i);
+            for (const int32_t i : Same)
+                if (SameText(RegFonts[size_t(i)]->Name, Name)) return i;
             Charset = FDefaultCharset;
         }
-        for (size_t i = RegFonts.size(); i-- > 0;) {
-            if (RegFonts[i]->Family != family) continue;
-            if (RegFonts[i]->Charset == Charset) return int32_t(i);
-            reuseId = RegFonts[i]->FontId;
+        for (size_t k = Same.size(); k-- > 0;) {
+            const TRegFont& F = *RegFonts[size_t(Same[k])];
+            if (F.Charset == Charset) return Same[k];
+            reuseId = F.FontId;
         }
     } else {
         // Not installed. "Any" takes the first font of that name, else the default set.
+        const std::vector<int32_t>& Same = listOf(Index.ByName, platform::LowerAscii(Name));
         if (Charset == AnyCharset) {
-            for (size_t i = 0; i < RegFonts.size(); ++i)
-                if (RegFonts[i]->Family == -1 && SameText(RegFonts[i]->Name, Name)) return int32_t(i);
+            for (const int32_t i : Same)
+                if (RegFonts[size_t(i)]->Family == -1) return i;
             Charset = FDefaultCharset;
         }
-        for (size_t i = 0; i < RegFonts.size(); ++i) {
-            if (RegFonts[i]->Family != -1 || !SameText(RegFonts[i]->Name, Name)) continue;
-            if (RegFonts[i]->Charset == Charset) return int32_t(i);
-            reuseId = RegFonts[i]->FontId;
+        for (const int32_t i : Same) {
+            const TRegFont& F = *RegFonts[size_t(i)];
+            if (F.Family != -1) continue;
+            if (F.Charset == Charset) return i;
+            reuseId = F.FontId;
         }
     }
     if (family >= 0) {

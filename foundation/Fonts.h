@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -129,6 +130,20 @@ public:
     int32_t FindFamily(std::string_view Name, bool MatchPrefix) const;
 
 private:
+    // The registered fonts by case-folded name and by family, in registration order, so that
+    // registering a font costs the same however many there are (a font table of thousands of
+    // unknown names). Brought up to date before each use: entries added to RegFonts are
+    // indexed then, and a list that was replaced or matched afresh is indexed anew.
+    struct TRegFontIndex {
+        std::unordered_map<std::string, std::vector<int32_t>> ByName;
+        std::unordered_map<int32_t, std::vector<int32_t>> ByFamily;
+        size_t Count = 0;
+        const TRegFont* Last = nullptr;
+    };
+    mutable TRegFontIndex FIndex;
+    const TRegFontIndex& RegFontIndex() const;
+    void ForgetRegFontIndex() { FIndex = TRegFontIndex(); }
+
     std::map<std::pair<std::string, char16_t>, bool> FCoverage;
     int32_t FDefaultCharset = 0;
     bool FPortable = false;

@@ -592,7 +592,11 @@ void TLayoutRun::Measure(TLine& L, int32_t Remaining) {
 
     while (Bytes < Remaining) {
         const int32_t At = L.TextOffset + Bytes;
-        const TTextItem Item = TextItemAt(Text, At);
+        // Plain text is taken in pieces of at most a few kilobytes: a line ends long before,
+        // and the rest of a paragraph of megabytes without a record is not measured for it.
+        constexpr int32_t PlainPiece = 4096;
+        const TTextItem Item =
+            TextItemAt(Text, At, L.TextOffset + std::min(Remaining, Bytes + PlainPiece));
         if (Item.Code == TTextItem::Stray) {
             ++Bytes;
             continue;
@@ -1208,7 +1212,7 @@ bool TLineTextWalk::Next() {
     const TMemory& Text = FLine.Par->Text;
     Offset = FNext;
     CharIndex = FNextChar;
-    Item = TextItemAt(Text, FNext);
+    Item = TextItemAt(Text, FNext, FEnd);
     if (Item.Code == TTextItem::Plain) Item.Len = std::min(Item.Len, FEnd - FNext);
     if (Item.Code == TTextItem::Plain && FSymbolFont >= 0) Item.Len = 1;
     if (IsCharFormatCode(Item.Code)) {

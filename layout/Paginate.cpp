@@ -697,7 +697,7 @@ int32_t TPaginator::PlacePar(TPage& Col, int32_t Width, int32_t Available) {
     int32_t FootNo = 0, EndNo = 0;
     // Numbering lays the note texts out again by their field ranges: those must be current,
     // or the paragraphs at stale positions (the body's first) would lose their placed lines.
-    if (P.HasNoteMark()) Doc.UpdateFieldPositions();
+    if (ParHasNoteMark(P)) Doc.UpdateFieldPositions();
     if (FirstNoteNumbers(Col, P, FirstLine, FootNo, EndNo) &&
         P.NumberNotes(FirstLine, FootNo, EndNo)) {
         P.BuildLines(FirstLine, Units);

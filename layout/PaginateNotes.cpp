@@ -151,13 +151,25 @@ void TPaginator::ChooseHeaderFooter() {
     }
     // 3. A section without an area takes the nearest earlier section's.
     auto AreaOf = [&](int Index) -> TField* {
+        auto& Known = InheritedAreas[size_t(Index)];
+        std::vector<const TSection*> Passed;
+        TField* Area = nullptr;
         TSection* T = S;
         for (int Guard = 0; T && Guard <= int(Doc.Sections.size()); ++Guard) {
-            if (T->HeaderFooterAreas[size_t(Index)]) return T->HeaderFooterAreas[size_t(Index)];
+            if (const auto It = Known.find(T); It != Known.end()) {
+                Area = It->second;
+                break;
+            }
+            Passed.push_back(T);
+            if (T->HeaderFooterAreas[size_t(Index)]) {
+                Area = T->HeaderFooterAreas[size_t(Index)];
+                break;
+            }
             if (T->FirstPar <= 0) break;
             T = Doc.SectionOfPar(T->FirstPar - 1);
         }
-        return nullptr;
+        for (const TSection* Each : Passed) Known.emplace(Each, Area);
+        return Area;
     };
     if (Doc.Flag(dfPreviewOnly)) return;
     TField* Header = AreaOf(HeaderIdx);
@@ -180,12 +192,19 @@ void TPaginator::ChooseHeaderFooter() {
 
 // ---- Notes --------------------------------------------------------------------------------
 
+bool TPaginator::ParHasNoteMark(const TPar& P) {
+    TNoteMarkAnswer& A = NoteMarkAnswer;
+    if (A.Par != &P || A.Chars != P.Chars.Data || A.Size != P.Chars.Size)
+        A = TNoteMarkAnswer{&P, P.Chars.Data, P.Chars.Size, P.HasNoteMark()};
+    return A.Has;
+}
+
 void TPaginator::NoteRefsInLine(const TLine& Line, uint8_t Kind, std::vector<TField*>& Refs) {
     if (!Line.Par) return;
     const TMemory& Text = Line.Par->Text;
     const int32_t End = std::min(Text.Size, Line.TextOffset + Line.TextLength);
     for (int32_t Pos = Line.TextOffset; Pos < End;) {
-        const TTextItem I = TextItemAt(Text, Pos);
+        const TTextItem I = TextItemAt(Text, Pos, End);
         if (I.Code == rcFieldStart)
             if (TField* F = FieldOfHandle(TObjectHandle(uint32_t(I.Value))))
                 if (F->Kind == fkNoteRef && F->NoteText && F->NoteText->NoteKind == Kind)
@@ -440,7 +459,7 @@ void TPaginator::StackNotes(TPage& Col) {
 
 bool TPaginator::FirstNoteNumbers(TPage& Col, TPar& P, int32_t FromLine, int32_t& FootNo,
                                   int32_t& EndNo) {
-    if (!P.HasNoteMark()) return false;
+    if (!ParHasNoteMark(P)) return false;
     TSection* Sec = Doc.SectionOfPar(P.Index);
     if (!Sec) return false;
     // The last automatically numbered reference of a kind placed before this paragraph's

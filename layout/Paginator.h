@@ -2,8 +2,10 @@
 // and paragraphs; PaginateNotes.cpp: headers, footers and notes). Private to the layout.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "foundation/DocPos.h"
@@ -115,6 +117,20 @@ public:
 
     // ---- Headers, footers and notes (PaginateNotes.cpp) ----------------------------------
     void ChooseHeaderFooter();
+    // The header and footer area each section shows for each of its six kinds, its own or
+    // the nearest earlier section's, as found so far in this run: each section's is looked
+    // up once, however many pages and sections follow without areas of their own.
+    std::array<std::unordered_map<const TSection*, TField*>, 6> InheritedAreas;
+    // Whether the paragraph holds a note reference mark, found once for the paragraph being
+    // placed rather than for each of the pages a long paragraph spans (placing changes note
+    // numbers, never which characters are marks).
+    bool ParHasNoteMark(const TPar& P);
+    struct TNoteMarkAnswer {
+        const TPar* Par = nullptr;
+        const uint8_t* Chars = nullptr;
+        int32_t Size = -1;
+        bool Has = false;
+    } NoteMarkAnswer;
     // Lays out one area for the page being built (or, with ForPage >= 0, for that page) and
     // returns its height; the lines are measured only.
     int32_t MeasureArea(TField* Area, bool IsHeader);

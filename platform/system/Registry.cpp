@@ -226,9 +226,14 @@ std::string Serialize(const TTree& tree) {
 TTree Parse(std::string_view text) {
     TTree tree;
     TKey* current = nullptr;
-    // Values by lower-cased name for each key met, so that a key with many values loads in
-    // linear time (a later line with the same name replaces the value in its place).
-    std::unordered_map<const TKey*, std::unordered_map<std::string, size_t>> index;
+    // Values by lower-cased name for each key that has many, so that such a key loads in
+    // linear time (a later line with the same name replaces the value in its place). A key of
+    // a few values is searched in place: an index for each of many small keys would cost an
+    // allocation or two a key, the larger share of loading many keys.
+    constexpr size_t kIndexFrom = 16;
+    using TNameIndex = std::unordered_map<std::string, size_t>;
+    std::unordered_map<const TKey*, TNameIndex> index;
+    TNameIndex* currentIndex = nullptr; // the index of the current key, once it has one
     size_t pos = 0;
     bool first = true;
     while (pos < text.size()) {
@@ -245,10 +250,13 @@ TTree Parse(std::string_view text) {
         std::string a, b;
         if (line[0] == 'K') {
             current = nullptr;
+            currentIndex = nullptr;
             if (!Unescape(rest, a)) continue;
             std::string path = NormalizeKey(a);
             if (!KeyPathAllowed(path)) continue; // its values are skipped with it
             current = &tree.Create(path);
+            auto known = index.find(current);
+            currentIndex = known == index.end() ? nullptr : &known->second;
             continue;
         }
         if (!current) continue;
@@ -279,7 +287,19 @@ TTree Parse(std::string_view text) {
         } else {
             continue;
         }
-        auto [at, added] = index[current].try_emplace(Lower(v.Name), current->Values.size());
+        if (current->Values.size() < kIndexFrom) {
+            if (TValue* same = current->Find(v.Name))
+                *same = std::move(v);
+            else
+                current->Values.push_back(std::move(v));
+            continue;
+        }
+        if (!currentIndex) {
+            currentIndex = &index[current];
+            for (size_t i = 0; i < current->Values.size(); ++i)
+                currentIndex->emplace(Lower(current->Values[i].Name), i);
+        }
+        auto [at, added] = currentIndex->try_emplace(Lower(v.Name), current->Values.size());
         if (added)
             current->Values.push_back(std::move(v));
         else

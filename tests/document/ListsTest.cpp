@@ -223,6 +223,15 @@ TEST_F(ListsTest, NumberingCases) {
          {0},
          {"1."},
          [](TAutoList& L) { L.Levels[0].Follow = lfNothing; }},
+        // A tab in the level text (code 9, just past the level placeholders) is text.
+        {"literal tab",
+         true,
+         {0},
+         {"1\tx"},
+         [](TAutoList& L) {
+             L.Levels[0].LevelText = {char16_t(0), u'\t', u'x'};
+             L.Levels[0].Follow = lfNothing;
+         }},
         {"bullet",
          true,
          {0, 0},
@@ -405,6 +414,14 @@ TEST_F(ListsTest, APictureBulletStandsInTheLabel) {
     EXPECT_EQ(Lab.Chars.Data[1], scTab);
     EXPECT_GT(Lab.BulletScaleX, 0);
     EXPECT_EQ(Lab.BulletScaleX, Lab.BulletScaleY);
+    // A picture without a height (nothing to scale by) keeps its own size.
+    for (const int32_t Height : {0, -240}) {
+        Pic->Height = Height;
+        Doc->UpdateListNumbers();
+        const TPar& Flat = *Doc->Par(0).LabelPar;
+        EXPECT_EQ(Flat.BulletScaleX, 100) << Height;
+        EXPECT_EQ(Flat.BulletScaleY, 100) << Height;
+    }
     Doc->Objects.push_back(std::move(Pic));
 }
 

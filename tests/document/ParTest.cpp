@@ -125,6 +125,26 @@ TEST_F(ParTest, CharIndexToOffsetSkipsRecordsAndClamps) {
         EXPECT_EQ(Par.CharIndexToOffset(Index), Offset) << "index " << Index;
 }
 
+// A reader that stops at a line's end measures a plain run only up to there and reads a
+// record whole however near its end is.
+TEST_F(ParTest, TextItemsUpToAnEnd) {
+    AddPlain(Par, "abcdef");   // 0..5
+    AddRecord(Par, cfBold, 1); // 6..13
+    AddPlain(Par, "gh");       // 14, 15
+    struct TCase {
+        int32_t Pos, End, Len, Code;
+    } Cases[] = {
+        {0, 3, 3, TTextItem::Plain},  {2, 6, 4, TTextItem::Plain},  {0, 99, 6, TTextItem::Plain},
+        {0, 0, 6, TTextItem::Plain},  {6, 7, 8, cfBold},            {14, 15, 1, TTextItem::Plain},
+        {14, 16, 2, TTextItem::Plain}, {16, 20, 0, TTextItem::Plain},
+    };
+    for (const TCase& C : Cases) {
+        const TTextItem Item = TextItemAt(Par.Text, C.Pos, C.End);
+        EXPECT_EQ(Item.Len, C.Len) << C.Pos << ".." << C.End;
+        EXPECT_EQ(Item.Code, C.Code) << C.Pos << ".." << C.End;
+    }
+}
+
 TEST_F(ParTest, DamagedTextIsReadForwardsAlike) {
     // Stray zero and control bytes: a zero byte that starts no record is no character, and a
     // record's zero bytes followed by plain bytes can look like the end of a record when read

@@ -2,6 +2,8 @@
 
 #include <filesystem>
 
+#include <zlib.h>
+
 #include "files/DocFormats.h"
 #include "files/UnpackedZip.h"
 #include "tests/files/LoadTestSupport.h"
@@ -12,8 +14,25 @@ namespace {
 
 using test::ReaderBody;
 
-// A ZIP archive of stored entries (names as given, no CRC: the reader does not check it).
-std::string StoredZip(const std::vector<std::pair<std::string, std::string>>& Entries) {
+// Raw deflate data of the bytes (as a ZIP entry holds it).
+std::string Deflated(const std::string& Data) {
+    z_stream Z{};
+    deflateInit2(&Z, 9, Z_DEFLATED, -15, 9, Z_DEFAULT_STRATEGY);
+    std::string Out(deflateBound(&Z, uLong(Data.size())), '\0');
+    Z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(Data.data()));
+    Z.avail_in = uInt(Data.size());
+    Z.next_out = reinterpret_cast<Bytef*>(Out.data());
+    Z.avail_out = uInt(Out.size());
+    deflate(&Z, Z_FINISH);
+    Out.resize(Z.total_out);
+    deflateEnd(&Z);
+    return Out;
+}
+
+// A ZIP archive of stored entries (names as given, no CRC: the reader does not check it), or
+// of deflated entries.
+std::string StoredZip(const std::vector<std::pair<std::string, std::string>>& Entries,
+                      bool Deflate = false) {
     std::string Z, Central;
     auto U16 = [](std::string& S, uint32_t V) {
         S += char(V & 0xFF);
@@ -24,15 +43,17 @@ std::string StoredZip(const std::vector<std::pair<std::string, std::string>>& En
         U16(S, V >> 16);
     };
     for (const auto& [Name, Data] : Entries) {
+        const std::string Packed = Deflate ? Deflated(Data) : Data;
+        const uint16_t Method = Deflate ? 8 : 0;
         const uint32_t Offset = uint32_t(Z.size());
         U32(Z, 0x04034B50);
-        U16(Z, 20), U16(Z, 0), U16(Z, 0), U32(Z, 0), U32(Z, 0);
-        U32(Z, uint32_t(Data.size())), U32(Z, uint32_t(Data.size()));
+        U16(Z, 20), U16(Z, 0), U16(Z, Method), U32(Z, 0), U32(Z, 0);
+        U32(Z, uint32_t(Packed.size())), U32(Z, uint32_t(Data.size()));
         U16(Z, uint16_t(Name.size())), U16(Z, 0);
-        Z += Name + Data;
+        Z += Name + Packed;
         U32(Central, 0x02014B50);
-        U16(Central, 20), U16(Central, 20), U16(Central, 0), U16(Central, 0), U32(Central, 0);
-        U32(Central, 0), U32(Central, uint32_t(Data.size())), U32(Central, uint32_t(Data.size()));
+        U16(Central, 20), U16(Central, 20), U16(Central, 0), U16(Central, Method), U32(Central, 0);
+        U32(Central, 0), U32(Central, uint32_t(Packed.size())), U32(Central, uint32_t(Data.size()));
         U16(Central, uint16_t(Name.size())), U16(Central, 0), U16(Central, 0), U16(Central, 0);
         U16(Central, 0), U32(Central, 0), U32(Central, Offset);
         Central += Name;
@@ -131,6 +152,13 @@ TEST_F(DocFormatsTest, DetectionFixtures) {
         {"odt.odt", StoredZip({{"mimetype", OdtType}}), dfmtOdt},
         {"odtlong.odt", StoredZip({{"mimetype", std::string(OdtType) + "\n"}}), -1},
         {"plain.zip", StoredZip({{"readme.txt", "hello"}}), dfmtText},
+        {"deflated.odt", StoredZip({{"mimetype", OdtType}}, true), dfmtOdt},
+        // Entries that unpack to 16 MB: the probes read a few kilobytes and write nothing.
+        {"bomb.odt", StoredZip({{"mimetype", OdtType + std::string(16 << 20, ' ')}}, true),
+         dfmtText},
+        {"bomb.docx",
+         StoredZip({{"[Content_Types].xml", DocxType + std::string(16 << 20, ' ')}}, true),
+         dfmtDocx},
         {"word.doc", WordFile(true), dfmtWord97},
         {"word6.doc", WordFile(true, 0xA5DC, 101), dfmtWord97},
         {"oldword.doc", WordFile(true, 0xA5EC, 100), -1}, // unknown: refused
@@ -387,6 +415,25 @@ TEST(UnpackedZipTest, ListsAndExtracts) {
     EXPECT_EQ(test::ReadFileBytes(Dir / "A/sub.xml"), "<x/>");
     EXPECT_FALSE(Zip.ExtractFile(Folder + "missing"));
     EXPECT_FALSE(std::filesystem::exists(Dir.path().parent_path() / "evil"));
+
+    // An entry that unpacks to far more than its packed size allows is refused whole (a part
+    // of it may be read); one of an ordinary ratio unpacks.
+    const std::string Text = "Words of a document. ";
+    std::string Ordinary;
+    for (int i = 0; Ordinary.size() < (3u << 20); ++i)
+        Ordinary += Text + std::to_string(i * 7919 % 1000003);
+    const std::string Bombs = StoredZip({{"bomb.xml", std::string(16 << 20, 'a')},
+                                         {"doc.xml", Ordinary}},
+                                        true);
+    TUnpackedZip Packed(
+        std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(Bombs.data()), Bombs.size()),
+        Folder);
+    EXPECT_FALSE(Packed.ExtractFile(Folder + "bomb.xml"));
+    EXPECT_FALSE(Packed.ExtractToMemory(Folder + "bomb.xml", Out, SIZE_MAX));
+    ASSERT_TRUE(Packed.ExtractToMemory(Folder + "bomb.xml", Out, 4096));
+    EXPECT_EQ(Out, std::vector<uint8_t>(4096, 'a'));
+    ASSERT_TRUE(Packed.ExtractToMemory(Folder + "doc.xml", Out, SIZE_MAX));
+    EXPECT_EQ(std::string(Out.begin(), Out.end()), Ordinary);
 
     // A comment, a damaged end record or a bad first byte: no entries.
     std::string Commented = Z;

@@ -261,6 +261,33 @@ TEST(RtfNoteTest, FootnotesAndEndnotesGoToTheirStories) {
               scParMark);
 }
 
+// Notes after one another in a paragraph: each reference holds the character read last before
+// its note, whether or not text, formats or other notes came in between.
+TEST(RtfNoteTest, ManyNotesInOneParagraphEachHoldTheirMark) {
+    struct TCase {
+        std::string Body;
+        std::string Text;
+        std::vector<std::string> Marks;
+    } Cases[] = {
+        {"a{\\chftn{\\footnote x}}b{\\chftn{\\footnote y}}{\\chftn{\\footnote z}}c",
+         "a<17>b<17><17>c",
+         {"<17>", "<17>", "<17>"}},
+        {"ab{\\footnote x}{\\footnote y}cd{\\b e}{\\footnote z}", "abcde", {"b", "b", "e"}},
+        {"{\\chftn{\\footnote x}}{\\field{\\fldinst PAGE}{\\fldrslt 7}}{\\chftn{\\footnote y}}",
+         "<17>7<17>",
+         {"<17>", "<17>"}},
+    };
+    for (const TCase& C : Cases) {
+        TRtfLoad L(FieldRtf(C.Body));
+        ASSERT_TRUE(L.Ok) << C.Body;
+        EXPECT_EQ(L.Text(), C.Text) << C.Body;
+        const auto Refs = FieldsOfKind(*L.Doc, fkNoteRef);
+        ASSERT_EQ(Refs.size(), C.Marks.size()) << C.Body;
+        for (size_t I = 0; I < Refs.size(); ++I)
+            EXPECT_EQ(FieldText(L.Doc->Paragraphs, Refs[I]), C.Marks[I]) << C.Body << " " << I;
+    }
+}
+
 TEST(RtfNoteTest, ContentForANoteStoryKeepsNoNotesOrHeaders) {
     auto Doc = std::make_unique<TDoc>(true);
     std::string Data = FieldRtf("a{\\footnote b}{\\header c\\par}d");

@@ -122,6 +122,19 @@ TEST_F(FontsTest, RegisteringFacesAndCharacterSets) {
     const int32_t symId = fm->RegFont(fm->SymbolFont)->FontId;
     EXPECT_EQ(fm->GetCharsetVariant(symId, ANSI_CHARSET), fm->SymbolFont);
     EXPECT_EQ(fm->GetCharsetVariant(987654, ANSI_CHARSET), -1);
+    // A variant made by face id is found again by name.
+    EXPECT_EQ(fm->RegisterFont("Arial", GREEK_CHARSET, false), greek);
+
+    // A list of registered fonts put in place from outside is what the next look-up reads.
+    const int32_t absentNumber = fm->IndexOfFont("Absent Face");
+    ASSERT_GE(absentNumber, 0);
+    auto replaced = std::make_unique<TRegFont>(*fm->RegFont(absentNumber));
+    fm->RegFonts.clear();
+    EXPECT_EQ(fm->IndexOfFont("Absent Face"), -1);
+    fm->RegFonts.push_back(std::move(replaced));
+    EXPECT_EQ(fm->IndexOfFont("absent face"), 0);
+    EXPECT_EQ(fm->RegisterFont("Absent Face", EASTEUROPE_CHARSET, false), 0);
+    EXPECT_EQ(fm->RegisterFont("Absent Face", GREEK_CHARSET, false), 1);
 }
 
 TEST_F(FontsTest, CoverageOfRegisteredFontsAndFamilies) {

@@ -235,6 +235,26 @@ TEST_F(PaginateTest, LongTextFillsPagesInOrder) {
             EXPECT_LE(L->Top + ContentHeight(*L) - L->SpacingOverlap, Bottom + 1);
 }
 
+// A page setup without a text width (0, as some files give it) lays the text out across the
+// page less its margins, as if the width had been given.
+TEST_F(PaginateTest, ATextWidthOfZeroIsThePageLessTheMargins) {
+    std::string Words;
+    for (int i = 0; i < 60; ++i)
+        Words += "word" + std::to_string(i) + " ";
+    const int32_t P = AddPar(Words);
+    SmallPages();
+    PaginateAll();
+    const size_t Lines = Doc->Par(P).Lines.size();
+    const int32_t Width = Doc->Par(P).Lines.front()->MaxWidth;
+    ASSERT_GT(Lines, 2u);
+    for (const int32_t Given : {0, -5}) {
+        Doc->Sections[0]->PageSetup.TextWidth = Given;
+        PaginateAll();
+        EXPECT_EQ(Doc->Par(P).Lines.size(), Lines) << Given;
+        EXPECT_EQ(Doc->Par(P).Lines.front()->MaxWidth, Width) << Given;
+    }
+}
+
 TEST_F(PaginateTest, WidowAndOrphanControl) {
     struct TCase {
         const char* Name;
@@ -606,6 +626,11 @@ TEST_F(PaginateTest, HeadersTakeTheirRoomAndShowTheirPageNumber) {
     }
     // Pages with the tall header hold fewer lines.
     EXPECT_LT(Lay().Pages[1]->BodyLines.size(), Lay().Pages[0]->BodyLines.size());
+    // The first page that shows an area: the odd pages' from the first, the even pages' from
+    // the second; no area gives none.
+    EXPECT_EQ(Lay().FirstPageShowingArea(Short), 0);
+    EXPECT_EQ(Lay().FirstPageShowingArea(Tall), 1);
+    EXPECT_EQ(Lay().FirstPageShowingArea(nullptr), -1);
 
     // Painting a page lays its header out with that page's number.
     TPage& Third = *Lay().Pages[2];

@@ -170,8 +170,13 @@ TEST(RegistryTest, DeepKeysAreRefusedAndManyValuesLoad) {
         text += "D v" + std::to_string(i) + " " + std::to_string(i) + "\n";
     for (int i = 0; i < 80000; i += 2)
         text += "D V" + std::to_string(i) + " 7\n";
+    // A key of a few values, searched without an index, replaces in place the same way.
+    text += "K Small\nD a 1\nS b x\nD A 2\n";
     test::WriteFileBytes(file, text);
     TRegistry reg(file);
+    ASSERT_TRUE(reg.OpenKey("\\Small", false));
+    EXPECT_EQ(reg.GetValueNames(), (std::vector<std::string>{"A", "b"}));
+    EXPECT_EQ(reg.ReadDWord("a"), 2u);
     ASSERT_TRUE(reg.OpenKey("\\K", false));
     auto names = reg.GetValueNames();
     ASSERT_EQ(names.size(), 80000u);

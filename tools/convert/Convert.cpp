@@ -27,6 +27,7 @@
 #include "foundation/Styles.h"
 #include "layout/HeadlessRender.h"
 #include "platform/base/Encoding.h"
+#include "platform/base/Heap.h"
 #include "platform/base/Locale.h"
 
 namespace {
@@ -198,6 +199,7 @@ bool Save(TDoc& Doc, const TConvertArgs& Args) {
 } // namespace
 
 int main(int argc, char** argv) {
+    mv::platform::TuneHeap();
     TConvertArgs Args;
     for (int i = 1; i < argc; ++i) {
         const std::string Arg = argv[i];

@@ -16,6 +16,7 @@
 #include "foundation/Formats.h"
 #include "layout/HeadlessRender.h"
 #include "platform/base/Encoding.h"
+#include "platform/base/Heap.h"
 
 namespace {
 
@@ -48,6 +49,7 @@ bool NumberOption(const std::string& Arg, const char* Name, long Lo, long Hi, lo
 } // namespace
 
 int main(int argc, char** argv) {
+    mv::platform::TuneHeap();
     const bool pages = argc > 1 && std::string(argv[1]) == "--pages";
     const int first = pages ? 2 : 1;
     const int positional = pages ? 2 : 3;

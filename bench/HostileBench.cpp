@@ -1,0 +1,98 @@
+// Inputs made to hurt: each row at two sizes four times apart, so that the larger taking
+// more than about four times as long shows a cost that grows faster than the input. The
+// documents are made here in memory: a font table of unknown faces, one paragraph of
+// megabytes without a paragraph mark, thousands of sections, thousands of notes in one
+// paragraph.
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <string>
+
+#include "bench/GeneratedDoc.h"
+#include "layout/DocLayout.h"
+#include "layout/HeadlessRender.h"
+
+using namespace mv;
+
+namespace {
+
+// Loads the document and, when Paginate, lays out every page and paints the first; the
+// document is freed outside the timing.
+void LoadAndLayOut(benchmark::State& State, const std::string& Rtf, bool Paginate) {
+    THeadlessEnvironment Env;
+    for (auto _ : State) {
+        auto Doc = bench::LoadRtfBytes(Rtf, true);
+        if (!Doc) {
+            State.SkipWithError("the document did not load");
+            return;
+        }
+        if (Paginate) {
+            State.counters["pages"] = PaginateForRender(*Doc);
+            benchmark::DoNotOptimize(RenderPage(*Doc, 0, THeadlessPageParams()));
+        }
+        State.PauseTiming();
+        Doc.reset();
+        State.ResumeTiming();
+    }
+    State.SetComplexityN(State.range(0));
+}
+
+// A font table of N faces no system has, each used once.
+void BM_UnknownFonts(benchmark::State& State) {
+    const int64_t N = State.range(0);
+    std::string Rtf = "{\\rtf1\\ansi\\deff0{\\fonttbl";
+    for (int64_t i = 0; i < N; ++i)
+        Rtf += "{\\f" + std::to_string(i) + "\\fnil Unknown Face " + std::to_string(i) + ";}";
+    Rtf += "}\n";
+    for (int64_t i = 0; i < N; i += 97)
+        Rtf += "\\f" + std::to_string(i) + " x";
+    Rtf += "\\par}";
+    LoadAndLayOut(State, Rtf, false);
+}
+BENCHMARK(BM_UnknownFonts)->Arg(5000)->Arg(20000)->Unit(benchmark::kMillisecond)->Complexity();
+
+// One paragraph of N bytes of words, without a paragraph mark until its end.
+void BM_LongParagraph(benchmark::State& State) {
+    const int64_t N = State.range(0);
+    std::string Rtf = "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0\\fs20 ";
+    Rtf.reserve(size_t(N) + 64);
+    for (int64_t i = 0; int64_t(Rtf.size()) < N; ++i)
+        Rtf += i % 7 ? "text " : "words ";
+    Rtf += "\\par}";
+    LoadAndLayOut(State, Rtf, true);
+}
+BENCHMARK(BM_LongParagraph)
+    ->Arg(512 << 10)
+    ->Arg(2 << 20)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity();
+
+// N sections of one short paragraph each, every section on a new page with its own header.
+void BM_ManySections(benchmark::State& State) {
+    const int64_t N = State.range(0);
+    std::string Rtf = "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0\\fs20 ";
+    for (int64_t i = 0; i < N; ++i)
+        Rtf += "\\sectd\\sbkpage{\\header\\pard Header " + std::to_string(i) +
+               "\\par}\\pard Section " + std::to_string(i) + "\\par\\sect ";
+    Rtf += "\\pard End\\par}";
+    LoadAndLayOut(State, Rtf, true);
+}
+BENCHMARK(BM_ManySections)->Arg(5000)->Arg(20000)->Unit(benchmark::kMillisecond)->Complexity();
+
+// One paragraph of N footnotes.
+void BM_NotesInOneParagraph(benchmark::State& State) {
+    const int64_t N = State.range(0);
+    std::string Rtf = "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0\\fs20\\pard ";
+    for (int64_t i = 0; i < N; ++i)
+        Rtf += "word{\\super\\chftn{\\footnote\\pard{\\super\\chftn} Note " + std::to_string(i) +
+               ".}} ";
+    Rtf += "\\par}";
+    LoadAndLayOut(State, Rtf, true);
+}
+BENCHMARK(BM_NotesInOneParagraph)
+    ->Arg(5000)
+    ->Arg(20000)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity();
+
+} // namespace
