@@ -518,7 +518,7 @@ TEST_F(RtfWriterTest, LastOfSeveralFontRecordsHolds) {
         P.TextChanged();
         TDoc Again(true);
         ASSERT_TRUE(LoadRtf(Again, WriteRtf(Doc)));
-        EXPECT_EQ(DescribeWrittenBody(Again), DescribeWrittenBody(Doc));
+        EXPECT_EQ(test::DescribeWrittenBody(Again), test::DescribeWrittenBody(Doc));
     }
 }
 
@@ -573,7 +573,7 @@ TEST_F(RtfWriterTest, FontNumbersAreTablePositions) {
     EXPECT_FALSE(RtfHas(Fonts, "Unused Face Qx")) << Fonts;
     TDoc Again(true);
     ASSERT_TRUE(LoadRtf(Again, Out));
-    EXPECT_EQ(DescribeWrittenBody(Again), DescribeWrittenBody(Doc));
+    EXPECT_EQ(test::DescribeWrittenBody(Again), test::DescribeWrittenBody(Doc));
 }
 
 std::vector<fs::path> WriterCorpusFiles() {
@@ -716,8 +716,8 @@ protected:
         const std::string Saved = SaveRtfFile(First, Dir / "first.rtf", Compact);
         TDoc Second(true);
         ASSERT_TRUE(LoadRtf(Second, Saved));
-        const std::vector<std::string> A = DescribeWrittenBody(First);
-        const std::vector<std::string> B = DescribeWrittenBody(Second);
+        const std::vector<std::string> A = test::DescribeWrittenBody(First);
+        const std::vector<std::string> B = test::DescribeWrittenBody(Second);
         ASSERT_EQ(A.size(), B.size()) << Saved;
         for (size_t P = 0; P < A.size(); ++P)
             EXPECT_EQ(A[P], B[P]) << "paragraph " << P;
