@@ -12,8 +12,10 @@
 #include "foundation/Files.h"
 #include "foundation/OffscreenBitmaps.h"
 #include "foundation/Options.h"
+#include "foundation/SysFuncs.h"
 #include "layout/DocLayout.h"
 #include "platform/system/InstanceChannel.h"
+#include "platform/ui/Clipboard.h"
 #include "platform/ui/ComCtrls.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/DragDrop.h"
@@ -24,8 +26,8 @@
 #include "platform/ui/MdiClient.h"
 #include "platform/ui/Menus.h"
 #include "platform/ui/SocketWatch.h"
-#include "shell/Emergency.h"
 #include "shell/DocDispatcher.h"
+#include "shell/Emergency.h"
 #include "shell/HotKeys.h"
 #include "shell/IdleProcessing.h"
 #include "shell/MainTimers.h"
@@ -228,6 +230,7 @@ TMainForm::TMainForm(platform::TComponent* AOwner)
                platform::TShiftState Shift) { return RoutedControlKey(C, int(Kind), Key, Shift); });
     // Program-wide hot keys arrive here.
     platform::SetHotKeyHandler([this](int32_t Id) { HotKeyPressed(Id); });
+    platform::SetClipboardChangeHandler([this] { ClipboardContentChanged(); });
     SetMainServices(this);
     // The idle pass carries out the requests (and shows queued message boxes); the timers
     // run from now on, idle until start-up is over.
@@ -237,7 +240,9 @@ TMainForm::TMainForm(platform::TComponent* AOwner)
     InstallExceptionHandler();
 }
 
-bool TMainForm::EmergencyInProgress() { return mv::EmergencyInProgress(); }
+bool TMainForm::EmergencyInProgress() {
+    return mv::EmergencyInProgress();
+}
 
 TMainForm::~TMainForm() {
     FTimers->Stop();
@@ -254,6 +259,7 @@ TMainForm::~TMainForm() {
     }
     platform::SetControlKeyHandler({});
     platform::SetHotKeyHandler(nullptr);
+    platform::SetClipboardChangeHandler({});
     if (&MainServices() == this) SetMainServices(nullptr);
     if (GMainForm == this) GMainForm = nullptr;
 }
@@ -748,6 +754,14 @@ void TMainForm::ApplicationActivated(bool Active) {
     GetCommandManager().SetStateFlag(TCommandStateFlags::FavoritesStale, true);
     RequestUpdateUI();
     H.RegisterSystemHotKeys(SystemHotKeyCommands);
+}
+
+void TMainForm::ClipboardContentChanged() {
+    if (IsTerminating() || EmergencyInProgress()) return;
+    GetCommandManager().SetStateFlag(TCommandStateFlags::ClipboardChanged, true);
+    FIdle->ClipboardNotified();
+    LastActivityTick();
+    RequestUpdateUI();
 }
 
 void TMainForm::UpdateDropTarget() {

@@ -208,6 +208,15 @@ TEST_F(IdleTest, ClipboardIsCollectedAfterAPauseAndALostWatchIsNoticed) {
     Idle.OnAppIdle();
     EXPECT_EQ(Idle.Collected, 3);
     EXPECT_EQ(std::count(Main.Log.begin(), Main.Log.end(), "RejoinClipboard"), 1);
+    // The notice usually comes first, while the change is made: the pass after it takes the
+    // new number as announced too.
+    Idle.Sequence = 9;
+    Idle.ClipboardNotified();
+    Idle.OnAppIdle();
+    Idle.Clock += 6000;
+    Idle.OnAppIdle();
+    EXPECT_EQ(Idle.Collected, 4);
+    EXPECT_EQ(std::count(Main.Log.begin(), Main.Log.end(), "RejoinClipboard"), 1);
 }
 
 TEST_F(IdleTest, TrayIconGoesAfterAPauseAndAClosedDocumentToActivateIsForgotten) {

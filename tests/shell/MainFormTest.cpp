@@ -1,7 +1,7 @@
-#include <gtest/gtest.h>
-#include "files/DocFormats.h"
 #include "docwindow/Clipboard.h"
+#include "files/DocFormats.h"
 #include "platform/ui/Clipboard.h"
+#include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
@@ -32,21 +32,23 @@
 #include "platform/ui/StdCtrls.h"
 #include "shell/DocDispatcher.h"
 #include "shell/DocDispatcherHosts.h"
+#include "shell/Emergency.h"
 #include "shell/HotKeys.h"
 #include "shell/IdleProcessing.h"
 #include "shell/Instance.h"
-#include "shell/Emergency.h"
 #include "shell/MainForm.h"
 #include "shell/MainFormHosts.h"
 #include "shell/MainServices.h"
 #include "shell/MainTimers.h"
+#include "shell/ProgramHosts.h"
 #include "shell/StatusBar.h"
 #include "shell/commands/CommandManager.h"
+#include "tests/shell/MainFormTestEnv.h"
 #include "tests/support/Hooks.h"
 #include "tests/support/Managers.h"
 #include "tests/support/Messages.h"
 #include "tests/support/TestSupport.h"
-#include "tests/shell/MainFormTestEnv.h"
+#include "tests/support/UiInput.h"
 
 namespace mv {
 namespace MainFormTest {
@@ -510,6 +512,76 @@ TEST_F(MainFormTest, TheOwnedTimersRunWithTheWindowAndReachTheOpenDocuments) {
     SetEmergencyInProgress(false);
     EXPECT_TRUE(Timers.MayAct());
     Doc.Modified = false;
+}
+
+// Copy, Cut or another program changes the clipboard: the next refresh of the commands reads
+// it again, so Paste follows what the clipboard holds.
+TEST_F(MainFormTest, PasteFollowsEveryChangeOfTheClipboard) {
+    TProgramCommandHost Host;
+    TCommandManager& Commands = GetCommandManager();
+    Commands.SetHost(&Host);
+    struct TRestoreHost {
+        TCommandManager& Commands;
+        ~TRestoreHost() { Commands.SetHost(nullptr); }
+    } Restore{Commands};
+    ASSERT_TRUE(D().OpenFile(WriteRtf("a.rtf", "Copied words")));
+    TDoc& Doc = *D().Docs[0];
+
+    platform::SetClipboardItems({});
+    EXPECT_FALSE(Commands.IsCommandEnabled(cmPaste));
+    // The program's own Copy.
+    Doc.Selection->SetRange(0, 0, 0, 6);
+    ASSERT_TRUE(ClipboardManager().Copy(Doc));
+    EXPECT_TRUE(Main->Idle().Requests.ClipboardChanged);
+    EXPECT_TRUE(Main->Idle().Requests.UIUpdateRequested);
+    EXPECT_TRUE(Commands.IsCommandEnabled(cmPaste));
+    // Emptied (another program took it and left nothing), then text from elsewhere.
+    platform::SetClipboardItems({});
+    EXPECT_FALSE(Commands.IsCommandEnabled(cmPaste));
+    platform::SetClipboardItems({{"text/plain", {'x'}}});
+    EXPECT_TRUE(Commands.IsCommandEnabled(cmPaste));
+    platform::SetClipboardItems({});
+}
+
+// Keys that only move the caret or the selection change no text, yet the status bar and the
+// commands' states follow them at the next idle pass.
+TEST_F(MainFormTest, CaretAndSelectionMovesReachTheStatusBarAtTheNextIdlePass) {
+    Options.View.Flags.StatusBar = true;
+    Options.View.SBarPanels = 639; // page and caret panels among them
+    std::string Text;
+    for (int i = 1; i <= 150; ++i)
+        Text += "Paragraph " + std::to_string(i) + "\\par ";
+    ASSERT_TRUE(D().OpenFile(WriteRtf("long.rtf", Text + "End")));
+    TDoc& Doc = *D().Docs[0];
+    TIdleProcessing& Idle = Main->Idle();
+    Main->AfterStart(0);
+    auto Settle = [&] {
+        for (int i = 0; i < 10 && Idle.Requests.UIUpdateRequested; ++i)
+            Idle.OnAppIdle();
+    };
+    platform::TCustomControl* View = DocFormOf(Doc)->View();
+    View->SetFocus();
+    Settle();
+    const std::string Top = Main->StatusBar->PanelText(spkLineColumn);
+    EXPECT_NE(Top.find("Line 1 "), std::string::npos) << Top;
+
+    test::SendKey(View, platform::VK_END, {platform::ssCtrl});
+    EXPECT_TRUE(Idle.Requests.UIUpdateRequested);
+    Settle();
+    // The panels equal a fresh reading of the document: the last page, after "End".
+    TStatusDocInfo Fresh;
+    FillStatusDocInfo(Doc, Fresh);
+    EXPECT_GT(Fresh.Page, 1);
+    const std::string Page =
+        "Page " + std::to_string(Fresh.Page) + "/" + std::to_string(Fresh.PageCount);
+    EXPECT_NE(Main->StatusBar->PanelText(spkPageSection).find(Page), std::string::npos)
+        << Main->StatusBar->PanelText(spkPageSection);
+    EXPECT_NE(Main->StatusBar->PanelText(spkLineColumn).find("Col 4"), std::string::npos)
+        << Main->StatusBar->PanelText(spkLineColumn);
+
+    test::SendKey(View, platform::VK_HOME, {platform::ssShift});
+    EXPECT_TRUE(Doc.HasSelection());
+    EXPECT_TRUE(Idle.Requests.UIUpdateRequested);
 }
 
 } // namespace MainFormTest
