@@ -584,5 +584,39 @@ TEST_F(MainFormTest, CaretAndSelectionMovesReachTheStatusBarAtTheNextIdlePass) {
     EXPECT_TRUE(Idle.Requests.UIUpdateRequested);
 }
 
+// A shortcut with Shift+Alt gives no character of its own: the character of the next key is
+// typed, not taken for the shortcut's.
+TEST_F(MainFormTest, TheKeyAfterAShiftAltShortcutTypesItsCharacter) {
+    TProgramWindowHost ProgramHost;
+    TDocWindowHooks Hooks = DocWindowHooks();
+    Hooks.Host = &ProgramHost;
+    SetDocWindowHooks(Hooks);
+    THotKeyManager& Keys = GetHotKeyManager();
+    TRecordingHotKeys Recorder;
+    Keys.SetHost(&Recorder);
+    constexpr int32_t ShortcutCommand = 12347;
+    const KeyCode ShiftAltP = MakeKeyCode(kcShift | kcAlt, 'P');
+    Keys.AddCommandKey(ShortcutCommand, ShiftAltP);
+
+    ASSERT_TRUE(D().OpenFile(WriteRtf("a.rtf", "")));
+    TDoc& Doc = *D().Docs[0];
+    platform::TCustomControl* View = DocFormOf(Doc)->View();
+    View->SetFocus();
+    // Shift and Alt are held while P is pressed.
+    platform::SetKeyDownState(platform::VK_SHIFT, true);
+    platform::SetKeyDownState(platform::VK_MENU, true);
+    test::SendKey(View, 'P', {platform::ssShift, platform::ssAlt});
+    platform::ClearKeyDownStates();
+    EXPECT_EQ(Recorder.Executed, std::vector<int32_t>{ShortcutCommand});
+    test::SendKey(View, 'Z', {platform::ssShift});
+    test::SendKey(View, 'Q');
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(Doc.Par(0).Chars.Data), 2), "Zq");
+
+    Keys.RemoveCommandKey(ShortcutCommand, ShiftAltP);
+    Keys.SetHost(nullptr);
+    Hooks.Host = &WindowHostImpl;
+    SetDocWindowHooks(Hooks);
+}
+
 } // namespace MainFormTest
 } // namespace mv
