@@ -19,6 +19,7 @@
 #include "files/DocFiles.h"
 #include "foundation/MsgBox.h"
 #include "foundation/Options.h"
+#include "layout/DocLayout.h"
 #include "layout/LayoutServices.h"
 #include "platform/system/InstanceChannel.h"
 #include "platform/ui/ComCtrls.h"
@@ -582,6 +583,35 @@ TEST_F(MainFormTest, CaretAndSelectionMovesReachTheStatusBarAtTheNextIdlePass) {
     test::SendKey(View, platform::VK_HOME, {platform::ssShift});
     EXPECT_TRUE(Doc.HasSelection());
     EXPECT_TRUE(Idle.Requests.UIUpdateRequested);
+}
+
+// Two cascaded windows overlap: the wheel over the overlap scrolls the one on top.
+TEST_F(MainFormTest, TheWheelScrollsTheDocumentWindowOnTop) {
+    std::string Text;
+    for (int i = 1; i <= 120; ++i)
+        Text += "Paragraph " + std::to_string(i) + "\\par ";
+    ASSERT_TRUE(D().OpenFile(WriteRtf("a.rtf", Text)));
+    ASSERT_TRUE(D().OpenFile(WriteRtf("b.rtf", Text)));
+    TDoc& A = *D().Docs[0];
+    TDoc& B = *D().Docs[1];
+    ASSERT_EQ(Main->MdiClient->ActiveChild(), FormOf(B));
+    Application->ProcessMessages();
+    TDocForm& Top = *DocFormOf(B);
+    TDocForm& Behind = *DocFormOf(A);
+    // A point of the top window's view that lies in the view of the one behind as well.
+    const TRect V = Top.ViewRect();
+    const TPoint Client{V.Left + 40, V.Top + 40};
+    const TPoint Screen = Top.ClientToScreen(Client);
+    const TPoint InBehind = Behind.ScreenToClient(Screen);
+    const TRect BV = Behind.ViewRect();
+    ASSERT_TRUE(InBehind.X >= BV.Left && InBehind.X < BV.Right && InBehind.Y >= BV.Top &&
+                InBehind.Y < BV.Bottom);
+
+    const int32_t TopBefore = DocLayout(B).ScrollPos.Y, BehindBefore = DocLayout(A).ScrollPos.Y;
+    const TPoint InView = Top.View()->ScreenToClient(Screen);
+    test::SendWheel(Top.View(), -120, InView.X, InView.Y);
+    EXPECT_GT(DocLayout(B).ScrollPos.Y, TopBefore);
+    EXPECT_EQ(DocLayout(A).ScrollPos.Y, BehindBefore);
 }
 
 // A shortcut with Shift+Alt gives no character of its own: the character of the next key is
