@@ -207,12 +207,40 @@ TEST_F(SearchEngineTest, SelectionScopeWrapsIntoTheRest) {
 
 TEST_F(SearchEngineTest, NotFoundSaysSoAndKeepsTheCaret) {
     Open("nothing here");
+    Presenter.Answer = mbYes; // searched from the start as well
     MakePos(0, 3, Doc->Caret);
     TSearchEngine E = Engine(u"absent");
     E.FindNext();
     EXPECT_FALSE(Doc->HasSelection());
     ASSERT_FALSE(Presenter.Infos.empty());
     EXPECT_EQ(Presenter.Infos.back(), "No (other) instance of the search item could be found.");
+}
+
+// No to the wrap-around question ends the search without a further message; a search that
+// could not go on says that nothing was found.
+TEST_F(SearchEngineTest, NoToTheWrapQuestionEndsQuietly) {
+    struct TCase {
+        bool ReplaceAll;
+        TMessageButton Answer;
+        size_t Questions, Infos;
+    };
+    for (const TCase C : {TCase{false, mbNo, 1, 0}, TCase{true, mbNo, 1, 0},
+                          TCase{false, mbYes, 1, 0}, TCase{true, mbYes, 1, 1}}) {
+        SCOPED_TRACE(C.ReplaceAll);
+        Open("a dog\par the cat\par last");
+        State = TDocSearchState();
+        Presenter.Clear();
+        Presenter.Answer = C.Answer;
+        MakePos(1, 8, Doc->Caret);
+        TSearchEngine E = Engine(u"cat");
+        E.ReplaceText = u"dog";
+        if (C.ReplaceAll)
+            E.FindAll(true);
+        else
+            E.FindNext();
+        EXPECT_EQ(Presenter.Questions.size(), C.Questions);
+        EXPECT_EQ(Presenter.Infos.size(), C.Infos);
+    }
 }
 
 TEST_F(SearchEngineTest, ReplaceAllIsUndoneByOneUndo) {
@@ -226,7 +254,8 @@ TEST_F(SearchEngineTest, ReplaceAllIsUndoneByOneUndo) {
     EXPECT_EQ(E.FindAll(true), 4);
     EXPECT_EQ(DocText(*Doc), "dog one<2>the dog<2>dog and dog<2>");
     EXPECT_EQ(Presenter.Infos.back(), "Search complete. Replaced 4 occurrence(s).");
-    EXPECT_FALSE(Presenter.Questions.empty());
+    // Asked once: the pass from the other end searched the whole document.
+    EXPECT_EQ(Presenter.Questions.size(), 1u);
     Doc->Undo();
     EXPECT_EQ(DocText(*Doc), Before);
 }

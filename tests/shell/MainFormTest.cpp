@@ -585,6 +585,36 @@ TEST_F(MainFormTest, CaretAndSelectionMovesReachTheStatusBarAtTheNextIdlePass) {
     EXPECT_TRUE(Idle.Requests.UIUpdateRequested);
 }
 
+// Document windows open cascaded inside the document area, titled with their whole file
+// names; a maximised window stays maximised when another file opens.
+TEST_F(MainFormTest, CascadedWindowsStayInsideTheAreaAndMaximisedStaysMaximised) {
+    const TPoint Area = Main->GetDocumentArea();
+    for (int i = 0; i < 6; ++i) {
+        ASSERT_TRUE(D().OpenFile(WriteRtf("document_with_a_long_name_" + std::to_string(i) + ".rtf")));
+        Application->ProcessMessages();
+        TDoc& Doc = *D().Docs.back();
+        const TRect R = Main->MdiClient->ChildBounds(FormOf(Doc));
+        std::printf("%d %d %d %d area %d %d\n", R.Left, R.Top, R.Right, R.Bottom, Area.X, Area.Y);
+        EXPECT_LE(R.Right, Area.X);
+        EXPECT_LE(R.Bottom, Area.Y);
+        EXPECT_EQ(FormOf(Doc)->Caption(), "document_with_a_long_name_" + std::to_string(i) + ".rtf");
+    }
+    TDoc& Last = *D().Docs.back();
+    Main->MaximizeDocWindow(Last);
+    ASSERT_TRUE(Main->DocWindowMaximized(Last));
+    ASSERT_TRUE(D().OpenFile(WriteRtf("next.rtf")));
+    Application->ProcessMessages();
+    TDoc& Next = *D().Docs.back();
+    EXPECT_TRUE(Main->DocWindowMaximized(Next));
+    std::printf("last state %d\n", int(Main->MdiClient->ChildState(FormOf(Last))));
+    // Only the active window shows maximised; the one behind comes back maximised.
+    D().ActivateDocument(Last);
+    Application->ProcessMessages();
+    std::printf("last state %d next %d\n", int(Main->MdiClient->ChildState(FormOf(Last))), int(Main->MdiClient->ChildState(FormOf(Next))));
+    EXPECT_TRUE(Main->DocWindowMaximized(Last));
+    EXPECT_FALSE(Main->IsDocWindowMinimized(Next));
+}
+
 // Two cascaded windows overlap: the wheel over the overlap scrolls the one on top.
 TEST_F(MainFormTest, TheWheelScrollsTheDocumentWindowOnTop) {
     std::string Text;
