@@ -594,9 +594,9 @@ TEST_F(MainFormTest, CascadedWindowsStayInsideTheAreaAndMaximisedStaysMaximised)
         Application->ProcessMessages();
         TDoc& Doc = *D().Docs.back();
         const TRect R = Main->MdiClient->ChildBounds(FormOf(Doc));
-        std::printf("%d %d %d %d area %d %d\n", R.Left, R.Top, R.Right, R.Bottom, Area.X, Area.Y);
-        EXPECT_LE(R.Right, Area.X);
-        EXPECT_LE(R.Bottom, Area.Y);
+        // 12 pixels of the area stay free at the right and the bottom.
+        EXPECT_EQ(R.Right, Area.X - 12);
+        EXPECT_EQ(R.Bottom, Area.Y - 12);
         EXPECT_EQ(FormOf(Doc)->Caption(), "document_with_a_long_name_" + std::to_string(i) + ".rtf");
     }
     TDoc& Last = *D().Docs.back();
@@ -606,11 +606,9 @@ TEST_F(MainFormTest, CascadedWindowsStayInsideTheAreaAndMaximisedStaysMaximised)
     Application->ProcessMessages();
     TDoc& Next = *D().Docs.back();
     EXPECT_TRUE(Main->DocWindowMaximized(Next));
-    std::printf("last state %d\n", int(Main->MdiClient->ChildState(FormOf(Last))));
     // Only the active window shows maximised; the one behind comes back maximised.
     D().ActivateDocument(Last);
     Application->ProcessMessages();
-    std::printf("last state %d next %d\n", int(Main->MdiClient->ChildState(FormOf(Last))), int(Main->MdiClient->ChildState(FormOf(Next))));
     EXPECT_TRUE(Main->DocWindowMaximized(Last));
     EXPECT_FALSE(Main->IsDocWindowMinimized(Next));
 }
