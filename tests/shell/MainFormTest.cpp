@@ -590,14 +590,16 @@ TEST_F(MainFormTest, CaretAndSelectionMovesReachTheStatusBarAtTheNextIdlePass) {
 TEST_F(MainFormTest, CascadedWindowsStayInsideTheAreaAndMaximisedStaysMaximised) {
     const TPoint Area = Main->GetDocumentArea();
     for (int i = 0; i < 6; ++i) {
-        ASSERT_TRUE(D().OpenFile(WriteRtf("document_with_a_long_name_" + std::to_string(i) + ".rtf")));
+        ASSERT_TRUE(
+            D().OpenFile(WriteRtf("document_with_a_long_name_" + std::to_string(i) + ".rtf")));
         Application->ProcessMessages();
         TDoc& Doc = *D().Docs.back();
         const TRect R = Main->MdiClient->ChildBounds(FormOf(Doc));
         // 12 pixels of the area stay free at the right and the bottom.
         EXPECT_EQ(R.Right, Area.X - 12);
         EXPECT_EQ(R.Bottom, Area.Y - 12);
-        EXPECT_EQ(FormOf(Doc)->Caption(), "document_with_a_long_name_" + std::to_string(i) + ".rtf");
+        EXPECT_EQ(FormOf(Doc)->Caption(),
+                  "document_with_a_long_name_" + std::to_string(i) + ".rtf");
     }
     TDoc& Last = *D().Docs.back();
     Main->MaximizeDocWindow(Last);
@@ -611,6 +613,32 @@ TEST_F(MainFormTest, CascadedWindowsStayInsideTheAreaAndMaximisedStaysMaximised)
     Application->ProcessMessages();
     EXPECT_TRUE(Main->DocWindowMaximized(Last));
     EXPECT_FALSE(Main->IsDocWindowMinimized(Next));
+}
+
+// Opening and looking change nothing: a text file just opened and a document whose header
+// was opened for editing close without a question.
+TEST_F(MainFormTest, OpeningATextFileOrEditingAHeaderLeavesTheDocumentUnchanged) {
+    Options.View.Flags.StatusBar = true;
+    Options.View.SBarPanels = 639; // the count panels among them
+    const fs::path Txt = Dir / "plain.txt";
+    std::ofstream(Txt, std::ios::binary) << "one\r\ntwo\r\n";
+    ASSERT_TRUE(D().OpenFile(Txt.string()));
+    TDoc& Text = *D().Docs.back();
+    ASSERT_TRUE(D().OpenFile(WriteRtf("a.rtf")));
+    TDoc& Doc = *D().Docs.back();
+    Main->AfterStart(0);
+    for (int i = 0; i < 5; ++i) {
+        Application->ProcessMessages();
+        Main->Idle().OnAppIdle();
+    }
+    EXPECT_FALSE(Text.Modified);
+    Doc.ToggleHeaderFooter(nullptr, 0, nullptr);
+    EXPECT_NE(Doc.EditedHeaderFooter, nullptr);
+    EXPECT_FALSE(Doc.Modified);
+    Doc.ToggleHeaderFooter(nullptr, 0, nullptr);
+    EXPECT_FALSE(Doc.Modified);
+    EXPECT_TRUE(Main->FormCloseQuery());
+    EXPECT_TRUE(Messages.Questions.empty());
 }
 
 // Two cascaded windows overlap: the wheel over the overlap scrolls the one on top.
