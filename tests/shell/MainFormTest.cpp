@@ -604,7 +604,9 @@ TEST_F(MainFormTest, CascadedWindowsStayInsideTheAreaAndMaximisedStaysMaximised)
     TDoc& Last = *D().Docs.back();
     Main->MaximizeDocWindow(Last);
     ASSERT_TRUE(Main->DocWindowMaximized(Last));
-    ASSERT_TRUE(D().OpenFile(WriteRtf("next.rtf")));
+    // Handed over by a second start.
+    Main->AnswerInstance(icActivate, "");
+    EXPECT_EQ(Main->AnswerInstance(icOpenFile, WriteRtf("next.rtf")), 1);
     Application->ProcessMessages();
     TDoc& Next = *D().Docs.back();
     EXPECT_TRUE(Main->DocWindowMaximized(Next));
