@@ -267,6 +267,8 @@ void TIdleProcessing::OnAppIdle() {
 
     // 13. One queued message box per pass (the queue itself keeps two from showing at once).
     ServeDeferredMessage();
+    // Files another start handed over while a modal window showed open once it closed.
+    Main.ServeDeferredHandOvers();
 
     // 14.-17.
     if (std::exchange(Requests.DocWindowsRefreshRequested, false))

@@ -111,6 +111,9 @@ protected:
         Main.MinimizeApplication();
     }
     void Quit() override { Main.PostQuit(); }
+    bool ModalWindowShown() override {
+        return platform::Application && platform::Application->ModalWindowShown();
+    }
 };
 
 // Files dragged from the desktop onto the document area open as documents.
@@ -762,6 +765,10 @@ void TMainForm::ClipboardContentChanged() {
     FIdle->ClipboardNotified();
     LastActivityTick();
     RequestUpdateUI();
+}
+
+void TMainForm::ServeDeferredHandOvers() {
+    FAnswers->ServeDeferredFiles();
 }
 
 void TMainForm::UpdateDropTarget() {

@@ -147,6 +147,7 @@ public:
     // The clipboard's content changed (our own Copy or Cut, or another program's): the paste
     // test reads the clipboard again and the idle pass collects the new content.
     void ClipboardContentChanged();
+    void ServeDeferredHandOvers() override;
     // Files dropped on the window from the desktop.
     void DropFiles(const std::vector<std::string>& Files);
     // Dropped files are taken while the option "Drag&Drop" is on.

@@ -209,6 +209,10 @@ void TApplication::NotifyModalBegin(TComponent* Modal) {
     if (OnModalBegin) OnModalBegin(Modal);
 }
 
+bool TApplication::ModalWindowShown() const {
+    return QApplication::activeModalWidget() != nullptr;
+}
+
 void TApplication::Run() {
     if (FMainForm) FMainForm->Show();
     while (!FTerminated) {

@@ -643,6 +643,30 @@ TEST_F(MainFormTest, OpeningATextFileOrEditingAHeaderLeavesTheDocumentUnchanged)
     EXPECT_TRUE(Messages.Questions.empty());
 }
 
+// A second start hands a file over while a dialog shows: the request is answered at once and
+// the file opens when the dialog has closed.
+TEST_F(MainFormTest, FilesHandedOverDuringADialogOpenWhenItCloses) {
+    Main->AfterStart(0);
+    const std::string Path = WriteRtf("handed.rtf");
+    platform::TForm Dialog(nullptr);
+    int32_t Answered = -1;
+    size_t DocsDuring = 99;
+    auto OldModalBegin = Application->OnModalBegin;
+    Application->OnModalBegin = [&](platform::TComponent*) {
+        Answered = Main->AnswerInstance(icOpenFile, Path);
+        Main->Idle().OnAppIdle();
+        DocsDuring = D().Docs.size();
+        Dialog.SetModalResult(platform::mrOk);
+    };
+    Dialog.ShowModal();
+    Application->OnModalBegin = OldModalBegin;
+    EXPECT_EQ(Answered, 1);
+    EXPECT_EQ(DocsDuring, 0u);
+    Main->Idle().OnAppIdle();
+    ASSERT_EQ(D().Docs.size(), 1u);
+    EXPECT_EQ(D().Docs[0]->FileName, Path);
+}
+
 // Two cascaded windows overlap: the wheel over the overlap scrolls the one on top.
 TEST_F(MainFormTest, TheWheelScrollsTheDocumentWindowOnTop) {
     std::string Text;
