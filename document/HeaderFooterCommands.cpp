@@ -209,7 +209,9 @@ void TDoc::ToggleHeaderFooter(TField* Field, int32_t PageIndex, const TDocPos* R
         Layout.PaginateAll(*this);
     }
 
-    // 3.-5. The styles and the missing areas of the first section, as one operation.
+    // 3.-5. The styles and the missing areas of the first section, as one operation. Empty
+    // areas change nothing the user wrote: a document unchanged before stays unchanged.
+    const bool WasUnchanged = !Modified && UndoIndex == SavedUndoIndex;
     if (TSection* First = HfFirstSection(*this)) {
         THfOwnOperation Own(*this, HeaderFooterAreasKind);
         EnsureHeaderFooterStyles();
@@ -237,9 +239,13 @@ void TDoc::ToggleHeaderFooter(TField* Field, int32_t PageIndex, const TDocPos* R
             if (Style >= 0 && HfAreaRange(*this, Area, R))
                 ApplyStyle(nullptr, &R, Style, true, nullptr, nullptr);
         }
-        Own.Finish([&] {
+        const bool Recorded = Own.Finish([&] {
             if (Areas != First->HeaderFooterAreas) ChangeSectHeaders(First, Areas);
         });
+        if (Recorded && WasUnchanged) {
+            SavedUndoIndex = UndoIndex;
+            SetModified(false);
+        }
     }
 
     // 6.

@@ -266,6 +266,9 @@ int TDocForm::CNKeyDown(uint16_t Key, TShiftState Shift) {
         LastEntropyTick = Tick;
     }
     FLastKeyCode = Key;
+    // The hot-key manager's mark belongs to the key stroke that set it: an Alt shortcut may
+    // bring no character to clear it, and the next key's character must not be swallowed.
+    Host.ClearKeyStrokeHandled();
 
     if (Key == VK_RETURN && (Host.ClipNamePopupShown() || ViduzIrirPopupShown())) {
         EnterWithPopup();

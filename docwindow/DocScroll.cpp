@@ -28,6 +28,14 @@ constexpr int32_t MinWindowSize = 100;
 // A wheel message handed to another window is not handed on again.
 bool ForwardingWheel = false;
 
+// The document window on top at a screen point (null: none there).
+const TDocForm* DocFormAtScreenPoint(TPoint ScreenPoint) {
+    for (const platform::TControl* C = platform::ControlAtScreenPoint(ScreenPoint); C;
+         C = C->Parent())
+        if (const auto* Form = dynamic_cast<const TDocForm*>(C)) return Form;
+    return nullptr;
+}
+
 } // namespace
 
 int32_t TDocForm::WheelScrollLines = 0;
@@ -47,13 +55,15 @@ bool TDocForm::WMMouseWheel(uint32_t Keys, int32_t Delta, TPoint ScreenPoint) {
         LastActivityTick();
         return true;
     }
-    // Over another document window's view, the wheel scrolls that window.
+    // Over another document window's view, the wheel scrolls that window: the one on top
+    // under the pointer, never one that others cover there.
     if (!ForwardingWheel) {
+        const TDocForm* Under = DocFormAtScreenPoint(ScreenPoint);
         const std::vector<TDoc*> Docs = Host.OpenDocuments();
-        for (auto It = Docs.rbegin(); It != Docs.rend(); ++It) {
+        for (auto It = Docs.rbegin(); It != Docs.rend() && Under && Under != this; ++It) {
             if (!*It || *It == FDoc) continue;
             TDocForm* Other = DocFormOf(**It);
-            if (!Other || !Other->Showing()) continue;
+            if (Other != Under || !Other->Showing()) continue;
             const TPoint P = Other->ScreenToClient(ScreenPoint);
             const TRect R = Other->ViewRect();
             if (P.X >= R.Left && P.X < R.Right && P.Y >= R.Top && P.Y < R.Bottom) {

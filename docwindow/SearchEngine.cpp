@@ -642,6 +642,7 @@ void TSearchEngine::SetupScope() {
 }
 
 bool TSearchEngine::AskWrapAround() {
+    WrapDeclined = false;
     if (WrapQuestionCount >= MaxWrapQuestions) return false;
     TDocRange E;
     Doc.GetEditableRange(E);
@@ -671,6 +672,7 @@ bool TSearchEngine::AskWrapAround() {
     }
     const bool MoreThanOneChar = E.To.Par > E.From.Par || E.To.Char - E.From.Char > 1;
     const bool Yes = MoreThanOneChar && ShowOptionalMsgDlg(Text, mtConfirmation, Question) == mrYes;
+    WrapDeclined = MoreThanOneChar && !Yes;
     if (!Yes) {
         Doc.Selection->Assign(SavedSel);
         Doc.Caret = SavedCaret;
@@ -759,12 +761,14 @@ void TSearchEngine::FindNext(int32_t ExcludePar, int32_t ExcludeChar) {
             SelectMatch(Match);
             return;
         }
+        WrapDeclined = false;
         if ((AtEdge && State.SearchScope == 0) || !AskWrapAround()) {
             if (!SavedByFind && !SavedSel.IsEmpty() && !SavedSel.Equals(*Doc.Selection)) {
                 Doc.Selection->Assign(SavedSel);
                 Doc.Caret = SavedCaret;
             }
-            ShowInfoMsg(NotFoundText);
+            // The user who declined to search on knows that nothing more was found.
+            if (!WrapDeclined) ShowInfoMsg(NotFoundText);
             return;
         }
         Pos = Doc.Caret;
@@ -1023,6 +1027,7 @@ int32_t TSearchEngine::FindAll(bool Replace) {
     std::unique_ptr<TSearchOperation> Op;
     if (Replace) Op = std::make_unique<TSearchOperation>(Doc, OpKindReplaceAll);
 
+    WrapDeclined = false;
     std::vector<TDocRange> Found;
     bool TooMany = false;
     int32_t Count = 0;
@@ -1108,7 +1113,8 @@ int32_t TSearchEngine::FindAll(bool Replace) {
             Op = std::make_unique<TSearchOperation>(Doc, OpKindReplaceAll);
             Op->Get()->UndoWithPrevious = 1;
         }
-        if (AtEdge && State.SearchScope == 0 && PassReplaced == 0) break;
+        // A pass that began at the edge of the whole document has searched all of it.
+        if (AtEdge && State.SearchScope == 0) break;
         if (!AskWrapAround()) break;
         Pos = Doc.Caret;
         AtEdge = true;
@@ -1136,7 +1142,7 @@ int32_t TSearchEngine::FindAll(bool Replace) {
             Doc.Selection->Assign(SavedSel);
             Doc.Caret = SavedCaret;
         }
-        ShowInfoMsg(NotFoundText);
+        if (!WrapDeclined) ShowInfoMsg(NotFoundText);
     }
     if (Op) Op->Finish();
     State.SearchScope = 0;

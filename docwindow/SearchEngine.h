@@ -102,6 +102,8 @@ public:
     int ScopeChoice = -1;
     // Yes answers to the wrap-around question during one command (the questions stop at 32).
     int32_t WrapQuestionCount = 0;
+    // The user answered No to the last wrap-around question (no other answer is told then).
+    bool WrapDeclined = false;
     TSearchCommand LastCommand = TSearchCommand::None;
     // The number of matches of the last Find All / Replace All.
     int32_t LastCount = 0;

@@ -352,8 +352,14 @@ bool ReadAndFixUp(TDocLoadState& State, TDocOpeningOptions& Options,
     try {
         const TDocReader Reader = DocReaderFor(Doc.FormatCode);
         if (!Reader) {
-            ShowErrorMsg(FillPattern("Documents in format \"%s\" cannot be read by this version.",
-                                     {DocFormatName(Doc.FormatCode)}));
+            // Among several files opened at once, the message says which one it refuses.
+            const std::string Refusal =
+                FillPattern("Documents in format \"%s\" cannot be read by this version.",
+                            {DocFormatName(Doc.FormatCode)});
+            ShowErrorMsg(FromFile && !Options.FileName.empty()
+                             ? FillPattern("Cannot open file \"%s\"", {Options.FileName}) + ".\r" +
+                                   Refusal
+                             : Refusal);
         } else {
             // An encrypted document's text starts after its 42-byte header.
             if (Doc.FormatCode == dfmtEncrypted) State.Pos = std::min(42, State.End);

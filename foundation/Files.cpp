@@ -183,7 +183,7 @@ void MinimizePathText(const std::string& FileName, const TTextWidthFunc& TextWid
         if (slash != std::string::npos && slash + 1 < FileName.size())
             Text = FileName.substr(slash + 1);
     }
-    if (TextWidth(Text) <= MaxWidth) return;
+    if (MaxWidth == 0 || TextWidth(Text) <= MaxWidth) return;
 
     std::string root;
     size_t firstSlash = Text.find('/');

@@ -30,7 +30,7 @@ void RemoveFileExt(const std::string& Name, std::string& Result);
 // Width of a text in pixels as the caller's canvas measures it.
 using TTextWidthFunc = std::function<int32_t(std::string_view)>;
 // A file name shortened to MaxWidth: the name alone unless FullPaths, inner folders
-// replaced by "...", and a long file name cut at its front.
+// replaced by "...", and a long file name cut at its front. A MaxWidth of 0 sets no limit.
 void MinimizePathText(const std::string& FileName, const TTextWidthFunc& TextWidth,
                       int32_t MaxWidth, std::string& Text, bool FullPaths);
 

@@ -638,7 +638,7 @@ void TDocDispatcher::StoreEditingTime(const std::string& FileName, int32_t Secon
 
 namespace {
 const std::array<const char*, 7> ExtensionFormatNames = {"RTF", "DOC", "DOCX", "ODT",
-                                                   "COD", "WRI", "TXT"};
+                                                         "COD", "WRI", "TXT"};
 } // namespace
 
 const char* const DocumentFilterTexts[7] = {
@@ -746,6 +746,17 @@ std::string SaveDocumentFilter() {
 
 // ---- The document's shell services ---------------------------------------------------------
 
+void TDocDispatcherShell::RequestUpdateUI() {
+    MainServices().RequestUpdateUI();
+}
+void TDocDispatcherShell::UpdateUI() {
+    // Before start-up is over the refresh waits for the first idle pass.
+    TMainServices& Main = MainServices();
+    if (Main.StartupPending())
+        Main.RequestUpdateUI();
+    else
+        Main.UpdateUI();
+}
 void TDocDispatcherShell::BeginSensitiveOp(TDoc& Doc) {
     GetDocDispatcher().EnterSensitiveOp(Doc);
 }

@@ -226,6 +226,10 @@ std::string SaveDocumentFilter();
 // start-up root's shell services forward these methods here (or derive from this class).
 class TDocDispatcherShell : public TShellServices {
 public:
+    // A caret or selection move, a view change: the main window refreshes its commands'
+    // states and the status bar (at the next idle pass, or at once).
+    void RequestUpdateUI() override;
+    void UpdateUI() override;
     void BeginSensitiveOp(TDoc& Doc) override;
     void EndSensitiveOp(TDoc& Doc) override;
     bool IsOpenDocument(const TDoc& Doc) override;

@@ -152,6 +152,8 @@ void TIdleProcessing::InstallIdleHandler(bool Install) {
 
 void TIdleProcessing::ClipboardNotified() {
     Requests.ClipboardChanged = true;
+    // The announced change is the one the watch would otherwise take for a lost notice.
+    FClipboardSequence = ClipboardSequence();
     FClipboardChangeSeen = false;
 }
 
@@ -160,6 +162,17 @@ void TIdleProcessing::UpdateUI() {
     if ((platform::Application && platform::Application->Terminated()) || Main.IsTerminating() ||
         Main.EmergencyInProgress() || Requests.UIUpdatesLocked)
         return;
+    // A refresh asked for while one runs (the status bar's page count paginated further)
+    // comes at the next pass.
+    if (FUpdatingUI) {
+        Requests.UIUpdateRequested = true;
+        return;
+    }
+    struct TUpdatingScope {
+        bool& Flag;
+        explicit TUpdatingScope(bool& F) : Flag(F) { Flag = true; }
+        ~TUpdatingScope() { Flag = false; }
+    } Updating(FUpdatingUI);
     TDoc* Active = ActiveDoc();
     Requests.UIUpdateRequested = false;
     // The commands' enabled states are asked of the active document for this refresh. The
@@ -254,6 +267,8 @@ void TIdleProcessing::OnAppIdle() {
 
     // 13. One queued message box per pass (the queue itself keeps two from showing at once).
     ServeDeferredMessage();
+    // Files another start handed over while a modal window showed open once it closed.
+    Main.ServeDeferredHandOvers();
 
     // 14.-17.
     if (std::exchange(Requests.DocWindowsRefreshRequested, false))

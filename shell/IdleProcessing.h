@@ -81,7 +81,8 @@ public:
     // Makes OnAppIdle the application's idle handler (null: removes it again).
     void InstallIdleHandler(bool Install = true);
 
-    // The system announced a clipboard change.
+    // The system announced a clipboard change: the content is collected in a later pass, and
+    // the watch takes the change as announced.
     void ClipboardNotified();
 
     // The totals last summed for a document (zero until its text was counted once).
@@ -125,6 +126,7 @@ private:
     uint32_t FClipboardChangeTime = 0;
     bool FClipboardChangeSeen = false;
     bool FInstalled = false;
+    bool FUpdatingUI = false;
 };
 
 } // namespace mv

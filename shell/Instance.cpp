@@ -1,6 +1,7 @@
 #include "shell/Instance.h"
 
 #include <cstdio>
+#include <utility>
 
 #include "foundation/Files.h"
 #include "platform/system/InstanceChannel.h"
@@ -98,6 +99,24 @@ bool HandOverToRunningInstance() {
     return true;
 }
 
+int32_t TInstanceReceiver::OpenHandedOver(uint32_t Code, const std::string& Path) {
+    const int32_t Opened = OpenFile(Path);
+    BringToFront();
+    if (Code == icPrintFile && Opened) {
+        ExecuteCommand(CmdPrintDocument);
+        ExecuteCommand(CmdClose);
+    }
+    return Opened;
+}
+
+void TInstanceReceiver::ServeDeferredFiles() {
+    if (FDeferred.empty() || ModalWindowShown() || Terminating() || EmergencyInProgress()) return;
+    // Taken first: opening a file may show a dialog, during which further files wait anew.
+    const std::vector<TDeferredFile> Files = std::exchange(FDeferred, {});
+    for (const TDeferredFile& F : Files)
+        OpenHandedOver(F.Code, F.Path);
+}
+
 bool TInstanceReceiver::PrintingStart() {
     return StartKind() == skPrint;
 }
@@ -125,15 +144,12 @@ int32_t TInstanceReceiver::Answer(uint32_t Code, const std::string& Text) {
                    ? 1
                    : 0;
     case icOpenFile:
-    case icPrintFile: {
-        int32_t Opened = OpenFile(Text);
-        BringToFront();
-        if (Code == icPrintFile && Opened) {
-            ExecuteCommand(CmdPrintDocument);
-            ExecuteCommand(CmdClose);
+    case icPrintFile:
+        if (ModalWindowShown()) {
+            FDeferred.push_back(TDeferredFile{Code, Text});
+            return 1;
         }
-        return Opened;
-    }
+        return OpenHandedOver(Code, Text);
     case icReportState:
         return InTray() ? 2 : Minimized() ? 1 : 0;
     case icSameSession:

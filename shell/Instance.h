@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace mv {
 
@@ -58,6 +59,9 @@ public:
     // The answer to one request (0 for an unknown code, and for every request while the
     // program ends, handles an unexpected error, or was started to print).
     int32_t Answer(uint32_t Code, const std::string& Text);
+    // Opens (or prints) the files handed over while a modal window was shown, once none is.
+    void ServeDeferredFiles();
+    bool HasDeferredFiles() const { return !FDeferred.empty(); }
 
 protected:
     // The state the answers depend on.
@@ -88,6 +92,17 @@ protected:
     virtual void MinimizeApplication() {}
     virtual void MinimizeToTray() {}
     virtual void Quit() {}
+    // A modal window (a dialog, a message box) is shown: handed-over files wait until it
+    // closes, while their request is answered at once.
+    virtual bool ModalWindowShown() { return false; }
+
+private:
+    int32_t OpenHandedOver(uint32_t Code, const std::string& Path);
+    struct TDeferredFile {
+        uint32_t Code;
+        std::string Path;
+    };
+    std::vector<TDeferredFile> FDeferred;
 };
 
 } // namespace mv

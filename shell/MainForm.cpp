@@ -12,9 +12,11 @@
 #include "foundation/Files.h"
 #include "foundation/OffscreenBitmaps.h"
 #include "foundation/Options.h"
+#include "foundation/SysFuncs.h"
 #include "layout/DocLayout.h"
 #include "platform/system/InstanceChannel.h"
 #include "platform/system/Signals.h"
+#include "platform/ui/Clipboard.h"
 #include "platform/ui/ComCtrls.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/DragDrop.h"
@@ -110,6 +112,9 @@ protected:
         Main.MinimizeApplication();
     }
     void Quit() override { Main.PostQuit(); }
+    bool ModalWindowShown() override {
+        return platform::Application && platform::Application->ModalWindowShown();
+    }
 };
 
 // Files dragged from the desktop onto the document area open as documents.
@@ -229,6 +234,7 @@ TMainForm::TMainForm(platform::TComponent* AOwner)
                platform::TShiftState Shift) { return RoutedControlKey(C, int(Kind), Key, Shift); });
     // Program-wide hot keys arrive here.
     platform::SetHotKeyHandler([this](int32_t Id) { HotKeyPressed(Id); });
+    platform::SetClipboardChangeHandler([this] { ClipboardContentChanged(); });
     SetMainServices(this);
     // The idle pass carries out the requests (and shows queued message boxes); the timers
     // run from now on, idle until start-up is over.
@@ -258,6 +264,7 @@ TMainForm::~TMainForm() {
     }
     platform::SetControlKeyHandler({});
     platform::SetHotKeyHandler(nullptr);
+    platform::SetClipboardChangeHandler({});
     if (&MainServices() == this) SetMainServices(nullptr);
     if (GMainForm == this) GMainForm = nullptr;
 }
@@ -777,6 +784,18 @@ void TMainForm::ApplicationActivated(bool Active) {
     GetCommandManager().SetStateFlag(TCommandStateFlags::FavoritesStale, true);
     RequestUpdateUI();
     H.RegisterSystemHotKeys(SystemHotKeyCommands);
+}
+
+void TMainForm::ClipboardContentChanged() {
+    if (IsTerminating() || EmergencyInProgress()) return;
+    GetCommandManager().SetStateFlag(TCommandStateFlags::ClipboardChanged, true);
+    FIdle->ClipboardNotified();
+    LastActivityTick();
+    RequestUpdateUI();
+}
+
+void TMainForm::ServeDeferredHandOvers() {
+    FAnswers->ServeDeferredFiles();
 }
 
 void TMainForm::UpdateDropTarget() {

@@ -153,6 +153,10 @@ public:
     void HotKeyPressed(int32_t Id);
     // The application became active or inactive.
     void ApplicationActivated(bool Active);
+    // The clipboard's content changed (our own Copy or Cut, or another program's): the paste
+    // test reads the clipboard again and the idle pass collects the new content.
+    void ClipboardContentChanged();
+    void ServeDeferredHandOvers() override;
     // Files dropped on the window from the desktop.
     void DropFiles(const std::vector<std::string>& Files);
     // Dropped files are taken while the option "Drag&Drop" is on.

@@ -112,6 +112,8 @@ public:
     virtual void RemoveTrayIcon() {}
     // The main window watches the clipboard again (its watch seemed lost).
     virtual void RejoinClipboardChain() {}
+    // Opens the files another start handed over while a modal window was shown.
+    virtual void ServeDeferredHandOvers() {}
     // The window under the pointer sets its pointer shape again.
     virtual void RefreshCursorUnderMouse() {}
     // Deferred requests the idle pass carries out: the side-by-side pair arranged again; the

@@ -5,6 +5,7 @@
 #include <QGuiApplication>
 #include <QMimeData>
 #include <QObject>
+#include <utility>
 
 namespace mv::platform {
 
@@ -15,6 +16,7 @@ struct TChangeCounter {
     uint32_t Count = 0;
     bool Connected = false;
     const QMimeData* Ours = nullptr; // the data object last set by us
+    std::function<void()> Handler;   // told of every change
 };
 
 TChangeCounter& Counter() {
@@ -28,7 +30,11 @@ QClipboard* SystemClipboard() {
     TChangeCounter& C = Counter();
     if (Cb && !C.Connected) {
         C.Connected = true;
-        QObject::connect(Cb, &QClipboard::dataChanged, [] { ++Counter().Count; });
+        QObject::connect(Cb, &QClipboard::dataChanged, [] {
+            ++Counter().Count;
+            // A copy: the handler may replace itself while it runs.
+            if (std::function<void()> H = Counter().Handler) H();
+        });
     }
     return Cb;
 }
@@ -96,6 +102,12 @@ bool OwnsClipboard() {
 uint32_t ClipboardChangeCount() {
     SystemClipboard();
     return Counter().Count;
+}
+
+void SetClipboardChangeHandler(std::function<void()> Handler) {
+    Counter().Handler = std::move(Handler);
+    // Connects the change signal when the clipboard exists already.
+    SystemClipboard();
 }
 
 } // namespace mv::platform

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -28,5 +29,8 @@ bool GetClipboardData(const std::string& Mime, std::vector<uint8_t>& Data);
 bool OwnsClipboard();
 // Grows whenever the clipboard's content changes (ours or another program's).
 uint32_t ClipboardChangeCount();
+// Called after every change of the clipboard's content (ours or another program's), from the
+// event loop or from the call that set it; an empty function removes the handler.
+void SetClipboardChangeHandler(std::function<void()> Handler);
 
 } // namespace mv::platform

@@ -1239,4 +1239,9 @@ void SetCursorPos(TPoint P) {
     QCursor::setPos(P.X, P.Y);
 }
 
+TControl* ControlAtScreenPoint(TPoint P) {
+    if (!QApplication::instance()) return nullptr;
+    return ControlOfWidget(QApplication::widgetAt(P.X, P.Y));
+}
+
 } // namespace mv::platform

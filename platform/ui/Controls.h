@@ -351,4 +351,8 @@ WideString ShownHint();
 TPoint GetCursorPos();
 void SetCursorPos(TPoint P);
 
+// The control of the window that is on top at a screen point (the innermost control there);
+// null over another program's window or none.
+TControl* ControlAtScreenPoint(TPoint P);
+
 } // namespace mv::platform

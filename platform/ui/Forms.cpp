@@ -1,16 +1,16 @@
 #include "platform/ui/Forms.h"
 
 #include <QAbstractEventDispatcher>
-#include <QMimeDatabase>
-#include <QMimeType>
-#include <QIcon>
 #include <QApplication>
 #include <QBitmap>
 #include <QCursor>
 #include <QEventLoop>
+#include <QIcon>
 #include <QImage>
 #include <QKeyEvent>
 #include <QMenuBar>
+#include <QMimeDatabase>
+#include <QMimeType>
 #include <QMouseEvent>
 #include <QPixmap>
 #include <QScreen>
@@ -209,6 +209,10 @@ void TApplication::NotifyModalBegin(TComponent* Modal) {
     if (OnModalBegin) OnModalBegin(Modal);
 }
 
+bool TApplication::ModalWindowShown() const {
+    return QApplication::activeModalWidget() != nullptr;
+}
+
 void TApplication::Run() {
     if (FMainForm) FMainForm->Show();
     while (!FTerminated) {
@@ -235,8 +239,9 @@ void TApplication::Terminate() {
 }
 
 void TApplication::SetTitle(const std::string& Value) {
+    // Kept here only: as the toolkit's display name it would be appended to every window's
+    // caption, and the main window's caption begins with it already.
     FTitle = Value;
-    QApplication::setApplicationDisplayName(QString::fromUtf8(Value.c_str()));
 }
 
 void TApplication::SetHintPause(int Value) {
@@ -564,8 +569,8 @@ void TForm::SetBorderIcons(uint8_t Value) {
 }
 
 std::string TForm::SetIconForFileName(const std::string& FileName) {
-    const QMimeType Type =
-        QMimeDatabase().mimeTypeForFile(QString::fromStdString(FileName), QMimeDatabase::MatchExtension);
+    const QMimeType Type = QMimeDatabase().mimeTypeForFile(QString::fromStdString(FileName),
+                                                           QMimeDatabase::MatchExtension);
     QString Name = Type.iconName();
     QIcon Icon = QIcon::fromTheme(Name);
     if (Icon.isNull()) {

@@ -243,6 +243,8 @@ public:
     // Runs OnIdle now (the loop calls this; tests may too).
     void DoIdle(bool& Done);
     void NotifyModalBegin(TComponent* Modal);
+    // A modal window (a form shown modally, a dialog or message box) is shown now.
+    bool ModalWindowShown() const;
 
 private:
     std::unique_ptr<TApplicationImpl> FImpl;

@@ -119,9 +119,9 @@ void TMdiClient::AddChild(TForm* Child, bool Maximize) {
         C = &FState->Children.back();
         W->show();
         Frame->show();
-        const QSize Extra = Frame->size() - W->size();
-        Frame->move(Place.topLeft());
-        Frame->resize(Place.size() + Extra);
+        // The form's bounds are its frame's, title bar and borders included (as for a
+        // child placed later), so that a child placed to fit the area stays inside it.
+        Frame->setGeometry(Place);
     } else {
         W->show();
         C->Frame->show();

@@ -118,15 +118,14 @@ TEST_F(FindReplaceFormTest, FindNextFromTheBoxAndTheButton) {
     EXPECT_TRUE(F->FindDone);
     EXPECT_EQ(F->LastAction, 0);
 
-    // At the end: the wrap-around question, answered No, then "not found".
+    // At the end: the wrap-around question, answered No, and nothing more is said.
     Presenter.Answer = mbNo;
     F->FindNextBtn->Click();
     ASSERT_EQ(Presenter.Questions.size(), 1u);
     EXPECT_EQ(Presenter.Questions[0], "Mervolin has reached one end of the document.\rWould you "
                                       "like to relaunch searching from the other end of this "
                                       "document?");
-    ASSERT_EQ(Presenter.Infos.size(), 1u);
-    EXPECT_EQ(Presenter.Infos[0], "No (other) instance of the search item could be found.");
+    EXPECT_TRUE(Presenter.Infos.empty());
     EXPECT_EQ(Items(F->TextToFindCmbBx), std::vector<std::string>{"cat"});
 
     // Esc closes the window (it only hides).
@@ -480,8 +479,10 @@ TEST_F(FindReplaceFormTest, RepeatCommandsAndPlacement) {
     TypeInto(F->TextToRplcByCmbBx, u"dog");
     F->RplcAllBtn->Click();
     EXPECT_EQ(DocText(*Doc), "dog and dog");
-    // The last action again: Replace All, which finds nothing more now.
+    // The last action again: Replace All, which finds nothing more now (also from the
+    // other end).
     Presenter.Clear();
+    Presenter.Answer = mbYes;
     RepeatFindReplace(2);
     EXPECT_EQ(Presenter.Infos,
               std::vector<std::string>{"No (other) instance of the search item could be found."});

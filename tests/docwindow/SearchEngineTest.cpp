@@ -111,6 +111,8 @@ TEST(SearchEngineTranslate, CodesAndParts) {
     }
     EXPECT_EQ(TranslateReplaceText(u"a^pb^l^?^s\u2002"), u"a\r\nb\x0B\u00A0\u2002");
     EXPECT_EQ(TranslateReplaceText(u"^+^=^^"), u"\u2014\u2013^");
+    // The find-only codes are dropped from a replacement.
+    EXPECT_EQ(TranslateReplaceText(u"a^#b^?c^$d"), u"abcd");
 }
 
 TEST_F(SearchEngineTest, FindsByCodesWildcardsAndEquivalences) {
@@ -138,6 +140,11 @@ TEST_F(SearchEngineTest, FindsByCodesWildcardsAndEquivalences) {
         {"x\\tab y", u"x^t", 0, {"x<9>"}},
         {"\\'e9t\\'e9 \\'c9T\\'c9", u"\u00e9t\u00e9", 0, {"{233}t{233}", "{201}T{201}"}},
         {"ab1 c", u"^$^$", 0, {"ab"}},
+        // Without case sensitivity every case is found; with it only the same letters, also
+        // beyond ASCII.
+        {"apple APPLE Apple", u"apple", 0, {"apple", "APPLE", "Apple"}},
+        {"caf\\'e9 CAF\\'c9 caf\\'c9 cafe", u"caf\u00e9", soCaseSensitive, {"caf{233}"}},
+        {"caf\\'e9 CAF\\'c9 cafe", u"CAF\u00c9", soCaseSensitive, {"CAF{201}"}},
     };
     for (const Case& C : Cases) {
         SCOPED_TRACE(C.Rtf);
@@ -207,12 +214,40 @@ TEST_F(SearchEngineTest, SelectionScopeWrapsIntoTheRest) {
 
 TEST_F(SearchEngineTest, NotFoundSaysSoAndKeepsTheCaret) {
     Open("nothing here");
+    Presenter.Answer = mbYes; // searched from the start as well
     MakePos(0, 3, Doc->Caret);
     TSearchEngine E = Engine(u"absent");
     E.FindNext();
     EXPECT_FALSE(Doc->HasSelection());
     ASSERT_FALSE(Presenter.Infos.empty());
     EXPECT_EQ(Presenter.Infos.back(), "No (other) instance of the search item could be found.");
+}
+
+// No to the wrap-around question ends the search without a further message; a search that
+// could not go on says that nothing was found.
+TEST_F(SearchEngineTest, NoToTheWrapQuestionEndsQuietly) {
+    struct TCase {
+        bool ReplaceAll;
+        TMessageButton Answer;
+        size_t Questions, Infos;
+    };
+    for (const TCase C : {TCase{false, mbNo, 1, 0}, TCase{true, mbNo, 1, 0},
+                          TCase{false, mbYes, 1, 0}, TCase{true, mbYes, 1, 1}}) {
+        SCOPED_TRACE(C.ReplaceAll);
+        Open("a dog\par the cat\par last");
+        State = TDocSearchState();
+        Presenter.Clear();
+        Presenter.Answer = C.Answer;
+        MakePos(1, 8, Doc->Caret);
+        TSearchEngine E = Engine(u"cat");
+        E.ReplaceText = u"dog";
+        if (C.ReplaceAll)
+            E.FindAll(true);
+        else
+            E.FindNext();
+        EXPECT_EQ(Presenter.Questions.size(), C.Questions);
+        EXPECT_EQ(Presenter.Infos.size(), C.Infos);
+    }
 }
 
 TEST_F(SearchEngineTest, ReplaceAllIsUndoneByOneUndo) {
@@ -226,7 +261,8 @@ TEST_F(SearchEngineTest, ReplaceAllIsUndoneByOneUndo) {
     EXPECT_EQ(E.FindAll(true), 4);
     EXPECT_EQ(DocText(*Doc), "dog one<2>the dog<2>dog and dog<2>");
     EXPECT_EQ(Presenter.Infos.back(), "Search complete. Replaced 4 occurrence(s).");
-    EXPECT_FALSE(Presenter.Questions.empty());
+    // Asked once: the pass from the other end searched the whole document.
+    EXPECT_EQ(Presenter.Questions.size(), 1u);
     Doc->Undo();
     EXPECT_EQ(DocText(*Doc), Before);
 }
@@ -245,6 +281,26 @@ TEST_F(SearchEngineTest, ParagraphMarksReplacedButNotTheLast) {
     EXPECT_EQ(F.FindAll(true), 2);
     EXPECT_EQ(Doc->ParCount(), 3);
     EXPECT_EQ(DocText(*Doc), "a<2>b<2>c<2>");
+    // Each new paragraph is laid out again: its lines cover exactly its own characters.
+    for (int32_t p = 0; p < Doc->ParCount(); ++p) {
+        const TPar& P = Doc->Par(p);
+        ASSERT_FALSE(P.Lines.empty()) << p;
+        EXPECT_EQ(P.Lines.front()->FirstChar, 0) << p;
+        EXPECT_EQ(P.Lines.back()->FirstChar + P.Lines.back()->CharCount, P.CharCount()) << p;
+    }
+}
+
+TEST_F(SearchEngineTest, FindNextWithTheWholeDocumentSelectedStartsAtTheTop) {
+    Open("cat one\\par the cat\\par last cat");
+    TDocRange Whole;
+    Doc->GetEditableRange(Whole);
+    Doc->SetSelection(Whole.From.Par, Whole.From.Char, Whole.To.Par, Whole.To.Char, 0);
+    TSearchEngine E = Engine(u"cat");
+    E.FindNext();
+    ASSERT_TRUE(Doc->HasSelection());
+    EXPECT_EQ(Doc->Selection->First()->From.Par, 0);
+    EXPECT_EQ(Doc->Selection->First()->From.Char, 0);
+    EXPECT_TRUE(Presenter.Questions.empty());
 }
 
 TEST_F(SearchEngineTest, ReplaceAllWithNothingRemovesTheMatches) {
@@ -325,6 +381,22 @@ TEST_F(SearchEngineTest, NoteMarksAndReplaceAllAroundNotes) {
     EXPECT_LT(After.find("first note"), After.find("second dog")) << After;
     Doc->Undo();
     EXPECT_EQ(DocText(*Doc), Before);
+}
+
+// A replacement that takes a note reference away leaves the other notes in the order of
+// their references.
+TEST_F(SearchEngineTest, NotesFollowTheirReferencesAfterAReplacement) {
+    Open("one{\\chftn{\\footnote \\chftn  first note}} two{\\chftn{\\footnote \\chftn  "
+         "second note}} three{\\chftn{\\footnote \\chftn  third note}}");
+    MakePos(0, 0, Doc->Caret);
+    TSearchEngine E = Engine(u"two^f");
+    E.ReplaceText = u"2";
+    EXPECT_EQ(E.FindAll(true), 1);
+    const std::string After = DocText(*Doc);
+    EXPECT_EQ(After.find("second note"), std::string::npos) << After;
+    ASSERT_NE(After.find("first note"), std::string::npos) << After;
+    EXPECT_LT(After.find("first note"), After.find("third note")) << After;
+    EXPECT_NE(After.find("one<17> 2 three<17>"), std::string::npos) << After;
 }
 
 // What Replace All must leave as replacing one match at a time does: paragraph bytes, list

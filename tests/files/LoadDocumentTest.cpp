@@ -426,6 +426,22 @@ TEST_F(LoadDocumentTest, ReaderFails) {
     EXPECT_NE(Presenter.Errors[0].find("OpenDocument"), std::string::npos);
 }
 
+// A file in a format this version cannot read is refused by a message that names the file
+// (a DOCX file another program wrote).
+TEST_F(LoadDocumentTest, ARefusalNamesItsFile) {
+    const std::filesystem::path Docx = test::CorpusPath("word/bad-xml.docx");
+    if (Docx.empty()) GTEST_SKIP() << "the shared corpus is absent";
+    SetTestDocReader(nullptr);
+    TDoc Doc(true);
+    TDocOpeningOptions O;
+    O.FileName = Docx.string();
+    EXPECT_FALSE(LoadDocument(Doc, O));
+    ASSERT_EQ(Presenter.Errors.size(), 1u);
+    EXPECT_EQ(Presenter.Errors[0].rfind("Cannot open file \"" + O.FileName + "\".\r", 0), 0u)
+        << Presenter.Errors[0];
+    EXPECT_NE(Presenter.Errors[0].find("cannot be read by this version"), std::string::npos);
+}
+
 // A requested format the file does not match asks whether to detect; No refuses, Yes
 // detects; a document that refuses silently asks nothing.
 TEST_F(LoadDocumentTest, FormatMismatch) {

@@ -244,6 +244,11 @@ TEST(FilesTest, MinimizePathText) {
     EXPECT_LE(t.size(), 20u + 3);
     EXPECT_EQ(t.rfind("/.../...", 0), 0u);
     EXPECT_EQ(t.substr(t.size() - 8), "name.rtf");
+    // A width of 0 sets no limit (the document windows' titles).
+    MinimizePathText("/home/user/a_very_long_document_name.rtf", width, 0, t, false);
+    EXPECT_EQ(t, "a_very_long_document_name.rtf");
+    MinimizePathText("/home/user/a_very_long_document_name.rtf", width, 0, t, true);
+    EXPECT_EQ(t, "/home/user/a_very_long_document_name.rtf");
 }
 
 TEST(FilesTest, MenuCaptions) {

@@ -200,14 +200,20 @@ TEST_F(IdleTest, ClipboardIsCollectedAfterAPauseAndALostWatchIsNoticed) {
     Idle.OnAppIdle();
     EXPECT_EQ(Idle.Collected, 2);
 
-    // An announced change resets the watch.
-    Idle.Sequence = 8;
-    Idle.OnAppIdle();
-    Idle.ClipboardNotified();
-    Idle.Clock += 6000;
-    Idle.OnAppIdle();
-    EXPECT_EQ(Idle.Collected, 3);
-    EXPECT_EQ(std::count(Main.Log.begin(), Main.Log.end(), "RejoinClipboard"), 1);
+    // An announced change resets the watch, whether the pass saw the new number before the
+    // notice or (as usually, the notice coming while the change is made) after it.
+    for (const bool NoticeFirst : {false, true}) {
+        SCOPED_TRACE(NoticeFirst);
+        const int Before = Idle.Collected;
+        ++Idle.Sequence;
+        if (!NoticeFirst) Idle.OnAppIdle();
+        Idle.ClipboardNotified();
+        if (NoticeFirst) Idle.OnAppIdle();
+        Idle.Clock += 6000;
+        Idle.OnAppIdle();
+        EXPECT_EQ(Idle.Collected, Before + 1);
+        EXPECT_EQ(std::count(Main.Log.begin(), Main.Log.end(), "RejoinClipboard"), 1);
+    }
 }
 
 TEST_F(IdleTest, TrayIconGoesAfterAPauseAndAClosedDocumentToActivateIsForgotten) {

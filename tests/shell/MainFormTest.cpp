@@ -1,7 +1,7 @@
-#include <gtest/gtest.h>
-#include "files/DocFormats.h"
 #include "docwindow/Clipboard.h"
+#include "files/DocFormats.h"
 #include "platform/ui/Clipboard.h"
+#include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
@@ -19,6 +19,7 @@
 #include "files/DocFiles.h"
 #include "foundation/MsgBox.h"
 #include "foundation/Options.h"
+#include "layout/DocLayout.h"
 #include "layout/LayoutServices.h"
 #include "platform/system/InstanceChannel.h"
 #include "platform/ui/ComCtrls.h"
@@ -32,21 +33,23 @@
 #include "platform/ui/StdCtrls.h"
 #include "shell/DocDispatcher.h"
 #include "shell/DocDispatcherHosts.h"
+#include "shell/Emergency.h"
 #include "shell/HotKeys.h"
 #include "shell/IdleProcessing.h"
 #include "shell/Instance.h"
-#include "shell/Emergency.h"
 #include "shell/MainForm.h"
 #include "shell/MainFormHosts.h"
 #include "shell/MainServices.h"
 #include "shell/MainTimers.h"
+#include "shell/ProgramHosts.h"
 #include "shell/StatusBar.h"
 #include "shell/commands/CommandManager.h"
+#include "tests/shell/MainFormTestEnv.h"
 #include "tests/support/Hooks.h"
 #include "tests/support/Managers.h"
 #include "tests/support/Messages.h"
 #include "tests/support/TestSupport.h"
-#include "tests/shell/MainFormTestEnv.h"
+#include "tests/support/UiInput.h"
 
 namespace mv {
 namespace MainFormTest {
@@ -510,6 +513,221 @@ TEST_F(MainFormTest, TheOwnedTimersRunWithTheWindowAndReachTheOpenDocuments) {
     SetEmergencyInProgress(false);
     EXPECT_TRUE(Timers.MayAct());
     Doc.Modified = false;
+}
+
+// Copy, Cut or another program changes the clipboard: the next refresh of the commands reads
+// it again, so Paste follows what the clipboard holds.
+TEST_F(MainFormTest, PasteFollowsEveryChangeOfTheClipboard) {
+    TProgramCommandHost Host;
+    TCommandManager& Commands = GetCommandManager();
+    Commands.SetHost(&Host);
+    struct TRestoreHost {
+        TCommandManager& Commands;
+        ~TRestoreHost() { Commands.SetHost(nullptr); }
+    } Restore{Commands};
+    ASSERT_TRUE(D().OpenFile(WriteRtf("a.rtf", "Copied words")));
+    TDoc& Doc = *D().Docs[0];
+
+    platform::SetClipboardItems({});
+    EXPECT_FALSE(Commands.IsCommandEnabled(cmPaste));
+    // The program's own Copy.
+    Doc.Selection->SetRange(0, 0, 0, 6);
+    ASSERT_TRUE(ClipboardManager().Copy(Doc));
+    EXPECT_TRUE(Main->Idle().Requests.ClipboardChanged);
+    EXPECT_TRUE(Main->Idle().Requests.UIUpdateRequested);
+    EXPECT_TRUE(Commands.IsCommandEnabled(cmPaste));
+    // Emptied (another program took it and left nothing), then text from elsewhere.
+    platform::SetClipboardItems({});
+    EXPECT_FALSE(Commands.IsCommandEnabled(cmPaste));
+    platform::SetClipboardItems({{"text/plain", {'x'}}});
+    EXPECT_TRUE(Commands.IsCommandEnabled(cmPaste));
+    platform::SetClipboardItems({});
+}
+
+// Keys that only move the caret or the selection change no text, yet the status bar and the
+// commands' states follow them at the next idle pass.
+TEST_F(MainFormTest, CaretAndSelectionMovesReachTheStatusBarAtTheNextIdlePass) {
+    Options.View.Flags.StatusBar = true;
+    Options.View.SBarPanels = 639; // page and caret panels among them
+    std::string Text;
+    for (int i = 1; i <= 150; ++i)
+        Text += "Paragraph " + std::to_string(i) + "\\par ";
+    ASSERT_TRUE(D().OpenFile(WriteRtf("long.rtf", Text + "End")));
+    TDoc& Doc = *D().Docs[0];
+    TIdleProcessing& Idle = Main->Idle();
+    Main->AfterStart(0);
+    auto Settle = [&] {
+        for (int i = 0; i < 10 && Idle.Requests.UIUpdateRequested; ++i)
+            Idle.OnAppIdle();
+    };
+    platform::TCustomControl* View = DocFormOf(Doc)->View();
+    View->SetFocus();
+    Settle();
+    const std::string Top = Main->StatusBar->PanelText(spkLineColumn);
+    EXPECT_NE(Top.find("Line 1 "), std::string::npos) << Top;
+
+    test::SendKey(View, platform::VK_END, {platform::ssCtrl});
+    EXPECT_TRUE(Idle.Requests.UIUpdateRequested);
+    Settle();
+    // The panels equal a fresh reading of the document: the last page, after "End".
+    TStatusDocInfo Fresh;
+    FillStatusDocInfo(Doc, Fresh);
+    EXPECT_GT(Fresh.Page, 1);
+    const std::string Page =
+        "Page " + std::to_string(Fresh.Page) + "/" + std::to_string(Fresh.PageCount);
+    EXPECT_NE(Main->StatusBar->PanelText(spkPageSection).find(Page), std::string::npos)
+        << Main->StatusBar->PanelText(spkPageSection);
+    EXPECT_NE(Main->StatusBar->PanelText(spkLineColumn).find("Col 4"), std::string::npos)
+        << Main->StatusBar->PanelText(spkLineColumn);
+
+    test::SendKey(View, platform::VK_HOME, {platform::ssShift});
+    EXPECT_TRUE(Doc.HasSelection());
+    EXPECT_TRUE(Idle.Requests.UIUpdateRequested);
+}
+
+// Document windows open cascaded inside the document area, titled with their whole file
+// names; a maximised window stays maximised when another file opens.
+TEST_F(MainFormTest, CascadedWindowsStayInsideTheAreaAndMaximisedStaysMaximised) {
+    const TPoint Area = Main->GetDocumentArea();
+    for (int i = 0; i < 6; ++i) {
+        ASSERT_TRUE(
+            D().OpenFile(WriteRtf("document_with_a_long_name_" + std::to_string(i) + ".rtf")));
+        Application->ProcessMessages();
+        TDoc& Doc = *D().Docs.back();
+        const TRect R = Main->MdiClient->ChildBounds(FormOf(Doc));
+        // 12 pixels of the area stay free at the right and the bottom.
+        EXPECT_EQ(R.Right, Area.X - 12);
+        EXPECT_EQ(R.Bottom, Area.Y - 12);
+        EXPECT_EQ(FormOf(Doc)->Caption(),
+                  "document_with_a_long_name_" + std::to_string(i) + ".rtf");
+    }
+    TDoc& Last = *D().Docs.back();
+    Main->MaximizeDocWindow(Last);
+    ASSERT_TRUE(Main->DocWindowMaximized(Last));
+    // Handed over by a second start.
+    Main->AnswerInstance(icActivate, "");
+    EXPECT_EQ(Main->AnswerInstance(icOpenFile, WriteRtf("next.rtf")), 1);
+    Application->ProcessMessages();
+    TDoc& Next = *D().Docs.back();
+    EXPECT_TRUE(Main->DocWindowMaximized(Next));
+    // Only the active window shows maximised; the one behind comes back maximised.
+    D().ActivateDocument(Last);
+    Application->ProcessMessages();
+    EXPECT_TRUE(Main->DocWindowMaximized(Last));
+    EXPECT_FALSE(Main->IsDocWindowMinimized(Next));
+}
+
+// Opening and looking change nothing: a text file just opened and a document whose header
+// was opened for editing close without a question.
+TEST_F(MainFormTest, OpeningATextFileOrEditingAHeaderLeavesTheDocumentUnchanged) {
+    Options.View.Flags.StatusBar = true;
+    Options.View.SBarPanels = 639; // the count panels among them
+    const fs::path Txt = Dir / "plain.txt";
+    std::ofstream(Txt, std::ios::binary) << "one\r\ntwo\r\n";
+    ASSERT_TRUE(D().OpenFile(Txt.string()));
+    TDoc& Text = *D().Docs.back();
+    ASSERT_TRUE(D().OpenFile(WriteRtf("a.rtf")));
+    TDoc& Doc = *D().Docs.back();
+    Main->AfterStart(0);
+    for (int i = 0; i < 5; ++i) {
+        Application->ProcessMessages();
+        Main->Idle().OnAppIdle();
+    }
+    EXPECT_FALSE(Text.Modified);
+    Doc.ToggleHeaderFooter(nullptr, 0, nullptr);
+    EXPECT_NE(Doc.EditedHeaderFooter, nullptr);
+    EXPECT_FALSE(Doc.Modified);
+    Doc.ToggleHeaderFooter(nullptr, 0, nullptr);
+    EXPECT_FALSE(Doc.Modified);
+    EXPECT_TRUE(Main->FormCloseQuery());
+    EXPECT_TRUE(Messages.Questions.empty());
+}
+
+// A second start hands a file over while a dialog shows: the request is answered at once and
+// the file opens when the dialog has closed.
+TEST_F(MainFormTest, FilesHandedOverDuringADialogOpenWhenItCloses) {
+    Main->AfterStart(0);
+    const std::string Path = WriteRtf("handed.rtf");
+    platform::TForm Dialog(nullptr);
+    int32_t Answered = -1;
+    size_t DocsDuring = 99;
+    auto OldModalBegin = Application->OnModalBegin;
+    Application->OnModalBegin = [&](platform::TComponent*) {
+        Answered = Main->AnswerInstance(icOpenFile, Path);
+        Main->Idle().OnAppIdle();
+        DocsDuring = D().Docs.size();
+        Dialog.SetModalResult(platform::mrOk);
+    };
+    Dialog.ShowModal();
+    Application->OnModalBegin = OldModalBegin;
+    EXPECT_EQ(Answered, 1);
+    EXPECT_EQ(DocsDuring, 0u);
+    Main->Idle().OnAppIdle();
+    ASSERT_EQ(D().Docs.size(), 1u);
+    EXPECT_EQ(D().Docs[0]->FileName, Path);
+}
+
+// Two cascaded windows overlap: the wheel over the overlap scrolls the one on top.
+TEST_F(MainFormTest, TheWheelScrollsTheDocumentWindowOnTop) {
+    std::string Text;
+    for (int i = 1; i <= 120; ++i)
+        Text += "Paragraph " + std::to_string(i) + "\\par ";
+    ASSERT_TRUE(D().OpenFile(WriteRtf("a.rtf", Text)));
+    ASSERT_TRUE(D().OpenFile(WriteRtf("b.rtf", Text)));
+    TDoc& A = *D().Docs[0];
+    TDoc& B = *D().Docs[1];
+    ASSERT_EQ(Main->MdiClient->ActiveChild(), FormOf(B));
+    Application->ProcessMessages();
+    TDocForm& Top = *DocFormOf(B);
+    TDocForm& Behind = *DocFormOf(A);
+    // A point of the top window's view that lies in the view of the one behind as well.
+    const TRect V = Top.ViewRect();
+    const TPoint Client{V.Left + 40, V.Top + 40};
+    const TPoint Screen = Top.ClientToScreen(Client);
+    const TPoint InBehind = Behind.ScreenToClient(Screen);
+    const TRect BV = Behind.ViewRect();
+    ASSERT_TRUE(InBehind.X >= BV.Left && InBehind.X < BV.Right && InBehind.Y >= BV.Top &&
+                InBehind.Y < BV.Bottom);
+
+    const int32_t TopBefore = DocLayout(B).ScrollPos.Y, BehindBefore = DocLayout(A).ScrollPos.Y;
+    const TPoint InView = Top.View()->ScreenToClient(Screen);
+    test::SendWheel(Top.View(), -120, InView.X, InView.Y);
+    EXPECT_GT(DocLayout(B).ScrollPos.Y, TopBefore);
+    EXPECT_EQ(DocLayout(A).ScrollPos.Y, BehindBefore);
+}
+
+// A shortcut with Shift+Alt gives no character of its own: the character of the next key is
+// typed, not taken for the shortcut's.
+TEST_F(MainFormTest, TheKeyAfterAShiftAltShortcutTypesItsCharacter) {
+    TProgramWindowHost ProgramHost;
+    TDocWindowHooks Hooks = DocWindowHooks();
+    Hooks.Host = &ProgramHost;
+    SetDocWindowHooks(Hooks);
+    THotKeyManager& Keys = GetHotKeyManager();
+    TRecordingHotKeys Recorder;
+    Keys.SetHost(&Recorder);
+    constexpr int32_t ShortcutCommand = 12347;
+    const KeyCode ShiftAltP = MakeKeyCode(kcShift | kcAlt, 'P');
+    Keys.AddCommandKey(ShortcutCommand, ShiftAltP);
+
+    ASSERT_TRUE(D().OpenFile(WriteRtf("a.rtf", "")));
+    TDoc& Doc = *D().Docs[0];
+    platform::TCustomControl* View = DocFormOf(Doc)->View();
+    View->SetFocus();
+    // Shift and Alt are held while P is pressed.
+    platform::SetKeyDownState(platform::VK_SHIFT, true);
+    platform::SetKeyDownState(platform::VK_MENU, true);
+    test::SendKey(View, 'P', {platform::ssShift, platform::ssAlt});
+    platform::ClearKeyDownStates();
+    EXPECT_EQ(Recorder.Executed, std::vector<int32_t>{ShortcutCommand});
+    test::SendKey(View, 'Z', {platform::ssShift});
+    test::SendKey(View, 'Q');
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(Doc.Par(0).Chars.Data), 2), "Zq");
+
+    Keys.RemoveCommandKey(ShortcutCommand, ShiftAltP);
+    Keys.SetHost(nullptr);
+    Hooks.Host = &WindowHostImpl;
+    SetDocWindowHooks(Hooks);
 }
 
 } // namespace MainFormTest

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <Qt>
 
 #include <algorithm>
@@ -129,6 +130,16 @@ TEST(Strings, LinesAndSortedLists) {
     EXPECT_EQ(l.GetW(l.IndexOfObject(&idx)), u"\u00E9t\u00E9");
 }
 
+// The window system shows a caption as the program sets it: the program's title is not
+// added to every window's caption (the main window's caption names the program already).
+TEST(Captions, TheProgramTitleIsNotAddedToWindowCaptions) {
+    const std::string Kept = Application->Title();
+    Application->SetTitle("Program");
+    EXPECT_EQ(Application->Title(), "Program");
+    EXPECT_NE(QGuiApplication::applicationDisplayName().toStdString(), "Program");
+    Application->SetTitle(Kept);
+}
+
 TEST(Components, OwnersAndParentsFreeWhatTheyHold) {
     auto form = std::make_unique<TForm>(nullptr);
     auto* panel = new TPanel(form.get());
@@ -222,8 +233,8 @@ TEST_F(UiTest, PaintedControlsLieUnderWindowedSiblings) {
     green->OnPaint = [&](TObject*) { fill(green->Canvas(), green->ClientRect(), clLime); };
     f.Show();
     TBitmapPixels px = GrabPixels(&f);
-    EXPECT_EQ(At(px, 50, 10), Rgb(clBlue));  // windowed above both painted boxes
-    EXPECT_EQ(At(px, 80, 10), Rgb(clLime));  // the later painted box above the earlier
+    EXPECT_EQ(At(px, 50, 10), Rgb(clBlue)); // windowed above both painted boxes
+    EXPECT_EQ(At(px, 80, 10), Rgb(clLime)); // the later painted box above the earlier
     EXPECT_EQ(At(px, 80, 50), Rgb(clRed));
     // Bringing a painted control to the front lifts it above the other painted ones only.
     red->BringToFront();
