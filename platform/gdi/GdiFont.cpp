@@ -133,6 +133,9 @@ struct TFontSystem {
     // The face that stands in for a character other faces lack, by character, bold and
     // italic (null: no installed face has it). Cleared when the private fonts change.
     std::map<std::tuple<char32_t, bool, bool>, TFaceEntry*> Fallbacks;
+    // The faces found so far for bold and italic, asked first (a search is slow, and a
+    // text's characters mostly come from one script).
+    std::map<std::pair<bool, bool>, std::vector<TFaceEntry*>> FallbacksFound;
 
     TFontSystem() {
         // Outline fonts in the sfnt container only: their tables can be read and their
@@ -282,6 +285,9 @@ std::string PatternFamily(FcPattern* p) {
 TFaceEntry* FallbackFace(TFontSystem& sys, char32_t Ch, bool Bold, bool Italic) {
     const auto key = std::make_tuple(Ch, Bold, Italic);
     if (auto it = sys.Fallbacks.find(key); it != sys.Fallbacks.end()) return it->second;
+    std::vector<TFaceEntry*>& found = sys.FallbacksFound[std::make_pair(Bold, Italic)];
+    for (TFaceEntry* f : found)
+        if (FT_Get_Char_Index(f->Face, Ch) != 0) return sys.Fallbacks.emplace(key, f).first->second;
     FcPattern* pat = FcPatternCreate();
     FcCharSet* want = FcCharSetCreate();
     FcCharSetAddChar(want, Ch);
@@ -292,20 +298,29 @@ TFaceEntry* FallbackFace(TFontSystem& sys, char32_t Ch, bool Bold, bool Italic) 
     FcPatternAddBool(pat, FC_SCALABLE, FcTrue);
     FcConfigSubstitute(nullptr, pat, FcMatchPattern);
     FcDefaultSubstitute(pat);
+    // The faces in the order fontconfig prefers them for the pattern: the first text face
+    // with a glyph for the character.
     FcResult res = FcResultNoMatch;
-    FcPattern* match = FcFontMatch(nullptr, pat, &res);
-    FcPatternDestroy(pat);
+    FcFontSet* set = FcFontSort(nullptr, pat, FcTrue, nullptr, &res);
     TFaceEntry* e = nullptr;
-    if (match) {
+    for (int i = 0; set && i < set->nfont && !e; ++i) {
+        FcPattern* match = FcFontRenderPrepare(nullptr, pat, set->fonts[i]);
+        if (!match) continue;
+        FcCharSet* has = nullptr;
         FcChar8* file = nullptr;
         int index = 0;
         FcPatternGetInteger(match, FC_INDEX, 0, &index);
-        if (FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch && file)
+        if (FcPatternGetCharSet(match, FC_CHARSET, 0, &has) == FcResultMatch &&
+            FcCharSetHasChar(has, Ch) &&
+            FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch && file) {
             e = OpenFace(sys, reinterpret_cast<const char*>(file), index, PatternFamily(match));
+            if (e && (e->Symbol || FT_Get_Char_Index(e->Face, Ch) == 0)) e = nullptr;
+        }
         FcPatternDestroy(match);
     }
-    // The best match need not have the character when no face does.
-    if (e && (e->Symbol || FT_Get_Char_Index(e->Face, Ch) == 0)) e = nullptr;
+    if (set) FcFontSetDestroy(set);
+    FcPatternDestroy(pat);
+    if (e) found.push_back(e);
     sys.Fallbacks.emplace(key, e);
     return e;
 }
@@ -797,6 +812,7 @@ bool AddFontResource(const std::string& FileName) {
     TFontSystem& sys = System();
     std::lock_guard<std::mutex> guard(sys.Lock);
     sys.Fallbacks.clear();
+    sys.FallbacksFound.clear();
     FT_Face probe = nullptr;
     if (FT_New_Face(sys.Library, FileName.c_str(), 0, &probe) != 0) return false;
     FT_Done_Face(probe);
@@ -810,6 +826,7 @@ bool RemoveFontResource(const std::string& FileName) {
     TFontSystem& sys = System();
     std::lock_guard<std::mutex> guard(sys.Lock);
     sys.Fallbacks.clear();
+    sys.FallbacksFound.clear();
     auto it = std::find(sys.PrivateFiles.begin(), sys.PrivateFiles.end(), FileName);
     if (it == sys.PrivateFiles.end()) return false;
     sys.PrivateFiles.erase(it);
