@@ -795,7 +795,9 @@ void TLinePainter::PaintNoteSeparator() {
         }
     }
     const TColor color = P.Direct ? AutoText : PaintSilver;
-    DrawNoteSeparator(DC, X0, width, Y0 + TextTop - 9, color);
+    // Nine pixels above the text at 100 %, one pixel thick: both grow with the zoom, so that
+    // a page drawn at a printer's resolution shows the line as the screen does.
+    DrawNoteSeparator(DC, X0, width, Y0 + TextTop - ZoomPx(9), color, ZoomPx(1));
 }
 
 void TLinePainter::PaintMarginGuides() {
