@@ -8,23 +8,16 @@
 #include "foundation/OffscreenBitmaps.h"
 #include "platform/gdi/DeviceContext.h"
 #include "platform/ui/ExtCtrls.h"
+#include "platform/ui/Forms.h"
+#include "platform/ui/Graphics.h"
 
 namespace mv::test {
 
 namespace repaint_invariance_test {
 
-// A copy of the window's whole painted surface.
-std::unique_ptr<platform::TDeviceContext> Snapshot(TDocForm& F) {
-    platform::TDeviceContext* DC = F.View()->PaintSurface();
-    if (!DC) return nullptr;
-    DC->Flush();
-    auto Copy = std::make_unique<platform::TDeviceContext>(DC->Width(), DC->Height());
-    Copy->Flush();
-    for (int32_t Y = 0; Y < DC->Height(); ++Y)
-        std::memcpy(Copy->Pixels() + size_t(Y) * Copy->Stride(),
-                    DC->Pixels() + size_t(Y) * DC->Stride(), size_t(DC->Width()) * 4);
-    Copy->MarkDirty();
-    return Copy;
+// What the window shows: its painted view with the rulers and scroll bars over it.
+platform::TBitmapPixels Shown(TDocForm& F) {
+    return platform::GrabPixels(&F, true);
 }
 
 void Scribble(platform::TDeviceContext& DC, TColor Color) {
@@ -35,15 +28,15 @@ void Scribble(platform::TDeviceContext& DC, TColor Color) {
     DC.Flush();
 }
 
-bool SamePixels(platform::TDeviceContext& A, platform::TDeviceContext& B) {
-    if (A.Width() != B.Width() || A.Height() != B.Height()) return false;
-    A.Flush();
-    B.Flush();
-    for (int32_t Y = 0; Y < A.Height(); ++Y)
-        if (std::memcmp(A.Pixels() + size_t(Y) * A.Stride(), B.Pixels() + size_t(Y) * B.Stride(),
-                        size_t(A.Width()) * 4) != 0)
-            return false;
-    return true;
+// The picture as PNG, for a failing step.
+void Save(const platform::TBitmapPixels& P, const std::string& Name) {
+    platform::TDeviceContext DC(P.Width, P.Height);
+    DC.Flush();
+    for (int32_t Y = 0; Y < P.Height; ++Y)
+        std::memcpy(DC.Pixels() + size_t(Y) * DC.Stride(), P.Pixels.data() + size_t(Y) * P.Width,
+                    size_t(P.Width) * 4);
+    DC.MarkDirty();
+    SaveDebugPng(DC, Name);
 }
 
 // A document whose pages show the parts that paint beside the text: indented and hanging
@@ -79,19 +72,19 @@ protected:
     // The window's pixels after the step equal those of a full repaint of the same state.
     void ExpectInvariant(TDocForm& F, const std::string& Step) {
         Pump();
-        auto Shown = Snapshot(F);
-        ASSERT_TRUE(Shown);
+        const platform::TBitmapPixels Before = Shown(F);
         // The reference starts from nothing: pixels the full repaint leaves unpainted, or takes
         // from an earlier picture in the shared line bitmap, differ from what was shown.
         Scribble(*F.View()->PaintSurface(), RGBColor(255, 0, 255));
         if (ServiceBitmap) Scribble(ServiceBitmap->DC(), RGBColor(0, 255, 255));
         F.InvalidateView(F.ClientRect());
         Pump();
-        auto Full = Snapshot(F);
-        const bool Same = SamePixels(*Shown, *Full);
+        const platform::TBitmapPixels Full = Shown(F);
+        const bool Same = Before.Width == Full.Width && Before.Height == Full.Height &&
+                          Before.Pixels == Full.Pixels;
         if (!Same) {
-            SaveDebugPng(*Shown, "repaint-" + Step + "-shown");
-            SaveDebugPng(*Full, "repaint-" + Step + "-full");
+            Save(Before, "repaint-" + Step + "-shown");
+            Save(Full, "repaint-" + Step + "-full");
         }
         EXPECT_TRUE(Same) << Step;
     }
@@ -107,12 +100,22 @@ TEST_F(RepaintInvarianceTest, ViewSwitchesModesAndScrollsLeaveNoDebris) {
     ExpectInvariant(F, "back-to-pages");
     DL().SetPrintPreview(true);
     ExpectInvariant(F, "preview");
+    F.WMMouseWheel(0, -120, F.View()->ClientToScreen(TPoint{300, 300}));
+    ExpectInvariant(F, "preview-wheel");
     DL().SetPrintPreview(false);
     ExpectInvariant(F, "leave-preview");
     Doc->ToggleHeaderFooter(nullptr, -1, nullptr);
     ExpectInvariant(F, "header-footer");
     Doc->ToggleHeaderFooter(nullptr, -1, nullptr);
     ExpectInvariant(F, "leave-header-footer");
+    DL().SetZoom(200);
+    ExpectInvariant(F, "zoom-200");
+    for (const int32_t X : {120, 37, 0}) {
+        DL().SetScrollPos(TPoint{X, DL().ScrollPos.Y});
+        ExpectInvariant(F, "scroll-to-x-" + std::to_string(X));
+    }
+    DL().SetZoom(100);
+    ExpectInvariant(F, "zoom-100");
     for (int Step = 0; Step < 6; ++Step) {
         F.WMMouseWheel(0, -120, F.View()->ClientToScreen(TPoint{300, 300}));
         ExpectInvariant(F, "wheel-" + std::to_string(Step));
