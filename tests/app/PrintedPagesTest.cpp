@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -15,40 +14,19 @@
 #include "files/DocFormats.h"
 #include "files/LoadDocument.h"
 #include "layout/Printing.h"
+#include "tests/support/ImageCompare.h"
 #include "tests/support/TestSupport.h"
 
 namespace mv {
 namespace printed_pages_test {
 
-// A grey-level picture (0 black) from a binary PPM file as pdftoppm writes it.
-struct TGrey {
-    int Width = 0, Height = 0;
-    std::vector<uint8_t> Pixels;
-};
-
-TGrey ReadPpm(const std::string& Bytes) {
-    std::istringstream In(Bytes);
-    std::string Magic;
-    int W = 0, H = 0, Max = 0;
-    In >> Magic >> W >> H >> Max;
-    In.get();
-    if (Magic != "P6" || W <= 0 || H <= 0 || Max != 255) return {};
-    TGrey G{W, H, std::vector<uint8_t>(size_t(W) * size_t(H))};
-    for (uint8_t& P : G.Pixels) {
-        unsigned char Rgb[3] = {};
-        In.read(reinterpret_cast<char*>(Rgb), 3);
-        P = uint8_t((Rgb[0] + Rgb[1] + Rgb[2]) / 3);
-    }
-    return In ? G : TGrey{};
-}
-
 // The longest run of dark pixels along any row.
-int LongestDarkRow(const TGrey& G) {
+int LongestDarkRow(const test::TGreyImage& G) {
     int Best = 0;
     for (int Y = 0; Y < G.Height; ++Y) {
         int Run = 0;
         for (int X = 0; X < G.Width; ++X) {
-            Run = G.Pixels[size_t(Y) * size_t(G.Width) + size_t(X)] < 160 ? Run + 1 : 0;
+            Run = G.At(X, Y) < 160 ? Run + 1 : 0;
             Best = std::max(Best, Run);
         }
     }
@@ -74,7 +52,7 @@ const char* const BulletList =
     "{\\*\\listoverridetable{\\listoverride\\listid1\\listoverridecount0\\ls1}}";
 
 // The first printed page of an RTF document, as a PDF file looked at by pdftoppm at 96 dpi.
-TGrey PrintedPage(const std::string& Rtf) {
+test::TGreyImage PrintedPage(const std::string& Rtf) {
     TDoc Doc(true);
     TDocOpeningOptions O;
     O.Source = 1;
@@ -91,21 +69,17 @@ TGrey PrintedPage(const std::string& Rtf) {
     const TPrintOutcome Out =
         PrintDocumentPages(Doc, PrintJobSettings{}, {}, Target, &Host, "test");
     EXPECT_EQ(Out.Result, prtPrinted) << Out.Message;
-    const std::string Command = "pdftoppm -r 96 -f 1 -l 1 -singlefile '" +
-                                (Dir / "printed.pdf").string() + "' '" + (Dir / "page").string() +
-                                "'";
-    if (std::system(Command.c_str()) != 0) return {};
-    return ReadPpm(test::ReadFileBytes(Dir / "page.ppm"));
+    return test::RasterizePdfPage(Dir / "printed.pdf", 1, 96);
 }
 
-int DarkPixels(const TGrey& G) {
+int DarkPixels(const test::TGreyImage& G) {
     return int(std::count_if(G.Pixels.begin(), G.Pixels.end(), [](uint8_t P) { return P < 128; }));
 }
 
 class PrintedPages : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (std::system("command -v pdftoppm >/dev/null 2>&1") != 0)
+        if (!test::HavePdfToPpm())
             GTEST_SKIP() << "pdftoppm is not installed: the printed page cannot be looked at";
     }
     TStartupRoot Root;
@@ -125,7 +99,8 @@ TEST_F(PrintedPages, TheFootnoteSeparatorIsPrinted) {
         {"no footnote", "Text without a note.\\par ", false},
     };
     for (const TCase& C : Cases) {
-        const TGrey Page = PrintedPage(std::string(Header) + "\\f0\\fs24 " + C.Body + "}");
+        const test::TGreyImage Page =
+            PrintedPage(std::string(Header) + "\\f0\\fs24 " + C.Body + "}");
         ASSERT_GT(Page.Width, 0) << C.What;
         if (C.Separator)
             EXPECT_GE(LongestDarkRow(Page), 150) << C.What;
@@ -150,8 +125,8 @@ TEST_F(PrintedPages, CharactersTheFontLacksArePrinted) {
          "\\f0\\fs24 CJK: end.\\par "},
     };
     for (const TCase& C : Cases) {
-        const TGrey With = PrintedPage(std::string(Header) + C.With + "}");
-        const TGrey Without = PrintedPage(std::string(Header) + C.Without + "}");
+        const test::TGreyImage With = PrintedPage(std::string(Header) + C.With + "}");
+        const test::TGreyImage Without = PrintedPage(std::string(Header) + C.Without + "}");
         ASSERT_GT(With.Width, 0) << C.What;
         ASSERT_GT(Without.Width, 0) << C.What;
         EXPECT_GT(DarkPixels(With), DarkPixels(Without) + 30) << C.What;

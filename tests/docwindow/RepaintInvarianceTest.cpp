@@ -1,43 +1,11 @@
 // What the window shows after a view switch, a scroll or leaving a mode equals what a full
 // repaint of the same state shows: no strip of an earlier picture is left behind.
-#include <cstring>
-
+#include "tests/docwindow/RepaintCheck.h"
 #include "tests/docwindow/WindowFixture.h"
-#include "tests/support/ImageCompare.h"
-
-#include "foundation/OffscreenBitmaps.h"
-#include "platform/gdi/DeviceContext.h"
-#include "platform/ui/ExtCtrls.h"
-#include "platform/ui/Forms.h"
-#include "platform/ui/Graphics.h"
 
 namespace mv::test {
 
 namespace repaint_invariance_test {
-
-// What the window shows: its painted view with the rulers and scroll bars over it.
-platform::TBitmapPixels Shown(TDocForm& F) {
-    return platform::GrabPixels(&F, true);
-}
-
-void Scribble(platform::TDeviceContext& DC, TColor Color) {
-    const int Saved = DC.SaveDC();
-    DC.SelectClipRgn(nullptr);
-    DC.FillRect(TRect{0, 0, DC.Width(), DC.Height()}, Color);
-    DC.RestoreDC(Saved);
-    DC.Flush();
-}
-
-// The picture as PNG, for a failing step.
-void Save(const platform::TBitmapPixels& P, const std::string& Name) {
-    platform::TDeviceContext DC(P.Width, P.Height);
-    DC.Flush();
-    for (int32_t Y = 0; Y < P.Height; ++Y)
-        std::memcpy(DC.Pixels() + size_t(Y) * DC.Stride(), P.Pixels.data() + size_t(Y) * P.Width,
-                    size_t(P.Width) * 4);
-    DC.MarkDirty();
-    SaveDebugPng(DC, Name);
-}
 
 // A document whose pages show the parts that paint beside the text: indented and hanging
 // paragraphs, a bulleted list, a header, a footer and a footnote, over several pages.
@@ -71,22 +39,7 @@ class RepaintInvarianceTest : public WindowFixture {
 protected:
     // The window's pixels after the step equal those of a full repaint of the same state.
     void ExpectInvariant(TDocForm& F, const std::string& Step) {
-        Pump();
-        const platform::TBitmapPixels Before = Shown(F);
-        // The reference starts from nothing: pixels the full repaint leaves unpainted, or takes
-        // from an earlier picture in the shared line bitmap, differ from what was shown.
-        Scribble(*F.View()->PaintSurface(), RGBColor(255, 0, 255));
-        if (ServiceBitmap) Scribble(ServiceBitmap->DC(), RGBColor(0, 255, 255));
-        F.InvalidateView(F.ClientRect());
-        Pump();
-        const platform::TBitmapPixels Full = Shown(F);
-        const bool Same = Before.Width == Full.Width && Before.Height == Full.Height &&
-                          Before.Pixels == Full.Pixels;
-        if (!Same) {
-            Save(Before, "repaint-" + Step + "-shown");
-            Save(Full, "repaint-" + Step + "-full");
-        }
-        EXPECT_TRUE(Same) << Step;
+        EXPECT_TRUE(ShowsAFullRepaint(F, &F, true, Step));
     }
 };
 

@@ -6,12 +6,12 @@
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "platform/gdi/DeviceContext.h"
 #include "platform/gdi/GdiFont.h"
+#include "tests/support/ImageCompare.h"
 #include "tests/support/TestSupport.h"
 
 using namespace mv;
@@ -44,16 +44,9 @@ TLogFont Request(const char* Face, int32_t Charset) {
     return lf;
 }
 
-// A grey-level picture: one byte a pixel, 0 black.
-struct TGrey {
-    int32_t Width = 0, Height = 0;
-    std::vector<uint8_t> Pixels;
-    uint8_t At(int32_t X, int32_t Y) const { return Pixels[size_t(Y) * size_t(Width) + size_t(X)]; }
-};
-
-TGrey FromImage(TDeviceContext& DC) {
+test::TGreyImage FromImage(TDeviceContext& DC) {
     DC.Flush();
-    TGrey G{DC.Width(), DC.Height(), {}};
+    test::TGreyImage G{DC.Width(), DC.Height(), {}};
     for (int32_t Y = 0; Y < DC.Height(); ++Y) {
         const auto* Row = reinterpret_cast<const uint32_t*>(DC.Pixels() + size_t(Y) * DC.Stride());
         for (int32_t X = 0; X < DC.Width(); ++X)
@@ -63,25 +56,8 @@ TGrey FromImage(TDeviceContext& DC) {
     return G;
 }
 
-// A binary PPM file as written by pdftoppm.
-TGrey FromPpm(const std::string& Bytes) {
-    std::istringstream In(Bytes);
-    std::string Magic;
-    int W = 0, H = 0, Max = 0;
-    In >> Magic >> W >> H >> Max;
-    In.get();
-    TGrey G{W, H, {}};
-    if (Magic != "P6" || W <= 0 || H <= 0 || Max != 255) return TGrey{};
-    for (int i = 0; i < W * H; ++i) {
-        unsigned char Rgb[3] = {};
-        In.read(reinterpret_cast<char*>(Rgb), 3);
-        G.Pixels.push_back(uint8_t((Rgb[0] + Rgb[1] + Rgb[2]) / 3));
-    }
-    return In ? G : TGrey{};
-}
-
 // The dark pixels of a cell, as a pattern relative to the cell's corner.
-std::vector<bool> Ink(const TGrey& G, int32_t Left) {
+std::vector<bool> Ink(const test::TGreyImage& G, int32_t Left) {
     std::vector<bool> Out;
     for (int32_t Y = 0; Y < Cell; ++Y)
         for (int32_t X = Left; X < Left + Cell; ++X)
@@ -101,7 +77,7 @@ void Draw(TDeviceContext& DC, const TGdiFont& Font, char16_t Ch) {
     DC.TextOut(Cell + 10, 5, std::u16string(1, NoGlyph));
 }
 
-void ExpectDrawn(const TGrey& G, const TCase& C, const char* Surface) {
+void ExpectDrawn(const test::TGreyImage& G, const TCase& C, const char* Surface) {
     const std::vector<bool> Drawn = Ink(G, 0), Box = Ink(G, Cell);
     EXPECT_GT(Count(Drawn), 20) << C.What << " on " << Surface << ": blank";
     EXPECT_NE(Drawn, Box) << C.What << " on " << Surface << ": the missing-glyph box";
@@ -131,13 +107,11 @@ TEST(FontFallback, LackingCharactersAreMeasuredAndDrawnWithAFaceThatHasThem) {
             Draw(*Pdf, Font, C.Ch);
             ASSERT_TRUE(Pdf->EndDocument());
         }
-        const std::string Command = "pdftoppm -r 72 -singlefile '" + (Dir / "f.pdf").string() +
-                                    "' '" + (Dir / "f").string() + "' 2>/dev/null";
-        if (std::system(Command.c_str()) != 0) {
+        if (!test::HavePdfToPpm()) {
             std::cout << "[ SKIPPED  ] " << C.What << " in PDF: pdftoppm is not installed\n";
             continue;
         }
-        ExpectDrawn(FromPpm(test::ReadFileBytes(Dir / "f.ppm")), C, "a PDF page");
+        ExpectDrawn(test::RasterizePdfPage(Dir / "f.pdf", 1, 72), C, "a PDF page");
     }
 }
 

@@ -3,23 +3,17 @@
 // pieces of an earlier picture behind.
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <fstream>
 #include <string>
 
 #include "document/Doc.h"
 #include "docwindow/DocForm.h"
-#include "foundation/OffscreenBitmaps.h"
-#include "platform/gdi/DeviceContext.h"
-#include "platform/ui/ExtCtrls.h"
-#include "platform/ui/Forms.h"
-#include "platform/ui/Graphics.h"
 #include "shell/DocDispatcher.h"
 #include "shell/commands/CommandHandlers.h"
 #include "shell/commands/CommandIds.h"
 #include "shell/commands/CommandManager.h"
+#include "tests/docwindow/RepaintCheck.h"
 #include "tests/shell/MainFormTestEnv.h"
-#include "tests/support/ImageCompare.h"
 
 namespace mv {
 namespace main_window_repaint_test {
@@ -27,24 +21,6 @@ namespace main_window_repaint_test {
 struct TActiveDocHost : TCommandHost {
     TDoc* ActiveDoc() override { return GetActiveDoc(); }
 };
-
-void Scribble(platform::TDeviceContext& DC, TColor Color) {
-    const int Saved = DC.SaveDC();
-    DC.SelectClipRgn(nullptr);
-    DC.FillRect(TRect{0, 0, DC.Width(), DC.Height()}, Color);
-    DC.RestoreDC(Saved);
-    DC.Flush();
-}
-
-void Save(const platform::TBitmapPixels& P, const std::string& Name) {
-    platform::TDeviceContext DC(P.Width, P.Height);
-    DC.Flush();
-    for (int32_t Y = 0; Y < P.Height; ++Y)
-        std::memcpy(DC.Pixels() + size_t(Y) * DC.Stride(), P.Pixels.data() + size_t(Y) * P.Width,
-                    size_t(P.Width) * 4);
-    DC.MarkDirty();
-    test::SaveDebugPng(DC, Name);
-}
 
 class MainWindowRepaintTest : public ::testing::Test, protected test::TMainFormTestEnv {
 protected:
@@ -78,20 +54,7 @@ protected:
     // The main window's pixels after the step equal those after the document window is
     // painted afresh from nothing.
     void ExpectInvariant(TDocForm& F, const std::string& Step) {
-        platform::Application->ProcessMessages();
-        const platform::TBitmapPixels Before = platform::GrabPixels(Main);
-        Scribble(*F.View()->PaintSurface(), RGBColor(255, 0, 255));
-        if (ServiceBitmap) Scribble(ServiceBitmap->DC(), RGBColor(0, 255, 255));
-        F.InvalidateView(F.ClientRect());
-        platform::Application->ProcessMessages();
-        const platform::TBitmapPixels Full = platform::GrabPixels(Main);
-        const bool Same = Before.Width == Full.Width && Before.Height == Full.Height &&
-                          Before.Pixels == Full.Pixels;
-        if (!Same) {
-            Save(Before, "main-repaint-" + Step + "-shown");
-            Save(Full, "main-repaint-" + Step + "-full");
-        }
-        EXPECT_TRUE(Same) << Step;
+        EXPECT_TRUE(test::ShowsAFullRepaint(F, Main, false, "main-" + Step));
     }
 
     TCommandManager Manager;
