@@ -336,7 +336,10 @@ TGdiFont::TImpl::~TImpl() {
 }
 
 bool TGdiFont::TImpl::Fallback(char32_t Ch, TFallbackGlyph& Out) const {
-    if (!Face || Ch < 0x20 || (Ch >= 0xD800 && Ch < 0xE000)) return false;
+    // Control codes, lone surrogates and private-use codes (whose glyphs mean something only
+    // in their own font) have no stand-in.
+    if (!Face || Ch < 0x20 || (Ch >= 0xD800 && Ch < 0xF900) || (Ch >= 0xF0000 && Ch <= 0x10FFFF))
+        return false;
     TFontSystem& sys = System();
     std::lock_guard<std::mutex> guard(sys.Lock);
     const TFaceEntry* e = FallbackFace(sys, Ch, Request.Weight >= 600, Request.Italic);
