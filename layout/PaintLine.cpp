@@ -920,15 +920,6 @@ void TLinePainter::Paint() {
     if (P.Background) {
         const int32_t right = X0 + std::max(Xs[size_t(N)], L.ZoomX(Line.MaxWidth / 8)) + H;
         Filled = TRect{std::min(X0, X0 + Xs[0] - 64), Y0, right, Y0 + H};
-        if (Columns) {
-            // A column's line keeps to its column's area: the text of the columns beside it
-            // stays as it is.
-            const int32_t areaLeft = Line.Column > 0 ? AreaX : X0 - 64;
-            const int32_t areaRight = AreaX + L.TwipsToZoomedX(Column.AreaRight - Column.AreaLeft);
-            Filled.Left = std::max(Filled.Left, areaLeft);
-            if (Line.Column + 1 < Section->Format.ColumnCount)
-                Filled.Right = std::min(Filled.Right, std::max(Filled.Left, areaRight));
-        }
         DC.FillRect(Filled, Paper);
     }
     PaintFieldShading();

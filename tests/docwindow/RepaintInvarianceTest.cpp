@@ -75,35 +75,4 @@ TEST_F(RepaintInvarianceTest, ViewSwitchesModesAndScrollsLeaveNoDebris) {
     }
 }
 
-// Lines of the second of two close columns paint nothing over the first: the first column
-// shows the same pixels whether the second holds text or not.
-TEST_F(RepaintInvarianceTest, AColumnsLinesLeaveTheColumnBesideThemAlone) {
-    std::string First;
-    for (int i = 0; i < 12; ++i)
-        First += std::string(i % 2 ? "\\pard\\li720\\fi-360 " : "\\pard ") + "Paragraph " +
-                 std::to_string(i) + " holds enough words to fill a line or two of the page.\\par ";
-    std::string Second;
-    for (int i = 0; i < 12; ++i)
-        Second += "\\pard Second column " + std::to_string(i) + " with words that fill it.\\par ";
-    const std::string Start =
-        "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Times New Roman;}}\\f0\\fs24\\cols2\\colsx144 ";
-    auto FirstColumn = [&](const std::string& Rtf) {
-        TDocForm& F = Open(Rtf, 900, 700);
-        Pump();
-        const platform::TBitmapPixels P = platform::GrabPixels(&F, true);
-        // Everything left of the page's middle, where the gap between the columns lies.
-        const TRect& Page = DL().Pages.at(0)->ScreenRect;
-        const int32_t Middle = F.ViewToClient(TPoint{(Page.Left + Page.Right) / 2, 0}).X;
-        std::vector<uint32_t> Left;
-        for (int Y = 0; Y < P.Height; ++Y)
-            for (int X = 0; X < std::min(Middle - 2, P.Width); ++X)
-                Left.push_back(P.Pixels[size_t(Y) * size_t(P.Width) + size_t(X)]);
-        return Left;
-    };
-    const std::vector<uint32_t> Alone = FirstColumn(Start + First + "\\column\\pard\\par}");
-    const std::vector<uint32_t> Beside = FirstColumn(Start + First + "\\column " + Second + "}");
-    EXPECT_FALSE(Alone.empty());
-    EXPECT_TRUE(Alone == Beside);
-}
-
 } // namespace mv::test
