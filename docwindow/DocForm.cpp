@@ -397,9 +397,13 @@ void TDocForm::CalcViewRect(const TRect& C, TRect& V) const {
 }
 
 void TDocForm::UpdateViewRect(const TRect& ClientRect) {
+    const TRect Old = FViewRect;
     CalcViewRect(ClientRect, FViewRect);
     FViewWidth = FViewRect.Width();
     FViewHeight = FViewRect.Height();
+    // The strips between the view and the controls around it moved with it: what they show
+    // of the earlier view is painted over.
+    if (!(Old == FViewRect)) InvalidateView(ClientRect);
 }
 
 TPoint TDocForm::ClientToView(TPoint P) const {

@@ -181,9 +181,9 @@ void DrawSpellMark(platform::TDeviceContext& DC, int32_t X1, int32_t X2, int32_t
 // A vertical line Width pixels wide at X from Top to Bottom.
 void DrawColumnLine(platform::TDeviceContext& DC, int32_t X, int32_t Width, int32_t Top,
                     int32_t Bottom, TColor Color);
-// The note separator: a horizontal line one pixel high.
+// The note separator: a horizontal line Thickness pixels high (one at least).
 void DrawNoteSeparator(platform::TDeviceContext& DC, int32_t X, int32_t Width, int32_t Y,
-                       TColor Color);
+                       TColor Color, int32_t Thickness = 1);
 // Margin guides: the dotted two-colour lines along the text area's edges (5-pixel pattern
 // whose phase comes from the page position Phase).
 void DrawMarginGuideH(platform::TDeviceContext& DC, int32_t X1, int32_t X2, int32_t Y,

@@ -200,13 +200,17 @@ struct TPagePainter {
                 AreaLines[i]->PageLineIndex = int32_t(i);
             }
         }
-        for (TLine* Ln : AreaLines) {
+        for (size_t i = 0; i < AreaLines.size(); ++i) {
+            TLine* Ln = AreaLines[i];
             const int32_t Top = Y + L.ZoomY(Ln->Top);
             const int32_t Bottom = Top + PaintHeight(*Ln);
+            const int32_t NextTop =
+                i + 1 < AreaLines.size() ? Y + L.ZoomY(AreaLines[i + 1]->Top) : Bottom;
             if (FirstTop < 0) FirstTop = Top;
             End = Bottom;
             if (Ln->Height <= 0) continue;
             if (Bottom >= 0 && Hits(TRect{X, Top, X + W, Bottom})) {
+                LineBand(*Ln, nullptr, false, Top, std::max(Bottom, NextTop));
                 TLinePaintParams Params;
                 Params.Direct = Off;
                 // Off-screen the target is blank paper already: a line fills no background, which
@@ -270,6 +274,18 @@ struct TPagePainter {
             if (!Same.empty()) DC.TextOutA(Right - Sw + 10, Top, Same);
         }
         DC.RestoreDC(Saved);
+    }
+
+    // The page's colour across the band of a line before the line paints its own box, so
+    // that the margins beside it (or the rest of its column) never keep an earlier picture.
+    void LineBand(const TLine& Ln, const TSection* Sec, bool Columns, int32_t Top, int32_t Bottom) {
+        if (Off || Top >= Bottom) return;
+        int32_t Left = X, Right = X + W;
+        if (Columns && Sec && Ln.Column >= 0) ColumnExtent(*Sec, Ln.Column, Left, Right);
+        const TRect R{Left, Top, Right, Bottom};
+        if (!Hits(R)) return;
+        DC.FillRect(R, PageColor);
+        BorderLines(R);
     }
 
     // The horizontal extent of a column of a section (zoomed device pixels).
@@ -393,6 +409,13 @@ struct TPagePainter {
                 const bool Tall = Ln == LastBody && Ln->Column < 0 && Ln->Overhang;
                 if (Tall) Ph += Ph * 15 / 100;
                 if (Hits(TRect{X, Top, X + W, Top + Ph})) {
+                    // The band reaches down to the next line of the column, so that no row
+                    // between two lines is left out where zoomed heights round down.
+                    int32_t BandBottom = Top + Ph;
+                    if (const TLine* N = NextBody(i); N && N->Column == Ln->Column)
+                        BandBottom = std::clamp(Y + L.ZoomY(N->Top), BandBottom,
+                                                std::max(BandBottom, Y + H));
+                    LineBand(*Ln, Sec, Columns, Top, BandBottom);
                     if (Tall) {
                         const int32_t OldH = Ln->Height;
                         Ln->Height += Ln->Height * 15 / 100;

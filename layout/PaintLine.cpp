@@ -89,6 +89,8 @@ public:
         : L(Layout), Doc(Layout.Doc), Line(Line), Par(*Line.Par), DC(DC), X0(X), Y0(Y), P(Params) {}
 
     void Paint();
+    // The box the background filled (empty without a background).
+    const TRect& FilledBox() const { return Filled; }
 
 private:
     TDocLayout& L;
@@ -118,6 +120,7 @@ private:
     TColumnEntry Column{};
     bool Columns = false;
     int32_t AreaX = 0;
+    TRect Filled{};
 
     // Pending run of 8-bit text.
     std::string RunText;
@@ -792,7 +795,9 @@ void TLinePainter::PaintNoteSeparator() {
         }
     }
     const TColor color = P.Direct ? AutoText : PaintSilver;
-    DrawNoteSeparator(DC, X0, width, Y0 + TextTop - 9, color);
+    // Nine pixels above the text at 100 %, one pixel thick: both grow with the zoom, so that
+    // a page drawn at a printer's resolution shows the line as the screen does.
+    DrawNoteSeparator(DC, X0, width, Y0 + TextTop - ZoomPx(9), color, ZoomPx(1));
 }
 
 void TLinePainter::PaintMarginGuides() {
@@ -914,7 +919,8 @@ void TLinePainter::Paint() {
     const int saved = DC.SaveDC();
     if (P.Background) {
         const int32_t right = X0 + std::max(Xs[size_t(N)], L.ZoomX(Line.MaxWidth / 8)) + H;
-        DC.FillRect(TRect{std::min(X0, X0 + Xs[0] - 64), Y0, right, Y0 + H}, Paper);
+        Filled = TRect{std::min(X0, X0 + Xs[0] - 64), Y0, right, Y0 + H};
+        DC.FillRect(Filled, Paper);
     }
     PaintFieldShading();
     PaintHighlight();
@@ -1013,10 +1019,18 @@ void PaintLine(TDocLayout& Layout, TLine& Line, TDeviceContext& DC, int32_t X, i
     bdc.SetWindowOrg(0, 0);
     bdc.SetViewportOrg(0, 0);
     bdc.SelectClipRgn(nullptr);
-    TLinePainter(Layout, Line, bdc, left, 0, Params).Paint();
+    TLinePainter Painter(Layout, Line, bdc, left, 0, Params);
+    Painter.Paint();
     bdc.RestoreDC(saved);
     bdc.Flush();
-    DC.BitBlt(X - left, Y, width, h, bdc, 0, 0, platform::SRCCOPY);
+    // Only the box the line filled is copied: the rest of the bitmap still holds whatever an
+    // earlier paint left there.
+    const TRect Box{std::max(0, Painter.FilledBox().Left), std::max(0, Painter.FilledBox().Top),
+                    std::min(width, Painter.FilledBox().Right),
+                    std::min(h, Painter.FilledBox().Bottom)};
+    if (Box.Right <= Box.Left || Box.Bottom <= Box.Top) return;
+    DC.BitBlt(X - left + Box.Left, Y + Box.Top, Box.Width(), Box.Height(), bdc, Box.Left, Box.Top,
+              platform::SRCCOPY);
 }
 
 } // namespace mv

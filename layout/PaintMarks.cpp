@@ -188,8 +188,9 @@ void DrawColumnLine(TDeviceContext& DC, int32_t X, int32_t Width, int32_t Top, i
     if (Bottom > Top) DC.FillRect(TRect{X, Top, X + std::max(1, Width), Bottom}, Color);
 }
 
-void DrawNoteSeparator(TDeviceContext& DC, int32_t X, int32_t Width, int32_t Y, TColor Color) {
-    if (Width > 0) DC.FillRect(TRect{X, Y, X + Width, Y + 1}, Color);
+void DrawNoteSeparator(TDeviceContext& DC, int32_t X, int32_t Width, int32_t Y, TColor Color,
+                       int32_t Thickness) {
+    if (Width > 0) DC.FillRect(TRect{X, Y, X + Width, Y + std::max(1, Thickness)}, Color);
 }
 
 namespace {

@@ -12,7 +12,7 @@ PACKAGES=(
   qt6-base-dev qt6-base-dev-tools libqt6svg6 qt6-multimedia-dev
   libgl-dev libvulkan-dev
   libcurl4-openssl-dev
-  fonts-liberation2 fonts-urw-base35 fonts-dejavu-core
+  fonts-liberation2 fonts-urw-base35 fonts-dejavu-core fonts-wqy-microhei
   hyphen-en-us hyphen-de hyphen-fr hyphen-es hyphen-ru
   xdg-utils poppler-utils
   xvfb xdotool x11-apps netpbm xclip openbox

@@ -779,6 +779,9 @@ namespace {
 
 struct TGlyphRun {
     std::vector<cairo_glyph_t> Glyphs;
+    // The face of each glyph where another face stands in for characters the font lacks
+    // (null: the font's own); empty when the font draws them all.
+    std::vector<cairo_font_face_t*> Faces;
     double Width = 0;
 };
 
@@ -829,7 +832,20 @@ void DrawGlyphs(TDeviceContext::TImpl& d, const TGdiFont& Font, int32_t X, int32
         cairo_set_font_options(cr, fo);
         cairo_font_options_destroy(fo);
         SetSourceColor(cr, d.S.TextColor);
-        cairo_show_glyphs(cr, Run.Glyphs.data(), int(Run.Glyphs.size()));
+        if (Run.Faces.empty()) {
+            cairo_show_glyphs(cr, Run.Glyphs.data(), int(Run.Glyphs.size()));
+        } else {
+            // Stretches of one face at a time, at the same em size and matrix.
+            for (size_t i = 0; i < Run.Glyphs.size();) {
+                size_t j = i + 1;
+                while (j < Run.Glyphs.size() && Run.Faces[j] == Run.Faces[i])
+                    ++j;
+                cairo_set_font_face(cr, Run.Faces[i] ? Run.Faces[i] : f.CairoFace);
+                cairo_set_font_matrix(cr, &m);
+                cairo_show_glyphs(cr, Run.Glyphs.data() + i, int(j - i));
+                i = j;
+            }
+        }
     }
     // Underline and strike-out run under the whole run, blanks included; on images in whole
     // pixel rows (at least one) so that thin strokes stay sharp.
@@ -869,7 +885,15 @@ TGlyphRun WideRun(const TGdiFont& Font, std::u16string_view Text, std::span<cons
             if (i < Dx.size()) adv += Dx[i];
         }
         if (Dx.empty()) adv = Font.WideCharWidth(ch);
-        run.Glyphs.push_back({Font.GlyphOfChar(ch), run.Width, 0});
+        uint32_t glyph = Font.GlyphOfChar(ch);
+        if (TGdiFont::TImpl::TFallbackGlyph fb; !glyph && Font.Impl()->Fallback(ch, fb)) {
+            glyph = fb.Glyph;
+            run.Faces.resize(run.Glyphs.size(), nullptr);
+            run.Faces.push_back(fb.Face);
+        } else if (!run.Faces.empty()) {
+            run.Faces.push_back(nullptr);
+        }
+        run.Glyphs.push_back({glyph, run.Width, 0});
         run.Width += adv;
     }
     return run;

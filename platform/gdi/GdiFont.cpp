@@ -15,6 +15,7 @@
 #include <mutex>
 #include <strings.h>
 #include <thread>
+#include <tuple>
 
 #include "platform/base/Encoding.h"
 #include "platform/gdi/GdiPrivate.h"
@@ -129,6 +130,12 @@ struct TFontSystem {
     std::map<std::pair<std::string, int>, std::unique_ptr<TFaceEntry>> Faces;
     std::map<uint32_t, std::array<char16_t, 256>> CodePageChars;
     std::vector<std::string> PrivateFiles;
+    // The face that stands in for a character other faces lack, by character, bold and
+    // italic (null: no installed face has it). Cleared when the private fonts change.
+    std::map<std::tuple<char32_t, bool, bool>, TFaceEntry*> Fallbacks;
+    // The faces found so far for bold and italic, asked first (a search is slow, and a
+    // text's characters mostly come from one script).
+    std::map<std::pair<bool, bool>, std::vector<TFaceEntry*>> FallbacksFound;
 
     TFontSystem() {
         // Outline fonts in the sfnt container only: their tables can be read and their
@@ -273,12 +280,84 @@ std::string PatternFamily(FcPattern* p) {
     return {};
 }
 
+// The installed face fontconfig picks for a character, near the weight and slant asked for;
+// null when no face (symbol faces aside) has a glyph for it. The font system is locked.
+TFaceEntry* FallbackFace(TFontSystem& sys, char32_t Ch, bool Bold, bool Italic) {
+    const auto key = std::make_tuple(Ch, Bold, Italic);
+    if (auto it = sys.Fallbacks.find(key); it != sys.Fallbacks.end()) return it->second;
+    std::vector<TFaceEntry*>& found = sys.FallbacksFound[std::make_pair(Bold, Italic)];
+    for (TFaceEntry* f : found)
+        if (FT_Get_Char_Index(f->Face, Ch) != 0) return sys.Fallbacks.emplace(key, f).first->second;
+    FcPattern* pat = FcPatternCreate();
+    FcCharSet* want = FcCharSetCreate();
+    FcCharSetAddChar(want, Ch);
+    FcPatternAddCharSet(pat, FC_CHARSET, want);
+    FcCharSetDestroy(want);
+    FcPatternAddInteger(pat, FC_WEIGHT, Bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
+    FcPatternAddInteger(pat, FC_SLANT, Italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
+    FcPatternAddBool(pat, FC_SCALABLE, FcTrue);
+    FcConfigSubstitute(nullptr, pat, FcMatchPattern);
+    FcDefaultSubstitute(pat);
+    // The faces in the order fontconfig prefers them for the pattern: the first text face
+    // with a glyph for the character.
+    FcResult res = FcResultNoMatch;
+    FcFontSet* set = FcFontSort(nullptr, pat, FcTrue, nullptr, &res);
+    TFaceEntry* e = nullptr;
+    for (int i = 0; set && i < set->nfont && !e; ++i) {
+        FcPattern* match = FcFontRenderPrepare(nullptr, pat, set->fonts[i]);
+        if (!match) continue;
+        FcCharSet* has = nullptr;
+        FcChar8* file = nullptr;
+        int index = 0;
+        FcPatternGetInteger(match, FC_INDEX, 0, &index);
+        if (FcPatternGetCharSet(match, FC_CHARSET, 0, &has) == FcResultMatch &&
+            FcCharSetHasChar(has, Ch) &&
+            FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch && file) {
+            e = OpenFace(sys, reinterpret_cast<const char*>(file), index, PatternFamily(match));
+            if (e && (e->Symbol || FT_Get_Char_Index(e->Face, Ch) == 0)) e = nullptr;
+        }
+        FcPatternDestroy(match);
+    }
+    if (set) FcFontSetDestroy(set);
+    FcPatternDestroy(pat);
+    if (e) found.push_back(e);
+    sys.Fallbacks.emplace(key, e);
+    return e;
+}
+
 }  // namespace
 
 // ---- TGdiFont ------------------------------------------------------------------------------
 
 TGdiFont::TImpl::~TImpl() {
     if (CairoFace) cairo_font_face_destroy(CairoFace);
+    for (auto& [entry, face] : FallbackFaces)
+        cairo_font_face_destroy(face);
+}
+
+bool TGdiFont::TImpl::Fallback(char32_t Ch, TFallbackGlyph& Out) const {
+    // Control codes, lone surrogates and private-use codes (whose glyphs mean something only
+    // in their own font) have no stand-in.
+    if (!Face || Ch < 0x20 || (Ch >= 0xD800 && Ch < 0xF900) || (Ch >= 0xF0000 && Ch <= 0x10FFFF))
+        return false;
+    TFontSystem& sys = System();
+    std::lock_guard<std::mutex> guard(sys.Lock);
+    const TFaceEntry* e = FallbackFace(sys, Ch, Request.Weight >= 600, Request.Italic);
+    if (!e || e == Face) return false;
+    Out.Glyph = FT_Get_Char_Index(e->Face, Ch);
+    FT_Fixed adv = 0;
+    const double upem = e->Face->units_per_EM > 0 ? e->Face->units_per_EM : 1000;
+    if (FT_Get_Advance(e->Face, Out.Glyph, FT_LOAD_NO_SCALE, &adv) == 0)
+        Out.Advance = double(adv) * Em / upem * XScale;
+    auto it = std::find_if(FallbackFaces.begin(), FallbackFaces.end(),
+                           [&](const auto& p) { return p.first == e; });
+    if (it == FallbackFaces.end()) {
+        FallbackFaces.emplace_back(
+            e, cairo_ft_font_face_create_for_ft_face(e->Face, FT_LOAD_NO_HINTING));
+        it = std::prev(FallbackFaces.end());
+    }
+    Out.Face = it->second;
+    return true;
 }
 
 double TGdiFont::TImpl::Advance(uint32_t Glyph) const {
@@ -447,7 +526,10 @@ bool TGdiFont::HasGlyph(char32_t Ch) const { return GlyphOfChar(Ch) != 0; }
 
 int32_t TGdiFont::WideCharWidth(char32_t Ch) const {
     if (!FImpl->Face) return FImpl->Metrics.tmAveCharWidth;
-    return RoundI(FImpl->Advance(GlyphOfChar(Ch)));
+    const uint32_t g = GlyphOfChar(Ch);
+    // A character the face lacks is as wide as another face draws it.
+    if (TImpl::TFallbackGlyph fb; !g && FImpl->Fallback(Ch, fb)) return RoundI(fb.Advance);
+    return RoundI(FImpl->Advance(g));
 }
 
 std::vector<uint8_t> TGdiFont::GetFontData(std::string_view Tag) const {
@@ -732,6 +814,8 @@ std::vector<std::string> EnumFontFiles() {
 bool AddFontResource(const std::string& FileName) {
     TFontSystem& sys = System();
     std::lock_guard<std::mutex> guard(sys.Lock);
+    sys.Fallbacks.clear();
+    sys.FallbacksFound.clear();
     FT_Face probe = nullptr;
     if (FT_New_Face(sys.Library, FileName.c_str(), 0, &probe) != 0) return false;
     FT_Done_Face(probe);
@@ -744,6 +828,8 @@ bool AddFontResource(const std::string& FileName) {
 bool RemoveFontResource(const std::string& FileName) {
     TFontSystem& sys = System();
     std::lock_guard<std::mutex> guard(sys.Lock);
+    sys.Fallbacks.clear();
+    sys.FallbacksFound.clear();
     auto it = std::find(sys.PrivateFiles.begin(), sys.PrivateFiles.end(), FileName);
     if (it == sys.PrivateFiles.end()) return false;
     sys.PrivateFiles.erase(it);

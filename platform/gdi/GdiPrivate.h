@@ -7,6 +7,8 @@
 #include <array>
 #include <cmath>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "platform/gdi/DeviceContext.h"
 #include "platform/gdi/GdiFont.h"
@@ -34,9 +36,22 @@ struct TGdiFont::TImpl {
     double UnderlineY = 0, UnderlineSize = 0, StrikeoutY = 0, StrikeoutSize = 0;
     std::array<uint32_t, 256> ByteGlyphs{};
     std::array<int32_t, 256> Widths{};
+    // Drawing faces of the other installed faces that stand in for characters this face
+    // lacks, one per face used (owned references).
+    mutable std::vector<std::pair<const TFaceEntry*, cairo_font_face_t*>> FallbackFaces;
     ~TImpl();
     // Unrounded advance of a glyph in logical units.
     double Advance(uint32_t Glyph) const;
+
+    // A character this font's face lacks, as another installed face that has it draws it at
+    // the same em size: its glyph, that face's drawing face and the advance in logical units.
+    struct TFallbackGlyph {
+        uint32_t Glyph = 0;
+        cairo_font_face_t* Face = nullptr;
+        double Advance = 0;
+    };
+    // False when no installed face has the character (or the font has no face at all).
+    bool Fallback(char32_t Ch, TFallbackGlyph& Out) const;
 };
 
 }  // namespace mv::platform

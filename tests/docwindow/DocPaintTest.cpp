@@ -58,6 +58,37 @@ TEST_F(WindowFixture, PaintedViewShowsTheText) {
     EXPECT_GT(Ink(F, F.ViewRect()), Empty + 100);
 }
 
+// Characters the paragraph's font lacks show with ink on screen: a Unicode bullet in the
+// symbol font (as other programs write list bullets) and CJK text in a Latin font. The window
+// with them has clearly more ink than the same window without them.
+TEST_F(WindowFixture, CharactersTheFontLacksShowOnScreen) {
+    const std::string Header = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Times New Roman;}"
+                               "{\\f1\\fnil\\fcharset2 Symbol;}}";
+    const std::string List =
+        "{\\*\\listtable{\\list\\listtemplateid1{\\listlevel\\levelnfc23\\leveljc0\\levelfollow0"
+        "\\levelstartat1{\\leveltext\\'01\\u8226 ?;}{\\levelnumbers;}\\f1\\fi-360\\li720}"
+        "\\listid1}}{\\*\\listoverridetable{\\listoverride\\listid1\\listoverridecount0\\ls1}}";
+    struct TCase {
+        const char* What;
+        std::string With, Without;
+    };
+    const TCase Cases[] = {
+        {"bullets in the symbol font",
+         List + "\\f0\\fs24\\pard\\ls1\\fi-360\\li720 One\\par Two\\par Three\\par ",
+         "\\f0\\fs24\\pard\\fi-360\\li720 One\\par Two\\par Three\\par "},
+        {"CJK text in a Latin font", "\\f0\\fs24 CJK: \\u26085?\\u26412?\\u35486? end.\\par ",
+         "\\f0\\fs24 CJK: end.\\par "},
+    };
+    for (const TCase& C : Cases) {
+        TDocForm& W = Open(Header + C.Without + "}");
+        Pump();
+        const int Without = Ink(W, W.ViewRect());
+        TDocForm& F = Open(Header + C.With + "}");
+        Pump();
+        EXPECT_GT(Ink(F, F.ViewRect()), Without + 30) << C.What;
+    }
+}
+
 // Scrolling moves the painted pixels and paints only the uncovered strip: the result is the
 // same picture a full repaint at the new position gives.
 TEST_F(WindowFixture, ScrolledPixelsMatchAFullRepaint) {

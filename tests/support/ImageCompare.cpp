@@ -99,4 +99,34 @@ std::filesystem::path SaveDebugPng(platform::TDeviceContext& Dc, const std::stri
     return Dc.SaveToPng(file) ? file : std::filesystem::path();
 }
 
+TGreyImage ReadPpmGrey(const std::string& Bytes) {
+    std::istringstream In(Bytes);
+    std::string Magic;
+    int W = 0, H = 0, Max = 0;
+    In >> Magic >> W >> H >> Max;
+    In.get();
+    if (Magic != "P6" || W <= 0 || H <= 0 || W > 20000 || H > 20000 || Max != 255) return {};
+    TGreyImage G{W, H, std::vector<uint8_t>(size_t(W) * size_t(H))};
+    for (uint8_t& P : G.Pixels) {
+        unsigned char Rgb[3] = {};
+        In.read(reinterpret_cast<char*>(Rgb), 3);
+        P = uint8_t((Rgb[0] + Rgb[1] + Rgb[2]) / 3);
+    }
+    return In ? G : TGreyImage{};
+}
+
+bool HavePdfToPpm() {
+    return std::system("command -v pdftoppm >/dev/null 2>&1") == 0;
+}
+
+TGreyImage RasterizePdfPage(const std::filesystem::path& Pdf, int Page, int Dpi) {
+    const std::filesystem::path Out = Pdf.string() + "-page";
+    const std::string Command = "pdftoppm -r " + std::to_string(Dpi) + " -f " +
+                                std::to_string(Page) + " -l " + std::to_string(Page) +
+                                " -singlefile '" + Pdf.string() + "' '" + Out.string() +
+                                "' 2>/dev/null";
+    if (std::system(Command.c_str()) != 0) return {};
+    return ReadPpmGrey(ReadFileBytes(Out.string() + ".ppm"));
+}
+
 }  // namespace mv::test

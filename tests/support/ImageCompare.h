@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -43,5 +44,20 @@ std::string DescribeArea(platform::TDeviceContext& Dc, const TRect& Area, TColor
 // Writes the image as PNG for debugging: into $MV_TEST_PNG_DIR when set, else into the
 // scratch folder of the run. Returns the file written (empty on failure).
 std::filesystem::path SaveDebugPng(platform::TDeviceContext& Dc, const std::string& Name);
+
+// A grey-level picture, one byte a pixel (0 black), as an outside tool made it.
+struct TGreyImage {
+    int Width = 0, Height = 0;
+    std::vector<uint8_t> Pixels;
+    bool Empty() const { return Width <= 0 || Height <= 0; }
+    uint8_t At(int X, int Y) const { return Pixels[size_t(Y) * size_t(Width) + size_t(X)]; }
+};
+// A binary PPM file (P6, levels up to 255) in grey levels; empty when the bytes are not one.
+TGreyImage ReadPpmGrey(const std::string& Bytes);
+// Whether pdftoppm is installed to look at PDF pages.
+bool HavePdfToPpm();
+// Page Page (1-based) of a PDF file at Dpi dots per inch, by pdftoppm, in grey levels; empty
+// when the tool is missing or fails.
+TGreyImage RasterizePdfPage(const std::filesystem::path& Pdf, int Page, int Dpi);
 
 }  // namespace mv::test

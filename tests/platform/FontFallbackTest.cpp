@@ -1,0 +1,118 @@
+// Characters a font's face lacks are measured and drawn with another installed face that has
+// them, on images and in PDF documents alike, instead of the face's missing-glyph box.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "platform/gdi/DeviceContext.h"
+#include "platform/gdi/GdiFont.h"
+#include "tests/support/ImageCompare.h"
+#include "tests/support/TestSupport.h"
+
+using namespace mv;
+using namespace mv::platform;
+
+namespace font_fallback_test {
+
+struct TCase {
+    const char* What;
+    const char* Face;
+    int32_t Charset;
+    char16_t Ch;
+};
+
+// Characters the faces lack, in the ways documents bring them.
+const TCase Cases[] = {
+    {"CJK in a Latin face", "Times New Roman", ANSI_CHARSET, 0x65E5},
+    {"a Unicode bullet in the symbol face", "Symbol", SYMBOL_CHARSET, 0x2022},
+    {"Arabic in a face without Arabic", "Courier New", ANSI_CHARSET, 0x0627},
+};
+// A character no face has (unassigned): its picture is the missing-glyph box.
+constexpr char16_t NoGlyph = 0x0378;
+constexpr int32_t Cell = 60, Size = 40;
+
+TLogFont Request(const char* Face, int32_t Charset) {
+    TLogFont lf;
+    lf.FaceName = Face;
+    lf.Height = -Size;
+    lf.Charset = Charset;
+    return lf;
+}
+
+test::TGreyImage FromImage(TDeviceContext& DC) {
+    DC.Flush();
+    test::TGreyImage G{DC.Width(), DC.Height(), {}};
+    for (int32_t Y = 0; Y < DC.Height(); ++Y) {
+        const auto* Row = reinterpret_cast<const uint32_t*>(DC.Pixels() + size_t(Y) * DC.Stride());
+        for (int32_t X = 0; X < DC.Width(); ++X)
+            G.Pixels.push_back(
+                uint8_t(((Row[X] >> 16 & 0xFF) + (Row[X] >> 8 & 0xFF) + (Row[X] & 0xFF)) / 3));
+    }
+    return G;
+}
+
+// The dark pixels of a cell, as a pattern relative to the cell's corner.
+std::vector<bool> Ink(const test::TGreyImage& G, int32_t Left) {
+    std::vector<bool> Out;
+    for (int32_t Y = 0; Y < Cell; ++Y)
+        for (int32_t X = Left; X < Left + Cell; ++X)
+            Out.push_back(X < G.Width && Y < G.Height && G.At(X, Y) < 128);
+    return Out;
+}
+
+int Count(const std::vector<bool>& Ink) {
+    return int(std::count(Ink.begin(), Ink.end(), true));
+}
+
+// The character in the first cell and the missing-glyph box in the second, both in the font.
+void Draw(TDeviceContext& DC, const TGdiFont& Font, char16_t Ch) {
+    DC.SelectFont(&Font);
+    DC.SetBkMode(TRANSPARENT);
+    DC.TextOut(10, 5, std::u16string(1, Ch));
+    DC.TextOut(Cell + 10, 5, std::u16string(1, NoGlyph));
+}
+
+void ExpectDrawn(const test::TGreyImage& G, const TCase& C, const char* Surface) {
+    const std::vector<bool> Drawn = Ink(G, 0), Box = Ink(G, Cell);
+    EXPECT_GT(Count(Drawn), 20) << C.What << " on " << Surface << ": blank";
+    EXPECT_NE(Drawn, Box) << C.What << " on " << Surface << ": the missing-glyph box";
+}
+
+TEST(FontFallback, LackingCharactersAreMeasuredAndDrawnWithAFaceThatHasThem) {
+    for (const TCase& C : Cases) {
+        if (FacesCoveringChar(C.Ch).empty()) {
+            std::cout << "[ SKIPPED  ] " << C.What << ": no installed face has U+" << std::hex
+                      << int(C.Ch) << std::dec << " (scripts/setup.sh installs one)\n";
+            continue;
+        }
+        TGdiFont Font(Request(C.Face, C.Charset));
+        ASSERT_FALSE(Font.HasGlyph(C.Ch)) << C.What << ": the face has the character itself";
+        // Measured as the face that draws it: more than a sliver, no more than two ems.
+        const int32_t W = Font.WideCharWidth(C.Ch);
+        EXPECT_GT(W, Size / 5) << C.What;
+        EXPECT_LE(W, 2 * Size) << C.What;
+
+        TDeviceContext Image(2 * Cell, Cell);
+        Draw(Image, Font, C.Ch);
+        ExpectDrawn(FromImage(Image), C, "an image");
+
+        test::TempDir Dir;
+        {
+            auto Pdf = TDeviceContext::CreatePdf(Dir / "f.pdf", 2 * Cell, Cell);
+            Draw(*Pdf, Font, C.Ch);
+            ASSERT_TRUE(Pdf->EndDocument());
+        }
+        if (!test::HavePdfToPpm()) {
+            std::cout << "[ SKIPPED  ] " << C.What << " in PDF: pdftoppm is not installed\n";
+            continue;
+        }
+        ExpectDrawn(test::RasterizePdfPage(Dir / "f.pdf", 1, 72), C, "a PDF page");
+    }
+}
+
+} // namespace font_fallback_test
