@@ -7,6 +7,7 @@
 
 #include "docwindow/DocForm.h"
 #include "platform/gdi/DeviceContext.h"
+#include "platform/ui/Clipboard.h"
 #include "platform/ui/Menus.h"
 #include "shell/MainForm.h"
 #include "shell/StatusBar.h"
@@ -63,8 +64,10 @@ TEST_F(Oracles, SeePlantedFaults) {
     EXPECT_NE(StaleStatus.find("status bar stale"), std::string::npos) << StaleStatus;
 
     const std::string Lost = FailuresOf("Paste unavailable after a copy", [&] {
+        // The journey holds copied text, but the clipboard lost it: a fresh reading of the
+        // menu agrees that Paste is off, so only the nothing-lost check can see it.
         HoldsClipboard(true);
-        Main().Menu()->FindItemByTag(cmPaste)->SetEnabled(false);
+        platform::ClearClipboard();
     });
     EXPECT_NE(Lost.find("Paste is not available"), std::string::npos) << Lost;
     HoldsClipboard(false);

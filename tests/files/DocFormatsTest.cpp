@@ -154,8 +154,9 @@ TEST_F(DocFormatsTest, DetectionFixtures) {
         {"plain.zip", StoredZip({{"readme.txt", "hello"}}), dfmtText},
         {"deflated.odt", StoredZip({{"mimetype", OdtType}}, true), dfmtOdt},
         // Entries that unpack to 16 MB: the probes read a few kilobytes and write nothing.
+        // Not the package's type and no text either: refused as damaged or unknown.
         {"bomb.odt", StoredZip({{"mimetype", OdtType + std::string(16 << 20, ' ')}}, true),
-         dfmtText},
+         -1},
         {"bomb.docx",
          StoredZip({{"[Content_Types].xml", DocxType + std::string(16 << 20, ' ')}}, true),
          dfmtDocx},
