@@ -61,8 +61,25 @@ set(MV_TEST_PCH_HEADERS
   <gtest/gtest.h> <gmock/gmock.h>
   <algorithm> <cstdint> <cstdlib> <cstring> <filesystem> <fstream> <functional> <map>
   <memory> <set> <sstream> <string> <string_view> <vector>)
+# Making the header costs about two batches' parsing, so a program of fewer than three
+# compilations (batches and units compiled on their own) goes without.
 function(mv_test_pch target)
-  if(MV_TEST_PCH)
+  if(NOT MV_TEST_PCH)
+    return()
+  endif()
+  get_target_property(srcs ${target} SOURCES)
+  list(LENGTH srcs count)
+  if(MV_UNITY_BUILD)
+    set(alone 0)
+    foreach(src ${srcs})
+      get_source_file_property(skip ${src} SKIP_UNITY_BUILD_INCLUSION)
+      if(skip)
+        math(EXPR alone "${alone} + 1")
+      endif()
+    endforeach()
+    math(EXPR count "(${count} - ${alone} + ${MV_UNITY_BATCH_SIZE} - 1) / ${MV_UNITY_BATCH_SIZE} + ${alone}")
+  endif()
+  if(count GREATER_EQUAL 3)
     target_precompile_headers(${target} PRIVATE ${MV_TEST_PCH_HEADERS})
   endif()
 endfunction()
