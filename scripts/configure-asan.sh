@@ -13,12 +13,19 @@ args=()
 if [ -n "$CXX_CLANG" ] && [ -n "$CC_CLANG" ]; then
   cxx="$CXX_CLANG"
   args=(-DCMAKE_C_COMPILER="$CC_CLANG" -DCMAKE_CXX_COMPILER="$CXX_CLANG" -DMV_FUZZ=ON)
+  # The LLVM linker links the sanitized programs in under half the time of the default one.
+  LLD="$(command -v ld.lld-14 || command -v ld.lld || true)"
+  if [ -n "$LLD" ]; then
+    args+=(-DCMAKE_EXE_LINKER_FLAGS="--ld-path=$LLD")
+  else
+    args+=(-DCMAKE_EXE_LINKER_FLAGS="")
+  fi
 else
   echo "configure-asan.sh: clang is not installed (scripts/setup.sh installs it):" \
     "the sanitizer tests build with g++, without the fuzz targets" >&2
   cxx="$(command -v c++ || command -v g++)"
   args=(-DCMAKE_C_COMPILER="$(command -v cc || command -v gcc)" -DCMAKE_CXX_COMPILER="$cxx"
-        -DMV_FUZZ=OFF)
+        -DMV_FUZZ=OFF -DCMAKE_EXE_LINKER_FLAGS="")
 fi
 # A tree made with another compiler starts afresh (cmake would drop the options given here).
 if [ -f build/asan/CMakeCache.txt ] &&
