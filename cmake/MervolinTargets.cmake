@@ -53,6 +53,37 @@ function(mv_library name dir)
   endif()
 endfunction()
 
+# The headers nearly every test unit includes (the test framework and the standard library
+# parts the tests use most) are parsed once per test program rather than once per batch.
+# Only outside headers belong here: a header of ours would make every test of the program
+# recompile when it changes, and its names would reach units that never asked for them.
+set(MV_TEST_PCH_HEADERS
+  <gtest/gtest.h> <gmock/gmock.h>
+  <algorithm> <cstdint> <cstdlib> <cstring> <filesystem> <fstream> <functional> <map>
+  <memory> <set> <sstream> <string> <string_view> <vector>)
+# Making the header costs about two batches' parsing, so a program of fewer than three
+# compilations (batches and units compiled on their own) goes without.
+function(mv_test_pch target)
+  if(NOT MV_TEST_PCH)
+    return()
+  endif()
+  get_target_property(srcs ${target} SOURCES)
+  list(LENGTH srcs count)
+  if(MV_UNITY_BUILD)
+    set(alone 0)
+    foreach(src ${srcs})
+      get_source_file_property(skip ${src} SKIP_UNITY_BUILD_INCLUSION)
+      if(skip)
+        math(EXPR alone "${alone} + 1")
+      endif()
+    endforeach()
+    math(EXPR count "(${count} - ${alone} + ${MV_UNITY_BATCH_SIZE} - 1) / ${MV_UNITY_BATCH_SIZE} + ${alone}")
+  endif()
+  if(count GREATER_EQUAL 3)
+    target_precompile_headers(${target} PRIVATE ${MV_TEST_PCH_HEADERS})
+  endif()
+endfunction()
+
 # mv_test(NAME DIR LIBS...)
 # One GoogleTest executable per test folder; CTest runs it as one test with the
 # offscreen Qt platform and private settings and document folders.
@@ -73,6 +104,7 @@ function(mv_test name dir)
   elseif(CMAKE_BUILD_TYPE STREQUAL "Release")
     target_compile_options(${name} PRIVATE -O1)
   endif()
+  mv_test_pch(${name})
   add_test(NAME ${name} COMMAND ${name} --gtest_brief=1)
   set_tests_properties(${name} PROPERTIES
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;MV_SHARED_DIR=${MV_SHARED_DIR}"

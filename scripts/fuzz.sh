@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer targets of fuzz/ with clang (build/fuzz) and runs them.
+# Builds the libFuzzer targets of fuzz/ in the instrumented build (build/asan, clang; see
+# scripts/configure-asan.sh) and runs them.
 #
 #   scripts/fuzz.sh [SECONDS] [TARGET...]   fuzz each target for SECONDS (default 60)
 #   scripts/fuzz.sh --replay [TARGET...]    only replay the seeds and past crash inputs
@@ -10,7 +11,9 @@
 # project). A crash leaves its input in build/fuzz/crashes/<name>/; put it into
 # fuzz/regressions/<name>/ once it is understood. The exit status is non-zero when a replay
 # fails or fuzzing finds a crash. JOBS targets run at a time (default 1).
-# MV_FUZZ_SECONDS overrides the fuzzing time of --ci (0: replay only).
+# MV_FUZZ_SECONDS overrides the fuzzing time of --ci (0: replay only). MV_FUZZ_REPLAYED=1
+# says the same build's tests have just replayed every input (scripts/test.sh), so --ci only
+# fuzzes.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -31,21 +34,17 @@ fi
 if [ "$MODE" = ci ]; then SECONDS_PER_TARGET="${MV_FUZZ_SECONDS:-$SECONDS_PER_TARGET}"; fi
 JOBS="${JOBS:-1}"
 
-CXX_FUZZ="$(command -v clang++ || command -v clang++-14 || true)"
-CC_FUZZ="$(command -v clang || command -v clang-14 || true)"
-if [ -z "$CXX_FUZZ" ] || [ -z "$CC_FUZZ" ]; then
+if ! command -v clang++-14 >/dev/null && ! command -v clang++ >/dev/null; then
   echo "fuzz.sh: clang is not installed (scripts/setup.sh installs it)" >&2
   # CI without clang still replays the past crash inputs in the sanitizer build.
   [ "$MODE" = ci ] && exit 0
   exit 1
 fi
 
-# -O1 with line tables: quick to build, fast enough to fuzz, readable stack traces.
-cmake -S . -B build/fuzz -G Ninja -DMV_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DCMAKE_C_COMPILER="$CC_FUZZ" -DCMAKE_CXX_COMPILER="$CXX_FUZZ" \
-  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -gline-tables-only -DNDEBUG" \
-  -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -gline-tables-only -DNDEBUG" >/dev/null
-cmake --build build/fuzz -j "${BUILD_JOBS:-$(nproc)}" --target mv_fuzz
+# The sanitizer tests' build: -O1 with line tables (quick to build, fast enough to fuzz,
+# readable stack traces) and assertions on.
+bash scripts/configure-asan.sh >/dev/null
+cmake --build build/asan -j "${BUILD_JOBS:-$(nproc)}" --target mv_fuzz
 
 if [ $# -gt 0 ]; then
   TARGETS=("$@")
@@ -61,27 +60,34 @@ export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1}"
 
 run_target() {
   local name=$1 mode=$2 seconds=$3
-  local bin=build/fuzz/fuzz/$name log=build/fuzz/logs/$name.log
-  if ! "$bin" "${LIMITS[@]}" -runs=0 fuzz/corpus/"$name" >"$log" 2>&1; then
-    echo "FAIL $name: a seed fails"
-    grep -E "check failed|ERROR|runtime error|SUMMARY|Running" "$log" | tail -4 | sed 's/^/    /'
-    return 1
-  fi
+  local bin=build/asan/fuzz/$name log=build/fuzz/logs/$name.log
   local replayed=0 bad=0 f
-  while IFS= read -r f; do
-    replayed=$((replayed + 1))
-    if ! "$bin" "${LIMITS[@]}" "$f" >"$log.regression" 2>&1; then
-      echo "FAIL $name: past crash input $f"
-      grep -E "check failed|ERROR|runtime error" "$log.regression" | head -2 | cut -c1-200 |
-        sed 's/^/    /'
-      bad=1
+  if [ "$mode" = ci ] && [ "${MV_FUZZ_REPLAYED:-0}" = 1 ]; then
+    : # the tests of the same build replayed every input just before
+  else
+    if ! "$bin" "${LIMITS[@]}" -runs=0 fuzz/corpus/"$name" >"$log" 2>&1; then
+      echo "FAIL $name: a seed fails"
+      grep -E "check failed|ERROR|runtime error|SUMMARY|Running" "$log" | tail -4 | sed 's/^/    /'
+      return 1
     fi
-  done < <(find fuzz/regressions/"$name" -type f 2>/dev/null | sort)
+    while IFS= read -r f; do
+      replayed=$((replayed + 1))
+      if ! "$bin" "${LIMITS[@]}" "$f" >"$log.regression" 2>&1; then
+        echo "FAIL $name: past crash input $f"
+        grep -E "check failed|ERROR|runtime error" "$log.regression" | head -2 | cut -c1-200 |
+          sed 's/^/    /'
+        bad=1
+      fi
+    done < <(find fuzz/regressions/"$name" -type f 2>/dev/null | sort)
+  fi
   # CI stops at a failing replay; a longer run fuzzes on and reports it at the end.
   if [ "$bad" != 0 ] && [ "$mode" != fuzz ]; then return 1; fi
+  local replay_note="seeds and $replayed past crash inputs replayed"
+  [ "$mode" = ci ] && [ "${MV_FUZZ_REPLAYED:-0}" = 1 ] &&
+    replay_note="seeds and past crash inputs replayed by the tests"
   if [ "$mode" = replay ] || [ "$seconds" = 0 ]; then
     [ "$bad" = 0 ] || return 1
-    echo "ok   $name: seeds and $replayed past crash inputs replayed"
+    echo "ok   $name: $replay_note"
     return 0
   fi
   mkdir -p build/fuzz/work/"$name" build/fuzz/crashes/"$name"
@@ -116,7 +122,7 @@ run_target() {
     echo "FAIL $name: past crash inputs fail; fuzzed ${seconds}s (${runs:-0} runs), no other crash"
     return 1
   fi
-  echo "ok   $name: seeds and $replayed past crash inputs replayed, fuzzed ${seconds}s" \
+  echo "ok   $name: $replay_note, fuzzed ${seconds}s" \
     "(${runs:-0} runs)"
 }
 mkdir -p build/fuzz/logs

@@ -16,7 +16,7 @@ PACKAGES=(
   hyphen-en-us hyphen-de hyphen-fr hyphen-es hyphen-ru
   xdg-utils poppler-utils
   xvfb xdotool x11-apps netpbm xclip openbox
-  clang clang-14 libclang-rt-14-dev llvm-14
+  clang clang-14 libclang-rt-14-dev llvm-14 lld-14
 )
 
 missing=()

@@ -1,8 +1,13 @@
 #!/usr/bin/env bash
-# Sets up the machine, builds Mervolin with its tests and runs them all.
-# MV_SANITIZE=1 builds and runs a second configuration with AddressSanitizer and UBSan
-# (assertions on, optimised at -O1), where the fuzz targets' seeds and past crash inputs replay
-# as tests too. Both configurations compile in unity batches and use ccache when installed.
+# Sets up the machine, builds Mervolin with its tests and runs them all, in two builds:
+# - build/release: every test, the user journeys and one run of every benchmark;
+# - build/asan, the instrumented build (scripts/configure-asan.sh: clang, AddressSanitizer
+#   and UBSan, assertions on, optimised at -O1): with MV_SANITIZE=1 every test again, where the
+#   fuzz targets' seeds and past crash inputs replay as tests too; then each fuzz target,
+#   built in the same tree from the same libraries, fuzzes a few seconds (MV_FUZZ_SECONDS,
+#   default 5; 0 replays only).
+# Both builds compile in unity batches, the test programs with precompiled headers, and use
+# ccache when installed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
@@ -10,11 +15,8 @@ JOBS="${JOBS:-$(nproc)}"
 cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release
 cmake --build build/release -j "$JOBS"
 (cd build/release && ctest --output-on-failure -j "$JOBS")
-# The fuzz targets (clang): replay their seeds and past crash inputs, then fuzz each a few
-# seconds (MV_FUZZ_SECONDS, default 5; 0 replays only).
-BUILD_JOBS="$JOBS" JOBS="$JOBS" bash scripts/fuzz.sh --ci
 if [ "${MV_SANITIZE:-0}" = "1" ]; then
-  cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DMV_SANITIZE=ON -DMV_BUILD_BENCH=OFF
+  bash scripts/configure-asan.sh
   cmake --build build/asan -j "$JOBS"
   # LeakSanitizer's own tracer now and then crashes while it stops the threads at exit, after a
   # test program passed every test ("LeakSanitizer has encountered a fatal error", no leak
@@ -30,4 +32,10 @@ if [ "${MV_SANITIZE:-0}" = "1" ]; then
       exit 1
     fi
   fi
+  # The tests above replayed every fuzz input; fuzzing follows.
+  MV_FUZZ_REPLAYED=1 BUILD_JOBS="$JOBS" JOBS="$JOBS" bash scripts/fuzz.sh --ci
+else
+  # Without the sanitizer tests, the fuzz targets are built alone and replay their inputs
+  # before fuzzing.
+  BUILD_JOBS="$JOBS" JOBS="$JOBS" bash scripts/fuzz.sh --ci
 fi

@@ -101,7 +101,16 @@ TEST(TMemory, AttachTakesTheBlockWithoutCopying) {
     EXPECT_EQ(std::memcmp(m.Data, "fresh", 5), 0);
 }
 
-#if !defined(__SANITIZE_ADDRESS__)
+// AddressSanitizer's allocator ends the process where the system allocator fails (g++ says
+// __SANITIZE_ADDRESS__, clang answers __has_feature).
+#if defined(__SANITIZE_ADDRESS__)
+#define MV_MEMORY_TEST_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define MV_MEMORY_TEST_ASAN 1
+#endif
+#endif
+#if !defined(MV_MEMORY_TEST_ASAN)
 // A failed allocation leaves Size and Capacity describing the block the buffer still owns,
 // so that code which catches the error (an emergency save) cannot run past it. The child
 // process limits its address space to what it uses plus 512 MB.
