@@ -373,7 +373,11 @@ bool TIdleProcessing::CountSlice(TDoc& Doc, uint32_t SliceMs) {
     C.Pars = std::move(Kept);
     if (!(Sum == C.Totals)) {
         C.Totals = Sum;
+        // The counting step comes after the pass's interface refresh, and a pass runs only
+        // when events arrive: the count panels are refreshed now, or they would keep the old
+        // totals until the user's next key.
         RequestUpdateUI();
+        MainServices().UpdateStatusPanels();
     }
     return true;
 }

@@ -51,7 +51,9 @@ TEST_F(Editing, CutCopyPasteInsideAndBetweenDocuments) {
     });
     Step("go to the end with Ctrl+End", [&] { Key(platform::VK_END, Ctrl); });
     Step("paste from the Edit menu", [&] { Menu(cmPaste); });
-    EXPECT_EQ(Text(Doc()), "alpha beta gamma|delta epsilonalpha ");
+    // Smart cut and paste (on by default) puts one space between the words that meet and
+    // drops the copied word's trailing one at the paragraph's end.
+    EXPECT_EQ(Text(Doc()), "alpha beta gamma|delta epsilon alpha");
     const std::vector<std::string> Pasted = Describe(Doc());
     ASSERT_EQ(Pasted.size(), 2u);
     EXPECT_EQ(FormatOf(Pasted[1], "alpha"), Bold) << Pasted[1];
@@ -59,20 +61,21 @@ TEST_F(Editing, CutCopyPasteInsideAndBetweenDocuments) {
     Step("select a word with the mouse", [&] { Drag(PointAt(1, 0), PointAt(1, 5)); });
     EXPECT_TRUE(Doc().HasSelection());
     Step("cut with Ctrl+X", [&] { Key('X', Ctrl); });
-    EXPECT_EQ(Text(Doc()), "alpha beta gamma| epsilonalpha ");
+    EXPECT_EQ(Text(Doc()), "alpha beta gamma| epsilon alpha");
     TDoc* First = &Doc();
     Step("second document with Ctrl+N", [&] { Key('N', Ctrl); });
     ASSERT_EQ(DocCount(), 2);
     Step("paste the cut word with Ctrl+V", [&] { Key('V', Ctrl); });
     EXPECT_EQ(Text(Doc()), "delta");
-    Step("copy all of it with Ctrl+A and the Edit menu", [&] {
-        Key('A', Ctrl);
-        Menu(cmCopy);
-    });
+    // Two inputs, with the idle pass between them as the event loop runs it.
+    Step("select all of it with Ctrl+A", [&] { Key('A', Ctrl); });
+    Step("copy it from the Edit menu", [&] { Menu(cmCopy); });
     Step("back to the first document with Alt+1", [&] { Key('1', Alt); });
     EXPECT_EQ(&Doc(), First);
     Step("paste at its caret with Shift+Insert", [&] { Key(platform::VK_INSERT, Shift); });
-    EXPECT_EQ(Text(Doc()), "alpha beta gamma|delta epsilonalpha ");
+    // All of the second document is its paragraph with its mark: the paste brings the
+    // paragraph break along.
+    EXPECT_EQ(Text(Doc()), "alpha beta gamma|delta|epsilon alpha");
 }
 
 } // namespace

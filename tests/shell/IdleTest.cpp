@@ -304,8 +304,12 @@ TEST_F(IdleTest, TheIdlePassCountsOnlyWhenTheStatusBarShowsCounts) {
     Idle.OnAppIdle();
     EXPECT_EQ(Idle.CountTotals(D), TCountTotals{});
     D.ClearFlag(dfPerforming);
+    // The pass that ends the count shows the totals at once (no later pass may come).
+    Idle.Requests.UIUpdateRequested = false;
+    const int StatusUpdates = Main.StatusUpdates;
     Idle.OnAppIdle();
     EXPECT_EQ(Idle.CountTotals(D).Words, 12);
+    EXPECT_EQ(Main.StatusUpdates, StatusUpdates + 1);
     EXPECT_TRUE(Idle.Requests.UIUpdateRequested);
 }
 
