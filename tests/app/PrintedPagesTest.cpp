@@ -14,6 +14,7 @@
 #include "files/DocFormats.h"
 #include "files/LoadDocument.h"
 #include "layout/Printing.h"
+#include "tests/files/LoadTestSupport.h"
 #include "tests/support/ImageCompare.h"
 #include "tests/support/TestSupport.h"
 
@@ -54,13 +55,7 @@ const char* const BulletList =
 // The first printed page of an RTF document, as a PDF file looked at by pdftoppm at 96 dpi.
 test::TGreyImage PrintedPage(const std::string& Rtf) {
     TDoc Doc(true);
-    TDocOpeningOptions O;
-    O.Source = 1;
-    O.Format = dfmtRtf;
-    O.Buffer = reinterpret_cast<const uint8_t*>(Rtf.data());
-    O.Size = int32_t(Rtf.size());
-    DocFiles(Doc).NoQuestions = true;
-    EXPECT_TRUE(LoadDocument(Doc, O));
+    EXPECT_TRUE(test::LoadRtfFromMemory(Doc, Rtf));
     // The list labels, as an opened document's window has them made.
     Doc.UpdateListNumbers();
     test::TempDir Dir;
