@@ -222,7 +222,7 @@ public:
     // rest of the view's surface is current, so a paint only shows it); the surface size the
     // view painted last (a new surface is painted whole).
     TRect FPendingPaint;
-    TSize FSurfaceSize;
+    uint32_t FSurfaceSerial = 0;
     bool FInPaint = false;
     std::string FIconType = ".rtf";
     std::string FIconName; // the desktop theme's icon shown ("" none)

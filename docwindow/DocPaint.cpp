@@ -115,11 +115,11 @@ void TrimSpaces(WideString& S) {
 void TDocForm::ViewPaint() {
     platform::TDeviceContext* DC = FView->PaintSurface();
     if (!DC || FInPaint) return;
-    const TSize Size{DC->Width(), DC->Height()};
-    if (!(Size == FSurfaceSize)) {
-        // A new surface holds nothing yet.
-        FSurfaceSize = Size;
-        FPendingPaint = TRect{0, 0, Size.cx, Size.cy};
+    if (FView->SurfaceSerial() != FSurfaceSerial) {
+        // A new surface (resized, or dropped and made again at the same size) holds nothing
+        // yet: the strips around the view as well as the view are painted into it.
+        FSurfaceSerial = FView->SurfaceSerial();
+        FPendingPaint = TRect{0, 0, DC->Width(), DC->Height()};
     }
     const TRect Dirty = FView->Canvas().ClipRect();
     const TRect R = Intersect(Dirty, FPendingPaint);

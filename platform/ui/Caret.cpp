@@ -314,6 +314,7 @@ TDeviceContext* TCustomControl::PrepareSurface() {
     if (!FImpl->Surface || FImpl->Surface->Width() != w->width() ||
         FImpl->Surface->Height() != w->height()) {
         FImpl->Surface = std::make_unique<TDeviceContext>(w->width(), w->height());
+        ++FImpl->SurfaceSerial;
         // The canvas must not keep the image it replaced.
         FCanvas.SetHandle(FImpl->Surface.get());
         // Nothing is painted in it yet.

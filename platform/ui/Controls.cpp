@@ -267,6 +267,7 @@ void PaintThroughSurface(TControlImpl* Impl, QWidget* W, const QRect& Dirty, TCa
     bool fresh = false;
     if (!Impl->Surface || Impl->Surface->Width() != w || Impl->Surface->Height() != h) {
         Impl->Surface = std::make_unique<TDeviceContext>(w, h);
+        ++Impl->SurfaceSerial;
         fresh = true;
     }
     QRect dirty = Dirty.intersected(QRect(0, 0, w, h));
@@ -1155,6 +1156,10 @@ TCustomControl::TCustomControl(TComponent* AOwner) : TWinControl(AOwner, PaintIm
 
 TDeviceContext* TCustomControl::PaintSurface() const {
     return FImpl->Surface.get();
+}
+
+uint32_t TCustomControl::SurfaceSerial() const {
+    return FImpl->SurfaceSerial;
 }
 
 void TCustomControl::Paint() {

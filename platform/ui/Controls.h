@@ -292,6 +292,9 @@ public:
     bool Opaque() const { return FOpaque; }
     // The image the last paint produced (for tests and screenshots of painted content).
     TDeviceContext* PaintSurface() const;
+    // Changes whenever a new off-screen image is made (at another size, or after the old one
+    // was dropped): the new image holds nothing painted yet.
+    uint32_t SurfaceSerial() const;
     // The off-screen image at the control's current size, made now when there is none yet
     // (or it has another size), so that the program can draw into it outside Paint.
     TDeviceContext* PrepareSurface();

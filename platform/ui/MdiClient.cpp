@@ -3,6 +3,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPointer>
+#include <QStyle>
 
 #include <algorithm>
 
@@ -246,7 +247,32 @@ void TMdiClient::SetChildState(TForm* Child, TWindowState State) {
 }
 
 void TMdiClient::Cascade() {
-    WidgetAs<QMdiArea>(this)->cascadeSubWindows();
+    // The children that show (minimised ones stay where they are), bottom first, each one a
+    // title bar lower and to the right of the one below it. Every one is as large as the
+    // area allows with the others' offsets, so none runs off it, and none takes the size it
+    // had before it was maximised (a child shown maximised from the start never had another).
+    auto* Area = WidgetAs<QMdiArea>(this);
+    QList<QMdiSubWindow*> Frames;
+    for (QMdiSubWindow* F : Area->subWindowList(QMdiArea::StackingOrder))
+        if (F->isVisible() && !F->isMinimized() && FState->FormOf(F)) Frames.push_back(F);
+    if (Frames.isEmpty()) return;
+    const QSize Domain = Area->viewport()->size();
+    const int Step = std::max(8, Frames.front()->style()->pixelMetric(QStyle::PM_TitleBarHeight,
+                                                                      nullptr, Frames.front()));
+    // A run of offsets covers at most half the area; further children start a new run.
+    const int Run =
+        std::clamp(std::min(Domain.width(), Domain.height()) / 2 / Step + 1, 1, int(Frames.size()));
+    const int W = std::max(1, Domain.width() - (Run - 1) * Step);
+    const int H = std::max(1, Domain.height() - (Run - 1) * Step);
+    const bool Kept = Area->testOption(QMdiArea::DontMaximizeSubWindowOnActivation);
+    Area->setOption(QMdiArea::DontMaximizeSubWindowOnActivation, true);
+    for (int I = 0; I < Frames.size(); ++I) {
+        QMdiSubWindow* F = Frames[I];
+        if (F->isMaximized()) F->showNormal();
+        const int Offset = (I % Run) * Step;
+        F->setGeometry(Offset, Offset, W, H);
+    }
+    Area->setOption(QMdiArea::DontMaximizeSubWindowOnActivation, Kept);
 }
 
 void TMdiClient::Tile() {

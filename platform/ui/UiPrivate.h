@@ -86,6 +86,8 @@ struct TControlImpl {
     std::map<uint32_t, int> Timers;
     // Painted controls: the off-screen image the last paint drew into.
     std::unique_ptr<TDeviceContext> Surface;
+    // Counts the images made for Surface: a new count means an image with nothing in it yet.
+    uint32_t SurfaceSerial = 0;
     // Areas asked to be shown again only to blit the image as it stands (caret blinks and
     // moves, pixels the program drew itself); a paint whose whole area lies in it runs no
     // Paint.

@@ -16,6 +16,7 @@
 #include "shell/DocDispatcher.h"
 #include "shell/MainForm.h"
 #include "shell/commands/CommandIds.h"
+#include "shell/commands/CommandManager.h"
 #include "tests/e2e/Journey.h"
 #include "tests/e2e/JourneyKeys.h"
 #include "tests/support/UiInput.h"
@@ -60,6 +61,18 @@ TEST_F(Windows, TwoWindowsCascadedAndMaximised) {
     EXPECT_TRUE(Main().ActiveDocWindowMaximized());
     Step("restore the active window", [&] { Main().RestoreDocWindow(Doc()); });
     EXPECT_FALSE(Main().ActiveDocWindowMaximized());
+    // Narrower than its page, the window offers View > Horizontal Scrollbar; maximised it
+    // does not, and restored it does again.
+    Step("narrow the active window to less than its page", [&] {
+        Area.SetChildBounds(Area.ActiveChild(), TRect{0, 0, 300, 300});
+    });
+    auto BarOffered = [] { return GetCommandManager().IsCommandEnabled(cmHorizontalScrollbar); };
+    EXPECT_TRUE(BarOffered());
+    Step("maximise the narrow window", [&] { Main().MaximizeDocWindow(Doc()); });
+    EXPECT_FALSE(BarOffered());
+    Step("restore the narrow window", [&] { Main().RestoreDocWindow(Doc()); });
+    EXPECT_TRUE(BarOffered());
+    EXPECT_EQ(Area.ChildBounds(Area.ActiveChild()).Width(), 300);
 }
 
 // The wheel scrolls the window under the pointer that is on top, never one behind it.

@@ -79,6 +79,32 @@ TEST(MdiClient, ChildrenActivateOneAtATimeAndLeaveAsHiddenWindows) {
     EXPECT_EQ(T.Changes.back(), nullptr);
 }
 
+// Children first shown maximised never had a size of their own: cascaded, each fills what
+// the area leaves beside the others' offsets, inside it, and the active one stays on top.
+TEST(MdiClient, CascadeGivesChildrenFirstShownMaximisedTheAreaInsideIt) {
+    TFrame T;
+    std::unique_ptr<TForm> A(T.Child("A")), B(T.Child("B")), C(T.Child("C"));
+    for (TForm* F : {A.get(), B.get(), C.get()})
+        T.Area->AddChild(F, true);
+    Application->ProcessMessages();
+    T.Area->Cascade();
+    Application->ProcessMessages();
+    TRect Last{};
+    for (TForm* F : {A.get(), B.get(), C.get()}) {
+        EXPECT_EQ(T.Area->ChildState(F), wsNormal);
+        const TRect R = T.Area->ChildBounds(F);
+        EXPECT_GE(R.Left, 0);
+        EXPECT_GE(R.Top, 0);
+        EXPECT_LE(R.Right, T.Area->ClientWidth());
+        EXPECT_LE(R.Bottom, T.Area->ClientHeight());
+        EXPECT_GT(R.Width(), T.Area->ClientWidth() / 2);
+        EXPECT_GT(R.Height(), T.Area->ClientHeight() / 2);
+        if (F != A.get()) EXPECT_GT(R.Top, Last.Top) << "each one lower than the one before";
+        Last = R;
+    }
+    EXPECT_EQ(T.Area->ActiveChild(), C.get());
+}
+
 TEST(MdiClient, ChildrenOutliveTheirArea) {
     std::unique_ptr<TForm> A;
     {
