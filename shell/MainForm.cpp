@@ -287,7 +287,8 @@ void TMainForm::ArrangeRegions() {
     };
     // The toolbars are always there until the toolbar manager says which are shown.
     ToolbarArea->SetVisible(Shown(true, fsgToolbars));
-    DocBar->SetVisible(Shown(Options.View.DocBar, fsgDocBar));
+    // The bar takes room only once it has buttons to show.
+    DocBar->SetVisible(DocBarBuilt() && Shown(Options.View.DocBar, fsgDocBar));
     DocBar->SetHeight(std::max(1, Options.View.DocBarRows) * DocBarRowHeight + DocBarExtra);
     // The status bar follows the view settings the active document uses now (the print
     // preview's own while it is in preview).

@@ -46,6 +46,9 @@ public:
     // a button added or deleted; the bar rebuilt at the next refresh; the active document's
     // button marked at the next refresh.
     virtual bool DocBarVisible() { return false; }
+    // Whether the document bar has its buttons. Until it has, the bar takes no room and its
+    // commands show disabled and unchecked; the options they set are kept as they are.
+    virtual bool DocBarBuilt() { return false; }
     virtual void AddDocBarButton(TDoc&, const std::string& /*Caption*/,
                                  const std::string& /*Hint*/) {}
     virtual void DeleteDocBarButton(TDoc&) {}

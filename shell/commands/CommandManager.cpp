@@ -258,6 +258,8 @@ int TCommandManager::StandardState(int32_t Command, const TCommandFormats& F, TD
         Doc && DocLayout(*Doc).PrintPreview != 0 ? O.Preview.Flags : O.View.Flags;
     // Rows that read the selection's formats need them from the brush or the document.
     bool HaveFormats = F.FromBrush || F.FromDoc;
+    // The document bar's commands show unchecked until the bar has its buttons.
+    const bool DocBarBuilt = MainServices().DocBarBuilt();
     switch (Command) {
     case cmPrintPreview:
         return Checked(Doc && DocLayout(*Doc).PrintPreview != 0);
@@ -287,11 +289,11 @@ int TCommandManager::StandardState(int32_t Command, const TCommandFormats& F, TD
     case cmVerticalScrollbar:
         return Checked((VF.ScrollBars & 2) != 0);
     case cmDocumentBar:
-        return Checked(O.View.DocBar);
+        return Checked(DocBarBuilt && O.View.DocBar);
     case cmDocBarFlatButtons:
-        return Checked(O.View.FlatDocBar);
+        return Checked(DocBarBuilt && O.View.FlatDocBar);
     case cmDocBarFileExtensions:
-        return Checked(O.View.DocBarFileExts);
+        return Checked(DocBarBuilt && O.View.DocBarFileExts);
     case cmStatusBar:
         return Checked(VF.StatusBar);
     case cmLargeButtons:
@@ -378,7 +380,7 @@ int TCommandManager::StandardState(int32_t Command, const TCommandFormats& F, TD
     if (Command >= cmToolbarStandard && Command <= cmToolbarExtended)
         return Checked(Host().ToolbarVisible(Command - cmToolbarStandard));
     if (Command >= cmDocBarAlignFirst && Command <= cmDocBarAlignLast)
-        return Checked(O.View.DocBarAlign == Command - cmDocBarAlignFirst);
+        return Checked(DocBarBuilt && O.View.DocBarAlign == Command - cmDocBarAlignFirst);
     if (Command >= cmZoomPageWidth && Command <= cmZoom100) {
         if (!Doc) return 1;
         static constexpr uint8_t Kinds[] = {1, 2, 3, 4, 0};

@@ -227,8 +227,8 @@ private:
     TFullScreenSwitch FFullScreen;
 };
 
-// Commands whose worker (toolbar manager, document map, the Didido Vori's window) is not part
-// of the program yet: shown disabled.
+// Commands whose worker (toolbar manager, document map, the Didido Vori's window, the document
+// bar's buttons) is not part of the program yet: shown disabled.
 bool WorkerMissing(int32_t Command) {
     switch (Command) {
     case cmToolbarStandard:
@@ -252,8 +252,13 @@ bool WorkerMissing(int32_t Command) {
     case cmDocMapDemoteHeadings:
     case cmDocMapToClipboard:
         return true;
+    case cmDocumentBar:
+    case cmDocBarFlatButtons:
+    case cmDocBarFileExtensions:
+        return !MainServices().DocBarBuilt();
     default:
-        return false;
+        return Command >= cmDocBarAlignFirst && Command <= cmDocBarAlignLast &&
+               !MainServices().DocBarBuilt();
     }
 }
 

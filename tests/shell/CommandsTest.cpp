@@ -64,8 +64,10 @@ struct TFakeMain : TMainServices {
     int Tool = 0;
     int Refreshes = 0;
     bool Full = false;
+    bool BarBuilt = true; // the document bar once it has its buttons
     int32_t ToolMode() override { return Tool; }
     bool FullScreenMode() override { return Full; }
+    bool DocBarBuilt() override { return BarBuilt; }
     void RequestUpdateUI() override { ++Refreshes; }
 };
 
@@ -655,6 +657,16 @@ TEST_F(CommandsTest, CheckStatesFollowTheOptionsAndTheView) {
                     {cmZoomPageWidth, 1},
                     {cmPrintPreview, 1}})
         EXPECT_EQ(Manager.GetCommandState(C.Id), C.State) << C.Id;
+
+    // Until the document bar has its buttons its commands show unchecked whatever the
+    // options say.
+    Options.View.DocBar = Options.View.FlatDocBar = Options.View.DocBarFileExts = true;
+    for (bool Built : {true, false}) {
+        Main.BarBuilt = Built;
+        for (int32_t Id :
+             {cmDocumentBar, cmDocBarFlatButtons, cmDocBarFileExtensions, cmDocBarLeft})
+            EXPECT_EQ(Manager.GetCommandState(Id), Built ? 0 : 1) << Id << " built " << Built;
+    }
 }
 
 TEST_F(CommandsTest, HandlersAnswerTheStatesOfTheirOwnCommands) {

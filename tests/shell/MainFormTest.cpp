@@ -246,7 +246,8 @@ TEST_F(MainFormTest, FullScreenKeepsOnlyTheRegionsTheOptionKeeps) {
     Menu->Items()->Add(File);
     Main->SetMenu(Menu);
     Main->ArrangeRegions();
-    EXPECT_TRUE(Main->DocBar->Visible());
+    // The document bar has no buttons yet: it takes no room in either mode.
+    EXPECT_FALSE(Main->DocBar->Visible());
     EXPECT_TRUE(Main->StatusBar->Visible());
     const TPoint Normal = Main->GetDocumentArea();
     Main->SetFullScreenMode(true);
@@ -259,7 +260,7 @@ TEST_F(MainFormTest, FullScreenKeepsOnlyTheRegionsTheOptionKeeps) {
     EXPECT_GT(Full.Y, 0);
     Main->SetFullScreenMode(false);
     EXPECT_EQ(Main->Menu(), Menu);
-    EXPECT_TRUE(Main->DocBar->Visible());
+    EXPECT_FALSE(Main->DocBar->Visible());
     EXPECT_TRUE(Main->ToolbarArea->Visible());
     (void)Normal;
 }

@@ -30,8 +30,11 @@ namespace view_commands_test {
 struct TViewMain : TMainServices {
     bool Full = false;
     int32_t Tool = 0;
+    // The tests describe the document bar once it has its buttons unless they say otherwise.
+    bool BarBuilt = true;
     int UpdateUIs = 0, DocBarRebuilds = 0, MapLevels = 0, MapLayouts = 0, Focused = 0;
     bool FullScreenMode() override { return Full; }
+    bool DocBarBuilt() override { return BarBuilt; }
     int32_t ToolMode() override { return Tool; }
     void UpdateUI() override { ++UpdateUIs; }
     void RequestDocBarRebuild() override { ++DocBarRebuilds; }
@@ -170,6 +173,36 @@ TEST_F(ViewCommandsTest, EnabledStatesFollowTheDocumentItsViewAndFullScreen) {
     Options.View.FS_GUI = 0x7C;
     for (int32_t Id : Kept)
         EXPECT_TRUE(Enabled(Id)) << Id;
+}
+
+TEST_F(ViewCommandsTest, TheDocumentBarsCommandsWaitForItsButtonsAndKeepTheirOptions) {
+    Env.OpenGenerated(2);
+    Main.BarBuilt = false;
+    Options.View.DocBar = true;
+    Options.View.FlatDocBar = true;
+    Options.View.DocBarFileExts = true;
+    Options.View.DocBarAlign = cmDocBarTop - cmDocBarAlignFirst;
+    const TViewOptions Before = Options.View;
+    const int Rebuilds = Main.DocBarRebuilds;
+    for (int32_t Id : {cmDocumentBar, cmDocBarFlatButtons, cmDocBarFileExtensions, cmDocBarTop,
+                       cmDocBarBottom, cmDocBarLeft, cmDocBarRight}) {
+        EXPECT_FALSE(Enabled(Id)) << Id;
+        EXPECT_EQ(State(Id), 1) << Id;
+        // Run anyway (by a key), it does nothing.
+        EXPECT_TRUE(Manager.Execute(Id));
+    }
+    EXPECT_EQ(Options.View.DocBar, Before.DocBar);
+    EXPECT_EQ(Options.View.FlatDocBar, Before.FlatDocBar);
+    EXPECT_EQ(Options.View.DocBarFileExts, Before.DocBarFileExts);
+    EXPECT_EQ(Options.View.DocBarAlign, Before.DocBarAlign);
+    EXPECT_EQ(Main.DocBarRebuilds, Rebuilds);
+
+    // Once the bar has its buttons the stored options show again.
+    Main.BarBuilt = true;
+    EXPECT_TRUE(Enabled(cmDocumentBar));
+    for (int32_t Id : {cmDocumentBar, cmDocBarFlatButtons, cmDocBarFileExtensions, cmDocBarTop})
+        EXPECT_EQ(State(Id), 0) << Id;
+    EXPECT_EQ(State(cmDocBarLeft), 1);
 }
 
 TEST_F(ViewCommandsTest, RulersAndBarsChangeTheCopyOfTheDocumentsViewKind) {

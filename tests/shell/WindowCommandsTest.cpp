@@ -13,6 +13,7 @@
 #include "docwindow/Hooks.h"
 #include "foundation/MsgBox.h"
 #include "foundation/Options.h"
+#include "foundation/Settings.h"
 #include "layout/LayoutServices.h"
 #include "platform/system/Process.h"
 #include "platform/ui/ExtCtrls.h"
@@ -27,11 +28,11 @@
 #include "shell/commands/CommandHandlers.h"
 #include "shell/commands/CommandManager.h"
 #include "shell/commands/WindowCommands.h"
+#include "tests/shell/MainFormTestEnv.h"
 #include "tests/support/Hooks.h"
 #include "tests/support/Managers.h"
 #include "tests/support/Messages.h"
 #include "tests/support/TestSupport.h"
-#include "tests/shell/MainFormTestEnv.h"
 
 namespace mv {
 namespace window_commands_test {
@@ -163,6 +164,36 @@ TEST_F(WindowCommandsTest, FullScreenGivesEveryWindowItsPlaceBack) {
         EXPECT_EQ(P.Width, Before[i].Width) << i;
         EXPECT_EQ(P.Height, Before[i].Height) << i;
     }
+}
+
+TEST_F(WindowCommandsTest, TheDocumentBarWithoutButtonsTakesNoRoomAndKeepsItsOption) {
+    Open("a.rtf");
+    Options.View.DocBar = false;
+    Main->ArrangeRegions();
+    const TPoint Without = Main->GetDocumentArea();
+    Options.View.DocBar = true;
+    Main->ArrangeRegions();
+    EXPECT_FALSE(Main->DocBar->Visible());
+    EXPECT_FALSE(Main->DocBarVisible());
+    EXPECT_EQ(Main->GetDocumentArea().Y, Without.Y);
+    EXPECT_FALSE(Manager.IsCommandEnabled(cmDocumentBar));
+    EXPECT_EQ(Manager.GetCommandState(cmDocumentBar), 1);
+    Manager.Execute(cmDocumentBar);
+    EXPECT_TRUE(Options.View.DocBar);
+
+    // The option is written as it is, so the bar shows once it exists.
+    TOptionsHolder Holder;
+    const fs::path Registry = Dir / "registry";
+    {
+        TRegistryEx Reg(Registry);
+        Reg.Path = OptionsRootKey;
+        Holder.WriteOptions(Options, Reg);
+    }
+    Options.View.DocBar = false;
+    TRegistryEx Reg(Registry);
+    Reg.Path = OptionsRootKey;
+    Holder.ReadOptions(Options, Reg);
+    EXPECT_TRUE(Options.View.DocBar);
 }
 
 TEST_F(WindowCommandsTest, TheMainWindowsRegionsFollowTheViewCommands) {
