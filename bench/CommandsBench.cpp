@@ -82,7 +82,6 @@ void BM_WordFrequencies(benchmark::State& State) {
 }
 BENCHMARK(BM_WordFrequencies)->Unit(benchmark::kMillisecond);
 
-
 void BM_TableOfContentsAndUndo(benchmark::State& State) {
     TDoc* Doc = DocOrSkip(State);
     if (!Doc) return;

@@ -10,8 +10,8 @@
 
 #include <algorithm>
 #include <string>
+#include <string_view>
 #include <unordered_map>
-#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -47,11 +47,61 @@ std::string WordFreqFold(const std::string& Text) {
     return UpperCaseForLocale(Text, 0);
 }
 
-// One item of the list while it is built: a word or phrase of one paragraph's index.
+// One item of the list while it is built: a word or phrase of one paragraph's index, with the
+// number of its text compared without regard to case (its fold) and the rank of that text
+// among all folds.
 struct TWordFreqItem {
-    std::string Folded;
+    int32_t Fold = 0;
+    int32_t Rank = 0;
+    int32_t Size = 0; // of the text as written
     int32_t Par = 0;
     int32_t Entry = 0; // index in the paragraph's word index
+};
+
+// The distinct texts of a collection compared without regard to case, each folded once: every
+// index entry knows the number of its fold, so that sorting, grouping and the longer-phrase
+// rule compare numbers instead of folding a text again.
+class TWordFreqFolds {
+public:
+    // The number of a text's fold, folding a text not met before.
+    int32_t FoldOf(std::string_view Text) {
+        const auto Raw = RawFold.find(Text);
+        if (Raw != RawFold.end()) return Raw->second;
+        const int32_t Fold = Intern(WordFreqFold(std::string(Text)));
+        RawFold.emplace(Text, Fold);
+        return Fold;
+    }
+    // The number of a folded text, -1 when no text has that fold.
+    int32_t Find(const std::string& Folded) const {
+        const auto It = Folds.find(Folded);
+        return It == Folds.end() ? -1 : It->second;
+    }
+    int32_t Count() const { return int32_t(Texts.size()); }
+    // The rank of every fold when the folded texts are sorted.
+    std::vector<int32_t> Ranks() const {
+        std::vector<int32_t> Order(Texts.size());
+        for (size_t i = 0; i < Order.size(); ++i)
+            Order[i] = int32_t(i);
+        std::sort(Order.begin(), Order.end(),
+                  [&](int32_t A, int32_t B) { return *Texts[size_t(A)] < *Texts[size_t(B)]; });
+        std::vector<int32_t> Rank(Texts.size());
+        for (size_t i = 0; i < Order.size(); ++i)
+            Rank[size_t(Order[i])] = int32_t(i);
+        return Rank;
+    }
+
+private:
+    int32_t Intern(std::string Folded) {
+        const auto [It, Added] = Folds.emplace(std::move(Folded), int32_t(Texts.size()));
+        if (Added) Texts.push_back(&It->first); // map nodes stay where they are
+        return It->second;
+    }
+
+    // The texts as written are views of the paragraphs' word indexes, which stay unchanged
+    // while the collection runs.
+    std::unordered_map<std::string_view, int32_t> RawFold;
+    std::unordered_map<std::string, int32_t> Folds;
+    std::vector<const std::string*> Texts;
 };
 
 // An occurrence record together with the index entry it came from (the longer-phrase rule
@@ -199,23 +249,45 @@ void TDoc::CollectWordFrequencies() {
 
     // The list: one item per index entry, sorted without regard to case; equal texts keep
     // their document order, so a group's text is that of its first occurrence.
+    TWordFreqFolds Folds;
     std::vector<TWordFreqItem> Items;
     Items.reserve(size_t(Count));
-    for (int32_t p = 0; p < Pars && int32_t(Items.size()) < Count; ++p) {
+    std::vector<int32_t> ParItems(size_t(Pars) + 1, 0); // first item of each paragraph
+    std::vector<int32_t> EntryFold;                     // the fold of each item, in order
+    EntryFold.reserve(size_t(Count));
+    for (int32_t p = 0; p < Pars; ++p) {
+        ParItems[size_t(p)] = int32_t(Items.size());
         TPar& P = Par(p);
         const int32_t N = std::min<int32_t>(WordEntryCount(P), int32_t(P.Words.size()));
-        for (int32_t e = 0; e < N && int32_t(Items.size()) < Count; ++e)
-            Items.push_back(TWordFreqItem{WordFreqFold(P.Words[size_t(e)]), p, e});
+        for (int32_t e = 0; e < N && int32_t(Items.size()) < Count; ++e) {
+            const std::string& Text = P.Words[size_t(e)];
+            EntryFold.push_back(Folds.FoldOf(Text));
+            Items.push_back(TWordFreqItem{EntryFold.back(), 0, int32_t(Text.size()), p, e});
+        }
     }
+    ParItems[size_t(Pars)] = int32_t(Items.size());
     if (Cancelled()) return;
+    {
+        const std::vector<int32_t> Rank = Folds.Ranks();
+        for (TWordFreqItem& I : Items)
+            I.Rank = Rank[size_t(I.Fold)];
+    }
     auto TextOf = [&](const TWordFreqItem& I) -> const std::string& {
         return Par(I.Par).Words[size_t(I.Entry)];
     };
-    std::stable_sort(Items.begin(), Items.end(),
-                     [&](const TWordFreqItem& A, const TWordFreqItem& B) {
-                         if (A.Folded != B.Folded) return A.Folded < B.Folded;
-                         return TextOf(A).size() < TextOf(B).size();
-                     });
+    // Items are in document order: the position decides between equal keys.
+    std::sort(Items.begin(), Items.end(), [](const TWordFreqItem& A, const TWordFreqItem& B) {
+        if (A.Rank != B.Rank) return A.Rank < B.Rank;
+        if (A.Size != B.Size) return A.Size < B.Size;
+        if (A.Par != B.Par) return A.Par < B.Par;
+        return A.Entry < B.Entry;
+    });
+    // The fold of an index entry: known for those in the list, folded again past its end.
+    auto FoldOfEntry = [&](int32_t p, int32_t e) {
+        const int32_t Item = ParItems[size_t(p)] + e;
+        if (Item < ParItems[size_t(p) + 1]) return EntryFold[size_t(Item)];
+        return Folds.Find(WordFreqFold(Par(p).Words[size_t(e)]));
+    };
     const int32_t Needed = int32_t(Items.size()) * WordOccurrenceSize;
     if (Data.Occurrences.Capacity < Needed) Data.Occurrences.SetSize(Needed / 2 * 3);
     Data.Occurrences.SetSize(Needed);
@@ -226,15 +298,14 @@ void TDoc::CollectWordFrequencies() {
     // records, sorted by position.
     Data.WordList = std::make_unique<std::vector<TWordListEntry>>(Items.size());
     std::vector<TWordListEntry>& List = *Data.WordList;
-    std::vector<int32_t> RecordEntry(Items.size());  // the index entry of each record
-    std::unordered_map<std::string, int32_t> HeadOf; // folded text -> group head
+    std::vector<int32_t> RecordEntry(Items.size());         // the index entry of each record
+    std::vector<int32_t> HeadOf(size_t(Folds.Count()), -1); // fold -> its first group head
     std::vector<TWordFreqOccurrence> Group;
     int32_t Record = 0;
     for (size_t i = 0; i < Items.size();) {
         size_t j = i + 1;
         const std::string& Text = TextOf(Items[i]);
-        while (j < Items.size() && Items[j].Folded == Items[i].Folded &&
-               TextOf(Items[j]).size() == Text.size())
+        while (j < Items.size() && Items[j].Fold == Items[i].Fold && Items[j].Size == Items[i].Size)
             ++j;
         List[i].Text = Text;
         if (Text.empty()) {
@@ -268,7 +339,7 @@ void TDoc::CollectWordFrequencies() {
             RecordEntry[size_t(Record)] = O.Entry;
             ++Record;
         }
-        HeadOf.emplace(Items[i].Folded, int32_t(i));
+        if (HeadOf[size_t(Items[i].Fold)] < 0) HeadOf[size_t(Items[i].Fold)] = int32_t(i);
         i = j;
     }
     if (Cancelled()) return;
@@ -276,9 +347,9 @@ void TDoc::CollectWordFrequencies() {
     // The language and its unwanted words and phrases.
     Data.Language = GetMainLanguage();
     const bool English = (Data.Language & 0x3FF) == WordFreqLangEnglish;
-    std::unordered_set<std::string> Unwanted;
+    std::vector<uint8_t> Unwanted(size_t(Folds.Count()), 0); // by fold
     for (const std::string& W : ProofingServices().UnwantedWordsAndPhrases(uint32_t(Data.Language)))
-        Unwanted.insert(WordFreqFold(W));
+        if (const int32_t Fold = Folds.Find(WordFreqFold(W)); Fold >= 0) Unwanted[size_t(Fold)] = 1;
 
     auto At = [&](int32_t Offset) { return ReadWordOccurrence(Data.Occurrences, Offset); };
 
@@ -314,9 +385,9 @@ void TDoc::CollectWordFrequencies() {
             if (E.First > First.StartChar || E.End < First.EndChar) return false;
             const std::string& Text = P.Words[size_t(e)];
             if (Text.size() <= Length) return false;
-            const auto It = HeadOf.find(WordFreqFold(Text));
-            if (It == HeadOf.end()) return false;
-            const int32_t LongerOffset = List[size_t(It->second)].Object;
+            const int32_t Fold = FoldOfEntry(First.Par, e);
+            if (Fold < 0 || HeadOf[size_t(Fold)] < 0) return false;
+            const int32_t LongerOffset = List[size_t(HeadOf[size_t(Fold)])].Object;
             if (LongerOffset < 0) return false;
             const int32_t LongerCount = At(LongerOffset).Count;
             return LongerCount >= First.Count && AlwaysInside(Offset, LongerOffset, First.Count);
@@ -337,7 +408,7 @@ void TDoc::CollectWordFrequencies() {
         TWordListEntry& Entry = List[size_t(i)];
         if (Entry.Object >= 0) {
             TWordOccurrence First = At(Entry.Object);
-            if (Unwanted.count(WordFreqFold(Entry.Text))) {
+            if (Unwanted[size_t(Items[size_t(i)].Fold)]) {
                 First.IsUnwanted = 1;
                 WriteWordOccurrence(Data.Occurrences, Entry.Object, First);
             } else if (First.IsPhrase) {
