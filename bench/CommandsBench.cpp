@@ -17,6 +17,7 @@
 #include "document/ConvertText.h"
 #include "document/Doc.h"
 #include "document/Hooks.h"
+#include "document/Par.h"
 #include "document/PerformOp.h"
 #include "document/TableOfContents.h"
 #include "document/WordFrequencies.h"
@@ -65,6 +66,9 @@ uint64_t WordFrequencyDigest(const TWordFrequencyData& Data) {
 
 void CollectWordFrequencies(benchmark::State& State, TDoc& Doc) {
     for (auto _ : State) {
+        // Every run builds the paragraphs' word indexes too, as the first collection does.
+        for (int32_t p = 0; p < Doc.ParCount(); ++p)
+            Doc.Par(p).Flags &= uint8_t(~pfWordIndexValid);
         Doc.WordFrequencies.Free();
         Doc.CollectWordFrequencies();
         benchmark::DoNotOptimize(Doc.WordFrequencies.WordList);

@@ -43,7 +43,7 @@ int32_t WordFreqGet32(const uint8_t* B) {
 }
 
 // The text compared without regard to case.
-std::string WordFreqFold(const std::string& Text) {
+std::string WordFreqFold(std::string_view Text) {
     return UpperCaseForLocale(Text, 0);
 }
 
@@ -63,13 +63,15 @@ struct TWordFreqItem {
 // rule compare numbers instead of folding a text again.
 class TWordFreqFolds {
 public:
-    // The number of a text's fold, folding a text not met before.
+    explicit TWordFreqFolds(size_t Expected) {
+        Folds.reserve(Expected);
+        Texts.reserve(Expected);
+    }
+    // The number of a text's fold, a new number for a fold not met before.
     int32_t FoldOf(std::string_view Text) {
-        const auto Raw = RawFold.find(Text);
-        if (Raw != RawFold.end()) return Raw->second;
-        const int32_t Fold = Intern(WordFreqFold(std::string(Text)));
-        RawFold.emplace(Text, Fold);
-        return Fold;
+        const auto [It, Added] = Folds.emplace(WordFreqFold(Text), int32_t(Texts.size()));
+        if (Added) Texts.push_back(&It->first); // map nodes stay where they are
+        return It->second;
     }
     // The number of a folded text, -1 when no text has that fold.
     int32_t Find(const std::string& Folded) const {
@@ -91,15 +93,6 @@ public:
     }
 
 private:
-    int32_t Intern(std::string Folded) {
-        const auto [It, Added] = Folds.emplace(std::move(Folded), int32_t(Texts.size()));
-        if (Added) Texts.push_back(&It->first); // map nodes stay where they are
-        return It->second;
-    }
-
-    // The texts as written are views of the paragraphs' word indexes, which stay unchanged
-    // while the collection runs.
-    std::unordered_map<std::string_view, int32_t> RawFold;
     std::unordered_map<std::string, int32_t> Folds;
     std::vector<const std::string*> Texts;
 };
@@ -249,7 +242,7 @@ void TDoc::CollectWordFrequencies() {
 
     // The list: one item per index entry, sorted without regard to case; equal texts keep
     // their document order, so a group's text is that of its first occurrence.
-    TWordFreqFolds Folds;
+    TWordFreqFolds Folds{size_t(Count)};
     std::vector<TWordFreqItem> Items;
     Items.reserve(size_t(Count));
     std::vector<int32_t> ParItems(size_t(Pars) + 1, 0); // first item of each paragraph

@@ -287,8 +287,11 @@ void BuildWordIndex(TPar& Par, int32_t ParIndex) {
             return a.Sentence != b.Sentence ? a.Sentence < b.Sentence
                                             : a.Entry.First < b.Entry.First;
         });
+        Par.Words.reserve(items.size());
+        Par.WordSentences.reserve(items.size());
+        Par.WordEntries.SetSize(int32_t(items.size()) * WordEntrySize);
         for (size_t i = 0; i < items.size(); ++i) {
-            Par.Words.push_back(items[i].Key);
+            Par.Words.push_back(std::move(items[i].Key));
             Par.WordSentences.push_back(items[i].Sentence);
             PutEntry(Par.WordEntries, int32_t(i), items[i].Entry);
         }
@@ -297,6 +300,8 @@ void BuildWordIndex(TPar& Par, int32_t ParIndex) {
         std::stable_sort(order.begin(), order.end(), [&](int32_t a, int32_t b) {
             return Par.Words[size_t(a)] < Par.Words[size_t(b)];
         });
+        Par.WordsSorted.reserve(items.size());
+        Par.WordsSortedItems.reserve(items.size());
         for (int32_t i : order) {
             Par.WordsSorted.push_back(Par.Words[size_t(i)]);
             Par.WordsSortedItems.push_back(i);
@@ -305,6 +310,7 @@ void BuildWordIndex(TPar& Par, int32_t ParIndex) {
     }
     for (int32_t i = 0; i < WordEntryCount(Par); ++i) {
         TWordEntry e = WordEntryAt(Par, i);
+        if (e.Par == ParIndex) continue;
         e.Par = ParIndex;
         PutEntry(Par.WordEntries, i, e);
     }
