@@ -288,7 +288,7 @@ void TDoc::CollectWordFrequencies() {
     if (Cancelled()) return;
 
     // Grouping: each run of equal texts (same length, case ignored) becomes one group of
-    // records, sorted by position.
+    // records, sorted by position. The list's texts are filled in at the end.
     Data.WordList = std::make_unique<std::vector<TWordListEntry>>(Items.size());
     std::vector<TWordListEntry>& List = *Data.WordList;
     std::vector<int32_t> RecordEntry(Items.size());         // the index entry of each record
@@ -300,7 +300,6 @@ void TDoc::CollectWordFrequencies() {
         const std::string& Text = TextOf(Items[i]);
         while (j < Items.size() && Items[j].Fold == Items[i].Fold && Items[j].Size == Items[i].Size)
             ++j;
-        List[i].Text = Text;
         if (Text.empty()) {
             for (size_t k = i; k < j; ++k)
                 List[k].Object = -1;
@@ -369,7 +368,7 @@ void TDoc::CollectWordFrequencies() {
         const int32_t N = std::min<int32_t>(WordEntryCount(P), int32_t(P.Words.size()));
         const int32_t Sentence =
             Entry < int32_t(P.WordSentences.size()) ? P.WordSentences[size_t(Entry)] : 0;
-        const size_t Length = List[size_t(Head)].Text.size();
+        const size_t Length = size_t(Items[size_t(Head)].Size);
         auto SameSentence = [&](int32_t e) {
             return e < int32_t(P.WordSentences.size()) && P.WordSentences[size_t(e)] == Sentence;
         };
@@ -405,7 +404,8 @@ void TDoc::CollectWordFrequencies() {
                 First.IsUnwanted = 1;
                 WriteWordOccurrence(Data.Occurrences, Entry.Object, First);
             } else if (First.IsPhrase) {
-                if (First.Count <= 1 || (English && IsFunctionWordPhrase(Entry.Text)) ||
+                if (First.Count <= 1 ||
+                    (English && IsFunctionWordPhrase(TextOf(Items[size_t(i)]))) ||
                     InLongerPhrase(i))
                     Entry.Object = -1;
             }
@@ -416,7 +416,10 @@ void TDoc::CollectWordFrequencies() {
         }
     }
 
-    // The entries that are no group heads go; the data now belongs to the current state.
+    // The entries that are no group heads go, the others take their texts (copied only now:
+    // most groups are phrases that go); the data now belongs to the current state.
+    for (size_t i = 0; i < List.size(); ++i)
+        if (List[i].Object >= 0) List[i].Text = TextOf(Items[i]);
     List.erase(std::remove_if(List.begin(), List.end(),
                               [](const TWordListEntry& E) { return E.Object < 0; }),
                List.end());

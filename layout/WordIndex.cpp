@@ -166,6 +166,10 @@ void TIndexBuilder::EndSentence() {
         static const std::string none;
         return k < Separators.size() ? Separators[k] : none;
     };
+    // Room for the sentence's words and phrases at once, growing as push_back would.
+    const size_t Need =
+        Items.size() + Words.size() * std::min<size_t>(Words.size(), MaxPhraseWords);
+    if (Items.capacity() < Need) Items.reserve(std::max(Need, 2 * Items.capacity()));
     for (const TWord& w : Words)
         Items.push_back(TItem{w.Key, SentenceNo,
                               TWordEntry{ParIndex, w.First, w.End, uint8_t(w.Numeric), 0, 0}});
