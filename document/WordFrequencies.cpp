@@ -289,8 +289,10 @@ void TDoc::CollectWordFrequencies() {
 
     // Grouping: each run of equal texts (same length, case ignored) becomes one group of
     // records, sorted by position. The list's texts are filled in at the end.
-    Data.WordList = std::make_unique<std::vector<TWordListEntry>>(Items.size());
-    std::vector<TWordListEntry>& List = *Data.WordList;
+    // The old list goes now, as the occurrence buffer changes; the new one is made of the
+    // group heads that stay, at the end. Until then each item has only its group's offset.
+    Data.WordList.reset();
+    std::vector<int32_t> List(Items.size(), -1);            // group head -> its records' offset
     std::vector<int32_t> RecordEntry(Items.size());         // the index entry of each record
     std::vector<int32_t> HeadOf(size_t(Folds.Count()), -1); // fold -> its first group head
     std::vector<TWordFreqOccurrence> Group;
@@ -302,7 +304,7 @@ void TDoc::CollectWordFrequencies() {
             ++j;
         if (Text.empty()) {
             for (size_t k = i; k < j; ++k)
-                List[k].Object = -1;
+                List[k] = -1;
             i = j;
             continue;
         }
@@ -325,7 +327,7 @@ void TDoc::CollectWordFrequencies() {
                       return A.Record.EndChar < B.Record.EndChar;
                   });
         Group[0].Record.Count = int32_t(Group.size());
-        List[i].Object = Record * WordOccurrenceSize;
+        List[i] = Record * WordOccurrenceSize;
         for (const TWordFreqOccurrence& O : Group) {
             WriteWordOccurrence(Data.Occurrences, Record * WordOccurrenceSize, O.Record);
             RecordEntry[size_t(Record)] = O.Entry;
@@ -361,7 +363,7 @@ void TDoc::CollectWordFrequencies() {
     // Whether a longer listed phrase that occurs at least as often holds the phrase of this
     // group head; the entries around its first occurrence in its sentence are the candidates.
     auto InLongerPhrase = [&](int32_t Head) {
-        const int32_t Offset = List[size_t(Head)].Object;
+        const int32_t Offset = List[size_t(Head)];
         const TWordOccurrence First = At(Offset);
         TPar& P = Par(First.Par);
         const int32_t Entry = RecordEntry[size_t(Offset / WordOccurrenceSize)];
@@ -379,7 +381,7 @@ void TDoc::CollectWordFrequencies() {
             if (Text.size() <= Length) return false;
             const int32_t Fold = FoldOfEntry(First.Par, e);
             if (Fold < 0 || HeadOf[size_t(Fold)] < 0) return false;
-            const int32_t LongerOffset = List[size_t(HeadOf[size_t(Fold)])].Object;
+            const int32_t LongerOffset = List[size_t(HeadOf[size_t(Fold)])];
             if (LongerOffset < 0) return false;
             const int32_t LongerCount = At(LongerOffset).Count;
             return LongerCount >= First.Count && AlwaysInside(Offset, LongerOffset, First.Count);
@@ -397,17 +399,17 @@ void TDoc::CollectWordFrequencies() {
 
     const int32_t ListCount = int32_t(List.size());
     for (int32_t i = ListCount - 1; i >= 0; --i) {
-        TWordListEntry& Entry = List[size_t(i)];
-        if (Entry.Object >= 0) {
-            TWordOccurrence First = At(Entry.Object);
+        int32_t& Object = List[size_t(i)];
+        if (Object >= 0) {
+            TWordOccurrence First = At(Object);
             if (Unwanted[size_t(Items[size_t(i)].Fold)]) {
                 First.IsUnwanted = 1;
-                WriteWordOccurrence(Data.Occurrences, Entry.Object, First);
+                WriteWordOccurrence(Data.Occurrences, Object, First);
             } else if (First.IsPhrase) {
                 if (First.Count <= 1 ||
                     (English && IsFunctionWordPhrase(TextOf(Items[size_t(i)]))) ||
                     InLongerPhrase(i))
-                    Entry.Object = -1;
+                    Object = -1;
             }
         }
         if (i % WordFreqPollInterval == 0) {
@@ -418,11 +420,13 @@ void TDoc::CollectWordFrequencies() {
 
     // The entries that are no group heads go, the others take their texts (copied only now:
     // most groups are phrases that go); the data now belongs to the current state.
+    size_t Stay = 0;
+    for (const int32_t Object : List)
+        Stay += Object >= 0;
+    Data.WordList = std::make_unique<std::vector<TWordListEntry>>();
+    Data.WordList->reserve(Stay);
     for (size_t i = 0; i < List.size(); ++i)
-        if (List[i].Object >= 0) List[i].Text = TextOf(Items[i]);
-    List.erase(std::remove_if(List.begin(), List.end(),
-                              [](const TWordListEntry& E) { return E.Object < 0; }),
-               List.end());
+        if (List[i] >= 0) Data.WordList->push_back(TWordListEntry{TextOf(Items[i]), List[i]});
     Data.Serial = GetLastOperationSerial();
     Data.RedoSerial = GetRedoOperationSerial();
     Shell.EndProgress(true);
