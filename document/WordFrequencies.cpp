@@ -58,9 +58,9 @@ struct TWordFreqItem {
     int32_t Entry = 0; // index in the paragraph's word index
 };
 
-// The distinct texts of a collection compared without regard to case, each folded once: every
-// index entry knows the number of its fold, so that sorting, grouping and the longer-phrase
-// rule compare numbers instead of folding a text again.
+// The distinct folded texts of a collection, numbered: each index entry is folded once and
+// knows the number of its fold, so that sorting, grouping and the longer-phrase rule compare
+// numbers instead of folding a text again.
 class TWordFreqFolds {
 public:
     explicit TWordFreqFolds(size_t Expected) {
