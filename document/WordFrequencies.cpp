@@ -9,9 +9,9 @@
 #include "document/WordFrequencies.h"
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -64,19 +64,29 @@ struct TWordFreqItem {
 class TWordFreqFolds {
 public:
     explicit TWordFreqFolds(size_t Expected) {
-        Folds.reserve(Expected);
         Texts.reserve(Expected);
+        Hashes.reserve(Expected);
+        size_t Size = 64;
+        while (Size < Expected * 2)
+            Size *= 2;
+        Slots.assign(Size, -1);
     }
     // The number of a text's fold, a new number for a fold not met before.
     int32_t FoldOf(std::string_view Text) {
-        const auto [It, Added] = Folds.emplace(WordFreqFold(Text), int32_t(Texts.size()));
-        if (Added) Texts.push_back(&It->first); // map nodes stay where they are
-        return It->second;
+        std::string Folded = WordFreqFold(Text);
+        const size_t Hash = std::hash<std::string_view>{}(Folded);
+        size_t Slot = FindSlot(Folded, Hash);
+        if (Slots[Slot] >= 0) return Slots[Slot];
+        const int32_t Fold = int32_t(Texts.size());
+        Slots[Slot] = Fold;
+        Texts.push_back(std::move(Folded));
+        Hashes.push_back(Hash);
+        if (Texts.size() * 2 > Slots.size()) Grow();
+        return Fold;
     }
     // The number of a folded text, -1 when no text has that fold.
     int32_t Find(const std::string& Folded) const {
-        const auto It = Folds.find(Folded);
-        return It == Folds.end() ? -1 : It->second;
+        return Slots[FindSlot(Folded, std::hash<std::string_view>{}(Folded))];
     }
     int32_t Count() const { return int32_t(Texts.size()); }
     // The rank of every fold when the folded texts are sorted.
@@ -85,7 +95,7 @@ public:
         for (size_t i = 0; i < Order.size(); ++i)
             Order[i] = int32_t(i);
         std::sort(Order.begin(), Order.end(),
-                  [&](int32_t A, int32_t B) { return *Texts[size_t(A)] < *Texts[size_t(B)]; });
+                  [&](int32_t A, int32_t B) { return Texts[size_t(A)] < Texts[size_t(B)]; });
         std::vector<int32_t> Rank(Texts.size());
         for (size_t i = 0; i < Order.size(); ++i)
             Rank[size_t(Order[i])] = int32_t(i);
@@ -93,8 +103,30 @@ public:
     }
 
 private:
-    std::unordered_map<std::string, int32_t> Folds;
-    std::vector<const std::string*> Texts;
+    // Open addressing: the slot that holds the text's number, or the empty slot where it
+    // goes. The table is never more than half full.
+    size_t FindSlot(std::string_view Folded, size_t Hash) const {
+        const size_t Mask = Slots.size() - 1;
+        for (size_t Slot = Hash & Mask;; Slot = (Slot + 1) & Mask) {
+            const int32_t Fold = Slots[Slot];
+            if (Fold < 0 || (Hashes[size_t(Fold)] == Hash && Texts[size_t(Fold)] == Folded))
+                return Slot;
+        }
+    }
+    void Grow() {
+        Slots.assign(Slots.size() * 2, -1);
+        const size_t Mask = Slots.size() - 1;
+        for (size_t Fold = 0; Fold < Texts.size(); ++Fold) {
+            size_t Slot = Hashes[Fold] & Mask;
+            while (Slots[Slot] >= 0)
+                Slot = (Slot + 1) & Mask;
+            Slots[Slot] = int32_t(Fold);
+        }
+    }
+
+    std::vector<std::string> Texts; // by number
+    std::vector<size_t> Hashes;     // by number
+    std::vector<int32_t> Slots;     // numbers; -1 for an empty slot
 };
 
 // An occurrence record together with the index entry it came from (the longer-phrase rule
