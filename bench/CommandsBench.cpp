@@ -3,7 +3,8 @@
 // bulleted lists, a header and footer with page fields), read once and laid out. Timed:
 // collecting the word frequencies of the whole document, generating a table of contents at
 // its start (with the page-number pass that paginates and updates every page reference) and
-// taking it back, and upper-casing the whole main text and taking it back. The document comes
+// taking it back, and upper-casing the whole main text and taking it back; last, the word
+// frequencies of the document of about 1,000 pages (10,500 paragraphs). The document comes
 // from the shared generator beside the project; without it the benchmarks report that they
 // were skipped.
 #include <benchmark/benchmark.h>
