@@ -3,12 +3,14 @@
 // bulleted lists, a header and footer with page fields), read once and laid out. Timed:
 // collecting the word frequencies of the whole document, generating a table of contents at
 // its start (with the page-number pass that paginates and updates every page reference) and
-// taking it back, and upper-casing the whole main text and taking it back. The document comes
+// taking it back, and upper-casing the whole main text and taking it back; last, the word
+// frequencies of the document of about 1,000 pages (10,500 paragraphs). The document comes
 // from the shared generator beside the project; without it the benchmarks report that they
 // were skipped.
 #include <benchmark/benchmark.h>
 
 #include <any>
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -16,8 +18,10 @@
 #include "document/ConvertText.h"
 #include "document/Doc.h"
 #include "document/Hooks.h"
+#include "document/Par.h"
 #include "document/PerformOp.h"
 #include "document/TableOfContents.h"
+#include "document/WordFrequencies.h"
 #include "foundation/Styles.h"
 #include "layout/DocLayout.h"
 #include "layout/LayoutServices.h"
@@ -44,14 +48,42 @@ TDoc* DocOrSkip(benchmark::State& State) {
     return Doc;
 }
 
+// A digest of the collected data (every listed text, its group's records): equal digests
+// before and after a change of the collection show that its result did not change.
+uint64_t WordFrequencyDigest(const TWordFrequencyData& Data) {
+    uint64_t H = 14695981039346656037ull;
+    auto Mix = [&](const void* Bytes, size_t Size) {
+        for (size_t i = 0; i < Size; ++i)
+            H = (H ^ static_cast<const uint8_t*>(Bytes)[i]) * 1099511628211ull;
+    };
+    if (!Data.Exists()) return 0;
+    for (const TWordListEntry& E : *Data.WordList) {
+        Mix(E.Text.data(), E.Text.size());
+        const TWordOccurrence First = ReadWordOccurrence(Data.Occurrences, E.Object);
+        Mix(Data.Occurrences.Data + E.Object, size_t(First.Count) * WordOccurrenceSize);
+    }
+    return H;
+}
+
+void CollectWordFrequencies(benchmark::State& State, TDoc& Doc) {
+    for (auto _ : State) {
+        // Every run builds the paragraphs' word indexes too, as the first collection does.
+        for (int32_t p = 0; p < Doc.ParCount(); ++p)
+            Doc.Par(p).Flags &= uint8_t(~pfWordIndexValid);
+        Doc.WordFrequencies.Free();
+        Doc.CollectWordFrequencies();
+        benchmark::DoNotOptimize(Doc.WordFrequencies.WordList);
+    }
+    const TWordFrequencyData& Data = Doc.WordFrequencies;
+    State.counters["entries"] = Data.Exists() ? double(Data.WordList->size()) : 0;
+    // The low 32 bits keep the digest exact in a counter's double.
+    State.counters["digest"] = double(WordFrequencyDigest(Data) & 0xFFFFFFFFu);
+}
+
 void BM_WordFrequencies(benchmark::State& State) {
     TDoc* Doc = DocOrSkip(State);
     if (!Doc) return;
-    for (auto _ : State) {
-        Doc->WordFrequencies.Free();
-        Doc->CollectWordFrequencies();
-        benchmark::DoNotOptimize(Doc->WordFrequencies.WordList);
-    }
+    CollectWordFrequencies(State, *Doc);
 }
 BENCHMARK(BM_WordFrequencies)->Unit(benchmark::kMillisecond);
 
@@ -91,5 +123,18 @@ void BM_UpperCaseAndUndo(benchmark::State& State) {
     }
 }
 BENCHMARK(BM_UpperCaseAndUndo)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// Word frequencies on the generated document of about 1,000 pages (10,500 paragraphs), last:
+// its laid-out document installs its own layout services.
+void BM_WordFrequencies1000Pages(benchmark::State& State) {
+    static bench::TLaidOutGeneratedDoc Large(10500);
+    if (!Large.Doc) {
+        State.SkipWithError(
+            "the benchmark document generator (../shared/bench/gen_rtf.py) is absent");
+        return;
+    }
+    CollectWordFrequencies(State, *Large.Doc);
+}
+BENCHMARK(BM_WordFrequencies1000Pages)->Unit(benchmark::kMillisecond);
 
 } // namespace

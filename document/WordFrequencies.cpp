@@ -9,9 +9,9 @@
 #include "document/WordFrequencies.h"
 
 #include <algorithm>
+#include <functional>
 #include <string>
-#include <unordered_map>
-#include <unordered_set>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -43,15 +43,90 @@ int32_t WordFreqGet32(const uint8_t* B) {
 }
 
 // The text compared without regard to case.
-std::string WordFreqFold(const std::string& Text) {
+std::string WordFreqFold(std::string_view Text) {
     return UpperCaseForLocale(Text, 0);
 }
 
-// One item of the list while it is built: a word or phrase of one paragraph's index.
+// One item of the list while it is built: a word or phrase of one paragraph's index, with the
+// number of its text compared without regard to case (its fold) and the rank of that text
+// among all folds.
 struct TWordFreqItem {
-    std::string Folded;
+    int32_t Fold = 0;
+    int32_t Rank = 0;
+    int32_t Size = 0; // of the text as written
     int32_t Par = 0;
     int32_t Entry = 0; // index in the paragraph's word index
+};
+
+// The distinct folded texts of a collection, numbered: each index entry is folded once and
+// knows the number of its fold, so that sorting, grouping and the longer-phrase rule compare
+// numbers instead of folding a text again.
+class TWordFreqFolds {
+public:
+    explicit TWordFreqFolds(size_t Expected) {
+        Texts.reserve(Expected);
+        Hashes.reserve(Expected);
+        size_t Size = 64;
+        while (Size < Expected * 2)
+            Size *= 2;
+        Slots.assign(Size, -1);
+    }
+    // The number of a text's fold, a new number for a fold not met before.
+    int32_t FoldOf(std::string_view Text) {
+        std::string Folded = WordFreqFold(Text);
+        const size_t Hash = std::hash<std::string_view>{}(Folded);
+        size_t Slot = FindSlot(Folded, Hash);
+        if (Slots[Slot] >= 0) return Slots[Slot];
+        const int32_t Fold = int32_t(Texts.size());
+        Slots[Slot] = Fold;
+        Texts.push_back(std::move(Folded));
+        Hashes.push_back(Hash);
+        if (Texts.size() * 2 > Slots.size()) Grow();
+        return Fold;
+    }
+    // The number of a folded text, -1 when no text has that fold.
+    int32_t Find(const std::string& Folded) const {
+        return Slots[FindSlot(Folded, std::hash<std::string_view>{}(Folded))];
+    }
+    int32_t Count() const { return int32_t(Texts.size()); }
+    // The rank of every fold when the folded texts are sorted.
+    std::vector<int32_t> Ranks() const {
+        std::vector<int32_t> Order(Texts.size());
+        for (size_t i = 0; i < Order.size(); ++i)
+            Order[i] = int32_t(i);
+        std::sort(Order.begin(), Order.end(),
+                  [&](int32_t A, int32_t B) { return Texts[size_t(A)] < Texts[size_t(B)]; });
+        std::vector<int32_t> Rank(Texts.size());
+        for (size_t i = 0; i < Order.size(); ++i)
+            Rank[size_t(Order[i])] = int32_t(i);
+        return Rank;
+    }
+
+private:
+    // Open addressing: the slot that holds the text's number, or the empty slot where it
+    // goes. The table is never more than half full.
+    size_t FindSlot(std::string_view Folded, size_t Hash) const {
+        const size_t Mask = Slots.size() - 1;
+        for (size_t Slot = Hash & Mask;; Slot = (Slot + 1) & Mask) {
+            const int32_t Fold = Slots[Slot];
+            if (Fold < 0 || (Hashes[size_t(Fold)] == Hash && Texts[size_t(Fold)] == Folded))
+                return Slot;
+        }
+    }
+    void Grow() {
+        Slots.assign(Slots.size() * 2, -1);
+        const size_t Mask = Slots.size() - 1;
+        for (size_t Fold = 0; Fold < Texts.size(); ++Fold) {
+            size_t Slot = Hashes[Fold] & Mask;
+            while (Slots[Slot] >= 0)
+                Slot = (Slot + 1) & Mask;
+            Slots[Slot] = int32_t(Fold);
+        }
+    }
+
+    std::vector<std::string> Texts; // by number
+    std::vector<size_t> Hashes;     // by number
+    std::vector<int32_t> Slots;     // numbers; -1 for an empty slot
 };
 
 // An occurrence record together with the index entry it came from (the longer-phrase rule
@@ -199,23 +274,45 @@ void TDoc::CollectWordFrequencies() {
 
     // The list: one item per index entry, sorted without regard to case; equal texts keep
     // their document order, so a group's text is that of its first occurrence.
+    TWordFreqFolds Folds{size_t(Count)};
     std::vector<TWordFreqItem> Items;
     Items.reserve(size_t(Count));
-    for (int32_t p = 0; p < Pars && int32_t(Items.size()) < Count; ++p) {
+    std::vector<int32_t> ParItems(size_t(Pars) + 1, 0); // first item of each paragraph
+    std::vector<int32_t> EntryFold;                     // the fold of each item, in order
+    EntryFold.reserve(size_t(Count));
+    for (int32_t p = 0; p < Pars; ++p) {
+        ParItems[size_t(p)] = int32_t(Items.size());
         TPar& P = Par(p);
         const int32_t N = std::min<int32_t>(WordEntryCount(P), int32_t(P.Words.size()));
-        for (int32_t e = 0; e < N && int32_t(Items.size()) < Count; ++e)
-            Items.push_back(TWordFreqItem{WordFreqFold(P.Words[size_t(e)]), p, e});
+        for (int32_t e = 0; e < N && int32_t(Items.size()) < Count; ++e) {
+            const std::string& Text = P.Words[size_t(e)];
+            EntryFold.push_back(Folds.FoldOf(Text));
+            Items.push_back(TWordFreqItem{EntryFold.back(), 0, int32_t(Text.size()), p, e});
+        }
     }
+    ParItems[size_t(Pars)] = int32_t(Items.size());
     if (Cancelled()) return;
+    {
+        const std::vector<int32_t> Rank = Folds.Ranks();
+        for (TWordFreqItem& I : Items)
+            I.Rank = Rank[size_t(I.Fold)];
+    }
     auto TextOf = [&](const TWordFreqItem& I) -> const std::string& {
         return Par(I.Par).Words[size_t(I.Entry)];
     };
-    std::stable_sort(Items.begin(), Items.end(),
-                     [&](const TWordFreqItem& A, const TWordFreqItem& B) {
-                         if (A.Folded != B.Folded) return A.Folded < B.Folded;
-                         return TextOf(A).size() < TextOf(B).size();
-                     });
+    // Items are in document order: the position decides between equal keys.
+    std::sort(Items.begin(), Items.end(), [](const TWordFreqItem& A, const TWordFreqItem& B) {
+        if (A.Rank != B.Rank) return A.Rank < B.Rank;
+        if (A.Size != B.Size) return A.Size < B.Size;
+        if (A.Par != B.Par) return A.Par < B.Par;
+        return A.Entry < B.Entry;
+    });
+    // The fold of an index entry: known for those in the list, folded again past its end.
+    auto FoldOfEntry = [&](int32_t p, int32_t e) {
+        const int32_t Item = ParItems[size_t(p)] + e;
+        if (Item < ParItems[size_t(p) + 1]) return EntryFold[size_t(Item)];
+        return Folds.Find(WordFreqFold(Par(p).Words[size_t(e)]));
+    };
     const int32_t Needed = int32_t(Items.size()) * WordOccurrenceSize;
     if (Data.Occurrences.Capacity < Needed) Data.Occurrences.SetSize(Needed / 2 * 3);
     Data.Occurrences.SetSize(Needed);
@@ -223,23 +320,23 @@ void TDoc::CollectWordFrequencies() {
     if (Cancelled()) return;
 
     // Grouping: each run of equal texts (same length, case ignored) becomes one group of
-    // records, sorted by position.
-    Data.WordList = std::make_unique<std::vector<TWordListEntry>>(Items.size());
-    std::vector<TWordListEntry>& List = *Data.WordList;
-    std::vector<int32_t> RecordEntry(Items.size());  // the index entry of each record
-    std::unordered_map<std::string, int32_t> HeadOf; // folded text -> group head
+    // records, sorted by position. The list's texts are filled in at the end.
+    // The old list goes now, as the occurrence buffer changes; the new one is made of the
+    // group heads that stay, at the end. Until then each item has only its group's offset.
+    Data.WordList.reset();
+    std::vector<int32_t> List(Items.size(), -1);            // group head -> its records' offset
+    std::vector<int32_t> RecordEntry(Items.size());         // the index entry of each record
+    std::vector<int32_t> HeadOf(size_t(Folds.Count()), -1); // fold -> its first group head
     std::vector<TWordFreqOccurrence> Group;
     int32_t Record = 0;
     for (size_t i = 0; i < Items.size();) {
         size_t j = i + 1;
         const std::string& Text = TextOf(Items[i]);
-        while (j < Items.size() && Items[j].Folded == Items[i].Folded &&
-               TextOf(Items[j]).size() == Text.size())
+        while (j < Items.size() && Items[j].Fold == Items[i].Fold && Items[j].Size == Items[i].Size)
             ++j;
-        List[i].Text = Text;
         if (Text.empty()) {
             for (size_t k = i; k < j; ++k)
-                List[k].Object = -1;
+                List[k] = -1;
             i = j;
             continue;
         }
@@ -262,13 +359,13 @@ void TDoc::CollectWordFrequencies() {
                       return A.Record.EndChar < B.Record.EndChar;
                   });
         Group[0].Record.Count = int32_t(Group.size());
-        List[i].Object = Record * WordOccurrenceSize;
+        List[i] = Record * WordOccurrenceSize;
         for (const TWordFreqOccurrence& O : Group) {
             WriteWordOccurrence(Data.Occurrences, Record * WordOccurrenceSize, O.Record);
             RecordEntry[size_t(Record)] = O.Entry;
             ++Record;
         }
-        HeadOf.emplace(Items[i].Folded, int32_t(i));
+        if (HeadOf[size_t(Items[i].Fold)] < 0) HeadOf[size_t(Items[i].Fold)] = int32_t(i);
         i = j;
     }
     if (Cancelled()) return;
@@ -276,9 +373,9 @@ void TDoc::CollectWordFrequencies() {
     // The language and its unwanted words and phrases.
     Data.Language = GetMainLanguage();
     const bool English = (Data.Language & 0x3FF) == WordFreqLangEnglish;
-    std::unordered_set<std::string> Unwanted;
+    std::vector<uint8_t> Unwanted(size_t(Folds.Count()), 0); // by fold
     for (const std::string& W : ProofingServices().UnwantedWordsAndPhrases(uint32_t(Data.Language)))
-        Unwanted.insert(WordFreqFold(W));
+        if (const int32_t Fold = Folds.Find(WordFreqFold(W)); Fold >= 0) Unwanted[size_t(Fold)] = 1;
 
     auto At = [&](int32_t Offset) { return ReadWordOccurrence(Data.Occurrences, Offset); };
 
@@ -298,14 +395,14 @@ void TDoc::CollectWordFrequencies() {
     // Whether a longer listed phrase that occurs at least as often holds the phrase of this
     // group head; the entries around its first occurrence in its sentence are the candidates.
     auto InLongerPhrase = [&](int32_t Head) {
-        const int32_t Offset = List[size_t(Head)].Object;
+        const int32_t Offset = List[size_t(Head)];
         const TWordOccurrence First = At(Offset);
         TPar& P = Par(First.Par);
         const int32_t Entry = RecordEntry[size_t(Offset / WordOccurrenceSize)];
         const int32_t N = std::min<int32_t>(WordEntryCount(P), int32_t(P.Words.size()));
         const int32_t Sentence =
             Entry < int32_t(P.WordSentences.size()) ? P.WordSentences[size_t(Entry)] : 0;
-        const size_t Length = List[size_t(Head)].Text.size();
+        const size_t Length = size_t(Items[size_t(Head)].Size);
         auto SameSentence = [&](int32_t e) {
             return e < int32_t(P.WordSentences.size()) && P.WordSentences[size_t(e)] == Sentence;
         };
@@ -314,9 +411,9 @@ void TDoc::CollectWordFrequencies() {
             if (E.First > First.StartChar || E.End < First.EndChar) return false;
             const std::string& Text = P.Words[size_t(e)];
             if (Text.size() <= Length) return false;
-            const auto It = HeadOf.find(WordFreqFold(Text));
-            if (It == HeadOf.end()) return false;
-            const int32_t LongerOffset = List[size_t(It->second)].Object;
+            const int32_t Fold = FoldOfEntry(First.Par, e);
+            if (Fold < 0 || HeadOf[size_t(Fold)] < 0) return false;
+            const int32_t LongerOffset = List[size_t(HeadOf[size_t(Fold)])];
             if (LongerOffset < 0) return false;
             const int32_t LongerCount = At(LongerOffset).Count;
             return LongerCount >= First.Count && AlwaysInside(Offset, LongerOffset, First.Count);
@@ -334,16 +431,17 @@ void TDoc::CollectWordFrequencies() {
 
     const int32_t ListCount = int32_t(List.size());
     for (int32_t i = ListCount - 1; i >= 0; --i) {
-        TWordListEntry& Entry = List[size_t(i)];
-        if (Entry.Object >= 0) {
-            TWordOccurrence First = At(Entry.Object);
-            if (Unwanted.count(WordFreqFold(Entry.Text))) {
+        int32_t& Object = List[size_t(i)];
+        if (Object >= 0) {
+            TWordOccurrence First = At(Object);
+            if (Unwanted[size_t(Items[size_t(i)].Fold)]) {
                 First.IsUnwanted = 1;
-                WriteWordOccurrence(Data.Occurrences, Entry.Object, First);
+                WriteWordOccurrence(Data.Occurrences, Object, First);
             } else if (First.IsPhrase) {
-                if (First.Count <= 1 || (English && IsFunctionWordPhrase(Entry.Text)) ||
+                if (First.Count <= 1 ||
+                    (English && IsFunctionWordPhrase(TextOf(Items[size_t(i)]))) ||
                     InLongerPhrase(i))
-                    Entry.Object = -1;
+                    Object = -1;
             }
         }
         if (i % WordFreqPollInterval == 0) {
@@ -352,10 +450,15 @@ void TDoc::CollectWordFrequencies() {
         }
     }
 
-    // The entries that are no group heads go; the data now belongs to the current state.
-    List.erase(std::remove_if(List.begin(), List.end(),
-                              [](const TWordListEntry& E) { return E.Object < 0; }),
-               List.end());
+    // The entries that are no group heads go, the others take their texts (copied only now:
+    // most groups are phrases that go); the data now belongs to the current state.
+    size_t Stay = 0;
+    for (const int32_t Object : List)
+        Stay += Object >= 0;
+    Data.WordList = std::make_unique<std::vector<TWordListEntry>>();
+    Data.WordList->reserve(Stay);
+    for (size_t i = 0; i < List.size(); ++i)
+        if (List[i] >= 0) Data.WordList->push_back(TWordListEntry{TextOf(Items[i]), List[i]});
     Data.Serial = GetLastOperationSerial();
     Data.RedoSerial = GetRedoOperationSerial();
     Shell.EndProgress(true);

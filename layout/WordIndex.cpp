@@ -166,6 +166,10 @@ void TIndexBuilder::EndSentence() {
         static const std::string none;
         return k < Separators.size() ? Separators[k] : none;
     };
+    // Room for the sentence's words and phrases at once, growing as push_back would.
+    const size_t Need =
+        Items.size() + Words.size() * std::min<size_t>(Words.size(), MaxPhraseWords);
+    if (Items.capacity() < Need) Items.reserve(std::max(Need, 2 * Items.capacity()));
     for (const TWord& w : Words)
         Items.push_back(TItem{w.Key, SentenceNo,
                               TWordEntry{ParIndex, w.First, w.End, uint8_t(w.Numeric), 0, 0}});
@@ -287,8 +291,11 @@ void BuildWordIndex(TPar& Par, int32_t ParIndex) {
             return a.Sentence != b.Sentence ? a.Sentence < b.Sentence
                                             : a.Entry.First < b.Entry.First;
         });
+        Par.Words.reserve(items.size());
+        Par.WordSentences.reserve(items.size());
+        Par.WordEntries.SetSize(int32_t(items.size()) * WordEntrySize);
         for (size_t i = 0; i < items.size(); ++i) {
-            Par.Words.push_back(items[i].Key);
+            Par.Words.push_back(std::move(items[i].Key));
             Par.WordSentences.push_back(items[i].Sentence);
             PutEntry(Par.WordEntries, int32_t(i), items[i].Entry);
         }
@@ -297,6 +304,8 @@ void BuildWordIndex(TPar& Par, int32_t ParIndex) {
         std::stable_sort(order.begin(), order.end(), [&](int32_t a, int32_t b) {
             return Par.Words[size_t(a)] < Par.Words[size_t(b)];
         });
+        Par.WordsSorted.reserve(items.size());
+        Par.WordsSortedItems.reserve(items.size());
         for (int32_t i : order) {
             Par.WordsSorted.push_back(Par.Words[size_t(i)]);
             Par.WordsSortedItems.push_back(i);
@@ -305,6 +314,7 @@ void BuildWordIndex(TPar& Par, int32_t ParIndex) {
     }
     for (int32_t i = 0; i < WordEntryCount(Par); ++i) {
         TWordEntry e = WordEntryAt(Par, i);
+        if (e.Par == ParIndex) continue;
         e.Par = ParIndex;
         PutEntry(Par.WordEntries, i, e);
     }

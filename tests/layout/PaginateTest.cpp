@@ -4,6 +4,7 @@
 // make every run end.
 #include <algorithm>
 #include <functional>
+#include <optional>
 #include <random>
 
 #include "document/Fields.h"
@@ -399,6 +400,41 @@ TEST_F(PaginateTest, ContinuousColumnsAreBalanced) {
     EXPECT_EQ(PageOf(After), 0);
     EXPECT_EQ(Next.Column, -1);
     EXPECT_GE(Next.Top + Next.SpacingOverlap, std::max(Bottom[0], Bottom[1]) - 1);
+}
+
+// A NUMPAGES field in the header follows the finished page list, but not while an operation
+// is open: the operation's own update comes later.
+TEST_F(PaginateTest, CountFieldsChangeOnlyOutsideAnOpenOperation) {
+    SmallPages();
+    Fill(2 * Capacity() + 1);
+    TField* Header = AddArea(0, true);
+    TField& Count = *Doc->Fields[Doc->Fields.size() - 2];
+    Count.FieldType = ftNumPages;
+    Count.Code = "NUMPAGES";
+    Doc->Sections[0]->HeaderFooterAreas[1] = Header;
+    int32_t First, Last;
+    ASSERT_TRUE(Doc->FindFieldParSpan(Header, First, Last));
+    struct TCase {
+        bool Open;
+        int32_t Stored;
+        const char* Shown;
+    } Cases[] = {{true, 0, "0"}, {false, 3, "3"}};
+    for (const TCase& C : Cases) {
+        SCOPED_TRACE(C.Open);
+        Doc->StoredPageCount = 0;
+        Doc->SetFlag(dfHeaderFooterFieldsDue);
+        SmallPages();
+        {
+            std::optional<TOperationScope> Operation;
+            if (C.Open) Operation.emplace(*Doc, nullptr);
+            PaginateAll();
+        }
+        EXPECT_EQ(Pages(), 3);
+        EXPECT_EQ(Doc->StoredPageCount, C.Stored);
+        const TPar& H = Doc->Par(First);
+        const std::string Shown(reinterpret_cast<const char*>(H.Chars.Data), size_t(H.Chars.Size));
+        EXPECT_NE(Shown.find(C.Shown), std::string::npos) << Shown;
+    }
 }
 
 TEST_F(PaginateTest, DraftViewSimplifications) {
