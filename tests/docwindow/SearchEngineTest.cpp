@@ -250,6 +250,24 @@ TEST_F(SearchEngineTest, NoToTheWrapQuestionEndsQuietly) {
     }
 }
 
+// A declined wrap-around ends that search quietly, but the next search of the same Find window
+// that finds nothing from the top says so again.
+TEST_F(SearchEngineTest, AfterADeclinedWrapTheNextSearchSaysNotFound) {
+    Open("a dog\\par the cat\\par last");
+    State = TDocSearchState();
+    Presenter.Clear();
+    Presenter.Answer = mbNo;
+    MakePos(1, 8, Doc->Caret);
+    TSearchEngine E = Engine(u"cat");
+    E.FindNext();
+    EXPECT_EQ(Presenter.Questions.size(), 1u);
+    EXPECT_EQ(Presenter.Infos.size(), 0u);
+    MakePos(0, 0, Doc->Caret);
+    E.SearchText = u"zebra";
+    E.FindNext();
+    EXPECT_EQ(Presenter.Infos.size(), 1u);
+}
+
 TEST_F(SearchEngineTest, ReplaceAllIsUndoneByOneUndo) {
     Open("cat one\\par the cat\\par cat and cat");
     Presenter.Answer = mbYes;
