@@ -5,8 +5,9 @@
 #   e2e.sh SCENARIO PROGRAM ARTIFACTS [CONVERTER]
 #
 # SCENARIO "handover": start with an RTF file, type, save with Ctrl+S, quit, check the file;
-#   then a second start with another file hands it to the running instance; keeps a picture
-#   of the main window in ARTIFACTS/main-window.png.
+#   then a second start with another file hands it to the running instance, whose window
+#   opens maximised like the first one's and fills the document area; keeps pictures of the
+#   main window in ARTIFACTS/main-window.png and ARTIFACTS/handover-second.png.
 # SCENARIO "menus": open the main menus, make a new document, type, undo, redo, select all,
 #   bold, save it as RTF through the file dialog, close it, open it again and check it.
 # SCENARIO "clipboard": under a window manager (openbox, when installed), text copied in the
