@@ -267,8 +267,11 @@ void TIdleProcessing::OnAppIdle() {
 
     // 13. One queued message box per pass (the queue itself keeps two from showing at once).
     ServeDeferredMessage();
-    // Files another start handed over while a modal window showed open once it closed.
+    // Files another start handed over while a modal window showed open once it closed; the
+    // menus and bars show them in this pass (the refresh above ran before they opened).
+    TDoc* BeforeHandOvers = ActiveDoc();
     Main.ServeDeferredHandOvers();
+    if (ActiveDoc() != BeforeHandOvers && !PrintingInProgress) UpdateUI();
 
     // 14.-17.
     if (std::exchange(Requests.DocWindowsRefreshRequested, false))

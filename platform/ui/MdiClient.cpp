@@ -118,17 +118,32 @@ void TMdiClient::AddChild(TForm* Child, bool Maximize) {
                          [Frame](const QString& T) { Frame->setWindowTitle(T); });
         FState->Children.push_back(Rec);
         C = &FState->Children.back();
-        W->show();
-        Frame->show();
         // The form's bounds are its frame's, title bar and borders included (as for a
-        // child placed later), so that a child placed to fit the area stays inside it.
+        // child placed later), so that a child placed to fit the area stays inside it. They
+        // are set before the frame shows: shown next to a maximised active child, the area
+        // maximises the frame at once, and bounds set after that would leave it flagged
+        // maximised at the normal place and size.
         Frame->setGeometry(Place);
-    } else {
-        W->show();
-        C->Frame->show();
     }
-    if (Maximize) C->Frame->showMaximized();
+    // Children that are maximised stay so behind the new one: activating another child
+    // would otherwise give the one that was active its normal size again.
+    QList<QMdiSubWindow*> Maximized;
+    for (const TMdiChild& X : FState->Children)
+        if (X.Frame && X.Frame != C->Frame && X.Frame->isMaximized()) Maximized.push_back(X.Frame);
+    const bool Kept = Area->testOption(QMdiArea::DontMaximizeSubWindowOnActivation);
+    Area->setOption(QMdiArea::DontMaximizeSubWindowOnActivation, true);
+    QMdiSubWindow* Frame = C->Frame;
+    W->show();
+    Frame->show();
+    if (Maximize) Frame->showMaximized();
     ActivateChild(Child);
+    for (QMdiSubWindow* F : Maximized)
+        if (F && !F->isMaximized() && !F->isMinimized()) F->showMaximized();
+    if (Frame) {
+        Area->setActiveSubWindow(Frame);
+        RaiseWindow(Frame);
+    }
+    Area->setOption(QMdiArea::DontMaximizeSubWindowOnActivation, Kept);
 }
 
 void TMdiClient::RemoveChild(TForm* Child) {

@@ -5,8 +5,9 @@
 #   e2e.sh SCENARIO PROGRAM ARTIFACTS [CONVERTER]
 #
 # SCENARIO "handover": start with an RTF file, type, save with Ctrl+S, quit, check the file;
-#   then a second start with another file hands it to the running instance; keeps a picture
-#   of the main window in ARTIFACTS/main-window.png.
+#   then a second start with another file hands it to the running instance, whose window
+#   opens maximised like the first one's and fills the document area; keeps pictures of the
+#   main window in ARTIFACTS/main-window.png and ARTIFACTS/handover-second.png.
 # SCENARIO "menus": open the main menus, make a new document, type, undo, redo, select all,
 #   bold, save it as RTF through the file dialog, close it, open it again and check it.
 # SCENARIO "clipboard": under a window manager (openbox, when installed), text copied in the
@@ -238,6 +239,10 @@ scenario_handover() {
     step "Ctrl+S saved the typed text"
   fi
 
+  local MaximisedFirst=0
+  caption_matches "$Main" '\[first\.rtf' && MaximisedFirst=1
+  ((MaximisedFirst)) || echo "NOTE: first.rtf did not open maximised: $(xdotool getwindowname "$Main")"
+
   Shot="$ARTIFACTS/main-window.png"
   if shot "$Shot" "$Main"; then
     echo "main window picture: $Shot"
@@ -252,6 +257,28 @@ scenario_handover() {
   wait_until 30 "window naming second.rtf in the first instance" \
     has_window "$First" 'second\.rtf'
   step "the first instance took second.rtf"
+
+  # A document window opens maximised: the main caption names the active one. Closing
+  # second.rtf shows first.rtf again, still maximised behind it.
+  if [ "$MaximisedFirst" = 1 ] && ! pending maximised "a handed-over file restores the maximised window"; then
+    wait_until 10 "main caption naming second.rtf" caption_matches "$Main" '\[second\.rtf\]'
+    # The new window fills the area as first.rtf did: the area's left edge (frame, ruler and
+    # scroll bar of the maximised window) looks as it did before the hand-over. A window
+    # left at its normal place shows the other one's frame beside it there.
+    local After="$ARTIFACTS/handover-second.png"
+    sleep 0.5
+    if [ -s "$Shot" ] && shot "$After" "$Main" && command -v pamcut >/dev/null; then
+      cmp -s <(left_edge "$Shot") <(left_edge "$After") ||
+        fail "second.rtf does not fill the document area as first.rtf did (see $Shot and $After)"
+      step "second.rtf fills the document area"
+    fi
+    focus "$Main"
+    keys ctrl+w
+    wait_until 20 "second.rtf closed" no_window "$First" 'second\.rtf'
+    wait_until 10 "first.rtf still maximised (main caption naming it)" \
+      caption_matches "$Main" '\[first\.rtf'
+    step "first.rtf stayed maximised behind second.rtf"
+  fi
 
   quit_program "$First" "$Main"
   if ((Saved)); then
@@ -362,6 +389,9 @@ scenario_menus() {
   quit_program "$Pid" "$Main"
 }
 caption_differs() { [ "$(xdotool getwindowname "$1")" != "$2" ]; }
+# The left 40 pixel columns of a PNG picture, as PNM.
+left_edge() { pngtopnm "$1" 2>/dev/null | pamcut -left 0 -width 40 2>/dev/null; }
+caption_matches() { xdotool getwindowname "$1" | grep -qE -- "$2"; }
 
 # What another program reads from the clipboard, and what it puts there.
 clipboard_text() { xclip -o -selection clipboard 2>/dev/null; }

@@ -105,6 +105,30 @@ TEST(MdiClient, CascadeGivesChildrenFirstShownMaximisedTheAreaInsideIt) {
     EXPECT_EQ(T.Area->ActiveChild(), C.get());
 }
 
+TEST(MdiClient, ChildAddedNextToAMaximisedOneFillsTheAreaAndTheOtherStaysMaximised) {
+    TFrame T;
+    std::unique_ptr<TForm> A(T.Child("A")), B(T.Child("B")), C(T.Child("C"));
+    T.Area->AddChild(A.get(), true);
+    Application->ProcessMessages();
+    // B asks to be maximised; C follows the maximised active child without asking.
+    for (auto [F, Ask] : {std::pair{B.get(), true}, std::pair{C.get(), false}}) {
+        T.Area->AddChild(F, Ask);
+        Application->ProcessMessages();
+        EXPECT_EQ(T.Area->ActiveChild(), F);
+    }
+    const TRect Full = T.Area->ChildBounds(A.get());
+    EXPECT_EQ(T.Area->ChildState(A.get()), wsMaximized);
+    EXPECT_EQ(T.Area->ChildState(B.get()), wsMaximized);
+    EXPECT_EQ(T.Area->ChildState(C.get()), wsNormal);
+    EXPECT_EQ(Full.Left, 0);
+    EXPECT_EQ(Full.Top, 0);
+    const TRect R = T.Area->ChildBounds(B.get());
+    EXPECT_EQ(R.Left, Full.Left);
+    EXPECT_EQ(R.Top, Full.Top);
+    EXPECT_EQ(R.Width(), Full.Width());
+    EXPECT_EQ(R.Height(), Full.Height());
+}
+
 TEST(MdiClient, ChildrenOutliveTheirArea) {
     std::unique_ptr<TForm> A;
     {
