@@ -86,6 +86,7 @@ public:
     bool ColumnUsedNoteSpace = false;
     bool ShowProgress = false;
     int32_t BaseCount = 0;
+    TNoteNumbering NoteNumbering; // the note references of the paragraph last numbered
 
     // Progress guards: take-backs and rebuilds since the page count last grew. Past a limit
     // the run stops taking back and rebuilding (keep chains, split paragraphs and note-space
