@@ -511,13 +511,16 @@ bool TPaginator::FirstNoteNumbers(TPage& Col, TPar& P, int32_t FromLine, int32_t
         return Ref->NoteNumber + 1;
     };
     bool HasFoot = false, HasEnd = false;
-    for (int32_t i = FromLine; i < P.LineCount(); ++i) {
-        std::vector<TField*> Refs;
-        NoteRefsInLine(*P.Lines[size_t(i)], 0, Refs);
-        HasFoot = HasFoot || !Refs.empty();
-        Refs.clear();
-        NoteRefsInLine(*P.Lines[size_t(i)], 1, Refs);
-        HasEnd = HasEnd || !Refs.empty();
+    // Each kind is looked for until its first reference.
+    std::vector<TField*> Refs;
+    for (int32_t i = FromLine; i < P.LineCount() && !(HasFoot && HasEnd); ++i) {
+        for (uint8_t Kind : {uint8_t(0), uint8_t(1)}) {
+            bool& Has = Kind ? HasEnd : HasFoot;
+            if (Has) continue;
+            Refs.clear();
+            NoteRefsInLine(*P.Lines[size_t(i)], Kind, Refs);
+            Has = !Refs.empty();
+        }
     }
     if (!HasFoot && !HasEnd) return false;
     FootNo = HasFoot ? Number(false) : Sec->FootnoteSettings.StartNumber;
