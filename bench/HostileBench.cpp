@@ -111,14 +111,8 @@ void BM_RandomBytesAsText(benchmark::State& State) {
     }
     THeadlessEnvironment Env;
     for (auto _ : State) {
-        auto Doc = std::make_unique<TDoc>(true);
-        TDocOpeningOptions O;
-        O.Source = 1;
-        O.Format = dfmtText;
-        O.Buffer = reinterpret_cast<const uint8_t*>(Bytes.data());
-        O.Size = int32_t(Bytes.size());
-        DocFiles(*Doc).NoQuestions = true;
-        if (!LoadDocument(*Doc, O)) {
+        auto Doc = bench::LoadBytes(Bytes, true, dfmtText);
+        if (!Doc) {
             State.SkipWithError("the bytes did not load");
             return;
         }
