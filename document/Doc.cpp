@@ -344,10 +344,9 @@ int32_t TDoc::NoteRefParOf(int32_t P, bool MustBegin) {
         const TPar& Q = Par(p);
         if (!(Q.Flags & pfLaidOut) || Q.Lines.empty()) return false;
         const int32_t L = std::clamp(Q.FindLine(Char, 0, false), 0, Q.LineCount() - 1);
-        const int32_t From = std::clamp(Q.Lines[size_t(std::max(0, L - 1))]->TextOffset, 0,
-                                        Q.Text.Size);
-        const int32_t To =
-            L + 2 < Q.LineCount() ? Q.Lines[size_t(L + 2)]->TextOffset : Q.Text.Size;
+        const int32_t From =
+            std::clamp(Q.Lines[size_t(std::max(0, L - 1))]->TextOffset, 0, Q.Text.Size);
+        const int32_t To = L + 2 < Q.LineCount() ? Q.Lines[size_t(L + 2)]->TextOffset : Q.Text.Size;
         bool Found = false;
         ForEachFieldMark(
             Q,
