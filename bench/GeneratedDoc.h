@@ -13,18 +13,24 @@
 
 namespace mv::bench {
 
-// RTF bytes read from memory into a new document, without questions; null when they cannot
-// be read.
-inline std::unique_ptr<TDoc> LoadRtfBytes(const std::string& Bytes, bool NoWindow) {
+// Bytes of the format read from memory into a new document, without questions; null when
+// they cannot be read.
+inline std::unique_ptr<TDoc> LoadBytes(const std::string& Bytes, bool NoWindow, int Format) {
     auto Doc = std::make_unique<TDoc>(NoWindow);
     TDocOpeningOptions O;
     O.Source = 1;
-    O.Format = dfmtRtf;
+    O.Format = Format;
     O.Buffer = reinterpret_cast<const uint8_t*>(Bytes.data());
     O.Size = int32_t(Bytes.size());
     DocFiles(*Doc).NoQuestions = true;
     if (!LoadDocument(*Doc, O)) return nullptr;
     return Doc;
+}
+
+// RTF bytes read from memory into a new document, without questions; null when they cannot
+// be read.
+inline std::unique_ptr<TDoc> LoadRtfBytes(const std::string& Bytes, bool NoWindow) {
+    return LoadBytes(Bytes, NoWindow, dfmtRtf);
 }
 
 // The generated document of Paragraphs paragraphs read from memory, without questions; null

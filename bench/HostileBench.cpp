@@ -2,9 +2,10 @@
 // more than about four times as long shows a cost that grows faster than the input. The
 // documents are made here in memory: a font table of unknown faces, one paragraph of
 // megabytes without a paragraph mark, thousands of sections, thousands of notes in one
-// paragraph.
+// paragraph, megabytes of random bytes read as plain text.
 #include <benchmark/benchmark.h>
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -92,6 +93,41 @@ void BM_NotesInOneParagraph(benchmark::State& State) {
 BENCHMARK(BM_NotesInOneParagraph)
     ->Arg(5000)
     ->Arg(20000)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity();
+
+// N bytes of random bytes read as plain text: a line break about every 128 bytes, so many
+// short paragraphs full of control bytes and characters outside ASCII. The bytes are the
+// same on every run.
+void BM_RandomBytesAsText(benchmark::State& State) {
+    const int64_t N = State.range(0);
+    std::string Bytes(size_t(N), '\0');
+    uint64_t X = 0x9E3779B97F4A7C15ull;
+    for (char& C : Bytes) {
+        X ^= X << 13;
+        X ^= X >> 7;
+        X ^= X << 17;
+        C = char(X >> 56);
+    }
+    THeadlessEnvironment Env;
+    for (auto _ : State) {
+        auto Doc = bench::LoadBytes(Bytes, true, dfmtText);
+        if (!Doc) {
+            State.SkipWithError("the bytes did not load");
+            return;
+        }
+        State.counters["paragraphs"] = Doc->ParCount();
+        State.PauseTiming();
+        Doc.reset();
+        State.ResumeTiming();
+    }
+    State.SetComplexityN(State.range(0));
+}
+// Several runs at each size: the first fills a fresh heap, which the later ones reuse.
+BENCHMARK(BM_RandomBytesAsText)
+    ->MinTime(2.0)
+    ->Arg(5 << 20)
+    ->Arg(20 << 20)
     ->Unit(benchmark::kMillisecond)
     ->Complexity();
 

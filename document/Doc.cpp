@@ -234,9 +234,12 @@ void TDoc::ReindexParagraphs(int32_t From) {
 namespace {
 // Calls Visit(Code, Handle) for every field mark of a paragraph, in text order; stops early
 // when Visit returns false.
-template <class F> void ForEachFieldMark(const TPar& Par, F&& Visit) {
+// Visits the field marks of Par's text from byte From (an item start) to byte To.
+template <class F>
+void ForEachFieldMark(const TPar& Par, F&& Visit, int32_t From = 0, int32_t To = INT32_MAX) {
     const TMemory& T = Par.Text;
-    for (int32_t Pos = 0; Pos < T.Size;) {
+    To = std::min(To, T.Size);
+    for (int32_t Pos = From; Pos < To;) {
         if (T.Data[Pos] != 0) {
             Pos += PlainRunLength(T.Data + Pos, T.Size - Pos);
             continue;
@@ -335,8 +338,29 @@ int32_t TDoc::NoteRefParOf(int32_t P, bool MustBegin) {
     // The reference's last known position is checked first (painting asks for every note
     // line, and a scan of the whole body for each made printing quadratic); the scan stays
     // for positions that are out of date.
+    // In a laid-out paragraph the lines around the known character are read first: a long
+    // paragraph of many notes would otherwise be read whole for every note line.
+    auto HoldsStartNear = [&](int32_t p, int32_t Char) {
+        const TPar& Q = Par(p);
+        if (!(Q.Flags & pfLaidOut) || Q.Lines.empty()) return false;
+        const int32_t L = std::clamp(Q.FindLine(Char, 0, false), 0, Q.LineCount() - 1);
+        const int32_t From =
+            std::clamp(Q.Lines[size_t(std::max(0, L - 1))]->TextOffset, 0, Q.Text.Size);
+        const int32_t To = L + 2 < Q.LineCount() ? Q.Lines[size_t(L + 2)]->TextOffset : Q.Text.Size;
+        bool Found = false;
+        ForEachFieldMark(
+            Q,
+            [&](int Code, TObjectHandle Mark) {
+                Found = Code == rcFieldStart && Mark == H;
+                return !Found;
+            },
+            From, To);
+        return Found;
+    };
     const int32_t Known = Ref->Range.From.Par;
-    if (Known >= 0 && Known < StoryCounts[stBody] && HoldsStart(Known)) return Known;
+    if (Known >= 0 && Known < StoryCounts[stBody] &&
+        (HoldsStartNear(Known, Ref->Range.From.Char) || HoldsStart(Known)))
+        return Known;
     for (int32_t p = 0; p < StoryCounts[stBody]; ++p)
         if (HoldsStart(p)) return p;
     return -1;

@@ -489,7 +489,8 @@ bool TPar::HasNoteMark() const {
     return Chars.Size > 0 && std::memchr(Chars.Data, scNoteRefMark, size_t(Chars.Size)) != nullptr;
 }
 
-bool TPar::NumberNotes(int32_t LineIndex, int32_t& FootnoteNo, int32_t& EndnoteNo) {
+bool TPar::NumberNotes(int32_t LineIndex, int32_t& FootnoteNo, int32_t& EndnoteNo,
+                       TNoteNumbering* Memo) {
     int32_t Pos = 0;
     if (LineIndex >= 0 && LineIndex < LineCount())
         Pos = std::clamp(Lines[size_t(LineIndex)]->TextOffset, 0, Text.Size);
@@ -518,14 +519,63 @@ bool TPar::NumberNotes(int32_t LineIndex, int32_t& FootnoteNo, int32_t& EndnoteN
         At += R.Len;
     }
     if (RunStart >= 0) Pos = RunStart;
+
+    TNoteNumbering Local;
+    TNoteNumbering& M = Memo ? *Memo : Local;
+    // The collected references hold while the text is the one they came from and the entry
+    // found still starts its field there.
+    auto Collected = [&](size_t k) {
+        if (M.Par != this || M.Data != Text.Data || M.Size != Text.Size) return false;
+        if (k >= M.Pos.size()) return true;
+        const TRec R = RecordAt(Text, M.Pos[k]);
+        return R.Code == rcFieldStart &&
+               FieldOfHandle(TObjectHandle(uint32_t(R.Value))) == M.Refs[k];
+    };
+    auto FirstAtOrAfter = [&] {
+        return size_t(std::lower_bound(M.Pos.begin(), M.Pos.end(), Pos) - M.Pos.begin());
+    };
+    size_t First = FirstAtOrAfter();
+    if (!Collected(First)) {
+        M = TNoteNumbering{};
+        M.Par = this;
+        M.Data = Text.Data;
+        M.Size = Text.Size;
+        int32_t Foot = 0, End = 0;
+        for (int32_t At = 0; At < Text.Size; At += ItemLength(Text, At)) {
+            if (Text.Data[At] != 0) continue;
+            const TRec R = RecordAt(Text, At);
+            if (R.Code != rcFieldStart) continue;
+            TField* Ref = FieldOfHandle(TObjectHandle(uint32_t(R.Value)));
+            if (!Ref || Ref->Kind != fkNoteRef || !Ref->AutoNumbered) continue;
+            M.Pos.push_back(At);
+            M.Refs.push_back(Ref);
+            M.FootBefore.push_back(Foot);
+            M.EndBefore.push_back(End);
+            ++(Ref->NoteText && Ref->NoteText->NoteKind == 1 ? End : Foot);
+        }
+        M.FootBefore.push_back(Foot);
+        M.EndBefore.push_back(End);
+        First = FirstAtOrAfter();
+    }
+    const int32_t FootRest = M.FootBefore.back() - M.FootBefore[First];
+    const int32_t EndRest = M.EndBefore.back() - M.EndBefore[First];
+    // The last numbering gave every reference from its first entry on the next number in
+    // turn: when this one starts inside that stretch with the number it gave there, the rest
+    // already holds the numbers this one would give.
+    if (M.LastFrom >= 0 && First >= size_t(M.LastFrom) &&
+        FootnoteNo == M.LastFoot + M.FootBefore[First] - M.FootBefore[size_t(M.LastFrom)] &&
+        EndnoteNo == M.LastEnd + M.EndBefore[First] - M.EndBefore[size_t(M.LastFrom)]) {
+        FootnoteNo += FootRest;
+        EndnoteNo += EndRest;
+        return false;
+    }
+    M.LastFrom = int32_t(First);
+    M.LastFoot = FootnoteNo;
+    M.LastEnd = EndnoteNo;
     bool Changed = false;
     TSection* Section = nullptr;
-    for (; Pos < Text.Size; Pos += ItemLength(Text, Pos)) {
-        if (Text.Data[Pos] != 0) continue;
-        const TRec R = RecordAt(Text, Pos);
-        if (R.Code != rcFieldStart) continue;
-        TField* Ref = FieldOfHandle(TObjectHandle(uint32_t(R.Value)));
-        if (!Ref || Ref->Kind != fkNoteRef || !Ref->AutoNumbered) continue;
+    for (size_t k = First; k < M.Refs.size(); ++k) {
+        TField* Ref = M.Refs[k];
         const bool Endnote = Ref->NoteText && Ref->NoteText->NoteKind == 1;
         if (!Section && Doc) Section = Doc->SectionOfPar(Index);
         if (SetNoteNumber(Ref, Section, Endnote ? EndnoteNo : FootnoteNo)) {

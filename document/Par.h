@@ -99,6 +99,23 @@ struct TParLayoutSnapshot {
     uint8_t Flags = 0;
 };
 
+// What a pagination keeps of one paragraph's automatic note references between the pages the
+// paragraph spans. Every page numbers the references from its first line to the paragraph's
+// end; when the numbers carry on from the previous page's, the references from there on
+// already hold them and nothing is read again.
+struct TNoteNumbering {
+    const TPar* Par = nullptr;
+    const uint8_t* Data = nullptr; // the text the references were collected from
+    int32_t Size = -1;
+    std::vector<int32_t> Pos; // byte offset of each reference's field start, ascending
+    std::vector<TField*> Refs;
+    std::vector<int32_t> FootBefore; // footnote references in front of each entry (and in all)
+    std::vector<int32_t> EndBefore;
+    int32_t LastFrom = -1; // first entry the last numbering assigned, and its two counters
+    int32_t LastFoot = 0;
+    int32_t LastEnd = 0;
+};
+
 class TPar {
 public:
     explicit TPar(TDoc* Doc);
@@ -174,7 +191,10 @@ public:
     // The paragraph belongs to a list and its label paragraph shows something.
     bool HasListLabel() const { return ParFormat.HasList() && LabelPar && LabelPar->CharCount() > 0; }
     // Numbers the automatic note references from line LineIndex on; the counters advance.
-    bool NumberNotes(int32_t LineIndex, int32_t& FootnoteNo, int32_t& EndnoteNo);
+    // Memo, kept by the caller over the pages of one pagination while the text stays as it
+    // is, saves reading the rest of the paragraph again when the numbers carry on.
+    bool NumberNotes(int32_t LineIndex, int32_t& FootnoteNo, int32_t& EndnoteNo,
+                     TNoteNumbering* Memo = nullptr);
     bool UpdateNoteMarks(TField* RefField);
     void SaveLayout(TParLayoutSnapshot& Snapshot);
     void RestoreLayout(TParLayoutSnapshot& Snapshot);

@@ -65,6 +65,10 @@ void TReaderText::StartParagraph(TPar& P, const TMemory& Prefix, const TParForma
 void TReaderText::EndParagraph(const TMemory& Prefix, const TParFormat& Format) {
     TDoc& Doc = *State.Doc;
     PutCharRecord(rcSpecialChar, scParMark);
+    // The finished paragraph grows no more: its buffers keep only its bytes, which for
+    // files of many short lines is most of what they would hold.
+    State.CurPar->Text.ShrinkToFit();
+    State.CurPar->Chars.ShrinkToFit();
     auto P = std::make_unique<TPar>(&Doc);
     P->Index = Doc.ParCount();
     TPar* Raw = P.get();

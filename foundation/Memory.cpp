@@ -76,6 +76,15 @@ void TMemory::SetSize(int32_t N) {
     Data = static_cast<uint8_t*>(block);
 }
 
+void TMemory::ShrinkToFit() {
+    if (Size == 0 || Size >= Capacity) return;
+    // Shrinking keeps the block where it is; a failure leaves the larger block.
+    if (void* block = std::realloc(Data, size_t(Size))) {
+        Data = static_cast<uint8_t*>(block);
+        Capacity = Size;
+    }
+}
+
 void TMemory::Attach(void* Buffer, int32_t Len) {
     Clear();
     Data = static_cast<uint8_t*>(Buffer);

@@ -28,6 +28,8 @@ public:
     // Sets Size to N and adjusts the block by the capacity rule.
     void SetSize(int32_t N);
     void Clear() { SetSize(0); }
+    // Gives the block back down to Size bytes (a buffer that is done growing).
+    void ShrinkToFit();
     // Takes ownership of a block from the same heap (malloc); no copy.
     void Attach(void* Buffer, int32_t Len);
     // Gives up the block to the caller (free it with std::free); the buffer becomes empty.

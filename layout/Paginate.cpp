@@ -699,7 +699,7 @@ int32_t TPaginator::PlacePar(TPage& Col, int32_t Width, int32_t Available) {
     // or the paragraphs at stale positions (the body's first) would lose their placed lines.
     if (ParHasNoteMark(P)) Doc.UpdateFieldPositions();
     if (FirstNoteNumbers(Col, P, FirstLine, FootNo, EndNo) &&
-        P.NumberNotes(FirstLine, FootNo, EndNo)) {
+        P.NumberNotes(FirstLine, FootNo, EndNo, &NoteNumbering)) {
         P.BuildLines(FirstLine, Units);
     } else {
         for (int32_t i = FirstLine; i < P.LineCount(); ++i)

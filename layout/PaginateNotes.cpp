@@ -511,13 +511,31 @@ bool TPaginator::FirstNoteNumbers(TPage& Col, TPar& P, int32_t FromLine, int32_t
         return Ref->NoteNumber + 1;
     };
     bool HasFoot = false, HasEnd = false;
-    for (int32_t i = FromLine; i < P.LineCount(); ++i) {
-        std::vector<TField*> Refs;
-        NoteRefsInLine(*P.Lines[size_t(i)], 0, Refs);
-        HasFoot = HasFoot || !Refs.empty();
-        Refs.clear();
-        NoteRefsInLine(*P.Lines[size_t(i)], 1, Refs);
-        HasEnd = HasEnd || !Refs.empty();
+    // Each kind is looked for until its first reference, and not at all when the paragraph
+    // holds none (read once while its text stays).
+    if (NoteKinds.Par != &P || NoteKinds.Data != P.Text.Data || NoteKinds.Size != P.Text.Size) {
+        NoteKinds = TNoteKinds{&P, P.Text.Data, P.Text.Size, {false, false}};
+        TLine Whole;
+        Whole.Par = &P;
+        Whole.TextOffset = 0;
+        Whole.TextLength = P.Text.Size;
+        std::vector<TField*> All;
+        NoteRefsInLine(Whole, 0, All);
+        NoteKinds.Has[0] = !All.empty();
+        All.clear();
+        NoteRefsInLine(Whole, 1, All);
+        NoteKinds.Has[1] = !All.empty();
+    }
+    auto Wanted = [&](uint8_t Kind) { return NoteKinds.Has[Kind] && !(Kind ? HasEnd : HasFoot); };
+    std::vector<TField*> Refs;
+    for (int32_t i = FromLine; i < P.LineCount() && (Wanted(0) || Wanted(1)); ++i) {
+        for (uint8_t Kind : {uint8_t(0), uint8_t(1)}) {
+            bool& Has = Kind ? HasEnd : HasFoot;
+            if (!Wanted(Kind)) continue;
+            Refs.clear();
+            NoteRefsInLine(*P.Lines[size_t(i)], Kind, Refs);
+            Has = !Refs.empty();
+        }
     }
     if (!HasFoot && !HasEnd) return false;
     FootNo = HasFoot ? Number(false) : Sec->FootnoteSettings.StartNumber;

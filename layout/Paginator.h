@@ -86,6 +86,14 @@ public:
     bool ColumnUsedNoteSpace = false;
     bool ShowProgress = false;
     int32_t BaseCount = 0;
+    TNoteNumbering NoteNumbering; // the note references of the paragraph last numbered
+    // The kinds of note reference (foot, end) anywhere in the paragraph last asked about.
+    struct TNoteKinds {
+        const TPar* Par = nullptr;
+        const uint8_t* Data = nullptr;
+        int32_t Size = -1;
+        bool Has[2] = {false, false};
+    } NoteKinds;
 
     // Progress guards: take-backs and rebuilds since the page count last grew. Past a limit
     // the run stops taking back and rebuilding (keep chains, split paragraphs and note-space

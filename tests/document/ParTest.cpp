@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <array>
+#include <string>
+
 #include "document/Doc.h"
 #include "document/Fields.h"
 #include "document/Lists.h"
@@ -405,6 +408,69 @@ TEST_F(ParTest, AutomaticNoteReferencesAreNumbered) {
     Foot.AutoNumbered = 0;
     Foot.NumberText = "5";
     EXPECT_FALSE(Par.UpdateNoteMarks(&Foot));
+}
+
+// A pagination keeps what it read of the references between the pages of one paragraph:
+// every page, whether its numbers carry on from the page before, start again or go back,
+// leaves the references from its first line on numbered in turn from its counter.
+TEST_F(ParTest, NoteNumbersKeptBetweenPagesFollowEveryPagesCounter) {
+    TField NoteText;
+    NoteText.Kind = fkNoteText;
+    NoteText.Range.From.Par = 1; // no note paragraphs: the lines stay
+    NoteText.Range.To.Par = 0;
+    std::array<TField, 6> Refs;
+    TPar& P = Doc.Par(0);
+    for (TField& F : Refs) {
+        F.Kind = fkNoteRef;
+        F.AutoNumbered = 1;
+        F.NoteText = &NoteText;
+        AddPlain(P, "w");
+        AddRecord(P, rcFieldStart, int32_t(F.Handle()));
+        AddRecord(P, rcSpecialChar, scNoteRefMark);
+        AddRecord(P, rcFieldEnd, int32_t(F.Handle()));
+    }
+    AddParMark(P);
+    P.Relayout(true, 8640);
+    ASSERT_GE(P.LineCount(), 3);
+    // The first reference each line numbers, read without keeping anything.
+    std::array<int32_t, 3> FirstRef{};
+    for (int32_t Line = 0; Line < 3; ++Line) {
+        int32_t FootNo = 0, EndNo = 0;
+        P.NumberNotes(Line, FootNo, EndNo);
+        FirstRef[size_t(Line)] = 6 - FootNo;
+    }
+    ASSERT_LT(FirstRef[0], FirstRef[1]);
+    ASSERT_LT(FirstRef[1], FirstRef[2]);
+    struct TPage {
+        int32_t Line;
+        int32_t Start; // 0: carrying on from the page before
+        bool Changed;
+    };
+    const TPage Pages[] = {
+        {0, 1, true},  // the first page numbers all
+        {1, 0, false}, // carrying on: nothing to change
+        {2, 0, false},
+        {1, 1, true},  // going back with numbers that start again
+        {2, 1, true},  // a page that restarts its numbers
+        {2, 1, false}, // the same page again
+        {0, 4, true},
+    };
+    TNoteNumbering Memo;
+    int32_t PrevLine = 0, PrevStart = 0;
+    for (const TPage& Page : Pages) {
+        const int32_t Start =
+            Page.Start ? Page.Start
+                       : PrevStart + FirstRef[size_t(Page.Line)] - FirstRef[size_t(PrevLine)];
+        SCOPED_TRACE(testing::Message() << "line " << Page.Line << " from " << Start);
+        int32_t FootNo = Start, EndNo = 0;
+        EXPECT_EQ(P.NumberNotes(Page.Line, FootNo, EndNo, &Memo), Page.Changed);
+        PrevLine = Page.Line;
+        PrevStart = Start;
+        const int32_t First = FirstRef[size_t(Page.Line)];
+        EXPECT_EQ(FootNo, Start + 6 - First);
+        for (int32_t k = First; k < 6; ++k)
+            EXPECT_EQ(Refs[size_t(k)].NumberText, std::to_string(Start + k - First));
+    }
 }
 
 TEST_F(ParTest, SpellStateFollowsTheRunStamp) {

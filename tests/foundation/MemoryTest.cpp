@@ -4,6 +4,7 @@
 
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -87,6 +88,27 @@ TEST(TMemory, AmortisedAppendAndExternalRealloc) {
     EXPECT_EQ(cap, 1250);
     TMemory::ReallocExternal(buf, cap, 0);
     EXPECT_EQ(cap, 0);
+}
+
+// A buffer done growing keeps only its bytes, and grows again by the capacity rule when it
+// is written after all (under the sanitizers a wrong capacity shows as a write past the end).
+TEST(TMemory, ShrinkToFitKeepsTheBytesAndGrowsAgain) {
+    for (int32_t Size : {0, 5, 16, 100, 300, 5000}) {
+        SCOPED_TRACE(Size);
+        TMemory m;
+        for (int32_t i = 0; i < Size; ++i)
+            m.AppendByte(uint8_t(i * 7));
+        m.ShrinkToFit();
+        EXPECT_EQ(m.Size, Size);
+        EXPECT_EQ(m.Capacity, Size);
+        for (int32_t i = 0; i < 40; ++i)
+            m.AppendByte(uint8_t(i + 1));
+        EXPECT_GE(m.Capacity, m.Size);
+        m.Delete(0, std::min(Size, 3));
+        for (int32_t i = 0; i < Size - 3; ++i)
+            ASSERT_EQ(m.Data[i], uint8_t((i + 3) * 7));
+        EXPECT_EQ(m.Data[m.Size - 1], uint8_t(40));
+    }
 }
 
 TEST(TMemory, AttachTakesTheBlockWithoutCopying) {
