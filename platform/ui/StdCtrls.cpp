@@ -8,7 +8,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPaintEvent>
 #include <QPainter>
+#include <QPixmap>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -1221,9 +1223,36 @@ int LastPosition(int min, int max, int pageSize) {
     return std::max(min, max - std::max(pageSize - 1, 0));
 }
 
+// The style shades a scroll bar with gradients whose pixels depend on where the painted
+// region starts: a bar painted in pieces (part of it uncovered by a window moved off it)
+// would differ by a shade from one painted whole. The bar always paints itself whole into
+// an image and shows the part of that asked for.
+class TScrollBarWidget : public QScrollBar {
+protected:
+    void paintEvent(QPaintEvent* e) override {
+        if (FWhole) {
+            QScrollBar::paintEvent(e);
+            return;
+        }
+        const qreal Ratio = devicePixelRatioF();
+        QPixmap Whole(size() * Ratio);
+        Whole.setDevicePixelRatio(Ratio);
+        Whole.fill(Qt::transparent);
+        FWhole = true;
+        render(&Whole, QPoint(), QRegion(rect()), QWidget::RenderFlags());
+        FWhole = false;
+        QPainter P(this);
+        P.setClipRegion(e->region());
+        P.drawPixmap(0, 0, Whole);
+    }
+
+private:
+    bool FWhole = false;
+};
+
 } // namespace
 
-TScrollBar::TScrollBar(TComponent* AOwner) : TWinControl(AOwner, ImplWith<QScrollBar>()) {
+TScrollBar::TScrollBar(TComponent* AOwner) : TWinControl(AOwner, ImplWith<TScrollBarWidget>()) {
     auto* s = WidgetAs<QScrollBar>(this);
     s->setOrientation(Qt::Horizontal);
     s->resize(121, 17);
