@@ -549,7 +549,7 @@ void TRtfWriter::WriteFieldMark(const uint8_t* Record, int32_t Par, int32_t Char
         return;
     }
     case fkNoteNumber: {
-        const uint8_t Story = Par >= 0 ? Doc.StoryOfPar(Par) : stBody;
+        const uint8_t Story = Par >= 0 ? Doc.StoryOfPar(Par) : uint8_t(stBody);
         if (Story != stFootnotes && Story != stEndnotes) return;
         if (Start)
             WriteWordNum(rwCs, Story == stEndnotes ? NoteRefStyle + 1 : NoteRefStyle);
