@@ -696,6 +696,25 @@ bool TSearchEngine::AskWrapAround() {
     return true;
 }
 
+TSearchEngine::TEdgeDistance TSearchEngine::DistanceFromEnd(const TDocPos& Pos) const {
+    TDocRange E;
+    Doc.GetEditableRange(E);
+    TEdgeDistance D;
+    D.Pars = E.To.Par - Pos.Par;
+    D.Chars = (Pos.Par == E.To.Par ? E.To.Char : Doc.Par(Pos.Par).CharCount()) - Pos.Char;
+    return D;
+}
+
+TDocPos TSearchEngine::PosFromEnd(const TEdgeDistance& D) const {
+    TDocRange E;
+    Doc.GetEditableRange(E);
+    TDocPos P;
+    P.Par = std::max(E.From.Par, E.To.Par - D.Pars);
+    const int32_t End = P.Par == E.To.Par ? E.To.Char : Doc.Par(P.Par).CharCount();
+    P.Char = std::max(0, End - D.Chars);
+    return P;
+}
+
 bool TSearchEngine::StartAtEdge(const TDocPos& Start) const {
     if (State.ScopeRanges.Count() == 0) return false;
     if (!Backward()) return ComparePos(Start, State.ScopeRanges.First()->From) <= 0;
@@ -1018,6 +1037,15 @@ int32_t TSearchEngine::FindAll(bool Replace) {
     } else {
         Pos = Doc.Caret;
     }
+    // A pass after the wrap-around question stops where the command began, so that text
+    // replaced by the first pass is not searched again ("a" by "aa" must not double it).
+    // While a pass replaces only on one side of that start, its distance from the editable
+    // range's end stays fixed: forward, the second pass edits before it; backward, the first.
+    const TDocPos Start = Pos;
+    TEdgeDistance StartFromEnd;
+    if (Backward()) StartFromEnd = DistanceFromEnd(Start);
+    std::optional<TDocPos> BackwardStop;
+    bool StopAtStart = false;
     if (Backward()) --Pos.Char;
     bool AtEdge = StartAtEdge(Pos);
 
@@ -1048,6 +1076,10 @@ int32_t TSearchEngine::FindAll(bool Replace) {
             !ReplaceFormat.IsEmpty() || std::any_of(Replacement.begin(), Replacement.end(),
                                                     [](char16_t C) { return C < 32 && C != 9; });
         while (SearchFrom(Pattern, Pos, Match)) {
+            if (StopAtStart) {
+                if (!Backward() && ComparePos(Match.From, PosFromEnd(StartFromEnd)) >= 0) break;
+                if (Backward() && ComparePos(Match.From, *BackwardStop) < 0) break;
+            }
             if (!Replace) {
                 Found.push_back(Match);
                 ++Count;
@@ -1115,7 +1147,13 @@ int32_t TSearchEngine::FindAll(bool Replace) {
         }
         // A pass that began at the edge of the whole document has searched all of it.
         if (AtEdge && State.SearchScope == 0) break;
+        const bool WholeRange = State.SearchScope == 0;
+        if (WholeRange && !Backward()) StartFromEnd = DistanceFromEnd(Start);
         if (!AskWrapAround()) break;
+        if (WholeRange) {
+            StopAtStart = true;
+            if (Backward()) BackwardStop = PosFromEnd(StartFromEnd);
+        }
         Pos = Doc.Caret;
         AtEdge = true;
     }

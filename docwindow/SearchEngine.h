@@ -146,6 +146,13 @@ private:
     mutable WideString UpperCacheSource;
 
     bool Backward() const { return (Options & soBackward) != 0; }
+    // A position as its distance from the end of the editable range (paragraphs, then
+    // characters from its paragraph's end), and back.
+    struct TEdgeDistance {
+        int32_t Pars = 0, Chars = 0;
+    };
+    TEdgeDistance DistanceFromEnd(const TDocPos& Pos) const;
+    TDocPos PosFromEnd(const TEdgeDistance& D) const;
     bool IsSeparator(char16_t C) const { return Separators[C & 0xFF] != 0; }
     bool WordStartOk(std::u16string_view Text, int32_t Start) const;
     bool WordEndOk(std::u16string_view Text, int32_t End) const;

@@ -234,7 +234,7 @@ TEST_F(SearchEngineTest, NoToTheWrapQuestionEndsQuietly) {
     for (const TCase C : {TCase{false, mbNo, 1, 0}, TCase{true, mbNo, 1, 0},
                           TCase{false, mbYes, 1, 0}, TCase{true, mbYes, 1, 1}}) {
         SCOPED_TRACE(C.ReplaceAll);
-        Open("a dog\par the cat\par last");
+        Open("a dog\\par the cat\\par last");
         State = TDocSearchState();
         Presenter.Clear();
         Presenter.Answer = C.Answer;
@@ -283,6 +283,41 @@ TEST_F(SearchEngineTest, ReplaceAllIsUndoneByOneUndo) {
     EXPECT_EQ(Presenter.Questions.size(), 1u);
     Doc->Undo();
     EXPECT_EQ(DocText(*Doc), Before);
+}
+
+// After Yes to the wrap-around question, Replace All goes on from the other end up to where it
+// began and no further: what the first pass put in is not searched again.
+TEST_F(SearchEngineTest, ReplaceAllAfterWrapStopsWhereItBegan) {
+    struct TCase {
+        const char* Rtf;
+        int32_t Par, Char;
+        const char16_t* Find;
+        const char16_t* Replace;
+        uint8_t Options;
+        int32_t Count;
+        const char* Text;
+    };
+    const TCase Cases[] = {
+        {"a b\\par c a\\par a", 1, 1, u"a", u"aa", 0, 3, "aa b<2>c aa<2>aa<2>"},
+        {"a b\\par c a\\par a", 1, 1, u"a", u"aa", soBackward, 3, "aa b<2>c aa<2>aa<2>"},
+        {"aa aa", 0, 3, u"a", u"aa", 0, 4, "aaaa aaaa<2>"},
+        {"aa aa", 0, 3, u"a", u"aa", soBackward, 4, "aaaa aaaa<2>"},
+        // Shorter replacements and new paragraphs before the start.
+        {"xx yy xx\\par xx", 0, 3, u"xx", u"^p", 0, 3, "<2> yy <2><2><2><2>"},
+        {"cat one\\par the cat\\par cat", 1, 2, u"cat", u"c", 0, 3, "c one<2>the c<2>c<2>"},
+    };
+    for (const TCase& C : Cases) {
+        SCOPED_TRACE(std::string(C.Rtf) + (C.Options ? " backward" : ""));
+        Open(C.Rtf);
+        State = TDocSearchState();
+        Presenter.Clear();
+        Presenter.Answer = mbYes;
+        MakePos(C.Par, C.Char, Doc->Caret);
+        TSearchEngine E = Engine(C.Find, C.Options);
+        E.ReplaceText = C.Replace;
+        EXPECT_EQ(E.FindAll(true), C.Count);
+        EXPECT_EQ(DocText(*Doc), C.Text);
+    }
 }
 
 TEST_F(SearchEngineTest, ParagraphMarksReplacedButNotTheLast) {
