@@ -14,6 +14,8 @@
 #include <cstring>
 #include <ctime>
 
+#include "platform/base/Folders.h"
+
 namespace mv::platform {
 
 namespace {
@@ -213,6 +215,7 @@ void TSafeFile::Abandon() {
 int TSafeFile::Open(const std::string& Path, uint32_t NewMode) {
     Abandon();
     inPlace_ = false;
+    scratch_.clear();
     target_ = SaveTargetOf(Path);
     struct stat St;
     const bool Exists = ::stat(target_.c_str(), &St) == 0;
@@ -227,7 +230,22 @@ int TSafeFile::Open(const std::string& Path, uint32_t NewMode) {
     if (const int E = Fault(TSafeSaveStep::Create)) return E;
     // What an interrupted save of the same file left behind goes first.
     RemoveStaleSaveTemps(FolderOf(target_), SafeSaveTempPrefix(NameOf(target_)));
-    fd_ = MakeTempBeside(FolderOf(target_), SafeSaveTempPrefix(NameOf(target_)), temp_);
+    if (const int E = Fault(TSafeSaveStep::TempBeside)) {
+        errno = E;
+        fd_ = -1;
+    } else {
+        fd_ = MakeTempBeside(FolderOf(target_), SafeSaveTempPrefix(NameOf(target_)), temp_);
+    }
+    if (fd_ < 0 && Exists && (errno == EACCES || errno == EPERM)) {
+        // A file we may write in a folder we may not: no new file can take its place, so it
+        // is overwritten in place, with the new text and the copy of the old one kept in the
+        // temporary folder meanwhile.
+        scratch_ = SystemTempFolder().string();
+        fd_ = MakeTempBeside(scratch_, SafeSaveTempPrefix(NameOf(target_)), temp_);
+        if (fd_ < 0) return EACCES;
+        inPlace_ = true;
+        return 0;
+    }
     if (fd_ < 0) return errno;
     if (!Exists) {
         if (::fchmod(fd_, mode_t(NewMode & 07777 & ~UserMask())) != 0) {
@@ -283,7 +301,7 @@ int TSafeFile::CommitByRename() {
 }
 
 int TSafeFile::CommitInPlace() {
-    const std::string Folder = FolderOf(target_);
+    const std::string Folder = scratch_.empty() ? FolderOf(target_) : scratch_;
     const int64_t NewSize = SizeOfHandle(fd_);
     if (NewSize < 0) return errno;
     // The old bytes first go to a synced copy beside the file, so that whatever happens

@@ -69,6 +69,8 @@ private:
     int CommitByRename();
     int CommitInPlace();
     std::string target_, temp_;
+    // Where the temporary files go when the target's folder takes none (empty: beside it).
+    std::string scratch_;
     int fd_ = -1;
     bool inPlace_ = false;
 };
@@ -93,7 +95,9 @@ long WriteFileHandle(int Fd, const void* Data, size_t Count);
 
 // Steps of a save at which tests make the system fail with a given error number (a full
 // disk, a read-only file system, ...); 0 clears the step.
-enum class TSafeSaveStep : uint8_t { Create, Write, Sync, Replace, InPlaceWrite, Count };
+// TempBeside: creating the temporary file in the target's folder (a folder without write
+// permission gives EACCES).
+enum class TSafeSaveStep : uint8_t { Create, Write, Sync, Replace, InPlaceWrite, TempBeside, Count };
 void SetSafeSaveTestFault(TSafeSaveStep Step, int Error);
 void ClearSafeSaveTestFaults();
 

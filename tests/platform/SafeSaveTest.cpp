@@ -10,6 +10,7 @@
 #include <set>
 
 #include "platform/base/FileSystem.h"
+#include "platform/base/Folders.h"
 #include "platform/base/SafeSave.h"
 #include "tests/support/TestSupport.h"
 
@@ -141,6 +142,45 @@ TEST(SafeSave, AFailureAtAnyStepKeepsTheOldFile) {
         EXPECT_EQ(SaveFileSafely(File.string(), std::string(100000, 'n')), C.Error);
         EXPECT_EQ(test::ReadFileBytes(File), "the old text");
         EXPECT_EQ(Entries(Dir.path()), Before);
+    }
+}
+
+// A file we may write in a folder we may not is overwritten in place; the temporary files go to
+// the temporary folder and none stays there.
+TEST(SafeSave, AWritableFileInALockedFolderIsSavedInPlace) {
+    test::TempDir Dir;
+    const fs::path File = Dir / "keep.txt";
+    test::WriteFileBytes(File, "the old text");
+    const fs::path Temp = SystemTempFolder();
+    const std::set<std::string> TempBefore = Entries(Temp);
+    {
+        FaultGuard Guard;
+        SetSafeSaveTestFault(TSafeSaveStep::TempBeside, EACCES);
+        EXPECT_EQ(SaveFileSafely(File.string(), "the new text, longer"), 0);
+    }
+    EXPECT_EQ(test::ReadFileBytes(File), "the new text, longer");
+    EXPECT_EQ(Entries(Dir.path()), std::set<std::string>{"keep.txt"});
+    EXPECT_EQ(Entries(Temp), TempBefore);
+    // A failure while overwriting still keeps the old text.
+    {
+        FaultGuard Guard;
+        SetSafeSaveTestFault(TSafeSaveStep::TempBeside, EACCES);
+        SetSafeSaveTestFault(TSafeSaveStep::InPlaceWrite, ENOSPC);
+        EXPECT_EQ(SaveFileSafely(File.string(), "lost"), ENOSPC);
+    }
+    EXPECT_EQ(test::ReadFileBytes(File), "the new text, longer");
+    // A new file cannot be made there.
+    {
+        FaultGuard Guard;
+        SetSafeSaveTestFault(TSafeSaveStep::TempBeside, EACCES);
+        EXPECT_EQ(SaveFileSafely((Dir / "new.txt").string(), "x"), EACCES);
+    }
+    // The real case, where permissions bind (not for the superuser).
+    if (::geteuid() != 0) {
+        ASSERT_EQ(::chmod(Dir.path().c_str(), 0555), 0);
+        EXPECT_EQ(SaveFileSafely(File.string(), "third"), 0);
+        ::chmod(Dir.path().c_str(), 0755);
+        EXPECT_EQ(test::ReadFileBytes(File), "third");
     }
 }
 
