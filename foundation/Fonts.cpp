@@ -397,6 +397,7 @@ const TFontManager::TRegFontIndex& TFontManager::RegFontIndex() const {
         const TRegFont& F = *RegFonts[FIndex.Count];
         FIndex.ByName[platform::LowerAscii(F.Name)].push_back(int32_t(FIndex.Count));
         FIndex.ByFamily[F.Family].push_back(int32_t(FIndex.Count));
+        FIndex.ById[F.FontId].push_back(int32_t(FIndex.Count));
         FIndex.Last = &F;
     }
     return FIndex;
@@ -478,20 +479,16 @@ int32_t TFontManager::RegisterFont(std::string_view Name, int32_t Charset, bool 
 }
 
 int32_t TFontManager::GetCharsetVariant(int32_t FontId, int32_t Charset) {
-    size_t first = RegFonts.size();
-    for (size_t i = 0; i < RegFonts.size(); ++i)
-        if (RegFonts[i]->FontId == FontId) {
-            first = i;
-            break;
-        }
-    if (first == RegFonts.size()) return -1;
-    const TRegFont& base = *RegFonts[first];
+    const TRegFontIndex& index = RegFontIndex();
+    const auto variants = index.ById.find(FontId);
+    if (variants == index.ById.end()) return -1;
+    const TRegFont& base = *RegFonts[size_t(variants->second.front())];
     if (const TFontFamily* fam = FamilyOf(base)) {
         const bool symbolFamily = fam->Charset == platform::SYMBOL_CHARSET;
         if (symbolFamily != (Charset == platform::SYMBOL_CHARSET)) Charset = fam->Charset;
     }
-    for (size_t i = first; i < RegFonts.size(); ++i)
-        if (RegFonts[i]->FontId == FontId && RegFonts[i]->Charset == Charset) return int32_t(i);
+    for (const int32_t i : variants->second)
+        if (RegFonts[size_t(i)]->Charset == Charset) return i;
     auto copy = std::make_unique<TRegFont>(base);
     copy->Charset = Charset;
     RegFonts.push_back(std::move(copy));

@@ -137,6 +137,8 @@ private:
     struct TRegFontIndex {
         std::unordered_map<std::string, std::vector<int32_t>> ByName;
         std::unordered_map<int32_t, std::vector<int32_t>> ByFamily;
+        // By font id: a font and its character-set variants.
+        std::unordered_map<int32_t, std::vector<int32_t>> ById;
         size_t Count = 0;
         const TRegFont* Last = nullptr;
     };
