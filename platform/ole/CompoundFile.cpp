@@ -149,14 +149,13 @@ bool TCompoundFile::Load() {
         FatSectors.push_back(Le32(H + HDifat + 4 * I));
     uint32_t Difat = Le32(H + HFirstDifatSector);
     std::vector<uint8_t> Buf(Size);
-    // The index chain is short (one sector per 127 table sectors); one that comes back to a
-    // sector it passed would fill the table with the same sectors again.
-    std::vector<uint32_t> DifatSeen;
+    // An index chain that comes back to a sector it passed would fill the table with the same
+    // sectors again: it is refused.
+    std::vector<bool> DifatSeen;
     while (FatSectors.size() < FatCount) {
-        if (std::find(DifatSeen.begin(), DifatSeen.end(), Difat) != DifatSeen.end() ||
-            !ReadSector(Difat, Buf.data()))
-            return false;
-        DifatSeen.push_back(Difat);
+        if (DifatSeen.empty()) DifatSeen.resize(SectorCount);
+        if (!ReadSector(Difat, Buf.data()) || DifatSeen[Difat]) return false;
+        DifatSeen[Difat] = true;
         for (uint32_t I = 0; I + 1 < PerSector && FatSectors.size() < FatCount; ++I)
             FatSectors.push_back(Le32(Buf.data() + 4 * I));
         Difat = Le32(Buf.data() + 4 * (PerSector - 1));
