@@ -175,9 +175,9 @@ TListing Fill(TCompoundFileWriter& W, const std::vector<TSpec>& Specs) {
 
 // Streams of every size class around the mini-stream cutoff and the sector sizes, and a
 // large one that needs allocation-table index sectors, in nested storages with names of
-// several scripts, read back whole in both sector sizes.
-TEST(CompoundFileWriterTest, WriteThenReadBack) {
-    const std::vector<TSpec> Specs = {
+// several scripts.
+std::vector<TSpec> MixedSpecs() {
+    return {
         {u"", u"WordDocument", 4097},
         {u"", u"1Table", 4095},
         {u"", u"Data", 4096},
@@ -190,10 +190,14 @@ TEST(CompoundFileWriterTest, WriteThenReadBack) {
         {u"\u00c9l\u00e9ments", u"\U0001F600", 12000},
         {u"", u"Big", 8 << 20}, // more than 109 allocation-table sectors of 512 bytes
     };
+}
+
+// The mixed streams read back whole in both sector sizes.
+TEST(CompoundFileWriterTest, WriteThenReadBack) {
     for (uint16_t Version : {3, 4}) {
         SCOPED_TRACE(Version);
         TCompoundFileWriter W(Version);
-        const TListing Expected = Fill(W, Specs);
+        const TListing Expected = Fill(W, MixedSpecs());
         const std::vector<uint8_t> Bytes = W.CommitToBytes();
         ASSERT_FALSE(Bytes.empty());
         auto F = TCompoundFile::OpenBytes(Bytes);
@@ -585,20 +589,9 @@ TEST(CompoundFileWriterTest, IndependentReaderAgrees) {
     fs::create_directories(Dir);
     std::vector<fs::path> Files;
     std::string Expected;
-    const std::vector<TSpec> Specs = {
-        {u"", u"WordDocument", 4097},
-        {u"", u"1Table", 4095},
-        {u"", u"Data", 4096},
-        {u"", u"Empty", 0},
-        {u"", u"One", 1},
-        {u"", u"Mini65", 65},
-        {u"ObjectPool", u"\x01Ole", 20},
-        {u"ObjectPool", u"Stra\u00dfe \u0414\u0430\u043d\u043d\u044b\u0435", 513},
-        {u"", u"Big", 8 << 20},
-    };
     for (uint16_t Version : {3, 4}) {
         TCompoundFileWriter W(Version);
-        const TListing L = Fill(W, Specs);
+        const TListing L = Fill(W, MixedSpecs());
         const fs::path P = Dir / ("v" + std::to_string(Version) + ".cfb");
         ASSERT_EQ(W.SaveToFile(P.string()), 0);
         Files.push_back(P);
