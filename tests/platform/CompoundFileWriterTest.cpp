@@ -434,6 +434,17 @@ TEST(CompoundFileWriterTest, DamagedFilesAreRefused) {
     // Cut files.
     for (size_t Size : {size_t(0), size_t(8), size_t(511), size_t(512), size_t(1000)})
         EXPECT_EQ(TCompoundFile::OpenBytes(std::span(Good.data(), Size)), nullptr) << Size;
+    // Some writers end the file after the last byte in use: here inside the directory's
+    // sector, after the root and the one stream's entries.
+    {
+        TCompoundFileWriter Short;
+        ASSERT_NE(Short.CreateStream(u"Empty"), nullptr);
+        const std::vector<uint8_t> B = Short.CommitToBytes();
+        ASSERT_EQ(B.size(), 3u * 512);
+        auto F = TCompoundFile::OpenBytes(std::span(B.data(), B.size() - 256));
+        ASSERT_NE(F, nullptr);
+        EXPECT_GE(F->FindChild(0, u"Empty"), 0);
+    }
 
     // Directory cycles: a storage whose tree holds the root, itself or its own parent.
     const uint32_t StoreId = uint32_t(G->FindChild(0, u"Store"));
