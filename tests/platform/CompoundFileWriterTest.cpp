@@ -10,6 +10,7 @@
 #include <map>
 #include <sstream>
 
+#include "platform/base/Encoding.h"
 #include "platform/base/SafeSave.h"
 #include "platform/ole/CompoundFile.h"
 #include "platform/ole/CompoundFileFormat.h"
@@ -41,37 +42,12 @@ uint32_t Crc32(const std::vector<uint8_t>& B) {
     return C ^ 0xFFFFFFFFu;
 }
 
-std::string Utf8(std::u16string_view S) {
-    std::string Out;
-    for (size_t I = 0; I < S.size(); ++I) {
-        uint32_t C = S[I];
-        if (C >= 0xD800 && C < 0xDC00 && I + 1 < S.size())
-            C = 0x10000 + ((C - 0xD800) << 10) + (S[++I] - 0xDC00);
-        if (C < 0x80) {
-            Out += char(C);
-        } else if (C < 0x800) {
-            Out += char(0xC0 | (C >> 6));
-            Out += char(0x80 | (C & 0x3F));
-        } else if (C < 0x10000) {
-            Out += char(0xE0 | (C >> 12));
-            Out += char(0x80 | ((C >> 6) & 0x3F));
-            Out += char(0x80 | (C & 0x3F));
-        } else {
-            Out += char(0xF0 | (C >> 18));
-            Out += char(0x80 | ((C >> 12) & 0x3F));
-            Out += char(0x80 | ((C >> 6) & 0x3F));
-            Out += char(0x80 | (C & 0x3F));
-        }
-    }
-    return Out;
-}
-
 // Every stream of a file as "path/of/stream" (UTF-8, control characters as \xNN) → bytes,
 // walking storages recursively; the walk visits each entry once at most.
 using TListing = std::map<std::string, std::vector<uint8_t>>;
 std::string PathName(std::u16string_view Name) {
     std::string Out;
-    for (char C : Utf8(Name)) {
+    for (char C : WideToUtf8(Name)) {
         if (uint8_t(C) < 0x20) {
             char Hex[8];
             std::snprintf(Hex, sizeof(Hex), "\\x%02x", unsigned(uint8_t(C)));
