@@ -32,17 +32,7 @@ bool TStorageWriteStream::Write(const void* Data, size_t Count) {
     if (Count == 0) return true;
     if (Count > MaxSize - FPosition) return false;
     const uint64_t End = FPosition + Count;
-    if (End > FBytes.size()) {
-        try {
-            // Grow by half again at least, so that many small writes stay linear.
-            if (End > FBytes.capacity())
-                FBytes.reserve(size_t(std::min<uint64_t>(
-                    MaxSize, std::max<uint64_t>(End, FBytes.capacity() + FBytes.capacity() / 2))));
-            FBytes.resize(size_t(End), 0);
-        } catch (const std::bad_alloc&) {
-            return false;
-        }
-    }
+    if (End > FBytes.size() && !SetSize(End)) return false;
     std::memcpy(FBytes.data() + FPosition, Data, Count);
     FPosition = End;
     return true;
