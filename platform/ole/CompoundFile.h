@@ -1,7 +1,9 @@
 // Compound-file storage, reading side: the storages and streams inside a structured file of
-// fixed-size sectors (Word 97 documents, embedded objects). Opens a file or a buffer,
-// finds entries by name and reads streams. Every offset, count and chain of the file is
-// checked; a damaged file gives a failure, never a read outside the data.
+// fixed-size sectors (Word 97 documents, embedded objects), of 512 or 4,096 bytes. Opens a
+// file or a buffer, finds entries by name and reads streams. Every offset, count and chain of
+// the file is checked and every chain is bounded by what the file can hold, so a damaged file
+// gives a failure, never a hang or a read outside the data. The writing side is
+// CompoundFileWriter.h.
 #pragma once
 
 #include <cstdint>
@@ -15,7 +17,7 @@ namespace mv::platform {
 
 // Whether the bytes start with the 8-byte signature of a compound file.
 bool IsCompoundFileSignature(std::span<const uint8_t> Head);
-// Whether the file exists and starts with the signature (StgIsStorageFile).
+// Whether the file exists and starts with the signature.
 bool IsStorageFile(const std::string& FileName);
 
 // Kinds of directory entries.
@@ -25,6 +27,7 @@ struct TStorageEntry {
     std::u16string Name;
     TStorageEntryType Type = TStorageEntryType::Empty;
     uint32_t Left = 0xFFFFFFFFu, Right = 0xFFFFFFFFu, Child = 0xFFFFFFFFu;
+    bool Red = false; // the entry's colour in its storage's red-black tree
     uint32_t StartSector = 0;
     uint64_t Size = 0;
 };
@@ -66,12 +69,20 @@ public:
     static constexpr uint32_t RootEntry = 0;
     // The child of a storage with that name (compared without regard to case); -1 when none.
     int32_t FindChild(uint32_t Storage, std::u16string_view Name) const;
-    // The children of a storage, in the order of their tree.
+    // The children of a storage, in the order of their tree. Every entry belongs to one
+    // storage at most: links that would reach an entry a second time are not followed.
     std::vector<uint32_t> Children(uint32_t Storage) const;
+    // The storage an entry belongs to; -1 for the root and entries outside the tree.
+    int32_t Parent(uint32_t Entry) const;
     // Opens a stream entry; null when the entry is no stream or its chain is damaged.
     std::unique_ptr<TStorageStream> OpenStream(uint32_t Entry) const;
     // Opens a stream of the root storage by name.
     std::unique_ptr<TStorageStream> OpenStream(std::u16string_view Name) const;
+    // Opens a stream of a storage by name.
+    std::unique_ptr<TStorageStream> OpenStream(uint32_t Storage, std::u16string_view Name) const;
+    // 3 (512-byte sectors) or 4 (4,096-byte sectors), as the header says.
+    uint16_t MajorVersion() const { return FMajorVersion; }
+    uint32_t SectorSize() const { return 1u << SectorShift; }
 
 private:
     TCompoundFile();
@@ -79,6 +90,8 @@ private:
     struct TSource;
 
     bool Load();
+    void BuildTree();
+    uint64_t SectorOffset(uint32_t Sector) const;
     bool ReadSector(uint32_t Sector, uint8_t* Dest) const;
     // The sectors of a chain in a table, at most Limit of them; false on a loop, a bad link
     // or a chain longer than Limit.
@@ -88,15 +101,16 @@ private:
 
     std::unique_ptr<TSource> Source;
     uint64_t FileSize = 0;
+    uint16_t FMajorVersion = 3;
     uint32_t SectorShift = 9;
-    uint32_t MiniSectorShift = 6;
-    uint32_t MiniCutoff = 4096;
     uint32_t SectorCount = 0; // sectors the file can hold
     std::vector<uint32_t> Fat;
     std::vector<uint32_t> MiniFat;
     std::vector<uint32_t> MiniStreamSectors; // the root's chain: where the mini sectors lie
     uint64_t MiniStreamSize = 0;
     std::vector<TStorageEntry> FEntries;
+    std::vector<std::vector<uint32_t>> FKids; // per entry: its children in tree order
+    std::vector<uint32_t> FParent;            // per entry: its storage, or none
 };
 
 } // namespace mv::platform

@@ -10,23 +10,18 @@
 namespace mv::platform {
 namespace {
 
-std::vector<uint8_t> Pattern(size_t N, uint8_t Seed) {
-    std::vector<uint8_t> B(N);
-    for (size_t I = 0; I < N; ++I)
-        B[I] = uint8_t(Seed + I * 7 + (I >> 9));
-    return B;
-}
+using test::PatternBytes;
 
 // Streams of every size class read back whole and in pieces across sector ends; names are
 // found without regard to case.
 TEST(CompoundFileTest, StreamsReadBack) {
     const std::vector<test::TCompoundStreamSpec> Specs = {
-        {u"Small", Pattern(100, 1)},
-        {u"WordDocument", Pattern(4095, 2)},
-        {u"Cutoff", Pattern(4096, 3)},
-        {u"Big", Pattern(5000, 4)},
+        {u"Small", PatternBytes(100, 1)},
+        {u"WordDocument", PatternBytes(4095, 2)},
+        {u"Cutoff", PatternBytes(4096, 3)},
+        {u"Big", PatternBytes(5000, 4)},
         {u"Empty", {}},
-        {u"MiniTwo", Pattern(64 * 3 + 1, 5)},
+        {u"MiniTwo", PatternBytes(64 * 3 + 1, 5)},
     };
     const std::vector<uint8_t> Bytes = test::BuildCompoundFile(Specs);
     auto F = TCompoundFile::OpenBytes(Bytes);
@@ -69,7 +64,7 @@ TEST(CompoundFileTest, StreamsReadBack) {
 // loops or leads outside the table, a stream longer than its chain.
 TEST(CompoundFileTest, DamagedFilesFail) {
     const std::vector<uint8_t> Good =
-        test::BuildCompoundFile({{u"A", Pattern(5000, 1)}, {u"B", Pattern(300, 2)}});
+        test::BuildCompoundFile({{u"A", PatternBytes(5000, 1)}, {u"B", PatternBytes(300, 2)}});
     auto Open = [](const std::vector<uint8_t>& B) { return TCompoundFile::OpenBytes(B); };
     auto Put32 = [](std::vector<uint8_t>& B, size_t At, uint32_t V) {
         for (int I = 0; I < 4; ++I)

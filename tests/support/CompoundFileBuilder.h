@@ -15,6 +15,14 @@ struct TCompoundStreamSpec {
     std::vector<uint8_t> Bytes;
 };
 
+// N bytes of a pattern that differs from sector to sector, for stream contents.
+inline std::vector<uint8_t> PatternBytes(size_t N, uint8_t Seed) {
+    std::vector<uint8_t> B(N);
+    for (size_t I = 0; I < N; ++I)
+        B[I] = uint8_t(Seed + I * 7 + (I >> 9));
+    return B;
+}
+
 inline std::vector<uint8_t> BuildCompoundFile(const std::vector<TCompoundStreamSpec>& Streams) {
     constexpr uint32_t S = 512, End = 0xFFFFFFFEu, Free = 0xFFFFFFFFu, FatMark = 0xFFFFFFFDu;
     auto Put32 = [](std::vector<uint8_t>& B, size_t At, uint32_t V) {
