@@ -46,14 +46,16 @@ std::string StoredZip(const std::vector<std::pair<std::string, std::string>>& En
         const std::string Packed = Deflate ? Deflated(Data) : Data;
         const uint16_t Method = Deflate ? 8 : 0;
         const uint32_t Offset = uint32_t(Z.size());
+        const uint32_t Crc = uint32_t(
+            crc32(0, reinterpret_cast<const Bytef*>(Data.data()), uInt(Data.size())));
         U32(Z, 0x04034B50);
-        U16(Z, 20), U16(Z, 0), U16(Z, Method), U32(Z, 0), U32(Z, 0);
+        U16(Z, 20), U16(Z, 0), U16(Z, Method), U32(Z, 0), U32(Z, Crc);
         U32(Z, uint32_t(Packed.size())), U32(Z, uint32_t(Data.size()));
         U16(Z, uint16_t(Name.size())), U16(Z, 0);
         Z += Name + Packed;
         U32(Central, 0x02014B50);
         U16(Central, 20), U16(Central, 20), U16(Central, 0), U16(Central, Method), U32(Central, 0);
-        U32(Central, 0), U32(Central, uint32_t(Packed.size())), U32(Central, uint32_t(Data.size()));
+        U32(Central, Crc), U32(Central, uint32_t(Packed.size())), U32(Central, uint32_t(Data.size()));
         U16(Central, uint16_t(Name.size())), U16(Central, 0), U16(Central, 0), U16(Central, 0);
         U16(Central, 0), U32(Central, 0), U32(Central, Offset);
         Central += Name;
