@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "files/PackageNames.h"
+#include "platform/base/Encoding.h"
 #include "platform/base/FileHandles.h"
 #include "platform/base/FileSystem.h"
 
@@ -18,6 +19,7 @@ namespace {
 constexpr uint32_t LocalHeaderSig = 0x04034B50u;
 constexpr uint32_t CentralSig = 0x02014B50u;
 constexpr uint32_t EndSig = 0x06054B50u;
+constexpr uint16_t FlagUtf8Names = 1u << 11;
 
 // Bounds on what one entry may unpack to: a size, and a ratio to its packed size (with room
 // for small entries) that documents never come near and archives made to blow up exceed by
@@ -55,6 +57,16 @@ std::string NameKey(std::string_view Name) {
             C = char(C - 32);
     }
     return K;
+}
+
+// An entry's name as UTF-8. Names without the UTF-8 flag are in the OEM code page 437 by the
+// format's rule, but many programs write UTF-8 without setting it: a name that is valid UTF-8
+// stays as it is.
+std::string EntryName(std::string_view Raw, bool Utf8Flag) {
+    if (Utf8Flag || std::all_of(Raw.begin(), Raw.end(), [](char C) { return uint8_t(C) < 128; }))
+        return std::string(Raw);
+    if (platform::WideToUtf8(platform::Utf8ToWide(Raw)) == Raw) return std::string(Raw);
+    return platform::WideToUtf8(platform::MultiByteToWide(437, Raw));
 }
 
 } // namespace
@@ -105,7 +117,9 @@ void TUnpackedZip::List() {
         if (Size - Local - 30 < NameLen + ExtraLen) break;
         const size_t DataStart = Local + 30 + NameLen + ExtraLen;
         if (Size - DataStart < Packed) break;
-        const std::string_view Path(reinterpret_cast<const char*>(L + 30), NameLen);
+        const std::string Path =
+            EntryName(std::string_view(reinterpret_cast<const char*>(L + 30), NameLen),
+                      (Le16(C + 8) & FlagUtf8Names) != 0);
         // Folders are not listed, nor are names that would leave the destination folder.
         std::string FullName;
         if (!Path.empty() && Path.back() != '/' && Path.back() != '\\' && Unpacked != 0)

@@ -221,6 +221,8 @@ private:
         const std::string Value(Body.substr(Eq + 1));
         const uint8_t* V = reinterpret_cast<const uint8_t*>(Value.c_str());
         auto Node = std::make_unique<TXML>(&Ctx, std::string(Body.substr(0, Eq)));
+        // Written back, it is a comment again.
+        Node->IsComment = true;
         DecodeText(V, '\0', Node->Text);
         Parent->AppendChild(std::move(Node));
     }

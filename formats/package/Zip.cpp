@@ -3,13 +3,13 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cctype>
 #include <ctime>
 #include <filesystem>
 
 #include "foundation/Files.h"
 #include "foundation/Links.h"
 #include "foundation/MsgBox.h"
-#include "foundation/TextUtils.h"
 #include "platform/base/FileSystem.h"
 #include "platform/base/Streams.h"
 

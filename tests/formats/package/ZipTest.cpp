@@ -13,11 +13,14 @@
 #include "files/UnpackedZip.h"
 #include "formats/package/XML.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/ZipFixtures.h"
 
 namespace mv {
 namespace {
 
 namespace fs = std::filesystem;
+using test::Crc;
+using test::RawZip;
 
 uint32_t Get16(const std::string& S, size_t At) {
     return uint8_t(S[At]) | (uint32_t(uint8_t(S[At + 1])) << 8);
@@ -25,71 +28,6 @@ uint32_t Get16(const std::string& S, size_t At) {
 uint32_t Get32(const std::string& S, size_t At) {
     return Get16(S, At) | (Get16(S, At + 2) << 16);
 }
-void Put16(std::string& S, uint32_t V) {
-    S += char(V & 0xFF);
-    S += char((V >> 8) & 0xFF);
-}
-void Put32(std::string& S, uint32_t V) {
-    Put16(S, V & 0xFFFF);
-    Put16(S, V >> 16);
-}
-
-std::string RawDeflate(const std::string& Data) {
-    z_stream Z{};
-    deflateInit2(&Z, 9, Z_DEFLATED, -15, 9, Z_DEFAULT_STRATEGY);
-    std::string Out(deflateBound(&Z, uLong(Data.size())), '\0');
-    Z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(Data.data()));
-    Z.avail_in = uInt(Data.size());
-    Z.next_out = reinterpret_cast<Bytef*>(Out.data());
-    Z.avail_out = uInt(Out.size());
-    deflate(&Z, Z_FINISH);
-    Out.resize(Z.total_out);
-    deflateEnd(&Z);
-    return Out;
-}
-
-uint32_t Crc(const std::string& Data) {
-    return uint32_t(crc32(0, reinterpret_cast<const Bytef*>(Data.data()), uInt(Data.size())));
-}
-
-// An archive made by hand, with the fields a crafted package lies about.
-struct TRawEntry {
-    std::string Name;
-    std::string Data;
-    bool Deflate = false;
-    uint16_t Flags = 0;
-    int64_t DeclaredSize = -1; // the uncompressed size the headers give; -1 the real one
-    int64_t DeclaredCrc = -1;
-};
-
-std::string RawZip(const std::vector<TRawEntry>& Entries, const std::string& Comment = {}) {
-    std::string Z, Central;
-    for (const auto& E : Entries) {
-        const std::string Packed = E.Deflate ? RawDeflate(E.Data) : E.Data;
-        const uint32_t Size =
-            E.DeclaredSize < 0 ? uint32_t(E.Data.size()) : uint32_t(E.DeclaredSize);
-        const uint32_t C = E.DeclaredCrc < 0 ? Crc(E.Data) : uint32_t(E.DeclaredCrc);
-        const uint32_t Offset = uint32_t(Z.size());
-        const uint16_t Method = E.Deflate ? 8 : 0;
-        Put32(Z, 0x04034B50), Put16(Z, 20), Put16(Z, E.Flags), Put16(Z, Method), Put32(Z, 0);
-        Put32(Z, C), Put32(Z, uint32_t(Packed.size())), Put32(Z, Size);
-        Put16(Z, uint32_t(E.Name.size())), Put16(Z, 0);
-        Z += E.Name + Packed;
-        Put32(Central, 0x02014B50), Put16(Central, 20), Put16(Central, 20);
-        Put16(Central, E.Flags), Put16(Central, Method), Put32(Central, 0), Put32(Central, C);
-        Put32(Central, uint32_t(Packed.size())), Put32(Central, Size);
-        Put16(Central, uint32_t(E.Name.size())), Put16(Central, 0), Put16(Central, 0);
-        Put16(Central, 0), Put16(Central, 0), Put32(Central, 0), Put32(Central, Offset);
-        Central += E.Name;
-    }
-    const uint32_t CentralAt = uint32_t(Z.size());
-    Z += Central;
-    Put32(Z, 0x06054B50), Put16(Z, 0), Put16(Z, 0);
-    Put16(Z, uint32_t(Entries.size())), Put16(Z, uint32_t(Entries.size()));
-    Put32(Z, uint32_t(Central.size())), Put32(Z, CentralAt), Put16(Z, uint32_t(Comment.size()));
-    return Z + Comment;
-}
-
 TUnpackedZip Unpacked(const std::string& Bytes, const std::string& Folder) {
     return TUnpackedZip(
         std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(Bytes.data()), Bytes.size()),
@@ -444,6 +382,19 @@ TEST(UnpackedZipTest, RefusesCraftedPackages) {
     EXPECT_EQ(&LoadXMLFile(Ctx, Folder + "word/document.xml", Trees), &EmptyXML());
     EXPECT_TRUE(Ctx.LimitBroken);
     EXPECT_TRUE(Trees.empty());
+}
+
+// Names come out as UTF-8: flagged ones and valid UTF-8 as they are, others from code page 437.
+TEST(UnpackedZipTest, NamesAreUtf8) {
+    test::TempDir Dir;
+    const std::string Folder = (Dir / "in").string() + "/";
+    TUnpackedZip Zip = Unpacked(RawZip({{"caf\x82.xml", "a"},
+                                        {"\xC3\xA9t\xC3\xA9.xml", "b"},
+                                        {"\xE4\xB8\xAD.xml", "c", false, 0x800}}),
+                                Folder);
+    EXPECT_EQ(ListedNames(Zip, Folder),
+              (std::vector<std::string>{"caf\xC3\xA9.xml", "\xC3\xA9t\xC3\xA9.xml",
+                                        "\xE4\xB8\xAD.xml"}));
 }
 
 // The end record is found after an archive comment; a comment whose length does not match
