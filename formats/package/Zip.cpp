@@ -164,11 +164,17 @@ bool TZipFile::AddFile(const std::string& Source, const std::string& Name) {
         uint16_t((Store ? 0 : FlagMaxCompression) | (IsAscii(Unique) ? 0 : FlagUtf8Names));
     const uint16_t Method = Store ? MethodStored : MethodDeflated;
     const uint32_t DosTime = DosDateTime(Info.WriteTime);
+    // A write error raises past this function; the archive is then marked failed, so that
+    // closing it removes it rather than keeping a damaged entry.
+    struct TFailUnlessDone {
+        bool& Failed;
+        bool Done = false;
+        ~TFailUnlessDone() {
+            if (!Done) Failed = true;
+        }
+    } Guard{Failed};
     const int64_t HeaderPos = Stream->Position();
-    if (HeaderPos > int64_t(UINT32_MAX)) {
-        Failed = true;
-        return false;
-    }
+    if (HeaderPos > int64_t(UINT32_MAX)) return false;
 
     uint8_t Local[30] = {};
     Put32(Local, LocalHeaderSig);
@@ -235,10 +241,8 @@ bool TZipFile::AddFile(const std::string& Source, const std::string& Name) {
     CentralDir.insert(CentralDir.end(), Unique.begin(), Unique.end());
     ++Count;
 
-    if (Ok)
-        Names.push_back(Unique);
-    else
-        Failed = true;
+    if (Ok) Names.push_back(Unique);
+    Guard.Done = Ok;
     return Ok;
 }
 
