@@ -176,13 +176,16 @@ bool TZipFile::AddFile(const std::string& Source, const std::string& Name) {
     const int64_t HeaderPos = Stream->Position();
     if (HeaderPos > int64_t(UINT32_MAX)) return false;
 
+    // The fields from the version needed to the name length: the same in both headers.
+    uint8_t Fields[24] = {};
+    Put16(Fields, VersionNeeded);
+    Put16(Fields + 2, Flags);
+    Put16(Fields + 4, Method);
+    Put32(Fields + 6, DosTime);
+    Put16(Fields + 22, uint32_t(Unique.size()));
     uint8_t Local[30] = {};
     Put32(Local, LocalHeaderSig);
-    Put16(Local + 4, VersionNeeded);
-    Put16(Local + 6, Flags);
-    Put16(Local + 8, Method);
-    Put32(Local + 10, DosTime);
-    Put16(Local + 26, uint32_t(Unique.size()));
+    std::copy(std::begin(Fields), std::end(Fields), Local + 4);
     Stream->WriteBuffer(Local, sizeof(Local));
     Stream->WriteBuffer(Unique.data(), int64_t(Unique.size()));
 
@@ -217,24 +220,19 @@ bool TZipFile::AddFile(const std::string& Source, const std::string& Name) {
     if (!Store && !Deflater.Feed(nullptr, 0, true, *Stream, BytesOut)) Ok = false;
     if (BytesIn > UINT32_MAX || BytesOut > UINT32_MAX) Ok = false;
 
-    uint8_t Sizes[12];
+    uint8_t* Sizes = Fields + 10;
     Put32(Sizes, Crc);
     Put32(Sizes + 4, uint32_t(BytesOut));
     Put32(Sizes + 8, uint32_t(BytesIn));
     const int64_t EndPos = Stream->Position();
     Stream->SetPosition(HeaderPos + 14);
-    Stream->WriteBuffer(Sizes, sizeof(Sizes));
+    Stream->WriteBuffer(Sizes, 12);
     Stream->SetPosition(EndPos);
 
     uint8_t Central[46] = {};
     Put32(Central, CentralSig);
-    Put16(Central + 4, VersionNeeded);
-    Put16(Central + 6, VersionNeeded);
-    Put16(Central + 8, Flags);
-    Put16(Central + 10, Method);
-    Put32(Central + 12, DosTime);
-    std::copy(std::begin(Sizes), std::end(Sizes), Central + 16);
-    Put16(Central + 28, uint32_t(Unique.size()));
+    Put16(Central + 4, VersionNeeded); // version made by
+    std::copy(std::begin(Fields), std::end(Fields), Central + 6);
     Put32(Central + 38, Info.OwnerMayWrite() ? AttrArchive : AttrArchive | AttrReadOnly);
     Put32(Central + 42, uint32_t(HeaderPos));
     CentralDir.insert(CentralDir.end(), std::begin(Central), std::end(Central));
