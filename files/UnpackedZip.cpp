@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "files/PackageNames.h"
+#include "foundation/Links.h"
 #include "platform/base/Encoding.h"
 #include "platform/base/FileHandles.h"
 #include "platform/base/FileSystem.h"
@@ -201,8 +202,8 @@ bool TUnpackedZip::ExtractFile(const std::string& FullName) const {
     if (!F) return false;
     std::string Target = F->Name;
     const std::filesystem::path Parent = std::filesystem::path(Target).parent_path();
-    std::error_code Ec;
-    if (!Parent.empty()) std::filesystem::create_directories(Parent, Ec);
+    // The folders an archive makes are private, as the folder it is unpacked into is.
+    if (!Parent.empty()) ForceDirectoriesWithMode(Parent.string(), 0700);
     std::ofstream Out(Target, std::ios::binary | std::ios::trunc);
     if (!Out) return false;
     const bool Ok = Unpack(*F, SIZE_MAX, [&](const uint8_t* P, size_t N) {

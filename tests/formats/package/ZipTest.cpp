@@ -198,6 +198,8 @@ TEST(ZipFolderTest, OthersReadOurArchives) {
         ASSERT_TRUE(Zip.ExtractFile(Folder + Name)) << Name;
         EXPECT_EQ(test::ReadFileBytes(Folder + Name), Data) << Name;
     }
+    EXPECT_EQ(fs::status(Folder + "word/media").permissions() & fs::perms::all,
+              fs::perms::owner_all);
 
     if (!HavePython()) {
         std::printf("python3 with zipfile is missing: the Python check is skipped\n");
@@ -392,9 +394,9 @@ TEST(UnpackedZipTest, NamesAreUtf8) {
                                         {"\xC3\xA9t\xC3\xA9.xml", "b"},
                                         {"\xE4\xB8\xAD.xml", "c", false, 0x800}}),
                                 Folder);
-    EXPECT_EQ(ListedNames(Zip, Folder),
-              (std::vector<std::string>{"caf\xC3\xA9.xml", "\xC3\xA9t\xC3\xA9.xml",
-                                        "\xE4\xB8\xAD.xml"}));
+    EXPECT_EQ(
+        ListedNames(Zip, Folder),
+        (std::vector<std::string>{"caf\xC3\xA9.xml", "\xC3\xA9t\xC3\xA9.xml", "\xE4\xB8\xAD.xml"}));
 }
 
 // The end record is found after an archive comment; a comment whose length does not match
