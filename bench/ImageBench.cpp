@@ -6,8 +6,8 @@
 #include <random>
 
 #include "bench/BenchPictures.h"
-#include "formats/Png.h"
-#include "formats/ResampleImage.h"
+#include "formats/images/Png.h"
+#include "formats/images/ResampleImage.h"
 
 using namespace mv;
 

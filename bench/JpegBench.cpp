@@ -7,7 +7,7 @@
 #include <random>
 
 #include "bench/BenchPictures.h"
-#include "formats/Jpeg.h"
+#include "formats/images/Jpeg.h"
 
 using namespace mv;
 

@@ -37,6 +37,7 @@ private:
         size_t DataStart = 0;
         uint32_t PackedSize = 0;
         uint32_t UnpackedSize = 0;
+        uint32_t Crc = 0;
         bool Deflated = false;
     };
 
@@ -48,6 +49,8 @@ private:
     std::string Folder;
     std::vector<uint8_t> Data;
     std::vector<TPackedFile> Entries;
+    // Bytes unpacked so far, held against the archive's total limit.
+    mutable uint64_t TotalUnpacked = 0;
 };
 
 } // namespace mv

@@ -4,8 +4,8 @@
 // true-colour copy through the 256-colour reduction), and must read back the same.
 #include <string>
 
-#include "formats/ColorQuantizer.h"
-#include "formats/Gif.h"
+#include "formats/images/ColorQuantizer.h"
+#include "formats/images/Gif.h"
 #include "foundation/Exceptions.h"
 #include "fuzz/RasterFuzz.h"
 

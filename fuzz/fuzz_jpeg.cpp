@@ -3,7 +3,7 @@
 // back at the same size. No input may end the process through libjpeg's error handling.
 #include <vector>
 
-#include "formats/Jpeg.h"
+#include "formats/images/Jpeg.h"
 #include "fuzz/RasterFuzz.h"
 
 using namespace mv;

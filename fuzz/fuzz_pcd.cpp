@@ -1,6 +1,6 @@
 // Photo CD pictures (formats/Pcd): the input is a Photo CD file. A picture that loads is the
 // base image, 768 x 512 or turned to 512 x 768, and saved (as a BMP file) it reads back the same.
-#include "formats/Pcd.h"
+#include "formats/images/Pcd.h"
 #include "fuzz/RasterFuzz.h"
 
 using namespace mv;

@@ -1,6 +1,6 @@
 // PCX pictures (formats/Pcx): the input is a PCX file. A picture that loads is a 4-, 8- or
 // 24-bit bitmap of the header's size, and saved (as a BMP file) it reads back the same.
-#include "formats/Pcx.h"
+#include "formats/images/Pcx.h"
 #include "fuzz/RasterFuzz.h"
 
 using namespace mv;

@@ -1,6 +1,6 @@
 // PNG pictures (formats/Png): the input is a PNG file. It is decoded; a picture that loads is
 // written back, and the copy must read back to the same size, pixel format and pixels.
-#include "formats/Png.h"
+#include "formats/images/Png.h"
 #include "fuzz/RasterFuzz.h"
 
 using namespace mv;

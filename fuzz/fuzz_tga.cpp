@@ -1,6 +1,6 @@
 // Targa pictures (formats/Targa): the input is a Targa file. A picture that loads is a 1-, 8-
 // or 24-bit bitmap of the header's size, and saved (as a BMP file) it reads back the same.
-#include "formats/Targa.h"
+#include "formats/images/Targa.h"
 #include "fuzz/RasterFuzz.h"
 
 using namespace mv;

@@ -1,6 +1,6 @@
 // TIFF pictures (formats/Tiff): the input is a TIFF file. It is decoded; a picture that loads
 // is written back, and the copy must read back to the same size and pixels (as 24-bit colour).
-#include "formats/Tiff.h"
+#include "formats/images/Tiff.h"
 #include "fuzz/RasterFuzz.h"
 
 using namespace mv;

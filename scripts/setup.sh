@@ -14,7 +14,7 @@ PACKAGES=(
   libcurl4-openssl-dev
   fonts-liberation2 fonts-urw-base35 fonts-dejavu-core fonts-wqy-microhei
   hyphen-en-us hyphen-de hyphen-fr hyphen-es hyphen-ru
-  xdg-utils poppler-utils
+  xdg-utils poppler-utils unzip python3
   python3-olefile  # an independent reader of the compound files the tests write
   xvfb xdotool x11-apps netpbm xclip openbox
   clang clang-14 libclang-rt-14-dev llvm-14 lld-14

@@ -8,62 +8,19 @@
 #include "files/UnpackedZip.h"
 #include "tests/files/LoadTestSupport.h"
 #include "tests/support/CompoundFileBuilder.h"
+#include "tests/support/ZipFixtures.h"
 
 namespace mv {
 namespace {
 
 using test::ReaderBody;
 
-// Raw deflate data of the bytes (as a ZIP entry holds it).
-std::string Deflated(const std::string& Data) {
-    z_stream Z{};
-    deflateInit2(&Z, 9, Z_DEFLATED, -15, 9, Z_DEFAULT_STRATEGY);
-    std::string Out(deflateBound(&Z, uLong(Data.size())), '\0');
-    Z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(Data.data()));
-    Z.avail_in = uInt(Data.size());
-    Z.next_out = reinterpret_cast<Bytef*>(Out.data());
-    Z.avail_out = uInt(Out.size());
-    deflate(&Z, Z_FINISH);
-    Out.resize(Z.total_out);
-    deflateEnd(&Z);
-    return Out;
-}
-
-// A ZIP archive of stored entries (names as given, no CRC: the reader does not check it), or
-// of deflated entries.
+// A ZIP archive of stored entries (names as given), or of deflated entries.
 std::string StoredZip(const std::vector<std::pair<std::string, std::string>>& Entries,
                       bool Deflate = false) {
-    std::string Z, Central;
-    auto U16 = [](std::string& S, uint32_t V) {
-        S += char(V & 0xFF);
-        S += char((V >> 8) & 0xFF);
-    };
-    auto U32 = [&](std::string& S, uint32_t V) {
-        U16(S, V & 0xFFFF);
-        U16(S, V >> 16);
-    };
-    for (const auto& [Name, Data] : Entries) {
-        const std::string Packed = Deflate ? Deflated(Data) : Data;
-        const uint16_t Method = Deflate ? 8 : 0;
-        const uint32_t Offset = uint32_t(Z.size());
-        U32(Z, 0x04034B50);
-        U16(Z, 20), U16(Z, 0), U16(Z, Method), U32(Z, 0), U32(Z, 0);
-        U32(Z, uint32_t(Packed.size())), U32(Z, uint32_t(Data.size()));
-        U16(Z, uint16_t(Name.size())), U16(Z, 0);
-        Z += Name + Packed;
-        U32(Central, 0x02014B50);
-        U16(Central, 20), U16(Central, 20), U16(Central, 0), U16(Central, Method), U32(Central, 0);
-        U32(Central, 0), U32(Central, uint32_t(Packed.size())), U32(Central, uint32_t(Data.size()));
-        U16(Central, uint16_t(Name.size())), U16(Central, 0), U16(Central, 0), U16(Central, 0);
-        U16(Central, 0), U32(Central, 0), U32(Central, Offset);
-        Central += Name;
-    }
-    const uint32_t CentralAt = uint32_t(Z.size());
-    Z += Central;
-    U32(Z, 0x06054B50);
-    U16(Z, 0), U16(Z, 0), U16(Z, uint16_t(Entries.size())), U16(Z, uint16_t(Entries.size()));
-    U32(Z, uint32_t(Central.size())), U32(Z, CentralAt), U16(Z, 0);
-    return Z;
+    std::vector<test::TRawEntry> Raw;
+    for (const auto& [Name, Data] : Entries) Raw.push_back({Name, Data, Deflate});
+    return test::RawZip(Raw);
 }
 
 const char* const DocxType =

@@ -22,7 +22,7 @@
 #include "files/Hooks.h"
 #include "files/LinkedPictures.h"
 #include "files/LoadDocument.h"
-#include "formats/PictureFormats.h"
+#include "formats/images/PictureFormats.h"
 #include "foundation/Options.h"
 #include "platform/base/Streams.h"
 #include "platform/gdi/Graphic.h"

@@ -19,7 +19,7 @@
 #include "files/PictureConversion.h"
 #include "files/RtfWriter.h"
 #include "files/SaveSelection.h"
-#include "formats/PictureFormats.h"
+#include "formats/images/PictureFormats.h"
 #include "foundation/Memory.h"
 #include "platform/base/Streams.h"
 #include "platform/gdi/Bitmap.h"

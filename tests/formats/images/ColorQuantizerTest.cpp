@@ -4,8 +4,8 @@
 #include <set>
 #include <vector>
 
-#include "formats/ColorQuantizer.h"
-#include "formats/Jpeg.h"
+#include "formats/images/ColorQuantizer.h"
+#include "formats/images/Jpeg.h"
 
 namespace mv::quanttest {
 namespace {

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "formats/Tiff.h"
-#include "formats/TiffFax.h"
-#include "formats/TiffLzw.h"
+#include "formats/images/Tiff.h"
+#include "formats/images/TiffFax.h"
+#include "formats/images/TiffLzw.h"
 #include "foundation/Exceptions.h"
 #include "platform/gdi/Picture.h"
 #include "tests/support/TestSupport.h"

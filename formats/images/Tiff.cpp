@@ -1,4 +1,4 @@
-#include "formats/Tiff.h"
+#include "formats/images/Tiff.h"
 
 #include <algorithm>
 #include <cmath>
@@ -8,8 +8,8 @@
 #include <set>
 #include <span>
 
-#include "formats/TiffFax.h"
-#include "formats/TiffLzw.h"
+#include "formats/images/TiffFax.h"
+#include "formats/images/TiffLzw.h"
 #include "foundation/Exceptions.h"
 #include "foundation/SystemRoutines.h"
 #include "platform/gdi/Picture.h"

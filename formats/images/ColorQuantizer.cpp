@@ -1,4 +1,4 @@
-#include "formats/ColorQuantizer.h"
+#include "formats/images/ColorQuantizer.h"
 
 #include <algorithm>
 #include <cstdlib>

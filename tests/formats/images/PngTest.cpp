@@ -7,10 +7,10 @@
 #include <set>
 #include <string>
 
-#include "formats/Png.h"
+#include "formats/images/Png.h"
 #include "foundation/Exceptions.h"
 #include "platform/gdi/Picture.h"
-#include "tests/formats/PngReference.h"
+#include "tests/formats/images/PngReference.h"
 #include "tests/support/TestSupport.h"
 
 namespace mv {

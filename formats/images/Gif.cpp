@@ -1,10 +1,10 @@
-#include "formats/Gif.h"
+#include "formats/images/Gif.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "formats/ColorQuantizer.h"
-#include "formats/GifCoding.h"
+#include "formats/images/ColorQuantizer.h"
+#include "formats/images/GifCoding.h"
 #include "foundation/Exceptions.h"
 #include "platform/gdi/Picture.h"
 

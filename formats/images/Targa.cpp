@@ -1,11 +1,11 @@
-#include "formats/Targa.h"
+#include "formats/images/Targa.h"
 
 #include <algorithm>
 #include <cstring>
 #include <memory>
 #include <vector>
 
-#include "formats/RasterInput.h"
+#include "formats/images/RasterInput.h"
 #include "foundation/Exceptions.h"
 #include "platform/gdi/Picture.h"
 

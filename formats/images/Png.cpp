@@ -1,4 +1,4 @@
-#include "formats/Png.h"
+#include "formats/images/Png.h"
 
 #include <zlib.h>
 

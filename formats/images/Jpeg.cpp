@@ -1,6 +1,6 @@
-#include "formats/Jpeg.h"
+#include "formats/images/Jpeg.h"
 
-#include "formats/ColorQuantizer.h"
+#include "formats/images/ColorQuantizer.h"
 
 // libjpeg's headers expect size_t and FILE to be declared before them.
 #include <algorithm>
@@ -12,7 +12,7 @@
 #include <jerror.h>
 #include <jpeglib.h>
 
-#include "formats/RasterInput.h"
+#include "formats/images/RasterInput.h"
 #include "platform/gdi/Picture.h"
 
 namespace mv {

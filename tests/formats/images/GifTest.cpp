@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "formats/ColorQuantizer.h"
-#include "formats/Gif.h"
-#include "formats/GifCoding.h"
-#include "formats/PictureFormats.h"
+#include "formats/images/ColorQuantizer.h"
+#include "formats/images/Gif.h"
+#include "formats/images/GifCoding.h"
+#include "formats/images/PictureFormats.h"
 #include "foundation/Exceptions.h"
 #include "platform/gdi/Picture.h"
 #include "tests/support/TestSupport.h"

@@ -2,7 +2,7 @@
 
 #include <random>
 
-#include "formats/ResampleImage.h"
+#include "formats/images/ResampleImage.h"
 
 namespace mv {
 namespace {

@@ -1,11 +1,11 @@
-#include "formats/Pcd.h"
+#include "formats/images/Pcd.h"
 
 #include <algorithm>
 #include <cmath>
 #include <memory>
 #include <vector>
 
-#include "formats/RasterInput.h"
+#include "formats/images/RasterInput.h"
 #include "platform/gdi/Picture.h"
 
 namespace mv {

@@ -1,4 +1,4 @@
-#include "formats/RasterInput.h"
+#include "formats/images/RasterInput.h"
 
 namespace mv {
 

@@ -10,8 +10,8 @@
 
 #include <jpeglib.h>
 
-#include "formats/Jpeg.h"
-#include "formats/Png.h"
+#include "formats/images/Jpeg.h"
+#include "formats/images/Png.h"
 #include "platform/gdi/Picture.h"
 #include "tests/support/TestSupport.h"
 

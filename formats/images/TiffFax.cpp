@@ -1,4 +1,4 @@
-#include "formats/TiffFax.h"
+#include "formats/images/TiffFax.h"
 
 #include <algorithm>
 #include <array>

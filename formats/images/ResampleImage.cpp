@@ -1,4 +1,4 @@
-#include "formats/ResampleImage.h"
+#include "formats/images/ResampleImage.h"
 
 #include <cmath>
 #include <stdexcept>

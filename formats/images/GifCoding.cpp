@@ -1,4 +1,4 @@
-#include "formats/GifCoding.h"
+#include "formats/images/GifCoding.h"
 
 #include <algorithm>
 #include <array>

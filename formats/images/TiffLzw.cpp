@@ -1,4 +1,4 @@
-#include "formats/TiffLzw.h"
+#include "formats/images/TiffLzw.h"
 
 #include <algorithm>
 #include <cstring>

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "formats/Pcd.h"
-#include "formats/Pcx.h"
-#include "formats/PictureFormats.h"
-#include "formats/Targa.h"
+#include "formats/images/Pcd.h"
+#include "formats/images/Pcx.h"
+#include "formats/images/PictureFormats.h"
+#include "formats/images/Targa.h"
 #include "foundation/Exceptions.h"
 #include "platform/gdi/Picture.h"
 #include "tests/support/TestSupport.h"

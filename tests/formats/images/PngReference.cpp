@@ -1,4 +1,4 @@
-#include "tests/formats/PngReference.h"
+#include "tests/formats/images/PngReference.h"
 
 #include <zlib.h>
 

@@ -1,12 +1,12 @@
-#include "formats/PictureFormats.h"
+#include "formats/images/PictureFormats.h"
 
-#include "formats/Gif.h"
-#include "formats/Jpeg.h"
-#include "formats/Pcd.h"
-#include "formats/Pcx.h"
-#include "formats/Png.h"
-#include "formats/Targa.h"
-#include "formats/Tiff.h"
+#include "formats/images/Gif.h"
+#include "formats/images/Jpeg.h"
+#include "formats/images/Pcd.h"
+#include "formats/images/Pcx.h"
+#include "formats/images/Png.h"
+#include "formats/images/Targa.h"
+#include "formats/images/Tiff.h"
 
 namespace mv {
 
