@@ -662,14 +662,15 @@ int32_t TPaginator::PlacePar(TPage& Col, int32_t Width, int32_t Available) {
         }
     }
 
-    // 3. The first line still to place.
+    // 3. The first line still to place: the one after the last placed line. Only the commit
+    // below places body lines, so the lines from the cursor on are unplaced; a take-back may
+    // have freed lines before it, and a new layout frees them all.
     if (P.Lines.empty()) P.Relayout(true, Width);
-    int32_t FirstLine = 0;
-    for (int32_t i = P.LineCount() - 1; i >= 0; --i)
-        if (P.Lines[size_t(i)]->Page) {
-            FirstLine = i + 1;
-            break;
-        }
+    if (PlaceCursor.Par != &P) PlaceCursor = TPlaceCursor{&P, P.LineCount(), PgNone, 0};
+    int32_t FirstLine = std::min(PlaceCursor.Next, P.LineCount());
+    while (FirstLine > 0 && !P.Lines[size_t(FirstLine - 1)]->Page)
+        --FirstLine;
+    PlaceCursor.Next = FirstLine;
     if (FirstLine >= P.LineCount()) return prAll;
 
     // 4. Page break before.
@@ -701,13 +702,18 @@ int32_t TPaginator::PlacePar(TPage& Col, int32_t Width, int32_t Available) {
     if (FirstNoteNumbers(Col, P, FirstLine, FootNo, EndNo) &&
         P.NumberNotes(FirstLine, FootNo, EndNo, &NoteNumbering)) {
         P.BuildLines(FirstLine, Units);
-    } else {
+    } else if (FirstLine == 0 || FirstLine < PlaceCursor.WidthsFrom || PlaceCursor.Units != Units) {
+        // Lines are rebuilt from some line to the end at one width, so lines found at this
+        // width from a line on stay so until the next check (a new layout places none, which
+        // makes FirstLine 0).
         for (int32_t i = FirstLine; i < P.LineCount(); ++i)
             if (P.Lines[size_t(i)]->MaxWidth != Units) {
                 P.BuildLines(i, Units);
                 break;
             }
     }
+    PlaceCursor.WidthsFrom = FirstLine;
+    PlaceCursor.Units = Units;
     if (FirstLine >= P.LineCount()) return prAll;
 
     // 9. The lines.
@@ -841,6 +847,7 @@ int32_t TPaginator::PlacePar(TPage& Col, int32_t Width, int32_t Available) {
         }
         if (!Reject) {
             // 3. Commit.
+            PlaceCursor.Next = FirstLine + int32_t(Placed.size());
             for (TLine* Ln : Placed) {
                 Ln->Page = &Col;
                 Ln->PageLineIndex = int32_t(Col.Lines.size());
