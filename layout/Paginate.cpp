@@ -68,6 +68,10 @@ TLine* TPaginator::FirstBodyLineOf(const TPage& Page) const {
     return FirstOf(Page.BodyLines);
 }
 
+bool TPaginator::SectionEndedBefore(int32_t Par) const {
+    return Par > 0 && Par <= BodyLast && Doc.Par(Par - 1).GetBreakSection();
+}
+
 bool TPaginator::LineOnPageOrPrevious(const TLine* Line, const TPage& Col, bool& OnPrevious) const {
     OnPrevious = false;
     if (!Line || !Line->Page) return false;
@@ -507,6 +511,7 @@ int32_t TPaginator::FillColumn(int32_t Column, int32_t Width, int32_t Available)
     while (CurPar <= BodyLast && (StopPar == PgNone || CurPar <= StopPar)) {
         TPar& P = Doc.Par(CurPar);
         ResolveSpacing(*Col, P, Width);
+        const bool EndnotesWaited = !Col->EndnoteQueue.empty();
         const int32_t Placed = PlacePar(*Col, Width, Available);
         // 3. Keep with next opens a chain.
         if (Placed != prNone && !Draft && !NoRetreat && KeepChain == PgNone &&
@@ -524,6 +529,13 @@ int32_t TPaginator::FillColumn(int32_t Column, int32_t Width, int32_t Available)
                    OnPrev;
         };
         if (Placed == prNone) {
+            // The endnotes a section released at its end are all placed now: the section ends
+            // here, and the next one starts in a row of its own rather than in this section's
+            // next column.
+            if (EndnotesWaited && !Col->HasQueuedNotes() && SectionEndedBefore(CurPar)) {
+                R = frSectionEnded;
+                break;
+            }
             // 4.
             R = frFull;
             if (KeepChain != PgNone) {
@@ -562,7 +574,7 @@ int32_t TPaginator::FillColumn(int32_t Column, int32_t Width, int32_t Available)
         }
         const int32_t Done = CurPar++;
         QueueEndnotesAfter(*Col, Done, Available);
-        if (Doc.Par(Done).GetBreakSection() && Done < BodyLast && !Col->HasQueuedNotes()) {
+        if (SectionEndedBefore(CurPar) && !Col->HasQueuedNotes()) {
             R = frSectionEnded;
             break;
         }

@@ -131,6 +131,8 @@ public:
     int32_t RowHeight(size_t FirstCol) const;
     void DiscardColsFrom(size_t First);
     bool IsBody(int32_t Par) const { return Par >= 0 && Par <= BodyLast; }
+    // Body paragraph Par starts a section (the paragraph before it ends one).
+    bool SectionEndedBefore(int32_t Par) const;
     TSection* SectionOfLine(const TLine* Line);
 
     // ---- Headers, footers and notes (PaginateNotes.cpp) ----------------------------------
