@@ -375,14 +375,6 @@ public:
         } else {
             pg.Paint(*DC, x, NotSet, y);
         }
-        // The widths measured at the print zoom serve this page only: the screen measures its
-        // own again. Dropped here, a long print keeps them for one page's lines at a time
-        // rather than for every printed line.
-        for (TLine* Ln : pg.Lines)
-            if (Ln) {
-                Ln->ZoomWidths.Clear();
-                Ln->ZoomKey = NotSet;
-            }
         ++Filled;
         if (Filled % P == 0) EndSheet();
     }
