@@ -14,6 +14,7 @@
 #include <string>
 
 #include "bench/GeneratedDoc.h"
+#include "bench/QuietPrintHost.h"
 #include "layout/DocLayout.h"
 #include "layout/HeadlessRender.h"
 #include "layout/Printing.h"
@@ -21,15 +22,6 @@
 using namespace mv;
 
 namespace {
-
-// A print host without questions or progress display.
-class TQuietPrintHost : public TPrintHost {
-public:
-    int32_t AskMarginFit(const std::string&, uint8_t) override { return 7; }
-    void BeginProgress(int32_t, const std::string&) override {}
-    void SetProgress(int32_t) override {}
-    void EndProgress(bool) override {}
-};
 
 // Loads the document and, when Paginate, lays out every page and paints the first; the
 // document is freed outside the timing.
@@ -158,7 +150,7 @@ void BM_TabsPrinted(benchmark::State& State) {
     const std::filesystem::path File =
         std::filesystem::temp_directory_path() / "mv_hostile_tabs.pdf";
     THeadlessEnvironment Env;
-    TQuietPrintHost Host;
+    bench::TQuietPrintHost Host;
     for (auto _ : State) {
         auto Doc = bench::LoadRtfBytes(Rtf, true);
         if (!Doc) {
