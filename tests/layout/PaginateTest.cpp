@@ -435,6 +435,29 @@ TEST_F(PaginateTest, ContinuousColumnsAreBalanced) {
     }
 }
 
+// In one column too, a continuous section's endnotes follow its text and the next section
+// follows them on the same page.
+TEST_F(PaginateTest, TheNextSectionFollowsTheEndnotesOfAContinuousSection) {
+    SmallPages(1440 * 6, 1440 * 6);
+    for (int i = 0; i < 3; ++i)
+        AddLines(1);
+    AddFootnote(1, 2, 1);
+    BreakSectionAt(2, sbContinuous);
+    const int32_t After = AddLines(1);
+    for (auto& S : Doc->Sections)
+        S->EndnoteSettings.Position = 2;
+    SmallPages(1440 * 6, 1440 * 6);
+    PaginateAll();
+    ExpectConsistent();
+    const TPar& Note = Doc->Par(Doc->StoryCounts[stBody]);
+    ASSERT_EQ(Note.LineCount(), 2);
+    const TLine& NoteEnd = *Note.Lines[1];
+    EXPECT_EQ(Lay().PageOfLine(&NoteEnd), 0);
+    EXPECT_GT(Note.Lines[0]->Top, Doc->Par(2).Lines[0]->Top);
+    EXPECT_EQ(PageOf(After), 0);
+    EXPECT_GE(Doc->Par(After).Lines[0]->Top, NoteEnd.Top + NoteEnd.Height - 1);
+}
+
 // A NUMPAGES field in the header follows the finished page list, but not while an operation
 // is open: the operation's own update comes later.
 TEST_F(PaginateTest, CountFieldsChangeOnlyOutsideAnOpenOperation) {
