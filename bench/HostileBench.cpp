@@ -2,16 +2,22 @@
 // more than about four times as long shows a cost that grows faster than the input. The
 // documents are made here in memory: a font table of unknown faces, one paragraph of
 // megabytes without a paragraph mark, thousands of sections, thousands of notes in one
-// paragraph, megabytes of random bytes read as plain text.
+// paragraph, megabytes of random bytes read as plain text, millions of tabs in one printed
+// paragraph.
 #include <benchmark/benchmark.h>
 
+#include <malloc.h>
+
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <string>
 
 #include "bench/GeneratedDoc.h"
+#include "bench/QuietPrintHost.h"
 #include "layout/DocLayout.h"
 #include "layout/HeadlessRender.h"
+#include "layout/Printing.h"
 
 using namespace mv;
 
@@ -130,5 +136,44 @@ BENCHMARK(BM_RandomBytesAsText)
     ->Arg(20 << 20)
     ->Unit(benchmark::kMillisecond)
     ->Complexity();
+
+// One paragraph of N tabs, laid out and printed whole to a PDF file: the memory printing
+// takes grows with the lines on a page, not with the paragraph (the counter is the heap in
+// use at the end of the print).
+void BM_TabsPrinted(benchmark::State& State) {
+    const int64_t N = State.range(0);
+    std::string Rtf = "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0\\fs20\\pard ";
+    Rtf.reserve(size_t(N) * 4 + 64);
+    for (int64_t i = 0; i < N; ++i)
+        Rtf += "\\tab";
+    Rtf += "\\par}";
+    const std::filesystem::path File =
+        std::filesystem::temp_directory_path() / "mv_hostile_tabs.pdf";
+    THeadlessEnvironment Env;
+    bench::TQuietPrintHost Host;
+    for (auto _ : State) {
+        auto Doc = bench::LoadRtfBytes(Rtf, true);
+        if (!Doc) {
+            State.SkipWithError("the document did not load");
+            return;
+        }
+        const int32_t Pages = PaginateForRender(*Doc);
+        TPdfPrinterTarget Target(File.string());
+        const TPrintOutcome Out =
+            PrintDocumentPages(*Doc, PrintJobSettings(), {{0, Pages - 1}}, Target, &Host, "tabs");
+        if (Out.Result != prtPrinted) {
+            State.SkipWithError(Out.Message.c_str());
+            return;
+        }
+        State.counters["pages"] = Out.SheetsPrinted;
+        State.counters["heap_MB"] = double(mallinfo2().uordblks) / 1e6;
+        State.PauseTiming();
+        Doc.reset();
+        State.ResumeTiming();
+    }
+    std::filesystem::remove(File);
+    State.SetComplexityN(State.range(0));
+}
+BENCHMARK(BM_TabsPrinted)->Arg(250000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Complexity();
 
 } // namespace

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "bench/GeneratedDoc.h"
+#include "bench/QuietPrintHost.h"
 #include "document/Doc.h"
 #include "layout/DocLayout.h"
 #include "layout/HeadlessRender.h"
@@ -38,15 +39,6 @@ TPrintBenchDoc& BenchDoc() {
     return Doc;
 }
 
-// A host without questions or progress display.
-class TQuietHost : public TPrintHost {
-public:
-    int32_t AskMarginFit(const std::string&, uint8_t) override { return 7; }
-    void BeginProgress(int32_t, const std::string&) override {}
-    void SetProgress(int32_t) override {}
-    void EndProgress(bool) override {}
-};
-
 void BM_PrintToPdf(benchmark::State& State) {
     TPrintBenchDoc& B = BenchDoc();
     if (!B.Doc || DocLayout(*B.Doc).PageCount() < Pages) {
@@ -54,7 +46,7 @@ void BM_PrintToPdf(benchmark::State& State) {
         return;
     }
     const std::filesystem::path File = std::filesystem::temp_directory_path() / "mv_printbench.pdf";
-    TQuietHost Host;
+    bench::TQuietPrintHost Host;
     PrintJobSettings Settings;
     int32_t Sheets = 0;
     for (auto _ : State) {

@@ -1005,6 +1005,8 @@ void BuildParLines(TPar& Par, int32_t FromLine, int32_t Width) {
         L.StartFormat = R.Layout->AddLineFormat(R.Fmt);
         Par.Lines.push_back(std::move(Line));
         R.Measure(L, Size - Offset);
+        // The line keeps the positions it holds, not the room measuring reserved in advance.
+        if (L.Positions.capacity() > 2 * L.Positions.size()) L.Positions.shrink_to_fit();
         if (L.TextLength <= 0) L.TextLength = Size - Offset; // only records were left
         Offset += L.TextLength;
         FirstChar += L.CharCount;

@@ -68,6 +68,10 @@ TLine* TPaginator::FirstBodyLineOf(const TPage& Page) const {
     return FirstOf(Page.BodyLines);
 }
 
+bool TPaginator::SectionEndedBefore(int32_t Par) const {
+    return Par > 0 && Par <= BodyLast && Doc.Par(Par - 1).GetBreakSection();
+}
+
 bool TPaginator::LineOnPageOrPrevious(const TLine* Line, const TPage& Col, bool& OnPrevious) const {
     OnPrevious = false;
     if (!Line || !Line->Page) return false;
@@ -507,6 +511,7 @@ int32_t TPaginator::FillColumn(int32_t Column, int32_t Width, int32_t Available)
     while (CurPar <= BodyLast && (StopPar == PgNone || CurPar <= StopPar)) {
         TPar& P = Doc.Par(CurPar);
         ResolveSpacing(*Col, P, Width);
+        const bool EndnotesWaited = !Col->EndnoteQueue.empty();
         const int32_t Placed = PlacePar(*Col, Width, Available);
         // 3. Keep with next opens a chain.
         if (Placed != prNone && !Draft && !NoRetreat && KeepChain == PgNone &&
@@ -524,6 +529,13 @@ int32_t TPaginator::FillColumn(int32_t Column, int32_t Width, int32_t Available)
                    OnPrev;
         };
         if (Placed == prNone) {
+            // The endnotes a section released at its end are all placed now: the section ends
+            // here, and the next one starts in a row of its own rather than in this section's
+            // next column.
+            if (EndnotesWaited && !Col->HasQueuedNotes() && SectionEndedBefore(CurPar)) {
+                R = frSectionEnded;
+                break;
+            }
             // 4.
             R = frFull;
             if (KeepChain != PgNone) {
@@ -562,7 +574,7 @@ int32_t TPaginator::FillColumn(int32_t Column, int32_t Width, int32_t Available)
         }
         const int32_t Done = CurPar++;
         QueueEndnotesAfter(*Col, Done, Available);
-        if (Doc.Par(Done).GetBreakSection() && Done < BodyLast && !Col->HasQueuedNotes()) {
+        if (SectionEndedBefore(CurPar) && !Col->HasQueuedNotes()) {
             R = frSectionEnded;
             break;
         }
@@ -662,14 +674,15 @@ int32_t TPaginator::PlacePar(TPage& Col, int32_t Width, int32_t Available) {
         }
     }
 
-    // 3. The first line still to place.
+    // 3. The first line still to place: the one after the last placed line. Only the commit
+    // below places body lines, so the lines from the cursor on are unplaced; a take-back may
+    // have freed lines before it, and a new layout frees them all.
     if (P.Lines.empty()) P.Relayout(true, Width);
-    int32_t FirstLine = 0;
-    for (int32_t i = P.LineCount() - 1; i >= 0; --i)
-        if (P.Lines[size_t(i)]->Page) {
-            FirstLine = i + 1;
-            break;
-        }
+    if (PlaceCursor.Par != &P) PlaceCursor = TPlaceCursor{&P, P.LineCount(), PgNone, 0};
+    int32_t FirstLine = std::min(PlaceCursor.Next, P.LineCount());
+    while (FirstLine > 0 && !P.Lines[size_t(FirstLine - 1)]->Page)
+        --FirstLine;
+    PlaceCursor.Next = FirstLine;
     if (FirstLine >= P.LineCount()) return prAll;
 
     // 4. Page break before.
@@ -701,13 +714,18 @@ int32_t TPaginator::PlacePar(TPage& Col, int32_t Width, int32_t Available) {
     if (FirstNoteNumbers(Col, P, FirstLine, FootNo, EndNo) &&
         P.NumberNotes(FirstLine, FootNo, EndNo, &NoteNumbering)) {
         P.BuildLines(FirstLine, Units);
-    } else {
+    } else if (FirstLine == 0 || FirstLine < PlaceCursor.WidthsFrom || PlaceCursor.Units != Units) {
+        // Lines are rebuilt from some line to the end at one width, so lines found at this
+        // width from a line on stay so until the next check (a new layout places none, which
+        // makes FirstLine 0).
         for (int32_t i = FirstLine; i < P.LineCount(); ++i)
             if (P.Lines[size_t(i)]->MaxWidth != Units) {
                 P.BuildLines(i, Units);
                 break;
             }
     }
+    PlaceCursor.WidthsFrom = FirstLine;
+    PlaceCursor.Units = Units;
     if (FirstLine >= P.LineCount()) return prAll;
 
     // 9. The lines.
@@ -841,6 +859,7 @@ int32_t TPaginator::PlacePar(TPage& Col, int32_t Width, int32_t Available) {
         }
         if (!Reject) {
             // 3. Commit.
+            PlaceCursor.Next = FirstLine + int32_t(Placed.size());
             for (TLine* Ln : Placed) {
                 Ln->Page = &Col;
                 Ln->PageLineIndex = int32_t(Col.Lines.size());

@@ -95,6 +95,16 @@ public:
         bool Has[2] = {false, false};
     } NoteKinds;
 
+    // Where placing stands in the paragraph last placed: its lines from Next on are not
+    // placed, and those from WidthsFrom on are built Units wide. A paragraph spanning many
+    // pages starts each page from here rather than reading all its lines again.
+    struct TPlaceCursor {
+        const TPar* Par = nullptr;
+        int32_t Next = 0;
+        int32_t WidthsFrom = PgNone;
+        int32_t Units = 0;
+    } PlaceCursor;
+
     // Progress guards: take-backs and rebuilds since the page count last grew. Past a limit
     // the run stops taking back and rebuilding (keep chains, split paragraphs and note-space
     // rebuilds are ignored) until a new page is finished, so that it always ends.
@@ -121,6 +131,8 @@ public:
     int32_t RowHeight(size_t FirstCol) const;
     void DiscardColsFrom(size_t First);
     bool IsBody(int32_t Par) const { return Par >= 0 && Par <= BodyLast; }
+    // Body paragraph Par starts a section (the paragraph before it ends one).
+    bool SectionEndedBefore(int32_t Par) const;
     TSection* SectionOfLine(const TLine* Line);
 
     // ---- Headers, footers and notes (PaginateNotes.cpp) ----------------------------------

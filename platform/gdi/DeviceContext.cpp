@@ -902,8 +902,10 @@ TGlyphRun WideRun(const TGdiFont& Font, std::u16string_view Text, std::span<cons
 TGlyphRun ByteRun(const TGdiFont& Font, std::string_view Text, std::span<const int32_t> Dx) {
     TGlyphRun run;
     run.Glyphs.reserve(Text.size());
+    // The font's own widths only for the characters without a given advance (a painted line
+    // gives them all).
     int32_t widths[256];
-    Font.GetCharWidths(0, 255, widths);
+    if (Dx.size() < Text.size()) Font.GetCharWidths(0, 255, widths);
     for (size_t i = 0; i < Text.size(); ++i) {
         const uint8_t b = uint8_t(Text[i]);
         run.Glyphs.push_back({Font.GlyphOfByte(b), run.Width, 0});

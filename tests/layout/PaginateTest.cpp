@@ -372,34 +372,90 @@ TEST_F(PaginateTest, EvenAndOddSectionStartsLeaveAPageEmpty) {
     }
 }
 
+// A continuous two-column section is balanced and the next section continues below it on
+// the same page. Endnotes released at the section's end count as the section's lines: they
+// are balanced with the text, and the next section waits for them rather than running on into
+// the second column.
 TEST_F(PaginateTest, ContinuousColumnsAreBalanced) {
+    struct TCase {
+        const char* Name;
+        int EndnoteLines; // lines of an endnote on the section's third paragraph, 0 for none
+    };
+    for (const TCase& C : {TCase{"text only", 0}, TCase{"endnotes at the section's end", 3}}) {
+        SCOPED_TRACE(C.Name);
+        Doc->Paragraphs.clear();
+        Doc->Fields.clear();
+        Doc->StoryCounts = {0, 0, 0, 0};
+        Doc->Sections.erase(Doc->Sections.begin(), Doc->Sections.end() - 1);
+        SmallPages(1440 * 6, 1440 * 6);
+        for (int i = 0; i < 11; ++i)
+            AddLines(1);
+        if (C.EndnoteLines) AddFootnote(2, C.EndnoteLines, 1);
+        TSection& Cols = BreakSectionAt(10, sbContinuous);
+        Cols.Format.ColumnCount = 2;
+        Cols.Format.EqualColumns = 1;
+        Cols.Format.ColumnSpacing = 360;
+        const int32_t After = AddLines(1);
+        for (auto& S : Doc->Sections)
+            S->EndnoteSettings.Position = 2; // at the end of each section
+        SmallPages(1440 * 6, 1440 * 6);
+        PaginateAll();
+        ExpectConsistent();
+        int32_t Count[2] = {0, 0}, Bottom[2] = {0, 0};
+        auto Count1 = [&](const TLine& L) {
+            ASSERT_GE(L.Column, 0);
+            ASSERT_LE(L.Column, 1);
+            ++Count[L.Column];
+            Bottom[L.Column] = std::max(Bottom[L.Column], L.Top + L.Height);
+            EXPECT_EQ(Lay().PageOfLine(&L), 0);
+        };
+        for (int32_t p = 0; p <= 10; ++p)
+            Count1(*Doc->Par(p).Lines[0]);
+        if (C.EndnoteLines) {
+            const TPar& Note = Doc->Par(Doc->StoryCounts[stBody]);
+            ASSERT_EQ(Note.LineCount(), C.EndnoteLines);
+            for (const auto& L : Note.Lines)
+                Count1(*L);
+        }
+        if (C.EndnoteLines) {
+            // The separator above the endnotes takes room too: the columns end within a line
+            // (and the balancing search's step of 5 pixels) of each other.
+            EXPECT_GT(Count[1], C.EndnoteLines);
+            EXPECT_LE(std::abs(Bottom[0] - Bottom[1]), Doc->Par(0).Lines[0]->Height + 5)
+                << Bottom[0] << " / " << Bottom[1];
+        } else {
+            EXPECT_LE(std::abs(Count[0] - Count[1]), 1) << Count[0] << " / " << Count[1];
+            EXPECT_GE(Count[0], Count[1]);
+        }
+        // The next section continues below the taller column, on the same page.
+        const TLine& Next = *Doc->Par(After).Lines[0];
+        EXPECT_EQ(PageOf(After), 0);
+        EXPECT_EQ(Next.Column, -1);
+        EXPECT_GE(Next.Top + Next.SpacingOverlap, std::max(Bottom[0], Bottom[1]) - 1);
+    }
+}
+
+// In one column too, a continuous section's endnotes follow its text and the next section
+// follows them on the same page.
+TEST_F(PaginateTest, TheNextSectionFollowsTheEndnotesOfAContinuousSection) {
     SmallPages(1440 * 6, 1440 * 6);
-    for (int i = 0; i < 11; ++i)
+    for (int i = 0; i < 3; ++i)
         AddLines(1);
-    TSection& Cols = BreakSectionAt(10, sbContinuous);
-    Cols.Format.ColumnCount = 2;
-    Cols.Format.EqualColumns = 1;
-    Cols.Format.ColumnSpacing = 360;
+    AddFootnote(1, 2, 1);
+    BreakSectionAt(2, sbContinuous);
     const int32_t After = AddLines(1);
+    for (auto& S : Doc->Sections)
+        S->EndnoteSettings.Position = 2;
     SmallPages(1440 * 6, 1440 * 6);
     PaginateAll();
     ExpectConsistent();
-    int32_t Count[2] = {0, 0}, Bottom[2] = {0, 0};
-    for (int32_t p = 0; p <= 10; ++p) {
-        const TLine& L = *Doc->Par(p).Lines[0];
-        ASSERT_GE(L.Column, 0);
-        ASSERT_LE(L.Column, 1);
-        ++Count[L.Column];
-        Bottom[L.Column] = std::max(Bottom[L.Column], L.Top + L.Height);
-        EXPECT_EQ(PageOf(p), 0);
-    }
-    EXPECT_LE(std::abs(Count[0] - Count[1]), 1) << Count[0] << " / " << Count[1];
-    EXPECT_GE(Count[0], Count[1]);
-    // The next section continues below the taller column, on the same page.
-    const TLine& Next = *Doc->Par(After).Lines[0];
+    const TPar& Note = Doc->Par(Doc->StoryCounts[stBody]);
+    ASSERT_EQ(Note.LineCount(), 2);
+    const TLine& NoteEnd = *Note.Lines[1];
+    EXPECT_EQ(Lay().PageOfLine(&NoteEnd), 0);
+    EXPECT_GT(Note.Lines[0]->Top, Doc->Par(2).Lines[0]->Top);
     EXPECT_EQ(PageOf(After), 0);
-    EXPECT_EQ(Next.Column, -1);
-    EXPECT_GE(Next.Top + Next.SpacingOverlap, std::max(Bottom[0], Bottom[1]) - 1);
+    EXPECT_GE(Doc->Par(After).Lines[0]->Top, NoteEnd.Top + NoteEnd.Height - 1);
 }
 
 // A NUMPAGES field in the header follows the finished page list, but not while an operation
