@@ -41,20 +41,36 @@ public:
 namespace {
 
 // The show commands a window can be given.
-enum : int32_t { ShowHide = 0, ShowNormal = 1, ShowMinimized = 2, ShowMaximized = 3, Show = 5,
-                 Minimize = 6, Restore = 9 };
+enum : int32_t {
+    ShowHide = 0,
+    ShowNormal = 1,
+    ShowMinimized = 2,
+    ShowMaximized = 3,
+    Show = 5,
+    Minimize = 6,
+    Restore = 9
+};
 
 void ShowFormAs(void* Window, int32_t ShowCmd) {
     auto* Form = static_cast<platform::TForm*>(Window);
     if (!Form) return;
     switch (ShowCmd) {
-    case ShowHide: Form->Hide(); return;
+    case ShowHide:
+        Form->Hide();
+        return;
     case ShowMinimized:
-    case Minimize: Form->SetWindowState(platform::wsMinimized); break;
-    case ShowMaximized: Form->SetWindowState(platform::wsMaximized); break;
+    case Minimize:
+        Form->SetWindowState(platform::wsMinimized);
+        break;
+    case ShowMaximized:
+        Form->SetWindowState(platform::wsMaximized);
+        break;
     case ShowNormal:
-    case Restore: Form->SetWindowState(platform::wsNormal); break;
-    default: break;
+    case Restore:
+        Form->SetWindowState(platform::wsNormal);
+        break;
+    default:
+        break;
     }
     Form->Show();
 }
@@ -140,10 +156,10 @@ void InstallShellHooks(TShellRoot& R) {
     Ui.RunCommand = [](int32_t Command) { GetCommandManager().Execute(Command); };
     Ui.BeginProgress = [&R](int32_t Steps, const std::string& Text) {
         R.ProgressDone = 0;
-        MainServices().BeginProgress(Steps, Text);
+        MainServices().Progress->BeginProgress(Steps, Text);
     };
-    Ui.StepProgress = [&R] { MainServices().SetProgress(++R.ProgressDone); };
-    Ui.EndProgress = [] { MainServices().EndProgress(); };
+    Ui.StepProgress = [&R] { MainServices().Progress->SetProgress(++R.ProgressDone); };
+    Ui.EndProgress = [] { MainServices().Progress->EndProgress(); };
     Ui.CommandText = [](int32_t Command) {
         return GetCommandManager().GetCommandCaption(Command, true);
     };

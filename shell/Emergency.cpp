@@ -30,7 +30,7 @@ public:
 
 // Handles a failure inside a sensitive operation on Doc (the flag is set).
 void CloseDamagedDocument(TDocDispatcher& D, TDoc& Doc, const std::string& Message) {
-    TMainServices& M = MainServices();
+    const TMainServices& M = MainServices();
     // The layout may be broken: no paint may touch it again. Each object goes on its own.
     try {
         DocLayout(Doc).DiscardLayout();
@@ -38,8 +38,8 @@ void CloseDamagedDocument(TDocDispatcher& D, TDoc& Doc, const std::string& Messa
     }
     int32_t WindowState = 0;
     try {
-        WindowState = M.MainWindowState();
-        M.SetMainWindowState(MainWindowMinimized);
+        WindowState = M.Modes->MainWindowState();
+        M.Modes->SetMainWindowState(MainWindowMinimized);
     } catch (...) {
     }
 
@@ -75,8 +75,8 @@ void CloseDamagedDocument(TDocDispatcher& D, TDoc& Doc, const std::string& Messa
     // The failed operation never reached its end.
     D.SensitiveCount = 0;
     try {
-        M.ResetStatusNesting();
-        M.SetMainWindowState(WindowState);
+        M.Status->ResetStatusNesting();
+        M.Modes->SetMainWindowState(WindowState);
     } catch (...) {
     }
 }

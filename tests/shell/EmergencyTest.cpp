@@ -36,7 +36,7 @@ namespace EmergencyTest {
 namespace fs = std::filesystem;
 
 // The main window's state as the handler changes it.
-struct TRecordingMain : TMainServices {
+struct TRecordingMain : TStatusLine, TWindowModes {
     int32_t State = MainWindowMaximized;
     std::vector<int32_t> States;
     int NestingResets = 0;
@@ -108,7 +108,7 @@ protected:
         SetFilesHooks(F);
         OldPresenter = MsgDlgPresenter();
         test::SetFoundationHook(&TFoundationHooks::MsgDlgPresenter, &Boxes);
-        SetMainServices(&Main);
+        SetMainServices(RolesOf(Main));
         Options.General.NewDocAtStartUp = false;
         Options.LoadSave.AutoSave = 0;
         Options.LoadSave.UseDocFolder = false;
@@ -119,7 +119,7 @@ protected:
         DestroyDocDispatcher();
         FreeStandingDididoVori();
         SetEmergencyInProgress(false);
-        SetMainServices(nullptr);
+        SetMainServices({});
         test::SetFoundationHook(&TFoundationHooks::MsgDlgPresenter, OldPresenter);
         SetFilesHooks(OldFiles);
         SetDocumentHooks(OldHooks);
