@@ -219,9 +219,7 @@ TMainForm::TMainForm(platform::TComponent* AOwner)
         if (FServer) FServer->MarkActive();
     };
 
-    // The idle pass carries out the requests (and shows queued message boxes); the timers
-    // run from now on, idle until start-up is over.
-    FIdle->InstallIdleHandler();
+    // The timers run from now on, idle until start-up is over.
     FTimers->Start(this);
 }
 
@@ -231,6 +229,7 @@ bool TMainForm::EmergencyInProgress() {
 
 TMainForm::~TMainForm() {
     FTimers->Stop();
+    // The idle pass never runs on a window half gone (a no-op once the install went).
     FIdle->InstallIdleHandler(false);
     // The status bar is freed with the form's components, after the host is gone.
     StatusBar->SetHost(nullptr);
@@ -261,11 +260,14 @@ TMainFormInstall::TMainFormInstall(TMainForm& Main) : FMain(Main) {
     platform::SetHotKeyHandler([&Main](int32_t Id) { Main.HotKeyPressed(Id); });
     platform::SetClipboardChangeHandler([&Main] { Main.ClipboardContentChanged(); });
     SetMainServices(RolesOf(Main));
+    // The idle pass carries out the requests (and shows queued message boxes).
+    Main.Idle().InstallIdleHandler();
     // Exceptions that escape a handler reach the unexpected-error handler.
     InstallExceptionHandler();
 }
 
 TMainFormInstall::~TMainFormInstall() {
+    FMain.Idle().InstallIdleHandler(false);
     if (platform::Application) {
         platform::Application->OnActivate = nullptr;
         platform::Application->OnDeactivate = nullptr;

@@ -307,10 +307,10 @@ private:
 TMainForm* GetMainForm();
 
 // What the main window answers process-wide, installed while this object lives: its roles of
-// the main services, the keys of controls marked for the hot keys, the program-wide hot keys,
-// the clipboard's change notices, the application's activation, and the handler of exceptions
-// that escape an event handler. The start-up root makes one once it has built the window and
-// lets it go before the window; the roles and handlers go back to their defaults.
+// the main services, its idle pass, the keys of controls marked for the hot keys, the
+// program-wide hot keys, the clipboard's change notices, the application's activation, and the
+// handler of exceptions that escape an event handler. The start-up root makes one once it has built
+// the window and lets it go before the window; the roles and handlers go back to their defaults.
 class TMainFormInstall {
 public:
     explicit TMainFormInstall(TMainForm& Main);

@@ -19,13 +19,11 @@ struct TNoMainServices final : TInterfaceRefresh,
                                TToolWindowUpkeep,
                                TSidePanels {};
 
-TNoMainServices NoMainServices;
-const TMainServices DefaultMainServices = RolesOf(NoMainServices);
-TMainServices CurrentMainServices = DefaultMainServices;
-
-template <class TRole> TRole* OrDefault(TRole* Role, TRole* Default) {
-    return Role ? Role : Default;
-}
+// Set before any other initialisation runs: units may ask for the services from their own
+// start-up code.
+constinit TNoMainServices NoMainServices;
+constexpr TMainServices DefaultMainServices = RolesOf(NoMainServices);
+constinit TMainServices CurrentMainServices = DefaultMainServices;
 
 } // namespace
 
@@ -34,21 +32,10 @@ const TMainServices& MainServices() {
 }
 
 void SetMainServices(const TMainServices& Services) {
-    const TMainServices& D = DefaultMainServices;
-    TMainServices S;
-    S.Refresh = OrDefault(Services.Refresh, D.Refresh);
-    S.Progress = OrDefault(Services.Progress, D.Progress);
-    S.Status = OrDefault(Services.Status, D.Status);
-    S.Modes = OrDefault(Services.Modes, D.Modes);
-    S.DocBar = OrDefault(Services.DocBar, D.DocBar);
-    S.Windows = OrDefault(Services.Windows, D.Windows);
-    S.Commands = OrDefault(Services.Commands, D.Commands);
-    S.Program = OrDefault(Services.Program, D.Program);
-    S.Sounds = OrDefault(Services.Sounds, D.Sounds);
-    S.Desktop = OrDefault(Services.Desktop, D.Desktop);
-    S.Prompts = OrDefault(Services.Prompts, D.Prompts);
-    S.Upkeep = OrDefault(Services.Upkeep, D.Upkeep);
-    S.Panels = OrDefault(Services.Panels, D.Panels);
+    TMainServices S = Services;
+    std::apply(
+        [&](auto... Slot) { ((S.*Slot = S.*Slot ? S.*Slot : DefaultMainServices.*Slot), ...); },
+        MainServiceSlots);
     CurrentMainServices = S;
 }
 

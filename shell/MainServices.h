@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <tuple>
 #include <type_traits>
 #include <vector>
 
@@ -350,23 +351,26 @@ struct TMainServices {
 const TMainServices& MainServices();
 void SetMainServices(const TMainServices& Services);
 
+// Every role slot of the services, for code that treats them all alike.
+inline constexpr auto MainServiceSlots =
+    std::make_tuple(&TMainServices::Refresh, &TMainServices::Progress, &TMainServices::Status,
+                    &TMainServices::Modes, &TMainServices::DocBar, &TMainServices::Windows,
+                    &TMainServices::Commands, &TMainServices::Program, &TMainServices::Sounds,
+                    &TMainServices::Desktop, &TMainServices::Prompts, &TMainServices::Upkeep,
+                    &TMainServices::Panels);
+
 // The services an object answers: every role it implements points at it, the others stay
 // unset.
-template <class T> TMainServices RolesOf(T& Object) {
+template <class T> constexpr TMainServices RolesOf(T& Object) {
     TMainServices S;
-    if constexpr (std::is_base_of_v<TInterfaceRefresh, T>) S.Refresh = &Object;
-    if constexpr (std::is_base_of_v<TProgressDisplay, T>) S.Progress = &Object;
-    if constexpr (std::is_base_of_v<TStatusLine, T>) S.Status = &Object;
-    if constexpr (std::is_base_of_v<TWindowModes, T>) S.Modes = &Object;
-    if constexpr (std::is_base_of_v<TDocumentBar, T>) S.DocBar = &Object;
-    if constexpr (std::is_base_of_v<TDocWindowArea, T>) S.Windows = &Object;
-    if constexpr (std::is_base_of_v<TCommandSink, T>) S.Commands = &Object;
-    if constexpr (std::is_base_of_v<TProgramState, T>) S.Program = &Object;
-    if constexpr (std::is_base_of_v<TSoundControl, T>) S.Sounds = &Object;
-    if constexpr (std::is_base_of_v<TDesktop, T>) S.Desktop = &Object;
-    if constexpr (std::is_base_of_v<TPrompts, T>) S.Prompts = &Object;
-    if constexpr (std::is_base_of_v<TToolWindowUpkeep, T>) S.Upkeep = &Object;
-    if constexpr (std::is_base_of_v<TSidePanels, T>) S.Panels = &Object;
+    std::apply(
+        [&](auto... Slot) {
+            auto Answer = [&]<class TRole>(TRole*& Role) {
+                if constexpr (std::is_base_of_v<TRole, T>) Role = &Object;
+            };
+            (Answer(S.*Slot), ...);
+        },
+        MainServiceSlots);
     return S;
 }
 
