@@ -73,6 +73,8 @@ void RunStarted(platform::TApplication& App, const std::function<void()>& Before
     PlayEvent(StartSoundEvent);
 
     TMainForm* Main = platform::TForm::Create<TMainForm>(nullptr);
+    // Its roles and handlers answer from now until just before it goes.
+    auto MainInstall = std::make_unique<TMainFormInstall>(*Main);
     App.SetMainForm(Main);
     // ---- MainMenu.cpp: the stored or built-in main menu, after the options are read
     BuildMainMenu(*Main, VersionStringToNumber(ProgramVersionText));
@@ -137,6 +139,7 @@ void RunStarted(platform::TApplication& App, const std::function<void()>& Before
     FreeStandingDididoVori();
     App.ProcessMessages();
     if (App.MainForm() == Main) App.SetMainForm(nullptr);
+    MainInstall.reset();
     delete Main;
     App.ProcessMessages();
     BaseCaption.clear();

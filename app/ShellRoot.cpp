@@ -140,10 +140,10 @@ void InstallShellHooks(TShellRoot& R) {
     Ui.RunCommand = [](int32_t Command) { GetCommandManager().Execute(Command); };
     Ui.BeginProgress = [&R](int32_t Steps, const std::string& Text) {
         R.ProgressDone = 0;
-        MainServices().BeginProgress(Steps, Text);
+        MainServices().Progress->BeginProgress(Steps, Text);
     };
-    Ui.StepProgress = [&R] { MainServices().SetProgress(++R.ProgressDone); };
-    Ui.EndProgress = [] { MainServices().EndProgress(); };
+    Ui.StepProgress = [&R] { MainServices().Progress->SetProgress(++R.ProgressDone); };
+    Ui.EndProgress = [] { MainServices().Progress->EndProgress(); };
     Ui.CommandText = [](int32_t Command) {
         return GetCommandManager().GetCommandCaption(Command, true);
     };

@@ -153,12 +153,17 @@ void ResetOneShots() {
     MessageDlgInfo.Caption.clear();
 }
 
+// The last resort of a message: a plain box, or the error output when even that fails (the
+// failure said there, then the message itself).
 void ShowPlainBox(const std::string& text) {
     if (TMsgDlgPresenter* presenter = MsgDlgPresenter()) {
         try {
             presenter->ShowPlainMessageBox(text, Host().ApplicationTitle());
             return;
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "The message box could not be shown: %s\n", e.what());
         } catch (...) {
+            std::fprintf(stderr, "The message box could not be shown\n");
         }
     }
     std::fprintf(stderr, "%s\n", text.c_str());

@@ -231,27 +231,27 @@ std::unique_ptr<TDoc> TDocDispatcher::NewWindowDoc() {
 
 void TDocDispatcher::AddToRecentLists(const std::string& FileName) {
     RecentDocs().Add(FileName);
-    MainServices().AddToSystemRecentDocs(FileName);
+    MainServices().Desktop->AddToSystemRecentDocs(FileName);
     std::string Folder = DocFolderOf(FileName);
     if (Folder.size() > 1 && Folder.back() == '/') Folder.pop_back();
     OpenFolders().Add(Folder);
 }
 
 void TDocDispatcher::ShowNewDocument(TDoc& Doc, TDoc* PreviousActive, bool BarRebuildOnly) {
-    TMainServices& M = MainServices();
-    M.UpdateDocCaptions();
-    if (!BarRebuildOnly && M.DocBarVisible())
-        M.AddDocBarButton(Doc, DocNameOf(Doc.FileName), Doc.FileName);
+    const TMainServices& M = MainServices();
+    M.Refresh->UpdateDocCaptions();
+    if (!BarRebuildOnly && M.DocBar->DocBarVisible())
+        M.DocBar->AddDocBarButton(Doc, DocNameOf(Doc.FileName), Doc.FileName);
     else
-        M.RequestDocBarRebuild();
-    M.ShowDocWindow(Doc, Options.NewDoc.Maximize && PreviousActive == nullptr);
+        M.DocBar->RequestDocBarRebuild();
+    M.Windows->ShowDocWindow(Doc, Options.NewDoc.Maximize && PreviousActive == nullptr);
     // The new MDI child is the active window.
     SetActiveDoc(&Doc);
 }
 
 bool TDocDispatcher::OpenDocument(const std::string& FileNameIn, int32_t Format,
                                   uint32_t OpenFlags) {
-    TMainServices& M = MainServices();
+    const TMainServices& M = MainServices();
     TDoc* PreviousActive = GetActiveDoc();
     const std::string FileName = ExpandDocPath(FileNameIn);
 
@@ -265,7 +265,7 @@ bool TDocDispatcher::OpenDocument(const std::string& FileNameIn, int32_t Format,
         }
         if (!Reload) {
             if (!(OpenFlags & odfNoRecent)) AddToRecentLists(FileName);
-            M.UpdateDocCaptions();
+            M.Refresh->UpdateDocCaptions();
             return false;
         }
         try {
@@ -320,8 +320,8 @@ bool TDocDispatcher::OpenDocument(const std::string& FileNameIn, int32_t Format,
         }
     }
     ++OpenedCount;
-    if (!HasFlag(ddfReopening)) M.SetStatusMode(0);
-    M.RequestActiveDocButton();
+    if (!HasFlag(ddfReopening)) M.Status->SetStatusMode(0);
+    M.DocBar->RequestActiveDocButton();
     return true;
 }
 
@@ -333,9 +333,9 @@ bool TDocDispatcher::OpenFile(const std::string& FileNameIn) {
     if (PictureFormatFromFileName(FileName) != 255) {
         TDoc* Doc = NewDocAtStartUp();
         if (!Doc) return false;
-        TMainServices& M = MainServices();
-        M.ExecuteCommand(9081); // centred
-        M.ExecuteCommand(4220); // the window centred horizontally
+        const TMainServices& M = MainServices();
+        M.Commands->ExecuteCommand(9081); // centred
+        M.Commands->ExecuteCommand(4220); // the window centred horizontally
         std::string Picture = ExpandDocPath(FileName);
         InsertPictureFile(*Doc, Picture, 10, 2);
         Doc->ClearUndoHistory();
@@ -351,9 +351,9 @@ bool TDocDispatcher::OpenFile(const std::string& FileNameIn) {
         const std::string NewName = DocFolderOf(Gen) + Base + Ext;
         if (!FindDoc(NewName, false)) {
             Doc->FileName = NewName;
-            M.UpdateDocCaptions();
-            M.RequestDocBarRebuild();
-            M.RequestUpdateUI();
+            M.Refresh->UpdateDocCaptions();
+            M.DocBar->RequestDocBarRebuild();
+            M.Refresh->RequestUpdateUI();
         }
         return true;
     }
@@ -440,8 +440,8 @@ bool TDocDispatcher::NewDocument(const std::string& TemplateName, int32_t Format
         return false;
     }
     ++OpenedCount;
-    MainServices().SetStatusMode(0);
-    MainServices().RequestActiveDocButton();
+    MainServices().Status->SetStatusMode(0);
+    MainServices().DocBar->RequestActiveDocButton();
     return true;
 }
 
@@ -450,21 +450,21 @@ bool TDocDispatcher::NewDocument(const std::string& TemplateName, int32_t Format
 void TDocDispatcher::CloseDocument(TDoc& Doc, bool FromWindowClose) {
     const int32_t Index = IndexOfDoc(Doc);
     if (Index < 0) return;
-    TMainServices& M = MainServices();
-    const bool Terminating = M.IsTerminating();
+    const TMainServices& M = MainServices();
+    const bool Terminating = M.Program->IsTerminating();
     // Every step is guarded: a failing window never keeps a document in the list.
     try {
-        if (!Terminating && Docs.size() == 1 && M.IsActiveDocWindow(Doc))
-            Options.NewDoc.Maximize = M.DocWindowMaximized(Doc);
+        if (!Terminating && Docs.size() == 1 && M.Windows->IsActiveDocWindow(Doc))
+            Options.NewDoc.Maximize = M.Windows->DocWindowMaximized(Doc);
     } catch (...) {
     }
     std::unique_ptr<TDoc> Owned = std::move(Docs[size_t(Index)]);
     Docs.erase(Docs.begin() + Index);
     try {
-        if (M.DocBarVisible() && !Terminating)
-            M.DeleteDocBarButton(Doc);
+        if (M.DocBar->DocBarVisible() && !Terminating)
+            M.DocBar->DeleteDocBarButton(Doc);
         else
-            M.RequestDocBarRebuild();
+            M.DocBar->RequestDocBarRebuild();
     } catch (...) {
     }
     if (Active == &Doc) Active = nullptr;
@@ -474,13 +474,13 @@ void TDocDispatcher::CloseDocument(TDoc& Doc, bool FromWindowClose) {
     try {
         if (Docs.empty()) {
             Active = nullptr;
-            M.UpdateUI();
-            M.AllDocumentsClosed();
+            M.Refresh->UpdateUI();
+            M.Windows->AllDocumentsClosed();
         }
     } catch (...) {
     }
-    M.RequestActiveDocButton();
-    M.RequestUpdateUI();
+    M.DocBar->RequestActiveDocButton();
+    M.Refresh->RequestUpdateUI();
 }
 
 bool TDocDispatcher::QueryCloseDocument(TDoc& Doc) {
@@ -500,9 +500,10 @@ bool TDocDispatcher::CloseAllDocuments() {
 // ---- All documents -----------------------------------------------------------------------
 
 void TDocDispatcher::OpenDroppedFiles(const std::vector<std::string>& Drop, int Mode) {
-    TMainServices& M = MainServices();
+    const TMainServices& M = MainServices();
     if (Mode != 0 && !GetActiveDoc()) {
-        if (!M.ExecuteCommand(DispatcherCmdNewDoc)) NewDocument({}, DefaultDocFormat(), false);
+        if (!M.Commands->ExecuteCommand(DispatcherCmdNewDoc))
+            NewDocument({}, DefaultDocFormat(), false);
         if (!GetActiveDoc()) return;
     }
     int Count = 0;
@@ -556,7 +557,7 @@ void TDocDispatcher::OpenDroppedFiles(const std::vector<std::string>& Drop, int 
 void TDocDispatcher::RefreshAllDocWindows() {
     for (auto& D : Docs)
         if (TDocWindow* W = D->Window()) W->RefreshLayout();
-    MainServices().UpdateUI();
+    MainServices().Refresh->UpdateUI();
 }
 
 void TDocDispatcher::ReformatAllDocs() {
@@ -747,15 +748,15 @@ std::string SaveDocumentFilter() {
 // ---- The document's shell services ---------------------------------------------------------
 
 void TDocDispatcherShell::RequestUpdateUI() {
-    MainServices().RequestUpdateUI();
+    MainServices().Refresh->RequestUpdateUI();
 }
 void TDocDispatcherShell::UpdateUI() {
     // Before start-up is over the refresh waits for the first idle pass.
-    TMainServices& Main = MainServices();
-    if (Main.StartupPending())
-        Main.RequestUpdateUI();
+    const TMainServices& Main = MainServices();
+    if (Main.Program->StartupPending())
+        Main.Refresh->RequestUpdateUI();
     else
-        Main.UpdateUI();
+        Main.Refresh->UpdateUI();
 }
 void TDocDispatcherShell::BeginSensitiveOp(TDoc& Doc) {
     GetDocDispatcher().EnterSensitiveOp(Doc);
@@ -782,7 +783,7 @@ TDoc* TDocDispatcherShell::FindOpenDoc(const std::string& FileName) {
     return GetDocDispatcher().FindDoc(FileName, true);
 }
 void TDocDispatcherShell::ActivateDoc(TDoc& Doc) {
-    MainServices().ActivateDocWindow(Doc);
+    MainServices().Windows->ActivateDocWindow(Doc);
     GetDocDispatcher().SetActiveDoc(&Doc);
 }
 void TDocDispatcherShell::StoreEditingTime(const std::string& FileName, int32_t Seconds,
@@ -790,7 +791,7 @@ void TDocDispatcherShell::StoreEditingTime(const std::string& FileName, int32_t 
     GetDocDispatcher().StoreEditingTime(FileName, Seconds, Revisions, DayNumber);
 }
 bool TDocDispatcherShell::IsTerminating() {
-    return MainServices().IsTerminating();
+    return MainServices().Program->IsTerminating();
 }
 
 void TDocDispatcherShell::ReleaseWindowLater(std::unique_ptr<TDocWindow> Window) {

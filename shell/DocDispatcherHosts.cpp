@@ -48,7 +48,7 @@ void TDocDispatcherSaveHost::RememberSavingDoc(const std::string& FileName,
     D.PreviewedPassword = FileName.empty() ? std::string() : ScrambledPassword;
 }
 void TDocDispatcherSaveHost::UpdateDocCaptions() {
-    MainServices().UpdateDocCaptions();
+    MainServices().Refresh->UpdateDocCaptions();
 }
 void TDocDispatcherSaveHost::AddToRecentFiles(const std::string& FileName) {
     GetDocDispatcher().AddToRecentLists(FileName);

@@ -421,7 +421,7 @@ bool TCommandManager::ValidateBookmarkName(const std::string& Name) {
     if (TDoc* Doc = GetDocDispatcher().ActiveDoc()) {
         Doc->UpdateFieldPositions();
         if (Doc->FindBookmark(Clean)) {
-            MainServices().UpdateUI();
+            MainServices().Refresh->UpdateUI();
             ShowInfoMsg(FormatPercentS(
                 "Bookmark \"%s\" already exists. Please choose another name.", {Clean}));
             return false;

@@ -28,34 +28,40 @@ public:
     TEmergencyScope& operator=(const TEmergencyScope&) = delete;
 };
 
+// One step of closing a damaged document. The handler runs while the program is already in
+// trouble, and every later step must still run (the document closed, the window put back), so a
+// step that fails is reported on the error output and the handling goes on; nothing escapes.
+template <class TStep> void BestEffortStep(const char* What, TStep&& Step) noexcept {
+    try {
+        Step();
+    } catch (const std::exception& E) {
+        std::fprintf(stderr, "Closing a damaged document: %s failed: %s\n", What, E.what());
+    } catch (...) {
+        std::fprintf(stderr, "Closing a damaged document: %s failed\n", What);
+    }
+}
+
 // Handles a failure inside a sensitive operation on Doc (the flag is set).
 void CloseDamagedDocument(TDocDispatcher& D, TDoc& Doc, const std::string& Message) {
-    TMainServices& M = MainServices();
+    const TMainServices& M = MainServices();
     // The layout may be broken: no paint may touch it again. Each object goes on its own.
-    try {
-        DocLayout(Doc).DiscardLayout();
-    } catch (...) {
-    }
+    BestEffortStep("discarding the layout", [&] { DocLayout(Doc).DiscardLayout(); });
     int32_t WindowState = 0;
-    try {
-        WindowState = M.MainWindowState();
-        M.SetMainWindowState(MainWindowMinimized);
-    } catch (...) {
-    }
+    BestEffortStep("minimising the main window", [&] {
+        WindowState = M.Modes->MainWindowState();
+        M.Modes->SetMainWindowState(MainWindowMinimized);
+    });
 
     const std::string FileName = Doc.FileName;
     bool Vori = false;
-    try {
-        Vori = ShellServices().IsDididoVoriDoc(Doc);
-    } catch (...) {
-    }
-    try {
+    BestEffortStep("recognising the Didido Vori",
+                   [&] { Vori = ShellServices().IsDididoVoriDoc(Doc); });
+    BestEffortStep("telling the user", [&] {
         ShowErrorMsg(FillPattern("Exception with message\r\"%s\"\rraised while executing "
                                  "sensitive operation. Document \"%s\" will be closed.",
                                  {Message, FileName}));
-    } catch (...) {
-    }
-    try {
+    });
+    BestEffortStep("the emergency save", [&] {
         if (Doc.Modified && !Vori &&
             ShowMsgDlg(FillPattern("Document \"%s\" was modified. Mervolin could try to save "
                                    "it under a different name. Would you like to save this "
@@ -63,22 +69,19 @@ void CloseDamagedDocument(TDocDispatcher& D, TDoc& Doc, const std::string& Messa
                                    {FileName}),
                        mtError, mbYesNo) == mrYes)
             DocFiles(Doc).SaveAs(EmergencyFileName(FileName), 1);
-    } catch (...) {
-    }
-    try {
+    });
+    BestEffortStep("closing the document", [&] {
         D.CloseDocument(Doc, false);
         // The bank is not one of the listed documents: a fresh empty one replaces it.
         if (Vori && IsDididoVoriOn()) StandingDididoVori().Reset();
-    } catch (...) {
-    }
+    });
 
     // The failed operation never reached its end.
     D.SensitiveCount = 0;
-    try {
-        M.ResetStatusNesting();
-        M.SetMainWindowState(WindowState);
-    } catch (...) {
-    }
+    BestEffortStep("putting the main window back", [&] {
+        M.Status->ResetStatusNesting();
+        M.Modes->SetMainWindowState(WindowState);
+    });
 }
 
 } // namespace

@@ -26,8 +26,8 @@ void HandleException(const std::exception& E);
 // "_Emergency saving", then the extension ("/d/Report.rtf" -> "/d/Report_Emergency saving.rtf").
 std::string EmergencyFileName(const std::string& FileName);
 
-// Makes HandleException the application's exception handler (the main window calls it once
-// when it is created). Nothing when there is no application object.
+// Makes HandleException the application's exception handler (the main window's install calls
+// it once the start-up root has built the window). Nothing when there is no application object.
 void InstallExceptionHandler();
 
 } // namespace mv

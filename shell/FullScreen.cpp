@@ -47,7 +47,7 @@ int32_t TMainForm::DocWindowState(TDoc& Doc) {
                                        : MainWindowNormal;
 }
 
-TMainServices::TDocWindowPlacement TMainForm::GetDocWindowPlacement(TDoc& Doc) {
+TDocWindowArea::TDocWindowPlacement TMainForm::GetDocWindowPlacement(TDoc& Doc) {
     TDocWindowPlacement P;
     TDocForm* F = DocFormOf(Doc);
     if (!F || !MdiClient->HasChild(F)) return P;

@@ -531,7 +531,7 @@ int32_t THotKeyManager::DispatchKey(KeyCode Key) {
             const bool font = kind == cckFontColor;
             (font ? Options.Internal.FontCol : Options.Internal.HiliteCol) = param.Value;
             FHost->RepaintToolStates();
-            if (MainServices().ToolMode() != (font ? kToolFontColor : kToolHighlight))
+            if (MainServices().Modes->ToolMode() != (font ? kToolFontColor : kToolHighlight))
                 FHost->Execute(font ? cmFontColorTool : cmHighlightTool);
             else if (doc->HasSelection())
                 FHost->Execute(font ? cmApplyFontColor : cmApplyHighlight);
@@ -557,7 +557,7 @@ int32_t THotKeyManager::DispatchKey(KeyCode Key) {
 void THotKeyManager::CNKeyDown(THotKeyMessage& Msg) {
     GetEncryptionManager().AddEntropy(uint8_t(Msg.Key));
     FHost->DblCtrlKeyDown(Msg.Key);
-    if (Msg.Key == VK_ESCAPE && MainServices().FullScreenMode()) {
+    if (Msg.Key == VK_ESCAPE && MainServices().Modes->FullScreenMode()) {
         FHost->Execute(cmFullScreen);
         Msg.Result = 1;
         return;

@@ -51,8 +51,8 @@ const char* const DropOnDocBarRefusedText =
 
 // Sounds off for a scope (commands run from the idle pass make no sound).
 struct TMuteScope {
-    TMuteScope() { MainServices().MuteSounds(true); }
-    ~TMuteScope() { MainServices().MuteSounds(false); }
+    TMuteScope() { MainServices().Sounds->MuteSounds(true); }
+    ~TMuteScope() { MainServices().Sounds->MuteSounds(false); }
 };
 
 // ---- The deferred free list ----------------------------------------------------------------
@@ -158,9 +158,10 @@ void TIdleProcessing::ClipboardNotified() {
 }
 
 void TIdleProcessing::UpdateUI() {
-    TMainServices& Main = MainServices();
-    if ((platform::Application && platform::Application->Terminated()) || Main.IsTerminating() ||
-        Main.EmergencyInProgress() || Requests.UIUpdatesLocked)
+    const TMainServices& Main = MainServices();
+    if ((platform::Application && platform::Application->Terminated()) ||
+        Main.Program->IsTerminating() || Main.Program->EmergencyInProgress() ||
+        Requests.UIUpdatesLocked)
         return;
     // A refresh asked for while one runs (the status bar's page count paginated further)
     // comes at the next pass.
@@ -179,31 +180,32 @@ void TIdleProcessing::UpdateUI() {
     // pin is taken back afterwards: a pin left in place would outlive a closed document.
     TTargetDocScope Pin(GetCommandManager(), Active);
     struct TAlignScope {
-        TMainServices& Main;
-        explicit TAlignScope(TMainServices& M) : Main(M) { Main.DisableAlign(); }
-        ~TAlignScope() { Main.EnableAlign(); }
+        const TMainServices& Main;
+        explicit TAlignScope(const TMainServices& M) : Main(M) { Main.Refresh->DisableAlign(); }
+        ~TAlignScope() { Main.Refresh->EnableAlign(); }
     } Align(Main);
 
-    Main.UpdateMenus();
+    Main.Refresh->UpdateMenus();
     // ---- MainMenu.cpp: the main menu's states and its generated lists
     UpdateMainFormMenus();
-    if (Active) Main.RestoreToolMode(*Active);
-    Main.UpdateToolbars();
+    if (Active) Main.Refresh->RestoreToolMode(*Active);
+    Main.Refresh->UpdateToolbars();
     Requests.ToolbarStatesStale = false;
     if (Active)
         if (TDocForm* Form = DocFormOf(*Active)) Form->RefreshRulers();
-    Main.UpdateControlBoard();
-    Main.UpdateStatusPanels();
+    Main.Refresh->UpdateControlBoard();
+    Main.Status->UpdateStatusPanels();
     const bool Rebuild = std::exchange(Requests.DocBarRebuildRequested, false);
     const bool ScrollToActive = std::exchange(Requests.DocBarActiveChanged, false);
-    Main.UpdateDocBar(Rebuild, ScrollToActive);
-    Main.UpdateGoToWindow();
+    Main.DocBar->UpdateDocBar(Rebuild, ScrollToActive);
+    Main.Refresh->UpdateGoToWindow();
 }
 
 void TIdleProcessing::OnAppIdle() {
-    TMainServices& Main = MainServices();
-    if ((platform::Application && platform::Application->Terminated()) || Main.IsTerminating() ||
-        !Main.HasMainWindow() || Main.StartupPending() || Main.EmergencyInProgress())
+    const TMainServices& Main = MainServices();
+    if ((platform::Application && platform::Application->Terminated()) ||
+        Main.Program->IsTerminating() || !Main.Program->HasMainWindow() ||
+        Main.Program->StartupPending() || Main.Program->EmergencyInProgress())
         return;
 
     // 1. New clipboard content for the Didido Vori, once the user paused.
@@ -223,7 +225,7 @@ void TIdleProcessing::OnAppIdle() {
     }
     if (FClipboardChangeSeen && uint32_t(Now() - FClipboardChangeTime) > ClipboardChainTimeout) {
         FClipboardChangeSeen = false;
-        Main.RejoinClipboardChain();
+        Main.Desktop->RejoinClipboardChain();
         Requests.ClipboardChanged = true;
     }
 
@@ -240,17 +242,18 @@ void TIdleProcessing::OnAppIdle() {
     // 5.-9. Requests raised while something else ran.
     if (std::exchange(Requests.CursorRefreshRequested, false)) {
         Active = ActiveDoc();
-        if (Active && !Active->IsMouseTracking()) Main.RefreshCursorUnderMouse();
+        if (Active && !Active->IsMouseTracking()) Main.Refresh->RefreshCursorUnderMouse();
     }
-    if (std::exchange(Requests.SideBySideRearrangeRequested, false)) Main.RearrangeSideBySide();
+    if (std::exchange(Requests.SideBySideRearrangeRequested, false))
+        Main.Windows->RearrangeSideBySide();
     if (std::exchange(Requests.HeaderFooterScrollRequested, false))
-        Main.ScrollHeaderFooterIntoView();
+        Main.Upkeep->ScrollHeaderFooterIntoView();
     if (std::exchange(Requests.TipRequested, false)) {
         TMuteScope Mute;
-        Main.ExecuteCommand(cmTips);
+        Main.Commands->ExecuteCommand(cmTips);
     }
     if (std::exchange(Requests.DididoVoriStartRequested, false)) {
-        Main.ExecuteCommand(cmDididoVoriWindow);
+        Main.Commands->ExecuteCommand(cmDididoVoriWindow);
         TDocDispatcher& Dispatcher = GetDocDispatcher();
         if (!Dispatcher.DocToActivate.empty()) {
             TMuteScope Mute;
@@ -260,9 +263,9 @@ void TIdleProcessing::OnAppIdle() {
     }
 
     // 10.-12.
-    if (!Main.InTray() && IdleFor(TrayIconRemovalWait)) Main.RemoveTrayIcon();
-    Main.ClearToolbarOverflowMark();
-    if (Requests.ClipLibRefreshRequested && Main.UpdateClipLibPreview())
+    if (!Main.Desktop->InTray() && IdleFor(TrayIconRemovalWait)) Main.Desktop->RemoveTrayIcon();
+    Main.Upkeep->ClearToolbarOverflowMark();
+    if (Requests.ClipLibRefreshRequested && Main.Upkeep->UpdateClipLibPreview())
         Requests.ClipLibRefreshRequested = false;
 
     // 13. One queued message box per pass (the queue itself keeps two from showing at once).
@@ -270,15 +273,15 @@ void TIdleProcessing::OnAppIdle() {
     // Files another start handed over while a modal window showed open once it closed; the
     // menus and bars show them in this pass (the refresh above ran before they opened).
     TDoc* BeforeHandOvers = ActiveDoc();
-    Main.ServeDeferredHandOvers();
+    Main.Program->ServeDeferredHandOvers();
     if (ActiveDoc() != BeforeHandOvers && !PrintingInProgress) UpdateUI();
 
     // 14.-17.
     if (std::exchange(Requests.DocWindowsRefreshRequested, false))
         GetDocDispatcher().RefreshAllDocWindows();
-    if (Main.MainWindowEnabled()) Requests.ProgressShown = false;
-    Main.UpdateListPreviewButton();
-    if (std::exchange(Requests.SpellMenuRequested, false)) Main.ShowSpellingMenuAtCaret();
+    if (Main.Program->MainWindowEnabled()) Requests.ProgressShown = false;
+    Main.Upkeep->UpdateListPreviewButton();
+    if (std::exchange(Requests.SpellMenuRequested, false)) Main.Upkeep->ShowSpellingMenuAtCaret();
 
     // 18. Word and character counts of the active document, a slice at a time.
     CountStep();
@@ -288,14 +291,15 @@ void TIdleProcessing::OnAppIdle() {
         const std::vector<TDoc*> Open = OpenDocs();
         if (std::find(Open.begin(), Open.end(), D) != Open.end())
             GetDocDispatcher().ActivateDocument(*D);
-        Main.SyncSideBySideScroll();
+        Main.Windows->SyncSideBySideScroll();
     }
 
     // 20.
     if (std::exchange(Requests.DropOnDocBarRefused, false)) ShowInfoMsg(DropOnDocBarRefusedText);
 
     // 21. The overused-words data is unpacked ahead of use while the user pauses.
-    if (Options.Edit.ViduzIrir && IdleFor(OverusedDataWait)) Main.PrepareOverusedWordsData();
+    if (Options.Edit.ViduzIrir && IdleFor(OverusedDataWait))
+        Main.Upkeep->PrepareOverusedWordsData();
 
     // 22. Large trees are freed a slice at a time.
     if (IdleFor(DeferredFreeWait) && DeferredFreeCount() > 0)
@@ -314,8 +318,8 @@ void TIdleProcessing::CountStep() {
             ++It;
 
     const bool StatusBarShown =
-        Options.View.Flags.StatusBar &&
-        (!MainServices().FullScreenMode() || (Options.View.FS_GUI & FullScreenKeepsStatusBar) != 0);
+        Options.View.Flags.StatusBar && (!MainServices().Modes->FullScreenMode() ||
+                                         (Options.View.FS_GUI & FullScreenKeepsStatusBar) != 0);
     if (!StatusBarShown || !(Options.View.SBarPanels & CountPanelsMask)) return;
     // An idle pass may run inside a message box that an operation shows: the document is
     // counted only between operations.
@@ -380,7 +384,7 @@ bool TIdleProcessing::CountSlice(TDoc& Doc, uint32_t SliceMs) {
         // when events arrive: the count panels are refreshed now, or they would keep the old
         // totals until the user's next key.
         RequestUpdateUI();
-        MainServices().UpdateStatusPanels();
+        MainServices().Status->UpdateStatusPanels();
     }
     return true;
 }

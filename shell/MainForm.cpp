@@ -164,7 +164,7 @@ public:
                (!Main.FullScreen || (Options.View.FS_GUI & fsgStatusBar) != 0);
     }
     bool InsertMode() override { return Main.InsertMode; }
-    void ShowSpellingMenuAtCaret() override { Main.ShowSpellingMenuAtCaret(); }
+    void ShowSpellingMenuAtCaret() override { MainServices().Upkeep->ShowSpellingMenuAtCaret(); }
 };
 
 TMainForm* GetMainForm() {
@@ -218,30 +218,9 @@ TMainForm::TMainForm(platform::TComponent* AOwner)
     OnActivate = [this](platform::TObject*) {
         if (FServer) FServer->MarkActive();
     };
-    if (platform::Application) {
-        platform::Application->OnActivate = [this](platform::TObject*) {
-            ApplicationActivated(true);
-        };
-        platform::Application->OnDeactivate = [this](platform::TObject*) {
-            ApplicationActivated(false);
-        };
-    }
 
-    // Keys of controls marked for the hot keys (the control board's pages) reach the
-    // hot-key manager.
-    platform::SetControlKeyHandler(
-        [this](platform::TWinControl* C, platform::TControlKeyKind Kind, uint16_t Key,
-               platform::TShiftState Shift) { return RoutedControlKey(C, int(Kind), Key, Shift); });
-    // Program-wide hot keys arrive here.
-    platform::SetHotKeyHandler([this](int32_t Id) { HotKeyPressed(Id); });
-    platform::SetClipboardChangeHandler([this] { ClipboardContentChanged(); });
-    SetMainServices(this);
-    // The idle pass carries out the requests (and shows queued message boxes); the timers
-    // run from now on, idle until start-up is over.
-    FIdle->InstallIdleHandler();
+    // The timers run from now on, idle until start-up is over.
     FTimers->Start(this);
-    // Exceptions that escape a handler reach the unexpected-error handler.
-    InstallExceptionHandler();
 }
 
 bool TMainForm::EmergencyInProgress() {
@@ -250,6 +229,7 @@ bool TMainForm::EmergencyInProgress() {
 
 TMainForm::~TMainForm() {
     FTimers->Stop();
+    // The idle pass never runs on a window half gone (a no-op once the install went).
     FIdle->InstallIdleHandler(false);
     // The status bar is freed with the form's components, after the host is gone.
     StatusBar->SetHost(nullptr);
@@ -258,6 +238,36 @@ TMainForm::~TMainForm() {
     StopInstanceServer();
     StopWatchingSessionEnd();
     platform::RevokeDropTarget(MdiClient);
+    if (GMainForm == this) GMainForm = nullptr;
+}
+
+TMainFormInstall::TMainFormInstall(TMainForm& Main) : FMain(Main) {
+    if (platform::Application) {
+        platform::Application->OnActivate = [&Main](platform::TObject*) {
+            Main.ApplicationActivated(true);
+        };
+        platform::Application->OnDeactivate = [&Main](platform::TObject*) {
+            Main.ApplicationActivated(false);
+        };
+    }
+    // Keys of controls marked for the hot keys (the control board's pages) reach the
+    // hot-key manager.
+    platform::SetControlKeyHandler([&Main](platform::TWinControl* C, platform::TControlKeyKind Kind,
+                                           uint16_t Key, platform::TShiftState Shift) {
+        return Main.RoutedControlKey(C, int(Kind), Key, Shift);
+    });
+    // Program-wide hot keys arrive at the main window.
+    platform::SetHotKeyHandler([&Main](int32_t Id) { Main.HotKeyPressed(Id); });
+    platform::SetClipboardChangeHandler([&Main] { Main.ClipboardContentChanged(); });
+    SetMainServices(RolesOf(Main));
+    // The idle pass carries out the requests (and shows queued message boxes).
+    Main.Idle().InstallIdleHandler();
+    // Exceptions that escape a handler reach the unexpected-error handler.
+    InstallExceptionHandler();
+}
+
+TMainFormInstall::~TMainFormInstall() {
+    FMain.Idle().InstallIdleHandler(false);
     if (platform::Application) {
         platform::Application->OnActivate = nullptr;
         platform::Application->OnDeactivate = nullptr;
@@ -265,8 +275,8 @@ TMainForm::~TMainForm() {
     platform::SetControlKeyHandler({});
     platform::SetHotKeyHandler(nullptr);
     platform::SetClipboardChangeHandler({});
-    if (&MainServices() == this) SetMainServices(nullptr);
-    if (GMainForm == this) GMainForm = nullptr;
+    // Roles another owner installed meanwhile stay.
+    if (MainServices().Refresh == static_cast<TInterfaceRefresh*>(&FMain)) SetMainServices({});
 }
 
 void TMainForm::Notification(platform::TComponent* AComponent, platform::TOperation Operation) {

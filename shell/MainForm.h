@@ -1,7 +1,7 @@
 // The program's frame window: the document area with the document windows, and the places of
 // the menu bar, the toolbars, the document bar, the control board and the status bar around it.
 // It owns the status bar, the idle pass (with the request flags it carries out) and the timers,
-// answers what the shell's units ask of the main window (TMainServices), answers the
+// answers what the shell's units ask of the main window (its roles of TMainServices), answers the
 // requests of other instances (its TInstanceReceiver) from the instance channel it listens on,
 // keeps its placement in the options and routes keys to the hot-key manager. There is one.
 #pragma once
@@ -54,7 +54,18 @@ enum TFullScreenKeep : uint8_t {
 // The smallest width and height of the main window.
 constexpr int32_t MainWindowMinSize = 370;
 
-class TMainForm : public TCommandForm, public TMainServices {
+class TMainForm : public TCommandForm,
+                  public TInterfaceRefresh,
+                  public TProgressDisplay,
+                  public TStatusLine,
+                  public TWindowModes,
+                  public TDocumentBar,
+                  public TDocWindowArea,
+                  public TCommandSink,
+                  public TProgramState,
+                  public TSoundControl,
+                  public TDesktop,
+                  public TPrompts {
 public:
     explicit TMainForm(platform::TComponent* AOwner);
     ~TMainForm() override;
@@ -157,6 +168,10 @@ public:
     // test reads the clipboard again and the idle pass collects the new content.
     void ClipboardContentChanged();
     void ServeDeferredHandOvers() override;
+    // A key of a control marked for the hot keys (platform::SetHotKeysActive) goes to the
+    // hot-key manager; true when it took the key.
+    bool RoutedControlKey(platform::TWinControl* Control, int Kind, uint16_t Key,
+                          platform::TShiftState Shift);
     // Files dropped on the window from the desktop.
     void DropFiles(const std::vector<std::string>& Files);
     // Dropped files are taken while the option "Drag&Drop" is on.
@@ -191,7 +206,7 @@ public:
     void NextDocWindow();
     void PreviousDocWindow();
 
-    // ---- TMainServices ----------------------------------------------------------------------
+    // ---- The main-window roles (shell/MainServices.h) -----------------------------------------
     void RequestUpdateUI() override;
     void UpdateUI() override;
     void UpdateDocCaptions() override;
@@ -271,8 +286,6 @@ private:
     class TStatusHost;
     void ActiveChildChanged(platform::TForm* Child);
     void TrackPlacement();
-    bool RoutedControlKey(platform::TWinControl* Control, int Kind, uint16_t Key,
-                          platform::TShiftState Shift);
 
     std::unique_ptr<TAnswers> FAnswers;
     std::unique_ptr<TFileDrop> FFileDrop;
@@ -292,5 +305,21 @@ private:
 
 // The one main window; null before it is made and after it is gone.
 TMainForm* GetMainForm();
+
+// What the main window answers process-wide, installed while this object lives: its roles of
+// the main services, its idle pass, the keys of controls marked for the hot keys, the
+// program-wide hot keys, the clipboard's change notices, the application's activation, and the
+// handler of exceptions that escape an event handler. The start-up root makes one once it has built
+// the window and lets it go before the window; the roles and handlers go back to their defaults.
+class TMainFormInstall {
+public:
+    explicit TMainFormInstall(TMainForm& Main);
+    ~TMainFormInstall();
+    TMainFormInstall(const TMainFormInstall&) = delete;
+    TMainFormInstall& operator=(const TMainFormInstall&) = delete;
+
+private:
+    TMainForm& FMain;
+};
 
 } // namespace mv

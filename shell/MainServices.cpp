@@ -3,16 +3,40 @@
 namespace mv {
 
 namespace {
-TMainServices DefaultMainServices;
-TMainServices* CurrentMainServices = &DefaultMainServices;
+
+// The do-nothing instance of every role.
+struct TNoMainServices final : TInterfaceRefresh,
+                               TProgressDisplay,
+                               TStatusLine,
+                               TWindowModes,
+                               TDocumentBar,
+                               TDocWindowArea,
+                               TCommandSink,
+                               TProgramState,
+                               TSoundControl,
+                               TDesktop,
+                               TPrompts,
+                               TToolWindowUpkeep,
+                               TSidePanels {};
+
+// Set before any other initialisation runs: units may ask for the services from their own
+// start-up code.
+constinit TNoMainServices NoMainServices;
+constexpr TMainServices DefaultMainServices = RolesOf(NoMainServices);
+constinit TMainServices CurrentMainServices = DefaultMainServices;
+
 } // namespace
 
-TMainServices& MainServices() {
-    return *CurrentMainServices;
+const TMainServices& MainServices() {
+    return CurrentMainServices;
 }
 
-void SetMainServices(TMainServices* Services) {
-    CurrentMainServices = Services ? Services : &DefaultMainServices;
+void SetMainServices(const TMainServices& Services) {
+    TMainServices S = Services;
+    std::apply(
+        [&](auto... Slot) { ((S.*Slot = S.*Slot ? S.*Slot : DefaultMainServices.*Slot), ...); },
+        MainServiceSlots);
+    CurrentMainServices = S;
 }
 
 } // namespace mv

@@ -163,9 +163,11 @@ bool TMainTimers::IdleFor(uint32_t Ms) {
 }
 
 bool TMainTimers::MayAct() {
-    TMainServices& Main = MainServices();
+    const TMainServices& Main = MainServices();
     if (platform::Application && platform::Application->Terminated()) return false;
-    if (Main.IsTerminating() || Main.StartupPending() || Main.EmergencyInProgress()) return false;
+    if (Main.Program->IsTerminating() || Main.Program->StartupPending() ||
+        Main.Program->EmergencyInProgress())
+        return false;
     return !GetCommandManager().CancellableRun();
 }
 
@@ -208,11 +210,11 @@ void TMainTimers::PaginationTick() {
     TDoc* D = ActiveDoc();
     if (!D || D->IsMouseTracking()) return;
     if (!PaginationComplete(*D) && IdleFor(PaginationIdleMs)) {
-        TMainServices& Main = MainServices();
-        Main.SaveStatusBarState();
+        const TMainServices& Main = MainServices();
+        Main.Status->SaveStatusBarState();
         struct TRestore {
-            TMainServices& Main;
-            ~TRestore() { Main.RestoreStatusBarState(); }
+            const TMainServices& Main;
+            ~TRestore() { Main.Status->RestoreStatusBarState(); }
         } Restore{Main};
         const uint32_t Start = Now();
         do {
@@ -228,7 +230,7 @@ void TMainTimers::SpellcheckTick() {
     TDoc* D = ActiveDoc();
     TBackgroundSpellcheck& Spell = BackgroundSpellcheck();
     if (!D || !(Options.Spellcheck.Flags2 & AutoSpellcheckBit) || SpellcheckPaused) return;
-    if (!MainServices().MainWindowEnabled() || IsStandingDididoVoriDoc(*D)) return;
+    if (!MainServices().Program->MainWindowEnabled() || IsStandingDididoVoriDoc(*D)) return;
     if (!Spell.Checking(*D)) return;
     // A step may run a nested event loop: the timer stays off meanwhile, so that steps never
     // overlap.
@@ -244,8 +246,8 @@ void TMainTimers::BlinkTick() {
     TDoc* D = ActiveDoc();
     if (!D) return;
     BlinkPhase = (BlinkPhase + 1) % 6;
-    MainServices().StatusBarBlink(BlinkPhase);
-    if (BackgroundSpellcheck().Checking(*D)) MainServices().RequestUpdateUI();
+    MainServices().Status->StatusBarBlink(BlinkPhase);
+    if (BackgroundSpellcheck().Checking(*D)) MainServices().Refresh->RequestUpdateUI();
 }
 
 void TMainTimers::PanTick() {
@@ -264,24 +266,24 @@ void TMainTimers::PanTick() {
 }
 
 void TMainTimers::DropHoverTick() {
-    if (TDoc* D = MainServices().DropHoverDoc()) {
-        MainServices().MuteSounds(true);
+    if (TDoc* D = MainServices().DocBar->DropHoverDoc()) {
+        MainServices().Sounds->MuteSounds(true);
         struct TUnmute {
-            ~TUnmute() { MainServices().MuteSounds(false); }
+            ~TUnmute() { MainServices().Sounds->MuteSounds(false); }
         } Unmute;
         GetDocDispatcher().ActivateDocument(*D);
     }
     StopTimer(tmDropHover);
     DropHoverPending = false;
-    MainServices().UpdateUI();
+    MainServices().Refresh->UpdateUI();
 }
 
 void TMainTimers::UpkeepTick() {
-    TMainServices& Main = MainServices();
-    Main.UpdatePrintDlgCollate();
-    if (!Main.ApplicationActive()) Main.HelpWindowUpkeep();
+    const TMainServices& Main = MainServices();
+    Main.Upkeep->UpdatePrintDlgCollate();
+    if (!Main.Program->ApplicationActive()) Main.Upkeep->HelpWindowUpkeep();
     BackupRound();
-    Main.ThesaurusUpkeep();
+    Main.Upkeep->ThesaurusUpkeep();
 }
 
 void TMainTimers::BackupRound() {

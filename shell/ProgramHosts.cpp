@@ -116,7 +116,7 @@ void TProgramShellServices::PasteDididoVori(TDoc& Doc) {
     PasteStandingDididoVori(Doc);
 }
 bool TProgramShellServices::OvertypeMode() {
-    return MainServices().OverwriteMode();
+    return MainServices().Modes->OverwriteMode();
 }
 std::string TProgramLoadHost::ClipboardBaseAddress() {
     return ClipboardManager().PasteSourceUrl();
@@ -169,7 +169,7 @@ bool TProgramCommandHost::DididoVoriCollects() {
 // ---- TProgramEditHooks -----------------------------------------------------------------------
 
 int TProgramEditHooks::ToolMode() {
-    return MainServices().ToolMode();
+    return MainServices().Modes->ToolMode();
 }
 bool TProgramEditHooks::GetBrushFormat(TCharFormat& F) {
     if (!FontFormatClipboard.Filled) return false;
@@ -206,7 +206,7 @@ bool TProgramOptionsHost::TemplateExists(const std::string& Name) {
 // ---- TProgramMsgDlgHost ----------------------------------------------------------------------
 
 bool TProgramMsgDlgHost::ApplicationTerminating() {
-    return MainServices().IsTerminating() ||
+    return MainServices().Program->IsTerminating() ||
            (platform::Application && platform::Application->Terminated());
 }
 std::string TProgramMsgDlgHost::ApplicationTitle() {
@@ -226,7 +226,7 @@ void TProgramMsgDlgHost::HideApplicationWindow() {
     if (TMainForm* M = GetMainForm()) M->Hide();
 }
 void TProgramMsgDlgHost::AfterMsgDlg() {
-    MainServices().RequestUpdateUI();
+    MainServices().Refresh->RequestUpdateUI();
 }
 
 } // namespace mv

@@ -57,8 +57,8 @@ std::string BuiltinResourceName(const std::string& Path) {
 }
 
 struct TStartupSoundsMuted {
-    TStartupSoundsMuted() { MainServices().MuteSounds(true); }
-    ~TStartupSoundsMuted() { MainServices().MuteSounds(false); }
+    TStartupSoundsMuted() { MainServices().Sounds->MuteSounds(true); }
+    ~TStartupSoundsMuted() { MainServices().Sounds->MuteSounds(false); }
 };
 
 struct TStartupFlagGuard {
@@ -140,7 +140,7 @@ std::string TDocDispatcher::ResolveCommandLineFile(const std::string& Arg) {
 
 void TDocDispatcher::OpenStartupDocuments(uint8_t StartKind,
                                           const std::vector<std::string>& CommandLineFiles) {
-    TMainServices& M = MainServices();
+    const TMainServices& M = MainServices();
     Flags |= ddfStartingUp;
 
     // The built-in templates exist as files (unless settings are not to be written).
@@ -158,7 +158,7 @@ void TDocDispatcher::OpenStartupDocuments(uint8_t StartKind,
         TModalResult Answer;
         {
             TStartupSoundsMuted Muted;
-            M.UpdateUI();
+            M.Refresh->UpdateUI();
             std::string Text = OptionalMsgTexts[OptionalSafeCopyQuestion];
             Text.replace(Text.find("%d"), 2, std::to_string(SafeCopies.size()));
             Answer = ShowOptionalMsgDlg(Text, mtConfirmation, OptionalSafeCopyQuestion);
@@ -204,7 +204,7 @@ void TDocDispatcher::OpenStartupDocuments(uint8_t StartKind,
                 "Mervolin with \"%s\" documents. Press \"No\" to make no changes.",
                 {Ext, Ext});
             if (ShowMsgDlg(Text, mtConfirmation, ButtonSet(mbYes) | ButtonSet(mbNo)) == mrYes)
-                M.ReassociateExtension(Ext);
+                M.Desktop->ReassociateExtension(Ext);
         }
     }
 
@@ -215,9 +215,9 @@ void TDocDispatcher::OpenStartupDocuments(uint8_t StartKind,
         for (TDoc* D : ToPrint) {
             if (!IsOpenDocument(*D)) continue;
             ActivateDocument(*D);
-            M.ExecuteCommand(StartupCmdPrintDocument);
+            M.Commands->ExecuteCommand(StartupCmdPrintDocument);
         }
-        M.PostQuit();
+        M.Program->PostQuit();
     }
 
     if (Docs.empty() && StartKind < 2 && Options.General.NewDocAtStartUp &&
@@ -225,7 +225,7 @@ void TDocDispatcher::OpenStartupDocuments(uint8_t StartKind,
         NewDocAtStartUp();
 
     Flags &= uint16_t(~ddfStartingUp);
-    if (Options.View.DididoVori) M.RequestDididoVoriStart();
+    if (Options.View.DididoVori) M.Program->RequestDididoVoriStart();
 }
 
 void TDocDispatcher::ReopenLastDocuments() {
@@ -247,7 +247,7 @@ void TDocDispatcher::ReopenLastDocuments() {
     } else {
         DocToActivate.clear();
     }
-    MainServices().SetStatusMode(0);
+    MainServices().Status->SetStatusMode(0);
 }
 
 TDoc* TDocDispatcher::NewDocAtStartUp() {
@@ -255,7 +255,7 @@ TDoc* TDocDispatcher::NewDocAtStartUp() {
     const bool Kept = Options.General.AlwaysShowTemplWnd;
     Options.General.AlwaysShowTemplWnd = false;
     // The New command; without a command manager the new document of the default format.
-    if (!MainServices().ExecuteCommand(StartupCmdNewDocument))
+    if (!MainServices().Commands->ExecuteCommand(StartupCmdNewDocument))
         NewDocument({}, DefaultDocFormat(), false);
     Options.General.AlwaysShowTemplWnd = Kept;
     return Docs.empty() ? nullptr : Docs.back().get();
@@ -367,7 +367,7 @@ bool ChooseTemplateFile(std::string& Name, const std::string& Title) {
     PushCurrentFolder();
     bool Chosen = false;
     for (;;) {
-        TMainServices::TOpenDocDialog Dialog;
+        TPrompts::TOpenDocDialog Dialog;
         Dialog.Title = Title;
         Dialog.TemplatePreview = true;
         std::error_code Ec;
@@ -380,7 +380,7 @@ bool ChooseTemplateFile(std::string& Name, const std::string& Title) {
         }
         Dialog.Folder = Name.empty() ? D.TemplatesFolder
                                      : fs::path(Dialog.FileName).parent_path().string() + "/";
-        if (!MainServices().OpenDocumentDialog(Dialog)) break;
+        if (!MainServices().Prompts->OpenDocumentDialog(Dialog)) break;
         if (D.IsInTemplatesFolder(Dialog.FileName)) {
             Name = Dialog.FileName.substr(D.TemplatesFolder.size());
             Chosen = true;

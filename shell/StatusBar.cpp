@@ -252,7 +252,7 @@ void TMainStatusBar::SetStatusPanelText(int32_t Kind, const std::string& Text) {
         // Built again, wider, at the next refresh; the width stays until the view changes.
         FPanelMinWidth[size_t(Kind)] = Needed;
         FPanelLayout = 0;
-        MainServices().RequestUpdateUI();
+        MainServices().Refresh->RequestUpdateUI();
     }
 }
 
@@ -518,11 +518,11 @@ TStatusPopup TMainStatusBar::GetStatusBarPopupMenu(TPoint P) {
 }
 
 TStatusBarStateScope::TStatusBarStateScope() {
-    MainServices().SaveStatusBarState();
+    MainServices().Status->SaveStatusBarState();
 }
 
 TStatusBarStateScope::~TStatusBarStateScope() {
-    MainServices().RestoreStatusBarState();
+    MainServices().Status->RestoreStatusBarState();
 }
 
 } // namespace mv

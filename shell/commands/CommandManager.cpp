@@ -133,7 +133,7 @@ TDoc* TCommandManager::GetCommandDoc() {
 }
 
 int TCommandManager::ToolMode() {
-    return MainServices().ToolMode();
+    return MainServices().Modes->ToolMode();
 }
 
 bool TCommandManager::ActiveDocHasSelection() {
@@ -206,7 +206,7 @@ bool TCommandManager::PasteAvailable() {
             SetStateFlag(TCommandStateFlags::ClipboardChanged, false);
         } else {
             // The clipboard was busy: the next interface refresh tests again.
-            MainServices().RequestUpdateUI();
+            MainServices().Refresh->RequestUpdateUI();
         }
     }
     return CanPasteCache != 0 || Host().HasPendingPasteSource();
@@ -259,7 +259,7 @@ int TCommandManager::StandardState(int32_t Command, const TCommandFormats& F, TD
     // Rows that read the selection's formats need them from the brush or the document.
     bool HaveFormats = F.FromBrush || F.FromDoc;
     // The document bar's commands show unchecked until the bar has its buttons.
-    const bool DocBarBuilt = MainServices().DocBarBuilt();
+    const bool DocBarBuilt = MainServices().DocBar->DocBarBuilt();
     switch (Command) {
     case cmPrintPreview:
         return Checked(Doc && DocLayout(*Doc).PrintPreview != 0);
@@ -307,7 +307,7 @@ int TCommandManager::StandardState(int32_t Command, const TCommandFormats& F, TD
     case cmControlBoard:
         return Checked(O.View.ControlBoard);
     case cmFullScreen:
-        return Checked(MainServices().FullScreenMode());
+        return Checked(MainServices().Modes->FullScreenMode());
     case cmHeaderFooter:
         return Checked(Doc && Doc->EditedHeaderFooter != nullptr);
     case cmDraftView:

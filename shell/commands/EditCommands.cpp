@@ -275,11 +275,11 @@ bool TEditCommands::Execute(TCommandManager& Manager, int32_t Command, const voi
     switch (Command) {
     case cmDididoVoriCollectsClipboardData:
         Options.View.DididoVori = !Options.View.DididoVori;
-        MainServices().RequestUpdateUI();
+        MainServices().Refresh->RequestUpdateUI();
         return true;
     case cmDididoVoriCollectsPlainText:
         Options.Edit.DididoVoriCollectsPlainText = !Options.Edit.DididoVoriCollectsPlainText;
-        MainServices().RequestUpdateUI();
+        MainServices().Refresh->RequestUpdateUI();
         return true;
     case cmEmptyDididoVori:
         if (IsDididoVoriOn()) StandingDididoVori().Clear();
@@ -414,8 +414,8 @@ bool TEditCommands::Run(TCommandManager& Manager, TDoc& D, int32_t Command) {
         SavePictures(D);
         return true;
     case cmToggleInsertOverwrite:
-        MainServices().SetOverwriteMode(!MainServices().OverwriteMode());
-        MainServices().UpdateUI();
+        MainServices().Modes->SetOverwriteMode(!MainServices().Modes->OverwriteMode());
+        MainServices().Refresh->UpdateUI();
         Sounds.Play(seEditInsertMode);
         return true;
     case cmSelectAll:
@@ -581,7 +581,7 @@ void TEditCommands::InsertSpecialChar(TDoc& D, int32_t Command) {
         const TCompoundFragment Saved(*D.Selection);
         const int32_t Count = Saved.Count();
         const std::string Name(OperationNames[OpKindInsertSymbol]);
-        MainServices().BeginProgress(Count, FillPattern("Performing %s ...", {Name}));
+        MainServices().Progress->BeginProgress(Count, FillPattern("Performing %s ...", {Name}));
         TOperation* First = nullptr;
         for (int32_t i = Count - 1; i >= 0; --i) {
             const TDocRange& R = *Saved.Ranges(i);
@@ -595,9 +595,9 @@ void TEditCommands::InsertSpecialChar(TDoc& D, int32_t Command) {
                 else
                     Op->UndoWithPrevious = 1;
             }
-            MainServices().SetProgress(Count - i);
+            MainServices().Progress->SetProgress(Count - i);
         }
-        MainServices().EndProgress();
+        MainServices().Progress->EndProgress();
         if (First) First->SelBefore.Assign(Saved);
     } else {
         TFlagScope Flags45(D, dfKeepTypingFont);
@@ -781,7 +781,7 @@ void TEditCommands::Copy(TCommandManager& Manager, TDoc& D, bool Html) {
             Sounds.Play(seEditCopy);
     }
     Manager.SetStateFlag(TCommandStateFlags::CopyAsHtml, false);
-    MainServices().UpdateUI();
+    MainServices().Refresh->UpdateUI();
 }
 
 void TEditCommands::Cut(TDoc& D) {
@@ -946,11 +946,11 @@ void TEditCommands::InsertDateTime(TDoc& D, int32_t Command) {
 // ---- Files -----------------------------------------------------------------------------------
 
 void TEditCommands::InsertFileCommand(TDoc& D) {
-    TMainServices::TOpenDocDialog Dialog;
-    if (!MainServices().OpenDocumentDialog(Dialog) || Dialog.FileName.empty()) return;
+    TPrompts::TOpenDocDialog Dialog;
+    if (!MainServices().Prompts->OpenDocumentDialog(Dialog) || Dialog.FileName.empty()) return;
     InsertFile(D, Dialog.FileName, 7);
     GetDocDispatcher().PreviewedFileName.clear();
-    MainServices().UpdateDocCaptions();
+    MainServices().Refresh->UpdateDocCaptions();
 }
 
 // ---- Selecting -------------------------------------------------------------------------------

@@ -202,9 +202,9 @@ bool TFileCommands::IsEnabled(TCommandManager& Manager, int32_t Command) {
             if (D->CanSave()) return true;
         return false;
     case cmExit:
-        return MainServices().MainWindowEnabled();
+        return MainServices().Program->MainWindowEnabled();
     case cmToolPickFormat:
-        return MainServices().ToolMode() != 2;
+        return MainServices().Modes->ToolMode() != 2;
     case cmToolSwitchGlassHand:
         return Doc && DocLayout(*Doc).PrintPreview != 0;
     case cmNoSpellingSuggestions:
@@ -229,7 +229,7 @@ bool TFileCommands::IsEnabled(TCommandManager& Manager, int32_t Command) {
 
 bool TFileCommands::Execute(TCommandManager& Manager, int32_t Command, const void*) {
     if (IsUnavailable(Command)) return true;
-    if (Run(Manager, Command, Manager.GetCommandDoc())) MainServices().RequestUpdateUI();
+    if (Run(Manager, Command, Manager.GetCommandDoc())) MainServices().Refresh->RequestUpdateUI();
     return true;
 }
 
@@ -330,7 +330,7 @@ bool TFileCommands::Run(TCommandManager& Manager, int32_t Command, TDoc* Doc) {
         ClipboardManager().ClearHistory();
         return true;
     case cmExit:
-        MainServices().CloseMainWindow();
+        MainServices().Program->CloseMainWindow();
         return true;
     case cmToolSwitchGlassHand:
         ToolModeCommand(Manager, Command, Doc);
@@ -406,7 +406,7 @@ void TFileCommands::CloseAll() {
     for (size_t i = ToClose.size(); i-- > 0;)
         if (D.IsOpenDocument(*ToClose[i])) D.CloseDocument(*ToClose[i], false);
     PlayEvent(seCloseDocument);
-    MainServices().UpdateUI();
+    MainServices().Refresh->UpdateUI();
 }
 
 void TFileCommands::SaveAll() {
@@ -486,15 +486,15 @@ void TFileCommands::TogglePreview(TCommandManager& Manager, TDoc& Doc) {
 }
 
 void TFileCommands::ToolModeCommand(TCommandManager& Manager, int32_t Command, TDoc* Doc) {
-    TMainServices& M = MainServices();
-    const int32_t Old = M.ToolMode();
+    const TMainServices& M = MainServices();
+    const int32_t Old = M.Modes->ToolMode();
     // With the Format Brush on, Highlight and Font Color take their colour out of the brush.
     if (Old == 2 && (Command == cmToolHighlight || Command == cmToolFontColor)) {
         TCharFormat& F = FontFormatClipboard.CharFormat;
         int32_t& Value = Command == cmToolHighlight ? F.Highlight : F.Color;
         if (Value != NotSet) Value = NotSet;
-        M.UpdateUI();
-        M.RepaintToolStates();
+        M.Refresh->UpdateUI();
+        M.Refresh->RepaintToolStates();
         return;
     }
     int32_t New;
@@ -504,7 +504,7 @@ void TFileCommands::ToolModeCommand(TCommandManager& Manager, int32_t Command, T
         const int32_t Kind = Command - cmToolNone;
         New = Kind == Old ? 0 : Kind;
     }
-    M.SetToolMode(New);
+    M.Modes->SetToolMode(New);
     if (New == 2) {
         if (!FontFormatClipboard.Filled) {
             ResetCharFormat(FontFormatClipboard.CharFormat);
@@ -520,19 +520,19 @@ void TFileCommands::ToolModeCommand(TCommandManager& Manager, int32_t Command, T
     }
     // With a selection Highlight and Font Color act at once instead of arming a tool.
     if ((New == 4 || New == 5) && Doc && Doc->HasSelection()) {
-        M.SetToolMode(0);
+        M.Modes->SetToolMode(0);
         Doc->KindOverride = New == 4 ? HighlightOpKind : FontColorOpKind;
         Manager.Execute(New == 4 ? cmApplyHighlight : cmApplyFontColor);
         Doc = Manager.GetCommandDoc();
         if (Doc) Doc->KindOverride = 255;
-        M.SetToolMode(0);
-        M.RepaintToolStates();
+        M.Modes->SetToolMode(0);
+        M.Refresh->RepaintToolStates();
         New = 0;
     }
-    M.RefreshCursorUnderMouse();
+    M.Refresh->RefreshCursorUnderMouse();
     const bool Preview = Doc && DocLayout(*Doc).PrintPreview != 0;
     (Preview ? Options.Preview.Flags : Options.View.Flags).MouseMode = uint8_t(New);
-    if (Old == 2 || New == 2) M.RepaintToolStates();
+    if (Old == 2 || New == 2) M.Refresh->RepaintToolStates();
 }
 
 // False when the user kept spellcheck as you type on (no refresh then).
@@ -595,7 +595,7 @@ bool TFileCommands::AddToFavorites(TCommandManager& Manager, TDoc* Doc) {
     if (Folders.size() > 1) {
         std::sort(Folders.begin(), Folders.end());
         std::string Chosen = Options.Internal.LastFavSubfolder;
-        if (!MainServices().ShowAddToFavoritesDialog(Folders, Chosen)) return false;
+        if (!MainServices().Prompts->ShowAddToFavoritesDialog(Folders, Chosen)) return false;
         Options.Internal.LastFavSubfolder = Chosen;
         Param.Folder = Chosen;
     }

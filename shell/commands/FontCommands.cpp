@@ -167,9 +167,9 @@ public:
         if (BrushCommand) {
             // The brush carries the new format; the document is untouched.
             FontFormatClipboard.CharFormat = Change;
-            MainServices().RequestUpdateUI();
-            MainServices().RepaintToolStates();
-            MainServices().FormatBrushFormatChanged();
+            MainServices().Refresh->RequestUpdateUI();
+            MainServices().Refresh->RepaintToolStates();
+            MainServices().Refresh->FormatBrushFormatChanged();
             return true;
         }
         CharFormatDiff(Change, Doc->CurCharFormat);
@@ -184,7 +184,7 @@ public:
     }
 
 private:
-    static bool BrushOn() { return MainServices().ToolMode() == FormatBrushTool; }
+    static bool BrushOn() { return MainServices().Modes->ToolMode() == FormatBrushTool; }
 
     // An on/off attribute from base value B: a mixed selection gets it; the brush stops
     // carrying an attribute it has off; otherwise it flips.
@@ -216,9 +216,9 @@ private:
             // Always the document's format, also while the brush is on.
             FontFormatClipboard.CharFormat = Doc.CurCharFormat;
             FontFormatClipboard.Filled = true;
-            MainServices().RequestUpdateUI();
-            MainServices().FormatBrushFormatChanged();
-            MainServices().RepaintFormatPalette();
+            MainServices().Refresh->RequestUpdateUI();
+            MainServices().Refresh->FormatBrushFormatChanged();
+            MainServices().Refresh->RepaintFormatPalette();
             break;
         case cmSymbolFont: {
             const std::string Face = "Symbol";

@@ -136,7 +136,7 @@ void GotoSelectFields(TDoc& Doc, const std::vector<TField*>& Fields) {
     if (Fields.empty()) return;
     GotoSelectRanges(Doc, GotoFieldRanges(Doc, Fields));
     Doc.UpdateCurrentFormat();
-    MainServices().RequestUpdateUI();
+    MainServices().Refresh->RequestUpdateUI();
     LayoutServices().RepaintView(Doc);
 }
 
@@ -202,15 +202,15 @@ void GotoNewBookmark(TDoc& Doc) {
     if (Doc.HasSelection()) Range = *Doc.Selection->First();
     std::string Name;
     Doc.SuggestBookmarkName(Range, Name);
-    if (!MainServices().StringPrompt("New bookmark", Name, 40, [](const std::string& Text) {
-            return GetCommandManager().ValidateBookmarkName(Text);
-        }))
+    if (!MainServices().Prompts->StringPrompt(
+            "New bookmark", Name, 40,
+            [](const std::string& Text) { return GetCommandManager().ValidateBookmarkName(Text); }))
         return;
     std::replace(Name.begin(), Name.end(), ' ', '_');
     Doc.PerformOperation(opInsertBookmark, TOpArgs{Name});
     Doc.UpdateFieldPositions();
     GotoMarkBookmarksForResort(Doc);
-    MainServices().UpdateUI();
+    MainServices().Refresh->UpdateUI();
 }
 
 // The collected hyperlinks whose text is not what they point at.
@@ -515,7 +515,7 @@ bool TGotoCommands::Execute(TCommandManager& Manager, int32_t Command, const voi
         GotoMarkBookmarksForResort(D);
         for (const auto& Open : GetDocDispatcher().Docs)
             GotoMarkBookmarksForResort(*Open);
-        MainServices().RequestUpdateUI();
+        MainServices().Refresh->RequestUpdateUI();
         break;
     }
     case cmHyperlinkOpen: {

@@ -485,7 +485,7 @@ void TCommandManager::MenuItemClick(platform::TObject* Sender) {
 }
 
 void TCommandManager::RepaintToolStates() {
-    MainServices().RepaintToolStates();
+    MainServices().Refresh->RepaintToolStates();
 }
 
 void TCommandManager::FormatBrushFormatChanged() {

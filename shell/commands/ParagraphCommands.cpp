@@ -139,7 +139,7 @@ TParFormat BrushParFormat() {
 // one.)
 void StoreBrushParFormat(const TParFormat& F) {
     SetParFormatClipboard(F, std::string());
-    MainServices().RequestUpdateUI();
+    MainServices().Refresh->RequestUpdateUI();
 }
 
 // ---- Lists -----------------------------------------------------------------------------------
@@ -186,7 +186,7 @@ void ApplyListToSelection(TDoc& Doc, TAutoList* List) {
 
 // The default gallery entry of a kind (0 bulleted, 1 numbered, 2 outline), or null.
 const TAutoList* DefaultGalleryEntry(int Kind) {
-    const std::vector<const TAutoList*> Gallery = MainServices().ListGallery(Kind);
+    const std::vector<const TAutoList*> Gallery = MainServices().Panels->ListGallery(Kind);
     const TInternalOptions& I = Options.Internal;
     const int32_t Index = Kind == 0 ? I.DefBulList : Kind == 1 ? I.DefNumList : I.DefOutlList;
     if (Index < 0 || Index >= int32_t(Gallery.size())) return nullptr;
@@ -235,7 +235,7 @@ bool PassesStyleControlCheck(TCommandManager& M, TDoc& Doc, int32_t Command) {
         "characteristics of the \"%s\" style right now?",
         {M.GetCommandHint(Command, false), Name, Name});
     if (ShowMsgDlg(Text, mtConfirmation, mbYesNo) == mrYes)
-        MainServices().EditStyleListFormat(Doc, Style);
+        MainServices().Prompts->EditStyleListFormat(Doc, Style);
     return false;
 }
 
@@ -467,7 +467,7 @@ void SelectListParagraphs(TDoc& Doc, const TParFormat& Base, bool Level) {
     }
     Doc.UpdateCurrentFormat();
     DocLayout(Doc).RepaintView();
-    MainServices().RequestUpdateUI();
+    MainServices().Refresh->RequestUpdateUI();
 }
 
 class TParagraphCommands : public TCommandHandler {

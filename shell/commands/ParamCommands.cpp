@@ -63,7 +63,7 @@ private:
 };
 
 bool BrushOn() {
-    return MainServices().ToolMode() == 2;
+    return MainServices().Modes->ToolMode() == 2;
 }
 
 // The commands whose worker is a window the program does not have yet: the go-to window
@@ -77,13 +77,13 @@ bool WorkerMissing(int32_t Command) {
 void OpenDocuments(const std::string& Folder) {
     TDocDispatcher& D = GetDocDispatcher();
     if (!D.CanOpenMore()) return;
-    TMainServices::TOpenDocsDialog Dialog;
+    TPrompts::TOpenDocsDialog Dialog;
     Dialog.OfferReadOnly = true;
     if (!Folder.empty())
         Dialog.Folder = Folder;
     else if (Options.LoadSave.UseDocFolder)
         Dialog.Folder = Options.LoadSave.DocFolder;
-    if (MainServices().OpenDocumentsDialog(Dialog)) {
+    if (MainServices().Prompts->OpenDocumentsDialog(Dialog)) {
         TDispatcherFlagScope ReadOnly(D, ddfOpenReadOnly, Dialog.ReadOnly);
         for (size_t i = 0; i < Dialog.Files.size(); ++i) {
             // The limit is tested before each file, so that reaching it with the last file
@@ -94,7 +94,7 @@ void OpenDocuments(const std::string& Folder) {
         }
     }
     D.PreviewedFileName.clear();
-    MainServices().UpdateDocCaptions();
+    MainServices().Refresh->UpdateDocCaptions();
 }
 
 // ---- Add a favourite (200600) --------------------------------------------------------------
@@ -117,19 +117,19 @@ void AddFavorite(TCommandManager& Manager, const TAddFavoriteParam& P) {
         Arguments = MakePortablePath(P.FileName);
     CreateShortcut(Link, P.FileName, Arguments, File.parent_path().string());
     Manager.SetStateFlag(TCommandStateFlags::FavoritesStale, true);
-    MainServices().RequestUpdateUI();
+    MainServices().Refresh->RequestUpdateUI();
 }
 
 // ---- Insert pictures (204500) --------------------------------------------------------------
 
 void InsertPictures(TDoc& Doc, const std::string& Folder) {
-    TMainServices::TOpenPicturesDialog Dialog;
+    TPrompts::TOpenPicturesDialog Dialog;
     if (!Folder.empty())
         Dialog.Folder = Folder;
     else
         GetSpecialFolder(CSIDL_MYPICTURES, Dialog.DefaultFolder);
     TCurrentFolderScope KeepFolder;
-    if (!MainServices().OpenPicturesDialog(Dialog)) return;
+    if (!MainServices().Prompts->OpenPicturesDialog(Dialog)) return;
     const uint8_t Kind = uint8_t(std::clamp(Dialog.FilterIndex - 1, 0, int32_t(pkDetect)));
     for (const std::string& F : Dialog.Files) {
         std::string FileName = F;
@@ -159,7 +159,7 @@ void SetZoom(TCommandManager& Manager, TDoc& Doc, const TZoomParam& P) {
     if (L.FitMode != OldKind) RearrangeWindow(Doc);
 
     TDoc *A = nullptr, *B = nullptr;
-    if (MainServices().SideBySideDocs(A, B) && GetDocDispatcher().HasFlag(ddfSideBySide)) {
+    if (MainServices().Windows->SideBySideDocs(A, B) && GetDocDispatcher().HasFlag(ddfSideBySide)) {
         TDocDispatcher& D = GetDocDispatcher();
         const bool Sync = Options.Internal.SideBySide_SyncScroll;
         TDoc* Other = &Doc == A ? B : &Doc == B ? A : nullptr;
@@ -177,7 +177,7 @@ void SetZoom(TCommandManager& Manager, TDoc& Doc, const TZoomParam& P) {
             Options.Internal.SideBySide_ZoomKind = L.FitMode;
         }
     }
-    MainServices().UpdateUI();
+    MainServices().Refresh->UpdateUI();
 }
 
 void StepZoom(TDoc& Doc, const TDocForm::TZoomAtPointParam& P) {
@@ -190,7 +190,7 @@ void StepZoom(TDoc& Doc, const TDocForm::TZoomAtPointParam& P) {
         L.SetZoomAnchored(New, &Anchor);
         if (OldKind != 0) RearrangeWindow(Doc);
     }
-    MainServices().UpdateUI();
+    MainServices().Refresh->UpdateUI();
 }
 
 // ---- Apply a style by name (209050) --------------------------------------------------------
@@ -244,14 +244,14 @@ void ApplyStyleByName(TDoc& Doc, std::string Name) {
                 {Name});
             if (ShowOptionalMsgDlg(Question, mtConfirmation, 9) != mrYes) return;
             Info->StyleIndex = AddStyleFromSelection(Doc, Name, *Info);
-            MainServices().RequestStyleListRefresh();
+            MainServices().Refresh->RequestStyleListRefresh();
         }
     }
     if (Brush) {
         ParFormatClipboard.StyleName = Name;
         ResetParFormat(ParFormatClipboard.ParFormat);
         ResetCharFormat(FontFormatClipboard.CharFormat);
-        MainServices().RepaintToolStates();
+        MainServices().Refresh->RepaintToolStates();
         Info->StyleIndex = -1;
     }
     Doc.PerformOperation(opFormatStyleList, TOpArgs{std::any(Info)});
@@ -336,8 +336,8 @@ void SetCharValue(TDoc& Doc, int32_t Command, const void* Param) {
     }
     if (Brush) {
         FontFormatClipboard.CharFormat = F;
-        MainServices().RequestUpdateUI();
-        MainServices().FormatBrushFormatChanged();
+        MainServices().Refresh->RequestUpdateUI();
+        MainServices().Refresh->FormatBrushFormatChanged();
         return;
     }
     CharFormatDiff(F, Doc.CurCharFormat);

@@ -88,7 +88,8 @@ public:
             return !EditingHeaderFooter(*Doc) && CaretOnSectionBreak(*Doc);
         if (Command == cmInsertSectionBreak) return !EditingHeaderFooter(*Doc);
         if (Command >= cmGoToHighlightedSection && Command <= cmDeleteSection) {
-            const int32_t Index = SectionIndex(*Doc, MainServices().HighlightedSection(*Doc));
+            const int32_t Index =
+                SectionIndex(*Doc, MainServices().Panels->HighlightedSection(*Doc));
             if (Index < 0) return false;
             const int32_t Count = int32_t(Doc->SectionsByStart.size());
             if (Command == cmMergeWithPreviousSection) return Index > 0;
@@ -104,7 +105,7 @@ public:
             Doc->AddEditingTime();
             Run(Manager, *Doc, Command);
         }
-        MainServices().RequestUpdateUI();
+        MainServices().Refresh->RequestUpdateUI();
         return true;
     }
 
@@ -155,7 +156,7 @@ private:
     }
 
     static TSection* Highlighted(TDoc& Doc) {
-        TSection* S = MainServices().HighlightedSection(Doc);
+        TSection* S = MainServices().Panels->HighlightedSection(Doc);
         return SectionIndex(Doc, S) >= 0 ? S : nullptr;
     }
 
@@ -186,7 +187,7 @@ private:
             }
             LayoutServices().RepaintView(Doc);
         }
-        MainServices().FocusDocWindow(Doc);
+        MainServices().Windows->FocusDocWindow(Doc);
     }
 
     static void MergeSections(TCommandManager& Manager, TDoc& Doc, int32_t Direction) {
@@ -245,7 +246,7 @@ private:
             }
         }
         PlayEvent(SectionDeletedSound);
-        MainServices().FocusDocWindow(Doc);
+        MainServices().Windows->FocusDocWindow(Doc);
     }
 };
 

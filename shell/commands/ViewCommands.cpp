@@ -45,7 +45,7 @@ TViewFlags& CurrentViewFlags(const TDoc* Doc) {
 // Full-screen mode keeps a part of the interface usable only when the option "FS_GUI" has its
 // bit; outside full-screen mode every part is.
 bool FullScreenKeeps(uint8_t Bit) {
-    return !MainServices().FullScreenMode() || (Options.View.FS_GUI & Bit) != 0;
+    return !MainServices().Modes->FullScreenMode() || (Options.View.FS_GUI & Bit) != 0;
 }
 
 bool EditingHeaderFooter(const TDoc* Doc) {
@@ -181,38 +181,38 @@ struct TNoWindowAnimation {
 class TFullScreenSwitch {
 public:
     void Run(TCommandManager& Manager) {
-        TMainServices& Main = MainServices();
+        const TMainServices& Main = MainServices();
         PlayEvent(seFullScreen);
         TNoWindowAnimation NoAnimation;
-        const bool Entering = !Main.FullScreenMode();
+        const bool Entering = !Main.Modes->FullScreenMode();
         TDoc* Active = Manager.Host().ActiveDoc();
         if (Entering) {
             FSaved.clear();
-            for (TDoc* D : Main.DocWindowDocs())
-                FSaved.push_back({D, Main.GetDocWindowPlacement(*D)});
+            for (TDoc* D : Main.Windows->DocWindowDocs())
+                FSaved.push_back({D, Main.Windows->GetDocWindowPlacement(*D)});
         }
-        Main.SetFullScreenMode(Entering);
+        Main.Modes->SetFullScreenMode(Entering);
         if (Entering) {
-            if (Active) Main.SetDocWindowState(*Active, MainWindowMaximized);
+            if (Active) Main.Windows->SetDocWindowState(*Active, MainWindowMaximized);
         } else {
             // Only windows that still exist get their places back.
-            const std::vector<TDoc*> Open = Main.DocWindowDocs();
+            const std::vector<TDoc*> Open = Main.Windows->DocWindowDocs();
             for (const auto& [D, Placement] : FSaved)
                 if (std::find(Open.begin(), Open.end(), D) != Open.end())
-                    Main.SetDocWindowPlacement(*D, Placement);
+                    Main.Windows->SetDocWindowPlacement(*D, Placement);
             FSaved.clear();
-            if (Active) Main.ActivateDocWindow(*Active);
+            if (Active) Main.Windows->ActivateDocWindow(*Active);
         }
-        Main.UpdateUI();
+        Main.Refresh->UpdateUI();
         if (Entering && !(Options.View.FS_GUI & fsgControlBoard) &&
-            Main.ToolMode() == cmToolPickFormat - cmToolNone)
+            Main.Modes->ToolMode() == cmToolPickFormat - cmToolNone)
             Manager.Execute(cmToolNone);
     }
 
 private:
     // The document windows' placements when full screen was entered. The documents are only
     // compared with the open ones, never reached through these pointers.
-    std::vector<std::pair<TDoc*, TMainServices::TDocWindowPlacement>> FSaved;
+    std::vector<std::pair<TDoc*, TDocWindowArea::TDocWindowPlacement>> FSaved;
 };
 
 class TViewCommands : public TCommandHandler {
@@ -255,10 +255,10 @@ bool WorkerMissing(int32_t Command) {
     case cmDocumentBar:
     case cmDocBarFlatButtons:
     case cmDocBarFileExtensions:
-        return !MainServices().DocBarBuilt();
+        return !MainServices().DocBar->DocBarBuilt();
     default:
         return Command >= cmDocBarAlignFirst && Command <= cmDocBarAlignLast &&
-               !MainServices().DocBarBuilt();
+               !MainServices().DocBar->DocBarBuilt();
     }
 }
 
@@ -355,8 +355,8 @@ bool TViewCommands::Execute(TCommandManager& Manager, int32_t Command, const voi
     if (WorkerMissing(Command)) return true;
     RunCommand(Manager, Command);
     // The interface shows the new state at once.
-    MainServices().ArrangeViewRegions();
-    MainServices().UpdateUI();
+    MainServices().Refresh->ArrangeViewRegions();
+    MainServices().Refresh->UpdateUI();
     return true;
 }
 
@@ -366,7 +366,7 @@ void TViewCommands::RunCommand(TCommandManager& Manager, int32_t Command) {
     // Special symbols and margin borders change only what is painted: a maximised window
     // (the only one visible) is repainted, else every window is laid out again.
     auto RepaintForMarks = [&] {
-        if (Doc && MainServices().DocWindowMaximized(*Doc))
+        if (Doc && MainServices().Windows->DocWindowMaximized(*Doc))
             DocLayout(*Doc).RepaintView();
         else
             GetDocDispatcher().RefreshAllDocWindows();
@@ -405,15 +405,15 @@ void TViewCommands::RunCommand(TCommandManager& Manager, int32_t Command) {
     }
     case cmDocumentBar:
         V.DocBar = !V.DocBar;
-        MainServices().RequestDocBarRebuild();
+        MainServices().DocBar->RequestDocBarRebuild();
         return;
     case cmDocBarFlatButtons:
         V.FlatDocBar = !V.FlatDocBar;
-        MainServices().RequestDocBarRebuild();
+        MainServices().DocBar->RequestDocBarRebuild();
         return;
     case cmDocBarFileExtensions:
         V.DocBarFileExts = !V.DocBarFileExts;
-        MainServices().RequestDocBarRebuild();
+        MainServices().DocBar->RequestDocBarRebuild();
         return;
     case cmStatusBar: {
         TViewFlags& F = CurrentViewFlags(Doc);
@@ -428,8 +428,8 @@ void TViewCommands::RunCommand(TCommandManager& Manager, int32_t Command) {
     case cmControlBoard:
         V.ControlBoard = !V.ControlBoard;
         if (!V.ControlBoard) {
-            MainServices().FocusActiveDocWindow();
-            if (MainServices().ToolMode() == cmToolPickFormat - cmToolNone)
+            MainServices().Windows->FocusActiveDocWindow();
+            if (MainServices().Modes->ToolMode() == cmToolPickFormat - cmToolNone)
                 Manager.Execute(cmToolNone);
         }
         return;
@@ -485,7 +485,7 @@ void TViewCommands::RunCommand(TCommandManager& Manager, int32_t Command) {
     }
     if (Command >= cmDocBarAlignFirst && Command <= cmDocBarAlignLast) {
         V.DocBarAlign = Command - cmDocBarAlignFirst;
-        MainServices().RequestDocBarRebuild();
+        MainServices().DocBar->RequestDocBarRebuild();
     } else if (Command >= cmZoomPageWidth && Command <= cmZoom100) {
         static constexpr uint8_t Kinds[] = {1, 2, 3, 4, 0};
         TZoomParam Zoom;
@@ -494,10 +494,10 @@ void TViewCommands::RunCommand(TCommandManager& Manager, int32_t Command) {
         Manager.ExecuteWithParam(cmSetZoom, &Zoom);
     } else if (Command >= cmDocMapLevels1 && Command <= cmDocMapLevelsAll) {
         V.DocMap_Lvls = Command - cmDocMapLevels1;
-        MainServices().DocMapLevelsChanged();
+        MainServices().Panels->DocMapLevelsChanged();
     } else if (Command >= cmDocMapFontLargest && Command <= cmDocMapFontSmallest) {
         V.DocMap_FntSize = Command - cmDocMapFontLargest;
-        MainServices().DocMapUpdateLayout();
+        MainServices().Panels->DocMapUpdateLayout();
     }
 }
 

@@ -82,17 +82,17 @@ void TWindowCommands::PruneMarks(const std::vector<TDoc*>& Open) {
 
 bool TWindowCommands::IsEnabled(TCommandManager& Manager, int32_t Command) {
     if (WorkerMissing(Command)) return false;
-    TMainServices& Main = MainServices();
+    const TMainServices& Main = MainServices();
     switch (Command) {
     case cmMinimizeAll: {
         if (!Manager.GetCommandDoc()) return false;
-        for (TDoc* D : Main.DocWindowDocs())
-            if (Main.DocWindowState(*D) != MainWindowMinimized) return true;
+        for (TDoc* D : Main.Windows->DocWindowDocs())
+            if (Main.Windows->DocWindowState(*D) != MainWindowMinimized) return true;
         return false;
     }
     case cmUndoMinimizeAll: {
         if (!Manager.GetCommandDoc()) return false;
-        const std::vector<TDoc*> Open = Main.DocWindowDocs();
+        const std::vector<TDoc*> Open = Main.Windows->DocWindowDocs();
         PruneMarks(Open);
         return !FMinimizedByAll.empty();
     }
@@ -104,7 +104,7 @@ bool TWindowCommands::IsEnabled(TCommandManager& Manager, int32_t Command) {
     case cmDocWindowMinimized:
     case cmDocWindowMaximized: {
         TDoc* Active = Manager.Host().ActiveDoc();
-        return Active && Main.DocWindowState(*Active) != Command - cmDocWindowNormal;
+        return Active && Main.Windows->DocWindowState(*Active) != Command - cmDocWindowNormal;
     }
     default:
         break;
@@ -115,53 +115,53 @@ bool TWindowCommands::IsEnabled(TCommandManager& Manager, int32_t Command) {
 }
 
 void TWindowCommands::MinimizeAll() {
-    TMainServices& Main = MainServices();
+    const TMainServices& Main = MainServices();
     TNoWindowAnimation NoAnimation;
-    const std::vector<TDoc*> Open = Main.DocWindowDocs();
+    const std::vector<TDoc*> Open = Main.Windows->DocWindowDocs();
     PruneMarks(Open);
     std::vector<TDoc*> Collected;
     for (auto It = Open.rbegin(); It != Open.rend(); ++It) {
-        const int32_t State = Main.DocWindowState(**It);
+        const int32_t State = Main.Windows->DocWindowState(**It);
         if (State == MainWindowMinimized) continue;
         FMinimizedByAll[*It] = State;
         Collected.push_back(*It);
     }
     for (auto It = Collected.rbegin(); It != Collected.rend(); ++It)
-        Main.SetDocWindowState(**It, MainWindowMinimized);
-    if (!Collected.empty()) Main.UpdateUI();
+        Main.Windows->SetDocWindowState(**It, MainWindowMinimized);
+    if (!Collected.empty()) Main.Refresh->UpdateUI();
 }
 
 void TWindowCommands::UndoMinimizeAll() {
-    TMainServices& Main = MainServices();
+    const TMainServices& Main = MainServices();
     TNoWindowAnimation NoAnimation;
-    const std::vector<TDoc*> Open = Main.DocWindowDocs();
+    const std::vector<TDoc*> Open = Main.Windows->DocWindowDocs();
     PruneMarks(Open);
     // Windows whose state the user changed since keep it; every mark goes.
     std::vector<std::pair<TDoc*, int32_t>> Collected;
     for (TDoc* D : Open) {
         auto It = FMinimizedByAll.find(D);
-        if (It != FMinimizedByAll.end() && Main.DocWindowState(*D) != It->second)
+        if (It != FMinimizedByAll.end() && Main.Windows->DocWindowState(*D) != It->second)
             Collected.push_back({D, It->second});
     }
     FMinimizedByAll.clear();
     for (auto It = Collected.rbegin(); It != Collected.rend(); ++It)
-        Main.SetDocWindowState(*It->first, It->second);
-    if (!Collected.empty()) Main.UpdateUI();
+        Main.Windows->SetDocWindowState(*It->first, It->second);
+    if (!Collected.empty()) Main.Refresh->UpdateUI();
 }
 
 bool TWindowCommands::Execute(TCommandManager& Manager, int32_t Command, const void*) {
     // A command whose worker is missing is dealt with by doing nothing.
     if (WorkerMissing(Command)) return true;
-    TMainServices& Main = MainServices();
+    const TMainServices& Main = MainServices();
     switch (Command) {
     case cmCascade:
-        Main.ArrangeDocWindows(0);
+        Main.Windows->ArrangeDocWindows(0);
         return true;
     case cmTileHorizontal:
-        Main.ArrangeDocWindows(1);
+        Main.Windows->ArrangeDocWindows(1);
         return true;
     case cmTileVertical:
-        Main.ArrangeDocWindows(2);
+        Main.Windows->ArrangeDocWindows(2);
         return true;
     case cmMinimizeAll:
         MinimizeAll();
@@ -170,26 +170,26 @@ bool TWindowCommands::Execute(TCommandManager& Manager, int32_t Command, const v
         UndoMinimizeAll();
         return true;
     case cmRestoreFromTray:
-        Main.RestoreMainFromTray();
+        Main.Desktop->RestoreMainFromTray();
         return true;
     case cmDocWindowNormal:
     case cmDocWindowMinimized:
     case cmDocWindowMaximized:
         if (TDoc* Active = Manager.Host().ActiveDoc()) {
             TNoWindowAnimation NoAnimation;
-            Main.SetDocWindowState(*Active, Command - cmDocWindowNormal);
+            Main.Windows->SetDocWindowState(*Active, Command - cmDocWindowNormal);
         }
         return true;
     case cmSideBySideSyncScroll:
         // The two documents keep their present distance: with no side-by-side view there is
         // no pair whose offsets could change.
         Options.Internal.SideBySide_SyncScroll = !Options.Internal.SideBySide_SyncScroll;
-        Main.RequestUpdateUI();
+        Main.Refresh->RequestUpdateUI();
         return true;
     case cmSideBySideHorizontal:
     case cmSideBySideVertical:
         Options.Internal.SideBySide_Orientation = Command == cmSideBySideVertical;
-        Main.RequestUpdateUI();
+        Main.Refresh->RequestUpdateUI();
         return true;
     case cmWebSite:
         OpenURLOrFile(HomePageAddress());

@@ -189,14 +189,14 @@ TEST(StartupRoot, ShellHooksReachTheShell) {
     EXPECT_EQ(GetCommandManager().GetCommandMenuText(180), "&Save Document\tCtrl+S");
     // Progress of the foundation's forms reaches the main window step by step; fonts and
     // colours changing lay the document windows out again and refresh the interface.
-    struct TMain : TMainServices {
+    struct TMain : TInterfaceRefresh, TProgressDisplay {
         std::vector<int32_t> Steps;
         int Updates = 0;
         void BeginProgress(int32_t Total, const std::string&) override { Steps = {-Total}; }
         void SetProgress(int32_t Done) override { Steps.push_back(Done); }
         void UpdateUI() override { ++Updates; }
     } Main;
-    SetMainServices(&Main);
+    SetMainServices(RolesOf(Main));
     FoundationUiHooks().BeginProgress(3, "Working");
     FoundationUiHooks().StepProgress();
     FoundationUiHooks().StepProgress();
@@ -205,7 +205,7 @@ TEST(StartupRoot, ShellHooksReachTheShell) {
     FoundationHooks().RefreshDocuments();
     FoundationHooks().FontsChanged();
     EXPECT_EQ(Main.Updates, 2);
-    SetMainServices(nullptr);
+    SetMainServices({});
     // Style hot keys and the customisation texts.
     EXPECT_EQ(FoundationHooks().StyleHotKeyText(MakeKeyCode(kcCtrl | kcShift, 'N')),
               "Ctrl+Shift+N");

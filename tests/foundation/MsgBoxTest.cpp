@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 #include "foundation/MsgBox.h"
@@ -25,6 +26,7 @@ public:
     std::vector<TMessageDlgForm> Shown;
     std::vector<std::string> PlainBoxes;
     bool Throw = false;
+    bool ThrowPlain = false;
     std::function<void()> DuringShow;
 
     TModalResult ShowModal(TMessageDlgForm& Form) override {
@@ -42,6 +44,7 @@ public:
         return r;
     }
     void ShowPlainMessageBox(const std::string& Text, const std::string&) override {
+        if (ThrowPlain) throw std::runtime_error("no display");
         PlainBoxes.push_back(Text);
     }
 };
@@ -220,6 +223,14 @@ TEST_F(MsgBoxTest, FailuresAndShutdownFallBackToThePlainBox) {
     EXPECT_EQ(ShowMsgDlg("bye", mtWarning, mbYesNo), mrCancel);
     EXPECT_EQ(presenter.PlainBoxes, (std::vector<std::string>{"broken", "bye"}));
     EXPECT_TRUE(presenter.Shown.empty());
+
+    // When even the plain box fails, the error output says why and carries the text.
+    presenter.ThrowPlain = true;
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(ShowMsgDlg("last words", mtWarning, mbYesNo), mrCancel);
+    const std::string Err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(Err.find("The message box could not be shown: no display\nlast words\n"),
+              std::string::npos);
 }
 
 TEST_F(MsgBoxTest, QueuedBoxesAreShownOnePerIdlePassInOrder) {

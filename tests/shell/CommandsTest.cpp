@@ -60,7 +60,7 @@ struct TRecordingHost : TCommandHost {
     void ShowNewCommands(const std::vector<int32_t>& Commands) override { Announced = Commands; }
 };
 
-struct TFakeMain : TMainServices {
+struct TFakeMain : TInterfaceRefresh, TWindowModes, TDocumentBar {
     int Tool = 0;
     int Refreshes = 0;
     bool Full = false;
@@ -99,7 +99,7 @@ protected:
 
     void SetUp() override {
         Manager.SetHost(&Host);
-        SetMainServices(&Main);
+        SetMainServices(RolesOf(Main));
         for (int R = 1; R < CommandRangeCount; ++R) {
             auto H = std::make_unique<TRecordingHandler>();
             H->Log = &Log;
@@ -108,7 +108,7 @@ protected:
         }
     }
     void TearDown() override {
-        SetMainServices(nullptr);
+        SetMainServices({});
         Options = SavedOptions;
         FontFormatClipboard = SavedFontClip;
         ParFormatClipboard = SavedParClip;

@@ -36,7 +36,12 @@ namespace DocDispatcherTest {
 namespace fs = std::filesystem;
 
 // Records what the open-document list asks of the main window.
-struct TRecordingMain : TMainServices {
+struct TRecordingMain : TDocumentBar,
+                        TDocWindowArea,
+                        TCommandSink,
+                        TProgramState,
+                        TDesktop,
+                        TPrompts {
     std::vector<std::string> Log;
     bool BarVisible = true;
     void AddDocBarButton(TDoc&, const std::string& Caption, const std::string&) override {

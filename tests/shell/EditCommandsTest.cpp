@@ -40,7 +40,7 @@ struct TListHost : TCommandHost {
     }
 };
 
-struct TMain : TMainServices {
+struct TMain : TInterfaceRefresh, TWindowModes, TPrompts {
     bool Overwrite = false;
     int Updates = 0;
     int Dialogs = 0;

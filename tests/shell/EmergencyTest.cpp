@@ -36,12 +36,15 @@ namespace EmergencyTest {
 namespace fs = std::filesystem;
 
 // The main window's state as the handler changes it.
-struct TRecordingMain : TMainServices {
+struct TRecordingMain : TStatusLine, TWindowModes {
     int32_t State = MainWindowMaximized;
     std::vector<int32_t> States;
     int NestingResets = 0;
+    // The main window refuses to change its state (a step of the handling that fails).
+    bool Refuse = false;
     int32_t MainWindowState() override { return State; }
     void SetMainWindowState(int32_t S) override {
+        if (Refuse) throw std::runtime_error("window gone");
         State = S;
         States.push_back(S);
     }
@@ -108,7 +111,7 @@ protected:
         SetFilesHooks(F);
         OldPresenter = MsgDlgPresenter();
         test::SetFoundationHook(&TFoundationHooks::MsgDlgPresenter, &Boxes);
-        SetMainServices(&Main);
+        SetMainServices(RolesOf(Main));
         Options.General.NewDocAtStartUp = false;
         Options.LoadSave.AutoSave = 0;
         Options.LoadSave.UseDocFolder = false;
@@ -119,7 +122,7 @@ protected:
         DestroyDocDispatcher();
         FreeStandingDididoVori();
         SetEmergencyInProgress(false);
-        SetMainServices(nullptr);
+        SetMainServices({});
         test::SetFoundationHook(&TFoundationHooks::MsgDlgPresenter, OldPresenter);
         SetFilesHooks(OldFiles);
         SetDocumentHooks(OldHooks);
@@ -238,6 +241,24 @@ TEST_F(EmergencyTest, FailureInsideAnOperationClosesTheDamagedDocument) {
         }
         D().CloseDocument(Other, false);
     }
+}
+
+// A step of the handling that fails is reported on the error output; the steps after it
+// still run and the damaged document is closed.
+TEST_F(EmergencyTest, AFailingStepIsReportedAndTheHandlingGoesOn) {
+    TDoc& Other = Open("other.rtf");
+    TDoc& Doc = Open("Report.rtf");
+    Main.Refuse = true;
+    testing::internal::CaptureStderr();
+    FailInside(Doc, std::runtime_error("broken"));
+    const std::string Err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(Err.find("minimising the main window failed: window gone"), std::string::npos);
+    EXPECT_NE(Err.find("putting the main window back failed: window gone"), std::string::npos);
+    EXPECT_EQ(Boxes.Errors.size(), 1u);
+    ASSERT_EQ(D().Docs.size(), 1u);
+    EXPECT_EQ(D().Docs[0].get(), &Other);
+    EXPECT_EQ(D().SensitiveCount, 0);
+    EXPECT_FALSE(EmergencyInProgress());
 }
 
 // A failure while the Didido Vori changes: no save is offered, the bank starts again empty.

@@ -34,7 +34,7 @@ namespace file_commands_test {
 namespace fs = std::filesystem;
 
 // The main window as the file commands see it.
-struct TFileMain : TMainServices {
+struct TFileMain : TInterfaceRefresh, TWindowModes, TProgramState, TPrompts {
     int32_t Tool = 0;
     int Refreshes = 0, ImmediateRefreshes = 0, ToolRepaints = 0, Closes = 0;
     bool Enabled = true;

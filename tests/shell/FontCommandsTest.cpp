@@ -15,7 +15,7 @@
 namespace mv {
 namespace font_commands_test {
 
-struct TMain : TMainServices {
+struct TMain : TInterfaceRefresh, TWindowModes {
     int Tool = 0;
     int Refreshes = 0, BrushChanges = 0, ToolRepaints = 0, PaletteRepaints = 0;
     int32_t ToolMode() override { return Tool; }

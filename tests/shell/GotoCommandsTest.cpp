@@ -21,7 +21,7 @@ namespace GotoCommandsTest {
 
 // The main window's side: the string prompt answers with Answer after running the
 // validator on each of Tries.
-struct TPromptMain : TMainServices {
+struct TPromptMain : TPrompts {
     std::vector<std::string> Tries;
     std::string Answer;
     bool Ok = true;

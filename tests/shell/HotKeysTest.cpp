@@ -49,7 +49,7 @@ struct TRecordingHost : THotKeyHost {
     void ApplyFormatPaletteItem(int32_t Index) override { PaletteApplied.push_back(Index); }
 };
 
-struct TModes : TMainServices {
+struct TModes : TWindowModes {
     bool FullScreen = false;
     int32_t Tool = 0;
     bool FullScreenMode() override { return FullScreen; }
@@ -70,7 +70,7 @@ protected:
     void TearDown() override {
         M.UnregisterSystemHotKeys();
         M.UnregisterEscHotKey();
-        SetMainServices(nullptr);
+        SetMainServices({});
         ClearKeyDownStates();
     }
     void WithDocument() {
@@ -214,7 +214,7 @@ TEST_F(HotKeys, KeypadFiveWithoutNumLock) {
 
 TEST_F(HotKeys, EscapeInFullScreenLeavesIt) {
     TModes Modes;
-    SetMainServices(&Modes);
+    SetMainServices(RolesOf(Modes));
     Modes.FullScreen = true;
     M.SetCommandKeys(3200, {MakeKeyCode(None, VK_ESCAPE)});
     THotKeyMessage Msg{VK_ESCAPE, None, 0};
@@ -409,7 +409,7 @@ TEST_F(HotKeys, SysCharBindsTheCharacter) {
 TEST_F(HotKeys, ComplexCommandsSymbolsAndPaletteItems) {
     WithDocument();
     TModes Modes;
-    SetMainServices(&Modes);
+    SetMainServices(RolesOf(Modes));
     const KeyCode Face = MakeKeyCode(Ctrl | Alt, 'L'), Size = MakeChordKeyCode(Ctrl, 'K', '2'),
                   Colour = MakeKeyCode(Ctrl | Alt, 'R'), Sym = MakeKeyCode(Ctrl | Alt, 'G'),
                   Item = MakeKeyCode(Ctrl | Alt | Shift, 'P');

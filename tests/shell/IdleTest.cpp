@@ -33,7 +33,15 @@ namespace IdleTest {
 namespace fs = std::filesystem;
 
 // Records what the idle pass asks of the main window.
-struct TRecordingMain : TMainServices {
+struct TRecordingMain : TInterfaceRefresh,
+                        TStatusLine,
+                        TWindowModes,
+                        TDocumentBar,
+                        TCommandSink,
+                        TProgramState,
+                        TSoundControl,
+                        TDesktop,
+                        TToolWindowUpkeep {
     std::vector<std::string> Log;
     bool Startup = false;
     bool Muted = false;

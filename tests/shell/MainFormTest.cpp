@@ -81,7 +81,8 @@ protected:
 
 TEST_F(MainFormTest, DocumentWindowsLiveInTheDocumentAreaAndFollowActivation) {
     EXPECT_EQ(GetMainForm(), Main);
-    EXPECT_EQ(&MainServices(), static_cast<TMainServices*>(Main));
+    EXPECT_EQ(MainServices().Windows, static_cast<TDocWindowArea*>(Main));
+    EXPECT_EQ(MainServices().Commands, static_cast<TCommandSink*>(Main));
     ASSERT_TRUE(D().OpenFile(WriteRtf("a.rtf")));
     ASSERT_TRUE(D().OpenFile(WriteRtf("b.rtf")));
     TDoc& A = *D().Docs[0];
@@ -129,10 +130,11 @@ TEST_F(MainFormTest, DocumentWindowsLiveInTheDocumentAreaAndFollowActivation) {
 TEST_F(MainFormTest, DocumentWindowsOutliveTheMainWindow) {
     ASSERT_TRUE(D().OpenFile(WriteRtf("a.rtf")));
     ASSERT_TRUE(D().OpenFile(WriteRtf("b.rtf")));
-    delete Main;
-    Main = nullptr;
+    TDocWindowArea* Windows = Main;
+    DeleteMain();
     EXPECT_EQ(GetMainForm(), nullptr);
-    EXPECT_NE(&MainServices(), nullptr);
+    // The roles went back to their defaults with the window's install.
+    EXPECT_NE(MainServices().Windows, Windows);
     // The windows went back to being windows of their own; closing still works.
     ASSERT_EQ(D().Docs.size(), 2u);
     EXPECT_FALSE(FormOf(*D().Docs[0])->Visible());
@@ -394,9 +396,9 @@ public:
 };
 
 TEST_F(MainFormTest, ARequestedRefreshReachesTheStatusPanelsInOneIdlePass) {
-    delete Main;
+    DeleteMain();
     auto* Counting = platform::TForm::Create<TCountingMainForm>(nullptr);
-    Main = Counting;
+    InstallMain(*Counting);
     Main->SetBounds(10, 10, 900, 700);
     Main->SetVisible(true);
     Options.View.Flags.StatusBar = true;
@@ -406,7 +408,7 @@ TEST_F(MainFormTest, ARequestedRefreshReachesTheStatusPanelsInOneIdlePass) {
     TIdleProcessing& Idle = Main->Idle();
 
     // Before start-up is over the idle pass does nothing.
-    MainServices().RequestUpdateUI();
+    MainServices().Refresh->RequestUpdateUI();
     Idle.OnAppIdle();
     EXPECT_EQ(Counting->PanelRefreshes, 0);
     EXPECT_TRUE(Idle.Requests.UIUpdateRequested);
@@ -424,7 +426,7 @@ TEST_F(MainFormTest, ARequestedRefreshReachesTheStatusPanelsInOneIdlePass) {
     // without a request refreshes nothing.
     Doc.Modified = true;
     const int Before = Counting->PanelRefreshes;
-    MainServices().RequestUpdateUI();
+    MainServices().Refresh->RequestUpdateUI();
     Idle.OnAppIdle();
     EXPECT_EQ(Counting->PanelRefreshes, Before + 1);
     EXPECT_NE(Main->StatusBar->PanelText(spkModified).find("Modified"), std::string::npos);
@@ -436,9 +438,9 @@ TEST_F(MainFormTest, ARequestedRefreshReachesTheStatusPanelsInOneIdlePass) {
     EXPECT_EQ(Counting->PanelRefreshes, Settled);
 
     // The window's requests are the idle pass's flags.
-    MainServices().RequestDocBarRebuild();
-    MainServices().RequestActiveDocButton();
-    MainServices().RequestDididoVoriStart();
+    MainServices().DocBar->RequestDocBarRebuild();
+    MainServices().DocBar->RequestActiveDocButton();
+    MainServices().Program->RequestDididoVoriStart();
     Main->ShowWaitCursor();
     EXPECT_TRUE(Idle.Requests.DocBarRebuildRequested);
     EXPECT_TRUE(Idle.Requests.DocBarActiveChanged);
@@ -452,33 +454,33 @@ TEST_F(MainFormTest, ProgressAndStatusTextsReachTheStatusBar) {
     ASSERT_TRUE(D().OpenFile(WriteRtf("a.rtf")));
     TMainStatusBar& Bar = *Main->StatusBar;
     ASSERT_TRUE(Bar.Visible());
-    TMainServices& S = MainServices();
+    const TMainServices& S = MainServices();
 
-    S.BeginProgress(100, "Saving");
-    EXPECT_TRUE(S.ProgressShown());
+    S.Progress->BeginProgress(100, "Saving");
+    EXPECT_TRUE(S.Progress->ProgressShown());
     EXPECT_EQ(Bar.StatusMode(), smProgress);
-    EXPECT_EQ(S.GetStatusText(), "Saving");
+    EXPECT_EQ(S.Status->GetStatusText(), "Saving");
     EXPECT_EQ(WindowHostImpl.StatusMode(), int(smProgress));
-    S.SetProgress(50);
+    S.Progress->SetProgress(50);
     EXPECT_GT(Bar.ProgressPosition(), 0);
     EXPECT_LT(Bar.ProgressPosition(), ProgressMax);
 
     // A nested progress keeps the outer one aside and puts it back.
-    S.SaveProgressState();
-    S.SaveStatusBarState();
-    S.SetStatusText("Checking");
+    S.Progress->SaveProgressState();
+    S.Status->SaveStatusBarState();
+    S.Status->SetStatusText("Checking");
     EXPECT_EQ(Bar.GetStatusText(), "Checking");
-    S.RestoreStatusBarState();
-    S.RestoreProgressState();
+    S.Status->RestoreStatusBarState();
+    S.Progress->RestoreProgressState();
     EXPECT_EQ(Bar.GetStatusText(), "Saving");
     EXPECT_TRUE(Bar.ProgressShown());
 
     // The end completes the bar and brings the panels back.
-    S.EndProgress();
-    EXPECT_FALSE(S.ProgressShown());
+    S.Progress->EndProgress();
+    EXPECT_FALSE(S.Progress->ProgressShown());
     EXPECT_EQ(Bar.ProgressPosition(), ProgressMax);
     EXPECT_EQ(Bar.StatusMode(), smPanels);
-    S.SetStatusMode(smSimpleText);
+    S.Status->SetStatusMode(smSimpleText);
     EXPECT_EQ(Bar.StatusMode(), smSimpleText);
     WindowHostImpl.SetStatusMode(smPanels);
     EXPECT_EQ(Bar.StatusMode(), smPanels);

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 
 #include "document/Hooks.h"
@@ -43,7 +44,7 @@ public:
     ~TMainFormTestEnv() {
         DestroyDocDispatcher();
         platform::Application->ProcessMessages();
-        delete Main;
+        DeleteMain();
         platform::Application->ProcessMessages();
         SetFoundationHook(&TFoundationHooks::MsgDlgPresenter, OldPresenter);
         SetDocWindowHooks(OldWindowHooks);
@@ -55,11 +56,23 @@ public:
 
     // The main window at 10, 10, 900 x 700, with the templates in the private folder.
     TMainForm& CreateMain(bool Visible) {
-        Main = platform::TForm::Create<TMainForm>(nullptr);
+        InstallMain(*platform::TForm::Create<TMainForm>(nullptr));
         Main->SetBounds(10, 10, 900, 700);
         if (Visible) Main->SetVisible(true);
         GetDocDispatcher().TemplatesFolder = (Dir / "Templates").string() + "/";
         return *Main;
+    }
+    // Form becomes the main window, its roles and handlers installed as the start-up root
+    // installs them.
+    void InstallMain(TMainForm& Form) {
+        Main = &Form;
+        MainInstall.emplace(Form);
+    }
+    // The main window goes the way the start-up root lets it go: its install first.
+    void DeleteMain() {
+        MainInstall.reset();
+        delete Main;
+        Main = nullptr;
     }
     // A small RTF document of one paragraph written into the private folder.
     std::string WriteRtf(const std::string& Name, const std::string& Text = "Text") {
@@ -77,6 +90,7 @@ public:
     TMessageRecorder Messages;
     TempDir Dir;
     TMainForm* Main = nullptr;
+    std::optional<TMainFormInstall> MainInstall;
 
 private:
     TDocumentHooks OldHooks;

@@ -34,7 +34,7 @@ namespace MainTimersTest {
 
 namespace fs = std::filesystem;
 
-struct TRecordingMain : TMainServices {
+struct TRecordingMain : TInterfaceRefresh, TStatusLine, TDocumentBar, TProgramState {
     std::vector<std::string> Log;
     bool Startup = false, Emergency = false;
     TDoc* Hover = nullptr;

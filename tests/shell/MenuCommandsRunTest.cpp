@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <exception>
 #include <functional>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -155,8 +156,10 @@ protected:
         SetDocWindowHooks(W);
         Env.Messages.Answer = mbCancel;
         Options.NewDoc.Maximize = false;
-        // The main window makes itself the main services.
+        // The main window answers the main services once installed, as the start-up root
+        // installs it.
         Main = platform::TForm::Create<TMainForm>(nullptr);
+        MainInstall.emplace(*Main);
         Main->SetBounds(10, 10, 900, 700);
         Main->SetVisible(true);
         GetDocDispatcher().TemplatesFolder = (Env.Dir / "Templates").string() + "/";
@@ -182,27 +185,25 @@ protected:
         ParFormatClipboard = SavedPar;
         DestroyDocDispatcher();
         Application->ProcessMessages();
+        MainInstall.reset();
         delete Main;
         Application->ProcessMessages();
         FreeCommandManager();
         SetDocWindowHooks(OldWindowHooks);
     }
 
-    test::TShellTestEnv Env{Placeholder};
+    test::TShellTestEnv Env{TMainServices{}};
     TDocWindowHooks OldWindowHooks;
     // The program's own hosts: the paste test reads the clipboard, the window reaches the
     // main window.
     TProgramWindowHost WindowHostImpl;
     TProgramCommandHost Host;
     TMainForm* Main = nullptr;
+    std::optional<TMainFormInstall> MainInstall;
     TFontFormatClipboard SavedFont = FontFormatClipboard;
     TParFormatClipboard SavedPar = ParFormatClipboard;
     std::string Source;
     std::vector<std::string> Escaped;
-
-private:
-    // Stands for the main window until it exists.
-    static inline TMainServices Placeholder;
 };
 
 TEST_F(MenuCommandsRunTest, EveryEnabledCommandRunsOnASmallDocument) {

@@ -97,8 +97,7 @@ protected:
         // The main window goes first, while the command manager still has its handlers.
         DestroyDocDispatcher();
         platform::Application->ProcessMessages();
-        delete Main;
-        Main = nullptr;
+        DeleteMain();
         platform::Application->ProcessMessages();
         TCommandManager& M = GetCommandManager();
         M.RemoveHandlers();

@@ -19,7 +19,7 @@
 namespace mv {
 namespace paragraph_commands_test {
 
-struct TParaMain : TMainServices {
+struct TParaMain : TInterfaceRefresh, TWindowModes, TPrompts, TSidePanels {
     int Tool = 0;
     int Refreshes = 0;
     std::vector<const TAutoList*> Bullets;

@@ -34,7 +34,7 @@ namespace fs = std::filesystem;
 
 // The main window as the parameterised commands see it: the dialogs answer from a script and
 // the rest is counted.
-struct TFakeMain : TMainServices {
+struct TFakeMain : TInterfaceRefresh, TWindowModes, TDocWindowArea, TPrompts {
     int Tool = 0;
     int UpdateUICalls = 0, RefreshRequests = 0, CaptionUpdates = 0, StyleRefreshes = 0;
     int ToolRepaints = 0, BrushChanges = 0;

@@ -54,16 +54,16 @@ TEST(ProgramHosts, PasteTestAndOverwriteMode) {
     platform::ClearClipboard();
     EXPECT_EQ(Commands.ReadCanPaste(), std::optional<bool>(false));
 
-    struct TOverwriting : TMainServices {
+    struct TOverwriting : TWindowModes {
         bool Overwrite = true;
         bool OverwriteMode() override { return Overwrite; }
     } Main;
-    SetMainServices(&Main);
+    SetMainServices(RolesOf(Main));
     TProgramShellServices Shell;
     EXPECT_TRUE(Shell.OvertypeMode());
     Main.Overwrite = false;
     EXPECT_FALSE(Shell.OvertypeMode());
-    SetMainServices(nullptr);
+    SetMainServices({});
 }
 
 } // namespace program_hosts_test
@@ -76,7 +76,7 @@ namespace program_hosts_test {
 // manager took them, an Alt+keypad code goes in at the caret, the handled-stroke mark is the
 // manager's; dropped files report whether anything went in.
 TEST(ProgramWindowHost, KeysAndDropsReachTheShell) {
-    struct TMain : TMainServices {
+    struct TMain : TInterfaceRefresh {
         int Updates = 0;
         void UpdateUI() override { ++Updates; }
     } Main;

@@ -15,7 +15,7 @@
 namespace mv {
 namespace section_commands_test {
 
-struct TMain : TMainServices {
+struct TMain : TInterfaceRefresh, TWindowModes, TDocWindowArea, TSidePanels {
     TSection* Highlighted = nullptr;
     int Focused = 0, Refreshes = 0;
     int32_t ToolMode() override { return 0; }

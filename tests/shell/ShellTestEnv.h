@@ -23,18 +23,20 @@ namespace mv::test {
 
 class TShellTestEnv {
 public:
-    explicit TShellTestEnv(TMainServices& Main)
+    // Main: a fake that implements the main-window roles the test uses.
+    template <class TFake> explicit TShellTestEnv(TFake& Main) : TShellTestEnv(RolesOf(Main)) {}
+    explicit TShellTestEnv(const TMainServices& Services)
         : OldHooks(DocumentHooks()), OldOptions(Options), OldPresenter(MsgDlgPresenter()) {
         SetDocumentHook(&TDocumentHooks::Layout, &Layout);
         SetDocumentHook(&TDocumentHooks::Shell, &Shell);
         SetFoundationHook(&TFoundationHooks::MsgDlgPresenter, &Messages);
-        SetMainServices(&Main);
+        SetMainServices(Services);
         Options.General.NewDocAtStartUp = false;
         Options.LoadSave.AutoSave = 0;
     }
     ~TShellTestEnv() {
         DestroyDocDispatcher();
-        SetMainServices(nullptr);
+        SetMainServices({});
         SetFoundationHook(&TFoundationHooks::MsgDlgPresenter, OldPresenter);
         SetDocumentHooks(OldHooks);
         Options = OldOptions;

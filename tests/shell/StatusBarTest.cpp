@@ -42,7 +42,7 @@ struct TFakeHost : TStatusBarHost {
     void ShowBookmarkBrowser(TPoint) override { ++BookmarkBrowsers; }
 };
 
-struct TFakeMain : TMainServices {
+struct TFakeMain : TInterfaceRefresh {
     int Refreshes = 0;
     void RequestUpdateUI() override { ++Refreshes; }
 };
@@ -73,7 +73,7 @@ protected:
     TMainStatusBar* Bar = nullptr;
 
     void SetUp() override {
-        SetMainServices(&Main);
+        SetMainServices(RolesOf(Main));
         Form = std::make_unique<TForm>(nullptr);
         Form->SetClientSize(900, 200);
         Bar = new TMainStatusBar(Form.get());
@@ -84,7 +84,7 @@ protected:
     }
     void TearDown() override {
         Form.reset();
-        SetMainServices(nullptr);
+        SetMainServices({});
         Options = SavedOptions;
     }
     std::vector<int32_t> Kinds() const {

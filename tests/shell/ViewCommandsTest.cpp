@@ -27,7 +27,7 @@ namespace mv {
 namespace view_commands_test {
 
 // The main window as the view commands see it.
-struct TViewMain : TMainServices {
+struct TViewMain : TInterfaceRefresh, TWindowModes, TDocumentBar, TDocWindowArea, TSidePanels {
     bool Full = false;
     int32_t Tool = 0;
     // The tests describe the document bar once it has its buttons unless they say otherwise.

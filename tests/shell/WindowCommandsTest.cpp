@@ -39,7 +39,7 @@ namespace window_commands_test {
 
 namespace fs = std::filesystem;
 using platform::Application;
-using TPlacement = TMainServices::TDocWindowPlacement;
+using TPlacement = TDocWindowArea::TDocWindowPlacement;
 
 struct TActiveDocHost : TCommandHost {
     TDoc* ActiveDoc() override { return GetActiveDoc(); }
