@@ -11,8 +11,6 @@
 #include "docwindow/PrintSelection.h"
 #include "files/Hooks.h"
 #include "files/PictureConversion.h"
-#include "files/ui/EncPswdForOpening.h"
-#include "files/ui/EncPswdForSaving.h"
 #include "formats/ColorQuantizer.h"
 #include "formats/Jpeg.h"
 #include "formats/PictureFormats.h"
@@ -197,15 +195,9 @@ void InstallStartupHooks(TLinkHost& LinkHost, TOptionalAnswers& OptionalAnswers)
     ui.AddEntropy = [](uint8_t B) { GetEncryptionManager().AddEntropy(B); };
     SetFoundationUiHooks(ui);
 
-    // Encrypted documents ask for their passwords through the password dialogs (the load and
-    // save hosts come with the shell).
+    // The load and save hosts, with the password dialogs of encrypted documents, come with
+    // the shell.
     TFilesHooks files;
-    files.OpeningPasswordDialog = [](std::string& Password) {
-        return QueryPasswordForOpening(Password);
-    };
-    files.SavingPasswordDialog = [](std::string& Password) {
-        return QueryPasswordForSaving(Password);
-    };
     // Save Picture As converts through the picture formats registered above.
     files.PictureConverter = &ConvertPictureFile;
     // Inserted picture files are stored with the smallest palette that holds their colours.

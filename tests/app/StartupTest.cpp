@@ -87,7 +87,10 @@ const TNames FoundationLater = {
     "AutoHideTaskbar",
     "SetWindowAnimation",
 };
-const TNames FilesLater = {};
+const TNames FilesLater = {
+    // Test seams: empty is the built-in code, which the program runs.
+    "DocReader", "DocWriter", "RtfWriter", "OutputWrite", "PictureConversion",
+};
 const TNames DocWindowLater = {
     "ClipboardHtml", // interchange formats (the HTML writer's clipboard mode)
 };
