@@ -11,6 +11,7 @@
 
 #include "bench/GeneratedDoc.h"
 #include "layout/DocLayout.h"
+#include "app/core/WindowlessRoot.h"
 #include "layout/HeadlessRender.h"
 
 using namespace mv;
@@ -20,7 +21,7 @@ namespace {
 // Loads the document and, when Paginate, lays out every page and paints the first; the
 // document is freed outside the timing.
 void LoadAndLayOut(benchmark::State& State, const std::string& Rtf, bool Paginate) {
-    THeadlessEnvironment Env;
+    TWindowlessRoot Env;
     for (auto _ : State) {
         auto Doc = bench::LoadRtfBytes(Rtf, true);
         if (!Doc) {
@@ -109,7 +110,7 @@ void BM_RandomBytesAsText(benchmark::State& State) {
         X ^= X << 17;
         C = char(X >> 56);
     }
-    THeadlessEnvironment Env;
+    TWindowlessRoot Env;
     for (auto _ : State) {
         auto Doc = bench::LoadBytes(Bytes, true, dfmtText);
         if (!Doc) {

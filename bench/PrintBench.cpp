@@ -13,6 +13,7 @@
 #include "bench/GeneratedDoc.h"
 #include "document/Doc.h"
 #include "layout/DocLayout.h"
+#include "app/core/WindowlessRoot.h"
 #include "layout/HeadlessRender.h"
 #include "layout/Printing.h"
 
@@ -24,7 +25,7 @@ constexpr int Paragraphs = 11000;
 constexpr int32_t Pages = 1000;
 
 struct TPrintBenchDoc {
-    THeadlessEnvironment Env;
+    TWindowlessRoot Env;
     std::unique_ptr<TDoc> Doc;
 
     TPrintBenchDoc() {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/Startup.h"
+#include "app/core/WindowlessRoot.h"
 #include "docwindow/Hooks.h"
 #include "document/Doc.h"
 #include "document/Hooks.h"
@@ -16,7 +17,12 @@
 #include "files/Hooks.h"
 #include "files/ui/EncPswdForOpening.h"
 #include "files/ui/EncPswdForSaving.h"
+#include "foundation/Colors.h"
 #include "foundation/Fonts.h"
+#include "foundation/Kerning.h"
+#include "foundation/Languages.h"
+#include "foundation/Styles.h"
+#include "foundation/TabTables.h"
 #include "foundation/FormatDescr.h"
 #include "foundation/Formats.h"
 #include "foundation/Hooks.h"
@@ -276,6 +282,52 @@ TEST(StartupRoot, TheIdleStepShowsQueuedMessageBoxesInTheWindow) {
     platform::Application->OnModalBegin = nullptr;
     EXPECT_EQ(Shown, 1);
     EXPECT_EQ(PendingMsgDlgCount(), 0u);
+}
+
+// The six process-wide managers live exactly as long as the root that owns them.
+TEST(StartupRoot, OwnsTheProcessWideManagers) {
+    const auto Managers = [] {
+        return std::vector<const void*>{FontManager,  ColorManager, KerningManager,
+                                        StyleManager, TabManager,   LayoutManager};
+    };
+    const std::vector<const void*> None(6, nullptr);
+    ASSERT_EQ(Managers(), None);
+    {
+        TStartupRoot Root;
+        for (const void* M : Managers())
+            EXPECT_NE(M, nullptr);
+    }
+    EXPECT_EQ(Managers(), None);
+}
+
+// The windowless mode (converter, renderer, windowless tests): units, managers and every hook
+// that needs no window, and none of the window layer's or the shell's.
+TEST(StartupRoot, WindowlessModeStartsEverythingBelowTheWindows) {
+    {
+        TWindowlessRoot Root;
+        ASSERT_NE(FontManager, nullptr);
+        EXPECT_NE(TabManager, nullptr);
+        EXPECT_EQ(DefaultCharFormat.Font, FontManager->TimesFont);
+        EXPECT_NE(platform::TPicture::FindFileFormat("png"), nullptr);
+        // Documents paginate through the layout; pictures convert; lines hyphenate.
+        EXPECT_NE(DocumentHooks().Layout, nullptr);
+        EXPECT_NE(DocumentHooks().Files, nullptr);
+        EXPECT_TRUE(static_cast<bool>(FilesHooks().PictureConverter));
+        EXPECT_EQ(&Hyphenator(), &ProofingHyphenator());
+        EXPECT_NE(FoundationHooks().LinkHost, nullptr);
+        // Nothing of the windows or the shell.
+        EXPECT_EQ(FoundationHooks().MsgDlgPresenter, nullptr);
+        EXPECT_FALSE(static_cast<bool>(FoundationHooks().MousePosition));
+        EXPECT_EQ(FilesHooks().Load, nullptr);
+        EXPECT_EQ(InstalledNames(DocWindowHooks()), TNames{});
+        EXPECT_EQ(InstalledNames(FoundationUiHooks()), TNames{});
+    }
+    EXPECT_EQ(FontManager, nullptr);
+    EXPECT_EQ(InstalledNames(DocumentHooks()), TNames{});
+    EXPECT_EQ(InstalledNames(FoundationHooks()), TNames{});
+    EXPECT_EQ(InstalledNames(FilesHooks()), TNames{});
+    EXPECT_EQ(InstalledNames(LayoutHooks()), TNames{});
+    EXPECT_EQ(platform::TPicture::FindFileFormat("png"), nullptr);
 }
 
 // The picture formats are registered while the root lives.

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "document/Doc.h"
+#include "app/core/WindowlessRoot.h"
 #include "layout/HeadlessRender.h"
 #include "layout/SystemPrinterTarget.h"
 #include "tests/support/TestSupport.h"
@@ -16,7 +17,7 @@ namespace mv {
 namespace systemprintertest {
 
 TEST(SystemPrinterTarget, PrintsSheetsThroughThePrintJob) {
-    THeadlessEnvironment env;
+    TWindowlessRoot env;
     TDoc doc(true);
     SetPlainText(doc, "One\nTwo\nThree");
     doc.Par(1).ParFormat.PageBreakBefore = 1;

@@ -23,6 +23,7 @@
 #include "foundation/Options.h"
 #include "foundation/TabTables.h"
 #include "layout/DocLayout.h"
+#include "app/core/WindowlessRoot.h"
 #include "layout/HeadlessRender.h"
 #include "layout/LayoutServices.h"
 #include "layout/LineLayout.h"
@@ -662,7 +663,7 @@ TEST_F(PageView, TwoPagesRenderToPngAndPdf) {
 // A picture in the text is drawn by its own image where its line holds it: a red 1-inch
 // square at the top left of the text area of a page at 100 %.
 TEST(HeadlessPages, PicturesDrawTheirImages) {
-    THeadlessEnvironment Env;
+    TWindowlessRoot Env;
     TDoc D(true);
     SetPlainText(D, "");
     auto Pic = std::make_unique<TDocPicture>(&D);
@@ -696,7 +697,7 @@ TEST(HeadlessPages, PicturesDrawTheirImages) {
 }
 
 TEST(HeadlessPages, TheEnvironmentBringsPagination) {
-    THeadlessEnvironment Env;
+    TWindowlessRoot Env;
     TDoc D(true);
     SetPlainText(D, "One\nTwo\nThree");
     D.Par(2).ParFormat.PageBreakBefore = 1;

@@ -19,6 +19,7 @@
 #include "foundation/MsgBox.h"
 #include "foundation/Options.h"
 #include "layout/DocLayout.h"
+#include "app/core/WindowlessRoot.h"
 #include "layout/HeadlessRender.h"
 #include "layout/Page.h"
 #include "layout/Printing.h"
@@ -205,7 +206,7 @@ protected:
         return PrintDocumentPages(*Doc, S, Ranges, Target, &Host, "test");
     }
 
-    THeadlessEnvironment Env;
+    TWindowlessRoot Env;
     std::unique_ptr<TDoc> Doc;
     TRecordingHost Host;
     test::TempDir Dir;

@@ -26,6 +26,7 @@
 #include "foundation/CodePages.h"
 #include "foundation/Formats.h"
 #include "foundation/Styles.h"
+#include "app/core/WindowlessRoot.h"
 #include "layout/HeadlessRender.h"
 #include "platform/base/Encoding.h"
 #include "platform/base/Heap.h"
@@ -262,11 +263,11 @@ int main(int argc, char** argv) {
         Args.WriteFile.empty())
         Args.Text = true;
 
-    InitDefaultCodePages();
-    InitDefaultFormats(-1, -1, int32_t(platform::UserDefaultLcid()));
     int Result = 0;
     {
-        THeadlessEnvironment Env;
+        // The program's start without its windows: code pages, formats, picture formats, the
+        // managers and the hooks that reading, laying out and writing use.
+        TWindowlessRoot Root;
         TDoc Doc(true);
         // A conversion asks nothing: a file another process holds is read from a copy, and
         // a file of no known format is read as plain text.

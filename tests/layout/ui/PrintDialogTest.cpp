@@ -21,6 +21,7 @@
 #include "foundation/Options.h"
 #include "foundation/Styles.h"
 #include "layout/DocLayout.h"
+#include "app/core/WindowlessRoot.h"
 #include "layout/HeadlessRender.h"
 #include "layout/ui/PrintDialog.h"
 #include "layout/ui/TwoSidedWizard.h"
@@ -365,7 +366,7 @@ protected:
         Options.Print = Saved;
     }
 
-    THeadlessEnvironment Env;
+    TWindowlessRoot Env;
     TPrintOptions Saved;
     std::unique_ptr<TDoc> Doc;
     TFakeHost Host;
