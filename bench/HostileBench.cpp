@@ -9,9 +9,9 @@
 #include <memory>
 #include <string>
 
+#include "app/core/WindowlessRoot.h"
 #include "bench/GeneratedDoc.h"
 #include "layout/DocLayout.h"
-#include "app/core/WindowlessRoot.h"
 #include "layout/HeadlessRender.h"
 
 using namespace mv;

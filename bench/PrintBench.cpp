@@ -10,10 +10,10 @@
 #include <memory>
 #include <string>
 
+#include "app/core/WindowlessRoot.h"
 #include "bench/GeneratedDoc.h"
 #include "document/Doc.h"
 #include "layout/DocLayout.h"
-#include "app/core/WindowlessRoot.h"
 #include "layout/HeadlessRender.h"
 #include "layout/Printing.h"
 

@@ -7,8 +7,8 @@
 #include <regex>
 #include <string>
 
-#include "document/Doc.h"
 #include "app/core/WindowlessRoot.h"
+#include "document/Doc.h"
 #include "layout/HeadlessRender.h"
 #include "layout/SystemPrinterTarget.h"
 #include "tests/support/TestSupport.h"

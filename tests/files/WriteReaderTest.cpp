@@ -5,12 +5,12 @@
 #include <string>
 #include <vector>
 
+#include "app/core/WindowlessRoot.h"
 #include "document/Doc.h"
 #include "document/DocObjects.h"
 #include "files/WriteReader.h"
 #include "foundation/Fonts.h"
 #include "foundation/TabTables.h"
-#include "app/core/WindowlessRoot.h"
 #include "layout/HeadlessRender.h"
 #include "tests/files/ReaderTestSupport.h"
 #include "tests/support/TestSupport.h"

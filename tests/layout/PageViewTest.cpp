@@ -10,6 +10,7 @@
 #include <regex>
 #include <string>
 
+#include "app/core/WindowlessRoot.h"
 #include "document/Doc.h"
 #include "document/DocObjects.h"
 #include "document/Hooks.h"
@@ -23,7 +24,6 @@
 #include "foundation/Options.h"
 #include "foundation/TabTables.h"
 #include "layout/DocLayout.h"
-#include "app/core/WindowlessRoot.h"
 #include "layout/HeadlessRender.h"
 #include "layout/LayoutServices.h"
 #include "layout/LineLayout.h"

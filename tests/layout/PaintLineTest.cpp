@@ -7,13 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "app/core/WindowlessRoot.h"
 #include "document/Doc.h"
 #include "foundation/Colors.h"
 #include "foundation/Formats.h"
 #include "foundation/Options.h"
 #include "foundation/TabTables.h"
 #include "layout/DocLayout.h"
-#include "app/core/WindowlessRoot.h"
 #include "layout/HeadlessRender.h"
 #include "layout/Hooks.h"
 #include "layout/LineLayout.h"

@@ -13,13 +13,13 @@
 #include <thread>
 #include <vector>
 
+#include "app/core/WindowlessRoot.h"
 #include "document/Doc.h"
 #include "document/DocFlags.h"
 #include "document/Sections.h"
 #include "foundation/MsgBox.h"
 #include "foundation/Options.h"
 #include "layout/DocLayout.h"
-#include "app/core/WindowlessRoot.h"
 #include "layout/HeadlessRender.h"
 #include "layout/Page.h"
 #include "layout/Printing.h"

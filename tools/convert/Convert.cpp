@@ -16,6 +16,7 @@
 #include <memory>
 #include <string>
 
+#include "app/core/WindowlessRoot.h"
 #include "document/Doc.h"
 #include "document/Lists.h"
 #include "files/DocFiles.h"
@@ -26,7 +27,6 @@
 #include "foundation/CodePages.h"
 #include "foundation/Formats.h"
 #include "foundation/Styles.h"
-#include "app/core/WindowlessRoot.h"
 #include "layout/HeadlessRender.h"
 #include "platform/base/Encoding.h"
 #include "platform/base/Heap.h"

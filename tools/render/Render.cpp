@@ -11,10 +11,10 @@
 #include <iterator>
 #include <string>
 
+#include "app/core/WindowlessRoot.h"
 #include "document/Doc.h"
 #include "foundation/CodePages.h"
 #include "foundation/Formats.h"
-#include "app/core/WindowlessRoot.h"
 #include "layout/HeadlessRender.h"
 #include "platform/base/Encoding.h"
 #include "platform/base/Heap.h"

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "app/core/WindowlessRoot.h"
 #include "document/Doc.h"
 #include "document/Hooks.h"
 #include "document/Services.h"
@@ -21,7 +22,6 @@
 #include "foundation/Options.h"
 #include "foundation/Styles.h"
 #include "layout/DocLayout.h"
-#include "app/core/WindowlessRoot.h"
 #include "layout/HeadlessRender.h"
 #include "layout/ui/PrintDialog.h"
 #include "layout/ui/TwoSidedWizard.h"
