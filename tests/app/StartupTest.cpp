@@ -14,6 +14,7 @@
 #include "document/Doc.h"
 #include "document/Hooks.h"
 #include "document/Services.h"
+#include "files/Encryption.h"
 #include "files/Hooks.h"
 #include "files/ui/EncPswdForOpening.h"
 #include "files/ui/EncPswdForSaving.h"
@@ -263,6 +264,12 @@ TEST(StartupRoot, PasswordsComeFromTheDialogs) {
     EXPECT_TRUE(LoadHost().QueryOpenPassword("doc.cod", Password));
     EXPECT_EQ(Password, "typed");
     EXPECT_FALSE(SaveHost().QueryPasswordForSaving(Password));
+    // The file whose Save As dialog is open (a preview of it) opens with the password kept
+    // for it, without the dialog.
+    SaveHost().RememberSavingDoc("/x/kept.cod", GetEncryptionManager().ScrambleString("kept"));
+    EXPECT_TRUE(LoadHost().QueryOpenPassword("/x/kept.cod", Password));
+    EXPECT_EQ(Password, "kept");
+    SaveHost().RememberSavingDoc({}, {});
     platform::Application->OnModalBegin = nullptr;
     EXPECT_EQ(Shown, (std::vector<std::string>{"opening", "saving"}));
 }
@@ -328,6 +335,20 @@ TEST(StartupRoot, WindowlessModeStartsEverythingBelowTheWindows) {
     EXPECT_EQ(InstalledNames(FilesHooks()), TNames{});
     EXPECT_EQ(InstalledNames(LayoutHooks()), TNames{});
     EXPECT_EQ(platform::TPicture::FindFileFormat("png"), nullptr);
+}
+
+// A root started where managers exist (a test's own) uses its own while it lives and gives
+// the global pointers back as it found them.
+TEST(StartupRoot, WindowlessModeGivesBackTheManagersItFound) {
+    TFontManager Outer;
+    ASSERT_EQ(FontManager, &Outer);
+    {
+        TWindowlessRoot Root;
+        EXPECT_NE(FontManager, &Outer);
+        EXPECT_NE(FontManager, nullptr);
+    }
+    EXPECT_EQ(FontManager, &Outer);
+    EXPECT_EQ(TabManager, nullptr);
 }
 
 // The picture formats are registered while the root lives.
