@@ -213,6 +213,7 @@ public:
 private:
     TFilesHooks FPrevious;
 };
+
 // The installed load host, or one with the defaults.
 TLoadHost& LoadHost();
 // The installed save host, or one with the defaults.
