@@ -29,7 +29,7 @@ public:
     TProgramShellServices Shell;
     TProgramWindowHost WindowHost;
     TProgramLoadHost LoadHost;
-    TMainFormSaveHost SaveHost;
+    TProgramSaveHost SaveHost;
     TProgramEditHooks EditHooks;
     TProgramMsgDlgHost MsgDlgHost;
     TProgramHotKeyHost HotKeyHost;

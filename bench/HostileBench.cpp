@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 
+#include "app/core/WindowlessRoot.h"
 #include "bench/GeneratedDoc.h"
 #include "bench/QuietPrintHost.h"
 #include "layout/DocLayout.h"
@@ -26,7 +27,7 @@ namespace {
 // Loads the document and, when Paginate, lays out every page and paints the first; the
 // document is freed outside the timing.
 void LoadAndLayOut(benchmark::State& State, const std::string& Rtf, bool Paginate) {
-    THeadlessEnvironment Env;
+    TWindowlessRoot Env;
     for (auto _ : State) {
         auto Doc = bench::LoadRtfBytes(Rtf, true);
         if (!Doc) {
@@ -115,7 +116,7 @@ void BM_RandomBytesAsText(benchmark::State& State) {
         X ^= X << 17;
         C = char(X >> 56);
     }
-    THeadlessEnvironment Env;
+    TWindowlessRoot Env;
     for (auto _ : State) {
         auto Doc = bench::LoadBytes(Bytes, true, dfmtText);
         if (!Doc) {
@@ -149,7 +150,7 @@ void BM_TabsPrinted(benchmark::State& State) {
     Rtf += "\\par}";
     const std::filesystem::path File =
         std::filesystem::temp_directory_path() / "mv_hostile_tabs.pdf";
-    THeadlessEnvironment Env;
+    TWindowlessRoot Env;
     bench::TQuietPrintHost Host;
     for (auto _ : State) {
         auto Doc = bench::LoadRtfBytes(Rtf, true);

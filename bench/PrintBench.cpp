@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "app/core/WindowlessRoot.h"
 #include "bench/GeneratedDoc.h"
 #include "bench/QuietPrintHost.h"
 #include "document/Doc.h"
@@ -25,7 +26,7 @@ constexpr int Paragraphs = 11000;
 constexpr int32_t Pages = 1000;
 
 struct TPrintBenchDoc {
-    THeadlessEnvironment Env;
+    TWindowlessRoot Env;
     std::unique_ptr<TDoc> Doc;
 
     TPrintBenchDoc() {

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <new>
 #include <system_error>
 
 #include "document/Doc.h"
@@ -12,10 +13,14 @@ namespace mv {
 
 TDocFiles::~TDocFiles() {
     CloseFile();
-    // A document that goes takes its safe copy with it; only a crash leaves one behind.
+    // A document that goes takes its safe copy with it; only a crash leaves one behind. The
+    // wipe reports no failure; it can only run out of memory, and then the copy stays behind
+    // as a crash's would (the next start offers it) rather than ending the program here.
     try {
         EndSafeCopy();
-    } catch (...) {
+    } catch (const std::bad_alloc&) {
+        SafeCopyName.clear();
+        SafeCopyExists = false;
     }
     // The document's model is still whole here (companions go first), so its flags are.
     if (!Doc.Flag(dfPrivateCopy)) return;

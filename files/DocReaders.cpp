@@ -1,4 +1,5 @@
 #include "files/DocReaders.h"
+#include "files/Hooks.h"
 
 #include "files/PlainTextReader.h"
 #include "files/RtfReader.h"
@@ -17,16 +18,10 @@ constexpr TDocReader OdtReaderEntry = nullptr;
 constexpr TDocReader WriteReaderEntry = &ReadWrite;
 constexpr TDocReader PlainTextReaderEntry = &ReadPlainText;
 
-TDocReader TestReader = nullptr;
-
 } // namespace
 
-void SetTestDocReader(TDocReader Reader) {
-    TestReader = Reader;
-}
-
 TDocReader DocReaderFor(int32_t Format) {
-    if (TestReader) return TestReader;
+    if (TDocReader Test = FilesHooks().DocReader) return Test;
     switch (Format) {
     case dfmtRtf:
     case dfmtEncrypted:

@@ -11,8 +11,6 @@ namespace mv {
 // The reader of a format code (codes above 6 read as plain text); null when the format has
 // no reader in this build, which the load reports as an error.
 TDocReader DocReaderFor(int32_t Format);
-
-// A test seam: while set, every format reads through this reader (null: the table).
-void SetTestDocReader(TDocReader Reader);
+// Tests read every format through TFilesHooks::DocReader (files/Hooks.h).
 
 } // namespace mv

@@ -20,11 +20,6 @@ namespace mv {
 
 namespace {
 
-TQueryOpenPassword& PasswordQuery() {
-    static TQueryOpenPassword Query;
-    return Query;
-}
-
 constexpr int32_t VerifyBlockSize = 16384;
 constexpr int64_t EncryptedMinFileSize = EncryptedHeaderSize + EncryptedCheckSize + 1;
 
@@ -62,15 +57,6 @@ bool VerifyBlocks(int64_t Size, const std::string& Password, uint8_t* Block, TRe
 }
 
 } // namespace
-
-void SetQueryPasswordForOpening(TQueryOpenPassword Query) {
-    PasswordQuery() = std::move(Query);
-}
-
-bool QueryPasswordForOpening(const std::string& FileName, std::string& Password) {
-    return PasswordQuery() ? PasswordQuery()(FileName, Password)
-                           : LoadHost().QueryOpenPassword(FileName, Password);
-}
 
 bool VerifyEncryptedBytes(const uint8_t* Data, int64_t Size, const std::string& Password) {
     std::vector<uint8_t> Block(VerifyBlockSize);
@@ -128,7 +114,9 @@ bool ObtainDocumentPassword(TDocLoadState& State) {
     for (;;) {
         if (Files.EncPassword.empty()) {
             std::string Typed;
-            if (!QueryPasswordForOpening(FileName, Typed)) break;
+            // The one way a load asks for a password: the shell's load host (its dialog),
+            // or a stand-in that tests and tools install in its place.
+            if (!LoadHost().QueryOpenPassword(FileName, Typed)) break;
             Files.EncPassword = M.ScrambleString(Typed);
             std::fill(Typed.begin(), Typed.end(), '\0');
             FromMemory = false;

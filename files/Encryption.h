@@ -97,13 +97,6 @@ TEncryptionManager& GetEncryptionManager();
 // Parses 32 hex digits into a key; false (Key untouched) for anything else.
 bool ParseCipherHashKey(const std::string& Hex, TCipherKey& Key);
 
-// Asks for the password of an encrypted document being opened, through the load host's
-// password dialog (files/Hooks.h). False: no password (Cancel). Tests and fuzz targets answer
-// in its place with SetQueryPasswordForOpening (null gives the load host back).
-using TQueryOpenPassword = std::function<bool(const std::string& FileName, std::string& Password)>;
-void SetQueryPasswordForOpening(TQueryOpenPassword Query);
-bool QueryPasswordForOpening(const std::string& FileName, std::string& Password);
-
 // True when the encrypted bytes Data[0..Size) pass the check value under Password.
 bool VerifyEncryptedBytes(const uint8_t* Data, int64_t Size, const std::string& Password);
 // The same for an open file, read in blocks of 16 KB; a read error offers Retry/Cancel and

@@ -28,14 +28,6 @@ void SetFilesHooks(const TFilesHooks& Hooks) {
     Installed = Hooks;
 }
 
-bool TLoadHost::QueryOpenPassword(const std::string& /*FileName*/, std::string& Password) {
-    return Installed.OpeningPasswordDialog && Installed.OpeningPasswordDialog(Password);
-}
-
-bool TSaveHost::QueryPasswordForSaving(std::string& Password) {
-    return Installed.SavingPasswordDialog && Installed.SavingPasswordDialog(Password);
-}
-
 TLoadHost& LoadHost() {
     return Installed.Load ? *Installed.Load : DefaultLoadHost;
 }

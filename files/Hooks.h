@@ -1,9 +1,11 @@
-// The file library's open hooks: what document loading needs of the application shell (the
-// open-document list's settings for the load under way, the default templates, the status
-// bar). The start-up root installs one set with SetFilesHooks; an empty member falls back to
-// a harmless default, so that loading works windowless (conversions, tests).
+// The file library's services object: everything it asks of the libraries above it, grouped by
+// job (the shell's side of loading and saving, passwords included; the picture codecs) and the
+// seams through which tests stand in for its readers, writers and file writes. The start-up
+// root installs one set with SetFilesHooks; an empty member falls back to a harmless default
+// or to the built-in code, so that loading and saving work windowless (conversions, tests).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -16,6 +18,20 @@ class TBitmap;
 }
 class TDoc;
 class TDocObject;
+struct TDocLoadState;
+class TSaveState;
+class TMemory;
+enum class TPictureConversion : uint8_t;
+
+// A reader of one format (files/DocReaders.h): true when the document was read.
+using TDocReader = bool (*)(TDocLoadState& State);
+// A writer of one format (files/SaveToFile.h): 0 success, 2 failure (other codes pass through).
+using TDocWriter = uint8_t (*)(TSaveState& State);
+// The call that writes a block to a file: the bytes written, or -1 with errno set.
+using TOutputWriteFunc = std::function<long(int Fd, const void* Data, size_t Count)>;
+// A conversion of a picture's image into another form (files/PictureConversion.h): the bytes
+// made in Out and their count, 0 when it yields nothing.
+using TPictureConverter = std::function<int32_t(TDocObject&, TPictureConversion, TMemory&)>;
 
 // The shell's side of a document load. Every method has a harmless default.
 class TLoadHost {
@@ -38,10 +54,12 @@ public:
     virtual std::string DefaultTemplateFile(int32_t /*Format*/) { return {}; }
     // A file name shortened for the status bar.
     virtual std::string ShortenFileName(const std::string& Name) { return Name; }
-    // The password dialog for an encrypted document being opened: the password as 8-bit text
-    // in the code page (the key is derived from those bytes). False: no password (Cancel).
-    // Default: the files hooks' OpeningPasswordDialog, no password without one.
-    virtual bool QueryOpenPassword(const std::string& FileName, std::string& Password);
+    // The password of an encrypted document being opened (the one way a load asks for it):
+    // the password as 8-bit text in the code page (the key is derived from those bytes).
+    // False: no password (Cancel); the default, without a dialog, gives none.
+    virtual bool QueryOpenPassword(const std::string& /*FileName*/, std::string& /*Password*/) {
+        return false;
+    }
     // The source address of the clipboard data being pasted (relative links of linked
     // pictures and hyperlinks resolve against it); empty for ordinary loads.
     virtual std::string ClipboardBaseAddress() { return {}; }
@@ -106,8 +124,8 @@ public:
 
     // ---- Passwords ------------------------------------------------------------------------------
     // Asks for the password of a document about to be saved encrypted (8-bit text); false on
-    // Cancel. Default: the files hooks' SavingPasswordDialog, false without one.
-    virtual bool QueryPasswordForSaving(std::string& Password);
+    // Cancel. The default, without a dialog, gives none.
+    virtual bool QueryPasswordForSaving(std::string& /*Password*/) { return false; }
 
     // ---- Backups --------------------------------------------------------------------------------
     // The backup folder is over its size limit and the user chose to review the backup options:
@@ -136,38 +154,66 @@ public:
 };
 
 struct TFilesHooks {
+    // ---- The shell's side of loading and saving (dialogs, passwords, the document list) ----
     TLoadHost* Load = nullptr; // installed by the shell; null: the defaults above
     TSaveHost* Save = nullptr; // installed by the shell; null: the defaults above
-    // The password dialogs of encrypted documents (files/ui), installed by the start-up root:
-    // true with the typed password on OK. Empty: no dialog, so no password (as Cancel).
-    std::function<bool(std::string& Password)> OpeningPasswordDialog = nullptr;
-    std::function<bool(std::string& Password)> SavingPasswordDialog = nullptr;
 
+    // ---- Pictures, installed by the picture codecs ----------------------------------------
     // Converts a picture into picture file type Type (0 bitmap, 1 enhanced metafile, 2 Windows
     // metafile, 3 JPEG, 4 GIF, 5 PNG, 6 TIFF): true when it handles the type, with the file's
-    // bytes in Data (empty when the conversion yielded nothing). Installed by the picture
-    // codecs; empty: only pictures that already hold data of the type are saved.
+    // bytes in Data (empty when the conversion yielded nothing). Empty: only pictures that
+    // already hold data of the type are saved.
     std::function<bool(TDocObject& Picture, int32_t Type, std::vector<uint8_t>& Data)>
         PictureConverter = nullptr;
     // Stores a bitmap of at most 256 colours as a palette bitmap of the smallest depth (an
-    // inserted picture file keeps that form). Installed by the picture codecs; empty: the
-    // bitmap stays as it is.
+    // inserted picture file keeps that form). Empty: the bitmap stays as it is.
     std::function<void(platform::TBitmap& Bitmap)> ReduceColorDepth = nullptr;
+
+    // ---- Test seams: stand-ins for the library's own code; empty: the built-in code -------
+    // Every format reads through this reader (in place of the reader table).
+    TDocReader DocReader = nullptr;
+    // Every format writes through this writer (in place of the writer table).
+    TDocWriter DocWriter = nullptr;
+    // In the RTF writer's place (formats 0, 3 and 5, and the text of an encrypted document).
+    TDocWriter RtfWriter = nullptr;
+    // Writes a block to a file in place of the system's write (failed or short writes).
+    TOutputWriteFunc OutputWrite = nullptr;
+    // Converts picture images in place of the built-in conversions (ConvertPicture).
+    TPictureConverter PictureConversion = nullptr;
 
     template <class TVisit> void ForEach(TVisit&& Visit) const {
         Visit("Load", Load);
         Visit("Save", Save);
-        Visit("OpeningPasswordDialog", OpeningPasswordDialog);
-        Visit("SavingPasswordDialog", SavingPasswordDialog);
 
         Visit("PictureConverter", PictureConverter);
         Visit("ReduceColorDepth", ReduceColorDepth);
+
+        Visit("DocReader", DocReader);
+        Visit("DocWriter", DocWriter);
+        Visit("RtfWriter", RtfWriter);
+        Visit("OutputWrite", OutputWrite);
+        Visit("PictureConversion", PictureConversion);
     }
 };
 
 const TFilesHooks& FilesHooks();
-// Replaces the whole set; tests keep the previous set and put it back.
+// Replaces the whole set; tests keep the previous set and put it back (TFilesHooksScope).
 void SetFilesHooks(const TFilesHooks& Hooks);
+
+// Installs a set for as long as it lives and puts the set it found back.
+class TFilesHooksScope {
+public:
+    explicit TFilesHooksScope(const TFilesHooks& Hooks) : FPrevious(FilesHooks()) {
+        SetFilesHooks(Hooks);
+    }
+    ~TFilesHooksScope() { SetFilesHooks(FPrevious); }
+    TFilesHooksScope(const TFilesHooksScope&) = delete;
+    TFilesHooksScope& operator=(const TFilesHooksScope&) = delete;
+
+private:
+    TFilesHooks FPrevious;
+};
+
 // The installed load host, or one with the defaults.
 TLoadHost& LoadHost();
 // The installed save host, or one with the defaults.

@@ -64,40 +64,24 @@ void CloseDocFile(TDocLoadState& State) {
 }
 
 // What a load may leave behind: the temporary copy, the unzip folder and its archive, the
-// Word probe's storage. Every exit gives them back; each step is shielded so that one
-// failure does not keep the others from running.
+// Word probe's storage. Every exit gives them back. None of the steps reports a failure (a
+// file that cannot be wiped stays, and the temporary folder's clean-up at the next start takes
+// it), so one step cannot keep the others from running.
 void WipeLoadTemporaries(TDocLoadState& State) {
-    try {
-        ReleaseWordProbe(State);
-    } catch (...) {
-    }
-    try {
-        if (State.TempCopyExists) WipeFile(State.TempCopyName);
-        State.TempCopyExists = false;
-    } catch (...) {
-    }
-    try {
-        State.ZipArchive.reset();
-        if (!State.UnzipFolder.empty()) WipeFolder(State.UnzipFolder);
-        State.UnzipFolder.clear();
-    } catch (...) {
-    }
+    ReleaseWordProbe(State);
+    if (State.TempCopyExists) WipeFile(State.TempCopyName);
+    State.TempCopyExists = false;
+    State.ZipArchive.reset();
+    if (!State.UnzipFolder.empty()) WipeFolder(State.UnzipFolder);
+    State.UnzipFolder.clear();
 }
 
 // The load of a file ends without a document: the file is closed, the temporaries go and
 // the progress ends as incomplete.
 void AbandonFileLoad(TDocLoadState& State, bool EndProgress) {
-    try {
-        CloseDocFile(State);
-    } catch (...) {
-    }
+    CloseDocFile(State);
     WipeLoadTemporaries(State);
-    if (EndProgress && !DocFiles(*State.Doc).NoProgress) {
-        try {
-            ShellServices().EndProgress(false);
-        } catch (...) {
-        }
-    }
+    if (EndProgress && !DocFiles(*State.Doc).NoProgress) ShellServices().EndProgress(false);
 }
 
 // The decision after the first block was read: the format to read, or -1 (refused).

@@ -152,7 +152,7 @@ struct TDocLoadState {
 // Reader entries, one per format: consume the input window, fill the document, collect the
 // other stories into the state's lists. False when the file cannot be read (after the
 // reader's own message).
-using TDocReader = bool (*)(TDocLoadState& State);
+using TDocReader = bool (*)(TDocLoadState& State); // also declared by files/Hooks.h
 
 // Reads more of a file source when fewer than 32 unread bytes remain (keeping them at the
 // start of the buffer); does nothing for a memory source or at the end of the file. A read

@@ -12,6 +12,7 @@
 
 #include "document/Doc.h"
 #include "document/DocObjects.h"
+#include "files/Hooks.h"
 #include "foundation/Memory.h"
 #include "platform/base/Streams.h"
 #include "platform/gdi/Bitmap.h"
@@ -22,8 +23,6 @@
 namespace mv {
 
 namespace {
-
-TPictureConverter TestConverter;
 
 // A metafile larger than this is not unpacked (a damaged stream cannot make the writer
 // allocate without bound).
@@ -161,8 +160,8 @@ std::vector<uint8_t> ConvertTo(TDocObject& Object, int32_t Type) {
 } // namespace
 
 int32_t ConvertPicture(TDocObject& Object, TPictureConversion To, TMemory& Out) {
-    if (TestConverter) {
-        const int32_t N = TestConverter(Object, To, Out);
+    if (const TPictureConverter& Test = FilesHooks().PictureConversion) {
+        const int32_t N = Test(Object, To, Out);
         return N > 0 && N <= Out.Size ? N : 0;
     }
     std::vector<uint8_t> Bytes;
@@ -200,10 +199,6 @@ bool ConvertPictureFile(TDocObject& Picture, int32_t Type, std::vector<uint8_t>&
         Data.clear();
     }
     return true;
-}
-
-void SetTestPictureConverter(TPictureConverter Converter) {
-    TestConverter = std::move(Converter);
 }
 
 bool UnpackedMetafileBytes(const TDocObjectImage& Image, TMemory& Out, const uint8_t*& View,

@@ -31,9 +31,7 @@ int32_t ConvertPicture(TDocObject& Object, TPictureConversion To, TMemory& Out);
 // or the type's format is not registered. The image itself is left as it was.
 bool ConvertPictureFile(TDocObject& Picture, int32_t Type, std::vector<uint8_t>& Data);
 
-// Replaces the conversion for tests; null restores the built-in one.
-using TPictureConverter = std::function<int32_t(TDocObject&, TPictureConversion, TMemory&)>;
-void SetTestPictureConverter(TPictureConverter Converter);
+// Tests replace the conversion through TFilesHooks::PictureConversion (files/Hooks.h).
 
 // The packed bytes of a metafile image as the metafile itself: inflated into Out when they are
 // compressed. False (Out empty) when the image has no packed bytes or they do not inflate.

@@ -130,12 +130,21 @@ void TDocFiles::SaveSafeCopy() {
 bool TDocFiles::KeepSafeCopyForNextStart() {
     if (!Doc.Modified || ShellServices().IsDididoVoriDoc(Doc)) return false;
     Doc.SetFlag(dfSafeCopyDue);
-    ForcingSafeCopy = true;
-    try {
-        SaveSafeCopy();
-    } catch (...) {
+    {
+        struct TForcing {
+            bool& Flag;
+            explicit TForcing(bool& F) : Flag(F) { Flag = true; }
+            ~TForcing() { Flag = false; }
+        } Forcing(ForcingSafeCopy);
+        // The program is ending: a copy that cannot be made (its own failures are said once
+        // by the copy itself; anything the shell throws meanwhile) means the document is not
+        // kept for the next start, and the end goes on.
+        try {
+            SaveSafeCopy();
+        } catch (...) {
+            return false;
+        }
     }
-    ForcingSafeCopy = false;
     if (!SafeCopyExists || Doc.Flag(dfSafeCopyDue)) return false;
     platform::CloseFileHandle(SafeCopyHandle);
     SafeCopyHandle = -1;

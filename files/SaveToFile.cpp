@@ -41,10 +41,9 @@ constexpr TDocWriter DocxWriterEntry = nullptr;
 constexpr TDocWriter HtmlWriterEntry = nullptr;
 constexpr TDocWriter PlainTextWriterEntry = &WritePlainText;
 
-TDocWriter TestRtfWriter = nullptr;
-
 TDocWriter RtfWriter() {
-    return TestRtfWriter ? TestRtfWriter : RtfWriterEntry;
+    const TDocWriter Test = FilesHooks().RtfWriter;
+    return Test ? Test : RtfWriterEntry;
 }
 
 // An encrypted document is the RTF text enciphered behind a clear header and closed by a
@@ -107,8 +106,6 @@ void ReopenDocumentFile(TDoc& Doc, const std::string& FileName) {
     Files.FileHandle = platform::OpenSharedFile(FileName, !Files.ReadOnly, R);
 }
 
-TDocWriter TestDocWriter = nullptr;
-
 // The file lies in the clip library folder or one of its subfolders (without regard to case).
 bool InClipLibrary(const std::string& FileName) {
     std::string Library = mv::Options.ClipLib.Folder;
@@ -169,16 +166,8 @@ void SaveBookkeeping(TDoc& Doc, const TDocSavingOptions& Options) {
 
 } // namespace
 
-void SetTestRtfWriter(TDocWriter Writer) {
-    TestRtfWriter = Writer;
-}
-
-void SetTestDocWriter(TDocWriter Writer) {
-    TestDocWriter = Writer;
-}
-
 TDocWriter DocWriterFor(int32_t Format, uint8_t Flags) {
-    if (TestDocWriter) return TestDocWriter;
+    if (TDocWriter Test = FilesHooks().DocWriter) return Test;
     if (Flags & dsfHtml) return HtmlWriterEntry;
     switch (Format) {
     case dfmtRtf:

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "files/Encryption.h"
+#include "files/Hooks.h"
 #include "foundation/Exceptions.h"
 #include "foundation/Memory.h"
 #include "foundation/MsgBox.h"
@@ -13,8 +14,6 @@
 namespace mv {
 
 namespace {
-
-TOutputWriteFunc TestWrite;
 
 constexpr char OutputHexDigits[] = "0123456789abcdef";
 
@@ -38,12 +37,8 @@ TMemory& SaveOutputBuffer() {
     return Buffer;
 }
 
-void SetTestOutputWrite(TOutputWriteFunc Write) {
-    TestWrite = std::move(Write);
-}
-
 long WriteOutputBlock(int Fd, const void* Data, size_t Count) {
-    if (TestWrite) return TestWrite(Fd, Data, Count);
+    if (const TOutputWriteFunc& Test = FilesHooks().OutputWrite) return Test(Fd, Data, Count);
     return platform::WriteFileHandle(Fd, Data, Count);
 }
 

@@ -80,11 +80,8 @@ constexpr int32_t SaveOutputBufferSize = 65536;
 // "Error writing file "NAME"" with the reason of the system's error number Error (none for 0).
 std::string WriteErrorMessage(const std::string& FileName, int Error);
 
-// The call that writes a block to a file: returns the bytes written or -1 with errno set.
-// Tests replace it to make writes fail or come short; null restores the system's write.
-using TOutputWriteFunc = std::function<long(int Fd, const void* Data, size_t Count)>;
-void SetTestOutputWrite(TOutputWriteFunc Write);
-// Writes through the current write call (the system's unless a test replaced it).
+// Writes a block to a file: the bytes written or -1 with errno set. The system's write, unless
+// a test made writes fail or come short through TFilesHooks::OutputWrite (files/Hooks.h).
 long WriteOutputBlock(int Fd, const void* Data, size_t Count);
 
 } // namespace mv

@@ -11,6 +11,7 @@
 
 #include "files/DocFiles.h"
 #include "files/Encryption.h"
+#include "files/Hooks.h"
 #include "files/RtfReader.h"
 #include "foundation/Hooks.h"
 #include "foundation/MsgBox.h"
@@ -25,6 +26,17 @@ class TNoPresenter : public TMsgDlgPresenter {
 public:
     TModalResult ShowModal(TMessageDlgForm& Form) override { return Form.AnswerClick(mbNo); }
     void ShowPlainMessageBox(const std::string&, const std::string&) override {}
+};
+
+// Gives the password "fuzz" once: a second question means the first failed.
+class TFuzzPasswordHost : public TLoadHost {
+public:
+    int Asked = 0;
+    bool QueryOpenPassword(const std::string&, std::string& P) override {
+        if (Asked++) return false;
+        P = "fuzz";
+        return true;
+    }
 };
 
 void InstallPresenter() {
@@ -49,16 +61,17 @@ std::vector<std::string> ParagraphChars(TDoc& Doc) {
 // Clear the deciphered bytes from byte 42 on.
 bool OpenEncrypted(const std::vector<uint8_t>& Bytes, std::vector<std::string>* Read,
                    std::vector<uint8_t>* Clear) {
-    int Asked = 0;
-    SetQueryPasswordForOpening([&Asked](const std::string&, std::string& P) {
-        if (Asked++) return false; // one try: a second question means the first failed
-        P = "fuzz";
-        return true;
-    });
+    TFuzzPasswordHost Host;
+    TFilesHooks Hooks = FilesHooks();
+    Hooks.Load = &Host;
     fuzz::TReaderInput In(Bytes.data(), Bytes.size());
     In.Options.Format = dfmtEncrypted;
-    const bool Ok = ObtainDocumentPassword(In.State);
-    SetQueryPasswordForOpening(nullptr);
+    bool Ok;
+    {
+        TFilesHooksScope Scope(Hooks);
+        Ok = ObtainDocumentPassword(In.State);
+    }
+    const int Asked = Host.Asked;
     MV_FUZZ_CHECK(Ok != DocFiles(In.Doc).EncPassword.empty(),
                   "the document's password does not match the outcome");
     if (!Ok) return false;

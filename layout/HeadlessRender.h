@@ -1,7 +1,7 @@
 // Rendering without a window, for tests and tools: plain text becomes a document's body
 // paragraphs, which are laid out at a width and painted into an image that can be saved as
-// PNG. The global managers that layout and painting use are made for the duration when the
-// program has not made them.
+// PNG. The managers and layout services that layout and painting use come from the start-up
+// root, which tools and tests start in its windowless mode (TWindowlessRoot).
 #pragma once
 
 #include <cstdint>
@@ -14,21 +14,6 @@
 namespace mv {
 
 class TDoc;
-
-// The font, colour, tab, kerning and style managers and the document's layout services for
-// as long as the object lives, each made only when missing (a running program or a test that
-// made its own keeps them).
-class THeadlessEnvironment {
-public:
-    THeadlessEnvironment();
-    ~THeadlessEnvironment();
-    THeadlessEnvironment(const THeadlessEnvironment&) = delete;
-    THeadlessEnvironment& operator=(const THeadlessEnvironment&) = delete;
-
-private:
-    struct TState;
-    std::unique_ptr<TState> FState;
-};
 
 struct THeadlessRenderParams {
     int32_t Width = 600; // width of the text column, pixels at 100 %

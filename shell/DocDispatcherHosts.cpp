@@ -36,7 +36,7 @@ bool TDocDispatcherLoadHost::QueryOpenPassword(const std::string& FileName, std:
         Password = GetEncryptionManager().UnscrambleString(D.PreviewedPassword);
         return true;
     }
-    return TLoadHost::QueryOpenPassword(FileName, Password);
+    return false;
 }
 
 // ---- Saving --------------------------------------------------------------------------------

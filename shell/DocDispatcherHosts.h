@@ -23,7 +23,8 @@ public:
     bool KeepClipFonts() override;
     bool ClipUnblended() override;
     std::string DefaultTemplateFile(int32_t Format) override;
-    // The file last previewed (or chosen in Save As) opens with the password kept for it.
+    // The file last previewed (or chosen in Save As) opens with the password kept for it; no
+    // password for any other.
     bool QueryOpenPassword(const std::string& FileName, std::string& Password) override;
 };
 

@@ -7,6 +7,8 @@
 #include "docwindow/DididoVori.h"
 #include "docwindow/DocForm.h"
 #include "docwindow/FindReplaceForm.h"
+#include "files/ui/EncPswdForOpening.h"
+#include "files/ui/EncPswdForSaving.h"
 #include "foundation/Options.h"
 #include "foundation/Settings.h"
 #include "layout/DocLayout.h"
@@ -120,6 +122,17 @@ bool TProgramShellServices::OvertypeMode() {
 }
 std::string TProgramLoadHost::ClipboardBaseAddress() {
     return ClipboardManager().PasteSourceUrl();
+}
+
+bool TProgramLoadHost::QueryOpenPassword(const std::string& FileName, std::string& Password) {
+    return TDocDispatcherLoadHost::QueryOpenPassword(FileName, Password) ||
+           mv::QueryPasswordForOpening(Password);
+}
+
+// ---- TProgramSaveHost --------------------------------------------------------------------------
+
+bool TProgramSaveHost::QueryPasswordForSaving(std::string& Password) {
+    return mv::QueryPasswordForSaving(Password);
 }
 
 // ---- TProgramHotKeyHost ----------------------------------------------------------------------

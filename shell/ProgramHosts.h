@@ -48,11 +48,19 @@ public:
     bool OvertypeMode() override;
 };
 
-// Loading: the open-document list's answers, and pasted HTML's source address for the links
-// it holds.
+// Loading: the open-document list's answers, pasted HTML's source address for the links it
+// holds, and the password of an encrypted document: the one kept for the file last previewed,
+// else the password dialog.
 class TProgramLoadHost : public TDocDispatcherLoadHost {
 public:
     std::string ClipboardBaseAddress() override;
+    bool QueryOpenPassword(const std::string& FileName, std::string& Password) override;
+};
+
+// Saving: the main window's answers, and the password dialog of a document saved encrypted.
+class TProgramSaveHost : public TMainFormSaveHost {
+public:
+    bool QueryPasswordForSaving(std::string& Password) override;
 };
 
 // The hot-key manager runs commands through the command manager and finds the document in

@@ -9,28 +9,35 @@
 #include <vector>
 
 #include "app/Startup.h"
-#include "docwindow/Hooks.h"
+#include "app/core/WindowlessRoot.h"
 #include "document/Doc.h"
 #include "document/Hooks.h"
 #include "document/Services.h"
+#include "docwindow/Hooks.h"
+#include "files/Encryption.h"
 #include "files/Hooks.h"
 #include "files/ui/EncPswdForOpening.h"
 #include "files/ui/EncPswdForSaving.h"
+#include "foundation/Colors.h"
 #include "foundation/Fonts.h"
 #include "foundation/FormatDescr.h"
 #include "foundation/Formats.h"
 #include "foundation/Hooks.h"
+#include "foundation/Kerning.h"
+#include "foundation/Languages.h"
 #include "foundation/Links.h"
 #include "foundation/MsgBox.h"
 #include "foundation/OffscreenBitmaps.h"
+#include "foundation/Styles.h"
+#include "foundation/TabTables.h"
 #include "foundation/ui/Hooks.h"
 #include "foundation/ui/MessageDlgForm.h"
 #include "layout/DocLayout.h"
 #include "layout/Hooks.h"
 #include "platform/gdi/Graphic.h"
 #include "platform/gdi/Picture.h"
-#include "platform/ui/Forms.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/Forms.h"
 #include "platform/ui/KeyState.h"
 #include "platform/ui/Keys.h"
 #include "proofing/Hyphenator.h"
@@ -87,7 +94,10 @@ const TNames FoundationLater = {
     "AutoHideTaskbar",
     "SetWindowAnimation",
 };
-const TNames FilesLater = {};
+const TNames FilesLater = {
+    // Test seams: empty is the built-in code, which the program runs.
+    "DocReader", "DocWriter", "RtfWriter", "OutputWrite", "PictureConversion",
+};
 const TNames DocWindowLater = {
     "ClipboardHtml", // interchange formats (the HTML writer's clipboard mode)
 };
@@ -254,6 +264,12 @@ TEST(StartupRoot, PasswordsComeFromTheDialogs) {
     EXPECT_TRUE(LoadHost().QueryOpenPassword("doc.cod", Password));
     EXPECT_EQ(Password, "typed");
     EXPECT_FALSE(SaveHost().QueryPasswordForSaving(Password));
+    // The file whose Save As dialog is open (a preview of it) opens with the password kept
+    // for it, without the dialog.
+    SaveHost().RememberSavingDoc("/x/kept.cod", GetEncryptionManager().ScrambleString("kept"));
+    EXPECT_TRUE(LoadHost().QueryOpenPassword("/x/kept.cod", Password));
+    EXPECT_EQ(Password, "kept");
+    SaveHost().RememberSavingDoc({}, {});
     platform::Application->OnModalBegin = nullptr;
     EXPECT_EQ(Shown, (std::vector<std::string>{"opening", "saving"}));
 }
@@ -273,6 +289,66 @@ TEST(StartupRoot, TheIdleStepShowsQueuedMessageBoxesInTheWindow) {
     platform::Application->OnModalBegin = nullptr;
     EXPECT_EQ(Shown, 1);
     EXPECT_EQ(PendingMsgDlgCount(), 0u);
+}
+
+// The six process-wide managers live exactly as long as the root that owns them.
+TEST(StartupRoot, OwnsTheProcessWideManagers) {
+    const auto Managers = [] {
+        return std::vector<const void*>{FontManager,  ColorManager, KerningManager,
+                                        StyleManager, TabManager,   LayoutManager};
+    };
+    const std::vector<const void*> None(6, nullptr);
+    ASSERT_EQ(Managers(), None);
+    {
+        TStartupRoot Root;
+        for (const void* M : Managers())
+            EXPECT_NE(M, nullptr);
+    }
+    EXPECT_EQ(Managers(), None);
+}
+
+// The windowless mode (converter, renderer, windowless tests): units, managers and every hook
+// that needs no window, and none of the window layer's or the shell's.
+TEST(StartupRoot, WindowlessModeStartsEverythingBelowTheWindows) {
+    {
+        TWindowlessRoot Root;
+        ASSERT_NE(FontManager, nullptr);
+        EXPECT_NE(TabManager, nullptr);
+        EXPECT_EQ(DefaultCharFormat.Font, FontManager->TimesFont);
+        EXPECT_NE(platform::TPicture::FindFileFormat("png"), nullptr);
+        // Documents paginate through the layout; pictures convert; lines hyphenate.
+        EXPECT_NE(DocumentHooks().Layout, nullptr);
+        EXPECT_NE(DocumentHooks().Files, nullptr);
+        EXPECT_TRUE(static_cast<bool>(FilesHooks().PictureConverter));
+        EXPECT_EQ(&Hyphenator(), &ProofingHyphenator());
+        EXPECT_NE(FoundationHooks().LinkHost, nullptr);
+        // Nothing of the windows or the shell.
+        EXPECT_EQ(FoundationHooks().MsgDlgPresenter, nullptr);
+        EXPECT_FALSE(static_cast<bool>(FoundationHooks().MousePosition));
+        EXPECT_EQ(FilesHooks().Load, nullptr);
+        EXPECT_EQ(InstalledNames(DocWindowHooks()), TNames{});
+        EXPECT_EQ(InstalledNames(FoundationUiHooks()), TNames{});
+    }
+    EXPECT_EQ(FontManager, nullptr);
+    EXPECT_EQ(InstalledNames(DocumentHooks()), TNames{});
+    EXPECT_EQ(InstalledNames(FoundationHooks()), TNames{});
+    EXPECT_EQ(InstalledNames(FilesHooks()), TNames{});
+    EXPECT_EQ(InstalledNames(LayoutHooks()), TNames{});
+    EXPECT_EQ(platform::TPicture::FindFileFormat("png"), nullptr);
+}
+
+// A root started where managers exist (a test's own) uses its own while it lives and gives
+// the global pointers back as it found them.
+TEST(StartupRoot, WindowlessModeGivesBackTheManagersItFound) {
+    TFontManager Outer;
+    ASSERT_EQ(FontManager, &Outer);
+    {
+        TWindowlessRoot Root;
+        EXPECT_NE(FontManager, &Outer);
+        EXPECT_NE(FontManager, nullptr);
+    }
+    EXPECT_EQ(FontManager, &Outer);
+    EXPECT_EQ(TabManager, nullptr);
 }
 
 // The picture formats are registered while the root lives.

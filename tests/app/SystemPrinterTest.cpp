@@ -7,6 +7,7 @@
 #include <regex>
 #include <string>
 
+#include "app/core/WindowlessRoot.h"
 #include "document/Doc.h"
 #include "layout/HeadlessRender.h"
 #include "layout/SystemPrinterTarget.h"
@@ -16,7 +17,7 @@ namespace mv {
 namespace systemprintertest {
 
 TEST(SystemPrinterTarget, PrintsSheetsThroughThePrintJob) {
-    THeadlessEnvironment env;
+    TWindowlessRoot env;
     TDoc doc(true);
     SetPlainText(doc, "One\nTwo\nThree");
     doc.Par(1).ParFormat.PageBreakBefore = 1;

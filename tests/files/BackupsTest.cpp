@@ -12,6 +12,7 @@
 #include "foundation/Backups.h"
 #include "foundation/Options.h"
 #include "tests/files/LoadTestSupport.h"
+#include "tests/support/Hooks.h"
 
 namespace mv {
 namespace {
@@ -361,7 +362,7 @@ TEST_F(BackupsTest, NewFolderIsPrivate) {
 // The periodic backup files the document's current text once, and waits for a change and
 // for the interval before the next one.
 TEST_F(BackupsTest, PeriodicBackupOfModifiedDocument) {
-    SetTestDocReader(nullptr);
+    test::SetFilesHook(&TFilesHooks::DocReader, nullptr);
     const std::string Path = MakeFile(Docs + "/notes.txt", Now - 3600, 0, "old");
     TDoc D(true);
     TDocOpeningOptions O;

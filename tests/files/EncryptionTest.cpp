@@ -20,6 +20,7 @@
 #include "foundation/Memory.h"
 #include "foundation/Options.h"
 #include "tests/files/LoadTestSupport.h"
+#include "tests/support/Hooks.h"
 
 namespace mv {
 namespace {
@@ -138,21 +139,29 @@ class EncryptedLoadTest : public test::LoadTest {
 protected:
     std::vector<std::string> Answers; // passwords the dialog gives, in order; then Cancel
     int Asked = 0;
+    // The load host whose password dialog gives the answers.
+    struct TAnswerHost : TLoadHost {
+        EncryptedLoadTest* Test = nullptr;
+        bool QueryOpenPassword(const std::string&, std::string& P) override {
+            if (size_t(Test->Asked) >= Test->Answers.size()) {
+                ++Test->Asked;
+                return false;
+            }
+            P = Test->Answers[size_t(Test->Asked++)];
+            return true;
+        }
+    } AnswerHost;
+    TFilesHooks OldFiles;
 
     void SetUp() override {
         LoadTest::SetUp();
-        SetTestDocReader(nullptr);
-        SetQueryPasswordForOpening([this](const std::string&, std::string& P) {
-            if (size_t(Asked) >= Answers.size()) {
-                ++Asked;
-                return false;
-            }
-            P = Answers[size_t(Asked++)];
-            return true;
-        });
+        test::SetFilesHook(&TFilesHooks::DocReader, nullptr);
+        OldFiles = FilesHooks();
+        AnswerHost.Test = this;
+        test::SetFilesHook(&TFilesHooks::Load, &AnswerHost);
     }
     void TearDown() override {
-        SetQueryPasswordForOpening(nullptr);
+        SetFilesHooks(OldFiles);
         Options.LoadSave.ReuseEncPass = 0;
         Options.LoadSave.EncPassForAll.clear();
         LoadTest::TearDown();
@@ -211,7 +220,7 @@ TEST_F(EncryptedLoadTest, RoundTripFromMemoryAndFile) {
     EXPECT_TRUE(Presenter.Errors.empty());
 }
 
-// Without a test answer the password comes from the load host's dialog (the shell's).
+// The password comes from the installed load host (the shell's dialog) and nowhere else.
 TEST_F(EncryptedLoadTest, PasswordComesFromTheLoadHost) {
     struct THost : TLoadHost {
         int Asked = 0;
@@ -220,16 +229,18 @@ TEST_F(EncryptedLoadTest, PasswordComesFromTheLoadHost) {
             return ++Asked == 1;
         }
     } Host;
-    SetQueryPasswordForOpening(nullptr);
-    const TFilesHooks Old = FilesHooks();
-    TFilesHooks Hooks = Old;
-    Hooks.Load = &Host;
-    SetFilesHooks(Hooks);
-    EXPECT_EQ(LoadMemory(Encrypt("{\\rtf1 Hello}", "right")), "Hello");
-    EXPECT_EQ(Host.Asked, 1);
-    SetFilesHooks(Old);
+    {
+        TFilesHooks Hooks = FilesHooks();
+        Hooks.Load = &Host;
+        TFilesHooksScope Scope(Hooks);
+        EXPECT_EQ(LoadMemory(Encrypt("{\\rtf1 Hello}", "right")), "Hello");
+        EXPECT_EQ(Host.Asked, 1);
+    }
+    EXPECT_EQ(FilesHooks().Load, &AnswerHost); // the scope put the fixture's host back
     // The default host has no dialog: no password, the load fails.
+    test::SetFilesHook(&TFilesHooks::Load, nullptr);
     EXPECT_EQ(LoadMemory(Encrypt("{\\rtf1 Hello}", "right")), "(failed)");
+    EXPECT_EQ(Asked, 0);
 }
 
 TEST_F(EncryptedLoadTest, WrongPasswordsAndDamagedFiles) {
@@ -320,12 +331,12 @@ class EncryptedSaveTest : public EncryptedLoadTest {
 protected:
     void SetUp() override {
         EncryptedLoadTest::SetUp();
-        SetTestRtfWriter(&TestRtfWriter);
+        test::SetFilesHook(&TFilesHooks::RtfWriter, &TestRtfWriter);
         WrittenRtf = "{\\rtf1\\ansi Saved text}";
     }
     void TearDown() override {
-        SetTestRtfWriter(nullptr);
-        SetTestOutputWrite(nullptr);
+        test::SetFilesHook(&TFilesHooks::RtfWriter, nullptr);
+        test::SetFilesHook(&TFilesHooks::OutputWrite, nullptr);
         EncryptedLoadTest::TearDown();
     }
     static TDocSavingOptions EncryptedOptions(TDoc& Doc) {
@@ -463,7 +474,7 @@ TEST_F(EncryptedSaveTest, HeaderAndCheckValueOnce) {
 // The RTF writer inside the encrypted save: the file, and the same save into memory, open with
 // the password into the text that was saved (the writer itself writes a file save's time).
 TEST_F(EncryptedSaveTest, RtfWriterRoundTrip) {
-    SetTestRtfWriter(nullptr);
+    test::SetFilesHook(&TFilesHooks::RtfWriter, nullptr);
     const std::string Rtf =
         "{\\rtf1\\ansi {\\fonttbl{\\f0 Arial;}}\\f0 One\\par {\\b Two} three\\par}";
     TDocOpeningOptions In;
@@ -498,14 +509,15 @@ TEST_F(EncryptedSaveTest, FailedCheckKeepsTheOldFile) {
     TDoc Doc(true);
     for (int Damaged : {0, 60, -1}) { // the header, the text, the check value
         SCOPED_TRACE(Damaged);
-        SetTestOutputWrite([&](int Fd, const void* Data, size_t Count) -> long {
-            std::vector<uint8_t> Copy(static_cast<const uint8_t*>(Data),
-                                      static_cast<const uint8_t*>(Data) + Count);
-            const int64_t At = ::lseek(Fd, 0, SEEK_CUR);
-            const int64_t Pos = Damaged >= 0 ? Damaged : int64_t(42 + WrittenRtf.size() + 15);
-            if (Pos >= At && Pos < At + int64_t(Count)) Copy[size_t(Pos - At)] ^= 0x10;
-            return long(::write(Fd, Copy.data(), Count));
-        });
+        test::SetFilesHook(
+            &TFilesHooks::OutputWrite, [&](int Fd, const void* Data, size_t Count) -> long {
+                std::vector<uint8_t> Copy(static_cast<const uint8_t*>(Data),
+                                          static_cast<const uint8_t*>(Data) + Count);
+                const int64_t At = ::lseek(Fd, 0, SEEK_CUR);
+                const int64_t Pos = Damaged >= 0 ? Damaged : int64_t(42 + WrittenRtf.size() + 15);
+                if (Pos >= At && Pos < At + int64_t(Count)) Copy[size_t(Pos - At)] ^= 0x10;
+                return long(::write(Fd, Copy.data(), Count));
+            });
         Presenter.Errors.clear();
         Doc.SetModified(true);
         EXPECT_EQ(SaveEncrypted(Doc, Path, "pw"), 2);
@@ -520,7 +532,7 @@ TEST_F(EncryptedSaveTest, FailedCheckKeepsTheOldFile) {
                       "this document with your original password.\r\rWe strongly recommend that "
                       "you resave this file under another document format.");
     }
-    SetTestOutputWrite(nullptr);
+    test::SetFilesHook(&TFilesHooks::OutputWrite, nullptr);
     Presenter.Errors.clear();
     EXPECT_EQ(SaveEncrypted(Doc, Path, ""), 2);
     EXPECT_TRUE(Doc.Modified);

@@ -26,6 +26,7 @@
 #include "platform/gdi/Metafile.h"
 #include "platform/gdi/Picture.h"
 #include "tests/files/LoadTestSupport.h"
+#include "tests/support/Hooks.h"
 #include "tests/support/Managers.h"
 
 namespace mv {
@@ -39,7 +40,7 @@ protected:
 
     void SetUp() override {
         LoadTest::SetUp();
-        SetTestDocReader(nullptr); // the real readers
+        test::SetFilesHook(&TFilesHooks::DocReader, nullptr); // the real readers
         RegisterPictureFormats();
         Options.Edit.ReplaceSel = true;
         Options.Edit.WiseCutPaste = false;

@@ -10,6 +10,7 @@
 #include "platform/base/FileHandles.h"
 #include "platform/base/FileSystem.h"
 #include "tests/files/LoadTestSupport.h"
+#include "tests/support/Hooks.h"
 
 namespace mv {
 namespace {
@@ -353,7 +354,7 @@ TEST_F(LoadDocumentTest, PlainTextTakesTheDefaultTemplate) {
     TTemplateHost Host;
     Host.Template = Write("Normal.rtf", "{\\rtf1 template}");
     const TFilesHooks OldFiles = FilesHooks();
-    SetFilesHooks(TFilesHooks{&Host});
+    test::SetFilesHook(&TFilesHooks::Load, &Host);
     std::string MainText;
     ReaderBody = [&](TDocLoadState& S) {
         if (S.Options->FileName == Host.Template) {
@@ -413,7 +414,7 @@ TEST_F(LoadDocumentTest, ReaderFails) {
     EXPECT_EQ(TempEntries(), Before);
 
     // Without a reader for the format (OpenDocument comes later): a clear error, and False.
-    SetTestDocReader(nullptr);
+    test::SetFilesHook(&TFilesHooks::DocReader, nullptr);
     TDoc Other(true);
     TDocOpeningOptions O2;
     static const uint8_t Bytes[] = "PK\3\4";
@@ -431,7 +432,7 @@ TEST_F(LoadDocumentTest, ReaderFails) {
 TEST_F(LoadDocumentTest, ARefusalNamesItsFile) {
     const std::filesystem::path Docx = test::CorpusPath("word/bad-xml.docx");
     if (Docx.empty()) GTEST_SKIP() << "the shared corpus is absent";
-    SetTestDocReader(nullptr);
+    test::SetFilesHook(&TFilesHooks::DocReader, nullptr);
     TDoc Doc(true);
     TDocOpeningOptions O;
     O.FileName = Docx.string();

@@ -13,12 +13,14 @@
 #include "document/Doc.h"
 #include "files/DocFiles.h"
 #include "files/DocReaders.h"
+#include "files/Hooks.h"
 #include "files/LoadDocument.h"
 #include "files/LoadState.h"
 #include "foundation/Files.h"
 #include "foundation/Hooks.h"
 #include "foundation/MsgBox.h"
 #include "tests/document/Fakes.h"
+#include "tests/support/Hooks.h"
 #include "tests/support/TestSupport.h"
 
 namespace mv::test {
@@ -96,6 +98,14 @@ inline bool LoadRtfFromMemory(TDoc& Doc, const std::string& Bytes) {
 
 // Installs the presenter and the script reader for the fixture's lifetime; files go into a
 // scratch folder.
+// A load host whose password dialog answers through Answer (empty: Cancel).
+struct TPasswordLoadHost : TLoadHost {
+    std::function<bool(std::string& Password)> Answer;
+    bool QueryOpenPassword(const std::string&, std::string& Password) override {
+        return Answer && Answer(Password);
+    }
+};
+
 class LoadTest : public ::testing::Test {
 protected:
     TFakeServices Services;
@@ -108,12 +118,12 @@ protected:
         H.MsgDlgPresenter = &Presenter;
         H.OptionalAnswers = nullptr;
         SetFoundationHooks(H);
-        SetTestDocReader(&ScriptReader);
+        test::SetFilesHook(&TFilesHooks::DocReader, &ScriptReader);
         ReaderBody = nullptr;
         Services.Shell.WithWindows = false;
     }
     void TearDown() override {
-        SetTestDocReader(nullptr);
+        test::SetFilesHook(&TFilesHooks::DocReader, nullptr);
         ReaderBody = nullptr;
         SetFoundationHooks(OldHooks);
     }

@@ -8,6 +8,7 @@
 #include "files/Paste.h"
 #include "foundation/Options.h"
 #include "tests/files/LoadTestSupport.h"
+#include "tests/support/Hooks.h"
 #include "tests/support/Managers.h"
 
 namespace mv {
@@ -20,7 +21,7 @@ protected:
 
     void SetUp() override {
         LoadTest::SetUp();
-        SetTestDocReader(nullptr); // the real readers
+        test::SetFilesHook(&TFilesHooks::DocReader, nullptr); // the real readers
         Options.Edit.ReplaceSel = true;
         Options.Edit.WiseCutPaste = true;
     }

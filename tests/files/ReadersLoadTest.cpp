@@ -7,6 +7,7 @@
 #include "files/LoadDocument.h"
 #include "tests/files/LoadTestSupport.h"
 #include "tests/files/ReaderTestSupport.h"
+#include "tests/support/Hooks.h"
 
 namespace mv {
 namespace {
@@ -15,7 +16,7 @@ class ReadersLoadTest : public test::LoadTest {
 protected:
     void SetUp() override {
         LoadTest::SetUp();
-        SetTestDocReader(nullptr); // the real readers
+        test::SetFilesHook(&TFilesHooks::DocReader, nullptr); // the real readers
     }
     // The load's text of a file, as TReaderRun::Describe shows it.
     std::string Load(const std::string& File, int32_t& Format) {

@@ -17,6 +17,7 @@
 #include "foundation/Options.h"
 #include "platform/base/Encoding.h"
 #include "tests/files/LoadTestSupport.h"
+#include "tests/support/Hooks.h"
 #include "tests/support/Managers.h"
 
 namespace mv {
@@ -70,7 +71,7 @@ protected:
 
     void SetUp() override {
         LoadTest::SetUp();
-        SetTestDocReader(nullptr); // the real readers
+        test::SetFilesHook(&TFilesHooks::DocReader, nullptr); // the real readers
     }
 
     static bool LoadFile(TDoc& Doc, const fs::path& Path) {

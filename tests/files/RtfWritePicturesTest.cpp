@@ -17,6 +17,7 @@
 #include "foundation/Options.h"
 #include "tests/files/LoadTestSupport.h"
 #include "tests/files/RtfTestSupport.h"
+#include "tests/support/Hooks.h"
 #include "tests/support/Managers.h"
 #include "tests/support/TestSupport.h"
 
@@ -76,7 +77,7 @@ enum class TImg { Wmf, Emf, Png, Jpeg, WmfCompressed, None };
 // A document to hold objects, and writes of them into memory.
 class RtfWritePicturesTest : public ::testing::Test {
 protected:
-    void TearDown() override { SetTestPictureConverter(nullptr); }
+    void TearDown() override { test::SetFilesHook(&TFilesHooks::PictureConversion, nullptr); }
 
     TDocObject& Add(std::unique_ptr<TDocObject> Object) {
         Doc.Doc->Objects.push_back(std::move(Object));
@@ -132,7 +133,7 @@ protected:
         std::string FileBytes;
         if (ToFile) {
             SaveOutputBuffer().SetSize(SaveOutputBufferSize);
-            SetTestOutputWrite([&](int, const void* Data, size_t Count) {
+            test::SetFilesHook(&TFilesHooks::OutputWrite, [&](int, const void* Data, size_t Count) {
                 FileBytes.append(static_cast<const char*>(Data), Count);
                 return long(Count);
             });
@@ -143,7 +144,7 @@ protected:
             Emit(W);
             if (ToFile) State.FlushOutput();
         }
-        SetTestOutputWrite(nullptr);
+        test::SetFilesHook(&TFilesHooks::OutputWrite, nullptr);
         if (ToFile) return FileBytes;
         return std::string(M.Data ? reinterpret_cast<const char*>(M.Data) : "", size_t(M.Size));
     }
@@ -156,10 +157,11 @@ protected:
 
 // Converters that stand for the picture code: every conversion gives Bits.
 void ConvertTo(std::vector<uint8_t> Bits) {
-    SetTestPictureConverter([Bits](TDocObject&, TPictureConversion, TMemory& Out) {
-        Out.SetData(Bits.data(), int32_t(Bits.size()));
-        return int32_t(Bits.size());
-    });
+    test::SetFilesHook(&TFilesHooks::PictureConversion,
+                       [Bits](TDocObject&, TPictureConversion, TMemory& Out) {
+                           Out.SetData(Bits.data(), int32_t(Bits.size()));
+                           return int32_t(Bits.size());
+                       });
 }
 
 TEST_F(RtfWritePicturesTest, PictureWords) {
@@ -241,7 +243,7 @@ TEST_F(RtfWritePicturesTest, PictureDataByImageAndMode) {
         if (C.Convert)
             ConvertTo(Made);
         else
-            SetTestPictureConverter(nullptr);
+            test::SetFilesHook(&TFilesHooks::PictureConversion, nullptr);
         TDocObject& P = Picture(C.Kind, 20, 40);
         const std::string Sizes = "\\picw35\\pich71\\picwgoal20\\pichgoal40";
         std::string Expected = C.Data;
@@ -459,12 +461,12 @@ protected:
 
     void SetUp() override {
         LoadTest::SetUp();
-        SetTestDocReader(nullptr); // the real readers
+        test::SetFilesHook(&TFilesHooks::DocReader, nullptr); // the real readers
         Options.LoadSave.SuperCmpctSave = false;
     }
     void TearDown() override {
         Options.LoadSave.SuperCmpctSave = OldCompact;
-        SetTestPictureConverter(nullptr);
+        test::SetFilesHook(&TFilesHooks::PictureConversion, nullptr);
         LoadTest::TearDown();
     }
 

@@ -18,6 +18,7 @@
 #include "foundation/TabTables.h"
 #include "tests/files/LoadTestSupport.h"
 #include "tests/support/DescribeDoc.h"
+#include "tests/support/Hooks.h"
 #include "tests/support/Managers.h"
 
 namespace mv {
@@ -32,7 +33,7 @@ protected:
 
     void SetUp() override {
         LoadTest::SetUp();
-        SetTestDocReader(nullptr); // the real readers
+        test::SetFilesHook(&TFilesHooks::DocReader, nullptr); // the real readers
         Options.LoadSave.SuperCmpctSave = false;
     }
     void TearDown() override {

@@ -7,6 +7,7 @@
 #include "files/Encryption.h"
 #include "foundation/Files.h"
 #include "tests/files/SaveTestSupport.h"
+#include "tests/support/Hooks.h"
 #include "tests/support/Managers.h"
 
 namespace mv {
@@ -123,9 +124,9 @@ TEST_F(SafeCopiesTest, FailedSafeCopies) {
     Open(Doc, "a.txt", "old\r\n", dfmtText, "first");
     TDocFiles& F = DocFiles(Doc);
     Boxes.ErrorAnswer = mbCancel;
-    SetTestOutputWrite(FailFullDisk);
+    test::SetFilesHook(&TFilesHooks::OutputWrite, FailFullDisk);
     F.SaveSafeCopy();
-    SetTestOutputWrite(nullptr);
+    test::SetFilesHook(&TFilesHooks::OutputWrite, nullptr);
     EXPECT_FALSE(F.SafeCopyExists);
     EXPECT_TRUE(F.SafeCopyName.empty());
     EXPECT_EQ(F.SafeCopyHandle, -1);
@@ -137,9 +138,9 @@ TEST_F(SafeCopiesTest, FailedSafeCopies) {
     ASSERT_TRUE(F.SafeCopyExists);
     const std::string Name = F.SafeCopyName;
     Edit(Doc, "second");
-    SetTestOutputWrite(FailFullDisk);
+    test::SetFilesHook(&TFilesHooks::OutputWrite, FailFullDisk);
     F.SaveSafeCopy();
-    SetTestOutputWrite(nullptr);
+    test::SetFilesHook(&TFilesHooks::OutputWrite, nullptr);
     EXPECT_TRUE(F.SafeCopyExists);
     EXPECT_EQ(F.SafeCopyName, Name);
     EXPECT_NE(Read(Name).find("first"), std::string::npos);
@@ -170,18 +171,18 @@ TEST_F(SafeCopiesTest, AFullTemporaryFolderIsToldOnceThenRetriedQuietly) {
     ASSERT_TRUE(F.SafeCopyExists);
     Edit(Doc, "second");
     Boxes.Boxes.clear();
-    SetTestOutputWrite(FailFullDisk);
+    test::SetFilesHook(&TFilesHooks::OutputWrite, FailFullDisk);
     for (int Tick = 0; Tick < 3; ++Tick)
         F.SaveSafeCopy();
     EXPECT_EQ(Boxes.Boxes, std::vector<std::string>{Notice});
-    SetTestOutputWrite(nullptr);
+    test::SetFilesHook(&TFilesHooks::OutputWrite, nullptr);
     F.SaveSafeCopy();
     EXPECT_NE(Read(F.SafeCopyName).find("second"), std::string::npos);
     Edit(Doc, "third");
-    SetTestOutputWrite(FailFullDisk);
+    test::SetFilesHook(&TFilesHooks::OutputWrite, FailFullDisk);
     F.SaveSafeCopy();
     F.SaveSafeCopy();
-    SetTestOutputWrite(nullptr);
+    test::SetFilesHook(&TFilesHooks::OutputWrite, nullptr);
     EXPECT_EQ(Boxes.Boxes, (std::vector<std::string>{Notice, Notice}));
     EXPECT_NE(Read(F.SafeCopyName).find("second"), std::string::npos);
     F.SaveSafeCopy(); // resumes, for the tests that follow
@@ -257,15 +258,15 @@ TEST_F(SafeCopiesTest, RestoringASafeCopy) {
         {"an encrypted document without a password", "open.cod", dfmtEncrypted, "", false},
     };
     test::TLayoutManagers Managers;
-    SetTestRtfWriter(nullptr); // the real writer
-    TFilesHooks H = FilesHooks();
+    test::SetFilesHook(&TFilesHooks::RtfWriter, nullptr); // the real writer
     std::string Asked;
-    H.OpeningPasswordDialog = [&](std::string& P) {
+    test::TPasswordLoadHost OpenHost;
+    OpenHost.Answer = [&](std::string& P) {
         Asked = "asked";
         P = "pw";
         return true;
     };
-    SetFilesHooks(H);
+    test::SetFilesHook(&TFilesHooks::Load, &OpenHost);
     int N = 0;
     for (const TCase& C : Cases) {
         SCOPED_TRACE(C.Name);

@@ -12,6 +12,7 @@
 #include "platform/base/FileSystem.h"
 #include "platform/base/Folders.h"
 #include "tests/files/SaveTestSupport.h"
+#include "tests/support/Hooks.h"
 
 namespace mv {
 namespace {
@@ -55,7 +56,7 @@ TEST_F(SaveCommandsTest, FailedSaveKeepsOldFileAndModifiedDocument) {
         TDoc Doc(true);
         Open(Doc, "a.txt", "old\r\n", dfmtText, "new");
         TDocFiles& F = DocFiles(Doc);
-        SetTestOutputWrite([](int, const void*, size_t) -> long {
+        test::SetFilesHook(&TFilesHooks::OutputWrite, [](int, const void*, size_t) -> long {
             errno = ENOSPC;
             return -1;
         });
@@ -67,7 +68,7 @@ TEST_F(SaveCommandsTest, FailedSaveKeepsOldFileAndModifiedDocument) {
             Host.Answers = {{Path(C.Command == 1 ? "b.txt" : "c.txt"), dfmtText}};
             R = F.SaveAs(Doc.FileName, 1);
         }
-        SetTestOutputWrite(nullptr);
+        test::SetFilesHook(&TFilesHooks::OutputWrite, nullptr);
         EXPECT_EQ(R, 2);
         EXPECT_TRUE(Doc.Modified);
         EXPECT_EQ(Doc.FileName, Path("a.txt"));
@@ -543,14 +544,14 @@ TEST_F(SaveCommandsTest, WriteToFileKeepsDocumentAndTarget) {
     Write("b.txt", "other");
     EXPECT_EQ(F.WriteToFile(Path("b.txt"), 0), 0);
     EXPECT_EQ(Read(Path("b.txt")), "new");
-    SetTestOutputWrite([](int, const void*, size_t) -> long {
+    test::SetFilesHook(&TFilesHooks::OutputWrite, [](int, const void*, size_t) -> long {
         errno = EIO;
         return -1;
     });
     Edit(Doc, "newer");
     EXPECT_EQ(F.WriteToFile(Path("b.txt"), 0), 2);
     EXPECT_EQ(F.WriteToFile(Path("c.txt"), 0), 2);
-    SetTestOutputWrite(nullptr);
+    test::SetFilesHook(&TFilesHooks::OutputWrite, nullptr);
     EXPECT_EQ(Read(Path("b.txt")), "new");
     EXPECT_FALSE(Exists(Path("c.txt")));
     EXPECT_EQ(Doc.FileName, Path("a.txt"));
@@ -603,7 +604,7 @@ TEST_F(SaveCommandsTest, DididoVoriSaves) {
     Shell.VoriDoc = &Doc;
     Host.VoriFile = Path("Vori.rtf");
     static bool SavingSeen = false;
-    SetTestRtfWriter([](TSaveState& S) -> uint8_t {
+    test::SetFilesHook(&TFilesHooks::RtfWriter, [](TSaveState& S) -> uint8_t {
         SavingSeen = DocFiles(S.Doc).SavingDididoVori && DocFiles(S.Doc).WritingCopy;
         return test::ScriptWriter(S);
     });

@@ -13,6 +13,7 @@
 #include "files/SaveSelection.h"
 #include "foundation/Options.h"
 #include "tests/files/LoadTestSupport.h"
+#include "tests/support/Hooks.h"
 #include "tests/support/Managers.h"
 
 namespace mv {
@@ -412,15 +413,15 @@ TEST_F(SaveSelectionTest, EncryptedSelectionsAndClips) {
         {"clip, password cancelled", true, {}},
     };
     test::TLayoutManagers Managers;
-    SetTestDocReader(nullptr); // the real readers
+    test::SetFilesHook(&TFilesHooks::DocReader, nullptr); // the real readers
     TEncryptionManager& M = GetEncryptionManager();
     std::string OpenWith;
-    TFilesHooks H = FilesHooks();
-    H.OpeningPasswordDialog = [&](std::string& P) {
+    test::TPasswordLoadHost OpenHost;
+    OpenHost.Answer = [&](std::string& P) {
         P = OpenWith;
         return true;
     };
-    SetFilesHooks(H);
+    test::SetFilesHook(&TFilesHooks::Load, &OpenHost);
     fs::create_directories(Library);
     for (const TCase& C : Cases) {
         SCOPED_TRACE(C.Name);

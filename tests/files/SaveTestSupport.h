@@ -19,6 +19,7 @@
 #include "foundation/Memory.h"
 #include "foundation/Options.h"
 #include "tests/files/LoadTestSupport.h"
+#include "tests/support/Hooks.h"
 
 namespace mv::test {
 
@@ -133,8 +134,8 @@ protected:
 
     void SetUp() override {
         LoadTest::SetUp();
-        SetTestDocReader(nullptr); // the real readers
-        SetTestRtfWriter(&ScriptWriter);
+        test::SetFilesHook(&TFilesHooks::DocReader, nullptr); // the real readers
+        test::SetFilesHook(&TFilesHooks::RtfWriter, &ScriptWriter);
         TFoundationHooks H = FoundationHooks();
         H.MsgDlgPresenter = &Boxes;
         SetFoundationHooks(H);
@@ -154,11 +155,11 @@ protected:
     }
     void TearDown() override {
         Options = OldOptions;
-        SetTestOutputWrite(nullptr);
+        test::SetFilesHook(&TFilesHooks::OutputWrite, nullptr);
         SetDocumentHooks(OldDocHooks);
         SetFilesHooks(OldFiles);
-        SetTestDocWriter(nullptr);
-        SetTestRtfWriter(nullptr);
+        test::SetFilesHook(&TFilesHooks::DocWriter, nullptr);
+        test::SetFilesHook(&TFilesHooks::RtfWriter, nullptr);
         LoadTest::TearDown();
     }
 

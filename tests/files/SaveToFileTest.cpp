@@ -16,6 +16,7 @@
 #include "foundation/Options.h"
 #include "platform/base/SafeSave.h"
 #include "tests/files/LoadTestSupport.h"
+#include "tests/support/Hooks.h"
 
 namespace mv {
 namespace {
@@ -24,10 +25,10 @@ class SaveToFileTest : public test::LoadTest {
 protected:
     void SetUp() override {
         LoadTest::SetUp();
-        SetTestDocReader(nullptr); // the real plain-text reader
+        test::SetFilesHook(&TFilesHooks::DocReader, nullptr); // the real plain-text reader
     }
     void TearDown() override {
-        SetTestOutputWrite(nullptr);
+        test::SetFilesHook(&TFilesHooks::OutputWrite, nullptr);
         LoadTest::TearDown();
     }
 
@@ -151,13 +152,14 @@ TEST_F(SaveToFileTest, FailedSaveKeepsTheOldFile) {
     for (int FailFrom = 1; FailFrom <= 4; ++FailFrom) {
         SCOPED_TRACE(FailFrom);
         int Calls = 0;
-        SetTestOutputWrite([&](int Fd, const void* Data, size_t Count) -> long {
-            if (++Calls >= FailFrom) {
-                errno = ENOSPC;
-                return -1;
-            }
-            return long(::write(Fd, Data, Count));
-        });
+        test::SetFilesHook(&TFilesHooks::OutputWrite,
+                           [&](int Fd, const void* Data, size_t Count) -> long {
+                               if (++Calls >= FailFrom) {
+                                   errno = ENOSPC;
+                                   return -1;
+                               }
+                               return long(::write(Fd, Data, Count));
+                           });
         Presenter.Errors.clear();
         Presenter.ErrorAnswer = mbCancel;
         Doc.SetModified(true);
@@ -171,10 +173,11 @@ TEST_F(SaveToFileTest, FailedSaveKeepsTheOldFile) {
 
     // One failure answered with Retry, then writes of at most 1000 bytes.
     int Calls = 0;
-    SetTestOutputWrite([&](int Fd, const void* Data, size_t Count) -> long {
-        if (++Calls == 2) return 0; // nothing taken: a full disk
-        return long(::write(Fd, Data, std::min<size_t>(Count, 1000)));
-    });
+    test::SetFilesHook(&TFilesHooks::OutputWrite,
+                       [&](int Fd, const void* Data, size_t Count) -> long {
+                           if (++Calls == 2) return 0; // nothing taken: a full disk
+                           return long(::write(Fd, Data, std::min<size_t>(Count, 1000)));
+                       });
     Presenter.Errors.clear();
     Presenter.ErrorAnswer = mbRetry;
     Doc.SetModified(true);

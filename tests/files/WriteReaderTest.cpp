@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "app/core/WindowlessRoot.h"
 #include "document/Doc.h"
 #include "document/DocObjects.h"
 #include "files/WriteReader.h"
@@ -141,7 +142,7 @@ TCharFormat FormatAt(const TPar& P, int32_t Char) {
 // Every Write file of the corpus keeps all of its text.
 TEST(WriteReaderTest, CorpusFilesKeepAllText) {
     MV_REQUIRE_CORPUS(Misc, "misc");
-    THeadlessEnvironment Env;
+    TWindowlessRoot Env;
     int Files = 0;
     for (const auto& Entry : std::filesystem::directory_iterator(Misc)) {
         if (Entry.path().extension() != ".wri") continue;
@@ -157,7 +158,7 @@ TEST(WriteReaderTest, CorpusFilesKeepAllText) {
 // The corpus file's second paragraph is centred and bold, and its tab stops are read.
 TEST(WriteReaderTest, CorpusFileProperties) {
     MV_REQUIRE_CORPUS(Path, "misc/office_wordprocessing_MSWrite_testWindowsWrite.wri");
-    THeadlessEnvironment Env;
+    TWindowlessRoot Env;
     TReaderRun Run(Path);
     ASSERT_TRUE(ReadWrite(Run.State));
     ASSERT_GE(Run.Doc.ParCount(), 3);
@@ -173,7 +174,7 @@ TEST(WriteReaderTest, CorpusFileProperties) {
 // Two words each followed by CR LF: two paragraphs and an empty last one; character
 // properties give all 23 fields at each change; paragraph properties, tab stops and fonts.
 TEST(WriteReaderTest, TextPropertiesTabsAndFonts) {
-    THeadlessEnvironment Env;
+    TWindowlessRoot Env;
     TWriteBuilder W;
     W.Text = "one\r\ntwo\tx\x0c\r\n";
     W.CharRuns = {{128 + 2, Chp(0)},

@@ -10,6 +10,7 @@
 #include <regex>
 #include <string>
 
+#include "app/core/WindowlessRoot.h"
 #include "document/Doc.h"
 #include "document/DocObjects.h"
 #include "document/Hooks.h"
@@ -662,7 +663,7 @@ TEST_F(PageView, TwoPagesRenderToPngAndPdf) {
 // A picture in the text is drawn by its own image where its line holds it: a red 1-inch
 // square at the top left of the text area of a page at 100 %.
 TEST(HeadlessPages, PicturesDrawTheirImages) {
-    THeadlessEnvironment Env;
+    TWindowlessRoot Env;
     TDoc D(true);
     SetPlainText(D, "");
     auto Pic = std::make_unique<TDocPicture>(&D);
@@ -696,7 +697,7 @@ TEST(HeadlessPages, PicturesDrawTheirImages) {
 }
 
 TEST(HeadlessPages, TheEnvironmentBringsPagination) {
-    THeadlessEnvironment Env;
+    TWindowlessRoot Env;
     TDoc D(true);
     SetPlainText(D, "One\nTwo\nThree");
     D.Par(2).ParFormat.PageBreakBefore = 1;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/core/WindowlessRoot.h"
 #include "document/Doc.h"
 #include "foundation/Colors.h"
 #include "foundation/Formats.h"
@@ -45,7 +46,7 @@ void PutRecord(TPar& P, int Code, int32_t Value) {
 // one line, painted onto a white image at a fixed offset.
 class PaintLineTest : public ::testing::Test {
 protected:
-    THeadlessEnvironment Env;
+    TWindowlessRoot Env;
     TOptions SavedOptions = Options;
     TDoc Doc{true};
     static constexpr int32_t X = 60, Y = 10;
@@ -541,7 +542,7 @@ TEST_F(PaintLineTest, DecorationsBesideTheTextFollowTheirOptions) {
 // ---- The headless renderer ----
 
 TEST(HeadlessRender, ParagraphListBecomesAnImageWithInkWhereTextIs) {
-    THeadlessEnvironment env;
+    TWindowlessRoot env;
     TDoc doc(true);
     SetPlainText(doc, "First paragraph\r\n\nThird one\twith a tab and \xC3\xA9\xE2\x82\xAC");
     ASSERT_EQ(doc.ParCount(), 3);

@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/core/WindowlessRoot.h"
 #include "document/Doc.h"
 #include "document/DocFlags.h"
 #include "document/Sections.h"
@@ -205,7 +206,7 @@ protected:
         return PrintDocumentPages(*Doc, S, Ranges, Target, &Host, "test");
     }
 
-    THeadlessEnvironment Env;
+    TWindowlessRoot Env;
     std::unique_ptr<TDoc> Doc;
     TRecordingHost Host;
     test::TempDir Dir;

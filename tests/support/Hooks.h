@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "document/Hooks.h"
+#include "files/Hooks.h"
 #include "foundation/Hooks.h"
 #include "foundation/ui/Hooks.h"
 #include "layout/Hooks.h"
@@ -35,6 +36,11 @@ void SetDocumentHook(TMember TDocumentHooks::*Member, TValue&& Value) {
 template <class TMember, class TValue>
 void SetLayoutHook(TMember TLayoutHooks::*Member, TValue&& Value) {
     SetHookMember(&LayoutHooks, &SetLayoutHooks, Member, std::forward<TValue>(Value));
+}
+
+template <class TMember, class TValue>
+void SetFilesHook(TMember TFilesHooks::*Member, TValue&& Value) {
+    SetHookMember(&FilesHooks, &SetFilesHooks, Member, std::forward<TValue>(Value));
 }
 
 } // namespace mv::test

@@ -16,10 +16,12 @@
 #include <memory>
 #include <string>
 
+#include "app/core/WindowlessRoot.h"
 #include "document/Doc.h"
 #include "document/Lists.h"
 #include "files/DocFiles.h"
 #include "files/Encryption.h"
+#include "files/Hooks.h"
 #include "files/LoadDocument.h"
 #include "files/SaveToFile.h"
 #include "foundation/CodePages.h"
@@ -48,6 +50,23 @@ struct TConvertArgs {
     bool Utf16 = false;
     std::string Password;
     bool HasPassword = false;
+};
+
+// The password given is the one answer to the question for it; a second question (a wrong
+// password) gets none.
+class TArgsLoadHost : public TLoadHost {
+public:
+    explicit TArgsLoadHost(const TConvertArgs& Args) : FArgs(Args) {}
+    bool QueryOpenPassword(const std::string&, std::string& Password) override {
+        if (!FArgs.HasPassword || FAsked) return false;
+        FAsked = true;
+        Password = FArgs.Password;
+        return true;
+    }
+
+private:
+    const TConvertArgs& FArgs;
+    bool FAsked = false;
 };
 
 int Usage(const char* Program) {
@@ -244,30 +263,24 @@ int main(int argc, char** argv) {
         Args.WriteFile.empty())
         Args.Text = true;
 
-    InitDefaultCodePages();
-    InitDefaultFormats(-1, -1, int32_t(platform::UserDefaultLcid()));
     int Result = 0;
     {
-        THeadlessEnvironment Env;
+        // The program's start without its windows: code pages, formats, picture formats, the
+        // managers and the hooks that reading, laying out and writing use.
+        TWindowlessRoot Root;
         TDoc Doc(true);
         // A conversion asks nothing: a file another process holds is read from a copy, and
         // a file of no known format is read as plain text.
         DocFiles(Doc).NoQuestions = true;
-        // The password given is the one answer to the question for it; a second question (a
-        // wrong password) gets none.
-        bool Asked = false;
-        SetQueryPasswordForOpening([&](const std::string&, std::string& Password) {
-            if (!Args.HasPassword || Asked) return false;
-            Asked = true;
-            Password = Args.Password;
-            return true;
-        });
+        TArgsLoadHost Host(Args);
+        TFilesHooks Hooks = FilesHooks();
+        Hooks.Load = &Host;
+        const TFilesHooksScope Scope(Hooks);
         TDocOpeningOptions Options;
         Options.Source = 0;
         Options.Format = Args.Format;
         Options.FileName = Args.File;
         const bool Loaded = LoadDocument(Doc, Options);
-        SetQueryPasswordForOpening(nullptr);
         if (!Loaded) {
             if (Doc.FormatCode == dfmtEncrypted)
                 std::fprintf(stderr, "cannot load %s: %s\n", Args.File.c_str(),

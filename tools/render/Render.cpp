@@ -11,6 +11,7 @@
 #include <iterator>
 #include <string>
 
+#include "app/core/WindowlessRoot.h"
 #include "document/Doc.h"
 #include "foundation/CodePages.h"
 #include "foundation/Formats.h"
@@ -87,11 +88,10 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
-    mv::InitDefaultCodePages();
-    mv::InitDefaultFormats(-1, -1, int32_t(mv::platform::UserDefaultLcid()));
     bool ok = false;
     {
-        mv::THeadlessEnvironment env;
+        // The program's start without its windows: code pages, formats, managers, hooks.
+        mv::TWindowlessRoot root;
         if (!pages) {
             ok = mv::RenderTextToPng(text, params, out);
         } else {

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "app/core/WindowlessRoot.h"
 #include "document/Doc.h"
 #include "document/Hooks.h"
 #include "document/Services.h"
@@ -365,7 +366,7 @@ protected:
         Options.Print = Saved;
     }
 
-    THeadlessEnvironment Env;
+    TWindowlessRoot Env;
     TPrintOptions Saved;
     std::unique_ptr<TDoc> Doc;
     TFakeHost Host;
