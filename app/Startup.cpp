@@ -5,10 +5,10 @@
 #include "document/Hooks.h"
 #include "document/Lists.h"
 #include "document/Par.h"
-#include "files/DocFileServices.h"
-#include "files/Encryption.h"
 #include "docwindow/Hooks.h"
 #include "docwindow/PrintSelection.h"
+#include "files/DocFileServices.h"
+#include "files/Encryption.h"
 #include "files/Hooks.h"
 #include "files/PictureConversion.h"
 #include "files/ui/EncPswdForOpening.h"
@@ -219,13 +219,13 @@ void InstallStartupHooks(TLinkHost& LinkHost, TOptionalAnswers& OptionalAnswers)
     layout.SelectionPrintCopy = &MakeSelectionPrintCopy;
     SetLayoutHooks(layout);
 
-    // Document windows: their host (hot keys, commands, sounds, the main window) comes with
-    // the shell.
-    SetDocWindowHooks(TDocWindowHooks{});
+    // Document windows: their roles (keys, commands, sounds, the main window, the open
+    // documents) come with the shell.
+    SetDocWindowServices(TDocWindowServices{});
 }
 
 void ResetStartupHooks() {
-    SetDocWindowHooks(TDocWindowHooks{});
+    SetDocWindowServices(TDocWindowServices{});
     SetLayoutHooks(TLayoutHooks{});
     SetFilesHooks(TFilesHooks{});
     SetFoundationUiHooks(TFoundationUiHooks{});

@@ -543,7 +543,7 @@ void TDocForm::HitTest(int32_t X, int32_t Y, THitInfo& Info) {
     // 9. Click & Type, from the unclamped page-relative point.
     const TSection* Sec = D.SectionOfPar(ParIndex);
     const bool MultiColumn = Sec && Sec->Format.ColumnCount > 1;
-    if (!MultiColumn && WindowHost().MouseToolMode() == 0 && !L.PrintPreview &&
+    if (!MultiColumn && DocWindowServices().MouseTools->MouseToolMode() == 0 && !L.PrintPreview &&
         !D.IsParDimmed(ParIndex))
         ComputeClickAndType(Info, *Ln, PageIndex, TPoint{PageX, PageY});
 }

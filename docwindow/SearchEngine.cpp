@@ -238,7 +238,7 @@ const std::array<uint8_t, 256>& DefaultWordSeparatorTable() {
 
 TSearchEngine::TSearchEngine(TDoc& Doc, TDocSearchState& State) : Doc(Doc), State(State) {
     // DetermineScope counts words without a command running (the window's scope display).
-    Separators = WindowHost().WordSeparatorTable();
+    Separators = DocWindowServices().Spelling->WordSeparatorTable();
 }
 
 const std::u16string_view TSearchEngine::ParText(int32_t Par) {
@@ -258,7 +258,7 @@ bool TSearchEngine::HasValidInput() const {
 }
 
 void TSearchEngine::PrepareCommand() {
-    Separators = WindowHost().WordSeparatorTable();
+    Separators = DocWindowServices().Spelling->WordSeparatorTable();
     Lcid = platform::UserDefaultLcid();
     UpperCache.clear();
     UpperCacheSource.clear();
@@ -467,7 +467,7 @@ bool TSearchEngine::SearchSimple(const TSearchPattern& Pattern, TDocPos& Pos, TD
         MakePos(Last, Doc.Par(Last).CharCount() - (FormatOnly ? 1 : 2), Pos);
     while (Pos.Par >= First && Pos.Par <= Last && Pos.Par < Doc.ParCount()) {
         const int32_t p = Pos.Par;
-        WindowHost().SearchProgress(p);
+        DocWindowServices().Status->SearchProgress(p);
         const std::u16string_view Text = ParText(p);
         const int32_t N = int32_t(Text.size());
         if (FormatOnly) {
@@ -534,7 +534,7 @@ bool TSearchEngine::SearchParts(const TSearchPattern& Pattern, TDocPos& Pos, TDo
     int32_t i = Backward() ? std::min(Pos.Par - 1, Last - N + 1) : Pos.Par;
     for (; Backward() ? i >= First : i + N - 1 <= Last; i += Backward() ? -1 : 1) {
         if (i < 0 || i + N - 1 >= Doc.ParCount()) continue;
-        WindowHost().SearchProgress(i);
+        DocWindowServices().Status->SearchProgress(i);
         const std::u16string_view T0 = ParText(i);
         const int32_t C0 = int32_t(T0.size());
         int32_t L0;
@@ -716,7 +716,7 @@ void TSearchEngine::SelectMatch(const TDocRange& Match) {
     State.SelectedByFind = true;
     Doc.Caret = Match.To;
     State.FindInProgress = false;
-    WindowHost().PlayEvent(FoundSound);
+    DocWindowServices().Sounds->PlayEvent(FoundSound);
 }
 
 void TSearchEngine::FindNext(int32_t ExcludePar, int32_t ExcludeChar) {
@@ -1034,7 +1034,8 @@ int32_t TSearchEngine::FindAll(bool Replace) {
     for (;;) {
         int32_t First, Last;
         ScopeSpan(First, Last);
-        if (Last > First) WindowHost().StartSearchProgress("Searching...", Last - First + 1);
+        if (Last > First)
+            DocWindowServices().Status->StartSearchProgress("Searching...", Last - First + 1);
         int32_t PassReplaced = 0;
         TDocRange Match;
         // Replacements move no note reference past another, so the note texts are put in the
@@ -1106,7 +1107,7 @@ int32_t TSearchEngine::FindAll(bool Replace) {
         Batch.reset();
         NoResort.reset();
         if (PassReplaced > 0) Doc.ResortNoteTexts();
-        WindowHost().EndSearchProgress();
+        DocWindowServices().Status->EndSearchProgress();
         if (TooMany) break;
         if (Replace && PassReplaced > 0) {
             Op->Finish();

@@ -14,9 +14,13 @@
 
 namespace mv {
 
-// The document window's host: the main window's answers (TMainFormWindowHost) plus the keys
-// through the hot-key manager and the commands through the command manager.
-class TProgramWindowHost : public TMainFormWindowHost {
+// The document window's roles that the shell answers: the main window's (TMainFormWindowHost)
+// plus the keys through the hot-key manager, the commands through the command manager and the
+// sounds through the sound manager.
+class TProgramWindowHost : public TMainFormWindowHost,
+                           public TDocWindowKeys,
+                           public TDocWindowCommands,
+                           public TDocWindowSounds {
 public:
     int HandleKey(uint8_t Shift, uint16_t Key) override;
     bool SysKeyDown(TDocForm&, uint16_t Key) override;

@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "app/Startup.h"
-#include "docwindow/Hooks.h"
 #include "document/Doc.h"
 #include "document/Hooks.h"
 #include "document/Services.h"
+#include "docwindow/Hooks.h"
 #include "files/Hooks.h"
 #include "files/ui/EncPswdForOpening.h"
 #include "files/ui/EncPswdForSaving.h"
@@ -29,8 +29,8 @@
 #include "layout/Hooks.h"
 #include "platform/gdi/Graphic.h"
 #include "platform/gdi/Picture.h"
-#include "platform/ui/Forms.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/Forms.h"
 #include "platform/ui/KeyState.h"
 #include "platform/ui/Keys.h"
 #include "proofing/Hyphenator.h"
@@ -89,6 +89,11 @@ const TNames FoundationLater = {
 };
 const TNames FilesLater = {};
 const TNames DocWindowLater = {
+    "ClipPopup",     // panels (the clip-name popup)
+    "Completion",    // proofing (the completion lists)
+    "Bullets",       // toolbars (the floating bullets toolbar)
+    "Spelling",      // proofing (the spellcheck manager, autocorrect's separators)
+    "Panels",        // panels (side panels, format palette, Insert Symbol)
     "ClipboardHtml", // interchange formats (the HTML writer's clipboard mode)
 };
 const TNames FoundationUiLater = {
@@ -115,7 +120,7 @@ TEST(StartupRoot, InstallsEveryHookOrListsItsLaterInstaller) {
         ExpectInstalled("TFoundationUiHooks", FoundationUiHooks(), FoundationUiLater);
         ExpectInstalled("TLayoutHooks", LayoutHooks(), LayoutLater);
         ExpectInstalled("TFilesHooks", FilesHooks(), FilesLater);
-        ExpectInstalled("TDocWindowHooks", DocWindowHooks(), DocWindowLater);
+        ExpectInstalled("TDocWindowServices", DocWindowServices(), DocWindowLater);
     }
     // The root puts every hook back when it ends.
     EXPECT_EQ(InstalledNames(DocumentHooks()), TNames{});
@@ -123,7 +128,7 @@ TEST(StartupRoot, InstallsEveryHookOrListsItsLaterInstaller) {
     EXPECT_EQ(InstalledNames(FoundationUiHooks()), TNames{});
     EXPECT_EQ(InstalledNames(LayoutHooks()), TNames{});
     EXPECT_EQ(InstalledNames(FilesHooks()), TNames{});
-    EXPECT_EQ(InstalledNames(DocWindowHooks()), TNames{});
+    EXPECT_EQ(InstalledNames(DocWindowServices()), TNames{});
 }
 
 TEST(StartupRoot, HooksReachTheirImplementations) {
@@ -180,8 +185,7 @@ TEST(StartupRoot, ShellHooksReachTheShell) {
     TRecorder& Recorder = *Owned;
     GetCommandManager().AddHandler(std::move(Owned), {TCommandRange::File});
     // Ctrl+S in a document window saves through the hot-key and command managers.
-    ASSERT_NE(DocWindowHooks().Host, nullptr);
-    EXPECT_NE(DocWindowHooks().Host->HandleKey(kcCtrl, 'S'), 0);
+    EXPECT_NE(DocWindowServices().Keys->HandleKey(kcCtrl, 'S'), 0);
     EXPECT_EQ(Recorder.Run, std::vector<int32_t>{180});
     FoundationUiHooks().RunCommand(200);
     EXPECT_EQ(Recorder.Run, (std::vector<int32_t>{180, 200}));

@@ -27,7 +27,7 @@ constexpr uint32_t R = MK_RBUTTON;
 
 // A shell that builds the group menus from the menu resources, records the menu it is asked
 // to show, and answers the spelling check with a prepared result.
-class TMenuHost : public TRecordingHost {
+class TMenuHost : public TRecordingHost, public TDocWindowMenus, public TDocWindowSpelling {
 public:
     std::map<std::string, std::unique_ptr<platform::TPopupMenu>> Menus;
     std::string Shown;     // the top-level captions of the menu shown last, "|" between
@@ -88,9 +88,9 @@ const char* const TextFormat = "Sect&ion Break|-|&Font...|Para&graph...|List...|
 class ContextMenuTest : public WindowFixture {
 protected:
     ContextMenuTest() {
-        TDocWindowHooks H;
-        H.Host = &Menu;
-        SetDocWindowHooks(H);
+        TDocWindowServices H;
+        H.Use(Menu);
+        SetDocWindowServices(H);
     }
     // The client point halfway across character Char of paragraph Par, halfway down its line.
 

@@ -28,13 +28,13 @@ namespace mv::test {
 class TMainFormTestEnv {
 public:
     TMainFormTestEnv()
-        : OldHooks(DocumentHooks()), OldWindowHooks(DocWindowHooks()), OldOptions(Options),
+        : OldHooks(DocumentHooks()), OldWindowServices(DocWindowServices()), OldOptions(Options),
           OldPresenter(MsgDlgPresenter()) {
         SetDocumentHook(&TDocumentHooks::Layout, &Layout);
         SetDocumentHook(&TDocumentHooks::Shell, &Shell);
-        TDocWindowHooks W = OldWindowHooks;
-        W.Host = &WindowHostImpl;
-        SetDocWindowHooks(W);
+        TDocWindowServices W = OldWindowServices;
+        W.Use(WindowHostImpl);
+        SetDocWindowServices(W);
         SetFoundationHook(&TFoundationHooks::MsgDlgPresenter, &Messages);
         Options.General.NewDocAtStartUp = false;
         Options.LoadSave.AutoSave = 0;
@@ -46,7 +46,7 @@ public:
         delete Main;
         platform::Application->ProcessMessages();
         SetFoundationHook(&TFoundationHooks::MsgDlgPresenter, OldPresenter);
-        SetDocWindowHooks(OldWindowHooks);
+        SetDocWindowServices(OldWindowServices);
         SetDocumentHooks(OldHooks);
         Options = OldOptions;
     }
@@ -80,7 +80,7 @@ public:
 
 private:
     TDocumentHooks OldHooks;
-    TDocWindowHooks OldWindowHooks;
+    TDocWindowServices OldWindowServices;
     TOptions OldOptions;
     TMsgDlgPresenter* OldPresenter;
 };
