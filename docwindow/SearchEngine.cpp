@@ -892,12 +892,10 @@ private:
 class TReformatBatch {
 public:
     explicit TReformatBatch(TDoc& Doc) : Layout(DocLayout(Doc)) {}
-    ~TReformatBatch() {
-        try {
-            Flush();
-        } catch (...) {
-        }
-    }
+    // The owner flushes before the batch goes (also when a replacement failed), so that a
+    // failure to lay out reaches the command instead of vanishing here; a batch that goes
+    // anyway only stops deferring.
+    ~TReformatBatch() { Layout.DeferReformats = false; }
     TReformatBatch(const TReformatBatch&) = delete;
     TReformatBatch& operator=(const TReformatBatch&) = delete;
     // Before a replacement of Match; Alone: it runs with its layout at once.
@@ -1048,62 +1046,71 @@ int32_t TSearchEngine::FindAll(bool Replace) {
         const bool ReplaceAlone =
             !ReplaceFormat.IsEmpty() || std::any_of(Replacement.begin(), Replacement.end(),
                                                     [](char16_t C) { return C < 32 && C != 9; });
-        while (SearchFrom(Pattern, Pos, Match)) {
-            if (!Replace) {
-                Found.push_back(Match);
+        try {
+            while (SearchFrom(Pattern, Pos, Match)) {
+                if (!Replace) {
+                    Found.push_back(Match);
+                    ++Count;
+                    if (int32_t(Found.size()) > MaxSelectedRanges - 1) {
+                        TooMany = true;
+                        break;
+                    }
+                    if (!Backward()) {
+                        Pos = Match.To;
+                        if (IsRangeEmpty(Match)) ++Pos.Char;
+                    } else {
+                        Pos = Match.From;
+                        --Pos.Char;
+                    }
+                    continue;
+                }
+                if (!FormatOnly && (HoldsLastMark(Match) || Doc.RangeHasNoteEndMark(Match))) {
+                    if (!Backward()) {
+                        Pos = Match.To;
+                    } else {
+                        Pos = Match.From;
+                        --Pos.Char;
+                    }
+                    if (!Backward() && Pos.Par >= Doc.ParCount() - 1 &&
+                        Pos.Char >= Doc.Par(Doc.ParCount() - 1).CharCount())
+                        break;
+                    continue;
+                }
+                Batch->Before(Match, ReplaceAlone);
+                // The paragraph's text before the replacement, to patch after it.
+                WideString Old;
+                const bool Patch = !ReplaceAlone && Match.From.Par == Match.To.Par;
+                if (Patch && PatchedPar == Match.From.Par) {
+                    Old = std::move(PatchedText);
+                } else if (Patch) {
+                    // Room for the replacements to come, so that patching does not reallocate.
+                    const std::u16string_view Text = ParText(Match.From.Par);
+                    Old.reserve(Text.size() + 8 * Replacement.size() + 16);
+                    Old.assign(Text);
+                }
+                PatchedPar = -1;
+                ReplaceMatch(Match, ReplaceBytes);
+                if (Patch) PatchParText(Match, std::move(Old), Replacement);
                 ++Count;
-                if (int32_t(Found.size()) > MaxSelectedRanges - 1) {
-                    TooMany = true;
-                    break;
-                }
+                ++PassReplaced;
                 if (!Backward()) {
-                    Pos = Match.To;
-                    if (IsRangeEmpty(Match)) ++Pos.Char;
+                    Pos = Doc.Caret;
+                    if (IsRangeEmpty(Match) && Replacement.empty()) ++Pos.Char;
                 } else {
                     Pos = Match.From;
                     --Pos.Char;
                 }
-                continue;
             }
-            if (!FormatOnly && (HoldsLastMark(Match) || Doc.RangeHasNoteEndMark(Match))) {
-                if (!Backward()) {
-                    Pos = Match.To;
-                } else {
-                    Pos = Match.From;
-                    --Pos.Char;
-                }
-                if (!Backward() && Pos.Par >= Doc.ParCount() - 1 &&
-                    Pos.Char >= Doc.Par(Doc.ParCount() - 1).CharCount())
-                    break;
-                continue;
-            }
-            Batch->Before(Match, ReplaceAlone);
-            // The paragraph's text before the replacement, to patch after it.
-            WideString Old;
-            const bool Patch = !ReplaceAlone && Match.From.Par == Match.To.Par;
-            if (Patch && PatchedPar == Match.From.Par) {
-                Old = std::move(PatchedText);
-            } else if (Patch) {
-                // Room for the replacements to come, so that patching does not reallocate.
-                const std::u16string_view Text = ParText(Match.From.Par);
-                Old.reserve(Text.size() + 8 * Replacement.size() + 16);
-                Old.assign(Text);
-            }
-            PatchedPar = -1;
-            ReplaceMatch(Match, ReplaceBytes);
-            if (Patch) PatchParText(Match, std::move(Old), Replacement);
-            ++Count;
-            ++PassReplaced;
-            if (!Backward()) {
-                Pos = Doc.Caret;
-                if (IsRangeEmpty(Match) && Replacement.empty()) ++Pos.Char;
-            } else {
-                Pos = Match.From;
-                --Pos.Char;
-            }
+        } catch (...) {
+            // The paragraphs replaced so far are laid out before the failure goes on to the
+            // command, so that nothing reads their old lines; a failure to lay them out
+            // replaces it.
+            if (Batch) Batch->Flush();
+            throw;
         }
         // The update after the pass may change paragraphs (field results): they rebuild.
         PatchedPar = -1;
+        if (Batch) Batch->Flush();
         Batch.reset();
         NoResort.reset();
         if (PassReplaced > 0) Doc.ResortNoteTexts();
