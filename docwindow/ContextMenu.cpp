@@ -339,11 +339,11 @@ void TDocForm::ShowSpellingMenu(const TDocPos& Pos) {
     TField* B = D.FindFieldAt(At, nullptr, None, ftHyperlink, fkField);
     TField* N = D.FindFieldAt(At, nullptr, None, 255, fkNoteRef);
     TField* E = D.FindFieldAt(At, nullptr, None, 255, fkNoteText);
-    FFieldsAtPointer.clear();
-    FLinksAtPointer.clear();
-    FTocsAtPointer.clear();
-    FNoteRefsAtPointer.clear();
-    FNotesAtPointer.clear();
+    FAtPointer.Fields.clear();
+    FAtPointer.Links.clear();
+    FAtPointer.Tocs.clear();
+    FAtPointer.NoteRefs.clear();
+    FAtPointer.Notes.clear();
     auto Collect = [&](TField* Found, uint8_t Kind, uint8_t Type, std::vector<TField*>& List) {
         if (!Found) return;
         if (Selected && D.IsInSelection(At)) {
@@ -354,11 +354,11 @@ void TDocForm::ShowSpellingMenu(const TDocPos& Pos) {
             List.push_back(Found);
         }
     };
-    Collect(A, fkField, A ? A->FieldType : 255, FFieldsAtPointer);
-    Collect(B, fkField, ftHyperlink, FLinksAtPointer);
-    Collect(N, fkNoteRef, 255, FNoteRefsAtPointer);
-    Collect(E, fkNoteText, 255, FNotesAtPointer);
-    if (C) FTocsAtPointer.push_back(C);
+    Collect(A, fkField, A ? A->FieldType : 255, FAtPointer.Fields);
+    Collect(B, fkField, ftHyperlink, FAtPointer.Links);
+    Collect(N, fkNoteRef, 255, FAtPointer.NoteRefs);
+    Collect(E, fkNoteText, 255, FAtPointer.Notes);
+    if (C) FAtPointer.Tocs.push_back(C);
 
     if (A || B || C) {
         CtxAppendSeparator(Menu);
@@ -366,9 +366,9 @@ void TDocForm::ShowSpellingMenu(const TDocPos& Pos) {
         if (B) CtxAppendResourceMenu(Menu, "HLINK");
         if (C) CtxAppendResourceMenu(Menu, "TOC");
     }
-    if (!FNoteRefsAtPointer.empty() || !FNotesAtPointer.empty()) {
+    if (!FAtPointer.NoteRefs.empty() || !FAtPointer.Notes.empty()) {
         CtxAppendSeparator(Menu);
-        CtxAppendResourceMenu(Menu, FNoteRefsAtPointer.empty() ? "NOTE" : "NOTEREF");
+        CtxAppendResourceMenu(Menu, FAtPointer.NoteRefs.empty() ? "NOTE" : "NOTEREF");
     }
     if (D.Par(D.Caret.Par).ParFormat.HasList()) {
         CtxAppendSeparator(Menu);
@@ -376,10 +376,14 @@ void TDocForm::ShowSpellingMenu(const TDocPos& Pos) {
     }
 
     if (!Selected) ShowDocCaret();
-    Services.Menus->BindAndUpdateMenu(Menu);
-    if (!W.Suggestions.empty() && !W.Doubled && !W.NoSpellchecker)
-        Services.Menus->HighlightFirstMenuItem();
-    Services.Menus->TrackContextMenu(Menu, Below, &Exclude);
+    // The menu's commands act on a copy of what this click found.
+    const TContextClick Click = FAtPointer;
+    Services.Commands->WithContextClick(Click, [&] {
+        Services.Menus->BindAndUpdateMenu(Menu);
+        if (!W.Suggestions.empty() && !W.Doubled && !W.NoSpellchecker)
+            Services.Menus->HighlightFirstMenuItem();
+        Services.Menus->TrackContextMenu(Menu, Below, &Exclude);
+    });
 }
 
 // ---- The menus of the controls ----------------------------------------------------------------
@@ -452,11 +456,11 @@ bool TDocForm::ContextPress(uint32_t Keys, int32_t X, int32_t Y) {
         return false;
     }
 
-    FContextPos = Hit.Pos;
+    FAtPointer.Pos = Hit.Pos;
     uint32_t Groups = cgClipboard;
     const TDocPos& PC = Hit.PointedChar;
 
-    if (!FFieldsAtPointer.empty() && FFieldsAtPointer.front()->FieldType != ftSymbol) {
+    if (!FAtPointer.Fields.empty() && FAtPointer.Fields.front()->FieldType != ftSymbol) {
         if (D.HasSelection() && !D.IsInSelection(PC)) {
             D.SetCaretAt(PC.Par, PC.Char, LineHintLater, 4);
             return true;
@@ -465,13 +469,13 @@ bool TDocForm::ContextPress(uint32_t Keys, int32_t X, int32_t Y) {
             D.SetCaretAt(PC.Par, PC.Char, LineHintLater, 0);
             if (D.Caret.Par == PC.Par && D.Caret.Char == PC.Char) return true;
         }
-        FContextPos = PC;
+        FAtPointer.Pos = PC;
         Groups |= cgField;
     }
-    if (!FLinksAtPointer.empty()) Groups |= cgHyperlink;
-    if (!FTocsAtPointer.empty()) Groups |= cgToc;
-    if (!FNoteRefsAtPointer.empty()) Groups |= cgNoteRef;
-    if (!FNotesAtPointer.empty()) Groups |= cgNote;
+    if (!FAtPointer.Links.empty()) Groups |= cgHyperlink;
+    if (!FAtPointer.Tocs.empty()) Groups |= cgToc;
+    if (!FAtPointer.NoteRefs.empty()) Groups |= cgNoteRef;
+    if (!FAtPointer.Notes.empty()) Groups |= cgNote;
 
     if (Hit.InSelection) {
         if (Hit.OverObject && D.GetSelectedObjects(nullptr)) {
@@ -543,10 +547,14 @@ bool TDocForm::ContextPress(uint32_t Keys, int32_t X, int32_t Y) {
     }
     if (Sources.empty()) return false;
     TPopupMenu* Menu = BuildCombinedPopupMenu(Sources);
-    Services.Menus->BindAndUpdateMenu(Menu);
     const TRect* Exclude = nullptr;
     if (FPopupPlacement) Exclude = &static_cast<const TPopupPlacement*>(FPopupPlacement)->Exclude;
-    Services.Menus->TrackContextMenu(Menu, ClientToScreen(TPoint{X, Y}), Exclude);
+    // The menu's commands act on a copy of what this click found.
+    const TContextClick Click = FAtPointer;
+    Services.Commands->WithContextClick(Click, [&] {
+        Services.Menus->BindAndUpdateMenu(Menu);
+        Services.Menus->TrackContextMenu(Menu, ClientToScreen(TPoint{X, Y}), Exclude);
+    });
     return false;
 }
 
@@ -562,11 +570,11 @@ bool TDocForm::FollowPendingLink(uint32_t Keys, int32_t X, int32_t Y) {
     if (FPendingLinkClick.X != X || FPendingLinkClick.Y != Y) return false;
     TDoc& D = Doc();
     if (D.IsMouseTracking()) WMCancelMode();
-    if (!FLinksAtPointer.empty()) {
-        D.FollowHyperlink(FLinksAtPointer.front());
+    if (!FAtPointer.Links.empty()) {
+        D.FollowHyperlink(FAtPointer.Links.front());
         return true;
     }
-    TField* F = FFieldsAtPointer.front();
+    TField* F = FAtPointer.Fields.front();
     if (F->FieldType == ftPageRef) {
         bool Link = false, Relative = false;
         std::string Bookmark;
@@ -702,11 +710,11 @@ bool TDocForm::LinkHint(int32_t X, int32_t Y, WideString& Text, TField*& Data) {
     if (!CtxIsTextKind(Hit.Kind) || D.IsParDimmed(Hit.Pos.Par)) return false;
 
     TField* Link = nullptr;
-    if (!FLinksAtPointer.empty())
-        Link = FLinksAtPointer.front();
-    else if (!FFieldsAtPointer.empty() && FieldHasHyperlinkSwitch(FFieldsAtPointer.front()) &&
-             FFieldsAtPointer.front()->FieldType != ftNoteRef)
-        Link = FFieldsAtPointer.front();
+    if (!FAtPointer.Links.empty())
+        Link = FAtPointer.Links.front();
+    else if (!FAtPointer.Fields.empty() && FieldHasHyperlinkSwitch(FAtPointer.Fields.front()) &&
+             FAtPointer.Fields.front()->FieldType != ftNoteRef)
+        Link = FAtPointer.Fields.front();
     if (Link) {
         Data = Link;
         Text = HyperlinkHintText(D, Link);
@@ -714,9 +722,9 @@ bool TDocForm::LinkHint(int32_t X, int32_t Y, WideString& Text, TField*& Data) {
     }
 
     TField* Ref = Hit.NoteRef;
-    if (!Ref && !FFieldsAtPointer.empty() && FFieldsAtPointer.front()->FieldType == ftNoteRef &&
-        FieldHasHyperlinkSwitch(FFieldsAtPointer.front()))
-        Ref = FindNoteRefTarget(*FFieldsAtPointer.front(), D);
+    if (!Ref && !FAtPointer.Fields.empty() && FAtPointer.Fields.front()->FieldType == ftNoteRef &&
+        FieldHasHyperlinkSwitch(FAtPointer.Fields.front()))
+        Ref = FindNoteRefTarget(*FAtPointer.Fields.front(), D);
     if (!Ref) return false;
     Data = Ref;
     Text = NoteHintText(D, Ref);

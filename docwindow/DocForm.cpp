@@ -736,7 +736,7 @@ bool TDocForm::RulerDragging() const {
 }
 
 std::vector<TField*> TDocForm::ChosenFields() const {
-    return FFieldsAtPointer;
+    return FAtPointer.Fields;
 }
 
 void TDocForm::DetachFromDoc() {
@@ -749,11 +749,11 @@ void TDocForm::DetachFromDoc() {
 }
 
 std::vector<TField*> TDocForm::ListedHyperlinks() const {
-    return FLinksAtPointer;
+    return FAtPointer.Links;
 }
 
 TField* TDocForm::CurrentField() const {
-    return FTocsAtPointer.empty() ? nullptr : FTocsAtPointer.front();
+    return FAtPointer.Tocs.empty() ? nullptr : FAtPointer.Tocs.front();
 }
 
 void TDocForm::FormResized() {

@@ -130,8 +130,8 @@ void TDocForm::ForgetDesiredX() {
 }
 
 bool TDocForm::OverHyperlink() const {
-    return !FLinksAtPointer.empty() ||
-           (!FFieldsAtPointer.empty() && FieldHasHyperlinkSwitch(FFieldsAtPointer.front()));
+    return !FAtPointer.Links.empty() ||
+           (!FAtPointer.Fields.empty() && FieldHasHyperlinkSwitch(FAtPointer.Fields.front()));
 }
 
 // Selects the whole story from the selection bar: the anchors and the caret go to its start,
@@ -799,8 +799,8 @@ void TDocForm::DoubleClick(const THitInfo& Hit, uint32_t Keys) {
 // window; true when it was one.
 bool TDocForm::SymbolFieldDoubleClick() {
     TDoc& D = Doc();
-    if (FFieldsAtPointer.empty()) return false;
-    TField* F = FFieldsAtPointer.front();
+    if (FAtPointer.Fields.empty()) return false;
+    TField* F = FAtPointer.Fields.front();
     if (!F || F->Kind != fkField || F->FieldType != ftSymbol) return false;
     const TDocRange R = D.GetFieldRange(F);
     // A note mark that holds the field's start takes the double click itself.

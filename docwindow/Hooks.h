@@ -8,11 +8,13 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <type_traits>
 #include <vector>
 
+#include "docwindow/ContextClick.h"
 #include "docwindow/SearchEngine.h" // SearchEngine.cpp: the default word-separator table
 #include "foundation/DocPos.h"
 #include "platform/base/Types.h"
@@ -88,6 +90,12 @@ public:
     // The 16 x 16 toolbar image of an image identifier (empty: none).
     virtual bool ToolbarImage(int32_t /*ImageId*/, platform::TBitmapPixels& /*Image*/) {
         return false;
+    }
+    // Runs Show (a context menu's binding, refresh and tracking); the commands run or asked
+    // meanwhile act on Click, what the right click found.
+    virtual void WithContextClick(const TContextClick& /*Click*/,
+                                  const std::function<void()>& Show) {
+        Show();
     }
 };
 

@@ -3,10 +3,10 @@
 #include "document/Doc.h"
 #include "docwindow/DocForm.h"
 #include "foundation/Options.h"
+#include "platform/ui/Clipboard.h"
 #include "platform/ui/KeyState.h"
 #include "platform/ui/Keys.h"
 #include "shell/HotKeys.h"
-#include "platform/ui/Clipboard.h"
 #include "shell/MainServices.h"
 #include "shell/ProgramHosts.h"
 #include "shell/commands/CommandIds.h"
@@ -132,6 +132,19 @@ TEST(ProgramWindowHost, KeysAndDropsReachTheShell) {
 
     GetHotKeyManager().SetHost(nullptr);
     DoneHotKeyManager();
+}
+
+// A context menu's commands get what its click found through the command manager, only while
+// the menu runs.
+TEST(ProgramWindowHost, AContextClickReachesTheCommandsWhileItsMenuRuns) {
+    TMainServices Main;
+    test::TShellTestEnv Env{Main};
+    TProgramWindowHost Host;
+    TContextClick Click;
+    const TContextClick* Seen = nullptr;
+    Host.WithContextClick(Click, [&] { Seen = GetCommandManager().ContextClick; });
+    EXPECT_EQ(Seen, &Click);
+    EXPECT_EQ(GetCommandManager().ContextClick, nullptr);
 }
 
 } // namespace program_hosts_test
