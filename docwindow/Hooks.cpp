@@ -4,10 +4,6 @@ namespace mv {
 
 namespace {
 TDocWindowServices Installed;
-
-template <class TRole> void DefaultIfNull(TRole*& Role) {
-    if (!Role) Role = &NoDocWindowRole<TRole>();
-}
 } // namespace
 
 TPoint& TDocWindowDesktop::CascadePoint() {
@@ -21,19 +17,10 @@ const TDocWindowServices& DocWindowServices() {
 
 void SetDocWindowServices(const TDocWindowServices& Services) {
     Installed = Services;
-    DefaultIfNull(Installed.Keys);
-    DefaultIfNull(Installed.Commands);
-    DefaultIfNull(Installed.Menus);
-    DefaultIfNull(Installed.Sounds);
-    DefaultIfNull(Installed.Status);
-    DefaultIfNull(Installed.MouseTools);
-    DefaultIfNull(Installed.Desktop);
-    DefaultIfNull(Installed.Documents);
-    DefaultIfNull(Installed.ClipPopup);
-    DefaultIfNull(Installed.Completion);
-    DefaultIfNull(Installed.Bullets);
-    DefaultIfNull(Installed.Spelling);
-    DefaultIfNull(Installed.Panels);
+    TDocWindowServices::EachRole(Installed, [](const char*, auto*& Role) {
+        using TRole = std::remove_pointer_t<std::remove_reference_t<decltype(Role)>>;
+        if (!Role) Role = &NoDocWindowRole<TRole>();
+    });
 }
 
 } // namespace mv

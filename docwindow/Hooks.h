@@ -351,39 +351,32 @@ struct TDocWindowServices {
     // Points every role that Impl implements (derives from) at Impl; the other roles stay as
     // they are. One object may serve several roles.
     template <class TImpl> TDocWindowServices& Use(TImpl& Impl) {
-        UseIf(Keys, Impl);
-        UseIf(Commands, Impl);
-        UseIf(Menus, Impl);
-        UseIf(Sounds, Impl);
-        UseIf(Status, Impl);
-        UseIf(MouseTools, Impl);
-        UseIf(Desktop, Impl);
-        UseIf(Documents, Impl);
-        UseIf(ClipPopup, Impl);
-        UseIf(Completion, Impl);
-        UseIf(Bullets, Impl);
-        UseIf(Spelling, Impl);
-        UseIf(Panels, Impl);
+        EachRole(*this, [&](const char*, auto*& Role) { UseIf(Role, Impl); });
         return *this;
     }
 
     // Calls Visit(Name, Member) for every member, in declaration order, a role that is the
     // do-nothing instance as null; the start-up test uses it to find what nobody installs.
     template <class TVisit> void ForEach(TVisit&& Visit) const {
-        Visit("Keys", Installed(Keys));
-        Visit("Commands", Installed(Commands));
-        Visit("Menus", Installed(Menus));
-        Visit("Sounds", Installed(Sounds));
-        Visit("Status", Installed(Status));
-        Visit("MouseTools", Installed(MouseTools));
-        Visit("Desktop", Installed(Desktop));
-        Visit("Documents", Installed(Documents));
-        Visit("ClipPopup", Installed(ClipPopup));
-        Visit("Completion", Installed(Completion));
-        Visit("Bullets", Installed(Bullets));
-        Visit("Spelling", Installed(Spelling));
-        Visit("Panels", Installed(Panels));
+        EachRole(*this, [&](const char* Name, auto* const& Role) { Visit(Name, Installed(Role)); });
         Visit("ClipboardHtml", ClipboardHtml);
+    }
+
+    // Calls F(Name, Member) for every role member of Services, in declaration order.
+    template <class TServices, class TF> static void EachRole(TServices& Services, TF&& F) {
+        F("Keys", Services.Keys);
+        F("Commands", Services.Commands);
+        F("Menus", Services.Menus);
+        F("Sounds", Services.Sounds);
+        F("Status", Services.Status);
+        F("MouseTools", Services.MouseTools);
+        F("Desktop", Services.Desktop);
+        F("Documents", Services.Documents);
+        F("ClipPopup", Services.ClipPopup);
+        F("Completion", Services.Completion);
+        F("Bullets", Services.Bullets);
+        F("Spelling", Services.Spelling);
+        F("Panels", Services.Panels);
     }
 
 private:
