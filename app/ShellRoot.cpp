@@ -41,36 +41,20 @@ public:
 namespace {
 
 // The show commands a window can be given.
-enum : int32_t {
-    ShowHide = 0,
-    ShowNormal = 1,
-    ShowMinimized = 2,
-    ShowMaximized = 3,
-    Show = 5,
-    Minimize = 6,
-    Restore = 9
-};
+enum : int32_t { ShowHide = 0, ShowNormal = 1, ShowMinimized = 2, ShowMaximized = 3, Show = 5,
+                 Minimize = 6, Restore = 9 };
 
 void ShowFormAs(void* Window, int32_t ShowCmd) {
     auto* Form = static_cast<platform::TForm*>(Window);
     if (!Form) return;
     switch (ShowCmd) {
-    case ShowHide:
-        Form->Hide();
-        return;
+    case ShowHide: Form->Hide(); return;
     case ShowMinimized:
-    case Minimize:
-        Form->SetWindowState(platform::wsMinimized);
-        break;
-    case ShowMaximized:
-        Form->SetWindowState(platform::wsMaximized);
-        break;
+    case Minimize: Form->SetWindowState(platform::wsMinimized); break;
+    case ShowMaximized: Form->SetWindowState(platform::wsMaximized); break;
     case ShowNormal:
-    case Restore:
-        Form->SetWindowState(platform::wsNormal);
-        break;
-    default:
-        break;
+    case Restore: Form->SetWindowState(platform::wsNormal); break;
+    default: break;
     }
     Form->Show();
 }

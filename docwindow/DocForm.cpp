@@ -1,8 +1,8 @@
 // The document window itself: its controls and their placement, the view rectangle and the
 // coordinate conversions, the system caret, focus, activation and closing, what the document
 // asks of its window, and the page view control whose events are the window's own.
-#include "docwindow/DocForm.h"
 #include "docwindow/Completion.h"
+#include "docwindow/DocForm.h"
 
 #include <algorithm>
 #include <cstring>

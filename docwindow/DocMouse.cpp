@@ -70,6 +70,7 @@ constexpr int32_t cmdToolNone = 700;
 constexpr int32_t cmdUndo = 3840;
 constexpr int32_t cmdFootnote = 5050;
 
+
 TLine* MouseLineOf(TDoc& Doc, const TDocPos& Pos) {
     if (Pos.Par < 0 || Pos.Par >= Doc.ParCount()) return nullptr;
     TPar& P = Doc.Par(Pos.Par);
@@ -133,6 +134,7 @@ bool TDocForm::OverHyperlink() const {
     return !FAtPointer.Links.empty() ||
            (!FAtPointer.Fields.empty() && FieldHasHyperlinkSwitch(FAtPointer.Fields.front()));
 }
+
 
 // Selects the whole story from the selection bar: the anchors and the caret go to its start,
 // and the mouse tool applies to it.

@@ -10,6 +10,7 @@
 
 #include "document/ConvertText.h"
 #include "document/Doc.h"
+#include "document/Words.h"
 #include "document/DocFlags.h"
 #include "document/FieldCodes.h"
 #include "document/Fields.h"
@@ -17,7 +18,6 @@
 #include "document/PerformOp.h"
 #include "document/ReplaceText.h"
 #include "document/Sections.h"
-#include "document/Words.h"
 #include "docwindow/Clipboard.h"
 #include "docwindow/DididoVori.h"
 #include "docwindow/FindReplaceForm.h"

@@ -196,6 +196,7 @@ void GotoMarkBookmarksForResort(TDoc& Doc) {
     Doc.SetFlag(dfFieldPositionsStale);
 }
 
+
 void GotoNewBookmark(TDoc& Doc) {
     TDocRange Range{Doc.Caret, Doc.Caret};
     if (Doc.HasSelection()) Range = *Doc.Selection->First();

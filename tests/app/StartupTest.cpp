@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "app/Startup.h"
+#include "docwindow/Hooks.h"
 #include "document/Doc.h"
 #include "document/Hooks.h"
 #include "document/Services.h"
-#include "docwindow/Hooks.h"
 #include "files/Hooks.h"
 #include "files/ui/EncPswdForOpening.h"
 #include "files/ui/EncPswdForSaving.h"
@@ -29,8 +29,8 @@
 #include "layout/Hooks.h"
 #include "platform/gdi/Graphic.h"
 #include "platform/gdi/Picture.h"
-#include "platform/ui/Dialogs.h"
 #include "platform/ui/Forms.h"
+#include "platform/ui/Dialogs.h"
 #include "platform/ui/KeyState.h"
 #include "platform/ui/Keys.h"
 #include "proofing/Hyphenator.h"

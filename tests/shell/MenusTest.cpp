@@ -33,11 +33,11 @@
 #include "shell/MainMenu.h"
 #include "shell/commands/CommandIds.h"
 #include "shell/commands/CommandManager.h"
-#include "tests/shell/MainFormTestEnv.h"
 #include "tests/support/Hooks.h"
 #include "tests/support/Managers.h"
 #include "tests/support/Messages.h"
 #include "tests/support/TestSupport.h"
+#include "tests/shell/MainFormTestEnv.h"
 
 namespace mv {
 namespace menus_test {
