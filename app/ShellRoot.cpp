@@ -107,9 +107,10 @@ void InstallShellHooks(TShellRoot& R) {
     Files.Save = &R.SaveHost;
     SetFilesHooks(Files);
 
-    TDocWindowHooks Window = DocWindowHooks();
-    Window.Host = &R.WindowHost;
-    SetDocWindowHooks(Window);
+    // One object serves every role of the document windows that the shell answers.
+    TDocWindowServices Window = DocWindowServices();
+    Window.Use(R.WindowHost);
+    SetDocWindowServices(Window);
 
     TFoundationHooks F = FoundationHooks();
     F.MsgDlgHost = &R.MsgDlgHost;

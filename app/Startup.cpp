@@ -52,9 +52,9 @@ void InstallWindowHooks() {
     layout.SelectionPrintCopy = &MakeSelectionPrintCopy;
     SetLayoutHooks(layout);
 
-    // Document windows: their host (hot keys, commands, sounds, the main window) comes with
-    // the shell.
-    SetDocWindowHooks(TDocWindowHooks{});
+    // Document windows: their roles (keys, commands, sounds, the main window, the open
+    // documents) come with the shell.
+    SetDocWindowServices(TDocWindowServices{});
 }
 
 } // namespace
@@ -74,7 +74,7 @@ TStartupRoot::~TStartupRoot() {
     if (platform::Application) platform::Application->OnIdle = nullptr;
     ClearPendingMsgDlgs();
     // The window layer's hooks go first; the windowless part puts the rest back as it ends.
-    SetDocWindowHooks(TDocWindowHooks{});
+    SetDocWindowServices(TDocWindowServices{});
     SetFoundationUiHooks(TFoundationUiHooks{});
     SetLayoutHooks(TLayoutHooks{});
     SetFoundationHooks(TFoundationHooks{});

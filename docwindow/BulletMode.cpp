@@ -92,7 +92,7 @@ void TDocForm::BulletModeClick(const THitInfo& Info, uint8_t Mode, int32_t Par) 
         D.SetCaret(HitPos, 0);
     }
 
-    TDocWindowHost& Host = WindowHost();
+    const TDocWindowServices& Services = DocWindowServices();
     if (!BulletPars.empty()) {
         BulletMode = true;
         int32_t From = BulletPars.front(), To = BulletPars.back();
@@ -112,11 +112,11 @@ void TDocForm::BulletModeClick(const THitInfo& Info, uint8_t Mode, int32_t Par) 
         }
         D.UpdateCurrentFormat();
 
-        if (!Host.BulletsToolbarVisible() || (BulletPars.size() == 1 && Par == kNone))
-            Host.ShowBulletsToolbar(D, true);
-        Host.UpdateBulletsToolbar(D);
+        if (!Services.Bullets->BulletsToolbarVisible() || (BulletPars.size() == 1 && Par == kNone))
+            Services.Bullets->ShowBulletsToolbar(D, true);
+        Services.Bullets->UpdateBulletsToolbar(D);
     } else {
-        Host.CloseBulletsToolbar(D);
+        Services.Bullets->CloseBulletsToolbar(D);
         BulletMode = false;
         D.ClearSelection(0);
     }

@@ -424,7 +424,7 @@ bool TClipboardManager::Paste(TDoc& Doc, bool AsText, const std::string& Format)
         if (ReadContent(AsText, Format, Content)) {
             if (Content.Kind == pkFiles) {
                 TFlagScope Pasting(Doc, dfPasteRunning);
-                Done = WindowHost().InsertDroppedFiles(Doc, Content.Files);
+                Done = DocWindowServices().Documents->InsertDroppedFiles(Doc, Content.Files);
                 Pasting.Close();
                 if (Done) PlayEvent(FilesPastedSoundEvent);
             } else {

@@ -48,7 +48,7 @@ bool EndsSourceUrl(unsigned char C) {
 
 TClipboardHtmlWriter& ClipboardHtmlWriter() {
     static TClipboardHtmlWriter Default;
-    TClipboardHtmlWriter* Installed = DocWindowHooks().ClipboardHtml;
+    TClipboardHtmlWriter* Installed = DocWindowServices().ClipboardHtml;
     return Installed ? *Installed : Default;
 }
 

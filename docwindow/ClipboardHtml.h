@@ -11,7 +11,7 @@ namespace mv {
 
 class TDoc;
 
-// The HTML writer in clipboard mode, installed through TDocWindowHooks::ClipboardHtml.
+// The HTML writer in clipboard mode, installed through TDocWindowServices::ClipboardHtml.
 class TClipboardHtmlWriter {
 public:
     virtual ~TClipboardHtmlWriter() = default;

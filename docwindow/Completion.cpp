@@ -274,13 +274,13 @@ void TViduzIrirForm::LstBxDblClick() {
 
 void ShowViduzIrirPopup(TDocForm& Form, const std::vector<WideString>& Texts) {
     TDoc& Doc = Form.Doc();
-    const std::vector<int32_t> Indexes = WindowHost().CompletionWordIndexes(Doc);
+    const std::vector<int32_t> Indexes = DocWindowServices().Completion->CompletionWordIndexes(Doc);
     std::vector<TCompletionCandidate> Candidates;
     Candidates.reserve(Texts.size());
     for (size_t i = 0; i < Texts.size(); ++i)
         Candidates.push_back({Texts[i], i < Indexes.size() ? Indexes[i] : -1});
     TDocPos Start;
-    if (!WindowHost().CompletionPrefixStart(Doc, Start)) Start.Par = NotSet;
+    if (!DocWindowServices().Completion->CompletionPrefixStart(Doc, Start)) Start.Par = NotSet;
     ShowViduzIrirPopup(Form, std::move(Candidates), Start);
 }
 
@@ -360,8 +360,8 @@ void ShowViduzIrirPopup(TDocForm& Form, std::vector<TCompletionCandidate> Candid
     P.SetBounds(Left, Top, FormW, FormH);
 
     if (!S.Shown) {
-        WindowHost().PlayEvent(SoundPopupShown);
-        WindowHost().SetNoInterrupt(true);
+        DocWindowServices().Sounds->PlayEvent(SoundPopupShown);
+        DocWindowServices().Sounds->SetNoInterrupt(true);
         const bool HadFocus = Form.Showing() && Form.Active();
         P.Show();
         S.Shown = true;
@@ -380,7 +380,7 @@ void HideViduzIrirPopup() {
 
 void HidePopupWindows() {
     HideViduzIrirPopup();
-    WindowHost().HideClipNamePopup();
+    DocWindowServices().ClipPopup->HideClipNamePopup();
 }
 
 void FreeViduzIrirPopup() {
@@ -486,14 +486,14 @@ void TDocForm::AcceptCompletion() {
     const WideString& Text = Candidate.Text;
     const TDocPos Start = S.PrefixStart;
     TDoc& D = Doc();
-    TDocWindowHost& Host = WindowHost();
+    const TDocWindowServices& Services = DocWindowServices();
 
     // Use counts: the accepted word gains, the phrase's leading words and part-phrases lose,
     // so that the whole phrase wins over its beginnings next time.
-    if (Candidate.WordIndex >= 0) Host.AddCompletionUse(Candidate.WordIndex, 2);
+    if (Candidate.WordIndex >= 0) Services.Completion->AddCompletionUse(Candidate.WordIndex, 2);
     for (const WideString& Prefix : CompletionPhrasePrefixes(Text))
-        Host.LowerCompletionUse(Prefix);
-    Host.CompletionDataChanged();
+        Services.Completion->LowerCompletionUse(Prefix);
+    Services.Completion->CompletionDataChanged();
 
     const TDocPos Before = D.Caret;
     if (Start.Par == Before.Par && Start.Char <= Before.Char) {
@@ -511,7 +511,7 @@ void TDocForm::AcceptCompletion() {
         TDocRange Inserted;
         Inserted.From = Start;
         Inserted.To = D.Caret;
-        if (D.Caret.Par == Start.Par) Host.CollectCompletionWords(D, Inserted);
+        if (D.Caret.Par == Start.Par) Services.Completion->CollectCompletionWords(D, Inserted);
         D.AddEditingTime();
         D.TypedCharCount += CompletionTypedLength(Text);
 
@@ -530,9 +530,9 @@ void TDocForm::AcceptCompletion() {
         }
     }
 
-    Host.SetNoInterrupt(false);
-    Host.PlayEvent(SoundCompletionAccepted);
-    Host.SetNoInterrupt(true);
+    Services.Sounds->SetNoInterrupt(false);
+    Services.Sounds->PlayEvent(SoundCompletionAccepted);
+    Services.Sounds->SetNoInterrupt(true);
     HidePopupWindows();
 }
 

@@ -59,8 +59,9 @@ private:
 // the start of the word before the caret. An empty list hides the popup.
 void ShowViduzIrirPopup(TDocForm& Form, std::vector<TCompletionCandidate> Candidates,
                         TDocPos PrefixStart);
-// The same for the plain texts the window host's FindCompletions gives: the prefix start and
-// the word-list indexes come from the host (CompletionPrefixStart, CompletionWordIndexes).
+// The same for the plain texts the completion source's FindCompletions gives: the prefix
+// start and the word-list indexes come from it too (CompletionPrefixStart,
+// CompletionWordIndexes).
 void ShowViduzIrirPopup(TDocForm& Form, const std::vector<WideString>& Candidates);
 // Hides the popup when shown and forgets the remembered candidate.
 void HideViduzIrirPopup();

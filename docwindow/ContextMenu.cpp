@@ -132,7 +132,7 @@ TMenuItem* CtxNewItem(const WideString& Caption, intptr_t Tag) {
 
 // Appends the items of a resource menu (its popup handler first sets its captions).
 void CtxAppendResourceMenu(TPopupMenu* Dest, const char* Name) {
-    TPopupMenu* Source = WindowHost().ResourcePopupMenu(Name);
+    TPopupMenu* Source = DocWindowServices().Menus->ResourcePopupMenu(Name);
     if (!Source) return;
     if (Source->OnPopup) Source->OnPopup(Source);
     CopySubItems(Dest->Items(), Source->Items());
@@ -191,16 +191,16 @@ namespace {
 // Builds the spelling menu anew from its base resource with the dictionaries, suggestions,
 // autocorrect entries and languages of the checked word.
 TPopupMenu* CtxBuildSpellingMenu(TDoc& Doc, const TWordCheck& W) {
-    TDocWindowHost& Host = WindowHost();
+    const TDocWindowServices& Services = DocWindowServices();
     auto& Ref = CtxSpellingMenuRef();
     Ref.reset();
     Ref = std::make_unique<TPopupMenu>(nullptr);
     TPopupMenu* Menu = Ref.get();
     LoadMenuResource(Menu, SpellingMenuResource(W), false);
-    const bool Locked = Host.DictionariesLocked();
+    const bool Locked = Services.Spelling->DictionariesLocked();
     auto Choice = [&Doc, W](int Action, int32_t Value) {
         return [&Doc, W, Action, Value](platform::TObject*) {
-            WindowHost().SpellingMenuChoice(Doc, W, Action, Value);
+            DocWindowServices().Spelling->SpellingMenuChoice(Doc, W, Action, Value);
         };
     };
 
@@ -252,7 +252,7 @@ TPopupMenu* CtxBuildSpellingMenu(TDoc& Doc, const TWordCheck& W) {
         }
         // The recent languages and the word's own.
         if (CtxFindPlaceholder(Menu, CtxIdLanguages, Parent, At)) {
-            std::vector<int32_t> Langs = Host.LanguageHistory();
+            std::vector<int32_t> Langs = Services.Spelling->LanguageHistory();
             if (Langs.size() > CtxMaxHistoryLanguages) Langs.resize(CtxMaxHistoryLanguages);
             if (std::find(Langs.begin(), Langs.end(), W.Language) == Langs.end())
                 Langs.push_back(W.Language);
@@ -281,7 +281,7 @@ bool TDocForm::CanShowSpellingMenu() {
     const TDocPos Saved = D.Caret;
     D.SetCaretAt(Sel.To.Par, Sel.To.Char, 0, 0);
     TWordCheck W;
-    const bool Checked = WindowHost().CheckWordAtCaret(D, W);
+    const bool Checked = DocWindowServices().Spelling->CheckWordAtCaret(D, W);
     const int32_t Length = W.Range.To.Char - W.Range.From.Char;
     if (Checked && (W.Wrong || W.Doubled || W.NoSpellchecker) && W.Language != CtxNoProofing &&
         Length > 0 && W.Range.From.Par == W.Range.To.Par && CtxSameRange(W.Range, Sel)) {
@@ -296,7 +296,7 @@ void TDocForm::ShowSpellingMenu(const TDocPos& Pos) {
     if (!FWordCheck) return;
     TDoc& D = Doc();
     TDocLayout& L = DocLayout(D);
-    TDocWindowHost& Host = WindowHost();
+    const TDocWindowServices& Services = DocWindowServices();
     const TWordCheck& W = *FWordCheck;
 
     // The rectangle the menu keeps clear: the word's line from the left edge of the window
@@ -318,8 +318,10 @@ void TDocForm::ShowSpellingMenu(const TDocPos& Pos) {
     if (Selected) {
         CtxAppendSeparator(Menu);
         for (int32_t Cmd : CtxSpellingClipboardCommands) {
-            TMenuItem* Item = CtxNewItem(Host.CommandMenuCaption(Cmd), Cmd);
-            Item->OnClick = [Cmd](platform::TObject*) { WindowHost().Execute(Cmd); };
+            TMenuItem* Item = CtxNewItem(Services.Menus->CommandMenuCaption(Cmd), Cmd);
+            Item->OnClick = [Cmd](platform::TObject*) {
+                DocWindowServices().Commands->Execute(Cmd);
+            };
             Menu->Items()->Add(Item);
         }
     }
@@ -337,11 +339,11 @@ void TDocForm::ShowSpellingMenu(const TDocPos& Pos) {
     TField* B = D.FindFieldAt(At, nullptr, None, ftHyperlink, fkField);
     TField* N = D.FindFieldAt(At, nullptr, None, 255, fkNoteRef);
     TField* E = D.FindFieldAt(At, nullptr, None, 255, fkNoteText);
-    FFieldsAtPointer.clear();
-    FLinksAtPointer.clear();
-    FTocsAtPointer.clear();
-    FNoteRefsAtPointer.clear();
-    FNotesAtPointer.clear();
+    FAtPointer.Fields.clear();
+    FAtPointer.Links.clear();
+    FAtPointer.Tocs.clear();
+    FAtPointer.NoteRefs.clear();
+    FAtPointer.Notes.clear();
     auto Collect = [&](TField* Found, uint8_t Kind, uint8_t Type, std::vector<TField*>& List) {
         if (!Found) return;
         if (Selected && D.IsInSelection(At)) {
@@ -352,11 +354,11 @@ void TDocForm::ShowSpellingMenu(const TDocPos& Pos) {
             List.push_back(Found);
         }
     };
-    Collect(A, fkField, A ? A->FieldType : 255, FFieldsAtPointer);
-    Collect(B, fkField, ftHyperlink, FLinksAtPointer);
-    Collect(N, fkNoteRef, 255, FNoteRefsAtPointer);
-    Collect(E, fkNoteText, 255, FNotesAtPointer);
-    if (C) FTocsAtPointer.push_back(C);
+    Collect(A, fkField, A ? A->FieldType : 255, FAtPointer.Fields);
+    Collect(B, fkField, ftHyperlink, FAtPointer.Links);
+    Collect(N, fkNoteRef, 255, FAtPointer.NoteRefs);
+    Collect(E, fkNoteText, 255, FAtPointer.Notes);
+    if (C) FAtPointer.Tocs.push_back(C);
 
     if (A || B || C) {
         CtxAppendSeparator(Menu);
@@ -364,9 +366,9 @@ void TDocForm::ShowSpellingMenu(const TDocPos& Pos) {
         if (B) CtxAppendResourceMenu(Menu, "HLINK");
         if (C) CtxAppendResourceMenu(Menu, "TOC");
     }
-    if (!FNoteRefsAtPointer.empty() || !FNotesAtPointer.empty()) {
+    if (!FAtPointer.NoteRefs.empty() || !FAtPointer.Notes.empty()) {
         CtxAppendSeparator(Menu);
-        CtxAppendResourceMenu(Menu, FNoteRefsAtPointer.empty() ? "NOTE" : "NOTEREF");
+        CtxAppendResourceMenu(Menu, FAtPointer.NoteRefs.empty() ? "NOTE" : "NOTEREF");
     }
     if (D.Par(D.Caret.Par).ParFormat.HasList()) {
         CtxAppendSeparator(Menu);
@@ -374,19 +376,24 @@ void TDocForm::ShowSpellingMenu(const TDocPos& Pos) {
     }
 
     if (!Selected) ShowDocCaret();
-    Host.BindAndUpdateMenu(Menu);
-    if (!W.Suggestions.empty() && !W.Doubled && !W.NoSpellchecker) Host.HighlightFirstMenuItem();
-    Host.TrackContextMenu(Menu, Below, &Exclude);
+    // The menu's commands act on a copy of what this click found.
+    const TContextClick Click = FAtPointer;
+    Services.Commands->WithContextClick(Click, [&] {
+        Services.Menus->BindAndUpdateMenu(Menu);
+        if (!W.Suggestions.empty() && !W.Doubled && !W.NoSpellchecker)
+            Services.Menus->HighlightFirstMenuItem();
+        Services.Menus->TrackContextMenu(Menu, Below, &Exclude);
+    });
 }
 
 // ---- The menus of the controls ----------------------------------------------------------------
 
 void TDocForm::BindControlMenus() {
-    TDocWindowHost& Host = WindowHost();
-    if (Ruler) Ruler->SetPopupMenu(Host.ResourcePopupMenu("RULER"));
-    if (VerRuler) VerRuler->SetPopupMenu(Host.ResourcePopupMenu("VERRULER"));
-    if (HorScrlBar95) HorScrlBar95->SetPopupMenu(Host.ResourcePopupMenu("HSCRLBAR"));
-    platform::TPopupMenu* Vertical = Host.ResourcePopupMenu("VSCRLBAR");
+    const TDocWindowServices& Services = DocWindowServices();
+    if (Ruler) Ruler->SetPopupMenu(Services.Menus->ResourcePopupMenu("RULER"));
+    if (VerRuler) VerRuler->SetPopupMenu(Services.Menus->ResourcePopupMenu("VERRULER"));
+    if (HorScrlBar95) HorScrlBar95->SetPopupMenu(Services.Menus->ResourcePopupMenu("HSCRLBAR"));
+    platform::TPopupMenu* Vertical = Services.Menus->ResourcePopupMenu("VSCRLBAR");
     if (VerScrlBar95) VerScrlBar95->SetPopupMenu(Vertical);
     if (PageScrlPanel) PageScrlPanel->SetPopupMenu(Vertical);
     // The page view's hints are those of the links and note references under the pointer.
@@ -398,7 +405,7 @@ void TDocForm::BindControlMenus() {
 
 // ---- The right button ---------------------------------------------------------------------------
 
-void TDocWindowHost::TrackContextMenu(TPopupMenu* Menu, TPoint Pt, const TRect*) {
+void TDocWindowMenus::TrackContextMenu(TPopupMenu* Menu, TPoint Pt, const TRect*) {
     if (Menu) Menu->Popup(Pt.X, Pt.Y);
 }
 
@@ -412,16 +419,16 @@ void TDocForm::WMRButtonDown(uint32_t Keys, int32_t X, int32_t Y) {
 
 bool TDocForm::ContextPress(uint32_t Keys, int32_t X, int32_t Y) {
     TDoc& D = Doc();
-    TDocWindowHost& Host = WindowHost();
+    const TDocWindowServices& Services = DocWindowServices();
     D.CheckTrackedWord(true);
-    const int Tool = Host.MouseToolMode();
+    const int Tool = Services.MouseTools->MouseToolMode();
     const bool Preview = DocLayout(D).PrintPreview != 0;
     if (Tool == CtxMtMagnifier) {
         ZoomAtPoint(X, Y, false, Keys);
         return false;
     }
     if (Tool == CtxMtFormatPicker) {
-        Host.Execute(CtxCmdToolNone);
+        Services.Commands->Execute(CtxCmdToolNone);
         return false;
     }
     if (Tool == CtxMtHand && Preview) {
@@ -429,7 +436,7 @@ bool TDocForm::ContextPress(uint32_t Keys, int32_t X, int32_t Y) {
         return false;
     }
     WMCancelMode();
-    if (Tool == CtxMtHand) Host.Execute(CtxCmdToolNone);
+    if (Tool == CtxMtHand) Services.Commands->Execute(CtxCmdToolNone);
     {
         TFlagScope NoScroll(D, dfNoScrollToCaret);
         TakeFocus();
@@ -449,11 +456,11 @@ bool TDocForm::ContextPress(uint32_t Keys, int32_t X, int32_t Y) {
         return false;
     }
 
-    FContextPos = Hit.Pos;
+    FAtPointer.Pos = Hit.Pos;
     uint32_t Groups = cgClipboard;
     const TDocPos& PC = Hit.PointedChar;
 
-    if (!FFieldsAtPointer.empty() && FFieldsAtPointer.front()->FieldType != ftSymbol) {
+    if (!FAtPointer.Fields.empty() && FAtPointer.Fields.front()->FieldType != ftSymbol) {
         if (D.HasSelection() && !D.IsInSelection(PC)) {
             D.SetCaretAt(PC.Par, PC.Char, LineHintLater, 4);
             return true;
@@ -462,13 +469,13 @@ bool TDocForm::ContextPress(uint32_t Keys, int32_t X, int32_t Y) {
             D.SetCaretAt(PC.Par, PC.Char, LineHintLater, 0);
             if (D.Caret.Par == PC.Par && D.Caret.Char == PC.Char) return true;
         }
-        FContextPos = PC;
+        FAtPointer.Pos = PC;
         Groups |= cgField;
     }
-    if (!FLinksAtPointer.empty()) Groups |= cgHyperlink;
-    if (!FTocsAtPointer.empty()) Groups |= cgToc;
-    if (!FNoteRefsAtPointer.empty()) Groups |= cgNoteRef;
-    if (!FNotesAtPointer.empty()) Groups |= cgNote;
+    if (!FAtPointer.Links.empty()) Groups |= cgHyperlink;
+    if (!FAtPointer.Tocs.empty()) Groups |= cgToc;
+    if (!FAtPointer.NoteRefs.empty()) Groups |= cgNoteRef;
+    if (!FAtPointer.Notes.empty()) Groups |= cgNote;
 
     if (Hit.InSelection) {
         if (Hit.OverObject && D.GetSelectedObjects(nullptr)) {
@@ -501,9 +508,9 @@ bool TDocForm::ContextPress(uint32_t Keys, int32_t X, int32_t Y) {
         if (!Preview &&
             (Options.Spellcheck.Flags2 & (CtxSpellAsYouType | CtxSpellMarks)) ==
                 (CtxSpellAsYouType | CtxSpellMarks) &&
-            !Host.IsCommandEnabled(CtxCmdContinuousBreak)) {
+            !Services.Commands->IsCommandEnabled(CtxCmdContinuousBreak)) {
             TWordCheck W;
-            if (Host.CheckWordAtCaret(D, W)) {
+            if (Services.Spelling->CheckWordAtCaret(D, W)) {
                 const int32_t Length = W.Range.To.Char - W.Range.From.Char;
                 Spelling = Length >= 1 && (W.Wrong || W.Doubled || W.NoSpellchecker) &&
                            W.Language != CtxNoProofing && W.Range.From.Par == D.Caret.Par &&
@@ -513,7 +520,7 @@ bool TDocForm::ContextPress(uint32_t Keys, int32_t X, int32_t Y) {
             }
         }
         if (Spelling) {
-            Host.RunPendingRefresh();
+            Services.Menus->RunPendingRefresh();
             ShowSpellingMenu(Hit.Pos);
             return false;
         }
@@ -522,7 +529,7 @@ bool TDocForm::ContextPress(uint32_t Keys, int32_t X, int32_t Y) {
 
     if (CtxCurrentFormatHasList(D)) Groups |= cgList;
     if (!D.HasSelection()) ShowDocCaret();
-    Host.RunPendingRefresh();
+    Services.Menus->RunPendingRefresh();
 
     // The groups whose menus exist, joined, at the press point.
     std::vector<TPopupMenu*> Sources;
@@ -532,7 +539,7 @@ bool TDocForm::ContextPress(uint32_t Keys, int32_t X, int32_t Y) {
             PendingLine = !Sources.empty();
             continue;
         }
-        TPopupMenu* Source = Host.ResourcePopupMenu(Name);
+        TPopupMenu* Source = Services.Menus->ResourcePopupMenu(Name);
         if (!Source) continue;
         if (PendingLine) Sources.push_back(nullptr);
         PendingLine = false;
@@ -540,10 +547,14 @@ bool TDocForm::ContextPress(uint32_t Keys, int32_t X, int32_t Y) {
     }
     if (Sources.empty()) return false;
     TPopupMenu* Menu = BuildCombinedPopupMenu(Sources);
-    Host.BindAndUpdateMenu(Menu);
     const TRect* Exclude = nullptr;
     if (FPopupPlacement) Exclude = &static_cast<const TPopupPlacement*>(FPopupPlacement)->Exclude;
-    Host.TrackContextMenu(Menu, ClientToScreen(TPoint{X, Y}), Exclude);
+    // The menu's commands act on a copy of what this click found.
+    const TContextClick Click = FAtPointer;
+    Services.Commands->WithContextClick(Click, [&] {
+        Services.Menus->BindAndUpdateMenu(Menu);
+        Services.Menus->TrackContextMenu(Menu, ClientToScreen(TPoint{X, Y}), Exclude);
+    });
     return false;
 }
 
@@ -559,11 +570,11 @@ bool TDocForm::FollowPendingLink(uint32_t Keys, int32_t X, int32_t Y) {
     if (FPendingLinkClick.X != X || FPendingLinkClick.Y != Y) return false;
     TDoc& D = Doc();
     if (D.IsMouseTracking()) WMCancelMode();
-    if (!FLinksAtPointer.empty()) {
-        D.FollowHyperlink(FLinksAtPointer.front());
+    if (!FAtPointer.Links.empty()) {
+        D.FollowHyperlink(FAtPointer.Links.front());
         return true;
     }
-    TField* F = FFieldsAtPointer.front();
+    TField* F = FAtPointer.Fields.front();
     if (F->FieldType == ftPageRef) {
         bool Link = false, Relative = false;
         std::string Bookmark;
@@ -693,17 +704,17 @@ bool TDocForm::LinkHint(int32_t X, int32_t Y, WideString& Text, TField*& Data) {
     Text.clear();
     Data = nullptr;
     TDoc& D = Doc();
-    if (D.IsMouseTracking() || WindowHost().MouseToolMode() != 0) return false;
+    if (D.IsMouseTracking() || DocWindowServices().MouseTools->MouseToolMode() != 0) return false;
     THitInfo Hit;
     HitTest(X, Y, Hit);
     if (!CtxIsTextKind(Hit.Kind) || D.IsParDimmed(Hit.Pos.Par)) return false;
 
     TField* Link = nullptr;
-    if (!FLinksAtPointer.empty())
-        Link = FLinksAtPointer.front();
-    else if (!FFieldsAtPointer.empty() && FieldHasHyperlinkSwitch(FFieldsAtPointer.front()) &&
-             FFieldsAtPointer.front()->FieldType != ftNoteRef)
-        Link = FFieldsAtPointer.front();
+    if (!FAtPointer.Links.empty())
+        Link = FAtPointer.Links.front();
+    else if (!FAtPointer.Fields.empty() && FieldHasHyperlinkSwitch(FAtPointer.Fields.front()) &&
+             FAtPointer.Fields.front()->FieldType != ftNoteRef)
+        Link = FAtPointer.Fields.front();
     if (Link) {
         Data = Link;
         Text = HyperlinkHintText(D, Link);
@@ -711,9 +722,9 @@ bool TDocForm::LinkHint(int32_t X, int32_t Y, WideString& Text, TField*& Data) {
     }
 
     TField* Ref = Hit.NoteRef;
-    if (!Ref && !FFieldsAtPointer.empty() && FFieldsAtPointer.front()->FieldType == ftNoteRef &&
-        FieldHasHyperlinkSwitch(FFieldsAtPointer.front()))
-        Ref = FindNoteRefTarget(*FFieldsAtPointer.front(), D);
+    if (!Ref && !FAtPointer.Fields.empty() && FAtPointer.Fields.front()->FieldType == ftNoteRef &&
+        FieldHasHyperlinkSwitch(FAtPointer.Fields.front()))
+        Ref = FindNoteRefTarget(*FAtPointer.Fields.front(), D);
     if (!Ref) return false;
     Data = Ref;
     Text = NoteHintText(D, Ref);

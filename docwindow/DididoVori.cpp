@@ -166,7 +166,8 @@ void TDididoVori::Reset() {
     } else {
         std::unique_ptr<TDoc> Owned;
         std::string Rtf;
-        if (TDoc* T = WindowHost().OpenTemplateDoc(DididoVoriTemplateName, Owned)) {
+        if (TDoc* T =
+                DocWindowServices().Documents->OpenTemplateDoc(DididoVoriTemplateName, Owned)) {
             TDocRange Whole;
             T->GetMainTextRange(Whole);
             TMemory M;
@@ -283,7 +284,8 @@ bool TDididoVori::Clear() {
             // The first paragraph takes the template's first paragraph format, the first section
             // its page settings.
             std::unique_ptr<TDoc> Owned;
-            if (TDoc* T = WindowHost().OpenTemplateDoc(DididoVoriTemplateName, Owned)) {
+            if (TDoc* T =
+                    DocWindowServices().Documents->OpenTemplateDoc(DididoVoriTemplateName, Owned)) {
                 if (!T->Sections.empty() && !B.Sections.empty())
                     B.Sections.front()->PageSetup = T->Sections.front()->PageSetup;
                 TParFormat P = T->Par(0).ParFormat;
@@ -405,7 +407,7 @@ bool CollectClipboardIntoDididoVori(TDididoVoriClipboard& Clipboard) {
     const int32_t Last = LastBodyPar(B);
     B.SetCaret(TDocPos{Last, B.Par(Last).CharCount() - 1}, 4);
     if (!Clipboard.PasteInto(B, Options.Edit.DididoVoriCollectsPlainText)) return false;
-    WindowHost().PlayEvent(SoundCollected);
+    DocWindowServices().Sounds->PlayEvent(SoundCollected);
     return true;
 }
 
@@ -413,7 +415,7 @@ bool CollectClipboardIntoDididoVori(TDididoVoriClipboard& Clipboard) {
 
 namespace mv {
 
-TDoc* TDocWindowHost::OpenTemplateDoc(const std::string& Name, std::unique_ptr<TDoc>& Owned) {
+TDoc* TDocWindowDocuments::OpenTemplateDoc(const std::string& Name, std::unique_ptr<TDoc>& Owned) {
     return OpenTemplateFile(SaveHost().TemplatesFolder() + Name, Owned);
 }
 

@@ -49,12 +49,13 @@ constexpr int ViewModeGroup = 1;
 // toolbar image as its glyph, the command's hint, and a click that runs the command.
 platform::TSpeedButton* MakeButton(platform::TComponent* Owner, platform::TWinControl* Parent,
                                    const TButtonSpec& Spec) {
-    TDocWindowHost& Host = WindowHost();
+    const TDocWindowServices& Services = DocWindowServices();
     auto* B = new platform::TSpeedButton(Owner);
     B->SetParent(Parent);
     B->SetTag(Spec.Command);
     platform::TBitmapPixels Image;
-    if (Host.ToolbarImage(Spec.Image, Image) && Image.Width >= 13 && Image.Height >= 13) {
+    if (Services.Commands->ToolbarImage(Spec.Image, Image) && Image.Width >= 13 &&
+        Image.Height >= 13) {
         platform::TBitmapPixels Glyph;
         Glyph.Width = Glyph.Height = 10;
         Glyph.Pixels.resize(100);
@@ -64,9 +65,11 @@ platform::TSpeedButton* MakeButton(platform::TComponent* Owner, platform::TWinCo
                     Image.Pixels[size_t((Y + 3) * Image.Width + X + 3)];
         B->SetGlyph(Glyph);
     }
-    B->SetHint(Host.CommandHint(Spec.Command));
+    B->SetHint(Services.Commands->CommandHint(Spec.Command));
     B->SetShowHint(true);
-    B->OnClick = [Command = Spec.Command](platform::TObject*) { WindowHost().Execute(Command); };
+    B->OnClick = [Command = Spec.Command](platform::TObject*) {
+        DocWindowServices().Commands->Execute(Command);
+    };
     return B;
 }
 
@@ -302,7 +305,7 @@ TDocForm::~TDocForm() {
 bool TDocForm::CanProcess() const {
     if (FDetached || !FDoc) return false;
     if (FDoc->Window() != static_cast<const TDocWindow*>(this)) return false;
-    if (WindowHost().DamagedDocReport()) return false;
+    if (DocWindowServices().Desktop->DamagedDocReport()) return false;
     if (platform::Application && platform::Application->Terminated()) return false;
     return true;
 }
@@ -318,12 +321,12 @@ void TDocForm::UpdateIcon() {
 }
 
 void TDocForm::ArrangeControls(const TRect& C) {
-    TDocWindowHost& Host = WindowHost();
+    const TDocWindowServices& Services = DocWindowServices();
     TDoc& D = *FDoc;
     TDocLayout& L = DocLayout(D);
-    Host.RestoreToolMode(D);
+    Services.MouseTools->RestoreToolMode(D);
     const TViewFlags& Flags = ViewFlagsOf(D);
-    const bool FullScreen = Host.FullScreen();
+    const bool FullScreen = Services.Desktop->FullScreen();
     const bool HideRulers = FullScreen && !(Options.View.FS_GUI & 4);
     const bool HideBars = FullScreen && !(Options.View.FS_GUI & 8);
     const bool Draft = D.ViewMode == 1;
@@ -370,7 +373,7 @@ void TDocForm::ArrangeControls(const TRect& C) {
         FView->SendToBack();
     }
     UpdateScrollPageSizes();
-    Host.RestoreToolMode(D);
+    Services.MouseTools->RestoreToolMode(D);
 }
 
 void TDocForm::UpdateScrollPageSizes() {
@@ -527,17 +530,17 @@ void TDocForm::ViewExit() {
         platform::Screen ? platform::Screen->ActiveControl() : nullptr;
     if (!ViduzIrirOwns(Focused)) {
         HideViduzIrirPopup();
-        TDocWindowHost& Host = WindowHost();
-        if (Host.ClipNamePopupShown()) Host.HideClipNamePopup();
+        const TDocWindowServices& Services = DocWindowServices();
+        if (Services.ClipPopup->ClipNamePopupShown()) Services.ClipPopup->HideClipNamePopup();
     }
 }
 
 void TDocForm::FormActivate() {
-    TDocWindowHost& Host = WindowHost();
+    const TDocWindowServices& Services = DocWindowServices();
     if (CanProcess()) {
         TShellServices& Shell = ShellServices();
         Shell.RequestUpdateUI();
-        if (Host.StatusMode() != 0) Host.SetStatusMode(0);
+        if (Services.Status->StatusMode() != 0) Services.Status->SetStatusMode(0);
         const TDocLayout& L = DocLayout(*FDoc);
         if (L.PrintPreview) {
             Options.Preview.ZoomFactor = L.Zoom;
@@ -547,7 +550,7 @@ void TDocForm::FormActivate() {
         }
         Shell.RequestUpdateUI();
     }
-    Host.ActiveDocChanged(CanProcess() ? FDoc : nullptr);
+    Services.Documents->ActiveDocChanged(CanProcess() ? FDoc : nullptr);
 }
 
 bool TDocForm::FormCloseQuery() {
@@ -569,11 +572,11 @@ bool TDocForm::FormCloseQuery() {
 }
 
 void TDocForm::FormClose() {
-    TDocWindowHost& Host = WindowHost();
+    const TDocWindowServices& Services = DocWindowServices();
     TDoc& D = *FDoc;
     // This frees the document and with it this window: nothing of it is used afterwards.
-    Host.CloseDocument(D);
-    Host.PlayEvent(seDocumentClosed);
+    Services.Documents->CloseDocument(D);
+    Services.Sounds->PlayEvent(seDocumentClosed);
 }
 
 void TDocForm::ControlsEnter() {
@@ -583,10 +586,10 @@ void TDocForm::ControlsEnter() {
 }
 
 void TDocForm::PlaceInCascade() {
-    TDocWindowHost& Host = WindowHost();
-    TPoint& P = Host.CascadePoint();
-    const TPoint Area = Host.MdiClientSize();
-    if (Host.MdiChildCount() <= 1) {
+    const TDocWindowServices& Services = DocWindowServices();
+    TPoint& P = Services.Desktop->CascadePoint();
+    const TPoint Area = Services.Desktop->MdiClientSize();
+    if (Services.Desktop->MdiChildCount() <= 1) {
         P = TPoint{0, 0};
     } else {
         P.X += CascadeStep;
@@ -711,7 +714,7 @@ void TDocForm::UpdateNow() {
 }
 
 void TDocForm::RefreshRulers() {
-    const bool FullScreen = WindowHost().FullScreen();
+    const bool FullScreen = DocWindowServices().Desktop->FullScreen();
     if (FullScreen && !(Options.View.FS_GUI & 4)) return;
     const TViewFlags& Flags = ViewFlagsOf(*FDoc);
     if (Flags.Ruler && Ruler) Ruler->UpdateFromDoc();
@@ -719,7 +722,7 @@ void TDocForm::RefreshRulers() {
 }
 
 void TDocForm::RefreshHorizontalRuler() {
-    const bool FullScreen = WindowHost().FullScreen();
+    const bool FullScreen = DocWindowServices().Desktop->FullScreen();
     if (FullScreen && !(Options.View.FS_GUI & 4)) return;
     if (ViewFlagsOf(*FDoc).Ruler && Ruler) Ruler->UpdateFromDoc();
 }
@@ -733,7 +736,7 @@ bool TDocForm::RulerDragging() const {
 }
 
 std::vector<TField*> TDocForm::ChosenFields() const {
-    return FFieldsAtPointer;
+    return FAtPointer.Fields;
 }
 
 void TDocForm::DetachFromDoc() {
@@ -746,11 +749,11 @@ void TDocForm::DetachFromDoc() {
 }
 
 std::vector<TField*> TDocForm::ListedHyperlinks() const {
-    return FLinksAtPointer;
+    return FAtPointer.Links;
 }
 
 TField* TDocForm::CurrentField() const {
-    return FTocsAtPointer.empty() ? nullptr : FTocsAtPointer.front();
+    return FAtPointer.Tocs.empty() ? nullptr : FAtPointer.Tocs.front();
 }
 
 void TDocForm::FormResized() {

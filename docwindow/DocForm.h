@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "document/Services.h"
+#include "docwindow/ContextClick.h"
 #include "docwindow/SearchEngine.h"
 #include "foundation/DocPos.h"
 #include "foundation/ui/FormBase.h"
@@ -464,12 +465,9 @@ public:
     TColumnBlockState FColumnBlock;
     uint8_t FStateBeforeMinimizeAll = 0;
     TPoint FAnchorPoint;
-    std::vector<TField*> FFieldsAtPointer;
-    std::vector<TField*> FLinksAtPointer;
-    std::vector<TField*> FTocsAtPointer;
-    std::vector<TField*> FNoteRefsAtPointer;
-    std::vector<TField*> FNotesAtPointer;
-    TDocPos FContextPos;
+    // What the last hit test or right click found under the pointer; a context menu hands a
+    // copy to the commands it runs.
+    TContextClick FAtPointer;
     int32_t FKeyRepeatCount = 0;
 
     // ==== ContextMenu.cpp: context menus, following hyperlinks and their hints ==============

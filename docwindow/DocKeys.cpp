@@ -255,7 +255,7 @@ int32_t LineBottom(const TLine& L) {
 int TDocForm::CNKeyDown(uint16_t Key, TShiftState Shift) {
     if (!CanProcess()) return 0;
     TDoc& D = Doc();
-    TDocWindowHost& Host = WindowHost();
+    const TDocWindowServices& Services = DocWindowServices();
     if (!IsModifierKey(Key)) ++FKeyRepeatCount;
 
     TEncryptionManager& Entropy = GetEncryptionManager();
@@ -268,9 +268,9 @@ int TDocForm::CNKeyDown(uint16_t Key, TShiftState Shift) {
     FLastKeyCode = Key;
     // The hot-key manager's mark belongs to the key stroke that set it: an Alt shortcut may
     // bring no character to clear it, and the next key's character must not be swallowed.
-    Host.ClearKeyStrokeHandled();
+    Services.Keys->ClearKeyStrokeHandled();
 
-    if (Key == VK_RETURN && (Host.ClipNamePopupShown() || ViduzIrirPopupShown())) {
+    if (Key == VK_RETURN && (Services.ClipPopup->ClipNamePopupShown() || ViduzIrirPopupShown())) {
         EnterWithPopup();
         return 1;
     }
@@ -280,10 +280,11 @@ int TDocForm::CNKeyDown(uint16_t Key, TShiftState Shift) {
                              D.Caret.Par < D.ParCount() && D.Par(D.Caret.Par).ParFormat.HasList();
     if (AtListStart && (Key == VK_TAB || Key == VK_BACK) && Options.Edit.TabLstLvl) {
         if (Key == VK_BACK) {
-            if (Host.IsCommandEnabled(cmPromoteListItem)) Host.Execute(cmPromoteListItem);
-        } else if (Host.IsCommandEnabled(cmPromoteListItem) ||
-                   Host.IsCommandEnabled(cmDemoteListItem)) {
-            Host.Execute(cmDemoteListItem);
+            if (Services.Commands->IsCommandEnabled(cmPromoteListItem))
+                Services.Commands->Execute(cmPromoteListItem);
+        } else if (Services.Commands->IsCommandEnabled(cmPromoteListItem) ||
+                   Services.Commands->IsCommandEnabled(cmDemoteListItem)) {
+            Services.Commands->Execute(cmDemoteListItem);
         }
         return 1;
     }
@@ -292,24 +293,24 @@ int TDocForm::CNKeyDown(uint16_t Key, TShiftState Shift) {
         return 1;
     }
 
-    int Result = Host.HandleKey(Shift.KeysOnly().Bits(), uint8_t(Key));
+    int Result = Services.Keys->HandleKey(Shift.KeysOnly().Bits(), uint8_t(Key));
     if (Result == 0 && CanProcess()) Result = NavigateByKey(Key, Shift);
     return Result;
 }
 
 // A4: Enter while the clip-name popup or the completion popup is shown.
 void TDocForm::EnterWithPopup() {
-    TDocWindowHost& Host = WindowHost();
+    const TDocWindowServices& Services = DocWindowServices();
     TDoc& D = Doc();
-    if (Host.ClipNamePopupShown()) {
-        if (Host.ClipNamePopupShowsFolders()) {
-            Host.ClipNamePopupOpenFolder();
+    if (Services.ClipPopup->ClipNamePopupShown()) {
+        if (Services.ClipPopup->ClipNamePopupShowsFolders()) {
+            Services.ClipPopup->ClipNamePopupOpenFolder();
             return;
         }
-        const std::string Name = Host.ClipNamePopupSelection();
+        const std::string Name = Services.ClipPopup->ClipNamePopupSelection();
         TDocRange Typed;
         TOperation* Deleting = nullptr;
-        if (Host.ClipNamePopupRange(Typed) &&
+        if (Services.ClipPopup->ClipNamePopupRange(Typed) &&
             D.PerformOperation(opDeleteText, {std::monostate{}, Typed.From, Typed.To, uint16_t(0)})
                 .Recorded()) {
             Deleting = D.LastOperation();
@@ -323,7 +324,7 @@ void TDocForm::EnterWithPopup() {
                 TWiseCutOff() { Options.Edit.WiseCutPaste = false; }
                 ~TWiseCutOff() { Options.Edit.WiseCutPaste = Kept; }
             } WiseCutOff;
-            Host.InsertClipNamed(Name);
+            Services.ClipPopup->InsertClipNamed(Name);
         }
         TOperation* Inserting = D.LastOperation();
         if (Deleting && Inserting && Inserting != Before) {
@@ -341,17 +342,18 @@ void TDocForm::EnterWithPopup() {
 int TDocForm::NavigateByKey(uint16_t Key, TShiftState Shift) {
     TDoc& D = Doc();
     TDocLayout& DL = DocLayout(D);
-    TDocWindowHost& Host = WindowHost();
+    const TDocWindowServices& Services = DocWindowServices();
     const bool ShiftHeld = Shift.Contains(platform::ssShift),
                Ctrl = Shift.Contains(platform::ssCtrl), Alt = Shift.Contains(platform::ssAlt);
     const bool ListKey = Key == VK_PRIOR || Key == VK_NEXT || Key == VK_HOME || Key == VK_END ||
                          Key == VK_UP || Key == VK_DOWN;
 
     // B1: the popups' lists take the list keys.
-    if (ListKey && Shift.KeysOnly().Empty() && Host.ClipNamePopupShown()) {
-        const int Count = Host.ClipNamePopupCount();
+    if (ListKey && Shift.KeysOnly().Empty() && Services.ClipPopup->ClipNamePopupShown()) {
+        const int Count = Services.ClipPopup->ClipNamePopupCount();
         if (Count > 0) {
-            const int Index = Host.ClipNamePopupIndex(), Rows = Host.ClipNamePopupRows();
+            const int Index = Services.ClipPopup->ClipNamePopupIndex(),
+                      Rows = Services.ClipPopup->ClipNamePopupRows();
             int New = Index;
             switch (Key) {
             case VK_PRIOR:
@@ -373,7 +375,7 @@ int TDocForm::NavigateByKey(uint16_t Key, TShiftState Shift) {
                 New = Index == Count - 1 ? 0 : Index + 1;
                 break;
             }
-            Host.SetClipNamePopupIndex(New);
+            Services.ClipPopup->SetClipNamePopupIndex(New);
         }
         return 1;
     }
@@ -453,8 +455,8 @@ int TDocForm::NavigateByKey(uint16_t Key, TShiftState Shift) {
     case VK_CAPITAL:
     case VK_NUMLOCK:
         if (FKeyRepeatCount <= 1) {
-            if (Host.KeystrokeSoundEnabled())
-                Host.PlayEvent(Key == VK_CAPITAL ? seCapsLock : seNumLock);
+            if (Services.Sounds->KeystrokeSoundEnabled())
+                Services.Sounds->PlayEvent(Key == VK_CAPITAL ? seCapsLock : seNumLock);
             FFlags |= Key == VK_CAPITAL ? dwCapsLockPressed : dwNumLockPressed;
         }
         Result = 1;
@@ -758,7 +760,7 @@ void TDocForm::PageKey(bool Up, bool Move) {
         return;
     }
     if (DL.FitMode == 3 || DL.FitMode == 4) {
-        WindowHost().Execute(Up ? cmPrevPage : cmNextPage);
+        DocWindowServices().Commands->Execute(Up ? cmPrevPage : cmNextPage);
         return;
     }
     const int32_t Step = std::min(PercentOf(ViewH, 90), Up ? ScrollY : Bottom - ScrollY);
@@ -895,9 +897,9 @@ void TDocForm::CtrlHomeEnd(bool Home, bool Move) {
 // ==== F. The plain key-down message =======================================================
 
 void TDocForm::WMKeyDown(uint16_t Key, TShiftState) {
-    TDocWindowHost& Host = WindowHost();
+    const TDocWindowServices& Services = DocWindowServices();
     if (Key < 32 && !IsModifierKey(Key)) ++FKeyRepeatCount;
-    Host.ToolbarKey(Key, true);
+    Services.Keys->ToolbarKey(Key, true);
     if (!CanProcess()) return;
     TDoc& D = Doc();
     switch (Key) {
@@ -907,28 +909,28 @@ void TDocForm::WMKeyDown(uint16_t Key, TShiftState) {
             SetControlCursor(*this, 5);
             ShowDragFeedback();
         } else if (D.HasSingleSelection()) {
-            Host.RequestCursorRefresh();
+            Services.MouseTools->RequestCursorRefresh();
         }
         break;
     case VK_ESCAPE: {
         TDocRange Typed;
-        if (Host.ClipNamePopupShown()) {
-            if (Host.ClipNamePopupRange(Typed) &&
+        if (Services.ClipPopup->ClipNamePopupShown()) {
+            if (Services.ClipPopup->ClipNamePopupRange(Typed) &&
                 D.PerformOperation(opDeleteText,
                                    {std::monostate{}, Typed.From, Typed.To, uint16_t(0)})
                     .Recorded())
                 D.LastOperation()->UndoWithPrevious = 1;
-            Host.HideClipNamePopup();
+            Services.ClipPopup->HideClipNamePopup();
         } else if (ViduzIrirPopupShown()) {
             HideViduzIrir();
         } else if (D.IsMouseTracking()) {
             WMCancelMode();
-        } else if (Host.MouseToolMode() != 0) {
-            Host.Execute(cmEndToolMode);
-        } else if (Host.FullScreen()) {
-            Host.Execute(cmFullScreen);
+        } else if (Services.MouseTools->MouseToolMode() != 0) {
+            Services.Commands->Execute(cmEndToolMode);
+        } else if (Services.Desktop->FullScreen()) {
+            Services.Commands->Execute(cmFullScreen);
         } else if (DocLayout(D).PrintPreview) {
-            Host.Execute(cmTogglePreview);
+            Services.Commands->Execute(cmTogglePreview);
         }
         ScheduleCaretShow();
         break;
@@ -961,42 +963,42 @@ void TDocForm::WMKeyDown(uint16_t Key, TShiftState) {
 // ==== G. Key-up ===========================================================================
 
 void TDocForm::WMKeyUp(uint16_t Key, TShiftState) {
-    TDocWindowHost& Host = WindowHost();
+    const TDocWindowServices& Services = DocWindowServices();
     FKeyRepeatCount = 0;
-    Host.ToolbarKey(Key, false);
-    if (Host.InAltCodeState()) Host.SysKeyUp(*this, Key);
+    Services.Keys->ToolbarKey(Key, false);
+    if (Services.Keys->InAltCodeState()) Services.Keys->SysKeyUp(*this, Key);
     if (!CanProcess() || Key != VK_CONTROL) return;
     if (FFlags & dwDragPending) {
         FFlags &= ~dwDragCopies;
         SetControlCursor(*this, 4);
         ShowDragFeedback();
     } else {
-        Host.RequestCursorRefresh();
+        Services.MouseTools->RequestCursorRefresh();
     }
 }
 
 // ==== H. System keys ======================================================================
 
 int TDocForm::WMSysKeyDown(uint16_t Key, TShiftState) {
-    return WindowHost().SysKeyDown(*this, Key) ? 1 : 0;
+    return DocWindowServices().Keys->SysKeyDown(*this, Key) ? 1 : 0;
 }
 
 int TDocForm::WMSysKeyUp(uint16_t Key, TShiftState) {
-    return WindowHost().SysKeyUp(*this, Key) ? 1 : 0;
+    return DocWindowServices().Keys->SysKeyUp(*this, Key) ? 1 : 0;
 }
 
 int TDocForm::WMSysChar(uint16_t Ch) {
-    TDocWindowHost& Host = WindowHost();
-    if (Host.SysChar(*this, Ch) || Host.InAltCodeState()) return 1;
+    const TDocWindowServices& Services = DocWindowServices();
+    if (Services.Keys->SysChar(*this, Ch) || Services.Keys->InAltCodeState()) return 1;
     return 0;
 }
 
 // ==== I. Typing ===========================================================================
 
 int TDocForm::CNChar(uint16_t Ch) {
-    TDocWindowHost& Host = WindowHost();
+    const TDocWindowServices& Services = DocWindowServices();
     int Result = 0;
-    if (CanProcess() && Ch >= 32 && !Host.KeyStrokeHandled()) {
+    if (CanProcess() && Ch >= 32 && !Services.Keys->KeyStrokeHandled()) {
         // A character without a key of its own (composed, or beyond the 8-bit range) counts
         // as the key that stands for Unicode characters.
         if (FLastKeyCode < 32) FLastKeyCode = Ch <= 255 ? Ch : kUnicodeCharKey;
@@ -1021,26 +1023,26 @@ int TDocForm::CNChar(uint16_t Ch) {
         }
         FLastKeyCode = 0;
     }
-    Host.ClearKeyStrokeHandled();
+    Services.Keys->ClearKeyStrokeHandled();
     return Result;
 }
 
 int TDocForm::TypeCharacter(uint8_t Ch) {
     TDoc& D = Doc();
     TDocLayout& DL = DocLayout(D);
-    TDocWindowHost& Host = WindowHost();
+    const TDocWindowServices& Services = DocWindowServices();
     bool Muted = false;
     auto PlayWarning = [&](int32_t Event) {
-        Host.SetNoInterrupt(false);
-        Host.PlayEvent(Event);
-        Host.SetNoInterrupt(true);
-        if (!Host.PlaysThroughDirectSound()) {
-            Host.DisableSounds();
+        Services.Sounds->SetNoInterrupt(false);
+        Services.Sounds->PlayEvent(Event);
+        Services.Sounds->SetNoInterrupt(true);
+        if (!Services.Sounds->PlaysThroughDirectSound()) {
+            Services.Sounds->DisableSounds();
             Muted = true;
         }
     };
     auto EventWanted = [&](int32_t Event) {
-        return !Host.IsEventDisabled(Event) && Host.HasEventSound(Event);
+        return !Services.Sounds->IsEventDisabled(Event) && Services.Sounds->HasEventSound(Event);
     };
 
     // Lock-key warning, else the margin bell.
@@ -1098,7 +1100,7 @@ int TDocForm::TypeCharacter(uint8_t Ch) {
     }
 
     // The keystroke sound.
-    if (Host.KeystrokeSoundEnabled()) {
+    if (Services.Sounds->KeystrokeSoundEnabled()) {
         const int32_t K = FLastKeyCode;
         int32_t Event = seKeystroke;
         if (K == VK_SPACE)
@@ -1109,33 +1111,34 @@ int TDocForm::TypeCharacter(uint8_t Ch) {
             Event = seLetterKey + (K - 'A');
         else if (K >= 'a' && K <= 'z')
             Event = seLetterKey + (K - 'a');
-        if (!Host.HasEventSound(Event)) Event = seKeystroke;
-        Host.ClearAsyncFailed();
-        if (FKeyRepeatCount > 1) Host.SetCurrentTag(Event);
-        Host.PlayEvent(Event);
-        if (Host.AsyncFailed() && ++FSoundFailures == kSlowSoundsAsked) {
+        if (!Services.Sounds->HasEventSound(Event)) Event = seKeystroke;
+        Services.Sounds->ClearAsyncFailed();
+        if (FKeyRepeatCount > 1) Services.Sounds->SetCurrentTag(Event);
+        Services.Sounds->PlayEvent(Event);
+        if (Services.Sounds->AsyncFailed() && ++FSoundFailures == kSlowSoundsAsked) {
             const TModalResult Answer =
                 ShowOptionalMsgDlg(SoundQuestionText, mtConfirmation, kSoundQuestion);
             if (Answer == mrYes) {
-                Host.DisableEvent(seKeystroke);
-                if (!Host.IsEventDisabled(seBackgroundSound)) Host.DisableEvent(seBackgroundSound);
+                Services.Sounds->DisableEvent(seKeystroke);
+                if (!Services.Sounds->IsEventDisabled(seBackgroundSound))
+                    Services.Sounds->DisableEvent(seBackgroundSound);
             } else if (Answer == mrYesToAll) {
-                Host.ClearDisabledEvents();
-                for (int32_t Event : Host.AllSoundEvents())
-                    Host.DisableEvent(Event);
+                Services.Sounds->ClearDisabledEvents();
+                for (int32_t Event : Services.Sounds->AllSoundEvents())
+                    Services.Sounds->DisableEvent(Event);
             }
         }
     }
-    if (Muted) Host.EnableSounds();
+    if (Muted) Services.Sounds->EnableSounds();
 
     if (Done.Recorded()) {
         // Autocorrect, when proofing offers it.
         if (Options.Autocorrect.AsYouType && (Separator || Ch == '\'') &&
             IsOperationAvailable(opAutoCorrectTyping)) {
             if (D.PerformOperation(opAutoCorrectTyping, {Ch, D.Caret}).Recorded()) {
-                Host.SetCurrentTag(seAutoCorrect);
-                Host.PlayEvent(seAutoCorrect);
-                Host.SetNoInterrupt(true);
+                Services.Sounds->SetCurrentTag(seAutoCorrect);
+                Services.Sounds->PlayEvent(seAutoCorrect);
+                Services.Sounds->SetNoInterrupt(true);
             }
         }
         // The misspelling sound for the word the separator finished.
@@ -1145,7 +1148,7 @@ int TDocForm::TypeCharacter(uint8_t Ch) {
                 for (int32_t i = P.SpellMarkCount() - 1; i >= 0; --i) {
                     const TSpellMark& M = P.SpellMarks[size_t(i)];
                     if (M.To + 1 != D.Caret.Char) continue;
-                    if (M.Color == SpellMarkMisspelled) Host.PlayEvent(seMisspelt);
+                    if (M.Color == SpellMarkMisspelled) Services.Sounds->PlayEvent(seMisspelt);
                     break;
                 }
             }
@@ -1175,9 +1178,9 @@ int TDocForm::TypeCharacter(uint8_t Ch) {
         }
     }
 
-    if (Options.ClipLib.ReplaceAsYouType) Host.CheckClipNamePopup(*this);
-    if (!Host.ClipNamePopupShown()) {
-        const std::vector<WideString> Candidates = Host.FindCompletions(D);
+    if (Options.ClipLib.ReplaceAsYouType) Services.ClipPopup->CheckClipNamePopup(*this);
+    if (!Services.ClipPopup->ClipNamePopupShown()) {
+        const std::vector<WideString> Candidates = Services.Completion->FindCompletions(D);
         if (!Candidates.empty())
             ShowViduzIrir(Candidates);
         else
@@ -1274,21 +1277,21 @@ void TDocForm::InsertCharByCode(const std::string& CodeText) {
 // ==== L. Drag feedback ====================================================================
 
 void TDocForm::ShowDragFeedback() {
-    TDocWindowHost& Host = WindowHost();
-    if (Host.StatusMode() != 2) {
-        Host.SetStatusMode(2);
+    const TDocWindowServices& Services = DocWindowServices();
+    if (Services.Status->StatusMode() != 2) {
+        Services.Status->SetStatusMode(2);
         if (!(FFlags & dwDragSoundPlayed)) {
-            if (!(FFlags & dwOleDragOver)) Host.PlayEvent(seDragStart);
+            if (!(FFlags & dwOleDragOver)) Services.Sounds->PlayEvent(seDragStart);
             FFlags |= dwDragSoundPlayed;
         }
     }
     const bool Copies = (FFlags & dwOleDragOver) ? FOleDragCopies : (FFlags & dwDragCopies) != 0;
     if ((FFlags & dwOleDragOver) && FOleDragIsClip)
-        Host.SetStatusText(u"Insert to where?");
+        Services.Status->SetStatusText(u"Insert to where?");
     else if (Copies)
-        Host.SetStatusText(u"Copy to where?");
+        Services.Status->SetStatusText(u"Copy to where?");
     else
-        Host.SetStatusText(u"Move to where?   Hold the Ctrl key down to copy");
+        Services.Status->SetStatusText(u"Move to where?   Hold the Ctrl key down to copy");
 }
 
 } // namespace mv

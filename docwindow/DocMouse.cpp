@@ -131,8 +131,8 @@ void TDocForm::ForgetDesiredX() {
 }
 
 bool TDocForm::OverHyperlink() const {
-    return !FLinksAtPointer.empty() ||
-           (!FFieldsAtPointer.empty() && FieldHasHyperlinkSwitch(FFieldsAtPointer.front()));
+    return !FAtPointer.Links.empty() ||
+           (!FAtPointer.Fields.empty() && FieldHasHyperlinkSwitch(FAtPointer.Fields.front()));
 }
 
 
@@ -213,8 +213,8 @@ void TDocForm::WMLButtonDown(uint32_t Keys, int32_t X, int32_t Y) {
 
 bool TDocForm::LeftPress(uint32_t Keys, int32_t X, int32_t Y) {
     TDoc& D = Doc();
-    TDocWindowHost& Host = WindowHost();
-    const int Tool = Host.MouseToolMode();
+    const TDocWindowServices& Services = DocWindowServices();
+    const int Tool = Services.MouseTools->MouseToolMode();
     THitInfo Hit;
 
     // Pressing a list label in bullet mode leaves the focus with the bullets toolbar.
@@ -231,7 +231,7 @@ bool TDocForm::LeftPress(uint32_t Keys, int32_t X, int32_t Y) {
     // A click right after a Click & Type double click takes that formatting back.
     if (D.Flag(dfClickAndTypeRecorded)) {
         TFlagScope NoScroll(D, dfNoScrollToCaret);
-        if (!Host.Execute(cmdUndo)) D.Undo();
+        if (!Services.Commands->Execute(cmdUndo)) D.Undo();
         D.ClearFlag(dfClickAndTypeRecorded);
     }
 
@@ -252,8 +252,8 @@ bool TDocForm::LeftPress(uint32_t Keys, int32_t X, int32_t Y) {
         if (IsTextKind(Hit.Kind) && !D.IsParDimmed(Hit.Pos.Par)) {
             TCharFormat F;
             D.GetCharFormatAt(Hit.Pos, F);
-            Host.AddFormatToPalette(F);
-            Host.Execute(cmdToolNone);
+            Services.Panels->AddFormatToPalette(F);
+            Services.Commands->Execute(cmdToolNone);
         }
         return false;
     default:
@@ -286,7 +286,7 @@ bool TDocForm::LeftPress(uint32_t Keys, int32_t X, int32_t Y) {
         return false;
     }
 
-    if (!FormatsSelection(Tool)) Host.PlayEvent(sndClick);
+    if (!FormatsSelection(Tool)) Services.Sounds->PlayEvent(sndClick);
 
     if (KeysAre(Keys, MK_LBUTTON | MK_CONTROL) && !Hit.InSelection && !Hit.OnListLabel &&
         !OverHyperlink())
@@ -341,13 +341,13 @@ void TDocForm::FollowAddress(const THitInfo& Hit) {
     std::string Text;
     D.GetSpanText(Hit.AddressSpan, Text);
     if (!IsURLText(Text)) return;
-    WindowHost().PlayEvent(sndFollowAddress);
+    DocWindowServices().Sounds->PlayEvent(sndFollowAddress);
     OpenURLOrFile(Text);
 }
 
 void TDocForm::PlainPress(const THitInfo& Hit, uint32_t Keys, int32_t X, int32_t Y, bool Triple) {
     TDoc& D = Doc();
-    const int Tool = WindowHost().MouseToolMode();
+    const int Tool = DocWindowServices().MouseTools->MouseToolMode();
     const TDocPos& PC = Hit.PointedChar;
 
     if (KeysAre(Keys, MK_LBUTTON | MK_CONTROL) && Hit.InSelection && Triple) {
@@ -423,7 +423,7 @@ void TDocForm::WMMouseMove(uint32_t Keys, int32_t X, int32_t Y) {
     if (!MousePrologue(X, Y, false)) return;
     if (FFlags & dwDragHandedOver) return;
     TDoc& D = Doc();
-    const int Tool = WindowHost().MouseToolMode();
+    const int Tool = DocWindowServices().MouseTools->MouseToolMode();
 
     if (FFlags & dwMiddleScroll) {
         const int Row = Y < FAnchorPoint.Y - 16 ? 0 : Y > FAnchorPoint.Y + 16 ? 2 : 1;
@@ -579,7 +579,7 @@ void TDocForm::DragSelection(const THitInfo& Hit, uint32_t Keys) {
 // The pointer while no mode runs.
 void TDocForm::HoverCursor(const THitInfo& Hit, uint32_t Keys) {
     TDoc& D = Doc();
-    const int Tool = WindowHost().MouseToolMode();
+    const int Tool = DocWindowServices().MouseTools->MouseToolMode();
     if (Hit.ClickAndType.Offered && Tool == mtNone) {
         SetMouseCursor(Hit.ClickAndType.Cursor);
         return;
@@ -639,7 +639,7 @@ void TDocForm::HoverCursor(const THitInfo& Hit, uint32_t Keys) {
 // The text pointer of the tool, upright or slanted like the text under it.
 void TDocForm::TextCursor(const THitInfo& Hit) {
     TDoc& D = Doc();
-    const int Tool = WindowHost().MouseToolMode();
+    const int Tool = DocWindowServices().MouseTools->MouseToolMode();
     if (Tool == mtFormatPicker) {
         SetMouseCursor(crFmtPick);
         return;
@@ -676,8 +676,8 @@ void TDocForm::WMLButtonUp(uint32_t Keys, int32_t X, int32_t Y) {
 
 void TDocForm::WMLButtonDblClk(uint32_t Keys, int32_t X, int32_t Y) {
     if (!MousePrologue(X, Y, true)) return;
-    TDocWindowHost& Host = WindowHost();
-    const int Tool = Host.MouseToolMode();
+    const TDocWindowServices& Services = DocWindowServices();
+    const int Tool = Services.MouseTools->MouseToolMode();
     if (Tool == mtHand || Tool == mtFormatPicker) return;
     if (Tool == mtMagnifier) {
         ZoomAtPoint(X, Y, true, Keys);
@@ -685,14 +685,15 @@ void TDocForm::WMLButtonDblClk(uint32_t Keys, int32_t X, int32_t Y) {
     }
     THitInfo Hit;
     HitTest(X, Y, Hit);
-    if (!Host.IsEventDisabled(sndClick) && !FormatsSelection(Tool)) Host.PlayEvent(sndDoubleClick);
+    if (!Services.Sounds->IsEventDisabled(sndClick) && !FormatsSelection(Tool))
+        Services.Sounds->PlayEvent(sndDoubleClick);
     DoubleClick(Hit, Keys);
     ForgetDesiredX();
 }
 
 void TDocForm::DoubleClick(const THitInfo& Hit, uint32_t Keys) {
     TDoc& D = Doc();
-    TDocWindowHost& Host = WindowHost();
+    const TDocWindowServices& Services = DocWindowServices();
     const TDocPos& PC = Hit.PointedChar;
 
     if (Hit.Kind == hkHeader || Hit.Kind == hkFooter) {
@@ -719,19 +720,19 @@ void TDocForm::DoubleClick(const THitInfo& Hit, uint32_t Keys) {
             const int32_t Par = L.Par ? L.Par->Index : 0;
             if (!D.EditedHeaderFooter) {
                 D.SetCaretAt(Par, L.FirstChar, LineHintLater, 0);
-                Host.Execute(cmdFootnote);
+                Services.Commands->Execute(cmdFootnote);
             } else {
                 const TDocPos None = At(kNone, kNone);
                 D.ToggleHeaderFooter(nullptr, kNone, &None);
                 D.SetCaretAt(Par, L.FirstChar, LineHintLater, 0);
             }
         } else {
-            Host.Execute(cmdPageSettings);
+            Services.Commands->Execute(cmdPageSettings);
         }
         return;
     }
     if (Hit.Kind == hkSelBar) {
-        if (Hit.OnListLabel && Host.MouseToolMode() == mtNone) {
+        if (Hit.OnListLabel && Services.MouseTools->MouseToolMode() == mtNone) {
             BulletModePress(Hit, Keys & KeyFlagMask, 2);
             FLastDblClickTick = TickNow();
             return;
@@ -800,8 +801,8 @@ void TDocForm::DoubleClick(const THitInfo& Hit, uint32_t Keys) {
 // window; true when it was one.
 bool TDocForm::SymbolFieldDoubleClick() {
     TDoc& D = Doc();
-    if (FFieldsAtPointer.empty()) return false;
-    TField* F = FFieldsAtPointer.front();
+    if (FAtPointer.Fields.empty()) return false;
+    TField* F = FAtPointer.Fields.front();
     if (!F || F->Kind != fkField || F->FieldType != ftSymbol) return false;
     const TDocRange R = D.GetFieldRange(F);
     // A note mark that holds the field's start takes the double click itself.
@@ -815,7 +816,7 @@ bool TDocForm::SymbolFieldDoubleClick() {
         Code += 0xF000;
     D.SetSelection(R.From.Par, R.From.Char, R.To.Par, R.To.Char, 0);
     if (Family < 0) Font = "Symbol";
-    WindowHost().ShowInsertSymbol(Font, Code);
+    DocWindowServices().Panels->ShowInsertSymbol(Font, Code);
     return true;
 }
 
@@ -829,7 +830,7 @@ void TDocForm::WMMButtonDown(uint32_t, int32_t X, int32_t Y) {
     FAnchorPoint = TPoint{X, Y};
     CaptureMouse();
     DrawScrollAnchor();
-    WindowHost().RequestCursorRefresh();
+    DocWindowServices().MouseTools->RequestCursorRefresh();
 }
 
 void TDocForm::WMMButtonUp(uint32_t, int32_t X, int32_t Y) {
@@ -844,7 +845,8 @@ void TDocForm::WMRButtonUp(uint32_t, int32_t X, int32_t Y) {
 
 void TDocForm::WMRButtonDblClk(uint32_t Keys, int32_t X, int32_t Y) {
     if (!MousePrologue(X, Y, true)) return;
-    if (WindowHost().MouseToolMode() == mtMagnifier) ZoomAtPoint(X, Y, false, Keys);
+    if (DocWindowServices().MouseTools->MouseToolMode() == mtMagnifier)
+        ZoomAtPoint(X, Y, false, Keys);
 }
 
 } // namespace mv

@@ -162,7 +162,7 @@ void TDocForm::PaintWindow(platform::TDeviceContext& DC) {
                                                          std::max(R.Bottom, FPendingPaint.Bottom)};
         return;
     }
-    if (const platform::TBitmapPixels* Snapshot = WindowHost().PrintSnapshot()) {
+    if (const platform::TBitmapPixels* Snapshot = DocWindowServices().Desktop->PrintSnapshot()) {
         // While a print job runs the window shows its part of the main window's picture.
         const TPoint Origin = ClientOrigin();
         const TRect R = L.InvalidRegion;
@@ -343,9 +343,9 @@ void TDocForm::WMCancelMode() {
     if (FFlags & dwAutoScrollTimer) {
         if (FView) FView->KillTimer(AutoScrollTimer);
     }
-    TDocWindowHost& Host = WindowHost();
-    if (Host.StatusMode() != 0) Host.SetStatusMode(0);
-    if (FFlags & dwPanning) Host.PlayEvent(sePanEnd);
+    const TDocWindowServices& Services = DocWindowServices();
+    if (Services.Status->StatusMode() != 0) Services.Status->SetStatusMode(0);
+    if (FFlags & dwPanning) Services.Sounds->PlayEvent(sePanEnd);
     FFlags &= ~dwCancelMask;
     if (FView && FView->HasCapture()) FView->ReleaseCapture();
     if (ModeRan) RecreateCaret();

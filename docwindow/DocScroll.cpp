@@ -50,8 +50,8 @@ bool TDocForm::WMMouseWheel(uint32_t Keys, int32_t Delta, TPoint ScreenPoint) {
     Enc.AddEntropy(uint8_t(Keys));
     Enc.AddEntropy(uint8_t(ScreenPoint.X));
 
-    TDocWindowHost& Host = WindowHost();
-    if (Host.WheelToSidePanels(Keys, Delta, ScreenPoint)) {
+    const TDocWindowServices& Services = DocWindowServices();
+    if (Services.Panels->WheelToSidePanels(Keys, Delta, ScreenPoint)) {
         LastActivityTick();
         return true;
     }
@@ -59,7 +59,7 @@ bool TDocForm::WMMouseWheel(uint32_t Keys, int32_t Delta, TPoint ScreenPoint) {
     // under the pointer, never one that others cover there.
     if (!ForwardingWheel) {
         const TDocForm* Under = DocFormAtScreenPoint(ScreenPoint);
-        const std::vector<TDoc*> Docs = Host.OpenDocuments();
+        const std::vector<TDoc*> Docs = Services.Documents->OpenDocuments();
         for (auto It = Docs.rbegin(); It != Docs.rend() && Under && Under != this; ++It) {
             if (!*It || *It == FDoc) continue;
             TDocForm* Other = DocFormOf(**It);
@@ -79,7 +79,7 @@ bool TDocForm::WMMouseWheel(uint32_t Keys, int32_t Delta, TPoint ScreenPoint) {
     const uint32_t Mods = Keys & (MK_SHIFT | MK_CONTROL | MK_LBUTTON | MK_RBUTTON | MK_MBUTTON);
     if (Mods == MK_CONTROL) {
         // Zooms by one step per message, however many notches it carries.
-        Host.Execute(Delta > 0 ? cmZoomIn : cmZoomOut);
+        Services.Commands->Execute(Delta > 0 ? cmZoomIn : cmZoomOut);
     } else if (Mods == 0 || Mods == MK_SHIFT) {
         TDocLayout& L = DocLayout(*FDoc);
         const int32_t N = WheelLines();
@@ -170,7 +170,7 @@ void TDocForm::StartPan(int32_t X, int32_t Y) {
         FView->SetCursor(platform::crSizeAll);
         FView->SetCapture();
     }
-    WindowHost().PlayEvent(sePanStart);
+    DocWindowServices().Sounds->PlayEvent(sePanStart);
 }
 
 void TDocForm::PanMove(int32_t X, int32_t Y) {

@@ -86,8 +86,8 @@ bool SelectionHasNoteBreaker(TDoc& D) {
 // Event sounds off for a scope (activating a window plays its own sound otherwise).
 class TSoundsOff {
 public:
-    TSoundsOff() { WindowHost().DisableSounds(); }
-    ~TSoundsOff() { WindowHost().EnableSounds(); }
+    TSoundsOff() { DocWindowServices().Sounds->DisableSounds(); }
+    ~TSoundsOff() { DocWindowServices().Sounds->EnableSounds(); }
     TSoundsOff(const TSoundsOff&) = delete;
     TSoundsOff& operator=(const TSoundsOff&) = delete;
 };
@@ -215,12 +215,12 @@ void TDocForm::DragMove(uint32_t /*Keys*/, int32_t /*X*/, int32_t /*Y*/, const T
 
 void TDocForm::StartSystemDrag() {
     TDoc& D = Doc();
-    TDocWindowHost& Host = WindowHost();
+    const TDocWindowServices& Services = DocWindowServices();
     if (FFlags & dwAutoScrollTimer) FView->KillTimer(AutoScrollTimer);
     HideTransientMarks();
     FFlags &= ~(dwInsertMarkShown | dwAutoScrollTimer);
     FFlags |= dwDragHandedOver;
-    if (Host.StatusMode() != 0) Host.SetStatusMode(0);
+    if (Services.Status->StatusMode() != 0) Services.Status->SetStatusMode(0);
 
     platform::TItemsDataObject Data;
     if (!ClipboardManager().RenderSelection(D, Data.Items)) {
@@ -257,7 +257,7 @@ void TDocForm::StartSystemDrag() {
         if (Partner && Done.Recorded() && D.LastOperation() && Partner->Doc && Partner->Doc != &D) {
             TOperation::LinkPartners(*D.LastOperation(), *Partner);
             Partner->Kind = okDragDrop;
-            Host.MovedBetweenWindows(D, *Partner->Doc);
+            Services.Documents->MovedBetweenWindows(D, *Partner->Doc);
         }
     }
     CaptureMouse();
@@ -306,7 +306,7 @@ void TDocForm::DropSelection(uint32_t Was, const THitInfo& Hit) {
         const TDocPos From = D.Selection->First()->From, To = D.Selection->Last()->To;
         D.PerformOperation(Copies ? opDuplicateText : opMoveText,
                            {D.Selection.get(), From, To, DropPos, Flags});
-        if (Was & dwDragSoundPlayed) WindowHost().PlayEvent(seDrop);
+        if (Was & dwDragSoundPlayed) DocWindowServices().Sounds->PlayEvent(seDrop);
         return;
     }
     if (Hit.InSelection) {
@@ -401,7 +401,7 @@ uint32_t TDocForm::DropTargetDrop(const platform::TDataObject& Data, uint32_t Ke
     WMCancelMode();
     if (!Acceptable || !Options.Edit.DragDrop) return platform::deNone;
     TDoc& D = Doc();
-    TDocWindowHost& Host = WindowHost();
+    const TDocWindowServices& Services = DocWindowServices();
 
     TDataObjectScope Reading(Data);
     TClipboardManager& Cm = ClipboardManager();
@@ -418,7 +418,7 @@ uint32_t TDocForm::DropTargetDrop(const platform::TDataObject& Data, uint32_t Ke
     {
         TSoundsOff Quiet;
         if (!Files.empty()) {
-            Done = Host.OpenDroppedFiles(D, Files, (KeyState & MK_CONTROL) ? 2 : 1);
+            Done = Services.Documents->OpenDroppedFiles(D, Files, (KeyState & MK_CONTROL) ? 2 : 1);
         } else if (Pasteable) {
             TOperation* Before = D.LastOperation();
             Done = Cm.Paste(D);
@@ -427,7 +427,7 @@ uint32_t TDocForm::DropTargetDrop(const platform::TDataObject& Data, uint32_t Ke
                 S.Partner = D.LastOperation();
         }
     }
-    Host.PlayEvent(seDrop);
+    Services.Sounds->PlayEvent(seDrop);
     // Nothing went in: no effect, so that a moving source keeps its data.
     return Done ? DropEffectFor(KeyState, Allowed) : platform::deNone;
 }

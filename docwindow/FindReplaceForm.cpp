@@ -343,7 +343,7 @@ void TFindReplaceForm::AddToHistory(TComboBoxW* Box, const WideString& Text) {
         }
     }
     if (Found < 0) {
-        if (!WindowHost().StartUpPending()) {
+        if (!DocWindowServices().Desktop->StartUpPending()) {
             const int Keep = std::max<int>(1, Options.General.DocsToKeep);
             while (Items.Count() > 0 && Items.Count() >= Keep)
                 Items.Delete(Items.Count() - 1);
@@ -385,7 +385,8 @@ bool TFindReplaceForm::ValidateSearchInput() {
 
 void TFindReplaceForm::ShowFindReplace(int Page) {
     PageIndex = Page == 1 ? 1 : 0;
-    if (TDoc* Doc = WindowHost().ActiveDocument(); Doc && Options.Edit.FindWordAtCursor) {
+    if (TDoc* Doc = DocWindowServices().Documents->ActiveDocument();
+        Doc && Options.Edit.FindWordAtCursor) {
         WideString Text;
         if (Doc->HasSelection()) {
             if (Doc->Selection->Count() == 1) {
@@ -470,7 +471,8 @@ void TFindReplaceForm::ArrangeControls(bool Resize) {
     for (TSpeedButton* B : {AddSymbToFindSpdBtn, AddSymbToRplcSpdBtn}) {
         if (!B->Glyph().Empty()) continue;
         TBitmapPixels Image;
-        if (WindowHost().CommandImage(SymbolButtonImageCommand, Image)) B->SetGlyph(Image);
+        if (DocWindowServices().Commands->CommandImage(SymbolButtonImageCommand, Image))
+            B->SetGlyph(Image);
     }
 
     OptPanel->SetVisible(MoreMode);
@@ -484,7 +486,7 @@ void TFindReplaceForm::ArrangeControls(bool Resize) {
         const int OldHeight = Height();
         const int OldBottom = Top() + OldHeight;
         SetClientHeight(Scaled(MoreMode ? 211 : 159));
-        const TRect Main = WindowHost().MainWindowBounds();
+        const TRect Main = DocWindowServices().Desktop->MainWindowBounds();
         if (Main.Width() > 0 && Main.Height() > 0 && ShowCount > 0) {
             if (Height() > OldHeight) {
                 // Growing: the bottom stays within the main window.
@@ -519,8 +521,8 @@ void TFindReplaceForm::MakeFormatToolbar(int Which) {
         B->SetParent(Host);
         B->SetBounds(Scaled(i * 24), 0, Scaled(23), Scaled(22));
         TBitmapPixels Image;
-        if (WindowHost().CommandImage(Commands[i], Image)) B->SetGlyph(Image);
-        B->SetHint(WindowHost().CommandHint(Commands[i]));
+        if (DocWindowServices().Commands->CommandImage(Commands[i], Image)) B->SetGlyph(Image);
+        B->SetHint(DocWindowServices().Commands->CommandHint(Commands[i]));
         B->SetShowHint(true);
         B->OnClick = [this, Which, i](TObject*) { FormatButtonClick(Which, i); };
         FormatButtons[Which][i] = B;
@@ -529,7 +531,7 @@ void TFindReplaceForm::MakeFormatToolbar(int Which) {
 
 void TFindReplaceForm::FormatButtonClick(int Which, int Index) {
     const int32_t Command = (Which == 0 ? FindFormatCommands : ReplaceFormatCommands)[Index];
-    WindowHost().Execute(Command);
+    DocWindowServices().Commands->Execute(Command);
     UpdateFormatHints(Which);
 }
 
@@ -610,7 +612,7 @@ TDocSearchState& TFindReplaceForm::StateOf(TDoc& Doc) {
 }
 
 void TFindReplaceForm::UpdateScopeDisplay() {
-    TDoc* Doc = WindowHost().ActiveDocument();
+    TDoc* Doc = DocWindowServices().Documents->ActiveDocument();
     uint8_t Scope = 0;
     bool Offer = false;
     if (Doc) {
@@ -739,7 +741,7 @@ void TFindReplaceForm::CloseBtnClick() {
 // ---- Commands ---------------------------------------------------------------------------------
 
 std::unique_ptr<TSearchEngine> TFindReplaceForm::MakeEngine() {
-    TDoc* Doc = WindowHost().ActiveDocument();
+    TDoc* Doc = DocWindowServices().Documents->ActiveDocument();
     if (!Doc) return nullptr;
     auto Engine = std::make_unique<TSearchEngine>(*Doc, StateOf(*Doc));
     Engine->SearchText = TextToFindCmbBx->GetTextW();
@@ -775,7 +777,7 @@ void TFindReplaceForm::RplcBtnClick() {
 }
 
 void TFindReplaceForm::FindAllBtnClick() {
-    if (!ValidateSearchInput() || !WindowHost().ActiveDocument()) return;
+    if (!ValidateSearchInput() || !DocWindowServices().Documents->ActiveDocument()) return;
     // Hidden for the duration: the found items are selected in the document.
     Hide();
     AddToHistory(TextToFindCmbBx, TextToFindCmbBx->GetTextW());
@@ -784,7 +786,7 @@ void TFindReplaceForm::FindAllBtnClick() {
 }
 
 void TFindReplaceForm::RplcAllBtnClick() {
-    if (!ValidateSearchInput() || !WindowHost().ActiveDocument()) return;
+    if (!ValidateSearchInput() || !DocWindowServices().Documents->ActiveDocument()) return;
     const bool WasVisible = Visible();
     Hide();
     AddToHistory(TextToFindCmbBx, TextToFindCmbBx->GetTextW());

@@ -143,11 +143,11 @@ TLine* HitStepLine(TDocLayout& L, TDoc& Doc, int32_t& Page, int32_t& Index, bool
 void TDocForm::HitTest(int32_t X, int32_t Y, THitInfo& Info) {
     // 1. Preparation.
     Info = THitInfo{};
-    FFieldsAtPointer.clear();
-    FLinksAtPointer.clear();
-    FTocsAtPointer.clear();
-    FNoteRefsAtPointer.clear();
-    FNotesAtPointer.clear();
+    FAtPointer.Fields.clear();
+    FAtPointer.Links.clear();
+    FAtPointer.Tocs.clear();
+    FAtPointer.NoteRefs.clear();
+    FAtPointer.Notes.clear();
     TDoc& D = Doc();
     TDocLayout& L = DocLayout(D);
     const TPoint V = ClientToView(TPoint{X, Y});
@@ -500,39 +500,39 @@ void TDocForm::HitTest(int32_t X, int32_t Y, THitInfo& Info) {
         if (D.HasSelection() && D.IsInSelection(Info.PointedChar)) {
             const TCompoundFragment& Sel = *D.Selection;
             if (A) {
-                D.GetFieldsInFragment(Sel, fkField, A->FieldType, FFieldsAtPointer);
-                HitMoveToFront(FFieldsAtPointer, A);
+                D.GetFieldsInFragment(Sel, fkField, A->FieldType, FAtPointer.Fields);
+                HitMoveToFront(FAtPointer.Fields, A);
             }
             if (B) {
-                D.GetFieldsInFragment(Sel, fkField, ftHyperlink, FLinksAtPointer);
-                HitMoveToFront(FLinksAtPointer, B);
+                D.GetFieldsInFragment(Sel, fkField, ftHyperlink, FAtPointer.Links);
+                HitMoveToFront(FAtPointer.Links, B);
             }
             if (Dn) {
-                D.GetFieldsInFragment(Sel, fkNoteRef, 255, FNoteRefsAtPointer);
-                HitMoveToFront(FNoteRefsAtPointer, Dn);
+                D.GetFieldsInFragment(Sel, fkNoteRef, 255, FAtPointer.NoteRefs);
+                HitMoveToFront(FAtPointer.NoteRefs, Dn);
             }
             if (E) {
-                D.GetFieldsInFragment(Sel, fkNoteText, 255, FNotesAtPointer);
+                D.GetFieldsInFragment(Sel, fkNoteText, 255, FAtPointer.Notes);
                 // Insertion sort by start position.
-                for (size_t i = 1; i < FNotesAtPointer.size(); ++i) {
-                    TField* F = FNotesAtPointer[i];
+                for (size_t i = 1; i < FAtPointer.Notes.size(); ++i) {
+                    TField* F = FAtPointer.Notes[i];
                     const TDocPos From = D.GetFieldRange(F).From;
                     size_t k = i;
                     while (k > 0 &&
-                           ComparePos(D.GetFieldRange(FNotesAtPointer[k - 1]).From, From) > 0) {
-                        FNotesAtPointer[k] = FNotesAtPointer[k - 1];
+                           ComparePos(D.GetFieldRange(FAtPointer.Notes[k - 1]).From, From) > 0) {
+                        FAtPointer.Notes[k] = FAtPointer.Notes[k - 1];
                         --k;
                     }
-                    FNotesAtPointer[k] = F;
+                    FAtPointer.Notes[k] = F;
                 }
             }
         } else {
-            if (A) FFieldsAtPointer.push_back(A);
-            if (B) FLinksAtPointer.push_back(B);
-            if (Dn) FNoteRefsAtPointer.push_back(Dn);
-            if (E) FNotesAtPointer.push_back(E);
+            if (A) FAtPointer.Fields.push_back(A);
+            if (B) FAtPointer.Links.push_back(B);
+            if (Dn) FAtPointer.NoteRefs.push_back(Dn);
+            if (E) FAtPointer.Notes.push_back(E);
         }
-        if (C) FTocsAtPointer.push_back(C);
+        if (C) FAtPointer.Tocs.push_back(C);
         const TDocPos NoteAt = Info.CharUnder.Char == kNone ? Info.PointedChar : Info.CharUnder;
         Info.NoteRef = D.FindFieldAt(NoteAt, nullptr, {}, 255, fkNoteRef);
         const uint8_t Story = D.StoryOfPar(ParIndex);
@@ -543,7 +543,7 @@ void TDocForm::HitTest(int32_t X, int32_t Y, THitInfo& Info) {
     // 9. Click & Type, from the unclamped page-relative point.
     const TSection* Sec = D.SectionOfPar(ParIndex);
     const bool MultiColumn = Sec && Sec->Format.ColumnCount > 1;
-    if (!MultiColumn && WindowHost().MouseToolMode() == 0 && !L.PrintPreview &&
+    if (!MultiColumn && DocWindowServices().MouseTools->MouseToolMode() == 0 && !L.PrintPreview &&
         !D.IsParDimmed(ParIndex))
         ComputeClickAndType(Info, *Ln, PageIndex, TPoint{PageX, PageY});
 }

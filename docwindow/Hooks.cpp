@@ -3,25 +3,24 @@
 namespace mv {
 
 namespace {
-TDocWindowHooks Installed;
-TDocWindowHost Defaults;
+TDocWindowServices Installed;
 } // namespace
 
-TPoint& TDocWindowHost::CascadePoint() {
+TPoint& TDocWindowDesktop::CascadePoint() {
     static TPoint Point;
     return Point;
 }
 
-const TDocWindowHooks& DocWindowHooks() {
+const TDocWindowServices& DocWindowServices() {
     return Installed;
 }
 
-void SetDocWindowHooks(const TDocWindowHooks& Hooks) {
-    Installed = Hooks;
-}
-
-TDocWindowHost& WindowHost() {
-    return Installed.Host ? *Installed.Host : Defaults;
+void SetDocWindowServices(const TDocWindowServices& Services) {
+    Installed = Services;
+    TDocWindowServices::EachRole(Installed, [](const char*, auto*& Role) {
+        using TRole = std::remove_pointer_t<std::remove_reference_t<decltype(Role)>>;
+        if (!Role) Role = &NoDocWindowRole<TRole>();
+    });
 }
 
 } // namespace mv

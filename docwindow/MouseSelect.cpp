@@ -288,19 +288,19 @@ void TDocForm::SelectColumnBlock(const TColumnBlockState& State) {
 // ---- Mouse tools ------------------------------------------------------------------------------
 
 void TDocForm::ApplyMouseTool() {
-    TDocWindowHost& Host = WindowHost();
+    const TDocWindowServices& Services = DocWindowServices();
     TDoc& D = Doc();
     // The tool's command names its operation; the name must not reach a later operation when
     // the command records none.
     auto RunNamed = [&](uint8_t Kind, int32_t Command) {
         D.KindOverride = Kind;
-        Host.Execute(Command);
+        Services.Commands->Execute(Command);
         D.KindOverride = 255;
         D.SetCaret(4);
     };
-    switch (Host.MouseToolMode()) {
+    switch (Services.MouseTools->MouseToolMode()) {
     case mtFormatBrush:
-        Host.Execute(cmApplyBrushFormat);
+        Services.Commands->Execute(cmApplyBrushFormat);
         break;
     case mtHighlighter:
         RunNamed(okHighlight, cmApplyHighlight);
@@ -383,7 +383,7 @@ void TDocForm::TrackResize(int32_t X, int32_t Y) {
         std::snprintf(Text, sizeof Text, "Picture size: %d%% on width, %d%% on height",
                       MulDiv(DL.ZoomedYToTwips(R.Width()), 100, Obj->Width),
                       MulDiv(DL.ZoomedYToTwips(R.Height()), 100, Obj->Height));
-        WindowHost().SetStatusText(platform::Utf8ToWide(Text));
+        DocWindowServices().Status->SetStatusText(platform::Utf8ToWide(Text));
     }
 }
 
@@ -425,8 +425,8 @@ void TDocForm::ZoomAtPoint(int32_t X, int32_t Y, bool ZoomIn, uint32_t Keys) {
         Param.PagePoint = TPoint{V.X - R.Left, V.Y - R.Top};
     }
     Param.Step = (Keys & MK_CONTROL) ? 10 : (Keys & MK_SHIFT) ? 100 : 25;
-    WindowHost().ExecuteWithParam(cmZoomAtPoint, &Param);
-    WindowHost().PlayEvent(ZoomIn ? seZoomIn : seZoomOut);
+    DocWindowServices().Commands->ExecuteWithParam(cmZoomAtPoint, &Param);
+    DocWindowServices().Sounds->PlayEvent(ZoomIn ? seZoomIn : seZoomOut);
 }
 
 } // namespace mv

@@ -100,7 +100,7 @@ void TDocForm::ObjectDoubleClick(const TDocPos& HitPos, const TDocPos& ObjectCha
         D.SetCaret(HitPos, 4);
         D.SetSelection(ObjectChar.Par, ObjectChar.Char, ObjectChar.Par, ObjectChar.Char + 1, 0);
     }
-    WindowHost().Execute(CmdFormatPicture);
+    DocWindowServices().Commands->Execute(CmdFormatPicture);
 }
 
 void TDocForm::BeginObjectResize(const THitInfo& Hit, int32_t X, int32_t Y) {
@@ -133,7 +133,7 @@ void TDocForm::ObjectResizeMove(int32_t X, int32_t Y) {
     if (!(FFlags & dwResizing)) return;
     UpdateAutoScroll();
     constexpr int StatusTextOnly = 2;
-    WindowHost().SetStatusMode(StatusTextOnly);
+    DocWindowServices().Status->SetStatusMode(StatusTextOnly);
     TrackResize(X, Y);
 }
 

@@ -849,14 +849,14 @@ std::string TRuler::HintAt(int X, int Y) const {
 // ---- Mouse --------------------------------------------------------------------------------
 
 void TRuler::Play(int32_t Event) const {
-    WindowHost().PlayEvent(Event);
+    DocWindowServices().Sounds->PlayEvent(Event);
 }
 
 void TRuler::NextTabKind() {
     CurrentTabKind = (CurrentTabKind + 1) % 5;
     // The kind is shared: every window's horizontal ruler shows it.
     Invalidate();
-    for (TDoc* D : WindowHost().OpenDocuments())
+    for (TDoc* D : DocWindowServices().Documents->OpenDocuments())
         if (TDocForm* F = D ? DocFormOf(*D) : nullptr)
             if (F->Ruler && F->Ruler != this) F->Ruler->Invalidate();
     Play(11000);
@@ -1337,23 +1337,23 @@ void TRuler::DblClick() {
     case TRulerHit::TabStop:
     case TRulerHit::TextStrip: {
         const int32_t Index = H.Kind == TRulerHit::TabStop ? H.TabIndex : NotSet;
-        WindowHost().ExecuteWithParam(209100, &Index);
+        DocWindowServices().Commands->ExecuteWithParam(209100, &Index);
         break;
     }
     case TRulerHit::FirstLineMarker:
     case TRulerHit::HangingMarker:
     case TRulerHit::LeftIndentBox:
     case TRulerHit::RightIndentMarker:
-        WindowHost().Execute(9000);
+        DocWindowServices().Commands->Execute(9000);
         break;
     case TRulerHit::ColumnGap:
     case TRulerHit::GapLeftEdge:
     case TRulerHit::GapMiddle:
     case TRulerHit::GapRightEdge:
-        WindowHost().Execute(15600);
+        DocWindowServices().Commands->Execute(15600);
         break;
     default:
-        WindowHost().Execute(260);
+        DocWindowServices().Commands->Execute(260);
         break;
     }
 }

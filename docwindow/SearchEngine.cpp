@@ -238,7 +238,7 @@ const std::array<uint8_t, 256>& DefaultWordSeparatorTable() {
 
 TSearchEngine::TSearchEngine(TDoc& Doc, TDocSearchState& State) : Doc(Doc), State(State) {
     // DetermineScope counts words without a command running (the window's scope display).
-    Separators = WindowHost().WordSeparatorTable();
+    Separators = DocWindowServices().Spelling->WordSeparatorTable();
 }
 
 const std::u16string_view TSearchEngine::ParText(int32_t Par) {
@@ -258,7 +258,7 @@ bool TSearchEngine::HasValidInput() const {
 }
 
 void TSearchEngine::PrepareCommand() {
-    Separators = WindowHost().WordSeparatorTable();
+    Separators = DocWindowServices().Spelling->WordSeparatorTable();
     Lcid = platform::UserDefaultLcid();
     UpperCache.clear();
     UpperCacheSource.clear();
@@ -467,7 +467,7 @@ bool TSearchEngine::SearchSimple(const TSearchPattern& Pattern, TDocPos& Pos, TD
         MakePos(Last, Doc.Par(Last).CharCount() - (FormatOnly ? 1 : 2), Pos);
     while (Pos.Par >= First && Pos.Par <= Last && Pos.Par < Doc.ParCount()) {
         const int32_t p = Pos.Par;
-        WindowHost().SearchProgress(p);
+        DocWindowServices().Status->SearchProgress(p);
         const std::u16string_view Text = ParText(p);
         const int32_t N = int32_t(Text.size());
         if (FormatOnly) {
@@ -534,7 +534,7 @@ bool TSearchEngine::SearchParts(const TSearchPattern& Pattern, TDocPos& Pos, TDo
     int32_t i = Backward() ? std::min(Pos.Par - 1, Last - N + 1) : Pos.Par;
     for (; Backward() ? i >= First : i + N - 1 <= Last; i += Backward() ? -1 : 1) {
         if (i < 0 || i + N - 1 >= Doc.ParCount()) continue;
-        WindowHost().SearchProgress(i);
+        DocWindowServices().Status->SearchProgress(i);
         const std::u16string_view T0 = ParText(i);
         const int32_t C0 = int32_t(T0.size());
         int32_t L0;
@@ -735,7 +735,7 @@ void TSearchEngine::SelectMatch(const TDocRange& Match) {
     State.SelectedByFind = true;
     Doc.Caret = Match.To;
     State.FindInProgress = false;
-    WindowHost().PlayEvent(FoundSound);
+    DocWindowServices().Sounds->PlayEvent(FoundSound);
 }
 
 void TSearchEngine::FindNext(int32_t ExcludePar, int32_t ExcludeChar) {
@@ -911,12 +911,10 @@ private:
 class TReformatBatch {
 public:
     explicit TReformatBatch(TDoc& Doc) : Layout(DocLayout(Doc)) {}
-    ~TReformatBatch() {
-        try {
-            Flush();
-        } catch (...) {
-        }
-    }
+    // The owner flushes before the batch goes (also when a replacement failed), so that a
+    // failure to lay out reaches the command instead of vanishing here; a batch that goes
+    // anyway only stops deferring.
+    ~TReformatBatch() { Layout.DeferReformats = false; }
     TReformatBatch(const TReformatBatch&) = delete;
     TReformatBatch& operator=(const TReformatBatch&) = delete;
     // Before a replacement of Match; Alone: it runs with its layout at once.
@@ -1062,7 +1060,8 @@ int32_t TSearchEngine::FindAll(bool Replace) {
     for (;;) {
         int32_t First, Last;
         ScopeSpan(First, Last);
-        if (Last > First) WindowHost().StartSearchProgress("Searching...", Last - First + 1);
+        if (Last > First)
+            DocWindowServices().Status->StartSearchProgress("Searching...", Last - First + 1);
         int32_t PassReplaced = 0;
         TDocRange Match;
         // Replacements move no note reference past another, so the note texts are put in the
@@ -1075,70 +1074,80 @@ int32_t TSearchEngine::FindAll(bool Replace) {
         const bool ReplaceAlone =
             !ReplaceFormat.IsEmpty() || std::any_of(Replacement.begin(), Replacement.end(),
                                                     [](char16_t C) { return C < 32 && C != 9; });
-        while (SearchFrom(Pattern, Pos, Match)) {
-            if (StopAtStart) {
-                if (!Backward() && ComparePos(Match.From, PosFromEnd(StartFromEnd)) >= 0) break;
-                if (Backward() && ComparePos(Match.From, *BackwardStop) < 0) break;
-            }
-            if (!Replace) {
-                Found.push_back(Match);
+        try {
+            while (SearchFrom(Pattern, Pos, Match)) {
+                if (StopAtStart) {
+                    if (!Backward() && ComparePos(Match.From, PosFromEnd(StartFromEnd)) >= 0)
+                        break;
+                    if (Backward() && ComparePos(Match.From, *BackwardStop) < 0) break;
+                }
+                if (!Replace) {
+                    Found.push_back(Match);
+                    ++Count;
+                    if (int32_t(Found.size()) > MaxSelectedRanges - 1) {
+                        TooMany = true;
+                        break;
+                    }
+                    if (!Backward()) {
+                        Pos = Match.To;
+                        if (IsRangeEmpty(Match)) ++Pos.Char;
+                    } else {
+                        Pos = Match.From;
+                        --Pos.Char;
+                    }
+                    continue;
+                }
+                if (!FormatOnly && (HoldsLastMark(Match) || Doc.RangeHasNoteEndMark(Match))) {
+                    if (!Backward()) {
+                        Pos = Match.To;
+                    } else {
+                        Pos = Match.From;
+                        --Pos.Char;
+                    }
+                    if (!Backward() && Pos.Par >= Doc.ParCount() - 1 &&
+                        Pos.Char >= Doc.Par(Doc.ParCount() - 1).CharCount())
+                        break;
+                    continue;
+                }
+                Batch->Before(Match, ReplaceAlone);
+                // The paragraph's text before the replacement, to patch after it.
+                WideString Old;
+                const bool Patch = !ReplaceAlone && Match.From.Par == Match.To.Par;
+                if (Patch && PatchedPar == Match.From.Par) {
+                    Old = std::move(PatchedText);
+                } else if (Patch) {
+                    // Room for the replacements to come, so that patching does not reallocate.
+                    const std::u16string_view Text = ParText(Match.From.Par);
+                    Old.reserve(Text.size() + 8 * Replacement.size() + 16);
+                    Old.assign(Text);
+                }
+                PatchedPar = -1;
+                ReplaceMatch(Match, ReplaceBytes);
+                if (Patch) PatchParText(Match, std::move(Old), Replacement);
                 ++Count;
-                if (int32_t(Found.size()) > MaxSelectedRanges - 1) {
-                    TooMany = true;
-                    break;
-                }
+                ++PassReplaced;
                 if (!Backward()) {
-                    Pos = Match.To;
-                    if (IsRangeEmpty(Match)) ++Pos.Char;
+                    Pos = Doc.Caret;
+                    if (IsRangeEmpty(Match) && Replacement.empty()) ++Pos.Char;
                 } else {
                     Pos = Match.From;
                     --Pos.Char;
                 }
-                continue;
             }
-            if (!FormatOnly && (HoldsLastMark(Match) || Doc.RangeHasNoteEndMark(Match))) {
-                if (!Backward()) {
-                    Pos = Match.To;
-                } else {
-                    Pos = Match.From;
-                    --Pos.Char;
-                }
-                if (!Backward() && Pos.Par >= Doc.ParCount() - 1 &&
-                    Pos.Char >= Doc.Par(Doc.ParCount() - 1).CharCount())
-                    break;
-                continue;
-            }
-            Batch->Before(Match, ReplaceAlone);
-            // The paragraph's text before the replacement, to patch after it.
-            WideString Old;
-            const bool Patch = !ReplaceAlone && Match.From.Par == Match.To.Par;
-            if (Patch && PatchedPar == Match.From.Par) {
-                Old = std::move(PatchedText);
-            } else if (Patch) {
-                // Room for the replacements to come, so that patching does not reallocate.
-                const std::u16string_view Text = ParText(Match.From.Par);
-                Old.reserve(Text.size() + 8 * Replacement.size() + 16);
-                Old.assign(Text);
-            }
-            PatchedPar = -1;
-            ReplaceMatch(Match, ReplaceBytes);
-            if (Patch) PatchParText(Match, std::move(Old), Replacement);
-            ++Count;
-            ++PassReplaced;
-            if (!Backward()) {
-                Pos = Doc.Caret;
-                if (IsRangeEmpty(Match) && Replacement.empty()) ++Pos.Char;
-            } else {
-                Pos = Match.From;
-                --Pos.Char;
-            }
+        } catch (...) {
+            // The paragraphs replaced so far are laid out before the failure goes on to the
+            // command, so that nothing reads their old lines; a failure to lay them out
+            // replaces it.
+            if (Batch) Batch->Flush();
+            throw;
         }
         // The update after the pass may change paragraphs (field results): they rebuild.
         PatchedPar = -1;
+        if (Batch) Batch->Flush();
         Batch.reset();
         NoResort.reset();
         if (PassReplaced > 0) Doc.ResortNoteTexts();
-        WindowHost().EndSearchProgress();
+        DocWindowServices().Status->EndSearchProgress();
         if (TooMany) break;
         if (Replace && PassReplaced > 0) {
             Op->Finish();

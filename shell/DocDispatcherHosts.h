@@ -1,7 +1,7 @@
 // What the file library and the document window ask of the open-document list, answered
 // from it: the load host (the list's mode bits for the load under way, default templates),
 // the save host's list-related part (templates folder, recent files, the document whose Save
-// As dialog is open) and the window host's list-related part (closing a document from its
+// As dialog is open) and the document window's open-document role (closing a document from its
 // window, the open documents, activation, template documents). The start-up root installs
 // them or forwards these methods to them from its own hosts.
 #pragma once
@@ -38,7 +38,7 @@ public:
     bool IsActiveDoc(const TDoc& Doc) override;
 };
 
-class TDocDispatcherWindowHost : public TDocWindowHost {
+class TDocDispatcherWindowHost : public TDocWindowDocuments {
 public:
     void ActiveDocChanged(TDoc* Doc) override;
     void CloseDocument(TDoc& Doc) override;

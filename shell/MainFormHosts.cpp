@@ -8,14 +8,14 @@ namespace mv {
 
 int TMainFormWindowHost::StatusMode() {
     TMainForm* M = GetMainForm();
-    return M ? int(M->StatusBar->StatusMode()) : TDocDispatcherWindowHost::StatusMode();
+    return M ? int(M->StatusBar->StatusMode()) : TDocWindowStatus::StatusMode();
 }
 void TMainFormWindowHost::SetStatusMode(int Mode) {
     if (TMainForm* M = GetMainForm()) M->SetStatusMode(Mode);
 }
 int TMainFormWindowHost::MouseToolMode() {
     TMainForm* M = GetMainForm();
-    return M ? M->CurrentToolMode : TDocDispatcherWindowHost::MouseToolMode();
+    return M ? M->CurrentToolMode : TDocWindowMouseTools::MouseToolMode();
 }
 void TMainFormWindowHost::SetMouseToolMode(int Mode) {
     if (TMainForm* M = GetMainForm()) M->CurrentToolMode = Mode;
@@ -29,16 +29,16 @@ void TMainFormWindowHost::RequestCursorRefresh() {
 }
 TPoint& TMainFormWindowHost::CascadePoint() {
     TMainForm* M = GetMainForm();
-    return M ? M->CascadePoint : TDocDispatcherWindowHost::CascadePoint();
+    return M ? M->CascadePoint : TDocWindowDesktop::CascadePoint();
 }
 TPoint TMainFormWindowHost::MdiClientSize() {
     TMainForm* M = GetMainForm();
-    return M ? M->GetDocumentArea() : TDocDispatcherWindowHost::MdiClientSize();
+    return M ? M->GetDocumentArea() : TDocWindowDesktop::MdiClientSize();
 }
 int TMainFormWindowHost::MdiChildCount() {
     TMainForm* M = GetMainForm();
     // The window asking is not in the area yet while it places itself.
-    return M ? M->DocWindowCount() + 1 : TDocDispatcherWindowHost::MdiChildCount();
+    return M ? M->DocWindowCount() + 1 : TDocWindowDesktop::MdiChildCount();
 }
 
 bool TMainFormSaveHost::IsWindowMinimized(const TDoc& Doc) {

@@ -8,7 +8,11 @@
 
 namespace mv {
 
-class TMainFormWindowHost : public TDocDispatcherWindowHost {
+class TMainFormWindowHost : public TDocDispatcherWindowHost,
+                            public TDocWindowStatus,
+                            public TDocWindowMouseTools,
+                            public TDocWindowDesktop,
+                            public TDocWindowMenus {
 public:
     int StatusMode() override;
     void SetStatusMode(int Mode) override;

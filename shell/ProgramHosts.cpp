@@ -76,6 +76,11 @@ bool TProgramWindowHost::IsCommandEnabled(int32_t Command) {
 std::string TProgramWindowHost::CommandHint(int32_t Command) {
     return GetCommandManager().GetCommandHint(Command, false);
 }
+void TProgramWindowHost::WithContextClick(const TContextClick& Click,
+                                          const std::function<void()>& Show) {
+    TContextClickScope Scope(GetCommandManager(), Click);
+    Show();
+}
 WideString TProgramWindowHost::CommandMenuCaption(int32_t Command) {
     return platform::AnsiToWideAcp(GetCommandManager().GetCommandMenuText(Command));
 }

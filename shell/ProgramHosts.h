@@ -14,9 +14,13 @@
 
 namespace mv {
 
-// The document window's host: the main window's answers (TMainFormWindowHost) plus the keys
-// through the hot-key manager and the commands through the command manager.
-class TProgramWindowHost : public TMainFormWindowHost {
+// The document window's roles that the shell answers: the main window's (TMainFormWindowHost)
+// plus the keys through the hot-key manager, the commands through the command manager and the
+// sounds through the sound manager.
+class TProgramWindowHost : public TMainFormWindowHost,
+                           public TDocWindowKeys,
+                           public TDocWindowCommands,
+                           public TDocWindowSounds {
 public:
     int HandleKey(uint8_t Shift, uint16_t Key) override;
     bool SysKeyDown(TDocForm&, uint16_t Key) override;
@@ -29,6 +33,8 @@ public:
     bool ExecuteWithParam(int32_t Command, const void* Param) override;
     bool IsCommandEnabled(int32_t Command) override;
     std::string CommandHint(int32_t Command) override;
+    // The command manager hands Click to the commands the context menu runs or asks.
+    void WithContextClick(const TContextClick& Click, const std::function<void()>& Show) override;
     WideString CommandMenuCaption(int32_t Command) override;
     void PlayEvent(int32_t Event) override;
     TDoc* ActiveDocument() override;

@@ -19,6 +19,7 @@ namespace mv {
 
 class TDoc;
 class TCommandManager;
+struct TContextClick;
 namespace platform {
 class TMenu;
 class TMenuItem;
@@ -209,6 +210,9 @@ public:
     // Pinned document commands act on; null: the active document. Pin it with
     // TTargetDocScope.
     TDoc* TargetDoc = nullptr;
+    // What the right click found that opened the context menu whose commands run or are
+    // asked now; null outside a context menu. Passed with TContextClickScope.
+    const TContextClick* ContextClick = nullptr;
     uint32_t StateFlags = TCommandStateFlags::Initial;
     std::vector<std::string> FavoriteFiles;
     std::vector<int32_t> NewCommands;
@@ -287,6 +291,23 @@ public:
 private:
     TCommandManager& FManager;
     TDoc* FPrevious;
+};
+
+// Hands a context click to the commands run or asked in the scope, and puts the previous one
+// back.
+class TContextClickScope {
+public:
+    TContextClickScope(TCommandManager& Manager, const TContextClick& Click)
+        : FManager(Manager), FPrevious(Manager.ContextClick) {
+        Manager.ContextClick = &Click;
+    }
+    ~TContextClickScope() { FManager.ContextClick = FPrevious; }
+    TContextClickScope(const TContextClickScope&) = delete;
+    TContextClickScope& operator=(const TContextClickScope&) = delete;
+
+private:
+    TCommandManager& FManager;
+    const TContextClick* FPrevious;
 };
 
 // Sets (or clears) state bits for the scope and puts their previous values back.

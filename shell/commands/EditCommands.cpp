@@ -140,10 +140,10 @@ class TMutedSounds {
 public:
     explicit TMutedSounds(TEditSounds& Sounds) : FSounds(Sounds) {
         ++FSounds.Muted;
-        WindowHost().DisableSounds();
+        DocWindowServices().Sounds->DisableSounds();
     }
     ~TMutedSounds() {
-        WindowHost().EnableSounds();
+        DocWindowServices().Sounds->EnableSounds();
         --FSounds.Muted;
     }
     TMutedSounds(const TMutedSounds&) = delete;
@@ -613,7 +613,7 @@ void TEditCommands::InsertSpecialChar(TDoc& D, int32_t Command) {
         Options.Edit.FmtWithoutSel = Old;
     }
 
-    if (Break && !MultiFragment && WindowHost().KeystrokeSoundEnabled())
+    if (Break && !MultiFragment && DocWindowServices().Sounds->KeystrokeSoundEnabled())
         Sounds.Play(seEditBreakKey);
 
     if (Options.Autocorrect.AsYouType && !MultiFragment && Command != cmInsertOptionalHyphen &&
@@ -623,7 +623,7 @@ void TEditCommands::InsertSpecialChar(TDoc& D, int32_t Command) {
         const TDocPos Where = Break ? At : D.Caret;
         if (D.PerformOperation(opAutoCorrectTyping, {Ch, Where}).Recorded()) {
             Sounds.Play(seEditAutoCorrect);
-            WindowHost().SetNoInterrupt(true);
+            DocWindowServices().Sounds->SetNoInterrupt(true);
         }
     }
 }
@@ -637,7 +637,7 @@ void TEditCommands::InsertSectionBreak(TDoc& D, int32_t Command) {
         TFlagScope Flags(D, {dfKeepTypingFont, dfTypingScroll});
         D.PerformOperation(opTypeFormattedText, {&Text, uint16_t(0)});
     }
-    if (WindowHost().KeystrokeSoundEnabled()) Sounds.Play(seEditBreakKey);
+    if (DocWindowServices().Sounds->KeystrokeSoundEnabled()) Sounds.Play(seEditBreakKey);
 }
 
 // ---- Deleting ---------------------------------------------------------------------------------

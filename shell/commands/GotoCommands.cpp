@@ -61,31 +61,31 @@ bool GotoNeedsMissingWindow(int32_t Command) {
     }
 }
 
-// ---- What the document window collected for its last context click -----------------------
+// ---- What the context click found that opened the menu running the command ----------------
 
 enum class TCollected { Fields, Links, Tocs, NoteRefs, Notes };
 
-// The collected objects of one kind that are still in the document.
-std::vector<TField*> GotoCollected(TDoc& Doc, TCollected Kind) {
+// The objects of one kind the context click found that are still in the document; none
+// outside a context menu.
+std::vector<TField*> GotoCollected(const TContextClick* Click, TDoc& Doc, TCollected Kind) {
     std::vector<TField*> List;
-    TDocForm* Form = DocFormOf(Doc);
-    if (!Form) return List;
+    if (!Click) return List;
     const std::vector<TField*>* From = nullptr;
     switch (Kind) {
     case TCollected::Fields:
-        From = &Form->FFieldsAtPointer;
+        From = &Click->Fields;
         break;
     case TCollected::Links:
-        From = &Form->FLinksAtPointer;
+        From = &Click->Links;
         break;
     case TCollected::Tocs:
-        From = &Form->FTocsAtPointer;
+        From = &Click->Tocs;
         break;
     case TCollected::NoteRefs:
-        From = &Form->FNoteRefsAtPointer;
+        From = &Click->NoteRefs;
         break;
     case TCollected::Notes:
-        From = &Form->FNotesAtPointer;
+        From = &Click->Notes;
         break;
     }
     for (TField* F : *From)
@@ -214,8 +214,8 @@ void GotoNewBookmark(TDoc& Doc) {
 }
 
 // The collected hyperlinks whose text is not what they point at.
-bool GotoLinkTextDiffers(TDoc& Doc) {
-    for (TField* Link : GotoCollected(Doc, TCollected::Links)) {
+bool GotoLinkTextDiffers(const TContextClick* Click, TDoc& Doc) {
+    for (TField* Link : GotoCollected(Click, Doc, TCollected::Links)) {
         const TDocRange R = Doc.GetFieldRange(Link);
         std::string Shown;
         Doc.GetRangeText(R, Shown);
@@ -232,8 +232,8 @@ void GotoUpdateEntireToc(TDoc& Doc) {
     Doc.PerformOperation(opTableOfContents, TOpArgs{std::any(Request)});
 }
 
-void GotoUpdateTocPageNumbers(TDoc& Doc) {
-    const std::vector<TField*> Tocs = GotoCollected(Doc, TCollected::Tocs);
+void GotoUpdateTocPageNumbers(const TContextClick* Click, TDoc& Doc) {
+    const std::vector<TField*> Tocs = GotoCollected(Click, Doc, TCollected::Tocs);
     if (Tocs.empty()) return;
     LayoutServices().PaginateAll(Doc);
     if (!Doc.HasField(Tocs.front())) return;
@@ -244,8 +244,8 @@ void GotoUpdateTocPageNumbers(TDoc& Doc) {
 }
 
 // Turns the table of contents into text, then deletes its text; one undo takes both back.
-void GotoDeleteToc(TDoc& Doc) {
-    const std::vector<TField*> Tocs = GotoCollected(Doc, TCollected::Tocs);
+void GotoDeleteToc(const TContextClick* Click, TDoc& Doc) {
+    const std::vector<TField*> Tocs = GotoCollected(Click, Doc, TCollected::Tocs);
     if (Tocs.empty()) return;
     // Field marks take no character positions: the ranges stay valid once the marks go.
     const std::vector<TDocRange> Ranges = GotoFieldRanges(Doc, Tocs);
@@ -255,8 +255,8 @@ void GotoDeleteToc(TDoc& Doc) {
         if (TOperation* Op = Doc.LastOperation()) Op->UndoWithPrevious = 1;
 }
 
-void GotoUpdateField(TDoc& Doc) {
-    const std::vector<TField*> Fields = GotoCollected(Doc, TCollected::Fields);
+void GotoUpdateField(const TContextClick* Click, TDoc& Doc) {
+    const std::vector<TField*> Fields = GotoCollected(Click, Doc, TCollected::Fields);
     if (Fields.empty()) return;
     TField* Field = Fields.front();
     if (PageDependentFieldTypes().test(Field->FieldType)) {
@@ -303,10 +303,10 @@ void GotoNoteRef(TDoc& Doc, TField* Note) {
 
 // The notes the swap commands act on: those collected for the click, else the notes of the
 // collected reference marks.
-std::vector<TField*> GotoNotesToSwap(TDoc& Doc) {
-    std::vector<TField*> Notes = GotoCollected(Doc, TCollected::Notes);
+std::vector<TField*> GotoNotesToSwap(const TContextClick* Click, TDoc& Doc) {
+    std::vector<TField*> Notes = GotoCollected(Click, Doc, TCollected::Notes);
     if (!Notes.empty()) return Notes;
-    for (TField* Ref : GotoCollected(Doc, TCollected::NoteRefs))
+    for (TField* Ref : GotoCollected(Click, Doc, TCollected::NoteRefs))
         if (Ref->NoteText && Doc.HasField(Ref->NoteText) &&
             std::find(Notes.begin(), Notes.end(), Ref->NoteText) == Notes.end())
             Notes.push_back(Ref->NoteText);
@@ -314,9 +314,9 @@ std::vector<TField*> GotoNotesToSwap(TDoc& Doc) {
 }
 
 // Deletes the reference marks of the collected notes (the notes go with them).
-void GotoDeleteNotes(TDoc& Doc) {
+void GotoDeleteNotes(const TContextClick* Click, TDoc& Doc) {
     std::vector<TField*> Refs;
-    for (TField* Note : GotoCollected(Doc, TCollected::Notes))
+    for (TField* Note : GotoCollected(Click, Doc, TCollected::Notes))
         if (Note->NoteRef && Doc.HasField(Note->NoteRef)) Refs.push_back(Note->NoteRef);
     if (Refs.empty()) return;
     const std::vector<TDocRange> Ranges = GotoFieldRanges(Doc, Refs);
@@ -468,13 +468,13 @@ bool TGotoCommands::IsEnabled(TCommandManager& Manager, int32_t Command) {
     case cmNewBookmark:
         return !Doc->EditedHeaderFooter;
     case cmHyperlinkOpen:
-        return GotoCollected(*Doc, TCollected::Links).size() == 1;
+        return GotoCollected(Manager.ContextClick, *Doc, TCollected::Links).size() == 1;
     case cmHyperlinkBack:
         return Doc->CanGoLinkHistoryBack();
     case cmHyperlinkForward:
         return Doc->CanGoLinkHistoryForward();
     case cmHyperlinkConvertToUrl:
-        return GotoLinkTextDiffers(*Doc);
+        return GotoLinkTextDiffers(Manager.ContextClick, *Doc);
     case cmTocUpdateEntireTable:
     case cmTocUpdatePageNumbers: {
         const uint8_t Story = Doc->StoryOfPar(Doc->Caret.Par);
@@ -519,7 +519,8 @@ bool TGotoCommands::Execute(TCommandManager& Manager, int32_t Command, const voi
         break;
     }
     case cmHyperlinkOpen: {
-        const std::vector<TField*> Links = GotoCollected(D, TCollected::Links);
+        const std::vector<TField*> Links =
+            GotoCollected(Manager.ContextClick, D, TCollected::Links);
         if (!Links.empty()) D.FollowHyperlink(Links.front());
         break;
     }
@@ -532,16 +533,17 @@ bool TGotoCommands::Execute(TCommandManager& Manager, int32_t Command, const voi
     case cmHyperlinkSelect:
     case cmTocSelect:
     case cmFieldSelect:
-        GotoSelectFields(D, GotoCollected(D, CollectedOf(Command)));
+        GotoSelectFields(D, GotoCollected(Manager.ContextClick, D, CollectedOf(Command)));
         break;
     case cmHyperlinkCopy:
     case cmTocCopy:
     case cmFieldCopy:
-        GotoCopyFields(Manager, D, GotoCollected(D, CollectedOf(Command)));
+        GotoCopyFields(Manager, D, GotoCollected(Manager.ContextClick, D, CollectedOf(Command)));
         break;
     case cmHyperlinkDelete:
     case cmFieldDelete:
-        GotoDeleteRanges(D, GotoFieldRanges(D, GotoCollected(D, CollectedOf(Command))));
+        GotoDeleteRanges(
+            D, GotoFieldRanges(D, GotoCollected(Manager.ContextClick, D, CollectedOf(Command))));
         break;
     case cmHyperlinkDeactivate:
         D.PerformOperation(opDeactivateHyperlinks, TOpArgs{});
@@ -553,16 +555,16 @@ bool TGotoCommands::Execute(TCommandManager& Manager, int32_t Command, const voi
         GotoUpdateEntireToc(D);
         break;
     case cmTocUpdatePageNumbers:
-        GotoUpdateTocPageNumbers(D);
+        GotoUpdateTocPageNumbers(Manager.ContextClick, D);
         break;
     case cmTocConvertToText:
         D.PerformOperation(opRemoveTableOfContents, TOpArgs{});
         break;
     case cmTocDelete:
-        GotoDeleteToc(D);
+        GotoDeleteToc(Manager.ContextClick, D);
         break;
     case cmFieldUpdate:
-        GotoUpdateField(D);
+        GotoUpdateField(Manager.ContextClick, D);
         break;
     case cmFieldConvertToText:
         D.PerformOperation(opRemoveFields, TOpArgs{});
@@ -579,25 +581,27 @@ bool TGotoCommands::Execute(TCommandManager& Manager, int32_t Command, const voi
     }
     case cmNoteGoToFootnote:
     case cmNoteGoToEndnote: {
-        const std::vector<TField*> Refs = GotoCollected(D, TCollected::NoteRefs);
+        const std::vector<TField*> Refs =
+            GotoCollected(Manager.ContextClick, D, TCollected::NoteRefs);
         if (!Refs.empty()) GotoNoteText(D, Refs.front()->NoteText);
         break;
     }
     case cmNoteConvertToEndnote:
     case cmNoteConvertToFootnote:
     case cmSwapFootnotesAndEndnotes: {
-        const std::vector<TField*> Notes = GotoNotesToSwap(D);
+        const std::vector<TField*> Notes = GotoNotesToSwap(Manager.ContextClick, D);
         if (!Notes.empty()) D.PerformOperation(opConvertNotes, TOpArgs{std::any(Notes)});
         break;
     }
     case cmGoToFootnoteReference:
     case cmGoToEndnoteReference: {
-        const std::vector<TField*> Notes = GotoCollected(D, TCollected::Notes);
+        const std::vector<TField*> Notes =
+            GotoCollected(Manager.ContextClick, D, TCollected::Notes);
         if (!Notes.empty()) GotoNoteRef(D, Notes.front());
         break;
     }
     case cmNoteDelete:
-        GotoDeleteNotes(D);
+        GotoDeleteNotes(Manager.ContextClick, D);
         break;
     case cmGoToFootnote:
     case cmGoToEndnote:

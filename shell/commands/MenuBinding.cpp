@@ -108,7 +108,8 @@ std::string Escaped(const std::string& Text) {
     return Out;
 }
 
-// What the document window's last context click found (empty lists without a window).
+// What the context click found that opened the menu being refreshed (empty lists outside a
+// context menu).
 struct TClickInfo {
     const std::vector<TField*>* Fields = nullptr;
     const std::vector<TField*>* Links = nullptr;
@@ -116,20 +117,10 @@ struct TClickInfo {
     const std::vector<TField*>* Notes = nullptr;
 };
 
-const std::vector<TField*>& NoneFound() {
-    static const std::vector<TField*> None;
-    return None;
-}
-
-TClickInfo ClickInfoOf(TDoc* Doc) {
-    TClickInfo I{&NoneFound(), &NoneFound(), &NoneFound(), &NoneFound()};
-    if (TDocForm* F = Doc ? DocFormOf(*Doc) : nullptr) {
-        I.Fields = &F->FFieldsAtPointer;
-        I.Links = &F->FLinksAtPointer;
-        I.NoteRefs = &F->FNoteRefsAtPointer;
-        I.Notes = &F->FNotesAtPointer;
-    }
-    return I;
+TClickInfo ClickInfoOf(const TContextClick* Click) {
+    static const TContextClick None;
+    const TContextClick& C = Click ? *Click : None;
+    return TClickInfo{&C.Fields, &C.Links, &C.NoteRefs, &C.Notes};
 }
 
 // The notes a note item acts on: those under the click, else the notes of the references
@@ -221,7 +212,7 @@ class TMenuRefresh {
 public:
     TMenuRefresh(TCommandManager& AManager, TMenu* AMenu)
         : M(AManager), Menu(AMenu), InMainMenu(dynamic_cast<platform::TMainMenu*>(AMenu)),
-          Doc(AManager.GetCommandDoc()), Click(ClickInfoOf(Doc)) {}
+          Doc(AManager.GetCommandDoc()), Click(ClickInfoOf(AManager.ContextClick)) {}
 
     void Walk(TMenuItem* Item) {
         for (int i = 0; i < Item->Count(); ++i)

@@ -99,6 +99,11 @@ const TNames FilesLater = {
     "DocReader", "DocWriter", "RtfWriter", "OutputWrite", "PictureConversion",
 };
 const TNames DocWindowLater = {
+    "ClipPopup",     // panels (the clip-name popup)
+    "Completion",    // proofing (the completion lists)
+    "Bullets",       // toolbars (the floating bullets toolbar)
+    "Spelling",      // proofing (the spellcheck manager, autocorrect's separators)
+    "Panels",        // panels (side panels, format palette, Insert Symbol)
     "ClipboardHtml", // interchange formats (the HTML writer's clipboard mode)
 };
 const TNames FoundationUiLater = {
@@ -125,7 +130,7 @@ TEST(StartupRoot, InstallsEveryHookOrListsItsLaterInstaller) {
         ExpectInstalled("TFoundationUiHooks", FoundationUiHooks(), FoundationUiLater);
         ExpectInstalled("TLayoutHooks", LayoutHooks(), LayoutLater);
         ExpectInstalled("TFilesHooks", FilesHooks(), FilesLater);
-        ExpectInstalled("TDocWindowHooks", DocWindowHooks(), DocWindowLater);
+        ExpectInstalled("TDocWindowServices", DocWindowServices(), DocWindowLater);
     }
     // The root puts every hook back when it ends.
     EXPECT_EQ(InstalledNames(DocumentHooks()), TNames{});
@@ -133,7 +138,7 @@ TEST(StartupRoot, InstallsEveryHookOrListsItsLaterInstaller) {
     EXPECT_EQ(InstalledNames(FoundationUiHooks()), TNames{});
     EXPECT_EQ(InstalledNames(LayoutHooks()), TNames{});
     EXPECT_EQ(InstalledNames(FilesHooks()), TNames{});
-    EXPECT_EQ(InstalledNames(DocWindowHooks()), TNames{});
+    EXPECT_EQ(InstalledNames(DocWindowServices()), TNames{});
 }
 
 TEST(StartupRoot, HooksReachTheirImplementations) {
@@ -190,8 +195,7 @@ TEST(StartupRoot, ShellHooksReachTheShell) {
     TRecorder& Recorder = *Owned;
     GetCommandManager().AddHandler(std::move(Owned), {TCommandRange::File});
     // Ctrl+S in a document window saves through the hot-key and command managers.
-    ASSERT_NE(DocWindowHooks().Host, nullptr);
-    EXPECT_NE(DocWindowHooks().Host->HandleKey(kcCtrl, 'S'), 0);
+    EXPECT_NE(DocWindowServices().Keys->HandleKey(kcCtrl, 'S'), 0);
     EXPECT_EQ(Recorder.Run, std::vector<int32_t>{180});
     FoundationUiHooks().RunCommand(200);
     EXPECT_EQ(Recorder.Run, (std::vector<int32_t>{180, 200}));
@@ -326,7 +330,7 @@ TEST(StartupRoot, WindowlessModeStartsEverythingBelowTheWindows) {
         EXPECT_EQ(FoundationHooks().MsgDlgPresenter, nullptr);
         EXPECT_FALSE(static_cast<bool>(FoundationHooks().MousePosition));
         EXPECT_EQ(FilesHooks().Load, nullptr);
-        EXPECT_EQ(InstalledNames(DocWindowHooks()), TNames{});
+        EXPECT_EQ(InstalledNames(DocWindowServices()), TNames{});
         EXPECT_EQ(InstalledNames(FoundationUiHooks()), TNames{});
     }
     EXPECT_EQ(FontManager, nullptr);

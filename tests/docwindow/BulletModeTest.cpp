@@ -8,7 +8,7 @@ namespace mv::test {
 namespace bulletmodetest {
 
 // Records what bullet mode asks of the floating bullets toolbar.
-class TToolbarHost : public TRecordingHost {
+class TToolbarHost : public TRecordingHost, public TDocWindowBullets {
 public:
     bool Visible = false;
     bool BulletsToolbarVisible() override { return Visible; }
@@ -28,9 +28,9 @@ public:
 class BulletModeFixture : public WindowFixture {
 protected:
     BulletModeFixture() {
-        TDocWindowHooks H;
-        H.Host = &Toolbar;
-        SetDocWindowHooks(H);
+        TDocWindowServices H;
+        H.Use(Toolbar);
+        SetDocWindowServices(H);
     }
 
     TDocForm& OpenLists() {

@@ -382,9 +382,9 @@ TEST_F(ClipboardTest, PastedFilesGoToTheShell) {
             return true;
         }
     } FilesHost;
-    TDocWindowHooks H;
-    H.Host = &FilesHost;
-    SetDocWindowHooks(H);
+    TDocWindowServices H;
+    H.Use(FilesHost);
+    SetDocWindowServices(H);
     Open("x");
     platform::SetClipboardItems(
         {{cf::UriList, Bytes("file:///tmp/a%20b.txt\r\nhttp://host/c\r\nfile:///d.rtf\r\n")}});
@@ -392,8 +392,8 @@ TEST_F(ClipboardTest, PastedFilesGoToTheShell) {
     const std::vector<std::string> Expected{"/tmp/a b.txt", "/d.rtf"};
     EXPECT_EQ(FilesHost.Files, Expected);
     Doc.reset();
-    H.Host = &Host;
-    SetDocWindowHooks(H);
+    H.Use(Host);
+    SetDocWindowServices(H);
 }
 
 } // namespace ClipboardTestNs
@@ -464,9 +464,9 @@ TEST_F(ClipboardTest, CopyAsHtmlThroughTheWriter) {
         << "the default writer makes no page";
 
     TFakeHtmlWriter Writer;
-    TDocWindowHooks Hooks = DocWindowHooks();
+    TDocWindowServices Hooks = DocWindowServices();
     Hooks.ClipboardHtml = &Writer;
-    SetDocWindowHooks(Hooks);
+    SetDocWindowServices(Hooks);
     ASSERT_TRUE(Manager->Copy(*Doc));
     EXPECT_EQ(Writer.Calls, 0) << "only the copy-as-HTML command asks for HTML";
     ASSERT_TRUE(Manager->Copy(*Doc, true));

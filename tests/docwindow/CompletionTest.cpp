@@ -29,7 +29,7 @@ std::vector<TCompletionCandidate> Candidates(std::initializer_list<const char*> 
 }
 
 // Records what accepting asks of the completion lists.
-class TCompletionHost : public TRecordingHost {
+class TCompletionHost : public TRecordingHost, public TDocWindowCompletion {
 public:
     void AddCompletionUse(int32_t Index, int32_t Delta) override {
         Log.Add("Use " + std::to_string(Index) + " " + std::to_string(Delta));
@@ -46,9 +46,9 @@ public:
 class CompletionFixture : public WindowFixture {
 protected:
     CompletionFixture() {
-        TDocWindowHooks H;
-        H.Host = &CHost;
-        SetDocWindowHooks(H);
+        TDocWindowServices H;
+        H.Use(CHost);
+        SetDocWindowServices(H);
     }
     ~CompletionFixture() override { FreeViduzIrirPopup(); }
 
@@ -269,9 +269,9 @@ public:
 // splitting the paragraph, and Down moves in the popup's list instead of the caret.
 TEST_F(CompletionFixture, TypingOffersAndEnterAccepts) {
     completiontest::TOfferingHost Offering;
-    TDocWindowHooks H;
-    H.Host = &Offering;
-    SetDocWindowHooks(H);
+    TDocWindowServices H;
+    H.Use(Offering);
+    SetDocWindowServices(H);
     TDocForm& F = OpenAtEnd("hello wo");
     F.CNKeyDown('R', {});
     F.CNChar('r');

@@ -27,7 +27,7 @@ constexpr uint32_t R = MK_RBUTTON;
 
 // A shell that builds the group menus from the menu resources, records the menu it is asked
 // to show, and answers the spelling check with a prepared result.
-class TMenuHost : public TRecordingHost {
+class TMenuHost : public TRecordingHost, public TDocWindowMenus, public TDocWindowSpelling {
 public:
     std::map<std::string, std::unique_ptr<platform::TPopupMenu>> Menus;
     std::string Shown;     // the top-level captions of the menu shown last, "|" between
@@ -58,7 +58,18 @@ public:
         }
         return S;
     }
+    // The context clicks handed over with the menus, and whether the menu showed inside.
+    std::vector<TContextClick> Clicks;
+    const TContextClick* RunningClick = nullptr;
+    bool TrackedInClick = false;
+    void WithContextClick(const TContextClick& Click, const std::function<void()>& Show) override {
+        Clicks.push_back(Click);
+        RunningClick = &Click;
+        Show();
+        RunningClick = nullptr;
+    }
     void TrackContextMenu(platform::TPopupMenu* Menu, TPoint Pt, const TRect* Exclude) override {
+        TrackedInClick = RunningClick != nullptr;
         Shown = Captions(Menu->Items(), false);
         ShownFull = Captions(Menu->Items(), true);
         ShownAt = Pt;
@@ -88,9 +99,9 @@ const char* const TextFormat = "Sect&ion Break|-|&Font...|Para&graph...|List...|
 class ContextMenuTest : public WindowFixture {
 protected:
     ContextMenuTest() {
-        TDocWindowHooks H;
-        H.Host = &Menu;
-        SetDocWindowHooks(H);
+        TDocWindowServices H;
+        H.Use(Menu);
+        SetDocWindowServices(H);
     }
     // The client point halfway across character Char of paragraph Par, halfway down its line.
 
@@ -145,7 +156,7 @@ TEST_F(ContextMenuTest, PlainTextShowsClipboardAndTextFormatAndMovesTheCaret) {
     EXPECT_EQ(RightClick(P), std::string(Clipboard) + "|-|" + TextFormat);
     EXPECT_EQ(Doc->Caret.Par, 1);
     EXPECT_FALSE(Doc->HasSelection());
-    EXPECT_EQ(Form().FContextPos.Par, 1);
+    EXPECT_EQ(Form().FAtPointer.Pos.Par, 1);
     EXPECT_FALSE(Menu.HadExclude);
     EXPECT_EQ(Menu.ShownAt, Form().ClientToScreen(P));
 }
@@ -171,7 +182,7 @@ TEST_F(ContextMenuTest, FieldsLinksNotesAndTheirGroups) {
     // An ordinary field: the field group; the caret goes to the pointed character.
     EXPECT_EQ(RightClick(MidOf(0, CharOf("today") + 2)), Base + TextFormat + "|-|Fi&eld");
     EXPECT_EQ(Doc->Caret.Char, CharOf("today") + 2);
-    EXPECT_EQ(Form().FContextPos.Char, CharOf("today") + 2);
+    EXPECT_EQ(Form().FAtPointer.Pos.Char, CharOf("today") + 2);
     // A hyperlink: its own group.
     EXPECT_EQ(RightClick(MidOf(0, CharOf("link") + 1)), Base + TextFormat + "|-|&Hyperlink");
     // The note reference mark.
@@ -188,6 +199,20 @@ TEST_F(ContextMenuTest, FieldsLinksNotesAndTheirGroups) {
                                   "&Text|&Delete]"),
               std::string::npos)
         << Menu.ShownFull;
+}
+
+// The menu shows inside the run that hands its commands what this click found.
+TEST_F(ContextMenuTest, TheMenuShowsWithWhatTheClickFoundHandedOver) {
+    Open("a {\\field{\\*\\fldinst HYPERLINK \"http://one.example\"}{\\fldrslt link}} b");
+    RightClick(MidOf(0, CharOf("link") + 1));
+    ASSERT_EQ(Menu.Clicks.size(), 1u);
+    EXPECT_TRUE(Menu.TrackedInClick);
+    ASSERT_EQ(Menu.Clicks[0].Links.size(), 1u);
+    EXPECT_EQ(Menu.Clicks[0].Links, Form().FAtPointer.Links);
+    EXPECT_EQ(Menu.Clicks[0].Pos.Char, Form().FAtPointer.Pos.Char);
+    RightClick(MidOf(0, CharOf("b")));
+    ASSERT_EQ(Menu.Clicks.size(), 2u);
+    EXPECT_TRUE(Menu.Clicks[1].Links.empty());
 }
 
 // A right click on a field outside the selection drops the selection and acts at the field;

@@ -59,9 +59,9 @@ class DididoVoriTest : public WindowFixture {
 protected:
     DididoVoriTest() {
         SetDocumentHook(&TDocumentHooks::Shell, &VoriShell);
-        TDocWindowHooks H;
-        H.Host = &VoriHost;
-        SetDocWindowHooks(H);
+        TDocWindowServices H;
+        H.Use(VoriHost);
+        SetDocWindowServices(H);
         Options.Edit.WiseCutPaste = false;
     }
     ~DididoVoriTest() override {

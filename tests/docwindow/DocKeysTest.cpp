@@ -16,7 +16,10 @@ namespace DocKeys {
 using platform::TShiftState;
 
 // A host that answers what the keyboard code asks.
-class TKeysHost : public TRecordingHost {
+class TKeysHost : public TRecordingHost,
+                  public TDocWindowKeys,
+                  public TDocWindowCompletion,
+                  public TDocWindowClipPopup {
 public:
     std::set<int32_t> Enabled;
     bool Sounds = false;
@@ -51,9 +54,9 @@ public:
 class KeysFixture : public WindowFixture {
 protected:
     KeysFixture() : OldEdit(Options.Edit), OldCovers(DocumentHooks().FontCovers) {
-        TDocWindowHooks H;
-        H.Host = &Keys;
-        SetDocWindowHooks(H);
+        TDocWindowServices H;
+        H.Use(Keys);
+        SetDocWindowServices(H);
         SetFoundationHook(&TFoundationHooks::MsgDlgPresenter, &Messages);
         SetDocumentHook(&TDocumentHooks::FontCovers, [](int32_t Font, char16_t Ch) {
             return FontManager != nullptr && FontManager->FontCovers(Font, Ch);
@@ -557,9 +560,9 @@ TEST_F(KeysFixture, SystemKeysFollowTheHotKeyManager) {
         bool SysChar(TDocForm&, uint16_t) override { return Answer; }
         bool InAltCodeState() override { return AltCode; }
     } Sys;
-    TDocWindowHooks H;
-    H.Host = &Sys;
-    SetDocWindowHooks(H);
+    TDocWindowServices H;
+    H.Use(Sys);
+    SetDocWindowServices(H);
     TDocForm& F = OpenView("abc");
     EXPECT_EQ(F.WMSysKeyDown(VK_MENU, WithAlt), 0);
     EXPECT_EQ(F.WMSysKeyUp(VK_MENU, {}), 0);
@@ -572,8 +575,8 @@ TEST_F(KeysFixture, SystemKeysFollowTheHotKeyManager) {
     EXPECT_EQ(F.WMSysKeyUp(VK_MENU, {}), 1);
     EXPECT_EQ(F.WMSysChar('a'), 1);
     Doc.reset();
-    H.Host = &Keys;
-    SetDocWindowHooks(H);
+    H.Use(Keys);
+    SetDocWindowServices(H);
 }
 
 // SetCaretTo resolves the line and page of the position it is given.
@@ -702,9 +705,9 @@ TEST_F(KeysFixture, EnterWithClipNamePopup) {
             return true;
         }
     } Popup;
-    TDocWindowHooks H;
-    H.Host = &Popup;
-    SetDocWindowHooks(H);
+    TDocWindowServices H;
+    H.Use(Popup);
+    SetDocWindowServices(H);
     OpenView("abc gre\\par x");
     Caret(0, 7);
     EXPECT_EQ(Press(VK_RETURN), 1);

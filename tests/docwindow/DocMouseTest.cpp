@@ -411,9 +411,9 @@ TEST_F(DocMouseTest, RightDoubleClickZoomsOutOnlyWithTheMagnifier) {
             return true;
         }
     } ZoomHost;
-    TDocWindowHooks H;
-    H.Host = &ZoomHost;
-    SetDocWindowHooks(H);
+    TDocWindowServices H;
+    H.Use(ZoomHost);
+    SetDocWindowServices(H);
     Open(Text);
     const TPoint P = MidOf(0, 5);
     Form().WMRButtonDblClk(MK_RBUTTON, P.X, P.Y);
@@ -423,8 +423,8 @@ TEST_F(DocMouseTest, RightDoubleClickZoomsOutOnlyWithTheMagnifier) {
     EXPECT_EQ(ZoomHost.Zooms, 1);
     ZoomHost.Tool = 0;
     Doc.reset();
-    H.Host = &Host;
-    SetDocWindowHooks(H);
+    H.Use(Host);
+    SetDocWindowServices(H);
 }
 
 // A press and a double click forget the x kept for Up and Down and the Page Up/Down caret
@@ -769,7 +769,7 @@ TEST_F(DocMouseTest, PictureSelectedThenResizedByItsHandle) {
 // Ctrl with a double click adds the word as a further range; a SYMBOL field takes the double
 // click itself and shows its character in the Insert Symbol window.
 TEST_F(DocMouseTest, CtrlDoubleClickAddsAndSymbolFieldsOpenTheirWindow) {
-    struct TSymbolHost : TRecordingHost {
+    struct TSymbolHost : TRecordingHost, TDocWindowPanels {
         std::string Font;
         int32_t Code = 0;
         void ShowInsertSymbol(const std::string& F, int32_t C) override {
@@ -779,15 +779,10 @@ TEST_F(DocMouseTest, CtrlDoubleClickAddsAndSymbolFieldsOpenTheirWindow) {
     } SymbolHost;
     // Back to the fixture's host before this one goes, also on an early return.
     struct TUseHost {
-        TDocWindowHost* Back;
-        explicit TUseHost(TDocWindowHost* H, TDocWindowHost* B) : Back(B) { Set(H); }
-        ~TUseHost() { Set(Back); }
-        static void Set(TDocWindowHost* H) {
-            TDocWindowHooks Hooks;
-            Hooks.Host = H;
-            SetDocWindowHooks(Hooks);
-        }
-    } Use(&SymbolHost, &Host);
+        TDocWindowServices Back = DocWindowServices();
+        explicit TUseHost(TSymbolHost& H) { SetDocWindowServices(TDocWindowServices{}.Use(H)); }
+        ~TUseHost() { SetDocWindowServices(Back); }
+    } Use(SymbolHost);
 
     Open(Text);
     Doc->SetSelection(0, 0, 0, 3, 0);

@@ -38,9 +38,9 @@ protected:
     DragDropTest() {
         SetDocumentHook(&TDocumentHooks::Files, static_cast<TDocFileServices*>(&FileDocServices()));
         SetFoundationHook(&TFoundationHooks::MsgDlgPresenter, &Messages);
-        TDocWindowHooks H;
-        H.Host = &Drops;
-        SetDocWindowHooks(H);
+        TDocWindowServices H;
+        H.Use(Drops);
+        SetDocWindowServices(H);
         Options.Edit.SelWholeWords = false;
         Options.Edit.WiseCutPaste = false;
         Options.Edit.DragDrop = true;

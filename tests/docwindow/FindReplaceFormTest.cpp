@@ -66,9 +66,9 @@ protected:
     FindReplaceFormTest() {
         OldPresenter = MsgDlgPresenter();
         SetFoundationHook(&TFoundationHooks::MsgDlgPresenter, &Presenter);
-        TDocWindowHooks H;
-        H.Host = &ActiveHost;
-        SetDocWindowHooks(H);
+        TDocWindowServices H;
+        H.Use(ActiveHost);
+        SetDocWindowServices(H);
         F = &CreateFindReplaceForm();
     }
     ~FindReplaceFormTest() override {

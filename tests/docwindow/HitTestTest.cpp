@@ -144,7 +144,7 @@ TEST_F(WindowFixture, HitTestLeftAndRightOfALine) {
     EXPECT_FALSE(H.InLineWidth);
     EXPECT_FALSE(H.OverObject);
     EXPECT_FALSE(H.OnAddress);
-    EXPECT_TRUE(F.FFieldsAtPointer.empty());
+    EXPECT_TRUE(F.FAtPointer.Fields.empty());
 }
 
 // Zones of a page: above the text, below it, and the header and footer areas.
@@ -330,22 +330,22 @@ TEST_F(WindowFixture, HitTestFieldListsAndNoteReferences) {
     auto At = [&](int32_t Char) { return G.Hit(G.BoundaryX(0, Char) + 2, Y); };
 
     At(CharOf("second") + 2);
-    ASSERT_EQ(F.FLinksAtPointer.size(), 1u);
-    TField* Second = F.FLinksAtPointer[0];
+    ASSERT_EQ(F.FAtPointer.Links.size(), 1u);
+    TField* Second = F.FAtPointer.Links[0];
     EXPECT_EQ(Second->FieldType, ftHyperlink);
-    EXPECT_TRUE(F.FFieldsAtPointer.empty());
+    EXPECT_TRUE(F.FAtPointer.Fields.empty());
     At(CharOf("today") + 1);
-    ASSERT_EQ(F.FFieldsAtPointer.size(), 1u);
-    EXPECT_TRUE(F.FLinksAtPointer.empty());
+    ASSERT_EQ(F.FAtPointer.Fields.size(), 1u);
+    EXPECT_TRUE(F.FAtPointer.Links.empty());
     At(CharOf(" y ") + 1);
-    EXPECT_TRUE(F.FLinksAtPointer.empty());
-    EXPECT_TRUE(F.FFieldsAtPointer.empty());
+    EXPECT_TRUE(F.FAtPointer.Links.empty());
+    EXPECT_TRUE(F.FAtPointer.Fields.empty());
 
     // Both links selected, the pointer on the second: both listed, the second first.
     Doc->SetSelection(0, 0, 0, CharOf(" z "), 0);
     At(CharOf("second") + 2);
-    ASSERT_EQ(F.FLinksAtPointer.size(), 2u);
-    EXPECT_EQ(F.FLinksAtPointer[0], Second);
+    ASSERT_EQ(F.FAtPointer.Links.size(), 2u);
+    EXPECT_EQ(F.FAtPointer.Links[0], Second);
     Doc->ClearSelection(0);
 
     // The note reference mark after "w".
@@ -354,7 +354,7 @@ TEST_F(WindowFixture, HitTestFieldListsAndNoteReferences) {
     ASSERT_NE(H.NoteRef, nullptr);
     EXPECT_EQ(H.NoteRef->Kind, fkNoteRef);
     EXPECT_EQ(H.NoteNumber, nullptr); // only in a note story
-    EXPECT_EQ(F.FNoteRefsAtPointer.size(), 1u);
+    EXPECT_EQ(F.FAtPointer.NoteRefs.size(), 1u);
 }
 
 namespace hittest {
@@ -580,8 +580,8 @@ TEST_F(WindowFixture, HitTestNoteSeparatorAndSelectionStory) {
     const int32_t NoteTextY = Top + Offset + Push + Sep + 5;
     H = G.Hit(G.BoundaryX(NotePar, 0) + 1, NoteTextY);
     EXPECT_EQ(H.Pos.Par, NotePar);
-    ASSERT_EQ(F.FNotesAtPointer.size(), 1u);
-    EXPECT_EQ(F.FNotesAtPointer[0]->Kind, fkNoteText);
+    ASSERT_EQ(F.FAtPointer.Notes.size(), 1u);
+    EXPECT_EQ(F.FAtPointer.Notes[0]->Kind, fkNoteText);
 
     // While a mouse selection anchored in the body is dragged, the note line gives way to the
     // body line above it.

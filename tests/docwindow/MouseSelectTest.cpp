@@ -43,9 +43,9 @@ public:
 class MouseSelectTest : public WindowFixture {
 protected:
     MouseSelectTest() : OldWholeWords(Options.Edit.SelWholeWords) {
-        TDocWindowHooks H;
-        H.Host = &Host;
-        SetDocWindowHooks(H);
+        TDocWindowServices H;
+        H.Use(Host);
+        SetDocWindowServices(H);
     }
     ~MouseSelectTest() override { Options.Edit.SelWholeWords = OldWholeWords; }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "document/Par.h"
 #include "docwindow/SearchEngine.h"
 #include "foundation/MsgBox.h"
+#include "layout/Hooks.h"
 #include "tests/docwindow/WindowFixture.h"
 #include "tests/support/Messages.h"
 
@@ -596,6 +598,40 @@ TEST_F(SearchEngineTest, SelectAllStopsAtTheRangeCap) {
     EXPECT_EQ(Presenter.Infos.back(),
               "Mervolin found too many items. They cannot all be selected together.\rOnly the "
               "first 32767 items were actually selected.");
+}
+
+namespace failing_layout {
+// A hyphenator that fails once when armed: the layout of a paragraph fails with it.
+struct TFailingHyphenator : THyphenator {
+    bool Armed = false;
+    bool HasData(int32_t) override { return true; }
+    void Hyphenate(int32_t, const WideString&, std::vector<int32_t>& Points) override {
+        Points.clear();
+        if (!Armed) return;
+        Armed = false;
+        throw std::runtime_error("layout failed");
+    }
+};
+} // namespace failing_layout
+
+// Replace All lays the replaced paragraphs out at the end of its pass; when that fails, the
+// failure reaches the caller instead of the count of a replacement that seems to have worked.
+TEST_F(SearchEngineTest, ReplaceAllPassesALayoutFailureOn) {
+    failing_layout::TFailingHyphenator Failing;
+    const TLayoutHooks OldLayoutHooks = LayoutHooks();
+    SetLayoutHook(&TLayoutHooks::Hyphenator, &Failing);
+    std::string Words;
+    for (int i = 0; i < 40; ++i)
+        Words += "cat abcdefghijklmnopqrstuvwx ";
+    Open(Words, 300, 400);
+    Doc->HyphenationSettings = {TDoc::HyphAutomatic | TDoc::HyphCapitals, 0, 0};
+    Presenter.Answer = mbYes;
+    TSearchEngine E = Engine(u"cat");
+    E.ReplaceText = u"dog";
+    Failing.Armed = true;
+    EXPECT_THROW(E.FindAll(true), std::runtime_error);
+    EXPECT_FALSE(Failing.Armed) << "the replaced paragraphs were laid out";
+    SetLayoutHooks(OldLayoutHooks);
 }
 
 } // namespace search_engine_test

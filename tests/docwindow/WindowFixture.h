@@ -35,9 +35,15 @@ public:
     }
 };
 
-// A window host that records what the window asked of the shell; tests override what they
-// need.
-class TRecordingHost : public TDocWindowHost {
+// The roles of the shell that most window tests need (sounds, commands, mouse tools, the
+// status bar, the desktop and the open documents), recording what the window asked; tests
+// override what they need and add the roles their fakes play.
+class TRecordingHost : public TDocWindowSounds,
+                       public TDocWindowCommands,
+                       public TDocWindowMouseTools,
+                       public TDocWindowStatus,
+                       public TDocWindowDesktop,
+                       public TDocWindowDocuments {
 public:
     TCallLog Log;
     int Tool = 0;
@@ -66,16 +72,16 @@ public:
 class WindowFixture : public ::testing::Test {
 protected:
     WindowFixture()
-        : OldHooks(DocumentHooks()), OldWindowHooks(DocWindowHooks()), OldOptions(Options) {
+        : OldHooks(DocumentHooks()), OldWindowServices(DocWindowServices()), OldOptions(Options) {
         SetDocumentHook(&TDocumentHooks::Layout, &Layout);
         SetDocumentHook(&TDocumentHooks::Shell, &Shell);
-        TDocWindowHooks H;
-        H.Host = &Host;
-        SetDocWindowHooks(H);
+        TDocWindowServices H;
+        H.Use(Host);
+        SetDocWindowServices(H);
     }
     ~WindowFixture() override {
         Doc.reset();
-        SetDocWindowHooks(OldWindowHooks);
+        SetDocWindowServices(OldWindowServices);
         SetDocumentHooks(OldHooks);
         Options = OldOptions;
     }
@@ -173,7 +179,7 @@ protected:
     TWindowShell Shell;
     TRecordingHost Host;
     TDocumentHooks OldHooks;
-    TDocWindowHooks OldWindowHooks;
+    TDocWindowServices OldWindowServices;
     TOptions OldOptions;
     std::unique_ptr<TDoc> Doc;
 };

@@ -17,7 +17,7 @@ using platform::TShiftState;
 
 // A host standing in for the shell's hot-key manager: it records every key offered and runs
 // the bindings a test gives it (a key with its shift bits).
-class TBindingHost : public TRecordingHost {
+class TBindingHost : public TRecordingHost, public TDocWindowKeys {
 public:
     struct TBinding {
         uint8_t Shift;
@@ -46,9 +46,9 @@ const char* const Text = "One two three. Four five six. Seven eight.\\par "
 class WindowInputTest : public WindowFixture {
 protected:
     WindowInputTest() {
-        TDocWindowHooks H;
-        H.Host = &Keys;
-        SetDocWindowHooks(H);
+        TDocWindowServices H;
+        H.Use(Keys);
+        SetDocWindowServices(H);
         // The fonts' coverage, as the start-up root installs it (the fixture puts the
         // document hooks back).
         SetDocumentHook(&TDocumentHooks::FontCovers, [](int32_t Font, char16_t Ch) {

@@ -404,10 +404,10 @@ TEST_F(DocDispatcherTest, DroppedFilesOpenOrGoInAsHyperlinksUndoneTogether) {
 
 TEST_F(DocDispatcherTest, AWindowClosingItselfClosesItsDocument) {
     TDocDispatcherWindowHost Host;
-    const TDocWindowHooks OldWindowHooks = DocWindowHooks();
-    TDocWindowHooks H;
-    H.Host = &Host;
-    SetDocWindowHooks(H);
+    const TDocWindowServices OldWindowServices = DocWindowServices();
+    TDocWindowServices H;
+    H.Use(Host);
+    SetDocWindowServices(H);
     const std::string A = WriteRtf("w1.rtf"), B = WriteRtf("w2.rtf");
     ASSERT_TRUE(D().OpenFile(A));
     ASSERT_TRUE(D().OpenFile(B));
@@ -421,7 +421,7 @@ TEST_F(DocDispatcherTest, AWindowClosingItselfClosesItsDocument) {
     EXPECT_EQ(Host.OpenDocuments(), std::vector<TDoc*>{D().Docs[0].get()});
     // The window goes once the events queued so far are handled.
     if (platform::Application) platform::Application->ProcessMessages();
-    SetDocWindowHooks(OldWindowHooks);
+    SetDocWindowServices(OldWindowServices);
 }
 
 TEST_F(DocDispatcherTest, HostsAnswerFromTheListsModeBitsAndKeptPassword) {

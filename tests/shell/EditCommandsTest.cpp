@@ -412,12 +412,12 @@ TEST_F(EditCommandsTest, CopyAsHtmlClearsItsFlagAlsoWhenTheCopyFails) {
     D.SetSelection(0, 0, 0, 4, 0);
     TFailingHtmlWriter Writer;
     Writer.Manager = &Manager;
-    const TDocWindowHooks Old = DocWindowHooks();
-    TDocWindowHooks Hooks = Old;
+    const TDocWindowServices Old = DocWindowServices();
+    TDocWindowServices Hooks = Old;
     Hooks.ClipboardHtml = &Writer;
-    SetDocWindowHooks(Hooks);
+    SetDocWindowServices(Hooks);
     Manager.Execute(cmCopyAsHtml);
-    SetDocWindowHooks(Old);
+    SetDocWindowServices(Old);
     EXPECT_TRUE(Writer.SawHtmlFlag);
     EXPECT_FALSE(Manager.StateFlag(TCommandStateFlags::CopyAsHtml));
     ASSERT_EQ(Env.Messages.Errors.size(), 1u);

@@ -300,7 +300,7 @@ TEST_F(EmergencyTest, AFurtherFailureWhileTheHandlerTalksIsIgnored) {
 
 // The window host fails while the document window handles Enter, inside an operation on
 // the window's document (or with the silent abort).
-struct TFailingHost : TDocWindowHost {
+struct TFailingHost : TDocWindowClipPopup {
     TDoc* Doc = nullptr;
     bool Abort = true;
     bool ClipNamePopupShown() override {
@@ -316,14 +316,14 @@ struct TFailingHost : TDocWindowHost {
 TEST_F(EmergencyTest, InstalledHandlerReceivesFailuresOfTheDocumentWindow) {
     ASSERT_NE(platform::Application, nullptr);
     const platform::TExceptionEvent OldHandler = platform::Application->OnException;
-    const TDocWindowHooks OldWindowHooks = DocWindowHooks();
+    const TDocWindowServices OldWindowServices = DocWindowServices();
     InstallExceptionHandler();
     TDoc& Doc = Open("a.rtf");
     TFailingHost Host;
     Host.Doc = &Doc;
-    TDocWindowHooks H = OldWindowHooks;
-    H.Host = &Host;
-    SetDocWindowHooks(H);
+    TDocWindowServices H = OldWindowServices;
+    H.Use(Host);
+    SetDocWindowServices(H);
     TDocForm* Form = DocFormOf(Doc);
     ASSERT_NE(Form, nullptr);
     Form->Show();
@@ -338,7 +338,7 @@ TEST_F(EmergencyTest, InstalledHandlerReceivesFailuresOfTheDocumentWindow) {
     EXPECT_NE(Boxes.Errors[0].find("\"boom\""), std::string::npos);
     EXPECT_TRUE(D().Docs.empty());
     test::ProcessEvents(); // the released window goes
-    SetDocWindowHooks(OldWindowHooks);
+    SetDocWindowServices(OldWindowServices);
     platform::Application->OnException = OldHandler;
 }
 

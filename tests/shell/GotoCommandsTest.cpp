@@ -67,6 +67,9 @@ protected:
         return Doc;
     }
     static TDocForm& Form(TDoc& Doc) { return *DocFormOf(Doc); }
+    // The window found Click under the pointer (the document's own steps read the window's
+    // lists), and the context menu's commands run with it.
+    void RightClicked(TDoc& Doc) { Form(Doc).FAtPointer = Click; }
     static std::vector<TField*> FieldsOf(TDoc& Doc, uint8_t Kind, uint8_t Type = 255) {
         Doc.UpdateFieldPositions();
         std::vector<TField*> List;
@@ -90,6 +93,9 @@ protected:
     test::TShellTestEnv Env{Main};
     TActiveHost Host;
     TCommandManager Manager;
+    // What a right click found: the commands of every test run as from its context menu.
+    TContextClick Click;
+    TContextClickScope ClickScope{Manager, Click};
     int Count = 0;
 };
 
@@ -210,9 +216,11 @@ TEST_F(GotoCommandsTest, FollowingALinkFillsTheHistoryUntilItsLinkGoes) {
     TDoc& Doc = Open(LinkBody);
     const std::vector<TField*> Links = FieldsOf(Doc, fkField, ftHyperlink);
     ASSERT_EQ(Links.size(), 2u);
-    Form(Doc).FLinksAtPointer = Links;
+    Click.Links = Links;
+    RightClicked(Doc);
     EXPECT_FALSE(Manager.IsCommandEnabled(cmHyperlinkOpen)); // two collected
-    Form(Doc).FLinksAtPointer = {Links[0]};
+    Click.Links = {Links[0]};
+    RightClicked(Doc);
     ASSERT_TRUE(Manager.IsCommandEnabled(cmHyperlinkOpen));
     CaretAt(Doc, 0, 1);
     Manager.Execute(cmHyperlinkOpen);
@@ -230,9 +238,11 @@ TEST_F(GotoCommandsTest, ConvertToUrlOnlyWhereTheTextDiffersAndDeleteUndoesAtOnc
     TDoc& Doc = Open(LinkBody);
     const std::vector<TField*> Links = FieldsOf(Doc, fkField, ftHyperlink);
     ASSERT_EQ(Links.size(), 2u);
-    Form(Doc).FLinksAtPointer = {Links[1]};
+    Click.Links = {Links[1]};
+    RightClicked(Doc);
     EXPECT_FALSE(Manager.IsCommandEnabled(cmHyperlinkConvertToUrl));
-    Form(Doc).FLinksAtPointer = Links;
+    Click.Links = Links;
+    RightClicked(Doc);
     ASSERT_TRUE(Manager.IsCommandEnabled(cmHyperlinkConvertToUrl));
     Manager.Execute(cmHyperlinkConvertToUrl);
     EXPECT_EQ(Text(Doc), "#Target and http://example.com/\rThere\r");
@@ -270,7 +280,9 @@ TEST_F(GotoCommandsTest, DeletingATableOfContentsIsUndoneByOneUndo) {
     const std::string WithToc = Text(Doc);
     EXPECT_NE(WithToc.find("First"), WithToc.rfind("First"));
 
-    Form(Doc).FTocsAtPointer = Tocs;
+    Click.Tocs = Tocs;
+    RightClicked(Doc);
+
     // Page numbers only: the entries' page references are computed again.
     Manager.Execute(cmTocUpdatePageNumbers);
     EXPECT_EQ(Text(Doc), WithToc);
@@ -284,7 +296,8 @@ TEST_F(GotoCommandsTest, DeletingATableOfContentsIsUndoneByOneUndo) {
     EXPECT_EQ(FieldsOf(Doc, fkField, ftToc).size(), 1u);
 
     // Convert To Text keeps the entries as plain text.
-    Form(Doc).FTocsAtPointer = FieldsOf(Doc, fkField, ftToc);
+    Click.Tocs = FieldsOf(Doc, fkField, ftToc);
+    RightClicked(Doc);
     Manager.Execute(cmTocConvertToText);
     EXPECT_TRUE(FieldsOf(Doc, fkField, ftToc).empty());
     EXPECT_EQ(Text(Doc), WithToc);
@@ -295,7 +308,8 @@ TEST_F(GotoCommandsTest, CollectedFieldsAreSelectedConvertedAndDeleted) {
                      "{\\field{\\*\\fldinst NUMPAGES}{\\fldrslt 9}} c\\par");
     std::vector<TField*> Fields = FieldsOf(Doc, fkField);
     ASSERT_EQ(Fields.size(), 2u);
-    Form(Doc).FFieldsAtPointer = {Fields[1], Fields[0]};
+    Click.Fields = {Fields[1], Fields[0]};
+    RightClicked(Doc);
     Manager.Execute(cmFieldSelect);
     ASSERT_EQ(Doc.Selection->Count(), 2);
     EXPECT_EQ(Doc.Selection->Ranges(0)->From.Char, 2);
@@ -308,12 +322,14 @@ TEST_F(GotoCommandsTest, CollectedFieldsAreSelectedConvertedAndDeleted) {
     EXPECT_EQ(Text(Doc), "a 7 b 9 c\r");
     Manager.Execute(cmUpdateFields);
     EXPECT_EQ(Text(Doc), "a 1 b 1 c\r");
-    Form(Doc).FFieldsAtPointer = FieldsOf(Doc, fkField);
+    Click.Fields = FieldsOf(Doc, fkField);
+    RightClicked(Doc);
     Manager.Execute(cmFieldConvertToText);
     EXPECT_TRUE(FieldsOf(Doc, fkField).empty());
     EXPECT_EQ(Text(Doc), "a 1 b 1 c\r");
     Doc.Undo();
-    Form(Doc).FFieldsAtPointer = FieldsOf(Doc, fkField);
+    Click.Fields = FieldsOf(Doc, fkField);
+    RightClicked(Doc);
     Manager.Execute(cmFieldDelete);
     EXPECT_EQ(Text(Doc), "a  b  c\r");
 }
@@ -371,8 +387,9 @@ TEST_F(GotoCommandsTest, SwapCommandsConvertTheSameNotesAndDeleteTakesTheReferen
     std::vector<TField*> Refs = FieldsOf(Doc, fkNoteRef);
     ASSERT_EQ(Refs.size(), 2u);
     for (int32_t Id : {cmNoteConvertToEndnote, cmSwapFootnotesAndEndnotes}) {
-        Form(Doc).FNoteRefsAtPointer = {Refs[1]};
-        Form(Doc).FNotesAtPointer.clear();
+        Click.NoteRefs = {Refs[1]};
+        Click.Notes.clear();
+        RightClicked(Doc);
         Manager.Execute(Id);
         std::vector<TField*> Endnotes;
         Doc.GetStoryNotes(Endnotes, stEndnotes);
@@ -384,7 +401,8 @@ TEST_F(GotoCommandsTest, SwapCommandsConvertTheSameNotesAndDeleteTakesTheReferen
     std::vector<TField*> Notes;
     Doc.GetStoryNotes(Notes, stFootnotes);
     ASSERT_EQ(Notes.size(), 2u);
-    Form(Doc).FNotesAtPointer = {Notes[0]};
+    Click.Notes = {Notes[0]};
+    RightClicked(Doc);
     Manager.Execute(cmGoToFootnoteReference);
     EXPECT_TRUE(SameAt(Doc.Caret, Doc.GetFieldRange(Refs[0]).From));
     Manager.Execute(cmNoteDelete);

@@ -703,9 +703,10 @@ TEST_F(MainFormTest, TheWheelScrollsTheDocumentWindowOnTop) {
 // typed, not taken for the shortcut's.
 TEST_F(MainFormTest, TheKeyAfterAShiftAltShortcutTypesItsCharacter) {
     TProgramWindowHost ProgramHost;
-    TDocWindowHooks Hooks = DocWindowHooks();
-    Hooks.Host = &ProgramHost;
-    SetDocWindowHooks(Hooks);
+    const TDocWindowServices Old = DocWindowServices();
+    TDocWindowServices Hooks = Old;
+    Hooks.Use(ProgramHost);
+    SetDocWindowServices(Hooks);
     THotKeyManager& Keys = GetHotKeyManager();
     TRecordingHotKeys Recorder;
     Keys.SetHost(&Recorder);
@@ -729,8 +730,7 @@ TEST_F(MainFormTest, TheKeyAfterAShiftAltShortcutTypesItsCharacter) {
 
     Keys.RemoveCommandKey(ShortcutCommand, ShiftAltP);
     Keys.SetHost(nullptr);
-    Hooks.Host = &WindowHostImpl;
-    SetDocWindowHooks(Hooks);
+    SetDocWindowServices(Old);
 }
 
 } // namespace MainFormTest

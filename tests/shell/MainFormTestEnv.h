@@ -29,13 +29,13 @@ namespace mv::test {
 class TMainFormTestEnv {
 public:
     TMainFormTestEnv()
-        : OldHooks(DocumentHooks()), OldWindowHooks(DocWindowHooks()), OldOptions(Options),
+        : OldHooks(DocumentHooks()), OldWindowServices(DocWindowServices()), OldOptions(Options),
           OldPresenter(MsgDlgPresenter()) {
         SetDocumentHook(&TDocumentHooks::Layout, &Layout);
         SetDocumentHook(&TDocumentHooks::Shell, &Shell);
-        TDocWindowHooks W = OldWindowHooks;
-        W.Host = &WindowHostImpl;
-        SetDocWindowHooks(W);
+        TDocWindowServices W = OldWindowServices;
+        W.Use(WindowHostImpl);
+        SetDocWindowServices(W);
         SetFoundationHook(&TFoundationHooks::MsgDlgPresenter, &Messages);
         Options.General.NewDocAtStartUp = false;
         Options.LoadSave.AutoSave = 0;
@@ -47,7 +47,7 @@ public:
         DeleteMain();
         platform::Application->ProcessMessages();
         SetFoundationHook(&TFoundationHooks::MsgDlgPresenter, OldPresenter);
-        SetDocWindowHooks(OldWindowHooks);
+        SetDocWindowServices(OldWindowServices);
         SetDocumentHooks(OldHooks);
         Options = OldOptions;
     }
@@ -94,7 +94,7 @@ public:
 
 private:
     TDocumentHooks OldHooks;
-    TDocWindowHooks OldWindowHooks;
+    TDocWindowServices OldWindowServices;
     TOptions OldOptions;
     TMsgDlgPresenter* OldPresenter;
 };

@@ -150,10 +150,10 @@ std::vector<WideString> ParTexts(TDoc& Doc) {
 
 class MenuCommandsRunTest : public ::testing::Test {
 protected:
-    MenuCommandsRunTest() : OldWindowHooks(DocWindowHooks()) {
-        TDocWindowHooks W = OldWindowHooks;
-        W.Host = &WindowHostImpl;
-        SetDocWindowHooks(W);
+    MenuCommandsRunTest() : OldWindowServices(DocWindowServices()) {
+        TDocWindowServices W = OldWindowServices;
+        W.Use(WindowHostImpl);
+        SetDocWindowServices(W);
         Env.Messages.Answer = mbCancel;
         Options.NewDoc.Maximize = false;
         // The main window answers the main services once installed, as the start-up root
@@ -189,11 +189,11 @@ protected:
         delete Main;
         Application->ProcessMessages();
         FreeCommandManager();
-        SetDocWindowHooks(OldWindowHooks);
+        SetDocWindowServices(OldWindowServices);
     }
 
     test::TShellTestEnv Env{TMainServices{}};
-    TDocWindowHooks OldWindowHooks;
+    TDocWindowServices OldWindowServices;
     // The program's own hosts: the paste test reads the clipboard, the window reaches the
     // main window.
     TProgramWindowHost WindowHostImpl;

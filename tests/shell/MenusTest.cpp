@@ -315,6 +315,9 @@ TEST_F(MenusTest, NoteItemsFollowTheNotesUnderTheClick) {
         Popup.Items()->Add(Item);
     }
     auto Caption = [&](int32_t Tag) { return FindMenuItemByTag(&Popup, Tag)->Caption(); };
+    // The menu is refreshed as the context menu of a click that found Click's notes.
+    TContextClick Click;
+    TContextClickScope Scope(GetCommandManager(), Click);
     auto Visible = [&](int32_t Tag) { return FindMenuItemByTag(&Popup, Tag)->Visible(); };
     TField Foot, End, End2;
     Foot.NoteKind = 0;
@@ -332,7 +335,7 @@ TEST_F(MenusTest, NoteItemsFollowTheNotesUnderTheClick) {
         {{&Foot}, "Footnote", false, true, false, true, false, ""},
     };
     for (const TCase& C : Cases) {
-        Form->FNotesAtPointer = C.Notes;
+        Click.Notes = C.Notes;
         GetCommandManager().UpdateMenu(&Popup);
         EXPECT_EQ(Caption(cmCtxNoteHeader), C.Header);
         EXPECT_EQ(Visible(5057), C.ToFoot) << C.Header;
@@ -345,19 +348,19 @@ TEST_F(MenusTest, NoteItemsFollowTheNotesUnderTheClick) {
         }
     }
     // Without notes under the click, the references' notes count.
-    Form->FNotesAtPointer.clear();
+    Click.Notes.clear();
     TField RefA, RefB;
     RefA.NoteText = &Foot;
     RefB.NoteText = &End;
-    Form->FNoteRefsAtPointer = {&RefA, &RefB};
+    Click.NoteRefs = {&RefA, &RefB};
     GetCommandManager().UpdateMenu(&Popup);
     EXPECT_EQ(Caption(cmCtxNoteRefHeader), "Footnote && Endnote References (2)");
     EXPECT_TRUE(Visible(5059));
-    Form->FNoteRefsAtPointer = {&RefB};
+    Click.NoteRefs = {&RefB};
     GetCommandManager().UpdateMenu(&Popup);
     EXPECT_EQ(Caption(cmCtxNoteRefHeader), "Endnote Reference");
     EXPECT_TRUE(Visible(5057));
-    Form->FNoteRefsAtPointer.clear();
+    Click.NoteRefs.clear();
 }
 
 TEST_F(MenusTest, NoSpellcheckerItemNamesTheWordsLanguage) {

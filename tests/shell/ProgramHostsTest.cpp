@@ -134,5 +134,18 @@ TEST(ProgramWindowHost, KeysAndDropsReachTheShell) {
     DoneHotKeyManager();
 }
 
+// A context menu's commands get what its click found through the command manager, only while
+// the menu runs.
+TEST(ProgramWindowHost, AContextClickReachesTheCommandsWhileItsMenuRuns) {
+    TMainServices Main;
+    test::TShellTestEnv Env{Main};
+    TProgramWindowHost Host;
+    TContextClick Click;
+    const TContextClick* Seen = nullptr;
+    Host.WithContextClick(Click, [&] { Seen = GetCommandManager().ContextClick; });
+    EXPECT_EQ(Seen, &Click);
+    EXPECT_EQ(GetCommandManager().ContextClick, nullptr);
+}
+
 } // namespace program_hosts_test
 } // namespace mv

@@ -374,20 +374,20 @@ TEST_F(ViewCommandsTest, ScrollBarMenuAndZoomStepsMoveTheView) {
     EXPECT_FALSE(Enabled(cmVertScrollBottom));
 
     // The zoom steps ask the window's zoom at its centre, by the Ctrl step of 10 %.
-    struct TZoomHost : TDocWindowHost {
+    struct TZoomHost : TDocWindowCommands {
         std::vector<std::pair<int32_t, TDocForm::TZoomAtPointParam>> Asked;
         bool ExecuteWithParam(int32_t Command, const void* Param) override {
             Asked.push_back({Command, *static_cast<const TDocForm::TZoomAtPointParam*>(Param)});
             return true;
         }
     } ZoomHost;
-    const TDocWindowHooks Old = DocWindowHooks();
-    TDocWindowHooks W = Old;
-    W.Host = &ZoomHost;
-    SetDocWindowHooks(W);
+    const TDocWindowServices Old = DocWindowServices();
+    TDocWindowServices W = Old;
+    W.Use(ZoomHost);
+    SetDocWindowServices(W);
     Manager.Execute(cmZoomIn10);
     Manager.Execute(cmZoomOut10);
-    SetDocWindowHooks(Old);
+    SetDocWindowServices(Old);
     ASSERT_EQ(ZoomHost.Asked.size(), 2u);
     EXPECT_EQ(ZoomHost.Asked[0].first, cmZoomAtPoint);
     EXPECT_EQ(ZoomHost.Asked[0].second.ZoomIn, 1);
