@@ -1,5 +1,8 @@
 #include "document/WordEntries.h"
 
+#include <algorithm>
+#include <numeric>
+
 #include "document/Par.h"
 
 namespace mv {
@@ -23,6 +26,47 @@ TWordEntry WordEntryAt(const TPar& Par, int32_t Index) {
     e.Phrase = b[13];
     e.Zero = b[14];
     return e;
+}
+
+void WriteWordEntry(TMemory& Entries, int32_t Index, const TWordEntry& E) {
+    uint8_t b[WordEntrySize];
+    auto put = [&](int at, int32_t v) {
+        for (int i = 0; i < 4; ++i)
+            b[at + i] = uint8_t(uint32_t(v) >> (8 * i));
+    };
+    put(0, E.Par);
+    put(4, E.First);
+    put(8, E.End);
+    b[12] = E.Numeric;
+    b[13] = E.Phrase;
+    b[14] = E.Zero;
+    if (Index * WordEntrySize >= Entries.Size)
+        Entries.Append(b, WordEntrySize);
+    else
+        std::copy(b, b + WordEntrySize, Entries.Data + Index * WordEntrySize);
+}
+
+std::string_view WordKey(const TPar& Par, int32_t Index) {
+    if (Index < 0 || Index >= int32_t(Par.WordSpans.size())) return {};
+    const TWordSpan S = Par.WordSpans[size_t(Index)];
+    if (S.Start < 0 || S.Size < 0 || size_t(S.Start) + size_t(S.Size) > Par.WordText.size())
+        return {};
+    return std::string_view(Par.WordText).substr(size_t(S.Start), size_t(S.Size));
+}
+
+void AppendWordEntry(TPar& Par, std::string_view Key, int32_t Sentence, const TWordEntry& Entry) {
+    Par.WordSpans.push_back(TWordSpan{int32_t(Par.WordText.size()), int32_t(Key.size())});
+    Par.WordText += Key;
+    Par.WordSentences.push_back(Sentence);
+    WriteWordEntry(Par.WordEntries, WordEntryCount(Par), Entry);
+}
+
+std::vector<int32_t> SortedWordEntries(const TPar& Par) {
+    std::vector<int32_t> Order(Par.WordSpans.size());
+    std::iota(Order.begin(), Order.end(), 0);
+    std::stable_sort(Order.begin(), Order.end(),
+                     [&](int32_t A, int32_t B) { return WordKey(Par, A) < WordKey(Par, B); });
+    return Order;
 }
 
 } // namespace mv

@@ -172,16 +172,8 @@ TEST_F(WordFrequencies, LongerPhraseDropsOnlyWhenEveryPairIsInside) {
             TPar& P = Doc->Par(int32_t(p));
             P.Normalize();
             for (const TCraftedEntry& E : Pars[p]) {
-                P.Words.push_back(E.Text);
-                P.WordSentences.push_back(0);
-                uint8_t B[WordEntrySize] = {};
-                for (int i = 0; i < 4; ++i) {
-                    B[i] = uint8_t(uint32_t(p) >> (8 * i));
-                    B[4 + i] = uint8_t(uint32_t(E.First) >> (8 * i));
-                    B[8 + i] = uint8_t(uint32_t(E.End) >> (8 * i));
-                }
-                B[13] = E.Phrase;
-                P.WordEntries.Append(B, WordEntrySize);
+                AppendWordEntry(P, E.Text, 0,
+                                TWordEntry{int32_t(p), E.First, E.End, 0, E.Phrase, 0});
             }
             P.Flags |= pfWordIndexValid;
         }
