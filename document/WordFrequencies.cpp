@@ -111,8 +111,7 @@ uint64_t WordFreqHash(std::string_view Text) {
 // cache; numbers go by bucket.
 class TWordFreqFolds {
 public:
-    template <class TKeyOf>
-    TWordFreqFolds(const std::vector<uint64_t>& Hash, TKeyOf KeyOf) : Hash(Hash) {
+    template <class TKeyOf> TWordFreqFolds(const std::vector<uint64_t>& Hash, TKeyOf KeyOf) {
         const size_t N = Hash.size();
         while (Bits < 20 && (size_t(1) << Bits) * 256 < N)
             ++Bits;
@@ -122,12 +121,13 @@ public:
             ++Start[BucketOf(H) + 1];
         for (size_t b = 0; b < Buckets; ++b)
             Start[b + 1] += Start[b];
-        Order.resize(N);
+        // Each bucket's items with their hashes side by side, in item order.
+        std::vector<TBucketed> Dealt(N);
         std::vector<int32_t> Next(Start.begin(), Start.end() - 1);
         for (size_t i = 0; i < N; ++i)
-            Order[size_t(Next[BucketOf(Hash[i])]++)] = int32_t(i);
+            Dealt[size_t(Next[BucketOf(Hash[i])]++)] = TBucketed{Hash[i], int32_t(i)};
         ItemFold.assign(N, -1);
-        std::vector<int32_t> Slots; // the first item of each fold; -1 for an empty slot
+        std::vector<int32_t> Slots; // per slot, the place in Dealt of a fold's first item
         for (size_t b = 0; b < Buckets; ++b) {
             const int32_t First = Start[b], End = Start[b + 1];
             size_t Size = 4;
@@ -136,32 +136,35 @@ public:
             Slots.assign(Size, -1);
             const size_t Mask = Size - 1;
             for (int32_t k = First; k < End; ++k) {
-                const int32_t Item = Order[size_t(k)];
-                const uint64_t H = Hash[size_t(Item)];
-                for (size_t Slot = size_t(H) & Mask;; Slot = (Slot + 1) & Mask) {
+                const TBucketed Item = Dealt[size_t(k)];
+                for (size_t Slot = size_t(Item.Hash) & Mask;; Slot = (Slot + 1) & Mask) {
                     const int32_t Other = Slots[Slot];
                     if (Other < 0) {
-                        Slots[Slot] = Item;
-                        ItemFold[size_t(Item)] = int32_t(Counts.size());
+                        Slots[Slot] = k;
+                        Dealt[size_t(k)].Fold = int32_t(Counts.size());
                         Counts.push_back(1);
                         break;
                     }
-                    if (Hash[size_t(Other)] == H && KeyOf(Other) == KeyOf(Item)) {
-                        ItemFold[size_t(Item)] = ItemFold[size_t(Other)];
-                        ++Counts[size_t(ItemFold[size_t(Item)])];
+                    const TBucketed& O = Dealt[size_t(Other)];
+                    if (O.Hash == Item.Hash && KeyOf(O.Item) == KeyOf(Item.Item)) {
+                        Dealt[size_t(k)].Fold = O.Fold;
+                        ++Counts[size_t(O.Fold)];
                         break;
                     }
                 }
             }
         }
+        for (const TBucketed& D : Dealt)
+            ItemFold[size_t(D.Item)] = D.Fold;
+        Order = std::move(Dealt);
     }
     // The fold of a folded text, -1 when no item has it.
     template <class TKeyOf> int32_t Find(std::string_view Folded, TKeyOf KeyOf) const {
         const uint64_t H = WordFreqHash(Folded);
         const size_t b = BucketOf(H);
         for (int32_t k = Start[b]; k < Start[b + 1]; ++k) {
-            const int32_t Item = Order[size_t(k)];
-            if (Hash[size_t(Item)] == H && KeyOf(Item) == Folded) return ItemFold[size_t(Item)];
+            const TBucketed& D = Order[size_t(k)];
+            if (D.Hash == H && KeyOf(D.Item) == Folded) return D.Fold;
         }
         return -1;
     }
@@ -173,10 +176,14 @@ public:
 private:
     size_t BucketOf(uint64_t H) const { return Bits ? size_t(H >> (64 - Bits)) : 0; }
 
-    const std::vector<uint64_t>& Hash;
+    struct TBucketed {
+        uint64_t Hash = 0;
+        int32_t Item = 0;
+        int32_t Fold = -1;
+    };
     int Bits = 0;
-    std::vector<int32_t> Start; // each bucket's first place in Order
-    std::vector<int32_t> Order; // items by bucket
+    std::vector<int32_t> Start;   // each bucket's first place in Order
+    std::vector<TBucketed> Order; // items by bucket
 };
 
 // An occurrence record together with the index entry it came from (the longer-phrase rule

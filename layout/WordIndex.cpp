@@ -151,6 +151,15 @@ void TIndexBuilder::EndSentence() {
         Text += Words[k].Key;
         Text += sep(k);
     }
+    // Room for the sentence's words and phrases at once, growing as push_back would.
+    const size_t Need =
+        Entries.size() + Words.size() * std::min<size_t>(Words.size(), MaxPhraseWords);
+    if (Entries.capacity() < Need) {
+        const size_t Room = std::max(Need, 2 * Entries.capacity());
+        Entries.reserve(Room);
+        Par.WordSpans.reserve(Room);
+        Par.WordSentences.reserve(Room);
+    }
     auto Add = [&](size_t First, size_t Last, const TWordEntry& E) {
         const int32_t Start = KeyStarts[First];
         Par.WordSpans.push_back(
