@@ -5,10 +5,10 @@
 #include "document/Hooks.h"
 #include "document/Lists.h"
 #include "document/Par.h"
-#include "files/DocFileServices.h"
-#include "files/Encryption.h"
 #include "docwindow/Hooks.h"
 #include "docwindow/PrintSelection.h"
+#include "files/DocFileServices.h"
+#include "files/Encryption.h"
 #include "files/Hooks.h"
 #include "files/PictureConversion.h"
 #include "files/ui/EncPswdForOpening.h"
@@ -39,6 +39,7 @@
 #include "layout/Hooks.h"
 #include "layout/LayoutServices.h"
 #include "platform/base/Encoding.h"
+#include "platform/http/HttpDownload.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/Forms.h"
 #include "proofing/Hyphenation.h"
@@ -120,6 +121,8 @@ void FreeGlobalManagers() {
 }
 
 void InstallStartupHooks(TLinkHost& LinkHost, TOptionalAnswers& OptionalAnswers) {
+    // Linked pictures at web addresses are fetched over the network.
+    platform::InstallHttpDownloads();
     // The document: the layout's page view state, what it reads of the font manager, and the
     // list handles the format descriptions and styles name. Pagination and painting (through
     // the same layout object), the shell, proofing and the field code install the rest when
@@ -225,6 +228,7 @@ void InstallStartupHooks(TLinkHost& LinkHost, TOptionalAnswers& OptionalAnswers)
 }
 
 void ResetStartupHooks() {
+    platform::SetHttpDownloader(nullptr);
     SetDocWindowHooks(TDocWindowHooks{});
     SetLayoutHooks(TLayoutHooks{});
     SetFilesHooks(TFilesHooks{});
