@@ -151,14 +151,9 @@ public:
     int32_t BulletScaleY = 0;
     uint8_t LabelAlign = 0;
     TPar* OwnerPar = nullptr;
-    // Word and phrase index (built by the layout's word index; read through
-    // document/WordEntries.h). WordText holds the keys of the words with the separators
-    // between them, sentence after sentence, so that a phrase's key is one range of it;
-    // WordSpans gives each entry's key range and WordSentences its sentence number.
-    std::string WordText;
-    std::vector<TWordSpan> WordSpans;
-    TMemory WordEntries;
-    std::vector<int32_t> WordSentences;
+    // Word and phrase index (document/WordEntries.h), made when the layout first builds it:
+    // most paragraphs never need one.
+    std::unique_ptr<TWordIndex> WordIndex;
 
     int32_t CharCount() const { return Chars.Size; }
     int32_t SpellMarkCount() const { return int32_t(SpellMarks.size()); }

@@ -75,8 +75,8 @@ struct TWordFreqFolded {
 TWordFreqFolded WordFreqFoldKeys(const TPar& P, int32_t Entries, bool PerByte) {
     TWordFreqFolded F;
     if (PerByte) {
-        F.Text = WordFreqFold(P.WordText);
-        F.ParSpans = &P.WordSpans;
+        F.Text = WordFreqFold(WordIndexOf(P).Text);
+        F.ParSpans = &WordIndexOf(P).Spans;
         return F;
     }
     F.Own.reserve(size_t(Entries));
@@ -319,7 +319,7 @@ void TDoc::CollectWordFrequencies() {
     for (int32_t p = LastPar; p >= 0; --p) {
         LayoutServices().BuildWordIndex(*this, p);
         TPar& P = Par(p);
-        Total += std::min<int64_t>(WordEntryCount(P), int64_t(P.WordSpans.size()));
+        Total += std::min<int64_t>(WordEntryCount(P), int64_t(WordIndexOf(P).Spans.size()));
         if (++Examined % WordFreqPollInterval == 0) {
             if (Cancelled()) return;
             Shell.SetProgress(MulDiv(Examined, 100, std::max(1, Pars)));
@@ -343,7 +343,8 @@ void TDoc::CollectWordFrequencies() {
     for (int32_t p = 0; p < Pars; ++p) {
         ParItems[size_t(p)] = int32_t(ItemHash.size());
         TPar& P = Par(p);
-        const int32_t N = std::min<int32_t>(WordEntryCount(P), int32_t(P.WordSpans.size()));
+        const int32_t N =
+            std::min<int32_t>(WordEntryCount(P), int32_t(WordIndexOf(P).Spans.size()));
         Folded[size_t(p)] = WordFreqFoldKeys(P, N, PerByte);
         const std::string& Text = Folded[size_t(p)].Text;
         Prefix.resize(Text.size() + 1);
@@ -388,10 +389,10 @@ void TDoc::CollectWordFrequencies() {
     for (int32_t Item = 0; Item < int32_t(ItemHash.size()); ++Item) {
         const int32_t p = ItemPar[size_t(Item)], e = Item - ParItems[size_t(p)];
         const TPar& P = Par(p);
-        if (P.WordSpans[size_t(e)].Size == 0) continue;
+        if (WordIndexOf(P).Spans[size_t(e)].Size == 0) continue;
         const int32_t Fold = EntryFold[size_t(Item)];
         if (Folds.Counts[size_t(Fold)] == 1 && !Unwanted[size_t(Fold)] &&
-            P.WordEntries.Data[e * WordEntrySize + 13] != 0)
+            WordIndexOf(P).Entries.Data[e * WordEntrySize + 13] != 0)
             continue;
         Listed.push_back(Item);
         if (Rank[size_t(Fold)] < 0) {
@@ -439,8 +440,8 @@ void TDoc::CollectWordFrequencies() {
         for (const int32_t Item : Listed) {
             const int32_t Fold = EntryFold[size_t(Item)];
             const int32_t p = ItemPar[size_t(Item)], e = Item - ParItems[size_t(p)];
-            Items[size_t(Next[size_t(Rank[size_t(Fold)])]++)] =
-                TWordFreqItem{Fold, Rank[size_t(Fold)], Par(p).WordSpans[size_t(e)].Size, p, e};
+            Items[size_t(Next[size_t(Rank[size_t(Fold)])]++)] = TWordFreqItem{
+                Fold, Rank[size_t(Fold)], WordIndexOf(Par(p)).Spans[size_t(e)].Size, p, e};
         }
         for (size_t r = 0; r < RankedFolds.size(); ++r) {
             const auto First = Items.begin() + RankStart[r],
@@ -539,17 +540,20 @@ void TDoc::CollectWordFrequencies() {
         const TWordOccurrence First = At(Offset);
         TPar& P = Par(First.Par);
         const int32_t Entry = RecordEntry[size_t(Offset / WordOccurrenceSize)];
-        const int32_t N = std::min<int32_t>(WordEntryCount(P), int32_t(P.WordSpans.size()));
-        const int32_t Sentence =
-            Entry < int32_t(P.WordSentences.size()) ? P.WordSentences[size_t(Entry)] : 0;
+        const int32_t N =
+            std::min<int32_t>(WordEntryCount(P), int32_t(WordIndexOf(P).Spans.size()));
+        const int32_t Sentence = Entry < int32_t(WordIndexOf(P).Sentences.size())
+                                     ? WordIndexOf(P).Sentences[size_t(Entry)]
+                                     : 0;
         const size_t Length = size_t(Items[size_t(Head)].Size);
         auto SameSentence = [&](int32_t e) {
-            return e < int32_t(P.WordSentences.size()) && P.WordSentences[size_t(e)] == Sentence;
+            return e < int32_t(WordIndexOf(P).Sentences.size()) &&
+                   WordIndexOf(P).Sentences[size_t(e)] == Sentence;
         };
         auto Drops = [&](int32_t e) {
             const TWordEntry E = WordEntryAt(P, e);
             if (E.First > First.StartChar || E.End < First.EndChar) return false;
-            if (size_t(P.WordSpans[size_t(e)].Size) <= Length) return false;
+            if (size_t(WordIndexOf(P).Spans[size_t(e)].Size) <= Length) return false;
             const int32_t Fold = FoldOfEntry(First.Par, e);
             if (Fold < 0 || HeadOf[size_t(Fold)] < 0) return false;
             const int32_t LongerOffset = List[size_t(HeadOf[size_t(Fold)])];

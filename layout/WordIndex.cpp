@@ -1,6 +1,7 @@
 #include "layout/WordIndex.h"
 
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -49,9 +50,10 @@ struct TWord {
 // Collects the words and phrases of one paragraph, sentence by sentence.
 class TIndexBuilder {
 public:
-    TIndexBuilder(TPar& Par, int32_t ParIndex) : Par(Par), ParIndex(ParIndex) {}
+    TIndexBuilder(TPar& Par, int32_t ParIndex)
+        : Par(Par), Index(*Par.WordIndex), ParIndex(ParIndex) {}
 
-    // Fills the paragraph's WordText, WordSpans, WordEntries and WordSentences.
+    // Fills the paragraph's index (empty when it starts).
     void Build();
 
 private:
@@ -63,6 +65,7 @@ private:
     bool InLinkText(int32_t First, int32_t End);
 
     TPar& Par;
+    TWordIndex& Index;
     int32_t ParIndex;
     int32_t N = 0;
     int32_t Counter = 0;
@@ -74,7 +77,7 @@ private:
     int32_t WordStart = 0;
     std::vector<TWord> Words;
     std::vector<std::string> Separators; // Separators[k] follows Words[k]
-    std::vector<int32_t> KeyStarts;      // where each word's key lies in WordText
+    std::vector<int32_t> KeyStarts;      // where each word's key lies in the index text
     std::vector<TWordEntry> Entries;
 };
 
@@ -144,7 +147,7 @@ void TIndexBuilder::EndSentence() {
     };
     // The sentence's keys and separators go into the word text one after another, so that
     // every phrase's key is the range from its first word's key to its last word's.
-    std::string& Text = Par.WordText;
+    std::string& Text = Index.Text;
     KeyStarts.clear();
     for (size_t k = 0; k < Words.size(); ++k) {
         KeyStarts.push_back(int32_t(Text.size()));
@@ -157,14 +160,14 @@ void TIndexBuilder::EndSentence() {
     if (Entries.capacity() < Need) {
         const size_t Room = std::max(Need, 2 * Entries.capacity());
         Entries.reserve(Room);
-        Par.WordSpans.reserve(Room);
-        Par.WordSentences.reserve(Room);
+        Index.Spans.reserve(Room);
+        Index.Sentences.reserve(Room);
     }
     auto Add = [&](size_t First, size_t Last, const TWordEntry& E) {
         const int32_t Start = KeyStarts[First];
-        Par.WordSpans.push_back(
+        Index.Spans.push_back(
             TWordSpan{Start, KeyStarts[Last] + int32_t(Words[Last].Key.size()) - Start});
-        Par.WordSentences.push_back(SentenceNo);
+        Index.Sentences.push_back(SentenceNo);
         Entries.push_back(E);
     };
     // Each word is followed by the phrases that start with it, shortest first (the index is in
@@ -267,9 +270,9 @@ void TIndexBuilder::Build() {
     }
     // A sentence the text ended inside of.
     if (!Words.empty() || !Word.empty()) EndSentence();
-    Par.WordEntries.SetSize(int32_t(Entries.size()) * WordEntrySize);
+    Index.Entries.SetSize(int32_t(Entries.size()) * WordEntrySize);
     for (size_t i = 0; i < Entries.size(); ++i)
-        WriteWordEntry(Par.WordEntries, int32_t(i), Entries[i]);
+        WriteWordEntry(Index.Entries, int32_t(i), Entries[i]);
 }
 
 } // namespace
@@ -277,10 +280,11 @@ void TIndexBuilder::Build() {
 void BuildWordIndex(TPar& Par, int32_t ParIndex) {
     Par.Normalize();
     if (!(Par.Flags & pfWordIndexValid)) {
-        Par.WordText.clear();
-        Par.WordSpans.clear();
-        Par.WordEntries.Clear();
-        Par.WordSentences.clear();
+        if (!Par.WordIndex) Par.WordIndex = std::make_unique<TWordIndex>();
+        Par.WordIndex->Text.clear();
+        Par.WordIndex->Spans.clear();
+        Par.WordIndex->Entries.Clear();
+        Par.WordIndex->Sentences.clear();
         TIndexBuilder(Par, ParIndex).Build();
         Par.Flags |= pfWordIndexValid;
     }
@@ -289,7 +293,7 @@ void BuildWordIndex(TPar& Par, int32_t ParIndex) {
     for (int i = 0; i < 4; ++i)
         Stamp[i] = uint8_t(uint32_t(ParIndex) >> (8 * i));
     for (int32_t i = 0; i < WordEntryCount(Par); ++i) {
-        uint8_t* E = Par.WordEntries.Data + i * WordEntrySize;
+        uint8_t* E = Par.WordIndex->Entries.Data + i * WordEntrySize;
         if (!std::equal(Stamp, Stamp + 4, E)) std::copy(Stamp, Stamp + 4, E);
     }
 }

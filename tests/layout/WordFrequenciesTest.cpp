@@ -9,6 +9,7 @@
 #include "document/Doc.h"
 #include "document/WordEntries.h"
 #include "document/WordFrequencies.h"
+#include "platform/base/Encoding.h"
 #include "tests/layout/LayoutTestSupport.h"
 
 namespace mv {
@@ -128,6 +129,24 @@ TEST_F(WordFrequencies, CaseIgnoredAndRepeatedPhrasesListed) {
     // One group per text without regard to case; the group shows its first occurrence.
     EXPECT_EQ(Listed(),
               (std::map<std::string, int32_t>{{"Old", 2}, {"house", 2}, {"Old house", 2}}));
+}
+
+// Under a multi-byte code page each key is upper-cased on its own rather than a paragraph's
+// keys at once: the list is the same.
+TEST_F(WordFrequencies, SameListUnderAMultiByteCodePage) {
+    const std::vector<std::string> Texts = {"Old house and big red dog. old House.",
+                                            "my big red dog. OLD HOUSE and more."};
+    BuildBody(Texts);
+    Doc->CollectWordFrequencies();
+    const auto SingleByte = Listed();
+    ASSERT_EQ(SingleByte.at("Old house"), 3);
+    const uint32_t Saved = platform::AnsiCodePage();
+    platform::SetAnsiCodePage(932);
+    BuildBody(Texts);
+    Doc->CollectWordFrequencies();
+    const auto MultiByte = Listed();
+    platform::SetAnsiCodePage(Saved);
+    EXPECT_EQ(MultiByte, SingleByte);
 }
 
 TEST_F(WordFrequencies, FunctionWordPhrasesDroppedOnlyInEnglish) {

@@ -81,10 +81,11 @@ protected:
     // The index as "key@first-end/sentence" items, phrases marked with "P", numbers with "#".
     static std::vector<std::string> Items(const TPar& P) {
         std::vector<std::string> out;
-        for (size_t i = 0; i < P.WordSpans.size(); ++i) {
+        for (size_t i = 0; i < WordIndexOf(P).Spans.size(); ++i) {
             const TWordEntry e = WordEntryAt(P, int32_t(i));
             std::string s = std::string(WordKey(P, int32_t(i))) + "@" + std::to_string(e.First) +
-                            "-" + std::to_string(e.End) + "/" + std::to_string(P.WordSentences[i]);
+                            "-" + std::to_string(e.End) + "/" +
+                            std::to_string(WordIndexOf(P).Sentences[i]);
             if (e.Phrase) s += "P";
             if (e.Numeric) s += "#";
             out.push_back(s);
@@ -93,7 +94,7 @@ protected:
     }
     static std::vector<std::string> Keys(const TPar& P) {
         std::vector<std::string> out;
-        for (int32_t i = 0; i < int32_t(P.WordSpans.size()); ++i)
+        for (int32_t i = 0; i < int32_t(WordIndexOf(P).Spans.size()); ++i)
             out.emplace_back(WordKey(P, i));
         return out;
     }
@@ -112,7 +113,7 @@ TEST_F(WordIndexTest, WordsAndPhrasesBySentence) {
                                         "dog ran@17-24/1P", "ran@21-24/1"}));
     // The entries in the order of their keys: every entry once, sorted.
     const std::vector<int32_t> Sorted = SortedWordEntries(P);
-    ASSERT_EQ(Sorted.size(), P.WordSpans.size());
+    ASSERT_EQ(Sorted.size(), WordIndexOf(P).Spans.size());
     EXPECT_EQ(std::set<int32_t>(Sorted.begin(), Sorted.end()).size(), Sorted.size());
     for (size_t i = 1; i < Sorted.size(); ++i)
         EXPECT_LE(WordKey(P, Sorted[i - 1]), WordKey(P, Sorted[i]));
@@ -177,7 +178,7 @@ TEST_F(WordIndexTest, PhrasesEndAfterThirtyThreeWords) {
     size_t expected = 0;
     for (int i = 0; i < 40; ++i)
         expected += 1 + std::min(32, 39 - i);
-    EXPECT_EQ(P.WordSpans.size(), expected);
+    EXPECT_EQ(WordIndexOf(P).Spans.size(), expected);
 }
 
 TEST_F(WordIndexTest, KeysAreTheLexiconForms) {
@@ -201,7 +202,7 @@ TEST_F(WordIndexTest, KeptUntilTheTextChanges) {
     BuildWordIndex(P, 1);
     ASSERT_EQ(Keys(P), (std::vector<std::string>{"alpha", "alpha beta", "beta"}));
     // A second call keeps the index and stamps the paragraph index again.
-    P.WordText[0] = 'A';
+    P.WordIndex->Text[0] = 'A';
     BuildWordIndex(P, 5);
     EXPECT_EQ(WordKey(P, 0), "Alpha");
     for (int32_t i = 0; i < WordEntryCount(P); ++i)
@@ -220,8 +221,8 @@ TEST_F(WordIndexTest, KeptUntilTheTextChanges) {
     // A paragraph of its mark alone has no words.
     TPar& Empty = Add("");
     BuildWordIndex(Empty, Empty.Index);
-    EXPECT_TRUE(Empty.WordSpans.empty());
-    EXPECT_EQ(Empty.WordEntries.Size, 0);
+    EXPECT_TRUE(WordIndexOf(Empty).Spans.empty());
+    EXPECT_EQ(WordEntryCount(Empty), 0);
 }
 
 } // namespace
