@@ -12,6 +12,7 @@
 #include "foundation/ui/Hooks.h"
 #include "foundation/ui/MessageDlgForm.h"
 #include "layout/Hooks.h"
+#include "platform/http/HttpDownload.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/Forms.h"
 
@@ -55,6 +56,9 @@ void InstallWindowHooks() {
     // Document windows: their roles (keys, commands, sounds, the main window, the open
     // documents) come with the shell.
     SetDocWindowServices(TDocWindowServices{});
+    // Linked pictures at web addresses are fetched over the network (the program only: the
+    // windowless tools link no downloader).
+    platform::InstallHttpDownloads();
 }
 
 } // namespace
@@ -74,6 +78,7 @@ TStartupRoot::~TStartupRoot() {
     if (platform::Application) platform::Application->OnIdle = nullptr;
     ClearPendingMsgDlgs();
     // The window layer's hooks go first; the windowless part puts the rest back as it ends.
+    platform::SetHttpDownloader(nullptr);
     SetDocWindowServices(TDocWindowServices{});
     SetFoundationUiHooks(TFoundationUiHooks{});
     SetLayoutHooks(TLayoutHooks{});

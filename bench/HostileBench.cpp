@@ -2,8 +2,8 @@
 // more than about four times as long shows a cost that grows faster than the input. The
 // documents are made here in memory: a font table of unknown faces, one paragraph of
 // megabytes without a paragraph mark, thousands of sections, thousands of notes in one
-// paragraph, megabytes of random bytes read as plain text, millions of tabs in one printed
-// paragraph.
+// paragraph, one long RTF paragraph of formatted words, megabytes of random bytes read as
+// plain text, millions of tabs in one printed paragraph.
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>
@@ -100,6 +100,22 @@ void BM_NotesInOneParagraph(benchmark::State& State) {
 BENCHMARK(BM_NotesInOneParagraph)
     ->Arg(5000)
     ->Arg(20000)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity();
+
+// One RTF paragraph of N words, every other one bold and every tenth a special character:
+// its text and its character records grow in turn while it is read. Loading only.
+void BM_RtfLongFormattedParagraph(benchmark::State& State) {
+    const int64_t N = State.range(0);
+    std::string Rtf = "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0\\fs20\\pard ";
+    for (int64_t i = 0; i < N; ++i)
+        Rtf += i % 10 == 9 ? "\\emdash " : i % 2 ? "{\\b word} " : "plain ";
+    Rtf += "\\par}";
+    LoadAndLayOut(State, Rtf, false);
+}
+BENCHMARK(BM_RtfLongFormattedParagraph)
+    ->Arg(250000)
+    ->Arg(1000000)
     ->Unit(benchmark::kMillisecond)
     ->Complexity();
 

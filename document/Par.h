@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "document/WordEntries.h"
 #include "foundation/Formats.h"
 #include "foundation/Memory.h"
 #include "platform/base/Types.h"
@@ -24,10 +25,10 @@ class TSection;
 
 // Flag bits of TPar::Flags.
 enum TParFlag : uint8_t {
-    pfLaidOut = 1,       // Lines is valid
-    pfNormalized = 2,    // Text is in canonical form
-    pfListLabel = 4,     // this is a list-label paragraph
-    pfHasSymbols = 8,    // symbol-font characters, SYMBOL field text or Unicode records
+    pfLaidOut = 1,    // Lines is valid
+    pfNormalized = 2, // Text is in canonical form
+    pfListLabel = 4,  // this is a list-label paragraph
+    pfHasSymbols = 8, // symbol-font characters, SYMBOL field text or Unicode records
     pfWideTextValid = 16,
     pfWordIndexValid = 32,
 };
@@ -132,7 +133,7 @@ public:
     int32_t SpaceAfter = 0;
     TMemory Text;
     TMemory Chars;
-    WideString WideText; // valid with pfWideTextValid; one unit per character
+    WideString WideText;   // valid with pfWideTextValid; one unit per character
     void* Table = nullptr; // same value for the paragraphs of one table; null outside
     uint32_t SpellStamp = 0;
     int32_t ProofedFrom = 0;
@@ -150,14 +151,9 @@ public:
     int32_t BulletScaleY = 0;
     uint8_t LabelAlign = 0;
     TPar* OwnerPar = nullptr;
-    // Word and phrase index (built by the layout's word index). WordSentences holds the
-    // sentence number of each item of Words, WordsSortedItems the item index of each key of
-    // WordsSorted.
-    std::vector<std::string> Words;
-    std::vector<std::string> WordsSorted;
-    TMemory WordEntries;
-    std::vector<int32_t> WordSentences;
-    std::vector<int32_t> WordsSortedItems;
+    // Word and phrase index (document/WordEntries.h), made when the layout first builds it:
+    // most paragraphs never need one.
+    std::unique_ptr<TWordIndex> WordIndex;
 
     int32_t CharCount() const { return Chars.Size; }
     int32_t SpellMarkCount() const { return int32_t(SpellMarks.size()); }
@@ -189,7 +185,9 @@ public:
     bool HasNoteMark() const;
     bool ContainsCode17() const { return HasNoteMark(); }
     // The paragraph belongs to a list and its label paragraph shows something.
-    bool HasListLabel() const { return ParFormat.HasList() && LabelPar && LabelPar->CharCount() > 0; }
+    bool HasListLabel() const {
+        return ParFormat.HasList() && LabelPar && LabelPar->CharCount() > 0;
+    }
     // Numbers the automatic note references from line LineIndex on; the counters advance.
     // Memo, kept by the caller over the pages of one pagination while the text stays as it
     // is, saves reading the rest of the paragraph again when the numbers carry on.
@@ -253,4 +251,4 @@ int32_t FontManagerCharset(int32_t FontNumber);
 // character set; the symbol set and sets without a code page read as 1252.
 uint32_t FontCodePage(int32_t FontNumber);
 
-}  // namespace mv
+} // namespace mv

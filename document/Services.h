@@ -114,8 +114,8 @@ public:
     virtual void ScrollViewVertically(TDoc&, int32_t /*Y*/) {}
     virtual void ScrollViewHorizontally(TDoc&, int32_t /*X*/) {}
 
-    // Word frequencies: builds the word and phrase index of paragraph Par (TPar::Words,
-    // TPar::WordEntries, TPar::WordSentences) unless it is still valid.
+    // Word frequencies: builds the word and phrase index of paragraph Par (TPar::WordIndex)
+    // unless it is still valid.
     virtual void BuildWordIndex(TDoc&, int32_t /*Par*/) {}
 };
 

@@ -1,17 +1,26 @@
 #include "document/WordEntries.h"
 
+#include <algorithm>
+#include <memory>
+#include <numeric>
+
 #include "document/Par.h"
 
 namespace mv {
 
+const TWordIndex& WordIndexOf(const TPar& Par) {
+    static const TWordIndex None;
+    return Par.WordIndex ? *Par.WordIndex : None;
+}
+
 int32_t WordEntryCount(const TPar& Par) {
-    return Par.WordEntries.Size / WordEntrySize;
+    return WordIndexOf(Par).Entries.Size / WordEntrySize;
 }
 
 TWordEntry WordEntryAt(const TPar& Par, int32_t Index) {
     TWordEntry e;
     if (Index < 0 || Index >= WordEntryCount(Par)) return e;
-    const uint8_t* b = Par.WordEntries.Data + Index * WordEntrySize;
+    const uint8_t* b = WordIndexOf(Par).Entries.Data + Index * WordEntrySize;
     auto get = [&](int at) {
         return int32_t(uint32_t(b[at]) | uint32_t(b[at + 1]) << 8 | uint32_t(b[at + 2]) << 16 |
                        uint32_t(b[at + 3]) << 24);
@@ -23,6 +32,49 @@ TWordEntry WordEntryAt(const TPar& Par, int32_t Index) {
     e.Phrase = b[13];
     e.Zero = b[14];
     return e;
+}
+
+void WriteWordEntry(TMemory& Entries, int32_t Index, const TWordEntry& E) {
+    uint8_t b[WordEntrySize];
+    auto put = [&](int at, int32_t v) {
+        for (int i = 0; i < 4; ++i)
+            b[at + i] = uint8_t(uint32_t(v) >> (8 * i));
+    };
+    put(0, E.Par);
+    put(4, E.First);
+    put(8, E.End);
+    b[12] = E.Numeric;
+    b[13] = E.Phrase;
+    b[14] = E.Zero;
+    if (Index * WordEntrySize >= Entries.Size)
+        Entries.Append(b, WordEntrySize);
+    else
+        std::copy(b, b + WordEntrySize, Entries.Data + Index * WordEntrySize);
+}
+
+std::string_view WordKey(const TPar& Par, int32_t Index) {
+    const TWordIndex& I = WordIndexOf(Par);
+    if (Index < 0 || Index >= int32_t(I.Spans.size())) return {};
+    const TWordSpan S = I.Spans[size_t(Index)];
+    if (S.Start < 0 || S.Size < 0 || size_t(S.Start) + size_t(S.Size) > I.Text.size()) return {};
+    return std::string_view(I.Text).substr(size_t(S.Start), size_t(S.Size));
+}
+
+void AppendWordEntry(TPar& Par, std::string_view Key, int32_t Sentence, const TWordEntry& Entry) {
+    if (!Par.WordIndex) Par.WordIndex = std::make_unique<TWordIndex>();
+    TWordIndex& I = *Par.WordIndex;
+    I.Spans.push_back(TWordSpan{int32_t(I.Text.size()), int32_t(Key.size())});
+    I.Text += Key;
+    I.Sentences.push_back(Sentence);
+    WriteWordEntry(I.Entries, WordEntryCount(Par), Entry);
+}
+
+std::vector<int32_t> SortedWordEntries(const TPar& Par) {
+    std::vector<int32_t> Order(WordIndexOf(Par).Spans.size());
+    std::iota(Order.begin(), Order.end(), 0);
+    std::stable_sort(Order.begin(), Order.end(),
+                     [&](int32_t A, int32_t B) { return WordKey(Par, A) < WordKey(Par, B); });
+    return Order;
 }
 
 } // namespace mv

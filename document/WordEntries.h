@@ -1,15 +1,21 @@
-// The entries of a paragraph's word and phrase index (TPar::WordEntries): one fixed-size
-// record per item of TPar::Words. The layout builds the index (layout/WordIndex.h); the
-// document's word-frequency collection and the layout both read it through these.
+// The entries of a paragraph's word and phrase index (TWordIndex::Entries): one fixed-size
+// record per entry, with its key as a range of TWordIndex::Text. The layout
+// builds the index (layout/WordIndex.h); the document's word-frequency collection and the
+// layout both read it through these.
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "foundation/Memory.h"
 
 namespace mv {
 
 class TPar;
 
-// One entry of TPar::WordEntries (15 bytes each, in the order of TPar::Words).
+// One entry of TPar::WordEntries (15 bytes each, in the order of TWordIndex::Spans).
 struct TWordEntry {
     int32_t Par = 0;     // paragraph index
     int32_t First = 0;   // first character index
@@ -20,8 +26,36 @@ struct TWordEntry {
 };
 constexpr int32_t WordEntrySize = 15;
 
+// Where an entry's key lies in TWordIndex::Text.
+struct TWordSpan {
+    int32_t Start = 0;
+    int32_t Size = 0;
+};
+
+// A paragraph's index. Text holds the keys of the words with the separators between them,
+// sentence after sentence, so that a phrase's key is one range of it; Spans gives each
+// entry's key range, Entries its record and Sentences its sentence number.
+struct TWordIndex {
+    std::string Text;
+    std::vector<TWordSpan> Spans;
+    TMemory Entries;
+    std::vector<int32_t> Sentences;
+};
+
+// The paragraph's index; an empty one when it has none.
+const TWordIndex& WordIndexOf(const TPar& Par);
+
 int32_t WordEntryCount(const TPar& Par);
 // The entry with that index; an empty entry when the index is out of range.
 TWordEntry WordEntryAt(const TPar& Par, int32_t Index);
+// Writes the entry with that index into an entry buffer, appending when Index is its count.
+void WriteWordEntry(TMemory& Entries, int32_t Index, const TWordEntry& Entry);
+// The key of an entry (a word or a phrase); empty when the index is out of range.
+std::string_view WordKey(const TPar& Par, int32_t Index);
+// Appends an entry whose key goes at the end of the paragraph's word text (for indexes made
+// by hand).
+void AppendWordEntry(TPar& Par, std::string_view Key, int32_t Sentence, const TWordEntry& Entry);
+// The entries' indexes in the order of their keys (byte order; equal keys in entry order).
+std::vector<int32_t> SortedWordEntries(const TPar& Par);
 
 } // namespace mv

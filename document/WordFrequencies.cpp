@@ -49,7 +49,7 @@ std::string WordFreqFold(std::string_view Text) {
 
 // One item of the list while it is built: a word or phrase of one paragraph's index, with the
 // number of its text compared without regard to case (its fold) and the rank of that text
-// among all folds.
+// among the listed folds.
 struct TWordFreqItem {
     int32_t Fold = 0;
     int32_t Rank = 0;
@@ -58,75 +58,132 @@ struct TWordFreqItem {
     int32_t Entry = 0; // index in the paragraph's word index
 };
 
-// The distinct folded texts of a collection, numbered: each index entry is folded once and
-// knows the number of its fold, so that sorting, grouping and the longer-phrase rule compare
-// numbers instead of folding a text again.
+// The keys of one paragraph's index compared without regard to case: its word text upper-cased
+// at once when that is the same as upper-casing each key, else each key on its own.
+struct TWordFreqFolded {
+    std::string Text;
+    const std::vector<TWordSpan>* ParSpans = nullptr; // the keys' ranges when the same as in
+    std::vector<TWordSpan> Own;                       // the paragraph, else these
+
+    const std::vector<TWordSpan>& Spans() const { return ParSpans ? *ParSpans : Own; }
+    std::string_view Key(int32_t Entry) const {
+        const TWordSpan S = Spans()[size_t(Entry)];
+        return std::string_view(Text).substr(size_t(S.Start), size_t(S.Size));
+    }
+};
+
+TWordFreqFolded WordFreqFoldKeys(const TPar& P, int32_t Entries, bool PerByte) {
+    TWordFreqFolded F;
+    if (PerByte) {
+        F.Text = WordFreqFold(WordIndexOf(P).Text);
+        F.ParSpans = &WordIndexOf(P).Spans;
+        return F;
+    }
+    F.Own.reserve(size_t(Entries));
+    for (int32_t e = 0; e < Entries; ++e) {
+        const std::string Key = WordFreqFold(WordKey(P, e));
+        F.Own.push_back(TWordSpan{int32_t(F.Text.size()), int32_t(Key.size())});
+        F.Text += Key;
+    }
+    return F;
+}
+
+// Hashes of folded keys: a polynomial hash (so that a key's hash comes from the prefix hashes
+// of its paragraph's text in constant time), mixed with the length.
+constexpr uint64_t WordFreqHashBase = 0x100000001B3ull;
+
+uint64_t WordFreqMixHash(uint64_t Poly, size_t Size) {
+    uint64_t H = Poly ^ (uint64_t(Size) * 0x9E3779B97F4A7C15ull);
+    H = (H ^ (H >> 30)) * 0xBF58476D1CE4E5B9ull;
+    H = (H ^ (H >> 27)) * 0x94D049BB133111EBull;
+    return H ^ (H >> 31);
+}
+
+uint64_t WordFreqHash(std::string_view Text) {
+    uint64_t Poly = 0;
+    for (const char C : Text)
+        Poly = Poly * WordFreqHashBase + uint8_t(C);
+    return WordFreqMixHash(Poly, Text.size());
+}
+
+// Numbers the distinct folded keys of the list's items: equal keys get equal numbers. The
+// items are first dealt into buckets by hash, so that each bucket's table stays small and in
+// cache; numbers go by bucket.
 class TWordFreqFolds {
 public:
-    explicit TWordFreqFolds(size_t Expected) {
-        Texts.reserve(Expected);
-        Hashes.reserve(Expected);
-        size_t Size = 64;
-        while (Size < Expected * 2)
-            Size *= 2;
-        Slots.assign(Size, -1);
+    template <class TKeyOf> TWordFreqFolds(const std::vector<uint64_t>& Hash, TKeyOf KeyOf) {
+        const size_t N = Hash.size();
+        while (Bits < 20 && (size_t(1) << Bits) * 256 < N)
+            ++Bits;
+        const size_t Buckets = size_t(1) << Bits;
+        Start.assign(Buckets + 1, 0);
+        for (const uint64_t H : Hash)
+            ++Start[BucketOf(H) + 1];
+        for (size_t b = 0; b < Buckets; ++b)
+            Start[b + 1] += Start[b];
+        // Each bucket's items with their hashes side by side, in item order.
+        std::vector<TBucketed> Dealt(N);
+        std::vector<int32_t> Next(Start.begin(), Start.end() - 1);
+        for (size_t i = 0; i < N; ++i)
+            Dealt[size_t(Next[BucketOf(Hash[i])]++)] = TBucketed{Hash[i], int32_t(i)};
+        ItemFold.assign(N, -1);
+        std::vector<int32_t> Slots; // per slot, the place in Dealt of a fold's first item
+        for (size_t b = 0; b < Buckets; ++b) {
+            const int32_t First = Start[b], End = Start[b + 1];
+            size_t Size = 4;
+            while (Size < size_t(End - First) * 2)
+                Size *= 2;
+            Slots.assign(Size, -1);
+            const size_t Mask = Size - 1;
+            for (int32_t k = First; k < End; ++k) {
+                const TBucketed Item = Dealt[size_t(k)];
+                for (size_t Slot = size_t(Item.Hash) & Mask;; Slot = (Slot + 1) & Mask) {
+                    const int32_t Other = Slots[Slot];
+                    if (Other < 0) {
+                        Slots[Slot] = k;
+                        Dealt[size_t(k)].Fold = int32_t(Counts.size());
+                        Counts.push_back(1);
+                        break;
+                    }
+                    const TBucketed& O = Dealt[size_t(Other)];
+                    if (O.Hash == Item.Hash && KeyOf(O.Item) == KeyOf(Item.Item)) {
+                        Dealt[size_t(k)].Fold = O.Fold;
+                        ++Counts[size_t(O.Fold)];
+                        break;
+                    }
+                }
+            }
+        }
+        for (const TBucketed& D : Dealt)
+            ItemFold[size_t(D.Item)] = D.Fold;
+        Order = std::move(Dealt);
     }
-    // The number of a text's fold, a new number for a fold not met before.
-    int32_t FoldOf(std::string_view Text) {
-        std::string Folded = WordFreqFold(Text);
-        const size_t Hash = std::hash<std::string_view>{}(Folded);
-        size_t Slot = FindSlot(Folded, Hash);
-        if (Slots[Slot] >= 0) return Slots[Slot];
-        const int32_t Fold = int32_t(Texts.size());
-        Slots[Slot] = Fold;
-        Texts.push_back(std::move(Folded));
-        Hashes.push_back(Hash);
-        if (Texts.size() * 2 > Slots.size()) Grow();
-        return Fold;
+    // The fold of a folded text, -1 when no item has it.
+    template <class TKeyOf> int32_t Find(std::string_view Folded, TKeyOf KeyOf) const {
+        const uint64_t H = WordFreqHash(Folded);
+        const size_t b = BucketOf(H);
+        for (int32_t k = Start[b]; k < Start[b + 1]; ++k) {
+            const TBucketed& D = Order[size_t(k)];
+            if (D.Hash == H && KeyOf(D.Item) == Folded) return D.Fold;
+        }
+        return -1;
     }
-    // The number of a folded text, -1 when no text has that fold.
-    int32_t Find(const std::string& Folded) const {
-        return Slots[FindSlot(Folded, std::hash<std::string_view>{}(Folded))];
-    }
-    int32_t Count() const { return int32_t(Texts.size()); }
-    // The rank of every fold when the folded texts are sorted.
-    std::vector<int32_t> Ranks() const {
-        std::vector<int32_t> Order(Texts.size());
-        for (size_t i = 0; i < Order.size(); ++i)
-            Order[i] = int32_t(i);
-        std::sort(Order.begin(), Order.end(),
-                  [&](int32_t A, int32_t B) { return Texts[size_t(A)] < Texts[size_t(B)]; });
-        std::vector<int32_t> Rank(Texts.size());
-        for (size_t i = 0; i < Order.size(); ++i)
-            Rank[size_t(Order[i])] = int32_t(i);
-        return Rank;
-    }
+    int32_t Count() const { return int32_t(Counts.size()); }
+
+    std::vector<int32_t> ItemFold; // by item
+    std::vector<int32_t> Counts;   // items by fold
 
 private:
-    // Open addressing: the slot that holds the text's number, or the empty slot where it
-    // goes. The table is never more than half full.
-    size_t FindSlot(std::string_view Folded, size_t Hash) const {
-        const size_t Mask = Slots.size() - 1;
-        for (size_t Slot = Hash & Mask;; Slot = (Slot + 1) & Mask) {
-            const int32_t Fold = Slots[Slot];
-            if (Fold < 0 || (Hashes[size_t(Fold)] == Hash && Texts[size_t(Fold)] == Folded))
-                return Slot;
-        }
-    }
-    void Grow() {
-        Slots.assign(Slots.size() * 2, -1);
-        const size_t Mask = Slots.size() - 1;
-        for (size_t Fold = 0; Fold < Texts.size(); ++Fold) {
-            size_t Slot = Hashes[Fold] & Mask;
-            while (Slots[Slot] >= 0)
-                Slot = (Slot + 1) & Mask;
-            Slots[Slot] = int32_t(Fold);
-        }
-    }
+    size_t BucketOf(uint64_t H) const { return Bits ? size_t(H >> (64 - Bits)) : 0; }
 
-    std::vector<std::string> Texts; // by number
-    std::vector<size_t> Hashes;     // by number
-    std::vector<int32_t> Slots;     // numbers; -1 for an empty slot
+    struct TBucketed {
+        uint64_t Hash = 0;
+        int32_t Item = 0;
+        int32_t Fold = -1;
+    };
+    int Bits = 0;
+    std::vector<int32_t> Start;   // each bucket's first place in Order
+    std::vector<TBucketed> Order; // items by bucket
 };
 
 // An occurrence record together with the index entry it came from (the longer-phrase rule
@@ -262,7 +319,7 @@ void TDoc::CollectWordFrequencies() {
     for (int32_t p = LastPar; p >= 0; --p) {
         LayoutServices().BuildWordIndex(*this, p);
         TPar& P = Par(p);
-        Total += std::min<int64_t>(WordEntryCount(P), int64_t(P.Words.size()));
+        Total += std::min<int64_t>(WordEntryCount(P), int64_t(WordIndexOf(P).Spans.size()));
         if (++Examined % WordFreqPollInterval == 0) {
             if (Cancelled()) return;
             Shell.SetProgress(MulDiv(Examined, 100, std::max(1, Pars)));
@@ -272,46 +329,137 @@ void TDoc::CollectWordFrequencies() {
     Total = std::min<int64_t>(Total, INT32_MAX / (WordOccurrenceSize * 2));
     const int32_t Count = int32_t(Total);
 
-    // The list: one item per index entry, sorted without regard to case; equal texts keep
-    // their document order, so a group's text is that of its first occurrence.
-    TWordFreqFolds Folds{size_t(Count)};
-    std::vector<TWordFreqItem> Items;
-    Items.reserve(size_t(Count));
+    // Every index entry (up to the limit) is an item: its key folded and hashed, in document
+    // order.
+    const bool PerByte = UpperCaseIsPerByte();
+    std::vector<TWordFreqFolded> Folded(static_cast<size_t>(Pars));
     std::vector<int32_t> ParItems(size_t(Pars) + 1, 0); // first item of each paragraph
-    std::vector<int32_t> EntryFold;                     // the fold of each item, in order
-    EntryFold.reserve(size_t(Count));
+    std::vector<int32_t> ItemPar;
+    std::vector<uint64_t> ItemHash;
+    ItemPar.reserve(size_t(Count));
+    ItemHash.reserve(size_t(Count));
+    std::vector<uint64_t> Prefix; // polynomial hashes of the prefixes of a folded text
+    std::vector<uint64_t> Power{1};
     for (int32_t p = 0; p < Pars; ++p) {
-        ParItems[size_t(p)] = int32_t(Items.size());
+        ParItems[size_t(p)] = int32_t(ItemHash.size());
         TPar& P = Par(p);
-        const int32_t N = std::min<int32_t>(WordEntryCount(P), int32_t(P.Words.size()));
-        for (int32_t e = 0; e < N && int32_t(Items.size()) < Count; ++e) {
-            const std::string& Text = P.Words[size_t(e)];
-            EntryFold.push_back(Folds.FoldOf(Text));
-            Items.push_back(TWordFreqItem{EntryFold.back(), 0, int32_t(Text.size()), p, e});
+        const int32_t N =
+            std::min<int32_t>(WordEntryCount(P), int32_t(WordIndexOf(P).Spans.size()));
+        Folded[size_t(p)] = WordFreqFoldKeys(P, N, PerByte);
+        const std::string& Text = Folded[size_t(p)].Text;
+        Prefix.resize(Text.size() + 1);
+        Prefix[0] = 0;
+        for (size_t c = 0; c < Text.size(); ++c)
+            Prefix[c + 1] = Prefix[c] * WordFreqHashBase + uint8_t(Text[c]);
+        while (Power.size() <= Text.size())
+            Power.push_back(Power.back() * WordFreqHashBase);
+        const std::vector<TWordSpan>& Spans = Folded[size_t(p)].Spans();
+        for (int32_t e = 0; e < N && int32_t(ItemHash.size()) < Count; ++e) {
+            const TWordSpan S = Spans[size_t(e)];
+            const size_t From = size_t(S.Start), To = From + size_t(S.Size);
+            ItemPar.push_back(p);
+            ItemHash.push_back(
+                WordFreqMixHash(Prefix[To] - Prefix[From] * Power[size_t(S.Size)], size_t(S.Size)));
         }
     }
-    ParItems[size_t(Pars)] = int32_t(Items.size());
-    if (Cancelled()) return;
-    {
-        const std::vector<int32_t> Rank = Folds.Ranks();
-        for (TWordFreqItem& I : Items)
-            I.Rank = Rank[size_t(I.Fold)];
-    }
-    auto TextOf = [&](const TWordFreqItem& I) -> const std::string& {
-        return Par(I.Par).Words[size_t(I.Entry)];
+    ParItems[size_t(Pars)] = int32_t(ItemHash.size());
+    auto FoldedKeyOf = [&](int32_t Item) {
+        const int32_t p = ItemPar[size_t(Item)];
+        return Folded[size_t(p)].Key(Item - ParItems[size_t(p)]);
     };
-    // Items are in document order: the position decides between equal keys.
-    std::sort(Items.begin(), Items.end(), [](const TWordFreqItem& A, const TWordFreqItem& B) {
-        if (A.Rank != B.Rank) return A.Rank < B.Rank;
-        if (A.Size != B.Size) return A.Size < B.Size;
-        if (A.Par != B.Par) return A.Par < B.Par;
-        return A.Entry < B.Entry;
-    });
-    // The fold of an index entry: known for those in the list, folded again past its end.
+    const TWordFreqFolds Folds(ItemHash, FoldedKeyOf);
+    const std::vector<int32_t>& EntryFold = Folds.ItemFold; // the fold of each item, in order
+    if (Cancelled()) return;
+
+    // The language and its unwanted words and phrases.
+    Data.Language = GetMainLanguage();
+    const bool English = (Data.Language & 0x3FF) == WordFreqLangEnglish;
+    std::vector<uint8_t> Unwanted(size_t(Folds.Count()), 0); // by fold
+    for (const std::string& W : ProofingServices().UnwantedWordsAndPhrases(uint32_t(Data.Language)))
+        if (const int32_t Fold = Folds.Find(WordFreqFold(W), FoldedKeyOf); Fold >= 0)
+            Unwanted[size_t(Fold)] = 1;
+
+    // The list: the items sorted without regard to case; equal texts keep their document
+    // order, so a group's text is that of its first occurrence. Items of empty keys make no
+    // group, and a phrase whose text occurs once is never shown (unless unwanted) nor holds a
+    // phrase that occurs more often: neither joins the list.
+    std::vector<int32_t> Listed;
+    std::vector<int32_t> Rank(size_t(Folds.Count()), -1); // by fold, of the listed folds
+    std::vector<int32_t> RankedFolds;
+    for (int32_t Item = 0; Item < int32_t(ItemHash.size()); ++Item) {
+        const int32_t p = ItemPar[size_t(Item)], e = Item - ParItems[size_t(p)];
+        const TPar& P = Par(p);
+        if (WordIndexOf(P).Spans[size_t(e)].Size == 0) continue;
+        const int32_t Fold = EntryFold[size_t(Item)];
+        if (Folds.Counts[size_t(Fold)] == 1 && !Unwanted[size_t(Fold)] &&
+            WordIndexOf(P).Entries.Data[e * WordEntrySize + 13] != 0)
+            continue;
+        Listed.push_back(Item);
+        if (Rank[size_t(Fold)] < 0) {
+            Rank[size_t(Fold)] = 0;
+            RankedFolds.push_back(Fold);
+        }
+    }
+    {
+        // The first eight bytes decide most comparisons.
+        struct TFoldKey {
+            uint64_t Lead;
+            int32_t Fold;
+            std::string_view Text;
+        };
+        std::vector<TFoldKey> Keys;
+        Keys.reserve(RankedFolds.size());
+        for (const int32_t Fold : RankedFolds)
+            Keys.push_back(TFoldKey{0, Fold, {}});
+        std::vector<int32_t> FoldItem(size_t(Folds.Count()), -1);
+        for (const int32_t Item : Listed)
+            if (FoldItem[size_t(EntryFold[size_t(Item)])] < 0)
+                FoldItem[size_t(EntryFold[size_t(Item)])] = Item;
+        for (TFoldKey& K : Keys) {
+            K.Text = FoldedKeyOf(FoldItem[size_t(K.Fold)]);
+            for (size_t c = 0; c < 8; ++c)
+                K.Lead = K.Lead << 8 | (c < K.Text.size() ? uint8_t(K.Text[c]) : 0u);
+        }
+        std::sort(Keys.begin(), Keys.end(), [](const TFoldKey& A, const TFoldKey& B) {
+            if (A.Lead != B.Lead) return A.Lead < B.Lead;
+            return A.Text < B.Text;
+        });
+        for (size_t r = 0; r < Keys.size(); ++r)
+            Rank[size_t(Keys[r].Fold)] = int32_t(r);
+    }
+    // Items are in document order: dealt out by rank they keep it, and within a rank the
+    // shorter text as written comes first.
+    std::vector<TWordFreqItem> Items(Listed.size());
+    {
+        std::vector<int32_t> RankStart(RankedFolds.size() + 1, 0);
+        for (const int32_t Item : Listed)
+            ++RankStart[size_t(Rank[size_t(EntryFold[size_t(Item)])]) + 1];
+        for (size_t r = 0; r < RankedFolds.size(); ++r)
+            RankStart[r + 1] += RankStart[r];
+        std::vector<int32_t> Next(RankStart.begin(), RankStart.end() - 1);
+        for (const int32_t Item : Listed) {
+            const int32_t Fold = EntryFold[size_t(Item)];
+            const int32_t p = ItemPar[size_t(Item)], e = Item - ParItems[size_t(p)];
+            Items[size_t(Next[size_t(Rank[size_t(Fold)])]++)] = TWordFreqItem{
+                Fold, Rank[size_t(Fold)], WordIndexOf(Par(p)).Spans[size_t(e)].Size, p, e};
+        }
+        for (size_t r = 0; r < RankedFolds.size(); ++r) {
+            const auto First = Items.begin() + RankStart[r],
+                       Last = Items.begin() + RankStart[r + 1];
+            const bool OneSize = std::all_of(
+                First, Last, [&](const TWordFreqItem& I) { return I.Size == First->Size; });
+            if (!OneSize)
+                std::stable_sort(First, Last, [](const TWordFreqItem& A, const TWordFreqItem& B) {
+                    return A.Size < B.Size;
+                });
+        }
+    }
+    auto TextOf = [&](const TWordFreqItem& I) { return WordKey(Par(I.Par), I.Entry); };
+    // The fold of an index entry: known for the items, looked up past the limit.
     auto FoldOfEntry = [&](int32_t p, int32_t e) {
         const int32_t Item = ParItems[size_t(p)] + e;
         if (Item < ParItems[size_t(p) + 1]) return EntryFold[size_t(Item)];
-        return Folds.Find(WordFreqFold(Par(p).Words[size_t(e)]));
+        return Folds.Find(Folded[size_t(p)].Key(e), FoldedKeyOf);
     };
     const int32_t Needed = int32_t(Items.size()) * WordOccurrenceSize;
     if (Data.Occurrences.Capacity < Needed) Data.Occurrences.SetSize(Needed / 2 * 3);
@@ -331,7 +479,7 @@ void TDoc::CollectWordFrequencies() {
     int32_t Record = 0;
     for (size_t i = 0; i < Items.size();) {
         size_t j = i + 1;
-        const std::string& Text = TextOf(Items[i]);
+        const std::string_view Text = TextOf(Items[i]);
         while (j < Items.size() && Items[j].Fold == Items[i].Fold && Items[j].Size == Items[i].Size)
             ++j;
         if (Text.empty()) {
@@ -370,13 +518,6 @@ void TDoc::CollectWordFrequencies() {
     }
     if (Cancelled()) return;
 
-    // The language and its unwanted words and phrases.
-    Data.Language = GetMainLanguage();
-    const bool English = (Data.Language & 0x3FF) == WordFreqLangEnglish;
-    std::vector<uint8_t> Unwanted(size_t(Folds.Count()), 0); // by fold
-    for (const std::string& W : ProofingServices().UnwantedWordsAndPhrases(uint32_t(Data.Language)))
-        if (const int32_t Fold = Folds.Find(WordFreqFold(W)); Fold >= 0) Unwanted[size_t(Fold)] = 1;
-
     auto At = [&](int32_t Offset) { return ReadWordOccurrence(Data.Occurrences, Offset); };
 
     // Whether every occurrence of a phrase lies within a longer phrase's occurrence of the same
@@ -399,18 +540,20 @@ void TDoc::CollectWordFrequencies() {
         const TWordOccurrence First = At(Offset);
         TPar& P = Par(First.Par);
         const int32_t Entry = RecordEntry[size_t(Offset / WordOccurrenceSize)];
-        const int32_t N = std::min<int32_t>(WordEntryCount(P), int32_t(P.Words.size()));
-        const int32_t Sentence =
-            Entry < int32_t(P.WordSentences.size()) ? P.WordSentences[size_t(Entry)] : 0;
+        const int32_t N =
+            std::min<int32_t>(WordEntryCount(P), int32_t(WordIndexOf(P).Spans.size()));
+        const int32_t Sentence = Entry < int32_t(WordIndexOf(P).Sentences.size())
+                                     ? WordIndexOf(P).Sentences[size_t(Entry)]
+                                     : 0;
         const size_t Length = size_t(Items[size_t(Head)].Size);
         auto SameSentence = [&](int32_t e) {
-            return e < int32_t(P.WordSentences.size()) && P.WordSentences[size_t(e)] == Sentence;
+            return e < int32_t(WordIndexOf(P).Sentences.size()) &&
+                   WordIndexOf(P).Sentences[size_t(e)] == Sentence;
         };
         auto Drops = [&](int32_t e) {
             const TWordEntry E = WordEntryAt(P, e);
             if (E.First > First.StartChar || E.End < First.EndChar) return false;
-            const std::string& Text = P.Words[size_t(e)];
-            if (Text.size() <= Length) return false;
+            if (size_t(WordIndexOf(P).Spans[size_t(e)].Size) <= Length) return false;
             const int32_t Fold = FoldOfEntry(First.Par, e);
             if (Fold < 0 || HeadOf[size_t(Fold)] < 0) return false;
             const int32_t LongerOffset = List[size_t(HeadOf[size_t(Fold)])];
@@ -458,7 +601,8 @@ void TDoc::CollectWordFrequencies() {
     Data.WordList = std::make_unique<std::vector<TWordListEntry>>();
     Data.WordList->reserve(Stay);
     for (size_t i = 0; i < List.size(); ++i)
-        if (List[i] >= 0) Data.WordList->push_back(TWordListEntry{TextOf(Items[i]), List[i]});
+        if (List[i] >= 0)
+            Data.WordList->push_back(TWordListEntry{std::string(TextOf(Items[i])), List[i]});
     Data.Serial = GetLastOperationSerial();
     Data.RedoSerial = GetRedoOperationSerial();
     Shell.EndProgress(true);

@@ -278,6 +278,10 @@ AnsiString UpperCaseForLocale(std::string_view src, uint32_t lcid) {
     return out;
 }
 
+bool UpperCaseIsPerByte() {
+    return !IsMultiByteCodePage(platform::AnsiCodePage());
+}
+
 void UpperCaseForLocale(const char* src, char* dest, int len, uint32_t lcid) {
     if (len <= 0) return;
     AnsiString r = UpperCaseForLocale(std::string_view(src, static_cast<size_t>(len)), lcid);

@@ -59,6 +59,9 @@ AnsiString EncodeLineBreaks(std::string_view s);
 // language 12) whose options accept unaccented capitals, the accents of the capitals are
 // removed afterwards.
 AnsiString UpperCaseForLocale(std::string_view src, uint32_t lcid);
+// Whether UpperCaseForLocale(Text, 0) maps every byte on its own (a single-byte code page), so
+// that the upper case of a concatenation is the concatenation of the upper cases.
+bool UpperCaseIsPerByte();
 void UpperCaseForLocale(const char* src, char* dest, int len, uint32_t lcid);
 WideString UpperCaseForLocaleW(std::u16string_view src, uint32_t lcid);
 void UpperCaseForLocaleW(const char16_t* src, char16_t* dest, int len, uint32_t lcid);

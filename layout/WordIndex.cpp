@@ -1,7 +1,7 @@
 #include "layout/WordIndex.h"
 
 #include <algorithm>
-#include <numeric>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -41,31 +41,6 @@ bool BreaksPhrase(char C) {
     return C == 34 || C == 40 || C == 41 || C == 91 || C == 93 || C == 123 || C == 125;
 }
 
-void PutEntry(TMemory& M, int32_t Index, const TWordEntry& E) {
-    uint8_t b[WordEntrySize];
-    auto put = [&](int at, int32_t v) {
-        for (int i = 0; i < 4; ++i)
-            b[at + i] = uint8_t(uint32_t(v) >> (8 * i));
-    };
-    put(0, E.Par);
-    put(4, E.First);
-    put(8, E.End);
-    b[12] = E.Numeric;
-    b[13] = E.Phrase;
-    b[14] = 0;
-    if (Index * WordEntrySize >= M.Size)
-        M.Append(b, WordEntrySize);
-    else
-        for (int i = 0; i < WordEntrySize; ++i)
-            M.Data[Index * WordEntrySize + i] = b[i];
-}
-
-struct TItem {
-    std::string Key;
-    int32_t Sentence = 0;
-    TWordEntry Entry;
-};
-
 struct TWord {
     std::string Key;
     int32_t First = 0, End = 0;
@@ -75,9 +50,11 @@ struct TWord {
 // Collects the words and phrases of one paragraph, sentence by sentence.
 class TIndexBuilder {
 public:
-    TIndexBuilder(TPar& Par, int32_t ParIndex) : Par(Par), ParIndex(ParIndex) {}
+    TIndexBuilder(TPar& Par, int32_t ParIndex)
+        : Par(Par), Index(*Par.WordIndex), ParIndex(ParIndex) {}
 
-    std::vector<TItem> Build();
+    // Fills the paragraph's index (empty when it starts).
+    void Build();
 
 private:
     void CharDone();
@@ -88,6 +65,7 @@ private:
     bool InLinkText(int32_t First, int32_t End);
 
     TPar& Par;
+    TWordIndex& Index;
     int32_t ParIndex;
     int32_t N = 0;
     int32_t Counter = 0;
@@ -99,7 +77,8 @@ private:
     int32_t WordStart = 0;
     std::vector<TWord> Words;
     std::vector<std::string> Separators; // Separators[k] follows Words[k]
-    std::vector<TItem> Items;
+    std::vector<int32_t> KeyStarts;      // where each word's key lies in the index text
+    std::vector<TWordEntry> Entries;
 };
 
 int32_t TIndexBuilder::SentenceEndAfter(int32_t Char) {
@@ -166,30 +145,48 @@ void TIndexBuilder::EndSentence() {
         static const std::string none;
         return k < Separators.size() ? Separators[k] : none;
     };
+    // The sentence's keys and separators go into the word text one after another, so that
+    // every phrase's key is the range from its first word's key to its last word's.
+    std::string& Text = Index.Text;
+    KeyStarts.clear();
+    for (size_t k = 0; k < Words.size(); ++k) {
+        KeyStarts.push_back(int32_t(Text.size()));
+        Text += Words[k].Key;
+        Text += sep(k);
+    }
     // Room for the sentence's words and phrases at once, growing as push_back would.
     const size_t Need =
-        Items.size() + Words.size() * std::min<size_t>(Words.size(), MaxPhraseWords);
-    if (Items.capacity() < Need) Items.reserve(std::max(Need, 2 * Items.capacity()));
-    for (const TWord& w : Words)
-        Items.push_back(TItem{w.Key, SentenceNo,
-                              TWordEntry{ParIndex, w.First, w.End, uint8_t(w.Numeric), 0, 0}});
+        Entries.size() + Words.size() * std::min<size_t>(Words.size(), MaxPhraseWords);
+    if (Entries.capacity() < Need) {
+        const size_t Room = std::max(Need, 2 * Entries.capacity());
+        Entries.reserve(Room);
+        Index.Spans.reserve(Room);
+        Index.Sentences.reserve(Room);
+    }
+    auto Add = [&](size_t First, size_t Last, const TWordEntry& E) {
+        const int32_t Start = KeyStarts[First];
+        Index.Spans.push_back(
+            TWordSpan{Start, KeyStarts[Last] + int32_t(Words[Last].Key.size()) - Start});
+        Index.Sentences.push_back(SentenceNo);
+        Entries.push_back(E);
+    };
+    // Each word is followed by the phrases that start with it, shortest first (the index is in
+    // order of sentence, then first character).
     for (size_t i = 0; i < Words.size(); ++i) {
+        Add(i, i,
+            TWordEntry{ParIndex, Words[i].First, Words[i].End, uint8_t(Words[i].Numeric), 0, 0});
         if (Words[i].Key.empty()) continue;
         // No phrase starts inside a hyphenated compound.
         if (i > 0 && !sep(i - 1).empty() && sep(i - 1).back() == HyphenMinus) continue;
-        std::string phrase = Words[i].Key;
         bool numeric = Words[i].Numeric;
         for (size_t f = i + 1; f < Words.size() && f < i + MaxPhraseWords; ++f) {
             if (Words[f].Key.empty()) break;
             const std::string& before = sep(f - 1);
             if (std::any_of(before.begin(), before.end(), BreaksPhrase)) break;
-            phrase += before + Words[f].Key;
             numeric = numeric || Words[f].Numeric;
             // Nor does one end inside it.
             if (!sep(f).empty() && sep(f).front() == HyphenMinus) continue;
-            Items.push_back(
-                TItem{phrase, SentenceNo,
-                      TWordEntry{ParIndex, Words[i].First, Words[f].End, uint8_t(numeric), 1, 0}});
+            Add(i, f, TWordEntry{ParIndex, Words[i].First, Words[f].End, uint8_t(numeric), 1, 0});
         }
     }
     ++SentenceNo;
@@ -208,11 +205,11 @@ void TIndexBuilder::CharDone() {
     if (SentenceEnd <= Counter) SentenceEnd = N;
 }
 
-std::vector<TItem> TIndexBuilder::Build() {
+void TIndexBuilder::Build() {
     N = Par.CharCount();
-    if (N <= 1 || !Par.Doc) return {};
+    if (N <= 1 || !Par.Doc) return;
     SentenceEnd = SentenceEndAfter(0);
-    if (SentenceEnd <= 0) return {};
+    if (SentenceEnd <= 0) return;
 
     const auto charset = DocumentHooks().FontCharset;
     auto isSymbolFont = [&](int32_t Font) { return charset && charset(Font) == SymbolCharset; };
@@ -273,7 +270,9 @@ std::vector<TItem> TIndexBuilder::Build() {
     }
     // A sentence the text ended inside of.
     if (!Words.empty() || !Word.empty()) EndSentence();
-    return std::move(Items);
+    Index.Entries.SetSize(int32_t(Entries.size()) * WordEntrySize);
+    for (size_t i = 0; i < Entries.size(); ++i)
+        WriteWordEntry(Index.Entries, int32_t(i), Entries[i]);
 }
 
 } // namespace
@@ -281,42 +280,21 @@ std::vector<TItem> TIndexBuilder::Build() {
 void BuildWordIndex(TPar& Par, int32_t ParIndex) {
     Par.Normalize();
     if (!(Par.Flags & pfWordIndexValid)) {
-        Par.Words.clear();
-        Par.WordsSorted.clear();
-        Par.WordEntries.Clear();
-        Par.WordSentences.clear();
-        Par.WordsSortedItems.clear();
-        std::vector<TItem> items = TIndexBuilder(Par, ParIndex).Build();
-        std::stable_sort(items.begin(), items.end(), [](const TItem& a, const TItem& b) {
-            return a.Sentence != b.Sentence ? a.Sentence < b.Sentence
-                                            : a.Entry.First < b.Entry.First;
-        });
-        Par.Words.reserve(items.size());
-        Par.WordSentences.reserve(items.size());
-        Par.WordEntries.SetSize(int32_t(items.size()) * WordEntrySize);
-        for (size_t i = 0; i < items.size(); ++i) {
-            Par.Words.push_back(std::move(items[i].Key));
-            Par.WordSentences.push_back(items[i].Sentence);
-            PutEntry(Par.WordEntries, int32_t(i), items[i].Entry);
-        }
-        std::vector<int32_t> order(items.size());
-        std::iota(order.begin(), order.end(), 0);
-        std::stable_sort(order.begin(), order.end(), [&](int32_t a, int32_t b) {
-            return Par.Words[size_t(a)] < Par.Words[size_t(b)];
-        });
-        Par.WordsSorted.reserve(items.size());
-        Par.WordsSortedItems.reserve(items.size());
-        for (int32_t i : order) {
-            Par.WordsSorted.push_back(Par.Words[size_t(i)]);
-            Par.WordsSortedItems.push_back(i);
-        }
+        if (!Par.WordIndex) Par.WordIndex = std::make_unique<TWordIndex>();
+        Par.WordIndex->Text.clear();
+        Par.WordIndex->Spans.clear();
+        Par.WordIndex->Entries.Clear();
+        Par.WordIndex->Sentences.clear();
+        TIndexBuilder(Par, ParIndex).Build();
         Par.Flags |= pfWordIndexValid;
     }
+    // The paragraph index of every entry: its first four bytes, little-endian.
+    uint8_t Stamp[4];
+    for (int i = 0; i < 4; ++i)
+        Stamp[i] = uint8_t(uint32_t(ParIndex) >> (8 * i));
     for (int32_t i = 0; i < WordEntryCount(Par); ++i) {
-        TWordEntry e = WordEntryAt(Par, i);
-        if (e.Par == ParIndex) continue;
-        e.Par = ParIndex;
-        PutEntry(Par.WordEntries, i, e);
+        uint8_t* E = Par.WordIndex->Entries.Data + i * WordEntrySize;
+        if (!std::equal(Stamp, Stamp + 4, E)) std::copy(Stamp, Stamp + 4, E);
     }
 }
 

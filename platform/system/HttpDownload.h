@@ -42,6 +42,14 @@ struct THttpDownloadParams {
     std::function<void(int64_t Done, int64_t Total)> Progress;
 };
 
+// What fetches an http or https address into a file once HttpDownloadUrl has checked it
+// (platform/http installs the network one; without one every download ends NoConnection).
+using THttpDownloader = bool (*)(const std::string& Url, const std::string& FileName,
+                                 uint32_t Options, const THttpDownloadParams& Params,
+                                 THttpOutcome& Outcome);
+// Installs the downloader (null: none) and returns the one before.
+THttpDownloader SetHttpDownloader(THttpDownloader Fetch);
+
 // The agent text sent with every request.
 constexpr const char* HttpAgentText = "Mervolin 1.6";
 

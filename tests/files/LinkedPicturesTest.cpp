@@ -28,7 +28,7 @@
 #include "platform/gdi/Graphic.h"
 #include "platform/gdi/Metafile.h"
 #include "platform/gdi/Picture.h"
-#include "platform/system/HttpDownload.h"
+#include "platform/http/HttpDownload.h"
 #include "tests/files/RtfTestSupport.h"
 #include "tests/support/TestSupport.h"
 
@@ -212,6 +212,7 @@ private:
 class LinkedPicturesTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        platform::InstallHttpDownloads();
         RegisterPictureFormats();
         // The local server is reached directly, never through a configured proxy.
         setenv("no_proxy", "127.0.0.1", 1);
@@ -289,6 +290,26 @@ TEST_F(LinkedPicturesTest, DownloadOutcomes) {
     EXPECT_FALSE(platform::HttpDownloadUrl(Server.Url("/biglie"), (Dir.path() / "x").string(),
                                            Result, platform::hdoSilent, P, &Outcome));
     EXPECT_FALSE(fs::exists(Dir.path() / "x"));
+}
+
+// A program that links no downloader (the converter) fetches nothing: a web address ends
+// without a connection and leaves no file; other addresses are still refused.
+TEST_F(LinkedPicturesTest, WithoutDownloaderNothingIsFetched) {
+    TTestServer Server;
+    const platform::THttpDownloader Before = platform::SetHttpDownloader(nullptr);
+    ASSERT_NE(Before, nullptr);
+    const fs::path File = Dir.path() / "dl.tmp";
+    uint32_t Result = 99;
+    THttpOutcome Outcome = THttpOutcome::Complete;
+    EXPECT_FALSE(platform::HttpDownloadUrl(Server.Url("/pic.png"), File.string(), Result,
+                                           platform::hdoSilent, {}, &Outcome));
+    EXPECT_EQ(Outcome, THttpOutcome::NoConnection);
+    EXPECT_EQ(Result, 0u);
+    EXPECT_FALSE(fs::exists(File));
+    EXPECT_FALSE(platform::HttpDownloadUrl("ftp://127.0.0.1/pic.png", File.string(), Result,
+                                           platform::hdoSilent, {}, &Outcome));
+    EXPECT_EQ(Outcome, THttpOutcome::Refused);
+    platform::SetHttpDownloader(Before);
 }
 
 TEST_F(LinkedPicturesTest, DownloadAsksOnlyWhenNotSilentAndResumesAfterRetry) {

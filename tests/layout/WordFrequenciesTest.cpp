@@ -9,6 +9,7 @@
 #include "document/Doc.h"
 #include "document/WordEntries.h"
 #include "document/WordFrequencies.h"
+#include "platform/base/Encoding.h"
 #include "tests/layout/LayoutTestSupport.h"
 
 namespace mv {
@@ -130,6 +131,24 @@ TEST_F(WordFrequencies, CaseIgnoredAndRepeatedPhrasesListed) {
               (std::map<std::string, int32_t>{{"Old", 2}, {"house", 2}, {"Old house", 2}}));
 }
 
+// Under a multi-byte code page each key is upper-cased on its own rather than a paragraph's
+// keys at once: the list is the same.
+TEST_F(WordFrequencies, SameListUnderAMultiByteCodePage) {
+    const std::vector<std::string> Texts = {"Old house and big red dog. old House.",
+                                            "my big red dog. OLD HOUSE and more."};
+    BuildBody(Texts);
+    Doc->CollectWordFrequencies();
+    const auto SingleByte = Listed();
+    ASSERT_EQ(SingleByte.at("Old house"), 3);
+    const uint32_t Saved = platform::AnsiCodePage();
+    platform::SetAnsiCodePage(932);
+    BuildBody(Texts);
+    Doc->CollectWordFrequencies();
+    const auto MultiByte = Listed();
+    platform::SetAnsiCodePage(Saved);
+    EXPECT_EQ(MultiByte, SingleByte);
+}
+
 TEST_F(WordFrequencies, FunctionWordPhrasesDroppedOnlyInEnglish) {
     const std::vector<std::string> Texts = {"the cat sleeps.", "the cat eats."};
     BuildBody(Texts, English);
@@ -172,16 +191,8 @@ TEST_F(WordFrequencies, LongerPhraseDropsOnlyWhenEveryPairIsInside) {
             TPar& P = Doc->Par(int32_t(p));
             P.Normalize();
             for (const TCraftedEntry& E : Pars[p]) {
-                P.Words.push_back(E.Text);
-                P.WordSentences.push_back(0);
-                uint8_t B[WordEntrySize] = {};
-                for (int i = 0; i < 4; ++i) {
-                    B[i] = uint8_t(uint32_t(p) >> (8 * i));
-                    B[4 + i] = uint8_t(uint32_t(E.First) >> (8 * i));
-                    B[8 + i] = uint8_t(uint32_t(E.End) >> (8 * i));
-                }
-                B[13] = E.Phrase;
-                P.WordEntries.Append(B, WordEntrySize);
+                AppendWordEntry(P, E.Text, 0,
+                                TWordEntry{int32_t(p), E.First, E.End, 0, E.Phrase, 0});
             }
             P.Flags |= pfWordIndexValid;
         }

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -80,17 +81,23 @@ protected:
     // The index as "key@first-end/sentence" items, phrases marked with "P", numbers with "#".
     static std::vector<std::string> Items(const TPar& P) {
         std::vector<std::string> out;
-        for (size_t i = 0; i < P.Words.size(); ++i) {
+        for (size_t i = 0; i < WordIndexOf(P).Spans.size(); ++i) {
             const TWordEntry e = WordEntryAt(P, int32_t(i));
-            std::string s = P.Words[i] + "@" + std::to_string(e.First) + "-" +
-                            std::to_string(e.End) + "/" + std::to_string(P.WordSentences[i]);
+            std::string s = std::string(WordKey(P, int32_t(i))) + "@" + std::to_string(e.First) +
+                            "-" + std::to_string(e.End) + "/" +
+                            std::to_string(WordIndexOf(P).Sentences[i]);
             if (e.Phrase) s += "P";
             if (e.Numeric) s += "#";
             out.push_back(s);
         }
         return out;
     }
-    static std::vector<std::string> Keys(const TPar& P) { return P.Words; }
+    static std::vector<std::string> Keys(const TPar& P) {
+        std::vector<std::string> out;
+        for (int32_t i = 0; i < int32_t(WordIndexOf(P).Spans.size()); ++i)
+            out.emplace_back(WordKey(P, i));
+        return out;
+    }
 
     TDocumentHooks OldDocHooks;
     TLayoutHooks OldLayoutHooks;
@@ -104,11 +111,12 @@ TEST_F(WordIndexTest, WordsAndPhrasesBySentence) {
                                         "cat@4-7/0", "cat sat@4-11/0P", "sat@8-11/0", "The@13-16/1",
                                         "The dog@13-20/1P", "The dog ran@13-24/1P", "dog@17-20/1",
                                         "dog ran@17-24/1P", "ran@21-24/1"}));
-    // The sorted keys point back at their items.
-    ASSERT_EQ(P.WordsSorted.size(), P.Words.size());
-    EXPECT_TRUE(std::is_sorted(P.WordsSorted.begin(), P.WordsSorted.end()));
-    for (size_t i = 0; i < P.WordsSorted.size(); ++i)
-        EXPECT_EQ(P.Words[size_t(P.WordsSortedItems[i])], P.WordsSorted[i]);
+    // The entries in the order of their keys: every entry once, sorted.
+    const std::vector<int32_t> Sorted = SortedWordEntries(P);
+    ASSERT_EQ(Sorted.size(), WordIndexOf(P).Spans.size());
+    EXPECT_EQ(std::set<int32_t>(Sorted.begin(), Sorted.end()).size(), Sorted.size());
+    for (size_t i = 1; i < Sorted.size(); ++i)
+        EXPECT_LE(WordKey(P, Sorted[i - 1]), WordKey(P, Sorted[i]));
     EXPECT_TRUE(P.Flags & pfWordIndexValid);
 }
 
@@ -163,15 +171,14 @@ TEST_F(WordIndexTest, PhrasesEndAfterThirtyThreeWords) {
     TPar& P = Add(text);
     BuildWordIndex(P, P.Index);
     size_t longest = 0;
-    for (size_t i = 0; i < P.Words.size(); ++i)
-        longest =
-            std::max<size_t>(longest, std::count(P.Words[i].begin(), P.Words[i].end(), ' ') + 1);
+    for (const std::string& Key : Keys(P))
+        longest = std::max<size_t>(longest, std::count(Key.begin(), Key.end(), ' ') + 1);
     EXPECT_EQ(longest, size_t(MaxPhraseWords));
     // 40 words, and for each the phrases up to 32 words after it.
     size_t expected = 0;
     for (int i = 0; i < 40; ++i)
         expected += 1 + std::min(32, 39 - i);
-    EXPECT_EQ(P.Words.size(), expected);
+    EXPECT_EQ(WordIndexOf(P).Spans.size(), expected);
 }
 
 TEST_F(WordIndexTest, KeysAreTheLexiconForms) {
@@ -195,9 +202,9 @@ TEST_F(WordIndexTest, KeptUntilTheTextChanges) {
     BuildWordIndex(P, 1);
     ASSERT_EQ(Keys(P), (std::vector<std::string>{"alpha", "alpha beta", "beta"}));
     // A second call keeps the index and stamps the paragraph index again.
-    P.Words[0] = "kept";
+    P.WordIndex->Text[0] = 'A';
     BuildWordIndex(P, 5);
-    EXPECT_EQ(P.Words[0], "kept");
+    EXPECT_EQ(WordKey(P, 0), "Alpha");
     for (int32_t i = 0; i < WordEntryCount(P); ++i)
         EXPECT_EQ(WordEntryAt(P, i).Par, 5);
     // Once the text changes, the index is built again.
@@ -214,8 +221,8 @@ TEST_F(WordIndexTest, KeptUntilTheTextChanges) {
     // A paragraph of its mark alone has no words.
     TPar& Empty = Add("");
     BuildWordIndex(Empty, Empty.Index);
-    EXPECT_TRUE(Empty.Words.empty());
-    EXPECT_EQ(Empty.WordEntries.Size, 0);
+    EXPECT_TRUE(WordIndexOf(Empty).Spans.empty());
+    EXPECT_EQ(WordEntryCount(Empty), 0);
 }
 
 } // namespace
