@@ -261,6 +261,11 @@ public:
     // Distinct 92-byte character formats that lines refer to by index (TLine::StartFormat);
     // their size and kerning threshold are stored scaled for layout.
     TMemory LineFormats;
+    // The bytes of the default language upper-cased, for capitals in line layout; made again
+    // when that language changes.
+    uint8_t UpperCase[256] = {};
+    uint32_t UpperCaseLanguage = 0;
+    bool UpperCaseReady = false;
     // Ascent and descent (with the external leading split between them) of the font selected
     // last by SelectCharFont.
     int32_t LineAscent = 0;
