@@ -230,8 +230,8 @@ public:
     // go, the caret is placed again and the view repainted. A windowless document (nothing
     // paints it) is laid out again at once.
     void ReformatAll();
-    // Every paragraph needs layout and every page goes, each step on its own, so that a
-    // failure on one object (a damaged document) does not stop the others.
+    // Every paragraph needs layout and every page goes (a damaged document's layout, which no
+    // paint may touch again); then the page state is reset, which may throw.
     void DiscardLayout();
     void SetUpdateRegion(const TRect& R);
     void RepaintView();

@@ -205,22 +205,13 @@ void TDocLayout::ReformatAll() {
 }
 
 void TDocLayout::DiscardLayout() {
-    for (int32_t i = 0; i < Doc.ParCount(); ++i) {
-        try {
-            Doc.Par(i).Relayout(false, 0);
-        } catch (...) {
-        }
-    }
-    while (!Pages.empty()) {
-        try {
-            Pages.pop_back();
-        } catch (...) {
-        }
-    }
-    try {
-        ResetPages();
-    } catch (...) {
-    }
+    // Dropping lines and pages frees memory only and cannot fail; resetting the page state
+    // may, and then the caller learns of it (its layout is gone already).
+    for (int32_t i = 0; i < Doc.ParCount(); ++i)
+        Doc.Par(i).Relayout(false, 0);
+    while (!Pages.empty())
+        Pages.pop_back(); // last first, as pagination frees them
+    ResetPages();
 }
 
 // ---- Painting the view --------------------------------------------------------------------------
