@@ -512,7 +512,7 @@ int32_t TDocForm::ScrollBarSize() {
 void TDocForm::ViewEnter() {
     if (!CanProcess()) return;
     if (CanShowCaret()) RecreateCaret();
-    ShellServices().RequestUpdateUI();
+    MainWindowRefresh().RequestUpdateUI();
 }
 
 void TDocForm::ViewExit() {
@@ -535,7 +535,7 @@ void TDocForm::ViewExit() {
 void TDocForm::FormActivate() {
     TDocWindowHost& Host = WindowHost();
     if (CanProcess()) {
-        TShellServices& Shell = ShellServices();
+        TMainWindowRefresh& Shell = MainWindowRefresh();
         Shell.RequestUpdateUI();
         if (Host.StatusMode() != 0) Host.SetStatusMode(0);
         const TDocLayout& L = DocLayout(*FDoc);

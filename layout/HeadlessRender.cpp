@@ -60,12 +60,12 @@ THeadlessEnvironment::THeadlessEnvironment() : FState(std::make_unique<TState>()
         s.Styles = std::make_unique<TStyleManager>();
         StyleManager = s.Styles.get();
     }
-    // Documents reach line layout and pagination through the layout services.
-    if (!DocumentHooks().Layout) {
+    // Documents reach line layout and pagination through the layout's roles.
+    if (!DocumentHooks().LineBuilding) {
         s.OldHooks = DocumentHooks();
         s.Layout = std::make_unique<TDocLayoutServices>();
         TDocumentHooks hooks = s.OldHooks;
-        hooks.Layout = s.Layout.get();
+        hooks.SetLayout(s.Layout.get());
         SetDocumentHooks(hooks);
     }
 }

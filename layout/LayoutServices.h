@@ -1,14 +1,19 @@
-// The layout's side of the document's layout services (document/Services.h): line layout of
-// paragraphs (LineLayout.h) and the page view state that the document asks for, which lives
-// in the layout companion (DocLayout.h). Pagination, painting and caret geometry keep the
-// harmless defaults until their code comes; a derived class (or a test fake) overrides those.
+// The layout's roles of the document's services (document/Services.h): line building
+// (LineLayout.h), pagination, the page view state, painting, caret geometry and the word
+// index, answered from the layout companion (DocLayout.h). Install it with
+// TDocumentHooks::SetLayout.
 #pragma once
 
 #include "document/Services.h"
 
 namespace mv {
 
-class TDocLayoutServices : public TLayoutServices {
+class TDocLayoutServices : public TLineBuilding,
+                           public TPagination,
+                           public TPageViewState,
+                           public TPagePainting,
+                           public TCaretGeometry,
+                           public TWordIndexing {
 public:
     void BuildLines(TPar& Par, int32_t FromLine, int32_t Width) override;
     // Lays the paragraph out again for its page's text width, from line FromLine on

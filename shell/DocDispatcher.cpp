@@ -592,7 +592,7 @@ void TDocDispatcher::RefreshAllDocWindows() {
 
 void TDocDispatcher::ReformatAllDocs() {
     for (auto& D : Docs)
-        LayoutServices().ReformatAll(*D);
+        LineBuilding().ReformatAll(*D);
 }
 
 void TDocDispatcher::SaveSafeCopies() {

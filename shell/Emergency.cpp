@@ -46,7 +46,7 @@ void CloseDamagedDocument(TDocDispatcher& D, TDoc& Doc, const std::string& Messa
     const std::string FileName = Doc.FileName;
     bool Vori = false;
     try {
-        Vori = ShellServices().IsDididoVoriDoc(Doc);
+        Vori = OpenDocList().IsDididoVoriDoc(Doc);
     } catch (...) {
     }
     try {

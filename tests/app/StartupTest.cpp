@@ -70,6 +70,11 @@ void ExpectInstalled(const char* Library, const THooks& Hooks, TNames Later) {
 const TNames DocumentLater = {
     "Proofing",    // proofing (spellchecker)
     "SpacingSets", // autocorrect (proofing)
+    // The main window's answers to the document: its commands, its progress bar and the
+    // document dialogs (document properties, page numbers).
+    "CommandSink",
+    "ProgressReport",
+    "UserPrompts",
 };
 const TNames LayoutLater = {
     "LexiconForm", // proofing (spellchecker)
@@ -142,7 +147,7 @@ TEST(StartupRoot, HooksReachTheirImplementations) {
     EXPECT_FALSE(DocumentHooks().FontCovers(FontManager->ArialFont, u'\uE0FF'));
     TDoc Doc(true);
     DocLayout(Doc).ScrollPos = TPoint{3, 7};
-    EXPECT_EQ(DocumentHooks().Layout->ScrollPos(Doc).Y, 7);
+    EXPECT_EQ(DocumentHooks().PageViewState->ScrollPos(Doc).Y, 7);
     // Program cursors reach the window layer.
     ASSERT_NE(LoadAppCursor(1), nullptr);
     EXPECT_TRUE(platform::Screen->HasCursor(1));

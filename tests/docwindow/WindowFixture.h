@@ -67,8 +67,8 @@ class WindowFixture : public ::testing::Test {
 protected:
     WindowFixture()
         : OldHooks(DocumentHooks()), OldWindowHooks(DocWindowHooks()), OldOptions(Options) {
-        SetDocumentHook(&TDocumentHooks::Layout, &Layout);
-        SetDocumentHook(&TDocumentHooks::Shell, &Shell);
+        SetDocumentLayout(&Layout);
+        SetDocumentShell(&Shell);
         TDocWindowHooks H;
         H.Host = &Host;
         SetDocWindowHooks(H);

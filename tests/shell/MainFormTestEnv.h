@@ -30,8 +30,8 @@ public:
     TMainFormTestEnv()
         : OldHooks(DocumentHooks()), OldWindowHooks(DocWindowHooks()), OldOptions(Options),
           OldPresenter(MsgDlgPresenter()) {
-        SetDocumentHook(&TDocumentHooks::Layout, &Layout);
-        SetDocumentHook(&TDocumentHooks::Shell, &Shell);
+        SetDocumentLayout(&Layout);
+        SetDocumentShell(&Shell);
         TDocWindowHooks W = OldWindowHooks;
         W.Host = &WindowHostImpl;
         SetDocWindowHooks(W);

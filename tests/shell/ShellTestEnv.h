@@ -25,8 +25,8 @@ class TShellTestEnv {
 public:
     explicit TShellTestEnv(TMainServices& Main)
         : OldHooks(DocumentHooks()), OldOptions(Options), OldPresenter(MsgDlgPresenter()) {
-        SetDocumentHook(&TDocumentHooks::Layout, &Layout);
-        SetDocumentHook(&TDocumentHooks::Shell, &Shell);
+        SetDocumentLayout(&Layout);
+        SetDocumentShell(&Shell);
         SetFoundationHook(&TFoundationHooks::MsgDlgPresenter, &Messages);
         SetMainServices(&Main);
         Options.General.NewDocAtStartUp = false;
