@@ -5,74 +5,62 @@
 namespace mv {
 
 namespace {
-TLineBuilding DefaultLineBuilding;
-TPagination DefaultPagination;
-TPageViewState DefaultPageViewState;
-TPagePainting DefaultPagePainting;
-TCaretGeometry DefaultCaretGeometry;
-TWordIndexing DefaultWordIndexing;
-TMainWindowRefresh DefaultMainWindowRefresh;
-TCommandSink DefaultCommandSink;
-TProgressReport DefaultProgressReport;
-TOpenDocList DefaultOpenDocList;
-TDocWindowFactory DefaultDocWindowFactory;
-TUserPrompts DefaultUserPrompts;
-TDesktopQueries DefaultDesktopQueries;
-TClipboardExchange DefaultClipboardExchange;
-TProofingServices DefaultProofing;
-TDocFileServices DefaultFiles;
+
+// The installed object, else a built-in one that does nothing.
+template <class T> T& InstalledOrDefault(T* Installed) {
+    static T Default;
+    return Installed ? *Installed : Default;
+}
+
 }  // namespace
 
 TLineBuilding& LineBuilding() {
-    return DocumentHooks().LineBuilding ? *DocumentHooks().LineBuilding : DefaultLineBuilding;
+    return InstalledOrDefault(DocumentHooks().LineBuilding);
 }
 TPagination& Pagination() {
-    return DocumentHooks().Pagination ? *DocumentHooks().Pagination : DefaultPagination;
+    return InstalledOrDefault(DocumentHooks().Pagination);
 }
 TPageViewState& PageViewState() {
-    return DocumentHooks().PageViewState ? *DocumentHooks().PageViewState : DefaultPageViewState;
+    return InstalledOrDefault(DocumentHooks().PageViewState);
 }
 TPagePainting& PagePainting() {
-    return DocumentHooks().PagePainting ? *DocumentHooks().PagePainting : DefaultPagePainting;
+    return InstalledOrDefault(DocumentHooks().PagePainting);
 }
 TCaretGeometry& CaretGeometry() {
-    return DocumentHooks().CaretGeometry ? *DocumentHooks().CaretGeometry : DefaultCaretGeometry;
+    return InstalledOrDefault(DocumentHooks().CaretGeometry);
 }
 TWordIndexing& WordIndexing() {
-    return DocumentHooks().WordIndexing ? *DocumentHooks().WordIndexing : DefaultWordIndexing;
+    return InstalledOrDefault(DocumentHooks().WordIndexing);
 }
 TMainWindowRefresh& MainWindowRefresh() {
-    return DocumentHooks().MainWindowRefresh ? *DocumentHooks().MainWindowRefresh
-                                             : DefaultMainWindowRefresh;
+    return InstalledOrDefault(DocumentHooks().MainWindowRefresh);
 }
 TCommandSink& CommandSink() {
-    return DocumentHooks().CommandSink ? *DocumentHooks().CommandSink : DefaultCommandSink;
+    return InstalledOrDefault(DocumentHooks().CommandSink);
 }
 TProgressReport& ProgressReport() {
-    return DocumentHooks().ProgressReport ? *DocumentHooks().ProgressReport : DefaultProgressReport;
+    return InstalledOrDefault(DocumentHooks().ProgressReport);
 }
 TOpenDocList& OpenDocList() {
-    return DocumentHooks().OpenDocList ? *DocumentHooks().OpenDocList : DefaultOpenDocList;
+    return InstalledOrDefault(DocumentHooks().OpenDocList);
 }
 TDocWindowFactory& DocWindowFactory() {
-    return DocumentHooks().DocWindowFactory ? *DocumentHooks().DocWindowFactory
-                                            : DefaultDocWindowFactory;
+    return InstalledOrDefault(DocumentHooks().DocWindowFactory);
 }
 TUserPrompts& UserPrompts() {
-    return DocumentHooks().UserPrompts ? *DocumentHooks().UserPrompts : DefaultUserPrompts;
+    return InstalledOrDefault(DocumentHooks().UserPrompts);
 }
 TDesktopQueries& DesktopQueries() {
-    return DocumentHooks().DesktopQueries ? *DocumentHooks().DesktopQueries : DefaultDesktopQueries;
+    return InstalledOrDefault(DocumentHooks().DesktopQueries);
 }
 TClipboardExchange& ClipboardExchange() {
-    return DocumentHooks().ClipboardExchange ? *DocumentHooks().ClipboardExchange
-                                             : DefaultClipboardExchange;
+    return InstalledOrDefault(DocumentHooks().ClipboardExchange);
 }
 TProofingServices& ProofingServices() {
-    return DocumentHooks().Proofing ? *DocumentHooks().Proofing : DefaultProofing;
+    return InstalledOrDefault(DocumentHooks().Proofing);
 }
 TDocFileServices& DocFileServices() {
-    return DocumentHooks().Files ? *DocumentHooks().Files : DefaultFiles;
+    return InstalledOrDefault(DocumentHooks().Files);
 }
 
 }  // namespace mv
