@@ -98,7 +98,7 @@ bool AnotherInstanceRuns() {
 
 void InstallShellHooks(TShellRoot& R) {
     TDocumentHooks Doc = DocumentHooks();
-    Doc.Shell = &R.Shell;
+    Doc.SetShell(&R.Shell);
     Doc.Edit = &R.EditHooks;
     SetDocumentHooks(Doc);
 

@@ -31,7 +31,7 @@ namespace {
 // About 1,000 pages of the generator's text.
 constexpr int Paragraphs = 10300;
 
-class TWindowShell : public TShellServices {
+class TWindowShell : public TDocWindowFactory {
 public:
     std::unique_ptr<TDocWindow> CreateDocWindow(TDoc& Doc) override { return CreateDocForm(Doc); }
 };
@@ -54,8 +54,8 @@ void BM_KeystrokeToFrame(benchmark::State& State) {
     TWindowShell Shell;
     const TDocumentHooks Old = DocumentHooks();
     TDocumentHooks Hooks = Old;
-    Hooks.Layout = &Layout;
-    Hooks.Shell = &Shell;
+    Hooks.SetLayout(&Layout);
+    Hooks.SetShell(&Shell);
     SetDocumentHooks(Hooks);
     {
         std::unique_ptr<TDoc> Doc = bench::LoadGeneratedRtf(Paragraphs, false);

@@ -23,7 +23,7 @@ public:
             OwnStyles = true;
         }
         TDocumentHooks Hooks = Old;
-        Hooks.Layout = &Layout;
+        Hooks.SetLayout(&Layout);
         SetDocumentHooks(Hooks);
         Doc = LoadGeneratedRtf(Paragraphs, false);
         if (!Doc) return;

@@ -55,7 +55,7 @@ struct TLayoutBenchDoc {
 
     TLayoutBenchDoc() : Old(DocumentHooks()) {
         TDocumentHooks Hooks = Old;
-        Hooks.Layout = &Layout;
+        Hooks.SetLayout(&Layout);
         SetDocumentHooks(Hooks);
         Doc = std::make_unique<TDoc>(true);
         Doc->Paragraphs.clear();

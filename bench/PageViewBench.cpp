@@ -49,7 +49,7 @@ public:
     bool HasFocus() const override { return true; }
 };
 
-class TBenchShell : public TShellServices {
+class TBenchShell : public TDocWindowFactory {
 public:
     std::unique_ptr<TDocWindow> CreateDocWindow(TDoc&) override {
         return std::make_unique<TBenchWindow>();
@@ -65,8 +65,8 @@ struct TPageBenchDoc {
 
     explicit TPageBenchDoc(bool WithWindow) : Old(DocumentHooks()) {
         TDocumentHooks Hooks = Old;
-        Hooks.Layout = &Layout;
-        Hooks.Shell = &Shell;
+        Hooks.SetLayout(&Layout);
+        Hooks.SetShell(&Shell);
         SetDocumentHooks(Hooks);
         Doc = std::make_unique<TDoc>(!WithWindow);
         Doc->Paragraphs.clear();
@@ -123,7 +123,7 @@ struct TPageBenchDoc {
 void BM_PaginateTwelveThousandParagraphs(benchmark::State& State) {
     TPageBenchDoc B(false);
     TDocLayout& L = DocLayout(*B.Doc);
-    LayoutServices().ReformatAll(*B.Doc);
+    LineBuilding().ReformatAll(*B.Doc);
     for (auto _ : State) {
         L.ResetPages();
         L.PaginateAll();
@@ -137,7 +137,7 @@ void BM_LayOutAndPaginateTwelveThousandParagraphs(benchmark::State& State) {
     TPageBenchDoc B(false);
     TDocLayout& L = DocLayout(*B.Doc);
     for (auto _ : State) {
-        LayoutServices().InvalidateAllLayouts(*B.Doc);
+        LineBuilding().InvalidateAllLayouts(*B.Doc);
         L.ResetPages();
         L.PaginateAll();
     }

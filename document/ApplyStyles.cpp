@@ -118,12 +118,12 @@ void TDoc::ApplyStyle(const TCompoundFragment* Fragment, const TDocRange* Range,
 
     const bool Progress = Flag(dfLongOperationProgress) && Work.Ranges(0)->From.Par == 0;
     if (Progress)
-        ShellServices().BeginProgress(StoryCounts[0],
-                                      OperationMessage("Performing %s ...", ApplyStyleKind));
+        ProgressReport().BeginProgress(StoryCounts[0],
+                                       OperationMessage("Performing %s ...", ApplyStyleKind));
     struct TEndProgress {
         bool On;
         ~TEndProgress() {
-            if (On) ShellServices().EndProgress(true);
+            if (On) ProgressReport().EndProgress(true);
         }
     } EndProgress{Progress};
 
@@ -154,7 +154,7 @@ void TDoc::ApplyStyle(const TCompoundFragment* Fragment, const TDocRange* Range,
         int32_t Link = Start.Link, Note = Start.Note, Toc = Start.Toc;
 
         for (int32_t P = R.From.Par; P <= R.To.Par; ++P) {
-            if (Progress) ShellServices().SetProgress(P);
+            if (Progress) ProgressReport().SetProgress(P);
             TPar& Pa = Par(P);
             const int32_t Count = Pa.CharCount();
             TDocRange Whole;

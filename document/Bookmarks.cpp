@@ -28,14 +28,14 @@ constexpr std::string_view NameBreaks = "\"'`\x91\x92"
 // Moves the caret to a bookmark of the field list: to its end first (selecting it with
 // Select), so that scrolling shows the whole bookmark, then to its start.
 void GoToBookmarkField(TDoc& Doc, TField* Bookmark, bool Select, TField* Link) {
-    if (Doc.EditedHeaderFooter) ShellServices().ExecuteCommand(LeaveHeaderFooterCommand);
+    if (Doc.EditedHeaderFooter) CommandSink().ExecuteCommand(LeaveHeaderFooterCommand);
     const TDocRange R = Doc.GetFieldRange(Bookmark);
     {
         TFlagScope NoScroll(Doc, dfNoScrollToCaret);
         Doc.SetCaretAt(R.To.Par, R.To.Char, 4, Select ? 0 : 4);
         if (Select) Doc.SetSelection(R.From.Par, R.From.Char, R.To.Par, R.To.Char, 0);
     }
-    LayoutServices().ScrollCaretIntoView(Doc, 1);
+    CaretGeometry().ScrollCaretIntoView(Doc, 1);
     Doc.SetCaretAt(R.From.Par, R.From.Char, LineHintEarlier, 0);
     if (Link) Doc.AddToLinkHistory(Link);
     Doc.CurrentBookmark = Bookmark->Handle();
@@ -193,7 +193,7 @@ void TDoc::SuggestBookmarkName(const TDocRange& Range, std::string& Name) {
         Text = platform::WideToAnsiAcp(Label);
         if (Text.size() > SuggestedNameLength) Text.resize(SuggestedNameLength);
     }
-    const bool Spanish = (ShellServices().UserDefaultLocale() & 0x3FF) == LangSpanish;
+    const bool Spanish = (DesktopQueries().UserDefaultLocale() & 0x3FF) == LangSpanish;
     const std::string Base = CleanBookmarkName(Text, Spanish);
     if (Base.empty()) {
         for (int32_t N = 1;; ++N) {

@@ -438,7 +438,7 @@ const char* const NothingDetectedMessage =
 // The user's decimal separator, as the 8-bit text reads and writes it; one outside ASCII
 // cannot stand in that text, so the point takes its place.
 char CalcDecimalSeparator() {
-    const char16_t Sep = platform::LocaleDecimalSeparator(ShellServices().UserDefaultLocale());
+    const char16_t Sep = platform::LocaleDecimalSeparator(DesktopQueries().UserDefaultLocale());
     return Sep > 32 && Sep < 127 ? char(Sep) : '.';
 }
 
@@ -461,7 +461,7 @@ void CalcSelectSpan(TDoc& Doc, int32_t Par, int32_t From, int32_t To, int32_t Ca
         Doc.SetSelection(Par, From, Par, To, 0);
         Doc.SetCaretAt(Par, CaretChar, LineHintEarlier, 0);
     }
-    LayoutServices().ScrollCaretIntoView(Doc, ScrollMode);
+    CaretGeometry().ScrollCaretIntoView(Doc, ScrollMode);
 }
 
 // Shows a failed part: its error span selected, the caret at its start, the message.
@@ -526,9 +526,9 @@ bool TDoc::CalculateExpression() {
         ShowErrorMsg("Calculation error: overflow.");
         return false;
     }
-    ShellServices().PutCalculationResult(CalcFormatResult(Sum, Ctx));
+    ClipboardExchange().PutCalculationResult(CalcFormatResult(Sum, Ctx));
     PlayEvent(CalculationSound);
-    ShellServices().RequestUpdateUI();
+    MainWindowRefresh().RequestUpdateUI();
     return true;
 }
 

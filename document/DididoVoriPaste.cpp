@@ -11,7 +11,7 @@ namespace {
 
 bool OpPasteDididoVori(TDoc& D, TOpCall&) {
     TFlagScope Paste(D, dfPasteRunning);
-    ShellServices().PasteDididoVori(D);
+    ClipboardExchange().PasteDididoVori(D);
     return true;
 }
 

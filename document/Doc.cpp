@@ -56,14 +56,14 @@ TDoc::TDoc(bool NoWindow) {
     EndnoteMarkFormat.Script = 1;
 
     SetFlag(dfNoWindowUpdates);
-    ScreenDpi = ShellServices().ScreenDpi();
+    ScreenDpi = DesktopQueries().ScreenDpi();
     UpdatePageMetrics();
-    LayoutServices().ReapplyZoom(*this);
+    PageViewState().ReapplyZoom(*this);
 
     if (NoWindow) {
         SetFlag(dfNoWindow);
     } else {
-        Companions[size_t(TCompanionSlot::Window)] = ShellServices().CreateDocWindow(*this);
+        Companions[size_t(TCompanionSlot::Window)] = DocWindowFactory().CreateDocWindow(*this);
         ClearFlag(dfNoWindowUpdates);
         SetFlag(dfCreatedWithWindow);
     }
@@ -107,7 +107,7 @@ void TDoc::InitNewDocument() {
         First.TextChanged();
     }
 
-    LayoutServices().ResetPages(*this);
+    Pagination().ResetPages(*this);
     if (StyleManager) Styles->Assign(StyleManager->DefaultStyles);
 
     {
@@ -123,8 +123,8 @@ void TDoc::InitNewDocument() {
 }
 
 TDoc::~TDoc() {
-    LayoutServices().CloseFile(*this);
-    ShellServices().DocumentDestroyed(*this);
+    Pagination().CloseFile(*this);
+    OpenDocList().DocumentDestroyed(*this);
     FreeCompanions();
     FreeContents();
 }
@@ -146,10 +146,10 @@ void TDoc::FreeCompanions() {
             // the next message unless the program ends or the caller asked for it now.
             std::unique_ptr<TDocWindow> Window(static_cast<TDocWindow*>(C.release()));
             Window->DetachFromDoc();
-            if (Flag(dfFreeWindowNow) || ShellServices().IsTerminating())
+            if (Flag(dfFreeWindowNow) || OpenDocList().IsTerminating())
                 Window.reset();
             else
-                ShellServices().ReleaseWindowLater(std::move(Window));
+                DocWindowFactory().ReleaseWindowLater(std::move(Window));
         } else {
             C.reset();
         }
@@ -172,7 +172,7 @@ void TDoc::FreeContents() {
 
     for (const auto& Obj : Objects)
         if (Obj->Image && !Obj->Image->IsPacked)
-            ShellServices().DecodedImageReleased(Obj->Image->DecodedSize);
+            OpenDocList().DecodedImageReleased(Obj->Image->DecodedSize);
     Objects.clear();
 
     Fields.clear();
@@ -188,14 +188,14 @@ void TDoc::SetModified(bool Value) {
     const uint8_t V = Value ? 1 : 0;
     if (Modified == V) return;
     Modified = V;
-    ShellServices().RequestUpdateUI();
+    MainWindowRefresh().RequestUpdateUI();
 }
 
 bool TDoc::CanSave() {
-    TShellServices& Shell = ShellServices();
-    if (Shell.IsDididoVoriDoc(*this)) return false;
+    if (OpenDocList().IsDididoVoriDoc(*this)) return false;
     if (Modified || FileName.empty() || Flag(dfNewDocument)) return true;
-    return Shell.IsInTemplatesFolder(FileName) || Shell.IsRemovableDrive(FileName);
+    return OpenDocList().IsInTemplatesFolder(FileName) ||
+           DesktopQueries().IsRemovableDrive(FileName);
 }
 
 // ---- Stories -------------------------------------------------------------------------------
@@ -220,7 +220,7 @@ int32_t TDoc::StoryLastPar(int32_t Story) const {
 }
 
 bool TDoc::IsParDimmed(int32_t P) const {
-    if (LayoutServices().IsPrintPreview(*this) || Flag(dfPrintDrawing)) return false;
+    if (PageViewState().IsPrintPreview(*this) || Flag(dfPrintDrawing)) return false;
     const bool HeaderFooter = StoryOfPar(P) == stHeadersFooters;
     return EditedHeaderFooter ? !HeaderFooter : HeaderFooter;
 }
@@ -428,8 +428,7 @@ TSection* TDoc::SectionOfPar(int32_t P) {
     if (Story == stHeadersFooters && EditedHeaderFooter) {
         int32_t First, Last;
         if (FindFieldParSpan(EditedHeaderFooter, First, Last) && P >= First && P <= Last)
-            if (TSection* S = LayoutServices().SectionOfPage(*this, EditedHeaderFooterPage))
-                return S;
+            if (TSection* S = Pagination().SectionOfPage(*this, EditedHeaderFooterPage)) return S;
     }
     int32_t Lo = 0, Hi = int32_t(SectionsByStart.size()) - 1;
     while (Lo <= Hi) {
@@ -501,7 +500,7 @@ void TDoc::UpdatePageMetrics() {
         TPageSetup& P = S->PageSetup;
         P.TextWidth = P.PageWidth - P.LeftMargin - P.RightMargin;
     }
-    LayoutServices().UpdatePixelMetrics(*this);
+    PageViewState().UpdatePixelMetrics(*this);
 }
 
 // ---- State flags and sensitive operations ------------------------------------------------
@@ -525,17 +524,17 @@ void TDoc::PopFlags(int Count) {
 }
 
 void TDoc::BeginSensitiveOp() {
-    ShellServices().BeginSensitiveOp(*this);
+    OpenDocList().BeginSensitiveOp(*this);
 }
 
 void TDoc::EndSensitiveOp() {
-    ShellServices().EndSensitiveOp(*this);
+    OpenDocList().EndSensitiveOp(*this);
 }
 
 // ---- Names -----------------------------------------------------------------------------------
 
 void TDoc::MakeNewDocName(std::string& Name) {
-    TShellServices& Shell = ShellServices();
+    TOpenDocList& Shell = OpenDocList();
     const std::string Folder = GetDefaultDocFolder();
     const std::string Ext = Shell.FormatExtension(FormatCode);
     int32_t& Index = Options.NewDoc.NewDoc_Index;

@@ -872,7 +872,7 @@ public:
     // ---- Word frequencies (WordFrequencies.cpp) ----------------------------------------------
     TWordFrequencyData WordFrequencies;
     // Collects the word and phrase frequencies of the main text and the notes unless the
-    // data still belongs to the current undo state; Esc (ShellServices().PollCancelRequest)
+    // data still belongs to the current undo state; Esc (ProgressReport().PollCancelRequest)
     // stops it and leaves no data.
     void CollectWordFrequencies();
     // The language at the first character of most paragraphs of the main text and the notes.

@@ -243,11 +243,10 @@ void TDoc::GetParagraphDisplayText(int32_t ParIndex, WideString& W) {
 
 void TDoc::CollectStatistics(TDocStatistics& Stats) {
     Stats = TDocStatistics{};
-    TLayoutServices& Layout = LayoutServices();
-    TShellServices& Shell = ShellServices();
+    TProgressReport& Shell = ProgressReport();
     const bool CountField = Flag(dfCountFieldStats);
     const bool Full = !CountField && !Flag(dfWordsAndCharsOnly);
-    if (!CountField) Layout.PaginateAll(*this);
+    if (!CountField) Pagination().PaginateAll(*this);
 
     TCompoundFragment Scope;
     if (HasSelection()) {
@@ -264,11 +263,11 @@ void TDoc::CollectStatistics(TDocStatistics& Stats) {
         const int32_t FirstPar = Scope.First()->From.Par, LastPar = Scope.Last()->To.Par;
         Shell.BeginProgress(LastPar - FirstPar + 1, "Preparing statistics...");
         TDocPos End = Scope.Last()->To;
-        Layout.LocatePosition(*this, End, false);
+        CaretGeometry().LocatePosition(*this, End, false);
         for (int32_t i = 0; i < Scope.Count(); ++i) {
             TDocPos A = Scope.Ranges(i)->From, B = Scope.Ranges(i)->To;
-            Layout.LocatePosition(*this, A, false);
-            Layout.LocatePosition(*this, B, false);
+            CaretGeometry().LocatePosition(*this, A, false);
+            CaretGeometry().LocatePosition(*this, B, false);
             for (int32_t Pg = A.Page; Pg <= B.Page; ++Pg) PagesSeen.insert(Pg);
         }
     }

@@ -230,7 +230,7 @@ TLineAt LineAt(TDoc& Doc, int32_t Par, int32_t Char, bool PreferLineEnd) {
     R.LaidOut = true;
     const int32_t L = std::clamp(P.FindLine(Char, 0, PreferLineEnd), 0, P.LineCount() - 1);
     R.Line = P.Lines[size_t(L)].get();
-    if (R.Line->Page) R.Page = LayoutServices().PageIndexOf(Doc, R.Line->Page);
+    if (R.Line->Page) R.Page = Pagination().PageIndexOf(Doc, R.Line->Page);
     return R;
 }
 
@@ -257,7 +257,7 @@ int32_t NumberOfPage(TDoc& Doc, int32_t Page, TSection* Section, int32_t& Style)
     const int32_t Start = S->PageNumberStart;
     const TLineAt First = LineAt(Doc, S->FirstPar, 0, false);
     if (First.Page >= 0) return Start + (Page - 1 - First.Page);
-    return Page + Start - LayoutServices().PageCount(Doc);
+    return Page + Start - Pagination().PageCount(Doc);
 }
 
 // The state of one update: the story its scope lies in and the statistics, counted at most
@@ -419,7 +419,7 @@ WideString StyleRefResult(TComputeContext& C, TField& F, const TDocRange& R, TCh
     };
 
     if (Doc.Flag(dfHeaderFooterPage)) {
-        TLayoutServices& Layout = LayoutServices();
+        TPagination& Layout = Pagination();
         const int32_t PageNumber =
             Doc.FieldsPageNumber > 0 ? Doc.FieldsPageNumber : Doc.EditedHeaderFooterPage + 1;
         const int32_t Page = PageNumber - 1;
@@ -539,7 +539,7 @@ void ComputeResult(TComputeContext& C, TField* Field, TField_UpdatedValue_Info& 
         break;
     case 26:
         Text = Number(Doc.Flag(dfStoredCounts) || InHeaders ? Doc.StoredPageCount
-                                                            : LayoutServices().PageCount(Doc));
+                                                            : Pagination().PageCount(Doc));
         break;
     case 27:
     case 28: {
@@ -657,7 +657,7 @@ void ComputeFieldResult(TDoc& Doc, TField* Field, TField_UpdatedValue_Info& Info
 }
 
 int32_t CountSectionPages(TDoc& Doc, const TSection& Section) {
-    TLayoutServices& Layout = LayoutServices();
+    TPagination& Layout = Pagination();
     if (Section.FirstPar < 0 || Section.FirstPar >= Doc.ParCount()) return 1;
     int32_t First = -1;
     for (const auto& L : Doc.Par(Section.FirstPar).Lines)
@@ -688,7 +688,6 @@ void TDoc::UpdateFields(const TCompoundFragment* Fragment, const TDocRange* Rang
     // Only the results the program computes are written: any other field keeps the result it
     // was read with (a caller asking for every type must not blank them).
     const TFieldTypeSet Types = AskedTypes & UpdatableFieldTypes();
-    TLayoutServices& Layout = LayoutServices();
     const bool PageDependent = (Types & PageDependentFieldTypes()).any();
     const bool ForPage = Flag(dfHeaderFooterPage);
     const bool Restoring = Flag(dfRestoringFieldResults);
@@ -700,12 +699,12 @@ void TDoc::UpdateFields(const TCompoundFragment* Fragment, const TDocRange* Rang
         ViewMode = 0;
         for (int F : {dfStoreScrollOnly, dfNoFitArrange, dfNoZoomRepaint, dfPaginateToEnd})
             LayoutFlags.On(F);
-        Layout.InvalidateAllLayouts(*this);
-        Layout.ResetPages(*this);
+        LineBuilding().InvalidateAllLayouts(*this);
+        Pagination().ResetPages(*this);
         ClearFlag(dfBackgroundPagination);
     }
     // 2.
-    if (!ForPage && !Restoring && PageDependent) Layout.PaginateAll(*this);
+    if (!ForPage && !Restoring && PageDependent) Pagination().PaginateAll(*this);
 
     // 3. Compute, last range first and last field first.
     TCompoundFragment Scope;
@@ -851,20 +850,20 @@ void TDoc::UpdateFields(const TCompoundFragment* Fragment, const TDocRange* Rang
     // 8. Back to Draft view.
     if (SwitchLayout) {
         ViewMode = 1;
-        Layout.InvalidateAllLayouts(*this);
-        Layout.ResetPages(*this);
+        LineBuilding().InvalidateAllLayouts(*this);
+        Pagination().ResetPages(*this);
         ClearFlag(dfBackgroundPagination);
         LayoutFlags.Close();
-        if (!PendingUpdate->FullUpdate) Layout.PaginateAll(*this);
+        if (!PendingUpdate->FullUpdate) Pagination().PaginateAll(*this);
     }
 }
 
 void TDoc::UpdateAllFields(TCompoundFragment* Fragment, const TDocRange* Range) {
-    LayoutServices().PaginateAll(*this);
+    Pagination().PaginateAll(*this);
     TOpArgs Args{Fragment ? TOpArg(Fragment) : TOpArg(std::monostate{}),
                  Range ? TOpArg(*Range) : TOpArg(std::monostate{}), UpdatableFieldTypes()};
     PerformOperation(opUpdateFields, Args);
-    LayoutServices().PaginateAll(*this);
+    Pagination().PaginateAll(*this);
 }
 
 void TDoc::RefreshCountFields() {
@@ -876,8 +875,7 @@ void TDoc::RefreshCountFields() {
     Counted.reset(33);
     Counted.reset(65);
     if (HeaderFooterHasFieldTypes(Counted)) {
-        TLayoutServices& Layout = LayoutServices();
-        TShellServices& Shell = ShellServices();
+        TMainWindowRefresh& Shell = MainWindowRefresh();
         TFlagScope Flags(*this, dfKeepCurrentFormat);
         if (HeaderFooterHasFieldTypes(StatisticsFieldTypes())) {
             TComputeContext C(*this);
@@ -885,7 +883,7 @@ void TDoc::RefreshCountFields() {
             StoredWordCount = S.Words;
             StoredCharCount = S.CharsWithSpaces;
         }
-        StoredPageCount = Layout.PageCount(*this);
+        StoredPageCount = Pagination().PageCount(*this);
         for (const auto& S : Sections)
             S->SectionPageCount = CountSectionPages(*this, *S);
         SetFlag(dfStoredCounts);
@@ -894,7 +892,7 @@ void TDoc::RefreshCountFields() {
             TFlagScope Repaginate(*this);
             Repaginate.Off(dfReady);
             Repaginate.On(dfNoFitArrange);
-            Layout.Paginate(*this, 0, 0x7FFFFFFF, 0);
+            Pagination().Paginate(*this, 0, 0x7FFFFFFF, 0);
         }
         Shell.RestoreStatusBarState();
         ClearFlag(dfStoredCounts);
@@ -904,7 +902,7 @@ void TDoc::RefreshCountFields() {
             SetCaretAt(Caret.Par, Caret.Char, Caret.Line, 0);
         }
         Flags.Close();
-        Layout.RepaintView(*this);
+        PagePainting().RepaintView(*this);
     }
     ClearFlag(dfHeaderFooterFieldsDue);
 }

@@ -42,7 +42,7 @@ bool ValidPar(const TDoc& Doc, int32_t P) {
 
 // Lays a paragraph out again at once (the layout notes what to repaint).
 void ReformatNow(TDoc& Doc, int32_t P) {
-    if (ValidPar(Doc, P)) LayoutServices().ReformatParagraph(Doc, P, 0);
+    if (ValidPar(Doc, P)) LineBuilding().ReformatParagraph(Doc, P, 0);
 }
 
 // Throws a paragraph's lines away; it is laid out again when pagination reaches it.
@@ -466,8 +466,8 @@ void TFormatStyleListOperation::ExchangeStyles() {
 }
 
 void TFormatStyleListOperation::Refresh() {
-    ShellServices().RequestUpdateUI();
-    ShellServices().RefreshListsPanel();
+    MainWindowRefresh().RequestUpdateUI();
+    MainWindowRefresh().RefreshListsPanel();
 }
 
 void TFormatStyleListOperation::Undo() {

@@ -122,7 +122,7 @@ private:
 
 // The start of the first line that page PageIndex shows; false when it shows none.
 bool HfFirstLineOfPage(TDoc& Doc, int32_t PageIndex, int32_t& ParIndex, int32_t& Char) {
-    TLayoutServices& Layout = LayoutServices();
+    TPagination& Layout = Pagination();
     ParIndex = Layout.FirstBodyParOfPage(Doc, PageIndex);
     if (ParIndex < 0 || ParIndex >= Doc.ParCount()) return false;
     Char = 0;
@@ -171,23 +171,21 @@ bool HfParIsEmptyOrPageNumber(TDoc& Doc, int32_t ParIndex) {
 // ---- Entering and leaving header/footer editing ---------------------------------------------
 
 void TDoc::ToggleHeaderFooter(TField* Field, int32_t PageIndex, const TDocPos* ReturnPos) {
-    TLayoutServices& Layout = LayoutServices();
-    TShellServices& Shell = ShellServices();
 
     if (EditedHeaderFooter) {
         {
             TFlagScope NoRepaint(*this, dfNoSelectionRepaint);
             ClearSelection(0);
         }
-        Layout.RemoveHeaderFooterLines(*this, EditedHeaderFooterPage);
+        Pagination().RemoveHeaderFooterLines(*this, EditedHeaderFooterPage);
         EditedHeaderFooter = nullptr;
         RestartBackgroundSpellcheck();
         if (ReturnPos && ReturnPos->Par != NotSet) HeaderFooterReturnCaret = *ReturnPos;
         const TDocPos Back = HeaderFooterReturnCaret;
         if (ParCount() > 0) SetCaretAt(Back.Par, Back.Char, Back.Line, 0);
-        Layout.RepaintView(*this);
-        Shell.RequestUpdateUI();
-        Shell.MarkHeaderFooterToolbar();
+        PagePainting().RepaintView(*this);
+        MainWindowRefresh().RequestUpdateUI();
+        MainWindowRefresh().MarkHeaderFooterToolbar();
         return;
     }
 
@@ -201,12 +199,13 @@ void TDoc::ToggleHeaderFooter(TField* Field, int32_t PageIndex, const TDocPos* R
         }
     }
     // 2. Print Layout view.
-    if (Layout.IsPrintPreview(*this)) Shell.ExecuteCommand(LeavePrintPreviewCommand);
+    if (PageViewState().IsPrintPreview(*this))
+        CommandSink().ExecuteCommand(LeavePrintPreviewCommand);
     if (ViewMode != 0) {
         ViewMode = 0;
-        Layout.InvalidateAllLayouts(*this);
-        Layout.ResetPages(*this);
-        Layout.PaginateAll(*this);
+        LineBuilding().InvalidateAllLayouts(*this);
+        Pagination().ResetPages(*this);
+        Pagination().PaginateAll(*this);
     }
 
     // 3.-5. The styles and the missing areas of the first section, as one operation. Empty
@@ -253,8 +252,7 @@ void TDoc::ToggleHeaderFooter(TField* Field, int32_t PageIndex, const TDocPos* R
 }
 
 void TDoc::EditHeaderFooter(TField* Field, int32_t PageIndex) {
-    TLayoutServices& Layout = LayoutServices();
-    TShellServices& Shell = ShellServices();
+    TMainWindowRefresh& Shell = MainWindowRefresh();
 
     Shell.CloseGoToWindow();
     Shell.CloseOverusedWordsWindow();
@@ -262,13 +260,13 @@ void TDoc::EditHeaderFooter(TField* Field, int32_t PageIndex) {
         TFlagScope NoRepaint(*this, dfNoSelectionRepaint);
         ClearSelection(0);
     }
-    if (EditedHeaderFooter) Layout.RemoveHeaderFooterLines(*this, EditedHeaderFooterPage);
+    if (EditedHeaderFooter) Pagination().RemoveHeaderFooterLines(*this, EditedHeaderFooterPage);
 
     if (!Field) {
         PageIndex = Caret.Page;
         TField* Header = nullptr;
         TField* Footer = nullptr;
-        Layout.GetPageAreas(*this, PageIndex, Header, Footer);
+        Pagination().GetPageAreas(*this, PageIndex, Header, Footer);
         Field = Header ? Header : Footer;
     }
     if (!Field) {
@@ -280,8 +278,8 @@ void TDoc::EditHeaderFooter(TField* Field, int32_t PageIndex) {
     }
     PageIndex = std::max(0, PageIndex);
     // The page is built before its fields are computed for it.
-    if (PageIndex >= Layout.PageCount(*this))
-        Layout.Paginate(*this, std::max(0, Layout.PageCount(*this) - 1), PageIndex, 0);
+    if (PageIndex >= Pagination().PageCount(*this))
+        Pagination().Paginate(*this, std::max(0, Pagination().PageCount(*this) - 1), PageIndex, 0);
 
     EditedHeaderFooter = Field;
     EditedHeaderFooterPage = PageIndex;
@@ -290,7 +288,7 @@ void TDoc::EditHeaderFooter(TField* Field, int32_t PageIndex) {
         const TDocPos Kept = Caret;
         SetFlag(dfHeaderFooterPage);
         FieldsPageNumber = PageIndex + 1;
-        FieldsSectionContext = Layout.SectionOfPage(*this, PageIndex);
+        FieldsSectionContext = Pagination().SectionOfPage(*this, PageIndex);
         HfUpdateAreaFields(*this, R);
         FieldsSectionContext = nullptr;
         FieldsPageNumber = 0;
@@ -299,15 +297,15 @@ void TDoc::EditHeaderFooter(TField* Field, int32_t PageIndex) {
     }
     RestartBackgroundSpellcheck();
 
-    Layout.PlaceHeaderFooter(*this, EditedHeaderFooterPage, Field);
+    Pagination().PlaceHeaderFooter(*this, EditedHeaderFooterPage, Field);
     if (HfAreaRange(*this, Field, R)) SetCaretAt(R.From.Par, 0, 0, 0);
-    Layout.RepaintView(*this);
+    PagePainting().RepaintView(*this);
     Shell.RequestUpdateUI();
     Shell.MarkHeaderFooterToolbar();
 }
 
 void TDoc::RefreshEditedHeaderFooter() {
-    TLayoutServices& Layout = LayoutServices();
+    TPagination& Layout = Pagination();
     if (EditedHeaderFooter) {
         TField* Header = nullptr;
         TField* Footer = nullptr;
@@ -342,15 +340,14 @@ void TDoc::RefreshEditedHeaderFooter() {
             Layout.PlaceHeaderFooter(*this, Page, EditedHeaderFooter);
         }
     }
-    ShellServices().RequestUpdateUI();
+    MainWindowRefresh().RequestUpdateUI();
 }
 
 // ---- Insert Page Numbers -----------------------------------------------------------------------
 
 void TDoc::InsertPageNumbers() {
-    TShellServices& Shell = ShellServices();
     TPageNumOptions Settings = Options.PageNum;
-    if (!Shell.ShowPageNumbersDialog(Settings)) return;
+    if (!UserPrompts().ShowPageNumbersDialog(Settings)) return;
     Options.PageNum = Settings;
     const bool Bottom = Settings.PageNumPos == 1;
     const int32_t Align = Settings.PageNumAlign;
@@ -370,7 +367,7 @@ void TDoc::InsertPageNumbers() {
 
     // 3. Header/footer editing creates the missing areas.
     const uint32_t Serial = GetLastOperationSerial();
-    if (!EditedHeaderFooter) Shell.ExecuteCommand(ViewHeaderFooterCommand);
+    if (!EditedHeaderFooter) CommandSink().ExecuteCommand(ViewHeaderFooterCommand);
     TSection* First = HfFirstSection(*this);
     if (!First) return;
 
@@ -400,7 +397,7 @@ void TDoc::InsertPageNumbers() {
     if (EditedHeaderFooter) {
         const int Slot = HfSlotOfArea(*this, EditedHeaderFooter);
         if (Slot >= 0 && HfIsHeaderSlot(Slot) == Bottom)
-            Shell.ExecuteCommand(SwitchHeaderFooterCommand);
+            CommandSink().ExecuteCommand(SwitchHeaderFooterCommand);
     }
 
     // 6. The numbers.
@@ -462,7 +459,7 @@ bool HfPageNumberSections(TDoc& Doc, TDocRange& Range) {
     const TSection* First = nullptr;
     const TSection* Last = nullptr;
     if (Doc.EditedHeaderFooter) {
-        First = Last = LayoutServices().SectionOfPage(Doc, Doc.EditedHeaderFooterPage);
+        First = Last = Pagination().SectionOfPage(Doc, Doc.EditedHeaderFooterPage);
     } else if (Doc.HasSelection()) {
         const TDocRange& R = *Doc.Selection->First();
         First = Doc.SectionOfPar(R.From.Par);

@@ -1,18 +1,32 @@
-// The document library's open hooks: what it needs of the subsystems built on top of it
-// (layout, window, shell, proofing, fonts). The start-up root (app/) installs one
-// set with SetDocumentHooks; every member left empty falls back to a harmless default, so a
-// document also works windowless and without layout (conversions, tests).
+// The document library's services object: what it needs of the subsystems built on top of it
+// (layout, window, shell, proofing, fonts), one pointer per role (Services.h) and per hook.
+// The start-up root (app/) installs one set with SetDocumentHooks; every member left empty
+// falls back to a built-in instance that does nothing, so a document also works windowless and
+// without layout (conversions, tests).
 #pragma once
 
 #include <cstdint>
 #include <functional>
+#include <type_traits>
 #include <vector>
 
 namespace mv {
 
 class TDoc;
-class TLayoutServices;
-class TShellServices;
+class TLineBuilding;
+class TPagination;
+class TPageViewState;
+class TPagePainting;
+class TCaretGeometry;
+class TWordIndexing;
+class TMainWindowRefresh;
+class TCommandSink;
+class TProgressReport;
+class TOpenDocList;
+class TDocWindowFactory;
+class TUserPrompts;
+class TDesktopQueries;
+class TClipboardExchange;
 class TProofingServices;
 class TDocFileServices;
 class TEditHooks;
@@ -22,9 +36,23 @@ class TBitmap;
 }
 
 struct TDocumentHooks {
+    // The layout's roles (Services.h), installed by the layout.
+    TLineBuilding* LineBuilding = nullptr;
+    TPagination* Pagination = nullptr;
+    TPageViewState* PageViewState = nullptr;
+    TPagePainting* PagePainting = nullptr;
+    TCaretGeometry* CaretGeometry = nullptr;
+    TWordIndexing* WordIndexing = nullptr;
+    // The shell's roles (Services.h), installed by the shell.
+    TMainWindowRefresh* MainWindowRefresh = nullptr;
+    TCommandSink* CommandSink = nullptr;
+    TProgressReport* ProgressReport = nullptr;
+    TOpenDocList* OpenDocList = nullptr;
+    TDocWindowFactory* DocWindowFactory = nullptr;
+    TUserPrompts* UserPrompts = nullptr;
+    TDesktopQueries* DesktopQueries = nullptr;
+    TClipboardExchange* ClipboardExchange = nullptr;
     // Services of Services.h and Selection.h; null: the built-in defaults.
-    TLayoutServices* Layout = nullptr;     // installed by the layout
-    TShellServices* Shell = nullptr;       // installed by the shell
     TProofingServices* Proofing = nullptr; // installed by proofing
     TEditHooks* Edit = nullptr;            // installed by the shell (with proofing's answers)
     TDocFileServices* Files = nullptr;     // installed by the start-up root (document files)
@@ -52,11 +80,45 @@ struct TDocumentHooks {
     bool (*EncodeJpeg)(const platform::TBitmap& Source, int Quality, std::vector<uint8_t>& Jpeg,
                        platform::TBitmap& Decoded) = nullptr;
 
+    // Points every layout role at Impl where Impl takes it, the others at their defaults
+    // (null Impl: all at their defaults).
+    template <class TImpl> void SetLayout(TImpl* Impl) {
+        LineBuilding = Role<TLineBuilding>(Impl);
+        Pagination = Role<TPagination>(Impl);
+        PageViewState = Role<TPageViewState>(Impl);
+        PagePainting = Role<TPagePainting>(Impl);
+        CaretGeometry = Role<TCaretGeometry>(Impl);
+        WordIndexing = Role<TWordIndexing>(Impl);
+    }
+    // The same for the shell's roles.
+    template <class TImpl> void SetShell(TImpl* Impl) {
+        MainWindowRefresh = Role<TMainWindowRefresh>(Impl);
+        CommandSink = Role<TCommandSink>(Impl);
+        ProgressReport = Role<TProgressReport>(Impl);
+        OpenDocList = Role<TOpenDocList>(Impl);
+        DocWindowFactory = Role<TDocWindowFactory>(Impl);
+        UserPrompts = Role<TUserPrompts>(Impl);
+        DesktopQueries = Role<TDesktopQueries>(Impl);
+        ClipboardExchange = Role<TClipboardExchange>(Impl);
+    }
+
     // Calls Visit(Name, Member) for every member, in declaration order; the start-up test
     // uses it to find hooks nobody installs.
     template <class TVisit> void ForEach(TVisit&& Visit) const {
-        Visit("Layout", Layout);
-        Visit("Shell", Shell);
+        Visit("LineBuilding", LineBuilding);
+        Visit("Pagination", Pagination);
+        Visit("PageViewState", PageViewState);
+        Visit("PagePainting", PagePainting);
+        Visit("CaretGeometry", CaretGeometry);
+        Visit("WordIndexing", WordIndexing);
+        Visit("MainWindowRefresh", MainWindowRefresh);
+        Visit("CommandSink", CommandSink);
+        Visit("ProgressReport", ProgressReport);
+        Visit("OpenDocList", OpenDocList);
+        Visit("DocWindowFactory", DocWindowFactory);
+        Visit("UserPrompts", UserPrompts);
+        Visit("DesktopQueries", DesktopQueries);
+        Visit("ClipboardExchange", ClipboardExchange);
         Visit("Proofing", Proofing);
         Visit("Edit", Edit);
         Visit("Files", Files);
@@ -66,6 +128,14 @@ struct TDocumentHooks {
         Visit("ResamplePicture", ResamplePicture);
         Visit("ReducePictureColors", ReducePictureColors);
         Visit("EncodeJpeg", EncodeJpeg);
+    }
+
+private:
+    template <class TRole, class TImpl> static TRole* Role(TImpl* Impl) {
+        if constexpr (std::is_convertible_v<TImpl*, TRole*>)
+            return Impl;
+        else
+            return nullptr;
     }
 };
 

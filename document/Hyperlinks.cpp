@@ -244,7 +244,7 @@ void TDoc::CheckBrokenBookmarkLinks() {
     if (Broken.empty()) return;
     if (ShowOptionalMsgDlg(BrokenLinksQuestion, mtConfirmation, omSelectBrokenLinks) != mrYes)
         return;
-    if (EditedHeaderFooter) ShellServices().ExecuteCommand(LeaveHeaderFooterCommand);
+    if (EditedHeaderFooter) CommandSink().ExecuteCommand(LeaveHeaderFooterCommand);
     Selection->Clear();
     for (TField* F : Broken) {
         const TDocRange R = GetFieldRange(F);
@@ -255,10 +255,10 @@ void TDoc::CheckBrokenBookmarkLinks() {
     {
         TFlagScope StoreScroll(*this, dfStoreScrollOnly);
         SetCaretAt(Selection->First()->From.Par, 0, LineHintEarlier, 0);
-        LayoutServices().ScrollCaretIntoView(*this, 1);
+        CaretGeometry().ScrollCaretIntoView(*this, 1);
     }
-    LayoutServices().RepaintView(*this);
-    ShellServices().RequestUpdateUI();
+    PagePainting().RepaintView(*this);
+    MainWindowRefresh().RequestUpdateUI();
 }
 
 // ---- Links whose text is their target ----------------------------------------------------------
@@ -329,8 +329,8 @@ void TDoc::FollowHyperlink(TField* Field) {
     if (Location.empty()) return;
     std::string Name = Target;
     if (platform::LowerAscii(Name.substr(0, 7)) == "file://") Name.erase(0, 7);
-    if (TDoc* Other = ShellServices().FindOpenDoc(Name)) {
-        ShellServices().ActivateDoc(*Other);
+    if (TDoc* Other = OpenDocList().FindOpenDoc(Name)) {
+        OpenDocList().ActivateDoc(*Other);
         Other->GoToBookmark(Location, false, nullptr);
     }
 }
@@ -363,11 +363,11 @@ void TDoc::LinkHistoryBack() {
     while (i >= 0 && !LiveEntry(*this, LinkHistory[size_t(i)]))
         --i;
     if (i < 0) return;
-    if (EditedHeaderFooter) ShellServices().ExecuteCommand(LeaveHeaderFooterCommand);
+    if (EditedHeaderFooter) CommandSink().ExecuteCommand(LeaveHeaderFooterCommand);
     const TDocRange R = GetFieldRange(LiveEntry(*this, LinkHistory[size_t(i)]));
     SetCaretAt(R.From.Par, R.From.Char, LineHintEarlier, 4);
     LinkHistoryIndex = i - 1;
-    ShellServices().RequestUpdateUI();
+    MainWindowRefresh().RequestUpdateUI();
 }
 
 void TDoc::LinkHistoryForward() {
@@ -388,14 +388,14 @@ void TDoc::LinkHistoryForward() {
             if (Ref && Ref->NoteText && HasField(Ref->NoteText)) {
                 const TDocRange R = GetFieldRange(Ref->NoteText);
                 SetCaretAt(R.From.Par, R.From.Char, LineHintEarlier, 4);
-                LayoutServices().ScrollCaretIntoView(*this, 1);
+                CaretGeometry().ScrollCaretIntoView(*this, 1);
             }
         } else {
             FollowHyperlink(Link);
         }
     }
     LinkHistoryIndex = int32_t(j);
-    ShellServices().RequestUpdateUI();
+    MainWindowRefresh().RequestUpdateUI();
 }
 
 // ---- Opcode methods

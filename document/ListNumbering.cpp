@@ -194,7 +194,7 @@ void TDoc::UpdateListNumbers() {
                     if (!PendingUpdate->HasChangedPar() || PendingUpdate->FirstChangedPar > p)
                         MarkChangedFrom(p);
                     P.Relayout(false, 0);
-                    ShellServices().RefreshListsPanel();
+                    MainWindowRefresh().RefreshListsPanel();
                 }
                 continue;
             }
@@ -312,7 +312,7 @@ void TDoc::UpdateListNumbers() {
                 if (!PendingUpdate->HasChangedPar() || PendingUpdate->FirstChangedPar > p)
                     MarkChangedFrom(p);
                 P.Relayout(false, 0);
-                ShellServices().RefreshListsPanel();
+                MainWindowRefresh().RefreshListsPanel();
             }
             Counters.Push(*List, F, Own);
         }

@@ -82,7 +82,7 @@ bool TDoc::ReduceObjectColors(uint8_t Level) {
     const int32_t Target = 1 << (Level + 1);
     std::vector<TDocObject*> Objects;
     GetSelectedObjects(&Objects);
-    TShellServices& Shell = ShellServices();
+    TProgressReport& Shell = ProgressReport();
     bool Progress = false;
     for (size_t N = 0; N < Objects.size(); ++N) {
         TDocObject* Object = Objects[N];

@@ -83,7 +83,7 @@ void EndHistoryMove(TDoc& D, bool PushNoScroll, bool WithUpdate, int32_t SafeCop
     D.ClearFlag(dfTypingScroll);
     if (WithUpdate) {
         D.SetModified(D.UndoIndex != D.SavedUndoIndex);
-        if (!D.Flag(dfPartnerUndo)) ShellServices().UpdateUI();
+        if (!D.Flag(dfPartnerUndo)) MainWindowRefresh().UpdateUI();
     }
     D.SetFlag(dfSafeCopyDue, D.UndoIndex != SafeCopyRef);
     // Field positions are rebuilt on demand. The note order is as the replayed steps left it
@@ -166,7 +166,7 @@ void TDoc::RecordOperation(std::unique_ptr<TOperation> Op) {
     ++UndoIndex;
     SetFlag(dfSafeCopyDue);
     ClearFlag(dfUntouched);
-    ShellServices().RequestUpdateUI();
+    MainWindowRefresh().RequestUpdateUI();
 }
 
 void TDoc::Undo(bool WithUpdate) {
@@ -274,14 +274,14 @@ void TDoc::ClearUndoHistory() {
     for (int32_t i = UndoIndex; i >= 0; --i) UndoList[size_t(i)].reset();
     UndoList.erase(UndoList.begin(), UndoList.begin() + (UndoIndex + 1));
     UndoIndex = -1;
-    ShellServices().RequestUpdateUI();
+    MainWindowRefresh().RequestUpdateUI();
 }
 
 void TDoc::ClearRedo() {
     for (int32_t* Marker : {&SavedUndoIndex, &SafeCopyUndoIndex, &BackupUndoIndex})
         if (*Marker != NotSet && *Marker > UndoIndex) *Marker = NotSet;
     while (int32_t(UndoList.size()) > UndoIndex + 1) UndoList.pop_back();
-    ShellServices().RequestUpdateUI();
+    MainWindowRefresh().RequestUpdateUI();
 }
 
 }  // namespace mv

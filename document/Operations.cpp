@@ -141,11 +141,11 @@ void TOperation::Replay(bool Redoing) {
         RestoreFieldResults(FieldResultsAfter.get(), HeaderFooterAfter);
     Doc->Caret = SavedCaret;
 
-    TShellServices& Shell = ShellServices();
-    const bool Progress = IsLarge() && !Shell.ProgressRunning();
+    const bool Progress = IsLarge() && !ProgressReport().ProgressRunning();
     if (Progress)
-        Shell.BeginProgress(int32_t(SubOperations.size()),
-                            ProgressText(Redoing ? "Redoing %s ..." : "Undoing %s ...", Kind));
+        ProgressReport().BeginProgress(
+            int32_t(SubOperations.size()),
+            ProgressText(Redoing ? "Redoing %s ..." : "Undoing %s ...", Kind));
     const int32_t Count = int32_t(SubOperations.size());
     for (int32_t Done = 0; Done < Count; ++Done) {
         TSubOperation& S = *SubOperations[size_t(Redoing ? Done : Count - 1 - Done)];
@@ -157,9 +157,9 @@ void TOperation::Replay(bool Redoing) {
         else
             S.Undo();
         if (!WasHeaderFooter && Doc->StoryOfPar(Doc->Caret.Par) == stHeadersFooters) Doc->Caret = C;
-        if (Progress) Shell.SetProgress(Done + 1);
+        if (Progress) ProgressReport().SetProgress(Done + 1);
     }
-    if (Progress) Shell.EndProgress(true);
+    if (Progress) ProgressReport().EndProgress(true);
 
     // The old highlight must be repainted when it lies before the change.
     TPostActions& Step = *Doc->StepUpdate;
@@ -186,7 +186,7 @@ void TOperation::Replay(bool Redoing) {
             else
                 D->Undo(true);
             D->ClearFlag(dfPartnerUndo);
-            Shell.SetDocToActivate(Redoing ? ActivateAfterRedo : ActivateAfterUndo);
+            OpenDocList().SetDocToActivate(Redoing ? ActivateAfterRedo : ActivateAfterUndo);
         }
     }
 }

@@ -38,9 +38,9 @@ void TakeBackOpenSteps(TDoc& Doc) {
 }
 
 void RepaginateWholeDocument(TDoc& Doc) {
-    ShellServices().SaveStatusBarState();
-    LayoutServices().Paginate(Doc, 0, 0x7FFFFFFF, 0);
-    ShellServices().RestoreStatusBarState();
+    MainWindowRefresh().SaveStatusBarState();
+    Pagination().Paginate(Doc, 0, 0x7FFFFFFF, 0);
+    MainWindowRefresh().RestoreStatusBarState();
 }
 
 bool OpShrinkPageCount(TDoc& Doc, TOpCall&) {
@@ -90,7 +90,7 @@ void RegisterPageCommandMethods(TOpMethodTable& Table) {
 // from the original text (the previous trial's steps are taken back), so the open operation
 // holds only the steps of the size that is kept, as if stepped one half-point at a time.
 void TDoc::ShrinkPageCount() {
-    TLayoutServices& Layout = LayoutServices();
+    TPagination& Layout = Pagination();
     Layout.PaginateAll(*this);
     const int32_t Original = Layout.PageCount(*this);
     if (Original <= 1) {
@@ -202,7 +202,7 @@ TDoc::THyphenationRunResult TDoc::HyphenateRange(const std::array<int32_t, 3>& S
                 M.Line = L;
                 ClearFlag(dfHyphenationWordFound);
                 SetFlag(dfHyphenationRun);
-                LayoutServices().ReformatParagraph(*this, P, int32_t(0x80000000));
+                LineBuilding().ReformatParagraph(*this, P, int32_t(0x80000000));
                 UpdateAfterEdit();
                 ClearFlag(dfHyphenationRun);
                 M.Running = false;
@@ -250,7 +250,7 @@ TDoc::THyphenationRunResult TDoc::HyphenateRange(const std::array<int32_t, 3>& S
     }
     M = TManualHyphenation{};
 
-    LayoutServices().RepaintView(*this);
+    PagePainting().RepaintView(*this);
     SetCaret(0);
     if (!Result.Cancelled) {
         if (Result.Skipped == 0) {

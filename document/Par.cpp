@@ -185,7 +185,7 @@ uint32_t FontCodePage(int32_t FontNumber) {
 // ---- TLine -------------------------------------------------------------------------------
 
 TLine::~TLine() {
-    if (Page) LayoutServices().LineDestroyed(*this);
+    if (Page) Pagination().LineDestroyed(*this);
 }
 
 bool TLine::EndsWithBreak() const {
@@ -334,7 +334,7 @@ void TPar::Relayout(bool DoLayout, int32_t Width) {
 }
 
 void TPar::BuildLines(int32_t FromLine, int32_t Width) {
-    LayoutServices().BuildLines(*this, FromLine, Width);
+    LineBuilding().BuildLines(*this, FromLine, Width);
 }
 
 bool TPar::IsPaginated() const {

@@ -69,7 +69,7 @@ bool ParCmdEndsSection(const TPar& P) {
 struct TParCmdProgress {
     bool On = false;
     ~TParCmdProgress() {
-        if (On) ShellServices().EndProgress(true);
+        if (On) ProgressReport().EndProgress(true);
     }
 };
 
@@ -109,7 +109,7 @@ int CompareParsByLocale(const TPar& A, const TPar& B) {
     }
     const std::u16string_view WA = Wide ? std::u16string_view(A.WideText) : TA;
     const std::u16string_view WB = Wide ? std::u16string_view(B.WideText) : TB;
-    const int C = platform::CompareStringLocale(ShellServices().UserDefaultLocale(), 0, WA, WB);
+    const int C = platform::CompareStringLocale(DesktopQueries().UserDefaultLocale(), 0, WA, WB);
     if (C != 0) return C;
     if (WA != WB) return WA < WB ? -1 : 1;
     return CompareParChars(A, B);
@@ -162,7 +162,7 @@ void TDoc::JoinParagraphs(int32_t First, int32_t Last) {
     First = std::clamp(First, 0, ParCount() - 1);
     Last = std::clamp(Last, First, ParCount() - 1);
 
-    TShellServices& Shell = ShellServices();
+    TProgressReport& Shell = ProgressReport();
     const int32_t Span = Last - First;
     TParCmdProgress Progress;
     if (Span > 50 && !Shell.ProgressRunning()) {
@@ -305,7 +305,7 @@ void TDoc::SplitParagraphs(int32_t First, int32_t Last) {
     // Lines are laid out up to the end of Last.
     TDocPos EndOfLast;
     MakePos(Last, Par(Last).CharCount(), EndOfLast);
-    LayoutServices().LocatePosition(*this, EndOfLast, false);
+    CaretGeometry().LocatePosition(*this, EndOfLast, false);
 
     const uint16_t Flags = Options.Edit.WiseCutPaste ? uint16_t(efAdjustSpaces) : uint16_t(0);
     int32_t Inserted = 0;

@@ -456,8 +456,8 @@ void AskToSelectDuplicates(TDoc& Doc, const TOpArgs& Args) {
                   *Doc.Selection->Ranges(int32_t(i)));
     Doc.Selection->Normalize();
     Doc.UpdateCurrentFormat();
-    ShellServices().RequestUpdateUI();
-    LayoutServices().RepaintView(Doc);
+    MainWindowRefresh().RequestUpdateUI();
+    PagePainting().RepaintView(Doc);
 }
 
 } // namespace
@@ -559,7 +559,7 @@ TPerformResult TDoc::PerformOperation(uint8_t Opcode, const TOpArgs& Args) {
         StepUpdate->FullUpdate = 1;
         MergePendingUpdate();
         if (Window()) Window()->RefreshLayout();
-        ShellServices().RequestUpdateUI();
+        MainWindowRefresh().RequestUpdateUI();
     }
 
     if (Op->IsEmpty()) {
@@ -610,7 +610,7 @@ TPerformResult TDoc::PerformOperation(uint8_t Opcode, const TOpArgs& Args) {
     if ((Opcode == opFormatFont || Opcode == opStepCharFormat || Opcode == opResetToStyleFormat) &&
         Flag(dfCaretFormatChanged)) {
         if (Window()) Window()->RecreateCaret();
-        ShellServices().RequestUpdateUI();
+        MainWindowRefresh().RequestUpdateUI();
     }
     if (Opcode == opSortParagraphs && Call.SortFoundDuplicates && Result.Changed())
         AskToSelectDuplicates(*this, Args);
@@ -619,7 +619,7 @@ TPerformResult TDoc::PerformOperation(uint8_t Opcode, const TOpArgs& Args) {
         ShowInfoMsg(EmptyTocMessage);
     if (Opcode == opRemoveTableOfContents && Result.Recorded()) AfterRemoveToc(*this, Call);
     if (Flag(dfRecreateCaret) && Window()) Window()->RecreateCaret();
-    ShellServices().CloseToolbarOverflows();
+    MainWindowRefresh().CloseToolbarOverflows();
     return Result;
 }
 

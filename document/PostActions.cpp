@@ -54,7 +54,7 @@ void TDoc::MarkChangedFrom(int32_t P) {
         // update repaginates from.
         const bool Placed =
             P >= 0 && P < ParCount() && !Par(P).Lines.empty() && Par(P).Lines.back()->Page;
-        const int32_t Page = Placed ? LayoutServices().PageOfPar(*this, P) : -1;
+        const int32_t Page = Placed ? Pagination().PageOfPar(*this, P) : -1;
         if (Page >= 0) {
             StepUpdate->FirstChangedPar = P;
             StepUpdate->FirstChangedPage = Page;
@@ -94,7 +94,7 @@ void TDoc::MergePendingUpdate() {
                     break;
                 }
             }
-            const int32_t Page = Area ? LayoutServices().FirstPageShowingArea(*this, Area) : -1;
+            const int32_t Page = Area ? Pagination().FirstPageShowingArea(*this, Area) : -1;
             if (Page >= 0 && (P.FirstChangedPage == NotSet || Page < P.FirstChangedPage))
                 P.FirstChangedPage = Page;
             P.FullUpdate = 1;
@@ -171,7 +171,7 @@ void TDoc::NoteLineRepaint(int32_t P, int32_t Line) {
     const uint16_t Flags2 = Options.Spellcheck.Flags2;
     const bool Auto = ((Flags2 & (1u << 7)) || ProofingServices().AutoCheckFlag()) &&
                       (Flags2 & (1u << 8));
-    if (!Auto || SpellState == 1 || LayoutServices().IsPrintPreview(*this)) return;
+    if (!Auto || SpellState == 1 || PageViewState().IsPrintPreview(*this)) return;
     if (P < 0 || P >= ParCount()) return;
     if (Line + 1 < Par(P).LineCount()) {
         AddRepaintPair(RepaintLines, RepaintLineKeys, P, Line + 1);
@@ -212,13 +212,12 @@ bool TDoc::IsMouseTrackingCancelable() const {
 // ---- The update ------------------------------------------------------------------------------
 
 void TDoc::UpdateAfterEdit() {
-    TLayoutServices& Layout = LayoutServices();
-    TShellServices& Shell = ShellServices();
+    TMainWindowRefresh& Shell = MainWindowRefresh();
     TPostActions& P = *PendingUpdate;
 
     // 1.
     const TRect View = Window() ? Window()->ViewRect() : TRect{};
-    Layout.SetUpdateRegion(*this, TRect{0, 0, View.Width(), View.Height()});
+    PagePainting().SetUpdateRegion(*this, TRect{0, 0, View.Width(), View.Height()});
     SetFlag(dfUpdateCaretShape);
     SetFlag(dfUpdateRunning2);
     TFlagScope Held(*this); // until step 15
@@ -228,15 +227,15 @@ void TDoc::UpdateAfterEdit() {
     SetFlag(dfUpdateRunning);
 
     // 2. The view before.
-    const TPoint OldScroll = Layout.ScrollPos(*this);
-    const TSize OldViewSize = Layout.ViewSize(*this);
-    const int32_t F = Layout.GetFirstVisiblePage(*this);
-    const int32_t L =
-        std::min(Layout.GetLastVisiblePage(*this), std::max(0, Layout.PageCount(*this) - 1));
+    const TPoint OldScroll = PageViewState().ScrollPos(*this);
+    const TSize OldViewSize = PageViewState().ViewSize(*this);
+    const int32_t F = PageViewState().GetFirstVisiblePage(*this);
+    const int32_t L = std::min(PageViewState().GetLastVisiblePage(*this),
+                               std::max(0, Pagination().PageCount(*this) - 1));
     std::vector<TRect> OldRects;
     for (int32_t i = F; i <= L; ++i) {
         TRect R;
-        Layout.GetPageRect(*this, i, R);
+        PageViewState().GetPageRect(*this, i, R);
         OldRects.push_back(R);
     }
 
@@ -260,10 +259,10 @@ void TDoc::UpdateAfterEdit() {
         } else {
             G = std::max(0, P.FirstChangedPage - 1);
         }
-        Layout.Paginate(*this, G, G, G);
+        Pagination().Paginate(*this, G, G, G);
         DropRepaintLinesFrom(P.FirstChangedPar);
     } else if (P.FullUpdate) {
-        Layout.Paginate(*this, 0, L, 0);
+        Pagination().Paginate(*this, 0, L, 0);
     }
 
     // 6. Caret back; header and footer rules.
@@ -282,7 +281,7 @@ void TDoc::UpdateAfterEdit() {
         Caret.Par = P.Caret.Par;
         Caret.Char = P.Caret.Char;
         P.Selection->Clear();
-        Layout.RemoveHeaderFooterLines(*this, EditedHeaderFooterPage);
+        Pagination().RemoveHeaderFooterLines(*this, EditedHeaderFooterPage);
         EditedHeaderFooter = nullptr;
         RestartBackgroundSpellcheck();
     }
@@ -296,7 +295,7 @@ void TDoc::UpdateAfterEdit() {
         (!P.Selection->IsEmpty() && StoryOfPar(NewSpan.From.Par) == stHeadersFooters)) {
         Scroll = false;
     } else if (!P.Selection->IsEmpty()) {
-        if (Layout.IsRangeVisible(*this, NewSpan)) {
+        if (PageViewState().IsRangeVisible(*this, NewSpan)) {
             Scroll = false;
         } else {
             if (!Flag(dfKeepCaret)) {
@@ -310,16 +309,16 @@ void TDoc::UpdateAfterEdit() {
 
     // 8. Header/footer area being edited: its fields for its page, and its layout there.
     if (EditedHeaderFooter && (P.FullUpdate || P.HasChangedPar())) {
-        Layout.Paginate(*this, 0, std::max(EditedHeaderFooterPage, P.FirstChangedPage == NotSet
-                                                                       ? 0
-                                                                       : P.FirstChangedPage),
-                        0);
+        Pagination().Paginate(
+            *this, 0,
+            std::max(EditedHeaderFooterPage, P.FirstChangedPage == NotSet ? 0 : P.FirstChangedPage),
+            0);
         EditedHeaderFooterPage =
-            std::clamp(EditedHeaderFooterPage, 0, std::max(0, Layout.PageCount(*this) - 1));
+            std::clamp(EditedHeaderFooterPage, 0, std::max(0, Pagination().PageCount(*this) - 1));
         if (P.FullUpdate) P.FirstChangedPage = EditedHeaderFooterPage;
         TField* Header = nullptr;
         TField* Footer = nullptr;
-        Layout.GetPageAreas(*this, EditedHeaderFooterPage, Header, Footer);
+        Pagination().GetPageAreas(*this, EditedHeaderFooterPage, Header, Footer);
         TField* Area = EditedHeaderFooter;
         int32_t First, Last;
         if (Header && FindFieldParSpan(Header, First, Last) && Caret.Par >= First &&
@@ -347,13 +346,13 @@ void TDoc::UpdateAfterEdit() {
             }
         }
         ClearFlag(dfHeaderFooterPage);
-        Layout.PlaceHeaderFooter(*this, EditedHeaderFooterPage, Area);
+        Pagination().PlaceHeaderFooter(*this, EditedHeaderFooterPage, Area);
         RestartBackgroundSpellcheck();
         P.FullUpdate = 1;
     }
 
     // 9. Locate the caret.
-    Layout.LocatePosition(*this, Caret, false);
+    CaretGeometry().LocatePosition(*this, Caret, false);
     NoFit.Close();
 
     // 10. The selection.
@@ -375,22 +374,22 @@ void TDoc::UpdateAfterEdit() {
     // 11.
     UpdateCurrentFormat();
     if (Window() && Window()->HasHandle()) Window()->HideDocCaret();
-    Layout.UpdateCaretShape(*this);
-    Layout.UpdateCaretPos(*this);
+    CaretGeometry().UpdateCaretShape(*this);
+    CaretGeometry().UpdateCaretPos(*this);
 
     // 12, 13.
     if (Flag(dfForcedScroll)) {
         ClearFlag(dfForcedScroll);
-        Layout.ScrollCaretIntoView(*this, 4);
+        CaretGeometry().ScrollCaretIntoView(*this, 4);
     } else if (Scroll) {
-        Layout.ScrollCaretIntoView(*this, Flag(dfTypingScroll) ? 3 : 0);
+        CaretGeometry().ScrollCaretIntoView(*this, Flag(dfTypingScroll) ? 3 : 0);
     }
-    if (!(Layout.ScrollPos(*this) == OldScroll)) P.FullUpdate = 1;
+    if (!(PageViewState().ScrollPos(*this) == OldScroll)) P.FullUpdate = 1;
 
     // 14. Repaint.
     if (!Flag(dfNoRepaint)) {
         if (P.FullUpdate) {
-            Layout.RepaintView(*this);
+            PagePainting().RepaintView(*this);
         } else {
             bool CaretHidden = false;
             for (int32_t i = 0; i < RepaintCount(RepaintLines); ++i) {
@@ -401,25 +400,26 @@ void TDoc::UpdateAfterEdit() {
                 TDocPos At;
                 MakePos(Pr, Par(Pr).Lines[size_t(Ln)]->FirstChar, At);
                 At.Line = Ln;
-                Layout.PaintLineAt(*this, CaretHidden, At);
+                PagePainting().PaintLineAt(*this, CaretHidden, At);
             }
             TDocRange NewSel;
             Selection->GetSpan(NewSel);
             if (!P.HasChangedPar()) {
-                if (!Selection->IsEmpty()) Layout.RedrawRange(*this, NewSel);
-                if (!OldEmpty && !RangesEqual(OldSpan, NewSel)) Layout.RedrawRange(*this, OldSpan);
+                if (!Selection->IsEmpty()) PagePainting().RedrawRange(*this, NewSel);
+                if (!OldEmpty && !RangesEqual(OldSpan, NewSel))
+                    PagePainting().RedrawRange(*this, OldSpan);
             } else {
-                if (L + 1 >= Layout.PageCount(*this) && !Flag(dfBackgroundPagination)) {
+                if (L + 1 >= Pagination().PageCount(*this) && !Flag(dfBackgroundPagination)) {
                     TFlagScope NoFitHere(*this, dfNoFitArrange);
-                    Layout.Paginate(*this, L, L + 1, L);
+                    Pagination().Paginate(*this, L, L + 1, L);
                 }
-                bool Moved = !(Layout.ViewSize(*this) == OldViewSize) ||
-                             Layout.GetFirstVisiblePage(*this) != F ||
-                             std::min(Layout.GetLastVisiblePage(*this),
-                                      std::max(0, Layout.PageCount(*this) - 1)) != L;
+                bool Moved = !(PageViewState().ViewSize(*this) == OldViewSize) ||
+                             PageViewState().GetFirstVisiblePage(*this) != F ||
+                             std::min(PageViewState().GetLastVisiblePage(*this),
+                                      std::max(0, Pagination().PageCount(*this) - 1)) != L;
                 for (int32_t i = F; !Moved && i <= L; ++i) {
                     TRect R;
-                    Layout.GetPageRect(*this, i, R);
+                    PageViewState().GetPageRect(*this, i, R);
                     Moved = !(R == OldRects[size_t(i - F)]);
                 }
                 if (!Moved) {
@@ -430,11 +430,11 @@ void TDoc::UpdateAfterEdit() {
                             Cut.To.Par = Before;
                             Cut.To.Char = Par(Before).CharCount();
                         }
-                        if (!RangesEqual(Cut, NewSel)) Layout.RedrawRange(*this, Cut);
+                        if (!RangesEqual(Cut, NewSel)) PagePainting().RedrawRange(*this, Cut);
                     }
                     int32_t Start = P.FirstChangedPage;
                     if (StoryOfPar(P.FirstChangedPar) == stBody && Par(P.FirstChangedPar).IsPaginated()) {
-                        const int32_t Pg = Layout.PageOfPar(*this, P.FirstChangedPar);
+                        const int32_t Pg = Pagination().PageOfPar(*this, P.FirstChangedPar);
                         if (Pg >= 0 && (Start == NotSet || Pg < Start)) Start = Pg;
                     }
                     if (Start != NotSet && Start <= L) {
@@ -442,13 +442,13 @@ void TDoc::UpdateAfterEdit() {
                             Window()->HideDocCaret();
                             Window()->HideTransientMarks();
                         }
-                        Layout.PaintPage(*this, std::max(Start, F), Start >= F ? P.FirstChangedPar
-                                                                            : NotSet);
+                        PagePainting().PaintPage(*this, std::max(Start, F),
+                                                 Start >= F ? P.FirstChangedPar : NotSet);
                         for (int32_t Pg = std::max(Start, F) + 1; Pg <= L; ++Pg)
-                            Layout.PaintPage(*this, Pg, NotSet);
+                            PagePainting().PaintPage(*this, Pg, NotSet);
                     }
                 } else {
-                    Layout.RepaintView(*this);
+                    PagePainting().RepaintView(*this);
                 }
             }
         }

@@ -476,7 +476,7 @@ void TDoc::TypeText(const TMemory& Text, int32_t ParMarks, uint16_t Flags, THeld
         TDocPos At = Caret;
         InsertText(Text, At, ParMarks, StoryOfPar(At.Par), Flags, Objects);
     }
-    if (ShellServices().OvertypeMode() && !Flag(dfPasteRunning) && Flag(dfTypedByCode) &&
+    if (DesktopQueries().OvertypeMode() && !Flag(dfPasteRunning) && Flag(dfTypedByCode) &&
         CaretBeforeLastChar(*this))
         DeleteNextChar(*this, Flags);
 }
@@ -490,7 +490,7 @@ void TDoc::TypeFormattedText(const TMemory& Text, uint16_t Flags) {
         InsertFormattedText(Text, At, Flags);
     }
     const bool OneChar = Text.Size == 1 && (Text.Data[0] >= 32 || Text.Data[0] == 9);
-    if (OneChar && ShellServices().OvertypeMode() && !Flag(dfPasteRunning) &&
+    if (OneChar && DesktopQueries().OvertypeMode() && !Flag(dfPasteRunning) &&
         CaretBeforeLastChar(*this))
         DeleteNextChar(*this, Flags);
 
@@ -659,7 +659,7 @@ bool TDoc::DuplicateText(TCompoundFragment* Fragment, TDocPos From, TDocPos To, 
 
 void TDoc::GetTypingLanguageFont(int32_t FontIndex, int32_t& Lang, int32_t& Font) {
     if (Flag(dfKeepTypingFont)) return;
-    TShellServices& Shell = ShellServices();
+    TDesktopQueries& Shell = DesktopQueries();
     uint32_t L = 0;
     if (Flag(dfClipboardLanguage)) L = Shell.ClipboardLocale();
     if (!L && Flag(dfDefaultLocale)) L = Shell.UserDefaultLocale();

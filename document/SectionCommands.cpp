@@ -245,7 +245,7 @@ void TDoc::ToggleSameAsPrevious() {
     TField* Area = EditedHeaderFooter;
     if (!Area) return;
     UpdateSectionBounds();
-    TSection* Own = LayoutServices().SectionOfPage(*this, EditedHeaderFooterPage);
+    TSection* Own = Pagination().SectionOfPage(*this, EditedHeaderFooterPage);
     if (!Own) return;
     auto Previous = [this](const TSection* S) -> TSection* {
         if (S->FirstPar <= 0) return nullptr;
@@ -301,7 +301,7 @@ void TDoc::ToggleSameAsPrevious() {
 }
 
 void TDoc::EditDocumentProperties() {
-    if (!ShellServices().ShowDocumentProperties(*this)) return;
+    if (!UserPrompts().ShowDocumentProperties(*this)) return;
     SetFlag(dfHeaderFooterFieldsDue);
     // No undo reaches an unmodified state again.
     SavedUndoIndex = NotSet;

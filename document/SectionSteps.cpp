@@ -73,7 +73,7 @@ int32_t& PageParamsValue(TPageSetup& P, uint8_t Item) {
 namespace {
 
 void NotifySectionsPanel() {
-    ShellServices().RefreshSectionsPanel();
+    MainWindowRefresh().RefreshSectionsPanel();
 }
 
 // The first paragraph of the first section a step works on (0 when there is none).
@@ -141,9 +141,9 @@ void TChangePageParamsOperation::Undo() {
         }
     }
     Doc->UpdatePageMetrics();
-    LayoutServices().ResetPages(*Doc);
+    Pagination().ResetPages(*Doc);
     if (TabManager) TabManager->ResetEffective();
-    LayoutServices().ReapplyZoom(*Doc);
+    PageViewState().ReapplyZoom(*Doc);
     Held.Close();
     Doc->SetFlag(dfSectionBoundsStale);
     Doc->SetFlag(dfColumnWidthsStale);

@@ -133,7 +133,6 @@ bool FieldMarkRange(const TDoc& Doc, const TField* Field, TDocRange& Range) {
 // ---- Caret ---------------------------------------------------------------------------------
 
 void TDoc::SetCaret(const TDocPos& Pos, int32_t Flags) {
-    TLayoutServices& Layout = LayoutServices();
     if (!Flag(dfKeepTypingContext)) TypingContext.fill(0);
     const TDocPos Old = Caret;
     Caret = Pos;
@@ -159,12 +158,12 @@ void TDoc::SetCaret(const TDocPos& Pos, int32_t Flags) {
             --Caret.Char;
             Moved = true;
         }
-        if (Moved) Layout.LocatePosition(*this, Caret, false);
+        if (Moved) CaretGeometry().LocatePosition(*this, Caret, false);
     }
 
     if ((Flags & 1) && SamePos(Old, Caret) && Old.Line == Caret.Line) {
         TDocRange At{Caret, Caret};
-        if (Layout.IsRangeVisible(*this, At)) return;
+        if (PageViewState().IsRangeVisible(*this, At)) return;
     }
     if (!HasSelection()) {
         SelAnchor = Caret;
@@ -175,17 +174,17 @@ void TDoc::SetCaret(const TDocPos& Pos, int32_t Flags) {
     }
     if (Window()) {
         Window()->HideDocCaret();
-        if (!Flag(dfNoCaretShape)) Layout.UpdateCaretShape(*this);
-        Layout.UpdateCaretPos(*this);
+        if (!Flag(dfNoCaretShape)) CaretGeometry().UpdateCaretShape(*this);
+        CaretGeometry().UpdateCaretPos(*this);
         if (!Flag(dfNoScrollToCaret)) {
-            Layout.ScrollCaretIntoView(*this, Flag(dfTypingScroll) ? 3 : 0);
+            CaretGeometry().ScrollCaretIntoView(*this, Flag(dfTypingScroll) ? 3 : 0);
             // Only the horizontal position is clamped again here; scrolling the caret
             // into view has already moved the view.
-            Layout.ReclampScrollX(*this);
+            PageViewState().ReclampScrollX(*this);
         }
         Window()->ScheduleCaretShow();
     }
-    ShellServices().RequestUpdateUI();
+    MainWindowRefresh().RequestUpdateUI();
 
     if (TrackedWordActive &&
         (HasSelection() || Caret.Par != TrackedWord.Pos.Par ||
@@ -207,7 +206,7 @@ void TDoc::SetCaretAt(int32_t ParIndex, int32_t Char, int32_t LineHint, int32_t 
     const int32_t Count = ParCount() > 0 ? Par(Pos.Par).CharCount() : 0;
     Pos.Char = std::clamp(Char, 0, Count);
     Pos.Line = LineHint;
-    LayoutServices().LocatePosition(*this, Pos, LineHint != LineHintLater);
+    CaretGeometry().LocatePosition(*this, Pos, LineHint != LineHintLater);
     SetCaret(Pos, Flags);
 }
 
@@ -218,11 +217,10 @@ void TDoc::CollapseSelectionToStart() {
 }
 
 void TDoc::RevealSelection() {
-    TLayoutServices& Layout = LayoutServices();
-    Layout.PaginateAll(*this);
+    Pagination().PaginateAll(*this);
     std::vector<TDocRange> Hidden;
     for (int32_t i = 0; i < Selection->Count(); ++i)
-        if (!Layout.IsRangeVisible(*this, *Selection->Ranges(i)))
+        if (!PageViewState().IsRangeVisible(*this, *Selection->Ranges(i)))
             Hidden.push_back(*Selection->Ranges(i));
     if (Hidden.empty()) return;
     for (const TDocRange& R : Hidden) {
@@ -231,10 +229,10 @@ void TDoc::RevealSelection() {
             TFlagScope NoClamp(*this, dfNoScrollClamp);
             TDocPos P = R.From;
             P.Line = LineHintLater;
-            Layout.LocatePosition(*this, P, false);
+            CaretGeometry().LocatePosition(*this, P, false);
             const TDocPos Keep = Caret;
             Caret = P;
-            Layout.UpdateCaretPos(*this);
+            CaretGeometry().UpdateCaretPos(*this);
             Below = EditHooks().CaretRectBelowView(*this);
             Caret = Keep;
         }
@@ -378,8 +376,8 @@ void TDoc::SetSelection(int32_t StartPar, int32_t StartChar, int32_t EndPar, int
         UpdateCurrentFormat();
     }
 
-    if (!(Flags & 1)) ShellServices().RequestUpdateUI();
-    ShellServices().MarkIdleWorkDue();
+    if (!(Flags & 1)) MainWindowRefresh().RequestUpdateUI();
+    MainWindowRefresh().MarkIdleWorkDue();
     EditHooks().HidePopupWindows();
     if (!Flag(dfKeepTypingContext)) TypingContext.fill(0);
 }
@@ -821,7 +819,7 @@ void TDoc::RedrawRange(const TDocRange& Range) {
         R.From.Char >= Par(R.From.Par).CharCount())
         MakePos(R.From.Par + 1, 0, R.From);
     if (ComparePos(R.From, R.To) >= 0) return;
-    LayoutServices().RedrawRange(*this, R);
+    PagePainting().RedrawRange(*this, R);
     SetFlag(dfSelectionRedrawn);
 }
 

@@ -5,23 +5,62 @@
 namespace mv {
 
 namespace {
-TLayoutServices DefaultLayout;
-TShellServices DefaultShell;
-TProofingServices DefaultProofing;
-TDocFileServices DefaultFiles;
+
+// The installed object, else a built-in one that does nothing.
+template <class T> T& InstalledOrDefault(T* Installed) {
+    static T Default;
+    return Installed ? *Installed : Default;
+}
+
 }  // namespace
 
-TLayoutServices& LayoutServices() {
-    return DocumentHooks().Layout ? *DocumentHooks().Layout : DefaultLayout;
+TLineBuilding& LineBuilding() {
+    return InstalledOrDefault(DocumentHooks().LineBuilding);
 }
-TShellServices& ShellServices() {
-    return DocumentHooks().Shell ? *DocumentHooks().Shell : DefaultShell;
+TPagination& Pagination() {
+    return InstalledOrDefault(DocumentHooks().Pagination);
+}
+TPageViewState& PageViewState() {
+    return InstalledOrDefault(DocumentHooks().PageViewState);
+}
+TPagePainting& PagePainting() {
+    return InstalledOrDefault(DocumentHooks().PagePainting);
+}
+TCaretGeometry& CaretGeometry() {
+    return InstalledOrDefault(DocumentHooks().CaretGeometry);
+}
+TWordIndexing& WordIndexing() {
+    return InstalledOrDefault(DocumentHooks().WordIndexing);
+}
+TMainWindowRefresh& MainWindowRefresh() {
+    return InstalledOrDefault(DocumentHooks().MainWindowRefresh);
+}
+TCommandSink& CommandSink() {
+    return InstalledOrDefault(DocumentHooks().CommandSink);
+}
+TProgressReport& ProgressReport() {
+    return InstalledOrDefault(DocumentHooks().ProgressReport);
+}
+TOpenDocList& OpenDocList() {
+    return InstalledOrDefault(DocumentHooks().OpenDocList);
+}
+TDocWindowFactory& DocWindowFactory() {
+    return InstalledOrDefault(DocumentHooks().DocWindowFactory);
+}
+TUserPrompts& UserPrompts() {
+    return InstalledOrDefault(DocumentHooks().UserPrompts);
+}
+TDesktopQueries& DesktopQueries() {
+    return InstalledOrDefault(DocumentHooks().DesktopQueries);
+}
+TClipboardExchange& ClipboardExchange() {
+    return InstalledOrDefault(DocumentHooks().ClipboardExchange);
 }
 TProofingServices& ProofingServices() {
-    return DocumentHooks().Proofing ? *DocumentHooks().Proofing : DefaultProofing;
+    return InstalledOrDefault(DocumentHooks().Proofing);
 }
 TDocFileServices& DocFileServices() {
-    return DocumentHooks().Files ? *DocumentHooks().Files : DefaultFiles;
+    return InstalledOrDefault(DocumentHooks().Files);
 }
 
 }  // namespace mv

@@ -1,9 +1,10 @@
 // What the document model needs of the layout, the document window, the application shell
 // and proofing. Those subsystems are built on top of the document, so the document reaches
-// them only through these interfaces: the layout, the shell and proofing install one object
-// each (TDocumentHooks in Hooks.h), the shell creates a window object per document. Every
-// method has a harmless default, so a document works windowless and without layout
-// (conversions, tests).
+// them only through these interfaces: small roles, one job each (the layout's line building,
+// pagination, page view, painting ...; the shell's main window, progress, open-document list
+// ...), gathered in the one services object TDocumentHooks (Hooks.h) that the start-up root
+// installs; the shell creates a window object per document. Every method has a harmless
+// default, so a document works windowless and without layout (conversions, tests).
 // Their per-document state lives in companions (document/Companion.h), not in TDoc.
 #pragma once
 
@@ -31,26 +32,30 @@ class TSection;
 class TPage; // a laid-out page (layout/); lines point at theirs
 struct TPageNumOptions;
 
-// ---- Layout, pagination, painting and caret geometry -----------------------------------
+// ---- The layout's roles: line building, pagination, page view, painting, caret geometry ----
 
-class TLayoutServices {
+// Breaking paragraphs into lines.
+class TLineBuilding {
 public:
-    virtual ~TLayoutServices() = default;
+    virtual ~TLineBuilding() = default;
 
     // Breaks a paragraph into lines from line FromLine on for Width layout units
     // (0x7FFFFFFF: unlimited).
     virtual void BuildLines(TPar& /*Par*/, int32_t /*FromLine*/, int32_t /*Width*/) {}
-
-    // Layout and pagination of a document.
     virtual void ReformatParagraph(TDoc&, int32_t /*Par*/, int32_t /*FromLine*/) {}
+    virtual void ReformatAll(TDoc&) {}
+    virtual void InvalidateAllLayouts(TDoc&) {}
+};
+
+// Pagination of a document and what its pages hold.
+class TPagination {
+public:
+    virtual ~TPagination() = default;
+
     virtual void Paginate(TDoc&, int32_t /*FromPage*/, int32_t /*ToPage*/,
                           int32_t /*ReferencePage*/) {}
     virtual void PaginateAll(TDoc&) {}
-    virtual void LocatePosition(TDoc&, TDocPos& /*Pos*/, bool /*PreferLineEnd*/) {}
-    virtual void ReformatAll(TDoc&) {}
-    virtual void InvalidateAllLayouts(TDoc&) {}
     virtual void ResetPages(TDoc&) {}
-    virtual void ArrangePages(TDoc&) {}
     virtual void CloseFile(TDoc&) {}
 
     // Pages. PageIndexOf: the index of a page in the document's page list (-1 for none).
@@ -76,8 +81,14 @@ public:
     virtual void LineDestroyed(TLine&) {}
     // The page-setup section of a page; null when the page does not exist.
     virtual TSection* SectionOfPage(TDoc&, int32_t /*Page*/) { return nullptr; }
+};
 
-    // Page view state. The page setups changed: recompute their pixel and zoomed sizes.
+// The page view: zoom, pixel metrics, the pages' places and what is visible, scrolling.
+class TPageViewState {
+public:
+    virtual ~TPageViewState() = default;
+
+    // The page setups changed: recompute their pixel and zoomed sizes.
     virtual void UpdatePixelMetrics(TDoc&) {}
     // Applies the current zoom again (the sections or the page setups changed).
     virtual void ReapplyZoom(TDoc&) {}
@@ -87,13 +98,22 @@ public:
     // Clamps the horizontal scroll position again and shows it in the scroll bars (after the
     // caret was scrolled into view).
     virtual void ReclampScrollX(TDoc&) {}
-
-    // View.
+    virtual void ArrangePages(TDoc&) {}
     virtual void GetPageRect(TDoc&, int32_t /*PageIndex*/, TRect& R) { R = TRect{}; }
     virtual int32_t GetFirstVisiblePage(TDoc&) { return 0; }
     virtual int32_t GetLastVisiblePage(TDoc&) { return 0; }
     virtual int32_t GetBestVisiblePage(TDoc&) { return 0; }
     virtual bool IsRangeVisible(TDoc&, const TDocRange&) { return false; }
+    virtual void CalcScrollToRect(TDoc&, const TRect& /*R*/, int /*Mode*/, TPoint& /*Origin*/) {}
+    virtual void ScrollViewVertically(TDoc&, int32_t /*Y*/) {}
+    virtual void ScrollViewHorizontally(TDoc&, int32_t /*X*/) {}
+};
+
+// Painting the pages onto the document's window.
+class TPagePainting {
+public:
+    virtual ~TPagePainting() = default;
+
     virtual void SetUpdateRegion(TDoc&, const TRect&) {}
     virtual void PaintVisiblePages(TDoc&) {}
     // Paints page Page from the lines of paragraph FromPar on (0x80000000: whole page)
@@ -107,15 +127,26 @@ public:
     // Repaints the lines holding a stretch of text at once (spell marks).
     virtual void PaintRangeAt(TDoc&, const TDocRange&) {}
     virtual void RepaintView(TDoc&) {}
+};
+
+// Where the caret stands on the laid-out lines and on the window.
+class TCaretGeometry {
+public:
+    virtual ~TCaretGeometry() = default;
+
+    virtual void LocatePosition(TDoc&, TDocPos& /*Pos*/, bool /*PreferLineEnd*/) {}
     virtual void UpdateCaretPos(TDoc&) {}
     virtual void UpdateCaretShape(TDoc&) {}
-    virtual void CalcScrollToRect(TDoc&, const TRect& /*R*/, int /*Mode*/, TPoint& /*Origin*/) {}
     virtual void ScrollCaretIntoView(TDoc&, int /*Mode*/) {}
-    virtual void ScrollViewVertically(TDoc&, int32_t /*Y*/) {}
-    virtual void ScrollViewHorizontally(TDoc&, int32_t /*X*/) {}
+};
 
-    // Word frequencies: builds the word and phrase index of paragraph Par (TPar::WordIndex)
-    // unless it is still valid.
+// Word frequencies: the word and phrase index of paragraphs.
+class TWordIndexing {
+public:
+    virtual ~TWordIndexing() = default;
+
+    // Builds the word and phrase index of paragraph Par (TPar::WordIndex) unless it is still
+    // valid.
     virtual void BuildWordIndex(TDoc&, int32_t /*Par*/) {}
 };
 
@@ -167,57 +198,121 @@ public:
     virtual TField* CurrentField() const { return nullptr; }
 };
 
-// ---- The application shell: main window, open-document list, command manager -------------
+// ---- The shell's roles: main window, commands, progress, open documents, windows, prompts,
+// desktop, clipboard ----------------------------------------------------------------------
 
-class TShellServices {
+// What the main window shows beside the documents: the interface state, the status bar, the
+// panels and the tool windows.
+class TMainWindowRefresh {
 public:
-    virtual ~TShellServices() = default;
+    virtual ~TMainWindowRefresh() = default;
 
     virtual void RequestUpdateUI() {}
     virtual void UpdateUI() {}
-    virtual bool ProgressRunning() { return false; }
-    virtual void BeginProgress(int32_t /*Total*/, const std::string& /*Message*/) {}
-    virtual void SetProgress(int32_t /*Done*/) {}
-    virtual void EndProgress(bool /*Complete*/) {}
     virtual void SaveStatusBarState() {}
     virtual void RestoreStatusBarState() {}
-    // The document to activate at the next idle pass (null: none).
-    virtual void SetDocToActivate(TDoc*) {}
     virtual void RequestCursorRefresh() {}
     virtual void MarkIdleWorkDue() {}
     virtual void RefreshListsPanel() {}
     // The sections changed: the sections panel shows them again.
     virtual void RefreshSectionsPanel() {}
-    // Shows the document properties dialog on the document's properties; true on OK (the
-    // dialog has stored what the user changed).
-    virtual bool ShowDocumentProperties(TDoc&) { return false; }
+    // Busy with view changes (print preview switching).
+    virtual void SetViewBusy(bool) {}
+    // Closes any open toolbar overflow window (after every performed operation).
+    virtual void CloseToolbarOverflows() {}
+    // Header/footer editing begins: the Go To and the Overused Words windows close.
+    virtual void CloseGoToWindow() {}
+    virtual void CloseOverusedWordsWindow() {}
+    // The main window's header/footer toolbar shows the editing state anew.
+    virtual void MarkHeaderFooterToolbar() {}
+};
 
+// The command manager's commands.
+class TCommandSink {
+public:
+    virtual ~TCommandSink() = default;
+
+    // Runs a command of the command manager by its identifier (7200 ends header and footer
+    // editing).
+    virtual void ExecuteCommand(int32_t /*Command*/) {}
+};
+
+// The progress of long work, and the user's request to cancel it.
+class TProgressReport {
+public:
+    virtual ~TProgressReport() = default;
+
+    virtual bool ProgressRunning() { return false; }
+    virtual void BeginProgress(int32_t /*Total*/, const std::string& /*Message*/) {}
+    virtual void SetProgress(int32_t /*Done*/) {}
+    virtual void EndProgress(bool /*Complete*/) {}
+    // Word frequencies: lets pending messages run (through the overused-words window) and
+    // tells whether the user asked to cancel the running work with Esc.
+    virtual bool PollCancelRequest() { return false; }
+};
+
+// The open-document list.
+class TOpenDocList {
+public:
+    virtual ~TOpenDocList() = default;
+
+    // The document to activate at the next idle pass (null: none).
+    virtual void SetDocToActivate(TDoc*) {}
     // Sensitive operations: the open-document list remembers the document and counts.
     virtual void BeginSensitiveOp(TDoc&) {}
     virtual void EndSensitiveOp(TDoc&) {}
-
-    // The open-document list.
     virtual bool IsOpenDocument(const TDoc&) { return false; }
     virtual bool IsDocOpen(const std::string& /*FileName*/) { return false; }
     virtual bool IsInTemplatesFolder(const std::string& /*FileName*/) { return false; }
-    virtual bool IsRemovableDrive(const std::string& /*FileName*/) { return false; }
     virtual bool IsDididoVoriDoc(const TDoc&) { return false; }
     virtual bool IsTerminating() { return false; }
     // A document is being destroyed: forget it as the active document.
     virtual void DocumentDestroyed(TDoc&) {}
-    // Busy with view changes (print preview switching).
-    virtual void SetViewBusy(bool) {}
     // Side-by-side scrolling: called after a document scrolled.
     virtual void DocumentScrolled(TDoc&) {}
-
-    // Windows: created for every document made with one; released at the next message
-    // (the default frees at once).
-    virtual std::unique_ptr<TDocWindow> CreateDocWindow(TDoc&) { return nullptr; }
-    virtual void ReleaseWindowLater(std::unique_ptr<TDocWindow> Window) { Window.reset(); }
-
     // Decoded pictures counted over all open documents.
     virtual void DecodedImageReleased(int64_t /*Bytes*/) {}
+    // The extension of a document format (new document names).
+    virtual std::string FormatExtension(int32_t /*FormatCode*/) { return "rtf"; }
+    // The open document with this file name (expanded to a full path first); null for none.
+    virtual TDoc* FindOpenDoc(const std::string& /*FileName*/) { return nullptr; }
+    // Brings a document's window to the front.
+    virtual void ActivateDoc(TDoc&) {}
+    // The open-document list's editing-time record of a file name (made when missing) takes
+    // the editing time in whole seconds, the revision count and the day number of the store
+    // (DateToDayNumber).
+    virtual void StoreEditingTime(const std::string& /*FileName*/, int32_t /*Seconds*/,
+                                  int32_t /*Revisions*/, int32_t /*DayNumber*/) {}
+};
 
+// Document windows: created for every document made with one; released at the next message
+// (the default frees at once).
+class TDocWindowFactory {
+public:
+    virtual ~TDocWindowFactory() = default;
+
+    virtual std::unique_ptr<TDocWindow> CreateDocWindow(TDoc&) { return nullptr; }
+    virtual void ReleaseWindowLater(std::unique_ptr<TDocWindow> Window) { Window.reset(); }
+};
+
+// Dialogs that ask the user for the document commands.
+class TUserPrompts {
+public:
+    virtual ~TUserPrompts() = default;
+
+    // Shows the document properties dialog on the document's properties; true on OK (the
+    // dialog has stored what the user changed).
+    virtual bool ShowDocumentProperties(TDoc&) { return false; }
+    // The Insert Page Numbers dialog on the three page-number settings; false when cancelled.
+    virtual bool ShowPageNumbersDialog(TPageNumOptions& /*Settings*/) { return false; }
+};
+
+// What the desktop and the main window's typing state tell.
+class TDesktopQueries {
+public:
+    virtual ~TDesktopQueries() = default;
+
+    virtual bool IsRemovableDrive(const std::string& /*FileName*/) { return false; }
     virtual int32_t ScreenDpi() { return 96; }
     // Typing state of the main window: overtype mode, the keyboard layout's language, the
     // clipboard's locale and the user's default locale (0: none).
@@ -225,44 +320,18 @@ public:
     virtual uint32_t KeyboardLanguage() { return 0; }
     virtual uint32_t ClipboardLocale() { return 0; }
     virtual uint32_t UserDefaultLocale() { return 0; }
-    // Closes any open toolbar overflow window (after every performed operation).
-    virtual void CloseToolbarOverflows() {}
-    // The extension of a document format (new document names).
-    virtual std::string FormatExtension(int32_t /*FormatCode*/) { return "rtf"; }
-    // Runs a command of the command manager by its identifier (7200 ends header and footer
-    // editing).
-    virtual void ExecuteCommand(int32_t /*Command*/) {}
-    // The open document with this file name (expanded to a full path first); null for none.
-    virtual TDoc* FindOpenDoc(const std::string& /*FileName*/) { return nullptr; }
-    // Brings a document's window to the front.
-    virtual void ActivateDoc(TDoc&) {}
+};
 
-    // ---- Header/footer editing and Insert Page Numbers (HeaderFooterCommands.cpp) ----
-    // The Insert Page Numbers dialog on the three page-number settings; false when cancelled.
-    virtual bool ShowPageNumbersDialog(TPageNumOptions& /*Settings*/) { return false; }
-    // Header/footer editing begins: the Go To and the Overused Words windows close.
-    virtual void CloseGoToWindow() {}
-    virtual void CloseOverusedWordsWindow() {}
-    // The main window's header/footer toolbar shows the editing state anew.
-    virtual void MarkHeaderFooterToolbar() {}
+// Putting text on the clipboard and pasting the Didido Vori bank.
+class TClipboardExchange {
+public:
+    virtual ~TClipboardExchange() = default;
 
-    // ---- Expression calculator and small document commands -----------------------------
     // Puts a calculation result on the clipboard as 8-bit text (CF_TEXT) together with the
     // empty one-byte "Non-whole Words" block, so that pasting it adjusts no spaces.
     virtual void PutCalculationResult(const std::string& /*Text*/) {}
-    // The open-document list's editing-time record of a file name (made when missing) takes
-    // the editing time in whole seconds, the revision count and the day number of the store
-    // (DateToDayNumber).
-    virtual void StoreEditingTime(const std::string& /*FileName*/, int32_t /*Seconds*/,
-                                  int32_t /*Revisions*/, int32_t /*DayNumber*/) {}
-
-    // Word frequencies: lets pending messages run (through the overused-words window) and
-    // tells whether the user asked to cancel the running work with Esc.
-    virtual bool PollCancelRequest() { return false; }
-
-    // ---- DididoVoriPaste.cpp: opcode 14 ----
-    // Pastes the standing Didido Vori's content into the document at its selection, inside
-    // the open operation; nothing when the bank is empty (default: no bank).
+    // Opcode 14: pastes the standing Didido Vori's content into the document at its
+    // selection, inside the open operation; nothing when the bank is empty (default: no bank).
     virtual void PasteDididoVori(TDoc&) {}
 };
 
@@ -346,9 +415,22 @@ public:
 
 // ---- Installation ------------------------------------------------------------------------
 
-// The installed services (DocumentHooks()); an unset entry falls back to the built-in defaults.
-TLayoutServices& LayoutServices();
-TShellServices& ShellServices();
+// The installed roles and services (DocumentHooks()); an unset entry falls back to a built-in
+// instance that does nothing.
+TLineBuilding& LineBuilding();
+TPagination& Pagination();
+TPageViewState& PageViewState();
+TPagePainting& PagePainting();
+TCaretGeometry& CaretGeometry();
+TWordIndexing& WordIndexing();
+TMainWindowRefresh& MainWindowRefresh();
+TCommandSink& CommandSink();
+TProgressReport& ProgressReport();
+TOpenDocList& OpenDocList();
+TDocWindowFactory& DocWindowFactory();
+TUserPrompts& UserPrompts();
+TDesktopQueries& DesktopQueries();
+TClipboardExchange& ClipboardExchange();
 TProofingServices& ProofingServices();
 TDocFileServices& DocFileServices();
 

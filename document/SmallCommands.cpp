@@ -201,8 +201,7 @@ void TDoc::StoreEditingTime() {
     const long double Fraction = Seconds - Whole;
     if (Fraction > 0.5L || (Fraction == 0.5L && std::fmod(Whole, 2.0L) != 0)) Whole += 1;
     const int32_t Stored = Whole >= 2147483647.0L ? 2147483647 : int32_t(Whole);
-    ShellServices().StoreEditingTime(FileName, Stored, RevisionCount,
-                                     DateToDayNumber(NowDateTime()));
+    OpenDocList().StoreEditingTime(FileName, Stored, RevisionCount, DateToDayNumber(NowDateTime()));
 }
 
 // ---- Lists -----------------------------------------------------------------------------------

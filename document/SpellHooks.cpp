@@ -15,7 +15,7 @@ bool AutoSpellcheckOn() {
 }  // namespace
 
 void TDoc::RestartBackgroundSpellcheck() {
-    if (Flag(dfNoSpellRestart) || !ShellServices().IsOpenDocument(*this)) return;
+    if (Flag(dfNoSpellRestart) || !OpenDocList().IsOpenDocument(*this)) return;
     SpellFoundUnknown = 0;
     SpellFoundErrors = 0;
     TrackedWordActive = 0;
@@ -26,15 +26,15 @@ void TDoc::RestartBackgroundSpellcheck() {
     if (EditedHeaderFooter && FindFieldParSpan(EditedHeaderFooter, First, Last))
         SpellNextPar = First;
     SpellCounter = 0;
-    ShellServices().RequestUpdateUI();
+    MainWindowRefresh().RequestUpdateUI();
 }
 
 void TDoc::RefreshSpellingMarks() {
     if (SpellState == 1) return;
     ClearFlag(dfSpellMarksStale);
     const TRect View = Window() ? Window()->ViewRect() : TRect{};
-    LayoutServices().SetUpdateRegion(*this, TRect{0, 0, View.Width(), View.Height()});
-    LayoutServices().PaintVisiblePages(*this);
+    PagePainting().SetUpdateRegion(*this, TRect{0, 0, View.Width(), View.Height()});
+    PagePainting().PaintVisiblePages(*this);
 }
 
 void TDoc::TrackWordAtCaret(bool Redraw) {
@@ -46,7 +46,7 @@ void TDoc::TrackWordAtCaret(bool Redraw) {
     if (TrackedWordActive && Redraw) {
         // Marks already drawn on lines above the caret's line vanish.
         TDocPos Word = TrackedWord.Pos;
-        LayoutServices().LocatePosition(*this, Word, false);
+        CaretGeometry().LocatePosition(*this, Word, false);
         if (Word.Par < Caret.Par || (Word.Par == Caret.Par && Word.Line < Caret.Line)) {
             TDocRange R;
             R.From = Word;
@@ -56,7 +56,7 @@ void TDoc::TrackWordAtCaret(bool Redraw) {
                 R.To.Char = Par(Caret.Par).Lines[size_t(Caret.Line)]->FirstChar;
             else if (Caret.Line == 0)
                 R.To.Char = 0;
-            LayoutServices().PaintRangeAt(*this, R);
+            PagePainting().PaintRangeAt(*this, R);
         }
     }
     TrackedSince = platform::GetTickCount();
@@ -86,7 +86,7 @@ void TDoc::CheckTrackedWord(bool Redraw) {
                        Par(Word.Par + 1).IsPaginated()) {
                 MakePos(Word.Par + 1, 0, Paint.To);
             }
-            LayoutServices().PaintRangeAt(*this, Paint);
+            PagePainting().PaintRangeAt(*this, Paint);
         }
     } else {
         TrackedWordActive = 0;

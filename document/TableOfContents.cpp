@@ -547,7 +547,7 @@ void TocFollowUp(TDoc& Doc, TOpCall& Call) {
     TDocRange Range{};
     const TDocPos At{Doc.Caret.Par, std::max(0, Doc.Caret.Char - 1)};
     if (!Doc.FindFieldAt(At, &Range, {}, ftToc, fkField)) return;
-    LayoutServices().PaginateAll(Doc);
+    Pagination().PaginateAll(Doc);
     TFieldTypeSet Types;
     Types.set(ftPageRef);
     PerformLinked(Doc, opUpdateFields, okTableOfContentsKind,

@@ -252,7 +252,7 @@ void ReapplyZoom(TDoc& Doc) {
     Held.Off(dfReady);
     Held.On(dfNoZoomRepaint);
     Held.On(dfNoWindowUpdates);
-    LayoutServices().ReapplyZoom(Doc);
+    PageViewState().ReapplyZoom(Doc);
 }
 
 bool AnyListIn(TDoc& Doc, int32_t From, int32_t To) {
@@ -597,7 +597,7 @@ void TInsDelOperation::RemoveInParagraph() {
         Doc->MarkChangedFrom(StartPar);
         P.Relayout(false, 0);
     } else {
-        LayoutServices().ReformatParagraph(
+        LineBuilding().ReformatParagraph(
             *Doc, StartPar, P.Lines.empty() ? NotSet : P.FindLine(StartChar, 0, false));
     }
     if (HadLabel && LabelsMayChange(P, EndBefore, HasFieldMarkRecords(Held))) UpdateLists(*Doc);
@@ -625,7 +625,7 @@ void TInsDelOperation::PutBackInParagraph() {
         Doc->MarkChangedFrom(StartPar);
         P.Relayout(false, 0);
     } else {
-        LayoutServices().ReformatParagraph(
+        LineBuilding().ReformatParagraph(
             *Doc, StartPar, P.Lines.empty() ? NotSet : P.FindLine(StartChar, 0, false));
     }
     Held.Clear();
@@ -866,7 +866,7 @@ void TFastReplaceTextOperation::Undo() {
         ++Index;
     }
     P.TextChanged();
-    LayoutServices().ReformatParagraph(*Doc, Par, 0);
+    LineBuilding().ReformatParagraph(*Doc, Par, 0);
 }
 
 // ---- TMoveTextOperation --------------------------------------------------------------------

@@ -301,7 +301,7 @@ void TDoc::CollectWordFrequencies() {
         return;
     Data.Serial = Data.RedoSerial = WordFrequenciesStale;
 
-    TShellServices& Shell = ShellServices();
+    TProgressReport& Shell = ProgressReport();
     Shell.BeginProgress(WordFreqProgressTotal, WordFreqProgressText);
     auto Cancelled = [&] {
         if (!Shell.PollCancelRequest()) return false;
@@ -317,7 +317,7 @@ void TDoc::CollectWordFrequencies() {
     int64_t Total = 0;
     int32_t Examined = 0;
     for (int32_t p = LastPar; p >= 0; --p) {
-        LayoutServices().BuildWordIndex(*this, p);
+        WordIndexing().BuildWordIndex(*this, p);
         TPar& P = Par(p);
         Total += std::min<int64_t>(WordEntryCount(P), int64_t(WordIndexOf(P).Spans.size()));
         if (++Examined % WordFreqPollInterval == 0) {

@@ -329,7 +329,7 @@ void TDididoVori::PasteInto(TDoc& Doc) {
     const TCompoundFragment Saved(*Doc.Selection);
     const int32_t RangeCount = Saved.Count();
     const bool Multi = RangeCount >= 2 && Options.Edit.ReplaceSel;
-    TShellServices& Shell = ShellServices();
+    TProgressReport& Shell = ProgressReport();
     if (Multi)
         Shell.BeginProgress(
             RangeCount, FillPattern("Performing %s ...", {std::string(OperationName(KindPaste))}));
@@ -367,7 +367,7 @@ TDididoVori& StandingDididoVori() {
         Slot = std::make_unique<TDididoVori>(nullptr);
         // The bank file is the one the Save command writes the bank to.
         Slot->LoadFile(SaveHost().DididoVoriFileName());
-        ShellServices().RequestUpdateUI();
+        MainWindowRefresh().RequestUpdateUI();
     }
     return *Slot;
 }

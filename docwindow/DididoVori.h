@@ -71,12 +71,12 @@ TDididoVori* ExistingDididoVori();
 bool IsDididoVoriOn();
 // Frees the standing bank without saving it (shutdown, tests).
 void FreeStandingDididoVori();
-// The document is the standing bank's (TShellServices::IsDididoVoriDoc).
+// The document is the standing bank's (TOpenDocList::IsDididoVoriDoc).
 bool IsStandingDididoVoriDoc(const TDoc& Doc);
 // Saves the standing bank to its file when it exists and is modified (exit prompt); false
 // when the write failed.
 bool SaveStandingDididoVori();
-// What opcode 14 asks of the shell (TShellServices::PasteDididoVori): when the standing bank
+// What opcode 14 asks of the shell (TClipboardExchange::PasteDididoVori): when the standing bank
 // holds something, its content goes into the document inside the open operation.
 void PasteStandingDididoVori(TDoc& Doc);
 

@@ -515,7 +515,7 @@ int32_t TDocForm::ScrollBarSize() {
 void TDocForm::ViewEnter() {
     if (!CanProcess()) return;
     if (CanShowCaret()) RecreateCaret();
-    ShellServices().RequestUpdateUI();
+    MainWindowRefresh().RequestUpdateUI();
 }
 
 void TDocForm::ViewExit() {
@@ -538,7 +538,7 @@ void TDocForm::ViewExit() {
 void TDocForm::FormActivate() {
     const TDocWindowServices& Services = DocWindowServices();
     if (CanProcess()) {
-        TShellServices& Shell = ShellServices();
+        TMainWindowRefresh& Shell = MainWindowRefresh();
         Shell.RequestUpdateUI();
         if (Services.Status->StatusMode() != 0) Services.Status->SetStatusMode(0);
         const TDocLayout& L = DocLayout(*FDoc);

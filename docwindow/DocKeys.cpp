@@ -580,7 +580,7 @@ void TDocForm::MoveOrExtendTo(const TDocPos& Target, bool Move) {
     } else {
         D.SetCaret(T, 1);
     }
-    if (Was != D.HasSelection()) ShellServices().RequestUpdateUI();
+    if (Was != D.HasSelection()) MainWindowRefresh().RequestUpdateUI();
 }
 
 void TDocForm::SetCaretTo(const TDocPos& P) {
@@ -844,9 +844,9 @@ void TDocForm::CtrlPageKey(bool Up, bool Move) {
         }
     } else {
         if (Page >= DL.PageCount() - 1) {
-            ShellServices().SaveStatusBarState();
+            MainWindowRefresh().SaveStatusBarState();
             DL.PaginateAll();
-            ShellServices().RestoreStatusBarState();
+            MainWindowRefresh().RestoreStatusBarState();
         }
         const int32_t Last = DL.PageCount() - 1;
         if (Last < 0) return;

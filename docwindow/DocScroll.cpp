@@ -116,7 +116,7 @@ void TDocForm::VerScrlBar95Change() {
     // Near the end of the range the pages not built yet are built a quarter further, so the
     // range grows while the thumb is dragged.
     if (MulDiv(VerScrlBar95->Max(), 9, 10) < Pos && !L.PaginationComplete()) {
-        TShellServices& Shell = ShellServices();
+        TMainWindowRefresh& Shell = MainWindowRefresh();
         Shell.SaveStatusBarState();
         const int32_t Count = L.PageCount();
         L.Paginate(Count, Count + Count / 4, Count);
@@ -146,7 +146,7 @@ void TDocForm::WMWindowPosChanging(int32_t& Width, int32_t& Height, bool Showing
         TFlagScope NoArrange(D, dfNoFitArrange);
         if (D.ViewMode == 1 && Options.View.Draft_WrapToWnd) {
             TFlagScope StoreOnly(D, dfStoreScrollOnly);
-            LayoutServices().InvalidateAllLayouts(D);
+            LineBuilding().InvalidateAllLayouts(D);
             L.ResetPages();
             L.LocatePosition(D.Caret, false);
             D.SetCaret(0);
@@ -155,11 +155,11 @@ void TDocForm::WMWindowPosChanging(int32_t& Width, int32_t& Height, bool Showing
         }
     }
     InvalidateView(Client);
-    ShellServices().UpdateUI();
+    MainWindowRefresh().UpdateUI();
 }
 
 void TDocForm::WMWindowPosChanged() {
-    if (CanProcess()) ShellServices().UpdateUI();
+    if (CanProcess()) MainWindowRefresh().UpdateUI();
 }
 
 void TDocForm::StartPan(int32_t X, int32_t Y) {

@@ -325,7 +325,7 @@ void TDocForm::DropSelection(uint32_t Was, const THitInfo& Hit) {
         }
         D.RedrawRange(Span);
         D.UpdateCurrentFormat();
-        ShellServices().RequestUpdateUI();
+        MainWindowRefresh().RequestUpdateUI();
     }
 }
 

@@ -162,7 +162,7 @@ void TDocForm::HitTest(int32_t X, int32_t Y, THitInfo& Info) {
             const bool Below = L.PageCount() == 0 || V.Y >= L.Pages.back()->ScreenRect.Bottom;
             if (!Below || L.PaginationComplete()) break;
             const int32_t Count = L.PageCount();
-            TShellServices& Shell = ShellServices();
+            TMainWindowRefresh& Shell = MainWindowRefresh();
             Shell.SaveStatusBarState();
             L.Paginate(Count, Count, Count);
             Shell.RestoreStatusBarState();

@@ -272,7 +272,7 @@ void TDocForm::SelectColumnBlock(const TColumnBlockState& State) {
     }
     D.Selection = std::move(Fragment);
     D.UpdateCurrentFormat();
-    ShellServices().RequestUpdateUI();
+    MainWindowRefresh().RequestUpdateUI();
 
     // Repaint whole lines from the span's first line to its last.
     TDocRange Lines = Span;

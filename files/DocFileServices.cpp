@@ -51,7 +51,7 @@ std::string TFileDocServices::DefaultTemplateFile(TDoc& Doc) {
 
 bool TFileDocServices::IsTemplate(TDoc& Doc) {
     return !Doc.Flag(dfNewDocument) && !Doc.FileName.empty() &&
-           ShellServices().IsInTemplatesFolder(Doc.FileName);
+           OpenDocList().IsInTemplatesFolder(Doc.FileName);
 }
 
 TFileDocServices& FileDocServices() {

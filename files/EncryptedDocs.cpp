@@ -69,7 +69,7 @@ bool VerifyEncryptedBytes(const uint8_t* Data, int64_t Size, const std::string& 
 bool VerifyEncryptedFile(int FileHandle, int64_t FileSize, const std::string& FileName,
                          const std::string& ScrambledPassword, bool ShowProgress) {
     TEncryptionManager& M = GetEncryptionManager();
-    TShellServices& Shell = ShellServices();
+    TProgressReport& Shell = ProgressReport();
     if (ShowProgress) Shell.BeginProgress(int32_t(FileSize), "CRC check ...");
     std::string Password = M.UnscrambleString(ScrambledPassword);
     const bool Ok = VerifyBlocks(
@@ -124,7 +124,7 @@ bool ObtainDocumentPassword(TDocLoadState& State) {
         }
         bool Ok;
         if (FromFile) {
-            TShellServices& Shell = ShellServices();
+            TProgressReport& Shell = ProgressReport();
             if (!Files.NoProgress) Shell.EndProgress(true);
             {
                 TNestedReadBuffer Nested;

@@ -33,7 +33,7 @@ bool WriteEncryptedHeader(TSaveState& State) {
     if (State.Options.ToMemory) {
         M.BeginEncryption(Header, Password);
     } else {
-        TShellServices& Shell = ShellServices();
+        TProgressReport& Shell = ProgressReport();
         Shell.BeginProgress(2048, "Initializing encryption ...");
         M.BeginEncryption(Header, Password, [&](int32_t Done) { Shell.SetProgress(Done); });
         Shell.EndProgress(true);

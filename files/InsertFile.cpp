@@ -134,8 +134,8 @@ bool InsertFileInto(TDoc& D, TDoc* Source, const std::string& FileName, int32_t 
     const TCompoundFragment Saved(*D.Selection);
     const int32_t RangeCount = D.Selection->Count();
     const bool Multi = RangeCount >= 2 && Options.Edit.ReplaceSel && Source != &D &&
-                       (FileName.empty() || ShellServices().FindOpenDoc(FileName) != &D);
-    TShellServices& Shell = ShellServices();
+                       (FileName.empty() || OpenDocList().FindOpenDoc(FileName) != &D);
+    TProgressReport& Shell = ProgressReport();
     if (Multi)
         Shell.BeginProgress(RangeCount,
                             FillPattern("Performing %s ...", {std::string(OperationName(Kind))}));
@@ -264,7 +264,7 @@ bool InsertFileInto(TDoc& D, TDoc* Source, const std::string& FileName, int32_t 
 }
 
 bool InsertFile(TDoc& D, const std::string& FileName, int32_t FormatCode) {
-    TDoc* Open = ShellServices().FindOpenDoc(FileName);
+    TDoc* Open = OpenDocList().FindOpenDoc(FileName);
     if (Open && !D.EditedHeaderFooter && (!Open->Flag(dfNewDocument) || !InsFileExists(FileName)) &&
         !LoadHost().ClipInsertion())
         return InsertFileInto(D, Open, FileName, FormatCode);

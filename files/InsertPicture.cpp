@@ -250,7 +250,7 @@ TDocPicture* InsertPictureFile(TDoc& Doc, std::string& FileName, uint8_t Kind, u
     const TCompoundFragment Saved(*Doc.Selection);
     const int32_t RangeCount = Saved.Count();
     const bool Multi = RangeCount >= 2 && Options.Edit.ReplaceSel;
-    TShellServices& Shell = ShellServices();
+    TProgressReport& Shell = ProgressReport();
     if (Multi)
         Shell.BeginProgress(RangeCount,
                             FillPattern("Performing %s ...", {std::string(OperationName(OpKind))}));

@@ -35,7 +35,7 @@ namespace mv {
 
 TDoc* OpenTemplateFile(const std::string& FileName, std::unique_ptr<TDoc>& Owned) {
     if (FileName.empty()) return nullptr;
-    if (TDoc* Open = ShellServices().FindOpenDoc(FileName)) return Open;
+    if (TDoc* Open = OpenDocList().FindOpenDoc(FileName)) return Open;
     // Loaded silently, without layout, ending with a mark, on a read buffer of its own (the
     // caller may be inside another load).
     TNestedReadBuffer Nested;
@@ -81,7 +81,7 @@ void WipeLoadTemporaries(TDocLoadState& State) {
 void AbandonFileLoad(TDocLoadState& State, bool EndProgress) {
     CloseDocFile(State);
     WipeLoadTemporaries(State);
-    if (EndProgress && !DocFiles(*State.Doc).NoProgress) ShellServices().EndProgress(false);
+    if (EndProgress && !DocFiles(*State.Doc).NoProgress) ProgressReport().EndProgress(false);
 }
 
 // The decision after the first block was read: the format to read, or -1 (refused).
@@ -155,7 +155,6 @@ void RemoveRecord(TPar& Par, int32_t Offset) {
 void RunFixups(TDocLoadState& State, TDocOpeningOptions& Options) {
     TDoc& Doc = *State.Doc;
     TDocFiles& Files = DocFiles(Doc);
-    TShellServices& Shell = ShellServices();
     const bool FromFile = Options.Source == 0;
 
     // 1. The file.
@@ -166,7 +165,7 @@ void RunFixups(TDocLoadState& State, TDocOpeningOptions& Options) {
             Doc.FileName = Options.FileName;
         }
         Files.LoadedSize = State.FileSize;
-        if (Doc.Flag(dfNoWindow) && !Files.NoProgress) Shell.EndProgress(true);
+        if (Doc.Flag(dfNoWindow) && !Files.NoProgress) ProgressReport().EndProgress(true);
         if (Files.ReadOnly || Files.ReadFromCopy || IsRemovableDrivePath(State.ReadFileName))
             CloseDocFile(State);
         if (Files.ReadFromCopy) Files.LoadedSize = 0;
@@ -295,7 +294,7 @@ void RunFixups(TDocLoadState& State, TDocOpeningOptions& Options) {
 
     // 11. The caret.
     int32_t CaretPar = 0, CaretChar = 0;
-    if (mv::Options.LoadSave.SaveCaretPos || Shell.IsDididoVoriDoc(Doc)) {
+    if (mv::Options.LoadSave.SaveCaretPos || OpenDocList().IsDididoVoriDoc(Doc)) {
         TDocRange Editable;
         Doc.GetEditableRange(Editable);
         CaretPar = State.CaretPar < 0 ? 0 : std::min(State.CaretPar, Editable.To.Par);
@@ -305,18 +304,18 @@ void RunFixups(TDocLoadState& State, TDocOpeningOptions& Options) {
 
     // 12. First layout.
     if (Doc.Flag(dfNoWindow)) {
-        LayoutServices().ResetPages(Doc);
-        LayoutServices().ReapplyZoom(Doc);
+        Pagination().ResetPages(Doc);
+        PageViewState().ReapplyZoom(Doc);
         Files.KeptCaret = TDocPos{CaretPar, CaretChar, 0, 0};
     } else {
-        if (FromFile && !Files.NoProgress) Shell.SetProgress(int32_t(State.FileSize));
+        if (FromFile && !Files.NoProgress) ProgressReport().SetProgress(int32_t(State.FileSize));
         Doc.UpdateListNumbers();
         for (auto& S : Doc.Sections)
             ClampPageParams(S->PageSetup);
         Doc.UpdatePageMetrics();
-        LayoutServices().ResetPages(Doc);
+        Pagination().ResetPages(Doc);
         if (!Files.NoLayout) {
-            LayoutServices().ReapplyZoom(Doc);
+            PageViewState().ReapplyZoom(Doc);
             Doc.SetCaretAt(CaretPar, CaretChar, -1, 0);
         }
     }
@@ -462,7 +461,6 @@ bool LoadDocument(TDoc& Doc, TDocOpeningOptions& Options) {
     // A document shown in a window always ends with a paragraph mark: the caret, word
     // boundaries and deleting rely on every editable paragraph having one.
     if (Doc.Window()) Files.CompleteLastPar = true;
-    TShellServices& Shell = ShellServices();
     TDocLoadState State;
     State.Doc = &Doc;
     State.Options = &Options;
@@ -479,7 +477,7 @@ bool LoadDocument(TDoc& Doc, TDocOpeningOptions& Options) {
         if (State.FileSize < 0) State.FileSize = 0;
         const std::string Caption =
             "Loading document \"" + LoadHost().ShortenFileName(Options.FileName) + "\" ...";
-        if (!Files.NoProgress) Shell.BeginProgress(int32_t(State.FileSize), Caption);
+        if (!Files.NoProgress) ProgressReport().BeginProgress(int32_t(State.FileSize), Caption);
 
         State.Buffer = GlobalReadBuffer();
         State.BufferOffset = State.End = State.Pos = 0;
@@ -517,9 +515,9 @@ bool LoadDocument(TDoc& Doc, TDocOpeningOptions& Options) {
 
         // Reading, step 2: the default template of plain text and Write files.
         std::unique_ptr<TDoc> OwnedTemplate;
-        if (Format >= dfmtWrite && !Shell.IsInTemplatesFolder(Options.FileName)) {
+        if (Format >= dfmtWrite && !OpenDocList().IsInTemplatesFolder(Options.FileName)) {
             State.Template = OpenDefaultTemplate(Format, OwnedTemplate);
-            if (!Files.NoProgress) Shell.BeginProgress(int32_t(State.FileSize), Caption);
+            if (!Files.NoProgress) ProgressReport().BeginProgress(int32_t(State.FileSize), Caption);
             if (TDoc* T = State.Template) {
                 Doc.Styles->Assign(*T->Styles);
                 if (!Doc.Sections.empty() && !T->Sections.empty())

@@ -116,7 +116,7 @@ void RefillInputWindow(TDocLoadState& State) {
 void ReportInputProgress(TDocLoadState& State) {
     if (!State.Options || State.Options->Source != 0 || !State.Doc) return;
     if (DocFiles(*State.Doc).NoProgress) return;
-    ShellServices().SetProgress(int32_t(State.BufferOffset + State.Pos));
+    ProgressReport().SetProgress(int32_t(State.BufferOffset + State.Pos));
 }
 
 } // namespace mv

@@ -236,7 +236,7 @@ bool PasteContent(TDoc& D, const TPasteContent& Content) {
     const TCompoundFragment Saved(*D.Selection);
     const int32_t RangeCount = D.Selection->Count();
     const bool Multi = RangeCount >= 2 && Options.Edit.ReplaceSel && !Content.ColumnBlock;
-    TShellServices& Shell = ShellServices();
+    TProgressReport& Shell = ProgressReport();
     if (Multi)
         Shell.BeginProgress(
             RangeCount, FillPattern("Performing %s ...", {std::string(OperationName(PasteKind))}));

@@ -179,7 +179,7 @@ bool NormalizeImportedFieldCode(std::string_view Code, int32_t& Kind, std::strin
 
     // Switch words, from the end backwards. Double quotes inside a run of letters are passed
     // over: they neither end the run nor belong to the word.
-    const uint32_t Lcid = ShellServices().UserDefaultLocale();
+    const uint32_t Lcid = DesktopQueries().UserDefaultLocale();
     size_t I = S.size();
     while (I > 0) {
         if (!IsCodeLetter(uint8_t(S[I - 1]))) {

@@ -868,7 +868,7 @@ void TRtfWriter::WriteInfo() {
     WriteTextDestination(rwKeywords, Doc.Keywords);
     WriteTextDestination(rwDoccomm, Doc.Comments);
     // The Didido Vori is known again when its safe copy or its own file is read back.
-    const bool Vori = ShellServices().IsDididoVoriDoc(Doc);
+    const bool Vori = OpenDocList().IsDididoVoriDoc(Doc);
     if (Vori && (SafeCopy || Files.SavingDididoVori)) WriteWord(rwDididovori);
     if (SafeCopy || (Vori && Files.SavingDididoVori) ||
         (Options.LoadSave.SaveCaretPos && !(State.Options.Flags & dsfCopy))) {

@@ -50,7 +50,6 @@ int OpenSafeCopyFile(const std::string& Name) {
 } // namespace
 
 void TDocFiles::SaveSafeCopy() {
-    TShellServices& Shell = ShellServices();
     // A safe copy is due after a change, for a document that is modified or has one already;
     // never while one is written or while a save of the document runs (they share the
     // output buffer), and never for the Didido Vori, which keeps its own file.
@@ -58,7 +57,7 @@ void TDocFiles::SaveSafeCopy() {
         (Options.LoadSave.AutoSave <= 0 && !ForcingSafeCopy))
         return;
     if (!Doc.Flag(dfSafeCopyDue) || (!Doc.Modified && !SafeCopyExists)) return;
-    if (Shell.IsDididoVoriDoc(Doc)) return;
+    if (OpenDocList().IsDididoVoriDoc(Doc)) return;
 
     struct TRunning {
         bool& Flag;
@@ -124,11 +123,11 @@ void TDocFiles::SaveSafeCopy() {
         SafeCopyName.clear();
     }
     // A failed rewrite keeps the previous safe copy and its handle.
-    Shell.UpdateUI();
+    MainWindowRefresh().UpdateUI();
 }
 
 bool TDocFiles::KeepSafeCopyForNextStart() {
-    if (!Doc.Modified || ShellServices().IsDididoVoriDoc(Doc)) return false;
+    if (!Doc.Modified || OpenDocList().IsDididoVoriDoc(Doc)) return false;
     Doc.SetFlag(dfSafeCopyDue);
     {
         struct TForcing {

@@ -113,7 +113,7 @@ int SaveCmdReopen(const std::string& Name) {
 
 // The file of another open document.
 bool SaveCmdOtherOpenDoc(TDoc& Doc, const std::string& Name) {
-    TDoc* Other = ShellServices().FindOpenDoc(Name);
+    TDoc* Other = OpenDocList().FindOpenDoc(Name);
     return Other && Other != &Doc;
 }
 
@@ -286,7 +286,7 @@ bool TDocFiles::CheckSaveFormat(const TDocRange* Range, int32_t Format) {
 
 uint8_t TDocFiles::Save() {
     TSaveHost& Host = SaveHost();
-    if (ShellServices().IsDididoVoriDoc(Doc)) {
+    if (OpenDocList().IsDididoVoriDoc(Doc)) {
         SavingDididoVori = true;
         uint8_t Result = SaveCmdFailed;
         try {
@@ -366,8 +366,7 @@ uint8_t TDocFiles::Save() {
 
 uint8_t TDocFiles::SaveAs(const std::string& FileName, uint8_t Mode, const std::string& Folder) {
     TSaveHost& Host = SaveHost();
-    TShellServices& Shell = ShellServices();
-    const bool Vori = Shell.IsDididoVoriDoc(Doc);
+    const bool Vori = OpenDocList().IsDididoVoriDoc(Doc);
     std::string Name = FileName;
     int32_t Format = Doc.FormatCode;
     const std::string OldPassword = EncPassword;
@@ -475,13 +474,13 @@ uint8_t TDocFiles::SaveAs(const std::string& FileName, uint8_t Mode, const std::
         Doc.FileName = OldName;
         EncPassword = OldPassword;
         if (!NoProgress) Host.UpdateDocCaptions();
-        Shell.RequestUpdateUI();
+        MainWindowRefresh().RequestUpdateUI();
         return Result;
     }
     if (NoProgress) {
         if (NewHandle && OldHandle >= 0) platform::CloseFileHandle(OldHandle);
         CloseFile();
-        Shell.RequestUpdateUI();
+        MainWindowRefresh().RequestUpdateUI();
         return SaveCmdDone;
     }
     if (NewHandle && OldHandle >= 0) platform::CloseFileHandle(OldHandle);
@@ -499,7 +498,7 @@ uint8_t TDocFiles::SaveAs(const std::string& FileName, uint8_t Mode, const std::
     }
     if (Doc.Window()) Host.DocumentRenamed(Doc);
     Host.UpdateDocCaptions();
-    Shell.RequestUpdateUI();
+    MainWindowRefresh().RequestUpdateUI();
     return SaveCmdDone;
 }
 
@@ -535,7 +534,7 @@ std::string SaveCmdDocumentsFolder() {
 // The name a copy is offered under: the document's, a new document name for the Didido Vori.
 std::string SaveCmdCopyName(TDoc& Doc) {
     std::string Name = Doc.FileName;
-    if (ShellServices().IsDididoVoriDoc(Doc) || Name.empty()) Doc.MakeNewDocName(Name);
+    if (OpenDocList().IsDididoVoriDoc(Doc) || Name.empty()) Doc.MakeNewDocName(Name);
     return SaveCmdNameOf(Name);
 }
 
@@ -570,7 +569,7 @@ uint8_t TDocFiles::SaveCopyAs() {
         SaveCmdSameFile(Chosen, SaveCmdDocumentsFolder()) ? "" : Chosen;
     Host.AddToRecentFiles(D.FileName);
     Host.RefreshCommandStates();
-    ShellServices().RequestUpdateUI();
+    MainWindowRefresh().RequestUpdateUI();
     return SaveCmdDone;
 }
 
@@ -664,7 +663,7 @@ bool TDocFiles::OfferDocProperties(bool Force) {
         Doc.SuggestName("", true, Title);
         Doc.Title = platform::AnsiToWideAcp(Title);
     }
-    const bool Ok = ShellServices().ShowDocumentProperties(Doc);
+    const bool Ok = UserPrompts().ShowDocumentProperties(Doc);
     DocPropertiesPending = false;
     return Ok;
 }
@@ -683,7 +682,7 @@ void TDocFiles::ShowAsActiveWindow() {
         TFlagScope Ready(Doc, dfReady);
         Host.MaximizeWindow(Doc);
     }
-    ShellServices().ActivateDoc(Doc);
+    OpenDocList().ActivateDoc(Doc);
 }
 
 } // namespace mv

@@ -310,7 +310,7 @@ void SaveSelectionAs(TDoc& Doc, const std::string& Folder) {
         else if (Options.LoadSave.UseDocFolder && !Options.LoadSave.DocFolder.empty())
             D.Folder = Options.LoadSave.DocFolder;
         if (!RunSaveDialog(D)) break;
-        if (ShellServices().IsDocOpen(D.FileName) || D.FileName == Doc.FileName) {
+        if (OpenDocList().IsDocOpen(D.FileName) || D.FileName == Doc.FileName) {
             ShowWarningMsg(FillPattern(OpenDocumentText, {D.FileName}));
             break;
         }
@@ -329,7 +329,7 @@ void SaveSelectionAs(TDoc& Doc, const std::string& Folder) {
         break;
     }
     SaveHost().ClipLibraryChanged();
-    ShellServices().RequestUpdateUI();
+    MainWindowRefresh().RequestUpdateUI();
 }
 
 std::string NextPictureFileName(const std::string& Folder, const std::string& Extension) {
@@ -427,7 +427,7 @@ bool SavePictureToFile(TDoc& /*Doc*/, TDocObject& Picture, const std::string& Fi
     if (Data && !Ok) ShowErrorMsg(FillPattern("Error writing file \"%s\"", {FileName}));
     if (Ok && !Options.ClipLib.Folder.empty() && InsideFolder(FileName, Options.ClipLib.Folder)) {
         SaveHost().ClipLibraryChanged();
-        ShellServices().RequestUpdateUI();
+        MainWindowRefresh().RequestUpdateUI();
     }
     return Ok;
 }
@@ -439,7 +439,7 @@ void SavePictures(TDoc& Doc) {
         ShowInfoMsg(FillPattern(OnlyPicturesText, {std::string(OperationName(OpSavePicture))}));
         return;
     }
-    TShellServices& Shell = ShellServices();
+    TProgressReport& Shell = ProgressReport();
     const bool Progress = Pictures.size() > 1;
     if (Progress) Shell.BeginProgress(int32_t(Pictures.size()), "Saving pictures...");
     const bool First = SavePictureAs(Doc, *Pictures[0], true);
@@ -489,7 +489,7 @@ void AddToClipLibrary(TDoc& Doc) {
             if (SavePictureToFile(Doc, *Selected[0], D.FileName, Type)) {
                 Clips.RecentClip = D.FileName;
                 Clips.AddGraphicClip_RecentFolder = RelativeFolder(D.FileName, Library);
-                ShellServices().RequestUpdateUI();
+                MainWindowRefresh().RequestUpdateUI();
             }
             return;
         }
@@ -521,7 +521,7 @@ void AddToClipLibrary(TDoc& Doc) {
             ShowInfoMsg(FillPattern(ClipOutsideText, {Library}));
             continue;
         }
-        if (ShellServices().IsDocOpen(D.FileName) || D.FileName == Doc.FileName) {
+        if (OpenDocList().IsDocOpen(D.FileName) || D.FileName == Doc.FileName) {
             ShowWarningMsg(FillPattern(OpenDocumentText, {D.FileName}));
             continue;
         }
@@ -538,7 +538,7 @@ void AddToClipLibrary(TDoc& Doc) {
             Clips.RecentClip = D.FileName;
             Clips.AddTextClip_RecentFolder = RelativeFolder(D.FileName, Library);
             SaveHost().ClipLibraryChanged();
-            ShellServices().RequestUpdateUI();
+            MainWindowRefresh().RequestUpdateUI();
         }
         return;
     }

@@ -134,17 +134,16 @@ bool SameFileName(const std::string& A, const std::string& B) {
 void SaveBookkeeping(TDoc& Doc, const TDocSavingOptions& Options) {
     TDocFiles& Files = DocFiles(Doc);
     TSaveHost& Host = SaveHost();
-    TShellServices& Shell = ShellServices();
     const auto JoinRecentFiles = [&] {
         Host.AddToRecentFiles(Doc.FileName);
         Host.RefreshCommandStates();
-        Shell.RequestUpdateUI();
+        MainWindowRefresh().RequestUpdateUI();
     };
     if (Files.SavingSelection) {
         JoinRecentFiles();
         return;
     }
-    const bool Vori = Shell.IsDididoVoriDoc(Doc);
+    const bool Vori = OpenDocList().IsDididoVoriDoc(Doc);
     if ((Options.Flags & dsfCopy) && !(Vori && !Files.MakingSafeCopy && !Files.MakingBackup))
         return;
     const bool VoriOwnFile = Vori && SameFileName(Doc.FileName, Host.DididoVoriFileName());

@@ -26,7 +26,7 @@ void TDocLayout::LocatePosition(TDocPos& Pos, bool PreferLineEnd) {
     if (Pos.Par < 0 || Pos.Par >= Doc.ParCount()) return;
     TFlagScope NotReady(Doc);
     NotReady.Off(dfReady);
-    TShellServices& Shell = ShellServices();
+    TMainWindowRefresh& Shell = MainWindowRefresh();
     Shell.SaveStatusBarState();
     TPar& P = Doc.Par(Pos.Par);
     // Pagination in doubling steps until the paragraph is placed; a paragraph that pagination
@@ -142,7 +142,7 @@ void TDocLayout::UpdateCaretShape() {
     if (CaretFormat.SmallCaps == 1) H = MulDiv(H, 100, 80);
     H = std::max(1, H);
     CaretHeight = H;
-    BlockCaret = ShellServices().OvertypeMode();
+    BlockCaret = DesktopQueries().OvertypeMode();
     if (!BlockCaret) {
         CaretWidth = H < 16 ? 1 : 2;
         CaretXShift = 1;

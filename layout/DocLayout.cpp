@@ -27,7 +27,7 @@ int32_t TDocLayout::PageIndexOf(const TPage* Page) const {
 }
 
 TSection* TDocLayout::SectionOfPage(int32_t Page) {
-    TLayoutServices& Layout = LayoutServices();
+    TPagination& Layout = Pagination();
     for (int32_t n = std::min(Page, PageCount() - 1); n >= 0; --n) {
         const int32_t P = Layout.FirstBodyParOfPage(Doc, n);
         if (P >= 0) return Doc.PageSetupSectionOfPar(P);

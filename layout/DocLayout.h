@@ -230,8 +230,8 @@ public:
     // go, the caret is placed again and the view repainted. A windowless document (nothing
     // paints it) is laid out again at once.
     void ReformatAll();
-    // Every paragraph needs layout and every page goes, each step on its own, so that a
-    // failure on one object (a damaged document) does not stop the others.
+    // Every paragraph needs layout and every page goes (a damaged document's layout, which no
+    // paint may touch again); then the page state is reset, which may throw.
     void DiscardLayout();
     void SetUpdateRegion(const TRect& R);
     void RepaintView();
@@ -261,6 +261,11 @@ public:
     // Distinct 92-byte character formats that lines refer to by index (TLine::StartFormat);
     // their size and kerning threshold are stored scaled for layout.
     TMemory LineFormats;
+    // The bytes of the default language upper-cased, for capitals in line layout; made again
+    // when that language changes.
+    uint8_t UpperCase[256] = {};
+    uint32_t UpperCaseLanguage = 0;
+    bool UpperCaseReady = false;
     // Ascent and descent (with the external leading split between them) of the font selected
     // last by SelectCharFont.
     int32_t LineAscent = 0;

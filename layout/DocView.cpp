@@ -16,14 +16,13 @@ void TDocLayout::SetViewMode(uint8_t Mode) {
         TFlagScope Flags(Doc, {dfStoreScrollOnly, dfNoFitArrange, dfNoZoomRepaint});
         if (TDocWindow* W = Doc.Window()) W->RefreshLayout();
     }
-    LayoutServices().ReformatAll(Doc);
-    ShellServices().UpdateUI();
+    LineBuilding().ReformatAll(Doc);
+    MainWindowRefresh().UpdateUI();
 }
 
 void TDocLayout::SetPrintPreview(bool On) {
     if (uint8_t(On) == PrintPreview) return;
-    TShellServices& Shell = ShellServices();
-    TLayoutServices& Layout = LayoutServices();
+    TMainWindowRefresh& Shell = MainWindowRefresh();
     Shell.SetViewBusy(true);
     {
         TFlagScope StoreScroll(Doc, dfStoreScrollOnly);
@@ -34,13 +33,13 @@ void TDocLayout::SetPrintPreview(bool On) {
             SaveNormalZoom();
             if (Doc.ViewMode != 0) {
                 Doc.ViewMode = 0;
-                Layout.ReformatAll(Doc);
+                LineBuilding().ReformatAll(Doc);
             }
         } else {
             RestoreNormalZoom();
             if (SavedViewMode != Doc.ViewMode) {
                 Doc.ViewMode = SavedViewMode;
-                Layout.ReformatAll(Doc);
+                LineBuilding().ReformatAll(Doc);
             }
         }
         {
@@ -48,7 +47,7 @@ void TDocLayout::SetPrintPreview(bool On) {
             SetZoom(Zoom);
         }
         if (TDocWindow* W = Doc.Window()) W->ArrangeControls();
-        Layout.ArrangePages(Doc);
+        PageViewState().ArrangePages(Doc);
         if (On) {
             if (Options.General.UpdFlds) {
                 TDocRange Body;
@@ -63,7 +62,7 @@ void TDocLayout::SetPrintPreview(bool On) {
         Shell.UpdateUI();
     }
     Shell.SetViewBusy(false);
-    Layout.RepaintView(Doc);
+    PagePainting().RepaintView(Doc);
 }
 
 void TDocLayout::SetZoom(int32_t Percent) {
@@ -126,7 +125,6 @@ int32_t TDocLayout::CalcFitZoom() {
 }
 
 void TDocLayout::SetZoomAnchored(int32_t Percent, const TZoomAnchor* Anchor) {
-    TLayoutServices& Layout = LayoutServices();
     TDocWindow* Window = Doc.Window();
     // 1. What must stay in view, expressed at 100 % relative to the best visible page.
     int32_t BestPage = 0;
@@ -135,8 +133,8 @@ void TDocLayout::SetZoomAnchored(int32_t Percent, const TZoomAnchor* Anchor) {
     const int32_t OldZoom = std::max(1, Zoom);
     const TRect View = Window ? Window->ViewRect() : TRect{};
     if (!Doc.Flag(dfNoWindowUpdates)) {
-        BestPage = Layout.GetBestVisiblePage(Doc);
-        Layout.GetPageRect(Doc, BestPage, PageRect);
+        BestPage = PageViewState().GetBestVisiblePage(Doc);
+        PageViewState().GetPageRect(Doc, BestPage, PageRect);
         if (Anchor) {
             AnchorAt100.X =
                 MulDiv(ScrollPos.X + Anchor->WindowPoint.X - PageRect.Left, 100, OldZoom);
@@ -155,7 +153,7 @@ void TDocLayout::SetZoomAnchored(int32_t Percent, const TZoomAnchor* Anchor) {
     if (!Doc.Flag(dfPrintDrawing) && !Doc.Flag(dfNoWindow)) Zoom = CalcFitZoom();
     Zoom = std::clamp(Zoom, 10, 500);
     LayoutZoom = Zoom;
-    Doc.ScreenDpi = ShellServices().ScreenDpi();
+    Doc.ScreenDpi = DesktopQueries().ScreenDpi();
     ZoomedDpiX = ZoomedDpiY = MulDiv(Doc.ScreenDpi, Zoom, 100);
     UpdatePixelMetrics();
 
@@ -167,44 +165,44 @@ void TDocLayout::SetZoomAnchored(int32_t Percent, const TZoomAnchor* Anchor) {
     {
         TFlagScope StoreScroll(Doc, dfStoreScrollOnly);
         if (Doc.ViewMode == 1 && Options.View.Draft_WrapToWnd && Zoom != OldZoom) {
-            Layout.InvalidateAllLayouts(Doc);
+            LineBuilding().InvalidateAllLayouts(Doc);
             Pages.clear();
             Doc.SetCaret(0);
         } else {
-            Layout.ArrangePages(Doc);
+            PageViewState().ArrangePages(Doc);
         }
 
         // 5. The new scroll position.
         TPoint NewPos = ScrollPos;
         TRect NewPage;
-        Layout.GetPageRect(Doc, BestPage, NewPage);
+        PageViewState().GetPageRect(Doc, BestPage, NewPage);
         if (Anchor) {
             NewPos.X = NewPage.Left + MulDiv(AnchorAt100.X, Zoom, 100) - Anchor->WindowPoint.X;
             NewPos.Y = NewPage.Top + MulDiv(AnchorAt100.Y, Zoom, 100) - Anchor->WindowPoint.Y;
         } else if (Doc.Flag(dfFitScrollToPageTop)) {
             Doc.ClearFlag(dfFitScrollToPageTop);
             TRect First;
-            Layout.GetPageRect(Doc, Layout.GetFirstVisiblePage(Doc), First);
+            PageViewState().GetPageRect(Doc, PageViewState().GetFirstVisiblePage(Doc), First);
             NewPos.Y = First.Top - 10;
         } else {
             TRect Target{NewPage.Left + MulDiv(Visible.Left, Zoom, 100),
                          NewPage.Top + MulDiv(Visible.Top, Zoom, 100),
                          NewPage.Left + MulDiv(Visible.Right, Zoom, 100),
                          NewPage.Top + MulDiv(Visible.Bottom, Zoom, 100)};
-            Layout.CalcScrollToRect(Doc, Target, 0, NewPos);
+            PageViewState().CalcScrollToRect(Doc, Target, 0, NewPos);
         }
         SetScrollPos(NewPos);
     }
 
     // 6.
-    if (PrintPreview && ShellServices().IsOpenDocument(Doc)) {
+    if (PrintPreview && OpenDocList().IsOpenDocument(Doc)) {
         Options.Preview.ZoomFactor = Zoom;
         Options.Preview.ZoomKind = FitMode;
     }
 
     // 7.
     if (Doc.Flag(dfReady) && Window) Window->RecreateCaret();
-    if (!Doc.Flag(dfNoZoomRepaint)) Layout.RepaintView(Doc);
+    if (!Doc.Flag(dfNoZoomRepaint)) PagePainting().RepaintView(Doc);
 }
 
 void TDocLayout::ClampScrollPos(TPoint& Pt) {
@@ -218,7 +216,7 @@ void TDocLayout::ClampScrollPos(TPoint& Pt) {
             Pt.X = 0;
         } else {
             TRect PageRect;
-            LayoutServices().GetPageRect(Doc, Doc.Caret.Page, PageRect);
+            PageViewState().GetPageRect(Doc, Doc.Caret.Page, PageRect);
             TSection* S = SectionOfPage(Doc.Caret.Page);
             Pt.X = PageRect.Left + (S ? S->PageSetup.LeftMarginZoomed : 0) - 20;
         }
@@ -233,27 +231,26 @@ void TDocLayout::ClampScrollPos(TPoint& Pt) {
 
 void TDocLayout::SetScrollPos(TPoint Pt) {
     ClampScrollPos(Pt);
-    TLayoutServices& Layout = LayoutServices();
     TDocWindow* Window = Doc.Window();
     if (!(Pt == ScrollPos)) {
         if (Doc.Flag(dfStoreScrollOnly)) {
             ScrollPos = Pt;
         } else if (Pt.Y == ScrollPos.Y) {
-            Layout.ScrollViewHorizontally(Doc, Pt.X);
+            PageViewState().ScrollViewHorizontally(Doc, Pt.X);
             ScrollPos = Pt;
         } else if (Pt.X == ScrollPos.X) {
-            Layout.ScrollViewVertically(Doc, Pt.Y);
+            PageViewState().ScrollViewVertically(Doc, Pt.Y);
             ScrollPos = Pt;
         } else {
             ScrollPos = Pt;
-            Layout.RepaintView(Doc);
+            PagePainting().RepaintView(Doc);
         }
-        ShellServices().RequestUpdateUI();
+        MainWindowRefresh().RequestUpdateUI();
     }
     if (Window) Window->SetScrollBars(ScrollPos);
     if (Doc.Flag(dfReady) && Window) Window->RecreateCaret();
-    ShellServices().MarkIdleWorkDue();
-    ShellServices().DocumentScrolled(Doc);
+    MainWindowRefresh().MarkIdleWorkDue();
+    OpenDocList().DocumentScrolled(Doc);
 }
 
 } // namespace mv

@@ -1,7 +1,7 @@
 // Breaking a paragraph into lines: measuring characters with the measuring font, break
 // opportunities and overflow, tab stops, alignment and justification, line heights and line
-// spacing. Layout works on one paragraph at a time with one process-wide working state
-// (LayoutRun), so it is not re-entrant; a list label is laid out before its owner.
+// spacing. Each call works on one paragraph with a working state of its own (TLayoutRun), so
+// layout may be entered again while a paragraph is mid-way (a list label, another document).
 #include "layout/LineLayout.h"
 
 #include <algorithm>
@@ -32,9 +32,10 @@ platform::TDeviceContext& MeasuringDC() {
     return *DC;
 }
 
-TLayoutRun LayoutRun;
-
 namespace {
+
+// The widths of a missing measuring font.
+constexpr int32_t ZeroWidths[256] = {};
 
 constexpr int32_t NoWrap = 0x7FFFFFFF;
 
@@ -111,16 +112,17 @@ int32_t TLayoutRun::VerticalUnits(int32_t Twips) const {
 
 void TLayoutRun::PrepareCaseTable() {
     const uint32_t Lang = uint32_t(DefaultCharFormat.Language);
-    if (CaseLanguage == Lang && CaseReady) return;
+    Upper = Layout->UpperCase;
+    if (Layout->UpperCaseLanguage == Lang && Layout->UpperCaseReady) return;
     char Src[256], Dst[256];
     for (int i = 0; i < 256; ++i)
         Src[i] = char(i);
     UpperCaseForLocale(Src + 1, Dst + 1, 255, Lang);
-    Upper[0] = 0;
+    Layout->UpperCase[0] = 0;
     for (int i = 1; i < 256; ++i)
-        Upper[i] = uint8_t(Dst[i]);
-    CaseLanguage = Lang;
-    CaseReady = true;
+        Layout->UpperCase[i] = uint8_t(Dst[i]);
+    Layout->UpperCaseLanguage = Lang;
+    Layout->UpperCaseReady = true;
 }
 
 void TLayoutRun::SelectFont() {
@@ -976,8 +978,7 @@ void BuildParLines(TPar& Par, int32_t FromLine, int32_t Width) {
         Label.Flags |= pfLaidOut;
     }
 
-    TLayoutRun& R = LayoutRun;
-    R.ZoomPass = false;
+    TLayoutRun R;
     R.BeginParagraph(Par);
     int32_t Offset = 0, FirstChar = 0;
     if (FromLine > 0) {

@@ -1,6 +1,8 @@
 // The working state of line layout, shared by the line breaker (LineLayout.cpp), the zoom
-// pass (ZoomPositions.cpp) and hyphenation (Hyphenate.cpp). One paragraph is laid out at a
-// time, so one process-wide instance serves them all. Private to layout/.
+// pass (ZoomPositions.cpp) and hyphenation (Hyphenate.cpp). Every call that lays a paragraph
+// out (BuildParLines, the zoom pass of one line) owns its own instance, so a nested call (a
+// list label, a hook that lays out another document mid-line) leaves the outer one intact.
+// Private to layout/.
 #pragma once
 
 #include <cstdint>
@@ -63,10 +65,7 @@ struct TLayoutRun {
     TSharedFont* WidthFont = nullptr;
     const int32_t* Widths = nullptr;
     const TKerningPairs* Kern = nullptr;
-    int32_t ZeroWidths[256] = {};
-    uint8_t Upper[256] = {};
-    uint32_t CaseLanguage = 0;
-    bool CaseReady = false;
+    const uint8_t* Upper = nullptr; // upper-case bytes (the layout companion's table)
     // SYMBOL fields: the font of the next character and the font to return to.
     int32_t SymbolFont = -1, RestoreFont = -1;
     TField* LastFieldStart = nullptr;
@@ -104,9 +103,6 @@ struct TLayoutRun {
     // The manual hyphenation dialog works on the line being measured.
     bool Manual = false;
 
-    // Zoom pass scratch.
-    std::vector<int32_t> ZoomPositions;
-
     int32_t TwipsToUnits(int32_t Twips) const;
     int32_t UnitsToTwips(int32_t Units) const;
     int32_t VerticalUnits(int32_t Twips) const;
@@ -141,7 +137,5 @@ struct TLayoutRun {
     // Manual hyphenation: where the finished line breaks in the current word.
     void NoteManualBreak();
 };
-
-extern TLayoutRun LayoutRun;
 
 } // namespace mv

@@ -239,8 +239,8 @@ void TPaginator::Run(int32_t FromPage, int32_t PageLimit, int32_t Base) {
     }
 
     // 10.
-    if (Doc.Flag(dfReady)) ShellServices().RequestUpdateUI();
-    LayoutServices().ArrangePages(Doc);
+    if (Doc.Flag(dfReady)) MainWindowRefresh().RequestUpdateUI();
+    PageViewState().ArrangePages(Doc);
 }
 
 void TPaginator::ChoosePageSetup() {
@@ -983,7 +983,7 @@ bool TDocLayout::PaginationComplete() const {
 
 void TDocLayout::PaginateAll() {
     if (PaginationComplete()) return;
-    TShellServices& Shell = ShellServices();
+    TMainWindowRefresh& Shell = MainWindowRefresh();
     Shell.SaveStatusBarState();
     Paginate(PageCount(), 0x7FFFFFFF, PageCount());
     Shell.RestoreStatusBarState();

@@ -331,13 +331,13 @@ void TPrintHost::ShowInfo(const std::string& Text) {
     ShowInfoMsg(Text);
 }
 void TPrintHost::BeginProgress(int32_t Total, const std::string& Text) {
-    ShellServices().BeginProgress(Total, Text);
+    ProgressReport().BeginProgress(Total, Text);
 }
 void TPrintHost::SetProgress(int32_t Done) {
-    ShellServices().SetProgress(Done);
+    ProgressReport().SetProgress(Done);
 }
 void TPrintHost::EndProgress(bool Complete) {
-    ShellServices().EndProgress(Complete);
+    ProgressReport().EndProgress(Complete);
 }
 
 } // namespace mv

@@ -185,10 +185,9 @@ void TDocLayout::FlushReformats() {
 }
 
 void TDocLayout::ReformatAll() {
-    TShellServices& Shell = ShellServices();
-    Shell.SaveStatusBarState();
-    if (Doc.EditedHeaderFooter) Shell.ExecuteCommand(7200); // leaves header/footer editing
-    LayoutServices().InvalidateAllLayouts(Doc);
+    MainWindowRefresh().SaveStatusBarState();
+    if (Doc.EditedHeaderFooter) CommandSink().ExecuteCommand(7200); // leaves header/footer editing
+    LineBuilding().InvalidateAllLayouts(Doc);
     ResetPages();
     if (!Doc.Window()) {
         for (int32_t i = 0; i < Doc.ParCount(); ++i)
@@ -201,26 +200,17 @@ void TDocLayout::ReformatAll() {
         }
         RepaintView();
     }
-    Shell.RestoreStatusBarState();
+    MainWindowRefresh().RestoreStatusBarState();
 }
 
 void TDocLayout::DiscardLayout() {
-    for (int32_t i = 0; i < Doc.ParCount(); ++i) {
-        try {
-            Doc.Par(i).Relayout(false, 0);
-        } catch (...) {
-        }
-    }
-    while (!Pages.empty()) {
-        try {
-            Pages.pop_back();
-        } catch (...) {
-        }
-    }
-    try {
-        ResetPages();
-    } catch (...) {
-    }
+    // Dropping lines and pages frees memory only and cannot fail; resetting the page state
+    // may, and then the caller learns of it (its layout is gone already).
+    for (int32_t i = 0; i < Doc.ParCount(); ++i)
+        Doc.Par(i).Relayout(false, 0);
+    while (!Pages.empty())
+        Pages.pop_back(); // last first, as pagination frees them
+    ResetPages();
 }
 
 // ---- Painting the view --------------------------------------------------------------------------
@@ -263,7 +253,7 @@ void TDocLayout::PaintVisiblePages(platform::TDeviceContext* GivenDC) {
     auto Finish = [&] {
         if (Ready && Window && Window->HasFocus()) {
             Window->ScheduleCaretShow();
-            if (PageCount() != PagesBefore) ShellServices().UpdateUI();
+            if (PageCount() != PagesBefore) MainWindowRefresh().UpdateUI();
         }
     };
     {
@@ -289,9 +279,9 @@ void TDocLayout::PaintVisiblePages(platform::TDeviceContext* GivenDC) {
             if (i >= PageCount()) {
                 if (PaginationComplete()) break;
                 Doc.ClearFlag(dfStopPainting);
-                ShellServices().SaveStatusBarState();
+                MainWindowRefresh().SaveStatusBarState();
                 Paginate(PageCount(), Last, PageCount());
-                ShellServices().RestoreStatusBarState();
+                MainWindowRefresh().RestoreStatusBarState();
                 if (!Doc.Flag(dfSinglePageView)) Last = GetLastVisiblePage();
                 if (Doc.Flag(dfStopPainting)) {
                     NotReady.Close();

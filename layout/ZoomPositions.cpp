@@ -23,7 +23,7 @@ namespace {
 void MeasureAtZoom(TLine& Line, std::vector<int32_t>& Zoomed) {
     TPar& Par = *Line.Par;
     TDoc& Doc = *Par.Doc;
-    TLayoutRun& R = LayoutRun;
+    TLayoutRun R;
     TLine Saved = Line;
     {
         TFlagScope Zoomed(Doc, dfZoomedLayout);
@@ -36,7 +36,6 @@ void MeasureAtZoom(TLine& Line, std::vector<int32_t>& Zoomed) {
         R.Measure(Line, Line.TextLength);
         Line.Hyphenated = Saved.Hyphenated;
         R.Finish(Line);
-        R.ZoomPass = false;
     }
     Zoomed.swap(Line.Positions);
     Line = std::move(Saved);
@@ -51,7 +50,7 @@ void FormatForZoom(TLine& Line) {
     const int32_t Key = CurrentZoomKey(Doc);
     if (Line.ZoomKey == Key && Line.ZoomWidths.Size == Line.CharCount * 4) return;
 
-    std::vector<int32_t>& ZP = LayoutRun.ZoomPositions;
+    std::vector<int32_t> ZP;
     MeasureAtZoom(Line, ZP);
     const int32_t Count = Line.CharCount;
     ZP.resize(size_t(Count) + 1, ZP.empty() ? 0 : ZP.back());

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
 #include <cstring>
+#include <exception>
 #include <filesystem>
 #include <fstream>
 #include <limits>
@@ -38,6 +40,39 @@ namespace fs = std::filesystem;
 int32_t MaxOpenDocs = 50;
 int32_t MaxUnpackedPictures = 16 * 128;
 int64_t MaxUnpackedPictureBytes = std::numeric_limits<int32_t>::max();
+
+namespace {
+
+// Runs one step that must not stop the steps after it; the first failure is kept for
+// ReportFailure.
+template <class TStep> void RunStep(std::exception_ptr& Failure, TStep&& Step) {
+    try {
+        Step();
+    } catch (...) {
+        if (!Failure) Failure = std::current_exception();
+    }
+}
+
+// Hands a kept failure to the application's exception report (as a failing event handler's),
+// or to the error output when there is no application.
+void ReportFailure(const std::exception_ptr& Failure) {
+    if (!Failure) return;
+    try {
+        std::rethrow_exception(Failure);
+    } catch (const std::exception& E) {
+        if (platform::Application)
+            platform::Application->HandleException(nullptr);
+        else
+            std::fprintf(stderr, "Exception: %s\n", E.what());
+    } catch (...) {
+        if (platform::Application)
+            platform::Application->HandleException(nullptr);
+        else
+            std::fprintf(stderr, "Unknown exception\n");
+    }
+}
+
+} // namespace
 
 namespace {
 // The machine's physical memory, capped at the largest positive 32-bit value.
@@ -138,10 +173,12 @@ TDocDispatcher::TDocDispatcher() {
 
 TDocDispatcher::~TDocDispatcher() {
     while (!Docs.empty()) {
+        const TDoc* Last = Docs.back().get();
         try {
             CloseDocument(*Docs.back(), false);
         } catch (...) {
-            Docs.pop_back();
+            // Whatever failed, the document goes (unless closing already took it out).
+            if (!Docs.empty() && Docs.back().get() == Last) Docs.pop_back();
         }
     }
 }
@@ -268,10 +305,7 @@ bool TDocDispatcher::OpenDocument(const std::string& FileNameIn, int32_t Format,
             M.Refresh->UpdateDocCaptions();
             return false;
         }
-        try {
-            CloseDocument(*Existing, false);
-        } catch (...) {
-        }
+        CloseDocument(*Existing, false);
         PreviousActive = GetActiveDoc();
     }
 
@@ -313,10 +347,7 @@ bool TDocDispatcher::OpenDocument(const std::string& FileNameIn, int32_t Format,
     if (OpenedCount == 1 && Options.General.NewDocAtStartUp && Docs.size() > 1) {
         TDoc& First = *Docs.front();
         if (First.Flag(dfNewDocument) && First.UndoList.empty() && &First != &D) {
-            try {
-                CloseDocument(First, false);
-            } catch (...) {
-            }
+            CloseDocument(First, false);
         }
     }
     ++OpenedCount;
@@ -452,35 +483,35 @@ void TDocDispatcher::CloseDocument(TDoc& Doc, bool FromWindowClose) {
     if (Index < 0) return;
     const TMainServices& M = MainServices();
     const bool Terminating = M.Program->IsTerminating();
-    // Every step is guarded: a failing window never keeps a document in the list.
-    try {
+    // Every step of the main window is guarded: a failing window never keeps a document in
+    // the list. The first failure is reported once the document is gone.
+    std::exception_ptr Failure;
+    RunStep(Failure, [&] {
         if (!Terminating && Docs.size() == 1 && M.Windows->IsActiveDocWindow(Doc))
             Options.NewDoc.Maximize = M.Windows->DocWindowMaximized(Doc);
-    } catch (...) {
-    }
+    });
     std::unique_ptr<TDoc> Owned = std::move(Docs[size_t(Index)]);
     Docs.erase(Docs.begin() + Index);
-    try {
+    RunStep(Failure, [&] {
         if (M.DocBar->DocBarVisible() && !Terminating)
             M.DocBar->DeleteDocBarButton(Doc);
         else
             M.DocBar->RequestDocBarRebuild();
-    } catch (...) {
-    }
+    });
     if (Active == &Doc) Active = nullptr;
     if (SensitiveDoc == &Doc) SensitiveDoc = nullptr;
     if (!FromWindowClose) Owned->SetFlag(dfFreeWindowNow);
     Owned.reset();
-    try {
+    if (Docs.empty()) Active = nullptr;
+    RunStep(Failure, [&] {
         if (Docs.empty()) {
-            Active = nullptr;
             M.Refresh->UpdateUI();
             M.Windows->AllDocumentsClosed();
         }
-    } catch (...) {
-    }
+    });
     M.DocBar->RequestActiveDocButton();
     M.Refresh->RequestUpdateUI();
+    ReportFailure(Failure);
 }
 
 bool TDocDispatcher::QueryCloseDocument(TDoc& Doc) {
@@ -562,7 +593,7 @@ void TDocDispatcher::RefreshAllDocWindows() {
 
 void TDocDispatcher::ReformatAllDocs() {
     for (auto& D : Docs)
-        LayoutServices().ReformatAll(*D);
+        LineBuilding().ReformatAll(*D);
 }
 
 void TDocDispatcher::SaveSafeCopies() {

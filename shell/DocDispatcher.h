@@ -222,9 +222,12 @@ extern const char* const DocumentFilterTexts[7];
 std::string OpenDocumentFilter();
 std::string SaveDocumentFilter();
 
-// What the document asks of the open-document list (TShellServices), answered from it. The
-// start-up root's shell services forward these methods here (or derive from this class).
-class TDocDispatcherShell : public TShellServices {
+// What the document asks of the open-document list, its windows and the main window's
+// interface state (the shell's roles of document/Services.h), answered from the list. The
+// start-up root's shell services derive from this class and add the other roles.
+class TDocDispatcherShell : public TMainWindowRefresh,
+                            public TOpenDocList,
+                            public TDocWindowFactory {
 public:
     // A caret or selection move, a view change: the main window refreshes its commands'
     // states and the status bar (at the next idle pass, or at once).

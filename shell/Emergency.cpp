@@ -55,7 +55,7 @@ void CloseDamagedDocument(TDocDispatcher& D, TDoc& Doc, const std::string& Messa
     const std::string FileName = Doc.FileName;
     bool Vori = false;
     BestEffortStep("recognising the Didido Vori",
-                   [&] { Vori = ShellServices().IsDididoVoriDoc(Doc); });
+                   [&] { Vori = OpenDocList().IsDididoVoriDoc(Doc); });
     BestEffortStep("telling the user", [&] {
         ShowErrorMsg(FillPattern("Exception with message\r\"%s\"\rraised while executing "
                                  "sensitive operation. Document \"%s\" will be closed.",

@@ -181,9 +181,9 @@ public:
 };
 
 // Runs the commands of the command manager.
-class TCommandSink {
+class TMainCommandSink {
 public:
-    virtual ~TCommandSink() = default;
+    virtual ~TMainCommandSink() = default;
     // False when none ran (no command manager).
     virtual bool ExecuteCommand(int32_t /*Command*/) { return false; }
 };
@@ -337,7 +337,7 @@ struct TMainServices {
     TWindowModes* Modes = nullptr;
     TDocumentBar* DocBar = nullptr;
     TDocWindowArea* Windows = nullptr;
-    TCommandSink* Commands = nullptr;
+    TMainCommandSink* Commands = nullptr;
     TProgramState* Program = nullptr;
     TSoundControl* Sounds = nullptr;
     TDesktop* Desktop = nullptr;

@@ -45,9 +45,11 @@ public:
     void ActiveDocChanged(TDoc* Doc) override;
 };
 
-// The document's view of the shell: the open-document list's answers, and the standing
-// Didido Vori known as such.
-class TProgramShellServices : public TDocDispatcherShell {
+// The document's view of the shell: the open-document list's answers, the standing Didido
+// Vori known as such and pasted, and the main window's typing mode.
+class TProgramShellServices : public TDocDispatcherShell,
+                              public TClipboardExchange,
+                              public TDesktopQueries {
 public:
     bool IsDididoVoriDoc(const TDoc& Doc) override;
     void PasteDididoVori(TDoc& Doc) override;

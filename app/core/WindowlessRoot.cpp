@@ -104,12 +104,12 @@ void InitUnits() {
 
 void InstallWindowlessHooks(TDocLayoutServices& Layout, TLinkHost& LinkHost,
                             TOptionalAnswers& OptionalAnswers) {
-    // The document: the layout's page view state, what it reads of the font manager, and the
-    // list handles the format descriptions and styles name. Pagination and painting (through
-    // the same layout object), the shell, proofing and the field code install the rest when
-    // they come.
+    // The document: the layout's roles (line building, pagination, page view, painting, caret
+    // geometry, word index), what it reads of the font manager, and the list handles the
+    // format descriptions and styles name. The shell, proofing and the field code install the
+    // rest when they come.
     TDocumentHooks doc;
-    doc.Layout = &Layout;
+    doc.SetLayout(&Layout);
     // Document commands load and write documents through the file subsystem.
     doc.Files = &FileDocServices();
     doc.FontCharset = &FontManagerCharset;

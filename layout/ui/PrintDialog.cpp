@@ -77,7 +77,7 @@ int32_t TPrintDialogHost::AskPrintEnvelopes(const std::string& Text) {
     return ShowOptionalMsgDlg(Text, mtConfirmation, PrintEnvelopesQuestion);
 }
 void TPrintDialogHost::OpenEnvelopeDialog(TDoc& /*Doc*/) {
-    ShellServices().ExecuteCommand(EnvelopesCommand);
+    CommandSink().ExecuteCommand(EnvelopesCommand);
 }
 
 bool TPrintDialogHost::AskTurnPaper(const std::string& PrinterName, int32_t SheetCount,

@@ -580,7 +580,7 @@ void TFileCommands::ResetAllWritingStats() {
 // False when nothing was added.
 bool TFileCommands::AddToFavorites(TCommandManager& Manager, TDoc* Doc) {
     if (!Doc) return false;
-    if (ShellServices().IsDididoVoriDoc(*Doc)) {
+    if (OpenDocList().IsDididoVoriDoc(*Doc)) {
         ShowInfoMsg("Sorry, but the Didido Vori cannot be added to Favorites.");
         return false;
     }

@@ -137,7 +137,7 @@ void GotoSelectFields(TDoc& Doc, const std::vector<TField*>& Fields) {
     GotoSelectRanges(Doc, GotoFieldRanges(Doc, Fields));
     Doc.UpdateCurrentFormat();
     MainServices().Refresh->RequestUpdateUI();
-    LayoutServices().RepaintView(Doc);
+    PagePainting().RepaintView(Doc);
 }
 
 // Copies the fields through the Copy command; the selection is put back afterwards.
@@ -235,7 +235,7 @@ void GotoUpdateEntireToc(TDoc& Doc) {
 void GotoUpdateTocPageNumbers(const TContextClick* Click, TDoc& Doc) {
     const std::vector<TField*> Tocs = GotoCollected(Click, Doc, TCollected::Tocs);
     if (Tocs.empty()) return;
-    LayoutServices().PaginateAll(Doc);
+    Pagination().PaginateAll(Doc);
     if (!Doc.HasField(Tocs.front())) return;
     TFieldTypeSet Types;
     Types.set(ftPageRef);
@@ -260,7 +260,7 @@ void GotoUpdateField(const TContextClick* Click, TDoc& Doc) {
     if (Fields.empty()) return;
     TField* Field = Fields.front();
     if (PageDependentFieldTypes().test(Field->FieldType)) {
-        LayoutServices().PaginateAll(Doc);
+        Pagination().PaginateAll(Doc);
         if (!Doc.HasField(Field)) return;
     }
     TFieldTypeSet Types;
@@ -286,7 +286,7 @@ void GotoUpdateAllFields(TDoc& Doc) {
 
 void GotoCaretTo(TDoc& Doc, const TDocPos& Pos, bool Scroll) {
     Doc.SetCaretAt(Pos.Par, Pos.Char, 0, 4);
-    if (Scroll) LayoutServices().ScrollCaretIntoView(Doc, 1);
+    if (Scroll) CaretGeometry().ScrollCaretIntoView(Doc, 1);
 }
 
 // The caret to the start of a note's text.

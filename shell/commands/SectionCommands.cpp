@@ -185,7 +185,7 @@ private:
                 // The caret stays at the start of the selection.
                 Doc.SetSelection(First, 0, Last, Doc.Par(Last).CharCount(), 0);
             }
-            LayoutServices().RepaintView(Doc);
+            PagePainting().RepaintView(Doc);
         }
         MainServices().Windows->FocusDocWindow(Doc);
     }

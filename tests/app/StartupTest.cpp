@@ -77,6 +77,11 @@ void ExpectInstalled(const char* Library, const THooks& Hooks, TNames Later) {
 const TNames DocumentLater = {
     "Proofing",    // proofing (spellchecker)
     "SpacingSets", // autocorrect (proofing)
+    // The main window's answers to the document: its commands, its progress bar and the
+    // document dialogs (document properties, page numbers).
+    "CommandSink",
+    "ProgressReport",
+    "UserPrompts",
 };
 const TNames LayoutLater = {
     "LexiconForm", // proofing (spellchecker)
@@ -157,7 +162,7 @@ TEST(StartupRoot, HooksReachTheirImplementations) {
     EXPECT_FALSE(DocumentHooks().FontCovers(FontManager->ArialFont, u'\uE0FF'));
     TDoc Doc(true);
     DocLayout(Doc).ScrollPos = TPoint{3, 7};
-    EXPECT_EQ(DocumentHooks().Layout->ScrollPos(Doc).Y, 7);
+    EXPECT_EQ(DocumentHooks().PageViewState->ScrollPos(Doc).Y, 7);
     // Program cursors reach the window layer.
     ASSERT_NE(LoadAppCursor(1), nullptr);
     EXPECT_TRUE(platform::Screen->HasCursor(1));
@@ -321,7 +326,8 @@ TEST(StartupRoot, WindowlessModeStartsEverythingBelowTheWindows) {
         EXPECT_EQ(DefaultCharFormat.Font, FontManager->TimesFont);
         EXPECT_NE(platform::TPicture::FindFileFormat("png"), nullptr);
         // Documents paginate through the layout; pictures convert; lines hyphenate.
-        EXPECT_NE(DocumentHooks().Layout, nullptr);
+        EXPECT_NE(DocumentHooks().LineBuilding, nullptr);
+        EXPECT_NE(DocumentHooks().Pagination, nullptr);
         EXPECT_NE(DocumentHooks().Files, nullptr);
         EXPECT_TRUE(static_cast<bool>(FilesHooks().PictureConverter));
         EXPECT_EQ(&Hyphenator(), &ProofingHyphenator());

@@ -416,19 +416,19 @@ TEST_F(BookmarksTest, ALinkOverTheLastMarkOfANoteKeepsItsText) {
 }
 
 TEST_F(BookmarksTest, MovingToABookmarkEndsHeaderAndFooterEditing) {
-    class TCommandShell : public test::TFakeShell {
+    class TCommandShell : public test::TFakeShell, public TCommandSink {
     public:
         std::vector<int32_t> Commands;
         void ExecuteCommand(int32_t Command) override { Commands.push_back(Command); }
     } Shell;
-    test::SetDocumentHook(&TDocumentHooks::Shell, &Shell);
+    test::SetDocumentShell(&Shell);
     Build({"text", "more"});
     AddField(fkBookmark, 0, "Here", 1, 0, 1, 2);
     TField Area;
     Doc->EditedHeaderFooter = &Area;
     Doc->GoToBookmark("here", false, nullptr);
     Doc->EditedHeaderFooter = nullptr;
-    test::SetDocumentHook(&TDocumentHooks::Shell, &Services.Shell);
+    test::SetDocumentShell(&Services.Shell);
     EXPECT_EQ(Shell.Commands, std::vector<int32_t>{7200});
     EXPECT_EQ(ComparePos(Doc->Caret, TDocPos{1, 0}), 0);
 }

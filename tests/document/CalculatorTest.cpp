@@ -165,7 +165,7 @@ public:
     }
 };
 
-class TClipboardShell : public test::TFakeShell {
+class TClipboardShell : public test::TFakeShell, public TDesktopQueries, public TClipboardExchange {
 public:
     std::vector<std::string> Results;
     uint32_t Locale = 0;
@@ -186,7 +186,7 @@ protected:
     std::unique_ptr<TDoc> Doc;
 
     void SetUp() override {
-        test::SetDocumentHook(&TDocumentHooks::Shell, &Shell);
+        test::SetDocumentShell(&Shell);
         test::SetDocumentHook(&TDocumentHooks::Files, &Files);
         test::SetFoundationHook(&TFoundationHooks::MsgDlgPresenter, &Presenter);
         test::SetFoundationHook(&TFoundationHooks::PlayEvent,

@@ -537,7 +537,7 @@ public:
         return Format == 6;
     }
 };
-class TConvCalcShell : public test::TFakeShell {
+class TConvCalcShell : public test::TFakeShell, public TClipboardExchange {
 public:
     std::vector<std::string> Results;
     void PutCalculationResult(const std::string& Text) override { Results.push_back(Text); }
@@ -547,12 +547,12 @@ TEST_F(ConvertTextTest, TheCalculationKindRunsTheCalculatorAndRecordsNothing) {
     TConvCalcFiles Files;
     TConvCalcShell Shell;
     test::SetDocumentHook(&TDocumentHooks::Files, &Files);
-    test::SetDocumentHook(&TDocumentHooks::Shell, &Shell);
+    test::SetDocumentShell(&Shell);
     Build({u"2(3+4)"});
     Doc->Selection->SetRange(0, 0, 0, 6);
     const TPerformResult R = Doc->PerformOperation(
         opConvertText, TOpArgs{std::monostate{}, std::monostate{}, uint8_t(7), uint16_t(0)});
-    test::SetDocumentHook(&TDocumentHooks::Shell, &Services.Shell);
+    test::SetDocumentShell(&Services.Shell);
     test::SetDocumentHook(&TDocumentHooks::Files, nullptr);
     EXPECT_EQ(R.Status, TPerformStatus::NothingChanged);
     EXPECT_TRUE(Doc->UndoList.empty());

@@ -38,7 +38,11 @@ public:
     void Clear() { Calls.clear(); }
 };
 
-class TFakeLayout : public TLayoutServices {
+class TFakeLayout : public TLineBuilding,
+                    public TPagination,
+                    public TPageViewState,
+                    public TPagePainting,
+                    public TCaretGeometry {
 public:
     TCallLog Log;
     // Lines are made when set: LineChars characters a line (the last line takes the rest),
@@ -142,7 +146,10 @@ public:
     std::vector<TField*> ChosenFields() const override { return Chosen; }
 };
 
-class TFakeShell : public TShellServices {
+class TFakeShell : public TMainWindowRefresh,
+                   public TProgressReport,
+                   public TOpenDocList,
+                   public TDocWindowFactory {
 public:
     TCallLog Log;
     std::set<const TDoc*> OpenDocs;   // IsOpenDocument
@@ -208,8 +215,8 @@ public:
 
     TFakeServices() : Old(DocumentHooks()) {
         TDocumentHooks Hooks = Old;
-        Hooks.Layout = &Layout;
-        Hooks.Shell = &Shell;
+        Hooks.SetLayout(&Layout);
+        Hooks.SetShell(&Shell);
         Hooks.Proofing = &Proofing;
         SetDocumentHooks(Hooks);
     }

@@ -263,7 +263,7 @@ protected:
 
     void SetUp() override {
         TDocumentHooks H = DocumentHooks();
-        H.Layout = &Layout;
+        H.SetLayout(&Layout);
         SetDocumentHooks(H);
         Doc = std::make_unique<TDoc>(false);
     }

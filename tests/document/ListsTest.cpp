@@ -370,7 +370,7 @@ public:
 
 TEST_F(ListsTest, CentredAndRightNumbersMoveLeftOfTheirTabStop) {
     TMeasuringLayout Layout;
-    test::SetDocumentHook(&TDocumentHooks::Layout, &Layout);
+    test::SetDocumentLayout(&Layout);
     struct TCase {
         uint8_t Align;
         uint8_t Follow;
@@ -397,7 +397,7 @@ TEST_F(ListsTest, CentredAndRightNumbersMoveLeftOfTheirTabStop) {
         ASSERT_EQ(Lab.Lines.size(), 1u);
         EXPECT_EQ(Lab.Lines[0]->Positions, C.Positions);
     }
-    test::SetDocumentHook(&TDocumentHooks::Layout, &Services.Layout);
+    test::SetDocumentLayout(&Services.Layout);
 }
 
 TEST_F(ListsTest, APictureBulletStandsInTheLabel) {

@@ -48,7 +48,7 @@ protected:
     std::unique_ptr<TDoc> Doc;
 
     void SetUp() override {
-        test::SetDocumentHook(&TDocumentHooks::Layout, &Layout);
+        test::SetDocumentLayout(&Layout);
         test::SetFoundationHook(&TFoundationHooks::MsgDlgPresenter, &Messages);
         Doc = std::make_unique<TDoc>(false);
     }

@@ -22,7 +22,7 @@ using test::AddRecord;
 using TParCmdPresenter = test::TMessageRecorder;
 
 // The user's locale, for the collation of the sort.
-class TLocaleShell : public test::TFakeShell {
+class TLocaleShell : public test::TFakeShell, public TDesktopQueries {
 public:
     uint32_t Locale = 0;
     uint32_t UserDefaultLocale() override { return Locale; }
@@ -46,7 +46,7 @@ protected:
     std::unique_ptr<TDoc> Doc;
 
     void SetUp() override {
-        test::SetDocumentHook(&TDocumentHooks::Shell, &Shell);
+        test::SetDocumentShell(&Shell);
         test::SetFoundationHook(&TFoundationHooks::MsgDlgPresenter, &Presenter);
         Doc = std::make_unique<TDoc>(false);
     }

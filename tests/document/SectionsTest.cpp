@@ -820,7 +820,7 @@ TEST_F(SectionsTest, SameAsPreviousLinksAndUnlinksHeaderText) {
     TPageSectionLayout Layout;
     TDocumentHooks Hooks = DocumentHooks();
     const TDocumentHooks Old = Hooks;
-    Hooks.Layout = &Layout;
+    Hooks.SetLayout(&Layout);
     SetDocumentHooks(Hooks);
 
     // The first section's header holds a bold word inside a field (one whose result the
@@ -926,7 +926,7 @@ TEST_F(SectionsTest, MovingTextToTheEndOfTheMainTextLeavesSectionSettingsAlone) 
     EXPECT_EQ(Sec(1).Format.ColumnCount, 1);
 }
 
-class TPropertiesShell : public test::TFakeShell {
+class TPropertiesShell : public test::TFakeShell, public TUserPrompts {
 public:
     bool Answer = true;
     bool ShowDocumentProperties(TDoc&) override { return Answer; }
@@ -936,7 +936,7 @@ TEST_F(SectionsTest, EditedPropertiesKeepTheDocumentModified) {
     TPropertiesShell Shell;
     TDocumentHooks Hooks = DocumentHooks();
     const TDocumentHooks Old = Hooks;
-    Hooks.Shell = &Shell;
+    Hooks.SetShell(&Shell);
     SetDocumentHooks(Hooks);
     Doc.PerformOperation(opChangeSectionBreak, TOpArgs{int32_t(1), uint8_t(sbOddPage)});
     Doc.SetModified(false);

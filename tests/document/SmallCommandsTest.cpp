@@ -52,7 +52,7 @@ protected:
     std::unique_ptr<TDoc> Doc;
 
     void SetUp() override {
-        test::SetDocumentHook(&TDocumentHooks::Shell, &Shell);
+        test::SetDocumentShell(&Shell);
         Services.Layout.MakeLines = false;
         Doc = std::make_unique<TDoc>(false);
     }

@@ -17,7 +17,7 @@ namespace mv::test {
 namespace didido_vori_test {
 
 // The shell hands opcode 14 to the standing bank, as the clipboard manager will.
-class TVoriShell : public TWindowShell {
+class TVoriShell : public TWindowShell, public TClipboardExchange {
 public:
     void PasteDididoVori(TDoc& D) override { PasteStandingDididoVori(D); }
     bool IsDididoVoriDoc(const TDoc& D) override { return IsStandingDididoVoriDoc(D); }
@@ -58,7 +58,7 @@ public:
 class DididoVoriTest : public WindowFixture {
 protected:
     DididoVoriTest() {
-        SetDocumentHook(&TDocumentHooks::Shell, &VoriShell);
+        SetDocumentShell(&VoriShell);
         TDocWindowServices H;
         H.Use(VoriHost);
         SetDocWindowServices(H);

@@ -73,8 +73,8 @@ class WindowFixture : public ::testing::Test {
 protected:
     WindowFixture()
         : OldHooks(DocumentHooks()), OldWindowServices(DocWindowServices()), OldOptions(Options) {
-        SetDocumentHook(&TDocumentHooks::Layout, &Layout);
-        SetDocumentHook(&TDocumentHooks::Shell, &Shell);
+        SetDocumentLayout(&Layout);
+        SetDocumentShell(&Shell);
         TDocWindowServices H;
         H.Use(Host);
         SetDocWindowServices(H);

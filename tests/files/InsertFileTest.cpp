@@ -481,7 +481,7 @@ TEST_F(InsertFileTest, OpenDocumentContent) {
     } Shell;
     const TDocumentHooks OldHooks = DocumentHooks();
     TDocumentHooks H = OldHooks;
-    H.Shell = &Shell;
+    H.SetShell(&Shell);
     SetDocumentHooks(H);
     Shell.WithWindows = false;
     Shell.Name = Write("open.rtf", "{\\rtf1 disk\\par}");

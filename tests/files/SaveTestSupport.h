@@ -93,7 +93,7 @@ public:
 };
 
 // The shell's open-document list: FindOpenDoc answers from OpenFiles.
-class TSaveShell : public TFakeShell {
+class TSaveShell : public TFakeShell, public TUserPrompts {
 public:
     std::vector<std::pair<std::string, TDoc*>> OpenFiles;
     bool PropertiesOk = true;
@@ -145,7 +145,7 @@ protected:
         SetFilesHooks(F);
         OldDocHooks = DocumentHooks();
         TDocumentHooks D = OldDocHooks;
-        D.Shell = &Shell;
+        D.SetShell(&Shell);
         SetDocumentHooks(D);
         Shell.WithWindows = false;
         OldOptions = Options;

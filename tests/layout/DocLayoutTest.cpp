@@ -18,9 +18,7 @@ protected:
 // The fake shell and proofing with the layout's own services in place of the fake layout.
 class WithLayoutServices : public DocLayoutTest {
 protected:
-    WithLayoutServices() : Old(DocumentHooks()) {
-        test::SetDocumentHook(&TDocumentHooks::Layout, &Layout);
-    }
+    WithLayoutServices() : Old(DocumentHooks()) { test::SetDocumentLayout(&Layout); }
     ~WithLayoutServices() override { SetDocumentHooks(Old); }
 
     TDocLayoutServices Layout;

@@ -59,7 +59,7 @@ protected:
         Doc->StoryCounts = {Pars, 0, 0, 0};
         Doc->ReindexParagraphs(0);
         Doc->UpdateSectionBounds();
-        LayoutServices().ReformatAll(*Doc);
+        LineBuilding().ReformatAll(*Doc);
     }
 
     TDocPos RandomPos() {
@@ -163,7 +163,7 @@ TEST_F(EditLayout, LinesCoverTheTextAfterEveryEdit) {
                 for (const auto& L : Doc->Par(p).Lines)
                     After.push_back(L->Positions);
         EXPECT_EQ(Before, After) << "seed " << Seed;
-        LayoutServices().ReformatAll(*Doc);
+        LineBuilding().ReformatAll(*Doc);
         for (int32_t p = 0; p < Doc->ParCount(); ++p)
             EXPECT_EQ(CheckLines(Doc->Par(p)), "") << "seed " << Seed << " paragraph " << p;
     }

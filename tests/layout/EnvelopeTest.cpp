@@ -46,7 +46,7 @@ protected:
         Doc->ReindexParagraphs(0);
         Doc->SetFlag(dfSectionBoundsStale);
         Doc->UpdateSectionBounds();
-        LayoutServices().ReformatAll(*Doc);
+        LineBuilding().ReformatAll(*Doc);
         const int32_t Last = int32_t(Texts.size()) - 1;
         Doc->SetCaretAt(Last, Doc->Par(Last).CharCount() - 1, 0, 4);
     }

@@ -26,7 +26,7 @@ using test::AddRecord;
 
 // The shell's side: the header/footer commands run the document's own routines, the page
 // numbers dialog answers with the test's settings.
-class THfShell : public TShellServices {
+class THfShell : public TMainWindowRefresh, public TCommandSink, public TUserPrompts {
 public:
     TDoc* Doc = nullptr;
     bool DialogOk = true;
@@ -42,7 +42,7 @@ public:
             TField* Header = nullptr;
             TField* Footer = nullptr;
             const int32_t Page = Doc->EditedHeaderFooterPage;
-            LayoutServices().GetPageAreas(*Doc, Page, Header, Footer);
+            Pagination().GetPageAreas(*Doc, Page, Header, Footer);
             Doc->EditHeaderFooter(Doc->EditedHeaderFooter == Header ? Footer : Header, Page);
         }
     }
@@ -64,7 +64,7 @@ protected:
     TPageNumOptions OldPageNum = Options.PageNum;
 
     HeaderFooterTest() {
-        test::SetDocumentHook(&TDocumentHooks::Shell, &Shell);
+        test::SetDocumentShell(&Shell);
         test::SetFoundationHook(&TFoundationHooks::MsgDlgPresenter, &Messages);
         if (!StyleManager) {
             OwnStyles = std::make_unique<TStyleManager>();

@@ -1,4 +1,7 @@
+#include <functional>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "layout/Hooks.h"
@@ -15,13 +18,31 @@ class TFakeHyphenator : public THyphenator {
 public:
     bool HasData(int32_t Lang) override { return Lang != 1024; }
     void Hyphenate(int32_t, const WideString& Word, std::vector<int32_t>& Points) override {
+        if (WhileAsked) std::exchange(WhileAsked, nullptr)();
         Asked.push_back(Word);
         Points.clear();
         for (int32_t i = 2; i + 2 <= int32_t(Word.size()); i += 2)
             Points.push_back(i);
     }
     std::vector<WideString> Asked;
+    // Runs once at the next question, while the asking line is mid-way through layout.
+    std::function<void()> WhileAsked;
 };
+
+// Every line of a paragraph as text with its positions, heights and hyphen.
+std::vector<std::string> LinesOf(const TPar& Par) {
+    std::vector<std::string> Out;
+    for (const auto& L : Par.Lines) {
+        std::string S(reinterpret_cast<const char*>(Par.Chars.Data) + L->FirstChar,
+                      size_t(L->CharCount));
+        for (int32_t X : L->Positions)
+            S += " " + std::to_string(X);
+        S += " a" + std::to_string(L->Ascent) + " d" + std::to_string(L->Descent) + " h" +
+             std::to_string(L->Height) + (L->Hyphenated ? " -" : "");
+        Out.push_back(S);
+    }
+    return Out;
+}
 
 class Hyphenation : public test::LayoutFixture {
 protected:
@@ -188,6 +209,39 @@ TEST_F(Hyphenation, TheManualDialogLearnsWhereItsLineWouldBreakInTheWord) {
     LayWord(Word, 400);
     EXPECT_FALSE(M.DecisionNeeded);
     M.Running = false;
+}
+
+// A preview laid out while another document is mid-line: each gets the lines it gets alone.
+TEST_F(Hyphenation, ADocumentLaidOutMidLineOfAnotherLeavesBothLinesAsAlone) {
+    TDoc Other(true);
+    TPar& O = Other.Par(0);
+    O.Text.Clear();
+    O.Chars.Clear();
+    AddRecord(O, cfFont, Arial);
+    AddRecord(O, cfSize, 36);
+    AddRecord(O, rcSpecialChar, scTab);
+    test::AddPlain(O, "Wide text qrstuvwxyzabcdefghijklmnop in another size and font");
+    test::AddParMark(O);
+    O.TextChanged();
+    Other.HyphenationSettings = {0, 0, 0};
+    auto LayOther = [&] { O.Relayout(true, 2500); };
+
+    Format(cfSize, 20);
+    Add("aa abcdefghijklmnopqrstuvwx	zz yy abcdefghijklmnop");
+    EndPar();
+    Lay(1600);
+    const std::vector<std::string> Alone = LinesOf(P());
+    ASSERT_GE(Alone.size(), 2u);
+    LayOther();
+    const std::vector<std::string> OtherAlone = LinesOf(O);
+    ASSERT_GE(OtherAlone.size(), 2u);
+
+    O.Lines.clear();
+    Fake.WhileAsked = LayOther;
+    Lay(1600);
+    EXPECT_FALSE(Fake.WhileAsked); // it ran mid-line
+    EXPECT_EQ(LinesOf(P()), Alone);
+    EXPECT_EQ(LinesOf(O), OtherAlone);
 }
 
 TEST_F(Hyphenation, TheNoProofingLanguageIsNeverHyphenated) {

@@ -27,7 +27,7 @@ namespace mv::test {
 class LayoutFixture : public ::testing::Test {
 protected:
     LayoutFixture() : OldHooks(DocumentHooks()) {
-        SetDocumentHook(&TDocumentHooks::Layout, &Layout);
+        SetDocumentLayout(&Layout);
         Doc = std::make_unique<TDoc>(true);
         Doc->Par(0).Text.Clear();
         Doc->Par(0).Chars.Clear();

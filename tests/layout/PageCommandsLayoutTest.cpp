@@ -87,7 +87,7 @@ protected:
         Doc->SetFlag(dfSectionBoundsStale);
         Doc->UpdateSectionBounds();
         DocLayout(*Doc).UpdatePixelMetrics();
-        LayoutServices().ReformatAll(*Doc);
+        LineBuilding().ReformatAll(*Doc);
         Repaginate();
         MakePos(0, 0, Doc->Caret);
     }
@@ -182,7 +182,7 @@ protected:
         AddPlain(P, Long.substr(5) + " ww");
         AddParMark(P);
         P.TextChanged();
-        LayoutServices().ReformatAll(*Doc);
+        LineBuilding().ReformatAll(*Doc);
         Repaginate();
     }
     int OptionalHyphens(int32_t Par) {

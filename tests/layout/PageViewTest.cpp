@@ -57,7 +57,7 @@ public:
     bool HasFocus() const override { return Focus; }
 };
 
-class TCanvasShell : public test::TFakeShell {
+class TCanvasShell : public test::TFakeShell, public TDesktopQueries {
 public:
     bool Overtype = false;
     std::unique_ptr<TDocWindow> CreateDocWindow(TDoc&) override {
@@ -72,8 +72,8 @@ class PageView : public ::testing::Test {
 protected:
     PageView() : OldHooks(DocumentHooks()) {
         TDocumentHooks H = OldHooks;
-        H.Layout = &Layout;
-        H.Shell = &Shell;
+        H.SetLayout(&Layout);
+        H.SetShell(&Shell);
         SetDocumentHooks(H);
     }
     ~PageView() override {

@@ -36,7 +36,7 @@ protected:
         Doc->ReindexParagraphs(0);
         Doc->UpdateSectionBounds();
         Doc->ClearUndoHistory();
-        LayoutServices().ReformatAll(*Doc);
+        LineBuilding().ReformatAll(*Doc);
     }
     std::string ParText(int32_t p) {
         std::string S = test::PlainText(*Doc, p);

@@ -40,7 +40,7 @@ using TTocAnsweringPresenter = test::TMessageRecorder;
 class TableOfContentsLayout : public ::testing::Test {
 protected:
     TableOfContentsLayout() : OldHooks(DocumentHooks()) {
-        test::SetDocumentHook(&TDocumentHooks::Layout, &Layout);
+        test::SetDocumentLayout(&Layout);
         OldPresenter = MsgDlgPresenter();
         test::SetFoundationHook(&TFoundationHooks::MsgDlgPresenter, &Presenter);
     }
@@ -77,7 +77,7 @@ protected:
         Doc->StoryCounts = {int32_t(Texts.size()), 0, 0, 0};
         Doc->ReindexParagraphs(0);
         Doc->UpdateSectionBounds();
-        LayoutServices().ReformatAll(*Doc);
+        LineBuilding().ReformatAll(*Doc);
         MakePos(0, 0, Doc->Caret);
     }
 

@@ -53,7 +53,7 @@ protected:
     TWordFreqProofing Proofing;
 
     WordFrequencies() {
-        test::SetDocumentHook(&TDocumentHooks::Shell, &Shell);
+        test::SetDocumentShell(&Shell);
         test::SetDocumentHook(&TDocumentHooks::Proofing, &Proofing);
     }
     // The document goes while the fakes it calls still exist.

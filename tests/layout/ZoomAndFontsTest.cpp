@@ -267,14 +267,14 @@ TEST_F(LayoutServicesTest, ReformatAllLaysEveryParagraphOutAtItsPageTextWidth) {
     EndPar(1);
     Doc->UpdateSectionBounds();
 
-    LayoutServices().ReformatAll(*Doc);
+    LineBuilding().ReformatAll(*Doc);
     const int32_t TextWidth = Doc->Sections[0]->PageSetup.TextWidth;
     ASSERT_EQ(LineCount(0), 1);
     ASSERT_EQ(LineCount(1), 1);
     EXPECT_EQ(Line(0, 0).MaxWidth, Units(TextWidth));
     EXPECT_EQ(Line(0, 1).MaxWidth, Units(TextWidth - 1440));
 
-    LayoutServices().InvalidateAllLayouts(*Doc);
+    LineBuilding().InvalidateAllLayouts(*Doc);
     EXPECT_EQ(LineCount(0), 0);
     EXPECT_FALSE(P(0).Flags & pfLaidOut);
     EXPECT_EQ(DocLayout(*Doc).LineFormatCount(), 0);
@@ -285,7 +285,7 @@ TEST_F(LayoutServicesTest, TypingLaysTheParagraphOutAgain) {
     for (int i = 0; i < 8; ++i)
         Add("typing words ");
     EndPar();
-    LayoutServices().ReformatAll(*Doc);
+    LineBuilding().ReformatAll(*Doc);
     const int32_t Lines = LineCount();
     for (int i = 0; i < 4; ++i) {
         MakePos(0, 0, Doc->Caret);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <stdexcept>
 #include <string>
 
 #include "document/Doc.h"
@@ -38,7 +39,7 @@ namespace fs = std::filesystem;
 // Records what the open-document list asks of the main window.
 struct TRecordingMain : TDocumentBar,
                         TDocWindowArea,
-                        TCommandSink,
+                        TMainCommandSink,
                         TProgramState,
                         TDesktop,
                         TPrompts {
@@ -47,7 +48,11 @@ struct TRecordingMain : TDocumentBar,
     void AddDocBarButton(TDoc&, const std::string& Caption, const std::string&) override {
         Log.push_back("AddButton " + Caption);
     }
-    void DeleteDocBarButton(TDoc&) override { Log.push_back("DeleteButton"); }
+    bool FailDeleteButton = false;
+    void DeleteDocBarButton(TDoc&) override {
+        if (FailDeleteButton) throw std::runtime_error("button gone");
+        Log.push_back("DeleteButton");
+    }
     bool DocBarVisible() override { return BarVisible; }
     void ShowDocWindow(TDoc&, bool) override { Log.push_back("ShowDocWindow"); }
     void ReassociateExtension(const std::string& Ext) override { Log.push_back("Assoc " + Ext); }
@@ -168,6 +173,24 @@ TEST_F(DocDispatcherTest, ClosingAllAsksForModifiedDocumentsAndStopsOnCancel) {
     EXPECT_TRUE(D().Docs.empty());
     EXPECT_EQ(GetActiveDoc(), nullptr);
     EXPECT_EQ(std::count(Main.Log.begin(), Main.Log.end(), "DeleteButton"), 2);
+}
+
+// A failing main-window step neither keeps the document listed nor goes unreported, and the
+// steps after it still run.
+TEST_F(DocDispatcherTest, AFailingWindowStepOfClosingIsReportedAndTheDocumentGoes) {
+    ASSERT_NE(platform::Application, nullptr);
+    const platform::TExceptionEvent Old = platform::Application->OnException;
+    std::vector<std::string> Reported;
+    platform::Application->OnException = [&](platform::TObject*, const std::exception& E) {
+        Reported.push_back(E.what());
+    };
+    ASSERT_TRUE(D().OpenFile(WriteRtf("first.rtf")));
+    Main.FailDeleteButton = true;
+    D().CloseDocument(*D().Docs[0], false);
+    platform::Application->OnException = Old;
+    EXPECT_TRUE(D().Docs.empty());
+    EXPECT_EQ(GetActiveDoc(), nullptr);
+    EXPECT_EQ(Reported, std::vector<std::string>{"button gone"});
 }
 
 TEST_F(DocDispatcherTest, RecentFilesNewestFirstCappedAndStoredUnderTheirKeys) {

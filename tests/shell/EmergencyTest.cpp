@@ -104,8 +104,8 @@ struct TShell : TDocDispatcherShell {
 class EmergencyTest : public ::testing::Test {
 protected:
     EmergencyTest() : OldHooks(DocumentHooks()), OldFiles(FilesHooks()), OldOptions(Options) {
-        test::SetDocumentHook(&TDocumentHooks::Layout, &Layout);
-        test::SetDocumentHook(&TDocumentHooks::Shell, &Shell);
+        test::SetDocumentLayout(&Layout);
+        test::SetDocumentShell(&Shell);
         TFilesHooks F = OldFiles;
         F.Save = &Save;
         SetFilesHooks(F);

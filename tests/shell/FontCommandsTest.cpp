@@ -321,12 +321,12 @@ TEST_F(FontCommandsTest, ShrinkPageCountTakesOffAPageOrSaysWhyNot) {
 
     TDoc& Long = Env.OpenGenerated(60);
     Host.Doc = &Long;
-    LayoutServices().PaginateAll(Long);
-    const int32_t Pages = LayoutServices().PageCount(Long);
+    Pagination().PaginateAll(Long);
+    const int32_t Pages = Pagination().PageCount(Long);
     ASSERT_GT(Pages, 1);
     Manager.Execute(cmShrinkPageCount);
-    LayoutServices().PaginateAll(Long);
-    EXPECT_LT(LayoutServices().PageCount(Long), Pages);
+    Pagination().PaginateAll(Long);
+    EXPECT_LT(Pagination().PageCount(Long), Pages);
 }
 
 } // namespace font_commands_test

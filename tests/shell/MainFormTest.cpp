@@ -82,7 +82,7 @@ protected:
 TEST_F(MainFormTest, DocumentWindowsLiveInTheDocumentAreaAndFollowActivation) {
     EXPECT_EQ(GetMainForm(), Main);
     EXPECT_EQ(MainServices().Windows, static_cast<TDocWindowArea*>(Main));
-    EXPECT_EQ(MainServices().Commands, static_cast<TCommandSink*>(Main));
+    EXPECT_EQ(MainServices().Commands, static_cast<TMainCommandSink*>(Main));
     ASSERT_TRUE(D().OpenFile(WriteRtf("a.rtf")));
     ASSERT_TRUE(D().OpenFile(WriteRtf("b.rtf")));
     TDoc& A = *D().Docs[0];

@@ -31,8 +31,8 @@ public:
     TMainFormTestEnv()
         : OldHooks(DocumentHooks()), OldWindowServices(DocWindowServices()), OldOptions(Options),
           OldPresenter(MsgDlgPresenter()) {
-        SetDocumentHook(&TDocumentHooks::Layout, &Layout);
-        SetDocumentHook(&TDocumentHooks::Shell, &Shell);
+        SetDocumentLayout(&Layout);
+        SetDocumentShell(&Shell);
         TDocWindowServices W = OldWindowServices;
         W.Use(WindowHostImpl);
         SetDocWindowServices(W);

@@ -27,8 +27,8 @@ public:
     template <class TFake> explicit TShellTestEnv(TFake& Main) : TShellTestEnv(RolesOf(Main)) {}
     explicit TShellTestEnv(const TMainServices& Services)
         : OldHooks(DocumentHooks()), OldOptions(Options), OldPresenter(MsgDlgPresenter()) {
-        SetDocumentHook(&TDocumentHooks::Layout, &Layout);
-        SetDocumentHook(&TDocumentHooks::Shell, &Shell);
+        SetDocumentLayout(&Layout);
+        SetDocumentShell(&Shell);
         SetFoundationHook(&TFoundationHooks::MsgDlgPresenter, &Messages);
         SetMainServices(Services);
         Options.General.NewDocAtStartUp = false;

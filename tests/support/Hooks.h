@@ -33,6 +33,19 @@ void SetDocumentHook(TMember TDocumentHooks::*Member, TValue&& Value) {
     SetHookMember(&DocumentHooks, &SetDocumentHooks, Member, std::forward<TValue>(Value));
 }
 
+// Installs Impl in every layout (shell) role it takes; the other roles go back to their
+// defaults.
+template <class TImpl> void SetDocumentLayout(TImpl* Impl) {
+    TDocumentHooks Hooks = DocumentHooks();
+    Hooks.SetLayout(Impl);
+    SetDocumentHooks(Hooks);
+}
+template <class TImpl> void SetDocumentShell(TImpl* Impl) {
+    TDocumentHooks Hooks = DocumentHooks();
+    Hooks.SetShell(Impl);
+    SetDocumentHooks(Hooks);
+}
+
 template <class TMember, class TValue>
 void SetLayoutHook(TMember TLayoutHooks::*Member, TValue&& Value) {
     SetHookMember(&LayoutHooks, &SetLayoutHooks, Member, std::forward<TValue>(Value));

@@ -553,14 +553,14 @@ TEST(PrintEnvelopes, OptionalQuestionAndTheEnvelopeCommand) {
         }
         void SetAnswer(uint8_t, uint8_t) override {}
     } answers;
-    struct TShell : TShellServices {
+    struct TShell : public TCommandSink {
         std::vector<int32_t> Commands;
         void ExecuteCommand(int32_t Command) override { Commands.push_back(Command); }
     } shell;
     const TFoundationHooks foundation = FoundationHooks();
     const TDocumentHooks document = DocumentHooks();
     test::SetFoundationHook(&TFoundationHooks::OptionalAnswers, &answers);
-    test::SetDocumentHook(&TDocumentHooks::Shell, &shell);
+    test::SetDocumentShell(&shell);
     TPrintDialogHost host;
     TDoc doc(true);
     EXPECT_EQ(host.AskPrintEnvelopes("?"), mrYes);
