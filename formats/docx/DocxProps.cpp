@@ -460,7 +460,7 @@ void ReadParProps(TDocxPropReader& R, const TXML& PPr, TParFormat& F) {
             const int32_t Style = R.ParStyleOf ? R.ParStyleOf(Val) : -1;
             F.Style = Style < 0 ? 0 : Style;
         } else if (Name == "outlineLvl") {
-            F.OutlineLevel = std::clamp(DocxNumber(Val, 9), 0, 9);
+            F.OutlineLevel = std::clamp(DocxNumber(Val, 0), 0, 9);
         } else if (Name == "tabs") {
             ReadTabs(E, F);
         } else if (Name == "numPr") {
@@ -543,7 +543,9 @@ void DropClearTabs(TParFormat& F) {
     for (TTabStop Stop : Own->Tabs)
         if (TabKind(Stop) != DocxClearTabKind) Kept.Add(Stop);
     if (Kept.Count() == Own->Count()) return;
-    F.TabTable = Kept.IsEmpty() ? NotSet : TabManager->RegisterTable(Kept);
+    // With every stop cleared the paragraph has no stops of its own (-1), which no later
+    // merge fills in again.
+    F.TabTable = TabManager->RegisterTable(Kept);
 }
 
 // ---- Note properties -------------------------------------------------------------------------
@@ -753,7 +755,7 @@ int32_t ReadListLevel(TDocxPropReader& R, const TXML& Lvl, TAutoList& List) {
         const TXML& E = *Child;
         const std::string Val = WAttr(E, "val");
         if (E.Name == "w:start") {
-            L.Start = DocxNumber(Val, L.Start);
+            L.Start = DocxNumber(Val, 0);
         } else if (E.Name == "w:numFmt") {
             for (const TLevelFormat& F : LevelFormats)
                 if (Val == F.Name) L.NumberFormat = F.Format;

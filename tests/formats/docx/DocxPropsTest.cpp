@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <map>
@@ -177,6 +178,28 @@ TEST_F(DocxPropsTest, RunOnOffProperties) {
             EXPECT_EQ(RunTrip(F, &Written)[Field], Expected);
             EXPECT_EQ(Written.find("w:val") != std::string::npos, Expected == 0) << Written;
         }
+}
+
+// The two name tables are sorted by name, and a few rows checked against their own values.
+TEST(DocxTablesTest, SortedAndSpotChecked) {
+    auto Sorted = [](const auto& Table) {
+        return std::is_sorted(
+            Table.begin(), Table.end(),
+            [](const TDocxName& A, const TDocxName& B) { return A.Name < B.Name; });
+    };
+    EXPECT_TRUE(Sorted(TDOCX_UnderlineType));
+    EXPECT_TRUE(Sorted(TDOCX_HiliteColor));
+    auto Value = [](const auto& Table, std::string_view Name) {
+        for (const TDocxName& E : Table)
+            if (E.Name == Name) return E.Value;
+        return -12345;
+    };
+    EXPECT_EQ(Value(TDOCX_UnderlineType, "wavyDouble"), 43);
+    EXPECT_EQ(Value(TDOCX_UnderlineType, "dashLongHeavy"), 55);
+    EXPECT_EQ(Value(TDOCX_UnderlineType, "words"), 2);
+    EXPECT_EQ(Value(TDOCX_HiliteColor, "blue"), 0xFF0000);
+    EXPECT_EQ(Value(TDOCX_HiliteColor, "darkYellow"), 0x008080);
+    EXPECT_EQ(Value(TDOCX_HiliteColor, "none"), AutoColor);
 }
 
 TEST_F(DocxPropsTest, UnderlineTableBothWays) {
@@ -379,6 +402,7 @@ TEST_F(DocxPropsTest, ParagraphProperties) {
         {"<w:pStyle w:val=\"Nowhere\"/>", {{pfStyle, 0}}},
         {"<w:outlineLvl w:val=\"2\"/>", {{pfOutlineLevel, 2}}},
         {"<w:outlineLvl w:val=\"77\"/>", {{pfOutlineLevel, 9}}},
+        {"<w:outlineLvl w:val=\"body\"/>", {{pfOutlineLevel, 0}}},
         {"<w:numPr><w:ilvl w:val=\"3\"/><w:numId w:val=\"7\"/></w:numPr>",
          {{pfListLevel, 3}, {pfList, 0x1234}}},
         {"<w:numPr><w:ilvl w:val=\"12\"/><w:numId w:val=\"99\"/></w:numPr>",
@@ -478,6 +502,13 @@ TEST_F(DocxPropsTest, ClearStopCancelsInheritedStopAndWriterClearsTheStylesStops
     const std::vector<TTabStop> Merged = {PackTabStop(1440, tkRight, 0),
                                           PackTabStop(2160, tkCenter, 0)};
     EXPECT_EQ(TabManager->GetTable(Par.TabTable)->Tabs, Merged);
+
+    // Clearing every inherited stop leaves the paragraph with none ("-1", not "not set").
+    TParFormat None = ReadPar("<w:tabs><w:tab w:val=\"clear\" w:pos=\"720\"/><w:tab "
+                              "w:val=\"clear\" w:pos=\"1440\"/></w:tabs>");
+    MergeParFormat(None, Style);
+    DropClearTabs(None);
+    EXPECT_EQ(None.TabTable, -1);
 
     // Written against the style: its stop at 720 is cleared, the one at 1440 it shares is
     // left out, the own stop at 2160 goes out.
@@ -746,6 +777,7 @@ TEST_F(DocxPropsTest, CorpusDocumentPropertiesReadAndRoundTrip) {
                 ++ParProps;
                 // Clear stops only live until the format is complete (no style here).
                 DropClearTabs(F);
+                if (F.TabTable == -1) F.TabTable = NotSet; // no own stops: nothing to write
                 ExpectParEq(ParTrip(F), F);
             } else if (Node.Name == "w:sectPr") {
                 TSection S(nullptr);
