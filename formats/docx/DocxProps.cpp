@@ -136,13 +136,33 @@ int32_t OnOffValue(const TDocxPropReader& R, const TXML& E) {
     return DocxOnOff(E) ? (R.InStyleDef ? DocxToggle : 1) : 0;
 }
 
-// ---- Run properties ------------------------------------------------------------------------
-
-struct TRunOnOff {
+// An on/off property element and the format field it sets.
+struct TOnOffElement {
     std::string_view Name;
     int Field;
 };
-constexpr std::array<TRunOnOff, 10> RunOnOffs = {{
+
+// Sets the field of the on/off element named Name; false when Table has no such element.
+template <class TFormat, size_t N>
+bool ReadOnOffElement(const TDocxPropReader& R, std::string_view Name, const TXML& E,
+                      const std::array<TOnOffElement, N>& Table, TFormat& F) {
+    for (const TOnOffElement& T : Table)
+        if (Name == T.Name) {
+            F[T.Field] = OnOffValue(R, E);
+            return true;
+        }
+    return false;
+}
+
+// The name of a "w:" element without its prefix; empty for comments and other names.
+std::string_view WLocalName(const TXML& E) {
+    if (E.IsComment || E.Name.size() < 3 || E.Name.compare(0, 2, "w:") != 0) return {};
+    return std::string_view(E.Name).substr(2);
+}
+
+// ---- Run properties ------------------------------------------------------------------------
+
+constexpr std::array<TOnOffElement, 10> RunOnOffs = {{
     {"b", cfBold},
     {"i", cfItalic},
     {"strike", cfStrike},
@@ -235,17 +255,9 @@ int32_t DocxNumberAttr(const TXML& Element, std::string_view Name, int32_t Defau
 void ReadRunProps(TDocxPropReader& R, const TXML& RPr, TCharFormat& F) {
     for (const auto& Child : RPr.Children()) {
         const TXML& E = *Child;
-        if (E.IsComment || E.Name.size() < 3 || E.Name.compare(0, 2, "w:") != 0) continue;
-        const std::string_view Name = std::string_view(E.Name).substr(2);
+        const std::string_view Name = WLocalName(E);
+        if (Name.empty() || ReadOnOffElement(R, Name, E, RunOnOffs, F)) continue;
         const std::string Val = WAttr(E, "val");
-        bool Done = false;
-        for (const TRunOnOff& T : RunOnOffs)
-            if (Name == T.Name) {
-                F[T.Field] = OnOffValue(R, E);
-                Done = true;
-                break;
-            }
-        if (Done) continue;
         if (Name == "rFonts") {
             ReadFonts(R, E, F);
         } else if (Name == "sz") {
@@ -285,7 +297,7 @@ void WriteRunProps(const TDocxPropWriter& W, const TCharFormat& F, TXML& Parent)
     auto RPr = NewElement(Parent, "rPr");
     TXML& P = *RPr;
     auto OnOff = [&](int Field) {
-        for (const TRunOnOff& T : RunOnOffs)
+        for (const TOnOffElement& T : RunOnOffs)
             if (T.Field == Field && IsSet(F[Field])) AddOnOff(P, T.Name, F[Field]);
     };
     if (IsSet(F.Font) && FontManager) {
@@ -345,11 +357,7 @@ void WriteRunProps(const TDocxPropWriter& W, const TCharFormat& F, TXML& Parent)
 
 namespace {
 
-struct TParOnOff {
-    std::string_view Name;
-    int Field;
-};
-constexpr std::array<TParOnOff, 5> ParOnOffs = {{
+constexpr std::array<TOnOffElement, 5> ParOnOffs = {{
     {"keepNext", pfKeepWithNext},
     {"keepLines", pfKeepTogether},
     {"pageBreakBefore", pfPageBreakBefore},
@@ -422,17 +430,9 @@ void WriteTabs(const TDocxPropWriter& W, const TParFormat& F, const TTabTable* I
 void ReadParProps(TDocxPropReader& R, const TXML& PPr, TParFormat& F) {
     for (const auto& Child : PPr.Children()) {
         const TXML& E = *Child;
-        if (E.IsComment || E.Name.size() < 3 || E.Name.compare(0, 2, "w:") != 0) continue;
-        const std::string_view Name = std::string_view(E.Name).substr(2);
+        const std::string_view Name = WLocalName(E);
+        if (Name.empty() || ReadOnOffElement(R, Name, E, ParOnOffs, F)) continue;
         const std::string Val = WAttr(E, "val");
-        bool Done = false;
-        for (const TParOnOff& T : ParOnOffs)
-            if (Name == T.Name) {
-                F[T.Field] = OnOffValue(R, E);
-                Done = true;
-                break;
-            }
-        if (Done) continue;
         if (Name == "ind") {
             if (HasWAttr(E, "left")) F.LeftIndent = DocxNumberAttr(E, "left", 0);
             if (HasWAttr(E, "right")) F.RightIndent = DocxNumberAttr(E, "right", 0);
@@ -511,7 +511,7 @@ void WriteParProps(const TDocxPropWriter& W, const TParFormat& F, TXML& Parent,
     }
     if (IsSet(F.Alignment) && F.Alignment >= 0 && F.Alignment < 4)
         AddValue(P, "jc", JcNames[size_t(F.Alignment)]);
-    for (const TParOnOff& T : ParOnOffs)
+    for (const TOnOffElement& T : ParOnOffs)
         if (IsSet(F[T.Field])) AddOnOff(P, T.Name, F[T.Field]);
     if (IsSet(F.Style) && F.Style != 0 && !W.InStyleDef && W.StyleIdOf) {
         const std::string Id = W.StyleIdOf(F.Style);
