@@ -649,8 +649,9 @@ void ReadSectionProps(TDocxPropReader& /*R*/, const TXML& SectPr, TSection& S, T
             P.BottomMargin = std::abs(DocxNumberAttr(E, "bottom", 1440));
             P.LeftMargin = DocxNumberAttr(E, "left", 1800);
             P.RightMargin = DocxNumberAttr(E, "right", 1800);
-            P.HeaderDistance = DocxNumberAttr(E, "header", 720);
-            P.FooterDistance = DocxNumberAttr(E, "footer", 720);
+            // A header or footer cannot stand off the page.
+            P.HeaderDistance = std::max(DocxNumberAttr(E, "header", 720), 0);
+            P.FooterDistance = std::max(DocxNumberAttr(E, "footer", 720), 0);
         } else if (E.Name == "w:titlePg") {
             P.DifferentFirstPage = DocxOnOff(E) ? 1 : 0;
         } else if (E.Name == "w:cols") {

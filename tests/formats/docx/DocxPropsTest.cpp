@@ -609,14 +609,16 @@ TEST_F(DocxPropsTest, SectionDefaultsAndRoundTrip) {
 TEST_F(DocxPropsTest, SectionValuesAreClampedAndBadNumbersTakeDefaults) {
     TSection S(nullptr);
     S.SetDefaults();
-    ReadSectionProps(R,
-                     Parse("<w:sectPr><w:pgSz w:w=\"99999999\" w:h=\"abc\"/><w:pgMar "
-                           "w:left=\"-500\" w:top=\"-2147483647\"/><w:cols w:num=\"5000\"/>"
-                           "</w:sectPr>"),
-                     S, nullptr);
+    ReadSectionProps(
+        R,
+        Parse("<w:sectPr><w:pgSz w:w=\"99999999\" w:h=\"abc\"/><w:pgMar "
+              "w:left=\"-500\" w:top=\"-2147483647\" w:header=\"-720\"/><w:cols w:num=\"5000\"/>"
+              "</w:sectPr>"),
+        S, nullptr);
     EXPECT_EQ(S.PageSetup.PageWidth, MaxPageExtent);
     EXPECT_EQ(S.PageSetup.PageHeight, 15840);
     EXPECT_GE(S.PageSetup.LeftMargin, 0);
+    EXPECT_EQ(S.PageSetup.HeaderDistance, 0);
     EXPECT_LE(S.PageSetup.TopMargin, S.PageSetup.PageHeight);
     EXPECT_LE(S.Format.ColumnCount, MaxSectionColumns);
 }
