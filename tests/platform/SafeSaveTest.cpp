@@ -169,6 +169,13 @@ TEST(SafeSave, AWritableFileInALockedFolderIsSavedInPlace) {
         EXPECT_EQ(SaveFileSafely(File.string(), "lost"), ENOSPC);
     }
     EXPECT_EQ(test::ReadFileBytes(File), "the new text, longer");
+    // Any other failure to make the temporary file beside it is reported, the file untouched.
+    {
+        FaultGuard Guard;
+        SetSafeSaveTestFault(TSafeSaveStep::TempBeside, ENOSPC);
+        EXPECT_EQ(SaveFileSafely(File.string(), "lost"), ENOSPC);
+    }
+    EXPECT_EQ(test::ReadFileBytes(File), "the new text, longer");
     // A new file cannot be made there.
     {
         FaultGuard Guard;
