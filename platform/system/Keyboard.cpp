@@ -310,7 +310,9 @@ struct TKeyboardRegistry {
 
     // The active layout from the kept table when its stamp still holds, without listing.
     bool LoadKept() {
+        // With none configured the active layout is "us" (when listed).
         KeptName = ConfiguredLayoutName();
+        if (KeptName.empty()) KeptName = "us";
         KeptStamp = KeyCharsStamp(KeptName);
         if (KeptStamp.empty()) return false;
         const std::string data = ReadWholeFile(KeyCharsFile(KeptName).string());
