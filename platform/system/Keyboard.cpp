@@ -1,9 +1,14 @@
 #include "platform/system/Keyboard.h"
 
 #include <unicode/uloc.h>
+#include <unicode/uvernum.h>
+#include <unistd.h>
 #include <xkbcommon/xkbcommon.h>
 
+#include <cctype>
+#include <charconv>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -13,6 +18,7 @@
 #include <unordered_map>
 
 #include "platform/base/Encoding.h"
+#include "platform/base/Folders.h"
 
 namespace mv::platform {
 
@@ -72,7 +78,8 @@ std::string TwoLetterLanguage(const std::string& code3) {
             {"cze", "cs"}, {"dut", "nl"}, {"fre", "fr"}, {"geo", "ka"}, {"ger", "de"},
             {"gre", "el"}, {"ice", "is"}, {"mac", "mk"}, {"mao", "mi"}, {"may", "ms"},
             {"per", "fa"}, {"rum", "ro"}, {"slo", "sk"}, {"tib", "bo"}, {"wel", "cy"}};
-        for (const auto& b : kBib) m.emplace(b[0], b[1]);
+        for (const auto& b : kBib)
+            m.emplace(b[0], b[1]);
         return m;
     }();
     if (code3.size() == 2) return code3;
@@ -106,6 +113,49 @@ uint16_t LayoutLanguage(const std::string& lang3, const std::string& country) {
     return 0;
 }
 
+// The desktop's first configured layout name (XKB_DEFAULT_LAYOUT, /etc/default/keyboard).
+std::string ConfiguredLayoutName() {
+    std::string first;
+    if (const char* env = std::getenv("XKB_DEFAULT_LAYOUT"); env && *env) {
+        first = env;
+    } else {
+        std::ifstream f("/etc/default/keyboard");
+        std::string line;
+        while (std::getline(f, line)) {
+            if (line.rfind("XKBLAYOUT=", 0) != 0) continue;
+            first = line.substr(10);
+            std::erase(first, '"');
+            break;
+        }
+    }
+    return first.substr(0, first.find(','));
+}
+
+// What a kept table of the configured layout was worked out from: the layout's name, the
+// keymap data's rules and symbols files (place, size, time) and the locale data's version
+// (the layout handle comes from it). Empty when the name is unusable as a file name part.
+std::string KeyCharsStamp(const std::string& name) {
+    if (name.empty() || name.size() > 64) return {};
+    for (char c : name)
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_' && c != '-') return {};
+    std::string stamp = "layout " + name + "\nicu " U_ICU_VERSION "\n";
+    for (const std::string& file :
+         {XkbRoot() + "/rules/evdev.xml", XkbRoot() + "/symbols/" + name}) {
+        std::error_code ec;
+        const auto size = std::filesystem::file_size(file, ec);
+        if (ec) return {};
+        const auto time = std::filesystem::last_write_time(file, ec);
+        if (ec) return {};
+        stamp += file + " " + std::to_string(size) + " " +
+                 std::to_string(time.time_since_epoch().count()) + "\n";
+    }
+    return stamp;
+}
+
+std::filesystem::path KeyCharsFile(const std::string& name) {
+    return UserCacheFolder() / ("keys-" + name);
+}
+
 struct TCompiledLayout {
     xkb_keymap* Keymap = nullptr;
     xkb_state* State = nullptr;
@@ -127,10 +177,32 @@ struct TKeyboardRegistry {
     bool ActiveKnown = false;
     xkb_context* Context = nullptr;
     std::map<uint32_t, std::unique_ptr<TCompiledLayout>> Compiled;
+    // The configured layout's kept table: read at the first question for the active layout,
+    // written when that layout is first compiled while no valid one was kept.
+    std::string KeptStamp;
+    std::string KeptName;
+    bool KeptLoaded = false;
+    bool KeptSaved = false;
+    uint32_t KeptFor = 0; // the configured layout's handle once listed
+    TLayoutKeyChars Kept;
 
     ~TKeyboardRegistry() {
         Compiled.clear();
         if (Context) xkb_context_unref(Context);
+    }
+
+    // Back to the state of a fresh start (the context stays).
+    void Forget() {
+        Listed = false;
+        Layouts.clear();
+        Active = 0;
+        ActiveKnown = false;
+        Compiled.clear();
+        KeptStamp.clear();
+        KeptName.clear();
+        KeptLoaded = KeptSaved = false;
+        KeptFor = 0;
+        Kept = {};
     }
 
     void ListLayouts() {
@@ -179,21 +251,7 @@ struct TKeyboardRegistry {
     }
 
     uint32_t ConfiguredLayout() {
-        std::string first;
-        if (const char* env = std::getenv("XKB_DEFAULT_LAYOUT"); env && *env) {
-            first = env;
-        } else {
-            std::ifstream f("/etc/default/keyboard");
-            std::string line;
-            while (std::getline(f, line)) {
-                if (line.rfind("XKBLAYOUT=", 0) != 0) continue;
-                first = line.substr(10);
-                std::erase(first, '"');
-                break;
-            }
-        }
-        first = first.substr(0, first.find(','));
-        if (const auto* l = FindName(first)) return l->Handle;
+        if (const auto* l = FindName(ConfiguredLayoutName())) return l->Handle;
         if (const auto* l = FindName("us")) return l->Handle;
         return Layouts.empty() ? 0 : Layouts.front().Handle;
     }
@@ -220,7 +278,8 @@ struct TKeyboardRegistry {
             const xkb_mod_mask_t levelThree = maskOf("Mod5") | maskOf("LevelThree");
             // Reverse table: the first key (lowest level, then lowest key code) typing each
             // character. Key codes beyond one byte are not reachable through key-scan results.
-            const xkb_keycode_t maxKey = std::min<xkb_keycode_t>(xkb_keymap_max_keycode(c->Keymap), 255);
+            const xkb_keycode_t maxKey =
+                std::min<xkb_keycode_t>(xkb_keymap_max_keycode(c->Keymap), 255);
             for (xkb_level_index_t level = 0; level < 4; ++level) {
                 for (xkb_keycode_t key = xkb_keymap_min_keycode(c->Keymap); key <= maxKey; ++key) {
                     const xkb_keysym_t* syms = nullptr;
@@ -229,10 +288,11 @@ struct TKeyboardRegistry {
                     char32_t ch = xkb_keysym_to_utf32(syms[0]);
                     if (ch == 0 || c->KeyOf.count(ch)) continue;
                     xkb_mod_mask_t masks[4] = {};
-                    size_t n = xkb_keymap_key_get_mods_for_level(c->Keymap, key, 0, level, masks, 4);
+                    size_t n =
+                        xkb_keymap_key_get_mods_for_level(c->Keymap, key, 0, level, masks, 4);
                     if (level > 0 && n == 0) continue;
                     xkb_mod_mask_t m = masks[0];
-                    if (m & ~(c->ShiftMask | levelThree)) continue;  // needs Caps Lock or more
+                    if (m & ~(c->ShiftMask | levelThree)) continue; // needs Caps Lock or more
                     uint8_t state = 0;
                     if (m & c->ShiftMask) state |= ksShift;
                     if (m & levelThree) state |= ksCtrl | ksAlt;
@@ -240,7 +300,60 @@ struct TKeyboardRegistry {
                 }
             }
         }
-        return Compiled.emplace(handle, std::move(c)).first->second.get();
+        TCompiledLayout* compiled = Compiled.emplace(handle, std::move(c)).first->second.get();
+        if (!KeptLoaded && !KeptSaved && !KeptStamp.empty() && handle == KeptFor) {
+            KeptSaved = true;
+            SaveKept(handle, compiled);
+        }
+        return compiled;
+    }
+
+    // The active layout from the kept table when its stamp still holds, without listing.
+    bool LoadKept() {
+        // With none configured the active layout is "us" (when listed).
+        KeptName = ConfiguredLayoutName();
+        if (KeptName.empty()) KeptName = "us";
+        KeptStamp = KeyCharsStamp(KeptName);
+        if (KeptStamp.empty()) return false;
+        const std::string data = ReadWholeFile(KeyCharsFile(KeptName).string());
+        KeptLoaded = !data.empty() && DecodeLayoutKeyChars(data, KeptStamp, Kept) && Kept.Handle;
+        return KeptLoaded;
+    }
+
+    // Keeps the configured layout's table; a failure only costs the next start the compiling.
+    void SaveKept(uint32_t handle, TCompiledLayout* c) {
+        if (!c->State) return;
+        TLayoutKeyChars chars;
+        chars.Handle = handle;
+        for (int key = 0; key < 256; ++key) {
+            chars.Plain[size_t(key)] = CharOf(c, uint8_t(key), false);
+            chars.Shifted[size_t(key)] = CharOf(c, uint8_t(key), true);
+        }
+        const std::filesystem::path file = KeyCharsFile(KeptName);
+        std::error_code ec;
+        std::filesystem::create_directories(file.parent_path(), ec);
+        // Written aside and renamed over, so that a start never reads half a table.
+        const std::filesystem::path part = file.string() + ".part" + std::to_string(getpid());
+        {
+            std::ofstream out(part, std::ios::binary | std::ios::trunc);
+            out << EncodeLayoutKeyChars(chars, KeptStamp);
+            if (!out.flush()) {
+                out.close();
+                std::filesystem::remove(part, ec);
+                return;
+            }
+        }
+        std::filesystem::rename(part, file, ec);
+        if (ec) std::filesystem::remove(part, ec);
+    }
+
+    static char32_t CharOf(TCompiledLayout* c, uint8_t key, bool shift) {
+        if (key < xkb_keymap_min_keycode(c->Keymap) || key > xkb_keymap_max_keycode(c->Keymap))
+            return 0;
+        xkb_state_update_mask(c->State, shift ? c->ShiftMask : 0, 0, 0, 0, 0, 0);
+        const char32_t ch = xkb_state_key_get_utf32(c->State, key);
+        xkb_state_update_mask(c->State, 0, 0, 0, 0, 0, 0);
+        return ch;
     }
 };
 
@@ -249,7 +362,7 @@ TKeyboardRegistry& Registry() {
     return registry;
 }
 
-}  // namespace
+} // namespace
 
 const std::vector<TKeyboardLayoutInfo>& GetKeyboardLayoutList() {
     TKeyboardRegistry& r = Registry();
@@ -261,10 +374,17 @@ const std::vector<TKeyboardLayoutInfo>& GetKeyboardLayoutList() {
 uint32_t GetActiveKeyboardLayout() {
     TKeyboardRegistry& r = Registry();
     std::lock_guard<std::mutex> g(r.Lock);
-    r.ListLayouts();
     if (!r.ActiveKnown) {
-        r.Active = r.ConfiguredLayout();
         r.ActiveKnown = true;
+        if (!r.Listed && r.LoadKept()) {
+            r.Active = r.Kept.Handle;
+            return r.Active;
+        }
+        r.ListLayouts();
+        r.Active = r.ConfiguredLayout();
+        // Kept only when the configured name is what the handle stands for.
+        const auto* info = r.Find(r.Active);
+        if (info && info->Name == r.KeptName) r.KeptFor = r.Active;
     }
     return r.Active;
 }
@@ -300,15 +420,74 @@ int16_t KeyScanChar(char32_t ch, uint32_t layout) {
 char32_t KeyToChar(uint8_t key, bool shift, uint32_t layout) {
     TKeyboardRegistry& r = Registry();
     std::lock_guard<std::mutex> g(r.Lock);
+    if (r.KeptLoaded && layout == r.Kept.Handle && !r.Compiled.count(layout))
+        return shift ? r.Kept.Shifted[key] : r.Kept.Plain[key];
     r.ListLayouts();
     TCompiledLayout* c = r.Compile(layout);
     if (!c || !c->State) return 0;
-    if (key < xkb_keymap_min_keycode(c->Keymap) || key > xkb_keymap_max_keycode(c->Keymap))
-        return 0;
-    xkb_state_update_mask(c->State, shift ? c->ShiftMask : 0, 0, 0, 0, 0, 0);
-    char32_t ch = xkb_state_key_get_utf32(c->State, key);
-    xkb_state_update_mask(c->State, 0, 0, 0, 0, 0, 0);
-    return ch;
+    return TKeyboardRegistry::CharOf(c, key, shift);
 }
 
-}  // namespace mv::platform
+void ForgetKeyboardLayouts() {
+    TKeyboardRegistry& r = Registry();
+    std::lock_guard<std::mutex> g(r.Lock);
+    r.Forget();
+}
+
+namespace {
+constexpr std::string_view kKeyCharsHeader = "mervolin key characters 1\n";
+} // namespace
+
+std::string EncodeLayoutKeyChars(const TLayoutKeyChars& chars, const std::string& stamp) {
+    std::string out;
+    out.reserve(kKeyCharsHeader.size() + stamp.size() + 256 * 16);
+    out += kKeyCharsHeader;
+    out += stamp;
+    char buf[32];
+    auto hex = [&](uint32_t v) {
+        auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v, 16);
+        out.append(buf, end);
+    };
+    out += "handle ";
+    hex(chars.Handle);
+    out += '\n';
+    for (size_t key = 0; key < 256; ++key) {
+        hex(uint32_t(chars.Plain[key]));
+        out += ' ';
+        hex(uint32_t(chars.Shifted[key]));
+        out += '\n';
+    }
+    return out;
+}
+
+bool DecodeLayoutKeyChars(std::string_view data, const std::string& stamp, TLayoutKeyChars& chars) {
+    if (!data.starts_with(kKeyCharsHeader)) return false;
+    data.remove_prefix(kKeyCharsHeader.size());
+    if (!data.starts_with(stamp)) return false;
+    data.remove_prefix(stamp.size());
+    // One hexadecimal number ended by `end`, at most `limit`.
+    auto number = [&](char end, uint32_t limit, uint32_t& v) {
+        const char* first = data.data();
+        const char* last = first + data.size();
+        auto [p, ec] = std::from_chars(first, last, v, 16);
+        if (ec != std::errc() || p == first || p == last || *p != end || v > limit) return false;
+        data.remove_prefix(size_t(p - first) + 1);
+        return true;
+    };
+    constexpr std::string_view kHandle = "handle ";
+    if (!data.starts_with(kHandle)) return false;
+    data.remove_prefix(kHandle.size());
+    TLayoutKeyChars read;
+    if (!number('\n', UINT32_MAX, read.Handle)) return false;
+    for (size_t key = 0; key < 256; ++key) {
+        uint32_t plain = 0, shifted = 0;
+        if (!number(' ', 0x10FFFF, plain) || !number('\n', 0x10FFFF, shifted)) return false;
+        read.Plain[key] = char32_t(plain);
+        read.Shifted[key] = char32_t(shifted);
+    }
+    if (!data.empty()) return false;
+    chars = read;
+    return true;
+}
+
+} // namespace mv::platform

@@ -3,17 +3,19 @@
 // character in a layout, and the character a key gives in another layout.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace mv::platform {
 
 // One keyboard layout the machine knows.
 struct TKeyboardLayoutInfo {
-    uint32_t Handle = 0;      // low 16 bits: the language identifier
-    std::string Name;         // the keymap's layout name ("us", "ru", ...)
-    std::string Description;  // the keymap's description ("English (US)")
+    uint32_t Handle = 0;     // low 16 bits: the language identifier
+    std::string Name;        // the keymap's layout name ("us", "ru", ...)
+    std::string Description; // the keymap's description ("English (US)")
 };
 
 // Keyboard state bits in the high byte of a key-scan result.
@@ -39,4 +41,21 @@ int16_t KeyScanChar(char32_t ch, uint32_t layout);
 // The character the key gives in the layout with Shift held or not; 0 when it gives none.
 char32_t KeyToChar(uint8_t key, bool shift, uint32_t layout);
 
-}  // namespace mv::platform
+// The characters the keys (codes 0-255) of one layout give without and with Shift; 0 where a
+// key gives none. The configured layout's table is kept in the user's cache folder, so that a
+// start names keys without reading the keymap rules or compiling the keymap.
+struct TLayoutKeyChars {
+    uint32_t Handle = 0;
+    std::array<char32_t, 256> Plain{};
+    std::array<char32_t, 256> Shifted{};
+};
+// The kept form of a table, headed by the stamp of what it was worked out from.
+std::string EncodeLayoutKeyChars(const TLayoutKeyChars& chars, const std::string& stamp);
+// Reads a kept table; false (and `chars` untouched) unless the data is whole, well formed and
+// has that stamp.
+bool DecodeLayoutKeyChars(std::string_view data, const std::string& stamp, TLayoutKeyChars& chars);
+// Forgets the layouts, the active one and the compiled keymaps, as if the program had just
+// started (tests: the environment or the kept table changed).
+void ForgetKeyboardLayouts();
+
+} // namespace mv::platform

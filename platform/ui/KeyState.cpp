@@ -119,6 +119,10 @@ std::string KeyNameInLayout(uint16_t VirtualKey, uint32_t Layout) {
     if (scan == 0 || scan > 255) return {};
     const char32_t ch = KeyToChar(uint8_t(scan), false, Layout);
     if (ch < 32 || ch == 127 || ch > 0x10FFFF || (ch >= 0xD800 && ch <= 0xDFFF)) return {};
+    // A character without case (the punctuation of most layouts' named keys) is its own
+    // name: no need to set up the locale's case rules for it.
+    const bool asciiLetter = (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z');
+    if (ch < 0x80 && !asciiLetter) return std::string(1, char(ch));
     WideString w;
     if (ch > 0xFFFF) {
         w += char16_t(0xD800 + ((ch - 0x10000) >> 10));

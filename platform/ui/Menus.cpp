@@ -151,8 +151,16 @@ TMenuItem::~TMenuItem() {
 
 void TMenuItem::Changed(bool Structure) {
     if (ComponentState() & csDestroying) return;
-    if (!Structure && (FParent || FMenu)) UpdateAction(this);
-    if (TMenu* m = GetParentMenu()) m->MenuChanged(Structure);
+    // The toolkit's action is brought up to date while its menu is built (the bar's, or one
+    // opened before); any other menu sets its items' actions when it next opens.
+    const bool ActionShown = FMenu || (FParent && (FParent->FMenu || FParent->FImpl->Menu));
+    if (!Structure && ActionShown) UpdateAction(this);
+    // A menu bar shows the root's items only: its actions change with the root's list and
+    // with whether one of those items has items of its own; a change deeper down shows when
+    // its menu next opens. Loading a main menu of some hundred items so rebuilds the bar a
+    // few dozen times, not once for every item.
+    const bool BarChange = Structure && (FMenu || (FParent && FParent->FMenu));
+    if (TMenu* m = GetParentMenu()) m->MenuChanged(BarChange);
 }
 
 void TMenuItem::SetCaptionW(const WideString& Value) {

@@ -3,8 +3,11 @@
 // layer and screenshots.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QMenu>
+#include <QMenuBar>
 #include <Qt>
 
 #include <algorithm>
@@ -473,6 +476,72 @@ TEST_F(UiTest, MenuShortCutsAndAccessKeys) {
     EXPECT_EQ(clicks, 1);
     EXPECT_GT(f.ClientHeight(), 0);
     EXPECT_LT(f.ClientHeight(), f.Height()); // the menu bar takes the top
+}
+
+// The toolkit's bar and menus show the items as they are, however the items were built:
+// before the menu was attached, after, deep down, before or after a menu was opened.
+TEST_F(UiTest, MenuBarAndMenusShowTheItems) {
+    TForm f(nullptr);
+    auto* menu = new TMainMenu(&f);
+    auto item = [&](TMenuItem* parent, const char* caption) {
+        auto* i = new TMenuItem(&f);
+        i->SetCaption(caption);
+        parent->Add(i);
+        return i;
+    };
+    TMenuItem* file = item(menu->Items(), "&File");
+    TMenuItem* save = item(file, "&Save");
+    save->SetShortCut(ShortCut('S', {ssCtrl}));
+    TMenuItem* recent = item(file, "&Recent");
+    TMenuItem* one = item(recent, "One");
+    f.SetMenu(menu);
+    TMenuItem* edit = item(menu->Items(), "&Edit"); // no items yet
+    TMenuItem* two = item(recent, "Two");
+    two->SetCaption("Two\tCtrl+2");
+
+    QMenuBar* bar = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        for (QMenuBar* b : w->findChildren<QMenuBar*>())
+            if (b->actions().size() == 2 && b->actions()[0]->text() == "&File") bar = b;
+    ASSERT_NE(bar, nullptr);
+    auto texts = [](QMenu* m) {
+        QStringList r;
+        for (QAction* a : m->actions())
+            r << a->text();
+        return r;
+    };
+    auto open = [&](QAction* a) {
+        EXPECT_NE(a->menu(), nullptr);
+        if (!a->menu()) return static_cast<QMenu*>(nullptr);
+        emit a->menu()->aboutToShow();
+        return a->menu();
+    };
+    EXPECT_EQ(bar->actions()[1]->text(), "&Edit");
+    EXPECT_EQ(bar->actions()[1]->menu(), nullptr);
+    item(edit, "&Undo");
+    ASSERT_EQ(bar->actions().size(), 2);
+    EXPECT_NE(bar->actions()[1]->menu(), nullptr); // now opens a menu
+
+    QMenu* fileMenu = open(bar->actions()[0]);
+    ASSERT_NE(fileMenu, nullptr);
+    EXPECT_EQ(texts(fileMenu), (QStringList{"&Save\tCtrl+S", "&Recent"}));
+    QMenu* recentMenu = open(fileMenu->actions()[1]);
+    ASSERT_NE(recentMenu, nullptr);
+    EXPECT_EQ(texts(recentMenu), (QStringList{"One", "Two\tCtrl+2"}));
+    // Changes to items of built menus show at once; a hidden item leaves at the next opening.
+    one->SetCaption("First");
+    one->SetEnabled(false);
+    save->SetCaption("&Save As");
+    EXPECT_EQ(recentMenu->actions()[0]->text(), "First");
+    EXPECT_FALSE(recentMenu->actions()[0]->isEnabled());
+    EXPECT_EQ(fileMenu->actions()[0]->text(), "&Save As\tCtrl+S");
+    two->SetVisible(false);
+    open(fileMenu->actions()[1]);
+    EXPECT_EQ(texts(recentMenu), (QStringList{"First"}));
+    file->SetCaption("F&ile");
+    EXPECT_EQ(bar->actions()[0]->text(), "F&ile");
+    edit->SetVisible(false);
+    EXPECT_EQ(bar->actions().size(), 1);
 }
 
 TEST_F(UiTest, PopupMenuAnsweredFromTheHook) {
