@@ -947,7 +947,7 @@ TGlyphRun ByteRun(const TGdiFont& Font, std::string_view Text, std::span<const i
     for (size_t i = 0; i < Text.size(); ++i) {
         const uint8_t b = uint8_t(Text[i]);
         const uint32_t glyph = Font.GlyphOfByte(b);
-        if (OwnAdvances) run.OwnAdvances.push_back(Font.Impl()->Advance(glyph));
+        if (OwnAdvances) run.OwnAdvances.push_back(Font.Impl()->ByteAdvances[b]);
         run.Glyphs.push_back({glyph, run.Width, 0});
         run.Width += i < Dx.size() ? Dx[i] : widths[b];
     }
