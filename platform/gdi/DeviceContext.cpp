@@ -810,6 +810,22 @@ void FollowOwnAdvances(TGlyphRun& Run, double Tolerance) {
     }
 }
 
+// The font options of all text (unhinted outlines and metrics, grey edges), made once and
+// only read afterwards (cairo_set_font_options copies them).
+const cairo_font_options_t* TextFontOptions() {
+    struct TOptions {
+        cairo_font_options_t* Options = cairo_font_options_create();
+        TOptions() {
+            cairo_font_options_set_hint_metrics(Options, CAIRO_HINT_METRICS_OFF);
+            cairo_font_options_set_hint_style(Options, CAIRO_HINT_STYLE_NONE);
+            cairo_font_options_set_antialias(Options, CAIRO_ANTIALIAS_GRAY);
+        }
+        ~TOptions() { cairo_font_options_destroy(Options); }
+    };
+    static const TOptions Text;
+    return Text.Options;
+}
+
 void DrawGlyphs(TDeviceContext::TImpl& d, const TGdiFont& Font, int32_t X, int32_t Y,
                 uint32_t Options, const TRect* Rect, TGlyphRun& Run) {
     const TTextMetric& tm = Font.Metrics();
@@ -856,12 +872,7 @@ void DrawGlyphs(TDeviceContext::TImpl& d, const TGdiFont& Font, int32_t X, int32
         cairo_matrix_t m;
         cairo_matrix_init_scale(&m, f.Em * f.XScale, f.Em);
         cairo_set_font_matrix(cr, &m);
-        cairo_font_options_t* fo = cairo_font_options_create();
-        cairo_font_options_set_hint_metrics(fo, CAIRO_HINT_METRICS_OFF);
-        cairo_font_options_set_hint_style(fo, CAIRO_HINT_STYLE_NONE);
-        cairo_font_options_set_antialias(fo, CAIRO_ANTIALIAS_GRAY);
-        cairo_set_font_options(cr, fo);
-        cairo_font_options_destroy(fo);
+        cairo_set_font_options(cr, TextFontOptions());
         SetSourceColor(cr, d.S.TextColor);
         if (Run.Faces.empty()) {
             cairo_show_glyphs(cr, Run.Glyphs.data(), int(Run.Glyphs.size()));
