@@ -782,8 +782,49 @@ struct TGlyphRun {
     // The face of each glyph where another face stands in for characters the font lacks
     // (null: the font's own); empty when the font draws them all.
     std::vector<cairo_font_face_t*> Faces;
+    // Each glyph's own unrounded advance in logical units; filled only for vector targets,
+    // where the glyphs follow the advances while they stay close to the given positions.
+    std::vector<double> OwnAdvances;
     double Width = 0;
 };
+
+// How far, in points, a glyph on a vector target may stand from its laid-out position when
+// it follows the previous glyph's own advance. Laid-out positions are whole pixels of the
+// target's resolution and differ from the font's advances by a fraction of a pixel per glyph;
+// written as they are, every glyph needs its own adjustment in the PDF text, which makes the
+// page's content several times larger and slower to write. Following the advances lets a run
+// of glyphs be written as one string. A glyph goes back to its laid-out position when it would
+// stand further off than this (a tab, a justified blank, drift grown too large), so that every
+// glyph stays within this distance of where the layout put it.
+constexpr double GlyphDriftPt = 0.5;
+
+// On vector targets: moves the glyphs of a run onto the font's own advances within
+// `Tolerance` logical units of their laid-out positions. The first glyph keeps its place.
+void FollowOwnAdvances(TGlyphRun& Run, double Tolerance) {
+    if (Run.OwnAdvances.size() != Run.Glyphs.size()) return;
+    double natural = 0;
+    for (size_t i = 0; i < Run.Glyphs.size(); ++i) {
+        cairo_glyph_t& g = Run.Glyphs[i];
+        if (i > 0 && std::abs(natural - g.x) <= Tolerance) g.x = natural;
+        natural = g.x + Run.OwnAdvances[i];
+    }
+}
+
+// The font options of all text (unhinted outlines and metrics, grey edges), made once and
+// only read afterwards (cairo_set_font_options copies them).
+const cairo_font_options_t* TextFontOptions() {
+    struct TOptions {
+        cairo_font_options_t* Options = cairo_font_options_create();
+        TOptions() {
+            cairo_font_options_set_hint_metrics(Options, CAIRO_HINT_METRICS_OFF);
+            cairo_font_options_set_hint_style(Options, CAIRO_HINT_STYLE_NONE);
+            cairo_font_options_set_antialias(Options, CAIRO_ANTIALIAS_GRAY);
+        }
+        ~TOptions() { cairo_font_options_destroy(Options); }
+    };
+    static const TOptions Text;
+    return Text.Options;
+}
 
 void DrawGlyphs(TDeviceContext::TImpl& d, const TGdiFont& Font, int32_t X, int32_t Y,
                 uint32_t Options, const TRect* Rect, TGlyphRun& Run) {
@@ -817,6 +858,12 @@ void DrawGlyphs(TDeviceContext::TImpl& d, const TGdiFont& Font, int32_t X, int32
         cairo_fill(cr);
     }
     if (f.CairoFace && !Run.Glyphs.empty()) {
+        if (!d.Image) {
+            double ux = 1, uy = 0;
+            cairo_user_to_device_distance(cr, &ux, &uy);
+            const double ptPerUnit = std::hypot(ux, uy);
+            if (ptPerUnit > 0) FollowOwnAdvances(Run, GlyphDriftPt / ptPerUnit);
+        }
         for (auto& g : Run.Glyphs) {
             g.x += x0;
             g.y = base;
@@ -825,12 +872,7 @@ void DrawGlyphs(TDeviceContext::TImpl& d, const TGdiFont& Font, int32_t X, int32
         cairo_matrix_t m;
         cairo_matrix_init_scale(&m, f.Em * f.XScale, f.Em);
         cairo_set_font_matrix(cr, &m);
-        cairo_font_options_t* fo = cairo_font_options_create();
-        cairo_font_options_set_hint_metrics(fo, CAIRO_HINT_METRICS_OFF);
-        cairo_font_options_set_hint_style(fo, CAIRO_HINT_STYLE_NONE);
-        cairo_font_options_set_antialias(fo, CAIRO_ANTIALIAS_GRAY);
-        cairo_set_font_options(cr, fo);
-        cairo_font_options_destroy(fo);
+        cairo_set_font_options(cr, TextFontOptions());
         SetSourceColor(cr, d.S.TextColor);
         if (Run.Faces.empty()) {
             cairo_show_glyphs(cr, Run.Glyphs.data(), int(Run.Glyphs.size()));
@@ -872,9 +914,12 @@ void DrawGlyphs(TDeviceContext::TImpl& d, const TGdiFont& Font, int32_t X, int32
     cairo_restore(cr);
 }
 
-TGlyphRun WideRun(const TGdiFont& Font, std::u16string_view Text, std::span<const int32_t> Dx) {
+// `OwnAdvances` asks for each glyph's unrounded advance as well (for vector targets).
+TGlyphRun WideRun(const TGdiFont& Font, std::u16string_view Text, std::span<const int32_t> Dx,
+                  bool OwnAdvances = false) {
     TGlyphRun run;
     run.Glyphs.reserve(Text.size());
+    if (OwnAdvances) run.OwnAdvances.reserve(Text.size());
     for (size_t i = 0; i < Text.size(); ++i) {
         char32_t ch = Text[i];
         int32_t adv = i < Dx.size() ? Dx[i] : 0;
@@ -890,8 +935,10 @@ TGlyphRun WideRun(const TGdiFont& Font, std::u16string_view Text, std::span<cons
             glyph = fb.Glyph;
             run.Faces.resize(run.Glyphs.size(), nullptr);
             run.Faces.push_back(fb.Face);
-        } else if (!run.Faces.empty()) {
-            run.Faces.push_back(nullptr);
+            if (OwnAdvances) run.OwnAdvances.push_back(fb.Advance);
+        } else {
+            if (!run.Faces.empty()) run.Faces.push_back(nullptr);
+            if (OwnAdvances) run.OwnAdvances.push_back(Font.Impl()->Advance(glyph));
         }
         run.Glyphs.push_back({glyph, run.Width, 0});
         run.Width += adv;
@@ -899,16 +946,20 @@ TGlyphRun WideRun(const TGdiFont& Font, std::u16string_view Text, std::span<cons
     return run;
 }
 
-TGlyphRun ByteRun(const TGdiFont& Font, std::string_view Text, std::span<const int32_t> Dx) {
+TGlyphRun ByteRun(const TGdiFont& Font, std::string_view Text, std::span<const int32_t> Dx,
+                  bool OwnAdvances = false) {
     TGlyphRun run;
     run.Glyphs.reserve(Text.size());
+    if (OwnAdvances) run.OwnAdvances.reserve(Text.size());
     // The font's own widths only for the characters without a given advance (a painted line
     // gives them all).
     int32_t widths[256];
     if (Dx.size() < Text.size()) Font.GetCharWidths(0, 255, widths);
     for (size_t i = 0; i < Text.size(); ++i) {
         const uint8_t b = uint8_t(Text[i]);
-        run.Glyphs.push_back({Font.GlyphOfByte(b), run.Width, 0});
+        const uint32_t glyph = Font.GlyphOfByte(b);
+        if (OwnAdvances) run.OwnAdvances.push_back(Font.Impl()->ByteAdvances[b]);
+        run.Glyphs.push_back({glyph, run.Width, 0});
         run.Width += i < Dx.size() ? Dx[i] : widths[b];
     }
     return run;
@@ -924,14 +975,14 @@ void TDeviceContext::TextOut(int32_t X, int32_t Y, std::u16string_view Text,
 void TDeviceContext::TextOutA(int32_t X, int32_t Y, std::string_view Text,
                               std::span<const int32_t> Dx) {
     const TGdiFont& font = FImpl->S.Font ? *FImpl->S.Font : DefaultFont();
-    TGlyphRun run = ByteRun(font, Text, Dx);
+    TGlyphRun run = ByteRun(font, Text, Dx, !FImpl->Image);
     DrawGlyphs(*FImpl, font, X, Y, 0, nullptr, run);
 }
 
 void TDeviceContext::ExtTextOut(int32_t X, int32_t Y, uint32_t Options, const TRect* Rect,
                                 std::u16string_view Text, std::span<const int32_t> Dx) {
     const TGdiFont& font = FImpl->S.Font ? *FImpl->S.Font : DefaultFont();
-    TGlyphRun run = WideRun(font, Text, Dx);
+    TGlyphRun run = WideRun(font, Text, Dx, !FImpl->Image);
     DrawGlyphs(*FImpl, font, X, Y, Options, Rect, run);
 }
 

@@ -477,7 +477,8 @@ TGdiFont::TGdiFont(const TLogFont& Request) : FImpl(std::make_unique<TImpl>()) {
     }
     int first = -1, last = -1;
     for (int b = 0; b < 256; ++b) {
-        f.Widths[b] = RoundI(f.Advance(f.ByteGlyphs[b]));
+        f.ByteAdvances[b] = f.Advance(f.ByteGlyphs[b]);
+        f.Widths[b] = RoundI(f.ByteAdvances[b]);
         if (f.ByteGlyphs[b]) {
             if (first < 0) first = b;
             last = b;

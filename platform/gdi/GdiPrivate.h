@@ -36,6 +36,7 @@ struct TGdiFont::TImpl {
     double UnderlineY = 0, UnderlineSize = 0, StrikeoutY = 0, StrikeoutSize = 0;
     std::array<uint32_t, 256> ByteGlyphs{};
     std::array<int32_t, 256> Widths{};
+    std::array<double, 256> ByteAdvances{};  // unrounded, in logical units
     // Drawing faces of the other installed faces that stand in for characters this face
     // lacks, one per face used (owned references).
     mutable std::vector<std::pair<const TFaceEntry*, cairo_font_face_t*>> FallbackFaces;

@@ -1,10 +1,16 @@
 // Drawing layer: font metrics and widths of the standard faces, code-page text, drawing of
 // lines, text and raster operations into images, regions, bitmaps and print output.
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
 
 #include "platform/gdi/Bitmap.h"
 #include "platform/gdi/DeviceContext.h"
@@ -536,4 +542,119 @@ TEST(GdiPrint, PdfDocument) {
     ASSERT_GT(pdf.size(), 100u);
     EXPECT_EQ(pdf.substr(0, 5), "%PDF-");
     EXPECT_NE(pdf.find("/Count 2"), std::string::npos);
+}
+
+namespace {
+
+// The inflated content streams of a PDF file that show text.
+std::vector<std::string> PdfTextStreams(const std::string& Pdf) {
+    std::vector<std::string> out;
+    for (size_t at = Pdf.find("stream\n"); at != std::string::npos;
+         at = Pdf.find("stream\n", at + 1)) {
+        if (at >= 3 && Pdf.compare(at - 3, 3, "end") == 0) continue;
+        const size_t from = at + 7, to = Pdf.find("endstream", from);
+        if (to == std::string::npos) break;
+        z_stream z{};
+        if (inflateInit(&z) != Z_OK) break;
+        z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(Pdf.data() + from));
+        z.avail_in = uInt(to - from);
+        std::string text;
+        char buf[16384];
+        int rc = Z_OK;
+        while (rc == Z_OK) {
+            z.next_out = reinterpret_cast<Bytef*>(buf);
+            z.avail_out = sizeof buf;
+            rc = inflate(&z, Z_NO_FLUSH);
+            text.append(buf, sizeof buf - z.avail_out);
+        }
+        inflateEnd(&z);
+        if (rc == Z_STREAM_END && text.find("BT") != std::string::npos) out.push_back(text);
+    }
+    return out;
+}
+
+// The number of position adjustments between the strings of each TJ array, in order.
+std::vector<int> TjAdjustments(const std::string& Stream) {
+    std::vector<int> counts;
+    static const std::regex Array(R"(\[((?:[^\]\\]|\\.)*)\]\s*TJ)");
+    static const std::regex Number(R"(\)\s*-?[0-9.]+\s*\()");
+    for (std::sregex_iterator a(Stream.begin(), Stream.end(), Array), end; a != end; ++a) {
+        const std::string body = (*a)[1];
+        counts.push_back(int(std::distance(std::sregex_iterator(body.begin(), body.end(), Number),
+                                           std::sregex_iterator())));
+    }
+    return counts;
+}
+
+struct TPdfWord {
+    std::string Text;
+    double XMin = 0;
+};
+
+// The words of a PDF file with their left edges in points by pdftotext; false without it.
+bool PdfWords(const std::filesystem::path& File, std::vector<TPdfWord>& Words) {
+    if (std::system("command -v pdftotext >/dev/null 2>&1") != 0) return false;
+    const auto html = File.parent_path() / "words.html";
+    const std::string cmd = "pdftotext -bbox '" + File.string() + "' '" + html.string() + "'";
+    if (std::system(cmd.c_str()) != 0) return false;
+    const std::string text = test::ReadFileBytes(html);
+    static const std::regex Word(R"re(<word xMin="([0-9.]+)"[^>]*>([^<]*)</word>)re");
+    for (std::sregex_iterator w(text.begin(), text.end(), Word), end; w != end; ++w)
+        Words.push_back({(*w)[2], std::stod((*w)[1])});
+    return true;
+}
+
+} // namespace
+
+// Text on a PDF page follows the font's own advances while it stays within half a point of
+// the laid-out whole-pixel positions, so that a line of plain text is written with a few
+// position adjustments instead of one per glyph; widened blanks (justified text) keep every
+// word at its laid-out place.
+TEST(GdiPrint, PdfTextFollowsTheFontWithinHalfAPoint) {
+    test::TempDir dir;
+    const auto file = dir / "text.pdf";
+    const std::u16string line = u"The quick brown fox jumps over the lazy dog while seven wizards "
+                                u"quietly hex jumbled pots";
+    const double pxPerPt = 4; // 288 pixels an inch, as the print target lays out
+    struct TCase {
+        int32_t Y;
+        int32_t Widen; // pixels added to every blank
+    };
+    const TCase cases[] = {{400, 0}, {600, 9}};
+    std::vector<std::vector<int32_t>> dxs;
+    {
+        auto dc = TDeviceContext::CreatePdf(file, 612, 792);
+        dc->SetWindowExt(288, 288);
+        dc->SetViewportExt(72, 72);
+        TGdiFont font(Request("Times New Roman", -48));
+        dc->SelectFont(&font);
+        for (const TCase& c : cases) {
+            std::vector<int32_t> dx;
+            for (char16_t ch : line)
+                dx.push_back(font.WideCharWidth(ch) + (ch == u' ' ? c.Widen : 0));
+            dc->TextOut(288, c.Y, line, dx);
+            dxs.push_back(dx);
+        }
+        dc->EndDocument();
+    }
+    const std::vector<std::string> streams = PdfTextStreams(test::ReadFileBytes(file));
+    ASSERT_EQ(streams.size(), 1u);
+    const std::vector<int> adjustments = TjAdjustments(streams[0]);
+    ASSERT_EQ(adjustments.size(), 2u) << streams[0];
+    EXPECT_LE(adjustments[0], 3) << streams[0];
+    EXPECT_LE(adjustments[1], 16) << streams[0]; // one a widened blank, and a few more
+
+    std::vector<TPdfWord> words;
+    if (!PdfWords(file, words)) GTEST_SKIP() << "pdftotext is not installed: positions unchecked";
+    std::vector<double> expected; // the laid-out left edge of each word, in points
+    for (const auto& dx : dxs) {
+        int32_t x = 288;
+        for (size_t i = 0; i < line.size(); ++i) {
+            if (i == 0 || line[i - 1] == u' ') expected.push_back(x / pxPerPt);
+            x += dx[i];
+        }
+    }
+    ASSERT_EQ(words.size(), expected.size());
+    for (size_t i = 0; i < words.size(); ++i)
+        EXPECT_NEAR(words[i].XMin, expected[i], 0.55) << words[i].Text;
 }
