@@ -38,7 +38,7 @@ void AppendListParts(const TCompletionList& L, std::string& Text, std::string& C
 }
 
 // Reads one list from its text (ending in its 0) and count parts; false when the entries are
-// not each ended by CR LF or their number differs from the counts'.
+// not each ended by CR LF (with no other CR or LF) or their number differs from the counts'.
 bool ParseListParts(std::string_view Text, std::string_view Counts, TCompletionList& L) {
     if (Text.empty() || Text.back() != '\0' || Counts.size() % 4 != 0) return false;
     Text.remove_suffix(1);
@@ -50,7 +50,10 @@ bool ParseListParts(std::string_view Text, std::string_view Counts, TCompletionL
     while (pos < Text.size()) {
         const size_t end = Text.find("\r\n", pos);
         if (end == std::string_view::npos || L.Items.size() == n) return false;
-        L.Items.emplace_back(Text.substr(pos, end - pos));
+        const std::string_view item = Text.substr(pos, end - pos);
+        // A lone CR or LF is never written; the writer could not store it again.
+        if (!IsStorableItem(item)) return false;
+        L.Items.emplace_back(item);
         L.Counts.push_back(
             CacheReadU32(reinterpret_cast<const uint8_t*>(Counts.data()) + 4 * L.Counts.size()));
         pos = end + 2;

@@ -410,6 +410,7 @@ TEST(CompletionCacheTest, DamagedCachesAreAbsent) {
     EXPECT_TRUE(refused(handMade(std::string("a\r\n"sv), one)));          // no final 0
     EXPECT_TRUE(refused(handMade(std::string("a\r\nb\0"sv), two)));       // "b" not ended
     EXPECT_TRUE(refused(handMade(std::string("a\r\n\0b\r\n\0"sv), two))); // 0 inside
+    EXPECT_TRUE(refused(handMade(std::string("a\nb\r\n\0"sv), one)));     // lone LF
     EXPECT_TRUE(refused(handMade(std::string("a\r\nb\r\n\0"sv), one)));   // counts short
 }
 
