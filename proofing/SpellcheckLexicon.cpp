@@ -18,6 +18,22 @@ const char* const UserDictCreatedFmt =
     "The \"%s\" user dictionary could not be found. Mervolin has created one for you so that you "
     "can still add custom entries to the Mervolin lexicon.";
 const char* const LexiconWriteErrorFmt = "Error writing file \"%s\"";
+const char* const ObsoleteLexiconFmt =
+    "The \"%s\" dictionary is required by the %s spellchecker. The installed version of this "
+    "dictionary is of a now obsolete format and cannot be used by this release of "
+    "Mervolin.\r\rIf this dictionary was installed with an older version of Mervolin, please "
+    "visit our site to download the latest Mervolin setup file. Then run the setup file to "
+    "update the spellcheck dictionaries.\r\rIf this dictionary was installed as a separate "
+    "spellcheck add-on to Mervolin, please download the more recent version of this dictionary "
+    "available from our site and install it on your system.\r\rClick \"Yes\" if you want "
+    "Mervolin to try to load this dictionary whenever it is required again. Please bear in mind "
+    "that Mervolin will be able to load this dictionary only after it has been updated (using "
+    "either of the two ways described above).\r\rClick \"No\" if you think that you no longer "
+    "need this dictionary and want to remove it from the list of dictionaries used by the "
+    "Mervolin %s spellchecker.";
+const char* const AddedWordsKeptFmt =
+    "The words added to it since it was loaded have been saved in the new user dictionary "
+    "\"%s\".";
 
 namespace {
 
@@ -219,6 +235,7 @@ void TSpellcheckLexicon::AddWord(std::string_view Word) {
         text_.begin(), text_.end(), Word,
         [&](std::string_view W, const std::string& E) { return cp_.Compare(W, E) < 0; });
     text_.insert(at, std::string(Word));
+    added_.emplace_back(Word);
     Modified = true;
 }
 

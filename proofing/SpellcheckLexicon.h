@@ -33,6 +33,10 @@ constexpr uint32_t LexiconMaxStreamSize = 256u << 20;
 extern const char* const LexiconLoadErrorFmt;  // "Error loading spellcheck dictionary ..."
 extern const char* const UserDictCreatedFmt;   // "The "%s" user dictionary could not be found..."
 extern const char* const LexiconWriteErrorFmt; // "Error writing file "%s""
+// The older compiled format (path, language name, language name).
+extern const char* const ObsoleteLexiconFmt;
+// Added to the write error when the words added in this run were kept elsewhere (the path).
+extern const char* const AddedWordsKeptFmt;
 
 // Byte-level facts of a language's ANSI code page: the character of each byte, simple case
 // mapping inside the code page, and comparison under the language's collation (case
@@ -111,6 +115,8 @@ public:
     const std::vector<std::string>& TextEntries() const { return text_; }
     // Inserts a word at its sorted place and marks the lexicon modified.
     void AddWord(std::string_view Word);
+    // The words added since the lexicon was loaded, in the order they came.
+    const std::vector<std::string>& AddedWords() const { return added_; }
     // The text-file form: the entries joined with CR LF.
     std::string TextFileBytes() const;
 
@@ -131,6 +137,7 @@ private:
     std::array<uint32_t, 256> first_{}, last_{};
     std::vector<uint8_t> alphabet_;
     std::vector<std::string> text_;
+    std::vector<std::string> added_;
 };
 
 enum class TLexiconLoad : uint8_t {

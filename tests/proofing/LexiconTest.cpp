@@ -9,11 +9,16 @@
 #include <filesystem>
 #include <fstream>
 
+#include "foundation/Hooks.h"
+#include "foundation/MsgBox.h"
+#include "platform/base/FileSystem.h"
 #include "platform/base/SafeSave.h"
 #include "proofing/CompletionCache.h"
 #include "proofing/HyphFormat.h"
 #include "proofing/LexiconCompiler.h"
+#include "proofing/LexiconRegistry.h"
 #include "proofing/SpellcheckLexicon.h"
+#include "tests/support/Hooks.h"
 #include "tests/support/TestSupport.h"
 
 namespace mv::lexicon_test {
@@ -324,6 +329,124 @@ TEST(LexiconTest, FailedWriteKeepsTheOldFile) {
     std::unique_ptr<TSpellcheckLexicon> lex;
     ASSERT_EQ(LoadLexiconFile(zlx, English, lex), TLexiconLoad::Loaded);
     EXPECT_EQ(Entries(*lex), std::vector<std::string>{"alpha"});
+}
+
+// Records the boxes and answers them with the given results in turn (then OK).
+class TAnsweringPresenter : public TMsgDlgPresenter {
+public:
+    std::vector<std::string> Shown;
+    std::vector<TModalResult> Answers;
+    TModalResult ShowModal(TMessageDlgForm& Form) override {
+        Shown.push_back(Form.Text);
+        if (Answers.empty()) return mrOk;
+        const TModalResult r = Answers.front();
+        Answers.erase(Answers.begin());
+        return r;
+    }
+    void ShowPlainMessageBox(const std::string&, const std::string&) override {}
+};
+
+class LexiconRegistryTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Saved = FoundationHooks();
+        test::SetFoundationHook(&TFoundationHooks::MsgDlgPresenter, &Presenter);
+        Registry.FallbackFolder = (Dir / "data").string();
+    }
+    void TearDown() override {
+        platform::ClearSafeSaveTestFaults();
+        SetFoundationHooks(Saved);
+    }
+    std::string PathOf(const std::string& Name) const { return (Dir / Name).string(); }
+    static std::string Read(const std::string& Path) {
+        std::ifstream in(Path, std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(in)), {});
+    }
+
+    TFoundationHooks Saved;
+    TAnsweringPresenter Presenter;
+    test::TempDir Dir;
+    TLexiconRegistry Registry;
+};
+
+TEST_F(LexiconRegistryTest, ALexiconIsLoadedOnceAndShared) {
+    const std::string zlx = PathOf("main.zlx");
+    ASSERT_EQ(WriteCompiledLexicon(zlx, {"alpha"}, English), 0);
+    const TLexiconLoadOutcome a = Registry.Load({zlx, English, false, "English"});
+    ASSERT_NE(a.Lexicon, nullptr);
+    // The second spellchecker does not read the file again.
+    ASSERT_TRUE(platform::RemoveFile(zlx));
+    const TLexiconLoadOutcome b = Registry.Load({zlx, English, false, "English"});
+    EXPECT_EQ(b.Lexicon, a.Lexicon);
+    EXPECT_EQ(a.Lexicon->RefCount, 2);
+    Registry.Release(a.Lexicon);
+    EXPECT_EQ(Registry.Find(zlx), b.Lexicon);
+    Registry.Release(b.Lexicon);
+    EXPECT_EQ(Registry.Find(zlx), nullptr);
+    EXPECT_TRUE(Presenter.Shown.empty());
+}
+
+TEST_F(LexiconRegistryTest, FailedLoadsAskTheUser) {
+    // A damaged fixed lexicon: No drops the entry, Yes keeps it without lexicon.
+    std::vector<uint8_t> bytes = CompileLexicon({"alpha", "beta"}, English);
+    PutU32(bytes, 4, 3);
+    const std::string bad = PathOf("bad.zlx");
+    ASSERT_EQ(platform::SaveFileSafely(bad, Bytes(bytes)), 0);
+    Presenter.Answers = {mrNo, mrYes};
+    TLexiconLoadOutcome o = Registry.Load({bad, English, false, "English"});
+    EXPECT_TRUE(o.RemoveEntry);
+    EXPECT_EQ(o.Lexicon, nullptr);
+    o = Registry.Load({bad, English, false, "English"});
+    EXPECT_FALSE(o.RemoveEntry);
+    EXPECT_EQ(o.Lexicon, nullptr);
+    ASSERT_EQ(Presenter.Shown.size(), 2u);
+    EXPECT_EQ(Presenter.Shown[0], FillPattern(LexiconLoadErrorFmt, {bad}));
+
+    // Yes on a damaged user dictionary: an empty one stands in for it.
+    Presenter.Answers = {mrYes};
+    o = Registry.Load({bad, English, true, "English"});
+    ASSERT_NE(o.Lexicon, nullptr);
+    EXPECT_EQ(o.Lexicon->Count(), 0u);
+
+    // The older format: the question names the path and the language twice.
+    PutU32(bytes, 0, ObsoleteLexiconMagic);
+    const std::string old = PathOf("old.zlx");
+    ASSERT_EQ(platform::SaveFileSafely(old, Bytes(bytes)), 0);
+    Presenter.Answers = {mrNo};
+    o = Registry.Load({old, French, false, "French"});
+    EXPECT_TRUE(o.RemoveEntry);
+    EXPECT_EQ(Presenter.Shown.back(), FillPattern(ObsoleteLexiconFmt, {old, "French", "French"}));
+
+    // A missing user dictionary is created empty, with a notice.
+    const std::string mine = PathOf("My Dictionary 1.tlx");
+    o = Registry.Load({mine, English, true, "English"});
+    ASSERT_NE(o.Lexicon, nullptr);
+    EXPECT_EQ(Presenter.Shown.back(), FillPattern(UserDictCreatedFmt, {mine}));
+    EXPECT_EQ(NewUserDictionaryName(Dir.path().string()), "My Dictionary 2.tlx");
+}
+
+TEST_F(LexiconRegistryTest, UserDictionariesAreWrittenBackOrTheirNewWordsKept) {
+    const std::string mine = PathOf("mine.tlx");
+    ASSERT_EQ(platform::SaveFileSafely(mine, "; comment\r\nzeta"), 0);
+    // Only the comment went: the file is still written back without it.
+    TLexiconLoadOutcome o = Registry.Load({mine, English, true, "English"});
+    ASSERT_NE(o.Lexicon, nullptr);
+    Registry.Release(o.Lexicon);
+    EXPECT_EQ(Read(mine), "zeta");
+
+    o = Registry.Load({mine, English, true, "English"});
+    o.Lexicon->AddWord("alpha");
+    o.Lexicon->AddWord("mu");
+    // The file cannot be written: a folder has taken its place.
+    ASSERT_TRUE(platform::RemoveFile(mine));
+    ASSERT_EQ(platform::MakeFolder(mine), 0);
+    Registry.Release(o.Lexicon);
+    EXPECT_EQ(Registry.Find(mine), nullptr);
+    const std::string kept = (Dir / "data" / "My Dictionary 1.tlx").string();
+    EXPECT_EQ(Read(kept), "alpha\r\nmu");
+    ASSERT_EQ(Presenter.Shown.size(), 1u);
+    EXPECT_EQ(Presenter.Shown[0].rfind(FillPattern(LexiconWriteErrorFmt, {mine}), 0), 0u);
+    EXPECT_NE(Presenter.Shown[0].find(FillPattern(AddedWordsKeptFmt, {kept})), std::string::npos);
 }
 
 TEST(CompletionCacheTest, RoundTripAndEmptyLists) {
