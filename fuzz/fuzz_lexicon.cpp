@@ -1,6 +1,7 @@
-// Lexicon files (proofing/SpellcheckLexicon) and the word-completion cache
-// (proofing/CompletionCache): the input is the whole file, read as a compiled lexicon, as a
-// cache and, when small, as a text lexicon. A few words are looked up in what was read.
+// Lexicon files (proofing/SpellcheckLexicon), the word-completion cache
+// (proofing/CompletionCache) and spellchecker descriptions (proofing/SpellcheckDescription):
+// the input is the whole file, read as a compiled lexicon, as a cache and, when small, as a
+// text lexicon and a description. A few words are looked up in what was read.
 //
 // Checked: a compiled lexicon that loads has entries that fill its word area exactly and
 // index ranges inside its entries; a cache that loads is written back and reads the same.
@@ -9,6 +10,7 @@
 
 #include "fuzz/FuzzSupport.h"
 #include "proofing/CompletionCache.h"
+#include "proofing/SpellcheckDescription.h"
 #include "proofing/SpellcheckLexicon.h"
 
 using namespace mv;
@@ -72,6 +74,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
         again.ParseText(text.TextFileBytes());
         if (again.Count() != text.Count())
             fuzz::Fail(Target, "a text lexicon written back differs");
+
+        // The same bytes as a spellchecker's description file.
+        const TSpellcheckDescription d =
+            LoadSpellcheckDescription(fuzz::WriteScratchFile("fuzz.kvq", fuzz::AsText(Data, Size)));
+        if (d.Fixed.size() > MaxDescriptionLexicons || d.Editable.size() > MaxDescriptionLexicons)
+            fuzz::Fail(Target, "more lexicons than a description names");
     }
     return 0;
 }

@@ -17,6 +17,7 @@
 #include "proofing/HyphFormat.h"
 #include "proofing/LexiconCompiler.h"
 #include "proofing/LexiconRegistry.h"
+#include "proofing/SpellcheckDescription.h"
 #include "proofing/SpellcheckLexicon.h"
 #include "tests/support/Hooks.h"
 #include "tests/support/TestSupport.h"
@@ -447,6 +448,37 @@ TEST_F(LexiconRegistryTest, UserDictionariesAreWrittenBackOrTheirNewWordsKept) {
     ASSERT_EQ(Presenter.Shown.size(), 1u);
     EXPECT_EQ(Presenter.Shown[0].rfind(FillPattern(LexiconWriteErrorFmt, {mine}), 0), 0u);
     EXPECT_NE(Presenter.Shown[0].find(FillPattern(AddedWordsKeptFmt, {kept})), std::string::npos);
+}
+
+TEST(SpellcheckDescriptionTest, RoundTripInItsFixedOrder) {
+    test::TempDir dir;
+    const std::string path = (dir / "English (US).kvq").string();
+    EXPECT_EQ(LexiconFolderOf(path), (dir.path().string() + "/Lex/"));
+    const TSpellcheckDescription d{
+        English, false, {"English.zlx", "/opt/words/Medical.zlx"}, {"My Dictionary 1.tlx"}};
+    ASSERT_TRUE(SaveSpellcheckDescription(path, d));
+    std::ifstream in(path, std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_EQ(text, "[General]\r\nLanguage=1033\r\nViduzIrirCollectsWords=0\r\n\r\n"
+                    "[Fixed Lexicons]\r\nCount=2\r\nLexicon1=English.zlx\r\n"
+                    "Lexicon2=/opt/words/Medical.zlx\r\n\r\n"
+                    "[Editable Lexicons]\r\nCount=1\r\nLexicon1=My Dictionary 1.tlx\r\n");
+    EXPECT_EQ(LoadSpellcheckDescription(path), d);
+
+    // Missing counts and language: no lexicons, language 0, words collected.
+    ASSERT_EQ(platform::SaveFileSafely(path,
+                                       "[Fixed Lexicons]\r\nLexicon1=a.zlx\r\n"
+                                       "[Editable Lexicons]\r\nCount=3\r\nLexicon2=b.tlx\r\n"),
+              0);
+    EXPECT_EQ(LoadSpellcheckDescription(path), (TSpellcheckDescription{0, true, {}, {"b.tlx"}}));
+
+    // A failed write leaves the old file.
+    platform::SetSafeSaveTestFault(platform::TSafeSaveStep::Write, ENOSPC);
+    std::string error;
+    EXPECT_FALSE(SaveSpellcheckDescription(path, d, &error));
+    platform::ClearSafeSaveTestFaults();
+    EXPECT_FALSE(error.empty());
+    EXPECT_EQ(LoadSpellcheckDescription(path).Editable, std::vector<std::string>{"b.tlx"});
 }
 
 TEST(CompletionCacheTest, RoundTripAndEmptyLists) {
