@@ -5,19 +5,11 @@
 #include "platform/base/SafeSave.h"
 #include "proofing/HyphFormat.h"
 #include "proofing/LexiconCompiler.h"
+#include "proofing/SpellcheckLexicon.h"
 
 namespace mv {
 
 namespace {
-
-uint32_t CacheReadU32(const uint8_t* P) {
-    return uint32_t(P[0]) | uint32_t(P[1]) << 8 | uint32_t(P[2]) << 16 | uint32_t(P[3]) << 24;
-}
-
-void CacheAppendU32(std::string& S, uint32_t V) {
-    for (int i = 0; i < 4; ++i)
-        S.push_back(char((V >> (8 * i)) & 0xFF));
-}
 
 constexpr uint64_t CacheDeflateMaxRatio = 1032;
 constexpr int CacheDeflateLevel = 6;
@@ -32,7 +24,7 @@ void AppendListParts(const TCompletionList& L, std::string& Text, std::string& C
         if (!IsStorableItem(L.Items[i])) continue;
         Text += L.Items[i];
         Text += "\r\n";
-        CacheAppendU32(Counts, i < L.Counts.size() ? L.Counts[i] : 0);
+        LexAppendU32(Counts, i < L.Counts.size() ? L.Counts[i] : 0);
     }
     Text.push_back('\0');
 }
@@ -55,7 +47,7 @@ bool ParseListParts(std::string_view Text, std::string_view Counts, TCompletionL
         if (!IsStorableItem(item)) return false;
         L.Items.emplace_back(item);
         L.Counts.push_back(
-            CacheReadU32(reinterpret_cast<const uint8_t*>(Counts.data()) + 4 * L.Counts.size()));
+            LexReadU32(reinterpret_cast<const uint8_t*>(Counts.data()) + 4 * L.Counts.size()));
         pos = end + 2;
     }
     return L.Items.size() == n;
@@ -79,11 +71,11 @@ std::vector<uint8_t> BuildCompletionCache(const TCompletionList& Words,
     AppendListParts(Words, wordText, wordCounts);
     AppendListParts(Phrases, phraseText, phraseCounts);
     std::string file;
-    CacheAppendU32(file, CompletionCacheMagic);
-    CacheAppendU32(file, uint32_t(wordText.size()));
-    CacheAppendU32(file, uint32_t(wordCounts.size()));
-    CacheAppendU32(file, uint32_t(phraseText.size()));
-    CacheAppendU32(file, uint32_t(phraseCounts.size()));
+    LexAppendU32(file, CompletionCacheMagic);
+    LexAppendU32(file, uint32_t(wordText.size()));
+    LexAppendU32(file, uint32_t(wordCounts.size()));
+    LexAppendU32(file, uint32_t(phraseText.size()));
+    LexAppendU32(file, uint32_t(phraseCounts.size()));
     file +=
         DeflateLexiconData(wordText + wordCounts + phraseText + phraseCounts, CacheDeflateLevel);
     return std::vector<uint8_t>(file.begin(), file.end());
@@ -94,12 +86,12 @@ bool ParseCompletionCache(std::span<const uint8_t> Bytes, TCompletionList& Words
     Words = {};
     Phrases = {};
     if (Bytes.size() <= CompletionCacheHeaderSize ||
-        CacheReadU32(Bytes.data()) != CompletionCacheMagic)
+        LexReadU32(Bytes.data()) != CompletionCacheMagic)
         return false;
     uint64_t sizes[4];
     uint64_t total = 0;
     for (int i = 0; i < 4; ++i) {
-        sizes[i] = CacheReadU32(Bytes.data() + 4 + 4 * i);
+        sizes[i] = LexReadU32(Bytes.data() + 4 + 4 * i);
         total += sizes[i];
     }
     const std::span<const uint8_t> packed = Bytes.subspan(CompletionCacheHeaderSize);

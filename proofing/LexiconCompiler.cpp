@@ -15,11 +15,6 @@ namespace mv {
 
 namespace {
 
-void LexAppendU32(std::string& S, uint32_t V) {
-    for (int i = 0; i < 4; ++i)
-        S.push_back(char((V >> (8 * i)) & 0xFF));
-}
-
 bool IsStorableEntry(std::string_view E, bool Corrections) {
     if (E.empty() || (Corrections && E[0] == '\t')) return false;
     for (char c : E) {

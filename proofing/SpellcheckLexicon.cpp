@@ -37,10 +37,6 @@ const char* const AddedWordsKeptFmt =
 
 namespace {
 
-uint32_t LexReadU32(const uint8_t* P) {
-    return uint32_t(P[0]) | uint32_t(P[1]) << 8 | uint32_t(P[2]) << 16 | uint32_t(P[3]) << 24;
-}
-
 // The largest lexicon file read at all.
 constexpr uint64_t LexiconMaxFileSize = 512u << 20;
 // Deflate cannot expand data by more than this factor, so a header claiming more inflated

@@ -29,6 +29,15 @@ constexpr uint8_t LexiconMaxPrefix = 63;
 // The largest inflated entry stream the reader accepts.
 constexpr uint32_t LexiconMaxStreamSize = 256u << 20;
 
+// Little-endian 32-bit fields of the lexicon and cache headers.
+inline uint32_t LexReadU32(const uint8_t* P) {
+    return uint32_t(P[0]) | uint32_t(P[1]) << 8 | uint32_t(P[2]) << 16 | uint32_t(P[3]) << 24;
+}
+inline void LexAppendU32(std::string& S, uint32_t V) {
+    for (int i = 0; i < 4; ++i)
+        S.push_back(char((V >> (8 * i)) & 0xFF));
+}
+
 // Messages of loading and writing lexicons (the path goes in %s).
 extern const char* const LexiconLoadErrorFmt;  // "Error loading spellcheck dictionary ..."
 extern const char* const UserDictCreatedFmt;   // "The "%s" user dictionary could not be found..."
