@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
+#include <mutex>
 
 #include "platform/base/Encoding.h"
 #include "platform/base/FileSystem.h"
@@ -55,6 +57,16 @@ TLexiconCodePage::TLexiconCodePage(uint32_t Lang) : lang_(Lang & 0xFFFF) {
     const uint32_t cp = platform::LocaleAnsiCodePage(lang_);
     codePage_ = cp != 0 ? cp : 1252;
     singleByte_ = !IsDoubleByteCodePage(codePage_);
+    // The tables depend on the code page alone; every lexicon of a code page shares them.
+    static std::mutex mtx;
+    static std::map<uint32_t, TLexiconCodePage> made;
+    std::lock_guard<std::mutex> lock(mtx);
+    if (const auto it = made.find(codePage_); it != made.end()) {
+        wide_ = it->second.wide_;
+        upper_ = it->second.upper_;
+        lower_ = it->second.lower_;
+        return;
+    }
     for (int b = 0; b < 256; ++b) {
         upper_[b] = lower_[b] = uint8_t(b);
         wide_[b] = char16_t(b);
@@ -76,6 +88,7 @@ TLexiconCodePage::TLexiconCodePage(uint32_t Lang) : lang_(Lang & 0xFFFF) {
         upper_[b] = partner(platform::SimpleUpperChar(w[0]));
         lower_[b] = partner(platform::SimpleLowerChar(w[0]));
     }
+    made.emplace(codePage_, *this);
 }
 
 WideString TLexiconCodePage::Widen(std::string_view Bytes) const {
