@@ -260,6 +260,9 @@ std::string TSpellcheckLexicon::TextFileBytes() const {
 void TSpellcheckLexicon::ParseText(std::string_view Bytes) {
     kind_ = TLexiconKind::Text;
     text_.clear();
+    area_.clear();
+    starts_.clear();
+    alphabet_.clear();
     for (std::string& line : SplitHyphLines(Bytes)) {
         if (line.empty()) continue;
         if (line[0] == '#' || line[0] == ';') {
@@ -275,6 +278,7 @@ void TSpellcheckLexicon::ParseText(std::string_view Bytes) {
 
 bool TSpellcheckLexicon::ParseCompiled(std::span<const uint8_t> Bytes) {
     kind_ = TLexiconKind::Compiled;
+    text_.clear();
     area_.clear();
     starts_.clear();
     alphabet_.clear();
