@@ -168,15 +168,20 @@ TDigitGrouping LocaleDigitGrouping(uint32_t lcid) {
 
 namespace {
 // One collator per locale and strength; collation through a const collator is thread-safe.
+// Keyed by the locale's name, so identifiers of no known locale (from files) share the root
+// collator instead of each adding one.
 const icu::Collator* CollatorFor(uint32_t lcid, bool ignoreCase) {
     static std::mutex mtx;
-    static std::map<std::pair<uint32_t, bool>, std::unique_ptr<icu::Collator>> cache;
+    static std::map<std::pair<uint32_t, bool>, const icu::Collator*> byId;
+    static std::map<std::pair<std::string, bool>, std::unique_ptr<icu::Collator>> cache;
     std::lock_guard<std::mutex> lock(mtx);
-    auto key = std::make_pair(lcid & 0xFFFF, ignoreCase);
-    auto it = cache.find(key);
-    if (it != cache.end()) return it->second.get();
-    UErrorCode err = U_ZERO_ERROR;
+    const auto id = std::make_pair(lcid & 0xFFFF, ignoreCase);
+    if (auto known = byId.find(id); known != byId.end()) return known->second;
     LocaleParts p = PartsOf(lcid);
+    auto key = std::make_pair(p.name, ignoreCase);
+    auto it = cache.find(key);
+    if (it != cache.end()) return byId[id] = it->second.get();
+    UErrorCode err = U_ZERO_ERROR;
     icu::Locale loc = p.name.empty() ? icu::Locale::getRoot() : icu::Locale(p.name.c_str());
     std::unique_ptr<icu::Collator> c(icu::Collator::createInstance(loc, err));
     if (U_FAILURE(err) || !c) {
@@ -190,6 +195,7 @@ const icu::Collator* CollatorFor(uint32_t lcid, bool ignoreCase) {
     }
     const icu::Collator* result = c.get();
     cache[key] = std::move(c);
+    byId[id] = result;
     return result;
 }
 } // namespace
