@@ -32,6 +32,16 @@ int64_t NowNs() {
 
 // A private home, settings and runtime folder, so that no running instance takes the start
 // over and the user's settings stay untouched.
+// The private folders of this run, removed when the benchmark process ends (not when a
+// forked start of the program does).
+std::filesystem::path BenchHome;
+pid_t BenchHomeOwner = 0;
+
+void RemoveBenchHome() {
+    std::error_code Ignored;
+    if (getpid() == BenchHomeOwner) std::filesystem::remove_all(BenchHome, Ignored);
+}
+
 void UsePrivateFolders() {
     static const std::filesystem::path Home = [] {
         const auto P = std::filesystem::temp_directory_path() /
@@ -39,6 +49,9 @@ void UsePrivateFolders() {
         for (const char* Sub : {"config", "data", "cache", "runtime"})
             std::filesystem::create_directories(P / Sub);
         std::filesystem::permissions(P / "runtime", std::filesystem::perms::owner_all);
+        BenchHome = P;
+        BenchHomeOwner = getpid();
+        std::atexit(RemoveBenchHome);
         return P;
     }();
     setenv("HOME", Home.c_str(), 1);
