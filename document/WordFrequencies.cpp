@@ -415,18 +415,20 @@ void TDoc::CollectWordFrequencies() {
     std::vector<int32_t> Listed;
     std::vector<int32_t> Rank(size_t(Folds.Count()), -1); // by fold, of the listed folds
     std::vector<int32_t> RankedFolds;
-    for (int32_t Item = 0; Item < int32_t(ItemHash.size()); ++Item) {
-        const int32_t p = ItemPar[size_t(Item)], e = Item - ParItems[size_t(p)];
-        const TPar& P = Par(p);
-        if (WordIndexOf(P).Spans[size_t(e)].Size == 0) continue;
-        const int32_t Fold = EntryFold[size_t(Item)];
-        if (Folds.Counts[size_t(Fold)] == 1 && !Unwanted[size_t(Fold)] &&
-            WordIndexOf(P).Entries.Data[e * WordEntrySize + 13] != 0)
-            continue;
-        Listed.push_back(Item);
-        if (Rank[size_t(Fold)] < 0) {
-            Rank[size_t(Fold)] = 0;
-            RankedFolds.push_back(Fold);
+    for (int32_t p = 0; p < Pars; ++p) {
+        const TWordIndex& Index = WordIndexOf(Par(p));
+        for (int32_t Item = ParItems[size_t(p)]; Item < ParItems[size_t(p) + 1]; ++Item) {
+            const int32_t e = Item - ParItems[size_t(p)];
+            if (Index.Spans[size_t(e)].Size == 0) continue;
+            const int32_t Fold = EntryFold[size_t(Item)];
+            if (Folds.Counts[size_t(Fold)] == 1 && !Unwanted[size_t(Fold)] &&
+                Index.Entries.Data[e * WordEntrySize + 13] != 0)
+                continue;
+            Listed.push_back(Item);
+            if (Rank[size_t(Fold)] < 0) {
+                Rank[size_t(Fold)] = 0;
+                RankedFolds.push_back(Fold);
+            }
         }
     }
     {
@@ -519,22 +521,29 @@ void TDoc::CollectWordFrequencies() {
         }
         Group.clear();
         for (size_t k = i; k < j; ++k) {
-            const TWordEntry E = WordEntryAt(Par(Items[k].Par), Items[k].Entry);
+            // Items come from entries below the paragraph's entry count: read in place.
+            const uint8_t* E =
+                WordIndexOf(Par(Items[k].Par)).Entries.Data + Items[k].Entry * WordEntrySize;
             TWordOccurrence R;
             R.Par = Items[k].Par;
-            R.StartChar = E.First;
-            R.EndChar = E.End;
-            R.IsNumeral = E.Numeric;
-            R.IsPhrase = E.Phrase;
+            R.StartChar = WordFreqGet32(E + 4);
+            R.EndChar = WordFreqGet32(E + 8);
+            R.IsNumeral = E[12];
+            R.IsPhrase = E[13];
             Group.push_back(TWordFreqOccurrence{R, Items[k].Entry});
         }
-        std::sort(Group.begin(), Group.end(),
-                  [](const TWordFreqOccurrence& A, const TWordFreqOccurrence& B) {
-                      if (A.Record.Par != B.Record.Par) return A.Record.Par < B.Record.Par;
-                      if (A.Record.StartChar != B.Record.StartChar)
-                          return A.Record.StartChar < B.Record.StartChar;
-                      return A.Record.EndChar < B.Record.EndChar;
-                  });
+        auto Before = [](const TWordFreqOccurrence& A, const TWordFreqOccurrence& B) {
+            if (A.Record.Par != B.Record.Par) return A.Record.Par < B.Record.Par;
+            if (A.Record.StartChar != B.Record.StartChar)
+                return A.Record.StartChar < B.Record.StartChar;
+            return A.Record.EndChar < B.Record.EndChar;
+        };
+        // Items come in document order, so a group is mostly in position order already; the
+        // sort is left out only when no two records tie, where it could not change the order.
+        bool Ordered = true;
+        for (size_t k = 1; k < Group.size() && Ordered; ++k)
+            Ordered = Before(Group[k - 1], Group[k]);
+        if (!Ordered) std::sort(Group.begin(), Group.end(), Before);
         Group[0].Record.Count = int32_t(Group.size());
         List[i] = Record * WordOccurrenceSize;
         for (const TWordFreqOccurrence& O : Group) {
