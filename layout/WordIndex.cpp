@@ -270,22 +270,10 @@ void TIndexBuilder::Build() {
     }
     // A sentence the text ended inside of.
     if (!Words.empty() || !Word.empty()) EndSentence();
-    // The records in their little-endian layout, written in place (WriteWordEntry's format).
+    // The records written in place, in one pass.
     Index.Entries.SetSize(int32_t(Entries.size()) * WordEntrySize);
-    uint8_t* Out = Index.Entries.Data;
-    auto put = [](uint8_t* B, int32_t V) {
-        for (int i = 0; i < 4; ++i)
-            B[i] = uint8_t(uint32_t(V) >> (8 * i));
-    };
-    for (const TWordEntry& E : Entries) {
-        put(Out, E.Par);
-        put(Out + 4, E.First);
-        put(Out + 8, E.End);
-        Out[12] = E.Numeric;
-        Out[13] = E.Phrase;
-        Out[14] = E.Zero;
-        Out += WordEntrySize;
-    }
+    for (size_t i = 0; i < Entries.size(); ++i)
+        EncodeWordEntry(Index.Entries.Data + i * WordEntrySize, Entries[i]);
 }
 
 } // namespace
