@@ -34,8 +34,7 @@ TWordEntry WordEntryAt(const TPar& Par, int32_t Index) {
     return e;
 }
 
-void WriteWordEntry(TMemory& Entries, int32_t Index, const TWordEntry& E) {
-    uint8_t b[WordEntrySize];
+void EncodeWordEntry(uint8_t* b, const TWordEntry& E) {
     auto put = [&](int at, int32_t v) {
         for (int i = 0; i < 4; ++i)
             b[at + i] = uint8_t(uint32_t(v) >> (8 * i));
@@ -46,6 +45,11 @@ void WriteWordEntry(TMemory& Entries, int32_t Index, const TWordEntry& E) {
     b[12] = E.Numeric;
     b[13] = E.Phrase;
     b[14] = E.Zero;
+}
+
+void WriteWordEntry(TMemory& Entries, int32_t Index, const TWordEntry& E) {
+    uint8_t b[WordEntrySize];
+    EncodeWordEntry(b, E);
     if (Index * WordEntrySize >= Entries.Size)
         Entries.Append(b, WordEntrySize);
     else

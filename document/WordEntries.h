@@ -48,6 +48,8 @@ const TWordIndex& WordIndexOf(const TPar& Par);
 int32_t WordEntryCount(const TPar& Par);
 // The entry with that index; an empty entry when the index is out of range.
 TWordEntry WordEntryAt(const TPar& Par, int32_t Index);
+// Writes an entry's record (WordEntrySize bytes, little-endian) at Out.
+void EncodeWordEntry(uint8_t* Out, const TWordEntry& Entry);
 // Writes the entry with that index into an entry buffer, appending when Index is its count.
 void WriteWordEntry(TMemory& Entries, int32_t Index, const TWordEntry& Entry);
 // The key of an entry (a word or a phrase); empty when the index is out of range.

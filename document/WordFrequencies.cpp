@@ -121,50 +121,76 @@ public:
             ++Start[BucketOf(H) + 1];
         for (size_t b = 0; b < Buckets; ++b)
             Start[b + 1] += Start[b];
-        // Each bucket's items with their hashes side by side, in item order.
-        std::vector<TBucketed> Dealt(N);
+        // Each bucket's items with their hashes and folded keys side by side, in item order
+        // (a key compared in place costs one memory access, not the way to it). The buckets
+        // are dealt a few megabytes at a time into one reused buffer: passes over the hashes
+        // cost less than first touching memory as large as the items.
+        constexpr size_t ChunkItems = size_t(1) << 18;
+        std::vector<TBucketed> Dealt;
         std::vector<int32_t> Next(Start.begin(), Start.end() - 1);
-        for (size_t i = 0; i < N; ++i)
-            Dealt[size_t(Next[BucketOf(Hash[i])]++)] = TBucketed{Hash[i], int32_t(i)};
+        Order.resize(N);
         ItemFold.assign(N, -1);
-        std::vector<int32_t> Slots; // per slot, the place in Dealt of a fold's first item
-        for (size_t b = 0; b < Buckets; ++b) {
-            const int32_t First = Start[b], End = Start[b + 1];
-            size_t Size = 4;
-            while (Size < size_t(End - First) * 2)
-                Size *= 2;
-            Slots.assign(Size, -1);
-            const size_t Mask = Size - 1;
-            for (int32_t k = First; k < End; ++k) {
-                const TBucketed Item = Dealt[size_t(k)];
-                for (size_t Slot = size_t(Item.Hash) & Mask;; Slot = (Slot + 1) & Mask) {
-                    const int32_t Other = Slots[Slot];
-                    if (Other < 0) {
-                        Slots[Slot] = k;
-                        Dealt[size_t(k)].Fold = int32_t(Counts.size());
-                        Counts.push_back(1);
-                        break;
-                    }
-                    const TBucketed& O = Dealt[size_t(Other)];
-                    if (O.Hash == Item.Hash && KeyOf(O.Item) == KeyOf(Item.Item)) {
-                        Dealt[size_t(k)].Fold = O.Fold;
-                        ++Counts[size_t(O.Fold)];
-                        break;
+        struct TSlot { // the hash of a fold's first item and its place in Dealt
+            uint64_t Hash = 0;
+            int32_t At = -1;
+        };
+        std::vector<TSlot> Slots;
+        for (size_t From = 0; From < Buckets;) {
+            size_t To = From + 1;
+            while (To < Buckets && size_t(Start[To + 1] - Start[From]) <= ChunkItems)
+                ++To;
+            const int32_t Base = Start[From];
+            Dealt.resize(size_t(Start[To] - Base));
+            for (size_t i = 0; i < N; ++i) {
+                const size_t b = BucketOf(Hash[i]);
+                if (b < From || b >= To) continue;
+                const std::string_view Key = KeyOf(int32_t(i));
+                Dealt[size_t(Next[b]++ - Base)] =
+                    TBucketed{Hash[i], Key.data(), int32_t(Key.size()), int32_t(i), -1};
+            }
+            for (size_t b = From; b < To; ++b) {
+                const int32_t First = Start[b] - Base, End = Start[b + 1] - Base;
+                size_t Size = 4;
+                while (Size < size_t(End - First) * 2)
+                    Size *= 2;
+                Slots.assign(Size, TSlot{});
+                const size_t Mask = Size - 1;
+                for (int32_t k = First; k < End; ++k) {
+                    TBucketed& Item = Dealt[size_t(k)];
+                    for (size_t Slot = size_t(Item.Hash) & Mask;; Slot = (Slot + 1) & Mask) {
+                        TSlot& S = Slots[Slot];
+                        if (S.At < 0) {
+                            S = TSlot{Item.Hash, k};
+                            Item.Fold = int32_t(Counts.size());
+                            Counts.push_back(1);
+                            break;
+                        }
+                        if (S.Hash != Item.Hash) continue;
+                        const TBucketed& O = Dealt[size_t(S.At)];
+                        if (O.Size == Item.Size && std::equal(O.Key, O.Key + O.Size, Item.Key)) {
+                            Item.Fold = O.Fold;
+                            ++Counts[size_t(O.Fold)];
+                            break;
+                        }
                     }
                 }
             }
+            for (size_t k = 0; k < Dealt.size(); ++k) {
+                ItemFold[size_t(Dealt[k].Item)] = Dealt[k].Fold;
+                Order[size_t(Base) + k] = Dealt[k].Item;
+            }
+            From = To;
         }
-        for (const TBucketed& D : Dealt)
-            ItemFold[size_t(D.Item)] = D.Fold;
-        Order = std::move(Dealt);
+        HashOf = &Hash;
     }
     // The fold of a folded text, -1 when no item has it.
     template <class TKeyOf> int32_t Find(std::string_view Folded, TKeyOf KeyOf) const {
         const uint64_t H = WordFreqHash(Folded);
         const size_t b = BucketOf(H);
         for (int32_t k = Start[b]; k < Start[b + 1]; ++k) {
-            const TBucketed& D = Order[size_t(k)];
-            if (D.Hash == H && KeyOf(D.Item) == Folded) return D.Fold;
+            const int32_t Item = Order[size_t(k)];
+            if ((*HashOf)[size_t(Item)] == H && KeyOf(Item) == Folded)
+                return ItemFold[size_t(Item)];
         }
         return -1;
     }
@@ -177,13 +203,16 @@ private:
     size_t BucketOf(uint64_t H) const { return Bits ? size_t(H >> (64 - Bits)) : 0; }
 
     struct TBucketed {
-        uint64_t Hash = 0;
-        int32_t Item = 0;
-        int32_t Fold = -1;
+        uint64_t Hash;
+        const char* Key; // the folded key (owned by the collection's folded texts)
+        int32_t Size;
+        int32_t Item;
+        int32_t Fold;
     };
     int Bits = 0;
-    std::vector<int32_t> Start;   // each bucket's first place in Order
-    std::vector<TBucketed> Order; // items by bucket
+    std::vector<int32_t> Start;                    // each bucket's first place in Order
+    std::vector<int32_t> Order;                    // items by bucket
+    const std::vector<uint64_t>* HashOf = nullptr; // the items' hashes (the caller's)
 };
 
 // An occurrence record together with the index entry it came from (the longer-phrase rule
@@ -386,18 +415,20 @@ void TDoc::CollectWordFrequencies() {
     std::vector<int32_t> Listed;
     std::vector<int32_t> Rank(size_t(Folds.Count()), -1); // by fold, of the listed folds
     std::vector<int32_t> RankedFolds;
-    for (int32_t Item = 0; Item < int32_t(ItemHash.size()); ++Item) {
-        const int32_t p = ItemPar[size_t(Item)], e = Item - ParItems[size_t(p)];
-        const TPar& P = Par(p);
-        if (WordIndexOf(P).Spans[size_t(e)].Size == 0) continue;
-        const int32_t Fold = EntryFold[size_t(Item)];
-        if (Folds.Counts[size_t(Fold)] == 1 && !Unwanted[size_t(Fold)] &&
-            WordIndexOf(P).Entries.Data[e * WordEntrySize + 13] != 0)
-            continue;
-        Listed.push_back(Item);
-        if (Rank[size_t(Fold)] < 0) {
-            Rank[size_t(Fold)] = 0;
-            RankedFolds.push_back(Fold);
+    for (int32_t p = 0; p < Pars; ++p) {
+        const TWordIndex& Index = WordIndexOf(Par(p));
+        for (int32_t Item = ParItems[size_t(p)]; Item < ParItems[size_t(p) + 1]; ++Item) {
+            const int32_t e = Item - ParItems[size_t(p)];
+            if (Index.Spans[size_t(e)].Size == 0) continue;
+            const int32_t Fold = EntryFold[size_t(Item)];
+            if (Folds.Counts[size_t(Fold)] == 1 && !Unwanted[size_t(Fold)] &&
+                Index.Entries.Data[e * WordEntrySize + 13] != 0)
+                continue;
+            Listed.push_back(Item);
+            if (Rank[size_t(Fold)] < 0) {
+                Rank[size_t(Fold)] = 0;
+                RankedFolds.push_back(Fold);
+            }
         }
     }
     {
@@ -490,22 +521,29 @@ void TDoc::CollectWordFrequencies() {
         }
         Group.clear();
         for (size_t k = i; k < j; ++k) {
-            const TWordEntry E = WordEntryAt(Par(Items[k].Par), Items[k].Entry);
+            // Items come from entries below the paragraph's entry count: read in place.
+            const uint8_t* E =
+                WordIndexOf(Par(Items[k].Par)).Entries.Data + Items[k].Entry * WordEntrySize;
             TWordOccurrence R;
             R.Par = Items[k].Par;
-            R.StartChar = E.First;
-            R.EndChar = E.End;
-            R.IsNumeral = E.Numeric;
-            R.IsPhrase = E.Phrase;
+            R.StartChar = WordFreqGet32(E + 4);
+            R.EndChar = WordFreqGet32(E + 8);
+            R.IsNumeral = E[12];
+            R.IsPhrase = E[13];
             Group.push_back(TWordFreqOccurrence{R, Items[k].Entry});
         }
-        std::sort(Group.begin(), Group.end(),
-                  [](const TWordFreqOccurrence& A, const TWordFreqOccurrence& B) {
-                      if (A.Record.Par != B.Record.Par) return A.Record.Par < B.Record.Par;
-                      if (A.Record.StartChar != B.Record.StartChar)
-                          return A.Record.StartChar < B.Record.StartChar;
-                      return A.Record.EndChar < B.Record.EndChar;
-                  });
+        auto Before = [](const TWordFreqOccurrence& A, const TWordFreqOccurrence& B) {
+            if (A.Record.Par != B.Record.Par) return A.Record.Par < B.Record.Par;
+            if (A.Record.StartChar != B.Record.StartChar)
+                return A.Record.StartChar < B.Record.StartChar;
+            return A.Record.EndChar < B.Record.EndChar;
+        };
+        // Items come in document order, so a group is mostly in position order already; the
+        // sort is left out only when no two records tie, where it could not change the order.
+        bool Ordered = true;
+        for (size_t k = 1; k < Group.size() && Ordered; ++k)
+            Ordered = Before(Group[k - 1], Group[k]);
+        if (!Ordered) std::sort(Group.begin(), Group.end(), Before);
         Group[0].Record.Count = int32_t(Group.size());
         List[i] = Record * WordOccurrenceSize;
         for (const TWordFreqOccurrence& O : Group) {
@@ -538,22 +576,26 @@ void TDoc::CollectWordFrequencies() {
     auto InLongerPhrase = [&](int32_t Head) {
         const int32_t Offset = List[size_t(Head)];
         const TWordOccurrence First = At(Offset);
-        TPar& P = Par(First.Par);
+        const TWordIndex& Index = WordIndexOf(Par(First.Par));
         const int32_t Entry = RecordEntry[size_t(Offset / WordOccurrenceSize)];
         const int32_t N =
-            std::min<int32_t>(WordEntryCount(P), int32_t(WordIndexOf(P).Spans.size()));
-        const int32_t Sentence = Entry < int32_t(WordIndexOf(P).Sentences.size())
-                                     ? WordIndexOf(P).Sentences[size_t(Entry)]
-                                     : 0;
-        const size_t Length = size_t(Items[size_t(Head)].Size);
+            std::min<int32_t>(Index.Entries.Size / WordEntrySize, int32_t(Index.Spans.size()));
+        const int32_t Sentences = int32_t(Index.Sentences.size());
+        const int32_t Sentence = Entry < Sentences ? Index.Sentences[size_t(Entry)] : 0;
+        const int32_t Length = Items[size_t(Head)].Size;
+        // The entries around it lie below N: their characters are read in place.
+        auto FirstChar = [&](int32_t e) {
+            return WordFreqGet32(Index.Entries.Data + e * WordEntrySize + 4);
+        };
+        auto EndChar = [&](int32_t e) {
+            return WordFreqGet32(Index.Entries.Data + e * WordEntrySize + 8);
+        };
         auto SameSentence = [&](int32_t e) {
-            return e < int32_t(WordIndexOf(P).Sentences.size()) &&
-                   WordIndexOf(P).Sentences[size_t(e)] == Sentence;
+            return e < Sentences && Index.Sentences[size_t(e)] == Sentence;
         };
         auto Drops = [&](int32_t e) {
-            const TWordEntry E = WordEntryAt(P, e);
-            if (E.First > First.StartChar || E.End < First.EndChar) return false;
-            if (size_t(WordIndexOf(P).Spans[size_t(e)].Size) <= Length) return false;
+            if (EndChar(e) < First.EndChar) return false;
+            if (Index.Spans[size_t(e)].Size <= Length) return false;
             const int32_t Fold = FoldOfEntry(First.Par, e);
             if (Fold < 0 || HeadOf[size_t(Fold)] < 0) return false;
             const int32_t LongerOffset = List[size_t(HeadOf[size_t(Fold)])];
@@ -562,11 +604,11 @@ void TDoc::CollectWordFrequencies() {
             return LongerCount >= First.Count && AlwaysInside(Offset, LongerOffset, First.Count);
         };
         for (int32_t e = Entry - 1; e >= 0 && SameSentence(e); --e) {
-            if (WordEntryAt(P, e).First > First.StartChar) break;
+            if (FirstChar(e) > First.StartChar) break;
             if (Drops(e)) return true;
         }
         for (int32_t e = Entry + 1; e < N && SameSentence(e); ++e) {
-            if (WordEntryAt(P, e).First > First.StartChar) break;
+            if (FirstChar(e) > First.StartChar) break;
             if (Drops(e)) return true;
         }
         return false;

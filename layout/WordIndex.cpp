@@ -270,9 +270,10 @@ void TIndexBuilder::Build() {
     }
     // A sentence the text ended inside of.
     if (!Words.empty() || !Word.empty()) EndSentence();
+    // The records written in place, in one pass.
     Index.Entries.SetSize(int32_t(Entries.size()) * WordEntrySize);
     for (size_t i = 0; i < Entries.size(); ++i)
-        WriteWordEntry(Index.Entries, int32_t(i), Entries[i]);
+        EncodeWordEntry(Index.Entries.Data + i * WordEntrySize, Entries[i]);
 }
 
 } // namespace
