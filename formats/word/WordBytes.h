@@ -46,7 +46,9 @@ inline uint32_t U32At(TBytes B, size_t Offset) {
 }
 
 // Appending and patching little-endian values.
-inline void PutU8(std::vector<uint8_t>& Out, uint8_t V) { Out.push_back(V); }
+inline void PutU8(std::vector<uint8_t>& Out, uint8_t V) {
+    Out.push_back(V);
+}
 inline void PutU16(std::vector<uint8_t>& Out, uint16_t V) {
     Out.push_back(uint8_t(V));
     Out.push_back(uint8_t(V >> 8));

@@ -195,8 +195,8 @@ constexpr std::array<uint8_t, 256> Sizes6 = [] {
             S[size_t(C)] = Size;
     };
     // Paragraph codes 2 to 52.
-    Set({2, 16, 17, 18, 19, 21, 22, 26, 27, 28, 30, 31, 32, 33, 34, 35, 36, 38, 39, 40, 41, 42,
-         43, 45, 46, 47, 48, 49},
+    Set({2,  16, 17, 18, 19, 21, 22, 26, 27, 28, 30, 31, 32, 33,
+         34, 35, 36, 38, 39, 40, 41, 42, 43, 45, 46, 47, 48, 49},
         2);
     Set({4, 5, 6, 7, 8, 9, 10, 11, 13, 14, 24, 25, 29, 37, 44, 50, 51}, 1);
     Set({20}, 4);
@@ -214,8 +214,8 @@ constexpr std::array<uint8_t, 256> Sizes6 = [] {
     Set({120}, V);
     // Section codes 131 to 171.
     Set({131, 132, 138, 139, 142, 143, 146, 147, 150, 151, 152, 153, 158, 159, 162, 163}, 1);
-    Set({140, 141, 144, 145, 148, 149, 154, 155, 156, 157, 160, 161, 164, 165, 166, 167, 168,
-         169, 170, 171},
+    Set({140, 141, 144, 145, 148, 149, 154, 155, 156, 157,
+         160, 161, 164, 165, 166, 167, 168, 169, 170, 171},
         2);
     Set({136, 137}, 3);
     Set({133}, V);
@@ -240,8 +240,7 @@ size_t LongTabOperand(TBytes B, size_t Start) {
     return 4 * size_t(Deleted) + 3 * size_t(Added) + 3;
 }
 
-template <size_t N>
-std::optional<TSprmDef> Find(const TSprmDef (&Table)[N], uint16_t Code) {
+template <size_t N> std::optional<TSprmDef> Find(const TSprmDef (&Table)[N], uint16_t Code) {
     for (const TSprmDef& D : Table)
         if (D.Code == Code) return D;
     return std::nullopt;
@@ -255,12 +254,20 @@ size_t Sprm97Size(TBytes B) {
     size_t Total = 0;
     switch (Code >> 13) {
     case 0:
-    case 1: Total = 3; break;
+    case 1:
+        Total = 3;
+        break;
     case 2:
     case 4:
-    case 5: Total = 4; break;
-    case 3: Total = 6; break;
-    case 7: Total = 5; break;
+    case 5:
+        Total = 4;
+        break;
+    case 3:
+        Total = 6;
+        break;
+    case 7:
+        Total = 5;
+        break;
     case 6: {
         if (Code == 0xD606 || Code == 0xD608) {
             uint16_t Cb = 0;
@@ -283,7 +290,9 @@ size_t Sprm97Size(TBytes B) {
     return Total <= B.size() ? Total : 0;
 }
 
-uint8_t Sprm6OperandSize(uint8_t Code) { return Sizes6[Code]; }
+uint8_t Sprm6OperandSize(uint8_t Code) {
+    return Sizes6[Code];
+}
 
 size_t Sprm6Size(TBytes B) {
     if (B.empty()) return 0;
@@ -309,11 +318,16 @@ size_t Sprm6Size(TBytes B) {
     return Total <= B.size() ? Total : 0;
 }
 
-std::optional<TSprmDef> FindSprm97(uint16_t Code) { return Find(Sprms97, Code); }
-std::optional<TSprmDef> FindSprm6(uint8_t Code) { return Find(Sprms6, Code); }
+std::optional<TSprmDef> FindSprm97(uint16_t Code) {
+    return Find(Sprms97, Code);
+}
+std::optional<TSprmDef> FindSprm6(uint8_t Code) {
+    return Find(Sprms6, Code);
+}
 
 bool IsToggleSprm(uint16_t Code, bool Word97) {
-    const auto D = Word97 ? FindSprm97(Code) : (Code < 256 ? FindSprm6(uint8_t(Code)) : std::nullopt);
+    const auto D =
+        Word97 ? FindSprm97(Code) : (Code < 256 ? FindSprm6(uint8_t(Code)) : std::nullopt);
     return D && D->Toggle;
 }
 
@@ -321,11 +335,11 @@ uint16_t Sprm97FromIsprm(uint8_t Isprm) {
     // The single-code PRMs of a piece name codes with a one-byte operand by their Word 6
     // number; these are the ones of them the published table maps.
     static constexpr std::pair<uint8_t, uint16_t> Map[] = {
-        {4, 0x2602},  {5, 0x2403},  {6, 0x2404},  {7, 0x2405},  {8, 0x2406},  {9, 0x2407},
-        {10, 0x2408}, {11, 0x2409}, {14, 0x240C}, {24, 0x2416}, {25, 0x2417}, {29, 0x261B},
-        {37, 0x2423}, {44, 0x242A}, {50, 0x2430}, {51, 0x2431}, {65, 0x0800}, {66, 0x0801},
-        {67, 0x0802}, {71, 0x0806}, {75, 0x080A}, {85, 0x0835}, {86, 0x0836}, {87, 0x0837},
-        {88, 0x0838}, {89, 0x0839}, {90, 0x083A}, {91, 0x083B}, {92, 0x083C}, {94, 0x2A3E},
+        {4, 0x2602},  {5, 0x2403},   {6, 0x2404},   {7, 0x2405},  {8, 0x2406},  {9, 0x2407},
+        {10, 0x2408}, {11, 0x2409},  {14, 0x240C},  {24, 0x2416}, {25, 0x2417}, {29, 0x261B},
+        {37, 0x2423}, {44, 0x242A},  {50, 0x2430},  {51, 0x2431}, {65, 0x0800}, {66, 0x0801},
+        {67, 0x0802}, {71, 0x0806},  {75, 0x080A},  {85, 0x0835}, {86, 0x0836}, {87, 0x0837},
+        {88, 0x0838}, {89, 0x0839},  {90, 0x083A},  {91, 0x083B}, {92, 0x083C}, {94, 0x2A3E},
         {98, 0x2A42}, {104, 0x2A48}, {117, 0x0855}, {118, 0x0856}};
     for (const auto& [I, Code] : Map)
         if (I == Isprm) return Code;

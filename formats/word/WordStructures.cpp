@@ -9,12 +9,11 @@ namespace {
 
 // Word 6/95 and Word 97 FIB offsets of each table's fc (lcb at +4), in TFibTable order.
 constexpr uint16_t FibOffsets[FibTableCount][2] = {
-    {0x60, 0xA2},   {0x68, 0xAA},   {0x70, 0xB2},   {0x88, 0xCA},   {0xB0, 0xF2},
-    {0xB8, 0xFA},   {0xC0, 0x102},  {0xD0, 0x112},  {0xD8, 0x11A},  {0xE0, 0x122},
-    {0xE8, 0x12A},  {0x100, 0x142}, {0x108, 0x14A}, {0x110, 0x152}, {0x150, 0x192},
-    {0x158, 0x19A}, {0x160, 0x1A2}, {0x1D2, 0x20A}, {0x1DA, 0x212}, {0x1E2, 0x21A},
-    {0, 0x1DA},     {0, 0x1E2},     {0, 0x22A},     {0, 0x2E2},     {0, 0x2EA},
-    {0, 0x34A},     {0, 0x372}};
+    {0x60, 0xA2},   {0x68, 0xAA},   {0x70, 0xB2},   {0x88, 0xCA},   {0xB0, 0xF2},   {0xB8, 0xFA},
+    {0xC0, 0x102},  {0xD0, 0x112},  {0xD8, 0x11A},  {0xE0, 0x122},  {0xE8, 0x12A},  {0x100, 0x142},
+    {0x108, 0x14A}, {0x110, 0x152}, {0x150, 0x192}, {0x158, 0x19A}, {0x160, 0x1A2}, {0x1D2, 0x20A},
+    {0x1DA, 0x212}, {0x1E2, 0x21A}, {0, 0x1DA},     {0, 0x1E2},     {0, 0x22A},     {0, 0x2E2},
+    {0, 0x2EA},     {0, 0x34A},     {0, 0x372}};
 
 // Where the Word 97 pairs start (fcStshfOrig), and the story lengths of both generations.
 constexpr uint32_t FirstPair97 = 0x9A;
@@ -309,8 +308,8 @@ char16_t CompressedChar(uint8_t B) {
     return (B >= 0x80 && B < 0xA0) ? High[B - 0x80] : char16_t(B);
 }
 
-bool PieceText(TBytes Doc, const TPieceTable& Table, bool Word97, uint32_t CpFirst,
-               uint32_t CpLast, std::u16string& Text) {
+bool PieceText(TBytes Doc, const TPieceTable& Table, bool Word97, uint32_t CpFirst, uint32_t CpLast,
+               std::u16string& Text) {
     Text.clear();
     if (Table.Cps.size() != Table.Pieces.size() + 1) return false;
     for (size_t I = 0; I < Table.Pieces.size() && CpFirst < CpLast; ++I) {
@@ -318,7 +317,8 @@ bool PieceText(TBytes Doc, const TPieceTable& Table, bool Word97, uint32_t CpFir
         if (A >= B) continue;
         const TPcd& P = Table.Pieces[I];
         const bool Wide = Word97 && !P.Compressed();
-        const uint64_t Start = uint64_t(P.TextOffset(Word97)) + uint64_t(A - Table.Cps[I]) * (Wide ? 2 : 1);
+        const uint64_t Start =
+            uint64_t(P.TextOffset(Word97)) + uint64_t(A - Table.Cps[I]) * (Wide ? 2 : 1);
         const uint64_t Count = uint64_t(B - A);
         if (Start > Doc.size() || Count * (Wide ? 2 : 1) > Doc.size() - Start) return false;
         for (uint64_t C = 0; C < Count; ++C) {
@@ -385,7 +385,9 @@ bool DecodeFkp(TBytes Page, TFkpKind Kind, bool Word97, TFkp& Fkp) {
     return true;
 }
 
-uint16_t PapxStyle(const TFkpEntry& Papx) { return U16At(Papx.Bytes, 0); }
+uint16_t PapxStyle(const TFkpEntry& Papx) {
+    return U16At(Papx.Bytes, 0);
+}
 
 TBytes PapxCodes(const TFkpEntry& Papx) {
     return Papx.Bytes.size() < 2 ? TBytes() : TBytes(Papx.Bytes).subspan(2);
@@ -577,7 +579,8 @@ bool DecodeShd(TBytes B, TShd& Shd) {
 
 std::vector<uint8_t> EncodeShd(const TShd& Shd) {
     std::vector<uint8_t> Out;
-    PutU16(Out, uint16_t((Shd.Fore & 0x1F) | ((Shd.Back & 0x1F) << 5) | ((Shd.Pattern & 0x3F) << 10)));
+    PutU16(Out,
+           uint16_t((Shd.Fore & 0x1F) | ((Shd.Back & 0x1F) << 5) | ((Shd.Pattern & 0x3F) << 10)));
     return Out;
 }
 
@@ -648,19 +651,27 @@ int ZoomPercentOf(const TDop& Dop) {
 
 int ZoomKindToFitMode(uint8_t Kind) {
     switch (Kind) {
-    case 1: return 3;
-    case 2: return 1;
-    case 3: return 2;
-    default: return 0;
+    case 1:
+        return 3;
+    case 2:
+        return 1;
+    case 3:
+        return 2;
+    default:
+        return 0;
     }
 }
 
 uint8_t FitModeToZoomKind(int FitMode) {
     switch (FitMode) {
-    case 0: return 0;
-    case 1: return 2;
-    case 2: return 3;
-    default: return 1;
+    case 0:
+        return 0;
+    case 1:
+        return 2;
+    case 2:
+        return 3;
+    default:
+        return 1;
     }
 }
 
@@ -669,9 +680,9 @@ uint8_t FitModeToZoomKind(int FitMode) {
 const TWordSectionRecord& WordSectionDefaults() {
     static const TWordSectionRecord Defaults = [] {
         TWordSectionRecord R;
-        R.Values = {1,    12240, 15840, 1800, 1800, 1440, 1440, 720,    720,    0,
-                    0,    0,     2,     1,    720,  0,    0,    1,      0,      NotSet,
-                    NotSet, NotSet, NotSet, NotSet, NotSet, NotSet, 1};
+        R.Values = {1, 12240,  15840,  1800,   1800,   1440,   1440,   720,    720,
+                    0, 0,      0,      2,      1,      720,    0,      0,      1,
+                    0, NotSet, NotSet, NotSet, NotSet, NotSet, NotSet, NotSet, 1};
         return R;
     }();
     return Defaults;
@@ -679,21 +690,31 @@ const TWordSectionRecord& WordSectionDefaults() {
 
 int WordToPageNumberFormat(int Nfc) {
     switch (Nfc) {
-    case 1: return 4;
-    case 2: return 3;
-    case 3: return 2;
-    case 4: return 1;
-    default: return 0;
+    case 1:
+        return 4;
+    case 2:
+        return 3;
+    case 3:
+        return 2;
+    case 4:
+        return 1;
+    default:
+        return 0;
     }
 }
 
 int PageNumberFormatToWord(int Format) {
     switch (Format) {
-    case 4: return 1;
-    case 3: return 2;
-    case 2: return 3;
-    case 1: return 4;
-    default: return 0;
+    case 4:
+        return 1;
+    case 3:
+        return 2;
+    case 2:
+        return 3;
+    case 1:
+        return 4;
+    default:
+        return 0;
     }
 }
 

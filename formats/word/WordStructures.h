@@ -33,10 +33,33 @@ bool IsWordFibHeader(TBytes WordDocument);
 
 // The fc/lcb pairs of the FIB that the program uses.
 enum class TFibTable : uint8_t {
-    Stshf, PlcffndRef, PlcffndTxt, Plcfsed, Plcfhdd, PlcfbteChpx, PlcfbtePapx, Sttbfffn,
-    PlcffldMom, PlcffldHdr, PlcffldFtn, Sttbfbkmk, Plcfbkf, Plcfbkl, Dop, SttbfAssoc, Clx,
-    PlcfendRef, PlcfendTxt, PlcffldEdn, PlcspaMom, PlcspaHdr, DggInfo, PlfLst, PlfLfo,
-    PlcfBteLvc, SttbListNames,
+    Stshf,
+    PlcffndRef,
+    PlcffndTxt,
+    Plcfsed,
+    Plcfhdd,
+    PlcfbteChpx,
+    PlcfbtePapx,
+    Sttbfffn,
+    PlcffldMom,
+    PlcffldHdr,
+    PlcffldFtn,
+    Sttbfbkmk,
+    Plcfbkf,
+    Plcfbkl,
+    Dop,
+    SttbfAssoc,
+    Clx,
+    PlcfendRef,
+    PlcfendTxt,
+    PlcffldEdn,
+    PlcspaMom,
+    PlcspaHdr,
+    DggInfo,
+    PlfLst,
+    PlfLfo,
+    PlcfBteLvc,
+    SttbListNames,
     Count
 };
 inline constexpr size_t FibTableCount = size_t(TFibTable::Count);
@@ -45,7 +68,15 @@ inline constexpr size_t FibTableCount = size_t(TFibTable::Count);
 uint32_t FibTableOffset(TFibTable Table, bool Word97);
 
 // The stories of the cp space, in their order.
-enum class TStory : uint8_t { Main, Footnotes, Headers, Annotations, Endnotes, TextBoxes, HeaderTextBoxes };
+enum class TStory : uint8_t {
+    Main,
+    Footnotes,
+    Headers,
+    Annotations,
+    Endnotes,
+    TextBoxes,
+    HeaderTextBoxes
+};
 inline constexpr size_t StoryCount = 7;
 
 struct TFibPair {
@@ -98,9 +129,7 @@ struct TPlc {
     std::vector<uint8_t> Data;       // Count() * ElementSize bytes
 
     size_t Count() const { return Positions.empty() ? 0 : Positions.size() - 1; }
-    TBytes Element(size_t I) const {
-        return TBytes(Data).subspan(I * ElementSize, ElementSize);
-    }
+    TBytes Element(size_t I) const { return TBytes(Data).subspan(I * ElementSize, ElementSize); }
     bool operator==(const TPlc&) const = default;
 };
 // False when the size does not make a whole table or the positions go backwards. An empty
@@ -163,8 +192,8 @@ char16_t CompressedChar(uint8_t B);
 // A PRM of a piece: none, a property block of the CLX, or one code with a one-byte operand.
 struct TPrm {
     bool HasBlock = false;
-    uint16_t Block = 0;  // index into PropertyBlocks
-    uint8_t Isprm = 0;   // bits 1-7 of a single-code PRM
+    uint16_t Block = 0; // index into PropertyBlocks
+    uint8_t Isprm = 0;  // bits 1-7 of a single-code PRM
     uint8_t Operand = 0;
 };
 TPrm DecodePrm(uint16_t Prm);
@@ -179,7 +208,7 @@ struct TFkpEntry {
     bool operator==(const TFkpEntry&) const = default;
 };
 struct TFkp {
-    std::vector<uint32_t> Fcs;      // Entries.size() + 1 values
+    std::vector<uint32_t> Fcs; // Entries.size() + 1 values
     std::vector<TFkpEntry> Entries;
     bool operator==(const TFkp&) const = default;
 };
@@ -269,10 +298,10 @@ std::vector<uint8_t> EncodeShd(const TShd& Shd);
 inline constexpr size_t DopSize = 500;
 struct TDop {
     bool FacingPages = false;
-    uint8_t FootnotePosition = 0;   // bits 5-6 of byte 0
-    uint8_t SeparatorStories = 0;   // Word 6/95 grpfIhdt, bits 0-5 of byte 1
-    uint8_t FootnoteRestart = 0;    // bits 0-1 at 02
-    uint16_t FootnoteStart = 0;     // bits 2-15 at 02
+    uint8_t FootnotePosition = 0; // bits 5-6 of byte 0
+    uint8_t SeparatorStories = 0; // Word 6/95 grpfIhdt, bits 0-5 of byte 1
+    uint8_t FootnoteRestart = 0;  // bits 0-1 at 02
+    uint16_t FootnoteStart = 0;   // bits 2-15 at 02
     bool HyphenateCaps = false, AutoHyphenation = false;
     bool MirrorMargins = false;
     uint16_t DefaultTab = 0, HyphenationZone = 0, ConsecutiveHyphens = 0, Language = 0;
@@ -280,9 +309,9 @@ struct TDop {
     uint8_t EndnoteRestart = 0;
     uint16_t EndnoteStart = 0;
     uint8_t EndnotePosition = 0;
-    uint8_t FootnoteFormat6 = 0, EndnoteFormat6 = 0; // Word 6/95 number formats (at 36)
-    uint16_t ZoomPercent = 0; // bits 3-11 at 52
-    uint8_t ZoomKind = 0;     // bits 12-13 at 52
+    uint8_t FootnoteFormat6 = 0, EndnoteFormat6 = 0;    // Word 6/95 number formats (at 36)
+    uint16_t ZoomPercent = 0;                           // bits 3-11 at 52
+    uint8_t ZoomKind = 0;                               // bits 12-13 at 52
     uint16_t FootnoteFormat97 = 0, EndnoteFormat97 = 0; // at 1EC, 1EE
     bool operator==(const TDop&) const = default;
 };
