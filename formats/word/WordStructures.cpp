@@ -15,9 +15,12 @@ constexpr uint16_t FibOffsets[FibTableCount][2] = {
     {0x1DA, 0x212}, {0x1E2, 0x21A}, {0, 0x1DA},     {0, 0x1E2},     {0, 0x22A},     {0, 0x2E2},
     {0, 0x2EA},     {0, 0x34A},     {0, 0x372}};
 
-// Where the Word 97 pairs start (fcStshfOrig), and the story lengths of both generations.
+// Where the Word 97 pairs start (fcStshfOrig), and the story lengths of both generations in
+// story order (the macro story's length, between headers and annotations, is not used).
 constexpr uint32_t FirstPair97 = 0x9A;
-constexpr uint32_t CcpOffset6 = 0x34, CcpOffset97 = 0x4C;
+constexpr uint16_t CcpOffsets[StoryCount][2] = {{0x34, 0x4C}, {0x38, 0x50}, {0x3C, 0x54},
+                                                {0x44, 0x5C}, {0x48, 0x60}, {0x4C, 0x64},
+                                                {0x50, 0x68}};
 
 } // namespace
 
@@ -52,14 +55,13 @@ bool DecodeFib(TBytes B, TFib& Fib) {
     if (!GetU16(B, 0, Fib.Ident)) return false;
     const bool W97 = Fib.Word97();
     // The fixed part up to the story lengths must be there.
-    const uint32_t CcpAt = W97 ? CcpOffset97 : CcpOffset6;
-    if (!HasBytes(B, 0, CcpAt + 4 * StoryCount)) return false;
+    if (!HasBytes(B, 0, CcpOffsets[StoryCount - 1][W97 ? 1 : 0] + 4u)) return false;
     Fib.NFib = U16At(B, 0x02);
     Fib.Lid = U16At(B, 0x06);
     Fib.Flags = U16At(B, 0x0A);
     Fib.FcMin = U32At(B, 0x18);
     for (size_t I = 0; I < StoryCount; ++I)
-        Fib.Ccp[I] = U32At(B, CcpAt + 4 * I);
+        Fib.Ccp[I] = U32At(B, CcpOffsets[I][W97 ? 1 : 0]);
     uint32_t PairLimit = uint32_t(B.size());
     if (W97) {
         Fib.NFibBack = U16At(B, 0x0C);
@@ -110,7 +112,7 @@ std::vector<uint8_t> EncodeFib(const TFib& Fib) {
     SetU16(P + 0x3E, Fib.Cslw);
     SetU32(P + 0x40, Fib.CbMac);
     for (size_t I = 0; I < StoryCount; ++I)
-        SetU32(P + CcpOffset97 + 4 * I, Fib.Ccp[I]);
+        SetU32(P + CcpOffsets[I][1], Fib.Ccp[I]);
     SetU32(P + 0x74, Fib.CpnBteChp);
     SetU32(P + 0x80, Fib.CpnBtePap);
     SetU32(P + 0x8C, Fib.CpnBteLvc);
