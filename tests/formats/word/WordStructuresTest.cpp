@@ -4,17 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/formats/word/WordTestBytes.h"
+
 #include <cmath>
 
 namespace mv::word {
 namespace {
 
-std::vector<uint8_t> Bytes(std::initializer_list<int> L) {
-    std::vector<uint8_t> Out;
-    for (int V : L)
-        Out.push_back(uint8_t(V));
-    return Out;
-}
+using test::Bytes;
 
 TEST(WordFib, WrittenFibRoundTripsAndHasTheFixedBytes) {
     TFib Fib = WriterFib();
