@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "files/UnpackedZip.h"
+#include "formats/word/WordDocStructures.h"
 #include "formats/word/WordSprms.h"
 #include "formats/word/WordStructures.h"
 #include "platform/ole/CompoundFile.h"
@@ -181,6 +182,59 @@ TEST(WordCorpus, EveryDocDecodesFibPiecesPagesAndText) {
     EXPECT_GT(WordsChecked, 20u);
     std::printf("%zu words of first paragraphs found; %zu Word 6/95 files\n", WordsChecked,
                 Word6Files);
+}
+
+// The style sheet, font table and list tables of every .doc decode and survive a round
+// trip through the writer's layout.
+TEST(WordCorpus, EveryDocDecodesStylesFontsAndLists) {
+    const auto Docs = CorpusDocs();
+    if (Docs.empty()) GTEST_SKIP() << "../shared/corpus/word is absent";
+    size_t Lists = 0;
+    for (const fs::path& Path : Docs) {
+        SCOPED_TRACE(Path.filename().string());
+        TWordFile F;
+        ASSERT_TRUE(OpenWordFile(Path, F));
+        if (F.Fib.Encrypted()) continue;
+        const bool W97 = F.Fib.Word97();
+
+        TStsh Stsh, StshBack;
+        ASSERT_TRUE(DecodeStsh(FibTableBytes(F.Table, F.Fib.Table(TFibTable::Stshf)), W97, Stsh));
+        ASSERT_GE(Stsh.Styles.size(), 1u);
+        EXPECT_FALSE(Stsh.Styles[0].Empty);
+        EXPECT_EQ(Stsh.Styles[0].Sti, 0); // style 0 is the built-in normal style
+        EXPECT_FALSE(Stsh.Styles[0].Name().empty());
+        ASSERT_TRUE(DecodeStsh(EncodeStsh(Stsh), true, StshBack));
+        EXPECT_EQ(StshBack.Styles, Stsh.Styles);
+
+        std::vector<TFfn> Fonts, FontsBack;
+        ASSERT_TRUE(
+            DecodeFontTable(FibTableBytes(F.Table, F.Fib.Table(TFibTable::Sttbfffn)), W97, Fonts));
+        ASSERT_GE(Fonts.size(), 1u);
+        for (const TFfn& Font : Fonts)
+            EXPECT_FALSE(Font.Name.empty());
+        ASSERT_TRUE(DecodeFontTable(EncodeFontTable(Fonts), true, FontsBack));
+        EXPECT_EQ(FontsBack, Fonts);
+
+        if (!W97) continue;
+        const TFibPair Lst = F.Fib.Table(TFibTable::PlfLst), Lfo = F.Fib.Table(TFibTable::PlfLfo);
+        if (!Lst.Present()) continue;
+        // The level records follow the definitions: the table runs up to the overrides.
+        ASSERT_GT(Lfo.Fc, Lst.Fc);
+        std::vector<TLstf> Defs, DefsBack;
+        ASSERT_TRUE(DecodePlfLst(FibTableBytes(F.Table, {Lst.Fc, Lfo.Fc - Lst.Fc}), Defs));
+        ASSERT_TRUE(DecodePlfLst(EncodePlfLst(Defs), DefsBack));
+        EXPECT_EQ(DefsBack, Defs);
+        std::vector<TLfo> Lfos, LfosBack;
+        ASSERT_TRUE(DecodePlfLfo(FibTableBytes(F.Table, Lfo), Lfos));
+        ASSERT_TRUE(DecodePlfLfo(EncodePlfLfo(Lfos), LfosBack));
+        EXPECT_EQ(LfosBack, Lfos);
+        // Every override names a list that is defined.
+        for (const TLfo& O : Lfos)
+            EXPECT_TRUE(std::any_of(Defs.begin(), Defs.end(),
+                                    [&](const TLstf& D) { return D.Lsid == O.Lsid; }));
+        Lists += Defs.size();
+    }
+    EXPECT_GT(Lists, 0u);
 }
 
 TEST(WordCorpus, BadHeaderIsNoWordFile) {
