@@ -49,7 +49,7 @@ bool DecodeStd(TBytes S, uint16_t Base, bool Word97, TStd& Std) {
             }
         } else if (ChpGroup) {
             Std.ChpCodes.assign(Group.begin(), Group.end());
-        } else {
+        } else if (Std.Kind != 1 && Std.Kind != 2) {
             Std.OtherGroups.emplace_back(Group.begin(), Group.end());
         }
     }
