@@ -8,6 +8,8 @@
 #include <span>
 #include <vector>
 
+#include "platform/ole/CompoundFileFormat.h"
+
 namespace mv::word {
 
 using TBytes = std::span<const uint8_t>;
@@ -57,13 +59,14 @@ inline void PutU32(std::vector<uint8_t>& Out, uint32_t V) {
     for (int I = 0; I < 4; ++I)
         Out.push_back(uint8_t(V >> (8 * I)));
 }
+// Patching values in place: the compound file's own little-endian writers.
+using platform::cfb::Put16;
+using platform::cfb::Put32;
 inline void SetU16(uint8_t* P, uint16_t V) {
-    P[0] = uint8_t(V);
-    P[1] = uint8_t(V >> 8);
+    Put16(P, V);
 }
 inline void SetU32(uint8_t* P, uint32_t V) {
-    for (int I = 0; I < 4; ++I)
-        P[I] = uint8_t(V >> (8 * I));
+    Put32(P, V);
 }
 
 } // namespace mv::word

@@ -651,30 +651,19 @@ int ZoomPercentOf(const TDop& Dop) {
     return (Dop.ZoomPercent < 10 || Dop.ZoomPercent > 500) ? 100 : Dop.ZoomPercent;
 }
 
+// Word's zoom kinds 0 to 3 (none, full page, page width, text width) as the program's fit
+// modes, and back; fit modes beyond those four (two pages) are written as full page.
+namespace {
+constexpr int FitModeOfZoomKind[4] = {0, 3, 1, 2};
+constexpr uint8_t ZoomKindOfFitMode[4] = {0, 2, 3, 1};
+} // namespace
+
 int ZoomKindToFitMode(uint8_t Kind) {
-    switch (Kind) {
-    case 1:
-        return 3;
-    case 2:
-        return 1;
-    case 3:
-        return 2;
-    default:
-        return 0;
-    }
+    return Kind < 4 ? FitModeOfZoomKind[Kind] : 0;
 }
 
 uint8_t FitModeToZoomKind(int FitMode) {
-    switch (FitMode) {
-    case 0:
-        return 0;
-    case 1:
-        return 2;
-    case 2:
-        return 3;
-    default:
-        return 1;
-    }
+    return FitMode >= 0 && FitMode < 4 ? ZoomKindOfFitMode[FitMode] : 1;
 }
 
 // ---- Section defaults and page numbers
@@ -690,34 +679,15 @@ const TWordSectionRecord& WordSectionDefaults() {
     return Defaults;
 }
 
+// Word's numbering 1 to 4 (upper Roman, lower Roman, upper letter, lower letter) and the
+// program's 4 to 1 (upper Roman ... lower letter) mirror each other; everything else is
+// Arabic.
 int WordToPageNumberFormat(int Nfc) {
-    switch (Nfc) {
-    case 1:
-        return 4;
-    case 2:
-        return 3;
-    case 3:
-        return 2;
-    case 4:
-        return 1;
-    default:
-        return 0;
-    }
+    return Nfc >= 1 && Nfc <= 4 ? 5 - Nfc : 0;
 }
 
 int PageNumberFormatToWord(int Format) {
-    switch (Format) {
-    case 4:
-        return 1;
-    case 3:
-        return 2;
-    case 2:
-        return 3;
-    case 1:
-        return 4;
-    default:
-        return 0;
-    }
+    return WordToPageNumberFormat(Format);
 }
 
 } // namespace mv::word
