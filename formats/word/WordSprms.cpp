@@ -346,6 +346,24 @@ uint16_t Sprm97FromIsprm(uint8_t Isprm) {
     return 0;
 }
 
+uint32_t WordColorFromIco(uint32_t Ico) {
+    static constexpr uint32_t Colors[17] = {WordAutoColor, 0x000000, 0xFF0000, 0xFFFF00, 0x00FF00,
+                                            0xFF00FF,      0x0000FF, 0x00FFFF, 0xFFFFFF, 0x800000,
+                                            0x808000,      0x008000, 0x800080, 0x000080, 0x008080,
+                                            0x808080,      0xC0C0C0};
+    return Ico <= 16 ? Colors[Ico] : WordAutoColor;
+}
+
+uint32_t WordHighlightColor(uint8_t Operand) {
+    return WordColorFromIco(Operand & 0x1F);
+}
+
+uint8_t WordUnderlineKind(uint8_t Kind) {
+    static constexpr uint8_t Kept[] = {0,  1,  2,  3,  4,  6,  7,  9,  10,
+                                       11, 20, 23, 25, 26, 27, 39, 43, 55};
+    return std::find(std::begin(Kept), std::end(Kept), Kind) != std::end(Kept) ? Kind : 1;
+}
+
 bool ResolveToggle(uint8_t Operand, bool StyleValue, bool CurrentValue) {
     if (Operand == 128) return StyleValue;
     if (Operand == 129) return !CurrentValue;

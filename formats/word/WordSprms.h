@@ -44,6 +44,15 @@ uint16_t Sprm97FromIsprm(uint8_t Isprm);
 // holds so far; any other operand turns the property on when its low bit is set.
 bool ResolveToggle(uint8_t Operand, bool StyleValue, bool CurrentValue);
 
+// Colour values are COLORREFs (0x00BBGGRR); the automatic colour is 0xFF000000.
+inline constexpr uint32_t WordAutoColor = 0xFF000000u;
+// Word's 16 colours by index (ico); 0 and anything above 16 give the automatic colour.
+uint32_t WordColorFromIco(uint32_t Ico);
+// A highlight operand: the colour index in bits 0 to 4, read like an ico.
+uint32_t WordHighlightColor(uint8_t Operand);
+// Underline kinds kept as they are; any other value reads as 1 (single).
+uint8_t WordUnderlineKind(uint8_t Kind);
+
 // One code of a property list.
 struct TSprm {
     uint16_t Code = 0;

@@ -144,6 +144,26 @@ TEST(WordSprms, TablesAndToggles) {
     EXPECT_EQ(Sprm97FromIsprm(0), 0);
 }
 
+TEST(WordSprms, ColourIndexesAndUnderlineKinds) {
+    // ico 0 and 17 give the automatic colour; 2 is blue and 9 dark blue as COLORREF.
+    for (auto [Ico, Color] : {std::pair<uint32_t, uint32_t>{0, WordAutoColor},
+                              {17, WordAutoColor},
+                              {1, 0x000000},
+                              {2, 0xFF0000},
+                              {6, 0x0000FF},
+                              {9, 0x800000},
+                              {15, 0x808080},
+                              {16, 0xC0C0C0},
+                              {255, WordAutoColor}})
+        EXPECT_EQ(WordColorFromIco(Ico), Color) << Ico;
+    EXPECT_EQ(WordHighlightColor(0x27), 0x00FFFFu);     // bits 0-4: 7, yellow
+    EXPECT_EQ(WordHighlightColor(0x11), WordAutoColor); // 17
+    for (uint8_t Kept : {0, 1, 3, 11, 20, 27, 39, 43, 55})
+        EXPECT_EQ(WordUnderlineKind(Kept), Kept);
+    for (uint8_t Other : {5, 8, 12, 56, 255})
+        EXPECT_EQ(WordUnderlineKind(Other), 1) << int(Other);
+}
+
 TEST(WordSprmWalker, SkipsUnknownCodesBySizeAndStopsSafely) {
     // Bold, an unknown four-byte code, a long tab change, then font size.
     const auto List97 = Bytes({0x35, 0x08, 129, 0x00, 0x68, 1,    2,    3,    4,  0x15, 0xC6,
