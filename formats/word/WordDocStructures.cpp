@@ -375,4 +375,100 @@ std::vector<uint8_t> EncodePlfLfo(const std::vector<TLfo>& Lfos) {
     return Out;
 }
 
+// ---- Fields, bookmarks, drawn objects, pictures
+
+bool DecodeFld(TBytes B, TFld& Fld) {
+    if (B.size() < 2) return false;
+    Fld = {uint8_t(B[0] & 0x1F), B[1], B[0]};
+    return true;
+}
+
+std::vector<uint8_t> EncodeFld(const TFld& Fld) {
+    return {uint8_t((Fld.Raw0 & ~0x1F) | (Fld.Ch & 0x1F)), Fld.Flt};
+}
+
+TFld FieldBegin(uint8_t Flt) {
+    return {0x13, Flt, 0x13};
+}
+TFld FieldSeparator() {
+    return {0x14, 0xFF, 0x94};
+}
+TFld FieldEnd() {
+    return {0x15, 0x80, 0x95};
+}
+
+bool DecodeBkf(TBytes B, TBkf& Bkf) {
+    if (B.size() < 4) return false;
+    Bkf = {U16At(B, 0), U16At(B, 2)};
+    return true;
+}
+
+std::vector<uint8_t> EncodeBkf(const TBkf& Bkf) {
+    std::vector<uint8_t> Out;
+    PutU16(Out, Bkf.EndIndex);
+    PutU16(Out, Bkf.Flags);
+    return Out;
+}
+
+bool DecodeFspa(TBytes B, TFspa& F) {
+    if (B.size() < FspaSize) return false;
+    F = {U32At(B, 0),           int32_t(U32At(B, 4)), int32_t(U32At(B, 8)), int32_t(U32At(B, 12)),
+         int32_t(U32At(B, 16)), U16At(B, 20),         U32At(B, 22)};
+    return true;
+}
+
+std::vector<uint8_t> EncodeFspa(const TFspa& F) {
+    std::vector<uint8_t> Out;
+    for (uint32_t V :
+         {F.Spid, uint32_t(F.Left), uint32_t(F.Top), uint32_t(F.Right), uint32_t(F.Bottom)})
+        PutU32(Out, V);
+    PutU16(Out, F.Flags);
+    PutU32(Out, F.TextBoxes);
+    return Out;
+}
+
+bool DecodeArtHeader(TBytes B, size_t Pos, TArtHeader& H) {
+    if (!HasBytes(B, Pos, ArtHeaderSize)) return false;
+    const uint16_t W = U16At(B, Pos);
+    H = {uint8_t(W & 0x0F), uint16_t(W >> 4), U16At(B, Pos + 2), U32At(B, Pos + 4)};
+    return HasBytes(B, Pos + ArtHeaderSize, H.Length);
+}
+
+void EncodeArtHeader(const TArtHeader& H, std::vector<uint8_t>& Out) {
+    PutU16(Out, uint16_t((H.Version & 0x0F) | (H.Instance << 4)));
+    PutU16(Out, H.Type);
+    PutU32(Out, H.Length);
+}
+
+bool DecodePicf(TBytes B, size_t Pos, TPicf& P) {
+    if (!HasBytes(B, Pos, PicfSize)) return false;
+    const TBytes H = B.subspan(Pos, PicfSize);
+    P.Size = U32At(H, 0);
+    P.HeaderSize = U16At(H, 4);
+    P.MappingMode = U16At(H, 6);
+    P.ExtentX = U16At(H, 8);
+    P.ExtentY = U16At(H, 10);
+    P.Handle = U16At(H, 12);
+    P.Width = U16At(H, 28);
+    P.Height = U16At(H, 30);
+    P.ScaleX = U16At(H, 32);
+    P.ScaleY = U16At(H, 34);
+    return P.HeaderSize <= P.Size && P.Size >= PicfSize && HasBytes(B, Pos, P.Size);
+}
+
+std::vector<uint8_t> EncodePicf(const TPicf& P) {
+    std::vector<uint8_t> Out(PicfSize, 0);
+    SetU32(&Out[0], P.Size);
+    SetU16(&Out[4], P.HeaderSize);
+    SetU16(&Out[6], P.MappingMode);
+    SetU16(&Out[8], P.ExtentX);
+    SetU16(&Out[10], P.ExtentY);
+    SetU16(&Out[12], P.Handle);
+    SetU16(&Out[28], P.Width);
+    SetU16(&Out[30], P.Height);
+    SetU16(&Out[32], P.ScaleX);
+    SetU16(&Out[34], P.ScaleY);
+    return Out;
+}
+
 } // namespace mv::word

@@ -111,4 +111,72 @@ struct TLfo {
 bool DecodePlfLfo(TBytes B, std::vector<TLfo>& Lfos);
 std::vector<uint8_t> EncodePlfLfo(const std::vector<TLfo>& Lfos);
 
+// Field character entry (FLD, 2 bytes): the field character in bits 0-4 (19 begin,
+// 20 separator, 21 end) and the field type of a begin in the second byte.
+struct TFld {
+    uint8_t Ch = 19;
+    uint8_t Flt = 0;
+    uint8_t Raw0 = 19; // the whole first byte (the writer's separator and end set high bits)
+    bool operator==(const TFld&) const = default;
+};
+bool DecodeFld(TBytes B, TFld& Fld);
+std::vector<uint8_t> EncodeFld(const TFld& Fld);
+// The writer's entries: begin with its type, separator 0x94 0xFF, end 0x95 0x80.
+TFld FieldBegin(uint8_t Flt);
+TFld FieldSeparator();
+TFld FieldEnd();
+
+// Bookmark start (BKF, 4 bytes): the index of the matching end in the end PLC.
+struct TBkf {
+    uint16_t EndIndex = 0;
+    uint16_t Flags = 0;
+    bool operator==(const TBkf&) const = default;
+};
+bool DecodeBkf(TBytes B, TBkf& Bkf);
+std::vector<uint8_t> EncodeBkf(const TBkf& Bkf);
+
+// Drawn object anchor (FSPA, 26 bytes).
+struct TFspa {
+    uint32_t Spid = 0;
+    int32_t Left = 0, Top = 0, Right = 0, Bottom = 0; // twips
+    uint16_t Flags = 0;
+    uint32_t TextBoxes = 0;
+    bool operator==(const TFspa&) const = default;
+};
+inline constexpr uint32_t FspaSize = 26;
+bool DecodeFspa(TBytes B, TFspa& Fspa);
+std::vector<uint8_t> EncodeFspa(const TFspa& Fspa);
+
+// OfficeArt record header (8 bytes): version (bits 0-3), instance (bits 4-15), type, length.
+struct TArtHeader {
+    uint8_t Version = 0;
+    uint16_t Instance = 0;
+    uint16_t Type = 0;
+    uint32_t Length = 0;
+    bool Container() const { return Version == 0x0F; }
+    bool operator==(const TArtHeader&) const = default;
+};
+inline constexpr uint32_t ArtHeaderSize = 8;
+// Reads the header at Pos; false when it, or the content it announces, runs past the bytes.
+bool DecodeArtHeader(TBytes B, size_t Pos, TArtHeader& H);
+void EncodeArtHeader(const TArtHeader& H, std::vector<uint8_t>& Out);
+
+// Picture record header (PICF, 68 bytes) in "Data".
+struct TPicf {
+    uint32_t Size = 0; // of the whole record
+    uint16_t HeaderSize = 68;
+    uint16_t MappingMode = 100;
+    uint16_t ExtentX = 0, ExtentY = 0, Handle = 0;
+    uint16_t Width = 0, Height = 0;  // twips as shown
+    uint16_t ScaleX = 0, ScaleY = 0; // tenths of a percent
+    bool operator==(const TPicf&) const = default;
+    // Modes 1 to 8 are followed by a Windows metafile; 98 and 99 are not read; others by an
+    // OfficeArt shape.
+    bool HasMetafile() const { return MappingMode >= 1 && MappingMode <= 8; }
+};
+inline constexpr uint32_t PicfSize = 68;
+// False when the header, or the record size it gives, does not fit the bytes from Pos.
+bool DecodePicf(TBytes B, size_t Pos, TPicf& Picf);
+std::vector<uint8_t> EncodePicf(const TPicf& Picf);
+
 } // namespace mv::word

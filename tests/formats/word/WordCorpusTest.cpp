@@ -215,6 +215,28 @@ TEST(WordCorpus, EveryDocDecodesStylesFontsAndLists) {
         ASSERT_TRUE(DecodeFontTable(EncodeFontTable(Fonts), true, FontsBack));
         EXPECT_EQ(FontsBack, Fonts);
 
+        // Field characters, bookmark starts and ends, drawn-object anchors.
+        for (TFibTable T : {TFibTable::PlcffldMom, TFibTable::PlcffldHdr, TFibTable::PlcffldFtn}) {
+            TPlc Fields;
+            ASSERT_TRUE(DecodePlc(FibTableBytes(F.Table, F.Fib.Table(T)), 2, Fields));
+            for (size_t I = 0; I < Fields.Count(); ++I) {
+                TFld Fld;
+                ASSERT_TRUE(DecodeFld(Fields.Element(I), Fld));
+                EXPECT_TRUE(Fld.Ch >= 19 && Fld.Ch <= 21) << int(Fld.Ch);
+            }
+        }
+        TPlc Starts, Ends;
+        ASSERT_TRUE(DecodePlc(FibTableBytes(F.Table, F.Fib.Table(TFibTable::Plcfbkf)), 4, Starts));
+        ASSERT_TRUE(DecodePlc(FibTableBytes(F.Table, F.Fib.Table(TFibTable::Plcfbkl)), 0, Ends));
+        for (size_t I = 0; I < Starts.Count(); ++I) {
+            TBkf Bkf;
+            ASSERT_TRUE(DecodeBkf(Starts.Element(I), Bkf));
+            EXPECT_LT(Bkf.EndIndex, Ends.Count());
+        }
+        TPlc Anchors;
+        ASSERT_TRUE(DecodePlc(FibTableBytes(F.Table, F.Fib.Table(TFibTable::PlcspaMom)), FspaSize,
+                              Anchors));
+
         if (!W97) continue;
         const TFibPair Lst = F.Fib.Table(TFibTable::PlfLst), Lfo = F.Fib.Table(TFibTable::PlfLfo);
         if (!Lst.Present()) continue;

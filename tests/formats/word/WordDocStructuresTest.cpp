@@ -182,5 +182,61 @@ TEST(WordLists, DefinitionsAndOverridesRoundTrip) {
     EXPECT_FALSE(DecodePlfLfo(Bytes({0xFF, 0xFF, 0xFF, 0x0F, 0}), LfoBack));
 }
 
+TEST(WordSmallRecords, FieldsBookmarksAnchorsArtAndPictures) {
+    TFld F;
+    for (const auto& [Fld, Bytes2] : {std::pair{FieldBegin(88), Bytes({0x13, 88})},
+                                      {FieldSeparator(), Bytes({0x94, 0xFF})},
+                                      {FieldEnd(), Bytes({0x95, 0x80})}}) {
+        EXPECT_EQ(EncodeFld(Fld), Bytes2);
+        ASSERT_TRUE(DecodeFld(Bytes2, F));
+        EXPECT_EQ(F, Fld);
+    }
+    EXPECT_EQ(F.Ch, 21);
+    EXPECT_FALSE(DecodeFld(Bytes({0x13}), F));
+
+    TBkf K;
+    ASSERT_TRUE(DecodeBkf(EncodeBkf({7, 0}), K));
+    EXPECT_EQ(K.EndIndex, 7);
+    EXPECT_FALSE(DecodeBkf(Bytes({1, 2, 3}), K));
+
+    const TFspa A{1025, -100, 200, 3000, 4000, 0x4000, 1};
+    TFspa Back;
+    const auto AB = EncodeFspa(A);
+    ASSERT_EQ(AB.size(), FspaSize);
+    ASSERT_TRUE(DecodeFspa(AB, Back));
+    EXPECT_EQ(Back, A);
+    EXPECT_FALSE(DecodeFspa(TBytes(AB).first(25), Back));
+
+    // A shape container (version 15) holding one FSP of 8 bytes.
+    std::vector<uint8_t> Art;
+    EncodeArtHeader({15, 0, 0xF004, 16}, Art);
+    EncodeArtHeader({2, 75, 0xF00A, 8}, Art);
+    PutU32(Art, 0);
+    PutU32(Art, 0x0A00);
+    TArtHeader H;
+    ASSERT_TRUE(DecodeArtHeader(Art, 0, H));
+    EXPECT_TRUE(H.Container());
+    ASSERT_TRUE(DecodeArtHeader(Art, 8, H));
+    EXPECT_EQ(H, (TArtHeader{2, 75, 0xF00A, 8}));
+    // Content announced past the bytes.
+    EXPECT_FALSE(DecodeArtHeader(TBytes(Art).first(23), 8, H));
+    EXPECT_FALSE(DecodeArtHeader(Art, 20, H));
+
+    TPicf P;
+    P.Size = 68 + 16;
+    P.Width = 1440;
+    P.Height = 720;
+    P.ScaleX = P.ScaleY = 1000;
+    auto PB = EncodePicf(P);
+    PB.resize(P.Size, 0);
+    TPicf PBack;
+    ASSERT_TRUE(DecodePicf(PB, 0, PBack));
+    EXPECT_EQ(PBack, P);
+    EXPECT_FALSE(PBack.HasMetafile());
+    EXPECT_FALSE(DecodePicf(TBytes(PB).first(80), 0, PBack)); // record size past the data
+    SetU32(&PB[0], 10);
+    EXPECT_FALSE(DecodePicf(PB, 0, PBack)); // smaller than its header
+}
+
 } // namespace
 } // namespace mv::word
