@@ -131,6 +131,25 @@ void CheckTables(TBytes Doc, TBytes Table, const TFib& Fib) {
     if (DecodePlfLfo(FibTableBytes(Table, Lfo), Lfos))
         Check(DecodePlfLfo(EncodePlfLfo(Lfos), LfosBack) && LfosBack == Lfos,
               "list overrides that re-read otherwise");
+    // Field characters, bookmark starts and anchors re-encode to the bytes they came from.
+    const std::pair<TFibTable, uint32_t> Records[] = {
+        {TFibTable::PlcffldMom, 2}, {TFibTable::Plcfbkf, 4}, {TFibTable::PlcspaMom, FspaSize}};
+    for (const auto& [T, ElementSize] : Records) {
+        TPlc Plc;
+        if (!DecodePlc(FibTableBytes(Table, Fib.Table(T)), ElementSize, Plc)) continue;
+        for (size_t I = 0; I < std::min<size_t>(Plc.Count(), MaxPages); ++I) {
+            const TBytes E = Plc.Element(I);
+            std::vector<uint8_t> Again;
+            TFld Fld;
+            TBkf Bkf;
+            TFspa Fspa;
+            if (ElementSize == 2 && DecodeFld(E, Fld)) Again = EncodeFld(Fld);
+            if (ElementSize == 4 && DecodeBkf(E, Bkf)) Again = EncodeBkf(Bkf);
+            if (ElementSize == FspaSize && DecodeFspa(E, Fspa)) Again = EncodeFspa(Fspa);
+            Check(std::equal(Again.begin(), Again.end(), E.begin(), E.end()),
+                  "a record that re-encodes otherwise");
+        }
+    }
     const TDop Dop = DecodeDop(FibTableBytes(Table, Fib.Table(TFibTable::Dop)));
     Check(DecodeDop(EncodeDop(Dop)) == Dop, "a DOP that re-reads otherwise");
     for (uint32_t D : {Dop.Created, Dop.Revised, Dop.Printed}) {
