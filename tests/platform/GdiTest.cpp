@@ -18,6 +18,7 @@
 #include "platform/gdi/Region.h"
 #include "tests/support/ImageCompare.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/ZlibInflate.h"
 
 using namespace mv;
 using namespace mv::platform;
@@ -554,21 +555,10 @@ std::vector<std::string> PdfTextStreams(const std::string& Pdf) {
         if (at >= 3 && Pdf.compare(at - 3, 3, "end") == 0) continue;
         const size_t from = at + 7, to = Pdf.find("endstream", from);
         if (to == std::string::npos) break;
-        z_stream z{};
-        if (inflateInit(&z) != Z_OK) break;
-        z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(Pdf.data() + from));
-        z.avail_in = uInt(to - from);
         std::string text;
-        char buf[16384];
-        int rc = Z_OK;
-        while (rc == Z_OK) {
-            z.next_out = reinterpret_cast<Bytef*>(buf);
-            z.avail_out = sizeof buf;
-            rc = inflate(&z, Z_NO_FLUSH);
-            text.append(buf, sizeof buf - z.avail_out);
-        }
-        inflateEnd(&z);
-        if (rc == Z_STREAM_END && text.find("BT") != std::string::npos) out.push_back(text);
+        const bool Ended =
+            test::InflateZlib(std::string_view(Pdf).substr(from, to - from), text);
+        if (Ended && text.find("BT") != std::string::npos) out.push_back(text);
     }
     return out;
 }

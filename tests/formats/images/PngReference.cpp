@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "tests/support/ZlibInflate.h"
+
 namespace mv::test::pngref {
 
 namespace {
@@ -29,19 +31,7 @@ int PaethRef(int a, int b, int c) {
 
 std::string Inflate(const std::string& Compressed) {
     std::string out;
-    z_stream z{};
-    if (inflateInit(&z) != Z_OK) return out;
-    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(Compressed.data()));
-    z.avail_in = uInt(Compressed.size());
-    char buf[16384];
-    int rc = Z_OK;
-    while (rc == Z_OK) {
-        z.next_out = reinterpret_cast<Bytef*>(buf);
-        z.avail_out = sizeof buf;
-        rc = inflate(&z, Z_NO_FLUSH);
-        out.append(buf, sizeof buf - z.avail_out);
-    }
-    inflateEnd(&z);
+    test::InflateZlib(Compressed, out);
     return out;
 }
 
