@@ -125,6 +125,21 @@ void TProgramShellServices::PasteDididoVori(TDoc& Doc) {
 bool TProgramShellServices::OvertypeMode() {
     return MainServices().Modes->OverwriteMode();
 }
+void TProgramShellServices::ExecuteCommand(int32_t Command) {
+    MainServices().Commands->ExecuteCommand(Command);
+}
+bool TProgramShellServices::ProgressRunning() {
+    return MainServices().Progress->ProgressShown();
+}
+void TProgramShellServices::BeginProgress(int32_t Total, const std::string& Message) {
+    MainServices().Progress->BeginProgress(Total, Message);
+}
+void TProgramShellServices::SetProgress(int32_t Done) {
+    MainServices().Progress->SetProgress(Done);
+}
+void TProgramShellServices::EndProgress(bool /*Complete*/) {
+    MainServices().Progress->EndProgress();
+}
 std::string TProgramLoadHost::ClipboardBaseAddress() {
     return ClipboardManager().PasteSourceUrl();
 }

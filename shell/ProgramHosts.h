@@ -49,11 +49,20 @@ public:
 // Vori known as such and pasted, and the main window's typing mode.
 class TProgramShellServices : public TDocDispatcherShell,
                               public TClipboardExchange,
-                              public TDesktopQueries {
+                              public TDesktopQueries,
+                              public TCommandSink,
+                              public TProgressReport {
 public:
     bool IsDididoVoriDoc(const TDoc& Doc) override;
     void PasteDididoVori(TDoc& Doc) override;
     bool OvertypeMode() override;
+    // The document's commands (leaving header and footer editing, print preview) run through
+    // the command manager; its long work shows in the main window's progress bar.
+    void ExecuteCommand(int32_t Command) override;
+    bool ProgressRunning() override;
+    void BeginProgress(int32_t Total, const std::string& Message) override;
+    void SetProgress(int32_t Done) override;
+    void EndProgress(bool Complete) override;
 };
 
 // Loading: the open-document list's answers, pasted HTML's source address for the links it

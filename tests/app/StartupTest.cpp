@@ -77,10 +77,7 @@ void ExpectInstalled(const char* Library, const THooks& Hooks, TNames Later) {
 const TNames DocumentLater = {
     "Proofing",    // proofing (spellchecker)
     "SpacingSets", // autocorrect (proofing)
-    // The main window's answers to the document: its commands, its progress bar and the
-    // document dialogs (document properties, page numbers).
-    "CommandSink",
-    "ProgressReport",
+    // The document dialogs (document properties, page numbers).
     "UserPrompts",
 };
 const TNames LayoutLater = {

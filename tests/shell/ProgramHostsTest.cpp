@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "document/Doc.h"
+#include "document/Hooks.h"
 #include "docwindow/DocForm.h"
 #include "foundation/Options.h"
 #include "platform/ui/KeyState.h"
@@ -63,6 +67,45 @@ TEST(ProgramHosts, PasteTestAndOverwriteMode) {
     EXPECT_TRUE(Shell.OvertypeMode());
     Main.Overwrite = false;
     EXPECT_FALSE(Shell.OvertypeMode());
+    SetMainServices({});
+}
+
+// The document's commands and its progress reach the main window through the program's shell
+// services, installed as the document's roles.
+TEST(ProgramHosts, DocumentCommandsAndProgressReachTheMainWindow) {
+    struct TMain : TMainCommandSink, TProgressDisplay {
+        std::vector<std::string> Calls;
+        bool Shown = false;
+        bool ExecuteCommand(int32_t Command) override {
+            Calls.push_back("run " + std::to_string(Command));
+            return true;
+        }
+        void BeginProgress(int32_t Total, const std::string& Message) override {
+            Calls.push_back("begin " + std::to_string(Total) + " " + Message);
+            Shown = true;
+        }
+        void SetProgress(int32_t Done) override { Calls.push_back("at " + std::to_string(Done)); }
+        void EndProgress() override {
+            Calls.push_back("end");
+            Shown = false;
+        }
+        bool ProgressShown() override { return Shown; }
+    } Main;
+    SetMainServices(RolesOf(Main));
+    TProgramShellServices Shell;
+    const TDocumentHooks Old = DocumentHooks();
+    TDocumentHooks Hooks = Old;
+    Hooks.SetShell(&Shell);
+    SetDocumentHooks(Hooks);
+    CommandSink().ExecuteCommand(7200);
+    EXPECT_FALSE(ProgressReport().ProgressRunning());
+    ProgressReport().BeginProgress(10, "Working");
+    EXPECT_TRUE(ProgressReport().ProgressRunning());
+    ProgressReport().SetProgress(4);
+    ProgressReport().EndProgress(true);
+    EXPECT_EQ(Main.Calls,
+              (std::vector<std::string>{"run 7200", "begin 10 Working", "at 4", "end"}));
+    SetDocumentHooks(Old);
     SetMainServices({});
 }
 
