@@ -322,6 +322,40 @@ TEST_F(SearchEngineTest, ReplaceAllAfterWrapStopsWhereItBegan) {
     }
 }
 
+// A match found plays the found sound; Replace All shows its progress over the paragraphs it
+// searches, through the window's roles.
+TEST_F(SearchEngineTest, FoundSoundAndSearchProgressReachTheirRoles) {
+    struct TProgress : TDocWindowStatus {
+        int32_t Max = -1, Highest = -1, Ends = 0;
+        std::string Caption;
+        void StartSearchProgress(const std::string& Text, int32_t Total) override {
+            Caption = Text;
+            Max = Total;
+        }
+        void SearchProgress(int32_t Par) override { Highest = std::max(Highest, Par); }
+        void EndSearchProgress() override { ++Ends; }
+    } Progress;
+    Open("cat one\\par the dog\\par last cat");
+    TSearchEngine E = Engine(u"cat");
+    E.FindNext();
+    EXPECT_TRUE(Host.Log.Has("PlayEvent 2500"));
+
+    const TDocWindowServices Old = DocWindowServices();
+    TDocWindowServices S = Old;
+    S.Status = &Progress;
+    SetDocWindowServices(S);
+    Open("cat one\\par the dog\\par last cat");
+    State = TDocSearchState();
+    TSearchEngine R = Engine(u"cat");
+    R.ReplaceText = u"cow";
+    EXPECT_EQ(R.FindAll(true), 2);
+    SetDocWindowServices(Old);
+    EXPECT_EQ(Progress.Caption, "Searching...");
+    EXPECT_EQ(Progress.Max, 3);
+    EXPECT_EQ(Progress.Highest, 2);
+    EXPECT_EQ(Progress.Ends, 1);
+}
+
 TEST_F(SearchEngineTest, ParagraphMarksReplacedButNotTheLast) {
     Open("a\\par b\\par c");
     TSearchEngine E = Engine(u"^p");
