@@ -9,12 +9,9 @@ namespace mv {
 
 namespace {
 
-// One entry per reader; null until the reader is built in. The encrypted format is read by
-// the RTF reader once deciphered.
+// The readers of files/ itself; the other formats' readers are installed from formats/
+// (TFilesHooks). The encrypted format is read by the RTF reader once deciphered.
 constexpr TDocReader RtfReaderEntry = &ReadRtf;
-constexpr TDocReader Word97ReaderEntry = nullptr;
-constexpr TDocReader DocxReaderEntry = nullptr;
-constexpr TDocReader OdtReaderEntry = nullptr;
 constexpr TDocReader WriteReaderEntry = &ReadWrite;
 constexpr TDocReader PlainTextReaderEntry = &ReadPlainText;
 
@@ -27,11 +24,11 @@ TDocReader DocReaderFor(int32_t Format) {
     case dfmtEncrypted:
         return RtfReaderEntry;
     case dfmtWord97:
-        return Word97ReaderEntry;
+        return FilesHooks().Word97Reader;
     case dfmtDocx:
-        return DocxReaderEntry;
+        return FilesHooks().DocxReader;
     case dfmtOdt:
-        return OdtReaderEntry;
+        return FilesHooks().OdtReader;
     case dfmtWrite:
         return WriteReaderEntry;
     default:

@@ -169,6 +169,15 @@ struct TFilesHooks {
     // inserted picture file keeps that form). Empty: the bitmap stays as it is.
     std::function<void(platform::TBitmap& Bitmap)> ReduceColorDepth = nullptr;
 
+    // ---- Format readers and writers, installed by the start-up root from formats/ -------
+    // Null: the format has no reader or writer in this run, which a load or save reports.
+    TDocReader Word97Reader = nullptr;
+    TDocReader DocxReader = nullptr;
+    TDocReader OdtReader = nullptr;
+    TDocWriter Word97Writer = nullptr;
+    TDocWriter DocxWriter = nullptr;
+    TDocWriter HtmlWriter = nullptr;
+
     // ---- Test seams: stand-ins for the library's own code; empty: the built-in code -------
     // Every format reads through this reader (in place of the reader table).
     TDocReader DocReader = nullptr;
@@ -187,6 +196,13 @@ struct TFilesHooks {
 
         Visit("PictureConverter", PictureConverter);
         Visit("ReduceColorDepth", ReduceColorDepth);
+
+        Visit("Word97Reader", Word97Reader);
+        Visit("DocxReader", DocxReader);
+        Visit("OdtReader", OdtReader);
+        Visit("Word97Writer", Word97Writer);
+        Visit("DocxWriter", DocxWriter);
+        Visit("HtmlWriter", HtmlWriter);
 
         Visit("DocReader", DocReader);
         Visit("DocWriter", DocWriter);

@@ -34,11 +34,9 @@ uint8_t WritePlainText(TSaveState& State) {
     return WriteTextDocument(State, (State.Options.Flags & dsfUtf16) != 0);
 }
 
-// One entry per writer; null until the writer is built in.
+// The writers of files/ itself; the other formats' writers are installed from formats/
+// (TFilesHooks).
 constexpr TDocWriter RtfWriterEntry = &WriteRtfDocument;
-constexpr TDocWriter Word97WriterEntry = nullptr;
-constexpr TDocWriter DocxWriterEntry = nullptr;
-constexpr TDocWriter HtmlWriterEntry = nullptr;
 constexpr TDocWriter PlainTextWriterEntry = &WritePlainText;
 
 TDocWriter RtfWriter() {
@@ -167,7 +165,7 @@ void SaveBookkeeping(TDoc& Doc, const TDocSavingOptions& Options) {
 
 TDocWriter DocWriterFor(int32_t Format, uint8_t Flags) {
     if (TDocWriter Test = FilesHooks().DocWriter) return Test;
-    if (Flags & dsfHtml) return HtmlWriterEntry;
+    if (Flags & dsfHtml) return FilesHooks().HtmlWriter;
     switch (Format) {
     case dfmtRtf:
     case dfmtOdt:
@@ -176,9 +174,9 @@ TDocWriter DocWriterFor(int32_t Format, uint8_t Flags) {
     case dfmtEncrypted:
         return RtfWriter() ? &WriteEncryptedDocument : nullptr;
     case dfmtWord97:
-        return Word97WriterEntry;
+        return FilesHooks().Word97Writer;
     case dfmtDocx:
-        return DocxWriterEntry;
+        return FilesHooks().DocxWriter;
     default:
         return Format >= dfmtText ? PlainTextWriterEntry : nullptr;
     }

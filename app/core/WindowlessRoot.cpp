@@ -167,6 +167,7 @@ void InstallWindowlessHooks(TDocLayoutServices& Layout, TLinkHost& LinkHost,
     files.PictureConverter = &ConvertPictureFile;
     // Inserted picture files are stored with the smallest palette that holds their colours.
     files.ReduceColorDepth = [](platform::TBitmap& Bitmap) { ReduceBitmapColorDepth(Bitmap); };
+    // The readers and writers of the formats beyond RTF, Write and plain text.
     SetFilesHooks(files);
 
     // Line breaking: hyphenation points from proofing's hyphenation data.
