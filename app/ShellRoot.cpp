@@ -6,6 +6,7 @@
 #include "foundation/Hooks.h"
 #include "foundation/SystemRoutines.h"
 #include "foundation/ui/Hooks.h"
+#include "panels/PanelCommands.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/KeyState.h"
@@ -34,6 +35,8 @@ public:
     TProgramMsgDlgHost MsgDlgHost;
     TProgramHotKeyHost HotKeyHost;
     TProgramCommandHost CommandHost;
+    // The commands the dialogs, panels and tool windows carry out.
+    TPanelCommandWindows PanelWindows;
     // Steps of the progress display that the foundation's forms advance one at a time.
     int32_t ProgressDone = 0;
 };
@@ -41,20 +44,36 @@ public:
 namespace {
 
 // The show commands a window can be given.
-enum : int32_t { ShowHide = 0, ShowNormal = 1, ShowMinimized = 2, ShowMaximized = 3, Show = 5,
-                 Minimize = 6, Restore = 9 };
+enum : int32_t {
+    ShowHide = 0,
+    ShowNormal = 1,
+    ShowMinimized = 2,
+    ShowMaximized = 3,
+    Show = 5,
+    Minimize = 6,
+    Restore = 9
+};
 
 void ShowFormAs(void* Window, int32_t ShowCmd) {
     auto* Form = static_cast<platform::TForm*>(Window);
     if (!Form) return;
     switch (ShowCmd) {
-    case ShowHide: Form->Hide(); return;
+    case ShowHide:
+        Form->Hide();
+        return;
     case ShowMinimized:
-    case Minimize: Form->SetWindowState(platform::wsMinimized); break;
-    case ShowMaximized: Form->SetWindowState(platform::wsMaximized); break;
+    case Minimize:
+        Form->SetWindowState(platform::wsMinimized);
+        break;
+    case ShowMaximized:
+        Form->SetWindowState(platform::wsMaximized);
+        break;
     case ShowNormal:
-    case Restore: Form->SetWindowState(platform::wsNormal); break;
-    default: break;
+    case Restore:
+        Form->SetWindowState(platform::wsNormal);
+        break;
+    default:
+        break;
     }
     Form->Show();
 }
@@ -167,6 +186,7 @@ TShellRootPtr MakeShellRoot() {
     GetHotKeyManager().SetHost(&R->HotKeyHost);
     TCommandManager& Commands = GetCommandManager();
     Commands.SetHost(&R->CommandHost);
+    Commands.SetCommandWindows(&R->PanelWindows);
     RegisterCommandHandlers(Commands);
     SetAboutVersionText(ProgramVersionText);
     InstallShellHooks(*R);

@@ -16,6 +16,8 @@ PACKAGES=(
   hyphen-en-us hyphen-de hyphen-fr hyphen-es hyphen-ru
   xdg-utils poppler-utils unzip python3
   python3-olefile  # an independent reader of the compound files the tests write
+  python3-docx     # an independent reader of the DOCX files the tests read and write
+  libreoffice-writer-nogui  # converts the DOCX and Word files we write to text, headless
   xvfb xdotool x11-apps netpbm xclip openbox
   clang clang-14 libclang-rt-14-dev llvm-14 lld-14
 )

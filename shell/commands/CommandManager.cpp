@@ -1,4 +1,5 @@
 #include "shell/commands/CommandManager.h"
+#include "shell/commands/CommandWindows.h"
 
 #include "document/Doc.h"
 #include "document/DocFlags.h"
@@ -142,6 +143,7 @@ bool TCommandManager::ActiveDocHasSelection() {
 }
 
 bool TCommandManager::Dispatch(TCommandRange Range, int32_t Command, const void* Param) {
+    if (FWindows && FWindows->Takes(Command)) return FWindows->Execute(*this, Command, Param);
     TCommandHandler* H = Handler(Range);
     return H ? H->Execute(*this, Command, Param) : false;
 }
@@ -177,6 +179,7 @@ bool TCommandManager::RangeDefaultEnabled(int32_t Command) {
 }
 
 bool TCommandManager::IsCommandEnabled(int32_t Command) {
+    if (FWindows && FWindows->Takes(Command)) return FWindows->IsEnabled(*this, Command);
     if (Command < 200000) {
         TCommandRange Range = CommandRangeOf(Command);
         if (!IsPlainRange(Range)) return true;

@@ -124,6 +124,8 @@ public:
 };
 
 // The one command manager of the program (GetCommandManager) and its state.
+class TCommandWindows;
+
 class TCommandManager : public TCommandTextContext {
 public:
     TCommandManager();
@@ -134,6 +136,9 @@ public:
     // The host (null: the defaults). Not owned.
     void SetHost(TCommandHost* Host) { FHost = Host; }
     TCommandHost& Host();
+    // The windows that carry out commands above the shell (null: none). Not owned.
+    void SetCommandWindows(TCommandWindows* Windows) { FWindows = Windows; }
+    TCommandWindows* CommandWindows() const { return FWindows; }
 
     // Handlers by range; the manager owns them. One handler may serve several ranges.
     void AddHandler(std::unique_ptr<TCommandHandler> Handler,
@@ -222,6 +227,7 @@ private:
     bool Dispatch(TCommandRange Range, int32_t Command, const void* Param);
 
     TCommandHost* FHost = nullptr;
+    TCommandWindows* FWindows = nullptr;
     std::vector<std::unique_ptr<TCommandHandler>> FOwned;
     std::array<TCommandHandler*, CommandRangeCount> FHandlers{};
 
