@@ -1050,9 +1050,12 @@ void TRtfReader::ReadFontTable() {
                                                          false)
                              : DefaultCharFormat.Font;
     const int32_t First = Read.front().Font;
-    std::stable_sort(Read.begin(), Read.end(), [](const TDocFontInfo& A, const TDocFontInfo& B) {
+    const auto ByNumber = [](const TDocFontInfo& A, const TDocFontInfo& B) {
         return A.Number < B.Number;
-    });
+    };
+    // Tables usually come in number order already.
+    if (!std::is_sorted(Read.begin(), Read.end(), ByNumber))
+        std::stable_sort(Read.begin(), Read.end(), ByNumber);
     Fonts = std::move(Read);
     if (First != State.DefaultCharFormat.Font) SetCharField(CharFormat, cfFont, First);
 }

@@ -103,7 +103,9 @@ int CompareText(std::string_view a, std::string_view b) {
     }
     return a.size() == b.size() ? 0 : a.size() < b.size() ? -1 : 1;
 }
-bool SameText(std::string_view a, std::string_view b) { return CompareText(a, b) == 0; }
+bool SameText(std::string_view a, std::string_view b) {
+    return CompareText(a, b) == 0;
+}
 
 // The name less its last word: everything before the last blank; empty without a blank.
 std::string DropLastWord(std::string_view Name) {
@@ -120,17 +122,18 @@ struct TSubstTable {
             const std::string_view text = FontSubstitutes[row];
             const size_t comma = text.find(',');
             Names.emplace_back(std::string(text.substr(0, comma)), row);
-            Substitutes.emplace_back(comma == std::string_view::npos ? std::string()
-                                                                      : std::string(text.substr(comma + 1)));
+            Substitutes.emplace_back(comma == std::string_view::npos
+                                         ? std::string()
+                                         : std::string(text.substr(comma + 1)));
         }
         std::stable_sort(Names.begin(), Names.end(), [](const auto& a, const auto& b) {
             return CompareText(a.first, b.first) < 0;
         });
     }
     const std::string* Find(std::string_view Name) const {
-        auto it = std::lower_bound(Names.begin(), Names.end(), Name, [](const auto& e, std::string_view n) {
-            return CompareText(e.first, n) < 0;
-        });
+        auto it = std::lower_bound(
+            Names.begin(), Names.end(), Name,
+            [](const auto& e, std::string_view n) { return CompareText(e.first, n) < 0; });
         if (it == Names.end() || !SameText(it->first, Name)) return nullptr;
         return &Substitutes[it->second];
     }
@@ -153,7 +156,7 @@ bool IsFarEastCharset(int32_t c) {
            c == platform::CHINESEBIG5_CHARSET;
 }
 
-}  // namespace
+} // namespace
 
 // ---- TSharedFont -----------------------------------------------------------------------------
 
@@ -178,7 +181,7 @@ TSharedFont::TSharedFont(TFontManager& Manager, const TCharFormat& Fmt, bool Pre
 
     TLogFont lf = Manager.BuildLogFont(Format);
     if (fam && IsFarEastCharset(fam->Charset)) lf.Charset = DEFAULT_CHARSET;
-    lf.Underline = 0;  // lines are drawn by the layout code
+    lf.Underline = 0; // lines are drawn by the layout code
     lf.StrikeOut = 0;
 
     auto create = [&] {
@@ -190,7 +193,8 @@ TSharedFont::TSharedFont(TFontManager& Manager, const TCharFormat& Fmt, bool Pre
     };
     create();
     if (Format.Scale != 100 && Format.Scale > 0) {
-        lf.Width = std::max<int32_t>(1, int32_t((int64_t(Metrics.tmAveCharWidth) * Format.Scale + 50) / 100));
+        lf.Width = std::max<int32_t>(
+            1, int32_t((int64_t(Metrics.tmAveCharWidth) * Format.Scale + 50) / 100));
         create();
     }
 
@@ -203,8 +207,9 @@ TSharedFont::TSharedFont(TFontManager& Manager, const TCharFormat& Fmt, bool Pre
             create();
         }
     } else {
-        const bool retry = (lf.Charset != ANSI_CHARSET && lf.Charset != DEFAULT_CHARSET && !resolvable) ||
-                           (lf.Charset == ANSI_CHARSET && fam && fam->Charset != SYMBOL_CHARSET);
+        const bool retry =
+            (lf.Charset != ANSI_CHARSET && lf.Charset != DEFAULT_CHARSET && !resolvable) ||
+            (lf.Charset == ANSI_CHARSET && fam && fam->Charset != SYMBOL_CHARSET);
         if (retry) {
             lf.Charset = DEFAULT_CHARSET;
             create();
@@ -227,7 +232,8 @@ TSharedFont::TSharedFont(TFontManager& Manager, const TCharFormat& Fmt, bool Pre
 
 int32_t TSharedFont::TextWidth(std::string_view Text) const {
     int32_t w = 0;
-    for (char c : Text) w += Widths[static_cast<uint8_t>(c)];
+    for (char c : Text)
+        w += Widths[static_cast<uint8_t>(c)];
     return w;
 }
 
@@ -262,7 +268,8 @@ TFontManager::TFontManager(bool Portable, const std::filesystem::path& ProgramFo
                      ProgramFolder, std::filesystem::directory_options::skip_permission_denied, ec);
                  !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
                 if (!it->is_regular_file(ec)) continue;
-                if (SameText(it->path().extension().string(), ext)) found.push_back(it->path().string());
+                if (SameText(it->path().extension().string(), ext))
+                    found.push_back(it->path().string());
             }
             std::sort(found.begin(), found.end());
             for (const std::string& f : found)
@@ -289,7 +296,8 @@ TFontManager::~TFontManager() {
     for (const auto& f : SharedFonts)
         if (LastSharedFont == f.get()) LastSharedFont = nullptr;
     SharedFonts.clear();
-    for (const std::string& f : PrivateFontFiles) platform::RemoveFontResource(f);
+    for (const std::string& f : PrivateFontFiles)
+        platform::RemoveFontResource(f);
     if (!PrivateFontFiles.empty() && FoundationHooks().FontsChanged)
         FoundationHooks().FontsChanged();
     if (FontManager == this) FontManager = nullptr;
@@ -301,7 +309,8 @@ const TRegFont* TFontManager::RegFont(int32_t FontNumber) const {
 }
 
 const TFontFamily* TFontManager::FamilyOf(const TRegFont& Font) const {
-    if (!Font.Installed || Font.Family < 0 || size_t(Font.Family) >= Families.size()) return nullptr;
+    if (!Font.Installed || Font.Family < 0 || size_t(Font.Family) >= Families.size())
+        return nullptr;
     return Families[size_t(Font.Family)].get();
 }
 
@@ -318,10 +327,11 @@ void TFontManager::EnumerateFamilies() {
     bool haveLast = false;
     for (const auto& rec : platform::EnumFontFamilies()) {
         if (!rec.Scalable || !(rec.PitchAndFamily & platform::TMPF_VECTOR)) continue;
-        if ((haveLast && rec.FaceName == lastFace) || rec.Charset == platform::OEM_CHARSET) continue;
+        if ((haveLast && rec.FaceName == lastFace) || rec.Charset == platform::OEM_CHARSET)
+            continue;
         lastFace = rec.FaceName;
         haveLast = true;
-        if (!rec.FaceName.empty() && rec.FaceName[0] == '@') continue;  // vertical faces
+        if (!rec.FaceName.empty() && rec.FaceName[0] == '@') continue; // vertical faces
         auto fam = std::make_unique<TFontFamily>();
         fam->Name = rec.FaceName;
         fam->Charset = rec.Charset;
@@ -336,8 +346,10 @@ void TFontManager::EnumerateFamilies() {
 void TFontManager::MatchRegisteredFonts() {
     ForgetRegFontIndex();
     std::vector<TRegFont*> work;
-    for (const auto& f : RegFonts) work.push_back(f.get());
-    for (const auto& fam : Families) fam->Used = false;
+    for (const auto& f : RegFonts)
+        work.push_back(f.get());
+    for (const auto& fam : Families)
+        fam->Used = false;
     for (size_t i = 0; i < Families.size(); ++i) {
         for (auto it = work.begin(); it != work.end(); ++it) {
             if (SameText((*it)->Name, Families[i]->Name)) {
@@ -383,10 +395,77 @@ int32_t TFontManager::IndexOfFamily(std::string_view Name) const {
     return -1;
 }
 
+namespace {
+
+// FNV-1a over the ASCII-folded bytes of a name, never 0 in its upper half's use.
+uint32_t FoldedNameHash(std::string_view Name) {
+    uint32_t H = 2166136261u;
+    for (const char C : Name) {
+        H ^= uint8_t(platform::LowerAscii(C));
+        H *= 16777619u;
+    }
+    return H;
+}
+
+bool SameFoldedName(std::string_view A, std::string_view B) {
+    if (A.size() != B.size()) return false;
+    for (size_t i = 0; i < A.size(); ++i)
+        if (platform::LowerAscii(A[i]) != platform::LowerAscii(B[i])) return false;
+    return true;
+}
+
+} // namespace
+
+int32_t
+TFontManager::TRegFontIndex::FirstNamed(std::string_view Name,
+                                        const std::vector<std::unique_ptr<TRegFont>>& Fonts) const {
+    if (NameSlots.empty()) return -1;
+    const uint32_t H = FoldedNameHash(Name);
+    const size_t Mask = NameSlots.size() - 1;
+    for (size_t Slot = H & Mask;; Slot = (Slot + 1) & Mask) {
+        const uint64_t W = NameSlots[Slot];
+        if (W == 0) return -1;
+        if (uint32_t(W >> 32) != H) continue;
+        const int32_t First = int32_t(uint32_t(W) - 1);
+        if (SameFoldedName(Fonts[size_t(First)]->Name, Name)) return First;
+    }
+}
+
+void TFontManager::TRegFontIndex::AddName(int32_t Index,
+                                          const std::vector<std::unique_ptr<TRegFont>>& Fonts) {
+    NextSameName.resize(size_t(Index) + 1, -1);
+    const std::string_view Name = Fonts[size_t(Index)]->Name;
+    if (const int32_t First = FirstNamed(Name, Fonts); First >= 0) {
+        int32_t Last = First;
+        while (NextSameName[size_t(Last)] >= 0)
+            Last = NextSameName[size_t(Last)];
+        NextSameName[size_t(Last)] = Index;
+        return;
+    }
+    // At most half full: grow to twice the size and place every name again.
+    if ((Names + 1) * 2 > NameSlots.size()) {
+        std::vector<uint64_t> Old(std::max<size_t>(64, NameSlots.size() * 2), 0);
+        Old.swap(NameSlots);
+        const size_t Mask = NameSlots.size() - 1;
+        for (const uint64_t W : Old) {
+            if (W == 0) continue;
+            size_t Slot = (W >> 32) & Mask;
+            while (NameSlots[Slot] != 0)
+                Slot = (Slot + 1) & Mask;
+            NameSlots[Slot] = W;
+        }
+    }
+    const uint32_t H = FoldedNameHash(Name);
+    const size_t Mask = NameSlots.size() - 1;
+    size_t Slot = H & Mask;
+    while (NameSlots[Slot] != 0)
+        Slot = (Slot + 1) & Mask;
+    NameSlots[Slot] = uint64_t(H) << 32 | uint32_t(Index + 1);
+    ++Names;
+}
+
 int32_t TFontManager::IndexOfFont(std::string_view Name) const {
-    const auto& ByName = RegFontIndex().ByName;
-    const auto It = ByName.find(platform::LowerAscii(Name));
-    return It == ByName.end() ? -1 : It->second.front();
+    return RegFontIndex().FirstNamed(Name, RegFonts);
 }
 
 const TFontManager::TRegFontIndex& TFontManager::RegFontIndex() const {
@@ -395,7 +474,7 @@ const TFontManager::TRegFontIndex& TFontManager::RegFontIndex() const {
         FIndex = TRegFontIndex();
     for (; FIndex.Count < RegFonts.size(); ++FIndex.Count) {
         const TRegFont& F = *RegFonts[FIndex.Count];
-        FIndex.ByName[platform::LowerAscii(F.Name)].push_back(int32_t(FIndex.Count));
+        FIndex.AddName(int32_t(FIndex.Count), RegFonts);
         FIndex.ByFamily[F.Family].push_back(int32_t(FIndex.Count));
         FIndex.ById[F.FontId].push_back(int32_t(FIndex.Count));
         FIndex.Last = &F;
@@ -410,8 +489,10 @@ int32_t TFontManager::FindFamily(std::string_view Name, bool MatchPrefix) const 
             const size_t mid = (lo + hi) / 2;
             const int c = CompareText(Families[mid]->Name, n);
             if (c == 0) return int32_t(mid);
-            if (c < 0) lo = mid + 1;
-            else hi = mid;
+            if (c < 0)
+                lo = mid + 1;
+            else
+                hi = mid;
         }
         return -1;
     };
@@ -446,13 +527,14 @@ int32_t TFontManager::RegisterFont(std::string_view Name, int32_t Charset, bool 
         }
     } else {
         // Not installed. "Any" takes the first font of that name, else the default set.
-        const std::vector<int32_t>& Same = listOf(Index.ByName, platform::LowerAscii(Name));
+        const int32_t First = Index.FirstNamed(Name, RegFonts);
+        const auto Next = [&](int32_t i) { return Index.NextSameName[size_t(i)]; };
         if (Charset == AnyCharset) {
-            for (const int32_t i : Same)
+            for (int32_t i = First; i >= 0; i = Next(i))
                 if (RegFonts[size_t(i)]->Family == -1) return i;
             Charset = FDefaultCharset;
         }
-        for (const int32_t i : Same) {
+        for (int32_t i = First; i >= 0; i = Next(i)) {
             const TRegFont& F = *RegFonts[size_t(i)];
             if (F.Family != -1) continue;
             if (F.Charset == Charset) return i;
@@ -495,7 +577,8 @@ int32_t TFontManager::GetCharsetVariant(int32_t FontId, int32_t Charset) {
     return int32_t(RegFonts.size() - 1);
 }
 
-void TFontManager::GetSubstituteName(std::string_view Name, bool Strict, std::string& Result) const {
+void TFontManager::GetSubstituteName(std::string_view Name, bool Strict,
+                                     std::string& Result) const {
     const TSubstTable& table = SubstTable();
     Result = std::string(Name);
     std::vector<std::string> visited{Result};
@@ -534,8 +617,10 @@ platform::TLogFont TFontManager::BuildLogFont(const TCharFormat& Format) const {
     const TRegFont* reg = RegFont(Format.Font);
     if (!reg) return lf;
     lf.Charset = reg->Charset;
-    if (const TFontFamily* fam = FamilyOf(*reg)) lf.FaceName = fam->Name;
-    else GetSubstituteName(reg->Name, false, lf.FaceName);
+    if (const TFontFamily* fam = FamilyOf(*reg))
+        lf.FaceName = fam->Name;
+    else
+        GetSubstituteName(reg->Name, false, lf.FaceName);
     if (lf.FaceName.size() > 31) lf.FaceName.resize(31);
     return lf;
 }
@@ -624,7 +709,8 @@ bool TFontManager::CheckFontName(int32_t& FontNumber, const std::string& Name) {
         return false;
     }
     if (IndexOfFont(Name) < 0 && (numberSet || !Name.empty())) {
-        std::string text = "The \"%s\" font is absent from the System Font List. Use this font anyway?";
+        std::string text =
+            "The \"%s\" font is absent from the System Font List. Use this font anyway?";
         text.replace(text.find("%s"), 2, Name);
         if (ShowOptionalMsgDlg(text, mtWarning, 10) == mrNo) return false;
     }
@@ -649,4 +735,4 @@ void TFontManager::GetFontNames(std::vector<TFontNameEntry>& List) const {
         if (!listed[i]) List.push_back({Families[i]->Name, int32_t(i)});
 }
 
-}  // namespace mv
+} // namespace mv

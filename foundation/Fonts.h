@@ -91,7 +91,7 @@ public:
     std::vector<std::string> SubstFrom, SubstTo;
     int32_t NextFontId = 0;
     int32_t ArialFont = -1, TimesFont = -1, SymbolFont = -1;
-    std::vector<std::string> FavoriteFonts;  // kept sorted by the options holder
+    std::vector<std::string> FavoriteFonts; // kept sorted by the options holder
     std::vector<std::unique_ptr<TFontFamily>> Families;
     std::vector<std::unique_ptr<TRegFont>> RegFonts;
 
@@ -135,7 +135,17 @@ private:
     // unknown names). Brought up to date before each use: entries added to RegFonts are
     // indexed then, and a list that was replaced or matched afresh is indexed anew.
     struct TRegFontIndex {
-        std::unordered_map<std::string, std::vector<int32_t>> ByName;
+        // By case-folded name: an open-addressing table of words (name hash << 32 | first
+        // font's index + 1; 0 is a free slot) and, for each font, the next font registered
+        // under the same name (-1: none). Small and flat, so that a font table of tens of
+        // thousands of names stays in the cache.
+        std::vector<uint64_t> NameSlots;
+        std::vector<int32_t> NextSameName;
+        size_t Names = 0;
+        // The first font registered under Name (case ignored), or -1.
+        int32_t FirstNamed(std::string_view Name,
+                           const std::vector<std::unique_ptr<TRegFont>>& Fonts) const;
+        void AddName(int32_t Index, const std::vector<std::unique_ptr<TRegFont>>& Fonts);
         std::unordered_map<int32_t, std::vector<int32_t>> ByFamily;
         // By font id: a font and its character-set variants.
         std::unordered_map<int32_t, std::vector<int32_t>> ById;
@@ -160,4 +170,4 @@ extern const char* const FontSubstitutes[71];
 // The manager tells others through TFoundationHooks: FontsChanged (private fonts added or
 // removed), FontsRefreshed (after RefreshFonts) and AddFontEntropy (each new font handle).
 
-}  // namespace mv
+} // namespace mv
