@@ -127,7 +127,6 @@ bool IsUnavailable(int32_t Command) {
     case cmViduzIrir:                     // Viduz Irir word lists
     case cmAddToViduzIrir:                //
     case cmHyphenation:                   // hyphenation options dialog
-    case cmThesaurus:                     // thesaurus
     case cmOverusedWords:                 // overused-words window
     case cmEnvelopes:                     // envelopes dialog
     case cmOrganizeFavorites:             // favourites organiser
