@@ -57,12 +57,27 @@ function(mv_compile_columns file out_var)
 endfunction()
 
 if(CMAKE_SCRIPT_MODE_FILE)
-  file(GLOB_RECURSE files LIST_DIRECTORIES false RELATIVE "${RES_DIR}" "${RES_DIR}/*")
-  list(SORT files)
+  # The source folder's files, then those made at build time in GEN_DIR (when given), each
+  # as "folder|relative name".
+  set(files)
+  foreach(root IN ITEMS "${RES_DIR}" "${GEN_DIR}")
+    if(root STREQUAL "" OR NOT IS_DIRECTORY "${root}")
+      continue()
+    endif()
+    file(GLOB_RECURSE found LIST_DIRECTORIES false RELATIVE "${root}" "${root}/*")
+    list(SORT found)
+    foreach(rel IN LISTS found)
+      list(APPEND files "${root}|${rel}")
+    endforeach()
+  endforeach()
   set(body "")
   set(entries "")
   set(n 0)
-  foreach(rel IN LISTS files)
+  foreach(item IN LISTS files)
+    string(FIND "${item}" "|" bar)
+    string(SUBSTRING "${item}" 0 ${bar} RES_ROOT)
+    math(EXPR after "${bar} + 1")
+    string(SUBSTRING "${item}" ${after} -1 rel)
     # Only files inside a type folder are resources (a README at the top is not).
     if(NOT rel MATCHES "/")
       continue()
@@ -79,9 +94,9 @@ if(CMAKE_SCRIPT_MODE_FILE)
       set(name "${dir}/${name}")
     endif()
     if(ext STREQUAL ".cols")
-      mv_compile_columns("${RES_DIR}/${rel}" hex)
+      mv_compile_columns("${RES_ROOT}/${rel}" hex)
     else()
-      file(READ "${RES_DIR}/${rel}" hex HEX)
+      file(READ "${RES_ROOT}/${rel}" hex HEX)
     endif()
     string(LENGTH "${hex}" hexlen)
     math(EXPR size "${hexlen} / 2")
@@ -114,17 +129,20 @@ endif()
 
 set(MV_EMBED_SCRIPT "${CMAKE_CURRENT_LIST_FILE}")
 
-# Adds the generated source holding every file of DIR to TARGET.
+# Adds the generated source holding every file of DIR to TARGET. GENERATED_DIR names a folder
+# of the build tree laid out the same way, whose GENERATED_FILES are made by custom commands
+# of the same CMakeLists (resources made at build time from the system's data).
 function(mv_embed_resources target dir)
+  cmake_parse_arguments(EMB "" "GENERATED_DIR" "GENERATED_FILES" ${ARGN})
   file(GLOB_RECURSE res_files CONFIGURE_DEPENDS LIST_DIRECTORIES false "${dir}/*")
   set(out "${CMAKE_BINARY_DIR}/generated/EmbeddedResources.cpp")
   # The hash of the file list is part of the command, so that removing a file regenerates.
-  string(SHA1 list_hash "${res_files}")
+  string(SHA1 list_hash "${res_files};${EMB_GENERATED_FILES}")
   add_custom_command(
     OUTPUT "${out}"
-    COMMAND ${CMAKE_COMMAND} -DRES_DIR=${dir} -DOUT=${out} -DRES_LIST=${list_hash}
-            -P ${MV_EMBED_SCRIPT}
-    DEPENDS ${res_files} ${MV_EMBED_SCRIPT}
+    COMMAND ${CMAKE_COMMAND} -DRES_DIR=${dir} -DGEN_DIR=${EMB_GENERATED_DIR} -DOUT=${out}
+            -DRES_LIST=${list_hash} -P ${MV_EMBED_SCRIPT}
+    DEPENDS ${res_files} ${EMB_GENERATED_FILES} ${MV_EMBED_SCRIPT}
     COMMENT "Embedding built-in resources"
     VERBATIM)
   target_sources(${target} PRIVATE "${out}")

@@ -15,7 +15,7 @@ PACKAGES=(
   fonts-liberation2 fonts-urw-base35 fonts-dejavu-core fonts-wqy-microhei
   hyphen-en-us hyphen-de hyphen-fr hyphen-es hyphen-ru
   # word lists the spellcheckers' lexicons are compiled from, and the thesaurus data
-  wamerican wbritish hunspell-en-us hunspell-de-de hunspell-fr hunspell-es hunspell-ru
+  wamerican wbritish scowl hunspell-en-us hunspell-de-de hunspell-fr hunspell-es hunspell-ru
   mythes-en-us
   xdg-utils poppler-utils unzip python3
   python3-olefile  # an independent reader of the compound files the tests write

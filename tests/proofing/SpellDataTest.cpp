@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
 
+#include "foundation/Resources.h"
 #include "proofing/LexiconCompiler.h"
 #include "proofing/SpellcheckDescription.h"
 #include "proofing/SpellcheckLexicon.h"
@@ -62,6 +64,36 @@ TEST(SpellDataTest, BuiltSpellcheckersKnowTheirLanguagesWords) {
         for (const char* W : C.Unknown)
             EXPECT_EQ(Look(W), TLexiconMatch::NotFound) << W;
     }
+}
+
+// The built-in list of the commonest English words: front-coded lines (a first byte 14 to 31
+// takes that byte minus 13 characters of the line before) in order, without possessives.
+TEST(SpellDataTest, PriorityWordsAreTheCommonestEnglishWords) {
+    const auto Data = GetResourceData("PRIORITYWORDS_9", "TXT");
+    ASSERT_FALSE(Data.empty()) << "the build made no priority words (scripts/setup.sh installs "
+                                  "the word lists)";
+    std::vector<std::string> Words;
+    std::string Line;
+    for (size_t i = 0; i <= Data.size(); ++i) {
+        if (i < Data.size() && Data[i] != '\r') {
+            Line += char(Data[i]);
+            continue;
+        }
+        if (!Line.empty() && uint8_t(Line[0]) >= 14 && uint8_t(Line[0]) <= 31) {
+            ASSERT_FALSE(Words.empty());
+            const size_t Shared = uint8_t(Line[0]) - 13;
+            ASSERT_LE(Shared, Words.back().size());
+            Line = Words.back().substr(0, Shared) + Line.substr(1);
+        }
+        Words.push_back(Line);
+        Line.clear();
+    }
+    EXPECT_GT(Words.size(), 3000u);
+    EXPECT_TRUE(std::is_sorted(Words.begin(), Words.end()));
+    for (const char* W : {"the", "people", "American", "about", "zero"})
+        EXPECT_TRUE(std::binary_search(Words.begin(), Words.end(), W)) << W;
+    for (const std::string& W : Words)
+        EXPECT_EQ(W.find('\''), std::string::npos) << W;
 }
 
 } // namespace
