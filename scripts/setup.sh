@@ -16,7 +16,7 @@ PACKAGES=(
   hyphen-en-us hyphen-de hyphen-fr hyphen-es hyphen-ru
   # word lists the spellcheckers' lexicons are compiled from, and the thesaurus data
   wamerican wbritish scowl hunspell-en-us hunspell-de-de hunspell-fr hunspell-es hunspell-ru
-  mythes-en-us
+  mythes-en-us codespell
   xdg-utils poppler-utils unzip python3
   python3-olefile  # an independent reader of the compound files the tests write
   python3-docx     # an independent reader of the DOCX files the tests read and write

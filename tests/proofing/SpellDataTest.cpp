@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <span>
+#include <utility>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -64,6 +67,72 @@ TEST(SpellDataTest, BuiltSpellcheckersKnowTheirLanguagesWords) {
         for (const char* W : C.Unknown)
             EXPECT_EQ(Look(W), TLexiconMatch::NotFound) << W;
     }
+}
+
+// Lines of a built-in list with each part (key and value, split at a TAB) front-coded: a
+// part starting with a byte 14 to 31 takes that byte minus 13 characters of the same part of
+// the line before.
+std::vector<std::pair<std::string, std::string>> ExpandedPairs(std::span<const uint8_t> Data) {
+    std::vector<std::pair<std::string, std::string>> Out;
+    std::string Line;
+    auto Expand = [](std::string Part, const std::string& Prev) {
+        if (!Part.empty() && uint8_t(Part[0]) >= 14 && uint8_t(Part[0]) <= 31) {
+            const size_t Shared = std::min<size_t>(uint8_t(Part[0]) - 13, Prev.size());
+            Part = Prev.substr(0, Shared) + Part.substr(1);
+        }
+        return Part;
+    };
+    for (size_t i = 0; i <= Data.size(); ++i) {
+        if (i < Data.size() && Data[i] != '\r' && Data[i] != 0) {
+            Line += char(Data[i]);
+            continue;
+        }
+        const size_t Tab = Line.find('\t');
+        std::string Key = Line.substr(0, Tab);
+        std::string Value = Tab == std::string::npos ? std::string() : Line.substr(Tab + 1);
+        if (!Out.empty()) {
+            Key = Expand(Key, Out.back().first);
+            Value = Expand(Value, Out.back().second);
+        }
+        Out.emplace_back(Key, Value);
+        Line.clear();
+        if (i < Data.size() && Data[i] == 0) break;
+    }
+    return Out;
+}
+
+// The built-in autocorrect lists: the default pairs, the English pairs (symbols first, then
+// misspellings of unknown words with known corrections) and the English exception lists.
+TEST(SpellDataTest, AutocorrectListsHoldTheirPairsAndExceptions) {
+    const auto Def = ExpandedPairs(GetResourceData("RPLCTXT_DEF", "TXT"));
+    ASSERT_EQ(Def.size(), 8u);
+    EXPECT_EQ(Def[0], (std::pair<std::string, std::string>{"(c)", "\xA9"}));
+    EXPECT_EQ(Def[3], (std::pair<std::string, std::string>{"- ", "\x96 "}));
+    EXPECT_EQ(Def[4], (std::pair<std::string, std::string>{"--", "\x96"}));
+
+    const auto En = ExpandedPairs(GetResourceData("RPLCTXT_9", "TXT"));
+    ASSERT_GT(En.size(), 1000u) << "the build made no English replace pairs";
+    for (size_t i = 0; i < Def.size(); ++i)
+        EXPECT_EQ(En[i], Def[i]) << i;
+    EXPECT_EQ(En[8], (std::pair<std::string, std::string>{"%%", "\x89"}));
+    std::map<std::string, std::string> Pairs(En.begin(), En.end());
+    EXPECT_EQ(Pairs["teh"], "the");
+    EXPECT_EQ(Pairs["recieve"], "receive");
+    EXPECT_EQ(Pairs["alchohol"], "alcohol");
+    EXPECT_EQ(Pairs.count("the"), 0u);
+
+    const auto Ordinals = ExpandedPairs(GetResourceData("ORDINALS_9", "TXT"));
+    ASSERT_EQ(Ordinals.size(), 13u);
+    EXPECT_EQ(Ordinals.front().first, "0th");
+    EXPECT_EQ(Ordinals.back().first, "9th");
+    const auto Other = ExpandedPairs(GetResourceData("OTHEREX_9", "TXT"));
+    ASSERT_EQ(Other.size(), 15u);
+    EXPECT_EQ(Other[13].first, "m\xB2");
+    EXPECT_FALSE(ExpandedPairs(GetResourceData("CAPSENTEX_9", "TXT")).empty());
+    const auto French = ExpandedPairs(GetResourceData("ORDINALS_12", "TXT"));
+    EXPECT_NE(std::find(French.begin(), French.end(),
+                        std::pair<std::string, std::string>{"1\xE8re", ""}),
+              French.end());
 }
 
 // The built-in list of the commonest English words: front-coded lines (a first byte 14 to 31
