@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <clocale>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -596,22 +598,25 @@ TEST_F(OdtReaderTest, CorpusFilesKeepTheirWords) {
         std::filesystem::path(MV_SOURCE_DIR) / "tests/formats/odt/odt_words.py";
     if (std::system("python3 -c 0 >/dev/null 2>&1") != 0) GTEST_SKIP() << "no python3";
     int Files = 0;
+    std::string Args;
     for (const auto& E : std::filesystem::directory_iterator(Misc)) {
         if (E.path().extension() != ".odt") continue;
-        ++Files;
         TDoc Doc(true);
         ASSERT_TRUE(LoadFile(Doc, E.path().string())) << E.path();
-        const std::string Text =
+        std::string Text =
             StoryText(Doc, 0, Doc.StoryCounts[stBody] + Doc.StoryCounts[stFootnotes] +
                                   Doc.StoryCounts[stEndnotes]);
-        const std::filesystem::path Out = Dir / "words.txt";
+        for (size_t At; (At = Text.find("<pic>")) != std::string::npos;)
+            Text.replace(At, 5, " ");
+        std::replace(Text.begin(), Text.end(), '|', '\n');
+        const std::filesystem::path Out = Dir / ("words" + std::to_string(++Files) + ".txt");
         SaveStringToFile(Out.string(), Text);
-        const std::string Cmd = "python3 '" + Script.string() + "' '" + E.path().string() + "' '" +
-                                Out.string() + "' > '" + (Dir / "diff.txt").string() + "' 2>&1";
-        EXPECT_EQ(std::system(Cmd.c_str()), 0)
-            << E.path().filename() << "\n"
-            << test::ReadFileBytes(Dir / "diff.txt").substr(0, 2000);
+        Args += " '" + E.path().string() + "' '" + Out.string() + "'";
     }
+    // One run of the oracle for all files.
+    const std::string Cmd = "python3 '" + Script.string() + "'" + Args + " > '" +
+                            (Dir / "diff.txt").string() + "' 2>&1";
+    EXPECT_EQ(std::system(Cmd.c_str()), 0) << test::ReadFileBytes(Dir / "diff.txt").substr(0, 3000);
     EXPECT_GE(Files, 5);
 }
 

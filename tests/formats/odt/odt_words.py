@@ -3,7 +3,7 @@
 library's XML parser reads it) with the words of a UTF-8 text file: prints the words only one
 side has and exits 1 when they differ.
 
-Usage: odt_words.py PACKAGE.odt TEXT.txt"""
+Usage: odt_words.py PACKAGE.odt TEXT.txt [PACKAGE.odt TEXT.txt ...]"""
 import collections
 import sys
 import xml.etree.ElementTree as ET
@@ -36,22 +36,30 @@ def words_of(element, out):
         out.append("\n")
 
 
-def main():
-    with zipfile.ZipFile(sys.argv[1]) as package:
+def compare(odt, txt):
+    with zipfile.ZipFile(odt) as package:
         root = ET.fromstring(package.read("content.xml"))
     body = root.find(f"{{{OFFICE}}}body")
     parts = []
     if body is not None:
         words_of(body, parts)
     expected = collections.Counter("".join(parts).split())
-    with open(sys.argv[2], encoding="utf-8") as f:
+    with open(txt, encoding="utf-8") as f:
         got = collections.Counter(f.read().split())
     missing, extra = expected - got, got - expected
+    if missing or extra:
+        print(f"== {odt}")
     for word, n in sorted(missing.items()):
         print(f"missing {word!r} x{n}")
     for word, n in sorted(extra.items()):
         print(f"extra {word!r} x{n}")
-    return 1 if missing or extra else 0
+    return not missing and not extra
+
+
+def main():
+    args = sys.argv[1:]
+    ok = all([compare(args[i], args[i + 1]) for i in range(0, len(args) - 1, 2)])
+    return 0 if ok else 1
 
 
 if __name__ == "__main__":
