@@ -13,6 +13,7 @@
 #include "document/Fields.h"
 #include "document/Lists.h"
 #include "document/Par.h"
+#include "document/Services.h"
 #include "files/LoadState.h"
 #include "files/ReaderRoutines.h"
 #include "formats/odt/OdtContext.h"
@@ -225,7 +226,13 @@ void TOdtReader::ReadElements(const TXML& Element) {
     // Content nested deeper than the walker follows is left out.
     if (Nesting >= OdtMaxNesting) return;
     ++Nesting;
+    const bool Progress = &Element == ProgressElement;
+    int32_t Done = 0;
     for (const auto& Child : Element.Children()) {
+        // The load's progress (over the file's size) advances with the body's top level.
+        if (Progress && ++Done % 64 == 0)
+            ProgressReport().SetProgress(
+                int32_t(State.FileSize * Done / std::max<int64_t>(1, Element.Count())));
         TXML& C = *Child;
         switch (ElementKind(C.Name)) {
         case TOdtElement::Text:
@@ -545,6 +552,9 @@ void TOdtReader::ReadNote(const TXML& Element, bool Endnote) {
     if (Region != 0 || Fragment) return;
     const bool SavedInside = InsidePar;
     InsidePar = false;
+    // Text boxes waiting for the paragraph that holds the note stay out of the note.
+    std::vector<TXML*> SavedDeferred = std::move(Deferred);
+    Deferred.clear();
     const TXML& Citation = Element.FindChild("text:note-citation");
     auto RefOwner = std::make_unique<TField>();
     RefOwner->Kind = fkNoteRef;
@@ -632,6 +642,7 @@ void TOdtReader::ReadNote(const TXML& Element, bool Endnote) {
     State.CurPar = SavedCur;
     Region = SavedRegion;
     InsidePar = SavedInside;
+    Deferred = std::move(SavedDeferred);
 }
 
 } // namespace mv

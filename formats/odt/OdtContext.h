@@ -153,6 +153,9 @@ public:
     std::vector<TXML*> Deferred;
     bool ReadingDeferred = false;
 
+    // The body element whose children advance the load's progress.
+    const TXML* ProgressElement = nullptr;
+
     std::string PendingMaster;
     bool HasPendingMaster = false;
     int32_t Nesting = 0;

@@ -206,8 +206,11 @@ void TOdtReader::ReadHeaderFooter(const TXML& Element, int Area, TSection& Secti
     auto Owner = std::make_unique<TField>();
     Owner->Kind = fkHeaderFooter;
     PutRecord(rcFieldStart, int32_t(Owner->Handle()));
+    const size_t FieldsBefore = Doc.Fields.size();
     ReadElements(Element);
     if (Story.back()->CharCount() == 0) Story.pop_back();
+    // An area without paragraphs goes with every field read into it.
+    if (Story.empty()) Doc.Fields.resize(std::min(Doc.Fields.size(), FieldsBefore));
     if (!Story.empty()) {
         TPar& Last = *Story.back();
         AppendControlRecord(Last.Text, rcFieldEnd, int32_t(Owner->Handle()));

@@ -10,6 +10,7 @@
 #include "document/FieldCodes.h"
 #include "document/Fields.h"
 #include "document/Par.h"
+#include "files/DocFiles.h"
 #include "files/LoadState.h"
 #include "files/ReaderRoutines.h"
 #include "files/UnpackedZip.h"
@@ -254,7 +255,10 @@ void TOdtReader::Run() {
     Base = Written = State.DefaultCharFormat;
     const TXML& Body = Content->FindChild("office:body")
                            .FindChild("office:text");
+    const bool FromFile = State.Options && State.Options->Source == 0;
+    if (FromFile && !DocFiles(Doc).NoProgress) ProgressElement = &Body;
     ReadElements(Body);
+    ProgressElement = nullptr;
     CloseOpenFields(State);
     ReadMeta(LoadPart("meta.xml", false));
     DropTrailingParagraph();
@@ -283,15 +287,21 @@ void TOdtReader::DropTrailingParagraph() {
         }
     }
     Before.Chars.Data[Before.CharCount() - 1] = uint8_t(scParMark);
+    // Field marks of the dropped paragraph (ends of fields closed at the end) stay whole.
+    const TPar& Dropped = *Body.back();
+    for (int32_t Pos = 0; Pos < Dropped.Text.Size;) {
+        const TTextItem Item = TextItemAt(Dropped.Text, Pos);
+        if (Item.IsRecord() && (Item.Code == rcFieldStart || Item.Code == rcFieldEnd))
+            AppendControlRecord(Before.Text, Item.Code, Item.Value);
+        Pos += Item.Len;
+    }
     Before.TextChanged();
     if (State.CurPar == Body.back().get()) State.CurPar = &Before;
     Body.pop_back();
     auto& Sections = Doc.Sections;
     if (Sections.size() >= 2 && Closed) {
-        auto It = std::find_if(Sections.begin(), Sections.end(),
-                               [&](const auto& S) { return S.get() == Closed; });
         Sections.pop_back();
-        It = std::find_if(Sections.begin(), Sections.end(),
+        const auto It = std::find_if(Sections.begin(), Sections.end(),
                           [&](const auto& S) { return S.get() == Closed; });
         if (It != Sections.end()) {
             auto Owned = std::move(*It);

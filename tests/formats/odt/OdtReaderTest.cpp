@@ -500,6 +500,60 @@ TEST_F(OdtReaderTest, LinksBookmarksNotesFieldsAndTables) {
     EXPECT_EQ(Doc.StoryCounts[stEndnotes], 1);
 }
 
+// A table of contents of outline level 3 binds its links, in order, to the headings above
+// level 4, which get the bookmarks h1, h2, ... (a name in use is skipped); a chapter field
+// names the heading style most used at its level.
+TEST_F(OdtReaderTest, TableOfContentsLinksAndChapterFields) {
+    const std::string Common =
+        "<style:style style:name=\"Standard\" style:family=\"paragraph\"/>"
+        "<style:style style:name=\"H1\" style:display-name=\"Heading 1\" "
+        "style:family=\"paragraph\" style:default-outline-level=\"1\"/>"
+        "<style:style style:name=\"Title1\" style:display-name=\"Chapter 1\" "
+        "style:family=\"paragraph\" style:default-outline-level=\"1\"/>";
+    std::string Toc = "<text:table-of-content><text:table-of-content-source "
+                      "text:outline-level=\"3\"/><text:index-body>";
+    for (const char* Link : {"#1.A|outline", "#2.B|outline", "#3.C|outline"})
+        Toc += std::string("<text:p><text:a xlink:href=\"") + Link + "\">x</text:a></text:p>";
+    Toc += "</text:index-body></text:table-of-content>";
+    const std::string Body =
+        Toc + "<text:p><text:bookmark text:name=\"h1\"/><text:chapter "
+              "text:outline-level=\"1\">A</text:chapter></text:p>"
+              "<text:h text:style-name=\"Title1\" text:outline-level=\"1\">A</text:h>"
+              "<text:h text:style-name=\"Title1\" text:outline-level=\"4\">D</text:h>"
+              "<text:h text:style-name=\"Title1\" text:outline-level=\"2\">B</text:h>"
+              "<text:h text:style-name=\"H1\" text:outline-level=\"3\">C</text:h>";
+    TDoc Doc(true);
+    const std::string Bytes = Package({{"content.xml", ContentXml(Body)},
+                                       {"styles.xml", StylesXml(Common)}});
+    ASSERT_TRUE(Load(Doc, Bytes));
+    std::vector<std::string> Links, Marks;
+    std::string Chapter, Toc2;
+    for (const auto& F : Doc.Fields) {
+        if (F->Kind == fkBookmark) Marks.push_back(F->Code);
+        if (F->Kind == fkField && F->FieldType == ftHyperlink) Links.push_back(F->Code);
+        if (F->Kind == fkField && F->FieldType == ftStyleRef) Chapter = F->Code;
+        if (F->Kind == fkField && F->FieldType == ftToc) Toc2 = F->Code;
+    }
+    EXPECT_EQ(Marks, (std::vector<std::string>{"h1", "h2", "h3", "h4"}));
+    EXPECT_EQ(Links, (std::vector<std::string>{"HYPERLINK \\l \"h2\"", "HYPERLINK \\l \"h3\"",
+                                               "HYPERLINK \\l \"h4\""}));
+    // "Heading 1" names level 1, where "Chapter 1" has the most paragraphs.
+    EXPECT_EQ(Chapter, "STYLEREF \"Chapter 1\"");
+    EXPECT_EQ(Toc2, "TOC \\h \\o \"1-9\"");
+    // The bookmarks stand at the start of the headings A, B and C.
+    const auto StartsWithBookmark = [&](int P, const std::string& Name) {
+        TControlRecord R;
+        if (!DecodeControlRecord(Doc.Par(P).Text.Bytes(), 0, R) || R.Code != rcFieldStart)
+            return false;
+        const TField* F = FieldOfHandle(R.Handle());
+        return F && F->Code == Name;
+    };
+    EXPECT_TRUE(StartsWithBookmark(4, "h2"));
+    EXPECT_FALSE(StartsWithBookmark(5, "h3"));
+    EXPECT_TRUE(StartsWithBookmark(6, "h3"));
+    EXPECT_TRUE(StartsWithBookmark(7, "h4"));
+}
+
 // A text:section in the middle of the body is framed by continuous breaks and has the
 // columns of its style; a section at the end ends the document.
 TEST_F(OdtReaderTest, SectionsFrameTheirParagraphs) {
