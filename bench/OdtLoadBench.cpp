@@ -35,8 +35,8 @@ std::string GeneratedOdt() {
     const std::filesystem::path Profile =
         std::filesystem::temp_directory_path() / "mv_odtbench_profile";
     const std::string Cmd = "soffice -env:UserInstallation=file://" + Profile.string() +
-                            " --headless --convert-to odt --outdir '" +
-                            Odt.parent_path().string() + "' '" + Rtf + "' >/dev/null 2>&1";
+                            " --headless --convert-to odt --outdir '" + Odt.parent_path().string() +
+                            "' '" + Rtf + "' >/dev/null 2>&1";
     if (std::system(Cmd.c_str()) != 0 || !std::filesystem::exists(Odt)) return {};
     return Odt.string();
 }

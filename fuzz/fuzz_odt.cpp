@@ -91,12 +91,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
         Package = Input;
     } else {
         const size_t Zero = Input.find('\0');
-        Package = StoredZip({{"mimetype", "application/vnd.oasis.opendocument.text"},
-                             {"content.xml", Input.substr(0, Zero)},
-                             {"styles.xml", Zero == std::string::npos ? "" : Input.substr(Zero + 1)},
-                             {"settings.xml", Settings},
-                             {"meta.xml", Meta},
-                             {"Pictures/p.png", std::string(std::begin(TinyPng), std::end(TinyPng))}});
+        Package =
+            StoredZip({{"mimetype", "application/vnd.oasis.opendocument.text"},
+                       {"content.xml", Input.substr(0, Zero)},
+                       {"styles.xml", Zero == std::string::npos ? "" : Input.substr(Zero + 1)},
+                       {"settings.xml", Settings},
+                       {"meta.xml", Meta},
+                       {"Pictures/p.png", std::string(std::begin(TinyPng), std::end(TinyPng))}});
     }
     TTabManager Tabs;
     TabManager = &Tabs;
@@ -109,7 +110,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
                 for (int32_t Pos = 0; Pos < P->Text.Size;) {
                     const TTextItem Item = TextItemAt(P->Text, Pos);
                     if (Item.Code == rcPicture)
-                        MV_FUZZ_CHECK(ObjectOfHandle(TObjectHandle(uint32_t(Item.Value))) != nullptr,
+                        MV_FUZZ_CHECK(ObjectOfHandle(TObjectHandle(uint32_t(Item.Value))) !=
+                                          nullptr,
                                       "a picture record names no picture");
                     Pos += Item.Len;
                 }

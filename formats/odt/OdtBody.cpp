@@ -110,20 +110,48 @@ TOdtElement ElementKind(std::string_view Name) {
             {"draw:frame", TOdtElement::Frame},
             {"text:table-of-content", TOdtElement::Toc},
         };
-        for (const char* N :
-             {"draw:g", "text:author-initials", "text:author-name", "text:bibliography-mark",
-              "text:bookmark-ref", "text:conditional-text", "text:drop-down",
-              "text:editing-cycles", "text:editing-duration", "text:image-count",
-              "text:index-body", "text:index-title", "text:note-ref", "text:numbered-paragraph",
-              "text:object-count", "text:page-continuation", "text:paragraph-count",
-              "text:printed-by", "text:reference-ref", "text:sender-city",
-              "text:sender-company", "text:sender-country", "text:sender-email",
-              "text:sender-fax", "text:sender-firstname", "text:sender-initials",
-              "text:sender-lastname", "text:sender-phone-private", "text:sender-phone-work",
-              "text:sender-position", "text:sender-postal-code", "text:sender-state-or-province",
-              "text:sender-street", "text:sender-title", "text:sequence", "text:sequence-ref",
-              "text:table-count", "text:table-index", "text:template-name", "text:text-input",
-              "text:user-defined", "text:user-field-get"})
+        for (const char* N : {"draw:g",
+                              "text:author-initials",
+                              "text:author-name",
+                              "text:bibliography-mark",
+                              "text:bookmark-ref",
+                              "text:conditional-text",
+                              "text:drop-down",
+                              "text:editing-cycles",
+                              "text:editing-duration",
+                              "text:image-count",
+                              "text:index-body",
+                              "text:index-title",
+                              "text:note-ref",
+                              "text:numbered-paragraph",
+                              "text:object-count",
+                              "text:page-continuation",
+                              "text:paragraph-count",
+                              "text:printed-by",
+                              "text:reference-ref",
+                              "text:sender-city",
+                              "text:sender-company",
+                              "text:sender-country",
+                              "text:sender-email",
+                              "text:sender-fax",
+                              "text:sender-firstname",
+                              "text:sender-initials",
+                              "text:sender-lastname",
+                              "text:sender-phone-private",
+                              "text:sender-phone-work",
+                              "text:sender-position",
+                              "text:sender-postal-code",
+                              "text:sender-state-or-province",
+                              "text:sender-street",
+                              "text:sender-title",
+                              "text:sequence",
+                              "text:sequence-ref",
+                              "text:table-count",
+                              "text:table-index",
+                              "text:template-name",
+                              "text:text-input",
+                              "text:user-defined",
+                              "text:user-field-get"})
             M.emplace(N, TOdtElement::Inline);
         for (const auto& [Name, Kind] : FieldElements())
             M.emplace(Name, TOdtElement::Field);
@@ -169,6 +197,24 @@ struct TWalkSave {
 
 } // namespace
 
+TOdtStoryScope::TOdtStoryScope(TOdtReader& Reader, int Region)
+    : R(Reader), SavedRegion(Reader.Region), SavedInside(Reader.InsidePar), SavedPars(Reader.Pars),
+      SavedCur(Reader.State.CurPar) {
+    R.Region = Region;
+    R.InsidePar = false;
+    Story.push_back(std::make_unique<TPar>(&R.Doc));
+    Story.back()->ParFormat = R.State.DefaultParFormat;
+    R.Pars = &Story;
+    R.State.CurPar = Story.back().get();
+}
+
+TOdtStoryScope::~TOdtStoryScope() {
+    R.Pars = SavedPars;
+    R.State.CurPar = SavedCur;
+    R.Region = SavedRegion;
+    R.InsidePar = SavedInside;
+}
+
 void TOdtReader::PutChar(int Code, int32_t Value) {
     Out.PutCharRecord(Code, Value);
 }
@@ -186,16 +232,32 @@ void TOdtReader::AppendText(std::u16string_view Text) {
         if (U == u' ' && LastSpace) continue;
         LastSpace = U == u' ';
         switch (U) {
-        case 0x00A0: PutChar(rcSpecialChar, scNonBreakingSpace); break;
+        case 0x00A0:
+            PutChar(rcSpecialChar, scNonBreakingSpace);
+            break;
         case 0x0096:
-        case 0x2013: PutChar(rcSpecialChar, scEnDash); break;
+        case 0x2013:
+            PutChar(rcSpecialChar, scEnDash);
+            break;
         case 0x0097:
-        case 0x2014: PutChar(rcSpecialChar, scEmDash); break;
-        case 0x2002: PutChar(rcSpecialChar, scEnSpace); break;
-        case 0x2003: PutChar(rcSpecialChar, scEmSpace); break;
-        case 0x2005: PutChar(rcSpecialChar, scQuarterEmSpace); break;
-        case 0x2011: PutChar(rcSpecialChar, scNonBreakingHyphen); break;
-        case 0x00AD: PutChar(rcSpecialChar, scOptionalHyphen); break;
+        case 0x2014:
+            PutChar(rcSpecialChar, scEmDash);
+            break;
+        case 0x2002:
+            PutChar(rcSpecialChar, scEnSpace);
+            break;
+        case 0x2003:
+            PutChar(rcSpecialChar, scEmSpace);
+            break;
+        case 0x2005:
+            PutChar(rcSpecialChar, scQuarterEmSpace);
+            break;
+        case 0x2011:
+            PutChar(rcSpecialChar, scNonBreakingHyphen);
+            break;
+        case 0x00AD:
+            PutChar(rcSpecialChar, scOptionalHyphen);
+            break;
         default:
             if (U >= 0x20) Out.PutUnit(U);
         }
@@ -245,9 +307,8 @@ void TOdtReader::ReadElements(const TXML& Element) {
             ReadSpan(C);
             break;
         case TOdtElement::Spaces: {
-            const int32_t Count = HasAttr(C, "text:c")
-                                      ? std::clamp(IntOf(Attr(C, "text:c"), 0), 0, 10000)
-                                      : 1;
+            const int32_t Count =
+                HasAttr(C, "text:c") ? std::clamp(IntOf(Attr(C, "text:c"), 0), 0, 10000) : 1;
             for (int32_t I = 0; I < Count; ++I)
                 Out.PutByte(' ');
             break;
@@ -305,8 +366,12 @@ void TOdtReader::ReadElements(const TXML& Element) {
             const TOdtFieldKind K = FieldElements().at(C.Name);
             std::string Code = FieldKeyword(K.Type);
             switch (K.Switch) {
-            case TFieldSwitch::Number: Code += NumberSwitch(C); break;
-            case TFieldSwitch::Date: Code += DateSwitch(C); break;
+            case TFieldSwitch::Number:
+                Code += NumberSwitch(C);
+                break;
+            case TFieldSwitch::Date:
+                Code += DateSwitch(C);
+                break;
             case TFieldSwitch::FileName:
                 if (Attr(C, "text:display") == u"full") Code += " \\p";
                 break;
@@ -316,7 +381,8 @@ void TOdtReader::ReadElements(const TXML& Element) {
                 ChapterSeen = true;
                 break;
             }
-            case TFieldSwitch::None: break;
+            case TFieldSwitch::None:
+                break;
             }
             FinishField(C, StartField(K.Type, std::move(Code)));
             break;
@@ -346,7 +412,8 @@ void TOdtReader::ReadParagraph(TXML& Element) {
     if (HasAttr(Element, "text:outline-level"))
         Level = std::clamp(IntOf(Attr(Element, "text:outline-level"), 10) - 1, 0, 9);
     std::string StyleName = Utf8(Attr(Element, "text:style-name"));
-    if (Heading && StyleName.empty() && Level < 9) StyleName = "Heading " + std::to_string(Level + 1);
+    if (Heading && StyleName.empty() && Level < 9)
+        StyleName = "Heading " + std::to_string(Level + 1);
     const TOdtStyle* Style = nullptr;
     if (const int32_t I = FindStyle(DocStyles, false, StyleName); I >= 0)
         Style = &DocStyles[size_t(I)];
@@ -578,69 +645,61 @@ void TOdtReader::ReadNote(const TXML& Element, bool Endnote) {
     PutMark();
     PutRecord(rcFieldEnd, int32_t(Ref->Handle()));
 
-    const int SavedRegion = Region;
-    Region = Endnote ? 2 : 1;
-    auto* SavedPars = Pars;
-    TPar* SavedCur = State.CurPar;
-    std::vector<std::unique_ptr<TPar>> Story;
-    Story.push_back(std::make_unique<TPar>(&Doc));
-    Story.back()->ParFormat = State.DefaultParFormat;
-    Pars = &Story;
-    State.CurPar = Story.back().get();
-    auto TextOwner = std::make_unique<TField>();
-    TextOwner->Kind = fkNoteText;
-    TField* Text = TextOwner.get();
-    Text->NoteRef = Ref;
-    Ref->NoteText = Text;
-    Text->NoteKind = Endnote ? 1 : 0;
-    Doc.Fields.push_back(std::move(TextOwner));
-    auto MarkOwner = std::make_unique<TField>();
-    MarkOwner->Kind = fkNoteNumber;
-    TField* Mark = MarkOwner.get();
-    Doc.Fields.push_back(std::move(MarkOwner));
     {
-        TWalkSave Save(*this);
-        Written = DefaultCharFormat;
-        PutRecord(rcFieldStart, int32_t(Text->Handle()));
-        PutRecord(rcFieldStart, int32_t(Mark->Handle()));
-        PutMark();
-        PutRecord(rcFieldEnd, int32_t(Mark->Handle()));
-        // The mark starts the note's first paragraph.
-        TPar& First = *State.CurPar;
+        TOdtStoryScope Scope(*this, Endnote ? 2 : 1);
+        auto& Story = Scope.Story;
+        auto TextOwner = std::make_unique<TField>();
+        TextOwner->Kind = fkNoteText;
+        TField* Text = TextOwner.get();
+        Text->NoteRef = Ref;
+        Ref->NoteText = Text;
+        Text->NoteKind = Endnote ? 1 : 0;
+        Doc.Fields.push_back(std::move(TextOwner));
+        auto MarkOwner = std::make_unique<TField>();
+        MarkOwner->Kind = fkNoteNumber;
+        TField* Mark = MarkOwner.get();
+        Doc.Fields.push_back(std::move(MarkOwner));
+        {
+            TWalkSave Save(*this);
+            Written = DefaultCharFormat;
+            PutRecord(rcFieldStart, int32_t(Text->Handle()));
+            PutRecord(rcFieldStart, int32_t(Mark->Handle()));
+            PutMark();
+            PutRecord(rcFieldEnd, int32_t(Mark->Handle()));
+            // The mark starts the note's first paragraph.
+            TPar& First = *State.CurPar;
+            NoteMarkText.SetSize(0);
+            NoteMarkChars.SetSize(0);
+            NoteMarkText.AppendMemory(First.Text);
+            NoteMarkChars.AppendMemory(First.Chars);
+            HasNoteMark = true;
+            First.Text.SetSize(0);
+            First.Chars.SetSize(0);
+            ReadElements(Element.FindChild("text:note-body"));
+        }
+        if (Story.back()->CharCount() == 0) Story.pop_back();
+        if (Story.empty()) {
+            Story.push_back(std::make_unique<TPar>(&Doc));
+            TPar& P = *Story.back();
+            P.ParFormat = State.DefaultParFormat;
+            State.CurPar = &P;
+            if (HasNoteMark) {
+                P.Text.AppendMemory(NoteMarkText);
+                P.Chars.AppendMemory(NoteMarkChars);
+            }
+            AppendText(u" ");
+            PutChar(rcSpecialChar, scParMark);
+        }
         NoteMarkText.SetSize(0);
         NoteMarkChars.SetSize(0);
-        NoteMarkText.AppendMemory(First.Text);
-        NoteMarkChars.AppendMemory(First.Chars);
-        HasNoteMark = true;
-        First.Text.SetSize(0);
-        First.Chars.SetSize(0);
-        ReadElements(Element.FindChild("text:note-body"));
+        HasNoteMark = false;
+        TPar& Last = *Story.back();
+        AppendControlRecord(Last.Text, rcFieldEnd, int32_t(Text->Handle()));
+        Last.TextChanged();
+        auto& To = Endnote ? State.EndnotePars : State.FootnotePars;
+        for (auto& P : Story)
+            To.push_back(std::move(P));
     }
-    if (Story.back()->CharCount() == 0) Story.pop_back();
-    if (Story.empty()) {
-        Story.push_back(std::make_unique<TPar>(&Doc));
-        TPar& P = *Story.back();
-        P.ParFormat = State.DefaultParFormat;
-        State.CurPar = &P;
-        if (HasNoteMark) {
-            P.Text.AppendMemory(NoteMarkText);
-            P.Chars.AppendMemory(NoteMarkChars);
-        }
-        AppendText(u" ");
-        PutChar(rcSpecialChar, scParMark);
-    }
-    NoteMarkText.SetSize(0);
-    NoteMarkChars.SetSize(0);
-    HasNoteMark = false;
-    TPar& Last = *Story.back();
-    AppendControlRecord(Last.Text, rcFieldEnd, int32_t(Text->Handle()));
-    Last.TextChanged();
-    auto& To = Endnote ? State.EndnotePars : State.FootnotePars;
-    for (auto& P : Story)
-        To.push_back(std::move(P));
-    Pars = SavedPars;
-    State.CurPar = SavedCur;
-    Region = SavedRegion;
     InsidePar = SavedInside;
     Deferred = std::move(SavedDeferred);
 }

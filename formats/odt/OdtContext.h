@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "files/ReaderText.h"
-#include "foundation/Formats.h"
 #include "formats/package/XML.h"
+#include "foundation/Formats.h"
 
 namespace mv {
 
@@ -167,6 +167,25 @@ public:
     // The start of a note's first paragraph, carried into it.
     TMemory NoteMarkText, NoteMarkChars;
     bool HasNoteMark = false;
+};
+
+// A story of its own (a note, a header or footer) read into Story: the region, the paragraph
+// list and the paragraph being filled are the story's for the scope's lifetime.
+class TOdtStoryScope {
+public:
+    TOdtStoryScope(TOdtReader& Reader, int Region);
+    ~TOdtStoryScope();
+    TOdtStoryScope(const TOdtStoryScope&) = delete;
+    TOdtStoryScope& operator=(const TOdtStoryScope&) = delete;
+
+    std::vector<std::unique_ptr<TPar>> Story;
+
+private:
+    TOdtReader& R;
+    int SavedRegion;
+    bool SavedInside;
+    std::vector<std::unique_ptr<TPar>>* SavedPars;
+    TPar* SavedCur;
 };
 
 } // namespace mv

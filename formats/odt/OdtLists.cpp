@@ -52,28 +52,35 @@ bool TOdtReader::ReadLevelPosition(const TXML& Props, TListLevel& Level) {
     if (Attr(Props, "text:list-level-position-and-space-mode") == u"label-alignment") {
         const TXML& A = Props.FindChild("style:list-level-label-alignment");
         const std::u16string Follow = Attr(A, "text:label-followed-by");
-        if (Follow == u"nothing") Level.Follow = lfNothing;
-        else if (Follow == u"space") Level.Follow = lfSpace;
+        if (Follow == u"nothing")
+            Level.Follow = lfNothing;
+        else if (Follow == u"space")
+            Level.Follow = lfSpace;
         const std::u16string Align = Attr(A, "text:label-alignment");
-        if (Align == u"center") Level.NumberAlignment = 1;
-        else if (Align == u"right") Level.NumberAlignment = 2;
+        if (Align == u"center")
+            Level.NumberAlignment = 1;
+        else if (Align == u"right")
+            Level.NumberAlignment = 2;
         if (HasAttr(A, "fo:margin-left")) Level.ParFormat.LeftIndent = Twips(A, "fo:margin-left");
         if (HasAttr(A, "fo:text-indent")) Level.ParFormat.FirstIndent = Twips(A, "fo:text-indent");
         return false;
     }
     int32_t Label = 0;
     if (Attr(Props, "fo:text-align") == u"end")
-        Label = (HasAttr(Props, "text:min-label-width") ? Twips(Props, "text:min-label-width") : 0) +
-                (HasAttr(Props, "text:min-label-distance") ? Twips(Props, "text:min-label-distance")
-                                                           : 0);
-    const int32_t Before = HasAttr(Props, "text:space-before") ? Twips(Props, "text:space-before") : 0;
+        Label =
+            (HasAttr(Props, "text:min-label-width") ? Twips(Props, "text:min-label-width") : 0) +
+            (HasAttr(Props, "text:min-label-distance") ? Twips(Props, "text:min-label-distance")
+                                                       : 0);
+    const int32_t Before =
+        HasAttr(Props, "text:space-before") ? Twips(Props, "text:space-before") : 0;
     bool Added = false;
     if (Label != 0 || Before != 0) {
         Level.ParFormat.LeftIndent = Label + Before;
         Added = true;
     }
     if (Level.ParFormat.LeftIndent == NotSet)
-        Level.Follow = Level.LevelText.empty() || Level.LevelText.back() == u' ' ? lfNothing : lfSpace;
+        Level.Follow =
+            Level.LevelText.empty() || Level.LevelText.back() == u' ' ? lfNothing : lfSpace;
     else
         Level.Follow = lfSpace;
     return Added;
@@ -118,11 +125,21 @@ void TOdtReader::ReadListLevels(const TXML& ListStyle, TAutoList& List) {
             Level.LevelText.clear();
             if (!Format.empty()) {
                 switch (Format[0]) {
-                case u'a': Level.NumberFormat = nfLowerLetter; break;
-                case u'A': Level.NumberFormat = nfUpperLetter; break;
-                case u'i': Level.NumberFormat = nfLowerRoman; break;
-                case u'I': Level.NumberFormat = nfUpperRoman; break;
-                default: Level.NumberFormat = nfDecimal; break;
+                case u'a':
+                    Level.NumberFormat = nfLowerLetter;
+                    break;
+                case u'A':
+                    Level.NumberFormat = nfUpperLetter;
+                    break;
+                case u'i':
+                    Level.NumberFormat = nfLowerRoman;
+                    break;
+                case u'I':
+                    Level.NumberFormat = nfUpperRoman;
+                    break;
+                default:
+                    Level.NumberFormat = nfDecimal;
+                    break;
                 }
                 Level.LevelText = std::u16string(1, char16_t(L));
             } else {
@@ -133,8 +150,8 @@ void TOdtReader::ReadListLevels(const TXML& ListStyle, TAutoList& List) {
                 for (int32_t J = L - 1; J >= std::max(0, L - Shown + 1); --J)
                     Level.LevelText = std::u16string(1, char16_t(J)) + u"." + Level.LevelText;
             }
-            Level.LevelText = Attr(*C, "style:num-prefix") + Level.LevelText +
-                              Attr(*C, "style:num-suffix");
+            Level.LevelText =
+                Attr(*C, "style:num-prefix") + Level.LevelText + Attr(*C, "style:num-suffix");
             Level.Start = IntAttr(*C, "text:start-value", 1);
         }
         ApplyProperties(C->FindChild("style:text-properties"), Level.ParFormat, Level.CharFormat);
@@ -160,7 +177,8 @@ void TOdtReader::ReadList(TXML& Element) {
                 TAutoList* L = (*Pars)[size_t(P)]->ParFormat.GetList();
                 if (!L) continue;
                 const auto It = ListInfo.find(L);
-                if (StyleName.empty() || (It != ListInfo.end() && It->second.StyleName == StyleName)) {
+                if (StyleName.empty() ||
+                    (It != ListInfo.end() && It->second.StyleName == StyleName)) {
                     CurList = L;
                     break;
                 }

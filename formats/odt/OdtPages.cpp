@@ -21,11 +21,16 @@ namespace {
 int32_t NumberKindOf(std::u16string_view Format) {
     if (Format.empty()) return 0;
     switch (Format[0]) {
-    case u'a': return 1;
-    case u'A': return 2;
-    case u'i': return 3;
-    case u'I': return 4;
-    default: return 0;
+    case u'a':
+        return 1;
+    case u'A':
+        return 2;
+    case u'i':
+        return 3;
+    case u'I':
+        return 4;
+    default:
+        return 0;
     }
 }
 
@@ -120,9 +125,9 @@ void TOdtReader::ApplyMasterPage(const std::string& Name, TSection& Section) {
         Previous = Sections.back().get() == &Section ? Sections[Sections.size() - 2].get()
                                                      : Sections.back().get();
     if (Sections.front().get() == &Section) Previous = nullptr;
-    const TXML& Master = StylesPart->FindChild("office:master-styles")
-                             .FindChildByAttr("style:master-page", "style:name",
-                                              platform::Utf8ToWide(Name));
+    const TXML& Master =
+        StylesPart->FindChild("office:master-styles")
+            .FindChildByAttr("style:master-page", "style:name", platform::Utf8ToWide(Name));
     ReadHeaderFooter(Master.FindChild("style:header"), 1, Section, Previous);
     ReadHeaderFooter(Master.FindChild("style:header-left"), 0, Section, Previous);
     ReadHeaderFooter(Master.FindChild("style:footer"), 3, Section, Previous);
@@ -140,9 +145,9 @@ void TOdtReader::ApplyMasterPage(const std::string& Name, TSection& Section) {
     const struct {
         const char* Name;
         int32_t* Field;
-    } Lengths[] = {{"fo:page-width", &P.PageWidth},    {"fo:page-height", &P.PageHeight},
-                   {"fo:margin-left", &P.LeftMargin},  {"fo:margin-right", &P.RightMargin},
-                   {"fo:margin-top", &P.TopMargin},    {"fo:margin-bottom", &P.BottomMargin}};
+    } Lengths[] = {{"fo:page-width", &P.PageWidth},   {"fo:page-height", &P.PageHeight},
+                   {"fo:margin-left", &P.LeftMargin}, {"fo:margin-right", &P.RightMargin},
+                   {"fo:margin-top", &P.TopMargin},   {"fo:margin-bottom", &P.BottomMargin}};
     for (const auto& L : Lengths)
         if (HasAttr(Props, L.Name)) *L.Field = Twips(Props, L.Name);
     if (HasAttr(Props, "style:print-orientation"))
@@ -154,22 +159,19 @@ void TOdtReader::ApplyMasterPage(const std::string& Name, TSection& Section) {
     }
     P.TextWidth = P.PageWidth - P.LeftMargin - P.RightMargin;
     ReadColumns(Props, Section);
-    const TXML& Header =
-        Layout.FindChild("style:header-style").FindChild("style:header-footer-properties");
-    if (HasAttr(Header, "fo:margin-bottom")) {
-        int32_t Grow = Twips(Header, "fo:margin-bottom");
-        if (HasAttr(Header, "fo:min-height")) Grow = std::max(Grow, Twips(Header, "fo:min-height"));
-        P.HeaderDistance = P.TopMargin;
-        P.TopMargin += Grow;
-    }
-    const TXML& Footer =
-        Layout.FindChild("style:footer-style").FindChild("style:header-footer-properties");
-    if (HasAttr(Footer, "fo:margin-top")) {
-        int32_t Grow = Twips(Footer, "fo:margin-top");
-        if (HasAttr(Footer, "fo:min-height")) Grow = std::max(Grow, Twips(Footer, "fo:min-height"));
-        P.FooterDistance = P.BottomMargin;
-        P.BottomMargin += Grow;
-    }
+    // The header's (footer's) distance is the top (bottom) margin, which grows by the larger of
+    // the area's spacing and its least height.
+    const auto Spacing = [&](const char* Style, const char* Margin, int32_t& Distance,
+                             int32_t& Edge) {
+        const TXML& Area = Layout.FindChild(Style).FindChild("style:header-footer-properties");
+        if (!HasAttr(Area, Margin)) return;
+        int32_t Grow = Twips(Area, Margin);
+        if (HasAttr(Area, "fo:min-height")) Grow = std::max(Grow, Twips(Area, "fo:min-height"));
+        Distance = Edge;
+        Edge += Grow;
+    };
+    Spacing("style:header-style", "fo:margin-bottom", P.HeaderDistance, P.TopMargin);
+    Spacing("style:footer-style", "fo:margin-top", P.FooterDistance, P.BottomMargin);
 }
 
 void TOdtReader::ReadHeaderFooter(const TXML& Element, int Area, TSection& Section,
@@ -192,17 +194,8 @@ void TOdtReader::ReadHeaderFooter(const TXML& Element, int Area, TSection& Secti
         State.HeaderFooterPars.push_back(std::move(Par));
         return;
     }
-    const int SavedRegion = Region;
-    const bool SavedInside = InsidePar;
-    auto* SavedPars = Pars;
-    TPar* SavedCur = State.CurPar;
-    Region = 3;
-    InsidePar = false;
-    std::vector<std::unique_ptr<TPar>> Story;
-    Story.push_back(std::make_unique<TPar>(&Doc));
-    Story.back()->ParFormat = State.DefaultParFormat;
-    Pars = &Story;
-    State.CurPar = Story.back().get();
+    TOdtStoryScope Scope(*this, 3);
+    auto& Story = Scope.Story;
     auto Owner = std::make_unique<TField>();
     Owner->Kind = fkHeaderFooter;
     PutRecord(rcFieldStart, int32_t(Owner->Handle()));
@@ -220,10 +213,6 @@ void TOdtReader::ReadHeaderFooter(const TXML& Element, int Area, TSection& Secti
         for (auto& P : Story)
             State.HeaderFooterPars.push_back(std::move(P));
     }
-    Pars = SavedPars;
-    State.CurPar = SavedCur;
-    Region = SavedRegion;
-    InsidePar = SavedInside;
 }
 
 void TOdtReader::ReadColumns(const TXML& Props, TSection& Section) {
@@ -231,7 +220,8 @@ void TOdtReader::ReadColumns(const TXML& Props, TSection& Section) {
         if (C->Name != "style:columns") continue;
         TSectionFormat& F = Section.Format;
         const TOdtMeasure Count = OdtParseMeasure(Attr(*C, "fo:column-count"));
-        F.ColumnCount = Count.Unit == 0 ? std::clamp(int32_t(Count.Value), 1, MaxSectionColumns) : 1;
+        F.ColumnCount =
+            Count.Unit == 0 ? std::clamp(int32_t(Count.Value), 1, MaxSectionColumns) : 1;
         const int32_t Gap = HasAttr(*C, "fo:column-gap") ? Twips(*C, "fo:column-gap") : 0;
         F.ColumnSpacing = Gap;
         F.EqualColumns = 0;
@@ -248,7 +238,8 @@ void TOdtReader::ReadColumns(const TXML& Props, TSection& Section) {
             const std::u16string Rel = Attr(*Col, "style:rel-width");
             E.Width = 0;
             if (Rel.size() > 1)
-                E.Width = std::max(0, int32_t(OdtParseMeasure(Rel.substr(0, Rel.size() - 1)).Value));
+                E.Width =
+                    std::max(0, int32_t(OdtParseMeasure(Rel.substr(0, Rel.size() - 1)).Value));
             E.SpacingAfter = HasAttr(*Col, "fo:end-indent") ? Twips(*Col, "fo:end-indent") : Gap;
             if (Index > 0 && HasAttr(*Col, "fo:start-indent"))
                 F.Columns[size_t(Index - 1)].SpacingAfter += Twips(*Col, "fo:start-indent");

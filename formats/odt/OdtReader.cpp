@@ -51,8 +51,7 @@ bool ParseIsoDate(std::u16string_view Text, TDateTime& Result) {
         if (Pos == Start) return false;
         Parts[I] = V;
     }
-    return TryEncodeDateTime(Parts[0], Parts[1], Parts[2], Parts[3], Parts[4], Parts[5], 0,
-                             Result);
+    return TryEncodeDateTime(Parts[0], Parts[1], Parts[2], Parts[3], Parts[4], Parts[5], 0, Result);
 }
 
 int32_t ToInt(std::u16string_view Text, int32_t Default) {
@@ -78,8 +77,8 @@ TOdtMeasure OdtParseMeasure(std::u16string_view Text) {
     double V = 0;
     const auto R = std::from_chars(Number.data(), Number.data() + Number.size(), V);
     M.Value = R.ec == std::errc() && std::isfinite(V) ? std::clamp(V, -1e7, 1e7) : 0;
-    static const std::u16string_view Units[] = {u"", u"pt", u"in", u"cm", u"%",
-                                                u"mm", u"pc", u"px"};
+    static const std::u16string_view Units[] = {u"",  u"pt", u"in", u"cm",
+                                                u"%", u"mm", u"pc", u"px"};
     const std::u16string_view Rest = Text.substr(N);
     M.Unit = 8;
     for (int U = 0; U < 8; ++U)
@@ -180,8 +179,8 @@ TXML& TOdtReader::LoadPart(std::string_view Name, bool ContentNodes) {
     if (!Zip.ExtractToMemory(Full, Bytes, MaxPartSize))
         throw std::runtime_error("damaged package part");
     Xml.ContentNodes = ContentNodes;
-    auto Root = ParseXML(Xml, std::string_view(reinterpret_cast<const char*>(Bytes.data()),
-                                               Bytes.size()));
+    auto Root =
+        ParseXML(Xml, std::string_view(reinterpret_cast<const char*>(Bytes.data()), Bytes.size()));
     if (!Root || Xml.LimitBroken) throw std::runtime_error("damaged XML");
     Root->FileName = Full;
     Trees.push_back(std::move(Root));
@@ -190,9 +189,10 @@ TXML& TOdtReader::LoadPart(std::string_view Name, bool ContentNodes) {
 
 void TOdtReader::ReadSettings(TXML& Settings) {
     TXML& Root = Settings.FindChild("office:settings");
-    TXML& Entry = Root.FindChildByAttr("config:config-item-set", "config:name", u"ooo:view-settings")
-                      .FindChildByAttr("config:config-item-map-indexed", "config:name", u"Views")
-                      .FindChild("config:config-item-map-entry");
+    TXML& Entry =
+        Root.FindChildByAttr("config:config-item-set", "config:name", u"ooo:view-settings")
+            .FindChildByAttr("config:config-item-map-indexed", "config:name", u"Views")
+            .FindChild("config:config-item-map-entry");
     TDocLayout& Layout = DocLayout(Doc);
     TXML& Type = Entry.FindChildByAttr("config:config-item", "config:name", u"ZoomType");
     if (&Type != &EmptyXML()) {
@@ -202,9 +202,9 @@ void TOdtReader::ReadSettings(TXML& Settings) {
     }
     TXML& Factor = Entry.FindChildByAttr("config:config-item", "config:name", u"ZoomFactor");
     if (&Factor != &EmptyXML()) Layout.Zoom = std::clamp(ToInt(Factor.Text, 100), 10, 500);
-    TXML& Tabs = Root.FindChildByAttr("config:config-item-set", "config:name",
-                                      u"ooo:configuration-settings")
-                     .FindChildByAttr("config:config-item", "config:name", u"TabsRelativeToIndent");
+    TXML& Tabs =
+        Root.FindChildByAttr("config:config-item-set", "config:name", u"ooo:configuration-settings")
+            .FindChildByAttr("config:config-item", "config:name", u"TabsRelativeToIndent");
     TabsRelative = Tabs.Text != u"false";
 }
 
@@ -253,8 +253,7 @@ void TOdtReader::Run() {
     ReadStyles();
     RunFormat = State.DefaultCharFormat;
     Base = Written = State.DefaultCharFormat;
-    const TXML& Body = Content->FindChild("office:body")
-                           .FindChild("office:text");
+    const TXML& Body = Content->FindChild("office:body").FindChild("office:text");
     const bool FromFile = State.Options && State.Options->Source == 0;
     if (FromFile && !DocFiles(Doc).NoProgress) ProgressElement = &Body;
     ReadElements(Body);
@@ -272,7 +271,8 @@ void TOdtReader::DropTrailingParagraph() {
     auto& Body = Doc.Paragraphs;
     if (Body.size() < 2 || Body.back()->CharCount() != 0) return;
     TPar& Before = *Body[Body.size() - 2];
-    if (Before.CharCount() == 0 || Before.Chars.Data[Before.CharCount() - 1] != SectionBreakCharByte)
+    if (Before.CharCount() == 0 ||
+        Before.Chars.Data[Before.CharCount() - 1] != SectionBreakCharByte)
         return;
     // The section the break closed ends the document: the break becomes a paragraph end and
     // the (empty) section prepared after it goes.
@@ -302,7 +302,7 @@ void TOdtReader::DropTrailingParagraph() {
     if (Sections.size() >= 2 && Closed) {
         Sections.pop_back();
         const auto It = std::find_if(Sections.begin(), Sections.end(),
-                          [&](const auto& S) { return S.get() == Closed; });
+                                     [&](const auto& S) { return S.get() == Closed; });
         if (It != Sections.end()) {
             auto Owned = std::move(*It);
             Sections.erase(It);

@@ -142,7 +142,7 @@ void TOdtReader::ApplyProperties(const TXML& Props, TParFormat& Par, TCharFormat
         } else if (N == "fo:orphans" || N == "fo:widows") {
             Par.WidowControl = V != u"0";
         } else if (N == "fo:text-align") {
-            Par.Alignment = V == u"center"                 ? 1
+            Par.Alignment = V == u"center"                   ? 1
                             : (V == u"end" || V == u"right") ? 2
                             : V == u"justify"                ? 3
                                                              : 0;
@@ -204,7 +204,7 @@ void TOdtReader::ApplyProperties(const TXML& Props, TParFormat& Par, TCharFormat
         const int32_t Pos = Twips(*S, "style:position");
         if (Pos <= 0) continue;
         const std::u16string Type = Attr(*S, "style:type");
-        const int32_t Kind = Type == u"center" ? tkCenter
+        const int32_t Kind = Type == u"center"  ? tkCenter
                              : Type == u"right" ? tkRight
                              : Type == u"char"  ? tkDecimal
                                                 : tkLeft;
@@ -243,7 +243,8 @@ void TOdtReader::ReadStyle(TXML& Element, bool Automatic, bool Prefix) {
     const std::u16string Family = Attr(Element, "style:family");
     if (Name.empty() || (Family != u"paragraph" && Family != u"text")) return;
     const bool Paragraph = Family == u"paragraph";
-    TOdtStyles& List = Paragraph ? (Automatic ? AutoPar : DocStyles) : (Automatic ? AutoText : TextStyles);
+    TOdtStyles& List =
+        Paragraph ? (Automatic ? AutoPar : DocStyles) : (Automatic ? AutoText : TextStyles);
     TOdtStyle S;
     S.Key = (Prefix ? std::string(AutoPrefix) : std::string()) + Utf8(Name);
     const std::u16string Display = Attr(Element, "style:display-name");
@@ -279,23 +280,41 @@ void TOdtReader::ReadNotesConfiguration() {
         const std::u16string Format = Attr(C, "style:num-format");
         if (!Format.empty()) {
             switch (Format[0]) {
-            case u'1': N.NumberFormat = nfDecimal; break;
-            case u'A': N.NumberFormat = nfUpperLetter; break;
-            case u'I': N.NumberFormat = nfUpperRoman; break;
-            case u'a': N.NumberFormat = nfLowerLetter; break;
-            case u'i': N.NumberFormat = nfLowerRoman; break;
-            default: break;
+            case u'1':
+                N.NumberFormat = nfDecimal;
+                break;
+            case u'A':
+                N.NumberFormat = nfUpperLetter;
+                break;
+            case u'I':
+                N.NumberFormat = nfUpperRoman;
+                break;
+            case u'a':
+                N.NumberFormat = nfLowerLetter;
+                break;
+            case u'i':
+                N.NumberFormat = nfLowerRoman;
+                break;
+            default:
+                break;
             }
         }
         const std::u16string Pos = Attr(C, "text:footnotes-position");
-        if (Pos == u"document") N.Position = 3;
-        else if (Pos == u"page") N.Position = 1;
-        else if (Pos == u"section") N.Position = 0;
-        else if (Pos == u"text") N.Position = 2;
+        if (Pos == u"document")
+            N.Position = 3;
+        else if (Pos == u"page")
+            N.Position = 1;
+        else if (Pos == u"section")
+            N.Position = 0;
+        else if (Pos == u"text")
+            N.Position = 2;
         const std::u16string Restart = Attr(C, "text:start-numbering-at");
-        if (Restart == u"chapter") N.Restart = 1;
-        else if (Restart == u"document") N.Restart = 0;
-        else if (Restart == u"page") N.Restart = 2;
+        if (Restart == u"chapter")
+            N.Restart = 1;
+        else if (Restart == u"document")
+            N.Restart = 0;
+        else if (Restart == u"page")
+            N.Restart = 2;
         if (HasAttr(C, "text:start-value")) {
             const TOdtMeasure M = OdtParseMeasure(Attr(C, "text:start-value"));
             N.StartNumber = std::clamp(int32_t(M.Unit == 0 ? M.Value : 0), 0, 32766) + 1;
@@ -317,8 +336,7 @@ void TOdtReader::ReadStyles() {
                         State.DefaultCharFormat);
         ApplyProperties(C->FindChild("style:text-properties"), State.DefaultParFormat,
                         State.DefaultCharFormat);
-        if (State.DefaultCharFormat.Size < 0)
-            State.DefaultCharFormat.Size = DefaultCharFormat.Size;
+        if (State.DefaultCharFormat.Size < 0) State.DefaultCharFormat.Size = DefaultCharFormat.Size;
         ShiftTabsByIndent(State.DefaultParFormat);
     }
     for (const auto& C : Common.Children())
@@ -425,19 +443,26 @@ std::string TOdtReader::BuildDateFormat(std::u16string_view StyleName) const {
     for (const auto& C : Style->Children()) {
         const bool Short = Attr(*C, "number:style") == u"short";
         const std::string& N = C->Name;
-        if (N == "number:am-pm") Picture += "tt";
-        else if (N == "number:day") Picture += Short ? "d" : "dd";
-        else if (N == "number:day-of-week") Picture += Short ? "ddd" : "dddd";
-        else if (N == "number:hours") Picture += AmPm ? (Short ? "h" : "hh") : (Short ? "H" : "HH");
-        else if (N == "number:minutes") Picture += Short ? "m" : "mm";
+        if (N == "number:am-pm")
+            Picture += "tt";
+        else if (N == "number:day")
+            Picture += Short ? "d" : "dd";
+        else if (N == "number:day-of-week")
+            Picture += Short ? "ddd" : "dddd";
+        else if (N == "number:hours")
+            Picture += AmPm ? (Short ? "h" : "hh") : (Short ? "H" : "HH");
+        else if (N == "number:minutes")
+            Picture += Short ? "m" : "mm";
         else if (N == "number:month")
             Picture += Attr(*C, "number:textual") == u"true" ? (Short ? "MMM" : "MMMM")
-                                                            : (Short ? "M" : "MM");
-        else if (N == "number:seconds") Picture += Short ? "s" : "ss";
+                                                             : (Short ? "M" : "MM");
+        else if (N == "number:seconds")
+            Picture += Short ? "s" : "ss";
         else if (N == "number:text") {
             const TXML& T = C->FindChild("content:zvk");
             Picture += Utf8(&T != &EmptyXML() ? T.Text : C->Text);
-        } else if (N == "number:year") Picture += Short ? "yy" : "yyyy";
+        } else if (N == "number:year")
+            Picture += Short ? "yy" : "yyyy";
     }
     return Picture;
 }

@@ -26,6 +26,7 @@
 #include "foundation/TabTables.h"
 #include "layout/DocLayout.h"
 #include "platform/base/Encoding.h"
+#include "tests/files/ReaderTestSupport.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/ZipFixtures.h"
 
@@ -101,18 +102,30 @@ protected:
 // nothing.
 std::u16string SpecialText(char16_t Kind) {
     switch (Kind) {
-    case scTab: return u"\t";
-    case scLineBreak: return u"\n";
-    case scNonBreakingSpace: return u"\u00A0";
-    case scNonBreakingHyphen: return u"\u2011";
-    case scEmDash: return u"\u2014";
-    case scEnDash: return u"\u2013";
-    case scOptionalHyphen: return u"\u00AD";
-    case scNoteRefMark: return u"";
-    case scEnSpace: return u"\u2002";
-    case scEmSpace: return u"\u2003";
-    case scQuarterEmSpace: return u"\u2005";
-    default: return u" ";
+    case scTab:
+        return u"\t";
+    case scLineBreak:
+        return u"\n";
+    case scNonBreakingSpace:
+        return u"\u00A0";
+    case scNonBreakingHyphen:
+        return u"\u2011";
+    case scEmDash:
+        return u"\u2014";
+    case scEnDash:
+        return u"\u2013";
+    case scOptionalHyphen:
+        return u"\u00AD";
+    case scNoteRefMark:
+        return u"";
+    case scEnSpace:
+        return u"\u2002";
+    case scEmSpace:
+        return u"\u2003";
+    case scQuarterEmSpace:
+        return u"\u2005";
+    default:
+        return u" ";
     }
 }
 
@@ -141,18 +154,7 @@ std::string BodyText(const TDoc& Doc) {
     return StoryText(Doc, 0, Doc.StoryCounts[stBody]);
 }
 
-TCharFormat FormatAt(const TPar& P, int32_t Char) {
-    TCharFormat F = DefaultCharFormat;
-    int32_t Count = 0, Pos = 0;
-    while (Pos < P.Text.Size) {
-        const TTextItem Item = TextItemAt(P.Text, Pos);
-        if (Count + Item.Chars() > Char) break;
-        Count += Item.Chars();
-        Pos += Item.Len;
-    }
-    ApplyCharFormatRecords(F, P.Text.Bytes(), Pos);
-    return F;
-}
+using test::FormatAt;
 
 // ---- Measures and colours ------------------------------------------------------------------
 
@@ -161,9 +163,9 @@ TEST(OdtMeasureTest, UnitsConvertToTwips) {
         const char16_t* Text;
         int32_t Twips;
     } Cases[] = {
-        {u"2.54cm", 1440}, {u"1in", 1440},  {u"12pt", 240},   {u"0.5in", 720}, {u"10mm", 567},
-        {u"1pc", 240},     {u"1px", 15},    {u"150%", 150},   {u"-0.25in", -360},
-        {u"0.1in", 144},   {u"abc", 0},     {u"", 0},         {u"2.5", 2},
+        {u"2.54cm", 1440}, {u"1in", 1440}, {u"12pt", 240}, {u"0.5in", 720},    {u"10mm", 567},
+        {u"1pc", 240},     {u"1px", 15},   {u"150%", 150}, {u"-0.25in", -360}, {u"0.1in", 144},
+        {u"abc", 0},       {u"", 0},       {u"2.5", 2},
     };
     for (const auto& C : Cases)
         EXPECT_EQ(OdtMeasureToTwips(C.Text), C.Twips) << platform::WideToUtf8(C.Text);
@@ -187,16 +189,16 @@ TEST(OdtMeasureTest, LocaleDoesNotChangeNumbers) {
 
 TEST_F(OdtReaderTest, TextSpacesSpecialCharactersAndSpans) {
     TDoc Doc(true);
-    const std::string Bytes = Package({{"content.xml",
-                                    ContentXml("<text:p>a<text:s text:c=\"3\"/>b<text:s/>c</text:p>"
-                                               "<text:p>x\xC2\xA0y\xE2\x80\x91z<text:tab/>"
-                                               "<text:span text:style-name=\"B\">bold</text:span>"
-                                               " <text:span text:style-name=\"None\">n</text:span>"
-                                               "<office:annotation><text:p>gone</text:p>"
-                                               "</office:annotation></text:p>",
-                                               "<style:style style:name=\"B\" style:family=\"text\">"
-                                               "<style:text-properties fo:font-weight=\"600\"/>"
-                                               "</style:style>")}});
+    const std::string Bytes =
+        Package({{"content.xml", ContentXml("<text:p>a<text:s text:c=\"3\"/>b<text:s/>c</text:p>"
+                                            "<text:p>x\xC2\xA0y\xE2\x80\x91z<text:tab/>"
+                                            "<text:span text:style-name=\"B\">bold</text:span>"
+                                            " <text:span text:style-name=\"None\">n</text:span>"
+                                            "<office:annotation><text:p>gone</text:p>"
+                                            "</office:annotation></text:p>",
+                                            "<style:style style:name=\"B\" style:family=\"text\">"
+                                            "<style:text-properties fo:font-weight=\"600\"/>"
+                                            "</style:style>")}});
     ASSERT_TRUE(Load(Doc, Bytes));
     EXPECT_EQ(BodyText(Doc), "a   b c|x\xC2\xA0y\xE2\x80\x91z\tbold n|");
     const TPar& P = Doc.Par(1);
@@ -253,8 +255,8 @@ TEST_F(OdtReaderTest, StylePropertiesAndInheritance) {
                           "Tabs", "NoTabs", "Lang", "Zxx"})
         Body += std::string("<text:p text:style-name=\"") + S + "\">t</text:p>";
     TDoc Doc(true);
-    const std::string Bytes = Package({{"content.xml", ContentXml(Body)},
-                                   {"styles.xml", StylesXml(Common)}});
+    const std::string Bytes =
+        Package({{"content.xml", ContentXml(Body)}, {"styles.xml", StylesXml(Common)}});
     ASSERT_TRUE(Load(Doc, Bytes));
     ASSERT_GE(Doc.ParCount(), 11);
     const auto Size = [&](int P) { return FormatAt(Doc.Par(P), 0).Size; };
@@ -305,10 +307,10 @@ TEST_F(OdtReaderTest, SettingsZoomAndAbsoluteTabs) {
         "fo:margin-left=\"0.5in\"><style:tab-stops><style:tab-stop style:position=\"1in\"/>"
         "</style:tab-stops></style:paragraph-properties></style:style>";
     TDoc Doc(true);
-    const std::string Bytes = Package({{"content.xml",
-                                    ContentXml("<text:p text:style-name=\"Tabs\">t</text:p>")},
-                                   {"styles.xml", StylesXml(Common)},
-                                   {"settings.xml", Settings}});
+    const std::string Bytes =
+        Package({{"content.xml", ContentXml("<text:p text:style-name=\"Tabs\">t</text:p>")},
+                 {"styles.xml", StylesXml(Common)},
+                 {"settings.xml", Settings}});
     ASSERT_TRUE(Load(Doc, Bytes));
     const TTabTable* Tabs = TabManager->GetTable(Doc.Par(0).ParFormat.TabTable);
     ASSERT_NE(Tabs, nullptr);
@@ -328,7 +330,8 @@ TEST_F(OdtReaderTest, SameNamedAutomaticStylesAndHeaders) {
     const std::string StylesAuto =
         "<style:style style:name=\"P1\" style:family=\"paragraph\"><style:paragraph-properties "
         "fo:text-align=\"center\"/></style:style>"
-        "<style:page-layout style:name=\"pm1\"><style:page-layout-properties fo:page-width=\"8.5in\" "
+        "<style:page-layout style:name=\"pm1\"><style:page-layout-properties "
+        "fo:page-width=\"8.5in\" "
         "fo:page-height=\"11in\" fo:margin-left=\"1in\" fo:margin-right=\"1in\" "
         "fo:margin-top=\"2cm\" fo:margin-bottom=\"1in\" style:print-orientation=\"portrait\">"
         "<style:columns fo:column-count=\"2\" fo:column-gap=\"0.5in\"><style:column "
@@ -336,23 +339,23 @@ TEST_F(OdtReaderTest, SameNamedAutomaticStylesAndHeaders) {
         "</style:page-layout-properties><style:header-style><style:header-footer-properties "
         "fo:min-height=\"0.5cm\" fo:margin-bottom=\"0.25cm\"/></style:header-style>"
         "</style:page-layout>"
-        "<style:page-layout style:name=\"pm2\"><style:page-layout-properties fo:page-width=\"11in\" "
+        "<style:page-layout style:name=\"pm2\"><style:page-layout-properties "
+        "fo:page-width=\"11in\" "
         "fo:page-height=\"8.5in\" style:print-orientation=\"landscape\" "
         "style:num-format=\"i\"><style:columns fo:column-count=\"3\" fo:column-gap=\"0.1in\">"
         "<style:column style:rel-width=\"0*\"/></style:columns></style:page-layout-properties>"
         "</style:page-layout>";
-    const std::string Common =
-        "<style:style style:name=\"Wide\" style:family=\"paragraph\" "
-        "style:master-page-name=\"Landscape\"/>";
+    const std::string Common = "<style:style style:name=\"Wide\" style:family=\"paragraph\" "
+                               "style:master-page-name=\"Landscape\"/>";
     const std::string ContentAuto =
         "<style:style style:name=\"P1\" style:family=\"paragraph\"><style:paragraph-properties "
         "fo:text-align=\"end\"/></style:style>";
     TDoc Doc(true);
-    const std::string Bytes = Package({{"content.xml",
-                                    ContentXml("<text:p text:style-name=\"P1\">one</text:p>"
-                                               "<text:p text:style-name=\"Wide\">two</text:p>",
-                                               ContentAuto)},
-                                   {"styles.xml", StylesXml(Common, StylesAuto, Masters)}});
+    const std::string Bytes =
+        Package({{"content.xml", ContentXml("<text:p text:style-name=\"P1\">one</text:p>"
+                                            "<text:p text:style-name=\"Wide\">two</text:p>",
+                                            ContentAuto)},
+                 {"styles.xml", StylesXml(Common, StylesAuto, Masters)}});
     ASSERT_TRUE(Load(Doc, Bytes));
     ASSERT_EQ(Doc.StoryCounts[stBody], 2);
     EXPECT_EQ(BodyText(Doc), "one|two|");
@@ -370,8 +373,8 @@ TEST_F(OdtReaderTest, SameNamedAutomaticStylesAndHeaders) {
     EXPECT_EQ(First.HeaderFooterAreas[0], nullptr);
     EXPECT_EQ(First.PageSetup.DifferentOddEven, 0);
     // The header's paragraph took the automatic style of styles.xml.
-    const int32_t HeaderPar = Doc.StoryCounts[stBody] + Doc.StoryCounts[stFootnotes] +
-                              Doc.StoryCounts[stEndnotes];
+    const int32_t HeaderPar =
+        Doc.StoryCounts[stBody] + Doc.StoryCounts[stFootnotes] + Doc.StoryCounts[stEndnotes];
     ASSERT_LT(HeaderPar, Doc.ParCount());
     EXPECT_EQ(StoryText(Doc, HeaderPar, HeaderPar + 1), "head|");
     EXPECT_EQ(Doc.Par(HeaderPar).ParFormat.Alignment, 1);
@@ -425,8 +428,8 @@ TEST_F(OdtReaderTest, ListsContinueByIdAndOutline) {
         "<style:list-level-label-alignment fo:margin-left=\"0.5in\"/>"
         "</style:list-level-properties></text:outline-level-style></text:outline-style>";
     TDoc Doc(true);
-    const std::string Bytes = Package({{"content.xml", ContentXml(Body, Auto)},
-                                   {"styles.xml", StylesXml(Common)}});
+    const std::string Bytes =
+        Package({{"content.xml", ContentXml(Body, Auto)}, {"styles.xml", StylesXml(Common)}});
     ASSERT_TRUE(Load(Doc, Bytes));
     EXPECT_EQ(BodyText(Doc), "one|more|sub|between|other|two|none|Head|");
     const auto ListOf = [&](int P) { return Doc.Par(P).ParFormat.GetList(); };
@@ -486,9 +489,9 @@ TEST_F(OdtReaderTest, LinksBookmarksNotesFieldsAndTables) {
         if (F->Kind == fkBookmark) ++Bookmarks;
         if (F->Kind == fkNoteRef) ++NoteRefs;
     }
-    EXPECT_EQ(Codes, (std::vector<std::string>{"HYPERLINK \\l \"Chapter1\"",
-                                               "HYPERLINK \"http://x.org/\"",
-                                               "DATE \\@ \"dd.MM.yyyy\"", "PAGE \\* roman"}));
+    EXPECT_EQ(Codes,
+              (std::vector<std::string>{"HYPERLINK \\l \"Chapter1\"", "HYPERLINK \"http://x.org/\"",
+                                        "DATE \\@ \"dd.MM.yyyy\"", "PAGE \\* roman"}));
     EXPECT_EQ(Bookmarks, 1);
     EXPECT_EQ(NoteRefs, 2);
     // The bookmark ends at the end of the first paragraph, not in the second.
@@ -523,8 +526,8 @@ TEST_F(OdtReaderTest, TableOfContentsLinksAndChapterFields) {
               "<text:h text:style-name=\"Title1\" text:outline-level=\"2\">B</text:h>"
               "<text:h text:style-name=\"H1\" text:outline-level=\"3\">C</text:h>";
     TDoc Doc(true);
-    const std::string Bytes = Package({{"content.xml", ContentXml(Body)},
-                                       {"styles.xml", StylesXml(Common)}});
+    const std::string Bytes =
+        Package({{"content.xml", ContentXml(Body)}, {"styles.xml", StylesXml(Common)}});
     ASSERT_TRUE(Load(Doc, Bytes));
     std::vector<std::string> Links, Marks;
     std::string Chapter, Toc2;
@@ -562,12 +565,12 @@ TEST_F(OdtReaderTest, SectionsFrameTheirParagraphs) {
         "<style:columns fo:column-count=\"2\" fo:column-gap=\"0.5in\"/></style:section-properties>"
         "</style:style>";
     TDoc Doc(true);
-    const std::string Bytes = Package({{"content.xml",
-                                    ContentXml("<text:p>a</text:p><text:section "
-                                               "text:style-name=\"Sect1\"><text:p>b</text:p>"
-                                               "</text:section><text:p>c</text:p>"
-                                               "<text:section><text:p>d</text:p></text:section>",
-                                               Auto)}});
+    const std::string Bytes =
+        Package({{"content.xml", ContentXml("<text:p>a</text:p><text:section "
+                                            "text:style-name=\"Sect1\"><text:p>b</text:p>"
+                                            "</text:section><text:p>c</text:p>"
+                                            "<text:section><text:p>d</text:p></text:section>",
+                                            Auto)}});
     ASSERT_TRUE(Load(Doc, Bytes));
     EXPECT_EQ(BodyText(Doc), "a|b|c|d|");
     ASSERT_EQ(Doc.Sections.size(), 4u);
@@ -594,15 +597,15 @@ TEST_F(OdtReaderTest, PicturesAndRefusedHrefs) {
                Href + "\"/></draw:frame>";
     }("Pictures/p.png");
     TDoc Doc(true);
-    const std::string Bytes = (Package({{"content.xml",
-                       ContentXml("<text:p>x" + Frame +
-                                  "<draw:frame svg:width=\"1in\" svg:height=\"1in\"><draw:image "
-                                  "xlink:href=\"../outside.png\"/></draw:frame>"
-                                  "<draw:frame svg:width=\"1in\" svg:height=\"1in\"><draw:image "
-                                  "xlink:href=\"" +
-                                  Outside.string() + "\"/></draw:frame></text:p>")},
-                      {"Pictures/p.png", PngBytes},
-                      {"../outside.png", PngBytes}}));
+    const std::string Bytes = (Package(
+        {{"content.xml", ContentXml("<text:p>x" + Frame +
+                                    "<draw:frame svg:width=\"1in\" svg:height=\"1in\"><draw:image "
+                                    "xlink:href=\"../outside.png\"/></draw:frame>"
+                                    "<draw:frame svg:width=\"1in\" svg:height=\"1in\"><draw:image "
+                                    "xlink:href=\"" +
+                                    Outside.string() + "\"/></draw:frame></text:p>")},
+         {"Pictures/p.png", PngBytes},
+         {"../outside.png", PngBytes}}));
     ASSERT_TRUE(Load(Doc, Bytes));
     EXPECT_EQ(BodyText(Doc), "x<pic>|");
     ASSERT_EQ(Doc.Objects.size(), 1u);
@@ -625,8 +628,8 @@ TEST_F(OdtReaderTest, DamagedPackagesAreRefused) {
     } Cases[] = {
         {"bad XML", Package({{"content.xml", "this is no markup"}})},
         {"too deep", Package({{"content.xml", ContentXml(Deep)}})},
-        {"bad styles", Package({{"content.xml", ContentXml("<text:p>a</text:p>")},
-                                {"styles.xml", "\x01\x02"}})},
+        {"bad styles",
+         Package({{"content.xml", ContentXml("<text:p>a</text:p>")}, {"styles.xml", "\x01\x02"}})},
     };
     for (const auto& C : Cases) {
         Presenter.Errors.clear();
@@ -657,9 +660,9 @@ TEST_F(OdtReaderTest, CorpusFilesKeepTheirWords) {
         if (E.path().extension() != ".odt") continue;
         TDoc Doc(true);
         ASSERT_TRUE(LoadFile(Doc, E.path().string())) << E.path();
-        std::string Text =
-            StoryText(Doc, 0, Doc.StoryCounts[stBody] + Doc.StoryCounts[stFootnotes] +
-                                  Doc.StoryCounts[stEndnotes]);
+        std::string Text = StoryText(Doc, 0,
+                                     Doc.StoryCounts[stBody] + Doc.StoryCounts[stFootnotes] +
+                                         Doc.StoryCounts[stEndnotes]);
         for (size_t At; (At = Text.find("<pic>")) != std::string::npos;)
             Text.replace(At, 5, " ");
         std::replace(Text.begin(), Text.end(), '|', '\n');
@@ -701,9 +704,8 @@ TEST_F(OdtReaderTest, CorpusFileFeatures) {
 
 // The lorem-ipsum document gives the same words as its RTF twin.
 TEST_F(OdtReaderTest, LoremIpsumMatchesItsRtfTwin) {
-    MV_REQUIRE_CORPUS(Odt,
-                      "misc/variations_variations_application_vnd.oasis.opendocument.text_"
-                      "lorem-ipsum.oo3.2.odt");
+    MV_REQUIRE_CORPUS(Odt, "misc/variations_variations_application_vnd.oasis.opendocument.text_"
+                           "lorem-ipsum.oo3.2.odt");
     MV_REQUIRE_CORPUS(Rtf, "misc/variations_variations_application_rtf_lorem-ipsum.rtf");
     TDoc A(true), B(true);
     ASSERT_TRUE(LoadFile(A, Odt.string()));
