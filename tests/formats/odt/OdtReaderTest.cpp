@@ -622,15 +622,21 @@ TEST_F(OdtReaderTest, DamagedPackagesAreRefused) {
     std::string Deep = "<text:p>";
     for (int I = 0; I < 300; ++I)
         Deep += "<text:span>";
-    const struct {
+    struct TCase {
         const char* Name;
         std::string Bytes;
-    } Cases[] = {
+    };
+    std::vector<TCase> Cases = {
         {"bad XML", Package({{"content.xml", "this is no markup"}})},
         {"too deep", Package({{"content.xml", ContentXml(Deep)}})},
         {"bad styles",
          Package({{"content.xml", ContentXml("<text:p>a</text:p>")}, {"styles.xml", "\x01\x02"}})},
     };
+    // A stored entry whose bytes no longer match its checksum.
+    std::string Damaged = test::RawZip({{"mimetype", "application/vnd.oasis.opendocument.text"},
+                                        {"content.xml", ContentXml("<text:p>CHECKSUM</text:p>")}});
+    Damaged.replace(Damaged.find("CHECKSUM"), 8, "CHECKSUN");
+    Cases.push_back({"damaged entry", Damaged});
     for (const auto& C : Cases) {
         Presenter.Errors.clear();
         TDoc Doc(true);
