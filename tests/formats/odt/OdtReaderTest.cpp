@@ -503,6 +503,25 @@ TEST_F(OdtReaderTest, LinksBookmarksNotesFieldsAndTables) {
     EXPECT_EQ(Doc.StoryCounts[stEndnotes], 1);
 }
 
+// A text box inside a list item's paragraph follows that paragraph, outside the list.
+TEST_F(OdtReaderTest, TextBoxesFollowTheirParagraph) {
+    TDoc Doc(true);
+    const std::string Bytes = Package(
+        {{"content.xml",
+          ContentXml("<text:list><text:list-item><text:p>item<draw:frame><draw:text-box>"
+                     "<text:p>boxed</text:p><text:list><text:list-item><text:p>listed</text:p>"
+                     "</text:list-item></text:list></draw:text-box></draw:frame> tail</text:p>"
+                     "</text:list-item></text:list><text:p>after</text:p>")}});
+    ASSERT_TRUE(Load(Doc, Bytes));
+    EXPECT_EQ(BodyText(Doc), "item tail|boxed|listed|after|");
+    TAutoList* Outer = Doc.Par(0).ParFormat.GetList();
+    EXPECT_NE(Outer, nullptr);
+    EXPECT_EQ(Doc.Par(1).ParFormat.GetList(), nullptr);
+    // The box's own list is a list of its own.
+    EXPECT_NE(Doc.Par(2).ParFormat.GetList(), nullptr);
+    EXPECT_NE(Doc.Par(2).ParFormat.GetList(), Outer);
+}
+
 // A table of contents of outline level 3 binds its links, in order, to the headings above
 // level 4, which get the bookmarks h1, h2, ... (a name in use is skipped); a chapter field
 // names the heading style most used at its level.
