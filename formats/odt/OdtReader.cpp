@@ -24,8 +24,9 @@ namespace mv {
 
 namespace {
 
-// Largest part the reader unpacks (the archive's own limits hold as well).
-constexpr size_t MaxPartSize = size_t(256) << 20;
+// Largest part the reader unpacks (the archive's own limits hold as well): a part beyond it
+// would make a tree of gigabytes. The content of a thousand-page document is about 15 MB.
+constexpr size_t MaxPartSize = size_t(48) << 20;
 
 // The product A * B / C rounded to the nearest, halves away from zero.
 int64_t MulDivRound(int64_t A, int64_t B, int64_t C) {
@@ -176,8 +177,8 @@ TXML& TOdtReader::LoadPart(std::string_view Name, bool ContentNodes) {
         Listed = Zip.Name(I) == Full;
     if (!Listed) return EmptyXML();
     std::vector<uint8_t> Bytes;
-    if (!Zip.ExtractToMemory(Full, Bytes, MaxPartSize))
-        throw std::runtime_error("damaged package part");
+    if (!Zip.ExtractToMemory(Full, Bytes, MaxPartSize + 1) || Bytes.size() > MaxPartSize)
+        throw std::runtime_error("damaged or oversized package part");
     Xml.ContentNodes = ContentNodes;
     auto Root =
         ParseXML(Xml, std::string_view(reinterpret_cast<const char*>(Bytes.data()), Bytes.size()));
