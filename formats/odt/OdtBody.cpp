@@ -592,11 +592,7 @@ void TOdtReader::FinishField(const TXML& Element, TField* Field) {
 std::string TOdtReader::NumberSwitch(const TXML& Element) const {
     if (!HasAttr(Element, "style:num-format")) return {};
     static const char* const Names[] = {"Arabic", "alphabetic", "ALPHABETIC", "roman", "ROMAN"};
-    const std::u16string F = Attr(Element, "style:num-format");
-    int Kind = 0;
-    if (!F.empty())
-        Kind = F[0] == u'a' ? 1 : F[0] == u'A' ? 2 : F[0] == u'i' ? 3 : F[0] == u'I' ? 4 : 0;
-    return std::string(" \\* ") + Names[Kind];
+    return std::string(" \\* ") + Names[OdtNumberKind(Attr(Element, "style:num-format"))];
 }
 
 std::string TOdtReader::DateSwitch(const TXML& Element) const {

@@ -48,6 +48,13 @@ struct TOdtListInfo {
     std::array<bool, 9> AddedIndent{};
 };
 
+// The number kind of a style:num-format value by its first character: 1 lower-case letters,
+// 2 upper-case letters, 3 lower-case Roman, 4 upper-case Roman, 0 Arabic (anything else).
+int32_t OdtNumberKind(std::u16string_view Format);
+// The list number format of a style:num-format value ("1", "a", "A", "i", "I"); Other for
+// anything else.
+int32_t OdtListNumberFormat(std::u16string_view Format, int32_t Other);
+
 // Deepest nesting of elements the walker follows; deeper content is left out (the parser
 // already refuses trees deeper than its own limit).
 constexpr int32_t OdtMaxNesting = 256;

@@ -124,23 +124,7 @@ void TOdtReader::ReadListLevels(const TXML& ListStyle, TAutoList& List) {
             const std::u16string Format = Attr(*C, "style:num-format");
             Level.LevelText.clear();
             if (!Format.empty()) {
-                switch (Format[0]) {
-                case u'a':
-                    Level.NumberFormat = nfLowerLetter;
-                    break;
-                case u'A':
-                    Level.NumberFormat = nfUpperLetter;
-                    break;
-                case u'i':
-                    Level.NumberFormat = nfLowerRoman;
-                    break;
-                case u'I':
-                    Level.NumberFormat = nfUpperRoman;
-                    break;
-                default:
-                    Level.NumberFormat = nfDecimal;
-                    break;
-                }
+                Level.NumberFormat = OdtListNumberFormat(Format, nfDecimal);
                 Level.LevelText = std::u16string(1, char16_t(L));
             } else {
                 Level.NumberFormat = nfNone;

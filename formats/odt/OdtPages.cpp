@@ -16,24 +16,6 @@ namespace mv {
 
 namespace {
 
-// The page-number kind of a style:num-format value: 1 lower-case letters, 2 upper-case, 3
-// lower-case Roman, 4 upper-case Roman, 0 Arabic.
-int32_t NumberKindOf(std::u16string_view Format) {
-    if (Format.empty()) return 0;
-    switch (Format[0]) {
-    case u'a':
-        return 1;
-    case u'A':
-        return 2;
-    case u'i':
-        return 3;
-    case u'I':
-        return 4;
-    default:
-        return 0;
-    }
-}
-
 bool EndsSection(const TPar& Par) {
     return Par.CharCount() > 0 && Par.Chars.Data[Par.CharCount() - 1] == SectionBreakCharByte;
 }
@@ -153,7 +135,7 @@ void TOdtReader::ApplyMasterPage(const std::string& Name, TSection& Section) {
     if (HasAttr(Props, "style:print-orientation"))
         P.Orientation = Attr(Props, "style:print-orientation") == u"portrait" ? 0 : 1;
     if (HasAttr(Props, "style:num-format")) {
-        const int32_t Kind = NumberKindOf(Attr(Props, "style:num-format"));
+        const int32_t Kind = OdtNumberKind(Attr(Props, "style:num-format"));
         if (Previous && (Previous->PageNumberFormat & 0xFF) != Kind) Section.PageNumberStart = 1;
         Section.PageNumberFormat = Kind;
     }

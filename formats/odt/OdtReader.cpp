@@ -9,6 +9,7 @@
 #include "document/Doc.h"
 #include "document/FieldCodes.h"
 #include "document/Fields.h"
+#include "document/Lists.h"
 #include "document/Par.h"
 #include "files/DocFiles.h"
 #include "files/LoadState.h"
@@ -135,6 +136,29 @@ int32_t OdtColorValue(std::u16string_view Text) {
     }
     const uint32_t R = (V >> 16) & 0xFF, G = (V >> 8) & 0xFF, B = V & 0xFF;
     return int32_t(R | G << 8 | B << 16);
+}
+
+int32_t OdtNumberKind(std::u16string_view Format) {
+    if (Format.empty()) return 0;
+    switch (Format[0]) {
+    case u'a':
+        return 1;
+    case u'A':
+        return 2;
+    case u'i':
+        return 3;
+    case u'I':
+        return 4;
+    default:
+        return 0;
+    }
+}
+
+int32_t OdtListNumberFormat(std::u16string_view Format, int32_t Other) {
+    static const int32_t Formats[5] = {nfDecimal, nfLowerLetter, nfUpperLetter, nfLowerRoman,
+                                       nfUpperRoman};
+    if (Format.empty() || (Format[0] != u'1' && OdtNumberKind(Format) == 0)) return Other;
+    return Formats[OdtNumberKind(Format)];
 }
 
 // ---- The reader ---------------------------------------------------------------------------------

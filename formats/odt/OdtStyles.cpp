@@ -278,27 +278,7 @@ void TOdtReader::ReadNotesConfiguration() {
         if (&C == &EmptyXML()) continue;
         TNoteSettings& N = Endnote ? First.EndnoteSettings : First.FootnoteSettings;
         const std::u16string Format = Attr(C, "style:num-format");
-        if (!Format.empty()) {
-            switch (Format[0]) {
-            case u'1':
-                N.NumberFormat = nfDecimal;
-                break;
-            case u'A':
-                N.NumberFormat = nfUpperLetter;
-                break;
-            case u'I':
-                N.NumberFormat = nfUpperRoman;
-                break;
-            case u'a':
-                N.NumberFormat = nfLowerLetter;
-                break;
-            case u'i':
-                N.NumberFormat = nfLowerRoman;
-                break;
-            default:
-                break;
-            }
-        }
+        N.NumberFormat = OdtListNumberFormat(Format, N.NumberFormat);
         const std::u16string Pos = Attr(C, "text:footnotes-position");
         if (Pos == u"document")
             N.Position = 3;

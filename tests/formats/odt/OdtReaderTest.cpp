@@ -249,7 +249,11 @@ TEST_F(OdtReaderTest, StylePropertiesAndInheritance) {
         "fo:language=\"en\" fo:country=\"US\" fo:font-weight=\"600\"/></style:style>"
         "<style:style style:name=\"Zxx\" style:family=\"paragraph\"><style:text-properties "
         "fo:language=\"zxx\" style:text-underline-style=\"wave\" "
-        "style:text-underline-type=\"double\"/></style:style>";
+        "style:text-underline-type=\"double\"/></style:style>"
+        "<text:notes-configuration text:note-class=\"footnote\" style:num-format=\"i\" "
+        "text:start-value=\"4\" text:footnotes-position=\"page\" "
+        "text:start-numbering-at=\"page\"/><text:notes-configuration "
+        "text:note-class=\"endnote\" style:num-format=\"x\"/>";
     std::string Body;
     for (const char* S : {"Big", "Half", "Eighty", "HalfOfEighty", "Orphan", "Spaced", "Exact",
                           "Tabs", "NoTabs", "Lang", "Zxx"})
@@ -288,6 +292,15 @@ TEST_F(OdtReaderTest, StylePropertiesAndInheritance) {
     EXPECT_EQ(FormatAt(Doc.Par(10), 0).Language, 1024);
     EXPECT_EQ(FormatAt(Doc.Par(10), 0).Underline, 43);
     EXPECT_EQ(Doc.Styles->Count(), 13); // the file's and Normal
+    const TNoteSettings& Foot = Doc.Sections[0]->FootnoteSettings;
+    EXPECT_EQ(Foot.NumberFormat, nfLowerRoman);
+    EXPECT_EQ(Foot.StartNumber, 5);
+    EXPECT_EQ(Foot.Position, 1);
+    EXPECT_EQ(Foot.Restart, 2);
+    // A number format it does not know leaves the endnotes' own.
+    TNoteSettings Footnotes, Endnotes;
+    SetDefaultNoteSettings(Footnotes, Endnotes);
+    EXPECT_EQ(Doc.Sections[0]->EndnoteSettings.NumberFormat, Endnotes.NumberFormat);
 }
 
 // "TabsRelativeToIndent" false keeps the stops where the style puts them; zoom settings.
