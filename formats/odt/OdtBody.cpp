@@ -18,7 +18,10 @@
 #include "files/ReaderRoutines.h"
 #include "formats/odt/OdtContext.h"
 #include "formats/odt/OdtReader.h"
+#include "foundation/CodePages.h"
+#include "foundation/Fonts.h"
 #include "foundation/Styles.h"
+#include "platform/base/Encoding.h"
 
 namespace mv {
 
@@ -224,43 +227,88 @@ void TOdtReader::PutRecord(int Code, int32_t Value) {
 }
 
 void TOdtReader::AppendText(std::u16string_view Text) {
-    Out.SetCodePageFont(RunFormat.Font != NotSet ? RunFormat.Font : Base.Font);
+    const int32_t Font = RunFormat.Font != NotSet ? RunFormat.Font : Base.Font;
+    // Characters between special characters, written in runs of one code page.
+    std::u16string Plain;
     bool LastSpace = false;
     for (char16_t U : Text) {
         // Runs of white space in the markup stand for one space.
         if (U == u'\t' || U == u'\n' || U == u'\r') U = u' ';
         if (U == u' ' && LastSpace) continue;
         LastSpace = U == u' ';
+        int Special = 0;
         switch (U) {
         case 0x00A0:
-            PutChar(rcSpecialChar, scNonBreakingSpace);
+            Special = scNonBreakingSpace;
             break;
         case 0x0096:
         case 0x2013:
-            PutChar(rcSpecialChar, scEnDash);
+            Special = scEnDash;
             break;
         case 0x0097:
         case 0x2014:
-            PutChar(rcSpecialChar, scEmDash);
+            Special = scEmDash;
             break;
         case 0x2002:
-            PutChar(rcSpecialChar, scEnSpace);
+            Special = scEnSpace;
             break;
         case 0x2003:
-            PutChar(rcSpecialChar, scEmSpace);
+            Special = scEmSpace;
             break;
         case 0x2005:
-            PutChar(rcSpecialChar, scQuarterEmSpace);
+            Special = scQuarterEmSpace;
             break;
         case 0x2011:
-            PutChar(rcSpecialChar, scNonBreakingHyphen);
+            Special = scNonBreakingHyphen;
             break;
         case 0x00AD:
-            PutChar(rcSpecialChar, scOptionalHyphen);
+            Special = scOptionalHyphen;
             break;
         default:
-            if (U >= 0x20) Out.PutUnit(U);
+            break;
         }
+        if (Special != 0) {
+            PutCodePageRuns(Plain, Font);
+            Plain.clear();
+            PutChar(rcSpecialChar, Special);
+        } else if (U >= 0x20) {
+            Plain += U;
+        }
+    }
+    PutCodePageRuns(Plain, Font);
+}
+
+void TOdtReader::PutCodePageRuns(std::u16string_view Text, int32_t Font) {
+    if (Text.empty()) return;
+    uint32_t FontPage = Font == NotSet ? 0 : FontCodePage(Font);
+    if (FontPage == 0) FontPage = platform::AnsiCodePage();
+    AnsiString Bytes;
+    std::vector<uint32_t> Pages;
+    std::vector<int32_t> Ends;
+    SplitIntoCodePageRuns(Text, Bytes, Pages, Ends);
+    int32_t Start = 0;
+    for (size_t R = 0; R < Pages.size(); Start = Ends[R++]) {
+        const int32_t End = std::min<int32_t>(Ends[R], int32_t(Bytes.size()));
+        const std::string_view Run(Bytes.data() + Start, size_t(std::max(0, End - Start)));
+        const bool Ascii =
+            std::all_of(Run.begin(), Run.end(), [](char C) { return uint8_t(C) < 0x80; });
+        // A run of another code page is written in the variant of the font for that page.
+        int32_t Variant = -1;
+        if (Pages[R] != NoCodePage && Pages[R] != FontPage && !Ascii && FontManager) {
+            if (const TRegFont* Reg = Font == NotSet ? nullptr : FontManager->RegFont(Font))
+                Variant = FontManager->GetCharsetVariant(Reg->FontId, CodePageToCharset(Pages[R]));
+            if (Variant >= 0 && FontCodePage(Variant) != Pages[R]) Variant = -1;
+        }
+        if (Pages[R] == NoCodePage || (Pages[R] != FontPage && !Ascii && Variant < 0)) {
+            // Characters of no single-byte page stay Unicode characters.
+            for (int32_t I = Start; I < Ends[R] && I < int32_t(Text.size()); ++I)
+                PutChar(rcUnicodeChar, int32_t(Text[size_t(I)]));
+            continue;
+        }
+        if (Variant >= 0) PutRecord(cfFont, Variant);
+        for (const char C : Run)
+            Out.PutByte(uint8_t(C));
+        if (Variant >= 0) PutRecord(cfFont, Font);
     }
 }
 

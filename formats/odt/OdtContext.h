@@ -120,6 +120,9 @@ public:
     void ReadElements(const TXML& Element);
     void ReadParagraph(TXML& Element);
     void AppendText(std::u16string_view Text);
+    // Characters without special ones: bytes of the font's code page, runs of another page in
+    // the font's variant for that page, other characters as Unicode records.
+    void PutCodePageRuns(std::u16string_view Text, int32_t Font);
     void EmitFormatChanges();
     void NewParagraph();
     void ReadSpan(const TXML& Element);

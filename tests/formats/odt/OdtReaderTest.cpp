@@ -189,18 +189,34 @@ TEST(OdtMeasureTest, LocaleDoesNotChangeNumbers) {
 
 TEST_F(OdtReaderTest, TextSpacesSpecialCharactersAndSpans) {
     TDoc Doc(true);
-    const std::string Bytes =
-        Package({{"content.xml", ContentXml("<text:p>a<text:s text:c=\"3\"/>b<text:s/>c</text:p>"
-                                            "<text:p>x\xC2\xA0y\xE2\x80\x91z<text:tab/>"
-                                            "<text:span text:style-name=\"B\">bold</text:span>"
-                                            " <text:span text:style-name=\"None\">n</text:span>"
-                                            "<office:annotation><text:p>gone</text:p>"
-                                            "</office:annotation></text:p>",
-                                            "<style:style style:name=\"B\" style:family=\"text\">"
-                                            "<style:text-properties fo:font-weight=\"600\"/>"
-                                            "</style:style>")}});
+    const std::string Bytes = Package(
+        {{"content.xml", ContentXml("<text:p>a<text:s text:c=\"3\"/>b<text:s/>c</text:p>"
+                                    "<text:p>x\xC2\xA0y\xE2\x80\x91z<text:tab/>"
+                                    "<text:span text:style-name=\"B\">bold</text:span>"
+                                    " <text:span text:style-name=\"None\">n</text:span>"
+                                    "<office:annotation><text:p>gone</text:p>"
+                                    "</office:annotation></text:p>"
+                                    "<text:p>Hi \xD0\x96\xD1\x83\xD0\xBA \xE4\xB8\xAD!</text:p>",
+                                    "<style:style style:name=\"B\" style:family=\"text\">"
+                                    "<style:text-properties fo:font-weight=\"600\"/>"
+                                    "</style:style>")}});
     ASSERT_TRUE(Load(Doc, Bytes));
-    EXPECT_EQ(BodyText(Doc), "a   b c|x\xC2\xA0y\xE2\x80\x91z\tbold n|");
+    EXPECT_EQ(BodyText(Doc), "a   b c|x\xC2\xA0y\xE2\x80\x91z\tbold n|Hi \xD0\x96\xD1\x83\xD0\xBA "
+                             "\xE4\xB8\xAD!|");
+    // The Cyrillic word is three bytes of code page 1251 between two font records; the
+    // Chinese character, of no single-byte page, a Unicode record.
+    const TPar& Mixed = Doc.Par(2);
+    std::vector<int32_t> Fonts;
+    int32_t Unicode = 0;
+    for (int32_t Pos = 0; Pos < Mixed.Text.Size;) {
+        const TTextItem Item = TextItemAt(Mixed.Text, Pos);
+        if (Item.IsRecord() && Item.Code == cfFont) Fonts.push_back(Item.Value);
+        if (Item.IsRecord() && Item.Code == rcUnicodeChar) ++Unicode;
+        Pos += Item.Len;
+    }
+    ASSERT_GE(Fonts.size(), 2u);
+    EXPECT_EQ(FontCodePage(Fonts[Fonts.size() - 2]), 1251u);
+    EXPECT_EQ(Unicode, 1);
     const TPar& P = Doc.Par(1);
     EXPECT_EQ(FormatAt(P, 5).Bold, 0);
     EXPECT_EQ(FormatAt(P, 6).Bold, 1);
