@@ -1,5 +1,6 @@
 // Journeys with files: save as RTF and as text, close and reopen with every word and format
-// kept; open an RTF, a Write file and a text file, and a DOCX that is refused; print to a PDF
+// kept; open an RTF, a Write file, an OpenDocument file and a text file, and a DOCX that is
+// refused; print to a PDF
 // file.
 #include <filesystem>
 #include <fstream>
@@ -86,7 +87,7 @@ TEST_F(Files, SaveAsRtfAndTextCloseAndReopen) {
     EXPECT_EQ(DocCount(), 0) << "closed without a question";
 }
 
-TEST_F(Files, OpenRtfWriteTextAndRefuseDocx) {
+TEST_F(Files, OpenRtfWriteOdtTextAndRefuseDocx) {
     const fs::path Corpus = CorpusDir();
     if (Corpus.empty()) GTEST_SKIP() << "the shared corpus is absent";
     const std::string Text = PathOf("notes.txt");
@@ -107,6 +108,16 @@ TEST_F(Files, OpenRtfWriteTextAndRefuseDocx) {
     });
     EXPECT_EQ(DocCount(), 3);
     EXPECT_FALSE(TJourney::Text(Doc()).empty());
+    Step("open an OpenDocument file", [&] {
+        AnswerDialogs({AnswerFileDialog(
+            (Corpus / "misc/office-examples_OpenOffice.org_3.2.0_OSX_pdf-features_simple.odt")
+                .string())});
+        AnswerEveryDialog(AnswerMessage(platform::VK_RETURN));
+        Key('O', Ctrl);
+    });
+    EXPECT_EQ(DocCount(), 4);
+    EXPECT_NE(TJourney::Text(Doc()).find("This is simple document, created in Open Office."),
+              std::string::npos);
     const int Before = DocCount();
     Step("open a DOCX file, which is refused", [&] {
         AnswerDialogs({AnswerFileDialog((Corpus / "word/test01.docx").string()),

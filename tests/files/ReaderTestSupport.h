@@ -103,4 +103,19 @@ private:
     }
 };
 
+// The character format in force at character Char of a paragraph (its records applied to the
+// default format).
+inline TCharFormat FormatAt(const TPar& P, int32_t Char) {
+    TCharFormat F = DefaultCharFormat;
+    int32_t Count = 0, Pos = 0;
+    for (; Pos < P.Text.Size && Count <= Char;) {
+        const TTextItem Item = TextItemAt(P.Text, Pos);
+        if (Count + Item.Chars() > Char) break;
+        Count += Item.Chars();
+        Pos += Item.Len;
+    }
+    ApplyCharFormatRecords(F, P.Text.Bytes(), Pos);
+    return F;
+}
+
 } // namespace mv::test

@@ -126,18 +126,7 @@ std::string Pap(uint8_t Align, int16_t Right, int16_t Left, int16_t First, int16
     return P;
 }
 
-TCharFormat FormatAt(const TPar& P, int32_t Char) {
-    TCharFormat F = DefaultCharFormat;
-    int32_t Count = 0, Pos = 0;
-    for (; Pos < P.Text.Size && Count <= Char;) {
-        const TTextItem Item = TextItemAt(P.Text, Pos);
-        if (Count + Item.Chars() > Char) break;
-        Count += Item.Chars();
-        Pos += Item.Len;
-    }
-    ApplyCharFormatRecords(F, P.Text.Bytes(), Pos);
-    return F;
-}
+using test::FormatAt;
 
 // Every Write file of the corpus keeps all of its text.
 TEST(WriteReaderTest, CorpusFilesKeepAllText) {
