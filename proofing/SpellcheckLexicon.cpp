@@ -107,15 +107,6 @@ int TLexiconCodePage::Compare(std::string_view A, std::string_view B) const {
     return platform::CompareStringLocale(lang_, LexCompareFlags, Widen(A), Widen(B));
 }
 
-namespace {
-
-struct TLexCaseParts {
-    bool MixedPart = false;
-    bool CapitalizedPart = false;
-    bool AllLower = true;
-    bool AllUpper = true;
-};
-
 TLexCaseParts LexCaseClasses(const TLexiconCodePage& Cp, std::string_view S) {
     TLexCaseParts r;
     size_t start = 0;
@@ -144,8 +135,6 @@ TLexCaseParts LexCaseClasses(const TLexiconCodePage& Cp, std::string_view S) {
     }
     return r;
 }
-
-} // namespace
 
 bool IsCaseCompatible(const TLexiconCodePage& Cp, std::string_view Word, std::string_view Entry) {
     if (Word == Entry) return true;
