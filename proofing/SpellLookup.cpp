@@ -150,9 +150,8 @@ int TSpellchecker::CheckWord(std::string Word, uint32_t Lang, bool UseCache,
                 if (c.size() > 1 && IsAllUpper(cp_, letters) && !IsAllUpper(cp_, stem)) {
                     result = SpellWrong;
                     if (ranked)
-                        Suggestions->Items.insert(
-                            Suggestions->Items.begin(),
-                            stem + typedApostrophe + LowerOf(cp_, letters));
+                        Suggestions->Items.insert(Suggestions->Items.begin(),
+                                                  stem + typedApostrophe + LowerOf(cp_, letters));
                     return result;
                 }
             } else if (ranked) {
@@ -199,11 +198,9 @@ void TSpellchecker::CheckAndSuggest(const std::string& Word, uint32_t Lang, int&
     }
     if (Suggestions) Suggestions->Clear();
     // The replace-all list of the spellcheck dialog comes first.
-    const auto ra = std::lower_bound(
-        replaceAll_.begin(), replaceAll_.end(), Word,
-        [](const std::pair<std::string, std::string>& P, const std::string& W) {
-            return P.first < W;
-        });
+    const auto ra = std::lower_bound(replaceAll_.begin(), replaceAll_.end(), Word,
+                                     [](const std::pair<std::string, std::string>& P,
+                                        const std::string& W) { return P.first < W; });
     if (ra != replaceAll_.end() && ra->first == Word) {
         Result = SpellReplaceAll;
         if (Suggestions) Suggestions->Add(ra->second);
@@ -228,8 +225,7 @@ void TSpellchecker::CheckAndSuggest(const std::string& Word, uint32_t Lang, int&
                 Result = SpellCorrect;
         }
         const uint32_t p = Primary(Lang);
-        if (Result != SpellCorrect &&
-            IsCompoundLanguage(p) &&
+        if (Result != SpellCorrect && IsCompoundLanguage(p) &&
             (!Suggestions || Suggestions->Items.empty()) &&
             Word.find_first_of("'-") == std::string::npos) {
             c.CaseRule = false;
@@ -354,8 +350,8 @@ bool TSpellchecker::IsCompoundWord(TLookupContext& C, const std::string& Part, i
     return false;
 }
 
-int TSpellchecker::ContextCheck(std::string_view Paragraph, size_t Start, size_t Len,
-                                uint32_t Lang, TSuggestionList* Suggestions) {
+int TSpellchecker::ContextCheck(std::string_view Paragraph, size_t Start, size_t Len, uint32_t Lang,
+                                TSuggestionList* Suggestions) {
     if (Start > Paragraph.size() || Len > Paragraph.size() - Start) return SpellWrong;
     if (!lexLoaded_ && !LoadLexicons(false)) return SpellWrong;
     std::string word(Paragraph.substr(Start, Len));

@@ -20,8 +20,8 @@ constexpr int MaxFrenchVowels = 7;
 
 constexpr const char* NegativePrefixes[] = {"AB", "DIS", "IL", "IM", "IN", "IR", "NON", "UN"};
 // French vowels and their accented forms (Windows-1252), last member tried first.
-constexpr const char* FrenchVowelGroups[] = {"a\xE0\xE2", "e\xE8\xE9\xEA\xEB", "i\xEE\xEF",
-                                             "o\xF4", "u\xF9\xFB\xFC"};
+constexpr const char* FrenchVowelGroups[] = {"a\xE0\xE2", "e\xE8\xE9\xEA\xEB", "i\xEE\xEF", "o\xF4",
+                                             "u\xF9\xFB\xFC"};
 // Opening and closing typographic quotes by autocorrect quote style.
 constexpr uint8_t QuotePairs[4][2] = {{147, 148}, {171, 187}, {132, 147}, {187, 171}};
 
@@ -31,16 +31,16 @@ struct TPrefixForm {
     int Hyphen; // 0 never, 1 depends, 2 always
 };
 constexpr TPrefixForm PrefixForms[] = {
-    {"AGRO", false, 1},  {"ALL", true, 2},    {"ANTI", false, 1},  {"AUTO", false, 2},
-    {"BACK", true, 2},   {"BIO", false, 1},   {"CON", false, 0},   {"COUNTER", true, 1},
-    {"CO", false, 2},    {"DE", false, 1},    {"ECO", false, 2},   {"EX", false, 2},
-    {"FORE", false, 0},  {"HALF", true, 2},   {"INTER", false, 1}, {"KILO", false, 0},
-    {"MICRO", false, 1}, {"MID", false, 1},   {"MINI", false, 1},  {"MONO", false, 1},
-    {"MULTI", false, 1}, {"NEO", false, 1},   {"NEURO", false, 1}, {"NON", false, 1},
-    {"OFF", true, 2},    {"OUT", true, 2},    {"OVER", true, 1},   {"PRE", false, 1},
+    {"AGRO", false, 1},  {"ALL", true, 2},    {"ANTI", false, 1},   {"AUTO", false, 2},
+    {"BACK", true, 2},   {"BIO", false, 1},   {"CON", false, 0},    {"COUNTER", true, 1},
+    {"CO", false, 2},    {"DE", false, 1},    {"ECO", false, 2},    {"EX", false, 2},
+    {"FORE", false, 0},  {"HALF", true, 2},   {"INTER", false, 1},  {"KILO", false, 0},
+    {"MICRO", false, 1}, {"MID", false, 1},   {"MINI", false, 1},   {"MONO", false, 1},
+    {"MULTI", false, 1}, {"NEO", false, 1},   {"NEURO", false, 1},  {"NON", false, 1},
+    {"OFF", true, 2},    {"OUT", true, 2},    {"OVER", true, 1},    {"PRE", false, 1},
     {"PROTO", false, 2}, {"PRO", false, 1},   {"PSEUDO", false, 1}, {"QUARTER", true, 2},
-    {"QUASI", false, 2}, {"RE", false, 1},    {"SELF", true, 2},   {"SEMI", false, 1},
-    {"SUB", false, 1},   {"SUPER", false, 1}, {"TRANS", false, 1}, {"ULTRA", false, 1},
+    {"QUASI", false, 2}, {"RE", false, 1},    {"SELF", true, 2},    {"SEMI", false, 1},
+    {"SUB", false, 1},   {"SUPER", false, 1}, {"TRANS", false, 1},  {"ULTRA", false, 1},
     {"UN", false, 0}};
 
 bool IsVowel(char C) {
@@ -70,9 +70,10 @@ void WildcardJoin(const TSpellcheckLexicon& Lex, std::span<const uint8_t> Alphab
     const std::u16string suffix = cp.Widen(std::string_view(Candidate).substr(w + 1));
     std::vector<std::u16string> made(Alphabet.size());
     auto candidate = [&](size_t A) -> const std::u16string& {
-        if (made[A].empty()) made[A] = prefix + cp.Widen(std::string_view(
-                                           reinterpret_cast<const char*>(&Alphabet[A]), 1)) +
-                                       suffix;
+        if (made[A].empty())
+            made[A] = prefix +
+                      cp.Widen(std::string_view(reinterpret_cast<const char*>(&Alphabet[A]), 1)) +
+                      suffix;
         return made[A];
     };
     // The entries [Lo, Hi) can only equal candidates [ALo, AHi): split the entries at their
@@ -276,9 +277,9 @@ void TSpellchecker::Suggest(TLookupContext& C, const std::string& Word) {
             const char removed = base[i];
             if (i >= 1 && (removed == '\'' || removed == '-') && i + 1 < L &&
                 IsLetterByte(cp_, uint8_t(c[i - 1])) && IsLetterByte(cp_, uint8_t(c[i])) &&
-                (i + 2 == L || (i + 1 < c.size() && IsLetterByte(cp_, uint8_t(c[i + 1])) &&
-                                IsUpperByte(cp_, uint8_t(c[i + 1])) ==
-                                    IsUpperByte(cp_, uint8_t(c[i - 1]))))) {
+                (i + 2 == L ||
+                 (i + 1 < c.size() && IsLetterByte(cp_, uint8_t(c[i + 1])) &&
+                  IsUpperByte(cp_, uint8_t(c[i + 1])) == IsUpperByte(cp_, uint8_t(c[i - 1]))))) {
                 c[i] = InCaseOf(cp_, c[i], c[i - 1]);
                 TryCandidate(C, c);
             }
@@ -414,8 +415,8 @@ void TSpellchecker::RankSuggestions(TLookupContext& C, const std::string& Word) 
             const std::string& sug = items[i];
             const bool sameWord = cp_.Compare(sug, Word) == 0;
             const TLexCaseParts parts = LexCaseClasses(cp_, sug);
-            if (!sameWord && ((parts.CapitalizedPart && allLower) ||
-                              (IsAllUpper(cp_, sug) && !allUpper))) {
+            if (!sameWord &&
+                ((parts.CapitalizedPart && allLower) || (IsAllUpper(cp_, sug) && !allUpper))) {
                 std::string moved = sug;
                 items.erase(items.begin() + ptrdiff_t(i));
                 items.push_back(std::move(moved));
@@ -437,9 +438,10 @@ void TSpellchecker::RankSuggestions(TLookupContext& C, const std::string& Word) 
         };
         auto score = [&](const std::string& S) {
             int64_t v = countIn(CompletionWords, S) + countIn(CompletionPhrases, S);
-            if (std::binary_search(
-                    priority_.begin(), priority_.end(), S,
-                    [&](const std::string& A, const std::string& B) { return cp_.Compare(A, B) < 0; }))
+            if (std::binary_search(priority_.begin(), priority_.end(), S,
+                                   [&](const std::string& A, const std::string& B) {
+                                       return cp_.Compare(A, B) < 0;
+                                   }))
                 v += PriorityBonus;
             return v;
         };

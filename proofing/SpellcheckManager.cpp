@@ -70,36 +70,106 @@ std::vector<std::string> InCodePage(const std::vector<std::string>& Utf8, uint32
 }
 
 const std::vector<std::string> EnglishSingular = {
-    "a",     "an",     "eighth", "every",   "everybody", "everyone", "fifth",
-    "first", "fourth", "little", "much",    "ninth",     "one",      "second",
-    "seventh", "sixth", "tenth", "that",    "there is",  "third",    "this"};
+    "a",       "an",     "eighth", "every", "everybody", "everyone", "fifth",
+    "first",   "fourth", "little", "much",  "ninth",     "one",      "second",
+    "seventh", "sixth",  "tenth",  "that",  "there is",  "third",    "this"};
 const std::vector<std::string> EnglishPlural = {
-    "eight", "few",   "fewer", "five",      "four",  "many",  "nine",   "one of the", "seven",
-    "six",   "ten",   "there are", "these", "those", "three", "twenty", "two"};
+    "eight", "few", "fewer",     "five",  "four",  "many",  "nine",   "one of the", "seven",
+    "six",   "ten", "there are", "these", "those", "three", "twenty", "two"};
 const std::vector<std::string> FrenchSingular = {
-    "au", "aucun", "aucune", "autre", "beau", "bel", "belle", "bon", "bonne", "bref", "brève",
-    "ce", "centième", "certain", "certaine", "cette", "chaque", "cinquième", "court", "courte",
-    "de la", "dernier", "dernière", "deuxième", "dixième", "douzième", "du", "énième", "gentil",
-    "gentille", "grand", "grande", "haut", "haute", "huitième", "jeune", "joli", "jolie",
-    "laquelle", "l", "lequel", "leur", "long", "longue", "ma", "maint", "mainte", "mauvaise",
-    "méchant", "méchante", "meilleur", "meilleure", "même", "millième", "mon", "neuvième",
-    "notre", "nouveau", "nouvel", "nouvelle", "nul", "nulle", "onzième", "petit", "petite",
-    "premier", "première", "quatorzième", "quatrième", "quel", "quelconque", "quelle",
-    "quinzième", "sa", "seizième", "septième", "seul", "seule", "sixième", "son", "ta", "tel",
-    "telle", "ton", "treizième", "troisième", "un", "une", "unique", "vieil", "vieille",
-    "vingtième", "votre", "vrai", "vraie"};
-const std::vector<std::string> FrenchPlural = {
-    "autres", "aux", "billion de", "billions de", "centaine de", "centaines de", "cents",
-    "cent-un", "cent-une", "mille", "ces", "cinq", "cinquantaine de", "cinquantaines de",
-    "cinquante", "des", "ès", "deux", "dix", "dix-huit", "dix-neuf", "dix-sept", "dizaines de",
-    "douzaine de", "douzaines de", "douze", "huit", "les", "leurs", "maintes", "maints", "mêmes",
-    "mes", "milles", "milliard de", "milliards de", "millier de", "milliers de", "million de",
-    "millions de", "neuf", "nos", "onze", "plusieurs", "quarantaine de", "quarantaines de",
-    "quarante", "quatorze", "quatre", "quelles", "quelques", "quels", "quinze", "seize", "sept",
-    "ses", "six", "soixantaine de", "soixantaines de", "soixante", "cent", "telles", "tels",
-    "tes", "tous", "toutes", "un", "treize", "trentaine de", "trentaines de", "trillion de",
-    "trillions de", "dizaine de", "trois", "vingt", "vingt-et-un", "vingt-et-une", "trente",
-    "vos"};
+    "au",         "aucun",     "aucune",    "autre",     "beau",        "bel",       "belle",
+    "bon",        "bonne",     "bref",      "brève",     "ce",          "centième",  "certain",
+    "certaine",   "cette",     "chaque",    "cinquième", "court",       "courte",    "de la",
+    "dernier",    "dernière",  "deuxième",  "dixième",   "douzième",    "du",        "énième",
+    "gentil",     "gentille",  "grand",     "grande",    "haut",        "haute",     "huitième",
+    "jeune",      "joli",      "jolie",     "laquelle",  "l",           "lequel",    "leur",
+    "long",       "longue",    "ma",        "maint",     "mainte",      "mauvaise",  "méchant",
+    "méchante",   "meilleur",  "meilleure", "même",      "millième",    "mon",       "neuvième",
+    "notre",      "nouveau",   "nouvel",    "nouvelle",  "nul",         "nulle",     "onzième",
+    "petit",      "petite",    "premier",   "première",  "quatorzième", "quatrième", "quel",
+    "quelconque", "quelle",    "quinzième", "sa",        "seizième",    "septième",  "seul",
+    "seule",      "sixième",   "son",       "ta",        "tel",         "telle",     "ton",
+    "treizième",  "troisième", "un",        "une",       "unique",      "vieil",     "vieille",
+    "vingtième",  "votre",     "vrai",      "vraie"};
+const std::vector<std::string> FrenchPlural = {"autres",
+                                               "aux",
+                                               "billion de",
+                                               "billions de",
+                                               "centaine de",
+                                               "centaines de",
+                                               "cents",
+                                               "cent-un",
+                                               "cent-une",
+                                               "mille",
+                                               "ces",
+                                               "cinq",
+                                               "cinquantaine de",
+                                               "cinquantaines de",
+                                               "cinquante",
+                                               "des",
+                                               "ès",
+                                               "deux",
+                                               "dix",
+                                               "dix-huit",
+                                               "dix-neuf",
+                                               "dix-sept",
+                                               "dizaines de",
+                                               "douzaine de",
+                                               "douzaines de",
+                                               "douze",
+                                               "huit",
+                                               "les",
+                                               "leurs",
+                                               "maintes",
+                                               "maints",
+                                               "mêmes",
+                                               "mes",
+                                               "milles",
+                                               "milliard de",
+                                               "milliards de",
+                                               "millier de",
+                                               "milliers de",
+                                               "million de",
+                                               "millions de",
+                                               "neuf",
+                                               "nos",
+                                               "onze",
+                                               "plusieurs",
+                                               "quarantaine de",
+                                               "quarantaines de",
+                                               "quarante",
+                                               "quatorze",
+                                               "quatre",
+                                               "quelles",
+                                               "quelques",
+                                               "quels",
+                                               "quinze",
+                                               "seize",
+                                               "sept",
+                                               "ses",
+                                               "six",
+                                               "soixantaine de",
+                                               "soixantaines de",
+                                               "soixante",
+                                               "cent",
+                                               "telles",
+                                               "tels",
+                                               "tes",
+                                               "tous",
+                                               "toutes",
+                                               "un",
+                                               "treize",
+                                               "trentaine de",
+                                               "trentaines de",
+                                               "trillion de",
+                                               "trillions de",
+                                               "dizaine de",
+                                               "trois",
+                                               "vingt",
+                                               "vingt-et-un",
+                                               "vingt-et-une",
+                                               "trente",
+                                               "vos"};
 const std::vector<std::string> EnglishSuffixWords = {
     "able", "hood", "ion", "ling", "mania", "ness", "ology", "phobia", "ship", "some", "tropism"};
 
@@ -216,7 +286,8 @@ std::vector<std::string> TSpellcheckerFileNames::Initialize(const std::string& S
          !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
         if (!it->is_regular_file(ec)) continue;
         const std::string file = it->path().filename().string();
-        if (file.size() < 4 || !SameNameIgnoringCase(file.substr(file.size() - 4), ".kvq")) continue;
+        if (file.size() < 4 || !SameNameIgnoringCase(file.substr(file.size() - 4), ".kvq"))
+            continue;
         const bool known = std::any_of(names.begin(), names.end(), [&](const std::string& N) {
             return SameNameIgnoringCase(FileNameOf(N), file);
         });
@@ -606,10 +677,9 @@ void TSpellchecker::CountCompletionWord(std::string_view Word) {
     if (Word.size() < 3) return;
     WaitForLoaderThread();
     auto& items = CompletionWords.Items;
-    auto at = std::lower_bound(items.begin(), items.end(), Word,
-                               [&](const std::string& A, std::string_view B) {
-                                   return cp_.Compare(A, B) < 0;
-                               });
+    auto at = std::lower_bound(
+        items.begin(), items.end(), Word,
+        [&](const std::string& A, std::string_view B) { return cp_.Compare(A, B) < 0; });
     // Equal under the collation but differing in case are different words.
     for (auto it = at; it != items.end() && cp_.Compare(*it, Word) == 0; ++it)
         if (*it == Word) {
@@ -625,10 +695,9 @@ void TSpellchecker::CountCompletionWord(std::string_view Word) {
 void TSpellchecker::AddCompletionPhrase(std::string_view Phrase) {
     WaitForLoaderThread();
     auto& items = CompletionPhrases.Items;
-    auto at = std::lower_bound(items.begin(), items.end(), Phrase,
-                               [&](const std::string& A, std::string_view B) {
-                                   return cp_.Compare(A, B) < 0;
-                               });
+    auto at = std::lower_bound(
+        items.begin(), items.end(), Phrase,
+        [&](const std::string& A, std::string_view B) { return cp_.Compare(A, B) < 0; });
     for (auto it = at; it != items.end() && cp_.Compare(*it, Phrase) == 0; ++it)
         if (*it == Phrase) {
             ++CompletionPhrases.Counts[size_t(it - items.begin())];
@@ -711,8 +780,7 @@ TSpellchecker* TSpellcheckManager::GetSpellchecker(uint32_t LangId, bool Interac
             }
     if (answer && Interactive && !answer->LexiconsLoaded() && !answer->LoadLexicons(true)) {
         const std::string name = LanguageDisplayName(answer->Language());
-        if (ShowMsgDlg(FillPattern(SpellcheckerInitErrorFmt, {name}), mtWarning, mbYesNo) ==
-            mrNo) {
+        if (ShowMsgDlg(FillPattern(SpellcheckerInitErrorFmt, {name}), mtWarning, mbYesNo) == mrNo) {
             for (size_t i = 0; i < checkers_.size(); ++i)
                 if (checkers_[i].get() == answer) RemoveSpellchecker(i);
         }

@@ -206,8 +206,7 @@ private:
     bool SuggestPrefixForms(TLookupContext& C, const std::string& Word, size_t& SkipSplit);
     void SuggestFrenchAccents(TLookupContext& C, const std::string& Word);
     bool IsExcluded(const std::string& Word) const;
-    void AddReplacementSuggestion(TLookupContext& C, const std::string& Word,
-                                  std::string_view Key);
+    void AddReplacementSuggestion(TLookupContext& C, const std::string& Word, std::string_view Key);
     // Adds Candidate when it is found (capitalisation rule on).
     bool TryCandidate(TLookupContext& C, const std::string& Candidate, bool CaseRule = true);
     bool LoadLexiconEntry(size_t Index, bool Editable);
