@@ -183,6 +183,9 @@ public:
 
     // Word completion data (the loader fills them in the background).
     TCompletionList CompletionWords, CompletionPhrases;
+    // The loader has finished: the lists may be read without waiting (word completion
+    // while typing uses no spellchecker whose loader still runs).
+    bool CompletionListsReady() const { return loaderFinished_.load(std::memory_order_acquire); }
     void CountCompletionWord(std::string_view Word);
     void AddCompletionPhrase(std::string_view Phrase);
     const std::vector<std::string>& PriorityWords() const { return priority_; }

@@ -371,6 +371,48 @@ TEST_F(SpellcheckTest, Suggestions) {
     EXPECT_EQ(scratch.Items.size(), 9u);
 }
 
+class TTypingHost : public TSpellcheckHost {
+public:
+    bool CheckingTypedWord() override { return true; }
+};
+
+TEST_F(SpellcheckTest, TypedWordCountsRankSuggestionsAndReachTheCache) {
+    Describe("uk", UkEnglish, {"bat", "cat", "eat", "fat", "hat", "mat"});
+    TCompletionList words{{"mat"}, {9}}, phrases{{"the mat"}, {1}};
+    ASSERT_EQ(WriteCompletionCache(LexPath("uk.cache"), words, phrases), 0);
+    Register("uk.kvq");
+    // Without counts the candidates keep the order they were found in; the user's counts
+    // put "mat" first.
+    EXPECT_EQ(Suggest(UkEnglish, "xat").at(0), "mat");
+    EXPECT_TRUE(Checker(UkEnglish).CompletionListsReady());
+    TTypingHost typing;
+    TSpellcheckHooks hooks = SpellcheckHooks();
+    hooks.Host = &typing;
+    SetSpellcheckHooks(hooks);
+    for (int i = 0; i < 12; ++i)
+        EXPECT_EQ(Check(UkEnglish, "hat"), SpellCorrect);
+    EXPECT_EQ(Suggest(UkEnglish, "xat").at(0), "hat");
+    FreeSpellcheckGlobals();
+    TCompletionList readWords, readPhrases;
+    ASSERT_TRUE(ReadCompletionCache(LexPath("uk.cache"), readWords, readPhrases));
+    EXPECT_EQ(readWords.Items, (std::vector<std::string>{"hat", "mat"}));
+    EXPECT_EQ(readWords.Counts, (std::vector<uint32_t>{11, 9}));
+    EXPECT_EQ(readPhrases, phrases);
+}
+
+TEST_F(SpellcheckTest, ADescriptionWithoutLanguageIsRefused) {
+    ASSERT_EQ(platform::SaveFileSafely((Home / "Spellcheck" / "bad.kvq").string(),
+                                       "[General]\r\nLanguage=0\r\n"),
+              0);
+    Register("bad.kvq");
+    Presenter.Answers = {mrNo};
+    EXPECT_EQ(GetSpellcheckManager().GetSpellchecker(UsEnglish, true), nullptr);
+    ASSERT_EQ(Presenter.Shown.size(), 1u);
+    EXPECT_EQ(Presenter.Shown[0],
+              FillPattern(SpellcheckerInitErrorFmt, {(Home / "Spellcheck" / "bad.kvq").string()}));
+    EXPECT_EQ(GetSpellcheckManager().Count(), 0u);
+}
+
 TEST_F(SpellcheckTest, AutocorrectKeysAreNotWordsButSuggestTheirReplacement) {
     Describe("us", UsEnglish, {"then"});
     Autocorrect.Pairs = {{"teh", "the"}};
