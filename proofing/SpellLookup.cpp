@@ -229,7 +229,8 @@ void TSpellchecker::CheckAndSuggest(const std::string& Word, uint32_t Lang, int&
             (!Suggestions || Suggestions->Items.empty()) &&
             Word.find_first_of("'-") == std::string::npos) {
             c.CaseRule = false;
-            if (IsCompoundWord(c, Word, 0, Word.size())) Result = SpellCorrect;
+            std::vector<uint8_t> failed(Word.size() + 1, 0);
+            if (IsCompoundWord(c, Word, 0, failed)) Result = SpellCorrect;
             c.CaseRule = true;
         }
     }
@@ -338,15 +339,20 @@ bool TSpellchecker::LookupWithLanguageRules(TLookupContext& C, const std::string
     return false;
 }
 
-bool TSpellchecker::IsCompoundWord(TLookupContext& C, const std::string& Part, int Depth,
-                                   size_t WholeLen) {
-    if (Part.size() < (Depth == 0 ? 2u : 3u)) return false;
-    if (Part.size() != WholeLen && LookupWithLanguageRules(C, Part)) return true;
-    if (Part.size() < 6) return false;
-    for (size_t head = 3; head + 3 <= Part.size(); ++head)
-        if (LookupWithLanguageRules(C, Part.substr(0, head)) &&
-            IsCompoundWord(C, Part.substr(head), Depth + 1, WholeLen))
-            return true;
+bool TSpellchecker::IsCompoundWord(TLookupContext& C, const std::string& Word, size_t From,
+                                   std::vector<uint8_t>& Failed) {
+    // Every element has at least 3 characters (the whole word at least 2); the tails that
+    // failed are remembered, so a word of many short dictionary parts stays linear.
+    const size_t len = Word.size() - From;
+    if (len < (From == 0 ? 2u : 3u)) return false;
+    if (From > 0 && Failed[From]) return false;
+    if (From > 0 && LookupWithLanguageRules(C, Word.substr(From))) return true;
+    if (len >= 6)
+        for (size_t head = 3; head + 3 <= len; ++head)
+            if (LookupWithLanguageRules(C, Word.substr(From, head)) &&
+                IsCompoundWord(C, Word, From + head, Failed))
+                return true;
+    if (From > 0) Failed[From] = 1;
     return false;
 }
 

@@ -202,7 +202,8 @@ private:
     struct TLookupContext;
     bool LookupWord(TLookupContext& C, const std::string& Word);
     bool LookupWithLanguageRules(TLookupContext& C, const std::string& Word);
-    bool IsCompoundWord(TLookupContext& C, const std::string& Part, int Depth, size_t WholeLen);
+    bool IsCompoundWord(TLookupContext& C, const std::string& Word, size_t From,
+                        std::vector<uint8_t>& Failed);
     bool MatchWildcard(TLookupContext& C, const std::string& Candidate);
     void Suggest(TLookupContext& C, const std::string& Word);
     void RankSuggestions(TLookupContext& C, const std::string& Word);

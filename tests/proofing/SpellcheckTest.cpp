@@ -222,7 +222,7 @@ TEST_F(SpellcheckTest, IgnoreOptions) {
 }
 
 TEST_F(SpellcheckTest, LanguageRules) {
-    Describe("de", German, {"Haust\xFCr", "Schl\xFCssel", "Haus", "ab"});
+    Describe("de", German, {"Haust\xFCr", "Schl\xFCssel", "Haus", "ab", "aaa", "aaaa", "aaaaa"});
     Describe("ch", SwissGerman,
              {"Stra\xDF"
               "e"});
@@ -232,6 +232,9 @@ TEST_F(SpellcheckTest, LanguageRules) {
     Register("de.kvq;ch.kvq;fr.kvq");
     EXPECT_EQ(Check(German, "Haust\xFCrschl\xFCssel"), SpellCorrect);
     EXPECT_EQ(Check(German, "Hausab"), SpellWrong);
+    EXPECT_EQ(Check(German, "aaaaaaaaaaaa"), SpellCorrect);
+    // Many ways to split and none that ends well: answered without trying them all again.
+    EXPECT_EQ(Check(German, std::string(200, 'a') + "b"), SpellWrong);
     EXPECT_EQ(Check(SwissGerman, "Strasse"), SpellCorrect);
     EXPECT_EQ(Check(German, "Strasse"), SpellWrong);
     EXPECT_EQ(Check(French, "ECOLE"), SpellWrong);
