@@ -709,6 +709,27 @@ void TSpellchecker::AddCompletionPhrase(std::string_view Phrase) {
     modified_ = true;
 }
 
+void TSpellchecker::CollectCompletionPhrases(std::string_view Before, std::string_view Range) {
+    if (!CollectsWords || Range.size() < 3) return;
+    WaitForLoaderThread();
+    const std::string before = NormalizeQuotes(std::string(Before), cp_);
+    std::string phrase = NormalizeQuotes(std::string(Range), cp_);
+    auto isWordChar = [&](char C) {
+        return C != ' ' && std::find(wordAlphabet_.begin(), wordAlphabet_.end(), uint8_t(C)) !=
+                               wordAlphabet_.end();
+    };
+    size_t pos = before.size();
+    for (int k = 0; k < 2 && pos > 1; ++k) {
+        const size_t end = pos;
+        while (pos > 0 && !isWordChar(before[pos - 1]))
+            --pos;
+        while (pos > 0 && isWordChar(before[pos - 1]))
+            --pos;
+        phrase.insert(0, before, pos, end - pos);
+        AddCompletionPhrase(phrase);
+    }
+}
+
 // ---- Manager ----------------------------------------------------------------------------
 
 TSpellcheckManager::TSpellcheckManager() = default;

@@ -188,6 +188,11 @@ public:
     bool CompletionListsReady() const { return loaderFinished_.load(std::memory_order_acquire); }
     void CountCompletionWord(std::string_view Word);
     void AddCompletionPhrase(std::string_view Phrase);
+    // Counts the phrases that end with a range just typed: the range with the one and with
+    // the two words before it in its paragraph (Before: the paragraph's text up to the range),
+    // quotes made straight. Nothing for a range shorter than 3 characters or a spellchecker
+    // that does not collect words.
+    void CollectCompletionPhrases(std::string_view Before, std::string_view Range);
     const std::vector<std::string>& PriorityWords() const { return priority_; }
     const std::vector<std::string>& WordCharacters() const { return wordChars_; }
     std::vector<std::string> SingularDeterminers, PluralDeterminers;

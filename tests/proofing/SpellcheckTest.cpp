@@ -403,6 +403,19 @@ TEST_F(SpellcheckTest, TypedWordCountsRankSuggestionsAndReachTheCache) {
     EXPECT_EQ(readPhrases, phrases);
 }
 
+TEST_F(SpellcheckTest, TypedRangesAddTheirPhrases) {
+    Describe("uk", UkEnglish, {"cat"});
+    Register("uk.kvq");
+    TSpellchecker& s = Checker(UkEnglish);
+    s.CollectCompletionPhrases("We saw \x93the ", "cat");
+    s.CollectCompletionPhrases("the ", "cat");
+    s.CollectCompletionPhrases("a ", "cat"); // one character before: nothing further back
+    s.CollectCompletionPhrases("we saw ", "at");
+    EXPECT_EQ(s.CompletionPhrases.Items,
+              (std::vector<std::string>{"a cat", "saw \"the cat", "the cat"}));
+    EXPECT_EQ(s.CompletionPhrases.Counts, (std::vector<uint32_t>{1, 1, 2}));
+}
+
 TEST_F(SpellcheckTest, ADescriptionWithoutLanguageIsRefused) {
     ASSERT_EQ(platform::SaveFileSafely((Home / "Spellcheck" / "bad.kvq").string(),
                                        "[General]\r\nLanguage=0\r\n"),
