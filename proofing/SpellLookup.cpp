@@ -356,6 +356,30 @@ bool TSpellchecker::IsCompoundWord(TLookupContext& C, const std::string& Word, s
     return false;
 }
 
+std::string TSpellchecker::DoubledWord(std::string_view Paragraph, size_t Start, size_t Len) const {
+    if (Len == 0 || Start > Paragraph.size() || Len > Paragraph.size() - Start) return {};
+    size_t blanks = Start;
+    while (blanks > 0 && Paragraph[blanks - 1] == ' ')
+        --blanks;
+    if (blanks == Start || blanks < Len) return {};
+    const std::string_view word = Paragraph.substr(Start, Len);
+    const std::string_view prev = Paragraph.substr(blanks - Len, Len);
+    // The previous unit must be a whole word of that length.
+    if (blanks - Len > 0) {
+        const uint8_t b = uint8_t(Paragraph[blanks - Len - 1]);
+        if (b != ' ' &&
+            std::find(wordAlphabet_.begin(), wordAlphabet_.end(), b) != wordAlphabet_.end())
+            return {};
+    }
+    if (UpperOf(cp_, std::string(prev)) != UpperOf(cp_, std::string(word))) return {};
+    const bool number =
+        std::all_of(word.begin(), word.end(), [](char c) { return c >= '0' && c <= '9'; }) ||
+        ((word[0] == '-' || word[0] == '+') && word.size() > 1 &&
+         std::all_of(word.begin() + 1, word.end(), [](char c) { return c >= '0' && c <= '9'; }));
+    if (number) return {};
+    return std::string(Paragraph.substr(blanks - Len, Start + Len - (blanks - Len)));
+}
+
 int TSpellchecker::ContextCheck(std::string_view Paragraph, size_t Start, size_t Len, uint32_t Lang,
                                 TSuggestionList* Suggestions) {
     if (Start > Paragraph.size() || Len > Paragraph.size() - Start) return SpellWrong;

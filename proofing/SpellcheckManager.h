@@ -178,6 +178,10 @@ public:
     // otherwise 2. Paragraph is in the language's code page.
     int ContextCheck(std::string_view Paragraph, size_t Start, size_t Len, uint32_t Lang,
                      TSuggestionList* Suggestions);
+    // The word Paragraph[Start, Start + Len) doubled: the previous word of the paragraph,
+    // separated from it only by blanks, of the same length, equal ignoring case and not a
+    // number; the result is the joined text (previous word, blanks, word), else empty.
+    std::string DoubledWord(std::string_view Paragraph, size_t Start, size_t Len) const;
     // Clitics stripped (English, Dutch), apostrophes normalised, ligatures expanded.
     void PrepareWordForLookup(std::string& Word, uint32_t Lang, bool StripClitics);
 

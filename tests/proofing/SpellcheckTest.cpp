@@ -247,7 +247,8 @@ TEST_F(SpellcheckTest, LanguageRules) {
 }
 
 TEST_F(SpellcheckTest, WordsWithTheirNeighbours) {
-    Describe("us", UsEnglish, {"ad hoc", "an", "plan", "books", "box", "boxes", "well-known"});
+    Describe("us", UsEnglish,
+             {"ad hoc", "an", "plan", "the", "books", "box", "boxes", "well-known"});
     Register("us.kvq");
     TSpellchecker& s = Checker(UsEnglish);
     auto context = [&](std::string_view Par, std::string_view Word, TSuggestionList* Sugg) {
@@ -262,6 +263,19 @@ TEST_F(SpellcheckTest, WordsWithTheirNeighbours) {
     TSuggestionList sugg;
     EXPECT_EQ(context("a box(s) list", "s", &sugg), SpellWrong);
     EXPECT_EQ(sugg.Items, std::vector<std::string>{"es"});
+    // Doubled words: the joined text, which the lexicons do not hold.
+    const std::vector<std::tuple<std::string, std::string, std::string>> doubled = {
+        {"see the the plan", "the", "the the"},
+        {"see the  The plan", "The", "the  The"},
+        {"see 1 1 plan", "1", ""},
+        {"see them the plan", "the", ""},
+        {"see the, the plan", "the", ""},
+        {"see bathe the plan", "the", ""}};
+    for (const auto& [par, word, joined] : doubled) {
+        const size_t at = par.rfind(word, par.find(" plan"));
+        EXPECT_EQ(s.DoubledWord(par, at, word.size()), joined) << par;
+    }
+    EXPECT_EQ(Check(UsEnglish, "the the"), SpellWrong);
     // Beyond the paragraph: refused, no read outside it.
     EXPECT_EQ(s.ContextCheck("ad hoc", 5, 9, UsEnglish, nullptr), SpellWrong);
 }
