@@ -310,12 +310,7 @@ bool TSpellchecker::LookupWithLanguageRules(TLookupContext& C, const std::string
     if (C.Lang == CanadianFrench && !IsAllLower(cp_, Word)) {
         std::vector<size_t> at;
         std::vector<const char*> group;
-        for (size_t i = 0; i < Word.size() && at.size() < size_t(MaxCapitalVowels); ++i)
-            for (const char* g : CapitalVowelGroups)
-                if (Word[i] == g[0]) {
-                    at.push_back(i);
-                    group.push_back(g);
-                }
+        GroupPositions(Word, CapitalVowelGroups, MaxCapitalVowels, at, group);
         std::string w = Word;
         auto tryAll = [&](auto& self, size_t k) -> bool {
             if (k == at.size()) return k > 0 && w != Word && LookupWord(C, w);
@@ -398,9 +393,8 @@ int TSpellchecker::ContextCheck(std::string_view Paragraph, size_t Start, size_t
         if (B == ' ') return false;
         return std::find(wordAlphabet_.begin(), wordAlphabet_.end(), B) != wordAlphabet_.end();
     };
-    auto wordLeftOf = [&](size_t& Pos) {
-        while (Pos > 0 && IsBlankCode(uint8_t(Paragraph[Pos - 1])))
-            --Pos;
+    // The word characters ending at Pos, leaving out the invisible codes.
+    auto charsLeftOf = [&](size_t& Pos) {
         std::string w;
         while (Pos > 0) {
             const uint8_t b = uint8_t(Paragraph[Pos - 1]);
@@ -408,6 +402,12 @@ int TSpellchecker::ContextCheck(std::string_view Paragraph, size_t Start, size_t
             if (!IsInvisibleCode(b)) w.insert(w.begin(), char(b));
             --Pos;
         }
+        return w;
+    };
+    auto wordLeftOf = [&](size_t& Pos) {
+        while (Pos > 0 && IsBlankCode(uint8_t(Paragraph[Pos - 1])))
+            --Pos;
+        std::string w = charsLeftOf(Pos);
         PrepareWordForLookup(w, Lang, false);
         return w;
     };
@@ -481,13 +481,7 @@ int TSpellchecker::ContextCheck(std::string_view Paragraph, size_t Start, size_t
     if (english && Start >= 2 && (lw == "s" || lw == "es") && Paragraph[Start - 1] == '(' &&
         Start + Len < Paragraph.size() && Paragraph[Start + Len] == ')') {
         size_t pos = Start - 1;
-        std::string stem;
-        while (pos > 0) {
-            const uint8_t b = uint8_t(Paragraph[pos - 1]);
-            if (!IsInvisibleCode(b) && !isWordChar(b)) break;
-            if (!IsInvisibleCode(b)) stem.insert(stem.begin(), char(b));
-            --pos;
-        }
+        const std::string stem = charsLeftOf(pos);
         if (!stem.empty()) {
             int result = SpellWrong;
             CheckAndSuggest(stem + word, Lang, result, nullptr);

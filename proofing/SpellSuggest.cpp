@@ -137,12 +137,7 @@ bool TSpellchecker::TryCandidate(TLookupContext& C, const std::string& Candidate
 void TSpellchecker::SuggestFrenchAccents(TLookupContext& C, const std::string& Word) {
     std::vector<size_t> at;
     std::vector<const char*> groups;
-    for (size_t i = 0; i < Word.size() && at.size() < size_t(MaxFrenchVowels); ++i)
-        for (const char* g : FrenchVowelGroups)
-            if (Word[i] == g[0]) {
-                at.push_back(i);
-                groups.push_back(g);
-            }
+    GroupPositions(Word, FrenchVowelGroups, MaxFrenchVowels, at, groups);
     if (at.empty()) return;
     std::string w = Word;
     const bool keep = C.CaseRule;

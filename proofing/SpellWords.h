@@ -1,8 +1,10 @@
 // Small helpers on words in a language's code page, shared by lookup and suggestions.
 #pragma once
 
+#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "proofing/SpellcheckManager.h"
 
@@ -55,6 +57,18 @@ bool IsElisionLanguage(uint32_t Lang);
 inline bool IsCompoundLanguage(uint32_t Primary) {
     return Primary == 6 || Primary == 7 || Primary == 11 || Primary == 19 || Primary == 20 ||
            Primary == 29;
+}
+
+// The positions of the first Max characters of Word that begin one of the Groups (each a
+// character followed by its other forms), with the group of each.
+inline void GroupPositions(std::string_view Word, std::span<const char* const> Groups, size_t Max,
+                           std::vector<size_t>& At, std::vector<const char*>& Group) {
+    for (size_t i = 0; i < Word.size() && At.size() < Max; ++i)
+        for (const char* g : Groups)
+            if (Word[i] == g[0]) {
+                At.push_back(i);
+                Group.push_back(g);
+            }
 }
 
 // The installed autocorrect data and host, or harmless defaults.

@@ -673,39 +673,38 @@ std::string TSpellchecker::GetProperCase(const std::string& Word) {
     return answer;
 }
 
+namespace {
+
+// Counts an entry of a completion list: one more use of an entry equal to it (case counts),
+// else the entry inserted at its sorted place with the first count.
+void CountCompletionEntry(TCompletionList& List, std::string_view Text, uint32_t First,
+                          const TLexiconCodePage& Cp) {
+    auto& items = List.Items;
+    auto at = std::lower_bound(
+        items.begin(), items.end(), Text,
+        [&](const std::string& A, std::string_view B) { return Cp.Compare(A, B) < 0; });
+    // Equal under the collation but differing in case are different entries.
+    for (auto it = at; it != items.end() && Cp.Compare(*it, Text) == 0; ++it)
+        if (*it == Text) {
+            ++List.Counts[size_t(it - items.begin())];
+            return;
+        }
+    List.Counts.insert(List.Counts.begin() + (at - items.begin()), First);
+    items.insert(at, std::string(Text));
+}
+
+} // namespace
+
 void TSpellchecker::CountCompletionWord(std::string_view Word) {
     if (Word.size() < 3) return;
     WaitForLoaderThread();
-    auto& items = CompletionWords.Items;
-    auto at = std::lower_bound(
-        items.begin(), items.end(), Word,
-        [&](const std::string& A, std::string_view B) { return cp_.Compare(A, B) < 0; });
-    // Equal under the collation but differing in case are different words.
-    for (auto it = at; it != items.end() && cp_.Compare(*it, Word) == 0; ++it)
-        if (*it == Word) {
-            ++CompletionWords.Counts[size_t(it - items.begin())];
-            modified_ = true;
-            return;
-        }
-    CompletionWords.Counts.insert(CompletionWords.Counts.begin() + (at - items.begin()), 0);
-    items.insert(at, std::string(Word));
+    CountCompletionEntry(CompletionWords, Word, 0, cp_);
     modified_ = true;
 }
 
 void TSpellchecker::AddCompletionPhrase(std::string_view Phrase) {
     WaitForLoaderThread();
-    auto& items = CompletionPhrases.Items;
-    auto at = std::lower_bound(
-        items.begin(), items.end(), Phrase,
-        [&](const std::string& A, std::string_view B) { return cp_.Compare(A, B) < 0; });
-    for (auto it = at; it != items.end() && cp_.Compare(*it, Phrase) == 0; ++it)
-        if (*it == Phrase) {
-            ++CompletionPhrases.Counts[size_t(it - items.begin())];
-            modified_ = true;
-            return;
-        }
-    CompletionPhrases.Counts.insert(CompletionPhrases.Counts.begin() + (at - items.begin()), 1);
-    items.insert(at, std::string(Phrase));
+    CountCompletionEntry(CompletionPhrases, Phrase, 1, cp_);
     modified_ = true;
 }
 

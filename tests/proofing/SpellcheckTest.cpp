@@ -17,6 +17,7 @@
 #include "platform/base/SafeSave.h"
 #include "proofing/LexiconCompiler.h"
 #include "proofing/SpellcheckManager.h"
+#include "tests/proofing/AnsweringPresenter.h"
 #include "tests/support/Hooks.h"
 #include "tests/support/TestSupport.h"
 
@@ -26,19 +27,7 @@ namespace {
 constexpr uint32_t UsEnglish = 1033, UkEnglish = 2057, French = 1036, German = 1031,
                    SwissGerman = 2055, CanadianFrench = 3084;
 
-class TScriptedPresenter : public TMsgDlgPresenter {
-public:
-    std::vector<std::string> Shown;
-    std::vector<TModalResult> Answers;
-    TModalResult ShowModal(TMessageDlgForm& Form) override {
-        Shown.push_back(Form.Text);
-        if (Answers.empty()) return mrOk;
-        const TModalResult r = Answers.front();
-        Answers.erase(Answers.begin());
-        return r;
-    }
-    void ShowPlainMessageBox(const std::string&, const std::string&) override {}
-};
+using TScriptedPresenter = proofing_test::TAnsweringPresenter;
 
 class TFakeAutocorrect : public TSpellAutocorrectData {
 public:
