@@ -17,6 +17,7 @@
 #include "platform/base/SafeSave.h"
 #include "proofing/LexiconCompiler.h"
 #include "proofing/SpellcheckManager.h"
+#include "proofing/SpellcheckServices.h"
 #include "tests/proofing/AnsweringPresenter.h"
 #include "tests/support/Hooks.h"
 #include "tests/support/TestSupport.h"
@@ -331,6 +332,11 @@ TEST_F(SpellcheckTest, ProperCase) {
     EXPECT_EQ(Checker(UkEnglish).GetProperCase("Paris"), "paris");
     EXPECT_EQ(Checker(UsEnglish).GetProperCase("ZoRg"), "ZoRg");
     EXPECT_EQ(Checker(UsEnglish).GetProperCase("zorg"), "zorg"); // the fewer capitals
+    // The document asks in UTF-16.
+    WideString proper;
+    EXPECT_TRUE(SpellcheckDocServices().GetProperCase(UsEnglish, u"PARIS", proper));
+    EXPECT_EQ(proper, u"Paris");
+    EXPECT_FALSE(SpellcheckDocServices().GetProperCase(German, u"Paris", proper));
 }
 
 TEST_F(SpellcheckTest, Suggestions) {
