@@ -63,6 +63,20 @@ std::string NormalizeQuotes(std::string Word, const TLexiconCodePage& Cp) {
     return Word;
 }
 
+bool IsParenthesisedPluralSuffix(std::string_view Paragraph, size_t Start, size_t Len,
+                                 uint32_t Lang) {
+    if (Start == 0 || Start > Paragraph.size() || Len > Paragraph.size() - Start ||
+        Start + Len >= Paragraph.size() || Paragraph[Start - 1] != '(' ||
+        Paragraph[Start + Len] != ')')
+        return false;
+    std::string text(Paragraph.substr(Start, Len));
+    for (char& c : text)
+        if (c >= 'A' && c <= 'Z') c = char(c + 32);
+    if (Primary(Lang) == 9) return text == "s" || text == "es";
+    if (Primary(Lang) == 12) return text == "e" || text == "s";
+    return false;
+}
+
 bool IsElisionLanguage(uint32_t Lang) {
     return Primary(Lang) == 12 || Primary(Lang) == 16;
 }
@@ -478,8 +492,7 @@ int TSpellchecker::ContextCheck(std::string_view Paragraph, size_t Start, size_t
         }
     // A parenthesised plural: "book(s)".
     const std::string lw = LowerOf(cp_, word);
-    if (english && Start >= 2 && (lw == "s" || lw == "es") && Paragraph[Start - 1] == '(' &&
-        Start + Len < Paragraph.size() && Paragraph[Start + Len] == ')') {
+    if (english && Start >= 2 && IsParenthesisedPluralSuffix(Paragraph, Start, Len, Lang)) {
         size_t pos = Start - 1;
         const std::string stem = charsLeftOf(pos);
         if (!stem.empty()) {

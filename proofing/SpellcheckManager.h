@@ -265,6 +265,11 @@ struct TSpellcheckerFileNames {
 void WildcardJoin(const TSpellcheckLexicon& Lex, std::span<const uint8_t> Alphabet,
                   const std::string& Candidate, std::vector<std::string_view>& Out);
 
+// "s" or "es" in English, "e" or "s" in French (any case) at Paragraph[Start, Start + Len),
+// with "(" right before and ")" right after it, not at the paragraph's start: "word(s)".
+bool IsParenthesisedPluralSuffix(std::string_view Paragraph, size_t Start, size_t Len,
+                                 uint32_t Lang);
+
 // Expands a lexicon or description name: the name itself when it has a folder, exists and
 // the program does not run from removable media; else Folder + Subfolder + its file name.
 std::string ExpandSpellcheckPath(const std::string& Folder, const std::string& FileName,

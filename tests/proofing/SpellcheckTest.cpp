@@ -253,6 +253,13 @@ TEST_F(SpellcheckTest, WordsWithTheirNeighbours) {
     TSuggestionList sugg;
     EXPECT_EQ(context("a box(s) list", "s", &sugg), SpellWrong);
     EXPECT_EQ(sugg.Items, std::vector<std::string>{"es"});
+    const std::vector<std::tuple<std::string_view, size_t, size_t, uint32_t, bool>> plurals = {
+        {"word(s)", 5, 1, UsEnglish, true},  {"box(ES)", 4, 2, UsEnglish, true},
+        {"ami(e)", 4, 1, French, true},      {"ami(e)", 4, 1, UsEnglish, false},
+        {"(s)", 1, 1, UsEnglish, true},      {"word(s", 5, 1, UsEnglish, false},
+        {"word[s]", 5, 1, UsEnglish, false}, {"word(x)", 5, 1, UsEnglish, false}};
+    for (const auto& [par, at, len, lang, yes] : plurals)
+        EXPECT_EQ(IsParenthesisedPluralSuffix(par, at, len, lang), yes) << par;
     // Doubled words: the joined text, which the lexicons do not hold.
     const std::vector<std::tuple<std::string, std::string, std::string>> doubled = {
         {"see the the plan", "the", "the the"},
