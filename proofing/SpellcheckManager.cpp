@@ -573,32 +573,29 @@ void TSpellchecker::Changed() {
     Host().RefreshSpellingMarks();
 }
 
-bool TSpellchecker::AddToDictionary(std::string Word, int Index) {
-    if (!lexLoaded_ && !LoadLexicons(false)) return false;
+TSpellcheckLexicon* TSpellchecker::UserDictionary(int& Index) {
+    if (!lexLoaded_ && !LoadLexicons(false)) return nullptr;
+    // No such dictionary (callers pass -1 when there is none): a new one becomes current.
     if (Index < 0 || size_t(Index) >= editable_.size()) {
         AddLexicon(GetNewUserDictionaryName(), 2);
-        CurrentUserDictionary = 0;
-        Index = int(editable_.size()) - 1;
-        if (Index < 0) return false;
+        if (editable_.empty()) return nullptr;
+        Index = CurrentUserDictionary = int(editable_.size()) - 1;
     }
+    return editable_[size_t(Index)].Lexicon;
+}
+
+bool TSpellchecker::AddToDictionary(std::string Word, int Index) {
+    TSpellcheckLexicon* lex = UserDictionary(Index);
+    if (!lex) return false;
     PrepareWordForLookup(Word, lang_, true);
     if (Word.empty() || !Host().AdjustWordCase(Word, lang_)) return false;
-    TSpellcheckLexicon* lex = editable_[size_t(Index)].Lexicon;
-    if (!lex) return false;
     lex->AddWord(Word);
     Changed();
     return true;
 }
 
 bool TSpellchecker::EditDictionary(int Index) {
-    if (!lexLoaded_ && !LoadLexicons(false)) return false;
-    if (Index < 0 || size_t(Index) >= editable_.size()) {
-        AddLexicon(GetNewUserDictionaryName(), 2);
-        CurrentUserDictionary = 0;
-        Index = int(editable_.size()) - 1;
-        if (Index < 0) return false;
-    }
-    TSpellcheckLexicon* lex = editable_[size_t(Index)].Lexicon;
+    TSpellcheckLexicon* lex = UserDictionary(Index);
     if (!lex) return false;
     std::vector<std::string> words = lex->TextEntries();
     const std::string caption =

@@ -223,6 +223,8 @@ private:
     // Adds Candidate when it is found (capitalisation rule on).
     bool TryCandidate(TLookupContext& C, const std::string& Candidate, bool CaseRule = true);
     bool LoadLexiconEntry(size_t Index, bool Editable);
+    // The lexicon of user dictionary Index, or of a new one (Index then names it).
+    TSpellcheckLexicon* UserDictionary(int& Index);
     void ReleaseAllLexicons();
     void StartLoader(const std::string& CachePath);
     void Changed(); // InvalidateResults and repaint
