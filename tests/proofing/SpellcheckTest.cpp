@@ -315,6 +315,36 @@ TEST_F(SpellcheckTest, AddedWordsGoToANewUserDictionaryAndAreKnownAfterARestart)
     EXPECT_EQ(Check(UsEnglish, "Zorgon"), SpellCorrect);
 }
 
+class TEditingHost : public TSpellcheckHost {
+public:
+    std::string Caption;
+    std::vector<std::string> Seen;
+    bool EditWordList(std::vector<std::string>& Words, const std::string& C, uint32_t) override {
+        Caption = C;
+        Seen = Words;
+        Words = {"zeta", "alpha"};
+        return true;
+    }
+};
+
+TEST_F(SpellcheckTest, EditingADictionaryReplacesItsWords) {
+    Describe("us", UsEnglish, {"apple"}, "", {"mine.tlx"});
+    ASSERT_EQ(platform::SaveFileSafely(LexPath("mine.tlx"), "zorg"), 0);
+    Register("us.kvq");
+    TEditingHost editing;
+    TSpellcheckHooks hooks = SpellcheckHooks();
+    hooks.Host = &editing;
+    SetSpellcheckHooks(hooks);
+    EXPECT_EQ(Check(UsEnglish, "zorg"), SpellCorrect);
+    ASSERT_TRUE(Checker(UsEnglish).EditDictionary(0));
+    EXPECT_EQ(editing.Caption, "Dictionary \"mine.tlx\"");
+    EXPECT_EQ(editing.Seen, std::vector<std::string>{"zorg"});
+    EXPECT_EQ(Check(UsEnglish, "zorg"), SpellWrong);
+    EXPECT_EQ(Check(UsEnglish, "zeta"), SpellCorrect);
+    FreeSpellcheckGlobals();
+    EXPECT_EQ(ReadFile(LexPath("mine.tlx")), "alpha\r\nzeta");
+}
+
 TEST_F(SpellcheckTest, WordsOfAnUnwritableDictionaryAreKeptElsewhere) {
     Describe("us", UsEnglish, {"apple"}, "", {"mine.tlx"});
     ASSERT_EQ(platform::SaveFileSafely(LexPath("mine.tlx"), "zorg"), 0);
