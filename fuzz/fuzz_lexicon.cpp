@@ -1,10 +1,13 @@
 // Lexicon files (proofing/SpellcheckLexicon), the word-completion cache
 // (proofing/CompletionCache) and spellchecker descriptions (proofing/SpellcheckDescription):
 // the input is the whole file, read as a compiled lexicon, as a cache and, when small, as a
-// text lexicon and a description. A few words are looked up in what was read.
+// text lexicon and a description. A few words are looked up in what was read, also with one
+// character left to the wildcard join of the spelling suggestions.
 //
 // Checked: a compiled lexicon that loads has entries that fill its word area exactly and
 // index ranges inside its entries; a cache that loads is written back and reads the same.
+#include <algorithm>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -12,6 +15,7 @@
 #include "proofing/CompletionCache.h"
 #include "proofing/SpellcheckDescription.h"
 #include "proofing/SpellcheckLexicon.h"
+#include "proofing/SpellcheckManager.h"
 
 using namespace mv;
 
@@ -23,12 +27,31 @@ const char* const Words[] = {"apple",    "Apple", "polish",
                              "-ism",     "a",     "\xCF\xF0\xE8\xE2\xE5\xF2",
                              "zz\tz"};
 
+const uint8_t TextAlphabet[] = {'\'', '-', 'A', 'a', 'B', 'b', 'e', 'l', 'p', 't', 'z', 0xE9};
+
 void LookUpAll(const TSpellcheckLexicon& Lex) {
     for (const char* w : Words) {
         Lex.Lookup(w, true);
         const int64_t at = Lex.FindEntry(w);
         if (at >= int64_t(Lex.Count())) fuzz::Fail(Target, "entry index outside the lexicon");
         if (at >= 0) Lex.Corrections(uint32_t(at));
+        // One character inserted (first and second place) or replaced, by the join.
+        const std::string word(w);
+        for (size_t k = 0; k < 3; ++k) {
+            std::string cand = word;
+            if (k < 2)
+                cand.insert(std::min(k, cand.size()), 1, '\x01');
+            else
+                cand[0] = '\x01';
+            std::vector<std::string_view> found;
+            WildcardJoin(Lex,
+                         Lex.Alphabet().empty() ? std::span<const uint8_t>(TextAlphabet)
+                                                : std::span<const uint8_t>(Lex.Alphabet()),
+                         cand, found);
+            for (std::string_view f : found)
+                if (f.size() != cand.size())
+                    fuzz::Fail(Target, "a wildcard match of another length");
+        }
     }
 }
 

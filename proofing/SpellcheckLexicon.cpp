@@ -100,21 +100,19 @@ WideString TLexiconCodePage::Widen(std::string_view Bytes) const {
 }
 
 int TLexiconCodePage::Compare(std::u16string_view A, std::string_view B) const {
-    return platform::CompareStringLocale(lang_, LexCompareFlags, A, Widen(B));
+    if (!singleByte_) return platform::CompareStringLocale(lang_, LexCompareFlags, A, Widen(B));
+    // Lookups compare one word with many entries: the entry is widened into a buffer that
+    // lives with the thread instead of a new string each time.
+    thread_local WideString wide;
+    wide.resize(B.size());
+    for (size_t i = 0; i < B.size(); ++i)
+        wide[i] = wide_[uint8_t(B[i])];
+    return platform::CompareStringLocale(lang_, LexCompareFlags, A, wide);
 }
 
 int TLexiconCodePage::Compare(std::string_view A, std::string_view B) const {
     return platform::CompareStringLocale(lang_, LexCompareFlags, Widen(A), Widen(B));
 }
-
-namespace {
-
-struct TLexCaseParts {
-    bool MixedPart = false;
-    bool CapitalizedPart = false;
-    bool AllLower = true;
-    bool AllUpper = true;
-};
 
 TLexCaseParts LexCaseClasses(const TLexiconCodePage& Cp, std::string_view S) {
     TLexCaseParts r;
@@ -144,8 +142,6 @@ TLexCaseParts LexCaseClasses(const TLexiconCodePage& Cp, std::string_view S) {
     }
     return r;
 }
-
-} // namespace
 
 bool IsCaseCompatible(const TLexiconCodePage& Cp, std::string_view Word, std::string_view Entry) {
     if (Word == Entry) return true;

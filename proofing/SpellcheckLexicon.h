@@ -11,6 +11,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/base/Types.h"
@@ -73,6 +74,17 @@ private:
     std::array<uint8_t, 256> upper_{}, lower_{};
 };
 
+// The case classes of a word under a code page. Parts split at blanks, "'" and "-"; a part is
+// mixed when it holds both cases and starts lower case or has more than one capital, and
+// capitalized when it starts upper case and the rest is lower case.
+struct TLexCaseParts {
+    bool MixedPart = false;
+    bool CapitalizedPart = false;
+    bool AllLower = true;
+    bool AllUpper = true;
+};
+TLexCaseParts LexCaseClasses(const TLexiconCodePage& Cp, std::string_view S);
+
 // True when the word, as typed, may stand for the lexicon entry: identical; else not when the
 // word has a mixed-case part; else when the entry is all lower case; else when the entry has
 // a capitalized part and the word has one or is all upper case. Parts split at blanks, "'"
@@ -106,6 +118,13 @@ public:
     // Binary search, case ignored: an entry that compares equal to Word, or -1. A compiled
     // lexicon searches only the range of Word's first byte (both cases).
     int64_t FindEntry(std::string_view Word) const;
+    // The run [first, end) of entries equal to Word (case ignored); empty when none.
+    std::pair<int64_t, int64_t> EqualRange(std::string_view Word) const { return Range(Word); }
+    // Compiled kind: the entries whose first byte is B or its other case, [first, end).
+    std::pair<int64_t, int64_t> ByteRange(uint8_t B) const {
+        if (first_[B] == LexiconNoEntry || last_[B] == LexiconNoEntry) return {0, 0};
+        return {first_[B], int64_t(last_[B]) + 1};
+    }
     // Looks the word up: Found when an entry equal to it (case ignored) is a plain word that
     // the capitalisation rule accepts (CaseRule off: any case); Misspelling when only a known
     // misspelling matched; NotFound otherwise. Every entry of the equal run is considered,

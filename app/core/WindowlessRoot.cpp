@@ -33,9 +33,12 @@
 #include "layout/Hooks.h"
 #include "layout/LayoutServices.h"
 #include "platform/base/Encoding.h"
+#include "platform/base/Folders.h"
 #include "platform/base/Streams.h"
 #include "proofing/Hyphenation.h"
 #include "proofing/Hyphenator.h"
+#include "proofing/SpellcheckManager.h"
+#include "proofing/SpellcheckServices.h"
 
 namespace mv {
 
@@ -141,6 +144,8 @@ void InstallWindowlessHooks(TDocLayoutServices& Layout, TLinkHost& LinkHost,
     doc.FontCovers = [](int32_t FontNumber, char16_t Ch) {
         return FontManager != nullptr && FontManager->FontCovers(FontNumber, Ch);
     };
+    // The dictionary capitalisation of words from the spellcheck manager.
+    doc.Proofing = &SpellcheckDocServices();
     SetDocumentHooks(doc);
 
     TFoundationHooks f;
@@ -159,7 +164,17 @@ void InstallWindowlessHooks(TDocLayoutServices& Layout, TLinkHost& LinkHost,
     f.AskReplaceStyle = &AskReplaceStyleByMessage;
     // New fonts and forms feed the entropy pool that new encrypted files take their keys from.
     f.AddFontEntropy = [](uint8_t B) { GetEncryptionManager().AddEntropy(B); };
+    // Language boxes mark and list the languages with a spellchecker.
+    f.SpellcheckerLanguages = &RegisteredSpellcheckLanguages;
+    f.HasSpellchecker = &LanguageHasSpellchecker;
     SetFoundationHooks(f);
+
+    // The spellcheck manager is made on first use (descriptions then, lexicons only when a
+    // word of their language is checked), so nothing of it is loaded before the first window.
+    // Words of a user dictionary that cannot be written go to the user's data folder.
+    TSpellcheckHooks spell;
+    spell.UserDataFolder = platform::UserDataFolder().string();
+    SetSpellcheckHooks(spell);
 
     // The load and save hosts, with the password dialogs of encrypted documents, come with
     // the shell.
@@ -193,6 +208,9 @@ TWindowlessRoot::TWindowlessRoot()
 }
 
 TWindowlessRoot::~TWindowlessRoot() {
+    // Spellcheckers write their changed dictionaries, descriptions and caches as they go.
+    FreeSpellcheckGlobals();
+    SetSpellcheckHooks(TSpellcheckHooks{});
     SetLayoutHooks(TLayoutHooks{});
     SetFilesHooks(TFilesHooks{});
     SetFoundationHooks(TFoundationHooks{});

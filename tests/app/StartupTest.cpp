@@ -41,6 +41,8 @@
 #include "platform/ui/KeyState.h"
 #include "platform/ui/Keys.h"
 #include "proofing/Hyphenator.h"
+#include "proofing/SpellcheckManager.h"
+#include "proofing/SpellcheckServices.h"
 #include "shell/DocDispatcher.h"
 #include "shell/HotKeys.h"
 #include "shell/MainServices.h"
@@ -75,7 +77,6 @@ void ExpectInstalled(const char* Library, const THooks& Hooks, TNames Later) {
 // Installed later, by the subsystems that are still to come, or never on this desktop (the
 // reason stands beside each name).
 const TNames DocumentLater = {
-    "Proofing",    // proofing (spellchecker)
     "SpacingSets", // autocorrect (proofing)
     // The document dialogs (document properties, page numbers).
     "UserPrompts",
@@ -84,12 +85,10 @@ const TNames LayoutLater = {
     "LexiconForm", // proofing (spellchecker)
 };
 const TNames FoundationLater = {
-    "PlayEvent",             // sound manager
-    "HasSchemeSound",        // sound manager (sound schemes)
-    "SpellcheckerLanguages", // proofing
-    "HasSpellchecker",       // proofing
-    "SpellcheckerMark",      // toolbar images
-    "UnaccentedCapitals",    // proofing (autocorrect options)
+    "PlayEvent",          // sound manager
+    "HasSchemeSound",     // sound manager (sound schemes)
+    "SpellcheckerMark",   // toolbar images
+    "UnaccentedCapitals", // proofing (autocorrect options)
     // Never here: the desktop keeps screen and work-area positions in one coordinate system,
     // tells no program about auto-hiding panels, and its window manager owns its animations.
     "NormalPositionReference",
@@ -170,6 +169,11 @@ TEST(StartupRoot, HooksReachTheirImplementations) {
     EXPECT_EQ(LinkHost().ExpandPortablePath("/plain/path"), "/plain/path");
     // Line breaking hyphenates through proofing's data.
     EXPECT_EQ(&Hyphenator(), &ProofingHyphenator());
+    // Words take their dictionary case from the spellcheck manager, which is made only when
+    // first asked, so no lexicon is read on the way to the first window.
+    EXPECT_EQ(DocumentHooks().Proofing, &SpellcheckDocServices());
+    EXPECT_FALSE(SpellcheckManagerExists());
+    EXPECT_FALSE(SpellcheckHooks().UserDataFolder.empty());
     // Picture colours are reduced by the colour quantizer, into the smallest palette.
     platform::TBitmap Picture;
     Picture.SetPixelFormat(platform::TPixelFormat::pf24bit);

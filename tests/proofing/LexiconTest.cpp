@@ -19,6 +19,7 @@
 #include "proofing/LexiconRegistry.h"
 #include "proofing/SpellcheckDescription.h"
 #include "proofing/SpellcheckLexicon.h"
+#include "tests/proofing/AnsweringPresenter.h"
 #include "tests/support/Hooks.h"
 #include "tests/support/TestSupport.h"
 
@@ -332,20 +333,7 @@ TEST(LexiconTest, FailedWriteKeepsTheOldFile) {
     EXPECT_EQ(Entries(*lex), std::vector<std::string>{"alpha"});
 }
 
-// Records the boxes and answers them with the given results in turn (then OK).
-class TAnsweringPresenter : public TMsgDlgPresenter {
-public:
-    std::vector<std::string> Shown;
-    std::vector<TModalResult> Answers;
-    TModalResult ShowModal(TMessageDlgForm& Form) override {
-        Shown.push_back(Form.Text);
-        if (Answers.empty()) return mrOk;
-        const TModalResult r = Answers.front();
-        Answers.erase(Answers.begin());
-        return r;
-    }
-    void ShowPlainMessageBox(const std::string&, const std::string&) override {}
-};
+using proofing_test::TAnsweringPresenter;
 
 class LexiconRegistryTest : public ::testing::Test {
 protected:

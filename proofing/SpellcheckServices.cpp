@@ -1,0 +1,40 @@
+#include "proofing/SpellcheckServices.h"
+
+#include "platform/base/Encoding.h"
+#include "proofing/SpellcheckManager.h"
+
+namespace mv {
+
+bool TSpellcheckDocServices::GetProperCase(uint32_t Language, const WideString& Word,
+                                           WideString& Result) {
+    TSpellchecker* s = GetSpellcheckManager().GetSpellchecker(Language, false);
+    if (!s) return false;
+    bool lossy = false;
+    const std::string bytes =
+        platform::WideToMultiByte(s->CodePage().CodePage(), Word, '?', &lossy);
+    // A word the language's code page cannot hold is not in its dictionaries.
+    Result = lossy ? Word : s->CodePage().Widen(s->GetProperCase(bytes));
+    return true;
+}
+
+TSpellcheckDocServices& SpellcheckDocServices() {
+    static TSpellcheckDocServices services;
+    return services;
+}
+
+std::vector<uint32_t> RegisteredSpellcheckLanguages() {
+    TSpellcheckManager& m = GetSpellcheckManager();
+    std::vector<uint32_t> langs;
+    for (size_t i = m.Count(); i-- > 0;) {
+        TSpellchecker& s = m.Spellchecker(i);
+        if (!s.DescriptionLoaded()) s.LoadDescription(false);
+        if (s.DescriptionLoaded()) langs.push_back(s.Language());
+    }
+    return langs;
+}
+
+bool LanguageHasSpellchecker(uint32_t Lcid) {
+    return GetSpellcheckManager().HasSpellchecker(Lcid);
+}
+
+} // namespace mv

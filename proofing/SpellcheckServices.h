@@ -1,0 +1,25 @@
+// What the document and the foundation ask of the spellcheck manager, answered through it:
+// the dictionary capitalisation of a word, and which languages have a spellchecker.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "document/Services.h"
+
+namespace mv {
+
+class TSpellcheckDocServices : public TProofingServices {
+public:
+    bool GetProperCase(uint32_t Language, const WideString& Word, WideString& Result) override;
+};
+
+// The languages of the registered spellcheckers, last registered first (descriptions are
+// read as needed, lexicons are not).
+std::vector<uint32_t> RegisteredSpellcheckLanguages();
+bool LanguageHasSpellchecker(uint32_t Lcid);
+
+// The one instance the start-up root installs.
+TSpellcheckDocServices& SpellcheckDocServices();
+
+} // namespace mv

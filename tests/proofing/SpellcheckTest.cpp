@@ -1,0 +1,565 @@
+// The spellcheck manager and its spellcheckers over small lexicons written in the test: the
+// choice of a spellchecker by language, registration, shared lexicons, user dictionaries,
+// word lookup with its language rules, the check with neighbouring words, and suggestions
+// (with the wildcard join checked against a brute-force search on random lexicons).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <set>
+
+#include "foundation/Hooks.h"
+#include "foundation/MsgBox.h"
+#include "foundation/Options.h"
+#include "platform/base/FileSystem.h"
+#include "platform/base/SafeSave.h"
+#include "proofing/LexiconCompiler.h"
+#include "proofing/SpellcheckManager.h"
+#include "proofing/SpellcheckServices.h"
+#include "tests/proofing/AnsweringPresenter.h"
+#include "tests/support/Hooks.h"
+#include "tests/support/TestSupport.h"
+
+namespace mv::spell_test {
+namespace {
+
+constexpr uint32_t UsEnglish = 1033, UkEnglish = 2057, French = 1036, German = 1031,
+                   SwissGerman = 2055, CanadianFrench = 3084;
+
+using TScriptedPresenter = proofing_test::TAnsweringPresenter;
+
+class TFakeAutocorrect : public TSpellAutocorrectData {
+public:
+    bool Unaccented = false;
+    std::vector<std::pair<std::string, std::string>> Pairs;
+    std::vector<std::pair<std::string, std::string>> Replacements(uint32_t) override {
+        return Pairs;
+    }
+    bool AcceptUnaccentedCapitals() override { return Unaccented; }
+};
+
+std::string ReadFile(const std::string& Path) {
+    std::ifstream in(Path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), {});
+}
+
+class SpellcheckTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        SavedFoundation = FoundationHooks();
+        test::SetFoundationHook(&TFoundationHooks::MsgDlgPresenter, &Presenter);
+        SavedOptions = Options.Spellcheck;
+        Options.Spellcheck = TSpellcheckOptions{};
+        Options.Spellcheck.Flags2 |= spCaseRule;
+        TSpellcheckHooks hooks;
+        hooks.HomeFolder = Home.path().string();
+        hooks.UserDataFolder = (Home / "data").string();
+        hooks.Autocorrect = &Autocorrect;
+        SetSpellcheckHooks(hooks);
+        std::filesystem::create_directories(Home / "Spellcheck" / "Lex");
+    }
+    void TearDown() override {
+        FreeSpellcheckGlobals();
+        platform::ClearSafeSaveTestFaults();
+        SetSpellcheckHooks(TSpellcheckHooks{});
+        Options.Spellcheck = SavedOptions;
+        SetFoundationHooks(SavedFoundation);
+    }
+    std::string LexPath(const std::string& Name) const {
+        return (Home / "Spellcheck" / "Lex" / Name).string();
+    }
+    // A description file with its compiled main lexicon (when Words is given).
+    void Describe(const std::string& Name, uint32_t Lang, const std::vector<std::string>& Words,
+                  std::string Lexicon = "", std::vector<std::string> Editable = {}) {
+        TSpellcheckDescription d;
+        d.Language = Lang;
+        if (Lexicon.empty()) Lexicon = Name + ".zlx";
+        if (!Words.empty()) ASSERT_EQ(WriteCompiledLexicon(LexPath(Lexicon), Words, Lang), 0);
+        d.Fixed = {Lexicon};
+        d.Editable = std::move(Editable);
+        ASSERT_TRUE(SaveSpellcheckDescription((Home / "Spellcheck" / (Name + ".kvq")).string(), d));
+    }
+    TSpellchecker& Checker(uint32_t Lang) {
+        TSpellchecker* s = GetSpellcheckManager().GetSpellchecker(Lang, true);
+        EXPECT_NE(s, nullptr);
+        return *s;
+    }
+    int Check(uint32_t Lang, const std::string& Word) {
+        return Checker(Lang).CheckWord(Word, Lang, false, nullptr);
+    }
+    std::vector<std::string> Suggest(uint32_t Lang, const std::string& Word) {
+        TSuggestionList s;
+        Checker(Lang).CheckWord(Word, Lang, false, &s);
+        return s.Items;
+    }
+    void Register(const std::string& Names) {
+        Options.Spellcheck.Systems = Names;
+        GetSpellcheckManager();
+    }
+
+    TFoundationHooks SavedFoundation;
+    TSpellcheckOptions SavedOptions;
+    TScriptedPresenter Presenter;
+    TFakeAutocorrect Autocorrect;
+    test::TempDir Home;
+};
+
+TEST_F(SpellcheckTest, LanguagesFallBackToTheirVariants) {
+    Describe("uk", UkEnglish, {"colour"});
+    Describe("us", UsEnglish, {"color"});
+    Describe("fr", French, {"couleur"});
+    Register("uk.kvq;us.kvq;fr.kvq");
+    TSpellcheckManager& m = GetSpellcheckManager();
+    EXPECT_EQ(m.GetSpellchecker(4105, false)->Language(), UkEnglish);  // Canada
+    EXPECT_EQ(m.GetSpellchecker(13321, false)->Language(), UsEnglish); // Philippines
+    EXPECT_EQ(m.GetSpellchecker(CanadianFrench, false)->Language(), French);
+    EXPECT_EQ(m.GetSpellchecker(German, false), nullptr);
+    EXPECT_TRUE(m.HasSpellchecker(CanadianFrench));
+    EXPECT_FALSE(m.HasSpellchecker(German));
+    // Descriptions are read, lexicons only when a word is to be checked.
+    EXPECT_FALSE(m.GetSpellchecker(UkEnglish, false)->LexiconsLoaded());
+    EXPECT_EQ(Check(4105, "colour"), SpellCorrect);
+    EXPECT_EQ(Check(4105, "color"), SpellWrong);
+}
+
+TEST_F(SpellcheckTest, RegistrationKeepsEachNameOnceAndOffersNewDescriptions) {
+    Describe("us", UsEnglish, {"color"});
+    Describe("uk", UkEnglish, {"colour"});
+    // A description without a language is never offered.
+    ASSERT_EQ(platform::SaveFileSafely((Home / "Spellcheck" / "none.kvq").string(),
+                                       "[General]\r\nViduzIrirCollectsWords=1\r\n"),
+              0);
+    Presenter.Answers = {mrYes};
+    Register(";us.kvq;;US.KVQ;us.kvq");
+    TSpellcheckManager& m = GetSpellcheckManager();
+    EXPECT_EQ(m.RegisteredNames(), (std::vector<std::string>{"us.kvq", "uk.kvq"}));
+    EXPECT_EQ(Options.Spellcheck.Systems, "us.kvq;uk.kvq");
+    ASSERT_EQ(Presenter.Shown.size(), 1u);
+    EXPECT_NE(Presenter.Shown[0].find("unregistered spellcheckers"), std::string::npos);
+    EXPECT_NE(Presenter.Shown[0].find("United Kingdom"), std::string::npos);
+    EXPECT_EQ(Presenter.Shown[0].find("none"), std::string::npos);
+}
+
+TEST_F(SpellcheckTest, AnUnreadableDescriptionIsOfferedForRemoval) {
+    Describe("us", UsEnglish, {"color"});
+    Register("us.kvq;gone.kvq");
+    // Keeping it leaves it registered for a later attempt; No removes it.
+    Presenter.Answers = {mrYes};
+    EXPECT_NE(GetSpellcheckManager().GetSpellchecker(UsEnglish, true), nullptr);
+    EXPECT_EQ(GetSpellcheckManager().Count(), 2u);
+    Presenter.Answers = {mrOk, mrNo};
+    EXPECT_NE(GetSpellcheckManager().GetSpellchecker(UsEnglish, true), nullptr);
+    EXPECT_EQ(GetSpellcheckManager().RegisteredNames(), std::vector<std::string>{"us.kvq"});
+    const std::string gone = (Home / "Spellcheck" / "gone.kvq").string();
+    EXPECT_NE(std::find(Presenter.Shown.begin(), Presenter.Shown.end(),
+                        FillPattern(CannotOpenFileFmt, {gone})),
+              Presenter.Shown.end());
+    EXPECT_NE(std::find(Presenter.Shown.begin(), Presenter.Shown.end(),
+                        FillPattern(SpellcheckerInitErrorFmt, {gone})),
+              Presenter.Shown.end());
+}
+
+TEST_F(SpellcheckTest, SpellcheckersShareALexiconFile) {
+    ASSERT_EQ(WriteCompiledLexicon(LexPath("common.zlx"), {"shared"}, UsEnglish), 0);
+    Describe("us", UsEnglish, {}, "common.zlx");
+    Describe("uk", UkEnglish, {}, "common.zlx");
+    Register("us.kvq;uk.kvq");
+    TSpellcheckManager& m = GetSpellcheckManager();
+    EXPECT_EQ(Check(UsEnglish, "shared"), SpellCorrect);
+    EXPECT_EQ(Check(UkEnglish, "shared"), SpellCorrect);
+    EXPECT_EQ(m.Lexicons().Size(), 1u);
+    m.Spellchecker(0).UnloadLexicons();
+    EXPECT_EQ(m.Lexicons().Size(), 1u);
+    EXPECT_EQ(Check(UkEnglish, "shared"), SpellCorrect);
+    m.Spellchecker(1).UnloadLexicons();
+    EXPECT_EQ(m.Lexicons().Size(), 0u);
+}
+
+TEST_F(SpellcheckTest, CaseFormsNumbersAndNumerals) {
+    Describe("us", UsEnglish, {"apple", "Paris", "NASA", "iPod", "cat", "we", "John", "McDonald"});
+    Register("us.kvq");
+    const std::vector<std::pair<std::string, int>> cases = {
+        {"apple", SpellCorrect},    {"Apple", SpellCorrect},   {"APPLE", SpellCorrect},
+        {"aPPLE", SpellWrong},      {"Paris", SpellCorrect},   {"PARIS", SpellCorrect},
+        {"paris", SpellWrong},      {"NASA", SpellCorrect},    {"Nasa", SpellWrong},
+        {"iPod", SpellCorrect},     {"IPod", SpellWrong},      {"MCMXCIX", SpellCorrect},
+        {"MMDI", SpellWrong},       {"&", SpellCorrect},       {"12.5", SpellCorrect},
+        {"3-4", SpellCorrect},      {"cat's", SpellCorrect},   {"cat\x92s", SpellCorrect},
+        {"we'll", SpellCorrect},    {"John'S", SpellWrong},    {"o'", SpellWrong},
+        {"McDONALD", SpellCorrect}, {"MACDONALD", SpellWrong}, {"xiv", SpellWrong}};
+    for (const auto& [word, result] : cases)
+        EXPECT_EQ(Check(UsEnglish, word), result) << word;
+    EXPECT_EQ(Suggest(UsEnglish, "John'S").at(0), "John's");
+    EXPECT_EQ(Suggest(UsEnglish, "John\x92S").at(0), "John\x92s");
+    EXPECT_EQ(Suggest(UsEnglish, "xiv").at(0), "XIV");
+}
+
+TEST_F(SpellcheckTest, IgnoreOptions) {
+    Describe("us", UsEnglish, {"apple"});
+    Register("us.kvq");
+    const std::vector<std::tuple<uint16_t, std::string>> cases = {{spIgnoreCapitalized, "Zorg"},
+                                                                  {spIgnoreAllCaps, "ZORG"},
+                                                                  {spIgnoreWithNumbers, "zorg9"},
+                                                                  {spIgnoreMixedCase, "zOrG"}};
+    for (const auto& [flag, word] : cases) {
+        Options.Spellcheck.Flags2 = spCaseRule;
+        EXPECT_EQ(Check(UsEnglish, word), SpellWrong) << word;
+        Options.Spellcheck.Flags2 = spCaseRule | flag;
+        EXPECT_EQ(Check(UsEnglish, word), SpellCorrect) << word;
+    }
+}
+
+TEST_F(SpellcheckTest, LanguageRules) {
+    Describe("de", German, {"Haust\xFCr", "Schl\xFCssel", "Haus", "ab", "aaa", "aaaa", "aaaaa"});
+    Describe("ch", SwissGerman,
+             {"Stra\xDF"
+              "e"});
+    Describe("fr", French,
+             {"\xE9"
+              "cole"});
+    Register("de.kvq;ch.kvq;fr.kvq");
+    EXPECT_EQ(Check(German, "Haust\xFCrschl\xFCssel"), SpellCorrect);
+    EXPECT_EQ(Check(German, "Hausab"), SpellWrong);
+    EXPECT_EQ(Check(German, "aaaaaaaaaaaa"), SpellCorrect);
+    // Many ways to split and none that ends well: answered without trying them all again.
+    EXPECT_EQ(Check(German, std::string(200, 'a') + "b"), SpellWrong);
+    EXPECT_EQ(Check(SwissGerman, "Strasse"), SpellCorrect);
+    EXPECT_EQ(Check(German, "Strasse"), SpellWrong);
+    EXPECT_EQ(Check(French, "ECOLE"), SpellWrong);
+    Autocorrect.Unaccented = true;
+    EXPECT_EQ(Check(French, "ECOLE"), SpellCorrect);
+    EXPECT_EQ(Check(French, "\xC9"
+                            "COLE"),
+              SpellCorrect);
+    EXPECT_EQ(Check(French, "Ecole"), SpellCorrect);
+}
+
+TEST_F(SpellcheckTest, WordsWithTheirNeighbours) {
+    Describe("us", UsEnglish,
+             {"ad hoc", "an", "plan", "the", "books", "box", "boxes", "well-known"});
+    Register("us.kvq");
+    TSpellchecker& s = Checker(UsEnglish);
+    auto context = [&](std::string_view Par, std::string_view Word, TSuggestionList* Sugg) {
+        const size_t at = Par.find(Word);
+        return s.ContextCheck(Par, at, Word.size(), UsEnglish, Sugg);
+    };
+    EXPECT_EQ(Check(UsEnglish, "hoc"), SpellWrong);
+    EXPECT_EQ(context("an ad hoc plan", "hoc", nullptr), SpellCorrect);
+    EXPECT_EQ(context("an ad  hoc plan", "ad", nullptr), SpellCorrect);
+    EXPECT_EQ(context("a hoc plan", "hoc", nullptr), SpellWrong);
+    EXPECT_EQ(context("a book(s) list", "s", nullptr), SpellCorrect);
+    TSuggestionList sugg;
+    EXPECT_EQ(context("a box(s) list", "s", &sugg), SpellWrong);
+    EXPECT_EQ(sugg.Items, std::vector<std::string>{"es"});
+    const std::vector<std::tuple<std::string_view, size_t, size_t, uint32_t, bool>> plurals = {
+        {"word(s)", 5, 1, UsEnglish, true},  {"box(ES)", 4, 2, UsEnglish, true},
+        {"ami(e)", 4, 1, French, true},      {"ami(e)", 4, 1, UsEnglish, false},
+        {"(s)", 1, 1, UsEnglish, true},      {"word(s", 5, 1, UsEnglish, false},
+        {"word[s]", 5, 1, UsEnglish, false}, {"word(x)", 5, 1, UsEnglish, false}};
+    for (const auto& [par, at, len, lang, yes] : plurals)
+        EXPECT_EQ(IsParenthesisedPluralSuffix(par, at, len, lang), yes) << par;
+    // Doubled words: the joined text, which the lexicons do not hold.
+    const std::vector<std::tuple<std::string, std::string, std::string>> doubled = {
+        {"see the the plan", "the", "the the"},
+        {"see the  The plan", "The", "the  The"},
+        {"see 1 1 plan", "1", ""},
+        {"see them the plan", "the", ""},
+        {"see the, the plan", "the", ""},
+        {"see bathe the plan", "the", ""}};
+    for (const auto& [par, word, joined] : doubled) {
+        const size_t at = par.rfind(word, par.find(" plan"));
+        EXPECT_EQ(s.DoubledWord(par, at, word.size()), joined) << par;
+    }
+    EXPECT_EQ(Check(UsEnglish, "the the"), SpellWrong);
+    // Beyond the paragraph: refused, no read outside it.
+    EXPECT_EQ(s.ContextCheck("ad hoc", 5, 9, UsEnglish, nullptr), SpellWrong);
+}
+
+TEST_F(SpellcheckTest, UserDictionariesExclusionsAndTheSession) {
+    Describe("us", UsEnglish, {"colour", "color", "apple"}, "", {"mine.tlx"});
+    ASSERT_EQ(platform::SaveFileSafely(LexPath("mine.tlx"), "# my words\r\n-colour\r\nzorg"), 0);
+    Register("us.kvq");
+    EXPECT_EQ(Check(UsEnglish, "zorg"), SpellCorrect);
+    EXPECT_EQ(Check(UsEnglish, "colour"), SpellWrong);
+    for (const std::string& s : Suggest(UsEnglish, "colour"))
+        EXPECT_NE(s, "colour");
+    TSpellchecker& s = Checker(UsEnglish);
+    s.IgnoreWord("blorp's");
+    EXPECT_EQ(Check(UsEnglish, "blorp"), SpellCorrect);
+    s.AddReplaceAll("aple", "apple");
+    TSuggestionList sugg;
+    EXPECT_EQ(s.CheckWord("aple", UsEnglish, false, &sugg), SpellReplaceAll);
+    EXPECT_EQ(sugg.Items, std::vector<std::string>{"apple"});
+    // The session list survives a reload of the lexicons.
+    GetSpellcheckManager().ReloadLexicons();
+    EXPECT_EQ(Check(UsEnglish, "blorp"), SpellCorrect);
+    FreeSpellcheckGlobals();
+    EXPECT_EQ(ReadFile(LexPath("mine.tlx")), "-colour\r\nzorg");
+}
+
+TEST_F(SpellcheckTest, AddedWordsGoToANewUserDictionaryAndAreKnownAfterARestart) {
+    Describe("us", UsEnglish, {"apple"});
+    Register("us.kvq");
+    const uint32_t before = GetSpellcheckManager().ChangeCount();
+    EXPECT_EQ(Check(UsEnglish, "Zorgon"), SpellWrong);
+    ASSERT_TRUE(Checker(UsEnglish).AddToDictionary("Zorgon's", -1));
+    EXPECT_GT(GetSpellcheckManager().ChangeCount(), before);
+    EXPECT_EQ(Check(UsEnglish, "Zorgon"), SpellCorrect);
+    FreeSpellcheckGlobals();
+    EXPECT_EQ(ReadFile(LexPath("My Dictionary 1.tlx")), "Zorgon");
+    EXPECT_EQ(LoadSpellcheckDescription((Home / "Spellcheck" / "us.kvq").string()).Editable,
+              std::vector<std::string>{LexPath("My Dictionary 1.tlx")});
+    // The next run knows the word.
+    EXPECT_EQ(Check(UsEnglish, "Zorgon"), SpellCorrect);
+}
+
+class TEditingHost : public TSpellcheckHost {
+public:
+    std::string Caption;
+    std::vector<std::string> Seen;
+    bool EditWordList(std::vector<std::string>& Words, const std::string& C, uint32_t) override {
+        Caption = C;
+        Seen = Words;
+        Words = {"zeta", "alpha"};
+        return true;
+    }
+};
+
+TEST_F(SpellcheckTest, EditingADictionaryReplacesItsWords) {
+    Describe("us", UsEnglish, {"apple"}, "", {"mine.tlx"});
+    ASSERT_EQ(platform::SaveFileSafely(LexPath("mine.tlx"), "zorg"), 0);
+    Register("us.kvq");
+    TEditingHost editing;
+    TSpellcheckHooks hooks = SpellcheckHooks();
+    hooks.Host = &editing;
+    SetSpellcheckHooks(hooks);
+    EXPECT_EQ(Check(UsEnglish, "zorg"), SpellCorrect);
+    ASSERT_TRUE(Checker(UsEnglish).EditDictionary(0));
+    EXPECT_EQ(editing.Caption, "Dictionary \"mine.tlx\"");
+    EXPECT_EQ(editing.Seen, std::vector<std::string>{"zorg"});
+    EXPECT_EQ(Check(UsEnglish, "zorg"), SpellWrong);
+    EXPECT_EQ(Check(UsEnglish, "zeta"), SpellCorrect);
+    FreeSpellcheckGlobals();
+    EXPECT_EQ(ReadFile(LexPath("mine.tlx")), "alpha\r\nzeta");
+}
+
+TEST_F(SpellcheckTest, WordsOfAnUnwritableDictionaryAreKeptElsewhere) {
+    Describe("us", UsEnglish, {"apple"}, "", {"mine.tlx"});
+    ASSERT_EQ(platform::SaveFileSafely(LexPath("mine.tlx"), "zorg"), 0);
+    Register("us.kvq");
+    ASSERT_TRUE(Checker(UsEnglish).AddToDictionary("blorp", 0));
+    // A folder has taken the dictionary's place: it cannot be written.
+    ASSERT_TRUE(platform::RemoveFile(LexPath("mine.tlx")));
+    ASSERT_EQ(platform::MakeFolder(LexPath("mine.tlx")), 0);
+    FreeSpellcheckGlobals();
+    const std::string kept = (Home / "data" / "My Dictionary 1.tlx").string();
+    EXPECT_EQ(ReadFile(kept), "blorp");
+    ASSERT_FALSE(Presenter.Shown.empty());
+    EXPECT_NE(Presenter.Shown.back().find(kept), std::string::npos);
+}
+
+TEST_F(SpellcheckTest, ProperCase) {
+    Describe("us", UsEnglish, {"Paris", "apple"});
+    Describe("uk", UkEnglish, {"paris"});
+    Register("us.kvq;uk.kvq");
+    EXPECT_EQ(Checker(UsEnglish).GetProperCase("paris"), "Paris");
+    EXPECT_EQ(Checker(UsEnglish).GetProperCase("APPLE"), "apple");
+    EXPECT_EQ(Checker(UkEnglish).GetProperCase("Paris"), "paris");
+    EXPECT_EQ(Checker(UsEnglish).GetProperCase("ZoRg"), "ZoRg");
+    EXPECT_EQ(Checker(UsEnglish).GetProperCase("zorg"), "zorg"); // the fewer capitals
+    // The document asks in UTF-16.
+    WideString proper;
+    EXPECT_TRUE(SpellcheckDocServices().GetProperCase(UsEnglish, u"PARIS", proper));
+    EXPECT_EQ(proper, u"Paris");
+    EXPECT_FALSE(SpellcheckDocServices().GetProperCase(German, u"Paris", proper));
+}
+
+TEST_F(SpellcheckTest, Suggestions) {
+    Describe("us", UsEnglish,
+             {"the", "then", "they", "receive", "accommodate", "London", "hippie", "basically",
+              "parties", "impossible", "email", "end", "telephone", "self", "portrait",
+              "inflammatory", "every", "body", "recieve\treceive"},
+             "");
+    Register("us.kvq");
+    auto first = [&](const std::string& W) {
+        const auto s = Suggest(UsEnglish, W);
+        return s.empty() ? std::string("<none>") : s[0];
+    };
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"teh", "the"},
+        {"Teh", "The"},
+        {"TEH", "THE"},
+        {"recieve", "receive"},
+        {"accomodate", "accommodate"},
+        {"londn", "London"},
+        {"hippy.", "hippie"},
+        {"basicly", "basically"},
+        {"partys", "parties"},
+        {"unpossible", "impossible"},
+        {"e-Mail", "email"},
+        {"telefone", "telephone"},
+        {"everybody", "every body"},
+        {"end.the", "end. The"},
+        {"selfportrait", "self-portrait"},
+        {"antiinflammatory", "anti-inflammatory"},
+        {"Recieve", "Receive"}};
+    for (const auto& [word, expected] : cases)
+        EXPECT_EQ(first(word), expected) << word;
+    const auto self = Suggest(UsEnglish, "selfportrait");
+    EXPECT_NE(std::find(self.begin(), self.end(), "self portrait"), self.end());
+    // Never more than six; a scratch list is neither ranked nor cut.
+    Describe("big", UkEnglish, {"bat", "cat", "eat", "fat", "hat", "mat", "oat", "pat", "rat"});
+    FreeSpellcheckGlobals();
+    Register("us.kvq;big.kvq");
+    EXPECT_EQ(Suggest(UkEnglish, "xat").size(), 6u);
+    TSuggestionList scratch;
+    scratch.Scratch = true;
+    Checker(UkEnglish).CheckWord("xat", UkEnglish, false, &scratch);
+    EXPECT_EQ(scratch.Items.size(), 9u);
+}
+
+class TTypingHost : public TSpellcheckHost {
+public:
+    bool CheckingTypedWord() override { return true; }
+};
+
+TEST_F(SpellcheckTest, TypedWordCountsRankSuggestionsAndReachTheCache) {
+    Describe("uk", UkEnglish, {"bat", "cat", "eat", "fat", "hat", "mat"});
+    TCompletionList words{{"mat"}, {9}}, phrases{{"the mat"}, {1}};
+    ASSERT_EQ(WriteCompletionCache(LexPath("uk.cache"), words, phrases), 0);
+    Register("uk.kvq");
+    // Without counts the candidates keep the order they were found in; the user's counts
+    // put "mat" first.
+    EXPECT_EQ(Suggest(UkEnglish, "xat").at(0), "mat");
+    EXPECT_TRUE(Checker(UkEnglish).CompletionListsReady());
+    TTypingHost typing;
+    TSpellcheckHooks hooks = SpellcheckHooks();
+    hooks.Host = &typing;
+    SetSpellcheckHooks(hooks);
+    for (int i = 0; i < 12; ++i)
+        EXPECT_EQ(Check(UkEnglish, "hat"), SpellCorrect);
+    EXPECT_EQ(Suggest(UkEnglish, "xat").at(0), "hat");
+    FreeSpellcheckGlobals();
+    TCompletionList readWords, readPhrases;
+    ASSERT_TRUE(ReadCompletionCache(LexPath("uk.cache"), readWords, readPhrases));
+    EXPECT_EQ(readWords.Items, (std::vector<std::string>{"hat", "mat"}));
+    EXPECT_EQ(readWords.Counts, (std::vector<uint32_t>{11, 9}));
+    EXPECT_EQ(readPhrases, phrases);
+}
+
+TEST_F(SpellcheckTest, TypedRangesAddTheirPhrases) {
+    Describe("uk", UkEnglish, {"cat"});
+    Register("uk.kvq");
+    TSpellchecker& s = Checker(UkEnglish);
+    s.CollectCompletionPhrases("We saw \x93the ", "cat");
+    s.CollectCompletionPhrases("the ", "cat");
+    s.CollectCompletionPhrases("a ", "cat"); // one character before: nothing further back
+    s.CollectCompletionPhrases("we saw ", "at");
+    EXPECT_EQ(s.CompletionPhrases.Items,
+              (std::vector<std::string>{"a cat", "saw \"the cat", "the cat"}));
+    EXPECT_EQ(s.CompletionPhrases.Counts, (std::vector<uint32_t>{1, 1, 2}));
+}
+
+TEST_F(SpellcheckTest, ADescriptionWithoutLanguageIsRefused) {
+    ASSERT_EQ(platform::SaveFileSafely((Home / "Spellcheck" / "bad.kvq").string(),
+                                       "[General]\r\nLanguage=0\r\n"),
+              0);
+    Register("bad.kvq");
+    Presenter.Answers = {mrNo};
+    EXPECT_EQ(GetSpellcheckManager().GetSpellchecker(UsEnglish, true), nullptr);
+    ASSERT_EQ(Presenter.Shown.size(), 1u);
+    EXPECT_EQ(Presenter.Shown[0],
+              FillPattern(SpellcheckerInitErrorFmt, {(Home / "Spellcheck" / "bad.kvq").string()}));
+    EXPECT_EQ(GetSpellcheckManager().Count(), 0u);
+}
+
+TEST_F(SpellcheckTest, AutocorrectKeysAreNotWordsButSuggestTheirReplacement) {
+    Describe("us", UsEnglish, {"then"});
+    Autocorrect.Pairs = {{"teh", "the"}};
+    Register("us.kvq");
+    EXPECT_EQ(Check(UsEnglish, "teh"), SpellWrong);
+    EXPECT_EQ(Suggest(UsEnglish, "teh").at(0), "the");
+    EXPECT_EQ(Suggest(UsEnglish, "Teh").at(0), "The");
+}
+
+TEST_F(SpellcheckTest, EveryCompiledWordIsFoundByLookup) {
+    std::vector<std::string> words;
+    if (std::ifstream in("/usr/share/dict/american-english"); in)
+        for (std::string line; std::getline(in, line);)
+            if (!line.empty()) words.push_back(line);
+    if (words.empty()) GTEST_SKIP() << "no system word list";
+    words = WordsToLexiconCodePage(words, UsEnglish);
+    Describe("us", UsEnglish, words);
+    Register("us.kvq");
+    TSpellchecker& s = Checker(UsEnglish);
+    size_t missed = 0;
+    for (const std::string& w : words)
+        if (s.CheckWord(w, UsEnglish, false, nullptr) != SpellCorrect && ++missed < 10)
+            ADD_FAILURE() << w;
+    EXPECT_EQ(missed, 0u);
+}
+
+// The wildcard join finds exactly what trying every character one by one finds.
+TEST(WildcardJoinTest, AgreesWithBruteForceOnRandomLexicons) {
+    std::mt19937 rng(7);
+    const std::string letters = "abcdeABCDE'-\xE9\xC9";
+    for (int round = 0; round < 60; ++round) {
+        std::vector<std::string> words;
+        const int n = 1 + int(rng() % 80);
+        for (int i = 0; i < n; ++i) {
+            std::string w;
+            const int len = 1 + int(rng() % 4);
+            for (int k = 0; k < len; ++k)
+                w.push_back(letters[rng() % letters.size()]);
+            words.push_back(w);
+        }
+        TSpellcheckLexicon lex(UsEnglish);
+        const bool compiled = round % 2 == 0;
+        if (compiled) {
+            const auto bytes = CompileLexicon(words, UsEnglish);
+            ASSERT_TRUE(lex.ParseCompiled(bytes));
+        } else {
+            std::string text;
+            for (const std::string& w : words)
+                text += w + "\r\n";
+            lex.ParseText(text);
+        }
+        std::vector<uint8_t> alphabet = compiled ? lex.Alphabet() : std::vector<uint8_t>{};
+        if (!compiled) {
+            for (char c : letters)
+                alphabet.push_back(uint8_t(c));
+            std::stable_sort(alphabet.begin(), alphabet.end(), [&](uint8_t A, uint8_t B) {
+                return lex.CodePage().Compare(std::string(1, char(A)), std::string(1, char(B))) < 0;
+            });
+        }
+        for (int probe = 0; probe < 20; ++probe) {
+            std::string cand = words[rng() % words.size()];
+            const size_t at = rng() % (cand.size() + 1);
+            if (rng() % 2 && at < cand.size())
+                cand[at] = '\x01';
+            else
+                cand.insert(cand.begin() + ptrdiff_t(at), '\x01');
+            std::vector<std::string_view> joined;
+            WildcardJoin(lex, alphabet, cand, joined);
+            std::multiset<std::string> got(joined.begin(), joined.end()), want;
+            for (uint32_t i = 0; i < lex.Count(); ++i) {
+                const std::string_view e = lex.Word(i);
+                if (e.size() != cand.size()) continue;
+                for (uint8_t a : alphabet) {
+                    std::string c = cand;
+                    c[c.find('\x01')] = char(a);
+                    if (lex.CodePage().Compare(e, c) == 0) {
+                        want.insert(std::string(e));
+                        break;
+                    }
+                }
+            }
+            EXPECT_EQ(got, want) << "round " << round << " candidate " << cand;
+        }
+    }
+}
+
+} // namespace
+} // namespace mv::spell_test
