@@ -26,8 +26,7 @@ namespace mv {
 
 namespace {
 
-constexpr const char* XmlHeader =
-    "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\r";
+constexpr const char* XmlHeader = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\r";
 constexpr const char* RelsNs = "http://schemas.openxmlformats.org/package/2006/relationships";
 
 // Built-in ids of the temporary note reference styles.
@@ -202,8 +201,8 @@ void TDocxWriteContext::AddMainNamespaces(TXML& Root) {
 void TDocxWriteContext::SaveBytes(const std::string& Name, const std::vector<uint8_t>& Bytes) {
     const std::string Path = Folder + Name;
     ForceDirectories(std::filesystem::path(Path).parent_path().string());
-    if (!SaveStringToFile(Path, std::string_view(reinterpret_cast<const char*>(Bytes.data()),
-                                                 Bytes.size())))
+    if (!SaveStringToFile(
+            Path, std::string_view(reinterpret_cast<const char*>(Bytes.data()), Bytes.size())))
         throw platform::EStreamError("cannot write " + Path);
 }
 
@@ -358,14 +357,13 @@ void TDocxPackageWriter::PrepareListsAndStyles() {
         const TParFormat& P = Styles[I].ParFormat;
         if (!P.HasList() || !(P.ListLevel != NotSet)) continue;
         const auto It = C.ListNumbers.find(P.List);
-        if (It == C.ListNumbers.end() || P.ListLevel < 0 || P.ListLevel >= ListLevelCount)
-            continue;
+        if (It == C.ListNumbers.end() || P.ListLevel < 0 || P.ListLevel >= ListLevelCount) continue;
         LevelStyles[size_t(It->second - 1)][size_t(P.ListLevel)] = C.StyleIds[size_t(I)];
     }
 
     C.PropWriter.StyleIdOf = [this](int32_t Index) -> std::string {
         return Index >= 0 && size_t(Index) < C.StyleIds.size() ? C.StyleIds[size_t(Index)]
-                                                              : std::string();
+                                                               : std::string();
     };
     C.PropWriter.ListNumberOf = [this](int32_t Handle) -> int32_t {
         const auto It = C.ListNumbers.find(Handle);
@@ -490,8 +488,9 @@ void TDocxPackageWriter::WriteStyles() {
         } else if (OwnPar.List == 0) {
             OwnPar.List = NotSet;
         }
-        WriteRunProps(StyleWriter, Own, E);
+        // Paragraph properties before run properties, in the order the schema gives.
         WriteParProps(StyleWriter, OwnPar, E, Inherited);
+        WriteRunProps(StyleWriter, Own, E);
         if (St.HotKeyCode != 0) AddComment(E, "zvk:hotKey", DocxNum(St.HotKeyCode));
     }
 }
@@ -504,8 +503,7 @@ void TDocxPackageWriter::WriteBody() {
     SplitTags(Main, "zvk:bodymark", Start, End);
     const std::string Path = C.Folder + Main.FileName;
     ForceDirectories(std::filesystem::path(Path).parent_path().string());
-    C.BodyFile =
-        std::make_unique<platform::TFileStream>(Path, platform::TFileStream::fmCreate);
+    C.BodyFile = std::make_unique<platform::TFileStream>(Path, platform::TFileStream::fmCreate);
     C.BodyOut = XmlHeader + Start;
     TDocRange R = C.State.Options.Range;
     C.WriteDocxRange(R, nullptr, Main);

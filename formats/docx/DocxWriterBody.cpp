@@ -170,15 +170,15 @@ void TDocxParagraphWriter::WriteSpecial(int32_t Kind) {
     case scPageBreak:
         return Break("page");
     case scTab:
-        return Element("w:tab");
+        return Element("tab");
     case scNonBreakingHyphen:
-        return Element("w:noBreakHyphen");
+        return Element("noBreakHyphen");
     case scOptionalHyphen:
-        return Element("w:softHyphen");
+        return Element("softHyphen");
     case scNoteRefMark: {
         const uint8_t Story = Doc.StoryOfPar(ParIndex);
-        if (Story == stFootnotes) Element("w:footnoteRef");
-        if (Story == stEndnotes) Element("w:endnoteRef");
+        if (Story == stFootnotes) Element("footnoteRef");
+        if (Story == stEndnotes) Element("endnoteRef");
         return;
     }
     default:
@@ -344,8 +344,7 @@ void TDocxParagraphWriter::FieldEnd(TField& F) {
     }
 }
 
-std::unique_ptr<TXML> TDocxParagraphWriter::Write(int32_t StartChar, int32_t EndChar,
-                                                  bool Last) {
+std::unique_ptr<TXML> TDocxParagraphWriter::Write(int32_t StartChar, int32_t EndChar, bool Last) {
     LastOfRange = Last;
     P.Normalize();
     const int32_t Count = P.CharCount();
@@ -545,8 +544,7 @@ void TDocxWriteContext::WriteSectPr(TSection& Section, TXML& Parent) {
     if (Doc.EditedHeaderFooter && DocFiles(Doc).SavingSelection) return;
     if (!RangeReachesSectionEnd(Section)) return;
     const bool First = Doc.SectionOfPar(R.From.Par) == &Section;
-    static constexpr const char* Types[] = {"even", "default", "even",
-                                            "default", "first", "first"};
+    static constexpr const char* Types[] = {"even", "default", "even", "default", "first", "first"};
     for (int Slot = 0; Slot < 6; ++Slot) {
         TField* Area = Section.HeaderFooterAreas[size_t(Slot)];
         if (!Area) continue;
@@ -612,7 +610,8 @@ void TDocxWriteContext::StreamBody(const TXML& Node) {
 }
 
 void TDocxWriteContext::FlushBody(bool Final) {
-    if (BodyFile && !BodyOut.empty()) BodyFile->WriteBuffer(BodyOut.data(), int64_t(BodyOut.size()));
+    if (BodyFile && !BodyOut.empty())
+        BodyFile->WriteBuffer(BodyOut.data(), int64_t(BodyOut.size()));
     BodyOut.clear();
     if (Final) BodyFile.reset();
 }
