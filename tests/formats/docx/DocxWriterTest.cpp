@@ -26,6 +26,7 @@
 #include "foundation/Memory.h"
 #include "foundation/Styles.h"
 #include "platform/base/Encoding.h"
+#include "platform/gdi/Metafile.h"
 #include "tests/support/DescribeDoc.h"
 #include "tests/support/TestSupport.h"
 
@@ -421,6 +422,52 @@ TEST_F(DocxWriterTest, SectionsHeadersAndFooters) {
     EXPECT_EQ(ParText((*Empty).Child(0)), "");
     TParsed Foot(Parts.at("word/footer1.xml"));
     EXPECT_EQ(ParText((*Foot).Child(0)), "foot");
+}
+
+std::string HexOf(const std::vector<uint8_t>& Bytes) {
+    static const char Digits[] = "0123456789abcdef";
+    std::string Out;
+    for (const uint8_t B : Bytes) {
+        Out += Digits[B >> 4];
+        Out += Digits[B & 15];
+    }
+    return Out;
+}
+
+// Pictures: a JPEG keeps its bytes, a metafile becomes a PNG; each has its relationship, its
+// content type and a drawing of the shown size.
+TEST_F(DocxWriterTest, Pictures) {
+    platform::TMetafileRecorder Recorder(48, 32);
+    Recorder.FillRect(TRect{0, 0, 48, 32}, 0x0000FF);
+    const std::vector<uint8_t> Emf = Recorder.Close()->Bits();
+    const auto Parts = RoundWrite(
+        R"({\rtf1\ansi a{\pict\jpegblip\picwgoal1440\pichgoal720 ffd8ffe0}b)"
+        R"({\pict\emfblip\picwgoal720\pichgoal480\picscalex50 )" +
+        HexOf(Emf) + R"(}\par})");
+    ASSERT_TRUE(Parts.count("word/media/image1.jpeg"));
+    EXPECT_EQ(Parts.at("word/media/image1.jpeg"), "\xff\xd8\xff\xe0");
+    ASSERT_TRUE(Parts.count("word/media/image2.png"));
+    EXPECT_EQ(Parts.at("word/media/image2.png").substr(0, 4), "\x89PNG");
+
+    TParsed Types(Parts.at("[Content_Types].xml"));
+    EXPECT_EQ(Attr((*Types).FindChildByAttr("Default", "Extension", u"jpeg"), "ContentType"),
+              "image/jpeg");
+    EXPECT_EQ(Attr((*Types).FindChildByAttr("Default", "Extension", u"png"), "ContentType"),
+              "image/png");
+    TParsed Doc(Parts.at("word/document.xml"));
+    const auto Blips = FindAll(*Doc, "a:blip");
+    ASSERT_EQ(Blips.size(), 2u);
+    TParsed Rels(Parts.at("word/_rels/document.xml.rels"));
+    const TXML& Rel = (*Rels).FindChildByAttr("Relationship", "Id",
+                                              platform::Utf8ToWide(Attr(*Blips[0], "r:embed")));
+    EXPECT_EQ(Attr(Rel, "Target"), "media/image1.jpeg");
+    const auto Extents = FindAll(*Doc, "wp:extent");
+    ASSERT_EQ(Extents.size(), 2u);
+    EXPECT_EQ(Attr(*Extents[0], "cx"), "914400");
+    EXPECT_EQ(Attr(*Extents[0], "cy"), "457200");
+    EXPECT_EQ(Attr(*Extents[1], "cx"), "228600"); // 720 twips at 50 %
+    EXPECT_EQ(Attr(*FindAll(*Doc, "a:picLocks")[0], "noChangeAspect"), "1");
+    EXPECT_EQ(ParText((*Doc).FindChild("w:body").Child(0)), "ab");
 }
 
 // A document saved twice writes the same parts.
