@@ -74,6 +74,7 @@ public:
     TTempStyles(const TTempStyles&) = delete;
     TTempStyles& operator=(const TTempStyles&) = delete;
 
+    // A style with the character format Format (its character style field left out).
     int32_t Add(const char* Name, int32_t BuiltIn, const TCharFormat& Format) {
         auto S = std::make_unique<TStyle>(FDoc.Styles.get());
         S->Name = Name;
@@ -81,6 +82,7 @@ public:
         S->CharFormat = Format;
         S->CharFormat.CharStyle = NotSet;
         ResetParFormat(S->ParFormat);
+        if (BuiltIn == bsNormal) S->NextStyle = 0;
         FDoc.Styles->Styles.push_back(std::move(S));
         return FDoc.Styles->Count() - 1;
     }
@@ -339,6 +341,12 @@ void TDocxPackageWriter::PrepareListsAndStyles() {
         C.ListNumbers[int32_t(L->Handle())] = int32_t(C.UsedLists.size());
     }
 
+    // Every paragraph names a style: a document without any gets a Normal style for the write.
+    if (Styles.Count() == 0) {
+        TCharFormat None;
+        ResetCharFormat(None);
+        Temp.Add("Normal", bsNormal, None);
+    }
     if (HasFootnotes)
         C.FootnoteRefStyle =
             Temp.Add("Footnote Reference", FootnoteReferenceId, Doc.FootnoteMarkFormat);

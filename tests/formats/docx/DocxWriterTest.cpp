@@ -440,10 +440,10 @@ TEST_F(DocxWriterTest, Pictures) {
     platform::TMetafileRecorder Recorder(48, 32);
     Recorder.FillRect(TRect{0, 0, 48, 32}, 0x0000FF);
     const std::vector<uint8_t> Emf = Recorder.Close()->Bits();
-    const auto Parts = RoundWrite(
-        R"({\rtf1\ansi a{\pict\jpegblip\picwgoal1440\pichgoal720 ffd8ffe0}b)"
-        R"({\pict\emfblip\picwgoal720\pichgoal480\picscalex50 )" +
-        HexOf(Emf) + R"(}\par})");
+    const auto Parts =
+        RoundWrite(R"({\rtf1\ansi a{\pict\jpegblip\picwgoal1440\pichgoal720 ffd8ffe0}b)"
+                   R"({\pict\emfblip\picwgoal720\pichgoal480\picscalex50 )" +
+                   HexOf(Emf) + R"(}\par})");
     ASSERT_TRUE(Parts.count("word/media/image1.jpeg"));
     EXPECT_EQ(Parts.at("word/media/image1.jpeg"), "\xff\xd8\xff\xe0");
     ASSERT_TRUE(Parts.count("word/media/image2.png"));
@@ -468,6 +468,21 @@ TEST_F(DocxWriterTest, Pictures) {
     EXPECT_EQ(Attr(*Extents[1], "cx"), "228600"); // 720 twips at 50 %
     EXPECT_EQ(Attr(*FindAll(*Doc, "a:picLocks")[0], "noChangeAspect"), "1");
     EXPECT_EQ(ParText((*Doc).FindChild("w:body").Child(0)), "ab");
+}
+
+// A document without styles is written with a Normal style, which it does not keep.
+TEST_F(DocxWriterTest, DocumentWithoutStyles) {
+    TDoc D(true);
+    ASSERT_TRUE(LoadBytes(D, R"({\rtf1\ansi a\par})", dfmtRtf));
+    D.Styles->Styles.clear();
+    const auto Parts = Unpack(WriteDocxBytes(D));
+    EXPECT_EQ(D.Styles->Count(), 0);
+    TParsed Styles(Parts.at("word/styles.xml"));
+    const auto All = FindAll(*Styles, "w:style");
+    ASSERT_EQ(All.size(), 1u);
+    EXPECT_EQ(Attr(*All[0], "w:styleId"), "Normal");
+    TParsed Doc(Parts.at("word/document.xml"));
+    EXPECT_EQ(ParText((*Doc).FindChild("w:body").Child(0)), "a");
 }
 
 // A document saved twice writes the same parts.
@@ -525,6 +540,35 @@ TEST_F(DocxWriterTest, FailedSaveKeepsTheOldFile) {
     EXPECT_EQ(test::ReadFileBytes(Target), "old");
     EXPECT_EQ(D.Styles->Count(), Styles);
     EXPECT_EQ(Entries(), Before);
+}
+
+// Save As with the DOCX filter chosen in the save dialog writes a DOCX package and the
+// document takes the format.
+TEST_F(DocxWriterTest, SaveAsThroughTheDialog) {
+    struct THost : TSaveHost {
+        std::string Target;
+        bool SaveDialog(TSaveDialog& D) override {
+            D.FileName = Target;
+            D.Format = dfmtDocx;
+            return true;
+        }
+    } Host;
+    test::TempDir Dir;
+    Host.Target = (Dir / "saved.docx").string();
+    TFilesHooks H = FilesHooks();
+    H.Save = &Host;
+    TFilesHooksScope Scope(H);
+    TDoc D(true);
+    ASSERT_TRUE(LoadBytes(D, R"({\rtf1\ansi Saved {\b text}\par})", dfmtRtf));
+    D.FileName = (Dir / "first.rtf").string();
+    D.FormatCode = dfmtRtf;
+    ASSERT_EQ(DocFiles(D).SaveAs(D.FileName, 1), 0);
+    EXPECT_EQ(D.FormatCode, dfmtDocx);
+    EXPECT_EQ(D.FileName, Host.Target);
+    const auto Parts = Unpack(test::ReadFileBytes(Host.Target));
+    ASSERT_TRUE(Parts.count("word/document.xml"));
+    TParsed Doc(Parts.at("word/document.xml"));
+    EXPECT_EQ(ParText((*Doc).FindChild("w:body").Child(0)), "Saved text");
 }
 
 // ---- Other programs read the written packages ------------------------------------------------
