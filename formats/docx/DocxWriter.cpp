@@ -247,18 +247,12 @@ void TDocxPackageWriter::WriteSettings() {
     S.AddAttr("xmlns:w", docxns::W);
     S.AddAttr("xmlns:sl", "http://schemas.openxmlformats.org/schemaLibrary/2006/main");
 
-    TDocLayout& Layout = DocLayout(Doc);
-    int32_t Zoom = Layout.Zoom;
-    uint8_t Fit = Layout.FitMode;
-    if (Layout.PrintPreview) {
-        Zoom = Layout.NormalZoom.Zoom;
-        Fit = Layout.NormalZoom.FitMode;
-    }
+    const TZoomSetting Saved = DocLayout(Doc).SavedZoom();
     static constexpr const char* ZoomKinds[] = {"none", "bestFit", "textFit", "fullPage",
                                                 "fullPage"};
     TXML& Z = S.AddWChild("zoom");
-    Z.AddWAttr("val", ZoomKinds[std::min<uint8_t>(Fit, 4)]);
-    Z.AddWAttr("percent", DocxNum(Zoom));
+    Z.AddWAttr("val", ZoomKinds[std::min<uint8_t>(Saved.FitMode, 4)]);
+    Z.AddWAttr("percent", DocxNum(Saved.Zoom));
     S.AddWChild("defaultTabStop").AddWAttr("val", DocxNum(Doc.DefaultTab));
     const auto& H = Doc.HyphenationSettings;
     if (H[0] & TDoc::HyphAutomatic) S.AddWChild("autoHyphenation");
