@@ -377,9 +377,8 @@ std::unique_ptr<TXML> TDocxParagraphWriter::Write(int32_t StartChar, int32_t End
     int32_t EndPos = Pos;
     for (int32_t Scan = Pos, N = Chars; Scan < Size;) {
         const TTextItem Item = TextItemAt(Text, Scan);
-        if (N >= EndChar && Item.Code != rcFieldEnd &&
-            !(Item.IsRecord() && IsCharFormatCode(Item.Code) && N < EndChar))
-            break;
+        // Past the last character only the field ends right behind it belong to the range.
+        if (N >= EndChar && Item.Code != rcFieldEnd) break;
         if (Item.Code == TTextItem::Plain && N + Item.Len > EndChar) {
             Scan += EndChar - N;
             N = EndChar;
@@ -398,7 +397,7 @@ std::unique_ptr<TXML> TDocxParagraphWriter::Write(int32_t StartChar, int32_t End
         FieldEnd(*F);
 
     while (Pos < EndPos) {
-        const TTextItem Item = TextItemAt(Text, Pos);
+        const TTextItem Item = TextItemAt(Text, Pos, EndPos);
         if (Item.Code == TTextItem::Plain) {
             AddBytes(Text.data() + Pos, Item.Len);
             Pos += Item.Len;

@@ -45,13 +45,17 @@ bool LoadBytes(TDoc& Doc, const std::string& Bytes, int32_t Format) {
     return LoadDocument(Doc, O);
 }
 
-std::string WriteDocxBytes(TDoc& Doc) {
+// The document (or Range of it) written as DOCX into memory.
+std::string WriteDocxBytes(TDoc& Doc, const TDocRange* Range = nullptr) {
     TMemory M;
     TDocSavingOptions O;
     O.Format = dfmtDocx;
     O.ToMemory = true;
     O.Target = &M;
-    Doc.GetMainTextRange(O.Range);
+    if (Range)
+        O.Range = *Range;
+    else
+        Doc.GetMainTextRange(O.Range);
     EXPECT_EQ(DocFiles(Doc).SaveToFile(O), 0);
     return std::string(M.Data ? reinterpret_cast<const char*>(M.Data) : "", size_t(M.Size));
 }
@@ -468,6 +472,32 @@ TEST_F(DocxWriterTest, Pictures) {
     EXPECT_EQ(Attr(*Extents[1], "cx"), "228600"); // 720 twips at 50 %
     EXPECT_EQ(Attr(*FindAll(*Doc, "a:picLocks")[0], "noChangeAspect"), "1");
     EXPECT_EQ(ParText((*Doc).FindChild("w:body").Child(0)), "ab");
+}
+
+// A saved selection: from the middle of one paragraph to the middle of the next, without the
+// footnote of a later paragraph: no notes part, settings or reference style for it, and no
+// section properties for a section it does not reach the end of.
+TEST_F(DocxWriterTest, SavedSelection) {
+    TDoc D(true);
+    ASSERT_TRUE(LoadBytes(D,
+                          R"({\rtf1\ansi first words\par second words\par)"
+                          R"(third{\super\chftn{\footnote\pard\plain{\super\chftn} n}}\par})",
+                          dfmtRtf));
+    TDocRange R;
+    R.From = TDocPos{0, 6};
+    R.To = TDocPos{1, 6};
+    const auto Parts = Unpack(WriteDocxBytes(D, &R));
+    EXPECT_FALSE(Parts.count("word/footnotes.xml"));
+    TParsed Settings(Parts.at("word/settings.xml"));
+    EXPECT_TRUE((*Settings).FindChild("w:footnotePr").Name.empty());
+    TParsed Styles(Parts.at("word/styles.xml"));
+    EXPECT_TRUE(
+        (*Styles).FindChildByAttr("w:style", "w:styleId", u"FootnoteReference").Name.empty());
+    TParsed Doc(Parts.at("word/document.xml"));
+    const TXML& Body = (*Doc).FindChild("w:body");
+    ASSERT_EQ(ChildNames(Body), "w:p w:p");
+    EXPECT_EQ(ParText(Body.Child(0)), "words");
+    EXPECT_EQ(ParText(Body.Child(1)), "second");
 }
 
 // A document without styles is written with a Normal style, which it does not keep.
