@@ -603,17 +603,7 @@ TEST_F(DocxWriterTest, SaveAsThroughTheDialog) {
 
 // ---- Other programs read the written packages ------------------------------------------------
 
-std::string RunCommand(const std::string& Command) {
-    std::string Out;
-    if (FILE* P = popen(Command.c_str(), "r")) {
-        char Buf[4096];
-        size_t N;
-        while ((N = fread(Buf, 1, sizeof(Buf), P)) > 0)
-            Out.append(Buf, N);
-        pclose(P);
-    }
-    return Out;
-}
+using test::RunCommand;
 
 // The Python interpreter that has python-docx (Debian's package lives beside the system's
 // interpreter); empty when none has it.
@@ -625,24 +615,13 @@ std::string PythonWithDocx() {
     return {};
 }
 
-// The RTF files of the corpus that are not malformed on purpose.
-std::vector<fs::path> CorpusRtfFiles(const fs::path& Folder) {
-    std::vector<fs::path> Files;
-    for (const auto& E : fs::directory_iterator(Folder))
-        if (E.path().extension() == ".rtf" &&
-            E.path().filename().string().find("_fail_") == std::string::npos)
-            Files.push_back(E.path());
-    std::sort(Files.begin(), Files.end());
-    return Files;
-}
-
 // Every RTF file of the corpus, written as DOCX: the archive passes Python's zipfile and
 // unzip -t, python-docx reads every body paragraph with our text, and the office suite's
 // text export holds the text of every paragraph.
 TEST_F(DocxWriterTest, OtherProgramsReadCorpusDocuments) {
     MV_REQUIRE_CORPUS(Folder, "rtf/rtfpipe");
     test::TempDir Dir;
-    const std::vector<fs::path> Files = CorpusRtfFiles(Folder);
+    const std::vector<fs::path> Files = test::CorpusRtfFiles({"rtf/rtfpipe"});
     std::map<std::string, std::vector<std::string>> Expected;
     std::map<std::string, std::vector<bool>> Plain;
     for (const fs::path& File : Files) {
