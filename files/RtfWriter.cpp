@@ -879,13 +879,9 @@ void TRtfWriter::WriteInfo() {
 }
 
 void TRtfWriter::WriteDocSettings() {
-    TDocLayout& Layout = DocLayout(Doc);
-    int32_t Zoom = Layout.Zoom;
-    uint8_t Fit = Layout.FitMode;
-    if (Layout.PrintPreview) {
-        Zoom = Layout.NormalZoom.Zoom;
-        Fit = Layout.NormalZoom.FitMode;
-    }
+    const TZoomSetting Saved = DocLayout(Doc).SavedZoom();
+    const int32_t Zoom = Saved.Zoom;
+    const uint8_t Fit = Saved.FitMode;
     if (Zoom != 100) WriteWordNum(rwViewscale, Zoom);
     if (Fit == 1) WriteWordNum(rwViewzk, 2);
     if (Fit == 2) WriteWordNum(rwViewzk, 3);

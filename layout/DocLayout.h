@@ -146,6 +146,10 @@ public:
     TSize ViewSize;
     TMaxPageMetrics MaxPageMetrics;
     TZoomSetting NormalZoom;
+    // The zoom documents are saved with: the normal view's (print preview keeps it aside).
+    TZoomSetting SavedZoom() const {
+        return PrintPreview ? NormalZoom : TZoomSetting{Zoom, FitMode};
+    }
     TPoint SavedScroll;
     uint8_t SavedViewMode = 0; // the view mode before print preview
     TRect InvalidRegion;

@@ -10,6 +10,7 @@
 #include "files/Encryption.h"
 #include "files/Hooks.h"
 #include "files/PictureConversion.h"
+#include "formats/docx/DocxWriter.h"
 #include "formats/images/ColorQuantizer.h"
 #include "formats/images/Jpeg.h"
 #include "formats/images/PictureFormats.h"
@@ -185,6 +186,7 @@ void InstallWindowlessHooks(TDocLayoutServices& Layout, TLinkHost& LinkHost,
     files.ReduceColorDepth = [](platform::TBitmap& Bitmap) { ReduceBitmapColorDepth(Bitmap); };
     // The readers and writers of the formats beyond RTF, Write and plain text.
     files.OdtReader = &ReadOdt;
+    files.DocxWriter = &WriteDocx;
     SetFilesHooks(files);
 
     // Line breaking: hyphenation points from proofing's hyphenation data.

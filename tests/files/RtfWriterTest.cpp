@@ -578,17 +578,7 @@ TEST_F(RtfWriterTest, FontNumbersAreTablePositions) {
 }
 
 std::vector<fs::path> WriterCorpusFiles() {
-    std::vector<fs::path> Files;
-    for (const char* Folder : {"rtf/rtfpipe", "misc"}) {
-        const fs::path Dir = test::CorpusPath(Folder);
-        if (Dir.empty()) continue;
-        for (const auto& E : fs::directory_iterator(Dir))
-            if (E.path().extension() == ".rtf" &&
-                E.path().filename().string().find("_fail_") == std::string::npos)
-                Files.push_back(E.path());
-    }
-    std::sort(Files.begin(), Files.end());
-    return Files;
+    return test::CorpusRtfFiles({"rtf/rtfpipe", "misc"});
 }
 
 // Every RTF file of the corpus read, written and read again keeps its text and its paragraph

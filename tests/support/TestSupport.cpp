@@ -2,7 +2,9 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -71,6 +73,32 @@ fs::path CorpusPath(const std::string& relative) {
     fs::path p = shared / "corpus" / relative;
     std::error_code ec;
     return fs::exists(p, ec) ? p : fs::path();
+}
+
+std::vector<fs::path> CorpusRtfFiles(std::initializer_list<const char*> Folders) {
+    std::vector<fs::path> Files;
+    for (const char* Folder : Folders) {
+        const fs::path Dir = CorpusPath(Folder);
+        if (Dir.empty()) continue;
+        for (const auto& E : fs::directory_iterator(Dir))
+            if (E.path().extension() == ".rtf" &&
+                E.path().filename().string().find("_fail_") == std::string::npos)
+                Files.push_back(E.path());
+    }
+    std::sort(Files.begin(), Files.end());
+    return Files;
+}
+
+std::string RunCommand(const std::string& Command) {
+    std::string Out;
+    if (FILE* P = popen(Command.c_str(), "r")) {
+        char Buf[4096];
+        size_t N;
+        while ((N = fread(Buf, 1, sizeof(Buf), P)) > 0)
+            Out.append(Buf, N);
+        pclose(P);
+    }
+    return Out;
 }
 
 std::string ReadFileBytes(const fs::path& p) {

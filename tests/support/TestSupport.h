@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <initializer_list>
 #include <string>
+#include <vector>
 
 namespace mv::test {
 
@@ -41,6 +43,11 @@ std::filesystem::path SharedDir();
 std::filesystem::path CorpusPath(const std::string& relative);
 
 std::string ReadFileBytes(const std::filesystem::path& p);
+// The RTF files of the given corpus folders that are not malformed on purpose (no "_fail_" in
+// the name), sorted; a folder that is absent adds none.
+std::vector<std::filesystem::path> CorpusRtfFiles(std::initializer_list<const char*> Folders);
+// What a shell command writes to its standard output (empty when it cannot be run).
+std::string RunCommand(const std::string& Command);
 void WriteFileBytes(const std::filesystem::path& p, const std::string& bytes);
 
 }  // namespace mv::test

@@ -72,17 +72,7 @@ bool HavePython() {
     return std::system("command -v python3 >/dev/null 2>&1") == 0;
 }
 
-std::string RunCommand(const std::string& Command) {
-    std::string Out;
-    if (FILE* P = popen(Command.c_str(), "r")) {
-        char Buf[4096];
-        size_t N;
-        while ((N = fread(Buf, 1, sizeof(Buf), P)) > 0)
-            Out.append(Buf, N);
-        pclose(P);
-    }
-    return Out;
-}
+using test::RunCommand;
 
 // Python's zipfile: every name with its size and the CRC check's verdict.
 std::string PythonListing(const fs::path& Archive) {
