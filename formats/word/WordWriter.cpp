@@ -787,8 +787,7 @@ void TWordWriter::WriteSections() {
         Plc.Positions.push_back(Cp);
         TSed Sed;
         if (Section) {
-            const std::vector<uint8_t> Codes =
-                SectionProps(*Section, Preceding ? Preceding : Section);
+            const std::vector<uint8_t> Codes = SectionProps(*Section, Preceding);
             Sed.FcSepx = Fc();
             const std::vector<uint8_t> Sepx = EncodeSepx(Codes);
             Write(Sepx.data(), Sepx.size(), DocStream);
@@ -912,6 +911,7 @@ bool TWordWriter::Build() {
     }
     CloseRun();
     Fib.FcMac = Fc();
+    const uint32_t TextCps = Cp();
 
     // The tables.
     if (HeadersWritten) {
@@ -926,7 +926,7 @@ bool TWordWriter::Build() {
     WriteFieldTables();
     WriteLists();
     TPieceTable Pieces;
-    Pieces.Cps = {0, Cp()};
+    Pieces.Cps = {0, TextCps};
     TPcd Pcd;
     Pcd.Fc = Unicode ? WrittenFibSize : (WrittenFibSize * 2) | 0x40000000u;
     Pieces.Pieces.push_back(Pcd);

@@ -264,7 +264,9 @@ std::vector<uint8_t> TWordWriter::SectionProps(const TSection& Section,
     if (P.DifferentFirstPage) Code8(L, 0x300A, 1);
     if (P.SuppressEndnotes) Code8(L, 0x3012, 0);
     if (F.ColumnCount != 1) Code16(L, 0x500B, std::max(F.ColumnCount, 1) - 1);
-    const uint8_t Bkc = BreakKindToWord((Preceding ? Preceding : &Section)->Format.Kind());
+    // A section's break kind is that of the break that ends the section before it (the first
+    // section starts the document: no break).
+    const uint8_t Bkc = Preceding ? BreakKindToWord(Preceding->Format.Kind()) : 2;
     if (Bkc != 2) Code8(L, 0x3009, Bkc);
     if (F.ColumnCount > 1) {
         if (F.EqualColumns != 1) Code8(L, 0x3005, uint8_t(F.EqualColumns));
