@@ -890,7 +890,9 @@ bool TWordWriter::Build() {
     WriteStyleSheet();
 
     // The text of all stories.
-    DocStream->Seek(WrittenFibSize);
+    // The FIB's place, filled in last; the text starts behind it.
+    const std::vector<uint8_t> Placeholder(WrittenFibSize, 0);
+    Write(Placeholder.data(), Placeholder.size(), DocStream);
     const TDocRange& R = S.Options.Range;
     if (R.From.Par < 0 || R.To.Par >= Doc.ParCount() || R.From.Par > R.To.Par) return false;
     Doc.UpdateSectionBounds();

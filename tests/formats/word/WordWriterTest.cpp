@@ -334,6 +334,16 @@ TEST_F(WordWriterTest, FieldsAndBookmarks) {
         EXPECT_EQ(Operand(W.PropsAt(TFkpKind::Chpx, Cp), 0x0855), std::vector<uint8_t>{1}) << Cp;
     EXPECT_FALSE(HasCode(W.PropsAt(TFkpKind::Chpx, 3), 0x0855));
 
+    // A field at the very start of the text starts at cp 0.
+    TWritten First;
+    ASSERT_TRUE(FromRtf(R"({\rtf1\ansi{\field{\*\fldinst{ PAGE }}{\fldrslt{1}}} x\par})", First));
+    TPlc AtStart;
+    ASSERT_TRUE(DecodePlc(First.TableBytes(TFibTable::PlcffldMom), 2, AtStart));
+    ASSERT_EQ(AtStart.Count(), 3u);
+    EXPECT_EQ(AtStart.Positions[0], 0u);
+    EXPECT_EQ(First.Story(TStory::Main), u"\x13 PAGE \x14"
+                                         u"1\x15 x\r");
+
     TSttb Names;
     ASSERT_TRUE(DecodeSttb(W.TableBytes(TFibTable::Sttbfbkmk), true, Names));
     EXPECT_EQ(Names.Strings, std::vector<std::u16string>{u"mark"});
