@@ -447,6 +447,7 @@ void TWordWriter::WriteParagraph(int32_t Par, int32_t FirstChar, int32_t EndChar
         case rcSpecialChar:
             switch (Item.Value) {
             case scParMark:
+                if (LastOfRange && Story == wsMain) WritePictureBullets();
                 PutChar(13);
                 MarkEnd = Fc();
                 break;
@@ -498,6 +499,7 @@ void TWordWriter::WriteParagraph(int32_t Par, int32_t FirstChar, int32_t EndChar
             break;
         case rcSectionBreak:
             if (LastOfRange || Story != wsMain) {
+                if (LastOfRange && Story == wsMain) WritePictureBullets();
                 PutChar(13);
             } else {
                 PutChar(12);
@@ -528,6 +530,7 @@ void TWordWriter::WriteParagraph(int32_t Par, int32_t FirstChar, int32_t EndChar
             EndField(OpenFields.back());
     // A paragraph cut by the range still ends with a mark.
     if (EndChar < Count || (MarkEnd == 0 && LastOfRange)) {
+        if (LastOfRange && Story == wsMain) WritePictureBullets();
         PutChar(13);
         MarkEnd = Fc();
     }
@@ -572,10 +575,6 @@ std::vector<uint8_t> TWordWriter::ParagraphProps(TPar& P) {
     return ParProps(D, false, Format.Style, Format.TabTable);
 }
 
-void TWordWriter::WriteObject(const TControlRecord&) {
-    // Pictures and OLE objects are not written yet: they leave no character.
-}
-
 // ---- Fields, bookmarks and notes -------------------------------------------------------------
 
 void TWordWriter::WriteFieldRecord(TField* Field, bool Start) {
@@ -604,10 +603,11 @@ void TWordWriter::WriteFieldRecord(TField* Field, bool Start) {
         if (Start) {
             BookmarkStarts.push_back(Cp());
             Bookmarks.push_back(Field);
+            BookmarkNames.push_back(Field->Code);
             BookmarkEndIndex.push_back(0xFFFF);
         } else {
             for (size_t I = Bookmarks.size(); I-- > 0;)
-                if (Bookmarks[I] == Field && BookmarkEndIndex[I] == 0xFFFF) {
+                if (Bookmarks[I] == Field && Field && BookmarkEndIndex[I] == 0xFFFF) {
                     BookmarkEndIndex[I] = uint16_t(BookmarkEnds.size());
                     BookmarkEnds.push_back(Cp());
                     break;
@@ -839,7 +839,7 @@ void TWordWriter::WriteBookmarks() {
     TPlc Starts, Ends;
     Starts.ElementSize = 4;
     for (size_t I = 0; I < Bookmarks.size(); ++I) {
-        std::string Name = Bookmarks[I]->Code.substr(0, 255);
+        const std::string Name = BookmarkNames[I].substr(0, 255);
         Names.Strings.push_back(platform::AnsiToWideAcp(Name));
         Starts.Positions.push_back(BookmarkStarts[I]);
         PutU32(Starts.Data, NewIndex[BookmarkEndIndex[I]]);
@@ -884,6 +884,7 @@ bool TWordWriter::Build() {
     if (!DocStream || !TableStream) return false;
     PrepareSaveTables(S, Tables);
     Lists = std::vector<const TAutoList*>(Tables.UsedLists.begin(), Tables.UsedLists.end());
+    CollectPictureBullets();
     Unicode = DecideUnicode();
     NumberFonts();
     NumberStyles();

@@ -18,6 +18,7 @@
 namespace mv {
 class TAutoList;
 class TDoc;
+class TDocObject;
 class TField;
 class TPar;
 class TSection;
@@ -47,6 +48,13 @@ inline void Code32(std::vector<uint8_t>& L, uint16_t Code, uint32_t V) {
     PutU16(L, Code);
     PutU32(L, V);
 }
+
+// The bytes of an object's image for a picture record: its JPEG file, or PNG (the packed
+// bitmap or the rendering of a metafile). False when the object has nothing to show.
+bool PictureImageBytes(TDocObject& Object, std::vector<uint8_t>& Bytes, bool& Jpeg);
+// The picture record of an object in "Data": the header, the shape and the image's blip.
+std::vector<uint8_t> PictureRecord(const TDocObject& Object, const std::vector<uint8_t>& Image,
+                                   bool Jpeg);
 
 class TWordWriter {
 public:
@@ -83,6 +91,10 @@ private:
     std::vector<int32_t> WrittenFonts;  // by written number: the program's font number
     std::vector<uint16_t> StyleNumbers; // by style index
     std::vector<const TAutoList*> Lists;
+    // Bullet pictures: by list and level their number among the pictures (-1 none).
+    std::vector<std::array<int32_t, 9>> BulletNumbers;
+    std::vector<TDocObject*> Bullets;
+    bool BulletsWritten = false;
 
     // Text and runs.
     uint32_t CodePage = 1252;
@@ -110,7 +122,8 @@ private:
     std::array<TFieldTable, 4> FieldTables;
     std::vector<TField*> OpenFields;
     std::vector<uint32_t> BookmarkStarts, BookmarkEnds;
-    std::vector<TField*> Bookmarks;
+    std::vector<TField*> Bookmarks; // null for the picture bullets' own bookmark
+    std::vector<std::string> BookmarkNames;
     std::vector<uint16_t> BookmarkEndIndex;
     struct TNotes {
         std::vector<uint32_t> RefCps;
@@ -140,7 +153,11 @@ private:
     void WriteParagraphRange(int32_t First, int32_t FirstChar, int32_t Last, int32_t LastChar);
     void WriteParagraph(int32_t Par, int32_t FirstChar, int32_t EndChar, bool LastOfRange);
     std::vector<uint8_t> ParagraphProps(TPar& P);
+    // Pictures (WordWriterPictures.cpp).
     void WriteObject(const TControlRecord& Record);
+    void WriteObjectOf(TDocObject& Object);
+    void CollectPictureBullets();
+    void WritePictureBullets();
     void WriteFieldRecord(TField* Field, bool Start);
     void EndField(TField* Field);
     void CloseParagraphMark(TPar* Like);

@@ -227,9 +227,9 @@ void TWordWriter::WriteLists() {
             TCharFormat C = Level.CharFormat;
             C.CharStyle = NotSet;
             Lvl.ChpCodes = CharProps(C);
-            PutU16(Lvl.ChpCodes, 0x6887);
-            PutU32(Lvl.ChpCodes, 0);
-            Code16(Lvl.ChpCodes, 0x4888, 0);
+            const int32_t Bullet = BulletNumbers[I][size_t(L)];
+            Code32(Lvl.ChpCodes, 0x6887, uint32_t(std::max(Bullet, 0)));
+            Code16(Lvl.ChpCodes, 0x4888, Bullet >= 0 ? 1 : 0);
             Lvl.Text = Level.LevelText;
             Def.Levels.push_back(Lvl);
         }

@@ -9,10 +9,13 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "document/Doc.h"
+#include "document/DocObjects.h"
 #include "document/Fields.h"
+#include "document/Lists.h"
 #include "files/DocFiles.h"
 #include "files/DocFormats.h"
 #include "files/SaveToFile.h"
@@ -461,6 +464,103 @@ TEST_F(WordWriterTest, ListTables) {
     EXPECT_FALSE(HasCode(TBytes(Plain).subspan(2), 0x460B));
 }
 
+// A 2 x 2 PNG picture.
+constexpr const char* PngHex =
+    "89504e470d0a1a0a0000000d4948445200000002000000020802000000fdd49a730000001149444154789c63"
+    "f8cfc000440c60f23f001bf203fdf3e74bb10000000049454e44ae426082";
+
+std::vector<uint8_t> FromHex(std::string_view Hex) {
+    std::vector<uint8_t> Out;
+    for (size_t I = 0; I + 1 < Hex.size(); I += 2)
+        Out.push_back(uint8_t(std::stoi(std::string(Hex.substr(I, 2)), nullptr, 16)));
+    return Out;
+}
+
+// A picture is the character 1 marked special whose run points at its record in "Data": the
+// header with its size and scales, the shape and the PNG blip holding the image's bytes.
+TEST_F(WordWriterTest, PictureRecords) {
+    TWritten W;
+    ASSERT_TRUE(FromRtf(std::string(R"({\rtf1\ansi a{\pict\pngblip\picw2\pich2\picwgoal600)"
+                                    R"(\pichgoal300\picscalex50 )") +
+                            PngHex + "}b\\par}",
+                        W));
+    EXPECT_EQ(W.Story(TStory::Main), u"a\x01"
+                                     u"b\r");
+    EXPECT_TRUE(W.Fib.HasPictures());
+    const std::vector<uint8_t> Run = W.PropsAt(TFkpKind::Chpx, 1);
+    EXPECT_EQ(Operand(Run, 0x0855), std::vector<uint8_t>{1});
+    bool Found = false;
+    const std::vector<uint8_t> Location = Operand(Run, 0x6A03, &Found);
+    ASSERT_TRUE(Found);
+    const uint32_t At = U32At(Location, 0);
+    TPicf Picf;
+    ASSERT_TRUE(DecodePicf(W.Data, At, Picf));
+    EXPECT_EQ(Picf.MappingMode, 100);
+    EXPECT_EQ(Picf.Width, 600);
+    EXPECT_EQ(Picf.Height, 300);
+    EXPECT_EQ(Picf.ScaleX, 500);
+    EXPECT_EQ(Picf.ScaleY, 1000);
+    TArtHeader Shape, Fsp, Opt, Bse;
+    ASSERT_TRUE(DecodeArtHeader(W.Data, At + PicfSize, Shape));
+    EXPECT_EQ(Shape.Type, 0xF004);
+    ASSERT_TRUE(DecodeArtHeader(W.Data, At + PicfSize + 8, Fsp));
+    EXPECT_EQ(Fsp.Instance, 75);
+    ASSERT_TRUE(DecodeArtHeader(W.Data, At + PicfSize + 8 + 16, Opt));
+    EXPECT_EQ(Opt.Type, 0xF00B);
+    EXPECT_EQ(Opt.Instance, 2); // the aspect ratio is kept
+    const size_t BseAt = At + PicfSize + 8 + Shape.Length;
+    ASSERT_TRUE(DecodeArtHeader(W.Data, BseAt, Bse));
+    EXPECT_EQ(Bse.Type, 0xF007);
+    EXPECT_EQ(Bse.Instance, 6);
+    // The blip holds the picture's PNG file (as the program keeps it packed).
+    ASSERT_EQ(At + Picf.Size, BseAt + 8 + Bse.Length);
+    const size_t ImageSize = U32At(W.Data, BseAt + 8 + 20) - 25;
+    ASSERT_EQ(Bse.Length, 36 + ImageSize + 25);
+    const std::vector<uint8_t> Png = FromHex(PngHex);
+    const auto Image = W.Data.begin() + long(At + Picf.Size - ImageSize);
+    EXPECT_TRUE(std::equal(Png.begin(), Png.begin() + 16, Image));
+}
+
+// A bullet picture of a list is written as an object inside the "_PictureBullets" bookmark at
+// the end of the text, its level names it, and the document stays as it was.
+TEST_F(WordWriterTest, PictureBulletsAtTheEnd) {
+    TDoc Doc(true);
+    ASSERT_TRUE(mv::test::LoadRtfFromMemory(
+        Doc,
+        std::string(R"({\rtf1\ansi{\*\listtable{\list\listtemplateid1\listsimple{\listlevel)"
+                    R"(\levelnfc23\leveljc0\levelfollow0\levelstartat1{\leveltext\'01\u8226 ?;})"
+                    R"({\levelnumbers;}\fi-360\li720}\listid7}}{\*\listoverridetable{\listoverride)"
+                    R"(\listid7\listoverridecount0\ls1}}\pard\ls1\fi-360\li720 one\par)"
+                    R"(\pard pic {\pict\pngblip\picw2\pich2 )") +
+            PngHex + "}\\par}"));
+    ASSERT_FALSE(Doc.Lists.empty());
+    ASSERT_FALSE(Doc.Objects.empty());
+    Doc.Lists[0]->Levels[0].PictureBullet = Doc.Objects[0].get();
+    const std::vector<std::string> Before = mv::test::DescribeWrittenBody(Doc);
+    const size_t Fields = Doc.Fields.size();
+    TWritten W;
+    ASSERT_TRUE(Decode(WriteDoc(Doc), W));
+    EXPECT_EQ(mv::test::DescribeWrittenBody(Doc), Before);
+    EXPECT_EQ(Doc.Fields.size(), Fields);
+    Doc.Lists[0]->Levels[0].PictureBullet = nullptr;
+
+    const std::u16string T = W.Story(TStory::Main);
+    EXPECT_EQ(T.substr(T.size() - 3), u"\x01\x01\r"); // the text's picture, then the bullet
+    TSttb Names;
+    ASSERT_TRUE(DecodeSttb(W.TableBytes(TFibTable::Sttbfbkmk), true, Names));
+    EXPECT_EQ(Names.Strings, std::vector<std::u16string>{u"_PictureBullets"});
+    TPlc Starts, Ends;
+    ASSERT_TRUE(DecodePlc(W.TableBytes(TFibTable::Plcfbkf), 4, Starts));
+    ASSERT_TRUE(DecodePlc(W.TableBytes(TFibTable::Plcfbkl), 0, Ends));
+    EXPECT_EQ(Starts.Positions[0], T.size() - 2);
+    EXPECT_EQ(Ends.Positions[0], T.size() - 1);
+    std::vector<TLstf> Lists;
+    ASSERT_TRUE(DecodePlfLst(W.TableBytes(TFibTable::PlfLst), Lists));
+    ASSERT_EQ(Lists.size(), 1u);
+    EXPECT_EQ(Operand(Lists[0].Levels[0].ChpCodes, 0x4888), (std::vector<uint8_t>{1, 0}));
+    EXPECT_EQ(Operand(Lists[0].Levels[0].ChpCodes, 0x6887), (std::vector<uint8_t>{0, 0, 0, 0}));
+}
+
 // A selection that ends inside a paragraph ends with a paragraph mark; a field whose start
 // lies outside the selection is not ended in it.
 TEST_F(WordWriterTest, SelectionRange) {
@@ -499,7 +599,10 @@ TEST_F(WordWriterTest, OtherProgramsReadTheFiles) {
         const char* Rtf;
         const char* Text; // as the suite's text export gives it (UTF-8)
     };
+    const std::string Picture =
+        std::string(R"({\rtf1\ansi before {\pict\pngblip\picw2\pich2 )") + PngHex + "} after\\par}";
     const TCase Cases[] = {
+        {"picture", Picture.c_str(), "before  after"},
         {"plain", R"({\rtf1\ansi Hello world\par Second line\par})", "Hello world\nSecond line"},
         {"euro", R"({\rtf1\ansi Price 5\'80 {\b bold}\emdash end\par})",
          "Price 5\xE2\x82\xAC bold\xE2\x80\x94"
@@ -552,8 +655,8 @@ TEST_F(WordWriterTest, OtherProgramsReadTheFiles) {
             Cmd += " '" + F.string() + "'";
         const std::string Out = RunCommand(Cmd + " 2>&1");
         const std::string Line = "['1Table', 'WordDocument']\n";
-        std::string Expected;
-        for (size_t I = 0; I < Files.size(); ++I)
+        std::string Expected = "['1Table', 'Data', 'WordDocument']\n"; // the picture's file
+        for (size_t I = 1; I < Files.size(); ++I)
             Expected += Line;
         EXPECT_EQ(Out, Expected);
     } else {
