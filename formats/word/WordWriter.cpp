@@ -948,13 +948,15 @@ uint8_t WriteWord97(TSaveState& State) {
     try {
         TWordWriter Writer(State);
         if (!Writer.Build()) return 2;
-        std::vector<uint8_t> Bytes = Writer.File().CommitToBytes();
-        if (Bytes.empty()) return 2;
         // Through the save output, so that the safe save (or the memory target) takes it.
-        for (size_t At = 0; At < Bytes.size(); At += SaveOutputBufferSize) {
-            const size_t N = std::min<size_t>(SaveOutputBufferSize, Bytes.size() - At);
-            State.OutputBytes(Bytes.data() + At, int32_t(N));
-        }
+        const bool Laid = Writer.File().Commit([&](std::span<const uint8_t> Piece) {
+            for (size_t At = 0; At < Piece.size(); At += SaveOutputBufferSize) {
+                const size_t N = std::min<size_t>(SaveOutputBufferSize, Piece.size() - At);
+                State.OutputBytes(Piece.data() + At, int32_t(N));
+            }
+            return true;
+        });
+        if (!Laid) return 2;
         return 0;
     } catch (const EAbort&) {
         throw;
