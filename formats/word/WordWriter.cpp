@@ -11,6 +11,7 @@
 #include "document/Par.h"
 #include "document/Sections.h"
 #include "files/DocFiles.h"
+#include "files/WrittenRange.h"
 #include "formats/word/WordWriterState.h"
 #include "foundation/Colors.h"
 #include "foundation/Exceptions.h"
@@ -373,53 +374,14 @@ void TWordWriter::WriteParagraph(int32_t Par, int32_t FirstChar, int32_t EndChar
     }
 
     const std::span<const uint8_t> Text = P.Text.Bytes();
-    const int32_t Size = int32_t(Text.size());
     TCharFormat Local = DefaultCharFormat;
-    int32_t Pos = 0;
-    if (FirstChar > 0) {
-        int32_t Chars = 0;
-        while (Pos < Size) {
-            const TTextItem Item = TextItemAt(Text, Pos);
-            if (Item.Code == rcFieldStart && Chars == FirstChar) break;
-            if (Chars >= FirstChar && (!Item.IsRecord() || IsCharCode(Item.Code))) break;
-            if (Item.Code == TTextItem::Plain && Chars + Item.Len > FirstChar) {
-                Pos += FirstChar - Chars;
-                Chars = FirstChar;
-                break;
-            }
-            if (Item.IsRecord() && IsCharFormatCode(Item.Code)) Local[Item.Code] = Item.Value;
-            Chars += Item.Chars();
-            Pos += std::max<int32_t>(Item.Len, 1);
-        }
-    }
+    int32_t Pos = FirstChar > 0 ? WrittenTextStart(P, FirstChar, Local) : 0;
     if (!CharFormatsEqual(Local, RunFormat)) {
         CloseRun();
         RunFormat = Local;
     }
     CodePage = FontCodePage(RunFormat.Font);
-
-    // The end: past character EndChar - 1 and the field ends right behind it.
-    int32_t End = 0;
-    if (EndChar > 0) {
-        int32_t Chars = 0, Scan = 0;
-        while (Scan < Size && Chars < EndChar) {
-            const TTextItem Item = TextItemAt(Text, Scan);
-            if (Item.Code == TTextItem::Plain && Chars + Item.Len >= EndChar) {
-                Scan += EndChar - Chars;
-                Chars = EndChar;
-                break;
-            }
-            Chars += Item.Chars();
-            Scan += std::max<int32_t>(Item.Len, 1);
-        }
-        while (Scan < Size) {
-            const TTextItem Item = TextItemAt(Text, Scan);
-            if (Item.Code != rcFieldEnd) break;
-            Scan += Item.Len;
-        }
-        End = Scan;
-    }
-    End = std::max(End, Pos);
+    const int32_t End = std::max(WrittenTextEnd(P, EndChar), Pos);
 
     uint32_t MarkEnd = 0; // the fc after the paragraph's mark, 0 while none was written
     while (Pos < End && !Failed) {
@@ -690,27 +652,11 @@ void TWordWriter::WriteNoteStory(int Kind) {
     Fib.Ccp[size_t(Kind == 0 ? TStory::Footnotes : TStory::Endnotes)] = End + 1;
 }
 
-bool TWordWriter::AreaEmpty(TField* Area) {
-    const TDocRange R = Doc.GetFieldRange(Area);
-    if (R.From.Par != R.To.Par && !(R.To.Par == R.From.Par + 1 && R.To.Char == 0)) return false;
-    if (R.From.Par < 0 || R.From.Par >= Doc.ParCount()) return true;
-    const TPar& P = Doc.Par(R.From.Par);
-    for (int32_t K = 0; K < P.CharCount(); ++K)
-        if (P.Chars.Data[K] != scParMark) return false;
-    return true;
-}
-
-bool TWordWriter::RangeReachesSectionEnd(const TSection& Section) const {
-    const TDocRange& R = S.Options.Range;
-    if (Section.LastPar < R.To.Par) return true;
-    return Section.LastPar == R.To.Par && Section.LastPar < Doc.ParCount() &&
-           R.To.Char >= Doc.Par(Section.LastPar).CharCount();
-}
-
 void TWordWriter::WriteHeaderStory() {
     if (DocFiles(Doc).SavingSelection && Doc.EditedHeaderFooter) return;
     const auto Written = [&](TSection* Sec, TField* Area) {
-        return Area && (!AreaEmpty(Area) || !RangeReachesSectionEnd(*Sec));
+        return Area &&
+               (!IsAreaEmpty(Doc, Area) || !RangeReachesSectionEnd(Doc, S.Options.Range, *Sec));
     };
     bool Any = false;
     for (TSection* Sec : RangeSections)

@@ -164,8 +164,6 @@ private:
     void WriteNoteStory(int Kind);
     void WriteHeaderStory();
     void WriteStoryRange(TField* Area);
-    bool AreaEmpty(TField* Area);
-    bool RangeReachesSectionEnd(const TSection& Section) const;
     void WriteFkpPages();
     void WriteSections();
     void WriteNoteTables();
