@@ -451,6 +451,11 @@ TEST_F(WordWriterTest, ListTables) {
     ASSERT_EQ(Lists[0].Levels.size(), 1u);
     EXPECT_EQ(Lists[0].Levels[0].Nfc, 23);
     EXPECT_EQ(Lists[0].Levels[0].Text, u"\u2022");
+    // The level's tab stop: the length byte counts the bytes after it.
+    bool Tabs = false;
+    const std::vector<uint8_t> TabOp = Operand(Lists[0].Levels[0].ParCodes, 0xC615, &Tabs);
+    ASSERT_TRUE(Tabs);
+    EXPECT_EQ(TabOp, (std::vector<uint8_t>{0, 1, 0xD0, 0x02, 0}));
     EXPECT_TRUE(HasCode(Lists[0].Levels[0].ChpCodes, 0x6887));
     EXPECT_TRUE(HasCode(Lists[0].Levels[0].ChpCodes, 0x4888));
     std::vector<TLfo> Lfos;
