@@ -11,6 +11,7 @@
 #include "foundation/Fonts.h"
 #include "foundation/Styles.h"
 #include "foundation/TabTables.h"
+#include "layout/DocLayout.h"
 #include "platform/base/Encoding.h"
 
 namespace mv::word {
@@ -329,7 +330,11 @@ void TWordWriter::WriteDop() {
     D.Created = DateTimeToWordDate(Doc.Created);
     D.Revised = DateTimeToWordDate(Doc.Changed);
     D.Printed = DateTimeToWordDate(Doc.Printed);
-    D.ZoomPercent = 100;
+    // The zoom of the normal view while the print preview shows.
+    const TDocLayout& Layout = DocLayout(Doc);
+    const bool Preview = Layout.PrintPreview;
+    D.ZoomPercent = uint16_t(std::clamp(Preview ? Layout.NormalZoom.Zoom : Layout.Zoom, 10, 500));
+    D.ZoomKind = FitModeToZoomKind(Preview ? Layout.NormalZoom.FitMode : Layout.FitMode);
     SetTable(TFibTable::Dop, EncodeDop(D));
 }
 

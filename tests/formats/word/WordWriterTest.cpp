@@ -160,7 +160,9 @@ protected:
 // The FIB's fixed values, one 8-bit piece at 1536 for Western text, and the text itself.
 TEST_F(WordWriterTest, FileInformationAndEightBitText) {
     TWritten W;
-    ASSERT_TRUE(FromRtf(R"({\rtf1\ansi Hello world\par Second\tab line\emdash end\par})", W));
+    ASSERT_TRUE(FromRtf(
+        R"({\rtf1\ansi\deftab360\viewscale150\viewzk2 Hello world\par Second\tab line\emdash end\par})",
+        W));
     EXPECT_EQ(W.Fib.Ident, FibIdentWord97);
     EXPECT_EQ(W.Fib.NFib, 193);
     EXPECT_EQ(W.Fib.FcMin, 1536u);
@@ -185,6 +187,10 @@ TEST_F(WordWriterTest, FileInformationAndEightBitText) {
     EXPECT_EQ(Pap.size(), 2u);
     // The summary strings, the DOP and the line-number page are there.
     EXPECT_EQ(W.Fib.Table(TFibTable::Dop).Lcb, DopSize);
+    const TDop Dop = DecodeDop(W.TableBytes(TFibTable::Dop));
+    EXPECT_EQ(Dop.ZoomPercent, 150);
+    EXPECT_EQ(Dop.ZoomKind, 2); // page width
+    EXPECT_EQ(Dop.DefaultTab, 360);
     TSttb Summary;
     ASSERT_TRUE(DecodeSttb(W.TableBytes(TFibTable::SttbfAssoc), true, Summary));
     EXPECT_EQ(Summary.Strings.size(), 18u);
