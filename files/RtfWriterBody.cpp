@@ -160,17 +160,7 @@ void TRtfWriter::WriteParagraphOf(TPar& P, int32_t Par, int32_t StartChar, int32
     // Paragraph format; a list paragraph with a hanging indent gets a list tab at its left
     // indent in the file, so that other readers put the text after the label there.
     TParFormat Format = P.ParFormat;
-    if (Par >= 0 && Format.HasList() && Format.FirstIndent < 0 && Format.LeftIndent > 0 &&
-        TabManager) {
-        const TTabTable* Own = TabManager->GetTable(Format.TabTable);
-        if (!Own || !Own->HasTabAt(Format.LeftIndent)) {
-            TTabTable Tabs;
-            if (Own) Tabs.Assign(*Own);
-            Tabs.Add(PackTabStop(Format.LeftIndent, tkList, tlNone));
-            Tabs.Sort();
-            Format.TabTable = TabManager->RegisterTable(Tabs);
-        }
-    }
+    if (Par >= 0) AddListTabStop(Format);
     // A list label writes no paragraph words: it stands in its paragraph's format.
     if (Par >= 0 && WriteParFormat(Format, CurrentPar)) CurrentPar = Format;
 

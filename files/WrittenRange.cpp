@@ -5,6 +5,7 @@
 #include "document/Doc.h"
 #include "document/Par.h"
 #include "document/Sections.h"
+#include "foundation/TabTables.h"
 
 namespace mv {
 
@@ -53,6 +54,18 @@ bool RangeReachesSectionEnd(const TDoc& Doc, const TDocRange& Range, const TSect
     if (Section.LastPar < Range.To.Par) return true;
     return Section.LastPar == Range.To.Par && Section.LastPar < Doc.ParCount() &&
            Range.To.Char >= Doc.Par(Section.LastPar).CharCount();
+}
+
+void AddListTabStop(TParFormat& Format) {
+    if (!Format.HasList() || Format.FirstIndent >= 0 || Format.LeftIndent <= 0 || !TabManager)
+        return;
+    const TTabTable* Own = TabManager->GetTable(Format.TabTable);
+    if (Own && Own->HasTabAt(Format.LeftIndent)) return;
+    TTabTable Tabs;
+    if (Own) Tabs.Assign(*Own);
+    Tabs.Add(PackTabStop(Format.LeftIndent, tkList, tlNone));
+    Tabs.Sort();
+    Format.TabTable = TabManager->RegisterTable(Tabs);
 }
 
 bool IsAreaEmpty(TDoc& Doc, const TField* Area) {

@@ -24,6 +24,9 @@ int32_t WrittenTextStart(const TPar& P, int32_t FirstChar, TCharFormat& Local);
 int32_t WrittenTextEnd(const TPar& P, int32_t EndChar);
 // Range reaches the end of Section's last paragraph (the section bounds must be current).
 bool RangeReachesSectionEnd(const TDoc& Doc, const TDocRange& Range, const TSection& Section);
+// A list paragraph with a hanging indent is written with a list tab at its left indent, so
+// that other readers put the text after the label there: Format's tab table gains that tab.
+void AddListTabStop(TParFormat& Format);
 // A header or footer area that holds no character but paragraph marks.
 bool IsAreaEmpty(TDoc& Doc, const TField* Area);
 

@@ -511,18 +511,7 @@ void TWordWriter::WriteParagraph(int32_t Par, int32_t FirstChar, int32_t EndChar
 
 std::vector<uint8_t> TWordWriter::ParagraphProps(TPar& P) {
     TParFormat Format = P.ParFormat;
-    // A list paragraph with a hanging indent gets a list tab at its left indent, so that
-    // other readers put the text after the label there.
-    if (Format.HasList() && Format.FirstIndent < 0 && Format.LeftIndent > 0 && TabManager) {
-        const TTabTable* Own = TabManager->GetTable(Format.TabTable);
-        if (!Own || !Own->HasTabAt(Format.LeftIndent)) {
-            TTabTable Tabs;
-            if (Own) Tabs.Assign(*Own);
-            Tabs.Add(PackTabStop(Format.LeftIndent, tkList, tlNone));
-            Tabs.Sort();
-            Format.TabTable = TabManager->RegisterTable(Tabs);
-        }
-    }
+    AddListTabStop(Format);
     TParFormat D = Format;
     ParFormatDiff(D, BasePar);
     // What the list level sets is written again with the paragraph's own value.
