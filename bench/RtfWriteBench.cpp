@@ -1,8 +1,9 @@
 // RTF and Word 97 writing speed: the generated benchmark document of 12,000 paragraphs (about
 // 1,170 pages: a style sheet, chapters with headings and bookmarks, formatted body text, a
 // footnote every fifth paragraph, bulleted lists, a header and footer with page fields and a
-// contents field), read once, then written as RTF and as Word 97 into memory and to a file. The document comes from the shared
-// generator beside the project; without it the benchmark reports that it was skipped.
+// contents field), read once, then written as RTF and as Word 97 into memory and to a file.
+// The document comes from the shared generator beside the project; without it the benchmark
+// reports that it was skipped.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
