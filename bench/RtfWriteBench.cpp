@@ -20,9 +20,9 @@
 #include "files/DocFormats.h"
 #include "files/LoadDocument.h"
 #include "files/SaveToFile.h"
+#include "formats/word/WordWriter.h"
 #include "foundation/Memory.h"
 #include "foundation/Options.h"
-#include "formats/word/WordWriter.h"
 #include "tests/support/Managers.h"
 
 using namespace mv;
