@@ -207,6 +207,9 @@ TEST_F(WordWriterTest, UnicodeModeForCharactersBeyondEightBits) {
         {R"({\rtf1\ansi a\'80b\emdash\par})", u"a\u20ACb\u2014\r"},
         {R"({\rtf1\ansi x\u8194?y\par})", u"x\u2002y\r"},
         {R"({\rtf1\ansi D\u1044?\par})", u"D\u0414\r"},
+        // 8-bit text in a Cyrillic font is converted with the font's code page.
+        {R"({\rtf1\ansi{\fonttbl{\f0 Times New Roman;}{\f1\fcharset204 Arial;}}a{\f1 \'c4\'e0}\par})",
+         u"a\u0414\u0430\r"},
         {R"({\rtf1\ansi caf\'e9\par})", u"caf\u00E9\r"}, // stays 8-bit
     };
     for (const TCase& C : Cases) {
