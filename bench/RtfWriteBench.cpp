@@ -1,8 +1,9 @@
-// RTF writing speed: the generated benchmark document of 12,000 paragraphs (about 1,170 pages:
-// a style sheet, chapters with headings and bookmarks, formatted body text, a footnote every
-// fifth paragraph, bulleted lists, a header and footer with page fields and a contents field),
-// read once, then written as RTF into memory and to a file. The document comes from the shared
-// generator beside the project; without it the benchmark reports that it was skipped.
+// RTF and Word 97 writing speed: the generated benchmark document of 12,000 paragraphs (about
+// 1,170 pages: a style sheet, chapters with headings and bookmarks, formatted body text, a
+// footnote every fifth paragraph, bulleted lists, a header and footer with page fields and a
+// contents field), read once, then written as RTF and as Word 97 into memory and to a file.
+// The document comes from the shared generator beside the project; without it the benchmark
+// reports that it was skipped.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -19,6 +20,7 @@
 #include "files/DocFormats.h"
 #include "files/LoadDocument.h"
 #include "files/SaveToFile.h"
+#include "formats/word/WordWriter.h"
 #include "foundation/Memory.h"
 #include "foundation/Options.h"
 #include "tests/support/Managers.h"
@@ -34,7 +36,12 @@ struct TWriteBenchDoc {
     std::unique_ptr<TDoc> Doc;
     size_t RtfBytes = 0;
 
-    TWriteBenchDoc() { Doc = bench::LoadGeneratedRtf(Paragraphs, true, &RtfBytes); }
+    TWriteBenchDoc() {
+        Doc = bench::LoadGeneratedRtf(Paragraphs, true, &RtfBytes);
+        TFilesHooks Hooks = FilesHooks();
+        Hooks.Word97Writer = &word::WriteWord97;
+        SetFilesHooks(Hooks);
+    }
 };
 
 TWriteBenchDoc& BenchDoc() {
@@ -42,7 +49,7 @@ TWriteBenchDoc& BenchDoc() {
     return Doc;
 }
 
-void Write(benchmark::State& State, bool ToFile) {
+void Write(benchmark::State& State, bool ToFile, int32_t Format) {
     TWriteBenchDoc& B = BenchDoc();
     if (!B.Doc) {
         State.SkipWithError(
@@ -51,13 +58,13 @@ void Write(benchmark::State& State, bool ToFile) {
     }
     TDoc& Doc = *B.Doc;
     const std::string Path =
-        (std::filesystem::temp_directory_path() / "mv_rtfwritebench_out.rtf").string();
+        (std::filesystem::temp_directory_path() / "mv_rtfwritebench_out").string();
     Doc.FileName = Path;
     int64_t Size = 0;
     for (auto _ : State) {
         TMemory Target;
         TDocSavingOptions O;
-        O.Format = dfmtRtf;
+        O.Format = Format;
         O.Flags = dsfCopy;
         Doc.GetMainTextRange(O.Range);
         if (!ToFile) {
@@ -77,13 +84,21 @@ void Write(benchmark::State& State, bool ToFile) {
 }
 
 void BM_WriteRtfToMemory(benchmark::State& State) {
-    Write(State, false);
+    Write(State, false, dfmtRtf);
 }
 void BM_WriteRtfToFile(benchmark::State& State) {
-    Write(State, true);
+    Write(State, true, dfmtRtf);
+}
+void BM_WriteWord97ToMemory(benchmark::State& State) {
+    Write(State, false, dfmtWord97);
+}
+void BM_WriteWord97ToFile(benchmark::State& State) {
+    Write(State, true, dfmtWord97);
 }
 
 } // namespace
 
 BENCHMARK(BM_WriteRtfToMemory)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WriteRtfToFile)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WriteWord97ToMemory)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WriteWord97ToFile)->Unit(benchmark::kMillisecond);

@@ -6,6 +6,7 @@
 #include "document/DocObjects.h"
 #include "document/Lists.h"
 #include "files/RtfWriter.h"
+#include "files/WrittenRange.h"
 #include "foundation/TabTables.h"
 
 namespace mv {
@@ -25,10 +26,7 @@ bool IsDateTimeField(uint8_t Type) {
 // or is To.Par and To.Char is that paragraph's character count). The section bounds are
 // current: WriteBody brings them up to date first.
 bool TRtfWriter::RangeReachesSectionEnd(const TSection& Section) const {
-    const TDocRange& R = State.Options.Range;
-    if (Section.LastPar < R.To.Par) return true;
-    return Section.LastPar == R.To.Par && Section.LastPar < Doc.ParCount() &&
-           R.To.Char >= Doc.Par(Section.LastPar).CharCount();
+    return mv::RangeReachesSectionEnd(Doc, State.Options.Range, Section);
 }
 
 void TRtfWriter::WriteParEnd() {
@@ -162,17 +160,7 @@ void TRtfWriter::WriteParagraphOf(TPar& P, int32_t Par, int32_t StartChar, int32
     // Paragraph format; a list paragraph with a hanging indent gets a list tab at its left
     // indent in the file, so that other readers put the text after the label there.
     TParFormat Format = P.ParFormat;
-    if (Par >= 0 && Format.HasList() && Format.FirstIndent < 0 && Format.LeftIndent > 0 &&
-        TabManager) {
-        const TTabTable* Own = TabManager->GetTable(Format.TabTable);
-        if (!Own || !Own->HasTabAt(Format.LeftIndent)) {
-            TTabTable Tabs;
-            if (Own) Tabs.Assign(*Own);
-            Tabs.Add(PackTabStop(Format.LeftIndent, tkList, tlNone));
-            Tabs.Sort();
-            Format.TabTable = TabManager->RegisterTable(Tabs);
-        }
-    }
+    if (Par >= 0) AddListTabStop(Format);
     // A list label writes no paragraph words: it stands in its paragraph's format.
     if (Par >= 0 && WriteParFormat(Format, CurrentPar)) CurrentPar = Format;
 
@@ -194,21 +182,7 @@ void TRtfWriter::WriteParagraphOf(TPar& P, int32_t Par, int32_t StartChar, int32
             Pos += Item.Len;
         }
     } else {
-        int32_t Chars = 0;
-        while (Pos < Size) {
-            const TTextItem Item = TextItemAt(Text, Pos);
-            if (Item.Code == rcFieldStart && Chars == StartChar) break;
-            if (Chars >= StartChar && !Item.IsRecord()) break;
-            if (Chars >= StartChar && Item.IsRecord() && IsCharCode(Item.Code)) break;
-            if (Item.Code == TTextItem::Plain && Chars + Item.Len > StartChar) {
-                Pos += StartChar - Chars;
-                Chars = StartChar;
-                break;
-            }
-            if (IsCharFormatCode(Item.Code)) Local[Item.Code] = Item.Value;
-            Chars += Item.Chars();
-            Pos += Item.Len;
-        }
+        Pos = WrittenTextStart(P, StartChar, Local);
     }
     // The format in force at the start; the language stays as the reader holds it when the
     // paragraph gives none.
@@ -219,28 +193,7 @@ void TRtfWriter::WriteParagraphOf(TPar& P, int32_t Par, int32_t StartChar, int32
     }
 
     // The end offset: past character EndChar - 1 and the field ends right behind it.
-    int32_t End = 0;
-    if (EndChar > 0) {
-        int32_t Chars = 0;
-        int32_t Scan = 0;
-        while (Scan < Size && Chars < EndChar) {
-            const TTextItem Item = TextItemAt(Text, Scan);
-            if (Item.Code == TTextItem::Plain && Chars + Item.Len >= EndChar) {
-                Scan += EndChar - Chars;
-                Chars = EndChar;
-                break;
-            }
-            Chars += Item.Chars();
-            Scan += Item.Len;
-        }
-        while (Scan < Size) {
-            const TTextItem Item = TextItemAt(Text, Scan);
-            if (Item.Code != rcFieldEnd) break;
-            Scan += Item.Len;
-        }
-        End = Scan;
-    }
-    End = std::max(End, Pos);
+    const int32_t End = std::max(WrittenTextEnd(P, EndChar), Pos);
 
     WriteParagraphText(P, Par, Pos, End, StartChar);
 
@@ -717,13 +670,7 @@ void TRtfWriter::WriteSectionProps(TSection& Section) {
 }
 
 bool TRtfWriter::IsAreaEmpty(TField* Area) {
-    const TDocRange R = Doc.GetFieldRange(Area);
-    if (R.From.Par != R.To.Par && !(R.To.Par == R.From.Par + 1 && R.To.Char == 0)) return false;
-    if (R.From.Par < 0 || R.From.Par >= Doc.ParCount()) return true;
-    const TPar& P = Doc.Par(R.From.Par);
-    for (int32_t K = 0; K < P.CharCount(); ++K)
-        if (P.Chars.Data[K] != scParMark) return false;
-    return true;
+    return mv::IsAreaEmpty(Doc, Area);
 }
 
 void TRtfWriter::WriteStoryGroup(TSection& Section, bool FirstSection, TField* Field,

@@ -201,8 +201,8 @@ const char* const SaveCmdUnicodeTextText =
 
 std::vector<std::string> BuildFormatLossList(TDoc& Doc, const TDocRange* Range, int32_t Format) {
     std::vector<std::string> Items;
-    // Formats that keep everything; the Word 97 writer, whose only loss would be highlight
-    // colours outside the standard set, is not part of this version (refused before).
+    // Formats that keep everything; the Word 97 writer's only loss would be highlight colours
+    // outside the standard set, which is not worth a question.
     if (Format < dfmtText || Doc.ParCount() == 0) return Items;
     TDocRange R;
     if (Range) {

@@ -16,6 +16,7 @@
 #include "formats/images/PictureFormats.h"
 #include "formats/images/ResampleImage.h"
 #include "formats/odt/OdtReader.h"
+#include "formats/word/WordWriter.h"
 #include "foundation/CodePages.h"
 #include "foundation/Colors.h"
 #include "foundation/Fonts.h"
@@ -187,6 +188,7 @@ void InstallWindowlessHooks(TDocLayoutServices& Layout, TLinkHost& LinkHost,
     // The readers and writers of the formats beyond RTF, Write and plain text.
     files.OdtReader = &ReadOdt;
     files.DocxWriter = &WriteDocx;
+    files.Word97Writer = &word::WriteWord97;
     SetFilesHooks(files);
 
     // Line breaking: hyphenation points from proofing's hyphenation data.

@@ -1,0 +1,264 @@
+// The Word 97 writer in the save pipeline: Save As through the dialog's Word entry, saves
+// interrupted at every write, every RTF file of the corpus written and taken apart again, and
+// the round trip RTF -> .doc -> document once the Word reader is installed.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/core/WindowlessRoot.h"
+#include "document/Doc.h"
+#include "files/DocFiles.h"
+#include "files/SaveCommands.h"
+#include "formats/word/WordDocStructures.h"
+#include "formats/word/WordStructures.h"
+#include "formats/word/WordWriter.h"
+#include "foundation/Styles.h"
+#include "platform/ole/CompoundFile.h"
+#include "tests/files/SaveTestSupport.h"
+#include "tests/support/DescribeDoc.h"
+#include "tests/support/Hooks.h"
+#include "tests/support/TestSupport.h"
+
+namespace mv::word {
+namespace {
+
+namespace fs = std::filesystem;
+
+class WordWriterSaveTest : public mv::test::SaveCommandsFixture {
+protected:
+    void SetUp() override {
+        SaveCommandsFixture::SetUp();
+        mv::test::SetFilesHook(&TFilesHooks::Word97Writer, &WriteWord97);
+    }
+    void TearDown() override {
+        mv::test::SetFilesHook(&TFilesHooks::Word97Writer, nullptr);
+        SaveCommandsFixture::TearDown();
+    }
+};
+
+// The main text of a written file; empty when it does not take apart.
+std::u16string MainText(const std::string& Bytes) {
+    auto Cf = platform::TCompoundFile::OpenBytes(
+        std::span(reinterpret_cast<const uint8_t*>(Bytes.data()), Bytes.size()));
+    if (!Cf) return {};
+    std::vector<uint8_t> Doc, Table;
+    auto D = Cf->OpenStream(u"WordDocument");
+    auto T = Cf->OpenStream(u"1Table");
+    TFib Fib;
+    TPieceTable Pieces;
+    std::u16string Text;
+    if (!D || !T || !D->ReadAll(Doc) || !T->ReadAll(Table) || !DecodeFib(Doc, Fib) ||
+        !DecodeClx(FibTableBytes(Table, Fib.Table(TFibTable::Clx)), Pieces) ||
+        !PieceText(Doc, Pieces, true, 0, Fib.Ccp[0], Text))
+        return {};
+    return Text;
+}
+
+// Save As with the dialog's Word entry writes a Word file under the chosen name, and the
+// document takes the format.
+TEST_F(WordWriterSaveTest, SaveAsWordThroughTheDialog) {
+    TDoc Doc(true);
+    Open(Doc, "a.txt", "old\r\n", dfmtText, "words for Word");
+    Host.Answers = {{Path("a.doc"), dfmtWord97}};
+    EXPECT_EQ(DocFiles(Doc).SaveAs(Doc.FileName, 1), 0);
+    EXPECT_TRUE(Boxes.Boxes.empty());
+    EXPECT_EQ(Doc.FileName, Path("a.doc"));
+    EXPECT_EQ(Doc.FormatCode, dfmtWord97);
+    EXPECT_FALSE(Doc.Modified);
+    EXPECT_EQ(MainText(Read(Path("a.doc"))), u"words for Word\r");
+    EXPECT_EQ(Read(Path("a.txt")), "old\r\n");
+}
+
+// A save that fails at any one of its writes leaves the old file whole and the document
+// modified, and no temporary file behind.
+TEST_F(WordWriterSaveTest, SaveInterruptedAtEveryWrite) {
+    TDoc Doc(true);
+    Open(Doc, "a.doc", "old bytes", dfmtText, std::string(150000, 'x'));
+    Doc.FormatCode = dfmtWord97;
+    int Writes = 0;
+    mv::test::SetFilesHook(&TFilesHooks::OutputWrite,
+                           [&](int Fd, const void* Data, size_t N) -> long {
+                               ++Writes;
+                               return long(::write(Fd, Data, N));
+                           });
+    Doc.SetModified(true);
+    ASSERT_EQ(DocFiles(Doc).Save(), 0);
+    ASSERT_GE(Writes, 3);
+    const std::string Whole = Read(Path("a.doc"));
+    EXPECT_EQ(MainText(Whole).size(), 150001u);
+    Boxes.ErrorAnswer = mbCancel;
+    for (int Fail = 0; Fail < Writes; ++Fail) {
+        SCOPED_TRACE(Fail);
+        Doc.SetModified(true);
+        int Count = 0;
+        mv::test::SetFilesHook(&TFilesHooks::OutputWrite,
+                               [&](int Fd, const void* Data, size_t N) -> long {
+                                   if (Count++ == Fail) {
+                                       errno = ENOSPC;
+                                       return -1;
+                                   }
+                                   return long(::write(Fd, Data, N));
+                               });
+        EXPECT_EQ(DocFiles(Doc).Save(), 2);
+        mv::test::SetFilesHook(&TFilesHooks::OutputWrite, nullptr);
+        EXPECT_TRUE(Doc.Modified);
+        EXPECT_EQ(Read(Path("a.doc")), Whole);
+        size_t Files = 0;
+        for ([[maybe_unused]] const auto& E : fs::directory_iterator(Dir.path()))
+            ++Files;
+        EXPECT_EQ(Files, 1u); // a.doc and no temporary file
+    }
+    mv::test::SetFilesHook(&TFilesHooks::OutputWrite, nullptr);
+}
+
+// Every RTF file of the corpus is written and comes apart again: pages that cover the text
+// without gaps, paragraph runs that end at paragraph marks, field characters where the field
+// table says, and the document as it was.
+TEST(WordWriterCorpusTest, CorpusRtfFilesWriteWhole) {
+    MV_REQUIRE_CORPUS(Rtf, "rtf");
+    TWindowlessRoot Env;
+    mv::test::SetFilesHook(&TFilesHooks::Word97Writer, &WriteWord97);
+    int Files = 0;
+    for (const auto& E : fs::recursive_directory_iterator(Rtf)) {
+        if (E.path().extension() != ".rtf" ||
+            E.path().filename().string().find("_fail_") != std::string::npos)
+            continue;
+        SCOPED_TRACE(E.path().filename().string());
+        const std::string Bytes = mv::test::ReadFileBytes(E.path());
+        TDoc Doc(true);
+        if (!mv::test::LoadRtfFromMemory(Doc, Bytes)) continue;
+        ++Files;
+        const std::vector<std::string> Before = mv::test::DescribeWrittenBody(Doc);
+        const int32_t Styles = Doc.Styles ? Doc.Styles->Count() : 0;
+        TMemory M;
+        TDocSavingOptions O;
+        O.Format = dfmtWord97;
+        O.ToMemory = true;
+        O.Target = &M;
+        Doc.GetMainTextRange(O.Range);
+        ASSERT_EQ(DocFiles(Doc).SaveToFile(O), 0);
+        EXPECT_EQ(mv::test::DescribeWrittenBody(Doc), Before);
+        EXPECT_EQ(Doc.Styles ? Doc.Styles->Count() : 0, Styles);
+
+        auto Cf = platform::TCompoundFile::OpenBytes(std::span(M.Data, size_t(M.Size)));
+        ASSERT_NE(Cf, nullptr);
+        std::vector<uint8_t> D, T;
+        ASSERT_TRUE(Cf->OpenStream(u"WordDocument")->ReadAll(D));
+        ASSERT_TRUE(Cf->OpenStream(u"1Table")->ReadAll(T));
+        TFib Fib;
+        TPieceTable Pieces;
+        std::u16string Text;
+        ASSERT_TRUE(DecodeFib(D, Fib));
+        ASSERT_TRUE(DecodeClx(FibTableBytes(T, Fib.Table(TFibTable::Clx)), Pieces));
+        ASSERT_TRUE(PieceText(D, Pieces, true, 0, Pieces.Cps.back(), Text));
+        EXPECT_EQ(Text.size(), Fib.TotalCps() + (Fib.Ccp[1] + Fib.Ccp[2] + Fib.Ccp[4] ? 1 : 0));
+        const uint32_t CharSize = Pieces.Pieces[0].Compressed() ? 1 : 2;
+        for (const TFkpKind Kind : {TFkpKind::Chpx, TFkpKind::Papx}) {
+            TPlc Bte;
+            ASSERT_TRUE(DecodePlc(
+                FibTableBytes(T, Fib.Table(Kind == TFkpKind::Chpx ? TFibTable::PlcfbteChpx
+                                                                  : TFibTable::PlcfbtePapx)),
+                4, Bte));
+            uint32_t Next = 1536;
+            for (size_t I = 0; I < Bte.Count(); ++I) {
+                TFkp Fkp;
+                const size_t Page = size_t(U32At(Bte.Element(I), 0)) * FkpPageSize;
+                ASSERT_TRUE(HasBytes(D, Page, FkpPageSize));
+                ASSERT_TRUE(DecodeFkp(TBytes(D).subspan(Page, FkpPageSize), Kind, true, Fkp));
+                for (size_t R = 0; R < Fkp.Entries.size(); ++R) {
+                    EXPECT_EQ(Fkp.Fcs[R], Next);
+                    Next = Fkp.Fcs[R + 1];
+                    if (Kind == TFkpKind::Papx) {
+                        const char16_t Last = Text[(Next - 1536) / CharSize - 1];
+                        EXPECT_TRUE(Last == 13 || Last == 12 || Last == 7 || Last == 21)
+                            << int(Last);
+                    }
+                }
+            }
+            EXPECT_EQ(Next, Fib.FcMac);
+        }
+        TPlc Fields;
+        ASSERT_TRUE(DecodePlc(FibTableBytes(T, Fib.Table(TFibTable::PlcffldMom)), 2, Fields));
+        for (size_t I = 0; I < Fields.Count(); ++I) {
+            TFld F;
+            ASSERT_TRUE(DecodeFld(Fields.Element(I), F));
+            ASSERT_LT(Fields.Positions[I], Text.size());
+            EXPECT_EQ(Text[Fields.Positions[I]], F.Ch);
+        }
+    }
+    mv::test::SetFilesHook(&TFilesHooks::Word97Writer, nullptr);
+    EXPECT_GT(Files, 50);
+}
+
+// RTF -> .doc -> document keeps every word and format, the styles, notes, fields, bookmarks,
+// sections, headers and footers. Runs once the start-up root installs the Word reader.
+TEST(WordWriterRoundTripTest, RtfThroughWordKeepsEverything) {
+    TWindowlessRoot Env;
+    if (!FilesHooks().Word97Reader) GTEST_SKIP() << "no Word reader installed yet";
+    ASSERT_NE(FilesHooks().Word97Writer, nullptr);
+    const char* const Rtf =
+        R"({\rtf1\ansi\deff0{\fonttbl{\f0 Times New Roman;}{\f1 Courier New;}})"
+        R"({\colortbl;\red255\green0\blue0;})"
+        R"({\stylesheet{\s0 Normal;}{\s1\b\fs32 heading 1;}{\s20\i\sbasedon0 Quote;}})"
+        R"({\*\listtable{\list\listtemplateid1\listsimple{\listlevel\levelnfc0\leveljc0)"
+        R"(\levelfollow0\levelstartat1{\leveltext\'02\'00.;}{\levelnumbers\'01;}\fi-360\li720})"
+        R"(\listid7}}{\*\listoverridetable{\listoverride\listid7\listoverridecount0\ls1}})"
+        R"({\info{\title Trip}{\author Someone}})"
+        R"({\header\pard\plain head text\par}{\footer\pard\plain foot text\par})"
+        R"(\pard\s1 Heading\par)"
+        R"(\pard\s20 A {\b bold} {\i italic} {\ul under} {\cf1 red} {\f1 mono} {\fs28 big})"
+        R"( {\super sup} {\strike gone}\par)"
+        R"(\pard\qc\li720\ri360\sb120\sa240 centred {\*\bkmkstart here}mark{\*\bkmkend here})"
+        R"( {\field{\*\fldinst{ PAGE }}{\fldrslt{1}}}\par)"
+        R"(\pard\ls1\fi-360\li720 first\par\pard\ls1\fi-360\li720 second\par)"
+        R"(\pard note{\super\chftn{\footnote\pard\plain{\super\chftn} the foot}} and)"
+        R"({\super\chftn{\footnote\ftnalt\pard\plain{\super\chftn} the end}}\par)"
+        R"(\pard\tx2000\tqr\tx5000 a\tab b\tab c\'80\emdash\par)"
+        R"(\sect\sectd\sbkodd\lndscpsxn second section\par})";
+    mv::test::TempDir Dir;
+    TDoc A(true);
+    ASSERT_TRUE(mv::test::LoadRtfFromMemory(A, Rtf));
+    A.FileName = (Dir.path() / "trip.doc").string();
+    TDocSavingOptions O;
+    O.Format = dfmtWord97;
+    O.Flags = dsfCopy;
+    A.GetMainTextRange(O.Range);
+    ASSERT_EQ(DocFiles(A).SaveToFile(O), 0);
+
+    TDoc B(true);
+    TDocOpeningOptions Open;
+    Open.FileName = A.FileName;
+    Open.Format = dfmtWord97;
+    DocFiles(B).NoQuestions = true;
+    ASSERT_TRUE(LoadDocument(B, Open));
+    EXPECT_EQ(mv::test::DescribeWrittenBody(B), mv::test::DescribeWrittenBody(A));
+    ASSERT_EQ(B.Styles->Count(), A.Styles->Count());
+    for (int32_t I = 0; I < A.Styles->Count(); ++I) {
+        EXPECT_EQ((*B.Styles)[I].Name, (*A.Styles)[I].Name);
+        EXPECT_EQ((*B.Styles)[I].GetDescription(true), (*A.Styles)[I].GetDescription(true));
+    }
+    ASSERT_EQ(B.Sections.size(), A.Sections.size());
+    for (size_t I = 0; I < A.Sections.size(); ++I) {
+        EXPECT_EQ(B.Sections[I]->Format.Kind(), A.Sections[I]->Format.Kind()) << I;
+        EXPECT_EQ(B.Sections[I]->PageSetup.Landscape(), A.Sections[I]->PageSetup.Landscape());
+    }
+    const auto Kinds = [](TDoc& D) {
+        std::vector<std::string> Out;
+        for (const auto& F : D.Fields)
+            if (F) Out.push_back(std::to_string(F->Kind) + ":" + F->Code);
+        std::sort(Out.begin(), Out.end());
+        return Out;
+    };
+    EXPECT_EQ(Kinds(B), Kinds(A));
+    EXPECT_EQ(B.Title, A.Title);
+    EXPECT_EQ(B.Author, A.Author);
+}
+
+} // namespace
+} // namespace mv::word
