@@ -526,6 +526,7 @@ bool TDocxReader::Run() {
     ReadStyles(*this, StyleLinks);
 
     CurPart = MainPart;
+    StartBody();
     ReadStory(MainPart->FindChild("w:body"), !DocFiles(Doc).NoProgress);
     FinishBody();
     return true;

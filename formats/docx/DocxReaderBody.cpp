@@ -540,6 +540,12 @@ void TDocxReader::CloseOpenFieldsOfStory() {
     }
 }
 
+void TDocxReader::StartBody() {
+    ParList = &Doc.Paragraphs;
+    if (!State.CurPar) State.CurPar = Doc.Paragraphs.back().get();
+    InForce = State.DefaultCharFormat;
+}
+
 void TDocxReader::FinishBody() {
     CloseOpenFields(State);
     OpenBookmarks.clear();

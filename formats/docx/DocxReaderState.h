@@ -187,6 +187,8 @@ public:
     TDocPicture* ReadVmlPicture(const TXML& E);
     // Closes what a read left open (fields, bookmarks) at the end of the body.
     void FinishBody();
+    // The body's paragraph list, which paragraph ends append to.
+    void StartBody();
 
 private:
     // Body state.
