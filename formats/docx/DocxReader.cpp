@@ -22,12 +22,12 @@
 #include "files/UnpackedZip.h"
 #include "formats/docx/DocxReaderState.h"
 #include "foundation/Exceptions.h"
+#include "foundation/Files.h"
 #include "foundation/MsgBox.h"
 #include "foundation/Styles.h"
 #include "foundation/SystemRoutines.h"
 #include "layout/DocLayout.h"
 #include "platform/base/Encoding.h"
-#include "platform/base/FileSystem.h"
 
 namespace mv {
 
@@ -140,23 +140,35 @@ bool SameNameNoCase(std::string_view A, std::string_view B) {
 
 namespace {
 
-// Extracts (once) and parses the file of a part; its relationships join it. EmptyXML when the
-// package does not list the part; a listed part that cannot be unpacked or parsed, or that
-// breaks a limit, ends the read.
+// The entry's bytes; false when the package does not list it. A listed entry that cannot be
+// unpacked, or that unpacks to more than the reader takes of one part, ends the read.
+bool UnpackEntry(const TDocxReader& R, const std::string& File, std::vector<uint8_t>& Bytes) {
+    bool Listed = false;
+    for (int32_t I = 0; I < R.Zip->Count() && !Listed; ++I)
+        Listed = SameNameNoCase(R.Zip->Name(I), File);
+    if (!Listed) return false;
+    if (!R.Zip->ExtractToMemory(File, Bytes, DocxPartLimit + 1))
+        throw EDocxRead("damaged package entry");
+    if (Bytes.size() > DocxPartLimit) throw EDocxRead("package entry over the limit");
+    return true;
+}
+
+// Unpacks (once) and parses a part; its relationships join it. EmptyXML when the package does
+// not list the part or it is empty; a listed part that cannot be unpacked or parsed, or that
+// breaks a limit, ends the read. The part is parsed from memory: nothing but pictures is
+// written to the load's folder.
 TXML& LoadPart(TDocxReader& R, const std::string& File) {
     if (File.empty()) return EmptyXML();
     for (const auto& T : R.Trees)
         if (T->FileName == File) return *T;
-    bool Listed = false;
-    for (int32_t I = 0; I < R.Zip->Count() && !Listed; ++I)
-        Listed = SameNameNoCase(R.Zip->Name(I), File);
-    if (!Listed) return EmptyXML();
-    if (!R.Zip->ExtractFile(File)) throw EDocxRead("damaged package entry");
-    platform::TFileInfo Info;
-    if (!platform::GetFileInfo(File, Info) || Info.Size == 0) return EmptyXML();
-    TXML& Root = LoadXMLFile(R.Ctx, File, R.Trees);
-    if (R.Ctx.LimitBroken || &Root == &EmptyXML()) throw EDocxRead("bad markup");
-    return Root;
+    std::vector<uint8_t> Bytes;
+    if (!UnpackEntry(R, File, Bytes) || Bytes.empty()) return EmptyXML();
+    std::unique_ptr<TXML> Root = ParseXML(
+        R.Ctx, std::string_view(reinterpret_cast<const char*>(Bytes.data()), Bytes.size()));
+    if (R.Ctx.LimitBroken || !Root) throw EDocxRead("bad markup");
+    Root->FileName = File;
+    R.Trees.push_back(std::move(Root));
+    return *R.Trees.back();
 }
 
 TXML& LoadPartWithRels(TDocxReader& R, const std::string& PackagePath) {
@@ -204,14 +216,21 @@ std::string TDocxReader::RelatedFile(const TXML& Part, const WideString& Id, boo
                               TPackageNameKind::PartName, Path))
         return {};
     const std::string File = ResolvePackageName(Folder, Path);
-    if (Extract && !File.empty()) {
-        bool Listed = false;
-        for (int32_t I = 0; I < Zip->Count() && !Listed; ++I)
-            Listed = SameNameNoCase(Zip->Name(I), File);
-        if (!Listed) return {};
-        if (!Zip->ExtractFile(File)) throw EDocxRead("damaged package entry");
-    }
-    return File;
+    if (!Extract || File.empty()) return File;
+    // A picture goes into the load's folder under a name of the reader's own (keeping its
+    // extension, by which a picture of no known signature is recognised).
+    std::vector<uint8_t> Bytes;
+    if (!UnpackEntry(*this, File, Bytes)) return {};
+    const size_t Dot = Path.rfind('.');
+    std::string Ext = Dot == std::string::npos || Path.find('/', Dot) != std::string::npos
+                          ? std::string()
+                          : Path.substr(Dot);
+    if (Ext.size() > 6) Ext.clear();
+    const std::string Out = Folder + "picture" + std::to_string(++PictureFiles) + Ext;
+    if (!SaveStringToFile(
+            Out, std::string_view(reinterpret_cast<const char*>(Bytes.data()), Bytes.size())))
+        return {};
+    return Out;
 }
 
 TXML& TDocxReader::OpenRelatedPart(const WideString& Id) {

@@ -589,7 +589,14 @@ static bool DropTrailingParagraph(std::vector<std::unique_ptr<TPar>>& Pars) {
         else
             return false;
     }
-    return !Pars.empty();
+    if (Pars.empty()) return false;
+    // Text outside any paragraph of the story ends with a mark of its own.
+    TPar& Last = *Pars.back();
+    if (Last.Chars.Size > 0 && Last.Chars.Data[Last.Chars.Size - 1] != scParMark) {
+        AppendControlRecord(Last.Text, rcSpecialChar, scParMark);
+        Last.Chars.AppendByte(scParMark);
+    }
+    return true;
 }
 
 void TDocxReader::ReadNoteReference(const TXML& E, bool Endnote) {

@@ -27,6 +27,10 @@ class TUnpackedZip;
 class TDocPicture;
 struct TDocLoadState;
 
+// The most the reader unpacks of one part or picture (a part's tree takes several times its
+// size in memory).
+constexpr size_t DocxPartLimit = size_t(32) << 20;
+
 // A damaged part, bad markup or a broken limit: the read ends with the error message.
 class EDocxRead : public std::runtime_error {
 public:
@@ -165,6 +169,7 @@ public:
     TParFormat DefaultPar{};
     TCharFormat DefaultChar{};
     TNoteSettings DocFootnotes{}, DocEndnotes{};
+    int32_t PictureFiles = 0; // pictures written to the folder so far
 
     // ---- Package (DocxReader.cpp) --------------------------------------------------------
     // Whole read; false when the package holds no word-processing document.
@@ -175,7 +180,8 @@ public:
                    std::string_view Prefix = "application/vnd.openxmlformats-officedocument.");
     // The part a relationship id of the current part names; EmptyXML when none.
     TXML& OpenRelatedPart(const WideString& Id);
-    // The full path of the target of a relationship id of Part ("" when none or refused).
+    // The full path of the target of a relationship id of Part ("" when none or refused);
+    // with Extract, the file a picture target is written to ("" when the package lacks it).
     std::string RelatedFile(const TXML& Part, const WideString& Id, bool Extract);
     // The target of a relationship as written (external hyperlinks).
     std::string RelationshipTarget(const TXML& Part, const WideString& Id);
