@@ -473,7 +473,7 @@ void ReadStyles(TDocxReader& R, const std::map<TAutoList*, std::string>& StyleLi
     }
     for (int32_t I = 0; I < List->Count(); ++I) {
         (*List)[I].FileNumber = I;
-        (*List)[I].ParFormat.Style = NotSet;
+        (*List)[I].ParFormat.Style = I;
     }
     ResolveStyleInheritance(*List, R.DefaultChar);
 
@@ -557,8 +557,14 @@ bool ReadDocx(TDocLoadState& State) {
     const bool FromFile = State.Options && State.Options->Source == 0;
     if (!State.ZipArchive && !OpenZipProbe(State)) return false;
     const TDocMark Mark(Doc);
+    // The styles the document had, put back when the read fails.
+    auto SavedStyles = std::make_unique<TStyleList>(&Doc);
+    if (Doc.Styles) SavedStyles->Assign(*Doc.Styles);
+    const auto Undo = [&] {
+        Mark.Restore(Doc, State);
+        Doc.Styles = std::move(SavedStyles);
+    };
     if (!State.CurPar) State.CurPar = Doc.Paragraphs.back().get();
-    std::unique_ptr<TStyleList> OwnCharStyles;
     if (!State.Styles) State.Styles = std::make_unique<TStyleList>(&Doc);
     bool Ok = false;
     try {
@@ -568,14 +574,14 @@ bool ReadDocx(TDocLoadState& State) {
         if (!Reader.Folder.empty() && Reader.Folder.back() != '/') Reader.Folder += '/';
         Ok = Reader.Run();
         if (!Ok) {
-            Mark.Restore(Doc, State);
+            Undo();
             return false;
         }
     } catch (const EAbort&) {
-        Mark.Restore(Doc, State);
+        Undo();
         return false;
     } catch (const std::exception&) {
-        Mark.Restore(Doc, State);
+        Undo();
         if (FromFile) ShowErrorMsg("Error opening document \"" + State.Options->FileName + "\"");
         return false;
     }

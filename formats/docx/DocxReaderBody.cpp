@@ -555,17 +555,32 @@ void TDocxReader::FinishBody() {
 
 // ---- Stories read apart: notes, headers and footers --------------------------------------------
 
-namespace {
+TDocxReader::TStoryScope::TStoryScope(TDocxReader& Reader, TXML* Part)
+    : R(Reader), SavedList(R.ParList), SavedPar(R.State.CurPar), SavedPart(R.CurPart),
+      SavedParFmt(R.ParFmt), SavedParChar(R.ParChar), SavedRun(R.RunFmt), SavedInForce(R.InForce),
+      SavedMark(R.PendingMark), SavedToc(R.TocDepth) {
+    SavedStack.swap(R.FieldStack);
+    R.PendingMark = nullptr;
+    R.TocDepth = 0;
+    Pars.push_back(std::make_unique<TPar>(&R.Doc));
+    R.ParList = &Pars;
+    R.State.CurPar = Pars.back().get();
+    R.InForce = R.State.DefaultCharFormat;
+    R.CurPart = Part;
+}
 
-// Reads a story into a paragraph list of its own while it lives, with the body state put
-// aside, then returns to the list, paragraph, part and state that were being filled.
-struct TDocxStoryState {
-    std::vector<std::unique_ptr<TPar>>* List;
-    TPar* Par;
-    TXML* Part;
-};
-
-} // namespace
+TDocxReader::TStoryScope::~TStoryScope() {
+    R.ParList = SavedList;
+    R.State.CurPar = SavedPar;
+    R.CurPart = SavedPart;
+    R.ParFmt = SavedParFmt;
+    R.ParChar = SavedParChar;
+    R.RunFmt = SavedRun;
+    R.InForce = SavedInForce;
+    R.FieldStack.swap(SavedStack);
+    R.PendingMark = SavedMark;
+    R.TocDepth = SavedToc;
+}
 
 // Removes the empty paragraph that the story's last paragraph started; true when paragraphs
 // remain.
@@ -618,23 +633,9 @@ void TDocxReader::ReadNoteReference(const TXML& E, bool Endnote) {
     Cur().TextChanged();
 
     // The note text, read into a list of its own with the body's state put aside.
-    const TDocxStoryState Saved{ParList, State.CurPar, CurPart};
-    const TParFormat SavedParFmt = ParFmt;
-    const TCharFormat SavedParChar = ParChar, SavedRun = RunFmt, SavedInForce = InForce;
-    std::vector<TComplexField> SavedStack;
-    SavedStack.swap(FieldStack);
-    TField* SavedMark = PendingMark;
-    PendingMark = nullptr;
-    const int32_t SavedToc = TocDepth;
-    TocDepth = 0;
-
-    std::vector<std::unique_ptr<TPar>> Pars;
-    Pars.push_back(std::make_unique<TPar>(&Doc));
-    ParList = &Pars;
-    State.CurPar = Pars.back().get();
-    InForce = State.DefaultCharFormat;
     TXML* Part = Endnote ? EndnotesPart : FootnotesPart;
-    CurPart = Part;
+    TStoryScope Story(*this, Part);
+    auto& Pars = Story.Pars;
 
     auto TextOwner = std::make_unique<TField>();
     TextOwner->Kind = fkNoteText;
@@ -664,17 +665,6 @@ void TDocxReader::ReadNoteReference(const TXML& E, bool Endnote) {
     auto& Into = Endnote ? State.EndnotePars : State.FootnotePars;
     for (auto& P : Pars)
         Into.push_back(std::move(P));
-
-    ParList = Saved.List;
-    State.CurPar = Saved.Par;
-    CurPart = Saved.Part;
-    ParFmt = SavedParFmt;
-    ParChar = SavedParChar;
-    RunFmt = SavedRun;
-    InForce = SavedInForce;
-    FieldStack.swap(SavedStack);
-    PendingMark = SavedMark;
-    TocDepth = SavedToc;
 }
 
 void TDocxReader::ReadHeaderFooterRefs(const TXML& SectPr) {
@@ -690,22 +680,8 @@ void TDocxReader::ReadHeaderFooterRefs(const TXML& SectPr) {
         TXML& Part = OpenRelatedPart(DocxWideAttr(*Child, "r:id"));
         if (&Part == &EmptyXML()) continue;
 
-        const TDocxStoryState Saved{ParList, State.CurPar, CurPart};
-        const TParFormat SavedParFmt = ParFmt;
-        const TCharFormat SavedParChar = ParChar, SavedRun = RunFmt, SavedInForce = InForce;
-        std::vector<TComplexField> SavedStack;
-        SavedStack.swap(FieldStack);
-        TField* SavedMark = PendingMark;
-        PendingMark = nullptr;
-        const int32_t SavedToc = TocDepth;
-        TocDepth = 0;
-
-        std::vector<std::unique_ptr<TPar>> Pars;
-        Pars.push_back(std::make_unique<TPar>(&Doc));
-        ParList = &Pars;
-        State.CurPar = Pars.back().get();
-        InForce = State.DefaultCharFormat;
-        CurPart = &Part;
+        TStoryScope Story(*this, &Part);
+        auto& Pars = Story.Pars;
         auto FieldOwner = std::make_unique<TField>();
         FieldOwner->Kind = fkHeaderFooter;
         TField* Field = FieldOwner.get();
@@ -721,17 +697,6 @@ void TDocxReader::ReadHeaderFooterRefs(const TXML& SectPr) {
             for (auto& P : Pars)
                 State.HeaderFooterPars.push_back(std::move(P));
         }
-
-        ParList = Saved.List;
-        State.CurPar = Saved.Par;
-        CurPart = Saved.Part;
-        ParFmt = SavedParFmt;
-        ParChar = SavedParChar;
-        RunFmt = SavedRun;
-        InForce = SavedInForce;
-        FieldStack.swap(SavedStack);
-        PendingMark = SavedMark;
-        TocDepth = SavedToc;
     }
 }
 

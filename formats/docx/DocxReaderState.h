@@ -214,6 +214,28 @@ private:
     int64_t PicWidth = -1, PicHeight = -1;
     int32_t TocDepth = 0; // TOC fields open on the stack
 
+    // While it lives, a story read apart (a note, a header or footer) fills a paragraph list
+    // of its own, read from Part, with the body's state put aside; then all is put back.
+    class TStoryScope {
+    public:
+        TStoryScope(TDocxReader& Reader, TXML* Part);
+        ~TStoryScope();
+        TStoryScope(const TStoryScope&) = delete;
+        TStoryScope& operator=(const TStoryScope&) = delete;
+        std::vector<std::unique_ptr<TPar>> Pars; // starts with one empty paragraph
+
+    private:
+        TDocxReader& R;
+        std::vector<std::unique_ptr<TPar>>* SavedList;
+        TPar* SavedPar;
+        TXML* SavedPart;
+        TParFormat SavedParFmt;
+        TCharFormat SavedParChar, SavedRun, SavedInForce;
+        std::vector<TComplexField> SavedStack;
+        TField* SavedMark;
+        int32_t SavedToc;
+    };
+
     TPar& Cur();
     void NewParagraph();
     void AddRecord(int32_t Code, int32_t Value);

@@ -502,8 +502,12 @@ TEST_F(DocxReaderTest, FieldsBookmarksAndHyperlinks) {
              "<w:hyperlink r:id=\"rIdL\" w:tooltip=\"tip\">" +
              WRun("link", "<w:rStyle w:val=\"Hyperlink\"/>") + "</w:hyperlink>" +
              Fld(" TOC \\o ", WRun("entry", "<w:rStyle w:val=\"Hyperlink\"/>"))) +
-        WPar("<w:bookmarkEnd w:id=\"1\"/>") + WPar(WRun("after")) +
-        WPar(Fld(" IF " + std::string("<w:r><w:fldChar w:fldCharType=\"begin\"/></w:r>") + "x",
+        WPar("<w:bookmarkEnd w:id=\"1\"/>") +
+        WPar(WRun("after") +
+             "<w:r><w:fldChar w:fldCharType=\"begin\"/></w:r><w:r><w:instrText> NUMPAGES "
+             "</w:instrText></w:r><w:r><w:fldChar w:fldCharType=\"end\"/></w:r>") +
+        WPar(Fld(" NUMWORDS " + std::string("</w:instrText></w:r>") + Fld(" PAGE ", WRun("9")) +
+                     "<w:r><w:instrText> ",
                  WRun("r"))));
     P.Rels("word/document.xml",
            "<Relationship Id=\"rIdL\" Target=\"http://example.com/a\" TargetMode=\"External\"/>");
@@ -529,8 +533,19 @@ TEST_F(DocxReaderTest, FieldsBookmarksAndHyperlinks) {
     const TTextItem Last = TextItemAt(First.Text, First.Text.Size - ControlRecordSize);
     EXPECT_EQ(Last.Code, rcFieldEnd);
     EXPECT_EQ(FieldOfHandle(TObjectHandle(uint32_t(Last.Value)))->Kind, fkBookmark);
-    // The inner field of an instruction is not made; the outer field is.
-    EXPECT_EQ(BodyTexts(*Doc).back(), "r");
+    // A field without a separator is made at its end, with an empty result (a space).
+    EXPECT_EQ(CountFields(*Doc, fkField, ftNumPages), 1);
+    EXPECT_EQ(BodyTexts(*Doc)[2], "after");
+    // A field inside another's instruction is not made (its result is plain text); the outer
+    // field is.
+    EXPECT_EQ(BodyTexts(*Doc).back(), "9r");
+    EXPECT_EQ(CountFields(*Doc, fkField, ftPage), 1) << "the simple field alone";
+    EXPECT_EQ(CountFields(*Doc, fkField), 6) << [&] {
+        std::string S;
+        for (const auto& F : Doc->Fields)
+            if (F && F->Kind == fkField) S += F->Code + "; ";
+        return S;
+    }();
 }
 
 // Notes: an automatic footnote number, a custom mark, the note texts collected after the
@@ -729,6 +744,17 @@ TEST_F(DocxReaderTest, Pictures) {
     EXPECT_EQ(BodyTexts(*Doc).back(), "end");
 }
 
+// Alternative content outside runs holds the same content twice: it is read once, by its
+// first choice.
+TEST_F(DocxReaderTest, AlternativeContentIsReadOnce) {
+    auto Doc =
+        LoadPackage(WithStyles("<mc:AlternateContent><mc:Choice Requires=\"w14\">" +
+                               WPar(WRun("new")) + "</mc:Choice><mc:Fallback>" + WPar(WRun("old")) +
+                               "</mc:Fallback></mc:AlternateContent>" + WPar(WRun("next"))));
+    ASSERT_NE(Doc, nullptr);
+    EXPECT_EQ(BodyTexts(*Doc), (std::vector<std::string>{"new", "next"}));
+}
+
 // ---- Refused packages ------------------------------------------------------------------------
 
 // A package without content types or without a main part is no DOCX document: false, no
@@ -778,6 +804,20 @@ TEST_F(DocxReaderTest, BrokenPackagesGiveTheError) {
         {"deep nesting", MainAs("<w:styles>" + Deep, true, -1, -1)},
         {"bad CRC", MainAs("<w:styles/>", true, -1, 0x12345678)},
         {"bomb", MainAs(std::string(1024, ' '), true, int64_t(3) << 30, -1)},
+        // A header part that is no XML, met after the styles, lists and body text were read.
+        {"late",
+         [] {
+             TPackage P =
+                 WithStyles(WPar(WRun("text")) +
+                            WPar(WRun("more"), "<w:numPr><w:numId w:val=\"1\"/></w:numPr>") +
+                            "<w:sectPr><w:headerReference r:id=\"rH\"/></w:sectPr>");
+             P.Part("word/numbering.xml", "officedocument.wordprocessingml.numbering+xml",
+                    "<w:numbering><w:abstractNum w:abstractNumId=\"0\"/><w:num w:numId=\"1\">"
+                    "<w:abstractNumId w:val=\"0\"/></w:num></w:numbering>");
+             P.Rels("word/document.xml", "<Relationship Id=\"rH\" Target=\"header1.xml\"/>");
+             P.Part("word/header1.xml", "", "no markup at all");
+             return P.Zip();
+         }()},
     };
     for (const TCase& C : Cases) {
         Messages.Clear();
@@ -785,10 +825,19 @@ TEST_F(DocxReaderTest, BrokenPackagesGiveTheError) {
         test::WriteFileBytes(File, C.Zip);
         TDoc Doc(true);
         DocFiles(Doc).NoQuestions = true;
+        std::vector<std::string> StylesBefore;
+        for (int32_t I = 0; I < Doc.Styles->Count(); ++I)
+            StylesBefore.push_back((*Doc.Styles)[I].Name);
         TDocOpeningOptions O;
         O.FileName = File.string();
         O.Format = dfmtDocx;
         EXPECT_FALSE(LoadDocument(Doc, O)) << C.Name;
+        std::vector<std::string> StylesAfter;
+        for (int32_t I = 0; I < Doc.Styles->Count(); ++I)
+            StylesAfter.push_back((*Doc.Styles)[I].Name);
+        EXPECT_EQ(StylesAfter, StylesBefore) << C.Name;
+        EXPECT_TRUE(Doc.Lists.empty()) << C.Name;
+        EXPECT_EQ(Doc.Sections.size(), 1u) << C.Name;
         ASSERT_EQ(Messages.Errors.size(), 1u) << C.Name;
         EXPECT_EQ(Messages.Errors[0], "Error opening document \"" + File.string() + "\"") << C.Name;
         EXPECT_EQ(Doc.ParCount(), 1) << C.Name;
