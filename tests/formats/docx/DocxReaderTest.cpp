@@ -85,10 +85,6 @@ struct TPackage {
     }
 };
 
-std::string Ns(const std::string& Element) {
-    return Element;
-}
-
 // The text of a paragraph as the independent reader's side gives it: tabs and line breaks
 // as themselves, dashes and special spaces as their characters, marks, breaks, pictures,
 // note numbers and optional hyphens dropped.
