@@ -697,6 +697,8 @@ int32_t FormatFromExtension(const std::string& ExtIn) {
         if (C >= 'a' && C <= 'z') C = char(C - 'a' + 'A');
     for (int32_t i = int32_t(ExtensionFormatNames.size()) - 1; i >= 0; --i)
         if (Ext == ExtensionFormatNames[size_t(i)]) return i;
+    // A DOCX template reads as a DOCX document.
+    if (Ext == "DOTX") return dfmtDocx;
     return int32_t(0x80000000u);
 }
 
@@ -761,8 +763,10 @@ std::string OpenDocumentFilter() {
     std::string F;
     for (const char* Row : DocumentFilterTexts)
         F += std::string(Row) + "|";
-    // Every mask carries its dot.
-    F += "All Document Types|*.rtf;*.doc;*.docx;*.dot;*.odt;*.cod;*.wri;*.txt|All Files (*.*)|*.*";
+    // Every mask carries its dot. DOCX templates (read as documents, never saved as
+    // templates) are among all document types.
+    F += "All Document Types|*.rtf;*.doc;*.docx;*.dotx;*.dot;*.odt;*.cod;*.wri;*.txt|All Files "
+         "(*.*)|*.*";
     return F;
 }
 

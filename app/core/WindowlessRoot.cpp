@@ -11,6 +11,7 @@
 #include "files/Hooks.h"
 #include "files/PictureConversion.h"
 #include "formats/docx/DocxWriter.h"
+#include "formats/docx/DocxReader.h"
 #include "formats/images/ColorQuantizer.h"
 #include "formats/images/Jpeg.h"
 #include "formats/images/PictureFormats.h"
@@ -189,6 +190,7 @@ void InstallWindowlessHooks(TDocLayoutServices& Layout, TLinkHost& LinkHost,
     files.OdtReader = &ReadOdt;
     files.DocxWriter = &WriteDocx;
     files.Word97Writer = &word::WriteWord97;
+    files.DocxReader = &ReadDocx;
     SetFilesHooks(files);
 
     // Line breaking: hyphenation points from proofing's hyphenation data.

@@ -1,7 +1,6 @@
 // Journeys with files: save as RTF and as text, close and reopen with every word and format
-// kept; open an RTF, a Write file, an OpenDocument file and a text file, and a DOCX that is
-// refused; print to a PDF
-// file.
+// kept; open an RTF, a Write file, an OpenDocument file, a text file and a DOCX file; print
+// to a PDF file.
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -87,7 +86,7 @@ TEST_F(Files, SaveAsRtfAndTextCloseAndReopen) {
     EXPECT_EQ(DocCount(), 0) << "closed without a question";
 }
 
-TEST_F(Files, OpenRtfWriteOdtTextAndRefuseDocx) {
+TEST_F(Files, OpenRtfWriteOdtTextAndDocx) {
     const fs::path Corpus = CorpusDir();
     if (Corpus.empty()) GTEST_SKIP() << "the shared corpus is absent";
     const std::string Text = PathOf("notes.txt");
@@ -119,12 +118,14 @@ TEST_F(Files, OpenRtfWriteOdtTextAndRefuseDocx) {
     EXPECT_NE(TJourney::Text(Doc()).find("This is simple document, created in Open Office."),
               std::string::npos);
     const int Before = DocCount();
-    Step("open a DOCX file, which is refused", [&] {
-        AnswerDialogs({AnswerFileDialog((Corpus / "word/test01.docx").string()),
-                       AnswerMessage(platform::VK_RETURN)});
+    Step("open a DOCX file of another program", [&] {
+        AnswerDialogs({AnswerFileDialog((Corpus / "word/test01.docx").string())});
         Key('O', Ctrl);
     });
-    EXPECT_EQ(DocCount(), Before) << "a DOCX file opens no document";
+    ASSERT_EQ(DocCount(), Before + 1) << "the DOCX file opens";
+    EXPECT_EQ(Doc().FormatCode, dfmtDocx);
+    EXPECT_NE(TJourney::Text(Doc()).find("This is a test of reviewing"), std::string::npos)
+        << TJourney::Text(Doc());
 }
 
 TEST_F(Files, PrintToAPdfFile) {

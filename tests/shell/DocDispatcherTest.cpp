@@ -331,7 +331,7 @@ TEST_F(DocDispatcherTest, ExtensionsMatchWithoutRegardToCaseAndMasksHaveDots) {
         int32_t Format;
     };
     for (const TCase& C : {TCase{"rtf", 0}, TCase{"RTF", 0}, TCase{".Docx", 2}, TCase{"TxT", 6},
-                           TCase{"wri", 5}, TCase{"dot", int32_t(0x80000000u)}})
+                           TCase{"wri", 5}, TCase{"dot", int32_t(0x80000000u)}, TCase{"DotX", 2}})
         EXPECT_EQ(FormatFromExtension(C.Ext), C.Format) << C.Ext;
     EXPECT_TRUE(IsDocumentFileName("/x/REPORT.RTF"));
     EXPECT_FALSE(IsDocumentFileName("/x/report"));
@@ -360,6 +360,9 @@ TEST_F(DocDispatcherTest, ExtensionsMatchWithoutRegardToCaseAndMasksHaveDots) {
         }
     }
     EXPECT_NE(OpenDocumentFilter().find(";*.docx;"), std::string::npos);
+    // DOCX templates open among all document types and are never offered for saving.
+    EXPECT_NE(OpenDocumentFilter().find(";*.dotx;"), std::string::npos);
+    EXPECT_EQ(SaveDocumentFilter().find("dotx"), std::string::npos);
 
     // A file with an upper-case extension opens as a document.
     const std::string Upper = WriteRtf("LOUD.RTF");

@@ -1,0 +1,591 @@
+// The DOCX reader's package steps: the parts found by media type and by relationship, all
+// through the one routine that keeps package names inside the load's private folder;
+// settings, theme fonts, document properties, numbering and styles; then the body
+// (DocxReaderBody.cpp). A damaged part, markup that is no XML or a broken limit ends the read
+// with the error message, and whatever the read had added to the document is taken out again.
+#include "formats/docx/DocxReader.h"
+
+#include <algorithm>
+#include <exception>
+
+#include "document/Doc.h"
+#include "document/DocObjects.h"
+#include "document/Fields.h"
+#include "document/Lists.h"
+#include "document/Par.h"
+#include "document/Sections.h"
+#include "files/DocFiles.h"
+#include "files/DocFormats.h"
+#include "files/LoadState.h"
+#include "files/PackageNames.h"
+#include "files/ReaderRoutines.h"
+#include "files/UnpackedZip.h"
+#include "formats/docx/DocxReaderState.h"
+#include "foundation/Exceptions.h"
+#include "foundation/Files.h"
+#include "foundation/MsgBox.h"
+#include "foundation/Styles.h"
+#include "foundation/SystemRoutines.h"
+#include "layout/DocLayout.h"
+#include "platform/base/Encoding.h"
+
+namespace mv {
+
+namespace {
+
+constexpr std::string_view WordMl = "wordprocessingml.";
+constexpr std::string_view PackagePrefix = "application/vnd.openxmlformats-package.";
+
+inline constexpr std::array<std::string_view, 51> DocxValueNames = {
+    "bar",          "begin",       "beneathText", "bestFit",     "both",        "bullet",
+    "cardinalText", "center",      "character",   "chicago",     "clear",       "column",
+    "continuous",   "decimal",     "decimalZero", "default",     "docEnd",      "dot",
+    "eachPage",     "eachSect",    "end",         "even",        "evenPage",    "first",
+    "fullPage",     "heavy",       "hyphen",      "left",        "lowerLetter", "lowerRoman",
+    "middleDot",    "none",        "nothing",     "numbering",   "oddPage",     "ordinal",
+    "ordinalText",  "page",        "pageBottom",  "paragraph",   "right",       "sectEnd",
+    "separate",     "space",       "subscript",   "superscript", "textFit",     "textWrapping",
+    "underscore",   "upperLetter", "upperRoman"};
+
+template <size_t N>
+int32_t SortedIndex(const std::array<std::string_view, N>& Table, std::string_view Name) {
+    const auto It = std::lower_bound(Table.begin(), Table.end(), Name);
+    return It != Table.end() && *It == Name ? int32_t(It - Table.begin()) + 1 : 0;
+}
+
+bool HasChildren(const TXML& E) {
+    return E.Count() > 0;
+}
+
+// The folder of a part inside the package ("word/" for "word/document.xml").
+std::string PartFolder(const std::string& PackagePath) {
+    const size_t Slash = PackagePath.rfind('/');
+    return Slash == std::string::npos ? std::string() : PackagePath.substr(0, Slash + 1);
+}
+
+int32_t ClampedNumber(const TXML& E, int32_t Default, int32_t Lo, int32_t Hi) {
+    return std::clamp(DocxNumberAttr(E, "val", Default), Lo, Hi);
+}
+
+// What the document held before the read, so that a failed read leaves nothing of its own.
+struct TDocMark {
+    size_t Pars, Fields, Lists, Objects, Sections;
+    explicit TDocMark(const TDoc& Doc)
+        : Pars(Doc.Paragraphs.size()), Fields(Doc.Fields.size()), Lists(Doc.Lists.size()),
+          Objects(Doc.Objects.size()), Sections(Doc.Sections.size()) {}
+
+    void Restore(TDoc& Doc, TDocLoadState& State) const {
+        State.FootnotePars.clear();
+        State.EndnotePars.clear();
+        State.HeaderFooterPars.clear();
+        State.OpenFields.clear();
+        if (Doc.Paragraphs.size() > Pars) Doc.Paragraphs.resize(std::max<size_t>(Pars, 1));
+        if (!Doc.Paragraphs.empty()) {
+            TPar& First = *Doc.Paragraphs.front();
+            First.Text.SetSize(0);
+            First.Chars.SetSize(0);
+            First.TextChanged();
+        }
+        State.CurPar = Doc.Paragraphs.empty() ? nullptr : Doc.Paragraphs.front().get();
+        if (Doc.Sections.size() > Sections) {
+            Doc.Sections.resize(Sections);
+            Doc.SectionsByStart.clear();
+            for (auto& S : Doc.Sections)
+                Doc.SectionsByStart.push_back(S.get());
+        }
+        for (auto& S : Doc.Sections)
+            S->HeaderFooterAreas.fill(nullptr);
+        if (Doc.Fields.size() > Fields) Doc.Fields.resize(Fields);
+        if (Doc.Lists.size() > Lists) Doc.Lists.resize(Lists);
+        if (Doc.Objects.size() > Objects) Doc.Objects.resize(Objects);
+    }
+};
+
+} // namespace
+
+int32_t DocxElementIndex(std::string_view Name) {
+    if (Name.substr(0, 2) != "w:") return 0;
+    return SortedIndex(DocxElementNames, Name.substr(2));
+}
+
+int32_t DocxValueIndex(std::string_view Value) {
+    return SortedIndex(DocxValueNames, Value);
+}
+
+std::string DocxAttrUtf8(const TXML& E, std::string_view Name) {
+    WideString V;
+    if (!E.GetAttr(Name, V)) return {};
+    return platform::WideToUtf8(V);
+}
+
+TDocxReader::TDocxReader(TDocLoadState& LoadState) : State(LoadState), Doc(*LoadState.Doc) {}
+TDocxReader::~TDocxReader() = default;
+
+// ---- Parts -------------------------------------------------------------------------------------
+
+namespace {
+
+bool SameNameNoCase(std::string_view A, std::string_view B) {
+    if (A.size() != B.size()) return false;
+    for (size_t I = 0; I < A.size(); ++I) {
+        char X = A[I], Y = B[I];
+        if (X >= 'A' && X <= 'Z') X = char(X + 32);
+        if (Y >= 'A' && Y <= 'Z') Y = char(Y + 32);
+        if (X != Y) return false;
+    }
+    return true;
+}
+
+} // namespace
+
+namespace {
+
+// The entry's bytes; false when the package does not list it. A listed entry that cannot be
+// unpacked, or that unpacks to more than the reader takes of one part, ends the read.
+bool UnpackEntry(const TDocxReader& R, const std::string& File, std::vector<uint8_t>& Bytes) {
+    bool Listed = false;
+    for (int32_t I = 0; I < R.Zip->Count() && !Listed; ++I)
+        Listed = SameNameNoCase(R.Zip->Name(I), File);
+    if (!Listed) return false;
+    if (!R.Zip->ExtractToMemory(File, Bytes, DocxPartLimit + 1))
+        throw EDocxRead("damaged package entry");
+    if (Bytes.size() > DocxPartLimit) throw EDocxRead("package entry over the limit");
+    return true;
+}
+
+// Unpacks (once) and parses a part; its relationships join it. EmptyXML when the package does
+// not list the part or it is empty; a listed part that cannot be unpacked or parsed, or that
+// breaks a limit, ends the read. The part is parsed from memory: nothing but pictures is
+// written to the load's folder.
+TXML& LoadPart(TDocxReader& R, const std::string& File) {
+    if (File.empty()) return EmptyXML();
+    for (const auto& T : R.Trees)
+        if (T->FileName == File) return *T;
+    std::vector<uint8_t> Bytes;
+    if (!UnpackEntry(R, File, Bytes) || Bytes.empty()) return EmptyXML();
+    std::unique_ptr<TXML> Root = ParseXML(
+        R.Ctx, std::string_view(reinterpret_cast<const char*>(Bytes.data()), Bytes.size()));
+    if (R.Ctx.LimitBroken || !Root) throw EDocxRead("bad markup");
+    Root->FileName = File;
+    R.Trees.push_back(std::move(Root));
+    return *R.Trees.back();
+}
+
+TXML& LoadPartWithRels(TDocxReader& R, const std::string& PackagePath) {
+    const std::string File = ResolvePackageName(R.Folder, PackagePath);
+    TXML& Root = LoadPart(R, File);
+    if (&Root == &EmptyXML() || Root.Rels) return Root;
+    const size_t Slash = PackagePath.rfind('/');
+    const std::string Name =
+        Slash == std::string::npos ? PackagePath : PackagePath.substr(Slash + 1);
+    const std::string RelsPath = PartFolder(PackagePath) + "_rels/" + Name + ".rels";
+    Root.Rels = &LoadPart(R, ResolvePackageName(R.Folder, RelsPath));
+    return Root;
+}
+
+// The package path of a parsed part ("" for EmptyXML).
+std::string PackagePathOf(const TDocxReader& R, const TXML& Part) {
+    if (Part.FileName.size() <= R.Folder.size()) return {};
+    return Part.FileName.substr(R.Folder.size());
+}
+
+} // namespace
+
+TXML& TDocxReader::OpenPartByType(std::string_view Suffix, std::string_view Prefix) {
+    std::u16string Type = platform::Utf8ToWide(std::string(Prefix) + std::string(Suffix));
+    const TXML& Override = Types->FindChildByAttr("Override", "ContentType", Type);
+    if (&Override == &EmptyXML()) return EmptyXML();
+    std::string Path;
+    if (!NormalizePackageName(DocxAttrUtf8(Override, "PartName"), {}, TPackageNameKind::PartName,
+                              Path))
+        return EmptyXML();
+    return LoadPartWithRels(*this, Path);
+}
+
+std::string TDocxReader::RelationshipTarget(const TXML& Part, const WideString& Id) {
+    if (!Part.Rels || Id.empty()) return {};
+    const TXML& Rel = Part.Rels->FindChildByAttr("Relationship", "Id", Id);
+    return DocxAttrUtf8(Rel, "Target");
+}
+
+std::string TDocxReader::RelatedFile(const TXML& Part, const WideString& Id, bool Extract) {
+    const std::string Target = RelationshipTarget(Part, Id);
+    if (Target.empty()) return {};
+    std::string Path;
+    if (!NormalizePackageName(Target, PartFolder(PackagePathOf(*this, Part)),
+                              TPackageNameKind::PartName, Path))
+        return {};
+    const std::string File = ResolvePackageName(Folder, Path);
+    if (!Extract || File.empty()) return File;
+    // A picture goes into the load's folder under a name of the reader's own (keeping its
+    // extension, by which a picture of no known signature is recognised).
+    std::vector<uint8_t> Bytes;
+    if (!UnpackEntry(*this, File, Bytes)) return {};
+    const size_t Dot = Path.rfind('.');
+    std::string Ext = Dot == std::string::npos || Path.find('/', Dot) != std::string::npos
+                          ? std::string()
+                          : Path.substr(Dot);
+    if (Ext.size() > 6) Ext.clear();
+    const std::string Out = Folder + "picture" + std::to_string(++PictureFiles) + Ext;
+    if (!SaveStringToFile(
+            Out, std::string_view(reinterpret_cast<const char*>(Bytes.data()), Bytes.size())))
+        return {};
+    return Out;
+}
+
+TXML& TDocxReader::OpenRelatedPart(const WideString& Id) {
+    if (!CurPart) return EmptyXML();
+    const std::string File = RelatedFile(*CurPart, Id, false);
+    if (File.empty()) return EmptyXML();
+    return LoadPartWithRels(*this, File.substr(Folder.size()));
+}
+
+// ---- Settings, theme and properties ------------------------------------------------------------
+
+namespace {
+
+void ReadSettings(TDocxReader& R) {
+    TDoc& Doc = R.Doc;
+    if (!Doc.Sections.empty()) {
+        R.DocFootnotes = Doc.Sections.front()->FootnoteSettings;
+        R.DocEndnotes = Doc.Sections.front()->EndnoteSettings;
+    }
+    const TXML& Settings = R.OpenPartByType(std::string(WordMl) + "settings+xml");
+    for (const auto& C : Settings.Children()) {
+        const TXML& E = *C;
+        switch (DocxElementIndex(E.Name)) {
+        case DocxElement("autoHyphenation"):
+            Doc.HyphenationSettings[0] = DocxOnOff(E)
+                                             ? Doc.HyphenationSettings[0] | TDoc::HyphAutomatic
+                                             : Doc.HyphenationSettings[0] & ~TDoc::HyphAutomatic;
+            break;
+        case DocxElement("doNotHyphenateCaps"):
+            Doc.HyphenationSettings[0] = DocxOnOff(E)
+                                             ? Doc.HyphenationSettings[0] & ~TDoc::HyphCapitals
+                                             : Doc.HyphenationSettings[0] | TDoc::HyphCapitals;
+            break;
+        case DocxElement("hyphenationZone"):
+            Doc.HyphenationSettings[1] = ClampedNumber(E, 360, 0, 31680);
+            break;
+        case DocxElement("defaultTabStop"):
+            Doc.DefaultTab = ClampedNumber(E, 720, 15, 31680);
+            break;
+        case DocxElement("evenAndOddHeaders"):
+            if (!Doc.Sections.empty())
+                Doc.Sections.front()->PageSetup.DifferentOddEven = DocxOnOff(E) ? 1 : 0;
+            break;
+        case DocxElement("mirrorMargins"):
+            if (!Doc.Sections.empty())
+                Doc.Sections.front()->PageSetup.MirrorMargins = DocxOnOff(E) ? 1 : 0;
+            break;
+        case DocxElement("footnotePr"):
+            ReadNoteProps(E, R.DocFootnotes);
+            break;
+        case DocxElement("endnotePr"):
+            ReadNoteProps(E, R.DocEndnotes);
+            break;
+        case DocxElement("zoom"): {
+            const std::string Val = DocxWAttr(E, "val");
+            TDocLayout& Layout = DocLayout(Doc);
+            Layout.FitMode = uint8_t(Val == "bestFit"    ? 1
+                                     : Val == "textFit"  ? 2
+                                     : Val == "fullPage" ? 3
+                                                         : 0);
+            Layout.Zoom = std::clamp(DocxNumberAttr(E, "percent", 100), 10, 500);
+            break;
+        }
+        default:
+            break;
+        }
+    }
+    const TXML& Theme = R.OpenPartByType("theme+xml");
+    const TXML& Fonts = Theme.FindChild("a:themeElements").FindChild("a:fontScheme");
+    R.Props.ThemeMinorFont =
+        DocxAttrUtf8(Fonts.FindChild("a:minorFont").FindChild("a:latin"), "typeface");
+    R.Props.ThemeMajorFont =
+        DocxAttrUtf8(Fonts.FindChild("a:majorFont").FindChild("a:latin"), "typeface");
+}
+
+void ReadProperties(TDocxReader& R) {
+    TDoc& Doc = R.Doc;
+    const TXML& Core = R.OpenPartByType("core-properties+xml", PackagePrefix);
+    for (const auto& C : Core.Children()) {
+        const std::string& N = C->Name;
+        const WideString& T = C->Text;
+        TDateTime Date = 0;
+        const bool IsDate = ParseISODateTime(platform::WideToUtf8(T), Date);
+        if (N == "dc:title")
+            Doc.Title = T;
+        else if (N == "dc:subject")
+            Doc.Subject = T;
+        else if (N == "dc:creator")
+            Doc.Author = T;
+        else if (N == "cp:lastModifiedBy")
+            Doc.LastSavedBy = T;
+        else if (N == "cp:keywords")
+            Doc.Keywords = T;
+        else if (N == "dc:description")
+            Doc.Comments = T;
+        else if (N == "dcterms:created" && IsDate)
+            Doc.Created = Date;
+        else if (N == "dcterms:modified" && IsDate)
+            Doc.Changed = Date;
+        else if (N == "cp:lastPrinted" && IsDate)
+            Doc.Printed = Date;
+    }
+    const TXML& App = R.OpenPartByType("extended-properties+xml");
+    const auto Number = [](const TXML& E) { return DocxNumber(platform::WideToUtf8(E.Text), 0); };
+    R.State.CaretPar = std::max(0, Number(App.FindChild("zvk:caretPosPar")));
+    R.State.CaretChar = std::max(0, Number(App.FindChild("zvk:caretPosChar")));
+}
+
+// ---- Numbering ----------------------------------------------------------------------------------
+
+struct TAbstractList {
+    std::unique_ptr<TAutoList> List;
+    std::string StyleLink;
+};
+
+void ReadNumbering(TDocxReader& R, std::map<TAutoList*, std::string>& StyleLinks) {
+    TXML& Numbering = R.OpenPartByType(std::string(WordMl) + "numbering+xml");
+    if (!HasChildren(Numbering)) return;
+    TXML* SavedPart = R.CurPart;
+    R.CurPart = &Numbering;
+    R.Props.PictureBulletOf = [&R, &Numbering](int32_t Id) -> TDocObject* {
+        for (const auto& C : Numbering.Children()) {
+            if (C->Name != "w:numPicBullet" || DocxNumberAttr(*C, "numPicBulletId", -2) != Id)
+                continue;
+            return R.ReadVmlPicture(C->FindChild("w:pict"));
+        }
+        return nullptr;
+    };
+    std::map<int32_t, TAbstractList> Abstract;
+    for (const auto& C : Numbering.Children()) {
+        if (C->Name != "w:abstractNum") continue;
+        TAbstractList A;
+        A.List = std::make_unique<TAutoList>();
+        for (const auto& L : C->Children()) {
+            if (L->Name == "w:multiLevelType")
+                A.List->SingleLevel = DocxWAttr(*L, "val") == "singleLevel" ? 1 : 0;
+            else if (L->Name == "w:lvl")
+                ReadListLevel(R.Props, *L, *A.List);
+            else if (L->Name == "w:numStyleLink")
+                A.StyleLink = DocxWAttr(*L, "val");
+        }
+        Abstract[DocxNumberAttr(*C, "abstractNumId", -1)] = std::move(A);
+    }
+    for (const auto& C : Numbering.Children()) {
+        if (C->Name != "w:num") continue;
+        auto List = std::make_unique<TAutoList>();
+        const auto It = Abstract.find(DocxNumberAttr(C->FindChild("w:abstractNumId"), "val", -1));
+        if (It != Abstract.end()) {
+            List->Assign(*It->second.List);
+            if (!It->second.StyleLink.empty()) StyleLinks[List.get()] = It->second.StyleLink;
+        }
+        List->ListId = DocxNumberAttr(*C, "numId", -1);
+        for (const auto& O : C->Children())
+            if (O->Name == "w:lvlOverride")
+                if (const TXML& Lvl = O->FindChild("w:lvl"); &Lvl != &EmptyXML())
+                    ReadListLevel(R.Props, Lvl, *List);
+        R.Doc.Lists.push_back(std::move(List));
+    }
+    R.Props.PictureBulletOf = nullptr;
+    R.CurPart = SavedPart;
+    R.State.ListTableRead = true;
+}
+
+// ---- Styles
+// ---------------------------------------------------------------------------------------
+
+void ReadStyles(TDocxReader& R, const std::map<TAutoList*, std::string>& StyleLinks) {
+    TDoc& Doc = R.Doc;
+    ResetCharFormat(R.DefaultChar);
+    ResetParFormat(R.DefaultPar);
+    R.DefaultChar.Size = 20;
+    const TXML& Styles = R.OpenPartByType(std::string(WordMl) + "styles+xml");
+    const TXML& Defaults = Styles.FindChild("w:docDefaults");
+    ReadParProps(R.Props, Defaults.FindChild("w:pPrDefault").FindChild("w:pPr"), R.DefaultPar);
+    ReadRunProps(R.Props, Defaults.FindChild("w:rPrDefault").FindChild("w:rPr"), R.DefaultChar);
+    if (const TXML& Lang = Defaults.FindChild("zvk:defLang"); &Lang != &EmptyXML())
+        if (const int32_t L = DocxNumber(platform::WideToUtf8(Lang.Text), 0); L > 0)
+            Doc.DefaultLanguage = L;
+    // Fields the package leaves open take the program's defaults.
+    CharFormatFillUnset(R.DefaultChar, R.State.DefaultCharFormat);
+    MergeParFormat(R.DefaultPar, R.State.DefaultParFormat);
+
+    auto List = std::make_unique<TStyleList>(&Doc);
+    TStyleList NumStyles(&Doc);
+    std::map<std::string, int32_t> NumStyleIds;
+    TStyleList& CharStyles = *R.State.Styles;
+    struct TEntry {
+        const TXML* E;
+        TStyle* S;
+        std::string BasedOn, Next;
+    };
+    std::vector<TEntry> ParEntries, Others;
+    // Ids first, so that properties may name any style of the part.
+    for (const auto& C : Styles.Children()) {
+        if (C->Name != "w:style") continue;
+        const std::string Type = DocxWAttr(*C, "type");
+        const std::string Id = DocxWAttr(*C, "styleId");
+        TStyleList* Target = Type == "character"                   ? &CharStyles
+                             : Type == "numbering"                 ? &NumStyles
+                             : Type == "paragraph" || Type.empty() ? List.get()
+                                                                   : nullptr;
+        if (!Target) continue;
+        auto Style = std::make_unique<TStyle>(Target);
+        Style->Name = DocxWAttr(C->FindChild("w:name"), "val");
+        if (Style->Name.empty()) Style->Name = Id;
+        ResetCharFormat(Style->CharFormat);
+        ResetParFormat(Style->ParFormat);
+        TStyle* S = Style.get();
+        Target->Styles.push_back(std::move(Style));
+        const int32_t Index = Target->Count() - 1;
+        if (Target == List.get())
+            R.ParStyleIds.emplace(Id, Index);
+        else if (Target == &CharStyles)
+            R.CharStyleIds.emplace(Id, Index);
+        else
+            NumStyleIds.emplace(Id, Index);
+        (Target == List.get() ? ParEntries : Others)
+            .push_back({C.get(), S, DocxWAttr(C->FindChild("w:basedOn"), "val"),
+                        DocxWAttr(C->FindChild("w:next"), "val")});
+    }
+    R.State.UsesCharStyles = CharStyles.Count() > 0;
+    R.Props.InStyleDef = true;
+    for (auto* Entries : {&ParEntries, &Others})
+        for (const TEntry& En : *Entries) {
+            ReadParProps(R.Props, En.E->FindChild("w:pPr"), En.S->ParFormat);
+            ReadRunProps(R.Props, En.E->FindChild("w:rPr"), En.S->CharFormat);
+            if (const TXML& Key = En.E->FindChild("zvk:hotKey"); &Key != &EmptyXML())
+                En.S->HotKeyCode =
+                    uint32_t(std::max(0, DocxNumber(platform::WideToUtf8(Key.Text), 0)));
+        }
+    R.Props.InStyleDef = false;
+
+    const auto IndexOf = [&](const std::string& Id, int32_t Missing) {
+        const auto It = R.ParStyleIds.find(Id);
+        return Id.empty() || It == R.ParStyleIds.end() ? Missing : It->second;
+    };
+    for (const TEntry& En : ParEntries) {
+        En.S->BasedOn = IndexOf(En.BasedOn, -1);
+        En.S->NextStyle = IndexOf(En.Next, 0);
+    }
+    for (int32_t I = 0; I < List->Count(); ++I) {
+        (*List)[I].FileNumber = I;
+        (*List)[I].ParFormat.Style = I;
+    }
+    ResolveStyleInheritance(*List, R.DefaultChar);
+
+    // The formats a paragraph of each style starts from.
+    R.ResolvedChar.assign(size_t(List->Count()), TCharFormat{});
+    R.ResolvedPar.assign(size_t(List->Count()), TParFormat{});
+    for (int32_t I = 0; I < List->Count(); ++I) {
+        TCharFormat C = (*List)[I].CharFormat;
+        TParFormat P = (*List)[I].ParFormat;
+        int32_t B = (*List)[I].BasedOn;
+        for (int32_t Steps = 0; List->IsValidIndex(B) && Steps < List->Count(); ++Steps) {
+            CharFormatFillUnset(C, (*List)[B].CharFormat);
+            MergeParFormat(P, (*List)[B].ParFormat);
+            B = (*List)[B].BasedOn;
+        }
+        R.ResolvedChar[size_t(I)] = C;
+        R.ResolvedPar[size_t(I)] = P;
+    }
+    if (List->Count() > 0) {
+        TStyleManager::IdentifyBuiltInStyles(*List);
+        Doc.Styles = std::move(List);
+    } else {
+        Doc.Styles = std::move(List);
+        if (StyleManager) StyleManager->AddNormalStyle(*Doc.Styles);
+        R.ResolvedChar.assign(size_t(Doc.Styles->Count()), R.State.DefaultCharFormat);
+        R.ResolvedPar.assign(size_t(Doc.Styles->Count()), R.State.DefaultParFormat);
+    }
+
+    // Lists that take their definition from a numbering style.
+    for (const auto& [ListPtr, Link] : StyleLinks) {
+        const auto It = NumStyleIds.find(Link);
+        if (It == NumStyleIds.end()) continue;
+        if (TAutoList* Source = NumStyles[It->second].ParFormat.GetList())
+            if (Source != ListPtr) ListPtr->Assign(*Source);
+    }
+}
+
+} // namespace
+
+// ---- The whole read -----------------------------------------------------------------------------
+
+bool TDocxReader::Run() {
+    Props.CharStyleOf = [this](std::string_view Id) {
+        const auto It = CharStyleIds.find(std::string(Id));
+        return It == CharStyleIds.end() ? -1 : It->second;
+    };
+    Props.ParStyleOf = [this](std::string_view Id) {
+        const auto It = ParStyleIds.find(std::string(Id));
+        return It == ParStyleIds.end() ? -1 : It->second;
+    };
+    Props.ListOf = [this](int32_t Number) {
+        const TAutoList* L = Number > 0 ? FindListBySourceId(Doc, Number) : nullptr;
+        return L ? int32_t(L->Handle()) : 0;
+    };
+
+    Types = &LoadPart(*this, ResolvePackageName(Folder, "[Content_Types].xml"));
+    if (!HasChildren(*Types)) return false;
+    MainPart = &OpenPartByType(std::string(WordMl) + "document.main+xml");
+    if (!HasChildren(*MainPart))
+        MainPart = &OpenPartByType(std::string(WordMl) + "template.main+xml");
+    if (!HasChildren(*MainPart)) return false;
+    FootnotesPart = &OpenPartByType(std::string(WordMl) + "footnotes+xml");
+    EndnotesPart = &OpenPartByType(std::string(WordMl) + "endnotes+xml");
+
+    ReadSettings(*this);
+    ReadProperties(*this);
+    std::map<TAutoList*, std::string> StyleLinks;
+    ReadNumbering(*this, StyleLinks);
+    ReadStyles(*this, StyleLinks);
+
+    CurPart = MainPart;
+    StartBody();
+    ReadStory(MainPart->FindChild("w:body"), !DocFiles(Doc).NoProgress);
+    FinishBody();
+    return true;
+}
+
+bool ReadDocx(TDocLoadState& State) {
+    if (!State.Doc || State.Doc->Paragraphs.empty()) return false;
+    TDoc& Doc = *State.Doc;
+    const bool FromFile = State.Options && State.Options->Source == 0;
+    if (!State.ZipArchive && !OpenZipProbe(State)) return false;
+    const TDocMark Mark(Doc);
+    // The styles the document had, put back when the read fails.
+    auto SavedStyles = std::make_unique<TStyleList>(&Doc);
+    if (Doc.Styles) SavedStyles->Assign(*Doc.Styles);
+    const auto Undo = [&] {
+        Mark.Restore(Doc, State);
+        Doc.Styles = std::move(SavedStyles);
+    };
+    if (!State.CurPar) State.CurPar = Doc.Paragraphs.back().get();
+    if (!State.Styles) State.Styles = std::make_unique<TStyleList>(&Doc);
+    bool Ok = false;
+    try {
+        TDocxReader Reader(State);
+        Reader.Zip = State.ZipArchive.get();
+        Reader.Folder = State.UnzipFolder;
+        if (!Reader.Folder.empty() && Reader.Folder.back() != '/') Reader.Folder += '/';
+        Ok = Reader.Run();
+        if (!Ok) {
+            Undo();
+            return false;
+        }
+    } catch (const EAbort&) {
+        Undo();
+        return false;
+    } catch (const std::exception&) {
+        Undo();
+        if (FromFile) ShowErrorMsg("Error opening document \"" + State.Options->FileName + "\"");
+        return false;
+    }
+    return Ok;
+}
+
+} // namespace mv

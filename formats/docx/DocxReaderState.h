@@ -1,0 +1,282 @@
+// The state one DOCX read shares between its package steps (DocxReader.cpp) and its body
+// reader (DocxReaderBody.cpp).
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "document/Sections.h"
+#include "formats/docx/DocxProps.h"
+#include "formats/package/XML.h"
+#include "foundation/Formats.h"
+
+namespace mv {
+
+class TDoc;
+class TPar;
+class TField;
+class TAutoList;
+class TStyleList;
+class TUnpackedZip;
+class TDocPicture;
+struct TDocLoadState;
+
+// The most the reader unpacks of one part or picture (a part's tree takes several times its
+// size in memory).
+constexpr size_t DocxPartLimit = size_t(32) << 20;
+
+// A damaged part, bad markup or a broken limit: the read ends with the error message.
+class EDocxRead : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The sorted element-name table (local names after "w:"), so that the readers dispatch with
+// a switch: DocxElement("p") is the index DocxElementIndex gives "w:p".
+inline constexpr std::array<std::string_view, 94> DocxElementNames = {"autoHyphenation",
+                                                                      "b",
+                                                                      "bookmarkEnd",
+                                                                      "bookmarkStart",
+                                                                      "br",
+                                                                      "caps",
+                                                                      "col",
+                                                                      "color",
+                                                                      "cols",
+                                                                      "defaultTabStop",
+                                                                      "doNotHyphenateCaps",
+                                                                      "docDefaults",
+                                                                      "drawing",
+                                                                      "dstrike",
+                                                                      "emboss",
+                                                                      "endnotePr",
+                                                                      "endnoteRef",
+                                                                      "endnoteReference",
+                                                                      "evenAndOddHeaders",
+                                                                      "fldChar",
+                                                                      "fldSimple",
+                                                                      "footerReference",
+                                                                      "footnotePr",
+                                                                      "footnoteRef",
+                                                                      "footnoteReference",
+                                                                      "headerReference",
+                                                                      "highlight",
+                                                                      "hyperlink",
+                                                                      "hyphenationZone",
+                                                                      "i",
+                                                                      "imprint",
+                                                                      "ind",
+                                                                      "instrText",
+                                                                      "isLgl",
+                                                                      "jc",
+                                                                      "keepLines",
+                                                                      "keepNext",
+                                                                      "kerning",
+                                                                      "lang",
+                                                                      "lvl",
+                                                                      "lvlJc",
+                                                                      "lvlPicBulletId",
+                                                                      "lvlRestart",
+                                                                      "lvlText",
+                                                                      "mirrorMargins",
+                                                                      "noBreakHyphen",
+                                                                      "noEndnote",
+                                                                      "noProof",
+                                                                      "numFmt",
+                                                                      "numPr",
+                                                                      "numRestart",
+                                                                      "numStart",
+                                                                      "numStyleLink",
+                                                                      "object",
+                                                                      "outline",
+                                                                      "outlineLvl",
+                                                                      "p",
+                                                                      "pPr",
+                                                                      "pStyle",
+                                                                      "pageBreakBefore",
+                                                                      "pgMar",
+                                                                      "pgNum",
+                                                                      "pgNumType",
+                                                                      "pgSz",
+                                                                      "pict",
+                                                                      "pos",
+                                                                      "position",
+                                                                      "ptab",
+                                                                      "r",
+                                                                      "rFonts",
+                                                                      "rPr",
+                                                                      "rStyle",
+                                                                      "sectPr",
+                                                                      "shadow",
+                                                                      "smallCaps",
+                                                                      "softHyphen",
+                                                                      "spacing",
+                                                                      "start",
+                                                                      "strike",
+                                                                      "style",
+                                                                      "suff",
+                                                                      "suppressAutoHyphens",
+                                                                      "sym",
+                                                                      "sz",
+                                                                      "t",
+                                                                      "tab",
+                                                                      "tabs",
+                                                                      "titlePg",
+                                                                      "type",
+                                                                      "u",
+                                                                      "vertAlign",
+                                                                      "w",
+                                                                      "widowControl",
+                                                                      "zoom"};
+
+constexpr int32_t DocxElement(std::string_view Local) {
+    for (size_t I = 0; I < DocxElementNames.size(); ++I)
+        if (DocxElementNames[I] == Local) return int32_t(I + 1);
+    return 0;
+}
+
+// The reading state of one call of ReadDocx.
+class TDocxReader {
+public:
+    explicit TDocxReader(TDocLoadState& State);
+    ~TDocxReader();
+    TDocxReader(const TDocxReader&) = delete;
+    TDocxReader& operator=(const TDocxReader&) = delete;
+
+    TDocLoadState& State;
+    TDoc& Doc;
+    const TUnpackedZip* Zip = nullptr;
+    std::string Folder; // the load's private folder, "/" at the end
+
+    TXMLContext Ctx;
+    TXMLTrees Trees;
+    TXML* Types = nullptr;
+    TXML* CurPart = nullptr;
+    TXML* MainPart = nullptr;
+    TXML* FootnotesPart = nullptr;
+    TXML* EndnotesPart = nullptr;
+
+    TDocxPropReader Props;
+    std::map<std::string, int32_t> ParStyleIds;  // document styles
+    std::map<std::string, int32_t> CharStyleIds; // the load's character styles
+    std::vector<TCharFormat> ResolvedChar;       // per document style
+    std::vector<TParFormat> ResolvedPar;
+    TParFormat DefaultPar{};
+    TCharFormat DefaultChar{};
+    TNoteSettings DocFootnotes{}, DocEndnotes{};
+    int32_t PictureFiles = 0; // pictures written to the folder so far
+
+    // ---- Package (DocxReader.cpp) --------------------------------------------------------
+    // Whole read; false when the package holds no word-processing document.
+    bool Run();
+    // The part whose override carries the media type; EmptyXML when none.
+    TXML&
+    OpenPartByType(std::string_view Suffix,
+                   std::string_view Prefix = "application/vnd.openxmlformats-officedocument.");
+    // The part a relationship id of the current part names; EmptyXML when none.
+    TXML& OpenRelatedPart(const WideString& Id);
+    // The full path of the target of a relationship id of Part ("" when none or refused);
+    // with Extract, the file a picture target is written to ("" when the package lacks it).
+    std::string RelatedFile(const TXML& Part, const WideString& Id, bool Extract);
+    // The target of a relationship as written (external hyperlinks).
+    std::string RelationshipTarget(const TXML& Part, const WideString& Id);
+
+    // ---- Body (DocxReaderBody.cpp) -------------------------------------------------------
+    void ReadStory(const TXML& Container, bool Progress);
+    void ReadElement(const TXML& E);
+    // A VML picture element (w:pict, w:object) as a picture object; null when none.
+    TDocPicture* ReadVmlPicture(const TXML& E);
+    // Closes what a read left open (fields, bookmarks) at the end of the body.
+    void FinishBody();
+    // The body's paragraph list, which paragraph ends append to.
+    void StartBody();
+
+private:
+    // Body state.
+    std::vector<std::unique_ptr<TPar>>* ParList = nullptr;
+    TParFormat ParFmt{};
+    TCharFormat ParChar{}, RunFmt{}, InForce{};
+    struct TComplexField {
+        TField* Field = nullptr;
+        std::string Instr;
+        bool InInstr = false;
+        TPar* StartPar = nullptr; // where the result starts
+        int32_t StartChars = 0;
+    };
+    std::vector<TComplexField> FieldStack;
+    std::vector<std::pair<int32_t, TField*>> OpenBookmarks; // by id
+    TField* PendingMark = nullptr;
+    int64_t PicWidth = -1, PicHeight = -1;
+    int32_t TocDepth = 0; // TOC fields open on the stack
+
+    // While it lives, a story read apart (a note, a header or footer) fills a paragraph list
+    // of its own, read from Part, with the body's state put aside; then all is put back.
+    class TStoryScope {
+    public:
+        TStoryScope(TDocxReader& Reader, TXML* Part);
+        ~TStoryScope();
+        TStoryScope(const TStoryScope&) = delete;
+        TStoryScope& operator=(const TStoryScope&) = delete;
+        std::vector<std::unique_ptr<TPar>> Pars; // starts with one empty paragraph
+
+    private:
+        TDocxReader& R;
+        std::vector<std::unique_ptr<TPar>>* SavedList;
+        TPar* SavedPar;
+        TXML* SavedPart;
+        TParFormat SavedParFmt;
+        TCharFormat SavedParChar, SavedRun, SavedInForce;
+        std::vector<TComplexField> SavedStack;
+        TField* SavedMark;
+        int32_t SavedToc;
+    };
+
+    TPar& Cur();
+    void NewParagraph();
+    void AddRecord(int32_t Code, int32_t Value);
+    void AddCharRecord(int32_t Code, int32_t Value, uint8_t Byte);
+    void AddSpecial(int32_t Kind) { AddCharRecord(rcSpecialChar, Kind, uint8_t(Kind)); }
+    void AddUnicode(char16_t U);
+    void ApplyRunFormat();
+    void ReadParagraph(const TXML& P);
+    void ReadRun(const TXML& R);
+    void ReadText(const WideString& Text);
+    void ReadSym(const TXML& E);
+    void ReadFldChar(const TXML& E);
+    void ReadFldSimple(const TXML& E);
+    void ReadHyperlink(const TXML& E);
+    void ReadBookmarkStart(const TXML& E);
+    void ReadBookmarkEnd(const TXML& E);
+    void ReadNoteReference(const TXML& E, bool Endnote);
+    void ReadSectionEnd(const TXML& SectPr);
+    void ReadHeaderFooterRefs(const TXML& SectPr);
+    void ReadDrawing(const TXML& E);
+    void EndField(TField* Field, TPar* StartPar, int32_t StartChars);
+    // Ends the complex fields and the note mark a note or header story left open.
+    void CloseOpenFieldsOfStory();
+    bool InInstruction() const;
+    bool InMain() const;
+    TPar* PreviousPar();
+};
+
+// "w:" + Local in the program's code page ("" when absent).
+inline std::string DocxWAttr(const TXML& E, std::string_view Local) {
+    std::string V;
+    E.GetWAttr(Local, V);
+    return V;
+}
+// The attribute as written ("" when absent).
+inline WideString DocxWideAttr(const TXML& E, std::string_view Name) {
+    WideString V;
+    E.GetAttr(Name, V);
+    return V;
+}
+// The attribute as UTF-8 ("" when absent).
+std::string DocxAttrUtf8(const TXML& E, std::string_view Name);
+
+} // namespace mv
