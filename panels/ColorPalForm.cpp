@@ -6,16 +6,16 @@
 #include "foundation/Options.h"
 #include "foundation/ui/DlgButtons.h"
 
-namespace mv {
+#include "panels/UiNames.h"
 
-using namespace mv::platform;
+namespace mv {
 
 namespace {
 
 bool PopupOpenFlag = false;
 
 // The stripes of the striped swatch.
-constexpr TColor StripeColors[4] = {clRed, clYellow, clLime, clBlue};
+constexpr TColor StripeColors[4] = {platform::clRed, platform::clYellow, platform::clLime, platform::clBlue};
 
 void DrawSwatch(TCanvas& C, const TRect& R, TColor Color) {
     C.Brush().Style = bsSolid;
