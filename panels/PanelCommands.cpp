@@ -1,6 +1,7 @@
 #include "panels/PanelCommands.h"
 
 #include "panels/EditTabsForm.h"
+#include "panels/FontFormatForm.h"
 #include "shell/commands/CommandManager.h"
 
 namespace mv {
@@ -8,6 +9,7 @@ namespace mv {
 TPanelCommandWindows::TPanelCommandWindows() {
     // Each form's commands (one call per form file).
     AddTabsCommands(*this);
+    AddFontFormatCommands(*this);
 }
 
 void TPanelCommandWindows::Add(int32_t Command, TPanelCommand Entry) {
