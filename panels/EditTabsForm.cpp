@@ -10,6 +10,7 @@
 #include "foundation/Units.h"
 #include "foundation/ui/DlgButtons.h"
 #include "foundation/ui/ValidCmp.h"
+#include "panels/DialogParts.h"
 #include "panels/PanelCommands.h"
 #include "shell/commands/CommandIds.h"
 #include "shell/commands/CommandManager.h"
@@ -35,16 +36,6 @@ TUpDownEdit* MakeLengthEdit(TForm* Form, int Left, int Top, int Width) {
     return E;
 }
 
-TLabel* MakeLabel(TForm* Form, const char* Caption, int Left, int Top, TWinControl* Focus) {
-    auto* L = new TLabel(Form);
-    L->SetParent(Form);
-    L->SetCaption(Caption);
-    L->SetLeft(Left);
-    L->SetTop(Top);
-    L->SetFocusControl(Focus);
-    return L;
-}
-
 } // namespace
 
 // ---- Tab position ----------------------------------------------------------------------------
@@ -55,7 +46,7 @@ TEditTabStopForm::TEditTabStopForm(TComponent* AOwner) : TStdDlgForm(AOwner) {
     SetCaption("Tab position");
     SetClientSize(230, 90);
     TabStopUpDnEdt = MakeLengthEdit(this, 100, 12, 100);
-    MakeLabel(this, "&Tab position:", 8, 15, TabStopUpDnEdt);
+    AddDialogLabel(this, "&Tab position:", 8, 15, TabStopUpDnEdt);
     SetActiveControl(TabStopUpDnEdt);
 }
 
@@ -97,7 +88,7 @@ TEditTabsForm::TEditTabsForm(TComponent* AOwner, const TTabsRecord& ARecord, boo
     TabStopLstBx = new TListBox(this);
     TabStopLstBx->SetParent(this);
     TabStopLstBx->SetBounds(8, 26, 110, 150);
-    MakeLabel(this, "&Tab positions:", 8, 8, TabStopLstBx);
+    AddDialogLabel(this, "&Tab positions:", 8, 8, TabStopLstBx);
     TabStopLstBx->OnClick = [this](TObject*) {
         Edit.Selected = TabStopLstBx->ItemIndex();
         RefreshControls();
@@ -106,7 +97,7 @@ TEditTabsForm::TEditTabsForm(TComponent* AOwner, const TTabsRecord& ARecord, boo
 
     DefTabStopUpDnEdt = MakeLengthEdit(this, 8, 206, 110);
     DefTabStopUpDnEdt->SetValue(TwipsToUnits(Record.DefaultTab));
-    DefTabStopLbl = MakeLabel(this, "Default tab &positions:", 8, 188, DefTabStopUpDnEdt);
+    DefTabStopLbl = AddDialogLabel(this, "Default tab &positions:", 8, 188, DefTabStopUpDnEdt);
     if (HideDefault) {
         DefTabStopLbl->Hide();
         DefTabStopUpDnEdt->Hide();

@@ -14,6 +14,7 @@
 #include "layout/HeadlessRender.h"
 #include "panels/ColorPalForm.h"
 #include "panels/FontFormatRules.h"
+#include "panels/DialogParts.h"
 #include "panels/PanelCommands.h"
 #include "panels/UiNames.h"
 #include "platform/base/Encoding.h"
@@ -37,23 +38,11 @@ const char* const UnderlineNames[18] = {
     "Wave",     "Heavy wave",      "Double wave"};
 
 constexpr int PreviewWidth = 380, PreviewHeight = 66;
-constexpr int32_t BrushTool = 2;
 
 int UnderlineRow(int32_t Kind) {
     for (int i = 0; i < 18; ++i)
         if (FontDialogUnderlineKinds[i] == Kind) return i;
     return -1;
-}
-
-TLabel* AddLabel(TWinControl* Parent, const char* Caption, int Left, int Top,
-                 TWinControl* Focus = nullptr) {
-    auto* L = new TLabel(Parent);
-    L->SetParent(Parent);
-    L->SetCaption(Caption);
-    L->SetLeft(Left);
-    L->SetTop(Top);
-    if (Focus) L->SetFocusControl(Focus);
-    return L;
 }
 
 // The size of a half-point value as the size list shows it ("10.5").
@@ -85,11 +74,7 @@ TFontFormatForm::TFontFormatForm(TComponent* AOwner, const TCharFormat& Format, 
     Manager->OnSetDataToControls = [this](TObject*) { SetData(); };
     auto Notify = [this](TObject* Sender) { Changed(Sender); };
 
-    UndefinedMenu = new TPopupMenu(this);
-    auto* Item = new TMenuItem(UndefinedMenu);
-    Item->SetCaption("Set &Undefined State");
-    Item->OnClick = [this](TObject*) { SetUndefined(UndefinedMenu->PopupComponent()); };
-    UndefinedMenu->Items()->Add(Item);
+    UndefinedMenu = MakeUndefinedMenu(this, [this](TComponent* C) { SetUndefined(C); });
     auto Tagged = [this](TControl* C, int32_t Field) {
         C->SetTag(Field);
         if (AllowUndefined) C->SetPopupMenu(UndefinedMenu);
@@ -109,7 +94,7 @@ TFontFormatForm::TFontFormatForm(TComponent* AOwner, const TCharFormat& Format, 
     FontNameEdt = new TEdit(this);
     FontNameEdt->SetParent(FontPage);
     FontNameEdt->SetBounds(8, 24, 170, 21);
-    AddLabel(FontPage, "&Font:", 8, 6, FontNameEdt);
+    AddDialogLabel(FontPage, "&Font:", 8, 6, FontNameEdt);
     Tagged(FontNameEdt, cfFont);
     FontNameLstBx = new TListBox(this);
     FontNameLstBx->SetParent(FontPage);
@@ -147,7 +132,7 @@ TFontFormatForm::TFontFormatForm(TComponent* AOwner, const TCharFormat& Format, 
     FontSizeEdt->SetMin(10);
     FontSizeEdt->SetMax(10000);
     FontSizeEdt->SetBounds(190, 24, 60, 21);
-    AddLabel(FontPage, "&Size:", 190, 6, FontSizeEdt);
+    AddDialogLabel(FontPage, "&Size:", 190, 6, FontSizeEdt);
     Tagged(FontSizeEdt, cfSize);
     FontSizeEdt->OnChange = Notify;
     FontSizeLstBx = new TListBox(this);
@@ -169,7 +154,7 @@ TFontFormatForm::TFontFormatForm(TComponent* AOwner, const TCharFormat& Format, 
         auto* C = new TColorPalComboBox(this);
         C->SetParent(FontPage);
         C->SetBounds(Left, Top + 18, 120, 22);
-        AddLabel(FontPage, Caption, Left, Top, C);
+        AddDialogLabel(FontPage, Caption, Left, Top, C);
         C->SpecialSwatch = ColorManager ? ColorManager->GetCurrentPalette()[0].Color : 0;
         C->OnChange = Notify;
         Tagged(C, Field);
@@ -186,7 +171,7 @@ TFontFormatForm::TFontFormatForm(TComponent* AOwner, const TCharFormat& Format, 
     UStyleCmbBx->SetParent(FontPage);
     UStyleCmbBx->SetStyle(csDropDownList);
     UStyleCmbBx->SetBounds(262, 112, 120, 22);
-    AddLabel(FontPage, "&Underline:", 262, 94, UStyleCmbBx);
+    AddDialogLabel(FontPage, "&Underline:", 262, 94, UStyleCmbBx);
     for (const char* N : UnderlineNames) UStyleCmbBx->Items().Add(N);
     UStyleCmbBx->OnChange = Notify;
     Tagged(UStyleCmbBx, cfUnderline);
@@ -242,12 +227,12 @@ TFontFormatForm::TFontFormatForm(TComponent* AOwner, const TCharFormat& Format, 
         return C;
     };
     CharScaleUpDnEdt = MakeUpDown(12, 0, 1, 600, 1, "%", cfScale);
-    AddLabel(SpacingPage, "&Scale:", 8, 15, CharScaleUpDnEdt);
+    AddDialogLabel(SpacingPage, "&Scale:", 8, 15, CharScaleUpDnEdt);
     IntervalTypeCmbBx = MakeKindList(44, {"Normal", "Expanded", "Compressed"}, cfSpacing);
-    AddLabel(SpacingPage, "S&pacing:", 8, 47, IntervalTypeCmbBx);
+    AddDialogLabel(SpacingPage, "S&pacing:", 8, 47, IntervalTypeCmbBx);
     IntervalValUpDnEdt = MakeUpDown(44, 2, -100000, 100000, 10, " pt", cfSpacing);
     LocatTypeCmbBx = MakeKindList(76, {"Normal", "Upper", "Lower"}, cfVertOffset);
-    AddLabel(SpacingPage, "P&osition:", 8, 79, LocatTypeCmbBx);
+    AddDialogLabel(SpacingPage, "P&osition:", 8, 79, LocatTypeCmbBx);
     LocatValUpDnEdt = MakeUpDown(76, 0, -1000, 1000, 1, " pt", cfVertOffset);
     KerningChkBx = new TCheckBox(this);
     KerningChkBx->SetParent(SpacingPage);
@@ -607,7 +592,7 @@ namespace {
 bool RunFontCommand(TCommandManager& M) {
     TDoc* Doc = M.GetCommandDoc();
     if (!Doc) return false;
-    const bool Brush = MainServices().Modes->ToolMode() == BrushTool;
+    const bool Brush = FormatBrushOn();
     TCharFormat Change = Brush ? FontFormatClipboard.CharFormat : Doc->CurCharFormat;
     if (Brush && !FontFormatClipboard.Filled) ResetCharFormat(Change);
     Change.Language = NotSet;

@@ -2,6 +2,7 @@
 
 #include "panels/EditTabsForm.h"
 #include "panels/FontFormatForm.h"
+#include "panels/ParFormatForm.h"
 #include "shell/commands/CommandManager.h"
 
 namespace mv {
@@ -10,6 +11,7 @@ TPanelCommandWindows::TPanelCommandWindows() {
     // Each form's commands (one call per form file).
     AddTabsCommands(*this);
     AddFontFormatCommands(*this);
+    AddParFormatCommands(*this);
 }
 
 void TPanelCommandWindows::Add(int32_t Command, TPanelCommand Entry) {
