@@ -12,6 +12,7 @@
 #include "panels/EditTabsForm.h"
 #include "panels/FontFormatForm.h"
 #include "panels/ParFormatForm.h"
+#include "panels/ParFormatRules.h"
 #include "platform/ui/ComCtrls.h"
 #include "platform/ui/StdCtrls.h"
 #include "shell/commands/CommandIds.h"

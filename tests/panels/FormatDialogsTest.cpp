@@ -8,6 +8,7 @@
 #include "document/Doc.h"
 #include "files/DocFiles.h"
 #include "files/WriterOutput.h"
+#include "foundation/FormatDescr.h"
 #include "foundation/TabTables.h"
 #include "foundation/Units.h"
 #include "foundation/ui/DlgButtons.h"
@@ -17,6 +18,7 @@
 #include "panels/FontFormatForm.h"
 #include "panels/PanelCommands.h"
 #include "panels/ParFormatForm.h"
+#include "panels/ParFormatRules.h"
 #include "platform/ui/ComCtrls.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/StdCtrls.h"
@@ -281,6 +283,74 @@ TEST_F(FormatDialogsTest, TabsDialogAddsADecimalTabWithADotLeader) {
     EXPECT_EQ(Doc->UndoList.size(), Undo + 1);
     Doc->Undo();
     EXPECT_EQ(RtfOf(*Doc), Before);
+}
+
+// Search formats keep not-set fields: empty edits and grayed boxes stay not set, and "Set
+// Undefined State" takes a field back out; the language never comes back set.
+TEST_F(FormatDialogsTest, RecordsWithNotSetFields) {
+    TCharFormat Font;
+    ResetCharFormat(Font);
+    Font.Size = 24;
+    Font.Bold = 1;
+    Font.Language = 1033;
+    Application->OnModalBegin = [](TComponent* C) {
+        auto* F = dynamic_cast<TFontFormatForm*>(C);
+        ASSERT_NE(F, nullptr);
+        EXPECT_EQ(F->ItalicChkBx->State(), platform::cbGrayed);
+        TypeInto(F->FontSizeEdt, "");
+        EXPECT_EQ(F->Rec.Size, NotSet);
+        F->SetUndefined(F->BoldChkBx);
+        EXPECT_EQ(F->BoldChkBx->State(), platform::cbGrayed);
+        ClickOk(F);
+    };
+    ASSERT_TRUE(ShowFontFormatDialog(Font, fdAllowUndefined, 9000));
+    EXPECT_EQ(Font.Size, NotSet);
+    EXPECT_EQ(Font.Bold, NotSet);
+    EXPECT_EQ(Font.Italic, NotSet);
+    EXPECT_EQ(Font.Language, NotSet);
+
+    // Without not-set fields a cleared size keeps its value.
+    TCharFormat Plain = DefaultCharFormat;
+    Application->OnModalBegin = [](TComponent* C) {
+        auto* F = dynamic_cast<TFontFormatForm*>(C);
+        ASSERT_NE(F, nullptr);
+        TypeInto(F->FontSizeEdt, "");
+        ClickOk(F);
+    };
+    ASSERT_TRUE(ShowFontFormatDialog(Plain, 0, 9000));
+    EXPECT_EQ(Plain.Size, DefaultCharFormat.Size);
+
+    TParFormat Par;
+    ResetParFormat(Par);
+    Par.OutlineLevel = 3;
+    TPageSetup Page{};
+    Page.PageWidth = 12240;
+    Page.PageHeight = 15840;
+    Page.LeftMargin = Page.RightMargin = 1440;
+    ParFormatClipboard.Filled = true;
+    ResetParFormat(ParFormatClipboard.ParFormat);
+    ParFormatClipboard.ParFormat.OutlineLevel = 0;
+    ParFormatClipboard.ParFormat.Alignment = 2;
+    Application->OnModalBegin = [](TComponent* C) {
+        auto* F = dynamic_cast<TParFormatForm*>(C);
+        ASSERT_NE(F, nullptr);
+        EXPECT_TRUE(F->LIUpDnEdt->TextW().empty());
+        EXPECT_EQ(F->AlignCmbBx->ItemIndex(), -1);
+        EXPECT_EQ(F->KeepWithNextChkBx->State(), platform::cbGrayed);
+        // Paste takes the alignment but never the outline level.
+        F->PasteClick();
+        EXPECT_EQ(F->AlignCmbBx->ItemIndex(), 2);
+        F->KeepWithNextChkBx->SetChecked(true);
+        ClickOk(F);
+    };
+    ASSERT_TRUE(ShowParFormatDialog(Par, Page, pdAllowUndefined, 10000));
+    ParFormatClipboard = TParFormatClipboard{};
+    EXPECT_EQ(Par.KeepWithNext, 1);
+    EXPECT_EQ(Par.Alignment, 2);
+    EXPECT_EQ(Par.OutlineLevel, 3);
+    EXPECT_EQ(Par.LeftIndent, NotSet);
+    EXPECT_EQ(Par.SpaceBefore, NotSet);
+    EXPECT_EQ(Par.PageBreakBefore, NotSet);
 }
 
 TEST_F(FormatDialogsTest, TabsDialogRefusesAStopBeyondFifty) {
