@@ -7,6 +7,7 @@
 #include "document/PerformOp.h"
 #include "docwindow/FindReplaceForm.h"
 #include "foundation/Colors.h"
+#include "foundation/DrawUtils.h"
 #include "foundation/Fonts.h"
 #include "foundation/Options.h"
 #include "foundation/ui/DlgButtons.h"
@@ -173,6 +174,25 @@ TFontFormatForm::TFontFormatForm(TComponent* AOwner, const TCharFormat& Format, 
     UStyleCmbBx->SetBounds(262, 112, 120, 22);
     AddDialogLabel(FontPage, "&Underline:", 262, 94, UStyleCmbBx);
     for (const char* N : UnderlineNames) UStyleCmbBx->Items().Add(N);
+    // Each kind is drawn as a sample of itself; "(none)" and "Words only" as words.
+    UStyleCmbBx->SetStyle(platform::csOwnerDrawFixed);
+    UStyleCmbBx->OnDrawItem = [this](TWinControl*, int Index, TRect R, TOwnerDrawState State) {
+        TCanvas& C = UStyleCmbBx->Canvas();
+        C.FillRect(R);
+        const int32_t Kind = Index >= 0 && Index < 18 ? FontDialogUnderlineKinds[Index] : -1;
+        if (Kind == 0 || Kind == 2) {
+            C.Brush().Style = bsClear;
+            C.TextOut(R.Left + 4, R.Top + 1, TStrings::ToWide(UnderlineNames[Index]));
+            C.Brush().Style = bsSolid;
+        } else if (Kind > 0 && C.Handle()) {
+            platform::TDeviceContext& DC = *C.Handle();
+            const TColor Saved = DC.BrushColor();
+            DC.SetBrush(State & platform::odSelected ? clHighlightText : clWindowText);
+            DrawUnderlineSample(DC, TRect{R.Left + 4, R.Top + 2, R.Right - 4, R.Bottom - 2},
+                                Kind, false);
+            DC.SetBrush(Saved);
+        }
+    };
     UStyleCmbBx->OnChange = Notify;
     Tagged(UStyleCmbBx, cfUnderline);
 

@@ -47,6 +47,7 @@ using platform::clBtnShadow;
 using platform::clBtnText;
 using platform::clGrayText;
 using platform::clHighlight;
+using platform::clHighlightText;
 using platform::clWindow;
 using platform::clWindowText;
 using platform::csDropDownList;

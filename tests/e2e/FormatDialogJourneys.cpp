@@ -26,8 +26,13 @@ namespace {
 class FormatDialogs : public TJourney {
 protected:
     // A click in the middle of a control of a dialog, as the user gives it.
+    // A check box or radio button takes the click on its box at the left.
     static void Press(platform::TControl* C) {
-        test::SendMouse(C, platform::mbLeft, C->Width() / 2, C->Height() / 2);
+        const bool Box = dynamic_cast<platform::TCheckBox*>(C) ||
+                         dynamic_cast<platform::TRadioButton*>(C);
+        const int X = Box ? 7 : C->Width() / 2, Y = C->Height() / 2;
+        test::SendMouse(C, platform::mbLeft, X, Y, {}, test::TMouseKind::Down);
+        test::SendMouse(C, platform::mbLeft, X, Y, {}, test::TMouseKind::Up);
     }
     // Replaces an edit's text by typing, as a user selects it all and types.
     static void Retype(platform::TWinControl* Edit, const std::string& Text) {
@@ -103,8 +108,9 @@ TEST_F(FormatDialogs, FontDialogOnTheSelection) {
 
 TEST_F(FormatDialogs, ParagraphAndTabsDialogs) {
     Step("new document with Ctrl+N", [&] { Key('N', Ctrl); });
-    Step("type two paragraphs", [&] { Type("Price\t12.50\nTotal\t9.99"); });
+    Step("type two paragraphs", [&] { Type("Price 12.50\nTotal 9.99"); });
     Step("select both with Ctrl+A", [&] { Key('A', Ctrl); });
+    ASSERT_GE(Doc().ParCount(), 2);
     const std::vector<std::string> Typed = Describe(Doc());
     Step("Paragraph dialog: outdent, keep with next, OK", [&] {
         AnswerDialogs({[](platform::TComponent* D) {
