@@ -15,7 +15,8 @@ namespace {
 bool PopupOpenFlag = false;
 
 // The stripes of the striped swatch.
-constexpr TColor StripeColors[4] = {platform::clRed, platform::clYellow, platform::clLime, platform::clBlue};
+constexpr TColor StripeColors[4] = {platform::clRed, platform::clYellow, platform::clLime,
+                                    platform::clBlue};
 
 void DrawSwatch(TCanvas& C, const TRect& R, TColor Color) {
     C.Brush().Style = bsSolid;
@@ -23,8 +24,8 @@ void DrawSwatch(TCanvas& C, const TRect& R, TColor Color) {
         const int W = std::max(1, R.Width() / 4);
         for (int i = 0; i < 4; ++i) {
             C.Brush().Color = StripeColors[i];
-            C.FillRect(TRect{R.Left + W * i, R.Top, i == 3 ? R.Right : R.Left + W * (i + 1),
-                             R.Bottom});
+            C.FillRect(
+                TRect{R.Left + W * i, R.Top, i == 3 ? R.Right : R.Left + W * (i + 1), R.Bottom});
         }
     } else {
         C.Brush().Color = Color;
@@ -78,7 +79,8 @@ TColorPalForm::~TColorPalForm() {
 }
 
 void TColorPalForm::BuildButtons(int32_t Command) {
-    for (TColorPalButton* B : Buttons) delete B;
+    for (TColorPalButton* B : Buttons)
+        delete B;
     Buttons.clear();
     delete MoreBtn;
     delete CustomizeBtn;
@@ -277,8 +279,7 @@ TEditColPalFrm::TEditColPalFrm(TComponent* AOwner) : TStdDlgForm(AOwner) {
         DrawSwatch(C, TRect{R.Left + 2, R.Top + 2, R.Left + Side - 2, R.Bottom - 2},
                    Col == ColorAuto ? SchemeTextColor() : Col);
         C.Brush().Style = bsClear;
-        C.TextOut(R.Left + Side + 7, R.Top + 2,
-                  TStrings::ToWide(TColorManager::GetColorName(Col)));
+        C.TextOut(R.Left + Side + 7, R.Top + 2, TStrings::ToWide(TColorManager::GetColorName(Col)));
         C.Brush().Style = bsSolid;
     };
     LstBx->OnClick = [this](TObject*) {
@@ -344,7 +345,8 @@ bool TEditColPalFrm::AskColor(TColor& C) {
 void TEditColPalFrm::Refresh() {
     TStrings& Items = LstBx->Items();
     Items.Clear();
-    for (TColor C : List.Colors) Items.Add(TColorManager::GetColorName(C));
+    for (TColor C : List.Colors)
+        Items.Add(TColorManager::GetColorName(C));
     LstBx->SetItemIndex(List.Selected);
     const bool Rows = !List.Colors.empty();
     EditBtn->SetEnabled(Rows);

@@ -52,8 +52,7 @@ TEditTabStopForm::TEditTabStopForm(TComponent* AOwner) : TStdDlgForm(AOwner) {
 
 void TEditTabStopForm::ButtonsClick(TObject* Sender) {
     TStdDlgForm::ButtonsClick(Sender);
-    auto* B = dynamic_cast<TDlgButton*>(Sender);
-    if (B && B->Kind() != dbkOK) return;
+    if (!ClickNeedsValidation(Sender)) return;
     if (!TabStopUpDnEdt->IsValid()) {
         SetModalResult(mrNone);
         TabStopUpDnEdt->ReportInvalid();
@@ -121,8 +120,8 @@ TEditTabsForm::TEditTabsForm(TComponent* AOwner, const TTabsRecord& ARecord, boo
     LeaderBox->SetParent(this);
     LeaderBox->SetCaption("Leader");
     LeaderBox->SetBounds(250, 8, 110, 110);
-    static constexpr const char* LeaderCaptions[4] = {"&1 none", "&2 ..........",
-                                                      "&3 ----------", "&4 _____"};
+    static constexpr const char* LeaderCaptions[4] = {"&1 none", "&2 ..........", "&3 ----------",
+                                                      "&4 _____"};
     for (int i = 0; i < 4; ++i) {
         auto* R = new TRadioButton(this);
         R->SetParent(LeaderBox);
@@ -224,8 +223,7 @@ void TEditTabsForm::DeleteClick() {
 
 void TEditTabsForm::ButtonsClick(TObject* Sender) {
     TStdDlgForm::ButtonsClick(Sender);
-    auto* B = dynamic_cast<TDlgButton*>(Sender);
-    if (B && B->Kind() != dbkOK) return;
+    if (!ClickNeedsValidation(Sender)) return;
     if (!HideDefault) {
         if (!DefTabStopUpDnEdt->IsValid()) {
             SetModalResult(mrNone);
@@ -252,21 +250,22 @@ bool ShowTabsDialog(TTabsRecord& Record, int32_t SelectIndex, bool HideDefault) 
 
 void AddTabsCommands(TPanelCommandWindows& Table) {
     Table.Add(cmTabsAt, {nullptr, [](TCommandManager& M, const void* Param) {
-                  TDoc* Doc = M.GetCommandDoc();
-                  if (!Doc) return false;
-                  const int32_t Select = Param ? *static_cast<const int32_t*>(Param) : NotSet;
-                  TTabsRecord Record;
-                  Record.DefaultTab = Doc->DefaultTab;
-                  const int32_t Own = Doc->CurParFormat.TabTable;
-                  Record.TabTable = Own == NotSet ? -1 : Own;
-                  if (!ShowTabsDialog(Record, Select, false)) return true;
-                  TFormatTabsRequest Request;
-                  Request.DefaultTab = Record.DefaultTab;
-                  Request.TabTable = Record.TabTable;
-                  Request.Fragment = *Doc->GetSelectionFragment();
-                  Doc->PerformOperation(opFormatTabs, TOpArgs{std::any(Request)});
-                  return true;
-              }});
+                             TDoc* Doc = M.GetCommandDoc();
+                             if (!Doc) return false;
+                             const int32_t Select =
+                                 Param ? *static_cast<const int32_t*>(Param) : NotSet;
+                             TTabsRecord Record;
+                             Record.DefaultTab = Doc->DefaultTab;
+                             const int32_t Own = Doc->CurParFormat.TabTable;
+                             Record.TabTable = Own == NotSet ? -1 : Own;
+                             if (!ShowTabsDialog(Record, Select, false)) return true;
+                             TFormatTabsRequest Request;
+                             Request.DefaultTab = Record.DefaultTab;
+                             Request.TabTable = Record.TabTable;
+                             Request.Fragment = *Doc->GetSelectionFragment();
+                             Doc->PerformOperation(opFormatTabs, TOpArgs{std::any(Request)});
+                             return true;
+                         }});
 }
 
 } // namespace mv

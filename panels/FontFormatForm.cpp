@@ -14,8 +14,8 @@
 #include "foundation/ui/ValidCmp.h"
 #include "layout/HeadlessRender.h"
 #include "panels/ColorPalForm.h"
-#include "panels/FontFormatRules.h"
 #include "panels/DialogParts.h"
+#include "panels/FontFormatRules.h"
 #include "panels/PanelCommands.h"
 #include "panels/UiNames.h"
 #include "platform/base/Encoding.h"
@@ -28,15 +28,29 @@ namespace mv {
 
 WideString FontPreviewText;
 
-const int32_t FontDialogUnderlineKinds[18] = {0, 2, 1, 3, 6, 4, 20, 7, 23, 39, 55, 9, 25, 10, 26, 11, 27, 43};
+const int32_t FontDialogUnderlineKinds[18] = {0,  2,  1, 3,  6,  4,  20, 7,  23,
+                                              39, 55, 9, 25, 10, 26, 11, 27, 43};
 
 namespace {
 
-const char* const UnderlineNames[18] = {
-    "(none)",   "Words only",      "Single",   "Double",         "Thick",
-    "Dotted",   "Heavy dotted",    "Dash",     "Heavy dash",     "Long dash",
-    "Heavy long dash", "Dot-dash", "Heavy dot-dash", "Dot-dot-dash", "Heavy dot-dot-dash",
-    "Wave",     "Heavy wave",      "Double wave"};
+const char* const UnderlineNames[18] = {"(none)",
+                                        "Words only",
+                                        "Single",
+                                        "Double",
+                                        "Thick",
+                                        "Dotted",
+                                        "Heavy dotted",
+                                        "Dash",
+                                        "Heavy dash",
+                                        "Long dash",
+                                        "Heavy long dash",
+                                        "Dot-dash",
+                                        "Heavy dot-dash",
+                                        "Dot-dot-dash",
+                                        "Heavy dot-dot-dash",
+                                        "Wave",
+                                        "Heavy wave",
+                                        "Double wave"};
 
 constexpr int PreviewWidth = 380, PreviewHeight = 66;
 
@@ -62,34 +76,16 @@ std::string TrimSpaces(const std::string& S) {
 } // namespace
 
 TFontFormatForm::TFontFormatForm(TComponent* AOwner, const TCharFormat& Format, uint8_t Flags)
-    : TStdDlgForm(AOwner), Rec(Format), AllowUndefined(Flags & fdAllowUndefined),
+    : TRecordDlgForm(AOwner, Flags & fdAllowUndefined), Rec(Format),
       NoHighlight(Flags & fdNoHighlight) {
-    SetBorderStyle(bsDialog);
-    SetPosition(poScreenCenter);
     SetCaption("Font Format");
     SetClientSize(420, 420);
     if (FontManager && Rec.Font != NotSet) FontName = FontManager->GetRegFontName(Rec.Font);
 
-    Manager = new TDlgFormManager(this);
-    Manager->OnGetDataFromControls = [this](TObject* Sender) { GetData(Sender); };
-    Manager->OnSetDataToControls = [this](TObject*) { SetData(); };
     auto Notify = [this](TObject* Sender) { Changed(Sender); };
-
-    UndefinedMenu = MakeUndefinedMenu(this, [this](TComponent* C) { SetUndefined(C); });
-    auto Tagged = [this](TControl* C, int32_t Field) {
-        C->SetTag(Field);
-        if (AllowUndefined) C->SetPopupMenu(UndefinedMenu);
-    };
-
-    Pages = new TPageControl(this);
-    Pages->SetParent(this);
-    Pages->SetBounds(8, 8, 404, 290);
-    FontPage = new TTabSheet(this);
-    FontPage->SetPageControl(Pages);
-    FontPage->SetCaption("Font");
-    SpacingPage = new TTabSheet(this);
-    SpacingPage->SetPageControl(Pages);
-    SpacingPage->SetCaption("Spacing");
+    auto Tagged = [this](TControl* C, int32_t Field) { Tag(C, Field); };
+    FontPage = AddPage("Font", 404, 290);
+    SpacingPage = AddPage("Spacing", 404, 290);
 
     // ---- Font page
     FontNameEdt = new TEdit(this);
@@ -104,7 +100,8 @@ TFontFormatForm::TFontFormatForm(TComponent* AOwner, const TCharFormat& Format, 
     if (FontManager) {
         std::vector<TFontNameEntry> Names;
         FontManager->GetFontNames(Names);
-        for (const TFontNameEntry& N : Names) FontNameLstBx->Items().Add(N.Name);
+        for (const TFontNameEntry& N : Names)
+            FontNameLstBx->Items().Add(N.Name);
     }
     FontNameEdt->OnChange = [this, Notify](TObject* Sender) {
         if (!FSetting) {
@@ -141,12 +138,11 @@ TFontFormatForm::TFontFormatForm(TComponent* AOwner, const TCharFormat& Format, 
     FontSizeLstBx->SetBounds(190, 48, 60, 96);
     Tagged(FontSizeLstBx, cfSize);
     {
-        const std::vector<int32_t>& Sizes = Options.General.FontSizes.empty()
-                                                ? DefaultFontSizes()
-                                                : Options.General.FontSizes;
+        const std::vector<int32_t>& Sizes =
+            Options.General.FontSizes.empty() ? DefaultFontSizes() : Options.General.FontSizes;
         for (int32_t S : Sizes)
             FontSizeLstBx->Items().AddObjectW(TStrings::ToWide(SizeText(S)),
-                                                 reinterpret_cast<void*>(intptr_t(S)));
+                                              reinterpret_cast<void*>(intptr_t(S)));
     }
     FontSizeLstBx->OnClick = Notify;
     FontSizeLstBx->OnDblClick = [this](TObject* Sender) { ButtonsClick(Sender); };
@@ -173,7 +169,8 @@ TFontFormatForm::TFontFormatForm(TComponent* AOwner, const TCharFormat& Format, 
     UStyleCmbBx->SetStyle(csDropDownList);
     UStyleCmbBx->SetBounds(262, 112, 120, 22);
     AddDialogLabel(FontPage, "&Underline:", 262, 94, UStyleCmbBx);
-    for (const char* N : UnderlineNames) UStyleCmbBx->Items().Add(N);
+    for (const char* N : UnderlineNames)
+        UStyleCmbBx->Items().Add(N);
     // Each kind is drawn as a sample of itself; "(none)" and "Words only" as words.
     UStyleCmbBx->SetStyle(platform::csOwnerDrawFixed);
     UStyleCmbBx->OnDrawItem = [this](TWinControl*, int Index, TRect R, TOwnerDrawState State) {
@@ -188,8 +185,8 @@ TFontFormatForm::TFontFormatForm(TComponent* AOwner, const TCharFormat& Format, 
             platform::TDeviceContext& DC = *C.Handle();
             const TColor Saved = DC.BrushColor();
             DC.SetBrush(State & platform::odSelected ? clHighlightText : clWindowText);
-            DrawUnderlineSample(DC, TRect{R.Left + 4, R.Top + 2, R.Right - 4, R.Bottom - 2},
-                                Kind, false);
+            DrawUnderlineSample(DC, TRect{R.Left + 4, R.Top + 2, R.Right - 4, R.Bottom - 2}, Kind,
+                                false);
             DC.SetBrush(Saved);
         }
     };
@@ -202,12 +199,18 @@ TFontFormatForm::TFontFormatForm(TComponent* AOwner, const TCharFormat& Format, 
         int32_t Field;
     };
     const TCheckDef Checks[] = {
-        {&BoldChkBx, "&Bold", cfBold},          {&ItalicChkBx, "&Italic", cfItalic},
-        {&StrikeChkBx, "Stri&keout", cfStrike}, {&DblStrikeChkBx, "Dou&ble strikeout", cfDoubleStrike},
-        {&SupChkBx, "Su&perscript", cfScript},  {&SubChkBx, "Subscrip&t", cfScript},
-        {&SmallCapsChkBx, "S&mall caps", cfSmallCaps}, {&AllCapsChkBx, "&All caps", cfAllCaps},
-        {&ShadChkBx, "Sh&adow", cfShadow},      {&OutlChkBx, "&Outline", cfOutline},
-        {&EmbossChkBx, "&Emboss", cfEmboss},    {&EngraveChkBx, "En&grave", cfEngrave},
+        {&BoldChkBx, "&Bold", cfBold},
+        {&ItalicChkBx, "&Italic", cfItalic},
+        {&StrikeChkBx, "Stri&keout", cfStrike},
+        {&DblStrikeChkBx, "Dou&ble strikeout", cfDoubleStrike},
+        {&SupChkBx, "Su&perscript", cfScript},
+        {&SubChkBx, "Subscrip&t", cfScript},
+        {&SmallCapsChkBx, "S&mall caps", cfSmallCaps},
+        {&AllCapsChkBx, "&All caps", cfAllCaps},
+        {&ShadChkBx, "Sh&adow", cfShadow},
+        {&OutlChkBx, "&Outline", cfOutline},
+        {&EmbossChkBx, "&Emboss", cfEmboss},
+        {&EngraveChkBx, "En&grave", cfEngrave},
     };
     for (size_t i = 0; i < std::size(Checks); ++i) {
         auto* C = new TCheckBox(this);
@@ -241,7 +244,8 @@ TFontFormatForm::TFontFormatForm(TComponent* AOwner, const TCharFormat& Format, 
         C->SetParent(SpacingPage);
         C->SetStyle(csDropDownList);
         C->SetBounds(90, Top, 100, 22);
-        for (const char* S : Items) C->Items().Add(S);
+        for (const char* S : Items)
+            C->Items().Add(S);
         C->OnChange = Notify;
         Tagged(C, Field);
         return C;
@@ -262,13 +266,14 @@ TFontFormatForm::TFontFormatForm(TComponent* AOwner, const TCharFormat& Format, 
     Tagged(KerningChkBx, cfKerning);
     KerningUpDnEdt = MakeUpDown(108, 1, 10, 10000, 5, " pt", cfKerning);
 
-    for (TValidationEdit* E :
-         {static_cast<TValidationEdit*>(FontSizeEdt), static_cast<TValidationEdit*>(CharScaleUpDnEdt),
-          static_cast<TValidationEdit*>(IntervalValUpDnEdt),
-          static_cast<TValidationEdit*>(KerningUpDnEdt),
-          static_cast<TValidationEdit*>(LocatValUpDnEdt)})
+    for (TValidationEdit* E : {static_cast<TValidationEdit*>(FontSizeEdt),
+                               static_cast<TValidationEdit*>(CharScaleUpDnEdt),
+                               static_cast<TValidationEdit*>(IntervalValUpDnEdt),
+                               static_cast<TValidationEdit*>(KerningUpDnEdt),
+                               static_cast<TValidationEdit*>(LocatValUpDnEdt)})
         Manager->AddValidationEdit(E);
-    for (TCheckBox* C : FChecks) C->SetAllowGrayed(AllowUndefined);
+    for (TCheckBox* C : FChecks)
+        C->SetAllowGrayed(AllowUndefined);
     KerningChkBx->SetAllowGrayed(AllowUndefined);
 
     // ---- Preview and buttons
@@ -292,10 +297,6 @@ TFontFormatForm::TFontFormatForm(TComponent* AOwner, const TCharFormat& Format, 
 
     SetData();
     Manager->Active = true;
-}
-
-void TFontFormatForm::Changed(TObject* Sender) {
-    if (!FSetting) Manager->ControlChanged(Sender);
 }
 
 TCharFormat TFontFormatForm::Result() const {
@@ -330,8 +331,8 @@ void TFontFormatForm::GetData(TObject* Sender) {
     }
     // 2. Size.
     if (Sender == FontSizeLstBx && FontSizeLstBx->ItemIndex() >= 0) {
-        Rec.Size = int32_t(reinterpret_cast<intptr_t>(
-            FontSizeLstBx->Items().Objects(FontSizeLstBx->ItemIndex())));
+        Rec.Size = int32_t(
+            reinterpret_cast<intptr_t>(FontSizeLstBx->Items().Objects(FontSizeLstBx->ItemIndex())));
     } else {
         const int32_t Tenths = ReadEdit(FontSizeEdt, NotSet);
         if (Tenths != NotSet)
@@ -354,8 +355,8 @@ void TFontFormatForm::GetData(TObject* Sender) {
     for (TCheckBox* C : FChecks) {
         const int32_t Field = int32_t(C->Tag());
         if (Field == cfScript) continue;
-        const bool Plain = Field == cfBold || Field == cfItalic || Field == cfStrike ||
-                           Field == cfDoubleStrike;
+        const bool Plain =
+            Field == cfBold || Field == cfItalic || Field == cfStrike || Field == cfDoubleStrike;
         if (Sender == C)
             ApplyFontCheckBox(Rec, Field, C->State());
         else if (Plain)
@@ -363,9 +364,7 @@ void TFontFormatForm::GetData(TObject* Sender) {
     }
     if (Sender == SupChkBx || Sender == SubChkBx) {
         auto* C = static_cast<TCheckBox*>(Sender);
-        Rec.Script = C->State() == cbGrayed ? NotSet
-                     : C->Checked()         ? (C == SupChkBx ? 1 : 2)
-                                            : 0;
+        Rec.Script = C->State() == cbGrayed ? NotSet : C->Checked() ? (C == SupChkBx ? 1 : 2) : 0;
     }
     // 9. Scale.
     Rec.Scale = ReadEdit(CharScaleUpDnEdt, Rec.Scale);
@@ -404,16 +403,7 @@ void TFontFormatForm::SetData() {
     FSetting = true;
     const bool WasActive = Manager->Active;
     Manager->Active = false;
-    auto Show = [this](TValidationEdit* E, int32_t V) {
-        if (!Manager->IsIncluded(E)) return;
-        if (V == NotSet)
-            E->SetEmpty(true);
-        else {
-            E->SetEmpty(false);
-            E->SetValue(V);
-            E->UpdateText();
-        }
-    };
+    auto Show = [this](TValidationEdit* E, int32_t V) { ShowEditValue(*Manager, E, V); };
     if (Manager->IsIncluded(FontNameEdt) && FontNameEdt->Text() != FontName)
         FontNameEdt->SetText(FontName);
     if (Manager->ChangingControl != FontNameEdt) {
@@ -434,8 +424,7 @@ void TFontFormatForm::SetData() {
     ColorCmbBx->SetSelectedColor(Rec.Color == NotSet ? ColorNotSet : Rec.Color);
     HiliteCmbBx->SetSelectedColor(Rec.Highlight == NotSet ? ColorNotSet : Rec.Highlight);
     UStyleCmbBx->SetItemIndex(Rec.Underline == NotSet ? -1 : UnderlineRow(Rec.Underline));
-    UColorCmbBx->SetSelectedColor(Rec.UnderlineColor == NotSet ? ColorNotSet
-                                                               : Rec.UnderlineColor);
+    UColorCmbBx->SetSelectedColor(Rec.UnderlineColor == NotSet ? ColorNotSet : Rec.UnderlineColor);
     UColorCmbBx->SpecialSwatch =
         Rec.Color == NotSet || Rec.Color == AutoColor
             ? (ColorManager ? ColorManager->GetCurrentPalette()[0].Color : 0)
@@ -454,7 +443,8 @@ void TFontFormatForm::SetData() {
     Show(IntervalValUpDnEdt,
          Rec.Spacing == NotSet || Rec.Spacing == 0 ? NotSet : TwipsToPt100(Rec.Spacing));
     LocatTypeCmbBx->SetItemIndex(SignKindOf(Rec.VertOffset));
-    Show(LocatValUpDnEdt, Rec.VertOffset == NotSet || Rec.VertOffset == 0 ? NotSet : Rec.VertOffset);
+    Show(LocatValUpDnEdt,
+         Rec.VertOffset == NotSet || Rec.VertOffset == 0 ? NotSet : Rec.VertOffset);
     {
         const int32_t Size = Rec.Kerning != NotSet && Rec.Kerning > 0 ? Rec.Kerning
                              : Rec.Size == NotSet                     ? 20
@@ -494,8 +484,8 @@ void TFontFormatForm::CopyClick() {
 void TFontFormatForm::PasteClick() {
     if (!FontFormatClipboard.Filled) return;
     Rec = FontFormatClipboard.CharFormat;
-    FontName = Rec.Font == NotSet || !FontManager ? std::string()
-                                                  : FontManager->GetRegFontName(Rec.Font);
+    FontName =
+        Rec.Font == NotSet || !FontManager ? std::string() : FontManager->GetRegFontName(Rec.Font);
     Manager->ExcludedControls.clear();
     SetData();
 }
@@ -525,9 +515,7 @@ void TFontFormatForm::SetUndefined(TComponent* Control) {
 
 void TFontFormatForm::ButtonsClick(TObject* Sender) {
     TStdDlgForm::ButtonsClick(Sender);
-    auto* B = dynamic_cast<TDlgButton*>(Sender);
-    if (B && B->ModalResult() != mrNone && B->Kind() != dbkOK) return;
-    if (!Validate()) SetModalResult(mrNone);
+    if (ClickNeedsValidation(Sender) && !Validate()) SetModalResult(mrNone);
 }
 
 WideString TFontFormatForm::PreviewText() const {
@@ -591,8 +579,8 @@ void TFontFormatForm::PaintPreview() {
         int Top = (R.Height() - H) / 2;
         if (Rec.Underline != NotSet && Rec.Underline != 0 && H * 14 / 10 > R.Height())
             Top = R.Height() - H * 14 / 10;
-        C.Handle()->BitBlt(0, std::max(Top, -H), std::min(R.Width(), Image->Width()), H, *Image,
-                           0, 0);
+        C.Handle()->BitBlt(0, std::max(Top, -H), std::min(R.Width(), Image->Width()), H, *Image, 0,
+                           0);
     }
     C.Brush().Color = ColorManager ? ColorManager->GetCurrentPalette()[5].Color : clBtnShadow;
     C.FrameRect(R);
@@ -638,31 +626,17 @@ bool RunFontCommand(TCommandManager& M) {
     return true;
 }
 
-bool RunSearchFontCommand(TCommandManager& M, int32_t Command) {
-    if (!M.GetCommandDoc()) return false;
-    TFindReplaceForm* Find = FindReplaceForm();
-    TSearchFormat* Format = Find ? Find->FormatOfCommand(Command) : nullptr;
-    if (!Format) return true;
-    TCharFormat Edited = Format->Char;
-    const int32_t Language = Edited.Language;
-    if (ShowFontFormatDialog(Edited, fdAllowUndefined, 9000)) {
-        Edited.Language = Language;
-        Format->Char = Edited;
-    }
-    Find->ArrangeControls(false);
-    return true;
-}
-
 } // namespace
 
 void AddFontFormatCommands(TPanelCommandWindows& Table) {
-    Table.Add(cmFontFormat, {nullptr, [](TCommandManager& M, const void*) {
-                  return RunFontCommand(M);
-              }});
-    for (int32_t Command : {int32_t(cmFindFontFormat), int32_t(cmReplaceFontFormat)})
-        Table.Add(Command, {nullptr, [Command](TCommandManager& M, const void*) {
-                      return RunSearchFontCommand(M, Command);
-                  }});
+    // The search formats keep their language; their fields may stay not set.
+    AddFormatDialogCommands(Table, cmFontFormat, RunFontCommand, cmFindFontFormat,
+                            cmReplaceFontFormat, [](TDoc&, TSearchFormat& Format) {
+                                TCharFormat Edited = Format.Char;
+                                if (!ShowFontFormatDialog(Edited, fdAllowUndefined, 9000)) return;
+                                Edited.Language = Format.Char.Language;
+                                Format.Char = Edited;
+                            });
 }
 
 } // namespace mv

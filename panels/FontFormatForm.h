@@ -10,6 +10,7 @@
 
 #include "foundation/Formats.h"
 #include "foundation/ui/FormBase.h"
+#include "panels/DialogParts.h"
 
 namespace mv {
 
@@ -28,17 +29,14 @@ extern WideString FontPreviewText;
 // The underline kinds in the order of the underline list.
 extern const int32_t FontDialogUnderlineKinds[18];
 
-class TFontFormatForm : public TStdDlgForm {
+class TFontFormatForm : public TRecordDlgForm {
 public:
     TFontFormatForm(platform::TComponent* AOwner, const TCharFormat& Format, uint8_t Flags);
 
     TCharFormat Rec;
     std::string FontName;
-    bool AllowUndefined;
     bool NoHighlight;
-    TDlgFormManager* Manager = nullptr;
 
-    platform::TPageControl* Pages = nullptr;
     platform::TTabSheet *FontPage = nullptr, *SpacingPage = nullptr;
     platform::TEdit* FontNameEdt = nullptr;
     platform::TListBox* FontNameLstBx = nullptr;
@@ -53,18 +51,17 @@ public:
     platform::TCheckBox* KerningChkBx;
     platform::TPaintBox* PreviewImg = nullptr;
     platform::TButton *DefaultBtn, *CopyFrmtBtn, *PasteFrmtBtn;
-    platform::TPopupMenu* UndefinedMenu = nullptr;
 
     // The record with field 22 (language) not set, as the dialog hands it back.
     TCharFormat Result() const;
     // Font name and numbers checked; false (with the message shown) keeps the dialog open.
     bool Validate();
-    void GetData(platform::TObject* Sender);
-    void SetData();
+    void GetData(platform::TObject* Sender) override;
+    void SetData() override;
     void CopyClick();
     void PasteClick();
     void DefaultClick();
-    void SetUndefined(platform::TComponent* Control);
+    void SetUndefined(platform::TComponent* Control) override;
     void ButtonsClick(platform::TObject* Sender) override;
     // The text the preview shows.
     WideString PreviewText() const;
@@ -72,8 +69,6 @@ public:
 
 private:
     std::vector<platform::TCheckBox*> FChecks; // tagged with their fields
-    void Changed(platform::TObject* Sender);
-    bool FSetting = false;
 };
 
 // Edits Format; on OK Format takes the result (its language not set) and the result is true.

@@ -10,8 +10,8 @@
 #include "foundation/Units.h"
 #include "foundation/ui/DlgButtons.h"
 #include "foundation/ui/ValidCmp.h"
-#include "panels/FontFormatRules.h"
 #include "panels/DialogParts.h"
+#include "panels/FontFormatRules.h"
 #include "panels/PanelCommands.h"
 #include "panels/ParFormatRules.h"
 #include "panels/UiNames.h"
@@ -24,7 +24,6 @@ namespace mv {
 
 namespace {
 
-
 // Points of a length in twips, in hundredths (the range of the spacing edits).
 int32_t Pt100(int32_t Twips) {
     return TwipsToPt100(Twips);
@@ -34,37 +33,17 @@ int32_t Pt100(int32_t Twips) {
 
 TParFormatForm::TParFormatForm(TComponent* AOwner, const TParFormat& Format,
                                const TPageSetup& PageSetup, uint8_t Flags)
-    : TStdDlgForm(AOwner), Rec(Format), AllowUndefined(Flags & pdAllowUndefined),
+    : TRecordDlgForm(AOwner, Flags & pdAllowUndefined), Rec(Format),
       FixedOutlineLevel(Flags & pdFixedOutlineLevel) {
-    SetBorderStyle(bsDialog);
-    SetPosition(poScreenCenter);
     SetCaption("Paragraph Format");
     SetClientSize(400, 330);
     TextWidth = std::max(0, PageSetup.PageWidth - PageSetup.LeftMargin - PageSetup.RightMargin);
     PageHeight = std::max(0, PageSetup.PageHeight);
 
-    Manager = new TDlgFormManager(this);
-    Manager->OnGetDataFromControls = [this](TObject* Sender) { GetData(Sender); };
-    Manager->OnSetDataToControls = [this](TObject*) { SetData(); };
-    auto Notify = [this](TObject* Sender) {
-        if (!FSetting) Manager->ControlChanged(Sender);
-    };
-
-    UndefinedMenu = MakeUndefinedMenu(this, [this](TComponent* C) { SetUndefined(C); });
-    auto Tagged = [this](TControl* C, int32_t Field) {
-        C->SetTag(Field);
-        if (AllowUndefined) C->SetPopupMenu(UndefinedMenu);
-    };
-
-    Pages = new TPageControl(this);
-    Pages->SetParent(this);
-    Pages->SetBounds(8, 8, 384, 270);
-    IndentsPage = new TTabSheet(this);
-    IndentsPage->SetPageControl(Pages);
-    IndentsPage->SetCaption("  Indents && Intervals  ");
-    BreaksPage = new TTabSheet(this);
-    BreaksPage->SetPageControl(Pages);
-    BreaksPage->SetCaption("  Line && Page Breaks  ");
+    auto Notify = [this](TObject* Sender) { Changed(Sender); };
+    auto Tagged = [this](TControl* C, int32_t Field) { Tag(C, Field); };
+    IndentsPage = AddPage("  Indents && Intervals  ", 384, 270);
+    BreaksPage = AddPage("  Line && Page Breaks  ", 384, 270);
 
     auto MakeList = [&](TWinControl* Parent, int Left, int Top, int Width,
                         std::initializer_list<const char*> Items, int32_t Field) {
@@ -72,7 +51,8 @@ TParFormatForm::TParFormatForm(TComponent* AOwner, const TParFormat& Format,
         C->SetParent(Parent);
         C->SetStyle(csDropDownList);
         C->SetBounds(Left, Top, Width, 22);
-        for (const char* S : Items) C->Items().Add(S);
+        for (const char* S : Items)
+            C->Items().Add(S);
         C->OnChange = Notify;
         Tagged(C, Field);
         return C;
@@ -97,7 +77,8 @@ TParFormatForm::TParFormatForm(TComponent* AOwner, const TParFormat& Format,
                           pfAlignment);
     AddDialogLabel(IndentsPage, "&Alignment:", 8, 13, AlignCmbBx);
     OutlineLvlCmbBx = MakeList(IndentsPage, 100, 38, 110, {"Body text"}, pfOutlineLevel);
-    for (int i = 1; i <= 9; ++i) OutlineLvlCmbBx->Items().Add("Level " + std::to_string(i));
+    for (int i = 1; i <= 9; ++i)
+        OutlineLvlCmbBx->Items().Add("Level " + std::to_string(i));
     OutlineLvlCmbBx->SetDropDownCount(10);
     AddDialogLabel(IndentsPage, "&Outline level:", 8, 41, OutlineLvlCmbBx);
 
@@ -123,10 +104,9 @@ TParFormatForm::TParFormatForm(TComponent* AOwner, const TParFormat& Format,
             return ParseAutoSpacing(Text, Value);
         };
     }
-    LineSpacingCmbBx = MakeList(IndentsPage, 210, 140, 90,
-                                {"Single", "1.5 lines", "Double", "At least", "Exactly",
-                                 "Multiple"},
-                                pfLineSpacingRule);
+    LineSpacingCmbBx = MakeList(
+        IndentsPage, 210, 140, 90,
+        {"Single", "1.5 lines", "Double", "At least", "Exactly", "Multiple"}, pfLineSpacingRule);
     AddDialogLabel(IndentsPage, "Li&ne spacing:", 210, 124, LineSpacingCmbBx);
     LineSpacingCmbBx->OnChange = [this](TObject*) { LineSpacingKindChanged(); };
     LineSpacingValUpDnEdt = MakeEdit(300, 140, 10, 2000, 10, "", pfLineSpacing);
@@ -236,29 +216,22 @@ void TParFormatForm::GetData(TObject* Sender) {
     // 5. Line spacing.
     if (Sender != LineSpacingCmbBx) {
         const int32_t V = Read(LineSpacingValUpDnEdt, NotSet, Has);
-        if (Has) ReadLineSpacing(Rec, LineSpacingCmbBx->ItemIndex(), LinesMode, V);
+        if (Has)
+            ReadLineSpacing(Rec, LineSpacingCmbBx->ItemIndex(), LinesMode, V);
         else if (V == NotSet && AllowUndefined && LineSpacingValUpDnEdt->TextW().empty() &&
                  Sender == LineSpacingValUpDnEdt)
             Rec.LineSpacing = NotSet;
     }
     // 6. The check boxes.
-    for (TCheckBox* C : FChecks) Rec[int32_t(C->Tag())] = CheckStateValue(C->State());
+    for (TCheckBox* C : FChecks)
+        Rec[int32_t(C->Tag())] = CheckStateValue(C->State());
 }
 
 void TParFormatForm::SetData() {
     FSetting = true;
     const bool WasActive = Manager->Active;
     Manager->Active = false;
-    auto Show = [this](TValidationEdit* E, int32_t V) {
-        if (!Manager->IsIncluded(E)) return;
-        if (V == NotSet) {
-            E->SetEmpty(true);
-        } else {
-            E->SetEmpty(false);
-            E->SetValue(V);
-            E->UpdateText();
-        }
-    };
+    auto Show = [this](TValidationEdit* E, int32_t V) { ShowEditValue(*Manager, E, V); };
     AlignCmbBx->SetItemIndex(Rec.Alignment == NotSet ? -1 : Rec.Alignment);
     OutlineLvlCmbBx->SetEnabled(!FixedOutlineLevel);
     OutlineLvlCmbBx->SetItemIndex(Rec.OutlineLevel == NotSet ? -1
@@ -388,9 +361,7 @@ void TParFormatForm::SetUndefined(TComponent* Control) {
 
 void TParFormatForm::ButtonsClick(TObject* Sender) {
     TStdDlgForm::ButtonsClick(Sender);
-    auto* B = dynamic_cast<TDlgButton*>(Sender);
-    if (B && B->ModalResult() != mrNone && B->Kind() != dbkOK) return;
-    if (!Manager->ValidateEdits()) SetModalResult(mrNone);
+    if (ClickNeedsValidation(Sender) && !Manager->ValidateEdits()) SetModalResult(mrNone);
 }
 
 bool ShowParFormatDialog(TParFormat& Format, const TPageSetup& PageSetup, uint8_t Flags,
@@ -457,30 +428,17 @@ bool RunParagraphCommand(TCommandManager& M) {
     return true;
 }
 
-bool RunSearchParCommand(TCommandManager& M, int32_t Command) {
-    TDoc* Doc = M.GetCommandDoc();
-    if (!Doc) return false;
-    TFindReplaceForm* Find = FindReplaceForm();
-    TSearchFormat* Format = Find ? Find->FormatOfCommand(Command) : nullptr;
-    if (!Format) return true;
-    TPageSetup PageSetup;
-    Doc->GetCaretPageSetup(PageSetup);
-    TParFormat Edited = Format->Par;
-    if (ShowParFormatDialog(Edited, PageSetup, pdAllowUndefined, 10000)) Format->Par = Edited;
-    Find->ArrangeControls(false);
-    return true;
-}
-
 } // namespace
 
 void AddParFormatCommands(TPanelCommandWindows& Table) {
-    Table.Add(cmParagraphFormat, {nullptr, [](TCommandManager& M, const void*) {
-                  return RunParagraphCommand(M);
-              }});
-    for (int32_t Command : {int32_t(cmFindParagraphFormat), int32_t(cmReplaceParagraphFormat)})
-        Table.Add(Command, {nullptr, [Command](TCommandManager& M, const void*) {
-                      return RunSearchParCommand(M, Command);
-                  }});
+    AddFormatDialogCommands(Table, cmParagraphFormat, RunParagraphCommand, cmFindParagraphFormat,
+                            cmReplaceParagraphFormat, [](TDoc& Doc, TSearchFormat& Format) {
+                                TPageSetup PageSetup;
+                                Doc.GetCaretPageSetup(PageSetup);
+                                TParFormat Edited = Format.Par;
+                                if (ShowParFormatDialog(Edited, PageSetup, pdAllowUndefined, 10000))
+                                    Format.Par = Edited;
+                            });
 }
 
 } // namespace mv

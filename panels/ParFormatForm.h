@@ -9,6 +9,7 @@
 
 #include "foundation/Formats.h"
 #include "foundation/ui/FormBase.h"
+#include "panels/DialogParts.h"
 
 namespace mv {
 
@@ -17,47 +18,41 @@ class TValidationEdit;
 class TPanelCommandWindows;
 
 // Flags of the dialog.
-constexpr uint8_t pdAllowUndefined = 0x01;   // fields may stay not set
+constexpr uint8_t pdAllowUndefined = 0x01;    // fields may stay not set
 constexpr uint8_t pdFixedOutlineLevel = 0x02; // the outline level is not edited
 
-class TParFormatForm : public TStdDlgForm {
+class TParFormatForm : public TRecordDlgForm {
 public:
     TParFormatForm(platform::TComponent* AOwner, const TParFormat& Format,
                    const TPageSetup& PageSetup, uint8_t Flags);
 
     TParFormat Rec;
-    bool AllowUndefined;
     bool FixedOutlineLevel;
     int32_t TextWidth;  // twips
     int32_t PageHeight; // twips
-    TDlgFormManager* Manager = nullptr;
-
-    platform::TPageControl* Pages = nullptr;
     platform::TTabSheet *IndentsPage = nullptr, *BreaksPage = nullptr;
     platform::TComboBox *AlignCmbBx, *OutlineLvlCmbBx, *FICmbBx, *LineSpacingCmbBx;
     TUpDownEdit *LIUpDnEdt, *RIUpDnEdt, *FIUpDnEdt, *SpaceBeforeUpDnEdt, *SpaceAfterUpDnEdt,
         *LineSpacingValUpDnEdt;
-    platform::TCheckBox *KeepWithNextChkBx, *KeepIntactChkBx, *PageBreakChkBx,
-        *WidowOrphanChkBx, *DontHyphChkBx;
+    platform::TCheckBox *KeepWithNextChkBx, *KeepIntactChkBx, *PageBreakChkBx, *WidowOrphanChkBx,
+        *DontHyphChkBx;
     platform::TButton *DefaultBtn, *CopyFrmtBtn, *PasteFrmtBtn;
-    platform::TPopupMenu* UndefinedMenu = nullptr;
     bool LinesMode = true;
 
-    void GetData(platform::TObject* Sender);
-    void SetData();
+    void GetData(platform::TObject* Sender) override;
+    void SetData() override;
     void FirstLineKindChanged();
     void FirstLineValueChanged();
     void LineSpacingKindChanged();
     void CopyClick();
     void PasteClick();
     void DefaultClick();
-    void SetUndefined(platform::TComponent* Control);
+    void SetUndefined(platform::TComponent* Control) override;
     void ButtonsClick(platform::TObject* Sender) override;
 
 private:
     void SetLinesMode(bool Lines);
     std::vector<platform::TCheckBox*> FChecks;
-    bool FSetting = false;
 };
 
 // Edits Format; on OK Format takes the result and the result is true.

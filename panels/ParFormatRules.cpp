@@ -126,8 +126,8 @@ void ReadLineSpacing(TParFormat& F, int32_t Item, bool LinesMode, int32_t Value)
 }
 
 void ChooseLineSpacing(TParFormat& F, int32_t Item) {
-    static constexpr int32_t Presets[][2] = {
-        {240, 1}, {360, 1}, {480, 1}, {240, 0}, {-240, 0}, {720, 1}};
+    static constexpr int32_t Presets[][2] = {{240, 1}, {360, 1},  {480, 1},
+                                             {240, 0}, {-240, 0}, {720, 1}};
     if (Item < 0 || Item > lsiMultiple) return;
     F.LineSpacing = Presets[Item][0];
     F.LineSpacingRule = Presets[Item][1];

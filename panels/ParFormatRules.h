@@ -37,7 +37,8 @@ bool ParseAutoSpacing(const std::string& Text, int32_t& Value);
 // formats the number itself).
 bool IsAutoSpacing(int32_t Twips);
 
-// ---- Line spacing --------------------------------------------------------------------------------
+// ---- Line spacing
+// --------------------------------------------------------------------------------
 
 // Items of the line-spacing list.
 enum TLineSpacingItem : int32_t {

@@ -28,8 +28,8 @@ protected:
     // A click in the middle of a control of a dialog, as the user gives it.
     // A check box or radio button takes the click on its box at the left.
     static void Press(platform::TControl* C) {
-        const bool Box = dynamic_cast<platform::TCheckBox*>(C) ||
-                         dynamic_cast<platform::TRadioButton*>(C);
+        const bool Box =
+            dynamic_cast<platform::TCheckBox*>(C) || dynamic_cast<platform::TRadioButton*>(C);
         const int X = Box ? 7 : C->Width() / 2, Y = C->Height() / 2;
         test::SendMouse(C, platform::mbLeft, X, Y, {}, test::TMouseKind::Down);
         test::SendMouse(C, platform::mbLeft, X, Y, {}, test::TMouseKind::Up);
@@ -39,7 +39,8 @@ protected:
         Edit->SetFocus();
         test::SendKey(Edit, 'A', Ctrl);
         test::SendKey(Edit, platform::VK_DELETE);
-        for (char Ch : Text) test::SendChar(Edit, WideChar(Ch));
+        for (char Ch : Text)
+            test::SendChar(Edit, WideChar(Ch));
     }
     static void Ok(platform::TComponent* Dialog) {
         auto* F = dynamic_cast<TStdDlgForm*>(Dialog);

@@ -67,8 +67,12 @@ TEST(ParFormatRulesTest, AutomaticSpacingIsMinusTwentyTwips) {
         const char* Text;
         bool Auto;
     };
-    for (TCase C : {TCase{"Auto", true}, {"auto", true}, {" AUTO ", true}, {"Autos", false},
-                    {"12", false}, {"", false}}) {
+    for (TCase C : {TCase{"Auto", true},
+                    {"auto", true},
+                    {" AUTO ", true},
+                    {"Autos", false},
+                    {"12", false},
+                    {"", false}}) {
         int32_t V = 0;
         EXPECT_EQ(ParseAutoSpacing(C.Text, V), C.Auto) << C.Text;
         if (C.Auto) EXPECT_EQ(SpacingFromPt100(V), AutoSpacing) << C.Text;

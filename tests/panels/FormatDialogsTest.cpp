@@ -261,21 +261,20 @@ TEST_F(FormatDialogsTest, TabsDialogAddsADecimalTabWithADotLeader) {
             ClickOk(F);
         };
     };
-    Run<TEditTabsForm>(
-        cmTabs,
-        [](TEditTabsForm* F) {
-            EXPECT_FALSE(F->EditTabStopBtn->Enabled());
-            F->AddClick();
-            ASSERT_EQ(F->TabStopLstBx->Count(), 1);
-            F->AlignBtns[tkDecimal]->SetChecked(true);
-            F->LeaderBtns[tlDots]->SetChecked(true);
-            // Adding the same place again only selects it.
-            F->AddClick();
-            EXPECT_EQ(F->TabStopLstBx->Count(), 1);
-            EXPECT_TRUE(F->AlignBtns[tkDecimal]->Checked());
-            ClickOk(F);
-        },
-        {Position(2880), Position(2880)});
+    Run<TEditTabsForm>(cmTabs,
+                       [](TEditTabsForm* F) {
+                           EXPECT_FALSE(F->EditTabStopBtn->Enabled());
+                           F->AddClick();
+                           ASSERT_EQ(F->TabStopLstBx->Count(), 1);
+                           F->AlignBtns[tkDecimal]->SetChecked(true);
+                           F->LeaderBtns[tlDots]->SetChecked(true);
+                           // Adding the same place again only selects it.
+                           F->AddClick();
+                           EXPECT_EQ(F->TabStopLstBx->Count(), 1);
+                           EXPECT_TRUE(F->AlignBtns[tkDecimal]->Checked());
+                           ClickOk(F);
+                       },
+                       {Position(2880), Position(2880)});
     const TTabTable* T = TabManager->GetTable(Doc->Par(0).ParFormat.TabTable);
     ASSERT_NE(T, nullptr);
     ASSERT_EQ(T->Count(), 1);
@@ -355,7 +354,8 @@ TEST_F(FormatDialogsTest, RecordsWithNotSetFields) {
 
 TEST_F(FormatDialogsTest, TabsDialogRefusesAStopBeyondFifty) {
     TTabTable Full;
-    for (int32_t i = 0; i < MaxTabs; ++i) Full.Add(PackTabStop(100 * (i + 1), tkLeft, tlNone));
+    for (int32_t i = 0; i < MaxTabs; ++i)
+        Full.Add(PackTabStop(100 * (i + 1), tkLeft, tlNone));
     TTabsRecord R;
     R.TabTable = TabManager->RegisterTable(Full);
     auto* F = platform::TForm::Create<TEditTabsForm>(nullptr, R, true);
