@@ -9,6 +9,8 @@
 #include "files/DocFiles.h"
 #include "files/WriterOutput.h"
 #include "foundation/FormatDescr.h"
+#include "foundation/Hooks.h"
+#include "foundation/Options.h"
 #include "foundation/TabTables.h"
 #include "foundation/Units.h"
 #include "foundation/ui/DlgButtons.h"
@@ -397,6 +399,52 @@ TEST_F(FormatDialogsTest, ColourBoxPicksFromItsPopup) {
     EXPECT_FALSE(ColorPopupOpen());
     EXPECT_EQ(Changes, 2);
     delete Form;
+}
+
+// "More Colors..." picks through the colour dialog; the palette editor replaces the palette
+// on OK only.
+TEST_F(FormatDialogsTest, MoreColorsAndThePaletteEditor) {
+    const auto OldDialog = FoundationHooks().RunColorDialog;
+    test::SetFoundationHook(&TFoundationHooks::RunColorDialog, [](int32_t& Color) {
+        Color = 0x123456;
+        return true;
+    });
+    auto* Form = new platform::TForm(nullptr);
+    auto* Box = new TColorPalComboBox(Form);
+    Box->SetParent(Form);
+    Form->Show();
+    Box->DropDown();
+    Box->PopupForm()->MoreBtn->Click();
+    EXPECT_EQ(Box->SelectedColor(), 0x123456);
+    EXPECT_EQ(Options.Colors.MoreCols, 0x123456);
+    delete Form;
+
+    Options.Colors.ColPal.clear();
+    auto Edit = [](bool Confirm) {
+        Application->OnModalBegin = [Confirm](TComponent* C) {
+            auto* F = dynamic_cast<TEditColPalFrm*>(C);
+            ASSERT_NE(F, nullptr);
+            EXPECT_EQ(F->List.Selected, 39); // the last row
+            F->NewBtn->Click();              // the chosen colour is appended and selected
+            EXPECT_EQ(F->List.Selected, 40);
+            F->UpBtn->Click();
+            EXPECT_EQ(F->List.Colors[39], 0x123456);
+            F->DelBtn->Click();
+            EXPECT_EQ(F->List.Colors.size(), 40u);
+            EXPECT_EQ(F->List.Selected, 39);
+            F->NewBtn->Click();
+            Confirm ? ClickOk(F) : ClickCancel(F);
+        };
+        return ShowCustomizeColorsDialog();
+    };
+    EXPECT_FALSE(Edit(false));
+    EXPECT_TRUE(Options.Colors.ColPal.empty());
+    EXPECT_TRUE(Edit(true));
+    ASSERT_EQ(Options.Colors.ColPal.size(), 42u);
+    EXPECT_EQ(Options.Colors.ColPal.front(), ColorAuto);
+    EXPECT_EQ(Options.Colors.ColPal.back(), 0x123456);
+    Application->OnModalBegin = nullptr;
+    test::SetFoundationHook(&TFoundationHooks::RunColorDialog, OldDialog);
 }
 
 } // namespace format_dialogs_test
