@@ -59,13 +59,23 @@ TEST_F(FormatDialogs, FontDialogOnTheSelection) {
     Step("type three words", [&] { Type("Plain bold words"); });
     const std::vector<std::string> Typed = Describe(Doc());
     Step("select the last word with Ctrl+Shift+Left", [&] { Key(platform::VK_LEFT, CtrlShift); });
-    Step("Font dialog from the Format menu, then Cancel", [&] {
+    Step("Font dialog from the Format menu, the palette editor, then Cancel", [&] {
         AnswerDialogs({[](platform::TComponent* D) {
-            auto* F = dynamic_cast<TFontFormatForm*>(D);
-            ASSERT_NE(F, nullptr);
-            Press(F->ItalicChkBx);
-            Cancel(D);
-        }});
+                           auto* F = dynamic_cast<TFontFormatForm*>(D);
+                           ASSERT_NE(F, nullptr);
+                           Press(F->ItalicChkBx);
+                           // "Customize..." of the colour pop-up opens the palette editor.
+                           Press(F->ColorCmbBx);
+                           Press(F->ColorCmbBx->PopupForm()->CustomizeBtn);
+                           EXPECT_FALSE(ColorPopupOpen());
+                           Cancel(D);
+                       },
+                       [](platform::TComponent* D) {
+                           auto* E = dynamic_cast<TEditColPalFrm*>(D);
+                           ASSERT_NE(E, nullptr);
+                           Press(E->DelBtn);
+                           Cancel(D);
+                       }});
         Menu(cmFontFormat);
     });
     EXPECT_EQ(Describe(Doc()), Typed) << "Cancel changes nothing";
