@@ -6,6 +6,7 @@
 #include "foundation/Options.h"
 #include "foundation/ui/DlgButtons.h"
 
+#include "panels/DialogParts.h"
 #include "panels/UiNames.h"
 
 namespace mv {
@@ -287,11 +288,7 @@ TEditColPalFrm::TEditColPalFrm(TComponent* AOwner) : TStdDlgForm(AOwner) {
         Refresh();
     };
     auto MakeBtn = [this](const char* Caption, int Top) {
-        auto* B = new TButton(this);
-        B->SetParent(this);
-        B->SetCaption(Caption);
-        B->SetBounds(216, Top, 106, 24);
-        return B;
+        return AddDialogButton(this, Caption, 216, Top, 106, 24);
     };
     NewBtn = MakeBtn("&New...", 26);
     EditBtn = MakeBtn("C&hange...", 56);

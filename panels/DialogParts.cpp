@@ -23,6 +23,15 @@ TLabel* AddDialogLabel(TWinControl* Parent, const char* Caption, int Left, int T
     return L;
 }
 
+TButton* AddDialogButton(TWinControl* Parent, const char* Caption, int Left, int Top, int Width,
+                         int Height) {
+    auto* B = new TButton(Parent);
+    B->SetParent(Parent);
+    B->SetCaption(Caption);
+    B->SetBounds(Left, Top, Width, Height);
+    return B;
+}
+
 TPopupMenu* MakeUndefinedMenu(TComponent* Owner, std::function<void(TComponent*)> OnPick) {
     auto* Menu = new TPopupMenu(Owner);
     auto* Item = new TMenuItem(Menu);
@@ -65,6 +74,17 @@ TTabSheet* TRecordDlgForm::AddPage(const char* Caption, int Width, int Height) {
     Page->SetPageControl(Pages);
     Page->SetCaption(Caption);
     return Page;
+}
+
+void TRecordDlgForm::FinishRecordDialog(int Top) {
+    DefaultBtn = AddDialogButton(this, "&Default...", 8, Top, 76, 25);
+    CopyFrmtBtn = AddDialogButton(this, "Copy", 88, Top, 76, 25);
+    PasteFrmtBtn = AddDialogButton(this, "Paste", 168, Top, 76, 25);
+    DefaultBtn->OnClick = [this](TObject*) { DefaultClick(); };
+    CopyFrmtBtn->OnClick = [this](TObject*) { CopyClick(); };
+    PasteFrmtBtn->OnClick = [this](TObject*) { PasteClick(); };
+    SetData();
+    Manager->Active = true;
 }
 
 bool ClickNeedsValidation(TObject* Sender) {

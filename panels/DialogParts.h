@@ -11,6 +11,7 @@
 namespace mv {
 
 namespace platform {
+class TButton;
 class TLabel;
 class TPageControl;
 class TPopupMenu;
@@ -26,6 +27,10 @@ struct TSearchFormat;
 // A label at (Left, Top) on Parent whose access key focuses Focus.
 platform::TLabel* AddDialogLabel(platform::TWinControl* Parent, const char* Caption, int Left,
                                  int Top, platform::TWinControl* Focus = nullptr);
+
+// A push button on Parent.
+platform::TButton* AddDialogButton(platform::TWinControl* Parent, const char* Caption, int Left,
+                                   int Top, int Width, int Height);
 
 // The "Set &Undefined State" menu owned by Owner; a click calls OnPick with the control the
 // menu was opened on.
@@ -43,10 +48,14 @@ public:
     TDlgFormManager* Manager = nullptr;
     platform::TPopupMenu* UndefinedMenu = nullptr;
     platform::TPageControl* Pages = nullptr;
+    platform::TButton *DefaultBtn = nullptr, *CopyFrmtBtn = nullptr, *PasteFrmtBtn = nullptr;
 
     virtual void GetData(platform::TObject* Sender) = 0;
     virtual void SetData() = 0;
     virtual void SetUndefined(platform::TComponent* Control) = 0;
+    virtual void DefaultClick() = 0;
+    virtual void CopyClick() = 0;
+    virtual void PasteClick() = 0;
 
 protected:
     // A control changed: the manager's loop runs (not while the controls are rewritten).
@@ -55,6 +64,9 @@ protected:
     void Tag(platform::TControl* Control, int32_t Field);
     // A page of the dialog's page control (made with its first page).
     platform::TTabSheet* AddPage(const char* Caption, int Width, int Height);
+    // "&Default...", Copy and Paste in a row at Top; then the controls show the record and
+    // the manager starts.
+    void FinishRecordDialog(int Top);
     bool FSetting = false;
 };
 

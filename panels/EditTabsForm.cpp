@@ -130,16 +130,9 @@ TEditTabsForm::TEditTabsForm(TComponent* AOwner, const TTabsRecord& ARecord, boo
         R->OnClick = [this](TObject*) { RadioClick(); };
         LeaderBtns[i] = R;
     }
-    auto MakeBtn = [this](const char* Caption, int Left) {
-        auto* B = new TButton(this);
-        B->SetParent(this);
-        B->SetCaption(Caption);
-        B->SetBounds(Left, 150, 72, 24);
-        return B;
-    };
-    AddTabStopBtn = MakeBtn("&Add...", 130);
-    EditTabStopBtn = MakeBtn("&Modify...", 208);
-    DelTabStopBtn = MakeBtn("&Delete", 286);
+    AddTabStopBtn = AddDialogButton(this, "&Add...", 130, 150, 72, 24);
+    EditTabStopBtn = AddDialogButton(this, "&Modify...", 208, 150, 72, 24);
+    DelTabStopBtn = AddDialogButton(this, "&Delete", 286, 150, 72, 24);
     AddTabStopBtn->OnClick = [this](TObject*) { AddClick(); };
     EditTabStopBtn->OnClick = [this](TObject*) { ModifyClick(); };
     DelTabStopBtn->OnClick = [this](TObject*) { DeleteClick(); };

@@ -281,22 +281,7 @@ TFontFormatForm::TFontFormatForm(TComponent* AOwner, const TCharFormat& Format, 
     PreviewImg->SetParent(this);
     PreviewImg->SetBounds(20, 306, PreviewWidth, PreviewHeight);
     PreviewImg->OnPaint = [this](TObject*) { PaintPreview(); };
-    auto MakeButton = [this](const char* Caption, int Left) {
-        auto* B = new TButton(this);
-        B->SetParent(this);
-        B->SetCaption(Caption);
-        B->SetBounds(Left, 384, 76, 25);
-        return B;
-    };
-    DefaultBtn = MakeButton("&Default...", 8);
-    CopyFrmtBtn = MakeButton("Copy", 88);
-    PasteFrmtBtn = MakeButton("Paste", 168);
-    DefaultBtn->OnClick = [this](TObject*) { DefaultClick(); };
-    CopyFrmtBtn->OnClick = [this](TObject*) { CopyClick(); };
-    PasteFrmtBtn->OnClick = [this](TObject*) { PasteClick(); };
-
-    SetData();
-    Manager->Active = true;
+    FinishRecordDialog(384);
 }
 
 TCharFormat TFontFormatForm::Result() const {

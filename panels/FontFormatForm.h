@@ -50,7 +50,6 @@ public:
     platform::TComboBox *IntervalTypeCmbBx, *LocatTypeCmbBx;
     platform::TCheckBox* KerningChkBx;
     platform::TPaintBox* PreviewImg = nullptr;
-    platform::TButton *DefaultBtn, *CopyFrmtBtn, *PasteFrmtBtn;
 
     // The record with field 22 (language) not set, as the dialog hands it back.
     TCharFormat Result() const;
@@ -58,9 +57,9 @@ public:
     bool Validate();
     void GetData(platform::TObject* Sender) override;
     void SetData() override;
-    void CopyClick();
-    void PasteClick();
-    void DefaultClick();
+    void CopyClick() override;
+    void PasteClick() override;
+    void DefaultClick() override;
     void SetUndefined(platform::TComponent* Control) override;
     void ButtonsClick(platform::TObject* Sender) override;
     // The text the preview shows.

@@ -139,24 +139,9 @@ TParFormatForm::TParFormatForm(TComponent* AOwner, const TParFormat& Format,
                            LineSpacingValUpDnEdt})
         Manager->AddValidationEdit(E);
 
-    auto MakeButton = [this](const char* Caption, int Left) {
-        auto* B = new TButton(this);
-        B->SetParent(this);
-        B->SetCaption(Caption);
-        B->SetBounds(Left, 290, 76, 25);
-        return B;
-    };
-    DefaultBtn = MakeButton("&Default...", 8);
-    CopyFrmtBtn = MakeButton("Copy", 88);
-    PasteFrmtBtn = MakeButton("Paste", 168);
-    DefaultBtn->OnClick = [this](TObject*) { DefaultClick(); };
-    CopyFrmtBtn->OnClick = [this](TObject*) { CopyClick(); };
-    PasteFrmtBtn->OnClick = [this](TObject*) { PasteClick(); };
-
     SetLinesMode(true);
     LineSpacingValUpDnEdt->SetValue(300);
-    SetData();
-    Manager->Active = true;
+    FinishRecordDialog(290);
 }
 
 void TParFormatForm::SetLinesMode(bool Lines) {

@@ -36,7 +36,6 @@ public:
         *LineSpacingValUpDnEdt;
     platform::TCheckBox *KeepWithNextChkBx, *KeepIntactChkBx, *PageBreakChkBx, *WidowOrphanChkBx,
         *DontHyphChkBx;
-    platform::TButton *DefaultBtn, *CopyFrmtBtn, *PasteFrmtBtn;
     bool LinesMode = true;
 
     void GetData(platform::TObject* Sender) override;
@@ -44,9 +43,9 @@ public:
     void FirstLineKindChanged();
     void FirstLineValueChanged();
     void LineSpacingKindChanged();
-    void CopyClick();
-    void PasteClick();
-    void DefaultClick();
+    void CopyClick() override;
+    void PasteClick() override;
+    void DefaultClick() override;
     void SetUndefined(platform::TComponent* Control) override;
     void ButtonsClick(platform::TObject* Sender) override;
 
