@@ -9,6 +9,7 @@
 #include "foundation/Colors.h"
 #include "foundation/DrawUtils.h"
 #include "foundation/Fonts.h"
+#include "foundation/FormatDescr.h"
 #include "foundation/Options.h"
 #include "foundation/ui/DlgButtons.h"
 #include "foundation/ui/ValidCmp.h"
@@ -598,16 +599,13 @@ bool RunFontCommand(TCommandManager& M) {
         MainServices().Refresh->FormatBrushFormatChanged();
         return true;
     }
+    // Only the fields the dialog changed reach the selection.
     CharFormatDiff(Change, Doc->CurCharFormat);
     Change.Language = NotSet;
-    for (int n = 0; n < CharFormatFieldCount; ++n)
-        if (Change[n] != NotSet) {
-            TOpArg Fragment = std::monostate{};
-            if (Doc->Selection) Fragment = Doc->Selection.get();
-            Doc->PerformOperation(opFormatFont,
-                                  TOpArgs{Fragment, std::monostate{}, Change, uint8_t(0)});
-            break;
-        }
+    if (IsCharFormatEmpty(Change)) return true;
+    const TOpArg Fragment =
+        Doc->Selection ? TOpArg(Doc->Selection.get()) : TOpArg(std::monostate{});
+    Doc->PerformOperation(opFormatFont, TOpArgs{Fragment, std::monostate{}, Change, uint8_t(0)});
     return true;
 }
 
