@@ -1,5 +1,8 @@
 #include "panels/PanelCommands.h"
 
+#include "panels/EditTabsForm.h"
+#include "panels/FontFormatForm.h"
+#include "panels/ParFormatForm.h"
 #include "panels/ThesaurusForm.h"
 #include "shell/commands/CommandManager.h"
 
@@ -8,6 +11,9 @@ namespace mv {
 TPanelCommandWindows::TPanelCommandWindows() {
     // Each form's commands (one call per form file).
     AddThesaurusCommands(*this);
+    AddTabsCommands(*this);
+    AddFontFormatCommands(*this);
+    AddParFormatCommands(*this);
 }
 
 void TPanelCommandWindows::Add(int32_t Command, TPanelCommand Entry) {

@@ -49,15 +49,12 @@ constexpr int32_t BulletsSound = 4100;
 // the program yet: they show disabled and do nothing.
 bool IsUnavailableCommand(int32_t Command) {
     switch (Command) {
-    case cmParagraphFormat:        // the paragraph dialog
-    case cmFindParagraphFormat:    // the paragraph dialog for Find / Replace
-    case cmReplaceParagraphFormat: //
-    case cmOpenStyleBox:           // the toolbars' style box
-    case cmStyle:                  // the style dialog
-    case cmFindStyle:              // the style-name chooser for Find / Replace
-    case cmReplaceStyle:           //
-    case cmList:                   // the list dialog
-    case cmSelectListInDocument:   // the lists tab of the control board
+    case cmOpenStyleBox:         // the toolbars' style box
+    case cmStyle:                // the style dialog
+    case cmFindStyle:            // the style-name chooser for Find / Replace
+    case cmReplaceStyle:         //
+    case cmList:                 // the list dialog
+    case cmSelectListInDocument: // the lists tab of the control board
     case cmIncludeSelectionInList:
     case cmNewListFormatForSelection:
     case cmApplyListTemplateAsNewList:

@@ -66,10 +66,10 @@ bool BrushOn() {
     return MainServices().Modes->ToolMode() == 2;
 }
 
-// The commands whose worker is a window the program does not have yet: the go-to window
-// and the tabs dialog. They show disabled and never run.
+// The commands whose worker is a window the program does not have yet: the go-to window.
+// It shows disabled and never runs.
 bool WorkerMissing(int32_t Command) {
-    return Command == cmGoToTarget || Command == cmTabsAt;
+    return Command == cmGoToTarget;
 }
 
 // ---- Open documents (200500) ---------------------------------------------------------------

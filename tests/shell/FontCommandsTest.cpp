@@ -83,9 +83,9 @@ TEST_F(FontCommandsTest, EnabledStatesOverTheRange) {
     };
     // Without a document only Clear Language History runs.
     const TCase Cases[] = {
-        {cmFontFormat, false, false},
-        {cmFindFontFormat, false, false},
-        {cmReplaceFontFormat, false, false},
+        {cmFontFormat, true, true}, // the panels' font dialog runs it
+        {cmFindFontFormat, true, true},
+        {cmReplaceFontFormat, true, true},
         {cmCopyFontFormat, true, true},
         {cmPasteFontFormat, false, false},
         {cmOpenFontBox, false, false},
@@ -133,7 +133,7 @@ TEST_F(FontCommandsTest, EnabledStatesOverTheRange) {
 TEST_F(FontCommandsTest, CommandsOfMissingWindowsChangeNothing) {
     Select(0, 0, 4);
     const size_t Undo = Doc->UndoList.size();
-    for (int32_t Id : {cmFontFormat, cmProportionalFontScaling, cmLanguage, cmOpenFontBox})
+    for (int32_t Id : {cmProportionalFontScaling, cmLanguage, cmOpenFontBox})
         EXPECT_TRUE(Manager.Execute(Id)) << Id;
     EXPECT_EQ(Doc->UndoList.size(), Undo);
     EXPECT_TRUE(Env.Messages.Texts.empty());

@@ -121,7 +121,7 @@ TEST_F(ParagraphCommandsTest, EnabledStatesOnPlainDocumentAndWithout) {
         bool Enabled;
     };
     const TRow Rows[] = {
-        {cmParagraphFormat, false},
+        {cmParagraphFormat, true}, // the panels' paragraph dialog runs it
         {cmCopyParagraphFormat, true},
         {cmPasteParagraphFormat, false},
         {cmOpenStyleBox, false},

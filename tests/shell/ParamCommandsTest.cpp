@@ -154,7 +154,7 @@ TEST_F(ParamCommandsTest, EnabledStatesWithoutAndWithADocument) {
         {cmGoToTarget, false, false},       {cmConvertKeyboardLayout, false, true},
         {cmInsertPictures, false, true},    {cmSetZoom, false, true},
         {cmZoomAtPoint, false, true},       {cmApplyStyle, false, true},
-        {cmTabsAt, false, false},           {cmOutlineLevel, false, true},
+        {cmTabsAt, false, true},            {cmOutlineLevel, false, true},
         {cmFontName, false, true},          {cmFontSize, false, true},
         {cmSetFontColor, false, true},      {cmUnderlineKind, false, true},
         {cmSetUnderlineColor, false, true},
@@ -165,10 +165,10 @@ TEST_F(ParamCommandsTest, EnabledStatesWithoutAndWithADocument) {
     for (const TCase& C : Cases)
         EXPECT_EQ(Manager.IsCommandEnabled(C.Id), C.WithDoc) << C.Id;
 
-    // The commands whose window does not exist yet are dealt with and change nothing.
+    // The command whose window does not exist yet is dealt with and changes nothing.
     const int32_t Mode = 0;
     const size_t Undo = D.UndoList.size();
-    for (int32_t Id : {cmGoToTarget, cmTabsAt}) {
+    for (int32_t Id : {cmGoToTarget}) {
         EXPECT_TRUE(Manager.ExecuteWithParam(Id, &Mode)) << Id;
         EXPECT_EQ(D.UndoList.size(), Undo) << Id;
     }
