@@ -14,6 +14,7 @@
 #include "formats/images/Jpeg.h"
 #include "formats/images/PictureFormats.h"
 #include "formats/images/ResampleImage.h"
+#include "formats/word/WordReader.h"
 #include "foundation/CodePages.h"
 #include "foundation/Colors.h"
 #include "foundation/Fonts.h"
@@ -168,6 +169,7 @@ void InstallWindowlessHooks(TDocLayoutServices& Layout, TLinkHost& LinkHost,
     // Inserted picture files are stored with the smallest palette that holds their colours.
     files.ReduceColorDepth = [](platform::TBitmap& Bitmap) { ReduceBitmapColorDepth(Bitmap); };
     // The readers and writers of the formats beyond RTF, Write and plain text.
+    files.Word97Reader = &ReadWord97;
     SetFilesHooks(files);
 
     // Line breaking: hyphenation points from proofing's hyphenation data.

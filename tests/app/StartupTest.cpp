@@ -100,7 +100,7 @@ const TNames FilesLater = {
     // Test seams: empty is the built-in code, which the program runs.
     "DocReader", "DocWriter", "RtfWriter", "OutputWrite", "PictureConversion",
     // the format readers and writers not built yet
-    "Word97Reader", "DocxReader", "OdtReader", "Word97Writer", "DocxWriter", "HtmlWriter",
+    "DocxReader", "OdtReader", "Word97Writer", "DocxWriter", "HtmlWriter",
 };
 const TNames DocWindowLater = {
     "ClipPopup",     // panels (the clip-name popup)

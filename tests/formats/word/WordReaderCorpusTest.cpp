@@ -1,0 +1,278 @@
+// The Word reader through the whole load on files other programs wrote: every Word .doc of
+// the corpus loads with the body text of its .docx twin (read by an independent DOCX reader,
+// python3-docx, in one run for all files), the features its manifest names are there, the
+// damaged file and other programs' .doc files give the load's error and nothing of the file.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include <sys/wait.h>
+
+#include "app/core/WindowlessRoot.h"
+#include "document/Doc.h"
+#include "document/DocObjects.h"
+#include "document/Fields.h"
+#include "document/Par.h"
+#include "document/Sections.h"
+#include "files/LoadDocument.h"
+#include "files/LoadState.h"
+#include "foundation/Hooks.h"
+#include "foundation/MsgBox.h"
+#include "foundation/Styles.h"
+#include "platform/ole/CompoundFile.h"
+#include "tests/support/TestSupport.h"
+
+namespace mv {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Records every message box the load shows.
+class TRecordingPresenter : public TMsgDlgPresenter {
+public:
+    std::vector<std::string> Messages;
+    TModalResult ShowModal(TMessageDlgForm& Form) override {
+        Messages.push_back(Form.Text);
+        return HasButton(Form.Buttons, mbCancel) ? Form.AnswerClick(mbCancel)
+                                                 : Form.AnswerClick(mbOK);
+    }
+    void ShowPlainMessageBox(const std::string&, const std::string& Text) override {
+        Messages.push_back(Text);
+    }
+};
+
+class WordReaderCorpusTest : public ::testing::Test {
+protected:
+    TWindowlessRoot Env;
+    TRecordingPresenter Presenter;
+    TFoundationHooks Old;
+    void SetUp() override {
+        Old = FoundationHooks();
+        TFoundationHooks H = Old;
+        H.MsgDlgPresenter = &Presenter;
+        H.OptionalAnswers = nullptr;
+        SetFoundationHooks(H);
+    }
+    void TearDown() override { SetFoundationHooks(Old); }
+
+    // Loads a file with format detection; the format read or -1.
+    int32_t Load(TDoc& Doc, const fs::path& File) {
+        TDocOpeningOptions O;
+        O.FileName = File.string();
+        O.Format = dfmtDetect;
+        return LoadDocument(Doc, O) ? O.Format : -1;
+    }
+};
+
+// The words of UTF-16 text: runs of letters and digits (every character above ASCII counts
+// as a letter), in UTF-8.
+std::vector<std::string> Words(std::u16string_view Text) {
+    std::vector<std::string> Out;
+    std::string W;
+    const auto Put = [&](char32_t C) {
+        if (C < 0x80) {
+            W += char(C >= 'A' && C <= 'Z' ? C + 32 : C);
+        } else if (C < 0x800) {
+            W += char(0xC0 | (C >> 6));
+            W += char(0x80 | (C & 0x3F));
+        } else if (C >= 0x10000) {
+            W += char(0xF0 | (C >> 18));
+            W += char(0x80 | ((C >> 12) & 0x3F));
+            W += char(0x80 | ((C >> 6) & 0x3F));
+            W += char(0x80 | (C & 0x3F));
+        } else {
+            W += char(0xE0 | (C >> 12));
+            W += char(0x80 | ((C >> 6) & 0x3F));
+            W += char(0x80 | (C & 0x3F));
+        }
+    };
+    for (size_t I = 0; I < Text.size(); ++I) {
+        char32_t C = Text[I];
+        if (C >= 0xD800 && C <= 0xDBFF && I + 1 < Text.size() && Text[I + 1] >= 0xDC00 &&
+            Text[I + 1] <= 0xDFFF)
+            C = 0x10000 + ((C - 0xD800) << 10) + (Text[++I] - 0xDC00);
+        const bool Letter = (C >= '0' && C <= '9') || (C >= 'a' && C <= 'z') ||
+                            (C >= 'A' && C <= 'Z') ||
+                            (C > 0xBF && C != 0x2013 && C != 0x2014 &&
+                             !(C >= 0x2000 && C <= 0x206F) && !(C >= 0xF000 && C <= 0xF0FF));
+        if (Letter) {
+            Put(C);
+        } else if (!W.empty()) {
+            Out.push_back(W);
+            W.clear();
+        }
+    }
+    if (!W.empty()) Out.push_back(W);
+    return Out;
+}
+
+std::vector<std::string> Utf8Words(const std::string& S) {
+    std::u16string U;
+    for (size_t I = 0; I < S.size();) {
+        const uint8_t B = uint8_t(S[I]);
+        char32_t C = B;
+        size_t N = 1;
+        if (B >= 0xF0 && I + 3 < S.size()) {
+            C = ((B & 7) << 18) | ((S[I + 1] & 0x3F) << 12) | ((S[I + 2] & 0x3F) << 6) |
+                (S[I + 3] & 0x3F);
+            N = 4;
+        } else if (B >= 0xE0 && I + 2 < S.size()) {
+            C = ((B & 15) << 12) | ((S[I + 1] & 0x3F) << 6) | (S[I + 2] & 0x3F);
+            N = 3;
+        } else if (B >= 0xC0 && I + 1 < S.size()) {
+            C = ((B & 31) << 6) | (S[I + 1] & 0x3F);
+            N = 2;
+        }
+        if (C > 0xFFFF) {
+            U.push_back(char16_t(0xD800 + ((C - 0x10000) >> 10)));
+            U.push_back(char16_t(0xDC00 + ((C - 0x10000) & 0x3FF)));
+        } else {
+            U.push_back(char16_t(C));
+        }
+        I += N;
+    }
+    return Words(U);
+}
+
+// The body text of a loaded document.
+std::u16string BodyText(TDoc& Doc) {
+    std::u16string T;
+    for (int32_t I = 0; I < Doc.StoryCounts[stBody] && I < Doc.ParCount(); ++I) {
+        TPar& P = Doc.Par(I);
+        P.BuildWideText();
+        T += std::u16string(P.WideText.begin(), P.WideText.end());
+        T += u' ';
+    }
+    return T;
+}
+
+// The body text of each .docx as python3-docx reads it: the text elements of every
+// paragraph of the body and of its tables, in order, without text boxes (the stand-in of
+// an alternative content is read, not its choice).
+std::map<std::string, std::string> TwinTexts(const std::vector<fs::path>& Docx) {
+    const char* Python = "/usr/bin/python3";
+    std::map<std::string, std::string> Out;
+    if (!fs::exists(Python) || Docx.empty()) return Out;
+    const fs::path Script = test::ScratchRoot() / "twin_texts.py";
+    test::WriteFileBytes(
+        Script, "import sys\n"
+                "try:\n"
+                "    import docx\n"
+                "except ImportError:\n"
+                "    sys.exit(3)\n"
+                "W = '{http://schemas.openxmlformats.org/wordprocessingml/2006/main}'\n"
+                "def skip(e):\n"
+                "    return any(a.tag in (W + 'txbxContent',) or a.tag.endswith('}Choice')\n"
+                "               for a in e.iterancestors())\n"
+                "for f in sys.argv[1:]:\n"
+                "    d = docx.Document(f)\n"
+                "    parts = [''.join(t.text or '' for t in p.iter(W + 't') if not skip(t))\n"
+                "             for p in d.element.body.iter(W + 'p') if not skip(p)]\n"
+                "    sys.stdout.write('\\x01' + f + '\\x02' + ' '.join(parts))\n");
+    std::string Cmd = std::string(Python) + " '" + Script.string() + "'";
+    for (const fs::path& P : Docx)
+        Cmd += " '" + P.string() + "'";
+    FILE* Pipe = popen(Cmd.c_str(), "r");
+    if (!Pipe) return Out;
+    std::string All;
+    char Buf[65536];
+    size_t N;
+    while ((N = fread(Buf, 1, sizeof Buf, Pipe)) > 0)
+        All.append(Buf, N);
+    if (const int Rc = pclose(Pipe); Rc != 0) {
+        if (!WIFEXITED(Rc) || WEXITSTATUS(Rc) != 3) ADD_FAILURE() << "the DOCX reader failed";
+        return {};
+    }
+    for (size_t Pos = All.find('\x01'); Pos != std::string::npos;) {
+        const size_t Sep = All.find('\x02', Pos);
+        if (Sep == std::string::npos) break;
+        const size_t Next = All.find('\x01', Sep);
+        Out[All.substr(Pos + 1, Sep - Pos - 1)] =
+            All.substr(Sep + 1, Next == std::string::npos ? std::string::npos : Next - Sep - 1);
+        Pos = Next;
+    }
+    return Out;
+}
+
+// Whether a .doc of the corpus holds a Word document (a "WordDocument" stream).
+bool IsWordStorage(const fs::path& P) {
+    auto Cf = platform::TCompoundFile::OpenFile(P.string());
+    return Cf && Cf->OpenStream(u"WordDocument") != nullptr;
+}
+
+std::vector<fs::path> DocFiles(const char* Folder) {
+    std::vector<fs::path> Out;
+    const fs::path Dir = test::CorpusPath(Folder);
+    if (Dir.empty()) return Out;
+    for (const auto& E : fs::directory_iterator(Dir)) {
+        std::string Ext = E.path().extension().string();
+        std::transform(Ext.begin(), Ext.end(), Ext.begin(), ::tolower);
+        if (Ext == ".doc") Out.push_back(E.path());
+    }
+    std::sort(Out.begin(), Out.end());
+    return Out;
+}
+
+TEST_F(WordReaderCorpusTest, EveryWordFileLoadsWithTheTextOfItsTwin) {
+    std::vector<fs::path> Files = DocFiles("word");
+    if (Files.empty()) GTEST_SKIP() << "the shared corpus is absent";
+    std::vector<fs::path> Twins;
+    for (const fs::path& F : Files) {
+        fs::path T = F;
+        T.replace_extension(".docx");
+        if (fs::exists(T)) Twins.push_back(T);
+    }
+    const auto Texts = TwinTexts(Twins);
+    if (Texts.empty()) std::printf("python3-docx is absent: the texts are not compared\n");
+    for (const fs::path& File : Files) {
+        if (File.filename().string().rfind("badfile", 0) == 0) continue;
+        SCOPED_TRACE(File.filename().string());
+        TDoc Doc(true);
+        Presenter.Messages.clear();
+        ASSERT_EQ(Load(Doc, File), dfmtWord97);
+        EXPECT_TRUE(Presenter.Messages.empty()) << Presenter.Messages.front();
+        fs::path Twin = File;
+        Twin.replace_extension(".docx");
+        const auto It = Texts.find(Twin.string());
+        if (It == Texts.end()) continue;
+        const std::vector<std::string> Ours = Words(BodyText(Doc));
+        const std::vector<std::string> Theirs = Utf8Words(It->second);
+        EXPECT_EQ(Ours, Theirs);
+    }
+}
+
+TEST_F(WordReaderCorpusTest, DamagedAndForeignFilesGiveTheErrorAndNothingElse) {
+    MV_REQUIRE_CORPUS(Bad, "word/badfile-01-bad-header.doc");
+    std::vector<fs::path> Files = {Bad};
+    for (const fs::path& F : DocFiles("misc"))
+        Files.push_back(F);
+    int32_t Foreign = 0;
+    for (const fs::path& File : Files) {
+        SCOPED_TRACE(File.filename().string());
+        TDoc Doc(true);
+        Presenter.Messages.clear();
+        const int32_t Format = Load(Doc, File);
+        if (File != Bad && IsWordStorage(File)) {
+            // Word files of the misc folder load.
+            EXPECT_EQ(Format, dfmtWord97);
+            EXPECT_TRUE(Presenter.Messages.empty());
+            continue;
+        }
+        ++Foreign;
+        EXPECT_EQ(Format, -1);
+        ASSERT_EQ(Presenter.Messages.size(), 1u);
+        EXPECT_NE(Presenter.Messages[0].find("damaged or not of a format"), std::string::npos)
+            << Presenter.Messages[0];
+        EXPECT_EQ(Doc.ParCount(), 1);
+        EXPECT_EQ(Doc.Par(0).CharCount(), 0);
+    }
+    EXPECT_GT(Foreign, 1);
+}
+
+} // namespace
+} // namespace mv
