@@ -352,6 +352,9 @@ void TWordReader::ReadStory(int32_t Story) {
         PutRecord(rcFieldEnd, int32_t(OpenRef->Handle()));
         OpenRef = nullptr;
     }
+    // A story whose last paragraph lost its mark with the story's closing character keeps
+    // it: the next story starts in a paragraph of its own.
+    if (Story != 0 && State.CurPar->CharCount() > 0) NewParagraph(true);
 }
 
 void TWordReader::ReadPiece(size_t Piece, uint32_t StoryStart, uint32_t StoryEnd) {
@@ -1124,46 +1127,44 @@ void TWordReader::Read() {
         if (T) PutRecord(rcFieldEnd, int32_t(T->Handle()));
     Doc.Fields.erase(std::remove(Doc.Fields.begin(), Doc.Fields.end(), nullptr), Doc.Fields.end());
 
-    // The paragraph still open belongs to no story: an empty one goes, else it joins the last.
+    // The paragraph still open belongs to no story: an empty one goes (unless it is the
+    // only one), else it ends the body.
     TPar* Open = State.CurPar;
-    int32_t* LastCount = &Doc.StoryCounts[stBody];
-    if (Counts[2] > 0)
-        LastCount = &Counts[2];
-    else if (Counts[1] > 0)
-        LastCount = &Counts[1];
-    else if (Counts[0] > 0)
-        LastCount = &Counts[0];
     if (Doc.Paragraphs.size() > 1 && Open->CharCount() == 0) {
         TPar* Prev = PreviousPar();
         const bool AfterBreak = Prev && Prev->CharCount() > 0 &&
                                 uint8_t(Prev->Chars.Data[Prev->CharCount() - 1]) == 3 &&
-                                LastCount == &Doc.StoryCounts[stBody];
+                                Counts[0] + Counts[1] + Counts[2] == 0;
+        // Its field marks move to the paragraph before.
+        for (int32_t Pos = 0; Prev && Pos < Open->Text.Size;) {
+            const TTextItem It = TextItemAt(Open->Text, Pos);
+            if (It.IsRecord() && (It.Code == rcFieldStart || It.Code == rcFieldEnd))
+                Prev->Text.Append(Open->Text.Data + Pos, It.Len);
+            Pos += It.Len;
+        }
         Doc.Paragraphs.pop_back();
         State.CurPar = Doc.Paragraphs.back().get();
-        if (LastCount != &Doc.StoryCounts[stBody]) --*LastCount;
         if (AfterBreak && Doc.Sections.size() > 1) {
             // A break at the very end of the text ends the text, not a section.
             TPar& P = *State.CurPar;
-            for (int32_t Pos = 0, Last = -1; Pos <= P.Text.Size;) {
-                if (Pos == P.Text.Size) {
-                    if (Last >= 0) {
-                        TMemory Mark;
-                        AppendControlRecord(Mark, rcSpecialChar, scParMark);
-                        std::memcpy(P.Text.Data + Last, Mark.Data, ControlRecordSize);
-                    }
-                    break;
-                }
+            int32_t Last = -1;
+            for (int32_t Pos = 0; Pos < P.Text.Size;) {
                 const TTextItem It = TextItemAt(P.Text, Pos);
                 if (It.IsRecord() && It.Code == rcSectionBreak) Last = Pos;
                 Pos += It.Len;
+            }
+            if (Last >= 0) {
+                TMemory Mark;
+                AppendControlRecord(Mark, rcSpecialChar, scParMark);
+                std::memcpy(P.Text.Data + Last, Mark.Data, ControlRecordSize);
             }
             P.Chars.Data[P.CharCount() - 1] = 2;
             const TSection& Gone = *Doc.Sections.back();
             Doc.Sections[Doc.Sections.size() - 2]->AssignFormat(Gone);
             Doc.Sections.pop_back();
         }
-    } else if (LastCount != &Doc.StoryCounts[stBody]) {
-        ++*LastCount;
+    } else if (Counts[0] + Counts[1] + Counts[2] == 0) {
+        ++Doc.StoryCounts[stBody];
     }
     Doc.StoryCounts[stFootnotes] = Counts[0];
     Doc.StoryCounts[stEndnotes] = Counts[1];

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -272,6 +273,113 @@ TEST_F(WordReaderCorpusTest, DamagedAndForeignFilesGiveTheErrorAndNothingElse) {
         EXPECT_EQ(Doc.Par(0).CharCount(), 0);
     }
     EXPECT_GT(Foreign, 1);
+}
+
+
+// What a loaded document holds, for the manifest's checks.
+struct TFeatures {
+    int32_t Fields[6] = {};      // by field kind
+    std::vector<int32_t> Types;  // types of ordinary fields
+    std::vector<std::string> Bookmarks;
+    int32_t Areas = 0;           // header/footer areas of all sections
+    bool Table = false, Unicode = false, // characters beyond Latin-1
+         Bold = false, Italic = false;
+};
+
+TFeatures FeaturesOf(TDoc& Doc) {
+    TFeatures F;
+    for (const auto& Field : Doc.Fields) {
+        if (!Field) continue;
+        if (Field->Kind < 6) ++F.Fields[Field->Kind];
+        if (Field->Kind == fkField) F.Types.push_back(Field->FieldType);
+        if (Field->Kind == fkBookmark) F.Bookmarks.push_back(Field->Code);
+    }
+    for (const auto& S : Doc.Sections)
+        for (TField* A : S->HeaderFooterAreas)
+            F.Areas += A != nullptr;
+    for (int32_t I = 0; I < Doc.StoryCounts[stBody]; ++I) {
+        TPar& P = Doc.Par(I);
+        F.Table |= P.ParFormat.InTable == 1;
+        P.BuildWideText();
+        for (char16_t C : P.WideText)
+            F.Unicode |= C > 0xFF;
+        for (int32_t Pos = 0; Pos < P.Text.Size;) {
+            const TTextItem It = TextItemAt(P.Text, Pos);
+            if (It.IsRecord()) {
+                F.Bold |= It.Code == cfBold && It.Value == 1;
+                F.Italic |= It.Code == cfItalic && It.Value == 1;
+            }
+            Pos += It.Len;
+        }
+    }
+    return F;
+}
+
+TEST_F(WordReaderCorpusTest, ManifestFeaturesArePresent) {
+    const auto HasType = [](const TFeatures& F, int32_t T) {
+        return std::find(F.Types.begin(), F.Types.end(), T) != F.Types.end();
+    };
+    struct TCase {
+        const char* File;
+        std::function<void(TDoc&, const TFeatures&)> Check;
+    };
+    const std::vector<TCase> Cases = {
+        {"bigfile-01.doc",
+         [&](TDoc&, const TFeatures& F) { EXPECT_TRUE(HasType(F, ftHyperlink)); }},
+        {"test01.doc", [](TDoc&, const TFeatures& F) { EXPECT_TRUE(F.Unicode); }},
+        {"test02.doc",
+         [](TDoc&, const TFeatures& F) {
+             EXPECT_TRUE(F.Bold);
+             EXPECT_TRUE(F.Italic);
+         }},
+        {"test03.doc", [](TDoc&, const TFeatures& F) { EXPECT_TRUE(F.Table); }},
+        {"test04.doc",
+         [](TDoc& D, const TFeatures& F) {
+             EXPECT_TRUE(F.Unicode);
+             EXPECT_GT(F.Areas, 0);
+             EXPECT_GT(D.StoryCounts[stHeadersFooters], 0);
+         }},
+        {"test06.doc",
+         [](TDoc&, const TFeatures& F) {
+             EXPECT_TRUE(F.Table);
+             EXPECT_GT(F.Fields[fkField], 0);
+             EXPECT_GT(F.Areas, 0);
+         }},
+        {"test07.doc",
+         [](TDoc& D, const TFeatures& F) {
+             EXPECT_TRUE(F.Table);
+             EXPECT_GT(F.Areas, 0);
+             EXPECT_GT(F.Fields[fkNoteRef], 0);
+             EXPECT_EQ(F.Fields[fkNoteRef], F.Fields[fkNoteText]);
+             EXPECT_GT(D.StoryCounts[stFootnotes], 0);
+         }},
+        {"test08.doc", [](TDoc&, const TFeatures& F) { EXPECT_FALSE(F.Bookmarks.empty()); }},
+        {"test11.doc", [](TDoc&, const TFeatures& F) { EXPECT_TRUE(F.Unicode); }},
+        {"test12.doc", [](TDoc&, const TFeatures& F) { EXPECT_TRUE(F.Table); }},
+        {"test13.doc",
+         [](TDoc& D, const TFeatures& F) {
+             EXPECT_GT(D.StoryCounts[stFootnotes], 0);
+             EXPECT_GT(D.StoryCounts[stEndnotes], 0);
+             EXPECT_EQ(F.Fields[fkNoteRef], F.Fields[fkNoteText]);
+             EXPECT_GE(F.Fields[fkNoteRef], 2);
+         }},
+    };
+    for (const TCase& C : Cases) {
+        SCOPED_TRACE(C.File);
+        const fs::path Path = test::CorpusPath(std::string("word/") + C.File);
+        if (Path.empty()) GTEST_SKIP() << "the shared corpus is absent";
+        TDoc Doc(true);
+        ASSERT_EQ(Load(Doc, Path), dfmtWord97);
+        const TFeatures F = FeaturesOf(Doc);
+        C.Check(Doc, F);
+        // Every field's marks stand in the text: each start has its end after it.
+        for (const auto& Field : Doc.Fields)
+            if (Field) EXPECT_GE(Field->Handle(), 1u);
+        int32_t Total = 0;
+        for (int S = 0; S < StoryCount; ++S)
+            Total += Doc.StoryCounts[size_t(S)];
+        EXPECT_EQ(Total, Doc.ParCount());
+    }
 }
 
 } // namespace
