@@ -22,10 +22,12 @@
 #include "document/Sections.h"
 #include "files/LoadDocument.h"
 #include "files/LoadState.h"
+#include "formats/word/WordStructures.h"
 #include "foundation/Hooks.h"
 #include "foundation/MsgBox.h"
 #include "foundation/Styles.h"
 #include "platform/ole/CompoundFile.h"
+#include "platform/ole/CompoundFileWriter.h"
 #include "tests/support/TestSupport.h"
 
 namespace mv {
@@ -275,15 +277,14 @@ TEST_F(WordReaderCorpusTest, DamagedAndForeignFilesGiveTheErrorAndNothingElse) {
     EXPECT_GT(Foreign, 1);
 }
 
-
 // What a loaded document holds, for the manifest's checks.
 struct TFeatures {
-    int32_t Fields[6] = {};      // by field kind
-    std::vector<int32_t> Types;  // types of ordinary fields
+    int32_t Fields[6] = {};     // by field kind
+    std::vector<int32_t> Types; // types of ordinary fields
     std::vector<std::string> Bookmarks;
-    int32_t Areas = 0;           // header/footer areas of all sections
+    int32_t Areas = 0;                   // header/footer areas of all sections
     bool Table = false, Unicode = false, // characters beyond Latin-1
-         Bold = false, Italic = false;
+        Bold = false, Italic = false;
 };
 
 TFeatures FeaturesOf(TDoc& Doc) {
@@ -380,6 +381,127 @@ TEST_F(WordReaderCorpusTest, ManifestFeaturesArePresent) {
             Total += Doc.StoryCounts[size_t(S)];
         EXPECT_EQ(Total, Doc.ParCount());
     }
+}
+
+// A corpus file rewritten with its root streams changed by Edit (name, bytes); saved into
+// the scratch folder under Name.
+fs::path Rewritten(const fs::path& Source, const std::string& Name,
+                   const std::function<void(std::u16string_view, std::vector<uint8_t>&)>& Edit) {
+    auto In = platform::TCompoundFile::OpenFile(Source.string());
+    if (!In) return {};
+    platform::TCompoundFileWriter Out;
+    for (uint32_t E : In->Children(platform::TCompoundFile::RootEntry)) {
+        const platform::TStorageEntry& Entry = In->Entries()[E];
+        if (Entry.Type != platform::TStorageEntryType::Stream) continue;
+        std::vector<uint8_t> Bytes;
+        auto S = In->OpenStream(E);
+        if (!S || !S->ReadAll(Bytes)) return {};
+        Edit(Entry.Name, Bytes);
+        platform::TStorageWriteStream* W = Out.CreateStream(Entry.Name);
+        if (!W || !W->Write(Bytes)) return {};
+    }
+    const fs::path Path = test::ScratchRoot() / Name;
+    const std::vector<uint8_t> File = Out.CommitToBytes();
+    test::WriteFileBytes(Path, std::string(File.begin(), File.end()));
+    return Path;
+}
+
+TEST_F(WordReaderCorpusTest, CraftedDamageIsRejectedWithNothingLoaded) {
+    MV_REQUIRE_CORPUS(Source, "word/test05.doc");
+    word::TFib Fib;
+    {
+        auto Cf = platform::TCompoundFile::OpenFile(Source.string());
+        std::vector<uint8_t> Doc;
+        ASSERT_TRUE(Cf && Cf->OpenStream(u"WordDocument")->ReadAll(Doc));
+        ASSERT_TRUE(word::DecodeFib(Doc, Fib));
+        ASSERT_TRUE(Fib.Word97());
+    }
+    const std::u16string TableName = Fib.TableStreamName();
+    const word::TFibPair Clx = Fib.Table(word::TFibTable::Clx);
+    const word::TFibPair ChpBte = Fib.Table(word::TFibTable::PlcfbteChpx);
+    struct TCase {
+        const char* Name;
+        std::function<void(std::u16string_view, std::vector<uint8_t>&)> Edit;
+        bool Loads; // the damage is survivable: the text loads
+    };
+    const std::vector<TCase> Cases = {
+        {"truncated-fib.doc",
+         [](std::u16string_view N, std::vector<uint8_t>& B) {
+             if (N == u"WordDocument") B.resize(700);
+         },
+         false},
+        {"text-cut.doc",
+         [&](std::u16string_view N, std::vector<uint8_t>& B) {
+             if (N == u"WordDocument") B.resize(Fib.FcMin + 2);
+         },
+         false},
+        {"piece-past-end.doc",
+         [&](std::u16string_view N, std::vector<uint8_t>& B) {
+             // The first piece descriptor's fc (after the cps of the piece table).
+             if (N != TableName) return;
+             const uint32_t Lcb = word::U32At(B, Clx.Fc + 1);
+             const uint32_t Pieces = (Lcb - 4) / 12;
+             const size_t Pcd = Clx.Fc + 5 + 4 * (Pieces + 1);
+             word::SetU32(B.data() + Pcd + 2, 0x3FFFFF00u);
+         },
+         false},
+        {"piece-count-huge.doc",
+         [&](std::u16string_view N, std::vector<uint8_t>& B) {
+             if (N == TableName) word::SetU32(B.data() + Clx.Fc + 1, 0x7FFFFFF0u);
+         },
+         false},
+        {"fkp-pages-all-alike.doc",
+         [&](std::u16string_view N, std::vector<uint8_t>& B) {
+             // Every character page is the FIB's page: runs the pages do not cover.
+             if (N != TableName || ChpBte.Lcb < 8) return;
+             const uint32_t Pages = (ChpBte.Lcb - 4) / 8;
+             for (uint32_t I = 0; I < Pages; ++I)
+                 word::SetU32(B.data() + ChpBte.Fc + 4 * (Pages + 1) + 4 * I, 0);
+         },
+         true},
+        {"fkp-fcs-backwards.doc",
+         [&](std::u16string_view N, std::vector<uint8_t>& B) {
+             if (N != TableName || ChpBte.Lcb < 8) return;
+             word::SetU32(B.data() + ChpBte.Fc, 0xFFFFFFF0u);
+         },
+         true},
+    };
+    for (const TCase& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        const fs::path File = Rewritten(Source, C.Name, C.Edit);
+        ASSERT_FALSE(File.empty());
+        TDoc Doc(true);
+        Presenter.Messages.clear();
+        const int32_t Format = Load(Doc, File);
+        if (C.Loads) {
+            EXPECT_EQ(Format, dfmtWord97);
+            EXPECT_GT(Doc.Par(0).CharCount(), 10);
+            continue;
+        }
+        EXPECT_EQ(Format, -1);
+        ASSERT_EQ(Presenter.Messages.size(), 1u);
+        EXPECT_EQ(Doc.ParCount(), 1);
+        EXPECT_EQ(Doc.Par(0).CharCount(), 0);
+        EXPECT_TRUE(Doc.Fields.empty());
+    }
+}
+
+TEST_F(WordReaderCorpusTest, EncryptedFileGetsItsMessageAndLoadsNothing) {
+    MV_REQUIRE_CORPUS(Source, "word/test08.doc");
+    const fs::path File =
+        Rewritten(Source, "encrypted.doc", [](std::u16string_view N, std::vector<uint8_t>& B) {
+            if (N == u"WordDocument") B[11] |= 0x01; // FIB flags bit 8
+        });
+    TDoc Doc(true);
+    EXPECT_EQ(Load(Doc, File), -1);
+    ASSERT_EQ(Presenter.Messages.size(), 1u);
+    EXPECT_EQ(Presenter.Messages[0],
+              "Document \"" + File.string() +
+                  "\" cannot be opened because Mervolin does not support MS Word encrypted "
+                  "documents");
+    EXPECT_EQ(Doc.ParCount(), 1);
+    EXPECT_EQ(Doc.Par(0).CharCount(), 0);
+    EXPECT_TRUE(Doc.Fields.empty());
 }
 
 } // namespace
