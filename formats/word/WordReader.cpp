@@ -696,10 +696,12 @@ void TWordReader::FieldEnd() {
 // ---- Events: bookmarks, notes, header stories ------------------------------------------------
 
 void TWordReader::StartEvents() {
-    const size_t N = BklPlc.Count();
+    // A bookmark needs its start and its end: no more of them than either table holds.
+    const size_t N = std::min(BklPlc.Count(), BkfPlc.Count());
     if (BklPlc.Positions.size() < 2) return;
     Bookmarks.assign(N, nullptr);
     BookmarkEnds.assign(N, -1);
+    EndOwners.assign(BklPlc.Count(), -1);
     for (size_t I = 0; I < N; ++I) {
         auto Owner = std::make_unique<TField>();
         Owner->Kind = fkBookmark;
@@ -742,20 +744,19 @@ void TWordReader::HandleEvents(uint32_t Cp) {
         if (I >= Bookmarks.size() || !DecodeBkf(BkfPlc.Element(I), Bkf)) continue;
         if (CurStory == 2 || BookmarkEnds[I] >= 0) continue; // dropped in headers
         BookmarkEnds[I] = Bkf.EndIndex;
+        if (Bkf.EndIndex < EndOwners.size()) EndOwners[Bkf.EndIndex] = int32_t(I);
         PutRecord(rcFieldStart, int32_t(Bookmarks[I]->Handle()));
     }
     // Bookmark ends.
     for (size_t J = FirstAtOrAfter(BklPlc.Positions, BklPlc.Count(), Cp);
          J < BklPlc.Count() && BklPlc.Positions[J] == Cp; ++J) {
-        for (size_t K = Bookmarks.size(); K-- > 0;) {
-            if (BookmarkEnds[K] != int32_t(J)) continue;
-            BookmarkEnds[K] = -2; // ended
-            TPar* Target = State.CurPar;
-            if (Target->Chars.Size == 0 && !IsFieldAtParStart(State, Bookmarks[K]))
-                if (TPar* Prev = PreviousPar()) Target = Prev;
-            AppendControlRecord(Target->Text, rcFieldEnd, int32_t(Bookmarks[K]->Handle()));
-            break;
-        }
+        const int32_t K = J < EndOwners.size() ? EndOwners[J] : -1;
+        if (K < 0 || BookmarkEnds[size_t(K)] != int32_t(J)) continue;
+        BookmarkEnds[size_t(K)] = -2; // ended
+        TPar* Target = State.CurPar;
+        if (Target->Chars.Size == 0 && !IsFieldAtParStart(State, Bookmarks[size_t(K)]))
+            if (TPar* Prev = PreviousPar()) Target = Prev;
+        AppendControlRecord(Target->Text, rcFieldEnd, int32_t(Bookmarks[size_t(K)]->Handle()));
     }
     // Note references and note texts.
     const auto Refs = [&](const TPlc& Plc, std::vector<TField*>& List) {
@@ -897,16 +898,18 @@ void TWordReader::NormaliseHeaders() {
 
 // ---- Sections ------------------------------------------------------------------------------
 
+size_t TWordReader::SedIndex(uint32_t Cp) const {
+    // The first descriptor whose limit is above the cp.
+    const auto& P = SedPlc.Positions;
+    if (P.size() < 2) return 0;
+    return size_t(std::upper_bound(P.begin() + 1, P.end(), Cp) - (P.begin() + 1));
+}
+
 void TWordReader::ApplySectionProps(TSection& Section, uint32_t Cp, bool Last) {
     const size_t N = SedPlc.Count();
     if (N == 0) return;
     size_t I = N - 1;
-    if (!Last)
-        for (size_t K = 0; K < N; ++K)
-            if (SedPlc.Positions[K + 1] > Cp) {
-                I = K;
-                break;
-            }
+    if (!Last) I = std::min(N - 1, SedIndex(Cp));
     TWordSectionRecord R = WordSectionDefaults();
     for (auto& V : R.Values)
         V = NotSet;
@@ -995,28 +998,25 @@ void TWordReader::SectionBreak(uint32_t Cp) {
     ApplySectionProps(Closing, Cp, false);
     // The break's kind is the next section's start kind.
     const size_t N = SedPlc.Count();
-    for (size_t K = 0; K < N; ++K)
-        if (SedPlc.Positions[K + 1] > Cp + 1) {
-            TSed Sed;
-            std::vector<uint8_t> Codes;
-            int32_t Bkc = 2;
-            if (DecodeSed(SedPlc.Element(K), Sed) && Sed.FcSepx != 0xFFFFFFFFu &&
-                ReadSepx(WordDoc, Sed.FcSepx, Codes)) {
-                TSprmWalker Walk(Codes, W97);
-                TSprm S;
-                while (Walk.Next(S))
-                    if ((W97 && S.Code == 0x3009) || (!W97 && S.Code == 142)) Bkc = S.Byte();
-            }
-            static constexpr int32_t Kinds[5] = {sbContinuous, -1, sbNextPage, sbEvenPage,
-                                                 sbOddPage};
-            if (Bkc >= 0 && Bkc <= 4 && Kinds[Bkc] >= 0)
-                Closing.Format.BreakKind =
-                    int32_t((uint32_t(Closing.Format.BreakKind) & ~0xFFu) | uint32_t(Kinds[Bkc]));
-            else if (Bkc > 4)
-                Closing.Format.BreakKind =
-                    int32_t((uint32_t(Closing.Format.BreakKind) & ~0xFFu) | sbOddPage);
-            break;
+    if (const size_t K = SedIndex(Cp + 1); K < N) {
+        TSed Sed;
+        std::vector<uint8_t> Codes;
+        int32_t Bkc = 2;
+        if (DecodeSed(SedPlc.Element(K), Sed) && Sed.FcSepx != 0xFFFFFFFFu &&
+            ReadSepx(WordDoc, Sed.FcSepx, Codes)) {
+            TSprmWalker Walk(Codes, W97);
+            TSprm S;
+            while (Walk.Next(S))
+                if ((W97 && S.Code == 0x3009) || (!W97 && S.Code == 142)) Bkc = S.Byte();
         }
+        static constexpr int32_t Kinds[5] = {sbContinuous, -1, sbNextPage, sbEvenPage, sbOddPage};
+        if (Bkc >= 0 && Bkc <= 4 && Kinds[Bkc] >= 0)
+            Closing.Format.BreakKind =
+                int32_t((uint32_t(Closing.Format.BreakKind) & ~0xFFu) | uint32_t(Kinds[Bkc]));
+        else if (Bkc > 4)
+            Closing.Format.BreakKind =
+                int32_t((uint32_t(Closing.Format.BreakKind) & ~0xFFu) | sbOddPage);
+    }
     auto Next = std::make_unique<TSection>(&Doc);
     Next->AssignFormat(Closing);
     Doc.Sections.push_back(std::move(Next));

@@ -163,7 +163,8 @@ public:
     TPlc BkfPlc, BklPlc, FtnRef, FtnTxt, EdnRef, EdnTxt, Hdd, SedPlc;
     TSttb BookmarkNames;
     std::vector<TField*> Bookmarks;
-    std::vector<int32_t> BookmarkEnds; // per bookmark: its end index
+    std::vector<int32_t> BookmarkEnds; // per bookmark: its end index (-1 not started, -2 ended)
+    std::vector<int32_t> EndOwners;    // per end index: the bookmark started last that names it
     std::vector<TField*> FootRefs, EndRefs, FootTexts, EndTexts;
     TField* OpenRef = nullptr;
     uint32_t OpenRefEnd = 0;
@@ -183,6 +184,7 @@ public:
     void PutSymbol(uint32_t Code, int32_t Font);
     void SectionBreak(uint32_t Cp);
     void ApplySectionProps(TSection& Section, uint32_t Cp, bool Last);
+    size_t SedIndex(uint32_t Cp) const;
     TPar* PreviousPar() const;
 };
 
