@@ -19,6 +19,7 @@
 #include "foundation/Fonts.h"
 #include "foundation/MsgBox.h"
 #include "foundation/Styles.h"
+#include "layout/DocLayout.h"
 #include "platform/ole/CompoundFile.h"
 
 namespace mv {
@@ -111,6 +112,10 @@ void TWordReader::NewParagraph(bool WithMark) {
     Next->Index = int32_t(Doc.Paragraphs.size());
     State.CurPar = Next.get();
     Doc.Paragraphs.push_back(std::move(Next));
+    // A paragraph starts in the default format: the next write gives it every field that
+    // differs from it.
+    Written = State.DefaultCharFormat;
+    WrittenValid = true;
 }
 
 void TWordReader::WriteParFormat() {
@@ -499,7 +504,7 @@ void TWordReader::HandleChar(char16_t C, uint32_t Cp, bool Wide) {
             if (OpenRef) OpenRefEnd = Cp + 1;
             return;
         case 1:
-            if (!BodyOnly || true) ReadInlinePicture(Cp);
+            ReadInlinePicture(Cp);
             return;
         case 8:
             if (W97) ReadDrawnObject(StoryCp);
@@ -631,11 +636,15 @@ void TWordReader::PutSymbol(uint32_t Code, int32_t Font) {
     PutRecord(cfFont, Font);
     if (Code > 255) {
         PutUnicode(char16_t(Code));
-    } else if (Code >= 32 && Code != 150 && Code != 151 && Code != 160) {
+    } else if (Code == 150) {
+        PutSpecial(scEnDash);
+    } else if (Code == 151) {
+        PutSpecial(scEmDash);
+    } else if (Code == 160) {
+        PutSpecial(scNonBreakingSpace);
+    } else {
         Pending += char(Code);
         Flush();
-    } else {
-        PutUnicode(char16_t(Code));
     }
     PutRecord(cfFont, Run[cfFont]);
 }
@@ -1031,6 +1040,15 @@ void TWordReader::SectionBreak(uint32_t Cp) {
 void TWordReader::ReadDocSettings() {
     const TDop Dop = DecodeDop(FibTableBytes(Table, Fib.Table(TFibTable::Dop)));
     if (Dop.DefaultTab) Doc.DefaultTab = Dop.DefaultTab;
+    TDocLayout& Layout = DocLayout(Doc);
+    Layout.Zoom = ZoomPercentOf(Dop);
+    Layout.FitMode = uint8_t(ZoomKindToFitMode(Dop.ZoomKind));
+    if (Dop.Created) Doc.Created = WordDateToDateTime(Dop.Created);
+    if (Dop.Revised) Doc.Changed = WordDateToDateTime(Dop.Revised);
+    Doc.HyphenationSettings = {(Dop.AutoHyphenation ? TDoc::HyphAutomatic : 0) |
+                                   (Dop.HyphenateCaps ? TDoc::HyphCapitals : 0),
+                               Dop.HyphenationZone, Dop.ConsecutiveHyphens};
+    if (Dop.Language) Doc.DefaultLanguage = MapImportedLanguageId(Dop.Language);
     if (Doc.Sections.empty()) return;
     TSection& First = *Doc.Sections.front();
     First.PageSetup.DifferentOddEven = Dop.FacingPages ? 1 : 0;
@@ -1212,7 +1230,13 @@ bool ReadWord97(TDocLoadState& State) {
         for (const auto& S : Doc.Styles->Styles)
             OldStyles->Styles.push_back(std::make_unique<TStyle>(OldStyles.get(), *S));
     }
-    const int32_t OldTab = Doc.DefaultTab;
+    const int32_t OldTab = Doc.DefaultTab, OldLanguage = Doc.DefaultLanguage;
+    const auto OldHyphenation = Doc.HyphenationSettings;
+    const TDateTime OldCreated = Doc.Created, OldChanged = Doc.Changed;
+    const int32_t OldZoom = DocLayout(Doc).Zoom;
+    const uint8_t OldFit = DocLayout(Doc).FitMode;
+    TSection OldFirst(&Doc);
+    if (!Doc.Sections.empty()) OldFirst.AssignFormat(*Doc.Sections.front());
     try {
         word::TWordReader R(State);
         if (!ReadStream(*Storage, u"WordDocument", R.WordDoc)) return Fail();
@@ -1250,6 +1274,13 @@ bool ReadWord97(TDocLoadState& State) {
     Doc.Lists.resize(std::min(Doc.Lists.size(), Lists0));
     if (OldStyles) Doc.Styles = std::move(OldStyles);
     Doc.DefaultTab = OldTab;
+    Doc.DefaultLanguage = OldLanguage;
+    Doc.HyphenationSettings = OldHyphenation;
+    Doc.Created = OldCreated;
+    Doc.Changed = OldChanged;
+    DocLayout(Doc).Zoom = OldZoom;
+    DocLayout(Doc).FitMode = OldFit;
+    if (!Doc.Sections.empty()) Doc.Sections.front()->AssignFormat(OldFirst);
     Doc.StoryCounts = {};
     return Fail();
 }

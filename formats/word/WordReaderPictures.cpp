@@ -9,6 +9,7 @@
 #include "document/Doc.h"
 #include "document/DocObjects.h"
 #include "document/Par.h"
+#include "files/InsertPicture.h"
 #include "files/LoadState.h"
 #include "formats/word/WordReaderState.h"
 
@@ -24,6 +25,7 @@ constexpr uint16_t BlipEmf = 0xF01A, BlipWmf = 0xF01B, BlipJpeg = 0xF01D, BlipPn
 constexpr uint32_t BseSize = 36, MetafileHeaderSize = 34, UidSize = 16;
 // Walks of nested OfficeArt containers go no deeper than this.
 constexpr int MaxArtDepth = 16;
+constexpr int MaxShapeTries = 16;
 
 int32_t ClampScale(int32_t Tenths) {
     return std::clamp(Tenths / 10, 1, 1000);
@@ -89,7 +91,28 @@ bool TWordReader::InsertBlip(TBytes Blip, int32_t Width, int32_t Height, int32_t
         Picture->LockAspect = KeepAspect ? 1 : 0;
         break;
     }
-    case BlipDib:
+    case BlipDib: {
+        // A device-independent bitmap: given its file header, it loads as a bitmap picture.
+        const size_t Skip = Uids(0x7A8) + 1;
+        if (Content.size() <= Skip + 40) return false;
+        const TBytes Dib = Content.subspan(Skip);
+        const uint32_t HeaderSize = U32At(Dib, 0), ClrUsed = U32At(Dib, 32);
+        const uint16_t BitCount = U16At(Dib, 14);
+        const uint32_t Compression = U32At(Dib, 16);
+        uint64_t Palette = ClrUsed ? ClrUsed : (BitCount <= 8 ? (1u << BitCount) : 0);
+        Palette *= 4;
+        if (HeaderSize == 40 && (Compression == 3 || Compression == 6)) Palette += 12;
+        const uint64_t Bits = 14 + uint64_t(HeaderSize) + Palette;
+        if (HeaderSize < 12 || Bits > 14 + Dib.size()) return false;
+        std::vector<uint8_t> Bmp = {'B', 'M'};
+        PutU32(Bmp, uint32_t(14 + Dib.size()));
+        PutU32(Bmp, 0);
+        PutU32(Bmp, uint32_t(Bits));
+        Bmp.insert(Bmp.end(), Dib.begin(), Dib.end());
+        if (!LoadPictureBytesAs(Doc, *Picture, pkBmp, Bmp)) return false;
+        Picture->LockAspect = KeepAspect ? 1 : 0;
+        break;
+    }
     default:
         return false;
     }
@@ -234,7 +257,10 @@ void TWordReader::ReadDrawnObject(uint32_t StoryCp) {
     FindBlip(0); // collects the store
     if (Bses.empty()) return;
     int64_t Selected = -1;
-    for (uint32_t Spid = Fspa.Spid; Selected < 0; Spid -= 1024) {
+    // Shapes of later drawings are numbered on by 1,024 a drawing; a few drawings back are
+    // tried (each try walks the whole drawing group).
+    uint32_t Spid = Fspa.Spid;
+    for (int Try = 0; Try < MaxShapeTries && Selected < 0; ++Try, Spid -= 1024) {
         Selected = FindBlip(Spid);
         if (Spid < 1025 + 1024) break;
     }

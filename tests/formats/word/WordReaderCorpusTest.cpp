@@ -224,14 +224,29 @@ std::vector<fs::path> DocFiles(const char* Folder) {
 TEST_F(WordReaderCorpusTest, EveryWordFileLoadsWithTheTextOfItsTwin) {
     std::vector<fs::path> Files = DocFiles("word");
     if (Files.empty()) GTEST_SKIP() << "the shared corpus is absent";
-    std::vector<fs::path> Twins;
+    // Each .doc with its twin: the .docx of the same name, and the pairs of the misc folder.
+    std::map<fs::path, fs::path> TwinOf;
     for (const fs::path& F : Files) {
         fs::path T = F;
         T.replace_extension(".docx");
-        if (fs::exists(T)) Twins.push_back(T);
+        if (fs::exists(T)) TwinOf[F] = T;
     }
+    const fs::path Misc = test::CorpusPath("misc");
+    const std::string Lorem = "variations_variations_application_";
+    const fs::path MiscDoc = Misc / (Lorem + "msword_lorem-ipsum.doc");
+    const fs::path MiscDocx =
+        Misc /
+        (Lorem + "vnd.openxmlformats-officedocument.wordprocessingml.document_lorem-ipsum.docx");
+    if (!Misc.empty() && fs::exists(MiscDoc) && fs::exists(MiscDocx)) {
+        Files.push_back(MiscDoc);
+        TwinOf[MiscDoc] = MiscDocx;
+    }
+    std::vector<fs::path> Twins;
+    for (const auto& [Doc, Twin] : TwinOf)
+        Twins.push_back(Twin);
     const auto Texts = TwinTexts(Twins);
     if (Texts.empty()) std::printf("python3-docx is absent: the texts are not compared\n");
+    size_t Compared = 0;
     for (const fs::path& File : Files) {
         if (File.filename().string().rfind("badfile", 0) == 0) continue;
         SCOPED_TRACE(File.filename().string());
@@ -239,14 +254,16 @@ TEST_F(WordReaderCorpusTest, EveryWordFileLoadsWithTheTextOfItsTwin) {
         Presenter.Messages.clear();
         ASSERT_EQ(Load(Doc, File), dfmtWord97);
         EXPECT_TRUE(Presenter.Messages.empty()) << Presenter.Messages.front();
-        fs::path Twin = File;
-        Twin.replace_extension(".docx");
-        const auto It = Texts.find(Twin.string());
+        const auto Twin = TwinOf.find(File);
+        if (Twin == TwinOf.end()) continue;
+        const auto It = Texts.find(Twin->second.string());
         if (It == Texts.end()) continue;
+        ++Compared;
         const std::vector<std::string> Ours = Words(BodyText(Doc));
         const std::vector<std::string> Theirs = Utf8Words(It->second);
         EXPECT_EQ(Ours, Theirs);
     }
+    if (!Texts.empty()) EXPECT_EQ(Compared, TwinOf.size());
 }
 
 TEST_F(WordReaderCorpusTest, DamagedAndForeignFilesGiveTheErrorAndNothingElse) {

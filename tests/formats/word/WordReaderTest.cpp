@@ -128,6 +128,8 @@ struct TMadeDoc {
     std::optional<TStsh> Styles;
     // Section limits (cps) with their codes; none: one section without a table.
     std::vector<std::pair<uint32_t, std::vector<uint8_t>>> Sections;
+    // Cps where the text is cut into pieces (the text stays where it is).
+    std::vector<uint32_t> Cuts;
     std::string Text() const {
         std::string T;
         for (const auto& R : Runs)
@@ -175,10 +177,15 @@ struct TMadeDoc {
             Table.insert(Table.end(), Bytes.begin(), Bytes.end());
         };
         TPieceTable Pieces;
-        Pieces.Cps = {0, uint32_t(T.size())};
-        TPcd Pcd;
-        Pcd.Fc = (Fc * 2) | 0x40000000u;
-        Pieces.Pieces = {Pcd};
+        Pieces.Cps = {0};
+        for (uint32_t Cut : Cuts)
+            Pieces.Cps.push_back(Cut);
+        Pieces.Cps.push_back(uint32_t(T.size()));
+        for (size_t I = 0; I + 1 < Pieces.Cps.size(); ++I) {
+            TPcd Pcd;
+            Pcd.Fc = ((Fc + Pieces.Cps[I]) * 2) | 0x40000000u;
+            Pieces.Pieces.push_back(Pcd);
+        }
         Put(TFibTable::Clx, EncodeClx(Pieces));
         const auto Bte = [&](uint32_t Page) {
             TPlc P;
@@ -352,6 +359,18 @@ TEST_F(WordReaderDocTest, DeletedTextIsNotReadButItsSectionBreakIs) {
     for (const auto& C : Chars(0, cfBold))
         Text += C.first;
     EXPECT_EQ(Text, "kept ");
+}
+
+TEST_F(WordReaderDocTest, AParagraphInTheNextPieceKeepsItsFormat) {
+    TMadeDoc D;
+    const std::vector<uint8_t> Bold = {0x35, 0x08, 1};
+    D.Runs = {{"one\r", Bold}, {"two\r", Bold}};
+    D.Cuts = {4};
+    ASSERT_TRUE(Read(D));
+    ASSERT_EQ(Doc.ParCount(), 2);
+    for (int32_t P = 0; P < 2; ++P)
+        for (const auto& C : Chars(P, cfBold))
+            EXPECT_EQ(C.second, 1) << "paragraph " << P;
 }
 
 } // namespace
