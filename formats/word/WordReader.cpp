@@ -217,7 +217,10 @@ void TWordReader::WalkPapx(TParRecord& Par, const TFkpEntry& Entry) {
     for (int I = 0; I < ParFormatFieldCount; ++I)
         Par[size_t(I)] = Base[I];
     Par[pfStyle] = Style;
+    Numbered6 = false;
     if (Entry.Present) ApplyParList(Par, PapxCodes(Entry), false, -1);
+    // A paragraph without numbering ends a row of Word 6/95 numbered paragraphs.
+    if (!Numbered6) Last6List = nullptr;
 }
 
 void TWordReader::ApplyParList(TParRecord& Par, TBytes List, bool InStyle, int32_t BasedOnTabs) {

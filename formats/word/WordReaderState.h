@@ -117,6 +117,11 @@ public:
     void ApplyParList(TParRecord& Par, TBytes List, bool InStyle, int32_t BasedOnTabs);
     // The Word 6/95 numbering: code 13 value 12 turns descriptions off.
     bool NumberingOff = false;
+    // The list of the last Word 6/95 numbered paragraph, its level and description.
+    bool Numbered6 = false;
+    TAutoList* Last6List = nullptr;
+    int32_t Last6Level = 0;
+    std::vector<uint8_t> Last6Anld;
 
     // ---- Pictures (WordReaderPictures.cpp) -------------------------------------------------
     int32_t PictureScaleX = 0, PictureScaleY = 0;

@@ -363,8 +363,16 @@ void TWordReader::ApplyNumbering6(TParRecord& Par, TBytes Op) {
     // The numbering description (ANLD): 84 bytes of which the reader uses the first fields
     // and the text.
     if (NumberingOff || Op.size() < 20) return;
-    auto L = std::make_unique<TAutoList>();
     const int32_t LevelNo = Par[pfListLevel] == NotSet ? 0 : std::clamp(Par[pfListLevel], 0, 8);
+    // Numbered paragraphs in a row with the same description share one list, so that they
+    // number on.
+    Numbered6 = true;
+    if (Last6List && Last6Level == LevelNo && Last6Anld.size() == Op.size() &&
+        std::equal(Op.begin(), Op.end(), Last6Anld.begin())) {
+        Par[pfList] = int32_t(Last6List->Handle());
+        return;
+    }
+    auto L = std::make_unique<TAutoList>();
     TListLevel& Level = L->Levels[size_t(LevelNo)];
     Level.NumberFormat = Op[0];
     const uint8_t Before = Op[1], After = Op[2];
@@ -396,6 +404,9 @@ void TWordReader::ApplyNumbering6(TParRecord& Par, TBytes Op) {
     if (Par[pfLeftIndent] != NotSet) Level.ParFormat.LeftIndent = Par[pfLeftIndent];
     L->SingleLevel = LevelNo == 0 ? 1 : 0;
     Par[pfList] = int32_t(L->Handle());
+    Last6List = L.get();
+    Last6Level = LevelNo;
+    Last6Anld.assign(Op.begin(), Op.end());
     Doc.Lists.push_back(std::move(L));
 }
 

@@ -11,6 +11,7 @@
 #include "app/core/WindowlessRoot.h"
 #include "document/Doc.h"
 #include "document/Fields.h"
+#include "document/Lists.h"
 #include "document/Par.h"
 #include "document/Sections.h"
 #include "files/LoadState.h"
@@ -115,6 +116,28 @@ TEST(WordReaderTest, ParagraphCodesOfBothGenerations) {
         B.Reader.ApplyParSprm(P, MakeSprm(C.Code, C.Operand), false, -1);
         EXPECT_EQ(P[size_t(C.Field)], C.Expected);
     }
+}
+
+TEST(WordReaderTest, Word6NumberedParagraphsInARowNumberOn) {
+    TCodeBench B;
+    B.Reader.W97 = false;
+    std::vector<uint8_t> Anld(84, 0);
+    Anld[0] = 0;  // decimal
+    Anld[2] = 1;  // one character after the number
+    Anld[10] = 1; // starting at 1
+    Anld[20] = 0; // the text after the number: a single 0, read as "."
+    TParRecord First = UnsetPar(), Second = UnsetPar(), Other = UnsetPar();
+    B.Reader.ApplyParSprm(First, MakeSprm(12, Anld), false, -1);
+    B.Reader.ApplyParSprm(Second, MakeSprm(12, Anld), false, -1);
+    ASSERT_NE(First[pfList], NotSet);
+    EXPECT_EQ(First[pfList], Second[pfList]);
+    EXPECT_EQ(B.Doc.Lists.size(), 1u);
+    EXPECT_EQ(B.Doc.Lists[0]->Levels[0].TextAfter, ".");
+    // Another description starts a list of its own.
+    Anld[10] = 5;
+    B.Reader.ApplyParSprm(Other, MakeSprm(12, Anld), false, -1);
+    EXPECT_NE(Other[pfList], First[pfList]);
+    EXPECT_EQ(B.Doc.Lists.back()->Levels[0].Start, 5);
 }
 
 // ---- Whole documents -----------------------------------------------------------------------
