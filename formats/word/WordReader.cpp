@@ -11,6 +11,8 @@
 #include "document/Fields.h"
 #include "document/Par.h"
 #include "document/Sections.h"
+#include "document/Services.h"
+#include "files/DocFiles.h"
 #include "files/LoadState.h"
 #include "files/ReaderRoutines.h"
 #include "formats/word/WordReaderState.h"
@@ -116,6 +118,17 @@ void TWordReader::NewParagraph(bool WithMark) {
     // differs from it.
     Written = State.DefaultCharFormat;
     WrittenValid = true;
+}
+
+void TWordReader::ReportProgress(uint32_t Cp) {
+    // The load's progress runs over the file's size: the text read so far stands for its part.
+    if (DocFiles(Doc).NoProgress || State.FileSize <= 0) return;
+    const uint64_t Total = uint64_t(Fib.Ccp[size_t(TStory::Main)]) +
+                           Fib.Ccp[size_t(TStory::Footnotes)] + Fib.Ccp[size_t(TStory::Headers)] +
+                           Fib.Ccp[size_t(TStory::Endnotes)];
+    if (Total == 0) return;
+    const uint64_t Done = std::min<uint64_t>(Cp, Total);
+    ProgressReport().SetProgress(int32_t(uint64_t(State.FileSize) * Done / Total));
 }
 
 void TWordReader::WriteParFormat() {
@@ -560,6 +573,7 @@ void TWordReader::HandleChar(char16_t C, uint32_t Cp, bool Wide) {
     case 13:
     case 7:
         NewParagraph(true);
+        ReportProgress(Cp);
         return;
     case 9:
         PutSpecial(scTab);

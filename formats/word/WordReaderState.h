@@ -152,6 +152,7 @@ public:
     void PutUnicode(char16_t C);
     void NewParagraph(bool WithMark);
     void WriteParFormat();
+    void ReportProgress(uint32_t Cp);
     void WriteCharFormat(bool Fresh);
     void ComposeRun();
     bool LookupFkp(TFkpCache& Cache, uint32_t Fc);
