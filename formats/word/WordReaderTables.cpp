@@ -213,16 +213,8 @@ void TWordReader::ReadStyles() {
     for (int32_t I = 0; I < List->Count(); ++I)
         (*List)[I].ParFormat.Style = I;
     ResolveStyleInheritance(*List, State.DefaultCharFormat);
-    if (List->Count() == 0) {
-        if (StyleManager && StyleManager->DefaultStyles.Count() > 0) {
-            List->Add(std::make_unique<TStyle>(List.get(), StyleManager->DefaultStyles[0]));
-        } else {
-            auto Normal = std::make_unique<TStyle>(List.get());
-            Normal->Name = "Normal";
-            Normal->BuiltInId = bsNormal;
-            List->Add(std::move(Normal));
-        }
-    }
+    // A sheet of character styles only leaves the document its Normal style.
+    if (List->Count() == 0 && StyleManager) StyleManager->AddNormalStyle(*List);
     Doc.Styles = std::move(List);
     if (CharStyles->Count() > 0) {
         State.Styles = std::move(CharStyles);

@@ -396,5 +396,26 @@ TEST_F(WordReaderDocTest, AParagraphInTheNextPieceKeepsItsFormat) {
             EXPECT_EQ(C.second, 1) << "paragraph " << P;
 }
 
+TEST_F(WordReaderDocTest, CharacterStylesOnlyLeaveTheNormalStyle) {
+    TMadeDoc D;
+    TStsh Sh;
+    TStd Emphasis;
+    Emphasis.Kind = 2;
+    Emphasis.StoredName = u"Emphasis,Em";
+    Emphasis.ChpCodes = {0x36, 0x08, 1};
+    Sh.Styles.push_back(Emphasis);
+    D.Styles = Sh;
+    D.Runs = {{"x", {0x30, 0x4A, 0, 0}}, {"\r", {}}};
+    ASSERT_TRUE(Read(D));
+    ASSERT_EQ(Doc.Styles->Count(), 1);
+    EXPECT_EQ((*Doc.Styles)[0].BuiltInId, bsNormal);
+    ASSERT_TRUE(State.Styles);
+    ASSERT_EQ(State.Styles->Count(), 1);
+    EXPECT_EQ((*State.Styles)[0].Name, "Emphasis");
+    // The run in the character style takes its italics and its number.
+    EXPECT_EQ(Chars(0, cfItalic).at(0).second, 1);
+    EXPECT_EQ(Chars(0, cfCharStyle).at(0).second, 0);
+}
+
 } // namespace
 } // namespace mv::word
