@@ -417,5 +417,29 @@ TEST_F(WordReaderDocTest, CharacterStylesOnlyLeaveTheNormalStyle) {
     EXPECT_EQ(Chars(0, cfCharStyle).at(0).second, 0);
 }
 
+TEST_F(WordReaderDocTest, SymbolCharactersBecomeSymbolFields) {
+    TMadeDoc D;
+    // A symbol of the first font, character 0xF041, on the special character 40.
+    D.Runs = {{"(", {0x55, 0x08, 1, 0x09, 0x6A, 0, 0, 0x41, 0xF0}}, {"\r", {}}};
+    ASSERT_TRUE(Read(D));
+    const TField* Symbol = nullptr;
+    for (const auto& F : Doc.Fields)
+        if (F && F->FieldType == ftSymbol) Symbol = F.get();
+    ASSERT_NE(Symbol, nullptr);
+    EXPECT_EQ(Symbol->Code.rfind("SYMBOL 61505 \\f \"", 0), 0u) << Symbol->Code;
+    EXPECT_NE(Symbol->Code.find("\\u"), std::string::npos);
+    // Its start, the character as a Unicode record, and its end.
+    const TPar& P = Doc.Par(0);
+    std::vector<int> Codes;
+    for (int32_t Pos = 0; Pos < P.Text.Size;) {
+        const TTextItem It = TextItemAt(P.Text, Pos);
+        if (It.IsRecord() &&
+            (It.Code == rcFieldStart || It.Code == rcFieldEnd || It.Code == rcUnicodeChar))
+            Codes.push_back(It.Code);
+        Pos += It.Len;
+    }
+    EXPECT_EQ(Codes, (std::vector<int>{rcFieldStart, rcUnicodeChar, rcFieldEnd}));
+}
+
 } // namespace
 } // namespace mv::word
