@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -142,10 +143,13 @@ std::vector<std::string> Utf8Words(const std::string& S) {
     return Words(U);
 }
 
-// The body text of a loaded document.
-std::u16string BodyText(TDoc& Doc) {
+// The text of one story of a loaded document.
+std::u16string StoryText(TDoc& Doc, int Story) {
+    int32_t First = 0;
+    for (int S = 0; S < Story; ++S)
+        First += Doc.StoryCounts[size_t(S)];
     std::u16string T;
-    for (int32_t I = 0; I < Doc.StoryCounts[stBody] && I < Doc.ParCount(); ++I) {
+    for (int32_t I = First; I < First + Doc.StoryCounts[size_t(Story)] && I < Doc.ParCount(); ++I) {
         TPar& P = Doc.Par(I);
         P.BuildWideText();
         T += std::u16string(P.WideText.begin(), P.WideText.end());
@@ -154,29 +158,39 @@ std::u16string BodyText(TDoc& Doc) {
     return T;
 }
 
-// The body text of each .docx as python3-docx reads it: the text elements of every
-// paragraph of the body and of its tables, in order, without text boxes (the stand-in of
-// an alternative content is read, not its choice).
-std::map<std::string, std::string> TwinTexts(const std::vector<fs::path>& Docx) {
+// The body, footnote and endnote texts of each .docx as python3-docx reads them: the text
+// elements of every paragraph of the body (with its tables) and of the note parts, in order,
+// without text boxes (the stand-in of an alternative content is read, not its choice).
+using TTwinTexts = std::array<std::string, 3>; // body, footnotes, endnotes
+std::map<std::string, TTwinTexts> TwinTexts(const std::vector<fs::path>& Docx) {
     const char* Python = "/usr/bin/python3";
-    std::map<std::string, std::string> Out;
+    std::map<std::string, TTwinTexts> Out;
     if (!fs::exists(Python) || Docx.empty()) return Out;
     const fs::path Script = test::ScratchRoot() / "twin_texts.py";
     test::WriteFileBytes(
-        Script, "import sys\n"
-                "try:\n"
-                "    import docx\n"
-                "except ImportError:\n"
-                "    sys.exit(3)\n"
-                "W = '{http://schemas.openxmlformats.org/wordprocessingml/2006/main}'\n"
-                "def skip(e):\n"
-                "    return any(a.tag in (W + 'txbxContent',) or a.tag.endswith('}Choice')\n"
-                "               for a in e.iterancestors())\n"
-                "for f in sys.argv[1:]:\n"
-                "    d = docx.Document(f)\n"
-                "    parts = [''.join(t.text or '' for t in p.iter(W + 't') if not skip(t))\n"
-                "             for p in d.element.body.iter(W + 'p') if not skip(p)]\n"
-                "    sys.stdout.write('\\x01' + f + '\\x02' + ' '.join(parts))\n");
+        Script,
+        "import sys\n"
+        "try:\n"
+        "    import docx\n"
+        "    from lxml import etree\n"
+        "except ImportError:\n"
+        "    sys.exit(3)\n"
+        "W = '{http://schemas.openxmlformats.org/wordprocessingml/2006/main}'\n"
+        "def skip(e):\n"
+        "    return any(a.tag in (W + 'txbxContent',) or a.tag.endswith('}Choice')\n"
+        "               for a in e.iterancestors())\n"
+        "def text(root):\n"
+        "    return ' '.join(''.join(t.text or '' for t in p.iter(W + 't') if not skip(t))\n"
+        "                    for p in root.iter(W + 'p') if not skip(p))\n"
+        "def notes(d, kind):\n"
+        "    for r in d.part.rels.values():\n"
+        "        if r.reltype.endswith('/' + kind) and not r.is_external:\n"
+        "            return text(etree.fromstring(r.target_part.blob))\n"
+        "    return ''\n"
+        "for f in sys.argv[1:]:\n"
+        "    d = docx.Document(f)\n"
+        "    sys.stdout.write('\\x01' + f + '\\x02' + text(d.element.body) + '\\x03' +\n"
+        "                     notes(d, 'footnotes') + '\\x04' + notes(d, 'endnotes'))\n");
     std::string Cmd = std::string(Python) + " '" + Script.string() + "'";
     for (const fs::path& P : Docx)
         Cmd += " '" + P.string() + "'";
@@ -195,8 +209,12 @@ std::map<std::string, std::string> TwinTexts(const std::vector<fs::path>& Docx) 
         const size_t Sep = All.find('\x02', Pos);
         if (Sep == std::string::npos) break;
         const size_t Next = All.find('\x01', Sep);
-        Out[All.substr(Pos + 1, Sep - Pos - 1)] =
+        const std::string Texts =
             All.substr(Sep + 1, Next == std::string::npos ? std::string::npos : Next - Sep - 1);
+        const size_t Foot = Texts.find('\x03'), End = Texts.find('\x04');
+        if (Foot == std::string::npos || End == std::string::npos || End < Foot) break;
+        Out[All.substr(Pos + 1, Sep - Pos - 1)] = {
+            Texts.substr(0, Foot), Texts.substr(Foot + 1, End - Foot - 1), Texts.substr(End + 1)};
         Pos = Next;
     }
     return Out;
@@ -259,9 +277,11 @@ TEST_F(WordReaderCorpusTest, EveryWordFileLoadsWithTheTextOfItsTwin) {
         const auto It = Texts.find(Twin->second.string());
         if (It == Texts.end()) continue;
         ++Compared;
-        const std::vector<std::string> Ours = Words(BodyText(Doc));
-        const std::vector<std::string> Theirs = Utf8Words(It->second);
-        EXPECT_EQ(Ours, Theirs);
+        // The body, the footnotes and the endnotes each hold the words of the twin's.
+        const int Stories[3] = {stBody, stFootnotes, stEndnotes};
+        for (int K = 0; K < 3; ++K)
+            EXPECT_EQ(Words(StoryText(Doc, Stories[K])), Utf8Words(It->second[size_t(K)]))
+                << "story " << Stories[K];
     }
     if (!Texts.empty()) EXPECT_EQ(Compared, TwinOf.size());
 }
