@@ -15,6 +15,7 @@
 #include "files/DocFiles.h"
 #include "files/LoadState.h"
 #include "files/ReaderRoutines.h"
+#include "files/ReaderText.h"
 #include "formats/word/WordReaderState.h"
 #include "foundation/CodePages.h"
 #include "foundation/Exceptions.h"
@@ -1229,7 +1230,7 @@ bool ReadWord97(TDocLoadState& State) {
     if (!State.Doc || State.Doc->Paragraphs.empty()) return false;
     const std::string Name = State.Options ? State.Options->FileName : std::string();
     const auto Fail = [&] {
-        ShowErrorMsg("Error opening document \"" + Name + "\"");
+        ShowReaderError(State);
         return false;
     };
     std::shared_ptr<platform::TCompoundFile> Storage = State.WordStorage;
