@@ -17,6 +17,7 @@
 #include "formats/images/PictureFormats.h"
 #include "formats/images/ResampleImage.h"
 #include "formats/odt/OdtReader.h"
+#include "formats/word/WordReader.h"
 #include "formats/word/WordWriter.h"
 #include "foundation/CodePages.h"
 #include "foundation/Colors.h"
@@ -191,6 +192,7 @@ void InstallWindowlessHooks(TDocLayoutServices& Layout, TLinkHost& LinkHost,
     files.DocxWriter = &WriteDocx;
     files.Word97Writer = &word::WriteWord97;
     files.DocxReader = &ReadDocx;
+    files.Word97Reader = &ReadWord97;
     SetFilesHooks(files);
 
     // Line breaking: hyphenation points from proofing's hyphenation data.

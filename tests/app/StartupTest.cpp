@@ -99,7 +99,7 @@ const TNames FilesLater = {
     // Test seams: empty is the built-in code, which the program runs.
     "DocReader", "DocWriter", "RtfWriter", "OutputWrite", "PictureConversion",
     // the format readers and writers not built yet
-    "Word97Reader", "HtmlWriter",
+    "HtmlWriter",
 };
 const TNames DocWindowLater = {
     "ClipPopup",     // panels (the clip-name popup)

@@ -1,0 +1,198 @@
+// The state of one run of the Word reader, shared by its parts: the streams and tables of the
+// file, the font map and styles, the FKP caches, the run and paragraph records being
+// composed, and the field, note, bookmark and header state. WordReader.cpp reads the text;
+// WordReaderTables.cpp fonts, styles and lists; WordReaderPictures.cpp pictures.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "formats/word/WordDocStructures.h"
+#include "formats/word/WordSprms.h"
+#include "formats/word/WordStructures.h"
+#include "foundation/Formats.h"
+#include "foundation/TabTables.h"
+
+namespace mv {
+
+class TDoc;
+class TPar;
+class TField;
+class TStyle;
+class TAutoList;
+class TSection;
+struct TDocLoadState;
+
+namespace word {
+
+// A failure inside the reading (a table or text outside its stream): the load reports it.
+struct EWordDamaged {};
+
+// The run record: the 23 character format fields and the reader's own 23 to 33 (special
+// character, symbol, object, data, OLE object, picture location, object location, unused,
+// deleted text, East Asian font, font hint).
+inline constexpr int RunFieldCount = 34;
+enum TRunField : int {
+    rfSpecial = 23,
+    rfSymbol = 24,
+    rfObject = 25,
+    rfData = 26,
+    rfOle = 27,
+    rfPicture = 28,
+    rfObjectLocation = 29,
+    rfDeleted = 31,
+    rfEastAsianFont = 32,
+    rfFontHint = 33,
+};
+using TRunRecord = std::array<int32_t, RunFieldCount>;
+// The paragraph record: the 19 paragraph format fields and the table-row-end mark.
+inline constexpr int ParRecordCount = 20;
+using TParRecord = std::array<int32_t, ParRecordCount>;
+
+TRunRecord UnsetRun();
+TParRecord UnsetPar();
+
+// One cached formatted disk page and the entry last used in it.
+struct TFkpCache {
+    TFkpKind Kind = TFkpKind::Chpx;
+    TPlc Bte;
+    int64_t Page = -1;
+    TFkp Fkp;
+    uint32_t Lo = 1, Hi = 0; // fc range of the entry last used (empty at first)
+    int64_t Entry = -2;      // its index; -1 none
+    bool Consecutive = false;
+};
+
+// One level of the field stack.
+struct TFieldLevel {
+    uint32_t BeginCp = 0;
+    std::string Code;
+    bool InCode = true;
+    TField* Field = nullptr;
+    TPar* StartPar = nullptr; // where the field's start record went
+    int32_t StartChars = 0;
+};
+
+class TWordReader {
+public:
+    explicit TWordReader(TDocLoadState& State);
+    ~TWordReader();
+    TWordReader(const TWordReader&) = delete;
+    TWordReader& operator=(const TWordReader&) = delete;
+
+    // The whole read (the entry runs it inside its error guard).
+    void Read();
+
+    TDocLoadState& State;
+    TDoc& Doc;
+    std::vector<uint8_t> WordDoc, Table, Data;
+    TFib Fib;
+    bool W97 = true;
+    bool BodyOnly = false;
+
+    // ---- Tables (WordReaderTables.cpp) ------------------------------------------------------
+    std::vector<int32_t> FontMap;
+    std::vector<int32_t> FontCharsets;
+    TStsh Stsh;
+    std::vector<std::unique_ptr<TAutoList>> SourceLists;
+    void ReadFonts();
+    void ReadStyles();
+    void ReadLists();
+    int32_t MapFont(uint32_t FileFont) const;
+    // The style index of a file style number (the first style when none).
+    int32_t StyleIndex(int32_t Istd) const;
+    // Applies one character code to a record (the file's font numbers through the map).
+    void ApplyCharSprm(TRunRecord& Run, const TSprm& S, bool ExtraProps);
+    // Applies one paragraph code; InStyle: inside a style's own group.
+    void ApplyParSprm(TParRecord& Par, const TSprm& S, bool InStyle, int32_t BasedOnTabs);
+    void ApplyTabChanges(TParRecord& Par, const TSprm& S, bool InStyle, int32_t BasedOnTabs);
+    void ApplyListOverride(TParRecord& Par, uint16_t Operand);
+    void ApplyNumbering6(TParRecord& Par, TBytes Operand);
+    void ApplyCharList(TRunRecord& Run, TBytes List, bool ExtraProps);
+    // The paragraph walk of a PAPX (style number first) or of a list of codes.
+    void WalkPapx(TParRecord& Par, const TFkpEntry& Papx);
+    void ApplyParList(TParRecord& Par, TBytes List, bool InStyle, int32_t BasedOnTabs);
+    // The Word 6/95 numbering: code 13 value 12 turns descriptions off.
+    bool NumberingOff = false;
+    // The list of the last Word 6/95 numbered paragraph, its level and description.
+    bool Numbered6 = false;
+    TAutoList* Last6List = nullptr;
+    int32_t Last6Level = 0;
+    std::vector<uint8_t> Last6Anld;
+
+    // ---- Pictures (WordReaderPictures.cpp) -------------------------------------------------
+    int32_t PictureScaleX = 0, PictureScaleY = 0;
+    void ReadInlinePicture(uint32_t Cp);
+    void ReadDrawnObject(uint32_t StoryCp);
+    // Inserts a picture built from an OfficeArt blip at the current position.
+    bool InsertBlip(TBytes Blip, int32_t Width, int32_t Height, int32_t ScaleX, int32_t ScaleY,
+                    bool KeepAspect);
+
+    // ---- Text (WordReader.cpp) ---------------------------------------------------------------
+    TPieceTable Pieces;
+    TFkpCache ChpCache, PapCache;
+    TRunRecord Chpx{}, Run{};    // the decoded entry and the composed run
+    TParRecord Papx{}, ParRec{}; // the same for paragraphs
+    TCharFormat StyleChar{};     // the paragraph style's resolved character format
+    TCharFormat Written{};       // the character format last written into the text
+    bool WrittenValid = false;
+    int32_t CurStory = 0;            // 0 main, 1 footnotes, 2 headers, 4 endnotes
+    std::vector<uint8_t> PieceExtra; // the piece's property list
+    bool ApplyingExtra = false;
+    uint32_t CurCodePage = 0; // code page of the current run of UTF-16 text (0 none)
+    std::string Pending;      // plain bytes not yet appended
+    int32_t Sections = 0;
+
+    void Flush();
+    void PutSpecial(int32_t Kind);
+    void PutRecord(int32_t Code, int32_t Value);
+    void PutUnicode(char16_t C);
+    void NewParagraph(bool WithMark);
+    void WriteParFormat();
+    void ReportProgress(uint32_t Cp);
+    void WriteCharFormat(bool Fresh);
+    void ComposeRun();
+    bool LookupFkp(TFkpCache& Cache, uint32_t Fc);
+    void LookupPar(uint32_t Fc);
+    void LookupChp(uint32_t Fc);
+    void ReadStory(int32_t Story);
+    void ReadPiece(size_t Piece, uint32_t StoryStart, uint32_t StoryEnd);
+    void HandleChar(char16_t C, uint32_t Cp, bool Wide);
+
+    // ---- Fields, bookmarks, notes, headers and sections -------------------------------------
+    TPlc FieldPlc;
+    std::vector<TFieldLevel> Fields;
+    std::vector<bool> DeepFields; // fields beyond the kept levels: in code or not
+    TPlc BkfPlc, BklPlc, FtnRef, FtnTxt, EdnRef, EdnTxt, Hdd, SedPlc;
+    TSttb BookmarkNames;
+    std::vector<TField*> Bookmarks;
+    std::vector<int32_t> BookmarkEnds; // per bookmark: its end index (-1 not started, -2 ended)
+    std::vector<int32_t> EndOwners;    // per end index: the bookmark started last that names it
+    std::vector<TField*> FootRefs, EndRefs, FootTexts, EndTexts;
+    TField* OpenRef = nullptr;
+    uint32_t OpenRefEnd = 0;
+    uint32_t NextEvent = UINT32_MAX;
+    std::vector<TField*> HeaderBookmarks;
+    TField* OpenArea = nullptr;
+    size_t AreaFirstPar = 0;
+    void ReadDocSettings();
+    void StartEvents();
+    void HandleEvents(uint32_t Cp);
+    void ComputeNextEvent(uint32_t From);
+    void NormaliseHeaders();
+    void CloseArea();
+    void FieldBegin(uint32_t StoryCp);
+    void FieldSeparator();
+    void FieldEnd();
+    void PutSymbol(uint32_t Code, int32_t Font);
+    void SectionBreak(uint32_t Cp);
+    void ApplySectionProps(TSection& Section, uint32_t Cp, bool Last);
+    size_t SedIndex(uint32_t Cp) const;
+    TPar* PreviousPar() const;
+};
+
+} // namespace word
+} // namespace mv

@@ -1,0 +1,445 @@
+// The Word reader on small files made here: property codes of both generations as tables,
+// and whole documents whose runs, fields, styles and sections the test lays out (a Word 97
+// file of one 8-bit piece, its character runs and one paragraph entry).
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/core/WindowlessRoot.h"
+#include "document/Doc.h"
+#include "document/Fields.h"
+#include "document/Lists.h"
+#include "document/Par.h"
+#include "document/Sections.h"
+#include "files/LoadState.h"
+#include "formats/word/WordDocStructures.h"
+#include "formats/word/WordReader.h"
+#include "formats/word/WordReaderState.h"
+#include "formats/word/WordStructures.h"
+#include "foundation/Styles.h"
+#include "platform/ole/CompoundFileWriter.h"
+
+namespace mv::word {
+namespace {
+
+// ---- Property codes ------------------------------------------------------------------------
+
+// A reader over an empty document, for applying single codes.
+struct TCodeBench {
+    TDoc Doc{true};
+    TDocLoadState State;
+    TWordReader Reader;
+    TCodeBench() : Reader(InitState()) {}
+    TDocLoadState& InitState() {
+        State.Doc = &Doc;
+        State.CurPar = &Doc.Par(0);
+        State.DefaultCharFormat = DefaultCharFormat;
+        State.DefaultParFormat = DefaultParFormat;
+        return State;
+    }
+};
+
+TSprm MakeSprm(uint16_t Code, const std::vector<uint8_t>& Operand) {
+    TSprm S;
+    S.Code = Code;
+    S.Operand = Operand;
+    return S;
+}
+
+TEST(WordReaderTest, CharacterCodesOfBothGenerations) {
+    struct TCase {
+        bool W97;
+        uint16_t Code;
+        std::vector<uint8_t> Operand;
+        int Field;
+        int32_t Expected;
+    };
+    const TCase Cases[] = {
+        {false, 101, {0xFA}, cfVertOffset, -3},               // a signed byte of half-points
+        {true, 0x4845, {0xFA, 0xFF}, cfVertOffset, -3},       // a signed word of half-points
+        {true, 0x2A3E, {5}, cfUnderline, 1},                  // unknown kinds are single
+        {true, 0x2A3E, {3}, cfUnderline, 3},                  //
+        {true, 0x2A42, {0}, cfColor, int32_t(WordAutoColor)}, // ico 0 and 17: automatic
+        {true, 0x2A42, {17}, cfColor, int32_t(WordAutoColor)},
+        {true, 0x2A42, {6}, cfColor, 0x0000FF}, // red
+        {false, 98, {2}, cfColor, 0xFF0000},    // blue
+        {true, 0x0835, {129}, cfBold, 129},     // toggles are kept for the composition
+        {false, 85, {1}, cfBold, 1},            //
+        {true, 0x4A43, {24, 0}, cfSize, 24},    //
+        {false, 99, {24, 0}, cfSize, 24},       //
+        {true, 0x8840, {0xF6, 0xFF}, cfSpacing, -10},
+        {true, 0x0800, {1}, rfDeleted, 1},
+        {false, 65, {1}, rfDeleted, 1},
+        {true, 0x6A09, {0, 0, 0x41, 0xF0}, rfSymbol, int32_t(0xF0410000u)},
+        {false, 74, {0, 0, 0x41}, rfSymbol, 0x00410000},
+    };
+    for (const TCase& C : Cases) {
+        SCOPED_TRACE(testing::Message() << std::hex << C.Code);
+        TCodeBench B;
+        B.Reader.W97 = C.W97;
+        TRunRecord R = UnsetRun();
+        B.Reader.ApplyCharSprm(R, MakeSprm(C.Code, C.Operand), false);
+        EXPECT_EQ(R[size_t(C.Field)], C.Expected);
+    }
+}
+
+TEST(WordReaderTest, ParagraphCodesOfBothGenerations) {
+    struct TCase {
+        bool W97;
+        uint16_t Code;
+        std::vector<uint8_t> Operand;
+        int Field;
+        int32_t Before, Expected;
+    };
+    const TCase Cases[] = {
+        {true, 0x245B, {0}, pfSpaceBefore, 120, 120}, // "not automatic" keeps a real value
+        {true, 0x245B, {0}, pfSpaceBefore, AutoSpacing, 0},
+        {true, 0x245B, {1}, pfSpaceBefore, 120, AutoSpacing},
+        {true, 0x2403, {2}, pfAlignment, NotSet, 2},
+        {false, 5, {1}, pfAlignment, NotSet, 1},
+        {true, 0x8411, {0x10, 0xFF}, pfFirstIndent, NotSet, -240},
+        {false, 19, {0x10, 0xFF}, pfFirstIndent, NotSet, -240},
+        {true, 0x260A, {9}, pfListLevel, NotSet, 0}, // above 8 reads as 0
+        {false, 13, {3}, pfListLevel, NotSet, 2},    // 1-9 give 0-8
+        {false, 13, {12}, pfListLevel, NotSet, 0},
+        {true, 0x6412, {0x68, 0x01, 1, 0}, pfLineSpacingRule, NotSet, 1},
+    };
+    for (const TCase& C : Cases) {
+        SCOPED_TRACE(testing::Message() << std::hex << C.Code);
+        TCodeBench B;
+        B.Reader.W97 = C.W97;
+        TParRecord P = UnsetPar();
+        P[size_t(C.Field)] = C.Before;
+        B.Reader.ApplyParSprm(P, MakeSprm(C.Code, C.Operand), false, -1);
+        EXPECT_EQ(P[size_t(C.Field)], C.Expected);
+    }
+}
+
+TEST(WordReaderTest, Word6NumberedParagraphsInARowNumberOn) {
+    TCodeBench B;
+    B.Reader.W97 = false;
+    std::vector<uint8_t> Anld(84, 0);
+    Anld[0] = 0;  // decimal
+    Anld[2] = 1;  // one character after the number
+    Anld[10] = 1; // starting at 1
+    Anld[20] = 0; // the text after the number: a single 0, read as "."
+    TParRecord First = UnsetPar(), Second = UnsetPar(), Other = UnsetPar();
+    B.Reader.ApplyParSprm(First, MakeSprm(12, Anld), false, -1);
+    B.Reader.ApplyParSprm(Second, MakeSprm(12, Anld), false, -1);
+    ASSERT_NE(First[pfList], NotSet);
+    EXPECT_EQ(First[pfList], Second[pfList]);
+    EXPECT_EQ(B.Doc.Lists.size(), 1u);
+    EXPECT_EQ(B.Doc.Lists[0]->Levels[0].TextAfter, ".");
+    // Another description starts a list of its own.
+    Anld[10] = 5;
+    B.Reader.ApplyParSprm(Other, MakeSprm(12, Anld), false, -1);
+    EXPECT_NE(Other[pfList], First[pfList]);
+    EXPECT_EQ(B.Doc.Lists.back()->Levels[0].Start, 5);
+}
+
+// ---- Whole documents -----------------------------------------------------------------------
+
+// A Word 97 file of one 8-bit piece: runs of text with their character codes, one paragraph
+// entry, an optional style sheet, field table and section table.
+struct TMadeDoc {
+    std::vector<std::pair<std::string, std::vector<uint8_t>>> Runs;
+    std::vector<uint8_t> ParCodes;
+    uint16_t ParStyle = 0;
+    std::optional<TStsh> Styles;
+    // Section limits (cps) with their codes; none: one section without a table.
+    std::vector<std::pair<uint32_t, std::vector<uint8_t>>> Sections;
+    // Cps where the text is cut into pieces (the text stays where it is).
+    std::vector<uint32_t> Cuts;
+    std::string Text() const {
+        std::string T;
+        for (const auto& R : Runs)
+            T += R.first;
+        return T;
+    }
+    std::vector<uint8_t> Build() const {
+        const std::string T = Text();
+        const uint32_t Fc = WrittenFibSize, End = Fc + uint32_t(T.size());
+        TFib Fib = WriterFib();
+        std::vector<uint8_t> Doc(Fc, 0);
+        Doc.insert(Doc.end(), T.begin(), T.end());
+        // Sections: their property lists in the document stream.
+        std::vector<uint32_t> Sepx;
+        for (const auto& S : Sections) {
+            Sepx.push_back(uint32_t(Doc.size()));
+            const auto Bytes = EncodeSepx(S.second);
+            Doc.insert(Doc.end(), Bytes.begin(), Bytes.end());
+        }
+        Doc.resize((Doc.size() + FkpPageSize - 1) / FkpPageSize * FkpPageSize, 0);
+        const uint32_t ChpPage = uint32_t(Doc.size() / FkpPageSize);
+        TFkpBuilder Chp(TFkpKind::Chpx, Fc);
+        uint32_t At = Fc;
+        for (const auto& R : Runs) {
+            At += uint32_t(R.first.size());
+            TFkpEntry E;
+            E.Present = !R.second.empty();
+            E.Bytes = R.second;
+            EXPECT_TRUE(Chp.TryAdd(At, E));
+        }
+        const auto ChpBytes = Chp.Page();
+        Doc.insert(Doc.end(), ChpBytes.begin(), ChpBytes.end());
+        TFkpBuilder Pap(TFkpKind::Papx, Fc);
+        TFkpEntry PE;
+        PE.Present = true;
+        PE.Bytes = {uint8_t(ParStyle), uint8_t(ParStyle >> 8)};
+        PE.Bytes.insert(PE.Bytes.end(), ParCodes.begin(), ParCodes.end());
+        EXPECT_TRUE(Pap.TryAdd(End, PE));
+        const auto PapBytes = Pap.Page();
+        Doc.insert(Doc.end(), PapBytes.begin(), PapBytes.end());
+
+        std::vector<uint8_t> Table;
+        const auto Put = [&](TFibTable Which, const std::vector<uint8_t>& Bytes) {
+            Fib.Table(Which) = {uint32_t(Table.size()), uint32_t(Bytes.size())};
+            Table.insert(Table.end(), Bytes.begin(), Bytes.end());
+        };
+        TPieceTable Pieces;
+        Pieces.Cps = {0};
+        for (uint32_t Cut : Cuts)
+            Pieces.Cps.push_back(Cut);
+        Pieces.Cps.push_back(uint32_t(T.size()));
+        for (size_t I = 0; I + 1 < Pieces.Cps.size(); ++I) {
+            TPcd Pcd;
+            Pcd.Fc = ((Fc + Pieces.Cps[I]) * 2) | 0x40000000u;
+            Pieces.Pieces.push_back(Pcd);
+        }
+        Put(TFibTable::Clx, EncodeClx(Pieces));
+        const auto Bte = [&](uint32_t Page) {
+            TPlc P;
+            P.ElementSize = 4;
+            P.Positions = {Fc, End};
+            P.Data = {uint8_t(Page), uint8_t(Page >> 8), 0, 0};
+            return EncodePlc(P);
+        };
+        Put(TFibTable::PlcfbteChpx, Bte(ChpPage));
+        Put(TFibTable::PlcfbtePapx, Bte(ChpPage + 1));
+        if (Styles) Put(TFibTable::Stshf, EncodeStsh(*Styles));
+        if (!Sections.empty()) {
+            TPlc P;
+            P.ElementSize = SedSize;
+            P.Positions.push_back(0);
+            for (size_t I = 0; I < Sections.size(); ++I) {
+                P.Positions.push_back(Sections[I].first);
+                TSed Sed;
+                Sed.FcSepx = Sepx[I];
+                const auto B = EncodeSed(Sed);
+                P.Data.insert(P.Data.end(), B.begin(), B.end());
+            }
+            Put(TFibTable::Plcfsed, EncodePlc(P));
+        }
+        Fib.Ccp[0] = uint32_t(T.size());
+        Fib.FcMac = End;
+        Fib.CbMac = uint32_t(Doc.size());
+        const auto FibBytes = EncodeFib(Fib);
+        std::copy(FibBytes.begin(), FibBytes.end(), Doc.begin());
+
+        platform::TCompoundFileWriter Out;
+        Out.CreateStream(u"WordDocument")->Write(Doc);
+        Out.CreateStream(u"1Table")->Write(Table);
+        return Out.CommitToBytes();
+    }
+};
+
+const std::vector<uint8_t> Special = {0x55, 0x08, 1};
+
+class WordReaderDocTest : public ::testing::Test {
+protected:
+    TWindowlessRoot Env;
+    std::vector<uint8_t> File;
+    TDoc Doc{true};
+    TDocOpeningOptions Options;
+    TDocLoadState State;
+
+    bool Read(const TMadeDoc& Made) {
+        File = Made.Build();
+        Options.Source = 1;
+        Options.Format = dfmtWord97;
+        Options.Buffer = File.data();
+        Options.Size = int32_t(File.size());
+        State.Doc = &Doc;
+        State.Options = &Options;
+        State.CurPar = &Doc.Par(0);
+        State.DefaultCharFormat = DefaultCharFormat;
+        State.DefaultParFormat = DefaultParFormat;
+        return ReadWord97(State);
+    }
+    // The plain text of a paragraph with the value of a character field at each byte.
+    std::vector<std::pair<char, int32_t>> Chars(int32_t Par, int Field) {
+        std::vector<std::pair<char, int32_t>> Out;
+        const TPar& P = Doc.Par(Par);
+        int32_t Value = DefaultCharFormat[Field];
+        for (int32_t Pos = 0; Pos < P.Text.Size;) {
+            const TTextItem It = TextItemAt(P.Text, Pos);
+            if (It.IsRecord() && It.Code == Field) Value = It.Value;
+            if (It.Code == TTextItem::Plain)
+                for (int32_t I = 0; I < It.Len; ++I)
+                    Out.emplace_back(char(P.Text.Data[Pos + I]), Value);
+            Pos += It.Len;
+        }
+        return Out;
+    }
+};
+
+TEST_F(WordReaderDocTest, FieldsDeeperThanTheLevelsKeptReadAsTheirResult) {
+    TMadeDoc D;
+    const int Depth = int(MaxFieldLevels) + 3;
+    for (int I = 0; I < Depth; ++I) {
+        D.Runs.push_back({"\x13", Special});
+        D.Runs.push_back({"QUOTE x" + std::to_string(I) + " ", {}});
+        D.Runs.push_back({"\x14", Special});
+    }
+    D.Runs.push_back({"core", {}});
+    for (int I = 0; I < Depth; ++I)
+        D.Runs.push_back({"\x15", Special});
+    D.Runs.push_back({"\r", {}});
+    ASSERT_TRUE(Read(D));
+    std::string Text;
+    for (const auto& C : Chars(0, cfBold))
+        Text += C.first;
+    EXPECT_EQ(Text, "core");
+    size_t Kept = 0;
+    for (const auto& F : Doc.Fields)
+        Kept += F && F->Kind == fkField;
+    EXPECT_EQ(Kept, MaxFieldLevels);
+    EXPECT_TRUE(State.OpenFields.empty());
+}
+
+TEST_F(WordReaderDocTest, EmptyResultGetsASpaceAndNestedFieldsCloseInOrder) {
+    TMadeDoc D;
+    D.Runs = {{"a", {}},         {"\x13", Special},   {"QUOTE outer", {}}, {"\x14", Special},
+              {"\x13", Special}, {"QUOTE inner", {}}, {"\x14", Special},   {"\x15", Special},
+              {"b", {}},         {"\x15", Special},   {"\r", {}}};
+    ASSERT_TRUE(Read(D));
+    const TPar& P = Doc.Par(0);
+    std::vector<std::string> Marks;
+    std::string Text;
+    for (int32_t Pos = 0; Pos < P.Text.Size;) {
+        const TTextItem It = TextItemAt(P.Text, Pos);
+        if (It.Code == rcFieldStart || It.Code == rcFieldEnd) {
+            const TField* F = FieldOfHandle(TObjectHandle(uint32_t(It.Value)));
+            ASSERT_NE(F, nullptr);
+            Marks.push_back((It.Code == rcFieldStart ? "+" : "-") + F->Code.substr(6));
+        }
+        if (It.Code == TTextItem::Plain)
+            Text.append(reinterpret_cast<const char*>(P.Text.Data + Pos), size_t(It.Len));
+        Pos += It.Len;
+    }
+    EXPECT_EQ(Marks, (std::vector<std::string>{"+outer", "+inner", "-inner", "-outer"}));
+    EXPECT_EQ(Text, "a b"); // the inner field's empty result became a space
+}
+
+TEST_F(WordReaderDocTest, ToggleOperandsResolveAgainstTheParagraphStyle) {
+    TMadeDoc D;
+    TStsh Sh;
+    TStd Normal;
+    Normal.Sti = 0;
+    Normal.Kind = 1;
+    Normal.StoredName = u"Normal";
+    Normal.ChpCodes = {0x35, 0x08, 1}; // bold
+    Sh.Styles.push_back(Normal);
+    D.Styles = Sh;
+    D.Runs = {{"x", {0x35, 0x08, 129}}, // the opposite of the style: not bold
+              {"y", {0x35, 0x08, 128}}, // the style's value: bold
+              {"z", {}},                // the style's format
+              {"\r", {}}};
+    ASSERT_TRUE(Read(D));
+    const auto C = Chars(0, cfBold);
+    ASSERT_EQ(C.size(), 3u);
+    EXPECT_EQ(C[0].second, 0);
+    EXPECT_EQ(C[1].second, 1);
+    EXPECT_EQ(C[2].second, 1);
+}
+
+TEST_F(WordReaderDocTest, SectionBreaksTakeTheNextSectionsKind) {
+    TMadeDoc D;
+    D.Runs = {{"one\f", {}}, {"two\f", {}}, {"three\r", {}}};
+    // Section 2 starts on an odd page; section 3 in a new column, which keeps the kind.
+    D.Sections = {{4, {0x09, 0x30, 2, 0x1D, 0x30, 2}}, {8, {0x09, 0x30, 4}}, {14, {0x09, 0x30, 1}}};
+    ASSERT_TRUE(Read(D));
+    ASSERT_EQ(Doc.Sections.size(), 3u);
+    EXPECT_EQ(Doc.Sections[0]->Format.Kind(), sbOddPage);
+    EXPECT_TRUE(Doc.Sections[0]->PageSetup.Landscape());
+    EXPECT_EQ(Doc.Sections[1]->Format.Kind(), sbOddPage); // new column: unchanged
+    EXPECT_FALSE(Doc.Sections[1]->PageSetup.Landscape());
+    EXPECT_EQ(Doc.StoryCounts[stBody], 3);
+    ASSERT_EQ(Doc.ParCount(), 3);
+    EXPECT_EQ(Doc.Par(0).Chars.Data[Doc.Par(0).CharCount() - 1], 3);
+}
+
+TEST_F(WordReaderDocTest, DeletedTextIsNotReadButItsSectionBreakIs) {
+    TMadeDoc D;
+    D.Runs = {{"kept ", {}}, {"gone\f", {0x00, 0x08, 1}}, {"after\r", {}}};
+    D.Sections = {{10, {}}, {16, {}}};
+    ASSERT_TRUE(Read(D));
+    ASSERT_EQ(Doc.Sections.size(), 2u);
+    std::string Text;
+    for (const auto& C : Chars(0, cfBold))
+        Text += C.first;
+    EXPECT_EQ(Text, "kept ");
+}
+
+TEST_F(WordReaderDocTest, AParagraphInTheNextPieceKeepsItsFormat) {
+    TMadeDoc D;
+    const std::vector<uint8_t> Bold = {0x35, 0x08, 1};
+    D.Runs = {{"one\r", Bold}, {"two\r", Bold}};
+    D.Cuts = {4};
+    ASSERT_TRUE(Read(D));
+    ASSERT_EQ(Doc.ParCount(), 2);
+    for (int32_t P = 0; P < 2; ++P)
+        for (const auto& C : Chars(P, cfBold))
+            EXPECT_EQ(C.second, 1) << "paragraph " << P;
+}
+
+TEST_F(WordReaderDocTest, CharacterStylesOnlyLeaveTheNormalStyle) {
+    TMadeDoc D;
+    TStsh Sh;
+    TStd Emphasis;
+    Emphasis.Kind = 2;
+    Emphasis.StoredName = u"Emphasis,Em";
+    Emphasis.ChpCodes = {0x36, 0x08, 1};
+    Sh.Styles.push_back(Emphasis);
+    D.Styles = Sh;
+    D.Runs = {{"x", {0x30, 0x4A, 0, 0}}, {"\r", {}}};
+    ASSERT_TRUE(Read(D));
+    ASSERT_EQ(Doc.Styles->Count(), 1);
+    EXPECT_EQ((*Doc.Styles)[0].BuiltInId, bsNormal);
+    ASSERT_TRUE(State.Styles);
+    ASSERT_EQ(State.Styles->Count(), 1);
+    EXPECT_EQ((*State.Styles)[0].Name, "Emphasis");
+    // The run in the character style takes its italics and its number.
+    EXPECT_EQ(Chars(0, cfItalic).at(0).second, 1);
+    EXPECT_EQ(Chars(0, cfCharStyle).at(0).second, 0);
+}
+
+TEST_F(WordReaderDocTest, SymbolCharactersBecomeSymbolFields) {
+    TMadeDoc D;
+    // A symbol of the first font, character 0xF041, on the special character 40.
+    D.Runs = {{"(", {0x55, 0x08, 1, 0x09, 0x6A, 0, 0, 0x41, 0xF0}}, {"\r", {}}};
+    ASSERT_TRUE(Read(D));
+    const TField* Symbol = nullptr;
+    for (const auto& F : Doc.Fields)
+        if (F && F->FieldType == ftSymbol) Symbol = F.get();
+    ASSERT_NE(Symbol, nullptr);
+    EXPECT_EQ(Symbol->Code.rfind("SYMBOL 61505 \\f \"", 0), 0u) << Symbol->Code;
+    EXPECT_NE(Symbol->Code.find("\\u"), std::string::npos);
+    // Its start, the character as a Unicode record, and its end.
+    const TPar& P = Doc.Par(0);
+    std::vector<int> Codes;
+    for (int32_t Pos = 0; Pos < P.Text.Size;) {
+        const TTextItem It = TextItemAt(P.Text, Pos);
+        if (It.IsRecord() &&
+            (It.Code == rcFieldStart || It.Code == rcFieldEnd || It.Code == rcUnicodeChar))
+            Codes.push_back(It.Code);
+        Pos += It.Len;
+    }
+    EXPECT_EQ(Codes, (std::vector<int>{rcFieldStart, rcUnicodeChar, rcFieldEnd}));
+}
+
+} // namespace
+} // namespace mv::word
