@@ -1,11 +1,13 @@
 #include "panels/PanelCommands.h"
 
+#include "panels/PageFrmt.h"
 #include "shell/commands/CommandManager.h"
 
 namespace mv {
 
 TPanelCommandWindows::TPanelCommandWindows() {
     // Each form's commands (one call per form file).
+    AddPageFrmtCommands(*this);
 }
 
 void TPanelCommandWindows::Add(int32_t Command, TPanelCommand Entry) {

@@ -1,0 +1,51 @@
+// Small builders the formatting dialogs of this library lay out their controls with: a
+// control made on its parent at a place, with its caption, in one call.
+#pragma once
+
+#include <string>
+
+#include "foundation/ui/ValidCmp.h"
+#include "platform/ui/ExtCtrls.h"
+#include "platform/ui/StdCtrls.h"
+
+namespace mv::dlgparts {
+
+template <class T>
+T* Make(platform::TComponent* Owner, platform::TWinControl* Parent, int L, int T_, int W, int H,
+        const std::string& Caption = {}) {
+    auto* C = new T(Owner);
+    C->SetParent(Parent);
+    C->SetBounds(L, T_, W, H);
+    if (!Caption.empty()) C->SetCaption(Caption);
+    return C;
+}
+
+inline platform::TLabel* Label(platform::TComponent* Owner, platform::TWinControl* Parent, int L,
+                               int T, const std::string& Caption,
+                               platform::TWinControl* Focus = nullptr) {
+    auto* C = Make<platform::TLabel>(Owner, Parent, L, T, 110, 15, Caption);
+    if (Focus) C->SetFocusControl(Focus);
+    return C;
+}
+
+// A numeric edit with its spin button: hundredths (Digits 2) or whole numbers (Digits 0).
+inline TUpDownEdit* NumEdit(platform::TComponent* Owner, platform::TWinControl* Parent, int L,
+                            int T, int W, int32_t Min, int32_t Max, int Digits,
+                            const std::string& Tail) {
+    auto* E = Make<TUpDownEdit>(Owner, Parent, L, T, W, 21);
+    E->SetNrOfDigitsAfterSeparator(Digits);
+    E->SetMin(Min);
+    E->SetMax(Max);
+    E->SetTailString(Tail);
+    E->SetIncrement(Digits == 0 ? 1 : 10);
+    return E;
+}
+
+inline platform::TComboBox* List(platform::TComponent* Owner, platform::TWinControl* Parent, int L,
+                                 int T, int W) {
+    auto* C = Make<platform::TComboBox>(Owner, Parent, L, T, W, 21);
+    C->SetStyle(platform::csDropDownList);
+    return C;
+}
+
+} // namespace mv::dlgparts
