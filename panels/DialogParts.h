@@ -2,7 +2,12 @@
 // control made on its parent at a place, with its caption, in one call.
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <vector>
+
+#include "document/SectionCommands.h"
+#include "foundation/ui/DlgButtons.h"
 
 #include "foundation/ui/ValidCmp.h"
 #include "platform/ui/ExtCtrls.h"
@@ -46,6 +51,30 @@ inline platform::TComboBox* List(platform::TComponent* Owner, platform::TWinCont
     auto* C = Make<platform::TComboBox>(Owner, Parent, L, T, W, 21);
     C->SetStyle(platform::csDropDownList);
     return C;
+}
+
+// The click came from the OK button of the dialog's button row.
+inline bool IsOkButton(platform::TObject* Sender) {
+    auto* B = dynamic_cast<TDlgButton*>(Sender);
+    return B && B->Kind() == dbkOK;
+}
+
+// Fills an "Apply to" list with its codes attached and selects Choice (the first row when it
+// is not listed).
+inline void FillApplyToCombo(platform::TComboBox* List, const std::vector<TApplyToItem>& Items,
+                             uint8_t Choice) {
+    int Row = 0;
+    for (size_t I = 0; I < Items.size(); ++I) {
+        List->Items().AddObjectW(platform::TStrings::ToWide(Items[I].Name),
+                                 reinterpret_cast<void*>(uintptr_t(Items[I].Code)));
+        if (Items[I].Code == Choice) Row = int(I);
+    }
+    List->SetItemIndex(Row);
+}
+// The code of the chosen row (Fallback without one).
+inline uint8_t ApplyToCode(platform::TComboBox* List, uint8_t Fallback = atWholeDocument) {
+    const int Row = List->ItemIndex();
+    return Row >= 0 ? uint8_t(reinterpret_cast<uintptr_t>(List->Items().Objects(Row))) : Fallback;
 }
 
 } // namespace mv::dlgparts

@@ -85,11 +85,6 @@ int32_t SectionSpan(TDoc& Doc, const TDocRange& R) {
     return First && Last ? Last->Number - First->Number + 1 : 0;
 }
 
-bool IsOk(TObject* Sender) {
-    auto* B = dynamic_cast<TDlgButton*>(Sender);
-    return B && B->Kind() == dbkOK;
-}
-
 } // namespace
 
 TMinMarginsQuery& PageSettingsMinMargins() {
@@ -180,13 +175,7 @@ TPageFormatForm::TPageFormatForm(TComponent* AOwner, TDoc& Doc, const TPageSetup
         FillApplyToList(Doc, amPageSettings, Items, Choice);
         if (Choice == atSelectedText) Choice = atWholeDocument;
     }
-    int Row = 0;
-    for (size_t I = 0; I < Items.size(); ++I) {
-        ApplyToCmbBx->Items().AddObjectW(TStrings::ToWide(Items[I].Name),
-                                         reinterpret_cast<void*>(uintptr_t(Items[I].Code)));
-        if (Items[I].Code == Choice) Row = int(I);
-    }
-    ApplyToCmbBx->SetItemIndex(Row);
+    FillApplyToCombo(ApplyToCmbBx, Items, Choice);
 
     auto* PreviewBox = Make<TGroupBox>(this, this, 308, 8, 154, 245, "Preview");
     PreviewImg = Make<TPaintBox>(this, PreviewBox, 8, 18, 138, 218);
@@ -366,10 +355,8 @@ bool TPageFormatForm::CheckContinuousRun() {
 void TPageFormatForm::ButtonsClick(TObject* Sender) {
     TStdDlgForm::ButtonsClick(Sender);
     LastPageIndex = Pages->ActivePageIndex();
-    if (!IsOk(Sender)) return;
-    const int Row = ApplyToCmbBx->ItemIndex();
-    ApplyTo = Row >= 0 ? uint8_t(reinterpret_cast<uintptr_t>(ApplyToCmbBx->Items().Objects(Row)))
-                       : uint8_t(atWholeDocument);
+    if (!IsOkButton(Sender)) return;
+    ApplyTo = ApplyToCode(ApplyToCmbBx);
     if (!Manager->ValidateEdits() || !CheckPrintableArea() ||
         (!FOneSection && !CheckContinuousRun())) {
         SetModalResult(platform::mrNone);

@@ -1,5 +1,6 @@
 #include "panels/PanelCommands.h"
 
+#include "panels/Columns.h"
 #include "panels/PageFrmt.h"
 #include "shell/commands/CommandManager.h"
 
@@ -8,6 +9,7 @@ namespace mv {
 TPanelCommandWindows::TPanelCommandWindows() {
     // Each form's commands (one call per form file).
     AddPageFrmtCommands(*this);
+    AddColumnsCommands(*this);
 }
 
 void TPanelCommandWindows::Add(int32_t Command, TPanelCommand Entry) {
