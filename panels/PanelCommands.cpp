@@ -1,6 +1,7 @@
 #include "panels/PanelCommands.h"
 
 #include "panels/Columns.h"
+#include "panels/Footnotes.h"
 #include "panels/PageFrmt.h"
 #include "shell/commands/CommandManager.h"
 
@@ -10,6 +11,7 @@ TPanelCommandWindows::TPanelCommandWindows() {
     // Each form's commands (one call per form file).
     AddPageFrmtCommands(*this);
     AddColumnsCommands(*this);
+    AddFootnotesCommands(*this);
 }
 
 void TPanelCommandWindows::Add(int32_t Command, TPanelCommand Entry) {

@@ -77,18 +77,20 @@ protected:
     }
     // Runs a command whose dialog Answer fills in and closes; a dialog the answer leaves open
     // is cancelled, so that the test cannot hang.
-    bool Run(int32_t Command, const std::function<void(platform::TForm&)>& Answer) {
+    bool Run(int32_t Command, const std::function<void(platform::TForm&)>& Answer,
+             int Dialogs = 1) {
         int Shown = 0;
         platform::Application->OnModalBegin = [&](platform::TComponent* C) {
             auto* F = dynamic_cast<platform::TForm*>(C);
             ++Shown;
             if (!F) return;
             Answer(*F);
+            // A nested dialog may have closed already; the one the answer left open closes.
             if (F->ModalResult() == platform::mrNone) F->SetModalResult(platform::mrCancel);
         };
         const bool Ran = Manager.Execute(Command);
         platform::Application->OnModalBegin = nullptr;
-        EXPECT_EQ(Shown, 1) << "one dialog shows";
+        EXPECT_EQ(Shown, Dialogs) << "dialogs shown";
         return Ran;
     }
     int Opened = 0;
