@@ -2,7 +2,10 @@
 
 #include "panels/Columns.h"
 #include "panels/Footnotes.h"
+#include "panels/ObjFrmat.h"
 #include "panels/PageFrmt.h"
+#include "panels/PageNumFrm.h"
+#include "panels/ScaleFont.h"
 #include "shell/commands/CommandManager.h"
 
 namespace mv {
@@ -12,6 +15,9 @@ TPanelCommandWindows::TPanelCommandWindows() {
     AddPageFrmtCommands(*this);
     AddColumnsCommands(*this);
     AddFootnotesCommands(*this);
+    AddPageNumFrmCommands(*this);
+    AddObjFrmatCommands(*this);
+    AddScaleFontCommands(*this);
 }
 
 void TPanelCommandWindows::Add(int32_t Command, TPanelCommand Entry) {

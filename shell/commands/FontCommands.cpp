@@ -20,8 +20,8 @@ constexpr int32_t FormatBrushTool = 2;
 // Sounds of the attribute toggles.
 constexpr int32_t BoldSound = 4200, ItalicSound = 4220, UnderlineSound = 4240;
 
-// Commands whose worker is a window not in the program yet (the font, font scaling and
-// language dialogs, the toolbar's combo boxes): shown disabled.
+// Commands whose worker is a window not in the program yet (the font and language dialogs,
+// the toolbar's combo boxes): shown disabled.
 bool NeedsMissingWindow(int32_t Command) {
     switch (Command) {
     case cmFontFormat:
@@ -29,7 +29,6 @@ bool NeedsMissingWindow(int32_t Command) {
     case cmReplaceFontFormat:
     case cmOpenFontBox:
     case cmOpenFontSizeBox:
-    case cmProportionalFontScaling:
     case cmLanguage:
     case cmFindLanguage:
     case cmReplaceLanguage:

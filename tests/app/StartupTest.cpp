@@ -77,8 +77,6 @@ void ExpectInstalled(const char* Library, const THooks& Hooks, TNames Later) {
 const TNames DocumentLater = {
     "Proofing",    // proofing (spellchecker)
     "SpacingSets", // autocorrect (proofing)
-    // The document dialogs (document properties, page numbers).
-    "UserPrompts",
 };
 const TNames LayoutLater = {
     "LexiconForm", // proofing (spellchecker)
