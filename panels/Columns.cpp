@@ -266,7 +266,7 @@ bool ShowColumnsDialog(TDoc& Doc) {
 }
 
 void AddColumnsCommands(TPanelCommandWindows& Windows) {
-    Windows.Add(cmColumns, {nullptr, [](TCommandManager& Manager, const void*) {
+    Windows.Add(cmColumns, {&DocNotEditingHeaderFooter, [](TCommandManager& Manager, const void*) {
                                 TDoc* Doc = Manager.GetCommandDoc();
                                 if (Doc) ShowColumnsDialog(*Doc);
                                 return Doc != nullptr;

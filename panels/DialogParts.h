@@ -6,8 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "document/Doc.h"
 #include "document/SectionCommands.h"
 #include "foundation/ui/DlgButtons.h"
+#include "shell/commands/CommandManager.h"
 
 #include "foundation/ui/ValidCmp.h"
 #include "platform/ui/ExtCtrls.h"
@@ -51,6 +53,13 @@ inline platform::TComboBox* List(platform::TComponent* Owner, platform::TWinCont
     auto* C = Make<platform::TComboBox>(Owner, Parent, L, T, W, 21);
     C->SetStyle(platform::csDropDownList);
     return C;
+}
+
+// Enabled rule of the commands that need a document whose header or footer is not being
+// edited.
+inline bool DocNotEditingHeaderFooter(TCommandManager& Manager) {
+    const TDoc* Doc = Manager.GetCommandDoc();
+    return Doc && !Doc->EditedHeaderFooter;
 }
 
 // The click came from the OK button of the dialog's button row.

@@ -247,7 +247,7 @@ TFootnoteResult ShowFootnoteDialog(TDoc& Doc, TNoteSettings& Footnotes, TNoteSet
 
 void AddFootnotesCommands(TPanelCommandWindows& Windows) {
     Windows.Add(cmFootnote,
-                {nullptr, [](TCommandManager& Manager, const void*) {
+                {&DocNotEditingHeaderFooter, [](TCommandManager& Manager, const void*) {
                      TDoc* Doc = Manager.GetCommandDoc();
                      if (!Doc) return false;
                      const TSection* S = Doc->SectionOfPar(Doc->Caret.Par);

@@ -23,7 +23,8 @@
 namespace mv::test {
 
 struct TDialogTestMain : TInterfaceRefresh, TWindowModes, TDocWindowArea, TSidePanels {
-    int32_t ToolMode() override { return 0; }
+    int32_t Tool = 0;
+    int32_t ToolMode() override { return Tool; }
     void RequestUpdateUI() override {}
     TSection* HighlightedSection(TDoc&) override { return nullptr; }
     void FocusDocWindow(TDoc&) override {}

@@ -148,6 +148,27 @@ TEST_F(SmallDialogsTest, FontScaling120Percent) {
     EXPECT_EQ(Rtf(), Before);
 }
 
+// Each command of these dialogs is enabled by its own rule.
+TEST_F(SmallDialogsTest, EnabledRules) {
+    const int32_t Ids[] = {cmPageSettings,      cmColumns,       cmFootnote,
+                           cmInsertPageNumbers, cmPictureFormat, cmProportionalFontScaling};
+    for (int32_t Id : Ids)
+        EXPECT_FALSE(Manager.IsCommandEnabled(Id)) << "no document: " << Id;
+    Open();
+    for (int32_t Id : Ids)
+        EXPECT_TRUE(Manager.IsCommandEnabled(Id)) << Id;
+    TField Area;
+    Doc->EditedHeaderFooter = &Area;
+    EXPECT_FALSE(Manager.IsCommandEnabled(cmColumns));
+    EXPECT_FALSE(Manager.IsCommandEnabled(cmFootnote));
+    EXPECT_TRUE(Manager.IsCommandEnabled(cmPageSettings));
+    Doc->EditedHeaderFooter = nullptr;
+    Main.Tool = 2; // the Format Brush
+    EXPECT_FALSE(Manager.IsCommandEnabled(cmProportionalFontScaling));
+    EXPECT_TRUE(Manager.IsCommandEnabled(cmPictureFormat));
+    Main.Tool = 0;
+}
+
 TEST_F(SmallDialogsTest, FontSizeListDialog) {
     Options.General.FontSizes = DefaultFontSizes();
     platform::Application->OnModalBegin = [](platform::TComponent* C) {
