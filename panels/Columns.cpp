@@ -94,16 +94,7 @@ TColumnEditForm::TColumnEditForm(TComponent* AOwner, TDoc& Doc, bool OneSection)
 
     Label(this, this, 10, 268, "&Apply to:");
     ApplyToCmbBx = List(this, this, 80, 264, 200);
-    std::vector<TApplyToItem> Items;
-    uint8_t Choice = LastColumnsApplyTo;
-    if (OneSection) {
-        Items.push_back({ApplyToName(atThisSection), atThisSection});
-        Choice = atThisSection;
-        ApplyToCmbBx->SetEnabled(false);
-    } else {
-        FillApplyToList(Doc, amColumns, Items, Choice);
-    }
-    FillApplyToCombo(ApplyToCmbBx, Items, Choice);
+    FillSectionApplyTo(Doc, amColumns, ApplyToCmbBx, LastColumnsApplyTo, OneSection);
     ApplyToCmbBx->OnChange = [this](TObject*) { PreviewImg->Invalidate(); };
 
     auto* PreviewBox = Make<TGroupBox>(this, this, 300, 96, 132, 160, "Preview");
@@ -165,11 +156,7 @@ void TColumnEditForm::GetData(TObject* Sender) {
 }
 
 void TColumnEditForm::SetData() {
-    FWriting = true;
-    struct TReset {
-        bool& Flag;
-        ~TReset() { Flag = false; }
-    } Reset{FWriting};
+    TBusyScope Writing(FWriting);
     for (TPaintBox* B : PresetBoxes)
         B->Invalidate();
     const bool Mixed = Work.ColumnCount == NotSet;

@@ -52,20 +52,6 @@ bool SameColumnLayout(const TSectionFormat& A, const TSectionFormat& B) {
     return true;
 }
 
-void FillColumnWidths(TSectionFormat& Columns, const TPageSetup& PageSetup) {
-    const int32_t N = std::min(Columns.ColumnCount, MaxSectionColumns);
-    if (N < 2) return;
-    const int32_t Equal = Columns.EqualColumns;
-    Columns.EqualColumns = 1;
-    for (int32_t I = 0; I < N; ++I) {
-        TColumnEntry Placement{};
-        CalcColumnPlacement(Columns, PageSetup, I, Placement);
-        Columns.Columns[size_t(I)].Width = Placement.Width;
-        Columns.Columns[size_t(I)].SpacingAfter = Placement.SpacingAfter;
-    }
-    Columns.EqualColumns = Equal;
-}
-
 void ChooseColumnPreset(TSectionFormat& Columns, const TSectionFormat& Preset) {
     const int32_t LineBetween = Columns.LineBetween;
     Columns = Preset;

@@ -24,8 +24,6 @@ void UpdateColumnPresets(TColumnPresets& Presets, int32_t TextWidth);
 // Count, equal-width flag and common spacing agree and, for custom columns, every column's
 // width and spacing.
 bool SameColumnLayout(const TSectionFormat& A, const TSectionFormat& B);
-// Stores for every column (two or more) the width and spacing equal columns would have.
-void FillColumnWidths(TSectionFormat& Columns, const TPageSetup& PageSetup);
 // Copies a preset over the working columns, keeping the working line-between flag.
 void ChooseColumnPreset(TSectionFormat& Columns, const TSectionFormat& Preset);
 // A new column count: 1 is the "&One" preset; more columns than before start from the equal

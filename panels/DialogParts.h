@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -62,6 +63,19 @@ inline bool DocNotEditingHeaderFooter(TCommandManager& Manager) {
     return Doc && !Doc->EditedHeaderFooter;
 }
 
+// Sets a flag for the life of the scope (a dialog rewriting its controls, whose change
+// handlers must then stay quiet).
+class TBusyScope {
+public:
+    explicit TBusyScope(bool& Flag) : FFlag(Flag) { FFlag = true; }
+    ~TBusyScope() { FFlag = false; }
+    TBusyScope(const TBusyScope&) = delete;
+    TBusyScope& operator=(const TBusyScope&) = delete;
+
+private:
+    bool& FFlag;
+};
+
 // The click came from the OK button of the dialog's button row.
 inline bool IsOkButton(platform::TObject* Sender) {
     auto* B = dynamic_cast<TDlgButton*>(Sender);
@@ -80,6 +94,24 @@ inline void FillApplyToCombo(platform::TComboBox* List, const std::vector<TApply
     }
     List->SetItemIndex(Row);
 }
+// The "Apply to" list of a section dialog: only "This section", disabled, when the dialog
+// edits one section; else the choices FillApplyToList offers in Mode, with Choice (which
+// Adjust may change once the items are known) selected.
+inline void FillSectionApplyTo(
+    TDoc& Doc, uint8_t Mode, platform::TComboBox* List, uint8_t Choice, bool OneSection,
+    const std::function<uint8_t(const std::vector<TApplyToItem>&, uint8_t)>& Adjust = {}) {
+    std::vector<TApplyToItem> Items;
+    if (OneSection) {
+        Items.push_back({ApplyToName(atThisSection), atThisSection});
+        Choice = atThisSection;
+        List->SetEnabled(false);
+    } else {
+        FillApplyToList(Doc, Mode, Items, Choice);
+        if (Adjust) Choice = Adjust(Items, Choice);
+    }
+    FillApplyToCombo(List, Items, Choice);
+}
+
 // The code of the chosen row (Fallback without one).
 inline uint8_t ApplyToCode(platform::TComboBox* List, uint8_t Fallback = atWholeDocument) {
     const int Row = List->ItemIndex();

@@ -129,16 +129,18 @@ TFootnoteFrm::TFootnoteFrm(TComponent* AOwner, TDoc& Doc, const TNoteSettings& F
         ApplyBtn->SetCaption("OK");
         ApplyBtn->SetDefault(true);
     } else {
-        std::vector<TApplyToItem> Items;
-        uint8_t Choice = LastNotesApplyTo;
-        FillApplyToList(Doc, amNotes, Items, Choice);
-        if (Choice == atThisPointForward || Choice == atSelectedText) {
-            const bool Sections = std::any_of(Items.begin(), Items.end(), [](const auto& I) {
-                return I.Code == atSelectedSections;
-            });
-            Choice = Sections ? atSelectedSections : atWholeDocument;
-        }
-        FillApplyToCombo(ApplyCmbBx, Items, Choice);
+        // A remembered "This point forward" or "Selected text" becomes "Selected sections"
+        // where offered, else "Whole document".
+        FillSectionApplyTo(Doc, amNotes, ApplyCmbBx, LastNotesApplyTo, false,
+                           [](const std::vector<TApplyToItem>& Items, uint8_t Choice) {
+                               if (Choice != atThisPointForward && Choice != atSelectedText)
+                                   return Choice;
+                               const bool Sections =
+                                   std::any_of(Items.begin(), Items.end(), [](const auto& I) {
+                                       return I.Code == atSelectedSections;
+                                   });
+                               return uint8_t(Sections ? atSelectedSections : atWholeDocument);
+                           });
         if (Doc.GetSelectionStory() != stBody) {
             CustomMarkEdtW->SetEnabled(false);
             InsBtn->SetEnabled(false);
@@ -159,11 +161,7 @@ TFootnoteFrm::TFootnoteFrm(TComponent* AOwner, TDoc& Doc, const TNoteSettings& F
 }
 
 void TFootnoteFrm::Display() {
-    FDisplaying = true;
-    struct TReset {
-        bool& Flag;
-        ~TReset() { Flag = false; }
-    } Reset{FDisplaying};
+    TBusyScope Writing(FDisplaying);
     const int K = Kind();
     const TNoteSettings& S = Settings[size_t(K)];
     auto SelectCode = [](TComboBox* List, int32_t Code) {

@@ -74,11 +74,7 @@ TObjectFormatForm::TObjectFormatForm(TComponent* AOwner, const std::vector<TObje
 }
 
 void TObjectFormatForm::Display(TObject* Except) {
-    FDisplaying = true;
-    struct TReset {
-        bool& Flag;
-        ~TReset() { Flag = false; }
-    } Reset{FDisplaying};
+    TBusyScope Writing(FDisplaying);
     auto Show = [&](TValidationEdit* E, int32_t V) {
         if (E == Except) return;
         const bool Check = E->RangeCheck;

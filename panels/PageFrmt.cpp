@@ -165,17 +165,11 @@ TPageFormatForm::TPageFormatForm(TComponent* AOwner, TDoc& Doc, const TPageSetup
 
     Label(this, this, 8, 266, "&Apply to:");
     ApplyToCmbBx = List(this, this, 80, 262, 218);
-    std::vector<TApplyToItem> Items;
-    uint8_t Choice = 255;
-    if (OneSection) {
-        Items.push_back({ApplyToName(atThisSection), atThisSection});
-        Choice = atThisSection;
-        ApplyToCmbBx->SetEnabled(false);
-    } else {
-        FillApplyToList(Doc, amPageSettings, Items, Choice);
-        if (Choice == atSelectedText) Choice = atWholeDocument;
-    }
-    FillApplyToCombo(ApplyToCmbBx, Items, Choice);
+    // "Selected text" is no default of its own here: the whole document is.
+    FillSectionApplyTo(Doc, amPageSettings, ApplyToCmbBx, 255, OneSection,
+                       [](const std::vector<TApplyToItem>&, uint8_t Choice) {
+                           return Choice == atSelectedText ? uint8_t(atWholeDocument) : Choice;
+                       });
 
     auto* PreviewBox = Make<TGroupBox>(this, this, 308, 8, 154, 245, "Preview");
     PreviewImg = Make<TPaintBox>(this, PreviewBox, 8, 18, 138, 218);
@@ -251,11 +245,7 @@ void TPageFormatForm::OrientationClicked(bool Landscape) {
 }
 
 void TPageFormatForm::SetData() {
-    FWriting = true;
-    struct TReset {
-        bool& Flag;
-        ~TReset() { Flag = false; }
-    } Reset{FWriting};
+    TBusyScope Writing(FWriting);
     const TMarginMaxima Max = MarginMaxima(Work);
     auto Show = [&](TUpDownEdit* E, int32_t Twips, int32_t MaxTwips) {
         if (MaxTwips > 0) E->SetMax(TwipsToUnits(MaxTwips));
