@@ -123,3 +123,42 @@ TEST_F(PageFrmtTest, MarginInsideTheUnprintableAreaAsks) {
 
 } // namespace
 } // namespace mv
+
+namespace mv {
+namespace {
+
+// Three sections, the first two joined by a continuous break, the third after a page break.
+constexpr const char* ContinuousRtf =
+    "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Times New Roman;}}{\\stylesheet{\\s0\\f0\\fs24 Normal;}}"
+    "\\pard\\s0\\f0\\fs24 One\\sect\\sectd\\sbknone\\pard\\s0\\f0\\fs24 Two\\sect\\sectd\\sbkpage"
+    "\\pard\\s0\\f0\\fs24 Three\\par}";
+
+// "This section" inside a run of continuous sections asks whether the run changes: Yes
+// changes the whole run, No only the section (which then stands on pages of its own).
+TEST_F(PageFrmtTest, ContinuousRunAsks) {
+    for (const TMessageButton Answer : {mbYes, mbNo}) {
+        SCOPED_TRACE(Answer == mbYes ? "Yes" : "No");
+        Open(ContinuousRtf);
+        ASSERT_EQ(Doc->Sections.size(), 3u);
+        Env.Messages.Clear();
+        Env.Messages.Answer = Answer;
+        const int32_t Old = Doc->Sections[2]->PageSetup.LeftMargin;
+        EXPECT_TRUE(Run(cmPageSettings, [&](platform::TForm& F) {
+            TPageFormatForm& P = Form(F);
+            test::Pick(P.ApplyToCmbBx, test::RowOf(P.ApplyToCmbBx, "This section"));
+            TypeTwips(P.LeftMarginUpDnEdt, 2000);
+            test::PressOk(F);
+        }));
+        ASSERT_EQ(Env.Messages.Questions.size(), 1u);
+        EXPECT_NE(Env.Messages.Questions[0].find("(2 sections will be affected)"),
+                  std::string::npos);
+        const int32_t Typed = UnitsToTwips(TwipsToUnits(2000));
+        EXPECT_EQ(Doc->SectionOfPar(0)->PageSetup.LeftMargin, Typed);
+        const TSection* Second = Doc->SectionOfPar(Doc->Sections[1]->FirstPar);
+        EXPECT_EQ(Second->PageSetup.LeftMargin, Answer == mbYes ? Typed : Old);
+        EXPECT_EQ(Doc->Sections.back()->PageSetup.LeftMargin, Old) << "the page break ends the run";
+    }
+}
+
+} // namespace
+} // namespace mv
