@@ -183,7 +183,6 @@ void TFootnoteFrm::Display() {
     }
     if (!StartAtUpDnEdt->IsValid() || StartAtUpDnEdt->Value() != S.StartNumber)
         StartAtUpDnEdt->SetValue(std::clamp(S.StartNumber, 1, MaxNoteStart));
-    StartAtUpDnEdt->UpdateText();
     NumberingCmbBx->Items().Clear();
     NumberingCmbBx->Items().Add("Continuous");
     NumberingCmbBx->Items().Add("Restart each section");
