@@ -6,6 +6,7 @@
 #include "foundation/Hooks.h"
 #include "foundation/SystemRoutines.h"
 #include "foundation/ui/Hooks.h"
+#include "panels/PageNumFrm.h"
 #include "panels/PanelCommands.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Forms.h"
@@ -37,6 +38,8 @@ public:
     TProgramCommandHost CommandHost;
     // The commands the dialogs, panels and tool windows carry out.
     TPanelCommandWindows PanelWindows;
+    // The document's questions that the dialogs answer.
+    TPanelUserPrompts UserPrompts;
     // Steps of the progress display that the foundation's forms advance one at a time.
     int32_t ProgressDone = 0;
 };
@@ -118,6 +121,7 @@ bool AnotherInstanceRuns() {
 void InstallShellHooks(TShellRoot& R) {
     TDocumentHooks Doc = DocumentHooks();
     Doc.SetShell(&R.Shell);
+    Doc.UserPrompts = &R.UserPrompts;
     Doc.Edit = &R.EditHooks;
     SetDocumentHooks(Doc);
 

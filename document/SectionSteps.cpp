@@ -81,20 +81,6 @@ int32_t FirstParOfSections(const std::vector<TSection*>& Sections) {
     return Sections.empty() ? 0 : std::max(0, Sections.front()->FirstPar);
 }
 
-// Equal columns stored as the explicit widths and spacings they are placed with.
-void FillExplicitWidths(TSectionFormat& F, const TPageSetup& PageSetup) {
-    const int32_t n = std::clamp(F.ColumnCount, 0, MaxSectionColumns);
-    if (n < 2) return;
-    TSectionFormat Equal = F;
-    Equal.EqualColumns = 1;
-    for (int32_t i = 0; i < n; ++i) {
-        TColumnEntry P{};
-        CalcColumnPlacement(Equal, PageSetup, i, P);
-        F.Columns[size_t(i)].Width = P.Width;
-        F.Columns[size_t(i)].SpacingAfter = P.SpacingAfter;
-    }
-}
-
 bool FieldIsSet(int32_t V) {
     return V != NotSet;
 }
@@ -180,11 +166,11 @@ TFormatSectOperation::TFormatSectOperation(TDoc* Doc, const TDocRange& Range,
                 R.EqualColumns = 1;
             } else {
                 R.EqualColumns = 0;
-                FillExplicitWidths(R, Page);
+                FillColumnWidths(R, Page);
             }
         } else {
             R.EqualColumns = Request.EqualColumns;
-            if (!NewCount && Request.EqualColumns == 0 && OwnEqual) FillExplicitWidths(R, Page);
+            if (!NewCount && Request.EqualColumns == 0 && OwnEqual) FillColumnWidths(R, Page);
         }
         R.LineBetween =
             FieldIsSet(Request.LineBetween) ? Request.LineBetween : S->Format.LineBetween;

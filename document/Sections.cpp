@@ -85,6 +85,19 @@ void CalcColumnPlacement(const TSectionFormat& Columns, const TPageSetup& PageSe
             Fit(int64_t(Placement.AreaRight) + uint32_t(Placement.SpacingAfter) / 2);
 }
 
+void FillColumnWidths(TSectionFormat& Columns, const TPageSetup& PageSetup) {
+    const int32_t n = std::clamp(Columns.ColumnCount, 0, MaxSectionColumns);
+    if (n < 2) return;
+    TSectionFormat Equal = Columns;
+    Equal.EqualColumns = 1;
+    for (int32_t i = 0; i < n; ++i) {
+        TColumnEntry P{};
+        CalcColumnPlacement(Equal, PageSetup, i, P);
+        Columns.Columns[size_t(i)].Width = P.Width;
+        Columns.Columns[size_t(i)].SpacingAfter = P.SpacingAfter;
+    }
+}
+
 void FitColumnsToTextWidth(TSectionFormat& Columns, const TPageSetup& PageSetup) {
     const int32_t n = std::clamp(Columns.ColumnCount, 0, MaxSectionColumns);
     if (n < 2 || Columns.EqualColumns != 0) return;

@@ -107,6 +107,8 @@ private:
 // Column placement in twips from the left of the text area (two or more columns).
 void CalcColumnPlacement(const TSectionFormat& Columns, const TPageSetup& PageSetup,
                          int32_t Index, TColumnEntry& Placement);
+// Stores for every column (two or more) the width and spacing equal columns would have.
+void FillColumnWidths(TSectionFormat& Columns, const TPageSetup& PageSetup);
 // Scales custom column widths so that widths and the spacings between them fill the text
 // width of the page setup.
 void FitColumnsToTextWidth(TSectionFormat& Columns, const TPageSetup& PageSetup);

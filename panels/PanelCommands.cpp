@@ -1,8 +1,14 @@
 #include "panels/PanelCommands.h"
 
+#include "panels/Columns.h"
 #include "panels/EditTabsForm.h"
 #include "panels/FontFormatForm.h"
+#include "panels/Footnotes.h"
+#include "panels/ObjFrmat.h"
+#include "panels/PageFrmt.h"
+#include "panels/PageNumFrm.h"
 #include "panels/ParFormatForm.h"
+#include "panels/ScaleFont.h"
 #include "panels/ThesaurusForm.h"
 #include "shell/commands/CommandManager.h"
 
@@ -14,6 +20,12 @@ TPanelCommandWindows::TPanelCommandWindows() {
     AddTabsCommands(*this);
     AddFontFormatCommands(*this);
     AddParFormatCommands(*this);
+    AddPageFrmtCommands(*this);
+    AddColumnsCommands(*this);
+    AddFootnotesCommands(*this);
+    AddPageNumFrmCommands(*this);
+    AddObjFrmatCommands(*this);
+    AddScaleFontCommands(*this);
 }
 
 void TPanelCommandWindows::Add(int32_t Command, TPanelCommand Entry) {

@@ -98,7 +98,6 @@ bool IsUnavailable(int32_t Command) {
     case cmSaveAsEBook:                   // e-book export
     case cmBatchConversion:               // batch conversion
     case cmDocumentProperties:            // document properties dialog
-    case cmPageSettings:                  // page settings dialog
     case cmSendDocumentByEmail:           // sending documents by e-mail
     case cmSendDocumentByEmailZipped:     //
     case cmSendAllDocumentsByEmail:       //

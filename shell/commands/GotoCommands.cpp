@@ -34,8 +34,8 @@ const char* const GotoNoteEndMarkMessage =
     "reference mark in the document main text. The note itself will be removed automatically.";
 
 // The commands whose work is done by a window of the program that does not exist yet (the
-// go-to window, the bookmark panel, the hyperlink, table-of-contents, field and footnote
-// dialogs, the address books and the clip library panel): they show disabled and do nothing.
+// go-to window, the bookmark panel, the hyperlink, table-of-contents and field dialogs, the address
+// books and the clip library panel): they show disabled and do nothing.
 bool GotoNeedsMissingWindow(int32_t Command) {
     switch (Command) {
     case cmGoTo:
@@ -47,7 +47,6 @@ bool GotoNeedsMissingWindow(int32_t Command) {
     case cmHyperlinkEdit:
     case cmTableOfContents:
     case cmFieldModifyProperties:
-    case cmFootnote:
     case cmInsertAddresses:
     case cmAddressBooks:
     case cmDeleteClip:
@@ -195,7 +194,6 @@ void GotoMarkBookmarksForResort(TDoc& Doc) {
     Doc.FieldStaleFirst = Doc.FieldStaleLast = NotSet;
     Doc.SetFlag(dfFieldPositionsStale);
 }
-
 
 void GotoNewBookmark(TDoc& Doc) {
     TDocRange Range{Doc.Caret, Doc.Caret};

@@ -25,16 +25,12 @@ namespace {
 
 constexpr int32_t BrushAppliedSound = 10080, SectionDeletedSound = 2300;
 
-// Commands whose worker is a window not in the program yet (the picture, template, columns,
-// page numbering and page numbers dialogs, the format palette of the control board): shown
-// disabled.
+// Commands whose worker is a window not in the program yet (the template and page numbering
+// dialogs, the format palette of the control board): shown disabled.
 bool NeedsMissingWindow(int32_t Command) {
     switch (Command) {
-    case cmPictureFormat:
     case cmApplyDocumentTemplate:
-    case cmColumns:
     case cmPageNumberingFormat:
-    case cmInsertPageNumbers:
         return true;
     default:
         return Command >= cmPaletteAddFormat && Command <= cmPaletteApply;

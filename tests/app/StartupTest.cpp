@@ -78,8 +78,6 @@ void ExpectInstalled(const char* Library, const THooks& Hooks, TNames Later) {
 // reason stands beside each name).
 const TNames DocumentLater = {
     "SpacingSets", // autocorrect (proofing)
-    // The document dialogs (document properties, page numbers).
-    "UserPrompts",
 };
 const TNames LayoutLater = {
     "LexiconForm", // proofing (spellchecker)

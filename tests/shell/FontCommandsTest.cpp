@@ -97,7 +97,7 @@ TEST_F(FontCommandsTest, EnabledStatesOverTheRange) {
         {cmDoubleWaveUnderline, true, true},
         {cmShrinkFontSize, true, false},
         {cmGrowFontSizePredefined, true, false},
-        {cmProportionalFontScaling, false, false},
+        {cmProportionalFontScaling, true, true}, // its dialog's table entry decides
         {cmShrinkPageCount, true, true},
         {cmResetFontFormat, true, false},
         {cmCompressText, true, false},
@@ -133,7 +133,7 @@ TEST_F(FontCommandsTest, EnabledStatesOverTheRange) {
 TEST_F(FontCommandsTest, CommandsOfMissingWindowsChangeNothing) {
     Select(0, 0, 4);
     const size_t Undo = Doc->UndoList.size();
-    for (int32_t Id : {cmProportionalFontScaling, cmLanguage, cmOpenFontBox})
+    for (int32_t Id : {cmLanguage, cmOpenFontBox})
         EXPECT_TRUE(Manager.Execute(Id)) << Id;
     EXPECT_EQ(Doc->UndoList.size(), Undo);
     EXPECT_TRUE(Env.Messages.Texts.empty());

@@ -113,7 +113,7 @@ TEST_F(GotoCommandsTest, WithoutADocumentEveryCommandIsDisabledAndWindowlessOnes
     for (int32_t Id :
          {cmGoTo, cmGoToBookmark, cmRenameBookmark, cmDeleteBookmark, cmLinkSelectionToBookmark,
           cmInsertHyperlink, cmHyperlinkEdit, cmTableOfContents, cmFieldModifyProperties,
-          cmFootnote, cmInsertAddresses, cmAddressBooks, cmDeleteClip, cmEditClip, cmRenameClip,
+          cmInsertAddresses, cmAddressBooks, cmDeleteClip, cmEditClip, cmRenameClip,
           cmCopyClipToClipboard, cmClipLibraryOptions}) {
         EXPECT_FALSE(Manager.IsCommandEnabled(Id)) << Id;
         EXPECT_TRUE(Manager.Execute(Id)) << Id;

@@ -96,7 +96,11 @@ TEST_F(SectionCommandsTest, EnabledStatesOverTheRange) {
     Open(TwoSections);
     ASSERT_EQ(Doc->SectionsByStart.size(), 2u);
     // The caret at the start of the text, no section highlighted.
-    const std::set<int32_t> Enabled = {cmApplyBrushFormat, cmInsertSectionBreak, 17999};
+    // The picture, columns and page numbers commands run their dialogs from the panels' table;
+    // the shell's handler leaves them enabled.
+    const std::set<int32_t> Enabled = {
+        cmApplyBrushFormat, cmInsertSectionBreak, 17999, cmPictureFormat,
+        cmColumns,          cmInsertPageNumbers};
     for (int32_t Id : Ids)
         EXPECT_EQ(Manager.IsCommandEnabled(Id), Enabled.count(Id) > 0) << Id;
 
