@@ -54,7 +54,7 @@ void TEditTabStopForm::ButtonsClick(TObject* Sender) {
     TStdDlgForm::ButtonsClick(Sender);
     if (!ClickNeedsValidation(Sender)) return;
     if (!TabStopUpDnEdt->IsValid()) {
-        SetModalResult(mrNone);
+        SetModalResult(platform::mrNone);
         TabStopUpDnEdt->ReportInvalid();
     }
 }
@@ -65,7 +65,7 @@ bool ShowTabPositionDialog(int32_t& Position) {
         F->TabStopUpDnEdt->Clear();
     else
         F->TabStopUpDnEdt->SetValue(TwipsToUnits(Position));
-    const bool Ok = F->ShowModal() == mrOk;
+    const bool Ok = F->ShowModal() == platform::mrOk;
     if (Ok) {
         F->TabStopUpDnEdt->ReadValue();
         Position = int32_t(PackTabStop(UnitsToTwips(F->TabStopUpDnEdt->Value()), tkLeft, tlNone));
@@ -219,7 +219,7 @@ void TEditTabsForm::ButtonsClick(TObject* Sender) {
     if (!ClickNeedsValidation(Sender)) return;
     if (!HideDefault) {
         if (!DefTabStopUpDnEdt->IsValid()) {
-            SetModalResult(mrNone);
+            SetModalResult(platform::mrNone);
             DefTabStopUpDnEdt->ReportInvalid();
             return;
         }
@@ -235,7 +235,7 @@ bool ShowTabsDialog(TTabsRecord& Record, int32_t SelectIndex, bool HideDefault) 
         F->Edit.Selected = SelectIndex;
         F->RefreshControls();
     }
-    const bool Ok = F->ShowModal() == mrOk;
+    const bool Ok = F->ShowModal() == platform::mrOk;
     if (Ok) Record = F->Record;
     delete F;
     return Ok;

@@ -501,7 +501,7 @@ void TFontFormatForm::SetUndefined(TComponent* Control) {
 
 void TFontFormatForm::ButtonsClick(TObject* Sender) {
     TStdDlgForm::ButtonsClick(Sender);
-    if (ClickNeedsValidation(Sender) && !Validate()) SetModalResult(mrNone);
+    if (ClickNeedsValidation(Sender) && !Validate()) SetModalResult(platform::mrNone);
 }
 
 WideString TFontFormatForm::PreviewText() const {
@@ -575,7 +575,7 @@ void TFontFormatForm::PaintPreview() {
 bool ShowFontFormatDialog(TCharFormat& Format, uint8_t Flags, int32_t HelpTopic) {
     auto* F = TForm::Create<TFontFormatForm>(nullptr, Format, Flags);
     F->SetHelpTopic(HelpTopic);
-    const bool Ok = F->ShowModal() == mrOk;
+    const bool Ok = F->ShowModal() == platform::mrOk;
     if (Ok) Format = F->Result();
     delete F;
     return Ok;

@@ -157,6 +157,13 @@ struct TArtHeader {
     bool operator==(const TArtHeader&) const = default;
 };
 inline constexpr uint32_t ArtHeaderSize = 8;
+// OfficeArt record types the reader and writer use.
+inline constexpr uint16_t ArtDggContainer = 0xF000, ArtBlipStore = 0xF001, ArtDgContainer = 0xF002,
+                          ArtGroupContainer = 0xF003, ArtShapeContainer = 0xF004, ArtBse = 0xF007,
+                          ArtFsp = 0xF00A, ArtOpt = 0xF00B, ArtClientAnchor = 0xF010;
+// Blip record types: metafiles and bitmaps as a blip store entry holds them.
+inline constexpr uint16_t BlipEmf = 0xF01A, BlipWmf = 0xF01B, BlipJpeg = 0xF01D, BlipPng = 0xF01E,
+                          BlipDib = 0xF01F;
 // Reads the header at Pos; false when it, or the content it announces, runs past the bytes.
 bool DecodeArtHeader(TBytes B, size_t Pos, TArtHeader& H);
 void EncodeArtHeader(const TArtHeader& H, std::vector<uint8_t>& Out);

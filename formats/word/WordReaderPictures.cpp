@@ -17,11 +17,6 @@ namespace mv::word {
 
 namespace {
 
-constexpr uint16_t ArtShapeContainer = 0xF004, ArtOpt = 0xF00B, ArtBse = 0xF007,
-                   ArtDggContainer = 0xF000, ArtBlipStore = 0xF001, ArtDgContainer = 0xF002,
-                   ArtGroupContainer = 0xF003, ArtFsp = 0xF00A;
-constexpr uint16_t BlipEmf = 0xF01A, BlipWmf = 0xF01B, BlipJpeg = 0xF01D, BlipPng = 0xF01E,
-                   BlipDib = 0xF01F;
 constexpr uint32_t BseSize = 36, MetafileHeaderSize = 34, UidSize = 16;
 // Walks of nested OfficeArt containers go no deeper than this.
 constexpr int MaxArtDepth = 16;

@@ -11,9 +11,6 @@ namespace mv::word {
 
 namespace {
 
-constexpr uint16_t ArtShapeContainer = 0xF004, ArtBse = 0xF007, ArtFsp = 0xF00A, ArtOpt = 0xF00B,
-                   ArtClientAnchor = 0xF010, ArtJpegBlip = 0xF01D, ArtPngBlip = 0xF01E;
-
 bool IsPng(const std::vector<uint8_t>& B) {
     static constexpr uint8_t Signature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
     return B.size() > 8 && std::equal(Signature, Signature + 8, B.begin());
@@ -84,9 +81,9 @@ std::vector<uint8_t> PictureRecord(const TDocObject& Object, const std::vector<u
     PutU16(Out, 0);               // tag
     PutU32(Out, BlipSize);
     Out.insert(Out.end(), 12, 0); // reference count, delay offset, usage, name, spare bytes
-    EncodeArtHeader({0, uint16_t(Jpeg ? 0x46A : 0x6E0), Jpeg ? ArtJpegBlip : ArtPngBlip,
-                     uint32_t(Image.size() + 17)},
-                    Out);
+    EncodeArtHeader(
+        {0, uint16_t(Jpeg ? 0x46A : 0x6E0), Jpeg ? BlipJpeg : BlipPng, uint32_t(Image.size() + 17)},
+        Out);
     Out.insert(Out.end(), 17, 0); // identifier and tag byte
     Out.insert(Out.end(), Image.begin(), Image.end());
     return Out;
