@@ -9,7 +9,10 @@
 #include "document/Doc.h"
 #include "files/DocFiles.h"
 #include "files/LoadDocument.h"
+#include "panels/PanelCommands.h"
 #include "panels/ThesaurusForm.h"
+#include "shell/commands/CommandIds.h"
+#include "shell/commands/CommandManager.h"
 #include "platform/base/Encoding.h"
 #include "platform/ui/Forms.h"
 #include "tests/support/TestSupport.h"
@@ -70,6 +73,14 @@ protected:
     }
     TWindowlessRoot Root;
 };
+
+// The command needs a document (and English text, and the data installed).
+TEST(ThesaurusFormTest, CommandNeedsADocument) {
+    TCommandManager Manager;
+    TPanelCommandWindows Windows;
+    ASSERT_TRUE(Windows.Takes(cmThesaurus));
+    EXPECT_FALSE(Windows.IsEnabled(Manager, cmThesaurus));
+}
 
 // The word at the caret is looked up and replaced as one undoable step; a selection that is
 // not one word within a paragraph opens the window empty and replaces nothing.

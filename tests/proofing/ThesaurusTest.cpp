@@ -54,6 +54,11 @@ TEST(ThesaurusTest, LooksUpMeaningsCaseIgnoredInEitherEncoding) {
     const auto Cafe = TL.LookUp("caf\xC3\xA9");
     ASSERT_EQ(Cafe.size(), 1u);
     EXPECT_EQ(Cafe[0].Terms[0], "coffee shop");
+    // Every byte from 0x80 up is a character of its own.
+    std::string Word;
+    std::vector<TThesaurusMeaning> M;
+    ASSERT_TRUE(ParseThesaurusEntry("a\x80\xFF|1\n(noun)|b\n", false, Word, M));
+    EXPECT_EQ(Word, "a\xC2\x80\xC3\xBF");
 }
 
 // Damaged files give no meanings and a reason, never a read past the data.
