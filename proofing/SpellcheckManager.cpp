@@ -297,6 +297,13 @@ std::vector<std::string> TSpellcheckerFileNames::Initialize(const std::string& S
     }
     if (found.empty()) return names;
     std::sort(found.begin(), found.end());
+    // Nothing registered yet (a first start): the descriptions installed with the program are
+    // registered as the installation would, without a question at every start.
+    if (names.empty()) {
+        for (const auto& [file, lang] : found)
+            names.push_back(file);
+        return names;
+    }
     std::string languages;
     for (const auto& [file, lang] : found)
         languages += "\r" + LanguageDisplayName(lang);

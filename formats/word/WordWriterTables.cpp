@@ -139,8 +139,14 @@ void TWordWriter::WriteStyleSheet() {
         TCharFormat C = DefaultCharFormat, BaseC = DefaultCharFormat;
         TParFormat P = DefaultParFormat, BaseP = DefaultParFormat;
         Style.GetEffectiveFormats(&C, &P, 0);
-        if (Doc.Styles->IsValidIndex(Style.BasedOn))
+        if (Doc.Styles->IsValidIndex(Style.BasedOn)) {
             (*Doc.Styles)[Style.BasedOn].GetEffectiveFormats(&BaseC, &BaseP, 0);
+        } else {
+            // A style based on none starts, when read, from the format's own defaults: 10 pt
+            // and widow control on. What differs from those is written.
+            BaseC.Size = 20;
+            BaseP.WidowControl = 1;
+        }
         CharFormatDiff(C, BaseC);
         C.CharStyle = NotSet;
         ParFormatDiff(P, BaseP);

@@ -142,6 +142,16 @@ TEST_F(SpellcheckTest, RegistrationKeepsEachNameOnceAndOffersNewDescriptions) {
     EXPECT_EQ(Presenter.Shown[0].find("none"), std::string::npos);
 }
 
+// A first start (nothing registered) takes the installed descriptions without a question.
+TEST_F(SpellcheckTest, AFirstStartRegistersTheInstalledSpellcheckers) {
+    Describe("us", UsEnglish, {"color"});
+    Describe("uk", UkEnglish, {"colour"});
+    Register("");
+    EXPECT_EQ(GetSpellcheckManager().RegisteredNames(),
+              (std::vector<std::string>{"uk.kvq", "us.kvq"}));
+    EXPECT_TRUE(Presenter.Shown.empty());
+}
+
 TEST_F(SpellcheckTest, AnUnreadableDescriptionIsOfferedForRemoval) {
     Describe("us", UsEnglish, {"color"});
     Register("us.kvq;gone.kvq");
