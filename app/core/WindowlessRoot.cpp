@@ -10,6 +10,7 @@
 #include "files/Encryption.h"
 #include "files/Hooks.h"
 #include "files/PictureConversion.h"
+#include "formats/html/HtmlWriter.h"
 #include "formats/images/ColorQuantizer.h"
 #include "formats/images/Jpeg.h"
 #include "formats/images/PictureFormats.h"
@@ -168,6 +169,7 @@ void InstallWindowlessHooks(TDocLayoutServices& Layout, TLinkHost& LinkHost,
     // Inserted picture files are stored with the smallest palette that holds their colours.
     files.ReduceColorDepth = [](platform::TBitmap& Bitmap) { ReduceBitmapColorDepth(Bitmap); };
     // The readers and writers of the formats beyond RTF, Write and plain text.
+    files.HtmlWriter = &WriteHtml;
     SetFilesHooks(files);
 
     // Line breaking: hyphenation points from proofing's hyphenation data.

@@ -137,6 +137,7 @@ private:
     int32_t NoteNumber = 0;
     TField* NoteRef = nullptr; // notes mode: the reference of the note written
     bool NoteAnchorPending = false;
+    std::string RefNumber; // the number of the note reference being written ("" outside one)
     std::set<std::string> Ids;
     int32_t PictureNumber = 0;
     THtmlGlyphs Glyphs;
@@ -514,6 +515,28 @@ void THtmlWriter::WriteSpecial(int32_t Kind, std::span<const uint8_t> Text, int3
     case scOptionalHyphen:
         Raw("&shy;");
         break;
+    case scNoteRefMark:
+        // The automatic number of a reference, or in a note its own mark linking back.
+        if (!RefNumber.empty()) {
+            WriteHtmlText(Out, platform::Utf8ToWide(RefNumber));
+        } else if (NotesMode && NoteRef) {
+            const std::string N = std::to_string(NoteNumber);
+            const std::string Number = NoteRef->NumberText.empty() ? N : NoteRef->NumberText;
+            std::string A;
+            if (!Link) {
+                CloseRun();
+                Raw("<a href=\"#_" + std::string(HtmlNoteKinds[NoteKind]) + "noteref" + N + "\">");
+            }
+            EnsureRun();
+            A = "[";
+            WriteHtmlText(A, platform::Utf8ToWide(Number));
+            Raw(A + "]");
+            if (!Link) {
+                CloseRun();
+                Raw("</a>");
+            }
+        }
+        break;
     case scEnSpace:
     case scEmSpace:
     case scQuarterEmSpace:
@@ -548,12 +571,8 @@ void THtmlWriter::StartLink(TField* Field) {
     }
     Address = Utf8Text(Address);
     if (Address.empty() || IsUnsafeScheme(Address)) return;
-    if (Address[0] != '#') {
-        if (IsURLText(Address) || HasURLPrefix(Address))
-            Address = AddDefaultScheme(Address);
-        else
-            Address = UrlPath(Address);
-    }
+    if (Address[0] != '#' && IsURLText(Address)) Address = AddDefaultScheme(Address);
+    Address = UrlPath(Address);
     CloseRun();
     std::string A = "<a href=\"";
     WriteHtmlAttrText(A, std::string_view(Address));
@@ -625,12 +644,13 @@ void THtmlWriter::WriteField(const TControlRecord& Rec, int32_t Index, int32_t C
                 LinkIsRef = true;
             }
             EnsureRun();
-            std::string S = InSymbolFont ? "" : "[";
-            if (Field->AutoNumbered) WriteHtmlText(S, platform::Utf8ToWide(Field->NumberText));
-            Raw(S);
+            if (!InSymbolFont) Raw("[");
+            // The automatic mark in the text shows this number.
+            RefNumber = Field->NumberText.empty() ? N : Field->NumberText;
             AtLineStart = false;
         } else {
-            EnsureRun();
+            RefNumber.clear();
+            if (!RunOpen) EnsureRun();
             if (!InSymbolFont) Raw("]");
             if (Link == Field) CloseLink();
         }

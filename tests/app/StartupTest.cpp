@@ -100,7 +100,7 @@ const TNames FilesLater = {
     // Test seams: empty is the built-in code, which the program runs.
     "DocReader", "DocWriter", "RtfWriter", "OutputWrite", "PictureConversion",
     // the format readers and writers not built yet
-    "Word97Reader", "DocxReader", "OdtReader", "Word97Writer", "DocxWriter", "HtmlWriter",
+    "Word97Reader", "DocxReader", "OdtReader", "Word97Writer", "DocxWriter",
 };
 const TNames DocWindowLater = {
     "ClipPopup",     // panels (the clip-name popup)
@@ -108,7 +108,6 @@ const TNames DocWindowLater = {
     "Bullets",       // toolbars (the floating bullets toolbar)
     "Spelling",      // proofing (the spellcheck manager, autocorrect's separators)
     "Panels",        // panels (side panels, format palette, Insert Symbol)
-    "ClipboardHtml", // interchange formats (the HTML writer's clipboard mode)
 };
 const TNames FoundationUiLater = {
     "ShowHelpTopic",           // help manager
