@@ -29,6 +29,7 @@
 #include "foundation/Options.h"
 #include "foundation/ProgramVersion.h"
 #include "foundation/SystemRoutines.h"
+#include "layout/Paginator.h"
 #include "platform/base/Encoding.h"
 #include "platform/base/FileSystem.h"
 
@@ -350,9 +351,13 @@ void THtmlWriter::WriteParagraph(int32_t Index) {
     const bool RowEnd = EndsWithRowEnd(Text);
     if (RowEnd && !HasContent(Text)) return;
 
+    // The spacing in effect: automatic space is 14 points, none before a story's first
+    // paragraph.
     TParFormat F = P.ParFormat;
-    if (F.SpaceBefore == AutoSpacing) F.SpaceBefore = 0;
-    if (F.SpaceAfter == AutoSpacing) F.SpaceAfter = 0;
+    const bool StoryStart = Index == 0 || Doc.StoryOfPar(Index - 1) != Doc.StoryOfPar(Index);
+    if (F.SpaceBefore == AutoSpacing)
+        F.SpaceBefore = pagination::AutoSpace(AutoSpacing, StoryStart);
+    if (F.SpaceAfter == AutoSpacing) F.SpaceAfter = pagination::AutoSpace(AutoSpacing, false);
     ParFormatDiff(F, CommonPar);
     const std::string Style = HtmlParStyle(F, true);
     Raw(Style.empty() ? std::string("<p>") : "<p " + Style + ">");

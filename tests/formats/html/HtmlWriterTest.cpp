@@ -99,7 +99,8 @@ bool Has(const std::string& S, const std::string& Part) {
 }
 size_t CountOf(const std::string& S, const std::string& Part) {
     size_t N = 0;
-    for (size_t P = S.find(Part); P != std::string::npos; P = S.find(Part, P + 1)) ++N;
+    for (size_t P = S.find(Part); P != std::string::npos; P = S.find(Part, P + 1))
+        ++N;
     return N;
 }
 
@@ -113,13 +114,14 @@ TEST_F(HtmlWriterTest, PagesOfSmallDocuments) {
         // Head: doctype, charset, generator with the web address, a title always.
         {"\\pard Hello\\par",
          {"<!DOCTYPE html>\r\n<html>", "charset=utf-8\">",
-          "<meta name=Generator content=\"Mervolin Word Processor ", ", https://www.mervolin.org/\">",
-          "<title>Page</title>", "<p>Hello</p>\r\n", "</body>\r\n\r\n</html>", "!<!--StartFragment",
-          "!<hr"}},
+          "<meta name=Generator content=\"Mervolin Word Processor ",
+          ", https://www.mervolin.org/\">", "<title>Page</title>", "<p>Hello</p>\r\n",
+          "</body>\r\n\r\n</html>", "!<!--StartFragment", "!<hr"}},
         // The common font is the body's style; the common paragraph format the p rule.
         {"\\pard\\sa240 one\\par\\pard\\sa240 two\\par\\pard\\qc\\sa240 three\\par",
-         {"<body style=\"font-family:", "font-size:12pt", "<style>p{margin-top:0pt;margin-bottom:12pt}",
-          "<p>one</p>", "<p style=\"text-align:center\">three</p>"}},
+         {"<body style=\"font-family:", "font-size:12pt",
+          "<style>p{margin-top:0pt;margin-bottom:12pt}", "<p>one</p>",
+          "<p style=\"text-align:center\">three</p>"}},
         // Runs: bold italic nest; a format back to the common one closes the run.
         {"\\pard abc{\\b\\i bi}d{\\fs40 B}\\par",
          {"<p>abc<b><i>bi</i></b>d<span style=\"font-size:20pt\">B</span></p>"}},
@@ -131,11 +133,16 @@ TEST_F(HtmlWriterTest, PagesOfSmallDocuments) {
         // An empty paragraph keeps its height in its end format.
         {"\\pard a\\par\\pard\\par\\pard{\\b\\par}b\\par",
          {"<p>a</p>\r\n<p>&nbsp;</p>\r\n<p><b>&nbsp;</b></p>\r\n<p>b</p>"}},
+        // A run in one format over two paragraphs is closed at the first one's end and opened
+        // again, so that no element crosses a paragraph.
+        {"\\pard x\\par\\pard x\\par\\pard {\\b a\\par b}\\par",
+         {"<p><b>a</b></p>\r\n<p><b>b</b></p>"}},
         // Characters beyond 8 bits and quotation marks.
         {"\\pard \\u8220?q\\u8221? \\u1046?\\par", {"<p>&ldquo;q&rdquo; \xD0\x96</p>"}},
         // Links: "www." gets a scheme, a location follows "#", a tip is the title; the link
         // shows the run's colour and underline.
-        {"\\pard {\\field{\\*\\fldinst HYPERLINK \"www.example.org\" \\\\l \"top\" \\\\o \"a<b & c\"}"
+        {"\\pard {\\field{\\*\\fldinst HYPERLINK \"www.example.org\" \\\\l \"top\" \\\\o \"a<b & "
+         "c\"}"
          "{\\fldrslt {\\ul\\cf0 go}}}\\par",
          {"<a href=\"http://www.example.org#top\" title=\"a&lt;b &amp; c\" "
           "style=\"color:black;text-decoration:",
@@ -150,7 +157,8 @@ TEST_F(HtmlWriterTest, PagesOfSmallDocuments) {
         // A page reference with \h links to its bookmark.
         {"\\pard {\\*\\bkmkstart Mark}x{\\*\\bkmkend Mark}"
          "{\\field{\\*\\fldinst PAGEREF Mark \\\\h}{\\fldrslt 1}}\\par",
-         {"<span id=\"Mark\"></span>x<a href=\"#Mark\" style=\"color:black;text-decoration:none\">1</a>"}},
+         {"<span id=\"Mark\"></span>x<a href=\"#Mark\" "
+          "style=\"color:black;text-decoration:none\">1</a>"}},
         // A TOC's links take the hyperlink options' look.
         {"\\pard {\\field{\\*\\fldinst TOC \\\\o \"1-3\" \\\\h}{\\fldrslt {\\field{\\*\\fldinst "
          "HYPERLINK \\\\l \"_Toc1\"}{\\fldrslt Entry}}\\par}}\\pard\\par",
@@ -185,6 +193,18 @@ TEST_F(HtmlWriterTest, TitleAuthorKeywordsAndBackground) {
     // On a black page the body's text colour is adjusted (no longer black).
     EXPECT_TRUE(Has(Html, ";background-color:black\">")) << Html;
     EXPECT_FALSE(Has(Html, "color:black;")) << Html;
+}
+
+TEST_F(HtmlWriterTest, AutomaticSpacingIsFourteenPointsButBeforeTheFirstParagraph) {
+    auto Doc = Load("\\pard a\\par\\pard b\\par\\pard c\\par\\pard d\\par");
+    for (int32_t P : {0, 1}) {
+        Doc->Par(P).ParFormat.SpaceBefore = AutoSpacing;
+        Doc->Par(P).ParFormat.SpaceAfter = AutoSpacing;
+    }
+    const std::string Html = Page(*Doc);
+    EXPECT_TRUE(Has(Html, "<p style=\"margin-bottom:14pt\">a</p>")) << Html;
+    EXPECT_TRUE(Has(Html, "<p style=\"margin-top:14pt;margin-bottom:14pt\">b</p>")) << Html;
+    EXPECT_TRUE(Has(Html, "<p>c</p>"));
 }
 
 TEST_F(HtmlWriterTest, RangeInsideOneParagraphWritesTheWholeParagraph) {
@@ -276,8 +296,8 @@ TEST_F(HtmlWriterTest, SavePipelineWritesThePage) {
 // An independent parser reads the page: every element closed in order, and the text of every
 // paragraph as written.
 TEST_F(HtmlWriterTest, ParserReadsAWellFormedTree) {
-    if (std::system("python3 -c 'import html.parser' >/dev/null 2>&1") != 0)
-        GTEST_SKIP() << "no python3";
+    const std::string Python = "/usr/bin/python3";
+    if (!fs::exists(Python)) GTEST_SKIP() << "no python3";
     auto Doc = Load(
         "{\\info{\\title Tree}}\\pard\\sa120 Plain {\\b bold {\\i both}} text\\par"
         "\\pard\\qc {\\field{\\*\\fldinst HYPERLINK \"http://e.org/a b\"}{\\fldrslt {\\ul link "
@@ -321,10 +341,12 @@ for e in p.errors: print('ERROR', e)
 for t in p.pars: print('P', t.replace('\xa0', ' ').strip())
 )";
     std::string Out;
-    if (FILE* P = ::popen(("python3 " + Script.string() + " " + File.string() + " 2>&1").c_str(), "r")) {
+    if (FILE* P = ::popen((Python + " " + Script.string() + " " + File.string() + " 2>&1").c_str(),
+                          "r")) {
         char Buf[4096];
         size_t N;
-        while ((N = std::fread(Buf, 1, sizeof Buf, P)) > 0) Out.append(Buf, N);
+        while ((N = std::fread(Buf, 1, sizeof Buf, P)) > 0)
+            Out.append(Buf, N);
         ::pclose(P);
     }
     // The body: html/body are the parser's stack while paragraphs open.
@@ -339,9 +361,14 @@ for t in p.pars: print('P', t.replace('\xa0', ' ').strip())
     }
     EXPECT_EQ(Deeper, "") << Html;
     EXPECT_TRUE(Has(Html, "href=\"http://e.org/a%20b\"")) << Html;
-    const std::vector<std::string> Expected = {
-        "P Plain bold both text", "P link bold after", "P sup and sub, s capsnext", "P ",
-        "P note[1]", "P ", "P [1] The note itself.", "P Second line."};
+    const std::vector<std::string> Expected = {"P Plain bold both text",
+                                               "P link bold after",
+                                               "P sup and sub, s capsnext",
+                                               "P ",
+                                               "P note[1]",
+                                               "P ",
+                                               "P [1] The note itself.",
+                                               "P Second line."};
     std::vector<std::string> Pars;
     for (size_t Begin = 0; Begin < Out.size();) {
         size_t Stop = Out.find('\n', Begin);
