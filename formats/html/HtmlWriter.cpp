@@ -29,6 +29,9 @@
 #include "foundation/Options.h"
 #include "foundation/ProgramVersion.h"
 #include "foundation/SystemRoutines.h"
+#include "layout/DocLayout.h"
+#include "layout/LineLayout.h"
+#include "layout/LinePaint.h"
 #include "layout/Paginator.h"
 #include "platform/base/Encoding.h"
 #include "platform/base/FileSystem.h"
@@ -163,6 +166,7 @@ private:
     void StartLink(TField* Field);
     void WritePicture(TDocObject& Object);
     void WriteSpecial(int32_t Kind, std::span<const uint8_t> Text, int32_t Next);
+    void WriteTab(const TPar& P, int32_t Offset, int32_t CharPos);
 
     void EnsureRun() {
         if (RunOpen && CharFormatsEqual(RunFormat, Cur)) return;
@@ -210,6 +214,8 @@ private:
 };
 
 void THtmlWriter::Write() {
+    // Tabs take their widths from the laid-out lines.
+    DocLayout(Doc).PaginateAll();
     const TDocRange& R = State.Options.Range;
     const int32_t First = std::max(R.From.Par, 0);
     const int32_t Last = std::min(R.To.Par, Doc.ParCount() - 1);
@@ -413,7 +419,10 @@ void THtmlWriter::WriteItems(TPar& P, std::span<const uint8_t> Text, int32_t Ind
                 WriteField(TControlRecord{Item.Code, Item.Value}, Index, CharPos);
             }
         } else if (Item.Code == rcSpecialChar) {
-            if (Item.Value != scParMark) WriteSpecial(Item.Value, Text, Next);
+            if (Item.Value == scTab)
+                WriteTab(P, Pos, CharPos);
+            else if (Item.Value != scParMark)
+                WriteSpecial(Item.Value, Text, Next);
         } else if (Item.Code == rcUnicodeChar) {
             const char16_t C = TControlRecord{Item.Code, Item.Value}.UnicodeChar();
             WriteWide(std::u16string_view(&C, 1));
@@ -424,7 +433,6 @@ void THtmlWriter::WriteItems(TPar& P, std::span<const uint8_t> Text, int32_t Ind
         CharPos += Item.Chars();
         Pos = Next;
     }
-    (void)P;
 }
 
 void THtmlWriter::WritePlain(std::span<const uint8_t> Bytes) {
@@ -551,6 +559,41 @@ void THtmlWriter::WriteSpecial(int32_t Kind, std::span<const uint8_t> Text, int3
         return;
     }
     AtLineStart = false;
+}
+
+// A tab as its fill repeated over the width the laid-out line gives it: its leader's dots,
+// hyphens or underscores, else non-breaking spaces, as many as fit in the run's font.
+void THtmlWriter::WriteTab(const TPar& P, int32_t Offset, int32_t CharPos) {
+    EnsureRun();
+    AtLineStart = false;
+    const std::span<const uint8_t> Text = P.Text.Bytes();
+    const uint8_t Leader = Offset + 2 < int32_t(Text.size()) ? Text[size_t(Offset) + 2] >> 4 : 0;
+    const uint8_t Fill = LeaderChar(Leader);
+    int32_t Width = -1; // pixels at the document's zoom
+    for (const auto& Line : P.Lines) {
+        const int32_t K = CharPos - Line->FirstChar;
+        if (K < 0 || K >= Line->CharCount) continue;
+        if (Line->Positions.size() != size_t(Line->CharCount) + 1) break; // not measured
+        FormatForZoom(*Line);
+        const std::span<const int32_t> Widths = ZoomWidthsOf(*Line);
+        if (size_t(K) < Widths.size()) Width = Widths[size_t(K)];
+        break;
+    }
+    int32_t CharWidth = 0;
+    if (Width > 0) {
+        TCharFormat F = Cur;
+        F.SmallCaps = 0;
+        if (TSharedFont* Font = DocLayout(Doc).SelectCharFont(F, sfZoomed))
+            CharWidth = Font->Widths[Fill ? Fill : uint8_t(' ')];
+    }
+    // Without a laid-out line: half an inch of spaces at the run's size.
+    const int32_t Count =
+        Width > 0 && CharWidth > 0 ? std::max(1, Width / CharWidth)
+                                   : std::max(1, 288 / (Cur.Size > 0 ? Cur.Size : 24));
+    const std::string Unit = Fill ? std::string(1, char(Fill)) : std::string("&nbsp;");
+    std::string S;
+    for (int32_t I = 0; I < Count && I < 1000; ++I) S += Unit;
+    Raw(S);
 }
 
 void THtmlWriter::StartLink(TField* Field) {

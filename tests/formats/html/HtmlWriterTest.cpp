@@ -11,6 +11,7 @@
 
 #include "document/DocObjects.h"
 #include "docwindow/ClipboardHtml.h"
+#include "app/core/WindowlessRoot.h"
 #include "files/DocFiles.h"
 #include "files/Hooks.h"
 #include "files/SaveToFile.h"
@@ -291,6 +292,31 @@ TEST_F(HtmlWriterTest, SavePipelineWritesThePage) {
     const std::string Html((std::istreambuf_iterator<char>(In)), std::istreambuf_iterator<char>());
     EXPECT_TRUE(Has(Html, "<title>Saved page</title>")) << Html;
     EXPECT_TRUE(Has(Html, "<p>Saved page</p>"));
+}
+
+// A tab is filled over the width the laid-out line gives it, with its leader when it has one
+// (the program's own layout, started by the windowless root).
+TEST(HtmlWriterLayoutTest, TabsTakeTheirWidthFromTheLaidOutLine) {
+    TWindowlessRoot Env;
+    test::TempDir Dir;
+    TDoc Doc(true);
+    ASSERT_TRUE(test::LoadRtfFromMemory(
+        Doc, "{\\rtf1\\ansi{\\fonttbl{\\f0\\froman Times New Roman;}}"
+             "\\pard\\tx720\\tqr\\tldot\\tx7200 a\\tab B\\tab C\\par}"));
+    const std::string File = (Dir / "tabs.htm").string();
+    ASSERT_EQ(DocFiles(Doc).WriteToFile(File, 1), 0);
+    std::ifstream In(File, std::ios::binary);
+    const std::string Html((std::istreambuf_iterator<char>(In)), std::istreambuf_iterator<char>());
+    const size_t A = Html.find("<p>a"), B = Html.find("B", A), C = Html.find("C</p>", B);
+    ASSERT_NE(C, std::string::npos) << Html;
+    const std::string Short = Html.substr(A + 4, B - A - 4);
+    const std::string Long = Html.substr(B + 1, C - B - 1);
+    // Half an inch less the "a": a few spaces; the dotted leader over four inches: many dots.
+    EXPECT_EQ(Short.find_first_not_of("&nbsp;"), std::string::npos) << Html;
+    EXPECT_GE(CountOf(Short, "&nbsp;"), 3u) << Html;
+    EXPECT_LE(CountOf(Short, "&nbsp;"), 15u) << Html;
+    EXPECT_EQ(Long.find_first_not_of('.'), std::string::npos) << Html;
+    EXPECT_GE(Long.size(), 60u) << Html;
 }
 
 // An independent parser reads the page: every element closed in order, and the text of every
