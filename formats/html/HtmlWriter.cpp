@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <filesystem>
 #include <set>
+#include <stdexcept>
 #include <vector>
 
 #include "document/Bookmarks.h"
@@ -214,7 +215,8 @@ private:
 };
 
 void THtmlWriter::Write() {
-    // Tabs take their widths from the laid-out lines.
+    // List labels are written as text; tabs take their widths from the laid-out lines.
+    Doc.UpdateListNumbers();
     DocLayout(Doc).PaginateAll();
     const TDocRange& R = State.Options.Range;
     const int32_t First = std::max(R.From.Par, 0);
@@ -449,7 +451,13 @@ void THtmlWriter::WriteWide(std::u16string_view Text) {
         for (const char16_t C : Text) {
             const char16_t Code = C < 0x100 ? char16_t(C + 0xF000) : C;
             std::string Name;
-            if (Glyphs.Folder.empty() || !Glyphs.Glyph(Cur, Code, Name)) {
+            bool Drawn = false;
+            try {
+                Drawn = !Glyphs.Folder.empty() && Glyphs.Glyph(Cur, Code, Name);
+            } catch (const std::runtime_error&) {
+                throw EHtmlFileError{Glyphs.Folder + "symbol.png"};
+            }
+            if (!Drawn) {
                 WriteHtmlText(Out, std::u16string_view(&C, 1));
                 continue;
             }
@@ -587,12 +595,13 @@ void THtmlWriter::WriteTab(const TPar& P, int32_t Offset, int32_t CharPos) {
             CharWidth = Font->Widths[Fill ? Fill : uint8_t(' ')];
     }
     // Without a laid-out line: half an inch of spaces at the run's size.
-    const int32_t Count =
-        Width > 0 && CharWidth > 0 ? std::max(1, Width / CharWidth)
-                                   : std::max(1, 288 / (Cur.Size > 0 ? Cur.Size : 24));
+    const int32_t Count = Width > 0 && CharWidth > 0
+                              ? std::max(1, Width / CharWidth)
+                              : std::max(1, 288 / (Cur.Size > 0 ? Cur.Size : 24));
     const std::string Unit = Fill ? std::string(1, char(Fill)) : std::string("&nbsp;");
     std::string S;
-    for (int32_t I = 0; I < Count && I < 1000; ++I) S += Unit;
+    for (int32_t I = 0; I < Count && I < 1000; ++I)
+        S += Unit;
     Raw(S);
 }
 

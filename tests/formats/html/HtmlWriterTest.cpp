@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "app/core/WindowlessRoot.h"
 #include "document/DocObjects.h"
 #include "docwindow/ClipboardHtml.h"
-#include "app/core/WindowlessRoot.h"
 #include "files/DocFiles.h"
 #include "files/Hooks.h"
 #include "files/SaveToFile.h"
@@ -264,6 +264,23 @@ TEST_F(HtmlWriterTest, PicturesAndSymbolGlyphsBecomeFiles) {
     EXPECT_EQ(CountOf(Html, "<img src=\"Page_files/symbol"), 3u);
 }
 
+// A picture file that cannot be written fails the page with a message.
+TEST_F(HtmlWriterTest, UnwritablePictureFailsThePage) {
+    auto Doc = Load("\\pard a{\\pict\\pngblip\\picwgoal1440\\pichgoal720 89504e47}\\par");
+    TMemory M;
+    TDocSavingOptions O;
+    O.ToMemory = true;
+    O.Target = &M;
+    O.Flags = dsfHtml | dsfCopy;
+    Doc->GetMainTextRange(O.Range);
+    TSaveState State(*Doc, O);
+    THtmlWriteSettings S = HtmlSettingsForSave(State);
+    S.PageFile = (Dir / "missing" / "deeper" / "Page.htm").string();
+    EXPECT_EQ(WriteHtmlPage(State, S), 2);
+    ASSERT_EQ(Presenter.Errors.size(), 1u);
+    EXPECT_TRUE(Has(Presenter.Errors[0], "Cannot create file")) << Presenter.Errors[0];
+}
+
 TEST_F(HtmlWriterTest, ClipboardModeMarksTheFragmentAndUsesFullPaths) {
     auto Doc = Load("\\pard x{\\pict\\pngblip\\picwgoal1440\\pichgoal1440 89504e47}\\par");
     const std::string Folder = (Dir / "clip").string() + "/";
@@ -300,9 +317,9 @@ TEST(HtmlWriterLayoutTest, TabsTakeTheirWidthFromTheLaidOutLine) {
     TWindowlessRoot Env;
     test::TempDir Dir;
     TDoc Doc(true);
-    ASSERT_TRUE(test::LoadRtfFromMemory(
-        Doc, "{\\rtf1\\ansi{\\fonttbl{\\f0\\froman Times New Roman;}}"
-             "\\pard\\tx720\\tqr\\tldot\\tx7200 a\\tab B\\tab C\\par}"));
+    ASSERT_TRUE(test::LoadRtfFromMemory(Doc,
+                                        "{\\rtf1\\ansi{\\fonttbl{\\f0\\froman Times New Roman;}}"
+                                        "\\pard\\tx720\\tqr\\tldot\\tx7200 a\\tab B\\tab C\\par}"));
     const std::string File = (Dir / "tabs.htm").string();
     ASSERT_EQ(DocFiles(Doc).WriteToFile(File, 1), 0);
     std::ifstream In(File, std::ios::binary);
@@ -317,6 +334,26 @@ TEST(HtmlWriterLayoutTest, TabsTakeTheirWidthFromTheLaidOutLine) {
     EXPECT_LE(CountOf(Short, "&nbsp;"), 15u) << Html;
     EXPECT_EQ(Long.find_first_not_of('.'), std::string::npos) << Html;
     EXPECT_GE(Long.size(), 60u) << Html;
+}
+
+// A list paragraph's number is written as text in front of it.
+TEST(HtmlWriterLayoutTest, ListLabelsAreText) {
+    TWindowlessRoot Env;
+    test::TempDir Dir;
+    TDoc Doc(true);
+    ASSERT_TRUE(test::LoadRtfFromMemory(
+        Doc, "{\\rtf1\\ansi{\\fonttbl{\\f0\\froman Times New Roman;}}"
+             "{\\*\\listtable{\\list\\listtemplateid1{\\listlevel\\levelnfc0\\levelstartat1"
+             "{\\leveltext\\'02\\'00.;}{\\levelnumbers\\'01;}\\fi-360\\li720}\\listid1}}"
+             "{\\*\\listoverridetable{\\listoverride\\listid1\\listoverridecount0\\ls1}}"
+             "\\pard\\ls1\\fi-360\\li720 Item\\par\\pard\\ls1\\fi-360\\li720 Next\\par}"));
+    const std::string File = (Dir / "list.htm").string();
+    ASSERT_EQ(DocFiles(Doc).WriteToFile(File, 1), 0);
+    std::ifstream In(File, std::ios::binary);
+    const std::string Html((std::istreambuf_iterator<char>(In)), std::istreambuf_iterator<char>());
+    EXPECT_TRUE(Has(Html, "<p>1.")) << Html;
+    EXPECT_TRUE(Has(Html, "<p>2.")) << Html;
+    EXPECT_LT(Html.find("<p>1."), Html.find("Item</p>")) << Html;
 }
 
 // An independent parser reads the page: every element closed in order, and the text of every
