@@ -438,6 +438,13 @@ void THtmlWriter::WriteItems(TPar& P, std::span<const uint8_t> Text, int32_t Ind
 }
 
 void THtmlWriter::WritePlain(std::span<const uint8_t> Bytes) {
+    if (FontCharsetOf(Cur.Font) == 2) {
+        // The bytes of a symbol font are its character codes (0xF000 + byte).
+        std::u16string Codes;
+        for (const uint8_t B : Bytes)
+            Codes += char16_t(0xF000 + B);
+        return WriteWide(Codes);
+    }
     const uint32_t CodePage = FontCodePage(Cur.Font);
     WriteWide(AnsiToWide(
         std::string_view(reinterpret_cast<const char*>(Bytes.data()), Bytes.size()), CodePage));
@@ -448,8 +455,10 @@ void THtmlWriter::WriteWide(std::u16string_view Text) {
     EnsureRun();
     if (FontCharsetOf(Cur.Font) == 2) {
         // Characters of a symbol font are pictures of their glyphs.
-        for (const char16_t C : Text) {
-            const char16_t Code = C < 0x100 ? char16_t(C + 0xF000) : C;
+        for (const char16_t Code : Text) {
+            // The glyph's text for readers without pictures: the byte as Windows-1252.
+            const char Byte = char(Code & 0xFF);
+            const WideString C = AnsiToWide(std::string_view(&Byte, 1), 1252);
             std::string Name;
             bool Drawn = false;
             try {
@@ -458,13 +467,13 @@ void THtmlWriter::WriteWide(std::u16string_view Text) {
                 throw EHtmlFileError{Glyphs.Folder + "symbol.png"};
             }
             if (!Drawn) {
-                WriteHtmlText(Out, std::u16string_view(&C, 1));
+                WriteHtmlText(Out, C);
                 continue;
             }
             std::string Img = "<img src=\"";
             WriteHtmlAttrText(Img, std::string_view(PictureSrc(Name)));
             Img += "\" alt=\"";
-            WriteHtmlAttrText(Img, std::u16string_view(&C, 1));
+            WriteHtmlAttrText(Img, C);
             Raw(Img + "\">");
         }
         AtLineStart = false;
@@ -481,7 +490,6 @@ void THtmlWriter::WriteWide(std::u16string_view Text) {
     std::string S;
     if (Symbol) {
         // Text of a SYMBOL field in the field's font.
-        std::string Font, Dummy;
         const std::string Code = Symbol->Code;
         const std::string Face = FieldCodeSwitchArgument(Code, "\\f");
         if (!Face.empty()) {

@@ -160,6 +160,9 @@ TEST_F(HtmlWriterTest, PagesOfSmallDocuments) {
          "{\\field{\\*\\fldinst PAGEREF Mark \\\\h}{\\fldrslt 1}}\\par",
          {"<span id=\"Mark\"></span>x<a href=\"#Mark\" "
           "style=\"color:black;text-decoration:none\">1</a>"}},
+        // The text of a SYMBOL field is in the field's font.
+        {"\\pard {\\field{\\*\\fldinst SYMBOL 65 \\\\f \"Courier New\"}{\\fldrslt A}}\\par",
+         {"<span style=\"font-family:Courier New\">A</span>"}},
         // A TOC's links take the hyperlink options' look.
         {"\\pard {\\field{\\*\\fldinst TOC \\\\o \"1-3\" \\\\h}{\\fldrslt {\\field{\\*\\fldinst "
          "HYPERLINK \\\\l \"_Toc1\"}{\\fldrslt Entry}}\\par}}\\pard\\par",
@@ -240,6 +243,20 @@ TEST_F(HtmlWriterTest, NotesAtTheEndWithRuleAndBackLinks) {
     EXPECT_EQ(CountOf(Html, "First note."), 1u);
 }
 
+// Endnotes follow the footnotes, after a rule line of their own, with their own numbers.
+TEST_F(HtmlWriterTest, EndnotesFollowFootnotes) {
+    auto Doc =
+        Load("\\pard A{\\super\\chftn}{\\footnote\\pard\\plain{\\super\\chftn} Foot.}"
+             " B{\\super\\chftn}{\\footnote\\ftnalt\\pard\\plain{\\super\\chftn} End.}\\par");
+    const std::string Html = Page(*Doc);
+    EXPECT_EQ(CountOf(Html, "<hr"), 2u) << Html;
+    EXPECT_TRUE(Has(Html, "href=\"#_endnote1\"")) << Html;
+    EXPECT_TRUE(Has(Html, "<span id=\"_endnote1\"></span>"));
+    EXPECT_LT(Html.find("Foot."), Html.find("End."));
+    EXPECT_LT(Html.rfind("<hr"), Html.find("End."));
+    EXPECT_GT(Html.rfind("<hr"), Html.find("Foot."));
+}
+
 TEST_F(HtmlWriterTest, PicturesAndSymbolGlyphsBecomeFiles) {
     auto Doc = Load("\\pard a{\\pict\\pngblip\\picw10\\pich10\\picwgoal1440\\pichgoal720 "
                     "89504e470d0a1a0a}b{\\f1 \\'b7\\'b7}{\\f1\\b \\'b7}\\par");
@@ -262,6 +279,7 @@ TEST_F(HtmlWriterTest, PicturesAndSymbolGlyphsBecomeFiles) {
     const std::string Src = Html.substr(First, Html.find('"', First + 10) - First);
     EXPECT_EQ(CountOf(Html, Src + "\""), 2u) << Html;
     EXPECT_EQ(CountOf(Html, "<img src=\"Page_files/symbol"), 3u);
+    EXPECT_EQ(CountOf(Html, ".png\" alt=\"\xC2\xB7\">"), 3u) << Html;
 }
 
 // A picture file that cannot be written fails the page with a message.
