@@ -243,6 +243,16 @@ TEST_F(HtmlWriterTest, NotesAtTheEndWithRuleAndBackLinks) {
     EXPECT_EQ(CountOf(Html, "First note."), 1u);
 }
 
+// A NOTEREF with \\h links to the note its bookmark holds.
+TEST_F(HtmlWriterTest, NoteReferenceFieldLinksToTheNote) {
+    auto Doc = Load("\\pard A{\\*\\bkmkstart N1}{\\super\\chftn}{\\footnote\\pard\\plain"
+                    "{\\super\\chftn} Note.}{\\*\\bkmkend N1} see {\\field{\\*\\fldinst NOTEREF N1 "
+                    "\\\\h}{\\fldrslt 1}}\\par");
+    const std::string Html = Page(*Doc);
+    EXPECT_TRUE(Has(Html, " see <a href=\"#_footnote1\" style=\"color:black;text-decoration:none\">1</a>"))
+        << Html;
+}
+
 // Endnotes follow the footnotes, after a rule line of their own, with their own numbers.
 TEST_F(HtmlWriterTest, EndnotesFollowFootnotes) {
     auto Doc =
