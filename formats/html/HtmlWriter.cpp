@@ -636,7 +636,20 @@ void THtmlWriter::StartLink(TField* Field) {
     }
     Address = Utf8Text(Address);
     if (Address.empty() || IsUnsafeScheme(Address)) return;
-    if (Address[0] != '#' && IsURLText(Address)) Address = AddDefaultScheme(Address);
+    if (Address[0] != '#') {
+        if (IsURLText(Address) || HasURLPrefix(Address)) {
+            Address = AddDefaultScheme(Address);
+        } else if (!PageFolder.empty() && fs::path(Address).is_absolute()) {
+            // A file path: relative to the page's folder when it lies below it.
+            const fs::path Rel = fs::path(Address).lexically_relative(PageFolder);
+            if (!Rel.empty() && Rel.native().rfind("..", 0) != 0)
+                Address = Rel.string();
+            else if (Settings.ClipboardMode || Rel.empty())
+                Address = "file://" + Address;
+            else
+                Address = Rel.string();
+        }
+    }
     Address = UrlPath(Address);
     CloseRun();
     std::string A = "<a href=\"";

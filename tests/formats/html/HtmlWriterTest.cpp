@@ -171,7 +171,10 @@ TEST_F(HtmlWriterTest, PagesOfSmallDocuments) {
     Options.Edit.HLinkFormat.Color = 0xFF0000;
     Options.Edit.HLinkFormat.Underline = 1;
     for (const TCase& C : Cases) {
-        auto Doc = Load(C.Body);
+        std::string Body = C.Body;
+        if (const size_t At = Body.find("@DIR@"); At != std::string::npos)
+            Body.replace(At, 5, Dir.path().string());
+        auto Doc = Load(Body);
         const std::string Html = Page(*Doc);
         for (const std::string& E : C.Expected) {
             if (E[0] == '!')
@@ -249,7 +252,8 @@ TEST_F(HtmlWriterTest, NoteReferenceFieldLinksToTheNote) {
                     "{\\super\\chftn} Note.}{\\*\\bkmkend N1} see {\\field{\\*\\fldinst NOTEREF N1 "
                     "\\\\h}{\\fldrslt 1}}\\par");
     const std::string Html = Page(*Doc);
-    EXPECT_TRUE(Has(Html, " see <a href=\"#_footnote1\" style=\"color:black;text-decoration:none\">1</a>"))
+    EXPECT_TRUE(
+        Has(Html, " see <a href=\"#_footnote1\" style=\"color:black;text-decoration:none\">1</a>"))
         << Html;
 }
 
