@@ -55,12 +55,17 @@ std::string Utf8Text(const std::string& S) {
     return platform::WideToUtf8(AnsiToWide(S, 1252));
 }
 
-// A link or picture path: spaces as "%20", backslashes as "/".
+// A link or picture path: spaces as "%20", backslashes as "/", quotes escaped so that the
+// path can stand in any quoted context (a CSS url() included).
 std::string UrlPath(std::string S) {
     std::string Out;
     for (const char C : S) {
         if (C == ' ')
             Out += "%20";
+        else if (C == '\'')
+            Out += "%27";
+        else if (C == '"')
+            Out += "%22";
         else if (C == '\\')
             Out += '/';
         else
@@ -223,7 +228,6 @@ void THtmlWriter::Write() {
     const int32_t Last = std::min(R.To.Par, Doc.ParCount() - 1);
     Common = FindCommonHtmlFormats(Doc, First, Last, Page);
     CommonPar = DefaultParFormat;
-    ParFormatFillUnset(CommonPar, DefaultParFormat);
     for (int F = 0; F < ParFormatFieldCount; ++F)
         if (Common.Par[F] != NotSet) CommonPar[F] = Common.Par[F];
     CommonChar = DefaultCharFormat;
@@ -235,7 +239,11 @@ void THtmlWriter::Write() {
     WriteHead();
     std::string Body = "<body";
     std::string Css = Common.CharTags.Open;
-    if (Page.Background != NotSet) Css += ";background-color:" + HtmlColor(Page.Background);
+    auto AddCss = [&Css](const std::string& Declaration) {
+        if (!Css.empty()) Css += ';';
+        Css += Declaration;
+    };
+    if (Page.Background != NotSet) AddCss("background-color:" + HtmlColor(Page.Background));
     if (!Settings.BackgroundPicture.empty() && !PageFolder.empty()) {
         const std::string Ext = fs::path(Settings.BackgroundPicture).extension().string();
         std::string Name;
@@ -244,7 +252,7 @@ void THtmlWriter::Write() {
             NewPictureFile(StemOf(Settings.PageFile) + "_background", Number, Ext, Name);
         if (!platform::CopyFileData(Settings.BackgroundPicture, File, true))
             throw EHtmlFileError{File};
-        Css += ";background-image:url('" + PictureSrc(Name) + "')";
+        AddCss("background-image:url('" + PictureSrc(Name) + "')");
     }
     if (!Css.empty()) {
         Body += " style=\"";

@@ -193,13 +193,17 @@ TEST_F(HtmlWriterTest, TitleAuthorKeywordsAndBackground) {
     S.Info.Keywords = u"k1, k2";
     S.BackgroundColor = 0x000000;
     S.SmartColors = true;
+    S.BackgroundPicture = Write("it's.png", "PNG");
     const std::string Html = Page(*Doc, &S);
+    // The background picture is copied beside the page under the page's name.
+    EXPECT_TRUE(Has(Html, ";background-image:url('Page_files/Page_background.png')\">")) << Html;
+    EXPECT_TRUE(fs::exists(Dir / "Page_files" / "Page_background.png"));
     EXPECT_TRUE(Has(Html, "<title>A &lt;b&gt; &amp; &quot;c&quot;</title>")) << Html;
     EXPECT_TRUE(Has(Html, "<meta name=\"Author\" content=\"Ann &quot;Q&quot; &lt;x&gt;\">"));
     EXPECT_TRUE(Has(Html, "<meta name=\"keywords\" content=\"k1, k2\">"));
     // On a black page the body's text colour is adjusted (no longer black).
-    EXPECT_TRUE(Has(Html, ";background-color:black\">")) << Html;
-    EXPECT_FALSE(Has(Html, "color:black;")) << Html;
+    EXPECT_TRUE(Has(Html, ";background-color:black;")) << Html;
+    EXPECT_FALSE(Has(Html, ";color:black;")) << Html;
 }
 
 TEST_F(HtmlWriterTest, AutomaticSpacingIsFourteenPointsButBeforeTheFirstParagraph) {
