@@ -234,7 +234,7 @@ std::string HtmlParStyle(const TParFormat& F, bool AttributeForm) {
     if (F.Alignment >= 0 && F.Alignment < 4)
         D += "text-align:" + std::string(AlignNames[F.Alignment]) + ";";
     if (F.PageBreakBefore != NotSet)
-        D += F.PageBreakBefore ? "page-break-before:always;" : "page-break-before:auto;";
+        D += F.PageBreakBefore ? "page-break-before: always;" : "page-break-before: auto;";
     if (F.SpaceBefore != NotSet)
         D += "margin-top:" + Points(F.SpaceBefore == AutoSpacing ? 0 : F.SpaceBefore) + "pt;";
     if (F.SpaceAfter != NotSet)

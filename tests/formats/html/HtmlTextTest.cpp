@@ -118,7 +118,8 @@ TEST(HtmlTextTest, ParagraphDeclarations) {
          "text-indent:-0.25in;margin-left:1in;margin-right:0.07in"},
         {[](TParFormat& F) { F.Alignment = 1; }, "text-align:center"},
         {[](TParFormat& F) { F.Alignment = 3; }, "text-align:justify"},
-        {[](TParFormat& F) { F.PageBreakBefore = 1; }, "page-break-before:always"},
+        {[](TParFormat& F) { F.PageBreakBefore = 1; }, "page-break-before: always"},
+        {[](TParFormat& F) { F.PageBreakBefore = 0; }, "page-break-before: auto"},
         {[](TParFormat& F) {
              F.SpaceBefore = 240;
              F.SpaceAfter = 125;
