@@ -98,6 +98,23 @@ protected:
 bool Has(const std::string& S, const std::string& Part) {
     return S.find(Part) != std::string::npos;
 }
+std::string ReadText(const std::string& File) {
+    std::ifstream In(File, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(In)), std::istreambuf_iterator<char>());
+}
+
+// The page the program's own pipeline (the windowless root's readers, layout and writer)
+// makes of an RTF document.
+std::string PageThroughTheProgram(const std::string& Rtf) {
+    TWindowlessRoot Env;
+    test::TempDir Dir;
+    TDoc Doc(true);
+    EXPECT_TRUE(test::LoadRtfFromMemory(Doc, Rtf));
+    const std::string File = (Dir / "page.htm").string();
+    EXPECT_EQ(DocFiles(Doc).WriteToFile(File, 1), 0);
+    return ReadText(File);
+}
+
 size_t CountOf(const std::string& S, const std::string& Part) {
     size_t N = 0;
     for (size_t P = S.find(Part); P != std::string::npos; P = S.find(Part, P + 1))
@@ -324,8 +341,7 @@ TEST_F(HtmlWriterTest, ClipboardModeMarksTheFragmentAndUsesFullPaths) {
     TDocRange R;
     Doc->GetMainTextRange(R);
     ASSERT_TRUE(HtmlClipboardWriter().SaveDocAsWebPage(*Doc, R, Folder));
-    std::ifstream In(Folder + HtmlClipFileName, std::ios::binary);
-    const std::string Html((std::istreambuf_iterator<char>(In)), std::istreambuf_iterator<char>());
+    const std::string Html = ReadText(Folder + HtmlClipFileName);
     const size_t Start = Html.find(HtmlStartFragment);
     const size_t End = Html.find(HtmlEndFragment);
     ASSERT_NE(Start, std::string::npos) << Html;
@@ -341,8 +357,7 @@ TEST_F(HtmlWriterTest, SavePipelineWritesThePage) {
     auto Doc = Load("\\pard Saved page\\par");
     const std::string File = (Dir / "Saved page.htm").string();
     ASSERT_EQ(DocFiles(*Doc).WriteToFile(File, 1), 0);
-    std::ifstream In(File, std::ios::binary);
-    const std::string Html((std::istreambuf_iterator<char>(In)), std::istreambuf_iterator<char>());
+    const std::string Html = ReadText(File);
     EXPECT_TRUE(Has(Html, "<title>Saved page</title>")) << Html;
     EXPECT_TRUE(Has(Html, "<p>Saved page</p>"));
 }
@@ -350,16 +365,9 @@ TEST_F(HtmlWriterTest, SavePipelineWritesThePage) {
 // A tab is filled over the width the laid-out line gives it, with its leader when it has one
 // (the program's own layout, started by the windowless root).
 TEST(HtmlWriterLayoutTest, TabsTakeTheirWidthFromTheLaidOutLine) {
-    TWindowlessRoot Env;
-    test::TempDir Dir;
-    TDoc Doc(true);
-    ASSERT_TRUE(test::LoadRtfFromMemory(Doc,
-                                        "{\\rtf1\\ansi{\\fonttbl{\\f0\\froman Times New Roman;}}"
-                                        "\\pard\\tx720\\tqr\\tldot\\tx7200 a\\tab B\\tab C\\par}"));
-    const std::string File = (Dir / "tabs.htm").string();
-    ASSERT_EQ(DocFiles(Doc).WriteToFile(File, 1), 0);
-    std::ifstream In(File, std::ios::binary);
-    const std::string Html((std::istreambuf_iterator<char>(In)), std::istreambuf_iterator<char>());
+    const std::string Html =
+        PageThroughTheProgram("{\\rtf1\\ansi{\\fonttbl{\\f0\\froman Times New Roman;}}"
+                              "\\pard\\tx720\\tqr\\tldot\\tx7200 a\\tab B\\tab C\\par}");
     const size_t A = Html.find("<p>a"), B = Html.find("B", A), C = Html.find("C</p>", B);
     ASSERT_NE(C, std::string::npos) << Html;
     const std::string Short = Html.substr(A + 4, B - A - 4);
@@ -374,19 +382,12 @@ TEST(HtmlWriterLayoutTest, TabsTakeTheirWidthFromTheLaidOutLine) {
 
 // A list paragraph's number is written as text in front of it.
 TEST(HtmlWriterLayoutTest, ListLabelsAreText) {
-    TWindowlessRoot Env;
-    test::TempDir Dir;
-    TDoc Doc(true);
-    ASSERT_TRUE(test::LoadRtfFromMemory(
-        Doc, "{\\rtf1\\ansi{\\fonttbl{\\f0\\froman Times New Roman;}}"
-             "{\\*\\listtable{\\list\\listtemplateid1{\\listlevel\\levelnfc0\\levelstartat1"
-             "{\\leveltext\\'02\\'00.;}{\\levelnumbers\\'01;}\\fi-360\\li720}\\listid1}}"
-             "{\\*\\listoverridetable{\\listoverride\\listid1\\listoverridecount0\\ls1}}"
-             "\\pard\\ls1\\fi-360\\li720 Item\\par\\pard\\ls1\\fi-360\\li720 Next\\par}"));
-    const std::string File = (Dir / "list.htm").string();
-    ASSERT_EQ(DocFiles(Doc).WriteToFile(File, 1), 0);
-    std::ifstream In(File, std::ios::binary);
-    const std::string Html((std::istreambuf_iterator<char>(In)), std::istreambuf_iterator<char>());
+    const std::string Html = PageThroughTheProgram(
+        "{\\rtf1\\ansi{\\fonttbl{\\f0\\froman Times New Roman;}}"
+        "{\\*\\listtable{\\list\\listtemplateid1{\\listlevel\\levelnfc0\\levelstartat1"
+        "{\\leveltext\\'02\\'00.;}{\\levelnumbers\\'01;}\\fi-360\\li720}\\listid1}}"
+        "{\\*\\listoverridetable{\\listoverride\\listid1\\listoverridecount0\\ls1}}"
+        "\\pard\\ls1\\fi-360\\li720 Item\\par\\pard\\ls1\\fi-360\\li720 Next\\par}");
     EXPECT_TRUE(Has(Html, "<p>1.")) << Html;
     EXPECT_TRUE(Has(Html, "<p>2.")) << Html;
     EXPECT_LT(Html.find("<p>1."), Html.find("Item</p>")) << Html;
