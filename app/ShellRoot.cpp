@@ -3,6 +3,7 @@
 #include "document/Hooks.h"
 #include "docwindow/Hooks.h"
 #include "files/Hooks.h"
+#include "formats/html/HtmlWriter.h"
 #include "foundation/Hooks.h"
 #include "foundation/SystemRoutines.h"
 #include "foundation/ui/Hooks.h"
@@ -133,6 +134,8 @@ void InstallShellHooks(TShellRoot& R) {
     // One object serves every role of the document windows that the shell answers.
     TDocWindowServices Window = DocWindowServices();
     Window.Use(R.WindowHost);
+    // Copies offer HTML through the HTML writer's clipboard mode.
+    Window.ClipboardHtml = &HtmlClipboardWriter();
     SetDocWindowServices(Window);
 
     TFoundationHooks F = FoundationHooks();

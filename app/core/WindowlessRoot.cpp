@@ -12,6 +12,7 @@
 #include "files/PictureConversion.h"
 #include "formats/docx/DocxReader.h"
 #include "formats/docx/DocxWriter.h"
+#include "formats/html/HtmlWriter.h"
 #include "formats/images/ColorQuantizer.h"
 #include "formats/images/Jpeg.h"
 #include "formats/images/PictureFormats.h"
@@ -193,6 +194,7 @@ void InstallWindowlessHooks(TDocLayoutServices& Layout, TLinkHost& LinkHost,
     files.Word97Writer = &word::WriteWord97;
     files.DocxReader = &ReadDocx;
     files.Word97Reader = &ReadWord97;
+    files.HtmlWriter = &WriteHtml;
     SetFilesHooks(files);
 
     // Line breaking: hyphenation points from proofing's hyphenation data.

@@ -96,8 +96,6 @@ const TNames FoundationLater = {
 const TNames FilesLater = {
     // Test seams: empty is the built-in code, which the program runs.
     "DocReader", "DocWriter", "RtfWriter", "OutputWrite", "PictureConversion",
-    // the format readers and writers not built yet
-    "HtmlWriter",
 };
 const TNames DocWindowLater = {
     "ClipPopup",     // panels (the clip-name popup)
@@ -105,7 +103,6 @@ const TNames DocWindowLater = {
     "Bullets",       // toolbars (the floating bullets toolbar)
     "Spelling",      // proofing (the spellcheck manager, autocorrect's separators)
     "Panels",        // panels (side panels, format palette, Insert Symbol)
-    "ClipboardHtml", // interchange formats (the HTML writer's clipboard mode)
 };
 const TNames FoundationUiLater = {
     "ShowHelpTopic",           // help manager
