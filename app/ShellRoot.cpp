@@ -6,6 +6,7 @@
 #include "foundation/Hooks.h"
 #include "foundation/SystemRoutines.h"
 #include "foundation/ui/Hooks.h"
+#include "panels/InsertSymbolFrm.h"
 #include "panels/PanelCommands.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Forms.h"
@@ -129,6 +130,7 @@ void InstallShellHooks(TShellRoot& R) {
     // One object serves every role of the document windows that the shell answers.
     TDocWindowServices Window = DocWindowServices();
     Window.Use(R.WindowHost);
+    Window.Panels = &InsertSymbolPanels();
     SetDocWindowServices(Window);
 
     TFoundationHooks F = FoundationHooks();
