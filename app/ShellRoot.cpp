@@ -200,6 +200,8 @@ TShellRootPtr MakeShellRoot() {
 
 void FreeShellRoot(TShellRoot* Root) {
     if (!Root) return;
+    // The symbol window lives until the program ends (its face and character are kept).
+    FreeInsertSymbolWindow();
     // The managers go with their references to the hosts.
     FreeCommandManager();
     DoneHotKeyManager();
