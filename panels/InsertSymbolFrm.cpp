@@ -22,6 +22,7 @@
 #include "platform/base/Encoding.h"
 #include "platform/ui/Graphics.h"
 #include "platform/ui/SystemMetrics.h"
+#include "shell/HotKeys.h"
 #include "shell/commands/CommandIds.h"
 #include "shell/commands/CommandManager.h"
 
@@ -411,7 +412,15 @@ void TInsertSymbolForm::UpdateControls() {
     DelFavBtn->SetEnabled(!FavMap->Chars().empty());
     int32_t Code = 0;
     std::string Face;
-    HotKeyEdt->SetText(CurrentSymbol(Code, Face) ? "(None)" : "");
+    // The symbol's hot key: "(None)" when it has none, empty without a current symbol.
+    std::string KeyText;
+    if (CurrentSymbol(Code, Face)) {
+        int32_t Row = -1;
+        const THotKeyManager& Keys = GetHotKeyManager();
+        KeyText = Keys.KeyCodeToText(Keys.FindSymbolKey(Code, Face, Row));
+        if (KeyText.empty()) KeyText = "(None)";
+    }
+    HotKeyEdt->SetText(KeyText);
 }
 
 void TInsertSymbolForm::CharMapSelected(TCharMap& Map) {

@@ -315,6 +315,7 @@ TEST_F(InsertSymbolWindowTest, InsertsACharacterOfAnotherFontAsOneStep) {
     W->CodeEdt->SetText("3a9");
     EXPECT_EQ(W->CharMap->SelectedChar(), u'\u03A9');
     EXPECT_EQ(W->SubsetCmbBx->Items().Strings(W->SubsetCmbBx->ItemIndex()), "Greek and Coptic");
+    EXPECT_EQ(W->HotKeyEdt->Text(), "(None)");
 
     const std::string Before = Body();
     const size_t Undo = Doc->UndoList.size();
@@ -331,6 +332,7 @@ TEST_F(InsertSymbolWindowTest, InsertsACharacterOfAnotherFontAsOneStep) {
 
     // An invalid code: the message, nothing inserted.
     W->CodeEdt->SetText("xyz");
+    EXPECT_EQ(W->HotKeyEdt->Text(), ""); // no current symbol
     W->InsertClick();
     ASSERT_EQ(Messages.Errors.size(), 1u);
     EXPECT_EQ(Messages.Errors[0], "The specified number is invalid.");
