@@ -217,7 +217,7 @@ TInsertSymbolForm::TInsertSymbolForm(TComponent* AOwner) : TFormEx(AOwner) {
     DelFavBtn = Button(CharPage, "Delete Favorite symbol", Right, FavTop + 44, 150);
     DelFavBtn->OnClick = [this](TObject*) { DeleteFavoriteClick(); };
     const int CodeTop = FavMap->Top() + FavMap->Height() + 10;
-    Label(CharPage, "&Code:", 8, CodeTop + 4, 40);
+    CodeLbl = Label(CharPage, "&Code:", 8, CodeTop + 4, 40);
     CodeEdt = new TEdit(this);
     CodeEdt->SetParent(CharPage);
     CodeEdt->SetBounds(50, CodeTop, 70, 21);
@@ -614,7 +614,19 @@ void TInsertSymbolForm::SetPickerMode(int32_t Mode, bool WithList) {
         C->SetVisible(Normal);
     InsertBtn->SetCaption(Normal ? "Insert" : "OK");
     CloseBtn->SetCaption(Normal ? "Close" : "Cancel");
-    (void)WithList;
+    // Without the favourites the code controls and the buttons move up, and page and window
+    // shrink by as much; without the font list (mode 2) a caller's list moves up further.
+    const int32_t Shift = Normal ? 0 : ScaleByScreenDPI(Mode == 2 && WithList ? 70 : 55);
+    const int32_t MapShift = Mode == 2 && WithList ? ScaleByScreenDPI(15) : 0;
+    const int32_t D = Shift - FPickerShift, DMap = MapShift - FPickerMapShift;
+    FPickerShift = Shift;
+    FPickerMapShift = MapShift;
+    for (TControl* C : std::initializer_list<TControl*>{CodeLbl, CodeEdt, DecRadBtn, HexRadBtn,
+                                                         InsertBtn, CloseBtn})
+        C->SetTop(C->Top() - D);
+    CharMap->SetTop(CharMap->Top() - DMap);
+    Pages->SetHeight(Pages->Height() - D);
+    SetClientHeight(ClientHeight() - D);
     UpdateControls();
 }
 

@@ -40,6 +40,7 @@ public:
     TCharMap* FavMap = nullptr;
     platform::TButton* AddFavBtn = nullptr;
     platform::TButton* DelFavBtn = nullptr;
+    platform::TLabel* CodeLbl = nullptr;
     platform::TEdit* CodeEdt = nullptr;
     platform::TRadioButton* DecRadBtn = nullptr;
     platform::TRadioButton* HexRadBtn = nullptr;
@@ -96,6 +97,8 @@ private:
     std::vector<TFavoriteSymbol> FFavorites;
     std::vector<int32_t> FSubsetBlocks;
     int32_t FPickerMode = 0;
+    // How far the picker moved the code controls and buttons up, and the map (pixels).
+    int32_t FPickerShift = 0, FPickerMapShift = 0;
     bool FUpdating = false;
 };
 

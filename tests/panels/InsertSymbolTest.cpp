@@ -12,6 +12,7 @@
 #include "foundation/Hooks.h"
 #include "foundation/Kerning.h"
 #include "foundation/Options.h"
+#include "foundation/SystemRoutines.h"
 #include "panels/CharMapRules.h"
 #include "panels/InsertSymbolFrm.h"
 #include "panels/PanelCommands.h"
@@ -434,15 +435,22 @@ TEST_F(InsertSymbolWindowTest, PickerCancelAndOk) {
     if (!Installed("DejaVu Sans")) GTEST_SKIP() << "DejaVu Sans is not installed";
     const std::string Before = Body();
     const size_t Undo = Doc->UndoList.size();
-    Application->OnModalBegin = [](platform::TComponent* M) {
+    std::string Face = "DejaVu Sans";
+    const int OldHeight = ShowInsertSymbolWindow().ClientHeight();
+    const int OldCodeTop = InsertSymbolWindow()->CodeEdt->Top();
+    InsertSymbolWindow()->Hide();
+    Application->OnModalBegin = [&](platform::TComponent* M) {
         auto* F = dynamic_cast<TInsertSymbolForm*>(M);
         ASSERT_NE(F, nullptr);
         EXPECT_EQ(F->CloseBtn->Caption(), "Cancel");
         EXPECT_FALSE(F->FavMap->Visible());
+        // The code controls moved up over the favourites; the window shrank as much.
+        EXPECT_EQ(OldCodeTop - F->CodeEdt->Top(), ScaleByScreenDPI(55));
+        EXPECT_EQ(OldHeight - F->ClientHeight(), ScaleByScreenDPI(55));
         F->CloseBtn->Click();
     };
-    std::string Face = "DejaVu Sans";
     EXPECT_EQ(PickSymbol(Face, 0x3A9, nullptr, 1), 0);
+    EXPECT_EQ(InsertSymbolWindow()->ClientHeight(), OldHeight);
     EXPECT_EQ(Body(), Before);
     EXPECT_EQ(Doc->UndoList.size(), Undo);
 
@@ -462,6 +470,34 @@ TEST_F(InsertSymbolWindowTest, PickerCancelAndOk) {
     ASSERT_NE(W, nullptr);
     EXPECT_GT(W->CharMap->Chars().size(), 3u);
     EXPECT_EQ(W->InsertBtn->Caption(), "Insert");
+    EXPECT_EQ(W->CodeEdt->Top(), OldCodeTop);
+}
+
+// Selecting: a character the map lacks selects the first; among cells of equal code and face
+// (favourites) the last is chosen.
+TEST_F(InsertSymbolWindowTest, SelectingInAMap) {
+    TCharMap Map(nullptr, nullptr);
+    Map.FixedChars = std::vector<char16_t>{u'a', u'b', u'c'};
+    Map.UpdateFont();
+    Map.SelectChar(u'b', {}, -1, false);
+    EXPECT_EQ(Map.SelectedIndex(), 1);
+    Map.SelectChar(u'z', {}, -1, false);
+    EXPECT_EQ(Map.SelectedChar(), u'a');
+    EXPECT_EQ(Map.SelectedIndex(), 0);
+
+    TCharMap Fav(nullptr, nullptr);
+    Fav.SetVisibleRows(1);
+    Fav.SetCells({u'x', u'x', u'x', u'y'}, {"A", "B", "A", "A"});
+    Fav.SelectChar(u'x', "A", -1, false);
+    EXPECT_EQ(Fav.SelectedIndex(), 2);
+    Fav.SelectChar(u'x', "B", -1, false);
+    EXPECT_EQ(Fav.SelectedIndex(), 1);
+    EXPECT_EQ(Fav.SelectedFace(), "B");
+    // Not held: the first cell's code and face, whose last cell is chosen.
+    Fav.SelectChar(u'y', "B", -1, false);
+    EXPECT_EQ(Fav.SelectedChar(), u'x');
+    EXPECT_EQ(Fav.SelectedFace(), "A");
+    EXPECT_EQ(Fav.SelectedIndex(), 2);
 }
 
 } // namespace
