@@ -288,10 +288,14 @@ TInsertSymbolForm::TInsertSymbolForm(TComponent* AOwner) : TFormEx(AOwner) {
 }
 
 TInsertSymbolForm::~TInsertSymbolForm() {
-    // The window's choices stay for the next run.
+    if (Instance == this) Instance = nullptr;
+}
+
+void TInsertSymbolForm::KeepChoice() {
+    // The picker shows a caller's face and characters: they are not the window's choice.
+    if (FPickerMode != 0 || CharMap->Chars().empty()) return;
     Options.Internal.InsSymbol.InsSymbol_Font = CharMap->FontName;
     Options.Internal.InsSymbol.InsSymbol_Symbol = std::max<int32_t>(32, CharMap->SelectedChar());
-    if (Instance == this) Instance = nullptr;
 }
 
 void TInsertSymbolForm::LoadFavorites() {
@@ -346,6 +350,7 @@ void TInsertSymbolForm::RefreshFonts() {
 void TInsertSymbolForm::FontChanged(const std::string& Face) {
     CharMap->FontName = Face;
     CharMap->UpdateFont();
+    KeepChoice();
     CharMap->Invalidate();
     FavMap->Invalidate();
     UpdateControls();
@@ -368,9 +373,9 @@ void TInsertSymbolForm::CodeChanged() {
     if (Valid && Code >= 0 && Code <= 0xFFFF &&
         std::find(CharMap->Chars().begin(), CharMap->Chars().end(), char16_t(Code)) !=
             CharMap->Chars().end()) {
-        FUpdating = true;
+        FFromCodeBox = true;
         CharMap->SelectChar(char16_t(Code), {}, -1, false);
-        FUpdating = false;
+        FFromCodeBox = false;
     }
     UpdateControls();
     CharMap->Invalidate();
@@ -427,8 +432,9 @@ void TInsertSymbolForm::CharMapSelected(TCharMap& Map) {
     const bool Hex = Options.Internal.InsSymbol.InsSymbol_Hex;
     const bool Was = FUpdating;
     FUpdating = true;
-    CodeEdt->SetText(FormatSymbolCode(Map.SelectedChar(), Hex));
+    if (!FFromCodeBox) CodeEdt->SetText(FormatSymbolCode(Map.SelectedChar(), Hex));
     if (&Map == CharMap) {
+        KeepChoice();
         const int32_t Block = SubsetOfChar(Map.SelectedChar());
         const auto It = std::find(FSubsetBlocks.begin(), FSubsetBlocks.end(), Block);
         const int Index = It == FSubsetBlocks.end() ? -1 : int(It - FSubsetBlocks.begin());

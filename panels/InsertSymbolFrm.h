@@ -100,6 +100,10 @@ private:
     // How far the picker moved the code controls and buttons up, and the map (pixels).
     int32_t FPickerShift = 0, FPickerMapShift = 0;
     bool FUpdating = false;
+    // The code box selects: the box keeps the text as typed.
+    bool FFromCodeBox = false;
+    // The main map's face and character go to the options (saved while the window exists).
+    void KeepChoice();
 };
 
 // The window, made on first use (null before).

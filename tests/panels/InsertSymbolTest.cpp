@@ -313,8 +313,10 @@ TEST_F(InsertSymbolWindowTest, InsertsACharacterOfAnotherFontAsOneStep) {
     test::SendMouse(W->HexRadBtn, platform::mbLeft, 3, 3, {}, test::TMouseKind::Up);
     EXPECT_TRUE(Options.Internal.InsSymbol.InsSymbol_Hex);
     EXPECT_EQ(W->CodeEdt->Text(), "41");
-    W->CodeEdt->SetText("3a9");
+    W->CodeEdt->SetText("03A9");
     EXPECT_EQ(W->CharMap->SelectedChar(), u'\u03A9');
+    EXPECT_EQ(W->CodeEdt->Text(), "03A9"); // kept as typed
+    EXPECT_EQ(Options.Internal.InsSymbol.InsSymbol_Symbol, 0x3A9); // saved with the options
     EXPECT_EQ(W->SubsetCmbBx->Items().Strings(W->SubsetCmbBx->ItemIndex()), "Greek and Coptic");
     EXPECT_EQ(W->HotKeyEdt->Text(), "(None)");
 
