@@ -15,17 +15,17 @@ using platform::clBtnFace;
 using platform::clGray;
 using platform::clHighlight;
 using platform::clHighlightText;
+using platform::ClipCursor;
 using platform::clWindow;
 using platform::clWindowText;
-using platform::GetTickCount;
-using platform::SysColor;
-using platform::ClipCursor;
 using platform::crDefault;
 using platform::crNone;
 using platform::GetCursorPos;
+using platform::GetTickCount;
 using platform::mbLeft;
 using platform::sbVertical;
 using platform::ScrollBarWidth;
+using platform::SysColor;
 using platform::TCanvas;
 using platform::TComponent;
 using platform::TCustomControl;
@@ -46,7 +46,8 @@ constexpr int CellPoints = 16;
 
 } // namespace
 
-TCharMap::TCharMap(TComponent* AOwner, TCharMapOwner* Owner) : TCustomControl(AOwner), FOwner(Owner) {
+TCharMap::TCharMap(TComponent* AOwner, TCharMapOwner* Owner)
+    : TCustomControl(AOwner), FOwner(Owner) {
     FCellWidth = ScaleByScreenDPI(30);
     FCellHeight = ScaleByScreenDPI(32);
     SetTabStop(true);
@@ -222,7 +223,8 @@ void TCharMap::Paint() {
                        Inner.Top + (Inner.Bottom - Inner.Top - Ext.cy) / 2, Text);
             if (Selected && Focused() && !FMagnify && !HasCapture()) {
                 C.Brush().Color = clGray;
-                C.FrameRect(TRect{Inner.Left + 1, Inner.Top + 1, Inner.Right - 1, Inner.Bottom - 1});
+                C.FrameRect(
+                    TRect{Inner.Left + 1, Inner.Top + 1, Inner.Right - 1, Inner.Bottom - 1});
             }
         }
 }

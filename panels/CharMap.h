@@ -87,8 +87,7 @@ public:
     void MouseDown(platform::TMouseButton Button, platform::TShiftState Shift, int X,
                    int Y) override;
     void MouseMove(platform::TShiftState Shift, int X, int Y) override;
-    void MouseUp(platform::TMouseButton Button, platform::TShiftState Shift, int X,
-                 int Y) override;
+    void MouseUp(platform::TMouseButton Button, platform::TShiftState Shift, int X, int Y) override;
     void DblClick() override;
     bool DoMouseWheel(platform::TShiftState Shift, int WheelDelta, TPoint MousePos) override;
     void KeyDown(uint16_t& Key, platform::TShiftState Shift) override;

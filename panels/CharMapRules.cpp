@@ -45,12 +45,16 @@ int32_t CharMapTopRow(const TCharMapGrid& Grid, int32_t Selected, int32_t Scroll
     int32_t Top = Grid.TopRow;
     if (ScrollHint >= 0) {
         const int32_t HintRow = ScrollHint / CharMapColumns;
-        if (HintRow >= Top + Visible) Top = HintRow + 1 - Visible;
-        else if (HintRow < Top) Top = HintRow;
+        if (HintRow >= Top + Visible)
+            Top = HintRow + 1 - Visible;
+        else if (HintRow < Top)
+            Top = HintRow;
     }
     const int32_t Row = std::max(0, Selected) / CharMapColumns;
-    if (Row < Top) Top = Row;
-    else if (Row >= Top + Visible) Top = Row - Visible + 1;
+    if (Row < Top)
+        Top = Row;
+    else if (Row >= Top + Visible)
+        Top = Row - Visible + 1;
     return std::clamp(Top, 0, std::max(0, Grid.TotalRows() - Visible));
 }
 
@@ -119,10 +123,14 @@ bool ParseSymbolCode(const std::string& Text, bool Hex, int32_t& Code) {
     for (size_t I = From; I < To; ++I) {
         const char C = Text[I];
         int D;
-        if (C >= '0' && C <= '9') D = C - '0';
-        else if (Hex && C >= 'a' && C <= 'f') D = C - 'a' + 10;
-        else if (Hex && C >= 'A' && C <= 'F') D = C - 'A' + 10;
-        else return false;
+        if (C >= '0' && C <= '9')
+            D = C - '0';
+        else if (Hex && C >= 'a' && C <= 'f')
+            D = C - 'a' + 10;
+        else if (Hex && C >= 'A' && C <= 'F')
+            D = C - 'A' + 10;
+        else
+            return false;
         V = V * (Hex ? 16 : 10) + D;
     }
     if (V > INT32_MAX) return false;
@@ -158,8 +166,7 @@ std::vector<TCharSubset> CharSubsets(const std::vector<char16_t>& Chars) {
     return Subsets;
 }
 
-bool SubsetRange(const std::vector<char16_t>& Chars, int32_t Block, int32_t& First,
-                 int32_t& Last) {
+bool SubsetRange(const std::vector<char16_t>& Chars, int32_t Block, int32_t& First, int32_t& Last) {
     First = Last = -1;
     for (size_t I = 0; I < Chars.size(); ++I) {
         if (SubsetOfChar(Chars[I]) != Block) continue;

@@ -69,8 +69,7 @@ std::vector<TCharSubset> CharSubsets(const std::vector<char16_t>& Chars);
 // The block index of a character (SpecialsSubset outside every block).
 int32_t SubsetOfChar(char16_t Ch);
 // The first and last index of the characters of a subset; false when none is in it.
-bool SubsetRange(const std::vector<char16_t>& Chars, int32_t Block, int32_t& First,
-                 int32_t& Last);
+bool SubsetRange(const std::vector<char16_t>& Chars, int32_t Block, int32_t& First, int32_t& Last);
 
 // A favourite symbol: its face and code.
 struct TFavoriteSymbol {

@@ -8,8 +8,8 @@
 #include "document/PerformOp.h"
 #include "docwindow/Hooks.h"
 #include "files/Hooks.h"
-#include "files/SaveSelection.h"
 #include "files/LoadState.h"
+#include "files/SaveSelection.h"
 #include "foundation/Files.h"
 #include "foundation/Fonts.h"
 #include "foundation/Links.h"
@@ -64,7 +64,8 @@ namespace {
 
 constexpr const char* DefaultSymbolFace = "Symbol";
 constexpr const char* InvalidCodeText = "The specified number is invalid.";
-constexpr const char* MissingCharText = "Sorry but the selected font has no character with code %s.";
+constexpr const char* MissingCharText =
+    "Sorry but the selected font has no character with code %s.";
 constexpr const char* SearchFontsText =
     "Sorry but the selected font has no character with code %s.\rWould you like Mervolin to "
     "search for a character with same code in your installed fonts?";
@@ -112,8 +113,8 @@ public:
         const int32_t W = Map->CellWidth(), H = Map->CellHeight();
         const TRect Centre{(Width() - W) / 2, (Height() - H) / 2, (Width() + W) / 2,
                            (Height() + H) / 2};
-        const bool Inside = X >= Centre.Left && X < Centre.Right && Y >= Centre.Top &&
-                            Y < Centre.Bottom;
+        const bool Inside =
+            X >= Centre.Left && X < Centre.Right && Y >= Centre.Top && Y < Centre.Bottom;
         if (Button == mbLeft && Inside && GetTickCount() - Map->LastPress() <= DoubleClickTime()) {
             Map->DblClick();
             return;
@@ -205,10 +206,10 @@ TInsertSymbolForm::TInsertSymbolForm(TComponent* AOwner) : TFormEx(AOwner) {
             Info.Hint.clear();
             return;
         }
-        Info.Hint = Utf8ToWide(FavMap->CellFonts[Cell] + " (" +
-                               FormatSymbolCode(FavMap->Chars()[Cell],
-                                                Options.Internal.InsSymbol.InsSymbol_Hex) +
-                               ")");
+        Info.Hint = Utf8ToWide(
+            FavMap->CellFonts[Cell] + " (" +
+            FormatSymbolCode(FavMap->Chars()[Cell], Options.Internal.InsSymbol.InsSymbol_Hex) +
+            ")");
     };
     FavMap->SetShowHint(true);
     const int Right = CharMap->Left() + CharMap->Width() + 8;
@@ -249,8 +250,33 @@ TInsertSymbolForm::TInsertSymbolForm(TComponent* AOwner) : TFormEx(AOwner) {
     SpecialLst = new TListBox(this);
     SpecialLst->SetParent(SpecialPage);
     SpecialLst->SetBounds(8, 8, Right + 150, CodeTop + 14);
+    SpecialLst->SetStyle(platform::lbOwnerDrawFixed);
+    SpecialLst->SetItemHeight(16);
     for (const TSpecialCharRow& Row : SpecialCharRows)
         SpecialLst->Items().Add(Row.Name);
+    // Each row: the character in a serif face centred in the first 50 pixels, the name, and
+    // the first hot key of the row's command.
+    SpecialLst->OnDrawItem = [this](TWinControl*, int Index, TRect R,
+                                    platform::TOwnerDrawState State) {
+        if (Index < 0 || Index >= int(std::size(SpecialCharRows))) return;
+        const TSpecialCharRow& Row = SpecialCharRows[Index];
+        TCanvas& C = SpecialLst->Canvas();
+        const bool Selected = State & platform::odSelected;
+        C.Brush().Style = bsSolid;
+        C.Brush().Color = Selected ? clHighlight : platform::clWindow;
+        C.FillRect(R);
+        C.Brush().Style = platform::bsClear;
+        C.Font().SetColor(Selected ? clHighlightText : platform::clWindowText);
+        C.Font().SetName("Times New Roman");
+        const WideString Ch(1, Row.Char);
+        C.TextOut(R.Left + (50 - C.TextWidth(Ch)) / 2, R.Top + 1, Ch);
+        C.Font().SetName(DialogFontName);
+        C.TextOut(R.Left + 50, R.Top + 1, Utf8ToWide(Row.Name));
+        const std::vector<KeyCode> Keys = GetHotKeyManager().GetCommandKeys(Row.Command);
+        if (!Keys.empty())
+            C.TextOut(R.Left + 280, R.Top + 1,
+                      Utf8ToWide(GetHotKeyManager().KeyCodeToText(Keys.front())));
+    };
     SpecialLst->SetItemIndex(0);
     SpecialLst->OnDblClick = [this](TObject*) { InsertClick(); };
 
@@ -268,8 +294,10 @@ TInsertSymbolForm::TInsertSymbolForm(TComponent* AOwner) : TFormEx(AOwner) {
     CloseBtn = Button(this, "Close", PageW - 82, BtnTop, 90);
     CloseBtn->SetCancel(true);
     CloseBtn->OnClick = [this](TObject*) {
-        if (IsModal()) SetModalResult(mrCancel);
-        else Hide();
+        if (IsModal())
+            SetModalResult(mrCancel);
+        else
+            Hide();
     };
     SetClientSize(PageW + 16, BtnTop + 31);
 
@@ -322,8 +350,8 @@ void TInsertSymbolForm::SelectSymbol(const std::string& Face, int32_t Char) {
     CharMap->SelectChar(char16_t(std::clamp(Char, 0, 65535)), {}, -1, false);
     FLastUsed = CharMap;
     FUpdating = true;
-    CodeEdt->SetText(FormatSymbolCode(CharMap->SelectedChar(),
-                                      Options.Internal.InsSymbol.InsSymbol_Hex));
+    CodeEdt->SetText(
+        FormatSymbolCode(CharMap->SelectedChar(), Options.Internal.InsSymbol.InsSymbol_Hex));
     FUpdating = false;
     Pages->SetActivePageIndex(0);
     RefreshFonts();
@@ -408,8 +436,8 @@ bool TInsertSymbolForm::CurrentSymbol(int32_t& Code, std::string& Face) const {
 }
 
 void TInsertSymbolForm::UpdateControls() {
-    const bool Subsets = SubsetCmbBx->Items().Count() > 1 && CharMap->HasUnicodeMap() &&
-                         !CharMap->FixedChars;
+    const bool Subsets =
+        SubsetCmbBx->Items().Count() > 1 && CharMap->HasUnicodeMap() && !CharMap->FixedChars;
     SubsetLbl->SetVisible(Subsets);
     SubsetCmbBx->SetVisible(Subsets);
     FontLbl->SetVisible(FPickerMode != 2);
@@ -542,13 +570,15 @@ void TInsertSymbolForm::InsertClick() {
         SetModalResult(mrOk);
         return;
     }
-    if (TDoc* Doc = GetCommandManager().GetCommandDoc()) InsertSymbolInto(*Doc, Code, Map->SelectedFace());
+    if (TDoc* Doc = GetCommandManager().GetCommandDoc())
+        InsertSymbolInto(*Doc, Code, Map->SelectedFace());
 }
 
 void TInsertSymbolForm::AddFavoriteClick() {
     if (CharMap->Chars().empty()) return;
     int32_t Index = 0;
-    if (AddFavoriteSymbol(FFavorites, {CharMap->FontName, int32_t(CharMap->SelectedChar())}, Index)) {
+    if (AddFavoriteSymbol(FFavorites, {CharMap->FontName, int32_t(CharMap->SelectedChar())},
+                          Index)) {
         StoreFavorites();
         LoadFavorites();
     }
@@ -616,7 +646,7 @@ void TInsertSymbolForm::SetPickerMode(int32_t Mode, bool WithList) {
     const bool Normal = Mode == 0;
     SpecialPage->SetTabVisible(Normal);
     for (TControl* C : std::initializer_list<TControl*>{FavLbl, FavMap, AddFavBtn, DelFavBtn,
-                                                         HotKeyEdt, AddToClipLibBtn, ClipboardBtn})
+                                                        HotKeyEdt, AddToClipLibBtn, ClipboardBtn})
         C->SetVisible(Normal);
     InsertBtn->SetCaption(Normal ? "Insert" : "OK");
     CloseBtn->SetCaption(Normal ? "Close" : "Cancel");
@@ -628,7 +658,7 @@ void TInsertSymbolForm::SetPickerMode(int32_t Mode, bool WithList) {
     FPickerShift = Shift;
     FPickerMapShift = MapShift;
     for (TControl* C : std::initializer_list<TControl*>{CodeLbl, CodeEdt, DecRadBtn, HexRadBtn,
-                                                         InsertBtn, CloseBtn})
+                                                        InsertBtn, CloseBtn})
         C->SetTop(C->Top() - D);
     CharMap->SetTop(CharMap->Top() - DMap);
     Pages->SetHeight(Pages->Height() - D);
@@ -642,8 +672,10 @@ TInsertSymbolForm* InsertSymbolWindow() {
 
 TInsertSymbolForm& ShowInsertSymbolWindow() {
     if (!Instance) Instance = TForm::Create<TInsertSymbolForm>(nullptr);
-    if (Instance->Visible()) Instance->BringToFront();
-    else Instance->Show();
+    if (Instance->Visible())
+        Instance->BringToFront();
+    else
+        Instance->Show();
     return *Instance;
 }
 
@@ -668,8 +700,10 @@ int32_t PickSymbol(std::string& Face, int32_t Char, const std::vector<char16_t>*
     int32_t Result = 0;
     if (F.ShowModal() == mrOk) {
         std::string Chosen;
-        if (F.CurrentSymbol(Result, Chosen)) Face = Chosen;
-        else Result = 0;
+        if (F.CurrentSymbol(Result, Chosen))
+            Face = Chosen;
+        else
+            Result = 0;
     }
     // Everything back as it was.
     F.CharMap->FixedChars.reset();

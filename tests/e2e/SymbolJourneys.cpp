@@ -44,20 +44,29 @@ TEST_F(Symbols, InsertACharacterOfAnotherFaceAndUndo) {
     Step("Insert Symbol from the menu", [&] { Menu(cmInsertSymbol); });
     ASSERT_TRUE(Window().Visible());
     bool Listed = false;
-    Step("choose a face with Greek letters", [&] { Listed = Pick(Window().FontCmbBx, "DejaVu Sans"); });
+    Step("choose a face with Greek letters",
+         [&] { Listed = Pick(Window().FontCmbBx, "DejaVu Sans"); });
     if (!Listed) GTEST_SKIP() << "DejaVu Sans is not installed";
     Step("type the code of capital omega", [&] { Fill(Window().CodeEdt, "937"); });
     EXPECT_EQ(Window().CharMap->SelectedChar(), u'\u03A9');
     Step("Insert", [&] { ClickOn(Window().InsertBtn); });
     EXPECT_EQ(Text(Doc()), Typed + "\xCE\xA9");
-    EXPECT_NE(FormatOf(Describe(Doc()).front(), "\xCE\xA9"), FormatOf(Describe(Doc()).front(), "Omega"));
+    EXPECT_NE(FormatOf(Describe(Doc()).front(), "\xCE\xA9"),
+              FormatOf(Describe(Doc()).front(), "Omega"));
     Step("keep it as a favourite", [&] { ClickOn(Window().AddFavBtn); });
     EXPECT_EQ(Window().Favorites().size(), 1u);
     Step("the Special Characters page", [&] { Window().Pages->SetActivePageIndex(1); });
+    Step("Copyright inserted from its row", [&] {
+        Window().SpecialLst->SetItemIndex(8);
+        ClickOn(Window().InsertBtn);
+    });
+    EXPECT_EQ(Text(Doc()), Typed + "\xCE\xA9\xC2\xA9");
     Step("back to the character map", [&] { Window().Pages->SetActivePageIndex(0); });
     Step("close the window", [&] { ClickOn(Window().CloseBtn); });
     EXPECT_FALSE(Window().Visible());
-    Step("undo with Ctrl+Z", [&] { Key('Z', Ctrl); });
+    Step("undo the copyright sign with Ctrl+Z", [&] { Key('Z', Ctrl); });
+    EXPECT_EQ(Text(Doc()), Typed + "\xCE\xA9");
+    Step("undo the symbol with Ctrl+Z", [&] { Key('Z', Ctrl); });
     EXPECT_EQ(Text(Doc()), Typed) << "one undo takes the symbol back";
 }
 

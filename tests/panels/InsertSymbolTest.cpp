@@ -51,17 +51,17 @@ TEST(CharMapRulesTest, CellAtAPoint) {
     };
     const TCase Cases[] = {
         {0, {0, 0}, false, 0},
-        {0, {-40, -9}, false, 0},       // clamped into the control
+        {0, {-40, -9}, false, 0}, // clamped into the control
         {0, {45, 10}, false, 1},
         {0, {479, 0}, false, 15},
-        {0, {495, 0}, false, 15},       // over the scroll bar: the last column
+        {0, {495, 0}, false, 15}, // over the scroll bar: the last column
         {0, {10, 40}, false, 16},
         {0, {100, 70}, false, 35},
         {0, {200, 70}, false, NoCharMapCell}, // past the last character
-        {0, {200, 70}, true, 22},       // nearest: one row up beats two columns left
-        {0, {10, 140}, true, 32},       // below the partly filled last row
-        {0, {479, 159}, true, 31},      // far corner: the ties go to the first found
-        {1, {0, 0}, false, 16},         // scrolled one row
+        {0, {200, 70}, true, 22},             // nearest: one row up beats two columns left
+        {0, {10, 140}, true, 32},             // below the partly filled last row
+        {0, {479, 159}, true, 31},            // far corner: the ties go to the first found
+        {1, {0, 0}, false, 16},               // scrolled one row
         {1, {100, 38}, true, 35},
     };
     for (const TCase& C : Cases)
@@ -80,11 +80,11 @@ TEST(CharMapRulesTest, ScrollingAndKeys) {
         int32_t Top, Selected, Hint, Expected;
     };
     const TTop Tops[] = {
-        {0, 20, -1, 0},   // visible: stays
-        {0, 100, -1, 2},  // below: brought to the last row
-        {5, 20, -1, 1},   // above: brought to the top
-        {0, 64, 199, 4},  // hint at the end, then the selection's row brought back into view
-        {8, 48, 60, 3},   // hint above, selection three rows up
+        {0, 20, -1, 0},  // visible: stays
+        {0, 100, -1, 2}, // below: brought to the last row
+        {5, 20, -1, 1},  // above: brought to the top
+        {0, 64, 199, 4}, // hint at the end, then the selection's row brought back into view
+        {8, 48, 60, 3},  // hint above, selection three rows up
         {0, 199, -1, 8},
     };
     for (const TTop& T : Tops) {
@@ -129,8 +129,8 @@ TEST(CharMapRulesTest, CodeBoxInDecimalAndHexadecimal) {
         int32_t Code;
     };
     const TParse Parses[] = {
-        {"a9", true, true, 169}, {"A9", true, true, 169}, {" 169 ", false, true, 169},
-        {"a9", false, false, 0}, {"", false, false, 0},   {"12x", true, false, 0},
+        {"a9", true, true, 169}, {"A9", true, true, 169},        {" 169 ", false, true, 169},
+        {"a9", false, false, 0}, {"", false, false, 0},          {"12x", true, false, 0},
         {"-5", false, false, 0}, {"ffffffffff", true, false, 0},
     };
     for (const TParse& P : Parses) {
@@ -144,8 +144,8 @@ TEST(CharMapRulesTest, CodeBoxInDecimalAndHexadecimal) {
         const char* Expected;
     };
     const TSwitch Switches[] = {
-        {"169", false, true, "a9"}, {"a9", true, false, "169"},
-        {"", false, true, ""},      {"20", false, true, "20"}, // below 32: left alone
+        {"169", false, true, "a9"},      {"a9", true, false, "169"},
+        {"", false, true, ""},           {"20", false, true, "20"}, // below 32: left alone
         {"70000", false, true, "70000"}, {"zz", true, false, "zz"},
     };
     for (const TSwitch& S : Switches)
@@ -170,10 +170,9 @@ TEST(CharMapRulesTest, FavouritesAreKept) {
         size_t Size;
     };
     const TAdd Adds[] = {
-        {{"Arial", 169}, true, 0, 1},
-        {{"Arial", 169}, false, 0, 1},  // the same face twice: once
-        {{"Symbol", 169}, true, 1, 2},  // the same code in another face
-        {{"Symbol", 169}, true, 2, 3},  // only the first with the code is compared
+        {{"Arial", 169}, true, 0, 1},  {{"Arial", 169}, false, 0, 1}, // the same face twice: once
+        {{"Symbol", 169}, true, 1, 2}, // the same code in another face
+        {{"Symbol", 169}, true, 2, 3}, // only the first with the code is compared
         {{"Arial", 65}, true, 3, 4},
     };
     for (const TAdd& A : Adds) {
@@ -253,7 +252,8 @@ protected:
         Application->OnModalBegin = nullptr;
     }
     std::unique_ptr<TDoc> Load(const std::string& Body) {
-        const std::string Rtf = "{\\rtf1\\ansi{\\fonttbl{\\f0 Liberation Serif;}}\\f0 " + Body + "}";
+        const std::string Rtf =
+            "{\\rtf1\\ansi{\\fonttbl{\\f0 Liberation Serif;}}\\f0 " + Body + "}";
         auto D = std::make_unique<TDoc>(false);
         TDocOpeningOptions O;
         O.Source = 1;
@@ -315,7 +315,7 @@ TEST_F(InsertSymbolWindowTest, InsertsACharacterOfAnotherFontAsOneStep) {
     EXPECT_EQ(W->CodeEdt->Text(), "41");
     W->CodeEdt->SetText("03A9");
     EXPECT_EQ(W->CharMap->SelectedChar(), u'\u03A9');
-    EXPECT_EQ(W->CodeEdt->Text(), "03A9"); // kept as typed
+    EXPECT_EQ(W->CodeEdt->Text(), "03A9");                         // kept as typed
     EXPECT_EQ(Options.Internal.InsSymbol.InsSymbol_Symbol, 0x3A9); // saved with the options
     EXPECT_EQ(W->SubsetCmbBx->Items().Strings(W->SubsetCmbBx->ItemIndex()), "Greek and Coptic");
     EXPECT_EQ(W->HotKeyEdt->Text(), "(None)");
