@@ -311,9 +311,11 @@ void TCharMap::DblClick() {
 }
 
 void TCharMap::AutoScroll(TPoint Pointer) {
-    if (Pointer.Y < 0 && FTopRow > 0)
+    // The pointer is held inside the map two pixels short of its top and bottom: those edges
+    // (or beyond, where the platform cannot hold the pointer) scroll.
+    if (Pointer.Y <= 2 && FTopRow > 0)
         SelectIndex(std::max(0, FSelIndex - CharMapColumns), -1, true);
-    else if (Pointer.Y >= Height() && FTopRow + FVisibleRows < TotalRows())
+    else if (Pointer.Y >= Height() - 3 && FTopRow + FVisibleRows < TotalRows())
         SelectIndex(std::min(int32_t(FChars.size()) - 1, FSelIndex + CharMapColumns), -1, true);
 }
 

@@ -487,6 +487,25 @@ TEST_F(InsertSymbolWindowTest, SelectingInAMap) {
     EXPECT_EQ(Map.SelectedChar(), u'a');
     EXPECT_EQ(Map.SelectedIndex(), 0);
 
+    // A drag held at the top or bottom edge scrolls a row at a time.
+    std::vector<char16_t> Many;
+    for (char16_t C = 0x100; C < 0x100 + 200; ++C)
+        Many.push_back(C);
+    Map.FixedChars = Many;
+    Map.UpdateFont();
+    Map.SelectIndex(100, -1, false);
+    ASSERT_EQ(Map.TopRow(), 2);
+    Map.SelectIndex(37, -1, false); // on the top row
+    Map.AutoScroll({10, 0});
+    EXPECT_EQ(Map.SelectedIndex(), 21);
+    EXPECT_EQ(Map.TopRow(), 1);
+    Map.AutoScroll({10, Map.Height() / 2}); // inside: nothing
+    EXPECT_EQ(Map.SelectedIndex(), 21);
+    Map.SelectIndex(16 * 5 + 3, -1, false); // on the last visible row
+    Map.AutoScroll({10, Map.Height() - 1});
+    EXPECT_EQ(Map.SelectedIndex(), 16 * 6 + 3);
+    EXPECT_EQ(Map.TopRow(), 2);
+
     TCharMap Fav(nullptr, nullptr);
     Fav.SetVisibleRows(1);
     Fav.SetCells({u'x', u'x', u'x', u'y'}, {"A", "B", "A", "A"});
