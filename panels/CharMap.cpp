@@ -328,7 +328,13 @@ void TCharMap::WindowTimer(uint32_t TimerId) {
 bool TCharMap::DoMouseWheel(TShiftState Shift, int WheelDelta, TPoint MousePos) {
     if (TCustomControl::DoMouseWheel(Shift, WheelDelta, MousePos)) return true;
     const int32_t Notches = std::abs(WheelDelta) / 120;
-    const int32_t Lines = Shift.Contains(platform::ssShift) ? std::max(1, FVisibleRows - 1) : 3;
+    // A page per notch with Shift alone, when the system scrolls a screen per notch, or when
+    // its lines per notch make a page; else that many lines.
+    const int32_t Large = std::max(1, FVisibleRows - 1);
+    const int32_t System = platform::WheelScrollLines();
+    const bool ShiftAlone = Shift.Contains(platform::ssShift) &&
+                            !Shift.Contains(platform::ssCtrl) && !Shift.Contains(platform::ssAlt);
+    const int32_t Lines = ShiftAlone || System < 0 || System >= FVisibleRows ? Large : System;
     const int32_t Dir = WheelDelta < 0 ? 1 : -1;
     if (!FScrollBar->Enabled() || Notches == 0) return true;
     const int32_t Limit = std::max(0, TotalRows() - FVisibleRows);

@@ -19,6 +19,7 @@
 #include "platform/base/Encoding.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/Keys.h"
+#include "platform/ui/SystemMetrics.h"
 #include "shell/commands/CommandIds.h"
 #include "shell/commands/CommandManager.h"
 #include "tests/support/Messages.h"
@@ -505,6 +506,17 @@ TEST_F(InsertSymbolWindowTest, SelectingInAMap) {
     Map.AutoScroll({10, Map.Height() - 1});
     EXPECT_EQ(Map.SelectedIndex(), 16 * 6 + 3);
     EXPECT_EQ(Map.TopRow(), 2);
+
+    // The wheel: a page (the large change) per notch with Shift, else the system's lines.
+    Map.SelectIndex(0, -1, false);
+    const platform::TShiftState Shift{platform::ssShift};
+    Map.DoMouseWheel(Shift, -120, {});
+    EXPECT_EQ(Map.TopRow(), 4);
+    Map.DoMouseWheel(Shift, 120, {});
+    EXPECT_EQ(Map.TopRow(), 0);
+    const int32_t Lines = platform::WheelScrollLines();
+    Map.DoMouseWheel({}, -240, {});
+    EXPECT_EQ(Map.TopRow(), 2 * (Lines < 0 || Lines >= 5 ? 4 : Lines));
 
     TCharMap Fav(nullptr, nullptr);
     Fav.SetVisibleRows(1);
