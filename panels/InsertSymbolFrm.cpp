@@ -697,6 +697,16 @@ int32_t PickSymbol(std::string& Face, int32_t Char, const std::vector<char16_t>*
     if (CharList) F.CharMap->FixedChars = *CharList;
     F.SetPickerMode(Mode == 0 ? 1 : Mode, CharList != nullptr);
     F.SelectSymbol(Face, Char ? Char : F.CharMap->SelectedChar());
+    // A face that is not listed joins the list while picking (the list is rebuilt after).
+    bool Listed = false;
+    for (int I = 0; I < F.FontCmbBx->Items().Count() && !Listed; ++I)
+        Listed = SameTextIgnoreCase(F.FontCmbBx->Items().Strings(I), Face);
+    if (!Listed && !Face.empty()) {
+        F.FUpdating = true;
+        F.FontCmbBx->Items().Add(Face);
+        F.FontCmbBx->SetItemIndex(F.FontCmbBx->Items().Count() - 1);
+        F.FUpdating = false;
+    }
     int32_t Result = 0;
     if (F.ShowModal() == mrOk) {
         std::string Chosen;

@@ -463,17 +463,21 @@ TEST_F(InsertSymbolWindowTest, PickerCancelAndOk) {
         ASSERT_NE(F, nullptr);
         EXPECT_EQ(F->CharMap->Chars().size(), 3u);
         EXPECT_FALSE(F->FontCmbBx->Visible());
+        EXPECT_EQ(F->FontCmbBx->Items().Strings(F->FontCmbBx->ItemIndex()), "No Such Face");
         F->CharMap->SelectIndex(1, -1, false);
         F->InsertBtn->Click();
     };
+    Face = "No Such Face"; // drawn in a stand-in face
     EXPECT_EQ(PickSymbol(Face, 0x2022, &List, 2), 0x25CF);
-    EXPECT_EQ(Face, "DejaVu Sans");
+    EXPECT_EQ(Face, "No Such Face");
     EXPECT_EQ(Body(), Before);
     TInsertSymbolForm* W = InsertSymbolWindow();
     ASSERT_NE(W, nullptr);
     EXPECT_GT(W->CharMap->Chars().size(), 3u);
     EXPECT_EQ(W->InsertBtn->Caption(), "Insert");
     EXPECT_EQ(W->CodeEdt->Top(), OldCodeTop);
+    for (int I = 0; I < W->FontCmbBx->Items().Count(); ++I)
+        EXPECT_NE(W->FontCmbBx->Items().Strings(I), "No Such Face");
 }
 
 // Selecting: a character the map lacks selects the first; among cells of equal code and face
