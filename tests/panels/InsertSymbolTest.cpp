@@ -22,6 +22,7 @@
 #include "platform/ui/SystemMetrics.h"
 #include "shell/commands/CommandIds.h"
 #include "shell/commands/CommandManager.h"
+#include "tests/support/DescribeDoc.h"
 #include "tests/support/Messages.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/UiInput.h"
@@ -437,6 +438,7 @@ TEST_F(InsertSymbolWindowTest, ExportsToTheClipLibrary) {
 TEST_F(InsertSymbolWindowTest, PickerCancelAndOk) {
     if (!Installed("DejaVu Sans")) GTEST_SKIP() << "DejaVu Sans is not installed";
     const std::string Before = Body();
+    const auto Described = test::DescribeWrittenBody(*Doc);
     const size_t Undo = Doc->UndoList.size();
     std::string Face = "DejaVu Sans";
     const int OldHeight = ShowInsertSymbolWindow().ClientHeight();
@@ -455,6 +457,7 @@ TEST_F(InsertSymbolWindowTest, PickerCancelAndOk) {
     EXPECT_EQ(PickSymbol(Face, 0x3A9, nullptr, 1), 0);
     EXPECT_EQ(InsertSymbolWindow()->ClientHeight(), OldHeight);
     EXPECT_EQ(Body(), Before);
+    EXPECT_EQ(test::DescribeWrittenBody(*Doc), Described); // every word and format
     EXPECT_EQ(Doc->UndoList.size(), Undo);
 
     const std::vector<char16_t> List = {u'\u2022', u'\u25CF', u'\u25A0'};
