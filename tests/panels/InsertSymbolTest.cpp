@@ -17,9 +17,11 @@
 #include "panels/InsertSymbolFrm.h"
 #include "panels/PanelCommands.h"
 #include "platform/base/Encoding.h"
+#include "platform/ui/Clipboard.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/Keys.h"
 #include "platform/ui/SystemMetrics.h"
+#include "shell/commands/CommandHandlers.h"
 #include "shell/commands/CommandIds.h"
 #include "shell/commands/CommandManager.h"
 #include "tests/support/DescribeDoc.h"
@@ -245,10 +247,12 @@ protected:
         Doc->SetCaretAt(0, 6, 0, 0);
         Pin = std::make_unique<TTargetDocScope>(GetCommandManager(), Doc.get());
         GetCommandManager().SetCommandWindows(&Windows);
+        RegisterCommandHandlers(GetCommandManager());
     }
     void TearDown() override {
         FreeInsertSymbolWindow();
         GetCommandManager().SetCommandWindows(nullptr);
+        GetCommandManager().RemoveHandlers();
         Pin.reset();
         SetFoundationHooks(SavedHooks);
         Application->OnModalBegin = nullptr;
@@ -431,6 +435,17 @@ TEST_F(InsertSymbolWindowTest, ExportsToTheClipLibrary) {
     W.SpecialLst->SetItemIndex(7);
     W.ExportClick(true);
     EXPECT_TRUE(std::filesystem::exists(Dir / "clips" / "Symbols" / "1_4 Em Space.rtf"));
+
+    // To the clipboard: the character alone, through the Copy command.
+    W.Pages->SetActivePageIndex(0);
+    W.CodeEdt->SetText("169");
+    const uint32_t Changes = platform::ClipboardChangeCount();
+    W.ExportClick(false);
+    EXPECT_NE(platform::ClipboardChangeCount(), Changes);
+    std::vector<uint8_t> Data;
+    ASSERT_TRUE(platform::GetClipboardData("text/plain", Data));
+    EXPECT_EQ(std::string(Data.begin(), Data.end()).substr(0, 2), "\xC2\xA9");
+    EXPECT_EQ(Body(), Before);
 }
 
 // The picker: Cancel gives 0 and leaves the document as it was; OK gives the chosen character
