@@ -112,6 +112,10 @@ std::string FormatSymbolCode(int32_t Code, bool Hex) {
     return Buf;
 }
 
+std::string SymbolHint(const std::string& Face, int32_t Code, bool Hex) {
+    return Face + " (" + FormatSymbolCode(Code, Hex) + ")";
+}
+
 bool ParseSymbolCode(const std::string& Text, bool Hex, int32_t& Code) {
     size_t From = 0, To = Text.size();
     while (From < To && Text[From] == ' ')

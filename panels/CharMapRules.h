@@ -51,6 +51,8 @@ bool CharMapKeyTarget(const TCharMapGrid& Grid, int32_t Selected, uint16_t Key, 
 
 // The code box's text: lowercase hexadecimal or decimal.
 std::string FormatSymbolCode(int32_t Code, bool Hex);
+// A favourite's hint: "<face> (<code>)".
+std::string SymbolHint(const std::string& Face, int32_t Code, bool Hex);
 // The code of the box's text; false when it is empty or not a number in that base.
 bool ParseSymbolCode(const std::string& Text, bool Hex, int32_t& Code);
 // The text after switching bases: the code rewritten in the new base when it parses in the

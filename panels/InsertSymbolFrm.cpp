@@ -88,7 +88,17 @@ TInsertSymbolForm* Instance = nullptr;
 // The magnifier: the selected character large, in the highlight colours, over the map.
 class TSymbolLargePreview : public TCustomControl {
 public:
-    explicit TSymbolLargePreview(TComponent* AOwner) : TCustomControl(AOwner) { SetOpaque(true); }
+    explicit TSymbolLargePreview(TComponent* AOwner) : TCustomControl(AOwner) {
+        SetOpaque(true);
+        // Over a favourite: its face and code.
+        SetShowHint(true);
+        OnHintShow = [this](TObject*, THintInfo& Info) {
+            Info.Hint.clear();
+            if (!Map || Map->CellFonts.empty() || Map->Chars().empty()) return;
+            Info.Hint = Utf8ToWide(SymbolHint(Map->SelectedFace(), Map->SelectedChar(),
+                                              Options.Internal.InsSymbol.InsSymbol_Hex));
+        };
+    }
     TCharMap* Map = nullptr;
     void Paint() override {
         TCanvas& C = Canvas();
@@ -206,10 +216,8 @@ TInsertSymbolForm::TInsertSymbolForm(TComponent* AOwner) : TFormEx(AOwner) {
             Info.Hint.clear();
             return;
         }
-        Info.Hint = Utf8ToWide(
-            FavMap->CellFonts[Cell] + " (" +
-            FormatSymbolCode(FavMap->Chars()[Cell], Options.Internal.InsSymbol.InsSymbol_Hex) +
-            ")");
+        Info.Hint = Utf8ToWide(SymbolHint(FavMap->CellFonts[Cell], FavMap->Chars()[Cell],
+                                          Options.Internal.InsSymbol.InsSymbol_Hex));
     };
     FavMap->SetShowHint(true);
     const int Right = CharMap->Left() + CharMap->Width() + 8;

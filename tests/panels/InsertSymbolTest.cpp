@@ -127,6 +127,7 @@ TEST(CharMapRulesTest, ScrollingAndKeys) {
 TEST(CharMapRulesTest, CodeBoxInDecimalAndHexadecimal) {
     EXPECT_EQ(FormatSymbolCode(169, true), "a9");
     EXPECT_EQ(FormatSymbolCode(169, false), "169");
+    EXPECT_EQ(SymbolHint("Arial", 169, true), "Arial (a9)");
     struct TParse {
         const char* Text;
         bool Hex, Valid;
