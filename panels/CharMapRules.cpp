@@ -1,6 +1,7 @@
 #include "panels/CharMapRules.h"
 
 #include <algorithm>
+#include <charconv>
 #include <climits>
 #include <cstdio>
 #include <sstream>
@@ -123,21 +124,10 @@ bool ParseSymbolCode(const std::string& Text, bool Hex, int32_t& Code) {
     while (To > From && Text[To - 1] == ' ')
         --To;
     if (From == To || To - From > 8) return false;
-    int64_t V = 0;
-    for (size_t I = From; I < To; ++I) {
-        const char C = Text[I];
-        int D;
-        if (C >= '0' && C <= '9')
-            D = C - '0';
-        else if (Hex && C >= 'a' && C <= 'f')
-            D = C - 'a' + 10;
-        else if (Hex && C >= 'A' && C <= 'F')
-            D = C - 'A' + 10;
-        else
-            return false;
-        V = V * (Hex ? 16 : 10) + D;
-    }
-    if (V > INT32_MAX) return false;
+    uint32_t V = 0;
+    const char* Last = Text.data() + To;
+    const auto [End, Error] = std::from_chars(Text.data() + From, Last, V, Hex ? 16 : 10);
+    if (Error != std::errc() || End != Last || V > uint32_t(INT32_MAX)) return false;
     Code = int32_t(V);
     return true;
 }
