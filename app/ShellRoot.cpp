@@ -7,6 +7,7 @@
 #include "foundation/Hooks.h"
 #include "foundation/SystemRoutines.h"
 #include "foundation/ui/Hooks.h"
+#include "panels/InsertSymbolFrm.h"
 #include "panels/PageNumFrm.h"
 #include "panels/PanelCommands.h"
 #include "platform/ui/Dialogs.h"
@@ -136,6 +137,7 @@ void InstallShellHooks(TShellRoot& R) {
     Window.Use(R.WindowHost);
     // Copies offer HTML through the HTML writer's clipboard mode.
     Window.ClipboardHtml = &HtmlClipboardWriter();
+    Window.Panels = &InsertSymbolPanels();
     SetDocWindowServices(Window);
 
     TFoundationHooks F = FoundationHooks();
@@ -205,6 +207,8 @@ TShellRootPtr MakeShellRoot() {
 
 void FreeShellRoot(TShellRoot* Root) {
     if (!Root) return;
+    // The symbol window lives until the program ends (its face and character are kept).
+    FreeInsertSymbolWindow();
     // The managers go with their references to the hosts.
     FreeCommandManager();
     DoneHotKeyManager();

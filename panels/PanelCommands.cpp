@@ -4,6 +4,7 @@
 #include "panels/EditTabsForm.h"
 #include "panels/FontFormatForm.h"
 #include "panels/Footnotes.h"
+#include "panels/InsertSymbolFrm.h"
 #include "panels/ObjFrmat.h"
 #include "panels/PageFrmt.h"
 #include "panels/PageNumFrm.h"
@@ -26,6 +27,7 @@ TPanelCommandWindows::TPanelCommandWindows() {
     AddPageNumFrmCommands(*this);
     AddObjFrmatCommands(*this);
     AddScaleFontCommands(*this);
+    AddInsertSymbolCommands(*this);
 }
 
 void TPanelCommandWindows::Add(int32_t Command, TPanelCommand Entry) {

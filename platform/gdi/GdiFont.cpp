@@ -550,6 +550,29 @@ std::vector<uint8_t> TGdiFont::GetFontData(std::string_view Tag) const {
     return data;
 }
 
+std::vector<char16_t> TGdiFont::UnicodeCharCodes() const {
+    std::vector<char16_t> codes;
+    if (!FImpl->Face) return codes;
+    std::lock_guard<std::mutex> guard(System().Lock);
+    FT_Face face = FImpl->Face->Face;
+    FT_CharMap unicode = nullptr;
+    for (FT_Int i = 0; i < face->num_charmaps; ++i)
+        if (face->charmaps[i]->encoding == FT_ENCODING_UNICODE) {
+            unicode = face->charmaps[i];
+            break;
+        }
+    if (!unicode) return codes;
+    // The face is shared: its selected map is put back afterwards.
+    const FT_CharMap before = face->charmap;
+    if (FT_Set_Charmap(face, unicode) != 0) return codes;
+    FT_UInt glyph = 0;
+    for (FT_ULong c = FT_Get_First_Char(face, &glyph); glyph != 0 && c < 0xFFFF;
+         c = FT_Get_Next_Char(face, c, &glyph))
+        codes.push_back(char16_t(c));
+    if (before) FT_Set_Charmap(face, before);
+    return codes;
+}
+
 std::vector<TKerningPair> TGdiFont::GetKerningPairs() const {
     return KerningPairsFromTable(GetFontData("kern"), FImpl->ByteGlyphs,
                                  FImpl->UnitScale * FImpl->XScale);

@@ -134,6 +134,9 @@ public:
     // A raw table of the font file ("cmap", "name", ...); Tag 0 means the whole file.
     // Empty when the font has no such table.
     std::vector<uint8_t> GetFontData(std::string_view Tag) const;
+    // The codes up to 0xFFFF of the face's Unicode character map, whatever the table's format
+    // or platform record (empty when the face has no Unicode map).
+    std::vector<char16_t> UnicodeCharCodes() const;
     // Glyph index of a byte code and of a UTF-16 character (0 = missing glyph).
     uint32_t GlyphOfByte(uint8_t Code) const;
     uint32_t GlyphOfChar(char32_t Ch) const;

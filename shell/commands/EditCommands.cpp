@@ -211,7 +211,6 @@ bool IsUnavailableEditCommand(int32_t Command) {
     switch (Command) {
     case cmPasteSpecial:                  // the paste special dialog
     case cmDateAndTime:                   // the date and time dialog
-    case cmInsertSymbol:                  // the insert symbol window
     case cmInsertField:                   // the field dialog
     case cmConvertBetweenKeyboardLayouts: // the keyboard-layout pair dialog
         return true;

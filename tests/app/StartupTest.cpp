@@ -102,7 +102,6 @@ const TNames DocWindowLater = {
     "Completion",    // proofing (the completion lists)
     "Bullets",       // toolbars (the floating bullets toolbar)
     "Spelling",      // proofing (the spellcheck manager, autocorrect's separators)
-    "Panels",        // panels (side panels, format palette, Insert Symbol)
 };
 const TNames FoundationUiLater = {
     "ShowHelpTopic",           // help manager

@@ -138,10 +138,10 @@ TEST_F(EditCommandsTest, EnabledStatesWithoutAndWithADocument) {
                     {cmUndo, false, false},
                     {cmRedo, false, false},
                     {cmSelectCurrentPage, true, true},
+                    {cmInsertSymbol, true, true}, // its window's table entry decides
                     // Their dialogs are not part of the program yet.
                     {cmPasteSpecial, false, false},
                     {cmDateAndTime, false, false},
-                    {cmInsertSymbol, false, false},
                     {cmInsertField, false, false},
                     {cmConvertBetweenKeyboardLayouts, false, false}}) {
         D.ClearSelection(0);
