@@ -4,6 +4,7 @@
 #include <set>
 #include <tuple>
 
+#include "foundation/ConstTables.h"
 #include "foundation/Options.h"
 #include "foundation/Resources.h"
 #include "foundation/Settings.h"
@@ -356,22 +357,6 @@ std::string AcTableToString(const std::array<uint8_t, 256>& Table) {
 
 } // namespace
 
-// ---- Language-specific flags -----------------------------------------------------------------
-
-std::span<const TLangSpecificFlags> AutocorrectLangFlags() {
-    static const TLangSpecificFlags Table[] = {
-        {AcFrench,
-         3,
-         {"Replace \"ae\" with \"\xE6\", \"oe\" with \"\x9C\"", "Separate thousands with spaces",
-          "Accept unaccented UPPERCASE characters (EDITION)"}},
-        {AcSpanish,
-         1,
-         {"Replace \"a\" and \"o\" in ordinals with \"\xAA\" and \"\xBA\" (\"1o\" >> \"1\xBA\")",
-          nullptr, nullptr}},
-    };
-    return Table;
-}
-
 // ---- TAutocorrectLangOptions ---------------------------------------------------------------
 
 TAutocorrectLangOptions::TAutocorrectLangOptions(uint32_t LangId, TSettingsStorage* Settings,
@@ -379,9 +364,9 @@ TAutocorrectLangOptions::TAutocorrectLangOptions(uint32_t LangId, TSettingsStora
     : Lang(LangId & AcLangMask),
       FResources(Resources ? Resources : TAutocorrectResources(&AcReadProgramResource)) {
     FCodePage = TLexiconCodePage(AcLcidOf(Lang)).CodePage();
-    const auto flags = AutocorrectLangFlags();
-    for (size_t i = 0; i < flags.size(); ++i)
-        if (flags[i].Lang == Lang && flags[i].Count > 0) FlagsIndex = int32_t(i);
+    for (size_t i = 0; i < AutocorrectLangFlags.size(); ++i)
+        if (uint32_t(AutocorrectLangFlags[i].Language) == Lang && AutocorrectLangFlags[i].Count > 0)
+            FlagsIndex = int32_t(i);
     Flags = Lang == AcFrench ? 0x7FFFFFFD : 0x7FFFFFFF;
     Quotes = Lang == AcGerman ? 2 : Lang == AcFrench ? 1 : 0;
     SepL = DefaultSepL(Lang);

@@ -12,7 +12,6 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -52,14 +51,8 @@ const std::array<uint8_t, 256>& AutocorrectSeparators();
 std::array<uint8_t, 256> DefaultSepL(uint32_t Lang);
 std::array<uint8_t, 256> DefaultSepR(uint32_t Lang);
 
-// ---- Language-specific flags -----------------------------------------------------------------
+// ---- Language-specific flags (the table is AutocorrectLangFlags, foundation/ConstTables.h) --
 
-struct TLangSpecificFlags {
-    uint32_t Lang = 0;
-    int32_t Count = 0;
-    std::array<const char*, 3> Names{};
-};
-std::span<const TLangSpecificFlags> AutocorrectLangFlags();
 // Flag bits of French and Spanish.
 constexpr uint32_t acfFrenchLigatures = 0x01, acfFrenchThousands = 0x02,
                    acfFrenchUnaccentedCaps = 0x04, acfSpanishOrdinals = 0x01;
