@@ -246,6 +246,33 @@ TEST(AutocorrectBuiltInTest, MissingResourceGivesTheDefaultPairs) {
     EXPECT_NE(std::find(en.CapSentEx.begin(), en.CapSentEx.end(), "etc."), en.CapSentEx.end());
 }
 
+// German, Spanish and French have lists of their own, starting with the symbol pairs.
+TEST(AutocorrectBuiltInTest, AuthoredLanguageLists) {
+    TAutocorrectManager m;
+    struct TCase {
+        uint32_t Lang;
+        const char* Key;         // code page 1252
+        const char* Replacement; // UTF-8
+    } cases[] = {
+        {0x0407, "(c)", "\u00A9"},
+        {0x0407, "E=", "\u20AC"},
+        {0x0407, "vieleicht", "vielleicht"},
+        {0x0407, "Athmosph\xE4re", "Atmosph\u00E4re"},
+        {0x0C0A, "tambien", "tambi\u00E9n"},
+        {0x0C0A, "%%", "\u2030"},
+        {AcFrench, " %", "^s^%"},
+        {AcFrench, "Cie", "C^^ie"},
+        {AcFrench, "hopital", "h\u00F4pital"},
+    };
+    for (const TCase& c : cases)
+        EXPECT_EQ(AcReplacement(m.GetLangOptions(c.Lang), c.Key), c.Replacement) << c.Key;
+    for (uint32_t lang : {0x0407u, 0x0C0Au, AcFrench}) {
+        EXPECT_GT(m.GetLangOptions(lang).RplcTxt.size(), 40u) << lang;
+        EXPECT_FALSE(m.GetLangOptions(lang).CapSentEx.empty()) << lang;
+        EXPECT_FALSE(m.GetLangOptions(lang).OtherEx.empty()) << lang;
+    }
+}
+
 TEST(AutocorrectBuiltInTest, OrdinalSuffixes) {
     TAutocorrectManager m;
     struct TCase {
