@@ -8,6 +8,7 @@
 #include "foundation/Options.h"
 #include "foundation/Resources.h"
 #include "foundation/Settings.h"
+#include "foundation/TextUtils.h"
 #include "platform/base/Encoding.h"
 #include "platform/base/Locale.h"
 #include "proofing/Hyphenation.h"
@@ -37,14 +38,14 @@ std::string AcListPath(uint32_t Lang) {
 }
 
 // Sets a store's base path for the time of a scope.
-class AcTPathScope {
+class TAcPathScope {
 public:
-    AcTPathScope(TSettingsStorage& S, std::string Path) : S(S), Old(S.Path) {
+    TAcPathScope(TSettingsStorage& S, std::string Path) : S(S), Old(S.Path) {
         S.Path = std::move(Path);
     }
-    ~AcTPathScope() { S.Path = Old; }
-    AcTPathScope(const AcTPathScope&) = delete;
-    AcTPathScope& operator=(const AcTPathScope&) = delete;
+    ~TAcPathScope() { S.Path = Old; }
+    TAcPathScope(const TAcPathScope&) = delete;
+    TAcPathScope& operator=(const TAcPathScope&) = delete;
 
 private:
     TSettingsStorage& S;
@@ -82,61 +83,22 @@ bool AcReadProgramResource(std::string_view Name, std::string& Bytes) {
     return true;
 }
 
-// Roman numerals: the value of an upper-case numeral in its canonical form, -1 otherwise.
+// Roman numerals: the value of an upper-case numeral in its canonical form, -1 otherwise
+// (no "IIII", "VX" or "IC").
 int32_t AcRomanValue(std::string_view S) {
     if (S.empty() || S.size() > 15) return -1;
-    auto digit = [](char C) {
-        switch (C) {
-        case 'I':
-            return 1;
-        case 'V':
-            return 5;
-        case 'X':
-            return 10;
-        case 'L':
-            return 50;
-        case 'C':
-            return 100;
-        case 'D':
-            return 500;
-        case 'M':
-            return 1000;
-        default:
-            return 0;
-        }
-    };
-    int32_t total = 0;
-    for (size_t i = 0; i < S.size(); ++i) {
-        const int v = digit(S[i]);
-        if (v == 0) return -1;
-        if (i + 1 < S.size() && digit(S[i + 1]) > v)
-            total -= v;
-        else
-            total += v;
-    }
-    if (total <= 0 || total >= 4000) return -1;
-    // Only the canonical spelling of the value counts (no "IIII", "VX", "IC").
-    static const std::pair<int32_t, const char*> Parts[] = {
-        {1000, "M"}, {900, "CM"}, {500, "D"}, {400, "CD"}, {100, "C"}, {90, "XC"}, {50, "L"},
-        {40, "XL"},  {10, "X"},   {9, "IX"},  {5, "V"},    {4, "IV"},  {1, "I"}};
-    std::string canonical;
-    int32_t rest = total;
-    for (const auto& [value, text] : Parts)
-        while (rest >= value) {
-            canonical += text;
-            rest -= value;
-        }
-    return canonical == S ? total : -1;
+    const int32_t v = RomanToInt(S, -1);
+    return v > 0 && IntToRoman(v) == S ? v : -1;
 }
 
-struct AcTOrdinalParts {
+struct TAcOrdinalParts {
     std::string Number; // decimal digits
     std::string Ending;
     bool Roman = false;
 };
 
-AcTOrdinalParts AcSplitOrdinal(std::string_view Word, bool AllowRoman) {
-    AcTOrdinalParts p;
+TAcOrdinalParts AcSplitOrdinal(std::string_view Word, bool AllowRoman) {
+    TAcOrdinalParts p;
     auto isRoman = [](char C) {
         return std::string_view("CDILMVX").find(C) != std::string_view::npos;
     };
@@ -372,7 +334,7 @@ TAutocorrectLangOptions::TAutocorrectLangOptions(uint32_t LangId, TSettingsStora
     SepL = DefaultSepL(Lang);
     SepR = DefaultSepR(Lang);
     if (Settings) {
-        AcTPathScope scope(*Settings, OptionsRootKey);
+        TAcPathScope scope(*Settings, OptionsRootKey);
         Settings->OpenKey(AcLangKey(Lang));
         Flags = uint32_t(Settings->ReadInteger("Flags", 0, 0x7FFFFFFF, int32_t(Flags)));
         AllowQuotes = Settings->ReadBool("AllowQuotes", AllowQuotes);
@@ -395,7 +357,7 @@ TAutocorrectLangOptions::TAutocorrectLangOptions(uint32_t LangId, TSettingsStora
     } else {
         OrdinalsEditable = true;
         if (Settings) {
-            AcTPathScope scope(*Settings, AcListPath(Lang));
+            TAcPathScope scope(*Settings, AcListPath(Lang));
             Ordinals = SplitUserHyphLines(Settings->ReadLongString("Ordinals", ""));
         }
     }
@@ -453,7 +415,7 @@ std::vector<std::string> TAutocorrectLangOptions::MergeList(std::string_view Lis
     const bool pairs = AcIsRplcList(List);
     std::vector<std::string> additions, removals;
     if (Settings) {
-        AcTPathScope scope(*Settings, AcListPath(Lang));
+        TAcPathScope scope(*Settings, AcListPath(Lang));
         additions = SplitUserHyphLines(Settings->ReadLongString(std::string(List), ""));
         removals = SplitUserHyphLines(Settings->ReadLongString(std::string(List) + "_Rmv", ""));
     }
@@ -610,7 +572,7 @@ void TAutocorrectLangOptions::FindOrdinalSuffix(std::string_view Word, TTextSpan
             c = char(cp.Lower(uint8_t(c)));
         return out;
     };
-    const AcTOrdinalParts word = AcSplitOrdinal(Word, Lang == AcEnglish || Lang == AcFrench);
+    const TAcOrdinalParts word = AcSplitOrdinal(Word, Lang == AcEnglish || Lang == AcFrench);
     if (word.Number.empty() || word.Ending.empty()) return;
     if (word.Roman) {
         for (char c : word.Ending)
@@ -627,7 +589,7 @@ void TAutocorrectLangOptions::FindOrdinalSuffix(std::string_view Word, TTextSpan
     const std::string lowerEnding = lower(word.Ending);
     size_t applied = 0;
     for (const std::string& entry : Ordinals) {
-        const AcTOrdinalParts e = AcSplitOrdinal(entry, true);
+        const TAcOrdinalParts e = AcSplitOrdinal(entry, true);
         if (applied > 0 && e.Number.size() < applied) break;
         if (e.Number.empty() || word.Number.size() < e.Number.size() ||
             !std::string_view(word.Number).ends_with(e.Number))
@@ -758,7 +720,7 @@ bool TAutocorrectLangOptions::ExpandLigatures(std::string& Word) const {
 
 void TAutocorrectLangOptions::SaveSettings(TSettingsStorage& Storage) const {
     {
-        AcTPathScope scope(Storage, OptionsRootKey);
+        TAcPathScope scope(Storage, OptionsRootKey);
         Storage.OpenKey(AcLangKey(Lang));
         Storage.WriteInteger("Flags", int32_t(Flags & 0x7FFFFFFF));
         Storage.WriteBool("AllowQuotes", AllowQuotes);
@@ -768,7 +730,7 @@ void TAutocorrectLangOptions::SaveSettings(TSettingsStorage& Storage) const {
         Storage.WriteBool("TwoSentSpcs", TwoSentSpcs);
         Storage.WriteBool("NonbrSpcs", NonbrSpcs);
     }
-    AcTPathScope scope(Storage, AcListPath(Lang));
+    TAcPathScope scope(Storage, AcListPath(Lang));
     const std::vector<std::string>* lists[] = {&CapSentEx, &OtherEx, &RplcTxt};
     for (size_t l = 0; l < 3; ++l) {
         const std::vector<std::string> builtIn = BuiltInList(AcListNames[l]);
@@ -812,7 +774,7 @@ void TAutocorrectManager::SaveSettings(TSettingsStorage& Storage, bool WritingIn
             for (uint32_t lang = 0; lang <= AcLastSettingsLang; ++lang) {
                 bool stored;
                 {
-                    AcTPathScope scope(*source, OptionsRootKey);
+                    TAcPathScope scope(*source, OptionsRootKey);
                     // An INI file may hold only the sub-keys of the lists.
                     stored = source->KeyExists(AcLangKey(lang));
                     for (const char* list : AcListNames)
@@ -842,7 +804,7 @@ namespace {
 
 std::unique_ptr<TAutocorrectManager> AcGlobalManager;
 
-class AcTManagerSpellData : public TSpellAutocorrectData {
+class TAcManagerSpellData : public TSpellAutocorrectData {
 public:
     bool ExpandLigatures(uint32_t Lang, std::string& Word) override {
         return GetAutocorrectManager().GetLangOptions(Lang).ExpandLigatures(Word);
@@ -897,7 +859,7 @@ void FreeAutocorrectManager() {
 }
 
 TSpellAutocorrectData& AutocorrectSpellData() {
-    static AcTManagerSpellData data;
+    static TAcManagerSpellData data;
     return data;
 }
 
