@@ -354,6 +354,14 @@ TEST(AutocorrectBuiltInTest, Ligatures) {
     }
     std::string plain = "plain";
     EXPECT_FALSE(fr.ExpandLigatures(plain));
+    // The ligature bytes are letters of their own in other code pages (156 is a Cyrillic
+    // letter in 1251): such words stay as they are.
+    TAutocorrectLangOptions& ru = m.GetLangOptions(0x0419);
+    std::string cyrillic = "\x9C\xE0";
+    EXPECT_FALSE(ru.ExpandLigatures(cyrillic));
+    EXPECT_EQ(cyrillic, "\x9C\xE0");
+    ru.ApplyLigatures("oe", out);
+    EXPECT_EQ(out, "oe");
 }
 
 TEST(AutocorrectBuiltInTest, QuoteStyles) {
