@@ -16,6 +16,7 @@
 #include "platform/ui/Forms.h"
 #include "platform/ui/KeyState.h"
 #include "platform/ui/Keys.h"
+#include "proofing/Autocorrect.h"
 #include "shell/DocDispatcher.h"
 #include "shell/MainForm.h"
 #include "shell/MainServices.h"
@@ -230,6 +231,13 @@ void TProgramOptionsHost::CollectState(TOptions& O, bool /*WritingIni*/) {
     StoreFindReplaceSettings(O.Internal.FindReplace);
     if (TMainForm* Main = GetMainForm()) Main->SavePlacementTo(O.Internal.MainWnd);
     if (PrintStartWindowState >= 0) O.Internal.MainWnd.State = PrintStartWindowState;
+}
+// Languages never asked for have nothing to write, except into a new settings file.
+void TProgramOptionsHost::WriteAutocorrectManager(TSettingsStorage& S) {
+    const bool writingIni = OptionsHolder && OptionsHolder->WritingIni;
+    if (TAutocorrectManager* m =
+            writingIni ? &GetAutocorrectManager() : ExistingAutocorrectManager())
+        m->SaveSettings(S, writingIni);
 }
 bool TProgramOptionsHost::TemplateExists(const std::string& Name) {
     const std::string Folder = GetDocDispatcher().TemplatesFolder;

@@ -124,6 +124,7 @@ class TProgramOptionsHost : public TOptionsHost {
 public:
     void OptionsLoaded(TOptions& O) override;
     void CollectState(TOptions& O, bool WritingIni) override;
+    void WriteAutocorrectManager(TSettingsStorage& S) override;
     bool TemplateExists(const std::string& Name) override;
 };
 

@@ -40,6 +40,7 @@
 #include "platform/base/Encoding.h"
 #include "platform/base/Folders.h"
 #include "platform/base/Streams.h"
+#include "proofing/Autocorrect.h"
 #include "proofing/Hyphenation.h"
 #include "proofing/Hyphenator.h"
 #include "proofing/SpellcheckManager.h"
@@ -179,6 +180,9 @@ void InstallWindowlessHooks(TDocLayoutServices& Layout, TLinkHost& LinkHost,
     // Words of a user dictionary that cannot be written go to the user's data folder.
     TSpellcheckHooks spell;
     spell.UserDataFolder = platform::UserDataFolder().string();
+    // Ligatures, exceptions and replace pairs come from the autocorrect manager (its languages
+    // load on first request).
+    spell.Autocorrect = &AutocorrectSpellData();
     SetSpellcheckHooks(spell);
 
     // The load and save hosts, with the password dialogs of encrypted documents, come with
@@ -227,6 +231,7 @@ TWindowlessRoot::~TWindowlessRoot() {
     SetDocumentHooks(TDocumentHooks{});
     // The hyphenation manager is created on first use and lives as long as the others.
     FreeHyphManager();
+    FreeAutocorrectManager();
     FreeOffscreenBitmaps();
     FManagers.reset();
     DoneDefaultFormats();
