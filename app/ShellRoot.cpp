@@ -6,6 +6,7 @@
 #include "foundation/Hooks.h"
 #include "foundation/SystemRoutines.h"
 #include "foundation/ui/Hooks.h"
+#include "panels/ControlBoardForm.h"
 #include "panels/PanelCommands.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Forms.h"
@@ -37,6 +38,8 @@ public:
     TProgramCommandHost CommandHost;
     // The commands the dialogs, panels and tool windows carry out.
     TPanelCommandWindows PanelWindows;
+    // The control board: the side panels of the main window and of the document windows.
+    TControlBoardHost Board;
     // Steps of the progress display that the foundation's forms advance one at a time.
     int32_t ProgressDone = 0;
 };
@@ -129,7 +132,18 @@ void InstallShellHooks(TShellRoot& R) {
     // One object serves every role of the document windows that the shell answers.
     TDocWindowServices Window = DocWindowServices();
     Window.Use(R.WindowHost);
+    Window.Panels = &R.Board;
     SetDocWindowServices(Window);
+    // The main window's interface pass fills its place for the board; the board then serves
+    // the side-panel role of the main window's services.
+    SetControlBoardUpdater([&R](platform::TPanel& Place, bool Wanted) {
+        if (MainServices().Panels != &R.Board) {
+            TMainServices S = MainServices();
+            S.Panels = &R.Board;
+            SetMainServices(S);
+        }
+        R.Board.Update(Place, Wanted);
+    });
 
     TFoundationHooks F = FoundationHooks();
     F.MsgDlgHost = &R.MsgDlgHost;
@@ -198,6 +212,7 @@ TShellRootPtr MakeShellRoot() {
 
 void FreeShellRoot(TShellRoot* Root) {
     if (!Root) return;
+    SetControlBoardUpdater({});
     // The managers go with their references to the hosts.
     FreeCommandManager();
     DoneHotKeyManager();
