@@ -214,6 +214,13 @@ TDocMapView* TControlBoardHost::Map() const {
     return FBoard ? FBoard->Map : nullptr;
 }
 
+platform::TControl* TControlBoardHost::ToolButton(int32_t Command) const {
+    if (!FBoard) return nullptr;
+    for (TSpeedButton* B : FBoard->ToolButtons[size_t(FBoard->ActiveTab())])
+        if (B->Tag() == Command) return B;
+    return nullptr;
+}
+
 void TControlBoardHost::Update(platform::TPanel& Place, bool Wanted) {
     TDoc* Doc = GetCommandManager().GetCommandDoc();
     const bool Shown = Wanted && Doc && !BoardDocInPreview(*Doc);

@@ -15,6 +15,7 @@
 namespace mv {
 
 namespace platform {
+class TControl;
 class TPanel;
 class TWinControl;
 } // namespace platform
@@ -67,6 +68,8 @@ public:
     TControlBoard* Board() const { return FBoard; }
     // The document map when its tab was shown once.
     TDocMapView* Map() const;
+    // The toolbar button of Command on the active tab (null when it has none).
+    platform::TControl* ToolButton(int32_t Command) const;
 
     void DocMapLevelsChanged() override;
     void DocMapUpdateLayout() override;

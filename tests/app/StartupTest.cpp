@@ -106,7 +106,6 @@ const TNames DocWindowLater = {
     "Completion",    // proofing (the completion lists)
     "Bullets",       // toolbars (the floating bullets toolbar)
     "Spelling",      // proofing (the spellcheck manager, autocorrect's separators)
-    "Panels",        // panels (side panels, format palette, Insert Symbol)
     "ClipboardHtml", // interchange formats (the HTML writer's clipboard mode)
 };
 const TNames FoundationUiLater = {
