@@ -254,6 +254,34 @@ TEST_F(DocMapTest, ExpandCollapseSelectAndOutlineText) {
     EXPECT_EQ(R->To.Par, 2) << "the heading with its body paragraph";
 }
 
+TEST_F(DocMapTest, DeletingHeadingsWithOrWithoutTheirBodyIsOneUndoableChange) {
+    //       p: 0  1  2  3  4
+    Open({0, 9, 1, 9, 0});
+    TCommandManager& M = GetCommandManager();
+    auto Texts = [&] {
+        std::string S;
+        for (int32_t p = 0; p <= Doc->StoryLastPar(0); ++p)
+            S += ParText(p) + "|";
+        return S;
+    };
+    const std::string Before = Texts();
+    struct TCase {
+        int32_t Command;
+        std::string After;
+    };
+    for (const TCase& C :
+         std::vector<TCase>{{cmDocMapDeleteHeadings, "Para 0|Para 1|Para 3|Para 4|"},
+                            {cmDocMapDeleteHeadingsAndBody, "Para 0|Para 1|Para 4|"}}) {
+        SCOPED_TRACE(C.Command);
+        Select({1});
+        EXPECT_TRUE(M.Execute(C.Command));
+        EXPECT_EQ(Texts(), C.After);
+        ASSERT_TRUE(Doc->CanUndo());
+        Doc->Undo(); // one step takes it all back
+        EXPECT_EQ(Texts(), Before);
+    }
+}
+
 TEST_F(DocMapTest, MovingHeadingBlocksKeepsTheirOrderAsOneChange) {
     //       p: 0  1  2  3  4  5
     Open({0, 9, 0, 9, 0, 9});
