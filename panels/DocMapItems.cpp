@@ -421,21 +421,10 @@ bool MoveHeadings(TDoc& Doc, const TDocMapItems& Items, const std::vector<int32_
             if (T < b) T += n;
         }
     }
-    if (Op->IsEmpty()) {
-        Doc.PendingUpdate->Clear();
-        Doc.StepUpdate->Clear();
-        return false;
-    }
-    if (Remembered >= 0 && Remembered < Doc.ParCount()) {
+    // The caret goes to the first moved heading; the after-edit update takes it there.
+    if (!Op->IsEmpty() && Remembered >= 0 && Remembered < Doc.ParCount())
         Doc.SetCaretAt(Remembered, 0, -1, 4);
-        Doc.StepUpdate->Caret = Doc.Caret;
-        if (Doc.Selection) Doc.StepUpdate->Selection->Assign(*Doc.Selection);
-    }
-    Doc.MergePendingUpdate();
-    Op->Finish();
-    Doc.UpdateAfterEdit();
-    if (!Doc.Flag(dfNoWindow)) Doc.RecordOperation(std::move(Op));
-    return true;
+    return DocMapFinish(Doc, std::move(Op));
 }
 
 WideString DocMapOutlineText(const TDocMapItems& Items, int32_t Levels) {

@@ -85,6 +85,13 @@ protected:
         Doc->GetParagraphDisplayText(p, W);
         return platform::WideToUtf8(W);
     }
+    // The body's paragraph texts, "|" after each.
+    std::string Texts() {
+        std::string S;
+        for (int32_t p = 0; p <= Doc->StoryLastPar(0); ++p)
+            S += ParText(p) + "|";
+        return S;
+    }
     void Select(std::initializer_list<int32_t> Indexes) {
         ClearDocMapMarks(Items());
         for (int32_t i : Indexes)
@@ -258,12 +265,6 @@ TEST_F(DocMapTest, DeletingHeadingsWithOrWithoutTheirBodyIsOneUndoableChange) {
     //       p: 0  1  2  3  4
     Open({0, 9, 1, 9, 0});
     TCommandManager& M = GetCommandManager();
-    auto Texts = [&] {
-        std::string S;
-        for (int32_t p = 0; p <= Doc->StoryLastPar(0); ++p)
-            S += ParText(p) + "|";
-        return S;
-    };
     const std::string Before = Texts();
     struct TCase {
         int32_t Command;
@@ -285,13 +286,6 @@ TEST_F(DocMapTest, DeletingHeadingsWithOrWithoutTheirBodyIsOneUndoableChange) {
 TEST_F(DocMapTest, MovingHeadingBlocksKeepsTheirOrderAsOneChange) {
     //       p: 0  1  2  3  4  5
     Open({0, 9, 0, 9, 0, 9});
-    const std::string Order0 = ParText(0);
-    auto Texts = [&] {
-        std::string S;
-        for (int32_t p = 0; p <= Doc->StoryLastPar(0); ++p)
-            S += ParText(p) + "|";
-        return S;
-    };
     const std::string Before = Texts();
     // A and C (with their body) to the end: A's block, then C's.
     Select({0, 2});
