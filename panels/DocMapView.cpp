@@ -1,6 +1,7 @@
 #include "panels/DocMapView.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <utility>
 
 #include "document/Doc.h"
@@ -117,6 +118,15 @@ void TDocMapView::DrawItem(int Index, const TRect& Rect, TOwnerDrawState) {
     const int32_t w = C.TextWidth(I.Text) + 4;
     C.FillRect(TRect{x, Rect.Top, x + w, Rect.Bottom});
     C.TextOut(x + 2, Rect.Top, I.Text);
+    // The insertion band of a move drag, above the row the headings would go before.
+    const bool BandAbove = FDragging && FInsertRow == Index;
+    const bool BandBelow =
+        FDragging && FInsertRow == int32_t(FRows.size()) && Index == int32_t(FRows.size()) - 1;
+    if (BandAbove || BandBelow) {
+        const int32_t y = BandAbove ? Rect.Top : Rect.Bottom - 2;
+        C.Brush().Color = clWindowText;
+        C.FillRect(TRect{Rect.Left, y, Rect.Right, y + 2});
+    }
 }
 
 void TDocMapView::ClickRow(int32_t Row, int32_t X, platform::TShiftState Shift, bool Double) {
@@ -169,13 +179,49 @@ void TDocMapView::MouseDown(platform::TMouseButton Button, platform::TShiftState
     platform::TListBox::MouseDown(Button, Shift, X, Y);
     FLastPress = TPoint{X, Y};
     FIgnoreUp = false;
+    FPressed = Button == platform::mbLeft && ItemAtPos(FLastPress, true) >= 0 && !FRows.empty();
+    FDragging = false;
+    FInsertRow = -1;
+}
+
+void TDocMapView::MouseMove(platform::TShiftState Shift, int X, int Y) {
+    platform::TListBox::MouseMove(Shift, X, Y);
+    if (!FPressed || !FItems) return;
+    if (!FDragging) {
+        if (std::abs(Y - FLastPress.Y) < 5 || FRows.size() < 2) return;
+        // Dragging an unmarked heading makes it the selection (and moves the caret) first.
+        const int32_t Row = ItemAtPos(FLastPress, true);
+        if (Row >= 0 && !FItems->Items[size_t(FRows[size_t(Row)])].Selected)
+            ClickRow(Row, RowTextLeft(Row) + 1, {}, false);
+        FDragging = true;
+    }
+    // The row boundary nearest the pointer.
+    const int32_t h = std::max(1, ItemHeight());
+    const int32_t Row = (Y + h / 2) / h + TopIndex();
+    FInsertRow = std::clamp(Row, 0, int32_t(FRows.size()));
+    Invalidate();
 }
 
 void TDocMapView::MouseUp(platform::TMouseButton Button, platform::TShiftState Shift, int X,
                           int Y) {
     platform::TListBox::MouseUp(Button, Shift, X, Y);
+    const bool Dragged = std::exchange(FDragging, false);
+    FPressed = false;
     if (Button != platform::mbLeft || std::exchange(FIgnoreUp, false)) return;
+    if (Dragged) {
+        if (FInsertRow >= 0) DropHeadings();
+        FInsertRow = -1;
+        Invalidate();
+        return;
+    }
     ClickRow(ItemAtPos(TPoint{X, Y}, true), X, Shift, false);
+}
+
+bool TDocMapView::DropHeadings() {
+    if (!FItems || !FDoc) return false;
+    if (!MoveHeadings(*FDoc, *FItems, FRows, FInsertRow, MapLevels())) return false;
+    MainServices().Refresh->RequestUpdateUI();
+    return true;
 }
 
 void TDocMapView::DblClick() {

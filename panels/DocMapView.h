@@ -43,9 +43,20 @@ public:
     void MouseDown(platform::TMouseButton Button, platform::TShiftState Shift, int X,
                    int Y) override;
     void MouseUp(platform::TMouseButton Button, platform::TShiftState Shift, int X, int Y) override;
+    void MouseMove(platform::TShiftState Shift, int X, int Y) override;
     void DblClick() override;
 
+    // A move drag in progress and the row before which its headings would go (-1: none yet).
+    bool Dragging() const { return FDragging; }
+    int32_t InsertRow() const { return FInsertRow; }
+
 private:
+    // The drop of a move drag: the selected headings' blocks go before InsertRow as one
+    // change; true when something moved.
+    bool DropHeadings();
+    bool FPressed = false;
+    bool FDragging = false;
+    int32_t FInsertRow = -1;
     TDoc* FDoc = nullptr;
     TDocMapItems* FItems = nullptr;
     std::vector<int32_t> FRows;

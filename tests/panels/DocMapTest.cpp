@@ -21,6 +21,7 @@
 #include "shell/commands/CommandIds.h"
 #include "shell/commands/CommandManager.h"
 #include "tests/shell/ShellTestEnv.h"
+#include "tests/support/UiInput.h"
 
 namespace mv {
 namespace doc_map_test {
@@ -343,6 +344,23 @@ TEST_F(DocMapTest, BoardShowsTheMapClickGoesThereAndPromoteUndoes) {
     EXPECT_EQ(LevelsOfPars(), Before);
     Board.Update(*Place, true);
     EXPECT_EQ(Map.MapItems()->Items[2].Level, 1);
+
+    // Dragging the first heading below the second moves it with its body text; Undo.
+    const std::string Order = Texts();
+    const TRect R0 = Map.ItemRect(0), R1 = Map.ItemRect(1);
+    const int X = Map.RowTextLeft(0) + 3;
+    test::SendMouse(&Map, platform::mbLeft, X, R0.Top + 2, {}, test::TMouseKind::Down);
+    test::SendMouse(&Map, platform::mbLeft, X, R1.Top + 4, {platform::ssLeft},
+                    test::TMouseKind::Move);
+    test::SendMouse(&Map, platform::mbLeft, X, R1.Bottom, {platform::ssLeft},
+                    test::TMouseKind::Move);
+    EXPECT_TRUE(Map.Dragging());
+    EXPECT_EQ(Map.InsertRow(), 2);
+    test::SendMouse(&Map, platform::mbLeft, X, R1.Bottom, {}, test::TMouseKind::Up);
+    EXPECT_EQ(Texts(), "Para 2|Para 3|Para 0|Para 1|Para 4|");
+    Doc->Undo();
+    EXPECT_EQ(Texts(), Order);
+    Board.Update(*Place, true);
 
     // A double click folds a branch; hiding the board forgets the list.
     Map.ClickRow(0, Map.RowTextLeft(0) + 3, {}, true);
