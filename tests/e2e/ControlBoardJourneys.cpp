@@ -9,6 +9,7 @@
 #include "panels/ControlBoardForm.h"
 #include "panels/DocMapItems.h"
 #include "panels/DocMapView.h"
+#include "platform/base/Encoding.h"
 #include "shell/commands/CommandIds.h"
 #include "tests/e2e/Journey.h"
 #include "tests/e2e/JourneyKeys.h"
@@ -60,6 +61,27 @@ TEST_F(ControlBoard, MapGoesToAHeadingAndPromotesIt) {
     EXPECT_EQ(Doc().Par(2).ParFormat.OutlineLevel, 0);
     Step("undo with Ctrl+Z", [&] { Key('Z', Ctrl); });
     EXPECT_EQ(Levels(), Before);
+    const std::string Body = Text(Doc());
+    Step("drag the first heading below the second in the map", [&] {
+        const TRect R0 = Map.ItemRect(0), R1 = Map.ItemRect(1);
+        const int X = Map.RowTextLeft(0) + 4;
+        test::SendMouse(&Map, platform::mbLeft, X, R0.Top + 2, {}, test::TMouseKind::Down);
+        test::SendMouse(&Map, platform::mbLeft, X, R1.Top + 4, {platform::ssLeft},
+                        test::TMouseKind::Move);
+        test::SendMouse(&Map, platform::mbLeft, X, R1.Bottom, {platform::ssLeft},
+                        test::TMouseKind::Move);
+        test::SendMouse(&Map, platform::mbLeft, X, R1.Bottom, {}, test::TMouseKind::Up);
+    });
+    std::vector<std::string> Order;
+    for (int32_t p = 0; p <= Doc().StoryLastPar(0); ++p) {
+        WideString W;
+        Doc().GetParagraphDisplayText(p, W);
+        Order.push_back(platform::WideToUtf8(W));
+    }
+    EXPECT_EQ(Order, (std::vector<std::string>{"Section two", "Body two", "Chapter one", "Body one",
+                                               "Chapter three"}));
+    Step("undo the move with Ctrl+Z", [&] { Key('Z', Ctrl); });
+    EXPECT_EQ(Text(Doc()), Body);
     Step("hide the board from the View menu", [&] { Menu(cmControlBoard); });
     EXPECT_EQ(Map.MapItems(), nullptr) << "a hidden map forgets its list";
 }
