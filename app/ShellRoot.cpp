@@ -7,6 +7,7 @@
 #include "foundation/Hooks.h"
 #include "foundation/SystemRoutines.h"
 #include "foundation/ui/Hooks.h"
+#include "panels/ControlBoardForm.h"
 #include "panels/InsertSymbolFrm.h"
 #include "panels/PageNumFrm.h"
 #include "panels/PanelCommands.h"
@@ -42,6 +43,8 @@ public:
     TPanelCommandWindows PanelWindows;
     // The document's questions that the dialogs answer.
     TPanelUserPrompts UserPrompts;
+    // The control board: the side panels of the main window and of the document windows.
+    TControlBoardHost Board;
     // Steps of the progress display that the foundation's forms advance one at a time.
     int32_t ProgressDone = 0;
 };
@@ -137,8 +140,18 @@ void InstallShellHooks(TShellRoot& R) {
     Window.Use(R.WindowHost);
     // Copies offer HTML through the HTML writer's clipboard mode.
     Window.ClipboardHtml = &HtmlClipboardWriter();
-    Window.Panels = &InsertSymbolPanels();
+    Window.Panels = &R.Board;
     SetDocWindowServices(Window);
+    // The main window's interface pass fills its place for the board; the board then serves
+    // the side-panel role of the main window's services.
+    SetControlBoardUpdater([&R](platform::TPanel& Place, bool Wanted) {
+        if (MainServices().Panels != &R.Board) {
+            TMainServices S = MainServices();
+            S.Panels = &R.Board;
+            SetMainServices(S);
+        }
+        R.Board.Update(Place, Wanted);
+    });
 
     TFoundationHooks F = FoundationHooks();
     F.MsgDlgHost = &R.MsgDlgHost;
@@ -209,6 +222,7 @@ void FreeShellRoot(TShellRoot* Root) {
     if (!Root) return;
     // The symbol window lives until the program ends (its face and character are kept).
     FreeInsertSymbolWindow();
+    SetControlBoardUpdater({});
     // The managers go with their references to the hosts.
     FreeCommandManager();
     DoneHotKeyManager();

@@ -15,7 +15,7 @@ public:
 // One slot per subsystem, in the order of building. The document frees its companions from
 // the last slot to the first (a higher subsystem may refer to a lower one's state in its
 // destructor) and before its own contents (a companion may read the model while it goes).
-enum class TCompanionSlot : uint8_t { Layout = 0, Files = 1, Window = 2, Proofing = 3 };
-constexpr int CompanionSlotCount = 4;
+enum class TCompanionSlot : uint8_t { Layout = 0, Files = 1, Window = 2, Proofing = 3, Panels = 4 };
+constexpr int CompanionSlotCount = 5;
 
 } // namespace mv

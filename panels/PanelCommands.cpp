@@ -1,6 +1,7 @@
 #include "panels/PanelCommands.h"
 
 #include "panels/Columns.h"
+#include "panels/ControlBoardForm.h"
 #include "panels/EditTabsForm.h"
 #include "panels/FontFormatForm.h"
 #include "panels/Footnotes.h"
@@ -28,6 +29,7 @@ TPanelCommandWindows::TPanelCommandWindows() {
     AddObjFrmatCommands(*this);
     AddScaleFontCommands(*this);
     AddInsertSymbolCommands(*this);
+    AddControlBoardCommands(*this);
 }
 
 void TPanelCommandWindows::Add(int32_t Command, TPanelCommand Entry) {

@@ -203,7 +203,7 @@ TMainForm::TMainForm(platform::TComponent* AOwner)
     ControlBoard->SetParent(this);
     ControlBoard->SetBevelOuter(platform::bvNone);
     ControlBoard->SetWidth(Options.View.ControlBoardWidth);
-    ControlBoard->SetAlign(platform::alRight);
+    ControlBoard->SetAlign(platform::alLeft);
 
     MdiClient = new platform::TMdiClient(this);
     MdiClient->SetParent(this);
@@ -288,6 +288,23 @@ void TMainForm::Notification(platform::TComponent* AComponent, platform::TOperat
 
 void TMainForm::FormatBrushFormatChanged() {
     GetCommandManager().FormatBrushFormatChanged();
+}
+
+namespace {
+std::function<void(platform::TPanel&, bool)>& ControlBoardUpdater() {
+    static std::function<void(platform::TPanel&, bool)> Updater;
+    return Updater;
+}
+} // namespace
+
+void SetControlBoardUpdater(std::function<void(platform::TPanel& Place, bool Wanted)> Updater) {
+    ControlBoardUpdater() = std::move(Updater);
+}
+
+void TMainForm::UpdateControlBoard() {
+    const bool Wanted =
+        Options.View.ControlBoard && (!FullScreen || (Options.View.FS_GUI & fsgControlBoard));
+    if (ControlBoardUpdater()) ControlBoardUpdater()(*ControlBoard, Wanted);
 }
 
 void TMainForm::ArrangeRegions() {

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -73,7 +74,7 @@ public:
     // ---- The regions (later units fill them) --------------------------------------------
     platform::TPanel* ToolbarArea = nullptr;   // the toolbars, at the top
     platform::TPanel* DocBar = nullptr;        // the document bar, below the toolbars
-    platform::TPanel* ControlBoard = nullptr;  // the control board, at the right
+    platform::TPanel* ControlBoard = nullptr;  // the control board's place, at the left
     TMainStatusBar* StatusBar = nullptr;       // the status bar, at the bottom
     platform::TMdiClient* MdiClient = nullptr; // the document windows, in the rest
 
@@ -221,6 +222,7 @@ public:
     void FocusDocWindow(TDoc& Doc) override;
     // The command manager drops the brush's style name when its formats changed.
     void FormatBrushFormatChanged() override;
+    void UpdateControlBoard() override;
     void SetFullScreenMode(bool On) override;
     void BeginProgress(int32_t Total, const std::string& Message) override;
     void SetProgress(int32_t Done) override;
@@ -305,6 +307,9 @@ private:
 
 // The one main window; null before it is made and after it is gone.
 TMainForm* GetMainForm();
+// The control board's owner fills the main window's place for the board on every interface
+// pass (Wanted: the option and the full-screen rule allow the board). Set by the start-up root.
+void SetControlBoardUpdater(std::function<void(platform::TPanel& Place, bool Wanted)> Updater);
 
 // What the main window answers process-wide, installed while this object lives: its roles of
 // the main services, its idle pass, the keys of controls marked for the hot keys, the

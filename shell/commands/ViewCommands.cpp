@@ -227,7 +227,7 @@ private:
     TFullScreenSwitch FFullScreen;
 };
 
-// Commands whose worker (toolbar manager, document map, the Didido Vori's window, the document
+// Commands whose worker (toolbar manager, the Didido Vori's window, the document
 // bar's buttons) is not part of the program yet: shown disabled.
 bool WorkerMissing(int32_t Command) {
     switch (Command) {
@@ -241,16 +241,6 @@ bool WorkerMissing(int32_t Command) {
     case cmDropDownMenus:
     case cmComboBoxHints:
     case cmDididoVoriWindow:
-    case cmDocMapExpandAll:
-    case cmDocMapCollapseAll:
-    case cmDocMapDeleteHeadings:
-    case cmDocMapDeleteHeadingsAndBody:
-    case cmDocMapHeadingsToBody:
-    case cmDocMapSelectHeadings:
-    case cmDocMapSelectHeadingsAndBody:
-    case cmDocMapPromoteHeadings:
-    case cmDocMapDemoteHeadings:
-    case cmDocMapToClipboard:
         return true;
     case cmDocumentBar:
     case cmDocBarFlatButtons:
@@ -331,6 +321,19 @@ bool TViewCommands::IsEnabled(TCommandManager& Manager, int32_t Command) {
         return Doc && !InPreview(*Doc);
     case cmShowMoreSelections:
         return Doc && SelectionOutsideView(*Doc);
+    case cmDocMapExpandAll:
+    case cmDocMapCollapseAll:
+    case cmDocMapDeleteHeadings:
+    case cmDocMapDeleteHeadingsAndBody:
+    case cmDocMapHeadingsToBody:
+    case cmDocMapSelectHeadings:
+    case cmDocMapSelectHeadingsAndBody:
+    case cmDocMapPromoteHeadings:
+    case cmDocMapDemoteHeadings:
+    case cmDocMapToClipboard:
+        // The document map's commands run in the control board's table (panels); without
+        // the board there is no map to act on.
+        return false;
     default:
         return TCommandHandler::IsEnabled(Manager, Command);
     }

@@ -1,0 +1,350 @@
+#include "panels/ControlBoardForm.h"
+
+#include "panels/InsertSymbolFrm.h"
+
+#include <algorithm>
+
+#include "document/Doc.h"
+#include "foundation/Options.h"
+#include "layout/DocLayout.h"
+#include "panels/DocMapItems.h"
+#include "panels/DocMapView.h"
+#include "panels/PanelCommands.h"
+#include "panels/UiNames.h"
+#include "platform/base/Encoding.h"
+#include "platform/ui/Clipboard.h"
+#include "shell/DocDispatcher.h"
+#include "shell/commands/CommandIds.h"
+#include "shell/commands/CommandManager.h"
+
+namespace mv {
+
+const std::array<const char*, ControlBoardTabCount> ControlBoardTabCaptions = {
+    "Headings", "Bookmarks", "Sections", "Styles", "Lists", "Format Palette", "Clip Library"};
+
+const std::array<std::array<int32_t, 7>, ControlBoardTabCount> ControlBoardTabCommands = {{
+    {6582, 6583, 6570, 6571, 6575, 6580, 6581},
+    {4531, 4532, 4533, 4536, 4534, 4535, 4530},
+    {15670, 15664, 15662, 15663, 15661, 0, 0},
+    {9600, 9601, 9610, 9609, 9625, 9615, 9620},
+    {9332, 9333, 9334, 9335, 9331, 9330, 0},
+    {15800, 706, 15810, 15820, 15825, 2147483647, 15830},
+    {5200, 5210, 5212, 5205, 5213, 5250, 5215},
+}};
+
+namespace {
+
+constexpr int32_t BoardMinWidth = 172;
+constexpr int32_t BoardButtonSize = 22;
+constexpr int32_t BoardButtonsHeight = 27;
+constexpr int32_t BoardToolbarHeight = 24;
+constexpr int32_t BoardSeparator = 2147483647;
+
+TControlBoardHost* GBoardHost = nullptr;
+
+std::array<TControlBoardPanel, ControlBoardTabCount>& BoardPanelMakers() {
+    static std::array<TControlBoardPanel, ControlBoardTabCount> Makers;
+    return Makers;
+}
+
+bool BoardDocInPreview(TDoc& Doc) {
+    return DocLayout(Doc).PrintPreview != 0;
+}
+
+} // namespace
+
+void RegisterControlBoardPanel(int32_t Tab, TControlBoardPanel Panel) {
+    if (Tab > cbtHeadings && Tab < ControlBoardTabCount)
+        BoardPanelMakers()[size_t(Tab)] = std::move(Panel);
+}
+
+// ---- The board ---------------------------------------------------------------------------------
+
+class TControlBoard : public platform::TPanel {
+public:
+    TControlBoard(TComponent* Owner, TControlBoardHost& H) : platform::TPanel(Owner), Host(&H) {
+        SetBevelOuter(platform::bvNone);
+        SetColor(clBtnFace);
+        SetTag(cmControlBoard);
+        FButtonBar = new platform::TPanel(this);
+        FButtonBar->SetParent(this);
+        FButtonBar->SetBevelOuter(platform::bvNone);
+        FButtonBar->SetHeight(BoardButtonsHeight);
+        FButtonBar->SetAlign(platform::alTop);
+        for (int32_t i = 0; i < ControlBoardTabCount; ++i) {
+            auto* B = new TSpeedButton(this);
+            B->SetParent(FButtonBar);
+            B->SetGroupIndex(1);
+            B->SetTag(i);
+            B->SetHint(ControlBoardTabCaptions[size_t(i)]);
+            B->SetShowHint(true);
+            B->SetCaption(std::string(1, ControlBoardTabCaptions[size_t(i)][0]));
+            B->SetBounds(4 + BoardButtonSize * i + (i >= cbtFormatPalette ? 12 : 0), 4,
+                         BoardButtonSize, BoardButtonSize);
+            B->SetEnabled(i == cbtHeadings || BoardPanelMakers()[size_t(i)].Create);
+            B->OnClick = [this, i](TObject*) { TabButtonClick(i); };
+            TabButtons[size_t(i)] = B;
+        }
+    }
+    ~TControlBoard() override {
+        if (Host && Host->FBoard == this) Host->FBoard = nullptr;
+    }
+
+    TControlBoardHost* Host; // null once the host is gone
+
+    std::array<TSpeedButton*, ControlBoardTabCount> TabButtons{};
+    std::array<platform::TPanel*, ControlBoardTabCount> Sheets{};
+    std::array<TWinControl*, ControlBoardTabCount> Panels{};
+    std::array<std::vector<TSpeedButton*>, ControlBoardTabCount> ToolButtons{};
+    TDocMapView* Map = nullptr;
+
+    // The active tab, kept in range and on a tab that has a panel.
+    int32_t ActiveTab() const {
+        const int32_t t = Options.View.ControlBoardTab;
+        if (t < 0 || t >= ControlBoardTabCount || !TabButtons[size_t(t)]->Enabled())
+            return cbtHeadings;
+        return t;
+    }
+
+    void SelectTab(int32_t i) {
+        if (i < 0 || i >= ControlBoardTabCount || !TabButtons[size_t(i)]->Enabled()) return;
+        // Any tab but the format palette's ends the format-pick tool.
+        TCommandManager& M = GetCommandManager();
+        if (i != cbtFormatPalette &&
+            MainServices().Modes->ToolMode() == cmToolPickFormat - cmToolNone)
+            M.Execute(cmToolNone);
+        Options.View.ControlBoardTab = i;
+        UpdateControls();
+    }
+
+    void TabButtonClick(int32_t i) {
+        SelectTab(i);
+        if (TDoc* Doc = GetCommandManager().GetCommandDoc())
+            if (platform::TWinControl* W = DocWindowControl(*Doc)) W->SetFocus();
+    }
+
+    // Presses the active tab's button, creates its panel, refreshes it and its toolbar.
+    void UpdateControls() {
+        const int32_t Tab = ActiveTab();
+        for (int32_t i = 0; i < ControlBoardTabCount; ++i) {
+            TabButtons[size_t(i)]->SetDown(i == Tab);
+            if (Sheets[size_t(i)]) Sheets[size_t(i)]->SetVisible(i == Tab);
+        }
+        CreatePanel(Tab);
+        TCommandManager& M = GetCommandManager();
+        if (TDoc* Doc = M.GetCommandDoc()) {
+            if (Tab == cbtHeadings)
+                Map->Refresh(*Doc);
+            else if (const auto& Maker = BoardPanelMakers()[size_t(Tab)]; Maker.Refresh)
+                Maker.Refresh(Panels[size_t(Tab)], *Doc);
+        }
+        for (TSpeedButton* B : ToolButtons[size_t(Tab)]) {
+            const int32_t Command = int32_t(B->Tag());
+            const bool Enabled = M.IsCommandEnabled(Command);
+            if (B->Enabled() != Enabled) B->SetEnabled(Enabled);
+            B->SetHint(M.GetCommandHint(Command, true));
+        }
+    }
+
+private:
+    platform::TPanel* FButtonBar = nullptr;
+
+    static platform::TWinControl* DocWindowControl(TDoc&) { return nullptr; }
+
+    void CreatePanel(int32_t Tab) {
+        if (Sheets[size_t(Tab)]) return;
+        auto* Sheet = new platform::TPanel(this);
+        Sheet->SetParent(this);
+        Sheet->SetBevelOuter(platform::bvNone);
+        Sheet->SetAlign(platform::alClient);
+        Sheets[size_t(Tab)] = Sheet;
+        CreateToolbar(Tab, *Sheet);
+        if (Tab == cbtHeadings) {
+            Map = new TDocMapView(this);
+            Map->SetParent(Sheet);
+            Map->SetAlign(platform::alClient);
+            Panels[size_t(Tab)] = Map;
+        } else if (const auto& Maker = BoardPanelMakers()[size_t(Tab)]; Maker.Create) {
+            Panels[size_t(Tab)] = Maker.Create(Sheet);
+        }
+    }
+
+    void CreateToolbar(int32_t Tab, platform::TPanel& Sheet) {
+        const auto& Row = ControlBoardTabCommands[size_t(Tab)];
+        if (Row[0] == 0) return;
+        auto* Bar = new platform::TPanel(this);
+        Bar->SetParent(&Sheet);
+        Bar->SetBevelOuter(platform::bvNone);
+        Bar->SetHeight(BoardToolbarHeight);
+        Bar->SetAlign(platform::alBottom);
+        int32_t x = 2;
+        for (int32_t Command : Row) {
+            if (Command == 0) break;
+            if (Command == BoardSeparator) {
+                x += 8;
+                continue;
+            }
+            auto* B = new TSpeedButton(this);
+            B->SetParent(Bar);
+            B->SetTag(Command);
+            B->SetShowHint(true);
+            B->SetBounds(x, 1, 23, 22);
+            B->OnClick = [Command](TObject*) { GetCommandManager().Execute(Command); };
+            ToolButtons[size_t(Tab)].push_back(B);
+            x += 23;
+        }
+    }
+};
+
+// ---- The host ----------------------------------------------------------------------------------
+
+TControlBoardHost::TControlBoardHost() {
+    GBoardHost = this;
+}
+
+TControlBoardHost::~TControlBoardHost() {
+    if (GBoardHost == this) GBoardHost = nullptr;
+    // A board that outlives the host (until its window goes) no longer reaches it.
+    if (FBoard) FBoard->Host = nullptr;
+}
+
+TControlBoardHost* ControlBoardHost() {
+    return GBoardHost;
+}
+
+TDocMapView* TControlBoardHost::Map() const {
+    return FBoard ? FBoard->Map : nullptr;
+}
+
+platform::TControl* TControlBoardHost::ToolButton(int32_t Command) const {
+    if (!FBoard) return nullptr;
+    for (TSpeedButton* B : FBoard->ToolButtons[size_t(FBoard->ActiveTab())])
+        if (B->Tag() == Command) return B;
+    return nullptr;
+}
+
+void TControlBoardHost::Update(platform::TPanel& Place, bool Wanted) {
+    TDoc* Doc = GetCommandManager().GetCommandDoc();
+    const bool Shown = Wanted && Doc && !BoardDocInPreview(*Doc);
+    if (!Shown) {
+        if (Place.Visible()) Place.SetVisible(false);
+        // The next showing lays the map out anew.
+        if (TDocMapView* M = Map()) M->ForgetItems();
+        return;
+    }
+    if (!FBoard) {
+        FBoard = new TControlBoard(&Place, *this);
+        FBoard->SetParent(&Place);
+        FBoard->SetAlign(platform::alClient);
+    }
+    const int32_t MaxWidth =
+        std::max(BoardMinWidth, platform::Screen ? platform::Screen->Width() / 2 : 800);
+    const int32_t Width = std::clamp(Options.View.ControlBoardWidth, BoardMinWidth, MaxWidth);
+    if (Place.Width() != Width) Place.SetWidth(Width);
+    if (!Place.Visible()) Place.SetVisible(true);
+    FBoard->UpdateControls();
+}
+
+void TControlBoardHost::ShowInsertSymbol(const std::string& Font, int32_t Code) {
+    InsertSymbolPanels().ShowInsertSymbol(Font, Code);
+}
+
+void TControlBoardHost::DocMapLevelsChanged() {
+    for (const auto& Doc : GetDocDispatcher().Docs)
+        if (Doc)
+            if (TDocMapItems* Items = DocPanels(*Doc).MapItems.get()) ClearDocMapMarks(*Items);
+    if (TDocMapView* M = Map()) M->ForgetItems();
+    MainServices().Refresh->RequestUpdateUI();
+}
+
+void TControlBoardHost::DocMapUpdateLayout() {
+    if (TDocMapView* M = Map()) M->UpdateLayout(M->CurrentItem());
+}
+
+// ---- Commands ----------------------------------------------------------------------------------
+
+namespace {
+
+// The command document's headings, up to date; null without a document.
+TDocMapItems* BoardCommandItems(TCommandManager& M) {
+    TDoc* Doc = M.GetCommandDoc();
+    if (!Doc) return nullptr;
+    RebuildDocMapItems(*Doc);
+    return DocPanels(*Doc).MapItems.get();
+}
+
+bool BoardHasRows(TCommandManager& M) {
+    TDocMapItems* Items = BoardCommandItems(M);
+    return Items && !DocMapRows(*Items, Options.View.DocMap_Lvls).empty();
+}
+
+// The map shows the edited headings again; the interface follows.
+void BoardAfterCommand() {
+    if (TControlBoardHost* H = ControlBoardHost())
+        if (TDocMapView* M = H->Map()) M->UpdateLayout(M->CurrentItem());
+    MainServices().Refresh->RequestUpdateUI();
+}
+
+void AddHeadingCommand(TPanelCommandWindows& Table, int32_t Command,
+                       std::function<bool(TCommandManager&)> Enabled,
+                       std::function<void(TDoc&, TDocMapItems&)> Run) {
+    Table.Add(Command, {std::move(Enabled), [Run](TCommandManager& M, const void*) {
+                            TDocMapItems* Items = BoardCommandItems(M);
+                            if (!Items) return false;
+                            Run(*M.GetCommandDoc(), *Items);
+                            BoardAfterCommand();
+                            return true;
+                        }});
+}
+
+} // namespace
+
+void AddControlBoardCommands(TPanelCommandWindows& Table) {
+    const auto Rows = [](TCommandManager& M) { return BoardHasRows(M); };
+    const auto Expandable = [](TCommandManager& M) {
+        return Options.View.DocMap_Lvls > 0 && BoardHasRows(M);
+    };
+    AddHeadingCommand(Table, cmDocMapExpandAll, Expandable, [](TDoc&, TDocMapItems& Items) {
+        for (TDocMapItem& I : Items.Items)
+            I.Collapsed = false;
+    });
+    AddHeadingCommand(Table, cmDocMapCollapseAll, Expandable, [](TDoc&, TDocMapItems& Items) {
+        for (TDocMapItem& I : Items.Items) {
+            I.Collapsed = true;
+            I.Selected = false;
+        }
+        SetCurrentHeading(Items, Items.Current, false);
+    });
+    for (const bool WithBody : {false, true}) {
+        AddHeadingCommand(Table, WithBody ? cmDocMapDeleteHeadingsAndBody : cmDocMapDeleteHeadings,
+                          Rows, [WithBody](TDoc& Doc, TDocMapItems& Items) {
+                              DeleteHeadings(Doc, Items, Options.View.DocMap_Lvls, WithBody);
+                          });
+        AddHeadingCommand(Table, WithBody ? cmDocMapSelectHeadingsAndBody : cmDocMapSelectHeadings,
+                          Rows, [WithBody](TDoc& Doc, TDocMapItems& Items) {
+                              SelectHeadings(Doc, Items, Options.View.DocMap_Lvls, WithBody);
+                          });
+    }
+    AddHeadingCommand(Table, cmDocMapHeadingsToBody, Rows,
+                      [](TDoc& Doc, TDocMapItems& Items) { ConvertHeadingsToBody(Doc, Items); });
+    for (const int32_t Delta : {-1, 1}) {
+        const auto CanShift = [Delta](TCommandManager& M) {
+            TDocMapItems* Items = BoardCommandItems(M);
+            return Items && !DocMapRows(*Items, Options.View.DocMap_Lvls).empty() &&
+                   CanShiftHeadingLevels(*Items, Delta, Options.View.DocMap_Lvls);
+        };
+        AddHeadingCommand(Table, Delta < 0 ? cmDocMapPromoteHeadings : cmDocMapDemoteHeadings,
+                          CanShift, [Delta](TDoc& Doc, TDocMapItems& Items) {
+                              if (CanShiftHeadingLevels(Items, Delta, Options.View.DocMap_Lvls))
+                                  ApplyHeadingLevels(Doc, Items);
+                          });
+    }
+    AddHeadingCommand(Table, cmDocMapToClipboard, nullptr, [](TDoc&, TDocMapItems& Items) {
+        const std::string Text =
+            platform::WideToUtf8(DocMapOutlineText(Items, Options.View.DocMap_Lvls));
+        platform::SetClipboardItems(
+            {{"text/plain;charset=utf-8", std::vector<uint8_t>(Text.begin(), Text.end())}});
+    });
+}
+
+} // namespace mv

@@ -1,0 +1,68 @@
+// The document map: the control board's "Headings" tab, an outline of the active document's
+// headings indented by level, with collapsible branches, the current heading following the
+// caret and a selection of headings for the heading commands. The items are the document's
+// (DocMapItems.h); the map only shows them and turns clicks into their changes.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/ui/StdCtrls.h"
+
+namespace mv {
+
+class TDoc;
+struct TDocMapItems;
+
+class TDocMapView : public platform::TListBox {
+public:
+    explicit TDocMapView(platform::TComponent* Owner);
+
+    // The board's refresh: the items brought up to date, laid out anew when they changed or
+    // another document's are shown, else only when the heading at the caret moved.
+    void Refresh(TDoc& Doc);
+    // Rows computed with Keep as the current heading (its outermost collapsed ancestor when
+    // hidden), the current row scrolled into view.
+    void UpdateLayout(int32_t Keep);
+    // The map drops the items it shows (the next refresh lays them out anew).
+    void ForgetItems();
+
+    int32_t CurrentItem() const;
+    const std::vector<int32_t>& Rows() const { return FRows; }
+    TDocMapItems* MapItems() const { return FItems; }
+    // The text rectangle's left of a row (pixels from the map's left).
+    int32_t RowTextLeft(int32_t Row) const;
+
+    // A click on Row at X (pixels from the map's left) as the mouse makes it: on the text,
+    // the heading becomes current (Ctrl toggles its mark, Shift marks the rows from the
+    // current one) and the caret goes there; a double click, or a click on the box, folds
+    // or unfolds its branch.
+    void ClickRow(int32_t Row, int32_t X, platform::TShiftState Shift, bool Double);
+
+    void DrawItem(int Index, const TRect& Rect, platform::TOwnerDrawState State) override;
+    void MouseDown(platform::TMouseButton Button, platform::TShiftState Shift, int X,
+                   int Y) override;
+    void MouseUp(platform::TMouseButton Button, platform::TShiftState Shift, int X, int Y) override;
+    void MouseMove(platform::TShiftState Shift, int X, int Y) override;
+    void DblClick() override;
+
+    // A move drag in progress and the row before which its headings would go (-1: none yet).
+    bool Dragging() const { return FDragging; }
+    int32_t InsertRow() const { return FInsertRow; }
+
+private:
+    // The drop of a move drag: the selected headings' blocks go before InsertRow as one
+    // change; true when something moved.
+    bool DropHeadings();
+    bool FPressed = false;
+    bool FDragging = false;
+    int32_t FInsertRow = -1;
+    TDoc* FDoc = nullptr;
+    TDocMapItems* FItems = nullptr;
+    std::vector<int32_t> FRows;
+    bool FFollowsCaret = false;
+    TPoint FLastPress{};
+    bool FIgnoreUp = false;
+};
+
+} // namespace mv

@@ -1,0 +1,377 @@
+// The document map and its heading commands: the heading tree built from a real document,
+// kept across edits, the current heading, and the commands as one undoable change each; the
+// control board as a user meets it (show it, click a heading, promote it, Undo).
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "document/Doc.h"
+#include "document/Par.h"
+#include "foundation/Options.h"
+#include "panels/ControlBoardForm.h"
+#include "panels/DocMapItems.h"
+#include "panels/DocMapView.h"
+#include "panels/PanelCommands.h"
+#include "platform/base/Encoding.h"
+#include "platform/ui/Buttons.h"
+#include "platform/ui/ExtCtrls.h"
+#include "platform/ui/Forms.h"
+#include "shell/commands/CommandHandlers.h"
+#include "shell/commands/CommandIds.h"
+#include "shell/commands/CommandManager.h"
+#include "tests/shell/ShellTestEnv.h"
+#include "tests/support/UiInput.h"
+
+namespace mv {
+namespace doc_map_test {
+
+struct TMain : TInterfaceRefresh, TWindowModes {};
+
+struct THost : TCommandHost {
+    TDoc* Active = nullptr;
+    TDoc* ActiveDoc() override { return Active; }
+};
+
+class DocMapTest : public ::testing::Test {
+protected:
+    TMain Main;
+    test::TShellTestEnv Env{Main};
+    THost Host;
+    TPanelCommandWindows Windows;
+    TDoc* Doc = nullptr;
+
+    void SetUp() override {
+        TCommandManager& M = GetCommandManager();
+        M.SetHost(&Host);
+        RegisterCommandHandlers(M);
+        M.SetCommandWindows(&Windows);
+        Options.View.DocMap_Lvls = 8;
+    }
+    void TearDown() override {
+        GetCommandManager().SetCommandWindows(nullptr);
+        GetCommandManager().SetHost(nullptr);
+    }
+
+    // A document of paragraphs "Para 0" .. with the outline levels given (9 body text).
+    void Open(const std::vector<int32_t>& Levels) {
+        Doc = &Env.OpenGenerated(int(Levels.size()), "Para");
+        Host.Active = Doc;
+        {
+            TOperationScope Unrecorded(*Doc, nullptr);
+            for (size_t p = 0; p < Levels.size(); ++p)
+                if (Levels[p] != 9) Doc->SetOutlineLevel(int32_t(p), int32_t(p), Levels[p]);
+        }
+        Doc->ClearUndoHistory();
+    }
+    std::vector<int32_t> LevelsOfPars() {
+        std::vector<int32_t> L;
+        for (int32_t p = 0; p < Doc->StoryLastPar(0) + 1; ++p)
+            L.push_back(Doc->Par(p).ParFormat.OutlineLevel);
+        return L;
+    }
+    TDocMapItems& Items() {
+        RebuildDocMapItems(*Doc);
+        return *DocPanels(*Doc).MapItems;
+    }
+    // The texts of the map's rows ("Para 2" ...).
+    std::vector<std::string> RowTexts(int32_t Levels) {
+        std::vector<std::string> T;
+        for (int32_t i : DocMapRows(Items(), Levels))
+            T.push_back(platform::WideToUtf8(Items().Items[size_t(i)].Text));
+        return T;
+    }
+    std::string ParText(int32_t p) {
+        WideString W;
+        Doc->GetParagraphDisplayText(p, W);
+        return platform::WideToUtf8(W);
+    }
+    // The body's paragraph texts, "|" after each.
+    std::string Texts() {
+        std::string S;
+        for (int32_t p = 0; p <= Doc->StoryLastPar(0); ++p)
+            S += ParText(p) + "|";
+        return S;
+    }
+    void Select(std::initializer_list<int32_t> Indexes) {
+        ClearDocMapMarks(Items());
+        for (int32_t i : Indexes)
+            Items().Items[size_t(i)].Selected = true;
+    }
+    void ReplaceText(int32_t Par, const std::string& Text) {
+        TMemory M;
+        M.SetData(Text.data(), int32_t(Text.size()));
+        TDocPos From, To;
+        MakePos(Par, 0, From);
+        MakePos(Par, 4, To);
+        Doc->ReplaceRangeText(From, To, M, 0);
+    }
+};
+
+TEST_F(DocMapTest, RowsFollowLevelsShownAndCollapsedBranches) {
+    //       p: 0  1  2  3  4  5  6  7
+    Open({0, 9, 1, 2, 9, 2, 1, 0});
+    struct TCase {
+        const char* Name;
+        int32_t Levels;
+        int32_t Collapse; // item folded, -1 none
+        std::vector<std::string> Rows;
+    };
+    const TCase Cases[] = {
+        {"all levels", 8, -1, {"Para 0", "Para 2", "Para 3", "Para 5", "Para 6", "Para 7"}},
+        {"levels 1 and 2", 1, -1, {"Para 0", "Para 2", "Para 6", "Para 7"}},
+        {"level 1 only", 0, -1, {"Para 0", "Para 7"}},
+        {"first heading folded", 8, 0, {"Para 0", "Para 7"}},
+        {"a level-2 branch folded", 8, 1, {"Para 0", "Para 2", "Para 6", "Para 7"}},
+    };
+    for (const TCase& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        for (TDocMapItem& I : Items().Items)
+            I.Collapsed = false;
+        if (C.Collapse >= 0) Items().Items[size_t(C.Collapse)].Collapsed = true;
+        EXPECT_EQ(RowTexts(C.Levels), C.Rows);
+    }
+    for (TDocMapItem& I : Items().Items)
+        I.Collapsed = false;
+    // A level-2 heading whose children are all level 3 has no box while level 3 is hidden.
+    EXPECT_TRUE(HasExpandBox(Items(), 1, 8));
+    EXPECT_FALSE(HasExpandBox(Items(), 1, 1));
+    EXPECT_TRUE(HasExpandBox(Items(), 0, 1));
+    EXPECT_FALSE(HasExpandBox(Items(), 5, 8)); // the last heading
+}
+
+TEST_F(DocMapTest, HeadingTextsAreCutTrimmedAndNeverEmpty) {
+    Open({0, 1, 9});
+    ReplaceText(0, std::string(200, 'x'));
+    ReplaceText(1, "");
+    Doc->Par(1).ParFormat.OutlineLevel = 1;
+    TDocMapItems& I = Items();
+    ASSERT_EQ(I.Count(), 2);
+    EXPECT_EQ(I.Items[0].Text.size(), 128u);
+    EXPECT_EQ(platform::WideToUtf8(I.Items[1].Text),
+              ParText(1).empty() ? "_textless heading_" : ParText(1));
+    // Nothing shown: the outline text of an empty map.
+    Open({9, 9});
+    EXPECT_TRUE(Items().Items.empty());
+    EXPECT_EQ(platform::WideToUtf8(DocMapOutlineText(Items(), 8)), "<No heading in document>");
+}
+
+TEST_F(DocMapTest, RebuildComparesAndCarriesMarksOfUnchangedHeadings) {
+    Open({0, 1, 9, 0, 1});
+    TDocMapItems* First = &Items();
+    EXPECT_FALSE(RebuildDocMapItems(*Doc)) << "nothing changed";
+    EXPECT_EQ(&Items(), First);
+    First->Items[0].Collapsed = true;
+    First->Items[2].Selected = true;
+    First->TopRow = 1;
+
+    ReplaceText(3, "Moved"); // another heading's text
+    ASSERT_TRUE(RebuildDocMapItems(*Doc));
+    TDocMapItems& After = *DocPanels(*Doc).MapItems;
+    EXPECT_TRUE(After.Items[0].Collapsed);
+    EXPECT_FALSE(After.Items[2].Selected) << "its text changed";
+    EXPECT_EQ(After.TopRow, 1);
+
+    ReplaceText(0, "Edit"); // the collapsed heading's own text
+    ASSERT_TRUE(RebuildDocMapItems(*Doc));
+    EXPECT_FALSE(Items().Items[0].Collapsed);
+
+    // Body text edits leave the list as it was.
+    ReplaceText(2, "Body");
+    EXPECT_FALSE(RebuildDocMapItems(*Doc));
+}
+
+TEST_F(DocMapTest, HeadingAtAParagraphAndTheCurrentHeading) {
+    //       p: 0  1  2  3  4  5
+    Open({9, 0, 9, 1, 2, 9});
+    TDocMapItems& I = Items();
+    struct TCase {
+        int32_t Par, Levels, Want;
+    };
+    for (const TCase& C : std::vector<TCase>{
+             {0, 8, 0}, {1, 8, 0}, {2, 8, 0}, {3, 8, 1}, {5, 8, 2}, {5, 1, 1}, {5, 0, 0}}) {
+        SCOPED_TRACE(C.Par * 10 + C.Levels);
+        EXPECT_EQ(IndexOfHeadingFor(I, C.Par, C.Levels), C.Want);
+    }
+    // A caret under a folded heading makes its outermost folded ancestor current.
+    I.Items[0].Collapsed = true;
+    I.Items[1].Collapsed = true;
+    EXPECT_EQ(SetCurrentHeading(I, 2, true), 0);
+    EXPECT_TRUE(I.Items[0].Selected);
+    I.Items[0].Collapsed = I.Items[1].Collapsed = false;
+    EXPECT_EQ(SetCurrentHeading(I, 2, true), 2);
+    EXPECT_EQ(CountSelected(I), 1);
+    EXPECT_TRUE(I.Items[2].Selected) << "the single mark follows the caret";
+}
+
+TEST_F(DocMapTest, PromoteAndDemoteLimitsAndOneUndoableChange) {
+    //       p: 0  1  2  3
+    Open({0, 9, 1, 2});
+    TCommandManager& M = GetCommandManager();
+    Options.View.DocMap_Lvls = 2;
+    struct TCase {
+        std::vector<int32_t> Selected;
+        bool Promote, Demote;
+    };
+    for (const TCase& C : std::vector<TCase>{
+             {{0}, false, true}, {{1}, true, true}, {{2}, true, false}, {{0, 1}, false, true}}) {
+        SCOPED_TRACE(C.Selected.size() * 10 + C.Selected[0]);
+        ClearDocMapMarks(Items());
+        for (int32_t i : C.Selected)
+            Items().Items[size_t(i)].Selected = true;
+        EXPECT_EQ(M.IsCommandEnabled(cmDocMapPromoteHeadings), C.Promote);
+        EXPECT_EQ(M.IsCommandEnabled(cmDocMapDemoteHeadings), C.Demote);
+    }
+    Select({1, 2});
+    const std::vector<int32_t> Before = LevelsOfPars();
+    const size_t Undo = Doc->UndoList.size();
+    EXPECT_TRUE(M.Execute(cmDocMapPromoteHeadings));
+    EXPECT_EQ(LevelsOfPars(), (std::vector<int32_t>{0, 9, 0, 1}));
+    EXPECT_EQ(Doc->UndoList.size(), Undo + 1);
+    Doc->Undo();
+    EXPECT_EQ(LevelsOfPars(), Before);
+
+    Select({2});
+    EXPECT_TRUE(M.Execute(cmDocMapHeadingsToBody));
+    EXPECT_EQ(LevelsOfPars(), (std::vector<int32_t>{0, 9, 1, 9}));
+    Doc->Undo();
+    EXPECT_EQ(LevelsOfPars(), Before);
+}
+
+TEST_F(DocMapTest, ExpandCollapseSelectAndOutlineText) {
+    Open({0, 1, 9, 1, 0});
+    TCommandManager& M = GetCommandManager();
+    Items();
+    EXPECT_TRUE(M.Execute(cmDocMapCollapseAll));
+    EXPECT_EQ(DocMapRows(Items(), 8).size(), 2u);
+    EXPECT_EQ(platform::WideToUtf8(DocMapOutlineText(Items(), 8)), "Para 0\r\nPara 4");
+    EXPECT_TRUE(M.Execute(cmDocMapExpandAll));
+    EXPECT_EQ(platform::WideToUtf8(DocMapOutlineText(Items(), 8)),
+              "Para 0\r\n\tPara 1\r\n\tPara 3\r\nPara 4");
+
+    // A folded selected heading takes its hidden sub-headings along.
+    Items().Items[0].Collapsed = true;
+    Select({0});
+    EXPECT_EQ(SelectedHeadings(Items()), (std::vector<int32_t>{0, 1, 2}));
+    Items().Items[0].Collapsed = false;
+    Select({1});
+    EXPECT_TRUE(M.Execute(cmDocMapSelectHeadingsAndBody));
+    const TDocRange* R = Doc->Selection->First();
+    ASSERT_NE(R, nullptr);
+    EXPECT_EQ(R->From.Par, 1);
+    EXPECT_EQ(R->To.Par, 2) << "the heading with its body paragraph";
+}
+
+TEST_F(DocMapTest, DeletingHeadingsWithOrWithoutTheirBodyIsOneUndoableChange) {
+    //       p: 0  1  2  3  4
+    Open({0, 9, 1, 9, 0});
+    TCommandManager& M = GetCommandManager();
+    const std::string Before = Texts();
+    struct TCase {
+        int32_t Command;
+        std::string After;
+    };
+    for (const TCase& C :
+         std::vector<TCase>{{cmDocMapDeleteHeadings, "Para 0|Para 1|Para 3|Para 4|"},
+                            {cmDocMapDeleteHeadingsAndBody, "Para 0|Para 1|Para 4|"}}) {
+        SCOPED_TRACE(C.Command);
+        Select({1});
+        EXPECT_TRUE(M.Execute(C.Command));
+        EXPECT_EQ(Texts(), C.After);
+        ASSERT_TRUE(Doc->CanUndo());
+        Doc->Undo(); // one step takes it all back
+        EXPECT_EQ(Texts(), Before);
+    }
+}
+
+TEST_F(DocMapTest, MovingHeadingBlocksKeepsTheirOrderAsOneChange) {
+    //       p: 0  1  2  3  4  5
+    Open({0, 9, 0, 9, 0, 9});
+    const std::string Before = Texts();
+    // A and C (with their body) to the end: A's block, then C's.
+    Select({0, 2});
+    const std::vector<int32_t> Rows = DocMapRows(Items(), 8);
+    ASSERT_TRUE(MoveHeadings(*Doc, Items(), Rows, int32_t(Rows.size()), 8));
+    EXPECT_EQ(Texts(), "Para 2|Para 3|Para 0|Para 1|Para 4|Para 5|");
+    Doc->Undo();
+    EXPECT_EQ(Texts(), Before);
+    // Onto its own row or the row after it: nothing recorded.
+    const size_t Undo = Doc->UndoList.size();
+    Select({1});
+    EXPECT_FALSE(MoveHeadings(*Doc, Items(), DocMapRows(Items(), 8), 1, 8));
+    EXPECT_FALSE(MoveHeadings(*Doc, Items(), DocMapRows(Items(), 8), 2, 8));
+    EXPECT_EQ(Doc->UndoList.size(), Undo);
+    // Up before the first heading.
+    Select({2});
+    ASSERT_TRUE(MoveHeadings(*Doc, Items(), DocMapRows(Items(), 8), 0, 8));
+    EXPECT_EQ(Texts(), "Para 4|Para 5|Para 0|Para 1|Para 2|Para 3|");
+    EXPECT_EQ(Doc->Caret.Par, 0) << "the caret at the moved heading";
+}
+
+TEST_F(DocMapTest, BoardShowsTheMapClickGoesThereAndPromoteUndoes) {
+    Open({0, 9, 1, 9, 1});
+    Options.View.ControlBoard = true;
+    Options.View.ControlBoardTab = cbtHeadings;
+    TControlBoardHost Board;
+    platform::TForm* Window = platform::TForm::Create<platform::TForm>(nullptr);
+    Window->SetBounds(0, 0, 800, 600);
+    auto* Place = new platform::TPanel(Window);
+    Place->SetParent(Window);
+    Place->SetAlign(platform::alLeft);
+    Window->Show();
+
+    Board.Update(*Place, true);
+    ASSERT_NE(Board.Map(), nullptr);
+    EXPECT_TRUE(Place->Visible());
+    TDocMapView& Map = *Board.Map();
+    EXPECT_EQ(Map.Rows().size(), 3u);
+    EXPECT_EQ(Map.MapItems()->Current, 0);
+
+    // A click on the third heading's text moves the caret to it.
+    Map.ClickRow(2, Map.RowTextLeft(2) + 3, {}, false);
+    EXPECT_EQ(Doc->Caret.Par, 4);
+    Board.Update(*Place, true);
+    EXPECT_EQ(Map.MapItems()->Current, 2);
+
+    // Promote through the board's toolbar: one change, Undo restores it.
+    const std::vector<int32_t> Before = LevelsOfPars();
+    EXPECT_TRUE(GetCommandManager().IsCommandEnabled(cmDocMapPromoteHeadings));
+    EXPECT_TRUE(GetCommandManager().Execute(cmDocMapPromoteHeadings));
+    EXPECT_EQ(Doc->Par(4).ParFormat.OutlineLevel, 0);
+    Board.Update(*Place, true);
+    EXPECT_EQ(Map.MapItems()->Items[2].Level, 0);
+    Doc->Undo();
+    EXPECT_EQ(LevelsOfPars(), Before);
+    Board.Update(*Place, true);
+    EXPECT_EQ(Map.MapItems()->Items[2].Level, 1);
+
+    // Dragging the first heading below the second moves it with its body text; Undo.
+    const std::string Order = Texts();
+    const TRect R0 = Map.ItemRect(0), R1 = Map.ItemRect(1);
+    const int X = Map.RowTextLeft(0) + 3;
+    test::SendMouse(&Map, platform::mbLeft, X, R0.Top + 2, {}, test::TMouseKind::Down);
+    test::SendMouse(&Map, platform::mbLeft, X, R1.Top + 4, {platform::ssLeft},
+                    test::TMouseKind::Move);
+    test::SendMouse(&Map, platform::mbLeft, X, R1.Bottom, {platform::ssLeft},
+                    test::TMouseKind::Move);
+    EXPECT_TRUE(Map.Dragging());
+    EXPECT_EQ(Map.InsertRow(), 2);
+    test::SendMouse(&Map, platform::mbLeft, X, R1.Bottom, {}, test::TMouseKind::Up);
+    EXPECT_EQ(Texts(), "Para 2|Para 3|Para 0|Para 1|Para 4|");
+    Doc->Undo();
+    EXPECT_EQ(Texts(), Order);
+    Board.Update(*Place, true);
+
+    // A double click folds a branch; hiding the board forgets the list.
+    Map.ClickRow(0, Map.RowTextLeft(0) + 3, {}, true);
+    EXPECT_EQ(Map.Rows().size(), 1u);
+    Board.Update(*Place, false);
+    EXPECT_FALSE(Place->Visible());
+    EXPECT_EQ(Map.MapItems(), nullptr);
+    Board.Update(*Place, true);
+    EXPECT_EQ(Map.Rows().size(), 1u) << "the fold belongs to the document";
+    delete Window;
+}
+
+} // namespace doc_map_test
+} // namespace mv
