@@ -1,5 +1,6 @@
 #include "panels/PanelCommands.h"
 
+#include "panels/BookmarkForm.h"
 #include "panels/EditTabsForm.h"
 #include "panels/FontFormatForm.h"
 #include "panels/ParFormatForm.h"
@@ -14,6 +15,7 @@ TPanelCommandWindows::TPanelCommandWindows() {
     AddTabsCommands(*this);
     AddFontFormatCommands(*this);
     AddParFormatCommands(*this);
+    AddBookmarkCommands(*this);
 }
 
 void TPanelCommandWindows::Add(int32_t Command, TPanelCommand Entry) {

@@ -6,6 +6,7 @@
 #include "document/PerformOp.h"
 #include "docwindow/FindReplaceForm.h"
 #include "foundation/FormatDescr.h"
+#include "foundation/MsgBox.h"
 #include "foundation/Styles.h"
 #include "foundation/Units.h"
 #include "foundation/ui/DlgButtons.h"
