@@ -3,6 +3,7 @@
 #include "panels/BookmarkForm.h"
 #include "panels/EditTabsForm.h"
 #include "panels/FontFormatForm.h"
+#include "panels/HyperlinkForm.h"
 #include "panels/ParFormatForm.h"
 #include "panels/ThesaurusForm.h"
 #include "shell/commands/CommandManager.h"
@@ -16,6 +17,7 @@ TPanelCommandWindows::TPanelCommandWindows() {
     AddFontFormatCommands(*this);
     AddParFormatCommands(*this);
     AddBookmarkCommands(*this);
+    AddHyperlinkCommands(*this);
 }
 
 void TPanelCommandWindows::Add(int32_t Command, TPanelCommand Entry) {
