@@ -132,10 +132,14 @@ THyperlinkForm::THyperlinkForm(TComponent* AOwner, TDoc& Doc, TField* Link)
     // The display text: the selected text of one paragraph, unless the selection holds
     // characters below 32 (tabs, breaks, objects, paragraph ends).
     if (FDoc.HasSingleSelection() && FDoc.HasSelection()) {
-        std::string Text;
-        FDoc.GetRangeText(*FDoc.Selection->First(), Text);
-        for (const char C : Text)
-            if (uint8_t(C) < 32) FSelectionOnly = true;
+        // The text of the first paragraph only; a selection over more is selection-only.
+        const TDocRange& Sel = *FDoc.Selection->First();
+        FSelectionOnly = Sel.From.Par != Sel.To.Par;
+        WideString Wide;
+        FDoc.GetRangeTextW(Sel, false, Wide);
+        for (const char16_t C : Wide)
+            if (C < 32) FSelectionOnly = true;
+        const std::string Text = platform::WideToUtf8(Wide);
         if (FSelectionOnly) {
             TextEdt->SetText(HlinkSelectionOnlyText);
             TextEdt->SetEnabled(false);
