@@ -3,6 +3,7 @@
 #include "panels/BookmarkForm.h"
 #include "panels/EditTabsForm.h"
 #include "panels/FontFormatForm.h"
+#include "panels/GoToForm.h"
 #include "panels/HyperlinkForm.h"
 #include "panels/ParFormatForm.h"
 #include "panels/ThesaurusForm.h"
@@ -18,6 +19,7 @@ TPanelCommandWindows::TPanelCommandWindows() {
     AddParFormatCommands(*this);
     AddBookmarkCommands(*this);
     AddHyperlinkCommands(*this);
+    AddGoToCommands(*this);
 }
 
 void TPanelCommandWindows::Add(int32_t Command, TPanelCommand Entry) {
