@@ -371,14 +371,7 @@ void AddBookmarkCommands(TPanelCommandWindows& Table) {
     Table.Add(cmDeleteBookmark, {HasBookmarks, PanelAction(&TBookmarkPanel::DeleteHighlighted)});
     Table.Add(cmLinkSelectionToBookmark,
               {HasBookmarks, PanelAction(&TBookmarkPanel::LinkSelectionToHighlighted)});
-    for (const int32_t Command : {cmSortBookmarksByName, cmSortBookmarksByLocation})
-        Table.Add(Command, {HasBookmarks, [Command](TCommandManager& M, const void*) {
-                                SetBookmarkSort(Command - cmSortBookmarksByName);
-                                if (BkmkActivePanel && BkmkActivePanel->Doc())
-                                    BkmkActivePanel->RefreshFrom(BkmkActivePanel->Doc());
-                                (void)M;
-                                return true;
-                            }});
+    // Sorting (4534, 4535) is the shell's own command; the panel follows at its refresh.
 }
 
 } // namespace mv

@@ -79,7 +79,7 @@ private:
 // The panel the bookmark commands act on (the board's, or a test's); null when none.
 void SetActiveBookmarkPanel(TBookmarkPanel* Panel);
 
-// The bookmark commands 4530 and 4532 to 4536.
+// The bookmark panel's commands: go to, rename, delete, link the selection.
 void AddBookmarkCommands(TPanelCommandWindows& Table);
 
 } // namespace mv

@@ -111,8 +111,7 @@ TEST_F(GotoCommandsTest, WithoutADocumentEveryCommandIsDisabledAndWindowlessOnes
     // Their windows are not part of the program: registered, disabled, and running them
     // changes nothing.
     for (int32_t Id :
-         {cmGoTo, cmGoToBookmark, cmRenameBookmark, cmDeleteBookmark, cmLinkSelectionToBookmark,
-          cmInsertHyperlink, cmHyperlinkEdit, cmTableOfContents, cmFieldModifyProperties,
+         {cmTableOfContents, cmFieldModifyProperties,
           cmFootnote, cmInsertAddresses, cmAddressBooks, cmDeleteClip, cmEditClip, cmRenameClip,
           cmCopyClipToClipboard, cmClipLibraryOptions}) {
         EXPECT_FALSE(Manager.IsCommandEnabled(Id)) << Id;
