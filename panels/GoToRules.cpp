@@ -7,6 +7,7 @@
 #include "document/DocFlags.h"
 #include "document/Fields.h"
 #include "document/Sections.h"
+#include "document/Services.h"
 #include "layout/DocLayout.h"
 
 namespace mv {
@@ -139,11 +140,14 @@ bool GoToPositionOf(TDoc& Doc, TGoToTarget Target, int32_t Index, TDocPos& Pos) 
 }
 
 void GoToMoveCaret(TDoc& Doc, const TDocPos& Pos) {
+    const bool HadSelection = Doc.HasSelection();
     Doc.PushFlag(GoToFlagProgramCaret);
-    Doc.Selection->Clear();
     Doc.SetCaretAt(Pos.Par, Pos.Char, 4, 0);
+    Doc.Selection->Clear();
     Doc.PopFlag();
     DocLayout(Doc).ScrollCaretIntoView(1);
+    // The old selection's highlight goes from the screen.
+    if (HadSelection) PagePainting().RepaintView(Doc);
 }
 
 } // namespace mv
