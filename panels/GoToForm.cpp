@@ -9,6 +9,7 @@
 #include "panels/DialogParts.h"
 #include "panels/PanelCommands.h"
 #include "panels/UiNames.h"
+#include "shell/DocDispatcher.h"
 #include "shell/commands/CommandIds.h"
 #include "shell/commands/CommandManager.h"
 
@@ -40,7 +41,8 @@ const TGoToRow& GoToRowOf(TGoToTarget Code) {
     return GoToRows[0];
 }
 
-std::unique_ptr<TGoToForm> GoToTheWindow;
+// Owned by the application, which frees it at the program's end.
+TGoToForm* GoToTheWindow = nullptr;
 
 } // namespace
 
@@ -103,6 +105,12 @@ void TGoToForm::SetDoc(TDoc* Doc) {
     FDoc = Doc;
 }
 
+TDoc* TGoToForm::ActiveDoc() {
+    // The window acts on the active document; a closed one is never kept.
+    if (TDoc* Active = GetActiveDoc()) FDoc = Active;
+    return FDoc;
+}
+
 TGoToTarget TGoToForm::Target() const {
     const int Row = GoToLstBx->ItemIndex();
     return Row >= 0 && size_t(Row) < FRows.size() ? FRows[size_t(Row)] : FRows.front();
@@ -120,6 +128,7 @@ void TGoToForm::UpdateControls() {
     FUpdating = true;
     // Draft view has no pages: "Page" leaves the list, and comes back in Print Layout.
     const TGoToTarget Chosen = Target();
+    ActiveDoc();
     const bool Draft = FDoc && FDoc->ViewMode == 1;
     const bool HasPage = !FRows.empty() && FRows.front() == gtPage;
     if (Draft && HasPage) {
@@ -177,7 +186,7 @@ void TGoToForm::UpdateControls() {
 }
 
 void TGoToForm::GoClick() {
-    if (!FDoc || !GoToBtn->Enabled()) return;
+    if (!ActiveDoc() || !GoToBtn->Enabled()) return;
     const TGoToTarget T = Target();
     if (T == gtBookmark) {
         const int Row = NameCmbBx->ItemIndex();
@@ -197,27 +206,28 @@ void TGoToForm::GoClick() {
 }
 
 void TGoToForm::PrevClick() {
-    if (!FDoc || !PrevBtn->Enabled()) return;
+    if (!ActiveDoc() || !PrevBtn->Enabled()) return;
     TDocPos Pos;
     if (GoToPositionOf(*FDoc, Target(), FCount.Current - 1, Pos)) GoToMoveCaret(*FDoc, Pos);
     UpdateControls();
 }
 
 TGoToForm* ShowGoToWindow(TDoc& Doc) {
-    if (!GoToTheWindow) GoToTheWindow.reset(new TGoToForm(nullptr));
+    if (!GoToTheWindow) GoToTheWindow = new TGoToForm(platform::Application);
     GoToTheWindow->SetDoc(&Doc);
     GoToTheWindow->UpdateControls();
     GoToTheWindow->ShowFloating();
     GoToTheWindow->BringToFront();
-    return GoToTheWindow.get();
+    return GoToTheWindow;
 }
 
 TGoToForm* GoToWindow() {
-    return GoToTheWindow.get();
+    return GoToTheWindow;
 }
 
 void FreeGoToWindow() {
-    GoToTheWindow.reset();
+    delete GoToTheWindow;
+    GoToTheWindow = nullptr;
 }
 
 void AddGoToCommands(TPanelCommandWindows& Table) {

@@ -40,6 +40,7 @@ public:
     void PrevClick();
 
 private:
+    TDoc* ActiveDoc();
     std::vector<TGoToTarget> FRows;
     TDoc* FDoc = nullptr;
     bool FUpdating = false;
