@@ -222,7 +222,8 @@ void TBookmarkPanel::Select(const std::string& Name) {
 void TBookmarkPanel::RefreshFrom(TDoc* Doc) {
     FActionsAllowed = false;
     FDoc = Doc;
-    const std::vector<std::string> DocNames = Doc ? CurrentBookmarkNames(*Doc) : std::vector<std::string>{};
+    const std::vector<std::string> DocNames =
+        Doc ? CurrentBookmarkNames(*Doc) : std::vector<std::string>{};
     if (!DocNames.empty()) {
         const bool Changed = !Enabled() || Names() != DocNames;
         if (Changed) {
@@ -251,8 +252,9 @@ void TBookmarkPanel::RefreshFrom(TDoc* Doc) {
                 // The first in document order.
                 for (size_t i = 0; i < Doc->BookmarkNames.size(); ++i) {
                     TField* F = Doc->BookmarkNames[i].Field;
-                    if (Row < 0 || ComparePos(F->Range.From,
-                                              Doc->BookmarkNames[size_t(Row)].Field->Range.From) < 0)
+                    if (Row < 0 ||
+                        ComparePos(F->Range.From,
+                                   Doc->BookmarkNames[size_t(Row)].Field->Range.From) < 0)
                         Row = int(i);
                 }
             }

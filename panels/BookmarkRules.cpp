@@ -216,7 +216,8 @@ bool LinkSelectionToDocBookmark(TDoc& Doc, const std::string& Name) {
         Doc.Selection->Assign(Saved);
     }
     const TOpArgs Args{BuildHyperlinkCode("", Name, ""), std::string()};
-    if (Joined) return PerformLinked(Doc, opInsertHyperlink, BkmkKindFormatHyperlinks, Args).Changed();
+    if (Joined)
+        return PerformLinked(Doc, opInsertHyperlink, BkmkKindFormatHyperlinks, Args).Changed();
     return Doc.PerformOperation(opInsertHyperlink, Args).Changed();
 }
 

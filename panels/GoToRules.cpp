@@ -75,7 +75,8 @@ TGoToCount GoToCountOf(TDoc& Doc, TGoToTarget Target) {
     case gtParagraph: {
         const std::vector<int32_t> Pars = GoToNumberedParagraphs(Doc);
         C.Limit = int32_t(Pars.size());
-        C.Current = int32_t(std::lower_bound(Pars.begin(), Pars.end(), Doc.Caret.Par) - Pars.begin());
+        C.Current =
+            int32_t(std::lower_bound(Pars.begin(), Pars.end(), Doc.Caret.Par) - Pars.begin());
         break;
     }
     case gtBookmark:

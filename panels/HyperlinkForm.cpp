@@ -4,8 +4,8 @@
 
 #include "document/Bookmarks.h"
 #include "document/CommandMethods.h"
-#include "document/DocFlags.h"
 #include "document/Doc.h"
+#include "document/DocFlags.h"
 #include "document/FieldCodes.h"
 #include "document/Fields.h"
 #include "document/PerformOp.h"
@@ -74,8 +74,7 @@ THyperlinkForm::THyperlinkForm(TComponent* AOwner, TDoc& Doc, TField* Link)
                        94);
     FileBtn = AddDialogButton(this, "&File...", 416, 111, 96, 23);
     FileBtn->OnClick = [this](TObject*) { ChooseFile(); };
-    BookmarkBtn =
-        AddDialogButton(this, "&Bookmark from the active document...", 8, 140, 250, 23);
+    BookmarkBtn = AddDialogButton(this, "&Bookmark from the active document...", 8, 140, 250, 23);
     BookmarkBtn->OnClick = [this](TObject*) { ChooseBookmarkClick(); };
     BookmarkBtn->SetEnabled(!CurrentBookmarkNames(FDoc).empty());
     RelPathChkBx = new TCheckBox(this);
@@ -199,9 +198,9 @@ bool THyperlinkForm::Apply() {
         return false;
     }
     if (Target[0] == '#' && !FDoc.BookmarkExists(Target.substr(1))) {
-        const TModalResult R = ShowOptionalMsgDlg(
-            FillPattern(HlinkMsgMissingBookmark, {Target.substr(1)}), mtConfirmation,
-            omHlinkMissingBookmark);
+        const TModalResult R =
+            ShowOptionalMsgDlg(FillPattern(HlinkMsgMissingBookmark, {Target.substr(1)}),
+                               mtConfirmation, omHlinkMissingBookmark);
         if (R == mrNo) ChooseBookmarkClick();
         if (R != mrYes) return false;
     }
@@ -214,8 +213,8 @@ bool THyperlinkForm::Apply() {
                    mbYesNo) != mrYes)
         return false;
     const std::string Hex = HyperlinkHexEscape(Address);
-    if (!Hex.empty() && ShowMsgDlg(FillPattern(HlinkMsgHexInFileName, {Hex}), mtConfirmation,
-                                   mbYesNo) != mrYes)
+    if (!Hex.empty() &&
+        ShowMsgDlg(FillPattern(HlinkMsgHexInFileName, {Hex}), mtConfirmation, mbYesNo) != mrYes)
         return false;
     const std::string Code = BuildHyperlinkCode(Address, Location, TipEdt->Text());
     if (FLink) {

@@ -19,8 +19,7 @@ std::string HlinkLower(std::string S) {
 
 } // namespace
 
-void SplitHyperlinkTarget(const std::string& Target, std::string& Address,
-                          std::string& Location) {
+void SplitHyperlinkTarget(const std::string& Target, std::string& Address, std::string& Location) {
     const size_t Hash = Target.find('#');
     Address = Target.substr(0, Hash);
     Location = Hash == std::string::npos ? std::string() : Target.substr(Hash + 1);
@@ -34,9 +33,8 @@ bool HyperlinkHashMayBeFileName(const std::string& Target) {
     const std::string Ext = Target.substr(Dot + 1);
     if (Ext.find_first_of("\\/:") != std::string::npos) return false;
     if (!Ext.empty() && Ext.size() <= 3) return true;
-    const std::vector<std::string>& Known = Options.Autocorrect.FileExts.empty()
-                                                ? DefaultFileExts()
-                                                : Options.Autocorrect.FileExts;
+    const std::vector<std::string>& Known =
+        Options.Autocorrect.FileExts.empty() ? DefaultFileExts() : Options.Autocorrect.FileExts;
     const std::string Lower = HlinkLower(Ext);
     return std::find(Known.begin(), Known.end(), Lower) != Known.end();
 }

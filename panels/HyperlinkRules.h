@@ -8,8 +8,7 @@
 namespace mv {
 
 // Address and location of a target: split at its first "#" (none: all address).
-void SplitHyperlinkTarget(const std::string& Target, std::string& Address,
-                          std::string& Location);
+void SplitHyperlinkTarget(const std::string& Target, std::string& Address, std::string& Location);
 
 // Whether the "#" of a target may belong to a file name: a "#" at the second character or
 // later of a target that is not a link address, and the whole target ends in an extension of

@@ -12,11 +12,11 @@
 #include "panels/BookmarkForm.h"
 #include "panels/GoToForm.h"
 #include "panels/HyperlinkForm.h"
+#include "platform/ui/Menus.h"
 #include "platform/ui/StdCtrls.h"
+#include "shell/MainForm.h"
 #include "shell/commands/CommandIds.h"
 #include "shell/commands/CommandManager.h"
-#include "platform/ui/Menus.h"
-#include "shell/MainForm.h"
 #include "tests/e2e/Journey.h"
 #include "tests/e2e/JourneyKeys.h"
 

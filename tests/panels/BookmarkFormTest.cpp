@@ -19,6 +19,7 @@
 #include "panels/BookmarkForm.h"
 #include "panels/BookmarkRules.h"
 #include "platform/ui/Forms.h"
+#include "tests/panels/PanelTestDocs.h"
 #include "tests/support/Hooks.h"
 #include "tests/support/Messages.h"
 
@@ -26,19 +27,6 @@ namespace mv {
 namespace {
 
 using platform::Application;
-
-std::unique_ptr<TDoc> LoadRtfDoc(const std::string& Body) {
-    const std::string Rtf = "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0 " + Body + "}";
-    auto Doc = std::make_unique<TDoc>(false);
-    TDocOpeningOptions O;
-    O.Source = 1;
-    O.Format = dfmtRtf;
-    O.Buffer = reinterpret_cast<const uint8_t*>(Rtf.data());
-    O.Size = int32_t(Rtf.size());
-    DocFiles(*Doc).NoQuestions = true;
-    if (!LoadDocument(*Doc, O)) return nullptr;
-    return Doc;
-}
 
 std::string BkmkRtf(const char* Name, const char* Text) {
     return std::string("{\\*\\bkmkstart ") + Name + "}" + Text + "{\\*\\bkmkend " + Name + "}";
@@ -95,8 +83,8 @@ TEST_F(BookmarkFormTest, NewNamesFollowTheRules) {
         {"_picturebullets", 0, false, "\"_PictureBullets\" is a reserved"},
         {"9lives", 0, false, "must begin with a letter"},
         {"BETA", 0, false, "Bookmark \"BETA\" already exists"},
-        {"be.ta", 0, true, nullptr},  // stored as "be_ta": no clash
-        {"ALPHA", 0, true, nullptr},  // its own old name in another case
+        {"be.ta", 0, true, nullptr}, // stored as "be_ta": no clash
+        {"ALPHA", 0, true, nullptr}, // its own old name in another case
         {"Gamma ray", 1, true, nullptr},
         {"alpha", 1, false, "already exists"},
     };
@@ -136,9 +124,9 @@ TEST_F(BookmarkFormTest, TypeAheadExtendsOrRestartsThePrefix) {
 // As a user: go to a bookmark, rename it (its two links follow on Yes, one Undo takes them
 // back), delete it; then link a selection to a bookmark; each change undoes in one step.
 TEST_F(BookmarkFormTest, PanelGoesToRenamesDeletesAndLinks) {
-    auto Doc = LoadRtfDoc("Start " + BkmkRtf("Alpha", "first") + " then " +
-                          BkmkRtf("Beta", "second") + ".\\par " + LinkRtf("Alpha", "one") +
-                          " and " + LinkRtf("Alpha", "two") + " end.\\par");
+    auto Doc = test::LoadPanelRtf("Start " + BkmkRtf("Alpha", "first") + " then " +
+                                  BkmkRtf("Beta", "second") + ".\\par " + LinkRtf("Alpha", "one") +
+                                  " and " + LinkRtf("Alpha", "two") + " end.\\par");
     ASSERT_TRUE(Doc);
     TBookmarkPanel Panel(nullptr);
     SetActiveBookmarkPanel(&Panel);
@@ -167,9 +155,11 @@ TEST_F(BookmarkFormTest, PanelGoesToRenamesDeletesAndLinks) {
     EXPECT_NE(Messages.Questions[0].find("renamed was the target"), std::string::npos);
     EXPECT_EQ(Panel.Highlighted(), "Gamma_ray");
     EXPECT_EQ(LinkCodes(*Doc).size(), 2u);
-    for (const std::string& Code : LinkCodes(*Doc)) EXPECT_EQ(LinkTarget(Code), "#Gamma_ray");
+    for (const std::string& Code : LinkCodes(*Doc))
+        EXPECT_EQ(LinkTarget(Code), "#Gamma_ray");
     Doc->Undo(); // the links
-    for (const std::string& Code : LinkCodes(*Doc)) EXPECT_EQ(LinkTarget(Code), "#Alpha");
+    for (const std::string& Code : LinkCodes(*Doc))
+        EXPECT_EQ(LinkTarget(Code), "#Alpha");
     Doc->Undo(); // the name
     EXPECT_EQ(CurrentBookmarkNames(*Doc), (std::vector<std::string>{"Alpha", "Beta"}));
     Doc->Redo();
@@ -203,7 +193,7 @@ TEST_F(BookmarkFormTest, PanelGoesToRenamesDeletesAndLinks) {
 }
 
 TEST_F(BookmarkFormTest, DeletingTheOnlyBookmarkGreysThePanel) {
-    auto Doc = LoadRtfDoc(BkmkRtf("Only", "text") + ".\\par");
+    auto Doc = test::LoadPanelRtf(BkmkRtf("Only", "text") + ".\\par");
     ASSERT_TRUE(Doc);
     TBookmarkPanel Panel(nullptr);
     Panel.RefreshFrom(Doc.get());
@@ -223,7 +213,7 @@ TEST_F(BookmarkFormTest, DeletingTheOnlyBookmarkGreysThePanel) {
 // The dialog refuses an empty or unknown name and stays open; a listed name (any case)
 // comes back as listed; Cancel gives nothing.
 TEST_F(BookmarkFormTest, DialogChecksTheNameBeforeClosing) {
-    auto Doc = LoadRtfDoc(BkmkRtf("Alpha", "a") + " " + BkmkRtf("Beta", "b") + ".\\par");
+    auto Doc = test::LoadPanelRtf(BkmkRtf("Alpha", "a") + " " + BkmkRtf("Beta", "b") + ".\\par");
     ASSERT_TRUE(Doc);
     Application->OnModalBegin = [this](platform::TComponent* M) {
         auto* F = dynamic_cast<TBookmarkForm*>(M);

@@ -13,6 +13,7 @@
 #include "layout/DocLayout.h"
 #include "panels/GoToForm.h"
 #include "panels/GoToRules.h"
+#include "tests/panels/PanelTestDocs.h"
 
 namespace mv {
 namespace {
@@ -24,16 +25,13 @@ TEST(GoToRulesTest, TypedNumbersNameAnIndex) {
         bool Valid;
         int32_t Index;
     } Cases[] = {
-        {"", 1, 4, true, 2},    // next
-        {"3", 0, 4, true, 2},   // absolute
-        {"+3", 1, 4, true, 3},  // page 2 of 4 plus 3: the last page
-        {"+1", 1, 4, true, 2},
-        {"-1", 2, 4, true, 1},
-        {"-9", 2, 4, true, 0},  // not before the first
-        {"0", 2, 4, false, 0},
-        {"x2", 2, 4, false, 0},
-        {"+", 2, 4, false, 0},
-        {"99999999999", 2, 4, false, 0},
+        {"", 1, 4, true, 2},   // next
+        {"3", 0, 4, true, 2},  // absolute
+        {"+3", 1, 4, true, 3}, // page 2 of 4 plus 3: the last page
+        {"+1", 1, 4, true, 2}, {"-1", 2, 4, true, 1},
+        {"-9", 2, 4, true, 0}, // not before the first
+        {"0", 2, 4, false, 0}, {"x2", 2, 4, false, 0},
+        {"+", 2, 4, false, 0}, {"99999999999", 2, 4, false, 0},
     };
     for (const TCase& C : Cases) {
         int32_t Index = -7;
@@ -44,18 +42,7 @@ TEST(GoToRulesTest, TypedNumbersNameAnIndex) {
 
 class GoToFormTest : public ::testing::Test {
 protected:
-    std::unique_ptr<TDoc> Load(const std::string& Body) {
-        const std::string Rtf = "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0 " + Body + "}";
-        auto Doc = std::make_unique<TDoc>(false);
-        TDocOpeningOptions O;
-        O.Source = 1;
-        O.Format = dfmtRtf;
-        O.Buffer = reinterpret_cast<const uint8_t*>(Rtf.data());
-        O.Size = int32_t(Rtf.size());
-        DocFiles(*Doc).NoQuestions = true;
-        if (!LoadDocument(*Doc, O)) return nullptr;
-        return Doc;
-    }
+    std::unique_ptr<TDoc> Load(const std::string& Body) { return test::LoadPanelRtf(Body); }
     void TearDown() override { FreeGoToWindow(); }
     TWindowlessRoot Root;
 };

@@ -19,6 +19,7 @@
 #include "panels/HyperlinkRules.h"
 #include "platform/base/Encoding.h"
 #include "platform/ui/Forms.h"
+#include "tests/panels/PanelTestDocs.h"
 #include "tests/support/Hooks.h"
 #include "tests/support/Messages.h"
 
@@ -65,20 +66,8 @@ TEST(HyperlinkRulesTest, HexEscapesAndRelativePaths) {
         {"/home/me/docs/sub/a.txt", "/home/me/docs/letter.rtf", "sub/a.txt"},
         {"/home/me/a.txt", "", "/home/me/a.txt"},
     };
-    for (const auto& P : Paths) EXPECT_EQ(RelativeLinkPath(P.File, P.Doc), P.Expected) << P.File;
-}
-
-std::unique_ptr<TDoc> LoadHlinkDoc(const std::string& Body) {
-    const std::string Rtf = "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0 " + Body + "}";
-    auto Doc = std::make_unique<TDoc>(false);
-    TDocOpeningOptions O;
-    O.Source = 1;
-    O.Format = dfmtRtf;
-    O.Buffer = reinterpret_cast<const uint8_t*>(Rtf.data());
-    O.Size = int32_t(Rtf.size());
-    DocFiles(*Doc).NoQuestions = true;
-    if (!LoadDocument(*Doc, O)) return nullptr;
-    return Doc;
+    for (const auto& P : Paths)
+        EXPECT_EQ(RelativeLinkPath(P.File, P.Doc), P.Expected) << P.File;
 }
 
 std::vector<TField*> DocLinks(TDoc& Doc) {
@@ -101,8 +90,9 @@ protected:
         test::SetFoundationHook(&TFoundationHooks::MsgDlgPresenter, &Messages);
         test::SetFoundationHook(&TFoundationHooks::OptionalAnswers, nullptr);
         MessageDlgInfo = TMessageDlgInfoRecord{};
-        Doc = LoadHlinkDoc("{\\*\\bkmkstart Target}Here{\\*\\bkmkend Target} is a line of text."
-                           "\\par Second\\tab para.\\par Third.\\par");
+        Doc =
+            test::LoadPanelRtf("{\\*\\bkmkstart Target}Here{\\*\\bkmkend Target} is a line of text."
+                               "\\par Second\\tab para.\\par Third.\\par");
         ASSERT_TRUE(Doc);
     }
     void TearDown() override {
