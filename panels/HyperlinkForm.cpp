@@ -10,6 +10,8 @@
 #include "document/Fields.h"
 #include "document/PerformOp.h"
 #include "document/ReplaceText.h"
+#include "files/DocFiles.h"
+#include "files/LoadDocument.h"
 #include "foundation/Links.h"
 #include "foundation/MsgBox.h"
 #include "foundation/Options.h"
@@ -21,12 +23,14 @@
 #include "panels/UiNames.h"
 #include "platform/base/Encoding.h"
 #include "platform/ui/Dialogs.h"
+#include "shell/DocDispatcher.h"
 #include "shell/commands/CommandIds.h"
 #include "shell/commands/CommandManager.h"
 
 namespace mv {
 
 const char* const HlinkSelectionOnlyText = "<<< Current document selection >>>";
+std::string LastBookmarkDocument;
 
 namespace {
 
@@ -44,6 +48,7 @@ const char* const HlinkMsgHashInFileName =
     "string of text following this \"#\" will be treated by Mervolin as a bookmark within a "
     "document.\r\rIs it your intention to create a hyperlink to a bookmark named \"%s\" within "
     "a document called \"%s\"?";
+const char* const HlinkMsgNoBookmarks = "Sorry but this document contains no bookmarks.";
 const char* const HlinkMsgHexInFileName =
     "This hyperlink targets what looks like a filename containing characters encoded in a "
     "hexadecimal format (\"%s\"). Hyperlinks to such files might not work correctly.\r\rAre "
@@ -77,6 +82,9 @@ THyperlinkForm::THyperlinkForm(TComponent* AOwner, TDoc& Doc, TField* Link)
     BookmarkBtn = AddDialogButton(this, "&Bookmark from the active document...", 8, 140, 250, 23);
     BookmarkBtn->OnClick = [this](TObject*) { ChooseBookmarkClick(); };
     BookmarkBtn->SetEnabled(!CurrentBookmarkNames(FDoc).empty());
+    OtherBookmarkBtn =
+        AddDialogButton(this, "Book&mark from another document...", 264, 140, 144, 23);
+    OtherBookmarkBtn->OnClick = [this](TObject*) { ChooseOtherBookmark(); };
     RelPathChkBx = new TCheckBox(this);
     RelPathChkBx->SetParent(this);
     RelPathChkBx->SetCaption("S&uggest relative file paths");
@@ -165,6 +173,39 @@ void THyperlinkForm::ChooseFile() {
 void THyperlinkForm::ChooseBookmarkClick() {
     std::string Name;
     if (ChooseBookmark(FDoc, Name)) URLEdt->SetText("#" + Name);
+}
+
+void THyperlinkForm::ChooseOtherBookmark(const std::string& Given) {
+    std::string File = Given;
+    if (File.empty()) {
+        platform::TOpenDialog Dlg(nullptr);
+        Dlg.FileName = LastBookmarkDocument;
+        Dlg.Options |= platform::ofPathMustExist | platform::ofFileMustExist;
+        if (!Dlg.Execute()) return;
+        File = Dlg.FileName;
+    }
+    // An open document is used as it stands; another is loaded for this and freed.
+    TDoc* Source = nullptr;
+    for (const auto& Open : GetDocDispatcher().Docs)
+        if (Open->FileName == File) Source = Open.get();
+    std::unique_ptr<TDoc> Loaded;
+    if (!Source) {
+        Loaded = std::make_unique<TDoc>(true);
+        TDocOpeningOptions O;
+        O.FileName = File;
+        DocFiles(*Loaded).NoQuestions = true;
+        if (!LoadDocument(*Loaded, O)) return;
+        Source = Loaded.get();
+    }
+    if (CurrentBookmarkNames(*Source).empty()) {
+        ShowMsgDlg(HlinkMsgNoBookmarks, mtInformation, mbOKOnly);
+        return;
+    }
+    std::string Name;
+    if (!ChooseBookmark(*Source, Name)) return;
+    LastBookmarkDocument = File;
+    URLEdt->SetText((RelPathChkBx->Checked() ? RelativeLinkPath(File, FDoc.FileName) : File) + "#" +
+                    Name);
 }
 
 void THyperlinkForm::DeactivateClick() {

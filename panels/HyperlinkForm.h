@@ -16,6 +16,8 @@ class TField;
 class TPanelCommandWindows;
 
 extern const char* const HlinkSelectionOnlyText;
+// The file chosen last with "Book&mark from another document...".
+extern std::string LastBookmarkDocument;
 
 class THyperlinkForm : public TStdDlgForm {
 public:
@@ -27,6 +29,7 @@ public:
     platform::TEdit* URLEdt = nullptr;
     platform::TButton* FileBtn = nullptr;
     platform::TButton* BookmarkBtn = nullptr;
+    platform::TButton* OtherBookmarkBtn = nullptr;
     platform::TCheckBox* RelPathChkBx = nullptr;
     platform::TButton* RmvBtn = nullptr;
 
@@ -35,6 +38,9 @@ public:
     void ChooseFile();
     // "&Bookmark from the active document...": ChooseBookmark, "#" + name into the target.
     void ChooseBookmarkClick();
+    // "Book&mark from another document...": a file chosen in the open dialog, or File when
+    // given; its bookmark (ChooseBookmark) goes into the target as file + "#" + name.
+    void ChooseOtherBookmark(const std::string& File = {});
     // "&Deactivate": the hyperlink's marks go, its text stays; the dialog closes with OK.
     void DeactivateClick();
     // OK: the checks of the target, then the change; a refusal keeps the dialog open.

@@ -3,6 +3,7 @@
 // bookmark and to an address, editing one, and Cancel, each change one undoable step.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <memory>
 #include <string>
 
@@ -22,6 +23,7 @@
 #include "tests/panels/PanelTestDocs.h"
 #include "tests/support/Hooks.h"
 #include "tests/support/Messages.h"
+#include "tests/support/TestSupport.h"
 
 namespace mv {
 namespace {
@@ -101,10 +103,13 @@ protected:
     }
     // Runs the dialog; Act fills it in and returns the modal result to close with.
     bool Run(TField* Link, std::function<platform::TModalResult(THyperlinkForm&)> Act) {
-        Application->OnModalBegin = [&](platform::TComponent* M) {
+        Application->OnModalBegin = [&Act](platform::TComponent* M) {
+            // Act may set the answer of a nested dialog, which replaces this closure: only
+            // the reference taken here is used after it.
+            const auto& Answer = Act;
             auto* F = dynamic_cast<THyperlinkForm*>(M);
             ASSERT_NE(F, nullptr);
-            const platform::TModalResult R = Act(*F);
+            const platform::TModalResult R = Answer(*F);
             // The row's button: OK runs the checks, Cancel closes.
             TDlgButton* B = F->DlgButtons()->ButtonsByKind(R == platform::mrOk ? dbkOK : dbkCancel);
             F->SetModalResult(R);
@@ -213,6 +218,36 @@ TEST_F(HyperlinkFormTest, SelectionOverTwoParagraphsIsLinkedAsItStands) {
     EXPECT_EQ(R.From.Char, 7);
     EXPECT_EQ(R.To.Par, 2);
     EXPECT_EQ(R.To.Char, 5);
+}
+
+// "Book&mark from another document...": the other file's bookmark goes into the target
+// after the file's path (relative to this document's folder when it has one); a file without
+// bookmarks is refused.
+TEST_F(HyperlinkFormTest, BookmarkOfAnotherDocument) {
+    test::TempDir Dir;
+    const std::string With = (Dir / "with.rtf").string(), Without = (Dir / "without.rtf").string();
+    std::ofstream(With, std::ios::binary)
+        << "{\\rtf1\\ansi {\\*\\bkmkstart Far}x{\\*\\bkmkend Far}\\par}";
+    std::ofstream(Without, std::ios::binary) << "{\\rtf1\\ansi plain\\par}";
+    Doc->SetSelection(0, 10, 0, 14, 0);
+    Run(nullptr, [&](THyperlinkForm& F) {
+        F.ChooseOtherBookmark(Without);
+        EXPECT_EQ(F.URLEdt->Text(), "");
+        Application->OnModalBegin = [](platform::TComponent* M) {
+            auto* B = dynamic_cast<TBookmarkForm*>(M);
+            ASSERT_NE(B, nullptr);
+            B->NameEdt->SetText("far");
+            B->SetModalResult(platform::mrOk);
+            B->ButtonsClick(B);
+        };
+        F.ChooseOtherBookmark(With);
+        EXPECT_EQ(F.URLEdt->Text(), With + "#Far");
+        EXPECT_EQ(LastBookmarkDocument, With);
+        return platform::mrCancel;
+    });
+    ASSERT_EQ(Messages.Infos.size(), 1u);
+    EXPECT_EQ(Messages.Infos[0], "Sorry but this document contains no bookmarks.");
+    LastBookmarkDocument.clear();
 }
 
 } // namespace
