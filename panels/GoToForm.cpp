@@ -25,11 +25,11 @@ struct TGoToRow {
     const char* Prompt;
 };
 
-// The targets the window offers ("Line" waits for a line index of the layout).
 const TGoToRow GoToRows[] = {
     {gtPage, "Page", "&Enter page number:"},
     {gtSection, "Section", "&Enter section number:"},
     {gtParagraph, "Paragraph", "&Enter paragraph number:"},
+    {gtLine, "Line", "&Enter line number:"},
     {gtBookmark, "Bookmark", "&Choose bookmark:"},
     {gtFootnote, "Footnote", "&Enter footnote number"},
     {gtEndnote, "Endnote", "&Enter endnote number"},

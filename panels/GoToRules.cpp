@@ -6,6 +6,7 @@
 #include "document/Doc.h"
 #include "document/DocFlags.h"
 #include "document/Fields.h"
+#include "document/Par.h"
 #include "document/Sections.h"
 #include "document/Services.h"
 #include "layout/DocLayout.h"
@@ -21,6 +22,30 @@ std::vector<TField*> GoToNotes(TDoc& Doc, TGoToTarget Target) {
     Doc.UpdateFieldPositions();
     Doc.GetStoryNotes(Notes, Target == gtFootnote ? stFootnotes : stEndnotes);
     return Notes;
+}
+
+// The main text's lines after complete pagination: the number of lines in front of each
+// paragraph (one more entry: the total).
+std::vector<int32_t> GoToLineStarts(TDoc& Doc, TDocRange& Main) {
+    DocLayout(Doc).PaginateAll();
+    Doc.GetMainTextRange(Main);
+    std::vector<int32_t> Starts{0};
+    for (int32_t p = Main.From.Par; p <= Main.To.Par && p < Doc.ParCount(); ++p)
+        Starts.push_back(Starts.back() + std::max(1, Doc.Par(p).LineCount()));
+    return Starts;
+}
+
+// The first character of line Line of paragraph Par.
+int32_t GoToLineFirstChar(TPar& P, int32_t Line) {
+    int32_t Lo = 0, Hi = std::max(0, P.CharCount() - 1);
+    while (Lo < Hi) {
+        const int32_t Mid = (Lo + Hi) / 2;
+        if (P.FindLine(Mid, 0, false) >= Line)
+            Hi = Mid;
+        else
+            Lo = Mid + 1;
+    }
+    return Lo;
 }
 
 } // namespace
@@ -92,8 +117,20 @@ TGoToCount GoToCountOf(TDoc& Doc, TGoToTarget Target) {
             if (PosInRange(Doc.Caret, Notes[i]->Range)) C.Current = int32_t(i);
         break;
     }
-    case gtLine:
+    case gtLine: {
+        TDocRange Main;
+        const std::vector<int32_t> Starts = GoToLineStarts(Doc, Main);
+        C.Limit = Starts.back();
+        const int32_t k = Doc.Caret.Par - Main.From.Par;
+        if (k >= 0 && k + 1 < int32_t(Starts.size())) {
+            TPar& P = Doc.Par(Doc.Caret.Par);
+            C.Current = Starts[size_t(k)] +
+                        (P.LineCount() > 0 ? std::max(0, P.FindLine(Doc.Caret.Char, 0, false)) : 0);
+        } else {
+            C.Current = 0;
+        }
         break;
+    }
     }
     return C;
 }
@@ -133,8 +170,19 @@ bool GoToPositionOf(TDoc& Doc, TGoToTarget Target, int32_t Index, TDocPos& Pos) 
         MakePos(Notes[size_t(Index)]->Range.From.Par, 0, Pos);
         return true;
     }
+    case gtLine: {
+        TDocRange Main;
+        const std::vector<int32_t> Starts = GoToLineStarts(Doc, Main);
+        if (Index >= Starts.back()) return false;
+        const size_t k =
+            size_t(std::upper_bound(Starts.begin(), Starts.end(), Index) - Starts.begin()) - 1;
+        const int32_t Par = Main.From.Par + int32_t(k);
+        TPar& P = Doc.Par(Par);
+        const int32_t Line = Index - Starts[k];
+        MakePos(Par, P.LineCount() > Line ? GoToLineFirstChar(P, Line) : 0, Pos);
+        return true;
+    }
     case gtBookmark:
-    case gtLine:
         break;
     }
     return false;

@@ -1,7 +1,7 @@
 // What the Go To window computes without a window: for each target (page, section,
-// paragraph, bookmark, footnote, endnote) the caret's current index and the count, the index
-// a typed number ("n", "+n", "-n", empty for the next one) names, and the position where the
-// caret goes.
+// paragraph, line of the main text, bookmark, footnote, endnote) the caret's current index and the
+// count, the index a typed number ("n", "+n", "-n", empty for the next one) names, and the position
+// where the caret goes.
 #pragma once
 
 #include <cstdint>

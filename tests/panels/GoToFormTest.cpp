@@ -8,6 +8,7 @@
 
 #include "app/core/WindowlessRoot.h"
 #include "document/Doc.h"
+#include "document/Par.h"
 #include "files/DocFiles.h"
 #include "files/LoadDocument.h"
 #include "layout/DocLayout.h"
@@ -101,6 +102,28 @@ TEST_F(GoToFormTest, GoesToPagesAndBookmarks) {
     Doc->ViewMode = 0;
     W->UpdateControls();
     EXPECT_EQ(W->GoToLstBx->Items().IndexOf("Page"), 0);
+}
+
+// Lines are counted over the wrapped lines of the main text: line 2 starts inside the long
+// first paragraph, the last line is the last paragraph's.
+TEST_F(GoToFormTest, LinesOfWrappedParagraphs) {
+    std::string Long;
+    for (int i = 0; i < 80; ++i)
+        Long += "word" + std::to_string(i) + " ";
+    auto Doc = Load(Long + "\\par Last\\par");
+    ASSERT_TRUE(Doc);
+    const TGoToCount C = GoToCountOf(*Doc, gtLine);
+    ASSERT_GE(C.Limit, 3);
+    EXPECT_EQ(C.Current, 0);
+    TDocPos Pos;
+    ASSERT_TRUE(GoToPositionOf(*Doc, gtLine, 1, Pos));
+    EXPECT_EQ(Pos.Par, 0);
+    EXPECT_GT(Pos.Char, 0);
+    EXPECT_EQ(Doc->Par(0).FindLine(Pos.Char, 0, false), 1);
+    EXPECT_EQ(Doc->Par(0).FindLine(Pos.Char - 1, 0, false), 0);
+    ASSERT_TRUE(GoToPositionOf(*Doc, gtLine, C.Limit - 1, Pos));
+    EXPECT_EQ(Pos.Par, Doc->ParCount() - 1 - (Doc->Par(Doc->ParCount() - 1).CharCount() <= 1));
+    EXPECT_FALSE(GoToPositionOf(*Doc, gtLine, C.Limit, Pos));
 }
 
 } // namespace
