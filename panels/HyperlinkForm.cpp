@@ -146,6 +146,10 @@ THyperlinkForm::THyperlinkForm(TComponent* AOwner, TDoc& Doc, TField* Link)
         FDoc.GetRangeTextW(Sel, false, Wide);
         for (const char16_t C : Wide)
             if (C < 32) FSelectionOnly = true;
+        // Mixed formatting: typed text could not keep it.
+        FDoc.UpdateCurrentFormat();
+        for (int i = 0; i < CharFormatFieldCount; ++i)
+            if (FDoc.CurCharFormat[i] == NotSet) FSelectionOnly = true;
         const std::string Text = platform::WideToUtf8(Wide);
         if (FSelectionOnly) {
             TextEdt->SetText(HlinkSelectionOnlyText);

@@ -250,5 +250,23 @@ TEST_F(HyperlinkFormTest, BookmarkOfAnotherDocument) {
     LastBookmarkDocument.clear();
 }
 
+// A selection of mixed formatting keeps its text too: the typed display text could not.
+TEST_F(HyperlinkFormTest, MixedFormattingIsLinkedAsItStands) {
+    Doc = test::LoadPanelRtf("plain {\\b bold} text\\par");
+    ASSERT_TRUE(Doc);
+    Doc->SetSelection(0, 0, 0, 10, 0);
+    Run(nullptr, [](THyperlinkForm& F) {
+        EXPECT_TRUE(F.SelectionOnly());
+        F.URLEdt->SetText("https://example.com/");
+        return platform::mrOk;
+    });
+    ASSERT_EQ(DocLinks(*Doc).size(), 1u);
+    TCharFormat Bold;
+    TDocPos At;
+    MakePos(0, 7, At);
+    Doc->GetCharFormatAt(At, Bold);
+    EXPECT_EQ(Bold.Bold, 1);
+}
+
 } // namespace
 } // namespace mv
