@@ -1,10 +1,13 @@
 #include "panels/PanelCommands.h"
 
+#include "panels/BookmarkForm.h"
 #include "panels/Columns.h"
 #include "panels/ControlBoardForm.h"
 #include "panels/EditTabsForm.h"
 #include "panels/FontFormatForm.h"
 #include "panels/Footnotes.h"
+#include "panels/GoToForm.h"
+#include "panels/HyperlinkForm.h"
 #include "panels/InsertSymbolFrm.h"
 #include "panels/ObjFrmat.h"
 #include "panels/PageFrmt.h"
@@ -30,6 +33,9 @@ TPanelCommandWindows::TPanelCommandWindows() {
     AddScaleFontCommands(*this);
     AddInsertSymbolCommands(*this);
     AddControlBoardCommands(*this);
+    AddBookmarkCommands(*this);
+    AddHyperlinkCommands(*this);
+    AddGoToCommands(*this);
 }
 
 void TPanelCommandWindows::Add(int32_t Command, TPanelCommand Entry) {

@@ -34,17 +34,10 @@ const char* const GotoNoteEndMarkMessage =
     "reference mark in the document main text. The note itself will be removed automatically.";
 
 // The commands whose work is done by a window of the program that does not exist yet (the
-// go-to window, the bookmark panel, the hyperlink, table-of-contents and field dialogs, the address
-// books and the clip library panel): they show disabled and do nothing.
+// table-of-contents and field dialogs, the address books and the clip library panel): they
+// show disabled and do nothing.
 bool GotoNeedsMissingWindow(int32_t Command) {
     switch (Command) {
-    case cmGoTo:
-    case cmGoToBookmark:
-    case cmRenameBookmark:
-    case cmDeleteBookmark:
-    case cmLinkSelectionToBookmark:
-    case cmInsertHyperlink:
-    case cmHyperlinkEdit:
     case cmTableOfContents:
     case cmFieldModifyProperties:
     case cmInsertAddresses:

@@ -111,10 +111,8 @@ TEST_F(GotoCommandsTest, WithoutADocumentEveryCommandIsDisabledAndWindowlessOnes
     // Their windows are not part of the program: registered, disabled, and running them
     // changes nothing.
     for (int32_t Id :
-         {cmGoTo, cmGoToBookmark, cmRenameBookmark, cmDeleteBookmark, cmLinkSelectionToBookmark,
-          cmInsertHyperlink, cmHyperlinkEdit, cmTableOfContents, cmFieldModifyProperties,
-          cmInsertAddresses, cmAddressBooks, cmDeleteClip, cmEditClip, cmRenameClip,
-          cmCopyClipToClipboard, cmClipLibraryOptions}) {
+         {cmTableOfContents, cmFieldModifyProperties, cmInsertAddresses, cmAddressBooks,
+          cmDeleteClip, cmEditClip, cmRenameClip, cmCopyClipToClipboard, cmClipLibraryOptions}) {
         EXPECT_FALSE(Manager.IsCommandEnabled(Id)) << Id;
         EXPECT_TRUE(Manager.Execute(Id)) << Id;
     }

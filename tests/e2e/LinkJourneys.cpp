@@ -1,0 +1,128 @@
+// Journeys through the bookmark and hyperlink dialogs and the Go To window: a bookmark made
+// from the menu, a hyperlink to it chosen through the Bookmarks dialog, Cancel, Undo, and the
+// Go To window moving the caret to a paragraph and to the bookmark.
+#include <string>
+#include <vector>
+
+#include "document/Doc.h"
+#include "document/FieldCodes.h"
+#include "document/Fields.h"
+#include "foundation/ui/DlgButtons.h"
+#include "foundation/ui/StrEditFrm.h"
+#include "panels/BookmarkForm.h"
+#include "panels/GoToForm.h"
+#include "panels/HyperlinkForm.h"
+#include "platform/ui/Menus.h"
+#include "platform/ui/StdCtrls.h"
+#include "shell/MainForm.h"
+#include "shell/commands/CommandIds.h"
+#include "shell/commands/CommandManager.h"
+#include "tests/e2e/Journey.h"
+#include "tests/e2e/JourneyKeys.h"
+
+namespace mv::journey {
+namespace {
+
+class LinkWindows : public TJourney {
+protected:
+    static void PressButton(platform::TComponent* Dialog, TDlgButtonKind Kind) {
+        auto* F = dynamic_cast<TStdDlgForm*>(Dialog);
+        ASSERT_NE(F, nullptr);
+        TDlgButton* B = F->DlgButtons()->ButtonsByKind(Kind);
+        ASSERT_NE(B, nullptr);
+        B->Click();
+    }
+    // The command from the main menu when it has an item there, else as its toolbar button
+    // or shortcut runs it.
+    void Command(int32_t Id) {
+        platform::TMainMenu* M = Main().Menu();
+        if (M && M->FindItemByTag(Id)) {
+            Menu(Id);
+            return;
+        }
+        ASSERT_TRUE(GetCommandManager().IsCommandEnabled(Id)) << Id;
+        GetCommandManager().Execute(Id);
+    }
+    std::vector<std::string> LinkCodes() {
+        Doc().UpdateFieldPositions();
+        std::vector<std::string> Codes;
+        for (const auto& F : Doc().Fields)
+            if (F->Kind == fkField && F->FieldType == ftHyperlink) Codes.push_back(F->Code);
+        return Codes;
+    }
+};
+
+TEST_F(LinkWindows, BookmarkHyperlinkAndGoTo) {
+    Step("new document with Ctrl+N", [&] { Key('N', Ctrl); });
+    Step("type three paragraphs", [&] { Type("Intro\nSee the chapter\nChapter text"); });
+    Step("New bookmark \"Chapter\" at the end", [&] {
+        AnswerDialogs({[&](platform::TComponent* D) {
+            auto* F = dynamic_cast<TStrEditForm*>(D);
+            ASSERT_NE(F, nullptr);
+            F->StrEdt->SetText("Chapter");
+            PressButton(D, dbkOK);
+        }});
+        Command(cmNewBookmark);
+    });
+    ASSERT_NE(Doc().FindBookmark("Chapter"), nullptr);
+    Step("select \"chapter\" in the second paragraph", [&] {
+        Key(platform::VK_HOME, Ctrl);
+        Key(platform::VK_DOWN);
+        Key(platform::VK_END);
+        Key(platform::VK_LEFT, CtrlShift);
+    });
+    const std::vector<std::string> Before = Describe(Doc());
+    Step("Insert Hyperlink, then Cancel", [&] {
+        AnswerDialogs({[&](platform::TComponent* D) {
+            auto* F = dynamic_cast<THyperlinkForm*>(D);
+            ASSERT_NE(F, nullptr);
+            F->URLEdt->SetText("https://example.com/");
+            PressButton(D, dbkCancel);
+        }});
+        Command(cmInsertHyperlink);
+    });
+    EXPECT_EQ(Describe(Doc()), Before) << "Cancel changes nothing";
+    EXPECT_TRUE(LinkCodes().empty());
+    Step("Insert Hyperlink to the bookmark chosen in the Bookmarks dialog, OK", [&] {
+        AnswerDialogs({[&](platform::TComponent* D) {
+                           auto* F = dynamic_cast<THyperlinkForm*>(D);
+                           ASSERT_NE(F, nullptr);
+                           ASSERT_TRUE(F->BookmarkBtn->Enabled());
+                           F->BookmarkBtn->Click();
+                           EXPECT_EQ(F->URLEdt->Text(), "#Chapter");
+                           PressButton(D, dbkOK);
+                       },
+                       [&](platform::TComponent* D) {
+                           auto* B = dynamic_cast<TBookmarkForm*>(D);
+                           ASSERT_NE(B, nullptr);
+                           B->NameLstBx->SetItemIndex(0);
+                           B->RowClick();
+                           PressButton(D, dbkOK);
+                       }});
+        Command(cmInsertHyperlink);
+    });
+    ASSERT_EQ(LinkCodes().size(), 1u);
+    EXPECT_EQ(LinkCodes()[0], BuildHyperlinkCode("", "Chapter", ""));
+    Step("undo with Ctrl+Z", [&] { Key('Z', Ctrl); });
+    EXPECT_TRUE(LinkCodes().empty()) << "one undo takes the hyperlink back";
+
+    Step("Go To: paragraph 2, then the bookmark", [&] {
+        Command(cmGoTo);
+        TGoToForm* W = GoToWindow();
+        ASSERT_NE(W, nullptr);
+        ASSERT_TRUE(W->Visible());
+        W->SelectTarget(gtParagraph);
+        W->NumUpDnEdt->SetText("2");
+        W->GoToBtn->Click();
+        EXPECT_EQ(Doc().Caret.Par, 1);
+        W->SelectTarget(gtBookmark);
+        W->GoToBtn->Click();
+        EXPECT_EQ(Doc().Caret.Par, 2);
+        W->CloseBtn->Click();
+        EXPECT_FALSE(W->Visible());
+    });
+    EXPECT_FALSE(Doc().CanRedo() && !Doc().CanUndo());
+}
+
+} // namespace
+} // namespace mv::journey
