@@ -1,6 +1,7 @@
 #include "panels/PanelCommands.h"
 
 #include "panels/Columns.h"
+#include "panels/EditStyleForm.h"
 #include "panels/EditTabsForm.h"
 #include "panels/FontFormatForm.h"
 #include "panels/Footnotes.h"
@@ -26,6 +27,7 @@ TPanelCommandWindows::TPanelCommandWindows() {
     AddPageNumFrmCommands(*this);
     AddObjFrmatCommands(*this);
     AddScaleFontCommands(*this);
+    AddEditStyleCommands(*this);
 }
 
 void TPanelCommandWindows::Add(int32_t Command, TPanelCommand Entry) {

@@ -346,14 +346,14 @@ void TParFormatForm::SetUndefined(TComponent* Control) {
 
 void TParFormatForm::ButtonsClick(TObject* Sender) {
     TStdDlgForm::ButtonsClick(Sender);
-    if (ClickNeedsValidation(Sender) && !Manager->ValidateEdits()) SetModalResult(mrNone);
+    if (ClickNeedsValidation(Sender) && !Manager->ValidateEdits()) SetModalResult(platform::mrNone);
 }
 
 bool ShowParFormatDialog(TParFormat& Format, const TPageSetup& PageSetup, uint8_t Flags,
                          int32_t HelpTopic) {
     auto* F = TForm::Create<TParFormatForm>(nullptr, Format, PageSetup, Flags);
     F->SetHelpTopic(HelpTopic);
-    const bool Ok = F->ShowModal() == mrOk;
+    const bool Ok = F->ShowModal() == platform::mrOk;
     if (Ok) Format = F->Rec;
     delete F;
     return Ok;

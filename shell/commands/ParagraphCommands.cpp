@@ -63,9 +63,7 @@ bool IsUnavailableCommand(int32_t Command) {
     case cmChooseBulletSymbol:  // the bullet symbol and picture choosers
     case cmChooseBulletPicture: //
     case cmEditListFormat:      // the list dialog
-    case cmNewStyle:            // the styles tab of the control board
-    case cmModifyStyle:
-    case cmUpdateHighlightedStyle:
+    case cmUpdateHighlightedStyle: // the styles tab of the control board
     case cmDeleteStyle:
     case cmApplyHighlightedStyle:
     case cmSelectStyleParagraphs:
