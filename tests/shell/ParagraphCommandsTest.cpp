@@ -151,7 +151,7 @@ TEST_F(ParagraphCommandsTest, EnabledStatesOnPlainDocumentAndWithout) {
         {cmChooseBulletSymbol, false},
         {cmSendBulletPictureToClipboard, false},
         {cmRemoveBulletsNumbers, false},
-        {cmNewStyle, false},
+        {cmNewStyle, true}, // the panels' style editor runs it
         {cmDeleteStyle, false},
         {9999, true},
     };
