@@ -10,6 +10,7 @@
 #include "panels/PageNumFrm.h"
 #include "panels/ParFormatForm.h"
 #include "panels/ScaleFont.h"
+#include "panels/StyleListForm.h"
 #include "panels/ThesaurusForm.h"
 #include "shell/commands/CommandManager.h"
 
@@ -28,6 +29,7 @@ TPanelCommandWindows::TPanelCommandWindows() {
     AddObjFrmatCommands(*this);
     AddScaleFontCommands(*this);
     AddEditStyleCommands(*this);
+    AddStyleListCommands(*this);
 }
 
 void TPanelCommandWindows::Add(int32_t Command, TPanelCommand Entry) {

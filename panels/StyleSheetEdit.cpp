@@ -114,7 +114,7 @@ bool TStyleSheetEdit::HasChanges() const {
 }
 
 void TStyleSheetEdit::Apply() {
-    TStyleManager::IdentifyBuiltInStyles(Styles());
+    if (Info->Styles) TStyleManager::IdentifyBuiltInStyles(Styles());
     Doc.PerformOperation(opFormatStyleList, TOpArgs{std::any(Info)});
     if (Doc.Styles) TStyleManager::IdentifyBuiltInStyles(*Doc.Styles);
     MainServices().Refresh->RequestStyleListRefresh();

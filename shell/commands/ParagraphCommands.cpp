@@ -50,9 +50,6 @@ constexpr int32_t BulletsSound = 4100;
 bool IsUnavailableCommand(int32_t Command) {
     switch (Command) {
     case cmOpenStyleBox:         // the toolbars' style box
-    case cmStyle:                // the style dialog
-    case cmFindStyle:            // the style-name chooser for Find / Replace
-    case cmReplaceStyle:         //
     case cmList:                 // the list dialog
     case cmSelectListInDocument: // the lists tab of the control board
     case cmIncludeSelectionInList:

@@ -17,7 +17,9 @@
 #include "panels/EditStyleForm.h"
 #include "panels/FontFormatForm.h"
 #include "panels/PanelCommands.h"
+#include "panels/StyleListForm.h"
 #include "panels/StyleSheetEdit.h"
+#include "platform/ui/ComCtrls.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/StdCtrls.h"
 #include "shell/HotKeys.h"
@@ -319,6 +321,150 @@ TEST_F(StyleDialogsTest, EditorRefusesDerivedBaseAndReservedKey) {
         EXPECT_NE(Env.Messages.Infos.back().find("is reserved"), std::string::npos);
         Cancel(F);
     });
+}
+
+// ---- The style list editor and the chooser ---------------------------------------------------
+
+class StyleListTest : public StyleDialogsTest {
+protected:
+    // Runs the style dialog: List gets the dialog, Editor each style editor it opens.
+    void RunList(std::function<void(TEditStyleListForm*)> List,
+                 std::function<void(TEditStyleForm*)> Editor = {}) {
+        int Lists = 0;
+        Application->OnModalBegin = [&](TComponent* C) {
+            if (auto* E = dynamic_cast<TEditStyleForm*>(C)) {
+                ASSERT_TRUE(bool(Editor));
+                Editor(E);
+                if (E->ModalResult() == platform::mrNone) E->SetModalResult(platform::mrCancel);
+                return;
+            }
+            auto* F = dynamic_cast<TEditStyleListForm*>(C);
+            ASSERT_NE(F, nullptr);
+            ++Lists;
+            List(F);
+            if (F->ModalResult() == platform::mrNone) F->SetModalResult(platform::mrCancel);
+        };
+        EXPECT_TRUE(M.Execute(cmStyle));
+        Application->OnModalBegin = nullptr;
+        EXPECT_EQ(Lists, 1);
+    }
+    static platform::TTreeNode* NodeNamed(platform::TTreeView* T, const std::string& Name,
+                                          platform::TTreeNode* Parent = nullptr) {
+        const int N = Parent ? Parent->Count() : T->TopCount();
+        for (int i = 0; i < N; ++i) {
+            platform::TTreeNode* Node = Parent ? Parent->Item(i) : T->TopItem(i);
+            if (Node->Text().find(Name) != std::string::npos) return Node;
+            if (auto* Deeper = NodeNamed(T, Name, Node)) return Deeper;
+        }
+        return nullptr;
+    }
+};
+
+TEST_F(StyleListTest, OkWithoutChangeAndCancelLeaveTheDocumentAlone) {
+    EXPECT_TRUE(M.IsCommandEnabled(cmStyle));
+    const std::string Before = RtfOf(*Doc);
+    const size_t Undo = Doc->UndoList.size();
+    RunList([](TEditStyleListForm* F) {
+        // The tree: Aside under Normal, the current paragraph's style marked.
+        auto* Normal = NodeNamed(F->StyleTreeView, "Normal");
+        ASSERT_NE(Normal, nullptr);
+        EXPECT_EQ(Normal->Text(), ">>> Normal <<<");
+        ASSERT_EQ(Normal->Count(), 1);
+        EXPECT_EQ(Normal->Item(0)->Text(), "Aside");
+        F->ViewAsLstRadBtn->SetChecked(true);
+        F->ViewAsLstRadBtn->Click();
+        EXPECT_EQ(F->StyleTreeView->TopCount(), 2);
+        F->ViewAsTreeRadBtn->SetChecked(true);
+        F->ViewAsTreeRadBtn->Click();
+        Ok(F);
+    });
+    RunList([](TEditStyleListForm* F) {
+        F->NewClick();
+        Cancel(F);
+    }, [](TEditStyleForm* E) { Ok(E); });
+    EXPECT_EQ(RtfOf(*Doc), Before);
+    EXPECT_EQ(Doc->UndoList.size(), Undo);
+}
+
+TEST_F(StyleListTest, ApplyNewStyleToTheSelectionAsOneChange) {
+    Doc->SetSelection(1, 0, 1, 3, 0);
+    const std::string Before = RtfOf(*Doc);
+    const size_t Undo = Doc->UndoList.size();
+    RunList([](TEditStyleListForm* F) {
+        F->NewClick(); // the editor names it "Quote", italic through its record
+        EXPECT_NE(NodeNamed(F->StyleTreeView, "Quote"), nullptr);
+        F->ApplyBtn->Click();
+        EXPECT_EQ(F->ModalResult(), platform::mrOk);
+    }, [](TEditStyleForm* E) {
+        E->StyleNameEdt->SetText("Quote");
+        E->Style.CharFormat.Italic = 1;
+        Ok(E);
+    });
+    const int32_t Quote = Doc->Styles->IndexOfDisplayName("Quote");
+    ASSERT_GE(Quote, 0);
+    EXPECT_EQ(Doc->Par(1).ParFormat.Style, Quote);
+    EXPECT_EQ(CharAt(1, 1).Italic, 1);
+    EXPECT_EQ(CharAt(0, 1).Italic, 0);
+    EXPECT_EQ(Doc->UndoList.size(), Undo + 1);
+    Doc->Undo();
+    EXPECT_EQ(RtfOf(*Doc), Before);
+}
+
+TEST_F(StyleListTest, DuplicateNamesAndHotKeysKeepTheDialogOpen) {
+    // Same name apart from case: reported, the later style opened in rename mode.
+    RunList([](TEditStyleListForm* F) {
+        F->Edit.Styles()[1].DisplayName = "NORMAL";
+        F->Edit.MarkChanged(1);
+        Ok(F);
+        EXPECT_EQ(F->ModalResult(), platform::mrNone);
+        EXPECT_EQ(F->Highlighted, 1);
+    }, [](TEditStyleForm* E) {
+        EXPECT_TRUE(E->StyleNameEdt->Enabled());
+        Cancel(E);
+    });
+    ASSERT_FALSE(Env.Messages.Infos.empty());
+    EXPECT_NE(Env.Messages.Infos.back().find("several styles with the same \"NORMAL\" name"),
+              std::string::npos);
+
+    // Same hot key: Cancel keeps the dialog open, Ignore closes it.
+    for (TMessageButton Answer : {mbCancel, mbIgnore}) {
+        Env.Messages.Answer = Answer;
+        RunList([Answer](TEditStyleListForm* F) {
+            const uint32_t Key = MakeKeyCode(kcCtrl | kcAlt | kcShift, 'J');
+            F->Edit.Styles()[0].HotKeyCode = F->Edit.Styles()[1].HotKeyCode = Key;
+            Ok(F);
+            EXPECT_EQ(F->ModalResult(), Answer == mbIgnore ? platform::mrOk : platform::mrNone);
+            F->SetModalResult(platform::mrCancel);
+        });
+    }
+}
+
+TEST_F(StyleListTest, ChooserPicksAStyleName) {
+    struct TCase {
+        std::string Typed;
+        bool Closes;
+        std::string Name;
+    };
+    const TCase Cases[] = {{"", true, ""}, {"aside", true, "aside"}, {"Missing", false, "keep"}};
+    for (const TCase& C : Cases) {
+        std::string Name = "keep";
+        bool Closed = false;
+        Application->OnModalBegin = [&](TComponent* Comp) {
+            auto* F = dynamic_cast<TStyleNameForm*>(Comp);
+            ASSERT_NE(F, nullptr);
+            EXPECT_EQ(F->Edt->Text(), "keep");
+            F->Edt->SetText(C.Typed);
+            Ok(F);
+            Closed = F->ModalResult() == platform::mrOk;
+            if (!Closed) F->SetModalResult(platform::mrCancel);
+        };
+        ChooseStyleName(*Doc->Styles, Name);
+        Application->OnModalBegin = nullptr;
+        EXPECT_EQ(Closed, C.Closes) << C.Typed;
+        EXPECT_EQ(Name, C.Name) << C.Typed;
+    }
+    EXPECT_NE(Env.Messages.Infos.back().find("The \"Missing\" style is not present"),
+              std::string::npos);
 }
 
 } // namespace style_dialogs_test

@@ -134,7 +134,7 @@ TEST_F(ParagraphCommandsTest, EnabledStatesOnPlainDocumentAndWithout) {
         {cmResetParagraphFormat, true},
         {cmPageBreakBeforeParagraph, true},
         {cmTabs, true},
-        {cmStyle, false},
+        {cmStyle, true}, // the panels' style dialog runs it
         {cmUpdateStyle, true},
         {cmList, false},
         {cmBullets, true},
