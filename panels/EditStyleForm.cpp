@@ -161,8 +161,7 @@ void TEditStyleForm::NextChanged() {
 
 void TEditStyleForm::FontClick() {
     TCharFormat Format = Style.CharFormat;
-    if (!ShowFontFormatDialog(Format, fdAllowUndefined | fdNoHighlight, StyleFontHelpTopic))
-        return;
+    if (!ShowFontFormatDialog(Format, fdAllowUndefined | fdNoHighlight, StyleFontHelpTopic)) return;
     Format.Language = NotSet;
     Style.CharFormat = Format;
     FillControls();
@@ -201,8 +200,8 @@ bool TEditStyleForm::Validate() {
         HotKeyEdt->SetFocus();
         return false;
     case TKeyOwner::Reserved:
-        ShowInfoMsg(FillIn("The \"%s\" hot key is reserved. Please choose another hot key.",
-                           {KeyText}));
+        ShowInfoMsg(
+            FillIn("The \"%s\" hot key is reserved. Please choose another hot key.", {KeyText}));
         HotKeyEdt->SetFocus();
         return false;
     case TKeyOwner::None:
@@ -262,12 +261,10 @@ bool RunStyleCommand(TCommandManager& M, bool New) {
 } // namespace
 
 void AddEditStyleCommands(TPanelCommandWindows& Table) {
-    Table.Add(cmNewStyle, {nullptr, [](TCommandManager& M, const void*) {
-                               return RunStyleCommand(M, true);
-                           }});
-    Table.Add(cmModifyStyle, {nullptr, [](TCommandManager& M, const void*) {
-                                  return RunStyleCommand(M, false);
-                              }});
+    Table.Add(cmNewStyle,
+              {nullptr, [](TCommandManager& M, const void*) { return RunStyleCommand(M, true); }});
+    Table.Add(cmModifyStyle,
+              {nullptr, [](TCommandManager& M, const void*) { return RunStyleCommand(M, false); }});
 }
 
 } // namespace mv

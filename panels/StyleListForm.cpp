@@ -28,7 +28,8 @@ namespace style_list_form {
 constexpr int32_t StyleListHelpTopic = 12000;
 
 std::string Lower(std::string S) {
-    for (char& C : S) C = char(std::tolower(static_cast<unsigned char>(C)));
+    for (char& C : S)
+        C = char(std::tolower(static_cast<unsigned char>(C)));
     return S;
 }
 
@@ -74,7 +75,8 @@ TEditStyleListForm::TEditStyleListForm(TComponent* AOwner, TStyleSheetEdit& AEdi
     auto* ViewPanel = dlgparts::Make<TGroupBox>(this, this, 316, 8, 168, 44, "View as ...");
     ViewAsTreeRadBtn = dlgparts::Make<TRadioButton>(this, ViewPanel, 8, 18, 70, 17, "&tree");
     ViewAsLstRadBtn = dlgparts::Make<TRadioButton>(this, ViewPanel, 84, 18, 70, 17, "&list");
-    (Options.Internal.StyleListViewKind == 1 ? ViewAsLstRadBtn : ViewAsTreeRadBtn)->SetChecked(true);
+    (Options.Internal.StyleListViewKind == 1 ? ViewAsLstRadBtn : ViewAsTreeRadBtn)
+        ->SetChecked(true);
     ViewAsTreeRadBtn->OnClick = [this](TObject*) {
         Options.Internal.StyleListViewKind = 0;
         FillTree();

@@ -9,7 +9,6 @@
 #include "foundation/ui/FormBase.h"
 #include "panels/StyleSheetEdit.h"
 
-
 namespace mv {
 
 namespace platform {

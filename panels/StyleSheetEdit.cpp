@@ -57,10 +57,12 @@ std::string HotKeyText(uint32_t Key) {
 
 // ---- The edited copy -------------------------------------------------------------------------
 
-TStyleSheetEdit::TStyleSheetEdit(TDoc& ADoc) : Doc(ADoc), Info(std::make_shared<TFormatStyleListInfo>()) {
+TStyleSheetEdit::TStyleSheetEdit(TDoc& ADoc)
+    : Doc(ADoc), Info(std::make_shared<TFormatStyleListInfo>()) {
     Info->Styles = std::make_unique<TStyleList>(&Doc);
     if (Doc.Styles) Info->Styles->Assign(*Doc.Styles);
-    for (int32_t i = 0; i < Info->Styles->Count(); ++i) Source.push_back(i);
+    for (int32_t i = 0; i < Info->Styles->Count(); ++i)
+        Source.push_back(i);
 }
 
 TStyleSheetEdit::~TStyleSheetEdit() = default;
@@ -142,7 +144,8 @@ bool DeleteStyle(TStyleSheetEdit& Edit, int32_t& Index) {
     bool WithDerived = false;
     if (!Derived.empty()) {
         std::string Names;
-        for (int32_t d : Derived) Names += (Names.empty() ? "" : ", ") + L[d].DisplayName;
+        for (int32_t d : Derived)
+            Names += (Names.empty() ? "" : ", ") + L[d].DisplayName;
         const TModalResult R = ShowMsgDlg(
             FillIn("The following styles are based on the \"%s\" style:\r\r\r%s\r\r\rClick "
                    "\"Yes\" to delete \"%s\" with all its derivatives.\r\rClick \"No\" to delete "
@@ -177,8 +180,10 @@ bool DeleteStyle(TStyleSheetEdit& Edit, int32_t& Index) {
                               ? -1
                               : Info.StyleIndex - Before(Info.StyleIndex);
     if (!WithDerived)
-        for (int32_t d : Derived) Edit.MarkChanged(d, false);
-    for (auto It = Gone.rbegin(); It != Gone.rend(); ++It) Edit.RemoveStyle(*It);
+        for (int32_t d : Derived)
+            Edit.MarkChanged(d, false);
+    for (auto It = Gone.rbegin(); It != Gone.rend(); ++It)
+        Edit.RemoveStyle(*It);
     Index = NewIndex;
     return true;
 }

@@ -68,10 +68,17 @@ std::string CheckStyleName(const TStyleList& List, int32_t Index, const TStyle& 
 
 // Who else holds a hot key, as the style editor reports it.
 struct TKeyOwner {
-    enum TKind { None, OtherStyle, Command, ComplexCommand, PaletteItem, Symbol, Reserved } Kind =
-        None;
-    int32_t Index = -1;       // the style, command, palette item or symbol
-    std::string Text;         // the owner as the question names it
+    enum TKind {
+        None,
+        OtherStyle,
+        Command,
+        ComplexCommand,
+        PaletteItem,
+        Symbol,
+        Reserved
+    } Kind = None;
+    int32_t Index = -1; // the style, command, palette item or symbol
+    std::string Text;   // the owner as the question names it
 };
 // Key at Index of List: another style, then a command, a complex command, a format palette
 // item or a symbol, then the keys a style may not take (Escape and the moving keys without

@@ -10,10 +10,10 @@
 #include "document/PerformOp.h"
 #include "files/DocFiles.h"
 #include "files/WriterOutput.h"
-#include "foundation/ui/ValidCmp.h"
 #include "foundation/Memory.h"
 #include "foundation/Styles.h"
 #include "foundation/ui/DlgButtons.h"
+#include "foundation/ui/ValidCmp.h"
 #include "panels/EditStyleForm.h"
 #include "panels/FontFormatForm.h"
 #include "panels/PanelCommands.h"
@@ -100,17 +100,20 @@ TEST_F(StyleDialogsTest, NewStyleBoldFourteenAppliedModifiedAndUndone) {
     EXPECT_TRUE(M.IsCommandEnabled(cmModifyStyle));
     const int32_t Count = Doc->Styles->Count();
     const std::string Before = RtfOf(*Doc);
-    Run(cmNewStyle, [](TEditStyleForm* F) {
-        EXPECT_EQ(F->Caption(), "New Style");
-        F->StyleNameEdt->SetText("Quote");
-        F->FontClick();
-        Ok(F);
-    }, [](TFontFormatForm* F) {
-        F->BoldChkBx->SetChecked(true);
-        F->FontSizeEdt->SetFocus();
-        F->FontSizeEdt->SetText("14");
-        F->DlgButtons()->ButtonsByKind(dbkOK)->Click();
-    });
+    Run(
+        cmNewStyle,
+        [](TEditStyleForm* F) {
+            EXPECT_EQ(F->Caption(), "New Style");
+            F->StyleNameEdt->SetText("Quote");
+            F->FontClick();
+            Ok(F);
+        },
+        [](TFontFormatForm* F) {
+            F->BoldChkBx->SetChecked(true);
+            F->FontSizeEdt->SetFocus();
+            F->FontSizeEdt->SetText("14");
+            F->DlgButtons()->ButtonsByKind(dbkOK)->Click();
+        });
     ASSERT_EQ(Doc->Styles->Count(), Count + 1);
     const int32_t Quote = Doc->Styles->IndexOfDisplayName("Quote");
     ASSERT_GE(Quote, 0);
@@ -130,15 +133,18 @@ TEST_F(StyleDialogsTest, NewStyleBoldFourteenAppliedModifiedAndUndone) {
     // Modified (the caret's paragraph is in the style): no longer bold, one undoable change.
     const std::string Applied = RtfOf(*Doc);
     const size_t Undo = Doc->UndoList.size();
-    Run(cmModifyStyle, [](TEditStyleForm* F) {
-        EXPECT_EQ(F->Caption(), "Edit Style");
-        EXPECT_EQ(F->StyleNameEdt->Text(), "Quote");
-        F->FontClick();
-        Ok(F);
-    }, [](TFontFormatForm* F) {
-        F->BoldChkBx->SetChecked(false);
-        F->DlgButtons()->ButtonsByKind(dbkOK)->Click();
-    });
+    Run(
+        cmModifyStyle,
+        [](TEditStyleForm* F) {
+            EXPECT_EQ(F->Caption(), "Edit Style");
+            EXPECT_EQ(F->StyleNameEdt->Text(), "Quote");
+            F->FontClick();
+            Ok(F);
+        },
+        [](TFontFormatForm* F) {
+            F->BoldChkBx->SetChecked(false);
+            F->DlgButtons()->ButtonsByKind(dbkOK)->Click();
+        });
     EXPECT_EQ(Doc->UndoList.size(), Undo + 1);
     EXPECT_EQ(CharAt(0, 1).Bold, 0);
     EXPECT_EQ(CharAt(0, 1).Size, 28);
@@ -172,7 +178,8 @@ protected:
     void Reset() {
         Edit = std::make_unique<TStyleSheetEdit>(*Doc);
         TStyleList& L = Edit->Styles();
-        while (L.Count() > 1) Edit->RemoveStyle(L.Count() - 1);
+        while (L.Count() > 1)
+            Edit->RemoveStyle(L.Count() - 1);
         Base = Edit->AddNewStyle();
         L[Base].Name = L[Base].DisplayName = "Base";
         Child = Edit->AddNewStyle();
@@ -213,8 +220,8 @@ TEST_F(StyleSheetTest, DeleteStyleBookkeeping) {
         EXPECT_EQ(DeleteStyle(*Edit, Index), C.Deleted) << C.Answer;
         EXPECT_EQ(Edit->Count(), C.CountAfter) << C.Answer;
         if (!C.Deleted) continue;
-        EXPECT_EQ(Index, 0);                    // the deleted style's base
-        EXPECT_EQ(Edit->Info->StyleIndex, -1);  // the style to apply is gone
+        EXPECT_EQ(Index, 0);                   // the deleted style's base
+        EXPECT_EQ(Edit->Info->StyleIndex, -1); // the style to apply is gone
         if (C.Answer == mbNo) {
             // The derived style moves to Normal and stays a new style.
             EXPECT_EQ(Edit->Styles()[1].DisplayName, "Child");
@@ -378,10 +385,12 @@ TEST_F(StyleListTest, OkWithoutChangeAndCancelLeaveTheDocumentAlone) {
         F->ViewAsTreeRadBtn->Click();
         Ok(F);
     });
-    RunList([](TEditStyleListForm* F) {
-        F->NewClick();
-        Cancel(F);
-    }, [](TEditStyleForm* E) { Ok(E); });
+    RunList(
+        [](TEditStyleListForm* F) {
+            F->NewClick();
+            Cancel(F);
+        },
+        [](TEditStyleForm* E) { Ok(E); });
     EXPECT_EQ(RtfOf(*Doc), Before);
     EXPECT_EQ(Doc->UndoList.size(), Undo);
 }
@@ -390,16 +399,18 @@ TEST_F(StyleListTest, ApplyNewStyleToTheSelectionAsOneChange) {
     Doc->SetSelection(1, 0, 1, 3, 0);
     const std::string Before = RtfOf(*Doc);
     const size_t Undo = Doc->UndoList.size();
-    RunList([](TEditStyleListForm* F) {
-        F->NewClick(); // the editor names it "Quote", italic through its record
-        EXPECT_NE(NodeNamed(F->StyleTreeView, "Quote"), nullptr);
-        F->ApplyBtn->Click();
-        EXPECT_EQ(F->ModalResult(), platform::mrOk);
-    }, [](TEditStyleForm* E) {
-        E->StyleNameEdt->SetText("Quote");
-        E->Style.CharFormat.Italic = 1;
-        Ok(E);
-    });
+    RunList(
+        [](TEditStyleListForm* F) {
+            F->NewClick(); // the editor names it "Quote", italic through its record
+            EXPECT_NE(NodeNamed(F->StyleTreeView, "Quote"), nullptr);
+            F->ApplyBtn->Click();
+            EXPECT_EQ(F->ModalResult(), platform::mrOk);
+        },
+        [](TEditStyleForm* E) {
+            E->StyleNameEdt->SetText("Quote");
+            E->Style.CharFormat.Italic = 1;
+            Ok(E);
+        });
     const int32_t Quote = Doc->Styles->IndexOfDisplayName("Quote");
     ASSERT_GE(Quote, 0);
     EXPECT_EQ(Doc->Par(1).ParFormat.Style, Quote);
@@ -412,16 +423,18 @@ TEST_F(StyleListTest, ApplyNewStyleToTheSelectionAsOneChange) {
 
 TEST_F(StyleListTest, DuplicateNamesAndHotKeysKeepTheDialogOpen) {
     // Same name apart from case: reported, the later style opened in rename mode.
-    RunList([](TEditStyleListForm* F) {
-        F->Edit.Styles()[1].DisplayName = "NORMAL";
-        F->Edit.MarkChanged(1);
-        Ok(F);
-        EXPECT_EQ(F->ModalResult(), platform::mrNone);
-        EXPECT_EQ(F->Highlighted, 1);
-    }, [](TEditStyleForm* E) {
-        EXPECT_TRUE(E->StyleNameEdt->Enabled());
-        Cancel(E);
-    });
+    RunList(
+        [](TEditStyleListForm* F) {
+            F->Edit.Styles()[1].DisplayName = "NORMAL";
+            F->Edit.MarkChanged(1);
+            Ok(F);
+            EXPECT_EQ(F->ModalResult(), platform::mrNone);
+            EXPECT_EQ(F->Highlighted, 1);
+        },
+        [](TEditStyleForm* E) {
+            EXPECT_TRUE(E->StyleNameEdt->Enabled());
+            Cancel(E);
+        });
     ASSERT_FALSE(Env.Messages.Infos.empty());
     EXPECT_NE(Env.Messages.Infos.back().find("several styles with the same \"NORMAL\" name"),
               std::string::npos);
