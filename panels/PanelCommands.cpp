@@ -5,6 +5,7 @@
 #include "panels/EditTabsForm.h"
 #include "panels/FontFormatForm.h"
 #include "panels/Footnotes.h"
+#include "panels/ImportStylesForm.h"
 #include "panels/ObjFrmat.h"
 #include "panels/PageFrmt.h"
 #include "panels/PageNumFrm.h"
@@ -30,6 +31,7 @@ TPanelCommandWindows::TPanelCommandWindows() {
     AddScaleFontCommands(*this);
     AddEditStyleCommands(*this);
     AddStyleListCommands(*this);
+    AddImportStylesCommands(*this);
 }
 
 void TPanelCommandWindows::Add(int32_t Command, TPanelCommand Entry) {

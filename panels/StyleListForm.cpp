@@ -15,6 +15,7 @@
 #include "panels/DialogBuilders.h"
 #include "panels/DialogParts.h"
 #include "panels/EditStyleForm.h"
+#include "panels/ImportStylesForm.h"
 #include "panels/PanelCommands.h"
 #include "panels/UiNames.h"
 #include "shell/commands/CommandIds.h"
@@ -89,11 +90,13 @@ TEditStyleListForm::TEditStyleListForm(TComponent* AOwner, TStyleSheetEdit& AEdi
     ModifyBtn = AddDialogButton(this, "&Modify...", 316, 96, 80, 25);
     DeleteBtn = AddDialogButton(this, "&Delete", 316, 128, 80, 25);
     ImportBtn = AddDialogButton(this, "&Import...", 316, 160, 80, 25);
-    // Importing from another document is not offered here yet.
-    ImportBtn->SetEnabled(false);
     NewBtn->OnClick = [this](TObject*) { NewClick(); };
     ModifyBtn->OnClick = [this](TObject*) { ModifyClick(); };
     DeleteBtn->OnClick = [this](TObject*) { DeleteClick(); };
+    ImportBtn->OnClick = [this](TObject*) {
+        int32_t Index = Highlighted;
+        if (ImportStylesIntoEdit(Edit, Index)) Highlight(Index);
+    };
     auto* DescBox = dlgparts::Make<TGroupBox>(this, this, 8, 272, 476, 56, "Description");
     StyleDescStrLbl = dlgparts::Make<TLabel>(this, DescBox, 8, 18, 460, 32);
     StyleDescStrLbl->SetWordWrap(true);

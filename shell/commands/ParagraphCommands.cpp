@@ -64,7 +64,6 @@ bool IsUnavailableCommand(int32_t Command) {
     case cmDeleteStyle:
     case cmApplyHighlightedStyle:
     case cmSelectStyleParagraphs:
-    case cmImportStyles:
         return true;
     default:
         return false;

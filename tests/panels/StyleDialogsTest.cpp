@@ -11,23 +11,28 @@
 #include "files/DocFiles.h"
 #include "files/WriterOutput.h"
 #include "foundation/Memory.h"
+#include "foundation/Options.h"
 #include "foundation/Styles.h"
 #include "foundation/ui/DlgButtons.h"
 #include "foundation/ui/ValidCmp.h"
 #include "panels/EditStyleForm.h"
 #include "panels/FontFormatForm.h"
+#include "panels/ImportStylesForm.h"
 #include "panels/PanelCommands.h"
 #include "panels/StyleListForm.h"
 #include "panels/StyleSheetEdit.h"
 #include "platform/ui/ComCtrls.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/StdCtrls.h"
+#include "shell/DocDispatcher.h"
 #include "shell/HotKeys.h"
 #include "shell/KeyCode.h"
 #include "shell/commands/CommandHandlers.h"
 #include "shell/commands/CommandIds.h"
 #include "shell/commands/CommandManager.h"
 #include "tests/panels/DialogTestEnv.h"
+#include <filesystem>
+#include <fstream>
 
 namespace mv {
 namespace style_dialogs_test {
@@ -478,6 +483,65 @@ TEST_F(StyleListTest, ChooserPicksAStyleName) {
     }
     EXPECT_NE(Env.Messages.Infos.back().find("The \"Missing\" style is not present"),
               std::string::npos);
+}
+
+// ---- Importing styles -------------------------------------------------------------------------
+
+TEST_F(StyleListTest, ImportStylesFromATemplateFile) {
+    // A small RTF template in a subfolder of the templates folder.
+    TDocDispatcher& D = GetDocDispatcher();
+    const std::string SavedFolder = D.TemplatesFolder;
+    D.TemplatesFolder = (Env.Dir / "Templates").string() + "/";
+    std::filesystem::create_directories(Env.Dir / "Templates" / "Letters");
+    std::ofstream(Env.Dir / "Templates" / "Letters" / "Memo.rtf", std::ios::binary)
+        << "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}{\\stylesheet{\\s0\\f0\\fs20 Normal;}"
+           "{\\s1\\sbasedon0\\snext1\\b\\f0\\fs28 Memo Head;}{\\s2\\sbasedon0\\snext2\\i\\f0"
+           "\\fs20 Memo Body;}}\\pard\\s1 Head\\par}";
+    const std::string Before = RtfOf(*Doc);
+    const size_t Undo = Doc->UndoList.size();
+    const int32_t Count = Doc->Styles->Count();
+    int Shown = 0;
+    Application->OnModalBegin = [&](TComponent* C) {
+        auto* F = dynamic_cast<TImportStylesForm*>(C);
+        ASSERT_NE(F, nullptr);
+        ++Shown;
+        std::vector<std::string> Rows;
+        for (int r = 0; r < F->SrcStyleLstLstBx->Count(); ++r)
+            Rows.push_back(F->SrcStyleLstLstBx->Items().Strings(r));
+        EXPECT_NE(std::find(Rows.begin(), Rows.end(), "Template \"Letters/Memo.rtf\""), Rows.end());
+        for (const std::string& R : Rows)
+            EXPECT_EQ(R.find(std::filesystem::path(Doc->FileName).filename().string()),
+                      std::string::npos)
+                << "the active document is no source of its own";
+        for (int r = 0; r < F->SrcStyleLstLstBx->Count(); ++r)
+            if (Rows[size_t(r)] == "Template \"Letters/Memo.rtf\"") {
+                F->SrcStyleLstLstBx->SetItemIndex(r);
+                F->LoadSource();
+            }
+        // Nothing selected: the dialog says so and stays.
+        Ok(F);
+        EXPECT_EQ(F->ModalResult(), platform::mrNone);
+        EXPECT_EQ(Env.Messages.Infos.back(), "Please select the styles to be imported.");
+        const int Row = F->StylesToImportLstBx->Items().IndexOf("Memo Head");
+        ASSERT_GE(Row, 0);
+        F->StylesToImportLstBx->SetSelected(Row, true);
+        Ok(F);
+        EXPECT_EQ(F->ModalResult(), platform::mrOk);
+    };
+    EXPECT_TRUE(M.Execute(cmImportStyles));
+    Application->OnModalBegin = nullptr;
+    EXPECT_EQ(Shown, 1);
+    EXPECT_EQ(Doc->Styles->Count(), Count + 1);
+    const int32_t Head = Doc->Styles->IndexOfDisplayName("Memo Head");
+    ASSERT_GE(Head, 0);
+    EXPECT_EQ((*Doc->Styles)[Head].CharFormat.Bold, 1);
+    EXPECT_EQ(Doc->Styles->IndexOfDisplayName("Memo Body"), -1);
+    EXPECT_NE(Options.Internal.ImportStyles_LastUsedFile.find("Memo.rtf"), std::string::npos);
+    EXPECT_EQ(Doc->UndoList.size(), Undo + 1);
+    Doc->Undo();
+    EXPECT_EQ(RtfOf(*Doc), Before);
+    Options.Internal.ImportStyles_LastUsedFile.clear();
+    D.TemplatesFolder = SavedFolder;
 }
 
 } // namespace style_dialogs_test
