@@ -6,6 +6,7 @@
 #include "foundation/MsgBox.h"
 #include "foundation/ui/DlgButtons.h"
 #include "panels/DialogBuilders.h"
+#include "panels/EditTabsForm.h"
 #include "panels/FontFormatForm.h"
 #include "panels/PanelCommands.h"
 #include "panels/ParFormatForm.h"
@@ -96,9 +97,9 @@ TEditStyleForm::TEditStyleForm(TComponent* AOwner, const TStyleList& AList, cons
     ParagraphBtn = AddDialogButton(FormatBox, "&Paragraph...", 82, 20, 68, 25);
     TabsBtn = AddDialogButton(FormatBox, "&Tabs...", 156, 20, 68, 25);
     ListBtn = AddDialogButton(FormatBox, "&List...", 230, 20, 68, 25);
-    // The tab and list dialogs do not edit a style's formats yet.
-    TabsBtn->SetEnabled(false);
+    // The list dialog does not edit a style's list yet.
     ListBtn->SetEnabled(false);
+    TabsBtn->OnClick = [this](TObject*) { TabsClick(); };
     FontBtn->OnClick = [this](TObject*) { FontClick(); };
     ParagraphBtn->OnClick = [this](TObject*) { ParagraphClick(); };
     auto* DescBox = dlgparts::Make<TGroupBox>(this, this, 8, 252, 308, 80, "Description");
@@ -176,6 +177,17 @@ void TEditStyleForm::ParagraphClick() {
     // The style's own index stays whatever the dialog did with the field.
     Format.Style = Style.ParFormat.Style;
     Style.ParFormat = Format;
+    FillControls();
+}
+
+void TEditStyleForm::TabsClick() {
+    TTabsRecord Record;
+    if (TDoc* Doc = List.Doc) Record.DefaultTab = Doc->DefaultTab;
+    const int32_t Table = Style.ParFormat.TabTable;
+    Record.TabTable = Table == NotSet ? -1 : Table;
+    // The default tab width belongs to the document, not to the style.
+    if (!ShowTabsDialog(Record, NotSet, true)) return;
+    Style.ParFormat.TabTable = Record.TabTable < 0 ? NotSet : Record.TabTable;
     FillControls();
 }
 

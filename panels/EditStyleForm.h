@@ -42,6 +42,7 @@ public:
     void FillControls();
     void FontClick();
     void ParagraphClick();
+    void TabsClick();
     void ButtonsClick(platform::TObject* Sender) override;
 
 private:

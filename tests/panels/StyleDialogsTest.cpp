@@ -335,6 +335,29 @@ TEST_F(StyleDialogsTest, EditorRefusesDerivedBaseAndReservedKey) {
     });
 }
 
+TEST_F(StyleDialogsTest, EditorTakesCtrlBFromItsCommandOnYes) {
+    const uint32_t CtrlB = MakeKeyCode(kcCtrl, 'B');
+    const int32_t Owner = GetHotKeyManager().FindKeyCommand(CtrlB);
+    ASSERT_GT(Owner, 0);
+    for (TMessageButton Answer : {mbNo, mbYes}) {
+        Env.Messages.Answer = Answer;
+        Env.Messages.Clear();
+        Run(cmNewStyle, [Answer](TEditStyleForm* F) {
+            F->SetHotKey(MakeKeyCode(kcCtrl, 'B'));
+            Ok(F);
+            EXPECT_EQ(F->ModalResult(), Answer == mbYes ? platform::mrOk : platform::mrNone);
+        });
+        ASSERT_EQ(Env.Messages.Questions.size(), 1u);
+        EXPECT_NE(Env.Messages.Questions[0].find("Would you like to reassign this hot key"),
+                  std::string::npos);
+    }
+    EXPECT_EQ(GetHotKeyManager().FindKeyCommand(CtrlB), -1);
+    const int32_t Styled = Doc->Styles->IndexOfHotKey(CtrlB);
+    ASSERT_GE(Styled, 0);
+    EXPECT_EQ((*Doc->Styles)[Styled].DisplayName, "Style 1");
+    GetHotKeyManager().RestoreCommandKeys(Owner);
+}
+
 // ---- The style list editor and the chooser ---------------------------------------------------
 
 class StyleListTest : public StyleDialogsTest {
