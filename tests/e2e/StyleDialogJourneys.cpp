@@ -13,6 +13,7 @@
 #include "platform/ui/ComCtrls.h"
 #include "platform/ui/StdCtrls.h"
 #include "shell/commands/CommandIds.h"
+#include "tests/e2e/DialogInput.h"
 #include "tests/e2e/Journey.h"
 #include "tests/e2e/JourneyKeys.h"
 #include "tests/support/UiInput.h"
@@ -22,24 +23,12 @@ namespace {
 
 class StyleDialogs : public TJourney {
 protected:
-    static void Press(platform::TControl* C) {
-        const bool Box =
-            dynamic_cast<platform::TCheckBox*>(C) || dynamic_cast<platform::TRadioButton*>(C);
-        const int X = Box ? 7 : C->Width() / 2, Y = C->Height() / 2;
-        test::SendMouse(C, platform::mbLeft, X, Y, {}, test::TMouseKind::Down);
-        test::SendMouse(C, platform::mbLeft, X, Y, {}, test::TMouseKind::Up);
-    }
+    static void Press(platform::TControl* C) { PressControl(C); }
     static void Retype(platform::TWinControl* Edit, const std::string& Text) {
-        Edit->SetFocus();
-        test::SendKey(Edit, 'A', Ctrl);
-        test::SendKey(Edit, platform::VK_DELETE);
-        for (char Ch : Text)
-            test::SendChar(Edit, WideChar(Ch));
+        RetypeEdit(Edit, Text);
     }
     static void Button(platform::TComponent* Dialog, TDlgButtonKind Kind) {
-        auto* F = dynamic_cast<TStdDlgForm*>(Dialog);
-        ASSERT_NE(F, nullptr);
-        Press(F->DlgButtons()->ButtonsByKind(Kind));
+        PressDialogButton(Dialog, Kind);
     }
     TCharFormat CharAt(int32_t Par, int32_t Char) {
         TDocPos At;

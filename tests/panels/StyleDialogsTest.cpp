@@ -40,17 +40,6 @@ namespace style_dialogs_test {
 using platform::Application;
 using platform::TComponent;
 
-std::string RtfOf(TDoc& Doc) {
-    TMemory M;
-    TDocSavingOptions O;
-    O.ToMemory = true;
-    O.Target = &M;
-    O.Format = 0;
-    Doc.GetWholeRange(O.Range);
-    EXPECT_EQ(DocFiles(Doc).SaveToFile(O), 0);
-    return std::string(reinterpret_cast<const char*>(M.Data), size_t(M.Size));
-}
-
 void Ok(TStdDlgForm* F) {
     F->DlgButtons()->ButtonsByKind(dbkOK)->Click();
 }
@@ -104,7 +93,7 @@ TEST_F(StyleDialogsTest, NewStyleBoldFourteenAppliedModifiedAndUndone) {
     EXPECT_TRUE(M.IsCommandEnabled(cmNewStyle));
     EXPECT_TRUE(M.IsCommandEnabled(cmModifyStyle));
     const int32_t Count = Doc->Styles->Count();
-    const std::string Before = RtfOf(*Doc);
+    const std::string Before = Rtf();
     Run(
         cmNewStyle,
         [](TEditStyleForm* F) {
@@ -136,7 +125,7 @@ TEST_F(StyleDialogsTest, NewStyleBoldFourteenAppliedModifiedAndUndone) {
     EXPECT_EQ(CharAt(1, 1).Bold, 0);
 
     // Modified (the caret's paragraph is in the style): no longer bold, one undoable change.
-    const std::string Applied = RtfOf(*Doc);
+    const std::string Applied = Rtf();
     const size_t Undo = Doc->UndoList.size();
     Run(
         cmModifyStyle,
@@ -155,21 +144,21 @@ TEST_F(StyleDialogsTest, NewStyleBoldFourteenAppliedModifiedAndUndone) {
     EXPECT_EQ(CharAt(0, 1).Size, 28);
     Doc->Undo();
     EXPECT_EQ(CharAt(0, 1).Bold, 1);
-    EXPECT_EQ(RtfOf(*Doc), Applied);
+    EXPECT_EQ(Rtf(), Applied);
     Doc->Undo();
     Doc->Undo();
-    EXPECT_EQ(RtfOf(*Doc), Before);
+    EXPECT_EQ(Rtf(), Before);
 }
 
 TEST_F(StyleDialogsTest, CancelChangesNothing) {
-    const std::string Before = RtfOf(*Doc);
+    const std::string Before = Rtf();
     const size_t Undo = Doc->UndoList.size();
     for (int32_t Command : {cmNewStyle, cmModifyStyle})
         Run(Command, [](TEditStyleForm* F) {
             F->StyleNameEdt->SetText("Changed");
             Cancel(F);
         });
-    EXPECT_EQ(RtfOf(*Doc), Before);
+    EXPECT_EQ(Rtf(), Before);
     EXPECT_EQ(Doc->UndoList.size(), Undo);
 }
 
@@ -397,7 +386,7 @@ protected:
 
 TEST_F(StyleListTest, OkWithoutChangeAndCancelLeaveTheDocumentAlone) {
     EXPECT_TRUE(M.IsCommandEnabled(cmStyle));
-    const std::string Before = RtfOf(*Doc);
+    const std::string Before = Rtf();
     const size_t Undo = Doc->UndoList.size();
     RunList([](TEditStyleListForm* F) {
         // The tree: Aside under Normal, the current paragraph's style marked.
@@ -419,13 +408,13 @@ TEST_F(StyleListTest, OkWithoutChangeAndCancelLeaveTheDocumentAlone) {
             Cancel(F);
         },
         [](TEditStyleForm* E) { Ok(E); });
-    EXPECT_EQ(RtfOf(*Doc), Before);
+    EXPECT_EQ(Rtf(), Before);
     EXPECT_EQ(Doc->UndoList.size(), Undo);
 }
 
 TEST_F(StyleListTest, ApplyNewStyleToTheSelectionAsOneChange) {
     Doc->SetSelection(1, 0, 1, 3, 0);
-    const std::string Before = RtfOf(*Doc);
+    const std::string Before = Rtf();
     const size_t Undo = Doc->UndoList.size();
     RunList(
         [](TEditStyleListForm* F) {
@@ -446,7 +435,7 @@ TEST_F(StyleListTest, ApplyNewStyleToTheSelectionAsOneChange) {
     EXPECT_EQ(CharAt(0, 1).Italic, 0);
     EXPECT_EQ(Doc->UndoList.size(), Undo + 1);
     Doc->Undo();
-    EXPECT_EQ(RtfOf(*Doc), Before);
+    EXPECT_EQ(Rtf(), Before);
 }
 
 TEST_F(StyleListTest, DuplicateNamesAndHotKeysKeepTheDialogOpen) {
@@ -520,7 +509,7 @@ TEST_F(StyleListTest, ImportStylesFromATemplateFile) {
         << "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}{\\stylesheet{\\s0\\f0\\fs20 Normal;}"
            "{\\s1\\sbasedon0\\snext1\\b\\f0\\fs28 Memo Head;}{\\s2\\sbasedon0\\snext2\\i\\f0"
            "\\fs20 Memo Body;}}\\pard\\s1 Head\\par}";
-    const std::string Before = RtfOf(*Doc);
+    const std::string Before = Rtf();
     const size_t Undo = Doc->UndoList.size();
     const int32_t Count = Doc->Styles->Count();
     int Shown = 0;
@@ -562,7 +551,7 @@ TEST_F(StyleListTest, ImportStylesFromATemplateFile) {
     EXPECT_NE(Options.Internal.ImportStyles_LastUsedFile.find("Memo.rtf"), std::string::npos);
     EXPECT_EQ(Doc->UndoList.size(), Undo + 1);
     Doc->Undo();
-    EXPECT_EQ(RtfOf(*Doc), Before);
+    EXPECT_EQ(Rtf(), Before);
     Options.Internal.ImportStyles_LastUsedFile.clear();
     D.TemplatesFolder = SavedFolder;
 }
