@@ -224,6 +224,26 @@ TEST_F(StyleSheetTest, DeleteStyleBookkeeping) {
     }
 }
 
+// A style and the style derived from it right after it, both before their base: deleted
+// together, the base is highlighted at its new place and the style to apply after them keeps
+// pointing at the same style.
+TEST_F(StyleSheetTest, DeleteWithDerivativesBeforeTheirBase) {
+    TStyleList& L = Edit->Styles();
+    const int32_t Base2 = Edit->AddNewStyle(); // 3
+    const int32_t After = Edit->AddNewStyle(); // 4
+    L[Base2].Name = L[Base2].DisplayName = "Later base";
+    L[After].Name = L[After].DisplayName = "After";
+    L[Base].BasedOn = Base2; // 1 on 3, 2 on 1
+    Edit->Info->StyleIndex = After;
+    Env.Messages.Answer = mbYes;
+    int32_t Index = Base;
+    ASSERT_TRUE(DeleteStyle(*Edit, Index));
+    ASSERT_EQ(Edit->Count(), 3);
+    EXPECT_EQ(L[Index].DisplayName, "Later base");
+    ASSERT_TRUE(L.IsValidIndex(Edit->Info->StyleIndex));
+    EXPECT_EQ(L[Edit->Info->StyleIndex].DisplayName, "After");
+}
+
 TEST_F(StyleSheetTest, DeletingExistingStylesIsRecordedForTheDocument) {
     // Taken again from the document: its styles exist there (sources 0..n-1).
     Edit = std::make_unique<TStyleSheetEdit>(*Doc);
