@@ -3,17 +3,20 @@
 #include "panels/BookmarkForm.h"
 #include "panels/Columns.h"
 #include "panels/ControlBoardForm.h"
+#include "panels/EditStyleForm.h"
 #include "panels/EditTabsForm.h"
 #include "panels/FontFormatForm.h"
 #include "panels/Footnotes.h"
 #include "panels/GoToForm.h"
 #include "panels/HyperlinkForm.h"
+#include "panels/ImportStylesForm.h"
 #include "panels/InsertSymbolFrm.h"
 #include "panels/ObjFrmat.h"
 #include "panels/PageFrmt.h"
 #include "panels/PageNumFrm.h"
 #include "panels/ParFormatForm.h"
 #include "panels/ScaleFont.h"
+#include "panels/StyleListForm.h"
 #include "panels/ThesaurusForm.h"
 #include "shell/commands/CommandManager.h"
 
@@ -36,6 +39,9 @@ TPanelCommandWindows::TPanelCommandWindows() {
     AddBookmarkCommands(*this);
     AddHyperlinkCommands(*this);
     AddGoToCommands(*this);
+    AddEditStyleCommands(*this);
+    AddStyleListCommands(*this);
+    AddImportStylesCommands(*this);
 }
 
 void TPanelCommandWindows::Add(int32_t Command, TPanelCommand Entry) {

@@ -50,9 +50,6 @@ constexpr int32_t BulletsSound = 4100;
 bool IsUnavailableCommand(int32_t Command) {
     switch (Command) {
     case cmOpenStyleBox:         // the toolbars' style box
-    case cmStyle:                // the style dialog
-    case cmFindStyle:            // the style-name chooser for Find / Replace
-    case cmReplaceStyle:         //
     case cmList:                 // the list dialog
     case cmSelectListInDocument: // the lists tab of the control board
     case cmIncludeSelectionInList:
@@ -63,13 +60,10 @@ bool IsUnavailableCommand(int32_t Command) {
     case cmChooseBulletSymbol:  // the bullet symbol and picture choosers
     case cmChooseBulletPicture: //
     case cmEditListFormat:      // the list dialog
-    case cmNewStyle:            // the styles tab of the control board
-    case cmModifyStyle:
-    case cmUpdateHighlightedStyle:
+    case cmUpdateHighlightedStyle: // the styles tab of the control board
     case cmDeleteStyle:
     case cmApplyHighlightedStyle:
     case cmSelectStyleParagraphs:
-    case cmImportStyles:
         return true;
     default:
         return false;

@@ -16,6 +16,7 @@
 #include "platform/ui/ComCtrls.h"
 #include "platform/ui/StdCtrls.h"
 #include "shell/commands/CommandIds.h"
+#include "tests/e2e/DialogInput.h"
 #include "tests/e2e/Journey.h"
 #include "tests/e2e/JourneyKeys.h"
 #include "tests/support/UiInput.h"
@@ -27,31 +28,13 @@ class FormatDialogs : public TJourney {
 protected:
     // A click in the middle of a control of a dialog, as the user gives it.
     // A check box or radio button takes the click on its box at the left.
-    static void Press(platform::TControl* C) {
-        const bool Box =
-            dynamic_cast<platform::TCheckBox*>(C) || dynamic_cast<platform::TRadioButton*>(C);
-        const int X = Box ? 7 : C->Width() / 2, Y = C->Height() / 2;
-        test::SendMouse(C, platform::mbLeft, X, Y, {}, test::TMouseKind::Down);
-        test::SendMouse(C, platform::mbLeft, X, Y, {}, test::TMouseKind::Up);
-    }
+    static void Press(platform::TControl* C) { PressControl(C); }
     // Replaces an edit's text by typing, as a user selects it all and types.
     static void Retype(platform::TWinControl* Edit, const std::string& Text) {
-        Edit->SetFocus();
-        test::SendKey(Edit, 'A', Ctrl);
-        test::SendKey(Edit, platform::VK_DELETE);
-        for (char Ch : Text)
-            test::SendChar(Edit, WideChar(Ch));
+        RetypeEdit(Edit, Text);
     }
-    static void Ok(platform::TComponent* Dialog) {
-        auto* F = dynamic_cast<TStdDlgForm*>(Dialog);
-        ASSERT_NE(F, nullptr);
-        Press(F->DlgButtons()->ButtonsByKind(dbkOK));
-    }
-    static void Cancel(platform::TComponent* Dialog) {
-        auto* F = dynamic_cast<TStdDlgForm*>(Dialog);
-        ASSERT_NE(F, nullptr);
-        Press(F->DlgButtons()->ButtonsByKind(dbkCancel));
-    }
+    static void Ok(platform::TComponent* Dialog) { PressDialogButton(Dialog, dbkOK); }
+    static void Cancel(platform::TComponent* Dialog) { PressDialogButton(Dialog, dbkCancel); }
 };
 
 TEST_F(FormatDialogs, FontDialogOnTheSelection) {

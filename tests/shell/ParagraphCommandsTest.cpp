@@ -134,7 +134,7 @@ TEST_F(ParagraphCommandsTest, EnabledStatesOnPlainDocumentAndWithout) {
         {cmResetParagraphFormat, true},
         {cmPageBreakBeforeParagraph, true},
         {cmTabs, true},
-        {cmStyle, false},
+        {cmStyle, true}, // the panels' style dialog runs it
         {cmUpdateStyle, true},
         {cmList, false},
         {cmBullets, true},
@@ -151,7 +151,7 @@ TEST_F(ParagraphCommandsTest, EnabledStatesOnPlainDocumentAndWithout) {
         {cmChooseBulletSymbol, false},
         {cmSendBulletPictureToClipboard, false},
         {cmRemoveBulletsNumbers, false},
-        {cmNewStyle, false},
+        {cmNewStyle, true}, // the panels' style editor runs it
         {cmDeleteStyle, false},
         {9999, true},
     };

@@ -1,0 +1,48 @@
+// The "Import Styles" dialog: a template or another document (open, or read through the load
+// pipeline into a windowless document) and the styles to copy from it into a style sheet
+// being edited.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "foundation/ui/FormBase.h"
+
+namespace mv {
+
+namespace platform {
+class TListBox;
+} // namespace platform
+
+class TDoc;
+class TStyleSheetEdit;
+class TPanelCommandWindows;
+struct TImportStylesInfo;
+
+class TImportStylesForm : public TStdDlgForm {
+public:
+    TImportStylesForm(platform::TComponent* AOwner, const TDoc& Destination,
+                      TImportStylesInfo& Info);
+    ~TImportStylesForm() override;
+
+    TImportStylesInfo& Info;
+    platform::TListBox *SrcStyleLstLstBx = nullptr, *StylesToImportLstBx = nullptr;
+    std::vector<std::string> Files; // the sources, by the rows' values
+    TDoc* Source = nullptr;         // the highlighted source's document
+    std::unique_ptr<TDoc> Owned;    // that document when no window shows it
+
+    // Opens the highlighted source and lists its styles.
+    void LoadSource();
+    void ButtonsClick(platform::TObject* Sender) override;
+};
+
+// Imports styles chosen in the dialog into Edit's copy; Index becomes the first added style,
+// else the first replaced one. False when cancelled.
+bool ImportStylesIntoEdit(TStyleSheetEdit& Edit, int32_t& Index);
+
+// "Import styles" (9625) on the active document's style sheet.
+void AddImportStylesCommands(TPanelCommandWindows& Table);
+
+} // namespace mv

@@ -1,0 +1,116 @@
+// Journeys through the style dialogs: a new style made from the Style dialog with the Font
+// dialog, applied to the caret's paragraph, modified, undone; Cancel in each dialog leaves the
+// document as it was; the style chooser fills the Find window's style field.
+#include <string>
+#include <vector>
+
+#include "document/Doc.h"
+#include "foundation/ui/DlgButtons.h"
+#include "foundation/ui/ValidCmp.h"
+#include "panels/EditStyleForm.h"
+#include "panels/FontFormatForm.h"
+#include "panels/StyleListForm.h"
+#include "platform/ui/ComCtrls.h"
+#include "platform/ui/StdCtrls.h"
+#include "shell/commands/CommandIds.h"
+#include "tests/e2e/DialogInput.h"
+#include "tests/e2e/Journey.h"
+#include "tests/e2e/JourneyKeys.h"
+#include "tests/support/UiInput.h"
+
+namespace mv::journey {
+namespace {
+
+class StyleDialogs : public TJourney {
+protected:
+    static void Press(platform::TControl* C) { PressControl(C); }
+    static void Retype(platform::TWinControl* Edit, const std::string& Text) {
+        RetypeEdit(Edit, Text);
+    }
+    static void Button(platform::TComponent* Dialog, TDlgButtonKind Kind) {
+        PressDialogButton(Dialog, Kind);
+    }
+    TCharFormat CharAt(int32_t Par, int32_t Char) {
+        TDocPos At;
+        MakePos(Par, Char, At);
+        TCharFormat F;
+        Doc().GetCharFormatAt(At, F);
+        return F;
+    }
+};
+
+TEST_F(StyleDialogs, NewStyleAppliedModifiedAndUndone) {
+    Step("new document with Ctrl+N", [&] { Key('N', Ctrl); });
+    Step("type two paragraphs", [&] { Type("A plain line\nA quoted line"); });
+    const std::vector<std::string> Typed = Describe(Doc());
+    Step("Style dialog: New, then Cancel in the dialog", [&] {
+        AnswerDialogs({[](platform::TComponent* D) {
+                           auto* F = dynamic_cast<TEditStyleListForm*>(D);
+                           ASSERT_NE(F, nullptr);
+                           Press(F->NewBtn);
+                           Button(D, dbkCancel);
+                       },
+                       [](platform::TComponent* D) { Button(D, dbkOK); }});
+        Menu(cmStyle);
+    });
+    EXPECT_EQ(Describe(Doc()), Typed) << "Cancel changes nothing";
+    Step("Style dialog: New \"Quote\" with bold 14 pt from the Font dialog, Apply", [&] {
+        AnswerDialogs({[](platform::TComponent* D) {
+                           auto* F = dynamic_cast<TEditStyleListForm*>(D);
+                           ASSERT_NE(F, nullptr);
+                           Press(F->NewBtn);
+                           Press(F->ApplyBtn);
+                       },
+                       [](platform::TComponent* D) {
+                           auto* E = dynamic_cast<TEditStyleForm*>(D);
+                           ASSERT_NE(E, nullptr);
+                           Retype(E->StyleNameEdt, "Quote");
+                           Press(E->FontBtn);
+                           Button(D, dbkOK);
+                       },
+                       [](platform::TComponent* D) {
+                           auto* F = dynamic_cast<TFontFormatForm*>(D);
+                           ASSERT_NE(F, nullptr);
+                           Press(F->BoldChkBx);
+                           Retype(F->FontSizeEdt, "14");
+                           Button(D, dbkOK);
+                       }});
+        Menu(cmStyle);
+    });
+    const int32_t Quote = Doc().Styles->IndexOfDisplayName("Quote");
+    ASSERT_GE(Quote, 0);
+    const int32_t Par = Doc().Caret.Par;
+    EXPECT_EQ(Doc().Par(Par).ParFormat.Style, Quote);
+    EXPECT_EQ(CharAt(Par, 3).Bold, 1);
+    EXPECT_EQ(CharAt(Par, 3).Size, 28);
+    const std::vector<std::string> Styled = Describe(Doc());
+    Step("Style dialog: Modify the highlighted \"Quote\", not bold any more, OK", [&] {
+        AnswerDialogs({[](platform::TComponent* D) {
+                           auto* F = dynamic_cast<TEditStyleListForm*>(D);
+                           ASSERT_NE(F, nullptr);
+                           Press(F->ModifyBtn);
+                           Button(D, dbkOK);
+                       },
+                       [](platform::TComponent* D) {
+                           auto* E = dynamic_cast<TEditStyleForm*>(D);
+                           ASSERT_NE(E, nullptr);
+                           Press(E->FontBtn);
+                           Button(D, dbkOK);
+                       },
+                       [](platform::TComponent* D) {
+                           auto* F = dynamic_cast<TFontFormatForm*>(D);
+                           ASSERT_NE(F, nullptr);
+                           Press(F->BoldChkBx);
+                           Button(D, dbkOK);
+                       }});
+        Menu(cmStyle);
+    });
+    EXPECT_EQ(CharAt(Par, 3).Bold, 0);
+    Step("undo with Ctrl+Z", [&] { Key('Z', Ctrl); });
+    EXPECT_EQ(Describe(Doc()), Styled) << "one undo takes the modification back";
+    Step("undo with Ctrl+Z", [&] { Key('Z', Ctrl); });
+    EXPECT_EQ(Describe(Doc()), Typed) << "one undo takes the new style back";
+}
+
+} // namespace
+} // namespace mv::journey

@@ -1,0 +1,580 @@
+// The style editor as a user meets it: a new style based on Normal with bold 14 pt made
+// through the Font dialog, applied, modified and taken back with Undo; Cancel changes
+// nothing; and the checks of names, hot keys and deletion on an edited copy of the sheet.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "document/Doc.h"
+#include "document/FormatSteps.h"
+#include "document/PerformOp.h"
+#include "files/DocFiles.h"
+#include "files/WriterOutput.h"
+#include "foundation/Memory.h"
+#include "foundation/Options.h"
+#include "foundation/Styles.h"
+#include "foundation/ui/DlgButtons.h"
+#include "foundation/ui/ValidCmp.h"
+#include "panels/EditStyleForm.h"
+#include "panels/FontFormatForm.h"
+#include "panels/ImportStylesForm.h"
+#include "panels/PanelCommands.h"
+#include "panels/StyleListForm.h"
+#include "panels/StyleSheetEdit.h"
+#include "platform/ui/ComCtrls.h"
+#include "platform/ui/Forms.h"
+#include "platform/ui/StdCtrls.h"
+#include "shell/DocDispatcher.h"
+#include "shell/HotKeys.h"
+#include "shell/KeyCode.h"
+#include "shell/commands/CommandHandlers.h"
+#include "shell/commands/CommandIds.h"
+#include "shell/commands/CommandManager.h"
+#include "tests/panels/DialogTestEnv.h"
+#include <filesystem>
+#include <fstream>
+
+namespace mv {
+namespace style_dialogs_test {
+
+using platform::Application;
+using platform::TComponent;
+
+void Ok(TStdDlgForm* F) {
+    F->DlgButtons()->ButtonsByKind(dbkOK)->Click();
+}
+void Cancel(TStdDlgForm* F) {
+    F->DlgButtons()->ButtonsByKind(dbkCancel)->Click();
+}
+
+// Two paragraphs in a document whose sheet holds Normal and one user style.
+constexpr const char* TwoStyleRtf =
+    "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Times New Roman;}}{\\stylesheet{\\s0\\f0\\fs24 "
+    "Normal;}{\\s1\\sbasedon0\\snext1\\i\\f0\\fs24 Aside;}}"
+    "\\pard\\s0\\f0\\fs24 First paragraph\\par Second paragraph\\par}";
+
+class StyleDialogsTest : public test::TDialogTest {
+protected:
+    TCommandManager& M = Manager;
+    void SetUp() override {
+        TDialogTest::SetUp();
+        Open(TwoStyleRtf);
+    }
+    // Runs Command: the style editor gets Edit; a Font dialog opened from it gets Font.
+    void Run(int32_t Command, std::function<void(TEditStyleForm*)> Edit,
+             std::function<void(TFontFormatForm*)> Font = {}) {
+        int Editors = 0;
+        Application->OnModalBegin = [&](TComponent* C) {
+            if (auto* F = dynamic_cast<TFontFormatForm*>(C)) {
+                ASSERT_TRUE(bool(Font));
+                Font(F);
+                return;
+            }
+            auto* E = dynamic_cast<TEditStyleForm*>(C);
+            ASSERT_NE(E, nullptr);
+            ++Editors;
+            Edit(E);
+            if (E->ModalResult() == platform::mrNone) E->SetModalResult(platform::mrCancel);
+        };
+        EXPECT_TRUE(M.Execute(Command));
+        Application->OnModalBegin = nullptr;
+        EXPECT_EQ(Editors, 1);
+    }
+    TCharFormat CharAt(int32_t Par, int32_t Char) {
+        TDocPos P;
+        MakePos(Par, Char, P);
+        TCharFormat F;
+        Doc->GetCharFormatAt(P, F);
+        return F;
+    }
+};
+
+TEST_F(StyleDialogsTest, NewStyleBoldFourteenAppliedModifiedAndUndone) {
+    EXPECT_TRUE(M.IsCommandEnabled(cmNewStyle));
+    EXPECT_TRUE(M.IsCommandEnabled(cmModifyStyle));
+    const int32_t Count = Doc->Styles->Count();
+    const std::string Before = Rtf();
+    Run(
+        cmNewStyle,
+        [](TEditStyleForm* F) {
+            EXPECT_EQ(F->Caption(), "New Style");
+            F->StyleNameEdt->SetText("Quote");
+            F->FontClick();
+            Ok(F);
+        },
+        [](TFontFormatForm* F) {
+            F->BoldChkBx->SetChecked(true);
+            F->FontSizeEdt->SetFocus();
+            F->FontSizeEdt->SetText("14");
+            F->DlgButtons()->ButtonsByKind(dbkOK)->Click();
+        });
+    ASSERT_EQ(Doc->Styles->Count(), Count + 1);
+    const int32_t Quote = Doc->Styles->IndexOfDisplayName("Quote");
+    ASSERT_GE(Quote, 0);
+    EXPECT_EQ((*Doc->Styles)[Quote].BasedOn, 0);
+    EXPECT_EQ((*Doc->Styles)[Quote].NextStyle, Quote);
+    EXPECT_EQ((*Doc->Styles)[Quote].CharFormat.Bold, 1);
+    EXPECT_EQ((*Doc->Styles)[Quote].CharFormat.Size, 28);
+    EXPECT_EQ((*Doc->Styles)[Quote].CharFormat.Language, NotSet);
+
+    // Applied to the first paragraph, its text turns bold 14 pt.
+    Doc->SetSelection(0, 0, 0, 2, 0);
+    Doc->PerformOperation(opApplyStyle, TOpArgs{Quote, uint8_t(1)});
+    EXPECT_EQ(CharAt(0, 1).Bold, 1);
+    EXPECT_EQ(CharAt(0, 1).Size, 28);
+    EXPECT_EQ(CharAt(1, 1).Bold, 0);
+
+    // Modified (the caret's paragraph is in the style): no longer bold, one undoable change.
+    const std::string Applied = Rtf();
+    const size_t Undo = Doc->UndoList.size();
+    Run(
+        cmModifyStyle,
+        [](TEditStyleForm* F) {
+            EXPECT_EQ(F->Caption(), "Edit Style");
+            EXPECT_EQ(F->StyleNameEdt->Text(), "Quote");
+            F->FontClick();
+            Ok(F);
+        },
+        [](TFontFormatForm* F) {
+            F->BoldChkBx->SetChecked(false);
+            F->DlgButtons()->ButtonsByKind(dbkOK)->Click();
+        });
+    EXPECT_EQ(Doc->UndoList.size(), Undo + 1);
+    EXPECT_EQ(CharAt(0, 1).Bold, 0);
+    EXPECT_EQ(CharAt(0, 1).Size, 28);
+    Doc->Undo();
+    EXPECT_EQ(CharAt(0, 1).Bold, 1);
+    EXPECT_EQ(Rtf(), Applied);
+    Doc->Undo();
+    Doc->Undo();
+    EXPECT_EQ(Rtf(), Before);
+}
+
+TEST_F(StyleDialogsTest, CancelChangesNothing) {
+    const std::string Before = Rtf();
+    const size_t Undo = Doc->UndoList.size();
+    for (int32_t Command : {cmNewStyle, cmModifyStyle})
+        Run(Command, [](TEditStyleForm* F) {
+            F->StyleNameEdt->SetText("Changed");
+            Cancel(F);
+        });
+    EXPECT_EQ(Rtf(), Before);
+    EXPECT_EQ(Doc->UndoList.size(), Undo);
+}
+
+// A sheet of Normal, Heading 1 and two user styles: "Base" and "Child" based on it.
+class StyleSheetTest : public StyleDialogsTest {
+protected:
+    void SetUp() override {
+        StyleDialogsTest::SetUp();
+        Reset();
+    }
+    void Reset() {
+        Edit = std::make_unique<TStyleSheetEdit>(*Doc);
+        TStyleList& L = Edit->Styles();
+        while (L.Count() > 1)
+            Edit->RemoveStyle(L.Count() - 1);
+        Base = Edit->AddNewStyle();
+        L[Base].Name = L[Base].DisplayName = "Base";
+        Child = Edit->AddNewStyle();
+        L[Child].Name = L[Child].DisplayName = "Child";
+        L[Child].BasedOn = Base;
+    }
+    std::unique_ptr<TStyleSheetEdit> Edit;
+    int32_t Base = -1, Child = -1;
+};
+
+TEST_F(StyleSheetTest, NewStyleNamesSkipTakenNumbers) {
+    EXPECT_EQ(NewStyleName(Edit->Styles()), "Style 1");
+    Edit->Styles()[Base].DisplayName = "style 1";
+    EXPECT_EQ(NewStyleName(Edit->Styles()), "Style 2");
+    Edit->Styles()[Child].Name = "STYLE 2";
+    EXPECT_EQ(NewStyleName(Edit->Styles()), "Style 3");
+}
+
+TEST_F(StyleSheetTest, DeleteStyleBookkeeping) {
+    // The default style is refused.
+    int32_t Index = 0;
+    EXPECT_FALSE(DeleteStyle(*Edit, Index));
+    ASSERT_EQ(Env.Messages.Infos.size(), 1u);
+    EXPECT_NE(Env.Messages.Infos[0].find("is the default style and cannot be deleted"),
+              std::string::npos);
+
+    struct TCase {
+        TMessageButton Answer;
+        bool Deleted;
+        int32_t CountAfter;
+    };
+    const TCase Cases[] = {{mbCancel, false, 3}, {mbNo, true, 2}, {mbYes, true, 1}};
+    for (const TCase& C : Cases) {
+        Reset();
+        Env.Messages.Answer = C.Answer;
+        Edit->Info->StyleIndex = Base;
+        Index = Base;
+        EXPECT_EQ(DeleteStyle(*Edit, Index), C.Deleted) << C.Answer;
+        EXPECT_EQ(Edit->Count(), C.CountAfter) << C.Answer;
+        if (!C.Deleted) continue;
+        EXPECT_EQ(Index, 0);                   // the deleted style's base
+        EXPECT_EQ(Edit->Info->StyleIndex, -1); // the style to apply is gone
+        if (C.Answer == mbNo) {
+            // The derived style moves to Normal and stays a new style.
+            EXPECT_EQ(Edit->Styles()[1].DisplayName, "Child");
+            EXPECT_EQ(Edit->Styles()[1].BasedOn, 0);
+        }
+    }
+}
+
+// A style and the style derived from it right after it, both before their base: deleted
+// together, the base is highlighted at its new place and the style to apply after them keeps
+// pointing at the same style.
+TEST_F(StyleSheetTest, DeleteWithDerivativesBeforeTheirBase) {
+    TStyleList& L = Edit->Styles();
+    const int32_t Base2 = Edit->AddNewStyle(); // 3
+    const int32_t After = Edit->AddNewStyle(); // 4
+    L[Base2].Name = L[Base2].DisplayName = "Later base";
+    L[After].Name = L[After].DisplayName = "After";
+    L[Base].BasedOn = Base2; // 1 on 3, 2 on 1
+    Edit->Info->StyleIndex = After;
+    Env.Messages.Answer = mbYes;
+    int32_t Index = Base;
+    ASSERT_TRUE(DeleteStyle(*Edit, Index));
+    ASSERT_EQ(Edit->Count(), 3);
+    EXPECT_EQ(L[Index].DisplayName, "Later base");
+    ASSERT_TRUE(L.IsValidIndex(Edit->Info->StyleIndex));
+    EXPECT_EQ(L[Edit->Info->StyleIndex].DisplayName, "After");
+}
+
+TEST_F(StyleSheetTest, DeletingExistingStylesIsRecordedForTheDocument) {
+    // Taken again from the document: its styles exist there (sources 0..n-1).
+    Edit = std::make_unique<TStyleSheetEdit>(*Doc);
+    TStyleList& L = Edit->Styles();
+    ASSERT_GE(L.Count(), 2);
+    const int32_t Last = L.Count() - 1;
+    L[Last].BasedOn = 0;
+    Env.Messages.Answer = mbYes;
+    int32_t Index = Last;
+    Edit->Info->StyleIndex = 0;
+    EXPECT_TRUE(DeleteStyle(*Edit, Index));
+    EXPECT_EQ(Edit->Info->Deleted, std::vector<int32_t>{Last});
+    EXPECT_EQ(Edit->Info->StyleIndex, 0);
+}
+
+TEST_F(StyleSheetTest, StyleListConflicts) {
+    TStyleList& L = Edit->Styles();
+    EXPECT_EQ(FindStyleListConflict(L).Kind, TStyleListConflict::None);
+    L[Child].HotKeyCode = L[Base].HotKeyCode = MakeKeyCode(kcCtrl | kcAlt, 'Q');
+    auto C = FindStyleListConflict(L);
+    EXPECT_EQ(C.Kind, TStyleListConflict::SameHotKey);
+    EXPECT_EQ(C.First, Base);
+    EXPECT_EQ(C.Second, Child);
+    // A name found first: the later of the two is the one reported.
+    L[Child].DisplayName = "BASE";
+    C = FindStyleListConflict(L);
+    EXPECT_EQ(C.Kind, TStyleListConflict::SameName);
+    EXPECT_EQ(C.Second, Child);
+}
+
+TEST_F(StyleSheetTest, EditorNameChecksInOrder) {
+    const TStyleList& L = Edit->Styles();
+    struct TCase {
+        std::string Name;
+        std::string Expected; // a part of the message; empty for valid
+    };
+    const TCase Cases[] = {
+        {"", "Style name cannot be blank."},
+        {std::string(256, 'x'), "cannot be longer than 255 characters"},
+        {std::string(255, 'x'), ""},
+        {"base", "Style \"base\" is already present"},
+        {"Quote", ""},
+    };
+    for (const TCase& C : Cases) {
+        TStyle S(nullptr, L[Child]);
+        S.DisplayName = C.Name;
+        const std::string Fault = CheckStyleName(L, Child, S);
+        if (C.Expected.empty())
+            EXPECT_EQ(Fault, "") << C.Name;
+        else
+            EXPECT_NE(Fault.find(C.Expected), std::string::npos) << Fault;
+    }
+    // Another style's internal name is named with that style's display name.
+    Edit->Styles()[Base].Name = "Internal";
+    TStyle S(nullptr, L[Child]);
+    S.DisplayName = "internal";
+    EXPECT_NE(CheckStyleName(L, Child, S).find("internal(Base)"), std::string::npos);
+}
+
+TEST_F(StyleSheetTest, HotKeyOwners) {
+    TStyleList& L = Edit->Styles();
+    L[Base].HotKeyCode = MakeKeyCode(kcCtrl | kcAlt | kcShift, 'J');
+    struct TCase {
+        uint32_t Key;
+        TKeyOwner::TKind Kind;
+    };
+    const TCase Cases[] = {
+        {MakeKeyCode(kcCtrl | kcAlt | kcShift, 'J'), TKeyOwner::OtherStyle},
+        {MakeKeyCode(0, 36), TKeyOwner::Reserved},      // Home
+        {MakeKeyCode(kcCtrl, 27), TKeyOwner::Reserved}, // Ctrl+Escape
+        {MakeKeyCode(kcAlt, 36), TKeyOwner::None},      // Alt+Home
+        {0, TKeyOwner::None},
+    };
+    for (const TCase& C : Cases)
+        EXPECT_EQ(FindHotKeyOwner(L, Child, C.Key).Kind, C.Kind) << C.Key;
+    // Ctrl+B belongs to a command; the owner names it and giving the key up removes it there.
+    const uint32_t CtrlB = MakeKeyCode(kcCtrl, 'B');
+    const TKeyOwner Owner = FindHotKeyOwner(L, Child, CtrlB);
+    ASSERT_EQ(Owner.Kind, TKeyOwner::Command);
+    EXPECT_FALSE(Owner.Text.empty());
+    TakeHotKeyFrom(Owner, CtrlB);
+    EXPECT_EQ(FindHotKeyOwner(L, Child, CtrlB).Kind, TKeyOwner::None);
+    GetHotKeyManager().RestoreCommandKeys(Owner.Index);
+    // The style itself may keep its own key.
+    EXPECT_EQ(FindHotKeyOwner(L, Base, L[Base].HotKeyCode).Kind, TKeyOwner::None);
+}
+
+TEST_F(StyleDialogsTest, EditorRefusesDerivedBaseAndReservedKey) {
+    Run(cmModifyStyle, [this](TEditStyleForm* F) {
+        // Normal: no base can be chosen, and Heading-like built-in names stay.
+        EXPECT_FALSE(F->BasedOnCmbBx->Enabled());
+        F->SetHotKey(MakeKeyCode(0, 36));
+        Ok(F);
+        EXPECT_EQ(F->ModalResult(), platform::mrNone);
+        ASSERT_FALSE(Env.Messages.Infos.empty());
+        EXPECT_NE(Env.Messages.Infos.back().find("is reserved"), std::string::npos);
+        Cancel(F);
+    });
+}
+
+TEST_F(StyleDialogsTest, EditorTakesCtrlBFromItsCommandOnYes) {
+    const uint32_t CtrlB = MakeKeyCode(kcCtrl, 'B');
+    const int32_t Owner = GetHotKeyManager().FindKeyCommand(CtrlB);
+    ASSERT_GT(Owner, 0);
+    for (TMessageButton Answer : {mbNo, mbYes}) {
+        Env.Messages.Answer = Answer;
+        Env.Messages.Clear();
+        Run(cmNewStyle, [Answer](TEditStyleForm* F) {
+            F->SetHotKey(MakeKeyCode(kcCtrl, 'B'));
+            Ok(F);
+            EXPECT_EQ(F->ModalResult(), Answer == mbYes ? platform::mrOk : platform::mrNone);
+        });
+        ASSERT_EQ(Env.Messages.Questions.size(), 1u);
+        EXPECT_NE(Env.Messages.Questions[0].find("Would you like to reassign this hot key"),
+                  std::string::npos);
+    }
+    EXPECT_EQ(GetHotKeyManager().FindKeyCommand(CtrlB), -1);
+    const int32_t Styled = Doc->Styles->IndexOfHotKey(CtrlB);
+    ASSERT_GE(Styled, 0);
+    EXPECT_EQ((*Doc->Styles)[Styled].DisplayName, "Style 1");
+    GetHotKeyManager().RestoreCommandKeys(Owner);
+}
+
+// ---- The style list editor and the chooser ---------------------------------------------------
+
+class StyleListTest : public StyleDialogsTest {
+protected:
+    // Runs the style dialog: List gets the dialog, Editor each style editor it opens.
+    void RunList(std::function<void(TEditStyleListForm*)> List,
+                 std::function<void(TEditStyleForm*)> Editor = {}) {
+        int Lists = 0;
+        Application->OnModalBegin = [&](TComponent* C) {
+            if (auto* E = dynamic_cast<TEditStyleForm*>(C)) {
+                ASSERT_TRUE(bool(Editor));
+                Editor(E);
+                if (E->ModalResult() == platform::mrNone) E->SetModalResult(platform::mrCancel);
+                return;
+            }
+            auto* F = dynamic_cast<TEditStyleListForm*>(C);
+            ASSERT_NE(F, nullptr);
+            ++Lists;
+            List(F);
+            if (F->ModalResult() == platform::mrNone) F->SetModalResult(platform::mrCancel);
+        };
+        EXPECT_TRUE(M.Execute(cmStyle));
+        Application->OnModalBegin = nullptr;
+        EXPECT_EQ(Lists, 1);
+    }
+    static platform::TTreeNode* NodeNamed(platform::TTreeView* T, const std::string& Name,
+                                          platform::TTreeNode* Parent = nullptr) {
+        const int N = Parent ? Parent->Count() : T->TopCount();
+        for (int i = 0; i < N; ++i) {
+            platform::TTreeNode* Node = Parent ? Parent->Item(i) : T->TopItem(i);
+            if (Node->Text().find(Name) != std::string::npos) return Node;
+            if (auto* Deeper = NodeNamed(T, Name, Node)) return Deeper;
+        }
+        return nullptr;
+    }
+};
+
+TEST_F(StyleListTest, OkWithoutChangeAndCancelLeaveTheDocumentAlone) {
+    EXPECT_TRUE(M.IsCommandEnabled(cmStyle));
+    const std::string Before = Rtf();
+    const size_t Undo = Doc->UndoList.size();
+    RunList([](TEditStyleListForm* F) {
+        // The tree: Aside under Normal, the current paragraph's style marked.
+        auto* Normal = NodeNamed(F->StyleTreeView, "Normal");
+        ASSERT_NE(Normal, nullptr);
+        EXPECT_EQ(Normal->Text(), ">>> Normal <<<");
+        ASSERT_EQ(Normal->Count(), 1);
+        EXPECT_EQ(Normal->Item(0)->Text(), "Aside");
+        F->ViewAsLstRadBtn->SetChecked(true);
+        F->ViewAsLstRadBtn->Click();
+        EXPECT_EQ(F->StyleTreeView->TopCount(), 2);
+        F->ViewAsTreeRadBtn->SetChecked(true);
+        F->ViewAsTreeRadBtn->Click();
+        Ok(F);
+    });
+    RunList(
+        [](TEditStyleListForm* F) {
+            F->NewClick();
+            Cancel(F);
+        },
+        [](TEditStyleForm* E) { Ok(E); });
+    EXPECT_EQ(Rtf(), Before);
+    EXPECT_EQ(Doc->UndoList.size(), Undo);
+}
+
+TEST_F(StyleListTest, ApplyNewStyleToTheSelectionAsOneChange) {
+    Doc->SetSelection(1, 0, 1, 3, 0);
+    const std::string Before = Rtf();
+    const size_t Undo = Doc->UndoList.size();
+    RunList(
+        [](TEditStyleListForm* F) {
+            F->NewClick(); // the editor names it "Quote", italic through its record
+            EXPECT_NE(NodeNamed(F->StyleTreeView, "Quote"), nullptr);
+            F->ApplyBtn->Click();
+            EXPECT_EQ(F->ModalResult(), platform::mrOk);
+        },
+        [](TEditStyleForm* E) {
+            E->StyleNameEdt->SetText("Quote");
+            E->Style.CharFormat.Italic = 1;
+            Ok(E);
+        });
+    const int32_t Quote = Doc->Styles->IndexOfDisplayName("Quote");
+    ASSERT_GE(Quote, 0);
+    EXPECT_EQ(Doc->Par(1).ParFormat.Style, Quote);
+    EXPECT_EQ(CharAt(1, 1).Italic, 1);
+    EXPECT_EQ(CharAt(0, 1).Italic, 0);
+    EXPECT_EQ(Doc->UndoList.size(), Undo + 1);
+    Doc->Undo();
+    EXPECT_EQ(Rtf(), Before);
+}
+
+TEST_F(StyleListTest, DuplicateNamesAndHotKeysKeepTheDialogOpen) {
+    // Same name apart from case: reported, the later style opened in rename mode.
+    RunList(
+        [](TEditStyleListForm* F) {
+            F->Edit.Styles()[1].DisplayName = "NORMAL";
+            F->Edit.MarkChanged(1);
+            Ok(F);
+            EXPECT_EQ(F->ModalResult(), platform::mrNone);
+            EXPECT_EQ(F->Highlighted, 1);
+        },
+        [](TEditStyleForm* E) {
+            EXPECT_TRUE(E->StyleNameEdt->Enabled());
+            Cancel(E);
+        });
+    ASSERT_FALSE(Env.Messages.Infos.empty());
+    EXPECT_NE(Env.Messages.Infos.back().find("several styles with the same \"NORMAL\" name"),
+              std::string::npos);
+
+    // Same hot key: Cancel keeps the dialog open, Ignore closes it.
+    for (TMessageButton Answer : {mbCancel, mbIgnore}) {
+        Env.Messages.Answer = Answer;
+        RunList([Answer](TEditStyleListForm* F) {
+            const uint32_t Key = MakeKeyCode(kcCtrl | kcAlt | kcShift, 'J');
+            F->Edit.Styles()[0].HotKeyCode = F->Edit.Styles()[1].HotKeyCode = Key;
+            Ok(F);
+            EXPECT_EQ(F->ModalResult(), Answer == mbIgnore ? platform::mrOk : platform::mrNone);
+            F->SetModalResult(platform::mrCancel);
+        });
+    }
+}
+
+TEST_F(StyleListTest, ChooserPicksAStyleName) {
+    struct TCase {
+        std::string Typed;
+        bool Closes;
+        std::string Name;
+    };
+    const TCase Cases[] = {{"", true, ""}, {"aside", true, "aside"}, {"Missing", false, "keep"}};
+    for (const TCase& C : Cases) {
+        std::string Name = "keep";
+        bool Closed = false;
+        Application->OnModalBegin = [&](TComponent* Comp) {
+            auto* F = dynamic_cast<TStyleNameForm*>(Comp);
+            ASSERT_NE(F, nullptr);
+            EXPECT_EQ(F->Edt->Text(), "keep");
+            F->Edt->SetText(C.Typed);
+            Ok(F);
+            Closed = F->ModalResult() == platform::mrOk;
+            if (!Closed) F->SetModalResult(platform::mrCancel);
+        };
+        ChooseStyleName(*Doc->Styles, Name);
+        Application->OnModalBegin = nullptr;
+        EXPECT_EQ(Closed, C.Closes) << C.Typed;
+        EXPECT_EQ(Name, C.Name) << C.Typed;
+    }
+    EXPECT_NE(Env.Messages.Infos.back().find("The \"Missing\" style is not present"),
+              std::string::npos);
+}
+
+// ---- Importing styles -------------------------------------------------------------------------
+
+TEST_F(StyleListTest, ImportStylesFromATemplateFile) {
+    // A small RTF template in a subfolder of the templates folder.
+    TDocDispatcher& D = GetDocDispatcher();
+    const std::string SavedFolder = D.TemplatesFolder;
+    D.TemplatesFolder = (Env.Dir / "Templates").string() + "/";
+    std::filesystem::create_directories(Env.Dir / "Templates" / "Letters");
+    std::ofstream(Env.Dir / "Templates" / "Letters" / "Memo.rtf", std::ios::binary)
+        << "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}{\\stylesheet{\\s0\\f0\\fs20 Normal;}"
+           "{\\s1\\sbasedon0\\snext1\\b\\f0\\fs28 Memo Head;}{\\s2\\sbasedon0\\snext2\\i\\f0"
+           "\\fs20 Memo Body;}}\\pard\\s1 Head\\par}";
+    const std::string Before = Rtf();
+    const size_t Undo = Doc->UndoList.size();
+    const int32_t Count = Doc->Styles->Count();
+    int Shown = 0;
+    Application->OnModalBegin = [&](TComponent* C) {
+        auto* F = dynamic_cast<TImportStylesForm*>(C);
+        ASSERT_NE(F, nullptr);
+        ++Shown;
+        std::vector<std::string> Rows;
+        for (int r = 0; r < F->SrcStyleLstLstBx->Count(); ++r)
+            Rows.push_back(F->SrcStyleLstLstBx->Items().Strings(r));
+        EXPECT_NE(std::find(Rows.begin(), Rows.end(), "Template \"Letters/Memo.rtf\""), Rows.end());
+        for (const std::string& R : Rows)
+            EXPECT_EQ(R.find(std::filesystem::path(Doc->FileName).filename().string()),
+                      std::string::npos)
+                << "the active document is no source of its own";
+        for (int r = 0; r < F->SrcStyleLstLstBx->Count(); ++r)
+            if (Rows[size_t(r)] == "Template \"Letters/Memo.rtf\"") {
+                F->SrcStyleLstLstBx->SetItemIndex(r);
+                F->LoadSource();
+            }
+        // Nothing selected: the dialog says so and stays.
+        Ok(F);
+        EXPECT_EQ(F->ModalResult(), platform::mrNone);
+        EXPECT_EQ(Env.Messages.Infos.back(), "Please select the styles to be imported.");
+        const int Row = F->StylesToImportLstBx->Items().IndexOf("Memo Head");
+        ASSERT_GE(Row, 0);
+        F->StylesToImportLstBx->SetSelected(Row, true);
+        Ok(F);
+        EXPECT_EQ(F->ModalResult(), platform::mrOk);
+    };
+    EXPECT_TRUE(M.Execute(cmImportStyles));
+    Application->OnModalBegin = nullptr;
+    EXPECT_EQ(Shown, 1);
+    EXPECT_EQ(Doc->Styles->Count(), Count + 1);
+    const int32_t Head = Doc->Styles->IndexOfDisplayName("Memo Head");
+    ASSERT_GE(Head, 0);
+    EXPECT_EQ((*Doc->Styles)[Head].CharFormat.Bold, 1);
+    EXPECT_EQ(Doc->Styles->IndexOfDisplayName("Memo Body"), -1);
+    EXPECT_NE(Options.Internal.ImportStyles_LastUsedFile.find("Memo.rtf"), std::string::npos);
+    EXPECT_EQ(Doc->UndoList.size(), Undo + 1);
+    Doc->Undo();
+    EXPECT_EQ(Rtf(), Before);
+    Options.Internal.ImportStyles_LastUsedFile.clear();
+    D.TemplatesFolder = SavedFolder;
+}
+
+} // namespace style_dialogs_test
+} // namespace mv
