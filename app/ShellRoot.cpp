@@ -7,6 +7,7 @@
 #include "foundation/SystemRoutines.h"
 #include "foundation/ui/Hooks.h"
 #include "panels/PanelCommands.h"
+#include "panels/ProofingDialogs.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/KeyState.h"
@@ -119,6 +120,7 @@ void InstallShellHooks(TShellRoot& R) {
     TDocumentHooks Doc = DocumentHooks();
     Doc.SetShell(&R.Shell);
     Doc.Edit = &R.EditHooks;
+    Doc.Proofing = &ProofingDialogServices(); // the spellcheck services with the dialogs
     SetDocumentHooks(Doc);
 
     TFilesHooks Files = FilesHooks();

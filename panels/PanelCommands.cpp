@@ -1,5 +1,7 @@
 #include "panels/PanelCommands.h"
 
+#include "panels/HyphenationForms.h"
+#include "panels/KeyLayoutForm.h"
 #include "panels/ThesaurusForm.h"
 #include "shell/commands/CommandManager.h"
 
@@ -8,6 +10,8 @@ namespace mv {
 TPanelCommandWindows::TPanelCommandWindows() {
     // Each form's commands (one call per form file).
     AddThesaurusCommands(*this);
+    AddHyphenationCommands(*this);
+    AddKeyLayoutCommands(*this);
 }
 
 void TPanelCommandWindows::Add(int32_t Command, TPanelCommand Entry) {

@@ -213,7 +213,6 @@ bool IsUnavailableEditCommand(int32_t Command) {
     case cmDateAndTime:                   // the date and time dialog
     case cmInsertSymbol:                  // the insert symbol window
     case cmInsertField:                   // the field dialog
-    case cmConvertBetweenKeyboardLayouts: // the keyboard-layout pair dialog
         return true;
     default:
         return false;

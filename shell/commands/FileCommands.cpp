@@ -126,7 +126,6 @@ bool IsUnavailable(int32_t Command) {
     case cmAutocorrectOptions:            //
     case cmViduzIrir:                     // Viduz Irir word lists
     case cmAddToViduzIrir:                //
-    case cmHyphenation:                   // hyphenation options dialog
     case cmOverusedWords:                 // overused-words window
     case cmEnvelopes:                     // envelopes dialog
     case cmOrganizeFavorites:             // favourites organiser

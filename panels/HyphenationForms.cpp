@@ -1,0 +1,406 @@
+#include "panels/HyphenationForms.h"
+
+#include <algorithm>
+#include <any>
+#include <cstdlib>
+#include <memory>
+
+#include "document/Doc.h"
+#include "document/PerformOp.h"
+#include "foundation/Languages.h"
+#include "foundation/MsgBox.h"
+#include "foundation/Units.h"
+#include "foundation/ui/DlgButtons.h"
+#include "panels/PanelCommands.h"
+#include "platform/base/Encoding.h"
+#include "platform/base/Locale.h"
+#include "proofing/Hyphenation.h"
+#include "shell/commands/CommandIds.h"
+#include "shell/commands/CommandManager.h"
+
+namespace mv {
+
+using namespace mv::platform;
+
+namespace {
+
+constexpr int32_t HyphOptHelpTopic = 37510;
+constexpr int32_t ManualHyphHelpTopic = 37520;
+constexpr int32_t MinHyphZone = 144, MaxHyphZone = 31680;
+constexpr int32_t MaxConsecHyphens = 32767;
+constexpr uint8_t ManualAndAutomaticQuestion = 28;
+constexpr const char* NoLimitText = "No limit";
+constexpr const char* ManualAndAutomaticText =
+    "Manual and Automatic hyphenation cannot be run concurrently. Automatic hyphenation will be "
+    "switched off for this document if you choose to proceed with manual hyphenation.\r\rClick "
+    "\"Yes\" if you still want to launch manual hyphenation.\r\rClick \"No\" to return to the "
+    "hyphenation dialog.";
+
+AnsiString LanguageName(int32_t Lang) {
+    return GetLangManager().GetLanguageName(Lang);
+}
+
+bool IsNoLimit(const AnsiString& Text) {
+    AnsiString T = Text;
+    T.erase(0, T.find_first_not_of(' '));
+    T.erase(T.find_last_not_of(' ') + 1);
+    if (T.size() != 8) return false;
+    for (size_t I = 0; I < T.size(); ++I)
+        if (std::tolower(uint8_t(T[I])) != std::tolower(uint8_t(NoLimitText[I]))) return false;
+    return true;
+}
+
+TButton* MakeButton(TWinControl* Parent, const char* Caption, int X, int Y, int W) {
+    auto* B = new TButton(Parent);
+    B->SetParent(Parent);
+    B->SetCaption(Caption);
+    B->SetBounds(X, Y, W, 23);
+    return B;
+}
+
+TCheckBox* MakeCheckBox(TWinControl* Parent, const char* Caption, int Y, bool Checked) {
+    auto* C = new TCheckBox(Parent);
+    C->SetParent(Parent);
+    C->SetCaption(Caption);
+    C->SetBounds(12, Y, 263, 17);
+    C->SetChecked(Checked);
+    return C;
+}
+
+TLabel* MakeLabel(TWinControl* Parent, const char* Caption, int X, int Y, int W) {
+    auto* L = new TLabel(Parent);
+    L->SetParent(Parent);
+    L->SetCaption(Caption);
+    L->SetBounds(X, Y, W, 16);
+    return L;
+}
+
+} // namespace
+
+THyphOptions HyphOptionsFromSettings(const std::array<int32_t, 3>& Settings) {
+    THyphOptions O;
+    O.Automatic = (Settings[0] & TDoc::HyphAutomatic) != 0;
+    O.Capitals = (Settings[0] & TDoc::HyphCapitals) != 0;
+    O.Zone = Settings[1];
+    O.Limit = Settings[2];
+    return O;
+}
+
+std::array<int32_t, 3> HyphOptionsToSettings(const THyphOptions& O) {
+    return {(O.Automatic ? TDoc::HyphAutomatic : 0) | (O.Capitals ? TDoc::HyphCapitals : 0), O.Zone,
+            O.Limit};
+}
+
+// ---- TConsecHyphLimitEdit ----
+
+TConsecHyphLimitEdit::TConsecHyphLimitEdit(TComponent* AOwner) : TUpDownEdit(AOwner) {
+    SetNrOfDigitsAfterSeparator(0);
+    SetMin(0);
+    SetMax(MaxConsecHyphens);
+    SetIncrement(1);
+    OnParseValue = [](const AnsiString& Text, int32_t& Value) {
+        if (!IsNoLimit(Text)) return false;
+        Value = 0;
+        return true;
+    };
+}
+
+void TConsecHyphLimitEdit::Change() {
+    TUpDownEdit::Change();
+    if (Text() == "0") SetText(NoLimitText);
+}
+
+void TConsecHyphLimitEdit::ShowValue(int32_t V) {
+    SetValue(V);
+    if (V == 0) SetText(NoLimitText);
+}
+
+// ---- THyphOptForm ----
+
+THyphOptForm::THyphOptForm(TComponent* AOwner, const THyphOptions& Options, int32_t Lang)
+    : TStdDlgForm(AOwner), FZone(Options.Zone) {
+    SetCaption("Hyphenation: " + LanguageName(Lang));
+    SetBorderStyle(bsDialog);
+    SetPosition(poScreenCenter);
+    SetHelpTopic(HyphOptHelpTopic);
+    SetClientSize(287, 162);
+    AutoChkBx = MakeCheckBox(this, "&Automatically hyphenate document", 10, Options.Automatic);
+    CapsChkBx = MakeCheckBox(this, "Hyphenate words in &CAPS", 32, Options.Capitals);
+    MakeLabel(this, "Hyphenation &zone:", 12, 62, 150);
+    HyphZoneUpDnEdt = new TUpDownEdit(this);
+    HyphZoneUpDnEdt->SetParent(this);
+    HyphZoneUpDnEdt->SetBounds(170, 58, 90, 21);
+    HyphZoneUpDnEdt->SetNrOfDigitsAfterSeparator(2);
+    HyphZoneUpDnEdt->SetTailString(GetUnitSuffix());
+    HyphZoneUpDnEdt->SetMin(TwipsToUnits(MinHyphZone));
+    HyphZoneUpDnEdt->SetMax(TwipsToUnits(MaxHyphZone));
+    FShownZone = TwipsToUnits(
+        std::clamp(Options.Zone > 0 ? Options.Zone : DefaultHyphZone, MinHyphZone, MaxHyphZone));
+    HyphZoneUpDnEdt->SetValue(FShownZone);
+    HyphZoneUpDnEdt->UpdateText();
+    MakeLabel(this, "&Limit consecutive hyphens to:", 12, 90, 150);
+    ConsecHyphLimitUpDnEdt = new TConsecHyphLimitEdit(this);
+    ConsecHyphLimitUpDnEdt->SetParent(this);
+    ConsecHyphLimitUpDnEdt->SetBounds(170, 86, 90, 21);
+    ConsecHyphLimitUpDnEdt->ShowValue(std::clamp(Options.Limit, 0, MaxConsecHyphens));
+    ManualBtn = MakeButton(this, "&Manual...", 12, 116, 80);
+    ManualBtn->OnClick = [this](TObject*) { ManualBtnClick(); };
+    // Customising the user's hyphenated words is offered in the manual hyphenation dialog's
+    // place in a later version; this dialog carries the document's options.
+}
+
+bool THyphOptForm::EditsValid() {
+    for (TValidationEdit* E : {static_cast<TValidationEdit*>(HyphZoneUpDnEdt),
+                               static_cast<TValidationEdit*>(ConsecHyphLimitUpDnEdt)}) {
+        if (!E->IsValid()) {
+            E->ReportInvalid();
+            return false;
+        }
+    }
+    return true;
+}
+
+THyphOptions THyphOptForm::Values() const {
+    THyphOptions O;
+    O.Automatic = AutoChkBx->Checked();
+    O.Capitals = CapsChkBx->Checked();
+    HyphZoneUpDnEdt->ReadValue();
+    ConsecHyphLimitUpDnEdt->ReadValue();
+    const int32_t Shown = HyphZoneUpDnEdt->Value();
+    // The zone as it was unless the user changed the one shown (which is rounded to the unit,
+    // or a default for a document without one).
+    O.Zone = Shown == FShownZone ? FZone : UnitsToTwips(Shown);
+    O.Limit = ConsecHyphLimitUpDnEdt->Value();
+    return O;
+}
+
+void THyphOptForm::ButtonsClick(TObject* Sender) {
+    TStdDlgForm::ButtonsClick(Sender);
+    auto* B = dynamic_cast<TDlgButton*>(Sender);
+    if (B && B->Kind() == dbkOK && !EditsValid()) SetModalResult(platform::mrNone);
+}
+
+void THyphOptForm::ManualBtnClick() {
+    if (!EditsValid()) return;
+    if (AutoChkBx->Checked()) {
+        if (ShowOptionalMsgDlg(ManualAndAutomaticText, mtConfirmation,
+                               ManualAndAutomaticQuestion) != platform::mrYes)
+            return;
+        AutoChkBx->SetChecked(false);
+    }
+    SetModalResult(platform::mrYes); // stands for Manual
+}
+
+int ShowHyphenationOptionsDialog(THyphOptions& Options, int32_t Lang) {
+    std::unique_ptr<THyphOptForm> Form(new THyphOptForm(nullptr, Options, Lang));
+    const TModalResult R = Form->ShowModal();
+    if (R != platform::mrOk && R != platform::mrYes) return HyphOptCancel;
+    Options = Form->Values();
+    return R == platform::mrOk ? HyphOptOk : HyphOptManual;
+}
+
+// ---- THyphenationBox ----
+
+THyphenationBox::THyphenationBox(TComponent* AOwner) : TGraphicControl(AOwner) {
+    FCanvas.Font().SetName("Arial");
+    FCanvas.Font().SetSize(12);
+    FCanvas.Font().SetStyle({fsBold});
+}
+
+void THyphenationBox::SetWord(const AnsiString& Word, const std::vector<int32_t>& Points,
+                              int32_t LeftLimit, int32_t RightLimit, uint32_t CodePage) {
+    FWord = Word;
+    FText = MultiByteToWide(CodePage, Word);
+    if (FText.size() != FWord.size()) FText = TStrings::ToWide(Word);
+    FPoints = Points;
+    FLeftLimit = std::max(0, LeftLimit);
+    FRightLimit = std::max(0, RightLimit);
+    FOffsets.assign(1, 0);
+    for (size_t I = 1; I <= FText.size(); ++I) {
+        int W = FCanvas.TextWidth(FText.substr(0, I));
+        // Without a font to measure with, characters get a fixed width.
+        if (W <= FOffsets.back()) W = FOffsets.back() + 10;
+        FOffsets.push_back(W);
+    }
+    SetBounds(Left(), Top(), FOffsets.back() + 2 * Margin, 32);
+    FSelected = -1;
+    for (int32_t P : FPoints)
+        if (Allowed(P)) FSelected = P;
+    Invalidate();
+}
+
+int THyphenationBox::BoundaryX(int32_t I) const {
+    if (I < 0 || size_t(I) >= FOffsets.size()) return Margin;
+    return Margin + FOffsets[size_t(I)];
+}
+
+int32_t THyphenationBox::PointAt(int X) const {
+    if (FirstAllowed() > LastAllowed()) return -1;
+    // The nearest boundary (the earlier one of two as near).
+    int32_t Best = 0;
+    int BestDistance = INT32_MAX;
+    for (int32_t I = 0; size_t(I) < FOffsets.size(); ++I) {
+        const int D = std::abs(BoundaryX(I) - X);
+        if (D < BestDistance) {
+            Best = I;
+            BestDistance = D;
+        }
+    }
+    return std::clamp(Best, FirstAllowed(), LastAllowed());
+}
+
+void THyphenationBox::SetSelected(int32_t Point) {
+    FSelected = Point >= 0 && Allowed(Point) ? Point : -1;
+    Invalidate();
+    if (OnSelect) OnSelect(this);
+}
+
+void THyphenationBox::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) {
+    TGraphicControl::MouseDown(Button, Shift, X, Y);
+    if (Button == mbLeft) SetSelected(PointAt(X));
+}
+
+void THyphenationBox::Paint() {
+    TCanvas& C = FCanvas;
+    const int H = Height();
+    C.Brush().Color = clWhite;
+    C.FillRect(TRect{0, 0, Width(), H});
+    // Shaded where no break is allowed.
+    C.Brush().Color = clSilver;
+    if (FirstAllowed() > 0) C.FillRect(TRect{0, 0, BoundaryX(FirstAllowed() - 1) + 1, H});
+    if (LastAllowed() < int32_t(FWord.size()))
+        C.FillRect(TRect{BoundaryX(LastAllowed() + 1), 0, Width(), H});
+    C.Brush().Style = bsClear;
+    for (size_t I = 0; I < FText.size(); ++I)
+        C.TextOut(BoundaryX(int32_t(I)), 6, FText.substr(I, 1));
+    C.Brush().Style = bsSolid;
+    const bool SelectedIsSuggestion =
+        std::find(FPoints.begin(), FPoints.end(), FSelected) != FPoints.end();
+    C.Pen().Color = clRed;
+    for (int32_t P : FPoints) {
+        C.MoveTo(BoundaryX(P), 3);
+        C.LineTo(BoundaryX(P), H - 3);
+    }
+    if (FSelected >= 0) {
+        const int X = BoundaryX(FSelected);
+        C.Pen().Color = SelectedIsSuggestion ? clRed : clBlue;
+        C.MoveTo(X, 0);
+        C.LineTo(X, H);
+        C.Brush().Color = clBlue;
+        C.FillRect(TRect{X - 3, 0, X + 4, 2});
+        C.FillRect(TRect{X - 3, H - 2, X + 4, H});
+    }
+    // A sunken frame.
+    C.Pen().Color = RGBColor(128, 128, 128);
+    C.MoveTo(0, H - 1);
+    C.LineTo(0, 0);
+    C.LineTo(Width() - 1, 0);
+    C.Pen().Color = clWhite;
+    C.LineTo(Width() - 1, H - 1);
+    C.LineTo(0, H - 1);
+}
+
+// ---- TManualHyphForm ----
+
+TManualHyphForm::TManualHyphForm(TComponent* AOwner, const AnsiString& Word, int32_t Lang,
+                                 const std::vector<int32_t>& Points, int32_t LeftLimit,
+                                 int32_t RightLimit)
+    : TFormEx(AOwner) {
+    SetCaption("Manual Hyphenation: " + LanguageName(Lang));
+    SetBorderStyle(bsDialog);
+    SetPosition(poScreenCenter);
+    SetHelpTopic(ManualHyphHelpTopic);
+    Lbl1 = MakeLabel(this, "Click where you want to insert a hyphen:", 10, 10, 260);
+    Box = new THyphenationBox(this);
+    Box->SetParent(this);
+    Box->SetBounds(10, 32, 100, 32);
+    Box->SetWord(Word, Points, LeftLimit, RightLimit,
+                 GetHyphManager().GetLangData(Lang).CodePage());
+    Box->OnSelect = [this](TObject*) { UpdateButtons(); };
+    const int FormWidth = std::max(380, Box->Width() + 20);
+    Box->SetBounds((FormWidth - Box->Width()) / 2, 32, Box->Width(), Box->Height());
+    int Y = 32 + Box->Height() + 8;
+    Lbl2 = MakeLabel(this, "The red lines show hyphenation suggested by Mervolin.", 10, Y, 360);
+    Lbl2->SetVisible(!Points.empty());
+    if (!Points.empty()) Y += 22;
+    // The buttons from the right.
+    int X = FormWidth - 10;
+    auto Place = [&](const char* Caption, int W, TModalResult Result) {
+        X -= W;
+        TButton* B = MakeButton(this, Caption, X, Y, W);
+        B->SetModalResult(Result);
+        X -= 6;
+        return B;
+    };
+    CancelBtn = Place("Cancel", 75, platform::mrCancel);
+    CancelBtn->SetCancel(true);
+    NoBtn = Place("Do&n't Hyphenate", 110, platform::mrNo);
+    YesBtn = Place("&Hyphenate", 85, platform::mrYes);
+    SetClientSize(FormWidth, Y + 23 + 10);
+    UpdateButtons();
+}
+
+void TManualHyphForm::UpdateButtons() {
+    const bool Has = Box->Selected() >= 0;
+    YesBtn->SetEnabled(Has);
+    YesBtn->SetDefault(Has);
+    NoBtn->SetDefault(!Has);
+}
+
+bool ShowManualHyphenationDialog(const AnsiString& Word, int32_t Lang,
+                                 const std::vector<int32_t>& Points, int32_t LeftLimit,
+                                 int32_t RightLimit, int32_t& Chosen) {
+    std::unique_ptr<TManualHyphForm> Form(
+        new TManualHyphForm(nullptr, Word, Lang, Points, LeftLimit, RightLimit));
+    const TModalResult R = Form->ShowModal();
+    if (R == platform::mrYes && Form->Box->Selected() >= 0) {
+        Chosen = Form->Box->Selected();
+        return true;
+    }
+    if (R == platform::mrNo) {
+        Chosen = -1;
+        return true;
+    }
+    return false;
+}
+
+int RunManualHyphenationDialog(const WideString& Word, int32_t Language, int32_t& BreakOffset) {
+    TLangHyphData& Data = GetHyphManager().GetLangData(Language);
+    const AnsiString W = WideToMultiByte(Data.CodePage(), Word);
+    std::vector<int32_t> Points;
+    Data.Hyphenate(W, Points);
+    // At least two characters before the break, and no more than fit on the line.
+    const int32_t Len = int32_t(Word.size());
+    const int32_t RightLimit = std::max<int32_t>(2, Len - std::clamp(BreakOffset, 0, Len));
+    int32_t Chosen = -1;
+    if (!ShowManualHyphenationDialog(W, Language, Points, 1, RightLimit, Chosen)) return 0;
+    if (Chosen < 0) return 1;
+    BreakOffset = Chosen;
+    return 2;
+}
+
+// ---- The command ----
+
+void RunHyphenationCommand(TDoc& Doc, const THyphOptionsWindow& Window) {
+    const std::array<int32_t, 3> Before = Doc.HyphenationSettings;
+    THyphOptions Options = HyphOptionsFromSettings(Before);
+    const int R = Window(Options, Doc.GetCurrentLanguage());
+    if (R == HyphOptCancel) return;
+    const std::array<int32_t, 3> After = HyphOptionsToSettings(Options);
+    if (R == HyphOptManual) {
+        Doc.HyphenateRange(After);
+        return;
+    }
+    if (After != Before) Doc.PerformOperation(opHyphenationOptions, TOpArgs{std::any(After)});
+}
+
+void AddHyphenationCommands(TPanelCommandWindows& Table) {
+    Table.Add(cmHyphenation, {nullptr, [](TCommandManager& M, const void*) {
+                                  TDoc* Doc = M.GetCommandDoc();
+                                  if (!Doc) return false;
+                                  RunHyphenationCommand(*Doc, ShowHyphenationOptionsDialog);
+                                  return true;
+                              }});
+}
+
+} // namespace mv
