@@ -25,7 +25,6 @@ TEST_F(Hyphenation, OptionsSetInTheDialogAndUndone) {
     Step("new document from the File menu", [&] { Menu(cmNewDocument); });
     Step("type a sentence", [&] { Type("Hyphenation options"); });
     const auto Before = Doc().HyphenationSettings;
-    fprintf(stderr, "DBG typed [%s] docs %d\n", Text(Doc()).c_str(), DocCount());
     ASSERT_EQ(Before[0] & TDoc::HyphAutomatic, 0);
     Step("Hyphenation from the menu: automatic hyphenation on, no limit, OK", [&] {
         AnswerDialogs({[&](platform::TComponent* Dialog) {
@@ -38,8 +37,6 @@ TEST_F(Hyphenation, OptionsSetInTheDialogAndUndone) {
         }});
         Menu(cmHyphenation);
     });
-    fprintf(stderr, "DBG after [%s] docs %d dialogs %zu\n", Text(Doc()).c_str(), DocCount(), Dialogs.size());
-    for (auto& D : Dialogs) fprintf(stderr, "DBG dlg %s\n", D.c_str());
     EXPECT_NE(Doc().HyphenationSettings[0] & TDoc::HyphAutomatic, 0);
     EXPECT_EQ(Doc().HyphenationSettings[2], 0);
     Step("undo with Ctrl+Z", [&] { Key('Z', Ctrl); });
