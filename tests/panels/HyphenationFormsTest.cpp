@@ -16,6 +16,7 @@
 #include "panels/ProofingDialogs.h"
 #include "platform/base/Encoding.h"
 #include "platform/ui/Forms.h"
+#include "tests/panels/RtfDocs.h"
 #include "tests/support/Hooks.h"
 #include "tests/support/Messages.h"
 #include "tests/support/TestSupport.h"
@@ -24,18 +25,6 @@ namespace mv {
 namespace {
 
 using platform::Application;
-
-std::unique_ptr<TDoc> HyphLoadRtf(const std::string& Rtf) {
-    auto Doc = std::make_unique<TDoc>(false); // with an undo list
-    TDocOpeningOptions O;
-    O.Source = 1;
-    O.Format = dfmtRtf;
-    O.Buffer = reinterpret_cast<const uint8_t*>(Rtf.data());
-    O.Size = int32_t(Rtf.size());
-    DocFiles(*Doc).NoQuestions = true;
-    if (!LoadDocument(*Doc, O)) return nullptr;
-    return Doc;
-}
 
 std::string HyphBodyText(TDoc& Doc) {
     TDocRange R;
@@ -67,8 +56,9 @@ protected:
 // Set in the options dialog and applied with OK: the document's settings change as one step
 // that one Undo takes back; Cancel changes nothing.
 TEST_F(HyphenationFormsTest, OptionsSetAndAppliedAsOneUndoableStep) {
-    auto Doc = HyphLoadRtf("{\\rtf1\\ansi\\hyphhotz720\\hyphconsec2{\\fonttbl{\\f0 Arial;}}\\f0 "
-                           "Some text.\\par}");
+    auto Doc =
+        test::LoadRtfText("{\\rtf1\\ansi\\hyphhotz720\\hyphconsec2{\\fonttbl{\\f0 Arial;}}\\f0 "
+                          "Some text.\\par}");
     ASSERT_TRUE(Doc);
     const auto Before = Doc->HyphenationSettings;
     ASSERT_EQ(Before[0], 0);
@@ -202,8 +192,9 @@ TEST_F(HyphenationFormsTest, ManualDialogGivesTheChosenPoint) {
 // hyphen goes where the user clicked; one Undo takes the run back.
 TEST_F(HyphenationFormsTest, ManualHyphenationInsertsAnOptionalHyphenWhereConfirmed) {
     test::SetDocumentHook(&TDocumentHooks::Proofing, &ProofingDialogServices());
-    auto Doc = HyphLoadRtf("{\\rtf1\\ansi\\paperw3240\\margl360\\margr360{\\fonttbl{\\f0 Arial;}}"
-                           "\\f0\\fs24\\lang1033 Words internationalization words.\\par}");
+    auto Doc =
+        test::LoadRtfText("{\\rtf1\\ansi\\paperw3240\\margl360\\margr360{\\fonttbl{\\f0 Arial;}}"
+                          "\\f0\\fs24\\lang1033 Words internationalization words.\\par}");
     ASSERT_TRUE(Doc);
     const std::string Before = HyphBodyText(*Doc);
     std::string Offered;

@@ -18,6 +18,7 @@
 #include "platform/ui/Forms.h"
 #include "shell/commands/CommandIds.h"
 #include "shell/commands/CommandManager.h"
+#include "tests/panels/RtfDocs.h"
 #include "tests/support/Hooks.h"
 
 namespace mv {
@@ -130,14 +131,8 @@ TEST_F(KeyLayoutFormTest, CommandConvertsTheSelectedWord) {
         Two.Keys[{1, From[I]}] = To[I];
     test::SetDocumentHook(&TDocumentHooks::Proofing, &ProofingDialogServices());
     const std::string Rtf = "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0 say ghbdtn now\\par}";
-    auto Doc = std::make_unique<TDoc>(false);
-    TDocOpeningOptions O;
-    O.Source = 1;
-    O.Format = dfmtRtf;
-    O.Buffer = reinterpret_cast<const uint8_t*>(Rtf.data());
-    O.Size = int32_t(Rtf.size());
-    DocFiles(*Doc).NoQuestions = true;
-    ASSERT_TRUE(LoadDocument(*Doc, O));
+    auto Doc = test::LoadRtfText(Rtf);
+    ASSERT_TRUE(Doc);
     auto Text = [&] {
         TDocRange R;
         Doc->GetMainTextRange(R);
