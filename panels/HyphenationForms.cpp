@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <any>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
+#include <string>
 
 #include "document/Doc.h"
 #include "document/PerformOp.h"
@@ -401,6 +403,91 @@ void AddHyphenationCommands(TPanelCommandWindows& Table) {
                                   RunHyphenationCommand(*Doc, ShowHyphenationOptionsDialog);
                                   return true;
                               }});
+}
+
+} // namespace mv
+
+namespace mv {
+
+namespace {
+
+bool LessNoCase(const AnsiString& A, const AnsiString& B) {
+    return std::lexicographical_compare(A.begin(), A.end(), B.begin(), B.end(), [](char X, char Y) {
+        return std::tolower(uint8_t(X)) < std::tolower(uint8_t(Y));
+    });
+}
+
+bool EqualNoCase(const AnsiString& A, const AnsiString& B) {
+    return !LessNoCase(A, B) && !LessNoCase(B, A);
+}
+
+} // namespace
+
+AnsiString THyphUserList::Normalise(const AnsiString& Text) {
+    AnsiString R;
+    for (char C : Text)
+        if (C != ' ' && C != '\t') R += C;
+    for (size_t P; (P = R.find("--")) != AnsiString::npos;)
+        R.erase(P, 1);
+    while (!R.empty() && R.front() == '-')
+        R.erase(0, 1);
+    while (!R.empty() && R.back() == '-')
+        R.pop_back();
+    return R;
+}
+
+AnsiString THyphUserList::KeyOf(const AnsiString& Form) {
+    AnsiString K;
+    for (char C : Form)
+        if (C != '-') K += C;
+    return K;
+}
+
+int32_t THyphUserList::FindPrefix(const AnsiString& Key) const {
+    for (size_t I = 0; I < Keys.size(); ++I)
+        if (Keys[I].size() >= Key.size() && EqualNoCase(Keys[I].substr(0, Key.size()), Key))
+            return int32_t(I);
+    return -1;
+}
+
+bool THyphUserList::CanAdd(const AnsiString& Form) const {
+    return !Form.empty() && std::find(Forms.begin(), Forms.end(), Form) == Forms.end();
+}
+
+bool THyphUserList::Replaces(int32_t Selected, const AnsiString& Form) const {
+    return Selected >= 0 && size_t(Selected) < Keys.size() &&
+           EqualNoCase(Keys[size_t(Selected)], KeyOf(Form));
+}
+
+int32_t THyphUserList::Add(const AnsiString& Form, int32_t Selected) {
+    if (Replaces(Selected, Form)) {
+        Forms[size_t(Selected)] = Form;
+        Keys[size_t(Selected)] = KeyOf(Form);
+        return Selected;
+    }
+    const AnsiString Key = KeyOf(Form);
+    const auto It = std::lower_bound(Keys.begin(), Keys.end(), Key, LessNoCase);
+    const auto Index = It - Keys.begin();
+    Keys.insert(It, Key);
+    Forms.insert(Forms.begin() + Index, Form);
+    return int32_t(Index);
+}
+
+int32_t THyphUserList::Delete(int32_t Selected) {
+    if (Selected < 0 || size_t(Selected) >= Keys.size()) return -1;
+    Keys.erase(Keys.begin() + Selected);
+    Forms.erase(Forms.begin() + Selected);
+    if (Keys.empty()) return -1;
+    return std::min(Selected, int32_t(Keys.size()) - 1);
+}
+
+std::string ProposedHyphPatternsFileName(const std::string& Folder) {
+    for (int N = 1;; ++N) {
+        const std::filesystem::path P =
+            std::filesystem::path(Folder) / ("Hyphenation Patterns " + std::to_string(N) + ".txt");
+        std::error_code Ec;
+        if (!std::filesystem::exists(P, Ec)) return P.string();
+    }
 }
 
 } // namespace mv

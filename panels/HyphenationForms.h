@@ -7,6 +7,8 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
+#include <string>
 #include <vector>
 
 #include "foundation/ui/FormBase.h"
@@ -144,5 +146,37 @@ using THyphOptionsWindow = std::function<int(THyphOptions& Options, int32_t Lang
 void RunHyphenationCommand(TDoc& Doc, const THyphOptionsWindow& Window);
 
 void AddHyphenationCommands(TPanelCommandWindows& Table);
+
+} // namespace mv
+
+namespace mv {
+
+// The editing rules of the user's hyphenated words of a language (the customisation of the
+// hyphenation): a copy of the keys (the forms without hyphens, sorted without regard to case)
+// and of the forms in the keys' order.
+struct THyphUserList {
+    std::vector<AnsiString> Keys;
+    std::vector<AnsiString> Forms;
+
+    // The pattern box's text as a form: blanks removed, "--" made "-", hyphens at either end
+    // removed.
+    static AnsiString Normalise(const AnsiString& Text);
+    // A form without its hyphens.
+    static AnsiString KeyOf(const AnsiString& Form);
+    // The first form whose key begins with Key (without regard to case); -1 when none.
+    int32_t FindPrefix(const AnsiString& Key) const;
+    // A normalised form that is not empty and not in the list as it is.
+    bool CanAdd(const AnsiString& Form) const;
+    // Whether adding Form replaces the selected form (same key without regard to case).
+    bool Replaces(int32_t Selected, const AnsiString& Form) const;
+    // Adds Form (replacing the selected form of the same key); returns its index.
+    int32_t Add(const AnsiString& Form, int32_t Selected);
+    // Deletes the selected form; returns the form to select next (-1 when none is left).
+    int32_t Delete(int32_t Selected);
+};
+
+// The name proposed when the user's patterns are saved: "Hyphenation Patterns %d.txt" in
+// Folder, with the first number from 1 on for which no such file exists.
+std::string ProposedHyphPatternsFileName(const std::string& Folder);
 
 } // namespace mv

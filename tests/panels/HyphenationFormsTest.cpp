@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 
@@ -225,6 +227,56 @@ TEST_F(HyphenationFormsTest, ManualHyphenationInsertsAnOptionalHyphenWhereConfir
     EXPECT_EQ(Hyphens, std::vector<int32_t>{6 + Chosen}) << Offered;
     Doc->Undo();
     EXPECT_EQ(HyphBodyText(*Doc), Before);
+}
+
+} // namespace
+} // namespace mv
+
+namespace mv {
+namespace {
+
+TEST(HyphUserListTest, PatternsNormaliseAddReplaceAndDelete) {
+    struct TCase {
+        const char* Text;
+        const char* Form;
+    };
+    const TCase Cases[] = {{" com - bi--na-tion ", "com-bi-na-tion"},
+                           {"---draught-", "draught"},
+                           {"a---b", "a-b"},
+                           {" - ", ""}};
+    for (const TCase& C : Cases)
+        EXPECT_EQ(THyphUserList::Normalise(C.Text), C.Form) << C.Text;
+
+    THyphUserList L;
+    EXPECT_EQ(L.Add("ta-ble", -1), 0);
+    EXPECT_EQ(L.Add("com-bi-na-tion", -1), 0);
+    EXPECT_EQ(L.Keys, (std::vector<AnsiString>{"combination", "table"}));
+    EXPECT_EQ(L.FindPrefix("TA"), 1);
+    EXPECT_EQ(L.FindPrefix("x"), -1);
+    // A form equal to one in the list cannot be added; one with the selected form's key
+    // replaces it.
+    EXPECT_FALSE(L.CanAdd("ta-ble"));
+    EXPECT_FALSE(L.CanAdd(""));
+    EXPECT_TRUE(L.CanAdd("tab-le"));
+    EXPECT_TRUE(L.Replaces(1, "Tab-le"));
+    EXPECT_FALSE(L.Replaces(0, "tab-le"));
+    EXPECT_EQ(L.Add("Tab-le", 1), 1);
+    EXPECT_EQ(L.Forms, (std::vector<AnsiString>{"com-bi-na-tion", "Tab-le"}));
+    EXPECT_EQ(L.Keys.size(), 2u);
+    // Deleting the last form selects the one before it.
+    EXPECT_EQ(L.Delete(1), 0);
+    EXPECT_EQ(L.Delete(0), -1);
+    EXPECT_TRUE(L.Forms.empty());
+}
+
+TEST(HyphUserListTest, ProposedSaveNameSkipsExistingFiles) {
+    test::TempDir Dir;
+    const std::string Folder = Dir.path().string();
+    EXPECT_EQ(std::filesystem::path(ProposedHyphPatternsFileName(Folder)).filename(),
+              "Hyphenation Patterns 1.txt");
+    std::ofstream(std::filesystem::path(Folder) / "Hyphenation Patterns 1.txt") << "x";
+    EXPECT_EQ(std::filesystem::path(ProposedHyphPatternsFileName(Folder)).filename(),
+              "Hyphenation Patterns 2.txt");
 }
 
 } // namespace
