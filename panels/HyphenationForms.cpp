@@ -147,8 +147,10 @@ THyphOptForm::THyphOptForm(TComponent* AOwner, const THyphOptions& Options, int3
     ConsecHyphLimitUpDnEdt->ShowValue(std::clamp(Options.Limit, 0, MaxConsecHyphens));
     ManualBtn = MakeButton(this, "&Manual...", 12, 116, 80);
     ManualBtn->OnClick = [this](TObject*) { ManualBtnClick(); };
-    // Customising the user's hyphenated words is offered in the manual hyphenation dialog's
-    // place in a later version; this dialog carries the document's options.
+    CustomizeBtn = MakeButton(this, "C&ustomize...", 100, 116, 90);
+    CustomizeBtn->OnClick = [Lang](TObject*) {
+        ShowCustomizeHyphenationDialog(GetHyphManager().GetLangData(Lang), AnsiString());
+    };
 }
 
 bool THyphOptForm::EditsValid() {
@@ -194,9 +196,19 @@ void THyphOptForm::ManualBtnClick() {
 }
 
 int ShowHyphenationOptionsDialog(THyphOptions& Options, int32_t Lang) {
+    // The user lists as they were: Cancel takes back what the customisation changed.
+    TLangHyphData& Data = GetHyphManager().GetLangData(Lang);
+    const auto Words = Data.UserWords;
+    const auto Forms = Data.UserForms;
+    const bool Changed = Data.Changed;
     std::unique_ptr<THyphOptForm> Form(new THyphOptForm(nullptr, Options, Lang));
     const TModalResult R = Form->ShowModal();
-    if (R != platform::mrOk && R != platform::mrYes) return HyphOptCancel;
+    if (R != platform::mrOk && R != platform::mrYes) {
+        Data.UserWords = Words;
+        Data.UserForms = Forms;
+        Data.Changed = Changed;
+        return HyphOptCancel;
+    }
     Options = Form->Values();
     return R == platform::mrOk ? HyphOptOk : HyphOptManual;
 }
@@ -335,10 +347,33 @@ TManualHyphForm::TManualHyphForm(TComponent* AOwner, const AnsiString& Word, int
         return B;
     };
     CancelBtn = Place("Cancel", 75, platform::mrCancel);
+    CustomizeBtn = Place("C&ustomize...", 90, platform::mrNone);
+    CustomizeBtn->OnClick = [this, Word, Lang](TObject*) { Customize(Word, Lang); };
     CancelBtn->SetCancel(true);
     NoBtn = Place("Do&n't Hyphenate", 110, platform::mrNo);
     YesBtn = Place("&Hyphenate", 85, platform::mrYes);
     SetClientSize(FormWidth, Y + 23 + 10);
+    UpdateButtons();
+}
+
+void TManualHyphForm::Customize(const AnsiString& Word, int32_t Lang) {
+    TLangHyphData& Data = GetHyphManager().GetLangData(Lang);
+    // The word in lower case, hyphenated at the current suggestions.
+    const AnsiString Lower = Data.LowerCase(Word);
+    AnsiString Initial;
+    for (size_t I = 0; I < Lower.size(); ++I) {
+        if (std::find(Box->Points().begin(), Box->Points().end(), int32_t(I)) !=
+                Box->Points().end() &&
+            I > 0)
+            Initial += '-';
+        Initial += Lower[I];
+    }
+    if (!ShowCustomizeHyphenationDialog(Data, Initial)) return;
+    std::vector<int32_t> Points;
+    Data.Hyphenate(Word, Points);
+    Box->SetWord(Word, Points, Box->FirstAllowed() - 1, int32_t(Word.size()) - Box->LastAllowed(),
+                 Data.CodePage());
+    Lbl2->SetVisible(!Points.empty());
     UpdateButtons();
 }
 
@@ -488,6 +523,124 @@ std::string ProposedHyphPatternsFileName(const std::string& Folder) {
         std::error_code Ec;
         if (!std::filesystem::exists(P, Ec)) return P.string();
     }
+}
+
+} // namespace mv
+
+namespace mv {
+
+TCustomizeHyphForm::TCustomizeHyphForm(TComponent* AOwner, const TLangHyphData& Data,
+                                       const AnsiString& Initial)
+    : TStdDlgForm(AOwner) {
+    SetCaption("Customize Hyphenation: " + GetLangManager().GetLanguageName(Data.Lang));
+    SetBorderStyle(bsDialog);
+    SetPosition(poScreenCenter);
+    SetHelpTopic(37500);
+    SetClientSize(348, 317);
+    auto* Text = new TLabel(this);
+    Text->SetParent(this);
+    Text->SetWordWrap(true);
+    Text->SetCaption("Use this dialog to create custom lists of hyphenation patterns for specific "
+                     "words. The custom patterns found in the current list will substitute for "
+                     "the default patterns normally used or suggested by Automatic Hyphenation.");
+    Text->SetBounds(8, 8, 332, 48);
+    auto* Example = new TLabel(this);
+    Example->SetParent(this);
+    Example->SetCaption("Examples: com-bi-na-tion, draught.");
+    Example->SetBounds(8, 58, 332, 16);
+    auto* PatternLbl = new TLabel(this);
+    PatternLbl->SetParent(this);
+    PatternLbl->SetCaption("Hyphenation &pattern:");
+    PatternLbl->SetBounds(8, 80, 240, 16);
+    PatternEdt = new TEdit(this);
+    PatternEdt->SetParent(this);
+    PatternEdt->SetBounds(8, 98, 240, 21);
+    PatternLstBx = new TListBox(this);
+    PatternLstBx->SetParent(this);
+    PatternLstBx->SetBounds(8, 124, 240, 150);
+    AddBtn = new TButton(this);
+    AddBtn->SetParent(this);
+    AddBtn->SetCaption("&Add");
+    AddBtn->SetBounds(258, 97, 82, 23);
+    AddBtn->SetDefault(true);
+    DelBtn = new TButton(this);
+    DelBtn->SetParent(this);
+    DelBtn->SetCaption("&Delete");
+    DelBtn->SetBounds(258, 126, 82, 23);
+    for (const TLangHyphData::TUserWord& W : Data.UserWords)
+        List.Keys.push_back(W.Word);
+    List.Forms = Data.UserForms;
+    List.Forms.resize(List.Keys.size());
+    FillList(-1);
+    PatternEdt->OnChange = [this](TObject*) { UpdateControls(); };
+    PatternLstBx->OnClick = [this](TObject*) { PatternLstBxClick(); };
+    AddBtn->OnClick = [this](TObject*) { AddBtnClick(); };
+    DelBtn->OnClick = [this](TObject*) { DelBtnClick(); };
+    PatternEdt->SetText(Initial);
+    UpdateControls();
+    SetActiveControl(PatternEdt);
+}
+
+void TCustomizeHyphForm::FillList(int32_t Select) {
+    PatternLstBx->Clear();
+    for (const AnsiString& F : List.Forms)
+        PatternLstBx->Items().Add(F);
+    PatternLstBx->SetItemIndex(Select);
+}
+
+void TCustomizeHyphForm::UpdateControls() {
+    if (FUpdating) return;
+    const AnsiString Form = THyphUserList::Normalise(PatternEdt->Text());
+    const AnsiString Key = THyphUserList::KeyOf(Form);
+    if (!Key.empty()) {
+        const int32_t I = List.FindPrefix(Key);
+        if (I >= 0) PatternLstBx->SetItemIndex(I);
+    }
+    const int32_t Sel = PatternLstBx->ItemIndex();
+    AddBtn->SetEnabled(List.CanAdd(Form));
+    AddBtn->SetCaption(List.Replaces(Sel, Form) ? "&Replace" : "&Add");
+    DelBtn->SetEnabled(Sel >= 0);
+}
+
+void TCustomizeHyphForm::AddBtnClick() {
+    const AnsiString Form = THyphUserList::Normalise(PatternEdt->Text());
+    if (!List.CanAdd(Form)) return;
+    FillList(List.Add(Form, PatternLstBx->ItemIndex()));
+    UpdateControls();
+}
+
+void TCustomizeHyphForm::DelBtnClick() {
+    const int32_t Next = List.Delete(PatternLstBx->ItemIndex());
+    FillList(Next);
+    FUpdating = true;
+    PatternEdt->SetText(Next >= 0 ? List.Forms[size_t(Next)] : AnsiString());
+    FUpdating = false;
+    UpdateControls();
+}
+
+void TCustomizeHyphForm::PatternLstBxClick() {
+    const int32_t I = PatternLstBx->ItemIndex();
+    if (I < 0) return;
+    PatternEdt->SetText(List.Forms[size_t(I)]);
+}
+
+void TCustomizeHyphForm::ButtonsClick(TObject* Sender) {
+    TStdDlgForm::ButtonsClick(Sender);
+    auto* B = dynamic_cast<TDlgButton*>(Sender);
+    if (!B || B->Kind() != dbkOK || !AddBtn->Enabled()) return;
+    const AnsiString Form = THyphUserList::Normalise(PatternEdt->Text());
+    if (ShowMsgDlg("Are you sure that you want to close this dialog without adding the \"" + Form +
+                       "\" pattern?",
+                   mtConfirmation, mbYesNo) != platform::mrYes)
+        SetModalResult(platform::mrNone);
+}
+
+bool ShowCustomizeHyphenationDialog(TLangHyphData& Data, const AnsiString& Initial) {
+    std::unique_ptr<TCustomizeHyphForm> Form(new TCustomizeHyphForm(nullptr, Data, Initial));
+    if (Form->ShowModal() != platform::mrOk) return false;
+    Data.SetUserLines(Form->List.Forms);
+    Data.Changed = true;
+    return true;
 }
 
 } // namespace mv

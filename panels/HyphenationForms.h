@@ -54,6 +54,7 @@ public:
     TUpDownEdit* HyphZoneUpDnEdt = nullptr;
     TConsecHyphLimitEdit* ConsecHyphLimitUpDnEdt = nullptr;
     platform::TButton* ManualBtn = nullptr;
+    platform::TButton* CustomizeBtn = nullptr;
 
     // OK: both edits valid, else the invalid one reports and the dialog stays.
     void ButtonsClick(platform::TObject* Sender) override;
@@ -123,7 +124,11 @@ public:
     platform::TButton* YesBtn = nullptr;
     platform::TButton* NoBtn = nullptr;
     platform::TButton* CancelBtn = nullptr;
+    platform::TButton* CustomizeBtn = nullptr;
 
+    // The customisation dialog on the word hyphenated at the suggestions; after OK the
+    // suggestions are made again.
+    void Customize(const AnsiString& Word, int32_t Lang);
     // YesBtn is enabled and default only while a point is selected.
     void UpdateButtons();
 };
@@ -178,5 +183,39 @@ struct THyphUserList {
 // The name proposed when the user's patterns are saved: "Hyphenation Patterns %d.txt" in
 // Folder, with the first number from 1 on for which no such file exists.
 std::string ProposedHyphPatternsFileName(const std::string& Folder);
+
+} // namespace mv
+
+namespace mv {
+
+class TLangHyphData;
+
+// The editor of the user's hyphenated words of a language; works on a copy.
+class TCustomizeHyphForm : public TStdDlgForm {
+public:
+    TCustomizeHyphForm(platform::TComponent* AOwner, const TLangHyphData& Data,
+                       const AnsiString& Initial);
+
+    platform::TEdit* PatternEdt = nullptr;
+    platform::TListBox* PatternLstBx = nullptr;
+    platform::TButton* AddBtn = nullptr;
+    platform::TButton* DelBtn = nullptr;
+    THyphUserList List;
+
+    // Selects the first form whose key begins with the text's key; sets the buttons.
+    void UpdateControls();
+    void AddBtnClick();
+    void DelBtnClick();
+    void PatternLstBxClick();
+    // OK with a pattern not yet added asks first.
+    void ButtonsClick(platform::TObject* Sender) override;
+
+private:
+    void FillList(int32_t Select);
+    bool FUpdating = false;
+};
+
+// Edits the user lists of Data in place when OK is chosen (and marks them changed).
+bool ShowCustomizeHyphenationDialog(TLangHyphData& Data, const AnsiString& Initial);
 
 } // namespace mv

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -18,6 +19,7 @@
 #include "panels/ProofingDialogs.h"
 #include "platform/base/Encoding.h"
 #include "platform/ui/Forms.h"
+#include "proofing/Hyphenation.h"
 #include "tests/panels/RtfDocs.h"
 #include "tests/support/Hooks.h"
 #include "tests/support/Messages.h"
@@ -133,6 +135,49 @@ TEST_F(HyphenationFormsTest, ZeroShowsNoLimitAndManualAsksToSwitchAutomaticOff) 
     EXPECT_FALSE(O.Automatic);
     EXPECT_EQ(O.Limit, 0);
     EXPECT_EQ(O.Zone, 360);
+}
+
+// Cancel in the options dialog takes back what its customisation dialog changed; OK keeps it.
+// OK in the customisation dialog with a pattern not added asks first.
+TEST_F(HyphenationFormsTest, CustomisedWordsKeptOnOkTakenBackOnCancel) {
+    TLangHyphData& Data = GetHyphManager().GetLangData(9);
+    const auto Forms = Data.UserForms;
+    const bool Changed = Data.Changed;
+    for (const bool Ok : {false, true}) {
+        Application->OnModalBegin = [&](platform::TComponent* M) {
+            if (auto* C = dynamic_cast<TCustomizeHyphForm*>(M)) {
+                C->PatternEdt->SetText(" zyx-wvu - tsr ");
+                EXPECT_TRUE(C->AddBtn->Enabled());
+                C->DlgButtons()->ButtonsByKind(dbkOK)->Click(); // asks; No keeps it open
+                EXPECT_EQ(C->ModalResult(), platform::mrNone);
+                C->AddBtnClick();
+                EXPECT_EQ(C->PatternLstBx->Items().Strings(C->PatternLstBx->ItemIndex()),
+                          "zyx-wvu-tsr");
+                EXPECT_FALSE(C->AddBtn->Enabled());
+                C->DlgButtons()->ButtonsByKind(dbkOK)->Click();
+                EXPECT_EQ(C->ModalResult(), platform::mrOk);
+                return;
+            }
+            auto* Form = dynamic_cast<THyphOptForm*>(M);
+            ASSERT_NE(Form, nullptr);
+            Form->CustomizeBtn->Click();
+            Form->SetModalResult(Ok ? platform::mrOk : platform::mrCancel);
+        };
+        Messages.Answer = mbNo;
+        Messages.Clear();
+        THyphOptions O;
+        O.Zone = 360;
+        EXPECT_EQ(ShowHyphenationOptionsDialog(O, 0x409), Ok ? HyphOptOk : HyphOptCancel);
+        ASSERT_EQ(Messages.Questions.size(), 1u);
+        EXPECT_NE(Messages.Questions[0].find("without adding the \"zyx-wvu-tsr\" pattern"),
+                  std::string::npos);
+        const bool Has = std::find(Data.UserForms.begin(), Data.UserForms.end(), "zyx-wvu-tsr") !=
+                         Data.UserForms.end();
+        EXPECT_EQ(Has, Ok);
+        EXPECT_EQ(Data.Changed, Ok || Changed);
+    }
+    Data.SetUserLines(Forms);
+    Data.Changed = Changed;
 }
 
 // The box's selection: the last suggestion within the limits; a click picks the nearest
