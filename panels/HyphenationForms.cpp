@@ -9,13 +9,16 @@
 
 #include "document/Doc.h"
 #include "document/PerformOp.h"
+#include "foundation/DateTimeFormats.h"
 #include "foundation/Languages.h"
+#include "foundation/Memory.h"
 #include "foundation/MsgBox.h"
 #include "foundation/Units.h"
 #include "foundation/ui/DlgButtons.h"
 #include "panels/PanelCommands.h"
 #include "platform/base/Encoding.h"
 #include "platform/base/Locale.h"
+#include "platform/ui/Dialogs.h"
 #include "proofing/Hyphenation.h"
 #include "shell/commands/CommandIds.h"
 #include "shell/commands/CommandManager.h"
@@ -567,6 +570,26 @@ TCustomizeHyphForm::TCustomizeHyphForm(TComponent* AOwner, const TLangHyphData& 
     DelBtn->SetParent(this);
     DelBtn->SetCaption("&Delete");
     DelBtn->SetBounds(258, 126, 82, 23);
+    auto* LoadBtn = MakeButton(this, "&Load from File...", 258, 190, 82);
+    LoadBtn->OnClick = [this](TObject*) {
+        TOpenDialog D(this);
+        D.Title = "Load Hyphenation Patterns";
+        D.Filter = "Text Files (*.txt)|*.txt|All Files (*.*)|*.*";
+        D.DefaultExt = "txt";
+        D.Options |= ofFileMustExist;
+        D.InitialDir = ResolveProgramFolderPath("");
+        if (D.Execute()) LoadPatterns(D.FileName);
+    };
+    auto* SaveBtn = MakeButton(this, "&Save to File...", 258, 219, 82);
+    SaveBtn->OnClick = [this](TObject*) {
+        TSaveDialog D(this);
+        D.Title = "Save Hyphenation Patterns";
+        D.Filter = "Text Files (*.txt)|*.txt";
+        D.DefaultExt = "txt";
+        D.InitialDir = ResolveProgramFolderPath("");
+        D.FileName = ProposedHyphPatternsFileName(D.InitialDir);
+        if (D.Execute()) SavePatterns(D.FileName);
+    };
     for (const TLangHyphData::TUserWord& W : Data.UserWords)
         List.Keys.push_back(W.Word);
     List.Forms = Data.UserForms;
@@ -622,6 +645,67 @@ void TCustomizeHyphForm::PatternLstBxClick() {
     const int32_t I = PatternLstBx->ItemIndex();
     if (I < 0) return;
     PatternEdt->SetText(List.Forms[size_t(I)]);
+}
+
+bool TCustomizeHyphForm::LoadPatterns(const std::string& FileName) {
+    constexpr int32_t MaxPatternFile = 4 << 20; // far more than any list of words
+    constexpr size_t MaxPatternLine = 255;
+    TMemory File;
+    try {
+        File.LoadFromFile(FileName);
+    } catch (const std::exception&) {
+        ShowErrorMsg("Cannot read the file \"" + FileName + "\".");
+        return false;
+    }
+    if (File.Size > MaxPatternFile) {
+        ShowErrorMsg("The file \"" + FileName + "\" is too large for a list of patterns.");
+        return false;
+    }
+    std::vector<AnsiString> Lines;
+    AnsiString Line;
+    bool Valid = true;
+    auto EndLine = [&] {
+        const AnsiString Form = THyphUserList::Normalise(Line);
+        if (Form.size() > MaxPatternLine) Valid = false;
+        if (!Form.empty()) Lines.push_back(Form);
+        Line.clear();
+    };
+    for (const uint8_t B : File.Bytes()) {
+        if (B == '\n' || B == '\r')
+            EndLine();
+        else if (B < 0x20 && B != '\t')
+            Valid = false;
+        else
+            Line += char(B);
+    }
+    EndLine();
+    if (!Valid) {
+        ShowErrorMsg("The file \"" + FileName + "\" is not a list of hyphenation patterns.");
+        return false;
+    }
+    THyphUserList L;
+    for (const AnsiString& F : Lines)
+        if (L.CanAdd(F)) L.Add(F, -1);
+    List = std::move(L);
+    FillList(-1);
+    PatternEdt->SetText(AnsiString());
+    UpdateControls();
+    return true;
+}
+
+bool TCustomizeHyphForm::SavePatterns(const std::string& FileName) {
+    TMemory File;
+    for (const AnsiString& F : List.Forms) {
+        File.Insert(F.data(), File.Size, int32_t(F.size()));
+        File.Insert("\r\n", File.Size, 2);
+    }
+    try {
+        File.SaveToFile(FileName);
+    } catch (const std::exception&) {
+        ShowErrorMsg("Cannot write the file \"" + FileName + "\".");
+        return false;
+    }
+    return true;
 }
 
 void TCustomizeHyphForm::ButtonsClick(TObject* Sender) {

@@ -207,6 +207,11 @@ public:
     void AddBtnClick();
     void DelBtnClick();
     void PatternLstBxClick();
+    // The lines of a pattern file replace both lists (false, with a message and nothing
+    // changed, for a file that cannot be read or is no text of patterns); the forms are saved
+    // one a line.
+    bool LoadPatterns(const std::string& FileName);
+    bool SavePatterns(const std::string& FileName);
     // OK with a pattern not yet added asks first.
     void ButtonsClick(platform::TObject* Sender) override;
 

@@ -180,6 +180,28 @@ TEST_F(HyphenationFormsTest, CustomisedWordsKeptOnOkTakenBackOnCancel) {
     Data.Changed = Changed;
 }
 
+// Patterns saved one a line load back into both lists; a file with control characters is
+// refused with a message and changes nothing.
+TEST_F(HyphenationFormsTest, PatternFilesSaveLoadAndRefuseDamage) {
+    test::TempDir Dir;
+    TLangHyphData Data(9);
+    Data.SetUserLines({"ta-ble", "com-bi-na-tion"});
+    TCustomizeHyphForm Form(nullptr, Data, "");
+    EXPECT_EQ(Form.PatternLstBx->Count(), 2);
+    const std::string Saved = (Dir / "saved.txt").string();
+    ASSERT_TRUE(Form.SavePatterns(Saved));
+    std::ofstream(Dir / "other.txt", std::ios::binary) << " draught \r\nwa--ter-\n\nta-ble\n";
+    ASSERT_TRUE(Form.LoadPatterns((Dir / "other.txt").string()));
+    EXPECT_EQ(Form.List.Forms, (std::vector<AnsiString>{"draught", "ta-ble", "wa-ter"}));
+    std::ofstream(Dir / "bad.txt", std::ios::binary) << "ta-ble\n\x01\x02zz\n";
+    EXPECT_FALSE(Form.LoadPatterns((Dir / "bad.txt").string()));
+    ASSERT_EQ(Messages.Errors.size(), 1u);
+    EXPECT_EQ(Form.List.Forms.size(), 3u);
+    ASSERT_TRUE(Form.LoadPatterns(Saved));
+    EXPECT_EQ(Form.List.Forms, (std::vector<AnsiString>{"com-bi-na-tion", "ta-ble"}));
+    EXPECT_EQ(Form.List.Keys, (std::vector<AnsiString>{"combination", "table"}));
+}
+
 // The box's selection: the last suggestion within the limits; a click picks the nearest
 // boundary, clamped into the limits.
 TEST_F(HyphenationFormsTest, BoxSelectsWithinTheLimits) {
