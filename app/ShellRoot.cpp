@@ -11,6 +11,7 @@
 #include "panels/InsertSymbolFrm.h"
 #include "panels/PageNumFrm.h"
 #include "panels/PanelCommands.h"
+#include "panels/ProofingDialogs.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/KeyState.h"
@@ -128,6 +129,7 @@ void InstallShellHooks(TShellRoot& R) {
     Doc.SetShell(&R.Shell);
     Doc.UserPrompts = &R.UserPrompts;
     Doc.Edit = &R.EditHooks;
+    Doc.Proofing = &ProofingDialogServices(); // the spellcheck services with the dialogs
     SetDocumentHooks(Doc);
 
     TFilesHooks Files = FilesHooks();

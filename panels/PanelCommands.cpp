@@ -9,8 +9,10 @@
 #include "panels/Footnotes.h"
 #include "panels/GoToForm.h"
 #include "panels/HyperlinkForm.h"
+#include "panels/HyphenationForms.h"
 #include "panels/ImportStylesForm.h"
 #include "panels/InsertSymbolFrm.h"
+#include "panels/KeyLayoutForm.h"
 #include "panels/ObjFrmat.h"
 #include "panels/PageFrmt.h"
 #include "panels/PageNumFrm.h"
@@ -42,6 +44,8 @@ TPanelCommandWindows::TPanelCommandWindows() {
     AddEditStyleCommands(*this);
     AddStyleListCommands(*this);
     AddImportStylesCommands(*this);
+    AddHyphenationCommands(*this);
+    AddKeyLayoutCommands(*this);
 }
 
 void TPanelCommandWindows::Add(int32_t Command, TPanelCommand Entry) {

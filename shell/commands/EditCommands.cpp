@@ -212,7 +212,6 @@ bool IsUnavailableEditCommand(int32_t Command) {
     case cmPasteSpecial:                  // the paste special dialog
     case cmDateAndTime:                   // the date and time dialog
     case cmInsertField:                   // the field dialog
-    case cmConvertBetweenKeyboardLayouts: // the keyboard-layout pair dialog
         return true;
     default:
         return false;

@@ -125,7 +125,6 @@ bool IsUnavailable(int32_t Command) {
     case cmAutocorrectOptions:            //
     case cmViduzIrir:                     // Viduz Irir word lists
     case cmAddToViduzIrir:                //
-    case cmHyphenation:                   // hyphenation options dialog
     case cmThesaurus:                     // thesaurus (the panels' table carries it)
     case cmOverusedWords:                 // overused-words window
     case cmEnvelopes:                     // envelopes dialog

@@ -143,7 +143,9 @@ TEST_F(EditCommandsTest, EnabledStatesWithoutAndWithADocument) {
                     {cmPasteSpecial, false, false},
                     {cmDateAndTime, false, false},
                     {cmInsertField, false, false},
-                    {cmConvertBetweenKeyboardLayouts, false, false}}) {
+                    // Its dialog comes with the panels' command table; the shell's own
+                    // handler leaves it to the document.
+                    {cmConvertBetweenKeyboardLayouts, true, true}}) {
         D.ClearSelection(0);
         EXPECT_EQ(Manager.IsCommandEnabled(C.Id), C.NoSelection) << C.Id;
         D.SetSelection(0, 0, 0, 3, 0);
