@@ -165,7 +165,8 @@ TEST(StartupRoot, HooksReachTheirImplementations) {
     EXPECT_EQ(&Hyphenator(), &ProofingHyphenator());
     // Words take their dictionary case from the spellcheck manager, which is made only when
     // first asked, so no lexicon is read on the way to the first window.
-    EXPECT_EQ(DocumentHooks().Proofing, &SpellcheckDocServices());
+    // (the program's root adds the proofing dialogs to the spellcheck services).
+    EXPECT_NE(dynamic_cast<TSpellcheckDocServices*>(DocumentHooks().Proofing), nullptr);
     EXPECT_FALSE(SpellcheckManagerExists());
     EXPECT_FALSE(SpellcheckHooks().UserDataFolder.empty());
     // Picture colours are reduced by the colour quantizer, into the smallest palette.

@@ -20,7 +20,7 @@
 #include "platform/base/Encoding.h"
 #include "platform/ui/Forms.h"
 #include "proofing/Hyphenation.h"
-#include "tests/panels/RtfDocs.h"
+#include "tests/panels/PanelTestDocs.h"
 #include "tests/support/Hooks.h"
 #include "tests/support/Messages.h"
 #include "tests/support/TestSupport.h"

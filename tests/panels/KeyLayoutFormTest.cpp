@@ -18,7 +18,7 @@
 #include "platform/ui/Forms.h"
 #include "shell/commands/CommandIds.h"
 #include "shell/commands/CommandManager.h"
-#include "tests/panels/RtfDocs.h"
+#include "tests/panels/PanelTestDocs.h"
 #include "tests/support/Hooks.h"
 
 namespace mv {

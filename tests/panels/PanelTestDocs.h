@@ -1,5 +1,5 @@
-// A small document for the panels' tests: an RTF body loaded into a document with an undo
-// list (fonts: Arial), without questions.
+// A small document for the panels' tests: RTF read into a document with an undo list,
+// without questions.
 #pragma once
 
 #include <memory>
@@ -11,8 +11,8 @@
 
 namespace mv::test {
 
-inline std::unique_ptr<TDoc> LoadPanelRtf(const std::string& Body) {
-    const std::string Rtf = "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0 " + Body + "}";
+// The whole RTF text of a document.
+inline std::unique_ptr<TDoc> LoadRtfText(const std::string& Rtf) {
     auto Doc = std::make_unique<TDoc>(false);
     TDocOpeningOptions O;
     O.Source = 1;
@@ -22,6 +22,11 @@ inline std::unique_ptr<TDoc> LoadPanelRtf(const std::string& Body) {
     DocFiles(*Doc).NoQuestions = true;
     if (!LoadDocument(*Doc, O)) return nullptr;
     return Doc;
+}
+
+// An RTF body in Arial.
+inline std::unique_ptr<TDoc> LoadPanelRtf(const std::string& Body) {
+    return LoadRtfText("{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0 " + Body + "}");
 }
 
 } // namespace mv::test

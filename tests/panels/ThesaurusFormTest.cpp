@@ -11,10 +11,11 @@
 #include "files/LoadDocument.h"
 #include "panels/PanelCommands.h"
 #include "panels/ThesaurusForm.h"
-#include "shell/commands/CommandIds.h"
-#include "shell/commands/CommandManager.h"
 #include "platform/base/Encoding.h"
 #include "platform/ui/Forms.h"
+#include "shell/commands/CommandIds.h"
+#include "shell/commands/CommandManager.h"
+#include "tests/panels/PanelTestDocs.h"
 #include "tests/support/TestSupport.h"
 
 namespace mv {
@@ -59,18 +60,7 @@ TEST(ThesaurusFormTest, ReplacementTakesTheWordsCase) {
 
 class ThesaurusCommandTest : public ::testing::Test {
 protected:
-    std::unique_ptr<TDoc> Load(const std::string& Body) {
-        const std::string Rtf = "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0 " + Body + "}";
-        auto Doc = std::make_unique<TDoc>(false); // with an undo list
-        TDocOpeningOptions O;
-        O.Source = 1;
-        O.Format = dfmtRtf;
-        O.Buffer = reinterpret_cast<const uint8_t*>(Rtf.data());
-        O.Size = int32_t(Rtf.size());
-        DocFiles(*Doc).NoQuestions = true;
-        if (!LoadDocument(*Doc, O)) return nullptr;
-        return Doc;
-    }
+    std::unique_ptr<TDoc> Load(const std::string& Body) { return test::LoadPanelRtf(Body); }
     TWindowlessRoot Root;
 };
 
