@@ -396,7 +396,8 @@ bool MoveHeadings(TDoc& Doc, const TDocMapItems& Items, const std::vector<int32_
     {
         TOperationScope Open(Doc, Op.get());
         for (size_t k = 0; k < Blocks.size(); ++k) {
-            const auto [b, n] = Blocks[k];
+            // Named copies: a lambda below uses them (structured bindings cannot be captured).
+            const int32_t b = Blocks[k].first, n = Blocks[k].second;
             if (T >= b && T <= b + n) {
                 T = b + n;
                 continue;
