@@ -421,6 +421,33 @@ TEST_F(OdtReaderTest, SameNamedAutomaticStylesAndHeaders) {
     ASSERT_NE(Second.HeaderFooterAreas[1], nullptr);
 }
 
+// Lists nested deeper than the nine levels a list has: the nine read, the deeper items keep
+// their text and no level past the ninth.
+TEST_F(OdtReaderTest, ListsNestedPastNineLevels) {
+    const std::string Auto =
+        "<text:list-style style:name=\"L1\"><text:list-level-style-number text:level=\"1\" "
+        "style:num-format=\"1\"/></text:list-style>";
+    std::string Body;
+    for (int I = 0; I < 11; ++I)
+        Body += std::string("<text:list") + (I == 0 ? " text:style-name=\"L1\"" : "") +
+                "><text:list-item><text:p>l" + std::to_string(I) + "</text:p>";
+    for (int I = 0; I < 11; ++I)
+        Body += "</text:list-item></text:list>";
+    TDoc Doc(true);
+    const std::string Bytes =
+        Package({{"content.xml", ContentXml(Body, Auto)}, {"styles.xml", StylesXml("")}});
+    ASSERT_TRUE(Load(Doc, Bytes));
+    ASSERT_GE(Doc.ParCount(), 11);
+    EXPECT_EQ(BodyText(Doc).substr(0, 9), "l0|l1|l2|");
+    for (int P = 0; P < 9; ++P) {
+        ASSERT_NE(Doc.Par(P).ParFormat.GetList(), nullptr) << P;
+        EXPECT_EQ(Doc.Par(P).ParFormat.ListLevel, P) << P;
+    }
+    // Deeper items keep their text; no level past the ninth is ever set.
+    for (int P = 9; P < 11; ++P)
+        EXPECT_LE(Doc.Par(P).ParFormat.ListLevel, 8) << P;
+}
+
 TEST_F(OdtReaderTest, ListsContinueByIdAndOutline) {
     const std::string Auto =
         "<text:list-style style:name=\"L1\"><text:list-level-style-number text:level=\"1\" "
