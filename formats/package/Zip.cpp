@@ -21,7 +21,6 @@ constexpr uint32_t LocalHeaderSig = 0x04034B50u;
 constexpr uint32_t CentralSig = 0x02014B50u;
 constexpr uint32_t EndSig = 0x06054B50u;
 constexpr uint16_t VersionNeeded = 20;
-constexpr uint16_t FlagMaxCompression = 2;
 constexpr uint16_t FlagUtf8Names = 1u << 11;
 constexpr uint16_t MethodStored = 0, MethodDeflated = 8;
 constexpr size_t BlockSize = 16384;
@@ -61,12 +60,14 @@ bool SameNameIgnoreCase(const std::string& A, const std::string& B) {
            });
 }
 
-// Raw deflate (no zlib header or trailer) at level 9 with memory level 9; ends the stream
-// however the entry ends.
+// Raw deflate (no zlib header or trailer) at zlib's default level with memory level 9; ends
+// the stream however the entry ends. The default level packs a large document part within
+// about 2 % of the maximum level in half the time, so entries are flagged as normally
+// compressed.
 class TDeflater {
 public:
     bool Init() {
-        Ready = deflateInit2(&Z, 9, Z_DEFLATED, -15, 9, Z_DEFAULT_STRATEGY) == Z_OK;
+        Ready = deflateInit2(&Z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -15, 9, Z_DEFAULT_STRATEGY) == Z_OK;
         return Ready;
     }
     ~TDeflater() {
@@ -161,7 +162,7 @@ bool TZipFile::AddFile(const std::string& Source, const std::string& Name) {
         return false;
     }
     const uint16_t Flags =
-        uint16_t((Store ? 0 : FlagMaxCompression) | (IsAscii(Unique) ? 0 : FlagUtf8Names));
+        uint16_t(IsAscii(Unique) ? 0 : FlagUtf8Names);
     const uint16_t Method = Store ? MethodStored : MethodDeflated;
     const uint32_t DosTime = DosDateTime(Info.WriteTime);
     // A write error raises past this function; the archive is then marked failed, so that

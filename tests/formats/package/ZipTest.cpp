@@ -106,8 +106,8 @@ TEST(ZipFileTest, DuplicateNamesHeadersAndLimits) {
         EXPECT_EQ(R.Name, Zip.Names[I]);
         const bool Stored = I == 7, Ascii = I != 6;
         EXPECT_EQ(R.Method, Stored ? 0u : 8u);
-        // Flags: maximum compression for deflated entries, UTF-8 names marked.
-        EXPECT_EQ(R.Flags, (Stored ? 0u : 2u) | (Ascii ? 0u : 0x800u)) << I;
+        // Flags: normal compression for every entry, UTF-8 names marked.
+        EXPECT_EQ(R.Flags, Ascii ? 0u : 0x800u) << I;
         EXPECT_EQ(R.Unpacked, 23u);
         EXPECT_EQ(R.Crc, Crc("hello hello hello hello"));
         // The local header carries the same fields.
