@@ -1046,6 +1046,10 @@ void TWordReader::SectionBreak(uint32_t Cp) {
     }
     auto Next = std::make_unique<TSection>(&Doc);
     Next->AssignFormat(Closing);
+    // The new section's own break kind comes with the break that ends it; until then it has
+    // the default, as a last section has.
+    Next->Format.BreakKind =
+        int32_t((uint32_t(Next->Format.BreakKind) & ~0xFFu) | uint32_t(sbNextPage));
     Doc.Sections.push_back(std::move(Next));
     ++Sections;
     NewParagraph(false);
@@ -1067,6 +1071,15 @@ void TWordReader::ReadDocSettings() {
                                    (Dop.HyphenateCaps ? TDoc::HyphCapitals : 0),
                                Dop.HyphenationZone, Dop.ConsecutiveHyphens};
     if (Dop.Language) Doc.DefaultLanguage = MapImportedLanguageId(Dop.Language);
+    // The summary strings: 2 title, 3 subject, 4 keywords, 5 comments, 6 author, 7 last saved
+    // by; an empty string leaves the property as it is.
+    TSttb Summary;
+    if (DecodeSttb(FibTableBytes(Table, Fib.Table(TFibTable::SttbfAssoc)), W97, Summary)) {
+        WideString* const Props[] = {&Doc.Title,   &Doc.Subject, &Doc.Keywords,
+                                     &Doc.Comments, &Doc.Author,  &Doc.LastSavedBy};
+        for (size_t I = 0; I < std::size(Props); ++I)
+            if (const std::u16string S = Summary.At(I + 2); !S.empty()) *Props[I] = S;
+    }
     if (Doc.Sections.empty()) return;
     TSection& First = *Doc.Sections.front();
     First.PageSetup.DifferentOddEven = Dop.FacingPages ? 1 : 0;

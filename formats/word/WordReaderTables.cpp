@@ -177,10 +177,13 @@ void TWordReader::ReadStyles() {
                         Std.BasedOn == IstdNil ? -1 : FindStyleBySourceNumber(Target, Std.BasedOn);
                     S.NextStyle = Std.Next;
                 }
-                if (S.BuiltInId >= 0 && S.BuiltInId < BuiltInStyleCount)
+                if (S.BuiltInId >= 0 && S.BuiltInId < BuiltInStyleCount) {
                     S.Name = BuiltInStyleNames[S.BuiltInId];
-                else
+                    S.DisplayName = BuiltInStyleDisplayNames[S.BuiltInId];
+                } else {
                     S.Name = Narrow(Std.Name());
+                    S.DisplayName = S.Name;
+                }
                 if (Kind == 1) {
                     TParRecord P = UnsetPar();
                     int32_t BaseTabs = -1;
@@ -192,6 +195,11 @@ void TWordReader::ReadStyles() {
                     const TStyleList* Saved = Doc.Styles.get();
                     (void)Saved;
                     ApplyParList(P, Std.ParCodes, true, BaseTabs);
+                    // A style based on none that turns widow control off (the format's
+                    // default is on) has the program's own default: left unset, as a style
+                    // read from RTF has it.
+                    if (S.BasedOn < 0 && P[pfWidowControl] == State.DefaultParFormat.WidowControl)
+                        P[pfWidowControl] = NotSet;
                     ResetParFormat(S.ParFormat);
                     for (int I = 0; I < ParFormatFieldCount; ++I)
                         S.ParFormat[I] = P[size_t(I)];

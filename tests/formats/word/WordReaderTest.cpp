@@ -359,13 +359,14 @@ TEST_F(WordReaderDocTest, ToggleOperandsResolveAgainstTheParagraphStyle) {
 TEST_F(WordReaderDocTest, SectionBreaksTakeTheNextSectionsKind) {
     TMadeDoc D;
     D.Runs = {{"one\f", {}}, {"two\f", {}}, {"three\r", {}}};
-    // Section 2 starts on an odd page; section 3 in a new column, which keeps the kind.
+    // Section 2 starts on an odd page; section 3 in a new column, which leaves section 2 its
+    // own kind (a new section's default), not section 1's.
     D.Sections = {{4, {0x09, 0x30, 2, 0x1D, 0x30, 2}}, {8, {0x09, 0x30, 4}}, {14, {0x09, 0x30, 1}}};
     ASSERT_TRUE(Read(D));
     ASSERT_EQ(Doc.Sections.size(), 3u);
     EXPECT_EQ(Doc.Sections[0]->Format.Kind(), sbOddPage);
     EXPECT_TRUE(Doc.Sections[0]->PageSetup.Landscape());
-    EXPECT_EQ(Doc.Sections[1]->Format.Kind(), sbOddPage); // new column: unchanged
+    EXPECT_EQ(Doc.Sections[1]->Format.Kind(), sbNextPage); // new column: unchanged
     EXPECT_FALSE(Doc.Sections[1]->PageSetup.Landscape());
     EXPECT_EQ(Doc.StoryCounts[stBody], 3);
     ASSERT_EQ(Doc.ParCount(), 3);

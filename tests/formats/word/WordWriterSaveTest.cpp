@@ -19,6 +19,7 @@
 #include "formats/word/WordDocStructures.h"
 #include "formats/word/WordStructures.h"
 #include "formats/word/WordWriter.h"
+#include "foundation/Fonts.h"
 #include "foundation/Styles.h"
 #include "platform/ole/CompoundFile.h"
 #include "tests/files/SaveTestSupport.h"
@@ -203,11 +204,6 @@ TEST(WordWriterRoundTripTest, RtfThroughWordKeepsEverything) {
     TWindowlessRoot Env;
     if (!FilesHooks().Word97Reader) GTEST_SKIP() << "no Word reader installed yet";
     ASSERT_NE(FilesHooks().Word97Writer, nullptr);
-    // Known differences still to mend between the writer and the reader: the Normal style's
-    // size and widow control (written as the program's defaults, read as the format's), the
-    // section break kinds and the fields. Until they are mended this round trip is skipped.
-    if (!std::getenv("MV_WORD_ROUND_TRIP"))
-        GTEST_SKIP() << "the Word round trip has known differences (set MV_WORD_ROUND_TRIP=1)";
     const char* const Rtf =
         R"({\rtf1\ansi\deff0{\fonttbl{\f0 Times New Roman;}{\f1 Courier New;}})"
         R"({\colortbl;\red255\green0\blue0;})"
@@ -243,7 +239,27 @@ TEST(WordWriterRoundTripTest, RtfThroughWordKeepsEverything) {
     Open.Format = dfmtWord97;
     DocFiles(B).NoQuestions = true;
     ASSERT_TRUE(LoadDocument(B, Open));
-    EXPECT_EQ(mv::test::DescribeWrittenBody(B), mv::test::DescribeWrittenBody(A));
+    // Fonts compared by face: a dash read from UTF-16 text takes its font's variant for the
+    // default character set, which draws the same.
+    const auto ByFace = [](std::vector<std::string> Pars) {
+        for (std::string& P : Pars) {
+            std::string Out, Last;
+            size_t From = 0;
+            for (size_t At = P.find('['); At != std::string::npos; At = P.find('[', From)) {
+                Out += P.substr(From, At - From);
+                const size_t Comma = P.find(',', At), Close = P.find(']', At);
+                const std::string Format =
+                    FontManager->GetRegFontName(std::stoi(P.substr(At + 1, Comma - At - 1))) +
+                    P.substr(Comma, Close - Comma);
+                if (Format != Last) Out += "[" + Format + "]";
+                Last = Format;
+                From = Close + 1;
+            }
+            P = Out + P.substr(From);
+        }
+        return Pars;
+    };
+    EXPECT_EQ(ByFace(mv::test::DescribeWrittenBody(B)), ByFace(mv::test::DescribeWrittenBody(A)));
     ASSERT_EQ(B.Styles->Count(), A.Styles->Count());
     for (int32_t I = 0; I < A.Styles->Count(); ++I) {
         EXPECT_EQ((*B.Styles)[I].Name, (*A.Styles)[I].Name);
