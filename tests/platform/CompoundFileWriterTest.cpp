@@ -541,14 +541,7 @@ for f in sys.argv[1:]:
     for (const fs::path& F : Files)
         Cmd += " '" + F.string() + "'";
     Cmd += " 2>&1";
-    std::string Out;
-    if (FILE* P = ::popen(Cmd.c_str(), "r")) {
-        char Buf[4096];
-        size_t N;
-        while ((N = std::fread(Buf, 1, sizeof(Buf), P)) > 0)
-            Out.append(Buf, N);
-        ::pclose(P);
-    }
+    const std::string Out = mv::test::RunCommand(Cmd);
     return Out;
 }
 

@@ -256,14 +256,7 @@ for f in sys.argv[1:]:
     std::string Cmd = "/usr/bin/python3 '" + Script.string() + "'";
     for (const fs::path& F : Files)
         Cmd += " '" + F.string() + "'";
-    std::string Output;
-    if (FILE* P = ::popen(Cmd.c_str(), "r")) {
-        char Buf[4096];
-        size_t N;
-        while ((N = std::fread(Buf, 1, sizeof(Buf), P)) > 0)
-            Output.append(Buf, N);
-        ::pclose(P);
-    }
+    const std::string Output = mv::test::RunCommand(Cmd);
     std::map<std::string, std::vector<std::string>> Result;
     std::vector<std::string>* Cur = nullptr;
     size_t From = 0;

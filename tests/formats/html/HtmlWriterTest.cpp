@@ -440,15 +440,8 @@ if p.stack: p.errors.append('left open: ' + '/'.join(p.stack))
 for e in p.errors: print('ERROR', e)
 for t in p.pars: print('P', t.replace('\xa0', ' ').strip())
 )";
-    std::string Out;
-    if (FILE* P = ::popen((Python + " " + Script.string() + " " + File.string() + " 2>&1").c_str(),
-                          "r")) {
-        char Buf[4096];
-        size_t N;
-        while ((N = std::fread(Buf, 1, sizeof Buf, P)) > 0)
-            Out.append(Buf, N);
-        ::pclose(P);
-    }
+    const std::string Out =
+        test::RunCommand(Python + " " + Script.string() + " " + File.string() + " 2>&1");
     // The body: html/body are the parser's stack while paragraphs open.
     std::string Errors;
     for (size_t P = Out.find("ERROR"); P != std::string::npos; P = Out.find("ERROR", P + 1))

@@ -593,17 +593,7 @@ TEST_F(WordWriterTest, SelectionRange) {
 }
 
 // Saving to a file goes through the safe save and leaves a file other readers open.
-std::string RunCommand(const std::string& Cmd) {
-    std::string Out;
-    if (FILE* P = ::popen(Cmd.c_str(), "r")) {
-        char Buf[4096];
-        size_t N;
-        while ((N = std::fread(Buf, 1, sizeof(Buf), P)) > 0)
-            Out.append(Buf, N);
-        ::pclose(P);
-    }
-    return Out;
-}
+using mv::test::RunCommand;
 
 // Documents written as files: the independent compound-file reader lists the streams, and
 // the other office suite converts every file to the document's text in one call.
