@@ -404,6 +404,11 @@ uint32_t FoldedNameHash(std::string_view Name) {
         H ^= uint8_t(platform::LowerAscii(C));
         H *= 16777619u;
     }
+    // The multiply carries a change only upwards, so names that differ in their last
+    // characters share low bits; mixing the high bits down spreads them over the table.
+    H ^= H >> 16;
+    H *= 0x85EBCA6Bu;
+    H ^= H >> 13;
     return H;
 }
 
