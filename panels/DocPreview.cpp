@@ -1,0 +1,92 @@
+#include "panels/DocPreview.h"
+
+#include <algorithm>
+
+#include "document/Doc.h"
+#include "files/DocFiles.h"
+#include "files/LoadDocument.h"
+#include "files/LoadState.h"
+#include "foundation/Colors.h"
+#include "layout/DocLayout.h"
+#include "layout/Page.h"
+#include "platform/ui/Forms.h"
+
+namespace mv {
+
+namespace {
+
+// The gap around the page when the page is larger than the screen.
+constexpr int32_t PageGap = 10;
+
+} // namespace
+
+TDocPreviewer::TDocPreviewer() = default;
+TDocPreviewer::~TDocPreviewer() {
+    Unload();
+}
+
+void TDocPreviewer::Unload() {
+    Doc.reset();
+}
+
+void TDocPreviewer::Adopt(std::unique_ptr<TDoc> Built) {
+    Doc = std::move(Built);
+}
+
+bool TDocPreviewer::LoadFile(const std::string& FileName, int32_t Format) {
+    Unload();
+    auto Loading = std::make_unique<TDoc>(true);
+    TDocFiles& Files = DocFiles(*Loading);
+    Files.NoQuestions = true;
+    Files.RefuseSilently = true;
+    Files.NoPlainTextQuestion = true;
+    Files.NoProgress = true;
+    TDocOpeningOptions O;
+    O.Source = 0;
+    O.Format = Format;
+    O.FileName = FileName;
+    // A read buffer of this load's own: a load the preview interrupts keeps its bytes.
+    TNestedReadBuffer OwnBuffer;
+    if (!LoadDocument(*Loading, O)) return false;
+    Doc = std::move(Loading);
+    return true;
+}
+
+std::unique_ptr<platform::TDeviceContext> TDocPreviewer::Render() {
+    if (!Doc || Doc->Sections.empty()) return nullptr;
+    TDoc& D = *Doc;
+    TDocLayout& Layout = DocLayout(D);
+    D.ViewMode = 0;
+    if (Layout.Zoom != 100 || Layout.FitMode != 0) {
+        Layout.FitMode = 0;
+        Layout.SetZoom(100);
+    }
+    D.UpdateSectionBounds();
+    Layout.UpdatePixelMetrics();
+    // Only what the first page needs is laid out.
+    if (Layout.PageCount() == 0) Layout.Paginate(0, 1, 0);
+    if (Layout.PageCount() == 0) return nullptr;
+    TPage& Page = *Layout.Pages.front();
+    const int32_t PageWidth = std::max(1, Layout.TwipsToZoomedX(Page.Width));
+    const int32_t PageHeight = std::max(1, Layout.TwipsToZoomedY(Page.Height));
+    int32_t ScreenW = ScreenWidth, ScreenH = ScreenHeight;
+    if ((ScreenW <= 0 || ScreenH <= 0) && platform::Screen) {
+        ScreenW = platform::Screen->Width();
+        ScreenH = platform::Screen->Height();
+    }
+    auto DC = std::make_unique<platform::TDeviceContext>(
+        std::max(ScreenW, PageWidth + 2 * PageGap), std::max(ScreenH, PageHeight + 2 * PageGap));
+    const TColor Background =
+        ColorManager ? ColorManager->GetCurrentPalette()[csPageBackground].Color : clWhite;
+    DC->FillRect(TRect{0, 0, DC->Width(), DC->Height()}, Background);
+    {
+        // Painted as printing paints: paper, text and pictures, none of the screen's marks
+        // (formatting marks, field shading), whatever the view options say.
+        TFlagScope Offscreen(D, dfPrintDrawing);
+        Page.Paint(*DC, 0, NotSet, 0);
+    }
+    DC->Flush();
+    return DC;
+}
+
+} // namespace mv

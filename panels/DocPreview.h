@@ -1,0 +1,48 @@
+// A picture of a document's first page: a file loaded into a document nobody sees (no
+// questions, a format that does not fit refuses), or a document its caller built, painted at
+// 100 % into an image. The clip library, the clip-name popup and the envelopes dialog show
+// their previews with it.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "platform/gdi/DeviceContext.h"
+
+namespace mv {
+
+class TDoc;
+
+class TDocPreviewer {
+public:
+    TDocPreviewer();
+    ~TDocPreviewer();
+    TDocPreviewer(const TDocPreviewer&) = delete;
+    TDocPreviewer& operator=(const TDocPreviewer&) = delete;
+
+    // Loads the file in the format given (7 or more detects it) into a document of the
+    // previewer's own, replacing one loaded before; true when it loaded. The load has a read
+    // buffer of its own, so a load in progress elsewhere is left intact.
+    bool LoadFile(const std::string& FileName, int32_t Format);
+    // Takes a document the caller built; the previewer frees it.
+    void Adopt(std::unique_ptr<TDoc> Built);
+    // Frees the document.
+    void Unload();
+    bool Loaded() const { return Doc != nullptr; }
+    TDoc* Document() const { return Doc.get(); }
+
+    // The screen's size in pixels; the image is at least this large. Zero takes the primary
+    // screen's size (without a screen, the page alone).
+    int32_t ScreenWidth = 0, ScreenHeight = 0;
+
+    // Paints the first page at 100 %, as printing paints it (no formatting marks or field
+    // shading), into a new image of at least the screen's size (the
+    // page and 20 pixels when it is larger), filled with the "Page Background" colour, the
+    // page at its top left; null without a document or a page.
+    std::unique_ptr<platform::TDeviceContext> Render();
+
+private:
+    std::unique_ptr<TDoc> Doc;
+};
+
+} // namespace mv
