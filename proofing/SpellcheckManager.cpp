@@ -40,6 +40,11 @@ TSpellcheckHost& Host() {
     return SpellHost();
 }
 
+TSpellcheckDialogs& Dialogs() {
+    static TSpellcheckDialogs none;
+    return HooksSlot().Dialogs ? *HooksSlot().Dialogs : none;
+}
+
 std::unique_ptr<TSpellcheckManager>& ManagerSlot() {
     static std::unique_ptr<TSpellcheckManager> manager;
     return manager;
@@ -266,7 +271,8 @@ std::string ExpandSpellcheckPath(const std::string& Folder, const std::string& F
 // ---- Registration ---------------------------------------------------------------------
 
 std::vector<std::string> TSpellcheckerFileNames::Initialize(const std::string& Stored,
-                                                            const std::string& SpellcheckFolder) {
+                                                            const std::string& SpellcheckFolder,
+                                                            bool FirstStart) {
     std::vector<std::string> names;
     size_t start = 0;
     while (start <= Stored.size()) {
@@ -297,9 +303,10 @@ std::vector<std::string> TSpellcheckerFileNames::Initialize(const std::string& S
     }
     if (found.empty()) return names;
     std::sort(found.begin(), found.end());
-    // Nothing registered yet (a first start): the descriptions installed with the program are
-    // registered as the installation would, without a question at every start.
-    if (names.empty()) {
+    // A first start: the descriptions installed with the program are registered as the
+    // installation would, without a question. The list is stored from then on, so a later
+    // start asks about the descriptions that came since (also when the user removed them all).
+    if (FirstStart) {
         for (const auto& [file, lang] : found)
             names.push_back(file);
         return names;
@@ -451,10 +458,16 @@ bool TSpellchecker::SaveDescription() {
     return ok;
 }
 
+std::string TSpellchecker::LexiconPath(size_t Index, bool Editable) const {
+    const std::vector<TLexiconEntry>& list = Editable ? editable_ : fixed_;
+    if (Index >= list.size()) return {};
+    return ExpandSpellcheckPath(LexiconFolderOf(descPath_), list[Index].Name, "");
+}
+
 bool TSpellchecker::LoadLexiconEntry(size_t Index, bool Editable) {
     std::vector<TLexiconEntry>& list = Editable ? editable_ : fixed_;
     TLexiconRequest req;
-    req.Path = ExpandSpellcheckPath(LexiconFolderOf(descPath_), list[Index].Name, "");
+    req.Path = LexiconPath(Index, Editable);
     req.Lang = lang_;
     req.Editable = Editable;
     req.LanguageName = LanguageDisplayName(lang_);
@@ -595,7 +608,7 @@ bool TSpellchecker::AddToDictionary(std::string Word, int Index) {
     TSpellcheckLexicon* lex = UserDictionary(Index);
     if (!lex) return false;
     PrepareWordForLookup(Word, lang_, true);
-    if (Word.empty() || !Host().AdjustWordCase(Word, lang_)) return false;
+    if (Word.empty() || !Dialogs().AdjustWordCase(Word, lang_)) return false;
     lex->AddWord(Word);
     Changed();
     return true;
@@ -607,7 +620,7 @@ bool TSpellchecker::EditDictionary(int Index) {
     std::vector<std::string> words = lex->TextEntries();
     const std::string caption =
         FillPattern("Dictionary \"%s\"", {FileNameOf(editable_[size_t(Index)].Name)});
-    if (!Host().EditWordList(words, caption, lang_)) return false;
+    if (!Dialogs().EditWordList(words, caption, lang_)) return false;
     lex->ParseText(TSpellcheckLexicon(lang_).TextFileBytes()); // empty
     for (const std::string& w : words)
         if (!w.empty()) lex->AddWord(w);
@@ -840,8 +853,12 @@ TSpellcheckManager& GetSpellcheckManager() {
     std::unique_ptr<TSpellcheckManager>& m = ManagerSlot();
     if (!m) {
         m = std::make_unique<TSpellcheckManager>();
-        m->Register(
-            TSpellcheckerFileNames::Initialize(Options.Spellcheck.Systems, m->SpellcheckFolder()));
+        // Nothing stored and nothing registered: a first start.
+        const bool firstStart =
+            !Options.Spellcheck.SystemsStored && Options.Spellcheck.Systems.empty();
+        m->Register(TSpellcheckerFileNames::Initialize(Options.Spellcheck.Systems,
+                                                       m->SpellcheckFolder(), firstStart));
+        Options.Spellcheck.Systems = TSpellcheckerFileNames::Join(m->RegisteredNames());
     }
     return *m;
 }

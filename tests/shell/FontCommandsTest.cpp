@@ -102,9 +102,9 @@ TEST_F(FontCommandsTest, EnabledStatesOverTheRange) {
         {cmResetFontFormat, true, false},
         {cmCompressText, true, false},
         {cmOffsetDown, true, false},
-        {cmLanguage, false, false},
+        {cmLanguage, true, true}, // its dialog's table entry decides
         {cmFindLanguage, false, false},
-        {cmDefaultLanguage, false, false},
+        {cmDefaultLanguage, true, true},
         {cmApplyHighlight, true, true},
         {cmApplyFontColor, true, true},
         {cmClearLanguageHistory, true, true},
@@ -133,7 +133,7 @@ TEST_F(FontCommandsTest, EnabledStatesOverTheRange) {
 TEST_F(FontCommandsTest, CommandsOfMissingWindowsChangeNothing) {
     Select(0, 0, 4);
     const size_t Undo = Doc->UndoList.size();
-    for (int32_t Id : {cmLanguage, cmOpenFontBox})
+    for (int32_t Id : {cmFindLanguage, cmOpenFontBox})
         EXPECT_TRUE(Manager.Execute(Id)) << Id;
     EXPECT_EQ(Doc->UndoList.size(), Undo);
     EXPECT_TRUE(Env.Messages.Texts.empty());
