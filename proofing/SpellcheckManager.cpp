@@ -13,6 +13,7 @@
 #include "platform/base/SafeSave.h"
 #include "proofing/LexiconCompiler.h"
 #include "proofing/SpellWords.h"
+#include "proofing/WordLists.h"
 
 namespace mv {
 
@@ -178,29 +179,6 @@ const std::vector<std::string> FrenchPlural = {"autres",
 const std::vector<std::string> EnglishSuffixWords = {
     "able", "hood", "ion", "ling", "mania", "ness", "ology", "phobia", "ship", "some", "tropism"};
 
-// A CR-separated list in which a line starting with a byte 14 to 31 takes its first
-// (byte - 13) characters from the previous line.
-std::vector<std::string> ReadFrontCodedList(std::span<const uint8_t> Data) {
-    std::vector<std::string> out;
-    std::string prev;
-    size_t pos = 0;
-    while (pos < Data.size()) {
-        size_t end = pos;
-        while (end < Data.size() && Data[end] != '\r')
-            ++end;
-        std::string line(reinterpret_cast<const char*>(Data.data()) + pos, end - pos);
-        if (!line.empty() && line[0] == '\n') line.erase(0, 1);
-        if (!line.empty() && uint8_t(line[0]) >= 14 && uint8_t(line[0]) <= 31) {
-            const size_t shared = std::min<size_t>(uint8_t(line[0]) - 13, prev.size());
-            line = prev.substr(0, shared) + line.substr(1);
-        }
-        if (!line.empty()) out.push_back(line);
-        prev = std::move(line);
-        pos = end + 1;
-    }
-    return out;
-}
-
 } // namespace
 
 TSpellAutocorrectData& SpellAutocorrect() {
@@ -224,27 +202,7 @@ const TSpellcheckHooks& SpellcheckHooks() {
 bool TSpellAutocorrectData::ExpandLigatures(uint32_t Lang, std::string& Word) {
     const uint32_t primary = Lang & 0x3FF;
     if (primary != 9 && primary != 12) return false;
-    bool restLower = true;
-    for (size_t i = 1; i < Word.size(); ++i)
-        if (Word[i] >= 'A' && Word[i] <= 'Z') restLower = false;
-    std::string out;
-    bool changed = false;
-    for (size_t i = 0; i < Word.size(); ++i) {
-        const uint8_t b = uint8_t(Word[i]);
-        const char* rep = nullptr;
-        if (b == 140) rep = i == 0 && restLower ? "Oe" : "OE";
-        if (b == 156) rep = "oe";
-        if (b == 198) rep = i == 0 && restLower ? "Ae" : "AE";
-        if (b == 230) rep = "ae";
-        if (rep) {
-            out += rep;
-            changed = true;
-        } else {
-            out.push_back(char(b));
-        }
-    }
-    if (changed) Word = std::move(out);
-    return changed;
+    return ExpandLigatureBytes(TLexiconCodePage(Lang), Word);
 }
 
 bool TSuggestionList::Has(std::string_view S) const {
@@ -390,8 +348,10 @@ bool TSpellchecker::LoadDescription(bool Interactive) {
     for (uint8_t b : wordAlphabet_)
         wordChars_.emplace_back(1, char(b));
 
-    priority_ =
-        ReadFrontCodedList(GetResourceData("PRIORITYWORDS_" + std::to_string(primary), "TXT"));
+    const std::span<const uint8_t> priority =
+        GetResourceData("PRIORITYWORDS_" + std::to_string(primary), "TXT");
+    priority_ = ReadFrontCodedWords(
+        std::string_view(reinterpret_cast<const char*>(priority.data()), priority.size()));
     std::sort(priority_.begin(), priority_.end(),
               [&](const std::string& A, const std::string& B) { return cp_.Compare(A, B) < 0; });
 
