@@ -243,34 +243,40 @@ void TSpellcheckEditForm::AddChosenLexicon(const std::string& File, int Kind) {
     }
 }
 
-void TSpellcheckEditForm::AddMainLexBtnClick() {
+void TSpellcheckEditForm::AddLexiconFromFile(bool User) {
     OpenLexDlg->InitialDir = GetSpellcheckManager().SpellcheckFolder() + "Lex/";
     OpenLexDlg->FileName.clear();
-    OpenLexDlg->Filter = DictionariesFilterOf(MainDictionaryPatterns);
-    OpenLexDlg->Options &= ~platform::ofNoReadOnlyReturn;
-    if (OpenLexDlg->Execute()) AddChosenLexicon(OpenLexDlg->FileName, 0);
+    OpenLexDlg->Filter =
+        DictionariesFilterOf(User ? UserDictionaryPatterns : MainDictionaryPatterns);
+    // User dictionaries are written: a read-only file is refused.
+    if (User)
+        OpenLexDlg->Options |= platform::ofNoReadOnlyReturn;
+    else
+        OpenLexDlg->Options &= ~platform::ofNoReadOnlyReturn;
+    if (OpenLexDlg->Execute()) AddChosenLexicon(OpenLexDlg->FileName, User ? 1 : 0);
+}
+
+void TSpellcheckEditForm::RemoveSelectedLexicon(bool User) {
+    TSpellchecker* c = Selected();
+    if (!c || (User ? c->EditableLexicons() : c->FixedLexicons()).empty()) return;
+    c->RemoveLexicon(size_t(User ? FSelUser : FSelMain), User);
+    RefreshLexicons(User);
+}
+
+void TSpellcheckEditForm::AddMainLexBtnClick() {
+    AddLexiconFromFile(false);
 }
 
 void TSpellcheckEditForm::RmvMainLexBtnClick() {
-    TSpellchecker* c = Selected();
-    if (!c || c->FixedLexicons().empty()) return;
-    c->RemoveLexicon(size_t(FSelMain), false);
-    RefreshMainLexicons();
+    RemoveSelectedLexicon(false);
 }
 
 void TSpellcheckEditForm::AddUsrLexBtnClick() {
-    OpenLexDlg->InitialDir = GetSpellcheckManager().SpellcheckFolder() + "Lex/";
-    OpenLexDlg->FileName.clear();
-    OpenLexDlg->Filter = DictionariesFilterOf(UserDictionaryPatterns);
-    OpenLexDlg->Options |= platform::ofNoReadOnlyReturn;
-    if (OpenLexDlg->Execute()) AddChosenLexicon(OpenLexDlg->FileName, 1);
+    AddLexiconFromFile(true);
 }
 
 void TSpellcheckEditForm::RmvUsrLexBtnClick() {
-    TSpellchecker* c = Selected();
-    if (!c || c->EditableLexicons().empty()) return;
-    c->RemoveLexicon(size_t(FSelUser), true);
-    RefreshUserLexicons();
+    RemoveSelectedLexicon(true);
 }
 
 void TSpellcheckEditForm::NewUsrLexBtnClick() {

@@ -59,6 +59,8 @@ private:
     void RefreshLexicons(bool User);
     // Adds the file chosen in OpenLexDlg or SaveLexDlg with Kind and selects its entry.
     void AddChosenLexicon(const std::string& File, int Kind);
+    void AddLexiconFromFile(bool User);
+    void RemoveSelectedLexicon(bool User);
     int FSelSystem = 0, FSelMain = 0, FSelUser = 0;
     bool FUpdating = false;
 };
