@@ -4,10 +4,12 @@
 
 #include "document/Doc.h"
 #include "document/PerformOp.h"
+#include "docwindow/SearchEngine.h"
 #include "foundation/FormatDescr.h"
 #include "foundation/Formats.h"
 #include "foundation/Languages.h"
 #include "foundation/ui/DlgButtons.h"
+#include "panels/DialogParts.h"
 #include "panels/PanelCommands.h"
 #include "panels/UiNames.h"
 #include "platform/base/Encoding.h"
@@ -166,27 +168,38 @@ bool ShowDefaultLanguageDialog(TDoc& Doc) {
 
 // ---- Commands -----------------------------------------------------------------------------
 
+namespace {
+
+// Language: the selection's language through the chooser, one undoable step.
+bool RunLanguageCommand(TCommandManager& M) {
+    TDoc* Doc = M.GetCommandDoc();
+    if (!Doc) return false;
+    Doc->AddEditingTime();
+    uint32_t lang = uint32_t(Doc->CurCharFormat.Language);
+    if (!ChooseLanguage(lang, 0, "Language", LanguageHelpTopic)) return true;
+    TCharFormat change;
+    ResetCharFormat(change);
+    change.Language = int32_t(lang);
+    CharFormatDiff(change, Doc->CurCharFormat);
+    if (IsCharFormatEmpty(change)) return true;
+    const TOpArg fragment =
+        Doc->Selection ? TOpArg(Doc->Selection.get()) : TOpArg(std::monostate{});
+    Doc->KindOverride = ChangeLanguageOperationKind;
+    Doc->PerformOperation(opFormatFont, TOpArgs{fragment, std::monostate{}, change, uint8_t(0)});
+    Doc->KindOverride = 255;
+    return true;
+}
+
+} // namespace
+
 void AddLanguageCommands(TPanelCommandWindows& Table) {
-    Table.Add(cmLanguage,
-              {nullptr, [](TCommandManager& M, const void*) {
-                   TDoc* Doc = M.GetCommandDoc();
-                   if (!Doc) return false;
-                   Doc->AddEditingTime();
-                   uint32_t lang = uint32_t(Doc->CurCharFormat.Language);
-                   if (!ChooseLanguage(lang, 0, "Language", LanguageHelpTopic)) return true;
-                   TCharFormat change;
-                   ResetCharFormat(change);
-                   change.Language = int32_t(lang);
-                   CharFormatDiff(change, Doc->CurCharFormat);
-                   if (IsCharFormatEmpty(change)) return true;
-                   const TOpArg fragment =
-                       Doc->Selection ? TOpArg(Doc->Selection.get()) : TOpArg(std::monostate{});
-                   Doc->KindOverride = ChangeLanguageOperationKind;
-                   Doc->PerformOperation(opFormatFont,
-                                         TOpArgs{fragment, std::monostate{}, change, uint8_t(0)});
-                   Doc->KindOverride = 255;
-                   return true;
-               }});
+    // The Find / Replace window's languages: none chosen searches any language.
+    AddFormatDialogCommands(Table, cmLanguage, RunLanguageCommand, cmFindLanguage,
+                            cmReplaceLanguage, [](TDoc&, TSearchFormat& Format) {
+                                uint32_t lang = uint32_t(Format.Char.Language);
+                                if (ChooseLanguage(lang, 0, "Language", LanguageHelpTopic))
+                                    Format.Char.Language = int32_t(lang);
+                            });
     Table.Add(cmDefaultLanguage, {nullptr, [](TCommandManager& M, const void*) {
                                       TDoc* Doc = M.GetCommandDoc();
                                       if (!Doc) return false;

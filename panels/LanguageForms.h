@@ -60,7 +60,8 @@ private:
 // "Default Language" on Doc; true on OK (the choice is then applied).
 bool ShowDefaultLanguageDialog(TDoc& Doc);
 
-// Language (the selection's language through the chooser) and Default Language.
+// Language (the selection's language through the chooser; also the languages searched for and
+// replaced with by the Find / Replace window) and Default Language.
 void AddLanguageCommands(TPanelCommandWindows& Table);
 
 } // namespace mv

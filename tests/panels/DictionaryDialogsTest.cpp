@@ -9,6 +9,7 @@
 #include <functional>
 
 #include "app/core/WindowlessRoot.h"
+#include "docwindow/FindReplaceForm.h"
 #include "document/Operations.h"
 #include "foundation/Hooks.h"
 #include "foundation/Languages.h"
@@ -489,6 +490,26 @@ TEST_F(LanguageCommandsTest, LanguageFormatsTheSelection) {
     EXPECT_EQ(Doc->UndoList.back()->Kind, 40);
     Doc->Undo();
     EXPECT_EQ(Rtf(), Before);
+}
+
+// The Find / Replace window's languages: the chooser sets the format searched for or replaced
+// with; Cancel leaves it.
+TEST_F(LanguageCommandsTest, FindAndReplaceLanguages) {
+    Open();
+    TFindReplaceForm& Find = CreateFindReplaceForm();
+    const auto Pick = [](uint32_t Lang, bool Confirm) {
+        return [Lang, Confirm](platform::TForm& F) {
+            auto& L = dynamic_cast<TChooseLangForm&>(F);
+            L.LangLstBx->SetItemIndex(LanguageEntryIndex(L.Languages(), Lang));
+            if (Confirm) test::PressOk(F);
+        };
+    };
+    EXPECT_TRUE(Run(cmFindLanguage, Pick(German, true)));
+    EXPECT_TRUE(Run(cmReplaceLanguage, Pick(French, true)));
+    EXPECT_TRUE(Run(cmReplaceLanguage, Pick(German, false)));
+    EXPECT_EQ(Find.SearchFormat.Char.Language, int32_t(German));
+    EXPECT_EQ(Find.ReplaceFormat.Char.Language, int32_t(French));
+    FreeFindReplaceForm();
 }
 
 } // namespace

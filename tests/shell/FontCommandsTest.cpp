@@ -103,7 +103,7 @@ TEST_F(FontCommandsTest, EnabledStatesOverTheRange) {
         {cmCompressText, true, false},
         {cmOffsetDown, true, false},
         {cmLanguage, true, true}, // its dialog's table entry decides
-        {cmFindLanguage, false, false},
+        {cmFindLanguage, true, true},
         {cmDefaultLanguage, true, true},
         {cmApplyHighlight, true, true},
         {cmApplyFontColor, true, true},
@@ -133,7 +133,7 @@ TEST_F(FontCommandsTest, EnabledStatesOverTheRange) {
 TEST_F(FontCommandsTest, CommandsOfMissingWindowsChangeNothing) {
     Select(0, 0, 4);
     const size_t Undo = Doc->UndoList.size();
-    for (int32_t Id : {cmFindLanguage, cmOpenFontBox})
+    for (int32_t Id : {cmLanguage, cmOpenFontBox})
         EXPECT_TRUE(Manager.Execute(Id)) << Id;
     EXPECT_EQ(Doc->UndoList.size(), Undo);
     EXPECT_TRUE(Env.Messages.Texts.empty());
