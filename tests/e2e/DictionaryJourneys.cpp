@@ -1,6 +1,7 @@
 // Journeys with the dictionary and language dialogs: Default Language and Language from the
-// Format menu, and the spellcheckers dialog as the options' spellchecker button opens it
-// (a new user dictionary edited and kept; a second visit cancelled leaves everything).
+// Format menu, the spellcheckers dialog as the options' spellchecker button opens it (a new
+// user dictionary edited and kept; a second visit cancelled leaves everything), and the
+// capitalisation question of a word going into the user dictionary.
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -173,6 +174,29 @@ TEST_F(Dictionary, SpellcheckersDialogKeepsOkAndUndoesCancel) {
         EndSpellcheckerEditSession();
     });
     EXPECT_TRUE(Known("zorgon"));
+
+    // The capitalisation question of a word added to the user dictionary (as the spelling
+    // menu's "Add to Dictionary" asks it).
+    Step("add JEAN-LUC to the dictionary, choose the capitalised form, OK", [&] {
+        AnswerDialogs({[&](platform::TComponent* D) {
+            auto* F = dynamic_cast<TAdjustWordCaseFrm*>(D);
+            ASSERT_NE(F, nullptr);
+            EXPECT_TRUE(F->RadBtn3->Checked());
+            PressControl(F->RadBtn2);
+            PressDialogButton(D, dbkOK);
+        }});
+        TSpellchecker* S = GetSpellcheckManager().GetSpellchecker(UsEnglish, true);
+        ASSERT_NE(S, nullptr);
+        EXPECT_TRUE(S->AddToDictionary("JEAN-LUC", 0));
+    });
+    EXPECT_TRUE(Known("Jean-Luc"));
+    Step("add MARIE-ANNE to the dictionary, Cancel", [&] {
+        AnswerDialogs({[&](platform::TComponent* D) { PressDialogButton(D, dbkCancel); }});
+        EXPECT_FALSE(GetSpellcheckManager()
+                         .GetSpellchecker(UsEnglish, true)
+                         ->AddToDictionary("MARIE-ANNE", 0));
+    });
+    EXPECT_FALSE(Known("Marie-Anne"));
 
     Step("spellcheckers dialog again: remove the dictionaries, Cancel", [&] {
         AnswerDialogs({[&](platform::TComponent* D) {
