@@ -8,6 +8,7 @@
 #include "foundation/SystemRoutines.h"
 #include "foundation/ui/Hooks.h"
 #include "panels/ControlBoardForm.h"
+#include "panels/DictionaryForms.h"
 #include "panels/InsertSymbolFrm.h"
 #include "panels/PageNumFrm.h"
 #include "panels/PanelCommands.h"
@@ -131,6 +132,12 @@ void InstallShellHooks(TShellRoot& R) {
     Doc.Edit = &R.EditHooks;
     Doc.Proofing = &ProofingDialogServices(); // the spellcheck services with the dialogs
     SetDocumentHooks(Doc);
+
+    // The spellchecker asks for a word's capitalisation and edits user dictionaries through
+    // the dialogs.
+    TSpellcheckHooks Spell = SpellcheckHooks();
+    Spell.Dialogs = &SpellcheckDialogs();
+    SetSpellcheckHooks(Spell);
 
     TFilesHooks Files = FilesHooks();
     Files.Load = &R.LoadHost;

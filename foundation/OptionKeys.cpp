@@ -345,7 +345,7 @@ const std::vector<TOptionKey>& Table() {
         SP("ColorScheme\\UsrSchemes", "Count", TOptSpecial::UsrSchemes),
         // ---- Spellcheck
         I(SPC, "Flags2", 0, 65535, 496, FLD(Spellcheck.Flags2)),
-        S(SPC, "Systems", "", FLD(Spellcheck.Systems)),
+        Sp(S(SPC, "Systems", "", FLD(Spellcheck.Systems)), TOptSpecial::SpellcheckSystems),
         // ---- Autocorrect
         B(ACR, "AsYouType", true, FLD(Autocorrect.AsYouType)),
         B(ACR, "IniCaps", true, FLD(Autocorrect.IniCaps)),

@@ -80,6 +80,7 @@ enum class TOptSpecial : uint8_t {
     WritingData,
     EbookMeta,
     OtherManagers,
+    SpellcheckSystems,
 };
 
 using TFieldRef = std::variant<std::monostate, bool*, uint8_t*, uint16_t*, int32_t*, std::string*,

@@ -596,6 +596,9 @@ void TOptionsHolder::ReadOptions(TOptions& O, TSettingsStorage& S) {
                 O.Autocorrect.FileExts = exts;
                 continue;
             }
+            case TOptSpecial::SpellcheckSystems:
+                O.Spellcheck.SystemsStored = S.ValueExists(name);
+                break;
             default:
                 break;
             }

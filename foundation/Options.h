@@ -225,7 +225,11 @@ struct TColorOptions {
 
 struct TSpellcheckOptions {
     uint16_t Flags2 = 496;
+    // The registered spellcheckers' description files, joined with ";".
     std::string Systems;
+    // "Systems" was found in the store (false on a first start, when the installed
+    // spellcheckers are registered without asking).
+    bool SystemsStored = false;
 };
 
 struct TAutocorrectOptions {

@@ -17,6 +17,8 @@
 #include <utility>
 #include <vector>
 
+#include "proofing/WordLists.h"
+
 namespace mv {
 
 class TSettingsStorage;
@@ -24,16 +26,9 @@ class TSpellAutocorrectData;
 
 // ---- Front-coded word lists ------------------------------------------------------------------
 
-// The lines of Bytes up to the first zero byte, split at CR, LF or CR LF.
-std::vector<std::string> SplitResourceLines(std::string_view Bytes);
-// The lines of the "TXT" resource of that name (empty when there is none).
+// The lines of the "TXT" resource of that name (empty when there is none); the front-coded
+// list routines are in WordLists.h.
 void LoadResourceList(std::vector<std::string>& List, std::string_view ResourceName);
-// Expands front coding in place: a key or value part starting with a byte 14 to 31 takes
-// (byte - 13) characters of the same part of the line before. The first line stays as it is.
-void ExpandFrontCodedList(std::vector<std::string>& List);
-// The same for lines of comma-separated groups: each item is expanded from the item before it
-// (the last item of the line before for a line's first item; an empty one for the very first).
-void ExpandFrontCodedGroups(std::vector<std::string>& List);
 
 // Replacements are stored as "^_#U" and four upper-case hexadecimal digits per UTF-16 code
 // unit, the low byte's digits first (U+00A9 is "A900").

@@ -13,6 +13,7 @@
 #include "platform/base/SafeSave.h"
 #include "proofing/LexiconCompiler.h"
 #include "proofing/SpellWords.h"
+#include "proofing/WordLists.h"
 
 namespace mv {
 
@@ -38,6 +39,11 @@ TSpellAutocorrectData& AutocorrectData() {
 
 TSpellcheckHost& Host() {
     return SpellHost();
+}
+
+TSpellcheckDialogs& Dialogs() {
+    static TSpellcheckDialogs none;
+    return HooksSlot().Dialogs ? *HooksSlot().Dialogs : none;
 }
 
 std::unique_ptr<TSpellcheckManager>& ManagerSlot() {
@@ -173,29 +179,6 @@ const std::vector<std::string> FrenchPlural = {"autres",
 const std::vector<std::string> EnglishSuffixWords = {
     "able", "hood", "ion", "ling", "mania", "ness", "ology", "phobia", "ship", "some", "tropism"};
 
-// A CR-separated list in which a line starting with a byte 14 to 31 takes its first
-// (byte - 13) characters from the previous line.
-std::vector<std::string> ReadFrontCodedList(std::span<const uint8_t> Data) {
-    std::vector<std::string> out;
-    std::string prev;
-    size_t pos = 0;
-    while (pos < Data.size()) {
-        size_t end = pos;
-        while (end < Data.size() && Data[end] != '\r')
-            ++end;
-        std::string line(reinterpret_cast<const char*>(Data.data()) + pos, end - pos);
-        if (!line.empty() && line[0] == '\n') line.erase(0, 1);
-        if (!line.empty() && uint8_t(line[0]) >= 14 && uint8_t(line[0]) <= 31) {
-            const size_t shared = std::min<size_t>(uint8_t(line[0]) - 13, prev.size());
-            line = prev.substr(0, shared) + line.substr(1);
-        }
-        if (!line.empty()) out.push_back(line);
-        prev = std::move(line);
-        pos = end + 1;
-    }
-    return out;
-}
-
 } // namespace
 
 TSpellAutocorrectData& SpellAutocorrect() {
@@ -219,27 +202,7 @@ const TSpellcheckHooks& SpellcheckHooks() {
 bool TSpellAutocorrectData::ExpandLigatures(uint32_t Lang, std::string& Word) {
     const uint32_t primary = Lang & 0x3FF;
     if (primary != 9 && primary != 12) return false;
-    bool restLower = true;
-    for (size_t i = 1; i < Word.size(); ++i)
-        if (Word[i] >= 'A' && Word[i] <= 'Z') restLower = false;
-    std::string out;
-    bool changed = false;
-    for (size_t i = 0; i < Word.size(); ++i) {
-        const uint8_t b = uint8_t(Word[i]);
-        const char* rep = nullptr;
-        if (b == 140) rep = i == 0 && restLower ? "Oe" : "OE";
-        if (b == 156) rep = "oe";
-        if (b == 198) rep = i == 0 && restLower ? "Ae" : "AE";
-        if (b == 230) rep = "ae";
-        if (rep) {
-            out += rep;
-            changed = true;
-        } else {
-            out.push_back(char(b));
-        }
-    }
-    if (changed) Word = std::move(out);
-    return changed;
+    return ExpandLigatureBytes(TLexiconCodePage(Lang), Word);
 }
 
 bool TSuggestionList::Has(std::string_view S) const {
@@ -266,7 +229,8 @@ std::string ExpandSpellcheckPath(const std::string& Folder, const std::string& F
 // ---- Registration ---------------------------------------------------------------------
 
 std::vector<std::string> TSpellcheckerFileNames::Initialize(const std::string& Stored,
-                                                            const std::string& SpellcheckFolder) {
+                                                            const std::string& SpellcheckFolder,
+                                                            bool FirstStart) {
     std::vector<std::string> names;
     size_t start = 0;
     while (start <= Stored.size()) {
@@ -297,9 +261,10 @@ std::vector<std::string> TSpellcheckerFileNames::Initialize(const std::string& S
     }
     if (found.empty()) return names;
     std::sort(found.begin(), found.end());
-    // Nothing registered yet (a first start): the descriptions installed with the program are
-    // registered as the installation would, without a question at every start.
-    if (names.empty()) {
+    // A first start: the descriptions installed with the program are registered as the
+    // installation would, without a question. The list is stored from then on, so a later
+    // start asks about the descriptions that came since (also when the user removed them all).
+    if (FirstStart) {
         for (const auto& [file, lang] : found)
             names.push_back(file);
         return names;
@@ -383,8 +348,10 @@ bool TSpellchecker::LoadDescription(bool Interactive) {
     for (uint8_t b : wordAlphabet_)
         wordChars_.emplace_back(1, char(b));
 
-    priority_ =
-        ReadFrontCodedList(GetResourceData("PRIORITYWORDS_" + std::to_string(primary), "TXT"));
+    const std::span<const uint8_t> priority =
+        GetResourceData("PRIORITYWORDS_" + std::to_string(primary), "TXT");
+    priority_ = ReadFrontCodedWords(
+        std::string_view(reinterpret_cast<const char*>(priority.data()), priority.size()));
     std::sort(priority_.begin(), priority_.end(),
               [&](const std::string& A, const std::string& B) { return cp_.Compare(A, B) < 0; });
 
@@ -451,10 +418,16 @@ bool TSpellchecker::SaveDescription() {
     return ok;
 }
 
+std::string TSpellchecker::LexiconPath(size_t Index, bool Editable) const {
+    const std::vector<TLexiconEntry>& list = Editable ? editable_ : fixed_;
+    if (Index >= list.size()) return {};
+    return ExpandSpellcheckPath(LexiconFolderOf(descPath_), list[Index].Name, "");
+}
+
 bool TSpellchecker::LoadLexiconEntry(size_t Index, bool Editable) {
     std::vector<TLexiconEntry>& list = Editable ? editable_ : fixed_;
     TLexiconRequest req;
-    req.Path = ExpandSpellcheckPath(LexiconFolderOf(descPath_), list[Index].Name, "");
+    req.Path = LexiconPath(Index, Editable);
     req.Lang = lang_;
     req.Editable = Editable;
     req.LanguageName = LanguageDisplayName(lang_);
@@ -595,7 +568,7 @@ bool TSpellchecker::AddToDictionary(std::string Word, int Index) {
     TSpellcheckLexicon* lex = UserDictionary(Index);
     if (!lex) return false;
     PrepareWordForLookup(Word, lang_, true);
-    if (Word.empty() || !Host().AdjustWordCase(Word, lang_)) return false;
+    if (Word.empty() || !Dialogs().AdjustWordCase(Word, lang_)) return false;
     lex->AddWord(Word);
     Changed();
     return true;
@@ -607,7 +580,7 @@ bool TSpellchecker::EditDictionary(int Index) {
     std::vector<std::string> words = lex->TextEntries();
     const std::string caption =
         FillPattern("Dictionary \"%s\"", {FileNameOf(editable_[size_t(Index)].Name)});
-    if (!Host().EditWordList(words, caption, lang_)) return false;
+    if (!Dialogs().EditWordList(words, caption, lang_)) return false;
     lex->ParseText(TSpellcheckLexicon(lang_).TextFileBytes()); // empty
     for (const std::string& w : words)
         if (!w.empty()) lex->AddWord(w);
@@ -840,8 +813,12 @@ TSpellcheckManager& GetSpellcheckManager() {
     std::unique_ptr<TSpellcheckManager>& m = ManagerSlot();
     if (!m) {
         m = std::make_unique<TSpellcheckManager>();
-        m->Register(
-            TSpellcheckerFileNames::Initialize(Options.Spellcheck.Systems, m->SpellcheckFolder()));
+        // Nothing stored and nothing registered: a first start.
+        const bool firstStart =
+            !Options.Spellcheck.SystemsStored && Options.Spellcheck.Systems.empty();
+        m->Register(TSpellcheckerFileNames::Initialize(Options.Spellcheck.Systems,
+                                                       m->SpellcheckFolder(), firstStart));
+        Options.Spellcheck.Systems = TSpellcheckerFileNames::Join(m->RegisteredNames());
     }
     return *m;
 }

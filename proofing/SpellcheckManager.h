@@ -88,6 +88,13 @@ public:
     // The word being checked is one the user has just finished typing (and may be collected
     // for word completion).
     virtual bool CheckingTypedWord() { return false; }
+};
+
+// The dialogs the spellchecker opens while it changes a user dictionary (installed with the
+// dialogs; the defaults take the word as it is and edit nothing).
+class TSpellcheckDialogs {
+public:
+    virtual ~TSpellcheckDialogs() = default;
     // The capitalisation in which a word goes into a dictionary; false: cancelled.
     virtual bool AdjustWordCase(std::string& /*Word*/, uint32_t /*Lang*/) { return true; }
     // The string-list editor on a dictionary's words; true on OK.
@@ -102,6 +109,7 @@ public:
 struct TSpellcheckHooks {
     TSpellAutocorrectData* Autocorrect = nullptr;
     TSpellcheckHost* Host = nullptr;
+    TSpellcheckDialogs* Dialogs = nullptr;
     // The program's home folder: descriptions lie in its "Spellcheck/" folder (empty: the
     // program's data folder).
     std::string HomeFolder;
@@ -155,6 +163,10 @@ public:
     void AddLexicon(const std::string& FileName, int Kind);
     void RemoveLexicon(size_t Index, bool Editable);
     std::string GetNewUserDictionaryName() const;
+    // The file of entry Index of the fixed or editable lexicons, and of the completion cache
+    // (empty until the description is loaded).
+    std::string LexiconPath(size_t Index, bool Editable) const;
+    const std::string& CachePath() const { return cachePath_; }
     int CurrentUserDictionary = 0;
 
     // Adds a word to editable lexicon Index (-1: a new user dictionary); false when the
@@ -255,9 +267,11 @@ private:
 // elsewhere), in the manager's order, stored as the names joined with ";".
 struct TSpellcheckerFileNames {
     // The stored list without empty names and later duplicates, plus the description files
-    // of the Spellcheck folder that are not registered, when the user agrees to add them.
+    // of the Spellcheck folder that are not registered, when the user agrees to add them (on
+    // a first start without asking).
     static std::vector<std::string> Initialize(const std::string& Stored,
-                                               const std::string& SpellcheckFolder);
+                                               const std::string& SpellcheckFolder,
+                                               bool FirstStart);
     static std::string Join(const std::vector<std::string>& Names);
 };
 

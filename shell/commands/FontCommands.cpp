@@ -20,16 +20,12 @@ constexpr int32_t FormatBrushTool = 2;
 // Sounds of the attribute toggles.
 constexpr int32_t BoldSound = 4200, ItalicSound = 4220, UnderlineSound = 4240;
 
-// Commands whose worker is a window not in the program yet (the language dialogs, the
-// toolbar's combo boxes): shown disabled.
+// Commands whose worker is a window not in the program yet (the toolbar's combo boxes): shown
+// disabled. The language commands are carried out by their dialogs' table entries.
 bool NeedsMissingWindow(int32_t Command) {
     switch (Command) {
     case cmOpenFontBox:
     case cmOpenFontSizeBox:
-    case cmLanguage:
-    case cmFindLanguage:
-    case cmReplaceLanguage:
-    case cmDefaultLanguage:
         return true;
     default:
         return false;

@@ -34,6 +34,7 @@
 #include "foundation/ui/MessageDlgForm.h"
 #include "layout/DocLayout.h"
 #include "layout/Hooks.h"
+#include "panels/DictionaryForms.h"
 #include "platform/gdi/Graphic.h"
 #include "platform/gdi/Picture.h"
 #include "platform/ui/Dialogs.h"
@@ -169,6 +170,8 @@ TEST(StartupRoot, HooksReachTheirImplementations) {
     EXPECT_NE(dynamic_cast<TSpellcheckDocServices*>(DocumentHooks().Proofing), nullptr);
     EXPECT_FALSE(SpellcheckManagerExists());
     EXPECT_FALSE(SpellcheckHooks().UserDataFolder.empty());
+    // Adding a word asks for its capitalisation, and dictionaries are edited, in dialogs.
+    EXPECT_EQ(SpellcheckHooks().Dialogs, &SpellcheckDialogs());
     // Picture colours are reduced by the colour quantizer, into the smallest palette.
     platform::TBitmap Picture;
     Picture.SetPixelFormat(platform::TPixelFormat::pf24bit);

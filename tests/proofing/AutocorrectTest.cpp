@@ -77,6 +77,26 @@ TEST(AutocorrectListsTest, FrontCodedExpansion) {
               (std::vector<std::string>{"a", "b", "c", "d"}));
 }
 
+// The spellchecker reads its priority words and writes out ligatures with the same routines
+// as the autocorrect data.
+TEST(WordListsTest, FrontCodedWordsAndLigaturesOfTheSpellchecker) {
+    EXPECT_EQ(ReadFrontCodedWords("apple\r" + AcCode(16) + "ly\r\n\rzone\r"),
+              (std::vector<std::string>{"apple", "apply", "zone"}));
+    TSpellAutocorrectData plain;
+    struct TExpand {
+        uint32_t Lang;
+        const char* In;
+        const char* Out;
+    } expands[] = {{0x040C, "Œuvre", "Oeuvre"}, {0x040C, "ŒUVRE", "OEUVRE"},
+                   {0x0409, "Æsop", "Aesop"},   {0x0409, "ÆSÖP", "AESÖP"},
+                   {0x040C, "sœur", "soeur"},   {0x0407, "sœur", "sœur"}};
+    for (const TExpand& e : expands) {
+        std::string w = AcLatin1(e.In);
+        EXPECT_EQ(plain.ExpandLigatures(e.Lang, w), std::string(e.In) != e.Out) << e.In;
+        EXPECT_EQ(w, AcLatin1(e.Out)) << e.In;
+    }
+}
+
 TEST(AutocorrectListsTest, StoredValues) {
     EXPECT_EQ(EncodeStoredValue(u"\u00A9"), "^_#UA900");
     EXPECT_EQ(EncodeStoredValue(u"\u2014x"), "^_#U14207800");

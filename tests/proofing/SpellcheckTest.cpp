@@ -13,6 +13,7 @@
 #include "foundation/Hooks.h"
 #include "foundation/MsgBox.h"
 #include "foundation/Options.h"
+#include "foundation/Settings.h"
 #include "platform/base/FileSystem.h"
 #include "platform/base/SafeSave.h"
 #include "proofing/LexiconCompiler.h"
@@ -150,6 +151,55 @@ TEST_F(SpellcheckTest, AFirstStartRegistersTheInstalledSpellcheckers) {
     EXPECT_EQ(GetSpellcheckManager().RegisteredNames(),
               (std::vector<std::string>{"uk.kvq", "us.kvq"}));
     EXPECT_TRUE(Presenter.Shown.empty());
+}
+
+// The registered list and the option flags go through the settings: a first start registers
+// the installed descriptions silently and stores them; later starts read the stored list and
+// ask about descriptions that came since, also when the user had removed every one.
+TEST_F(SpellcheckTest, TheRegisteredListIsStoredForLaterStarts) {
+    Describe("us", UsEnglish, {"color"});
+    Describe("uk", UkEnglish, {"colour"});
+    const std::string ini = (Home / "settings.ini").string();
+    TOptionsHolder holder;
+    const TOptions saved = Options;
+    auto Start = [&] {
+        FreeSpellcheckGlobals();
+        TIniFile in(ini, false);
+        in.Path = OptionsRootKey;
+        TOptions o = Options;
+        holder.ReadOptions(o, in);
+        Options.Spellcheck = o.Spellcheck;
+        Presenter.Shown.clear();
+        return GetSpellcheckManager().RegisteredNames();
+    };
+    auto Stop = [&] {
+        TOptions o = Options;
+        holder.SaveToIniFile(o, ini);
+    };
+    const std::vector<std::string> Both{"uk.kvq", "us.kvq"};
+    EXPECT_EQ(Start(), Both);
+    EXPECT_FALSE(Options.Spellcheck.SystemsStored);
+    EXPECT_TRUE(Presenter.Shown.empty());
+    Options.Spellcheck.Flags2 = spAsYouType | spUnderline | spIgnoreAllCaps;
+    Stop();
+    EXPECT_NE(ReadFile(ini).find("Systems=uk.kvq;us.kvq"), std::string::npos);
+
+    Describe("fr", French, {"couleur"});
+    Presenter.Answers = {mrNo};
+    EXPECT_EQ(Start(), Both);
+    EXPECT_TRUE(Options.Spellcheck.SystemsStored);
+    EXPECT_EQ(Options.Spellcheck.Flags2, spAsYouType | spUnderline | spIgnoreAllCaps | spCaseRule);
+    ASSERT_EQ(Presenter.Shown.size(), 1u);
+    EXPECT_NE(Presenter.Shown[0].find("French"), std::string::npos);
+
+    // Every spellchecker removed: the next start asks before registering any again.
+    while (GetSpellcheckManager().Count() > 0)
+        GetSpellcheckManager().RemoveSpellchecker(0);
+    Stop();
+    Presenter.Answers = {mrNo};
+    EXPECT_EQ(Start(), std::vector<std::string>{});
+    EXPECT_EQ(Presenter.Shown.size(), 1u);
+    Options = saved;
 }
 
 TEST_F(SpellcheckTest, AnUnreadableDescriptionIsOfferedForRemoval) {
@@ -325,7 +375,7 @@ TEST_F(SpellcheckTest, AddedWordsGoToANewUserDictionaryAndAreKnownAfterARestart)
     EXPECT_EQ(Check(UsEnglish, "Zorgon"), SpellCorrect);
 }
 
-class TEditingHost : public TSpellcheckHost {
+class TEditingHost : public TSpellcheckDialogs {
 public:
     std::string Caption;
     std::vector<std::string> Seen;
@@ -343,7 +393,7 @@ TEST_F(SpellcheckTest, EditingADictionaryReplacesItsWords) {
     Register("us.kvq");
     TEditingHost editing;
     TSpellcheckHooks hooks = SpellcheckHooks();
-    hooks.Host = &editing;
+    hooks.Dialogs = &editing;
     SetSpellcheckHooks(hooks);
     EXPECT_EQ(Check(UsEnglish, "zorg"), SpellCorrect);
     ASSERT_TRUE(Checker(UsEnglish).EditDictionary(0));

@@ -102,9 +102,9 @@ TEST_F(FontCommandsTest, EnabledStatesOverTheRange) {
         {cmResetFontFormat, true, false},
         {cmCompressText, true, false},
         {cmOffsetDown, true, false},
-        {cmLanguage, false, false},
-        {cmFindLanguage, false, false},
-        {cmDefaultLanguage, false, false},
+        {cmLanguage, true, true}, // its dialog's table entry decides
+        {cmFindLanguage, true, true},
+        {cmDefaultLanguage, true, true},
         {cmApplyHighlight, true, true},
         {cmApplyFontColor, true, true},
         {cmClearLanguageHistory, true, true},
