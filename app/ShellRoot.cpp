@@ -1,5 +1,6 @@
 #include "app/ShellRoot.h"
 
+#include "app/CompletionSource.h"
 #include "document/Hooks.h"
 #include "docwindow/Hooks.h"
 #include "files/Hooks.h"
@@ -143,6 +144,7 @@ void InstallShellHooks(TShellRoot& R) {
     // Copies offer HTML through the HTML writer's clipboard mode.
     Window.ClipboardHtml = &HtmlClipboardWriter();
     Window.Panels = &R.Board;
+    Window.Completion = &CompletionSource(); // word completion of the spellcheckers' lists
     SetDocWindowServices(Window);
     // The main window's interface pass fills its place for the board; the board then serves
     // the side-panel role of the main window's services.
