@@ -23,7 +23,7 @@ const char* const InflectedCacheDamagedText =
 
 namespace {
 
-constexpr uint32_t PrimaryMask = 0x3FF, LangEnglish = 9;
+constexpr uint32_t OwPrimaryMask = 0x3FF, OwLangEnglish = 9;
 constexpr int StoreDeflateLevel = 6;
 constexpr const char* EnglishIgnoreText =
     "a,a\r\na,an\r\nan,an\r\nas,as\r\nof,of\r\nthe,the\r\nto,to\r\n";
@@ -244,7 +244,8 @@ TCacheRead ParseInflectedCache(std::span<const uint8_t> Bytes, uint32_t BuildId,
 // ---- One language ---------------------------------------------------------------------------
 
 TOverusedWords_LangData::TOverusedWords_LangData(uint32_t Lang)
-    : Language(Lang & PrimaryMask), Cp(Lang & PrimaryMask ? (Lang & PrimaryMask) | 0x400 : 0x409) {}
+    : Language(Lang & OwPrimaryMask),
+      Cp(Lang & OwPrimaryMask ? (Lang & OwPrimaryMask) | 0x400 : 0x409) {}
 
 std::vector<std::string> TOverusedWords_LangData::LoadBuiltInGroups(TGroupIndex& Index,
                                                                     const std::string& Resource,
@@ -470,7 +471,7 @@ std::string CacheFolder() {
 
 TOverusedWords_LangData& AddLanguage(uint32_t Primary) {
     auto D = std::make_unique<TOverusedWords_LangData>(Primary);
-    if (Primary == LangEnglish) D->DefaultIgnoreText = EnglishIgnoreText;
+    if (Primary == OwLangEnglish) D->DefaultIgnoreText = EnglishIgnoreText;
     return *State().Objects.emplace_back(std::move(D));
 }
 
@@ -485,7 +486,7 @@ TOverusedWords_LangData& GetOverusedWordsData(uint32_t LangId) {
             return GetOverusedWordsData(Lang).RelatedForms(Word);
         };
     }
-    const uint32_t L = LangId & PrimaryMask;
+    const uint32_t L = LangId & OwPrimaryMask;
     if (!S.Unpacked) {
         S.Unpacked = true;
         std::vector<TOverusedRecord> Records;
@@ -495,7 +496,7 @@ TOverusedWords_LangData& GetOverusedWordsData(uint32_t LangId) {
             ShowErrorMsg(OverusedRecordsDamagedText);
         }
         for (const TOverusedRecord& R : Records) {
-            const uint32_t P = R.Language & PrimaryMask;
+            const uint32_t P = R.Language & OwPrimaryMask;
             if (std::any_of(S.Objects.begin(), S.Objects.end(),
                             [&](const auto& O) { return O->Language == P; }))
                 continue;
@@ -507,7 +508,7 @@ TOverusedWords_LangData& GetOverusedWordsData(uint32_t LangId) {
     for (auto& O : S.Objects)
         if (O->Language == L) return *O;
     TOverusedWords_LangData& D = AddLanguage(L);
-    if (L == LangEnglish) D.WordsToIgnore = SplitLines(D.DefaultIgnoreText);
+    if (L == OwLangEnglish) D.WordsToIgnore = SplitLines(D.DefaultIgnoreText);
     D.SortLists();
     D.LoadLanguageResources(CacheFolder());
     return D;

@@ -16,8 +16,8 @@ namespace mv {
 namespace {
 
 constexpr int32_t MaxTyped = 63, MaxCollected = 62;
-constexpr uint32_t PrimaryMask = 0x3FF, LangEnglish = 9, LangFrench = 12;
-constexpr uint32_t UsEnglish = 1033, UkEnglish = 2057;
+constexpr uint32_t WcPrimaryMask = 0x3FF, WcLangEnglish = 9, WcLangFrench = 12;
+constexpr uint32_t WcUsEnglish = 1033, WcUkEnglish = 2057;
 constexpr int32_t ContextWeight2 = 60, ContextWeight1 = 20, NearbyWordGain = 3;
 constexpr uint16_t CheckOptionsCleared = 0x01 | 0x02 | 0x04 | 0x08;
 
@@ -224,7 +224,7 @@ void ApplyNumber(TPass& S) {
     const auto& Sing = S.SC.SingularDeterminers;
     const auto& Plur = S.SC.PluralDeterminers;
     const bool Singular = InList(Sing, L1) || InList(Sing, L2);
-    const bool English = (S.Lang & PrimaryMask) == LangEnglish;
+    const bool English = (S.Lang & WcPrimaryMask) == WcLangEnglish;
     auto Accepted = [&](const std::string& W) {
         return S.SC.CheckWord(W, S.Lang, true, nullptr) == SpellCorrect;
     };
@@ -517,8 +517,8 @@ void TWordCompletion::FindCompletions(TDoc& Doc, bool Overwrite) {
     if (S.Par.IsSep(Caret.Char - 1)) return;
     if (!S.Par.IsSep(Caret.Char) && !S.Par.IsQuote(Caret.Char) && !IsInsideMisspeltWord(S)) return;
 
-    const uint32_t Primary = Lang & PrimaryMask;
-    const size_t MaxCount = Primary == LangFrench ? 10 : 6;
+    const uint32_t Primary = Lang & WcPrimaryMask;
+    const size_t MaxCount = Primary == WcLangFrench ? 10 : 6;
     RunPass(S, FormsLookup, NearbyScanBudget);
     if (S.List.empty() && IsElisionLanguage(Lang)) {
         S.Par.ApostropheSeparates = true;
@@ -527,9 +527,9 @@ void TWordCompletion::FindCompletions(TDoc& Doc, bool Overwrite) {
 
     // The other English variant offers what the caret language's list lacks.
     TSpellchecker* Other = nullptr;
-    if (Primary == LangEnglish && !S.PeriodBefore) {
-        Other =
-            GetSpellcheckManager().GetSpellchecker(Lang == UsEnglish ? UkEnglish : UsEnglish, true);
+    if (Primary == WcLangEnglish && !S.PeriodBefore) {
+        Other = GetSpellcheckManager().GetSpellchecker(
+            Lang == WcUsEnglish ? WcUkEnglish : WcUsEnglish, true);
         if (Other == SC ||
             (Other && (!Other->CompletionListsReady() || Other->CompletionWords.Items.empty())))
             Other = nullptr;
