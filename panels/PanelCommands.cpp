@@ -14,6 +14,7 @@
 #include "panels/InsertSymbolFrm.h"
 #include "panels/KeyLayoutForm.h"
 #include "panels/ObjFrmat.h"
+#include "panels/OverusedWordsForm.h"
 #include "panels/PageFrmt.h"
 #include "panels/PageNumFrm.h"
 #include "panels/ParFormatForm.h"
@@ -46,6 +47,7 @@ TPanelCommandWindows::TPanelCommandWindows() {
     AddImportStylesCommands(*this);
     AddHyphenationCommands(*this);
     AddKeyLayoutCommands(*this);
+    AddOverusedWordsCommands(*this);
 }
 
 void TPanelCommandWindows::Add(int32_t Command, TPanelCommand Entry) {
