@@ -64,11 +64,10 @@ std::string FormatCount(const char* Fmt, int32_t N) {
     return S;
 }
 
-// A line of a custom list: its words separated by commas, blanks around them removed, empty
-// ones dropped.
-std::string NormalizeGroupLine(const std::string& Line) {
-    std::string Out;
-    size_t Words = 0;
+// The parts of a custom-list line between its commas, blanks around them removed (empty
+// parts kept).
+std::vector<std::string> CommaParts(const std::string& Line) {
+    std::vector<std::string> Parts;
     size_t i = 0;
     while (i <= Line.size()) {
         size_t e = Line.find(',', i);
@@ -76,28 +75,29 @@ std::string NormalizeGroupLine(const std::string& Line) {
         std::string W = Line.substr(i, e - i);
         W.erase(0, W.find_first_not_of(' '));
         W.erase(W.find_last_not_of(' ') + 1);
-        if (!W.empty()) {
-            Out += (Words++ ? "," : "") + W;
-        }
+        Parts.push_back(std::move(W));
         i = e + 1;
     }
+    return Parts;
+}
+
+// A line of a custom list: its words separated by commas, empty ones dropped; empty when
+// fewer than two words are left.
+std::string NormalizeGroupLine(const std::string& Line) {
+    std::string Out;
+    size_t Words = 0;
+    for (const std::string& W : CommaParts(Line))
+        if (!W.empty()) Out += (Words++ ? "," : "") + W;
     return Words >= 2 ? Out : std::string();
 }
 
 // Whether the editor may add the line: two words (ignore pairs) or two or more.
 bool ValidGroupLine(const std::string& Text, bool Pairs) {
     if (Text.empty() || Text.back() == ',') return false;
-    size_t Parts = 0;
-    size_t i = 0;
-    while (i <= Text.size()) {
-        size_t e = Text.find(',', i);
-        if (e == std::string::npos) e = Text.size();
-        std::string W = Text.substr(i, e - i);
-        if (W.find_first_not_of(' ') == std::string::npos) return false;
-        ++Parts;
-        i = e + 1;
-    }
-    return Pairs ? Parts == 2 : Parts >= 2;
+    const std::vector<std::string> Parts = CommaParts(Text);
+    if (std::any_of(Parts.begin(), Parts.end(), [](const std::string& W) { return W.empty(); }))
+        return false;
+    return Pairs ? Parts.size() == 2 : Parts.size() >= 2;
 }
 
 TSpeedButton* OptionButton(TComponent* Owner, TWinControl* Parent, int Left, const char* Caption,
@@ -230,7 +230,9 @@ TOverusedWordsForm::TOverusedWordsForm(TComponent* AOwner) : TFloatingNonModalFo
 }
 
 TDoc* TOverusedWordsForm::ActiveDoc() {
-    return GetActiveDoc();
+    // A closed document is never kept: the active one replaces it.
+    if (TDoc* Active = GetActiveDoc()) FDoc = Active;
+    return FDoc;
 }
 
 bool TOverusedWordsForm::RepetitionSelected() {
@@ -553,10 +555,16 @@ void TOverusedWordsForm::AddRmvUnwantedBtnClick(bool Add) {
     FLangData->SortLists();
     StoreOverusedWordsData();
     // The documents' lists take the change on their next collection.
+    MarkFrequenciesStale();
+    RefreshFrequencies(0);
+}
+
+void TOverusedWordsForm::MarkFrequenciesStale() {
+    // The unwanted marks of every document's list are taken again on its next collection.
     for (auto& Doc : GetDocDispatcher().Docs)
         Doc->WordFrequencies.Serial = WordFrequenciesStale;
+    if (TDoc* D = ActiveDoc()) D->WordFrequencies.Serial = WordFrequenciesStale;
     FSnapValid = false;
-    RefreshFrequencies(0);
 }
 
 void TOverusedWordsForm::UnwantedBtnClick() {
@@ -574,9 +582,7 @@ void TOverusedWordsForm::UnwantedBtnClick() {
         FLangData->Unwanted.push_back(Items.Strings(i));
     FLangData->SortLists();
     StoreOverusedWordsData();
-    for (auto& Doc : GetDocDispatcher().Docs)
-        Doc->WordFrequencies.Serial = WordFrequenciesStale;
-    FSnapValid = false;
+    MarkFrequenciesStale();
     RefreshFrequencies(0);
 }
 

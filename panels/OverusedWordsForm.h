@@ -51,6 +51,8 @@ public:
     platform::TButton *SentPrevBtn = nullptr, *SentNextBtn = nullptr;
     platform::TButton* CloseBtn = nullptr;
 
+    // The document the window acts on when no document is active (the active one otherwise).
+    void SetDoc(TDoc* Doc) { FDoc = Doc; }
     void UpdateControls();
     // The repetition search (Next or Previous).
     void FindWordBtnClick(bool Backward);
@@ -74,11 +76,13 @@ public:
 private:
     TDoc* ActiveDoc();
     void OptionBtnClick(int Tag);
+    void MarkFrequenciesStale();
     void DrawEntry(int Index, const TRect& Rect);
     // Shows the pair (or sentence) as the selection.
     void SelectRanges(TDoc& Doc, const std::vector<TDocRange>& Ranges);
     uint32_t WindowLanguage();
 
+    TDoc* FDoc = nullptr;
     bool ControlsReady = true;
     std::vector<TFrequencyEntry> FEntries;
     TMemory FOccurrences;

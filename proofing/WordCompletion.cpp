@@ -62,6 +62,16 @@ struct TParText {
     bool IsWord(int32_t I) const { return !IsSep(I); }
 };
 
+// The word that ends before Pos (separators skipped): [Begin, End), empty when none.
+void WordBefore(const TParText& P, int32_t Pos, int32_t& Begin, int32_t& End) {
+    End = Pos;
+    while (End > 0 && P.IsSep(End - 1))
+        --End;
+    Begin = End;
+    while (Begin > 0 && P.IsWord(Begin - 1))
+        --Begin;
+}
+
 std::string_view ParBytes(TPar& P) {
     return std::string_view(reinterpret_cast<const char*>(P.Chars.Data), size_t(P.CharCount()));
 }
@@ -202,25 +212,16 @@ int32_t IndexOf(const TPass& S, const std::string& Text) {
 void ApplyNumber(TPass& S) {
     const TParText& P = S.Par;
     if (S.SpanStart == 0) return;
-    int32_t End = S.SpanStart;
-    while (End > 0 && P.IsSep(End - 1))
-        --End;
-    if (End == 0 || End > S.SpanStart - 1) return;
-    int32_t Begin = End;
-    while (Begin > 0 && P.IsWord(Begin - 1))
-        --Begin;
+    int32_t Begin = 0, End = 0;
+    WordBefore(P, S.SpanStart, Begin, End);
+    if (Begin == End || End > S.SpanStart - 1) return;
     const std::string L1 =
         LowerOf(S.Cp, std::string(P.Text.substr(size_t(Begin), size_t(End - Begin))));
     std::string L2 = L1;
-    int32_t PrevEnd = Begin;
-    while (PrevEnd > 0 && P.IsSep(PrevEnd - 1))
-        --PrevEnd;
-    if (PrevEnd > 0) {
-        int32_t PrevBegin = PrevEnd;
-        while (PrevBegin > 0 && P.IsWord(PrevBegin - 1))
-            --PrevBegin;
+    int32_t PrevBegin = 0, PrevEnd = 0;
+    WordBefore(P, Begin, PrevBegin, PrevEnd);
+    if (PrevBegin < PrevEnd)
         L2 = LowerOf(S.Cp, std::string(P.Text.substr(size_t(PrevBegin), size_t(End - PrevBegin))));
-    }
     const auto& Sing = S.SC.SingularDeterminers;
     const auto& Plur = S.SC.PluralDeterminers;
     const bool Singular = InList(Sing, L1) || InList(Sing, L2);
@@ -276,27 +277,19 @@ uint32_t PhraseCount(const TPass& S, const std::string& Phrase) {
 // Scores by the phrases typed before in this context.
 void ScoreByContext(TPass& S) {
     const TParText& P = S.Par;
-    int32_t End = S.SpanStart;
-    int32_t WordEnd = End;
-    while (WordEnd > 0 && P.IsSep(WordEnd - 1))
-        --WordEnd;
-    int32_t WordBegin = WordEnd;
-    while (WordBegin > 0 && P.IsWord(WordBegin - 1))
-        --WordBegin;
+    const int32_t End = S.SpanStart;
+    int32_t WordBegin = 0, WordEnd = 0;
+    WordBefore(P, End, WordBegin, WordEnd);
     std::string C1, C2;
     if (WordBegin < WordEnd) {
-        C1 = NormalizeQuotes(std::string(P.Text.substr(size_t(WordBegin), size_t(End - WordBegin))),
-                             S.Cp);
-        int32_t PrevEnd = WordBegin;
-        while (PrevEnd > 0 && P.IsSep(PrevEnd - 1))
-            --PrevEnd;
-        int32_t PrevBegin = PrevEnd;
-        while (PrevBegin > 0 && P.IsWord(PrevBegin - 1))
-            --PrevBegin;
-        C2 = PrevBegin < PrevEnd
-                 ? NormalizeQuotes(
-                       std::string(P.Text.substr(size_t(PrevBegin), size_t(End - PrevBegin))), S.Cp)
-                 : C1;
+        auto Text = [&](int32_t From) {
+            return NormalizeQuotes(std::string(P.Text.substr(size_t(From), size_t(End - From))),
+                                   S.Cp);
+        };
+        C1 = Text(WordBegin);
+        int32_t PrevBegin = 0, PrevEnd = 0;
+        WordBefore(P, WordBegin, PrevBegin, PrevEnd);
+        C2 = PrevBegin < PrevEnd ? Text(PrevBegin) : C1;
     }
     bool Any = false;
     for (TScored& C : S.List) {
