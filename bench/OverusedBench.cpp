@@ -1,7 +1,8 @@
 // Word completion and the overused-words frequency list on the generated benchmark document of
 // 12,000 paragraphs (about 1,170 pages), read once and laid out. Timed: the completion asked
-// after a typed character with the caret after words in the middle of the document (the
-// completion list holding every distinct word of the document with its count; the counter
+// after a typed character with the caret after words in the middle of the document that begin
+// longer words (the completion list holding every distinct word of the document with its
+// count and the system's English word list; the counter
 // "p99_ms" is the 99th percentile of the single calls), and the frequency list of the whole
 // document as the overused-words window rebuilds it (the frequencies collected afresh, the
 // inflected forms grouped, the list sorted). The document comes from the shared generator
@@ -11,6 +12,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <string>
@@ -34,13 +36,15 @@ namespace {
 
 constexpr int Paragraphs = 12000;
 constexpr uint32_t UsEnglish = 1033;
+constexpr const char* WordList = "/usr/share/dict/american-english";
 
 bool IsLetter(uint8_t B) {
     return (B >= 'A' && B <= 'Z') || (B >= 'a' && B <= 'z') || B >= 192;
 }
 
 // The document, a spellchecker whose completion list holds the document's words, and the
-// caret positions after words of the middle paragraphs.
+// caret positions after words of the middle paragraphs that begin longer words of the list
+// (as when the user has typed the first letters of a word).
 struct TCompletionBench {
     bench::TLaidOutGeneratedDoc Laid{Paragraphs};
     std::filesystem::path Home;
@@ -54,6 +58,7 @@ struct TCompletionBench {
         }
         TDoc& D = *Laid.Doc;
         std::map<std::string, uint32_t> Counts;
+        std::vector<std::pair<TDocPos, std::string>> Ends;
         for (int32_t p = 0; p < D.ParCount(); ++p) {
             TPar& P = D.Par(p);
             const char* C = reinterpret_cast<const char*>(P.Chars.Data);
@@ -64,15 +69,19 @@ struct TCompletionBench {
                 while (i < P.CharCount() && IsLetter(uint8_t(C[i])))
                     ++i;
                 if (i - S >= 3) ++Counts[std::string(C + S, size_t(i - S))];
-                // Carets after words of the middle of the document.
-                const bool Middle = p >= D.ParCount() / 2 && p < D.ParCount() / 2 + 40;
-                if (Middle && i - S >= 3 && Carets.size() < 400) {
+                const bool Middle = p >= D.ParCount() / 2 && p < D.ParCount() / 2 + 200;
+                if (Middle && i - S >= 3) {
                     TDocPos At;
                     MakePos(p, i, At);
-                    Carets.push_back(At);
+                    Ends.push_back({At, std::string(C + S, size_t(i - S))});
                 }
             }
         }
+        // The user's list: the document's words and the system's English word list (each word
+        // used once), so that typed words begin longer ones.
+        std::ifstream List(WordList);
+        for (std::string Line; std::getline(List, Line);)
+            if (Line.size() >= 3 && Line.find('\'') == std::string::npos) Counts.emplace(Line, 1);
         std::vector<std::string> Words;
         for (const auto& [W, N] : Counts)
             Words.push_back(W);
@@ -98,6 +107,17 @@ struct TCompletionBench {
             return;
         }
         SC->WaitForLoaderThread();
+        // The carets after words that begin a word at least two letters longer.
+        for (const auto& [At, Word] : Ends) {
+            auto It = Counts.upper_bound(Word);
+            if (It != Counts.end() && It->first.compare(0, Word.size(), Word) == 0 &&
+                It->first.size() >= Word.size() + 2 && Carets.size() < 400)
+                Carets.push_back(At);
+        }
+        if (Carets.empty()) {
+            Error = "no word of the document begins a longer one";
+            return;
+        }
         SC->CollectsWords = false;
         // The list in the spellchecker's order, each word with its count in the document.
         std::sort(Words.begin(), Words.end(), [&](const std::string& A, const std::string& B) {
@@ -108,6 +128,14 @@ struct TCompletionBench {
             SC->CompletionWords.Counts.push_back(Counts[W]);
         }
         Options.Edit.ViduzIrir = true;
+        // Where something is offered, when there are such places.
+        std::vector<TDocPos> Offering;
+        for (const TDocPos& At : Carets) {
+            D.Caret = At;
+            GetWordCompletion().FindCompletions(D, false);
+            if (!GetWordCompletion().Candidates.empty()) Offering.push_back(At);
+        }
+        if (!Offering.empty()) Carets = Offering;
     }
 };
 
@@ -142,7 +170,9 @@ void BM_CompletionAfterTypedCharacter(benchmark::State& State) {
 }
 BENCHMARK(BM_CompletionAfterTypedCharacter)->Unit(benchmark::kMicrosecond)->Iterations(2000);
 
-void BM_FrequencyList(benchmark::State& State) {
+// The frequency list as the window builds it from the document's collected frequencies;
+// with Collect, the collection (the document's own, cached until the next edit) is timed too.
+void FrequencyList(benchmark::State& State, bool Collect) {
     TCompletionBench& B = CompletionBench();
     if (!B.Laid.Doc) {
         State.SkipWithError(
@@ -154,14 +184,26 @@ void BM_FrequencyList(benchmark::State& State) {
     TOverusedWords_LangData& Data = GetOverusedWordsData(UsEnglish);
     std::vector<TFrequencyEntry> Entries;
     TMemory Occurrences;
+    D.CollectWordFrequencies();
     for (auto _ : State) {
-        D.WordFrequencies.Free();
-        D.CollectWordFrequencies();
+        if (Collect) {
+            D.WordFrequencies.Free();
+            D.CollectWordFrequencies();
+        }
         BuildFrequencyList(D.WordFrequencies, Data, TFrequencyOptions{}, Entries, Occurrences);
         benchmark::DoNotOptimize(Entries.data());
     }
     State.counters["entries"] = double(Entries.size());
 }
+
+void BM_FrequencyList(benchmark::State& State) {
+    FrequencyList(State, false);
+}
 BENCHMARK(BM_FrequencyList)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_FrequencyListWithCollection(benchmark::State& State) {
+    FrequencyList(State, true);
+}
+BENCHMARK(BM_FrequencyListWithCollection)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace

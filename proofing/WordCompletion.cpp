@@ -1,6 +1,7 @@
 #include "proofing/WordCompletion.h"
 
 #include <algorithm>
+#include <array>
 #include <string_view>
 
 #include "document/Doc.h"
@@ -306,26 +307,40 @@ void ScoreByContext(TPass& S) {
 }
 
 // Scores by use near the caret: paragraphs read outward from the caret's, alternately one above
-// and one below, within the time budget.
+// and one below, within the time budget. Words compare ignoring case, quotes made straight.
 void ScoreByNearbyUse(TPass& S, uint32_t Budget) {
     if (S.List.empty()) return;
     const uint64_t Until = platform::GetTickCount64() + Budget;
+    const std::array<uint8_t, 256>& Separators = AutocorrectSeparators();
+    // Each byte as compared: quotes made straight, then lower case.
+    std::array<uint8_t, 256> Fold{};
+    for (int B = 0; B < 256; ++B) {
+        const std::string N = NormalizeQuotes(std::string(1, char(B)), S.Cp);
+        Fold[size_t(B)] = S.Cp.Lower(N.size() == 1 ? uint8_t(N[0]) : uint8_t(B));
+    }
+    std::vector<std::string> Folded;
+    size_t MaxLen = 0;
+    for (const TScored& C : S.List) {
+        std::string F;
+        for (char Ch : C.Text)
+            F += char(Fold[uint8_t(Ch)]);
+        MaxLen = std::max(MaxLen, F.size());
+        Folded.push_back(std::move(F));
+    }
+    auto Find = [&](const uint8_t* W, size_t Len) -> int32_t {
+        for (size_t i = 0; i < Folded.size(); ++i) {
+            const std::string& F = Folded[i];
+            if (F.size() != Len) continue;
+            size_t k = 0;
+            while (k < Len && uint8_t(F[k]) == Fold[W[k]])
+                ++k;
+            if (k == Len) return int32_t(i);
+        }
+        return -1;
+    };
     const int32_t Count = S.Doc.ParCount();
     int32_t Up = S.ParIndex, Down = S.ParIndex + 1;
     bool TakeUp = true;
-    size_t MaxLen = 0;
-    for (const TScored& C : S.List)
-        MaxLen = std::max(MaxLen, C.Text.size());
-    std::vector<std::string> Lower;
-    for (const TScored& C : S.List)
-        Lower.push_back(LowerOf(S.Cp, C.Text));
-    auto Find = [&](std::string_view W) -> int32_t {
-        for (size_t i = 0; i < S.List.size(); ++i)
-            if (S.List[i].Text.size() == W.size() && S.Cp.Compare(S.List[i].Text, W) == 0 &&
-                S.List[i].Text == std::string(W))
-                return int32_t(i);
-        return -1;
-    };
     while ((Up >= 0 || Down < Count) && platform::GetTickCount64() <= Until) {
         int32_t Index;
         if ((TakeUp && Up >= 0) || Down >= Count)
@@ -334,11 +349,9 @@ void ScoreByNearbyUse(TPass& S, uint32_t Budget) {
             Index = Down++;
         TakeUp = !TakeUp;
         TPar& Par = S.Doc.Par(Index);
-        const std::string Text = NormalizeQuotes(std::string(ParBytes(Par)), S.Cp);
-        const int32_t Len = int32_t(Text.size());
-        auto Sep = [&](int32_t I) {
-            return I < 0 || I >= Len || AutocorrectSeparators()[uint8_t(Text[size_t(I)])];
-        };
+        const uint8_t* Text = Par.Chars.Data;
+        const int32_t Len = Par.CharCount();
+        auto Sep = [&](int32_t I) { return I < 0 || I >= Len || Separators[Text[I]]; };
         int32_t i = 0;
         while (i < Len) {
             while (i < Len && Sep(i))
@@ -348,20 +361,18 @@ void ScoreByNearbyUse(TPass& S, uint32_t Budget) {
                 ++i;
             if (Begin == i || size_t(i - Begin) > MaxLen) continue;
             if (Index == S.ParIndex && i == S.Caret) continue;
-            const int32_t Hit =
-                Find(std::string_view(Text).substr(size_t(Begin), size_t(i - Begin)));
+            const int32_t Hit = Find(Text + Begin, size_t(i - Begin));
             if (Hit < 0) continue;
             S.List[size_t(Hit)].Score += NearbyWordGain;
             // Phrases grown from the word over single spaces.
             int32_t Previous = Hit, End = i;
-            while (End < Len && Text[size_t(End)] == ' ' && End + 1 < Len && !Sep(End + 1)) {
+            while (End + 1 < Len && Text[End] == ' ' && !Sep(End + 1)) {
                 int32_t Next = End + 1;
-                while (Next < Len && (!Sep(Next) || Text[size_t(Next)] == '-'))
+                while (Next < Len && (!Sep(Next) || Text[Next] == '-'))
                     ++Next;
-                if (Next - Begin > MaxCollected) break;
+                if (Next - Begin > MaxCollected || size_t(Next - Begin) > MaxLen) break;
                 End = Next;
-                const int32_t Match =
-                    Find(std::string_view(Text).substr(size_t(Begin), size_t(End - Begin)));
+                const int32_t Match = Find(Text + Begin, size_t(End - Begin));
                 if (Match >= 0) {
                     S.List[size_t(Match)].Score += 1;
                     S.List[size_t(Previous)].Score -= NearbyWordGain;
@@ -406,10 +417,14 @@ void GroupForms(TPass& S, const TCompletionFormsLookup& Lookup) {
     }
 }
 
+// The shortest candidate shown: the typed text and the added length of the options.
+size_t MinCandidateLength(const TPass& S) {
+    return S.T.size() + size_t(std::clamp(Options.Edit.ViduzIrir_SuggAddedLength, 1, 20));
+}
+
 // A candidate too little longer than the typed text is dropped, with the weak ones after it.
 void ApplyLengthRule(TPass& S) {
-    const size_t MinLen =
-        S.T.size() + size_t(std::clamp(Options.Edit.ViduzIrir_SuggAddedLength, 1, 20));
+    const size_t MinLen = MinCandidateLength(S);
     for (size_t i = S.List.size(); i-- > 0;) {
         if (i >= S.List.size() || S.List[i].Text.size() >= MinLen) continue;
         const int32_t Half = PercentOf(S.List[i].Score, 50);
@@ -453,6 +468,13 @@ void RunPass(TPass& S, const TCompletionFormsLookup& Lookup, uint32_t Budget) {
     if (S.List.empty()) return;
     DropOutrunPhrases(S);
     ApplyNumber(S);
+    // Only candidates long enough are ever shown: with none, scoring is not needed.
+    const size_t MinLen = MinCandidateLength(S);
+    if (std::none_of(S.List.begin(), S.List.end(),
+                     [&](const TScored& C) { return C.Text.size() >= MinLen; })) {
+        S.List.clear();
+        return;
+    }
     ScoreByContext(S);
     ScoreByNearbyUse(S, Budget);
     SortCandidates(S);

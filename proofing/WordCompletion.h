@@ -42,7 +42,7 @@ public:
     // The related forms used to keep the forms of one word together (empty: no grouping).
     TCompletionFormsLookup FormsLookup;
     // The longest time the scan for nearby use may take, in milliseconds.
-    uint32_t NearbyScanBudget = 4;
+    uint32_t NearbyScanBudget = 3;
 
     void Clear();
 };
