@@ -10,6 +10,7 @@
 #include "foundation/ui/Hooks.h"
 #include "panels/ControlBoardForm.h"
 #include "panels/InsertSymbolFrm.h"
+#include "panels/OverusedWordsForm.h"
 #include "panels/PageNumFrm.h"
 #include "panels/PanelCommands.h"
 #include "panels/ProofingDialogs.h"
@@ -30,10 +31,17 @@
 
 namespace mv {
 
+// The shell's services with the tool windows of the panels that close when header or footer
+// editing begins.
+class TPanelsShellServices : public TProgramShellServices {
+public:
+    void CloseOverusedWordsWindow() override { HideOverusedWordsWindow(); }
+};
+
 // The objects behind the shell's interface hooks, owned for the run.
 class TShellRoot {
 public:
-    TProgramShellServices Shell;
+    TPanelsShellServices Shell;
     TProgramWindowHost WindowHost;
     TProgramLoadHost LoadHost;
     TProgramSaveHost SaveHost;

@@ -1,6 +1,6 @@
 // Journeys with word completion and the overused-words window: a typed prefix completed from
 // the popup with Enter; Overused Words (890) selecting a repeated pair; the frequency list
-// shown and the window closed.
+// shown and the window closed, and closed again by header editing.
 #include <algorithm>
 #include <string>
 
@@ -90,6 +90,13 @@ TEST_F(Overused, CompletionRepetitionsAndTheFrequencyList) {
     EXPECT_EQ(W->EntryCountAt(int(Cat - Entries.begin())), 2);
     Step("close the window", [&] { W->CloseBtn->Click(); });
     EXPECT_FALSE(W->Visible());
+    Step("open it again, then edit the header", [&] {
+        Menu(cmOverusedWords);
+        EXPECT_TRUE(W->Visible());
+        Menu(cmHeaderFooter);
+    });
+    EXPECT_FALSE(W->Visible()) << "header and footer editing closes the window";
+    Step("back to the text", [&] { Menu(cmHeaderFooter); });
 }
 
 } // namespace

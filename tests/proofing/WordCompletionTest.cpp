@@ -141,6 +141,20 @@ TEST_F(WordCompletionTest, AtMostSixCandidatesTenInFrench) {
     EXPECT_EQ(Complete("mai", French).size(), 10u);
 }
 
+TEST_F(WordCompletionTest, FrenchCompletesTheWordAfterAnElidedArticle) {
+    Describe("fr", French, {"avion", "avions"}, {{"avion"}, {1}});
+    EXPECT_EQ(Complete("l'avi", French), TList{"avion"});
+    EXPECT_EQ(GetWordCompletion().Typed.Pos.Char, 2);
+}
+
+TEST_F(WordCompletionTest, APhraseGoesWhenItsFirstWordIsOffered) {
+    Describe("us", UsEnglish, {"newspaper", "stand"},
+             {{"newspaper", "newspaper stand", "Newton Abbot"}, {5, 1, 1}});
+    EXPECT_EQ(Complete("my new"), (TList{"newspaper", "Newton Abbot"}));
+    // At a sentence's start the phrase goes too when its first word is offered.
+    EXPECT_EQ(Complete("New"), (TList{"Newspaper", "Newton Abbot"}));
+}
+
 TEST_F(WordCompletionTest, PhrasesTypedInThisContextRankFirst) {
     Describe("us", UsEnglish, {"red", "elephant"}, {{"elephant", "elevator"}, {1, 9}},
              {{"red elephant"}, {4}});
