@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "document/Doc.h"
+#include "platform/base/Encoding.h"
 #include "proofing/Autocorrect.h"
 #include "proofing/SpellcheckManager.h"
 #include "proofing/WordCompletion.h"
@@ -63,9 +64,7 @@ void TCompletionSource::AddCompletionUse(int32_t WordIndex, int32_t Delta) {
 void TCompletionSource::LowerCompletionUse(const WideString& Text) {
     TSpellchecker* SC = LastChecker();
     if (!SC) return;
-    std::string Bytes;
-    for (char16_t Ch : Text)
-        Bytes += Ch < 256 ? char(Ch) : '?';
+    const std::string Bytes = platform::WideToMultiByte(SC->CodePage().CodePage(), Text, '?');
     LowerIn(SC->CompletionWords, Bytes);
     LowerIn(SC->CompletionPhrases, Bytes);
 }

@@ -56,6 +56,11 @@ TEST_F(Overused, CompletionRepetitionsAndTheFrequencyList) {
     Step("accept the completion with Enter", [&] { Key(platform::VK_RETURN); });
     EXPECT_EQ(Text(Doc()), "Elephant");
     EXPECT_FALSE(ViduzIrirPopupShown());
+    // The accepted word counts two more uses.
+    const TCompletionList& Words = Checker->CompletionWords;
+    const auto At = std::find(Words.Items.begin(), Words.Items.end(), "elephant");
+    ASSERT_NE(At, Words.Items.end());
+    EXPECT_EQ(Words.Counts[size_t(At - Words.Items.begin())], 3u);
 
     Step("type two sentences and go to the top", [&] {
         Type(" and the black cat sat. The black cat ran.");
