@@ -182,7 +182,11 @@ TOverusedWordsForm::TOverusedWordsForm(TComponent* AOwner) : TFloatingNonModalFo
     AddToUnwantedBtn->SetHint("Add highlighted item to Unwanted Words & Phrases");
     RmvFromUnwantedBtn = AddDialogButton(F, "\xE2\x80\x93", 344, 190, 54, 25);
     RmvFromUnwantedBtn->SetHint("Remove highlighted item from Unwanted Words & Phrases");
-    CopyBtn = AddDialogButton(F, "Send to &Clipboard", 286, 250, 112, 25);
+    WordLstBxPopupMenu = new TPopupMenu(this);
+    SendToClipboardMenuItem = new TMenuItem(WordLstBxPopupMenu);
+    SendToClipboardMenuItem->SetCaption("Send to &Clipboard");
+    WordLstBxPopupMenu->Items()->Add(SendToClipboardMenuItem);
+    WordLstBx->SetPopupMenu(WordLstBxPopupMenu);
 
     // "Overlong Sentences"
     TTabSheet* S = SentencesPage;
@@ -220,7 +224,7 @@ TOverusedWordsForm::TOverusedWordsForm(TComponent* AOwner) : TFloatingNonModalFo
     UnwantedBtn->OnClick = [this](TObject*) { UnwantedBtnClick(); };
     AddToUnwantedBtn->OnClick = [this](TObject*) { AddRmvUnwantedBtnClick(true); };
     RmvFromUnwantedBtn->OnClick = [this](TObject*) { AddRmvUnwantedBtnClick(false); };
-    CopyBtn->OnClick = [this](TObject*) { SendToClipboard(); };
+    SendToClipboardMenuItem->OnClick = [this](TObject*) { SendToClipboard(); };
     SentPrevBtn->OnClick = [this](TObject*) { FindSentBtnClick(true); };
     SentNextBtn->OnClick = [this](TObject*) { FindSentBtnClick(false); };
     CloseBtn->OnClick = [this](TObject*) { Hide(); };
@@ -271,7 +275,6 @@ void TOverusedWordsForm::UpdateControls() {
     PrevOccurBtn->SetEnabled(Any);
     NextOccurBtn->SetEnabled(Any);
     SelAllBtn->SetEnabled(Any);
-    CopyBtn->SetEnabled(Any);
     const int I = WordLstBx->ItemIndex();
     bool InUnwanted = false;
     if (Any && I >= 0 && size_t(I) < FEntries.size() && FLangData) {

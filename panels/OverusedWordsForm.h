@@ -17,7 +17,9 @@ namespace platform {
 class TButton;
 class TCheckBox;
 class TListBox;
+class TMenuItem;
 class TPageControl;
+class TPopupMenu;
 class TTabSheet;
 class TSpeedButton;
 } // namespace platform
@@ -45,7 +47,9 @@ public:
                            *InflectedBtn = nullptr, *NumeralsBtn = nullptr, *PhrasesBtn = nullptr;
     platform::TButton *PrevOccurBtn = nullptr, *NextOccurBtn = nullptr, *SelAllBtn = nullptr,
                       *UnwantedBtn = nullptr, *AddToUnwantedBtn = nullptr,
-                      *RmvFromUnwantedBtn = nullptr, *CopyBtn = nullptr;
+                      *RmvFromUnwantedBtn = nullptr;
+    platform::TPopupMenu* WordLstBxPopupMenu = nullptr;
+    platform::TMenuItem* SendToClipboardMenuItem = nullptr;
     // "Overlong Sentences"
     TUpDownEdit* SentSizeEdt = nullptr;
     platform::TButton *SentPrevBtn = nullptr, *SentNextBtn = nullptr;
