@@ -460,8 +460,13 @@ TDocPos SpanPos(const TPass& S) {
 }
 
 // Steps of one pass: the typed text, then the candidates ranked and cut.
-void RunPass(TPass& S, const TCompletionFormsLookup& Lookup, uint32_t Budget) {
-    FindTypedText(S);
+void RunPass(TPass& S, const TCompletionFormsLookup& Lookup, uint32_t Budget,
+             bool TypedGiven = false) {
+    // The second English source searches the typed text the main pass settled on.
+    if (TypedGiven)
+        SearchCompletions(S, S.T);
+    else
+        FindTypedText(S);
     S.SentenceStart = S.Doc.IsSentenceStart(SpanPos(S));
     S.PeriodBefore = S.SpanStart > 0 && S.Par.Text[size_t(S.SpanStart - 1)] == '.';
     if (S.PeriodBefore) S.List.clear();
@@ -552,7 +557,9 @@ void TWordCompletion::FindCompletions(TDoc& Doc, bool Overwrite) {
     if (Other) {
         TPass O(Doc, *Other, S.Par, Caret.Par, Caret.Char, Lang);
         O.Par.ApostropheSeparates = false;
-        RunPass(O, FormsLookup, NearbyScanBudget);
+        O.T = S.T;
+        O.SpanStart = S.SpanStart;
+        RunPass(O, FormsLookup, NearbyScanBudget, true);
         for (size_t i = O.List.size(); i-- > 0;) {
             TScored C = O.List[i];
             const int32_t Have = IndexOf(S, C.Text);
@@ -585,10 +592,6 @@ void TWordCompletion::FindCompletions(TDoc& Doc, bool Overwrite) {
             auto At = std::find_if(S.List.begin(), S.List.end(),
                                    [&](const TScored& M) { return M.Score < C.Score; });
             S.List.insert(At, C);
-        }
-        if (S.T.empty()) {
-            S.T = O.T;
-            S.SpanStart = O.SpanStart;
         }
         GroupForms(S, FormsLookup);
     }
