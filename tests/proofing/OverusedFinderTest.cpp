@@ -23,12 +23,12 @@ protected:
         FreeOverusedWordsData();
         SetOverusedCacheFolder("");
     }
-    void Body(const std::vector<std::string>& Texts) {
+    void Body(const std::vector<std::string>& Texts, int32_t Language = English) {
         Doc->Paragraphs.clear();
         for (const std::string& T : Texts) {
             auto P = std::make_unique<TPar>(Doc.get());
             P->ParFormat = DefaultParFormat;
-            test::AddRecord(*P, cfLanguage, English);
+            test::AddRecord(*P, cfLanguage, Language);
             test::AddPlain(*P, T);
             test::AddParMark(*P);
             Doc->Paragraphs.push_back(std::move(P));
@@ -68,6 +68,14 @@ TEST_F(OverusedFinderTest, RepeatedWordsGrowToPhrasesWithoutWeakEnds) {
         Body({C.Text});
         EXPECT_EQ(Find(), C.Pair) << C.Text;
     }
+}
+
+TEST_F(OverusedFinderTest, WordsWithoutLanguageStartNoPair) {
+    constexpr int32_t NoLanguage = 1024;
+    Body({"cat and cat"}, NoLanguage);
+    EXPECT_EQ(Find(), "none");
+    Body({"cat and cat"});
+    EXPECT_EQ(Find(), "0:0-3 0:8-11");
 }
 
 TEST_F(OverusedFinderTest, TheDistanceBoundary) {
