@@ -1,5 +1,6 @@
 #include "app/ShellRoot.h"
 
+#include "app/CompletionSource.h"
 #include "document/Hooks.h"
 #include "docwindow/Hooks.h"
 #include "files/Hooks.h"
@@ -10,6 +11,7 @@
 #include "panels/ControlBoardForm.h"
 #include "panels/DictionaryForms.h"
 #include "panels/InsertSymbolFrm.h"
+#include "panels/OverusedWordsForm.h"
 #include "panels/PageNumFrm.h"
 #include "panels/PanelCommands.h"
 #include "panels/ProofingDialogs.h"
@@ -30,10 +32,17 @@
 
 namespace mv {
 
+// The shell's services with the tool windows of the panels that close when header or footer
+// editing begins.
+class TPanelsShellServices : public TProgramShellServices {
+public:
+    void CloseOverusedWordsWindow() override { HideOverusedWordsWindow(); }
+};
+
 // The objects behind the shell's interface hooks, owned for the run.
 class TShellRoot {
 public:
-    TProgramShellServices Shell;
+    TPanelsShellServices Shell;
     TProgramWindowHost WindowHost;
     TProgramLoadHost LoadHost;
     TProgramSaveHost SaveHost;
@@ -150,6 +159,7 @@ void InstallShellHooks(TShellRoot& R) {
     // Copies offer HTML through the HTML writer's clipboard mode.
     Window.ClipboardHtml = &HtmlClipboardWriter();
     Window.Panels = &R.Board;
+    Window.Completion = &CompletionSource(); // word completion of the spellcheckers' lists
     SetDocWindowServices(Window);
     // The main window's interface pass fills its place for the board; the board then serves
     // the side-panel role of the main window's services.

@@ -15,6 +15,7 @@
 #include "panels/KeyLayoutForm.h"
 #include "panels/LanguageForms.h"
 #include "panels/ObjFrmat.h"
+#include "panels/OverusedWordsForm.h"
 #include "panels/PageFrmt.h"
 #include "panels/PageNumFrm.h"
 #include "panels/ParFormatForm.h"
@@ -48,6 +49,7 @@ TPanelCommandWindows::TPanelCommandWindows() {
     AddHyphenationCommands(*this);
     AddKeyLayoutCommands(*this);
     AddLanguageCommands(*this);
+    AddOverusedWordsCommands(*this);
 }
 
 void TPanelCommandWindows::Add(int32_t Command, TPanelCommand Entry) {

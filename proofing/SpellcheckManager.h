@@ -203,6 +203,8 @@ public:
     // while typing uses no spellchecker whose loader still runs).
     bool CompletionListsReady() const { return loaderFinished_.load(std::memory_order_acquire); }
     void CountCompletionWord(std::string_view Word);
+    // The completion lists were changed in place (written back with the description).
+    void CompletionListsChanged() { modified_ = true; }
     void AddCompletionPhrase(std::string_view Phrase);
     // Counts the phrases that end with a range just typed: the range with the one and with
     // the two words before it in its paragraph (Before: the paragraph's text up to the range),

@@ -1,6 +1,7 @@
 #include "proofing/SpellcheckServices.h"
 
 #include "platform/base/Encoding.h"
+#include "proofing/OverusedWords.h"
 #include "proofing/SpellcheckManager.h"
 
 namespace mv {
@@ -15,6 +16,10 @@ bool TSpellcheckDocServices::GetProperCase(uint32_t Language, const WideString& 
     // A word the language's code page cannot hold is not in its dictionaries.
     Result = lossy ? Word : s->CodePage().Widen(s->GetProperCase(bytes));
     return true;
+}
+
+std::vector<std::string> TSpellcheckDocServices::UnwantedWordsAndPhrases(uint32_t Language) {
+    return GetOverusedWordsData(Language).Unwanted;
 }
 
 TSpellcheckDocServices& SpellcheckDocServices() {

@@ -12,6 +12,8 @@ namespace mv {
 class TSpellcheckDocServices : public TProofingServices {
 public:
     bool GetProperCase(uint32_t Language, const WideString& Word, WideString& Result) override;
+    // The unwanted words and phrases of the overused-words data of Language.
+    std::vector<std::string> UnwantedWordsAndPhrases(uint32_t Language) override;
 };
 
 // The languages of the registered spellcheckers, last registered first (descriptions are

@@ -43,6 +43,7 @@
 #include "proofing/Autocorrect.h"
 #include "proofing/Hyphenation.h"
 #include "proofing/Hyphenator.h"
+#include "proofing/OverusedWords.h"
 #include "proofing/SpellcheckManager.h"
 #include "proofing/SpellcheckServices.h"
 
@@ -223,6 +224,7 @@ TWindowlessRoot::TWindowlessRoot()
 
 TWindowlessRoot::~TWindowlessRoot() {
     // Spellcheckers write their changed dictionaries, descriptions and caches as they go.
+    FreeOverusedWordsData();
     FreeSpellcheckGlobals();
     SetSpellcheckHooks(TSpellcheckHooks{});
     SetLayoutHooks(TLayoutHooks{});

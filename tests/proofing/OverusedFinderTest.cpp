@@ -1,0 +1,154 @@
+// The overused-words finder over small documents: repeated words grown to phrases (weak
+// words at the ends taken back), the distance boundary, inflected forms and ignored pairs,
+// overlong sentences, and the frequency list with inflected forms grouped.
+#include <gtest/gtest.h>
+
+#include "document/WordFrequencies.h"
+#include "foundation/Options.h"
+#include "proofing/OverusedFinder.h"
+#include "proofing/OverusedWords.h"
+#include "tests/layout/LayoutTestSupport.h"
+#include "tests/support/TestSupport.h"
+
+namespace mv::finder_test {
+namespace {
+
+constexpr int32_t English = 0x0409;
+
+class OverusedFinderTest : public test::LayoutFixture {
+protected:
+    OverusedFinderTest() { SetOverusedCacheFolder(Cache.path().string()); }
+    ~OverusedFinderTest() override {
+        Doc.reset();
+        FreeOverusedWordsData();
+        SetOverusedCacheFolder("");
+    }
+    void Body(const std::vector<std::string>& Texts, int32_t Language = English) {
+        Doc->Paragraphs.clear();
+        for (const std::string& T : Texts) {
+            auto P = std::make_unique<TPar>(Doc.get());
+            P->ParFormat = DefaultParFormat;
+            test::AddRecord(*P, cfLanguage, Language);
+            test::AddPlain(*P, T);
+            test::AddParMark(*P);
+            Doc->Paragraphs.push_back(std::move(P));
+        }
+        Doc->StoryCounts = {int32_t(Texts.size()), 0, 0, 0};
+        Doc->ReindexParagraphs(0);
+        MakePos(0, 0, Doc->Caret);
+        Doc->WordFrequencies.Free();
+    }
+    // The pair found from the caret as "par:from-to par:from-to", or "none".
+    std::string Find(bool Backward = false) {
+        TRepetition R;
+        if (!FindRepetition(*Doc, Backward, Opts, false, R)) return "none";
+        auto S = [](const TDocRange& X) {
+            return std::to_string(X.From.Par) + ":" + std::to_string(X.From.Char) + "-" +
+                   std::to_string(X.To.Char);
+        };
+        return S(R.First) + " " + S(R.Second);
+    }
+
+    test::TempDir Cache;
+    TRepetitionOptions Opts;
+};
+
+TEST_F(OverusedFinderTest, RepeatedWordsGrowToPhrasesWithoutWeakEnds) {
+    struct TCase {
+        const char* Text;
+        const char* Pair;
+    } Cases[] = {
+        // "the" and "The" alone are ignored; as a weak start of the phrase they are taken back.
+        {"the black cat sat. The black cat ran.", "0:4-13 0:23-32"},
+        {"page 12 is here and page 12 too.", "0:0-4 0:20-24"},
+        {"page 12 times here and page 12 times too.", "0:0-13 0:23-36"},
+        {"nothing repeats here at all.", "none"},
+    };
+    for (const TCase& C : Cases) {
+        Body({C.Text});
+        EXPECT_EQ(Find(), C.Pair) << C.Text;
+    }
+}
+
+TEST_F(OverusedFinderTest, WordsWithoutLanguageStartNoPair) {
+    constexpr int32_t NoLanguage = 1024;
+    Body({"cat and cat"}, NoLanguage);
+    EXPECT_EQ(Find(), "none");
+    Body({"cat and cat"});
+    EXPECT_EQ(Find(), "0:0-3 0:8-11");
+}
+
+TEST_F(OverusedFinderTest, TheDistanceBoundary) {
+    Body({"cat one two three cat"});
+    Opts.MinDistance = 4;
+    EXPECT_EQ(Find(), "0:0-3 0:18-21");
+    Opts.MinDistance = 3;
+    EXPECT_EQ(Find(), "none");
+}
+
+TEST_F(OverusedFinderTest, InflectedFormsHomophonesAndIgnoredPairs) {
+    TOverusedWords_LangData& D = GetOverusedWordsData(English);
+    if (D.BuiltInInflectedGroups.empty()) GTEST_SKIP() << "the build has no English forms";
+    Body({"my house and your houses"});
+    EXPECT_EQ(Find(), "0:3-8 0:18-24");
+    Opts.ReportInflected = false;
+    EXPECT_EQ(Find(), "none");
+    Body({"we accept every one except him"});
+    EXPECT_EQ(Find(), "0:3-9 0:20-26");
+    Opts.ReportHomophones = false;
+    EXPECT_EQ(Find(), "none");
+    Opts = {};
+    D.WordsToIgnore.push_back("houses,house");
+    D.SortLists();
+    Body({"my house and your houses"});
+    EXPECT_EQ(Find(), "none");
+}
+
+TEST_F(OverusedFinderTest, BackwardSearchChoosesFromTheRight) {
+    Body({"dog and dog then cat and cat"});
+    MakePos(0, 28, Doc->Caret);
+    EXPECT_EQ(Find(/*Backward=*/true), "0:17-20 0:25-28");
+    EXPECT_EQ(Find(/*Backward=*/false), "0:0-3 0:8-11"); // wraps to the start
+}
+
+TEST_F(OverusedFinderTest, OverlongSentences) {
+    Body({"Short one. This sentence has quite a few words in it. End."});
+    TDocRange R;
+    int32_t Words = 0;
+    ASSERT_TRUE(FindOverlongSentence(*Doc, false, 5, R, Words));
+    EXPECT_EQ(Words, 9);
+    EXPECT_EQ(R.From.Char, 11);
+    EXPECT_FALSE(FindOverlongSentence(*Doc, false, 10, R, Words));
+}
+
+TEST_F(OverusedFinderTest, FrequencyListGroupsInflectedForms) {
+    TOverusedWords_LangData& D = GetOverusedWordsData(English);
+    if (D.BuiltInInflectedGroups.empty()) GTEST_SKIP() << "the build has no English forms";
+    Body({"A house here.", "Two houses there.", "The house again."});
+    Doc->CollectWordFrequencies();
+    ASSERT_TRUE(Doc->WordFrequencies.Exists());
+    std::vector<TFrequencyEntry> Entries;
+    TMemory Occ;
+    TFrequencyOptions O;
+    BuildFrequencyList(Doc->WordFrequencies, D, O, Entries, Occ);
+    ASSERT_FALSE(Entries.empty());
+    EXPECT_EQ(Entries[0].Text, "house / houses");
+    EXPECT_EQ(EntryCount(Entries[0], Occ), 3);
+    std::vector<int32_t> Pars;
+    for (const TDocRange& R : EntryOccurrences(Entries[0], Occ))
+        Pars.push_back(R.From.Par);
+    EXPECT_EQ(Pars, (std::vector<int32_t>{0, 1, 2}));
+    EXPECT_EQ(FrequencyListText(Entries, Occ).substr(0, 17), "house / houses\t3\r");
+
+    O.GroupInflected = false;
+    BuildFrequencyList(Doc->WordFrequencies, D, O, Entries, Occ);
+    ASSERT_GE(Entries.size(), 2u);
+    EXPECT_EQ(Entries[0].Text, "house");
+    EXPECT_EQ(EntryCount(Entries[0], Occ), 2);
+    O.AlphaSort = true;
+    SortFrequencyList(Entries, Occ, D, O);
+    EXPECT_EQ(Entries[0].Text, "A");
+}
+
+} // namespace
+} // namespace mv::finder_test
