@@ -173,6 +173,8 @@ public:
     void IgnoreWord(std::string Word);
     // The replace-all list of the spellcheck dialog: Word is then replaced by Replacement.
     void AddReplaceAll(const std::string& Word, const std::string& Replacement);
+    // Empties the replace-all list (at the end of every interactive run).
+    void ClearReplaceAll() { replaceAll_.clear(); }
     std::string GetProperCase(const std::string& Word);
     void ClearWordCaches();
     void WaitForLoaderThread();
