@@ -150,7 +150,7 @@ bool ShowModalThesaurus(TThesaurus& Data, const std::string& Word, std::string& 
     std::unique_ptr<TThesaurusForm> Form(new TThesaurusForm(nullptr, Data, AllowReplace));
     Form->WordEdt->SetText(Word);
     Form->LookUp();
-    const bool Ok = Form->ShowModal() == mrOk && AllowReplace;
+    const bool Ok = Form->ShowModal() == platform::mrOk && AllowReplace;
     if (Ok) Result = Form->ReplaceEdt->Text();
     return Ok;
 }
