@@ -242,7 +242,6 @@ void AddSpellcheckCommands(TPanelCommandWindows& Table) {
     Table.Add(cmSpellcheck, {nullptr, [](TCommandManager& M, const void*) {
                                  TDoc* Doc = M.GetCommandDoc();
                                  if (!Doc) return false;
-                                 SetSpellcheckDialog(ShowSpellcheckDialog);
                                  RunDocumentSpellcheck(*Doc, smInteractive);
                                  return true;
                              }});
