@@ -19,6 +19,7 @@
 #include "platform/ui/Forms.h"
 #include "proofing/LexiconCompiler.h"
 #include "shell/commands/CommandIds.h"
+#include "tests/proofing/SpellFixtures.h"
 #include "tests/support/Hooks.h"
 #include "tests/support/Messages.h"
 #include "tests/support/TestSupport.h"
@@ -42,14 +43,8 @@ protected:
         Hooks.HomeFolder = Home.path().string();
         Hooks.UserDataFolder = (Home / "data").string();
         SetSpellcheckHooks(Hooks);
-        std::filesystem::create_directories(Home / "Spellcheck" / "Lex");
-        ASSERT_EQ(WriteCompiledLexicon((Home / "Spellcheck" / "Lex" / "en.zlx").string(),
-                                       {"a", "and", "cat", "dog", "i", "saw", "the"}, English),
-                  0);
-        TSpellcheckDescription D;
-        D.Language = English;
-        D.Fixed = {"en.zlx"};
-        ASSERT_TRUE(SaveSpellcheckDescription((Home / "Spellcheck" / "en.kvq").string(), D));
+        proofing_test::WriteSpellchecker(Home.path(), "en", English,
+                                         {"a", "and", "cat", "dog", "i", "saw", "the"});
         Options.Spellcheck.Systems = "en.kvq";
         SetSpellcheckDialog(ShowSpellcheckDialog);
     }

@@ -16,6 +16,7 @@
 #include "proofing/SpellcheckManager.h"
 #include "tests/document/Fakes.h"
 #include "tests/proofing/AnsweringPresenter.h"
+#include "tests/proofing/SpellFixtures.h"
 #include "tests/support/Hooks.h"
 #include "tests/support/TestSupport.h"
 
@@ -38,17 +39,9 @@ protected:
         Hooks.HomeFolder = Home.path().string();
         Hooks.UserDataFolder = (Home / "data").string();
         SetSpellcheckHooks(Hooks);
-        std::filesystem::create_directories(Home / "Spellcheck" / "Lex");
-        const std::string Lex = (Home / "Spellcheck" / "Lex" / "en.zlx").string();
-        ASSERT_EQ(WriteCompiledLexicon(Lex,
-                                       {"a", "and", "cat", "dog", "mat", "on", "sat", "the", "then",
-                                        "went", "home", "ran"},
-                                       English),
-                  0);
-        TSpellcheckDescription D;
-        D.Language = English;
-        D.Fixed = {"en.zlx"};
-        ASSERT_TRUE(SaveSpellcheckDescription((Home / "Spellcheck" / "en.kvq").string(), D));
+        proofing_test::WriteSpellchecker(
+            Home.path(), "en", English,
+            {"a", "and", "cat", "dog", "mat", "on", "sat", "the", "then", "went", "home", "ran"});
         Options.Spellcheck.Systems = "en.kvq";
     }
     void TearDown() override {

@@ -12,6 +12,7 @@
 #include "proofing/LexiconCompiler.h"
 #include "proofing/SpellcheckManager.h"
 #include "tests/document/Fakes.h"
+#include "tests/proofing/SpellFixtures.h"
 #include "tests/support/TestSupport.h"
 
 namespace mv::word_finder_test {
@@ -32,7 +33,6 @@ protected:
         Hooks.HomeFolder = Home.path().string();
         Hooks.UserDataFolder = (Home / "data").string();
         SetSpellcheckHooks(Hooks);
-        std::filesystem::create_directories(Home / "Spellcheck" / "Lex");
         Describe("en", English, {"a",     "clock", "end",   "good", "goodnight", "hello", "is",
                                  "known", "like",  "next",  "o",    "page",      "see",   "self",
                                  "start", "the",   "thing", "well", "word",      "world"});
@@ -47,12 +47,7 @@ protected:
         DefaultCharFormat.Language = SavedLang;
     }
     void Describe(const std::string& Name, uint32_t Lang, const std::vector<std::string>& Words) {
-        const std::string Lex = (Home / "Spellcheck" / "Lex" / (Name + ".zlx")).string();
-        ASSERT_EQ(WriteCompiledLexicon(Lex, Words, Lang), 0);
-        TSpellcheckDescription D;
-        D.Language = Lang;
-        D.Fixed = {Name + ".zlx"};
-        ASSERT_TRUE(SaveSpellcheckDescription((Home / "Spellcheck" / (Name + ".kvq")).string(), D));
+        proofing_test::WriteSpellchecker(Home.path(), Name, Lang, Words);
     }
     // The unit found at the first character of At in Text ("" when none, "<skip>" for an
     // address).
