@@ -18,6 +18,7 @@
 #include "panels/PageNumFrm.h"
 #include "panels/ParFormatForm.h"
 #include "panels/ScaleFont.h"
+#include "panels/SpellcheckForm.h"
 #include "panels/StyleListForm.h"
 #include "panels/ThesaurusForm.h"
 #include "shell/commands/CommandManager.h"
@@ -46,6 +47,7 @@ TPanelCommandWindows::TPanelCommandWindows() {
     AddImportStylesCommands(*this);
     AddHyphenationCommands(*this);
     AddKeyLayoutCommands(*this);
+    AddSpellcheckCommands(*this);
 }
 
 void TPanelCommandWindows::Add(int32_t Command, TPanelCommand Entry) {

@@ -636,6 +636,8 @@ void TSpellchecker::AddReplaceAll(const std::string& Word, const std::string& Re
 void TSpellchecker::ClearWordCaches() {
     for (auto& list : correct_)
         list.clear();
+    HyphenatedWhole.clear();
+    HyphenatedSplit.clear();
 }
 
 std::string TSpellchecker::GetProperCase(const std::string& Word) {

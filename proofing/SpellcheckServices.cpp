@@ -1,6 +1,7 @@
 #include "proofing/SpellcheckServices.h"
 
 #include "platform/base/Encoding.h"
+#include "proofing/DocumentSpellcheck.h"
 #include "proofing/SpellcheckManager.h"
 
 namespace mv {
@@ -15,6 +16,22 @@ bool TSpellcheckDocServices::GetProperCase(uint32_t Language, const WideString& 
     // A word the language's code page cannot hold is not in its dictionaries.
     Result = lossy ? Word : s->CodePage().Widen(s->GetProperCase(bytes));
     return true;
+}
+
+uint32_t TSpellcheckDocServices::RunStamp() {
+    return SpellcheckManagerExists() ? GetSpellcheckManager().ChangeCount() : 1;
+}
+
+void TSpellcheckDocServices::FindWordAt(TDoc& Doc, const TDocPos& Pos, TDocSpan& Span,
+                                        int32_t& Extra) {
+    TCheckSpan S;
+    GetSpellcheckManager().FindWordAt(Doc, Pos, S, Extra);
+    Span = S;
+    if (S.Skip) Span.Count = 0;
+}
+
+void TSpellcheckDocServices::RunSpellcheck(TDoc& Doc, int Mode, const TDocRange& Range) {
+    RunDocumentSpellcheck(Doc, Mode, &Range);
 }
 
 TSpellcheckDocServices& SpellcheckDocServices() {

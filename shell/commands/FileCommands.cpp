@@ -111,8 +111,7 @@ bool IsUnavailable(int32_t Command) {
     case cmCustomizeStatusBar:            // status-bar dialog
     case cmFileAssociations:              // file associations
     case cmCreatePersonalSettings:        // personal settings
-    case cmSpellcheck:                    // the spellcheck manager and its dialogs
-    case cmSpellIgnoreAll:                //
+    case cmSpellIgnoreAll:                // the spellcheck manager and its dialogs
     case cmSpellClearIgnored:             //
     case cmSpellAddToDictionary:          //
     case cmSpellEditDictionary:           //
