@@ -8,14 +8,13 @@
 #include "foundation/CodePages.h"
 #include "foundation/MsgBox.h"
 #include "panels/PanelCommands.h"
+#include "panels/UiNames.h"
 #include "platform/base/Encoding.h"
 #include "proofing/SpellWords.h"
 #include "shell/commands/CommandIds.h"
 #include "shell/commands/CommandManager.h"
 
 namespace mv {
-
-using namespace mv::platform;
 
 const char* const SpellcheckCaptionFmt = "Spellcheck - %s";
 const char* const NoSuggestionsText = "(no suggestions)";

@@ -13,9 +13,11 @@
 #include "document/Par.h"
 #include "document/PerformOp.h"
 #include "document/ReplaceText.h"
+#include "document/Services.h"
 #include "foundation/CodePages.h"
 #include "foundation/MsgBox.h"
 #include "foundation/Options.h"
+#include "layout/DocLayout.h"
 #include "platform/base/Clock.h"
 
 namespace mv {
@@ -364,6 +366,50 @@ void TRun::ReplaceCurrentWord(const std::string& With) {
     ++Changes;
 }
 
+// The spell marks of the paragraphs a check covers, kept before it to find what it changed.
+struct TMarksBefore {
+    int32_t Par = 0;
+    std::vector<TSpellMark> Marks;
+};
+
+std::vector<TMarksBefore> MarksOf(TDoc& D, const std::vector<TDocRange>& Ranges) {
+    std::vector<TMarksBefore> Kept;
+    for (const TDocRange& R : Ranges)
+        for (int32_t p = std::max(0, R.From.Par); p <= R.To.Par && p < D.ParCount(); ++p)
+            if (Kept.empty() || Kept.back().Par < p) Kept.push_back({p, D.Par(p).SpellMarks});
+    return Kept;
+}
+
+// Marks that came or went are painted by the window's next paint: the lines they lie on
+// are marked for it (the lines paint their marks).
+void InvalidateChangedMarks(TDoc& D, const std::vector<TMarksBefore>& Before) {
+    if (!D.Window()) return;
+    auto Same = [](const TSpellMark& A, const TSpellMark& B) {
+        return A.From == B.From && A.To == B.To && A.Color == B.Color;
+    };
+    auto Invalidate = [&](int32_t Par, const TSpellMark& M) {
+        TPar& P = D.Par(Par);
+        for (int32_t i = 0; i < P.LineCount(); ++i) {
+            const TLine& L = *P.Lines[size_t(i)];
+            if (L.FirstChar + L.CharCount < M.From || L.FirstChar >= M.To) continue;
+            TDocPos At;
+            MakePos(Par, L.FirstChar, At);
+            At.Line = i;
+            DocLayout(D).InvalidateLineAt(At);
+        }
+    };
+    for (const TMarksBefore& B : Before) {
+        if (B.Par >= D.ParCount()) continue;
+        const std::vector<TSpellMark>& Now = D.Par(B.Par).SpellMarks;
+        for (const TSpellMark& M : B.Marks)
+            if (std::none_of(Now.begin(), Now.end(), [&](auto& N) { return Same(M, N); }))
+                Invalidate(B.Par, M);
+        for (const TSpellMark& M : Now)
+            if (std::none_of(B.Marks.begin(), B.Marks.end(), [&](auto& O) { return Same(M, O); }))
+                Invalidate(B.Par, M);
+    }
+}
+
 TDocPos BackgroundPos(const TDoc& D) {
     TDocPos P;
     MakePos(D.SpellNextPar, D.SpellCounter, P);
@@ -454,6 +500,9 @@ void RunDocumentSpellcheck(TDoc& Doc, int Mode, const TDocRange* Range, const st
                 SetBackgroundPos(Doc, Run.Ranges.back().To);
         }
         const std::vector<TDocRange> First = Run.Ranges;
+        const bool Marking = Mode == smBackground || Mode == smRange;
+        std::vector<TMarksBefore> Before;
+        if (Marking) Before = MarksOf(Doc, First);
         Run.CheckRanges();
         if ((Mode == smInteractive && !Selection) ||
             ((Mode == smNextMisspelt || Mode == smNextUncheckable) && !Run.Stopped)) {
@@ -484,6 +533,7 @@ void RunDocumentSpellcheck(TDoc& Doc, int Mode, const TDocRange* Range, const st
             for (int32_t p = R.From.Par; p <= R.To.Par && p < Doc.ParCount(); ++p)
                 Doc.Par(p).AddProofedRange(p == R.From.Par ? R.From.Char : 0,
                                            p == R.To.Par ? R.To.Char : Doc.Par(p).CharCount());
+            InvalidateChangedMarks(Doc, Before);
         }
         if (Mode != smBackground || Now() - Started >= BackgroundCallMs ||
             ComparePos(BackgroundPos(Doc), Editable.To) >= 0)
@@ -517,8 +567,11 @@ void BackgroundSpellcheckStep(TDoc& Doc) {
     TDocRange Editable;
     Doc.GetEditableRange(Editable);
     RunDocumentSpellcheck(Doc, smBackground);
-    if (ComparePos(BackgroundPos(Doc), Editable.To) >= 0)
+    if (ComparePos(BackgroundPos(Doc), Editable.To) >= 0) {
         Doc.SpellState = Doc.SpellFoundErrors ? 4 : Doc.SpellFoundUnknown ? 3 : 2;
+        // The status bar's spellcheck icon shows the state the pass ended in.
+        MainWindowRefresh().RequestUpdateUI();
+    }
 }
 
 } // namespace mv

@@ -171,6 +171,18 @@ TEST_F(DocumentSpellcheckTest, BackgroundSlicesStopAtTheTimeLimitAndMarkMisspell
     EXPECT_EQ(Marks(0), (std::vector<std::string>{"dogg"}));
 }
 
+TEST_F(DocumentSpellcheckTest, TheStepThatEndsThePassAsksForTheStatusBar) {
+    Body({"the cat szat on the mat"});
+    Doc->SpellState = 5;
+    for (int Calls = 0; BackgroundSpellcheckRunning(*Doc) && Calls < 100; ++Calls) {
+        Services.Shell.Log.Clear();
+        BackgroundSpellcheckStep(*Doc);
+    }
+    EXPECT_EQ(Doc->SpellState, 4);
+    // The status bar's spellcheck icon shows the new state at the next interface pass.
+    EXPECT_TRUE(Services.Shell.Log.Has("RequestUpdateUI"));
+}
+
 TEST_F(DocumentSpellcheckTest, NextMisspeltWordPutsTheCaretAtItsEnd) {
     Body({"the katt sat on teh mat"});
     MakePos(0, 0, Doc->Caret);
