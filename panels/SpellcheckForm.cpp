@@ -136,12 +136,12 @@ TSpellcheckForm::TSpellcheckForm(TComponent* AOwner, TSpellcheckQuery& Query)
 
 std::string TSpellcheckForm::ToText(const std::string& Word) const {
     if (!Q.Checker) return Word;
-    return WideToUtf8(Q.Checker->CodePage().Widen(Word));
+    return platform::WideToUtf8(Q.Checker->CodePage().Widen(Word));
 }
 
 std::string TSpellcheckForm::FromText(const std::string& Text) const {
     if (!Q.Checker) return Text;
-    return WideToMultiByte(Q.Checker->CodePage().CodePage(), Utf8ToWide(Text));
+    return platform::WideToMultiByte(Q.Checker->CodePage().CodePage(), platform::Utf8ToWide(Text));
 }
 
 void TSpellcheckForm::UpdateActionHints() {

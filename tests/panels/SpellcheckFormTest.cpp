@@ -19,6 +19,7 @@
 #include "platform/ui/Forms.h"
 #include "proofing/LexiconCompiler.h"
 #include "shell/commands/CommandIds.h"
+#include "tests/panels/PanelTestDocs.h"
 #include "tests/proofing/SpellFixtures.h"
 #include "tests/support/Hooks.h"
 #include "tests/support/Messages.h"
@@ -57,17 +58,8 @@ protected:
         test::SetFoundationHook(&TFoundationHooks::MsgDlgPresenter, nullptr);
     }
     std::unique_ptr<TDoc> Load(const std::string& Body) {
-        const std::string Rtf =
-            "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0\\lang1033 " + Body + "\\par}";
-        auto Doc = std::make_unique<TDoc>(false);
-        TDocOpeningOptions O;
-        O.Source = 1;
-        O.Format = dfmtRtf;
-        O.Buffer = reinterpret_cast<const uint8_t*>(Rtf.data());
-        O.Size = int32_t(Rtf.size());
-        DocFiles(*Doc).NoQuestions = true;
-        if (!LoadDocument(*Doc, O)) return nullptr;
-        return Doc;
+        return test::LoadRtfText("{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0\\lang1033 " + Body +
+                                 "\\par}");
     }
     static std::string Text(TDoc& Doc) {
         TDocRange R;

@@ -1,0 +1,91 @@
+// Journeys with the document spellcheck: Spellcheck from the menu over a document with two
+// misspellings, one changed to a suggestion and one ignored, the change undone in one step.
+#include <filesystem>
+#include <string>
+
+#include "document/Doc.h"
+#include "foundation/Options.h"
+#include "panels/SpellcheckForm.h"
+#include "platform/ui/StdCtrls.h"
+#include "proofing/SpellcheckManager.h"
+#include "shell/commands/CommandIds.h"
+#include "tests/e2e/Journey.h"
+#include "tests/e2e/JourneyKeys.h"
+#include "tests/proofing/SpellFixtures.h"
+#include "tests/support/UiWindows.h"
+
+namespace mv::journey {
+namespace {
+
+// The journeys check with a small spellchecker of their own, in the journey's folder, for
+// the language the new document types in; the program's own come back afterwards.
+class Spelling : public TJourney {
+protected:
+    void SetUp() override {
+        TJourney::SetUp();
+        SavedHooks = SpellcheckHooks();
+        SavedOptions = Options.Spellcheck;
+    }
+    void TearDown() override {
+        TJourney::TearDown();
+        FreeSpellcheckGlobals();
+        SetSpellcheckHooks(SavedHooks);
+        Options.Spellcheck = SavedOptions;
+    }
+    void UseSpellchecker(uint32_t Language) {
+        const std::filesystem::path Home = PathOf("home");
+        proofing_test::WriteSpellchecker(Home, "journey", Language,
+                                         {"a", "and", "cat", "i", "saw", "the"});
+        FreeSpellcheckGlobals();
+        TSpellcheckHooks Hooks = SpellcheckHooks();
+        Hooks.HomeFolder = Home.string();
+        SetSpellcheckHooks(Hooks);
+        Options.Spellcheck.Systems = "journey.kvq";
+    }
+    // The dialog's answer for one misspelt word: its action, after checking the word shown.
+    TDialogAnswer OnWord(const std::string& Word, const std::string& Suggestion, int Action) {
+        return [=, this](platform::TComponent* Dialog) {
+            auto* Form = dynamic_cast<TSpellcheckForm*>(Dialog);
+            auto* Shown = dynamic_cast<platform::TWinControl*>(Dialog);
+            ASSERT_NE(Form, nullptr)
+                << "the Spellcheck dialog was expected for " << Word << ", not "
+                << (Shown ? test::WindowTexts(Shown) : std::string("?"));
+            EXPECT_EQ(Form->MisspeltWordEdt->Text(), Word);
+            if (!Suggestion.empty()) {
+                const int I = Form->SuggestLstBx->Items().IndexOf(Suggestion);
+                ASSERT_GE(I, 0) << Suggestion << " is not suggested for " << Word;
+                Form->SuggestLstBx->SetItemIndex(I);
+                Form->SuggestLstBx->OnClick(Form->SuggestLstBx);
+                EXPECT_EQ(Form->RplcWithEdt->Text(), Suggestion);
+            }
+            platform::TButton* Buttons[] = {Form->ChangeBtn,   Form->ChangeAllBtn,
+                                            Form->IgnoreBtn,   Form->IgnoreAllBtn,
+                                            Form->AddToLexBtn, Form->AddReplacementToLexBtn};
+            ClickOn(Buttons[Action]);
+        };
+    }
+
+    TSpellcheckHooks SavedHooks;
+    TSpellcheckOptions SavedOptions;
+};
+
+TEST_F(Spelling, ChangeOneIgnoreTheOtherThenUndo) {
+    Step("new document from the File menu", [&] { Menu(cmNewDocument); });
+    Step("type two misspellings", [&] { Type("I saw teh cat and a dogx"); });
+    const std::string Typed = Text(Doc());
+    UseSpellchecker(uint32_t(Doc().GetCurrentLanguage()));
+
+    Step("Spellcheck from the menu: Change one, Ignore the other", [&] {
+        AnswerDialogs({OnWord("teh", "the", TSpellcheckForm::aChange),
+                       OnWord("dogx", "", TSpellcheckForm::aIgnore),
+                       AnswerMessage(platform::VK_RETURN)});
+        Menu(cmSpellcheck);
+    });
+    EXPECT_EQ(Text(Doc()), "I saw the cat and a dogx");
+
+    Step("undo with Ctrl+Z", [&] { Key('Z', Ctrl); });
+    EXPECT_EQ(Text(Doc()), Typed);
+}
+
+} // namespace
+} // namespace mv::journey
