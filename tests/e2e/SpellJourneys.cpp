@@ -2,6 +2,7 @@
 // misspellings, one changed to a suggestion and one ignored, the change undone in one step.
 #include <filesystem>
 #include <string>
+#include <typeinfo>
 
 #include "document/Doc.h"
 #include "foundation/Options.h"
@@ -49,7 +50,9 @@ protected:
             auto* Shown = dynamic_cast<platform::TWinControl*>(Dialog);
             ASSERT_NE(Form, nullptr)
                 << "the Spellcheck dialog was expected for " << Word << ", not "
-                << (Shown ? test::WindowTexts(Shown) : std::string("?"));
+                << typeid(*Dialog).name() << " "
+                << (Shown ? test::WindowTitle(Shown) + ": " + test::WindowTexts(Shown)
+                          : std::string("?"));
             EXPECT_EQ(Form->MisspeltWordEdt->Text(), Word);
             if (!Suggestion.empty()) {
                 const int I = Form->SuggestLstBx->Items().IndexOf(Suggestion);
@@ -85,6 +88,32 @@ TEST_F(Spelling, ChangeOneIgnoreTheOtherThenUndo) {
 
     Step("undo with Ctrl+Z", [&] { Key('Z', Ctrl); });
     EXPECT_EQ(Text(Doc()), Typed);
+}
+
+TEST_F(Spelling, AWordAddedToANewUserDictionaryIsKnownAfterARestart) {
+    Step("new document from the File menu", [&] { Menu(cmNewDocument); });
+    Step("type an unknown word", [&] { Type("a dogx and a cat"); });
+    UseSpellchecker(uint32_t(Doc().GetCurrentLanguage()));
+    Step("Spellcheck: add the word to a new user dictionary", [&] {
+        AnswerDialogs({OnWord("dogx", "", TSpellcheckForm::aAddWord),
+                       AnswerMessage('Y'), // create a user dictionary
+                       AnswerMessage(platform::VK_RETURN)});
+        Menu(cmSpellcheck);
+    });
+    EXPECT_EQ(Text(Doc()), "a dogx and a cat");
+
+    // The program's end writes the dictionaries (the spellcheck manager goes with them); its
+    // next start registers the spellcheckers from the stored settings.
+    FreeSpellcheckGlobals();
+    Step("after the restart, a new document with the word", [&] {
+        Menu(cmNewDocument);
+        Type("the dogx and the cat");
+    });
+    Step("Spellcheck asks about nothing", [&] {
+        AnswerDialogs({AnswerMessage(platform::VK_RETURN)});
+        Menu(cmSpellcheck);
+    });
+    EXPECT_EQ(Text(Doc()), "the dogx and the cat");
 }
 
 } // namespace
