@@ -27,6 +27,7 @@
 #include "shell/MainServices.h"
 #include "shell/MainTimers.h"
 #include "shell/ProgramHosts.h"
+#include "shell/SpellingMenuHost.h"
 #include "shell/commands/CommandHandlers.h"
 #include "shell/commands/CommandManager.h"
 #include "shell/commands/WindowCommands.h"
@@ -72,6 +73,8 @@ public:
     TControlBoardHost Board;
     TProgramSpellcheckHost SpellcheckHost;
     TProgramBackgroundSpellcheck BackgroundSpellcheck;
+    // The document windows' spelling menu.
+    TProgramSpelling Spelling;
     // Steps of the progress display that the foundation's forms advance one at a time.
     int32_t ProgressDone = 0;
 };
@@ -169,6 +172,7 @@ void InstallShellHooks(TShellRoot& R) {
     // Copies offer HTML through the HTML writer's clipboard mode.
     Window.ClipboardHtml = &HtmlClipboardWriter();
     Window.Panels = &R.Board;
+    Window.Spelling = &R.Spelling;
     SetDocWindowServices(Window);
     // The main window's interface pass fills its place for the board; the board then serves
     // the side-panel role of the main window's services.

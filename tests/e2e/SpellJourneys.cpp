@@ -5,14 +5,17 @@
 #include <typeinfo>
 
 #include "document/Doc.h"
+#include "docwindow/DocForm.h"
 #include "foundation/Options.h"
 #include "panels/SpellcheckForm.h"
+#include "platform/ui/Menus.h"
 #include "platform/ui/StdCtrls.h"
 #include "proofing/SpellcheckManager.h"
 #include "shell/commands/CommandIds.h"
 #include "tests/e2e/Journey.h"
 #include "tests/e2e/JourneyKeys.h"
 #include "tests/proofing/SpellFixtures.h"
+#include "tests/support/UiInput.h"
 #include "tests/support/UiWindows.h"
 
 namespace mv::journey {
@@ -114,6 +117,33 @@ TEST_F(Spelling, AWordAddedToANewUserDictionaryIsKnownAfterARestart) {
         Menu(cmSpellcheck);
     });
     EXPECT_EQ(Text(Doc()), "the dogx and the cat");
+}
+
+TEST_F(Spelling, RightClickAMisspeltWordAndChooseASuggestion) {
+    Step("new document from the File menu", [&] { Menu(cmNewDocument); });
+    Step("type a misspelling", [&] { Type("I saw teh cat"); });
+    const std::string Typed = Text(Doc());
+    UseSpellchecker(uint32_t(Doc().GetCurrentLanguage()));
+    std::string Chosen;
+    Step("right-click the misspelt word and choose a suggestion", [&] {
+        AnswerDialogs({[&](platform::TComponent* Shown) {
+            auto* Menu = dynamic_cast<platform::TPopupMenu*>(Shown);
+            ASSERT_NE(Menu, nullptr) << "the spelling menu was expected";
+            // The suggestions come first, tagged -1, -2, ...
+            platform::TMenuItem* First = Menu->FindItemByTag(-1);
+            ASSERT_NE(First, nullptr) << "the spelling menu lists no suggestion";
+            Chosen = First->Caption();
+            Menu->CloseMenu();
+            First->Click();
+        }});
+        const TPoint At = PointAt(0, 7);
+        test::SendMouse(Form().View(), platform::mbRight, At.X, At.Y, {}, test::TMouseKind::Down);
+        test::SendMouse(Form().View(), platform::mbRight, At.X, At.Y, {}, test::TMouseKind::Up);
+    });
+    EXPECT_EQ(Chosen, "the");
+    EXPECT_EQ(Text(Doc()), "I saw the cat");
+    Step("undo with Ctrl+Z", [&] { Key('Z', Ctrl); });
+    EXPECT_EQ(Text(Doc()), Typed);
 }
 
 } // namespace

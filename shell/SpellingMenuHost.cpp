@@ -1,0 +1,86 @@
+#include "shell/SpellingMenuHost.h"
+
+#include <filesystem>
+
+#include "document/Doc.h"
+#include "document/Par.h"
+#include "proofing/DocumentSpellcheck.h"
+#include "proofing/SpellcheckManager.h"
+
+namespace mv {
+
+namespace {
+
+TSpellchecker* CheckerOf(const TWordCheck& W) {
+    return W.Misspelt.empty() ? nullptr
+                              : GetSpellcheckManager().GetSpellchecker(uint32_t(W.Language), true);
+}
+
+} // namespace
+
+bool TProgramSpelling::CheckWordAtCaret(TDoc& Doc, TWordCheck& Result) {
+    Result = TWordCheck{};
+    if (Doc.ParCount() == 0) return false;
+    TSpellcheckManager& M = GetSpellcheckManager();
+    TCheckSpan Span;
+    int32_t Lang = 0;
+    M.FindWordAt(Doc, Doc.Caret, Span, Lang);
+    if (Span.Count <= 0 && Doc.Caret.Char > 0) {
+        // Just behind a word: the word before the separators the caret follows.
+        TDocPos Before = Doc.Caret;
+        const TPar& P = Doc.Par(Before.Par);
+        while (Before.Char > 0 && Before.Char <= P.CharCount() &&
+               (P.Chars.Data[Before.Char - 1] == ' ' || P.Chars.Data[Before.Char - 1] == '\t'))
+            --Before.Char;
+        if (Before.Char != Doc.Caret.Char) M.FindWordAt(Doc, Before, Span, Lang);
+    }
+    if (Span.Count <= 0 || Span.Skip) return false;
+    MakeRange(Span.Pos.Par, Span.Pos.Char, Span.Pos.Par, Span.Pos.Char + Span.Count, Result.Range);
+    Result.Language = Lang;
+    Doc.GetSpanText(Span, Result.Misspelt);
+    if (Result.Misspelt.empty()) return false;
+    TSpellchecker* SC = M.GetSpellchecker(uint32_t(Lang), true);
+    if (!SC) {
+        Result.NoSpellchecker = true;
+    } else {
+        TSuggestionList S;
+        int R = SC->CheckWord(Result.Misspelt, uint32_t(Lang), true, &S);
+        if (R == SpellWrong) {
+            const TPar& P = Doc.Par(Span.Pos.Par);
+            const std::string_view Text(reinterpret_cast<const char*>(P.Chars.Data),
+                                        size_t(P.CharCount()));
+            R = SC->ContextCheck(Text, size_t(Span.Pos.Char), size_t(Span.Count), uint32_t(Lang),
+                                 &S);
+        }
+        Result.Wrong = R != SpellCorrect;
+        Result.Suggestions = S.Items;
+        for (const TSpellchecker::TLexiconEntry& E : SC->EditableLexicons())
+            Result.Dictionaries.push_back(std::filesystem::path(E.Name).filename().string());
+    }
+    return true;
+}
+
+void TProgramSpelling::SpellingMenuChoice(TDoc& Doc, const TWordCheck& W, int Action,
+                                          int32_t Value) {
+    TSpellchecker* SC = CheckerOf(W);
+    switch (Action) {
+    case smReplace:
+        if (Value < 0 || size_t(Value) >= W.Suggestions.size()) return;
+        Doc.SetSelection(W.Range.From.Par, W.Range.From.Char, W.Range.To.Par, W.Range.To.Char, 0);
+        RunDocumentSpellcheck(Doc, smReplaceWord, nullptr, &W.Suggestions[size_t(Value)]);
+        break;
+    case smAddToDictionary:
+        if (SC)
+            SC->AddToDictionary(W.Doubled ? W.DoubledText : W.Misspelt,
+                                SC->EditableLexicons().empty() ? -1 : Value);
+        break;
+    case smEditDictionary:
+        if (SC) SC->EditDictionary(SC->EditableLexicons().empty() ? -1 : Value);
+        break;
+    default:
+        // Autocorrect entries and the language of the word come with their own dialogs.
+        break;
+    }
+}
+
+} // namespace mv
