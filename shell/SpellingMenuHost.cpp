@@ -1,11 +1,13 @@
 #include "shell/SpellingMenuHost.h"
 
+#include <algorithm>
 #include <filesystem>
 
 #include "document/Doc.h"
 #include "document/Par.h"
 #include "proofing/DocumentSpellcheck.h"
 #include "proofing/SpellcheckManager.h"
+#include "shell/commands/CommandIds.h"
 
 namespace mv {
 
@@ -16,10 +18,45 @@ TSpellchecker* CheckerOf(const TWordCheck& W) {
                               : GetSpellcheckManager().GetSpellchecker(uint32_t(W.Language), true);
 }
 
+TWordCheck& LastChecked() {
+    static TWordCheck W;
+    return W;
+}
+
+// The user dictionary the commands add to: the current one, or -1 for a new one.
+int UserDictionaryIndex(const TSpellchecker& SC) {
+    const int Count = int(SC.EditableLexicons().size());
+    return Count == 0 ? -1 : std::clamp(SC.CurrentUserDictionary, 0, Count - 1);
+}
+
 } // namespace
+
+const TWordCheck& WordUnderCheck() {
+    return LastChecked();
+}
+
+bool RunSpellingCommand(int32_t Command) {
+    const TWordCheck& W = LastChecked();
+    TSpellchecker* SC = CheckerOf(W);
+    const std::string Word = W.Doubled ? W.DoubledText : W.Misspelt;
+    switch (Command) {
+    case cmSpellIgnoreAll:
+        if (SC) SC->IgnoreWord(Word);
+        return true;
+    case cmSpellAddToDictionary:
+        if (SC) SC->AddToDictionary(Word, UserDictionaryIndex(*SC));
+        return true;
+    case cmSpellEditDictionary:
+        if (SC) SC->EditDictionary(UserDictionaryIndex(*SC));
+        return true;
+    default:
+        return false;
+    }
+}
 
 bool TProgramSpelling::CheckWordAtCaret(TDoc& Doc, TWordCheck& Result) {
     Result = TWordCheck{};
+    LastChecked() = TWordCheck{};
     if (Doc.ParCount() == 0) return false;
     TSpellcheckManager& M = GetSpellcheckManager();
     TCheckSpan Span;
@@ -57,6 +94,7 @@ bool TProgramSpelling::CheckWordAtCaret(TDoc& Doc, TWordCheck& Result) {
         for (const TSpellchecker::TLexiconEntry& E : SC->EditableLexicons())
             Result.Dictionaries.push_back(std::filesystem::path(E.Name).filename().string());
     }
+    LastChecked() = Result;
     return true;
 }
 

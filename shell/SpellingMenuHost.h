@@ -7,6 +7,15 @@
 
 namespace mv {
 
+// The word last checked at the caret for the spelling menu (the spellcheck manager's misspelt
+// word at the caret): the word the spelling commands act on. Empty Misspelt: none.
+const TWordCheck& WordUnderCheck();
+
+// The spelling commands on the word under check: 813 Ignore All, 816 Add to Dictionary (the
+// current user dictionary, a new one when there is none), 817 Edit Dictionary. False for
+// another command.
+bool RunSpellingCommand(int32_t Command);
+
 class TProgramSpelling : public TDocWindowSpelling {
 public:
     bool CheckWordAtCaret(TDoc& Doc, TWordCheck& Result) override;

@@ -30,6 +30,7 @@
 #include "shell/DocDispatcher.h"
 #include "shell/HotKeys.h"
 #include "shell/MainServices.h"
+#include "shell/SpellingMenuHost.h"
 #include "shell/commands/CommandHandlers.h"
 #include "shell/commands/CommandParams.h"
 
@@ -111,10 +112,7 @@ bool IsUnavailable(int32_t Command) {
     case cmCustomizeStatusBar:            // status-bar dialog
     case cmFileAssociations:              // file associations
     case cmCreatePersonalSettings:        // personal settings
-    case cmSpellIgnoreAll:                // the spellcheck manager and its dialogs
-    case cmSpellClearIgnored:             //
-    case cmSpellAddToDictionary:          //
-    case cmSpellEditDictionary:           //
+    case cmSpellClearIgnored:             // the spellcheck manager and its dialogs
     case cmSpellMoreAutocorrect:          //
     case cmSpellcheckFromWord:            //
     case cmSpellMoreOptions:              //
@@ -334,6 +332,10 @@ bool TFileCommands::Run(TCommandManager& Manager, int32_t Command, TDoc* Doc) {
         return true;
     case cmSpellcheckAsYouType:
         return SpellAsYouTypeCommand();
+    case cmSpellIgnoreAll:
+    case cmSpellAddToDictionary:
+    case cmSpellEditDictionary:
+        return Doc && RunSpellingCommand(Command);
     case cmUnderlineMisspellings:
         Options.Spellcheck.Flags2 ^= UnderlineMisspellingsBit;
         GetDocDispatcher().RefreshAllDocWindows();

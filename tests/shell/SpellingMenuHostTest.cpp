@@ -9,6 +9,7 @@
 #include "foundation/Options.h"
 #include "proofing/SpellcheckManager.h"
 #include "shell/SpellingMenuHost.h"
+#include "shell/commands/CommandIds.h"
 #include "tests/document/Fakes.h"
 #include "tests/proofing/SpellFixtures.h"
 #include "tests/support/TestSupport.h"
@@ -100,6 +101,21 @@ TEST_F(SpellingMenuHostTest, AddToDictionaryMakesTheWordKnown) {
     const TWordCheck After = CheckAt(9);
     EXPECT_FALSE(After.Wrong);
     EXPECT_EQ(After.Dictionaries.size(), 1u);
+}
+
+TEST_F(SpellingMenuHostTest, SpellingCommandsActOnTheWordUnderCheck) {
+    // Ignore All: known for the session, in no dictionary.
+    ASSERT_TRUE(CheckAt(16).Wrong);
+    EXPECT_EQ(WordUnderCheck().Misspelt, "teh");
+    EXPECT_TRUE(RunSpellingCommand(cmSpellIgnoreAll));
+    EXPECT_FALSE(CheckAt(16).Wrong);
+    EXPECT_TRUE(CheckAt(16).Dictionaries.empty());
+    // Add to Dictionary: a new user dictionary holds it.
+    ASSERT_TRUE(CheckAt(9).Wrong);
+    EXPECT_TRUE(RunSpellingCommand(cmSpellAddToDictionary));
+    EXPECT_FALSE(CheckAt(9).Wrong);
+    EXPECT_EQ(CheckAt(9).Dictionaries.size(), 1u);
+    EXPECT_FALSE(RunSpellingCommand(cmSpellcheck));
 }
 
 } // namespace
