@@ -5,6 +5,7 @@
 
 #include "document/Doc.h"
 #include "document/Par.h"
+#include "foundation/Options.h"
 #include "proofing/DocumentSpellcheck.h"
 #include "proofing/SpellcheckManager.h"
 #include "shell/commands/CommandIds.h"
@@ -54,6 +55,18 @@ bool RunSpellingCommand(int32_t Command) {
     }
 }
 
+bool SelectDoubledWord(TDoc& Doc) {
+    const TWordCheck& W = LastChecked();
+    if (!W.Doubled || W.Range.From.Par != W.Range.To.Par || W.Range.To.Par >= Doc.ParCount())
+        return false;
+    const int32_t Second = int32_t(W.DoubledText.size() - W.Misspelt.size());
+    const int32_t From = W.Range.To.Char - Second;
+    if (From < 0 || W.Range.To.Char > Doc.Par(W.Range.To.Par).CharCount()) return false;
+    Doc.SetSelection(W.Range.To.Par, From, W.Range.To.Par, W.Range.To.Char, 0);
+    LastChecked() = TWordCheck{};
+    return true;
+}
+
 bool TProgramSpelling::CheckWordAtCaret(TDoc& Doc, TWordCheck& Result) {
     Result = TWordCheck{};
     LastChecked() = TWordCheck{};
@@ -90,6 +103,25 @@ bool TProgramSpelling::CheckWordAtCaret(TDoc& Doc, TWordCheck& Result) {
                                  &S);
         }
         Result.Wrong = R != SpellCorrect;
+        if (!Result.Wrong && (Options.Spellcheck.Flags2 & spReportDoubled)) {
+            // The word and the same word before it, separated by blanks only.
+            const TPar& P = Doc.Par(Span.Pos.Par);
+            const std::string_view Text(reinterpret_cast<const char*>(P.Chars.Data),
+                                        size_t(P.CharCount()));
+            const std::string Pair =
+                SC->DoubledWord(Text, size_t(Span.Pos.Char), size_t(Span.Count));
+            if (!Pair.empty()) {
+                int Q = SpellWrong;
+                SC->CheckAndSuggest(Pair, uint32_t(Lang), Q, nullptr);
+                const size_t PairStart = size_t(Span.Pos.Char + Span.Count) - Pair.size();
+                if (Q == SpellWrong)
+                    Q = SC->ContextCheck(Text, PairStart, Pair.size(), uint32_t(Lang), nullptr);
+                if (Q == SpellWrong) {
+                    Result.Wrong = Result.Doubled = true;
+                    Result.DoubledText = Pair;
+                }
+            }
+        }
         Result.Suggestions = S.Items;
         for (const TSpellchecker::TLexiconEntry& E : SC->EditableLexicons())
             Result.Dictionaries.push_back(std::filesystem::path(E.Name).filename().string());

@@ -15,6 +15,9 @@ const TWordCheck& WordUnderCheck();
 // current user dictionary, a new one when there is none), 817 Edit Dictionary. False for
 // another command.
 bool RunSpellingCommand(int32_t Command);
+// Delete Doubled Word (840): selects the second word of the doubled pair under check with the
+// blanks before it; false when the word under check is no doubled word of Doc.
+bool SelectDoubledWord(TDoc& Doc);
 
 class TProgramSpelling : public TDocWindowSpelling {
 public:

@@ -116,7 +116,6 @@ bool IsUnavailable(int32_t Command) {
     case cmSpellMoreAutocorrect:          //
     case cmSpellcheckFromWord:            //
     case cmSpellMoreOptions:              //
-    case cmDeleteDoubledWord:             //
     case cmShowNextMisspelling:           //
     case cmAutoCorrect:                   // autocorrect
     case cmAutocorrectOptions:            //
@@ -336,6 +335,9 @@ bool TFileCommands::Run(TCommandManager& Manager, int32_t Command, TDoc* Doc) {
     case cmSpellAddToDictionary:
     case cmSpellEditDictionary:
         return Doc && RunSpellingCommand(Command);
+    case cmDeleteDoubledWord:
+        if (Doc && SelectDoubledWord(*Doc)) Manager.Execute(cmDelete);
+        return true;
     case cmUnderlineMisspellings:
         Options.Spellcheck.Flags2 ^= UnderlineMisspellingsBit;
         GetDocDispatcher().RefreshAllDocWindows();

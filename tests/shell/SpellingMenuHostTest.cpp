@@ -118,5 +118,21 @@ TEST_F(SpellingMenuHostTest, SpellingCommandsActOnTheWordUnderCheck) {
     EXPECT_FALSE(RunSpellingCommand(cmSpellcheck));
 }
 
+TEST_F(SpellingMenuHostTest, ADoubledWordIsFoundWithTheOptionAndSelectedForDeletion) {
+    test::SetPlainBody(*Doc, std::vector<std::string>{"the cat cat sat"});
+    EXPECT_FALSE(CheckAt(9).Wrong); // reported only with the option
+    Options.Spellcheck.Flags2 |= spReportDoubled;
+    const TWordCheck W = CheckAt(9);
+    EXPECT_TRUE(W.Doubled);
+    EXPECT_EQ(W.DoubledText, "cat cat");
+    EXPECT_EQ(W.Range.From.Char, 8);
+    // The blank and the second word are selected for Delete (3200): "the cat sat" remains.
+    ASSERT_TRUE(SelectDoubledWord(*Doc));
+    ASSERT_TRUE(Doc->HasSingleSelection());
+    EXPECT_EQ(Doc->Selection->First()->From.Char, 7);
+    EXPECT_EQ(Doc->Selection->First()->To.Char, 11);
+    EXPECT_FALSE(SelectDoubledWord(*Doc)); // the word under check is used up
+}
+
 } // namespace
 } // namespace mv::spelling_menu_test
