@@ -171,6 +171,8 @@ public:
     bool AddToDictionary(std::string Word, int Index);
     bool EditDictionary(int Index);
     void IgnoreWord(std::string Word);
+    // Empties the session ignore list (Clear Ignored Words); the words are checked anew.
+    void ClearIgnoredWords();
     // The replace-all list of the spellcheck dialog: Word is then replaced by Replacement.
     void AddReplaceAll(const std::string& Word, const std::string& Replacement);
     // Empties the replace-all list (at the end of every interactive run).

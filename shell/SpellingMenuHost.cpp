@@ -36,7 +36,7 @@ const TWordCheck& WordUnderCheck() {
     return LastChecked();
 }
 
-bool RunSpellingCommand(int32_t Command) {
+bool RunSpellingCommand(int32_t Command, TDoc* Doc) {
     const TWordCheck& W = LastChecked();
     TSpellchecker* SC = CheckerOf(W);
     const std::string Word = W.Doubled ? W.DoubledText : W.Misspelt;
@@ -44,6 +44,12 @@ bool RunSpellingCommand(int32_t Command) {
     case cmSpellIgnoreAll:
         if (SC) SC->IgnoreWord(Word);
         return true;
+    case cmSpellClearIgnored: {
+        const int32_t Lang = !W.Misspelt.empty() ? W.Language : Doc ? Doc->GetCurrentLanguage() : 0;
+        if (TSpellchecker* Current = GetSpellcheckManager().GetSpellchecker(uint32_t(Lang), true))
+            Current->ClearIgnoredWords();
+        return true;
+    }
     case cmSpellAddToDictionary:
         if (SC) SC->AddToDictionary(Word, UserDictionaryIndex(*SC));
         return true;

@@ -11,10 +11,11 @@ namespace mv {
 // word at the caret): the word the spelling commands act on. Empty Misspelt: none.
 const TWordCheck& WordUnderCheck();
 
-// The spelling commands on the word under check: 813 Ignore All, 816 Add to Dictionary (the
+// The spelling commands on the word under check: 813 Ignore All, 814 Clear Ignored Words (of
+// the spellchecker of the word, else of Doc's typing language), 816 Add to Dictionary (the
 // current user dictionary, a new one when there is none), 817 Edit Dictionary. False for
 // another command.
-bool RunSpellingCommand(int32_t Command);
+bool RunSpellingCommand(int32_t Command, TDoc* Doc = nullptr);
 // Delete Doubled Word (840): selects the second word of the doubled pair under check with the
 // blanks before it; false when the word under check is no doubled word of Doc.
 bool SelectDoubledWord(TDoc& Doc);

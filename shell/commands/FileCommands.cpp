@@ -112,8 +112,7 @@ bool IsUnavailable(int32_t Command) {
     case cmCustomizeStatusBar:            // status-bar dialog
     case cmFileAssociations:              // file associations
     case cmCreatePersonalSettings:        // personal settings
-    case cmSpellClearIgnored:             // the spellcheck manager and its dialogs
-    case cmSpellMoreAutocorrect:          //
+    case cmSpellMoreAutocorrect:          // the spellcheck manager and its dialogs
     case cmSpellcheckFromWord:            //
     case cmSpellMoreOptions:              //
     case cmShowNextMisspelling:           //
@@ -332,9 +331,10 @@ bool TFileCommands::Run(TCommandManager& Manager, int32_t Command, TDoc* Doc) {
     case cmSpellcheckAsYouType:
         return SpellAsYouTypeCommand();
     case cmSpellIgnoreAll:
+    case cmSpellClearIgnored:
     case cmSpellAddToDictionary:
     case cmSpellEditDictionary:
-        return Doc && RunSpellingCommand(Command);
+        return Doc && RunSpellingCommand(Command, Doc);
     case cmDeleteDoubledWord:
         if (Doc && SelectDoubledWord(*Doc)) Manager.Execute(cmDelete);
         return true;

@@ -110,6 +110,10 @@ TEST_F(SpellingMenuHostTest, SpellingCommandsActOnTheWordUnderCheck) {
     EXPECT_TRUE(RunSpellingCommand(cmSpellIgnoreAll));
     EXPECT_FALSE(CheckAt(16).Wrong);
     EXPECT_TRUE(CheckAt(16).Dictionaries.empty());
+    // Clear Ignored Words: asked about again.
+    EXPECT_TRUE(RunSpellingCommand(cmSpellClearIgnored, Doc.get()));
+    EXPECT_TRUE(CheckAt(16).Wrong);
+    EXPECT_TRUE(RunSpellingCommand(cmSpellIgnoreAll));
     // Add to Dictionary: a new user dictionary holds it.
     ASSERT_TRUE(CheckAt(9).Wrong);
     EXPECT_TRUE(RunSpellingCommand(cmSpellAddToDictionary));
