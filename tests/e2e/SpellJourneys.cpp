@@ -37,14 +37,8 @@ protected:
         Options.Spellcheck = SavedOptions;
     }
     void UseSpellchecker(uint32_t Language) {
-        const std::filesystem::path Home = PathOf("home");
-        proofing_test::WriteSpellchecker(Home, "journey", Language,
-                                         {"a", "and", "cat", "i", "saw", "the"});
-        FreeSpellcheckGlobals();
-        TSpellcheckHooks Hooks = SpellcheckHooks();
-        Hooks.HomeFolder = Home.string();
-        SetSpellcheckHooks(Hooks);
-        Options.Spellcheck.Systems = "journey.kvq";
+        proofing_test::UseSpellchecker(PathOf("home"), Language,
+                                       {"a", "and", "cat", "i", "saw", "the"}, "journey");
     }
     // The dialog's answer for one misspelt word: its action, after checking the word shown.
     TDialogAnswer OnWord(const std::string& Word, const std::string& Suggestion, int Action) {

@@ -23,14 +23,8 @@ constexpr uint32_t English = 1033;
 class SpellMarksPaintTest : public test::WindowFixture {
 protected:
     SpellMarksPaintTest() : SavedSpellHooks(SpellcheckHooks()) {
-        FreeSpellcheckGlobals();
-        TSpellcheckHooks Hooks;
-        Hooks.HomeFolder = Home.path().string();
-        Hooks.UserDataFolder = (Home / "data").string();
-        SetSpellcheckHooks(Hooks);
-        proofing_test::WriteSpellchecker(Home.path(), "en", English,
-                                         {"a", "cat", "i", "on", "saw", "the", "mat"});
-        Options.Spellcheck.Systems = "en.kvq";
+        proofing_test::UseSpellchecker(Home.path(), English,
+                                       {"a", "cat", "i", "on", "saw", "the", "mat"});
         Options.Spellcheck.Flags2 = spCaseRule | spIgnoreAddresses | spAsYouType | spUnderline;
         TDocumentHooks H = DocumentHooks();
         H.Proofing = &SpellcheckDocServices();

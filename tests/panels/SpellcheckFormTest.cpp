@@ -39,14 +39,8 @@ protected:
         Options.Spellcheck = TSpellcheckOptions{};
         Options.Spellcheck.Flags2 = spCaseRule | spIgnoreAddresses;
         SavedHooks = SpellcheckHooks();
-        FreeSpellcheckGlobals();
-        TSpellcheckHooks Hooks = SavedHooks;
-        Hooks.HomeFolder = Home.path().string();
-        Hooks.UserDataFolder = (Home / "data").string();
-        SetSpellcheckHooks(Hooks);
-        proofing_test::WriteSpellchecker(Home.path(), "en", English,
-                                         {"a", "and", "cat", "dog", "i", "saw", "the"});
-        Options.Spellcheck.Systems = "en.kvq";
+        proofing_test::UseSpellchecker(Home.path(), English,
+                                       {"a", "and", "cat", "dog", "i", "saw", "the"});
         SetSpellcheckDialog(ShowSpellcheckDialog);
     }
     void TearDown() override {

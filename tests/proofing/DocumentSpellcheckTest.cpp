@@ -35,14 +35,10 @@ protected:
         DefaultCharFormat.Language = English;
         Options.Spellcheck = TSpellcheckOptions{};
         Options.Spellcheck.Flags2 = spCaseRule | spIgnoreAddresses;
-        TSpellcheckHooks Hooks;
-        Hooks.HomeFolder = Home.path().string();
-        Hooks.UserDataFolder = (Home / "data").string();
-        SetSpellcheckHooks(Hooks);
-        proofing_test::WriteSpellchecker(
-            Home.path(), "en", English,
+        SetSpellcheckHooks(TSpellcheckHooks{});
+        proofing_test::UseSpellchecker(
+            Home.path(), English,
             {"a", "and", "cat", "dog", "mat", "on", "sat", "the", "then", "went", "home", "ran"});
-        Options.Spellcheck.Systems = "en.kvq";
     }
     void TearDown() override {
         SetSpellcheckDialog(nullptr);

@@ -28,14 +28,8 @@ protected:
         DefaultCharFormat.Language = English;
         Options.Spellcheck = TSpellcheckOptions{};
         Options.Spellcheck.Flags2 = spCaseRule | spIgnoreAddresses;
-        FreeSpellcheckGlobals();
-        TSpellcheckHooks Hooks;
-        Hooks.HomeFolder = Home.path().string();
-        Hooks.UserDataFolder = (Home / "data").string();
-        SetSpellcheckHooks(Hooks);
-        proofing_test::WriteSpellchecker(Home.path(), "en", English,
-                                         {"a", "cat", "on", "sat", "the", "mat"});
-        Options.Spellcheck.Systems = "en.kvq";
+        proofing_test::UseSpellchecker(Home.path(), English,
+                                       {"a", "cat", "on", "sat", "the", "mat"});
         Doc = std::make_unique<TDoc>(false);
         test::SetPlainBody(*Doc, std::vector<std::string>{"the cat szat on teh mat"});
     }
