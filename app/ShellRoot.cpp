@@ -1,6 +1,7 @@
 #include "app/ShellRoot.h"
 
 #include "app/CompletionSource.h"
+#include "document/Doc.h"
 #include "document/Hooks.h"
 #include "docwindow/Hooks.h"
 #include "files/Hooks.h"
@@ -15,17 +16,21 @@
 #include "panels/PageNumFrm.h"
 #include "panels/PanelCommands.h"
 #include "panels/ProofingDialogs.h"
+#include "panels/SpellcheckForm.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/KeyState.h"
 #include "platform/ui/Keys.h"
+#include "proofing/DocumentSpellcheck.h"
 #include "shell/DocDispatcher.h"
 #include "shell/DocDispatcherHosts.h"
 #include "shell/HotKeys.h"
 #include "shell/Instance.h"
 #include "shell/MainForm.h"
 #include "shell/MainServices.h"
+#include "shell/MainTimers.h"
 #include "shell/ProgramHosts.h"
+#include "shell/SpellingMenuHost.h"
 #include "shell/commands/CommandHandlers.h"
 #include "shell/commands/CommandManager.h"
 #include "shell/commands/WindowCommands.h"
@@ -37,6 +42,26 @@ namespace mv {
 class TPanelsShellServices : public TProgramShellServices {
 public:
     void CloseOverusedWordsWindow() override { HideOverusedWordsWindow(); }
+};
+
+// What the spellcheck manager asks of the open documents: a changed dictionary restarts
+// their background checks, and the active document repaints its marks.
+class TProgramSpellcheckHost : public TSpellcheckHost {
+public:
+    void RestartBackgroundChecks() override {
+        for (const auto& Doc : GetDocDispatcher().Docs)
+            if (Doc && Doc->SpellState != 1) Doc->RestartBackgroundSpellcheck();
+    }
+    void RefreshSpellingMarks() override {
+        if (TDoc* Doc = GetActiveDoc()) Doc->RefreshSpellingMarks();
+    }
+};
+
+// The spellcheck timer's step: one background call on the active document.
+class TProgramBackgroundSpellcheck : public TBackgroundSpellcheck {
+public:
+    bool Checking(TDoc& Doc) override { return BackgroundSpellcheckRunning(Doc); }
+    void Step(TDoc& Doc) override { BackgroundSpellcheckStep(Doc); }
 };
 
 // The objects behind the shell's interface hooks, owned for the run.
@@ -56,6 +81,10 @@ public:
     TPanelUserPrompts UserPrompts;
     // The control board: the side panels of the main window and of the document windows.
     TControlBoardHost Board;
+    TProgramSpellcheckHost SpellcheckHost;
+    TProgramBackgroundSpellcheck BackgroundSpellcheck;
+    // The document windows' spelling menu.
+    TProgramSpelling Spelling;
     // Steps of the progress display that the foundation's forms advance one at a time.
     int32_t ProgressDone = 0;
 };
@@ -160,6 +189,7 @@ void InstallShellHooks(TShellRoot& R) {
     Window.ClipboardHtml = &HtmlClipboardWriter();
     Window.Panels = &R.Board;
     Window.Completion = &CompletionSource(); // word completion of the spellcheckers' lists
+    Window.Spelling = &R.Spelling;
     SetDocWindowServices(Window);
     // The main window's interface pass fills its place for the board; the board then serves
     // the side-panel role of the main window's services.
@@ -171,6 +201,14 @@ void InstallShellHooks(TShellRoot& R) {
         }
         R.Board.Update(Place, Wanted);
     });
+
+    // The document spellcheck: its dialog, the timer's background step and the host the
+    // spellcheck manager reports dictionary changes to.
+    TSpellcheckHooks Spell = SpellcheckHooks();
+    Spell.Host = &R.SpellcheckHost;
+    SetSpellcheckHooks(Spell);
+    SetBackgroundSpellcheck(&R.BackgroundSpellcheck);
+    SetSpellcheckDialog(ShowSpellcheckDialog);
 
     TFoundationHooks F = FoundationHooks();
     F.MsgDlgHost = &R.MsgDlgHost;
@@ -242,6 +280,13 @@ void FreeShellRoot(TShellRoot* Root) {
     // The symbol window lives until the program ends (its face and character are kept).
     FreeInsertSymbolWindow();
     SetControlBoardUpdater({});
+    SetBackgroundSpellcheck(nullptr);
+    SetSpellcheckDialog(nullptr);
+    TSpellcheckHooks Spell = SpellcheckHooks();
+    if (Spell.Host == &Root->SpellcheckHost) {
+        Spell.Host = nullptr;
+        SetSpellcheckHooks(Spell);
+    }
     // The managers go with their references to the hosts.
     FreeCommandManager();
     DoneHotKeyManager();

@@ -177,6 +177,8 @@ public:
     // and what is marked painted at once.
     virtual platform::TDeviceContext* Canvas() { return nullptr; }
     virtual void ScrollContents(int32_t /*Dx*/, int32_t /*Dy*/) {}
+    // Marks a rectangle of the window for the next paint, which paints it from the pages.
+    virtual void InvalidateView(const TRect& /*R*/) {}
     virtual void UpdateNow() {}
     virtual void RefreshRulers() {}
     virtual void RefreshHorizontalRuler() {}

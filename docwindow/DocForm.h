@@ -208,7 +208,7 @@ public:
     // The page view control (covers the client area; rulers and scroll bars lie over it).
     platform::TCustomControl* View() const { return FView; }
     // Marks a client rectangle of the view for painting by the document at the next paint.
-    void InvalidateView(const TRect& R);
+    void InvalidateView(const TRect& R) override;
     // The view control's events (the view forwards them here).
     void ViewPaint();
     void ViewEnter();

@@ -246,6 +246,18 @@ public:
     // Repaints the line holding Pos onto the window; hides the caret first when it shows
     // (CaretShown becomes false) and the line's band meets it.
     void PaintLineAt(bool& CaretShown, const TDocPos& Pos);
+    // Marks the band of the line holding Pos for the window's next paint (when visible), so
+    // that a change the line shows (its spell marks) is painted by the paint pass.
+    void InvalidateLineAt(const TDocPos& Pos);
+    // Where the line holding Pos shows: its page, its band in page-view coordinates and on
+    // the window, and the offset between the two. False when it is not laid out on a page or
+    // not in view.
+    struct TLineBand {
+        TPage* Page = nullptr;
+        TRect InPage, OnWindow;
+        int32_t Dx = 0, Dy = 0;
+    };
+    bool LineBand(const TDocPos& Pos, TLineBand& Band) const;
     // The page's rectangle (widened for frame and shadow in page view) meets R.
     bool IsPageInRect(int32_t PageIndex, const TRect& R) const;
     // The index of a page of this document (-1 for none or a page not in the list).

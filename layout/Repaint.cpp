@@ -335,19 +335,17 @@ void TDocLayout::PaintPage(int32_t PageIndex, int32_t FromPar) {
     Doc.SetFlag(dfPainted);
 }
 
-void TDocLayout::PaintLineAt(bool& CaretShown, const TDocPos& Pos) {
-    if (Pos.Par < 0 || Pos.Par >= Doc.ParCount()) return;
+bool TDocLayout::LineBand(const TDocPos& Pos, TLineBand& Band) const {
+    if (Pos.Par < 0 || Pos.Par >= Doc.ParCount()) return false;
     TPar& P = Doc.Par(Pos.Par);
-    if (P.Lines.empty()) return;
+    if (P.Lines.empty()) return false;
     const int32_t LineIndex =
         Pos.Line >= 0 && Pos.Line < P.LineCount() ? Pos.Line : P.FindLine(Pos.Char, 0, false);
     TLine& L = *P.Lines[size_t(LineIndex)];
-    if (!L.Page) return;
+    if (!L.Page) return false;
     TPage& Page = *L.Page;
     const TRect View = VisibleRect();
-    if (!IsPageInRect(PageNumberOf(&Page), View)) return;
-    TDocWindow* Window = Doc.Window();
-    if (Window) Window->HideTransientMarks();
+    if (!IsPageInRect(PageNumberOf(&Page), View)) return false;
 
     // The last full-width line of a page without footer is painted 15 % taller when its
     // content reaches below its box, so that what overhangs is not cut off.
@@ -357,32 +355,50 @@ void TDocLayout::PaintLineAt(bool& CaretShown, const TDocPos& Pos) {
     int32_t H = PaintHeight(L);
     if (Taller) H += H * 15 / 100;
     const TRect& PR = Page.ScreenRect;
-    const TRect Band{PR.Left, PR.Top + ZoomY(L.Top), PR.Right, PR.Top + ZoomY(L.Top) + H + 1};
-    if (!Meets(Band, View)) return;
+    Band.Page = &Page;
+    Band.InPage = TRect{PR.Left, PR.Top + ZoomY(L.Top), PR.Right, PR.Top + ZoomY(L.Top) + H + 1};
+    if (!Meets(Band.InPage, View)) return false;
+    const TRect Client = ClientRect();
+    Band.Dx = Client.Left - ScrollPos.X;
+    Band.Dy = Client.Top - ScrollPos.Y;
+    const TRect& B = Band.InPage;
+    Band.OnWindow = TRect{B.Left + Band.Dx, B.Top + Band.Dy, B.Right + Band.Dx, B.Bottom + Band.Dy};
+    return true;
+}
+
+void TDocLayout::PaintLineAt(bool& CaretShown, const TDocPos& Pos) {
+    TLineBand Band;
+    if (!LineBand(Pos, Band)) return;
+    TDocWindow* Window = Doc.Window();
+    if (Window) Window->HideTransientMarks();
     if (CaretShown) {
         TRect Caret;
         GetCaretRect(Caret);
-        if (Meets(Caret, Band)) {
+        if (Meets(Caret, Band.InPage)) {
             if (Window) Window->HideDocCaret();
             CaretShown = false;
         }
     }
     platform::TDeviceContext* DC = Window ? Window->Canvas() : nullptr;
     if (!DC) return;
-    const TRect Client = ClientRect();
-    const int32_t Dx = Client.Left - ScrollPos.X, Dy = Client.Top - ScrollPos.Y;
-    const TRect OnWindow{Band.Left + Dx, Band.Top + Dy, Band.Right + Dx, Band.Bottom + Dy};
+    const TRect& PR = Band.Page->ScreenRect;
     // The page's painter draws the line: with the invalid region narrowed to the band it
     // paints just the lines that meet the band, at the places (column, overhang) it gives them.
     const TRect KeptInvalid = InvalidRegion;
-    InvalidRegion = OnWindow;
+    InvalidRegion = Band.OnWindow;
     const int Saved = DC->SaveDC();
-    DC->IntersectClipRect(OnWindow);
-    Page.Paint(*DC, PR.Left + Dx, Pos.Par, PR.Top + Dy);
+    DC->IntersectClipRect(Band.OnWindow);
+    Band.Page->Paint(*DC, PR.Left + Band.Dx, Pos.Par, PR.Top + Band.Dy);
     DC->RestoreDC(Saved);
     InvalidRegion = KeptInvalid;
     DC->Flush();
     Doc.SetFlag(dfPainted);
+}
+
+void TDocLayout::InvalidateLineAt(const TDocPos& Pos) {
+    TLineBand Band;
+    TDocWindow* Window = Doc.Window();
+    if (Window && LineBand(Pos, Band)) Window->InvalidateView(Band.OnWindow);
 }
 
 } // namespace mv

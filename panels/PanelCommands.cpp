@@ -20,6 +20,7 @@
 #include "panels/PageNumFrm.h"
 #include "panels/ParFormatForm.h"
 #include "panels/ScaleFont.h"
+#include "panels/SpellcheckForm.h"
 #include "panels/StyleListForm.h"
 #include "panels/ThesaurusForm.h"
 #include "shell/commands/CommandManager.h"
@@ -50,6 +51,7 @@ TPanelCommandWindows::TPanelCommandWindows() {
     AddKeyLayoutCommands(*this);
     AddLanguageCommands(*this);
     AddOverusedWordsCommands(*this);
+    AddSpellcheckCommands(*this);
 }
 
 void TPanelCommandWindows::Add(int32_t Command, TPanelCommand Entry) {

@@ -597,6 +597,14 @@ void TSpellchecker::IgnoreWord(std::string Word) {
     Changed();
 }
 
+void TSpellchecker::ClearIgnoredWords() {
+    if (!ignore_) return;
+    auto Fresh = std::make_unique<TSpellcheckLexicon>(lang_);
+    std::replace(set_.begin(), set_.end(), ignore_.get(), Fresh.get());
+    ignore_ = std::move(Fresh);
+    Changed();
+}
+
 void TSpellchecker::AddReplaceAll(const std::string& Word, const std::string& Replacement) {
     auto at = std::lower_bound(replaceAll_.begin(), replaceAll_.end(), Word,
                                [](const auto& P, const std::string& W) { return P.first < W; });
@@ -609,6 +617,8 @@ void TSpellchecker::AddReplaceAll(const std::string& Word, const std::string& Re
 void TSpellchecker::ClearWordCaches() {
     for (auto& list : correct_)
         list.clear();
+    HyphenatedWhole.clear();
+    HyphenatedSplit.clear();
 }
 
 std::string TSpellchecker::GetProperCase(const std::string& Word) {

@@ -27,12 +27,21 @@
 #include <utility>
 #include <vector>
 
+#include "foundation/DocPos.h"
 #include "proofing/CompletionCache.h"
 #include "proofing/LexiconRegistry.h"
 #include "proofing/SpellcheckDescription.h"
 #include "proofing/SpellcheckLexicon.h"
 
 namespace mv {
+
+class TDoc;
+
+// The unit the spellchecker checks at a position: a stretch of one paragraph (Count 0:
+// nothing to check) and whether it is an Internet or file address that is skipped.
+struct TCheckSpan : TDocSpan {
+    bool Skip = false;
+};
 
 // Results of CheckWord.
 constexpr int SpellCorrect = 0, SpellReplaceAll = 1, SpellWrong = 2;
@@ -174,11 +183,18 @@ public:
     bool AddToDictionary(std::string Word, int Index);
     bool EditDictionary(int Index);
     void IgnoreWord(std::string Word);
+    // Empties the session ignore list (Clear Ignored Words); the words are checked anew.
+    void ClearIgnoredWords();
     // The replace-all list of the spellcheck dialog: Word is then replaced by Replacement.
     void AddReplaceAll(const std::string& Word, const std::string& Replacement);
+    // Empties the replace-all list (at the end of every interactive run).
+    void ClearReplaceAll() { replaceAll_.clear(); }
     std::string GetProperCase(const std::string& Word);
     void ClearWordCaches();
     void WaitForLoaderThread();
+    // The hyphenated words the word finder has decided: checked whole, or split at their
+    // hyphens (emptied with the other word caches).
+    std::unordered_set<std::string> HyphenatedWhole, HyphenatedSplit;
 
     // 0 correct, 1 in the replace-all list (its replacement is the only suggestion), 2 wrong.
     int CheckWord(std::string Word, uint32_t Lang, bool UseCache, TSuggestionList* Suggestions);
@@ -317,6 +333,14 @@ public:
     void ReloadLexicons();
     uint32_t ChangeCount() const { return changeCount_; }
     TLexiconRegistry& Lexicons() { return registry_; }
+
+    // Cuts the unit to check at Pos out of its paragraph: a word, a part of a hyphenated or
+    // elided word, an abbreviation with its period, words glued by punctuation without a
+    // blank; never running into a field. With addresses ignored (spIgnoreAddresses) an
+    // address at Pos gives Span.Skip and leaves LangId alone; otherwise LangId becomes the
+    // word's language. FoundChecker is the spellchecker used (null when there is none).
+    void FindWordAt(TDoc& Doc, const TDocPos& Pos, TCheckSpan& Span, int32_t& LangId);
+    TSpellchecker* FoundChecker = nullptr;
 
     // Flags: 0x01 whole-document check asked by the dialog, 0x08 ligatures expanded.
     uint8_t Flags = 0;

@@ -2,6 +2,7 @@
 
 #include "platform/base/Encoding.h"
 #include "proofing/OverusedWords.h"
+#include "proofing/DocumentSpellcheck.h"
 #include "proofing/SpellcheckManager.h"
 
 namespace mv {
@@ -20,6 +21,22 @@ bool TSpellcheckDocServices::GetProperCase(uint32_t Language, const WideString& 
 
 std::vector<std::string> TSpellcheckDocServices::UnwantedWordsAndPhrases(uint32_t Language) {
     return GetOverusedWordsData(Language).Unwanted;
+}
+
+uint32_t TSpellcheckDocServices::RunStamp() {
+    return SpellcheckManagerExists() ? GetSpellcheckManager().ChangeCount() : 1;
+}
+
+void TSpellcheckDocServices::FindWordAt(TDoc& Doc, const TDocPos& Pos, TDocSpan& Span,
+                                        int32_t& Extra) {
+    TCheckSpan S;
+    GetSpellcheckManager().FindWordAt(Doc, Pos, S, Extra);
+    Span = S;
+    if (S.Skip) Span.Count = 0;
+}
+
+void TSpellcheckDocServices::RunSpellcheck(TDoc& Doc, int Mode, const TDocRange& Range) {
+    RunDocumentSpellcheck(Doc, Mode, &Range);
 }
 
 TSpellcheckDocServices& SpellcheckDocServices() {

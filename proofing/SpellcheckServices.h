@@ -14,6 +14,11 @@ public:
     bool GetProperCase(uint32_t Language, const WideString& Word, WideString& Result) override;
     // The unwanted words and phrases of the overused-words data of Language.
     std::vector<std::string> UnwantedWordsAndPhrases(uint32_t Language) override;
+    // Paragraph spell states belong to the manager's change count.
+    uint32_t RunStamp() override;
+    // The unit to check at Pos (Extra: its language); an address gives no unit.
+    void FindWordAt(TDoc& Doc, const TDocPos& Pos, TDocSpan& Span, int32_t& Extra) override;
+    void RunSpellcheck(TDoc& Doc, int Mode, const TDocRange& Range) override;
 };
 
 // The languages of the registered spellcheckers, last registered first (descriptions are

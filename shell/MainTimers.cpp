@@ -240,6 +240,9 @@ void TMainTimers::SpellcheckTick() {
         ~TRestart() { T.StartTimer(tmSpellcheck, SpellcheckTickMs); }
     } Restart{*this};
     Spell.Step(*D);
+    // The step that ends the pass changes what the status bar's spellcheck panel shows: it
+    // shows the new state at once (an interface pass may be long in coming while typing).
+    if (!Spell.Checking(*D)) MainServices().Status->UpdateStatusPanels();
 }
 
 void TMainTimers::BlinkTick() {

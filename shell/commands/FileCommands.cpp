@@ -30,6 +30,7 @@
 #include "shell/DocDispatcher.h"
 #include "shell/HotKeys.h"
 #include "shell/MainServices.h"
+#include "shell/SpellingMenuHost.h"
 #include "shell/commands/CommandHandlers.h"
 #include "shell/commands/CommandParams.h"
 
@@ -111,15 +112,9 @@ bool IsUnavailable(int32_t Command) {
     case cmCustomizeStatusBar:            // status-bar dialog
     case cmFileAssociations:              // file associations
     case cmCreatePersonalSettings:        // personal settings
-    case cmSpellcheck:                    // the spellcheck manager and its dialogs
-    case cmSpellIgnoreAll:                //
-    case cmSpellClearIgnored:             //
-    case cmSpellAddToDictionary:          //
-    case cmSpellEditDictionary:           //
-    case cmSpellMoreAutocorrect:          //
+    case cmSpellMoreAutocorrect:          // the spellcheck manager and its dialogs
     case cmSpellcheckFromWord:            //
     case cmSpellMoreOptions:              //
-    case cmDeleteDoubledWord:             //
     case cmShowNextMisspelling:           //
     case cmAutoCorrect:                   // autocorrect
     case cmAutocorrectOptions:            //
@@ -334,6 +329,14 @@ bool TFileCommands::Run(TCommandManager& Manager, int32_t Command, TDoc* Doc) {
         return true;
     case cmSpellcheckAsYouType:
         return SpellAsYouTypeCommand();
+    case cmSpellIgnoreAll:
+    case cmSpellClearIgnored:
+    case cmSpellAddToDictionary:
+    case cmSpellEditDictionary:
+        return Doc && RunSpellingCommand(Command, Doc);
+    case cmDeleteDoubledWord:
+        if (Doc && SelectDoubledWord(*Doc)) Manager.Execute(cmDelete);
+        return true;
     case cmUnderlineMisspellings:
         Options.Spellcheck.Flags2 ^= UnderlineMisspellingsBit;
         GetDocDispatcher().RefreshAllDocWindows();

@@ -101,7 +101,6 @@ const TNames FilesLater = {
 const TNames DocWindowLater = {
     "ClipPopup",     // panels (the clip-name popup)
     "Bullets",       // toolbars (the floating bullets toolbar)
-    "Spelling",      // proofing (the spellcheck manager, autocorrect's separators)
 };
 const TNames FoundationUiLater = {
     "ShowHelpTopic",           // help manager

@@ -45,6 +45,7 @@ struct TRecordingMain : TInterfaceRefresh, TStatusLine, TDocumentBar, TProgramSt
     void RequestUpdateUI() override { Log.push_back("RequestUpdateUI"); }
     void UpdateUI() override { Log.push_back("UpdateUI"); }
     void StatusBarBlink(int Phase) override { Log.push_back("Blink " + std::to_string(Phase)); }
+    void UpdateStatusPanels() override { Log.push_back("UpdateStatusPanels"); }
     TDoc* DropHoverDoc() override { return Hover; }
 };
 
@@ -90,9 +91,11 @@ struct TTestSpellcheck : TBackgroundSpellcheck {
     int Steps = 0;
     TMainTimers* Timers = nullptr;
     bool TimerOffDuringStep = false;
+    bool EndsPass = false; // the next step ends the pass
     bool Checking(TDoc&) override { return Running; }
     void Step(TDoc&) override {
         ++Steps;
+        if (EndsPass) Running = false;
         TimerOffDuringStep = !Timers->TimerRunning(tmSpellcheck);
     }
 };
@@ -332,12 +335,22 @@ TEST_F(MainTimersTest, BlinkAndSpellcheckStepsFollowTheBackgroundCheck) {
     EXPECT_EQ(Spell.Steps, 1);
     EXPECT_TRUE(Spell.TimerOffDuringStep);
     EXPECT_TRUE(T.TimerRunning(tmSpellcheck));
+    EXPECT_FALSE(std::count(Main.Log.begin(), Main.Log.end(), "UpdateStatusPanels"));
     T.SpellcheckPaused = true;
     T.Tick(tmSpellcheck);
     T.SpellcheckPaused = false;
     Options.Spellcheck.Flags2 &= ~0x80;
     T.Tick(tmSpellcheck);
     EXPECT_EQ(Spell.Steps, 1);
+
+    // The step that ends the pass shows the state it ended in on the status bar at once.
+    Options.Spellcheck.Flags2 |= 0x80;
+    Spell.EndsPass = true;
+    Main.Log.clear();
+    T.Tick(tmSpellcheck);
+    EXPECT_EQ(Spell.Steps, 2);
+    EXPECT_EQ(Main.Log, std::vector<std::string>{"UpdateStatusPanels"});
+    Options.Spellcheck.Flags2 &= ~0x80;
 }
 
 TEST_F(MainTimersTest, DropHoverActivatesTheDocumentOnceAndStops) {

@@ -1,0 +1,577 @@
+// The document spellcheck: one run walks ranges of text position by position, cuts the unit
+// at each (TSpellcheckManager::FindWordAt), checks it with the spellchecker of its language
+// and, by mode, shows the dialog and replaces the word, marks it for painting, or places the
+// caret on it. Replacements of one run are chained so that one Undo reverts them all.
+#include "proofing/DocumentSpellcheck.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "document/Doc.h"
+#include "document/DocFlags.h"
+#include "document/Operations.h"
+#include "document/Par.h"
+#include "document/PerformOp.h"
+#include "document/ReplaceText.h"
+#include "document/Services.h"
+#include "foundation/CodePages.h"
+#include "foundation/MsgBox.h"
+#include "foundation/Options.h"
+#include "layout/DocLayout.h"
+#include "platform/base/Clock.h"
+
+namespace mv {
+
+const char* const SpellcheckCompleteFmt = "Spellchecking complete.\r%d change(s) made.%s";
+const char* const NoSpellcheckerFmt = "No spellchecker is installed for language %s.";
+
+namespace {
+
+constexpr int32_t NoLanguage = 1024;
+constexpr int OpNameSpellcheck = 39;
+
+const char* const UncodedCaution =
+    "\r\rCaution! All text fragments with no specific language coding have been skipped over "
+    "by the spellchecker.\rIf you wish Mervolin to check over such uncoded fragments of text, "
+    "please select them first, then apply the appropriate language coding to them.\rLaunch "
+    "spellchecking again.";
+const char* const RemainderOfDocument =
+    "Mervolin has finished checking the current selection. Would you like to spellcheck the "
+    "remainder of this document?";
+const char* const RemainderOfHeaderFooter =
+    "Mervolin has finished checking the current selection. Would you like to spellcheck the "
+    "remainder of this header/footer?";
+
+TSpellcheckDialog& DialogSlot() {
+    static TSpellcheckDialog D;
+    return D;
+}
+TSpellcheckClock& ClockSlot() {
+    static TSpellcheckClock C;
+    return C;
+}
+uint32_t Now() {
+    return ClockSlot() ? ClockSlot()() : platform::GetTickCount();
+}
+
+bool IsTokenBlank(uint8_t B) {
+    return (B >= 2 && B <= 9) || B == 12 || (B >= 19 && B <= 21) || B == 32;
+}
+
+class TRun {
+public:
+    TRun(TDoc& D, int Mode) : D(D), Mode(Mode), M(GetSpellcheckManager()) {}
+
+    TDoc& D;
+    const int Mode;
+    TSpellcheckManager& M;
+    std::vector<TDocRange> Ranges;
+    size_t Current = 0;
+    TDocPos At{};
+    TCheckSpan Span;
+    std::string Text, Replacement;
+    int32_t Lang = 0;
+    TSpellchecker* SC = nullptr;
+    int Changes = 0, Words = 0, NoLang = 0;
+    bool Stopped = false, Cancelled = false;
+    std::vector<int32_t> Reported;
+
+    void SetRanges(const TCompoundFragment& F) {
+        Ranges.clear();
+        for (int32_t i = 0; i < F.Count(); ++i)
+            Ranges.push_back(*F.Ranges(i));
+    }
+    TCompoundFragment Fragment() const {
+        TCompoundFragment F;
+        F.SetCount(int32_t(Ranges.size()));
+        for (size_t i = 0; i < Ranges.size(); ++i)
+            *F.Ranges(int32_t(i)) = Ranges[i];
+        return F;
+    }
+    void ExpandToTokens();
+    void CheckRanges();
+    void Step();
+    int CheckFoundWord(const std::string& Word, const TDocSpan& S, int Flags);
+    void ReplaceCurrentWord(const std::string& With);
+    void CheckDoubled();
+
+private:
+    int32_t ParLen(int32_t P) const { return D.Par(P).CharCount(); }
+    uint8_t CharAt(int32_t P, int32_t C) const {
+        return C >= 0 && C < ParLen(P) ? D.Par(P).Chars.Data[C] : 0;
+    }
+    std::string_view ParText(int32_t P) const {
+        const TPar& Par = D.Par(P);
+        return {reinterpret_cast<const char*>(Par.Chars.Data), size_t(Par.CharCount())};
+    }
+    void NextPar() {
+        ++At.Par;
+        At.Char = 0;
+    }
+    void AdvancePast() {
+        At.Char = Span.Pos.Char + Span.Count + 1;
+        if (At.Par < D.ParCount() && At.Char >= ParLen(At.Par)) NextPar();
+    }
+    bool IsTypedWord(const TDocSpan& S) const {
+        if (D.TrackedWordActive && D.TrackedWord.Pos.Par == S.Pos.Par &&
+            D.TrackedWord.Pos.Char == S.Pos.Char)
+            return true;
+        return D.TypedCharIsWordChar && D.Caret.Par == S.Pos.Par && D.Caret.Char >= S.Pos.Char &&
+               D.Caret.Char <= S.Pos.Char + S.Count;
+    }
+    void Select(const TDocSpan& S) {
+        D.SetSelection(S.Pos.Par, S.Pos.Char, S.Pos.Par, S.Pos.Char + S.Count, 0);
+    }
+    void Mark(const TDocSpan& S, int32_t Color) {
+        D.Par(S.Pos.Par).AddSpellMark(S.Pos.Char, S.Pos.Char + S.Count, Color);
+    }
+    void StopAt(const TDocPos& Caret) {
+        D.ClearSelection(0);
+        D.SetCaretAt(Caret.Par, Caret.Char, -1, 0);
+        At = Ranges.back().To;
+        Current = Ranges.size();
+        Stopped = true;
+    }
+};
+
+void TRun::ExpandToTokens() {
+    for (TDocRange& R : Ranges) {
+        while (R.From.Char > 0 && !IsTokenBlank(CharAt(R.From.Par, R.From.Char - 1)))
+            --R.From.Char;
+        while (R.To.Par < D.ParCount() && R.To.Char < ParLen(R.To.Par) - 1 &&
+               !IsTokenBlank(CharAt(R.To.Par, R.To.Char)))
+            ++R.To.Char;
+    }
+    for (size_t i = Ranges.size(); i-- > 1;) {
+        if (ComparePos(Ranges[i].From, Ranges[i - 1].To) <= 0) {
+            if (ComparePos(Ranges[i].To, Ranges[i - 1].To) > 0) Ranges[i - 1].To = Ranges[i].To;
+            Ranges.erase(Ranges.begin() + std::ptrdiff_t(i));
+        }
+    }
+    for (size_t i = Ranges.size(); i-- > 0 && Ranges.size() > 1;)
+        if (IsRangeEmpty(Ranges[i])) Ranges.erase(Ranges.begin() + std::ptrdiff_t(i));
+}
+
+void TRun::CheckRanges() {
+    if (Ranges.empty() || (Ranges.size() == 1 && IsRangeEmpty(Ranges[0]))) return;
+    for (Current = 0; Current < Ranges.size() && !Cancelled; ++Current) {
+        At = Ranges[Current].From;
+        while (!Cancelled && Current < Ranges.size() && At.Par < D.ParCount() &&
+               ComparePos(At, Ranges[Current].To) < 0)
+            Step();
+    }
+}
+
+void TRun::Step() {
+    TPar& P = D.Par(At.Par);
+    const int32_t Len = P.CharCount();
+    if ((Mode == smBackground || Mode == smRange) && !D.Flag(dfSpellCheckTracked) &&
+        P.IsRangeSpellchecked(At.Char, std::min(At.Char + 1, Len))) {
+        D.SpellFoundErrors |= P.HasMisspellings;
+        D.SpellFoundUnknown |= P.HasForeignMarks;
+        if (P.ProofedTo >= Len)
+            NextPar();
+        else
+            At.Char = std::max(P.ProofedTo, At.Char + 1);
+        return;
+    }
+    M.FindWordAt(D, At, Span, Lang);
+    if (Span.Count > 0 && Span.Pos.Char < At.Char) {
+        At.Char = std::max(Span.Pos.Char + Span.Count, At.Char);
+        Span.Count = 0;
+        Span.Skip = false;
+    }
+    if (Span.Count == 0) {
+        if (++At.Char >= Len) NextPar();
+        return;
+    }
+    if (Span.Skip) {
+        AdvancePast();
+        return;
+    }
+    ++Words;
+    if (Lang == NoLanguage) ++NoLang;
+    SC = M.GetSpellchecker(uint32_t(Lang), true);
+    if (!SC) {
+        const bool Known = std::find(Reported.begin(), Reported.end(), Lang) != Reported.end();
+        const TCheckSpan S = Span;
+        AdvancePast();
+        if (Mode == smInteractive && Lang != NoLanguage && !Known) {
+            Select(S);
+            char Msg[256];
+            std::snprintf(Msg, sizeof Msg, NoSpellcheckerFmt,
+                          GetLanguageName(uint32_t(Lang)).c_str());
+            ShowWarningMsg(Msg);
+        } else if (Mode == smBackground || Mode == smRange) {
+            if (Lang == NoLanguage) {
+                D.Par(S.Pos.Par).ResetSpellState();
+                D.Par(S.Pos.Par).HasForeignMarks = 1;
+            } else {
+                Mark(S, SpellMarkForeign);
+            }
+        } else if (Mode == smNextUncheckable) {
+            StopAt(S.Pos);
+        }
+        if (!Known) Reported.push_back(Lang);
+        return;
+    }
+    D.GetSpanText(Span, Text);
+    if (Text.empty() || D.IsNumberingLabel(Span, Text) || IsTypedWord(Span)) {
+        AdvancePast();
+        return;
+    }
+    const int R = CheckFoundWord(Text, Span, Mode == smInteractive ? 0 : 2);
+    switch (R) {
+    case 0:
+        AdvancePast();
+        break;
+    case 1: {
+        ReplaceCurrentWord(Replacement);
+        Span.Count = int32_t(Replacement.size());
+        At.Char = Span.Pos.Char + Span.Count + 1;
+        Text = Replacement;
+        break;
+    }
+    case 2:
+        if (Mode == smNextMisspelt) {
+            if (D.Caret.Par == Span.Pos.Par && D.Caret.Char == Span.Pos.Char + Span.Count) {
+                AdvancePast();
+                break;
+            }
+            TDocPos End = Span.Pos;
+            End.Char += Span.Count;
+            StopAt(End);
+            return;
+        }
+        Mark(Span, SpellMarkMisspelled);
+        ++Changes;
+        AdvancePast();
+        if (Mode != smInteractive) return;
+        break;
+    default:
+        Cancelled = true;
+        return;
+    }
+    CheckDoubled();
+}
+
+void TRun::CheckDoubled() {
+    if (Cancelled || Mode > smNextMisspelt || !(Options.Spellcheck.Flags2 & spReportDoubled) ||
+        !SC || Span.Count == 0)
+        return;
+    const int32_t Par = Span.Pos.Par;
+    const std::string Pair =
+        SC->DoubledWord(ParText(Par), size_t(Span.Pos.Char), size_t(Span.Count));
+    if (Pair.empty()) return;
+    TDocSpan PairSpan = Span;
+    PairSpan.Pos.Char = Span.Pos.Char + Span.Count - int32_t(Pair.size());
+    PairSpan.Count = int32_t(Pair.size());
+    int Q = SpellWrong;
+    SC->CheckAndSuggest(Pair, uint32_t(Lang), Q, nullptr);
+    if (Q == SpellWrong)
+        Q = SC->ContextCheck(ParText(Par), size_t(PairSpan.Pos.Char), Pair.size(), uint32_t(Lang),
+                             nullptr);
+    if (Q == SpellReplaceAll && Mode != smInteractive) Q = SpellWrong;
+    auto ReplacePair = [&] {
+        Select(PairSpan);
+        ReplaceCurrentWord(Replacement);
+        At.Par = Par;
+        At.Char = PairSpan.Pos.Char + int32_t(Replacement.size()) + 1;
+    };
+    if (Q == SpellCorrect) return;
+    if (Q == SpellReplaceAll) {
+        TSuggestionList S;
+        S.Scratch = true;
+        SC->CheckAndSuggest(Pair, uint32_t(Lang), Q, &S);
+        Replacement = S.Items.empty() ? std::string() : S.Items[0];
+        ReplacePair();
+        return;
+    }
+    switch (Mode) {
+    case smInteractive: {
+        Replacement = Text;
+        const int A = CheckFoundWord(Pair, PairSpan, 1);
+        if (A == 1) ReplacePair();
+        if (A == 3) Cancelled = true;
+        break;
+    }
+    case smNextMisspelt: {
+        TDocPos End = Span.Pos;
+        End.Char += Span.Count;
+        StopAt(End);
+        break;
+    }
+    default:
+        Mark(Span, SpellMarkMisspelled);
+        ++Changes;
+    }
+}
+
+int TRun::CheckFoundWord(const std::string& Word, const TDocSpan& S, int Flags) {
+    TSpellcheckQuery Q;
+    int R;
+    if (Flags & 1)
+        R = SpellWrong;
+    else if (Flags & 2)
+        R = SC->CheckWord(Word, uint32_t(Lang), !D.Flag(dfSpellCheckTracked), nullptr);
+    else
+        R = SC->CheckWord(Word, uint32_t(Lang), true, &Q.Suggestions);
+    if (R == SpellWrong)
+        R = SC->ContextCheck(ParText(S.Pos.Par), size_t(S.Pos.Char), size_t(S.Count),
+                             uint32_t(Lang), (Flags & 2) ? nullptr : &Q.Suggestions);
+    if (!(Flags & 1)) Replacement = Q.Suggestions.Items.empty() ? "" : Q.Suggestions.Items[0];
+    if (R == SpellCorrect) return 0;
+    if (Flags & 2) return 2;
+    Select(S);
+    if (R == SpellReplaceAll) return 1;
+    Q.Checker = SC;
+    Q.Language = Lang;
+    Q.Word = Word;
+    Q.Doubled = (Flags & 1) != 0;
+    Q.Replacement = Replacement;
+    const int A = DialogSlot() ? DialogSlot()(D, Q) : SpellDialogLeave;
+    if (A == SpellDialogChange) Replacement = Q.Replacement;
+    return A;
+}
+
+void TRun::ReplaceCurrentWord(const std::string& With) {
+    const TDocRange Replaced =
+        D.Selection && D.Selection->First() ? *D.Selection->First() : TDocRange{D.Caret, D.Caret};
+    const int32_t Delta = int32_t(With.size()) - (Replaced.To.Char - Replaced.From.Char);
+    // The ranges still to check that lie behind the word move with the text.
+    auto Shift = [&](TDocPos& P) {
+        if (P.Par == Replaced.To.Par && P.Char >= Replaced.To.Char) P.Char += Delta;
+    };
+    for (size_t i = Current; i < Ranges.size(); ++i) {
+        Shift(Ranges[i].From);
+        Shift(Ranges[i].To);
+    }
+    const TLexiconCodePage& Cp = SC ? SC->CodePage() : TLexiconCodePage(0x0409);
+    const WideString W = Cp.Widen(With);
+    TMemory Buffer;
+    for (const char16_t C : W)
+        Buffer.AppendWord(uint16_t(C));
+    {
+        TFlagScope Flags(D, {45, 83, 81});
+        const bool ReplaceSel = Options.Edit.ReplaceSel;
+        Options.Edit.ReplaceSel = true;
+        const uint16_t F = efUnicodeText;
+        D.PerformOperation(opTypeFormattedText, {&std::as_const(Buffer), F});
+        Options.Edit.ReplaceSel = ReplaceSel;
+    }
+    if (TOperation* Op = D.LastOperation()) {
+        Op->Kind = OpNameSpellcheck;
+        if (Changes > 0) Op->UndoWithPrevious = 1;
+    }
+    ++Changes;
+}
+
+// The spell marks of the paragraphs a check covers, kept before it to find what it changed.
+struct TMarksBefore {
+    int32_t Par = 0;
+    std::vector<TSpellMark> Marks;
+};
+
+std::vector<TMarksBefore> MarksOf(TDoc& D, const std::vector<TDocRange>& Ranges) {
+    std::vector<TMarksBefore> Kept;
+    for (const TDocRange& R : Ranges)
+        for (int32_t p = std::max(0, R.From.Par); p <= R.To.Par && p < D.ParCount(); ++p)
+            if (Kept.empty() || Kept.back().Par < p) Kept.push_back({p, D.Par(p).SpellMarks});
+    return Kept;
+}
+
+// Marks that came or went are painted by the window's next paint: the lines they lie on
+// are marked for it (the lines paint their marks).
+void InvalidateChangedMarks(TDoc& D, const std::vector<TMarksBefore>& Before) {
+    if (!D.Window()) return;
+    auto Same = [](const TSpellMark& A, const TSpellMark& B) {
+        return A.From == B.From && A.To == B.To && A.Color == B.Color;
+    };
+    auto Invalidate = [&](int32_t Par, const TSpellMark& M) {
+        TPar& P = D.Par(Par);
+        for (int32_t i = 0; i < P.LineCount(); ++i) {
+            const TLine& L = *P.Lines[size_t(i)];
+            if (L.FirstChar + L.CharCount < M.From || L.FirstChar >= M.To) continue;
+            TDocPos At;
+            MakePos(Par, L.FirstChar, At);
+            At.Line = i;
+            DocLayout(D).InvalidateLineAt(At);
+        }
+    };
+    for (const TMarksBefore& B : Before) {
+        if (B.Par >= D.ParCount()) continue;
+        const std::vector<TSpellMark>& Now = D.Par(B.Par).SpellMarks;
+        for (const TSpellMark& M : B.Marks)
+            if (std::none_of(Now.begin(), Now.end(), [&](auto& N) { return Same(M, N); }))
+                Invalidate(B.Par, M);
+        for (const TSpellMark& M : Now)
+            if (std::none_of(B.Marks.begin(), B.Marks.end(), [&](auto& O) { return Same(M, O); }))
+                Invalidate(B.Par, M);
+    }
+}
+
+TDocPos BackgroundPos(const TDoc& D) {
+    TDocPos P;
+    MakePos(D.SpellNextPar, D.SpellCounter, P);
+    return P;
+}
+
+void SetBackgroundPos(TDoc& D, const TDocPos& P) {
+    D.SpellNextPar = P.Par;
+    D.SpellCounter = P.Char;
+}
+
+} // namespace
+
+void SetSpellcheckDialog(TSpellcheckDialog Dialog) {
+    DialogSlot() = std::move(Dialog);
+}
+
+void SetSpellcheckClock(TSpellcheckClock Clock) {
+    ClockSlot() = std::move(Clock);
+}
+
+void RunDocumentSpellcheck(TDoc& Doc, int Mode, const TDocRange* Range, const std::string* Text) {
+    if (Doc.ParCount() == 0) return;
+    TRun Run(Doc, Mode);
+    if (Mode == smReplaceWord) {
+        if (Text && Doc.HasSelection()) Run.ReplaceCurrentWord(*Text);
+        return;
+    }
+    const uint32_t Started = Now();
+    const TDocPos CaretStart = Doc.Caret;
+    const uint8_t StartStory = Doc.StoryOfPar(std::clamp(CaretStart.Par, 0, Doc.ParCount() - 1));
+    TDocRange Editable;
+    Doc.GetEditableRange(Editable);
+    const bool Selection = Mode == smInteractive && Doc.HasSelection();
+    TFlagScope Flags(Doc);
+    if (Mode == smInteractive) Flags.On(74);
+
+    for (;;) {
+        Run.Ranges.assign(1, TDocRange{Doc.Caret, Editable.To});
+        switch (Mode) {
+        case smInteractive:
+            if (Selection) Run.SetRanges(*Doc.Selection);
+            break;
+        case smBackground: {
+            TDocRange& R = Run.Ranges[0];
+            R.From = BackgroundPos(Doc);
+            R.To = R.From;
+            int32_t Taken = 0;
+            while (Taken < BackgroundSliceChars && ComparePos(R.To, Editable.To) < 0) {
+                const int32_t End = Doc.Par(R.To.Par).CharCount() - 1;
+                if (R.To.Char >= End) {
+                    if (R.To.Par >= Editable.To.Par) {
+                        R.To = Editable.To;
+                        break;
+                    }
+                    MakePos(R.To.Par + 1, 0, R.To);
+                } else {
+                    const int32_t Move = std::min(BackgroundSliceChars - Taken, End - R.To.Char);
+                    R.To.Char += Move;
+                    Taken += Move;
+                }
+            }
+            if (ComparePos(R.To, Editable.To) > 0) R.To = Editable.To;
+            SetBackgroundPos(Doc, R.To);
+            break;
+        }
+        case smRange:
+            if (Range) Run.Ranges[0] = *Range;
+            break;
+        default: {
+            // From the word at or after the caret.
+            TDocPos From = Doc.Caret;
+            const int32_t Len = Doc.Par(From.Par).CharCount();
+            From.Char += From.Char < Len - 1 ? 2 : 1;
+            TCheckSpan S;
+            int32_t L = 0;
+            GetSpellcheckManager().FindWordAt(Doc, From, S, L);
+            From.Char = S.Count > 0 ? std::min(From.Char - 1, S.Pos.Char) : From.Char - 1;
+            From.Char = std::clamp(From.Char, 0, Len);
+            Run.Ranges[0] = TDocRange{From, Editable.To};
+            Doc.SetCaret(Doc.Caret, 4);
+        }
+        }
+        if (Mode != smNextMisspelt && Mode != smNextUncheckable) Run.ExpandToTokens();
+        if (Mode == smBackground && !Run.Ranges.empty()) {
+            TDocPos B = BackgroundPos(Doc);
+            if (B.Par == Run.Ranges.back().To.Par && ComparePos(Run.Ranges.back().To, B) > 0)
+                SetBackgroundPos(Doc, Run.Ranges.back().To);
+        }
+        const std::vector<TDocRange> First = Run.Ranges;
+        const bool Marking = Mode == smBackground || Mode == smRange;
+        std::vector<TMarksBefore> Before;
+        if (Marking) Before = MarksOf(Doc, First);
+        Run.CheckRanges();
+        if ((Mode == smInteractive && !Selection) ||
+            ((Mode == smNextMisspelt || Mode == smNextUncheckable) && !Run.Stopped)) {
+            Run.Ranges.assign(1, TDocRange{Editable.From, CaretStart});
+            Run.CheckRanges();
+        }
+        if (Mode == smInteractive && Selection && !Run.Cancelled) {
+            TCompoundFragment Rest;
+            Rest.SetCount(int32_t(First.size()));
+            for (size_t i = 0; i < First.size(); ++i)
+                *Rest.Ranges(int32_t(i)) = First[i];
+            Doc.InvertFragment(Rest);
+            Run.SetRanges(Rest);
+            const bool Empty = std::all_of(Run.Ranges.begin(), Run.Ranges.end(),
+                                           [](const TDocRange& R) { return IsRangeEmpty(R); });
+            const bool InHeader = StartStory == stHeadersFooters;
+            if (!Empty &&
+                ShowOptionalMsgDlg(InHeader ? RemainderOfHeaderFooter : RemainderOfDocument,
+                                   mtConfirmation, InHeader ? 29 : 14) == mrYes)
+                Run.CheckRanges();
+        }
+        if (Mode == smBackground || Mode == smRange) {
+            if (Mode == smBackground) {
+                if (Run.Changes > 0) Doc.SpellFoundErrors = 1;
+                if (!Run.Reported.empty() || Run.NoLang > 0) Doc.SpellFoundUnknown = 1;
+            }
+            const TDocRange& R = First.front();
+            for (int32_t p = R.From.Par; p <= R.To.Par && p < Doc.ParCount(); ++p)
+                Doc.Par(p).AddProofedRange(p == R.From.Par ? R.From.Char : 0,
+                                           p == R.To.Par ? R.To.Char : Doc.Par(p).CharCount());
+            InvalidateChangedMarks(Doc, Before);
+        }
+        if (Mode != smBackground || Now() - Started >= BackgroundCallMs ||
+            ComparePos(BackgroundPos(Doc), Editable.To) >= 0)
+            break;
+        Run.Changes = 0;
+        Run.Reported.clear();
+        Run.NoLang = 0;
+    }
+
+    if (Mode == smInteractive) {
+        TSpellcheckManager& M = GetSpellcheckManager();
+        for (size_t i = 0; i < M.Count(); ++i)
+            M.Spellchecker(i).ClearReplaceAll();
+        if (!Run.Cancelled) {
+            Doc.ClearSelection(0);
+            Doc.SetCaretAt(CaretStart.Par, CaretStart.Char, -1, 0);
+            char Msg[512];
+            std::snprintf(Msg, sizeof Msg, SpellcheckCompleteFmt, Run.Changes,
+                          Run.NoLang > 0 ? UncodedCaution : "");
+            ShowInfoMsg(Msg);
+        }
+    }
+}
+
+bool BackgroundSpellcheckRunning(const TDoc& Doc) {
+    return Doc.SpellState == 5;
+}
+
+void BackgroundSpellcheckStep(TDoc& Doc) {
+    if (!BackgroundSpellcheckRunning(Doc)) return;
+    TDocRange Editable;
+    Doc.GetEditableRange(Editable);
+    RunDocumentSpellcheck(Doc, smBackground);
+    if (ComparePos(BackgroundPos(Doc), Editable.To) >= 0) {
+        Doc.SpellState = Doc.SpellFoundErrors ? 4 : Doc.SpellFoundUnknown ? 3 : 2;
+        // The status bar's spellcheck icon shows the state the pass ended in.
+        MainWindowRefresh().RequestUpdateUI();
+    }
+}
+
+} // namespace mv

@@ -1,0 +1,162 @@
+#include "shell/SpellingMenuHost.h"
+
+#include <algorithm>
+#include <filesystem>
+
+#include "document/Doc.h"
+#include "document/Par.h"
+#include "foundation/Options.h"
+#include "proofing/DocumentSpellcheck.h"
+#include "proofing/SpellcheckManager.h"
+#include "shell/commands/CommandIds.h"
+
+namespace mv {
+
+namespace {
+
+TSpellchecker* CheckerOf(const TWordCheck& W) {
+    return W.Misspelt.empty() ? nullptr
+                              : GetSpellcheckManager().GetSpellchecker(uint32_t(W.Language), true);
+}
+
+TWordCheck& LastChecked() {
+    static TWordCheck W;
+    return W;
+}
+
+// The user dictionary the commands add to: the current one, or -1 for a new one.
+int UserDictionaryIndex(const TSpellchecker& SC) {
+    const int Count = int(SC.EditableLexicons().size());
+    return Count == 0 ? -1 : std::clamp(SC.CurrentUserDictionary, 0, Count - 1);
+}
+
+} // namespace
+
+const TWordCheck& WordUnderCheck() {
+    return LastChecked();
+}
+
+bool RunSpellingCommand(int32_t Command, TDoc* Doc) {
+    const TWordCheck& W = LastChecked();
+    TSpellchecker* SC = CheckerOf(W);
+    const std::string Word = W.Doubled ? W.DoubledText : W.Misspelt;
+    switch (Command) {
+    case cmSpellIgnoreAll:
+        if (SC) SC->IgnoreWord(Word);
+        return true;
+    case cmSpellClearIgnored: {
+        const int32_t Lang = !W.Misspelt.empty() ? W.Language : Doc ? Doc->GetCurrentLanguage() : 0;
+        if (TSpellchecker* Current = GetSpellcheckManager().GetSpellchecker(uint32_t(Lang), true))
+            Current->ClearIgnoredWords();
+        return true;
+    }
+    case cmSpellAddToDictionary:
+        if (SC) SC->AddToDictionary(Word, UserDictionaryIndex(*SC));
+        return true;
+    case cmSpellEditDictionary:
+        if (SC) SC->EditDictionary(UserDictionaryIndex(*SC));
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool SelectDoubledWord(TDoc& Doc) {
+    const TWordCheck& W = LastChecked();
+    if (!W.Doubled || W.Range.From.Par != W.Range.To.Par || W.Range.To.Par >= Doc.ParCount())
+        return false;
+    const int32_t Second = int32_t(W.DoubledText.size() - W.Misspelt.size());
+    const int32_t From = W.Range.To.Char - Second;
+    if (From < 0 || W.Range.To.Char > Doc.Par(W.Range.To.Par).CharCount()) return false;
+    Doc.SetSelection(W.Range.To.Par, From, W.Range.To.Par, W.Range.To.Char, 0);
+    LastChecked() = TWordCheck{};
+    return true;
+}
+
+bool TProgramSpelling::CheckWordAtCaret(TDoc& Doc, TWordCheck& Result) {
+    Result = TWordCheck{};
+    LastChecked() = TWordCheck{};
+    if (Doc.ParCount() == 0) return false;
+    TSpellcheckManager& M = GetSpellcheckManager();
+    TCheckSpan Span;
+    int32_t Lang = 0;
+    M.FindWordAt(Doc, Doc.Caret, Span, Lang);
+    if (Span.Count <= 0 && Doc.Caret.Char > 0) {
+        // Just behind a word: the word before the separators the caret follows.
+        TDocPos Before = Doc.Caret;
+        const TPar& P = Doc.Par(Before.Par);
+        while (Before.Char > 0 && Before.Char <= P.CharCount() &&
+               (P.Chars.Data[Before.Char - 1] == ' ' || P.Chars.Data[Before.Char - 1] == '\t'))
+            --Before.Char;
+        if (Before.Char != Doc.Caret.Char) M.FindWordAt(Doc, Before, Span, Lang);
+    }
+    if (Span.Count <= 0 || Span.Skip) return false;
+    MakeRange(Span.Pos.Par, Span.Pos.Char, Span.Pos.Par, Span.Pos.Char + Span.Count, Result.Range);
+    Result.Language = Lang;
+    Doc.GetSpanText(Span, Result.Misspelt);
+    if (Result.Misspelt.empty()) return false;
+    TSpellchecker* SC = M.GetSpellchecker(uint32_t(Lang), true);
+    if (!SC) {
+        Result.NoSpellchecker = true;
+    } else {
+        TSuggestionList S;
+        int R = SC->CheckWord(Result.Misspelt, uint32_t(Lang), true, &S);
+        if (R == SpellWrong) {
+            const TPar& P = Doc.Par(Span.Pos.Par);
+            const std::string_view Text(reinterpret_cast<const char*>(P.Chars.Data),
+                                        size_t(P.CharCount()));
+            R = SC->ContextCheck(Text, size_t(Span.Pos.Char), size_t(Span.Count), uint32_t(Lang),
+                                 &S);
+        }
+        Result.Wrong = R != SpellCorrect;
+        if (!Result.Wrong && (Options.Spellcheck.Flags2 & spReportDoubled)) {
+            // The word and the same word before it, separated by blanks only.
+            const TPar& P = Doc.Par(Span.Pos.Par);
+            const std::string_view Text(reinterpret_cast<const char*>(P.Chars.Data),
+                                        size_t(P.CharCount()));
+            const std::string Pair =
+                SC->DoubledWord(Text, size_t(Span.Pos.Char), size_t(Span.Count));
+            if (!Pair.empty()) {
+                int Q = SpellWrong;
+                SC->CheckAndSuggest(Pair, uint32_t(Lang), Q, nullptr);
+                const size_t PairStart = size_t(Span.Pos.Char + Span.Count) - Pair.size();
+                if (Q == SpellWrong)
+                    Q = SC->ContextCheck(Text, PairStart, Pair.size(), uint32_t(Lang), nullptr);
+                if (Q == SpellWrong) {
+                    Result.Wrong = Result.Doubled = true;
+                    Result.DoubledText = Pair;
+                }
+            }
+        }
+        Result.Suggestions = S.Items;
+        for (const TSpellchecker::TLexiconEntry& E : SC->EditableLexicons())
+            Result.Dictionaries.push_back(std::filesystem::path(E.Name).filename().string());
+    }
+    LastChecked() = Result;
+    return true;
+}
+
+void TProgramSpelling::SpellingMenuChoice(TDoc& Doc, const TWordCheck& W, int Action,
+                                          int32_t Value) {
+    TSpellchecker* SC = CheckerOf(W);
+    switch (Action) {
+    case smReplace:
+        if (Value < 0 || size_t(Value) >= W.Suggestions.size()) return;
+        Doc.SetSelection(W.Range.From.Par, W.Range.From.Char, W.Range.To.Par, W.Range.To.Char, 0);
+        RunDocumentSpellcheck(Doc, smReplaceWord, nullptr, &W.Suggestions[size_t(Value)]);
+        break;
+    case smAddToDictionary:
+        if (SC)
+            SC->AddToDictionary(W.Doubled ? W.DoubledText : W.Misspelt,
+                                SC->EditableLexicons().empty() ? -1 : Value);
+        break;
+    case smEditDictionary:
+        if (SC) SC->EditDictionary(SC->EditableLexicons().empty() ? -1 : Value);
+        break;
+    default:
+        // Autocorrect entries and the language of the word come with their own dialogs.
+        break;
+    }
+}
+
+} // namespace mv

@@ -1,0 +1,144 @@
+// Journeys with the document spellcheck: Spellcheck from the menu over a document with two
+// misspellings, one changed to a suggestion and one ignored, the change undone in one step.
+#include <filesystem>
+#include <string>
+#include <typeinfo>
+
+#include "document/Doc.h"
+#include "docwindow/DocForm.h"
+#include "foundation/Options.h"
+#include "panels/SpellcheckForm.h"
+#include "platform/ui/Menus.h"
+#include "platform/ui/StdCtrls.h"
+#include "proofing/SpellcheckManager.h"
+#include "shell/commands/CommandIds.h"
+#include "tests/e2e/Journey.h"
+#include "tests/e2e/JourneyKeys.h"
+#include "tests/proofing/SpellFixtures.h"
+#include "tests/support/UiInput.h"
+#include "tests/support/UiWindows.h"
+
+namespace mv::journey {
+namespace {
+
+// The journeys check with a small spellchecker of their own, in the journey's folder, for
+// the language the new document types in; the program's own come back afterwards.
+class Spelling : public TJourney {
+protected:
+    void SetUp() override {
+        TJourney::SetUp();
+        SavedHooks = SpellcheckHooks();
+        SavedOptions = Options.Spellcheck;
+    }
+    void TearDown() override {
+        TJourney::TearDown();
+        FreeSpellcheckGlobals();
+        SetSpellcheckHooks(SavedHooks);
+        Options.Spellcheck = SavedOptions;
+    }
+    void UseSpellchecker(uint32_t Language) {
+        proofing_test::UseSpellchecker(PathOf("home"), Language,
+                                       {"a", "and", "cat", "i", "saw", "the"}, "journey");
+    }
+    // The dialog's answer for one misspelt word: its action, after checking the word shown.
+    TDialogAnswer OnWord(const std::string& Word, const std::string& Suggestion, int Action) {
+        return [=, this](platform::TComponent* Dialog) {
+            auto* Form = dynamic_cast<TSpellcheckForm*>(Dialog);
+            auto* Shown = dynamic_cast<platform::TWinControl*>(Dialog);
+            ASSERT_NE(Form, nullptr)
+                << "the Spellcheck dialog was expected for " << Word << ", not "
+                << typeid(*Dialog).name() << " "
+                << (Shown ? test::WindowTitle(Shown) + ": " + test::WindowTexts(Shown)
+                          : std::string("?"));
+            EXPECT_EQ(Form->MisspeltWordEdt->Text(), Word);
+            if (!Suggestion.empty()) {
+                const int I = Form->SuggestLstBx->Items().IndexOf(Suggestion);
+                ASSERT_GE(I, 0) << Suggestion << " is not suggested for " << Word;
+                Form->SuggestLstBx->SetItemIndex(I);
+                Form->SuggestLstBx->OnClick(Form->SuggestLstBx);
+                EXPECT_EQ(Form->RplcWithEdt->Text(), Suggestion);
+            }
+            platform::TButton* Buttons[] = {Form->ChangeBtn,   Form->ChangeAllBtn,
+                                            Form->IgnoreBtn,   Form->IgnoreAllBtn,
+                                            Form->AddToLexBtn, Form->AddReplacementToLexBtn};
+            ClickOn(Buttons[Action]);
+        };
+    }
+
+    TSpellcheckHooks SavedHooks;
+    TSpellcheckOptions SavedOptions;
+};
+
+TEST_F(Spelling, ChangeOneIgnoreTheOtherThenUndo) {
+    Step("new document from the File menu", [&] { Menu(cmNewDocument); });
+    Step("type two misspellings", [&] { Type("I saw teh cat and a dogx"); });
+    const std::string Typed = Text(Doc());
+    UseSpellchecker(uint32_t(Doc().GetCurrentLanguage()));
+
+    Step("Spellcheck from the menu: Change one, Ignore the other", [&] {
+        AnswerDialogs({OnWord("teh", "the", TSpellcheckForm::aChange),
+                       OnWord("dogx", "", TSpellcheckForm::aIgnore),
+                       AnswerMessage(platform::VK_RETURN)});
+        Menu(cmSpellcheck);
+    });
+    EXPECT_EQ(Text(Doc()), "I saw the cat and a dogx");
+
+    Step("undo with Ctrl+Z", [&] { Key('Z', Ctrl); });
+    EXPECT_EQ(Text(Doc()), Typed);
+}
+
+TEST_F(Spelling, AWordAddedToANewUserDictionaryIsKnownAfterARestart) {
+    Step("new document from the File menu", [&] { Menu(cmNewDocument); });
+    Step("type an unknown word", [&] { Type("a dogx and a cat"); });
+    UseSpellchecker(uint32_t(Doc().GetCurrentLanguage()));
+    Step("Spellcheck: add the word to a new user dictionary", [&] {
+        AnswerDialogs({OnWord("dogx", "", TSpellcheckForm::aAddWord),
+                       AnswerMessage('Y'), // create a user dictionary
+                       AnswerMessage(platform::VK_RETURN)});
+        Menu(cmSpellcheck);
+    });
+    EXPECT_EQ(Text(Doc()), "a dogx and a cat");
+
+    // The program's end writes the dictionaries (the spellcheck manager goes with them); its
+    // next start registers the spellcheckers from the stored settings.
+    FreeSpellcheckGlobals();
+    Step("after the restart, a new document with the word", [&] {
+        Menu(cmNewDocument);
+        Type("the dogx and the cat");
+    });
+    Step("Spellcheck asks about nothing", [&] {
+        AnswerDialogs({AnswerMessage(platform::VK_RETURN)});
+        Menu(cmSpellcheck);
+    });
+    EXPECT_EQ(Text(Doc()), "the dogx and the cat");
+}
+
+TEST_F(Spelling, RightClickAMisspeltWordAndChooseASuggestion) {
+    Step("new document from the File menu", [&] { Menu(cmNewDocument); });
+    Step("type a misspelling", [&] { Type("I saw teh cat"); });
+    const std::string Typed = Text(Doc());
+    UseSpellchecker(uint32_t(Doc().GetCurrentLanguage()));
+    std::string Chosen;
+    Step("right-click the misspelt word and choose a suggestion", [&] {
+        AnswerDialogs({[&](platform::TComponent* Shown) {
+            auto* Menu = dynamic_cast<platform::TPopupMenu*>(Shown);
+            ASSERT_NE(Menu, nullptr) << "the spelling menu was expected";
+            // The suggestions come first, tagged -1, -2, ...
+            platform::TMenuItem* First = Menu->FindItemByTag(-1);
+            ASSERT_NE(First, nullptr) << "the spelling menu lists no suggestion";
+            Chosen = First->Caption();
+            Menu->CloseMenu();
+            First->Click();
+        }});
+        const TPoint At = PointAt(0, 7);
+        test::SendMouse(Form().View(), platform::mbRight, At.X, At.Y, {}, test::TMouseKind::Down);
+        test::SendMouse(Form().View(), platform::mbRight, At.X, At.Y, {}, test::TMouseKind::Up);
+    });
+    EXPECT_EQ(Chosen, "the");
+    EXPECT_EQ(Text(Doc()), "I saw the cat");
+    Step("undo with Ctrl+Z", [&] { Key('Z', Ctrl); });
+    EXPECT_EQ(Text(Doc()), Typed);
+}
+
+} // namespace
+} // namespace mv::journey

@@ -1,0 +1,155 @@
+// The Spellcheck dialog as the user works it: the interactive run over a document with two
+// misspellings, one changed to a suggestion and one ignored; a doubled pair and a word
+// without suggestions; Add to a new user dictionary; the command in the panel table.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "app/core/WindowlessRoot.h"
+#include "document/Doc.h"
+#include "files/DocFiles.h"
+#include "files/LoadDocument.h"
+#include "foundation/Hooks.h"
+#include "foundation/Options.h"
+#include "panels/PanelCommands.h"
+#include "panels/SpellcheckForm.h"
+#include "platform/base/Encoding.h"
+#include "platform/ui/Forms.h"
+#include "proofing/LexiconCompiler.h"
+#include "shell/commands/CommandIds.h"
+#include "tests/panels/PanelTestDocs.h"
+#include "tests/proofing/SpellFixtures.h"
+#include "tests/support/Hooks.h"
+#include "tests/support/Messages.h"
+#include "tests/support/TestSupport.h"
+
+namespace mv::spell_form_test {
+namespace {
+
+using platform::Application;
+constexpr uint32_t English = 1033;
+
+class SpellcheckFormTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        test::SetFoundationHook(&TFoundationHooks::MsgDlgPresenter, &Presenter);
+        SavedOptions = Options.Spellcheck;
+        Options.Spellcheck = TSpellcheckOptions{};
+        Options.Spellcheck.Flags2 = spCaseRule | spIgnoreAddresses;
+        SavedHooks = SpellcheckHooks();
+        proofing_test::UseSpellchecker(Home.path(), English,
+                                       {"a", "and", "cat", "dog", "i", "saw", "the"});
+        SetSpellcheckDialog(ShowSpellcheckDialog);
+    }
+    void TearDown() override {
+        Application->OnModalBegin = nullptr;
+        SetSpellcheckDialog(nullptr);
+        FreeSpellcheckGlobals();
+        SetSpellcheckHooks(SavedHooks);
+        Options.Spellcheck = SavedOptions;
+        test::SetFoundationHook(&TFoundationHooks::MsgDlgPresenter, nullptr);
+    }
+    std::unique_ptr<TDoc> Load(const std::string& Body) {
+        return test::LoadRtfText("{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0\\lang1033 " + Body +
+                                 "\\par}");
+    }
+    static std::string Text(TDoc& Doc) {
+        TDocRange R;
+        Doc.GetMainTextRange(R);
+        WideString W;
+        Doc.GetRangeTextW(R, true, W);
+        std::string S = platform::WideToUtf8(W);
+        while (!S.empty() && (S.back() == '\r' || S.back() == '\n' || S.back() == ' '))
+            S.pop_back();
+        return S;
+    }
+
+    TWindowlessRoot Root;
+    test::TMessageRecorder Presenter;
+    TSpellcheckOptions SavedOptions;
+    TSpellcheckHooks SavedHooks;
+    test::TempDir Home;
+};
+
+TEST_F(SpellcheckFormTest, ChangeOneMisspellingIgnoreTheOther) {
+    auto Doc = Load("I saw teh cat and a dogx.");
+    ASSERT_TRUE(Doc);
+    std::vector<std::string> Words;
+    Application->OnModalBegin = [&](platform::TComponent* M) {
+        auto* Form = dynamic_cast<TSpellcheckForm*>(M);
+        ASSERT_NE(Form, nullptr);
+        Words.push_back(Form->MisspeltWordEdt->Text());
+        EXPECT_EQ(Form->MisspeltWordLbl->Caption(), "&Missing from the dictionary:");
+        EXPECT_EQ(Form->Caption().rfind("Spellcheck - ", 0), 0u);
+        if (Words.size() == 1) {
+            const int I = Form->SuggestLstBx->Items().IndexOf("the");
+            ASSERT_GE(I, 0);
+            Form->SuggestLstBx->SetItemIndex(I);
+            Form->SuggestLstBx->OnClick(Form->SuggestLstBx);
+            EXPECT_EQ(Form->RplcWithEdt->Text(), "the");
+            Form->ChangeBtn->OnClick(Form->ChangeBtn);
+        } else {
+            Form->IgnoreBtn->OnClick(Form->IgnoreBtn);
+        }
+    };
+    RunDocumentSpellcheck(*Doc, smInteractive);
+    EXPECT_EQ(Words, (std::vector<std::string>{"teh", "dogx"}));
+    EXPECT_EQ(Text(*Doc), "I saw the cat and a dogx.");
+    ASSERT_FALSE(Presenter.Texts.empty());
+    EXPECT_EQ(Presenter.Texts.back(), "Spellchecking complete.\r1 change(s) made.");
+}
+
+TEST_F(SpellcheckFormTest, DoubledPairAndAWordWithoutSuggestions) {
+    Options.Spellcheck.Flags2 |= spReportDoubled;
+    auto Doc = Load("the cat cat and zzzzqqqq");
+    ASSERT_TRUE(Doc);
+    int Shown = 0;
+    Application->OnModalBegin = [&](platform::TComponent* M) {
+        auto* Form = dynamic_cast<TSpellcheckForm*>(M);
+        ASSERT_NE(Form, nullptr);
+        if (++Shown == 1) {
+            EXPECT_EQ(Form->MisspeltWordLbl->Caption(), "&Doubled words:");
+            EXPECT_EQ(Form->MisspeltWordEdt->Text(), "cat cat");
+            ASSERT_EQ(Form->SuggestLstBx->Count(), 1);
+            EXPECT_EQ(Form->SuggestLstBx->Items().Strings(0), "cat");
+            EXPECT_EQ(Form->RplcWithEdt->Text(), "cat");
+            Form->ChangeBtn->OnClick(Form->ChangeBtn);
+        } else {
+            EXPECT_FALSE(Form->SuggestLstBx->Enabled());
+            EXPECT_EQ(Form->SuggestLstBx->Items().Strings(0), "(no suggestions)");
+            Form->RplcWithEdt->SetText("dog");
+            Form->ChangeBtn->OnClick(Form->ChangeBtn);
+        }
+    };
+    RunDocumentSpellcheck(*Doc, smInteractive);
+    EXPECT_EQ(Shown, 2);
+    EXPECT_EQ(Text(*Doc), "the cat and dog");
+}
+
+TEST_F(SpellcheckFormTest, AddToANewUserDictionaryKeepsTheWordAfterARestart) {
+    auto Doc = Load("the mervolin cat");
+    ASSERT_TRUE(Doc);
+    Presenter.Answer = mbYes; // create a user dictionary
+    Application->OnModalBegin = [&](platform::TComponent* M) {
+        auto* Form = dynamic_cast<TSpellcheckForm*>(M);
+        ASSERT_NE(Form, nullptr);
+        EXPECT_FALSE(Form->LexCmbBx->Enabled());
+        Form->AddToLexBtn->OnClick(Form->AddToLexBtn);
+    };
+    RunDocumentSpellcheck(*Doc, smInteractive);
+    EXPECT_EQ(Text(*Doc), "the mervolin cat");
+    FreeSpellcheckGlobals(); // the manager writes its descriptions and dictionaries
+    TSpellchecker* SC = GetSpellcheckManager().GetSpellchecker(English, true);
+    ASSERT_NE(SC, nullptr);
+    EXPECT_EQ(SC->CheckWord("mervolin", English, false, nullptr), SpellCorrect);
+}
+
+TEST_F(SpellcheckFormTest, TheCommandIsInThePanelTable) {
+    TPanelCommandWindows Table;
+    EXPECT_TRUE(Table.Takes(cmSpellcheck));
+}
+
+} // namespace
+} // namespace mv::spell_form_test

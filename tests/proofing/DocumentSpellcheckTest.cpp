@@ -1,0 +1,204 @@
+// The document spellcheck over small lexicons: the interactive run with a scripted dialog
+// (changes, ignored words, doubled words, one Undo for the whole run), background slices
+// under a fake clock with the marks they leave, the check of a range, the jump to the next
+// misspelt word, and a word added to a new user dictionary that a new manager still knows.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "document/Doc.h"
+#include "document/Operations.h"
+#include "foundation/Formats.h"
+#include "foundation/Hooks.h"
+#include "foundation/Options.h"
+#include "proofing/DocumentSpellcheck.h"
+#include "proofing/LexiconCompiler.h"
+#include "proofing/SpellcheckManager.h"
+#include "tests/document/Fakes.h"
+#include "tests/proofing/AnsweringPresenter.h"
+#include "tests/proofing/SpellFixtures.h"
+#include "tests/support/Hooks.h"
+#include "tests/support/TestSupport.h"
+
+namespace mv::doc_spell_test {
+namespace {
+
+constexpr int32_t English = 1033;
+
+class DocumentSpellcheckTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        SavedFoundation = FoundationHooks();
+        test::SetFoundationHook(&TFoundationHooks::MsgDlgPresenter, &Presenter);
+        SavedOptions = Options.Spellcheck;
+        SavedLang = DefaultCharFormat.Language;
+        DefaultCharFormat.Language = English;
+        Options.Spellcheck = TSpellcheckOptions{};
+        Options.Spellcheck.Flags2 = spCaseRule | spIgnoreAddresses;
+        SetSpellcheckHooks(TSpellcheckHooks{});
+        proofing_test::UseSpellchecker(
+            Home.path(), English,
+            {"a", "and", "cat", "dog", "mat", "on", "sat", "the", "then", "went", "home", "ran"});
+    }
+    void TearDown() override {
+        SetSpellcheckDialog(nullptr);
+        SetSpellcheckClock(nullptr);
+        FreeSpellcheckGlobals();
+        SetSpellcheckHooks(TSpellcheckHooks{});
+        Options.Spellcheck = SavedOptions;
+        DefaultCharFormat.Language = SavedLang;
+        SetFoundationHooks(SavedFoundation);
+    }
+    void Body(std::vector<std::string> Texts) {
+        Doc = std::make_unique<TDoc>(false);
+        test::SetPlainBody(*Doc, Texts);
+        MakePos(0, 0, Doc->Caret);
+    }
+    std::string Text(int32_t Par = 0) { return test::PlainText(*Doc, Par); }
+    // The marked stretches of a paragraph, as text.
+    std::vector<std::string> Marks(int32_t Par) {
+        std::vector<std::string> R;
+        const std::string T = Text(Par);
+        for (const TSpellMark& M : Doc->Par(Par).SpellMarks)
+            R.push_back(T.substr(size_t(M.From), size_t(M.To - M.From)));
+        return R;
+    }
+
+    test::TFakeServices Services;
+    std::unique_ptr<TDoc> Doc;
+    TFoundationHooks SavedFoundation;
+    proofing_test::TAnsweringPresenter Presenter;
+    TSpellcheckOptions SavedOptions;
+    int32_t SavedLang = 0;
+    test::TempDir Home;
+};
+
+TEST_F(DocumentSpellcheckTest, ChangeOneIgnoreTheOtherThenOneUndoRevertsTheRun) {
+    Body({"the cat szat on teh mat", "a dogg ran home"});
+    MakePos(0, 4, Doc->Caret); // the run starts at the caret and wraps round
+    std::vector<std::string> Asked;
+    SetSpellcheckDialog([&](TDoc&, TSpellcheckQuery& Q) {
+        Asked.push_back(Q.Word);
+        if (Q.Word == "szat") {
+            Q.Replacement = "sat";
+            return SpellDialogChange;
+        }
+        if (Q.Word == "dogg") {
+            EXPECT_FALSE(Q.Suggestions.Items.empty());
+            Q.Replacement = Q.Suggestions.Items.empty() ? "dog" : Q.Suggestions.Items[0];
+            return SpellDialogChange;
+        }
+        return SpellDialogLeave; // "teh" is left as it is
+    });
+    RunDocumentSpellcheck(*Doc, smInteractive);
+    EXPECT_EQ(Asked, (std::vector<std::string>{"szat", "teh", "dogg"}));
+    EXPECT_EQ(Text(0), "the cat sat on teh mat");
+    EXPECT_EQ(Text(1), "a dog ran home");
+    ASSERT_FALSE(Presenter.Shown.empty());
+    EXPECT_EQ(Presenter.Shown.back(), "Spellchecking complete.\r2 change(s) made.");
+    ASSERT_NE(Doc->LastOperation(), nullptr);
+    EXPECT_EQ(OperationName(Doc->LastOperation()->Kind), "spellcheck");
+    EXPECT_EQ(Doc->Caret.Par, 0);
+    EXPECT_EQ(Doc->Caret.Char, 4);
+
+    Doc->Undo();
+    EXPECT_EQ(Text(0), "the cat szat on teh mat");
+    EXPECT_EQ(Text(1), "a dogg ran home");
+}
+
+TEST_F(DocumentSpellcheckTest, CancelStopsOnTheWordAndDoubledWordsNeedTheOption) {
+    Body({"went home home and xqz then"});
+    int Shown = 0;
+    SetSpellcheckDialog([&](TDoc&, TSpellcheckQuery& Q) {
+        ++Shown;
+        EXPECT_EQ(Q.Word, "xqz");
+        return SpellDialogCancel;
+    });
+    RunDocumentSpellcheck(*Doc, smInteractive);
+    EXPECT_EQ(Shown, 1);
+    EXPECT_TRUE(Presenter.Shown.empty()); // no final message after Cancel
+    ASSERT_TRUE(Doc->HasSelection());
+    EXPECT_EQ(Doc->Selection->First()->From.Char, 19);
+
+    // With the option on, the doubled pair is offered with the single word as replacement.
+    Options.Spellcheck.Flags2 |= spReportDoubled;
+    Body({"went home home"});
+    SetSpellcheckDialog([&](TDoc&, TSpellcheckQuery& Q) {
+        EXPECT_TRUE(Q.Doubled);
+        EXPECT_EQ(Q.Word, "home home");
+        EXPECT_EQ(Q.Replacement, "home");
+        return SpellDialogChange;
+    });
+    RunDocumentSpellcheck(*Doc, smInteractive);
+    EXPECT_EQ(Text(), "went home");
+}
+
+TEST_F(DocumentSpellcheckTest, BackgroundSlicesStopAtTheTimeLimitAndMarkMisspellings) {
+    std::vector<std::string> Pars;
+    for (int i = 0; i < 8; ++i)
+        Pars.push_back("the cat sat on the mat and then went home");
+    Pars[6] = "the cat szat on the mat";
+    Body(Pars);
+    uint32_t Clock = 0;
+    SetSpellcheckClock([&] { return Clock += 4; }); // three slices per call
+    Doc->SpellState = 5;
+    BackgroundSpellcheckStep(*Doc);
+    // Three slices of 32 characters (widened to whole words) cover the first paragraphs only.
+    EXPECT_GT(Doc->SpellNextPar, 0);
+    EXPECT_LT(Doc->SpellNextPar, 5);
+    EXPECT_EQ(Doc->SpellState, 5);
+    int Calls = 1;
+    while (BackgroundSpellcheckRunning(*Doc) && Calls < 100) {
+        BackgroundSpellcheckStep(*Doc);
+        ++Calls;
+    }
+    EXPECT_GT(Calls, 2);
+    EXPECT_LT(Calls, 100);
+    EXPECT_EQ(Doc->SpellState, 4); // misspellings found
+    EXPECT_EQ(Marks(6), (std::vector<std::string>{"szat"}));
+    for (int p : {0, 1, 5, 7})
+        EXPECT_TRUE(Marks(p).empty()) << p;
+
+    // A range check marks its words only.
+    Body({"a dogg and a katt"});
+    TDocRange R;
+    MakeRange(0, 0, 0, 8, R);
+    RunDocumentSpellcheck(*Doc, smRange, &R);
+    EXPECT_EQ(Marks(0), (std::vector<std::string>{"dogg"}));
+}
+
+TEST_F(DocumentSpellcheckTest, TheStepThatEndsThePassAsksForTheStatusBar) {
+    Body({"the cat szat on the mat"});
+    Doc->SpellState = 5;
+    for (int Calls = 0; BackgroundSpellcheckRunning(*Doc) && Calls < 100; ++Calls) {
+        Services.Shell.Log.Clear();
+        BackgroundSpellcheckStep(*Doc);
+    }
+    EXPECT_EQ(Doc->SpellState, 4);
+    // The status bar's spellcheck icon shows the new state at the next interface pass.
+    EXPECT_TRUE(Services.Shell.Log.Has("RequestUpdateUI"));
+}
+
+TEST_F(DocumentSpellcheckTest, NextMisspeltWordPutsTheCaretAtItsEnd) {
+    Body({"the katt sat on teh mat"});
+    MakePos(0, 0, Doc->Caret);
+    RunDocumentSpellcheck(*Doc, smNextMisspelt);
+    EXPECT_EQ(Doc->Caret.Char, 8);
+    RunDocumentSpellcheck(*Doc, smNextMisspelt); // at the end of one: the next
+    EXPECT_EQ(Doc->Caret.Char, 19);
+}
+
+TEST_F(DocumentSpellcheckTest, AWordAddedToANewUserDictionaryIsKnownAfterARestart) {
+    TSpellchecker* SC = GetSpellcheckManager().GetSpellchecker(English, true);
+    ASSERT_NE(SC, nullptr);
+    EXPECT_EQ(SC->CheckWord("mervolin", English, false, nullptr), SpellWrong);
+    ASSERT_TRUE(SC->AddToDictionary("mervolin", -1));
+    EXPECT_EQ(SC->CheckWord("mervolin", English, true, nullptr), SpellCorrect);
+    FreeSpellcheckGlobals();
+    SC = GetSpellcheckManager().GetSpellchecker(English, true);
+    ASSERT_NE(SC, nullptr);
+    EXPECT_EQ(SC->CheckWord("mervolin", English, false, nullptr), SpellCorrect);
+}
+
+} // namespace
+} // namespace mv::doc_spell_test

@@ -1,0 +1,136 @@
+// The spelling menu's host over a small lexicon: the word at the caret checked with its
+// suggestions, a suggestion chosen replaces it in one undoable step, and Add to Dictionary
+// makes the word known.
+#include <gtest/gtest.h>
+
+#include "document/Doc.h"
+#include "foundation/Formats.h"
+#include "foundation/Hooks.h"
+#include "foundation/Options.h"
+#include "proofing/SpellcheckManager.h"
+#include "shell/SpellingMenuHost.h"
+#include "shell/commands/CommandIds.h"
+#include "tests/document/Fakes.h"
+#include "tests/proofing/SpellFixtures.h"
+#include "tests/support/TestSupport.h"
+
+namespace mv::spelling_menu_test {
+namespace {
+
+constexpr int32_t English = 1033;
+
+class SpellingMenuHostTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        SavedOptions = Options.Spellcheck;
+        SavedLang = DefaultCharFormat.Language;
+        SavedHooks = SpellcheckHooks();
+        DefaultCharFormat.Language = English;
+        Options.Spellcheck = TSpellcheckOptions{};
+        Options.Spellcheck.Flags2 = spCaseRule | spIgnoreAddresses;
+        proofing_test::UseSpellchecker(Home.path(), English,
+                                       {"a", "cat", "on", "sat", "the", "mat"});
+        Doc = std::make_unique<TDoc>(false);
+        test::SetPlainBody(*Doc, std::vector<std::string>{"the cat szat on teh mat"});
+    }
+    void TearDown() override {
+        Doc.reset();
+        FreeSpellcheckGlobals();
+        SetSpellcheckHooks(SavedHooks);
+        Options.Spellcheck = SavedOptions;
+        DefaultCharFormat.Language = SavedLang;
+    }
+    TWordCheck CheckAt(int32_t Char) {
+        MakePos(0, Char, Doc->Caret);
+        TWordCheck W;
+        EXPECT_TRUE(Host.CheckWordAtCaret(*Doc, W)) << Char;
+        return W;
+    }
+
+    test::TFakeServices Services;
+    test::TempDir Home;
+    std::unique_ptr<TDoc> Doc;
+    TProgramSpelling Host;
+    TSpellcheckOptions SavedOptions;
+    TSpellcheckHooks SavedHooks;
+    int32_t SavedLang = 0;
+};
+
+TEST_F(SpellingMenuHostTest, TheWordAtTheCaretIsCheckedWithItsSuggestions) {
+    struct TCase {
+        int32_t Caret;
+        const char* Word;
+        bool Wrong;
+    };
+    // Inside a word, at its start, and just behind it.
+    for (const TCase& C : {TCase{5, "cat", false}, TCase{9, "szat", true}, TCase{16, "teh", true},
+                           TCase{19, "teh", true}}) {
+        const TWordCheck W = CheckAt(C.Caret);
+        EXPECT_EQ(W.Misspelt, C.Word) << C.Caret;
+        EXPECT_EQ(W.Wrong, C.Wrong) << C.Caret;
+        EXPECT_EQ(W.Language, English);
+        EXPECT_FALSE(W.NoSpellchecker);
+    }
+    const TWordCheck W = CheckAt(17);
+    EXPECT_EQ(W.Range.From.Char, 16);
+    EXPECT_EQ(W.Range.To.Char, 19);
+    EXPECT_NE(std::find(W.Suggestions.begin(), W.Suggestions.end(), "the"), W.Suggestions.end());
+}
+
+TEST_F(SpellingMenuHostTest, ASuggestionReplacesTheWordInOneUndoableStep) {
+    const TWordCheck W = CheckAt(17);
+    const auto It = std::find(W.Suggestions.begin(), W.Suggestions.end(), "the");
+    ASSERT_NE(It, W.Suggestions.end());
+    Host.SpellingMenuChoice(*Doc, W, smReplace, int32_t(It - W.Suggestions.begin()));
+    EXPECT_EQ(test::PlainText(*Doc, 0), "the cat szat on the mat");
+    Doc->Undo();
+    EXPECT_EQ(test::PlainText(*Doc, 0), "the cat szat on teh mat");
+}
+
+TEST_F(SpellingMenuHostTest, AddToDictionaryMakesTheWordKnown) {
+    const TWordCheck W = CheckAt(9);
+    ASSERT_TRUE(W.Wrong);
+    EXPECT_TRUE(W.Dictionaries.empty());
+    Host.SpellingMenuChoice(*Doc, W, smAddToDictionary, 0);
+    const TWordCheck After = CheckAt(9);
+    EXPECT_FALSE(After.Wrong);
+    EXPECT_EQ(After.Dictionaries.size(), 1u);
+}
+
+TEST_F(SpellingMenuHostTest, SpellingCommandsActOnTheWordUnderCheck) {
+    // Ignore All: known for the session, in no dictionary.
+    ASSERT_TRUE(CheckAt(16).Wrong);
+    EXPECT_EQ(WordUnderCheck().Misspelt, "teh");
+    EXPECT_TRUE(RunSpellingCommand(cmSpellIgnoreAll));
+    EXPECT_FALSE(CheckAt(16).Wrong);
+    EXPECT_TRUE(CheckAt(16).Dictionaries.empty());
+    // Clear Ignored Words: asked about again.
+    EXPECT_TRUE(RunSpellingCommand(cmSpellClearIgnored, Doc.get()));
+    EXPECT_TRUE(CheckAt(16).Wrong);
+    EXPECT_TRUE(RunSpellingCommand(cmSpellIgnoreAll));
+    // Add to Dictionary: a new user dictionary holds it.
+    ASSERT_TRUE(CheckAt(9).Wrong);
+    EXPECT_TRUE(RunSpellingCommand(cmSpellAddToDictionary));
+    EXPECT_FALSE(CheckAt(9).Wrong);
+    EXPECT_EQ(CheckAt(9).Dictionaries.size(), 1u);
+    EXPECT_FALSE(RunSpellingCommand(cmSpellcheck));
+}
+
+TEST_F(SpellingMenuHostTest, ADoubledWordIsFoundWithTheOptionAndSelectedForDeletion) {
+    test::SetPlainBody(*Doc, std::vector<std::string>{"the cat cat sat"});
+    EXPECT_FALSE(CheckAt(9).Wrong); // reported only with the option
+    Options.Spellcheck.Flags2 |= spReportDoubled;
+    const TWordCheck W = CheckAt(9);
+    EXPECT_TRUE(W.Doubled);
+    EXPECT_EQ(W.DoubledText, "cat cat");
+    EXPECT_EQ(W.Range.From.Char, 8);
+    // The blank and the second word are selected for Delete (3200): "the cat sat" remains.
+    ASSERT_TRUE(SelectDoubledWord(*Doc));
+    ASSERT_TRUE(Doc->HasSingleSelection());
+    EXPECT_EQ(Doc->Selection->First()->From.Char, 7);
+    EXPECT_EQ(Doc->Selection->First()->To.Char, 11);
+    EXPECT_FALSE(SelectDoubledWord(*Doc)); // the word under check is used up
+}
+
+} // namespace
+} // namespace mv::spelling_menu_test
