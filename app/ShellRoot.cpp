@@ -204,7 +204,7 @@ void InstallShellHooks(TShellRoot& R) {
 
     // The document spellcheck: its dialog, the timer's background step and the host the
     // spellcheck manager reports dictionary changes to.
-    TSpellcheckHooks Spell = SpellcheckHooks();
+    Spell = SpellcheckHooks();
     Spell.Host = &R.SpellcheckHost;
     SetSpellcheckHooks(Spell);
     SetBackgroundSpellcheck(&R.BackgroundSpellcheck);
