@@ -17,6 +17,7 @@
 #include "panels/PageFrmt.h"
 #include "panels/PageNumFrm.h"
 #include "panels/ParFormatForm.h"
+#include "panels/PgnFmtFrm.h"
 #include "panels/ScaleFont.h"
 #include "panels/StyleListForm.h"
 #include "panels/ThesaurusForm.h"
@@ -34,6 +35,7 @@ TPanelCommandWindows::TPanelCommandWindows() {
     AddColumnsCommands(*this);
     AddFootnotesCommands(*this);
     AddPageNumFrmCommands(*this);
+    AddPgnFmtCommands(*this);
     AddObjFrmatCommands(*this);
     AddScaleFontCommands(*this);
     AddInsertSymbolCommands(*this);
