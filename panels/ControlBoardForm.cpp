@@ -10,6 +10,7 @@
 #include "panels/DocMapItems.h"
 #include "panels/DocMapView.h"
 #include "panels/PanelCommands.h"
+#include "panels/SectionPanel.h"
 #include "panels/UiNames.h"
 #include "platform/base/Encoding.h"
 #include "platform/ui/Clipboard.h"
@@ -255,6 +256,12 @@ void TControlBoardHost::DocMapLevelsChanged() {
             if (TDocMapItems* Items = DocPanels(*Doc).MapItems.get()) ClearDocMapMarks(*Items);
     if (TDocMapView* M = Map()) M->ForgetItems();
     MainServices().Refresh->RequestUpdateUI();
+}
+
+TSection* TControlBoardHost::HighlightedSection(TDoc& Doc) {
+    if (!FBoard || !FBoard->Visible() || !FBoard->Parent() || !FBoard->Parent()->Visible())
+        return nullptr;
+    return SectionPanelItem(Doc);
 }
 
 void TControlBoardHost::DocMapUpdateLayout() {

@@ -72,6 +72,8 @@ public:
     platform::TControl* ToolButton(int32_t Command) const;
 
     void DocMapLevelsChanged() override;
+    // The section highlighted on the sections tab while the board is shown.
+    TSection* HighlightedSection(TDoc& Doc) override;
     void DocMapUpdateLayout() override;
     // A symbol field clicked in a document: the Insert Symbol window shows it.
     void ShowInsertSymbol(const std::string& Font, int32_t Code) override;

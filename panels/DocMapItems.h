@@ -13,6 +13,8 @@
 
 namespace mv {
 
+class TSection;
+
 class TDoc;
 class TPar;
 
@@ -44,6 +46,10 @@ public:
     explicit TDocPanels(TDoc& D) : Doc(D) {}
     TDoc& Doc;
     std::unique_ptr<TDocMapItems> MapItems;
+    // The sections panel: the highlighted section (checked against the document's sections
+    // before use) and the top row.
+    TSection* SectPanelItem = nullptr;
+    int32_t SectPanelTop = 0;
 };
 
 // The document's panel state, installed on first use.

@@ -19,6 +19,7 @@
 #include "panels/ParFormatForm.h"
 #include "panels/PgnFmtFrm.h"
 #include "panels/ScaleFont.h"
+#include "panels/SectionPanel.h"
 #include "panels/StyleListForm.h"
 #include "panels/ThesaurusForm.h"
 #include "shell/commands/CommandManager.h"
@@ -40,6 +41,7 @@ TPanelCommandWindows::TPanelCommandWindows() {
     AddScaleFontCommands(*this);
     AddInsertSymbolCommands(*this);
     AddControlBoardCommands(*this);
+    AddSectionPanelCommands(*this);
     AddBookmarkCommands(*this);
     AddHyperlinkCommands(*this);
     AddGoToCommands(*this);
