@@ -217,6 +217,16 @@ TDocMapView* TControlBoardHost::Map() const {
     return FBoard ? FBoard->Map : nullptr;
 }
 
+platform::TControl* TControlBoardHost::TabButton(int32_t Tab) const {
+    if (!FBoard || Tab < 0 || Tab >= ControlBoardTabCount) return nullptr;
+    return FBoard->TabButtons[size_t(Tab)];
+}
+
+platform::TWinControl* TControlBoardHost::Panel(int32_t Tab) const {
+    if (!FBoard || Tab < 0 || Tab >= ControlBoardTabCount) return nullptr;
+    return FBoard->Panels[size_t(Tab)];
+}
+
 platform::TControl* TControlBoardHost::ToolButton(int32_t Command) const {
     if (!FBoard) return nullptr;
     for (TSpeedButton* B : FBoard->ToolButtons[size_t(FBoard->ActiveTab())])

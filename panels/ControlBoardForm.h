@@ -68,6 +68,9 @@ public:
     TControlBoard* Board() const { return FBoard; }
     // The document map when its tab was shown once.
     TDocMapView* Map() const;
+    // The button of a tab, and the panel of a tab once shown (null before).
+    platform::TControl* TabButton(int32_t Tab) const;
+    platform::TWinControl* Panel(int32_t Tab) const;
     // The toolbar button of Command on the active tab (null when it has none).
     platform::TControl* ToolButton(int32_t Command) const;
 

@@ -255,12 +255,13 @@ TSectionPanel::TSectionPanel(TComponent* AOwner) : platform::TPanel(AOwner) {
     SectionsLst->SetStyle(lbOwnerDrawFixed);
     SectionsLst->SetItemHeight(SectionRowHeight);
     SectionsLst->SetTag(cmGoToHighlightedSection);
-    SectionsLst->OnClick = [this](TObject*) {
-        if (!FDoc) return;
-        const int Row = SectionsLst->ItemIndex();
-        if (Row >= 0 && Row < int(FRows.size()))
-            DocPanels(*FDoc).SectPanelItem = FRows[size_t(Row)];
-        RequestRefresh();
+    SectionsLst->OnClick = [this](TObject*) { RowChosen(SectionsLst->ItemIndex()); };
+    // The row under the pointer is chosen on the press itself.
+    SectionsLst->OnMouseDown = [this](TObject*, platform::TMouseButton, TShiftState, int X, int Y) {
+        const int Row = SectionsLst->ItemAtPos(TPoint{X, Y}, true);
+        if (Row < 0 || Row == SectionsLst->ItemIndex()) return;
+        SectionsLst->SetItemIndex(Row);
+        RowChosen(Row);
     };
     SectionsLst->OnDblClick = [](TObject*) {
         GetCommandManager().Execute(cmGoToHighlightedSection);
@@ -288,6 +289,12 @@ TSectionPanel::TSectionPanel(TComponent* AOwner) : platform::TPanel(AOwner) {
             int32_t(ExpandedCategories() ^ (1u << uint32_t(Id)));
         RequestRefresh();
     };
+}
+
+void TSectionPanel::RowChosen(int Row) {
+    if (!FDoc) return;
+    if (Row >= 0 && Row < int(FRows.size())) DocPanels(*FDoc).SectPanelItem = FRows[size_t(Row)];
+    RequestRefresh();
 }
 
 void TSectionPanel::Resize() {

@@ -82,6 +82,8 @@ public:
 
 private:
     void PlaceControls();
+    // A click on a row: its section becomes the highlighted one.
+    void RowChosen(int Row);
     TDoc* FDoc = nullptr;
     std::vector<TSection*> FRows;
 };
