@@ -95,6 +95,26 @@ std::vector<int32_t> SelectedHeadings(const TDocMapItems& Items);
 // mark when the caret is in a note, the paragraph the caret left for header/footer editing.
 int32_t MapReferencePar(TDoc& Doc);
 
+// A sideways drag of the selected headings: each level is this many pixels.
+constexpr int32_t DocMapLevelPixels = 22;
+// The horizontal distance dragged as a multiple of a level's pixels (a remainder above 10
+// rounds up), with the direction's sign.
+int32_t LevelDragOffset(int32_t Dx);
+// How far a sideways drag may take the selected headings: Up levels towards Heading 1 (the
+// smallest selected level), Down levels deeper (the smallest room: Levels - level, or 8 -
+// level beyond the shown levels); ShowHint when every selected heading shown as a row has the
+// same level.
+struct TLevelDragRange {
+    int32_t Up = 0;
+    int32_t Down = 0;
+    bool ShowHint = false;
+};
+TLevelDragRange LevelDragRange(const TDocMapItems& Items, const std::vector<int32_t>& Rows,
+                               int32_t Levels);
+// Every item's NewLevel becomes its Level, the selected headings' Level + Offset levels, with
+// Offset (pixels, a multiple of a level) kept inside Range. Returns the offset used.
+int32_t SetLevelDragLevels(TDocMapItems& Items, int32_t Offset, const TLevelDragRange& Range);
+
 // Sets NewLevel of the selected headings to Level + Delta; false when one leaves 0..Levels.
 bool CanShiftHeadingLevels(TDocMapItems& Items, int32_t Delta, int32_t Levels);
 // Gives every selected heading its NewLevel as one undoable change; false when nothing
