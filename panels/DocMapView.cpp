@@ -36,6 +36,28 @@ TDocMapView::TDocMapView(platform::TComponent* Owner) : platform::TListBox(Owner
     FScrollTimer->SetInterval(200);
     FScrollTimer->OnTimer = [this](TObject*) { AutoScrollTick(); };
     BuildContextMenu();
+    SetShowHint(true);
+    OnHintShow = [this](TObject*, platform::THintInfo& Info) {
+        Info.Hint = HintAt(Info.CursorPos);
+        // The hint follows the row under a pointer that rests on the map.
+        Info.ReshowTimeout = Info.Hint.empty() ? 0 : 100;
+    };
+}
+
+WideString TDocMapView::HintAt(TPoint P) {
+    const int W = ClientWidth(), H = ClientHeight();
+    if (P.X < 2 || P.X >= W - 2 || P.Y < 5 || P.Y >= H - 2 || FDragging) return {};
+    const int Row = FRows.empty() ? 0 : ItemAtPos(P, true);
+    if (Row < 0) return {};
+    const WideString Text = FRows.empty() || !FItems
+                                ? WideString(NoHeadingText)
+                                : FItems->Items[size_t(FRows[size_t(Row)])].Text;
+    const int x = FRows.empty() ? 2 : RowTextLeft(Row);
+    const int TextW = Canvas().TextWidth(Text);
+    const TRect R = ItemRect(Row);
+    const bool Cut = x + TextW + 2 > W - 2 || R.Bottom > H;
+    if (!Cut || P.X < x + 2 || P.X >= x + TextW + 2) return {};
+    return Text;
 }
 
 void TDocMapView::BuildContextMenu() {

@@ -66,6 +66,9 @@ public:
     bool AutoScrolling() const;
     // One step of the auto-scroll.
     void AutoScrollTick();
+    // The full text of a heading cut off by the map's edges, for the hint at a client point
+    // over its text; empty when the text shows whole or the point is elsewhere.
+    WideString HintAt(TPoint P);
     // The map's context menu (expand, collapse, outline to the clipboard, levels, font size).
     platform::TPopupMenu* ContextMenu() const { return FMenu; }
 

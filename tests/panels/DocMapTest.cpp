@@ -432,6 +432,19 @@ TEST_F(DocMapTest, SidewaysDragChangesLevelsAsOneChangeAndMoveDragScrolls) {
     ASSERT_NE(Map.ContextMenu(), nullptr);
     EXPECT_EQ(Map.PopupMenu(), Map.ContextMenu());
 
+    // A heading cut off by the map's right edge shows its full text in a hint over it.
+    const WideString Long(60, u'W');
+    ReplaceText(2, platform::WideToUtf8(Long));
+    Board.Update(*Place, true);
+    const TRect RH = Map.ItemRect(1);
+    EXPECT_EQ(Map.HintAt(TPoint{Map.RowTextLeft(1) + 10, RH.Top + 3}),
+              Map.MapItems()->Items[1].Text);
+    EXPECT_TRUE(Map.HintAt(TPoint{Map.RowTextLeft(0) + 4, Map.ItemRect(0).Top + 3}).empty())
+        << "a heading that shows whole";
+    EXPECT_TRUE(Map.HintAt(TPoint{3, RH.Top + 3}).empty()) << "beside the text";
+    Doc->Undo();
+    Board.Update(*Place, true);
+
     // The second heading dragged one level to the left: promoted, one undo.
     const std::vector<int32_t> Before = LevelsOfPars();
     const TRect R1 = Map.ItemRect(1);
