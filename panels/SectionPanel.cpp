@@ -5,12 +5,15 @@
 #include "document/Doc.h"
 #include "document/HeaderFooterCommands.h"
 #include "document/NoteCommands.h"
+#include "document/Operations.h"
+#include "document/PerformOp.h"
 #include "document/SectionCommands.h"
 #include "document/Sections.h"
 #include "document/Selection.h"
 #include "foundation/MsgBox.h"
 #include "foundation/Options.h"
 #include "layout/DocLayout.h"
+#include "layout/Page.h"
 #include "panels/Columns.h"
 #include "panels/ControlBoardForm.h"
 #include "panels/DocMapItems.h"
@@ -443,6 +446,81 @@ bool AreaOptionOn(TDoc& Doc, TSection& S, int32_t Area, int32_t k) {
     return true;
 }
 
+// The first page that shows Area as its header or footer (with Of set, a page of that
+// section); -1 when none does.
+int32_t PageShowingArea(TDoc& Doc, const TField* Area, const TSection* Of) {
+    if (!Area) return -1;
+    TDocLayout& L = DocLayout(Doc);
+    L.PaginateAll();
+    for (int32_t p = 0; p < L.PageCount(); ++p) {
+        const TPage& Page = *L.Pages[size_t(p)];
+        if (Page.Header != Area && Page.Footer != Area) continue;
+        if (Of && L.SectionOfPage(p) != Of) continue;
+        return p;
+    }
+    return -1;
+}
+
+// The area shown on the document window: header/footer editing on Page.
+void EditAreaOn(TDoc& Doc, TField* Area, int32_t Page) {
+    if (Doc.EditedHeaderFooter == Area) return;
+    LeaveHeaderFooter(Doc);
+    Doc.ToggleHeaderFooter(Area, Page, nullptr);
+}
+
+// The header/footer links: view or edit an area, create the section's own copy of an
+// inherited one, delete it, create it.
+void RunAreaLink(TDoc& Doc, TSection& S, int32_t k, int32_t a, int32_t Action) {
+    const char* What = a == 2 || a == 3 || a == 5 ? "footer" : "header";
+    const std::string K = std::to_string(k + 1);
+    TField* Own = S.HeaderFooterAreas[size_t(a)];
+    TField* Inherited = nullptr;
+    for (int32_t j = k - 1; j >= 0 && !Inherited; --j)
+        Inherited = Doc.SectionsByStart[size_t(j)]->HeaderFooterAreas[size_t(a)];
+    if (Action == shCreate && !AreaOptionOn(Doc, S, a, k)) return;
+    if (Action == shViewEdit && Own) {
+        const int32_t Page = PageShowingArea(Doc, Own, nullptr);
+        if (Page < 0) {
+            ShowInfoMsg(FillPattern(
+                "Currently, none of the document pages use this %s. Accordingly, it cannot be "
+                "viewed or edited in the document window.\r\rTo view or edit this %s in the "
+                "document window, please create the appropriate pages for Section %s, and try "
+                "again. You might also need to adjust the settings at the bottom of the "
+                "\"Section properties\" box.",
+                {What, What, K}));
+            return;
+        }
+        EditAreaOn(Doc, Own, Page);
+        return;
+    }
+    // Own copy of an inherited area, or the own one deleted so that the earlier one shows
+    // again: the header and footer view's "Same as Previous" on a page of the section.
+    TField* Shown = Action == shDelete ? Own : Inherited;
+    if ((Action == shCreateOwn && !Own) || (Action == shDelete && Own && Inherited)) {
+        const int32_t Page = PageShowingArea(Doc, Shown, &S);
+        if (Page < 0) {
+            ShowInfoMsg(FillPattern("This %s cannot be created because currently no page of "
+                                    "the required type belongs to Section %s.\rPlease create "
+                                    "the required page type for Section %s, and try again.",
+                                    {What, K, K}));
+            return;
+        }
+        const uint32_t Serial = Doc.GetLastOperationSerial();
+        EditAreaOn(Doc, Shown, Page);
+        const bool Entered = Doc.GetLastOperationSerial() != Serial;
+        // Entering the view may have made the first section's missing areas: one undo takes
+        // them back with the change.
+        if (Doc.PerformOperation(opSameAsPrevious, TOpArgs{}).Recorded() && Entered)
+            if (TOperation* Op = Doc.LastOperation()) Op->UndoWithPrevious = 1;
+        return;
+    }
+    // Creating a new area, and deleting the only one, start at the section's first page in
+    // the header and footer view.
+    GoToSection(Doc, S);
+    LeaveHeaderFooter(Doc);
+    GetCommandManager().Execute(ViewHeaderFooterCommand);
+}
+
 } // namespace
 
 void RunSectionLink(TDoc& Doc, int32_t Id) {
@@ -523,14 +601,8 @@ void RunSectionLink(TDoc& Doc, int32_t Id) {
         break;
     }
     default:
-        if (Id >= slHeaderFooterFirst && Id < slDifferentFirstPage) {
-            const int32_t Area = (Id - slHeaderFooterFirst) / 4;
-            const int32_t Action = (Id - slHeaderFooterFirst) % 4;
-            if (Action == shCreate && !AreaOptionOn(Doc, *S, Area, k)) break;
-            // Viewing, creating and deleting an area go through the header and footer view.
-            LeaveHeaderFooter(Doc);
-            GoToSection(Doc, *S);
-        }
+        if (Id >= slHeaderFooterFirst && Id < slDifferentFirstPage)
+            RunAreaLink(Doc, *S, k, (Id - slHeaderFooterFirst) / 4, (Id - slHeaderFooterFirst) % 4);
         break;
     }
     RequestRefresh();

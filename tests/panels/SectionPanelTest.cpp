@@ -212,5 +212,33 @@ TEST_F(SectionPanelTest, LinksHighlightToggleAndSelectionAcrossSections) {
     EXPECT_EQ(Rtf(), Before);
 }
 
+// The second section shows the first one's header: the description says so, and its link
+// gives the second section a copy of its own as one undoable change.
+TEST_F(SectionPanelTest, InheritedHeaderAndTheSectionsOwnCopy) {
+    Open("{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Times New Roman;}}\\sectd{\\header "
+         "Head text\\par}\\pard First\\par\\sect\\sectd Second\\par}");
+    ASSERT_EQ(Doc->SectionsByStart.size(), 2u);
+    ASSERT_NE(Doc->SectionsByStart[0]->HeaderFooterAreas[1], nullptr);
+    ASSERT_EQ(Doc->SectionsByStart[1]->HeaderFooterAreas[1], nullptr);
+    EXPECT_TRUE(Has(Describe(0), "Odd Page header. View / Edit or Delete")) << Describe(0);
+    EXPECT_TRUE(Has(Describe(1), "Section 2 has no defined individual Odd Page header. The Odd "
+                                 "pages of Section 2 are currently using the Odd Page header of "
+                                 "Section 1. Create own Odd Page header for Section 2."))
+        << Describe(1);
+    const std::string Before = Rtf();
+    const size_t Undos = Doc->UndoList.size();
+    RunSectionLink(*Doc, slSectionFirst + 1);
+    RunSectionLink(*Doc, slHeaderFooterFirst + 4 * 1 + shCreateOwn);
+    EXPECT_NE(Doc->SectionsByStart[1]->HeaderFooterAreas[1], nullptr);
+    EXPECT_NE(Doc->SectionsByStart[1]->HeaderFooterAreas[1],
+              Doc->SectionsByStart[0]->HeaderFooterAreas[1]);
+    EXPECT_TRUE(Has(Describe(1), "Odd Page header. View / Edit or Delete")) << Describe(1);
+    EXPECT_GT(Doc->UndoList.size(), Undos);
+    if (Doc->EditedHeaderFooter) Doc->ToggleHeaderFooter(nullptr, 0, nullptr);
+    Doc->Undo(); // one undo
+    EXPECT_EQ(Doc->SectionsByStart[1]->HeaderFooterAreas[1], nullptr);
+    EXPECT_EQ(Rtf(), Before);
+}
+
 } // namespace
 } // namespace mv
