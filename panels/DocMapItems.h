@@ -3,6 +3,7 @@
 // a window: the map control (ControlBoardForm) draws and clicks through these routines.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -50,6 +51,9 @@ public:
     // before use) and the top row.
     TSection* SectPanelItem = nullptr;
     int32_t SectPanelTop = 0;
+    // Where the caret and selection were when the highlight was set: it is kept while they
+    // stay, and follows the caret again once they move.
+    std::array<int32_t, 5> SectPanelCaret{};
 };
 
 // The document's panel state, installed on first use.

@@ -23,6 +23,7 @@
 #include "panels/UiNames.h"
 #include "platform/ui/Graphics.h"
 #include "platform/ui/Menus.h"
+#include "platform/ui/SystemMetrics.h"
 #include "shell/MainServices.h"
 #include "shell/commands/CommandIds.h"
 #include "shell/commands/CommandManager.h"
@@ -48,6 +49,23 @@ void RequestRefresh() {
     MainServices().Refresh->RequestUpdateUI();
 }
 
+// The caret and the selection's ends.
+std::array<int32_t, 5> CaretKey(TDoc& Doc) {
+    std::array<int32_t, 5> K{Doc.Caret.Par, Doc.Caret.Char, -1, -1, -1};
+    if (Doc.HasSelection() && Doc.Selection->Count() > 0) {
+        K[2] = Doc.Selection->First()->From.Par;
+        K[3] = Doc.Selection->Last()->To.Par;
+        K[4] = Doc.Selection->Last()->To.Char;
+    }
+    return K;
+}
+
+void SetSectionPanelItem(TDoc& Doc, TSection* S) {
+    TDocPanels& State = DocPanels(Doc);
+    State.SectPanelItem = S;
+    State.SectPanelCaret = CaretKey(Doc);
+}
+
 } // namespace
 
 // ---- The description box -----------------------------------------------------------------------
@@ -57,6 +75,11 @@ TSectPropBox::TSectPropBox(TComponent* AOwner) : platform::TCustomControl(AOwner
     Canvas().Font().SetName("Arial");
     Canvas().Font().SetSize(8);
     FLineHeight = std::max(1, Canvas().TextHeight(u"A"));
+    FBar = new platform::TScrollBar(this);
+    FBar->SetParent(this);
+    FBar->SetKind(platform::sbVertical);
+    FBar->SetVisible(false);
+    FBar->OnChange = [this](TObject*) { SetFirstVisible(FBar->Position()); };
 }
 
 int32_t TSectPropBox::CharWidth(char C, const TSectFontState& State) {
@@ -82,10 +105,22 @@ void TSectPropBox::SetText(const std::string& Text, bool Grey) {
 
 void TSectPropBox::Layout() {
     const auto Measure = [this](char C, const TSectFontState& S) { return CharWidth(C, S); };
-    FLines = LayoutSectionText(FText, std::max(1, Width() - 10), Measure);
-    FFirstVisible =
-        std::clamp(FFirstVisible, 0, std::max(0, int32_t(FLines.size()) - FVisibleLines));
+    const int W = Width();
+    FLines = LayoutSectionText(FText, std::max(1, W - 10), Measure);
+    const bool Bar = int32_t(FLines.size()) > FVisibleLines;
+    const int BarWidth = platform::ScrollBarWidth();
+    // Lines that do not all fit leave room for the scroll bar.
+    if (Bar) FLines = LayoutSectionText(FText, std::max(1, W - BarWidth - 10), Measure);
+    const int32_t Lines = int32_t(FLines.size());
+    FFirstVisible = std::clamp(FFirstVisible, 0, std::max(0, Lines - FVisibleLines));
     FLinks = SectionTextLinks(FText);
+    if (Bar) {
+        FBar->SetBounds(W - BarWidth - 2, 2, BarWidth, std::max(1, Height() - 4));
+        FBar->SetLargeChange(std::max(1, FVisibleLines - 1));
+        FBar->SetPageSize(FVisibleLines);
+        FBar->SetParams(FFirstVisible, 0, std::max(0, Lines - 1), false);
+    }
+    if (FBar->Visible() != Bar) FBar->SetVisible(Bar);
 }
 
 void TSectPropBox::SetFirstVisible(int32_t Line) {
@@ -296,7 +331,7 @@ TSectionPanel::TSectionPanel(TComponent* AOwner) : platform::TPanel(AOwner) {
 
 void TSectionPanel::RowChosen(int Row) {
     if (!FDoc) return;
-    if (Row >= 0 && Row < int(FRows.size())) DocPanels(*FDoc).SectPanelItem = FRows[size_t(Row)];
+    if (Row >= 0 && Row < int(FRows.size())) SetSectionPanelItem(*FDoc, FRows[size_t(Row)]);
     RequestRefresh();
 }
 
@@ -329,6 +364,7 @@ void TSectionPanel::RefreshFrom(TDoc& Doc) {
     Doc.UpdateSectionBounds();
     const std::vector<TSection*>& All = Doc.SectionsByStart;
     TDocPanels& State = DocPanels(Doc);
+    if (State.SectPanelItem && State.SectPanelCaret != CaretKey(Doc)) State.SectPanelItem = nullptr;
     int32_t Highlight = SectionIndexOf(Doc, State.SectPanelItem);
     if (Highlight < 0) {
         State.SectPanelItem = nullptr;
@@ -345,7 +381,7 @@ void TSectionPanel::RefreshFrom(TDoc& Doc) {
     if (SectionsLst->ItemIndex() != Highlight) {
         SectionsLst->SetItemIndex(Highlight);
         if (Highlight >= 0) {
-            State.SectPanelItem = All[size_t(Highlight)];
+            SetSectionPanelItem(Doc, All[size_t(Highlight)]);
             // The top row moves just enough to show it.
             const int Shown = std::max(1, SectionsLst->ClientHeight() / SectionRowHeight);
             if (Highlight < SectionsLst->TopIndex())
@@ -532,7 +568,7 @@ void RunSectionLink(TDoc& Doc, int32_t Id) {
         return;
     }
     if (Id >= slSectionFirst) {
-        if (TSection* S = SectionAt(Doc, Id - slSectionFirst)) DocPanels(Doc).SectPanelItem = S;
+        if (TSection* S = SectionAt(Doc, Id - slSectionFirst)) SetSectionPanelItem(Doc, S);
         RequestRefresh();
         return;
     }
@@ -540,7 +576,7 @@ void RunSectionLink(TDoc& Doc, int32_t Id) {
     if (!S) {
         const int32_t k = CaretSectionIndex(Doc);
         S = SectionAt(Doc, k);
-        DocPanels(Doc).SectPanelItem = S;
+        SetSectionPanelItem(Doc, S);
     }
     if (!S) return;
     const int32_t k = SectionIndexOf(Doc, S);
@@ -551,7 +587,7 @@ void RunSectionLink(TDoc& Doc, int32_t Id) {
         const int32_t Par = Id == slBreakBefore ? S->FirstPar - 1 : S->LastPar;
         if (Par < 0 || Par >= Doc.ParCount()) break;
         Doc.SetCaretAt(Par, std::max(0, Doc.Par(Par).CharCount() - 1), -1, 0);
-        DocPanels(Doc).SectPanelItem = S;
+        SetSectionPanelItem(Doc, S);
         ShowBreakMenu();
         break;
     }

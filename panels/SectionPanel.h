@@ -42,6 +42,9 @@ public:
     // The place of the middle of a link's first shown character (for clicks made in code).
     bool LinkPoint(int32_t Id, TPoint& P) const;
 
+    // The vertical scroll bar, shown when the lines do not all fit.
+    platform::TScrollBar* ScrollBar() const { return FBar; }
+
     // A non-title link was clicked (its id).
     std::function<void(int32_t Id)> OnLink;
     // A category's title was double-clicked (its id).
@@ -55,6 +58,7 @@ public:
 private:
     int32_t CharWidth(char C, const TSectFontState& State);
     void DrawBox(platform::TCanvas& C, char Code, int X, int Y);
+    platform::TScrollBar* FBar = nullptr;
     std::string FText;
     bool FGrey = false;
     std::vector<TSectPropLine> FLines;

@@ -7,6 +7,7 @@
 #include "panels/DocMapItems.h"
 #include "panels/SectionPanel.h"
 #include "panels/SectionRules.h"
+#include "platform/ui/Forms.h"
 #include "shell/commands/CommandIds.h"
 #include "tests/panels/DialogTestEnv.h"
 
@@ -238,6 +239,49 @@ TEST_F(SectionPanelTest, InheritedHeaderAndTheSectionsOwnCopy) {
     Doc->Undo(); // one undo
     EXPECT_EQ(Doc->SectionsByStart[1]->HeaderFooterAreas[1], nullptr);
     EXPECT_EQ(Rtf(), Before);
+}
+
+// The panel lists the sections, follows the caret until a row is chosen, greys a selection
+// over two sections, and scrolls a description longer than its box.
+TEST_F(SectionPanelTest, PanelFollowsTheCaretAndScrollsItsDescription) {
+    Open(ThreeSectionsRtf);
+    platform::TForm* Window = platform::TForm::Create<platform::TForm>(nullptr);
+    Window->SetBounds(0, 0, 220, 320);
+    auto* Panel = new TSectionPanel(Window);
+    Panel->SetParent(Window);
+    Panel->SetAlign(platform::alClient);
+    Window->Show();
+    Panel->RefreshFrom(*Doc);
+    EXPECT_EQ(Panel->SectionsLst->Count(), 3);
+    EXPECT_EQ(Panel->SectionsLst->Items().Strings(2), "Section 3");
+    EXPECT_EQ(Panel->SectionsLst->ItemIndex(), 0);
+    EXPECT_FALSE(Panel->PropBox->Grey());
+
+    TSectPropBox& Box = *Panel->PropBox;
+    ASSERT_GT(int32_t(Box.Lines().size()), Box.VisibleLines());
+    ASSERT_TRUE(Box.ScrollBar()->Visible());
+    EXPECT_LE(Box.ScrollBar()->Left() + Box.ScrollBar()->Width(), Box.Width());
+    Box.ScrollBar()->SetPosition(3);
+    EXPECT_EQ(Box.FirstVisible(), 3);
+    Box.ScrollBar()->SetPosition(100000);
+    EXPECT_EQ(Box.FirstVisible(), int32_t(Box.Lines().size()) - Box.VisibleLines());
+
+    // The caret in the third section: the highlight follows it.
+    Doc->SetCaretAt(Doc->SectionsByStart[2]->FirstPar, 1, -1, 0);
+    Panel->RefreshFrom(*Doc);
+    EXPECT_EQ(Panel->SectionsLst->ItemIndex(), 2);
+    // A chosen section stays while the caret stays.
+    RunSectionLink(*Doc, slSectionFirst + 0);
+    Panel->RefreshFrom(*Doc);
+    EXPECT_EQ(Panel->SectionsLst->ItemIndex(), 0);
+    // A selection over two sections.
+    Doc->SetSelection(0, 0, Doc->SectionsByStart[1]->FirstPar, 2, 0);
+    Panel->RefreshFrom(*Doc);
+    EXPECT_EQ(Panel->SectionsLst->ItemIndex(), -1);
+    EXPECT_TRUE(Box.Grey());
+    EXPECT_EQ(Box.Text(), "<No section selected>");
+    EXPECT_FALSE(Box.ScrollBar()->Visible());
+    delete Window;
 }
 
 } // namespace
