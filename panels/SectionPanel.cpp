@@ -320,8 +320,19 @@ TSectionPanel::TSectionPanel(TComponent* AOwner) : platform::TPanel(AOwner) {
     PropBox = new TSectPropBox(this);
     PropBox->SetParent(this);
     PropBox->OnLink = [this](int32_t Id) {
-        if (FDoc) RunSectionLink(*FDoc, Id);
+        if (FDoc) RunSectionLink(*FDoc, Id, BreakMenu);
     };
+    // The break types, run on the break at the caret (the link puts it there).
+    BreakMenu = new TPopupMenu(this);
+    static const char* const BreakNames[] = {"&Continuous", "&Next Page", "&Even Page",
+                                             "&Odd Page"};
+    for (int32_t i = 0; i < 4; ++i) {
+        auto* Item = new TMenuItem(BreakMenu);
+        Item->SetCaption(BreakNames[i]);
+        const int32_t Command = cmSectionBreakContinuous + i;
+        Item->OnClick = [Command](TObject*) { GetCommandManager().Execute(Command); };
+        BreakMenu->Items()->Add(Item);
+    }
     PropBox->OnTitleDoubleClick = [](int32_t Id) {
         Options.Internal.SectMan_PropCategories =
             int32_t(ExpandedCategories() ^ (1u << uint32_t(Id)));
@@ -426,20 +437,9 @@ void ApplyToSection(TDoc& Doc, const TSectionSettingsRequest& Request, TSectionS
     ApplySectionSettings(Doc, atThisSection, nullptr, Request, What);
 }
 
-// The break type menu at the mouse: the four break commands, run on the break at the caret.
-void ShowBreakMenu() {
-    static platform::TPopupMenu* Menu = nullptr;
-    if (!Menu) {
-        Menu = new platform::TPopupMenu(nullptr);
-        static const char* const Names[] = {"&Continuous", "&Next Page", "&Even Page", "&Odd Page"};
-        for (int32_t i = 0; i < 4; ++i) {
-            auto* Item = new TMenuItem(Menu);
-            Item->SetCaption(Names[i]);
-            const int32_t Command = cmSectionBreakContinuous + i;
-            Item->OnClick = [Command](TObject*) { GetCommandManager().Execute(Command); };
-            Menu->Items()->Add(Item);
-        }
-    }
+// The break type menu at the mouse.
+void ShowBreakMenu(platform::TPopupMenu* Menu) {
+    if (!Menu) return;
     const TPoint P = platform::GetCursorPos();
     Menu->Popup(P.X, P.Y);
 }
@@ -559,7 +559,7 @@ void RunAreaLink(TDoc& Doc, TSection& S, int32_t k, int32_t a, int32_t Action) {
 
 } // namespace
 
-void RunSectionLink(TDoc& Doc, int32_t Id) {
+void RunSectionLink(TDoc& Doc, int32_t Id, platform::TPopupMenu* BreakMenu) {
     Doc.UpdateSectionBounds();
     if (Id >= 0 && Id < slCategoryCount) {
         Options.Internal.SectMan_PropCategories =
@@ -588,7 +588,7 @@ void RunSectionLink(TDoc& Doc, int32_t Id) {
         if (Par < 0 || Par >= Doc.ParCount()) break;
         Doc.SetCaretAt(Par, std::max(0, Doc.Par(Par).CharCount() - 1), -1, 0);
         SetSectionPanelItem(Doc, S);
-        ShowBreakMenu();
+        ShowBreakMenu(BreakMenu);
         break;
     }
     case slColumns:

@@ -12,6 +12,7 @@
 #include "panels/SectionRules.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/ExtCtrls.h"
+#include "platform/ui/Menus.h"
 #include "platform/ui/StdCtrls.h"
 
 namespace mv {
@@ -78,6 +79,7 @@ public:
     platform::TListBox* SectionsLst = nullptr;
     platform::TLabel* PropertiesLbl = nullptr;
     TSectPropBox* PropBox = nullptr;
+    platform::TPopupMenu* BreakMenu = nullptr; // the break types of links 6 and 7
 
     // The board's refresh from the document (rows, highlight, description).
     void RefreshFrom(TDoc& Doc);
@@ -94,8 +96,9 @@ private:
 
 // The highlighted section of the document's panel (null when none is stored or it is gone).
 TSection* SectionPanelItem(TDoc& Doc);
-// A link's action for the highlighted section of the document.
-void RunSectionLink(TDoc& Doc, int32_t Id);
+// A link's action for the highlighted section of the document; the break type links pop
+// BreakMenu up (none when null).
+void RunSectionLink(TDoc& Doc, int32_t Id, platform::TPopupMenu* BreakMenu = nullptr);
 
 // Registers the sections tab with the control board.
 void AddSectionPanelCommands(TPanelCommandWindows& Table);
