@@ -362,6 +362,26 @@ TEST_F(DocMapTest, BoardShowsTheMapClickGoesThereAndPromoteUndoes) {
     EXPECT_EQ(Texts(), Order);
     Board.Update(*Place, true);
 
+    // The board's edge dragged: wider, within half the screen and at least 172 pixels.
+    const struct {
+        int32_t Requested, Screen, Width;
+    } Widths[] = {
+        {100, 1600, 172}, {172, 1600, 172}, {300, 1600, 300}, {900, 1600, 800}, {500, 200, 172}};
+    for (const auto& W : Widths)
+        EXPECT_EQ(ControlBoardWidthFor(W.Requested, W.Screen), W.Width) << W.Requested;
+    platform::TControl* Edge = Board.SizingEdge();
+    ASSERT_NE(Edge, nullptr);
+    const int32_t Was = Place->Width();
+    test::SendMouse(Edge, platform::mbLeft, 1, 10, {}, test::TMouseKind::Down);
+    test::SendMouse(Edge, platform::mbLeft, 41, 10, {platform::ssLeft}, test::TMouseKind::Move);
+    test::SendMouse(Edge, platform::mbLeft, 41, 10, {}, test::TMouseKind::Up);
+    EXPECT_EQ(Place->Width(), Was + 40);
+    EXPECT_EQ(Options.View.ControlBoardWidth, Was + 40);
+    test::SendMouse(Edge, platform::mbLeft, 1, 10, {}, test::TMouseKind::Down);
+    test::SendMouse(Edge, platform::mbLeft, -500, 10, {platform::ssLeft}, test::TMouseKind::Move);
+    test::SendMouse(Edge, platform::mbLeft, -500, 10, {}, test::TMouseKind::Up);
+    EXPECT_EQ(Place->Width(), 172);
+
     // A double click folds a branch; hiding the board forgets the list.
     Map.ClickRow(0, Map.RowTextLeft(0) + 3, {}, true);
     EXPECT_EQ(Map.Rows().size(), 1u);
