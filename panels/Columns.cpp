@@ -236,12 +236,12 @@ void TColumnEditForm::ButtonsClick(TObject* Sender) {
     ApplyTo = ApplyToCode(ApplyToCmbBx, atThisSection);
 }
 
-bool ShowColumnsDialog(TDoc& Doc) {
-    auto* Form = TForm::Create<TColumnEditForm>(nullptr, Doc, false);
+bool ShowColumnsDialog(TDoc& Doc, bool OneSection) {
+    auto* Form = TForm::Create<TColumnEditForm>(nullptr, Doc, OneSection);
     const bool Ok = Form->ShowModal() == platform::mrOk;
     if (Ok) {
         DocLayout(Doc).SetViewMode(PrintLayoutView);
-        LastColumnsApplyTo = Form->ApplyTo;
+        if (!OneSection) LastColumnsApplyTo = Form->ApplyTo;
         TSectionSettingsRequest Request;
         Request.Format = Form->Work;
         Request.Format.BreakKind = 255; // each section keeps its break

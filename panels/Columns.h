@@ -65,8 +65,9 @@ private:
 };
 
 // Shows the dialog on the caret's columns; on OK switches the document to Print Layout and
-// applies the columns to the chosen sections as one undoable change.
-bool ShowColumnsDialog(TDoc& Doc);
+// applies the columns to the chosen sections as one undoable change. OneSection: opened for
+// the caret's section alone (from the sections panel), "This section" the only choice.
+bool ShowColumnsDialog(TDoc& Doc, bool OneSection = false);
 
 // The columns command (15600).
 void AddColumnsCommands(TPanelCommandWindows& Windows);

@@ -10,6 +10,7 @@
 #include "panels/DocMapItems.h"
 #include "panels/DocMapView.h"
 #include "panels/PanelCommands.h"
+#include "panels/SectionPanel.h"
 #include "panels/UiNames.h"
 #include "platform/base/Encoding.h"
 #include "platform/ui/Clipboard.h"
@@ -47,11 +48,21 @@ std::array<TControlBoardPanel, ControlBoardTabCount>& BoardPanelMakers() {
     return Makers;
 }
 
+constexpr int32_t BoardEdgeWidth = 4;
+
+int32_t ScreenWidth() {
+    return platform::Screen ? platform::Screen->Width() : 1600;
+}
+
 bool BoardDocInPreview(TDoc& Doc) {
     return DocLayout(Doc).PrintPreview != 0;
 }
 
 } // namespace
+
+int32_t ControlBoardWidthFor(int32_t Requested, int32_t ScreenWidth) {
+    return std::clamp(Requested, BoardMinWidth, std::max(BoardMinWidth, ScreenWidth / 2));
+}
 
 void RegisterControlBoardPanel(int32_t Tab, TControlBoardPanel Panel) {
     if (Tab > cbtHeadings && Tab < ControlBoardTabCount)
@@ -66,6 +77,26 @@ public:
         SetBevelOuter(platform::bvNone);
         SetColor(clBtnFace);
         SetTag(cmControlBoard);
+        // The sizeable right edge: dragged it sets the board's width, double-clicked it runs
+        // the board's command (hiding the board).
+        FEdge = new platform::TPanel(this);
+        FEdge->SetParent(this);
+        FEdge->SetBevelOuter(platform::bvNone);
+        FEdge->SetWidth(BoardEdgeWidth);
+        FEdge->SetAlign(platform::alRight);
+        FEdge->SetCursor(platform::crSizeWE);
+        FEdge->OnMouseDown = [this](TObject*, platform::TMouseButton Button, TShiftState, int X,
+                                    int) {
+            FEdgeDrag = Button == platform::mbLeft;
+            FEdgePress = X;
+        };
+        FEdge->OnMouseMove = [this](TObject*, TShiftState Shift, int X, int) {
+            if (FEdgeDrag && Shift.Contains(platform::ssLeft)) DragEdge(X - FEdgePress);
+        };
+        FEdge->OnMouseUp = [this](TObject*, platform::TMouseButton, TShiftState, int, int) {
+            FEdgeDrag = false;
+        };
+        FEdge->OnDblClick = [](TObject*) { GetCommandManager().Execute(cmControlBoard); };
         FButtonBar = new platform::TPanel(this);
         FButtonBar->SetParent(this);
         FButtonBar->SetBevelOuter(platform::bvNone);
@@ -146,7 +177,21 @@ public:
         }
     }
 
+    // The edge dragged by Dx pixels: the board (and its place) takes the new width, kept
+    // within the limits, and the option keeps it.
+    void DragEdge(int32_t Dx) {
+        platform::TWinControl* Place = Parent();
+        if (!Place) return;
+        const int32_t Width = ControlBoardWidthFor(Place->Width() + Dx, ScreenWidth());
+        Options.View.ControlBoardWidth = Width;
+        if (Place->Width() != Width) Place->SetWidth(Width);
+    }
+    platform::TPanel* Edge() const { return FEdge; }
+
 private:
+    platform::TPanel* FEdge = nullptr;
+    bool FEdgeDrag = false;
+    int32_t FEdgePress = 0;
     platform::TPanel* FButtonBar = nullptr;
 
     static platform::TWinControl* DocWindowControl(TDoc&) { return nullptr; }
@@ -216,6 +261,20 @@ TDocMapView* TControlBoardHost::Map() const {
     return FBoard ? FBoard->Map : nullptr;
 }
 
+platform::TControl* TControlBoardHost::SizingEdge() const {
+    return FBoard ? FBoard->Edge() : nullptr;
+}
+
+platform::TControl* TControlBoardHost::TabButton(int32_t Tab) const {
+    if (!FBoard || Tab < 0 || Tab >= ControlBoardTabCount) return nullptr;
+    return FBoard->TabButtons[size_t(Tab)];
+}
+
+platform::TWinControl* TControlBoardHost::Panel(int32_t Tab) const {
+    if (!FBoard || Tab < 0 || Tab >= ControlBoardTabCount) return nullptr;
+    return FBoard->Panels[size_t(Tab)];
+}
+
 platform::TControl* TControlBoardHost::ToolButton(int32_t Command) const {
     if (!FBoard) return nullptr;
     for (TSpeedButton* B : FBoard->ToolButtons[size_t(FBoard->ActiveTab())])
@@ -237,9 +296,7 @@ void TControlBoardHost::Update(platform::TPanel& Place, bool Wanted) {
         FBoard->SetParent(&Place);
         FBoard->SetAlign(platform::alClient);
     }
-    const int32_t MaxWidth =
-        std::max(BoardMinWidth, platform::Screen ? platform::Screen->Width() / 2 : 800);
-    const int32_t Width = std::clamp(Options.View.ControlBoardWidth, BoardMinWidth, MaxWidth);
+    const int32_t Width = ControlBoardWidthFor(Options.View.ControlBoardWidth, ScreenWidth());
     if (Place.Width() != Width) Place.SetWidth(Width);
     if (!Place.Visible()) Place.SetVisible(true);
     FBoard->UpdateControls();
@@ -255,6 +312,12 @@ void TControlBoardHost::DocMapLevelsChanged() {
             if (TDocMapItems* Items = DocPanels(*Doc).MapItems.get()) ClearDocMapMarks(*Items);
     if (TDocMapView* M = Map()) M->ForgetItems();
     MainServices().Refresh->RequestUpdateUI();
+}
+
+TSection* TControlBoardHost::HighlightedSection(TDoc& Doc) {
+    if (!FBoard || !FBoard->Visible() || !FBoard->Parent() || !FBoard->Parent()->Visible())
+        return nullptr;
+    return SectionPanelItem(Doc);
 }
 
 void TControlBoardHost::DocMapUpdateLayout() {

@@ -52,6 +52,9 @@ struct TControlBoardPanel {
 };
 void RegisterControlBoardPanel(int32_t Tab, TControlBoardPanel Panel);
 
+// The board's width for a requested one: at least 172 pixels, at most half the screen.
+int32_t ControlBoardWidthFor(int32_t Requested, int32_t ScreenWidth);
+
 // The board's owner for the run: makes the board on its first showing inside the main
 // window's place for it, refreshes it, and serves the side-panel roles.
 class TControlBoardHost : public TSidePanels, public TDocWindowPanels {
@@ -68,10 +71,17 @@ public:
     TControlBoard* Board() const { return FBoard; }
     // The document map when its tab was shown once.
     TDocMapView* Map() const;
+    // The board's sizeable right edge (null before the board is made).
+    platform::TControl* SizingEdge() const;
+    // The button of a tab, and the panel of a tab once shown (null before).
+    platform::TControl* TabButton(int32_t Tab) const;
+    platform::TWinControl* Panel(int32_t Tab) const;
     // The toolbar button of Command on the active tab (null when it has none).
     platform::TControl* ToolButton(int32_t Command) const;
 
     void DocMapLevelsChanged() override;
+    // The section highlighted on the sections tab while the board is shown.
+    TSection* HighlightedSection(TDoc& Doc) override;
     void DocMapUpdateLayout() override;
     // A symbol field clicked in a document: the Insert Symbol window shows it.
     void ShowInsertSymbol(const std::string& Font, int32_t Code) override;

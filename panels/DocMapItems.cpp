@@ -1,6 +1,7 @@
 #include "panels/DocMapItems.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 #include "document/Doc.h"
@@ -307,6 +308,43 @@ int32_t MapReferencePar(TDoc& Doc) {
     default:
         return Par;
     }
+}
+
+int32_t LevelDragOffset(int32_t Dx) {
+    const int32_t A = std::abs(Dx);
+    const int32_t R = A % DocMapLevelPixels;
+    const int32_t D = A - R + (R > 10 ? DocMapLevelPixels : 0);
+    return Dx < 0 ? -D : D;
+}
+
+TLevelDragRange LevelDragRange(const TDocMapItems& Items, const std::vector<int32_t>& Rows,
+                               int32_t Levels) {
+    TLevelDragRange Range;
+    const std::vector<int32_t> Sel = SelectedHeadings(Items);
+    if (Sel.empty()) return Range;
+    Range.Up = 8;
+    Range.Down = 8;
+    int32_t ShownLevel = -1;
+    Range.ShowHint = true;
+    for (const int32_t i : Sel) {
+        const int32_t L = Items.Items[size_t(i)].Level;
+        Range.Up = std::min(Range.Up, L);
+        Range.Down = std::min(Range.Down, L <= Levels ? Levels - L : 8 - L);
+        if (std::find(Rows.begin(), Rows.end(), i) == Rows.end()) continue;
+        if (ShownLevel >= 0 && ShownLevel != L) Range.ShowHint = false;
+        ShownLevel = L;
+    }
+    Range.Down = std::max(0, Range.Down);
+    return Range;
+}
+
+int32_t SetLevelDragLevels(TDocMapItems& Items, int32_t Offset, const TLevelDragRange& Range) {
+    const int32_t Levels = std::clamp(Offset / DocMapLevelPixels, -Range.Up, Range.Down);
+    for (TDocMapItem& I : Items.Items)
+        I.NewLevel = I.Level;
+    for (const int32_t i : SelectedHeadings(Items))
+        Items.Items[size_t(i)].NewLevel = Items.Items[size_t(i)].Level + Levels;
+    return Levels * DocMapLevelPixels;
 }
 
 bool CanShiftHeadingLevels(TDocMapItems& Items, int32_t Delta, int32_t Levels) {

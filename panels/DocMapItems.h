@@ -3,6 +3,7 @@
 // a window: the map control (ControlBoardForm) draws and clicks through these routines.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -12,6 +13,8 @@
 #include "platform/base/Types.h"
 
 namespace mv {
+
+class TSection;
 
 class TDoc;
 class TPar;
@@ -44,6 +47,13 @@ public:
     explicit TDocPanels(TDoc& D) : Doc(D) {}
     TDoc& Doc;
     std::unique_ptr<TDocMapItems> MapItems;
+    // The sections panel: the highlighted section (checked against the document's sections
+    // before use) and the top row.
+    TSection* SectPanelItem = nullptr;
+    int32_t SectPanelTop = 0;
+    // Where the caret and selection were when the highlight was set: it is kept while they
+    // stay, and follows the caret again once they move.
+    std::array<int32_t, 5> SectPanelCaret{};
 };
 
 // The document's panel state, installed on first use.
@@ -88,6 +98,26 @@ std::vector<int32_t> SelectedHeadings(const TDocMapItems& Items);
 // The paragraph the map places the caret in: the caret's own, the paragraph of the reference
 // mark when the caret is in a note, the paragraph the caret left for header/footer editing.
 int32_t MapReferencePar(TDoc& Doc);
+
+// A sideways drag of the selected headings: each level is this many pixels.
+constexpr int32_t DocMapLevelPixels = 22;
+// The horizontal distance dragged as a multiple of a level's pixels (a remainder above 10
+// rounds up), with the direction's sign.
+int32_t LevelDragOffset(int32_t Dx);
+// How far a sideways drag may take the selected headings: Up levels towards Heading 1 (the
+// smallest selected level), Down levels deeper (the smallest room: Levels - level, or 8 -
+// level beyond the shown levels); ShowHint when every selected heading shown as a row has the
+// same level.
+struct TLevelDragRange {
+    int32_t Up = 0;
+    int32_t Down = 0;
+    bool ShowHint = false;
+};
+TLevelDragRange LevelDragRange(const TDocMapItems& Items, const std::vector<int32_t>& Rows,
+                               int32_t Levels);
+// Every item's NewLevel becomes its Level, the selected headings' Level + Offset levels, with
+// Offset (pixels, a multiple of a level) kept inside Range. Returns the offset used.
+int32_t SetLevelDragLevels(TDocMapItems& Items, int32_t Offset, const TLevelDragRange& Range);
 
 // Sets NewLevel of the selected headings to Level + Delta; false when one leaves 0..Levels.
 bool CanShiftHeadingLevels(TDocMapItems& Items, int32_t Delta, int32_t Levels);

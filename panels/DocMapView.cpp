@@ -9,6 +9,8 @@
 #include "panels/DocMapItems.h"
 #include "panels/UiNames.h"
 #include "shell/MainServices.h"
+#include "shell/commands/CommandIds.h"
+#include "shell/commands/CommandManager.h"
 
 namespace mv {
 
@@ -29,6 +31,79 @@ int32_t MapLevels() {
 TDocMapView::TDocMapView(platform::TComponent* Owner) : platform::TListBox(Owner) {
     SetStyle(lbOwnerDrawFixed);
     SetColor(clWindow);
+    FScrollTimer = new platform::TTimer(this);
+    FScrollTimer->SetEnabled(false);
+    FScrollTimer->SetInterval(200);
+    FScrollTimer->OnTimer = [this](TObject*) { AutoScrollTick(); };
+    BuildContextMenu();
+    SetShowHint(true);
+    OnHintShow = [this](TObject*, platform::THintInfo& Info) {
+        Info.Hint = HintAt(Info.CursorPos);
+        // The hint follows the row under a pointer that rests on the map.
+        Info.ReshowTimeout = Info.Hint.empty() ? 0 : 100;
+    };
+}
+
+WideString TDocMapView::HintAt(TPoint P) {
+    const int W = ClientWidth(), H = ClientHeight();
+    if (P.X < 2 || P.X >= W - 2 || P.Y < 5 || P.Y >= H - 2 || FDragging) return {};
+    const int Row = FRows.empty() ? 0 : ItemAtPos(P, true);
+    if (Row < 0) return {};
+    const WideString Text = FRows.empty() || !FItems
+                                ? WideString(NoHeadingText)
+                                : FItems->Items[size_t(FRows[size_t(Row)])].Text;
+    const int x = FRows.empty() ? 2 : RowTextLeft(Row);
+    const int TextW = Canvas().TextWidth(Text);
+    const TRect R = ItemRect(Row);
+    const bool Cut = x + TextW + 2 > W - 2 || R.Bottom > H;
+    if (!Cut || P.X < x + 2 || P.X >= x + TextW + 2) return {};
+    return Text;
+}
+
+void TDocMapView::BuildContextMenu() {
+    FMenu = new TPopupMenu(this);
+    auto Add = [this](platform::TMenuItem* Parent, const char* Caption, int32_t Command) {
+        auto* Item = new TMenuItem(FMenu);
+        Item->SetCaption(Caption);
+        Item->SetTag(Command);
+        if (Command > 0)
+            Item->OnClick = [Command](TObject*) { GetCommandManager().Execute(Command); };
+        Parent->Add(Item);
+        return Item;
+    };
+    platform::TMenuItem* Root = FMenu->Items();
+    Add(Root, "&Expand All", cmDocMapExpandAll);
+    Add(Root, "&Collapse All", cmDocMapCollapseAll);
+    Add(Root, "-", 0);
+    Add(Root, "Se&nd Map to Clipboard", cmDocMapToClipboard);
+    Add(Root, "-", 0);
+    static const char* const LevelNames[] = {"&1 only", "1 and &2", "1 to &3", "1 to &4", "1 to &5",
+                                             "1 to &6", "1 to &7",  "1 to &8", "&All"};
+    platform::TMenuItem* Levels = Add(Root, "Show &Levels", 0);
+    for (int32_t i = 0; i < 9; ++i)
+        Add(Levels, LevelNames[i], cmDocMapLevels1 + i);
+    static const char* const SizeNames[] = {"&Largest", "L&arger", "&Medium", "&Smaller",
+                                            "Small&est"};
+    platform::TMenuItem* Sizes = Add(Root, "Font Si&ze", 0);
+    for (int32_t i = 0; i < 5; ++i)
+        Add(Sizes, SizeNames[i], cmDocMapFontLargest + i);
+    // Each item shows its command's state when the menu opens.
+    FMenu->OnPopup = [this](TObject*) {
+        TCommandManager& M = GetCommandManager();
+        std::function<void(platform::TMenuItem*)> Update = [&](platform::TMenuItem* Item) {
+            for (int i = 0; i < Item->Count(); ++i) {
+                platform::TMenuItem* Child = Item->Items(i);
+                const int32_t Command = int32_t(Child->Tag());
+                if (Command > 0) {
+                    Child->SetEnabled(M.IsCommandEnabled(Command));
+                    Child->SetChecked(M.GetCommandState(Command) == 0);
+                }
+                Update(Child);
+            }
+        };
+        Update(FMenu->Items());
+    };
+    SetPopupMenu(FMenu);
 }
 
 int32_t TDocMapView::CurrentItem() const {
@@ -84,7 +159,9 @@ void TDocMapView::UpdateLayout(int32_t Keep) {
 
 int32_t TDocMapView::RowTextLeft(int32_t Row) const {
     if (!FItems || Row < 0 || Row >= int32_t(FRows.size())) return MapTextLeft;
-    return MapLevelIndent * FItems->Items[size_t(FRows[size_t(Row)])].Level + MapTextLeft;
+    const TDocMapItem& I = FItems->Items[size_t(FRows[size_t(Row)])];
+    // During a sideways drag the rows show the levels they would get.
+    return MapLevelIndent * (LevelDrag() ? I.NewLevel : I.Level) + MapTextLeft;
 }
 
 void TDocMapView::DrawItem(int Index, const TRect& Rect, TOwnerDrawState) {
@@ -180,7 +257,7 @@ void TDocMapView::MouseDown(platform::TMouseButton Button, platform::TShiftState
     FLastPress = TPoint{X, Y};
     FIgnoreUp = false;
     FPressed = Button == platform::mbLeft && ItemAtPos(FLastPress, true) >= 0 && !FRows.empty();
-    FDragging = false;
+    EndDrag();
     FInsertRow = -1;
 }
 
@@ -188,33 +265,117 @@ void TDocMapView::MouseMove(platform::TShiftState Shift, int X, int Y) {
     platform::TListBox::MouseMove(Shift, X, Y);
     if (!FPressed || !FItems) return;
     if (!FDragging) {
-        if (std::abs(Y - FLastPress.Y) < 5 || FRows.size() < 2) return;
+        const int32_t Dx = std::abs(X - FLastPress.X), Dy = std::abs(Y - FLastPress.Y);
+        if (Dx <= 1 && Dy <= 1) return;
         // Dragging an unmarked heading makes it the selection (and moves the caret) first.
         const int32_t Row = ItemAtPos(FLastPress, true);
         if (Row >= 0 && !FItems->Items[size_t(FRows[size_t(Row)])].Selected)
             ClickRow(Row, RowTextLeft(Row) + 1, {}, false);
-        FDragging = true;
+        if (Dy >= 5 && FRows.size() >= 2) {
+            FDragging = true;
+            FLevelDrag = false;
+            FInsertRow = -1;
+        } else if (Dx > 4 && MapLevels() > 0) {
+            FDragging = true;
+            FLevelDrag = true;
+            FLevelOffset = NotSetOffset;
+            // The pointer cannot be held inside the levels' strip here: the offset shown is
+            // kept inside it instead.
+            FLevelRange = LevelDragRange(*FItems, FRows, MapLevels());
+        } else {
+            return;
+        }
     }
-    // The row boundary nearest the pointer.
+    if (FLevelDrag) {
+        const int32_t Offset =
+            SetLevelDragLevels(*FItems, LevelDragOffset(X - FLastPress.X), FLevelRange);
+        if (Offset == FLevelOffset) return;
+        FLevelOffset = Offset;
+        FLevelHint.clear();
+        if (FLevelRange.ShowHint) {
+            const std::vector<int32_t> Sel = SelectedHeadings(*FItems);
+            if (!Sel.empty())
+                FLevelHint =
+                    "Level " + std::to_string(FItems->Items[size_t(Sel.front())].NewLevel + 1);
+        }
+        SetHint(FLevelHint);
+        SetShowHint(!FLevelHint.empty());
+        Invalidate();
+        return;
+    }
+    // Above or below the map the rows scroll; inside, the row boundary nearest the pointer.
+    if (Y < 0 || Y >= ClientHeight()) {
+        FScrollUp = Y < 0;
+        if (!FScrollTimer->Enabled()) FScrollTimer->SetEnabled(true);
+        return;
+    }
+    FScrollTimer->SetEnabled(false);
     const int32_t h = std::max(1, ItemHeight());
     const int32_t Row = (Y + h / 2) / h + TopIndex();
     FInsertRow = std::clamp(Row, 0, int32_t(FRows.size()));
     Invalidate();
 }
 
+bool TDocMapView::AutoScrolling() const {
+    return FScrollTimer && FScrollTimer->Enabled();
+}
+
+void TDocMapView::AutoScrollTick() {
+    if (!FDragging || FLevelDrag) {
+        FScrollTimer->SetEnabled(false);
+        return;
+    }
+    const int32_t Top =
+        std::clamp(TopIndex() + (FScrollUp ? -1 : 1), 0, std::max(0, int32_t(FRows.size()) - 1));
+    if (Top == TopIndex()) return;
+    SetTopIndex(Top);
+    if (FItems) FItems->TopRow = Top;
+    Invalidate();
+}
+
+void TDocMapView::EndDrag() {
+    FDragging = false;
+    FScrollTimer->SetEnabled(false);
+    if (FLevelDrag && FItems)
+        for (TDocMapItem& I : FItems->Items)
+            I.NewLevel = I.Level;
+    FLevelDrag = false;
+    FLevelOffset = NotSetOffset;
+    FLevelHint.clear();
+    SetHint("");
+    SetShowHint(false);
+}
+
 void TDocMapView::MouseUp(platform::TMouseButton Button, platform::TShiftState Shift, int X,
                           int Y) {
     platform::TListBox::MouseUp(Button, Shift, X, Y);
-    const bool Dragged = std::exchange(FDragging, false);
+    const bool Dragged = FDragging, Level = FLevelDrag;
+    const bool LevelTarget = Level && FLevelOffset != NotSetOffset;
     FPressed = false;
-    if (Button != platform::mbLeft || std::exchange(FIgnoreUp, false)) return;
+    if (Button != platform::mbLeft || std::exchange(FIgnoreUp, false)) {
+        EndDrag();
+        return;
+    }
     if (Dragged) {
-        if (FInsertRow >= 0) DropHeadings();
+        if (LevelTarget)
+            DropLevels();
+        else if (!Level && FInsertRow >= 0)
+            DropHeadings();
+        EndDrag();
         FInsertRow = -1;
         Invalidate();
         return;
     }
     ClickRow(ItemAtPos(TPoint{X, Y}, true), X, Shift, false);
+}
+
+bool TDocMapView::DropLevels() {
+    if (!FItems || !FDoc || FItems->Current < 0) return false;
+    const TDocMapItem& Cur = FItems->Items[size_t(FItems->Current)];
+    if (Cur.NewLevel == Cur.Level) return false;
+    if (!ApplyHeadingLevels(*FDoc, *FItems)) return false;
+    MainServices().Refresh->RequestUpdateUI();
+    return true;
 }
 
 bool TDocMapView::DropHeadings() {

@@ -4,8 +4,14 @@
 // (DocMapItems.h); the map only shows them and turns clicks into their changes.
 #pragma once
 
+#include <climits>
 #include <cstdint>
+#include <string>
 #include <vector>
+
+#include "panels/DocMapItems.h"
+#include "platform/ui/ExtCtrls.h"
+#include "platform/ui/Menus.h"
 
 #include "platform/ui/StdCtrls.h"
 
@@ -49,11 +55,37 @@ public:
     // A move drag in progress and the row before which its headings would go (-1: none yet).
     bool Dragging() const { return FDragging; }
     int32_t InsertRow() const { return FInsertRow; }
+    // A sideways drag changing the selected headings' levels, its offset in pixels (a
+    // multiple of a level's; NotSetOffset before the mouse moved in it) and the hint it shows
+    // ("Level n", empty when the selected headings differ in level).
+    static constexpr int32_t NotSetOffset = INT32_MIN;
+    bool LevelDrag() const { return FDragging && FLevelDrag; }
+    int32_t LevelOffset() const { return FLevelOffset; }
+    const std::string& LevelHint() const { return FLevelHint; }
+    // The rows scroll by one every 200 ms while a move drag is above or below the map.
+    bool AutoScrolling() const;
+    // One step of the auto-scroll.
+    void AutoScrollTick();
+    // The full text of a heading cut off by the map's edges, for the hint at a client point
+    // over its text; empty when the text shows whole or the point is elsewhere.
+    WideString HintAt(TPoint P);
+    // The map's context menu (expand, collapse, outline to the clipboard, levels, font size).
+    platform::TPopupMenu* ContextMenu() const { return FMenu; }
 
 private:
     // The drop of a move drag: the selected headings' blocks go before InsertRow as one
     // change; true when something moved.
     bool DropHeadings();
+    bool DropLevels();
+    void EndDrag();
+    void BuildContextMenu();
+    bool FLevelDrag = false;
+    int32_t FLevelOffset = NotSetOffset;
+    TLevelDragRange FLevelRange{};
+    std::string FLevelHint;
+    platform::TTimer* FScrollTimer = nullptr;
+    bool FScrollUp = false;
+    platform::TPopupMenu* FMenu = nullptr;
     bool FPressed = false;
     bool FDragging = false;
     int32_t FInsertRow = -1;

@@ -13,6 +13,8 @@
 #include "foundation/Options.h"
 #include "foundation/ui/DlgButtons.h"
 #include "panels/DialogBuilders.h"
+#include "panels/FontFormatForm.h"
+#include "panels/InsertSymbolFrm.h"
 #include "panels/PanelCommands.h"
 #include "platform/base/Encoding.h"
 #include "shell/commands/CommandIds.h"
@@ -27,6 +29,14 @@ namespace {
 
 constexpr int32_t FootnoteHelpTopic = 37600;
 constexpr int32_t MaxNoteStart = 16383;
+constexpr int32_t FontDialogHelpTopic = 14000;
+
+// A character code as UTF-16 (a pair of surrogates above the basic plane).
+WideString CodePointToWide(int32_t Code) {
+    if (Code < 0x10000) return WideString(1, char16_t(Code));
+    const int32_t V = Code - 0x10000;
+    return WideString{char16_t(0xD800 + (V >> 10)), char16_t(0xDC00 + (V & 0x3FF))};
+}
 
 // The last "Appl&y changes to:" choice (255: the list's default).
 uint8_t LastNotesApplyTo = 255;
@@ -88,16 +98,12 @@ TFootnoteFrm::TFootnoteFrm(TComponent* AOwner, TDoc& Doc, const TNoteSettings& F
     Label(this, this, 10, 75, "Number for&mat:", NumFmtCmbBx);
     CustomMarkEdtW = Make<TEdit>(this, this, 120, 100, 90, 21);
     Label(this, this, 10, 103, "&Custom mark:", CustomMarkEdtW);
-    // The symbol chooser and the font dialog belong to other windows of the program; the
-    // buttons show and stay disabled until those windows exist.
     SymbBtn = Make<TButton>(this, this, 216, 99, 54, 23, "&Symbol...");
-    SymbBtn->SetEnabled(false);
     StartAtUpDnEdt = NumEdit(this, this, 120, 128, 90, 1, MaxNoteStart, 0, "");
     StartAtUpDnEdt->Font().SetName("Arial");
     StartAtUpDnEdt->NotifyChanges = true;
     Label(this, this, 10, 131, "S&tart at:", StartAtUpDnEdt);
     FntBtn = Make<TButton>(this, this, 216, 127, 54, 23, "F&ont...");
-    FntBtn->SetEnabled(false);
     NumberingCmbBx = List(this, this, 120, 158, 150);
     Label(this, this, 10, 161, "&Numbering:", NumberingCmbBx);
     ApplyCmbBx = List(this, this, 120, 190, 150);
@@ -112,6 +118,8 @@ TFootnoteFrm::TFootnoteFrm(TComponent* AOwner, TDoc& Doc, const TNoteSettings& F
     InsBtn->OnClick = [this](TObject*) { Close(frInsert); };
     ApplyBtn->OnClick = [this](TObject*) { Close(frApply); };
     CancelBtn->OnClick = [this](TObject*) { SetModalResult(mrCancel); };
+    SymbBtn->OnClick = [this](TObject*) { PickMarkSymbol(); };
+    FntBtn->OnClick = [this](TObject*) { EditMarkFormat(); };
     ConvertBtn->OnClick = [this](TObject*) {
         if (ShowConvertNotesDialog(FDoc)) CancelBtn->SetCaption("Close");
     };
@@ -211,6 +219,33 @@ void TFootnoteFrm::Changed(TObject* Sender) {
         Options.MarkFont.clear();
     }
     Display();
+}
+
+void TFootnoteFrm::PickMarkSymbol() {
+    TInternalOptions& Remembered = mv::Options.Internal;
+    if (Remembered.Ftn_CustomMarkLang == 0)
+        Remembered.Ftn_CustomMarkLang = int32_t(UserDefaultLcid());
+    std::string Face = Remembered.Ftn_CustomMarkFont;
+    const int32_t Code = PickSymbol(Face, Remembered.Ftn_CustMarkSymb, nullptr, 1);
+    if (Code <= 0) return;
+    Remembered.Ftn_CustMarkSymb = Code;
+    Remembered.Ftn_CustomMarkFont = Face;
+    {
+        // The mark is set here, not typed: the edit's change must not turn it back to text.
+        TBusyScope Writing(FDisplaying);
+        CustomMarkEdtW->Font().SetName(Face);
+        CustomMarkEdtW->SetText(WideToUtf8(CodePointToWide(Code)));
+    }
+    Options.MarkFont = Face;
+    Options.MarkLocale = uint32_t(Remembered.Ftn_CustomMarkLang);
+}
+
+void TFootnoteFrm::EditMarkFormat() {
+    // The font dialog's preview shows the note number as this dialog shows it.
+    FontPreviewText = Utf8ToWide(StartAtUpDnEdt->Text());
+    TCharFormat& Format = Kind() == 0 ? Options.FootnoteRefFormat : Options.EndnoteRefFormat;
+    ShowFontFormatDialog(Format, fdAllowUndefined, FontDialogHelpTopic);
+    FontPreviewText.clear();
 }
 
 void TFootnoteFrm::Close(TFootnoteResult R) {

@@ -64,6 +64,11 @@ private:
     void Display();
     void Changed(platform::TObject* Sender);
     void Close(TFootnoteResult R);
+    // "&Symbol...": a symbol from the picker becomes the custom mark (remembered in the
+    // options for the next time).
+    void PickMarkSymbol();
+    // "F&ont...": the kind's reference mark format in the font dialog.
+    void EditMarkFormat();
 
     TDoc& FDoc;
     bool FDisplaying = false;

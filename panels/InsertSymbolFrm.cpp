@@ -254,6 +254,10 @@ TInsertSymbolForm::TInsertSymbolForm(TComponent* AOwner) : TFormEx(AOwner) {
     HotKeyEdt->SetParent(CharPage);
     HotKeyEdt->SetBounds(382, CodeTop, 110, 21);
     HotKeyEdt->SetEnabled(false);
+    // The symbol's key is changed in the hot-key dialog, which the program does not have yet:
+    // the button shows and stays disabled until that dialog exists.
+    HotKeyBtn = Button(CharPage, "Cha&nge...", 496, CodeTop - 1, 70);
+    HotKeyBtn->SetEnabled(false);
 
     SpecialLst = new TListBox(this);
     SpecialLst->SetParent(SpecialPage);
@@ -653,8 +657,9 @@ void TInsertSymbolForm::SetPickerMode(int32_t Mode, bool WithList) {
     FPickerMode = Mode;
     const bool Normal = Mode == 0;
     SpecialPage->SetTabVisible(Normal);
-    for (TControl* C : std::initializer_list<TControl*>{FavLbl, FavMap, AddFavBtn, DelFavBtn,
-                                                        HotKeyEdt, AddToClipLibBtn, ClipboardBtn})
+    for (TControl* C :
+         std::initializer_list<TControl*>{FavLbl, FavMap, AddFavBtn, DelFavBtn, HotKeyEdt,
+                                          HotKeyBtn, AddToClipLibBtn, ClipboardBtn})
         C->SetVisible(Normal);
     InsertBtn->SetCaption(Normal ? "Insert" : "OK");
     CloseBtn->SetCaption(Normal ? "Close" : "Cancel");

@@ -45,6 +45,7 @@ public:
     platform::TRadioButton* DecRadBtn = nullptr;
     platform::TRadioButton* HexRadBtn = nullptr;
     platform::TEdit* HotKeyEdt = nullptr;
+    platform::TButton* HotKeyBtn = nullptr; // "Cha&nge...": disabled (no hot-key dialog yet)
     platform::TListBox* SpecialLst = nullptr;
     platform::TButton* InsertBtn = nullptr;
     platform::TButton* CloseBtn = nullptr;

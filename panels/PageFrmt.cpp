@@ -356,8 +356,10 @@ void TPageFormatForm::ButtonsClick(TObject* Sender) {
 }
 
 bool ShowPageSettingsDialog(TDoc& Doc, TPageSetup& Page, uint8_t& ApplyTo, TDocRange& RunRange,
-                            bool OneSection) {
+                            bool OneSection, int32_t StartPage) {
     auto* Form = TForm::Create<TPageFormatForm>(nullptr, Doc, Page, OneSection);
+    if (StartPage >= 0 && StartPage < Form->Pages->PageCount())
+        Form->Pages->SetActivePageIndex(StartPage);
     const bool Ok = Form->ShowModal() == platform::mrOk;
     if (Ok) {
         Page = Form->Work;

@@ -97,8 +97,9 @@ private:
 
 // Shows the dialog on a copy of Page; on OK gives back the page, the "Apply to" code and the
 // run of continuous sections the user agreed to change (its first field NotSet otherwise).
+// StartPage (0 margins, 1 paper) chooses the page shown first; -1 the last one shown.
 bool ShowPageSettingsDialog(TDoc& Doc, TPageSetup& Page, uint8_t& ApplyTo, TDocRange& RunRange,
-                            bool OneSection = false);
+                            bool OneSection = false, int32_t StartPage = -1);
 
 // The page settings command (260).
 void AddPageFrmtCommands(TPanelCommandWindows& Windows);

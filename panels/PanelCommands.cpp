@@ -19,8 +19,10 @@
 #include "panels/PageFrmt.h"
 #include "panels/PageNumFrm.h"
 #include "panels/ParFormatForm.h"
+#include "panels/PgnFmtFrm.h"
 #include "panels/ScaleFont.h"
 #include "panels/SpellcheckForm.h"
+#include "panels/SectionPanel.h"
 #include "panels/StyleListForm.h"
 #include "panels/ThesaurusForm.h"
 #include "shell/commands/CommandManager.h"
@@ -37,10 +39,12 @@ TPanelCommandWindows::TPanelCommandWindows() {
     AddColumnsCommands(*this);
     AddFootnotesCommands(*this);
     AddPageNumFrmCommands(*this);
+    AddPgnFmtCommands(*this);
     AddObjFrmatCommands(*this);
     AddScaleFontCommands(*this);
     AddInsertSymbolCommands(*this);
     AddControlBoardCommands(*this);
+    AddSectionPanelCommands(*this);
     AddBookmarkCommands(*this);
     AddHyperlinkCommands(*this);
     AddGoToCommands(*this);

@@ -82,6 +82,20 @@ TEST_F(ControlBoard, MapGoesToAHeadingAndPromotesIt) {
                                                "Chapter three"}));
     Step("undo the move with Ctrl+Z", [&] { Key('Z', Ctrl); });
     EXPECT_EQ(Text(Doc()), Body);
+    Step("drag the second heading one level to the left", [&] {
+        const TRect R = Map.ItemRect(1);
+        const int X = Map.RowTextLeft(1) + 4, Y = R.Top + 2;
+        test::SendMouse(&Map, platform::mbLeft, X, Y, {}, test::TMouseKind::Down);
+        test::SendMouse(&Map, platform::mbLeft, X - 8, Y, {platform::ssLeft},
+                        test::TMouseKind::Move);
+        test::SendMouse(&Map, platform::mbLeft, X - 26, Y, {platform::ssLeft},
+                        test::TMouseKind::Move);
+        EXPECT_EQ(Map.LevelHint(), "Level 1");
+        test::SendMouse(&Map, platform::mbLeft, X - 26, Y, {}, test::TMouseKind::Up);
+    });
+    EXPECT_EQ(Doc().Par(2).ParFormat.OutlineLevel, 0);
+    Step("undo the level change with Ctrl+Z", [&] { Key('Z', Ctrl); });
+    EXPECT_EQ(Levels(), Before);
     Step("hide the board from the View menu", [&] { Menu(cmControlBoard); });
     EXPECT_EQ(Map.MapItems(), nullptr) << "a hidden map forgets its list";
 }

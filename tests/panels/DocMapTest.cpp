@@ -362,6 +362,26 @@ TEST_F(DocMapTest, BoardShowsTheMapClickGoesThereAndPromoteUndoes) {
     EXPECT_EQ(Texts(), Order);
     Board.Update(*Place, true);
 
+    // The board's edge dragged: wider, within half the screen and at least 172 pixels.
+    const struct {
+        int32_t Requested, Screen, Width;
+    } Widths[] = {
+        {100, 1600, 172}, {172, 1600, 172}, {300, 1600, 300}, {900, 1600, 800}, {500, 200, 172}};
+    for (const auto& W : Widths)
+        EXPECT_EQ(ControlBoardWidthFor(W.Requested, W.Screen), W.Width) << W.Requested;
+    platform::TControl* Edge = Board.SizingEdge();
+    ASSERT_NE(Edge, nullptr);
+    const int32_t Was = Place->Width();
+    test::SendMouse(Edge, platform::mbLeft, 1, 10, {}, test::TMouseKind::Down);
+    test::SendMouse(Edge, platform::mbLeft, 41, 10, {platform::ssLeft}, test::TMouseKind::Move);
+    test::SendMouse(Edge, platform::mbLeft, 41, 10, {}, test::TMouseKind::Up);
+    EXPECT_EQ(Place->Width(), Was + 40);
+    EXPECT_EQ(Options.View.ControlBoardWidth, Was + 40);
+    test::SendMouse(Edge, platform::mbLeft, 1, 10, {}, test::TMouseKind::Down);
+    test::SendMouse(Edge, platform::mbLeft, -500, 10, {platform::ssLeft}, test::TMouseKind::Move);
+    test::SendMouse(Edge, platform::mbLeft, -500, 10, {}, test::TMouseKind::Up);
+    EXPECT_EQ(Place->Width(), 172);
+
     // A double click folds a branch; hiding the board forgets the list.
     Map.ClickRow(0, Map.RowTextLeft(0) + 3, {}, true);
     EXPECT_EQ(Map.Rows().size(), 1u);
@@ -370,6 +390,122 @@ TEST_F(DocMapTest, BoardShowsTheMapClickGoesThereAndPromoteUndoes) {
     EXPECT_EQ(Map.MapItems(), nullptr);
     Board.Update(*Place, true);
     EXPECT_EQ(Map.Rows().size(), 1u) << "the fold belongs to the document";
+    delete Window;
+}
+
+TEST_F(DocMapTest, SidewaysDragLevelsAreRoundedAndLimited) {
+    //       p: 0  1  2  3
+    Open({0, 9, 2, 1});
+    const struct {
+        int32_t Dx, Offset;
+    } Offsets[] = {{0, 0}, {10, 0}, {11, 22}, {-11, -22}, {32, 22}, {33, 44}, {-50, -44}};
+    for (const auto& C : Offsets)
+        EXPECT_EQ(LevelDragOffset(C.Dx), C.Offset) << C.Dx;
+
+    Options.View.DocMap_Lvls = 3;
+    const std::vector<int32_t> Rows = DocMapRows(Items(), 3);
+    struct TCase {
+        std::vector<int32_t> Selected;
+        int32_t Up, Down;
+        bool Hint;
+    };
+    for (const TCase& C : std::vector<TCase>{
+             {{1}, 2, 1, true}, {{0}, 0, 3, true}, {{0, 1}, 0, 1, false}, {{2}, 1, 2, true}}) {
+        SCOPED_TRACE(C.Selected.size() * 10 + C.Selected[0]);
+        Select({});
+        for (int32_t i : C.Selected)
+            Items().Items[size_t(i)].Selected = true;
+        const TLevelDragRange R = LevelDragRange(Items(), Rows, 3);
+        EXPECT_EQ(R.Up, C.Up);
+        EXPECT_EQ(R.Down, C.Down);
+        EXPECT_EQ(R.ShowHint, C.Hint);
+    }
+    // A Heading 1 and a Heading 3 selected: no promotion, demotion by one at most.
+    Select({0, 1});
+    const TLevelDragRange R = LevelDragRange(Items(), Rows, 3);
+    EXPECT_EQ(SetLevelDragLevels(Items(), -22, R), 0);
+    EXPECT_EQ(SetLevelDragLevels(Items(), 66, R), 22);
+    EXPECT_EQ(Items().Items[0].NewLevel, 1);
+    EXPECT_EQ(Items().Items[1].NewLevel, 3);
+    EXPECT_EQ(Items().Items[2].NewLevel, 1) << "unselected headings keep their level";
+}
+
+TEST_F(DocMapTest, SidewaysDragChangesLevelsAsOneChangeAndMoveDragScrolls) {
+    std::vector<int32_t> Levels(40, 9);
+    for (size_t p = 0; p < Levels.size(); p += 2)
+        Levels[p] = 1;
+    Open(Levels);
+    Options.View.ControlBoard = true;
+    Options.View.ControlBoardTab = cbtHeadings;
+    Options.View.DocMap_Lvls = 8;
+    TControlBoardHost Board;
+    platform::TForm* Window = platform::TForm::Create<platform::TForm>(nullptr);
+    Window->SetBounds(0, 0, 800, 300);
+    auto* Place = new platform::TPanel(Window);
+    Place->SetParent(Window);
+    Place->SetAlign(platform::alLeft);
+    Window->Show();
+    Board.Update(*Place, true);
+    ASSERT_NE(Board.Map(), nullptr);
+    TDocMapView& Map = *Board.Map();
+    ASSERT_EQ(Map.Rows().size(), 20u);
+    ASSERT_NE(Map.ContextMenu(), nullptr);
+    EXPECT_EQ(Map.PopupMenu(), Map.ContextMenu());
+
+    // A heading cut off by the map's right edge shows its full text in a hint over it.
+    const WideString Long(60, u'W');
+    ReplaceText(2, platform::WideToUtf8(Long));
+    Board.Update(*Place, true);
+    const TRect RH = Map.ItemRect(1);
+    EXPECT_EQ(Map.HintAt(TPoint{Map.RowTextLeft(1) + 10, RH.Top + 3}),
+              Map.MapItems()->Items[1].Text);
+    EXPECT_TRUE(Map.HintAt(TPoint{Map.RowTextLeft(0) + 4, Map.ItemRect(0).Top + 3}).empty())
+        << "a heading that shows whole";
+    EXPECT_TRUE(Map.HintAt(TPoint{3, RH.Top + 3}).empty()) << "beside the text";
+    Doc->Undo();
+    Board.Update(*Place, true);
+
+    // The second heading dragged one level to the left: promoted, one undo.
+    const std::vector<int32_t> Before = LevelsOfPars();
+    const TRect R1 = Map.ItemRect(1);
+    const int X = Map.RowTextLeft(1) + 3, Y = R1.Top + 2;
+    test::SendMouse(&Map, platform::mbLeft, X, Y, {}, test::TMouseKind::Down);
+    test::SendMouse(&Map, platform::mbLeft, X - 8, Y, {platform::ssLeft}, test::TMouseKind::Move);
+    EXPECT_TRUE(Map.LevelDrag());
+    test::SendMouse(&Map, platform::mbLeft, X - 30, Y, {platform::ssLeft}, test::TMouseKind::Move);
+    EXPECT_EQ(Map.LevelOffset(), -22);
+    EXPECT_EQ(Map.LevelHint(), "Level 1");
+    EXPECT_EQ(Map.RowTextLeft(1), Map.RowTextLeft(0) - 22) << "shown at its new level";
+    const size_t Undo = Doc->UndoList.size();
+    test::SendMouse(&Map, platform::mbLeft, X - 30, Y, {}, test::TMouseKind::Up);
+    EXPECT_FALSE(Map.Dragging());
+    EXPECT_EQ(Doc->Par(2).ParFormat.OutlineLevel, 0);
+    EXPECT_EQ(Doc->UndoList.size(), Undo + 1);
+    Doc->Undo();
+    EXPECT_EQ(LevelsOfPars(), Before);
+    Board.Update(*Place, true);
+
+    // A move drag below the map scrolls its rows a row at a time.
+    const TRect R0 = Map.ItemRect(0);
+    const int X0 = Map.RowTextLeft(0) + 3;
+    const int Top = Map.TopIndex();
+    test::SendMouse(&Map, platform::mbLeft, X0, R0.Top + 2, {}, test::TMouseKind::Down);
+    test::SendMouse(&Map, platform::mbLeft, X0, R0.Bottom + 6, {platform::ssLeft},
+                    test::TMouseKind::Move);
+    ASSERT_TRUE(Map.Dragging());
+    test::SendMouse(&Map, platform::mbLeft, X0, Map.ClientHeight() + 20, {platform::ssLeft},
+                    test::TMouseKind::Move);
+    EXPECT_TRUE(Map.AutoScrolling());
+    Map.AutoScrollTick();
+    Map.AutoScrollTick();
+    EXPECT_EQ(Map.TopIndex(), Top + 2);
+    test::SendMouse(&Map, platform::mbLeft, X0, 5, {platform::ssLeft}, test::TMouseKind::Move);
+    EXPECT_FALSE(Map.AutoScrolling()) << "inside again";
+    // Another button ends the drag without a drop.
+    const std::string Order = Texts();
+    test::SendMouse(&Map, platform::mbRight, X0, 5, {}, test::TMouseKind::Up);
+    EXPECT_FALSE(Map.Dragging());
+    EXPECT_EQ(Texts(), Order);
     delete Window;
 }
 

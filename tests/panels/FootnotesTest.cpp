@@ -7,7 +7,10 @@
 #include "document/PerformOp.h"
 #include "foundation/ui/ValidCmp.h"
 #include "panels/ConvertNotes.h"
+#include "panels/FontFormatForm.h"
 #include "panels/Footnotes.h"
+#include "panels/InsertSymbolFrm.h"
+#include "platform/base/Encoding.h"
 #include "platform/ui/StdCtrls.h"
 #include "shell/commands/CommandIds.h"
 #include "tests/panels/DialogTestEnv.h"
@@ -17,6 +20,10 @@ namespace {
 
 class FootnotesTest : public test::TDialogTest {
 protected:
+    void TearDown() override {
+        FreeInsertSymbolWindow();
+        test::TDialogTest::TearDown();
+    }
     int NoteCount(uint8_t Kind) {
         int N = 0;
         for (const auto& F : Doc->Fields)
@@ -105,6 +112,63 @@ TEST_F(FootnotesTest, CancelLeavesTheDocument) {
     }));
     EXPECT_EQ(Rtf(), Before);
     EXPECT_EQ(Doc->UndoList.size(), Undos);
+}
+
+// "&Symbol..." makes a symbol of another face the custom mark (typing turns it back into text),
+// "F&ont..." edits the kind's reference-mark format; both reach the inserted note.
+TEST_F(FootnotesTest, SymbolAndFontButtonsMakeTheMark) {
+    std::vector<char16_t> Chars;
+    bool HasMap = false;
+    GetFaceCharacters("DejaVu Sans", Chars, HasMap);
+    if (!HasMap || std::find(Chars.begin(), Chars.end(), u'\u03A9') == Chars.end())
+        GTEST_SKIP() << "DejaVu Sans is not installed";
+    Open();
+    Options.Internal.Ftn_CustomMarkFont = "DejaVu Sans";
+    Options.Internal.Ftn_CustMarkSymb = 0x3A9;
+    Options.Internal.Ftn_CustomMarkLang = 0;
+    Doc->SetCaretAt(0, 5, -1, 0);
+    int Picked = 0;
+    EXPECT_TRUE(Run(
+        cmFootnote,
+        [&](platform::TForm& F) {
+            if (auto* P = dynamic_cast<TInsertSymbolForm*>(&F)) {
+                EXPECT_EQ(P->PickerMode(), 1);
+                EXPECT_EQ(P->CharMap->FontName, "DejaVu Sans");
+                if (++Picked == 2) P->CodeEdt->SetText(std::to_string(0x3A3)); // a sigma
+                P->InsertBtn->Click();
+                return;
+            }
+            if (auto* Font = dynamic_cast<TFontFormatForm*>(&F)) {
+                EXPECT_EQ(Font->PreviewText(), u"1") << "the note number as the dialog shows it";
+                Font->BoldChkBx->SetChecked(true);
+                test::PressOk(F);
+                return;
+            }
+            auto& N = dynamic_cast<TFootnoteFrm&>(F);
+            ASSERT_TRUE(N.SymbBtn->Enabled());
+            ASSERT_TRUE(N.FntBtn->Enabled());
+            N.SymbBtn->Click();
+            EXPECT_EQ(N.CustomMarkEdtW->Text(), "\u03A9");
+            EXPECT_EQ(N.CustomMarkEdtW->Font().Name(), "DejaVu Sans");
+            EXPECT_EQ(N.Options.MarkFont, "DejaVu Sans");
+            N.CustomMarkEdtW->SetText("*");
+            EXPECT_TRUE(N.Options.MarkFont.empty()) << "typed text is no symbol";
+            EXPECT_NE(N.CustomMarkEdtW->Font().Name(), "DejaVu Sans");
+            N.SymbBtn->Click();
+            EXPECT_EQ(N.CustomMarkEdtW->Text(), "\u03A3");
+            N.FntBtn->Click();
+            EXPECT_EQ(N.Options.FootnoteRefFormat.Bold, 1);
+            EXPECT_NE(N.Options.EndnoteRefFormat.Bold, 1) << "only the kind's format";
+            EXPECT_TRUE(FontPreviewText.empty());
+            N.InsBtn->Click();
+        },
+        4));
+    EXPECT_EQ(Options.Internal.Ftn_CustMarkSymb, 0x3A3) << "remembered for the next time";
+    EXPECT_EQ(Options.Internal.Ftn_CustomMarkLang, int32_t(platform::UserDefaultLcid()));
+    ASSERT_EQ(NoteCount(0), 1);
+    EXPECT_EQ(Doc->FootnoteMarkFormat.Bold, 1);
+    for (const auto& Fld : Doc->Fields)
+        if (Fld->Kind == fkNoteRef) EXPECT_EQ(Fld->AutoNumbered, 0) << "a custom mark";
 }
 
 } // namespace

@@ -326,6 +326,10 @@ TEST_F(InsertSymbolWindowTest, InsertsACharacterOfAnotherFontAsOneStep) {
     EXPECT_EQ(Options.Internal.InsSymbol.InsSymbol_Symbol, 0x3A9); // saved with the options
     EXPECT_EQ(W->SubsetCmbBx->Items().Strings(W->SubsetCmbBx->ItemIndex()), "Greek and Coptic");
     EXPECT_EQ(W->HotKeyEdt->Text(), "(None)");
+    // The hot-key dialog is not in the program: its button shows, disabled, inside the page.
+    EXPECT_TRUE(W->HotKeyBtn->Visible());
+    EXPECT_FALSE(W->HotKeyBtn->Enabled());
+    EXPECT_LE(W->HotKeyBtn->Left() + W->HotKeyBtn->Width(), W->CharPage->ClientWidth());
 
     const std::string Before = Body();
     const size_t Undo = Doc->UndoList.size();
@@ -465,6 +469,7 @@ TEST_F(InsertSymbolWindowTest, PickerCancelAndOk) {
         ASSERT_NE(F, nullptr);
         EXPECT_EQ(F->CloseBtn->Caption(), "Cancel");
         EXPECT_FALSE(F->FavMap->Visible());
+        EXPECT_FALSE(F->HotKeyBtn->Visible());
         // The code controls moved up over the favourites; the window shrank as much.
         EXPECT_EQ(OldCodeTop - F->CodeEdt->Top(), ScaleByScreenDPI(55));
         EXPECT_EQ(OldHeight - F->ClientHeight(), ScaleByScreenDPI(55));

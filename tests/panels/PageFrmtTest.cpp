@@ -3,13 +3,17 @@
 // a margin inside the printer's unprintable area asks.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "document/Sections.h"
+#include "files/SaveCommands.h"
 #include "foundation/Units.h"
 #include "foundation/ui/ValidCmp.h"
 #include "panels/PageFrmt.h"
 #include "panels/PageFrmtRules.h"
 #include "platform/ui/ComCtrls.h"
 #include "platform/ui/StdCtrls.h"
+#include "shell/DocDispatcher.h"
 #include "shell/commands/CommandIds.h"
 #include "tests/panels/DialogTestEnv.h"
 
@@ -158,6 +162,52 @@ TEST_F(PageFrmtTest, ContinuousRunAsks) {
         EXPECT_EQ(Second->PageSetup.LeftMargin, Answer == mbYes ? Typed : Old);
         EXPECT_EQ(Doc->Sections.back()->PageSetup.LeftMargin, Old) << "the page break ends the run";
     }
+}
+
+// "&Default..." asks first and, on Yes, gives the default template the dialog's page settings
+// for its whole text; the open document is not touched.
+TEST_F(PageFrmtTest, DefaultGivesTheTemplateThePageSettings) {
+    TDocDispatcher& D = GetDocDispatcher();
+    const std::string SavedFolder = D.TemplatesFolder;
+    D.TemplatesFolder = (Env.Dir / "Templates").string() + "/";
+    ASSERT_TRUE(D.CreateTemplatesFolder());
+    std::string Template;
+    GetDefDocTemplate(DefaultDocFormat(), Template);
+    const std::filesystem::path TemplateFile = D.TemplatesFolder + Template;
+    Open();
+    const std::string Before = Rtf();
+    const TPageSetup Old = Doc->Sections.front()->PageSetup;
+    EXPECT_TRUE(Run(cmPageSettings, [&](platform::TForm& F) {
+        TPageFormatForm& P = Form(F);
+        P.Pages->SetActivePageIndex(0);
+        // An invalid edit stays: no question.
+        P.TopMarginUpDnEdt->SetText("abc");
+        P.DefaultBtn->Click();
+        ASSERT_EQ(Env.Messages.Texts.size(), 1u);
+        EXPECT_EQ(Env.Messages.Texts[0], "The specified number is invalid.");
+        Env.Messages.Clear();
+        TypeTwips(P.TopMarginUpDnEdt, 2000);
+        Env.Messages.Answer = mbNo;
+        P.DefaultBtn->Click();
+        ASSERT_EQ(Env.Messages.Questions.size(), 1u);
+        EXPECT_EQ(Env.Messages.Questions[0].rfind("Do you want the current page settings to "
+                                                  "become the default page settings?",
+                                                  0),
+                  0u);
+        EXPECT_FALSE(std::filesystem::exists(TemplateFile)) << "No changes nothing";
+        Env.Messages.Answer = mbYes;
+        P.DefaultBtn->Click();
+        EXPECT_EQ(Env.Messages.Questions.size(), 2u);
+        test::PressCancel(F);
+    }));
+    EXPECT_EQ(Rtf(), Before) << "the document keeps its own settings";
+    ASSERT_TRUE(std::filesystem::exists(TemplateFile));
+    std::unique_ptr<TDoc> Owned;
+    TDoc* T = D.OpenTemplateDoc(Template, Owned);
+    ASSERT_NE(T, nullptr);
+    EXPECT_EQ(T->Sections.front()->PageSetup.TopMargin, UnitsToTwips(TwipsToUnits(2000)));
+    EXPECT_EQ(T->Sections.front()->PageSetup.LeftMargin, Old.LeftMargin);
+    D.TemplatesFolder = SavedFolder;
 }
 
 } // namespace

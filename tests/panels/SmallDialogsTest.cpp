@@ -6,10 +6,13 @@
 #include "document/DocObjects.h"
 #include "document/Fields.h"
 #include "document/Hooks.h"
+#include "document/Operations.h"
 #include "foundation/Options.h"
+#include "foundation/ui/Hooks.h"
 #include "foundation/ui/ValidCmp.h"
 #include "panels/ObjFrmat.h"
 #include "panels/PageNumFrm.h"
+#include "panels/PgnFmtFrm.h"
 #include "panels/ScaleFont.h"
 #include "platform/ui/StdCtrls.h"
 #include "shell/commands/CommandIds.h"
@@ -70,6 +73,123 @@ TEST_F(SmallDialogsTest, PageNumbersAtTheBottomOutside) {
     }));
     EXPECT_EQ(Options.PageNum.PageNumAlign, 2);
     EXPECT_EQ(Rtf(), Before);
+}
+
+TEST(PageNumberFormatRules, SamplesAndResult) {
+    const char* Samples[PageNumberFormatCount] = {
+        "1, 2, 3, 4, 5, 6, 7, ...", "a, b, c, d, e, f, g, ...", "A, B, C, D, E, F, G, ...",
+        "i, ii, iii, iv, v, vi, vii, ...", "I, II, III, IV, V, VI, VII, ..."};
+    for (int32_t F = 0; F < PageNumberFormatCount; ++F)
+        EXPECT_EQ(PageNumberFormatSample(F), Samples[F]) << F;
+
+    struct TCase {
+        TPageNumberSettings In;
+        int32_t Format, Start;
+        bool Changed;
+        TPageNumberSettings Out;
+    } Cases[] = {
+        {{0, -1}, 0, -1, false, {0, -1}},        // nothing changed
+        {{0, -1}, 0, 1, true, {0, 1}},           // "Start at:" shows 1
+        {{0x1203, 7}, 3, 7, false, {0x1203, 7}}, // other bytes left alone
+        {{0x1203, 7}, 1, 7, true, {0x1201, 7}},  // only the low byte replaced
+        {{4, 12}, 4, -1, true, {4, -1}},         // continue from the previous
+    };
+    for (const TCase& C : Cases) {
+        bool Changed = !C.Changed;
+        const TPageNumberSettings Out = PageNumberFormatResult(C.In, C.Format, C.Start, Changed);
+        EXPECT_EQ(Changed, C.Changed) << C.In.Format << " " << C.Format;
+        EXPECT_EQ(Out.Format, C.Out.Format) << C.In.Format << " " << C.Format;
+        EXPECT_EQ(Out.Start, C.Out.Start) << C.In.Format << " " << C.Format;
+    }
+}
+
+TEST_F(SmallDialogsTest, PageNumberingFormatIsOneUndoableStep) {
+    Open();
+    ASSERT_TRUE(Manager.IsCommandEnabled(cmPageNumberingFormat));
+    const std::string Before = Rtf();
+    const size_t Undos = Doc->UndoList.size();
+    const TSection& S = *Doc->Sections.front();
+    ASSERT_EQ(S.PageNumberStart, -1);
+
+    // OK with nothing changed, and Cancel after changes, leave the section alone.
+    EXPECT_TRUE(Run(cmPageNumberingFormat, [&](platform::TForm& F) {
+        auto& P = dynamic_cast<TPgnFmtForm&>(F);
+        EXPECT_TRUE(P.ContRadBtn->Checked());
+        EXPECT_EQ(P.InitNumUpDnEdt->Text(), "");
+        test::PressOk(F);
+    }));
+    EXPECT_TRUE(Run(cmPageNumberingFormat, [&](platform::TForm& F) {
+        auto& P = dynamic_cast<TPgnFmtForm&>(F);
+        test::Pick(P.NumFmtCmbBx, 4);
+        P.RestartRadBtn->SetChecked(true);
+        test::PressCancel(F);
+    }));
+    EXPECT_EQ(Doc->UndoList.size(), Undos);
+    EXPECT_EQ(Rtf(), Before);
+
+    EXPECT_TRUE(Run(cmPageNumberingFormat, [&](platform::TForm& F) {
+        auto& P = dynamic_cast<TPgnFmtForm&>(F);
+        test::Pick(P.NumFmtCmbBx, 3);
+        P.RestartRadBtn->SetChecked(true);
+        if (P.RestartRadBtn->OnClick) P.RestartRadBtn->OnClick(P.RestartRadBtn);
+        EXPECT_EQ(P.InitNumUpDnEdt->Text(), "1") << "Start at: shows 1";
+        P.ContRadBtn->SetChecked(true);
+        if (P.ContRadBtn->OnClick) P.ContRadBtn->OnClick(P.ContRadBtn);
+        EXPECT_EQ(P.InitNumUpDnEdt->Text(), "");
+        // Typing a number while continuing chooses "Start at:".
+        P.InitNumUpDnEdt->SetText("5");
+        EXPECT_TRUE(P.RestartRadBtn->Checked());
+        EXPECT_FALSE(P.ContRadBtn->Checked());
+        test::PressOk(F);
+    }));
+    EXPECT_EQ(S.PageNumberFormat & 0xFF, 3);
+    EXPECT_EQ(S.PageNumberStart, 5);
+    EXPECT_EQ(Doc->UndoList.size(), Undos + 1);
+    EXPECT_EQ(Doc->LastOperation()->Kind, PageNumbersKind);
+    Doc->Undo();
+    EXPECT_EQ(S.PageNumberStart, -1);
+    EXPECT_EQ(Rtf(), Before);
+
+    // A start number out of range keeps the dialog open with the edit's message.
+    EXPECT_TRUE(Run(
+        cmPageNumberingFormat,
+        [&](platform::TForm& F) {
+            auto& P = dynamic_cast<TPgnFmtForm&>(F);
+            P.InitNumUpDnEdt->SetText("40000");
+            test::PressOk(F);
+            EXPECT_EQ(F.ModalResult(), platform::mrNone) << "stays open";
+            test::PressCancel(F);
+        },
+        1));
+    EXPECT_EQ(Rtf(), Before);
+}
+
+// The Page Numbers dialog's "&Format..." runs the numbering format command: a change made
+// there stays whatever this dialog's end, and its Cancel button then reads "Close".
+TEST_F(SmallDialogsTest, PageNumbersFormatButtonKeepsTheNewFormat) {
+    Open();
+    const TFoundationUiHooks Saved = FoundationUiHooks();
+    TFoundationUiHooks H = Saved;
+    H.RunCommand = [&](int32_t Command) { Manager.Execute(Command); };
+    SetFoundationUiHooks(H);
+    EXPECT_TRUE(Run(
+        cmInsertPageNumbers,
+        [&](platform::TForm& F) {
+            if (auto* P = dynamic_cast<TPgnFmtForm*>(&F)) {
+                test::Pick(P->NumFmtCmbBx, 4);
+                test::PressOk(F);
+                return;
+            }
+            auto& N = dynamic_cast<TPageNumForm&>(F);
+            auto* Cancel = N.DlgButtons()->ButtonsByKind(dbkCancel);
+            EXPECT_EQ(Cancel->Caption(), "Cancel");
+            N.FormatBtn->Click();
+            EXPECT_EQ(Cancel->Caption(), "Close");
+            Cancel->Click();
+        },
+        2));
+    SetFoundationUiHooks(Saved);
+    EXPECT_EQ(Doc->Sections.front()->PageNumberFormat & 0xFF, 4);
 }
 
 TEST_F(SmallDialogsTest, PictureAtHalfSizeWithTheAspectLocked) {

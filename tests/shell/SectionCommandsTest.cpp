@@ -99,8 +99,8 @@ TEST_F(SectionCommandsTest, EnabledStatesOverTheRange) {
     // The picture, columns and page numbers commands run their dialogs from the panels' table;
     // the shell's handler leaves them enabled.
     const std::set<int32_t> Enabled = {
-        cmApplyBrushFormat, cmInsertSectionBreak, 17999, cmPictureFormat,
-        cmColumns,          cmInsertPageNumbers};
+        cmApplyBrushFormat,  cmInsertSectionBreak, 17999, cmPictureFormat, cmColumns,
+        cmInsertPageNumbers, cmPageNumberingFormat};
     for (int32_t Id : Ids)
         EXPECT_EQ(Manager.IsCommandEnabled(Id), Enabled.count(Id) > 0) << Id;
 

@@ -1,0 +1,158 @@
+// Journeys through the control board's sections tab and the page numbering format: a section
+// highlighted in the list, switched to two columns through its link and the change undone,
+// its page numbering changed through its link, and the Insert Page Numbers dialog's
+// "&Format..." keeping its change when the dialog is closed.
+#include <string>
+
+#include "document/Doc.h"
+#include "document/Sections.h"
+#include "foundation/ui/DlgButtons.h"
+#include "foundation/ui/ValidCmp.h"
+#include "panels/Columns.h"
+#include "panels/ControlBoardForm.h"
+#include "panels/PageNumFrm.h"
+#include "panels/PgnFmtFrm.h"
+#include "panels/SectionPanel.h"
+#include "platform/ui/StdCtrls.h"
+#include "shell/commands/CommandIds.h"
+#include "tests/e2e/Journey.h"
+#include "tests/e2e/JourneyKeys.h"
+#include "tests/support/UiInput.h"
+
+namespace mv::journey {
+namespace {
+
+class Sections : public TJourney {
+protected:
+    template <class T> static T& As(platform::TComponent* Dialog) {
+        auto* F = dynamic_cast<T*>(Dialog);
+        if (!F) throw std::runtime_error("another dialog showed");
+        return *F;
+    }
+    static void Click(platform::TControl* Control, int X, int Y) {
+        test::SendMouse(Control, platform::mbLeft, X, Y, {}, test::TMouseKind::Down);
+        test::SendMouse(Control, platform::mbLeft, X, Y, {}, test::TMouseKind::Up);
+    }
+    // A click on a link of the description box, as the user gives it.
+    static void ClickLink(TSectionPanel& Panel, int32_t Id) {
+        TPoint P{};
+        ASSERT_TRUE(Panel.PropBox->LinkPoint(Id, P)) << "no link " << Id;
+        Click(Panel.PropBox, P.X, P.Y);
+    }
+    void Fill(platform::TWinControl* Box, const std::string& Text) {
+        KeyTo(Box, 'A', Ctrl);
+        KeyTo(Box, platform::VK_DELETE);
+        TypeTo(Box, Text);
+    }
+    void Ok(platform::TComponent* Dialog) {
+        ClickOn(As<TStdDlgForm>(Dialog).DlgButtons()->ButtonsByKind(dbkOK));
+    }
+    const TSection& Section(size_t i) { return *Doc().SectionsByStart.at(i); }
+};
+
+TEST_F(Sections, SectionsTabChangesASectionThroughItsLinks) {
+    Step("open a document of two sections", [&] {
+        AnswerDialogs({AnswerFileDialog(
+            WriteRtf("sections.rtf", "First section|more text\\sect Second section|the end"))});
+        Key('O', Ctrl);
+    });
+    ASSERT_EQ(DocCount(), 1);
+    Doc().UpdateSectionBounds();
+    ASSERT_EQ(Doc().SectionsByStart.size(), 2u);
+    const std::string Body = Text(Doc());
+
+    Step("control board from the View menu", [&] { Menu(cmControlBoard); });
+    TControlBoardHost* Board = ControlBoardHost();
+    ASSERT_NE(Board, nullptr);
+    Step("the Sections tab", [&] { ClickOn(Board->TabButton(cbtSections)); });
+    auto* Panel = dynamic_cast<TSectionPanel*>(Board->Panel(cbtSections));
+    ASSERT_NE(Panel, nullptr);
+    ASSERT_EQ(Panel->SectionsLst->Count(), 2);
+    EXPECT_EQ(Panel->SectionsLst->ItemIndex(), 0) << "the caret's section";
+
+    Step("highlight Section 2 in the list", [&] {
+        const TRect R = Panel->SectionsLst->ItemRect(1);
+        Click(Panel->SectionsLst, R.Left + 10, (R.Top + R.Bottom) / 2);
+    });
+    EXPECT_EQ(Panel->SectionsLst->ItemIndex(), 1);
+    EXPECT_NE(Panel->PropBox->Text().find("section break\001 before."), std::string::npos);
+
+    Step("two columns with a line between through the columns link", [&] {
+        AnswerDialogs({[&](platform::TComponent* D) {
+            auto& C = As<TColumnEditForm>(D);
+            Fill(C.ColCountUpDnEdt, "2");
+            ClickOn(C.LineBetweenChkBx);
+            Ok(D);
+        }});
+        ClickLink(*Panel, slColumns);
+    });
+    EXPECT_EQ(Section(1).Format.ColumnCount, 2);
+    EXPECT_EQ(Section(1).Format.LineBetween, 1);
+    EXPECT_EQ(Section(0).Format.ColumnCount, 1) << "the highlighted section alone";
+    EXPECT_NE(Panel->PropBox->Text().find("2 columns; equal column width; line between"),
+              std::string::npos);
+    Step("undo with Ctrl+Z", [&] { Key('Z', Ctrl); });
+    EXPECT_EQ(Section(1).Format.ColumnCount, 1);
+    EXPECT_EQ(Text(Doc()), Body);
+
+    Step("upper Roman page numbers from 3 through the numbering link", [&] {
+        AnswerDialogs({[&](platform::TComponent* D) {
+            auto& P = As<TPgnFmtForm>(D);
+            P.NumFmtCmbBx->SetItemIndex(4);
+            ClickOn(P.RestartRadBtn);
+            Fill(P.InitNumUpDnEdt, "3");
+            Ok(D);
+        }});
+        ClickLink(*Panel, slPageNumbering);
+    });
+    EXPECT_EQ(Section(1).PageNumberFormat & 0xFF, 4);
+    EXPECT_EQ(Section(1).PageNumberStart, 3);
+    EXPECT_EQ(Section(0).PageNumberStart, -1);
+    Step("undo with Ctrl+Z", [&] { Key('Z', Ctrl); });
+    EXPECT_EQ(Section(1).PageNumberStart, -1);
+
+    Step("collapse Page Settings with its box", [&] { ClickLink(*Panel, 1); });
+    EXPECT_EQ(Panel->PropBox->Text().find("Paper format"), std::string::npos);
+    Step("open it again", [&] { ClickLink(*Panel, 1); });
+    EXPECT_NE(Panel->PropBox->Text().find("Paper format"), std::string::npos);
+    Step("hide the board from the View menu", [&] { Menu(cmControlBoard); });
+    EXPECT_EQ(Text(Doc()), Body) << "nothing lost";
+}
+
+TEST_F(Sections, PageNumbersFormatButtonAndTheNumberingCommand) {
+    Step("new document with Ctrl+N", [&] { Key('N', Ctrl); });
+    Step("type a line", [&] { Type("Numbered pages"); });
+    Step("Page Numbering Format from the Insert menu: lower Roman", [&] {
+        AnswerDialogs({[&](platform::TComponent* D) {
+            auto& P = As<TPgnFmtForm>(D);
+            EXPECT_TRUE(P.ContRadBtn->Checked());
+            P.NumFmtCmbBx->SetItemIndex(3);
+            Ok(D);
+        }});
+        Menu(cmPageNumberingFormat);
+    });
+    EXPECT_EQ(Doc().Sections.front()->PageNumberFormat & 0xFF, 3);
+    Step("undo with Ctrl+Z", [&] { Key('Z', Ctrl); });
+    EXPECT_EQ(Doc().Sections.front()->PageNumberFormat & 0xFF, 0);
+
+    Step("Insert Page Numbers: Format..., then Close", [&] {
+        AnswerDialogs({[&](platform::TComponent* D) {
+                           auto& N = As<TPageNumForm>(D);
+                           ClickOn(N.FormatBtn);
+                           TDlgButton* Cancel = N.DlgButtons()->ButtonsByKind(dbkCancel);
+                           EXPECT_EQ(Cancel->Caption(), "Close");
+                           ClickOn(Cancel);
+                       },
+                       [&](platform::TComponent* D) {
+                           auto& P = As<TPgnFmtForm>(D);
+                           P.NumFmtCmbBx->SetItemIndex(2);
+                           Ok(D);
+                       }});
+        Menu(cmInsertPageNumbers);
+    });
+    EXPECT_EQ(Doc().Sections.front()->PageNumberFormat & 0xFF, 2) << "kept after Close";
+    EXPECT_EQ(Text(Doc()), "Numbered pages");
+}
+
+} // namespace
+} // namespace mv::journey
