@@ -1,5 +1,7 @@
 #include "panels/ControlBoardForm.h"
 
+#include "panels/ListGallery.h"
+
 #include "panels/InsertSymbolFrm.h"
 
 #include <algorithm>
@@ -9,6 +11,7 @@
 #include "layout/DocLayout.h"
 #include "panels/DocMapItems.h"
 #include "panels/DocMapView.h"
+#include "panels/ListGallery.h"
 #include "panels/PanelCommands.h"
 #include "panels/UiNames.h"
 #include "platform/base/Encoding.h"
@@ -259,6 +262,17 @@ void TControlBoardHost::DocMapLevelsChanged() {
 
 void TControlBoardHost::DocMapUpdateLayout() {
     if (TDocMapView* M = Map()) M->UpdateLayout(M->CurrentItem());
+}
+
+std::vector<const TAutoList*> TControlBoardHost::ListGallery(int Kind) {
+    TListGallery& G = mv::ListGallery();
+    G.Load(false);
+    if (Kind < 0 || Kind >= ListKindCount) return {};
+    return {G.Kind(Kind).begin(), G.Kind(Kind).end()};
+}
+
+bool TControlBoardHost::ListGalleryRtf(std::string& Text) {
+    return mv::ListGallery().SaveToRtf(Text);
 }
 
 // ---- Commands ----------------------------------------------------------------------------------

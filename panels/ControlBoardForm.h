@@ -73,6 +73,8 @@ public:
 
     void DocMapLevelsChanged() override;
     void DocMapUpdateLayout() override;
+    std::vector<const TAutoList*> ListGallery(int Kind) override;
+    bool ListGalleryRtf(std::string& Text) override;
     // A symbol field clicked in a document: the Insert Symbol window shows it.
     void ShowInsertSymbol(const std::string& Font, int32_t Code) override;
 

@@ -326,6 +326,8 @@ public:
     // The list gallery's definitions of one kind (0 bulleted, 1 numbered, 2 outline), built
     // on first use; empty while there is no gallery.
     virtual std::vector<const TAutoList*> ListGallery(int /*Kind*/) { return {}; }
+    // The list gallery as RTF for the settings; false when it was not built in this run.
+    virtual bool ListGalleryRtf(std::string& /*Text*/) { return false; }
 };
 
 // The main-window services: one role each. An unset (null) role is served by a do-nothing
