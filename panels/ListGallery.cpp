@@ -27,6 +27,9 @@ const char* const ListGalleryUnreadableMsg =
 namespace {
 
 constexpr int32_t HangingStep = 90;
+// The built-in lists whose levels are the dialog's stores of bulleted and numbered levels.
+constexpr int32_t BuiltInBulletLevels = 65552;
+constexpr int32_t BuiltInNumberLevels = 65551;
 // The picture folders below "Images" of the clip library folder, in this order.
 constexpr const char* PictureFolders[] = {"Bullets", "Checkmarks"};
 
@@ -266,6 +269,20 @@ bool TListGallery::Move(TAutoList* List, int Step) {
     DefaultIndex(Kind) = int32_t(std::find(After.begin(), After.end(), Default) - After.begin());
     SetModified();
     return true;
+}
+
+bool LoadBuiltInLevelStores(std::array<TListLevel, 9>& Bullets,
+                            std::array<TListLevel, 9>& Numbers) {
+    TListGallery Temp;
+    const std::span<const uint8_t> Res = GetResourceData("LSTGAL", "LSTGAL");
+    Temp.FDoc = std::make_unique<TDoc>(true);
+    if (Res.empty() || !Temp.LoadRtf(Res.data(), Res.size())) return false;
+    bool Found = false;
+    for (const auto& L : Temp.FDoc->Lists) {
+        if (L->ListId == BuiltInBulletLevels) Bullets = L->Levels, Found = true;
+        if (L->ListId == BuiltInNumberLevels) Numbers = L->Levels;
+    }
+    return Found;
 }
 
 TListGallery& ListGallery() {

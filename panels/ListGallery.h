@@ -11,9 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "document/Lists.h"
+
 namespace mv {
 
-class TAutoList;
 class TDoc;
 
 constexpr int ListKindCount = 3; // 0 bulleted, 1 numbered, 2 outline
@@ -64,11 +65,16 @@ public:
     void RefreshKinds();
 
 private:
+    friend bool LoadBuiltInLevelStores(std::array<TListLevel, 9>&, std::array<TListLevel, 9>&);
     bool LoadRtf(const uint8_t* Data, size_t Size);
     void AddPictureLists();
     std::unique_ptr<TDoc> FDoc;
     std::array<std::vector<TAutoList*>, ListKindCount> FKinds;
 };
+
+// The nine bulleted and nine numbered levels of the built-in gallery (its lists 65552 and
+// 65551), which the list dialog keeps as the other type of each outline level.
+bool LoadBuiltInLevelStores(std::array<TListLevel, 9>& Bullets, std::array<TListLevel, 9>& Numbers);
 
 // The gallery of the run (made on first use).
 TListGallery& ListGallery();

@@ -13,6 +13,7 @@
 #include "panels/ImportStylesForm.h"
 #include "panels/InsertSymbolFrm.h"
 #include "panels/KeyLayoutForm.h"
+#include "panels/ListForm.h"
 #include "panels/ObjFrmat.h"
 #include "panels/PageFrmt.h"
 #include "panels/PageNumFrm.h"
@@ -46,6 +47,7 @@ TPanelCommandWindows::TPanelCommandWindows() {
     AddImportStylesCommands(*this);
     AddHyphenationCommands(*this);
     AddKeyLayoutCommands(*this);
+    AddListFormCommands(*this);
 }
 
 void TPanelCommandWindows::Add(int32_t Command, TPanelCommand Entry) {

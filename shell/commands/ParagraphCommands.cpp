@@ -30,6 +30,7 @@
 #include "shell/MainServices.h"
 #include "shell/commands/CommandHandlers.h"
 #include "shell/commands/CommandParams.h"
+#include "shell/commands/ListSearch.h"
 
 namespace mv {
 
@@ -50,16 +51,15 @@ constexpr int32_t BulletsSound = 4100;
 bool IsUnavailableCommand(int32_t Command) {
     switch (Command) {
     case cmOpenStyleBox:         // the toolbars' style box
-    case cmList:                 // the list dialog
     case cmSelectListInDocument: // the lists tab of the control board
     case cmIncludeSelectionInList:
     case cmNewListFormatForSelection:
     case cmApplyListTemplateAsNewList:
     case cmEditHighlightedList:
     case cmRemoveHighlightedList:
-    case cmChooseBulletSymbol:  // the bullet symbol and picture choosers
-    case cmChooseBulletPicture: //
-    case cmEditListFormat:      // the list dialog
+    case cmChooseBulletSymbol:     // the bullet symbol and picture choosers
+    case cmChooseBulletPicture:    //
+    case cmEditListFormat:         // the list dialog
     case cmUpdateHighlightedStyle: // the styles tab of the control board
     case cmDeleteStyle:
     case cmApplyHighlightedStyle:
@@ -134,26 +134,6 @@ void StoreBrushParFormat(const TParFormat& F) {
 }
 
 // ---- Lists -----------------------------------------------------------------------------------
-
-// The nearest paragraph outside the selection, in the caret's story, before the selection and
-// else after it, whose list equals Definition; its list, or null.
-TAutoList* FindNearbyEqualList(TDoc& Doc, const TAutoList& Definition) {
-    if (Doc.ParCount() == 0) return nullptr;
-    TDocRange Story;
-    Doc.GetCurrentStoryRange(Story);
-    const std::unique_ptr<TCompoundFragment> Sel = Doc.GetSelectionFragment();
-    TDocRange Span;
-    Sel->GetSpan(Span);
-    auto Matches = [&](int32_t p) -> TAutoList* {
-        TAutoList* L = ListOfFormat(Doc.Par(p).ParFormat);
-        return L && AutoListsEqual(*L, Definition, false) ? L : nullptr;
-    };
-    for (int32_t p = std::min(Span.From.Par, Doc.ParCount()) - 1; p >= Story.From.Par; --p)
-        if (TAutoList* L = Matches(p)) return L;
-    for (int32_t p = Span.To.Par + 1; p <= Story.To.Par && p < Doc.ParCount(); ++p)
-        if (TAutoList* L = Matches(p)) return L;
-    return nullptr;
-}
 
 // A new definition copied from Source joins the document's lists. Picture bullets that are
 // not objects of this document are not taken over.
@@ -661,6 +641,24 @@ bool TParagraphCommands::Act(TParCommandRun& Run) {
 
 } // namespace paragraph_commands
 } // namespace
+
+TAutoList* FindNearbyEqualList(TDoc& Doc, const TAutoList& Definition) {
+    if (Doc.ParCount() == 0) return nullptr;
+    TDocRange Story;
+    Doc.GetCurrentStoryRange(Story);
+    const std::unique_ptr<TCompoundFragment> Sel = Doc.GetSelectionFragment();
+    TDocRange Span;
+    Sel->GetSpan(Span);
+    auto Matches = [&](int32_t p) -> TAutoList* {
+        TAutoList* L = paragraph_commands::ListOfFormat(Doc.Par(p).ParFormat);
+        return L && AutoListsEqual(*L, Definition, false) ? L : nullptr;
+    };
+    for (int32_t p = std::min(Span.From.Par, Doc.ParCount()) - 1; p >= Story.From.Par; --p)
+        if (TAutoList* L = Matches(p)) return L;
+    for (int32_t p = Span.To.Par + 1; p <= Story.To.Par && p < Doc.ParCount(); ++p)
+        if (TAutoList* L = Matches(p)) return L;
+    return nullptr;
+}
 
 std::unique_ptr<TCommandHandler> MakeParagraphCommands() {
     return std::make_unique<paragraph_commands::TParagraphCommands>();
