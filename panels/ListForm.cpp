@@ -290,6 +290,10 @@ void TListForm::CopyIntoDoc(TAutoList& List) {
     }
 }
 
+void TListForm::ShowValue(TUpDownEdit* Edit, int32_t Value) {
+    if (Edit != FEditing) Edit->SetValue(Value);
+}
+
 TListLevel* TListForm::Level() {
     TAutoList* L = Lists.Current();
     return L ? &L->Levels[size_t(L->EffectiveLevel(CurLevel))] : nullptr;
@@ -309,8 +313,8 @@ void TListForm::RefreshControls() {
             BulFntBtn->SetEnabled(!Lv->PictureBullet);
             BulPicSizeBtn->SetEnabled(Lv->PictureBullet != nullptr);
             FollowBulCmbBx->SetItemIndex(Lv->Follow);
-            IndentTextUpDnEdt->SetValue(TwipsToUnits(Or0(Lv->ParFormat.LeftIndent)));
-            IndentBulUpDnEdt->SetValue(TwipsToUnits(NumberPosition(Lv->ParFormat)));
+            ShowValue(IndentTextUpDnEdt, TwipsToUnits(Or0(Lv->ParFormat.LeftIndent)));
+            ShowValue(IndentBulUpDnEdt, TwipsToUnits(NumberPosition(Lv->ParFormat)));
             BulPntBx->Invalidate();
         } else {
             const auto Row =
@@ -320,9 +324,10 @@ void TListForm::RefreshControls() {
             NumStyleCmbBx->SetEnabled(!Outline || !Lv->Legal);
             StartAtUpDnEdt->SetMin(MinimumStart(Lv->NumberFormat));
             if (Lv->Start < StartAtUpDnEdt->Min()) Lv->Start = StartAtUpDnEdt->Min();
-            if (FLastFormat != NotSet && FLastFormat != Lv->NumberFormat)
+            if (FLastFormat != NotSet && FLastFormat != Lv->NumberFormat &&
+                FEditing != StartAtUpDnEdt)
                 StartAtUpDnEdt->SetEmpty(true);
-            StartAtUpDnEdt->SetValue(Lv->Start);
+            ShowValue(StartAtUpDnEdt, Lv->Start);
             StartAtUpDnEdt->SetEnabled(Lv->NumberFormat != nfNone);
             const int32_t Own = int32_t(Lv->LevelText.find(char16_t(L->EffectiveLevel(CurLevel))));
             LevelTextEdt->Tokens().SetText(Lv->LevelText, Own < 0 ? 0 : Own);
@@ -335,8 +340,8 @@ void TListForm::RefreshControls() {
             RestartChkBx->SetChecked(Lv->NoRestart == 0);
             LegalNumChkBx->SetChecked(Lv->Legal != 0);
             NumAlignCmbBx->SetItemIndex(std::min<int>(Lv->NumberAlignment, 2));
-            IndentParTextUpDnEdt->SetValue(TwipsToUnits(Or0(Lv->ParFormat.LeftIndent)));
-            NumAlignUpDnEdt->SetValue(TwipsToUnits(NumberPosition(Lv->ParFormat)));
+            ShowValue(IndentParTextUpDnEdt, TwipsToUnits(Or0(Lv->ParFormat.LeftIndent)));
+            ShowValue(NumAlignUpDnEdt, TwipsToUnits(NumberPosition(Lv->ParFormat)));
             FLastFormat = Lv->NumberFormat;
         }
     } else {
@@ -374,6 +379,12 @@ void TListForm::RefreshControls() {
 
 void TListForm::ControlChange(TObject* Sender) {
     if (FRefreshing) return;
+    // The edit being typed in keeps its text while the others show the new state.
+    FEditing = dynamic_cast<TUpDownEdit*>(Sender);
+    struct TClear {
+        TUpDownEdit*& Editing;
+        ~TClear() { Editing = nullptr; }
+    } Clear{FEditing};
     TListLevel* Lv = Level();
     bool Whole = false;
     if (Sender == TabCtrl1) {

@@ -104,6 +104,8 @@ public:
 private:
     bool FRefreshing = false;
     int32_t FLastFormat = NotSet;
+    TUpDownEdit* FEditing = nullptr;
+    void ShowValue(TUpDownEdit* Edit, int32_t Value);
     TListLevel* Level();
     void CopyIntoDoc(TAutoList& List);
     void PaintPreview();

@@ -136,7 +136,7 @@ TEST_F(ParagraphCommandsTest, EnabledStatesOnPlainDocumentAndWithout) {
         {cmTabs, true},
         {cmStyle, true}, // the panels' style dialog runs it
         {cmUpdateStyle, true},
-        {cmList, false},
+        {cmList, true}, // the panels' list dialog runs it
         {cmBullets, true},
         {cmOutlineList, true},
         {cmSelectListInDocument, false},
