@@ -14,6 +14,7 @@
 #include "panels/InsertSymbolFrm.h"
 #include "panels/KeyLayoutForm.h"
 #include "panels/ListForm.h"
+#include "panels/ListManager.h"
 #include "panels/ObjFrmat.h"
 #include "panels/PageFrmt.h"
 #include "panels/PageNumFrm.h"
@@ -48,6 +49,7 @@ TPanelCommandWindows::TPanelCommandWindows() {
     AddHyphenationCommands(*this);
     AddKeyLayoutCommands(*this);
     AddListFormCommands(*this);
+    AddListManagerCommands(*this);
 }
 
 void TPanelCommandWindows::Add(int32_t Command, TPanelCommand Entry) {

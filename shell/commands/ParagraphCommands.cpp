@@ -50,13 +50,7 @@ constexpr int32_t BulletsSound = 4100;
 // the program yet: they show disabled and do nothing.
 bool IsUnavailableCommand(int32_t Command) {
     switch (Command) {
-    case cmOpenStyleBox:         // the toolbars' style box
-    case cmSelectListInDocument: // the lists tab of the control board
-    case cmIncludeSelectionInList:
-    case cmNewListFormatForSelection:
-    case cmApplyListTemplateAsNewList:
-    case cmEditHighlightedList:
-    case cmRemoveHighlightedList:
+    case cmOpenStyleBox:           // the toolbars' style box
     case cmChooseBulletSymbol:     // the bullet symbol and picture choosers
     case cmChooseBulletPicture:    //
     case cmEditListFormat:         // the list dialog

@@ -5,6 +5,7 @@
 #include "document/Doc.h"
 #include "document/Lists.h"
 #include "document/Par.h"
+#include "document/Selection.h"
 #include "foundation/Options.h"
 #include "foundation/ui/DlgButtons.h"
 #include "foundation/ui/ValidCmp.h"
@@ -12,6 +13,7 @@
 #include "panels/ListForm.h"
 #include "panels/ListFormRules.h"
 #include "panels/ListGallery.h"
+#include "panels/ListManager.h"
 #include "platform/ui/ComCtrls.h"
 #include "platform/ui/StdCtrls.h"
 #include "shell/commands/CommandIds.h"
@@ -244,6 +246,69 @@ TEST_F(ListDialogTest, GalleryCommandsChangeTheGalleryAtOnce) {
     EXPECT_FALSE(Doc->Par(0).ParFormat.HasList());
     ASSERT_EQ(Env.Messages.Texts.size(), 1u);
     EXPECT_NE(Env.Messages.Texts[0].find("default simple bulleted list"), std::string::npos);
+}
+
+} // namespace
+} // namespace mv
+
+namespace mv {
+namespace {
+
+TEST(ListManagerLayout, RowsColumnsAndHeights) {
+    struct {
+        int32_t Height, Width;
+        int32_t Rows, Columns, ItemHeight;
+    } Cases[] = {
+        {330, 279, 2, 1, 150}, // (330 - 30) / 2
+        {330, 280, 2, 2, 140}, // room for the scroll bar: (300 - 17 - 2) / 2
+        {100, 200, 1, 1, 70},  // lower than one row still lays out one
+        {630, 420, 4, 3, 145},
+    };
+    for (const auto& C : Cases) {
+        const TListManagerLayout L = ComputeListManagerLayout(C.Height, C.Width, 24, 17);
+        EXPECT_EQ(L.Rows, C.Rows) << C.Height << "x" << C.Width;
+        EXPECT_EQ(L.Columns, C.Columns) << C.Height << "x" << C.Width;
+        EXPECT_EQ(L.ItemHeight, C.ItemHeight) << C.Height << "x" << C.Width;
+        EXPECT_EQ(L.ListHeight, L.Rows * L.ItemHeight + 4);
+    }
+}
+
+TEST_F(ListDialogTest, ListsTabSelectsAndRemovesAList) {
+    Run(cmList, [](platform::TForm& F) {
+        Form(F).TabCtrl1->SetActivePageIndex(1);
+        Form(F).ControlChange(Form(F).TabCtrl1);
+        test::PressOk(F);
+    });
+    ASSERT_EQ(ListsToShow(*Doc, 3).size(), 1u);
+    EXPECT_TRUE(ListsToShow(*Doc, 0).empty());
+    TAutoList* L = ListsToShow(*Doc, 1)[0];
+    EXPECT_FALSE(Manager.IsCommandEnabled(cmSelectListInDocument));
+    SetHighlightedList(*Doc, L);
+    EXPECT_EQ(HighlightedList(*Doc), L);
+    ASSERT_TRUE(Manager.IsCommandEnabled(cmSelectListInDocument));
+    // Select list in document: both list paragraphs, not the third.
+    Doc->SetSelection(2, 0, 2, 1, 0);
+    EXPECT_TRUE(Manager.Execute(cmSelectListInDocument));
+    ASSERT_EQ(Doc->Selection->Count(), 2);
+    EXPECT_EQ(Doc->Selection->Ranges(0)->From.Par, 0);
+    EXPECT_EQ(Doc->Selection->Ranges(1)->From.Par, 1);
+    // Every paragraph of the list is selected: no new copy of it for the selection.
+    EXPECT_FALSE(Manager.IsCommandEnabled(cmApplyListTemplateAsNewList));
+    // Remove highlighted list format: the paragraphs leave the list; one undo brings it back.
+    EXPECT_TRUE(Manager.Execute(cmRemoveHighlightedList));
+    EXPECT_FALSE(Doc->Par(0).ParFormat.HasList());
+    EXPECT_TRUE(ListsToShow(*Doc, 3).empty());
+    Doc->Undo();
+    EXPECT_TRUE(Doc->Par(1).ParFormat.HasList());
+    // A highlighted list without paragraphs in reach tells so.
+    auto Orphan = std::make_unique<TAutoList>();
+    SetHighlightedList(*Doc, Orphan.get());
+    Doc->Lists.push_back(std::move(Orphan));
+    Env.Messages.Clear();
+    SelectListParagraphs(*Doc);
+    ASSERT_EQ(Env.Messages.Texts.size(), 1u);
+    EXPECT_EQ(Env.Messages.Texts[0].rfind("Sorry but this list", 0), 0u);
+    SetHighlightedList(*Doc, nullptr);
 }
 
 } // namespace

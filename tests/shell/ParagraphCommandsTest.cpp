@@ -139,7 +139,7 @@ TEST_F(ParagraphCommandsTest, EnabledStatesOnPlainDocumentAndWithout) {
         {cmList, true}, // the panels' list dialog runs it
         {cmBullets, true},
         {cmOutlineList, true},
-        {cmSelectListInDocument, false},
+        {cmSelectListInDocument, true}, // the panels' Lists tab decides
         {cmPromoteListItem, false},
         {cmDemoteListItem, false},
         {cmStartNewList, false},
