@@ -226,6 +226,16 @@ platform::TControl* TControlBoardHost::ToolButton(int32_t Command) const {
     return nullptr;
 }
 
+platform::TControl* TControlBoardHost::TabButton(int32_t Tab) const {
+    if (!FBoard || Tab < 0 || Tab >= ControlBoardTabCount) return nullptr;
+    return FBoard->TabButtons[size_t(Tab)];
+}
+
+platform::TWinControl* TControlBoardHost::TabPanel(int32_t Tab) const {
+    if (!FBoard || Tab < 0 || Tab >= ControlBoardTabCount) return nullptr;
+    return FBoard->Panels[size_t(Tab)];
+}
+
 void TControlBoardHost::Update(platform::TPanel& Place, bool Wanted) {
     TDoc* Doc = GetCommandManager().GetCommandDoc();
     const bool Shown = Wanted && Doc && !BoardDocInPreview(*Doc);

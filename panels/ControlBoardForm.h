@@ -70,6 +70,9 @@ public:
     TDocMapView* Map() const;
     // The toolbar button of Command on the active tab (null when it has none).
     platform::TControl* ToolButton(int32_t Command) const;
+    // The button of a tab, and the panel a tab shows once it was made (null before).
+    platform::TControl* TabButton(int32_t Tab) const;
+    platform::TWinControl* TabPanel(int32_t Tab) const;
 
     void DocMapLevelsChanged() override;
     void DocMapUpdateLayout() override;

@@ -69,9 +69,9 @@ public:
         ListBox->OnDrawItem = [this](TWinControl*, int Index, TRect Rect, TOwnerDrawState S) {
             DrawItem(Index, Rect, S);
         };
-        ListBox->OnClick = [this](TObject*) {
-            if (FDoc) SetHighlightedList(*FDoc, Highlighted());
-            MainServices().Refresh->RequestUpdateUI();
+        ListBox->OnClick = [this](TObject*) { HighlightChanged(); };
+        ListBox->OnMouseUp = [this](TObject*, platform::TMouseButton, TShiftState, int, int) {
+            HighlightChanged();
         };
         ListBox->OnDblClick = [this](TObject*) {
             GetCommandManager().Execute(int32_t(ListBox->Tag()));
@@ -88,6 +88,12 @@ public:
     std::vector<TListPreviewInfo> Infos;
     TDoc* FDoc = nullptr;
 
+    void HighlightChanged() {
+        if (!FDoc || HighlightedList(*FDoc) == Highlighted()) return;
+        SetHighlightedList(*FDoc, Highlighted());
+        MainServices().Refresh->RequestUpdateUI();
+    }
+
     TAutoList* Highlighted() const {
         const int I = ListBox->ItemIndex();
         return I >= 0 && I < int(Shown.size()) ? Shown[size_t(I)] : nullptr;
@@ -102,10 +108,14 @@ public:
     }
 
     void Refill(TDoc& Doc) {
+        const bool SameDoc = FDoc == &Doc;
         FDoc = &Doc;
         std::vector<TAutoList*> Lists = ListsToShow(Doc, Options.View.LstMan_ShowLists);
+        const bool Same = Lists == Shown && ListBox->Count() == std::max<int>(1, int(Lists.size()));
+        // The row the user chose on this document's list stays the highlighted list.
+        if (SameDoc && Same && Highlighted()) SetHighlightedList(Doc, Highlighted());
         TAutoList* Keep = HighlightedList(Doc);
-        if (Lists != Shown || ListBox->Count() != std::max<int>(1, int(Lists.size()))) {
+        if (!Same) {
             Shown = Lists;
             Infos.assign(Shown.size(), TListPreviewInfo());
             ListBox->Items().Clear();
@@ -312,6 +322,7 @@ void SelectListParagraphs(TDoc& Doc) {
         ShowMsgDlg(NoParagraphsMsg, mtInformation, mbOKOnly);
         return;
     }
+    Doc.JoinAdjacentRanges(*Doc.Selection);
     Doc.UpdateCurrentFormat();
     DocLayout(Doc).RepaintView();
     MainServices().Refresh->RequestUpdateUI();

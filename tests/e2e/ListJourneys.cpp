@@ -7,13 +7,16 @@
 #include "document/Doc.h"
 #include "document/Lists.h"
 #include "document/Par.h"
+#include "document/Selection.h"
 #include "files/DocFiles.h"
 #include "files/WriterOutput.h"
 #include "foundation/Memory.h"
 #include "foundation/ui/DlgButtons.h"
 #include "foundation/ui/ValidCmp.h"
+#include "panels/ControlBoardForm.h"
 #include "panels/ListForm.h"
 #include "panels/ListGallery.h"
+#include "panels/ListManager.h"
 #include "platform/ui/ComCtrls.h"
 #include "platform/ui/StdCtrls.h"
 #include "shell/commands/CommandIds.h"
@@ -119,6 +122,59 @@ TEST_F(ListDialogs, NumberedListFromThreeThenCancelThenGallery) {
     EXPECT_EQ(Doc().Par(2).ParFormat.GetList(), L);
     Step("undo", [&] { Key('Z', Ctrl); });
     EXPECT_EQ(Label(0), u"3. ");
+}
+
+TEST_F(ListDialogs, ListsTabSelectsTheParagraphsOfAList) {
+    Step("open a document of four paragraphs", [&] {
+        AnswerDialogs({AnswerFileDialog(WriteRtf("four.rtf", "One|Two|Three|Four"))});
+        Key('O', Ctrl);
+    });
+    Step("select the first two paragraphs", [&] {
+        Doc().SetSelection(0, 0, 1, 3, 0);
+        Doc().UpdateCurrentFormat();
+    });
+    Step("List...: simple numbered, OK", [&] {
+        AnswerDialogs({[](platform::TComponent* D) {
+            TListForm* F = ListDialog(D);
+            ASSERT_NE(F, nullptr);
+            ChooseTab(F->TabCtrl1, 1);
+            PressDialogButton(D, dbkOK);
+        }});
+        Menu(cmList);
+    });
+    ASSERT_TRUE(Doc().Par(1).ParFormat.HasList());
+    Step("caret into the last paragraph", [&] { Key(platform::VK_END, Ctrl); });
+    Step("control board from the View menu", [&] { Menu(cmControlBoard); });
+    TControlBoardHost* Board = ControlBoardHost();
+    ASSERT_NE(Board, nullptr);
+    Step("the Lists tab", [&] {
+        platform::TControl* Tab = Board->TabButton(cbtLists);
+        ASSERT_NE(Tab, nullptr);
+        ASSERT_TRUE(Tab->Enabled());
+        ClickOn(Tab);
+    });
+    platform::TWinControl* Panel = Board->TabPanel(cbtLists);
+    ASSERT_NE(Panel, nullptr);
+    platform::TListBox* Lists = nullptr;
+    for (int i = 0; i < Panel->ControlCount() && !Lists; ++i)
+        Lists = dynamic_cast<platform::TListBox*>(Panel->Controls(i));
+    ASSERT_NE(Lists, nullptr);
+    ASSERT_EQ(Lists->Count(), 1);
+    EXPECT_EQ(Lists->Items().Strings(0), "List 1");
+    Step("click the list's miniature", [&] {
+        const TRect R = Lists->ItemRect(0);
+        const int X = (R.Left + R.Right) / 2, Y = (R.Top + R.Bottom) / 2;
+        test::SendMouse(Lists, platform::mbLeft, X, Y, {}, test::TMouseKind::Down);
+        test::SendMouse(Lists, platform::mbLeft, X, Y, {}, test::TMouseKind::Up);
+    });
+    Step("Select list in document from the tab's toolbar", [&] {
+        platform::TControl* Select = Board->ToolButton(cmSelectListInDocument);
+        ASSERT_NE(Select, nullptr);
+        ClickOn(Select);
+    });
+    ASSERT_EQ(Doc().Selection->Count(), 1); // the two touching paragraphs, joined
+    EXPECT_EQ(Doc().Selection->First()->From.Par, 0);
+    EXPECT_EQ(Doc().Selection->Last()->To.Par, 1);
 }
 
 } // namespace

@@ -289,9 +289,11 @@ TEST_F(ListDialogTest, ListsTabSelectsAndRemovesAList) {
     // Select list in document: both list paragraphs, not the third.
     Doc->SetSelection(2, 0, 2, 1, 0);
     EXPECT_TRUE(Manager.Execute(cmSelectListInDocument));
-    ASSERT_EQ(Doc->Selection->Count(), 2);
-    EXPECT_EQ(Doc->Selection->Ranges(0)->From.Par, 0);
-    EXPECT_EQ(Doc->Selection->Ranges(1)->From.Par, 1);
+    // The two touching paragraphs become one range.
+    ASSERT_EQ(Doc->Selection->Count(), 1);
+    EXPECT_EQ(Doc->Selection->First()->From.Par, 0);
+    EXPECT_EQ(Doc->Selection->First()->From.Char, 0);
+    EXPECT_EQ(Doc->Selection->Last()->To.Par, 1);
     // Every paragraph of the list is selected: no new copy of it for the selection.
     EXPECT_FALSE(Manager.IsCommandEnabled(cmApplyListTemplateAsNewList));
     // Remove highlighted list format: the paragraphs leave the list; one undo brings it back.
