@@ -12,6 +12,7 @@
 #include "foundation/Styles.h"
 #include "foundation/Units.h"
 #include "foundation/ui/DlgButtons.h"
+#include "panels/BulPicSize.h"
 #include "panels/DialogBuilders.h"
 #include "panels/DialogParts.h"
 #include "panels/FontFormatForm.h"
@@ -149,6 +150,22 @@ TListForm::TListForm(TComponent* AOwner, TDoc& ADoc, TListChoice Choice, const T
     dlgparts::Label(this, BulLvlPanel, 0, 95, "&Indent bullet at:", IndentBulUpDnEdt);
     IndentTextUpDnEdt = LengthEdit(this, BulLvlPanel, 150, 120);
     dlgparts::Label(this, BulLvlPanel, 0, 123, "Indent te&xt at:", IndentTextUpDnEdt);
+    BulSymbolBtn->OnClick = [this](TObject*) {
+        if (Level() && ChooseBulletSymbol(*Level())) RefreshControls();
+    };
+    BulPicBtn->OnClick = [this](TObject*) {
+        if (!Level() || !ChooseBulletPicture(*Level(), Doc)) return;
+        // A picture the dialog loaded leaves the document again unless the list is handed over.
+        AddedObjects.push_back(Level()->PictureBullet);
+        RefreshControls();
+    };
+    BulPicSizeBtn->OnClick = [this](TObject*) {
+        if (!Lists.Current()) return;
+        if (ShowBulletPictureSizeDialog(*Lists.Current(), CurLevel, Doc, Options, 0)) {
+            PreviewPntBx->Invalidate();
+            BulPntBx->Invalidate();
+        }
+    };
     BulFntBtn->OnClick = [this](TObject*) {
         if (!Level()) return;
         if (ShowFontFormatDialog(Level()->CharFormat, FontFlagsListLevel, ListFontHelpTopic))

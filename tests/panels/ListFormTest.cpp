@@ -9,6 +9,7 @@
 #include "foundation/Options.h"
 #include "foundation/ui/DlgButtons.h"
 #include "foundation/ui/ValidCmp.h"
+#include "panels/BulPicSize.h"
 #include "panels/LevelTextEdit.h"
 #include "panels/ListForm.h"
 #include "panels/ListFormRules.h"
@@ -311,6 +312,71 @@ TEST_F(ListDialogTest, ListsTabSelectsAndRemovesAList) {
     ASSERT_EQ(Env.Messages.Texts.size(), 1u);
     EXPECT_EQ(Env.Messages.Texts[0].rfind("Sorry but this list", 0), 0u);
     SetHighlightedList(*Doc, nullptr);
+}
+
+} // namespace
+} // namespace mv
+
+namespace mv {
+namespace {
+
+TEST(BulletPictureSize, ProposalIsTheFirstFontSizeThatReachesThePicture) {
+    // 96 dpi: half-points * 96 / 144 pixels.
+    auto Px = [](int32_t HalfPoints) { return (HalfPoints * 96 + 72) / 144; };
+    struct {
+        int32_t PicPx, PicTwips, Want;
+    } Cases[] = {
+        {1, 15, 2},    // the smallest size already reaches it
+        {16, 240, 15}, // 15 pt: 25 half-points of 85 % give 17 px
+        {1400, 21000, 1236},
+        {3000, 45000, 2000}, // none reaches it: the picture's own height, at most 2000
+    };
+    for (const auto& C : Cases)
+        EXPECT_EQ(ProposedBulletPictureSize(C.PicPx, C.PicTwips, Px), C.Want) << C.PicPx;
+}
+
+TEST_F(ListDialogTest, PictureSizeDialogLimitsAndCancel) {
+    TAutoList List;
+    List.SingleLevel = 1;
+    List.Levels[0].NumberFormat = nfBullet;
+    List.Levels[0].LevelText = u"x";
+    List.Levels[0].CharFormat.Size = 24;
+    struct {
+        const char* Typed;
+        bool Accepted;
+    } Cases[] = {{"2000", true}, {"1", false}, {"2001", false}, {"2", true}};
+    for (const auto& C : Cases) {
+        int Shown = 0;
+        platform::Application->OnModalBegin = [&](platform::TComponent* D) {
+            ++Shown;
+            auto* F = dynamic_cast<TBulPicSizeFrm*>(D);
+            ASSERT_NE(F, nullptr);
+            EXPECT_TRUE(F->FixedSizeRadBtn->Checked());
+            EXPECT_EQ(F->SizeUpDnEdt->Value(), 12);
+            F->SizeUpDnEdt->SetText(C.Typed);
+            test::PressOk(*F);
+            if (F->ModalResult() == platform::mrNone) test::PressCancel(*F);
+        };
+        const bool Ok = ShowBulletPictureSizeDialog(List, 0, *Doc, {}, 0);
+        platform::Application->OnModalBegin = nullptr;
+        EXPECT_EQ(Shown, 1);
+        EXPECT_EQ(Ok, C.Accepted) << C.Typed;
+        EXPECT_EQ(List.Levels[0].CharFormat.Size, C.Accepted ? std::stoi(C.Typed) * 2 : 24)
+            << C.Typed;
+        List.Levels[0].CharFormat.Size = 24;
+    }
+    // Variable size: the field becomes not set; Cancel leaves it alone.
+    platform::Application->OnModalBegin = [&](platform::TComponent* D) {
+        auto* F = dynamic_cast<TBulPicSizeFrm*>(D);
+        ASSERT_NE(F, nullptr);
+        F->VarSizeRadBtn->SetChecked(true);
+        F->ControlChange(F->VarSizeRadBtn);
+        EXPECT_FALSE(F->SizeUpDnEdt->Enabled());
+        test::PressCancel(*F);
+    };
+    EXPECT_FALSE(ShowBulletPictureSizeDialog(List, 0, *Doc, {}, 0));
+    platform::Application->OnModalBegin = nullptr;
+    EXPECT_EQ(List.Levels[0].CharFormat.Size, 24);
 }
 
 } // namespace
