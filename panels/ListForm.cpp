@@ -757,6 +757,7 @@ bool ShowListDialog(TListChoice Choice, const TAutoList* List, int32_t Level, TD
                     TListDialogResult& Result) {
     auto* F = TForm::Create<TListForm>(nullptr, Doc, Choice, List, Level, Options, Flags);
     F->SetCaption(Caption);
+    if (ApplyTo == 1 && F->ApplyCmbBx && F->ApplyCmbBx->Enabled()) F->ApplyCmbBx->SetItemIndex(1);
     Result = TListDialogResult();
     Result.ApplyTo = ApplyTo;
     const bool Ok = F->ShowModal() == platform::mrOk;
@@ -793,8 +794,10 @@ bool RunListCommand(TCommandManager& M) {
                 Shown->Levels[size_t(K)].ParFormat.LeftIndent = Pars[size_t(K)].LeftIndent;
             }
     }
+    // A single bullet clicked stands for its whole list: "whole list" is chosen first.
+    const uint8_t ApplyTo = M.StateFlag(TCommandStateFlags::EditWholeList) ? 1 : 0;
     TListDialogResult R;
-    if (!ShowListDialog(Choice, Shown.get(), Base.ListLevel, *Doc, "List", 0,
+    if (!ShowListDialog(Choice, Shown.get(), Base.ListLevel, *Doc, "List", ApplyTo,
                         TGenerateListPreviewOptions(), ldfGallery | ldfNoListItem | ldfApplyTo, R))
         return true;
     if (R.Choice != TListChoice::List || !R.List) {

@@ -53,7 +53,6 @@ bool IsUnavailableCommand(int32_t Command) {
     case cmOpenStyleBox:           // the toolbars' style box
     case cmChooseBulletSymbol:     // the bullet symbol and picture choosers
     case cmChooseBulletPicture:    //
-    case cmEditListFormat:         // the list dialog
     case cmUpdateHighlightedStyle: // the styles tab of the control board
     case cmDeleteStyle:
     case cmApplyHighlightedStyle:
@@ -487,6 +486,7 @@ bool TParagraphCommands::IsEnabled(TCommandManager& M, int32_t Command) {
         return Level && Level->PictureBullet;
     }
     case cmRemoveBulletsNumbers:
+    case cmEditListFormat:
         return BulletSelection(*Doc) != nullptr;
     default:
         return TCommandHandler::IsEnabled(M, Command);
@@ -626,6 +626,14 @@ bool TParagraphCommands::Act(TParCommandRun& Run) {
     case cmRemoveBulletsNumbers:
         if (PassesStyleControlCheck(Run.M, Doc, Command))
             Doc.PerformOperation(opRemoveList, TOpArgs{});
+        return false;
+    case cmEditListFormat:
+        if (PassesStyleControlCheck(Run.M, Doc, Command)) {
+            const std::vector<int32_t>* Items = BulletSelection(Doc);
+            TStateFlagScope Whole(Run.M, TCommandStateFlags::EditWholeList,
+                                  Items && Items->size() == 1);
+            Run.M.Execute(cmList);
+        }
         return false;
     default:
         // The list dialog's own buttons (9500-9521) and unused identifiers change nothing.

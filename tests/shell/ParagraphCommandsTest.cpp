@@ -424,10 +424,12 @@ TEST_F(ParagraphCommandsTest, BulletSelectionRemovesBulletsUnlessStyleControlled
     TDocForm* Form = DocFormOf(D);
     ASSERT_NE(Form, nullptr);
     EXPECT_FALSE(M.IsCommandEnabled(cmRemoveBulletsNumbers));
+    EXPECT_FALSE(M.IsCommandEnabled(cmEditListFormat));
     Form->BulletMode = true;
     Form->BulletPars = {0};
     Select(D, 0, 0);
     ASSERT_TRUE(M.IsCommandEnabled(cmRemoveBulletsNumbers));
+    EXPECT_TRUE(M.IsCommandEnabled(cmEditListFormat));
 
     // Style-controlled: the user is asked and the list stays.
     TStyle& Bound = AddListStyle(D, L);
