@@ -768,6 +768,19 @@ bool ShowListDialog(TListChoice Choice, const TAutoList* List, int32_t Level, TD
 
 // ---- The command ------------------------------------------------------------------------------
 
+std::unique_ptr<TAutoList> ListWithParagraphIndents(TDoc& Doc, TAutoList& List) {
+    auto Def = CopyOf(List);
+    std::array<TParFormat, 9> Pars;
+    std::array<TCharFormat, 9> Chars;
+    Doc.GetListLevelFormats(&List, Pars, Chars);
+    for (int K = 0; K < (List.SingleLevel ? 1 : ListLevelCount); ++K)
+        if (Pars[size_t(K)].FirstIndent != NotSet && Pars[size_t(K)].LeftIndent != NotSet) {
+            Def->Levels[size_t(K)].ParFormat.FirstIndent = Pars[size_t(K)].FirstIndent;
+            Def->Levels[size_t(K)].ParFormat.LeftIndent = Pars[size_t(K)].LeftIndent;
+        }
+    return Def;
+}
+
 namespace {
 namespace list_form {
 
@@ -783,17 +796,7 @@ bool RunListCommand(TCommandManager& M) {
         Choice = TListChoice::None;
     // The definition shown: the base list with the indents its paragraphs agree on.
     std::unique_ptr<TAutoList> Shown;
-    if (BaseList) {
-        Shown = CopyOf(*BaseList);
-        std::array<TParFormat, 9> Pars;
-        std::array<TCharFormat, 9> Chars;
-        Doc->GetListLevelFormats(BaseList, Pars, Chars);
-        for (int K = 0; K < (BaseList->SingleLevel ? 1 : ListLevelCount); ++K)
-            if (Pars[size_t(K)].FirstIndent != NotSet && Pars[size_t(K)].LeftIndent != NotSet) {
-                Shown->Levels[size_t(K)].ParFormat.FirstIndent = Pars[size_t(K)].FirstIndent;
-                Shown->Levels[size_t(K)].ParFormat.LeftIndent = Pars[size_t(K)].LeftIndent;
-            }
-    }
+    if (BaseList) Shown = ListWithParagraphIndents(*Doc, *BaseList);
     // A single bullet clicked stands for its whole list: "whole list" is chosen first.
     const uint8_t ApplyTo = M.StateFlag(TCommandStateFlags::EditWholeList) ? 1 : 0;
     TListDialogResult R;

@@ -164,19 +164,10 @@ public:
                         S.DisplayName, L->SingleLevel ? 0 : std::max(0, S.ParFormat.ListLevel));
             }
         // The indents the list's paragraphs agree on, for the painting only.
-        TAutoList Shape;
-        Shape.Assign(*L);
-        std::array<TParFormat, 9> Pars;
-        std::array<TCharFormat, 9> Chars;
-        FDoc->GetListLevelFormats(L, Pars, Chars);
-        for (int K = 0; K < ListLevelCount; ++K)
-            if (Pars[size_t(K)].FirstIndent != NotSet && Pars[size_t(K)].LeftIndent != NotSet) {
-                Shape.Levels[size_t(K)].ParFormat.FirstIndent = Pars[size_t(K)].FirstIndent;
-                Shape.Levels[size_t(K)].ParFormat.LeftIndent = Pars[size_t(K)].LeftIndent;
-            }
+        const std::unique_ptr<TAutoList> Shape = ListWithParagraphIndents(*FDoc, *L);
         const TRect P{R.Left + 4, R.Top + TitleHeight + 4, R.Right - 4, R.Bottom - 4};
         Infos[size_t(Index)].ItemNumber = Index;
-        PaintListPreview(TListChoice::List, &Shape, NotSet, FDoc, &Infos[size_t(Index)], O, 0,
+        PaintListPreview(TListChoice::List, Shape.get(), NotSet, FDoc, &Infos[size_t(Index)], O, 0,
                          NotSet, P, C);
         C.Brush().Style = platform::bsSolid;
         C.Brush().Color = clBtnFace;
@@ -192,22 +183,6 @@ TDoc* CommandDoc(TCommandManager& M) {
 
 void FocusDocument(TDoc& Doc) {
     MainServices().Windows->FocusDocWindow(Doc);
-}
-
-// The definition the dialog shows for a list: its levels with the indents the list's
-// paragraphs agree on.
-std::unique_ptr<TAutoList> ShownDefinition(TDoc& Doc, TAutoList& List) {
-    auto Def = std::make_unique<TAutoList>();
-    Def->Assign(List);
-    std::array<TParFormat, 9> Pars;
-    std::array<TCharFormat, 9> Chars;
-    Doc.GetListLevelFormats(&List, Pars, Chars);
-    for (int K = 0; K < (List.SingleLevel ? 1 : ListLevelCount); ++K)
-        if (Pars[size_t(K)].FirstIndent != NotSet && Pars[size_t(K)].LeftIndent != NotSet) {
-            Def->Levels[size_t(K)].ParFormat.FirstIndent = Pars[size_t(K)].FirstIndent;
-            Def->Levels[size_t(K)].ParFormat.LeftIndent = Pars[size_t(K)].LeftIndent;
-        }
-    return Def;
 }
 
 uint8_t DialogFlags() {
@@ -240,7 +215,7 @@ bool EditHighlightedList(TCommandManager& M) {
     TDoc* Doc = CommandDoc(M);
     TAutoList* H = Doc ? HighlightedList(*Doc) : nullptr;
     if (!H) return true;
-    const std::unique_ptr<TAutoList> Def = ShownDefinition(*Doc, *H);
+    const std::unique_ptr<TAutoList> Def = ListWithParagraphIndents(*Doc, *H);
     TGenerateListPreviewOptions O;
     O.List = H;
     TListDialogResult R;
