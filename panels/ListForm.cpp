@@ -803,6 +803,8 @@ bool RunListCommand(TCommandManager& M) {
     if (!ShowListDialog(Choice, Shown.get(), Base.ListLevel, *Doc, "List", ApplyTo,
                         TGenerateListPreviewOptions(), ldfGallery | ldfNoListItem | ldfApplyTo, R))
         return true;
+    // A mix left as it was changes nothing.
+    if (R.Choice == TListChoice::Mixed) return true;
     if (R.Choice != TListChoice::List || !R.List) {
         if (Choice != TListChoice::None) Doc->PerformOperation(opRemoveList, TOpArgs{});
         return true;

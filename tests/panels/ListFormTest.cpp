@@ -192,6 +192,10 @@ TEST_F(ListDialogTest, MixedSelectionAndTheLevelTextEditor) {
     });
     Doc->SetSelection(0, 0, 1, 3, 0);
     Doc->UpdateCurrentFormat();
+    // OK on the mix as it stands changes nothing.
+    const std::string Mixed = Rtf();
+    Run(cmList, [](platform::TForm& F) { test::PressOk(F); });
+    EXPECT_EQ(Rtf(), Mixed);
     Run(cmList, [](platform::TForm& F) {
         TListForm& L = Form(F);
         EXPECT_TRUE(L.NoListPanel->Visible());
