@@ -9,6 +9,7 @@
 #include "document/Doc.h"
 #include "foundation/Options.h"
 #include "layout/DocLayout.h"
+#include "panels/BulPicSize.h"
 #include "panels/DocMapItems.h"
 #include "panels/DocMapView.h"
 #include "panels/ListGallery.h"
@@ -283,6 +284,14 @@ std::vector<const TAutoList*> TControlBoardHost::ListGallery(int Kind) {
 
 bool TControlBoardHost::ListGalleryRtf(std::string& Text) {
     return mv::ListGallery().SaveToRtf(Text);
+}
+
+bool TControlBoardHost::ChooseBulletSymbol(TListLevel& Level) {
+    return mv::ChooseBulletSymbol(Level);
+}
+
+bool TControlBoardHost::ChooseBulletPicture(TListLevel& Level, TDoc& Doc) {
+    return mv::ChooseBulletPicture(Level, Doc);
 }
 
 // ---- Commands ----------------------------------------------------------------------------------

@@ -78,6 +78,8 @@ public:
     void DocMapUpdateLayout() override;
     std::vector<const TAutoList*> ListGallery(int Kind) override;
     bool ListGalleryRtf(std::string& Text) override;
+    bool ChooseBulletSymbol(TListLevel& Level) override;
+    bool ChooseBulletPicture(TListLevel& Level, TDoc& Doc) override;
     // A symbol field clicked in a document: the Insert Symbol window shows it.
     void ShowInsertSymbol(const std::string& Font, int32_t Code) override;
 

@@ -51,8 +51,6 @@ constexpr int32_t BulletsSound = 4100;
 bool IsUnavailableCommand(int32_t Command) {
     switch (Command) {
     case cmOpenStyleBox:           // the toolbars' style box
-    case cmChooseBulletSymbol:     // the bullet symbol and picture choosers
-    case cmChooseBulletPicture:    //
     case cmUpdateHighlightedStyle: // the styles tab of the control board
     case cmDeleteStyle:
     case cmApplyHighlightedStyle:
@@ -434,6 +432,30 @@ void SelectListParagraphs(TDoc& Doc, const TParFormat& Base, bool Level) {
     MainServices().Refresh->RequestUpdateUI();
 }
 
+// A new bullet character or picture for the selected bullets' level: the list itself changes
+// when every paragraph of that level is selected, else the selection gets a changed copy.
+void ChooseSelectedBullet(TDoc& Doc, int32_t Command) {
+    if (!SelectedBulletLevel(Doc)) return;
+    const int32_t Item = FirstListItem(Doc);
+    TAutoList* List = ListOfFormat(Doc.Par(Item).ParFormat);
+    const int32_t Level = List->EffectiveLevel(LevelOr0(Doc.Par(Item).ParFormat.ListLevel));
+    auto Copy = std::make_unique<TAutoList>();
+    Copy->Assign(*List);
+    TListLevel& L = Copy->Levels[size_t(Level)];
+    TSidePanels& Panels = *MainServices().Panels;
+    const bool Chosen = Command == cmChooseBulletSymbol ? Panels.ChooseBulletSymbol(L)
+                                                        : Panels.ChooseBulletPicture(L, Doc);
+    if (!Chosen) return;
+    if (Doc.IsListFullySelected(List, Level)) {
+        const TAutoList* New = Copy.get();
+        Doc.PerformOperation(opChangeListDefinition, TOpArgs{std::any(List), std::any(New)});
+        return;
+    }
+    TAutoList* New = Copy.get();
+    Doc.Lists.push_back(std::move(Copy));
+    ApplyListToSelection(Doc, New);
+}
+
 class TParagraphCommands : public TCommandHandler {
 public:
     bool IsEnabled(TCommandManager& M, int32_t Command) override;
@@ -485,6 +507,9 @@ bool TParagraphCommands::IsEnabled(TCommandManager& M, int32_t Command) {
         const TListLevel* Level = SelectedBulletLevel(*Doc);
         return Level && Level->PictureBullet;
     }
+    case cmChooseBulletSymbol:
+    case cmChooseBulletPicture:
+        return SelectedBulletLevel(*Doc) != nullptr;
     case cmRemoveBulletsNumbers:
     case cmEditListFormat:
         return BulletSelection(*Doc) != nullptr;
@@ -622,6 +647,10 @@ bool TParagraphCommands::Act(TParCommandRun& Run) {
         return false;
     case cmSendBulletPictureToClipboard:
         SendBulletPictureToClipboard(Run.M, Doc);
+        return false;
+    case cmChooseBulletSymbol:
+    case cmChooseBulletPicture:
+        if (PassesStyleControlCheck(Run.M, Doc, Command)) ChooseSelectedBullet(Doc, Command);
         return false;
     case cmRemoveBulletsNumbers:
         if (PassesStyleControlCheck(Run.M, Doc, Command))
