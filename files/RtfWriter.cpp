@@ -120,8 +120,9 @@ void PrepareSaveTables(TSaveState& State, TSaveTables& Tables) {
             }
         }
     }
+    const bool AllLists = State.Options.Flags & dsfAllLists;
     for (size_t I = 0; I < Doc.Lists.size(); ++I) {
-        if (!ListUsed[I]) continue;
+        if (!ListUsed[I] && !AllLists) continue;
         const TAutoList& L = *Doc.Lists[I];
         const int Levels = L.SingleLevel ? 1 : ListLevelCount;
         for (int K = 0; K < Levels; ++K) {

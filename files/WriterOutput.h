@@ -21,6 +21,7 @@ enum TDocSavingFlags : uint8_t {
     dsfSingleLine = 2, // text as one line (breaks become blanks)
     dsfHtml = 4,       // write HTML whatever the format says
     dsfUtf16 = 8,      // text as UTF-16
+    dsfAllLists = 16,  // RTF: every list definition, also those no paragraph uses
 };
 
 // What a caller asks of one write of a document (copied on entry).

@@ -1,5 +1,7 @@
 #include "panels/ControlBoardForm.h"
 
+#include "panels/ListGallery.h"
+
 #include "panels/InsertSymbolFrm.h"
 
 #include <algorithm>
@@ -7,8 +9,10 @@
 #include "document/Doc.h"
 #include "foundation/Options.h"
 #include "layout/DocLayout.h"
+#include "panels/BulPicSize.h"
 #include "panels/DocMapItems.h"
 #include "panels/DocMapView.h"
+#include "panels/ListGallery.h"
 #include "panels/PanelCommands.h"
 #include "panels/SectionPanel.h"
 #include "panels/UiNames.h"
@@ -282,6 +286,16 @@ platform::TControl* TControlBoardHost::ToolButton(int32_t Command) const {
     return nullptr;
 }
 
+platform::TControl* TControlBoardHost::TabButton(int32_t Tab) const {
+    if (!FBoard || Tab < 0 || Tab >= ControlBoardTabCount) return nullptr;
+    return FBoard->TabButtons[size_t(Tab)];
+}
+
+platform::TWinControl* TControlBoardHost::TabPanel(int32_t Tab) const {
+    if (!FBoard || Tab < 0 || Tab >= ControlBoardTabCount) return nullptr;
+    return FBoard->Panels[size_t(Tab)];
+}
+
 void TControlBoardHost::Update(platform::TPanel& Place, bool Wanted) {
     TDoc* Doc = GetCommandManager().GetCommandDoc();
     const bool Shown = Wanted && Doc && !BoardDocInPreview(*Doc);
@@ -322,6 +336,25 @@ TSection* TControlBoardHost::HighlightedSection(TDoc& Doc) {
 
 void TControlBoardHost::DocMapUpdateLayout() {
     if (TDocMapView* M = Map()) M->UpdateLayout(M->CurrentItem());
+}
+
+std::vector<const TAutoList*> TControlBoardHost::ListGallery(int Kind) {
+    TListGallery& G = mv::ListGallery();
+    G.Load(false);
+    if (Kind < 0 || Kind >= ListKindCount) return {};
+    return {G.Kind(Kind).begin(), G.Kind(Kind).end()};
+}
+
+bool TControlBoardHost::ListGalleryRtf(std::string& Text) {
+    return mv::ListGallery().SaveToRtf(Text);
+}
+
+bool TControlBoardHost::ChooseBulletSymbol(TListLevel& Level) {
+    return mv::ChooseBulletSymbol(Level);
+}
+
+bool TControlBoardHost::ChooseBulletPicture(TListLevel& Level, TDoc& Doc) {
+    return mv::ChooseBulletPicture(Level, Doc);
 }
 
 // ---- Commands ----------------------------------------------------------------------------------

@@ -78,11 +78,18 @@ public:
     platform::TWinControl* Panel(int32_t Tab) const;
     // The toolbar button of Command on the active tab (null when it has none).
     platform::TControl* ToolButton(int32_t Command) const;
+    // The button of a tab, and the panel a tab shows once it was made (null before).
+    platform::TControl* TabButton(int32_t Tab) const;
+    platform::TWinControl* TabPanel(int32_t Tab) const;
 
     void DocMapLevelsChanged() override;
     // The section highlighted on the sections tab while the board is shown.
     TSection* HighlightedSection(TDoc& Doc) override;
     void DocMapUpdateLayout() override;
+    std::vector<const TAutoList*> ListGallery(int Kind) override;
+    bool ListGalleryRtf(std::string& Text) override;
+    bool ChooseBulletSymbol(TListLevel& Level) override;
+    bool ChooseBulletPicture(TListLevel& Level, TDoc& Doc) override;
     // A symbol field clicked in a document: the Insert Symbol window shows it.
     void ShowInsertSymbol(const std::string& Font, int32_t Code) override;
 

@@ -14,6 +14,8 @@
 #include "panels/InsertSymbolFrm.h"
 #include "panels/KeyLayoutForm.h"
 #include "panels/LanguageForms.h"
+#include "panels/ListForm.h"
+#include "panels/ListManager.h"
 #include "panels/ObjFrmat.h"
 #include "panels/OverusedWordsForm.h"
 #include "panels/PageFrmt.h"
@@ -56,6 +58,8 @@ TPanelCommandWindows::TPanelCommandWindows() {
     AddLanguageCommands(*this);
     AddOverusedWordsCommands(*this);
     AddSpellcheckCommands(*this);
+    AddListFormCommands(*this);
+    AddListManagerCommands(*this);
 }
 
 void TPanelCommandWindows::Add(int32_t Command, TPanelCommand Entry) {

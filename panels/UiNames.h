@@ -46,6 +46,7 @@ using platform::TMenuItem;
 using platform::TObject;
 using platform::TOwnerDrawState;
 using platform::TPageControl;
+using platform::TPanel;
 using platform::TPaintBox;
 using platform::TPopupMenu;
 using platform::TRadioButton;

@@ -18,6 +18,7 @@ namespace mv {
 
 class TDoc;
 class TAutoList;
+struct TListLevel;
 class TSection;
 
 // Window states of the main window and of the document windows (TWindowModes::MainWindowState,
@@ -326,6 +327,12 @@ public:
     // The list gallery's definitions of one kind (0 bulleted, 1 numbered, 2 outline), built
     // on first use; empty while there is no gallery.
     virtual std::vector<const TAutoList*> ListGallery(int /*Kind*/) { return {}; }
+    // The list gallery as RTF for the settings; false when it was not built in this run.
+    virtual bool ListGalleryRtf(std::string& /*Text*/) { return false; }
+    // The bullet choosers: a character with the symbol picker, a picture file loaded into Doc
+    // as the level's picture bullet; false when nothing was chosen.
+    virtual bool ChooseBulletSymbol(TListLevel& /*Level*/) { return false; }
+    virtual bool ChooseBulletPicture(TListLevel& /*Level*/, TDoc& /*Doc*/) { return false; }
 };
 
 // The main-window services: one role each. An unset (null) role is served by a do-nothing

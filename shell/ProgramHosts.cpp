@@ -239,6 +239,10 @@ void TProgramOptionsHost::WriteAutocorrectManager(TSettingsStorage& S) {
             writingIni ? &GetAutocorrectManager() : ExistingAutocorrectManager())
         m->SaveSettings(S, writingIni);
 }
+bool TProgramOptionsHost::GetListGalleryRtf(std::string& Text) {
+    return MainServices().Panels->ListGalleryRtf(Text);
+}
+
 bool TProgramOptionsHost::TemplateExists(const std::string& Name) {
     const std::string Folder = GetDocDispatcher().TemplatesFolder;
     return !Folder.empty() && FileExists((std::filesystem::path(Folder) / Name).string());

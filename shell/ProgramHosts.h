@@ -125,6 +125,7 @@ public:
     void OptionsLoaded(TOptions& O) override;
     void CollectState(TOptions& O, bool WritingIni) override;
     void WriteAutocorrectManager(TSettingsStorage& S) override;
+    bool GetListGalleryRtf(std::string& Text) override;
     bool TemplateExists(const std::string& Name) override;
 };
 

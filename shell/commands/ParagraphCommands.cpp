@@ -30,6 +30,7 @@
 #include "shell/MainServices.h"
 #include "shell/commands/CommandHandlers.h"
 #include "shell/commands/CommandParams.h"
+#include "shell/commands/ListSearch.h"
 
 namespace mv {
 
@@ -49,17 +50,7 @@ constexpr int32_t BulletsSound = 4100;
 // the program yet: they show disabled and do nothing.
 bool IsUnavailableCommand(int32_t Command) {
     switch (Command) {
-    case cmOpenStyleBox:         // the toolbars' style box
-    case cmList:                 // the list dialog
-    case cmSelectListInDocument: // the lists tab of the control board
-    case cmIncludeSelectionInList:
-    case cmNewListFormatForSelection:
-    case cmApplyListTemplateAsNewList:
-    case cmEditHighlightedList:
-    case cmRemoveHighlightedList:
-    case cmChooseBulletSymbol:  // the bullet symbol and picture choosers
-    case cmChooseBulletPicture: //
-    case cmEditListFormat:      // the list dialog
+    case cmOpenStyleBox:           // the toolbars' style box
     case cmUpdateHighlightedStyle: // the styles tab of the control board
     case cmDeleteStyle:
     case cmApplyHighlightedStyle:
@@ -134,26 +125,6 @@ void StoreBrushParFormat(const TParFormat& F) {
 }
 
 // ---- Lists -----------------------------------------------------------------------------------
-
-// The nearest paragraph outside the selection, in the caret's story, before the selection and
-// else after it, whose list equals Definition; its list, or null.
-TAutoList* FindNearbyEqualList(TDoc& Doc, const TAutoList& Definition) {
-    if (Doc.ParCount() == 0) return nullptr;
-    TDocRange Story;
-    Doc.GetCurrentStoryRange(Story);
-    const std::unique_ptr<TCompoundFragment> Sel = Doc.GetSelectionFragment();
-    TDocRange Span;
-    Sel->GetSpan(Span);
-    auto Matches = [&](int32_t p) -> TAutoList* {
-        TAutoList* L = ListOfFormat(Doc.Par(p).ParFormat);
-        return L && AutoListsEqual(*L, Definition, false) ? L : nullptr;
-    };
-    for (int32_t p = std::min(Span.From.Par, Doc.ParCount()) - 1; p >= Story.From.Par; --p)
-        if (TAutoList* L = Matches(p)) return L;
-    for (int32_t p = Span.To.Par + 1; p <= Story.To.Par && p < Doc.ParCount(); ++p)
-        if (TAutoList* L = Matches(p)) return L;
-    return nullptr;
-}
 
 // A new definition copied from Source joins the document's lists. Picture bullets that are
 // not objects of this document are not taken over.
@@ -461,6 +432,30 @@ void SelectListParagraphs(TDoc& Doc, const TParFormat& Base, bool Level) {
     MainServices().Refresh->RequestUpdateUI();
 }
 
+// A new bullet character or picture for the selected bullets' level: the list itself changes
+// when every paragraph of that level is selected, else the selection gets a changed copy.
+void ChooseSelectedBullet(TDoc& Doc, int32_t Command) {
+    if (!SelectedBulletLevel(Doc)) return;
+    const int32_t Item = FirstListItem(Doc);
+    TAutoList* List = ListOfFormat(Doc.Par(Item).ParFormat);
+    const int32_t Level = List->EffectiveLevel(LevelOr0(Doc.Par(Item).ParFormat.ListLevel));
+    auto Copy = std::make_unique<TAutoList>();
+    Copy->Assign(*List);
+    TListLevel& L = Copy->Levels[size_t(Level)];
+    TSidePanels& Panels = *MainServices().Panels;
+    const bool Chosen = Command == cmChooseBulletSymbol ? Panels.ChooseBulletSymbol(L)
+                                                        : Panels.ChooseBulletPicture(L, Doc);
+    if (!Chosen) return;
+    if (Doc.IsListFullySelected(List, Level)) {
+        const TAutoList* New = Copy.get();
+        Doc.PerformOperation(opChangeListDefinition, TOpArgs{std::any(List), std::any(New)});
+        return;
+    }
+    TAutoList* New = Copy.get();
+    Doc.Lists.push_back(std::move(Copy));
+    ApplyListToSelection(Doc, New);
+}
+
 class TParagraphCommands : public TCommandHandler {
 public:
     bool IsEnabled(TCommandManager& M, int32_t Command) override;
@@ -512,7 +507,11 @@ bool TParagraphCommands::IsEnabled(TCommandManager& M, int32_t Command) {
         const TListLevel* Level = SelectedBulletLevel(*Doc);
         return Level && Level->PictureBullet;
     }
+    case cmChooseBulletSymbol:
+    case cmChooseBulletPicture:
+        return SelectedBulletLevel(*Doc) != nullptr;
     case cmRemoveBulletsNumbers:
+    case cmEditListFormat:
         return BulletSelection(*Doc) != nullptr;
     default:
         return TCommandHandler::IsEnabled(M, Command);
@@ -649,9 +648,21 @@ bool TParagraphCommands::Act(TParCommandRun& Run) {
     case cmSendBulletPictureToClipboard:
         SendBulletPictureToClipboard(Run.M, Doc);
         return false;
+    case cmChooseBulletSymbol:
+    case cmChooseBulletPicture:
+        if (PassesStyleControlCheck(Run.M, Doc, Command)) ChooseSelectedBullet(Doc, Command);
+        return false;
     case cmRemoveBulletsNumbers:
         if (PassesStyleControlCheck(Run.M, Doc, Command))
             Doc.PerformOperation(opRemoveList, TOpArgs{});
+        return false;
+    case cmEditListFormat:
+        if (PassesStyleControlCheck(Run.M, Doc, Command)) {
+            const std::vector<int32_t>* Items = BulletSelection(Doc);
+            TStateFlagScope Whole(Run.M, TCommandStateFlags::EditWholeList,
+                                  Items && Items->size() == 1);
+            Run.M.Execute(cmList);
+        }
         return false;
     default:
         // The list dialog's own buttons (9500-9521) and unused identifiers change nothing.
@@ -661,6 +672,24 @@ bool TParagraphCommands::Act(TParCommandRun& Run) {
 
 } // namespace paragraph_commands
 } // namespace
+
+TAutoList* FindNearbyEqualList(TDoc& Doc, const TAutoList& Definition) {
+    if (Doc.ParCount() == 0) return nullptr;
+    TDocRange Story;
+    Doc.GetCurrentStoryRange(Story);
+    const std::unique_ptr<TCompoundFragment> Sel = Doc.GetSelectionFragment();
+    TDocRange Span;
+    Sel->GetSpan(Span);
+    auto Matches = [&](int32_t p) -> TAutoList* {
+        TAutoList* L = paragraph_commands::ListOfFormat(Doc.Par(p).ParFormat);
+        return L && AutoListsEqual(*L, Definition, false) ? L : nullptr;
+    };
+    for (int32_t p = std::min(Span.From.Par, Doc.ParCount()) - 1; p >= Story.From.Par; --p)
+        if (TAutoList* L = Matches(p)) return L;
+    for (int32_t p = Span.To.Par + 1; p <= Story.To.Par && p < Doc.ParCount(); ++p)
+        if (TAutoList* L = Matches(p)) return L;
+    return nullptr;
+}
 
 std::unique_ptr<TCommandHandler> MakeParagraphCommands() {
     return std::make_unique<paragraph_commands::TParagraphCommands>();

@@ -30,6 +30,11 @@ struct TParaMain : TInterfaceRefresh, TWindowModes, TPrompts, TSidePanels {
         return Kind == 0 ? Bullets : std::vector<const TAutoList*>{};
     }
     void EditStyleListFormat(TDoc&, int32_t) override { ++EditStyleCalls; }
+    // The symbol picker answers with a star.
+    bool ChooseBulletSymbol(TListLevel& Level) override {
+        Level.LevelText = u"*";
+        return true;
+    }
 };
 
 struct TParaHost : TCommandHost {
@@ -136,10 +141,10 @@ TEST_F(ParagraphCommandsTest, EnabledStatesOnPlainDocumentAndWithout) {
         {cmTabs, true},
         {cmStyle, true}, // the panels' style dialog runs it
         {cmUpdateStyle, true},
-        {cmList, false},
+        {cmList, true}, // the panels' list dialog runs it
         {cmBullets, true},
         {cmOutlineList, true},
-        {cmSelectListInDocument, false},
+        {cmSelectListInDocument, true}, // the panels' Lists tab decides
         {cmPromoteListItem, false},
         {cmDemoteListItem, false},
         {cmStartNewList, false},
@@ -424,10 +429,12 @@ TEST_F(ParagraphCommandsTest, BulletSelectionRemovesBulletsUnlessStyleControlled
     TDocForm* Form = DocFormOf(D);
     ASSERT_NE(Form, nullptr);
     EXPECT_FALSE(M.IsCommandEnabled(cmRemoveBulletsNumbers));
+    EXPECT_FALSE(M.IsCommandEnabled(cmEditListFormat));
     Form->BulletMode = true;
     Form->BulletPars = {0};
     Select(D, 0, 0);
     ASSERT_TRUE(M.IsCommandEnabled(cmRemoveBulletsNumbers));
+    EXPECT_TRUE(M.IsCommandEnabled(cmEditListFormat));
 
     // Style-controlled: the user is asked and the list stays.
     TStyle& Bound = AddListStyle(D, L);
@@ -444,6 +451,35 @@ TEST_F(ParagraphCommandsTest, BulletSelectionRemovesBulletsUnlessStyleControlled
     M.Execute(cmRemoveBulletsNumbers);
     EXPECT_EQ(ListOfPar(D, 0), nullptr);
     EXPECT_EQ(ListOfPar(D, 1), L);
+    Form->BulletMode = false;
+    Form->BulletPars.clear();
+}
+
+// A bullet chosen for one bullet of a list gives that paragraph a changed copy; chosen for
+// every bullet of the level, the list itself changes.
+TEST_F(ParagraphCommandsTest, ChooseBulletSymbolCopiesOrChangesTheList) {
+    TDoc& D = Open(3);
+    TAutoList* L = AddList(D, true, nfBullet);
+    Join(D, 0, 1, L);
+    TDocForm* Form = DocFormOf(D);
+    ASSERT_NE(Form, nullptr);
+    EXPECT_FALSE(M.IsCommandEnabled(cmChooseBulletSymbol));
+    Form->BulletMode = true;
+    Form->BulletPars = {0};
+    Select(D, 0, 0);
+    ASSERT_TRUE(M.IsCommandEnabled(cmChooseBulletSymbol));
+    M.Execute(cmChooseBulletSymbol);
+    const TAutoList* Copy = ListOfPar(D, 0);
+    ASSERT_NE(Copy, nullptr);
+    EXPECT_NE(Copy, L);
+    EXPECT_EQ(Copy->Levels[0].LevelText, u"*");
+    EXPECT_EQ(ListOfPar(D, 1), L);
+    EXPECT_NE(L->Levels[0].LevelText, u"*");
+    Form->BulletPars = {1};
+    Select(D, 1, 1);
+    M.Execute(cmChooseBulletSymbol);
+    EXPECT_EQ(ListOfPar(D, 1), L);
+    EXPECT_EQ(L->Levels[0].LevelText, u"*");
     Form->BulletMode = false;
     Form->BulletPars.clear();
 }

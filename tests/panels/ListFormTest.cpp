@@ -1,0 +1,387 @@
+// The Bullets and Numbering dialog: its rules as tables (placeholders, indents, level types)
+// and the dialog driven from "List..." on a small document.
+#include <gtest/gtest.h>
+
+#include "document/Doc.h"
+#include "document/Lists.h"
+#include "document/Par.h"
+#include "document/Selection.h"
+#include "foundation/Options.h"
+#include "foundation/ui/DlgButtons.h"
+#include "foundation/ui/ValidCmp.h"
+#include "panels/BulPicSize.h"
+#include "panels/LevelTextEdit.h"
+#include "panels/ListForm.h"
+#include "panels/ListFormRules.h"
+#include "panels/ListGallery.h"
+#include "panels/ListManager.h"
+#include "platform/ui/ComCtrls.h"
+#include "platform/ui/StdCtrls.h"
+#include "shell/commands/CommandIds.h"
+#include "tests/panels/DialogTestEnv.h"
+
+namespace mv {
+namespace {
+
+WideString W(const char16_t* S, size_t N) {
+    return WideString(S, N);
+}
+
+TEST(ListFormRules, PlaceholderInsertionAndRemoval) {
+    struct {
+        WideString Before;
+        int32_t Level, Format;
+        WideString After;
+    } Cases[] = {
+        {u".", 0, nfDecimal, W(u"\x00.", 2)},              // a lone separator stays last
+        {u"(.", 0, nfDecimal, W(u"(\x00.", 3)},            // after another separator: before it
+        {u"a.", 0, nfDecimal, W(u"a.\x00", 3)},            // after a letter: at the end
+        {u"", 2, nfLowerRoman, W(u"\x02", 1)},             // empty text
+        {W(u"\x00.", 2), 0, nfUpperRoman, W(u"\x00.", 2)}, // already there
+        {W(u"\x00.\x01.", 4), 1, nfNone, W(u"\x00..", 3)}, // "(None)" removes it
+        {W(u"\x00.\x00", 3), 0, nfNone, u"."},             // every occurrence
+    };
+    for (const auto& C : Cases) {
+        TListLevel L;
+        L.LevelText = C.Before;
+        SetLevelNumberFormat(L, C.Level, C.Format);
+        EXPECT_EQ(L.LevelText, C.After) << int(C.Format);
+        EXPECT_EQ(L.NumberFormat, C.Format);
+    }
+    // "I, II, III" cannot count from 0.
+    TListLevel L;
+    L.Start = 0;
+    L.LevelText = W(u"\x00.", 2);
+    SetLevelNumberFormat(L, 0, nfUpperRoman);
+    EXPECT_EQ(L.Start, 1);
+    L.Start = 0;
+    SetLevelNumberFormat(L, 0, nfDecimalZero);
+    EXPECT_EQ(L.Start, 0);
+    // Typing the placeholder away makes the level "(None)".
+    EXPECT_TRUE(LevelTextEdited(L, 0, u"x."));
+    EXPECT_EQ(L.NumberFormat, nfNone);
+    EXPECT_FALSE(LevelTextEdited(L, 0, u"y"));
+}
+
+TEST(ListFormRules, IndentArithmetic) {
+    struct {
+        int32_t First, Left;
+        bool Text; // the text position edit, else the number position edit
+        int32_t Value, WantFirst, WantLeft;
+    } Cases[] = {
+        {-360, 720, true, 1080, -720, 1080},    // number stays at 360
+        {-360, 720, false, 0, -720, 720},       // text stays at 720
+        {NotSet, NotSet, true, 500, -500, 500}, // unset indents count as 0
+        {NotSet, 300, false, 100, -200, 300},   {200, 0, false, 200, 200, 0},
+    };
+    for (const auto& C : Cases) {
+        TParFormat P;
+        ResetParFormat(P);
+        P.FirstIndent = C.First;
+        P.LeftIndent = C.Left;
+        if (C.Text)
+            SetTextPosition(P, C.Value);
+        else
+            SetNumberPosition(P, C.Value);
+        EXPECT_EQ(P.FirstIndent, C.WantFirst) << C.Value;
+        EXPECT_EQ(P.LeftIndent, C.WantLeft) << C.Value;
+    }
+}
+
+TEST(ListFormRules, SwitchingAnOutlineLevelTypeRestoresItsOtherVersion) {
+    TListDialogLists D;
+    D.Working[2] = std::make_unique<TAutoList>();
+    TListLevel& L = D.Working[2]->Levels[3];
+    L.NumberFormat = nfLowerLetter;
+    L.LevelText = W(u"(\x03)", 3);
+    D.BulletStore[3].NumberFormat = nfBullet;
+    D.BulletStore[3].LevelText = u"-";
+    D.SwitchLevelType(3, true);
+    EXPECT_EQ(L.LevelText, u"-");
+    L.LevelText = u"+"; // edited while bulleted
+    D.SwitchLevelType(3, false);
+    EXPECT_EQ(L.NumberFormat, nfLowerLetter);
+    EXPECT_EQ(L.LevelText, W(u"(\x03)", 3));
+    D.SwitchLevelType(3, true);
+    EXPECT_EQ(L.LevelText, u"+");
+}
+
+class ListDialogTest : public test::TDialogTest {
+protected:
+    void SetUp() override {
+        TDialogTest::SetUp();
+        ListGallery().Free();
+        Options.ListGallery.clear();
+        Options.ClipLib.Folder.clear();
+        Options.Internal.DefBulList = Options.Internal.DefNumList = Options.Internal.DefOutlList =
+            0;
+        Open("{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Times New Roman;}}"
+             "{\\stylesheet{\\s0\\f0\\fs24 Normal;}}"
+             "\\pard\\s0\\f0\\fs24 One\\par Two\\par Three\\par}");
+        Doc->SetSelection(0, 0, 1, 3, 0);
+    }
+    void TearDown() override {
+        ListGallery().Free();
+        TDialogTest::TearDown();
+    }
+    WideString Label(int32_t Par) {
+        WideString L;
+        Doc->Par(Par).GetListLabelText(L);
+        return L;
+    }
+    static TListForm& Form(platform::TForm& F) {
+        auto* L = dynamic_cast<TListForm*>(&F);
+        EXPECT_NE(L, nullptr);
+        return *L;
+    }
+};
+
+TEST_F(ListDialogTest, NumberedListStartingAtThree) {
+    EXPECT_TRUE(Manager.IsCommandEnabled(cmList));
+    Run(cmList, [](platform::TForm& F) {
+        TListForm& L = Form(F);
+        EXPECT_EQ(L.Caption(), "List");
+        EXPECT_FALSE(L.NumLvlPanel->Visible()); // no list yet: the explanation shows
+        EXPECT_TRUE(L.NoListPanel->Visible());
+        L.TabCtrl1->SetActivePageIndex(1);
+        L.ControlChange(L.TabCtrl1);
+        ASSERT_TRUE(L.NumLvlPanel->Visible());
+        test::Pick(L.NumStyleCmbBx, test::RowOf(L.NumStyleCmbBx, "1, 2, 3"));
+        L.StartAtUpDnEdt->SetText("3");
+        test::PressOk(F);
+    });
+    EXPECT_EQ(Label(0), u"3. "); // the label with its follower
+    EXPECT_EQ(Label(1), u"4. ");
+    EXPECT_FALSE(Doc->Par(2).ParFormat.HasList());
+    // One undo takes the list away again.
+    Doc->Undo();
+    EXPECT_FALSE(Doc->Par(0).ParFormat.HasList());
+}
+
+TEST_F(ListDialogTest, CancelLeavesTheDocumentAsItWas) {
+    // A list first, then a dialog full of changes that is cancelled.
+    Run(cmList, [](platform::TForm& F) {
+        TListForm& L = Form(F);
+        L.TabCtrl1->SetActivePageIndex(0);
+        L.ControlChange(L.TabCtrl1);
+        test::PressOk(F);
+    });
+    ASSERT_TRUE(Doc->Par(0).ParFormat.HasList());
+    const std::string Before = Rtf();
+    const size_t Lists = Doc->Lists.size(), Objects = Doc->Objects.size();
+    Run(cmList, [](platform::TForm& F) {
+        TListForm& L = Form(F);
+        ASSERT_TRUE(L.BulLvlPanel->Visible());
+        L.IndentTextUpDnEdt->SetText("5");
+        L.TabCtrl1->SetActivePageIndex(2);
+        L.ControlChange(L.TabCtrl1);
+        test::PressCancel(F);
+    });
+    EXPECT_EQ(Rtf(), Before);
+    EXPECT_EQ(Doc->Lists.size(), Lists);
+    EXPECT_EQ(Doc->Objects.size(), Objects);
+}
+
+TEST_F(ListDialogTest, MixedSelectionAndTheLevelTextEditor) {
+    // Paragraph 0 in a list, paragraph 1 not: the selection is a mix.
+    Doc->SetSelection(0, 0, 0, 1, 0);
+    Run(cmList, [](platform::TForm& F) {
+        Form(F).TabCtrl1->SetActivePageIndex(1);
+        Form(F).ControlChange(Form(F).TabCtrl1);
+        test::PressOk(F);
+    });
+    Doc->SetSelection(0, 0, 1, 3, 0);
+    Doc->UpdateCurrentFormat();
+    // OK on the mix as it stands changes nothing.
+    const std::string Mixed = Rtf();
+    Run(cmList, [](platform::TForm& F) { test::PressOk(F); });
+    EXPECT_EQ(Rtf(), Mixed);
+    Run(cmList, [](platform::TForm& F) {
+        TListForm& L = Form(F);
+        EXPECT_TRUE(L.NoListPanel->Visible());
+        EXPECT_EQ(L.ApplyCmbBx, nullptr); // no "Apply changes to:" for a mix
+        L.TabCtrl1->SetActivePageIndex(1);
+        L.ControlChange(L.TabCtrl1);
+        // Typing the placeholder away switches the style to "(None)".
+        TLevelTextTokens& T = L.LevelTextEdt->Tokens();
+        T.SetCaret(1);
+        T.Backspace();
+        L.ControlChange(L.LevelTextEdt);
+        EXPECT_EQ(L.NumStyleCmbBx->ItemIndex(), 0);
+        EXPECT_FALSE(L.StartAtUpDnEdt->Enabled());
+        test::Pick(L.NumStyleCmbBx, test::RowOf(L.NumStyleCmbBx, "a, b, c"));
+        test::PressOk(F);
+    });
+    EXPECT_EQ(Label(0), u"a. ");
+    EXPECT_EQ(Label(1), u"b. ");
+}
+
+TEST_F(ListDialogTest, GalleryCommandsChangeTheGalleryAtOnce) {
+    Run(cmList, [](platform::TForm& F) {
+        TListForm& L = Form(F);
+        TListGallery& G = ListGallery();
+        // The "no list" entry first, then every gallery list while no list is defined.
+        ASSERT_EQ(L.GalleryItems.size(), 20u);
+        EXPECT_EQ(L.GalleryItems[0], nullptr);
+        // Deleting the default bulleted list is refused with a message naming its kind.
+        L.LstBx->SetItemIndex(1);
+        L.RefreshControls();
+        EXPECT_TRUE(L.RunGalleryCommand(cmGalleryDeleteList));
+        EXPECT_EQ(G.Kind(0).size(), 7u);
+        // Loading a numbered entry defines the list; moving it right keeps it the default.
+        L.LstBx->SetItemIndex(8);
+        L.RefreshControls();
+        EXPECT_TRUE(L.RunGalleryCommand(cmGalleryLoadList));
+        ASSERT_NE(L.Lists.Current(), nullptr);
+        EXPECT_EQ(L.Lists.Kind, 1);
+        TAutoList* Default = G.DefaultList(1);
+        L.LstBx->SetItemIndex(1); // first numbered entry among the numbered lists shown
+        L.RefreshControls();
+        EXPECT_EQ(L.GalleryItems[1], Default);
+        EXPECT_FALSE(L.GalleryCommandEnabled(cmGalleryMoveLeft));
+        EXPECT_TRUE(L.RunGalleryCommand(cmGalleryMoveRight));
+        EXPECT_EQ(G.DefaultList(1), Default);
+        EXPECT_EQ(Options.Internal.DefNumList, 1);
+        EXPECT_TRUE(Options.Internal.LstGal_Modified);
+        EXPECT_EQ(L.DlgButtons()->ButtonsByKind(dbkCancel)->Caption(), "Close");
+        test::PressCancel(F);
+    });
+    // Closing keeps the gallery change; the document is untouched.
+    EXPECT_EQ(Options.Internal.DefNumList, 1);
+    EXPECT_FALSE(Doc->Par(0).ParFormat.HasList());
+    ASSERT_EQ(Env.Messages.Texts.size(), 1u);
+    EXPECT_NE(Env.Messages.Texts[0].find("default simple bulleted list"), std::string::npos);
+}
+
+} // namespace
+} // namespace mv
+
+namespace mv {
+namespace {
+
+TEST(ListManagerLayout, RowsColumnsAndHeights) {
+    struct {
+        int32_t Height, Width;
+        int32_t Rows, Columns, ItemHeight;
+    } Cases[] = {
+        {330, 279, 2, 1, 150}, // (330 - 30) / 2
+        {330, 280, 2, 2, 140}, // room for the scroll bar: (300 - 17 - 2) / 2
+        {100, 200, 1, 1, 70},  // lower than one row still lays out one
+        {630, 420, 4, 3, 145},
+    };
+    for (const auto& C : Cases) {
+        const TListManagerLayout L = ComputeListManagerLayout(C.Height, C.Width, 24, 17);
+        EXPECT_EQ(L.Rows, C.Rows) << C.Height << "x" << C.Width;
+        EXPECT_EQ(L.Columns, C.Columns) << C.Height << "x" << C.Width;
+        EXPECT_EQ(L.ItemHeight, C.ItemHeight) << C.Height << "x" << C.Width;
+        EXPECT_EQ(L.ListHeight, L.Rows * L.ItemHeight + 4);
+    }
+}
+
+TEST_F(ListDialogTest, ListsTabSelectsAndRemovesAList) {
+    Run(cmList, [](platform::TForm& F) {
+        Form(F).TabCtrl1->SetActivePageIndex(1);
+        Form(F).ControlChange(Form(F).TabCtrl1);
+        test::PressOk(F);
+    });
+    ASSERT_EQ(ListsToShow(*Doc, 3).size(), 1u);
+    EXPECT_TRUE(ListsToShow(*Doc, 0).empty());
+    TAutoList* L = ListsToShow(*Doc, 1)[0];
+    EXPECT_FALSE(Manager.IsCommandEnabled(cmSelectListInDocument));
+    SetHighlightedList(*Doc, L);
+    EXPECT_EQ(HighlightedList(*Doc), L);
+    ASSERT_TRUE(Manager.IsCommandEnabled(cmSelectListInDocument));
+    // Select list in document: both list paragraphs, not the third.
+    Doc->SetSelection(2, 0, 2, 1, 0);
+    EXPECT_TRUE(Manager.Execute(cmSelectListInDocument));
+    // The two touching paragraphs become one range.
+    ASSERT_EQ(Doc->Selection->Count(), 1);
+    EXPECT_EQ(Doc->Selection->First()->From.Par, 0);
+    EXPECT_EQ(Doc->Selection->First()->From.Char, 0);
+    EXPECT_EQ(Doc->Selection->Last()->To.Par, 1);
+    // Every paragraph of the list is selected: no new copy of it for the selection.
+    EXPECT_FALSE(Manager.IsCommandEnabled(cmApplyListTemplateAsNewList));
+    // Remove highlighted list format: the paragraphs leave the list; one undo brings it back.
+    EXPECT_TRUE(Manager.Execute(cmRemoveHighlightedList));
+    EXPECT_FALSE(Doc->Par(0).ParFormat.HasList());
+    EXPECT_TRUE(ListsToShow(*Doc, 3).empty());
+    Doc->Undo();
+    EXPECT_TRUE(Doc->Par(1).ParFormat.HasList());
+    // A highlighted list without paragraphs in reach tells so.
+    auto Orphan = std::make_unique<TAutoList>();
+    SetHighlightedList(*Doc, Orphan.get());
+    Doc->Lists.push_back(std::move(Orphan));
+    Env.Messages.Clear();
+    SelectListParagraphs(*Doc);
+    ASSERT_EQ(Env.Messages.Texts.size(), 1u);
+    EXPECT_EQ(Env.Messages.Texts[0].rfind("Sorry but this list", 0), 0u);
+    SetHighlightedList(*Doc, nullptr);
+}
+
+} // namespace
+} // namespace mv
+
+namespace mv {
+namespace {
+
+TEST(BulletPictureSize, ProposalIsTheFirstFontSizeThatReachesThePicture) {
+    // 96 dpi: half-points * 96 / 144 pixels.
+    auto Px = [](int32_t HalfPoints) { return (HalfPoints * 96 + 72) / 144; };
+    struct {
+        int32_t PicPx, PicTwips, Want;
+    } Cases[] = {
+        {1, 15, 2},    // the smallest size already reaches it
+        {16, 240, 15}, // 15 pt: 25 half-points of 85 % give 17 px
+        {1400, 21000, 1236},
+        {3000, 45000, 2000}, // none reaches it: the picture's own height, at most 2000
+    };
+    for (const auto& C : Cases)
+        EXPECT_EQ(ProposedBulletPictureSize(C.PicPx, C.PicTwips, Px), C.Want) << C.PicPx;
+}
+
+TEST_F(ListDialogTest, PictureSizeDialogLimitsAndCancel) {
+    TAutoList List;
+    List.SingleLevel = 1;
+    List.Levels[0].NumberFormat = nfBullet;
+    List.Levels[0].LevelText = u"x";
+    List.Levels[0].CharFormat.Size = 24;
+    struct {
+        const char* Typed;
+        bool Accepted;
+    } Cases[] = {{"2000", true}, {"1", false}, {"2001", false}, {"2", true}};
+    for (const auto& C : Cases) {
+        int Shown = 0;
+        platform::Application->OnModalBegin = [&](platform::TComponent* D) {
+            ++Shown;
+            auto* F = dynamic_cast<TBulPicSizeFrm*>(D);
+            ASSERT_NE(F, nullptr);
+            EXPECT_TRUE(F->FixedSizeRadBtn->Checked());
+            EXPECT_EQ(F->SizeUpDnEdt->Value(), 12);
+            F->SizeUpDnEdt->SetText(C.Typed);
+            test::PressOk(*F);
+            if (F->ModalResult() == platform::mrNone) test::PressCancel(*F);
+        };
+        const bool Ok = ShowBulletPictureSizeDialog(List, 0, *Doc, {}, 0);
+        platform::Application->OnModalBegin = nullptr;
+        EXPECT_EQ(Shown, 1);
+        EXPECT_EQ(Ok, C.Accepted) << C.Typed;
+        EXPECT_EQ(List.Levels[0].CharFormat.Size, C.Accepted ? std::stoi(C.Typed) * 2 : 24)
+            << C.Typed;
+        List.Levels[0].CharFormat.Size = 24;
+    }
+    // Variable size: the field becomes not set; Cancel leaves it alone.
+    platform::Application->OnModalBegin = [&](platform::TComponent* D) {
+        auto* F = dynamic_cast<TBulPicSizeFrm*>(D);
+        ASSERT_NE(F, nullptr);
+        F->VarSizeRadBtn->SetChecked(true);
+        F->ControlChange(F->VarSizeRadBtn);
+        EXPECT_FALSE(F->SizeUpDnEdt->Enabled());
+        test::PressCancel(*F);
+    };
+    EXPECT_FALSE(ShowBulletPictureSizeDialog(List, 0, *Doc, {}, 0));
+    platform::Application->OnModalBegin = nullptr;
+    EXPECT_EQ(List.Levels[0].CharFormat.Size, 24);
+}
+
+} // namespace
+} // namespace mv
