@@ -8,6 +8,7 @@
 #include "foundation/SystemRoutines.h"
 #include "foundation/ui/Hooks.h"
 #include "panels/ControlBoardForm.h"
+#include "panels/FormatPalette.h"
 #include "panels/InsertSymbolFrm.h"
 #include "panels/PageNumFrm.h"
 #include "panels/PanelCommands.h"
@@ -29,6 +30,15 @@
 
 namespace mv {
 
+// The shell's hot-key host, with the format palette's items bound to keys.
+class TAppHotKeyHost : public TProgramHotKeyHost {
+public:
+    int32_t FormatPaletteItemOfKey(KeyCode Key) override {
+        return GetFormatPalette().ItemOfKey(Key);
+    }
+    void ApplyFormatPaletteItem(int32_t Index) override { mv::ApplyFormatPaletteItem(Index); }
+};
+
 // The objects behind the shell's interface hooks, owned for the run.
 class TShellRoot {
 public:
@@ -38,7 +48,7 @@ public:
     TProgramSaveHost SaveHost;
     TProgramEditHooks EditHooks;
     TProgramMsgDlgHost MsgDlgHost;
-    TProgramHotKeyHost HotKeyHost;
+    TAppHotKeyHost HotKeyHost;
     TProgramCommandHost CommandHost;
     // The commands the dialogs, panels and tool windows carry out.
     TPanelCommandWindows PanelWindows;
@@ -225,6 +235,9 @@ void FreeShellRoot(TShellRoot* Root) {
     // The symbol window lives until the program ends (its face and character are kept).
     FreeInsertSymbolWindow();
     SetControlBoardUpdater({});
+    // The palette was saved with the options; its hidden document goes before the managers.
+    FreeFormatPalette();
+    InitFormatPaletteSettings(nullptr, false);
     // The managers go with their references to the hosts.
     FreeCommandManager();
     DoneHotKeyManager();

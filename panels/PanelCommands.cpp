@@ -7,6 +7,7 @@
 #include "panels/EditTabsForm.h"
 #include "panels/FontFormatForm.h"
 #include "panels/Footnotes.h"
+#include "panels/FormatPalForm.h"
 #include "panels/GoToForm.h"
 #include "panels/HyperlinkForm.h"
 #include "panels/HyphenationForms.h"
@@ -46,6 +47,7 @@ TPanelCommandWindows::TPanelCommandWindows() {
     AddImportStylesCommands(*this);
     AddHyphenationCommands(*this);
     AddKeyLayoutCommands(*this);
+    AddFormatPalCommands(*this);
 }
 
 void TPanelCommandWindows::Add(int32_t Command, TPanelCommand Entry) {

@@ -26,14 +26,14 @@ namespace {
 constexpr int32_t BrushAppliedSound = 10080, SectionDeletedSound = 2300;
 
 // Commands whose worker is a window not in the program yet (the template and page numbering
-// dialogs, the format palette of the control board): shown disabled.
+// dialogs): shown disabled.
 bool NeedsMissingWindow(int32_t Command) {
     switch (Command) {
     case cmApplyDocumentTemplate:
     case cmPageNumberingFormat:
         return true;
     default:
-        return Command >= cmPaletteAddFormat && Command <= cmPaletteApply;
+        return false;
     }
 }
 
