@@ -44,6 +44,9 @@ public:
     explicit TDocPanels(TDoc& D) : Doc(D) {}
     TDoc& Doc;
     std::unique_ptr<TDocMapItems> MapItems;
+    // The styles tab: the highlighted style (-1: the current paragraphs' style) and top row.
+    int32_t StylePanelItem = -1;
+    int32_t StylePanelTop = 0;
 };
 
 // The document's panel state, installed on first use.

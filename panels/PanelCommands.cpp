@@ -20,6 +20,7 @@
 #include "panels/ParFormatForm.h"
 #include "panels/ScaleFont.h"
 #include "panels/StyleListForm.h"
+#include "panels/StylePanel.h"
 #include "panels/ThesaurusForm.h"
 #include "shell/commands/CommandManager.h"
 
@@ -48,6 +49,7 @@ TPanelCommandWindows::TPanelCommandWindows() {
     AddHyphenationCommands(*this);
     AddKeyLayoutCommands(*this);
     AddFormatPalCommands(*this);
+    AddStylePanelCommands(*this);
 }
 
 void TPanelCommandWindows::Add(int32_t Command, TPanelCommand Entry) {

@@ -60,10 +60,6 @@ bool IsUnavailableCommand(int32_t Command) {
     case cmChooseBulletSymbol:  // the bullet symbol and picture choosers
     case cmChooseBulletPicture: //
     case cmEditListFormat:      // the list dialog
-    case cmUpdateHighlightedStyle: // the styles tab of the control board
-    case cmDeleteStyle:
-    case cmApplyHighlightedStyle:
-    case cmSelectStyleParagraphs:
         return true;
     default:
         return false;
