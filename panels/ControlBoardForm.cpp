@@ -9,6 +9,7 @@
 #include "layout/DocLayout.h"
 #include "panels/DocMapItems.h"
 #include "panels/DocMapView.h"
+#include "panels/FormatPalForm.h"
 #include "panels/PanelCommands.h"
 #include "panels/UiNames.h"
 #include "platform/base/Encoding.h"
@@ -223,6 +224,11 @@ platform::TControl* TControlBoardHost::ToolButton(int32_t Command) const {
     return nullptr;
 }
 
+platform::TControl* TControlBoardHost::TabButton(int32_t Tab) const {
+    if (!FBoard || Tab < 0 || Tab >= ControlBoardTabCount) return nullptr;
+    return FBoard->TabButtons[size_t(Tab)];
+}
+
 void TControlBoardHost::Update(platform::TPanel& Place, bool Wanted) {
     TDoc* Doc = GetCommandManager().GetCommandDoc();
     const bool Shown = Wanted && Doc && !BoardDocInPreview(*Doc);
@@ -247,6 +253,10 @@ void TControlBoardHost::Update(platform::TPanel& Place, bool Wanted) {
 
 void TControlBoardHost::ShowInsertSymbol(const std::string& Font, int32_t Code) {
     InsertSymbolPanels().ShowInsertSymbol(Font, Code);
+}
+
+void TControlBoardHost::AddFormatToPalette(const TCharFormat& Format) {
+    AddPickedFormatToPalette(Format);
 }
 
 void TControlBoardHost::DocMapLevelsChanged() {

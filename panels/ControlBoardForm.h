@@ -70,11 +70,15 @@ public:
     TDocMapView* Map() const;
     // The toolbar button of Command on the active tab (null when it has none).
     platform::TControl* ToolButton(int32_t Command) const;
+    // The button of a tab (null before the board exists).
+    platform::TControl* TabButton(int32_t Tab) const;
 
     void DocMapLevelsChanged() override;
     void DocMapUpdateLayout() override;
     // A symbol field clicked in a document: the Insert Symbol window shows it.
     void ShowInsertSymbol(const std::string& Font, int32_t Code) override;
+    // The format picked from a document becomes a new item of the format palette.
+    void AddFormatToPalette(const TCharFormat& Format) override;
 
 private:
     friend class TControlBoard;

@@ -284,6 +284,14 @@ TFormatPalManager* FormatPalPanel() {
     return format_pal_form::GPanel;
 }
 
+void AddPickedFormatToPalette(const TCharFormat& Format) {
+    TCharFormat F = Format;
+    // The language belongs to the text, not to its look.
+    F.Language = NotSet;
+    SetPaletteHighlighted(GetFormatPalette().AddFormat(&F));
+    format_pal_form::PaletteChanged();
+}
+
 // ---- Commands ------------------------------------------------------------------------------------
 
 namespace format_pal_form {

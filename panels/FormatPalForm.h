@@ -72,6 +72,10 @@ private:
 // The panel of the board (null until the tab was shown).
 TFormatPalManager* FormatPalPanel();
 
+// A format picked from a document: a new item "Format N" with its character format, which
+// becomes the highlighted item.
+void AddPickedFormatToPalette(const TCharFormat& Format);
+
 // The palette's commands (15800-15830) and the board's "Format Palette" tab.
 void AddFormatPalCommands(TPanelCommandWindows& Table);
 

@@ -188,10 +188,17 @@ bool SelectStyleParagraphs(TDoc& Doc, int32_t Style) {
     for (size_t r = 0; r < Pars.size(); ++r)
         MakeRange(Pars[r], 0, Pars[r], Doc.Par(Pars[r]).CharCount(), *F.Ranges(int32_t(r)));
     Doc.JoinAdjacentRanges(F);
+    TDocRange Old, New;
+    Doc.Selection->GetSpan(Old);
+    F.GetSpan(New);
     Doc.Selection->Assign(F);
     Doc.UpdateCurrentFormat();
     Doc.Caret = F.First()->From;
     Doc.SetCaret(0);
+    // What was selected before and what is selected now are drawn anew.
+    const TDocRange Span{ComparePos(Old.From, New.From) <= 0 ? Old.From : New.From,
+                         ComparePos(Old.To, New.To) >= 0 ? Old.To : New.To};
+    Doc.RedrawRange(Span);
     return true;
 }
 
