@@ -21,6 +21,7 @@
 #include "shell/DocDispatcherHosts.h"
 #include "shell/HotKeys.h"
 #include "shell/Instance.h"
+#include "shell/KeyCode.h"
 #include "shell/MainForm.h"
 #include "shell/MainServices.h"
 #include "shell/ProgramHosts.h"
@@ -33,7 +34,10 @@ namespace mv {
 // The shell's hot-key host, with the format palette's items bound to keys.
 class TAppHotKeyHost : public TProgramHotKeyHost {
 public:
+    // Plain and shifted keys type text: only a key with Ctrl or Alt may reach the palette
+    // (which is read on that first use).
     int32_t FormatPaletteItemOfKey(KeyCode Key) override {
+        if ((KeyCodeShift(Key) & (kcCtrl | kcAlt)) == 0) return -1;
         return GetFormatPalette().ItemOfKey(Key);
     }
     void ApplyFormatPaletteItem(int32_t Index) override { mv::ApplyFormatPaletteItem(Index); }

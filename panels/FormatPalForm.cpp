@@ -296,8 +296,10 @@ void AddPickedFormatToPalette(const TCharFormat& Format) {
 
 namespace format_pal_form {
 
+// The rules ask without making the palette: until it is first shown it is the built-in one.
 bool HasItems(TCommandManager&) {
-    return GetFormatPalette().ItemCount() > 0;
+    const TFormatPalette* P = ExistingFormatPalette();
+    return !P || P->ItemCount() > 0;
 }
 
 bool EditItem(int32_t Command) {
@@ -381,7 +383,10 @@ void AddFormatPalCommands(TPanelCommandWindows& Table) {
                    return true;
                }});
     Table.Add(cmPaletteRestoreDefaults,
-              {[](TCommandManager&) { return !BrushOn() && GetFormatPalette().Custom; },
+              {[](TCommandManager&) {
+                   const TFormatPalette* P = ExistingFormatPalette();
+                   return !BrushOn() && P && P->Custom;
+               },
                [](TCommandManager&, const void*) {
                    if (ShowMsgDlg("Are you sure that you want to restore the default Format "
                                   "Palette?",

@@ -5,6 +5,7 @@
 
 #include "document/Doc.h"
 #include "document/FormatSteps.h"
+#include "document/Lists.h"
 #include "document/PerformOp.h"
 #include "foundation/MsgBox.h"
 #include "shell/HotKeys.h"
@@ -63,9 +64,34 @@ TStyleSheetEdit::TStyleSheetEdit(TDoc& ADoc)
     if (Doc.Styles) Info->Styles->Assign(*Doc.Styles);
     for (int32_t i = 0; i < Info->Styles->Count(); ++i)
         Source.push_back(i);
+    for (const auto& L : Doc.Lists) {
+        std::unique_ptr<TAutoList> Copy;
+        if (L) {
+            Copy = std::make_unique<TAutoList>();
+            Copy->Assign(*L);
+        }
+        FSavedLists.push_back(std::move(Copy));
+    }
 }
 
-TStyleSheetEdit::~TStyleSheetEdit() = default;
+TStyleSheetEdit::~TStyleSheetEdit() {
+    RestoreLists(false);
+}
+
+void TStyleSheetEdit::RestoreLists(bool Keep) {
+    const size_t Count = std::min(FSavedLists.size(), Doc.Lists.size());
+    for (size_t i = 0; i < Count; ++i) {
+        TAutoList* Now = Doc.Lists[i].get();
+        const TAutoList* Saved = FSavedLists[i].get();
+        if (!Now || !Saved || SameListDefinition(*Now, *Saved, false)) continue;
+        if (Keep && Info) {
+            Info->Lists.resize(Doc.Lists.size());
+            Info->Lists[i] = std::make_unique<TAutoList>();
+            Info->Lists[i]->Assign(*Now);
+        }
+        Now->Assign(*Saved);
+    }
+}
 
 TStyleList& TStyleSheetEdit::Styles() {
     return *Info->Styles;
@@ -111,13 +137,21 @@ void TStyleSheetEdit::SyncSources() {
 }
 
 bool TStyleSheetEdit::HasChanges() const {
+    for (size_t i = 0; i < std::min(FSavedLists.size(), Doc.Lists.size()); ++i)
+        if (Doc.Lists[i] && FSavedLists[i] &&
+            !SameListDefinition(*Doc.Lists[i], *FSavedLists[i], false))
+            return true;
     return !Info->Deleted.empty() || !Info->Changed.empty() ||
            (Doc.Styles && Info->Styles->Count() != Doc.Styles->Count());
 }
 
 void TStyleSheetEdit::Apply() {
+    // The document's lists are as they were; the change brings the edited ones, undoably.
+    RestoreLists(true);
     if (Info->Styles) TStyleManager::IdentifyBuiltInStyles(Styles());
     Doc.PerformOperation(opFormatStyleList, TOpArgs{std::any(Info)});
+    // The lists the change brought are the document's own now.
+    FSavedLists.clear();
     if (Doc.Styles) TStyleManager::IdentifyBuiltInStyles(*Doc.Styles);
     MainServices().Refresh->RequestStyleListRefresh();
 }

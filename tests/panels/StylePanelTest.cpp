@@ -15,6 +15,7 @@
 #include "panels/DocMapItems.h"
 #include "panels/FormatPalette.h"
 #include "panels/StylePanel.h"
+#include "panels/StyleSheetEdit.h"
 #include "platform/gdi/DeviceContext.h"
 #include "platform/ui/ComCtrls.h"
 #include "platform/ui/StdCtrls.h"
@@ -168,6 +169,40 @@ TEST_F(StylePanelTest, SamplesGiveBackWhatTheyBorrow) {
     EXPECT_EQ(Doc->Lists.back().get(), Own);
     EXPECT_EQ(Pic->Doc, Doc);
     EXPECT_EQ(Renderer.Lists.size(), RendererLists);
+}
+
+TEST_F(StylePanelTest, ListDefinitionsComeBackUnlessApplied) {
+    Doc->Lists.push_back(std::make_unique<TAutoList>());
+    TAutoList& L = *Doc->Lists.back();
+    const int32_t Start = L.Levels[0].Start;
+    const std::string Before = Rtf();
+    {
+        // Cancelled (the edit simply goes): the definition is restored exactly.
+        TStyleSheetEdit Edit(*Doc);
+        L.Levels[0].Start = Start + 6;
+        L.Levels[1].TextAfter = ")";
+        EXPECT_TRUE(Edit.HasChanges());
+    }
+    EXPECT_EQ(L.Levels[0].Start, Start);
+    EXPECT_EQ(L.Levels[1].TextAfter, "");
+    try {
+        TStyleSheetEdit Edit(*Doc);
+        L.Levels[0].Start = Start + 6;
+        throw std::runtime_error("refused");
+    } catch (const std::runtime_error&) {
+    }
+    EXPECT_EQ(L.Levels[0].Start, Start) << "an edit left by an exception restores them too";
+    {
+        // Applied: the change keeps the new definition and one Undo restores the old one.
+        TStyleSheetEdit Edit(*Doc);
+        L.Levels[0].Start = Start + 6;
+        Edit.MarkChanged(StyleNamed("Aside"));
+        Edit.Apply();
+    }
+    EXPECT_EQ(L.Levels[0].Start, Start + 6);
+    EXPECT_TRUE(Manager.Execute(cmUndo));
+    EXPECT_EQ(L.Levels[0].Start, Start);
+    EXPECT_EQ(Rtf(), Before);
 }
 
 TEST_F(StylePanelTest, PanelRowsAndTreeFollowTheSheet) {
