@@ -26,11 +26,12 @@ namespace {
 constexpr int32_t BrushAppliedSound = 10080, SectionDeletedSound = 2300;
 
 // Commands whose worker is a window not in the program yet (the template and page numbering
-// dialogs): shown disabled.
+// dialogs, the hot-key dialog of a format palette item): shown disabled.
 bool NeedsMissingWindow(int32_t Command) {
     switch (Command) {
     case cmApplyDocumentTemplate:
     case cmPageNumberingFormat:
+    case cmPaletteEditHotKey:
         return true;
     default:
         return false;
