@@ -83,8 +83,8 @@ std::unique_ptr<platform::TDeviceContext> RenderPaletteItem(int32_t Index, int32
     TFormatPalette& P = GetFormatPalette();
     if (!P.IsItem(Index) || Width <= 0 || Height <= 0) return nullptr;
     auto Image = std::make_unique<platform::TDeviceContext>(Width, Height);
-    Image->FillRect(TRect{0, 0, Width, Height}, format_pal_form::SchemeColor(csPageBackground,
-                                                                             0xFFFFFF));
+    Image->FillRect(TRect{0, 0, Width, Height},
+                    format_pal_form::SchemeColor(csPageBackground, 0xFFFFFF));
     // The hidden document's one paragraph takes the text in the item's sample format.
     TDoc& Doc = P.Doc();
     SetPlainText(Doc, PaletteItemText(Index, ShowHotKey));
@@ -224,12 +224,7 @@ void TFormatPalManager::DrawItem(int Index, const TRect& Rect) {
     const bool Red = Brush && P.MatchesCurrentFormat(Item);
     const bool Blue = !Brush && List->ItemIndex() == Index;
     const auto Frame = [&](int32_t Inset, TColor Color) {
-        TRect R{Inset, Inset, W - Inset, H - Inset};
-        if (R.Right <= R.Left || R.Bottom <= R.Top) return;
-        Image->FillRect(TRect{R.Left, R.Top, R.Right, R.Top + 1}, Color);
-        Image->FillRect(TRect{R.Left, R.Bottom - 1, R.Right, R.Bottom}, Color);
-        Image->FillRect(TRect{R.Left, R.Top, R.Left + 1, R.Bottom}, Color);
-        Image->FillRect(TRect{R.Right - 1, R.Top, R.Right, R.Bottom}, Color);
+        Image->FrameRect(TRect{Inset, Inset, W - Inset, H - Inset}, Color);
     };
     Frame(1, SchemeColor(csRulerBackground, 0xC0C0C0));
     if (Red)
@@ -250,8 +245,7 @@ std::string TFormatPalManager::DescriptionAt(int32_t Y) const {
     const TStyle& S = P.Item(Row + 1);
     std::string Text = S.GetDescription(false);
     if (!Text.empty()) Text[0] = char(std::toupper(static_cast<unsigned char>(Text[0])));
-    if (S.HotKeyCode != 0)
-        Text += " (" + GetHotKeyManager().KeyCodeToText(S.HotKeyCode) + ")";
+    if (S.HotKeyCode != 0) Text += " (" + GetHotKeyManager().KeyCodeToText(S.HotKeyCode) + ")";
     return Text;
 }
 
@@ -292,7 +286,8 @@ void AddPickedFormatToPalette(const TCharFormat& Format) {
     format_pal_form::PaletteChanged();
 }
 
-// ---- Commands ------------------------------------------------------------------------------------
+// ---- Commands
+// ------------------------------------------------------------------------------------
 
 namespace format_pal_form {
 
@@ -405,17 +400,17 @@ void AddFormatPalCommands(TPanelCommandWindows& Table) {
                                    PaletteChanged();
                                    return true;
                                }});
-    RegisterControlBoardPanel(
-        cbtFormatPalette,
-        {[](TWinControl* Sheet) -> TWinControl* {
-             auto* Panel = new TFormatPalManager(Sheet);
-             Panel->SetParent(Sheet);
-             Panel->SetAlign(platform::alClient);
-             return Panel;
-         },
-         [](TWinControl* Panel, TDoc&) {
-             if (auto* P = dynamic_cast<TFormatPalManager*>(Panel)) P->Refill();
-         }});
+    RegisterControlBoardPanel(cbtFormatPalette,
+                              {[](TWinControl* Sheet) -> TWinControl* {
+                                   auto* Panel = new TFormatPalManager(Sheet);
+                                   Panel->SetParent(Sheet);
+                                   Panel->SetAlign(platform::alClient);
+                                   return Panel;
+                               },
+                               [](TWinControl* Panel, TDoc&) {
+                                   if (auto* P = dynamic_cast<TFormatPalManager*>(Panel))
+                                       P->Refill();
+                               }});
 }
 
 } // namespace mv

@@ -18,6 +18,7 @@
 #include "foundation/Settings.h"
 #include "foundation/Styles.h"
 #include "layout/DocLayout.h"
+#include "platform/base/AsciiCase.h"
 #include "shell/MainServices.h"
 #include "shell/commands/CommandIds.h"
 #include "shell/commands/CommandManager.h"
@@ -29,13 +30,6 @@ namespace format_palette {
 constexpr const char* PaletteSetting = "FormatPalette";
 constexpr int32_t SymbolCharset = 2;
 constexpr int32_t FormatBrushTool = 2;
-
-bool SameNameNoCase(const std::string& A, const std::string& B) {
-    return A.size() == B.size() &&
-           std::equal(A.begin(), A.end(), B.begin(), [](unsigned char X, unsigned char Y) {
-               return std::tolower(X) == std::tolower(Y);
-           });
-}
 
 std::unique_ptr<TFormatPalette> GPalette;
 TSettingsStorage* GStorage = nullptr;
@@ -91,8 +85,7 @@ bool TFormatPalette::LoadFromText(const std::string& Text) {
     DocFiles(*FDoc).NoQuestions = true;
     bool Ok = false;
     try {
-        Ok = !Text.empty() && LoadDocument(*FDoc, O) && FDoc->Styles &&
-             FDoc->Styles->Count() > 0;
+        Ok = !Text.empty() && LoadDocument(*FDoc, O) && FDoc->Styles && FDoc->Styles->Count() > 0;
     } catch (const EAbort&) {
         Ok = false;
     }
@@ -228,7 +221,7 @@ std::string TFormatPalette::CheckName(int32_t Index, const std::string& Name) co
     if (Name.empty()) return "Format name cannot be blank.";
     if (Name.size() >= 256) return "Format name cannot be longer than 255 characters.";
     for (int32_t i = 1; i <= ItemCount(); ++i)
-        if (i != Index && format_palette::SameNameNoCase((*FDoc->Styles)[i].Name, Name))
+        if (i != Index && platform::SameTextAscii((*FDoc->Styles)[i].Name, Name))
             return "The Format Palette already includes a format with the \"" + Name +
                    "\" name.\rPlease choose another name.";
     return {};
@@ -241,7 +234,8 @@ std::string NewFormatName(const TFormatPalette& Palette) {
         const std::string Name = "Format " + std::to_string(N);
         bool Taken = false;
         for (int32_t i = 0; L && i < L->Count() && !Taken; ++i)
-            Taken = format_palette::SameNameNoCase((*L)[i].Name, Name) || format_palette::SameNameNoCase((*L)[i].DisplayName, Name);
+            Taken = platform::SameTextAscii((*L)[i].Name, Name) ||
+                    platform::SameTextAscii((*L)[i].DisplayName, Name);
         if (!Taken) return Name;
     }
 }
@@ -253,7 +247,8 @@ TCharFormat PaletteSampleFormat(const TCharFormat& Item) {
         if (Item[f] != NotSet) F[f] = Item[f];
     if (FontManager) {
         const TRegFont* Font = FontManager->RegFont(F.Font);
-        if (!Font || Font->Charset == format_palette::SymbolCharset) F.Font = DefaultCharFormat.Font;
+        if (!Font || Font->Charset == format_palette::SymbolCharset)
+            F.Font = DefaultCharFormat.Font;
     }
     F.Size = std::clamp(F.Size, 8, 28);
     return F;
@@ -270,7 +265,8 @@ TFormatPalette& GetFormatPalette() {
     if (!format_palette::GPalette) {
         format_palette::GPalette = std::make_unique<TFormatPalette>();
         if (format_palette::GStorage)
-            format_palette::GPalette->LoadSettings(*format_palette::GStorage, format_palette::GDontLoad);
+            format_palette::GPalette->LoadSettings(*format_palette::GStorage,
+                                                   format_palette::GDontLoad);
         else
             format_palette::GPalette->LoadBuiltIn();
     }

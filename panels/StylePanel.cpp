@@ -45,13 +45,6 @@ int32_t IndexOf(const void* P) {
     return int32_t(reinterpret_cast<intptr_t>(P));
 }
 
-// The styles of a list in display-name order.
-std::vector<int32_t> ByName(const TStyleList& L, std::vector<int32_t> Styles) {
-    std::stable_sort(Styles.begin(), Styles.end(),
-                     [&L](int32_t A, int32_t B) { return L[A].DisplayName < L[B].DisplayName; });
-    return Styles;
-}
-
 bool SameStyle(const TStyle& A, const TStyle& B) {
     return A.Name == B.Name && A.DisplayName == B.DisplayName && A.BasedOn == B.BasedOn &&
            A.NextStyle == B.NextStyle && A.HotKeyCode == B.HotKeyCode &&
@@ -87,7 +80,8 @@ int32_t HighlightedStyle(TDoc& Doc) {
     return Doc.Styles->IsValidIndex(Current) ? Current : -1;
 }
 
-// ---- Samples -------------------------------------------------------------------------------------
+// ---- Samples
+// -------------------------------------------------------------------------------------
 
 TLentListDefinitions::TLentListDefinitions(TDoc& Doc, TDoc& Borrower)
     : FDoc(Doc), FBorrower(Borrower) {
@@ -102,8 +96,8 @@ TLentListDefinitions::~TLentListDefinitions() {
         if (O) O->Doc = &FDoc;
 }
 
-std::unique_ptr<platform::TDeviceContext> RenderStyleSample(TDoc& Doc, int32_t Index,
-                                                            int32_t Width, int32_t Height) {
+std::unique_ptr<platform::TDeviceContext> RenderStyleSample(TDoc& Doc, int32_t Index, int32_t Width,
+                                                            int32_t Height) {
     if (!Doc.Styles || !Doc.Styles->IsValidIndex(Index) || Width <= 0 || Height <= 0)
         return nullptr;
     const TStyle& S = (*Doc.Styles)[Index];
@@ -112,8 +106,7 @@ std::unique_ptr<platform::TDeviceContext> RenderStyleSample(TDoc& Doc, int32_t I
     TDoc& Renderer = GetFormatPalette().Doc();
     TLentListDefinitions Lent(Doc, Renderer);
     std::string Text = S.DisplayName;
-    if (S.HotKeyCode != 0)
-        Text += " (" + GetHotKeyManager().KeyCodeToText(S.HotKeyCode) + ")";
+    if (S.HotKeyCode != 0) Text += " (" + GetHotKeyManager().KeyCodeToText(S.HotKeyCode) + ")";
     SetPlainText(Renderer, Text);
     if (Renderer.ParCount() > 0) {
         TCharFormat C;
@@ -202,7 +195,8 @@ bool SelectStyleParagraphs(TDoc& Doc, int32_t Style) {
     return true;
 }
 
-// ---- The panel -----------------------------------------------------------------------------------
+// ---- The panel
+// -----------------------------------------------------------------------------------
 
 TStylePanel::TStylePanel(TComponent* AOwner) : platform::TPanel(AOwner) {
     using namespace style_panel;
@@ -255,8 +249,7 @@ TStylePanel::TStylePanel(TComponent* AOwner) : platform::TPanel(AOwner) {
         if (Node) StyleChosen(IndexOf(Node->Data()));
     };
     Tree->OnDblClick = [](TObject*) { GetCommandManager().Execute(cmApplyHighlightedStyle); };
-    Tree->OnMouseDown = [this](TObject*, platform::TMouseButton Button, TShiftState, int X,
-                               int Y) {
+    Tree->OnMouseDown = [this](TObject*, platform::TMouseButton Button, TShiftState, int X, int Y) {
         if (Button != platform::mbLeft) return;
         if (platform::TTreeNode* Node = Tree->GetNodeAt(X, Y)) BeginDrag(IndexOf(Node->Data()));
     };
@@ -315,31 +308,15 @@ bool TStylePanel::SheetChanged(TDoc& Doc) const {
 }
 
 void TStylePanel::RebuildTree(const TStyleList& L, int32_t Highlight) {
-    using namespace style_panel;
     Tree->Clear();
     platform::TTreeNode* Selected = nullptr;
-    std::vector<bool> Placed(size_t(L.Count()), false);
-    std::function<void(platform::TTreeNode*, const std::vector<int32_t>&)> Add =
-        [&](platform::TTreeNode* Parent, const std::vector<int32_t>& Styles) {
-            for (int32_t i : ByName(L, Styles)) {
-                if (Placed[size_t(i)]) continue;
-                Placed[size_t(i)] = true;
-                auto* Node = Tree->AddChild(Parent, TStrings::ToWide(L[i].DisplayName), ValueOf(i));
-                if (i == Highlight) Selected = Node;
-                std::vector<int32_t> Children;
-                L.GetDerivedStyles(i, Children, false);
-                Add(Node, Children);
-                Node->SetExpanded(true);
-            }
-        };
-    std::vector<int32_t> Roots, Left;
-    for (int32_t i = 0; i < L.Count(); ++i)
-        if (!L.IsValidIndex(L[i].BasedOn) || L[i].BasedOn == i) Roots.push_back(i);
-    Add(nullptr, Roots);
-    // Styles caught in a based-on cycle show at the top level.
-    for (int32_t i = 0; i < L.Count(); ++i)
-        if (!Placed[size_t(i)]) Left.push_back(i);
-    Add(nullptr, Left);
+    WalkStyleTree(L, false, [&](void* Parent, int32_t i) -> void* {
+        auto* Node = Tree->AddChild(static_cast<platform::TTreeNode*>(Parent),
+                                    TStrings::ToWide(L[i].DisplayName), style_panel::ValueOf(i));
+        if (i == Highlight) Selected = Node;
+        if (Parent) static_cast<platform::TTreeNode*>(Parent)->SetExpanded(true);
+        return Node;
+    });
     if (Selected) Tree->SetSelected(Selected);
 }
 
@@ -405,19 +382,13 @@ void TStylePanel::DrawRow(int Index, const TRect& Rect) {
     // Samples are drawn only for the document the commands act on.
     TDoc* Doc = GetCommandManager().GetCommandDoc();
     std::unique_ptr<platform::TDeviceContext> Image;
-    if (Doc && Doc == FDoc)
-        Image = RenderStyleSample(*Doc, FRowStyles[size_t(Index)], W, H);
+    if (Doc && Doc == FDoc) Image = RenderStyleSample(*Doc, FRowStyles[size_t(Index)], W, H);
     if (!Image) {
         Image = std::make_unique<platform::TDeviceContext>(std::max(1, W), std::max(1, H));
         Image->FillRect(TRect{0, 0, W, H}, clWindow);
     }
     const auto Frame = [&](int32_t Inset, TColor Color) {
-        const TRect R{Inset, Inset, W - Inset, H - Inset};
-        if (R.Right <= R.Left || R.Bottom <= R.Top) return;
-        Image->FillRect(TRect{R.Left, R.Top, R.Right, R.Top + 1}, Color);
-        Image->FillRect(TRect{R.Left, R.Bottom - 1, R.Right, R.Bottom}, Color);
-        Image->FillRect(TRect{R.Left, R.Top, R.Left + 1, R.Bottom}, Color);
-        Image->FillRect(TRect{R.Right - 1, R.Top, R.Right, R.Bottom}, Color);
+        Image->FrameRect(TRect{Inset, Inset, W - Inset, H - Inset}, Color);
     };
     Frame(0, clWindow);
     Frame(1, List->ItemIndex() == Index ? PureBlue : clBtnShadow);
@@ -450,20 +421,20 @@ TStylePanel* StylePanelOfBoard() {
     return style_panel::GPanel;
 }
 
-// ---- Commands --------------------------------------------------------------------------------------
+// ---- Commands
+// --------------------------------------------------------------------------------------
 
 void AddStylePanelCommands(TPanelCommandWindows& Table) {
     using namespace style_panel;
-    Table.Add(cmUpdateHighlightedStyle,
-              {HasHighlightedStyle, [](TCommandManager& M, const void*) {
-                   TDoc* Doc = CommandDocWithStyles(M);
-                   if (!Doc) return false;
-                   const int32_t Style = HighlightedStyle(*Doc);
-                   Doc->PerformOperation(opUpdateStyle, TOpArgs{Style});
-                   DocPanels(*Doc).StylePanelItem = Style;
-                   SheetChanged();
-                   return true;
-               }});
+    Table.Add(cmUpdateHighlightedStyle, {HasHighlightedStyle, [](TCommandManager& M, const void*) {
+                                             TDoc* Doc = CommandDocWithStyles(M);
+                                             if (!Doc) return false;
+                                             const int32_t Style = HighlightedStyle(*Doc);
+                                             Doc->PerformOperation(opUpdateStyle, TOpArgs{Style});
+                                             DocPanels(*Doc).StylePanelItem = Style;
+                                             SheetChanged();
+                                             return true;
+                                         }});
     Table.Add(cmDeleteStyle, {HasHighlightedStyle, [](TCommandManager& M, const void*) {
                                   TDoc* Doc = CommandDocWithStyles(M);
                                   if (!Doc) return false;
@@ -475,15 +446,15 @@ void AddStylePanelCommands(TPanelCommandWindows& Table) {
                                   SheetChanged();
                                   return true;
                               }});
-    Table.Add(cmApplyHighlightedStyle,
-              {HasHighlightedStyle, [](TCommandManager& M, const void*) {
-                   TDoc* Doc = CommandDocWithStyles(M);
-                   if (!Doc) return false;
-                   const std::string Name = (*Doc->Styles)[HighlightedStyle(*Doc)].DisplayName;
-                   M.ExecuteWithParam(cmApplyStyle, &Name);
-                   MainServices().Windows->FocusDocWindow(*Doc);
-                   return true;
-               }});
+    Table.Add(cmApplyHighlightedStyle, {HasHighlightedStyle, [](TCommandManager& M, const void*) {
+                                            TDoc* Doc = CommandDocWithStyles(M);
+                                            if (!Doc) return false;
+                                            const std::string Name =
+                                                (*Doc->Styles)[HighlightedStyle(*Doc)].DisplayName;
+                                            M.ExecuteWithParam(cmApplyStyle, &Name);
+                                            MainServices().Windows->FocusDocWindow(*Doc);
+                                            return true;
+                                        }});
     Table.Add(cmSelectStyleParagraphs, {HasHighlightedStyle, [](TCommandManager& M, const void*) {
                                             TDoc* Doc = CommandDocWithStyles(M);
                                             if (!Doc) return false;
@@ -492,17 +463,16 @@ void AddStylePanelCommands(TPanelCommandWindows& Table) {
                                             MainServices().Refresh->RequestUpdateUI();
                                             return true;
                                         }});
-    RegisterControlBoardPanel(cbtStyles,
-                              {[](TWinControl* Sheet) -> TWinControl* {
-                                   auto* Panel = new TStylePanel(Sheet);
-                                   Panel->SetParent(Sheet);
-                                   Panel->SetAlign(platform::alClient);
-                                   return Panel;
-                               },
-                               [](TWinControl* Panel, TDoc& Doc) {
-                                   if (auto* P = dynamic_cast<TStylePanel*>(Panel))
-                                       P->RefreshFrom(Doc);
-                               }});
+    RegisterControlBoardPanel(cbtStyles, {[](TWinControl* Sheet) -> TWinControl* {
+                                              auto* Panel = new TStylePanel(Sheet);
+                                              Panel->SetParent(Sheet);
+                                              Panel->SetAlign(platform::alClient);
+                                              return Panel;
+                                          },
+                                          [](TWinControl* Panel, TDoc& Doc) {
+                                              if (auto* P = dynamic_cast<TStylePanel*>(Panel))
+                                                  P->RefreshFrom(Doc);
+                                          }});
 }
 
 } // namespace mv

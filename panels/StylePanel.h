@@ -50,8 +50,8 @@ private:
 // when it has a hot key) in the style's own character format (a symbol font in the default
 // font, 4 .. 14 points) with its indents and list; an image of Width x Height pixels, null
 // when Index is no style. The samples are laid out by the format palette's hidden document.
-std::unique_ptr<platform::TDeviceContext> RenderStyleSample(TDoc& Doc, int32_t Index,
-                                                            int32_t Width, int32_t Height);
+std::unique_ptr<platform::TDeviceContext> RenderStyleSample(TDoc& Doc, int32_t Index, int32_t Width,
+                                                            int32_t Height);
 
 // Dragging a style onto another in the tree: whether Target may become Dragged's base (not
 // itself, not its present base, not one of the styles derived from it).

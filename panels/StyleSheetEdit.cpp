@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <any>
+#include <cctype>
 
 #include "document/Doc.h"
 #include "document/FormatSteps.h"
@@ -154,6 +155,39 @@ void TStyleSheetEdit::Apply() {
     FSavedLists.clear();
     if (Doc.Styles) TStyleManager::IdentifyBuiltInStyles(*Doc.Styles);
     MainServices().Refresh->RequestStyleListRefresh();
+}
+
+void WalkStyleTree(const TStyleList& L, bool Flat,
+                   const std::function<void*(void* Parent, int32_t Style)>& Add) {
+    std::vector<bool> Placed(size_t(L.Count()), false);
+    const auto ByName = [&L](std::vector<int32_t> Styles) {
+        std::stable_sort(Styles.begin(), Styles.end(), [&L](int32_t A, int32_t B) {
+            const std::string &X = L[A].DisplayName, &Y = L[B].DisplayName;
+            return std::lexicographical_compare(
+                X.begin(), X.end(), Y.begin(), Y.end(),
+                [](unsigned char P, unsigned char Q) { return std::tolower(P) < std::tolower(Q); });
+        });
+        return Styles;
+    };
+    std::function<void(void*, const std::vector<int32_t>&)> Level =
+        [&](void* Parent, const std::vector<int32_t>& Styles) {
+            for (int32_t i : ByName(Styles)) {
+                if (Placed[size_t(i)]) continue;
+                Placed[size_t(i)] = true;
+                void* Node = Add(Parent, i);
+                if (Flat) continue;
+                std::vector<int32_t> Children;
+                L.GetDerivedStyles(i, Children, false);
+                Level(Node, Children);
+            }
+        };
+    std::vector<int32_t> Roots, Left;
+    for (int32_t i = 0; i < L.Count(); ++i)
+        if (Flat || !L.IsValidIndex(L[i].BasedOn) || L[i].BasedOn == i) Roots.push_back(i);
+    Level(nullptr, Roots);
+    for (int32_t i = 0; i < L.Count(); ++i)
+        if (!Placed[size_t(i)]) Left.push_back(i);
+    Level(nullptr, Left);
 }
 
 std::string NewStyleName(const TStyleList& List) {

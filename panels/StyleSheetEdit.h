@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -57,6 +58,13 @@ private:
     // Puts every saved definition back; with Keep the changed ones go into the info first.
     void RestoreLists(bool Keep);
 };
+
+// The styles of List as the style trees show them: every style once, each under its base
+// (at the top without one, or when caught in a based-on cycle), siblings in display-name
+// order (letter case ignored); Flat puts every style at the top. Add gets the parent's handle
+// (null at the top) and the style, and returns the style's own handle.
+void WalkStyleTree(const TStyleList& List, bool Flat,
+                   const std::function<void*(void* Parent, int32_t Style)>& Add);
 
 // "Style N" with the first N from 1 on that is neither a name nor a display name of the list
 // (letter case ignored).

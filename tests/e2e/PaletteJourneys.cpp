@@ -18,8 +18,8 @@
 #include "panels/FormatPalForm.h"
 #include "panels/FormatPalette.h"
 #include "panels/StylePanel.h"
-#include "platform/ui/StdCtrls.h"
 #include "platform/ui/Keys.h"
+#include "platform/ui/StdCtrls.h"
 #include "shell/commands/CommandIds.h"
 #include "shell/commands/CommandManager.h"
 #include "tests/e2e/DialogInput.h"
@@ -53,7 +53,8 @@ protected:
     TControlBoardHost& ShowTab(int32_t Tab) {
         TControlBoardHost* Board = ControlBoardHost();
         EXPECT_NE(Board, nullptr);
-        if (!Board->Board()) Step("control board from the View menu", [&] { Menu(cmControlBoard); });
+        if (!Board->Board())
+            Step("control board from the View menu", [&] { Menu(cmControlBoard); });
         Step(std::string("the \"") + ControlBoardTabCaptions[size_t(Tab)] + "\" tab", [&] {
             platform::TControl* Button = Board->TabButton(Tab);
             ASSERT_NE(Button, nullptr);
@@ -101,9 +102,8 @@ TEST_F(Palette, PickedFormatAppliedElsewhereAndUndone) {
     });
     ASSERT_TRUE(Doc().HasSelection());
     const std::vector<std::string> Before = Describe(Doc());
-    Step("apply the highlighted format with the board's apply button", [&] {
-        Tool(Board, cmPaletteApply);
-    });
+    Step("apply the highlighted format with the board's apply button",
+         [&] { Tool(Board, cmPaletteApply); });
     EXPECT_EQ(CharAt(1, 2).Bold, 1);
     EXPECT_EQ(CharAt(1, 2).Italic, 1);
     EXPECT_NE(CharAt(1, 8).Bold, 1) << "only the selection takes it";

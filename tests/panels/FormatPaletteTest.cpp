@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "document/Doc.h"
-#include "foundation/FormatDescr.h"
 #include "foundation/Fonts.h"
+#include "foundation/FormatDescr.h"
 #include "foundation/Options.h"
 #include "foundation/Settings.h"
 #include "foundation/Styles.h"
@@ -24,12 +24,27 @@ namespace format_palette_test {
 // A hot key as the style sheets of stored documents carry it (key byte, modifiers above).
 constexpr uint32_t CtrlShiftB = uint32_t('B') | (5u << 8);
 
-const std::vector<std::string> BuiltInNames = {
-    "Bold",           "Italic",         "Bold Italic",    "Bold Red",         "Underline",
-    "Strikethrough",  "Arial",          "Verdana",        "Times New Roman",  "Font Size 8pt",
-    "Font Size 10pt", "Font Size 12pt", "Font Size 14pt", "Condensed",        "Expanded",
-    "Internet Address", "Shadow",       "Outline",        "Shadow+Outline",   "Embossed",
-    "Engraved"};
+const std::vector<std::string> BuiltInNames = {"Bold",
+                                               "Italic",
+                                               "Bold Italic",
+                                               "Bold Red",
+                                               "Underline",
+                                               "Strikethrough",
+                                               "Arial",
+                                               "Verdana",
+                                               "Times New Roman",
+                                               "Font Size 8pt",
+                                               "Font Size 10pt",
+                                               "Font Size 12pt",
+                                               "Font Size 14pt",
+                                               "Condensed",
+                                               "Expanded",
+                                               "Internet Address",
+                                               "Shadow",
+                                               "Outline",
+                                               "Shadow+Outline",
+                                               "Embossed",
+                                               "Engraved"};
 
 class FormatPaletteTest : public test::TDialogTest {
 protected:
@@ -68,7 +83,9 @@ TEST_F(FormatPaletteTest, BuiltInPaletteHoldsItsItemsInOrderWithTheirFormats) {
     EXPECT_FALSE(P.Custom);
     EXPECT_EQ(P.Doc().Styles->operator[](0).Name, "Normal");
     ASSERT_EQ(Names(P), BuiltInNames);
-    const auto Font = [&](int32_t i) { return FontManager->GetRegFontName(P.Item(i).CharFormat.Font); };
+    const auto Font = [&](int32_t i) {
+        return FontManager->GetRegFontName(P.Item(i).CharFormat.Font);
+    };
     EXPECT_EQ(P.Item(1).CharFormat.Bold, 1);
     EXPECT_EQ(P.Item(1).CharFormat.Italic, NotSet) << "only the fields an item sets are set";
     EXPECT_EQ(P.Item(4).CharFormat.Color, 0x0000FF);
@@ -168,9 +185,9 @@ TEST_F(FormatPaletteTest, NamesMovesAndDeletes) {
         std::string Name;
         bool Refused;
     };
-    for (const Case& C : {Case{"", true}, Case{std::string(256, 'a'), true},
-                          Case{std::string(255, 'a'), false}, Case{"ITALIC", true},
-                          Case{"Bold", false}, Case{"Normal", false}})
+    for (const Case& C :
+         {Case{"", true}, Case{std::string(256, 'a'), true}, Case{std::string(255, 'a'), false},
+          Case{"ITALIC", true}, Case{"Bold", false}, Case{"Normal", false}})
         EXPECT_EQ(!P.CheckName(1, C.Name).empty(), C.Refused) << C.Name.substr(0, 10);
     EXPECT_EQ(P.MoveItem(1, -1), 1) << "the first item does not move up";
     EXPECT_EQ(P.MoveItem(21, 1), 21);

@@ -30,9 +30,11 @@ namespace style_panel_test {
 // paragraph is a Heading 1.
 constexpr const char* SheetRtf =
     "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Times New Roman;}}{\\stylesheet{\\s0\\f0\\fs24 Normal;}"
-    "{\\s1\\sbasedon0\\snext0\\b\\f0\\fs32 heading 1;}{\\s2\\sbasedon1\\snext0\\b\\f0\\fs28 heading "
+    "{\\s1\\sbasedon0\\snext0\\b\\f0\\fs32 heading 1;}{\\s2\\sbasedon1\\snext0\\b\\f0\\fs28 "
+    "heading "
     "2;}{\\s3\\sbasedon0\\snext3\\i\\f0\\fs24 Aside;}}"
-    "\\pard\\s0\\f0\\fs24 First paragraph\\par\\pard\\s1\\b\\f0\\fs32 Title\\par\\pard\\s0\\f0\\fs24 "
+    "\\pard\\s0\\f0\\fs24 First paragraph\\par\\pard\\s1\\b\\f0\\fs32 "
+    "Title\\par\\pard\\s0\\f0\\fs24 "
     "Third paragraph\\par}";
 
 class StylePanelTest : public test::TDialogTest {
@@ -63,8 +65,7 @@ TEST_F(StylePanelTest, RebasingRefusesCyclesAndNoChange) {
         {H1, H2, false},     // onto a style derived from it
         {H1, Normal, false}, // onto its base already
         {H1, H1, false},     // onto itself
-        {H2, Aside, true},
-        {Aside, H1, true},
+        {H2, Aside, true},   {Aside, H1, true},
     };
     for (const Case& C : Cases)
         EXPECT_EQ(CanRebaseStyle(*Doc->Styles, C.Dragged, C.Target), C.Allowed)
