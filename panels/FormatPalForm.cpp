@@ -346,6 +346,29 @@ bool EditItem(int32_t Command) {
     return true;
 }
 
+// The edit menu under the board's "Edit properties" button (or at the panel); the chosen
+// command, 0 when none. The command runs after the menu has closed.
+int32_t ChooseItemEdit() {
+    TPopupMenu Menu(nullptr);
+    int32_t Chosen = 0;
+    const std::pair<int32_t, const char*> Items[] = {{cmPaletteEditFont, "&Font..."},
+                                                     {cmPaletteEditParagraph, "&Paragraph..."},
+                                                     {cmPaletteEditName, "&Name..."}};
+    for (const auto& [Command, Caption] : Items) {
+        auto* Item = new TMenuItem(&Menu);
+        Item->SetCaption(Caption);
+        Item->SetTag(Command);
+        Item->OnClick = [&Chosen, Command](TObject*) { Chosen = Command; };
+        Menu.Items()->Add(Item);
+    }
+    TPoint At{0, 0};
+    if (TControlBoardHost* Board = ControlBoardHost())
+        if (platform::TControl* Button = Board->ToolButton(cmPaletteEditFormat))
+            At = Button->ClientToScreen(TPoint{0, Button->Height()});
+    Menu.Popup(At.X, At.Y);
+    return Chosen;
+}
+
 } // namespace format_pal_form
 
 void AddFormatPalCommands(TPanelCommandWindows& Table) {
@@ -357,9 +380,12 @@ void AddFormatPalCommands(TPanelCommandWindows& Table) {
                                        PaletteChanged();
                                        return true;
                                    }});
-    // The toolbar button's menu offers the four edits; the command itself does nothing.
-    Table.Add(cmPaletteEditFormat,
-              {BrushOffWithItems, [](TCommandManager&, const void*) { return true; }});
+    // The button's menu offers the edits of the highlighted item.
+    Table.Add(cmPaletteEditFormat, {BrushOffWithItems, [](TCommandManager& M, const void*) {
+                                        const int32_t Chosen = ChooseItemEdit();
+                                        if (Chosen != 0) M.Execute(Chosen);
+                                        return true;
+                                    }});
     for (int32_t Command : {cmPaletteEditFont, cmPaletteEditParagraph, cmPaletteEditName})
         Table.Add(Command, {HasItems, [Command](TCommandManager&, const void*) {
                                 return EditItem(Command);

@@ -344,7 +344,7 @@ void TStylePanel::RefreshFrom(TDoc& Doc) {
         if (Row >= State.StylePanelTop + Visible) State.StylePanelTop = Row - Visible + 1;
     }
     platform::TTreeNode* Sel = Tree->Selected();
-    const bool TreeShows = Sel && style_panel::IndexOf(Sel->Data()) == Highlight;
+    const bool TreeShows = Highlight < 0 || (Sel && style_panel::IndexOf(Sel->Data()) == Highlight);
     if (Changed || Row != List->ItemIndex() || State.StylePanelTop != List->TopIndex() ||
         !TreeShows || int32_t(FRowStyles.size()) != int32_t(Names.size())) {
         FRefreshing = true;
@@ -356,6 +356,9 @@ void TStylePanel::RefreshFrom(TDoc& Doc) {
         }
         List->SetItemIndex(Row);
         List->SetTopIndex(State.StylePanelTop);
+        // The list may keep another top row (a short list scrolls no further): remembered as
+        // shown, so that the next pass does not rebuild for it.
+        State.StylePanelTop = List->TopIndex();
         if (Changed || !TreeShows) RebuildTree(L, Highlight);
         FRefreshing = false;
     }
