@@ -15,6 +15,7 @@
 #include "foundation/Files.h"
 #include "foundation/MsgBox.h"
 #include "foundation/Options.h"
+#include "panels/FormatPalette.h"
 #include "platform/base/Encoding.h"
 #include "platform/gdi/GdiFont.h"
 #include "platform/ui/Forms.h"
@@ -33,6 +34,16 @@
 
 namespace mv {
 namespace {
+
+// The shell's options host, with the format palette's setting written among the other
+// managers' settings.
+class TAppOptionsHost : public TProgramOptionsHost {
+public:
+    void WriteOtherManagers(TSettingsStorage& S, bool WritingIni) override {
+        TProgramOptionsHost::WriteOtherManagers(S, WritingIni);
+        SaveFormatPaletteSettings(S);
+    }
+};
 
 // The sounds of the start and of the end of a run.
 constexpr int32_t StartSoundEvent = 200, ExitSoundEvent = 220;
@@ -63,9 +74,12 @@ void RunStarted(platform::TApplication& App, const std::function<void()>& Before
     // the hot-key manager's tables along.
     const bool OwnOptions = !OptionsHolder;
     if (OwnOptions) InitOptionsHolder();
-    TProgramOptionsHost OptionsHost;
+    TAppOptionsHost OptionsHost;
     OptionsHolder->SetHost(&OptionsHost);
     OptionsHolder->LoadOptions();
+    // The format palette reads its setting when it is first used.
+    InitFormatPaletteSettings(&OptionsHolder->GetStorage(),
+                              HasCommandLineSwitch(swDontLoadSettings));
 
     std::string Title = "Mervolin 1.6";
     if (!SessionName().empty()) Title += " - <" + SessionName() + ">";

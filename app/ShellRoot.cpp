@@ -11,6 +11,7 @@
 #include "foundation/ui/Hooks.h"
 #include "panels/ControlBoardForm.h"
 #include "panels/DictionaryForms.h"
+#include "panels/FormatPalette.h"
 #include "panels/InsertSymbolFrm.h"
 #include "panels/OverusedWordsForm.h"
 #include "panels/PageNumFrm.h"
@@ -26,6 +27,7 @@
 #include "shell/DocDispatcherHosts.h"
 #include "shell/HotKeys.h"
 #include "shell/Instance.h"
+#include "shell/KeyCode.h"
 #include "shell/MainForm.h"
 #include "shell/MainServices.h"
 #include "shell/MainTimers.h"
@@ -64,6 +66,18 @@ public:
     void Step(TDoc& Doc) override { BackgroundSpellcheckStep(Doc); }
 };
 
+// The shell's hot-key host, with the format palette's items bound to keys.
+class TAppHotKeyHost : public TProgramHotKeyHost {
+public:
+    // Plain and shifted keys type text: only a key with Ctrl or Alt may reach the palette
+    // (which is read on that first use).
+    int32_t FormatPaletteItemOfKey(KeyCode Key) override {
+        if ((KeyCodeShift(Key) & (kcCtrl | kcAlt)) == 0) return -1;
+        return GetFormatPalette().ItemOfKey(Key);
+    }
+    void ApplyFormatPaletteItem(int32_t Index) override { mv::ApplyFormatPaletteItem(Index); }
+};
+
 // The objects behind the shell's interface hooks, owned for the run.
 class TShellRoot {
 public:
@@ -73,7 +87,7 @@ public:
     TProgramSaveHost SaveHost;
     TProgramEditHooks EditHooks;
     TProgramMsgDlgHost MsgDlgHost;
-    TProgramHotKeyHost HotKeyHost;
+    TAppHotKeyHost HotKeyHost;
     TProgramCommandHost CommandHost;
     // The commands the dialogs, panels and tool windows carry out.
     TPanelCommandWindows PanelWindows;
@@ -287,6 +301,9 @@ void FreeShellRoot(TShellRoot* Root) {
         Spell.Host = nullptr;
         SetSpellcheckHooks(Spell);
     }
+    // The palette was saved with the options; its hidden document goes before the managers.
+    FreeFormatPalette();
+    InitFormatPaletteSettings(nullptr, false);
     // The managers go with their references to the hosts.
     FreeCommandManager();
     DoneHotKeyManager();

@@ -13,6 +13,7 @@
 #include "panels/DocMapItems.h"
 #include "panels/DocMapView.h"
 #include "panels/ListGallery.h"
+#include "panels/FormatPalForm.h"
 #include "panels/PanelCommands.h"
 #include "panels/SectionPanel.h"
 #include "panels/UiNames.h"
@@ -286,15 +287,7 @@ platform::TControl* TControlBoardHost::ToolButton(int32_t Command) const {
     return nullptr;
 }
 
-platform::TControl* TControlBoardHost::TabButton(int32_t Tab) const {
-    if (!FBoard || Tab < 0 || Tab >= ControlBoardTabCount) return nullptr;
-    return FBoard->TabButtons[size_t(Tab)];
-}
 
-platform::TWinControl* TControlBoardHost::TabPanel(int32_t Tab) const {
-    if (!FBoard || Tab < 0 || Tab >= ControlBoardTabCount) return nullptr;
-    return FBoard->Panels[size_t(Tab)];
-}
 
 void TControlBoardHost::Update(platform::TPanel& Place, bool Wanted) {
     TDoc* Doc = GetCommandManager().GetCommandDoc();
@@ -318,6 +311,10 @@ void TControlBoardHost::Update(platform::TPanel& Place, bool Wanted) {
 
 void TControlBoardHost::ShowInsertSymbol(const std::string& Font, int32_t Code) {
     InsertSymbolPanels().ShowInsertSymbol(Font, Code);
+}
+
+void TControlBoardHost::AddFormatToPalette(const TCharFormat& Format) {
+    AddPickedFormatToPalette(Format);
 }
 
 void TControlBoardHost::DocMapLevelsChanged() {

@@ -78,9 +78,6 @@ public:
     platform::TWinControl* Panel(int32_t Tab) const;
     // The toolbar button of Command on the active tab (null when it has none).
     platform::TControl* ToolButton(int32_t Command) const;
-    // The button of a tab, and the panel a tab shows once it was made (null before).
-    platform::TControl* TabButton(int32_t Tab) const;
-    platform::TWinControl* TabPanel(int32_t Tab) const;
 
     void DocMapLevelsChanged() override;
     // The section highlighted on the sections tab while the board is shown.
@@ -92,6 +89,8 @@ public:
     bool ChooseBulletPicture(TListLevel& Level, TDoc& Doc) override;
     // A symbol field clicked in a document: the Insert Symbol window shows it.
     void ShowInsertSymbol(const std::string& Font, int32_t Code) override;
+    // The format picked from a document becomes a new item of the format palette.
+    void AddFormatToPalette(const TCharFormat& Format) override;
 
 private:
     friend class TControlBoard;

@@ -54,6 +54,9 @@ public:
     // Where the caret and selection were when the highlight was set: it is kept while they
     // stay, and follows the caret again once they move.
     std::array<int32_t, 5> SectPanelCaret{};
+    // The styles tab: the highlighted style (-1: the current paragraphs' style) and top row.
+    int32_t StylePanelItem = -1;
+    int32_t StylePanelTop = 0;
 };
 
 // The document's panel state, installed on first use.

@@ -1,5 +1,8 @@
 #include "panels/EditStyleForm.h"
 
+#include "panels/DocMapItems.h"
+#include "panels/StylePanel.h"
+
 #include <algorithm>
 
 #include "document/Doc.h"
@@ -249,10 +252,11 @@ bool ShowEditStyleDialog(const TStyleList& List, TStyle& Style, int32_t Index, u
 namespace {
 namespace edit_style_form {
 
-// The style "Modify style" edits: the current paragraphs' style, else Normal.
+// The style "Modify style" edits: the one highlighted on the styles tab (by default the
+// current paragraphs' style), else Normal.
 int32_t StyleToModify(TDoc& Doc) {
-    const int32_t S = Doc.CurParFormat.Style;
-    return Doc.Styles && Doc.Styles->IsValidIndex(S) ? S : 0;
+    const int32_t S = HighlightedStyle(Doc);
+    return S >= 0 ? S : 0;
 }
 
 bool RunStyleCommand(TCommandManager& M, bool New) {
@@ -266,6 +270,7 @@ bool RunStyleCommand(TCommandManager& M, bool New) {
     Edit.MarkChanged(Index);
     Edit.Styles()[Index].Assign(Working);
     Edit.Apply();
+    DocPanels(*Doc).StylePanelItem = Index;
     return true;
 }
 

@@ -7,6 +7,7 @@
 #include "panels/EditTabsForm.h"
 #include "panels/FontFormatForm.h"
 #include "panels/Footnotes.h"
+#include "panels/FormatPalForm.h"
 #include "panels/GoToForm.h"
 #include "panels/HyperlinkForm.h"
 #include "panels/HyphenationForms.h"
@@ -26,6 +27,7 @@
 #include "panels/SpellcheckForm.h"
 #include "panels/SectionPanel.h"
 #include "panels/StyleListForm.h"
+#include "panels/StylePanel.h"
 #include "panels/ThesaurusForm.h"
 #include "shell/commands/CommandManager.h"
 
@@ -60,6 +62,8 @@ TPanelCommandWindows::TPanelCommandWindows() {
     AddSpellcheckCommands(*this);
     AddListFormCommands(*this);
     AddListManagerCommands(*this);
+    AddFormatPalCommands(*this);
+    AddStylePanelCommands(*this);
 }
 
 void TPanelCommandWindows::Add(int32_t Command, TPanelCommand Entry) {

@@ -28,21 +28,6 @@ namespace style_list_form {
 
 constexpr int32_t StyleListHelpTopic = 12000;
 
-std::string Lower(std::string S) {
-    for (char& C : S)
-        C = char(std::tolower(static_cast<unsigned char>(C)));
-    return S;
-}
-
-// The styles' indices in display-name order.
-std::vector<int32_t> ByName(const TStyleList& L, const std::vector<int32_t>& Indices) {
-    std::vector<int32_t> Out = Indices;
-    std::stable_sort(Out.begin(), Out.end(), [&L](int32_t A, int32_t B) {
-        return Lower(L[A].DisplayName) < Lower(L[B].DisplayName);
-    });
-    return Out;
-}
-
 void* ValueOf(int32_t V) {
     return reinterpret_cast<void*>(intptr_t(V));
 }
@@ -112,32 +97,15 @@ void TEditStyleListForm::FillTree() {
     StyleTreeView->Clear();
     platform::TTreeNode* Selected = nullptr;
     const bool AsList = ViewAsLstRadBtn->Checked();
-    std::vector<bool> Placed(size_t(L.Count()), false);
-    std::function<void(platform::TTreeNode*, const std::vector<int32_t>&)> Add =
-        [&](platform::TTreeNode* Parent, const std::vector<int32_t>& Styles) {
-            for (int32_t i : ByName(L, Styles)) {
-                if (Placed[size_t(i)]) continue;
-                Placed[size_t(i)] = true;
-                std::string Text = L[i].DisplayName;
-                if (i == Edit.Info->StyleIndex) Text = ">>> " + Text + " <<<";
-                auto* Node = StyleTreeView->AddChild(Parent, TStrings::ToWide(Text), ValueOf(i));
-                if (i == Highlighted) Selected = Node;
-                if (AsList) continue;
-                std::vector<int32_t> Children;
-                L.GetDerivedStyles(i, Children, false);
-                Add(Node, Children);
-                Node->SetExpanded(true);
-            }
-        };
-    std::vector<int32_t> Roots;
-    for (int32_t i = 0; i < L.Count(); ++i)
-        if (AsList || !L.IsValidIndex(L[i].BasedOn) || L[i].BasedOn == i) Roots.push_back(i);
-    Add(nullptr, Roots);
-    // Styles caught in a based-on cycle show at the top level.
-    std::vector<int32_t> Left;
-    for (int32_t i = 0; i < L.Count(); ++i)
-        if (!Placed[size_t(i)]) Left.push_back(i);
-    Add(nullptr, Left);
+    WalkStyleTree(L, AsList, [&](void* Parent, int32_t i) -> void* {
+        std::string Text = L[i].DisplayName;
+        if (i == Edit.Info->StyleIndex) Text = ">>> " + Text + " <<<";
+        auto* Node = StyleTreeView->AddChild(static_cast<platform::TTreeNode*>(Parent),
+                                             TStrings::ToWide(Text), ValueOf(i));
+        if (i == Highlighted) Selected = Node;
+        if (Parent) static_cast<platform::TTreeNode*>(Parent)->SetExpanded(true);
+        return Node;
+    });
     if (Selected) StyleTreeView->SetSelected(Selected);
     if (L.IsValidIndex(Highlighted))
         StyleDescStrLbl->SetCaption(L[Highlighted].GetDescription(true));

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <any>
+#include <cctype>
 
 #include "document/Doc.h"
 #include "document/FormatSteps.h"
+#include "document/Lists.h"
 #include "document/PerformOp.h"
 #include "foundation/MsgBox.h"
 #include "shell/HotKeys.h"
@@ -63,9 +65,34 @@ TStyleSheetEdit::TStyleSheetEdit(TDoc& ADoc)
     if (Doc.Styles) Info->Styles->Assign(*Doc.Styles);
     for (int32_t i = 0; i < Info->Styles->Count(); ++i)
         Source.push_back(i);
+    for (const auto& L : Doc.Lists) {
+        std::unique_ptr<TAutoList> Copy;
+        if (L) {
+            Copy = std::make_unique<TAutoList>();
+            Copy->Assign(*L);
+        }
+        FSavedLists.push_back(std::move(Copy));
+    }
 }
 
-TStyleSheetEdit::~TStyleSheetEdit() = default;
+TStyleSheetEdit::~TStyleSheetEdit() {
+    RestoreLists(false);
+}
+
+void TStyleSheetEdit::RestoreLists(bool Keep) {
+    const size_t Count = std::min(FSavedLists.size(), Doc.Lists.size());
+    for (size_t i = 0; i < Count; ++i) {
+        TAutoList* Now = Doc.Lists[i].get();
+        const TAutoList* Saved = FSavedLists[i].get();
+        if (!Now || !Saved || SameListDefinition(*Now, *Saved, false)) continue;
+        if (Keep && Info) {
+            Info->Lists.resize(Doc.Lists.size());
+            Info->Lists[i] = std::make_unique<TAutoList>();
+            Info->Lists[i]->Assign(*Now);
+        }
+        Now->Assign(*Saved);
+    }
+}
 
 TStyleList& TStyleSheetEdit::Styles() {
     return *Info->Styles;
@@ -111,15 +138,56 @@ void TStyleSheetEdit::SyncSources() {
 }
 
 bool TStyleSheetEdit::HasChanges() const {
+    for (size_t i = 0; i < std::min(FSavedLists.size(), Doc.Lists.size()); ++i)
+        if (Doc.Lists[i] && FSavedLists[i] &&
+            !SameListDefinition(*Doc.Lists[i], *FSavedLists[i], false))
+            return true;
     return !Info->Deleted.empty() || !Info->Changed.empty() ||
            (Doc.Styles && Info->Styles->Count() != Doc.Styles->Count());
 }
 
 void TStyleSheetEdit::Apply() {
+    // The document's lists are as they were; the change brings the edited ones, undoably.
+    RestoreLists(true);
     if (Info->Styles) TStyleManager::IdentifyBuiltInStyles(Styles());
     Doc.PerformOperation(opFormatStyleList, TOpArgs{std::any(Info)});
+    // The lists the change brought are the document's own now.
+    FSavedLists.clear();
     if (Doc.Styles) TStyleManager::IdentifyBuiltInStyles(*Doc.Styles);
     MainServices().Refresh->RequestStyleListRefresh();
+}
+
+void WalkStyleTree(const TStyleList& L, bool Flat,
+                   const std::function<void*(void* Parent, int32_t Style)>& Add) {
+    std::vector<bool> Placed(size_t(L.Count()), false);
+    const auto ByName = [&L](std::vector<int32_t> Styles) {
+        std::stable_sort(Styles.begin(), Styles.end(), [&L](int32_t A, int32_t B) {
+            const std::string &X = L[A].DisplayName, &Y = L[B].DisplayName;
+            return std::lexicographical_compare(
+                X.begin(), X.end(), Y.begin(), Y.end(),
+                [](unsigned char P, unsigned char Q) { return std::tolower(P) < std::tolower(Q); });
+        });
+        return Styles;
+    };
+    std::function<void(void*, const std::vector<int32_t>&)> Level =
+        [&](void* Parent, const std::vector<int32_t>& Styles) {
+            for (int32_t i : ByName(Styles)) {
+                if (Placed[size_t(i)]) continue;
+                Placed[size_t(i)] = true;
+                void* Node = Add(Parent, i);
+                if (Flat) continue;
+                std::vector<int32_t> Children;
+                L.GetDerivedStyles(i, Children, false);
+                Level(Node, Children);
+            }
+        };
+    std::vector<int32_t> Roots, Left;
+    for (int32_t i = 0; i < L.Count(); ++i)
+        if (Flat || !L.IsValidIndex(L[i].BasedOn) || L[i].BasedOn == i) Roots.push_back(i);
+    Level(nullptr, Roots);
+    for (int32_t i = 0; i < L.Count(); ++i)
+        if (!Placed[size_t(i)]) Left.push_back(i);
+    Level(nullptr, Left);
 }
 
 std::string NewStyleName(const TStyleList& List) {

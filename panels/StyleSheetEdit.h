@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,14 +14,19 @@
 
 namespace mv {
 
+class TAutoList;
 class TDoc;
 class TFormatStyleListInfo;
 
-// A copy of a document's style sheet being edited.
+// A copy of a document's style sheet being edited. The document's list definitions are
+// copied aside too: the dialogs may change them while the edit runs, and whatever way the
+// edit ends (Cancel, a refusal, an exception) they are given back exactly; Apply hands the
+// changed ones to the undoable change instead.
 class TStyleSheetEdit {
 public:
     // The copy of Doc's style list; every style starts as its own source.
     explicit TStyleSheetEdit(TDoc& Doc);
+    // Restores the list definitions that changed since the copy was taken.
     ~TStyleSheetEdit();
     TStyleSheetEdit(const TStyleSheetEdit&) = delete;
     TStyleSheetEdit& operator=(const TStyleSheetEdit&) = delete;
@@ -43,9 +49,22 @@ public:
     void SyncSources();
     // Whether anything would change the document.
     bool HasChanges() const;
-    // Applies the copy to the document as one undoable change; the info is used up.
+    // Applies the copy to the document as one undoable change (list definitions changed
+    // meanwhile included); the info is used up.
     void Apply();
+
+private:
+    std::vector<std::unique_ptr<TAutoList>> FSavedLists; // parallel to Doc.Lists at the start
+    // Puts every saved definition back; with Keep the changed ones go into the info first.
+    void RestoreLists(bool Keep);
 };
+
+// The styles of List as the style trees show them: every style once, each under its base
+// (at the top without one, or when caught in a based-on cycle), siblings in display-name
+// order (letter case ignored); Flat puts every style at the top. Add gets the parent's handle
+// (null at the top) and the style, and returns the style's own handle.
+void WalkStyleTree(const TStyleList& List, bool Flat,
+                   const std::function<void*(void* Parent, int32_t Style)>& Add);
 
 // "Style N" with the first N from 1 on that is neither a name nor a display name of the list
 // (letter case ignored).

@@ -824,6 +824,11 @@ bool TListBox::WantsKey(uint16_t Key) const {
     return Key != VK_RETURN && Key != VK_ESCAPE && Key != VK_TAB;
 }
 
+void TListBox::Invalidate() {
+    TWinControl::Invalidate();
+    FList->List->viewport()->update();
+}
+
 void TListBox::SetColor(TColor Value) {
     TWinControl::SetColor(Value);
     FList->List->viewport()->update();

@@ -261,6 +261,9 @@ public:
     TCanvas& Canvas() { return FCanvas; }
     bool WantsKey(uint16_t Key) const override;
     void SetColor(TColor Value) override;
+    // Marks the whole list for painting, its items included (owner-drawn items whose look
+    // changed without a change of their text).
+    void Invalidate();
 
     // Draws one item (OnDrawItem when set, else the item's text).
     virtual void DrawItem(int Index, const TRect& Rect, TOwnerDrawState State);

@@ -50,11 +50,7 @@ constexpr int32_t BulletsSound = 4100;
 // the program yet: they show disabled and do nothing.
 bool IsUnavailableCommand(int32_t Command) {
     switch (Command) {
-    case cmOpenStyleBox:           // the toolbars' style box
-    case cmUpdateHighlightedStyle: // the styles tab of the control board
-    case cmDeleteStyle:
-    case cmApplyHighlightedStyle:
-    case cmSelectStyleParagraphs:
+    case cmOpenStyleBox: // the toolbars' style box
         return true;
     default:
         return false;

@@ -153,7 +153,7 @@ TEST_F(ListDialogs, ListsTabSelectsTheParagraphsOfAList) {
         ASSERT_TRUE(Tab->Enabled());
         ClickOn(Tab);
     });
-    platform::TWinControl* Panel = Board->TabPanel(cbtLists);
+    platform::TWinControl* Panel = Board->Panel(cbtLists);
     ASSERT_NE(Panel, nullptr);
     platform::TListBox* Lists = nullptr;
     for (int i = 0; i < Panel->ControlCount() && !Lists; ++i)

@@ -25,6 +25,7 @@ namespace mv::test {
 struct TDialogTestMain : TInterfaceRefresh, TWindowModes, TDocWindowArea, TSidePanels {
     int32_t Tool = 0;
     int32_t ToolMode() override { return Tool; }
+    void SetToolMode(int32_t Mode) override { Tool = Mode; }
     void RequestUpdateUI() override {}
     TSection* HighlightedSection(TDoc&) override { return nullptr; }
     void FocusDocWindow(TDoc&) override {}

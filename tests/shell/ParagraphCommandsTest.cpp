@@ -157,7 +157,7 @@ TEST_F(ParagraphCommandsTest, EnabledStatesOnPlainDocumentAndWithout) {
         {cmSendBulletPictureToClipboard, false},
         {cmRemoveBulletsNumbers, false},
         {cmNewStyle, true}, // the panels' style editor runs it
-        {cmDeleteStyle, false},
+        {cmDeleteStyle, true}, // the panels' styles tab runs it
         {9999, true},
     };
     for (const TRow& R : Rows)

@@ -97,10 +97,11 @@ TEST_F(SectionCommandsTest, EnabledStatesOverTheRange) {
     ASSERT_EQ(Doc->SectionsByStart.size(), 2u);
     // The caret at the start of the text, no section highlighted.
     // The picture, columns and page numbers commands run their dialogs from the panels' table;
-    // the shell's handler leaves them enabled.
+    // the shell's handler leaves them enabled; so are the format palette's commands.
     const std::set<int32_t> Enabled = {
-        cmApplyBrushFormat,  cmInsertSectionBreak, 17999, cmPictureFormat, cmColumns,
-        cmInsertPageNumbers, cmPageNumberingFormat};
+        cmApplyBrushFormat, cmInsertSectionBreak,  17999,
+        cmPictureFormat,    cmColumns,             cmInsertPageNumbers,
+        cmPageNumberingFormat, cmPaletteAddFormat, cmPaletteApply};
     for (int32_t Id : Ids)
         EXPECT_EQ(Manager.IsCommandEnabled(Id), Enabled.count(Id) > 0) << Id;
 
