@@ -1,0 +1,282 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/core/WindowlessRoot.h"
+#include "document/Doc.h"
+#include "document/Operations.h"
+#include "document/Par.h"
+#include "document/PerformOp.h"
+#include "document/ReplaceText.h"
+#include "files/DocFiles.h"
+#include "files/LoadDocument.h"
+#include "foundation/Hooks.h"
+#include "foundation/Options.h"
+#include "platform/base/Encoding.h"
+#include "proofing/Autocorrect.h"
+#include "proofing/AutocorrectEngine.h"
+#include "tests/support/Hooks.h"
+#include "tests/support/Messages.h"
+#include "tests/support/TestSupport.h"
+
+namespace mv {
+namespace {
+
+std::unique_ptr<TDoc> LoadRtf(const std::string& Rtf) {
+    auto Doc = std::make_unique<TDoc>(false);
+    TDocOpeningOptions O;
+    O.Source = 1;
+    O.Format = dfmtRtf;
+    O.Buffer = reinterpret_cast<const uint8_t*>(Rtf.data());
+    O.Size = int32_t(Rtf.size());
+    DocFiles(*Doc).NoQuestions = true;
+    if (!LoadDocument(*Doc, O)) return nullptr;
+    return Doc;
+}
+
+// An empty document whose text is in the language Lcid.
+std::unique_ptr<TDoc> EmptyDoc(int Lcid = 1033) {
+    return LoadRtf("{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0\\lang" + std::to_string(Lcid) +
+                   " \\par}");
+}
+
+std::string ParText(TDoc& D, int32_t Par = 0) {
+    TDocRange R;
+    MakeRange(Par, 0, Par, std::max(0, D.Par(Par).CharCount() - 1), R);
+    WideString W;
+    D.GetRangeTextW(R, false, W);
+    return platform::WideToUtf8(W);
+}
+
+bool IsSeparatorTyped(char32_t C) {
+    return C == ' ' || C == '.' || C == ',' || C == '"' || C == '\'' || C == '-' || C == ')' ||
+           C == '!' || C == '?' || C == ';' || C == ':';
+}
+
+// Types UTF-8 text character by character as the window does: each character one operation,
+// and after a separator the autocorrect operation.
+void Type(TDoc& D, const std::string& Utf8) {
+    const WideString W = platform::Utf8ToWide(Utf8);
+    for (char16_t C : W) {
+        TMemory Text;
+        Text.AppendByte(uint8_t(C & 0xFF));
+        Text.AppendByte(uint8_t(C >> 8));
+        ASSERT_TRUE(
+            D.PerformOperation(opTypeFormattedText, {&Text, uint16_t(efUnicodeText)}).Recorded());
+        if (IsSeparatorTyped(C) && Options.Autocorrect.AsYouType)
+            D.PerformOperation(opAutoCorrectTyping, {uint8_t(C < 256 ? C : ' '), D.Caret});
+    }
+}
+
+class AutocorrectEngineTest : public ::testing::Test {
+protected:
+    AutocorrectEngineTest() : SavedOptions(Options.Autocorrect) {
+        OldPresenter = MsgDlgPresenter();
+        test::SetFoundationHook(&TFoundationHooks::MsgDlgPresenter, &Messages);
+        TAutocorrectHooks H;
+        H.CapsLockOn = [this] { return CapsLock; };
+        H.SwitchCapsLockOff = [this] { CapsLock = false; };
+        H.IsSpelledCorrectly = [](uint32_t, const std::string& W) {
+            return W == "Two" || W == "two";
+        };
+        SetAutocorrectHooks(H);
+    }
+    ~AutocorrectEngineTest() override {
+        Options.Autocorrect = SavedOptions;
+        test::SetFoundationHook(&TFoundationHooks::MsgDlgPresenter, OldPresenter);
+    }
+    TWindowlessRoot Root;
+    TAutocorrectOptions SavedOptions;
+    test::TMessageRecorder Messages;
+    TMsgDlgPresenter* OldPresenter = nullptr;
+    bool CapsLock = false;
+};
+
+TEST_F(AutocorrectEngineTest, EveryOpcodeRunsOnceTheRootIsUp) {
+    for (uint8_t Op = 0; Op <= MaxOpcode; ++Op)
+        EXPECT_TRUE(IsOperationAvailable(Op)) << int(Op);
+}
+
+// The correction is an undo step of its own, after the step that typed the space.
+TEST_F(AutocorrectEngineTest, TehSpaceThenOneUndoGivesTehSpace) {
+    auto D = EmptyDoc();
+    ASSERT_TRUE(D);
+    Options.Autocorrect.CapSent = false;
+    Type(*D, "teh ");
+    EXPECT_EQ(ParText(*D), "the ");
+    EXPECT_EQ(D->Caret.Char, 4);
+    ASSERT_NE(D->LastOperation(), nullptr);
+    EXPECT_EQ(D->LastOperation()->Kind, 43);
+    D->Undo();
+    EXPECT_EQ(ParText(*D), "teh ");
+    EXPECT_EQ(D->Caret.Char, 4);
+}
+
+struct TTypedCase {
+    const char* Typed;
+    const char* Expected;
+    bool CapSent;
+};
+
+TEST_F(AutocorrectEngineTest, RulesAfterTyping) {
+    const TTypedCase Cases[] = {
+        {"teh ", "the ", false},
+        {"Teh ", "The ", false},
+        {"TEH ", "THE ", false},
+        {"i ", "I ", false},
+        {"I ", "I ", false},
+        {"he ", "hey ", false},  // the test's own pair
+        {"the ", "the ", false}, // a key never matches the end of a longer word
+        {"a - b", "a \xE2\x80\x93 b", false},
+        {"(c)", "\xC2\xA9", false},
+        {"TWo ", "Two ", false},
+        {"TWO ", "TWO ", false},
+        {"TWo2 ", "TWo2 ", false},
+        {"say \"hi\" ", "say \xE2\x80\x9Chi\xE2\x80\x9D ", false},
+        {"it's ", "it\xE2\x80\x99s ", false},
+        {"hello. world ", "Hello. World ", true},
+        {"teh cat ", "The cat ", true},
+        {"see www.example.com. next ", "See www.example.com. next ", true},
+    };
+    for (const TTypedCase& C : Cases) {
+        auto D = EmptyDoc();
+        ASSERT_TRUE(D);
+        GetAutocorrectManager().GetLangOptions(9).SetReplacement("he", "hey");
+        GetAutocorrectManager().GetLangOptions(9).SetReplacement("i", "I");
+        Options.Autocorrect.CapSent = C.CapSent;
+        Type(*D, C.Typed);
+        EXPECT_EQ(ParText(*D), C.Expected) << C.Typed;
+    }
+}
+
+TEST_F(AutocorrectEngineTest, CapsLockWordIsInvertedAndTheKeySwitchedOff) {
+    Options.Autocorrect.CapSent = false;
+    {
+        auto D = EmptyDoc();
+        Type(*D, "cAPS ");
+        EXPECT_EQ(ParText(*D), "cAPS ") << "Caps Lock is off: nothing to correct";
+    }
+    CapsLock = true;
+    auto D = EmptyDoc();
+    Type(*D, "cAPS ");
+    EXPECT_EQ(ParText(*D), "Caps ");
+    EXPECT_FALSE(CapsLock);
+}
+
+int32_t ScriptAt(TDoc& D, int32_t Char) {
+    TCharFormat F;
+    TDocRange R;
+    MakeRange(0, Char, 0, Char + 1, R);
+    D.GetRangeCharFormat(R, F, false);
+    return F.Script;
+}
+
+TEST_F(AutocorrectEngineTest, FractionsAndOrdinalsGetScripts) {
+    Options.Autocorrect.CapSent = false;
+    struct TScriptCase {
+        const char* Typed;
+        std::vector<int32_t> Scripts; // of the characters, in order
+    } Cases[] = {
+        {"1/2 ", {1, 0, 2, 0}},     {"0/5 ", {0, 0, 0, 0}},     {"x1/2 ", {0, 0, 0, 0, 0}},
+        {"21st ", {0, 0, 1, 1, 0}}, {"11st ", {0, 0, 0, 0, 0}},
+    };
+    for (const auto& C : Cases) {
+        auto D = EmptyDoc();
+        Type(*D, C.Typed);
+        for (size_t i = 0; i < C.Scripts.size(); ++i)
+            EXPECT_EQ(ScriptAt(*D, int32_t(i)), C.Scripts[i]) << C.Typed << " at " << i;
+        if (std::string(C.Typed) == "1/2 ") {
+            TCharFormat F;
+            TDocRange R;
+            MakeRange(0, 1, 0, 2, R);
+            D->GetRangeCharFormat(R, F, false);
+            EXPECT_EQ(F.Italic, 1);
+        }
+    }
+}
+
+TEST_F(AutocorrectEngineTest, FrenchQuotesAndOrdinals) {
+    Options.Autocorrect.CapSent = false;
+    auto D = EmptyDoc(1036);
+    Type(*D, "dit \"");
+    EXPECT_EQ(ParText(*D), "dit \xC2\xAB ");
+    ASSERT_EQ(D->Par(0).CharCount(), 7);
+    EXPECT_EQ(D->Par(0).Chars.Data[5], scNonBreakingSpace) << "the space is nonbreaking";
+    // XXe is an ordinal, not two initial capitals.
+    auto E = EmptyDoc(1036);
+    Type(*E, "XXe ");
+    EXPECT_EQ(ParText(*E), "XXe ");
+    EXPECT_EQ(ScriptAt(*E, 2), 1);
+    EXPECT_EQ(ScriptAt(*E, 1), 0);
+}
+
+TEST_F(AutocorrectEngineTest, ExceptionCaseRule) {
+    struct {
+        const char16_t* W;
+        const char16_t* E;
+        bool Match;
+    } Cases[] = {
+        {u"GHz", u"GHz", true},      {u"ghz", u"GHz", false},          {u"GHZ", u"GHz", false},
+        {u"Etc.", u"etc.", true},    {u"ETC.", u"etc.", true},         {u"eBook", u"eBook", true},
+        {u"EBOOK", u"eBook", false}, {u"New-York", u"new-York", true}, {u"ab", u"abc", false},
+    };
+    for (const auto& C : Cases)
+        EXPECT_EQ(AutocorrectExceptionMatch(C.W, C.E), C.Match)
+            << platform::WideToUtf8(C.W) << " ~ " << platform::WideToUtf8(C.E);
+}
+
+// The whole-document run: each change offered through the notice; Cancel undoes the change
+// it shows and ends the run without a summary.
+TEST_F(AutocorrectEngineTest, WholeDocumentRunWithAScriptedNotice) {
+    std::vector<int> Answers;
+    std::vector<std::string> Shown;
+    TAutocorrectHooks H = AutocorrectHooks();
+    H.Notice = [&](TDoc& Doc, const std::string& Text, const std::string&, uint32_t, bool Poll) {
+        if (Poll) return int(anrNone);
+        Shown.push_back(Text + "|" + ParText(Doc));
+        if (Answers.empty()) return int(anrAccept);
+        const int A = Answers.front();
+        Answers.erase(Answers.begin());
+        return A;
+    };
+    SetAutocorrectHooks(H);
+    const std::string Rtf =
+        "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0\\lang1033 Say teh cat and teh dog.\\par}";
+
+    auto D = LoadRtf(Rtf);
+    ASSERT_TRUE(D);
+    Answers = {anrAccept, anrCancel};
+    EXPECT_EQ(AutocorrectDocument(*D), -1);
+    EXPECT_EQ(ParText(*D), "Say the cat and teh dog.");
+    ASSERT_EQ(Shown.size(), 2u);
+    EXPECT_EQ(Shown[0], "Replace\r\"teh\" with\r\"the\"|Say the cat and teh dog.");
+    EXPECT_EQ(Shown[1], "Replace\r\"teh\" with\r\"the\"|Say the cat and the dog.");
+    EXPECT_TRUE(Messages.Infos.empty()) << "Cancel shows no summary";
+    EXPECT_FALSE(D->CanRedo());
+
+    auto E = LoadRtf(Rtf);
+    Shown.clear();
+    Answers = {};
+    EXPECT_EQ(AutocorrectDocument(*E), 2);
+    EXPECT_EQ(ParText(*E), "Say the cat and the dog.");
+    ASSERT_EQ(Messages.Infos.size(), 1u);
+    EXPECT_EQ(Messages.Infos[0], "AutoCorrect complete.\r2 change(s) made.");
+    // One Undo takes back all the run's changes.
+    E->Undo();
+    EXPECT_EQ(ParText(*E), "Say teh cat and teh dog.");
+
+    // Reject All: the pair is not applied again in this run, nor while typing until the
+    // next run.
+    auto F = LoadRtf(Rtf);
+    Messages.Clear();
+    Shown.clear();
+    Answers = {anrRejectAll};
+    EXPECT_EQ(AutocorrectDocument(*F), 0);
+    EXPECT_EQ(ParText(*F), "Say teh cat and teh dog.");
+    EXPECT_EQ(Shown.size(), 1u);
+}
+
+} // namespace
+} // namespace mv
