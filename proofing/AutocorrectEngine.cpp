@@ -6,6 +6,7 @@
 
 #include "document/ConvertText.h"
 #include "document/Doc.h"
+#include "document/Lists.h"
 #include "document/Operations.h"
 #include "document/Par.h"
 #include "document/PerformOp.h"
@@ -787,6 +788,143 @@ bool RuleLanguageFlag(TRuleRun& R, int Flag) {
     return true;
 }
 
+// A list definition of the gallery (through the hook) or a plain one of our own.
+std::unique_ptr<TAutoList> NewAutoList(int Kind, int32_t Format, const std::u16string& LevelText) {
+    const TAutocorrectHooks& H = AutocorrectHooks();
+    const TAutoList* From = nullptr;
+    if (H.ListGallery) {
+        const std::vector<const TAutoList*> Gallery = H.ListGallery(Kind);
+        if (Kind == 1) {
+            for (const TAutoList* L : Gallery)
+                if (L && L->Levels[0].NumberFormat == Format &&
+                    L->Levels[0].LevelText == LevelText) {
+                    From = L;
+                    break;
+                }
+            if (!From)
+                for (const TAutoList* L : Gallery)
+                    if (L && L->Levels[0].NumberFormat == Format) {
+                        From = L;
+                        break;
+                    }
+        }
+        if (!From) {
+            const int32_t Index = H.DefaultGalleryIndex ? H.DefaultGalleryIndex(Kind) : 0;
+            if (Index >= 0 && Index < int32_t(Gallery.size())) From = Gallery[size_t(Index)];
+        }
+    }
+    auto L = std::make_unique<TAutoList>();
+    if (From) {
+        L->Assign(*From);
+    } else {
+        L->SingleLevel = 1;
+        TListLevel& Level = L->Levels[0];
+        Level.ParFormat.FirstIndent = -360;
+        Level.ParFormat.LeftIndent = 720;
+        Level.Follow = lfTab;
+        Level.NumberFormat = Kind == 0 ? nfBullet : nfDecimal;
+        Level.LevelText = Kind == 0 ? std::u16string(1, char16_t(0x2022)) : std::u16string(u"\0.");
+    }
+    return L;
+}
+
+// Rule 11: a typed bullet or number label becomes list formatting (Enter at the paragraph end).
+bool RuleAutoLists(TRuleRun& R) {
+    TDoc& D = R.D;
+    const int32_t ParIndex = R.Pos.Par;
+    TPar& P = D.Par(ParIndex);
+    const TParView V = ViewOf(D, ParIndex, true);
+    if (R.Pos.Char != V.N - 1 || P.ParFormat.HasList()) return false;
+    if (D.FindFieldAt(PosAt(ParIndex, 0), nullptr, {}, 13)) return false;
+    auto IsGap = [](char16_t c) { return c == u'\t' || c == u' '; };
+    TAutoList* Use = nullptr;
+    std::unique_ptr<TAutoList> Made;
+    int32_t Format = nfBullet, Value = 1;
+    std::u16string Pattern;
+    if (V.N - 1 >= 3 && IsGap(V.Ch(1)) && IsAlnumChar(V.Ch(2)) &&
+        (V.Ch(0) == '*' || V.Ch(0) == '-' || V.Ch(0) == '>' ||
+         (V.Ch(0) >= 0xE000 && V.Ch(0) <= 0xF8FF))) {
+        // Not when the first two characters come again after a line break in the paragraph.
+        for (int32_t i = 2; i + 2 < V.N; ++i)
+            if (V.Byte(i) == 7 && V.Ch(i + 1) == V.Ch(0) && V.Ch(i + 2) == V.Ch(1)) return false;
+        Made = NewAutoList(0, nfBullet, {});
+        if (V.Ch(0) >= 0xE000 && V.Ch(0) <= 0xF8FF) {
+            Made->Levels[0].LevelText = std::u16string(1, V.Ch(0));
+            D.GetParCharFormat(ParIndex, 1, Made->Levels[0].CharFormat);
+        }
+    } else {
+        int32_t L = 0;
+        while (L < V.N - 1 && !IsGap(V.Ch(L)))
+            ++L;
+        if (L == 0 || L > 12 || L >= V.N - 1) return false;
+        std::vector<int32_t> Kinds, Numbers;
+        if (!ParseTypedListLabel(V.Text(0, L), Pattern, Kinds, Numbers) || Kinds.empty())
+            return false;
+        // Continuing a one-level list of the story that this label would number next.
+        const int32_t StoryFirst = D.StoryFirstPar(D.StoryOfPar(ParIndex));
+        std::vector<const TAutoList*> Seen;
+        for (int32_t p = ParIndex - 1; p >= StoryFirst && !Use; --p) {
+            const TParFormat& F = D.Par(p).ParFormat;
+            if (!F.HasList()) continue;
+            TAutoList* List = nullptr;
+            for (const auto& Lst : D.Lists)
+                if (int32_t(Lst->Handle()) == F.List) List = Lst.get();
+            if (!List || std::find(Seen.begin(), Seen.end(), List) != Seen.end()) continue;
+            Seen.push_back(List);
+            if (!List->SingleLevel || D.IsListUsedByStyle(List)) continue;
+            const TListLevel& Level = List->Levels[0];
+            if (Level.LevelText != Pattern) continue;
+            int32_t n = 0;
+            for (int32_t q = 0; q <= p; ++q)
+                if (D.Par(q).ParFormat.List == F.List) ++n;
+            for (size_t k = 0; k < Kinds.size(); ++k)
+                if (Kinds[k] == Level.NumberFormat && Numbers[k] == Level.Start + n) Use = List;
+        }
+        if (!Use) {
+            size_t Pick = Kinds.size();
+            for (size_t k = 0; k < Kinds.size() && Pick == Kinds.size(); ++k)
+                if (Numbers[k] == 1) Pick = k;
+            for (size_t k = 0; k < Kinds.size() && Pick == Kinds.size(); ++k)
+                if (Numbers[k] == 0) Pick = k;
+            if (Pick == Kinds.size()) return false;
+            Format = Kinds[Pick];
+            Value = Numbers[Pick];
+            Made = NewAutoList(1, Format, Pattern);
+            TListLevel& Level = Made->Levels[0];
+            Level.Start = Value;
+            Level.NumberFormat = Format;
+            Level.LevelText = Pattern;
+        }
+    }
+    if (!R.Apply) return true;
+    if (Made) {
+        // A bullet list the document already has (and no style uses) is taken instead.
+        for (const auto& Lst : D.Lists)
+            if (!D.IsListUsedByStyle(Lst.get()) && AutoListsEqual(*Lst, *Made, false)) {
+                Use = Lst.get();
+                break;
+            }
+        if (!Use) {
+            Use = Made.get();
+            D.Lists.push_back(std::move(Made));
+        }
+    }
+    const int32_t LenBefore = P.CharCount();
+    D.Selection->Clear();
+    MakePos(ParIndex, 0, D.Caret);
+    D.ApplyList(Use);
+    R.Pos.Char += D.Par(ParIndex).CharCount() - LenBefore;
+    NoteChanged(ParIndex, 0, D.Par(ParIndex).CharCount() - 1);
+    if ((R.Mode & acmAfterTyping) && ParIndex + 1 < D.ParCount() &&
+        D.StoryOfPar(ParIndex + 1) == D.StoryOfPar(ParIndex)) {
+        D.Selection->Clear();
+        MakePos(ParIndex + 1, 0, D.Caret);
+        D.ApplyList(Use);
+        MakePos(ParIndex + 1, 0, R.Pos);
+    }
+    return true;
+}
+
 bool RuleSwitchedOn(int Rule, const TAutocorrectLangOptions& O) {
     const TAutocorrectOptions& A = Options.Autocorrect;
     switch (Rule) {
@@ -844,6 +982,8 @@ bool RunRule(TRuleRun& R, int Rule) {
         return RuleOrdinals(R);
     case acrFractions:
         return RuleFractions(R);
+    case acrAutoLists:
+        return RuleAutoLists(R);
     case acrLanguageFlag0:
     case acrLanguageFlag1:
     case acrLanguageFlag2:
@@ -938,6 +1078,9 @@ void ApplyAutocorrectRules(TDoc& D, TDocPos& Pos, uint16_t Mask, uint32_t Lang, 
 
 void AutocorrectAfterTyping(TDoc& D, uint8_t Ch, TDocPos Pos) {
     if (Pos.Par < 0 || Pos.Par >= D.ParCount()) return;
+    if (Ch == 13 && Pos.Char == 0 && Pos.Par > 0 &&
+        D.StoryOfPar(Pos.Par - 1) == D.StoryOfPar(Pos.Par))
+        MakePos(Pos.Par - 1, std::max(0, D.Par(Pos.Par - 1).CharCount() - 1), Pos);
     const TDocPos CaretBefore = D.Caret;
     const bool Wide = Ch == 9 || Ch == 11 || Ch == 12 || Ch == 13 || Ch == 15 || Ch == ' ' ||
                       Ch == 150 || Ch == 151;

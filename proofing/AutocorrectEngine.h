@@ -8,12 +8,14 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "foundation/DocPos.h"
 
 namespace mv {
 
 class TDoc;
+class TAutoList;
 
 // The rules in the order they run; the number is the bit in a rule mask.
 enum TAutocorrectRule : int {
@@ -80,6 +82,10 @@ struct TAutocorrectHooks {
         Notice;
     // Hides the notice at the end of a run.
     std::function<void()> HideNotice;
+    // The list gallery's entries of a kind (0 bulleted, 1 numbered) and the default entry's
+    // index of that kind, for the lists that rule 11 makes.
+    std::function<std::vector<const TAutoList*>(int Kind)> ListGallery;
+    std::function<int32_t(int Kind)> DefaultGalleryIndex;
     // The spelling test of rules 1, 2 and 6 (Word in the language's code page).
     std::function<bool(uint32_t Lang, const std::string& Word)> IsSpelledCorrectly;
 };

@@ -6,6 +6,7 @@
 
 #include "app/core/WindowlessRoot.h"
 #include "document/Doc.h"
+#include "document/Lists.h"
 #include "document/Operations.h"
 #include "document/Par.h"
 #include "document/PerformOp.h"
@@ -210,6 +211,57 @@ TEST_F(AutocorrectEngineTest, FrenchQuotesAndOrdinals) {
     EXPECT_EQ(ParText(*E), "XXe ");
     EXPECT_EQ(ScriptAt(*E, 2), 1);
     EXPECT_EQ(ScriptAt(*E, 1), 0);
+}
+
+void TypeEnter(TDoc& D) {
+    TMemory Text;
+    Text.AppendByte(13);
+    ASSERT_TRUE(D.PerformOperation(opTypeFormattedText, {&Text, uint16_t(0)}).Recorded());
+    D.PerformOperation(opAutoCorrectTyping, {uint8_t(13), D.Caret});
+}
+
+const TAutoList* ListOf(TDoc& D, int32_t Par) {
+    for (const auto& L : D.Lists)
+        if (int32_t(L->Handle()) == D.Par(Par).ParFormat.List) return L.get();
+    return nullptr;
+}
+
+// Enter at the end of a paragraph with a typed bullet or number makes it a list item, and the
+// new paragraph continues the list; a space does not.
+TEST_F(AutocorrectEngineTest, AutomaticListsStartedByEnter) {
+    Options.Autocorrect.CapSent = false;
+    struct {
+        const char* Typed;
+        const char* Text;
+        int32_t Format;
+    } Cases[] = {{"* item", "item", nfBullet},
+                 {"1. first", "first", nfDecimal},
+                 {"(a) one", "one", nfLowerLetter},
+                 {"i) one", "one", nfLowerRoman}};
+    for (const auto& C : Cases) {
+        auto D = EmptyDoc();
+        Type(*D, C.Typed);
+        EXPECT_FALSE(D->Par(0).ParFormat.HasList()) << C.Typed;
+        TypeEnter(*D);
+        ASSERT_EQ(D->ParCount(), 2) << C.Typed;
+        EXPECT_EQ(ParText(*D, 0), C.Text);
+        const TAutoList* L = ListOf(*D, 0);
+        ASSERT_NE(L, nullptr) << C.Typed;
+        EXPECT_EQ(L->Levels[0].NumberFormat >= nfBullet, C.Format >= nfBullet) << C.Typed;
+        if (C.Format < nfBullet) EXPECT_EQ(L->Levels[0].NumberFormat, C.Format) << C.Typed;
+        EXPECT_EQ(ListOf(*D, 1), L) << "the new paragraph continues the list";
+        EXPECT_EQ(D->Caret.Par, 1);
+        EXPECT_EQ(D->Caret.Char, 0);
+        // One Undo gives the typed label back.
+        D->Undo();
+        EXPECT_EQ(ParText(*D, 0), C.Typed);
+        EXPECT_FALSE(D->Par(0).ParFormat.HasList());
+    }
+    // "x" (Roman ten, letter 24) starts no list: a new list needs the number 1 (or 0).
+    auto D = EmptyDoc();
+    Type(*D, "x. nothing");
+    TypeEnter(*D);
+    EXPECT_FALSE(D->Par(0).ParFormat.HasList());
 }
 
 TEST_F(AutocorrectEngineTest, ExceptionCaseRule) {
