@@ -6,6 +6,8 @@
 
 #include "document/ConvertText.h"
 #include "document/Doc.h"
+#include "document/FieldCodes.h"
+#include "document/Fields.h"
 #include "document/Lists.h"
 #include "document/Operations.h"
 #include "document/Par.h"
@@ -668,6 +670,114 @@ bool RuleSurplusSpaces(TRuleRun& R) {
     return true;
 }
 
+// The separator before Offset belongs to a word the spellchecker knows or to an exception
+// ("e.g.", "km/h").
+bool IsSeparatorInKnownWord(const TRuleRun& R, const TParView& V, int32_t Offset) {
+    int32_t s = Offset, e = Offset;
+    auto Part = [&](int32_t i) { return !V.SpaceLike(i) && V.Byte(i) >= 32 && V.Byte(i) != 9; };
+    while (s > 0 && Part(s - 1))
+        --s;
+    while (e < V.N && Part(e))
+        ++e;
+    std::u16string Run = V.Text(s, e);
+    while (!Run.empty()) {
+        if (ListHasWord(R.O, R.O.OtherEx, Run)) return true;
+        const bool LastSep = !IsAlnumChar(Run.back());
+        const bool FirstSep = !IsAlnumChar(Run.front());
+        if (LastSep)
+            Run.pop_back();
+        else if (FirstSep)
+            Run.erase(Run.begin());
+        else
+            break;
+    }
+    // A word with the separator inside it ("don't" aside, which is no separator here).
+    int32_t ws = Offset - 1, we = Offset;
+    while (ws > 0 && IsAlnumChar(V.Ch(ws - 1)))
+        --ws;
+    while (we < V.N && IsAlnumChar(V.Ch(we)))
+        ++we;
+    if (ws < Offset - 1 && we > Offset)
+        return SpelledCorrectly(R.Lang, ToAnsi(R.O, V.Text(ws, we)));
+    return false;
+}
+
+// Rule 6: missing spaces around punctuation.
+bool RuleMissingSpaces(TRuleRun& R) {
+    const TParView V = ViewOf(R.D, R.Pos.Par, true);
+    const int32_t At = R.Pos.Char - 1;
+    if (At < 0 || At >= V.N || !V.Sep(At) || V.SpaceLike(At) || V.Break(At) || V.Byte(At) < 32)
+        return false;
+    const char16_t S = V.Ch(At);
+    if (IsApostropheChar(S)) return false;
+    const char16_t Dec = platform::LocaleDecimalSeparator(R.Lang | 0x400);
+    if ((S == ',' || S == '.' || S == '/' || S == Dec) && IsDigitChar(V.Ch(At - 1)) &&
+        IsDigitChar(V.Ch(At + 1)))
+        return false;
+    if (IsSeparatorInKnownWord(R, V, R.Pos.Char)) return false;
+    const int BeforeS = SpacingClass(V, R.O, At, true);
+    const int SAsNext = SpacingClass(V, R.O, At, false);
+    bool Before = At > 0 && (BeforeS == 2 || BeforeS == 3) && (SAsNext == 1 || SAsNext == 3);
+    if (Before && S == '(') {
+        // A parenthesised plural ending: "word(s)".
+        int32_t e = At + 1;
+        while (e < V.N && IsAlnumChar(V.Ch(e)))
+            ++e;
+        const std::u16string End = platform::WideLowerCase(V.Text(At + 1, e));
+        if (V.Ch(e) == ')' && ((R.O.Lang == 9 && (End == u"s" || End == u"es")) ||
+                               (R.O.Lang == 12 && (End == u"e" || End == u"s"))))
+            Before = false;
+    }
+    const int SAsBefore = SpacingClass(V, R.O, R.Pos.Char, true);
+    const int Next = SpacingClass(V, R.O, R.Pos.Char, false);
+    const bool After = R.Pos.Char < V.N - 1 && !V.Sep(R.Pos.Char) &&
+                       (SAsBefore == 2 || SAsBefore == 3) && (Next == 1 || Next == 3);
+    if (!Before && !After) return false;
+    if (!R.Apply) return true;
+    const uint8_t b = TableByte(S);
+    const bool Opening = R.O.IsOpeningMark(S);
+    Report.SpaceBefore = Before;
+    Report.SpaceAfter = After;
+    if (After)
+        ReplaceChars(R.D, R.Pos.Par, R.Pos.Char, R.Pos.Char,
+                     std::u16string(1, R.O.NonbrSpcs && Opening ? Nbsp : char16_t(' ')));
+    if (Before)
+        ReplaceChars(R.D, R.Pos.Par, At, At,
+                     std::u16string(1, R.O.NonbrSpcs && !R.O.SepL[b] && !R.O.SepR[b] && !Opening
+                                           ? Nbsp
+                                           : char16_t(' ')));
+    NoteChanged(R.Pos.Par, At, R.Pos.Char + (Before ? 1 : 0) + (After ? 1 : 0));
+    return true;
+}
+
+// Rule 10: a typed web or e-mail address becomes a hyperlink field.
+bool RuleHyperlinks(TRuleRun& R) {
+    TDoc& D = R.D;
+    TDocPos Left;
+    D.WordLeft(R.Pos, Left);
+    if (Left.Par != R.Pos.Par) return false;
+    TDocSpan A;
+    D.GetAddressAt(Left, A);
+    if (A.Count <= 0 || A.Pos.Par != R.Pos.Par || A.Pos.Char + A.Count > R.Pos.Char) return false;
+    const TParView V = ViewOf(D, R.Pos.Par, true);
+    const std::u16string Address = V.Text(A.Pos.Char, A.Pos.Char + A.Count);
+    if (ListHasWord(R.O, R.O.OtherEx, Address)) return false;
+    if (D.FindFieldAt(A.Pos, nullptr, {}, ftToc) || D.FindFieldAt(A.Pos, nullptr, {}, ftHyperlink))
+        return false;
+    if (!R.Apply) return true;
+    std::string Target = platform::WideToUtf8(Address);
+    if (Target.find('@') != std::string::npos && Target.find(':') == std::string::npos)
+        Target = "mailto:" + Target;
+    else if (Target.rfind("www", 0) == 0 || Target.rfind("WWW", 0) == 0)
+        Target = "http://" + Target;
+    Report.Word = ToAnsi(R.O, Address);
+    D.SetSelection(A.Pos.Par, A.Pos.Char, A.Pos.Par, A.Pos.Char + A.Count, 3);
+    D.InsertHyperlink(BuildHyperlinkCode(Target, "", ""), "");
+    D.Selection->Clear();
+    NoteChanged(R.Pos.Par, A.Pos.Char, A.Pos.Char + A.Count);
+    return true;
+}
+
 // Rule 7: a space next to quotes and spaced punctuation becomes nonbreaking.
 bool RuleNonbreakingSpaces(TRuleRun& R) {
     if (!R.O.NonbrSpcs) return false;
@@ -976,8 +1086,12 @@ bool RunRule(TRuleRun& R, int Rule) {
         return RuleQuotes(R);
     case acrSurplusSpaces:
         return RuleSurplusSpaces(R);
+    case acrMissingSpaces:
+        return RuleMissingSpaces(R);
     case acrNonbreakingSpaces:
         return RuleNonbreakingSpaces(R);
+    case acrHyperlinks:
+        return RuleHyperlinks(R);
     case acrOrdinals:
         return RuleOrdinals(R);
     case acrFractions:

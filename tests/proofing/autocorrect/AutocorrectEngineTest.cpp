@@ -6,6 +6,7 @@
 
 #include "app/core/WindowlessRoot.h"
 #include "document/Doc.h"
+#include "document/Fields.h"
 #include "document/Lists.h"
 #include "document/Operations.h"
 #include "document/Par.h"
@@ -262,6 +263,44 @@ TEST_F(AutocorrectEngineTest, AutomaticListsStartedByEnter) {
     Type(*D, "x. nothing");
     TypeEnter(*D);
     EXPECT_FALSE(D->Par(0).ParFormat.HasList());
+}
+
+TEST_F(AutocorrectEngineTest, TypedAddressBecomesAHyperlink) {
+    Options.Autocorrect.CapSent = false;
+    auto D = EmptyDoc();
+    Type(*D, "see www.example.com ");
+    EXPECT_EQ(ParText(*D), "see www.example.com ");
+    ASSERT_EQ(D->Fields.size(), 1u);
+    EXPECT_EQ(D->Fields[0]->FieldType, ftHyperlink);
+    EXPECT_NE(D->Fields[0]->Code.find("http://www.example.com"), std::string::npos)
+        << D->Fields[0]->Code;
+    D->Undo();
+    EXPECT_TRUE(D->Fields.empty());
+    Options.Autocorrect.FmtURL = false;
+    auto E = EmptyDoc();
+    Type(*E, "see www.example.com ");
+    EXPECT_TRUE(E->Fields.empty());
+}
+
+// The spacing rules run in whole-document runs (never after typing).
+TEST_F(AutocorrectEngineTest, SpacingRulesInAWholeDocumentRun) {
+    struct {
+        const char* Body;
+        const char* Expected;
+    } Cases[] = {
+        {"One,two and three.", "One, two and three."},
+        {"A  lot   of spaces.", "A lot of spaces."},
+        {"End.  Next one.", "End.  Next one."},
+        {"Pay 3,50 or 1.5 now.", "Pay 3,50 or 1.5 now."},
+        {"Nothing to change here.", "Nothing to change here."},
+    };
+    for (const auto& C : Cases) {
+        auto D = LoadRtf(std::string("{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0\\lang1033 ") +
+                         C.Body + "\\par}");
+        ASSERT_TRUE(D);
+        AutocorrectDocument(*D);
+        EXPECT_EQ(ParText(*D), C.Expected) << C.Body;
+    }
 }
 
 TEST_F(AutocorrectEngineTest, ExceptionCaseRule) {
