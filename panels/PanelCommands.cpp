@@ -1,5 +1,6 @@
 #include "panels/PanelCommands.h"
 
+#include "panels/AutocorrectForms.h"
 #include "panels/BookmarkForm.h"
 #include "panels/Columns.h"
 #include "panels/ControlBoardForm.h"
@@ -46,6 +47,7 @@ TPanelCommandWindows::TPanelCommandWindows() {
     AddImportStylesCommands(*this);
     AddHyphenationCommands(*this);
     AddKeyLayoutCommands(*this);
+    AddAutocorrectCommands(*this);
 }
 
 void TPanelCommandWindows::Add(int32_t Command, TPanelCommand Entry) {

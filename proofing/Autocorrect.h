@@ -111,6 +111,12 @@ public:
     void GetPair(size_t Index, TReplaceText_Pair& Pair) const;
     // Adds the pair of Key or replaces its value; Value8 in the language's code page.
     void SetReplacement(std::string_view Key, std::string_view Value8);
+    // The same with the replacement as UTF-16 text (the options dialog's "With" box).
+    void SetReplacementW(std::string_view Key, std::u16string_view Value);
+    // Removes the pair at Index.
+    void DeletePair(size_t Index);
+    // The replace pairs become the built-in list of the language again.
+    void RestoreDefaultPairs();
     // The span of the ending to superscript (length 0 when Word is no ordinal).
     void FindOrdinalSuffix(std::string_view Word, TTextSpan WordSpan, TTextSpan& SuffixSpan);
 

@@ -121,7 +121,7 @@ bool IsUnavailable(int32_t Command) {
     case cmSpellMoreOptions:              //
     case cmDeleteDoubledWord:             //
     case cmShowNextMisspelling:           //
-    case cmAutoCorrect:                   // autocorrect
+    case cmAutoCorrect:                   // autocorrect (the panels' table carries it)
     case cmAutocorrectOptions:            //
     case cmViduzIrir:                     // Viduz Irir word lists
     case cmAddToViduzIrir:                //
