@@ -67,13 +67,13 @@ std::string KeyOfLine(const std::string& Line) {
     return Line.substr(0, Line.find('\t'));
 }
 
-// The separators of the spacing tables, as the rules dialog lists them.
-std::u16string SeparatorText(const std::array<uint8_t, 256>& Table, bool Listed) {
+// The separators whose table entry is 0 (they take a space), as the rules dialog lists them.
+std::u16string SeparatorText(const std::array<uint8_t, 256>& Table) {
     std::u16string Out;
     const auto& Seps = AutocorrectSeparators();
     for (int Code = 14; Code < 256; ++Code) {
         if (Code > 15 && Code <= 32) continue;
-        if (!Seps[size_t(Code)] || (Table[size_t(Code)] != 0) == Listed) continue;
+        if (!Seps[size_t(Code)] || Table[size_t(Code)] != 0) continue;
         char16_t Ch = Code == 14 ? char16_t(0x2014) : Code == 15 ? char16_t(0x2013) : 0;
         if (!Ch) Ch = platform::MultiByteToWide(1252, std::string(1, char(Code))).front();
         if (!Out.empty()) Out += u' ';
@@ -92,9 +92,8 @@ void TableFromText(std::array<uint8_t, 256>& Table, const std::u16string& Text) 
     }
 }
 
-bool EditList(std::vector<std::string>& List, const std::string& Caption,
-              const std::string& Label, uint32_t Lang, int32_t Help,
-              const TStringValidator& Validator = {}) {
+bool EditList(std::vector<std::string>& List, const std::string& Caption, const std::string& Label,
+              uint32_t Lang, int32_t Help, const TStringValidator& Validator = {}) {
     platform::TStringList Items;
     for (const std::string& S : List)
         Items.Add(S);
@@ -175,13 +174,12 @@ TAutocorrectOptionsForm::TAutocorrectOptionsForm(TComponent* AOwner, uint32_t La
     DelBtn = MakeButton(RplcGrpBx, "&Delete", 186, 142, 76);
     RestoreBtn = MakeButton(RplcGrpBx, "Restore De&fault...", 186, 323, 76);
     SplchkChkBx = MakeCheck(
-        this,
-        "Spellchec&ker's \"Change All\" automatically adds associated words to this list", 306,
-        396, 270);
+        this, "Spellchec&ker's \"Change All\" automatically adds associated words to this list",
+        306, 396, 270);
 
-    for (TCheckBox* C : {AsYouTypeChkBx, InitCapsChkBx, CapSentChkBx, CapsLockChkBx,
-                         RmvSpacesChkBx, RplcQuotesChkBx, FmtUrlChkBx, OrdinalChkBx, FractChkBx,
-                         NumberingChkBx, RplcChkBx, SplchkChkBx})
+    for (TCheckBox* C : {AsYouTypeChkBx, InitCapsChkBx, CapSentChkBx, CapsLockChkBx, RmvSpacesChkBx,
+                         RplcQuotesChkBx, FmtUrlChkBx, OrdinalChkBx, FractChkBx, NumberingChkBx,
+                         RplcChkBx, SplchkChkBx})
         C->OnClick = [this](platform::TObject* S) { CheckClick(S); };
     for (platform::TRadioButton* R :
          {SmartQuotesRadBtn, FrQuotesRadBtn, GerQuotesRadBtn, GerGuillQuotesRadBtn})
@@ -214,8 +212,8 @@ TAutocorrectOptionsForm::TAutocorrectOptionsForm(TComponent* AOwner, uint32_t La
                  "&Superscript ordinals terminated with:", FLang, OrdinalsHelpTopic);
     };
     FileExtsBtn->OnClick = [this](platform::TObject*) {
-        EditList(Options.Autocorrect.FileExts, "Supported File Extensions", "File e&xtensions:",
-                 0, OptionsHelpTopic,
+        EditList(Options.Autocorrect.FileExts, "Supported File Extensions", "File e&xtensions:", 0,
+                 OptionsHelpTopic,
                  [](const std::string& S) { return !S.empty() && S.front() != '.'; });
     };
     RulesBtn->OnClick = [this](platform::TObject*) { ShowAutocorrectRulesDialog(*FOptions); };
@@ -237,8 +235,8 @@ void TAutocorrectOptionsForm::FillList(int Select) {
         std::u16string Shown = Pair.Replacement;
         for (size_t k = 0; (k = Shown.find(u"^s^", k)) != std::u16string::npos;)
             Shown.replace(k, 3, u"\u00B0");
-        RplcLstBx->Items().AddW(platform::MultiByteToWide(FOptions->CodePage(), Pair.Key) +
-                                u"\t" + Shown);
+        RplcLstBx->Items().AddW(platform::MultiByteToWide(FOptions->CodePage(), Pair.Key) + u"\t" +
+                                Shown);
     }
     RplcLstBx->Items().EndUpdate();
     RplcLstBx->SetItemIndex(Select);
@@ -426,13 +424,13 @@ TAutocorrectRulesForm::TAutocorrectRulesForm(TComponent* AOwner, TAutocorrectLan
     RightAdjEdt->SetParent(this);
     RightAdjEdt->SetBounds(8, 26, 404, 21);
     RightAdjEdt->Font().SetName("Times New Roman");
-    RightAdjEdt->SetTextW(SeparatorText(O.SepR, false));
+    RightAdjEdt->SetTextW(SeparatorText(O.SepR));
     MakeLabel(this, "Space &AFTER the following punctuation signs:", 8, 56, 400);
     LeftAdjEdt = new TEdit(this);
     LeftAdjEdt->SetParent(this);
     LeftAdjEdt->SetBounds(8, 74, 404, 21);
     LeftAdjEdt->Font().SetName("Times New Roman");
-    LeftAdjEdt->SetTextW(SeparatorText(O.SepL, false));
+    LeftAdjEdt->SetTextW(SeparatorText(O.SepL));
     TwoSpacesChkBx = MakeCheck(this, "Allow double &space between sentences", 8, 104, 400);
     TwoSpacesChkBx->SetChecked(O.TwoSentSpcs);
     NonbrSpcsChkBx = MakeCheck(this, "Use &nonbreaking spaces when required", 8, 126, 400);
@@ -508,8 +506,8 @@ TAutocorrectForm::TAutocorrectForm(TComponent* AOwner) : TFormEx(AOwner) {
     AddExceptSpdBtn = MakeButton(this, "+", 400, 22, 30);
     OptSpdBtn = MakeButton(this, "...", 436, 22, 30);
     OptSpdBtn->SetHint("Options");
-    const char* Captions[6] = {"&Accept",     "Accept A&ll", "A&utoCorrect All",
-                               "&Reject",     "R&eject All", "Cancel"};
+    const char* Captions[6] = {"&Accept", "Accept A&ll", "A&utoCorrect All",
+                               "&Reject", "R&eject All", "Cancel"};
     TButton** Buttons[6] = {&AcceptBtn, &AcceptAllBtn, &AutoCorrAllBtn,
                             &RejectBtn, &RejectAllBtn, &CancelBtn};
     for (int i = 0; i < 6; ++i) {
@@ -590,27 +588,28 @@ void AddAutocorrectCommands(TPanelCommandWindows& Table) {
                                      }});
     // "More..." of the spelling menu's AutoCorrect entries: the word at the caret (or the
     // selected text) goes into the Replace box.
-    Table.Add(cmSpellMoreAutocorrect,
-              {nullptr, [TypingLanguage](TCommandManager& M, const void*) {
-                   TDoc* Doc = M.GetCommandDoc();
-                   if (!Doc) return false;
-                   std::string Word;
-                   if (Doc->HasSingleSelection()) {
-                       Doc->GetRangeText(*Doc->Selection->First(), Word);
-                   } else {
-                       TDocSpan Span;
-                       Doc->GetWordAt(Doc->Caret, Span);
-                       if (Span.Count > 0) Doc->GetSpanText(Span, Word);
-                   }
-                   if (Word.size() > size_t(MaxKeyLength)) Word.resize(size_t(MaxKeyLength));
-                   TCharFormat F;
-                   Doc->GetCharFormatAt(Doc->Caret, F);
-                   const uint32_t Lang = F.Language == NotSet || F.Language <= 0
-                                             ? TypingLanguage(*Doc)
-                                             : uint32_t(F.Language);
-                   ShowAutocorrectOptionsDialog(Lang, Word);
-                   return true;
-               }});
+    Table.Add(cmSpellMoreAutocorrect, {nullptr, [TypingLanguage](TCommandManager& M, const void*) {
+                                           TDoc* Doc = M.GetCommandDoc();
+                                           if (!Doc) return false;
+                                           std::string Word;
+                                           if (Doc->HasSingleSelection()) {
+                                               Doc->GetRangeText(*Doc->Selection->First(), Word);
+                                           } else {
+                                               TDocSpan Span;
+                                               Doc->GetWordAt(Doc->Caret, Span);
+                                               if (Span.Count > 0) Doc->GetSpanText(Span, Word);
+                                           }
+                                           if (Word.size() > size_t(MaxKeyLength))
+                                               Word.resize(size_t(MaxKeyLength));
+                                           TCharFormat F;
+                                           Doc->GetCharFormatAt(Doc->Caret, F);
+                                           const uint32_t Lang =
+                                               F.Language == NotSet || F.Language <= 0
+                                                   ? TypingLanguage(*Doc)
+                                                   : uint32_t(F.Language);
+                                           ShowAutocorrectOptionsDialog(Lang, Word);
+                                           return true;
+                                       }});
     Table.Add(cmAutoCorrect, {nullptr, [](TCommandManager& M, const void*) {
                                   TDoc* Doc = M.GetCommandDoc();
                                   if (!Doc) return false;

@@ -131,7 +131,8 @@ TEST_F(AutocorrectFormsTest, RulesDialogWritesTheSpacingTables) {
     EXPECT_TRUE(ShowAutocorrectRulesDialog(O));
     EXPECT_EQ(O.SepR[uint8_t(':')], 1);
     EXPECT_FALSE(O.NonbrSpcs);
-    EXPECT_EQ(O.SepR[uint8_t(';')], 0) << "the others stay";
+    EXPECT_EQ(O.SepR[uint8_t('!')], 0) << "the others stay";
+    EXPECT_EQ(O.SepR[uint8_t(',')], 1);
 }
 
 TEST_F(AutocorrectFormsTest, LanguageFlagsDialogChangesOnlyItsBits) {
