@@ -471,6 +471,7 @@ void TAutocorrectLangOptions::SortList(std::vector<std::string>& List, bool Pair
 }
 
 void TAutocorrectLangOptions::RebuildIndex() {
+    ++PairsGeneration;
     FirstIndex.fill(NoIndex);
     LastIndex.fill(NoIndex);
     LongestKey = 0;

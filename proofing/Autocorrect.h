@@ -91,6 +91,9 @@ public:
     std::vector<std::string> RplcTxt;   // stored lines "key TAB ^_#U...", sorted by key
     std::array<int32_t, 256> FirstIndex{}, LastIndex{}; // by lower-cased first key byte
     size_t LongestKey = 0;
+    // Counts the rebuilds of the index (every change of the pairs ends with one), so that
+    // what is derived from the pairs knows when to derive it again.
+    uint32_t PairsGeneration = 0;
     // Decisions of a whole-document run: matched text, 1 accept or 2 reject; sorted.
     std::vector<std::pair<std::string, int32_t>> RunDecisions;
     std::vector<std::string> Ordinals;

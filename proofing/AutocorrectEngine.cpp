@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <any>
 #include <cstdio>
+#include <memory>
+#include <unordered_map>
 
 #include "document/ConvertText.h"
 #include "document/Doc.h"
@@ -148,13 +150,34 @@ bool WordBefore(const TParView& V, int32_t Pos, int32_t& S, int32_t& E) {
     return E > S;
 }
 
+// Plain ASCII text is the same in every code page the lists use; only other text goes
+// through the converter (the rules convert the text around every word of a document).
+bool IsAscii(std::string_view S) {
+    return std::all_of(S.begin(), S.end(), [](char C) { return uint8_t(C) < 0x80; });
+}
+bool IsAscii(std::u16string_view S) {
+    return std::all_of(S.begin(), S.end(), [](char16_t C) { return C < 0x80; });
+}
 std::u16string ToWide(const TAutocorrectLangOptions& O, std::string_view S) {
+    if (IsAscii(S)) return std::u16string(S.begin(), S.end());
     return platform::MultiByteToWide(O.CodePage(), S);
 }
 std::string ToAnsi(const TAutocorrectLangOptions& O, std::u16string_view S) {
+    if (IsAscii(S)) {
+        std::string R(S.size(), '\0');
+        for (size_t i = 0; i < S.size(); ++i)
+            R[i] = char(S[i]);
+        return R;
+    }
     return platform::WideToMultiByte(O.CodePage(), S);
 }
 std::u16string Upper(std::u16string_view S) {
+    if (IsAscii(S)) {
+        std::u16string R(S);
+        for (char16_t& C : R)
+            if (C >= 'a' && C <= 'z') C = char16_t(C - 32);
+        return R;
+    }
     return platform::SimpleUpperCase(S);
 }
 bool HasUpper(std::u16string_view S) {
@@ -182,28 +205,67 @@ bool HasCapitalisedPart(std::u16string_view E) {
     return false;
 }
 
+// An exception list as UTF-16 text and upper-cased, made again when the list changed.
+struct TListCache {
+    const std::vector<std::string>* List = nullptr;
+    size_t Count = 0, Bytes = 0;
+    uint32_t CodePage = 0;
+    std::vector<std::u16string> Wide, Upper;
+};
+
+const TListCache& CachedList(const TAutocorrectLangOptions& O, const std::vector<std::string>& List) {
+    static std::vector<TListCache> Caches;
+    size_t Bytes = 0;
+    for (const std::string& E : List)
+        Bytes += E.size() + 1;
+    TListCache* C = nullptr;
+    for (TListCache& Each : Caches)
+        if (Each.List == &List) C = &Each;
+    if (!C) {
+        Caches.emplace_back();
+        C = &Caches.back();
+        C->List = &List;
+        C->Count = size_t(-1);
+    }
+    if (C->Count != List.size() || C->Bytes != Bytes || C->CodePage != O.CodePage()) {
+        C->Count = List.size();
+        C->Bytes = Bytes;
+        C->CodePage = O.CodePage();
+        C->Wide.clear();
+        C->Upper.clear();
+        for (const std::string& E : List) {
+            C->Wide.push_back(ToWide(O, E));
+            C->Upper.push_back(Upper(C->Wide.back()));
+        }
+    }
+    return *C;
+}
+
 bool ListHasWord(const TAutocorrectLangOptions& O, const std::vector<std::string>& List,
                  std::u16string_view W) {
+    if (List.empty()) return false;
+    const TListCache& C = CachedList(O, List);
     const std::u16string UW = Upper(W);
-    for (const std::string& Entry : List) {
-        if (Entry.size() != W.size() && O.CodePage() == 1252) continue;
-        const std::u16string E = ToWide(O, Entry);
-        if (E.size() == W.size() && Upper(E) == UW &&
-            AutocorrectExceptionMatch(std::u16string(W), E))
+    for (size_t i = 0; i < C.Wide.size(); ++i)
+        if (C.Upper[i] == UW && AutocorrectExceptionMatch(std::u16string(W), C.Wide[i]))
             return true;
-    }
     return false;
 }
 
 // Text matches, by the exception case rule, the last characters of some entry.
 bool ListHasWordEnding(const TAutocorrectLangOptions& O, const std::vector<std::string>& List,
                        std::u16string_view Text) {
-    for (const std::string& Entry : List) {
-        if (Entry.size() < Text.size()) continue;
-        const std::u16string E = ToWide(O, Entry);
+    if (List.empty()) return false;
+    const TListCache& C = CachedList(O, List);
+    const std::u16string UT = Upper(Text);
+    for (size_t i = 0; i < C.Wide.size(); ++i) {
+        const std::u16string& UE = C.Upper[i];
+        if (UE.size() < UT.size() || UE.compare(UE.size() - UT.size(), UT.size(), UT) != 0)
+            continue;
+        const std::u16string& E = C.Wide[i];
         if (E.size() < Text.size()) continue;
-        const std::u16string Tail = E.substr(E.size() - Text.size());
-        if (AutocorrectExceptionMatch(std::u16string(Text), Tail)) return true;
+        if (AutocorrectExceptionMatch(std::u16string(Text), E.substr(E.size() - Text.size())))
+            return true;
     }
     return false;
 }
@@ -373,6 +435,46 @@ void JudgePair(const TRuleRun& R, const TParView& V, int32_t SpanEnd, int32_t In
     }
 }
 
+std::string FoldKey(std::string_view Key) {
+    std::string F(Key);
+    for (char& C : F)
+        C = char(LowerByte1252(uint8_t(C)));
+    return F;
+}
+
+// The pairs by their case-folded key, made again when the pairs changed.
+struct TPairIndex {
+    const TAutocorrectLangOptions* Owner = nullptr;
+    uint32_t Generation = 0;
+    size_t Count = 0;
+    std::unordered_multimap<std::string, int32_t> ByKey;
+};
+
+const TPairIndex& PairIndexOf(const TAutocorrectLangOptions& O) {
+    static std::vector<std::unique_ptr<TPairIndex>> Indexes;
+    TPairIndex* X = nullptr;
+    for (auto& Each : Indexes)
+        if (Each->Owner == &O) X = Each.get();
+    if (!X) {
+        Indexes.push_back(std::make_unique<TPairIndex>());
+        X = Indexes.back().get();
+        X->Owner = &O;
+        X->Count = size_t(-1);
+    }
+    if (X->Generation != O.PairsGeneration || X->Count != O.RplcTxt.size()) {
+        X->Generation = O.PairsGeneration;
+        X->Count = O.RplcTxt.size();
+        X->ByKey.clear();
+        X->ByKey.reserve(O.RplcTxt.size());
+        for (size_t i = 0; i < O.RplcTxt.size(); ++i) {
+            const std::string& Line = O.RplcTxt[i];
+            X->ByKey.emplace(FoldKey(std::string_view(Line).substr(0, Line.find('\t'))),
+                             int32_t(i));
+        }
+    }
+    return *X;
+}
+
 bool FindReplacementBefore(const TRuleRun& R, const TParView& V, TPairMatch& Best) {
     const int32_t SpanEnd = std::min(R.Pos.Char, V.N);
     const int32_t SpanStart = std::max(0, SpanEnd - 64);
@@ -396,20 +498,22 @@ bool FindReplacementBefore(const TRuleRun& R, const TParView& V, TPairMatch& Bes
             if (Ch == 0x60 || Ch == 0x2018 || Ch == 0x2019) Ch = '\'';
         if (ListHasWordEnding(R.O, R.O.OtherEx, C)) continue;
         const std::string C8 = ToAnsi(R.O, C);
-        const uint8_t FirstByte = LowerByte1252(uint8_t(C8.empty() ? 0 : C8[0]));
-        const int32_t Lo = R.O.FirstIndex[FirstByte], Hi = R.O.LastIndex[FirstByte];
-        if (Lo == TAutocorrectLangOptions::NoIndex) continue;
-        for (int32_t i = Lo; i <= Hi && i < int32_t(R.O.RplcTxt.size()); ++i) {
-            const std::string& Line = R.O.RplcTxt[size_t(i)];
-            const size_t Tab = Line.find('\t');
-            const std::string_view Key = std::string_view(Line).substr(0, Tab);
-            const bool KeyEndsAlnum =
-                !Key.empty() && IsAlnumChar(ToWide(R.O, Key.substr(Key.size() - 1)).front());
-            const bool Trailing = KeyEndsAlnum && EndsWithSeparator && C8.size() > 1;
-            const std::string_view Cmp =
-                Trailing ? std::string_view(C8).substr(0, C8.size() - 1) : std::string_view(C8);
-            if (!EqualNoCase8(Key, Cmp)) continue;
-            JudgePair(R, V, SpanEnd, i, C, Trailing, Best);
+        if (C8.empty()) continue;
+        const TPairIndex& Index = PairIndexOf(R.O);
+        // The key as the candidate, and (for a key ending in a letter or digit) as the
+        // candidate without its trailing separator.
+        for (int Strip = 0; Strip < 2; ++Strip) {
+            if (Strip == 1 && !(EndsWithSeparator && C8.size() > 1)) break;
+            const std::string_view Cmp = std::string_view(C8).substr(0, C8.size() - Strip);
+            const auto [From, To] = Index.ByKey.equal_range(FoldKey(Cmp));
+            for (auto It = From; It != To; ++It) {
+                const std::string& Line = R.O.RplcTxt[size_t(It->second)];
+                const std::string_view Key = std::string_view(Line).substr(0, Line.find('\t'));
+                const bool KeyEndsAlnum =
+                    !Key.empty() && IsAlnumChar(ToWide(R.O, Key.substr(Key.size() - 1)).front());
+                if ((Strip == 1) != (KeyEndsAlnum && EndsWithSeparator)) continue;
+                JudgePair(R, V, SpanEnd, It->second, C, Strip == 1, Best);
+            }
         }
     }
     return Best.Index >= 0;
