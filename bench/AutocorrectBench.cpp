@@ -2,8 +2,8 @@
 // (about 1,170 pages): the correction after a typed word (its 99th percentile is reported as
 // the counter p99_us, goal 100 microseconds), and the whole-document run over a document with
 // nothing left to change (goal 2 seconds; the generated text begins its sentences in lower
-// case, so sentence capitals are off for that run). The document comes from the shared generator beside
-// the project; without it the benchmark reports that it was skipped.
+// case, so sentence capitals are off for that run). The document comes from the shared generator
+// beside the project; without it the benchmark reports that it was skipped.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>

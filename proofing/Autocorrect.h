@@ -94,6 +94,9 @@ public:
     // Counts the rebuilds of the index (every change of the pairs ends with one), so that
     // what is derived from the pairs knows when to derive it again.
     uint32_t PairsGeneration = 0;
+    // What the rule engine derives from the pairs (its key index), kept with the language
+    // and made again when the generation changed.
+    mutable std::shared_ptr<void> EngineData;
     // Decisions of a whole-document run: matched text, 1 accept or 2 reject; sorted.
     std::vector<std::pair<std::string, int32_t>> RunDecisions;
     std::vector<std::string> Ordinals;

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <memory>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "document/ConvertText.h"
 #include "document/Doc.h"
@@ -213,7 +214,8 @@ struct TListCache {
     std::vector<std::u16string> Wide, Upper;
 };
 
-const TListCache& CachedList(const TAutocorrectLangOptions& O, const std::vector<std::string>& List) {
+const TListCache& CachedList(const TAutocorrectLangOptions& O,
+                             const std::vector<std::string>& List) {
     static std::vector<TListCache> Caches;
     size_t Bytes = 0;
     for (const std::string& E : List)
@@ -435,6 +437,16 @@ void JudgePair(const TRuleRun& R, const TParView& V, int32_t SpanEnd, int32_t In
     }
 }
 
+// The hash of a text built from its last byte towards its first, so that the hashes of all
+// endings of a key come out of one walk.
+constexpr uint64_t EndingSeed = 14695981039346656037ull, EndingPrime = 1099511628211ull;
+uint64_t EndingHash(std::string_view Text) {
+    uint64_t H = EndingSeed;
+    for (size_t k = Text.size(); k-- > 0;)
+        H = (H ^ uint8_t(Text[k])) * EndingPrime;
+    return H;
+}
+
 std::string FoldKey(std::string_view Key) {
     std::string F(Key);
     for (char& C : F)
@@ -448,28 +460,34 @@ struct TPairIndex {
     uint32_t Generation = 0;
     size_t Count = 0;
     std::unordered_multimap<std::string, int32_t> ByKey;
+    // Hashes of every ending of every folded key: a candidate that ends no key cannot grow
+    // into one (a hash shared by chance only keeps a candidate a little longer).
+    std::unordered_set<uint64_t> Endings;
 };
 
 const TPairIndex& PairIndexOf(const TAutocorrectLangOptions& O) {
-    static std::vector<std::unique_ptr<TPairIndex>> Indexes;
-    TPairIndex* X = nullptr;
-    for (auto& Each : Indexes)
-        if (Each->Owner == &O) X = Each.get();
-    if (!X) {
-        Indexes.push_back(std::make_unique<TPairIndex>());
-        X = Indexes.back().get();
+    auto X = std::static_pointer_cast<TPairIndex>(O.EngineData);
+    if (!X || X->Owner != &O) {
+        X = std::make_shared<TPairIndex>();
         X->Owner = &O;
         X->Count = size_t(-1);
+        O.EngineData = X;
     }
     if (X->Generation != O.PairsGeneration || X->Count != O.RplcTxt.size()) {
         X->Generation = O.PairsGeneration;
         X->Count = O.RplcTxt.size();
         X->ByKey.clear();
+        X->Endings.clear();
         X->ByKey.reserve(O.RplcTxt.size());
         for (size_t i = 0; i < O.RplcTxt.size(); ++i) {
             const std::string& Line = O.RplcTxt[i];
-            X->ByKey.emplace(FoldKey(std::string_view(Line).substr(0, Line.find('\t'))),
-                             int32_t(i));
+            std::string Key = FoldKey(std::string_view(Line).substr(0, Line.find('\t')));
+            uint64_t H = EndingSeed;
+            for (size_t k = Key.size(); k-- > 0;) {
+                H = (H ^ uint8_t(Key[k])) * EndingPrime;
+                X->Endings.insert(H);
+            }
+            X->ByKey.emplace(std::move(Key), int32_t(i));
         }
     }
     return *X;
@@ -496,10 +514,20 @@ bool FindReplacementBefore(const TRuleRun& R, const TParView& V, TPairMatch& Bes
         std::u16string C = T.substr(First);
         for (char16_t& Ch : C)
             if (Ch == 0x60 || Ch == 0x2018 || Ch == 0x2019) Ch = '\'';
-        if (ListHasWordEnding(R.O, R.O.OtherEx, C)) continue;
         const std::string C8 = ToAnsi(R.O, C);
         if (C8.empty()) continue;
         const TPairIndex& Index = PairIndexOf(R.O);
+        // Longer candidates end with this one: when no key ends with it (nor, for a key of
+        // letters and digits, with it less the trailing separator), none will match.
+        {
+            const std::string F = FoldKey(C8);
+            const bool Ends = Index.Endings.count(EndingHash(F)) != 0;
+            const bool EndsStripped =
+                EndsWithSeparator && F.size() > 1 &&
+                Index.Endings.count(EndingHash(std::string_view(F).substr(0, F.size() - 1))) != 0;
+            if (!Ends && !EndsStripped && F.size() > 1) break;
+        }
+        if (ListHasWordEnding(R.O, R.O.OtherEx, C)) continue;
         // The key as the candidate, and (for a key ending in a letter or digit) as the
         // candidate without its trailing separator.
         for (int Strip = 0; Strip < 2; ++Strip) {
