@@ -19,6 +19,7 @@
 #include "platform/base/Encoding.h"
 #include "proofing/Autocorrect.h"
 #include "proofing/AutocorrectEngine.h"
+#include "tests/panels/PanelTestDocs.h"
 #include "tests/support/Hooks.h"
 #include "tests/support/Messages.h"
 #include "tests/support/TestSupport.h"
@@ -27,15 +28,7 @@ namespace mv {
 namespace {
 
 std::unique_ptr<TDoc> LoadRtf(const std::string& Rtf) {
-    auto Doc = std::make_unique<TDoc>(false);
-    TDocOpeningOptions O;
-    O.Source = 1;
-    O.Format = dfmtRtf;
-    O.Buffer = reinterpret_cast<const uint8_t*>(Rtf.data());
-    O.Size = int32_t(Rtf.size());
-    DocFiles(*Doc).NoQuestions = true;
-    if (!LoadDocument(*Doc, O)) return nullptr;
-    return Doc;
+    return test::LoadRtfText(Rtf);
 }
 
 // An empty document whose text is in the language Lcid.
