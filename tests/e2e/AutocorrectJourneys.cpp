@@ -15,7 +15,13 @@
 namespace mv::journey {
 namespace {
 
-class Autocorrect : public TJourney {};
+class Autocorrect : public TJourney {
+protected:
+    void SetUp() override {
+        TJourney::SetUp();
+        Options.Autocorrect.AsYouType = true;
+    }
+};
 
 TEST_F(Autocorrect, TypedTehBecomesTheAndOneUndoTakesItBack) {
     Step("new document from the File menu", [&] { Menu(cmNewDocument); });
