@@ -296,6 +296,31 @@ TEST_F(AutocorrectEngineTest, SpacingRulesInAWholeDocumentRun) {
     }
 }
 
+// The rules of the language flags: French ligatures (not in moelle), French thousands (off
+// unless switched on), Spanish ordinals.
+TEST_F(AutocorrectEngineTest, LanguageFlagRules) {
+    Options.Autocorrect.CapSent = false;
+    struct {
+        int Lcid;
+        const char* Typed;
+        const char* Expected;
+    } Cases[] = {
+        {1036, "oeuvre ", "\xC5\x93uvre "}, {1036, "moelle ", "moelle "},
+        {1036, "1234567 ", "1234567 "},     {3082, "1o ", "1\xC2\xBA "},
+        {3082, "2a ", "2\xC2\xAA "},        {3082, "xo ", "xo "},
+    };
+    for (const auto& C : Cases) {
+        auto D = EmptyDoc(C.Lcid);
+        Type(*D, C.Typed);
+        EXPECT_EQ(ParText(*D), C.Expected) << C.Typed;
+    }
+    GetAutocorrectManager().GetLangOptions(12).Flags |= acfFrenchThousands;
+    auto D = EmptyDoc(1036);
+    Type(*D, "1234567 ");
+    EXPECT_EQ(ParText(*D), "1 234 567 ");
+    EXPECT_EQ(D->Par(0).Chars.Data[1], scNonBreakingSpace);
+}
+
 TEST_F(AutocorrectEngineTest, ExceptionCaseRule) {
     struct {
         const char16_t* W;
