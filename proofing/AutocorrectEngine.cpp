@@ -159,6 +159,22 @@ bool IsAscii(std::string_view S) {
 bool IsAscii(std::u16string_view S) {
     return std::all_of(S.begin(), S.end(), [](char16_t C) { return C < 0x80; });
 }
+// Whether the run of characters that are not space-like around [From, To) could hold a web or
+// e-mail address (a dot, an at sign or a colon in it): the address scans are costly, and most
+// words have none of these.
+bool MayHoldAddress(const TParView& V, int32_t From, int32_t To) {
+    int32_t s = std::clamp(From, 0, V.N), e = std::clamp(To, s, V.N);
+    while (s > 0 && !V.SpaceLike(s - 1) && !V.Break(s - 1))
+        --s;
+    while (e < V.N && !V.SpaceLike(e) && !V.Break(e))
+        ++e;
+    for (int32_t i = s; i < e; ++i) {
+        const char16_t C = V.Ch(i);
+        if (C == '.' || C == '@' || C == ':') return true;
+    }
+    return false;
+}
+
 std::u16string ToWide(const TAutocorrectLangOptions& O, std::string_view S) {
     if (IsAscii(S)) return std::u16string(S.begin(), S.end());
     return platform::MultiByteToWide(O.CodePage(), S);
@@ -638,10 +654,24 @@ bool RuleCapitalizeSentence(TRuleRun& R) {
     Span.Count = E - S;
     if (R.D.IsNumberingLabel(Span, W8)) return false;
     if (ListHasWord(R.O, R.O.OtherEx, W)) return false;
-    TDocSpan Address;
-    R.D.GetAddressAt(Span.Pos, Address);
-    if (Address.Count > 0) return false;
-    if (InField(R.D, Span.Pos) || !R.D.IsSentenceStart(Span.Pos)) return false;
+    if (MayHoldAddress(V, S, E)) {
+        TDocSpan Address;
+        R.D.GetAddressAt(Span.Pos, Address);
+        if (Address.Count > 0) return false;
+    }
+    {
+        // Addresses count as words for the sentence test; where the text before holds none,
+        // the test need not look for one.
+        int32_t p = S;
+        while (p > 0 && (V.SpaceLike(p - 1) || IsQuoteChar(V.Ch(p - 1))))
+            --p;
+        const bool OldUrls = Options.Edit.TreatURLsAsWords;
+        if (p > 0 && !MayHoldAddress(V, p - 1, p - 1)) Options.Edit.TreatURLsAsWords = false;
+        const bool Starts = R.D.IsSentenceStart(Span.Pos);
+        Options.Edit.TreatURLsAsWords = OldUrls;
+        if (!Starts) return false;
+    }
+    if (InField(R.D, Span.Pos)) return false;
     // The period that ends a web address ends no sentence.
     int32_t b = S;
     while (b > 0 && (V.SpaceLike(b - 1) || IsQuoteChar(V.Ch(b - 1))))
@@ -885,6 +915,7 @@ bool RuleMissingSpaces(TRuleRun& R) {
 // Rule 10: a typed web or e-mail address becomes a hyperlink field.
 bool RuleHyperlinks(TRuleRun& R) {
     TDoc& D = R.D;
+    if (!MayHoldAddress(ViewOf(D, R.Pos.Par, true), R.Pos.Char - 1, R.Pos.Char - 1)) return false;
     TDocPos Left;
     D.WordLeft(R.Pos, Left);
     if (Left.Par != R.Pos.Par) return false;
