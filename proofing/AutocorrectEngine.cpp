@@ -1382,7 +1382,6 @@ void AutocorrectAfterTyping(TDoc& D, uint8_t Ch, TDocPos Pos) {
         int32_t S, E;
         if (WordBefore(V, Pos.Char, S, E)) WordStart = S;
     }
-    const int32_t LenBefore = D.Par(Pos.Par).CharCount();
     ApplyAutocorrectRules(D, Pos, Mask, Lang, acmAfterTyping);
     if (WordStart >= 0 && !UrlBefore && Ch != '@' && Pos.Par < D.ParCount()) {
         // The word (as corrected) that starts at Q.
@@ -1392,14 +1391,11 @@ void AutocorrectAfterTyping(TDoc& D, uint8_t Ch, TDocPos Pos) {
             ++E;
         if (E > WordStart) {
             TDocPos After = PosAt(Pos.Par, std::min(E + 1, V.N));
-            const int32_t Shift = After.Char;
             ApplyAutocorrectRules(D, After, 1u << acrCapitalizeSentence, Lang, acmAfterTyping);
-            (void)Shift;
         }
     }
     if (D.CurrentOperation && !D.CurrentOperation->IsEmpty()) {
         D.TypingFormat = SavedTyping;
-        (void)LenBefore;
         const bool BreakTyped = Ch == 11 || Ch == 12 || Ch == 15;
         if (Pos.Par == CaretBefore.Par)
             SetAfterEditCaret(D, PosAt(Pos.Par, Pos.Char + (BreakTyped ? 1 : 0)));
@@ -1607,7 +1603,6 @@ struct TDocumentRun {
                     Mask = (1u << acrQuotes) | (1u << acrSurplusSpaces) | (1u << acrMissingSpaces) |
                            (1u << acrNonbreakingSpaces) | (1u << acrAutoLists);
                 }
-                bool Moved = false;
                 for (int r = 0; r < AutocorrectRuleCount && !Cancelled; ++r) {
                     if (!(Mask & (1u << r))) continue;
                     TDocPos At = PosAt(ParIndex, P);
@@ -1615,10 +1610,8 @@ struct TDocumentRun {
                     if (Decide(r, Lang, O)) {
                         P = D.Caret.Par == ParIndex ? D.Caret.Char : P;
                         if (r == acrMissingSpaces && Report.SpaceBefore) ++P;
-                        Moved = true;
                     } else if (r == acrSurplusSpaces && Report.RemovedTo > Report.RemovedFrom) {
                         P = Report.RemovedTo;
-                        Moved = true;
                     }
                 }
                 if (Cancelled) break;
@@ -1638,7 +1631,6 @@ struct TDocumentRun {
                     const int32_t End = W.Count > 0 ? W.Pos.Char + W.Count : P + 1;
                     P = End >= Last ? std::max(End, P + 1) : End + 1;
                 }
-                (void)Moved;
             }
         }
         if (!Cancelled && GetAutocorrectManager().NoticeUsed && AutocorrectHooks().Notice) {
