@@ -9,6 +9,7 @@
 #include "foundation/Hooks.h"
 #include "foundation/SystemRoutines.h"
 #include "foundation/ui/Hooks.h"
+#include "panels/AutocorrectForms.h"
 #include "panels/ControlBoardForm.h"
 #include "panels/DictionaryForms.h"
 #include "panels/FormatPalette.h"
@@ -23,6 +24,7 @@
 #include "platform/ui/KeyState.h"
 #include "platform/ui/Keys.h"
 #include "proofing/DocumentSpellcheck.h"
+#include "proofing/AutocorrectEngine.h"
 #include "shell/DocDispatcher.h"
 #include "shell/DocDispatcherHosts.h"
 #include "shell/HotKeys.h"
@@ -239,6 +241,20 @@ void InstallShellHooks(TShellRoot& R) {
     F.RunColorDialog = &PickColor;
     SetFoundationHooks(F);
 
+    // The whole-document AutoCorrect run asks through its notice; automatic lists come from
+    // the list gallery.
+    TAutocorrectHooks Autocorrect = AutocorrectHooks();
+    Autocorrect.Notice = [](TDoc& Doc, const std::string& Text, const std::string& Word,
+                            uint32_t Lang, bool PollOnly) {
+        return AutocorrectNotice().Ask(Doc, Text, Word, Lang, PollOnly);
+    };
+    Autocorrect.HideNotice = [] { AutocorrectNotice().Hide(); };
+    Autocorrect.ListGallery = [](int Kind) { return MainServices().Panels->ListGallery(Kind); };
+    Autocorrect.DefaultGalleryIndex = [](int Kind) {
+        return Kind == 0 ? Options.Internal.DefBulList : Options.Internal.DefNumList;
+    };
+    SetAutocorrectHooks(std::move(Autocorrect));
+
     TFoundationUiHooks Ui = FoundationUiHooks();
     Ui.PlaceFormAtBottom = [](platform::TForm* Form, bool AboveStatusBar) {
         if (!Form) return;
@@ -293,6 +309,7 @@ void FreeShellRoot(TShellRoot* Root) {
     if (!Root) return;
     // The symbol window lives until the program ends (its face and character are kept).
     FreeInsertSymbolWindow();
+    FreeAutocorrectNotice();
     SetControlBoardUpdater({});
     SetBackgroundSpellcheck(nullptr);
     SetSpellcheckDialog(nullptr);

@@ -1,5 +1,6 @@
 #include "panels/PanelCommands.h"
 
+#include "panels/AutocorrectForms.h"
 #include "panels/BookmarkForm.h"
 #include "panels/Columns.h"
 #include "panels/ControlBoardForm.h"
@@ -64,6 +65,7 @@ TPanelCommandWindows::TPanelCommandWindows() {
     AddListManagerCommands(*this);
     AddFormatPalCommands(*this);
     AddStylePanelCommands(*this);
+    AddAutocorrectCommands(*this);
 }
 
 void TPanelCommandWindows::Add(int32_t Command, TPanelCommand Entry) {

@@ -402,6 +402,7 @@ void TAutocorrectLangOptions::SortList(std::vector<std::string>& List, bool Pair
 }
 
 void TAutocorrectLangOptions::RebuildIndex() {
+    ++PairsGeneration;
     FirstIndex.fill(NoIndex);
     LastIndex.fill(NoIndex);
     LongestKey = 0;
@@ -461,8 +462,23 @@ void TAutocorrectLangOptions::GetPair(size_t Index, TReplaceText_Pair& Pair) con
 }
 
 void TAutocorrectLangOptions::SetReplacement(std::string_view Key, std::string_view Value8) {
-    std::string line =
-        std::string(Key) + '\t' + EncodeStoredValue(platform::MultiByteToWide(FCodePage, Value8));
+    SetReplacementW(Key, platform::MultiByteToWide(FCodePage, Value8));
+}
+
+void TAutocorrectLangOptions::DeletePair(size_t Index) {
+    if (Index >= RplcTxt.size()) return;
+    RplcTxt.erase(RplcTxt.begin() + std::ptrdiff_t(Index));
+    RebuildIndex();
+}
+
+void TAutocorrectLangOptions::RestoreDefaultPairs() {
+    RplcTxt = BuiltInList("RplcTxt");
+    SortList(RplcTxt, true);
+    RebuildIndex();
+}
+
+void TAutocorrectLangOptions::SetReplacementW(std::string_view Key, std::u16string_view Value) {
+    std::string line = std::string(Key) + '\t' + EncodeStoredValue(Value);
     const int32_t at = FindReplacement(Key);
     if (at >= 0)
         RplcTxt[size_t(at)] = std::move(line);

@@ -86,6 +86,12 @@ public:
     std::vector<std::string> RplcTxt;   // stored lines "key TAB ^_#U...", sorted by key
     std::array<int32_t, 256> FirstIndex{}, LastIndex{}; // by lower-cased first key byte
     size_t LongestKey = 0;
+    // Counts the rebuilds of the index (every change of the pairs ends with one), so that
+    // what is derived from the pairs knows when to derive it again.
+    uint32_t PairsGeneration = 0;
+    // What the rule engine derives from the pairs (its key index), kept with the language
+    // and made again when the generation changed.
+    mutable std::shared_ptr<void> EngineData;
     // Decisions of a whole-document run: matched text, 1 accept or 2 reject; sorted.
     std::vector<std::pair<std::string, int32_t>> RunDecisions;
     std::vector<std::string> Ordinals;
@@ -106,6 +112,12 @@ public:
     void GetPair(size_t Index, TReplaceText_Pair& Pair) const;
     // Adds the pair of Key or replaces its value; Value8 in the language's code page.
     void SetReplacement(std::string_view Key, std::string_view Value8);
+    // The same with the replacement as UTF-16 text (the options dialog's "With" box).
+    void SetReplacementW(std::string_view Key, std::u16string_view Value);
+    // Removes the pair at Index.
+    void DeletePair(size_t Index);
+    // The replace pairs become the built-in list of the language again.
+    void RestoreDefaultPairs();
     // The span of the ending to superscript (length 0 when Word is no ordinal).
     void FindOrdinalSuffix(std::string_view Word, TTextSpan WordSpan, TTextSpan& SuffixSpan);
 

@@ -40,7 +40,9 @@
 #include "platform/base/Encoding.h"
 #include "platform/base/Folders.h"
 #include "platform/base/Streams.h"
+#include "platform/system/Keyboard.h"
 #include "proofing/Autocorrect.h"
+#include "proofing/AutocorrectEngine.h"
 #include "proofing/Hyphenation.h"
 #include "proofing/Hyphenator.h"
 #include "proofing/OverusedWords.h"
@@ -202,6 +204,13 @@ void InstallWindowlessHooks(TDocLayoutServices& Layout, TLinkHost& LinkHost,
     files.HtmlWriter = &WriteHtml;
     SetFilesHooks(files);
 
+    // Autocorrect runs as document opcodes 27 and 28; Caps Lock is the desktop's (X11 only).
+    RegisterAutocorrectMethods();
+    TAutocorrectHooks autocorrect;
+    autocorrect.CapsLockOn = [] { return platform::IsCapsLockOn(); };
+    autocorrect.SwitchCapsLockOff = [] { platform::SwitchCapsLockOff(); };
+    SetAutocorrectHooks(std::move(autocorrect));
+
     // Line breaking: hyphenation points from proofing's hyphenation data.
     TLayoutHooks layout;
     layout.Hyphenator = &ProofingHyphenator();
@@ -227,6 +236,8 @@ TWindowlessRoot::~TWindowlessRoot() {
     FreeOverusedWordsData();
     FreeSpellcheckGlobals();
     SetSpellcheckHooks(TSpellcheckHooks{});
+    SetAutocorrectHooks(TAutocorrectHooks{});
+    UnregisterAutocorrectMethods();
     SetLayoutHooks(TLayoutHooks{});
     SetFilesHooks(TFilesHooks{});
     SetFoundationHooks(TFoundationHooks{});

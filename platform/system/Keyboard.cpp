@@ -1,5 +1,6 @@
 #include "platform/system/Keyboard.h"
 
+#include <dlfcn.h>
 #include <unicode/uloc.h>
 #include <unicode/uvernum.h>
 #include <unistd.h>
@@ -488,6 +489,84 @@ bool DecodeLayoutKeyChars(std::string_view data, const std::string& stamp, TLayo
     if (!data.empty()) return false;
     chars = read;
     return true;
+}
+
+// ---- Caps Lock ---------------------------------------------------------------------------------
+
+namespace {
+
+// The few X library entry points the Caps Lock calls need, loaded at run time so that the
+// program neither links nor needs the X library off X11.
+struct TXLib {
+    using Display = void;
+    Display* (*OpenDisplay)(const char*) = nullptr;
+    int (*CloseDisplay)(Display*) = nullptr;
+    unsigned long (*DefaultRootWindow)(Display*) = nullptr;
+    int (*QueryPointer)(Display*, unsigned long, unsigned long*, unsigned long*, int*, int*, int*,
+                        int*, unsigned int*) = nullptr;
+    int (*LockModifiers)(Display*, unsigned int, unsigned int, unsigned int) = nullptr;
+    int (*Flush)(Display*) = nullptr;
+    bool Loaded = false;
+};
+
+constexpr unsigned int kLockMask = 1u << 1;
+constexpr unsigned int kUseCoreKbd = 0x0100;
+
+const TXLib& XLib() {
+    static const TXLib lib = [] {
+        TXLib l;
+        const char* display = std::getenv("DISPLAY");
+        if (!display || !*display) return l;
+        void* h = dlopen("libX11.so.6", RTLD_LAZY | RTLD_LOCAL);
+        if (!h) return l;
+        l.OpenDisplay = reinterpret_cast<decltype(l.OpenDisplay)>(dlsym(h, "XOpenDisplay"));
+        l.CloseDisplay = reinterpret_cast<decltype(l.CloseDisplay)>(dlsym(h, "XCloseDisplay"));
+        l.DefaultRootWindow =
+            reinterpret_cast<decltype(l.DefaultRootWindow)>(dlsym(h, "XDefaultRootWindow"));
+        l.QueryPointer = reinterpret_cast<decltype(l.QueryPointer)>(dlsym(h, "XQueryPointer"));
+        l.LockModifiers = reinterpret_cast<decltype(l.LockModifiers)>(dlsym(h, "XkbLockModifiers"));
+        l.Flush = reinterpret_cast<decltype(l.Flush)>(dlsym(h, "XFlush"));
+        l.Loaded = l.OpenDisplay && l.CloseDisplay && l.DefaultRootWindow && l.QueryPointer &&
+                   l.LockModifiers && l.Flush;
+        return l;
+    }();
+    return lib;
+}
+
+// A connection to the display for one call.
+class TXDisplay {
+public:
+    TXDisplay() : d(XLib().Loaded ? XLib().OpenDisplay(nullptr) : nullptr) {}
+    ~TXDisplay() {
+        if (d) XLib().CloseDisplay(d);
+    }
+    TXDisplay(const TXDisplay&) = delete;
+    TXDisplay& operator=(const TXDisplay&) = delete;
+    void* get() const { return d; }
+
+private:
+    void* d;
+};
+
+} // namespace
+
+bool IsCapsLockOn() {
+    TXDisplay d;
+    if (!d.get()) return false;
+    unsigned long root = 0, child = 0;
+    int rx = 0, ry = 0, wx = 0, wy = 0;
+    unsigned int mask = 0;
+    XLib().QueryPointer(d.get(), XLib().DefaultRootWindow(d.get()), &root, &child, &rx, &ry, &wx,
+                        &wy, &mask);
+    return (mask & kLockMask) != 0;
+}
+
+bool SwitchCapsLockOff() {
+    TXDisplay d;
+    if (!d.get()) return false;
+    const bool ok = XLib().LockModifiers(d.get(), kUseCoreKbd, kLockMask, 0) != 0;
+    XLib().Flush(d.get());
+    return ok;
 }
 
 } // namespace mv::platform

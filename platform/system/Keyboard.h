@@ -59,3 +59,14 @@ bool DecodeLayoutKeyChars(std::string_view data, const std::string& stamp, TLayo
 void ForgetKeyboardLayouts();
 
 } // namespace mv::platform
+
+namespace mv::platform {
+
+// The Caps Lock key of the desktop's keyboard. Only an X11 display lets a program read and
+// change it (through the X library, loaded when first needed); elsewhere Caps Lock reads as
+// off and switching it off does nothing.
+bool IsCapsLockOn();
+// Switches Caps Lock off; false when the desktop does not allow it.
+bool SwitchCapsLockOff();
+
+} // namespace mv::platform

@@ -116,7 +116,7 @@ bool IsUnavailable(int32_t Command) {
     case cmSpellcheckFromWord:            //
     case cmSpellMoreOptions:              //
     case cmShowNextMisspelling:           //
-    case cmAutoCorrect:                   // autocorrect
+    case cmAutoCorrect:                   // autocorrect (the panels' table carries it)
     case cmAutocorrectOptions:            //
     case cmViduzIrir:                     // Viduz Irir word lists
     case cmAddToViduzIrir:                //

@@ -218,8 +218,8 @@ TEST_F(PerformOpTest, RegisteredMethodsRunInsideTheOperation) {
     RegisterOperationMethod(opPasteDididoVori, Own[opPasteDididoVori]);
 }
 
-// Every opcode of the document's own commands has its method; only the opcodes whose work
-// belongs to proofing (27, 28) wait for that subsystem.
+// Every opcode of the document's own commands has its method; the autocorrect opcodes (27, 28)
+// are proofing's, registered by the start-up root (tests/proofing/autocorrect checks them).
 TEST_F(PerformOpTest, EveryDocumentCommandIsAvailable) {
     for (uint8_t Op = 0; Op <= MaxOpcode; ++Op) {
         const bool Later = Op == opAutoCorrectTyping || Op == opApplyAutoCorrectRule;

@@ -137,6 +137,8 @@ void TJourney::SetUp() {
     CloseAllDocuments();
     // Document windows open restored (a journey maximises them itself).
     Options.NewDoc.Maximize = false;
+    // Typed text stays as typed: the autocorrect journeys switch correction on themselves.
+    Options.Autocorrect.AsYouType = false;
     platform::Application->OnModalBegin = [this](platform::TComponent* D) { ModalBegun(D); };
     test::ProcessEvents();
     IdlePass();

@@ -1,0 +1,79 @@
+// Journeys with autocorrect: a typed misspelling is corrected as the word ends, a pair added
+// in the AutoCorrect Options dialog is used at once, and Cancel there changes nothing.
+#include <string>
+
+#include "document/Doc.h"
+#include "foundation/Options.h"
+#include "foundation/ui/DlgButtons.h"
+#include "panels/AutocorrectForms.h"
+#include "platform/ui/StdCtrls.h"
+#include "proofing/Autocorrect.h"
+#include "shell/commands/CommandIds.h"
+#include "tests/e2e/Journey.h"
+#include "tests/e2e/JourneyKeys.h"
+
+namespace mv::journey {
+namespace {
+
+class Autocorrect : public TJourney {
+protected:
+    void SetUp() override {
+        TJourney::SetUp();
+        Options.Autocorrect.AsYouType = true;
+    }
+};
+
+TEST_F(Autocorrect, TypedTehBecomesTheAndOneUndoTakesItBack) {
+    Step("new document from the File menu", [&] { Menu(cmNewDocument); });
+    Step("type a word, a misspelling and a space", [&] { Type("so teh "); });
+    EXPECT_EQ(Text(Doc()), "So the ");
+    Step("undo with Ctrl+Z", [&] { Key('Z', Ctrl); });
+    EXPECT_EQ(Text(Doc()), "So teh ");
+}
+
+TEST_F(Autocorrect, PairAddedInTheOptionsIsUsedAndCancelChangesNothing) {
+    Step("new document from the File menu", [&] { Menu(cmNewDocument); });
+    Step("AutoCorrect Options from the menu, add a pair, OK", [&] {
+        AnswerDialogs({[&](platform::TComponent* Dialog) {
+            auto* Form = dynamic_cast<TAutocorrectOptionsForm*>(Dialog);
+            ASSERT_NE(Form, nullptr);
+            Form->RplcEdt->SetText("mvq");
+            Form->WithEdt->SetText("Mervolin rocks");
+            EXPECT_TRUE(Form->AddBtn->Enabled());
+            ClickOn(Form->AddBtn);
+            EXPECT_FALSE(Form->AddBtn->Enabled());
+            ClickOn(Form->DlgButtons()->ButtonsByKind(dbkOK));
+        }});
+        Menu(cmAutocorrectOptions);
+    });
+    Step("type the new key and a space", [&] { Type("try mvq "); });
+    EXPECT_EQ(Text(Doc()), "Try Mervolin rocks ");
+
+    const std::vector<std::string> Pairs = GetAutocorrectManager().GetLangOptions(9).RplcTxt;
+    const bool CapSent = Options.Autocorrect.CapSent;
+    Step("AutoCorrect Options again: delete the pair, add another, untick a box, Cancel", [&] {
+        AnswerDialogs({[&](platform::TComponent* Dialog) {
+            auto* Form = dynamic_cast<TAutocorrectOptionsForm*>(Dialog);
+            ASSERT_NE(Form, nullptr);
+            Form->RplcEdt->SetText("mvq");
+            const int32_t At = Form->LangOptions().FindReplacement("mvq");
+            ASSERT_GE(At, 0);
+            Form->RplcLstBx->SetItemIndex(At);
+            Form->ListClick();
+            ClickOn(Form->DelBtn);
+            Form->RplcEdt->SetText("zzq");
+            Form->WithEdt->SetText("sleep");
+            ClickOn(Form->AddBtn);
+            ClickOn(Form->CapSentChkBx);
+            ClickOn(Form->DlgButtons()->ButtonsByKind(dbkCancel));
+        }});
+        Menu(cmAutocorrectOptions);
+    });
+    EXPECT_EQ(GetAutocorrectManager().GetLangOptions(9).RplcTxt, Pairs);
+    EXPECT_EQ(Options.Autocorrect.CapSent, CapSent);
+    Step("type both keys", [&] { Type("mvq zzq "); });
+    EXPECT_EQ(Text(Doc()), "Try Mervolin rocks Mervolin rocks zzq ");
+}
+
+} // namespace
+} // namespace mv::journey

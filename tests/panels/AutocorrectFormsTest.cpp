@@ -1,0 +1,155 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/core/WindowlessRoot.h"
+#include "foundation/Hooks.h"
+#include "foundation/Options.h"
+#include "foundation/ui/DlgButtons.h"
+#include "panels/AutocorrectForms.h"
+#include "platform/ui/Forms.h"
+#include "proofing/Autocorrect.h"
+#include "tests/support/Hooks.h"
+#include "tests/support/Messages.h"
+
+namespace mv {
+namespace {
+
+class AutocorrectFormsTest : public ::testing::Test {
+protected:
+    AutocorrectFormsTest() : Saved(Options.Autocorrect) {
+        OldPresenter = MsgDlgPresenter();
+        test::SetFoundationHook(&TFoundationHooks::MsgDlgPresenter, &Messages);
+    }
+    ~AutocorrectFormsTest() override {
+        platform::Application->OnModalBegin = nullptr;
+        Options.Autocorrect = Saved;
+        test::SetFoundationHook(&TFoundationHooks::MsgDlgPresenter, OldPresenter);
+    }
+    // Runs the options dialog for English with Answer driving it.
+    bool Run(std::function<void(TAutocorrectOptionsForm&)> Answer, const std::string& Word = {}) {
+        platform::Application->OnModalBegin = [Answer](platform::TComponent* M) {
+            auto* Form = dynamic_cast<TAutocorrectOptionsForm*>(M);
+            ASSERT_NE(Form, nullptr);
+            Answer(*Form);
+        };
+        return ShowAutocorrectOptionsDialog(9, Word);
+    }
+    static void Press(TStdDlgForm& Form, TDlgButtonKind Kind) {
+        Form.DlgButtons()->ButtonsByKind(Kind)->Click();
+    }
+
+    TWindowlessRoot Root;
+    TAutocorrectOptions Saved;
+    test::TMessageRecorder Messages;
+    TMsgDlgPresenter* OldPresenter = nullptr;
+};
+
+// Cancel after adding, replacing and deleting pairs and changing switches leaves everything
+// exactly as it was; OK keeps the changes.
+TEST_F(AutocorrectFormsTest, CancelRestoresPairsAndSwitches) {
+    TAutocorrectLangOptions& O = GetAutocorrectManager().GetLangOptions(9);
+    const std::vector<std::string> Before = O.RplcTxt;
+    const uint8_t Quotes = O.Quotes;
+    EXPECT_FALSE(Run([](TAutocorrectOptionsForm& F) {
+        F.RplcEdt->SetText("qqx");
+        F.WithEdt->SetText("quick");
+        F.AddClick();
+        F.RplcEdt->SetText("teh");
+        F.WithEdt->SetText("tea");
+        EXPECT_TRUE(F.RplcBtn->Enabled());
+        F.ReplaceClick();
+        F.RplcLstBx->SetItemIndex(0);
+        F.ListClick();
+        F.DeleteClick();
+        F.InitCapsChkBx->SetChecked(false);
+        F.GerQuotesRadBtn->SetChecked(true);
+        Press(F, dbkCancel);
+    }));
+    EXPECT_EQ(O.RplcTxt, Before);
+    EXPECT_EQ(O.Quotes, Quotes);
+    EXPECT_TRUE(Options.Autocorrect.IniCaps);
+    EXPECT_EQ(O.FindReplacement("qqx"), -1);
+
+    EXPECT_TRUE(Run([](TAutocorrectOptionsForm& F) {
+        F.RplcEdt->SetText("qqx");
+        F.WithEdt->SetText("quick");
+        F.AddClick();
+        F.InitCapsChkBx->SetChecked(false);
+        Press(F, dbkOK);
+    }));
+    ASSERT_GE(O.FindReplacement("qqx"), 0);
+    TReplaceText_Pair Pair;
+    O.GetPair(size_t(O.FindReplacement("qqx")), Pair);
+    EXPECT_EQ(Pair.Replacement, u"quick");
+    EXPECT_FALSE(Options.Autocorrect.IniCaps);
+}
+
+// The buttons follow the Replace and With boxes; OK while Add is enabled asks first.
+TEST_F(AutocorrectFormsTest, ButtonsFollowTheBoxesAndOkAsksBeforeDroppingAPair) {
+    Messages.Answer = mbNo;
+    bool Stayed = false;
+    Run(
+        [&](TAutocorrectOptionsForm& F) {
+            EXPECT_EQ(F.RplcEdt->Text(), "newkey");
+            EXPECT_TRUE(F.AddBtn->Enabled());
+            EXPECT_FALSE(F.RplcBtn->Enabled());
+            EXPECT_FALSE(F.DelBtn->Enabled());
+            Press(F, dbkOK); // answered No: the dialog stays
+            Stayed = F.ModalResult() == platform::mrNone;
+            F.RplcEdt->SetText("teh");
+            EXPECT_FALSE(F.AddBtn->Enabled());
+            F.WithEdt->SetText("the");
+            EXPECT_FALSE(F.RplcBtn->Enabled()) << "the stored pair is the same";
+            F.WithEdt->SetText("thee");
+            EXPECT_TRUE(F.RplcBtn->Enabled());
+            Press(F, dbkCancel);
+        },
+        "newkey");
+    EXPECT_TRUE(Stayed);
+    ASSERT_EQ(Messages.Questions.size(), 1u);
+    EXPECT_EQ(Messages.Questions[0], "Are you sure that you want close this dialog without adding "
+                                     "\"newkey\" to the list?");
+}
+
+// A separator taken out of the "space before" list takes no space before it any more.
+TEST_F(AutocorrectFormsTest, RulesDialogWritesTheSpacingTables) {
+    TAutocorrectLangOptions& O = GetAutocorrectManager().GetLangOptions(12);
+    ASSERT_EQ(O.SepR[uint8_t(':')], 0) << "French puts a space before a colon";
+    platform::Application->OnModalBegin = [](platform::TComponent* M) {
+        auto* F = dynamic_cast<TAutocorrectRulesForm*>(M);
+        ASSERT_NE(F, nullptr);
+        std::u16string Before = F->RightAdjEdt->TextW();
+        const size_t At = Before.find(u':');
+        ASSERT_NE(At, std::u16string::npos);
+        Before.erase(At, 1);
+        F->RightAdjEdt->SetTextW(Before);
+        F->NonbrSpcsChkBx->SetChecked(false);
+        F->DlgButtons()->ButtonsByKind(dbkOK)->Click();
+    };
+    EXPECT_TRUE(ShowAutocorrectRulesDialog(O));
+    EXPECT_EQ(O.SepR[uint8_t(':')], 1);
+    EXPECT_FALSE(O.NonbrSpcs);
+    EXPECT_EQ(O.SepR[uint8_t('!')], 0) << "the others stay";
+    EXPECT_EQ(O.SepR[uint8_t(',')], 1);
+}
+
+TEST_F(AutocorrectFormsTest, LanguageFlagsDialogChangesOnlyItsBits) {
+    TAutocorrectLangOptions& O = GetAutocorrectManager().GetLangOptions(12);
+    const uint32_t Before = O.Flags;
+    platform::Application->OnModalBegin = [](platform::TComponent* M) {
+        auto* F = dynamic_cast<TLangSpecificFlagsForm*>(M);
+        ASSERT_NE(F, nullptr);
+        ASSERT_EQ(F->ChkLstBx->Count(), 3);
+        F->ChkLstBx->SetChecked(0, false);
+        F->ChkLstBx->SetChecked(1, true);
+        F->DlgButtons()->ButtonsByKind(dbkOK)->Click();
+    };
+    EXPECT_TRUE(ShowLangSpecificFlagsDialog(O, "AutoCorrect - Additional Options"));
+    EXPECT_EQ(O.Flags & 7u, (Before & 4u) | 2u);
+    EXPECT_EQ(O.Flags & ~7u, Before & ~7u);
+}
+
+} // namespace
+} // namespace mv

@@ -1,0 +1,391 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/core/WindowlessRoot.h"
+#include "document/Doc.h"
+#include "document/Fields.h"
+#include "document/Lists.h"
+#include "document/Operations.h"
+#include "document/Par.h"
+#include "document/PerformOp.h"
+#include "document/ReplaceText.h"
+#include "files/DocFiles.h"
+#include "files/LoadDocument.h"
+#include "foundation/Hooks.h"
+#include "foundation/Options.h"
+#include "platform/base/Encoding.h"
+#include "proofing/Autocorrect.h"
+#include "proofing/AutocorrectEngine.h"
+#include "tests/panels/PanelTestDocs.h"
+#include "tests/support/Hooks.h"
+#include "tests/support/Messages.h"
+#include "tests/support/TestSupport.h"
+
+namespace mv {
+namespace {
+
+std::unique_ptr<TDoc> LoadRtf(const std::string& Rtf) {
+    return test::LoadRtfText(Rtf);
+}
+
+// An empty document whose text is in the language Lcid.
+std::unique_ptr<TDoc> EmptyDoc(int Lcid = 1033) {
+    return LoadRtf("{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0\\lang" + std::to_string(Lcid) +
+                   " \\par}");
+}
+
+std::string ParText(TDoc& D, int32_t Par = 0) {
+    TDocRange R;
+    MakeRange(Par, 0, Par, std::max(0, D.Par(Par).CharCount() - 1), R);
+    WideString W;
+    D.GetRangeTextW(R, false, W);
+    return platform::WideToUtf8(W);
+}
+
+bool IsSeparatorTyped(char32_t C) {
+    return C == ' ' || C == '.' || C == ',' || C == '"' || C == '\'' || C == '-' || C == ')' ||
+           C == '!' || C == '?' || C == ';' || C == ':';
+}
+
+// Types UTF-8 text character by character as the window does: each character one operation,
+// and after a separator the autocorrect operation.
+void Type(TDoc& D, const std::string& Utf8) {
+    const WideString W = platform::Utf8ToWide(Utf8);
+    for (char16_t C : W) {
+        TMemory Text;
+        Text.AppendByte(uint8_t(C & 0xFF));
+        Text.AppendByte(uint8_t(C >> 8));
+        ASSERT_TRUE(
+            D.PerformOperation(opTypeFormattedText, {&Text, uint16_t(efUnicodeText)}).Recorded());
+        if (IsSeparatorTyped(C) && Options.Autocorrect.AsYouType)
+            D.PerformOperation(opAutoCorrectTyping, {uint8_t(C < 256 ? C : ' '), D.Caret});
+    }
+}
+
+class AutocorrectEngineTest : public ::testing::Test {
+protected:
+    AutocorrectEngineTest() : SavedOptions(Options.Autocorrect) {
+        OldPresenter = MsgDlgPresenter();
+        test::SetFoundationHook(&TFoundationHooks::MsgDlgPresenter, &Messages);
+        TAutocorrectHooks H;
+        H.CapsLockOn = [this] { return CapsLock; };
+        H.SwitchCapsLockOff = [this] { CapsLock = false; };
+        H.IsSpelledCorrectly = [](uint32_t, const std::string& W) {
+            return W == "Two" || W == "two";
+        };
+        SetAutocorrectHooks(H);
+    }
+    ~AutocorrectEngineTest() override {
+        Options.Autocorrect = SavedOptions;
+        test::SetFoundationHook(&TFoundationHooks::MsgDlgPresenter, OldPresenter);
+    }
+    TWindowlessRoot Root;
+    TAutocorrectOptions SavedOptions;
+    test::TMessageRecorder Messages;
+    TMsgDlgPresenter* OldPresenter = nullptr;
+    bool CapsLock = false;
+};
+
+TEST_F(AutocorrectEngineTest, EveryOpcodeRunsOnceTheRootIsUp) {
+    for (uint8_t Op = 0; Op <= MaxOpcode; ++Op)
+        EXPECT_TRUE(IsOperationAvailable(Op)) << int(Op);
+}
+
+// The correction is an undo step of its own, after the step that typed the space.
+TEST_F(AutocorrectEngineTest, TehSpaceThenOneUndoGivesTehSpace) {
+    auto D = EmptyDoc();
+    ASSERT_TRUE(D);
+    Options.Autocorrect.CapSent = false;
+    Type(*D, "teh ");
+    EXPECT_EQ(ParText(*D), "the ");
+    EXPECT_EQ(D->Caret.Char, 4);
+    ASSERT_NE(D->LastOperation(), nullptr);
+    EXPECT_EQ(D->LastOperation()->Kind, 43);
+    D->Undo();
+    EXPECT_EQ(ParText(*D), "teh ");
+    EXPECT_EQ(D->Caret.Char, 4);
+}
+
+struct TTypedCase {
+    const char* Typed;
+    const char* Expected;
+    bool CapSent;
+};
+
+TEST_F(AutocorrectEngineTest, RulesAfterTyping) {
+    const TTypedCase Cases[] = {
+        {"teh ", "the ", false},
+        {"Teh ", "The ", false},
+        {"TEH ", "THE ", false},
+        {"i ", "I ", false},
+        {"I ", "I ", false},
+        {"he ", "hey ", false},  // the test's own pair
+        {"the ", "the ", false}, // a key never matches the end of a longer word
+        {"a - b", "a \xE2\x80\x93 b", false},
+        {"(c)", "\xC2\xA9", false},
+        {"TWo ", "Two ", false},
+        {"TWO ", "TWO ", false},
+        {"TWo2 ", "TWo2 ", false},
+        {"say \"hi\" ", "say \xE2\x80\x9Chi\xE2\x80\x9D ", false},
+        {"it's ", "it\xE2\x80\x99s ", false},
+        {"hello. world ", "Hello. World ", true},
+        {"teh cat ", "The cat ", true},
+        {"see www.example.com. next ", "See www.example.com. next ", true},
+    };
+    for (const TTypedCase& C : Cases) {
+        auto D = EmptyDoc();
+        ASSERT_TRUE(D);
+        GetAutocorrectManager().GetLangOptions(9).SetReplacement("he", "hey");
+        GetAutocorrectManager().GetLangOptions(9).SetReplacement("i", "I");
+        Options.Autocorrect.CapSent = C.CapSent;
+        Type(*D, C.Typed);
+        EXPECT_EQ(ParText(*D), C.Expected) << C.Typed;
+    }
+}
+
+TEST_F(AutocorrectEngineTest, CapsLockWordIsInvertedAndTheKeySwitchedOff) {
+    Options.Autocorrect.CapSent = false;
+    {
+        auto D = EmptyDoc();
+        Type(*D, "cAPS ");
+        EXPECT_EQ(ParText(*D), "cAPS ") << "Caps Lock is off: nothing to correct";
+    }
+    CapsLock = true;
+    auto D = EmptyDoc();
+    Type(*D, "cAPS ");
+    EXPECT_EQ(ParText(*D), "Caps ");
+    EXPECT_FALSE(CapsLock);
+}
+
+int32_t ScriptAt(TDoc& D, int32_t Char) {
+    TCharFormat F;
+    TDocRange R;
+    MakeRange(0, Char, 0, Char + 1, R);
+    D.GetRangeCharFormat(R, F, false);
+    return F.Script;
+}
+
+TEST_F(AutocorrectEngineTest, FractionsAndOrdinalsGetScripts) {
+    Options.Autocorrect.CapSent = false;
+    struct TScriptCase {
+        const char* Typed;
+        std::vector<int32_t> Scripts; // of the characters, in order
+    } Cases[] = {
+        {"1/2 ", {1, 0, 2, 0}},     {"0/5 ", {0, 0, 0, 0}},     {"x1/2 ", {0, 0, 0, 0, 0}},
+        {"21st ", {0, 0, 1, 1, 0}}, {"11st ", {0, 0, 0, 0, 0}},
+    };
+    for (const auto& C : Cases) {
+        auto D = EmptyDoc();
+        Type(*D, C.Typed);
+        for (size_t i = 0; i < C.Scripts.size(); ++i)
+            EXPECT_EQ(ScriptAt(*D, int32_t(i)), C.Scripts[i]) << C.Typed << " at " << i;
+        if (std::string(C.Typed) == "1/2 ") {
+            TCharFormat F;
+            TDocRange R;
+            MakeRange(0, 1, 0, 2, R);
+            D->GetRangeCharFormat(R, F, false);
+            EXPECT_EQ(F.Italic, 1);
+        }
+    }
+}
+
+TEST_F(AutocorrectEngineTest, FrenchQuotesAndOrdinals) {
+    Options.Autocorrect.CapSent = false;
+    auto D = EmptyDoc(1036);
+    Type(*D, "dit \"");
+    EXPECT_EQ(ParText(*D), "dit \xC2\xAB ");
+    ASSERT_EQ(D->Par(0).CharCount(), 7);
+    EXPECT_EQ(D->Par(0).Chars.Data[5], scNonBreakingSpace) << "the space is nonbreaking";
+    // XXe is an ordinal, not two initial capitals.
+    auto E = EmptyDoc(1036);
+    Type(*E, "XXe ");
+    EXPECT_EQ(ParText(*E), "XXe ");
+    EXPECT_EQ(ScriptAt(*E, 2), 1);
+    EXPECT_EQ(ScriptAt(*E, 1), 0);
+}
+
+void TypeEnter(TDoc& D) {
+    TMemory Text;
+    Text.AppendByte(13);
+    ASSERT_TRUE(D.PerformOperation(opTypeFormattedText, {&Text, uint16_t(0)}).Recorded());
+    D.PerformOperation(opAutoCorrectTyping, {uint8_t(13), D.Caret});
+}
+
+const TAutoList* ListOf(TDoc& D, int32_t Par) {
+    for (const auto& L : D.Lists)
+        if (int32_t(L->Handle()) == D.Par(Par).ParFormat.List) return L.get();
+    return nullptr;
+}
+
+// Enter at the end of a paragraph with a typed bullet or number makes it a list item, and the
+// new paragraph continues the list; a space does not.
+TEST_F(AutocorrectEngineTest, AutomaticListsStartedByEnter) {
+    Options.Autocorrect.CapSent = false;
+    struct {
+        const char* Typed;
+        const char* Text;
+        int32_t Format;
+    } Cases[] = {{"* item", "item", nfBullet},
+                 {"1. first", "first", nfDecimal},
+                 {"(a) one", "one", nfLowerLetter},
+                 {"i) one", "one", nfLowerRoman}};
+    for (const auto& C : Cases) {
+        auto D = EmptyDoc();
+        Type(*D, C.Typed);
+        EXPECT_FALSE(D->Par(0).ParFormat.HasList()) << C.Typed;
+        TypeEnter(*D);
+        ASSERT_EQ(D->ParCount(), 2) << C.Typed;
+        EXPECT_EQ(ParText(*D, 0), C.Text);
+        const TAutoList* L = ListOf(*D, 0);
+        ASSERT_NE(L, nullptr) << C.Typed;
+        EXPECT_EQ(L->Levels[0].NumberFormat >= nfBullet, C.Format >= nfBullet) << C.Typed;
+        if (C.Format < nfBullet) EXPECT_EQ(L->Levels[0].NumberFormat, C.Format) << C.Typed;
+        EXPECT_EQ(ListOf(*D, 1), L) << "the new paragraph continues the list";
+        EXPECT_EQ(D->Caret.Par, 1);
+        EXPECT_EQ(D->Caret.Char, 0);
+        // One Undo gives the typed label back.
+        D->Undo();
+        EXPECT_EQ(ParText(*D, 0), C.Typed);
+        EXPECT_FALSE(D->Par(0).ParFormat.HasList());
+    }
+    // "x" (Roman ten, letter 24) starts no list: a new list needs the number 1 (or 0).
+    auto D = EmptyDoc();
+    Type(*D, "x. nothing");
+    TypeEnter(*D);
+    EXPECT_FALSE(D->Par(0).ParFormat.HasList());
+}
+
+TEST_F(AutocorrectEngineTest, TypedAddressBecomesAHyperlink) {
+    Options.Autocorrect.CapSent = false;
+    auto D = EmptyDoc();
+    Type(*D, "see www.example.com ");
+    EXPECT_EQ(ParText(*D), "see www.example.com ");
+    ASSERT_EQ(D->Fields.size(), 1u);
+    EXPECT_EQ(D->Fields[0]->FieldType, ftHyperlink);
+    EXPECT_NE(D->Fields[0]->Code.find("http://www.example.com"), std::string::npos)
+        << D->Fields[0]->Code;
+    D->Undo();
+    EXPECT_TRUE(D->Fields.empty());
+    Options.Autocorrect.FmtURL = false;
+    auto E = EmptyDoc();
+    Type(*E, "see www.example.com ");
+    EXPECT_TRUE(E->Fields.empty());
+}
+
+// The spacing rules run in whole-document runs (never after typing).
+TEST_F(AutocorrectEngineTest, SpacingRulesInAWholeDocumentRun) {
+    struct {
+        const char* Body;
+        const char* Expected;
+    } Cases[] = {
+        {"One,two and three.", "One, two and three."},
+        {"A  lot   of spaces.", "A lot of spaces."},
+        {"End.  Next one.", "End.  Next one."},
+        {"Pay 3,50 or 1.5 now.", "Pay 3,50 or 1.5 now."},
+        {"Nothing to change here.", "Nothing to change here."},
+    };
+    for (const auto& C : Cases) {
+        auto D = LoadRtf(std::string("{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0\\lang1033 ") +
+                         C.Body + "\\par}");
+        ASSERT_TRUE(D);
+        AutocorrectDocument(*D);
+        EXPECT_EQ(ParText(*D), C.Expected) << C.Body;
+    }
+}
+
+// The rules of the language flags: French ligatures (not in moelle), French thousands (off
+// unless switched on), Spanish ordinals.
+TEST_F(AutocorrectEngineTest, LanguageFlagRules) {
+    Options.Autocorrect.CapSent = false;
+    struct {
+        int Lcid;
+        const char* Typed;
+        const char* Expected;
+    } Cases[] = {
+        {1036, "oeuvre ", "\xC5\x93uvre "}, {1036, "moelle ", "moelle "},
+        {1036, "1234567 ", "1234567 "},     {3082, "1o ", "1\xC2\xBA "},
+        {3082, "2a ", "2\xC2\xAA "},        {3082, "xo ", "xo "},
+    };
+    for (const auto& C : Cases) {
+        auto D = EmptyDoc(C.Lcid);
+        Type(*D, C.Typed);
+        EXPECT_EQ(ParText(*D), C.Expected) << C.Typed;
+    }
+    GetAutocorrectManager().GetLangOptions(12).Flags |= acfFrenchThousands;
+    auto D = EmptyDoc(1036);
+    Type(*D, "1234567 ");
+    EXPECT_EQ(ParText(*D), "1 234 567 ");
+    EXPECT_EQ(D->Par(0).Chars.Data[1], scNonBreakingSpace);
+}
+
+TEST_F(AutocorrectEngineTest, ExceptionCaseRule) {
+    struct {
+        const char16_t* W;
+        const char16_t* E;
+        bool Match;
+    } Cases[] = {
+        {u"GHz", u"GHz", true},      {u"ghz", u"GHz", false},          {u"GHZ", u"GHz", false},
+        {u"Etc.", u"etc.", true},    {u"ETC.", u"etc.", true},         {u"eBook", u"eBook", true},
+        {u"EBOOK", u"eBook", false}, {u"New-York", u"new-York", true}, {u"ab", u"abc", false},
+    };
+    for (const auto& C : Cases)
+        EXPECT_EQ(AutocorrectExceptionMatch(C.W, C.E), C.Match)
+            << platform::WideToUtf8(C.W) << " ~ " << platform::WideToUtf8(C.E);
+}
+
+// The whole-document run: each change offered through the notice; Cancel undoes the change
+// it shows and ends the run without a summary.
+TEST_F(AutocorrectEngineTest, WholeDocumentRunWithAScriptedNotice) {
+    std::vector<int> Answers;
+    std::vector<std::string> Shown;
+    TAutocorrectHooks H = AutocorrectHooks();
+    H.Notice = [&](TDoc& Doc, const std::string& Text, const std::string&, uint32_t, bool Poll) {
+        if (Poll) return int(anrNone);
+        Shown.push_back(Text + "|" + ParText(Doc));
+        if (Answers.empty()) return int(anrAccept);
+        const int A = Answers.front();
+        Answers.erase(Answers.begin());
+        return A;
+    };
+    SetAutocorrectHooks(H);
+    const std::string Rtf =
+        "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0\\lang1033 Say teh cat and teh dog.\\par}";
+
+    auto D = LoadRtf(Rtf);
+    ASSERT_TRUE(D);
+    Answers = {anrAccept, anrCancel};
+    EXPECT_EQ(AutocorrectDocument(*D), -1);
+    EXPECT_EQ(ParText(*D), "Say the cat and teh dog.");
+    ASSERT_EQ(Shown.size(), 2u);
+    EXPECT_EQ(Shown[0], "Replace\r\"teh\" with\r\"the\"|Say the cat and teh dog.");
+    EXPECT_EQ(Shown[1], "Replace\r\"teh\" with\r\"the\"|Say the cat and the dog.");
+    EXPECT_TRUE(Messages.Infos.empty()) << "Cancel shows no summary";
+    EXPECT_FALSE(D->CanRedo());
+
+    auto E = LoadRtf(Rtf);
+    Shown.clear();
+    Answers = {};
+    EXPECT_EQ(AutocorrectDocument(*E), 2);
+    EXPECT_EQ(ParText(*E), "Say the cat and the dog.");
+    ASSERT_EQ(Messages.Infos.size(), 1u);
+    EXPECT_EQ(Messages.Infos[0], "AutoCorrect complete.\r2 change(s) made.");
+    // One Undo takes back all the run's changes.
+    E->Undo();
+    EXPECT_EQ(ParText(*E), "Say teh cat and teh dog.");
+
+    // Reject All: the pair is not applied again in this run, nor while typing until the
+    // next run.
+    auto F = LoadRtf(Rtf);
+    Messages.Clear();
+    Shown.clear();
+    Answers = {anrRejectAll};
+    EXPECT_EQ(AutocorrectDocument(*F), 0);
+    EXPECT_EQ(ParText(*F), "Say teh cat and teh dog.");
+    EXPECT_EQ(Shown.size(), 1u);
+}
+
+} // namespace
+} // namespace mv
