@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "document/Doc.h"
+#include "document/Operations.h"
 #include "document/PerformOp.h"
 #include "files/DocFiles.h"
 #include "files/LoadDocument.h"

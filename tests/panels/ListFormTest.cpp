@@ -16,6 +16,7 @@
 #include "panels/ListGallery.h"
 #include "panels/ListManager.h"
 #include "platform/ui/ComCtrls.h"
+#include "platform/ui/ExtCtrls.h"
 #include "platform/ui/StdCtrls.h"
 #include "shell/commands/CommandIds.h"
 #include "tests/panels/DialogTestEnv.h"
