@@ -343,6 +343,9 @@ TSectionPanel::TSectionPanel(TComponent* AOwner) : platform::TPanel(AOwner) {
 void TSectionPanel::RowChosen(int Row) {
     if (!FDoc) return;
     if (Row >= 0 && Row < int(FRows.size())) SetSectionPanelItem(*FDoc, FRows[size_t(Row)]);
+    // The description follows the chosen row at once; the interface pass then brings the
+    // section commands up to date.
+    RefreshFrom(*FDoc);
     RequestRefresh();
 }
 

@@ -11,6 +11,7 @@
 #include "files/DocFiles.h"
 #include "files/WriterOutput.h"
 #include "foundation/Memory.h"
+#include "foundation/Options.h"
 #include "foundation/ui/DlgButtons.h"
 #include "foundation/ui/ValidCmp.h"
 #include "panels/ControlBoardForm.h"
@@ -144,7 +145,9 @@ TEST_F(ListDialogs, ListsTabSelectsTheParagraphsOfAList) {
     });
     ASSERT_TRUE(Doc().Par(1).ParFormat.HasList());
     Step("caret into the last paragraph", [&] { Key(platform::VK_END, Ctrl); });
-    Step("control board from the View menu", [&] { Menu(cmControlBoard); });
+    // An earlier journey may have left the board shown (the option is kept).
+    if (!Options.View.ControlBoard)
+        Step("control board from the View menu", [&] { Menu(cmControlBoard); });
     TControlBoardHost* Board = ControlBoardHost();
     ASSERT_NE(Board, nullptr);
     Step("the Lists tab", [&] {

@@ -9,6 +9,7 @@
 #include "files/DocFiles.h"
 #include "files/WriterOutput.h"
 #include "foundation/Memory.h"
+#include "foundation/Options.h"
 #include "foundation/Styles.h"
 #include "foundation/ui/DlgButtons.h"
 #include "foundation/ui/StrEditFrm.h"
@@ -53,7 +54,7 @@ protected:
     TControlBoardHost& ShowTab(int32_t Tab) {
         TControlBoardHost* Board = ControlBoardHost();
         EXPECT_NE(Board, nullptr);
-        if (!Board->Board())
+        if (!Options.View.ControlBoard)
             Step("control board from the View menu", [&] { Menu(cmControlBoard); });
         Step(std::string("the \"") + ControlBoardTabCaptions[size_t(Tab)] + "\" tab", [&] {
             platform::TControl* Button = Board->TabButton(Tab);

@@ -6,6 +6,7 @@
 
 #include "document/Doc.h"
 #include "document/Sections.h"
+#include "foundation/Options.h"
 #include "foundation/ui/DlgButtons.h"
 #include "foundation/ui/ValidCmp.h"
 #include "panels/Columns.h"
@@ -61,7 +62,9 @@ TEST_F(Sections, SectionsTabChangesASectionThroughItsLinks) {
     ASSERT_EQ(Doc().SectionsByStart.size(), 2u);
     const std::string Body = Text(Doc());
 
-    Step("control board from the View menu", [&] { Menu(cmControlBoard); });
+    // An earlier journey may have left the board shown (the option is kept).
+    if (!Options.View.ControlBoard)
+        Step("control board from the View menu", [&] { Menu(cmControlBoard); });
     TControlBoardHost* Board = ControlBoardHost();
     ASSERT_NE(Board, nullptr);
     Step("the Sections tab", [&] { ClickOn(Board->TabButton(cbtSections)); });
@@ -75,7 +78,8 @@ TEST_F(Sections, SectionsTabChangesASectionThroughItsLinks) {
         Click(Panel->SectionsLst, R.Left + 10, (R.Top + R.Bottom) / 2);
     });
     EXPECT_EQ(Panel->SectionsLst->ItemIndex(), 1);
-    EXPECT_NE(Panel->PropBox->Text().find("section break\001 before."), std::string::npos);
+    EXPECT_NE(Panel->PropBox->Text().find("section break\001 before."), std::string::npos)
+        << Panel->PropBox->Text();
 
     Step("two columns with a line between through the columns link", [&] {
         AnswerDialogs({[&](platform::TComponent* D) {
