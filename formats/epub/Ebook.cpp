@@ -403,6 +403,11 @@ private:
     void AddNavPoints(std::string& Out, size_t& Next, int32_t Depth, int32_t& Counter,
                       int32_t& MaxDepth);
     void Raw(std::string_view S) { Pending += RawMark + platform::Utf8ToWide(S) + RawMark; }
+    // Link and anchor tags stand between runs, never inside a run's span.
+    void Tag(std::string_view S) {
+        Flush();
+        if (!Counting) Line += S;
+    }
 };
 
 // ---- Units and their tests -------------------------------------------------------------
@@ -792,7 +797,7 @@ std::string TEpubExport::BookmarkTarget(const std::string& Name) const {
 
 void TEpubExport::Anchor(const std::string& Id) {
     if (Counting || !Ids.insert(Id).second) return;
-    Raw(Link ? "<span id=\"" + Id + "\"></span>" : "<a id=\"" + Id + "\"></a>");
+    Tag(Link ? "<span id=\"" + Id + "\"></span>" : "<a id=\"" + Id + "\"></a>");
 }
 
 std::string TEpubExport::ClassOf(const TCharFormat& F) const {
@@ -1007,14 +1012,14 @@ void TEpubExport::WriteField(TField* Field, bool Start, std::span<const uint8_t>
                 Target = ChapterOfPar(Doc.GetFieldRange(Field->NoteText).From.Par) + "#a" +
                          std::to_string(It == FieldNumbers.end() ? 0 : It->second);
             }
-            if (!Counting) Raw("<a href=\"" + EscapeUtf8Attr(Target) + "\">");
+            if (!Counting) Tag("<a href=\"" + EscapeUtf8Attr(Target) + "\">");
             Link = Field;
             LinkIsNoteRef = true;
             if (Field->AutoNumbered) {
                 TakeFormats();
                 Pending += u"{" + platform::Utf8ToWide(NoteNumberText(Field)) + u"}";
                 Flush();
-                Raw("</a>");
+                Tag("</a>");
                 Flush();
                 Link = nullptr;
                 SuppressText = true;
@@ -1029,7 +1034,7 @@ void TEpubExport::WriteField(TField* Field, bool Start, std::span<const uint8_t>
         } else if (Link == Field) {
             Pending += u"}";
             Flush();
-            Raw("</a>");
+            Tag("</a>");
             Flush();
             Link = nullptr;
         }
@@ -1057,7 +1062,7 @@ void TEpubExport::WriteField(TField* Field, bool Start, std::span<const uint8_t>
             if (Field->FieldType == ftNoteRef) Pending += u"}";
             Flush();
         }
-        Raw("</a>");
+        Tag("</a>");
         Flush();
         Link = nullptr;
         return;
@@ -1087,7 +1092,7 @@ void TEpubExport::WriteField(TField* Field, bool Start, std::span<const uint8_t>
     }
     if (Target.empty()) return;
     Flush();
-    Raw("<a href=\"" + EscapeUtf8Attr(Target) + "\">");
+    Tag("<a href=\"" + EscapeUtf8Attr(Target) + "\">");
     Link = Field;
     LinkIsNoteRef = false;
     if (NoteRefTarget) {
@@ -1111,13 +1116,13 @@ void TEpubExport::WriteNoteMark() {
     const auto NoteIt = NoteNumbers.find(Ref);
     const std::string N = NoteIt == NoteNumbers.end() ? "1" : std::to_string(NoteIt->second);
     Flush();
-    Raw("<a href=\"" +
+    Tag("<a href=\"" +
         EscapeUtf8Attr(ChapterOfPar(Doc.GetFieldRange(Ref).From.Par) + "#a" +
                        std::to_string(NumberIt == FieldNumbers.end() ? 0 : NumberIt->second)) +
         "\">");
     Pending += u"{" + platform::Utf8ToWide(Ref->NumberText.empty() ? N : Ref->NumberText) + u"}";
     Flush();
-    Raw("</a>");
+    Tag("</a>");
     Flush();
 }
 
@@ -1263,7 +1268,7 @@ void TEpubExport::WriteUnit(int32_t UnitIndex) {
         WalkText(Text, U.From, U.To, false);
         Flush();
         if (Link) {
-            Raw("</a>");
+            Tag("</a>");
             Flush();
             Link = nullptr;
         }
