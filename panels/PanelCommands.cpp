@@ -2,6 +2,7 @@
 
 #include "panels/BookmarkForm.h"
 #include "panels/Columns.h"
+#include "panels/EbookForm.h"
 #include "panels/ControlBoardForm.h"
 #include "panels/EditStyleForm.h"
 #include "panels/EditTabsForm.h"
@@ -27,6 +28,7 @@ namespace mv {
 TPanelCommandWindows::TPanelCommandWindows() {
     // Each form's commands (one call per form file).
     AddThesaurusCommands(*this);
+    AddEbookCommands(*this);
     AddTabsCommands(*this);
     AddFontFormatCommands(*this);
     AddParFormatCommands(*this);
