@@ -1,5 +1,6 @@
 #include "panels/PanelCommands.h"
 
+#include "panels/BatConvForm.h"
 #include "panels/BookmarkForm.h"
 #include "panels/Columns.h"
 #include "panels/EbookForm.h"
@@ -29,6 +30,7 @@ TPanelCommandWindows::TPanelCommandWindows() {
     // Each form's commands (one call per form file).
     AddThesaurusCommands(*this);
     AddEbookCommands(*this);
+    AddBatConvCommands(*this);
     AddTabsCommands(*this);
     AddFontFormatCommands(*this);
     AddParFormatCommands(*this);

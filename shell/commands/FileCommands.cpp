@@ -95,7 +95,6 @@ bool IsUnavailable(int32_t Command) {
     case cmSaveDocumentAsZip:             // zip archives of documents
     case cmSaveAllDocumentsAsZip:         //
     case cmSaveAsWebPage:                 // HTML writer
-    case cmBatchConversion:               // batch conversion
     case cmDocumentProperties:            // document properties dialog
     case cmSendDocumentByEmail:           // sending documents by e-mail
     case cmSendDocumentByEmailZipped:     //

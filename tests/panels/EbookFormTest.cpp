@@ -15,6 +15,7 @@
 #include "platform/base/Encoding.h"
 #include "platform/base/Folders.h"
 #include "platform/system/Process.h"
+#include "platform/system/Shell.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/StdCtrls.h"
 #include "shell/commands/CommandIds.h"
@@ -58,7 +59,7 @@ protected:
             Answer(*F);
             if (F->ModalResult() == platform::mrNone) F->SetModalResult(platform::mrCancel);
         };
-        EXPECT_TRUE(Manager.IsEnabled(cmSaveAsEBook));
+        EXPECT_TRUE(Manager.IsCommandEnabled(cmSaveAsEBook));
         Manager.Execute(cmSaveAsEBook);
         platform::Application->OnModalBegin = nullptr;
         EXPECT_EQ(Forms, File.empty() ? 0 : 1);
@@ -108,7 +109,7 @@ TEST_F(EbookFormTest, SaveWithTitleAndAuthorRemembersTheMetadata) {
     EXPECT_EQ(Options.LoadSave.Ebook_LastSavedDoc, Doc->FileName);
 
     // The same document again offers everything it was saved with.
-    SaveAsEbook(Book, [](TEbookForm& F) {
+    SaveAsEbook((Env.Dir / "again.epub").string(), [](TEbookForm& F) {
         EXPECT_EQ(F.Edits[efTitle]->Text(), "The Title");
         EXPECT_EQ(F.Edits[efDate]->Text(), "2009-07");
         test::PressCancel(F);

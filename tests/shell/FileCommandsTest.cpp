@@ -123,7 +123,6 @@ protected:
 const std::set<int32_t> Unavailable{cmSaveDocumentAsZip,
                                     cmSaveAllDocumentsAsZip,
                                     cmSaveAsWebPage,
-                                    cmBatchConversion,
                                     cmDocumentProperties,
                                     cmSendDocumentByEmail,
                                     cmSendDocumentByEmailZipped,
