@@ -18,6 +18,7 @@
 #include "panels/ObjFrmat.h"
 #include "panels/PageFrmt.h"
 #include "panels/PageNumFrm.h"
+#include "panels/SaveAsWebForm.h"
 #include "panels/ParFormatForm.h"
 #include "panels/ScaleFont.h"
 #include "panels/StyleListForm.h"
@@ -31,6 +32,7 @@ TPanelCommandWindows::TPanelCommandWindows() {
     AddThesaurusCommands(*this);
     AddEbookCommands(*this);
     AddBatConvCommands(*this);
+    AddSaveAsWebCommands(*this);
     AddTabsCommands(*this);
     AddFontFormatCommands(*this);
     AddParFormatCommands(*this);
