@@ -47,31 +47,6 @@ constexpr TEbookEditSpec EbookEdits[EbookFieldCount] = {
     {"Publication dat&e:", "YYYY, YYYY-MM or YYYY-MM-DD, for example 1995, 2002-05 or 2009-07-31"},
 };
 
-// The exceptions as stored: one family a line, "||" standing for a line break.
-std::vector<std::string> SplitFamilies(std::string Text) {
-    for (size_t P; (P = Text.find("||")) != std::string::npos;)
-        Text.replace(P, 2, "\n");
-    std::vector<std::string> Out;
-    std::string Word;
-    for (const char C : Text + "\n") {
-        if (C == '\n' || C == '\r') {
-            if (!Word.empty()) Out.push_back(Word);
-            Word.clear();
-        } else {
-            Word += C;
-        }
-    }
-    return Out;
-}
-
-std::string Today() {
-    return FormatISODateTime(NowDateTime()).substr(0, 10);
-}
-
-std::string StemOf(const std::string& File) {
-    return std::filesystem::path(File).stem().string();
-}
-
 } // namespace
 
 TEbookForm::TEbookForm(TComponent* AOwner, TDoc& Doc) : TStdDlgForm(AOwner), FDoc(Doc) {
@@ -200,7 +175,7 @@ void TEbookEmbedForm::Fill(const std::string& Exceptions) {
         for (const TFontNameEntry& E : Entries)
             Names.push_back(E.Name);
     }
-    const std::vector<std::string> Checked = SplitFamilies(Exceptions);
+    const std::vector<std::string> Checked = SplitFontFamilies(Exceptions);
     auto Same = [](const std::string& A, const std::string& B) {
         return strcasecmp(A.c_str(), B.c_str()) == 0;
     };
@@ -236,18 +211,7 @@ TSaveDocAsEbook_Options InitialEbookMeta(TDoc& Doc, const std::string& Key,
                                          const std::string& FileName) {
     TSaveDocAsEbook_Options M;
     if (FindEbookMeta(Key, M)) return M;
-    M = {};
-    M[efTitle] = !Doc.Title.empty() ? Doc.Title : platform::Utf8ToWide(StemOf(FileName));
-    if (!Doc.Author.empty()) {
-        M[efAuthor] = Doc.Author;
-    } else {
-        std::string User;
-        GetCurrentUserName(User);
-        M[efAuthor] = platform::Utf8ToWide(User);
-    }
-    M[efSubject] = Doc.Subject;
-    M[efDescription] = Doc.Comments;
-    M[efDate] = platform::Utf8ToWide(Today());
+    M = EbookMetaOfDocument(Doc, FileName);
     TSaveDocAsEbook_Options Last;
     if (!Options.LoadSave.Ebook_LastSavedDoc.empty() &&
         FindEbookMeta(Options.LoadSave.Ebook_LastSavedDoc, Last)) {

@@ -80,22 +80,6 @@ struct TBatchPassword {
     ~TBatchPassword() { WipeString(Scrambled); }
 };
 
-TSaveDocAsEbook_Options MetaOfDocument(const TDoc& Doc, const std::string& File) {
-    TSaveDocAsEbook_Options M;
-    M[efTitle] = !Doc.Title.empty() ? Doc.Title : platform::Utf8ToWide(fs::path(File).stem().string());
-    if (!Doc.Author.empty()) {
-        M[efAuthor] = Doc.Author;
-    } else {
-        std::string User;
-        GetCurrentUserName(User);
-        M[efAuthor] = platform::Utf8ToWide(User);
-    }
-    M[efSubject] = Doc.Subject;
-    M[efDescription] = Doc.Comments;
-    M[efDate] = platform::Utf8ToWide(FormatISODateTime(NowDateTime()).substr(0, 10));
-    return M;
-}
-
 std::string WithSlash(std::string Folder) {
     if (!Folder.empty() && Folder.back() != '/') Folder += '/';
     return Folder;
@@ -142,7 +126,7 @@ TBatchResult RunBatchConversion(const TBatchJob& Job, TBatchHost& Host) {
 
         if (Target.Format < 0) {
             try {
-                ExportEbook(*Doc, Out.string(), MetaOfDocument(*Doc, File),
+                ExportEbook(*Doc, Out.string(), EbookMetaOfDocument(*Doc, File),
                             EbookSettingsFromOptions());
             } catch (const EEbookError& E) {
                 ShowErrorMsg(E.what());

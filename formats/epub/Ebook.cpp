@@ -731,20 +731,7 @@ void TEpubExport::EmbedFonts() {
         for (auto& F : platform::ListInstalledFontFiles())
             Files.push_back({F.Family, F.Style, F.File});
     }
-    // The exceptions, one family a line ("||" stands for a line break where stored).
-    std::vector<std::string> Except;
-    std::string Ex = Settings.EmbedExceptions;
-    for (size_t P; (P = Ex.find("||")) != std::string::npos;)
-        Ex.replace(P, 2, "\n");
-    std::string Word;
-    for (const char C : Ex + "\n") {
-        if (C == '\n' || C == '\r') {
-            if (!Word.empty()) Except.push_back(Word);
-            Word.clear();
-        } else {
-            Word += C;
-        }
-    }
+    const std::vector<std::string> Except = SplitFontFamilies(Settings.EmbedExceptions);
     auto SameName = [](const std::string& A, const std::string& B) {
         return A.size() == B.size() && strcasecmp(A.c_str(), B.c_str()) == 0;
     };

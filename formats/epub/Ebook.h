@@ -83,6 +83,13 @@ std::string EpubLanguageCode(int32_t Lcid);
 // YYYY, YYYY-MM or YYYY-MM-DD with year 1-9999, month 1-12, day 1-31.
 bool IsValidPublicationDate(const WideString& Date);
 
+// The font families of an exceptions text: one a line, "||" standing for a line break.
+std::vector<std::string> SplitFontFamilies(std::string Text);
+// The metadata of a document's properties: its title, else the name of FileName without folder
+// and extension; its author, else the user's name; its subject; its comments as description;
+// today's date (YYYY-MM-DD); the other fields empty.
+TSaveDocAsEbook_Options EbookMetaOfDocument(const TDoc& Doc, const std::string& FileName);
+
 // ---- Remembered metadata ("EbookMeta") -----------------------------------------------------
 
 // The three-letter tags of the ten fields.

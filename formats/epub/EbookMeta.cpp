@@ -1,10 +1,13 @@
 // The e-book metadata record, its remembered form and the small text rules of the export.
 #include <algorithm>
 #include <cctype>
+#include <filesystem>
 
 #include "document/Doc.h"
 #include "formats/epub/Ebook.h"
+#include "foundation/Files.h"
 #include "foundation/Options.h"
+#include "foundation/SystemRoutines.h"
 #include "platform/base/Encoding.h"
 
 namespace mv {
@@ -170,6 +173,40 @@ bool IsValidPublicationDate(const WideString& Date) {
         return V >= Min && V <= Max;
     };
     return Number(0, 4, 1, 9999) && Number(5, 2, 1, 12) && Number(8, 2, 1, 31);
+}
+
+std::vector<std::string> SplitFontFamilies(std::string Text) {
+    for (size_t P; (P = Text.find("||")) != std::string::npos;)
+        Text.replace(P, 2, "\n");
+    std::vector<std::string> Out;
+    std::string Word;
+    for (const char C : Text + "\n") {
+        if (C == '\n' || C == '\r') {
+            if (!Word.empty()) Out.push_back(Word);
+            Word.clear();
+        } else {
+            Word += C;
+        }
+    }
+    return Out;
+}
+
+TSaveDocAsEbook_Options EbookMetaOfDocument(const TDoc& Doc, const std::string& FileName) {
+    TSaveDocAsEbook_Options M;
+    M[efTitle] = !Doc.Title.empty()
+                     ? Doc.Title
+                     : platform::Utf8ToWide(std::filesystem::path(FileName).stem().string());
+    if (!Doc.Author.empty()) {
+        M[efAuthor] = Doc.Author;
+    } else {
+        std::string User;
+        GetCurrentUserName(User);
+        M[efAuthor] = platform::Utf8ToWide(User);
+    }
+    M[efSubject] = Doc.Subject;
+    M[efDescription] = Doc.Comments;
+    M[efDate] = platform::Utf8ToWide(FormatISODateTime(NowDateTime()).substr(0, 10));
+    return M;
 }
 
 TEbookSettings EbookSettingsFromOptions() {

@@ -24,7 +24,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr const char* PictureRtf =
+constexpr const char* WebPictureRtf =
     "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Times New Roman;}}{\\stylesheet{\\s0\\f0\\fs24 Normal;}}"
     "\\pard\\s0\\f0\\fs24 One {\\pict\\pngblip\\picwgoal2000\\pichgoal1000 89504e470d0a1a0a} two"
     "\\par}";
@@ -110,7 +110,7 @@ TEST_F(SaveAsWebFormTest, CancelAndAMissingBackgroundChangeNothing) {
 }
 
 TEST_F(SaveAsWebFormTest, PictureThatCannotBeWrittenFailsTheSave) {
-    Open(PictureRtf);
+    Open(WebPictureRtf);
     const std::string Page = (Env.Dir / "pic.htm").string();
     // A file stands where the pictures' folder would go.
     std::ofstream(Env.Dir / "pic_files") << "in the way";
