@@ -12,6 +12,7 @@
 #include "files/Hooks.h"
 #include "files/LoadDocument.h"
 #include "files/LoadState.h"
+#include "files/WriterOutput.h"
 #include "formats/epub/Ebook.h"
 #include "foundation/Files.h"
 #include "foundation/MsgBox.h"
@@ -150,14 +151,21 @@ TBatchResult RunBatchConversion(const TBatchJob& Job, TBatchHost& Host) {
             }
             Files.EncPassword = Password.Scrambled;
         }
+        // Written as a save writes (a complete new file replaces an old one), without the
+        // save command's dialogs and lists: the converted files are not the user's documents.
         Doc->FormatCode = Target.Format;
-        const uint8_t Saved = Files.SaveAs(Out.string(), 0);
+        Doc->FileName = Out.string();
+        TDocSavingOptions Save;
+        Save.Format = Target.Format;
+        Doc->GetMainTextRange(Save.Range);
+        const uint8_t Saved = Files.SaveToFile(Save);
         WipeString(Files.EncPassword);
-        if (Saved == 2) {
+        if (Saved != 0) {
+            ShowErrorMsg("Cannot create file \"" + Out.string() + "\"");
             Result.Stopped = true;
             return Result;
         }
-        if (Saved == 0) ++Result.Converted;
+        ++Result.Converted;
     }
     return Result;
 }

@@ -1,6 +1,6 @@
-// Journeys through the e-book and batch commands: a typed document saved as an eBook from the
-// File menu with a title and an author typed into the dialog, and a small folder tree
-// converted through the Batch Conversion dialog.
+// Journeys through the e-book, batch and web-page commands: a typed document saved as an
+// eBook from the File menu with a title and an author typed into the dialog, a small folder
+// tree converted through the Batch Conversion dialog, and a document saved as a web page.
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -9,6 +9,7 @@
 #include "files/UnpackedZip.h"
 #include "panels/BatConvForm.h"
 #include "panels/EbookForm.h"
+#include "panels/SaveAsWebForm.h"
 #include "shell/commands/CommandIds.h"
 #include "tests/e2e/DialogInput.h"
 #include "tests/e2e/Journey.h"
@@ -74,6 +75,7 @@ TEST_F(EbookJourneys, BatchConversionOfASmallTree) {
     fs::create_directories(Dst);
     std::ofstream(Src / "a.rtf") << "{\\rtf1 First document\\par}";
     std::ofstream(Src / "sub" / "b.rtf") << "{\\rtf1 Second document\\par}";
+    Step("new document with Ctrl+N", [&] { Key('N', Ctrl); });
     Step("Batch Conversion from the File menu: RTF with subfolders to DOCX", [&] {
         AnswerDialogs({[&](platform::TComponent* D) {
             auto* F = dynamic_cast<TBatConvForm*>(D);
@@ -89,6 +91,24 @@ TEST_F(EbookJourneys, BatchConversionOfASmallTree) {
     });
     EXPECT_TRUE(fs::exists(Dst / "a.docx"));
     EXPECT_TRUE(fs::exists(Dst / "sub" / "b.docx"));
+}
+
+TEST_F(EbookJourneys, SaveAsWebPageWithATitle) {
+    Step("new document with Ctrl+N", [&] { Key('N', Ctrl); });
+    Step("type a paragraph", [&] { Type("A page for the web."); });
+    const std::string Page = PathOf("journey.htm");
+    Step("Save as Web Page from the File menu: a title, Save", [&] {
+        AnswerDialogs({AnswerFileDialog(Page), [](platform::TComponent* D) {
+                           auto* F = dynamic_cast<TSaveAsWebForm*>(D);
+                           ASSERT_NE(F, nullptr);
+                           RetypeEdit(F->TitleEdt, "Journey Page");
+                           PressDialogButton(D, dbkOK);
+                       }});
+        Menu(cmSaveAsWebPage);
+    });
+    const std::string Html = test::ReadFileBytes(Page);
+    EXPECT_NE(Html.find("<title>Journey Page</title>"), std::string::npos) << Html;
+    EXPECT_NE(Html.find("A page for the web."), std::string::npos) << Html;
 }
 
 } // namespace
