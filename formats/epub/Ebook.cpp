@@ -10,6 +10,7 @@
 #include <climits>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <set>
@@ -49,7 +50,9 @@ constexpr int64_t MaxChapterSize = 300000;
 constexpr int32_t RetryTarget = 299000;
 constexpr char16_t RawMark = 0x0001;
 
-// A temporary folder that is wiped however the run ends.
+// A private temporary folder that goes however the run ends. It holds only what the book
+// itself holds, so it is removed without overwriting (thousands of chapter files would
+// otherwise cost a flush each).
 class TTempFolder {
 public:
     TTempFolder() {
@@ -57,14 +60,22 @@ public:
         if (Path.empty()) throw EEbookError("Cannot create a temporary folder");
         if (Path.back() != '/') Path += '/';
     }
-    ~TTempFolder() { WipeFolder(Path); }
+    ~TTempFolder() {
+        std::error_code Ec;
+        fs::remove_all(Path, Ec);
+    }
     TTempFolder(const TTempFolder&) = delete;
     TTempFolder& operator=(const TTempFolder&) = delete;
     std::string Path;
 };
 
+// A part of the package in the run's private folder (the finished book is the one file
+// that must survive a crash, and the ZIP writer writes it whole).
 void WriteFileOrThrow(const std::string& File, std::string_view Bytes) {
-    if (!SaveStringToFile(File, Bytes)) throw EEbookError("Cannot create file \"" + File + "\"");
+    std::ofstream Out(File, std::ios::binary | std::ios::trunc);
+    Out.write(Bytes.data(), std::streamsize(Bytes.size()));
+    Out.close();
+    if (!Out) throw EEbookError("Cannot create file \"" + File + "\"");
 }
 
 // A run of the body or of the notes that is written as one paragraph: a whole paragraph, or
