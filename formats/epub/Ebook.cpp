@@ -30,7 +30,6 @@
 #include "foundation/CodePages.h"
 #include "foundation/Files.h"
 #include "foundation/Fonts.h"
-#include "foundation/Links.h"
 #include "foundation/ProgramVersion.h"
 #include "foundation/Styles.h"
 #include "foundation/SystemRoutines.h"

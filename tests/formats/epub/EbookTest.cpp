@@ -388,6 +388,9 @@ TEST_F(EpubExportTest, CorpusBooksPassTheChecker) {
     for (const std::string& B : Books)
         Command += " '" + B + "'";
     const std::string Out = test::RunCommand(Command + " 2>&1");
+    if (Out.find("Could not find or load main class") != std::string::npos ||
+        Out.find("source launcher") != std::string::npos)
+        GTEST_SKIP() << "this Java runtime cannot run the checker's launcher: " << Out;
     EXPECT_EQ(Out.find("FAILED"), std::string::npos) << Out;
     EXPECT_EQ(Out.find("ERROR"), std::string::npos) << Out;
 }
