@@ -10,7 +10,7 @@
 #include "panels/BatConvForm.h"
 #include "platform/ui/StdCtrls.h"
 #include "shell/commands/CommandIds.h"
-#include "tests/panels/DialogTestEnv.h"
+#include "tests/panels/FileCommandTestEnv.h"
 #include "tests/support/Hooks.h"
 #include "tests/support/Messages.h"
 
@@ -19,19 +19,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class BatConvFormTest : public test::TDialogTest {
-protected:
-    TOptions Saved = Options;
-    test::TMessageRecorder Messages;
-    void SetUp() override {
-        TDialogTest::SetUp();
-        test::SetFoundationHook(&TFoundationHooks::MsgDlgPresenter, &Messages);
-    }
-    void TearDown() override {
-        Options = Saved;
-        TDialogTest::TearDown();
-    }
-};
+class BatConvFormTest : public test::TFileCommandTest {};
 
 TEST_F(BatConvFormTest, RefusesThenConvertsATree) {
     const fs::path Src = Env.Dir / "batch-src", Dst = Env.Dir / "batch-dst";

@@ -19,7 +19,7 @@
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/StdCtrls.h"
 #include "shell/commands/CommandIds.h"
-#include "tests/panels/DialogTestEnv.h"
+#include "tests/panels/FileCommandTestEnv.h"
 #include "tests/support/Hooks.h"
 #include "tests/support/Messages.h"
 
@@ -28,41 +28,18 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class EbookFormTest : public test::TDialogTest {
+class EbookFormTest : public test::TFileCommandTest {
 protected:
-    TOptions Saved = Options;
-    test::TMessageRecorder Messages;
-
     void SetUp() override {
-        TDialogTest::SetUp();
-        test::SetFoundationHook(&TFoundationHooks::MsgDlgPresenter, &Messages);
+        TFileCommandTest::SetUp();
         Options.EbookMeta.clear();
         Options.LoadSave.Ebook_LastSavedDoc.clear();
     }
-    void TearDown() override {
-        Options = Saved;
-        TDialogTest::TearDown();
-    }
-
     // Runs the command: the file dialog answered with File (empty: cancelled), the e-book
     // dialog with Answer.
     void SaveAsEbook(const std::string& File, const std::function<void(TEbookForm&)>& Answer) {
-        int Forms = 0;
-        platform::Application->OnModalBegin = [&](platform::TComponent* C) {
-            if (auto* D = dynamic_cast<platform::TOpenDialog*>(C)) {
-                D->CloseDialog(!File.empty(), File);
-                return;
-            }
-            auto* F = dynamic_cast<TEbookForm*>(C);
-            if (!F) return;
-            ++Forms;
-            Answer(*F);
-            if (F->ModalResult() == platform::mrNone) F->SetModalResult(platform::mrCancel);
-        };
         EXPECT_TRUE(Manager.IsCommandEnabled(cmSaveAsEBook));
-        Manager.Execute(cmSaveAsEBook);
-        platform::Application->OnModalBegin = nullptr;
-        EXPECT_EQ(Forms, File.empty() ? 0 : 1);
+        EXPECT_EQ(RunWithFile<TEbookForm>(cmSaveAsEBook, File, Answer), File.empty() ? 0 : 1);
     }
 
     static std::string Opf(const std::string& Book) {

@@ -15,7 +15,7 @@
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/StdCtrls.h"
 #include "shell/commands/CommandIds.h"
-#include "tests/panels/DialogTestEnv.h"
+#include "tests/panels/FileCommandTestEnv.h"
 #include "tests/support/Hooks.h"
 #include "tests/support/Messages.h"
 
@@ -29,13 +29,10 @@ constexpr const char* WebPictureRtf =
     "\\pard\\s0\\f0\\fs24 One {\\pict\\pngblip\\picwgoal2000\\pichgoal1000 89504e470d0a1a0a} two"
     "\\par}";
 
-class SaveAsWebFormTest : public test::TDialogTest {
+class SaveAsWebFormTest : public test::TFileCommandTest {
 protected:
-    TOptions Saved = Options;
-    test::TMessageRecorder Messages;
     void SetUp() override {
-        TDialogTest::SetUp();
-        test::SetFoundationHook(&TFoundationHooks::MsgDlgPresenter, &Messages);
+        TFileCommandTest::SetUp();
         test::SetFilesHook(&TFilesHooks::HtmlWriter, &WriteHtml);
         test::SetFilesHook(&TFilesHooks::PictureConverter,
                            [](TDocObject&, int32_t Type, std::vector<uint8_t>& Data) {
@@ -45,27 +42,9 @@ protected:
                            });
         Options.SaveAsWeb = TSaveAsWebOptions{};
     }
-    void TearDown() override {
-        Options = Saved;
-        TDialogTest::TearDown();
-    }
     // The command with the file dialog answered with File and the dialog with Answer.
     void SaveAsWeb(const std::string& File, const std::function<void(TSaveAsWebForm&)>& Answer) {
-        int Forms = 0;
-        platform::Application->OnModalBegin = [&](platform::TComponent* C) {
-            if (auto* D = dynamic_cast<platform::TOpenDialog*>(C)) {
-                D->CloseDialog(true, File);
-                return;
-            }
-            auto* F = dynamic_cast<TSaveAsWebForm*>(C);
-            if (!F) return;
-            ++Forms;
-            Answer(*F);
-            if (F->ModalResult() == platform::mrNone) F->SetModalResult(platform::mrCancel);
-        };
-        Manager.Execute(cmSaveAsWebPage);
-        platform::Application->OnModalBegin = nullptr;
-        EXPECT_EQ(Forms, 1);
+        EXPECT_EQ(RunWithFile<TSaveAsWebForm>(cmSaveAsWebPage, File, Answer), 1);
     }
 };
 
