@@ -1,8 +1,10 @@
 #include "panels/PanelCommands.h"
 
 #include "panels/AutocorrectForms.h"
+#include "panels/BatConvForm.h"
 #include "panels/BookmarkForm.h"
 #include "panels/Columns.h"
+#include "panels/EbookForm.h"
 #include "panels/ControlBoardForm.h"
 #include "panels/EditStyleForm.h"
 #include "panels/EditTabsForm.h"
@@ -22,6 +24,7 @@
 #include "panels/OverusedWordsForm.h"
 #include "panels/PageFrmt.h"
 #include "panels/PageNumFrm.h"
+#include "panels/SaveAsWebForm.h"
 #include "panels/ParFormatForm.h"
 #include "panels/PgnFmtFrm.h"
 #include "panels/ScaleFont.h"
@@ -37,6 +40,9 @@ namespace mv {
 TPanelCommandWindows::TPanelCommandWindows() {
     // Each form's commands (one call per form file).
     AddThesaurusCommands(*this);
+    AddEbookCommands(*this);
+    AddBatConvCommands(*this);
+    AddSaveAsWebCommands(*this);
     AddTabsCommands(*this);
     AddFontFormatCommands(*this);
     AddParFormatCommands(*this);

@@ -21,6 +21,7 @@ PACKAGES=(
   python3-olefile  # an independent reader of the compound files the tests write
   python3-docx     # an independent reader of the DOCX files the tests read and write
   libreoffice-writer-nogui  # converts the DOCX and Word files we write to text, headless
+  epubcheck        # checks the EPUB books we write (pulls a Java runtime)
   xvfb xdotool x11-apps netpbm xclip openbox
   clang clang-14 libclang-rt-14-dev llvm-14 lld-14
 )

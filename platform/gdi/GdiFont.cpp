@@ -835,6 +835,47 @@ std::vector<std::string> EnumFontFiles() {
     return files;
 }
 
+std::vector<TInstalledFontFile> ListInstalledFontFiles() {
+    System();
+    FcPattern* pat = FcPatternCreate();
+    FcObjectSet* os =
+        FcObjectSetBuild(FC_FAMILY, FC_WEIGHT, FC_SLANT, FC_WIDTH, FC_FILE, FC_FONTFORMAT, nullptr);
+    FcFontSet* set = FcFontList(nullptr, pat, os);
+    FcObjectSetDestroy(os);
+    FcPatternDestroy(pat);
+    std::vector<TInstalledFontFile> files;
+    for (int i = 0; set && i < set->nfont; ++i) {
+        FcPattern* f = set->fonts[i];
+        FcChar8* file = nullptr;
+        FcChar8* format = nullptr;
+        FcChar8* family = nullptr;
+        if (FcPatternGetString(f, FC_FILE, 0, &file) != FcResultMatch) continue;
+        if (FcPatternGetString(f, FC_FAMILY, 0, &family) != FcResultMatch) continue;
+        if (FcPatternGetString(f, FC_FONTFORMAT, 0, &format) == FcResultMatch) {
+            std::string_view fmt(reinterpret_cast<const char*>(format));
+            if (fmt != "TrueType" && fmt != "CFF") continue;
+        }
+        int width = FC_WIDTH_NORMAL, weight = FC_WEIGHT_REGULAR, slant = FC_SLANT_ROMAN;
+        FcPatternGetInteger(f, FC_WIDTH, 0, &width);
+        FcPatternGetInteger(f, FC_WEIGHT, 0, &weight);
+        FcPatternGetInteger(f, FC_SLANT, 0, &slant);
+        if (width != FC_WIDTH_NORMAL) continue;
+        TInstalledFontFile e;
+        e.Family = reinterpret_cast<const char*>(family);
+        e.Style = (weight >= FC_WEIGHT_BOLD ? 1 : 0) | (slant != FC_SLANT_ROMAN ? 2 : 0);
+        e.File = reinterpret_cast<const char*>(file);
+        files.push_back(std::move(e));
+    }
+    if (set) FcFontSetDestroy(set);
+    std::sort(files.begin(), files.end(), [](const TInstalledFontFile& a, const TInstalledFontFile& b) {
+        const int c = strcasecmp(a.Family.c_str(), b.Family.c_str());
+        if (c != 0) return c < 0;
+        if (a.Style != b.Style) return a.Style < b.Style;
+        return a.File < b.File;
+    });
+    return files;
+}
+
 bool AddFontResource(const std::string& FileName) {
     TFontSystem& sys = System();
     std::lock_guard<std::mutex> guard(sys.Lock);

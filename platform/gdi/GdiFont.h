@@ -195,6 +195,16 @@ std::vector<std::string> FacesCoveringChar(char32_t Ch);
 // Font files (TrueType and OpenType) the system knows, including private ones.
 std::vector<std::string> EnumFontFiles();
 
+// One installed TrueType or OpenType file of normal width: its family name, its style (1 bold,
+// 2 italic, 3 both) and its path.
+struct TInstalledFontFile {
+    std::string Family;
+    int32_t Style = 0;
+    std::string File;
+};
+// Every such file the system knows, sorted by family (case ignored), style and path.
+std::vector<TInstalledFontFile> ListInstalledFontFiles();
+
 // Private font files, visible to this process only. AddFontResource returns false when the
 // file is not a usable font.
 bool AddFontResource(const std::string& FileName);

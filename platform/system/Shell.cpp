@@ -9,8 +9,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 #include "platform/base/Folders.h"
 #include "platform/system/Process.h"
@@ -167,6 +169,57 @@ TShellOpenResult ShellOpen(const std::string& Target) {
     TProcessResult r = StartProcess(TProcessRequest{{"xdg-open", target}, {}, false});
     if (r.Started()) return TShellOpenResult::Ok;
     return r.Error == ENOENT ? TShellOpenResult::NotFound : TShellOpenResult::Failed;
+}
+
+namespace {
+
+// Whether a line "Key=a;b;c" of an entry or list names the MIME type among its values.
+bool LineListsType(const std::string& Line, const std::string& Key, const std::string& Type) {
+    if (Line.compare(0, Key.size(), Key) != 0) return false;
+    std::stringstream Values(Line.substr(Key.size()));
+    std::string V;
+    while (std::getline(Values, V, ';'))
+        if (V == Type) return true;
+    return false;
+}
+
+bool FolderHasApplicationFor(const std::filesystem::path& Folder, const std::string& Type) {
+    std::error_code Ec;
+    if (!std::filesystem::is_directory(Folder, Ec)) return false;
+    for (std::filesystem::recursive_directory_iterator It(Folder, Ec), End; !Ec && It != End;
+         It.increment(Ec)) {
+        if (It->path().extension() != ".desktop") continue;
+        std::ifstream In(It->path());
+        std::string Line;
+        while (std::getline(In, Line))
+            if (LineListsType(Line, "MimeType=", Type)) return true;
+    }
+    return false;
+}
+
+} // namespace
+
+bool HasApplicationForMimeType(const std::string& MimeType) {
+    std::vector<std::filesystem::path> DataDirs{UserDataFolder()};
+    const char* Env = std::getenv("XDG_DATA_DIRS");
+    std::stringstream Dirs(Env && *Env ? Env : "/usr/local/share:/usr/share");
+    for (std::string D; std::getline(Dirs, D, ':');)
+        if (!D.empty()) DataDirs.emplace_back(D);
+    // A default or an added association in a mimeapps.list.
+    std::vector<std::filesystem::path> Lists{UserConfigFolder() / "mimeapps.list"};
+    for (const auto& D : DataDirs)
+        Lists.push_back(D / "applications" / "mimeapps.list");
+    for (const auto& L : Lists) {
+        std::ifstream In(L);
+        std::string Line;
+        while (std::getline(In, Line))
+            if (Line.compare(0, MimeType.size() + 1, MimeType + "=") == 0 &&
+                Line.size() > MimeType.size() + 1)
+                return true;
+    }
+    for (const auto& D : DataDirs)
+        if (FolderHasApplicationFor(D / "applications", MimeType)) return true;
+    return false;
 }
 
 bool MoveToTrash(const std::string& Path) {

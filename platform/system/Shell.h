@@ -20,6 +20,11 @@ enum class TShellOpenResult {
 // (never a shell). Whether the target is safe to open is the caller's decision.
 TShellOpenResult ShellOpen(const std::string& Target);
 
+// Whether a desktop application is registered for the MIME type: a default named in the
+// user's or the system's mimeapps.list, or an application entry (.desktop) of the user's or the
+// system's applications folders that lists the type.
+bool HasApplicationForMimeType(const std::string& MimeType);
+
 // Moves a file or folder to the user's trash ($XDG_DATA_HOME/Trash) with its restore
 // information, so the file manager can put it back. False when it could not be moved
 // (for instance when it lies on another file system than the trash).

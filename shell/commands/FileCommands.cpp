@@ -95,9 +95,6 @@ bool IsUnavailable(int32_t Command) {
     switch (Command) {
     case cmSaveDocumentAsZip:             // zip archives of documents
     case cmSaveAllDocumentsAsZip:         //
-    case cmSaveAsWebPage:                 // HTML writer
-    case cmSaveAsEBook:                   // e-book export
-    case cmBatchConversion:               // batch conversion
     case cmDocumentProperties:            // document properties dialog
     case cmSendDocumentByEmail:           // sending documents by e-mail
     case cmSendDocumentByEmailZipped:     //

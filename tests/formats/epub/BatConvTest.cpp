@@ -1,0 +1,188 @@
+// Batch conversion over a temporary tree of corpus files: subfolders mirrored, every target
+// format written and read back, the password of an encrypted batch asked once, a damaged
+// file ending the batch after the files before it.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "app/core/WindowlessRoot.h"
+#include "document/Doc.h"
+#include "files/DocFiles.h"
+#include "files/LoadDocument.h"
+#include "files/UnpackedZip.h"
+#include "formats/epub/BatConv.h"
+#include "foundation/Hooks.h"
+#include "tests/files/LoadTestSupport.h"
+#include "tests/support/Hooks.h"
+#include "tests/support/Messages.h"
+
+namespace mv {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct TRecordingHost : TBatchHost {
+    std::vector<std::string> Texts;
+    int Asked = 0;
+    bool Give = true;
+    void Status(const std::string& Text) override { Texts.push_back(Text); }
+    bool QueryPassword(std::string& Password) override {
+        ++Asked;
+        Password = "secret";
+        return Give;
+    }
+};
+
+class BatConvTest : public ::testing::Test {
+protected:
+    TWindowlessRoot Root;
+    test::TempDir Dir;
+    test::TMessageRecorder Messages;
+    fs::path Src, Dst;
+
+    void SetUp() override {
+        test::SetFoundationHook(&TFoundationHooks::MsgDlgPresenter, &Messages);
+        Src = Dir / "src";
+        Dst = Dir / "dst";
+        fs::create_directories(Src / "sub" / "deep");
+        fs::create_directories(Dst);
+    }
+    // Copies a corpus file into the tree; false when the corpus is absent.
+    bool Put(const std::string& Corpus, const fs::path& To) {
+        const fs::path From = test::CorpusPath(Corpus);
+        if (From.empty()) return false;
+        fs::copy_file(From, To, fs::copy_options::overwrite_existing);
+        return true;
+    }
+    // The words of a document file as the program reads it.
+    static std::string TextOf(const fs::path& File) {
+        TDoc Doc(true);
+        DocFiles(Doc).NoQuestions = DocFiles(Doc).NoProgress = true;
+        TDocOpeningOptions O;
+        O.FileName = File.string();
+        if (!LoadDocument(Doc, O)) return "(not loaded)";
+        TDocRange R;
+        Doc.GetMainTextRange(R);
+        std::string S;
+        Doc.GetRangeText(R, S);
+        return S;
+    }
+    TBatchJob Job(const std::string& Type, bool Subfolders, int32_t Target) {
+        TBatchJob J;
+        J.SourceFolder = Src.string();
+        J.TargetFolder = Dst.string();
+        J.Target = Target;
+        CollectBatchFiles(Src.string(), Type, Subfolders, J.Files);
+        std::sort(J.Files.begin(), J.Files.end());
+        return J;
+    }
+};
+
+TEST_F(BatConvTest, SubfoldersAreMirroredAndScannedOnce) {
+    std::ofstream(Src / "a.rtf") << "{\\rtf1 Alpha words\\par}";
+    std::ofstream(Src / "sub" / "b.RTF") << "{\\rtf1 Beta words\\par}";
+    std::ofstream(Src / "sub" / "deep" / "c.rtf") << "{\\rtf1 Gamma words\\par}";
+    std::ofstream(Src / "sub" / "note.txt") << "not listed";
+    fs::create_directory_symlink(Src / "sub", Src / "sub" / "deep" / "loop");
+    EXPECT_EQ(Job(".rtf", false, 0).Files.size(), 1u);
+    TBatchJob J = Job(".rtf", true, BatchTargetIndex("DOCX"));
+    ASSERT_EQ(J.Files.size(), 3u) << "each document once, however deep";
+    TRecordingHost Host;
+    const TBatchResult R = RunBatchConversion(J, Host);
+    EXPECT_EQ(R.Converted, 3);
+    EXPECT_FALSE(R.Stopped);
+    EXPECT_TRUE(fs::exists(Dst / "a.docx"));
+    EXPECT_TRUE(fs::exists(Dst / "sub" / "b.docx"));
+    EXPECT_TRUE(fs::exists(Dst / "sub" / "deep" / "c.docx"));
+    EXPECT_NE(TextOf(Dst / "sub" / "deep" / "c.docx").find("Gamma words"), std::string::npos);
+    ASSERT_EQ(Host.Texts.size(), 4u);
+    EXPECT_EQ(Host.Texts[0], "Converting document 1 of 3 (a.rtf) ...");
+    EXPECT_EQ(Host.Texts.back(), "");
+}
+
+// Every reader in, every writer out: the text comes back from each converted file.
+TEST_F(BatConvTest, EveryTargetFormatFromCorpusFiles) {
+    if (!Put("word/test01.docx", Src / "w.docx") || !Put("word/test02.doc", Src / "sub" / "d.doc"))
+        GTEST_SKIP() << "../shared/corpus is absent";
+    std::ofstream(Src / "sub" / "r.rtf") << "{\\rtf1 Rich text words\\par}";
+    std::ofstream(Src / "t.txt") << "Plain text words\n";
+    for (const TBatchTarget& T : BatchTargets) {
+        fs::remove_all(Dst);
+        TBatchJob J;
+        J.SourceFolder = Src.string();
+        J.TargetFolder = Dst.string();
+        J.Target = BatchTargetIndex(std::string(T.Name));
+        for (const std::string_view Type : BatchSourceTypes)
+            CollectBatchFiles(Src.string(), Type, true, J.Files);
+        ASSERT_EQ(J.Files.size(), 4u);
+        TRecordingHost Host;
+        const TBatchResult R = RunBatchConversion(J, Host);
+        EXPECT_EQ(R.Converted, 4) << T.Name;
+        EXPECT_EQ(Host.Asked, T.Format == 4 ? 1 : 0) << "the password is asked once";
+        const fs::path Rich = Dst / "sub" / ("r" + std::string(T.Extension));
+        ASSERT_TRUE(fs::exists(Rich)) << T.Name;
+        if (T.Format >= 0 && T.Format != 4)
+            EXPECT_NE(TextOf(Rich).find("Rich text words"), std::string::npos) << T.Name;
+        EXPECT_TRUE(fs::exists(Dst / ("t" + std::string(T.Extension)))) << T.Name;
+    }
+}
+
+TEST_F(BatConvTest, CancelledPasswordConvertsNothing) {
+    for (const char* N : {"a.rtf", "b.rtf", "c.rtf"})
+        std::ofstream(Src / N) << "{\\rtf1 Words\\par}";
+    TRecordingHost Host;
+    Host.Give = false;
+    const TBatchResult R = RunBatchConversion(Job(".rtf", false, BatchTargetIndex("COD")), Host);
+    EXPECT_TRUE(R.Stopped);
+    EXPECT_EQ(R.Converted, 0);
+    EXPECT_EQ(Host.Asked, 1);
+    EXPECT_TRUE(fs::is_empty(Dst));
+}
+
+TEST_F(BatConvTest, DamagedFileStopsTheBatchAfterItsMessage) {
+    if (!Put("word/badfile-01-bad-header.doc", Src / "b.docx"))
+        GTEST_SKIP() << "../shared/corpus is absent";
+    std::ofstream(Src / "a.docx.rtf") << "{\\rtf1 Before\\par}";
+    Put("word/test01.docx", Src / "c.docx");
+    TBatchJob J;
+    J.SourceFolder = Src.string();
+    J.TargetFolder = Dst.string();
+    J.Target = BatchTargetIndex("RTF");
+    J.Files = {(Src / "a.docx.rtf").string(), (Src / "b.docx").string(), (Src / "c.docx").string()};
+    TRecordingHost Host;
+    const TBatchResult R = RunBatchConversion(J, Host);
+    EXPECT_TRUE(R.Stopped);
+    EXPECT_EQ(R.Converted, 1);
+    EXPECT_TRUE(fs::exists(Dst / "a.docx.rtf"));
+    EXPECT_FALSE(fs::exists(Dst / "c.rtf")) << "nothing after the damaged file";
+    ASSERT_EQ(Messages.Texts.size(), 1u);
+    EXPECT_NE(Messages.Texts[0].find("is damaged or not of a format"), std::string::npos)
+        << "the load said why";
+}
+
+TEST_F(BatConvTest, SameFolderWritesEachDocumentBackOverItself) {
+    std::ofstream(Src / "a.rtf") << "{\\rtf1 Same place\\par}";
+    TBatchJob J = Job(".rtf", false, 0);
+    J.TargetFolder = J.SourceFolder;
+    TRecordingHost Host;
+    EXPECT_EQ(RunBatchConversion(J, Host).Converted, 1);
+    EXPECT_NE(TextOf(Src / "a.rtf").find("Same place"), std::string::npos);
+}
+
+TEST_F(BatConvTest, EpubTargetTakesTheFileNameAsTitle) {
+    std::ofstream(Src / "my story.rtf") << "{\\rtf1 Once upon a time\\par}";
+    TRecordingHost Host;
+    EXPECT_EQ(RunBatchConversion(Job(".rtf", false, BatchTargetIndex("EPUB")), Host).Converted, 1);
+    const std::string Book = test::ReadFileBytes(Dst / "my story.epub");
+    TUnpackedZip Zip(
+        std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(Book.data()), Book.size()), "/x/");
+    std::vector<uint8_t> Opf;
+    ASSERT_TRUE(Zip.ExtractToMemory("/x/Ops/content.opf", Opf, 1 << 20));
+    EXPECT_NE(std::string(Opf.begin(), Opf.end()).find("<dc:title>my story</dc:title>"),
+              std::string::npos);
+    EXPECT_EQ(BatchTargetIndex("nonsense"), 0);
+}
+
+} // namespace
+} // namespace mv

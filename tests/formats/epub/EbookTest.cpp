@@ -1,0 +1,399 @@
+// The EPUB export: the text rules (sort names, dates, chapter names, the metadata record),
+// books written from small RTF documents and taken apart again (package, table of contents,
+// chapters, style sheet, division into files), and every book of the corpus RTFs checked by
+// an independent EPUB checker.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "app/core/WindowlessRoot.h"
+#include "document/Doc.h"
+#include "files/UnpackedZip.h"
+#include "formats/epub/Ebook.h"
+#include "foundation/Options.h"
+#include "platform/base/Encoding.h"
+#include "tests/files/LoadTestSupport.h"
+
+namespace mv {
+namespace {
+
+namespace fs = std::filesystem;
+
+WideString W(const std::string& S) {
+    return platform::Utf8ToWide(S);
+}
+bool Has(const std::string& S, const std::string& Part) {
+    return S.find(Part) != std::string::npos;
+}
+size_t CountOf(const std::string& S, const std::string& Part) {
+    size_t N = 0;
+    for (size_t P = S.find(Part); P != std::string::npos; P = S.find(Part, P + 1))
+        ++N;
+    return N;
+}
+
+TEST(EpubText, FileAsTable) {
+    const std::pair<const char*, const char*> Cases[] = {
+        {"Jean de la Fontaine", "la Fontaine, Jean de"},
+        {"Martin Luther King Jr", "King, Martin Luther Jr"},
+        {"Plato", "Plato"},
+        {"", ""},
+        {"  ,  ", ""},
+        {"Mary Shelley", "Shelley, Mary"},
+        {"Shelley, Mary", "Mary, Shelley"},
+        {"John Smith III", "Smith, John III"},
+        {"Charles le Brun", "le Brun, Charles"},
+        {"Smith Jr.", "Smith, Jr."},
+    };
+    for (const auto& [Author, Sorted] : Cases)
+        EXPECT_EQ(platform::WideToUtf8(EpubFileAs(W(Author))), Sorted) << Author;
+}
+
+TEST(EpubText, PublicationDates) {
+    for (const char* Good : {"2009", "2009-07", "2009-07-31", "2009-02-31", "0001-01-01"})
+        EXPECT_TRUE(IsValidPublicationDate(W(Good))) << Good;
+    for (const char* Bad :
+         {"2009-13", "09-07-31", "2009-7-31", "0000", "2009-00", "2009-07-32", "20x9", "", "2009/07"})
+        EXPECT_FALSE(IsValidPublicationDate(W(Bad))) << Bad;
+}
+
+TEST(EpubText, ChapterNamesAndLanguages) {
+    EXPECT_EQ(EpubChapterFileName(1), "001.html");
+    EXPECT_EQ(EpubChapterFileName(42), "042.html");
+    EXPECT_EQ(EpubChapterFileName(1234), "1234.html");
+    EXPECT_EQ(EpubLanguageCode(0x0407), "de");
+    EXPECT_EQ(EpubLanguageCode(0x041A), "hr"); // shared with "sh": the first wins
+    EXPECT_EQ(EpubLanguageCode(0x0804), "zh");
+    EXPECT_EQ(EpubLanguageCode(0x0401), "ar");
+    EXPECT_EQ(EpubLanguageCode(0x047E), "en"); // not in the table
+}
+
+TEST(EpubMeta, RoundTripAndDamagedRecords) {
+    TSaveDocAsEbook_Options M;
+    M[efTitle] = u"Le Petit Prince";
+    M[efAuthor] = u"Antoine de Saint-Exup\u00e9ry";
+    M[efPrice] = u"EUR 2.99";
+    const std::vector<uint8_t> Bytes = EncodeEbookMeta(M);
+    // Empty fields have no record: three of 7 bytes plus their texts.
+    EXPECT_EQ(Bytes.size(), 3 * 7 + 2 * (M[efTitle].size() + M[efAuthor].size() +
+                                         M[efPrice].size()));
+    TSaveDocAsEbook_Options Back;
+    EXPECT_TRUE(DecodeEbookMeta(Bytes.data(), Bytes.size(), Back));
+    EXPECT_EQ(Back, M);
+
+    // An unknown tag is skipped by its length.
+    std::vector<uint8_t> Unknown = {'X', 'Y', 'Z', 2, 0, 0, 0, 'a', 0};
+    Unknown.insert(Unknown.end(), Bytes.begin(), Bytes.end());
+    Back = {};
+    EXPECT_TRUE(DecodeEbookMeta(Unknown.data(), Unknown.size(), Back));
+    EXPECT_EQ(Back, M);
+
+    // A length past the end, an odd length, a cut header: refused, nothing read past the end.
+    const std::vector<std::vector<uint8_t>> Bad = {
+        {'T', 'T', 'L', 0xFF, 0xFF, 0xFF, 0xFF, 'a', 0},
+        {'T', 'T', 'L', 3, 0, 0, 0, 'a', 0, 'b'},
+        {'T', 'T', 'L', 2, 0},
+    };
+    for (const auto& B : Bad) {
+        TSaveDocAsEbook_Options X;
+        EXPECT_FALSE(DecodeEbookMeta(B.data(), B.size(), X));
+        EXPECT_TRUE(X[efTitle].empty());
+    }
+}
+
+TEST(EpubMeta, RememberedPerDocument) {
+    const auto Saved = Options.EbookMeta;
+    Options.EbookMeta.clear();
+    TSaveDocAsEbook_Options A, Found;
+    A[efTitle] = u"A";
+    A[efPublisher] = u"P";
+    StoreEbookMeta("/docs/a.rtf", A);
+    A[efRights] = u"R";
+    StoreEbookMeta("/docs/a.rtf", A); // replaces the entry
+    EXPECT_EQ(Options.EbookMeta.size(), 1u);
+    EXPECT_TRUE(FindEbookMeta("/docs/a.rtf", Found));
+    EXPECT_EQ(Found, A);
+    EXPECT_FALSE(FindEbookMeta("/docs/b.rtf", Found));
+    Options.EbookMeta = Saved;
+}
+
+// ---- Books ---------------------------------------------------------------------------------
+
+class EpubExportTest : public ::testing::Test {
+protected:
+    TWindowlessRoot Root;
+    test::TempDir Dir;
+
+    std::unique_ptr<TDoc> Load(const std::string& Body) {
+        auto Doc = std::make_unique<TDoc>(true);
+        const std::string Rtf =
+            "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\froman Times New Roman;}{\\f1\\fcharset2 "
+            "Symbol;}}{\\stylesheet{\\s0 Normal;}{\\s1 heading 1;}{\\s2 heading 2;}}" +
+            Body + "}";
+        EXPECT_TRUE(test::LoadRtfFromMemory(*Doc, Rtf));
+        return Doc;
+    }
+
+    // The book's entries by name.
+    struct TBook {
+        std::vector<std::string> Names;
+        std::map<std::string, std::string> Files;
+        std::string operator[](const std::string& Name) const {
+            const auto It = Files.find(Name);
+            return It == Files.end() ? std::string() : It->second;
+        }
+    };
+    TBook Export(TDoc& Doc, const TSaveDocAsEbook_Options& Meta,
+                 const TEbookSettings& Settings = {}, TEbookExportInfo* Info = nullptr,
+                 const std::string& Name = "book.epub") {
+        const std::string File = (Dir / Name).string();
+        ExportEbook(Doc, File, Meta, Settings, Info);
+        const std::string Bytes = test::ReadFileBytes(File);
+        TUnpackedZip Zip(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(Bytes.data()),
+                                                  Bytes.size()),
+                         "/x/");
+        TBook Book;
+        for (int32_t I = 0; I < Zip.Count(); ++I) {
+            std::vector<uint8_t> Data;
+            EXPECT_TRUE(Zip.ExtractToMemory(Zip.Name(I), Data, 64u << 20));
+            const std::string N = Zip.Name(I).substr(3);
+            Book.Names.push_back(N);
+            Book.Files[N] = std::string(Data.begin(), Data.end());
+        }
+        // The mimetype entry comes first, stored, as readers look for it.
+        EXPECT_EQ(Bytes.substr(30, 8), "mimetype");
+        EXPECT_EQ(Bytes.substr(38, 20), "application/epub+zip");
+        return Book;
+    }
+    static TSaveDocAsEbook_Options Meta(const std::string& Title, const std::string& Author) {
+        TSaveDocAsEbook_Options M;
+        M[efTitle] = W(Title);
+        M[efAuthor] = W(Author);
+        M[efIdentifier] = u"urn:isbn:9780000000000";
+        return M;
+    }
+};
+
+TEST_F(EpubExportTest, SmallBookGolden) {
+    auto Doc = Load("{\\pard\\s1 Chapter & One\\par}"
+                    "{\\pard\\s2 Part A\\par}"
+                    "{\\pard Body text with a link "
+                    "{\\field{\\*\\fldinst HYPERLINK \"www.example.org/<script>\"}{\\fldrslt here}}"
+                    " and a note{\\super\\chftn{\\footnote\\pard{\\super\\chftn} The note.}}.\\par}"
+                    "{\\pard\\s1 Chapter Two\\par}{\\pard {\\b\\i bold italic} end\\par}");
+    TSaveDocAsEbook_Options M = Meta("My <Book>", "Jean de la Fontaine");
+    M[efDate] = u"2009-07";
+    const TBook Book = Export(*Doc, M);
+    ASSERT_FALSE(Book.Names.empty());
+    EXPECT_EQ(Book["META-INF/container.xml"],
+              "<?xml version=\"1.0\"?><container version=\"1.0\" "
+              "xmlns=\"urn:oasis:names:tc:opendocument:xmlns:container\"><rootfiles><rootfile "
+              "full-path=\"Ops/content.opf\" media-type=\"application/oebps-package+xml\"/>"
+              "</rootfiles></container>");
+    const std::string Opf = Book["Ops/content.opf"];
+    EXPECT_TRUE(Has(Opf, "<dc:title>My &lt;Book&gt;</dc:title>\r\n"
+                         "<dc:creator opf:file-as=\"la Fontaine, Jean de\" opf:role=\"aut\">Jean "
+                         "de la Fontaine</dc:creator>\r\n<dc:date>2009-07</dc:date>\r\n"
+                         "<dc:identifier id=\"BookId\">urn:isbn:9780000000000</dc:identifier>\r\n"
+                         "<dc:language>en</dc:language>\r\n"))
+        << Opf;
+    // 40 bytes of text with headings and no page breaks: one chapter file and the notes.
+    EXPECT_TRUE(Has(Opf, "<item id=\"id001\" href=\"001.html\""));
+    EXPECT_FALSE(Has(Opf, "002.html"));
+    EXPECT_TRUE(Has(Opf, "<item id=\"idnotes\" href=\"notes.html\""));
+    EXPECT_TRUE(Has(Opf, "<spine toc=\"ncx\">\r\n<itemref idref=\"id001\"/>\r\n"
+                         "<itemref idref=\"idnotes\"/>\r\n</spine>"));
+
+    // The headings nest in the table of contents and point into the one file.
+    const std::string Ncx = Book["Ops/toc.ncx"];
+    EXPECT_TRUE(Has(Ncx, "<meta name=\"dtb:uid\" content=\"urn:isbn:9780000000000\"/>"));
+    EXPECT_TRUE(Has(Ncx, "<meta name=\"dtb:depth\" content=\"2\"/>"));
+    EXPECT_TRUE(Has(Ncx, "<navPoint id=\"navpoint-1\" playOrder=\"1\">\r\n"
+                         "    <navLabel><text>Chapter &amp; One</text></navLabel>\r\n"
+                         "    <content src=\"001.html\"/>\r\n"
+                         "    <navPoint id=\"navpoint-2\" playOrder=\"2\">\r\n"
+                         "      <navLabel><text>Part A</text></navLabel>\r\n"
+                         "      <content src=\"001.html#ncx1\"/>\r\n"
+                         "    </navPoint>\r\n  </navPoint>\r\n"))
+        << Ncx;
+    EXPECT_TRUE(Has(Ncx, "<text>Chapter Two</text></navLabel>\r\n    <content src=\"001.html#ncx3\"/>"));
+
+    const std::string C = Book["Ops/001.html"];
+    EXPECT_TRUE(Has(C, "<title>Chapter &amp; One</title>"));
+    EXPECT_TRUE(Has(C, "<a id=\"ncx1\"></a>"));
+    EXPECT_TRUE(Has(C, "<a id=\"ncx3\"></a>"));
+    // The link gets "http://" and its markup is escaped; the note reference links to the notes.
+    EXPECT_TRUE(Has(C, "<a href=\"http://www.example.org/&lt;script&gt;\">")) << C;
+    EXPECT_FALSE(Has(C, "<script>"));
+    EXPECT_TRUE(Has(C, "href=\"notes.html#a")) << C;
+    EXPECT_TRUE(Has(C, "{1}</span></a>") || Has(C, "{1}</a>")) << C;
+    EXPECT_TRUE(Has(C, "<b><i>bold italic</i></b>")) << C;
+    const std::string Notes = Book["Ops/notes.html"];
+    EXPECT_TRUE(Has(Notes, "href=\"001.html#a")) << Notes;
+    EXPECT_TRUE(Has(Notes, "The note.")) << Notes;
+    // Most text is 12-point Times New Roman: the p rule says so, most spans need no class.
+    const std::string Css = Book["Ops/style.css"];
+    EXPECT_TRUE(Has(Css, "body{margin-left:2%;margin-right:2%;margin-top:2%;margin-bottom:2%}"));
+    EXPECT_TRUE(Has(Css, "font-family:\"Times New Roman\"")) << Css;
+    EXPECT_TRUE(Has(Css, "font-size:109%")) << Css;
+}
+
+TEST_F(EpubExportTest, CoverPictureIsFullPage) {
+    // A first paragraph holding one portrait picture of 600 x 900 pixels.
+    std::string Pict = "{\\pict\\pngblip\\picw1\\pich1\\picwgoal9000\\pichgoal13500 "
+                       "89504e470d0a1a0a0000000d4948445200000001000000010802000000907753de0000"
+                       "000c4944415408d763f8ffff3f0005fe02fea7d6a1c40000000049454e44ae426082}";
+    auto Doc = Load("{\\pard " + Pict + "\\par}{\\pard\\s1 One\\par}{\\pard text\\par}");
+    const TBook Book = Export(*Doc, Meta("T", "A"));
+    const std::string Opf = Book["Ops/content.opf"];
+    EXPECT_TRUE(Has(Opf, "<meta name=\"cover\" content=\"img1\"/>")) << Opf;
+    EXPECT_TRUE(Has(Opf, "<itemref idref=\"id001\" linear=\"no\"/>")) << Opf;
+    EXPECT_TRUE(Has(Opf, "<reference type=\"cover\" title=\"Cover image\" href=\"001.html\"/>"));
+    EXPECT_TRUE(Has(Opf, "href=\"images/img1.jpg\" media-type=\"image/jpeg\""));
+    EXPECT_TRUE(Has(Book["Ops/001.html"], "<body class=\"nomargin\">"));
+    EXPECT_TRUE(Has(Book["Ops/001.html"], "style=\"height:100%;max-width:100%;\""));
+    EXPECT_TRUE(Has(Book["Ops/style.css"], ".nomargin{margin:0}"));
+    EXPECT_FALSE(Book["Ops/images/img1.jpg"].empty());
+}
+
+// The division into files: how many chapter files a body gives.
+TEST_F(EpubExportTest, ChapterDivisionTable) {
+    struct TCase {
+        const char* What;
+        std::string Body;
+        int Files;
+    };
+    const std::string Para = "{\\pard Some body text.\\par}";
+    const TCase Cases[] = {
+        {"headings without page breaks join", "{\\pard\\s1 A\\par}" + Para + "{\\pard\\s1 B\\par}" + Para, 1},
+        {"a page break before begins a file", "{\\pard\\s1 A\\par}" + Para + "{\\pard\\pagebb\\s1 B\\par}" + Para, 2},
+        {"a page break inside a paragraph begins a file", "{\\pard one\\page two\\par}", 2},
+        {"two page breaks", "{\\pard one\\page two\\par}{\\pard three\\page four\\par}", 3},
+        {"a next-page section break", "{\\pard one\\par}\\sect\\sectd\\sbkpage{\\pard two\\par}", 2},
+        {"a continuous section break", "{\\pard one\\par}\\sect\\sectd\\sbknone{\\pard two\\par}", 1},
+    };
+    for (const TCase& C : Cases) {
+        auto Doc = Load(C.Body);
+        const int32_t Pars = Doc->ParCount();
+        const TBook Book = Export(*Doc, Meta("T", "A"));
+        int Files = 0;
+        for (const std::string& N : Book.Names)
+            if (N.size() == 12 && N.rfind("Ops/", 0) == 0 && N.substr(7) == ".html") ++Files;
+        EXPECT_EQ(Files, C.Files) << C.What;
+        // The document is left as it was.
+        EXPECT_EQ(Doc->ParCount(), Pars) << C.What;
+    }
+}
+
+TEST_F(EpubExportTest, LongBodyIsCutBelowTheLimitAndRunsEnd) {
+    // About 1 MB of body text in paragraphs of 10 KB: files of at most 300000 bytes.
+    std::string Body;
+    const std::string Words(10000, 'x');
+    for (int I = 0; I < 100; ++I)
+        Body += "{\\pard " + Words + "\\par}";
+    auto Doc = Load(Body);
+    TEbookExportInfo Info;
+    const TBook Book = Export(*Doc, Meta("Long", "A"), {}, &Info);
+    EXPECT_GE(Info.Runs, 1);
+    EXPECT_LE(Info.LargestChapter, 300000);
+    int Files = 0;
+    for (const auto& [Name, Data] : Book.Files)
+        if (Name.size() == 12 && Name.substr(7) == ".html") {
+            ++Files;
+            EXPECT_LE(Data.size(), 300000u) << Name;
+        }
+    EXPECT_GE(Files, 4);
+
+    // One paragraph larger than the limit cannot be cut: the export still ends.
+    auto Huge = Load("{\\pard " + std::string(400000, 'y') + "\\par}{\\pard z\\par}");
+    TEbookSettings S;
+    S.MaxRuns = 4;
+    TEbookExportInfo HugeInfo;
+    Export(*Huge, Meta("Huge", "A"), S, &HugeInfo, "huge.epub");
+    EXPECT_LE(HugeInfo.Runs, 4);
+    EXPECT_GT(HugeInfo.LargestChapter, 300000);
+}
+
+TEST_F(EpubExportTest, SpacesSmallCapsAndEmptyParagraphs) {
+    auto Doc = Load("{\\pard   a\\tab\\par}{\\pard\\par}{\\pard {\\scaps Small Caps} x\\par}"
+                    "{\\pard\\qc centred\\par}");
+    const TBook Book = Export(*Doc, Meta("T", "A"));
+    const std::string C = Book["Ops/001.html"];
+    // Leading spaces and the tab's seven spaces: all but the last space are non-breaking.
+    EXPECT_TRUE(Has(C, "<p>&#160;&#160;a&#160;&#160;&#160;&#160;&#160;&#160; </p>")) << C;
+    EXPECT_TRUE(Has(C, "<p>&#160;</p>")) << C;
+    EXPECT_TRUE(Has(C, "<p>S<span class=\"t")) << C; // lower case in a smaller class
+    EXPECT_TRUE(Has(C, "MALL")) << C;
+    EXPECT_TRUE(Has(C, "<p class=\"p")) << C;
+    EXPECT_TRUE(Has(Book["Ops/style.css"], "text-align:center")) << Book["Ops/style.css"];
+}
+
+TEST_F(EpubExportTest, FontsEmbeddedFromTheInstalledFiles) {
+    auto Doc = Load("{\\pard plain {\\b bold}\\par}");
+    // A stand-in font list that names a real file for the regular style only.
+    const std::string FontFile = (Dir / "times.ttf").string();
+    std::ofstream(FontFile) << "font bytes";
+    TEbookSettings S;
+    S.EmbedFonts = true;
+    S.FontFiles = [&] {
+        return std::vector<TEbookSettings::TFontFile>{{"times new roman", 0, FontFile}};
+    };
+    const TBook Book = Export(*Doc, Meta("T", "A"), S);
+    EXPECT_EQ(Book["Ops/fonts/times.ttf"], "font bytes");
+    EXPECT_TRUE(Has(Book["Ops/style.css"],
+                    "@font-face{font-family:\"Times New Roman\";font-style:normal;font-weight:"
+                    "normal;src:url(fonts/times.ttf)}"))
+        << Book["Ops/style.css"];
+    EXPECT_TRUE(Has(Book["Ops/content.opf"], "<item id=\"idfont1\" href=\"fonts/times.ttf\""));
+    // A family among the exceptions is never embedded.
+    S.EmbedExceptions = "Arial||TIMES NEW ROMAN";
+    const TBook Without = Export(*Doc, Meta("T", "A"), S, nullptr, "b2.epub");
+    EXPECT_TRUE(Without["Ops/fonts/times.ttf"].empty());
+}
+
+// Every book written from the corpus RTFs and from a generated document passes the
+// independent checker with no error (one run over all files: its start costs seconds).
+TEST_F(EpubExportTest, CorpusBooksPassTheChecker) {
+    const std::string Jar = "/usr/share/java/epubcheck.jar";
+    if (!fs::exists(Jar) || test::RunCommand("command -v java").empty())
+        GTEST_SKIP() << "epubcheck is absent (scripts/setup.sh installs it)";
+    std::vector<fs::path> Rtfs = test::CorpusRtfFiles({"rtf/rtfpipe"});
+    if (Rtfs.empty()) GTEST_SKIP() << "../shared/corpus is absent";
+    std::vector<std::string> Books;
+    for (const fs::path& P : Rtfs) {
+        TDoc Doc(true);
+        if (!test::LoadRtfFromMemory(Doc, test::ReadFileBytes(P))) continue;
+        const std::string File = (Dir / (P.stem().string() + ".epub")).string();
+        ExportEbook(Doc, File, Meta(P.stem().string(), "Corpus Writer"), {});
+        Books.push_back(File);
+    }
+    // A generated document: headings, notes, links, symbols, page breaks inside paragraphs.
+    std::string Body;
+    for (int I = 0; I < 30; ++I)
+        Body += "{\\pard\\s1 Heading " + std::to_string(I) +
+                "\\par}{\\pard\\s2 Sub\\par}"
+                "{\\pard text{\\super\\chftn{\\footnote\\pard{\\super\\chftn} note}} "
+                "{\\field{\\*\\fldinst HYPERLINK \"http://x.org/?a=1&b=2\"}{\\fldrslt link}} "
+                "{\\f1 \\'b7} more\\page after\\par}";
+    auto Doc = Load(Body);
+    Books.push_back((Dir / "generated.epub").string());
+    ExportEbook(*Doc, Books.back(), Meta("Generated", "A B"), {});
+    ASSERT_GT(Books.size(), 10u);
+    // One virtual machine checks them all; it prints only errors and the failed books.
+    std::string Command = "java -cp " + Jar + " " MV_SOURCE_DIR "/tests/formats/epub/EpubCheckAll.java";
+    for (const std::string& B : Books)
+        Command += " '" + B + "'";
+    const std::string Out = test::RunCommand(Command + " 2>&1");
+    if (Out.find("Could not find or load main class") != std::string::npos ||
+        Out.find("source launcher") != std::string::npos)
+        GTEST_SKIP() << "this Java runtime cannot run the checker's launcher: " << Out;
+    EXPECT_EQ(Out.find("FAILED"), std::string::npos) << Out;
+    EXPECT_EQ(Out.find("ERROR"), std::string::npos) << Out;
+}
+
+} // namespace
+} // namespace mv

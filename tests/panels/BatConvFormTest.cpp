@@ -1,0 +1,61 @@
+// The "Batch Conversion" dialog from its command: OK refused without a type and without
+// matching files, then a folder tree converted; the dialog keeps its state between uses.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "foundation/Hooks.h"
+#include "foundation/Options.h"
+#include "panels/BatConvForm.h"
+#include "platform/ui/StdCtrls.h"
+#include "shell/commands/CommandIds.h"
+#include "tests/panels/FileCommandTestEnv.h"
+#include "tests/support/Hooks.h"
+#include "tests/support/Messages.h"
+
+namespace mv {
+namespace {
+
+namespace fs = std::filesystem;
+
+class BatConvFormTest : public test::TFileCommandTest {};
+
+TEST_F(BatConvFormTest, RefusesThenConvertsATree) {
+    const fs::path Src = Env.Dir / "batch-src", Dst = Env.Dir / "batch-dst";
+    fs::create_directories(Src / "sub");
+    fs::create_directories(Dst);
+    std::ofstream(Src / "sub" / "b.rtf") << "{\\rtf1 Words\\par}";
+    EXPECT_TRUE(Run(cmBatchConversion, [&](platform::TForm& Form) {
+        auto& F = dynamic_cast<TBatConvForm&>(Form);
+        ASSERT_EQ(F.DestFmtCmbBx->Items().Count(), 6);
+        F.SrcPathEdt->SetText(Src.string());
+        F.DestPathEdt->SetText(Dst.string());
+        test::PressOk(F);
+        EXPECT_EQ(F.ModalResult(), platform::mrNone) << "no type checked";
+        F.TypeChkBx[0]->SetChecked(true); // RTF
+        test::PressOk(F);
+        EXPECT_EQ(F.ModalResult(), platform::mrNone) << "no RTF file in the folder itself";
+        F.SubFoldChkBx->SetChecked(true);
+        F.DestFmtCmbBx->SetItemIndex(4); // TXT
+        test::PressOk(F);
+    }));
+    ASSERT_EQ(Messages.Infos.size(), 2u);
+    EXPECT_EQ(Messages.Infos[0], "Please choose at least one document type to convert.");
+    EXPECT_NE(Messages.Infos[1].find("does not contain document files"), std::string::npos);
+    EXPECT_TRUE(fs::exists(Dst / "sub" / "b.txt"));
+    EXPECT_TRUE(Options.LoadSave.BatConv_InclSubFldrs);
+    EXPECT_EQ(Options.LoadSave.BatConv_DestFmt, "TXT");
+    // The next use shows the same choices; a folder that went is the default one again.
+    fs::remove_all(Dst);
+    EXPECT_TRUE(Run(cmBatchConversion, [&](platform::TForm& Form) {
+        auto& F = dynamic_cast<TBatConvForm&>(Form);
+        EXPECT_TRUE(F.TypeChkBx[0]->Checked());
+        EXPECT_EQ(F.SrcPathEdt->Text(), Src.string());
+        EXPECT_NE(F.DestPathEdt->Text(), Dst.string());
+        test::PressCancel(F);
+    }));
+}
+
+} // namespace
+} // namespace mv

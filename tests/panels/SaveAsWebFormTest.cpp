@@ -1,0 +1,114 @@
+// The "Save as Web Page" command from its command: the file dialog, the dialog's title,
+// keywords and author on the page, Cancel leaving the web-page options as they were, a missing
+// background picture refused, and a picture file that cannot be written failing the save with
+// a message instead of a page reported saved.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "files/Hooks.h"
+#include "formats/html/HtmlWriter.h"
+#include "foundation/Hooks.h"
+#include "foundation/Options.h"
+#include "panels/SaveAsWebForm.h"
+#include "platform/ui/Dialogs.h"
+#include "platform/ui/StdCtrls.h"
+#include "shell/commands/CommandIds.h"
+#include "tests/panels/FileCommandTestEnv.h"
+#include "tests/support/Hooks.h"
+#include "tests/support/Messages.h"
+
+namespace mv {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* WebPictureRtf =
+    "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Times New Roman;}}{\\stylesheet{\\s0\\f0\\fs24 Normal;}}"
+    "\\pard\\s0\\f0\\fs24 One {\\pict\\pngblip\\picwgoal2000\\pichgoal1000 89504e470d0a1a0a} two"
+    "\\par}";
+
+class SaveAsWebFormTest : public test::TFileCommandTest {
+protected:
+    void SetUp() override {
+        TFileCommandTest::SetUp();
+        test::SetFilesHook(&TFilesHooks::HtmlWriter, &WriteHtml);
+        test::SetFilesHook(&TFilesHooks::PictureConverter,
+                           [](TDocObject&, int32_t Type, std::vector<uint8_t>& Data) {
+                               if (Type != 5) return false;
+                               Data = {0x89, 'P', 'N', 'G'};
+                               return true;
+                           });
+        Options.SaveAsWeb = TSaveAsWebOptions{};
+    }
+    // The command with the file dialog answered with File and the dialog with Answer.
+    void SaveAsWeb(const std::string& File, const std::function<void(TSaveAsWebForm&)>& Answer) {
+        EXPECT_EQ(RunWithFile<TSaveAsWebForm>(cmSaveAsWebPage, File, Answer), 1);
+    }
+};
+
+TEST_F(SaveAsWebFormTest, TitleKeywordsAndAuthorOnThePage) {
+    Open();
+    const std::string Page = (Env.Dir / "page.htm").string();
+    SaveAsWeb(Page, [](TSaveAsWebForm& F) {
+        EXPECT_EQ(F.TitleEdt->Text(), "First paragraph") << "the suggested title";
+        F.TitleEdt->SetText("A <Page>");
+        F.KeywordsEdt->SetText("one, two");
+        F.AuthorEdt->SetText("Ann");
+        test::PressOk(F);
+    });
+    const std::string Html = test::ReadFileBytes(Page);
+    EXPECT_NE(Html.find("<title>A &lt;Page&gt;</title>"), std::string::npos) << Html;
+    EXPECT_NE(Html.find("content=\"one, two\""), std::string::npos) << Html;
+    EXPECT_NE(Html.find("content=\"Ann\""), std::string::npos) << Html;
+    EXPECT_EQ(Options.SaveAsWeb.KWrds, "one, two");
+}
+
+TEST_F(SaveAsWebFormTest, CancelAndAMissingBackgroundChangeNothing) {
+    Open();
+    const std::string Page = (Env.Dir / "none.htm").string();
+    SaveAsWeb(Page, [](TSaveAsWebForm& F) {
+        F.KeywordsEdt->SetText("changed");
+        F.SepFldrChkBx->SetChecked(false);
+        test::PressCancel(F);
+    });
+    EXPECT_FALSE(fs::exists(Page));
+    EXPECT_EQ(Options.SaveAsWeb.KWrds, "");
+    EXPECT_TRUE(Options.SaveAsWeb.SepFldr);
+    Options.SaveAsWeb.BkImg = (Env.Dir / "gone.png").string();
+    SaveAsWeb(Page, [](TSaveAsWebForm& F) {
+        EXPECT_TRUE(F.ClearPictBtn->Enabled());
+        test::PressOk(F);
+        EXPECT_EQ(F.ModalResult(), platform::mrNone) << "a missing background is refused";
+        test::PressCancel(F);
+    });
+    ASSERT_EQ(Messages.Texts.size(), 1u);
+    EXPECT_NE(Messages.Texts[0].find("Cannot open file"), std::string::npos);
+    EXPECT_FALSE(fs::exists(Page));
+}
+
+TEST_F(SaveAsWebFormTest, PictureThatCannotBeWrittenFailsTheSave) {
+    Open(WebPictureRtf);
+    const std::string Page = (Env.Dir / "pic.htm").string();
+    // A file stands where the pictures' folder would go.
+    std::ofstream(Env.Dir / "pic_files") << "in the way";
+    SaveAsWeb(Page, [](TSaveAsWebForm& F) { test::PressOk(F); });
+    ASSERT_FALSE(Messages.Texts.empty());
+    EXPECT_NE(Messages.Texts.back().find("Cannot create file"), std::string::npos);
+    EXPECT_EQ(test::ReadFileBytes(Env.Dir / "pic_files"), "in the way") << "nothing overwritten";
+    // With the folder free, the picture is written beside the page; a file of its name that
+    // is there already is left alone and the picture takes the next name.
+    fs::create_directories(Env.Dir / "pic2_files");
+    std::ofstream(Env.Dir / "pic2_files" / "Img00001.png") << "keep";
+    Messages.Texts.clear();
+    const std::string Page2 = (Env.Dir / "pic2.htm").string();
+    SaveAsWeb(Page2, [](TSaveAsWebForm& F) { test::PressOk(F); });
+    EXPECT_TRUE(Messages.Texts.empty());
+    EXPECT_EQ(test::ReadFileBytes(Env.Dir / "pic2_files" / "Img00001.png"), "keep");
+    EXPECT_TRUE(fs::exists(Env.Dir / "pic2_files" / "Img00002.png"));
+    EXPECT_NE(test::ReadFileBytes(Page2).find("pic2_files/Img00002.png"), std::string::npos);
+}
+
+} // namespace
+} // namespace mv
