@@ -848,6 +848,11 @@ void TOptionsHolder::WriteOptions(TOptions& O, TSettingsStorage& S) {
             if (k.Special == TOptSpecial::InsSymbol && !O.Internal.InsSymbol.Created && !WritingIni)
                 break;
             if (k.Special == TOptSpecial::DocsToReload && printStart) break;
+            // A run that never registered spellcheckers (the list unknown, nothing stored)
+            // stores no list: the next start is still a first start.
+            if (k.Special == TOptSpecial::SpellcheckSystems && !O.Spellcheck.SystemsStored &&
+                O.Spellcheck.Systems.empty())
+                break;
             cursor.Open(k.SubKey);
             std::string v;
             switch (k.Special) {

@@ -227,8 +227,9 @@ struct TSpellcheckOptions {
     uint16_t Flags2 = 496;
     // The registered spellcheckers' description files, joined with ";".
     std::string Systems;
-    // "Systems" was found in the store (false on a first start, when the installed
-    // spellcheckers are registered without asking).
+    // "Systems" was found in the store, or the spellcheckers were registered in this run
+    // (false on a first start, when the installed spellcheckers are registered without
+    // asking; a run that never registered them stores no list).
     bool SystemsStored = false;
 };
 

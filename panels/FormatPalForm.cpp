@@ -354,9 +354,10 @@ int32_t ChooseItemEdit() {
     const std::pair<int32_t, const char*> Items[] = {{cmPaletteEditFont, "&Font..."},
                                                      {cmPaletteEditParagraph, "&Paragraph..."},
                                                      {cmPaletteEditName, "&Name..."}};
-    for (const auto& [Command, Caption] : Items) {
+    for (const auto& Entry : Items) {
+        const int32_t Command = Entry.first;
         auto* Item = new TMenuItem(&Menu);
-        Item->SetCaption(Caption);
+        Item->SetCaption(Entry.second);
         Item->SetTag(Command);
         Item->OnClick = [&Chosen, Command](TObject*) { Chosen = Command; };
         Menu.Items()->Add(Item);

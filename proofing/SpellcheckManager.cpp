@@ -829,6 +829,8 @@ TSpellcheckManager& GetSpellcheckManager() {
         m->Register(TSpellcheckerFileNames::Initialize(Options.Spellcheck.Systems,
                                                        m->SpellcheckFolder(), firstStart));
         Options.Spellcheck.Systems = TSpellcheckerFileNames::Join(m->RegisteredNames());
+        // The list is known from here on and is stored, also when it is empty.
+        Options.Spellcheck.SystemsStored = true;
     }
     return *m;
 }

@@ -177,8 +177,19 @@ TEST_F(SpellcheckTest, TheRegisteredListIsStoredForLaterStarts) {
         holder.SaveToIniFile(o, ini);
     };
     const std::vector<std::string> Both{"uk.kvq", "us.kvq"};
+    // A run that never needed the spellcheckers stores no list: the next start is still a
+    // first start and asks nothing.
+    {
+        FreeSpellcheckGlobals();
+        TIniFile in(ini, false);
+        in.Path = OptionsRootKey;
+        TOptions o = Options;
+        holder.ReadOptions(o, in);
+        Options.Spellcheck = o.Spellcheck;
+        Stop();
+        EXPECT_EQ(ReadFile(ini).find("Systems="), std::string::npos);
+    }
     EXPECT_EQ(Start(), Both);
-    EXPECT_FALSE(Options.Spellcheck.SystemsStored);
     EXPECT_TRUE(Presenter.Shown.empty());
     Options.Spellcheck.Flags2 = spAsYouType | spUnderline | spIgnoreAllCaps;
     Stop();
