@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 
 #include "files/LoadState.h"
 #include "foundation/Exceptions.h"
@@ -16,6 +18,8 @@
 #include "platform/ui/FileIcons.h"
 
 namespace mv {
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -206,6 +210,87 @@ TClipLibFolder* CurrentClipFolder() {
             if (TClipLibFolder* F = FindClipFolder(Root, Recent.substr(0, Slash + 1))) return F;
     }
     return Root;
+}
+
+// ---- Moving the library ----
+
+TClipFolderCopier ClipFolderCopier = CopyFolder;
+
+namespace {
+
+std::string NormalFolder(const std::string& Path) {
+    std::string P = fs::path(Path).lexically_normal().string();
+    while (P.size() > 1 && P.back() == '/')
+        P.pop_back();
+    return P;
+}
+
+bool InsideOrSame(const std::string& Inner, const std::string& Outer) {
+    return Inner == Outer ||
+           (Inner.size() > Outer.size() && Inner.compare(0, Outer.size(), Outer) == 0 &&
+            (Outer == "/" || Inner[Outer.size()] == '/'));
+}
+
+bool SameBytes(const std::string& A, const std::string& B) {
+    platform::TFileInfo IA, IB;
+    if (!platform::GetFileInfo(A, IA, false) || !platform::GetFileInfo(B, IB, false) ||
+        !IA.IsRegular() || !IB.IsRegular() || IA.Size != IB.Size)
+        return false;
+    std::ifstream FA(A, std::ios::binary), FB(B, std::ios::binary);
+    if (!FA || !FB) return false;
+    char BufA[65536], BufB[65536];
+    while (FA && FB) {
+        FA.read(BufA, sizeof BufA);
+        FB.read(BufB, sizeof BufB);
+        if (FA.gcount() != FB.gcount() || std::memcmp(BufA, BufB, size_t(FA.gcount())) != 0)
+            return false;
+    }
+    return FA.eof() && FB.eof();
+}
+
+// Every regular file below Source has a copy with the same bytes below Dest; links are
+// neither followed nor checked.
+bool ArrivedWhole(const std::string& Source, const std::string& Dest) {
+    platform::TFolderReader Reader;
+    if (Reader.Open(Source) != 0) return false;
+    std::string Entry;
+    while (Reader.Next(Entry)) {
+        platform::TFileInfo Info;
+        if (!platform::GetFileInfo(Source + "/" + Entry, Info, false)) return false;
+        if (Info.IsFolder()) {
+            if (!ArrivedWhole(Source + "/" + Entry, Dest + "/" + Entry)) return false;
+        } else if (Info.IsRegular() && !SameBytes(Source + "/" + Entry, Dest + "/" + Entry)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+std::string ChangeClipLibraryFolder(const std::string& NewFolder, int32_t Action, bool Overwrite) {
+    const std::string Old = NormalFolder(Options.ClipLib.Folder), New = NormalFolder(NewFolder);
+    if (New.empty() || New == Old) return {};
+    if (New == "/") return "Clips cannot be saved to a drive root. Please select another folder.";
+    if (!Old.empty() && (InsideOrSame(New, Old) || InsideOrSame(Old, New)))
+        return "The Clip Library cannot be moved into a folder inside it, nor into a folder "
+               "that holds it. Please select another folder.";
+    platform::TFileInfo OldInfo;
+    const bool OldIsFolder =
+        !Old.empty() && platform::GetFileInfo(Old, OldInfo, false) && OldInfo.IsFolder();
+    if ((Action == cfaCopy || Action == cfaMove) && OldIsFolder && !IsFolderEmpty(Old)) {
+        ForceDirectories(New);
+        ClipFolderCopier(Old, New, Overwrite);
+        if (!ArrivedWhole(Old, New))
+            return "The Clip Library could not be copied to \"" + New +
+                   "\". The Clip Library stays where it was.";
+        if (Action == cfaMove) {
+            WipeFolder(Old);
+            ForceDirectories(Old);
+        }
+    }
+    Options.ClipLib.Folder = New;
+    return {};
 }
 
 bool IsPictureClip(const std::string& Path) {

@@ -6,6 +6,8 @@
 #include <string>
 
 #include "app/core/WindowlessRoot.h"
+#include "foundation/Links.h"
+#include "foundation/Options.h"
 #include "panels/ClipLibrary.h"
 #include "platform/gdi/Bitmap.h"
 #include "platform/gdi/Graphic.h"
@@ -253,6 +255,82 @@ TEST_F(ClipLibraryTest, IconCacheSharesByExtension) {
     const platform::TGdiBitmap* I2 = Icons.GetIcon("/c/two.ico");
     EXPECT_NE(I1, I2);
     EXPECT_EQ(Lookups, 3);
+}
+
+std::string ReadAll(const fs::path& Path) {
+    std::ifstream In(Path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(In), {});
+}
+
+// Puts the folder setting back and the real copier in place after each test.
+class ClipFolderMoveTest : public ClipLibraryTest {
+protected:
+    std::string Saved = Options.ClipLib.Folder;
+    void SetUp() override {
+        ClipLibraryTest::SetUp();
+        Options.ClipLib.Folder = Lib();
+        WriteFile(fs::path(Lib()) / "Images" / "pic.bmp", std::string(70000, 'p'));
+        WriteFile(fs::path(Lib()) / "note.rtf", "{\\rtf1 note}");
+    }
+    void TearDown() override {
+        Options.ClipLib.Folder = Saved;
+        ClipFolderCopier = CopyFolder;
+        ClipLibraryTest::TearDown();
+    }
+};
+
+// A move copies every clip, then leaves an empty folder at the old place; a copy keeps both.
+TEST_F(ClipFolderMoveTest, MoveAndCopy) {
+    const fs::path New = Dir.path() / "Elsewhere" / "Clips";
+    EXPECT_EQ(ChangeClipLibraryFolder(New.string(), cfaMove, false), "");
+    EXPECT_EQ(Options.ClipLib.Folder, New.string());
+    EXPECT_EQ(ReadAll(New / "Images" / "pic.bmp"), std::string(70000, 'p'));
+    EXPECT_EQ(ReadAll(New / "note.rtf"), "{\\rtf1 note}");
+    EXPECT_TRUE(fs::is_directory(Lib()));
+    EXPECT_TRUE(fs::is_empty(Lib()));
+
+    const fs::path Third = Dir.path() / "Third";
+    EXPECT_EQ(ChangeClipLibraryFolder(Third.string() + "/", cfaCopy, false), "");
+    EXPECT_EQ(Options.ClipLib.Folder, Third.string());
+    EXPECT_EQ(ReadAll(New / "note.rtf"), ReadAll(Third / "note.rtf"));
+
+    // The folder already set changes nothing; "ignore" only changes the setting.
+    EXPECT_EQ(ChangeClipLibraryFolder(Third.string(), cfaMove, false), "");
+    EXPECT_TRUE(fs::exists(Third / "note.rtf"));
+    EXPECT_EQ(ChangeClipLibraryFolder(Lib(), cfaIgnore, false), "");
+    EXPECT_EQ(Options.ClipLib.Folder, Lib());
+    EXPECT_TRUE(fs::exists(Third / "note.rtf"));
+}
+
+// A copy that does not arrive whole (here a file cut short) leaves the old tree and the
+// setting as they were.
+TEST_F(ClipFolderMoveTest, FailedCopyKeepsOldTree) {
+    ClipFolderCopier = [](const std::string& Src, const std::string& Dst, bool Overwrite) {
+        CopyFolder(Src, Dst, Overwrite);
+        fs::resize_file(fs::path(Dst) / "Images" / "pic.bmp", 100);
+    };
+    const fs::path New = Dir.path() / "New";
+    EXPECT_NE(ChangeClipLibraryFolder(New.string(), cfaMove, false), "");
+    EXPECT_EQ(Options.ClipLib.Folder, Lib());
+    EXPECT_EQ(ReadAll(fs::path(Lib()) / "Images" / "pic.bmp"), std::string(70000, 'p'));
+    EXPECT_EQ(ReadAll(fs::path(Lib()) / "note.rtf"), "{\\rtf1 note}");
+}
+
+// Nested folders, in either direction, and the root are refused before anything is copied.
+TEST_F(ClipFolderMoveTest, NestedTargetsRefused) {
+    int Copies = 0;
+    static int* Counter = nullptr;
+    Counter = &Copies;
+    ClipFolderCopier = [](const std::string&, const std::string&, bool) { ++*Counter; };
+    for (const std::string& Target : {Lib() + "/Images/Inner", Lib() + "/../Clip Library/x",
+                                      Dir.path().string(), std::string("/")}) {
+        EXPECT_NE(ChangeClipLibraryFolder(Target, cfaMove, false), "") << Target;
+        EXPECT_EQ(Options.ClipLib.Folder, Lib());
+    }
+    EXPECT_EQ(Copies, 0);
+    EXPECT_TRUE(fs::exists(fs::path(Lib()) / "note.rtf"));
+    // A sibling whose name starts with the library's is not inside it.
+    EXPECT_EQ(ChangeClipLibraryFolder(Lib() + " 2", cfaIgnore, false), "");
 }
 
 } // namespace
