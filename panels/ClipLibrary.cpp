@@ -2,11 +2,10 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
-#include <fstream>
 
 #include "files/LoadState.h"
+#include "foundation/Backups.h"
 #include "foundation/Exceptions.h"
 #include "foundation/Links.h"
 #include "foundation/Options.h"
@@ -231,23 +230,6 @@ bool InsideOrSame(const std::string& Inner, const std::string& Outer) {
             (Outer == "/" || Inner[Outer.size()] == '/'));
 }
 
-bool SameBytes(const std::string& A, const std::string& B) {
-    platform::TFileInfo IA, IB;
-    if (!platform::GetFileInfo(A, IA, false) || !platform::GetFileInfo(B, IB, false) ||
-        !IA.IsRegular() || !IB.IsRegular() || IA.Size != IB.Size)
-        return false;
-    std::ifstream FA(A, std::ios::binary), FB(B, std::ios::binary);
-    if (!FA || !FB) return false;
-    char BufA[65536], BufB[65536];
-    while (FA && FB) {
-        FA.read(BufA, sizeof BufA);
-        FB.read(BufB, sizeof BufB);
-        if (FA.gcount() != FB.gcount() || std::memcmp(BufA, BufB, size_t(FA.gcount())) != 0)
-            return false;
-    }
-    return FA.eof() && FB.eof();
-}
-
 // Every regular file below Source has a copy with the same bytes below Dest; links are
 // neither followed nor checked.
 bool ArrivedWhole(const std::string& Source, const std::string& Dest) {
@@ -259,8 +241,12 @@ bool ArrivedWhole(const std::string& Source, const std::string& Dest) {
         if (!platform::GetFileInfo(Source + "/" + Entry, Info, false)) return false;
         if (Info.IsFolder()) {
             if (!ArrivedWhole(Source + "/" + Entry, Dest + "/" + Entry)) return false;
-        } else if (Info.IsRegular() && !SameBytes(Source + "/" + Entry, Dest + "/" + Entry)) {
-            return false;
+        } else if (Info.IsRegular()) {
+            platform::TFileInfo Copy;
+            const std::string From = Source + "/" + Entry, To = Dest + "/" + Entry;
+            if (!platform::GetFileInfo(To, Copy, false) || !Copy.IsRegular() ||
+                Copy.Size != Info.Size || !SameFileContents(From, To))
+                return false;
         }
     }
     return true;
@@ -268,23 +254,29 @@ bool ArrivedWhole(const std::string& Source, const std::string& Dest) {
 
 } // namespace
 
+std::string CheckClipLibraryTarget(const std::string& NewFolder) {
+    const std::string Old = NormalFolder(Options.ClipLib.Folder), New = NormalFolder(NewFolder);
+    if (New == "/") return "Clips cannot be saved to a drive root. Please select another folder.";
+    if (!Old.empty() && New != Old && (InsideOrSame(New, Old) || InsideOrSame(Old, New)))
+        return "The Clip Library cannot be moved into a folder inside it, nor into a folder "
+               "that holds it. Please select another folder.";
+    return {};
+}
+
 std::string ChangeClipLibraryFolder(const std::string& NewFolder, int32_t Action, bool Overwrite) {
     const std::string Old = NormalFolder(Options.ClipLib.Folder), New = NormalFolder(NewFolder);
     if (New.empty() || New == Old) return {};
-    if (New == "/") return "Clips cannot be saved to a drive root. Please select another folder.";
-    if (!Old.empty() && (InsideOrSame(New, Old) || InsideOrSame(Old, New)))
-        return "The Clip Library cannot be moved into a folder inside it, nor into a folder "
-               "that holds it. Please select another folder.";
+    if (std::string Refusal = CheckClipLibraryTarget(New); !Refusal.empty()) return Refusal;
     platform::TFileInfo OldInfo;
     const bool OldIsFolder =
         !Old.empty() && platform::GetFileInfo(Old, OldInfo, false) && OldInfo.IsFolder();
-    if ((Action == cfaCopy || Action == cfaMove) && OldIsFolder && !IsFolderEmpty(Old)) {
+    if ((Action == fcaCopy || Action == fcaMove) && OldIsFolder && !IsFolderEmpty(Old)) {
         ForceDirectories(New);
         ClipFolderCopier(Old, New, Overwrite);
         if (!ArrivedWhole(Old, New))
             return "The Clip Library could not be copied to \"" + New +
                    "\". The Clip Library stays where it was.";
-        if (Action == cfaMove) {
+        if (Action == fcaMove) {
             WipeFolder(Old);
             ForceDirectories(Old);
         }

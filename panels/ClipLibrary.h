@@ -101,8 +101,6 @@ TClipLibFolder* CurrentClipFolder();
 // The panel reports its folder here while it exists (null when it closes).
 void SetPanelClipFolder(TClipLibFolder* Folder);
 
-// What becomes of the old library when the folder changes (the system-folder question).
-enum TClipFolderAction : int32_t { cfaIgnore = 0, cfaCopy = 1, cfaMove = 2 };
 // Copies a folder tree (a test seam; CopyFolder by default).
 using TClipFolderCopier = void (*)(const std::string& Source, const std::string& Dest,
                                    bool Overwrite);
@@ -112,6 +110,10 @@ extern TClipFolderCopier ClipFolderCopier;
 // before a move removes the old tree and makes the old folder again, empty. A drive root, a
 // new folder inside the old one or the old inside the new is refused. Empty on success, else
 // the message to show; the setting and the old tree are unchanged then.
+// Action is a TFolderChangeAction (ignore, copy, move).
+// The message refusing NewFolder as the library's folder (a drive root, a folder inside the
+// library or one that holds it); empty when it may be used.
+std::string CheckClipLibraryTarget(const std::string& NewFolder);
 std::string ChangeClipLibraryFolder(const std::string& NewFolder, int32_t Action, bool Overwrite);
 
 // Whether the file is a picture clip (its extension is a registered picture format).

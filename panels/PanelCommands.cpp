@@ -17,6 +17,7 @@
 #include "panels/PageFrmt.h"
 #include "panels/PageNumFrm.h"
 #include "panels/ParFormatForm.h"
+#include "panels/ClipLibOptions.h"
 #include "panels/ScaleFont.h"
 #include "panels/StyleListForm.h"
 #include "panels/ThesaurusForm.h"
@@ -46,6 +47,7 @@ TPanelCommandWindows::TPanelCommandWindows() {
     AddImportStylesCommands(*this);
     AddHyphenationCommands(*this);
     AddKeyLayoutCommands(*this);
+    AddClipLibOptionsCommands(*this);
 }
 
 void TPanelCommandWindows::Add(int32_t Command, TPanelCommand Entry) {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "app/core/WindowlessRoot.h"
+#include "foundation/Backups.h"
 #include "foundation/Links.h"
 #include "foundation/Options.h"
 #include "panels/ClipLibrary.h"
@@ -282,7 +283,7 @@ protected:
 // A move copies every clip, then leaves an empty folder at the old place; a copy keeps both.
 TEST_F(ClipFolderMoveTest, MoveAndCopy) {
     const fs::path New = Dir.path() / "Elsewhere" / "Clips";
-    EXPECT_EQ(ChangeClipLibraryFolder(New.string(), cfaMove, false), "");
+    EXPECT_EQ(ChangeClipLibraryFolder(New.string(), fcaMove, false), "");
     EXPECT_EQ(Options.ClipLib.Folder, New.string());
     EXPECT_EQ(ReadAll(New / "Images" / "pic.bmp"), std::string(70000, 'p'));
     EXPECT_EQ(ReadAll(New / "note.rtf"), "{\\rtf1 note}");
@@ -290,14 +291,14 @@ TEST_F(ClipFolderMoveTest, MoveAndCopy) {
     EXPECT_TRUE(fs::is_empty(Lib()));
 
     const fs::path Third = Dir.path() / "Third";
-    EXPECT_EQ(ChangeClipLibraryFolder(Third.string() + "/", cfaCopy, false), "");
+    EXPECT_EQ(ChangeClipLibraryFolder(Third.string() + "/", fcaCopy, false), "");
     EXPECT_EQ(Options.ClipLib.Folder, Third.string());
     EXPECT_EQ(ReadAll(New / "note.rtf"), ReadAll(Third / "note.rtf"));
 
     // The folder already set changes nothing; "ignore" only changes the setting.
-    EXPECT_EQ(ChangeClipLibraryFolder(Third.string(), cfaMove, false), "");
+    EXPECT_EQ(ChangeClipLibraryFolder(Third.string(), fcaMove, false), "");
     EXPECT_TRUE(fs::exists(Third / "note.rtf"));
-    EXPECT_EQ(ChangeClipLibraryFolder(Lib(), cfaIgnore, false), "");
+    EXPECT_EQ(ChangeClipLibraryFolder(Lib(), fcaIgnore, false), "");
     EXPECT_EQ(Options.ClipLib.Folder, Lib());
     EXPECT_TRUE(fs::exists(Third / "note.rtf"));
 }
@@ -310,7 +311,7 @@ TEST_F(ClipFolderMoveTest, FailedCopyKeepsOldTree) {
         fs::resize_file(fs::path(Dst) / "Images" / "pic.bmp", 100);
     };
     const fs::path New = Dir.path() / "New";
-    EXPECT_NE(ChangeClipLibraryFolder(New.string(), cfaMove, false), "");
+    EXPECT_NE(ChangeClipLibraryFolder(New.string(), fcaMove, false), "");
     EXPECT_EQ(Options.ClipLib.Folder, Lib());
     EXPECT_EQ(ReadAll(fs::path(Lib()) / "Images" / "pic.bmp"), std::string(70000, 'p'));
     EXPECT_EQ(ReadAll(fs::path(Lib()) / "note.rtf"), "{\\rtf1 note}");
@@ -324,13 +325,13 @@ TEST_F(ClipFolderMoveTest, NestedTargetsRefused) {
     ClipFolderCopier = [](const std::string&, const std::string&, bool) { ++*Counter; };
     for (const std::string& Target : {Lib() + "/Images/Inner", Lib() + "/../Clip Library/x",
                                       Dir.path().string(), std::string("/")}) {
-        EXPECT_NE(ChangeClipLibraryFolder(Target, cfaMove, false), "") << Target;
+        EXPECT_NE(ChangeClipLibraryFolder(Target, fcaMove, false), "") << Target;
         EXPECT_EQ(Options.ClipLib.Folder, Lib());
     }
     EXPECT_EQ(Copies, 0);
     EXPECT_TRUE(fs::exists(fs::path(Lib()) / "note.rtf"));
     // A sibling whose name starts with the library's is not inside it.
-    EXPECT_EQ(ChangeClipLibraryFolder(Lib() + " 2", cfaIgnore, false), "");
+    EXPECT_EQ(ChangeClipLibraryFolder(Lib() + " 2", fcaIgnore, false), "");
 }
 
 } // namespace
