@@ -25,7 +25,7 @@ namespace {
 constexpr TColor ThumbWhite = 0x00FFFFFF;
 
 std::string WithSlash(std::string Path) {
-    if (Path.empty() || Path.back() != '/') Path += '/';
+    AddPathDelimiter(Path);
     return Path;
 }
 
