@@ -69,20 +69,6 @@ int CompareNoCase(const std::string& a, const std::string& b) {
     return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
 }
 
-// Both files hold the same bytes.
-bool SameContents(const std::string& a, const std::string& b) {
-    std::ifstream fa(a, std::ios::binary), fb(b, std::ios::binary);
-    if (!fa || !fb) return false;
-    char ba[65536], bb[65536];
-    while (true) {
-        fa.read(ba, sizeof ba);
-        fb.read(bb, sizeof bb);
-        const std::streamsize na = fa.gcount(), nb = fb.gcount();
-        if (na != nb || !std::equal(ba, ba + na, bb)) return false;
-        if (na == 0) return fa.eof() && fb.eof();
-    }
-}
-
 } // namespace
 
 std::string BackupTimeStampOf(TDateTime When) {
@@ -245,7 +231,7 @@ bool TransferFolderFiles(const std::string& OldFolder, const std::string& NewFol
         const std::string dst = to + src.substr(from.size());
         const bool copied = IsRegularFile(dst, &ds) &&
                             !(ss.Device == ds.Device && ss.Inode == ds.Inode) &&
-                            ss.Size == ds.Size && SameContents(src, dst);
+                            ss.Size == ds.Size && SameFileContents(src, dst);
         if (!copied) {
             ok = false;
             continue;

@@ -746,4 +746,17 @@ void CopyFolder(const std::string& Source, const std::string& Dest, bool Overwri
     CopyFolderInner(src, WithDelimiter(Dest), existing, Overwrite);
 }
 
+bool SameFileContents(const std::string& A, const std::string& B) {
+    std::ifstream FA(A, std::ios::binary), FB(B, std::ios::binary);
+    if (!FA || !FB) return false;
+    char BufA[65536], BufB[65536];
+    while (true) {
+        FA.read(BufA, sizeof BufA);
+        FB.read(BufB, sizeof BufB);
+        const std::streamsize NA = FA.gcount(), NB = FB.gcount();
+        if (NA != NB || !std::equal(BufA, BufA + NA, BufB)) return false;
+        if (NA == 0) return FA.eof() && FB.eof();
+    }
+}
+
 } // namespace mv

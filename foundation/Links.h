@@ -115,5 +115,7 @@ void WipeFolder(const std::string& Folder);
 void ListFolderTree(const std::string& Folder, std::vector<std::string>& List);
 // Copies the entries that exist when it starts; links are copied as links.
 void CopyFolder(const std::string& Source, const std::string& Dest, bool Overwrite);
+// Both files could be read and hold the same bytes.
+bool SameFileContents(const std::string& A, const std::string& B);
 
 } // namespace mv

@@ -27,6 +27,7 @@
 #include "panels/SaveAsWebForm.h"
 #include "panels/ParFormatForm.h"
 #include "panels/PgnFmtFrm.h"
+#include "panels/ClipLibOptions.h"
 #include "panels/ScaleFont.h"
 #include "panels/SpellcheckForm.h"
 #include "panels/SectionPanel.h"
@@ -72,6 +73,7 @@ TPanelCommandWindows::TPanelCommandWindows() {
     AddFormatPalCommands(*this);
     AddStylePanelCommands(*this);
     AddAutocorrectCommands(*this);
+    AddClipLibOptionsCommands(*this);
 }
 
 void TPanelCommandWindows::Add(int32_t Command, TPanelCommand Entry) {

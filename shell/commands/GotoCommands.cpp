@@ -46,7 +46,6 @@ bool GotoNeedsMissingWindow(int32_t Command) {
     case cmEditClip:
     case cmRenameClip:
     case cmCopyClipToClipboard:
-    case cmClipLibraryOptions:
         return true;
     default:
         return false;

@@ -112,7 +112,7 @@ TEST_F(GotoCommandsTest, WithoutADocumentEveryCommandIsDisabledAndWindowlessOnes
     // changes nothing.
     for (int32_t Id :
          {cmTableOfContents, cmFieldModifyProperties, cmInsertAddresses, cmAddressBooks,
-          cmDeleteClip, cmEditClip, cmRenameClip, cmCopyClipToClipboard, cmClipLibraryOptions}) {
+          cmDeleteClip, cmEditClip, cmRenameClip, cmCopyClipToClipboard}) {
         EXPECT_FALSE(Manager.IsCommandEnabled(Id)) << Id;
         EXPECT_TRUE(Manager.Execute(Id)) << Id;
     }
