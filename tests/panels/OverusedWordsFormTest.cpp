@@ -11,6 +11,7 @@
 #include "document/Doc.h"
 #include "foundation/MsgBox.h"
 #include "foundation/Options.h"
+#include "foundation/ui/ValidCmp.h"
 #include "panels/OverusedWordsForm.h"
 #include "platform/ui/ComCtrls.h"
 #include "platform/ui/StdCtrls.h"
