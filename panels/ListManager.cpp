@@ -137,7 +137,9 @@ public:
         C.Font().SetSize(8);
         C.Font().SetColor(clWindowText);
         C.Brush().Style = platform::bsClear;
-        if (Shown.empty() || !FDoc) {
+        // The lists shown belong to the command document; a paint that comes after that
+        // document closed, before the next refresh, shows none of them.
+        if (Shown.empty() || !FDoc || FDoc != GetCommandManager().GetCommandDoc()) {
             C.Font().SetStyle({});
             C.TextOut(R.Left + 2, R.Top + 2, u"<No list in document>");
             return;

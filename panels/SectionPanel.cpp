@@ -311,7 +311,9 @@ TSectionPanel::TSectionPanel(TComponent* AOwner) : platform::TPanel(AOwner) {
         C.Brush().Style = bsClear;
         C.TextOutA(R.Left + 2, R.Top + 1, SectionsLst->Items().Strings(Index));
         C.Brush().Style = bsSolid;
-        if (FDoc) DocPanels(*FDoc).SectPanelTop = SectionsLst->TopIndex();
+        // The panel's document may have been closed since the last refresh.
+        if (FDoc && FDoc == GetCommandManager().GetCommandDoc())
+            DocPanels(*FDoc).SectPanelTop = SectionsLst->TopIndex();
     };
     PropertiesLbl = new TLabel(this);
     PropertiesLbl->SetParent(this);

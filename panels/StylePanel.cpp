@@ -385,7 +385,11 @@ void TStylePanel::DrawRow(int Index, const TRect& Rect) {
     // Samples are drawn only for the document the commands act on.
     TDoc* Doc = GetCommandManager().GetCommandDoc();
     std::unique_ptr<platform::TDeviceContext> Image;
-    if (Doc && Doc == FDoc) Image = RenderStyleSample(*Doc, FRowStyles[size_t(Index)], W, H);
+    // The panel's document may have been closed since it was filled (a paint can come before
+    // the next refresh): only the command document is touched, and only its own styles.
+    const bool Current =
+        Doc && Doc == FDoc && Doc->Styles && Doc->Styles->IsValidIndex(FRowStyles[size_t(Index)]);
+    if (Current) Image = RenderStyleSample(*Doc, FRowStyles[size_t(Index)], W, H);
     if (!Image) {
         Image = std::make_unique<platform::TDeviceContext>(std::max(1, W), std::max(1, H));
         Image->FillRect(TRect{0, 0, W, H}, clWindow);
@@ -396,7 +400,7 @@ void TStylePanel::DrawRow(int Index, const TRect& Rect) {
     Frame(0, clWindow);
     Frame(1, List->ItemIndex() == Index ? PureBlue : clBtnShadow);
     C.Handle()->BitBlt(Rect.Left, Rect.Top, W, H, *Image, 0, 0);
-    if (FDoc) {
+    if (Current) {
         DocPanels(*FDoc).StylePanelTop = List->TopIndex();
         if (List->ItemIndex() == Index) DocPanels(*FDoc).StylePanelItem = FRowStyles[size_t(Index)];
     }
