@@ -14,6 +14,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace mv::platform {
@@ -99,6 +100,19 @@ ConverterPtr ConverterOrFallback(uint32_t cp) {
     return c;
 }
 
+// Code pages whose bytes below 0x80 are ASCII and never part of a longer sequence: text in
+// them made only of such bytes converts one byte to one character without a converter.
+bool AsciiCompatible(uint32_t cp) {
+    return (cp >= 1250 && cp <= 1258) || cp == 874 || cp == CP_USASCII || cp == CP_MACROMAN ||
+           cp == 28591 || (cp >= 28592 && cp <= 28605);
+}
+
+template <class TChar> bool AllAscii(const TChar* p, size_t n) {
+    for (size_t i = 0; i < n; ++i)
+        if (uint32_t(std::make_unsigned_t<TChar>(p[i])) >= 0x80) return false;
+    return true;
+}
+
 }  // namespace
 
 uint32_t AnsiCodePage() { return g_ansiCodePage.load(); }
@@ -113,6 +127,9 @@ WideString MultiByteToWide(uint32_t codePage, std::string_view bytes) {
     if (bytes.empty()) return {};
     uint32_t cp = Resolve(codePage);
     if (cp == CP_UTF8) return Utf8ToWide(bytes);
+    // Most text is plain ASCII: cloning a converter would cost more than the conversion.
+    if (AsciiCompatible(cp) && AllAscii(bytes.data(), bytes.size()))
+        return WideString(bytes.begin(), bytes.end());
     ConverterPtr conv = ConverterOrFallback(cp);
     if (!conv) return {};
     UErrorCode err = U_ZERO_ERROR;
@@ -158,6 +175,8 @@ AnsiString WideToMultiByte(uint32_t codePage, std::u16string_view text, char def
     if (text.empty()) return {};
     uint32_t cp = Resolve(codePage);
     if (cp == CP_UTF8) return WideToUtf8(text);
+    if (AsciiCompatible(cp) && AllAscii(text.data(), text.size()))
+        return AnsiString(text.begin(), text.end());
     ConverterPtr conv = ConverterOrFallback(cp);
     if (!conv) return {};
     SubstContext ctx;

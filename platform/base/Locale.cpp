@@ -22,6 +22,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <unordered_map>
 #include <utility>
 
 #include "platform/base/Encoding.h"
@@ -145,12 +146,25 @@ icu::Locale IcuLocale(uint32_t lcid) {
 } // namespace
 
 char16_t LocaleDecimalSeparator(uint32_t lcid) {
+    // Text scans ask this per word; the locale's symbols take far longer to build than to
+    // look up, so each language's separator is kept once found.
+    static std::mutex Lock;
+    static std::unordered_map<uint32_t, char16_t> Known;
+    {
+        std::lock_guard<std::mutex> Guard(Lock);
+        if (const auto It = Known.find(lcid); It != Known.end()) return It->second;
+    }
+    char16_t Sep = u'.';
     UErrorCode err = U_ZERO_ERROR;
     icu::DecimalFormatSymbols sym(IcuLocale(lcid), err);
-    if (U_FAILURE(err)) return u'.';
-    const icu::UnicodeString& s =
-        sym.getConstSymbol(icu::DecimalFormatSymbols::kDecimalSeparatorSymbol);
-    return s.length() > 0 ? static_cast<char16_t>(s.charAt(0)) : u'.';
+    if (U_SUCCESS(err)) {
+        const icu::UnicodeString& s =
+            sym.getConstSymbol(icu::DecimalFormatSymbols::kDecimalSeparatorSymbol);
+        if (s.length() > 0) Sep = static_cast<char16_t>(s.charAt(0));
+    }
+    std::lock_guard<std::mutex> Guard(Lock);
+    Known.emplace(lcid, Sep);
+    return Sep;
 }
 
 TDigitGrouping LocaleDigitGrouping(uint32_t lcid) {

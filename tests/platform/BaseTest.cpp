@@ -43,6 +43,27 @@ TEST(Encoding, EveryNamedCodePageRoundTrips) {
     }
 }
 
+TEST(Encoding, AsciiTextConvertsAsTheConverterWould) {
+    // Plain ASCII skips the converter; with one byte more that needs it, the ASCII part must
+    // come out the same.
+    std::string ascii;
+    for (int c = 1; c < 0x80; ++c)
+        ascii += char(c);
+    for (const uint32_t cp : {874u, 1250u, 1251u, 1252u, 1253u, 1254u, 1255u, 1256u, 1257u, 1258u,
+                              CP_MACROMAN, 28591u, 28595u, 932u, 936u}) {
+        SCOPED_TRACE(cp);
+        const WideString Plain = MultiByteToWide(cp, ascii);
+        const WideString Mixed = MultiByteToWide(cp, ascii + "\xA1");
+        ASSERT_EQ(Plain.size(), ascii.size());
+        EXPECT_EQ(Mixed.substr(0, Plain.size()), Plain);
+        bool used = true;
+        EXPECT_EQ(WideToMultiByte(cp, Plain, '?', &used), ascii);
+        EXPECT_FALSE(used);
+    }
+    // A page where ASCII letters are other bytes is never taken as ASCII.
+    if (IsCodePageSupported(37)) EXPECT_NE(MultiByteToWide(37, "A"), u"A");
+}
+
 TEST(Encoding, UnmappableCharactersUseTheDefault) {
     bool used = false;
     EXPECT_EQ(WideToMultiByte(1252, u"a\u0416b", '?', &used), "a?b");
