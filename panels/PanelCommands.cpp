@@ -34,6 +34,7 @@
 #include "panels/StyleListForm.h"
 #include "panels/StylePanel.h"
 #include "panels/ThesaurusForm.h"
+#include "panels/ViduzIrirForm.h"
 #include "shell/commands/CommandManager.h"
 
 namespace mv {
@@ -74,6 +75,7 @@ TPanelCommandWindows::TPanelCommandWindows() {
     AddStylePanelCommands(*this);
     AddAutocorrectCommands(*this);
     AddClipLibOptionsCommands(*this);
+    AddViduzIrirCommands(*this);
 }
 
 void TPanelCommandWindows::Add(int32_t Command, TPanelCommand Entry) {

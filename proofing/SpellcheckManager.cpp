@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <unordered_map>
 
 #include "foundation/MsgBox.h"
 #include "foundation/Options.h"
@@ -693,6 +694,67 @@ void TSpellchecker::AddCompletionPhrase(std::string_view Phrase) {
     WaitForLoaderThread();
     CountCompletionEntry(CompletionPhrases, Phrase, 1, cp_);
     modified_ = true;
+}
+
+bool TSpellchecker::AddUserCompletionText(std::string Text) {
+    const size_t Lead = Text.find_first_not_of(' ');
+    Text.erase(0, Lead == std::string::npos ? Text.size() : Lead);
+    if (Text.empty() || Text.size() > MaxUserCompletionText) return false;
+    WaitForLoaderThread();
+    auto& Items = CompletionWords.Items;
+    auto Less = [&](const std::string& A, std::string_view B) { return cp_.Compare(A, B) < 0; };
+    auto Same = std::lower_bound(Items.begin(), Items.end(), Text, Less);
+    if (Same != Items.end() && cp_.Compare(*Same, Text) == 0) {
+        ++CompletionWords.Counts[size_t(Same - Items.begin())];
+        if (Text.size() > Same->size()) *Same = Text;
+        modified_ = true;
+        return true;
+    }
+    const WideString Wide = cp_.Widen(Text);
+    const bool OneWord = std::all_of(Wide.begin(), Wide.end(),
+                                     [](char16_t C) { return platform::IsAlphaChar(C); });
+    std::string Entry = Text;
+    if (OneWord) {
+        std::string Lower = Text;
+        for (char& C : Lower)
+            C = char(cp_.Lower(uint8_t(C)));
+        TSuggestionList Suggestions;
+        Suggestions.Scratch = true;
+        int Result = SpellWrong;
+        CheckAndSuggest(Lower, lang_, Result, &Suggestions);
+        // A known word the lexicons hold with capitals ("Paris") takes their form.
+        if (Result != SpellCorrect)
+            Entry = Lower;
+        else if (!Suggestions.Items.empty() && Suggestions.Items[0] != Lower &&
+                 cp_.Compare(Suggestions.Items[0], Lower) == 0)
+            Entry = Suggestions.Items[0];
+    }
+    const auto At = std::lower_bound(Items.begin(), Items.end(), Entry, Less);
+    CompletionWords.Counts.insert(CompletionWords.Counts.begin() + (At - Items.begin()), 1);
+    Items.insert(At, Entry);
+    modified_ = true;
+    return true;
+}
+
+void TSpellchecker::SetCompletionWordTexts(const std::vector<std::string>& Texts) {
+    WaitForLoaderThread();
+    std::unordered_map<std::string, uint32_t> Counts;
+    for (size_t i = 0; i < CompletionWords.Items.size(); ++i)
+        Counts.emplace(CompletionWords.Items[i], CompletionWords.Counts[i]);
+    std::vector<std::string> Sorted = Texts;
+    std::stable_sort(Sorted.begin(), Sorted.end(), [&](const std::string& A, const std::string& B) {
+        return cp_.Compare(A, B) < 0;
+    });
+    TCompletionList List;
+    for (std::string& T : Sorted) {
+        const auto It = Counts.find(T);
+        List.Counts.push_back(It == Counts.end() ? 1 : It->second);
+        List.Items.push_back(std::move(T));
+    }
+    if (!(List == CompletionWords)) {
+        CompletionWords = std::move(List);
+        modified_ = true;
+    }
 }
 
 void TSpellchecker::CollectCompletionPhrases(std::string_view Before, std::string_view Range) {

@@ -222,6 +222,16 @@ public:
     // The completion lists were changed in place (written back with the description).
     void CompletionListsChanged() { modified_ = true; }
     void AddCompletionPhrase(std::string_view Phrase);
+    // The longest text the user may add to the completion word list.
+    static constexpr size_t MaxUserCompletionText = 63;
+    // Adds a text the user chose to the completion word list (leading blanks dropped): one
+    // already there (case ignored) counts once more and takes the new text when that is
+    // longer; a single word goes in the form the lexicons know it by (lower case when they
+    // do not know it); anything else as it stands. False when the text is empty or longer
+    // than MaxUserCompletionText (nothing changes).
+    bool AddUserCompletionText(std::string Text);
+    // The completion word list becomes Texts (sorted anew); texts that stay keep their counts.
+    void SetCompletionWordTexts(const std::vector<std::string>& Texts);
     // Counts the phrases that end with a range just typed: the range with the one and with
     // the two words before it in its paragraph (Before: the paragraph's text up to the range),
     // quotes made straight. Nothing for a range shorter than 3 characters or a spellchecker

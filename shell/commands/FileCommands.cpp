@@ -115,7 +115,7 @@ bool IsUnavailable(int32_t Command) {
     case cmShowNextMisspelling:           //
     case cmAutoCorrect:                   // autocorrect (the panels' table carries it)
     case cmAutocorrectOptions:            //
-    case cmViduzIrir:                     // Viduz Irir word lists
+    case cmViduzIrir:                     // completion word lists (the panels' table carries them)
     case cmAddToViduzIrir:                //
     case cmThesaurus:                     // thesaurus (the panels' table carries it)
     case cmEnvelopes:                     // envelopes dialog

@@ -1,5 +1,6 @@
 // Journeys with the document spellcheck: Spellcheck from the menu over a document with two
 // misspellings, one changed to a suggestion and one ignored, the change undone in one step.
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <typeinfo>
@@ -7,6 +8,8 @@
 #include "document/Doc.h"
 #include "docwindow/DocForm.h"
 #include "foundation/Options.h"
+#include "foundation/ui/DlgButtons.h"
+#include "foundation/ui/StrEditFrm.h"
 #include "panels/SpellcheckForm.h"
 #include "platform/ui/Menus.h"
 #include "platform/ui/StdCtrls.h"
@@ -138,6 +141,29 @@ TEST_F(Spelling, RightClickAMisspeltWordAndChooseASuggestion) {
     EXPECT_EQ(Text(Doc()), "I saw the cat");
     Step("undo with Ctrl+Z", [&] { Key('Z', Ctrl); });
     EXPECT_EQ(Text(Doc()), Typed);
+}
+
+// The completion word list from the Tools menu: a phrase typed into the editor and added is
+// in the spellchecker's list after OK.
+TEST_F(Spelling, AddAPhraseToTheCompletionList) {
+    Step("new document from the File menu", [&] { Menu(cmNewDocument); });
+    UseSpellchecker(uint32_t(Doc().GetCurrentLanguage()));
+    Step("Viduz Irir from the Tools menu: add a phrase, OK", [&] {
+        AnswerDialogs({[&](platform::TComponent* Shown) {
+            auto* Form = dynamic_cast<TStrLstEditForm*>(Shown);
+            ASSERT_NE(Form, nullptr) << "the word-list editor was expected";
+            EXPECT_EQ(Form->Caption().rfind("Viduz Irir - ", 0), 0u);
+            TypeTo(Form->StrEdt, "black cat");
+            ClickOn(Form->AddBtn);
+            ClickOn(Form->DlgButtons()->ButtonsByKind(dbkOK));
+        }});
+        Menu(cmViduzIrir);
+    });
+    TSpellchecker* Checker =
+        GetSpellcheckManager().GetSpellchecker(uint32_t(Doc().GetCurrentLanguage()), true);
+    ASSERT_NE(Checker, nullptr);
+    const std::vector<std::string>& Items = Checker->CompletionWords.Items;
+    EXPECT_NE(std::find(Items.begin(), Items.end(), "black cat"), Items.end());
 }
 
 } // namespace
