@@ -21,6 +21,10 @@ const char* const NoSuggestionsText = "(no suggestions)";
 
 namespace {
 
+constexpr const char* WholeDocumentQuestion =
+    "This function requires spellchecking of the entire document.\r\rDo you want Mervolin to "
+    "start spellchecking the whole document?";
+
 const char* const NoUserDictionaryFmt =
     "No custom dictionary is currently available for this language (%s). Would you like to "
     "create one?";
@@ -127,6 +131,8 @@ TSpellcheckForm::TSpellcheckForm(TComponent* AOwner, TSpellcheckQuery& Query)
             std::clamp(SC->CurrentUserDictionary, 0, LexCmbBx->Items().Count() - 1));
     }
     LexCmbBx->SetEnabled(Editable);
+    // A check of the one word from the spelling menu has no other occurrence to go on to.
+    IgnoreBtn->SetEnabled(!GetSpellcheckManager().SingleWordCheck);
     EditLexBtn->SetEnabled(Editable);
     LexCmbBx->OnChange = [this](TObject*) { UpdateActionHints(); };
     SetActiveControl(RplcWithEdt);
@@ -189,6 +195,14 @@ void TSpellcheckForm::Act(int Action) {
         Close(SpellDialogChange);
         break;
     case aChangeAll: {
+        if (GetSpellcheckManager().SingleWordCheck) {
+            // The other occurrences are only found by checking the whole document.
+            if (ShowMsgDlg(WholeDocumentQuestion, mtConfirmation, mbYesNo) == mv::mrYes) {
+                GetSpellcheckManager().Flags |= TSpellcheckManager::WholeDocumentRequested;
+                SetModalResult(platform::mrCancel);
+            }
+            break;
+        }
         Q.Replacement = FromText(RplcWithEdt->Text());
         if (SC) {
             std::string Word = Q.Word;

@@ -216,7 +216,10 @@ void TRun::Step() {
         return;
     }
     D.GetSpanText(Span, Text);
-    if (Text.empty() || D.IsNumberingLabel(Span, Text) || IsTypedWord(Span)) {
+    // The word being typed waits until it is finished, unless the user chose it to be checked
+    // from the spelling menu.
+    if (Text.empty() || D.IsNumberingLabel(Span, Text) ||
+        (IsTypedWord(Span) && !M.SingleWordCheck)) {
         AdvancePast();
         return;
     }
@@ -509,7 +512,8 @@ void RunDocumentSpellcheck(TDoc& Doc, int Mode, const TDocRange* Range, const st
             Run.Ranges.assign(1, TDocRange{Editable.From, CaretStart});
             Run.CheckRanges();
         }
-        if (Mode == smInteractive && Selection && !Run.Cancelled) {
+        const bool SingleWord = GetSpellcheckManager().SingleWordCheck;
+        if (Mode == smInteractive && Selection && !Run.Cancelled && !SingleWord) {
             TCompoundFragment Rest;
             Rest.SetCount(int32_t(First.size()));
             for (size_t i = 0; i < First.size(); ++i)
@@ -553,7 +557,7 @@ void RunDocumentSpellcheck(TDoc& Doc, int Mode, const TDocRange* Range, const st
             char Msg[512];
             std::snprintf(Msg, sizeof Msg, SpellcheckCompleteFmt, Run.Changes,
                           Run.NoLang > 0 ? UncodedCaution : "");
-            ShowInfoMsg(Msg);
+            if (!GetSpellcheckManager().SingleWordCheck) ShowInfoMsg(Msg);
         }
     }
 }

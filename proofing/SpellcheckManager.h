@@ -354,6 +354,10 @@ public:
 
     // Flags: 0x01 whole-document check asked by the dialog, 0x08 ligatures expanded.
     uint8_t Flags = 0;
+    static constexpr uint8_t WholeDocumentRequested = 0x01;
+    // The Spellcheck command runs on the one word chosen from the spelling menu: it asks
+    // about no remainder and reports nothing at the end.
+    bool SingleWordCheck = false;
 
 private:
     std::vector<std::unique_ptr<TSpellchecker>> checkers_;

@@ -9,6 +9,7 @@
 #include "proofing/DocumentSpellcheck.h"
 #include "proofing/SpellcheckManager.h"
 #include "shell/commands/CommandIds.h"
+#include "shell/commands/CommandManager.h"
 
 namespace mv {
 
@@ -59,6 +60,36 @@ bool RunSpellingCommand(int32_t Command, TDoc* Doc) {
     default:
         return false;
     }
+}
+
+bool SpellcheckFromWord(TCommandManager& Manager, TDoc& Doc) {
+    const TWordCheck& W = LastChecked();
+    const TDocRange R = W.Range;
+    if (W.Misspelt.empty() || R.From.Par != R.To.Par || R.To.Par >= Doc.ParCount() ||
+        R.From.Char < 0 || R.To.Char > Doc.Par(R.To.Par).CharCount() || R.To.Char <= R.From.Char)
+        return false;
+    // The chosen word is no longer the one being typed: every check now includes it.
+    Doc.TypedCharIsWordChar = false;
+    Doc.SetSelection(R.From.Par, R.From.Char, R.To.Par, R.To.Char, 0);
+    TSpellcheckManager& Spell = GetSpellcheckManager();
+    Spell.Flags &= uint8_t(~TSpellcheckManager::WholeDocumentRequested);
+    {
+        TStateFlagScope Scope(Manager, TCommandStateFlags::SpellMenuRun, true);
+        struct TSingleWord {
+            TSpellcheckManager& S;
+            explicit TSingleWord(TSpellcheckManager& M) : S(M) { S.SingleWordCheck = true; }
+            ~TSingleWord() { S.SingleWordCheck = false; }
+        } Single(Spell);
+        Manager.Execute(cmSpellcheck);
+    }
+    if (&Doc != Manager.GetCommandDoc() || R.From.Par >= Doc.ParCount()) return true;
+    Doc.ClearSelection(0);
+    Doc.SetCaretAt(R.From.Par, std::min(R.From.Char, Doc.Par(R.From.Par).CharCount() - 1), -1, 0);
+    if (Spell.Flags & TSpellcheckManager::WholeDocumentRequested) {
+        Spell.Flags &= uint8_t(~TSpellcheckManager::WholeDocumentRequested);
+        Manager.Execute(cmSpellcheck);
+    }
+    return true;
 }
 
 bool SelectDoubledWord(TDoc& Doc) {

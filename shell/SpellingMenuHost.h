@@ -7,6 +7,8 @@
 
 namespace mv {
 
+class TCommandManager;
+
 // The word last checked at the caret for the spelling menu (the spellcheck manager's misspelt
 // word at the caret): the word the spelling commands act on. Empty Misspelt: none.
 const TWordCheck& WordUnderCheck();
@@ -19,6 +21,11 @@ bool RunSpellingCommand(int32_t Command, TDoc* Doc = nullptr);
 // Delete Doubled Word (840): selects the second word of the doubled pair under check with the
 // blanks before it; false when the word under check is no doubled word of Doc.
 bool SelectDoubledWord(TDoc& Doc);
+
+// Spellcheck Dialog... of the spelling menu (822): the Spellcheck command on the word under
+// check alone, then, when its dialog asked for it, on the whole document from the word.
+// False when there is no word under check in Doc.
+bool SpellcheckFromWord(TCommandManager& Manager, TDoc& Doc);
 
 class TProgramSpelling : public TDocWindowSpelling {
 public:

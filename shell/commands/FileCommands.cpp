@@ -110,7 +110,6 @@ bool IsUnavailable(int32_t Command) {
     case cmFileAssociations:              // file associations
     case cmCreatePersonalSettings:        // personal settings
     case cmSpellMoreAutocorrect:          // the spellcheck manager and its dialogs
-    case cmSpellcheckFromWord:            //
     case cmSpellMoreOptions:              //
     case cmShowNextMisspelling:           //
     case cmAutoCorrect:                   // autocorrect (the panels' table carries it)
@@ -334,6 +333,8 @@ bool TFileCommands::Run(TCommandManager& Manager, int32_t Command, TDoc* Doc) {
     case cmDeleteDoubledWord:
         if (Doc && SelectDoubledWord(*Doc)) Manager.Execute(cmDelete);
         return true;
+    case cmSpellcheckFromWord:
+        return Doc && SpellcheckFromWord(Manager, *Doc);
     case cmUnderlineMisspellings:
         Options.Spellcheck.Flags2 ^= UnderlineMisspellingsBit;
         GetDocDispatcher().RefreshAllDocWindows();

@@ -166,5 +166,52 @@ TEST_F(Spelling, AddAPhraseToTheCompletionList) {
     EXPECT_NE(std::find(Items.begin(), Items.end(), "black cat"), Items.end());
 }
 
+// Spellcheck Dialog... from the spelling menu checks the right-clicked word alone: Ignore is
+// off, a change asks nothing more and reports nothing; Change All there offers the whole
+// document instead, which then goes on from the word.
+TEST_F(Spelling, SpellcheckDialogFromTheSpellingMenu) {
+    Step("new document from the File menu", [&] { Menu(cmNewDocument); });
+    Step("type two misspellings", [&] { Type("I saw teh cat and a dogx"); });
+    UseSpellchecker(uint32_t(Doc().GetCurrentLanguage()));
+    // The spelling menu's Spellcheck Dialog... item on the word at Char; Then answers the
+    // dialogs it opens.
+    auto RightClickAndChoose = [&](int32_t Char, std::vector<TDialogAnswer> Then) {
+        std::vector<TDialogAnswer> Answers{[&](platform::TComponent* Shown) {
+            auto* Menu = dynamic_cast<platform::TPopupMenu*>(Shown);
+            ASSERT_NE(Menu, nullptr) << "the spelling menu was expected";
+            platform::TMenuItem* Item = Menu->FindItemByTag(cmSpellcheckFromWord);
+            ASSERT_NE(Item, nullptr) << "the spelling menu has no Spellcheck Dialog item";
+            Menu->CloseMenu();
+            Item->Click();
+        }};
+        Answers.insert(Answers.end(), Then.begin(), Then.end());
+        AnswerDialogs(Answers);
+        const TPoint At = PointAt(0, Char);
+        test::SendMouse(Form().View(), platform::mbRight, At.X, At.Y, {}, test::TMouseKind::Down);
+        test::SendMouse(Form().View(), platform::mbRight, At.X, At.Y, {}, test::TMouseKind::Up);
+    };
+    Step("right-click \"teh\", Spellcheck Dialog..., Change to \"the\"", [&] {
+        RightClickAndChoose(7, {[&](platform::TComponent* Dialog) {
+                                auto* F = dynamic_cast<TSpellcheckForm*>(Dialog);
+                                ASSERT_NE(F, nullptr);
+                                EXPECT_EQ(F->MisspeltWordEdt->Text(), "teh");
+                                EXPECT_FALSE(F->IgnoreBtn->Enabled());
+                                F->RplcWithEdt->SetText("the");
+                                ClickOn(F->ChangeBtn);
+                            }});
+    });
+    EXPECT_EQ(Text(Doc()), "I saw the cat and a dogx") << "the other word was not checked";
+    Step("right-click \"dogx\", Spellcheck Dialog..., Change All, Yes: the whole document", [&] {
+        RightClickAndChoose(22, {[&](platform::TComponent* Dialog) {
+                                     auto* F = dynamic_cast<TSpellcheckForm*>(Dialog);
+                                     ASSERT_NE(F, nullptr);
+                                     ClickOn(F->ChangeAllBtn);
+                                 },
+                                 AnswerMessage('Y'), OnWord("dogx", "", TSpellcheckForm::aIgnore),
+                                 AnswerMessage(platform::VK_RETURN)});
+    });
+    EXPECT_EQ(Text(Doc()), "I saw the cat and a dogx");
+}
+
 } // namespace
 } // namespace mv::journey
