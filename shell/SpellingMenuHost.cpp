@@ -62,6 +62,14 @@ bool RunSpellingCommand(int32_t Command, TDoc* Doc) {
     }
 }
 
+bool HasIgnoredWords(TDoc* Doc) {
+    if (!SpellcheckManagerExists()) return false;
+    const TWordCheck& W = LastChecked();
+    const int32_t Lang = !W.Misspelt.empty() ? W.Language : Doc ? Doc->GetCurrentLanguage() : 0;
+    TSpellchecker* SC = GetSpellcheckManager().GetSpellchecker(uint32_t(Lang), false);
+    return SC && SC->IgnoreList() && SC->IgnoreList()->Count() > 0;
+}
+
 bool SpellcheckFromWord(TCommandManager& Manager, TDoc& Doc) {
     const TWordCheck& W = LastChecked();
     const TDocRange R = W.Range;

@@ -22,6 +22,11 @@ bool RunSpellingCommand(int32_t Command, TDoc* Doc = nullptr);
 // blanks before it; false when the word under check is no doubled word of Doc.
 bool SelectDoubledWord(TDoc& Doc);
 
+// Whether the current spellchecker (of the word under check, else of Doc's typing language)
+// ignores words for this session: Clear Ignored Words (814) shows only then. Asks nothing and
+// starts no spellchecking that has not started.
+bool HasIgnoredWords(TDoc* Doc);
+
 // Spellcheck Dialog... of the spelling menu (822): the Spellcheck command on the word under
 // check alone, then, when its dialog asked for it, on the whole document from the word.
 // False when there is no word under check in Doc.

@@ -28,6 +28,7 @@
 #include "shell/MainForm.h"
 #include "shell/MainMenu.h"
 #include "shell/MainServices.h"
+#include "shell/SpellingMenuHost.h"
 #include "shell/commands/CommandIds.h"
 #include "shell/commands/CommandManager.h"
 
@@ -294,8 +295,7 @@ void TMenuRefresh::RefreshItem(TMenuItem* Item) {
         Item->SetVisible(!TDocDispatcher::InsertedPictures().Items.empty());
         break;
     case 814:
-        // The spellcheckers' ignore lists come with the proofing subsystem; none is kept yet.
-        Item->SetVisible(false);
+        Item->SetVisible(HasIgnoredWords(Doc));
         break;
     case 880:
     case 150330:

@@ -101,11 +101,14 @@ TEST_F(SpellingMenuHostTest, SpellingCommandsActOnTheWordUnderCheck) {
     // Ignore All: known for the session, in no dictionary.
     ASSERT_TRUE(CheckAt(16).Wrong);
     EXPECT_EQ(WordUnderCheck().Misspelt, "teh");
+    EXPECT_FALSE(HasIgnoredWords(Doc.get())) << "Clear Ignored Words hides with nothing ignored";
     EXPECT_TRUE(RunSpellingCommand(cmSpellIgnoreAll));
+    EXPECT_TRUE(HasIgnoredWords(Doc.get()));
     EXPECT_FALSE(CheckAt(16).Wrong);
     EXPECT_TRUE(CheckAt(16).Dictionaries.empty());
     // Clear Ignored Words: asked about again.
     EXPECT_TRUE(RunSpellingCommand(cmSpellClearIgnored, Doc.get()));
+    EXPECT_FALSE(HasIgnoredWords(Doc.get()));
     EXPECT_TRUE(CheckAt(16).Wrong);
     EXPECT_TRUE(RunSpellingCommand(cmSpellIgnoreAll));
     // Add to Dictionary: a new user dictionary holds it.
