@@ -238,6 +238,7 @@ void TToolbarManager::SetToolbarArea(platform::TWinControl* Area) {
         Rows.clear();
     }
     ShownToolbars = 0;
+    FBuiltWidth = -1;
     FArea = Area;
 }
 
@@ -267,7 +268,7 @@ bool TToolbarManager::NeedsRebuild() {
     uint32_t Shown = 0;
     for (int i = 0; i < ToolbarCount; ++i)
         if (IsToolbarShown(i)) Shown |= 1u << i;
-    if (Shown != ShownToolbars) return true;
+    if (Shown != ShownToolbars || (FArea && FArea->ClientWidth() != FBuiltWidth)) return true;
     return !BackForwardAdded && (FHost->IsCommandEnabled(ToolbarBackCommand) ||
                                  FHost->IsCommandEnabled(ToolbarForwardCommand));
 }
@@ -320,6 +321,7 @@ void TToolbarManager::RebuildToolbars() {
     if (FRebuilding || !FArea) return;
     FRebuilding = true;
     ShownToolbars = 0;
+    FBuiltWidth = FArea->ClientWidth();
     TToolbarButtonImages& Images = GetButtonImages();
     Images.LoadImages(Settings.LargeButtons);
     const bool Large = Settings.LargeButtons;
@@ -486,6 +488,9 @@ void TToolbarManager::ShowOverflowWindow(int Toolbar) {
     Form->SetBounds(Corner.X - Form->Width(), Corner.Y, Form->Width(), Form->Height());
     PopupOpen = true;
     Form->Show();
+    // The mark lasts until the loop takes up its queue again: the activation changes of the
+    // showing do not hide the window.
+    Form->PostCall([this] { PopupOpen = false; });
 }
 
 void TToolbarManager::ReleaseMoreButton(int Toolbar) {

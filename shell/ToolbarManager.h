@@ -84,8 +84,8 @@ public:
     void RebuildToolbars();
     void UpdateToolbarStates();
     bool IsToolbarShown(int Number);
-    // The shown set differs from the one last built, or Back or Forward became enabled before
-    // the toolbars carried them.
+    // The shown set or the area's width differs from the one last built, or Back or Forward
+    // became enabled before the toolbars carried them.
     bool NeedsRebuild();
     void RepaintToolbars();
     int ToolbarsHeight() const;
@@ -153,6 +153,7 @@ private:
     std::array<TToolbarOverflowForm*, ToolbarCount> FOverflow{};
     TDblCtrlDetector FDblCtrl;
     bool FRebuilding = false;
+    int FBuiltWidth = -1;
 };
 
 TToolbarManager& GetToolbarManager();
