@@ -51,6 +51,12 @@ int TProgramWindowHost::HandleKey(uint8_t Shift, uint16_t Key) {
 bool TProgramWindowHost::SysKeyDown(TDocForm&, uint16_t Key) {
     return SendSysKey(&THotKeyManager::WMSysKeyDown, Key) != 0;
 }
+void TProgramWindowHost::ToolbarKey(uint16_t Key, bool Down) {
+    if (Down)
+        GetToolbarManager().DblCtrlKeyDown(Key, HeldShiftBits());
+    else
+        GetToolbarManager().DblCtrlKeyUp(Key, HeldShiftBits());
+}
 bool TProgramWindowHost::SysKeyUp(TDocForm&, uint16_t Key) {
     return SendSysKey(&THotKeyManager::WMSysKeyUp, Key) != 0;
 }

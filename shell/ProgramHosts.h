@@ -29,6 +29,8 @@ public:
     bool InAltCodeState() override;
     bool KeyStrokeHandled() override;
     void ClearKeyStrokeHandled() override;
+    // The document window's keys feed the toolbars' double-Ctrl switch.
+    void ToolbarKey(uint16_t Key, bool Down) override;
     bool Execute(int32_t Command) override;
     bool ExecuteWithParam(int32_t Command, const void* Param) override;
     bool IsCommandEnabled(int32_t Command) override;
