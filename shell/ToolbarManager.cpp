@@ -14,6 +14,7 @@
 #include "platform/ui/ExtCtrls.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/Keys.h"
+#include "platform/ui/Menus.h"
 #include "platform/ui/SystemMetrics.h"
 #include "shell/DocDispatcher.h"
 #include "shell/MainForm.h"
@@ -43,6 +44,25 @@ int ComboWidth(int32_t Command) {
         if (C.Command == Command) return C.Width;
     return 0;
 }
+
+} // namespace toolbar_manager
+
+// "&Undo Typing\tCtrl+Z" becomes "Undo Typing (Ctrl+Z)": the access-key marks go ("&&" stays
+// one "&") and the hot key follows in brackets.
+std::string MenuCaptionToHint(const std::string& Caption) {
+    std::string Text, Key;
+    const size_t Tab = Caption.find('\t');
+    const std::string Head = Caption.substr(0, Tab);
+    for (size_t i = 0; i < Head.size(); ++i) {
+        // A mark takes the character after it as it is.
+        if (Head[i] == '&' && ++i == Head.size()) break;
+        Text += Head[i];
+    }
+    if (Tab != std::string::npos) Key = Caption.substr(Tab + 1);
+    return Key.empty() ? Text : Text + " (" + Key + ")";
+}
+
+namespace toolbar_manager {
 
 bool Contains(const std::vector<int32_t>& List, int32_t Command) {
     return std::find(List.begin(), List.end(), Command) != List.end();
@@ -78,8 +98,11 @@ std::string TToolbarHost::CommandCaption(int32_t Command) {
 void TToolbarHost::RunCommand(int32_t Command) {
     GetCommandManager().Execute(Command);
 }
-std::string TToolbarHost::MenuCaption(int32_t) {
-    return {};
+std::string TToolbarHost::MenuCaption(int32_t Command) {
+    TMainForm* Main = GetMainForm();
+    platform::TMenuItem* Item =
+        Main && Main->Menu() ? Main->Menu()->FindItemByTag(Command) : nullptr;
+    return Item ? MenuCaptionToHint(Item->Caption()) : std::string();
 }
 bool TToolbarHost::FullScreen() {
     return MainServices().Modes->FullScreenMode();

@@ -156,6 +156,10 @@ private:
     int FBuiltWidth = -1;
 };
 
+// A main menu item's caption as a button hint: "&Undo Typing\tCtrl+Z" gives
+// "Undo Typing (Ctrl+Z)".
+std::string MenuCaptionToHint(const std::string& Caption);
+
 TToolbarManager& GetToolbarManager();
 // The manager exists from the shell's start to its end.
 void InitToolbarManager();

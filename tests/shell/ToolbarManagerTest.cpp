@@ -260,5 +260,12 @@ TEST_F(ToolbarManagerTest, LargeButtons) {
     EXPECT_NE(Manager.GetButtonImages().LargeImages(), nullptr);
 }
 
+TEST(ToolbarHints, MenuCaptionToHint) {
+    EXPECT_EQ(MenuCaptionToHint("&Undo Typing\tCtrl+Z"), "Undo Typing (Ctrl+Z)");
+    EXPECT_EQ(MenuCaptionToHint("&Redo Cut && Paste"), "Redo Cut & Paste");
+    EXPECT_EQ(MenuCaptionToHint("No operation to undo\t"), "No operation to undo");
+    EXPECT_EQ(MenuCaptionToHint("Trailing &"), "Trailing ");
+}
+
 } // namespace toolbar_manager_test
 } // namespace mv
