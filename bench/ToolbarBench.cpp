@@ -1,6 +1,7 @@
 // The toolbars rebuilt for a new window width (target: under 2 ms): the three visible
 // toolbars fitted again, their rows and overflow windows filled and their states refreshed,
-// alternating between a wide, a middle and a narrow window.
+// alternating between a wide, a middle and a narrow window. And the first build of a start,
+// with the button images read.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -62,5 +63,25 @@ void BM_RebuildToolbarsForNewWidth(benchmark::State& State) {
     Manager.SetToolbarArea(nullptr);
 }
 BENCHMARK(BM_RebuildToolbarsForNewWidth)->Unit(benchmark::kMicrosecond);
+
+// The start-up's share: a new manager reads the image strips and builds the toolbars once.
+void BM_FirstBuildWithImages(benchmark::State& State) {
+    App();
+    platform::TForm Form(nullptr);
+    Form.SetClientSize(1024, 400);
+    auto* Area = new platform::TPanel(&Form);
+    Area->SetParent(&Form);
+    Area->SetBounds(0, 0, 1024, 100);
+    TQuickHost Host;
+    for (auto _ : State) {
+        TToolbarManager Manager;
+        Manager.SetHost(&Host);
+        Manager.SetToolbarArea(Area);
+        Manager.RebuildToolbars();
+        benchmark::DoNotOptimize(Manager.ToolbarsHeight());
+        Manager.SetToolbarArea(nullptr);
+    }
+}
+BENCHMARK(BM_FirstBuildWithImages)->Unit(benchmark::kMillisecond);
 
 } // namespace
