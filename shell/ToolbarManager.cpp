@@ -212,9 +212,9 @@ public:
 
     // Places the line and the button below the rows.
     void Arrange(int Rows, int RowHeight) {
-        SetClientHeight(Rows * RowHeight + 25);
-        const int W = Panel->ClientWidth();
-        const int H = Panel->ClientHeight();
+        const int H = Rows * RowHeight + 25;
+        SetClientHeight(H);
+        const int W = ClientWidth();
         Line->SetBounds(2, H - 22, W - 4, 2);
         Customize->SetBounds(2, H - 19, W - 4, 17);
     }
@@ -370,6 +370,8 @@ void TToolbarManager::RebuildToolbars() {
         for (size_t r = 0; r < Fitted.size(); ++r) {
             if (r >= Rows.size()) {
                 TToolbarRow* Row = new TToolbarRow(nullptr, t, int(r));
+                // A press on a drop-down button's arrow part will open its menu; until the
+                // menus exist the whole button runs its command.
                 Row->OnItemClick = [this](TToolbarRow& R, const TToolItem& Item, bool) {
                     ButtonClick(R, Item);
                 };

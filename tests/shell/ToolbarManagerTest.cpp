@@ -160,6 +160,8 @@ TEST_F(ToolbarManagerTest, NarrowWindowFillsTheOverflowWindow) {
     platform::TForm* Overflow = Manager.OverflowWindow(0);
     ASSERT_NE(Overflow, nullptr);
     EXPECT_FALSE(Overflow->Visible());
+    // The rows, then the line and "Customize Toolbars" below them.
+    EXPECT_EQ(Overflow->ClientHeight(), (Manager.RowCount(0) - 1) * Main->Height() + 25);
     Click(Main, ToolbarMoreCommand);
     EXPECT_TRUE(Overflow->Visible());
     // A button of the overflow window runs its command; the command's run closes it.
