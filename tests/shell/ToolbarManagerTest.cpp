@@ -40,7 +40,8 @@ public:
     void RefreshInterface() override { ++Refreshes; }
     uint32_t TickCount() override { return Now; }
     uint32_t DoubleClickTime() override { return 500; }
-    int32_t ToolColor(int32_t) override { return NoToolColor; }
+    std::map<int32_t, int32_t> Colors;
+    int32_t ToolColor(int32_t C) override { return Colors.count(C) ? Colors[C] : NoToolColor; }
     int BrushAttribute(int32_t C) override { return C == 702 ? 0 : -1; }
 };
 
@@ -135,6 +136,30 @@ TEST_F(ToolbarManagerTest, StatesFollowTheCommands) {
     EXPECT_TRUE(Manager.Row(0, 0)->Find(3840)->Enabled);
     EXPECT_EQ(Manager.Row(1, 0)->Find(12120)->State, 1);
     EXPECT_EQ(Manager.Row(1, 0)->Find(12120)->BrushFrame, -1);
+}
+
+// The colour buttons show their colour in a bar below the image; the Format Brush's frame
+// goes round the button.
+TEST_F(ToolbarManagerTest, ColourBarsAndBrushFramesArePainted) {
+    Host.Colors[705] = 0x0000FF; // red (0x00BBGGRR)
+    Host.Colors[704] = int32_t(0x80000000);
+    Host.Tool = 2;
+    Form->Show();
+    Manager.RebuildToolbars();
+    TToolbarRow* Row = Manager.Row(1, 0);
+    Row->Repaint();
+    const platform::TBitmapPixels P = platform::GrabPixels(Row);
+    ASSERT_FALSE(P.Empty());
+    auto Rgb = [&](int X, int Y) { return P.Pixels[size_t(Y) * P.Width + X] & 0xFFFFFF; };
+    const TRect Font = Row->ItemRect(705), Highlight = Row->ItemRect(704);
+    // A bar from a seventh of the height in, two thirds down: 22 high gives x + 3, y + 14.
+    EXPECT_EQ(Rgb(Font.Left + 10, Font.Top + 15), 0xFF0000u);
+    EXPECT_NE(Rgb(Highlight.Left + 10, Highlight.Top + 15), 0xFF0000u);
+    // Bold is up: the brush clears it (blue); the brush's own button is aqua.
+    const TRect Bold = Row->ItemRect(12120), Brush = Row->ItemRect(702);
+    EXPECT_EQ(Rgb(Bold.Left, Bold.Top + 5), 0x0000FFu);
+    EXPECT_EQ(Rgb(Bold.Left + 1, Bold.Top + 5), 0x0000FFu);
+    EXPECT_EQ(Rgb(Brush.Left, Brush.Top + 5), 0x00FFFFu);
 }
 
 TEST_F(ToolbarManagerTest, NarrowWindowFillsTheOverflowWindow) {
