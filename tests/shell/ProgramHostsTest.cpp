@@ -7,14 +7,16 @@
 #include "document/Hooks.h"
 #include "docwindow/DocForm.h"
 #include "foundation/Options.h"
-#include "platform/ui/Clipboard.h"
 #include "platform/ui/KeyState.h"
 #include "platform/ui/Keys.h"
 #include "shell/HotKeys.h"
+#include "platform/ui/Clipboard.h"
 #include "shell/MainServices.h"
 #include "shell/ProgramHosts.h"
+#include "shell/ToolbarManager.h"
 #include "shell/commands/CommandIds.h"
 #include "tests/shell/ShellTestEnv.h"
+#include "tests/support/TestSupport.h"
 
 namespace mv {
 namespace program_hosts_test {
@@ -193,8 +195,6 @@ TEST(ProgramWindowHost, AContextClickReachesTheCommandsWhileItsMenuRuns) {
 } // namespace program_hosts_test
 } // namespace mv
 
-#include "shell/ToolbarManager.h"
-#include "tests/support/TestSupport.h"
 
 namespace mv {
 namespace program_hosts_test {
