@@ -195,7 +195,6 @@ TEST(ProgramWindowHost, AContextClickReachesTheCommandsWhileItsMenuRuns) {
 } // namespace program_hosts_test
 } // namespace mv
 
-
 namespace mv {
 namespace program_hosts_test {
 
