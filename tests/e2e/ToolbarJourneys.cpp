@@ -67,6 +67,8 @@ TEST_F(Toolbars, BoldButtonAndTheOverflowWindow) {
          [&] { ClickButton(Row0, ToolbarMoreCommand); });
     ASSERT_NE(M.OverflowWindow(1), nullptr);
     EXPECT_TRUE(M.OverflowWindow(1)->Visible());
+    EXPECT_TRUE(
+        platform::GrabToPng(M.OverflowWindow(1), ArtifactsDir() / "toolbars-overflow-window.png"));
     Step("Italic in the overflow window", [&] {
         TToolbarRow* Holder = nullptr;
         for (int r = 1; r < M.RowCount(1) && !Holder; ++r)
