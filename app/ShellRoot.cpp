@@ -35,6 +35,7 @@
 #include "shell/MainTimers.h"
 #include "shell/ProgramHosts.h"
 #include "shell/SpellingMenuHost.h"
+#include "shell/ToolbarManager.h"
 #include "shell/commands/CommandHandlers.h"
 #include "shell/commands/CommandManager.h"
 #include "shell/commands/WindowCommands.h"
@@ -293,6 +294,7 @@ TShellRootPtr MakeShellRoot() {
     // The managers exist before the options are read (their stored parts load with them).
     InitHotKeyManager();
     GetHotKeyManager().SetHost(&R->HotKeyHost);
+    InitToolbarManager();
     TCommandManager& Commands = GetCommandManager();
     Commands.SetHost(&R->CommandHost);
     Commands.SetCommandWindows(&R->PanelWindows);
@@ -323,6 +325,7 @@ void FreeShellRoot(TShellRoot* Root) {
     InitFormatPaletteSettings(nullptr, false);
     // The managers go with their references to the hosts.
     FreeCommandManager();
+    DoneToolbarManager();
     DoneHotKeyManager();
     delete Root;
 }

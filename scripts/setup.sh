@@ -18,6 +18,7 @@ PACKAGES=(
   wamerican wbritish scowl hunspell-en-us hunspell-de-de hunspell-fr hunspell-es hunspell-ru
   mythes-en-us codespell
   xdg-utils poppler-utils unzip python3
+  tango-icon-theme  # the toolbar button images are made from its 16x16 icons
   python3-olefile  # an independent reader of the compound files the tests write
   python3-docx     # an independent reader of the DOCX files the tests read and write
   libreoffice-writer-nogui  # converts the DOCX and Word files we write to text, headless

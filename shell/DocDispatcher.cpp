@@ -32,6 +32,7 @@
 #include "platform/base/Folders.h"
 #include "platform/ui/Forms.h"
 #include "shell/MainServices.h"
+#include "shell/ToolbarManager.h"
 
 namespace mv {
 
@@ -781,6 +782,10 @@ std::string SaveDocumentFilter() {
 }
 
 // ---- The document's shell services ---------------------------------------------------------
+
+void TDocDispatcherShell::CloseToolbarOverflows() {
+    if (ToolbarManagerExists()) GetToolbarManager().CloseOverflowWindows();
+}
 
 void TDocDispatcherShell::RequestUpdateUI() {
     MainServices().Refresh->RequestUpdateUI();

@@ -233,6 +233,7 @@ public:
     // states and the status bar (at the next idle pass, or at once).
     void RequestUpdateUI() override;
     void UpdateUI() override;
+    void CloseToolbarOverflows() override;
     void BeginSensitiveOp(TDoc& Doc) override;
     void EndSensitiveOp(TDoc& Doc) override;
     bool IsOpenDocument(const TDoc& Doc) override;

@@ -33,6 +33,7 @@
 #include "shell/IdleProcessing.h"
 #include "shell/MainTimers.h"
 #include "shell/StatusBar.h"
+#include "shell/ToolbarManager.h"
 #include "shell/commands/CommandIds.h"
 #include "shell/commands/CommandManager.h"
 
@@ -229,6 +230,8 @@ bool TMainForm::EmergencyInProgress() {
 
 TMainForm::~TMainForm() {
     FTimers->Stop();
+    // The toolbar rows go with the area they stand on.
+    if (ToolbarManagerExists()) GetToolbarManager().SetToolbarArea(nullptr);
     // The idle pass never runs on a window half gone (a no-op once the install went).
     FIdle->InstallIdleHandler(false);
     // The status bar is freed with the form's components, after the host is gone.
@@ -305,6 +308,22 @@ void TMainForm::UpdateControlBoard() {
     const bool Wanted =
         Options.View.ControlBoard && (!FullScreen || (Options.View.FS_GUI & fsgControlBoard));
     if (ControlBoardUpdater()) ControlBoardUpdater()(*ControlBoard, Wanted);
+}
+
+// The toolbar manager's rows stand on the toolbar area, which is as high as they are; they are
+// built again when the window's width or the set of shown toolbars changed.
+void TMainForm::UpdateToolbars() {
+    TToolbarManager& M = GetToolbarManager();
+    M.SetToolbarArea(ToolbarArea);
+    if (M.NeedsRebuild())
+        M.RebuildToolbars();
+    else
+        M.UpdateToolbarStates();
+    const int Height = M.ToolbarsHeight();
+    if (ToolbarArea->Height() != Height) {
+        ToolbarArea->SetHeight(Height);
+        AlignControls();
+    }
 }
 
 void TMainForm::ArrangeRegions() {

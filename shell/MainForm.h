@@ -223,6 +223,7 @@ public:
     // The command manager drops the brush's style name when its formats changed.
     void FormatBrushFormatChanged() override;
     void UpdateControlBoard() override;
+    void UpdateToolbars() override;
     void SetFullScreenMode(bool On) override;
     void BeginProgress(int32_t Total, const std::string& Message) override;
     void SetProgress(int32_t Done) override;

@@ -20,6 +20,7 @@
 #include "shell/DocDispatcher.h"
 #include "shell/MainForm.h"
 #include "shell/MainServices.h"
+#include "shell/ToolbarManager.h"
 
 namespace mv {
 
@@ -49,6 +50,12 @@ int TProgramWindowHost::HandleKey(uint8_t Shift, uint16_t Key) {
 }
 bool TProgramWindowHost::SysKeyDown(TDocForm&, uint16_t Key) {
     return SendSysKey(&THotKeyManager::WMSysKeyDown, Key) != 0;
+}
+void TProgramWindowHost::ToolbarKey(uint16_t Key, bool Down) {
+    if (Down)
+        GetToolbarManager().DblCtrlKeyDown(Key, HeldShiftBits());
+    else
+        GetToolbarManager().DblCtrlKeyUp(Key, HeldShiftBits());
 }
 bool TProgramWindowHost::SysKeyUp(TDocForm&, uint16_t Key) {
     return SendSysKey(&THotKeyManager::WMSysKeyUp, Key) != 0;
@@ -176,6 +183,13 @@ void TProgramHotKeyHost::InsertCharByCode(TDoc& Doc, const std::string& CodeText
 
 // ---- TProgramCommandHost ---------------------------------------------------------------------
 
+void TProgramHotKeyHost::DblCtrlKeyDown(uint16_t Key) {
+    GetToolbarManager().DblCtrlKeyDown(Key, HeldShiftBits());
+}
+void TProgramHotKeyHost::DblCtrlKeyUp(uint16_t Key) {
+    GetToolbarManager().DblCtrlKeyUp(Key, HeldShiftBits());
+}
+
 TDoc* TProgramCommandHost::ActiveDoc() {
     return GetActiveDoc();
 }
@@ -198,6 +212,25 @@ std::optional<bool> TProgramCommandHost::ReadCanPaste() {
 }
 bool TProgramCommandHost::DididoVoriCollects() {
     return Options.View.DididoVori;
+}
+void TProgramCommandHost::CloseOverflowWindows() {
+    if (ToolbarManagerExists()) GetToolbarManager().CloseOverflowWindows();
+}
+bool TProgramCommandHost::DoubleCtrlSwitch() {
+    return GetToolbarManager().Settings.DblCtrl;
+}
+bool TProgramCommandHost::ToolbarVisible(int Toolbar) {
+    return Toolbar >= 0 && Toolbar < StoredToolbarCount &&
+           GetToolbarManager().Settings.Toolbar(Toolbar).Visible;
+}
+bool TProgramCommandHost::LargeButtons() {
+    return GetToolbarManager().Settings.LargeButtons;
+}
+bool TProgramCommandHost::DropDownMenus() {
+    return GetToolbarManager().Settings.DropDownMenus;
+}
+bool TProgramCommandHost::ComboBoxHints() {
+    return GetToolbarManager().Settings.ComboBoxHints;
 }
 
 // ---- TProgramEditHooks -----------------------------------------------------------------------
@@ -225,6 +258,13 @@ void TProgramEditHooks::HidePopupWindows() {
 
 void TProgramOptionsHost::OptionsLoaded(TOptions& O) {
     GetHotKeyManager().LoadFromTables(O.HotKeys);
+    // The toolbars' settings come from the same store (the bare one when none is read).
+    if (OptionsHolder)
+        GetToolbarManager().LoadSettings(OptionsHolder->GetStorage(), O.Internal.LastRunVer, false);
+}
+void TProgramOptionsHost::WriteOtherManagers(TSettingsStorage& S, bool WritingIni) {
+    TOptionsHost::WriteOtherManagers(S, WritingIni);
+    GetToolbarManager().SaveSettings(S);
 }
 void TProgramOptionsHost::CollectState(TOptions& O, bool /*WritingIni*/) {
     GetHotKeyManager().SaveToTables(O.HotKeys);

@@ -29,6 +29,8 @@ public:
     bool InAltCodeState() override;
     bool KeyStrokeHandled() override;
     void ClearKeyStrokeHandled() override;
+    // The document window's keys feed the toolbars' double-Ctrl switch.
+    void ToolbarKey(uint16_t Key, bool Down) override;
     bool Execute(int32_t Command) override;
     bool ExecuteWithParam(int32_t Command, const void* Param) override;
     bool IsCommandEnabled(int32_t Command) override;
@@ -89,6 +91,8 @@ public:
     bool IsCommandEnabled(int32_t Command) override;
     TDoc* ActiveDoc() override;
     void InsertCharByCode(TDoc& Doc, const std::string& CodeText) override;
+    void DblCtrlKeyDown(uint16_t Key) override;
+    void DblCtrlKeyUp(uint16_t Key) override;
 };
 
 // The command manager finds its document in the open-document list and the key texts in the
@@ -101,6 +105,13 @@ public:
     void UnregisterEscHotKey() override;
     std::optional<bool> ReadCanPaste() override;
     bool DididoVoriCollects() override;
+    // The toolbar manager and its settings.
+    void CloseOverflowWindows() override;
+    bool DoubleCtrlSwitch() override;
+    bool ToolbarVisible(int Toolbar) override;
+    bool LargeButtons() override;
+    bool DropDownMenus() override;
+    bool ComboBoxHints() override;
 };
 
 // What the text routines ask of the shell: the main window's tool mode, the Format Brush's
@@ -124,6 +135,7 @@ class TProgramOptionsHost : public TOptionsHost {
 public:
     void OptionsLoaded(TOptions& O) override;
     void CollectState(TOptions& O, bool WritingIni) override;
+    void WriteOtherManagers(TSettingsStorage& S, bool WritingIni) override;
     void WriteAutocorrectManager(TSettingsStorage& S) override;
     bool GetListGalleryRtf(std::string& Text) override;
     bool TemplateExists(const std::string& Name) override;

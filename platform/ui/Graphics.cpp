@@ -244,6 +244,17 @@ TBitmapPixels Scaled(const TBitmapPixels& src, int w, int h) {
 
 } // namespace
 
+bool DecodePicturePixels(std::span<const uint8_t> Data, TBitmapPixels& Out) {
+    Out = {};
+    if (Data.empty() || Data.size() > size_t(INT32_MAX)) return false;
+    QImage img;
+    if (!img.loadFromData(reinterpret_cast<const uchar*>(Data.data()), int(Data.size())) ||
+        img.isNull())
+        return false;
+    Out = FromQImage(img);
+    return !Out.Empty();
+}
+
 int TImageList::Add(const TBitmapPixels& Image) {
     if (Image.Empty() || Image.Pixels.size() < size_t(Image.Width) * Image.Height) return -1;
     FImages.push_back(Scaled(Image, FWidth, FHeight));

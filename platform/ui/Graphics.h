@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -203,6 +204,10 @@ struct TBitmapPixels {
     std::vector<uint32_t> Pixels;
     bool Empty() const { return Width <= 0 || Height <= 0; }
 };
+
+// Decodes a picture file held in memory (PNG and the other formats the toolkit reads) into
+// pixels; false, with Out emptied, when the bytes are not a readable picture.
+bool DecodePicturePixels(std::span<const uint8_t> Data, TBitmapPixels& Out);
 
 // Images of equal size for menus, buttons and lists.
 class TImageList : public TComponent {

@@ -15,6 +15,7 @@
 #include "layout/Page.h"
 #include "shell/DocDispatcher.h"
 #include "shell/MainServices.h"
+#include "shell/ToolbarManager.h"
 #include "shell/commands/CommandHandlers.h"
 #include "shell/commands/CommandParams.h"
 
@@ -231,15 +232,8 @@ private:
 // bar's buttons) is not part of the program yet: shown disabled.
 bool WorkerMissing(int32_t Command) {
     switch (Command) {
-    case cmToolbarStandard:
-    case cmToolbarFormatting:
-    case cmToolbarExtended:
     case cmOpenZoomListBox:
     case cmCustomizeToolbars:
-    case cmLargeButtons:
-    case cmSwitchToolbars:
-    case cmDropDownMenus:
-    case cmComboBoxHints:
     case cmDididoVoriWindow:
         return true;
     case cmDocumentBar:
@@ -259,6 +253,15 @@ bool TViewCommands::IsEnabled(TCommandManager& Manager, int32_t Command) {
     case cmToolbarOptions:
     case cmFullScreen:
         return true;
+    case cmToolbarStandard:
+    case cmToolbarFormatting:
+    case cmToolbarExtended:
+    case cmSwitchToolbars:
+        return FullScreenKeeps(fsgToolbars) && !(Doc && InPreview(*Doc));
+    case cmLargeButtons:
+    case cmDropDownMenus:
+    case cmComboBoxHints:
+        return FullScreenKeeps(fsgToolbars);
     case cmSpecialSymbols:
         return Doc && !InPreview(*Doc);
     case cmPageMarginBorders:
@@ -375,6 +378,25 @@ void TViewCommands::RunCommand(TCommandManager& Manager, int32_t Command) {
             GetDocDispatcher().RefreshAllDocWindows();
     };
     switch (Command) {
+    case cmToolbarStandard:
+    case cmToolbarFormatting:
+    case cmToolbarExtended:
+        GetToolbarManager().ToggleToolbar(Command - cmToolbarStandard);
+        MainServices().Refresh->RequestUpdateUI();
+        return;
+    case cmLargeButtons:
+        GetToolbarManager().ToggleLargeButtons();
+        MainServices().Refresh->RequestUpdateUI();
+        return;
+    case cmDropDownMenus:
+        GetToolbarManager().ToggleDropDownMenus();
+        return;
+    case cmComboBoxHints:
+        GetToolbarManager().ToggleComboBoxHints();
+        return;
+    case cmSwitchToolbars:
+        GetToolbarManager().SwitchToolbars();
+        return;
     case cmSpecialSymbols:
         V.SpecSymbols = !V.SpecSymbols;
         RepaintForMarks();

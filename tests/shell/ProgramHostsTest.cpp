@@ -13,8 +13,10 @@
 #include "platform/ui/Clipboard.h"
 #include "shell/MainServices.h"
 #include "shell/ProgramHosts.h"
+#include "shell/ToolbarManager.h"
 #include "shell/commands/CommandIds.h"
 #include "tests/shell/ShellTestEnv.h"
+#include "tests/support/TestSupport.h"
 
 namespace mv {
 namespace program_hosts_test {
@@ -188,6 +190,43 @@ TEST(ProgramWindowHost, AContextClickReachesTheCommandsWhileItsMenuRuns) {
     Host.WithContextClick(Click, [&] { Seen = GetCommandManager().ContextClick; });
     EXPECT_EQ(Seen, &Click);
     EXPECT_EQ(GetCommandManager().ContextClick, nullptr);
+}
+
+} // namespace program_hosts_test
+} // namespace mv
+
+namespace mv {
+namespace program_hosts_test {
+
+// The toolbar settings are written with the options and read at the next start.
+TEST(ProgramOptionsHost, ToolbarSettingsLastFromOneStartToTheNext) {
+    test::TempDir Dir;
+    InitHotKeyManager();
+    TProgramOptionsHost Host;
+    TToolbarManager& M = GetToolbarManager();
+    const bool HadHolder = OptionsHolder != nullptr;
+    std::unique_ptr<TOptionsHolder> Saved = std::move(OptionsHolder);
+    auto Start = [&] {
+        OptionsHolder = std::make_unique<TOptionsHolder>();
+        OptionsHolder->RegistryFile = Dir / "registry";
+        OptionsHolder->SetHost(&Host);
+    };
+    Start();
+    OptionsHolder->LoadOptions();
+    M.Settings.Toolbar(2).Visible = false;
+    M.Settings.Toolbar(0).Commands = {100, ToolbarSeparator, 12120};
+    M.Settings.LargeButtons = true;
+    OptionsHolder->SaveOptions();
+    M.Settings.SetDefaults();
+    Start();
+    OptionsHolder->LoadOptions();
+    EXPECT_FALSE(M.Settings.Toolbar(2).Visible);
+    EXPECT_EQ(M.Settings.Toolbar(0).Commands, (TToolbarCommandList{100, ToolbarSeparator, 12120}));
+    EXPECT_TRUE(M.Settings.LargeButtons);
+    M.Settings.SetDefaults();
+    OptionsHolder = std::move(Saved);
+    if (!HadHolder) OptionsHolder.reset();
+    DoneHotKeyManager();
 }
 
 } // namespace program_hosts_test

@@ -109,7 +109,8 @@ TEST_F(ViewCommandsTest, EnabledStatesFollowTheDocumentItsViewAndFullScreen) {
         {cmSpecialSymbols, false, true},
         {cmPageMarginBorders, false, true},
         {cmToolbarOptions, true, true},
-        {cmToolbarStandard, false, false},
+        {cmToolbarStandard, true, true},
+        {cmLargeButtons, true, true},
         {cmHorizontalRuler, false, true},
         {cmVerticalRuler, false, true},
         {cmVerticalScrollbar, false, true},
@@ -123,7 +124,7 @@ TEST_F(ViewCommandsTest, EnabledStatesFollowTheDocumentItsViewAndFullScreen) {
         {cmZoom100, false, true},
         {cmZoomIn10, false, true},
         {cmCustomizeToolbars, false, false},
-        {cmSwitchToolbars, false, false},
+        {cmSwitchToolbars, true, true},
         {cmDididoVoriWindow, false, false},
         {cmControlBoard, false, true},
         {cmDocMapLevels3, false, true},
@@ -158,19 +159,22 @@ TEST_F(ViewCommandsTest, EnabledStatesFollowTheDocumentItsViewAndFullScreen) {
 
     // Print preview.
     DocLayout(Doc).PrintPreview = 1;
-    for (int32_t Id : {cmSpecialSymbols, cmPageMarginBorders, cmControlBoard, cmDraftView})
+    for (int32_t Id : {cmSpecialSymbols, cmPageMarginBorders, cmControlBoard, cmDraftView,
+                       cmToolbarExtended, cmSwitchToolbars})
         EXPECT_FALSE(Enabled(Id)) << Id;
     EXPECT_TRUE(Enabled(cmHorizontalRuler));
+    EXPECT_TRUE(Enabled(cmLargeButtons));
     DocLayout(Doc).PrintPreview = 0;
 
     // Full screen keeps only the parts its option keeps.
     Main.Full = true;
     Options.View.FS_GUI = 0;
-    const int32_t Kept[] = {cmHorizontalRuler, cmVerticalScrollbar, cmDocumentBar, cmStatusBar,
-                            cmControlBoard};
+    const int32_t Kept[] = {cmHorizontalRuler, cmVerticalScrollbar, cmDocumentBar,
+                            cmStatusBar,       cmControlBoard,      cmToolbarStandard,
+                            cmLargeButtons,    cmSwitchToolbars};
     for (int32_t Id : Kept)
         EXPECT_FALSE(Enabled(Id)) << Id;
-    Options.View.FS_GUI = 0x7C;
+    Options.View.FS_GUI = 0x7E;
     for (int32_t Id : Kept)
         EXPECT_TRUE(Enabled(Id)) << Id;
 }
