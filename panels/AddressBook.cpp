@@ -93,16 +93,17 @@ std::string DamagedAddressBookMessage(const std::string& FileName) {
            "\" could not be read: it is not a valid Address Book file. Nothing was changed.";
 }
 
-bool ParseAddressBook(std::string_view Bytes, TEnvAddressList& List) {
-    if (Bytes.find('\0') != std::string_view::npos) return false;
+std::string TextFileToUtf8(std::string_view Bytes) {
     while (Bytes.substr(0, 3) == "\xEF\xBB\xBF")
         Bytes.remove_prefix(3);
-    std::string Converted;
-    if (!IsWellFormedUtf8(Bytes)) {
-        Converted = platform::WideToUtf8(platform::AnsiToWideAcp(Bytes));
-        Bytes = Converted;
-    }
-    const std::vector<std::string_view> Lines = SplitLines(Bytes);
+    if (IsWellFormedUtf8(Bytes)) return std::string(Bytes);
+    return platform::WideToUtf8(platform::AnsiToWideAcp(Bytes));
+}
+
+bool ParseAddressBook(std::string_view Bytes, TEnvAddressList& List) {
+    if (Bytes.find('\0') != std::string_view::npos) return false;
+    const std::string Text = TextFileToUtf8(Bytes);
+    const std::vector<std::string_view> Lines = SplitLines(Text);
     TEnvAddressList Read;
     size_t I = 0;
     while (I < Lines.size()) {

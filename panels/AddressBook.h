@@ -24,6 +24,10 @@ constexpr int32_t MaxAddressLength = 512;
 // A book file larger than this is not an address book.
 constexpr uint64_t MaxAddressBookSize = 16u << 20;
 
+// Text of a file in UTF-8: UTF-8 as it is (a leading byte-order mark dropped), anything else
+// taken in the program's 8-bit code page.
+std::string TextFileToUtf8(std::string_view Bytes);
+
 // The message shown for a book that could not be read (the file name given).
 std::string DamagedAddressBookMessage(const std::string& FileName);
 
