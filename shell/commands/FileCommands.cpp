@@ -118,7 +118,6 @@ bool IsUnavailable(int32_t Command) {
     case cmViduzIrir:                     // Viduz Irir word lists
     case cmAddToViduzIrir:                //
     case cmThesaurus:                     // thesaurus (the panels' table carries it)
-    case cmEnvelopes:                     // envelopes dialog
     case cmOrganizeFavorites:             // favourites organiser
     case cmNewDocProject:                 // document projects
     case cmOpenDocProject:                //
