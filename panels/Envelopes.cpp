@@ -131,8 +131,10 @@ TEnvelopeForm::TEnvelopeForm(TComponent* AOwner, TCommandManager& Manager)
         FeedBoxes[size_t(M)]->OnPaint = [this, M](TObject*) { PaintFeed(M); };
         FeedBoxes[size_t(M)]->OnClick = [this, M](TObject*) { FeedClick(M); };
     }
-    FaceUpRadBtn = Make<TRadioButton>(this, this, 320, 280, 100, 17, "Face &up");
-    FaceDnRadBtn = Make<TRadioButton>(this, this, 430, 280, 100, 17, "Fa&ce down");
+    auto* Face = Make<TPanel>(this, this, 320, 276, 290, 24);
+    Face->SetBevelOuter(platform::bvNone);
+    FaceUpRadBtn = Make<TRadioButton>(this, Face, 0, 4, 100, 17, "Face &up");
+    FaceDnRadBtn = Make<TRadioButton>(this, Face, 110, 4, 100, 17, "Fa&ce down");
     FaceUpRadBtn->OnClick = FaceDnRadBtn->OnClick = [this](TObject*) {
         if (FFilling) return;
         Options.Internal.Envelopes.FeedFace = FaceUpRadBtn->Checked();
@@ -189,7 +191,8 @@ void TEnvelopeForm::RefreshControls() {
         {DelivAddrLeftUpDnEdt, Env.DA_Left},       {DelivAddrTopUpDnEdt, Env.DA_Top},
         {RetAddrLeftUpDnEdt, Env.RA_Left},         {RetAddrTopUpDnEdt, Env.RA_Top}};
     for (const auto& [Edit, Value] : Values)
-        if (Edit->IsValid() || Edit->Text().empty()) Edit->SetValue(Value);
+        if (!FFilled || Edit->IsValid()) Edit->SetValue(Value);
+    FFilled = true;
     FaceUpRadBtn->SetChecked(Env.FeedFace);
     FaceDnRadBtn->SetChecked(!Env.FeedFace);
     for (platform::TPaintBox* B : FeedBoxes)

@@ -85,6 +85,7 @@ private:
     void PaintFeed(int32_t Method);
     TCommandManager& FManager;
     bool FFilling = false;
+    bool FFilled = false; // the numeric edits were filled once
 };
 
 // After an envelope for Address was made: offers to store the address in a book when no book
