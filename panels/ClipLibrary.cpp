@@ -10,6 +10,7 @@
 #include "foundation/Links.h"
 #include "foundation/Options.h"
 #include "panels/DocPreview.h"
+#include "panels/FolderMove.h"
 #include "platform/base/AsciiCase.h"
 #include "platform/base/FileSystem.h"
 #include "platform/gdi/Bitmap.h"
@@ -217,70 +218,25 @@ TClipFolderCopier ClipFolderCopier = CopyFolder;
 
 namespace {
 
-std::string NormalFolder(const std::string& Path) {
-    std::string P = fs::path(Path).lexically_normal().string();
-    while (P.size() > 1 && P.back() == '/')
-        P.pop_back();
-    return P;
-}
-
-bool InsideOrSame(const std::string& Inner, const std::string& Outer) {
-    return Inner == Outer ||
-           (Inner.size() > Outer.size() && Inner.compare(0, Outer.size(), Outer) == 0 &&
-            (Outer == "/" || Inner[Outer.size()] == '/'));
-}
-
-// Every regular file below Source has a copy with the same bytes below Dest; links are
-// neither followed nor checked.
-bool ArrivedWhole(const std::string& Source, const std::string& Dest) {
-    platform::TFolderReader Reader;
-    if (Reader.Open(Source) != 0) return false;
-    std::string Entry;
-    while (Reader.Next(Entry)) {
-        platform::TFileInfo Info;
-        if (!platform::GetFileInfo(Source + "/" + Entry, Info, false)) return false;
-        if (Info.IsFolder()) {
-            if (!ArrivedWhole(Source + "/" + Entry, Dest + "/" + Entry)) return false;
-        } else if (Info.IsRegular()) {
-            platform::TFileInfo Copy;
-            const std::string From = Source + "/" + Entry, To = Dest + "/" + Entry;
-            if (!platform::GetFileInfo(To, Copy, false) || !Copy.IsRegular() ||
-                Copy.Size != Info.Size || !SameFileContents(From, To))
-                return false;
-        }
-    }
-    return true;
-}
+const TFolderMoveTexts ClipLibraryMoveTexts = {
+    "Clips cannot be saved to a drive root. Please select another folder.",
+    "The Clip Library cannot be moved into a folder inside it, nor into a folder that holds "
+    "it. Please select another folder.",
+    "The Clip Library could not be copied to \"%s\". The Clip Library stays where it was."};
 
 } // namespace
 
 std::string CheckClipLibraryTarget(const std::string& NewFolder) {
-    const std::string Old = NormalFolder(Options.ClipLib.Folder), New = NormalFolder(NewFolder);
-    if (New == "/") return "Clips cannot be saved to a drive root. Please select another folder.";
-    if (!Old.empty() && New != Old && (InsideOrSame(New, Old) || InsideOrSame(Old, New)))
-        return "The Clip Library cannot be moved into a folder inside it, nor into a folder "
-               "that holds it. Please select another folder.";
-    return {};
+    return CheckFolderMoveTarget(Options.ClipLib.Folder, NewFolder, ClipLibraryMoveTexts);
 }
 
 std::string ChangeClipLibraryFolder(const std::string& NewFolder, int32_t Action, bool Overwrite) {
-    const std::string Old = NormalFolder(Options.ClipLib.Folder), New = NormalFolder(NewFolder);
-    if (New.empty() || New == Old) return {};
-    if (std::string Refusal = CheckClipLibraryTarget(New); !Refusal.empty()) return Refusal;
-    platform::TFileInfo OldInfo;
-    const bool OldIsFolder =
-        !Old.empty() && platform::GetFileInfo(Old, OldInfo, false) && OldInfo.IsFolder();
-    if ((Action == fcaCopy || Action == fcaMove) && OldIsFolder && !IsFolderEmpty(Old)) {
-        ForceDirectories(New);
-        ClipFolderCopier(Old, New, Overwrite);
-        if (!ArrivedWhole(Old, New))
-            return "The Clip Library could not be copied to \"" + New +
-                   "\". The Clip Library stays where it was.";
-        if (Action == fcaMove) {
-            WipeFolder(Old);
-            ForceDirectories(Old);
-        }
-    }
+    const std::string New = NormalFolderName(NewFolder);
+    if (New.empty() || New == NormalFolderName(Options.ClipLib.Folder)) return {};
+    if (std::string Error = MoveFolderTree(Options.ClipLib.Folder, New, Action, Overwrite,
+                                           ClipFolderCopier, ClipLibraryMoveTexts);
+        !Error.empty())
+        return Error;
     Options.ClipLib.Folder = New;
     return {};
 }

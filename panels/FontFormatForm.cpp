@@ -11,6 +11,7 @@
 #include "foundation/Fonts.h"
 #include "foundation/FormatDescr.h"
 #include "foundation/Options.h"
+#include "foundation/Units.h"
 #include "foundation/ui/DlgButtons.h"
 #include "foundation/ui/ValidCmp.h"
 #include "layout/HeadlessRender.h"

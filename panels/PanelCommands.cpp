@@ -3,11 +3,13 @@
 #include "panels/AutocorrectForms.h"
 #include "panels/BatConvForm.h"
 #include "panels/BookmarkForm.h"
+#include "panels/ClipLibOptions.h"
 #include "panels/Columns.h"
-#include "panels/EbookForm.h"
 #include "panels/ControlBoardForm.h"
+#include "panels/EbookForm.h"
 #include "panels/EditStyleForm.h"
 #include "panels/EditTabsForm.h"
+#include "panels/Envelopes.h"
 #include "panels/FontFormatForm.h"
 #include "panels/Footnotes.h"
 #include "panels/FormatPalForm.h"
@@ -20,17 +22,17 @@
 #include "panels/LanguageForms.h"
 #include "panels/ListForm.h"
 #include "panels/ListManager.h"
+#include "panels/ManageAddrBooks.h"
 #include "panels/ObjFrmat.h"
 #include "panels/OverusedWordsForm.h"
 #include "panels/PageFrmt.h"
 #include "panels/PageNumFrm.h"
-#include "panels/SaveAsWebForm.h"
 #include "panels/ParFormatForm.h"
 #include "panels/PgnFmtFrm.h"
-#include "panels/ClipLibOptions.h"
+#include "panels/SaveAsWebForm.h"
 #include "panels/ScaleFont.h"
-#include "panels/SpellcheckForm.h"
 #include "panels/SectionPanel.h"
+#include "panels/SpellcheckForm.h"
 #include "panels/StyleListForm.h"
 #include "panels/StylePanel.h"
 #include "panels/ThesaurusForm.h"
@@ -76,6 +78,8 @@ TPanelCommandWindows::TPanelCommandWindows() {
     AddAutocorrectCommands(*this);
     AddClipLibOptionsCommands(*this);
     AddViduzIrirCommands(*this);
+    AddAddressBookCommands(*this);
+    AddEnvelopeCommands(*this);
 }
 
 void TPanelCommandWindows::Add(int32_t Command, TPanelCommand Entry) {

@@ -117,7 +117,6 @@ bool IsUnavailable(int32_t Command) {
     case cmViduzIrir:                     // completion word lists (the panels' table carries them)
     case cmAddToViduzIrir:                //
     case cmThesaurus:                     // thesaurus (the panels' table carries it)
-    case cmEnvelopes:                     // envelopes dialog
     case cmOrganizeFavorites:             // favourites organiser
     case cmNewDocProject:                 // document projects
     case cmOpenDocProject:                //

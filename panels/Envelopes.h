@@ -1,0 +1,99 @@
+// The "Envelopes" dialog: envelopes for one delivery address or many chosen from address
+// books, their size, address positions and feed method; printed through the print path
+// (a printer or a PDF file) or added to the active document.
+#pragma once
+
+#include <array>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "foundation/ui/FormBase.h"
+#include "layout/ui/PrintDialog.h"
+#include "panels/AddressBook.h"
+
+namespace mv {
+
+class TCommandManager;
+class TPanelCommandWindows;
+class TUpDownEdit;
+
+namespace platform {
+class TButton;
+class TCheckBox;
+class TComboBox;
+class TEdit;
+class TMemo;
+class TPaintBox;
+class TRadioButton;
+class TSpeedButton;
+} // namespace platform
+
+// The envelope print dialog: Pages envelopes to print; true with the copies, collation and
+// the printer or PDF file when the user confirms. The system's print dialog by default;
+// tests put their own answer here.
+using TEnvelopePrintDialog =
+    std::function<bool(int32_t Pages, int32_t& Copies, bool& Collate, TPrintDialogAnswer& Answer)>;
+extern TEnvelopePrintDialog EnvelopePrintDialog;
+
+class TEnvelopeForm : public TStdDlgForm {
+public:
+    TEnvelopeForm(platform::TComponent* AOwner, TCommandManager& Manager);
+
+    platform::TRadioButton* AddresseeRadBtn1 = nullptr;
+    platform::TRadioButton* AddresseeRadBtn2 = nullptr;
+    platform::TRadioButton* AddresseeRadBtn3 = nullptr;
+    platform::TMemo* DelivAddrMemo = nullptr;
+    platform::TSpeedButton* SelectDelivAddrSpdBtn = nullptr;
+    platform::TEdit* MailListEdt = nullptr;
+    platform::TSpeedButton* ChooseMailListSpdBtn = nullptr;
+    platform::TMemo* RetAddrMemo = nullptr;
+    platform::TSpeedButton* SelectRetAddrSpdBtn = nullptr;
+    platform::TCheckBox* OmitChkBx = nullptr;
+    platform::TComboBox* SizeCmbBx = nullptr;
+    TUpDownEdit* WidthUpDnEdt = nullptr;
+    TUpDownEdit* HeightUpDnEdt = nullptr;
+    TUpDownEdit* DelivAddrLeftUpDnEdt = nullptr;
+    TUpDownEdit* DelivAddrTopUpDnEdt = nullptr;
+    TUpDownEdit* RetAddrLeftUpDnEdt = nullptr;
+    TUpDownEdit* RetAddrTopUpDnEdt = nullptr;
+    std::array<platform::TPaintBox*, 6> FeedBoxes{};
+    platform::TRadioButton* FaceUpRadBtn = nullptr;
+    platform::TRadioButton* FaceDnRadBtn = nullptr;
+    platform::TButton* PrintBtn = nullptr;
+    platform::TButton* AddToDocBtn = nullptr;
+
+    // The addresses chosen for multiple addressees.
+    TEnvAddressList Chosen;
+
+    // Refills the controls from the settings and shows what the choice of addressees needs.
+    void RefreshControls();
+    void SizeCmbBxChange();
+    void EditChange(TUpDownEdit* Edit);
+    void FeedClick(int32_t Method);
+    void SelectAddress(bool Delivery);
+    void ChooseMailList();
+    // The checks before printing or adding; false (the control focused) when one fails.
+    bool Validate();
+    // The delivery addresses of the envelopes to make.
+    std::vector<std::string> DeliveryAddresses() const;
+    std::string ReturnAddress() const;
+    bool PrintBtnClick();
+    bool AddToDocBtnClick();
+
+private:
+    void PaintFeed(int32_t Method);
+    TCommandManager& FManager;
+    bool FFilling = false;
+    bool FFilled = false; // the numeric edits were filled once
+};
+
+// After an envelope for Address was made: offers to store the address in a book when no book
+// holds it yet.
+void OfferToAddDeliveryAddress(const std::string& Address);
+
+void ShowEnvelopesDialog(TCommandManager& Manager);
+// The Envelopes command (1200).
+void AddEnvelopeCommands(TPanelCommandWindows& Windows);
+
+} // namespace mv
