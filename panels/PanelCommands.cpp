@@ -28,6 +28,7 @@
 #include "panels/ParFormatForm.h"
 #include "panels/PgnFmtFrm.h"
 #include "panels/ClipLibOptions.h"
+#include "panels/ClipLibPanel.h"
 #include "panels/ScaleFont.h"
 #include "panels/SpellcheckForm.h"
 #include "panels/SectionPanel.h"
@@ -74,6 +75,7 @@ TPanelCommandWindows::TPanelCommandWindows() {
     AddStylePanelCommands(*this);
     AddAutocorrectCommands(*this);
     AddClipLibOptionsCommands(*this);
+    AddClipLibPanelCommands(*this);
 }
 
 void TPanelCommandWindows::Add(int32_t Command, TPanelCommand Entry) {

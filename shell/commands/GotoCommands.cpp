@@ -34,18 +34,14 @@ const char* const GotoNoteEndMarkMessage =
     "reference mark in the document main text. The note itself will be removed automatically.";
 
 // The commands whose work is done by a window of the program that does not exist yet (the
-// table-of-contents and field dialogs, the address books and the clip library panel): they
-// show disabled and do nothing.
+// table-of-contents and field dialogs, the address books): they show disabled and do
+// nothing.
 bool GotoNeedsMissingWindow(int32_t Command) {
     switch (Command) {
     case cmTableOfContents:
     case cmFieldModifyProperties:
     case cmInsertAddresses:
     case cmAddressBooks:
-    case cmDeleteClip:
-    case cmEditClip:
-    case cmRenameClip:
-    case cmCopyClipToClipboard:
         return true;
     default:
         return false;
@@ -475,6 +471,11 @@ bool TGotoCommands::IsEnabled(TCommandManager& Manager, int32_t Command) {
         return !Doc->EditedHeaderFooter && Doc->GetSelectionStory() == stBody;
     case cmInsertClip:
         return !Options.ClipLib.RecentClip.empty();
+    case cmDeleteClip:
+    case cmEditClip:
+    case cmRenameClip:
+    case cmCopyClipToClipboard:
+        return false; // the clip library panel's commands: they act on its highlighted clip
     case cmAddToClipLibrary:
         return Doc->HasSelection();
     default:
