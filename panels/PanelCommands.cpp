@@ -1,5 +1,6 @@
 #include "panels/PanelCommands.h"
 
+#include "panels/ApplyDocTemplateFrm.h"
 #include "panels/AutocorrectForms.h"
 #include "panels/BatConvForm.h"
 #include "panels/BookmarkForm.h"
@@ -76,6 +77,7 @@ TPanelCommandWindows::TPanelCommandWindows() {
     AddAutocorrectCommands(*this);
     AddClipLibOptionsCommands(*this);
     AddClipLibPanelCommands(*this);
+    AddApplyDocTemplateCommands(*this);
 }
 
 void TPanelCommandWindows::Add(int32_t Command, TPanelCommand Entry) {
