@@ -25,6 +25,7 @@
 #include "panels/OverusedWordsForm.h"
 #include "panels/PageFrmt.h"
 #include "panels/PageNumFrm.h"
+#include "panels/PersonalSettings.h"
 #include "panels/SaveAsWebForm.h"
 #include "panels/ParFormatForm.h"
 #include "panels/PgnFmtFrm.h"
@@ -78,6 +79,7 @@ TPanelCommandWindows::TPanelCommandWindows() {
     AddClipLibOptionsCommands(*this);
     AddClipLibPanelCommands(*this);
     AddApplyDocTemplateCommands(*this);
+    AddPersonalSettingsCommands(*this);
 }
 
 void TPanelCommandWindows::Add(int32_t Command, TPanelCommand Entry) {
