@@ -55,6 +55,10 @@ TApplyTemplateForm::TApplyTemplateForm(TComponent* AOwner, TDoc& ATarget)
     ListStyleSources(Target, *DocLstBx, Files);
     if (DocLstBx->Count() > 0) DocLstBx->SetItemIndex(0);
     DocLstBx->OnClick = [this](TObject*) { SelectionChanged(); };
+    // A click on the row already highlighted changes no row, yet previews it.
+    DocLstBx->OnMouseUp = [this](TObject*, platform::TMouseButton, TShiftState, int, int) {
+        if (!PreviewApplied && DocLstBx->ItemIndex() >= 0) SelectionChanged();
+    };
     DocLstBx->OnDblClick = [this](TObject*) {
         if (DocLstBx->ItemIndex() < 0) return;
         if (!PreviewApplied) ApplySelected();
