@@ -254,19 +254,22 @@ bool ArrivedWhole(const std::string& Source, const std::string& Dest) {
 
 } // namespace
 
-std::string CheckClipLibraryTarget(const std::string& NewFolder) {
-    const std::string Old = NormalFolder(Options.ClipLib.Folder), New = NormalFolder(NewFolder);
-    if (New == "/") return "Clips cannot be saved to a drive root. Please select another folder.";
+std::string CheckFolderTreeTarget(const std::string& OldFolder, const std::string& NewFolder,
+                                  const TFolderTreeNames& Names) {
+    const std::string Old = NormalFolder(OldFolder), New = NormalFolder(NewFolder);
+    if (New == "/")
+        return Names.Contents + " cannot be saved to a drive root. Please select another folder.";
     if (!Old.empty() && New != Old && (InsideOrSame(New, Old) || InsideOrSame(Old, New)))
-        return "The Clip Library cannot be moved into a folder inside it, nor into a folder "
-               "that holds it. Please select another folder.";
+        return Names.Tree + " cannot be moved into a folder inside it, nor into a folder that "
+                            "holds it. Please select another folder.";
     return {};
 }
 
-std::string ChangeClipLibraryFolder(const std::string& NewFolder, int32_t Action, bool Overwrite) {
-    const std::string Old = NormalFolder(Options.ClipLib.Folder), New = NormalFolder(NewFolder);
-    if (New.empty() || New == Old) return {};
-    if (std::string Refusal = CheckClipLibraryTarget(New); !Refusal.empty()) return Refusal;
+std::string MoveFolderTree(const std::string& OldFolder, const std::string& NewFolder,
+                           int32_t Action, bool Overwrite, const TFolderTreeNames& Names) {
+    const std::string Old = NormalFolder(OldFolder), New = NormalFolder(NewFolder);
+    if (std::string Refusal = CheckFolderTreeTarget(Old, New, Names); !Refusal.empty())
+        return Refusal;
     platform::TFileInfo OldInfo;
     const bool OldIsFolder =
         !Old.empty() && platform::GetFileInfo(Old, OldInfo, false) && OldInfo.IsFolder();
@@ -274,13 +277,30 @@ std::string ChangeClipLibraryFolder(const std::string& NewFolder, int32_t Action
         ForceDirectories(New);
         ClipFolderCopier(Old, New, Overwrite);
         if (!ArrivedWhole(Old, New))
-            return "The Clip Library could not be copied to \"" + New +
-                   "\". The Clip Library stays where it was.";
+            return Names.Tree + " could not be copied to \"" + New + "\". " + Names.Tree +
+                   " stays where it was.";
         if (Action == fcaMove) {
             WipeFolder(Old);
             ForceDirectories(Old);
         }
     }
+    return {};
+}
+
+namespace {
+const TFolderTreeNames ClipLibraryNames{"Clips", "The Clip Library"};
+} // namespace
+
+std::string CheckClipLibraryTarget(const std::string& NewFolder) {
+    return CheckFolderTreeTarget(Options.ClipLib.Folder, NewFolder, ClipLibraryNames);
+}
+
+std::string ChangeClipLibraryFolder(const std::string& NewFolder, int32_t Action, bool Overwrite) {
+    const std::string Old = NormalFolder(Options.ClipLib.Folder), New = NormalFolder(NewFolder);
+    if (New.empty() || New == Old) return {};
+    if (std::string Error = MoveFolderTree(Old, New, Action, Overwrite, ClipLibraryNames);
+        !Error.empty())
+        return Error;
     Options.ClipLib.Folder = New;
     return {};
 }

@@ -101,6 +101,22 @@ TClipLibFolder* CurrentClipFolder();
 // The panel reports its folder here while it exists (null when it closes).
 void SetPanelClipFolder(TClipLibFolder* Folder);
 
+// How the messages of a folder tree's move name it: its contents ("Clips") and the tree
+// itself ("The Clip Library").
+struct TFolderTreeNames {
+    std::string Contents, Tree;
+};
+// The message refusing NewFolder as the new place of the tree at OldFolder (a drive root, a
+// folder inside the tree or one that holds it); empty when it may be used.
+std::string CheckFolderTreeTarget(const std::string& OldFolder, const std::string& NewFolder,
+                                  const TFolderTreeNames& Names);
+// Copies or moves (Action, a TFolderChangeAction) the tree at OldFolder to NewFolder: the copy
+// must arrive whole (every file with the same bytes) before a move removes the old tree and
+// makes the old folder again, empty; links are not followed. Empty on success, else the
+// message to show; the old tree is unchanged then.
+std::string MoveFolderTree(const std::string& OldFolder, const std::string& NewFolder,
+                           int32_t Action, bool Overwrite, const TFolderTreeNames& Names);
+
 // Copies a folder tree (a test seam; CopyFolder by default).
 using TClipFolderCopier = void (*)(const std::string& Source, const std::string& Dest,
                                    bool Overwrite);

@@ -9,6 +9,7 @@
 #include "panels/ControlBoardForm.h"
 #include "panels/EditStyleForm.h"
 #include "panels/EditTabsForm.h"
+#include "panels/FavoritesForms.h"
 #include "panels/FontFormatForm.h"
 #include "panels/Footnotes.h"
 #include "panels/FormatPalForm.h"
@@ -80,6 +81,7 @@ TPanelCommandWindows::TPanelCommandWindows() {
     AddClipLibPanelCommands(*this);
     AddApplyDocTemplateCommands(*this);
     AddPersonalSettingsCommands(*this);
+    AddFavoritesCommands(*this);
 }
 
 void TPanelCommandWindows::Add(int32_t Command, TPanelCommand Entry) {

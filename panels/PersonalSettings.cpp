@@ -8,6 +8,7 @@
 #include "foundation/Settings.h"
 #include "foundation/ui/DlgButtons.h"
 #include "panels/DialogBuilders.h"
+#include "panels/DialogParts.h"
 #include "panels/PanelCommands.h"
 #include "panels/UiNames.h"
 #include "platform/system/Shell.h"
