@@ -1,17 +1,20 @@
 // Journeys with the template and personal-settings dialogs: Apply Document Template from the
 // menu over another open document, previewed then cancelled (the document unchanged), then
 // applied with OK (its styles and page size taken); Create Personal Settings cancelled, then
-// confirmed with a name (the settings file and the desktop launcher written).
+// confirmed with a name (the settings file and the desktop launcher written); Organize
+// Favorites removing a link to a document that is gone, then closed.
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
 
 #include "document/Doc.h"
+#include "foundation/Links.h"
 #include "foundation/Options.h"
 #include "foundation/Settings.h"
 #include "foundation/Styles.h"
 #include "panels/ApplyDocTemplateFrm.h"
+#include "panels/FavoritesForms.h"
 #include "panels/PersonalSettings.h"
 #include "shell/MainServices.h"
 #include "shell/commands/CommandIds.h"
@@ -131,6 +134,32 @@ TEST_F(Templates, PersonalSettingsCancelledThenCreated) {
     EXPECT_TRUE(std::filesystem::exists(Desktop / "Mervolin (Travel).desktop"));
     ProgramFolder = KeptFolder;
     unsetenv("XDG_DESKTOP_DIR");
+}
+
+TEST_F(Templates, OrganizeFavoritesRemovesDeadLinks) {
+    const std::string Kept = Options.Internal.FavFolder;
+    const std::filesystem::path Fav = PathOf("Favorites");
+    std::filesystem::create_directories(Fav);
+    Options.Internal.FavFolder = Fav.string();
+    const std::string Live = WriteRtf("live.rtf", "Live");
+    CreateShortcut((Fav / "live.desktop").string(), Live, "", "");
+    CreateShortcut((Fav / "dead.desktop").string(), PathOf("dead.rtf"), "", "");
+    Step("new document with Ctrl+N", [&] { Key('N', Ctrl); });
+    bool Disabled = false;
+    Step("Organize Favorites: Remove Obsolete, then Close", [&] {
+        AnswerDialogs({[&](platform::TComponent* D) {
+            auto* F = dynamic_cast<TOrgFavForm*>(D);
+            ASSERT_NE(F, nullptr);
+            PressControl(F->RmvBtn);
+            Disabled = !F->RmvBtn->Enabled();
+            PressDialogButton(D, dbkCancel);
+        }});
+        Menu(cmOrganizeFavorites);
+    });
+    EXPECT_TRUE(Disabled);
+    EXPECT_FALSE(std::filesystem::exists(Fav / "dead.desktop"));
+    EXPECT_TRUE(std::filesystem::exists(Fav / "live.desktop"));
+    Options.Internal.FavFolder = Kept;
 }
 
 } // namespace
