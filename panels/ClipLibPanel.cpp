@@ -255,6 +255,17 @@ std::unique_ptr<platform::TDeviceContext> RenderClipImage(const std::string& Pat
     return RenderClip(Path, Sizeable);
 }
 
+platform::TSpeedButton* MakeClipPreviewButton(platform::TWinControl* Parent,
+                                              std::function<void()> Click) {
+    auto* B = new TSpeedButton(Parent);
+    B->SetParent(Parent);
+    B->SetCaptionW(u"\u2922");
+    B->SetHint("Preview");
+    B->SetShowHint(true);
+    B->OnClick = [Click = std::move(Click)](TObject*) { Click(); };
+    return B;
+}
+
 // ---- The preview window ---------------------------------------------------------------------
 
 namespace {
@@ -382,12 +393,7 @@ TClipLibPanel::TClipLibPanel(TComponent* AOwner) : platform::TPanel(AOwner) {
         ArrangeControls();
         UpdatePreview();
     };
-    PreviewBtn = new TSpeedButton(PreviewArea);
-    PreviewBtn->SetParent(PreviewArea);
-    PreviewBtn->SetCaptionW(u"\u2922");
-    PreviewBtn->SetHint("Preview");
-    PreviewBtn->SetShowHint(true);
-    PreviewBtn->OnClick = [this](TObject*) { FullPreview(); };
+    PreviewBtn = MakeClipPreviewButton(PreviewArea, [this] { FullPreview(); });
     PreviewImage = new TPaintBox(PreviewArea);
     PreviewImage->SetParent(PreviewArea);
     PreviewImage->OnPaint = [this](TObject*) { PaintPreview(); };

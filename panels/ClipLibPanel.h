@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -23,6 +24,7 @@ class TPaintBox;
 class TSpeedButton;
 class TTreeNode;
 class TTreeView;
+class TWinControl;
 } // namespace platform
 
 class TPanelCommandWindows;
@@ -98,6 +100,10 @@ TClipLibPanel* ClipLibPanel();
 // The next refresh of the tab rescans the library (a clip was added, renamed or deleted);
 // with RebuildTree the tree is rebuilt whatever the rescan finds.
 void MarkClipLibraryForRescan(bool RebuildTree = false);
+
+// The small "Preview" button of the clip panel and the clip-name popup, made on Parent.
+platform::TSpeedButton* MakeClipPreviewButton(platform::TWinControl* Parent,
+                                              std::function<void()> Click);
 
 // Shows an image in a modal window titled with FileName; Sizeable lets the user resize it.
 void ShowImagePreview(platform::TDeviceContext& Image, const std::string& FileName, bool Sizeable);

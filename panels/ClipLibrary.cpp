@@ -287,9 +287,7 @@ std::string MoveFolderTree(const std::string& OldFolder, const std::string& NewF
     return {};
 }
 
-namespace {
 const TFolderTreeNames ClipLibraryNames{"Clips", "The Clip Library"};
-} // namespace
 
 std::string CheckClipLibraryTarget(const std::string& NewFolder) {
     return CheckFolderTreeTarget(Options.ClipLib.Folder, NewFolder, ClipLibraryNames);

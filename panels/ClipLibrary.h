@@ -117,6 +117,9 @@ std::string CheckFolderTreeTarget(const std::string& OldFolder, const std::strin
 std::string MoveFolderTree(const std::string& OldFolder, const std::string& NewFolder,
                            int32_t Action, bool Overwrite, const TFolderTreeNames& Names);
 
+// The clip library's names in those messages.
+extern const TFolderTreeNames ClipLibraryNames;
+
 // Copies a folder tree (a test seam; CopyFolder by default).
 using TClipFolderCopier = void (*)(const std::string& Source, const std::string& Dest,
                                    bool Overwrite);

@@ -79,12 +79,7 @@ TReplaceClipFileNameForm::TReplaceClipFileNameForm(TComponent* AOwner) : TShadow
         uint16_t Key = platform::VK_RETURN;
         LstBxKeyDown(Key);
     };
-    PreviewBtn = new TSpeedButton(this);
-    PreviewBtn->SetParent(this);
-    PreviewBtn->SetCaptionW(u"\u2922");
-    PreviewBtn->SetHint("Preview");
-    PreviewBtn->SetShowHint(true);
-    PreviewBtn->OnClick = [this](TObject*) { PreviewBtnClick(); };
+    PreviewBtn = MakeClipPreviewButton(this, [this] { PreviewBtnClick(); });
 }
 
 TReplaceClipFileNameForm::~TReplaceClipFileNameForm() {

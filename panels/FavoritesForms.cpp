@@ -10,6 +10,7 @@
 #include "foundation/Options.h"
 #include "foundation/ui/BackupFrm.h"
 #include "foundation/ui/DlgButtons.h"
+#include "panels/ClipLibOptions.h"
 #include "panels/ClipLibrary.h"
 #include "panels/DialogBuilders.h"
 #include "panels/PanelCommands.h"
@@ -140,35 +141,13 @@ void TOrgFavForm::ShowFolder() {
 }
 
 void TOrgFavForm::ChooseFldrBtnClick() {
-    const std::string Old = GetCommandManager().FavoritesFolder();
-    while (true) {
-        std::string Chosen = Old;
-        AddPathDelimiter(Chosen);
-        if (!BrowseForFolder("Choose a folder for your Favorites:", Chosen)) return;
-        if (SameFolderName(Chosen, Old)) return;
-        if (const std::string Refusal = CheckFolderTreeTarget(Old, Chosen, FavoritesNames);
-            !Refusal.empty()) {
-            ShowInfoMsg(Refusal);
-            continue;
-        }
-        int32_t Action = fcaIgnore;
-        bool Overwrite = false;
-        if (!IsFolderEmpty(Old) && !AskSystemFolderChange(Action, Overwrite)) return;
-        platform::Screen->SetCursor(platform::crHourGlass);
-        const std::string Error = MoveFolderTree(Old, Chosen, Action, Overwrite, FavoritesNames);
-        platform::Screen->SetCursor(platform::crDefault);
-        if (!Error.empty()) {
-            ShowWarningMsg(Error);
-            return;
-        }
-        std::string New = Chosen;
-        while (New.size() > 1 && New.back() == '/')
-            New.pop_back();
-        Options.Internal.FavFolder = New;
-        ShowFolder();
-        FavoritesChanged();
+    std::string New;
+    if (!ChooseNewFolderForTree("Choose a folder for your Favorites:",
+                                GetCommandManager().FavoritesFolder(), FavoritesNames, New))
         return;
-    }
+    Options.Internal.FavFolder = New;
+    ShowFolder();
+    FavoritesChanged();
 }
 
 void TOrgFavForm::ViewBtnClick() {
