@@ -108,7 +108,7 @@ bool IsUnavailable(int32_t Command) {
     case cmDocumentFormatsAndTemplates:   // document formats dialog
     case cmCustomizeStatusBar:            // status-bar dialog
     case cmFileAssociations:              // file associations
-    case cmCreatePersonalSettings:        // personal settings
+    case cmCreatePersonalSettings:        // personal settings (the panels' table carries it)
     case cmSpellMoreAutocorrect:          // the spellcheck manager and its dialogs
     case cmSpellcheckFromWord:            //
     case cmSpellMoreOptions:              //
@@ -119,7 +119,7 @@ bool IsUnavailable(int32_t Command) {
     case cmAddToViduzIrir:                //
     case cmThesaurus:                     // thesaurus (the panels' table carries it)
     case cmEnvelopes:                     // envelopes dialog
-    case cmOrganizeFavorites:             // favourites organiser
+    case cmOrganizeFavorites:             // favourites organiser (the panels' table carries it)
     case cmNewDocProject:                 // document projects
     case cmOpenDocProject:                //
     case cmSaveDocProject:                //
