@@ -57,9 +57,13 @@ TEST_F(ClipLibrary, OptionsSwitchThePopupOn) {
 class ClipLibraryTab : public TJourney {
 protected:
     TClipLibraryOptions Kept;
+    bool KeptBoard = false;
+    int32_t KeptTab = 0;
     void SetUp() override {
         TJourney::SetUp();
         Kept = Options.ClipLib;
+        KeptBoard = Options.View.ControlBoard;
+        KeptTab = Options.View.ControlBoardTab;
         Options.ClipLib.Folder = PathOf("Clip Library");
         Options.ClipLib.RecentClip.clear();
         MarkClipLibraryForRescan(true);
@@ -69,6 +73,9 @@ protected:
         HideClipNamePopup();
         Options.ClipLib = Kept;
         MarkClipLibraryForRescan(true);
+        // The board as the journeys after this one expect it.
+        Options.View.ControlBoard = KeptBoard;
+        Options.View.ControlBoardTab = KeptTab;
         TJourney::TearDown();
     }
     TClipLibPanel* OpenTab() {
