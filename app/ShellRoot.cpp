@@ -10,6 +10,7 @@
 #include "foundation/SystemRoutines.h"
 #include "foundation/ui/Hooks.h"
 #include "panels/AutocorrectForms.h"
+#include "panels/ClipNamePopupForm.h"
 #include "panels/ControlBoardForm.h"
 #include "panels/DictionaryForms.h"
 #include "panels/FormatPalette.h"
@@ -98,6 +99,8 @@ public:
     TPanelUserPrompts UserPrompts;
     // The control board: the side panels of the main window and of the document windows.
     TControlBoardHost Board;
+    // The clip-name popup at the caret.
+    TClipNamePopupHost ClipPopup;
     TProgramSpellcheckHost SpellcheckHost;
     TProgramBackgroundSpellcheck BackgroundSpellcheck;
     // The document windows' spelling menu.
@@ -205,6 +208,7 @@ void InstallShellHooks(TShellRoot& R) {
     // Copies offer HTML through the HTML writer's clipboard mode.
     Window.ClipboardHtml = &HtmlClipboardWriter();
     Window.Panels = &R.Board;
+    Window.ClipPopup = &R.ClipPopup;
     Window.Completion = &CompletionSource(); // word completion of the spellcheckers' lists
     Window.Spelling = &R.Spelling;
     SetDocWindowServices(Window);

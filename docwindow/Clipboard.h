@@ -34,6 +34,8 @@ inline constexpr const char* Png = "image/png";
 inline constexpr const char* UriList = "text/uri-list"; // read only: dropped files
 inline constexpr const char* ColumnBlock = "application/x-mervolin-column-block";
 inline constexpr const char* NonWholeWords = "application/x-mervolin-non-whole-words";
+// A clip dragged from the clip library: no data, the drop inserts the highlighted clip.
+inline constexpr const char* ClipLib = "application/x-mervolin-VUZCLIPLIB";
 } // namespace cf
 
 // One entry of the clip history: its data in a private temporary file.

@@ -36,6 +36,8 @@ namespace {
 // Pixels the window's rectangle is widened by before the drag counts as leaving it.
 constexpr int32_t LeaveMargin = 3;
 constexpr int32_t seDrop = 10020;
+// The command that inserts the clip library's highlighted clip.
+constexpr int32_t DropCmdInsertClip = 5200;
 // Characters of the character buffer that a note cannot hold.
 constexpr uint8_t chSectionBreak = 3, chColumnBreak = 6, chPageBreak = 8;
 // Edit flags of a drop: select the result, a range past the final mark takes the last
@@ -352,10 +354,10 @@ uint32_t TDocForm::DropTargetEnter(const platform::TDataObject& Data, uint32_t K
         TDataObjectScope Reading(Data);
         TClipboardManager& Cm = ClipboardManager();
         Cm.Open();
-        const bool Usable = Cm.CanPaste() || !Data.FilePaths().empty();
+        FOleDragIsClip = Data.HasFormat(cf::ClipLib);
+        const bool Usable = Cm.CanPaste() || FOleDragIsClip || !Data.FilePaths().empty();
         FOleDragAcceptable = Usable && (Allowed & (platform::deCopy | platform::deMove)) != 0;
     }
-    FOleDragIsClip = false;
     if (!FOleDragAcceptable) return platform::deNone;
     {
         TSoundsOff Quiet;
@@ -407,6 +409,7 @@ uint32_t TDocForm::DropTargetDrop(const platform::TDataObject& Data, uint32_t Ke
     TClipboardManager& Cm = ClipboardManager();
     Cm.Open();
     const bool Pasteable = Cm.CanPaste();
+    const bool IsClip = Data.HasFormat(cf::ClipLib);
     Cm.Close();
     // A file manager offers its files as text as well: local files go in as files.
     const std::vector<std::string> Files = Data.FilePaths();
@@ -425,6 +428,11 @@ uint32_t TDocForm::DropTargetDrop(const platform::TDataObject& Data, uint32_t Ke
             TSystemDrag& S = SystemDrag();
             if (S.SourceDoc && S.SourceDoc != &D && D.LastOperation() != Before)
                 S.Partner = D.LastOperation();
+        } else if (IsClip) {
+            // A clip of the clip library: the highlighted clip goes in at the drop point.
+            TOperation* Before = D.LastOperation();
+            Services.Commands->Execute(DropCmdInsertClip);
+            Done = D.LastOperation() != Before;
         }
     }
     Services.Sounds->PlayEvent(seDrop);

@@ -49,30 +49,42 @@ TOrganizeClipLibForm::TOrganizeClipLibForm(TComponent* AOwner) : TStdDlgForm(AOw
     if (TDlgButton* Close = DlgButtons()->ButtonsByKind(dbkCancel)) Close->SetCaption("Close");
 }
 
-void TOrganizeClipLibForm::ChooseFldrBtnClick() {
+bool ChooseNewFolderForTree(const std::string& Title, const std::string& Old,
+                            const TFolderMoveTexts& Texts, std::string& New) {
     while (true) {
-        std::string Chosen = Options.ClipLib.Folder;
+        std::string Chosen = Old;
         AddPathDelimiter(Chosen);
-        if (!BrowseForFolder("Choose a folder for your Clip Library:", Chosen)) return;
-        if (SameFolderName(Chosen, Options.ClipLib.Folder)) return;
-        if (const std::string Refusal = CheckClipLibraryTarget(Chosen); !Refusal.empty()) {
+        if (!BrowseForFolder(Title, Chosen)) return false;
+        if (SameFolderName(Chosen, Old)) return false;
+        if (const std::string Refusal = CheckFolderMoveTarget(Old, Chosen, Texts);
+            !Refusal.empty()) {
             ShowInfoMsg(Refusal);
             continue; // the browser opens again
         }
         int32_t Action = fcaIgnore;
         bool Overwrite = false;
-        if (!IsFolderEmpty(Options.ClipLib.Folder) && !AskSystemFolderChange(Action, Overwrite))
-            return;
+        if (!IsFolderEmpty(Old) && !AskSystemFolderChange(Action, Overwrite)) return false;
         platform::Screen->SetCursor(platform::crHourGlass);
-        const std::string Error = ChangeClipLibraryFolder(Chosen, Action, Overwrite);
+        const std::string Error = MoveFolderTree(Old, Chosen, Action, Overwrite, ClipFolderCopier, Texts);
         platform::Screen->SetCursor(platform::crDefault);
         if (!Error.empty()) {
             ShowWarningMsg(Error);
-            return;
+            return false;
         }
-        LocatEdt->SetText(Options.ClipLib.Folder);
-        return;
+        New = Chosen;
+        while (New.size() > 1 && New.back() == '/')
+            New.pop_back();
+        return true;
     }
+}
+
+void TOrganizeClipLibForm::ChooseFldrBtnClick() {
+    std::string New;
+    if (!ChooseNewFolderForTree("Choose a folder for your Clip Library:", Options.ClipLib.Folder,
+                                ClipLibraryMoveTexts, New))
+        return;
+    Options.ClipLib.Folder = New;
+    LocatEdt->SetText(Options.ClipLib.Folder);
 }
 
 void TOrganizeClipLibForm::RplcChkBxClick() {

@@ -3,7 +3,10 @@
 // Every change takes effect at once; the dialog has only a Close button.
 #pragma once
 
+#include <string>
+
 #include "foundation/ui/FormBase.h"
+#include "panels/ClipLibrary.h"
 
 namespace mv {
 
@@ -31,6 +34,13 @@ public:
     // Makes the folder when missing, opens it on the desktop and closes the dialog.
     void BrowseBtnClick();
 };
+
+// Asks (with the folder browser titled Title) for a new place of the folder tree at Old
+// until the user cancels, keeps the folder or picks one the tree may move to (refusals are
+// told and the browser opens again); then copies or moves the tree as the user chooses (asked
+// only when the old folder holds anything). True with New set when the tree has its new place.
+bool ChooseNewFolderForTree(const std::string& Title, const std::string& Old,
+                            const TFolderMoveTexts& Texts, std::string& New);
 
 // Shows the dialog; afterwards the windows reload their clip library views.
 void ShowClipLibOptionsDialog();

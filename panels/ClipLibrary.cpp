@@ -216,15 +216,11 @@ TClipLibFolder* CurrentClipFolder() {
 
 TClipFolderCopier ClipFolderCopier = CopyFolder;
 
-namespace {
-
 const TFolderMoveTexts ClipLibraryMoveTexts = {
     "Clips cannot be saved to a drive root. Please select another folder.",
     "The Clip Library cannot be moved into a folder inside it, nor into a folder that holds "
     "it. Please select another folder.",
     "The Clip Library could not be copied to \"%s\". The Clip Library stays where it was."};
-
-} // namespace
 
 std::string CheckClipLibraryTarget(const std::string& NewFolder) {
     return CheckFolderMoveTarget(Options.ClipLib.Folder, NewFolder, ClipLibraryMoveTexts);

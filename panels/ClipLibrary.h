@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "panels/FolderMove.h"
 #include "platform/gdi/DeviceContext.h"
 
 namespace mv {
@@ -100,6 +101,9 @@ void CollectClipMatches(TClipLibFolder* Folder, const std::string& Prefix, int32
 TClipLibFolder* CurrentClipFolder();
 // The panel reports its folder here while it exists (null when it closes).
 void SetPanelClipFolder(TClipLibFolder* Folder);
+
+// The clip library's messages when its folder moves.
+extern const TFolderMoveTexts ClipLibraryMoveTexts;
 
 // Copies a folder tree (a test seam; CopyFolder by default).
 using TClipFolderCopier = void (*)(const std::string& Source, const std::string& Dest,

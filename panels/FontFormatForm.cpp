@@ -13,6 +13,7 @@
 #include "foundation/Options.h"
 #include "foundation/Units.h"
 #include "foundation/ui/DlgButtons.h"
+#include "foundation/Units.h"
 #include "foundation/ui/ValidCmp.h"
 #include "layout/HeadlessRender.h"
 #include "panels/ColorPalForm.h"

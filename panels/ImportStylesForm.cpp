@@ -34,6 +34,28 @@ int32_t ValueAt(TListBox* Box, int Row) {
 
 using namespace import_styles_form;
 
+void ListStyleSources(const TDoc& Destination, TListBox& Box, std::vector<std::string>& Files) {
+    TDocDispatcher& D = GetDocDispatcher();
+    std::vector<std::string> All;
+    D.ListTemplatesAndOpenDocs(All);
+    const std::string& Folder = D.GetTemplatesFolder();
+    for (const std::string& File : All) {
+        if (File.empty() || File == Destination.FileName) continue;
+        const bool Template = D.IsInTemplatesFolder(File) && File.size() > Folder.size();
+        const std::string Shown =
+            Template ? "Template \"" + File.substr(Folder.size()) + "\""
+                     : "Document \"" + File.substr(File.find_last_of('/') + 1) + "\"";
+        Files.push_back(File);
+        Box.Items().AddObject(Shown, RowValueOf(int32_t(Files.size() - 1)));
+    }
+}
+
+std::string StyleSourceAt(const TListBox& Box, const std::vector<std::string>& Files, int Row) {
+    if (Row < 0 || Row >= Box.Count()) return {};
+    const size_t I = size_t(ValueAt(const_cast<TListBox*>(&Box), Row));
+    return I < Files.size() ? Files[I] : std::string();
+}
+
 TImportStylesForm::TImportStylesForm(TComponent* AOwner, const TDoc& Destination,
                                      TImportStylesInfo& AInfo)
     : TStdDlgForm(AOwner), Info(AInfo) {
@@ -53,19 +75,7 @@ TImportStylesForm::TImportStylesForm(TComponent* AOwner, const TDoc& Destination
     StylesToImportLstBx->SetMultiSelect(true);
     StylesToImportLstBx->SetSorted(true);
 
-    TDocDispatcher& D = GetDocDispatcher();
-    std::vector<std::string> All;
-    D.ListTemplatesAndOpenDocs(All);
-    const std::string& Folder = D.GetTemplatesFolder();
-    for (const std::string& File : All) {
-        if (File.empty() || File == Destination.FileName) continue;
-        const bool Template = D.IsInTemplatesFolder(File) && File.size() > Folder.size();
-        const std::string Shown =
-            Template ? "Template \"" + File.substr(Folder.size()) + "\""
-                     : "Document \"" + File.substr(File.find_last_of('/') + 1) + "\"";
-        Files.push_back(File);
-        SrcStyleLstLstBx->Items().AddObject(Shown, RowValueOf(int32_t(Files.size() - 1)));
-    }
+    ListStyleSources(Destination, *SrcStyleLstLstBx, Files);
     int Row = 0;
     for (int r = 0; r < SrcStyleLstLstBx->Count(); ++r)
         if (Files[size_t(ValueAt(SrcStyleLstLstBx, r))] ==

@@ -21,6 +21,15 @@ class TStyleSheetEdit;
 class TPanelCommandWindows;
 struct TImportStylesInfo;
 
+// Fills Box (sorted) with the templates and the open documents other than Destination, each
+// as "Template "name"" (its path below the templates folder) or "Document "name"", the row's
+// object its index in Files.
+void ListStyleSources(const TDoc& Destination, platform::TListBox& Box,
+                      std::vector<std::string>& Files);
+// The source file of a row filled by ListStyleSources; empty without one.
+std::string StyleSourceAt(const platform::TListBox& Box, const std::vector<std::string>& Files,
+                          int Row);
+
 class TImportStylesForm : public TStdDlgForm {
 public:
     TImportStylesForm(platform::TComponent* AOwner, const TDoc& Destination,

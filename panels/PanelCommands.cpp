@@ -1,5 +1,6 @@
 #include "panels/PanelCommands.h"
 
+#include "panels/ApplyDocTemplateFrm.h"
 #include "panels/AutocorrectForms.h"
 #include "panels/BatConvForm.h"
 #include "panels/BookmarkForm.h"
@@ -10,6 +11,7 @@
 #include "panels/EditStyleForm.h"
 #include "panels/EditTabsForm.h"
 #include "panels/Envelopes.h"
+#include "panels/FavoritesForms.h"
 #include "panels/FontFormatForm.h"
 #include "panels/Footnotes.h"
 #include "panels/FormatPalForm.h"
@@ -30,6 +32,8 @@
 #include "panels/ParFormatForm.h"
 #include "panels/PgnFmtFrm.h"
 #include "panels/SaveAsWebForm.h"
+#include "panels/PersonalSettings.h"
+#include "panels/ClipLibPanel.h"
 #include "panels/ScaleFont.h"
 #include "panels/SectionPanel.h"
 #include "panels/SpellcheckForm.h"
@@ -80,6 +84,10 @@ TPanelCommandWindows::TPanelCommandWindows() {
     AddViduzIrirCommands(*this);
     AddAddressBookCommands(*this);
     AddEnvelopeCommands(*this);
+    AddClipLibPanelCommands(*this);
+    AddApplyDocTemplateCommands(*this);
+    AddPersonalSettingsCommands(*this);
+    AddFavoritesCommands(*this);
 }
 
 void TPanelCommandWindows::Add(int32_t Command, TPanelCommand Entry) {

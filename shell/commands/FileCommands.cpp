@@ -108,7 +108,7 @@ bool IsUnavailable(int32_t Command) {
     case cmDocumentFormatsAndTemplates:   // document formats dialog
     case cmCustomizeStatusBar:            // status-bar dialog
     case cmFileAssociations:              // file associations
-    case cmCreatePersonalSettings:        // personal settings
+    case cmCreatePersonalSettings:        // personal settings (the panels' table carries it)
     case cmSpellMoreAutocorrect:          // the spellcheck manager and its dialogs
     case cmSpellMoreOptions:              //
     case cmShowNextMisspelling:           //
@@ -117,7 +117,7 @@ bool IsUnavailable(int32_t Command) {
     case cmViduzIrir:                     // completion word lists (the panels' table carries them)
     case cmAddToViduzIrir:                //
     case cmThesaurus:                     // thesaurus (the panels' table carries it)
-    case cmOrganizeFavorites:             // favourites organiser
+    case cmOrganizeFavorites:             // favourites organiser (the panels' table carries it)
     case cmNewDocProject:                 // document projects
     case cmOpenDocProject:                //
     case cmSaveDocProject:                //

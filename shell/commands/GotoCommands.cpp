@@ -34,16 +34,11 @@ const char* const GotoNoteEndMarkMessage =
     "reference mark in the document main text. The note itself will be removed automatically.";
 
 // The commands whose work is done by a window of the program that does not exist yet (the
-// table-of-contents and field dialogs and the clip library panel): they
-// show disabled and do nothing.
+// table-of-contents and field dialogs): they show disabled and do nothing.
 bool GotoNeedsMissingWindow(int32_t Command) {
     switch (Command) {
     case cmTableOfContents:
     case cmFieldModifyProperties:
-    case cmDeleteClip:
-    case cmEditClip:
-    case cmRenameClip:
-    case cmCopyClipToClipboard:
         return true;
     default:
         return false;
@@ -473,6 +468,11 @@ bool TGotoCommands::IsEnabled(TCommandManager& Manager, int32_t Command) {
         return !Doc->EditedHeaderFooter && Doc->GetSelectionStory() == stBody;
     case cmInsertClip:
         return !Options.ClipLib.RecentClip.empty();
+    case cmDeleteClip:
+    case cmEditClip:
+    case cmRenameClip:
+    case cmCopyClipToClipboard:
+        return false; // the clip library panel's commands: they act on its highlighted clip
     case cmAddToClipLibrary:
         return Doc->HasSelection();
     default:

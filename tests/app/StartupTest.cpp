@@ -99,7 +99,6 @@ const TNames FilesLater = {
     "DocReader", "DocWriter", "RtfWriter", "OutputWrite", "PictureConversion",
 };
 const TNames DocWindowLater = {
-    "ClipPopup",     // panels (the clip-name popup)
     "Bullets",       // toolbars (the floating bullets toolbar)
 };
 const TNames FoundationUiLater = {

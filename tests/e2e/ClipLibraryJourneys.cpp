@@ -1,17 +1,30 @@
 // Journeys with the clip library: the Clip Library Options dialog opened by its command (the
 // button the Clip Library tab carries), the clip-name popup switched on through its check box
-// and the dialog closed; the switch holds at once, the document is untouched.
+// and the dialog closed; the switch holds at once, the document is untouched. The Clip Library
+// tab: the selection added as a clip and typed back by name through the popup at the caret; a
+// picture clip dragged from the tab into the document.
+#include <filesystem>
 #include <string>
 
+#include "document/Doc.h"
+#include "document/Par.h"
+#include "docwindow/DocForm.h"
 #include "foundation/Options.h"
 #include "foundation/ui/DlgButtons.h"
 #include "foundation/ui/FormBase.h"
 #include "panels/ClipLibOptions.h"
+#include "panels/ClipLibPanel.h"
+#include "panels/ClipNamePopupForm.h"
+#include "panels/ControlBoardForm.h"
+#include "platform/gdi/Graphic.h"
+#include "platform/ui/ComCtrls.h"
+#include "platform/ui/DragDrop.h"
 #include "platform/ui/StdCtrls.h"
 #include "shell/commands/CommandIds.h"
 #include "shell/commands/CommandManager.h"
 #include "tests/e2e/Journey.h"
 #include "tests/e2e/JourneyKeys.h"
+#include "tests/support/UiInput.h"
 
 namespace mv::journey {
 namespace {
@@ -38,6 +51,133 @@ TEST_F(ClipLibrary, OptionsSwitchThePopupOn) {
     EXPECT_NE(Options.ClipLib.ReplaceAsYouType, Before) << "the change holds without OK";
     EXPECT_EQ(Text(Doc()), Typed);
     Options.ClipLib.ReplaceAsYouType = Before;
+}
+
+// The library in the journey's own folder; the options it touches are put back afterwards.
+class ClipLibraryTab : public TJourney {
+protected:
+    TClipLibraryOptions Kept;
+    bool KeptBoard = false;
+    int32_t KeptTab = 0;
+    void SetUp() override {
+        TJourney::SetUp();
+        Kept = Options.ClipLib;
+        KeptBoard = Options.View.ControlBoard;
+        KeptTab = Options.View.ControlBoardTab;
+        Options.ClipLib.Folder = PathOf("Clip Library");
+        Options.ClipLib.RecentClip.clear();
+        MarkClipLibraryForRescan(true);
+    }
+    void TearDown() override {
+        platform::SetDragLoopForTests(nullptr);
+        HideClipNamePopup();
+        Options.ClipLib = Kept;
+        MarkClipLibraryForRescan(true);
+        // The board as the journeys after this one expect it.
+        Options.View.ControlBoard = KeptBoard;
+        Options.View.ControlBoardTab = KeptTab;
+        TJourney::TearDown();
+    }
+    TClipLibPanel* OpenTab() {
+        if (!Options.View.ControlBoard)
+            Step("control board from the View menu", [&] { Menu(cmControlBoard); });
+        TControlBoardHost* Board = ControlBoardHost();
+        EXPECT_NE(Board, nullptr);
+        if (!Board) return nullptr;
+        Step("the Clip Library tab", [&] {
+            platform::TControl* Tab = Board->TabButton(cbtClipLibrary);
+            ASSERT_NE(Tab, nullptr);
+            ASSERT_TRUE(Tab->Enabled());
+            ClickOn(Tab);
+        });
+        return dynamic_cast<TClipLibPanel*>(Board->Panel(cbtClipLibrary));
+    }
+    static std::vector<std::string> Rows(TClipLibPanel& P) {
+        std::vector<std::string> R;
+        for (int i = 0; i < P.List->Count(); ++i)
+            R.push_back(P.List->Items().Strings(i));
+        return R;
+    }
+};
+
+// The selection goes into the library under a name; typing "*" and the name's first letters
+// offers it under the caret, and Enter puts it in place of the typed request.
+TEST_F(ClipLibraryTab, AddSelectionThenInsertItByName) {
+    Step("new document with Ctrl+N", [&] { Key('N', Ctrl); });
+    Step("type a greeting", [&] { Type("Kind regards from us"); });
+    TClipLibPanel* Panel = OpenTab();
+    ASSERT_NE(Panel, nullptr);
+    EXPECT_EQ(Rows(*Panel), std::vector<std::string>{"(No clips in this folder)"});
+    Step("select the line with Shift+Home", [&] { Key(platform::VK_HOME, Shift); });
+    const std::string Clip = Options.ClipLib.Folder + "/Regards.rtf";
+    Step("Add to Clip Library under the name Regards", [&] {
+        AnswerDialogs({AnswerFileDialog(Clip)});
+        Menu(cmAddToClipLibrary);
+    });
+    ASSERT_TRUE(std::filesystem::exists(Clip));
+    EXPECT_EQ(Options.ClipLib.RecentClip, Clip);
+    EXPECT_EQ(Rows(*Panel), std::vector<std::string>{"Regards.rtf"});
+    EXPECT_EQ(Panel->List->ItemIndex(), 0);
+    EXPECT_EQ(Panel->PreviewPath(), Clip);
+
+    Options.ClipLib.ReplaceAsYouType = true;
+    Step("a new line with End and Enter", [&] {
+        Key(platform::VK_END);
+        Key(platform::VK_RETURN);
+    });
+    Step("type *reg", [&] { Type("*reg"); });
+    TReplaceClipFileNameForm* Popup = ClipNamePopupForm();
+    ASSERT_NE(Popup, nullptr);
+    ASSERT_TRUE(Popup->Showing);
+    ASSERT_EQ(Popup->Entries, std::vector<std::string>{Clip});
+    Step("Enter takes the clip", [&] { Key(platform::VK_RETURN); });
+    EXPECT_FALSE(Popup->Showing);
+    EXPECT_EQ(Text(Doc()), "Kind regards from us|Kind regards from us");
+    // One undo takes back the clip with the request it replaced.
+    Step("undo with Ctrl+Z", [&] { Key('Z', Ctrl); });
+    EXPECT_EQ(Text(Doc()).find("|Kind"), std::string::npos) << Text(Doc());
+}
+
+// A clip dragged from the tab's list into the document goes in where it is dropped.
+TEST_F(ClipLibraryTab, DragAClipIntoTheDocument) {
+    const std::string Folder = Options.ClipLib.Folder + "/Images";
+    std::filesystem::create_directories(Folder);
+    const std::string Picture = Folder + "/Dot.bmp";
+    {
+        platform::TBitmap B;
+        B.SetSize(8, 8);
+        for (int Y = 0; Y < 8; ++Y)
+            for (int X = 0; X < 8; ++X)
+                B.SetPixel(X, Y, 0x0000FF00);
+        B.SaveToFile(Picture);
+    }
+    Options.ClipLib.RecentClip = Picture;
+    Step("new document with Ctrl+N", [&] { Key('N', Ctrl); });
+    Step("type two words", [&] { Type("left right"); });
+    TClipLibPanel* Panel = OpenTab();
+    ASSERT_NE(Panel, nullptr);
+    ASSERT_EQ(Rows(*Panel), std::vector<std::string>{"Dot.bmp"});
+    const size_t Objects = Doc().Objects.size();
+    const int32_t Chars = Doc().Par(0).CharCount();
+    uint32_t Dropped = platform::deNone;
+    platform::SetDragLoopForTests(
+        [&](const platform::TDataObject& Data, uint32_t Allowed, uint32_t& Effect) {
+            Effect = Dropped = platform::DeliverDrag(Form().View(), Data, PointAt(0, 5),
+                                                     platform::dkLButton, Allowed, true);
+            return platform::TDragResult::Dropped;
+        });
+    Step("drag the clip between the words", [&] {
+        const TRect R = Panel->List->ItemRect(0);
+        const int X = (R.Left + R.Right) / 2, Y = (R.Top + R.Bottom) / 2;
+        test::SendMouse(Panel->List, platform::mbLeft, X, Y, {}, test::TMouseKind::Down);
+        test::SendMouse(Panel->List, platform::mbLeft, X + 3, Y + 2, {platform::ssLeft},
+                        test::TMouseKind::Move);
+        test::SendMouse(Panel->List, platform::mbLeft, X + 3, Y + 2, {}, test::TMouseKind::Up);
+    });
+    EXPECT_EQ(Dropped, uint32_t(platform::deCopy));
+    EXPECT_EQ(Doc().Objects.size(), Objects + 1) << "the picture went in";
+    EXPECT_EQ(Doc().Par(0).CharCount(), Chars + 1);
+    EXPECT_EQ(Text(Doc()).substr(0, 5), "left ") << "in at the drop point";
 }
 
 } // namespace

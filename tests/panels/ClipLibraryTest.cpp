@@ -12,6 +12,7 @@
 #include "panels/ClipLibrary.h"
 #include "platform/gdi/Bitmap.h"
 #include "platform/gdi/Graphic.h"
+#include "tests/panels/ClipFixtures.h"
 #include "tests/support/TestSupport.h"
 
 namespace mv {
@@ -19,21 +20,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-void WriteFile(const fs::path& Path, const std::string& Bytes) {
-    fs::create_directories(Path.parent_path());
-    std::ofstream(Path, std::ios::binary) << Bytes;
-}
-
-// A BMP picture of W x H pixels, red.
-void WritePicture(const fs::path& Path, int W, int H) {
-    fs::create_directories(Path.parent_path());
-    platform::TBitmap B;
-    B.SetSize(W, H);
-    for (int Y = 0; Y < H; ++Y)
-        for (int X = 0; X < W; ++X)
-            B.SetPixel(X, Y, 0x000000FF);
-    B.SaveToFile(Path);
-}
+using test::WriteFile;
+using test::WritePicture;
 
 std::vector<std::string> FolderNames(const TClipLibFolder& F) {
     std::vector<std::string> Names;

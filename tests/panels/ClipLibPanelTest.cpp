@@ -1,0 +1,235 @@
+// The clip library tab: its tree and list over a library on disk (the folder of "RecentClip"
+// chosen, list and thumbnail rows, the empty folder's row), the preview of a picture and of a
+// document (margins trimmed, "(None)" for a damaged clip), the rename and delete commands, the
+// drag's data object, and page trimming as a pure function.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "foundation/Options.h"
+#include "foundation/ui/StrEditFrm.h"
+#include "panels/ClipLibPanel.h"
+#include "panels/ControlBoardForm.h"
+#include "platform/gdi/DeviceContext.h"
+#include "platform/ui/Buttons.h"
+#include "platform/ui/ComCtrls.h"
+#include "platform/ui/DragDrop.h"
+#include "platform/ui/StdCtrls.h"
+#include "shell/commands/CommandIds.h"
+#include "tests/panels/ClipFixtures.h"
+#include "tests/panels/DialogTestEnv.h"
+
+namespace mv {
+namespace {
+
+namespace fs = std::filesystem;
+
+using test::WriteFile;
+using test::WritePicture;
+
+class ClipLibPanelTest : public test::TDialogTest {
+protected:
+    fs::path Lib;
+    std::unique_ptr<platform::TPanel> Sheet;
+    TClipLibPanel* Panel = nullptr;
+    TClipLibraryOptions Kept = Options.ClipLib;
+    bool KeptBoard = Options.View.ControlBoard;
+    int32_t KeptTab = Options.View.ControlBoardTab;
+
+    void SetUp() override {
+        TDialogTest::SetUp();
+        Lib = Env.Dir / "Clip Library";
+        WriteFile(Lib / "Letters" / "Greeting.rtf",
+                  "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0\\fs24 Dear reader,\\par}");
+        WriteFile(Lib / "Letters" / "Farewell with a rather long name for a clip.rtf",
+                  "{\\rtf1\\ansi Goodbye\\par}");
+        WriteFile(Lib / "Letters" / "Broken.bmp", "BM not a picture");
+        fs::create_directories(Lib / "Empty");
+        WritePicture(Lib / "Images" / "red.bmp", 100, 50);
+        WritePicture(Lib / "Symbols" / "dot.bmp", 20, 20);
+        Options.ClipLib = TClipLibraryOptions{};
+        Options.ClipLib.Folder = Lib.string();
+        Options.ClipLib.RecentClip = (Lib / "Letters" / "Greeting.rtf").string();
+        Options.View.ControlBoard = true;
+        Options.View.ControlBoardTab = cbtClipLibrary;
+        Sheet = std::make_unique<platform::TPanel>(nullptr);
+        Sheet->SetBounds(0, 0, 172, 700);
+        Panel = new TClipLibPanel(Sheet.get());
+        Panel->SetParent(Sheet.get());
+        Panel->SetAlign(platform::alClient);
+        MarkClipLibraryForRescan(true);
+        Panel->Refresh();
+    }
+    void TearDown() override {
+        Sheet.reset();
+        Options.ClipLib = Kept;
+        Options.View.ControlBoard = KeptBoard;
+        Options.View.ControlBoardTab = KeptTab;
+        InlinePreviewCache().Clear();
+        TDialogTest::TearDown();
+    }
+    // Selects the tree node of the folder named Name below the root.
+    void SelectFolder(const std::string& Name) {
+        platform::TTreeNode* Root = Panel->Tree->TopItem(0);
+        for (int i = 0; i < Root->Count(); ++i)
+            if (Root->Item(i)->Text() == Name) {
+                Panel->Tree->SetSelected(Root->Item(i));
+                Panel->Tree->OnChange(Panel->Tree, Root->Item(i));
+                return;
+            }
+        FAIL() << "no folder " << Name;
+    }
+    std::vector<std::string> Rows() {
+        std::vector<std::string> R;
+        for (int i = 0; i < Panel->List->Count(); ++i)
+            R.push_back(Panel->List->Items().Strings(i));
+        return R;
+    }
+};
+
+TEST_F(ClipLibPanelTest, TreeListAndModes) {
+    ASSERT_EQ(ClipLibPanel(), Panel);
+    ASSERT_EQ(Panel->Tree->TopCount(), 1);
+    platform::TTreeNode* Root = Panel->Tree->TopItem(0);
+    std::vector<std::string> Folders;
+    for (int i = 0; i < Root->Count(); ++i)
+        Folders.push_back(Root->Item(i)->Text());
+    EXPECT_EQ(Folders, (std::vector<std::string>{"Empty", "Letters", "Images", "Symbols"}));
+    // The folder of "RecentClip", its clip highlighted, in list mode.
+    ASSERT_NE(Panel->GetSelectedFolder(), nullptr);
+    EXPECT_EQ(Panel->GetSelectedFolder()->Name, "Letters");
+    EXPECT_EQ(Rows(), (std::vector<std::string>{"Broken.bmp",
+                                                "Farewell with a rather long name for a clip.rtf",
+                                                "Greeting.rtf"}));
+    EXPECT_EQ(Panel->List->ItemIndex(), 2);
+    EXPECT_FALSE(Panel->ThumbMode());
+    EXPECT_FALSE(Panel->ThumbBox->Visible());
+    EXPECT_EQ(Panel->List->ItemHeight(), 17);
+    // A long name is cut in the row and shown whole as the hint.
+    const TRect Long = Panel->List->ItemRect(1);
+    EXPECT_EQ(Panel->HintAt(Long.Left + 30, Long.Top + 3),
+              "Farewell with a rather long name for a clip");
+    const TRect Short = Panel->List->ItemRect(2);
+    EXPECT_EQ(Panel->HintAt(Short.Left + 30, Short.Top + 3), "");
+
+    SelectFolder("Empty");
+    EXPECT_EQ(Rows(), std::vector<std::string>{"(No clips in this folder)"});
+    EXPECT_FALSE(Panel->List->Enabled());
+    EXPECT_FALSE(Panel->PreviewBtn->Visible());
+    EXPECT_EQ(Options.ClipLib.RecentClip, "");
+
+    SelectFolder("Images");
+    EXPECT_TRUE(Panel->ThumbMode());
+    EXPECT_TRUE(Panel->ThumbBox->Visible());
+    EXPECT_EQ(Panel->List->ItemHeight(), 42);
+    EXPECT_EQ(Options.ClipLib.RecentClip, (Lib / "Images" / "red.bmp").string());
+    // Thumbnails off: the same folder as a list.
+    Panel->ThumbBox->SetChecked(false);
+    Panel->ThumbBox->Click();
+    EXPECT_FALSE(Options.ClipLib.Thumbnails);
+    EXPECT_EQ(Panel->List->ItemHeight(), 17);
+    Panel->ThumbBox->SetChecked(true);
+    Panel->ThumbBox->Click();
+
+    // Symbols with thumbnails: 34-pixel rows and no preview area.
+    SelectFolder("Symbols");
+    EXPECT_EQ(Panel->List->ItemHeight(), 34);
+    EXPECT_FALSE(Panel->PreviewArea->Visible());
+}
+
+TEST_F(ClipLibPanelTest, PreviewOfPictureDocumentAndDamagedClip) {
+    // The document clip: its page, trimmed, in the preview.
+    EXPECT_EQ(Panel->PreviewPath(), Options.ClipLib.RecentClip);
+    EXPECT_TRUE(Panel->PreviewHolds());
+    // A damaged clip shows "(None)".
+    Panel->List->SetItemIndex(0);
+    Panel->List->Click();
+    EXPECT_EQ(Options.ClipLib.RecentClip, (Lib / "Letters" / "Broken.bmp").string());
+    EXPECT_FALSE(Panel->PreviewHolds());
+    EXPECT_EQ(RenderClipImage(Options.ClipLib.RecentClip), nullptr);
+    // A picture at its own size for the preview window.
+    SelectFolder("Images");
+    EXPECT_TRUE(Panel->PreviewHolds());
+    std::unique_ptr<platform::TDeviceContext> Full = RenderClipImage(Options.ClipLib.RecentClip);
+    ASSERT_NE(Full, nullptr);
+    EXPECT_EQ(Full->Width(), 100);
+    EXPECT_EQ(Full->Height(), 50);
+    // Too small a panel leaves no room for the preview area.
+    Sheet->SetBounds(0, 0, 172, 300);
+    Panel->ArrangeControls();
+    EXPECT_FALSE(Panel->PreviewArea->Visible());
+}
+
+TEST_F(ClipLibPanelTest, RenameAndDeleteCommands) {
+    ASSERT_TRUE(Manager.IsCommandEnabled(cmRenameClip));
+    ASSERT_TRUE(Manager.IsCommandEnabled(cmDeleteClip));
+    EXPECT_TRUE(Run(cmRenameClip, [](platform::TForm& F) {
+        auto& Edit = dynamic_cast<TStrEditForm&>(F);
+        EXPECT_EQ(Edit.StrEdt->Text(), "Greeting");
+        Edit.StrEdt->SetText("Welcome");
+        test::PressOk(F);
+    }));
+    const fs::path Renamed = Lib / "Letters" / "Welcome.rtf";
+    EXPECT_TRUE(fs::exists(Renamed));
+    EXPECT_FALSE(fs::exists(Lib / "Letters" / "Greeting.rtf"));
+    EXPECT_EQ(Options.ClipLib.RecentClip, Renamed.string());
+    Panel->Refresh();
+    EXPECT_EQ(Rows()[2], "Welcome.rtf");
+    EXPECT_EQ(Panel->List->ItemIndex(), 2);
+
+    // Delete: No keeps the clip, Yes removes it and the one before it becomes current.
+    Env.Messages.Answer = mbNo;
+    Manager.Execute(cmDeleteClip);
+    EXPECT_TRUE(fs::exists(Renamed));
+    Env.Messages.Answer = mbYes;
+    Manager.Execute(cmDeleteClip);
+    EXPECT_FALSE(fs::exists(Renamed));
+    EXPECT_EQ(Options.ClipLib.RecentClip,
+              (Lib / "Letters" / "Farewell with a rather long name for a clip.rtf").string());
+    Panel->Refresh();
+    EXPECT_EQ(Rows().size(), 2u);
+    EXPECT_EQ(Panel->List->ItemIndex(), 1);
+
+    // Another tab on the board: the clip commands are off.
+    Options.View.ControlBoardTab = cbtStyles;
+    EXPECT_FALSE(Manager.IsCommandEnabled(cmDeleteClip));
+}
+
+// The dragged object offers the private format alone, with no data.
+TEST(ClipDragData, OffersOnlyThePrivateFormat) {
+    std::unique_ptr<platform::TDataObject> Data = MakeClipDragData();
+    EXPECT_EQ(Data->Formats(), std::vector<std::string>{ClipLibDragFormat});
+    std::vector<uint8_t> Bytes{1};
+    EXPECT_FALSE(Data->GetData("text/plain", Bytes));
+    EXPECT_TRUE(Data->HasFormat(ClipLibDragFormat));
+}
+
+// A page with its text in a block: each edge stops where its probe, 5 pixels inside, meets
+// the block; a page filled to its edges keeps them; a blank page shrinks to its bottom right
+// corner (the edges keep 10 pixels apart).
+TEST(TrimPageMargins, Table) {
+    struct TCase {
+        TRect Block; // the non-background pixels; empty: a blank page
+        TRect Expected;
+    };
+    const TCase Cases[] = {
+        {{30, 40, 60, 70}, {25, 35, 64, 74}},
+        {{0, 0, 100, 120}, {0, 0, 100, 120}},
+        {{70, 20, 90, 50}, {65, 15, 94, 54}},
+        {{}, {95, 115, 100, 120}},
+    };
+    for (const TCase& C : Cases) {
+        platform::TDeviceContext Page(100, 120);
+        Page.FillRect(TRect{0, 0, 100, 120}, 0xFFFFFF);
+        if (C.Block.Right > C.Block.Left) Page.FillRect(C.Block, 0x000000);
+        const TRect R = TrimPageMargins(Page, 0xFFFFFF);
+        EXPECT_EQ(R.Left, C.Expected.Left) << C.Block.Left << "," << C.Block.Top;
+        EXPECT_EQ(R.Top, C.Expected.Top) << C.Block.Left << "," << C.Block.Top;
+        EXPECT_EQ(R.Right, C.Expected.Right) << C.Block.Left << "," << C.Block.Top;
+        EXPECT_EQ(R.Bottom, C.Expected.Bottom) << C.Block.Left << "," << C.Block.Top;
+    }
+}
+
+} // namespace
+} // namespace mv
