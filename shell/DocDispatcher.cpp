@@ -31,6 +31,7 @@
 #include "foundation/Settings.h"
 #include "platform/base/Folders.h"
 #include "platform/ui/Forms.h"
+#include "shell/DocProject.h"
 #include "shell/MainServices.h"
 
 namespace mv {
@@ -388,10 +389,7 @@ bool TDocDispatcher::OpenFile(const std::string& FileNameIn) {
         }
         return true;
     }
-    if (IsProjectFile(FileName)) {
-        // Document projects are opened by their own unit; without it nothing opens.
-        return false;
-    }
+    if (IsProjectFile(FileName)) return OpenDocProject(*this, FileName);
     return OpenDocument(FileName, dfmtDetect, HasFlag(ddfReopening) ? (0x1 | odfNoRecent) : 0x1);
 }
 
@@ -522,6 +520,14 @@ bool TDocDispatcher::QueryCloseDocument(TDoc& Doc) {
     return true;
 }
 
+void TDocDispatcher::MoveDocument(int32_t From, int32_t To) {
+    const int32_t N = int32_t(Docs.size());
+    if (From < 0 || From >= N || To < 0 || To >= N || From == To) return;
+    auto Doc = std::move(Docs[size_t(From)]);
+    Docs.erase(Docs.begin() + From);
+    Docs.insert(Docs.begin() + To, std::move(Doc));
+}
+
 bool TDocDispatcher::CloseAllDocuments() {
     while (!Docs.empty())
         if (!QueryCloseDocument(*Docs.back())) return false;
@@ -646,6 +652,9 @@ void TDocDispatcher::TakeReloadListFromOptions() {
 
 void TDocDispatcher::PutReloadListIntoOptions() {
     Options.LoadSave.DocsToReload = DocsToReloadText();
+    // With a project open, the project stands for its documents.
+    if (const TDocProject* Project = CurrentDocProject(); Project && !Options.LoadSave.DocsToReload.empty())
+        Options.LoadSave.DocsToReload = MakePortablePath(Project->FileName);
     Options.LoadSave.ReloadDoc_ToActivate =
         Active && !Active->Flag(dfNewDocument) ? Active->FileName : std::string();
 }

@@ -108,6 +108,8 @@ public:
     bool IsDocOpen(const std::string& FileName) { return FindDoc(FileName, true) != nullptr; }
     bool IsOpenDocument(const TDoc& Doc) const;
     int32_t IndexOfDoc(const TDoc& Doc) const;
+    // Moves the document at From to index To of the list (the document bar's drag).
+    void MoveDocument(int32_t From, int32_t To);
     // Brings a document's window to the front (TDoc.ActivateWindow) and makes it active.
     void ActivateDocument(TDoc& Doc);
     // The active document changed (the window's activation, or a document activated).

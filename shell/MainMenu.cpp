@@ -15,6 +15,7 @@
 #include "platform/ui/Forms.h"
 #include "platform/ui/Menus.h"
 #include "shell/DocDispatcher.h"
+#include "shell/DocBar.h"
 #include "shell/MainForm.h"
 #include "shell/MainFormHosts.h"
 #include "shell/StatusBar.h"

@@ -285,6 +285,11 @@ public:
                                           std::string& /*Chosen*/) {
         return false;
     }
+    // The open and save dialogs of document projects: FileName proposes a file (the save
+    // dialog's folder and name) and receives the choice.
+    virtual bool DocProjectDialog(bool /*Save*/, std::string& /*FileName*/) { return false; }
+    // The Save-as-Zip dialog: FileName proposes the archive's name and receives the choice.
+    virtual bool SaveZipDialog(std::string& /*FileName*/) { return false; }
     // Opens the list formatting of a style of the document (the style dialog's list page).
     virtual void EditStyleListFormat(TDoc&, int32_t /*Style*/) {}
 };

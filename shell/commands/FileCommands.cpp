@@ -16,6 +16,7 @@
 #include "files/Backups.h"
 #include "files/DocFiles.h"
 #include "files/SaveCommands.h"
+#include "foundation/DateTimeFormats.h"
 #include "foundation/Files.h"
 #include "foundation/FormatDescr.h"
 #include "foundation/Links.h"
@@ -27,7 +28,9 @@
 #include "layout/DocLayout.h"
 #include "layout/ui/PrintDialog.h"
 #include "platform/system/Shell.h"
+#include "platform/base/AsciiCase.h"
 #include "shell/DocDispatcher.h"
+#include "shell/DocProject.h"
 #include "shell/HotKeys.h"
 #include "shell/MainServices.h"
 #include "shell/SpellingMenuHost.h"
@@ -120,11 +123,6 @@ bool IsUnavailable(int32_t Command) {
     case cmThesaurus:                     // thesaurus (the panels' table carries it)
     case cmEnvelopes:                     // envelopes dialog
     case cmOrganizeFavorites:             // favourites organiser
-    case cmNewDocProject:                 // document projects
-    case cmOpenDocProject:                //
-    case cmSaveDocProject:                //
-    case cmSaveDocProjectAs:              //
-    case cmCloseDocProject:               //
         return true;
     default:
         return false;
@@ -153,6 +151,8 @@ private:
     void Close(TDoc& Doc);
     void CloseAll();
     void SaveAll();
+    void ProjectCommand(int32_t Command);
+    void OfferProjectClose();
     void SaveToBackups(TDoc& Doc);
     void ChangeOrientation(TDoc& Doc);
     void TogglePreview(TCommandManager& Manager, TDoc& Doc);
@@ -183,7 +183,13 @@ bool TFileCommands::IsEnabled(TCommandManager& Manager, int32_t Command) {
     case cmFavoritesList:
     case cmAddToFavorites:
     case cmDocProjectCommands:
+    case cmNewDocProject:
+    case cmOpenDocProject:
         return true;
+    case cmSaveDocProject:
+    case cmSaveDocProjectAs:
+    case cmCloseDocProject:
+        return CurrentDocProject() != nullptr;
     case cmSaveDocument:
         return Doc && Doc->CanSave();
     case cmSaveAllDocuments:
@@ -283,6 +289,13 @@ bool TFileCommands::Run(TCommandManager& Manager, int32_t Command, TDoc* Doc) {
         return true;
     case cmSaveAllDocuments:
         SaveAll();
+        return true;
+    case cmNewDocProject:
+    case cmOpenDocProject:
+    case cmSaveDocProject:
+    case cmSaveDocProjectAs:
+    case cmCloseDocProject:
+        ProjectCommand(Command);
         return true;
     case cmSaveToBackups:
         if (Doc) SaveToBackups(*Doc);
@@ -384,8 +397,56 @@ void TFileCommands::Close(TDoc& Doc) {
     if (!D.IsOpenDocument(Doc)) return;
     if (!D.QueryCloseDocument(Doc)) return;
     PlayEvent(seCloseDocument);
-    // (A document project, once projects exist, is offered for closing here when the last
-    // document went.)
+    OfferProjectClose();
+}
+
+// The last document went while a project is open: the project is offered for closing.
+void TFileCommands::OfferProjectClose() {
+    const TDocProject* Project = CurrentDocProject();
+    if (!Project || !GetDocDispatcher().Docs.empty()) return;
+    const std::string Name = std::filesystem::path(Project->FileName).stem().string();
+    if (ShowMsgDlg(FillPattern("Would you like to close the active document project \"%s\"?",
+                               {Name}),
+                   mtConfirmation, mbYesNo) == mrYes)
+        ProjectCommand(cmCloseDocProject);
+}
+
+void TFileCommands::ProjectCommand(int32_t Command) {
+    TPrompts& Prompts = *MainServices().Prompts;
+    TDocProject* Project = CurrentDocProject();
+    switch (Command) {
+    case cmNewDocProject: {
+        std::string Name = GetDefaultDocFolder() + "New project";
+        if (!Prompts.DocProjectDialog(true, Name)) return;
+        CloseCurrentDocProject();
+        if (CurrentDocProject()) return; // its closing was refused
+        auto New = std::make_unique<TDocProject>();
+        New->FileName = Name;
+        SetCurrentDocProject(std::move(New));
+        break;
+    }
+    case cmOpenDocProject: {
+        std::string Name = Project ? Project->FileName : GetDefaultDocFolder();
+        if (Prompts.DocProjectDialog(false, Name)) GetDocDispatcher().OpenFile(Name);
+        return;
+    }
+    case cmSaveDocProject:
+        SaveCurrentDocProject();
+        return;
+    case cmSaveDocProjectAs: {
+        if (!Project) return;
+        std::string Name = Project->FileName;
+        if (!Prompts.DocProjectDialog(true, Name)) return;
+        if (platform::SameTextAscii(Name, Project->FileName)) return;
+        Project->FileName = Name;
+        SaveCurrentDocProject();
+        break;
+    }
+    case cmCloseDocProject:
+        CloseCurrentDocProject();
+        return;
+    }
+    MainServices().Refresh->UpdateDocCaptions();
 }
 
 void TFileCommands::CloseAll() {
@@ -404,6 +465,7 @@ void TFileCommands::CloseAll() {
         if (D.IsOpenDocument(*ToClose[i])) D.CloseDocument(*ToClose[i], false);
     PlayEvent(seCloseDocument);
     MainServices().Refresh->UpdateUI();
+    OfferProjectClose();
 }
 
 void TFileCommands::SaveAll() {
@@ -415,6 +477,7 @@ void TFileCommands::SaveAll() {
     for (TDoc* Doc : Docs)
         if (D.IsOpenDocument(*Doc) && Doc->CanSave() && DocFiles(*Doc).Save() == 0) Saved = true;
     if (Saved) PlayEvent(seSaveDocument);
+    if (TDocProject* Project = CurrentDocProject()) Project->SaveToFile(Project->FileName);
 }
 
 void TFileCommands::SaveToBackups(TDoc& Doc) {

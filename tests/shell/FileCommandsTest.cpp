@@ -18,7 +18,9 @@
 #include "foundation/Options.h"
 #include "foundation/Settings.h"
 #include "layout/DocLayout.h"
+#include "foundation/DateTimeFormats.h"
 #include "shell/DocDispatcher.h"
+#include "shell/DocProject.h"
 #include "shell/HotKeys.h"
 #include "shell/MainServices.h"
 #include "shell/commands/CommandHandlers.h"
@@ -58,6 +60,16 @@ struct TFileMain : TInterfaceRefresh, TWindowModes, TProgramState, TPrompts {
     bool OpenDocumentDialog(TOpenDocDialog& Dialog) override {
         DialogTitles.push_back(Dialog.Title);
         return false;
+    }
+    // The project dialogs answer with ProjectChoice (empty: cancelled); Proposed records what
+    // they were given.
+    std::string ProjectChoice;
+    std::vector<std::string> Proposed;
+    bool DocProjectDialog(bool Save, std::string& FileName) override {
+        Proposed.push_back((Save ? "save " : "open ") + FileName);
+        if (ProjectChoice.empty()) return false;
+        FileName = ProjectChoice;
+        return true;
     }
 };
 
@@ -146,12 +158,7 @@ const std::set<int32_t> Unavailable{cmSaveDocumentAsZip,
                                     cmAddToViduzIrir,
                                     cmThesaurus,
                                     cmEnvelopes,
-                                    cmOrganizeFavorites,
-                                    cmNewDocProject,
-                                    cmOpenDocProject,
-                                    cmSaveDocProject,
-                                    cmSaveDocProjectAs,
-                                    cmCloseDocProject};
+                                    cmOrganizeFavorites};
 
 // Enabled without any document open.
 const std::set<int32_t> AlwaysEnabled{cmNewDocument,
@@ -171,6 +178,8 @@ const std::set<int32_t> AlwaysEnabled{cmNewDocument,
                                       cmFavoritesList,
                                       cmAddToFavorites,
                                       cmDocProjectCommands,
+                                      cmNewDocProject,
+                                      cmOpenDocProject,
                                       cmNewRtfDocument,
                                       cmNewDocDocument,
                                       cmNewDocxDocument,
@@ -182,7 +191,9 @@ const std::set<int32_t> AlwaysEnabled{cmNewDocument,
 // print preview and no editing time.
 const std::set<int32_t> DisabledWithDocument{
     cmSaveDocument,   cmSaveAllDocuments,  cmToolSwitchGlassHand,  cmNoSpellingSuggestions,
-    cmNoSpellchecker, cmResetWritingStats, cmResetAllWritingStats, cmUnderlineMisspellings};
+    cmNoSpellchecker, cmResetWritingStats, cmResetAllWritingStats, cmUnderlineMisspellings,
+    // no document project open
+    cmSaveDocProject, cmSaveDocProjectAs, cmCloseDocProject};
 
 std::vector<int32_t> RangeCommands() {
     std::vector<int32_t> Ids;
@@ -566,6 +577,40 @@ TEST_F(FileCommandsTest, AddToFavoritesAsksForAFolderOnlyWhenThereAreSubfolders)
     ASSERT_EQ(Param->Added.size(), 2u);
     EXPECT_EQ(Param->Added[1].Folder, "Work/Old");
     EXPECT_EQ(Options.Internal.LastFavSubfolder, "Work/Old");
+}
+
+TEST_F(FileCommandsTest, ProjectCommandsMakeSaveReopenAndCloseAProject) {
+    TDoc& A = Open();
+    TDoc& B = Open();
+    const std::string Project = (Env.Dir / "work.mvdp").string();
+    Main.ProjectChoice = Project;
+    ASSERT_TRUE(Manager.Execute(cmNewDocProject));
+    ASSERT_NE(CurrentDocProject(), nullptr);
+    EXPECT_EQ(Main.Proposed.back(), "save " + GetDefaultDocFolder() + "New project");
+    EXPECT_TRUE(Manager.IsCommandEnabled(cmSaveDocProject));
+    D().ActivateDocument(A);
+    ASSERT_TRUE(Manager.Execute(cmSaveDocProject));
+    const std::string Expected = "*" + A.FileName + "\r\n" + B.FileName;
+    std::ifstream In(Project, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(In), {}), Expected);
+
+    // Closing the last document offers to close the project; Yes closes it.
+    ASSERT_TRUE(Manager.Execute(cmCloseDocProject));
+    EXPECT_EQ(CurrentDocProject(), nullptr);
+    EXPECT_TRUE(D().Docs.empty());
+    Main.ProjectChoice = Project;
+    ASSERT_TRUE(Manager.Execute(cmOpenDocProject));
+    ASSERT_EQ(D().Docs.size(), 2u);
+    ASSERT_NE(CurrentDocProject(), nullptr);
+    Env.Messages.Answer = mbYes;
+    ASSERT_TRUE(Manager.Execute(cmClose));
+    EXPECT_NE(CurrentDocProject(), nullptr);
+    ASSERT_EQ(D().Docs.size(), 1u);
+    D().ActivateDocument(*D().Docs[0]);
+    ASSERT_TRUE(Manager.Execute(cmClose));
+    ASSERT_EQ(Env.Messages.Questions.size(), 1u);
+    EXPECT_NE(Env.Messages.Questions[0].find("project \"work\""), std::string::npos);
+    EXPECT_EQ(CurrentDocProject(), nullptr);
 }
 
 } // namespace file_commands_test
