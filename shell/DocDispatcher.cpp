@@ -481,6 +481,9 @@ void TDocDispatcher::CloseDocument(TDoc& Doc, bool FromWindowClose) {
     if (Index < 0) return;
     const TMainServices& M = MainServices();
     const bool Terminating = M.Program->IsTerminating();
+    // Closing one of a side-by-side pair ends the view (the other gets its place back).
+    if (HasFlag(ddfSideBySide) && (&Doc == SideBySideDocA || &Doc == SideBySideDocB))
+        ViewSideBySide(nullptr, nullptr);
     // Every step of the main window is guarded: a failing window never keeps a document in
     // the list. The first failure is reported once the document is gone.
     std::exception_ptr Failure;
@@ -826,6 +829,10 @@ std::unique_ptr<TDocWindow> TDocDispatcherShell::CreateDocWindow(TDoc& Doc) {
 TDoc* TDocDispatcherShell::FindOpenDoc(const std::string& FileName) {
     return GetDocDispatcher().FindDoc(FileName, true);
 }
+void TDocDispatcherShell::DocumentScrolled(TDoc& Doc) {
+    GetDocDispatcher().SideBySideScrolled(Doc);
+}
+
 void TDocDispatcherShell::ActivateDoc(TDoc& Doc) {
     MainServices().Windows->ActivateDocWindow(Doc);
     GetDocDispatcher().SetActiveDoc(&Doc);

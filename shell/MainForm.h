@@ -278,6 +278,10 @@ public:
     TDocWindowPlacement GetDocWindowPlacement(TDoc& Doc) override;
     void SetDocWindowPlacement(TDoc& Doc, const TDocWindowPlacement& Placement) override;
     void SetDocWindowState(TDoc& Doc, int32_t State) override;
+    void DocumentAreaSize(int32_t& Width, int32_t& Height) override;
+    bool SideBySideDocs(TDoc*& A, TDoc*& B) override;
+    void RearrangeSideBySide() override;
+    void SyncSideBySideScroll() override;
     void ArrangeDocWindows(int Mode) override;
     void RestoreMainFromTray() override { RestoreFromTray(); }
     // ---- end of FullScreen.cpp ----

@@ -173,6 +173,8 @@ public:
     // The document windows cascaded (Mode 0), tiled one above the other (1) or side by side
     // (2).
     virtual void ArrangeDocWindows(int /*Mode*/) {}
+    // The width and height left for document windows.
+    virtual void DocumentAreaSize(int32_t& Width, int32_t& Height) { Width = Height = 0; }
     // The two documents shown side by side while that view is on; false when it is off.
     virtual bool SideBySideDocs(TDoc*& /*A*/, TDoc*& /*B*/) { return false; }
     // Deferred requests the idle pass carries out: the side-by-side pair arranged again; the

@@ -60,7 +60,8 @@ TFileCommandServices* InstalledFileCommandServices = nullptr;
 
 // Sound events of the range.
 constexpr int32_t seNewDocument = 2000, seOpenTemplate = 2020, seCloseDocument = 2040,
-                  seSaveDocument = 2060, sePrintDocument = 2080, sePrintPreview = 2100;
+                  seSaveDocument = 2060, sePrintDocument = 2080, sePrintPreview = 2100,
+                  seSendByEmail = 2120;
 
 // Spellcheck option bits of "Flags2".
 constexpr uint16_t SpellAsYouTypeBit = 0x80, UnderlineMisspellingsBit = 0x100;
@@ -96,13 +97,7 @@ TFileList& FileListOf(int32_t Command) {
 // Commands whose worker is not part of the program yet: they show, disabled, and do nothing.
 bool IsUnavailable(int32_t Command) {
     switch (Command) {
-    case cmSaveDocumentAsZip:             // zip archives of documents
-    case cmSaveAllDocumentsAsZip:         //
     case cmDocumentProperties:            // document properties dialog
-    case cmSendDocumentByEmail:           // sending documents by e-mail
-    case cmSendDocumentByEmailZipped:     //
-    case cmSendAllDocumentsByEmail:       //
-    case cmSendAllDocumentsByEmailZipped: //
     case cmWordCount:                     // word-count report window
     case cmCustomizeMenus:                // menu customisation dialog
     case cmOptions:                       // options dialog
@@ -152,6 +147,7 @@ private:
     void CloseAll();
     void SaveAll();
     void ProjectCommand(int32_t Command);
+    void SendOrZip(int32_t Command, TDoc& Doc);
     void OfferProjectClose();
     void SaveToBackups(TDoc& Doc);
     void ChangeOrientation(TDoc& Doc);
@@ -297,6 +293,14 @@ bool TFileCommands::Run(TCommandManager& Manager, int32_t Command, TDoc* Doc) {
     case cmCloseDocProject:
         ProjectCommand(Command);
         return true;
+    case cmSaveDocumentAsZip:
+    case cmSaveAllDocumentsAsZip:
+    case cmSendDocumentByEmail:
+    case cmSendDocumentByEmailZipped:
+    case cmSendAllDocumentsByEmail:
+    case cmSendAllDocumentsByEmailZipped:
+        if (Doc) SendOrZip(Command, *Doc);
+        return true;
     case cmSaveToBackups:
         if (Doc) SaveToBackups(*Doc);
         return true;
@@ -398,6 +402,41 @@ void TFileCommands::Close(TDoc& Doc) {
     if (!D.QueryCloseDocument(Doc)) return;
     PlayEvent(seCloseDocument);
     OfferProjectClose();
+}
+
+// The zip and e-mail commands: the command document alone, or all open documents (the
+// document alone is all when it is the only one).
+void TFileCommands::SendOrZip(int32_t Command, TDoc& Doc) {
+    TDocDispatcher& D = GetDocDispatcher();
+    const int32_t Count = int32_t(D.Docs.size());
+    const bool One = Count == 1 || Command == cmSaveDocumentAsZip ||
+                     Command == cmSendDocumentByEmail || Command == cmSendDocumentByEmailZipped;
+    const std::vector<int32_t> Indexes =
+        One ? std::vector<int32_t>{D.IndexOfDoc(Doc)} : D.AllDocIndexes();
+    std::string DocName = Doc.FileName;
+    if (DocName.empty() || Doc.Flag(dfNewDocument)) Doc.MakeNewDocName(DocName);
+    const std::filesystem::path Named(DocName);
+    const std::string ZipName = Named.stem().string() + ".zip";
+    switch (Command) {
+    case cmSaveDocumentAsZip:
+    case cmSaveAllDocumentsAsZip: {
+        std::string Archive = (Named.parent_path() / (One ? ZipName : std::to_string(Count) +
+                                                                          "_Documents.zip"))
+                                  .string();
+        if (!MainServices().Prompts->SaveZipDialog(Archive)) return;
+        D.SaveDocsAsZip(Indexes, Archive);
+        return;
+    }
+    case cmSendDocumentByEmail:
+    case cmSendAllDocumentsByEmail:
+        PlayEvent(seSendByEmail);
+        D.SendDocsByEmail(Indexes);
+        return;
+    default:
+        PlayEvent(seSendByEmail);
+        D.SendDocsZippedByEmail(Indexes, One ? ZipName : std::to_string(Count) + "_docs.zip");
+        return;
+    }
 }
 
 // The last document went while a project is open: the project is offered for closing.

@@ -19,6 +19,7 @@
 #include "foundation/Settings.h"
 #include "layout/DocLayout.h"
 #include "foundation/DateTimeFormats.h"
+#include "platform/system/Process.h"
 #include "shell/DocDispatcher.h"
 #include "shell/DocProject.h"
 #include "shell/HotKeys.h"
@@ -129,16 +130,14 @@ protected:
     TCommandManager Manager;
     std::vector<int32_t> Sounds;
     bool CtrlDown = false;
+    // No program is started: the e-mail commands hand their files to a recorder.
+    platform::TRecordingLauncher Launcher;
+    platform::TScopedProcessLauncher LauncherScope{&Launcher};
+    bool LauncherAnswers = [this] { return Launcher.Result.ExitCode = 0, true; }();
 };
 
 // The commands whose worker is not part of the program: shown, never enabled.
-const std::set<int32_t> Unavailable{cmSaveDocumentAsZip,
-                                    cmSaveAllDocumentsAsZip,
-                                    cmDocumentProperties,
-                                    cmSendDocumentByEmail,
-                                    cmSendDocumentByEmailZipped,
-                                    cmSendAllDocumentsByEmail,
-                                    cmSendAllDocumentsByEmailZipped,
+const std::set<int32_t> Unavailable{                                    cmDocumentProperties,
                                     cmWordCount,
                                     cmCustomizeMenus,
                                     cmOptions,

@@ -223,12 +223,13 @@ TEST_F(WindowCommandsTest, TheMainWindowsRegionsFollowTheViewCommands) {
     EXPECT_TRUE(Main->StatusBar->Visible());
 }
 
-TEST_F(WindowCommandsTest, SideBySideOptionsAndTheViewWithoutItsWorker) {
+TEST_F(WindowCommandsTest, SideBySideOptionsAndTheViewsCommands) {
     Open("a.rtf");
     Open("b.rtf");
-    // The view itself is not there yet: its commands stay disabled.
-    for (int32_t Id : {cmSideBySide, cmSideBySideRestore, cmSideBySideSwap, cmActivateDocument,
-                       cmMinimizeToTray})
+    // The view's commands are there; the document chooser and the tray are not yet.
+    for (int32_t Id : {cmSideBySide, cmSideBySideRestore, cmSideBySideSwap})
+        EXPECT_TRUE(Manager.IsCommandEnabled(Id)) << Id;
+    for (int32_t Id : {cmActivateDocument, cmMinimizeToTray})
         EXPECT_FALSE(Manager.IsCommandEnabled(Id)) << Id;
     Options.Internal.SideBySide_SyncScroll = true;
     Manager.Execute(cmSideBySideSyncScroll);
