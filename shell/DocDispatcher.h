@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "document/Services.h"
+#include "shell/MainServices.h"
 
 namespace mv {
 
@@ -185,8 +186,7 @@ public:
     // when the option asks; (null, null) ends the view and gives both windows back what they
     // had. ddfSideBySide is on while the view is.
     struct TSideBySideSaved {
-        int32_t State = 0;
-        int32_t Left = 0, Top = 0, Width = 0, Height = 0;
+        TDocWindowArea::TDocWindowPlacement Placement;
         int32_t Zoom = 100;
         uint8_t ZoomKind = 0;
         int32_t ScrollOffset = 0; // added to the other's vertical scroll position

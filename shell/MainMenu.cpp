@@ -318,10 +318,12 @@ void UpdateMainFormMenus() {
     if (!Menu) return;
     TCommandManager& M = GetCommandManager();
     main_menu::MarkChangedLists(M);
-    M.UpdateMenu(Menu);
+    // The lists first: the items they make anew (their end markers too) then get their
+    // states with the rest.
     M.UpdateFavoritesMenu();
     M.UpdateRecentDocsMenu();
     M.UpdateWindowListMenu();
+    M.UpdateMenu(Menu);
 }
 
 } // namespace mv

@@ -133,10 +133,6 @@ bool TDocDispatcher::HandFilesToMail(const std::vector<TSendFile>& Files) {
 }
 
 void TDocDispatcher::SendDocsByEmail(const std::vector<int32_t>& Indexes) {
-    if (platform::FindProgramInPath(MailProgram).empty()) {
-        ShowInfoMsg(MailProgramMissingText);
-        return;
-    }
     std::vector<TSendFile> Files;
     // The mail program reads the copies after the hand-over returns: they stay in their
     // private folders, which the program's temporary-file cleanup wipes at its end.
@@ -150,10 +146,6 @@ void TDocDispatcher::SendAllDocsByEmail() {
 
 void TDocDispatcher::SendDocsZippedByEmail(const std::vector<int32_t>& Indexes,
                                            const std::string& ArchiveName) {
-    if (platform::FindProgramInPath(MailProgram).empty()) {
-        ShowInfoMsg(MailProgramMissingText);
-        return;
-    }
     const std::string Folder = NewSendingFolder();
     if (Folder.empty()) return;
     TSendFile Archive{Folder + fs::path(ArchiveName).filename().string(), ArchiveName, true};

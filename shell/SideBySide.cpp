@@ -27,27 +27,15 @@ void RunZoom(TDoc& Doc, int32_t Percent, uint8_t Kind) {
 }
 
 TDocDispatcher::TSideBySideSaved SaveState(TDoc& Doc) {
-    const TDocWindowArea::TDocWindowPlacement P =
-        MainServices().Windows->GetDocWindowPlacement(Doc);
     TDocDispatcher::TSideBySideSaved S;
-    S.State = P.State;
-    S.Left = P.Left;
-    S.Top = P.Top;
-    S.Width = P.Width;
-    S.Height = P.Height;
+    S.Placement = MainServices().Windows->GetDocWindowPlacement(Doc);
     S.Zoom = DocLayout(Doc).Zoom;
     S.ZoomKind = DocLayout(Doc).FitMode;
     return S;
 }
 
 void RestoreState(TDoc& Doc, const TDocDispatcher::TSideBySideSaved& S) {
-    TDocWindowArea::TDocWindowPlacement P;
-    P.State = S.State;
-    P.Left = S.Left;
-    P.Top = S.Top;
-    P.Width = S.Width;
-    P.Height = S.Height;
-    MainServices().Windows->SetDocWindowPlacement(Doc, P);
+    MainServices().Windows->SetDocWindowPlacement(Doc, S.Placement);
     RunZoom(Doc, S.Zoom, S.ZoomKind);
 }
 
@@ -83,8 +71,8 @@ void TDocDispatcher::ViewSideBySide(TDoc* DocA, TDoc* DocB) {
         SideBySideStateA = SaveState(*DocA);
         SideBySideStateB = SaveState(*DocB);
         // B comes back maximised when A was (one maximised child maximises them all).
-        if (SideBySideStateA.State == MainWindowMaximized)
-            SideBySideStateB.State = MainWindowMaximized;
+        if (SideBySideStateA.Placement.State == MainWindowMaximized)
+            SideBySideStateB.Placement.State = MainWindowMaximized;
     }
     if (Active) M.Windows->SetDocWindowState(*Active, MainWindowNormal);
     M.Windows->SetDocWindowState(*DocA, MainWindowNormal);

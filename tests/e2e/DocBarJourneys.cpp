@@ -14,6 +14,7 @@
 #include "shell/commands/CommandIds.h"
 #include "tests/e2e/Journey.h"
 #include "tests/e2e/JourneyKeys.h"
+#include "tests/support/TestSupport.h"
 #include "tests/support/UiInput.h"
 
 namespace mv::journey {
@@ -52,12 +53,6 @@ protected:
             Names.push_back(std::filesystem::path(D->FileName).stem().string());
         return Names;
     }
-    static std::string ReadFile(const std::string& Path) {
-        std::ifstream In(Path, std::ios::binary);
-        std::stringstream S;
-        S << In.rdbuf();
-        return S.str();
-    }
 };
 
 TEST_F(DocBarJourney, SwitchReorderAndKeepTheDocumentsAsAProject) {
@@ -92,7 +87,7 @@ TEST_F(DocBarJourney, SwitchReorderAndKeepTheDocumentsAsAProject) {
     ASSERT_NE(CurrentDocProject(), nullptr);
     EXPECT_NE(Main().MainCaptionText().find("[Project \"work\"]"), std::string::npos);
     Step("save the project", [&] { Main().ExecuteCommand(cmSaveDocProject); });
-    EXPECT_EQ(ReadFile(Project), Two + "\r\n*" + One);
+    EXPECT_EQ(test::ReadFileBytes(Project), Two + "\r\n*" + One);
 
     Step("close the project", [&] { Main().ExecuteCommand(cmCloseDocProject); });
     EXPECT_EQ(DocCount(), 0);
@@ -107,6 +102,19 @@ TEST_F(DocBarJourney, SwitchReorderAndKeepTheDocumentsAsAProject) {
     EXPECT_EQ(Doc().FileName, One);
     EXPECT_EQ(Bar().ActiveIndex(), 1);
     EXPECT_EQ(Text(Doc()), "First document");
+
+    Step("view the two side by side", [&] { Main().ExecuteCommand(cmSideBySide); });
+    TDocDispatcher& List = GetDocDispatcher();
+    ASSERT_TRUE(List.HasFlag(ddfSideBySide));
+    ASSERT_NE(List.SideBySideDocA, nullptr);
+    ASSERT_NE(List.SideBySideDocB, nullptr);
+    const auto A = Main().GetDocWindowPlacement(*List.SideBySideDocA);
+    const auto B = Main().GetDocWindowPlacement(*List.SideBySideDocB);
+    EXPECT_EQ(A.Left, 0);
+    EXPECT_EQ(B.Left, A.Width);
+    EXPECT_EQ(A.Height, B.Height);
+    Step("end the side-by-side view", [&] { Main().ExecuteCommand(cmSideBySide); });
+    EXPECT_FALSE(List.HasFlag(ddfSideBySide));
     Step("close the project at the end", [&] { Main().ExecuteCommand(cmCloseDocProject); });
 }
 

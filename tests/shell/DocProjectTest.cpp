@@ -17,13 +17,6 @@ namespace DocProjectTest {
 
 namespace fs = std::filesystem;
 
-std::string ReadBytes(const fs::path& P) {
-    std::ifstream In(P, std::ios::binary);
-    std::stringstream S;
-    S << In.rdbuf();
-    return S.str();
-}
-
 void WriteBytes(const fs::path& P, const std::string& Bytes) {
     std::ofstream(P, std::ios::binary) << Bytes;
 }
@@ -84,7 +77,7 @@ TEST_F(DocProjectTest, AProjectRoundTripsItsDocumentsOrderAndActiveOneAsUtf8) {
     const fs::path P = Env.Dir / "set.mvdp";
     TDocProject Project;
     ASSERT_TRUE(Project.SaveToFile(P.string()));
-    EXPECT_EQ(ReadBytes(P), A + "\r\n*" + B + "\r\n" + C);
+    EXPECT_EQ(test::ReadFileBytes(P), A + "\r\n*" + B + "\r\n" + C);
 
     // Unchanged, the file is not written again (its time stamp stays).
     const auto Stamp = fs::last_write_time(P) - std::chrono::hours(1);
@@ -101,7 +94,7 @@ TEST_F(DocProjectTest, AProjectRoundTripsItsDocumentsOrderAndActiveOneAsUtf8) {
     EXPECT_EQ(D().Docs[1]->FileName, B);
     EXPECT_EQ(D().Docs[2]->FileName, C);
     EXPECT_EQ(D().ActiveDoc(), D().Docs[1].get());
-    EXPECT_EQ(CurrentDocProjectText(D()), ReadBytes(P));
+    EXPECT_EQ(CurrentDocProjectText(D()), test::ReadFileBytes(P));
     // The open project does not open again.
     EXPECT_FALSE(D().OpenFile(P.string()));
     EXPECT_EQ(D().Docs.size(), 3u);
@@ -112,10 +105,10 @@ TEST_F(DocProjectTest, AProjectRoundTripsItsDocumentsOrderAndActiveOneAsUtf8) {
     ASSERT_TRUE(CloseCurrentDocProject());
     EXPECT_EQ(CurrentDocProject(), nullptr);
     EXPECT_TRUE(D().Docs.empty());
-    EXPECT_EQ(ReadBytes(P), A + "\r\n*" + B);
+    EXPECT_EQ(test::ReadFileBytes(P), A + "\r\n*" + B);
     TDocProject Empty;
     ASSERT_TRUE(Empty.SaveToFile(P.string()));
-    EXPECT_EQ(ReadBytes(P), "");
+    EXPECT_EQ(test::ReadFileBytes(P), "");
 }
 
 TEST_F(DocProjectTest, ATabOrAnUnreadableFileLeavesTheOpenDocumentsAlone) {

@@ -13,12 +13,13 @@
 #include "document/DocFlags.h"
 #include "document/Sections.h"
 #include "files/DocFiles.h"
+#include "files/UnpackedZip.h"
+#include "foundation/DateTimeFormats.h"
 #include "foundation/FormatDescr.h"
 #include "foundation/Hooks.h"
 #include "foundation/Options.h"
 #include "foundation/Settings.h"
 #include "layout/DocLayout.h"
-#include "foundation/DateTimeFormats.h"
 #include "platform/system/Process.h"
 #include "shell/DocDispatcher.h"
 #include "shell/DocProject.h"
@@ -64,8 +65,14 @@ struct TFileMain : TInterfaceRefresh, TWindowModes, TProgramState, TPrompts {
     }
     // The project dialogs answer with ProjectChoice (empty: cancelled); Proposed records what
     // they were given.
-    std::string ProjectChoice;
+    std::string ProjectChoice, ZipChoice;
     std::vector<std::string> Proposed;
+    bool SaveZipDialog(std::string& FileName) override {
+        Proposed.push_back("zip " + FileName);
+        if (ZipChoice.empty()) return false;
+        FileName = ZipChoice;
+        return true;
+    }
     bool DocProjectDialog(bool Save, std::string& FileName) override {
         Proposed.push_back((Save ? "save " : "open ") + FileName);
         if (ProjectChoice.empty()) return false;
@@ -137,7 +144,7 @@ protected:
 };
 
 // The commands whose worker is not part of the program: shown, never enabled.
-const std::set<int32_t> Unavailable{                                    cmDocumentProperties,
+const std::set<int32_t> Unavailable{cmDocumentProperties,
                                     cmWordCount,
                                     cmCustomizeMenus,
                                     cmOptions,
@@ -189,7 +196,7 @@ const std::set<int32_t> AlwaysEnabled{cmNewDocument,
 // Enabled with an unmodified document open that was read from a file, no selection, no
 // print preview and no editing time.
 const std::set<int32_t> DisabledWithDocument{
-    cmSaveDocument,   cmSaveAllDocuments,  cmToolSwitchGlassHand,  cmNoSpellingSuggestions,
+    cmSaveDocument, cmSaveAllDocuments, cmToolSwitchGlassHand, cmNoSpellingSuggestions,
     cmNoSpellchecker, cmResetWritingStats, cmResetAllWritingStats, cmUnderlineMisspellings,
     // no document project open
     cmSaveDocProject, cmSaveDocProjectAs, cmCloseDocProject};
@@ -610,6 +617,35 @@ TEST_F(FileCommandsTest, ProjectCommandsMakeSaveReopenAndCloseAProject) {
     ASSERT_EQ(Env.Messages.Questions.size(), 1u);
     EXPECT_NE(Env.Messages.Questions[0].find("project \"work\""), std::string::npos);
     EXPECT_EQ(CurrentDocProject(), nullptr);
+}
+
+TEST_F(FileCommandsTest, ZipCommandsNameTheArchiveAndZipOneOrAllDocuments) {
+    Open();
+    TDoc& Second = Open();
+    Open();
+    D().ActivateDocument(Second);
+    const std::string Stem = fs::path(Second.FileName).stem().string();
+    const std::string Folder = fs::path(Second.FileName).parent_path().string();
+    Main.ZipChoice = (Env.Dir / "one.zip").string();
+    ASSERT_TRUE(Manager.Execute(cmSaveDocumentAsZip));
+    EXPECT_EQ(Main.Proposed.back(), "zip " + Folder + "/" + Stem + ".zip");
+    Main.ZipChoice = (Env.Dir / "all.zip").string();
+    ASSERT_TRUE(Manager.Execute(cmSaveAllDocumentsAsZip));
+    EXPECT_EQ(Main.Proposed.back(), "zip " + Folder + "/3_Documents.zip");
+    // 202 with three documents open zips the command document only; 225 all three.
+    auto EntriesOf = [](const fs::path& Zip) {
+        const std::string Bytes = test::ReadFileBytes(Zip);
+        TUnpackedZip Unpacked(
+            std::span(reinterpret_cast<const uint8_t*>(Bytes.data()), Bytes.size()), "/");
+        return Unpacked.Count();
+    };
+    EXPECT_EQ(EntriesOf(Env.Dir / "one.zip"), 1);
+    EXPECT_EQ(EntriesOf(Env.Dir / "all.zip"), 3);
+    // Sending: the e-mail helper gets the files as separate arguments.
+    ASSERT_TRUE(Manager.Execute(cmSendDocumentByEmail));
+    ASSERT_FALSE(Launcher.Requests.empty());
+    EXPECT_EQ(Launcher.Requests.back().Argv,
+              (std::vector<std::string>{"xdg-email", "--attach", Second.FileName}));
 }
 
 } // namespace file_commands_test

@@ -22,13 +22,6 @@ namespace SendingTest {
 
 namespace fs = std::filesystem;
 
-std::string ReadBytes(const fs::path& P) {
-    std::ifstream In(P, std::ios::binary);
-    std::stringstream S;
-    S << In.rdbuf();
-    return S.str();
-}
-
 struct TMain : TDocWindowArea {};
 
 // A fake xdg-email first on PATH: it writes each argument on a line of its log, copies every
@@ -57,7 +50,7 @@ protected:
     }
     std::vector<std::string> LoggedArgs() {
         std::vector<std::string> Args;
-        std::istringstream In(ReadBytes(Log));
+        std::istringstream In(test::ReadFileBytes(Log));
         for (std::string Line; std::getline(In, Line);)
             Args.push_back(Line);
         return Args;
@@ -100,7 +93,7 @@ TEST_F(SendingTest, ASavedDocumentGoesAsItIsAndOthersAsPrivateCopiesOfTheirName)
         EXPECT_EQ(St.st_mode & 0777, 0700u) << Copy;
     }
     // The mail program found the copies' contents; the copies wait for it after the hand-over.
-    EXPECT_NE(ReadBytes(Seen / "report.rtf").find("Other"), std::string::npos);
+    EXPECT_NE(test::ReadFileBytes(Seen / "report.rtf").find("Other"), std::string::npos);
     EXPECT_TRUE(fs::exists(CopyA));
     EXPECT_FALSE(D().Docs[1]->FileName.empty());
     EXPECT_TRUE(D().Docs[1]->Modified); // the document keeps its state
@@ -133,13 +126,13 @@ TEST_F(SendingTest, AZipArchiveHoldsTheDocumentsAndAFailedOneIsNotLeft) {
     D().Docs[1]->SetModified(true);
     const fs::path Zip = Env.Dir / "out.zip";
     ASSERT_TRUE(D().SaveAllDocsAsZip(Zip.string()));
-    const std::string Bytes = ReadBytes(Zip);
+    const std::string Bytes = test::ReadFileBytes(Zip);
     TUnpackedZip Unpacked(std::span(reinterpret_cast<const uint8_t*>(Bytes.data()), Bytes.size()),
                           "/");
     ASSERT_EQ(Unpacked.Count(), 2);
     std::vector<uint8_t> First, Second;
     ASSERT_TRUE(Unpacked.ExtractToMemory("/a.rtf", First, 1 << 20));
-    EXPECT_EQ(std::string(First.begin(), First.end()), ReadBytes(A));
+    EXPECT_EQ(std::string(First.begin(), First.end()), test::ReadFileBytes(A));
     ASSERT_TRUE(Unpacked.ExtractToMemory("/a (2).rtf", Second, 1 << 20));
     EXPECT_NE(std::string(Second.begin(), Second.end()).find("Beta"), std::string::npos);
 
@@ -148,7 +141,7 @@ TEST_F(SendingTest, AZipArchiveHoldsTheDocumentsAndAFailedOneIsNotLeft) {
     const std::vector<std::string> Args = LoggedArgs();
     ASSERT_EQ(Args.size(), 2u);
     EXPECT_EQ(fs::path(Args[1]).filename(), "2_docs.zip");
-    EXPECT_EQ(ReadBytes(Seen / "2_docs.zip").substr(0, 2), "PK");
+    EXPECT_EQ(test::ReadFileBytes(Seen / "2_docs.zip").substr(0, 2), "PK");
 
     EXPECT_FALSE(D().SaveDocsAsZip({0}, (Env.Dir / "missing/out.zip").string()));
     EXPECT_FALSE(fs::exists(Env.Dir / "missing/out.zip"));
