@@ -482,6 +482,8 @@ void TMainForm::UpdateDocCaptions() {
         if (TDocForm* F = FormOfDoc(*D)) F->SetCaption(DocCaptionText(*D));
     GetCommandManager().SetStateFlag(
         TCommandStateFlags::RecentDocsStale | TCommandStateFlags::FavoritesStale, true);
+    // A renamed document's button shows its new name.
+    RequestDocBarRebuild();
     UpdateMainCaption();
     RequestUpdateUI();
 }

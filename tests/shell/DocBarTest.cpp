@@ -315,6 +315,11 @@ TEST_F(DocBarWindowTest, TheBarFollowsItsOptions) {
     EXPECT_EQ(Bar->Align(), platform::alTop);
     EXPECT_EQ(Bar->Height(), 3 * 22 + 8);
     EXPECT_EQ(Bar->ShownCaption(0), "one.rtf");
+    // A document renamed (Save As) shows its new name at the next refresh.
+    GetDocDispatcher().Docs[1]->FileName = (Dir / "renamed.rtf").string();
+    Main->UpdateDocCaptions();
+    Main->UpdateUI();
+    EXPECT_EQ(Bar->ShownCaption(1), "renamed.rtf");
     Options.View.DocBar = false;
     Main->ArrangeRegions();
     EXPECT_FALSE(Bar->Visible());
