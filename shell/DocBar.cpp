@@ -44,6 +44,43 @@ constexpr int32_t GlyphRoom = 22;
 
 } // namespace
 
+// Drags from other programs over the bar: the effect the source allows (move unless Ctrl is
+// held without Shift), nothing off the buttons, and no drop at all.
+class TDocBar::TBarDropTarget : public platform::TDropTarget {
+public:
+    explicit TBarDropTarget(TDocBar& Bar) : Bar(Bar) {}
+    uint32_t DragEnter(const platform::TDataObject&, uint32_t KeyState, TPoint Point,
+                       uint32_t Allowed) override {
+        FAllowed = Allowed;
+        if (!Enabled()) return platform::deNone;
+        return Effect(KeyState, Point, false);
+    }
+    uint32_t DragOver(uint32_t KeyState, TPoint Point, uint32_t) override {
+        if (!Enabled()) return platform::deNone;
+        return Effect(KeyState, Point, true);
+    }
+    void DragLeave() override { Bar.SetHoverDoc(nullptr); }
+    uint32_t Drop(const platform::TDataObject& Data, uint32_t, TPoint, uint32_t) override {
+        Bar.SetHoverDoc(nullptr);
+        if (Enabled() && Bar.OnForeignDrop) Bar.OnForeignDrop(!Data.FilePaths().empty());
+        return platform::deNone;
+    }
+
+private:
+    bool Enabled() const { return !Bar.DragDropAllowed || Bar.DragDropAllowed(); }
+    uint32_t Effect(uint32_t KeyState, TPoint Screen, bool Track) {
+        const TPoint P = Bar.ScreenToClient(Screen);
+        const int32_t Index = Bar.ButtonAt(P.X, P.Y);
+        if (Track) Bar.SetHoverDoc(Bar.ButtonDoc(Index));
+        if (Index < 0 || !(FAllowed & (platform::deCopy | platform::deMove)))
+            return platform::deNone;
+        const bool CtrlOnly = (KeyState & platform::dkControl) && !(KeyState & platform::dkShift);
+        return (FAllowed & platform::deMove) && !CtrlOnly ? platform::deMove : platform::deCopy;
+    }
+    TDocBar& Bar;
+    uint32_t FAllowed = 0;
+};
+
 TDocBar::TDocBar(platform::TComponent* AOwner)
     : TCustomControl(AOwner),
       FGlyphs(std::make_unique<platform::TImageList>(nullptr, GlyphSize, GlyphSize)),
@@ -57,7 +94,23 @@ TDocBar::TDocBar(platform::TComponent* AOwner)
     };
 }
 
-TDocBar::~TDocBar() = default;
+TDocBar::~TDocBar() {
+    if (FDropTarget) platform::RevokeDropTarget(this);
+}
+
+platform::TDropTarget& TDocBar::DropTarget() {
+    if (!FDropTarget) {
+        FDropTarget = std::make_unique<TBarDropTarget>(*this);
+        platform::RegisterDropTarget(this, FDropTarget.get());
+    }
+    return *FDropTarget;
+}
+
+void TDocBar::SetHoverDoc(TDoc* Doc) {
+    if (Doc == FHoverDoc) return;
+    FHoverDoc = Doc;
+    if (OnHoverDocChanged) OnHoverDocChanged(Doc);
+}
 
 // ---- Buttons ----------------------------------------------------------------------------------
 
@@ -83,6 +136,7 @@ void TDocBar::AddButton(const std::string& Caption, const std::string& Hint, TDo
 
 void TDocBar::DeleteButton(int32_t Index) {
     if (Index < 0 || Index >= ButtonCount()) return;
+    if (FButtons[size_t(Index)].Doc == FHoverDoc) SetHoverDoc(nullptr);
     FButtons.erase(FButtons.begin() + Index);
     if (FPressed == Index) EndDrag();
     if (FActiveIndex == Index)
@@ -94,6 +148,7 @@ void TDocBar::DeleteButton(int32_t Index) {
 
 void TDocBar::ClearButtons() {
     EndDrag();
+    SetHoverDoc(nullptr);
     FButtons.clear();
     FActiveIndex = -1;
     LayoutButtons(false);

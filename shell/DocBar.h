@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/ui/Controls.h"
+#include "platform/ui/DragDrop.h"
 #include "shell/DocBarLayout.h"
 
 namespace mv {
@@ -69,6 +70,16 @@ public:
     std::function<void(int32_t Rows)> OnRowsChanged;
     std::function<void()> OnEdgeDoubleClick;
 
+    // Objects dragged from other programs: the document whose button one hovers over (null:
+    // none), told when it changes (the owner activates it after a second); a drop without a
+    // file list (the bar takes nothing dropped) is told too. Dragging is on while
+    // DragDropAllowed says so.
+    TDoc* HoverDoc() const { return FHoverDoc; }
+    std::function<void(TDoc* Doc)> OnHoverDocChanged;
+    std::function<void(bool HasFiles)> OnForeignDrop;
+    std::function<bool()> DragDropAllowed;
+    platform::TDropTarget& DropTarget();
+
     // A button is being dragged (for tests and the hover of the main window).
     bool Dragging() const { return FDragging; }
 
@@ -89,6 +100,12 @@ public:
     void Resize() override;
 
 private:
+    class TBarDropTarget;
+    friend class TBarDropTarget;
+    void SetHoverDoc(TDoc* Doc);
+    std::unique_ptr<TBarDropTarget> FDropTarget;
+    TDoc* FHoverDoc = nullptr;
+
     struct TButton {
         TDoc* Doc = nullptr;
         std::string Caption, Hint, FileName;

@@ -219,6 +219,7 @@ public:
     bool DocBarVisible() override;
     bool DocBarBuilt() override { return DocBar != nullptr; }
     void UpdateDocBar(bool Rebuild, bool ScrollToActive) override;
+    TDoc* DropHoverDoc() override;
     void ShowDocWindow(TDoc& Doc, bool Maximize) override;
     void HideDocWindow(TDoc& Doc) override;
     bool DocWindowMaximized(TDoc& Doc) override;

@@ -9,6 +9,7 @@
 #include "shell/DocDispatcher.h"
 #include "shell/IdleProcessing.h"
 #include "shell/MainForm.h"
+#include "shell/MainTimers.h"
 #include "shell/StatusBar.h"
 #include "shell/commands/CommandIds.h"
 #include "shell/commands/CommandManager.h"
@@ -55,6 +56,17 @@ void TMainForm::CreateDocBar() {
         ArrangeRegions();
     };
     DocBar->OnEdgeDoubleClick = [this] { ExecuteCommand(cmDocumentBar); };
+    // An object dragged from another program activates the document whose button it rests
+    // over for a second (timer 13), unless that is the active one already.
+    DocBar->DragDropAllowed = [] { return Options.Edit.DragDrop; };
+    DocBar->OnHoverDocChanged = [this](TDoc* Doc) {
+        FTimers->DropHoverPending = false;
+        if (Doc && Doc != GetActiveDoc()) FTimers->StartDropHoverTimer();
+    };
+    DocBar->OnForeignDrop = [this](bool HasFiles) {
+        if (!HasFiles) FIdle->Requests.DropOnDocBarRefused = true;
+    };
+    DocBar->DropTarget();
 }
 
 void TMainForm::PlaceDocBar(bool Wanted) {
@@ -105,6 +117,10 @@ void TMainForm::UpdateDocBar(bool Rebuild, bool ScrollToActive) {
             DocBar->AddButton(DocBarCaption(*D), D->FileName, D.get(), D->FileName);
     }
     DocBar->SetActiveIndex(DocBar->IndexOfDoc(GetActiveDoc()), ScrollToActive || Rebuild);
+}
+
+TDoc* TMainForm::DropHoverDoc() {
+    return FTimers->DropHoverPending ? DocBar->HoverDoc() : nullptr;
 }
 
 void TMainForm::AddDocBarButton(TDoc& Doc, const std::string&, const std::string&) {

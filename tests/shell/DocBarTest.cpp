@@ -299,6 +299,32 @@ TEST_F(DocBarWindowTest, AUserReordersActivatesAndClosesByDraggingTheButtons) {
     EXPECT_EQ(Captions(), (std::vector<std::string>{"three", "one"}));
 }
 
+TEST_F(DocBarWindowTest, AnObjectDraggedFromElsewhereActivatesTheDocumentItRestsOver) {
+    TDocBar* Bar = Main->DocBar;
+    platform::TDropTarget& Target = Bar->DropTarget();
+    platform::TItemsDataObject Text({{"text/plain", {'h', 'i'}}});
+    auto Over = [&](int32_t Button) {
+        const TRect R = Bar->ButtonRect(Button);
+        return Bar->ClientToScreen({(R.Left + R.Right) / 2, (R.Top + R.Bottom) / 2});
+    };
+    const uint32_t Both = platform::deCopy | platform::deMove;
+    EXPECT_EQ(Target.DragEnter(Text, 0, Over(0), Both), platform::deMove);
+    EXPECT_EQ(Target.DragOver(platform::dkControl, Over(0), Both), platform::deCopy);
+    EXPECT_EQ(Main->DropHoverDoc(), GetDocDispatcher().Docs[0].get());
+    // Over the active document's button nothing waits to be activated.
+    EXPECT_EQ(Target.DragOver(0, Over(2), Both), platform::deMove);
+    EXPECT_EQ(Main->DropHoverDoc(), nullptr);
+    EXPECT_EQ(Target.DragOver(0, Bar->ClientToScreen({Bar->Width() - 2, 2}), Both),
+              platform::deNone);
+    // A drop takes nothing; one without files is answered with a word at the next idle pass.
+    EXPECT_EQ(Target.DragOver(0, Over(1), Both), platform::deMove);
+    EXPECT_EQ(Target.Drop(Text, 0, Over(1), Both), platform::deNone);
+    EXPECT_EQ(Main->DropHoverDoc(), nullptr);
+    EXPECT_TRUE(Main->Idle().Requests.DropOnDocBarRefused);
+    Options.Edit.DragDrop = false;
+    EXPECT_EQ(Target.DragEnter(Text, 0, Over(0), Both), platform::deNone);
+}
+
 TEST_F(DocBarWindowTest, TheBarFollowsItsOptions) {
     TDocBar* Bar = Main->DocBar;
     Options.View.DocBarAlign = dbaLeft;
