@@ -325,6 +325,25 @@ TEST_F(DocBarWindowTest, AnObjectDraggedFromElsewhereActivatesTheDocumentItRests
     EXPECT_EQ(Target.DragEnter(Text, 0, Over(0), Both), platform::deNone);
 }
 
+TEST_F(DocBarWindowTest, TheInnerEdgeSetsOneToFiveRows) {
+    TDocBar* Bar = Main->DocBar;
+    // The bottom bar's inner edge is its top: dragged up, the bar takes more rows.
+    test::SendMouse(Bar, platform::mbLeft, 50, 0);
+    auto MoveTo = [&](int Y) {
+        test::SendMouse(Bar, platform::mbLeft, 50, Y, {platform::ssLeft}, test::TMouseKind::Move);
+    };
+    MoveTo(-22); // 50 pixels from the outer edge: two rows
+    EXPECT_EQ(Options.View.DocBarRows, 2);
+    EXPECT_EQ(Bar->Height(), 2 * 22 + 6);
+    MoveTo(-400);
+    EXPECT_EQ(Options.View.DocBarRows, 5);
+    MoveTo(Bar->Height() + 50);
+    EXPECT_EQ(Options.View.DocBarRows, 1);
+    test::SendMouse(Bar, platform::mbLeft, 50, 0, {}, test::TMouseKind::Up);
+    EXPECT_EQ(Bar->Height(), 22 + 6);
+    EXPECT_EQ(Order(), (std::vector<std::string>{"one", "two", "three"}));
+}
+
 TEST_F(DocBarWindowTest, TheBarFollowsItsOptions) {
     TDocBar* Bar = Main->DocBar;
     Options.View.DocBarAlign = dbaLeft;
