@@ -31,6 +31,7 @@
 #include "foundation/Settings.h"
 #include "platform/base/Folders.h"
 #include "platform/ui/Forms.h"
+#include "shell/DocProject.h"
 #include "shell/MainServices.h"
 #include "shell/ToolbarManager.h"
 
@@ -389,10 +390,7 @@ bool TDocDispatcher::OpenFile(const std::string& FileNameIn) {
         }
         return true;
     }
-    if (IsProjectFile(FileName)) {
-        // Document projects are opened by their own unit; without it nothing opens.
-        return false;
-    }
+    if (IsProjectFile(FileName)) return OpenDocProject(*this, FileName);
     return OpenDocument(FileName, dfmtDetect, HasFlag(ddfReopening) ? (0x1 | odfNoRecent) : 0x1);
 }
 
@@ -484,6 +482,9 @@ void TDocDispatcher::CloseDocument(TDoc& Doc, bool FromWindowClose) {
     if (Index < 0) return;
     const TMainServices& M = MainServices();
     const bool Terminating = M.Program->IsTerminating();
+    // Closing one of a side-by-side pair ends the view (the other gets its place back).
+    if (HasFlag(ddfSideBySide) && (&Doc == SideBySideDocA || &Doc == SideBySideDocB))
+        ViewSideBySide(nullptr, nullptr);
     // Every step of the main window is guarded: a failing window never keeps a document in
     // the list. The first failure is reported once the document is gone.
     std::exception_ptr Failure;
@@ -521,6 +522,14 @@ bool TDocDispatcher::QueryCloseDocument(TDoc& Doc) {
         if (!Form->FormCloseQuery()) return false;
     CloseDocument(Doc, false);
     return true;
+}
+
+void TDocDispatcher::MoveDocument(int32_t From, int32_t To) {
+    const int32_t N = int32_t(Docs.size());
+    if (From < 0 || From >= N || To < 0 || To >= N || From == To) return;
+    auto Doc = std::move(Docs[size_t(From)]);
+    Docs.erase(Docs.begin() + From);
+    Docs.insert(Docs.begin() + To, std::move(Doc));
 }
 
 bool TDocDispatcher::CloseAllDocuments() {
@@ -647,6 +656,9 @@ void TDocDispatcher::TakeReloadListFromOptions() {
 
 void TDocDispatcher::PutReloadListIntoOptions() {
     Options.LoadSave.DocsToReload = DocsToReloadText();
+    // With a project open, the project stands for its documents.
+    if (const TDocProject* Project = CurrentDocProject(); Project && !Options.LoadSave.DocsToReload.empty())
+        Options.LoadSave.DocsToReload = MakePortablePath(Project->FileName);
     Options.LoadSave.ReloadDoc_ToActivate =
         Active && !Active->Flag(dfNewDocument) ? Active->FileName : std::string();
 }
@@ -822,6 +834,10 @@ std::unique_ptr<TDocWindow> TDocDispatcherShell::CreateDocWindow(TDoc& Doc) {
 TDoc* TDocDispatcherShell::FindOpenDoc(const std::string& FileName) {
     return GetDocDispatcher().FindDoc(FileName, true);
 }
+void TDocDispatcherShell::DocumentScrolled(TDoc& Doc) {
+    GetDocDispatcher().SideBySideScrolled(Doc);
+}
+
 void TDocDispatcherShell::ActivateDoc(TDoc& Doc) {
     MainServices().Windows->ActivateDocWindow(Doc);
     GetDocDispatcher().SetActiveDoc(&Doc);

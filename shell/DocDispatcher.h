@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "document/Services.h"
+#include "shell/MainServices.h"
 
 namespace mv {
 
@@ -108,6 +109,8 @@ public:
     bool IsDocOpen(const std::string& FileName) { return FindDoc(FileName, true) != nullptr; }
     bool IsOpenDocument(const TDoc& Doc) const;
     int32_t IndexOfDoc(const TDoc& Doc) const;
+    // Moves the document at From to index To of the list (the document bar's drag).
+    void MoveDocument(int32_t From, int32_t To);
     // Brings a document's window to the front (TDoc.ActivateWindow) and makes it active.
     void ActivateDocument(TDoc& Doc);
     // The active document changed (the window's activation, or a document activated).
@@ -178,8 +181,60 @@ public:
     // Apply changes the template document, which is saved unless it is open.
     void ChangeDefaultTemplate(const std::string& Message, const std::function<void(TDoc&)>& Apply);
 
+    // ---- Side by side (SideBySide.cpp) -----------------------------------------------------
+    // Two documents in the two halves of the document area with one zoom, scrolling in step
+    // when the option asks; (null, null) ends the view and gives both windows back what they
+    // had. ddfSideBySide is on while the view is.
+    struct TSideBySideSaved {
+        TDocWindowArea::TDocWindowPlacement Placement;
+        int32_t Zoom = 100;
+        uint8_t ZoomKind = 0;
+        int32_t ScrollOffset = 0; // added to the other's vertical scroll position
+    };
+    TDoc* SideBySideDocA = nullptr;
+    TDoc* SideBySideDocB = nullptr;
+    bool SideBySideSaved = false;
+    TSideBySideSaved SideBySideStateA, SideBySideStateB;
+    void ViewSideBySide(TDoc* DocA, TDoc* DocB);
+    // The two exchange places, windows and saved states.
+    void SwapSideBySide();
+    // The two keep their present vertical distance while they scroll in step.
+    void KeepSideBySideDistance();
+    // A document scrolled: the other of a synchronised pair follows.
+    void SideBySideScrolled(TDoc& Doc);
+
+    // ---- Sending and zip archives (Sending.cpp) ---------------------------------------------
+    // The files of documents to send: a document's own file when it is saved and current,
+    // else a copy written for sending (Temporary), under the document's file name in a private
+    // folder of its own, so that copies never meet other files or each other.
+    struct TSendFile {
+        std::string Path;
+        std::string Name; // the document's file name, without folder
+        bool Temporary = false;
+    };
+    // Fills Files in the order of Indexes (into Docs); false when a copy could not be written
+    // (the files prepared so far stay in Files).
+    bool PrepareFilesForSending(const std::vector<int32_t>& Indexes, std::vector<TSendFile>& Files);
+    // Wipes the copies and their folders.
+    void WipeSendingCopies(std::vector<TSendFile>& Files);
+    // Writes the documents into a new zip archive, each under its file name; an archive that
+    // could not be completed is removed. False when anything failed.
+    bool SaveDocsAsZip(const std::vector<int32_t>& Indexes, const std::string& ZipFileName);
+    bool SaveAllDocsAsZip(const std::string& ZipFileName);
+    // Hands the documents to the desktop's mail program as attachments (xdg-email); a failed
+    // hand-over is reported. The copies stay until the program ends, since the mail program
+    // reads them after the hand-over returns.
+    void SendDocsByEmail(const std::vector<int32_t>& Indexes);
+    void SendAllDocsByEmail();
+    // The documents zipped into an archive named ArchiveName and that archive sent.
+    void SendDocsZippedByEmail(const std::vector<int32_t>& Indexes, const std::string& ArchiveName);
+    std::vector<int32_t> AllDocIndexes() const;
+
 private:
     TDoc* Active = nullptr;
+    bool FSideBySideSyncing = false;
+    // Hands Files to the mail program; false (reported) when that failed.
+    bool HandFilesToMail(const std::vector<TSendFile>& Files);
     // Adds a loaded or created document to the list, the bar and the main window.
     void ShowNewDocument(TDoc& Doc, TDoc* PreviousActive, bool BarRebuildOnly);
     bool CopyTemplateIntoNewDoc(TDoc& Doc, const std::string& TemplateName, int32_t Format,
@@ -249,6 +304,8 @@ public:
     bool IsTerminating() override;
     // A window whose own close freed its document goes once the current event is handled.
     void ReleaseWindowLater(std::unique_ptr<TDocWindow> Window) override;
+    // The other document of a synchronised side-by-side pair follows.
+    void DocumentScrolled(TDoc& Doc) override;
 };
 
 } // namespace mv

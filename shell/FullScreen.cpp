@@ -7,6 +7,7 @@
 #include "document/Doc.h"
 #include "docwindow/DocForm.h"
 #include "platform/ui/MdiClient.h"
+#include "shell/DocDispatcher.h"
 #include "shell/MainForm.h"
 
 namespace mv {
@@ -84,6 +85,32 @@ void TMainForm::SetDocWindowState(TDoc& Doc, int32_t State) {
     if (!F || !MdiClient->HasChild(F)) return;
     MdiClient->SetChildState(F, full_screen::ToWindowState(State));
     UpdateMainCaption();
+}
+
+void TMainForm::DocumentAreaSize(int32_t& Width, int32_t& Height) {
+    const TPoint Area = GetDocumentArea();
+    Width = Area.X;
+    Height = Area.Y;
+}
+
+bool TMainForm::SideBySideDocs(TDoc*& A, TDoc*& B) {
+    TDocDispatcher& D = GetDocDispatcher();
+    if (!D.HasFlag(ddfSideBySide)) return false;
+    A = D.SideBySideDocA;
+    B = D.SideBySideDocB;
+    return A && B;
+}
+
+void TMainForm::RearrangeSideBySide() {
+    TDocDispatcher& D = GetDocDispatcher();
+    if (Closing || !D.HasFlag(ddfSideBySide)) return;
+    TDoc* WasActive = GetActiveDoc();
+    D.ViewSideBySide(D.SideBySideDocA, D.SideBySideDocB);
+    if (WasActive == D.SideBySideDocB) D.ActivateDocument(*WasActive);
+}
+
+void TMainForm::SyncSideBySideScroll() {
+    if (TDoc* Active = GetActiveDoc()) GetDocDispatcher().SideBySideScrolled(*Active);
 }
 
 void TMainForm::ArrangeDocWindows(int Mode) {

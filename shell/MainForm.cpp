@@ -27,7 +27,9 @@
 #include "platform/ui/MdiClient.h"
 #include "platform/ui/Menus.h"
 #include "platform/ui/SocketWatch.h"
+#include "shell/DocBar.h"
 #include "shell/DocDispatcher.h"
+#include "shell/DocProject.h"
 #include "shell/Emergency.h"
 #include "shell/HotKeys.h"
 #include "shell/IdleProcessing.h"
@@ -48,7 +50,6 @@ TMainForm* GMainForm = nullptr;
 
 // Heights and widths of the regions before the units that fill them exist.
 constexpr int32_t ToolbarAreaHeight = 28;
-constexpr int32_t DocBarRowHeight = 22, DocBarExtra = 6;
 constexpr int32_t StatusBarHeight = 22;
 // The window's initial client size.
 constexpr int32_t InitialClientWidth = 592, InitialClientHeight = 434;
@@ -188,11 +189,7 @@ TMainForm::TMainForm(platform::TComponent* AOwner)
     ToolbarArea->SetHeight(ToolbarAreaHeight);
     ToolbarArea->SetAlign(platform::alTop);
 
-    DocBar = new platform::TPanel(this);
-    DocBar->SetParent(this);
-    DocBar->SetBevelOuter(platform::bvNone);
-    DocBar->SetHeight(DocBarRowHeight + DocBarExtra);
-    DocBar->SetAlign(platform::alTop);
+    CreateDocBar();
 
     StatusBar = new TMainStatusBar(this);
     StatusBar->SetHost(FStatusHost.get());
@@ -333,9 +330,7 @@ void TMainForm::ArrangeRegions() {
     };
     // The toolbars are always there until the toolbar manager says which are shown.
     ToolbarArea->SetVisible(Shown(true, fsgToolbars));
-    // The bar takes room only once it has buttons to show.
-    DocBar->SetVisible(DocBarBuilt() && Shown(Options.View.DocBar, fsgDocBar));
-    DocBar->SetHeight(std::max(1, Options.View.DocBarRows) * DocBarRowHeight + DocBarExtra);
+    PlaceDocBar(Shown(Options.View.DocBar, fsgDocBar));
     // The status bar follows the view settings the active document uses now (the print
     // preview's own while it is in preview).
     const TDoc* Active = GetActiveDoc();
@@ -469,8 +464,8 @@ void TMainForm::SetFullScreenMode(bool On) {
 
 std::string TMainForm::MainCaptionText() {
     std::string Text = BaseCaption;
-    if (!ProjectFileName.empty()) {
-        const std::string Name = std::filesystem::path(ProjectFileName).stem().string();
+    if (const TDocProject* Project = CurrentDocProject()) {
+        const std::string Name = std::filesystem::path(Project->FileName).stem().string();
         Text += " - [Project \"" + Name + "\"]";
     } else if (TDoc* D = ActiveChildDoc(); D && ActiveDocWindowMaximized()) {
         // A maximised document window has no title bar of its own: the frame names it.
@@ -506,6 +501,8 @@ void TMainForm::UpdateDocCaptions() {
         if (TDocForm* F = FormOfDoc(*D)) F->SetCaption(DocCaptionText(*D));
     GetCommandManager().SetStateFlag(
         TCommandStateFlags::RecentDocsStale | TCommandStateFlags::FavoritesStale, true);
+    // A renamed document's button shows its new name.
+    RequestDocBarRebuild();
     UpdateMainCaption();
     RequestUpdateUI();
 }
@@ -564,16 +561,6 @@ void TMainForm::UpdateStatusPanels() {
 void TMainForm::StatusBarBlink(int) {
     // The bar keeps its own phase; each tick moves it one step.
     StatusBar->SpellcheckIconStep();
-}
-
-void TMainForm::AddDocBarButton(TDoc&, const std::string&, const std::string&) {
-    FIdle->Requests.DocBarRebuildRequested = true;
-    DocBar->Invalidate();
-}
-
-void TMainForm::DeleteDocBarButton(TDoc&) {
-    FIdle->Requests.DocBarRebuildRequested = true;
-    DocBar->Invalidate();
 }
 
 void TMainForm::AllDocumentsClosed() {
@@ -743,8 +730,13 @@ void TMainForm::ShowWaitCursor() {
 
 bool TMainForm::FormCloseQuery() {
     Closing = true;
+    // The open project is written while its documents are still open; when it cannot be,
+    // the window stays.
+    bool CanClose = true;
+    if (TDocProject* Project = CurrentDocProject())
+        CanClose = Project->SaveToFile(Project->FileName);
     // Every document asks its own question, last first; one refusal keeps the window open.
-    bool CanClose = GetDocDispatcher().CloseAllDocuments();
+    if (CanClose) CanClose = GetDocDispatcher().CloseAllDocuments();
     // The clipboard manager asks about private or encrypted data left on the clipboard and
     // saves the Didido Vori.
     if (CanClose) CanClose = ClipboardManager().QueryExit();

@@ -23,6 +23,7 @@ struct TMainWndOptions;
 class TIdleProcessing;
 class TMainStatusBar;
 class TMainTimers;
+class TDocBar;
 
 namespace platform {
 class TMdiClient;
@@ -73,7 +74,7 @@ public:
 
     // ---- The regions (later units fill them) --------------------------------------------
     platform::TPanel* ToolbarArea = nullptr;   // the toolbars, at the top
-    platform::TPanel* DocBar = nullptr;        // the document bar, below the toolbars
+    TDocBar* DocBar = nullptr;                 // the document bar (placed by its option)
     platform::TPanel* ControlBoard = nullptr;  // the control board's place, at the left
     TMainStatusBar* StatusBar = nullptr;       // the status bar, at the bottom
     platform::TMdiClient* MdiClient = nullptr; // the document windows, in the rest
@@ -92,8 +93,6 @@ public:
     bool InsertMode = true;
     // An unexpected error is being handled: the idle pass and the timers keep still.
     int SoundsMuted = 0;
-    // The document project's file while one is open (the caption names it).
-    std::string ProjectFileName;
 
     // ---- Placement --------------------------------------------------------------------------
     // Applies "Internal\MainWnd": normal state first, then the rectangle, then the state.
@@ -110,6 +109,10 @@ public:
     TPoint GetDocumentArea();
     // Shows or hides the regions as the options and full-screen mode keep them.
     void ArrangeRegions();
+    // The document bar: made with its handlers; shown when Wanted, at the side its options
+    // say, with its rows or width (MainFormDocBar.cpp).
+    void CreateDocBar();
+    void PlaceDocBar(bool Wanted);
 
     // ---- Caption ------------------------------------------------------------------------------
     void UpdateMainCaption();
@@ -214,6 +217,9 @@ public:
     bool FullScreenMode() override { return FullScreen; }
     int32_t ToolMode() override { return CurrentToolMode; }
     bool DocBarVisible() override;
+    bool DocBarBuilt() override { return DocBar != nullptr; }
+    void UpdateDocBar(bool Rebuild, bool ScrollToActive) override;
+    TDoc* DropHoverDoc() override;
     void ShowDocWindow(TDoc& Doc, bool Maximize) override;
     void HideDocWindow(TDoc& Doc) override;
     bool DocWindowMaximized(TDoc& Doc) override;
@@ -238,6 +244,8 @@ public:
     bool ProgressShown() override;
     void UpdateStatusPanels() override;
     void StatusBarBlink(int Phase) override;
+    bool DocProjectDialog(bool Save, std::string& FileName) override;
+    bool SaveZipDialog(std::string& FileName) override;
     void AddDocBarButton(TDoc& Doc, const std::string& Caption, const std::string& Hint) override;
     void DeleteDocBarButton(TDoc& Doc) override;
     void RequestDocBarRebuild() override;
@@ -272,6 +280,10 @@ public:
     TDocWindowPlacement GetDocWindowPlacement(TDoc& Doc) override;
     void SetDocWindowPlacement(TDoc& Doc, const TDocWindowPlacement& Placement) override;
     void SetDocWindowState(TDoc& Doc, int32_t State) override;
+    void DocumentAreaSize(int32_t& Width, int32_t& Height) override;
+    bool SideBySideDocs(TDoc*& A, TDoc*& B) override;
+    void RearrangeSideBySide() override;
+    void SyncSideBySideScroll() override;
     void ArrangeDocWindows(int Mode) override;
     void RestoreMainFromTray() override { RestoreFromTray(); }
     // ---- end of FullScreen.cpp ----

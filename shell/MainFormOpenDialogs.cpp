@@ -1,6 +1,10 @@
+#include <filesystem>
+#include <memory>
+
 #include "foundation/Options.h"
 #include "platform/ui/Dialogs.h"
 #include "shell/DocDispatcher.h"
+#include "shell/DocProject.h"
 #include "shell/MainForm.h"
 
 namespace mv {
@@ -61,6 +65,39 @@ bool TMainForm::OpenPicturesDialog(TOpenPicturesDialog& Dialog) {
     Dialog.FilterIndex = D.FilterIndex;
     Options.Internal.OpenPictDlgFilter = D.FilterIndex;
     return !Dialog.Files.empty();
+}
+
+bool TMainForm::DocProjectDialog(bool Save, std::string& FileName) {
+    std::unique_ptr<platform::TOpenDialog> D;
+    if (Save)
+        D = std::make_unique<platform::TSaveDialog>(this);
+    else
+        D = std::make_unique<platform::TOpenDialog>(this);
+    D->Title = Save ? "Save Document Project" : "Open Document Project";
+    D->DefaultExt = "mvdp";
+    D->Filter = DocProjectFilter;
+    const std::filesystem::path Proposed(FileName);
+    D->InitialDir = Proposed.parent_path().string();
+    D->FileName = Proposed.filename().string();
+    D->Options |= platform::ofPathMustExist |
+                  (Save ? platform::ofOverwritePrompt : platform::ofFileMustExist);
+    if (!D->Execute()) return false;
+    FileName = D->FileName;
+    return true;
+}
+
+bool TMainForm::SaveZipDialog(std::string& FileName) {
+    platform::TSaveDialog D(this);
+    D.Title = "Save As Zip";
+    D.DefaultExt = "zip";
+    D.Filter = "Zip Archives (*.zip)|*.zip";
+    const std::filesystem::path Proposed(FileName);
+    D.InitialDir = Proposed.parent_path().string();
+    D.FileName = Proposed.filename().string();
+    D.Options |= platform::ofPathMustExist | platform::ofOverwritePrompt;
+    if (!D.Execute()) return false;
+    FileName = D.FileName;
+    return true;
 }
 
 } // namespace mv

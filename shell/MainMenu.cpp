@@ -15,6 +15,7 @@
 #include "platform/ui/Forms.h"
 #include "platform/ui/Menus.h"
 #include "shell/DocDispatcher.h"
+#include "shell/DocBar.h"
 #include "shell/MainForm.h"
 #include "shell/MainFormHosts.h"
 #include "shell/StatusBar.h"
@@ -317,10 +318,12 @@ void UpdateMainFormMenus() {
     if (!Menu) return;
     TCommandManager& M = GetCommandManager();
     main_menu::MarkChangedLists(M);
-    M.UpdateMenu(Menu);
+    // The lists first: the items they make anew (their end markers too) then get their
+    // states with the rest.
     M.UpdateFavoritesMenu();
     M.UpdateRecentDocsMenu();
     M.UpdateWindowListMenu();
+    M.UpdateMenu(Menu);
 }
 
 } // namespace mv

@@ -173,6 +173,8 @@ public:
     // The document windows cascaded (Mode 0), tiled one above the other (1) or side by side
     // (2).
     virtual void ArrangeDocWindows(int /*Mode*/) {}
+    // The width and height left for document windows.
+    virtual void DocumentAreaSize(int32_t& Width, int32_t& Height) { Width = Height = 0; }
     // The two documents shown side by side while that view is on; false when it is off.
     virtual bool SideBySideDocs(TDoc*& /*A*/, TDoc*& /*B*/) { return false; }
     // Deferred requests the idle pass carries out: the side-by-side pair arranged again; the
@@ -285,6 +287,11 @@ public:
                                           std::string& /*Chosen*/) {
         return false;
     }
+    // The open and save dialogs of document projects: FileName proposes a file (the save
+    // dialog's folder and name) and receives the choice.
+    virtual bool DocProjectDialog(bool /*Save*/, std::string& /*FileName*/) { return false; }
+    // The Save-as-Zip dialog: FileName proposes the archive's name and receives the choice.
+    virtual bool SaveZipDialog(std::string& /*FileName*/) { return false; }
     // Opens the list formatting of a style of the document (the style dialog's list page).
     virtual void EditStyleListFormat(TDoc&, int32_t /*Style*/) {}
 };

@@ -16,6 +16,7 @@
 #include "files/Backups.h"
 #include "files/DocFiles.h"
 #include "files/SaveCommands.h"
+#include "foundation/DateTimeFormats.h"
 #include "foundation/Files.h"
 #include "foundation/FormatDescr.h"
 #include "foundation/Links.h"
@@ -27,7 +28,9 @@
 #include "layout/DocLayout.h"
 #include "layout/ui/PrintDialog.h"
 #include "platform/system/Shell.h"
+#include "platform/base/AsciiCase.h"
 #include "shell/DocDispatcher.h"
+#include "shell/DocProject.h"
 #include "shell/HotKeys.h"
 #include "shell/MainServices.h"
 #include "shell/SpellingMenuHost.h"
@@ -57,7 +60,8 @@ TFileCommandServices* InstalledFileCommandServices = nullptr;
 
 // Sound events of the range.
 constexpr int32_t seNewDocument = 2000, seOpenTemplate = 2020, seCloseDocument = 2040,
-                  seSaveDocument = 2060, sePrintDocument = 2080, sePrintPreview = 2100;
+                  seSaveDocument = 2060, sePrintDocument = 2080, sePrintPreview = 2100,
+                  seSendByEmail = 2120;
 
 // Spellcheck option bits of "Flags2".
 constexpr uint16_t SpellAsYouTypeBit = 0x80, UnderlineMisspellingsBit = 0x100;
@@ -93,13 +97,7 @@ TFileList& FileListOf(int32_t Command) {
 // Commands whose worker is not part of the program yet: they show, disabled, and do nothing.
 bool IsUnavailable(int32_t Command) {
     switch (Command) {
-    case cmSaveDocumentAsZip:             // zip archives of documents
-    case cmSaveAllDocumentsAsZip:         //
     case cmDocumentProperties:            // document properties dialog
-    case cmSendDocumentByEmail:           // sending documents by e-mail
-    case cmSendDocumentByEmailZipped:     //
-    case cmSendAllDocumentsByEmail:       //
-    case cmSendAllDocumentsByEmailZipped: //
     case cmWordCount:                     // word-count report window
     case cmCustomizeMenus:                // menu customisation dialog
     case cmOptions:                       // options dialog
@@ -118,11 +116,6 @@ bool IsUnavailable(int32_t Command) {
     case cmAddToViduzIrir:                //
     case cmThesaurus:                     // thesaurus (the panels' table carries it)
     case cmOrganizeFavorites:             // favourites organiser (the panels' table carries it)
-    case cmNewDocProject:                 // document projects
-    case cmOpenDocProject:                //
-    case cmSaveDocProject:                //
-    case cmSaveDocProjectAs:              //
-    case cmCloseDocProject:               //
         return true;
     default:
         return false;
@@ -151,6 +144,9 @@ private:
     void Close(TDoc& Doc);
     void CloseAll();
     void SaveAll();
+    void ProjectCommand(int32_t Command);
+    void SendOrZip(int32_t Command, TDoc& Doc);
+    void OfferProjectClose();
     void SaveToBackups(TDoc& Doc);
     void ChangeOrientation(TDoc& Doc);
     void TogglePreview(TCommandManager& Manager, TDoc& Doc);
@@ -181,7 +177,13 @@ bool TFileCommands::IsEnabled(TCommandManager& Manager, int32_t Command) {
     case cmFavoritesList:
     case cmAddToFavorites:
     case cmDocProjectCommands:
+    case cmNewDocProject:
+    case cmOpenDocProject:
         return true;
+    case cmSaveDocProject:
+    case cmSaveDocProjectAs:
+    case cmCloseDocProject:
+        return CurrentDocProject() != nullptr;
     case cmSaveDocument:
         return Doc && Doc->CanSave();
     case cmSaveAllDocuments:
@@ -281,6 +283,21 @@ bool TFileCommands::Run(TCommandManager& Manager, int32_t Command, TDoc* Doc) {
         return true;
     case cmSaveAllDocuments:
         SaveAll();
+        return true;
+    case cmNewDocProject:
+    case cmOpenDocProject:
+    case cmSaveDocProject:
+    case cmSaveDocProjectAs:
+    case cmCloseDocProject:
+        ProjectCommand(Command);
+        return true;
+    case cmSaveDocumentAsZip:
+    case cmSaveAllDocumentsAsZip:
+    case cmSendDocumentByEmail:
+    case cmSendDocumentByEmailZipped:
+    case cmSendAllDocumentsByEmail:
+    case cmSendAllDocumentsByEmailZipped:
+        if (Doc) SendOrZip(Command, *Doc);
         return true;
     case cmSaveToBackups:
         if (Doc) SaveToBackups(*Doc);
@@ -384,8 +401,91 @@ void TFileCommands::Close(TDoc& Doc) {
     if (!D.IsOpenDocument(Doc)) return;
     if (!D.QueryCloseDocument(Doc)) return;
     PlayEvent(seCloseDocument);
-    // (A document project, once projects exist, is offered for closing here when the last
-    // document went.)
+    OfferProjectClose();
+}
+
+// The zip and e-mail commands: the command document alone, or all open documents (the
+// document alone is all when it is the only one).
+void TFileCommands::SendOrZip(int32_t Command, TDoc& Doc) {
+    TDocDispatcher& D = GetDocDispatcher();
+    const int32_t Count = int32_t(D.Docs.size());
+    const bool One = Count == 1 || Command == cmSaveDocumentAsZip ||
+                     Command == cmSendDocumentByEmail || Command == cmSendDocumentByEmailZipped;
+    const std::vector<int32_t> Indexes =
+        One ? std::vector<int32_t>{D.IndexOfDoc(Doc)} : D.AllDocIndexes();
+    std::string DocName = Doc.FileName;
+    if (DocName.empty() || Doc.Flag(dfNewDocument)) Doc.MakeNewDocName(DocName);
+    const std::filesystem::path Named(DocName);
+    const std::string ZipName = Named.stem().string() + ".zip";
+    switch (Command) {
+    case cmSaveDocumentAsZip:
+    case cmSaveAllDocumentsAsZip: {
+        std::string Archive = (Named.parent_path() / (One ? ZipName : std::to_string(Count) +
+                                                                          "_Documents.zip"))
+                                  .string();
+        if (!MainServices().Prompts->SaveZipDialog(Archive)) return;
+        D.SaveDocsAsZip(Indexes, Archive);
+        return;
+    }
+    case cmSendDocumentByEmail:
+    case cmSendAllDocumentsByEmail:
+        PlayEvent(seSendByEmail);
+        D.SendDocsByEmail(Indexes);
+        return;
+    default:
+        PlayEvent(seSendByEmail);
+        D.SendDocsZippedByEmail(Indexes, One ? ZipName : std::to_string(Count) + "_docs.zip");
+        return;
+    }
+}
+
+// The last document went while a project is open: the project is offered for closing.
+void TFileCommands::OfferProjectClose() {
+    const TDocProject* Project = CurrentDocProject();
+    if (!Project || !GetDocDispatcher().Docs.empty()) return;
+    const std::string Name = std::filesystem::path(Project->FileName).stem().string();
+    if (ShowMsgDlg(FillPattern("Would you like to close the active document project \"%s\"?",
+                               {Name}),
+                   mtConfirmation, mbYesNo) == mrYes)
+        ProjectCommand(cmCloseDocProject);
+}
+
+void TFileCommands::ProjectCommand(int32_t Command) {
+    TPrompts& Prompts = *MainServices().Prompts;
+    TDocProject* Project = CurrentDocProject();
+    switch (Command) {
+    case cmNewDocProject: {
+        std::string Name = GetDefaultDocFolder() + "New project";
+        if (!Prompts.DocProjectDialog(true, Name)) return;
+        CloseCurrentDocProject();
+        if (CurrentDocProject()) return; // its closing was refused
+        auto New = std::make_unique<TDocProject>();
+        New->FileName = Name;
+        SetCurrentDocProject(std::move(New));
+        break;
+    }
+    case cmOpenDocProject: {
+        std::string Name = Project ? Project->FileName : GetDefaultDocFolder();
+        if (Prompts.DocProjectDialog(false, Name)) GetDocDispatcher().OpenFile(Name);
+        return;
+    }
+    case cmSaveDocProject:
+        SaveCurrentDocProject();
+        return;
+    case cmSaveDocProjectAs: {
+        if (!Project) return;
+        std::string Name = Project->FileName;
+        if (!Prompts.DocProjectDialog(true, Name)) return;
+        if (platform::SameTextAscii(Name, Project->FileName)) return;
+        Project->FileName = Name;
+        SaveCurrentDocProject();
+        break;
+    }
+    case cmCloseDocProject:
+        CloseCurrentDocProject();
+        return;
+    }
+    MainServices().Refresh->UpdateDocCaptions();
 }
 
 void TFileCommands::CloseAll() {
@@ -404,6 +504,7 @@ void TFileCommands::CloseAll() {
         if (D.IsOpenDocument(*ToClose[i])) D.CloseDocument(*ToClose[i], false);
     PlayEvent(seCloseDocument);
     MainServices().Refresh->UpdateUI();
+    OfferProjectClose();
 }
 
 void TFileCommands::SaveAll() {
@@ -415,6 +516,7 @@ void TFileCommands::SaveAll() {
     for (TDoc* Doc : Docs)
         if (D.IsOpenDocument(*Doc) && Doc->CanSave() && DocFiles(*Doc).Save() == 0) Saved = true;
     if (Saved) PlayEvent(seSaveDocument);
+    if (TDocProject* Project = CurrentDocProject()) Project->SaveToFile(Project->FileName);
 }
 
 void TFileCommands::SaveToBackups(TDoc& Doc) {

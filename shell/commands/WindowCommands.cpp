@@ -29,14 +29,11 @@ constexpr int32_t seAboutBox = 9000;
 constexpr int32_t FirstTopicCommand = 100060, LastTopicCommand = 101000;
 
 // Commands whose worker (help manager, tips, update check, notification area, document
-// chooser, side-by-side view) is not part of the program yet: shown disabled.
+// chooser) is not part of the program yet: shown disabled.
 bool WorkerMissing(int32_t Command) {
     switch (Command) {
     case cmActivateDocument:
     case cmMinimizeToTray:
-    case cmSideBySide:
-    case cmSideBySideRestore:
-    case cmSideBySideSwap:
     case cmHelpContents:
     case cmHelpIndex:
     case cmTips:
@@ -66,6 +63,8 @@ public:
 
 private:
     void MinimizeAll();
+    void SideBySide();
+    void RestoreSideBySide();
     void UndoMinimizeAll();
     // Forgets the marks of windows that are gone.
     void PruneMarks(const std::vector<TDoc*>& Open);
@@ -100,6 +99,8 @@ bool TWindowCommands::IsEnabled(TCommandManager& Manager, int32_t Command) {
     case cmWebSite:
     case cmAbout:
         return true;
+    case cmSideBySide:
+        return GetDocDispatcher().Docs.size() > 1;
     case cmDocWindowNormal:
     case cmDocWindowMinimized:
     case cmDocWindowMaximized: {
@@ -112,6 +113,25 @@ bool TWindowCommands::IsEnabled(TCommandManager& Manager, int32_t Command) {
     if (Command >= cmActivateDocument1 && Command <= cmActivateDocument9)
         return int32_t(GetDocDispatcher().Docs.size()) > Command - cmActivateDocument1;
     return TCommandHandler::IsEnabled(Manager, Command);
+}
+
+// Ends the view while it is on; with two documents starts it with the active one as the first.
+// (With more, the document is chosen in the document chooser, which the panels bring.)
+void TWindowCommands::SideBySide() {
+    TDocDispatcher& D = GetDocDispatcher();
+    if (D.HasFlag(ddfSideBySide)) {
+        D.ViewSideBySide(nullptr, nullptr);
+        return;
+    }
+    TDoc* Active = D.ActiveDoc();
+    if (!Active || D.Docs.size() != 2) return;
+    TDoc* Other = D.Docs[0].get() == Active ? D.Docs[1].get() : D.Docs[0].get();
+    D.ViewSideBySide(Active, Other);
+}
+
+void TWindowCommands::RestoreSideBySide() {
+    TDocDispatcher& D = GetDocDispatcher();
+    if (D.HasFlag(ddfSideBySide)) D.ViewSideBySide(D.SideBySideDocA, D.SideBySideDocB);
 }
 
 void TWindowCommands::MinimizeAll() {
@@ -180,16 +200,26 @@ bool TWindowCommands::Execute(TCommandManager& Manager, int32_t Command, const v
             Main.Windows->SetDocWindowState(*Active, Command - cmDocWindowNormal);
         }
         return true;
+    case cmSideBySide:
+        SideBySide();
+        return true;
     case cmSideBySideSyncScroll:
-        // The two documents keep their present distance: with no side-by-side view there is
-        // no pair whose offsets could change.
+        // The two documents keep their present distance from now on.
         Options.Internal.SideBySide_SyncScroll = !Options.Internal.SideBySide_SyncScroll;
+        GetDocDispatcher().KeepSideBySideDistance();
         Main.Refresh->RequestUpdateUI();
         return true;
     case cmSideBySideHorizontal:
     case cmSideBySideVertical:
         Options.Internal.SideBySide_Orientation = Command == cmSideBySideVertical;
+        RestoreSideBySide();
         Main.Refresh->RequestUpdateUI();
+        return true;
+    case cmSideBySideRestore:
+        RestoreSideBySide();
+        return true;
+    case cmSideBySideSwap:
+        GetDocDispatcher().SwapSideBySide();
         return true;
     case cmWebSite:
         OpenURLOrFile(HomePageAddress());

@@ -11,6 +11,7 @@
 #include "platform/ui/ExtCtrls.h"
 #include "platform/ui/Menus.h"
 #include "platform/ui/StdCtrls.h"
+#include "shell/DocBar.h"
 #include "shell/MainForm.h"
 #include "shell/commands/CommandIds.h"
 #include "shell/commands/CommandManager.h"
@@ -81,14 +82,13 @@ TEST_F(Viewing, PrintLayoutDraftPrintPreviewAndBack) {
     Step("open a 3-page document from the File menu", [&] { Menu(cmOpenDocument); });
     ASSERT_EQ(DocCount(), 1);
     EXPECT_TRUE(Checked(cmPrintLayoutView));
-    // The document bar has no buttons yet: though its option is on, no strip takes room and
-    // View > Document Bar shows disabled and unchecked.
+    // The document bar's option is on: its strip shows, and View > Document Bar is checked.
     ASSERT_TRUE(Options.View.DocBar);
-    EXPECT_FALSE(Main().DocBar->Visible());
+    EXPECT_TRUE(Main().DocBar->Visible());
     const platform::TMenuItem* BarItem = Main().Menu()->FindItemByTag(cmDocumentBar);
     ASSERT_NE(BarItem, nullptr);
-    EXPECT_FALSE(BarItem->Enabled());
-    EXPECT_FALSE(BarItem->Checked());
+    EXPECT_TRUE(BarItem->Enabled());
+    EXPECT_TRUE(BarItem->Checked());
     Step("Draft from the View menu", [&] { Menu(cmDraftView); });
     EXPECT_EQ(Doc().ViewMode, 1);
     EXPECT_TRUE(Checked(cmDraftView));

@@ -13,12 +13,16 @@
 #include "document/DocFlags.h"
 #include "document/Sections.h"
 #include "files/DocFiles.h"
+#include "files/UnpackedZip.h"
+#include "foundation/DateTimeFormats.h"
 #include "foundation/FormatDescr.h"
 #include "foundation/Hooks.h"
 #include "foundation/Options.h"
 #include "foundation/Settings.h"
 #include "layout/DocLayout.h"
+#include "platform/system/Process.h"
 #include "shell/DocDispatcher.h"
+#include "shell/DocProject.h"
 #include "shell/HotKeys.h"
 #include "shell/MainServices.h"
 #include "shell/commands/CommandHandlers.h"
@@ -58,6 +62,22 @@ struct TFileMain : TInterfaceRefresh, TWindowModes, TProgramState, TPrompts {
     bool OpenDocumentDialog(TOpenDocDialog& Dialog) override {
         DialogTitles.push_back(Dialog.Title);
         return false;
+    }
+    // The project dialogs answer with ProjectChoice (empty: cancelled); Proposed records what
+    // they were given.
+    std::string ProjectChoice, ZipChoice;
+    std::vector<std::string> Proposed;
+    bool SaveZipDialog(std::string& FileName) override {
+        Proposed.push_back("zip " + FileName);
+        if (ZipChoice.empty()) return false;
+        FileName = ZipChoice;
+        return true;
+    }
+    bool DocProjectDialog(bool Save, std::string& FileName) override {
+        Proposed.push_back((Save ? "save " : "open ") + FileName);
+        if (ProjectChoice.empty()) return false;
+        FileName = ProjectChoice;
+        return true;
     }
 };
 
@@ -117,16 +137,14 @@ protected:
     TCommandManager Manager;
     std::vector<int32_t> Sounds;
     bool CtrlDown = false;
+    // No program is started: the e-mail commands hand their files to a recorder.
+    platform::TRecordingLauncher Launcher;
+    platform::TScopedProcessLauncher LauncherScope{&Launcher};
+    bool LauncherAnswers = [this] { return Launcher.Result.ExitCode = 0, true; }();
 };
 
 // The commands whose worker is not part of the program: shown, never enabled.
-const std::set<int32_t> Unavailable{cmSaveDocumentAsZip,
-                                    cmSaveAllDocumentsAsZip,
-                                    cmDocumentProperties,
-                                    cmSendDocumentByEmail,
-                                    cmSendDocumentByEmailZipped,
-                                    cmSendAllDocumentsByEmail,
-                                    cmSendAllDocumentsByEmailZipped,
+const std::set<int32_t> Unavailable{cmDocumentProperties,
                                     cmWordCount,
                                     cmCustomizeMenus,
                                     cmOptions,
@@ -144,12 +162,7 @@ const std::set<int32_t> Unavailable{cmSaveDocumentAsZip,
                                     cmViduzIrir,
                                     cmAddToViduzIrir,
                                     cmThesaurus,
-                                    cmOrganizeFavorites,
-                                    cmNewDocProject,
-                                    cmOpenDocProject,
-                                    cmSaveDocProject,
-                                    cmSaveDocProjectAs,
-                                    cmCloseDocProject};
+                                    cmOrganizeFavorites};
 
 // Enabled without any document open.
 const std::set<int32_t> AlwaysEnabled{cmNewDocument,
@@ -169,6 +182,8 @@ const std::set<int32_t> AlwaysEnabled{cmNewDocument,
                                       cmFavoritesList,
                                       cmAddToFavorites,
                                       cmDocProjectCommands,
+                                      cmNewDocProject,
+                                      cmOpenDocProject,
                                       cmNewRtfDocument,
                                       cmNewDocDocument,
                                       cmNewDocxDocument,
@@ -179,8 +194,10 @@ const std::set<int32_t> AlwaysEnabled{cmNewDocument,
 // Enabled with an unmodified document open that was read from a file, no selection, no
 // print preview and no editing time.
 const std::set<int32_t> DisabledWithDocument{
-    cmSaveDocument,   cmSaveAllDocuments,  cmToolSwitchGlassHand,  cmNoSpellingSuggestions,
-    cmNoSpellchecker, cmResetWritingStats, cmResetAllWritingStats, cmUnderlineMisspellings};
+    cmSaveDocument, cmSaveAllDocuments, cmToolSwitchGlassHand, cmNoSpellingSuggestions,
+    cmNoSpellchecker, cmResetWritingStats, cmResetAllWritingStats, cmUnderlineMisspellings,
+    // no document project open
+    cmSaveDocProject, cmSaveDocProjectAs, cmCloseDocProject};
 
 std::vector<int32_t> RangeCommands() {
     std::vector<int32_t> Ids;
@@ -564,6 +581,69 @@ TEST_F(FileCommandsTest, AddToFavoritesAsksForAFolderOnlyWhenThereAreSubfolders)
     ASSERT_EQ(Param->Added.size(), 2u);
     EXPECT_EQ(Param->Added[1].Folder, "Work/Old");
     EXPECT_EQ(Options.Internal.LastFavSubfolder, "Work/Old");
+}
+
+TEST_F(FileCommandsTest, ProjectCommandsMakeSaveReopenAndCloseAProject) {
+    TDoc& A = Open();
+    TDoc& B = Open();
+    const std::string Project = (Env.Dir / "work.mvdp").string();
+    Main.ProjectChoice = Project;
+    ASSERT_TRUE(Manager.Execute(cmNewDocProject));
+    ASSERT_NE(CurrentDocProject(), nullptr);
+    EXPECT_EQ(Main.Proposed.back(), "save " + GetDefaultDocFolder() + "New project");
+    EXPECT_TRUE(Manager.IsCommandEnabled(cmSaveDocProject));
+    D().ActivateDocument(A);
+    ASSERT_TRUE(Manager.Execute(cmSaveDocProject));
+    const std::string Expected = "*" + A.FileName + "\r\n" + B.FileName;
+    std::ifstream In(Project, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(In), {}), Expected);
+
+    // Closing the last document offers to close the project; Yes closes it.
+    ASSERT_TRUE(Manager.Execute(cmCloseDocProject));
+    EXPECT_EQ(CurrentDocProject(), nullptr);
+    EXPECT_TRUE(D().Docs.empty());
+    Main.ProjectChoice = Project;
+    ASSERT_TRUE(Manager.Execute(cmOpenDocProject));
+    ASSERT_EQ(D().Docs.size(), 2u);
+    ASSERT_NE(CurrentDocProject(), nullptr);
+    Env.Messages.Answer = mbYes;
+    ASSERT_TRUE(Manager.Execute(cmClose));
+    EXPECT_NE(CurrentDocProject(), nullptr);
+    ASSERT_EQ(D().Docs.size(), 1u);
+    D().ActivateDocument(*D().Docs[0]);
+    ASSERT_TRUE(Manager.Execute(cmClose));
+    ASSERT_EQ(Env.Messages.Questions.size(), 1u);
+    EXPECT_NE(Env.Messages.Questions[0].find("project \"work\""), std::string::npos);
+    EXPECT_EQ(CurrentDocProject(), nullptr);
+}
+
+TEST_F(FileCommandsTest, ZipCommandsNameTheArchiveAndZipOneOrAllDocuments) {
+    Open();
+    TDoc& Second = Open();
+    Open();
+    D().ActivateDocument(Second);
+    const std::string Stem = fs::path(Second.FileName).stem().string();
+    const std::string Folder = fs::path(Second.FileName).parent_path().string();
+    Main.ZipChoice = (Env.Dir / "one.zip").string();
+    ASSERT_TRUE(Manager.Execute(cmSaveDocumentAsZip));
+    EXPECT_EQ(Main.Proposed.back(), "zip " + Folder + "/" + Stem + ".zip");
+    Main.ZipChoice = (Env.Dir / "all.zip").string();
+    ASSERT_TRUE(Manager.Execute(cmSaveAllDocumentsAsZip));
+    EXPECT_EQ(Main.Proposed.back(), "zip " + Folder + "/3_Documents.zip");
+    // 202 with three documents open zips the command document only; 225 all three.
+    auto EntriesOf = [](const fs::path& Zip) {
+        const std::string Bytes = test::ReadFileBytes(Zip);
+        TUnpackedZip Unpacked(
+            std::span(reinterpret_cast<const uint8_t*>(Bytes.data()), Bytes.size()), "/");
+        return Unpacked.Count();
+    };
+    EXPECT_EQ(EntriesOf(Env.Dir / "one.zip"), 1);
+    EXPECT_EQ(EntriesOf(Env.Dir / "all.zip"), 3);
+    // Sending: the e-mail helper gets the files as separate arguments.
+    ASSERT_TRUE(Manager.Execute(cmSendDocumentByEmail));
+    ASSERT_FALSE(Launcher.Requests.empty());
+    EXPECT_EQ(Launcher.Requests.back().Argv,
+              (std::vector<std::string>{"xdg-email", "--attach", Second.FileName}));
 }
 
 } // namespace file_commands_test

@@ -31,6 +31,7 @@
 #include "platform/ui/MdiClient.h"
 #include "platform/ui/Menus.h"
 #include "platform/ui/StdCtrls.h"
+#include "shell/DocBar.h"
 #include "shell/DocDispatcher.h"
 #include "shell/DocDispatcherHosts.h"
 #include "shell/Emergency.h"
@@ -248,8 +249,8 @@ TEST_F(MainFormTest, FullScreenKeepsOnlyTheRegionsTheOptionKeeps) {
     Menu->Items()->Add(File);
     Main->SetMenu(Menu);
     Main->ArrangeRegions();
-    // The document bar has no buttons yet: it takes no room in either mode.
-    EXPECT_FALSE(Main->DocBar->Visible());
+    // The document bar shows by its option, and in full screen only when the mode keeps it.
+    EXPECT_TRUE(Main->DocBar->Visible());
     EXPECT_TRUE(Main->StatusBar->Visible());
     const TPoint Normal = Main->GetDocumentArea();
     Main->SetFullScreenMode(true);
@@ -262,7 +263,7 @@ TEST_F(MainFormTest, FullScreenKeepsOnlyTheRegionsTheOptionKeeps) {
     EXPECT_GT(Full.Y, 0);
     Main->SetFullScreenMode(false);
     EXPECT_EQ(Main->Menu(), Menu);
-    EXPECT_FALSE(Main->DocBar->Visible());
+    EXPECT_TRUE(Main->DocBar->Visible());
     EXPECT_TRUE(Main->ToolbarArea->Visible());
     (void)Normal;
 }

@@ -13,6 +13,7 @@
 #include "layout/LayoutServices.h"
 #include "shell/DocDispatcher.h"
 #include "shell/DocDispatcherHosts.h"
+#include "shell/DocProject.h"
 #include "shell/MainServices.h"
 #include "tests/support/Hooks.h"
 #include "tests/support/Managers.h"
@@ -35,6 +36,7 @@ public:
         Options.LoadSave.AutoSave = 0;
     }
     ~TShellTestEnv() {
+        SetCurrentDocProject(nullptr);
         DestroyDocDispatcher();
         SetMainServices({});
         SetFoundationHook(&TFoundationHooks::MsgDlgPresenter, OldPresenter);

@@ -19,6 +19,7 @@
 #include "platform/ui/ExtCtrls.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/MdiClient.h"
+#include "shell/DocBar.h"
 #include "shell/DocDispatcher.h"
 #include "shell/DocDispatcherHosts.h"
 #include "shell/MainForm.h"
@@ -166,18 +167,20 @@ TEST_F(WindowCommandsTest, FullScreenGivesEveryWindowItsPlaceBack) {
     }
 }
 
-TEST_F(WindowCommandsTest, TheDocumentBarWithoutButtonsTakesNoRoomAndKeepsItsOption) {
+TEST_F(WindowCommandsTest, TheDocumentBarTakesRoomByItsOptionAndItsCommandSwitchesIt) {
     Open("a.rtf");
     Options.View.DocBar = false;
     Main->ArrangeRegions();
     const TPoint Without = Main->GetDocumentArea();
     Options.View.DocBar = true;
     Main->ArrangeRegions();
-    EXPECT_FALSE(Main->DocBar->Visible());
-    EXPECT_FALSE(Main->DocBarVisible());
-    EXPECT_EQ(Main->GetDocumentArea().Y, Without.Y);
-    EXPECT_FALSE(Manager.IsCommandEnabled(cmDocumentBar));
-    EXPECT_EQ(Manager.GetCommandState(cmDocumentBar), 1);
+    EXPECT_TRUE(Main->DocBar->Visible());
+    EXPECT_TRUE(Main->DocBarVisible());
+    EXPECT_EQ(Main->GetDocumentArea().Y, Without.Y - Main->DocBar->Height());
+    EXPECT_TRUE(Manager.IsCommandEnabled(cmDocumentBar));
+    EXPECT_EQ(Manager.GetCommandState(cmDocumentBar), 0);
+    Manager.Execute(cmDocumentBar);
+    EXPECT_FALSE(Options.View.DocBar);
     Manager.Execute(cmDocumentBar);
     EXPECT_TRUE(Options.View.DocBar);
 
@@ -220,12 +223,13 @@ TEST_F(WindowCommandsTest, TheMainWindowsRegionsFollowTheViewCommands) {
     EXPECT_TRUE(Main->StatusBar->Visible());
 }
 
-TEST_F(WindowCommandsTest, SideBySideOptionsAndTheViewWithoutItsWorker) {
+TEST_F(WindowCommandsTest, SideBySideOptionsAndTheViewsCommands) {
     Open("a.rtf");
     Open("b.rtf");
-    // The view itself is not there yet: its commands stay disabled.
-    for (int32_t Id : {cmSideBySide, cmSideBySideRestore, cmSideBySideSwap, cmActivateDocument,
-                       cmMinimizeToTray})
+    // The view's commands are there; the document chooser and the tray are not yet.
+    for (int32_t Id : {cmSideBySide, cmSideBySideRestore, cmSideBySideSwap})
+        EXPECT_TRUE(Manager.IsCommandEnabled(Id)) << Id;
+    for (int32_t Id : {cmActivateDocument, cmMinimizeToTray})
         EXPECT_FALSE(Manager.IsCommandEnabled(Id)) << Id;
     Options.Internal.SideBySide_SyncScroll = true;
     Manager.Execute(cmSideBySideSyncScroll);

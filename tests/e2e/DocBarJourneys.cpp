@@ -1,0 +1,122 @@
+// Journeys with the document bar and document projects: switching documents and reordering
+// them on the bar with the mouse, keeping them as a project and opening it again.
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "document/Doc.h"
+#include "shell/DocBar.h"
+#include "shell/DocDispatcher.h"
+#include "shell/DocProject.h"
+#include "shell/MainForm.h"
+#include "shell/commands/CommandIds.h"
+#include "tests/e2e/Journey.h"
+#include "tests/e2e/JourneyKeys.h"
+#include "tests/support/TestSupport.h"
+#include "tests/support/UiInput.h"
+
+namespace mv::journey {
+namespace {
+
+class DocBarJourney : public TJourney {
+protected:
+    void Open(const std::string& StepName, const std::string& File) {
+        Step(StepName, [&] {
+            AnswerDialogs({AnswerFileDialog(File)});
+            Key('O', Ctrl);
+        });
+    }
+    TDocBar& Bar() { return *Main().DocBar; }
+    TPoint Middle(int32_t Button) {
+        const TRect R = Bar().ButtonRect(Button);
+        return {(R.Left + R.Right) / 2, (R.Top + R.Bottom) / 2};
+    }
+    void ClickButton(int32_t Button) {
+        const TPoint P = Middle(Button);
+        test::SendMouse(&Bar(), platform::mbLeft, P.X, P.Y);
+        test::SendMouse(&Bar(), platform::mbLeft, P.X, P.Y, {}, test::TMouseKind::Up);
+    }
+    void DragButton(int32_t Button, TPoint To) {
+        const TPoint P = Middle(Button);
+        test::SendMouse(&Bar(), platform::mbLeft, P.X, P.Y);
+        test::SendMouse(&Bar(), platform::mbLeft, (P.X + To.X) / 2, (P.Y + To.Y) / 2,
+                        {platform::ssLeft}, test::TMouseKind::Move);
+        test::SendMouse(&Bar(), platform::mbLeft, To.X, To.Y, {platform::ssLeft},
+                        test::TMouseKind::Move);
+        test::SendMouse(&Bar(), platform::mbLeft, To.X, To.Y, {}, test::TMouseKind::Up);
+    }
+    std::vector<std::string> Order() {
+        std::vector<std::string> Names;
+        for (const auto& D : GetDocDispatcher().Docs)
+            Names.push_back(std::filesystem::path(D->FileName).stem().string());
+        return Names;
+    }
+};
+
+TEST_F(DocBarJourney, SwitchReorderAndKeepTheDocumentsAsAProject) {
+    const std::string One = WriteRtf("one.rtf", "First document");
+    const std::string Two = WriteRtf("two.rtf", "Second document");
+    Open("open a first document", One);
+    Open("open a second document", Two);
+    ASSERT_EQ(DocCount(), 2);
+    ASSERT_TRUE(Bar().Visible());
+    ASSERT_EQ(Bar().ButtonCount(), 2);
+    EXPECT_EQ(Bar().ShownCaption(0), "one");
+    EXPECT_EQ(Bar().ActiveIndex(), 1);
+
+    Step("switch to the first document with its button", [&] { ClickButton(0); });
+    EXPECT_EQ(Doc().FileName, One);
+    EXPECT_EQ(Bar().ActiveIndex(), 0);
+
+    Step("drag the first button behind the second", [&] {
+        const TRect Last = Bar().ButtonRect(1);
+        DragButton(0, {Last.Right - 2, (Last.Top + Last.Bottom) / 2});
+    });
+    EXPECT_EQ(Order(), (std::vector<std::string>{"two", "one"}));
+    EXPECT_EQ(Bar().ShownCaption(0), "two");
+    EXPECT_EQ(Doc().FileName, One);
+    EXPECT_EQ(Bar().ActiveIndex(), 1);
+
+    const std::string Project = PathOf("work.mvdp");
+    Step("make a new project of the open documents", [&] {
+        AnswerDialogs({AnswerFileDialog(Project)});
+        Main().ExecuteCommand(cmNewDocProject);
+    });
+    ASSERT_NE(CurrentDocProject(), nullptr);
+    EXPECT_NE(Main().MainCaptionText().find("[Project \"work\"]"), std::string::npos);
+    Step("save the project", [&] { Main().ExecuteCommand(cmSaveDocProject); });
+    EXPECT_EQ(test::ReadFileBytes(Project), Two + "\r\n*" + One);
+
+    Step("close the project", [&] { Main().ExecuteCommand(cmCloseDocProject); });
+    EXPECT_EQ(DocCount(), 0);
+    EXPECT_EQ(Bar().ButtonCount(), 0);
+    EXPECT_EQ(CurrentDocProject(), nullptr);
+
+    Step("open the project again", [&] {
+        AnswerDialogs({AnswerFileDialog(Project)});
+        Main().ExecuteCommand(cmOpenDocProject);
+    });
+    EXPECT_EQ(Order(), (std::vector<std::string>{"two", "one"}));
+    EXPECT_EQ(Doc().FileName, One);
+    EXPECT_EQ(Bar().ActiveIndex(), 1);
+    EXPECT_EQ(Text(Doc()), "First document");
+
+    Step("view the two side by side", [&] { Main().ExecuteCommand(cmSideBySide); });
+    TDocDispatcher& List = GetDocDispatcher();
+    ASSERT_TRUE(List.HasFlag(ddfSideBySide));
+    ASSERT_NE(List.SideBySideDocA, nullptr);
+    ASSERT_NE(List.SideBySideDocB, nullptr);
+    const auto A = Main().GetDocWindowPlacement(*List.SideBySideDocA);
+    const auto B = Main().GetDocWindowPlacement(*List.SideBySideDocB);
+    EXPECT_EQ(A.Left, 0);
+    EXPECT_EQ(B.Left, A.Width);
+    EXPECT_EQ(A.Height, B.Height);
+    Step("end the side-by-side view", [&] { Main().ExecuteCommand(cmSideBySide); });
+    EXPECT_FALSE(List.HasFlag(ddfSideBySide));
+    Step("close the project at the end", [&] { Main().ExecuteCommand(cmCloseDocProject); });
+}
+
+} // namespace
+} // namespace mv::journey

@@ -1,0 +1,125 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "document/Doc.h"
+#include "foundation/Options.h"
+#include "layout/DocLayout.h"
+#include "platform/ui/MdiClient.h"
+#include "shell/DocDispatcher.h"
+#include "shell/MainForm.h"
+#include "shell/commands/CommandHandlers.h"
+#include "shell/commands/CommandIds.h"
+#include "shell/commands/CommandManager.h"
+#include "shell/commands/CommandParams.h"
+#include "tests/shell/MainFormTestEnv.h"
+
+namespace mv {
+namespace SideBySideTest {
+
+class SideBySideTest : public ::testing::Test, protected test::TMainFormTestEnv {
+protected:
+    SideBySideTest() {
+        GetCommandManager().SetHost(&Host);
+        RegisterCommandHandlers(GetCommandManager());
+        Options.Internal.SideBySide_Orientation = true;
+        Options.Internal.SideBySide_SyncScroll = true;
+        Options.Internal.SideBySide_Zoom = 75;
+        Options.Internal.SideBySide_ZoomKind = 0;
+        CreateMain(true);
+    }
+    ~SideBySideTest() override { FreeCommandManager(); }
+
+    // A document of many paragraphs, long enough to scroll.
+    TDoc& OpenLong(const std::string& Name) {
+        const std::filesystem::path P = Dir / Name;
+        std::ofstream Out(P, std::ios::binary);
+        Out << "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Times New Roman;}}\\f0\\fs24 ";
+        for (int i = 0; i < 300; ++i)
+            Out << "Line " << i << " of " << Name << "\\par ";
+        Out << "}";
+        Out.close();
+        EXPECT_TRUE(GetDocDispatcher().OpenFile(P.string()));
+        return *GetDocDispatcher().Docs.back();
+    }
+    TDocDispatcher& D() { return GetDocDispatcher(); }
+    TCommandManager& Commands() { return GetCommandManager(); }
+    TRect BoundsOf(TDoc& Doc) {
+        const auto P = Main->GetDocWindowPlacement(Doc);
+        return {P.Left, P.Top, P.Left + P.Width, P.Top + P.Height};
+    }
+    struct TActiveDocHost : TCommandHost {
+        TDoc* ActiveDoc() override { return GetActiveDoc(); }
+    } Host;
+};
+
+TEST_F(SideBySideTest, TwoDocumentsShareTheAreaScrollInStepAndGetTheirPlacesBack) {
+    TDoc& A = OpenLong("a.rtf");
+    TDoc& B = OpenLong("b.rtf");
+    D().ActivateDocument(A);
+    Main->SetDocWindowState(A, MainWindowMaximized);
+    const int32_t ZoomBefore = DocLayout(A).Zoom;
+    ASSERT_TRUE(Commands().IsCommandEnabled(cmSideBySide));
+    ASSERT_TRUE(Commands().Execute(cmSideBySide));
+    ASSERT_TRUE(D().HasFlag(ddfSideBySide));
+    EXPECT_EQ(D().SideBySideDocA, &A);
+    EXPECT_EQ(D().SideBySideDocB, &B);
+    EXPECT_EQ(GetActiveDoc(), &A);
+
+    // Left and right halves of the area less 4 pixels, both at the view's zoom.
+    const TPoint Area = Main->GetDocumentArea();
+    EXPECT_EQ(BoundsOf(A), (TRect{0, 0, (Area.X - 4) / 2, Area.Y - 4}));
+    EXPECT_EQ(BoundsOf(B), (TRect{(Area.X - 4) / 2, 0, Area.X - 4, Area.Y - 4}));
+    EXPECT_EQ(DocLayout(A).Zoom, 75);
+    EXPECT_EQ(DocLayout(B).Zoom, 75);
+
+    // Scrolling one scrolls the other; zooming one zooms the other.
+    DocLayout(A).SetScrollPos({DocLayout(A).ScrollPos.X, 600});
+    ASSERT_GT(DocLayout(A).ScrollPos.Y, 0);
+    EXPECT_EQ(DocLayout(B).ScrollPos.Y, DocLayout(A).ScrollPos.Y);
+    TZoomParam Zoom;
+    Zoom.Percent = 120;
+    {
+        TTargetDocScope Target(Commands(), &B);
+        Commands().ExecuteWithParam(cmSetZoom, &Zoom);
+    }
+    EXPECT_EQ(DocLayout(A).Zoom, 120);
+    EXPECT_EQ(Options.Internal.SideBySide_Zoom, 120);
+
+    // One above the other.
+    ASSERT_TRUE(Commands().Execute(cmSideBySideHorizontal));
+    EXPECT_EQ(BoundsOf(A), (TRect{0, 0, Area.X - 4, (Area.Y - 4) / 2}));
+    EXPECT_EQ(BoundsOf(B), (TRect{0, (Area.Y - 4) / 2, Area.X - 4, Area.Y - 4}));
+
+    // Closing one ends the view: the other is maximised again at its former zoom.
+    D().CloseDocument(B, false);
+    EXPECT_FALSE(D().HasFlag(ddfSideBySide));
+    EXPECT_EQ(Main->DocWindowState(A), MainWindowMaximized);
+    EXPECT_EQ(DocLayout(A).Zoom, ZoomBefore);
+}
+
+TEST_F(SideBySideTest, TheCommandEndsTheViewAndSwapKeepsEachDocumentsOwnState) {
+    TDoc& A = OpenLong("a.rtf");
+    TDoc& B = OpenLong("b.rtf");
+    D().ActivateDocument(B);
+    const TRect BeforeA = BoundsOf(A), BeforeB = BoundsOf(B);
+    Commands().Execute(cmSideBySide);
+    ASSERT_EQ(D().SideBySideDocA, &B);
+    Commands().Execute(cmSideBySideSwap);
+    EXPECT_EQ(D().SideBySideDocA, &A);
+    const TPoint Area = Main->GetDocumentArea();
+    EXPECT_EQ(BoundsOf(A).Left, 0);
+    EXPECT_EQ(BoundsOf(B).Left, (Area.X - 4) / 2);
+    Commands().Execute(cmSideBySide);
+    EXPECT_FALSE(D().HasFlag(ddfSideBySide));
+    EXPECT_EQ(BoundsOf(A), BeforeA);
+    EXPECT_EQ(BoundsOf(B), BeforeB);
+    // One document alone cannot be shown side by side.
+    D().CloseDocument(B, false);
+    EXPECT_FALSE(Commands().IsCommandEnabled(cmSideBySide));
+}
+
+} // namespace SideBySideTest
+} // namespace mv
