@@ -23,8 +23,8 @@ namespace clip_popup {
 
 namespace fs = std::filesystem;
 
-constexpr int32_t ThumbItemHeight = 40;
-constexpr int32_t TextItemHeight = 16;
+constexpr int32_t PopupThumbHeight = 40;
+constexpr int32_t PopupTextHeight = 16;
 
 TReplaceClipFileNameForm* GForm = nullptr;
 
@@ -205,7 +205,7 @@ void ShowClipNamePopup(TDocForm& Form, TClipLibFolder* Folder) {
             const TClipLibFolder* F = FolderOf(E);
             if (F && (IsInImagesFolder(F) || IsInSymbolsFolder(F))) P.Thumbs = true;
         }
-    const int32_t ItemH = P.Thumbs ? ThumbItemHeight : TextItemHeight;
+    const int32_t ItemH = P.Thumbs ? PopupThumbHeight : PopupTextHeight;
     P.LstBx->SetItemHeight(ItemH);
     TStrings& Items = P.LstBx->Items();
     Items.BeginUpdate();

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "document/Doc.h"
+#include "foundation/Units.h"
 #include "foundation/MsgBox.h"
 #include "foundation/Options.h"
 #include "foundation/ui/DlgButtons.h"
@@ -30,13 +31,7 @@ constexpr int32_t EnvelopesHelpTopic = 37000;
 constexpr uint8_t AddDeliveryAddressQuestion = 13;
 const char* const CustomSizeItem = "custom";
 
-// Lengths in the edits: hundredths of an inch.
-int32_t TwipsToInch100(int32_t Twips) {
-    return int32_t((int64_t(Twips) * 100 + 720) / 1440);
-}
-int32_t Inch100ToTwips(int32_t Value) {
-    return int32_t((int64_t(Value) * 1440 + 50) / 100);
-}
+// Lengths in the edits: hundredths of an inch (foundation/Units).
 
 std::string MemoAddress(const platform::TMemo* Memo) {
     std::string Text = FillEmptyAddressLines(Memo->Text());

@@ -18,6 +18,7 @@
 #include "platform/ui/SystemMetrics.h"
 #include "shell/DocDispatcher.h"
 #include "shell/MainForm.h"
+#include "shell/KeyCode.h"
 #include "shell/MainServices.h"
 #include "shell/ToolbarRow.h"
 #include "shell/commands/CommandIds.h"

@@ -6,6 +6,7 @@
 #include "platform/ui/ExtCtrls.h"
 #include "platform/ui/Forms.h"
 #include "shell/ToolbarManager.h"
+#include "shell/KeyCode.h"
 #include "shell/ToolbarRow.h"
 
 namespace mv {
