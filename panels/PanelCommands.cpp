@@ -12,6 +12,7 @@
 #include "panels/Footnotes.h"
 #include "panels/FormatPalForm.h"
 #include "panels/GoToForm.h"
+#include "panels/HotKeysForm.h"
 #include "panels/HyperlinkForm.h"
 #include "panels/HyphenationForms.h"
 #include "panels/ImportStylesForm.h"
@@ -74,6 +75,7 @@ TPanelCommandWindows::TPanelCommandWindows() {
     AddStylePanelCommands(*this);
     AddAutocorrectCommands(*this);
     AddClipLibOptionsCommands(*this);
+    AddHotKeysCommands(*this);
 }
 
 void TPanelCommandWindows::Add(int32_t Command, TPanelCommand Entry) {

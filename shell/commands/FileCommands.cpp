@@ -104,7 +104,6 @@ bool IsUnavailable(int32_t Command) {
     case cmCustomizeMenus:                // menu customisation dialog
     case cmOptions:                       // options dialog
     case cmSoundSettings:                 // sounds dialog
-    case cmHotKeysDialog:                 // hot-keys dialog
     case cmDocumentFormatsAndTemplates:   // document formats dialog
     case cmCustomizeStatusBar:            // status-bar dialog
     case cmFileAssociations:              // file associations
