@@ -25,12 +25,11 @@ namespace {
 
 constexpr int32_t BrushAppliedSound = 10080, SectionDeletedSound = 2300;
 
-// Commands whose worker is a window not in the program yet (the template dialog, the hot-key
-// dialog of a format palette item): shown disabled.
+// Commands whose worker is a window not in the program yet (the template dialog): shown
+// disabled.
 bool NeedsMissingWindow(int32_t Command) {
     switch (Command) {
     case cmApplyDocumentTemplate:
-    case cmPaletteEditHotKey:
         return true;
     default:
         return false;
