@@ -4,6 +4,7 @@
 #include "panels/BatConvForm.h"
 #include "panels/BookmarkForm.h"
 #include "panels/Columns.h"
+#include "panels/CustomizeMenuForm.h"
 #include "panels/EbookForm.h"
 #include "panels/ControlBoardForm.h"
 #include "panels/EditStyleForm.h"
@@ -76,6 +77,7 @@ TPanelCommandWindows::TPanelCommandWindows() {
     AddAutocorrectCommands(*this);
     AddClipLibOptionsCommands(*this);
     AddHotKeysCommands(*this);
+    AddCustomizeMenuCommands(*this);
 }
 
 void TPanelCommandWindows::Add(int32_t Command, TPanelCommand Entry) {

@@ -101,7 +101,6 @@ bool IsUnavailable(int32_t Command) {
     case cmSendAllDocumentsByEmail:       //
     case cmSendAllDocumentsByEmailZipped: //
     case cmWordCount:                     // word-count report window
-    case cmCustomizeMenus:                // menu customisation dialog
     case cmOptions:                       // options dialog
     case cmSoundSettings:                 // sounds dialog
     case cmDocumentFormatsAndTemplates:   // document formats dialog
