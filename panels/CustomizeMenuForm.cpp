@@ -72,7 +72,8 @@ TMenuCustomizeView::TMenuCustomizeView(TComponent* AOwner) : platform::TCustomCo
 }
 
 bool TMenuCustomizeView::WantsKey(uint16_t Key) const {
-    return Key != platform::VK_TAB && Key != platform::VK_RETURN && Key != platform::VK_ESCAPE;
+    if (Key == platform::VK_ESCAPE) return Dialog && Dialog->Drag.Item;
+    return Key != platform::VK_TAB && Key != platform::VK_RETURN;
 }
 
 void TMenuCustomizeView::Paint() {
@@ -104,7 +105,17 @@ TCustomizeMenuFrm::TCustomizeMenuFrm(TComponent* AOwner, TCommandManager& Comman
         if (Button != platform::mbLeft) return;
         if (MenuView->CanFocus()) MenuView->SetFocus();
         Duplicates.clear();
-        if (platform::TMenuItem* Hit = ItemAt(TPoint{X, Y})) SelectItem(Hit);
+        platform::TMenuItem* Hit = ItemAt(TPoint{X, Y});
+        if (!Hit) return;
+        SelectItem(Hit);
+        // An item of a submenu can be dragged to another place, or out of the menu.
+        if (!cmf::IsBarItem(Hit) && !IsEmptyPlaceholder(Hit)) BeginItemDrag(Hit);
+    };
+    MenuView->OnMouseMove = [this](TObject*, TShiftState Shift, int X, int Y) {
+        if (Drag.Item && Shift.Contains(platform::ssLeft)) DragOver(TPoint{X, Y});
+    };
+    MenuView->OnMouseUp = [this](TObject*, platform::TMouseButton Button, TShiftState, int, int) {
+        if (Button == platform::mbLeft && Drag.Item) EndItemDrag();
     };
     MenuView->OnDblClick = [this](TObject*) {
         if (Current && !cmf::IsBarItem(Current) && RenBtn->Enabled()) RenClick();
@@ -409,6 +420,61 @@ void TCustomizeMenuFrm::ShowHotKeyClick() {
     MenuView->Invalidate();
 }
 
+void TCustomizeMenuFrm::BeginItemDrag(platform::TMenuItem* Item) {
+    Drag = TMenuDrag{};
+    Drag.Item = Item;
+}
+
+void TCustomizeMenuFrm::DragOver(TPoint P) {
+    Drag.Moved = true;
+    platform::TMenuItem* Target = ItemAt(P);
+    const platform::TMenuItem* OldParent = Drag.Parent;
+    const int OldIndex = Drag.Index;
+    Drag.Parent = nullptr;
+    Drag.Index = -1;
+    // Outside every item the item goes when it is let go.
+    Drag.Remove = Target == nullptr;
+    if (Target && Target != Current) SelectItem(Target);
+    bool Accepted =
+        Target && !cmf::IsBarItem(Target) && Target->Parent()->Count() < MaxSubmenuItems;
+    for (const platform::TMenuItem* I = Target; Accepted && I; I = I->Parent())
+        Accepted = I != Drag.Item; // never into itself or its own submenu
+    if (Accepted) {
+        platform::TMenuItem* Parent = Target->Parent();
+        const TRect R = ItemRect(Target);
+        int Index = Parent->IndexOf(Target) + (P.Y >= (R.Top + R.Bottom) / 2 ? 1 : 0);
+        const int Own = Parent->IndexOf(Drag.Item);
+        // Its own place is no move.
+        if (Own < 0 || (Index != Own && Index != Own + 1)) {
+            Drag.Parent = Parent;
+            Drag.Index = Index;
+        }
+    }
+    if (Drag.Parent != OldParent || Drag.Index != OldIndex) MenuView->Invalidate();
+}
+
+void TCustomizeMenuFrm::EndItemDrag() {
+    TMenuDrag D = Drag;
+    Drag = TMenuDrag{};
+    MenuView->Invalidate();
+    if (!D.Moved) return;
+    if (D.Parent) {
+        platform::TMenuItem* From = D.Item->Parent();
+        int Index = D.Index;
+        if (From == D.Parent && From->IndexOf(D.Item) < Index) --Index;
+        From->Remove(D.Item);
+        D.Parent->Insert(std::min(Index, D.Parent->Count()), D.Item);
+        FixEmptyPlaceholder(D.Parent);
+        FixEmptyPlaceholder(From);
+        MakeUniqueAccelerator(D.Item);
+        Edited(D.Item, true);
+        return;
+    }
+    Current = nullptr;
+    SelectItem(D.Item);
+    if (D.Remove && !D.Cancelled) DelClick();
+}
+
 void TCustomizeMenuFrm::CheckDuplicates() {
     Duplicates = FindDuplicateItems(cmf::ParentOf(Current));
     if (Duplicates.empty()) return;
@@ -427,6 +493,12 @@ void TCustomizeMenuFrm::CheckDuplicates() {
 
 void TCustomizeMenuFrm::ViewKey(uint16_t Key) {
     Duplicates.clear();
+    if (Key == platform::VK_ESCAPE && Drag.Item) {
+        Drag.Cancelled = true;
+        Drag.Parent = nullptr;
+        MenuView->Invalidate();
+        return;
+    }
     platform::TMenuItem* Parent = cmf::ParentOf(Current);
     if (!Parent) return;
     const int Count = Parent->Count(), Index = Parent->IndexOf(Current);
@@ -553,6 +625,20 @@ void TCustomizeMenuFrm::PaintMenu(TCanvas& C) {
         for (int I = 0; I < Menu->Count(); ++I)
             DrawItem(Menu->Items(I), ItemRect(Menu->Items(I)));
     }
+    if (!Drag.Item || !Drag.Moved) return;
+    // The dragged item in a double frame, the drop place as a bar with end caps.
+    TRect R = ItemRect(Drag.Item);
+    C.Brush().Color = (clWindowText);
+    C.FrameRect(R);
+    C.FrameRect(TRect{R.Left + 1, R.Top + 1, R.Right - 1, R.Bottom - 1});
+    if (!Drag.Parent || Drag.Parent->Count() == 0) return;
+    const int N = Drag.Parent->Count();
+    const TRect At = ItemRect(Drag.Parent->Items(std::min(Drag.Index, N - 1)));
+    int Y = Drag.Index >= N ? At.Bottom - 1 : At.Top;
+    if (Drag.Index == 0) ++Y;
+    C.FillRect(TRect{At.Left, Y - 1, At.Right, Y + 1});
+    C.FillRect(TRect{At.Left, Y - 3, At.Left + 2, Y + 3});
+    C.FillRect(TRect{At.Right - 2, Y - 3, At.Right, Y + 3});
 }
 
 bool CustomizeMenusDialog(TCommandManager& Commands) {

@@ -63,6 +63,20 @@ public:
     // "Restore Default" was chosen: OK discards the stored menu (unless edited since).
     bool Restored = false;
 
+    // A drag of an item in the painted menu: where it would be dropped (none: Parent null),
+    // whether letting it go outside every item removes it, and Esc's cancel.
+    struct TMenuDrag {
+        platform::TMenuItem* Item = nullptr;
+        platform::TMenuItem* Parent = nullptr;
+        int Index = -1;
+        bool Remove = false;
+        bool Cancelled = false;
+        bool Moved = false;
+    } Drag;
+    void BeginItemDrag(platform::TMenuItem* Item);
+    void DragOver(TPoint P);
+    void EndItemDrag();
+
     void LayoutItems();
     TRect ItemRect(const platform::TMenuItem* Item) const;
     platform::TMenuItem* ItemAt(TPoint P) const;

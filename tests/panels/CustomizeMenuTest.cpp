@@ -16,6 +16,7 @@
 #include "foundation/ui/StrEditFrm.h"
 #include "panels/CustomizeMenuForm.h"
 #include "panels/MenuRules.h"
+#include "platform/ui/Keys.h"
 #include "platform/ui/Menus.h"
 #include "platform/ui/StdCtrls.h"
 #include "shell/HotKeys.h"
@@ -23,6 +24,7 @@
 #include "shell/commands/CommandIds.h"
 #include "shell/commands/CommandManager.h"
 #include "tests/panels/DialogTestEnv.h"
+#include "tests/support/UiInput.h"
 
 namespace mv {
 namespace {
@@ -248,6 +250,50 @@ TEST_F(CustomizeMenuTest, SubmenuLimitsAndPlaceholders) {
         test::PressCancel(F);
     });
     EXPECT_TRUE(Options.Internal.MainMenu.empty()) << "Cancel stores nothing";
+}
+
+// Items dragged in the painted menu: moved below another item, removed when let go outside
+// the menu, kept when Esc cancelled that drag.
+TEST_F(CustomizeMenuTest, DraggingMovesAndRemovesItems) {
+    Run(cmCustomizeMenus, [](platform::TForm& F) {
+        TCustomizeMenuFrm& D = Dialog(F);
+        TMenuItem* Menu = D.Work->Items()->Items(0);
+        ASSERT_GT(Menu->Count(), 4);
+        auto Mouse = [&D](TPoint P, test::TMouseKind Kind, platform::TShiftState Shift = {}) {
+            test::SendMouse(D.MenuView, platform::mbLeft, P.X, P.Y, Shift, Kind);
+        };
+        auto Middle = [&D](TMenuItem* I, int Dy = 0) {
+            const TRect R = D.ItemRect(I);
+            return TPoint{(R.Left + R.Right) / 2, (R.Top + R.Bottom) / 2 + Dy};
+        };
+        const platform::TShiftState Held{platform::ssLeft};
+        // The first item dragged onto the lower half of the third goes after it.
+        TMenuItem* Moved = Menu->Items(0);
+        TMenuItem* Third = Menu->Items(2);
+        if (Third->IsLine()) Third = Menu->Items(3);
+        const int ThirdAt = Menu->IndexOf(Third);
+        Mouse(Middle(Moved), test::TMouseKind::Down);
+        Mouse(Middle(Third, 2), test::TMouseKind::Move, Held);
+        EXPECT_EQ(D.Drag.Parent, Menu);
+        EXPECT_EQ(D.Drag.Index, ThirdAt + 1);
+        Mouse(Middle(Third, 2), test::TMouseKind::Up);
+        EXPECT_EQ(Menu->IndexOf(Moved), ThirdAt);
+        EXPECT_EQ(Menu->IndexOf(Third), ThirdAt - 1);
+        EXPECT_TRUE(D.Modified);
+        // Let go outside the menu: removed; with Esc pressed first: kept.
+        const int Count = Menu->Count();
+        for (bool Escape : {true, false}) {
+            Mouse(Middle(Moved), test::TMouseKind::Down);
+            Mouse(TPoint{D.MenuView->Width() - 2, D.MenuView->Height() - 2}, test::TMouseKind::Move,
+                  Held);
+            if (Escape) test::SendKey(D.MenuView, platform::VK_ESCAPE);
+            Mouse(TPoint{D.MenuView->Width() + 40, 10}, test::TMouseKind::Up);
+            EXPECT_EQ(Menu->Count(), Escape ? Count : Count - 1);
+            EXPECT_EQ(Menu->IndexOf(Moved) >= 0, Escape);
+        }
+        EXPECT_EQ(F.ModalResult(), platform::mrNone) << "Esc ended the drag, not the dialog";
+        test::PressCancel(F);
+    });
 }
 
 // The hot-key display switched after an edit keeps the edit; Cancel puts the option back.
