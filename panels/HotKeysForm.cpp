@@ -70,7 +70,7 @@ std::string Plain(const std::string& Text) {
 
 } // namespace hot_keys_form
 
-using namespace hot_keys_form;
+namespace hkf = hot_keys_form;
 
 // ---- The key box ---------------------------------------------------------------------------
 
@@ -80,7 +80,7 @@ THotKeyEdit::THotKeyEdit(TComponent* AOwner) : TEdit(AOwner) {
 
 void THotKeyEdit::SetHotKey(KeyCode Key) {
     FKey = Key;
-    SetText(Key == NoKey ? std::string() : KeyText(Key));
+    SetText(Key == NoKey ? std::string() : hkf::KeyText(Key));
     if (OnKeyChange) OnKeyChange(this);
 }
 
@@ -125,14 +125,15 @@ bool ClearHotKeyForTarget(KeyCode Key, const std::string& TargetText) {
         const std::string Question = FormatPercentS(
             "The \"%s\" hot key is already assigned to the \"%s\" command.\rWould you like to "
             "reassign this hot key to the \"%s\" command?",
-            {KeyText(Key), Plain(DescribeHotKeyOwner(Commands(), Owner)), Plain(TargetText)});
+            {hkf::KeyText(Key), hkf::Plain(DescribeHotKeyOwner(hkf::Commands(), Owner)),
+             hkf::Plain(TargetText)});
         if (ShowMsgDlg(Question, mtConfirmation, mbYesNo) != mrYes) return false;
         TakeHotKeyFromOwner(Keys, Owner, Key);
         return true;
     }
     if (IsReservedHotKey(Key)) {
         ShowInfoMsg(FormatPercentS("The \"%s\" hot key is reserved. Please choose another hot key.",
-                                   {KeyText(Key)}));
+                                   {hkf::KeyText(Key)}));
         return false;
     }
     return true;
@@ -141,11 +142,11 @@ bool ClearHotKeyForTarget(KeyCode Key, const std::string& TargetText) {
 const std::vector<std::pair<std::string, int32_t>>& HotKeyCategories() {
     static const std::vector<std::pair<std::string, int32_t>> Rows = [] {
         std::vector<std::pair<std::string, int32_t>> R;
-        for (int32_t I = 0; I < ShownCommandCategories; ++I)
+        for (int32_t I = 0; I < hkf::ShownCommandCategories; ++I)
             R.emplace_back(std::string(CommandCategoryNames[size_t(I)]), I);
         R.emplace_back(std::string(CommandCategoryNames[8]), 8);
         const char* const Values[] = {"Fonts", "Font Sizes", "Font Colors", "Highlight Colors"};
-        for (int32_t I = 0; I < ValueCategoryCount; ++I)
+        for (int32_t I = 0; I < hkf::ValueCategoryCount; ++I)
             R.emplace_back(Values[I], -1 - I);
         return R;
     }();
@@ -163,33 +164,35 @@ std::vector<THotKeyListEntry> HotKeyCategoryEntries(int32_t CategoryRow) {
         E.Target.Param.Value = V;
         Entries.push_back(std::move(E));
     };
-    if (CategoryRow >= 0 && CategoryRow <= AllCommandsRow) {
+    if (CategoryRow >= 0 && CategoryRow <= hkf::AllCommandsRow) {
         std::vector<TCommandManager::TCategoryCommand> List;
-        const uint32_t Set =
-            CategoryRow == AllCommandsRow ? (1u << ShownCommandCategories) - 1 : 1u << CategoryRow;
-        Commands().ListCategoryCommands(List, Set);
+        const uint32_t Set = CategoryRow == hkf::AllCommandsRow
+                                 ? (1u << hkf::ShownCommandCategories) - 1
+                                 : 1u << CategoryRow;
+        hkf::Commands().ListCategoryCommands(List, Set);
         for (const auto& C : List) {
-            if (C.Command == HiddenCommand || C.Command >= FirstParamCommand) continue;
+            if (C.Command == hkf::HiddenCommand || C.Command >= hkf::FirstParamCommand) continue;
             THotKeyListEntry E;
             E.Text = C.Hint;
             E.Target.Command = C.Command;
             Entries.push_back(std::move(E));
         }
-        if (CategoryRow == AllCommandsRow)
+        if (CategoryRow == hkf::AllCommandsRow)
             std::stable_sort(Entries.begin(), Entries.end(),
                              [](const auto& A, const auto& B) { return A.Text < B.Text; });
-    } else if (CategoryRow == FirstValueRow) {
+    } else if (CategoryRow == hkf::FirstValueRow) {
         std::vector<TFontNameEntry> Names;
         if (FontManager) FontManager->GetFontNames(Names);
         for (const TFontNameEntry& N : Names)
             Value(cckFontFace, N.Name, 0);
-    } else if (CategoryRow == FirstValueRow + 1) {
+    } else if (CategoryRow == hkf::FirstValueRow + 1) {
         const std::vector<int32_t>& Sizes =
             Options.General.FontSizes.empty() ? DefaultFontSizes() : Options.General.FontSizes;
         for (int32_t Half : Sizes)
             Value(cckFontSize, FormatGeneralNumber(Half * 0.5) + " pt", Half);
-    } else if (CategoryRow == FirstValueRow + 2 || CategoryRow == FirstValueRow + 3) {
-        const int32_t Kind = CategoryRow == FirstValueRow + 2 ? cckFontColor : cckHighlightColor;
+    } else if (CategoryRow == hkf::FirstValueRow + 2 || CategoryRow == hkf::FirstValueRow + 3) {
+        const int32_t Kind =
+            CategoryRow == hkf::FirstValueRow + 2 ? cckFontColor : cckHighlightColor;
         Value(Kind, Kind == cckFontColor ? "Auto" : "(None)", AutoColor);
         const std::vector<TColor>& Colors =
             Options.Colors.ColPal.empty() ? DefaultPaletteColors() : Options.Colors.ColPal;
@@ -206,27 +209,28 @@ THotKeysFrm::THotKeysFrm(TComponent* AOwner) : TStdDlgForm(AOwner) {
     SetBorderStyle(bsDialog);
     SetPosition(poScreenCenter);
     SetClientSize(570, 370);
-    SetHelpTopic(HotKeysHelpTopic);
-    AddLabel(this, "Categories:", 10, 8);
-    CategoryLst = AddControl<TListBox>(this, 10, 24, 140, 270);
-    AddLabel(this, "Commands:", 160, 8);
-    CommandLst = AddControl<TListBox>(this, 160, 24, 230, 270);
-    AddLabel(this, "Assigned hot keys:", 400, 8);
-    AssignedLst = AddControl<TListBox>(this, 400, 24, 160, 60);
-    RemoveBtn = AddControl<TButton>(this, 400, 88, 160, 23, "&Remove");
-    AddLabel(this, "New hot key:", 400, 120);
-    KeyEdt = AddControl<THotKeyEdit>(this, 400, 136, 128, 21);
+    SetHelpTopic(hkf::HotKeysHelpTopic);
+    hkf::AddLabel(this, "Categories:", 10, 8);
+    CategoryLst = hkf::AddControl<TListBox>(this, 10, 24, 140, 270);
+    hkf::AddLabel(this, "Commands:", 160, 8);
+    CommandLst = hkf::AddControl<TListBox>(this, 160, 24, 230, 270);
+    hkf::AddLabel(this, "Assigned hot keys:", 400, 8);
+    AssignedLst = hkf::AddControl<TListBox>(this, 400, 24, 160, 60);
+    RemoveBtn = hkf::AddControl<TButton>(this, 400, 88, 160, 23, "&Remove");
+    hkf::AddLabel(this, "New hot key:", 400, 120);
+    KeyEdt = hkf::AddControl<THotKeyEdit>(this, 400, 136, 128, 21);
     KeyEdt->SupportsComplexHotKeys = true;
-    ChooseBtn = AddControl<TButton>(this, 532, 136, 28, 21, "...");
-    ChooseBtn->SetHint(ChooseHint);
+    ChooseBtn = hkf::AddControl<TButton>(this, 532, 136, 28, 21, "...");
+    ChooseBtn->SetHint(hkf::ChooseHint);
     ChooseBtn->SetShowHint(true);
-    AssignBtn = AddControl<TButton>(this, 400, 162, 160, 23, "&Assign");
-    AddLabel(this, "Original hot keys:", 400, 194);
-    OriginalLst = AddControl<TListBox>(this, 400, 210, 160, 50);
+    AssignBtn = hkf::AddControl<TButton>(this, 400, 162, 160, 23, "&Assign");
+    hkf::AddLabel(this, "Original hot keys:", 400, 194);
+    OriginalLst = hkf::AddControl<TListBox>(this, 400, 210, 160, 50);
     OriginalLst->SetEnabled(false);
-    RestoreOriginalBtn = AddControl<TButton>(this, 400, 264, 160, 23, "Restore Original Hot Keys");
-    RestoreAllBtn = AddControl<TButton>(this, 10, 302, 140, 23, "Restore All...");
-    ShowAllBtn = AddControl<TButton>(this, 160, 302, 230, 23, "Show All Assigned Hot Keys...");
+    RestoreOriginalBtn =
+        hkf::AddControl<TButton>(this, 400, 264, 160, 23, "Restore Original Hot Keys");
+    RestoreAllBtn = hkf::AddControl<TButton>(this, 10, 302, 140, 23, "Restore All...");
+    ShowAllBtn = hkf::AddControl<TButton>(this, 160, 302, 230, 23, "Show All Assigned Hot Keys...");
 
     for (const auto& Row : HotKeyCategories())
         CategoryLst->Items().Add(Row.first);
@@ -267,8 +271,8 @@ void THotKeysFrm::CategoryClick() {
 void THotKeysFrm::ShowKeys(TListBox* List, const std::vector<KeyCode>& Keys) {
     List->Items().Clear();
     for (KeyCode K : Keys)
-        List->Items().Add(KeyText(K));
-    if (Keys.empty()) List->Items().Add(NoneText);
+        List->Items().Add(hkf::KeyText(K));
+    if (Keys.empty()) List->Items().Add(hkf::NoneText);
 }
 
 void THotKeysFrm::ShowTargetKeys() {
@@ -316,12 +320,12 @@ void THotKeysFrm::AssignClick() {
     const KeyCode Key = KeyEdt->HotKey();
     if (!E || Key == NoKey) return;
     const THotKeyTarget Target = E->Target;
-    const std::string TargetText = DescribeHotKeyTarget(Commands(), Target);
+    const std::string TargetText = DescribeHotKeyTarget(hkf::Commands(), Target);
     THotKeyManager& Keys = GetHotKeyManager();
     if (RefusesChord(Target, Key)) {
         ShowInfoMsg(FormatPercentS("The \"%s\" operation cannot be associated with\ra hot key "
                                    "containing any of the following components:\r\r%s",
-                                   {Plain(TargetText), ChordPrefixTexts(Keys)}));
+                                   {hkf::Plain(TargetText), ChordPrefixTexts(Keys)}));
         if (KeyEdt->CanFocus()) KeyEdt->SetFocus();
         return;
     }
@@ -365,7 +369,7 @@ void THotKeysFrm::ButtonsClick(TObject* Sender) {
     const std::string Question = FormatPercentS(
         "Are you sure that you want to close this dialog without assigning the \"%s\" hot key "
         "to the \"%s\" command?",
-        {KeyText(KeyEdt->HotKey()), E ? Plain(E->Text) : std::string()});
+        {hkf::KeyText(KeyEdt->HotKey()), E ? hkf::Plain(E->Text) : std::string()});
     if (ShowMsgDlg(Question, mtConfirmation, mbYesNo) != mrYes) SetModalResult(platform::mrNone);
 }
 
@@ -400,11 +404,11 @@ std::vector<std::pair<std::string, bool>> AssignedHotKeyRows() {
         Rows.emplace_back(std::move(Row), Bold);
     };
     std::vector<TCommandManager::TCategoryCommand> List;
-    Commands().ListCategoryCommands(List, (1u << ShownCommandCategories) - 1);
+    hkf::Commands().ListCategoryCommands(List, (1u << hkf::ShownCommandCategories) - 1);
     for (const auto& C : List) {
         const std::vector<KeyCode> Defaults = Keys.GetDefaultKeys(C.Command);
         for (KeyCode K : Keys.GetCommandKeys(C.Command))
-            Add(KeyText(K) + "\t" + Plain(C.Hint),
+            Add(hkf::KeyText(K) + "\t" + hkf::Plain(C.Hint),
                 std::find(Defaults.begin(), Defaults.end(), K) == Defaults.end());
     }
     for (int32_t Kind = 0; Kind < 4; ++Kind)
@@ -414,7 +418,7 @@ std::vector<std::pair<std::string, bool>> AssignedHotKeyRows() {
             if (Tab == std::string::npos) continue;
             const KeyCode K = KeyCode(uint32_t(std::atoll(Row.c_str() + Tab + 1)));
             const std::string Value = Row.substr(0, Tab);
-            Add(KeyText(K) + "\t" +
+            Add(hkf::KeyText(K) + "\t" +
                     GetParamCommandHint(Kind, Value, int32_t(std::atoll(Value.c_str()))),
                 true);
         }
@@ -422,13 +426,15 @@ std::vector<std::pair<std::string, bool>> AssignedHotKeyRows() {
         const size_t T1 = Row.find('\t'), T2 = Row.rfind('\t');
         if (T1 == std::string::npos || T2 == T1) continue;
         const KeyCode K = KeyCode(uint32_t(std::atoll(Row.c_str() + T2 + 1)));
-        Add(KeyText(K) + "\t" + DescribeSymbol(Row.substr(0, T1), std::atoi(Row.c_str() + T1 + 1)),
+        Add(hkf::KeyText(K) + "\t" +
+                DescribeSymbol(Row.substr(0, T1), std::atoi(Row.c_str() + T1 + 1)),
             true);
     }
     TFormatPalette& P = GetFormatPalette();
     for (int32_t I = 2; I <= P.ItemCount(); ++I)
         if (P.Item(I).HotKeyCode != 0)
-            Add(KeyText(P.Item(I).HotKeyCode) + "\tFormat Palette item (" + P.Item(I).Name + ")",
+            Add(hkf::KeyText(P.Item(I).HotKeyCode) + "\tFormat Palette item (" + P.Item(I).Name +
+                    ")",
                 true);
     std::sort(Rows.begin(), Rows.end());
     return Rows;
@@ -440,9 +446,9 @@ void ShowAssignedHotKeys() {
     Form->SetBorderStyle(bsDialog);
     Form->SetPosition(poScreenCenter);
     Form->SetClientSize(520, 400);
-    AddLabel(Form, "Hot keys:", 10, 8);
-    AddLabel(Form, "Commands:", 160, 8);
-    auto* List = AddControl<TListBox>(Form, 10, 24, 500, 330);
+    hkf::AddLabel(Form, "Hot keys:", 10, 8);
+    hkf::AddLabel(Form, "Commands:", 160, 8);
+    auto* List = hkf::AddControl<TListBox>(Form, 10, 24, 500, 330);
     List->SetStyle(lbOwnerDrawFixed);
     List->SetItemHeight(15);
     const auto Rows = AssignedHotKeyRows();
@@ -461,8 +467,8 @@ void ShowAssignedHotKeys() {
             C.TextOutA(Rect.Left + 150, Rect.Top + 1, Row.substr(Tab + 1));
         C.Font().SetStyle({});
     };
-    auto* CopyBtn = AddControl<TButton>(Form, 300, 364, 120, 25, "&Copy To Clipboard");
-    auto* CloseBtn = AddControl<TButton>(Form, 430, 364, 80, 25, "Close");
+    auto* CopyBtn = hkf::AddControl<TButton>(Form, 300, 364, 120, 25, "&Copy To Clipboard");
+    auto* CloseBtn = hkf::AddControl<TButton>(Form, 430, 364, 80, 25, "Close");
     CloseBtn->SetModalResult(platform::mrCancel);
     CloseBtn->SetCancel(true);
     CopyBtn->OnClick = [&Rows](TObject*) {
@@ -489,24 +495,25 @@ public:
         SetBorderStyle(bsDialog);
         SetPosition(poScreenCenter);
         SetClientSize(300, 150);
-        AddLabel(this, "Hot key:", 10, 12, 60);
-        KeyEdt = AddControl<THotKeyEdit>(this, 70, 10, 150, 21);
+        hkf::AddLabel(this, "Hot key:", 10, 12, 60);
+        KeyEdt = hkf::AddControl<THotKeyEdit>(this, 70, 10, 150, 21);
         KeyEdt->SupportsComplexHotKeys = Chords;
         KeyEdt->SetHotKey(Start);
-        auto* Choose = AddControl<TButton>(this, 224, 10, 28, 21, "...");
-        Choose->SetHint(ChooseHint);
+        auto* Choose = hkf::AddControl<TButton>(this, 224, 10, 28, 21, "...");
+        Choose->SetHint(hkf::ChooseHint);
         Choose->SetShowHint(true);
         Choose->OnClick = [this, Chords](TObject*) {
             KeyCode Key = NoKey;
             if (ChooseHotKey(Key, Chords)) KeyEdt->SetHotKey(Key);
         };
-        auto* Clear = AddControl<TButton>(this, 256, 10, 40, 21, "Clear");
+        auto* Clear = hkf::AddControl<TButton>(this, 256, 10, 40, 21, "Clear");
         Clear->OnClick = [this](TObject*) { KeyEdt->SetHotKey(NoKey); };
-        auto* Note = AddLabel(this,
-                              "Click the \"Hot key\" box above, and press\rthe required hot key on "
-                              "your keyboard.\rOr click the three dots button in this dialog,\rto "
-                              "choose from the list of unused hot keys.",
-                              10, 40, 280);
+        auto* Note =
+            hkf::AddLabel(this,
+                          "Click the \"Hot key\" box above, and press\rthe required hot key on "
+                          "your keyboard.\rOr click the three dots button in this dialog,\rto "
+                          "choose from the list of unused hot keys.",
+                          10, 40, 280);
         Note->SetHeight(64);
         Note->SetWordWrap(true);
         SetActiveControl(KeyEdt);
@@ -546,9 +553,9 @@ bool ChooseHotKey(KeyCode& Key, bool WithChords) {
     Form->SetBorderStyle(bsDialog);
     Form->SetPosition(poScreenCenter);
     Form->SetClientSize(240, 300);
-    auto* List = AddControl<TListBox>(Form, 10, 10, 220, 240);
+    auto* List = hkf::AddControl<TListBox>(Form, 10, 10, 220, 240);
     for (KeyCode K : Free)
-        List->Items().Add(KeyText(K));
+        List->Items().Add(hkf::KeyText(K));
     List->SetItemIndex(Free.empty() ? -1 : 0);
     List->OnDblClick = [Form](TObject* Sender) { Form->ButtonsClick(Sender); };
     const bool Ok = Form->ShowModal() == platform::mrOk;
