@@ -232,6 +232,29 @@ THotKeysFrm::THotKeysFrm(TComponent* AOwner) : TStdDlgForm(AOwner) {
     RestoreAllBtn = hkf::AddControl<TButton>(this, 10, 302, 140, 23, "Restore All...");
     ShowAllBtn = hkf::AddControl<TButton>(this, 160, 302, 230, 23, "Show All Assigned Hot Keys...");
 
+    // The value categories stand apart below a silver bar.
+    CategoryLst->SetStyle(platform::lbOwnerDrawVariable);
+    CategoryLst->OnMeasureItem = [](TWinControl*, int Index, int& Height) {
+        Height = Index == hkf::FirstValueRow ? 25 : 13;
+    };
+    CategoryLst->OnDrawItem = [this](TWinControl*, int Index, TRect R, TOwnerDrawState State) {
+        TCanvas& C = CategoryLst->Canvas();
+        const bool Selected = (State & platform::odSelected) != 0;
+        if (Index == hkf::FirstValueRow) {
+            C.Brush().Color = clWindow;
+            C.FillRect(TRect{R.Left, R.Top, R.Right, R.Top + 12});
+            C.Brush().Color = platform::clSilver;
+            C.FillRect(TRect{R.Left + 3, R.Top + 6, R.Right - 3, R.Top + 8});
+            R.Top += 12;
+        }
+        C.Brush().Color = Selected ? clHighlight : clWindow;
+        C.FillRect(R);
+        C.Font().SetColor(Selected ? clHighlightText : clWindowText);
+        C.Brush().Style = platform::bsClear;
+        if (Index >= 0 && Index < CategoryLst->Items().Count())
+            C.TextOutA(R.Left + 5, R.Top, CategoryLst->Items().Strings(Index));
+        C.Brush().Style = platform::bsSolid;
+    };
     for (const auto& Row : HotKeyCategories())
         CategoryLst->Items().Add(Row.first);
     CategoryLst->OnClick = [this](TObject*) { CategoryClick(); };
