@@ -217,6 +217,49 @@ TEST_F(HotKeysDialogTest, RestoreOriginalFollowsTheKeysNotTheRecord) {
     EXPECT_EQ(Keys().GetCommandKeys(cmBold), Keys().GetDefaultKeys(cmBold));
 }
 
+// The Assigned Hot Keys rows: every binding once, sorted, changed ones bold; Restore All
+// gives the commands their defaults and drops the value rows, but keeps the symbol keys.
+TEST_F(HotKeysDialogTest, AssignedRowsAndRestoreAll) {
+    THotKeyTarget Font;
+    Font.IsValue = true;
+    Font.ValueKind = cckFontFace;
+    Font.Param.Text = "Liberation Serif";
+    AssignHotKey(Keys(), Font, MakeKeyCode(kcCtrl | kcAlt, 'J'));
+    SetSymbolHotKey(Keys(), "Symbol", 183, CtrlAltK);
+    Keys().AddCommandKey(cmItalic, MakeKeyCode(kcCtrl | kcAlt, 'I'));
+    const auto Rows = AssignedHotKeyRows();
+    EXPECT_TRUE(std::is_sorted(Rows.begin(), Rows.end()));
+    auto Find = [&Rows](const std::string& Text) {
+        for (const auto& R : Rows)
+            if (R.first.find(Text) != std::string::npos) return R;
+        return std::pair<std::string, bool>{};
+    };
+    const std::string KeyB = Keys().KeyCodeToText(CtrlB) + "\t";
+    EXPECT_FALSE(Find(KeyB).first.empty());
+    EXPECT_FALSE(Find(KeyB).second) << "a default key is not bold";
+    EXPECT_TRUE(Find(Keys().KeyCodeToText(MakeKeyCode(kcCtrl | kcAlt, 'I'))).second);
+    EXPECT_TRUE(Find("Font (Liberation Serif)").second);
+    EXPECT_TRUE(Find("'Symbol' symbol #183").second);
+
+    // The unused keys offered by "..." leave out the bound ones.
+    std::vector<KeyCode> Free;
+    Keys().ListFreeKeys(Free, false);
+    EXPECT_EQ(std::find(Free.begin(), Free.end(), CtrlAltK), Free.end());
+    EXPECT_EQ(std::find(Free.begin(), Free.end(), CtrlB), Free.end());
+
+    Env.Messages.Answer = mbYes;
+    Run(cmHotKeysDialog, [](platform::TForm& Form) {
+        auto& F = dynamic_cast<THotKeysFrm&>(Form);
+        F.RestoreAllBtn->Click();
+        test::PressOk(F);
+    });
+    EXPECT_EQ(Keys().GetCommandKeys(cmItalic), Keys().GetDefaultKeys(cmItalic));
+    EXPECT_TRUE(TargetKeys(Keys(), Font).empty());
+    int32_t Code = 0;
+    std::string Face;
+    EXPECT_GE(Keys().FindSymbolByKey(CtrlAltK, Code, Face), 0) << "symbol keys stay";
+}
+
 // The small Hot Key dialog: a reserved key keeps it open; a free key is returned.
 TEST_F(HotKeysDialogTest, HotKeyFormReturnsAFreeKeyOnly) {
     int Shown = 0;
