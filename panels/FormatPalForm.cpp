@@ -15,6 +15,7 @@
 #include "panels/ControlBoardForm.h"
 #include "panels/FontFormatForm.h"
 #include "panels/FormatPalette.h"
+#include "panels/HotKeysForm.h"
 #include "panels/PanelCommands.h"
 #include "panels/ParFormatForm.h"
 #include "panels/UiNames.h"
@@ -336,6 +337,12 @@ bool EditItem(int32_t Command) {
         }
         break;
     }
+    case cmPaletteEditHotKey: {
+        KeyCode Key = S.HotKeyCode;
+        Ok = ShowHotKeyForm(Key, "Format Palette item (" + S.Name + ")", true);
+        if (Ok) S.HotKeyCode = Key;
+        break;
+    }
     default:
         break;
     }
@@ -353,7 +360,8 @@ int32_t ChooseItemEdit() {
     int32_t Chosen = 0;
     const std::pair<int32_t, const char*> Items[] = {{cmPaletteEditFont, "&Font..."},
                                                      {cmPaletteEditParagraph, "&Paragraph..."},
-                                                     {cmPaletteEditName, "&Name..."}};
+                                                     {cmPaletteEditName, "&Name..."},
+                                                     {cmPaletteEditHotKey, "&Hot Key..."}};
     for (const auto& Entry : Items) {
         const int32_t Command = Entry.first;
         auto* Item = new TMenuItem(&Menu);
@@ -387,7 +395,8 @@ void AddFormatPalCommands(TPanelCommandWindows& Table) {
                                         if (Chosen != 0) M.Execute(Chosen);
                                         return true;
                                     }});
-    for (int32_t Command : {cmPaletteEditFont, cmPaletteEditParagraph, cmPaletteEditName})
+    for (int32_t Command :
+         {cmPaletteEditFont, cmPaletteEditParagraph, cmPaletteEditName, cmPaletteEditHotKey})
         Table.Add(Command, {HasItems, [Command](TCommandManager&, const void*) {
                                 return EditItem(Command);
                             }});

@@ -17,6 +17,7 @@
 #include "foundation/Options.h"
 #include "foundation/SystemRoutines.h"
 #include "foundation/TextUtils.h"
+#include "panels/HotKeysForm.h"
 #include "panels/PanelCommands.h"
 #include "platform/base/Clock.h"
 #include "platform/base/Encoding.h"
@@ -254,10 +255,8 @@ TInsertSymbolForm::TInsertSymbolForm(TComponent* AOwner) : TFormEx(AOwner) {
     HotKeyEdt->SetParent(CharPage);
     HotKeyEdt->SetBounds(382, CodeTop, 110, 21);
     HotKeyEdt->SetEnabled(false);
-    // The symbol's key is changed in the hot-key dialog, which the program does not have yet:
-    // the button shows and stays disabled until that dialog exists.
     HotKeyBtn = Button(CharPage, "Cha&nge...", 496, CodeTop - 1, 70);
-    HotKeyBtn->SetEnabled(false);
+    HotKeyBtn->OnClick = [this](TObject*) { HotKeyClick(); };
 
     SpecialLst = new TListBox(this);
     SpecialLst->SetParent(SpecialPage);
@@ -466,6 +465,19 @@ void TInsertSymbolForm::UpdateControls() {
         if (KeyText.empty()) KeyText = "(None)";
     }
     HotKeyEdt->SetText(KeyText);
+    HotKeyBtn->SetEnabled(CurrentSymbol(Code, Face));
+}
+
+void TInsertSymbolForm::HotKeyClick() {
+    int32_t Code = 0;
+    std::string Face;
+    if (!CurrentSymbol(Code, Face)) return;
+    THotKeyManager& Keys = GetHotKeyManager();
+    int32_t Row = -1;
+    KeyCode Key = Keys.FindSymbolKey(Code, Face, Row);
+    if (!ShowHotKeyForm(Key, DescribeSymbol(Face, Code), true)) return;
+    SetSymbolHotKey(Keys, Face, Code, Key);
+    UpdateControls();
 }
 
 void TInsertSymbolForm::CharMapSelected(TCharMap& Map) {

@@ -45,7 +45,7 @@ public:
     platform::TRadioButton* DecRadBtn = nullptr;
     platform::TRadioButton* HexRadBtn = nullptr;
     platform::TEdit* HotKeyEdt = nullptr;
-    platform::TButton* HotKeyBtn = nullptr; // "Cha&nge...": disabled (no hot-key dialog yet)
+    platform::TButton* HotKeyBtn = nullptr; // "Cha&nge...": the current symbol's hot key
     platform::TListBox* SpecialLst = nullptr;
     platform::TButton* InsertBtn = nullptr;
     platform::TButton* CloseBtn = nullptr;
@@ -69,6 +69,9 @@ public:
     // Writes the symbol into a new document: the clip library's "Symbols" folder or the
     // clipboard.
     void ExportClick(bool ToClipLibrary);
+    // "Cha&nge...": the current symbol's key in the Hot Key dialog; a key replaces the
+    // symbol's row, no key removes it.
+    void HotKeyClick();
 
     // The current symbol: false when the code box names none of the maps' characters.
     bool CurrentSymbol(int32_t& Code, std::string& Face) const;

@@ -6,8 +6,9 @@
 #include "panels/BookmarkForm.h"
 #include "panels/ClipLibOptions.h"
 #include "panels/Columns.h"
-#include "panels/ControlBoardForm.h"
+#include "panels/CustomizeMenuForm.h"
 #include "panels/EbookForm.h"
+#include "panels/ControlBoardForm.h"
 #include "panels/EditStyleForm.h"
 #include "panels/EditTabsForm.h"
 #include "panels/Envelopes.h"
@@ -16,6 +17,7 @@
 #include "panels/Footnotes.h"
 #include "panels/FormatPalForm.h"
 #include "panels/GoToForm.h"
+#include "panels/HotKeysForm.h"
 #include "panels/HyperlinkForm.h"
 #include "panels/HyphenationForms.h"
 #include "panels/ImportStylesForm.h"
@@ -88,6 +90,8 @@ TPanelCommandWindows::TPanelCommandWindows() {
     AddApplyDocTemplateCommands(*this);
     AddPersonalSettingsCommands(*this);
     AddFavoritesCommands(*this);
+    AddHotKeysCommands(*this);
+    AddCustomizeMenuCommands(*this);
 }
 
 void TPanelCommandWindows::Add(int32_t Command, TPanelCommand Entry) {

@@ -9,6 +9,7 @@
 #include "document/Lists.h"
 #include "document/PerformOp.h"
 #include "foundation/MsgBox.h"
+#include "panels/HotKeyRules.h"
 #include "shell/HotKeys.h"
 #include "shell/KeyCode.h"
 #include "shell/MainServices.h"
@@ -297,9 +298,7 @@ TKeyOwner FindHotKeyOwner(const TStyleList& List, int32_t Index, uint32_t Key) {
         }
     // Escape and the moving keys stay with the document window even where a command lists
     // them, so they are refused before any owner is offered to give them up.
-    const uint8_t Shift = KeyCodeShift(Key);
-    const uint8_t VKey = uint8_t((Key >> 8) & 0xFF);
-    if (!(Shift & kcAlt) && (VKey == 27 || (VKey >= 33 && VKey <= 40))) {
+    if (IsReservedHotKey(Key)) {
         O.Kind = TKeyOwner::Reserved;
         return O;
     }

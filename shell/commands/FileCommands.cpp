@@ -99,10 +99,8 @@ bool IsUnavailable(int32_t Command) {
     switch (Command) {
     case cmDocumentProperties:            // document properties dialog
     case cmWordCount:                     // word-count report window
-    case cmCustomizeMenus:                // menu customisation dialog
     case cmOptions:                       // options dialog
     case cmSoundSettings:                 // sounds dialog
-    case cmHotKeysDialog:                 // hot-keys dialog
     case cmDocumentFormatsAndTemplates:   // document formats dialog
     case cmCustomizeStatusBar:            // status-bar dialog
     case cmFileAssociations:              // file associations

@@ -25,13 +25,11 @@ namespace {
 
 constexpr int32_t BrushAppliedSound = 10080, SectionDeletedSound = 2300;
 
-// Commands whose worker is a window not in the program yet (the hot-key dialog of a format
-// palette item) or a window of the panels, whose table carries the command (the template
-// dialog): shown disabled here.
+// Commands whose worker is a window of the panels, whose table carries the command (the
+// template dialog): shown disabled here.
 bool NeedsMissingWindow(int32_t Command) {
     switch (Command) {
     case cmApplyDocumentTemplate:
-    case cmPaletteEditHotKey:
         return true;
     default:
         return false;

@@ -12,6 +12,7 @@
 #include "foundation/ui/StrEditFrm.h"
 #include "panels/FormatPalForm.h"
 #include "panels/FormatPalette.h"
+#include "panels/HotKeysForm.h"
 #include "platform/gdi/DeviceContext.h"
 #include "platform/ui/StdCtrls.h"
 #include "shell/commands/CommandHandlers.h"
@@ -90,6 +91,36 @@ TEST_F(FormatPalFormTest, RenameRefusesTakenNamesAndStaysOpen) {
                            "name.\rPlease choose another name.");
     EXPECT_EQ(P().Item(1).Name, "Loud");
     EXPECT_TRUE(P().Custom);
+}
+
+// "Hot Key...": the item's key from the Hot Key dialog; a key of another item is taken from it
+// on Yes, and Cancel changes nothing.
+TEST_F(FormatPalFormTest, HotKeyOfTheHighlightedItem) {
+    const KeyCode CtrlAltJ = MakeKeyCode(kcCtrl | kcAlt, 'J');
+    P().Item(2).HotKeyCode = CtrlAltJ;
+    P().Custom = false;
+    SetPaletteHighlighted(1);
+    Env.Messages.Answer = mbYes;
+    std::string Shown;
+    for (bool Ok : {false, true}) {
+        platform::Application->OnModalBegin = [&](platform::TComponent* C) {
+            auto* F = dynamic_cast<TStdDlgForm*>(C);
+            ASSERT_NE(F, nullptr);
+            auto* Edit = dynamic_cast<THotKeyEdit*>(F->ActiveControl());
+            ASSERT_NE(Edit, nullptr);
+            Edit->SetHotKey(CtrlAltJ);
+            Ok ? test::PressOk(*F) : test::PressCancel(*F);
+        };
+        ASSERT_TRUE(Manager.IsCommandEnabled(cmPaletteEditHotKey));
+        EXPECT_TRUE(Manager.Execute(cmPaletteEditHotKey));
+        platform::Application->OnModalBegin = nullptr;
+        EXPECT_EQ(P().Item(1).HotKeyCode, Ok ? CtrlAltJ : 0u);
+        EXPECT_EQ(P().Item(2).HotKeyCode, Ok ? 0u : CtrlAltJ);
+        EXPECT_EQ(P().Custom, Ok);
+    }
+    ASSERT_EQ(Env.Messages.Questions.size(), 1u);
+    EXPECT_NE(Env.Messages.Questions[0].find("\"Format Palette item (" + P().Item(2).Name + ")\""),
+              std::string::npos);
 }
 
 TEST_F(FormatPalFormTest, ApplyButtonEndsTheBrush) {

@@ -13,7 +13,9 @@
 #include "foundation/Kerning.h"
 #include "foundation/Options.h"
 #include "foundation/SystemRoutines.h"
+#include "foundation/ui/DlgButtons.h"
 #include "panels/CharMapRules.h"
+#include "panels/HotKeysForm.h"
 #include "panels/InsertSymbolFrm.h"
 #include "panels/PanelCommands.h"
 #include "platform/base/Encoding.h"
@@ -21,6 +23,7 @@
 #include "platform/ui/Forms.h"
 #include "platform/ui/Keys.h"
 #include "platform/ui/SystemMetrics.h"
+#include "shell/HotKeys.h"
 #include "shell/commands/CommandHandlers.h"
 #include "shell/commands/CommandIds.h"
 #include "shell/commands/CommandManager.h"
@@ -326,9 +329,7 @@ TEST_F(InsertSymbolWindowTest, InsertsACharacterOfAnotherFontAsOneStep) {
     EXPECT_EQ(Options.Internal.InsSymbol.InsSymbol_Symbol, 0x3A9); // saved with the options
     EXPECT_EQ(W->SubsetCmbBx->Items().Strings(W->SubsetCmbBx->ItemIndex()), "Greek and Coptic");
     EXPECT_EQ(W->HotKeyEdt->Text(), "(None)");
-    // The hot-key dialog is not in the program: its button shows, disabled, inside the page.
     EXPECT_TRUE(W->HotKeyBtn->Visible());
-    EXPECT_FALSE(W->HotKeyBtn->Enabled());
     EXPECT_LE(W->HotKeyBtn->Left() + W->HotKeyBtn->Width(), W->CharPage->ClientWidth());
 
     const std::string Before = Body();
@@ -559,6 +560,37 @@ TEST_F(InsertSymbolWindowTest, SelectingInAMap) {
     EXPECT_EQ(Fav.SelectedChar(), u'x');
     EXPECT_EQ(Fav.SelectedFace(), "A");
     EXPECT_EQ(Fav.SelectedIndex(), 2);
+}
+
+// "Change...": the symbol's key from the Hot Key dialog, shown in the box; no key removes it.
+TEST_F(InsertSymbolWindowTest, ChangeGivesTheSymbolAHotKey) {
+    const std::vector<std::string> SavedRows = GetHotKeyManager().SymbolKeys;
+    GetCommandManager().Execute(cmInsertSymbol);
+    TInsertSymbolForm* W = InsertSymbolWindow();
+    ASSERT_NE(W, nullptr);
+    int32_t Code = 0;
+    std::string Face;
+    ASSERT_TRUE(W->CurrentSymbol(Code, Face));
+    ASSERT_TRUE(W->HotKeyBtn->Enabled());
+    const KeyCode CtrlAltK = MakeKeyCode(kcCtrl | kcAlt, 'K');
+    std::string Caption;
+    for (KeyCode Given : {CtrlAltK, NoKey}) {
+        Application->OnModalBegin = [&](platform::TComponent* C) {
+            auto* F = dynamic_cast<TStdDlgForm*>(C);
+            ASSERT_NE(F, nullptr);
+            auto* Edit = dynamic_cast<THotKeyEdit*>(F->ActiveControl());
+            ASSERT_NE(Edit, nullptr);
+            Edit->SetHotKey(Given);
+            F->DlgButtons()->ButtonsByKind(dbkOK)->Click();
+        };
+        W->HotKeyBtn->Click();
+        Application->OnModalBegin = nullptr;
+        int32_t Row = -1;
+        EXPECT_EQ(GetHotKeyManager().FindSymbolKey(Code, Face, Row), Given);
+        EXPECT_EQ(W->HotKeyEdt->Text(),
+                  Given ? GetHotKeyManager().KeyCodeToText(Given) : std::string("(None)"));
+    }
+    EXPECT_EQ(GetHotKeyManager().SymbolKeys, SavedRows);
 }
 
 } // namespace

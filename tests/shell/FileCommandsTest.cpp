@@ -146,10 +146,8 @@ protected:
 // The commands whose worker is not part of the program: shown, never enabled.
 const std::set<int32_t> Unavailable{cmDocumentProperties,
                                     cmWordCount,
-                                    cmCustomizeMenus,
                                     cmOptions,
                                     cmSoundSettings,
-                                    cmHotKeysDialog,
                                     cmDocumentFormatsAndTemplates,
                                     cmCustomizeStatusBar,
                                     cmFileAssociations,

@@ -1,0 +1,110 @@
+// The "Menus" dialog (command 635): the user rearranges the main menu on a working copy that
+// the dialog paints as a menu bar with the submenus along the path to the current item.
+// Commands are added from a categorised list, items moved with the arrow buttons, renamed,
+// removed, new submenus made, the built-in menu brought back and the display of hot keys in
+// menus switched; OK stores the working copy as the user's menu and rebuilds the main menu.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "foundation/ui/FormBase.h"
+#include "platform/base/Types.h"
+#include "platform/ui/Controls.h"
+
+namespace mv {
+
+class TCommandManager;
+class TPanelCommandWindows;
+
+namespace platform {
+class TButton;
+class TCheckBox;
+class TComboBox;
+class TListBox;
+class TMenuItem;
+class TPopupMenu;
+} // namespace platform
+
+// The painted menu: keys and clicks select its items.
+class TMenuCustomizeView : public platform::TCustomControl {
+public:
+    explicit TMenuCustomizeView(platform::TComponent* AOwner);
+    bool WantsKey(uint16_t Key) const override;
+    void Paint() override;
+    void KeyDown(uint16_t& Key, platform::TShiftState Shift) override;
+    class TCustomizeMenuFrm* Dialog = nullptr;
+};
+
+class TCustomizeMenuFrm : public TStdDlgForm {
+public:
+    // Commands: the command manager whose texts, keys and binding the menu shows.
+    TCustomizeMenuFrm(platform::TComponent* AOwner, TCommandManager& Commands);
+    ~TCustomizeMenuFrm() override;
+
+    TMenuCustomizeView* MenuView = nullptr;
+    platform::TButton *AddBtn = nullptr, *DelBtn = nullptr, *UpBtn = nullptr, *DownBtn = nullptr;
+    platform::TComboBox* CmdCmbBx = nullptr;
+    platform::TListBox* CmdLstBx = nullptr;
+    platform::TButton *RenBtn = nullptr, *NewSubMenuBtn = nullptr, *RestoreBtn = nullptr;
+    platform::TCheckBox* ShowHotKeyChkBx = nullptr;
+
+    // The working copy: its Items() are the menu bar.
+    platform::TPopupMenu* Work = nullptr;
+    platform::TMenuItem* Current = nullptr;
+    // The commands of the command list's lines ("Separator" first, 2147483647).
+    std::vector<int32_t> ListCommands;
+    // Every laid-out item with its rectangle in the view.
+    std::vector<std::pair<platform::TMenuItem*, TRect>> Rects;
+    std::vector<std::pair<platform::TMenuItem*, platform::TMenuItem*>> Duplicates;
+    bool Modified = false;
+    // "Restore Default" was chosen: OK discards the stored menu (unless edited since).
+    bool Restored = false;
+
+    // A drag of an item in the painted menu: where it would be dropped (none: Parent null),
+    // whether letting it go outside every item removes it, and Esc's cancel.
+    struct TMenuDrag {
+        platform::TMenuItem* Item = nullptr;
+        platform::TMenuItem* Parent = nullptr;
+        int Index = -1;
+        bool Remove = false;
+        bool Cancelled = false;
+        bool Moved = false;
+    } Drag;
+    void BeginItemDrag(platform::TMenuItem* Item);
+    void DragOver(TPoint P);
+    void EndItemDrag();
+
+    void LayoutItems();
+    TRect ItemRect(const platform::TMenuItem* Item) const;
+    platform::TMenuItem* ItemAt(TPoint P) const;
+    // Selects Item (a bar item selects its first child) and updates the buttons.
+    void SelectItem(platform::TMenuItem* Item);
+    void UpdateButtons();
+    void CmdCmbBxChange();
+    void NewCmdClick();
+    void DelClick();
+    void MoveClick(int Delta);
+    void RenClick();
+    void NewSubMenuClick();
+    void RestoreClick();
+    void ShowHotKeyClick();
+    void ViewKey(uint16_t Key);
+    void ButtonsClick(platform::TObject* Sender) override;
+    void PaintMenu(platform::TCanvas& Canvas);
+
+private:
+    void BuildWorkingCopy(bool BuiltIn);
+    void Edited(platform::TMenuItem* Select, bool CheckDuplicates);
+    void CheckDuplicates();
+    bool FReady = false;
+    TCommandManager& FCommands;
+};
+
+// The command's dialog: true on OK (the main menu was rebuilt from the new stored menu).
+bool CustomizeMenusDialog(TCommandManager& Commands);
+void AddCustomizeMenuCommands(TPanelCommandWindows& Table);
+
+} // namespace mv

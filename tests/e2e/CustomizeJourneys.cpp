@@ -1,0 +1,116 @@
+// Journeys through the customisation dialogs: a hot key given to Bold in the Hot Keys dialog
+// and pressed in a document, and an item added to a menu in the Menus dialog, shown by the
+// main menu after OK and taken away again with "Restore Default".
+#include <string>
+#include <vector>
+
+#include "foundation/Options.h"
+#include "foundation/ui/DlgButtons.h"
+#include "panels/CustomizeMenuForm.h"
+#include "panels/HotKeysForm.h"
+#include "platform/ui/Keys.h"
+#include "platform/ui/Menus.h"
+#include "platform/ui/StdCtrls.h"
+#include "shell/HotKeys.h"
+#include "shell/MainForm.h"
+#include "shell/commands/CommandIds.h"
+#include "tests/e2e/DialogInput.h"
+#include "tests/e2e/Journey.h"
+#include "tests/e2e/JourneyKeys.h"
+#include "tests/support/UiInput.h"
+
+namespace mv::journey {
+namespace {
+
+const platform::TShiftState CtrlAlt{platform::ssCtrl, platform::ssAlt};
+
+class Customize : public TJourney {
+protected:
+    static void Ok(platform::TComponent* Dialog) { PressDialogButton(Dialog, dbkOK); }
+    // Picks a line of a list as a click does.
+    static void PressLine(platform::TListBox* List, int Line) {
+        List->SetItemIndex(Line);
+        if (List->OnClick) List->OnClick(List);
+    }
+};
+
+TEST_F(Customize, HotKeyGivenToBoldInTheHotKeysDialog) {
+    Step("new document with Ctrl+N", [&] { Key('N', Ctrl); });
+    Step("type two words", [&] { Type("Plain words"); });
+    Step("select the last word with Ctrl+Shift+Left", [&] { Key(platform::VK_LEFT, CtrlShift); });
+    Step("Hot Keys from the Tools menu: Ctrl+Alt+K for Bold, Assign, OK", [&] {
+        AnswerDialogs({[](platform::TComponent* D) {
+            auto* F = dynamic_cast<THotKeysFrm*>(D);
+            ASSERT_NE(F, nullptr);
+            PressLine(F->CategoryLst, 7); // All Commands
+            int Line = -1;
+            for (size_t I = 0; I < F->Entries.size(); ++I)
+                if (F->Entries[I].Target.Command == cmBold) Line = int(I);
+            ASSERT_GE(Line, 0);
+            PressLine(F->CommandLst, Line);
+            ASSERT_EQ(F->CommandLst->ItemIndex(), Line);
+            PressControl(F->KeyEdt);
+            test::SendKey(F->KeyEdt, 'K', CtrlAlt);
+            ASSERT_TRUE(F->AssignBtn->Enabled());
+            PressControl(F->AssignBtn);
+            Ok(D);
+        }});
+        Menu(cmHotKeysDialog);
+    });
+    const KeyCode CtrlAltK = MakeKeyCode(kcCtrl | kcAlt, 'K');
+    EXPECT_EQ(GetHotKeyManager().FindKeyCommand(CtrlAltK), cmBold);
+    const std::string Plain = FormatOf(Describe(Doc())[0], "words");
+    Step("Ctrl+Alt+K in the document", [&] { Key('K', CtrlAlt); });
+    EXPECT_NE(FormatOf(Describe(Doc())[0], "words"), Plain) << "the selection turned bold";
+    EXPECT_EQ(FormatOf(Describe(Doc())[0], "Plain"), Plain);
+    GetHotKeyManager().RestoreCommandKeys(cmBold);
+}
+
+TEST_F(Customize, ItemAddedInTheMenusDialogShowsInTheMenu) {
+    Step("new document from the File menu", [&] { Menu(cmNewDocument); });
+    Step("Menus from the Tools menu: Bold after the first item, OK", [&] {
+        AnswerDialogs({[](platform::TComponent* D) {
+            auto* F = dynamic_cast<TCustomizeMenuFrm*>(D);
+            ASSERT_NE(F, nullptr);
+            // A click on the first item of the first menu.
+            const TRect R = F->ItemRect(F->Work->Items()->Items(0)->Items(0));
+            test::SendMouse(F->MenuView, platform::mbLeft, R.Left + 3, R.Top + 3);
+            test::SendMouse(F->MenuView, platform::mbLeft, R.Left + 3, R.Top + 3, {},
+                            test::TMouseKind::Up);
+            F->CmdCmbBx->SetItemIndex(8); // All Commands
+            F->CmdCmbBx->OnChange(F->CmdCmbBx);
+            int Line = -1;
+            for (size_t I = 0; I < F->ListCommands.size(); ++I)
+                if (F->ListCommands[I] == cmBold) Line = int(I);
+            ASSERT_GE(Line, 0);
+            PressLine(F->CmdLstBx, Line);
+            PressControl(F->AddBtn);
+            // Keys walk the painted menu: Up goes back to the first item, Down to the new one.
+            PressControl(F->MenuView);
+            test::SendKey(F->MenuView, platform::VK_UP);
+            test::SendKey(F->MenuView, platform::VK_DOWN);
+            EXPECT_EQ(F->Current->Tag(), cmBold);
+            Ok(D);
+        }});
+        Menu(cmCustomizeMenus);
+    });
+    platform::TMenuItem* First = Main().Menu()->Items()->Items(0);
+    ASSERT_GT(First->Count(), 1);
+    EXPECT_EQ(First->Items(1)->Tag(), cmBold);
+    EXPECT_FALSE(Options.Internal.MainMenu.empty());
+    Step("Menus again: Restore Default, Yes, OK", [&] {
+        AnswerDialogs({[](platform::TComponent* D) {
+                           auto* F = dynamic_cast<TCustomizeMenuFrm*>(D);
+                           ASSERT_NE(F, nullptr);
+                           PressControl(F->RestoreBtn);
+                           Ok(D);
+                       },
+                       AnswerMessage('Y')});
+        Menu(cmCustomizeMenus);
+    });
+    EXPECT_NE(Main().Menu()->Items()->Items(0)->Items(1)->Tag(), cmBold);
+    EXPECT_TRUE(Options.Internal.MainMenu.empty());
+}
+
+} // namespace
+} // namespace mv::journey

@@ -1,0 +1,353 @@
+// The menu customisation dialog: access keys made unique, the "(Empty)" placeholder and the
+// 64-item limit, the column length of long drop-down menus, and the dialog driven as a user
+// drives it: add and rename an item, OK, and the stored menu read back by a new start holds
+// it; switching the hot-key display keeps the edits; "Restore Default" and a damaged stored
+// menu.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <span>
+#include <string>
+
+#include "foundation/MenuBytes.h"
+#include "foundation/Options.h"
+#include "foundation/Settings.h"
+#include "foundation/ui/MenuRes.h"
+#include "foundation/ui/StrEditFrm.h"
+#include "panels/CustomizeMenuForm.h"
+#include "panels/MenuRules.h"
+#include "platform/ui/Keys.h"
+#include "platform/ui/Menus.h"
+#include "platform/ui/StdCtrls.h"
+#include "shell/HotKeys.h"
+#include "shell/MainMenu.h"
+#include "shell/commands/CommandIds.h"
+#include "shell/commands/CommandManager.h"
+#include "tests/panels/DialogTestEnv.h"
+#include "tests/support/UiInput.h"
+
+namespace mv {
+namespace {
+
+using platform::TMenuItem;
+
+TEST(MenuRulesTest, AccessKeys) {
+    struct TCase {
+        const char* Caption;
+        char Key;
+    };
+    const TCase Cases[] = {
+        {"&Copy", 'C'},      {"Cu&t", 'T'}, {"A&&B &Copy", 'C'}, {"Save && Close", 0}, {"Plain", 0},
+        {"&x\tCtrl+X", 'X'}, {"Trail&", 0}, {"&&&Go", 'G'},      {"Tab\t&Key", 0},
+    };
+    for (const TCase& C : Cases)
+        EXPECT_EQ(MenuAccelerator(C.Caption), C.Key) << C.Caption;
+
+    struct TMove {
+        const char* Caption;
+        const char* Taken;
+        const char* Result;
+    };
+    const TMove Moves[] = {
+        {"Cu&t", "CT", "C&ut"},                  // the key moves to the first free letter
+        {"Cu&t", "CX", "Cu&t"},                  // a free key stays
+        {"&Copy\tCtrl+C", "C", "C&opy\tCtrl+C"}, // the hot-key part is kept
+        {"R&&&D", "D", "&R&&D"},                 // "&&" stays a literal ampersand
+        {"&Ab", "AB", "Ab"},                     // nothing free: no key
+        {"Plain", "P", "Plain"},                 // no key to make unique
+    };
+    for (const TMove& M : Moves)
+        EXPECT_EQ(UniqueAcceleratorCaption(M.Caption, M.Taken), M.Result) << M.Caption;
+}
+
+TEST(MenuRulesTest, ColumnLengthOfALongMenu) {
+    struct TCase {
+        int32_t Count, Below, Above, Height, Expected;
+    };
+    const TCase Cases[] = {
+        {10, 400, 100, 20, 0},  // fits below
+        {30, 400, 200, 20, 15}, // 19 fit: two columns of 15
+        {20, 100, 406, 20, 0},  // the room above is larger: 20 fit
+        {100, 206, 0, 20, 10},  // 10 fit: ten columns of 10
+        {101, 206, 0, 20, 10},  // eleven columns, ten in each
+        {5, 3, 3, 20, 1},       // not one fits: one item a column
+        {0, 400, 0, 20, 0},
+    };
+    for (const TCase& C : Cases)
+        EXPECT_EQ(MenuColumnLength(C.Count, C.Below, C.Above, C.Height, 6), C.Expected)
+            << C.Count << " items, " << C.Below << "/" << C.Above;
+}
+
+TEST(MenuRulesTest, EmptyPlaceholderAndDuplicates) {
+    platform::TPopupMenu Menu(nullptr);
+    auto* Sub = new TMenuItem(nullptr);
+    Menu.Items()->Add(Sub);
+    FixEmptyPlaceholder(Sub);
+    ASSERT_EQ(Sub->Count(), 1);
+    EXPECT_TRUE(IsEmptyPlaceholder(Sub->Items(0)));
+    EXPECT_FALSE(Sub->Items(0)->Enabled());
+    FixEmptyPlaceholder(Sub); // one item stays as it is
+    EXPECT_EQ(Sub->Count(), 1);
+    auto Add = [](TMenuItem* Parent, int32_t Tag, const char* Caption) {
+        auto* I = new TMenuItem(nullptr);
+        I->SetTag(Tag);
+        I->SetCaption(Caption);
+        Parent->Add(I);
+        return I;
+    };
+    TMenuItem* Copy = Add(Sub, cmCopy, "&Copy");
+    TMenuItem* Cut = Add(Sub, cmCut, "Cu&t");
+    FixEmptyPlaceholder(Sub);
+    EXPECT_EQ(Sub->Count(), 2);
+    EXPECT_EQ(Sub->IndexOf(Copy), 0);
+    EXPECT_EQ(MenuItemDepth(Cut), 1);
+
+    TMenuItem* Again = Add(Sub, cmCut, "Cu&t");
+    MakeUniqueAccelerator(Again);
+    EXPECT_EQ(Again->Caption(), "C&ut");
+    const auto Marks = FindDuplicateItems(Sub);
+    ASSERT_EQ(Marks.size(), 1u);
+    EXPECT_EQ(Marks[0].first, Cut);
+    EXPECT_EQ(Marks[0].second, Again);
+}
+
+// Menus show the hot keys the manager holds, as the program's host gives them.
+struct TKeyTextHost : test::TDialogTestHost {
+    std::string FirstKeyText(int32_t Command) override {
+        const std::vector<KeyCode> Keys = GetHotKeyManager().GetCommandKeys(Command);
+        return Keys.empty() ? std::string() : GetHotKeyManager().KeyCodeToText(Keys.front());
+    }
+};
+
+class CustomizeMenuTest : public test::TDialogTest {
+protected:
+    void SetUp() override {
+        TDialogTest::SetUp();
+        Manager.SetHost(&KeyHost);
+        SavedMenu = Options.Internal.MainMenu;
+        SavedShow = Options.Internal.ShowHotKeys;
+        Options.Internal.MainMenu.clear();
+        Options.Internal.ShowHotKeys = true;
+    }
+    void TearDown() override {
+        Options.Internal.MainMenu = SavedMenu;
+        Options.Internal.ShowHotKeys = SavedShow;
+        TDialogTest::TearDown();
+    }
+    static TCustomizeMenuFrm& Dialog(platform::TForm& F) {
+        return dynamic_cast<TCustomizeMenuFrm&>(F);
+    }
+    // Chooses the command list's line of Command in "All Commands".
+    static void PickCommand(TCustomizeMenuFrm& D, int32_t Command) {
+        test::Pick(D.CmdCmbBx, 8);
+        const auto It = std::find(D.ListCommands.begin(), D.ListCommands.end(), Command);
+        ASSERT_NE(It, D.ListCommands.end());
+        D.CmdLstBx->SetItemIndex(int(It - D.ListCommands.begin()));
+    }
+    // The stored menu built as the next start builds it.
+    static TMenuItem* StoredItem(platform::TPopupMenu& Into, int32_t Command) {
+        const std::vector<uint8_t>& S = Options.Internal.MainMenu;
+        EXPECT_TRUE(LoadStoredMenu(&Into, std::span<const uint8_t>(S.data(), S.size()), "MAIN"));
+        return FindMenuItemByTag(&Into, Command);
+    }
+    std::vector<uint8_t> SavedMenu;
+    bool SavedShow = true;
+    TKeyTextHost KeyHost;
+};
+
+// Add "Bold" after the first item of the first menu, rename it, OK: the stored menu holds it,
+// and a start that reads the settings written at the end builds it.
+TEST_F(CustomizeMenuTest, AddedAndRenamedItemIsThereAfterARestart) {
+    Run(
+        cmCustomizeMenus,
+        [](platform::TForm& F) {
+            TCustomizeMenuFrm& D = Dialog(F);
+            ASSERT_NE(D.Current, nullptr);
+            TMenuItem* Menu = D.Current->Parent();
+            const int Count = Menu->Count();
+            PickCommand(D, cmBold);
+            D.AddBtn->Click();
+            ASSERT_EQ(Menu->Count(), Count + 1);
+            EXPECT_EQ(D.Current->Tag(), cmBold);
+            EXPECT_EQ(Menu->IndexOf(D.Current), 1);
+            EXPECT_TRUE(D.Modified);
+            platform::Application->OnModalBegin = [](platform::TComponent* C) {
+                auto* E = dynamic_cast<TStrEditForm*>(C);
+                ASSERT_NE(E, nullptr);
+                EXPECT_EQ(E->Caption(), "Rename Menu Item");
+                E->StrEdt->SetText("");
+                test::PressOk(*E);
+                EXPECT_EQ(E->ModalResult(), platform::mrNone) << "an empty caption is refused";
+                E->StrEdt->SetText("Bold &9");
+                test::PressOk(*E);
+            };
+            D.RenClick();
+            const std::string Caption = D.Current->Caption();
+            EXPECT_EQ(Caption.substr(0, Caption.find('\t')), "Bold &9");
+            test::PressOk(F);
+        },
+        1);
+    EXPECT_EQ(Env.Messages.Infos,
+              std::vector<std::string>{"Please specify a nonempty menu item caption."});
+    ASSERT_FALSE(Options.Internal.MainMenu.empty());
+
+    // The options go to the settings store at the end and come back at the next start.
+    const std::filesystem::path Registry = Env.Dir / "registry";
+    TOptionsHolder Holder;
+    {
+        TRegistryEx Reg(Registry);
+        Reg.Path = OptionsRootKey;
+        Holder.WriteOptions(Options, Reg);
+    }
+    const std::vector<uint8_t> Written = Options.Internal.MainMenu;
+    Options.Internal.MainMenu.clear();
+    {
+        TRegistryEx Reg(Registry);
+        Reg.Path = OptionsRootKey;
+        Holder.ReadOptions(Options, Reg);
+    }
+    EXPECT_EQ(Options.Internal.MainMenu, Written);
+    platform::TPopupMenu Next(nullptr);
+    ASSERT_NE(StoredItem(Next, cmBold), nullptr);
+    TMenuItem* Item = Next.Items()->Items(0)->Items(1);
+    EXPECT_EQ(Item->Tag(), cmBold);
+    EXPECT_EQ(Item->Caption(), "Bold &9");
+}
+
+// The 64-item limit, the placeholder of a new submenu and the moves.
+TEST_F(CustomizeMenuTest, SubmenuLimitsAndPlaceholders) {
+    Run(cmCustomizeMenus, [](platform::TForm& F) {
+        TCustomizeMenuFrm& D = Dialog(F);
+        platform::Application->OnModalBegin = [](platform::TComponent* C) {
+            auto* E = dynamic_cast<TStrEditForm*>(C);
+            ASSERT_NE(E, nullptr);
+            E->StrEdt->SetText("&More");
+            test::PressOk(*E);
+        };
+        D.NewSubMenuClick();
+        ASSERT_TRUE(IsEmptyPlaceholder(D.Current));
+        TMenuItem* Sub = D.Current->Parent();
+        EXPECT_FALSE(D.DelBtn->Enabled());
+        EXPECT_FALSE(D.RenBtn->Enabled());
+        // Separators fill it up to 64 items; the placeholder goes with the first of them.
+        PickCommand(D, 2147483647);
+        D.AddBtn->Click();
+        ASSERT_EQ(Sub->Count(), 1);
+        EXPECT_TRUE(Sub->Items(0)->IsLine());
+        while (Sub->Count() < MaxSubmenuItems && D.AddBtn->Enabled())
+            D.AddBtn->Click();
+        EXPECT_EQ(Sub->Count(), MaxSubmenuItems);
+        EXPECT_FALSE(D.AddBtn->Enabled());
+        EXPECT_FALSE(D.NewSubMenuBtn->Enabled());
+        // Down at the last item is off; Up moves it.
+        D.SelectItem(Sub->Items(MaxSubmenuItems - 1));
+        EXPECT_FALSE(D.DownBtn->Enabled());
+        // Removing every item brings "(Empty)" back.
+        while (!IsEmptyPlaceholder(D.Current) && D.DelBtn->Enabled())
+            D.DelBtn->Click();
+        ASSERT_EQ(Sub->Count(), 1);
+        EXPECT_TRUE(IsEmptyPlaceholder(Sub->Items(0)));
+        test::PressCancel(F);
+    });
+    EXPECT_TRUE(Options.Internal.MainMenu.empty()) << "Cancel stores nothing";
+}
+
+// Items dragged in the painted menu: moved below another item, removed when let go outside
+// the menu, kept when Esc cancelled that drag.
+TEST_F(CustomizeMenuTest, DraggingMovesAndRemovesItems) {
+    Run(cmCustomizeMenus, [](platform::TForm& F) {
+        TCustomizeMenuFrm& D = Dialog(F);
+        TMenuItem* Menu = D.Work->Items()->Items(0);
+        ASSERT_GT(Menu->Count(), 4);
+        auto Mouse = [&D](TPoint P, test::TMouseKind Kind, platform::TShiftState Shift = {}) {
+            test::SendMouse(D.MenuView, platform::mbLeft, P.X, P.Y, Shift, Kind);
+        };
+        auto Middle = [&D](TMenuItem* I, int Dy = 0) {
+            const TRect R = D.ItemRect(I);
+            return TPoint{(R.Left + R.Right) / 2, (R.Top + R.Bottom) / 2 + Dy};
+        };
+        const platform::TShiftState Held{platform::ssLeft};
+        // The first item dragged onto the lower half of the third goes after it.
+        TMenuItem* Moved = Menu->Items(0);
+        TMenuItem* Third = Menu->Items(2);
+        if (Third->IsLine()) Third = Menu->Items(3);
+        const int ThirdAt = Menu->IndexOf(Third);
+        Mouse(Middle(Moved), test::TMouseKind::Down);
+        Mouse(Middle(Third, 2), test::TMouseKind::Move, Held);
+        EXPECT_EQ(D.Drag.Parent, Menu);
+        EXPECT_EQ(D.Drag.Index, ThirdAt + 1);
+        Mouse(Middle(Third, 2), test::TMouseKind::Up);
+        EXPECT_EQ(Menu->IndexOf(Moved), ThirdAt);
+        EXPECT_EQ(Menu->IndexOf(Third), ThirdAt - 1);
+        EXPECT_TRUE(D.Modified);
+        // Let go outside the menu: removed; with Esc pressed first: kept.
+        const int Count = Menu->Count();
+        for (bool Escape : {true, false}) {
+            Mouse(Middle(Moved), test::TMouseKind::Down);
+            Mouse(TPoint{D.MenuView->Width() - 2, D.MenuView->Height() - 2}, test::TMouseKind::Move,
+                  Held);
+            if (Escape) test::SendKey(D.MenuView, platform::VK_ESCAPE);
+            Mouse(TPoint{D.MenuView->Width() + 40, 10}, test::TMouseKind::Up);
+            EXPECT_EQ(Menu->Count(), Escape ? Count : Count - 1);
+            EXPECT_EQ(Menu->IndexOf(Moved) >= 0, Escape);
+        }
+        EXPECT_EQ(F.ModalResult(), platform::mrNone) << "Esc ended the drag, not the dialog";
+        test::PressCancel(F);
+    });
+}
+
+// The hot-key display switched after an edit keeps the edit; Cancel puts the option back.
+TEST_F(CustomizeMenuTest, HotKeyDisplayKeepsTheEdits) {
+    Run(cmCustomizeMenus, [](platform::TForm& F) {
+        TCustomizeMenuFrm& D = Dialog(F);
+        PickCommand(D, cmBold);
+        D.AddBtn->Click();
+        TMenuItem* Added = D.Current;
+        EXPECT_NE(Added->Caption().find('\t'), std::string::npos) << "shows its hot key";
+        D.ShowHotKeyChkBx->SetChecked(false);
+        EXPECT_FALSE(Options.Internal.ShowHotKeys);
+        ASSERT_EQ(D.Current, Added) << "the added item is still there";
+        EXPECT_EQ(Added->Caption().find('\t'), std::string::npos);
+        test::PressCancel(F);
+    });
+    EXPECT_TRUE(Options.Internal.ShowHotKeys);
+}
+
+// "Restore Default" acts on the working copy: Cancel keeps the stored menu, OK discards it.
+TEST_F(CustomizeMenuTest, RestoreDefaultTakesEffectOnOkOnly) {
+    platform::TPopupMenu Custom(nullptr);
+    LoadMenuResource(&Custom, "MAIN", true);
+    Custom.Items()->Items(0)->Items(0)->SetCaption("&Changed");
+    SaveMenuItems(&Custom, Options.Internal.MainMenu);
+    const std::vector<uint8_t> Stored = Options.Internal.MainMenu;
+    Env.Messages.Answer = mbYes;
+    for (bool Ok : {false, true}) {
+        Run(cmCustomizeMenus, [Ok](platform::TForm& F) {
+            TCustomizeMenuFrm& D = Dialog(F);
+            EXPECT_EQ(D.Work->Items()->Items(0)->Items(0)->Caption().substr(0, 8), "&Changed");
+            D.RestoreBtn->Click();
+            EXPECT_NE(D.Work->Items()->Items(0)->Items(0)->Caption().substr(0, 8), "&Changed");
+            EXPECT_FALSE(D.Modified);
+            Ok ? test::PressOk(F) : test::PressCancel(F);
+        });
+        EXPECT_EQ(Options.Internal.MainMenu.empty(), Ok);
+        if (!Ok) EXPECT_EQ(Options.Internal.MainMenu, Stored);
+    }
+}
+
+// A damaged stored menu: the dialog shows the built-in menu and OK stores a sound one.
+TEST_F(CustomizeMenuTest, DamagedStoredMenuFallsBackToTheBuiltInOne) {
+    Options.Internal.MainMenu = {0x01, 0x02, 0xFF, 0xFF, 0xFF, 0x7F, 0x00};
+    Run(cmCustomizeMenus, [](platform::TForm& F) {
+        TCustomizeMenuFrm& D = Dialog(F);
+        EXPECT_GT(D.Work->Items()->Count(), 3);
+        ASSERT_NE(D.Current, nullptr);
+        D.MoveClick(1);
+        test::PressOk(F);
+    });
+    platform::TPopupMenu Next(nullptr);
+    EXPECT_NE(StoredItem(Next, cmBold), nullptr);
+}
+
+} // namespace
+} // namespace mv
