@@ -22,10 +22,6 @@ public:
         int Error = 0;
         return pa_simple_write(FStream, Frames, FrameCount * 2 * sizeof(int16_t), &Error) == 0;
     }
-    void Drain() override {
-        int Error = 0;
-        pa_simple_drain(FStream, &Error);
-    }
 
 private:
     pa_simple* FStream;

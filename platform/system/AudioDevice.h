@@ -15,8 +15,6 @@ public:
     // Queues interleaved stereo frames; blocks while the server's buffer is full. False when
     // the server went away.
     virtual bool Write(const int16_t* Frames, size_t FrameCount) = 0;
-    // Returns once everything written has been played.
-    virtual void Drain() = 0;
 };
 
 // A playback stream at Rate frames a second with about LatencyMs of buffer; null when no
