@@ -31,6 +31,7 @@
 #include "panels/ScaleFont.h"
 #include "panels/SpellcheckForm.h"
 #include "panels/SectionPanel.h"
+#include "panels/SoundSettingsForm.h"
 #include "panels/StyleListForm.h"
 #include "panels/StylePanel.h"
 #include "panels/ThesaurusForm.h"
@@ -65,6 +66,7 @@ TPanelCommandWindows::TPanelCommandWindows() {
     AddImportStylesCommands(*this);
     AddHyphenationCommands(*this);
     AddKeyLayoutCommands(*this);
+    AddSoundSettingsCommands(*this);
     AddLanguageCommands(*this);
     AddOverusedWordsCommands(*this);
     AddSpellcheckCommands(*this);

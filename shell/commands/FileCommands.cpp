@@ -103,7 +103,6 @@ bool IsUnavailable(int32_t Command) {
     case cmWordCount:                     // word-count report window
     case cmCustomizeMenus:                // menu customisation dialog
     case cmOptions:                       // options dialog
-    case cmSoundSettings:                 // sounds dialog
     case cmHotKeysDialog:                 // hot-keys dialog
     case cmDocumentFormatsAndTemplates:   // document formats dialog
     case cmCustomizeStatusBar:            // status-bar dialog
