@@ -28,6 +28,7 @@
 #include "shell/MainFormHosts.h"
 #include "shell/MainMenu.h"
 #include "shell/ProgramHosts.h"
+#include "shell/SoundManager.h"
 #include "shell/commands/CommandHandlers.h"
 #include "shell/commands/CommandIds.h"
 #include "shell/commands/CommandManager.h"
@@ -42,6 +43,7 @@ public:
     void WriteOtherManagers(TSettingsStorage& S, bool WritingIni) override {
         TProgramOptionsHost::WriteOtherManagers(S, WritingIni);
         SaveFormatPaletteSettings(S);
+        if (TSoundManager* Sounds = GetSoundManager()) Sounds->Settings.Save(S);
     }
 };
 
@@ -80,6 +82,13 @@ void RunStarted(platform::TApplication& App, const std::function<void()>& Before
     // The format palette reads its setting when it is first used.
     InitFormatPaletteSettings(&OptionsHolder->GetStorage(),
                               HasCommandLineSwitch(swDontLoadSettings));
+    // The sound settings; without them the built-in scheme plays.
+    if (TSoundManager* Sounds = GetSoundManager()) {
+        if (HasCommandLineSwitch(swDontLoadSettings))
+            Sounds->Settings.SchemeFile = DefaultSchemeSetting();
+        else
+            Sounds->Settings.Load(OptionsHolder->GetStorage());
+    }
 
     std::string Title = "Mervolin 1.6";
     if (!SessionName().empty()) Title += " - <" + SessionName() + ">";
@@ -157,7 +166,10 @@ void RunStarted(platform::TApplication& App, const std::function<void()>& Before
     delete Main;
     App.ProcessMessages();
     BaseCaption.clear();
+    // The exit sound plays to its end before the program goes on ending.
+    if (TSoundManager* Sounds = GetSoundManager()) Sounds->AsyncPlay = false;
     PlayEvent(ExitSoundEvent);
+    if (TSoundManager* Sounds = GetSoundManager()) Sounds->AsyncPlay = true;
     OptionsHolder->SetHost(nullptr);
     if (OwnOptions) DoneOptionsHolder();
 }

@@ -24,8 +24,8 @@
 #include "platform/ui/Forms.h"
 #include "platform/ui/KeyState.h"
 #include "platform/ui/Keys.h"
-#include "proofing/DocumentSpellcheck.h"
 #include "proofing/AutocorrectEngine.h"
+#include "proofing/DocumentSpellcheck.h"
 #include "shell/DocDispatcher.h"
 #include "shell/DocDispatcherHosts.h"
 #include "shell/HotKeys.h"
@@ -35,6 +35,9 @@
 #include "shell/MainServices.h"
 #include "shell/MainTimers.h"
 #include "shell/ProgramHosts.h"
+#include "shell/ProgramSounds.h"
+#include "shell/SoundManager.h"
+#include "shell/SoundMixer.h"
 #include "shell/SpellingMenuHost.h"
 #include "shell/ToolbarManager.h"
 #include "shell/commands/CommandHandlers.h"
@@ -107,6 +110,11 @@ public:
     TProgramSpelling Spelling;
     // Steps of the progress display that the foundation's forms advance one at a time.
     int32_t ProgressDone = 0;
+    // The sound manager over the program's mixer (silent without a sound server), and the
+    // document windows' questions about it.
+    TSoundMixer Mixer;
+    TSoundManager Sounds;
+    TProgramSounds SoundRole;
 };
 
 namespace {
@@ -211,6 +219,7 @@ void InstallShellHooks(TShellRoot& R) {
     Window.ClipPopup = &R.ClipPopup;
     Window.Completion = &CompletionSource(); // word completion of the spellcheckers' lists
     Window.Spelling = &R.Spelling;
+    Window.Sounds = &R.SoundRole;
     SetDocWindowServices(Window);
     // The main window's interface pass fills its place for the board; the board then serves
     // the side-panel role of the main window's services.
@@ -233,6 +242,7 @@ void InstallShellHooks(TShellRoot& R) {
 
     TFoundationHooks F = FoundationHooks();
     F.MsgDlgHost = &R.MsgDlgHost;
+    F.PlayEvent = &PlayProgramEvent;
     F.FontsChanged = &RefreshDocWindows;
     F.FontsRefreshed = &RefreshDocWindows;
     F.RefreshDocuments = &RefreshDocWindows;
@@ -295,6 +305,8 @@ void InstallShellHooks(TShellRoot& R) {
 
 TShellRootPtr MakeShellRoot() {
     TShellRootPtr R(new TShellRoot);
+    R->Sounds.SetOutput(&R->Mixer);
+    SetSoundManager(&R->Sounds);
     // The managers exist before the options are read (their stored parts load with them).
     InitHotKeyManager();
     GetHotKeyManager().SetHost(&R->HotKeyHost);
@@ -328,6 +340,7 @@ void FreeShellRoot(TShellRoot* Root) {
     FreeFormatPalette();
     InitFormatPaletteSettings(nullptr, false);
     // The managers go with their references to the hosts.
+    if (GetSoundManager() == &Root->Sounds) SetSoundManager(nullptr);
     FreeCommandManager();
     DoneToolbarManager();
     DoneHotKeyManager();

@@ -148,6 +148,8 @@ public:
     ~TDocForm() override;
 
     TDoc& Doc() const { return *FDoc; }
+    // Key-downs of the held key so far (2 and more: the key repeats).
+    int32_t KeyRepeatCount() const { return FKeyRepeatCount; }
 
     // ==== DocForm.cpp: the window, its controls, view rectangle and caret =================
     bool CanProcess() const;

@@ -39,6 +39,7 @@
 #include "panels/ScaleFont.h"
 #include "panels/SectionPanel.h"
 #include "panels/SpellcheckForm.h"
+#include "panels/SoundSettingsForm.h"
 #include "panels/StyleListForm.h"
 #include "panels/StylePanel.h"
 #include "panels/ThesaurusForm.h"
@@ -74,6 +75,7 @@ TPanelCommandWindows::TPanelCommandWindows() {
     AddImportStylesCommands(*this);
     AddHyphenationCommands(*this);
     AddKeyLayoutCommands(*this);
+    AddSoundSettingsCommands(*this);
     AddLanguageCommands(*this);
     AddOverusedWordsCommands(*this);
     AddSpellcheckCommands(*this);

@@ -16,6 +16,7 @@
 #include "layout/DocLayout.h"
 #include "platform/system/InstanceChannel.h"
 #include "platform/system/Signals.h"
+#include "shell/SoundManager.h"
 #include "platform/ui/Clipboard.h"
 #include "platform/ui/ComCtrls.h"
 #include "platform/ui/Dialogs.h"
@@ -967,6 +968,11 @@ bool TMainForm::RoutedControlKey(platform::TWinControl*, int Kind, uint16_t Key,
         break;
     }
     return Msg.Result != 0;
+}
+
+void TMainForm::MuteSounds(bool Mute) {
+    SoundsMuted += Mute ? 1 : -1;
+    if (TSoundManager* M = GetSoundManager()) Mute ? M->DisableSounds() : M->EnableSounds();
 }
 
 } // namespace mv

@@ -251,7 +251,8 @@ public:
     void RequestDocBarRebuild() override;
     void RequestActiveDocButton() override;
     void AllDocumentsClosed() override;
-    void MuteSounds(bool Mute) override { SoundsMuted += Mute ? 1 : -1; }
+    // The count is the window's own record; the sound manager does the muting.
+    void MuteSounds(bool Mute) override;
     void RequestDididoVoriStart() override;
     bool OpenDocumentDialog(TOpenDocDialog& Dialog) override;
     // MainFormOpenDialogs.cpp: the Open Document dialog for several files at once and the

@@ -100,7 +100,6 @@ bool IsUnavailable(int32_t Command) {
     case cmDocumentProperties:            // document properties dialog
     case cmWordCount:                     // word-count report window
     case cmOptions:                       // options dialog
-    case cmSoundSettings:                 // sounds dialog
     case cmDocumentFormatsAndTemplates:   // document formats dialog
     case cmCustomizeStatusBar:            // status-bar dialog
     case cmFileAssociations:              // file associations

@@ -84,7 +84,6 @@ const TNames LayoutLater = {
     "LexiconForm", // proofing (spellchecker)
 };
 const TNames FoundationLater = {
-    "PlayEvent",          // sound manager
     "HasSchemeSound",     // sound manager (sound schemes)
     "SpellcheckerMark",   // toolbar images
     "UnaccentedCapitals", // proofing (autocorrect options)

@@ -147,7 +147,6 @@ protected:
 const std::set<int32_t> Unavailable{cmDocumentProperties,
                                     cmWordCount,
                                     cmOptions,
-                                    cmSoundSettings,
                                     cmDocumentFormatsAndTemplates,
                                     cmCustomizeStatusBar,
                                     cmFileAssociations,

@@ -1,0 +1,31 @@
+// The sound manager as the rest of the program reaches it: the sound-event hook and the
+// document window's sound role.
+#pragma once
+
+#include "docwindow/Hooks.h"
+
+namespace mv {
+
+// Plays an event through the program's sound manager. The safe-copy sound, and a delete,
+// copy, paste or break sound while its key repeats, start nothing while the same event still
+// sounds.
+void PlayProgramEvent(int32_t Event);
+
+// The document window's questions about sounds, answered by the sound manager.
+class TProgramSounds : public TDocWindowSounds {
+public:
+    void PlayEvent(int32_t Event) override;
+    bool KeystrokeSoundEnabled() override;
+    bool HasEventSound(int32_t Event) override;
+    bool IsEventDisabled(int32_t Event) override;
+    void DisableEvent(int32_t Event) override;
+    void DisableSounds() override;
+    void EnableSounds() override;
+    void SetNoInterrupt(bool On) override;
+    bool AsyncFailed() override;
+    void ClearAsyncFailed() override;
+    std::vector<int32_t> AllSoundEvents() override;
+    void ClearDisabledEvents() override;
+};
+
+} // namespace mv
