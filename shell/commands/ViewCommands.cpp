@@ -25,7 +25,8 @@ namespace {
 
 constexpr int32_t seFullScreen = 3020;
 // Bits of the option "FS_GUI": the parts of the interface full-screen mode keeps.
-constexpr uint8_t fsgRulers = 0x04, fsgScrollBars = 0x08, fsgControlBoard = 0x10, fsgDocBar = 0x20,
+constexpr uint8_t fsgToolbars = 0x02, fsgRulers = 0x04, fsgScrollBars = 0x08, fsgControlBoard = 0x10,
+                  fsgDocBar = 0x20,
                   fsgStatusBar = 0x40;
 // The optional question whether a section's own header or footer gives way to the previous
 // section's.

@@ -10,6 +10,7 @@
 #include "layout/DocLayout.h"
 #include "layout/Envelopes.h"
 #include "panels/EnvelopeRules.h"
+#include "foundation/ui/ValidCmp.h"
 #include "panels/Envelopes.h"
 #include "platform/ui/StdCtrls.h"
 #include "shell/commands/CommandIds.h"
