@@ -7,7 +7,9 @@
 #include "panels/EbookForm.h"
 #include "panels/ControlBoardForm.h"
 #include "panels/EditStyleForm.h"
+#include "panels/DateTimeForms.h"
 #include "panels/EditTabsForm.h"
+#include "panels/FieldForm.h"
 #include "panels/FontFormatForm.h"
 #include "panels/Footnotes.h"
 #include "panels/FormatPalForm.h"
@@ -74,6 +76,8 @@ TPanelCommandWindows::TPanelCommandWindows() {
     AddStylePanelCommands(*this);
     AddAutocorrectCommands(*this);
     AddClipLibOptionsCommands(*this);
+    AddFieldFormCommands(*this);
+    AddDateTimeCommands(*this);
 }
 
 void TPanelCommandWindows::Add(int32_t Command, TPanelCommand Entry) {

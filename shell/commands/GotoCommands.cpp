@@ -39,7 +39,6 @@ const char* const GotoNoteEndMarkMessage =
 bool GotoNeedsMissingWindow(int32_t Command) {
     switch (Command) {
     case cmTableOfContents:
-    case cmFieldModifyProperties:
     case cmInsertAddresses:
     case cmAddressBooks:
     case cmDeleteClip:

@@ -141,8 +141,9 @@ TEST_F(EditCommandsTest, EnabledStatesWithoutAndWithADocument) {
                     {cmInsertSymbol, true, true}, // its window's table entry decides
                     // Their dialogs are not part of the program yet.
                     {cmPasteSpecial, false, false},
-                    {cmDateAndTime, false, false},
-                    {cmInsertField, false, false},
+                    // Their dialogs' table entries decide.
+                    {cmDateAndTime, true, true},
+                    {cmInsertField, true, true},
                     // Its dialog comes with the panels' command table; the shell's own
                     // handler leaves it to the document.
                     {cmConvertBetweenKeyboardLayouts, true, true}}) {
@@ -153,7 +154,7 @@ TEST_F(EditCommandsTest, EnabledStatesWithoutAndWithADocument) {
     }
     // A disabled command is dealt with and changes nothing.
     const std::string Before = BodyText(D);
-    EXPECT_TRUE(Manager.Execute(cmInsertField));
+    EXPECT_TRUE(Manager.Execute(cmPasteSpecial));
     EXPECT_EQ(BodyText(D), Before);
 
     // Breaks are refused while a header or footer is edited.
