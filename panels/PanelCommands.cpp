@@ -36,6 +36,7 @@
 #include "panels/StyleListForm.h"
 #include "panels/StylePanel.h"
 #include "panels/ThesaurusForm.h"
+#include "panels/TocForm.h"
 #include "shell/commands/CommandManager.h"
 
 namespace mv {
@@ -78,6 +79,7 @@ TPanelCommandWindows::TPanelCommandWindows() {
     AddClipLibOptionsCommands(*this);
     AddFieldFormCommands(*this);
     AddDateTimeCommands(*this);
+    AddTocCommands(*this);
 }
 
 void TPanelCommandWindows::Add(int32_t Command, TPanelCommand Entry) {

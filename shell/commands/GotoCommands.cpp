@@ -34,11 +34,9 @@ const char* const GotoNoteEndMarkMessage =
     "reference mark in the document main text. The note itself will be removed automatically.";
 
 // The commands whose work is done by a window of the program that does not exist yet (the
-// table-of-contents and field dialogs, the address books and the clip library panel): they
-// show disabled and do nothing.
+// address books and the clip library panel): they show disabled and do nothing.
 bool GotoNeedsMissingWindow(int32_t Command) {
     switch (Command) {
-    case cmTableOfContents:
     case cmInsertAddresses:
     case cmAddressBooks:
     case cmDeleteClip:

@@ -111,7 +111,7 @@ TEST_F(GotoCommandsTest, WithoutADocumentEveryCommandIsDisabledAndWindowlessOnes
     // Their windows are not part of the program: registered, disabled, and running them
     // changes nothing.
     for (int32_t Id :
-         {cmTableOfContents, cmInsertAddresses, cmAddressBooks,
+         {cmInsertAddresses, cmAddressBooks,
           cmDeleteClip, cmEditClip, cmRenameClip, cmCopyClipToClipboard}) {
         EXPECT_FALSE(Manager.IsCommandEnabled(Id)) << Id;
         EXPECT_TRUE(Manager.Execute(Id)) << Id;
