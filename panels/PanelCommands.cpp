@@ -33,6 +33,7 @@
 #include "panels/ScaleFont.h"
 #include "panels/SpellcheckForm.h"
 #include "panels/SectionPanel.h"
+#include "panels/SmallDocForms.h"
 #include "panels/StyleListForm.h"
 #include "panels/StylePanel.h"
 #include "panels/ThesaurusForm.h"
@@ -80,6 +81,7 @@ TPanelCommandWindows::TPanelCommandWindows() {
     AddFieldFormCommands(*this);
     AddDateTimeCommands(*this);
     AddTocCommands(*this);
+    AddSmallDocCommands(*this);
 }
 
 void TPanelCommandWindows::Add(int32_t Command, TPanelCommand Entry) {

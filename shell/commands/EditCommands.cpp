@@ -205,19 +205,7 @@ private:
     TEditSounds Sounds;
 };
 
-// Commands whose worker (a dialog or window of the panels, or proofing's layout-pair dialog)
-// is not part of the program yet: they show disabled.
-bool IsUnavailableEditCommand(int32_t Command) {
-    switch (Command) {
-    case cmPasteSpecial:                  // the paste special dialog
-        return true;
-    default:
-        return false;
-    }
-}
-
 bool TEditCommands::IsEnabled(TCommandManager& Manager, int32_t Command) {
-    if (IsUnavailableEditCommand(Command)) return false;
     TDoc* D = Manager.GetCommandDoc();
     switch (Command) {
     case cmDididoVoriCollectsClipboardData:
@@ -265,7 +253,6 @@ bool TEditCommands::IsEnabled(TCommandManager& Manager, int32_t Command) {
 }
 
 bool TEditCommands::Execute(TCommandManager& Manager, int32_t Command, const void* /*Param*/) {
-    if (IsUnavailableEditCommand(Command)) return true;
     TDoc* D = Manager.GetCommandDoc();
     // The commands that need no document.
     switch (Command) {

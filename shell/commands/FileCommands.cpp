@@ -95,7 +95,6 @@ bool IsUnavailable(int32_t Command) {
     switch (Command) {
     case cmSaveDocumentAsZip:             // zip archives of documents
     case cmSaveAllDocumentsAsZip:         //
-    case cmDocumentProperties:            // document properties dialog
     case cmSendDocumentByEmail:           // sending documents by e-mail
     case cmSendDocumentByEmailZipped:     //
     case cmSendAllDocumentsByEmail:       //

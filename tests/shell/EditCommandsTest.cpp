@@ -139,8 +139,6 @@ TEST_F(EditCommandsTest, EnabledStatesWithoutAndWithADocument) {
                     {cmRedo, false, false},
                     {cmSelectCurrentPage, true, true},
                     {cmInsertSymbol, true, true}, // its window's table entry decides
-                    // Their dialogs are not part of the program yet.
-                    {cmPasteSpecial, false, false},
                     // Their dialogs' table entries decide.
                     {cmDateAndTime, true, true},
                     {cmInsertField, true, true},
@@ -152,9 +150,9 @@ TEST_F(EditCommandsTest, EnabledStatesWithoutAndWithADocument) {
         D.SetSelection(0, 0, 0, 3, 0);
         EXPECT_EQ(Manager.IsCommandEnabled(C.Id), C.WithSelection) << C.Id;
     }
-    // A disabled command is dealt with and changes nothing.
+    // Without its dialog's table entry a dialog command is dealt with and changes nothing.
     const std::string Before = BodyText(D);
-    EXPECT_TRUE(Manager.Execute(cmPasteSpecial));
+    EXPECT_TRUE(Manager.Execute(cmInsertField));
     EXPECT_EQ(BodyText(D), Before);
 
     // Breaks are refused while a header or footer is edited.

@@ -122,7 +122,6 @@ protected:
 // The commands whose worker is not part of the program: shown, never enabled.
 const std::set<int32_t> Unavailable{cmSaveDocumentAsZip,
                                     cmSaveAllDocumentsAsZip,
-                                    cmDocumentProperties,
                                     cmSendDocumentByEmail,
                                     cmSendDocumentByEmailZipped,
                                     cmSendAllDocumentsByEmail,

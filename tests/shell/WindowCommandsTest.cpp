@@ -224,8 +224,7 @@ TEST_F(WindowCommandsTest, SideBySideOptionsAndTheViewWithoutItsWorker) {
     Open("a.rtf");
     Open("b.rtf");
     // The view itself is not there yet: its commands stay disabled.
-    for (int32_t Id : {cmSideBySide, cmSideBySideRestore, cmSideBySideSwap, cmActivateDocument,
-                       cmMinimizeToTray})
+    for (int32_t Id : {cmSideBySide, cmSideBySideRestore, cmSideBySideSwap, cmMinimizeToTray})
         EXPECT_FALSE(Manager.IsCommandEnabled(Id)) << Id;
     Options.Internal.SideBySide_SyncScroll = true;
     Manager.Execute(cmSideBySideSyncScroll);
