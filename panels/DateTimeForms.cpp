@@ -25,8 +25,6 @@ constexpr int32_t DateTimeHelpTopic = 8000;
 constexpr int32_t MaxDateFormatLength = 100;
 constexpr int32_t seDateTime = 2460;
 
-const char* const CaseItems[] = {"Original case", "Uppercase", "Lowercase", "First capital",
-                                 "Title case"};
 const char* const RestoreQuestion =
     "Do you want to restore the original date/time formats for the selected language?";
 const char* const BlankFormatMessage = "Please specify a non-blank format.";
@@ -110,6 +108,9 @@ std::string MemoText(const std::string& S) {
 
 } // namespace
 
+const char* const DateCaseNames[5] = {"Original case", "Uppercase", "Lowercase", "First capital",
+                                      "Title case"};
+
 std::string DateFormatLegend(bool TimeOnly) {
     const std::string All = Legend;
     return TimeOnly ? All.substr(All.find(TimeLegendStart)) : All;
@@ -161,7 +162,7 @@ TDateTimeForm::TDateTimeForm(TComponent* AOwner, uint32_t DocLang) : TStdDlgForm
     int Row = RowOfLang(DocLang);
     if (Row < 0) Row = RowOfLang(platform::UserDefaultLcid());
     LangCmbBx->SetItemIndex(Row >= 0 ? Row : (LangCmbBx->Items().Count() > 0 ? 0 : -1));
-    for (const char* S : CaseItems)
+    for (const char* S : DateCaseNames)
         CaseLstBx->Items().Add(S);
     CaseLstBx->SetItemIndex(std::clamp<int>(Formats.LastUsedDateTimeCaseFormat, 0, 4));
     AutoUpdateChkBx->SetChecked(Formats.UpdDtTm);

@@ -25,6 +25,10 @@ class TListBox;
 class TMemo;
 } // namespace platform
 
+// The letter cases of inserted dates and times, as their lists show them: original, upper,
+// lower, first capital and title case.
+extern const char* const DateCaseNames[5];
+
 // The legend of the format letters; for a time format only its time part.
 std::string DateFormatLegend(bool TimeOnly);
 

@@ -17,6 +17,7 @@
 #include "foundation/SystemRoutines.h"
 #include "foundation/ui/DlgButtons.h"
 #include "layout/DocLayout.h"
+#include "panels/DateTimeForms.h"
 #include "panels/DialogBuilders.h"
 #include "panels/PanelCommands.h"
 #include "panels/UiNames.h"
@@ -35,8 +36,6 @@ constexpr int32_t FieldHelpTopic = 8050;
 constexpr uint8_t okFieldDialog = 49;
 constexpr int32_t NoteTextLimit = 24;
 
-const char* const CaseItems[] = {"Original case", "Uppercase", "Lowercase", "First capital",
-                                 "Title case"};
 const char* const NumberItems[] = {"1, 2, 3, 4, 5, ...", "a, b, c, d, e, ...", "A, B, C, D, E, ...",
                                    "i, ii, iii, iv, v, ...", "I, II, III, IV, V, ..."};
 const char* const DefaultNumberingItem = "Use Default Numbering";
@@ -154,7 +153,7 @@ TFieldForm::TFieldForm(TComponent* AOwner, TDoc& Doc, uint8_t FieldType,
 
     for (int32_t Row = 0; Row < InsertableFieldCount; ++Row)
         FieldLstBx->Items().Add(std::string(InsertableFieldCaption(InsertableFields[size_t(Row)])));
-    for (const char* S : CaseItems)
+    for (const char* S : DateCaseNames)
         CaseLstBx->Items().Add(S);
     for (const char* S : NumberItems)
         NumFmtLstBx->Items().Add(S);

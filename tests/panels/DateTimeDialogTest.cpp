@@ -19,11 +19,6 @@
 namespace mv {
 namespace {
 
-void Click(platform::TListBox* List, int Row) {
-    List->SetItemIndex(Row);
-    if (List->OnClick) List->OnClick(List);
-}
-
 // 2 February 2004, 14:05:09 (a Monday).
 constexpr TDateTime Sample = 38019.0 + (14 * 3600 + 5 * 60 + 9) / 86400.0;
 
@@ -116,13 +111,13 @@ TEST_F(DateTimeDialogTest, ButtonsWorkOnTheCopy) {
     TDateTimeForm F(nullptr, 0x040C); // French: not the test's own language
     ASSERT_EQ(F.Lang(), 0x040Cu);
     EXPECT_EQ(F.SelectedIndex(), F.LangInfo().LastDateFmt >= 2 ? F.LangInfo().LastDateFmt : 2);
-    Click(F.FmtLstBx, 0);
+    test::Pick(F.FmtLstBx, 0);
     EXPECT_EQ(F.SelectedIndex(), 2) << "formats 0 and 1 are not shown";
     EXPECT_TRUE(F.DefDateFmtBtn->Enabled());
     EXPECT_FALSE(F.DefTimeFmtBtn->Enabled());
     EXPECT_TRUE(F.EditBtn->Enabled());
     EXPECT_FALSE(F.RestoreBtn->Enabled());
-    Click(F.FmtLstBx, F.FmtLstBx->Items().Count() - 1);
+    test::Pick(F.FmtLstBx, F.FmtLstBx->Items().Count() - 1);
     EXPECT_TRUE(F.TimeSelected());
     EXPECT_FALSE(F.DefDateFmtBtn->Enabled());
     EXPECT_TRUE(F.DefTimeFmtBtn->Enabled());
@@ -174,8 +169,8 @@ TEST_F(DateTimeDialogTest, InsertsTheChosenFormat) {
     EXPECT_TRUE(Run(cmDateAndTime, [&](platform::TForm& Form) {
         auto& F = dynamic_cast<TDateTimeForm&>(Form);
         ASSERT_EQ(F.Lang(), Lang);
-        Click(F.CaseLstBx, 1);
-        Click(F.FmtLstBx, 3);
+        test::Pick(F.CaseLstBx, 1);
+        test::Pick(F.FmtLstBx, 3);
         Chosen = F.SelectedIndex();
         Shown = F.FmtLstBx->Items().Strings(3);
         F.AutoUpdateChkBx->SetChecked(false);
@@ -211,7 +206,7 @@ TEST_F(DateTimeDialogTest, InsertsTheChosenFormat) {
     const size_t Undos = Doc->UndoList.size();
     EXPECT_TRUE(Run(cmDateAndTime, [&](platform::TForm& Form) {
         auto& F = dynamic_cast<TDateTimeForm&>(Form);
-        Click(F.CaseLstBx, 2);
+        test::Pick(F.CaseLstBx, 2);
         test::PressCancel(Form);
     }));
     EXPECT_EQ(DateTimeFormats().LastUsedDateTimeCaseFormat, 1);

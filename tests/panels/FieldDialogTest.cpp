@@ -33,12 +33,6 @@ constexpr const char* FieldRtf =
     "{\\super\\chftn}{\\*\\footnote \\pard{\\super\\chftn} The note text that is rather long"
     "}\\par}";
 
-// Clicks a row of a list as the user does.
-void Click(platform::TListBox* List, int Row) {
-    List->SetItemIndex(Row);
-    if (List->OnClick) List->OnClick(List);
-}
-
 // The text a field shows (between its marks).
 std::string FieldResultText(TDoc& Doc, TField* F) {
     const TDocRange R = Doc.GetFieldRange(F);
@@ -120,10 +114,10 @@ TEST_F(FieldDialogTest, EveryRowBuildsAndReadsBackItsCode) {
         std::string Code;
         {
             TFieldForm F(nullptr, *Doc, 255, {std::string()});
-            Click(F.FieldLstBx, Row);
+            test::Pick(F.FieldLstBx, Row);
             if (Type == ftNoteRef) {
                 EXPECT_FALSE(F.OkEnabled()) << "no note chosen";
-                Click(F.FootnoteLstBx, 0);
+                test::Pick(F.FootnoteLstBx, 0);
                 EXPECT_EQ(F.FootnoteLstBx->Items().Strings(0),
                           "The note text that is ra... (page 1)");
             }
@@ -146,18 +140,18 @@ TEST_F(FieldDialogTest, EveryRowBuildsAndReadsBackItsCode) {
 TEST_F(FieldDialogTest, ChoicesGoIntoTheCode) {
     Open(FieldRtf);
     TFieldForm F(nullptr, *Doc, 255, {std::string()});
-    Click(F.FieldLstBx, 0);
-    Click(F.CaseLstBx, 4);
+    test::Pick(F.FieldLstBx, 0);
+    test::Pick(F.CaseLstBx, 4);
     EXPECT_FALSE(F.NumFmtLstBx->Visible());
     EXPECT_EQ(Ok(F), "\\* Caps \\* MERGEFORMAT");
-    Click(F.FieldLstBx, 21); // Page Reference
+    test::Pick(F.FieldLstBx, 21); // Page Reference
     EXPECT_FALSE(F.CaseLstBx->Visible());
     EXPECT_TRUE(F.HyperlinkChkBx->Visible());
     F.HyperlinkChkBx->SetChecked(true);
     F.RelPosChkBx->SetChecked(true);
-    Click(F.NumFmtLstBx, 3);
+    test::Pick(F.NumFmtLstBx, 3);
     EXPECT_EQ(Ok(F), "\"Mark\" \\h \\p \\* roman \\* MERGEFORMAT");
-    Click(F.FieldLstBx, 22); // Style Reference, from the bottom of the page
+    test::Pick(F.FieldLstBx, 22); // Style Reference, from the bottom of the page
     F.SearchFromBottomRadBtn->SetChecked(true);
     F.SearchFromTopRadBtn->SetChecked(false);
     const std::string Code = Ok(F);
@@ -171,7 +165,7 @@ TEST_F(FieldDialogTest, ChoicesGoIntoTheCode) {
 TEST_F(FieldDialogTest, PageReferenceNeedsABookmark) {
     Open();
     TFieldForm F(nullptr, *Doc, 255, {std::string()});
-    Click(F.FieldLstBx, 21);
+    test::Pick(F.FieldLstBx, 21);
     EXPECT_FALSE(F.OkEnabled());
     F.ButtonsClick(F.BookmarkLstBx); // a double click in a list
     EXPECT_TRUE(F.ResultCodes.empty()) << "a double click does nothing while OK is disabled";
@@ -185,9 +179,9 @@ TEST_F(FieldDialogTest, InsertPageNumberInRomanNumbers) {
     const size_t Undos = Doc->UndoList.size();
     EXPECT_TRUE(Run(cmInsertField, [&](platform::TForm& Form) {
         auto& F = dynamic_cast<TFieldForm&>(Form);
-        Click(F.FieldLstBx, 18);
+        test::Pick(F.FieldLstBx, 18);
         EXPECT_EQ(F.NumFmtLstBx->ItemIndex(), 5) << "Use Default Numbering preselected";
-        Click(F.NumFmtLstBx, 4);
+        test::Pick(F.NumFmtLstBx, 4);
         test::PressOk(Form);
     }));
     ASSERT_GT(Doc->UndoList.size(), Undos);
@@ -219,8 +213,8 @@ TEST_F(FieldDialogTest, NoteReferenceBookmarkOnlyOnOk) {
     const size_t Undos = Doc->UndoList.size();
     EXPECT_TRUE(Run(cmInsertField, [&](platform::TForm& Form) {
         auto& F = dynamic_cast<TFieldForm&>(Form);
-        Click(F.FieldLstBx, 24);
-        Click(F.FootnoteLstBx, 0);
+        test::Pick(F.FieldLstBx, 24);
+        test::Pick(F.FootnoteLstBx, 0);
         test::PressOk(Form);
         // The bookmark is made on OK; a later failure would still take it back.
         EXPECT_EQ(F.MadeBookmarks, 1);
@@ -237,8 +231,8 @@ TEST_F(FieldDialogTest, NoteReferenceBookmarkOnlyOnOk) {
 
     EXPECT_TRUE(Run(cmInsertField, [&](platform::TForm& Form) {
         auto& F = dynamic_cast<TFieldForm&>(Form);
-        Click(F.FieldLstBx, 24);
-        Click(F.FootnoteLstBx, 0);
+        test::Pick(F.FieldLstBx, 24);
+        test::Pick(F.FootnoteLstBx, 0);
         test::PressOk(Form);
     }));
     EXPECT_TRUE(Doc->BookmarkExists("_Ref1"));
@@ -260,7 +254,7 @@ TEST_F(FieldDialogTest, ModifyPropertiesOfTwoFields) {
     EXPECT_TRUE(Run(cmFieldModifyProperties, [&](platform::TForm& Form) {
         auto& F = dynamic_cast<TFieldForm&>(Form);
         EXPECT_EQ(F.FieldLstBx->ItemIndex(), 15);
-        ::mv::Click(F.NumFmtLstBx, 2);
+        test::Pick(F.NumFmtLstBx, 2);
         test::PressOk(Form);
     }));
     EXPECT_EQ(A->Code, "NUMPAGES \\* ALPHABETIC \\* MERGEFORMAT");
