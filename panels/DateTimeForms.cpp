@@ -171,6 +171,33 @@ TDateTimeForm::TDateTimeForm(TComponent* AOwner, uint32_t DocLang) : TStdDlgForm
     DefTimeFmtBtn->OnClick = [this](TObject*) { DefaultTimeClick(); };
     EditBtn->OnClick = [this](TObject*) { EditClick(); };
     RestoreBtn->OnClick = [this](TObject*) { RestoreClick(); };
+    // A bold "D" and "T" mark the language's default date and time formats; the samples
+    // stand after them.
+    FmtLstBx->SetStyle(lbOwnerDrawFixed);
+    FmtLstBx->OnDrawItem = [this](TWinControl*, int Index, TRect R,
+                                  platform::TOwnerDrawState State) {
+        if (Index < 0 || size_t(Index) >= FShown.size()) return;
+        TCanvas& C = FmtLstBx->Canvas();
+        const bool Selected = State & platform::odSelected;
+        C.Brush().Style = bsSolid;
+        C.Brush().Color = Selected ? clHighlight : clWindow;
+        C.FillRect(R);
+        C.Brush().Style = bsClear;
+        C.Font().SetColor(Selected ? clHighlightText : clWindowText);
+        const TLangDateTimeFormatInfo& Info = LangInfo();
+        const int32_t Picture = FShown[size_t(Index)].Index;
+        const WideString Text = TStrings::ToWide(FShown[size_t(Index)].Text);
+        const int Y = R.Top + (R.Height() - C.TextHeight(u"Dg")) / 2;
+        const char16_t* Mark = Picture == Info.DefDateFmt   ? u"D"
+                               : Picture == Info.DefTimeFmt ? u"T"
+                                                            : nullptr;
+        if (Mark) {
+            C.Font().SetStyle({platform::fsBold});
+            C.TextOut(R.Left + 2, Y, Mark);
+            C.Font().SetStyle({});
+        }
+        C.TextOut(R.Left + 27, Y, Text);
+    };
     FmtLstBx->OnClick = [this](TObject*) { Refresh(); };
     FmtLstBx->OnDblClick = [this](TObject* Sender) { ButtonsClick(Sender); };
     CaseLstBx->OnClick = [this](TObject*) { Refresh(); };
