@@ -372,6 +372,10 @@ WideString FormatDateTimeLocale(std::u16string_view Picture, uint32_t Lang, TDat
     return out;
 }
 
+std::string ExpandDateFormat(const std::string& Picture) {
+    return platform::WideToAnsiAcp(ExpandLocaleTokens(platform::AnsiToWideAcp(Picture)));
+}
+
 int32_t GetDateFormatLangIndex(uint32_t Lang) {
     if ((Lang & 0x3FF) == 0x0C) return 2; // French, any sublanguage
     if ((Lang & 0xFFFF) == 0x0409) return 1;

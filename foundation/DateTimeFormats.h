@@ -38,6 +38,10 @@ WideString FormatDateTimeLocale(std::u16string_view Picture, uint32_t Lang, TDat
 // The same for 8-bit pictures and results (the program's code page).
 std::string FormatDateTimePicture(const std::string& Picture, TDateTime Value, uint32_t Lang);
 
+// The picture with the user's own forms ("ddddd", "dddddd", "ttttt") and separators ("/",
+// ":") written out as plain picture letters, so that it prints the same on any computer.
+std::string ExpandDateFormat(const std::string& Picture);
+
 // Kinds for GetFormatList.
 constexpr int32_t dtkDate = 1;
 constexpr int32_t dtkTime = 2;

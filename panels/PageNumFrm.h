@@ -43,6 +43,8 @@ bool ShowPageNumbersDialog(TPageNumOptions& Placement);
 class TPanelUserPrompts : public TUserPrompts {
 public:
     bool ShowPageNumbersDialog(TPageNumOptions& Settings) override;
+    // The document properties dialog (panels/SmallDocForms.cpp).
+    bool ShowDocumentProperties(TDoc& Doc) override;
 };
 
 // The insert page numbers command (15750).

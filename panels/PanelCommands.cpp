@@ -10,9 +10,11 @@
 #include "panels/EbookForm.h"
 #include "panels/ControlBoardForm.h"
 #include "panels/EditStyleForm.h"
+#include "panels/DateTimeForms.h"
 #include "panels/EditTabsForm.h"
 #include "panels/Envelopes.h"
 #include "panels/FavoritesForms.h"
+#include "panels/FieldForm.h"
 #include "panels/FontFormatForm.h"
 #include "panels/Footnotes.h"
 #include "panels/FormatPalForm.h"
@@ -44,6 +46,8 @@
 #include "panels/StylePanel.h"
 #include "panels/ThesaurusForm.h"
 #include "panels/ViduzIrirForm.h"
+#include "panels/SmallDocForms.h"
+#include "panels/TocForm.h"
 #include "shell/commands/CommandManager.h"
 
 namespace mv {
@@ -94,6 +98,10 @@ TPanelCommandWindows::TPanelCommandWindows() {
     AddFavoritesCommands(*this);
     AddHotKeysCommands(*this);
     AddCustomizeMenuCommands(*this);
+    AddFieldFormCommands(*this);
+    AddDateTimeCommands(*this);
+    AddTocCommands(*this);
+    AddSmallDocCommands(*this);
 }
 
 void TPanelCommandWindows::Add(int32_t Command, TPanelCommand Entry) {

@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "foundation/DateTimeFormats.h"
 #include "shell/commands/CommandManager.h"
 
 namespace mv {
@@ -27,6 +28,16 @@ std::unique_ptr<TCommandHandler> MakeSectionCommands();
 std::unique_ptr<TCommandHandler> MakeWindowCommands();
 // 200000-214999: the commands with a parameter.
 std::unique_ptr<TCommandHandler> MakeParamCommands();
+
+// The date and time formats of the options (a private set when the options hold none).
+TDateTimeFormatInfo& DateTimeFormats();
+// A date-time text in a letter case: 0 as it is, 1 upper case, 2 lower case, 3 the first
+// letter capitalised, 4 every run of word characters capitalised (the rest lower case).
+WideString ApplyDateCase(const WideString& Text, int Case, uint32_t Lang);
+// Inserts format Index of language Lang at the caret as the date and time options ask: a DATE
+// or TIME field with the picture and case switches when they update automatically, else the
+// current date or time as text in the chosen case. False for an index outside the set.
+bool InsertDateTimeFormat(TDoc& Doc, uint32_t Lang, int32_t Index);
 
 // Gives the manager a handler for every range (replacing any it had).
 void RegisterCommandHandlers(TCommandManager& Manager);

@@ -205,21 +205,7 @@ private:
     TEditSounds Sounds;
 };
 
-// Commands whose worker (a dialog or window of the panels, or proofing's layout-pair dialog)
-// is not part of the program yet: they show disabled.
-bool IsUnavailableEditCommand(int32_t Command) {
-    switch (Command) {
-    case cmPasteSpecial:                  // the paste special dialog
-    case cmDateAndTime:                   // the date and time dialog
-    case cmInsertField:                   // the field dialog
-        return true;
-    default:
-        return false;
-    }
-}
-
 bool TEditCommands::IsEnabled(TCommandManager& Manager, int32_t Command) {
-    if (IsUnavailableEditCommand(Command)) return false;
     TDoc* D = Manager.GetCommandDoc();
     switch (Command) {
     case cmDididoVoriCollectsClipboardData:
@@ -267,7 +253,6 @@ bool TEditCommands::IsEnabled(TCommandManager& Manager, int32_t Command) {
 }
 
 bool TEditCommands::Execute(TCommandManager& Manager, int32_t Command, const void* /*Param*/) {
-    if (IsUnavailableEditCommand(Command)) return true;
     TDoc* D = Manager.GetCommandDoc();
     // The commands that need no document.
     switch (Command) {
@@ -902,43 +887,12 @@ WideString ApplyDateCase(const WideString& Text, int Case, uint32_t Lang) {
 const char* const FieldCaseSwitches[] = {"", "Upper", "Lower", "FirstCap", "Caps"};
 
 void TEditCommands::InsertDateTime(TDoc& D, int32_t Command) {
-    static TDateTimeFormatInfo FallbackFormats;
-    TDateTimeFormatInfo& Formats = Options.DateTime ? *Options.DateTime : FallbackFormats;
     const uint32_t Lang = uint32_t(D.GetCurrentLanguage());
-    TLangDateTimeFormatInfo& Info = Formats.GetLangInfo(Lang);
-    const TDateTimePictureSet& Set = Info.Set();
-    int32_t Index = Command == cmInsertCurrentDate   ? Info.DefDateFmt
-                    : Command == cmInsertCurrentTime ? Info.DefTimeFmt
-                                                     : Command - cmInsertDateFormatFirst;
-    if (Index < 0 || Index >= Set.Count) return;
-    const std::string Picture = Info.Picture(Index);
-    const bool IsDate = Index < Set.DateCount;
-    const int Case = std::clamp<int>(Formats.LastUsedDateTimeCaseFormat, 0, 4);
-
-    // New text takes the command's language meanwhile.
-    const int32_t OldLanguage = D.CommandLanguage;
-    D.CommandLanguage = int32_t(Lang);
-    {
-        TFlagScope Language(D, dfCommandLanguage);
-        if (Formats.UpdDtTm) {
-            std::string Code = "\\@ \"" + QuoteFieldText(Picture) + "\"";
-            if (Case > 0) Code += std::string(" \\* ") + FieldCaseSwitches[Case];
-            D.PerformOperation(opInsertField, {uint8_t(IsDate ? ftDate : ftDate + 1), Code});
-        } else {
-            WideString Text =
-                FormatDateTimeLocale(platform::AnsiToWideAcp(Picture), Lang, NowDateTime());
-            std::replace(Text.begin(), Text.end(), u' ', char16_t(160));
-            Text = ApplyDateCase(Text, Case, Lang);
-            TMemory Buffer;
-            for (char16_t C : Text)
-                Buffer.AppendWord(uint16_t(C));
-            uint16_t Flags = efUnicodeText;
-            if (Options.Edit.WiseCutPaste) Flags |= efAdjustSpaces;
-            if (Buffer.Size > 0) D.PerformOperation(opTypeFormattedText, {&Buffer, Flags});
-        }
-    }
-    D.CommandLanguage = OldLanguage;
-    Sounds.Play(seEditDateTime);
+    const TLangDateTimeFormatInfo& Info = DateTimeFormats().GetLangInfo(Lang);
+    const int32_t Index = Command == cmInsertCurrentDate   ? Info.DefDateFmt
+                          : Command == cmInsertCurrentTime ? Info.DefTimeFmt
+                                                           : Command - cmInsertDateFormatFirst;
+    if (InsertDateTimeFormat(D, Lang, Index)) Sounds.Play(seEditDateTime);
 }
 
 // ---- Files -----------------------------------------------------------------------------------
@@ -1017,6 +971,50 @@ void TEditCommands::CenterHorizontally(TDoc& D) {
 }
 
 } // namespace edit_commands
+
+TDateTimeFormatInfo& DateTimeFormats() {
+    static TDateTimeFormatInfo FallbackFormats;
+    return Options.DateTime ? *Options.DateTime : FallbackFormats;
+}
+
+WideString ApplyDateCase(const WideString& Text, int Case, uint32_t Lang) {
+    return edit_commands::ApplyDateCase(Text, Case, Lang);
+}
+
+bool InsertDateTimeFormat(TDoc& D, uint32_t Lang, int32_t Index) {
+    TDateTimeFormatInfo& Formats = DateTimeFormats();
+    TLangDateTimeFormatInfo& Info = Formats.GetLangInfo(Lang);
+    const TDateTimePictureSet& Set = Info.Set();
+    if (Index < 0 || Index >= Set.Count) return false;
+    const std::string Picture = Info.Picture(Index);
+    const bool IsDate = Index < Set.DateCount;
+    const int Case = std::clamp<int>(Formats.LastUsedDateTimeCaseFormat, 0, 4);
+
+    // New text takes the command's language meanwhile.
+    const int32_t OldLanguage = D.CommandLanguage;
+    D.CommandLanguage = int32_t(Lang);
+    {
+        TFlagScope Language(D, dfCommandLanguage);
+        if (Formats.UpdDtTm) {
+            std::string Code = "\\@ \"" + QuoteFieldText(Picture) + "\"";
+            if (Case > 0) Code += std::string(" \\* ") + edit_commands::FieldCaseSwitches[Case];
+            D.PerformOperation(opInsertField, {uint8_t(IsDate ? ftDate : ftDate + 1), Code});
+        } else {
+            WideString Text =
+                FormatDateTimeLocale(platform::AnsiToWideAcp(Picture), Lang, NowDateTime());
+            std::replace(Text.begin(), Text.end(), u' ', char16_t(160));
+            Text = ApplyDateCase(Text, Case, Lang);
+            TMemory Buffer;
+            for (char16_t C : Text)
+                Buffer.AppendWord(uint16_t(C));
+            uint16_t Flags = efUnicodeText;
+            if (Options.Edit.WiseCutPaste) Flags |= efAdjustSpaces;
+            if (Buffer.Size > 0) D.PerformOperation(opTypeFormattedText, {&Buffer, Flags});
+        }
+    }
+    D.CommandLanguage = OldLanguage;
+    return true;
+}
 
 std::unique_ptr<TCommandHandler> MakeEditCommands() {
     return std::make_unique<edit_commands::TEditCommands>();

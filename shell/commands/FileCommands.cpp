@@ -97,7 +97,6 @@ TFileList& FileListOf(int32_t Command) {
 // Commands whose worker is not part of the program yet: they show, disabled, and do nothing.
 bool IsUnavailable(int32_t Command) {
     switch (Command) {
-    case cmDocumentProperties:            // document properties dialog
     case cmWordCount:                     // word-count report window
     case cmOptions:                       // options dialog
     case cmDocumentFormatsAndTemplates:   // document formats dialog

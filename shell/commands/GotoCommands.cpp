@@ -33,18 +33,6 @@ const char* const GotoNoteEndMarkMessage =
     "To remove a whole footnote/endnote, you must delete the corresponding footnote/endnote "
     "reference mark in the document main text. The note itself will be removed automatically.";
 
-// The commands whose work is done by a window of the program that does not exist yet (the
-// table-of-contents and field dialogs): they show disabled and do nothing.
-bool GotoNeedsMissingWindow(int32_t Command) {
-    switch (Command) {
-    case cmTableOfContents:
-    case cmFieldModifyProperties:
-        return true;
-    default:
-        return false;
-    }
-}
-
 // ---- What the context click found that opened the menu running the command ----------------
 
 enum class TCollected { Fields, Links, Tocs, NoteRefs, Notes };
@@ -438,7 +426,6 @@ public:
 };
 
 bool TGotoCommands::IsEnabled(TCommandManager& Manager, int32_t Command) {
-    if (GotoNeedsMissingWindow(Command)) return false;
     TDoc* Doc = Manager.GetCommandDoc();
     if (!Doc) return false;
     switch (Command) {
@@ -482,7 +469,6 @@ bool TGotoCommands::IsEnabled(TCommandManager& Manager, int32_t Command) {
 
 bool TGotoCommands::Execute(TCommandManager& Manager, int32_t Command, const void*) {
     // Registered, shown disabled: nothing to do without their window.
-    if (GotoNeedsMissingWindow(Command)) return true;
     TDoc* Doc = Manager.GetCommandDoc();
     if (!Doc) return true;
     Doc->AddEditingTime();

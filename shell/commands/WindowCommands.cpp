@@ -32,7 +32,6 @@ constexpr int32_t FirstTopicCommand = 100060, LastTopicCommand = 101000;
 // chooser) is not part of the program yet: shown disabled.
 bool WorkerMissing(int32_t Command) {
     switch (Command) {
-    case cmActivateDocument:
     case cmMinimizeToTray:
     case cmHelpContents:
     case cmHelpIndex:

@@ -115,6 +115,10 @@ inline void Pick(platform::TComboBox* List, int Row) {
     List->SetItemIndex(Row);
     if (List->OnChange) List->OnChange(List);
 }
+inline void Pick(platform::TListBox* List, int Row) {
+    List->SetItemIndex(Row);
+    if (List->OnClick) List->OnClick(List);
+}
 // The row of a list whose text begins with Prefix (-1 when none).
 inline int RowOf(platform::TComboBox* List, const std::string& Prefix) {
     for (int I = 0; I < List->Items().Count(); ++I)

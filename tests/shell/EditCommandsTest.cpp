@@ -139,10 +139,9 @@ TEST_F(EditCommandsTest, EnabledStatesWithoutAndWithADocument) {
                     {cmRedo, false, false},
                     {cmSelectCurrentPage, true, true},
                     {cmInsertSymbol, true, true}, // its window's table entry decides
-                    // Their dialogs are not part of the program yet.
-                    {cmPasteSpecial, false, false},
-                    {cmDateAndTime, false, false},
-                    {cmInsertField, false, false},
+                    // Their dialogs' table entries decide.
+                    {cmDateAndTime, true, true},
+                    {cmInsertField, true, true},
                     // Its dialog comes with the panels' command table; the shell's own
                     // handler leaves it to the document.
                     {cmConvertBetweenKeyboardLayouts, true, true}}) {
@@ -151,7 +150,7 @@ TEST_F(EditCommandsTest, EnabledStatesWithoutAndWithADocument) {
         D.SetSelection(0, 0, 0, 3, 0);
         EXPECT_EQ(Manager.IsCommandEnabled(C.Id), C.WithSelection) << C.Id;
     }
-    // A disabled command is dealt with and changes nothing.
+    // Without its dialog's table entry a dialog command is dealt with and changes nothing.
     const std::string Before = BodyText(D);
     EXPECT_TRUE(Manager.Execute(cmInsertField));
     EXPECT_EQ(BodyText(D), Before);

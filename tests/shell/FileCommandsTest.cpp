@@ -144,8 +144,7 @@ protected:
 };
 
 // The commands whose worker is not part of the program: shown, never enabled.
-const std::set<int32_t> Unavailable{cmDocumentProperties,
-                                    cmWordCount,
+const std::set<int32_t> Unavailable{                                    cmWordCount,
                                     cmOptions,
                                     cmDocumentFormatsAndTemplates,
                                     cmCustomizeStatusBar,

@@ -110,8 +110,7 @@ TEST_F(GotoCommandsTest, WithoutADocumentEveryCommandIsDisabledAndWindowlessOnes
     Main.Ok = false; // the new bookmark's prompt is cancelled
     // Their windows are not part of the program: registered, disabled, and running them
     // changes nothing.
-    for (int32_t Id : {cmTableOfContents, cmFieldModifyProperties, cmDeleteClip, cmEditClip,
-                       cmRenameClip, cmCopyClipToClipboard}) {
+    for (int32_t Id : {cmDeleteClip, cmEditClip, cmRenameClip, cmCopyClipToClipboard}) {
         EXPECT_FALSE(Manager.IsCommandEnabled(Id)) << Id;
         EXPECT_TRUE(Manager.Execute(Id)) << Id;
     }

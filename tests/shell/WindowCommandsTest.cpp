@@ -226,10 +226,10 @@ TEST_F(WindowCommandsTest, TheMainWindowsRegionsFollowTheViewCommands) {
 TEST_F(WindowCommandsTest, SideBySideOptionsAndTheViewsCommands) {
     Open("a.rtf");
     Open("b.rtf");
-    // The view's commands are there; the document chooser and the tray are not yet.
+    // The view's commands are there; the tray is not yet.
     for (int32_t Id : {cmSideBySide, cmSideBySideRestore, cmSideBySideSwap})
         EXPECT_TRUE(Manager.IsCommandEnabled(Id)) << Id;
-    for (int32_t Id : {cmActivateDocument, cmMinimizeToTray})
+    for (int32_t Id : {cmMinimizeToTray})
         EXPECT_FALSE(Manager.IsCommandEnabled(Id)) << Id;
     Options.Internal.SideBySide_SyncScroll = true;
     Manager.Execute(cmSideBySideSyncScroll);
