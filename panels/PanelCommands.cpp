@@ -28,6 +28,8 @@
 #include "panels/ParFormatForm.h"
 #include "panels/PgnFmtFrm.h"
 #include "panels/ClipLibOptions.h"
+#include "panels/DocFmtAssocFrm.h"
+#include "panels/OptEdFrm.h"
 #include "panels/ScaleFont.h"
 #include "panels/SpellcheckForm.h"
 #include "panels/SectionPanel.h"
@@ -74,6 +76,8 @@ TPanelCommandWindows::TPanelCommandWindows() {
     AddStylePanelCommands(*this);
     AddAutocorrectCommands(*this);
     AddClipLibOptionsCommands(*this);
+    AddOptionsCommands(*this);
+    AddDocFmtAssocCommands(*this);
 }
 
 void TPanelCommandWindows::Add(int32_t Command, TPanelCommand Entry) {

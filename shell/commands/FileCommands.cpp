@@ -102,16 +102,13 @@ bool IsUnavailable(int32_t Command) {
     case cmSendAllDocumentsByEmailZipped: //
     case cmWordCount:                     // word-count report window
     case cmCustomizeMenus:                // menu customisation dialog
-    case cmOptions:                       // options dialog
     case cmSoundSettings:                 // sounds dialog
     case cmHotKeysDialog:                 // hot-keys dialog
-    case cmDocumentFormatsAndTemplates:   // document formats dialog
     case cmCustomizeStatusBar:            // status-bar dialog
     case cmFileAssociations:              // file associations
     case cmCreatePersonalSettings:        // personal settings
     case cmSpellMoreAutocorrect:          // the spellcheck manager and its dialogs
     case cmSpellcheckFromWord:            //
-    case cmSpellMoreOptions:              //
     case cmShowNextMisspelling:           //
     case cmAutoCorrect:                   // autocorrect (the panels' table carries it)
     case cmAutocorrectOptions:            //
