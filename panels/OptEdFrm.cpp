@@ -497,6 +497,7 @@ bool ShowOptionsDialog(int32_t Page, TCommandManager* Manager) {
         if (Form->FavFontsChanged || Options.General.FontSizes != Form->FontSizesAtOpening())
             S.Refresh->UpdateToolbars();
         S.Refresh->UpdateMenus();
+        S.Refresh->UpdateDocCaptions(); // full paths or names
         if (S.Modes->FullScreenMode() && OldFullScreen != Options.View.FS_GUI) {
             S.Commands->ExecuteCommand(cmFullScreen);
             S.Commands->ExecuteCommand(cmFullScreen);
