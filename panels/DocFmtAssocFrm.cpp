@@ -1,16 +1,21 @@
 #include "panels/DocFmtAssocFrm.h"
 
+#include <algorithm>
 #include <filesystem>
 
 #include "files/SaveCommands.h"
 #include "foundation/MsgBox.h"
 #include "foundation/Options.h"
+#include "foundation/Settings.h"
+#include "foundation/ui/DlgButtons.h"
 #include "panels/DialogBuilders.h"
 #include "panels/DialogParts.h"
 #include "panels/PanelCommands.h"
 #include "panels/UiNames.h"
 #include "shell/DocDispatcher.h"
+#include "shell/FileAssoc.h"
 #include "shell/commands/CommandIds.h"
+#include "shell/commands/CommandManager.h"
 
 namespace mv {
 
@@ -102,6 +107,98 @@ void TDocFmtAssocForm::DefaultFormatChosen() {
     FRec->DefDocFmt = FormatShortName(DefaultFormatChoices[size_t(I)].Format);
 }
 
+// ---- File Associations --------------------------------------------------------------------
+
+const char* const OfferedExtensions = "mvdp,cod,doc,docx,dot,ini,rtf,txt,wri";
+
+TAssociateForm::TAssociateForm(TComponent* AOwner) : TStdDlgForm(AOwner) {
+    SetCaption("File Associations");
+    SetBorderStyle(bsDialog);
+    SetPosition(poScreenCenter);
+    SetClientSize(330, 250);
+    CmbBx = Make<TComboBox>(this, this, 10, 28, 180, 21);
+    Label(this, this, 10, 10, "File &extension:", CmbBx);
+    AssocBtn = AddDialogButton(this, "Associate...", 210, 27, 110, 24);
+    LstBx = Make<TListBox>(this, this, 10, 82, 180, 110);
+    Label(this, this, 10, 64, "File e&xtensions:", LstBx);
+    LstBx->SetSorted(true);
+    UnAssocBtn = AddDialogButton(this, "Dissociate...", 210, 82, 110, 24);
+    AssocBtn->OnClick = [this](TObject*) { AssocBtnClick(); };
+    UnAssocBtn->OnClick = [this](TObject*) { UnAssocBtnClick(); };
+    // The default button follows the focus: the box associates, the list dissociates.
+    CmbBx->OnEnter = [this](TObject*) { AssocBtn->SetDefault(true); };
+    LstBx->OnEnter = [this](TObject*) { UnAssocBtn->SetDefault(true); };
+    DlgButtons()->SetButtonIndexes(" 0");
+    DlgButtons()->CreateButtons();
+    if (TDlgButton* Close = DlgButtons()->ButtonsByKind(dbkCancel)) Close->SetCaption("Close");
+    RefreshLists();
+}
+
+void TAssociateForm::RefreshLists() {
+    const std::vector<std::string> Associated = AssociatedExtensions();
+    LstBx->Items().Clear();
+    for (const std::string& E : Associated)
+        LstBx->Items().Add(E);
+    if (!Associated.empty()) LstBx->SetItemIndex(0);
+    LstBx->SetEnabled(!Associated.empty());
+    UnAssocBtn->SetEnabled(!Associated.empty());
+    CmbBx->Items().Clear();
+    std::string Ext;
+    for (const char* P = OfferedExtensions;; ++P) {
+        if (*P && *P != ',') {
+            Ext += *P;
+            continue;
+        }
+        if (std::find(Associated.begin(), Associated.end(), Ext) == Associated.end())
+            CmbBx->Items().Add(Ext);
+        Ext.clear();
+        if (!*P) break;
+    }
+}
+
+void TAssociateForm::AssocBtnClick() {
+    const std::string Typed = CmbBx->Text();
+    if (Typed.empty() || Typed == ".") {
+        ShowInfoMsg("Please specify file extension.");
+        CmbBx->SetFocus();
+        return;
+    }
+    const std::string Ext = NormalExtension(Typed);
+    if (ShowMsgDlg(FillPattern("Are you sure that you want Mervolin to be the default application "
+                               "for files with the \"%s\" extension?",
+                               {Ext}),
+                   mtConfirmation, mbYesNo) == mrYes) {
+        RegisterProgIDs();
+        AssociateFileType(Ext, true);
+        RefreshLists();
+        ShowInfoMsg(FillPattern("File association complete. Mervolin is now the default "
+                                "application for files with \"%s\" extension.",
+                                {Ext}));
+        CmbBx->SetText("");
+    }
+    CmbBx->SetFocus();
+}
+
+void TAssociateForm::UnAssocBtnClick() {
+    const int I = LstBx->ItemIndex();
+    if (I < 0) return;
+    const std::string Ext = LstBx->Items().Strings(I);
+    if (ShowMsgDlg(FillPattern("Are you sure that you want Mervolin to dissociate itself from "
+                               "files with \"%s\" extension?",
+                               {Ext}),
+                   mtConfirmation, mbYesNo) == mrYes) {
+        UnassociateExtension(Ext);
+        ShowInfoMsg(FillPattern(
+            "Operation complete. Mervolin is no longer associated with \"%s\" files.", {Ext}));
+        RefreshLists();
+    }
+    if (LstBx->Enabled()) LstBx->SetFocus();
+}
+
+void ShowFileAssociationsDialog() {
+    ShowModalDialog<TAssociateForm>();
+}
+
 bool ShowDocFormatsDialog(TDefDocTemplates& Rec, std::string* LastUsed) {
     auto* Form = TForm::Create<TDocFmtAssocForm>(nullptr, Rec, LastUsed);
     const bool Ok = Form->ShowModal() == platform::mrOk;
@@ -116,6 +213,18 @@ void AddDocFmtAssocCommands(TPanelCommandWindows& Windows) {
                 {Always, [](TCommandManager&, const void*) {
                      ShowDocFormatsDialog(Options.General.DefDocTemplates,
                                           &Options.Internal.LastUsedDocTemplate);
+                     return true;
+                 }});
+    Windows.Add(cmFileAssociations,
+                {Always, [](TCommandManager& Manager, const void*) {
+                     if (RunsFromRemovableMedia()) {
+                         ShowInfoMsg(
+                             FillPattern("The \"%s\" operation is not possible when "
+                                         "Mervolin is used on a removable drive.",
+                                         {Manager.GetCommandCaption(cmFileAssociations, false)}));
+                         return true;
+                     }
+                     ShowFileAssociationsDialog();
                      return true;
                  }});
 }

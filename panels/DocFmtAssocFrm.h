@@ -1,5 +1,6 @@
 // "Document Formats & Templates": per writable document format the template new documents of
-// that format start from, and the default format for new documents.
+// that format start from, and the default format for new documents. "File Associations": the
+// extensions the program opens as the user's default application, taken and given back.
 #pragma once
 
 #include <array>
@@ -59,6 +60,26 @@ private:
 
 // Edits Rec; on OK Rec takes the edited copy and the result is true.
 bool ShowDocFormatsDialog(TDefDocTemplates& Rec, std::string* LastUsed);
+
+// The extensions the dialog offers before those already associated are taken out.
+extern const char* const OfferedExtensions;
+
+class TAssociateForm : public TStdDlgForm {
+public:
+    explicit TAssociateForm(platform::TComponent* AOwner);
+
+    platform::TComboBox* CmbBx = nullptr;
+    platform::TButton* AssocBtn = nullptr;
+    platform::TListBox* LstBx = nullptr;
+    platform::TButton* UnAssocBtn = nullptr;
+
+    // Both lists from the associations as they stand.
+    void RefreshLists();
+    void AssocBtnClick();
+    void UnAssocBtnClick();
+};
+
+void ShowFileAssociationsDialog();
 
 // Document Formats & Templates (643) and File Associations (650).
 void AddDocFmtAssocCommands(TPanelCommandWindows& Windows);

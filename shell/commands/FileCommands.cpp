@@ -105,7 +105,6 @@ bool IsUnavailable(int32_t Command) {
     case cmSoundSettings:                 // sounds dialog
     case cmHotKeysDialog:                 // hot-keys dialog
     case cmCustomizeStatusBar:            // status-bar dialog
-    case cmFileAssociations:              // file associations
     case cmCreatePersonalSettings:        // personal settings
     case cmSpellMoreAutocorrect:          // the spellcheck manager and its dialogs
     case cmSpellcheckFromWord:            //
