@@ -25,6 +25,7 @@
 #include "platform/ui/Keys.h"
 #include "proofing/DocumentSpellcheck.h"
 #include "proofing/AutocorrectEngine.h"
+#include "shell/FileAssoc.h"
 #include "shell/DocDispatcher.h"
 #include "shell/DocDispatcherHosts.h"
 #include "shell/HotKeys.h"
@@ -299,6 +300,8 @@ TShellRootPtr MakeShellRoot() {
     RegisterCommandHandlers(Commands);
     SetAboutVersionText(ProgramVersionText);
     InstallShellHooks(*R);
+    // The file associations reach the user's desktop through its XDG folders.
+    SetDesktopAssociations(&XdgDesktopAssociations());
 
     // Keys reach the hot-key machinery's state before any control sees them.
     platform::InstallKeyStateFilter();
@@ -313,6 +316,7 @@ void FreeShellRoot(TShellRoot* Root) {
     SetControlBoardUpdater({});
     SetBackgroundSpellcheck(nullptr);
     SetSpellcheckDialog(nullptr);
+    SetDesktopAssociations(nullptr);
     TSpellcheckHooks Spell = SpellcheckHooks();
     if (Spell.Host == &Root->SpellcheckHost) {
         Spell.Host = nullptr;

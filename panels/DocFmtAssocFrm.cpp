@@ -132,6 +132,7 @@ TAssociateForm::TAssociateForm(TComponent* AOwner) : TStdDlgForm(AOwner) {
     DlgButtons()->CreateButtons();
     if (TDlgButton* Close = DlgButtons()->ButtonsByKind(dbkCancel)) Close->SetCaption("Close");
     RefreshLists();
+    CmbBx->SetText("");
 }
 
 void TAssociateForm::RefreshLists() {

@@ -13,6 +13,7 @@
 #include "foundation/Settings.h"
 #include "platform/system/Registry.h"
 #include "shell/FileAssoc.h"
+#include "tests/shell/FakeDesktop.h"
 #include "tests/support/Hooks.h"
 #include "tests/support/Messages.h"
 #include "tests/support/TestSupport.h"
@@ -22,49 +23,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class TFakeDesktop : public TDesktopAssociations {
-public:
-    std::map<std::string, std::string> Defaults; // MIME type -> desktop id
-    std::map<std::string, std::string> Defined;  // MIME type -> extension
-    int Registered = 0;
-    bool Removed = false;
-    void RegisterTypes(const std::string&) override { ++Registered; }
-    void DefineExtensionType(const std::string& Mime, const std::string& Ext) override {
-        Defined[Mime] = Ext;
-    }
-    std::string DefaultApp(const std::string& Mime) override {
-        auto It = Defaults.find(Mime);
-        return It == Defaults.end() ? std::string() : It->second;
-    }
-    void SetDefaultApp(const std::string& Mime, const std::string& Id) override {
-        if (Id.empty())
-            Defaults.erase(Mime);
-        else
-            Defaults[Mime] = Id;
-    }
-    void RemoveProgramFiles() override { Removed = true; }
-};
-
-// The user's folders point into a private folder for the test.
 class FileAssocTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        for (const char* V : {"XDG_CONFIG_HOME", "XDG_DATA_HOME"}) {
-            const char* Old = std::getenv(V);
-            Saved[V] = Old ? std::optional<std::string>(Old) : std::nullopt;
-        }
-        setenv("XDG_CONFIG_HOME", (Dir / "config").c_str(), 1);
-        setenv("XDG_DATA_HOME", (Dir / "data").c_str(), 1);
-        SetDesktopAssociations(&Desktop);
-    }
-    void TearDown() override {
-        SetDesktopAssociations(nullptr);
-        for (const auto& [V, Old] : Saved)
-            if (Old)
-                setenv(V.c_str(), Old->c_str(), 1);
-            else
-                unsetenv(V.c_str());
-    }
     static std::string Value(const std::string& Key, const std::string& Name) {
         platform::TRegistry Reg;
         if (!Reg.OpenKey(std::string(ProgramSettingsKey) + "\\" + Key, false)) return "<none>";
@@ -74,9 +34,9 @@ protected:
         std::ifstream In(P, std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(In), {});
     }
-    test::TempDir Dir;
-    TFakeDesktop Desktop;
-    std::map<std::string, std::optional<std::string>> Saved;
+    test::TUserFolders Folders;
+    const std::filesystem::path& Dir = Folders.Dir.path();
+    test::TFakeDesktop& Desktop = Folders.Desktop;
 };
 
 TEST_F(FileAssocTest, PreviousDefaultKeptOnceAndGivenBack) {
