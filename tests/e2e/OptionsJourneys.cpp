@@ -1,7 +1,8 @@
 // Journeys through the Options dialog: opened from its menu, every page visited, a setting
 // changed and confirmed (the document window's caption shows the full path at once), Cancel
 // leaving the settings as they were, the colour scheme page applying and saving a scheme, and
-// the document formats dialog reached from the General page.
+// the document formats dialog reached from the General page, and the file associations
+// dialog taking and giving back an extension on a desktop of the journey's own.
 #include <string>
 
 #include "document/Doc.h"
@@ -15,10 +16,12 @@
 #include "panels/OptEdFrm.h"
 #include "platform/ui/ComCtrls.h"
 #include "platform/ui/StdCtrls.h"
+#include "shell/FileAssoc.h"
 #include "shell/commands/CommandIds.h"
 #include "tests/e2e/DialogInput.h"
 #include "tests/e2e/Journey.h"
 #include "tests/e2e/JourneyKeys.h"
+#include "tests/shell/FakeDesktop.h"
 
 namespace mv::journey {
 namespace {
@@ -184,6 +187,39 @@ TEST_F(OptionsDialog, DocumentFormatsFromTheGeneralPage) {
     });
     EXPECT_EQ(mv::Options.General.DefDocTemplates.DefDocFmt, "RTF");
     mv::Options.General.DefDocTemplates.DefDocFmt = Before;
+}
+
+TEST_F(OptionsDialog, FileAssociationsTakenAndGivenBack) {
+    test::TUserFolders Desktop;
+    Desktop.Desktop.Defaults["text/rtf"] = "other.desktop";
+    Step("File Associations from the menu: associate RTF, Yes, OK, Close", [&] {
+        AnswerDialogs({[](platform::TComponent* D) {
+                           auto* F = dynamic_cast<TAssociateForm*>(D);
+                           ASSERT_NE(F, nullptr);
+                           EXPECT_FALSE(F->UnAssocBtn->Enabled());
+                           F->CmbBx->SetFocus();
+                           F->CmbBx->SetText("RTF");
+                           PressControl(F->AssocBtn);
+                           ASSERT_EQ(F->LstBx->Count(), 1);
+                           EXPECT_EQ(F->LstBx->Items().Strings(0), "rtf");
+                           Cancel(D); // "Close"
+                       },
+                       AnswerMessage('Y'), AnswerMessage(platform::VK_RETURN)});
+        Menu(cmFileAssociations);
+    });
+    EXPECT_EQ(Desktop.Desktop.Defaults["text/rtf"], DesktopEntryId);
+    Step("File Associations: dissociate rtf, Yes, OK, Close", [&] {
+        AnswerDialogs({[](platform::TComponent* D) {
+                           auto* F = dynamic_cast<TAssociateForm*>(D);
+                           ASSERT_NE(F, nullptr);
+                           PressControl(F->UnAssocBtn);
+                           EXPECT_FALSE(F->LstBx->Enabled());
+                           Cancel(D);
+                       },
+                       AnswerMessage('Y'), AnswerMessage(platform::VK_RETURN)});
+        Menu(cmFileAssociations);
+    });
+    EXPECT_EQ(Desktop.Desktop.Defaults["text/rtf"], "other.desktop");
 }
 
 } // namespace
