@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "document/Doc.h"
 #include "foundation/Files.h"
 #include "foundation/Fonts.h"
 #include "foundation/Hooks.h"
@@ -13,11 +14,13 @@
 #include "foundation/ui/OptionalMsgFrm.h"
 #include "foundation/ui/StrEditFrm.h"
 #include "foundation/ui/ValidCmp.h"
+#include "layout/DocLayout.h"
 #include "panels/ColorPalForm.h"
 #include "panels/ColorSchemeEdit.h"
 #include "panels/DialogBuilders.h"
 #include "panels/DictionaryForms.h"
 #include "panels/DocFmtAssocFrm.h"
+#include "panels/InsertSymbolFrm.h"
 #include "panels/PanelCommands.h"
 #include "panels/ScaleFont.h"
 #include "panels/UiNames.h"
@@ -25,6 +28,7 @@
 #include "platform/ui/Classes.h"
 #include "platform/ui/Dialogs.h"
 #include "proofing/SpellcheckEditSession.h"
+#include "shell/DocDispatcher.h"
 #include "shell/MainServices.h"
 #include "shell/commands/CommandIds.h"
 #include "shell/commands/CommandManager.h"
@@ -502,7 +506,11 @@ bool ShowOptionsDialog(int32_t Page, TCommandManager* Manager) {
             S.Commands->ExecuteCommand(cmFullScreen);
             S.Commands->ExecuteCommand(cmFullScreen);
         }
-        (void)OldWrap;
+        // Documents in draft view break their lines at the window edge, or no longer.
+        if (OldWrap != Options.View.Draft_WrapToWnd)
+            for (const auto& Doc : GetDocDispatcher().Docs)
+                if (Doc->ViewMode == 1) DocLayout(*Doc).ReformatAll();
+        if (TInsertSymbolForm* Symbols = InsertSymbolWindow()) Symbols->RefreshFonts();
         if (const auto& Refresh = FoundationHooks().RefreshDocuments) Refresh();
         S.Refresh->RequestUpdateUI();
     } else {
