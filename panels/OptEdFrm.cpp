@@ -163,7 +163,7 @@ TOptionsEditorForm::TOptionsEditorForm(TComponent* AOwner, int32_t Page, TComman
     ViewAllSymbChkBx = AddBox(nullptr, 10, 20 + 6 * 22, 205, "ViewAllSymbChkBx", "&All");
     ViewAllSymbChkBx->SetParent(Symbols);
     ViewAllSymbChkBx->OnClick = [this](TObject*) { AllSymbolsClick(); };
-    auto* FullScreen = Make<TGroupBox>(this, P, 245, 8, 225, 180, "Full screen: show");
+    auto* FullScreen = Make<TGroupBox>(this, P, 245, 8, 225, 180, "Hidden in full screen mode");
     for (const TOptionBitBox& B : FullScreenBoxes()) {
         TCheckBox* C = AddBox(nullptr, 10, 20 + int(FSBoxes.size()) * 19, 205, B.Name, B.Caption);
         C->SetParent(FullScreen);
