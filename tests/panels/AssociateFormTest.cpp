@@ -3,8 +3,13 @@
 // offered extensions; an empty box is refused; dissociating gives the extension back.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
+#include "foundation/Options.h"
 #include "panels/DocFmtAssocFrm.h"
 #include "platform/ui/StdCtrls.h"
+#include "shell/DocDispatcher.h"
 #include "shell/FileAssoc.h"
 #include "shell/commands/CommandIds.h"
 #include "tests/panels/DialogTestEnv.h"
@@ -44,6 +49,37 @@ TEST_F(AssociateFormTest, AssociateAndDissociate) {
     EXPECT_EQ(Env.Messages.Infos[1], "File association complete. Mervolin is now the default "
                                      "application for files with \".rtf\" extension.");
     EXPECT_EQ(Env.Messages.Questions.size(), 2u);
+}
+
+TEST_F(AssociateFormTest, DocumentFormatsAndTemplates) {
+    GetDocDispatcher().TemplatesFolder = (Env.Dir / "Templates").string() + "/";
+    std::filesystem::create_directories(Env.Dir / "Templates");
+    std::ofstream(Env.Dir / "Templates" / "Normal.rtf") << "{\\rtf1 }";
+    Options.General.DefDocTemplates = {"",           "Normal.rtf", "Gone.rtf",
+                                       "Normal.rtf", "Normal.rtf", "Plain.rtf"};
+    EXPECT_TRUE(Run(cmDocumentFormatsAndTemplates, [&](platform::TForm& F) {
+        auto& D = dynamic_cast<TDocFmtAssocForm&>(F);
+        EXPECT_EQ(D.TemplateEdt->Text(), "Normal.rtf");
+        ASSERT_EQ(D.DocFmtCmbBx->Items().Count(), 5);
+        for (int I = 0; I < 5; ++I) {
+            const std::string Name = D.DocFmtCmbBx->Items().Strings(I);
+            EXPECT_EQ(Name.find("OpenDocument"), std::string::npos);
+            EXPECT_EQ(Name.find("Write"), std::string::npos);
+        }
+        for (int Round = 0; Round < 2; ++Round) {
+            D.DocFmtLstBx->SetItemIndex(1);
+            D.FormatChosen();
+        }
+        EXPECT_EQ(D.TemplateEdt->Text(), "Gone.rtf");
+        test::Pick(D.DocFmtCmbBx, 2);
+        D.DefaultFormatChosen();
+        test::PressOk(D);
+    }));
+    ASSERT_EQ(Env.Messages.Errors.size(), 2u);
+    EXPECT_EQ(Env.Messages.Errors[0],
+              "Cannot open file \"" + (Env.Dir / "Templates" / "Gone.rtf").string() + "\"");
+    EXPECT_EQ(Options.General.DefDocTemplates.Template_DOC, "Gone.rtf");
+    EXPECT_EQ(Options.General.DefDocTemplates.DefDocFmt, "DOCX");
 }
 
 } // namespace
