@@ -117,7 +117,9 @@ TEST_F(ColorSchemePageTest, ChangeSaveDeleteAndOk) {
         [&](platform::TForm& F) {
             if (auto* Name = dynamic_cast<TStrEditForm*>(&F)) {
                 // The proposal, then the answers typed after it.
-                if (Typed.size() == 2) EXPECT_EQ(Name->StrEdt->Text(), "Color Scheme 1");
+                if (Typed.size() == 2) {
+                    EXPECT_EQ(Name->StrEdt->Text(), "Color Scheme 1");
+                }
                 Name->StrEdt->SetText(Typed.front());
                 Typed.erase(Typed.begin());
                 test::PressOk(F);

@@ -108,9 +108,9 @@ TEST_F(OptionsDialogTest, EveryBoxEditsItsField) {
                 ASSERT_NE(C, nullptr) << B.Name;
                 EXPECT_EQ(C->Caption(), B.Caption);
                 if (std::string(B.Name) == "SplChkAsYouTypeChkBx") continue; // asks a question
-                if (std::string(B.Name) == "UnderlineMisspellingsChkBx")
-                    EXPECT_EQ(C->Enabled(), C == D.Box("UnderlineMisspellingsChkBx") &&
-                                                D.Box("SplChkAsYouTypeChkBx")->Checked());
+                if (std::string(B.Name) == "UnderlineMisspellingsChkBx") {
+                    EXPECT_EQ(C->Enabled(), D.Box("SplChkAsYouTypeChkBx")->Checked());
+                }
                 C->SetChecked(!C->Checked());
             }
         D.MeasSysCmbBx->SetItemIndex(3);
