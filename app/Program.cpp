@@ -15,6 +15,7 @@
 #include "foundation/Files.h"
 #include "foundation/MsgBox.h"
 #include "foundation/Options.h"
+#include "foundation/Settings.h"
 #include "panels/FormatPalette.h"
 #include "platform/base/Encoding.h"
 #include "platform/gdi/GdiFont.h"
@@ -22,6 +23,7 @@
 #include "shell/CommandLine.h"
 #include "shell/DocDispatcher.h"
 #include "shell/DocDispatcherHosts.h"
+#include "shell/FileAssoc.h"
 #include "shell/HotKeys.h"
 #include "shell/Instance.h"
 #include "shell/MainForm.h"
@@ -50,18 +52,35 @@ public:
 // The sounds of the start and of the end of a run.
 constexpr int32_t StartSoundEvent = 200, ExitSoundEvent = 220;
 
-// The one-shot modes (associating file types, installing a spellchecker, uninstalling) belong
-// to the installation tools, which this build does not carry: a start with one of their
-// switches does nothing else and ends.
-bool OneShotModeGiven() {
-    return HasCommandLineSwitch(swAssociate) || HasCommandLineSwitch(swInstallSpellchecker) ||
-           HasCommandLineSwitch(swUninstall);
+// The one-shot modes: associating the program's file types ("assoc", not from a removable
+// drive), registering a spellchecker ("iscs") and uninstalling ("ui"). A start with one of
+// their switches does that and nothing else, and ends.
+bool RunOneShotMode(platform::TApplication& App) {
+    std::string Value;
+    if (HasCommandLineSwitch(swAssociate)) {
+        if (!RunsFromRemovableMedia()) {
+            GetCommandLineSwitchValue(swAssociate, "", Value);
+            AssociateMode(Value);
+        }
+        return true;
+    }
+    if (HasCommandLineSwitch(swInstallSpellchecker)) {
+        GetCommandLineSwitchValue(swInstallSpellchecker, "", Value);
+        if (!Value.empty()) InstallSpellchecker(Value);
+        return true;
+    }
+    if (HasCommandLineSwitch(swUninstall)) {
+        App.SetTitle("Uninstall Mervolin");
+        Uninstall();
+        return true;
+    }
+    return false;
 }
 
 // The started program: the managers, the options, the main window and the start-up
 // documents, the main loop, and the shutdown in reverse. Ends early with EAbort.
 void RunStarted(platform::TApplication& App, const std::function<void()>& BeforeLoop) {
-    if (OneShotModeGiven()) throw EAbort();
+    if (RunOneShotMode(App)) throw EAbort();
     // A start in the notification area is not needed when an instance waits there already;
     // any other start hands its documents to a running instance that takes them.
     const bool TrayStart = HasCommandLineSwitch(swSystemTray);

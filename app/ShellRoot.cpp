@@ -28,6 +28,7 @@
 #include "proofing/DocumentSpellcheck.h"
 #include "shell/DocDispatcher.h"
 #include "shell/DocDispatcherHosts.h"
+#include "shell/FileAssoc.h"
 #include "shell/HotKeys.h"
 #include "shell/Instance.h"
 #include "shell/KeyCode.h"
@@ -317,6 +318,8 @@ TShellRootPtr MakeShellRoot() {
     RegisterCommandHandlers(Commands);
     SetAboutVersionText(ProgramVersionText);
     InstallShellHooks(*R);
+    // The file associations reach the user's desktop through its XDG folders.
+    SetDesktopAssociations(&XdgDesktopAssociations());
 
     // Keys reach the hot-key machinery's state before any control sees them.
     platform::InstallKeyStateFilter();
@@ -331,6 +334,7 @@ void FreeShellRoot(TShellRoot* Root) {
     SetControlBoardUpdater({});
     SetBackgroundSpellcheck(nullptr);
     SetSpellcheckDialog(nullptr);
+    SetDesktopAssociations(nullptr);
     TSpellcheckHooks Spell = SpellcheckHooks();
     if (Spell.Host == &Root->SpellcheckHost) {
         Spell.Host = nullptr;

@@ -604,6 +604,10 @@ void ClearQueuedProgram() {
     g_queued = TQueuedProgram{};
 }
 
+const std::vector<std::string>& QueuedProgramParams() {
+    return g_queued.Params;
+}
+
 bool RunQueuedProgram() {
     if (g_queued.Path.empty()) return false;
     platform::TProcessRequest req;

@@ -160,6 +160,8 @@ bool RelaunchElevated();
 // sets it. Parameters are separate arguments and reach the program unchanged.
 void SetQueuedProgram(const std::string& Path, const std::vector<std::string>& Params);
 void ClearQueuedProgram();
+// The parameters of the queued program (empty when none is queued).
+const std::vector<std::string>& QueuedProgramParams();
 // Starts the queued program, if any; false when it could not be started.
 bool RunQueuedProgram();
 

@@ -38,6 +38,8 @@
 #include "panels/SaveAsWebForm.h"
 #include "panels/PersonalSettings.h"
 #include "panels/ClipLibPanel.h"
+#include "panels/DocFmtAssocFrm.h"
+#include "panels/OptEdFrm.h"
 #include "panels/ScaleFont.h"
 #include "panels/SectionPanel.h"
 #include "panels/SpellcheckForm.h"
@@ -102,6 +104,8 @@ TPanelCommandWindows::TPanelCommandWindows() {
     AddDateTimeCommands(*this);
     AddTocCommands(*this);
     AddSmallDocCommands(*this);
+    AddOptionsCommands(*this);
+    AddDocFmtAssocCommands(*this);
 }
 
 void TPanelCommandWindows::Add(int32_t Command, TPanelCommand Entry) {

@@ -98,13 +98,9 @@ TFileList& FileListOf(int32_t Command) {
 bool IsUnavailable(int32_t Command) {
     switch (Command) {
     case cmWordCount:                     // word-count report window
-    case cmOptions:                       // options dialog
-    case cmDocumentFormatsAndTemplates:   // document formats dialog
     case cmCustomizeStatusBar:            // status-bar dialog
-    case cmFileAssociations:              // file associations
     case cmCreatePersonalSettings:        // personal settings (the panels' table carries it)
     case cmSpellMoreAutocorrect:          // the spellcheck manager and its dialogs
-    case cmSpellMoreOptions:              //
     case cmShowNextMisspelling:           //
     case cmAutoCorrect:                   // autocorrect (the panels' table carries it)
     case cmAutocorrectOptions:            //

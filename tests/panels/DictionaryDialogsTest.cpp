@@ -19,6 +19,7 @@
 #include "panels/DictionaryForms.h"
 #include "panels/DictionaryRules.h"
 #include "panels/LanguageForms.h"
+#include "panels/OptEdFrm.h"
 #include "platform/base/SafeSave.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Forms.h"
@@ -510,6 +511,42 @@ TEST_F(LanguageCommandsTest, FindAndReplaceLanguages) {
     EXPECT_EQ(Find.SearchFormat.Char.Language, int32_t(German));
     EXPECT_EQ(Find.ReplaceFormat.Char.Language, int32_t(French));
     FreeFindReplaceForm();
+}
+
+// The Options dialog opens the spellcheckers dialog in its own edit session: the Options
+// dialog's Cancel undoes what the spellcheckers dialog confirmed, its OK keeps it, and either
+// way the session ends with the Options dialog.
+TEST_F(DictionaryDialogsTest, OptionsCancelRestoresTheSpellcheckers) {
+    Describe("us", UsEnglish);
+    Describe("extra", UsEnglish);
+    Register("us.kvq");
+    const std::string DescBefore = ReadFile(Desc("us"));
+    for (const bool Confirm : {false, true}) {
+        SCOPED_TRACE(Confirm ? "OK" : "Cancel");
+        Application->OnModalBegin = [&](platform::TComponent* C) {
+            if (auto* F = dynamic_cast<TSpellcheckEditForm*>(C)) {
+                F->AddMainLexBtnClick();
+                Ok(*F);
+            } else if (auto* D = dynamic_cast<platform::TOpenDialog*>(C)) {
+                D->CloseDialog(true, (Lex() / "extra.zlx").string());
+            } else if (auto* O = dynamic_cast<TOptionsEditorForm*>(C)) {
+                O->SpellcheckersClick();
+                EXPECT_TRUE(SpellcheckerEditSessionActive());
+                if (Confirm)
+                    Ok(*O);
+                else
+                    test::PressCancel(*O);
+            }
+        };
+        EXPECT_EQ(ShowOptionsDialog(opSpellcheck), Confirm);
+        Application->OnModalBegin = nullptr;
+        EXPECT_FALSE(SpellcheckerEditSessionActive());
+        FreeSpellcheckGlobals();
+        const TSpellcheckDescription D = LoadSpellcheckDescription(Desc("us").string());
+        EXPECT_EQ(D.Fixed.size(), Confirm ? 2u : 1u);
+        if (!Confirm) EXPECT_EQ(ReadFile(Desc("us")), DescBefore);
+        Register("us.kvq");
+    }
 }
 
 } // namespace

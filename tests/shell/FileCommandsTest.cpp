@@ -144,14 +144,10 @@ protected:
 };
 
 // The commands whose worker is not part of the program: shown, never enabled.
-const std::set<int32_t> Unavailable{                                    cmWordCount,
-                                    cmOptions,
-                                    cmDocumentFormatsAndTemplates,
+const std::set<int32_t> Unavailable{cmWordCount,
                                     cmCustomizeStatusBar,
-                                    cmFileAssociations,
                                     cmCreatePersonalSettings,
                                     cmSpellMoreAutocorrect,
-                                    cmSpellMoreOptions,
                                     cmShowNextMisspelling,
                                     cmAutoCorrect,
                                     cmAutocorrectOptions,

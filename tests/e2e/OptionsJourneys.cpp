@@ -1,0 +1,226 @@
+// Journeys through the Options dialog: opened from its menu, every page visited, a setting
+// changed and confirmed (the document window's caption shows the full path at once), Cancel
+// leaving the settings as they were, the colour scheme page applying and saving a scheme, and
+// the document formats dialog reached from the General page, and the file associations
+// dialog taking and giving back an extension on a desktop of the journey's own.
+#include <string>
+
+#include "document/Doc.h"
+#include "docwindow/DocForm.h"
+#include "foundation/Options.h"
+#include "foundation/ui/DlgButtons.h"
+#include "foundation/ui/StrEditFrm.h"
+#include "panels/ColorPalForm.h"
+#include "panels/ColorSchemeEdit.h"
+#include "panels/DocFmtAssocFrm.h"
+#include "panels/OptEdFrm.h"
+#include "platform/ui/ComCtrls.h"
+#include "platform/ui/StdCtrls.h"
+#include "shell/FileAssoc.h"
+#include "shell/commands/CommandIds.h"
+#include "tests/e2e/DialogInput.h"
+#include "tests/e2e/Journey.h"
+#include "tests/e2e/JourneyKeys.h"
+#include "tests/shell/FakeDesktop.h"
+
+namespace mv::journey {
+namespace {
+
+class OptionsDialog : public TJourney {
+protected:
+    static void Ok(platform::TComponent* Dialog) { PressDialogButton(Dialog, dbkOK); }
+    static void Cancel(platform::TComponent* Dialog) { PressDialogButton(Dialog, dbkCancel); }
+    static TOptionsEditorForm& Options(platform::TComponent* Dialog) {
+        auto* F = dynamic_cast<TOptionsEditorForm*>(Dialog);
+        if (!F) throw std::runtime_error("the Options dialog was expected");
+        return *F;
+    }
+    // Clicks through the tabs from the first to the last.
+    static void VisitEveryPage(TOptionsEditorForm& F) {
+        for (int I = 0; I < F.Pages->PageCount(); ++I) {
+            F.Pages->SetActivePageIndex(I);
+            EXPECT_EQ(F.Pages->ActivePage()->Caption(), OptionsPageNames[size_t(I)]);
+        }
+    }
+};
+
+TEST_F(OptionsDialog, ChangeASettingAndSeeItTakeEffect) {
+    const std::string File = WriteRtf("caption.rtf", "Some text");
+    Step("open a document with Ctrl+O", [&] {
+        AnswerDialogs({AnswerFileDialog(File)});
+        Key('O', Ctrl);
+    });
+    const bool FullPaths = mv::Options.General.FullPaths;
+    const std::string UserName = mv::Options.General.UsrName;
+    Step("Options from the menu: every page, a user name, then Cancel", [&] {
+        AnswerDialogs({[](platform::TComponent* D) {
+            TOptionsEditorForm& F = Options(D);
+            VisitEveryPage(F);
+            F.Pages->SetActivePageIndex(opGeneral);
+            RetypeEdit(F.UserNameEdt, "Nobody");
+            PressControl(F.Box("FullPathsChkBx"));
+            Cancel(D);
+        }});
+        Menu(cmOptions);
+    });
+    EXPECT_EQ(mv::Options.General.UsrName, UserName) << "Cancel keeps the settings";
+    EXPECT_EQ(mv::Options.General.FullPaths, FullPaths);
+
+    Step("Options: show full paths on, OK", [&] {
+        AnswerDialogs({[FullPaths](platform::TComponent* D) {
+            TOptionsEditorForm& F = Options(D);
+            if (FullPaths) PressControl(F.Box("FullPathsChkBx"));
+            PressControl(F.Box("FullPathsChkBx"));
+            Ok(D);
+        }});
+        Menu(cmOptions);
+    });
+    EXPECT_TRUE(mv::Options.General.FullPaths);
+    EXPECT_NE(Form().Caption().find(File), std::string::npos) << Form().Caption();
+
+    Step("Options: show full paths off again, OK", [&] {
+        AnswerDialogs({[](platform::TComponent* D) {
+            PressControl(Options(D).Box("FullPathsChkBx"));
+            Ok(D);
+        }});
+        Menu(cmOptions);
+    });
+    EXPECT_EQ(Form().Caption().find(File), std::string::npos) << Form().Caption();
+}
+
+TEST_F(OptionsDialog, ColourSchemeAppliedSavedAndKept) {
+    const std::string Colors = mv::Options.Colors.Colors;
+    const auto UserSchemes = mv::Options.Colors.UsrSchemes;
+    Step("new document from the File menu", [&] { Menu(cmNewDocument); });
+    Step("Colors page: Deep Blue, Apply, Cancel", [&] {
+        AnswerDialogs({[](platform::TComponent* D) {
+            TOptionsEditorForm& F = Options(D);
+            F.Pages->SetActivePageIndex(opColors);
+            F.Colors->ColorSchemeCmbBx->SetItemIndex(1);
+            F.Colors->SchemeChosen();
+            PressControl(F.Colors->ApplyBtn);
+            EXPECT_FALSE(mv::Options.Colors.Colors.empty());
+            Cancel(D);
+        }});
+        Menu(cmOptions);
+    });
+    EXPECT_EQ(mv::Options.Colors.Colors, Colors) << "Cancel takes the applied colours back";
+
+    Step("Colors page: Mustard Mood with a ruler colour saved as mine, OK", [&] {
+        AnswerDialogs({[](platform::TComponent* D) {
+                           TOptionsEditorForm& F = Options(D);
+                           F.Pages->SetActivePageIndex(opColors);
+                           TColorSchemePage& P = *F.Colors;
+                           P.ColorSchemeCmbBx->SetItemIndex(2);
+                           P.SchemeChosen();
+                           // One colour of its own, so that no built-in scheme matches.
+                           P.ColorElementLstBx->SetItemIndex(csRulerText);
+                           P.ElementChosen();
+                           P.ColorCmbBx->SetSelectedColor(0x123456);
+                           P.ColorCmbBx->OnChange(P.ColorCmbBx);
+                           PressControl(P.SaveColSchemeAsBtn);
+                           Ok(D);
+                       },
+                       [](platform::TComponent* D) {
+                           auto* Name = dynamic_cast<TStrEditForm*>(D);
+                           ASSERT_NE(Name, nullptr);
+                           RetypeEdit(Name->StrEdt, "Journey Mustard");
+                           Ok(D);
+                       }});
+        Menu(cmOptions);
+    });
+    ASSERT_FALSE(mv::Options.Colors.UsrSchemes.empty());
+    EXPECT_EQ(mv::Options.Colors.UsrSchemes.back().first, "Journey Mustard");
+    EXPECT_EQ(mv::Options.Colors.Colors, mv::Options.Colors.UsrSchemes.back().second);
+
+    Step("Colors page: back to Standard, delete my scheme, OK", [&] {
+        AnswerDialogs({[](platform::TComponent* D) {
+            TOptionsEditorForm& F = Options(D);
+            F.Pages->SetActivePageIndex(opColors);
+            TColorSchemePage& P = *F.Colors;
+            P.ColorSchemeCmbBx->SetItemIndex(P.ColorSchemeCmbBx->Items().Count() - 1);
+            P.SchemeChosen();
+            PressControl(P.DelColSchemeAsBtn);
+            P.ColorSchemeCmbBx->SetItemIndex(0);
+            P.SchemeChosen();
+            Ok(D);
+        }});
+        Menu(cmOptions);
+    });
+    EXPECT_EQ(mv::Options.Colors.UsrSchemes, UserSchemes);
+    EXPECT_TRUE(mv::Options.Colors.Colors.empty());
+    mv::Options.Colors.Colors = Colors;
+}
+
+TEST_F(OptionsDialog, DocumentFormatsFromTheGeneralPage) {
+    const std::string Before = mv::Options.General.DefDocTemplates.DefDocFmt;
+    Step("new document from the File menu", [&] { Menu(cmNewDocument); });
+    Step("Options: Formats & Templates, DOCX by default, OK, OK", [&] {
+        AnswerEveryDialog([](platform::TComponent* D) {
+            if (auto* M = dynamic_cast<TDocFmtAssocForm*>(D)) {
+                M->DocFmtCmbBx->SetItemIndex(2);
+                M->DefaultFormatChosen();
+                Ok(D);
+                return;
+            }
+            if (auto* F = dynamic_cast<TOptionsEditorForm*>(D)) {
+                PressControl(F->FormatsBtn);
+                Ok(D);
+                return;
+            }
+            AnswerMessage(platform::VK_RETURN)(D); // a template file not found
+        });
+        Menu(cmOptions);
+    });
+    EXPECT_EQ(mv::Options.General.DefDocTemplates.DefDocFmt, "DOCX");
+    Step("Document Formats & Templates from its menu: back, OK", [&] {
+        AnswerEveryDialog([Before](platform::TComponent* D) {
+            if (auto* M = dynamic_cast<TDocFmtAssocForm*>(D)) {
+                M->DocFmtCmbBx->SetItemIndex(0);
+                M->DefaultFormatChosen();
+                Ok(D);
+                return;
+            }
+            AnswerMessage(platform::VK_RETURN)(D);
+        });
+        Menu(cmDocumentFormatsAndTemplates);
+    });
+    EXPECT_EQ(mv::Options.General.DefDocTemplates.DefDocFmt, "RTF");
+    mv::Options.General.DefDocTemplates.DefDocFmt = Before;
+}
+
+TEST_F(OptionsDialog, FileAssociationsTakenAndGivenBack) {
+    test::TUserFolders Desktop;
+    Desktop.Desktop.Defaults["text/rtf"] = "other.desktop";
+    Step("File Associations from the menu: associate RTF, Yes, OK, Close", [&] {
+        AnswerDialogs({[](platform::TComponent* D) {
+                           auto* F = dynamic_cast<TAssociateForm*>(D);
+                           ASSERT_NE(F, nullptr);
+                           EXPECT_FALSE(F->UnAssocBtn->Enabled());
+                           F->CmbBx->SetFocus();
+                           F->CmbBx->SetText("RTF");
+                           PressControl(F->AssocBtn);
+                           ASSERT_EQ(F->LstBx->Count(), 1);
+                           EXPECT_EQ(F->LstBx->Items().Strings(0), "rtf");
+                           Cancel(D); // "Close"
+                       },
+                       AnswerMessage('Y'), AnswerMessage(platform::VK_RETURN)});
+        Menu(cmFileAssociations);
+    });
+    EXPECT_EQ(Desktop.Desktop.Defaults["text/rtf"], DesktopEntryId);
+    Step("File Associations: dissociate rtf, Yes, OK, Close", [&] {
+        AnswerDialogs({[](platform::TComponent* D) {
+                           auto* F = dynamic_cast<TAssociateForm*>(D);
+                           ASSERT_NE(F, nullptr);
+                           PressControl(F->UnAssocBtn);
+                           EXPECT_FALSE(F->LstBx->Enabled());
+                           Cancel(D);
+                       },
+                       AnswerMessage('Y'), AnswerMessage(platform::VK_RETURN)});
+        Menu(cmFileAssociations);
+    });
+    EXPECT_EQ(Desktop.Desktop.Defaults["text/rtf"], "other.desktop");
+}
+
+} // namespace
+} // namespace mv::journey
