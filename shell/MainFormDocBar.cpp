@@ -111,7 +111,6 @@ void TMainForm::PlaceDocBar(bool Wanted) {
 void TMainForm::UpdateDocBar(bool Rebuild, bool ScrollToActive) {
     TDocDispatcher& List = GetDocDispatcher();
     if (Rebuild || DocBar->ButtonCount() != int32_t(List.Docs.size())) {
-        ArrangeRegions();
         DocBar->ClearButtons();
         for (const auto& D : List.Docs)
             DocBar->AddButton(DocBarCaption(*D), D->FileName, D.get(), D->FileName);

@@ -390,7 +390,9 @@ scenario_menus() {
 }
 caption_differs() { [ "$(xdotool getwindowname "$1")" != "$2" ]; }
 # The left 40 pixel columns of a PNG picture, as PNM.
-left_edge() { pngtopnm "$1" 2>/dev/null | pamcut -left 0 -width 40 2>/dev/null; }
+# The left edge of the document area only: the toolbars above it and the document bar and
+# status bar below it change with the active document.
+left_edge() { pngtopnm "$1" 2>/dev/null | pamcut -left 0 -width 40 -top 120 -height 300 2>/dev/null; }
 caption_matches() { xdotool getwindowname "$1" | grep -qE -- "$2"; }
 
 # What another program reads from the clipboard, and what it puts there.

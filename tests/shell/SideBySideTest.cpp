@@ -29,6 +29,9 @@ protected:
         Options.Internal.SideBySide_Zoom = 75;
         Options.Internal.SideBySide_ZoomKind = 0;
         CreateMain(true);
+        // The toolbars stand as they do once the program has started: the document area is
+        // what is left below them.
+        Main->UpdateToolbars();
     }
     ~SideBySideTest() override { FreeCommandManager(); }
 
