@@ -138,7 +138,8 @@ TEST_F(ViduzIrirFormTest, LanguagesWithoutASpellcheckerAreExplained) {
     None->TypingFormat.Language = NotSet;
     ASSERT_EQ(ViduzIrirLanguage(*None), 1024u);
     EXPECT_FALSE(EditViduzIrirList(*None));
-    auto German = Load("der Hund", 1031);
+    // English text, German typing: the typing language decides (German has no spellchecker).
+    auto German = Load("saw the cat", 1033);
     ASSERT_TRUE(German);
     German->SetSelection(0, 0, 0, 3, 0);
     German->TypingFormat.Language = 1031;
@@ -176,9 +177,25 @@ TEST_F(ViduzIrirFormTest, EditorCancelRestoresAndOkKeeps) {
             ASSERT_NE(Enable, nullptr);
             ASSERT_NE(Length, nullptr);
             EXPECT_TRUE(Enable->Checked());
+            // The exclude box goes with collecting, the others with the switch.
+            platform::TCheckBox* Collect = nullptr;
+            platform::TCheckBox* Exclude = nullptr;
+            for (int i = 0; i < F->ComponentCount(); ++i)
+                if (auto* C = dynamic_cast<platform::TCheckBox*>(F->Components(i))) {
+                    if (C->Caption() == "&Collect words for Viduz Irir") Collect = C;
+                    if (C->Caption() == "Exclude &password-protected documents") Exclude = C;
+                }
+            ASSERT_NE(Collect, nullptr);
+            ASSERT_NE(Exclude, nullptr);
+            EXPECT_TRUE(Exclude->Enabled());
+            Collect->SetChecked(false);
+            EXPECT_FALSE(Exclude->Enabled());
+            Collect->SetChecked(true);
             Length->SetText("5");
             Length->OnValueChanged(Length);
             Enable->SetChecked(false);
+            EXPECT_FALSE(Collect->Enabled());
+            EXPECT_FALSE(Length->Enabled());
             F->StrEdt->SetText("zebra crossing");
             F->AddBtn->Click();
             F->StrEdt->SetText("");
