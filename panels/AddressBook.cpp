@@ -112,7 +112,12 @@ bool ParseAddressBook(std::string_view Bytes, TEnvAddressList& List) {
             continue;
         }
         TEnvAddress Entry;
-        Entry.Title = std::string(Lines[I++]);
+        // A byte-order mark opening a title is invisible and would be taken for the file's
+        // own when the title comes first in a saved book: it is dropped.
+        std::string_view Title = Lines[I++];
+        while (Title.substr(0, 3) == "\xEF\xBB\xBF")
+            Title.remove_prefix(3);
+        Entry.Title = std::string(Title);
         for (; I < Lines.size() && !Lines[I].empty(); ++I) {
             if (!Entry.Address.empty()) Entry.Address += "\r\n";
             Entry.Address += Lines[I];
