@@ -19,6 +19,7 @@
 #include "panels/PageNumFrm.h"
 #include "panels/PanelCommands.h"
 #include "panels/ProofingDialogs.h"
+#include "panels/SmallDocForms.h"
 #include "panels/SpellcheckForm.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Forms.h"
@@ -240,6 +241,7 @@ void InstallShellHooks(TShellRoot& R) {
     SetSpellcheckHooks(Spell);
     SetBackgroundSpellcheck(&R.BackgroundSpellcheck);
     SetSpellcheckDialog(ShowSpellcheckDialog);
+    SetOpenDocumentChooser(ChooseOpenDocument);
 
     TFoundationHooks F = FoundationHooks();
     F.MsgDlgHost = &R.MsgDlgHost;
@@ -334,6 +336,7 @@ void FreeShellRoot(TShellRoot* Root) {
     SetControlBoardUpdater({});
     SetBackgroundSpellcheck(nullptr);
     SetSpellcheckDialog(nullptr);
+    SetOpenDocumentChooser(nullptr);
     SetDesktopAssociations(nullptr);
     TSpellcheckHooks Spell = SpellcheckHooks();
     if (Spell.Host == &Root->SpellcheckHost) {

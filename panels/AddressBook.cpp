@@ -103,7 +103,13 @@ std::string TextFileToUtf8(std::string_view Bytes) {
 bool ParseAddressBook(std::string_view Bytes, TEnvAddressList& List) {
     if (Bytes.find('\0') != std::string_view::npos) return false;
     const std::string Text = TextFileToUtf8(Bytes);
-    const std::vector<std::string_view> Lines = SplitLines(Text);
+    std::vector<std::string_view> Lines = SplitLines(Text);
+    // A byte-order mark opening a line is invisible, and one opening the first title of a
+    // saved book would be taken for the file's own: it is dropped (a line of nothing else
+    // separates entries like an empty one).
+    for (std::string_view& Line : Lines)
+        while (Line.substr(0, 3) == "\xEF\xBB\xBF")
+            Line.remove_prefix(3);
     TEnvAddressList Read;
     size_t I = 0;
     while (I < Lines.size()) {
@@ -112,12 +118,7 @@ bool ParseAddressBook(std::string_view Bytes, TEnvAddressList& List) {
             continue;
         }
         TEnvAddress Entry;
-        // A byte-order mark opening a title is invisible and would be taken for the file's
-        // own when the title comes first in a saved book: it is dropped.
-        std::string_view Title = Lines[I++];
-        while (Title.substr(0, 3) == "\xEF\xBB\xBF")
-            Title.remove_prefix(3);
-        Entry.Title = std::string(Title);
+        Entry.Title = std::string(Lines[I++]);
         for (; I < Lines.size() && !Lines[I].empty(); ++I) {
             if (!Entry.Address.empty()) Entry.Address += "\r\n";
             Entry.Address += Lines[I];

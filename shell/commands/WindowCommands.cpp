@@ -74,6 +74,11 @@ private:
     std::map<const TDoc*, int32_t> FMinimizedByAll;
 };
 
+TOpenDocumentChooser& OpenDocumentChooser() {
+    static TOpenDocumentChooser Chooser;
+    return Chooser;
+}
+
 void TWindowCommands::PruneMarks(const std::vector<TDoc*>& Open) {
     std::erase_if(FMinimizedByAll, [&](const auto& Mark) { return !Contains(Open, Mark.first); });
 }
@@ -123,9 +128,15 @@ void TWindowCommands::SideBySide() {
         return;
     }
     TDoc* Active = D.ActiveDoc();
-    if (!Active || D.Docs.size() != 2) return;
-    TDoc* Other = D.Docs[0].get() == Active ? D.Docs[1].get() : D.Docs[0].get();
-    D.ViewSideBySide(Active, Other);
+    if (!Active || D.Docs.size() < 2) return;
+    TDoc* Other = nullptr;
+    if (D.Docs.size() == 2)
+        Other = D.Docs[0].get() == Active ? D.Docs[1].get() : D.Docs[0].get();
+    else if (OpenDocumentChooser())
+        Other = OpenDocumentChooser()("View Side by Side With ...", Active, 0);
+    // The chooser's modal loop may have closed documents.
+    if (Other && Other != Active && D.IsOpenDocument(*Other) && D.IsOpenDocument(*Active))
+        D.ViewSideBySide(Active, Other);
 }
 
 void TWindowCommands::RestoreSideBySide() {
@@ -257,6 +268,10 @@ std::string AboutBoxText() {
 
 std::unique_ptr<TCommandHandler> MakeWindowCommands() {
     return std::make_unique<window_commands::TWindowCommands>();
+}
+
+void SetOpenDocumentChooser(TOpenDocumentChooser Chooser) {
+    window_commands::OpenDocumentChooser() = std::move(Chooser);
 }
 
 } // namespace mv

@@ -124,5 +124,32 @@ TEST_F(SideBySideTest, TheCommandEndsTheViewAndSwapKeepsEachDocumentsOwnState) {
     EXPECT_FALSE(Commands().IsCommandEnabled(cmSideBySide));
 }
 
+// With three documents the user chooses the partner; the chooser never offers the active one,
+// and Cancel starts nothing.
+TEST_F(SideBySideTest, WithMoreThanTwoDocumentsThePartnerIsChosen) {
+    TDoc& A = OpenLong("a.rtf");
+    OpenLong("b.rtf");
+    TDoc& C = OpenLong("c.rtf");
+    D().ActivateDocument(A);
+    TDoc* Answer = nullptr;
+    TDoc* Excluded = nullptr;
+    std::string Caption;
+    SetOpenDocumentChooser([&](const std::string& Title, TDoc* Exclude, int32_t) {
+        Caption = Title;
+        Excluded = Exclude;
+        return Answer;
+    });
+    Commands().Execute(cmSideBySide);
+    EXPECT_EQ(Caption, "View Side by Side With ...");
+    EXPECT_EQ(Excluded, &A);
+    EXPECT_FALSE(D().HasFlag(ddfSideBySide)) << "cancelled";
+    Answer = &C;
+    Commands().Execute(cmSideBySide);
+    EXPECT_TRUE(D().HasFlag(ddfSideBySide));
+    EXPECT_EQ(D().SideBySideDocA, &A);
+    EXPECT_EQ(D().SideBySideDocB, &C);
+    SetOpenDocumentChooser(nullptr);
+}
+
 } // namespace SideBySideTest
 } // namespace mv
