@@ -269,6 +269,11 @@ TEST_F(AutocorrectEngineTest, TypedAddressBecomesAHyperlink) {
         << D->Fields[0]->Code;
     D->Undo();
     EXPECT_TRUE(D->Fields.empty());
+    // In a symbol font the same letters are no address (the address finder leaves them out).
+    auto S = LoadRtf("{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}{\\f1\\fcharset2 Symbol;}}\\f1\\lang1033 "
+                     "\\par}");
+    Type(*S, "see www.example.com ");
+    EXPECT_TRUE(S->Fields.empty());
     Options.Autocorrect.FmtURL = false;
     auto E = EmptyDoc();
     Type(*E, "see www.example.com ");
