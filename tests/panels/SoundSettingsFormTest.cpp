@@ -91,8 +91,7 @@ protected:
     }
     std::string Write(const std::string& Name, const TBytes& Bytes) {
         const std::string Path = (Dir / Name).string();
-        std::ofstream(Path, std::ios::binary)
-            .write(reinterpret_cast<const char*>(Bytes.data()), std::streamsize(Bytes.size()));
+        test::WriteFileBytes(Path, std::string(Bytes.begin(), Bytes.end()));
         return Path;
     }
     // The next file dialog chooses File.
