@@ -18,6 +18,8 @@
 #include "panels/UiNames.h"
 #include "platform/base/Encoding.h"
 #include "platform/ui/Clipboard.h"
+#include "platform/ui/ExtCtrls.h"
+#include "platform/ui/KeyState.h"
 #include "proofing/OverusedWords.h"
 #include "shell/DocDispatcher.h"
 #include "shell/MainServices.h"
@@ -56,6 +58,11 @@ const TWordListKind WordListKinds[] = {
 };
 
 TOverusedWordsForm* TheWindow = nullptr;
+
+// Escape stopped the last count; nothing is counted again until Resume.
+bool CountCancelled() {
+    return GetCommandManager().CancelRequested();
+}
 
 std::string FormatCount(const char* Fmt, int32_t N) {
     std::string S = Fmt;
@@ -174,6 +181,12 @@ TOverusedWordsForm::TOverusedWordsForm(TComponent* AOwner) : TFloatingNonModalFo
     };
     WordLstBx->OnClick = [this](TObject*) { UpdateControls(); };
     WordLstBx->OnDblClick = [this](TObject*) { SelAllBtnClick(); };
+    AbortedPanel = Make<TPanel>(this, F, 8, 56, 270, 220);
+    AbortedPanel->SetCaption("Operation aborted by user.");
+    AbortedPanel->SetBevelOuter(platform::bvLowered);
+    AbortedPanel->SetVisible(false);
+    ResumeBtn = AddDialogButton(AbortedPanel, "Resume", 90, 140, 90, 25);
+    ResumeBtn->OnClick = [this](TObject*) { ResumeBtnClick(); };
     PrevOccurBtn = AddDialogButton(F, "&Previous Occurence", 286, 56, 112, 25);
     NextOccurBtn = AddDialogButton(F, "&Next Occurence", 286, 86, 112, 25);
     SelAllBtn = AddDialogButton(F, "Select &All Occurences", 286, 116, 112, 25);
@@ -271,6 +284,18 @@ void TOverusedWordsForm::UpdateControls() {
     NumeralsBtn->SetDown(O.ReportNumerals);
     PhrasesBtn->SetDown(O.ReportPhrases);
     (O.AlphaSort ? SortAZBtn : Sort90Btn)->SetDown(true);
+    if (PgCtrl->ActivePage() == FrequenciesPage && CountCancelled()) {
+        // The count was stopped: the list is covered until Resume.
+        AbortedPanel->SetVisible(true);
+        AbortedPanel->BringToFront();
+        for (TButton* B : {PrevOccurBtn, NextOccurBtn, SelAllBtn, UnwantedBtn, AddToUnwantedBtn,
+                           RmvFromUnwantedBtn})
+            B->SetEnabled(false);
+        ControlsReady = true;
+        return;
+    }
+    AbortedPanel->SetVisible(false);
+    UnwantedBtn->SetEnabled(true);
     const bool Any = !FEntries.empty();
     PrevOccurBtn->SetEnabled(Any);
     NextOccurBtn->SetEnabled(Any);
@@ -415,7 +440,7 @@ void TOverusedWordsForm::OptionBtnClick(int Tag) {
 
 void TOverusedWordsForm::RefreshFrequencies(int Mode) {
     TDoc* D = ActiveDoc();
-    if (PgCtrl->ActivePage() != FrequenciesPage || !D) {
+    if (PgCtrl->ActivePage() != FrequenciesPage || !D || CountCancelled()) {
         UpdateControls();
         return;
     }
@@ -444,9 +469,17 @@ void TOverusedWordsForm::RefreshFrequencies(int Mode) {
             FEntries[size_t(Old)].Text.substr(0, FEntries[size_t(Old)].Text.find(GroupSeparator));
     const int Distance = Old >= 0 ? Old - WordLstBx->TopIndex() : 0;
     if (Mode == 0) {
-        D->CollectWordFrequencies();
+        AbortedPanel->SetVisible(false);
+        {
+            // Escape may stop the count: pending events run between its stages, with the
+            // user's input to every window held back so that the document stays as it is.
+            platform::TUserInputBlock Block;
+            TCancellableRunScope Run(GetCommandManager());
+            if (platform::Application) platform::Application->ProcessMessages();
+            D->CollectWordFrequencies();
+        }
         FLangData = &GetOverusedWordsData(uint32_t(D->WordFrequencies.Language));
-        if (!D->WordFrequencies.Exists()) {
+        if (CountCancelled() || !D->WordFrequencies.Exists()) {
             FEntries.clear();
             FOccurrences.Clear();
         } else {
@@ -459,6 +492,11 @@ void TOverusedWordsForm::RefreshFrequencies(int Mode) {
         FSnapValid = FSnapDoc != nullptr;
     } else if (FLangData) {
         SortFrequencyList(FEntries, FOccurrences, *FLangData, Now);
+    }
+    if (CountCancelled()) {
+        WordLstBx->Items().Clear();
+        UpdateControls();
+        return;
     }
     TStrings& Items = WordLstBx->Items();
     Items.BeginUpdate();
@@ -485,10 +523,15 @@ int32_t TOverusedWordsForm::EntryCountAt(int Index) const {
                : 0;
 }
 
+void TOverusedWordsForm::ResumeBtnClick() {
+    GetCommandManager().SetStateFlag(TCommandStateFlags::CancelRequested, false);
+    RefreshFrequencies(0);
+}
+
 void TOverusedWordsForm::DrawEntry(int Index, const TRect& Rect) {
     TCanvas& C = WordLstBx->Canvas();
     C.FillRect(Rect);
-    if (Index < 0 || size_t(Index) >= FEntries.size()) return;
+    if (CountCancelled() || Index < 0 || size_t(Index) >= FEntries.size()) return;
     const TFrequencyEntry& E = FEntries[size_t(Index)];
     if (EntryIsUnwanted(E, FOccurrences)) C.Font().SetColor(0x0000FF);
     const WideString Count = TStrings::ToWide(FormatNumberSpaced(EntryCount(E, FOccurrences)));

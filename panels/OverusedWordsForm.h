@@ -19,6 +19,7 @@ class TCheckBox;
 class TListBox;
 class TMenuItem;
 class TPageControl;
+class TPanel;
 class TPopupMenu;
 class TTabSheet;
 class TSpeedButton;
@@ -43,6 +44,9 @@ public:
     platform::TButton *PrevBtn = nullptr, *NextBtn = nullptr, *IgnoreBtn = nullptr;
     // " Frequencies "
     platform::TListBox* WordLstBx = nullptr;
+    // Covers the list after Escape stopped the count ("Operation aborted by user.").
+    platform::TPanel* AbortedPanel = nullptr;
+    platform::TButton* ResumeBtn = nullptr;
     platform::TSpeedButton *SortAZBtn = nullptr, *Sort90Btn = nullptr, *UnwantedToTopBtn = nullptr,
                            *InflectedBtn = nullptr, *NumeralsBtn = nullptr, *PhrasesBtn = nullptr;
     platform::TButton *PrevOccurBtn = nullptr, *NextOccurBtn = nullptr, *SelAllBtn = nullptr,
@@ -71,6 +75,8 @@ public:
     void AddRmvUnwantedBtnClick(bool Add);
     void UnwantedBtnClick();
     void SendToClipboard();
+    // After a count stopped by Escape: counts again.
+    void ResumeBtnClick();
     // The entries the list shows (tests read them).
     const std::vector<TFrequencyEntry>& Entries() const { return FEntries; }
     int32_t EntryCountAt(int Index) const;

@@ -148,6 +148,13 @@ void TProgramShellServices::SetProgress(int32_t Done) {
 void TProgramShellServices::EndProgress(bool /*Complete*/) {
     MainServices().Progress->EndProgress();
 }
+bool TProgramShellServices::PollCancelRequest() {
+    // Outside a cancellable run nobody listens for Escape: nothing to poll.
+    TCommandManager& Commands = GetCommandManager();
+    if (!Commands.CancellableRun()) return false;
+    if (platform::Application) platform::Application->ProcessMessages();
+    return Commands.CancelRequested();
+}
 std::string TProgramLoadHost::ClipboardBaseAddress() {
     return ClipboardManager().PasteSourceUrl();
 }

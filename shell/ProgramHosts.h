@@ -65,6 +65,9 @@ public:
     void BeginProgress(int32_t Total, const std::string& Message) override;
     void SetProgress(int32_t Done) override;
     void EndProgress(bool Complete) override;
+    // Lets pending events run (Escape among them) and tells whether Escape asked the running
+    // cancellable work to stop.
+    bool PollCancelRequest() override;
 };
 
 // Loading: the open-document list's answers, pasted HTML's source address for the links it

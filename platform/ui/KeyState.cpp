@@ -40,6 +40,31 @@ THotKeyTable& HotKeys() {
     return t;
 }
 
+int InputBlockDepth = 0;
+
+// The user's actions that a TUserInputBlock swallows (besides keys).
+bool IsBlockedUserEvent(QObject* Watched, QEvent* E) {
+    switch (E->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::Wheel:
+    case QEvent::ContextMenu:
+    case QEvent::DragEnter:
+    case QEvent::DragMove:
+    case QEvent::Drop:
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd:
+        return true;
+    case QEvent::Close:
+        // Only the window manager's close button: the program may still close its own windows.
+        return E->spontaneous() && Watched->isWidgetType();
+    default:
+        return false;
+    }
+}
+
 // X11's modifier bit of Num Lock (Mod2) in the native modifiers of a key event.
 constexpr uint32_t kNativeNumLockMask = 0x10;
 // X11 key codes of the modifier keys whose side matters.
@@ -57,7 +82,19 @@ protected:
             ClearKeyDownStates();
             return false;
         }
-        if (type != QEvent::KeyPress && type != QEvent::KeyRelease) return false;
+        if (InputBlockDepth > 0 && type == QEvent::ShortcutOverride) {
+            // Accepting the override keeps menu shortcuts from running; the key press that
+            // follows is swallowed below after the hot keys have seen it.
+            E->accept();
+            return true;
+        }
+        if (type != QEvent::KeyPress && type != QEvent::KeyRelease) {
+            if (InputBlockDepth > 0 && IsBlockedUserEvent(Watched, E)) {
+                if (type == QEvent::Close) E->ignore();
+                return true;
+            }
+            return false;
+        }
         // A key event passes the application filter once for every object it is sent to;
         // only the first delivery (to a widget) counts.
         if (!Watched->isWidgetType()) return false;
@@ -73,12 +110,12 @@ protected:
         else if (ke->key() == Qt::Key_Alt || ke->nativeScanCode() == kScanLeftAlt)
             SetKeyDownState(VK_LMENU, down);
         if (vk) SetKeyDownState(vk, down);
-        if (!down || !vk || ke->isAutoRepeat()) return false;
+        if (!down || !vk || ke->isAutoRepeat()) return InputBlockDepth > 0;
         uint32_t m = 0;
         if (mods & Qt::AltModifier) m |= MOD_ALT;
         if (mods & Qt::ControlModifier) m |= MOD_CONTROL;
         if (mods & Qt::ShiftModifier) m |= MOD_SHIFT;
-        return DispatchRegisteredHotKey(m, vk);
+        return DispatchRegisteredHotKey(m, vk) || InputBlockDepth > 0;
     }
 };
 
@@ -170,6 +207,18 @@ void InstallKeyStateFilter() {
     if (filter || !qApp) return;
     filter = new TKeyStateFilter(qApp);
     qApp->installEventFilter(filter);
+}
+
+TUserInputBlock::TUserInputBlock() {
+    ++InputBlockDepth;
+}
+
+TUserInputBlock::~TUserInputBlock() {
+    --InputBlockDepth;
+}
+
+bool UserInputBlocked() {
+    return InputBlockDepth > 0;
 }
 
 } // namespace mv::platform

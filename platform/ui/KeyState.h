@@ -56,4 +56,20 @@ bool DispatchRegisteredHotKey(uint32_t Modifiers, uint16_t VirtualKey);
 // registrations (once; does nothing without an application object).
 void InstallKeyStateFilter();
 
+// ---- Blocking the user's input ----------------------------------------------------------------
+// While a scope lives, the program's windows take nothing from the user: keys, mouse buttons,
+// the wheel, context menus, drops and closing by the window manager are swallowed, while the
+// registered hot keys still work. Long work that lets pending events run between its steps
+// (so that Escape can stop it) uses it, so that nothing it works on is edited or closed
+// meanwhile. Scopes nest. The key state filter must be installed (InstallKeyStateFilter).
+class TUserInputBlock {
+public:
+    TUserInputBlock();
+    ~TUserInputBlock();
+    TUserInputBlock(const TUserInputBlock&) = delete;
+    TUserInputBlock& operator=(const TUserInputBlock&) = delete;
+};
+// A TUserInputBlock lives.
+bool UserInputBlocked();
+
 } // namespace mv::platform

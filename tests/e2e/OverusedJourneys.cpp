@@ -5,14 +5,20 @@
 #include <string>
 
 #include "document/Doc.h"
+#include "document/Services.h"
 #include "docwindow/Completion.h"
+#include "docwindow/DocForm.h"
 #include "panels/OverusedWordsForm.h"
+#include "platform/ui/Buttons.h"
 #include "platform/ui/ComCtrls.h"
+#include "platform/ui/ExtCtrls.h"
 #include "platform/ui/StdCtrls.h"
 #include "proofing/SpellcheckManager.h"
 #include "shell/commands/CommandIds.h"
+#include "shell/commands/CommandManager.h"
 #include "tests/e2e/Journey.h"
 #include "tests/e2e/JourneyKeys.h"
+#include "tests/support/UiInput.h"
 
 namespace mv::journey {
 namespace {
@@ -102,6 +108,74 @@ TEST_F(Overused, CompletionRepetitionsAndTheFrequencyList) {
     });
     EXPECT_FALSE(W->Visible()) << "header and footer editing closes the window";
     Step("back to the text", [&] { Menu(cmHeaderFooter); });
+}
+
+// Escape pressed while the frequencies are counted stops the count: the list is covered by
+// "Operation aborted by user." until Resume counts again; the document is untouched, and a
+// click that arrived meanwhile did not reach it.
+TEST_F(Overused, EscapeStopsTheFrequencyCount) {
+    Step("new document from the File menu", [&] { Menu(cmNewDocument); });
+    Step("type a few sentences", [&] { Type("The black cat sat. The black cat ran. A dog."); });
+    TOverusedWordsForm* W = nullptr;
+    Step("Overused Words from the menu", [&] {
+        Menu(cmOverusedWords);
+        W = OverusedWordsWindow();
+        ASSERT_NE(W, nullptr);
+    });
+    ASSERT_NE(W, nullptr);
+    Step("the repetitions page, then more text", [&] {
+        W->PgCtrl->SetActivePage(W->RepetitionsPage);
+        Type(" The end.");
+    });
+    const std::vector<std::string> Typed = Describe(Doc());
+    Step("press Escape while the frequency list is counted", [&] {
+        // The keys queue up while the program is busy switching pages.
+        test::PostKey(Form().View(), platform::VK_ESCAPE);
+        test::PostKey(Form().View(), 'X');
+        W->PgCtrl->SetActivePage(W->FrequenciesPage);
+        W->RefreshFrequencies(0);
+    });
+    EXPECT_TRUE(W->AbortedPanel->Visible()) << "the stopped count covers the list";
+    EXPECT_TRUE(W->Entries().empty());
+    EXPECT_EQ(W->WordLstBx->Items().Count(), 0);
+    EXPECT_FALSE(W->SelAllBtn->Enabled());
+    EXPECT_FALSE(W->UnwantedBtn->Enabled());
+    EXPECT_EQ(Describe(Doc()), Typed) << "a key pressed during the count typed nothing";
+    Step("switch options: nothing is counted while stopped", [&] {
+        W->PhrasesBtn->Click();
+        W->PhrasesBtn->Click();
+    });
+    EXPECT_TRUE(W->AbortedPanel->Visible());
+    EXPECT_TRUE(W->Entries().empty());
+    Step("Resume", [&] { ClickOn(W->ResumeBtn); });
+    EXPECT_FALSE(W->AbortedPanel->Visible());
+    const auto& Entries = W->Entries();
+    const auto Cat = std::find_if(Entries.begin(), Entries.end(),
+                                  [](const TFrequencyEntry& E) { return E.Text == "black cat"; });
+    ASSERT_NE(Cat, Entries.end()) << "Resume counts again";
+    EXPECT_EQ(W->EntryCountAt(int(Cat - Entries.begin())), 2);
+    EXPECT_TRUE(W->UnwantedBtn->Enabled());
+    Step("type after the count", [&] { Type("x"); });
+    EXPECT_NE(Describe(Doc()), Typed) << "the keyboard works again after the count";
+    Step("close the window", [&] { W->CloseBtn->Click(); });
+}
+
+// Between the stages of long work the program asks whether Escape was pressed: the pending
+// key is handled then, and only while the work may be stopped.
+TEST_F(Overused, EscapeReachesTheRunningWork) {
+    Step("new document from the File menu", [&] { Menu(cmNewDocument); });
+    TCommandManager& Commands = GetCommandManager();
+    test::PostKey(Form().View(), platform::VK_ESCAPE);
+    EXPECT_FALSE(ProgressReport().PollCancelRequest()) << "no work to stop";
+    {
+        TCancellableRunScope Run(Commands);
+        test::PostKey(Form().View(), platform::VK_ESCAPE);
+        EXPECT_TRUE(ProgressReport().PollCancelRequest());
+    }
+    Commands.SetStateFlag(TCommandStateFlags::CancelRequested, false);
+    const std::vector<std::string> Before = Describe(Doc());
+    Step("type after it", [&] { Type("ab"); });
+    EXPECT_NE(Describe(Doc()), Before);
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 #include <QWindow>
 
 #include "platform/ui/Forms.h"
+#include "platform/ui/Keys.h"
 #include "platform/ui/UiPrivate.h"
 
 namespace mv::test {
@@ -65,6 +66,14 @@ QWidget* WidgetAtClientPoint(TControl* Control, QPoint P) {
 
 void SendKey(TWinControl* Control, uint16_t VirtualKey, TShiftState Shift) {
     platform::SendKey(Control, VirtualKey, Shift);
+}
+
+void PostKey(TWinControl* Control, uint16_t VirtualKey) {
+    QWidget* w = WidgetOf(Control);
+    if (!w) return;
+    const int qk = ToolkitKeyFromVirtualKey(VirtualKey);
+    QCoreApplication::postEvent(w, new QKeyEvent(QEvent::KeyPress, qk, Qt::NoModifier));
+    QCoreApplication::postEvent(w, new QKeyEvent(QEvent::KeyRelease, qk, Qt::NoModifier));
 }
 
 void SendModifierKey(TWinControl* Control, uint16_t VirtualKey, bool Down, TShiftState Held) {

@@ -15,6 +15,9 @@ enum class TMouseKind { Down, Up, Move, Double };
 // A key press and release; printable keys carry their character (as a US keyboard gives
 // it), Ctrl+letter its control character, Alt combinations none.
 void SendKey(platform::TWinControl* Control, uint16_t VirtualKey, platform::TShiftState Shift = {});
+// A key press and release queued for the control, delivered when events are next processed
+// (a key the user presses while the program is busy).
+void PostKey(platform::TWinControl* Control, uint16_t VirtualKey);
 // A modifier key (VK_SHIFT, VK_CONTROL, VK_MENU) pressed or released, with the modifiers Held
 // after it, as a keyboard sends it before and after the key it modifies.
 void SendModifierKey(platform::TWinControl* Control, uint16_t VirtualKey, bool Down,
