@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "foundation/CodePages.h"
 #include "foundation/Languages.h"
 #include "foundation/MsgBox.h"
 #include "foundation/ui/StrEditFrm.h"
@@ -360,6 +361,7 @@ TAdjustWordCaseFrm::TAdjustWordCaseFrm(TComponent* AOwner, const std::string& Wo
         l->SetHeight(heights[i]);
         l->SetAlignment(platform::taCenter);
         l->Font().SetStyle(l->Font().Style() << platform::fsBold);
+        SetFontCharsetForLang(l->Font(), Lang);
         // A click on the patterns chooses their option; a double click also confirms.
         l->OnClick = [b](TObject*) {
             b->SetChecked(true);

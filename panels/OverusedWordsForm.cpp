@@ -498,6 +498,7 @@ void TOverusedWordsForm::RefreshFrequencies(int Mode) {
         UpdateControls();
         return;
     }
+    if (FLangData) SetFontCharsetForLang(WordLstBx->Font(), uint32_t(D->WordFrequencies.Language));
     TStrings& Items = WordLstBx->Items();
     Items.BeginUpdate();
     Items.Clear();

@@ -83,6 +83,10 @@ TSpellcheckForm::TSpellcheckForm(TComponent* AOwner, TSpellcheckQuery& Query)
     } else {
         SuggestLstBx->SetItemIndex(SuggestLstBx->Items().IndexOf(ToText(Q.Replacement)));
     }
+    // The word, its replacement and the suggestions show in the language's character set.
+    for (TWinControl* C :
+         std::initializer_list<TWinControl*>{MisspeltWordEdt, RplcWithEdt, SuggestLstBx})
+        SetFontCharsetForLang(C->Font(), uint32_t(Q.Language));
     SuggestLstBx->OnClick = [this](TObject*) {
         if (SuggestLstBx->Enabled() && SuggestLstBx->ItemIndex() >= 0)
             RplcWithEdt->SetText(SuggestLstBx->Items().Strings(SuggestLstBx->ItemIndex()));

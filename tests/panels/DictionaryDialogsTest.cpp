@@ -9,8 +9,9 @@
 #include <functional>
 
 #include "app/core/WindowlessRoot.h"
-#include "docwindow/FindReplaceForm.h"
 #include "document/Operations.h"
+#include "docwindow/FindReplaceForm.h"
+#include "foundation/CodePages.h"
 #include "foundation/Hooks.h"
 #include "foundation/Languages.h"
 #include "foundation/Options.h"
@@ -402,6 +403,17 @@ TEST_F(DictionaryDialogsTest, AddingAWordAsksForItsCapitalisation) {
     EXPECT_TRUE(AdjustWordCase(W, French));
     EXPECT_EQ(W, "Jean-Luc");
     EXPECT_EQ(A.Shown, 3);
+    // The patterns show in the character set of the word's language.
+    constexpr uint32_t Russian = 0x0419;
+    A.Case = [&](TAdjustWordCaseFrm& F) {
+        ASSERT_NE(GetLocaleCharset(Russian, false), 0);
+        for (platform::TLabel* L : {F.L1, F.L2, F.L3})
+            EXPECT_EQ(L->Font().Charset(), GetLocaleCharset(Russian, false));
+        Ok(F);
+    };
+    W = "ABC";
+    AdjustWordCase(W, Russian);
+    EXPECT_EQ(A.Shown, 4);
 }
 
 TEST_F(DictionaryDialogsTest, ChoosingALanguage) {
