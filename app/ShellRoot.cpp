@@ -26,6 +26,7 @@
 #include "platform/ui/KeyState.h"
 #include "platform/ui/Keys.h"
 #include "proofing/AutocorrectEngine.h"
+#include "proofing/DocProofing.h"
 #include "proofing/DocumentSpellcheck.h"
 #include "shell/DocDispatcher.h"
 #include "shell/DocDispatcherHosts.h"
@@ -61,10 +62,11 @@ class TProgramSpellcheckHost : public TSpellcheckHost {
 public:
     void RestartBackgroundChecks() override {
         for (const auto& Doc : GetDocDispatcher().Docs)
-            if (Doc && Doc->SpellState != 1) Doc->RestartBackgroundSpellcheck();
+            if (Doc && FindDocProofing(*Doc) && DocProofing(*Doc).SpellState != 1)
+                DocProofing(*Doc).RestartBackgroundSpellcheck();
     }
     void RefreshSpellingMarks() override {
-        if (TDoc* Doc = GetActiveDoc()) Doc->RefreshSpellingMarks();
+        if (TDoc* Doc = GetActiveDoc()) DocProofing(*Doc).RefreshSpellingMarks();
     }
 };
 

@@ -77,7 +77,6 @@ TDoc::TDoc(bool NoWindow) {
     SafeCopyUndoIndex = NotSet;
     BackupUndoIndex = NotSet;
     KindOverride = 255;
-    SpellState = 1;
     SecondFragment = std::make_unique<TCompoundFragment>();
 
     SetFlag(dfSectionBoundsStale);

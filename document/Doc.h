@@ -118,16 +118,6 @@ public:
     std::unordered_set<uint64_t> RepaintLineKeys;
     uint8_t KindOverride = 255;
 
-    // ---- Background spellcheck -----------------------------------------------------------
-    uint8_t SpellState = 1; // 0 disabled, 1 waiting, 2..4 done, 5 checking
-    int32_t SpellNextPar = 0;
-    int32_t SpellCounter = 0;
-    uint8_t SpellFoundUnknown = 0;
-    uint8_t SpellFoundErrors = 0;
-    uint8_t TrackedWordActive = 0;
-    TDocSpan TrackedWord;
-    int32_t TrackedWordExtra = 0;
-    uint32_t TrackedSince = 0;
 
     // ---- Typing state (document window) ----------------------------------------------------
     // Characters typed into the document: one per typed character, and the characters an
@@ -249,12 +239,6 @@ public:
     void UpdateAfterEdit();
     bool IsMouseTracking() const;
     bool IsMouseTrackingCancelable() const;
-
-    // ---- Background spellcheck hooks ---------------------------------------------------
-    void RestartBackgroundSpellcheck();
-    void RefreshSpellingMarks();
-    void TrackWordAtCaret(bool Redraw);
-    void CheckTrackedWord(bool Redraw);
 
     // ---- Section, note and field steps and section commands ----------------------------
     // (SectionSteps.cpp, SectionCommands.cpp)

@@ -40,7 +40,7 @@ void MarksChanged(TDoc& Doc, int32_t First, int32_t Last) {
         P.TextChanged();
         P.Relayout(false, 0);
     }
-    Doc.RestartBackgroundSpellcheck();
+    ProofingServices().RestartBackgroundSpellcheck(Doc);
     Doc.SetFlag(dfFieldPositionsStale);
 }
 

@@ -179,7 +179,7 @@ void TDoc::ToggleHeaderFooter(TField* Field, int32_t PageIndex, const TDocPos* R
         }
         Pagination().RemoveHeaderFooterLines(*this, EditedHeaderFooterPage);
         EditedHeaderFooter = nullptr;
-        RestartBackgroundSpellcheck();
+        ProofingServices().RestartBackgroundSpellcheck(*this);
         if (ReturnPos && ReturnPos->Par != NotSet) HeaderFooterReturnCaret = *ReturnPos;
         const TDocPos Back = HeaderFooterReturnCaret;
         if (ParCount() > 0) SetCaretAt(Back.Par, Back.Char, Back.Line, 0);
@@ -295,7 +295,7 @@ void TDoc::EditHeaderFooter(TField* Field, int32_t PageIndex) {
         Caret = Kept;
         ClearFlag(dfHeaderFooterPage);
     }
-    RestartBackgroundSpellcheck();
+    ProofingServices().RestartBackgroundSpellcheck(*this);
 
     Pagination().PlaceHeaderFooter(*this, EditedHeaderFooterPage, Field);
     if (HfAreaRange(*this, Field, R)) SetCaretAt(R.From.Par, 0, 0, 0);

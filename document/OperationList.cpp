@@ -93,7 +93,7 @@ void EndHistoryMove(TDoc& D, bool PushNoScroll, bool WithUpdate, int32_t SafeCop
     D.SetFlag(dfFieldPositionsStale);
     D.NoteOrderStale = NoteOrderStale;
     D.ClearFlag(dfUntouched);
-    D.RestartBackgroundSpellcheck();
+    ProofingServices().RestartBackgroundSpellcheck(D);
 }
 
 }  // namespace

@@ -380,7 +380,7 @@ void RunFollowUp(TDoc& Doc, TOpCall& C) {
     switch (C.Opcode) {
     case opFormatFont:
     case opChangeDefaultLanguage:
-        Doc.RestartBackgroundSpellcheck();
+        ProofingServices().RestartBackgroundSpellcheck(Doc);
         break;
     case opInsertField:
         if (C.NewField) {

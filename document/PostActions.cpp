@@ -171,7 +171,7 @@ void TDoc::NoteLineRepaint(int32_t P, int32_t Line) {
     const uint16_t Flags2 = Options.Spellcheck.Flags2;
     const bool Auto = ((Flags2 & (1u << 7)) || ProofingServices().AutoCheckFlag()) &&
                       (Flags2 & (1u << 8));
-    if (!Auto || SpellState == 1 || PageViewState().IsPrintPreview(*this)) return;
+    if (!Auto || ProofingServices().BackgroundSpellState(*this) == 1 || PageViewState().IsPrintPreview(*this)) return;
     if (P < 0 || P >= ParCount()) return;
     if (Line + 1 < Par(P).LineCount()) {
         AddRepaintPair(RepaintLines, RepaintLineKeys, P, Line + 1);
@@ -283,7 +283,7 @@ void TDoc::UpdateAfterEdit() {
         P.Selection->Clear();
         Pagination().RemoveHeaderFooterLines(*this, EditedHeaderFooterPage);
         EditedHeaderFooter = nullptr;
-        RestartBackgroundSpellcheck();
+        ProofingServices().RestartBackgroundSpellcheck(*this);
     }
 
     // 7. Scroll or not.
@@ -347,7 +347,7 @@ void TDoc::UpdateAfterEdit() {
         }
         ClearFlag(dfHeaderFooterPage);
         Pagination().PlaceHeaderFooter(*this, EditedHeaderFooterPage, Area);
-        RestartBackgroundSpellcheck();
+        ProofingServices().RestartBackgroundSpellcheck(*this);
         P.FullUpdate = 1;
     }
 

@@ -186,11 +186,11 @@ void TDoc::SetCaret(const TDocPos& Pos, int32_t Flags) {
     }
     MainWindowRefresh().RequestUpdateUI();
 
-    if (TrackedWordActive &&
-        (HasSelection() || Caret.Par != TrackedWord.Pos.Par ||
-         Caret.Char < TrackedWord.Pos.Char ||
-         Caret.Char > TrackedWord.Pos.Char + TrackedWord.Count))
-        CheckTrackedWord(true);
+    TDocSpan Tracked;
+    if (ProofingServices().TrackedWord(*this, Tracked) &&
+        (HasSelection() || Caret.Par != Tracked.Pos.Par || Caret.Char < Tracked.Pos.Char ||
+         Caret.Char > Tracked.Pos.Char + Tracked.Count))
+        ProofingServices().CheckTrackedWord(*this, true);
 
     ClearFlag(dfUntouched);
     if (!Flag(dfKeepCurrentFormat)) TypingFormatState[0] = 0;

@@ -354,6 +354,18 @@ public:
         Extra = 0;
     }
     virtual void RunSpellcheck(TDoc&, int /*Mode*/, const TDocRange&) {}
+
+    // ---- The background spellcheck's state of a document (the proofing library keeps it) ----
+    // Starts the background check of an open document again (after edits, undo, header editing).
+    virtual void RestartBackgroundSpellcheck(TDoc&) {}
+    // The background check's state: 0 disabled, 1 waiting (never started), 2..4 done, 5 checking.
+    virtual uint8_t BackgroundSpellState(const TDoc&) { return 1; }
+    // The word being typed (its marks wait until the caret leaves it); false when none.
+    virtual bool TrackedWord(const TDoc&, TDocSpan& /*Word*/) { return false; }
+    // Tracks the word at the caret; Redraw takes marks drawn above the caret's line away.
+    virtual void TrackWordAtCaret(TDoc&, bool /*Redraw*/) {}
+    // Checks the tracked word now that the caret left it.
+    virtual void CheckTrackedWord(TDoc&, bool /*Redraw*/) {}
     // The word in the capitalisation of the dictionary of Language; false when no
     // spellchecker serves the language.
     virtual bool GetProperCase(uint32_t /*Language*/, const WideString& /*Word*/,

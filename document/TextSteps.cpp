@@ -441,7 +441,7 @@ void TInsDelOperation::AfterCall(int32_t ParsBefore, size_t FieldsBefore) {
         }
     }
     Doc->NoteOrderStale = NoteOrderStale;
-    Doc->RestartBackgroundSpellcheck();
+    ProofingServices().RestartBackgroundSpellcheck(*Doc);
 }
 
 // Keeps the section and field lists in step: the text has left the document.

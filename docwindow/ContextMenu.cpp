@@ -420,7 +420,7 @@ void TDocForm::WMRButtonDown(uint32_t Keys, int32_t X, int32_t Y) {
 bool TDocForm::ContextPress(uint32_t Keys, int32_t X, int32_t Y) {
     TDoc& D = Doc();
     const TDocWindowServices& Services = DocWindowServices();
-    D.CheckTrackedWord(true);
+    ProofingServices().CheckTrackedWord(D, true);
     const int Tool = Services.MouseTools->MouseToolMode();
     const bool Preview = DocLayout(D).PrintPreview != 0;
     if (Tool == CtxMtMagnifier) {

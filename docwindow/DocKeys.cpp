@@ -1065,13 +1065,15 @@ int TDocForm::TypeCharacter(uint8_t Ch) {
     }
 
     // Spell tracking before the character goes in.
-    const bool WordTracking = (Options.Spellcheck.Flags2 & 128) && D.TrackedWordActive;
+    TDocSpan Tracked;
+    const bool WordTracking =
+        (Options.Spellcheck.Flags2 & 128) && ProofingServices().TrackedWord(D, Tracked);
     bool BeganEarlier = false;
-    if (WordTracking && D.TrackedWord.Pos.Char > 0) {
+    if (WordTracking && Tracked.Pos.Char > 0) {
         TDocPos C = D.Caret;
         DL.LocatePosition(C, false);
         const TLine* L = LineOf(D, C);
-        BeganEarlier = L && L->FirstChar >= D.TrackedWord.Pos.Char;
+        BeganEarlier = L && L->FirstChar >= Tracked.Pos.Char;
     }
 
     FFlags &= ~(dwCapsLockPressed | dwNumLockPressed);
@@ -1155,17 +1157,18 @@ int TDocForm::TypeCharacter(uint8_t Ch) {
         }
         // Word tracking.
         if (!Separator) {
-            D.TrackWordAtCaret(true);
+            ProofingServices().TrackWordAtCaret(D, true);
         } else if (WordTracking) {
             {
                 TFlagScope NoRestart(D, dfNoSpellRestart);
                 const TDocPos Kept = D.Caret;
                 --D.Caret.Char;
-                D.TrackWordAtCaret(false);
+                ProofingServices().TrackWordAtCaret(D, false);
                 D.Caret = Kept;
             }
-            D.CheckTrackedWord(false);
-            if (!D.TrackedWordActive && BeganEarlier) {
+            ProofingServices().CheckTrackedWord(D, false);
+            TDocSpan Still;
+            if (!ProofingServices().TrackedWord(D, Still) && BeganEarlier) {
                 TDocPos C = D.Caret;
                 DL.LocatePosition(C, false);
                 TPar& P = D.Par(C.Par);

@@ -142,10 +142,11 @@ void TDocLayout::ReformatParagraph(int32_t ParIndex, int32_t FromLine) {
                 const uint16_t Flags2 = Options.Spellcheck.Flags2;
                 const bool MarkAsYouType = (Flags2 & (1u << 7)) && (Flags2 & (1u << 8));
                 const TLine& At = *P.Lines[size_t(FromLine)];
-                if (MarkAsYouType && Doc.TrackedWordActive && Doc.TrackedWord.Pos.Par == ParIndex &&
-                    Doc.TrackedWord.Pos.Char < At.FirstChar &&
-                    Doc.TrackedWord.Pos.Char + Doc.TrackedWord.Count > At.FirstChar)
-                    First = P.FindLine(Doc.TrackedWord.Pos.Char, 0, false);
+                TDocSpan Tracked;
+                if (MarkAsYouType && ProofingServices().TrackedWord(Doc, Tracked) &&
+                    Tracked.Pos.Par == ParIndex && Tracked.Pos.Char < At.FirstChar &&
+                    Tracked.Pos.Char + Tracked.Count > At.FirstChar)
+                    First = P.FindLine(Tracked.Pos.Char, 0, false);
                 else if (P.Lines[size_t(FromLine - 1)]->CharCount !=
                          Snap[size_t(FromLine - 1)].CharCount)
                     First = FromLine - 1;

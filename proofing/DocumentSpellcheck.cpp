@@ -3,6 +3,7 @@
 // and, by mode, shows the dialog and replaces the word, marks it for painting, or places the
 // caret on it. Replacements of one run are chained so that one Undo reverts them all.
 #include "proofing/DocumentSpellcheck.h"
+#include "proofing/DocProofing.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -113,9 +114,7 @@ private:
         if (At.Par < D.ParCount() && At.Char >= ParLen(At.Par)) NextPar();
     }
     bool IsTypedWord(const TDocSpan& S) const {
-        if (D.TrackedWordActive && D.TrackedWord.Pos.Par == S.Pos.Par &&
-            D.TrackedWord.Pos.Char == S.Pos.Char)
-            return true;
+        if (IsTrackedWordAt(D, S.Pos)) return true;
         return D.TypedCharIsWordChar && D.Caret.Par == S.Pos.Par && D.Caret.Char >= S.Pos.Char &&
                D.Caret.Char <= S.Pos.Char + S.Count;
     }
@@ -167,8 +166,9 @@ void TRun::Step() {
     const int32_t Len = P.CharCount();
     if ((Mode == smBackground || Mode == smRange) && !D.Flag(dfSpellCheckTracked) &&
         P.IsRangeSpellchecked(At.Char, std::min(At.Char + 1, Len))) {
-        D.SpellFoundErrors |= P.HasMisspellings;
-        D.SpellFoundUnknown |= P.HasForeignMarks;
+        TDocProofing& Proofing = DocProofing(D);
+        Proofing.SpellFoundErrors |= P.HasMisspellings;
+        Proofing.SpellFoundUnknown |= P.HasForeignMarks;
         if (P.ProofedTo >= Len)
             NextPar();
         else
@@ -415,13 +415,15 @@ void InvalidateChangedMarks(TDoc& D, const std::vector<TMarksBefore>& Before) {
 
 TDocPos BackgroundPos(const TDoc& D) {
     TDocPos P;
-    MakePos(D.SpellNextPar, D.SpellCounter, P);
+    const TDocProofing* Proofing = FindDocProofing(D);
+    MakePos(Proofing ? Proofing->SpellNextPar : 0, Proofing ? Proofing->SpellCounter : 0, P);
     return P;
 }
 
 void SetBackgroundPos(TDoc& D, const TDocPos& P) {
-    D.SpellNextPar = P.Par;
-    D.SpellCounter = P.Char;
+    TDocProofing& Proofing = DocProofing(D);
+    Proofing.SpellNextPar = P.Par;
+    Proofing.SpellCounter = P.Char;
 }
 
 } // namespace
@@ -530,8 +532,8 @@ void RunDocumentSpellcheck(TDoc& Doc, int Mode, const TDocRange* Range, const st
         }
         if (Mode == smBackground || Mode == smRange) {
             if (Mode == smBackground) {
-                if (Run.Changes > 0) Doc.SpellFoundErrors = 1;
-                if (!Run.Reported.empty() || Run.NoLang > 0) Doc.SpellFoundUnknown = 1;
+                if (Run.Changes > 0) DocProofing(Doc).SpellFoundErrors = 1;
+                if (!Run.Reported.empty() || Run.NoLang > 0) DocProofing(Doc).SpellFoundUnknown = 1;
             }
             const TDocRange& R = First.front();
             for (int32_t p = R.From.Par; p <= R.To.Par && p < Doc.ParCount(); ++p)
@@ -563,7 +565,8 @@ void RunDocumentSpellcheck(TDoc& Doc, int Mode, const TDocRange* Range, const st
 }
 
 bool BackgroundSpellcheckRunning(const TDoc& Doc) {
-    return Doc.SpellState == 5;
+    const TDocProofing* Proofing = FindDocProofing(Doc);
+    return Proofing && Proofing->SpellState == 5;
 }
 
 void BackgroundSpellcheckStep(TDoc& Doc) {
@@ -572,7 +575,8 @@ void BackgroundSpellcheckStep(TDoc& Doc) {
     Doc.GetEditableRange(Editable);
     RunDocumentSpellcheck(Doc, smBackground);
     if (ComparePos(BackgroundPos(Doc), Editable.To) >= 0) {
-        Doc.SpellState = Doc.SpellFoundErrors ? 4 : Doc.SpellFoundUnknown ? 3 : 2;
+        TDocProofing& Proofing = DocProofing(Doc);
+        Proofing.SpellState = Proofing.SpellFoundErrors ? 4 : Proofing.SpellFoundUnknown ? 3 : 2;
         // The status bar's spellcheck icon shows the state the pass ended in.
         MainWindowRefresh().RequestUpdateUI();
     }

@@ -16,6 +16,7 @@
 #include "document/Words.h"
 #include "foundation/Options.h"
 #include "foundation/TextUtils.h"
+#include "proofing/DocProofing.h"
 #include "proofing/SpellWords.h"
 #include "proofing/SpellcheckManager.h"
 
@@ -232,9 +233,7 @@ bool TWordCutter::AllHyphenPartsCorrect() const {
 
 bool TWordCutter::CheckHyphenatedWhole() {
     if (W.size() < 3) return IsWordCorrect(W);
-    if (D.TrackedWordActive && D.TrackedWord.Pos.Par == Span.Pos.Par &&
-        D.TrackedWord.Pos.Char == Span.Pos.Char)
-        return true;
+    if (IsTrackedWordAt(D, Span.Pos)) return true;
     if (D.TypedCharIsWordChar && D.Caret.Par == Span.Pos.Par && D.Caret.Char >= Span.Pos.Char &&
         D.Caret.Char <= Span.Pos.Char + Span.Count)
         return true;

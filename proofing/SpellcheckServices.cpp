@@ -1,8 +1,9 @@
 #include "proofing/SpellcheckServices.h"
 
 #include "platform/base/Encoding.h"
-#include "proofing/OverusedWords.h"
+#include "proofing/DocProofing.h"
 #include "proofing/DocumentSpellcheck.h"
+#include "proofing/OverusedWords.h"
 #include "proofing/SpellcheckManager.h"
 
 namespace mv {
@@ -37,6 +38,31 @@ void TSpellcheckDocServices::FindWordAt(TDoc& Doc, const TDocPos& Pos, TDocSpan&
 
 void TSpellcheckDocServices::RunSpellcheck(TDoc& Doc, int Mode, const TDocRange& Range) {
     RunDocumentSpellcheck(Doc, Mode, &Range);
+}
+
+void TSpellcheckDocServices::RestartBackgroundSpellcheck(TDoc& Doc) {
+    DocProofing(Doc).RestartBackgroundSpellcheck();
+}
+
+uint8_t TSpellcheckDocServices::BackgroundSpellState(const TDoc& Doc) {
+    const TDocProofing* P = FindDocProofing(Doc);
+    return P ? P->SpellState : 1;
+}
+
+bool TSpellcheckDocServices::TrackedWord(const TDoc& Doc, TDocSpan& Word) {
+    const TDocProofing* P = FindDocProofing(Doc);
+    if (!P || !P->TrackedWordActive) return false;
+    Word = P->TrackedWord;
+    return true;
+}
+
+void TSpellcheckDocServices::TrackWordAtCaret(TDoc& Doc, bool Redraw) {
+    DocProofing(Doc).TrackWordAtCaret(Redraw);
+}
+
+void TSpellcheckDocServices::CheckTrackedWord(TDoc& Doc, bool Redraw) {
+    // A document that never tracked a word has nothing to check.
+    if (FindDocProofing(Doc)) DocProofing(Doc).CheckTrackedWord(Redraw);
 }
 
 TSpellcheckDocServices& SpellcheckDocServices() {

@@ -19,6 +19,13 @@ public:
     // The unit to check at Pos (Extra: its language); an address gives no unit.
     void FindWordAt(TDoc& Doc, const TDocPos& Pos, TDocSpan& Span, int32_t& Extra) override;
     void RunSpellcheck(TDoc& Doc, int Mode, const TDocRange& Range) override;
+    // The background check's state and the word being typed, kept in the document's proofing
+    // companion.
+    void RestartBackgroundSpellcheck(TDoc& Doc) override;
+    uint8_t BackgroundSpellState(const TDoc& Doc) override;
+    bool TrackedWord(const TDoc& Doc, TDocSpan& Word) override;
+    void TrackWordAtCaret(TDoc& Doc, bool Redraw) override;
+    void CheckTrackedWord(TDoc& Doc, bool Redraw) override;
 };
 
 // The languages of the registered spellcheckers, last registered first (descriptions are

@@ -72,7 +72,7 @@ void FillStatusDocInfo(TDoc& Doc, TStatusDocInfo& Info) {
     Info.Modified = Doc.Modified != 0;
     int32_t Lang = Doc.CurCharFormat.Language;
     Info.Language = Lang > 0 ? Lang : 0;
-    Info.SpellState = Doc.SpellState;
+    Info.SpellState = ProofingServices().BackgroundSpellState(Doc);
     Info.TypedChars = Doc.TypedCharCount;
     Info.WritingTimeMs = int64_t(Doc.EditingTime);
     TDocFiles& Files = DocFiles(Doc);

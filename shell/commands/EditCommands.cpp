@@ -692,7 +692,7 @@ void TEditCommands::DeleteChar(TDoc& D, bool Backspace) {
                 Op->TypedWordChar = 1;
         }
     }
-    if (WordChar && Result.Changed()) D.TrackWordAtCaret(true);
+    if (WordChar && Result.Changed()) ProofingServices().TrackWordAtCaret(D, true);
     Sounds.Play(seEditDelete);
 }
 

@@ -42,7 +42,6 @@ TEST_F(DocTest, NewDocumentStartsWithOneParagraphAndSection) {
     EXPECT_EQ(Doc.UndoIndex, -1);
     EXPECT_EQ(Doc.SavedUndoIndex, -1);
     EXPECT_EQ(Doc.SafeCopyUndoIndex, NotSet);
-    EXPECT_EQ(Doc.SpellState, 1);
     EXPECT_EQ(Doc.FootnoteMarkFormat.Script, 1);
     EXPECT_EQ(Doc.FootnoteMarkFormat.Bold, NotSet);
     EXPECT_TRUE(Doc.Flag(dfNoWindow));

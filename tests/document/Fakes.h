@@ -204,6 +204,9 @@ public:
         Log.Add("RunSpellcheck " + std::to_string(Mode) + " " + std::to_string(R.From.Char) +
                 "-" + std::to_string(R.To.Char));
     }
+    uint8_t SpellState = 1; // what BackgroundSpellState answers
+    void RestartBackgroundSpellcheck(TDoc&) override { Log.Add("RestartBackgroundSpellcheck"); }
+    uint8_t BackgroundSpellState(const TDoc&) override { return SpellState; }
 };
 
 // Installs the three fakes for the guard's lifetime.

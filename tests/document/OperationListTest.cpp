@@ -206,18 +206,11 @@ TEST_F(OperationListTest, PartnersAreUndoneTogether) {
     EXPECT_EQ(PlainText(Doc), "abc");
 }
 
-TEST_F(OperationListTest, UndoRestartsAFinishedBackgroundCheck) {
+TEST_F(OperationListTest, UndoRestartsTheBackgroundCheck) {
     TypeChar(Doc, 'a');
-    Doc.SpellState = 2;
+    Services.Proofing.Log.Calls.clear();
     Doc.Undo();
-    EXPECT_EQ(Doc.SpellState, 5);
-    // A document that is not among the open documents keeps its state.
-    TDoc Preview(true);
-    Preview.InitNewDocument();
-    TypeChar(Preview, 'a');
-    Preview.SpellState = 3;
-    Preview.Undo();
-    EXPECT_EQ(Preview.SpellState, 3);
+    EXPECT_TRUE(Services.Proofing.Log.Has("RestartBackgroundSpellcheck"));
 }
 
 }  // namespace

@@ -189,7 +189,7 @@ TEST_F(PostActionsTest, RepaintLinesAreUniqueAndDroppedFromAParagraph) {
     EXPECT_EQ(Doc.RepaintLines.Size, 8);
     // With spellchecking as you type the next line is repainted too.
     Options.Spellcheck.Flags2 = (1u << 7) | (1u << 8);
-    Doc.SpellState = 5;
+    Services.Proofing.SpellState = 5;
     Doc.NoteLineRepaint(4, 0);
     EXPECT_EQ(Doc.RepaintLines.Size, 24);
     Options.Spellcheck.Flags2 = Saved;

@@ -30,46 +30,6 @@ protected:
     uint16_t SavedFlags2 = 0;
 };
 
-TEST_F(SpellHooksTest, TrackedWordIsCheckedOnceWhenTheCaretLeaves) {
-    Services.Proofing.WordLength = 3;
-    MakePos(0, 4, Doc.Caret);
-    Doc.TrackWordAtCaret(false);
-    EXPECT_TRUE(Doc.TrackedWordActive);
-    EXPECT_TRUE(Services.Proofing.Log.Calls.empty()); // nothing is checked while typing
-
-    Doc.CheckTrackedWord(true);
-    EXPECT_EQ(Services.Proofing.Log.Calls, (std::vector<std::string>{"RunSpellcheck 2 0-7"}));
-    EXPECT_TRUE(Services.Layout.Log.Has("PaintRangeAt"));
-    EXPECT_FALSE(Doc.TrackedWordActive);
-    EXPECT_EQ(Doc.SpellState, 5);
-
-    Doc.CheckTrackedWord(true);
-    EXPECT_EQ(Services.Proofing.Log.Calls.size(), 1u);
-}
-
-TEST_F(SpellHooksTest, NothingIsTrackedWithoutAutomaticChecking) {
-    Options.Spellcheck.Flags2 = 0;
-    Services.Proofing.WordLength = 3;
-    Doc.TrackWordAtCaret(false);
-    EXPECT_FALSE(Doc.TrackedWordActive);
-}
-
-TEST_F(SpellHooksTest, RestartOnlyForOpenDocumentsAndNotWhileHeldBack) {
-    Doc.SpellState = 1;
-    Doc.RestartBackgroundSpellcheck();
-    EXPECT_EQ(Doc.SpellState, 5);
-    EXPECT_TRUE(Doc.Flag(dfSpellMarksStale));
-    Doc.SpellState = 4;
-    {
-        TFlagScope NoRestart(Doc, dfNoSpellRestart);
-        Doc.RestartBackgroundSpellcheck();
-        EXPECT_EQ(Doc.SpellState, 4);
-    }
-    Services.Shell.OpenDocs.clear();
-    Doc.RestartBackgroundSpellcheck();
-    EXPECT_EQ(Doc.SpellState, 4);
-}
-
 TEST_F(SpellHooksTest, DictionaryCaseFallsBackToTheWord) {
     WideString R = u"x";
     GetDictionaryCase(&Doc, u"", 0x409, R);

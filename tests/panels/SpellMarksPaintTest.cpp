@@ -7,6 +7,7 @@
 
 #include "document/Hooks.h"
 #include "foundation/Options.h"
+#include "proofing/DocProofing.h"
 #include "proofing/DocumentSpellcheck.h"
 #include "proofing/SpellcheckManager.h"
 #include "proofing/SpellcheckServices.h"
@@ -38,7 +39,7 @@ protected:
     // The whole background pass, as the spellcheck timer runs it.
     void CheckInTheBackground() {
         Shell.OpenDocs.insert(Doc.get());
-        Doc->RestartBackgroundSpellcheck();
+        DocProofing(*Doc).RestartBackgroundSpellcheck();
         for (int Calls = 0; BackgroundSpellcheckRunning(*Doc) && Calls < 100; ++Calls)
             BackgroundSpellcheckStep(*Doc);
         ASSERT_FALSE(BackgroundSpellcheckRunning(*Doc));

@@ -11,6 +11,7 @@
 #include "foundation/Formats.h"
 #include "foundation/Hooks.h"
 #include "foundation/Options.h"
+#include "proofing/DocProofing.h"
 #include "proofing/DocumentSpellcheck.h"
 #include "proofing/LexiconCompiler.h"
 #include "proofing/SpellcheckManager.h"
@@ -141,12 +142,12 @@ TEST_F(DocumentSpellcheckTest, BackgroundSlicesStopAtTheTimeLimitAndMarkMisspell
     Body(Pars);
     uint32_t Clock = 0;
     SetSpellcheckClock([&] { return Clock += 4; }); // three slices per call
-    Doc->SpellState = 5;
+    DocProofing(*Doc).SpellState = 5;
     BackgroundSpellcheckStep(*Doc);
     // Three slices of 32 characters (widened to whole words) cover the first paragraphs only.
-    EXPECT_GT(Doc->SpellNextPar, 0);
-    EXPECT_LT(Doc->SpellNextPar, 5);
-    EXPECT_EQ(Doc->SpellState, 5);
+    EXPECT_GT(DocProofing(*Doc).SpellNextPar, 0);
+    EXPECT_LT(DocProofing(*Doc).SpellNextPar, 5);
+    EXPECT_EQ(DocProofing(*Doc).SpellState, 5);
     int Calls = 1;
     while (BackgroundSpellcheckRunning(*Doc) && Calls < 100) {
         BackgroundSpellcheckStep(*Doc);
@@ -154,7 +155,7 @@ TEST_F(DocumentSpellcheckTest, BackgroundSlicesStopAtTheTimeLimitAndMarkMisspell
     }
     EXPECT_GT(Calls, 2);
     EXPECT_LT(Calls, 100);
-    EXPECT_EQ(Doc->SpellState, 4); // misspellings found
+    EXPECT_EQ(DocProofing(*Doc).SpellState, 4); // misspellings found
     EXPECT_EQ(Marks(6), (std::vector<std::string>{"szat"}));
     for (int p : {0, 1, 5, 7})
         EXPECT_TRUE(Marks(p).empty()) << p;
@@ -169,12 +170,12 @@ TEST_F(DocumentSpellcheckTest, BackgroundSlicesStopAtTheTimeLimitAndMarkMisspell
 
 TEST_F(DocumentSpellcheckTest, TheStepThatEndsThePassAsksForTheStatusBar) {
     Body({"the cat szat on the mat"});
-    Doc->SpellState = 5;
+    DocProofing(*Doc).SpellState = 5;
     for (int Calls = 0; BackgroundSpellcheckRunning(*Doc) && Calls < 100; ++Calls) {
         Services.Shell.Log.Clear();
         BackgroundSpellcheckStep(*Doc);
     }
-    EXPECT_EQ(Doc->SpellState, 4);
+    EXPECT_EQ(DocProofing(*Doc).SpellState, 4);
     // The status bar's spellcheck icon shows the new state at the next interface pass.
     EXPECT_TRUE(Services.Shell.Log.Has("RequestUpdateUI"));
 }

@@ -1,0 +1,78 @@
+// The proofing companion of a document: the background check's restarts and the word being
+// typed, tracked until the caret leaves it.
+#include <gtest/gtest.h>
+
+#include "document/Doc.h"
+#include "foundation/Options.h"
+#include "proofing/DocProofing.h"
+#include "tests/document/Fakes.h"
+
+namespace mv {
+namespace {
+
+class DocProofingTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        SavedFlags2 = Options.Spellcheck.Flags2;
+        Options.Spellcheck.Flags2 = 1u << 7;
+        Doc.InitNewDocument();
+        TPar& First = Doc.Par(0);
+        First.Text.Clear();
+        First.Chars.Clear();
+        test::AddPlain(First, "one two");
+        test::AddParMark(First);
+        Services.Shell.OpenDocs.insert(&Doc);
+        Doc.SetFlag(dfTrackWords);
+        Doc.SetFlag(dfSpellCheckTracked);
+        P = &DocProofing(Doc);
+    }
+    void TearDown() override { Options.Spellcheck.Flags2 = SavedFlags2; }
+
+    test::TFakeServices Services;
+    TDoc Doc{true};
+    uint16_t SavedFlags2 = 0;
+    TDocProofing* P = nullptr;
+};
+
+TEST_F(DocProofingTest, TrackedWordIsCheckedOnceWhenTheCaretLeaves) {
+    Services.Proofing.WordLength = 3;
+    MakePos(0, 4, Doc.Caret);
+    P->TrackWordAtCaret(false);
+    EXPECT_TRUE(P->TrackedWordActive);
+    EXPECT_TRUE(Services.Proofing.Log.Calls.empty()); // nothing is checked while typing
+
+    P->CheckTrackedWord(true);
+    EXPECT_EQ(Services.Proofing.Log.Calls, (std::vector<std::string>{"RunSpellcheck 2 0-7"}));
+    EXPECT_TRUE(Services.Layout.Log.Has("PaintRangeAt"));
+    EXPECT_FALSE(P->TrackedWordActive);
+    EXPECT_EQ(P->SpellState, 5);
+
+    P->CheckTrackedWord(true);
+    EXPECT_EQ(Services.Proofing.Log.Calls.size(), 1u);
+}
+
+TEST_F(DocProofingTest, NothingIsTrackedWithoutAutomaticChecking) {
+    Options.Spellcheck.Flags2 = 0;
+    Services.Proofing.WordLength = 3;
+    P->TrackWordAtCaret(false);
+    EXPECT_FALSE(P->TrackedWordActive);
+}
+
+TEST_F(DocProofingTest, RestartOnlyForOpenDocumentsAndNotWhileHeldBack) {
+    P->SpellState = 1;
+    P->RestartBackgroundSpellcheck();
+    EXPECT_EQ(P->SpellState, 5);
+    EXPECT_TRUE(Doc.Flag(dfSpellMarksStale));
+    P->SpellState = 4;
+    {
+        TFlagScope NoRestart(Doc, dfNoSpellRestart);
+        P->RestartBackgroundSpellcheck();
+        EXPECT_EQ(P->SpellState, 4);
+    }
+    Services.Shell.OpenDocs.clear();
+    P->RestartBackgroundSpellcheck();
+    EXPECT_EQ(P->SpellState, 4);
+}
+
+} // namespace
+} // namespace mv
