@@ -9,12 +9,14 @@
 
 #include "document/Doc.h"
 #include "document/Par.h"
+#include "foundation/CodePages.h"
 #include "foundation/DrawUtils.h"
 #include "foundation/Fonts.h"
 #include "foundation/Options.h"
 #include "foundation/SystemRoutines.h"
 #include "foundation/Tips.h"
 #include "foundation/Units.h"
+#include "platform/base/Encoding.h"
 
 namespace mv {
 
@@ -204,6 +206,10 @@ std::string DropLast(std::string S) {
 std::string FontFamilyText(int32_t FontNumber) {
     std::string Name = FontManager ? FontManager->GetRegFontName(FontNumber) : std::string();
     if (Name.empty()) return {};
+    // A name read from a file may be in its font's code page (a Japanese or Chinese face
+    // name); the page is UTF-8.
+    if (platform::WideToUtf8(platform::Utf8ToWide(Name)) != Name)
+        Name = platform::WideToUtf8(AnsiToWide(Name, FontCodePage(FontNumber)));
     const bool Plain = std::all_of(Name.begin(), Name.end(), [](char C) {
         return std::isalpha(uint8_t(C)) || C == ' ' || C == '-';
     });

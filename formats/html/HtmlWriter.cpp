@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <set>
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 #include "document/Bookmarks.h"
@@ -55,21 +56,31 @@ std::string Utf8Text(const std::string& S) {
     return platform::WideToUtf8(AnsiToWide(S, 1252));
 }
 
-// A link or picture path: spaces as "%20", backslashes as "/", quotes escaped so that the
-// path can stand in any quoted context (a CSS url() included).
-std::string UrlPath(std::string S) {
+// A link or picture path as a valid address: backslashes as "/", and spaces, quotes, angle
+// brackets, control characters, a second "#" and a "%" that starts no escape percent-encoded,
+// so that the address can stand in any quoted context (a CSS url() included) and no markup
+// can ride in it.
+std::string UrlPath(const std::string& S) {
+    static constexpr std::string_view Unsafe = " \"'<>`{}|^";
+    auto IsHex = [](char C) { return std::isxdigit(uint8_t(C)) != 0; };
     std::string Out;
-    for (const char C : S) {
-        if (C == ' ')
-            Out += "%20";
-        else if (C == '\'')
-            Out += "%27";
-        else if (C == '"')
-            Out += "%22";
-        else if (C == '\\')
+    bool Fragment = false;
+    for (size_t I = 0; I < S.size(); ++I) {
+        const char C = S[I];
+        const uint8_t B = uint8_t(C);
+        bool Encode = B < 0x20 || B == 0x7F || Unsafe.find(C) != std::string_view::npos;
+        if (C == '%') Encode = I + 2 >= S.size() || !IsHex(S[I + 1]) || !IsHex(S[I + 2]);
+        if (C == '#') Encode = std::exchange(Fragment, true);
+        if (C == '\\') {
             Out += '/';
-        else
+        } else if (Encode) {
+            static constexpr char Digits[] = "0123456789ABCDEF";
+            Out += '%';
+            Out += Digits[B >> 4];
+            Out += Digits[B & 15];
+        } else {
             Out += C;
+        }
     }
     return Out;
 }
@@ -626,7 +637,8 @@ void THtmlWriter::StartLink(TField* Field) {
     if (Field->FieldType == ftHyperlink) {
         ParseHyperlinkCode(Field->Code, Address, Location, Tip);
         if (StartsWithNoCase(Address, "www.")) Address = "http://" + Address;
-        if (!Location.empty()) Address += "#" + Location;
+        // A location in this page names a bookmark: its id.
+        if (!Location.empty()) Address += "#" + (Address.empty() ? HtmlId(Location) : Location);
     } else if (Field->FieldType == ftPageRef) {
         bool Hyperlink = false, Relative = false;
         std::string Bookmark;
