@@ -23,6 +23,7 @@
 #include "files/Hooks.h"
 #include "files/WriterOutput.h"
 #include "formats/html/HtmlGlyphs.h"
+#include "formats/html/HtmlPictures.h"
 #include "formats/html/HtmlText.h"
 #include "foundation/CodePages.h"
 #include "foundation/Files.h"
@@ -806,15 +807,33 @@ void THtmlWriter::WritePicture(TDocObject& Object) {
     std::vector<uint8_t> Data;
     std::string Ext = ".png";
     if (PageFolder.empty()) return; // a page in memory alone has nowhere to put its pictures
-    const auto& Convert = FilesHooks().PictureConverter;
-    if (!Convert || !Convert(Object, 5, Data) || Data.empty()) {
-        Data.clear();
-        if (!Convert || !Convert(Object, 3, Data) || Data.empty()) return;
-        Ext = ".jpg";
+    std::string Name, File;
+    if (THtmlPicture* Chosen = HtmlPictureChoice(Object)) {
+        // The name and format the web-page dialog gave it; a file of that name that exists
+        // already is left alone and the picture takes the next free number.
+        Data = Chosen->Data(Chosen->Format());
+        if (Data.empty()) return;
+        Ext = HtmlPictureExts[size_t(Chosen->Format())];
+        Name = Chosen->FileName();
+        if (!PicturesFolder.empty()) platform::MakeFolder(PageFolder + PicturesFolder);
+        File = PageFolder + PicturesFolder + Name;
+        const int Error = platform::CreateNewFile(File, 0644);
+        if (Error == EEXIST) {
+            if (PictureNumber == 0) PictureNumber = 1;
+            File = NewPictureFile("Img", PictureNumber, Ext, Name);
+        } else if (Error != 0) {
+            throw EHtmlFileError{File};
+        }
+    } else {
+        const auto& Convert = FilesHooks().PictureConverter;
+        if (!Convert || !Convert(Object, 5, Data) || Data.empty()) {
+            Data.clear();
+            if (!Convert || !Convert(Object, 3, Data) || Data.empty()) return;
+            Ext = ".jpg";
+        }
+        if (PictureNumber == 0) PictureNumber = 1;
+        File = NewPictureFile("Img", PictureNumber, Ext, Name);
     }
-    std::string Name;
-    if (PictureNumber == 0) PictureNumber = 1;
-    const std::string File = NewPictureFile("Img", PictureNumber, Ext, Name);
     if (!SaveStringToFile(
             File, std::string_view(reinterpret_cast<const char*>(Data.data()), Data.size())))
         throw EHtmlFileError{File};

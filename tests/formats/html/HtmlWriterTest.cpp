@@ -17,6 +17,7 @@
 #include "files/Hooks.h"
 #include "files/SaveToFile.h"
 #include "files/WriterOutput.h"
+#include "formats/html/HtmlPictures.h"
 #include "formats/html/HtmlWriter.h"
 #include "foundation/Fonts.h"
 #include "foundation/Hooks.h"
@@ -333,6 +334,76 @@ TEST_F(HtmlWriterTest, PicturesAndSymbolGlyphsBecomeFiles) {
     EXPECT_EQ(CountOf(Html, Src + "\""), 2u) << Html;
     EXPECT_EQ(CountOf(Html, "<img src=\"Page_files/symbol"), 3u);
     EXPECT_EQ(CountOf(Html, ".png\" alt=\"\xC2\xB7\">"), 3u) << Html;
+}
+
+// The web-page dialog's pictures: numbered names that pass over taken files, the optimal
+// format, renaming apart, and the writer taking their names and formats.
+TEST_F(HtmlWriterTest, PictureChoicesNameAndFormatThePictures) {
+    // Each format's file: PNG of a colour type and size, GIF and JPEG of a size.
+    struct TSizes {
+        size_t Png, Gif, Jpg;
+        uint8_t PngType;
+    } Sizes{};
+    TFilesHooks F = FilesHooks();
+    F.PictureConverter = [&Sizes](TDocObject&, int32_t Type, std::vector<uint8_t>& Data) {
+        const size_t N = Type == 5 ? Sizes.Png : Type == 4 ? Sizes.Gif : Sizes.Jpg;
+        Data.assign(N, uint8_t('0' + Type));
+        if (Type == 5 && N >= 26) Data[24] = 8, Data[25] = Sizes.PngType;
+        return true;
+    };
+    SetFilesHooks(F);
+    auto Doc = Load("\\pard a{\\pict\\pngblip\\picwgoal1440\\pichgoal720 89504e47}"
+                    "b{\\pict\\pngblip\\picwgoal720\\pichgoal720 89504e48}\\par");
+    // Img00007 is taken by a GIF file: the first picture is Img00008.
+    Write("Img00007.gif", "GIF");
+    int32_t Next = 7;
+    THtmlPictures Pictures = CollectHtmlPictures(*Doc, Next, Dir.path().string(), true);
+    ASSERT_EQ(Pictures.size(), 2u);
+    EXPECT_EQ(Pictures[0]->Stem(), "Img00008");
+    EXPECT_EQ(Pictures[1]->Stem(), "Img00009");
+    EXPECT_EQ(Next, 10);
+    // The optimal format: the smallest file, GIF only for a picture of few colours.
+    const struct {
+        TSizes Sizes;
+        int Expected;
+    } Cases[] = {
+        {{100, 50, 80, 3}, hpfGif},   // palette PNG: GIF is smaller
+        {{100, 50, 80, 2}, hpfJpg},   // true colour: never GIF
+        {{100, 50, 40, 3}, hpfJpg},   // JPEG smaller still
+        {{100, 100, 100, 3}, hpfPng}, // a tie keeps the earlier one
+        {{100, 50, 0, 2}, hpfPng},    // a format that gives nothing is never chosen
+    };
+    for (const auto& C : Cases) {
+        Sizes = C.Sizes;
+        THtmlPicture P(Pictures[0]->Object(), "x");
+        P.Choose(hpfOptimal);
+        EXPECT_EQ(P.Format(), C.Expected)
+            << C.Sizes.Png << " " << C.Sizes.Gif << " " << C.Sizes.Jpg;
+    }
+    // Renaming one to another's name (in another case) renames the other one.
+    Sizes = {100, 50, 80, 2};
+    Pictures[1]->SetStem("IMG00008");
+    MakeHtmlPictureNamesUnique(Pictures, *Pictures[1], Next);
+    EXPECT_EQ(Pictures[1]->Stem(), "IMG00008");
+    EXPECT_EQ(Pictures[0]->Stem(), "Img00010");
+    // The writer takes their names and formats; a file of the name is never overwritten.
+    Pictures[0]->SetStem("photo");
+    Pictures[0]->Choose(hpfJpg);
+    Pictures[1]->Choose(hpfGif);
+    fs::create_directories(Dir / "Page_files");
+    Write("Page_files/photo.jpg", "keep");
+    std::string Html;
+    {
+        THtmlPictureScope Scope(Pictures);
+        Html = Page(*Doc);
+    }
+    EXPECT_TRUE(Has(Html, "src=\"Page_files/IMG00008.gif\" width=48 height=48")) << Html;
+    EXPECT_EQ(test::ReadFileBytes(Dir / "Page_files" / "IMG00008.gif"), std::string(50, '4'));
+    EXPECT_EQ(test::ReadFileBytes(Dir / "Page_files" / "photo.jpg"), "keep");
+    EXPECT_TRUE(Has(Html, "src=\"Page_files/Img00001.jpg\" width=96 height=48")) << Html;
+    EXPECT_EQ(test::ReadFileBytes(Dir / "Page_files" / "Img00001.jpg"), std::string(80, '3'));
+    // Without the scope the writer names the pictures itself.
+    EXPECT_FALSE(Has(Page(*Doc), "IMG00008"));
 }
 
 // A picture file that cannot be written fails the page with a message.
