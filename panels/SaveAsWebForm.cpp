@@ -125,9 +125,9 @@ TSaveAsWebForm::TSaveAsWebForm(TComponent* AOwner, TDoc& Doc, const std::string&
         if (!FUpdating) RenameSelected();
     };
     ImgFmtCmbBx->OnChange = [this](TObject*) {
-        const int I = ImgLstBx->ItemIndex();
-        if (FUpdating || I < 0 || I >= int(FPictures.size())) return;
-        FPictures[size_t(I)]->Choose(ImgFmtCmbBx->ItemIndex());
+        THtmlPicture* P = SelectedPicture();
+        if (FUpdating || !P) return;
+        P->Choose(ImgFmtCmbBx->ItemIndex());
         ShowPictures();
     };
     DefImgFmtCmbBx->OnChange = [this](TObject*) {
@@ -241,7 +241,10 @@ void TSaveAsWebForm::ShowPictures() {
     FUpdating = true;
     for (size_t I = 0; I < FPictures.size() && int(I) < ImgLstBx->Count(); ++I)
         ImgLstBx->Items().SetStrings(int(I), FPictures[I]->FileName());
+    if (ImgLstBx->ItemIndex() < 0 && FSelected < ImgLstBx->Count())
+        ImgLstBx->SetItemIndex(FSelected);
     const int I = ImgLstBx->ItemIndex();
+    if (I >= 0) FSelected = I;
     const bool Any = I >= 0 && I < int(FPictures.size());
     ImgFileNameEdt->SetEnabled(Any);
     ImgFmtCmbBx->SetEnabled(Any);
@@ -252,10 +255,16 @@ void TSaveAsWebForm::ShowPictures() {
     ImgPreviewPaintBx->Invalidate();
 }
 
+THtmlPicture* TSaveAsWebForm::SelectedPicture() {
+    // A click below the rows clears the list's selection: the picture last selected stays.
+    const int I = ImgLstBx->ItemIndex() >= 0 ? ImgLstBx->ItemIndex() : FSelected;
+    return I >= 0 && I < int(FPictures.size()) ? FPictures[size_t(I)].get() : nullptr;
+}
+
 bool TSaveAsWebForm::RenameSelected() {
-    const int I = ImgLstBx->ItemIndex();
-    if (I < 0 || I >= int(FPictures.size())) return true;
-    THtmlPicture& P = *FPictures[size_t(I)];
+    THtmlPicture* Selected = SelectedPicture();
+    if (!Selected) return true;
+    THtmlPicture& P = *Selected;
     fs::path Name = fs::path(ImgFileNameEdt->Text()).filename();
     if (Name.empty()) {
         ShowPictures();
@@ -326,9 +335,9 @@ void TSaveAsWebForm::PaintSelectedPicture() {
     const int W = ImgPreviewPaintBx->Width(), H = ImgPreviewPaintBx->Height();
     C.Brush().Color = clWindow;
     C.FillRect(TRect{0, 0, W, H});
-    const int I = ImgLstBx->ItemIndex();
-    if (I < 0 || I >= int(FPictures.size())) return;
-    THtmlPicture& P = *FPictures[size_t(I)];
+    THtmlPicture* Selected = SelectedPicture();
+    if (!Selected) return;
+    THtmlPicture& P = *Selected;
     platform::TBitmapPixels Image;
     if (!platform::DecodePicturePixels(P.Data(P.Format()), Image) || Image.Empty()) return;
     // Fitted into the box, never enlarged.

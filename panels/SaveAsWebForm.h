@@ -79,8 +79,10 @@ private:
     THtmlPictures FPictures;
     int32_t FNextPicture = 1;
     bool FUpdating = false;
+    int FSelected = 0; // the row last selected
     void ShowPicture(const std::string& File);
     void CollectPictures();
+    THtmlPicture* SelectedPicture();
     void Renumber();
     void DrawPictureRow(int Index, const TRect& Rect);
     void PaintSelectedPicture();

@@ -29,6 +29,11 @@ constexpr const char* WebPictureRtf =
     "\\pard\\s0\\f0\\fs24 One {\\pict\\pngblip\\picwgoal2000\\pichgoal1000 89504e470d0a1a0a} two"
     "\\par}";
 
+constexpr const char* TwoPicturesRtf =
+    "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Times New Roman;}}"
+    "\\pard One {\\pict\\pngblip\\picwgoal2000\\pichgoal1000 89504e470d0a1a0a} two"
+    "{\\pict\\pngblip\\picwgoal1000\\pichgoal1000 89504e470d0a1a0b}\\par}";
+
 class SaveAsWebFormTest : public test::TFileCommandTest {
 protected:
     void SetUp() override {
@@ -36,11 +41,13 @@ protected:
         test::SetFilesHook(&TFilesHooks::HtmlWriter, &WriteHtml);
         test::SetFilesHook(&TFilesHooks::PictureConverter,
                            [](TDocObject&, int32_t Type, std::vector<uint8_t>& Data) {
-                               if (Type != 5) return false;
-                               Data = {0x89, 'P', 'N', 'G'};
+                               // PNG, GIF and JPEG files of three sizes.
+                               if (Type != 3 && Type != 4 && Type != 5) return false;
+                               Data.assign(size_t(Type) * 100, uint8_t('0' + Type));
                                return true;
                            });
         Options.SaveAsWeb = TSaveAsWebOptions{};
+        Options.SaveAsWeb.DefImgFmt = 0; // PNG only
     }
     // The command with the file dialog answered with File and the dialog with Answer.
     void SaveAsWeb(const std::string& File, const std::function<void(TSaveAsWebForm&)>& Answer) {
@@ -108,6 +115,60 @@ TEST_F(SaveAsWebFormTest, PictureThatCannotBeWrittenFailsTheSave) {
     EXPECT_EQ(test::ReadFileBytes(Env.Dir / "pic2_files" / "Img00001.png"), "keep");
     EXPECT_TRUE(fs::exists(Env.Dir / "pic2_files" / "Img00002.png"));
     EXPECT_NE(test::ReadFileBytes(Page2).find("pic2_files/Img00002.png"), std::string::npos);
+}
+
+// The picture list: a row per picture numbered from 1 in a separate folder, a format for all
+// and for one, renaming (to another picture's name renames that one), and the page written
+// with the names and formats shown.
+TEST_F(SaveAsWebFormTest, PictureListNamesAndFormatsThePictureFiles) {
+    Open(TwoPicturesRtf);
+    const std::string Page = (Env.Dir / "list.htm").string();
+    SaveAsWeb(Page, [](TSaveAsWebForm& F) {
+        ASSERT_TRUE(F.ImagesGrp->Visible());
+        ASSERT_EQ(F.ImgLstBx->Count(), 2);
+        EXPECT_TRUE(F.ImgNumChkBx->Checked());
+        EXPECT_FALSE(F.ImgNumChkBx->Enabled()) << "a separate folder numbers from 1";
+        EXPECT_EQ(F.ImgFileNameEdt->Text(), "Img00001.png");
+        // Optimal: the JPEG files are the smallest here.
+        test::Pick(F.DefImgFmtCmbBx, 3);
+        EXPECT_EQ(F.ImgLstBx->Items().Strings(1), "Img00002.jpg");
+        EXPECT_EQ(F.ImgFmtCmbBx->ItemIndex(), 2);
+        // The first picture in GIF, named "front" (the extension follows the format).
+        test::Pick(F.ImgFmtCmbBx, 1);
+        F.ImgFileNameEdt->SetText("front");
+        EXPECT_TRUE(F.RenameSelected());
+        EXPECT_EQ(F.ImgLstBx->Items().Strings(0), "front.gif");
+        // The second takes the name "FRONT.gif": the first is renamed apart.
+        test::Pick(F.ImgLstBx, 1);
+        F.ImgFileNameEdt->SetText("FRONT.gif");
+        EXPECT_TRUE(F.RenameSelected());
+        EXPECT_EQ(F.ImgLstBx->Items().Strings(1), "FRONT.gif");
+        EXPECT_NE(F.ImgLstBx->Items().Strings(0), "front.gif");
+        // A name no file can have is refused.
+        F.ImgFileNameEdt->SetText(std::string(300, 'n'));
+        EXPECT_FALSE(F.RenameSelected());
+        EXPECT_EQ(F.ImgFileNameEdt->Text(), "FRONT.gif");
+        test::PressOk(F);
+    });
+    ASSERT_EQ(Messages.Texts.size(), 1u);
+    EXPECT_NE(Messages.Texts[0].find("could not create file"), std::string::npos);
+    const std::string Html = test::ReadFileBytes(Page);
+    EXPECT_NE(Html.find("src=\"list_files/FRONT.gif\""), std::string::npos) << Html;
+    EXPECT_EQ(test::ReadFileBytes(Env.Dir / "list_files" / "FRONT.gif"), std::string(400, '4'));
+    EXPECT_NE(Html.find("src=\"list_files/Img00003.gif\""), std::string::npos) << Html;
+    EXPECT_EQ(Options.SaveAsWeb.DefImgFmt, 3);
+}
+
+// Without pictures the dialog has no "Images" group and is shorter by its height.
+TEST_F(SaveAsWebFormTest, NoPicturesNoImagesGroup) {
+    Open();
+    int Shorter = 0;
+    SaveAsWeb((Env.Dir / "plain.htm").string(), [&](TSaveAsWebForm& F) {
+        EXPECT_FALSE(F.ImagesGrp->Visible());
+        Shorter = F.ImagesGrp->Top() + F.ImagesGrp->Height() - F.ClientHeight();
+        test::PressCancel(F);
+    });
+    EXPECT_GT(Shorter, 0);
 }
 
 } // namespace
