@@ -86,8 +86,9 @@ THtmlPictures CollectHtmlPictures(TDoc& Doc, int32_t& Next, const std::string& F
     };
     THtmlPictures Pictures;
     std::set<const TDocObject*> Seen;
-    for (int32_t I = 0; I < Doc.ParCount(); ++I) {
-        const std::span<const uint8_t> Text = Doc.Par(I).Text.Bytes();
+    // A list paragraph's label holds its level's picture bullet: one picture for every use.
+    Doc.UpdateListNumbers();
+    auto Walk = [&](std::span<const uint8_t> Text) {
         for (int32_t Pos = 0; Pos < int32_t(Text.size());) {
             const TTextItem Item = TextItemAt(Text, Pos);
             Pos += std::max<int32_t>(Item.Len, 1);
@@ -100,6 +101,11 @@ THtmlPictures CollectHtmlPictures(TDoc& Doc, int32_t& Next, const std::string& F
                 Stem = HtmlPictureStem(NextNumber(Next));
             Pictures.push_back(std::make_unique<THtmlPicture>(*Object, Stem));
         }
+    };
+    for (int32_t I = 0; I < Doc.ParCount(); ++I) {
+        TPar& P = Doc.Par(I);
+        if (P.HasListLabel()) Walk(P.LabelPar->Text.Bytes());
+        Walk(P.Text.Bytes());
     }
     return Pictures;
 }

@@ -52,7 +52,8 @@ using THtmlPictures = std::vector<std::unique_ptr<THtmlPicture>>;
 // "Img" and the number with leading zeros to five digits.
 std::string HtmlPictureStem(int32_t Number);
 
-// The pictures of the document in document order, each object once, named from Next on (the
+// The pictures of the document in document order (a list paragraph's picture bullet before
+// its text), each object once, named from Next on (the
 // number rises and wraps from 99999 to 1); with SkipTaken, a name for which a ".png", ".gif" or
 // ".jpg" file exists in Folder is passed over. Next ends as the number after the last name.
 THtmlPictures CollectHtmlPictures(TDoc& Doc, int32_t& Next, const std::string& Folder,

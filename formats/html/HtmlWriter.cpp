@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <filesystem>
+#include <map>
 #include <set>
 #include <stdexcept>
 #include <utility>
@@ -162,6 +163,7 @@ private:
     std::string RefNumber; // the number of the note reference being written ("" outside one)
     std::set<std::string> Ids;
     int32_t PictureNumber = 0;
+    std::map<const TDocObject*, std::string> PictureFiles; // written: its file name
     THtmlGlyphs Glyphs;
 
     void Flush(bool Final = false) {
@@ -808,7 +810,10 @@ void THtmlWriter::WritePicture(TDocObject& Object) {
     std::string Ext = ".png";
     if (PageFolder.empty()) return; // a page in memory alone has nowhere to put its pictures
     std::string Name, File;
-    if (THtmlPicture* Chosen = HtmlPictureChoice(Object)) {
+    // A picture met again (a bullet of several list paragraphs) is one file.
+    if (const auto It = PictureFiles.find(&Object); It != PictureFiles.end()) {
+        Name = It->second;
+    } else if (THtmlPicture* Chosen = HtmlPictureChoice(Object)) {
         // The name and format the web-page dialog gave it; a file of that name that exists
         // already is left alone and the picture takes the next free number.
         Data = Chosen->Data(Chosen->Format());
@@ -834,9 +839,12 @@ void THtmlWriter::WritePicture(TDocObject& Object) {
         if (PictureNumber == 0) PictureNumber = 1;
         File = NewPictureFile("Img", PictureNumber, Ext, Name);
     }
-    if (!SaveStringToFile(
-            File, std::string_view(reinterpret_cast<const char*>(Data.data()), Data.size())))
-        throw EHtmlFileError{File};
+    if (!File.empty()) {
+        if (!SaveStringToFile(
+                File, std::string_view(reinterpret_cast<const char*>(Data.data()), Data.size())))
+            throw EHtmlFileError{File};
+        PictureFiles[&Object] = Name;
+    }
     EnsureRun();
     std::string Img = "<img src=\"";
     WriteHtmlAttrText(Img, std::string_view(PictureSrc(Name)));

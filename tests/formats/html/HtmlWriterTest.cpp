@@ -406,6 +406,30 @@ TEST_F(HtmlWriterTest, PictureChoicesNameAndFormatThePictures) {
     EXPECT_FALSE(Has(Page(*Doc), "IMG00008"));
 }
 
+// A picture bullet of several list paragraphs is one picture of the dialog and one file.
+TEST_F(HtmlWriterTest, PictureBulletOfSeveralParagraphsIsOneFile) {
+    auto Doc = Load("{\\*\\listtable{\\*\\listpicture{\\*\\shppict{\\pict\\pngblip\\picwgoal200"
+                    "\\pichgoal200 89504e4701}}}"
+                    "{\\list\\listsimple{\\listlevel\\levelnfc23\\levelpicture0{\\leveltext "
+                    "\\'01\\u-3913 ?;}{\\levelnumbers;}\\fi-360\\li720}\\listid7}}"
+                    "{\\*\\listoverridetable{\\listoverride\\listid7\\listoverridecount0\\ls1}}"
+                    "\\pard\\ls1 one\\par\\pard\\ls1 two{\\pict\\pngblip\\picwgoal200\\pichgoal200 "
+                    "89504e4702}\\par");
+    int32_t Next = 1;
+    THtmlPictures Pictures = CollectHtmlPictures(*Doc, Next, Dir.path().string(), false);
+    ASSERT_EQ(Pictures.size(), 2u) << "the bullet once, then the picture of the text";
+    EXPECT_EQ(Pictures[0]->Object().Height, 200);
+    for (const bool WithDialog : {false, true}) {
+        std::unique_ptr<THtmlPictureScope> Scope;
+        if (WithDialog) Scope = std::make_unique<THtmlPictureScope>(Pictures);
+        fs::remove_all(Dir / "Page_files");
+        const std::string Html = Page(*Doc);
+        EXPECT_EQ(CountOf(Html, "<img src=\"Page_files/Img00001.png\""), 2u) << Html;
+        EXPECT_EQ(CountOf(Html, "<img src=\"Page_files/Img00002.png\""), 1u) << Html;
+        EXPECT_FALSE(fs::exists(Dir / "Page_files" / "Img00003.png"));
+    }
+}
+
 // A picture file that cannot be written fails the page with a message.
 TEST_F(HtmlWriterTest, UnwritablePictureFailsThePage) {
     auto Doc = Load("\\pard a{\\pict\\pngblip\\picwgoal1440\\pichgoal720 89504e47}\\par");
