@@ -12,6 +12,7 @@
 #include "foundation/MsgBox.h"
 #include "foundation/Options.h"
 #include "foundation/ui/DlgButtons.h"
+#include "panels/ClipLibPanel.h"
 #include "panels/ColorPalForm.h"
 #include "panels/DialogBuilders.h"
 #include "panels/PanelCommands.h"
@@ -116,6 +117,10 @@ TSaveAsWebForm::TSaveAsWebForm(TComponent* AOwner, TDoc& Doc, const std::string&
         Make<TCheckBox>(this, ImagesGrp, 270, 104, 260, 21, "Start image n&umbering from 1");
     ImgPreviewPaintBx = Make<TPaintBox>(this, ImagesGrp, 460, 48, 70, 50);
     ImgPreviewPaintBx->OnPaint = [this](TObject*) { PaintSelectedPicture(); };
+    ImgPreviewSpdBtn = MakeClipPreviewButton(ImagesGrp, [this] { PreviewSelectedPicture(); });
+    ImgPreviewSpdBtn->SetBounds(460, 102, 23, 22);
+    ImgLstBx->OnDblClick = [this](TObject*) { PreviewSelectedPicture(); };
+    ImgPreviewPaintBx->OnDblClick = [this](TObject*) { PreviewSelectedPicture(); };
     ImgFmtCmbBx->SetWidth(100);
     DefImgFmtCmbBx->SetWidth(100);
     ImgLstBx->OnClick = [this](TObject*) {
@@ -344,6 +349,23 @@ void TSaveAsWebForm::PaintSelectedPicture() {
     const double Scale = std::min({1.0, double(W) / Image.Width, double(H) / Image.Height});
     const int X = (W - int(Image.Width * Scale)) / 2, Y = (H - int(Image.Height * Scale)) / 2;
     DrawPixels(C, Image, std::max(X, 0), std::max(Y, 0), Scale, W, H);
+}
+
+void TSaveAsWebForm::PreviewSelectedPicture() {
+    THtmlPicture* P = SelectedPicture();
+    if (!P) return;
+    const std::vector<uint8_t>& Data = P->Data(P->Format());
+    if (Data.empty()) return;
+    // The file is read back through the picture formats, as it will be opened from the page.
+    std::string Temp;
+    GetUniqueTempFileName(std::string(HtmlPictureExts[size_t(P->Format())]), Temp);
+    if (Temp.empty() ||
+        !SaveStringToFile(
+            Temp, std::string_view(reinterpret_cast<const char*>(Data.data()), Data.size())))
+        return;
+    std::unique_ptr<platform::TDeviceContext> Image = RenderClipImage(Temp);
+    WipeFile(Temp);
+    if (Image) ShowImagePreview(*Image, P->FileName(), true);
 }
 
 void TSaveAsWebForm::PaintBackground(TCanvas& C, int Width, int Height) {

@@ -23,6 +23,7 @@ class TEdit;
 class TGroupBox;
 class TListBox;
 class TPaintBox;
+class TSpeedButton;
 } // namespace platform
 
 class TSaveAsWebForm : public TStdDlgForm {
@@ -50,6 +51,7 @@ public:
     platform::TComboBox* ImgFmtCmbBx = nullptr;
     platform::TComboBox* DefImgFmtCmbBx = nullptr;
     platform::TPaintBox* ImgPreviewPaintBx = nullptr;
+    platform::TSpeedButton* ImgPreviewSpdBtn = nullptr;
 
     THtmlPictures& Pictures() { return FPictures; }
     // The number the next picture name would take (kept for the next export).
@@ -62,6 +64,9 @@ public:
     void ApplyDefaultFormat();
     // The rows of the list and the selected picture's controls from the pictures.
     void ShowPictures();
+    // The selected picture's chosen file in the picture preview window (the preview button and
+    // a double click on the list or the preview).
+    void PreviewSelectedPicture();
     // Paints the background preview on a canvas of Width x Height.
     void PaintBackground(platform::TCanvas& Canvas, int Width, int Height);
 

@@ -10,6 +10,7 @@
 #include "panels/BatConvForm.h"
 #include "panels/EbookForm.h"
 #include "panels/SaveAsWebForm.h"
+#include "platform/ui/Buttons.h"
 #include "shell/commands/CommandIds.h"
 #include "tests/e2e/DialogInput.h"
 #include "tests/e2e/Journey.h"
@@ -126,8 +127,10 @@ TEST_F(EbookJourneys, SaveAsWebPageWithAPictureNamedAndInJpg) {
         Key('O', Ctrl);
     });
     const std::string Page = PathOf("pictured.htm");
+    std::string Previewed;
     Step("Save as Web Page: JPG for the picture, named \"photo\", Save", [&] {
-        AnswerDialogs({AnswerFileDialog(Page), [](platform::TComponent* D) {
+        AnswerDialogs({AnswerFileDialog(Page),
+                       [](platform::TComponent* D) {
                            auto* F = dynamic_cast<TSaveAsWebForm*>(D);
                            ASSERT_NE(F, nullptr);
                            ASSERT_TRUE(F->ImagesGrp->Visible());
@@ -141,10 +144,19 @@ TEST_F(EbookJourneys, SaveAsWebPageWithAPictureNamedAndInJpg) {
                            RetypeEdit(F->ImgFileNameEdt, "photo");
                            F->TitleEdt->SetFocus();
                            EXPECT_EQ(F->ImgLstBx->Items().Strings(0), "photo.jpg");
+                           PressControl(F->ImgPreviewSpdBtn);
                            PressDialogButton(D, dbkOK);
+                       },
+                       [&](platform::TComponent* D) {
+                           // The picture preview window shows the JPEG file; Escape closes it.
+                           auto* W = dynamic_cast<platform::TForm*>(D);
+                           ASSERT_NE(W, nullptr);
+                           Previewed = W->Caption();
+                           test::SendKey(W, platform::VK_ESCAPE);
                        }});
         Menu(cmSaveAsWebPage);
     });
+    EXPECT_EQ(Previewed, "photo.jpg");
     const std::string Html = test::ReadFileBytes(Page);
     EXPECT_NE(Html.find("src=\"pictured_files/photo.jpg\""), std::string::npos) << Html;
     const std::string Jpeg = test::ReadFileBytes(PathOf("pictured_files/photo.jpg"));
