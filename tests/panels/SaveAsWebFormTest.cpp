@@ -12,7 +12,9 @@
 #include "foundation/Hooks.h"
 #include "foundation/Options.h"
 #include "panels/SaveAsWebForm.h"
+#include "platform/gdi/DeviceContext.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/Graphics.h"
 #include "platform/ui/StdCtrls.h"
 #include "shell/commands/CommandIds.h"
 #include "tests/panels/FileCommandTestEnv.h"
@@ -157,6 +159,46 @@ TEST_F(SaveAsWebFormTest, PictureListNamesAndFormatsThePictureFiles) {
     EXPECT_EQ(test::ReadFileBytes(Env.Dir / "list_files" / "FRONT.gif"), std::string(400, '4'));
     EXPECT_NE(Html.find("src=\"list_files/Img00003.gif\""), std::string::npos) << Html;
     EXPECT_EQ(Options.SaveAsWeb.DefImgFmt, 3);
+}
+
+// The background preview: the colour (the window colour for none), the picture tiled from the
+// top-left corner at a page's scale, and the frame in a text colour that shows on it.
+TEST_F(SaveAsWebFormTest, BackgroundPreviewShowsColourAndTiledPicture) {
+    Open();
+    // A 2 x 2 picture: a red and a blue column.
+    const std::string Png = (Env.Dir / "tile.png").string();
+    const std::string Hex = "89504e470d0a1a0a0000000d4948445200000002000000020802000000fdd49a73"
+                            "0000001049444154789c63f8cf0004ff192014001bf203fdd696f22b0000000049"
+                            "454e44ae426082";
+    std::string Bytes;
+    for (size_t I = 0; I + 1 < Hex.size(); I += 2)
+        Bytes += char(std::stoi(Hex.substr(I, 2), nullptr, 16));
+    test::WriteFileBytes(Png, Bytes);
+    const struct {
+        TColor Background;
+        bool Picture;
+        TColor Inside; // at (4, 3) and (5, 3)
+        TColor Next;
+    } Cases[] = {
+        {0x000000, false, 0x000000, 0x000000},
+        {0x00FFFF, false, 0x00FFFF, 0x00FFFF},
+        {0x000000, true, 0x0000FF, 0xFF0000},
+    };
+    for (const auto& C : Cases) {
+        Options.SaveAsWeb.BkClr = int32_t(C.Background);
+        Options.SaveAsWeb.BkImg = C.Picture ? Png : std::string();
+        SaveAsWeb((Env.Dir / "bk.htm").string(), [&](TSaveAsWebForm& F) {
+            platform::TDeviceContext Dc(110, 86);
+            platform::TCanvas Canvas;
+            Canvas.SetHandle(&Dc);
+            F.PaintBackground(Canvas, 110, 86);
+            EXPECT_EQ(Canvas.Pixel(4, 3) & 0xFFFFFF, C.Inside) << C.Picture;
+            EXPECT_EQ(Canvas.Pixel(5, 3) & 0xFFFFFF, C.Next) << C.Picture;
+            if (!C.Picture)
+                EXPECT_NE(Canvas.Pixel(0, 0) & 0xFFFFFF, C.Background) << "the frame shows";
+            test::PressCancel(F);
+        });
+    }
 }
 
 // Without pictures the dialog has no "Images" group and is shorter by its height.
