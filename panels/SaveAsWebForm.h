@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "formats/html/HtmlPictures.h"
 #include "foundation/ui/FormBase.h"
 
 namespace mv {
@@ -15,8 +16,14 @@ class TPanelCommandWindows;
 
 namespace platform {
 class TButton;
+class TCanvas;
 class TCheckBox;
+class TComboBox;
 class TEdit;
+class TGroupBox;
+class TListBox;
+class TPaintBox;
+class TSpeedButton;
 } // namespace platform
 
 class TSaveAsWebForm : public TStdDlgForm {
@@ -33,7 +40,35 @@ public:
     platform::TEdit* PictEdit = nullptr;
     platform::TButton* BrowseBtn = nullptr;
     platform::TButton* ClearPictBtn = nullptr;
+    platform::TPaintBox* BkPreviewImage = nullptr;
     platform::TButton* PagePreviewBtn = nullptr;
+    // The pictures: one row each (format, file name, size), the selected one's name and
+    // format, the numbering box, the format for all and the selected picture's preview.
+    platform::TGroupBox* ImagesGrp = nullptr;
+    platform::TListBox* ImgLstBx = nullptr;
+    platform::TEdit* ImgFileNameEdt = nullptr;
+    platform::TCheckBox* ImgNumChkBx = nullptr;
+    platform::TComboBox* ImgFmtCmbBx = nullptr;
+    platform::TComboBox* DefImgFmtCmbBx = nullptr;
+    platform::TPaintBox* ImgPreviewPaintBx = nullptr;
+    platform::TSpeedButton* ImgPreviewSpdBtn = nullptr;
+
+    THtmlPictures& Pictures() { return FPictures; }
+    // The number the next picture name would take (kept for the next export).
+    int32_t NextPictureNumber() const { return FNextPicture; }
+    // The selected picture's name from ImgFileNameEdt (leaving the box): a name without an
+    // extension takes the format's; an invalid file name is refused with a warning; another
+    // picture of that name is renamed. False when the name was refused.
+    bool RenameSelected();
+    // The options' format for every picture (DefImgFmtCmbBx).
+    void ApplyDefaultFormat();
+    // The rows of the list and the selected picture's controls from the pictures.
+    void ShowPictures();
+    // The selected picture's chosen file in the picture preview window (the preview button and
+    // a double click on the list or the preview).
+    void PreviewSelectedPicture();
+    // Paints the background preview on a canvas of Width x Height.
+    void PaintBackground(platform::TCanvas& Canvas, int Width, int Height);
 
     // The boxes into the options and the document; a background picture that does not exist
     // is refused with "Cannot open file".
@@ -46,7 +81,17 @@ public:
 private:
     TDoc& FDoc;
     std::string FPreviewFolder;
+    THtmlPictures FPictures;
+    int32_t FNextPicture = 1;
+    bool FUpdating = false;
+    int FSelected = 0; // the row last selected
     void ShowPicture(const std::string& File);
+    void CollectPictures();
+    THtmlPicture* SelectedPicture();
+    void Renumber();
+    void DrawPictureRow(int Index, const TRect& Rect);
+    void PaintSelectedPicture();
+    std::string PageFolder() const;
 };
 
 // The whole command (230); true when the page was written.

@@ -25,6 +25,7 @@ PACKAGES=(
   python3-docx     # an independent reader of the DOCX files the tests read and write
   libreoffice-writer-nogui  # converts the DOCX and Word files we write to text, headless
   epubcheck        # checks the EPUB books we write (pulls a Java runtime)
+  default-jre-headless npm  # run the HTML checker (tools/htmlcheck) over the pages we write
   xvfb xdotool x11-apps netpbm xclip openbox
   clang clang-14 libclang-rt-14-dev llvm-14 lld-14
 )
@@ -42,4 +43,11 @@ if ((${#missing[@]})); then
   export DEBIAN_FRONTEND=noninteractive
   $SUDO apt-get update -q
   $SUDO apt-get install -y -q --no-install-recommends "${missing[@]}"
+fi
+
+# The HTML checker the page tests run: the npm package pinned in tools/htmlcheck, installed
+# into that folder (never globally).
+ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+if [ ! -f "$ROOT/tools/htmlcheck/node_modules/vnu-jar/build/dist/vnu.jar" ]; then
+  (cd "$ROOT/tools/htmlcheck" && npm ci --no-audit --no-fund --ignore-scripts)
 fi

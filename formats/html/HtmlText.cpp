@@ -9,12 +9,15 @@
 
 #include "document/Doc.h"
 #include "document/Par.h"
+#include "formats/package/XML.h"
+#include "foundation/CodePages.h"
 #include "foundation/DrawUtils.h"
 #include "foundation/Fonts.h"
 #include "foundation/Options.h"
 #include "foundation/SystemRoutines.h"
 #include "foundation/Tips.h"
 #include "foundation/Units.h"
+#include "platform/base/Encoding.h"
 
 namespace mv {
 
@@ -83,33 +86,6 @@ TColor HtmlTextColor(TColor Color, const THtmlPageColors& Page) {
 
 namespace {
 
-void AppendUtf8(std::string& Out, char32_t C) {
-    if (C < 0x80) {
-        Out += char(C);
-    } else if (C < 0x800) {
-        Out += char(0xC0 | (C >> 6));
-        Out += char(0x80 | (C & 0x3F));
-    } else if (C < 0x10000) {
-        Out += char(0xE0 | (C >> 12));
-        Out += char(0x80 | ((C >> 6) & 0x3F));
-        Out += char(0x80 | (C & 0x3F));
-    } else {
-        Out += char(0xF0 | (C >> 18));
-        Out += char(0x80 | ((C >> 12) & 0x3F));
-        Out += char(0x80 | ((C >> 6) & 0x3F));
-        Out += char(0x80 | (C & 0x3F));
-    }
-}
-
-// The code point at I (advancing I past a surrogate pair); a lone surrogate is U+FFFD.
-char32_t NextCodePoint(std::u16string_view Text, size_t& I) {
-    const char16_t C = Text[I++];
-    if (C >= 0xD800 && C < 0xDC00 && I < Text.size() && Text[I] >= 0xDC00 && Text[I] < 0xE000)
-        return 0x10000 + ((char32_t(C) - 0xD800) << 10) + (char32_t(Text[I++]) - 0xDC00);
-    if (C >= 0xD800 && C < 0xE000) return 0xFFFD;
-    return C;
-}
-
 const THtmlReservedChar* ReservedEntity(char16_t C) {
     for (const THtmlReservedChar& R : HtmlReservedChars) {
         if (R.Code == C) return &R;
@@ -118,23 +94,13 @@ const THtmlReservedChar* ReservedEntity(char16_t C) {
     return nullptr;
 }
 
+// An attribute value's character: the XML writer's escaping, but an apostrophe stays as it
+// is (the page's attribute values are in double quotes).
 void AppendAttrChar(std::string& Out, char32_t C) {
-    switch (C) {
-    case '"':
-        Out += "&quot;";
-        break;
-    case '&':
-        Out += "&amp;";
-        break;
-    case '<':
-        Out += "&lt;";
-        break;
-    case '>':
-        Out += "&gt;";
-        break;
-    default:
-        AppendUtf8(Out, C);
-    }
+    if (C == '\'')
+        Out += '\'';
+    else
+        AppendEscapedChar(Out, C, true);
 }
 
 } // namespace
@@ -149,25 +115,25 @@ void WriteHtmlText(std::string& Out, std::u16string_view Text) {
             continue;
         }
         const size_t At = I;
-        const char32_t C = NextCodePoint(Text, I);
+        const char32_t C = NextUtf16CodePoint(Text, I);
         if (I == At + 1)
             if (const THtmlReservedChar* R = ReservedEntity(char16_t(C))) {
                 Out += R->Entity;
                 continue;
             }
-        AppendUtf8(Out, C);
+        AppendEscapedChar(Out, C, false);
     }
 }
 
 void WriteHtmlAttrText(std::string& Out, std::u16string_view Text) {
     size_t I = 0;
     while (I < Text.size())
-        AppendAttrChar(Out, NextCodePoint(Text, I));
+        AppendAttrChar(Out, NextUtf16CodePoint(Text, I));
 }
 
 void WriteHtmlAttrText(std::string& Out, std::string_view Utf8) {
     for (const char C : Utf8) {
-        if (C == '"' || C == '&' || C == '<' || C == '>')
+        if (uint8_t(C) < 0x80)
             AppendAttrChar(Out, char32_t(C));
         else
             Out += C;
@@ -204,6 +170,10 @@ std::string DropLast(std::string S) {
 std::string FontFamilyText(int32_t FontNumber) {
     std::string Name = FontManager ? FontManager->GetRegFontName(FontNumber) : std::string();
     if (Name.empty()) return {};
+    // A name read from a file may be in its font's code page (a Japanese or Chinese face
+    // name); the page is UTF-8.
+    if (platform::WideToUtf8(platform::Utf8ToWide(Name)) != Name)
+        Name = platform::WideToUtf8(AnsiToWide(Name, FontCodePage(FontNumber)));
     const bool Plain = std::all_of(Name.begin(), Name.end(), [](char C) {
         return std::isalpha(uint8_t(C)) || C == ' ' || C == '-';
     });

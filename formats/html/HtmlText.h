@@ -49,11 +49,11 @@ std::string HtmlColor(TColor Color);
 TColor HtmlTextColor(TColor Color, const THtmlPageColors& Page);
 
 // Appends text content: a space followed by a space becomes U+00A0 ("&nbsp;"), reserved
-// characters become their entities, the rest UTF-8 (surrogate pairs as one code point; a lone
-// surrogate as U+FFFD).
+// characters become their entities, the rest UTF-8 as the XML writer escapes it (surrogate
+// pairs as one code point, a lone surrogate as U+FFFD, forbidden control characters left out).
 void WriteHtmlText(std::string& Out, std::u16string_view Text);
 // Appends an attribute value (for a double-quoted attribute): &, <, > and the double quote as
-// entities, the rest UTF-8.
+// entities, tab, LF and CR as references, the rest UTF-8 as in text.
 void WriteHtmlAttrText(std::string& Out, std::u16string_view Text);
 void WriteHtmlAttrText(std::string& Out, std::string_view Utf8);
 

@@ -7,8 +7,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <filesystem>
+#include <map>
 #include <set>
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 #include "document/Bookmarks.h"
@@ -22,6 +24,7 @@
 #include "files/Hooks.h"
 #include "files/WriterOutput.h"
 #include "formats/html/HtmlGlyphs.h"
+#include "formats/html/HtmlPictures.h"
 #include "formats/html/HtmlText.h"
 #include "foundation/CodePages.h"
 #include "foundation/Files.h"
@@ -55,21 +58,31 @@ std::string Utf8Text(const std::string& S) {
     return platform::WideToUtf8(AnsiToWide(S, 1252));
 }
 
-// A link or picture path: spaces as "%20", backslashes as "/", quotes escaped so that the
-// path can stand in any quoted context (a CSS url() included).
-std::string UrlPath(std::string S) {
+// A link or picture path as a valid address: backslashes as "/", and spaces, quotes, angle
+// brackets, control characters, a second "#" and a "%" that starts no escape percent-encoded,
+// so that the address can stand in any quoted context (a CSS url() included) and no markup
+// can ride in it.
+std::string UrlPath(const std::string& S) {
+    static constexpr std::string_view Unsafe = " \"'<>`{}|^";
+    auto IsHex = [](char C) { return std::isxdigit(uint8_t(C)) != 0; };
     std::string Out;
-    for (const char C : S) {
-        if (C == ' ')
-            Out += "%20";
-        else if (C == '\'')
-            Out += "%27";
-        else if (C == '"')
-            Out += "%22";
-        else if (C == '\\')
+    bool Fragment = false;
+    for (size_t I = 0; I < S.size(); ++I) {
+        const char C = S[I];
+        const uint8_t B = uint8_t(C);
+        bool Encode = B < 0x20 || B == 0x7F || Unsafe.find(C) != std::string_view::npos;
+        if (C == '%') Encode = I + 2 >= S.size() || !IsHex(S[I + 1]) || !IsHex(S[I + 2]);
+        if (C == '#') Encode = std::exchange(Fragment, true);
+        if (C == '\\') {
             Out += '/';
-        else
+        } else if (Encode) {
+            static constexpr char Digits[] = "0123456789ABCDEF";
+            Out += '%';
+            Out += Digits[B >> 4];
+            Out += Digits[B & 15];
+        } else {
             Out += C;
+        }
     }
     return Out;
 }
@@ -150,6 +163,7 @@ private:
     std::string RefNumber; // the number of the note reference being written ("" outside one)
     std::set<std::string> Ids;
     int32_t PictureNumber = 0;
+    std::map<const TDocObject*, std::string> PictureFiles; // written: its file name
     THtmlGlyphs Glyphs;
 
     void Flush(bool Final = false) {
@@ -626,7 +640,8 @@ void THtmlWriter::StartLink(TField* Field) {
     if (Field->FieldType == ftHyperlink) {
         ParseHyperlinkCode(Field->Code, Address, Location, Tip);
         if (StartsWithNoCase(Address, "www.")) Address = "http://" + Address;
-        if (!Location.empty()) Address += "#" + Location;
+        // A location in this page names a bookmark: its id.
+        if (!Location.empty()) Address += "#" + (Address.empty() ? HtmlId(Location) : Location);
     } else if (Field->FieldType == ftPageRef) {
         bool Hyperlink = false, Relative = false;
         std::string Bookmark;
@@ -794,18 +809,42 @@ void THtmlWriter::WritePicture(TDocObject& Object) {
     std::vector<uint8_t> Data;
     std::string Ext = ".png";
     if (PageFolder.empty()) return; // a page in memory alone has nowhere to put its pictures
-    const auto& Convert = FilesHooks().PictureConverter;
-    if (!Convert || !Convert(Object, 5, Data) || Data.empty()) {
-        Data.clear();
-        if (!Convert || !Convert(Object, 3, Data) || Data.empty()) return;
-        Ext = ".jpg";
+    std::string Name, File;
+    // A picture met again (a bullet of several list paragraphs) is one file.
+    if (const auto It = PictureFiles.find(&Object); It != PictureFiles.end()) {
+        Name = It->second;
+    } else if (THtmlPicture* Chosen = HtmlPictureChoice(Object)) {
+        // The name and format the web-page dialog gave it; a file of that name that exists
+        // already is left alone and the picture takes the next free number.
+        Data = Chosen->Data(Chosen->Format());
+        if (Data.empty()) return;
+        Ext = HtmlPictureExts[size_t(Chosen->Format())];
+        Name = Chosen->FileName();
+        if (!PicturesFolder.empty()) platform::MakeFolder(PageFolder + PicturesFolder);
+        File = PageFolder + PicturesFolder + Name;
+        const int Error = platform::CreateNewFile(File, 0644);
+        if (Error == EEXIST) {
+            if (PictureNumber == 0) PictureNumber = 1;
+            File = NewPictureFile("Img", PictureNumber, Ext, Name);
+        } else if (Error != 0) {
+            throw EHtmlFileError{File};
+        }
+    } else {
+        const auto& Convert = FilesHooks().PictureConverter;
+        if (!Convert || !Convert(Object, 5, Data) || Data.empty()) {
+            Data.clear();
+            if (!Convert || !Convert(Object, 3, Data) || Data.empty()) return;
+            Ext = ".jpg";
+        }
+        if (PictureNumber == 0) PictureNumber = 1;
+        File = NewPictureFile("Img", PictureNumber, Ext, Name);
     }
-    std::string Name;
-    if (PictureNumber == 0) PictureNumber = 1;
-    const std::string File = NewPictureFile("Img", PictureNumber, Ext, Name);
-    if (!SaveStringToFile(
-            File, std::string_view(reinterpret_cast<const char*>(Data.data()), Data.size())))
-        throw EHtmlFileError{File};
+    if (!File.empty()) {
+        if (!SaveStringToFile(
+                File, std::string_view(reinterpret_cast<const char*>(Data.data()), Data.size())))
+            throw EHtmlFileError{File};
+        PictureFiles[&Object] = Name;
+    }
     EnsureRun();
     std::string Img = "<img src=\"";
     WriteHtmlAttrText(Img, std::string_view(PictureSrc(Name)));

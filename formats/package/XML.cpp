@@ -337,67 +337,6 @@ private:
     }
 };
 
-// UTF-16 to UTF-8 for the writer. Pairs become one four-byte sequence, a lone surrogate
-// U+FFFD; the control characters XML 1.0 forbids, and U+FFFE and U+FFFF, are left out; tab,
-// LF and CR are written as references in attribute values (where a reader would turn them
-// into spaces) and as they are in text.
-void AppendEscaped(std::string& Out, std::u16string_view S, bool InAttr) {
-    for (size_t I = 0; I < S.size(); ++I) {
-        uint32_t C = S[I];
-        if (C < 128) {
-            switch (C) {
-            case '&':
-                Out += "&amp;";
-                break;
-            case '<':
-                Out += "&lt;";
-                break;
-            case '>':
-                Out += "&gt;";
-                break;
-            case '"':
-                Out += InAttr ? "&quot;" : "\"";
-                break;
-            case '\'':
-                Out += InAttr ? "&apos;" : "'";
-                break;
-            case '\t':
-                Out += InAttr ? "&#9;" : "\t";
-                break;
-            case '\n':
-                Out += InAttr ? "&#10;" : "\n";
-                break;
-            case '\r':
-                Out += InAttr ? "&#13;" : "\r";
-                break;
-            default:
-                if (C >= 32) Out += char(C);
-            }
-            continue;
-        }
-        if (C >= 0xD800 && C <= 0xDBFF && I + 1 < S.size() && S[I + 1] >= 0xDC00 &&
-            S[I + 1] <= 0xDFFF) {
-            C = 0x10000 + ((C - 0xD800) << 10) + (S[I + 1] - 0xDC00);
-            ++I;
-        } else if (C >= 0xD800 && C <= 0xDFFF) {
-            C = ReplacementChar;
-        } else if (C == 0xFFFE || C == 0xFFFF) {
-            continue;
-        }
-        if (C < 0x800) {
-            Out += char(0xC0 | (C >> 6));
-        } else if (C < 0x10000) {
-            Out += char(0xE0 | (C >> 12));
-            Out += char(0x80 | ((C >> 6) & 0x3F));
-        } else {
-            Out += char(0xF0 | (C >> 18));
-            Out += char(0x80 | ((C >> 12) & 0x3F));
-            Out += char(0x80 | ((C >> 6) & 0x3F));
-        }
-        Out += char(0x80 | (C & 0x3F));
-    }
-}
-
 // A "zvk:" comment's value: UTF-8 in which "&" and every "-" that would make "--" (or end
 // the comment with "-", next to its closing "-->") are references, which the parser expands.
 void AppendCommentValue(std::string& Out, std::u16string_view S) {
@@ -457,6 +396,65 @@ void WriteNode(const TXML& Node, std::string& Out) {
 } // namespace
 
 TXML::TXML(TXMLContext* Ctx, std::string NodeName) : Name(std::move(NodeName)), Context(Ctx) {}
+
+char32_t NextUtf16CodePoint(std::u16string_view Text, size_t& I) {
+    const char32_t C = Text[I++];
+    if (C >= 0xD800 && C < 0xDC00 && I < Text.size() && Text[I] >= 0xDC00 && Text[I] < 0xE000)
+        return 0x10000 + ((C - 0xD800) << 10) + (char32_t(Text[I++]) - 0xDC00);
+    if (C >= 0xD800 && C < 0xE000) return ReplacementChar;
+    return C;
+}
+
+void AppendEscapedChar(std::string& Out, char32_t C, bool InAttr) {
+    if (C < 128) {
+        switch (C) {
+        case '&':
+            Out += "&amp;";
+            break;
+        case '<':
+            Out += "&lt;";
+            break;
+        case '>':
+            Out += "&gt;";
+            break;
+        case '"':
+            Out += InAttr ? "&quot;" : "\"";
+            break;
+        case '\'':
+            Out += InAttr ? "&apos;" : "'";
+            break;
+        case '\t':
+            Out += InAttr ? "&#9;" : "\t";
+            break;
+        case '\n':
+            Out += InAttr ? "&#10;" : "\n";
+            break;
+        case '\r':
+            Out += InAttr ? "&#13;" : "\r";
+            break;
+        default:
+            if (C >= 32) Out += char(C);
+        }
+        return;
+    }
+    if (C == 0xFFFE || C == 0xFFFF) return;
+    if (C < 0x800) {
+        Out += char(0xC0 | (C >> 6));
+    } else if (C < 0x10000) {
+        Out += char(0xE0 | (C >> 12));
+        Out += char(0x80 | ((C >> 6) & 0x3F));
+    } else {
+        Out += char(0xF0 | (C >> 18));
+        Out += char(0x80 | ((C >> 12) & 0x3F));
+        Out += char(0x80 | ((C >> 6) & 0x3F));
+    }
+    Out += char(0x80 | (C & 0x3F));
+}
+
+void AppendEscaped(std::string& Out, std::u16string_view Text, bool InAttr) {
+    for (size_t I = 0; I < Text.size();)
+        AppendEscapedChar(Out, NextUtf16CodePoint(Text, I), InAttr);
+}
 
 TXML& EmptyXML() {
     static TXML Empty;

@@ -100,4 +100,15 @@ std::unique_ptr<TXML> ParseXML(TXMLContext& Context, std::string_view Bytes);
 // stream exceptions.
 TXML& LoadXMLFile(TXMLContext& Context, const std::string& FileName, TXMLTrees& Trees);
 
+// The escaping of the markup the program writes (XML parts and HTML pages).
+// The code point at I of UTF-16 text, I advanced past it: a surrogate pair is one code point,
+// a lone surrogate U+FFFD.
+char32_t NextUtf16CodePoint(std::u16string_view Text, size_t& I);
+// Appends one code point as UTF-8: "&", "<" and ">" as references; in an attribute value
+// (InAttr) also both quotes, and tab, LF and CR (which a reader would turn into spaces). The
+// control characters XML 1.0 forbids, and U+FFFE and U+FFFF, are left out.
+void AppendEscapedChar(std::string& Out, char32_t C, bool InAttr);
+// The same for every code point of UTF-16 text.
+void AppendEscaped(std::string& Out, std::u16string_view Text, bool InAttr);
+
 } // namespace mv

@@ -10,6 +10,7 @@
 #include "panels/BatConvForm.h"
 #include "panels/EbookForm.h"
 #include "panels/SaveAsWebForm.h"
+#include "platform/ui/Buttons.h"
 #include "shell/commands/CommandIds.h"
 #include "tests/e2e/DialogInput.h"
 #include "tests/e2e/Journey.h"
@@ -109,6 +110,57 @@ TEST_F(EbookJourneys, SaveAsWebPageWithATitle) {
     const std::string Html = test::ReadFileBytes(Page);
     EXPECT_NE(Html.find("<title>Journey Page</title>"), std::string::npos) << Html;
     EXPECT_NE(Html.find("A page for the web."), std::string::npos) << Html;
+}
+
+// A document with a picture saved as a web page: the picture list shows it, the user picks
+// JPG for it and names its file, and the page refers to that file.
+TEST_F(EbookJourneys, SaveAsWebPageWithAPictureNamedAndInJpg) {
+    constexpr const char* Png =
+        "89504e470d0a1a0a0000000d4948445200000002000000020802000000fdd49a730000001049444154789c"
+        "63f8cf0004ff192014001bf203fdd696f22b0000000049454e44ae426082";
+    const std::string Source =
+        WriteRtf("pictured.rtf", std::string("A picture {\\pict\\pngblip\\picw2\\pich2\\picwgoal600"
+                                             "\\pichgoal600 ") +
+                                     Png + "} here.");
+    Step("open a document with a picture", [&] {
+        AnswerDialogs({AnswerFileDialog(Source)});
+        Key('O', Ctrl);
+    });
+    const std::string Page = PathOf("pictured.htm");
+    std::string Previewed;
+    Step("Save as Web Page: JPG for the picture, named \"photo\", Save", [&] {
+        AnswerDialogs({AnswerFileDialog(Page),
+                       [](platform::TComponent* D) {
+                           auto* F = dynamic_cast<TSaveAsWebForm*>(D);
+                           ASSERT_NE(F, nullptr);
+                           ASSERT_TRUE(F->ImagesGrp->Visible());
+                           ASSERT_EQ(F->ImgLstBx->Count(), 1);
+                           PressControl(F->ImgLstBx);
+                           F->ImgFmtCmbBx->SetFocus();
+                           while (F->ImgFmtCmbBx->ItemIndex() < 2)
+                               test::SendKey(F->ImgFmtCmbBx, platform::VK_DOWN);
+
+                           EXPECT_EQ(F->ImgLstBx->Items().Strings(0), "Img00001.jpg");
+                           RetypeEdit(F->ImgFileNameEdt, "photo");
+                           F->TitleEdt->SetFocus();
+                           EXPECT_EQ(F->ImgLstBx->Items().Strings(0), "photo.jpg");
+                           PressControl(F->ImgPreviewSpdBtn);
+                           PressDialogButton(D, dbkOK);
+                       },
+                       [&](platform::TComponent* D) {
+                           // The picture preview window shows the JPEG file; Escape closes it.
+                           auto* W = dynamic_cast<platform::TForm*>(D);
+                           ASSERT_NE(W, nullptr);
+                           Previewed = W->Caption();
+                           test::SendKey(W, platform::VK_ESCAPE);
+                       }});
+        Menu(cmSaveAsWebPage);
+    });
+    EXPECT_EQ(Previewed, "photo.jpg");
+    const std::string Html = test::ReadFileBytes(Page);
+    EXPECT_NE(Html.find("src=\"pictured_files/photo.jpg\""), std::string::npos) << Html;
+    const std::string Jpeg = test::ReadFileBytes(PathOf("pictured_files/photo.jpg"));
+    EXPECT_EQ(Jpeg.substr(0, 2), "\xFF\xD8") << "a JPEG file";
 }
 
 } // namespace

@@ -12,7 +12,9 @@
 #include "foundation/Hooks.h"
 #include "foundation/Options.h"
 #include "panels/SaveAsWebForm.h"
+#include "platform/gdi/DeviceContext.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/Graphics.h"
 #include "platform/ui/StdCtrls.h"
 #include "shell/commands/CommandIds.h"
 #include "tests/panels/FileCommandTestEnv.h"
@@ -29,6 +31,11 @@ constexpr const char* WebPictureRtf =
     "\\pard\\s0\\f0\\fs24 One {\\pict\\pngblip\\picwgoal2000\\pichgoal1000 89504e470d0a1a0a} two"
     "\\par}";
 
+constexpr const char* TwoPicturesRtf =
+    "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Times New Roman;}}"
+    "\\pard One {\\pict\\pngblip\\picwgoal2000\\pichgoal1000 89504e470d0a1a0a} two"
+    "{\\pict\\pngblip\\picwgoal1000\\pichgoal1000 89504e470d0a1a0b}\\par}";
+
 class SaveAsWebFormTest : public test::TFileCommandTest {
 protected:
     void SetUp() override {
@@ -36,11 +43,13 @@ protected:
         test::SetFilesHook(&TFilesHooks::HtmlWriter, &WriteHtml);
         test::SetFilesHook(&TFilesHooks::PictureConverter,
                            [](TDocObject&, int32_t Type, std::vector<uint8_t>& Data) {
-                               if (Type != 5) return false;
-                               Data = {0x89, 'P', 'N', 'G'};
+                               // PNG, GIF and JPEG files of three sizes.
+                               if (Type != 3 && Type != 4 && Type != 5) return false;
+                               Data.assign(size_t(Type) * 100, uint8_t('0' + Type));
                                return true;
                            });
         Options.SaveAsWeb = TSaveAsWebOptions{};
+        Options.SaveAsWeb.DefImgFmt = 0; // PNG only
     }
     // The command with the file dialog answered with File and the dialog with Answer.
     void SaveAsWeb(const std::string& File, const std::function<void(TSaveAsWebForm&)>& Answer) {
@@ -108,6 +117,100 @@ TEST_F(SaveAsWebFormTest, PictureThatCannotBeWrittenFailsTheSave) {
     EXPECT_EQ(test::ReadFileBytes(Env.Dir / "pic2_files" / "Img00001.png"), "keep");
     EXPECT_TRUE(fs::exists(Env.Dir / "pic2_files" / "Img00002.png"));
     EXPECT_NE(test::ReadFileBytes(Page2).find("pic2_files/Img00002.png"), std::string::npos);
+}
+
+// The picture list: a row per picture numbered from 1 in a separate folder, a format for all
+// and for one, renaming (to another picture's name renames that one), and the page written
+// with the names and formats shown.
+TEST_F(SaveAsWebFormTest, PictureListNamesAndFormatsThePictureFiles) {
+    Open(TwoPicturesRtf);
+    const std::string Page = (Env.Dir / "list.htm").string();
+    SaveAsWeb(Page, [](TSaveAsWebForm& F) {
+        ASSERT_TRUE(F.ImagesGrp->Visible());
+        ASSERT_EQ(F.ImgLstBx->Count(), 2);
+        EXPECT_TRUE(F.ImgNumChkBx->Checked());
+        EXPECT_FALSE(F.ImgNumChkBx->Enabled()) << "a separate folder numbers from 1";
+        EXPECT_EQ(F.ImgFileNameEdt->Text(), "Img00001.png");
+        // Optimal: the JPEG files are the smallest here.
+        test::Pick(F.DefImgFmtCmbBx, 3);
+        EXPECT_EQ(F.ImgLstBx->Items().Strings(1), "Img00002.jpg");
+        EXPECT_EQ(F.ImgFmtCmbBx->ItemIndex(), 2);
+        // The first picture in GIF, named "front" (the extension follows the format).
+        test::Pick(F.ImgFmtCmbBx, 1);
+        F.ImgFileNameEdt->SetText("front");
+        EXPECT_TRUE(F.RenameSelected());
+        EXPECT_EQ(F.ImgLstBx->Items().Strings(0), "front.gif");
+        // The second takes the name "FRONT.gif": the first is renamed apart.
+        test::Pick(F.ImgLstBx, 1);
+        F.ImgFileNameEdt->SetText("FRONT.gif");
+        EXPECT_TRUE(F.RenameSelected());
+        EXPECT_EQ(F.ImgLstBx->Items().Strings(1), "FRONT.gif");
+        EXPECT_NE(F.ImgLstBx->Items().Strings(0), "front.gif");
+        // A name no file can have is refused.
+        F.ImgFileNameEdt->SetText(std::string(300, 'n'));
+        EXPECT_FALSE(F.RenameSelected());
+        EXPECT_EQ(F.ImgFileNameEdt->Text(), "FRONT.gif");
+        test::PressOk(F);
+    });
+    ASSERT_EQ(Messages.Texts.size(), 1u);
+    EXPECT_NE(Messages.Texts[0].find("could not create file"), std::string::npos);
+    const std::string Html = test::ReadFileBytes(Page);
+    EXPECT_NE(Html.find("src=\"list_files/FRONT.gif\""), std::string::npos) << Html;
+    EXPECT_EQ(test::ReadFileBytes(Env.Dir / "list_files" / "FRONT.gif"), std::string(400, '4'));
+    EXPECT_NE(Html.find("src=\"list_files/Img00003.gif\""), std::string::npos) << Html;
+    EXPECT_EQ(Options.SaveAsWeb.DefImgFmt, 3);
+}
+
+// The background preview: the colour (the window colour for none), the picture tiled from the
+// top-left corner at a page's scale, and the frame in a text colour that shows on it.
+TEST_F(SaveAsWebFormTest, BackgroundPreviewShowsColourAndTiledPicture) {
+    Open();
+    // A 2 x 2 picture: a red and a blue column.
+    const std::string Png = (Env.Dir / "tile.png").string();
+    const std::string Hex = "89504e470d0a1a0a0000000d4948445200000002000000020802000000fdd49a73"
+                            "0000001049444154789c63f8cf0004ff192014001bf203fdd696f22b0000000049"
+                            "454e44ae426082";
+    std::string Bytes;
+    for (size_t I = 0; I + 1 < Hex.size(); I += 2)
+        Bytes += char(std::stoi(Hex.substr(I, 2), nullptr, 16));
+    test::WriteFileBytes(Png, Bytes);
+    const struct {
+        TColor Background;
+        bool Picture;
+        TColor Inside; // at (4, 3) and (5, 3)
+        TColor Next;
+    } Cases[] = {
+        {0x000000, false, 0x000000, 0x000000},
+        {0x00FFFF, false, 0x00FFFF, 0x00FFFF},
+        {0x000000, true, 0x0000FF, 0xFF0000},
+    };
+    for (const auto& C : Cases) {
+        Options.SaveAsWeb.BkClr = int32_t(C.Background);
+        Options.SaveAsWeb.BkImg = C.Picture ? Png : std::string();
+        SaveAsWeb((Env.Dir / "bk.htm").string(), [&](TSaveAsWebForm& F) {
+            platform::TDeviceContext Dc(110, 86);
+            platform::TCanvas Canvas;
+            Canvas.SetHandle(&Dc);
+            F.PaintBackground(Canvas, 110, 86);
+            EXPECT_EQ(Canvas.Pixel(4, 3) & 0xFFFFFF, C.Inside) << C.Picture;
+            EXPECT_EQ(Canvas.Pixel(5, 3) & 0xFFFFFF, C.Next) << C.Picture;
+            if (!C.Picture)
+                EXPECT_NE(Canvas.Pixel(0, 0) & 0xFFFFFF, C.Background) << "the frame shows";
+            test::PressCancel(F);
+        });
+    }
+}
+
+// Without pictures the dialog has no "Images" group and is shorter by its height.
+TEST_F(SaveAsWebFormTest, NoPicturesNoImagesGroup) {
+    Open();
+    int Shorter = 0;
+    SaveAsWeb((Env.Dir / "plain.htm").string(), [&](TSaveAsWebForm& F) {
+        EXPECT_FALSE(F.ImagesGrp->Visible());
+        Shorter = F.ImagesGrp->Top() + F.ImagesGrp->Height() - F.ClientHeight();
+        test::PressCancel(F);
+    });
+    EXPECT_GT(Shorter, 0);
 }
 
 } // namespace

@@ -63,6 +63,9 @@ TEST(HtmlTextTest, EscapingOfTextAndAttributes) {
         {std::u16string(1, char16_t(0xD800)) + u"x", "\xEF\xBF\xBDx", "\xEF\xBF\xBDx"},
         {u"<script>alert(1)</script>", "&lt;script&gt;alert(1)&lt;/script&gt;",
          "&lt;script&gt;alert(1)&lt;/script&gt;"},
+        // Forbidden controls and non-characters are left out; an attribute keeps its tab and
+        // line break as references, and an apostrophe as it is.
+        {u"a\u0001b\tc'\n\uFFFE", "ab\tc'\n", "ab&#9;c'&#10;"},
     };
     for (const auto& C : Cases) {
         EXPECT_EQ(Text(C.In), C.Text) << platform::WideToUtf8(C.In);

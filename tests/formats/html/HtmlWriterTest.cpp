@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "files/Hooks.h"
 #include "files/SaveToFile.h"
 #include "files/WriterOutput.h"
+#include "formats/html/HtmlPictures.h"
 #include "formats/html/HtmlWriter.h"
 #include "foundation/Fonts.h"
 #include "foundation/Hooks.h"
@@ -170,8 +172,16 @@ TEST_F(HtmlWriterTest, PagesOfSmallDocuments) {
          {"<p>js</p>", "!<a href"}},
         {"\\pard {\\*\\bkmkstart a<script>}x{\\*\\bkmkend a<script>}"
          "{\\field{\\*\\fldinst HYPERLINK \"http://e.org/\\\"><script>\"}{\\fldrslt y}}\\par",
-         {"<span id=\"a&lt;script&gt;\"></span>", "href=\"http://e.org/&gt;&lt;script&gt;\"",
+         {"<span id=\"a&lt;script&gt;\"></span>", "href=\"http://e.org/%3E%3Cscript%3E\"",
           "!<script>"}},
+        // An address is made valid: a second "#", a stray "%", "^" and "|" encoded.
+        {"\\pard {\\field{\\*\\fldinst HYPERLINK \"http://e.org/50%^x|q\" \\\\l \"a#b\"}"
+         "{\\fldrslt y}}\\par",
+         {"href=\"http://e.org/50%25%5Ex%7Cq#a%23b\""}},
+        // A link to a bookmark of this page takes the bookmark's id.
+        {"\\pard {\\*\\bkmkstart Mark two}x{\\*\\bkmkend Mark two}"
+         "{\\field{\\*\\fldinst HYPERLINK \\\\l \"Mark two\"}{\\fldrslt y}}\\par",
+         {"<span id=\"Mark_two\"></span>x<a href=\"#Mark_two\""}},
         // A page reference with \h links to its bookmark.
         {"\\pard {\\*\\bkmkstart Mark}x{\\*\\bkmkend Mark}"
          "{\\field{\\*\\fldinst PAGEREF Mark \\\\h}{\\fldrslt 1}}\\par",
@@ -200,6 +210,15 @@ TEST_F(HtmlWriterTest, PagesOfSmallDocuments) {
                 EXPECT_TRUE(Has(Html, E)) << E << "\n" << C.Body << "\n" << Html;
         }
     }
+}
+
+// A face name read in its font's code page is written in UTF-8.
+TEST_F(HtmlWriterTest, FontNamesInTheirCodePageBecomeUtf8) {
+    auto Doc = Load("\\pard a{\\f2 b}\\par",
+                    "{\\f2\\fcharset128 \\'82\\'6c\\'82\\'72 \\'96\\'be\\'92\\'a9;}");
+    const std::string Html = Page(*Doc);
+    EXPECT_TRUE(Has(Html, "font-family:'\xEF\xBC\xAD\xEF\xBC\xB3 \xE6\x98\x8E\xE6\x9C\x9D'"))
+        << Html;
 }
 
 TEST_F(HtmlWriterTest, TitleAuthorKeywordsAndBackground) {
@@ -315,6 +334,100 @@ TEST_F(HtmlWriterTest, PicturesAndSymbolGlyphsBecomeFiles) {
     EXPECT_EQ(CountOf(Html, Src + "\""), 2u) << Html;
     EXPECT_EQ(CountOf(Html, "<img src=\"Page_files/symbol"), 3u);
     EXPECT_EQ(CountOf(Html, ".png\" alt=\"\xC2\xB7\">"), 3u) << Html;
+}
+
+// The web-page dialog's pictures: numbered names that pass over taken files, the optimal
+// format, renaming apart, and the writer taking their names and formats.
+TEST_F(HtmlWriterTest, PictureChoicesNameAndFormatThePictures) {
+    // Each format's file: PNG of a colour type and size, GIF and JPEG of a size.
+    struct TSizes {
+        size_t Png, Gif, Jpg;
+        uint8_t PngType;
+    } Sizes{};
+    TFilesHooks F = FilesHooks();
+    F.PictureConverter = [&Sizes](TDocObject&, int32_t Type, std::vector<uint8_t>& Data) {
+        const size_t N = Type == 5 ? Sizes.Png : Type == 4 ? Sizes.Gif : Sizes.Jpg;
+        Data.assign(N, uint8_t('0' + Type));
+        if (Type == 5 && N >= 26) Data[24] = 8, Data[25] = Sizes.PngType;
+        return true;
+    };
+    SetFilesHooks(F);
+    auto Doc = Load("\\pard a{\\pict\\pngblip\\picwgoal1440\\pichgoal720 89504e47}"
+                    "b{\\pict\\pngblip\\picwgoal720\\pichgoal720 89504e48}\\par");
+    // Img00007 is taken by a GIF file: the first picture is Img00008.
+    Write("Img00007.gif", "GIF");
+    int32_t Next = 7;
+    THtmlPictures Pictures = CollectHtmlPictures(*Doc, Next, Dir.path().string(), true);
+    ASSERT_EQ(Pictures.size(), 2u);
+    EXPECT_EQ(Pictures[0]->Stem(), "Img00008");
+    EXPECT_EQ(Pictures[1]->Stem(), "Img00009");
+    EXPECT_EQ(Next, 10);
+    // The optimal format: the smallest file, GIF only for a picture of few colours.
+    const struct {
+        TSizes Sizes;
+        int Expected;
+    } Cases[] = {
+        {{100, 50, 80, 3}, hpfGif},   // palette PNG: GIF is smaller
+        {{100, 50, 80, 2}, hpfJpg},   // true colour: never GIF
+        {{100, 50, 40, 3}, hpfJpg},   // JPEG smaller still
+        {{100, 100, 100, 3}, hpfPng}, // a tie keeps the earlier one
+        {{100, 50, 0, 2}, hpfPng},    // a format that gives nothing is never chosen
+    };
+    for (const auto& C : Cases) {
+        Sizes = C.Sizes;
+        THtmlPicture P(Pictures[0]->Object(), "x");
+        P.Choose(hpfOptimal);
+        EXPECT_EQ(P.Format(), C.Expected)
+            << C.Sizes.Png << " " << C.Sizes.Gif << " " << C.Sizes.Jpg;
+    }
+    // Renaming one to another's name (in another case) renames the other one.
+    Sizes = {100, 50, 80, 2};
+    Pictures[1]->SetStem("IMG00008");
+    MakeHtmlPictureNamesUnique(Pictures, *Pictures[1], Next);
+    EXPECT_EQ(Pictures[1]->Stem(), "IMG00008");
+    EXPECT_EQ(Pictures[0]->Stem(), "Img00010");
+    // The writer takes their names and formats; a file of the name is never overwritten.
+    Pictures[0]->SetStem("photo");
+    Pictures[0]->Choose(hpfJpg);
+    Pictures[1]->Choose(hpfGif);
+    fs::create_directories(Dir / "Page_files");
+    Write("Page_files/photo.jpg", "keep");
+    std::string Html;
+    {
+        THtmlPictureScope Scope(Pictures);
+        Html = Page(*Doc);
+    }
+    EXPECT_TRUE(Has(Html, "src=\"Page_files/IMG00008.gif\" width=48 height=48")) << Html;
+    EXPECT_EQ(test::ReadFileBytes(Dir / "Page_files" / "IMG00008.gif"), std::string(50, '4'));
+    EXPECT_EQ(test::ReadFileBytes(Dir / "Page_files" / "photo.jpg"), "keep");
+    EXPECT_TRUE(Has(Html, "src=\"Page_files/Img00001.jpg\" width=96 height=48")) << Html;
+    EXPECT_EQ(test::ReadFileBytes(Dir / "Page_files" / "Img00001.jpg"), std::string(80, '3'));
+    // Without the scope the writer names the pictures itself.
+    EXPECT_FALSE(Has(Page(*Doc), "IMG00008"));
+}
+
+// A picture bullet of several list paragraphs is one picture of the dialog and one file.
+TEST_F(HtmlWriterTest, PictureBulletOfSeveralParagraphsIsOneFile) {
+    auto Doc = Load("{\\*\\listtable{\\*\\listpicture{\\*\\shppict{\\pict\\pngblip\\picwgoal200"
+                    "\\pichgoal200 89504e4701}}}"
+                    "{\\list\\listsimple{\\listlevel\\levelnfc23\\levelpicture0{\\leveltext "
+                    "\\'01\\u-3913 ?;}{\\levelnumbers;}\\fi-360\\li720}\\listid7}}"
+                    "{\\*\\listoverridetable{\\listoverride\\listid7\\listoverridecount0\\ls1}}"
+                    "\\pard\\ls1 one\\par\\pard\\ls1 two{\\pict\\pngblip\\picwgoal200\\pichgoal200 "
+                    "89504e4702}\\par");
+    int32_t Next = 1;
+    THtmlPictures Pictures = CollectHtmlPictures(*Doc, Next, Dir.path().string(), false);
+    ASSERT_EQ(Pictures.size(), 2u) << "the bullet once, then the picture of the text";
+    EXPECT_EQ(Pictures[0]->Object().Height, 200);
+    for (const bool WithDialog : {false, true}) {
+        std::unique_ptr<THtmlPictureScope> Scope;
+        if (WithDialog) Scope = std::make_unique<THtmlPictureScope>(Pictures);
+        fs::remove_all(Dir / "Page_files");
+        const std::string Html = Page(*Doc);
+        EXPECT_EQ(CountOf(Html, "<img src=\"Page_files/Img00001.png\""), 2u) << Html;
+        EXPECT_EQ(CountOf(Html, "<img src=\"Page_files/Img00002.png\""), 1u) << Html;
+        EXPECT_FALSE(fs::exists(Dir / "Page_files" / "Img00003.png"));
+    }
 }
 
 // A picture file that cannot be written fails the page with a message.
@@ -471,6 +584,98 @@ for t in p.pars: print('P', t.replace('\xa0', ' ').strip())
         Begin = Stop + 1;
     }
     EXPECT_EQ(Pars, Expected) << Out << "\n" << Html;
+}
+
+// Every page we make passes the independent HTML checker with no error: a generated document
+// with every feature the writer handles, in both modes and on a page background, and the pages
+// of the corpus RTFs. The checker runs once over all files (its start costs seconds).
+TEST_F(HtmlWriterTest, PagesPassTheChecker) {
+    const std::string Jar =
+        MV_SOURCE_DIR "/tools/htmlcheck/node_modules/vnu-jar/build/dist/vnu.jar";
+    if (!fs::exists(Jar) || test::RunCommand("command -v java").empty())
+        GTEST_SKIP() << "java or the HTML checker is absent (scripts/setup.sh installs them)";
+    std::vector<std::string> Pages;
+    // Writes Doc as a page of its own folder, and as a clipboard page.
+    auto WriteBoth = [&](TDoc& Doc, const std::string& Name) {
+        const fs::path Folder = Dir / Name;
+        fs::create_directories(Folder / "clip");
+        const std::string File = (Folder / (Name + ".htm")).string();
+        Presenter.Errors.clear();
+        if (DocFiles(Doc).WriteToFile(File, 1) == 0)
+            Pages.push_back(File);
+        else
+            ADD_FAILURE() << Name << " was not written";
+        TDocRange R;
+        Doc.GetMainTextRange(R);
+        const std::string Clip = (Folder / "clip").string() + "/";
+        if (HtmlClipboardWriter().SaveDocAsWebPage(Doc, R, Clip))
+            Pages.push_back(Clip + HtmlClipFileName);
+        else
+            ADD_FAILURE() << Name << ": no clipboard page";
+    };
+    // The generated document: runs in every format, paragraph formats, links of every kind
+    // (inside a table of contents, around a bookmark, nested, unsafe), bookmarks with spaces and
+    // markup in their names, notes of both kinds, pictures, symbol characters, a SYMBOL field,
+    // tabs, breaks, empty paragraphs, a list and a table.
+    const std::string Generated =
+        "{\\info{\\title Every <feature> & \"more\"}{\\author A \"B\" <c>}{\\keywords k<1>}}"
+        "{\\colortbl;\\red255\\green0\\blue0;\\red86\\green52\\blue18;}"
+        "{\\*\\listtable{\\list\\listtemplateid1{\\listlevel\\levelnfc0\\levelstartat1"
+        "{\\leveltext\\'02\\'00.;}{\\levelnumbers\\'01;}\\fi-360\\li720}\\listid1}}"
+        "{\\*\\listoverridetable{\\listoverride\\listid1\\listoverridecount0\\ls1}}"
+        "\\pard\\sa120 {\\b bold} {\\i italic} {\\strike s}{\\striked1 d} {\\ul u}{\\uldb w} "
+        "{\\super sup}{\\sub sub} {\\up6 up}{\\dn4 down} {\\scaps sc} {\\caps caps} {\\expnd20 x}"
+        "{\\cf1 red}{\\cf2\\highlight1 hi} {\\shad sh} {\\embo em} {\\fs48 big}{\\fs14 small}"
+        "\\par\\pard\\qc\\fi360\\li720\\ri360\\sb120\\sa240\\sl360\\slmult1 centred\\par"
+        "\\pard\\qj\\sl-300\\slmult0\\pagebb justified\\par\\pard\\qr\\sl300\\slmult0 right\\par"
+        "\\pard {\\*\\bkmkstart Mark one}x{\\*\\bkmkend Mark one}"
+        "{\\*\\bkmkstart a<script>x}y{\\*\\bkmkend a<script>x}"
+        "{\\field{\\*\\fldinst PAGEREF \"Mark one\" \\\\h}{\\fldrslt 1}} "
+        "{\\field{\\*\\fldinst HYPERLINK \"www.example.org\" \\\\l \"top\" \\\\o \"a<b\"}"
+        "{\\fldrslt {\\ul go {\\*\\bkmkstart In}in{\\*\\bkmkend In} "
+        "{\\field{\\*\\fldinst HYPERLINK \"http://inner.org/\"}{\\fldrslt inner}}}}} "
+        "{\\field{\\*\\fldinst HYPERLINK \"http://e.org/\\\"><script>x y\"}{\\fldrslt z}} "
+        "{\\field{\\*\\fldinst HYPERLINK \"javascript:alert(1)\"}{\\fldrslt js}} "
+        "{\\field{\\*\\fldinst HYPERLINK \"@DIR@/other file.rtf\"}{\\fldrslt file}}\\par"
+        "\\pard Text{\\super\\chftn}{\\footnote\\pard\\plain{\\super\\chftn} Foot "
+        "{\\field{\\*\\fldinst HYPERLINK \"http://n.org/\"}{\\fldrslt in note}}.}"
+        " end{\\super\\chftn}{\\footnote\\ftnalt\\pard\\plain{\\super\\chftn} End.}"
+        " {\\*\\bkmkstart N1}{\\super\\chftn}{\\footnote\\pard\\plain{\\super\\chftn} Two.}"
+        "{\\*\\bkmkend N1} see {\\field{\\*\\fldinst NOTEREF N1 \\\\h}{\\fldrslt 3}}\\par"
+        "\\pard a{\\pict\\pngblip\\picw10\\pich10\\picwgoal1440\\pichgoal720 89504e470d0a1a0a}"
+        "{\\f1 \\'b7\\'41}{\\f1\\b \\'b7} "
+        "{\\field{\\*\\fldinst SYMBOL 65 \\\\f \"Courier New\"}{\\fldrslt A}}\\par"
+        "\\pard\\tx720\\tqr\\tldot\\tx7200 a\\tab B\\tab C\\line b\\line\\line\\page\\par"
+        "\\pard\\par\\pard{\\b\\par}\\pard   x<y & z  w\\emdash\\endash\\~\\-\\_\\u8220?q\\par"
+        "\\pard\\ls1\\fi-360\\li720 Item\\par\\pard\\ls1\\fi-360\\li720 Next\\par"
+        "\\trowd\\cellx2000\\cellx4000\\pard\\intbl one\\cell two\\cell\\row"
+        "\\pard {\\field{\\*\\fldinst TOC \\\\o \"1-3\" \\\\h}{\\fldrslt {\\field{\\*\\fldinst "
+        "HYPERLINK \\\\l \"Mark one\"}{\\fldrslt Entry}}\\par}}\\pard last\\par";
+    {
+        std::string Body = Generated;
+        Body.replace(Body.find("@DIR@"), 5, Dir.path().string());
+        auto Doc = Load(Body);
+        WriteBoth(*Doc, "generated");
+        // On a background colour and picture, with smart colours.
+        Options.SaveAsWeb.BkClr = 0x000000;
+        Options.SaveAsWeb.BkImg = Write("back ground.png", "PNG");
+        Options.Colors.SmrtClrs = true;
+        WriteBoth(*Doc, "background");
+        Options.SaveAsWeb = TSaveAsWebOptions{};
+    }
+    const std::vector<fs::path> Rtfs = test::CorpusRtfFiles({"rtf/rtfpipe", "misc"});
+    if (Rtfs.empty())
+        std::cout << "[   NOTE   ] ../shared/corpus is absent: generated pages only\n";
+    for (const fs::path& P : Rtfs) {
+        TDoc Doc(true);
+        if (!test::LoadRtfFromMemory(Doc, test::ReadFileBytes(P))) continue;
+        WriteBoth(Doc, P.stem().string());
+    }
+    std::string Command = "java -jar '" + Jar + "' --errors-only --format gnu";
+    for (const std::string& Page : Pages)
+        Command += " '" + Page + "'";
+    const std::string Out = test::RunCommand(Command + " 2>&1");
+    EXPECT_EQ(Out, "") << Pages.size() << " pages";
 }
 
 } // namespace
