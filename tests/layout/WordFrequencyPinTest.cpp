@@ -109,7 +109,7 @@ std::vector<TPinCase> GeneratedCases() {
         {"longest phrase", RtfOf({Long + ".", Long + ".", Long}), "23 1935c974c5094173"},
         {"french apostrophes", RtfOf({"l'eau et l'eau. L'eau et l'eau.", "d'eau d'eau."}, "1036"),
          "7 40608b71c340b326"},
-        {"empty", RtfOf({"0 8a5a3eb9e5a64140"}), ""},
+        {"empty", RtfOf({""}), "0 8a5a3eb9e5a64140"},
     };
 }
 
