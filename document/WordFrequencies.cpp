@@ -110,10 +110,11 @@ public:
         : Enabled(PerByte) {
         if (!Enabled) return;
         struct TChain {
-            uint64_t Lead; // the first eight bytes, big-endian (the text has at least eight)
+            uint64_t Lead; // the first eight bytes, big-endian, zeros past the end
             std::string_view Text;
+            int32_t Id;
         };
-        std::vector<TChain> All;
+        std::vector<TChain> Sorted;
         for (const TWordFreqFolded& F : Folded) {
             const std::vector<TWordSpan>& Spans = F.Spans();
             for (int32_t e = 0; e < F.Entries; ++e) {
@@ -121,52 +122,45 @@ public:
                 const std::string_view Text =
                     std::string_view(F.Text).substr(size_t(S.Start), size_t(S.Size));
                 if (e > 0 && Continues(Spans[size_t(e) - 1], S))
-                    All.back().Text = Text;
+                    Sorted.back().Text = Text;
                 else
-                    All.push_back(TChain{0, Text});
+                    Sorted.push_back(TChain{0, Text, int32_t(Sorted.size())});
             }
         }
-        for (TChain& C : All)
+        for (TChain& C : Sorted)
             for (size_t c = 0; c < 8; ++c)
                 C.Lead = C.Lead << 8 | (c < C.Text.size() ? uint8_t(C.Text[c]) : 0u);
-        std::vector<int32_t> Order(All.size());
-        for (size_t i = 0; i < Order.size(); ++i)
-            Order[i] = int32_t(i);
-        auto Less = [&](int32_t A, int32_t B) {
-            const TChain &X = All[size_t(A)], &Y = All[size_t(B)];
-            if (X.Text.size() >= 8 && Y.Text.size() >= 8 && X.Lead != Y.Lead)
-                return X.Lead < Y.Lead;
-            return X.Text < Y.Text;
-        };
-        std::sort(Order.begin(), Order.end(), Less);
-        auto Shared = [&](size_t A, size_t B) {
-            const std::string_view X = All[size_t(Order[A])].Text, Y = All[size_t(Order[B])].Text;
+        // The leads order as the texts do (a zero past the end sorts a prefix first).
+        std::sort(Sorted.begin(), Sorted.end(), [](const TChain& A, const TChain& B) {
+            if (A.Lead != B.Lead) return A.Lead < B.Lead;
+            return A.Text < B.Text;
+        });
+        Common.assign(Sorted.size(), 0);
+        for (size_t k = 1; k < Sorted.size(); ++k) {
+            const std::string_view X = Sorted[k - 1].Text, Y = Sorted[k].Text;
             const size_t Most = std::min(X.size(), Y.size());
             size_t n = 0;
             while (n < Most && X[n] == Y[n])
                 ++n;
-            return int32_t(n);
-        };
-        Common.assign(All.size(), 0);
-        for (size_t k = 1; k < Order.size(); ++k) {
-            const int32_t n = Shared(k - 1, k);
-            Common[size_t(Order[k - 1])] = std::max(Common[size_t(Order[k - 1])], n);
-            Common[size_t(Order[k])] = std::max(Common[size_t(Order[k])], n);
+            int32_t& Before = Common[size_t(Sorted[k - 1].Id)];
+            int32_t& After = Common[size_t(Sorted[k].Id)];
+            Before = std::max(Before, int32_t(n));
+            After = std::max(After, int32_t(n));
         }
         // An unwanted text that begins one chain only: its entry there is kept although it
         // occurs once.
         auto Begins = [&](size_t k, std::string_view U) {
-            return k < Order.size() && All[size_t(Order[k])].Text.substr(0, U.size()) == U;
+            return k < Sorted.size() && Sorted[k].Text.substr(0, U.size()) == U;
         };
         for (const std::string& U : Unwanted) {
             if (U.empty()) continue;
-            const size_t k =
-                size_t(std::lower_bound(Order.begin(), Order.end(), U,
-                                        [&](int32_t C, const std::string& V) {
-                                            return All[size_t(C)].Text < std::string_view(V);
-                                        }) -
-                       Order.begin());
-            if (Begins(k, U) && !Begins(k + 1, U)) Forced.emplace_back(Order[k], int32_t(U.size()));
+            const size_t k = size_t(std::lower_bound(Sorted.begin(), Sorted.end(), U,
+                                                     [](const TChain& C, const std::string& V) {
+                                                         return C.Text < std::string_view(V);
+                                                     }) -
+                                    Sorted.begin());
+            if (Begins(k, U) && !Begins(k + 1, U))
+                Forced.emplace_back(Sorted[k].Id, int32_t(U.size()));
         }
         std::sort(Forced.begin(), Forced.end());
     }
