@@ -56,6 +56,11 @@ struct TWordFreqItem {
     int32_t Size = 0; // of the text as written
     int32_t Par = 0;
     int32_t Entry = 0; // index in the paragraph's word index
+    // The entry's record, read while the items are dealt out in document order.
+    int32_t StartChar = 0;
+    int32_t EndChar = 0;
+    uint8_t IsNumeral = 0;
+    uint8_t IsPhrase = 0;
 };
 
 // The keys of one paragraph's index compared without regard to case: its word text upper-cased
@@ -577,8 +582,13 @@ void TDoc::CollectWordFrequencies() {
         for (const int32_t Item : Listed) {
             const int32_t Fold = EntryFold[size_t(Item)];
             const int32_t p = ItemPar[size_t(Item)], e = ItemEntry[size_t(Item)];
-            Items[size_t(Next[size_t(Rank[size_t(Fold)])]++)] = TWordFreqItem{
-                Fold, Rank[size_t(Fold)], WordIndexOf(Par(p)).Spans[size_t(e)].Size, p, e};
+            // Items come from entries below the paragraph's entry count: read in place.
+            const TWordIndex& Index = WordIndexOf(Par(p));
+            const uint8_t* E = Index.Entries.Data + e * WordEntrySize;
+            Items[size_t(Next[size_t(Rank[size_t(Fold)])]++)] =
+                TWordFreqItem{Fold, Rank[size_t(Fold)],   Index.Spans[size_t(e)].Size, p,
+                              e,    WordFreqGet32(E + 4), WordFreqGet32(E + 8),        E[12],
+                              E[13]};
         }
         for (size_t r = 0; r < RankedFolds.size(); ++r) {
             const auto First = Items.begin() + RankStart[r],
@@ -631,15 +641,12 @@ void TDoc::CollectWordFrequencies() {
         }
         Group.clear();
         for (size_t k = i; k < j; ++k) {
-            // Items come from entries below the paragraph's entry count: read in place.
-            const uint8_t* E =
-                WordIndexOf(Par(Items[k].Par)).Entries.Data + Items[k].Entry * WordEntrySize;
             TWordOccurrence R;
             R.Par = Items[k].Par;
-            R.StartChar = WordFreqGet32(E + 4);
-            R.EndChar = WordFreqGet32(E + 8);
-            R.IsNumeral = E[12];
-            R.IsPhrase = E[13];
+            R.StartChar = Items[k].StartChar;
+            R.EndChar = Items[k].EndChar;
+            R.IsNumeral = Items[k].IsNumeral;
+            R.IsPhrase = Items[k].IsPhrase;
             Group.push_back(TWordFreqOccurrence{R, Items[k].Entry});
         }
         auto Before = [](const TWordFreqOccurrence& A, const TWordFreqOccurrence& B) {
