@@ -53,13 +53,12 @@ struct TIndexScratch {
     std::vector<TWord> Words;
     std::vector<std::string> Separators; // Separators[k] follows Words[k]
     std::vector<int32_t> KeyStarts;      // where each word's key lies in the index text
-    std::vector<uint8_t> Entries;        // the entry records, WordEntrySize bytes each
+    std::vector<uint8_t> Entries;        // room for the entry records, WordEntrySize bytes each
 
     void Clear() {
         Words.clear();
         Separators.clear();
         KeyStarts.clear();
-        Entries.clear();
     }
 };
 
@@ -105,6 +104,7 @@ private:
     std::vector<std::string>& Separators;
     std::vector<int32_t>& KeyStarts;
     std::vector<uint8_t>& Entries;
+    size_t EntryBytes = 0;
 };
 
 int32_t TIndexBuilder::SentenceEndAfter(int32_t Char) {
@@ -188,15 +188,17 @@ void TIndexBuilder::EndSentence() {
         Index.Spans.reserve(Room);
         Index.Sentences.reserve(Room);
     }
-    if (Entries.capacity() < Need * WordEntrySize)
-        Entries.reserve(std::max(Need * WordEntrySize, 2 * Entries.capacity()));
+    // The records' bytes: the buffer only grows (it is kept for the next paragraph), and
+    // EntryBytes says how much of it holds this paragraph's records.
+    if (Entries.size() < Need * WordEntrySize)
+        Entries.resize(std::max(Need * WordEntrySize, 2 * Entries.size()));
     auto Add = [&](size_t First, size_t Last, const TWordEntry& E) {
         const int32_t Start = KeyStarts[First];
         Index.Spans.push_back(
             TWordSpan{Start, KeyStarts[Last] + int32_t(Words[Last].Key.size()) - Start});
         Index.Sentences.push_back(SentenceNo);
-        Entries.resize(Entries.size() + WordEntrySize);
-        EncodeWordEntry(Entries.data() + Entries.size() - WordEntrySize, E);
+        EncodeWordEntry(Entries.data() + EntryBytes, E);
+        EntryBytes += WordEntrySize;
     };
     // Each word is followed by the phrases that start with it, shortest first (the index is in
     // order of sentence, then first character).
@@ -299,8 +301,8 @@ void TIndexBuilder::Build() {
     // A sentence the text ended inside of.
     if (!Words.empty() || !Word.empty()) EndSentence();
     // The records, copied at once into a block of their size.
-    Index.Entries.SetSize(int32_t(Entries.size()));
-    if (!Entries.empty()) std::copy(Entries.begin(), Entries.end(), Index.Entries.Data);
+    Index.Entries.SetSize(int32_t(EntryBytes));
+    if (EntryBytes > 0) std::copy_n(Entries.begin(), EntryBytes, Index.Entries.Data);
 }
 
 } // namespace
