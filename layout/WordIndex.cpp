@@ -54,11 +54,15 @@ struct TIndexScratch {
     std::vector<std::string> Separators; // Separators[k] follows Words[k]
     std::vector<int32_t> KeyStarts;      // where each word's key lies in the index text
     std::vector<uint8_t> Entries;        // room for the entry records, WordEntrySize bytes each
+    std::vector<TWordSpan> Spans;        // the entries' key ranges and sentences, copied into
+    std::vector<int32_t> Sentences;      // the index at the end at their size
 
     void Clear() {
         Words.clear();
         Separators.clear();
         KeyStarts.clear();
+        Spans.clear();
+        Sentences.clear();
     }
 };
 
@@ -182,11 +186,11 @@ void TIndexBuilder::EndSentence() {
     }
     // Room for the sentence's words and phrases at once, growing as push_back would.
     const size_t Need =
-        Index.Spans.size() + Words.size() * std::min<size_t>(Words.size(), MaxPhraseWords);
-    if (Index.Spans.capacity() < Need) {
-        const size_t Room = std::max(Need, 2 * Index.Spans.capacity());
-        Index.Spans.reserve(Room);
-        Index.Sentences.reserve(Room);
+        Scratch.Spans.size() + Words.size() * std::min<size_t>(Words.size(), MaxPhraseWords);
+    if (Scratch.Spans.capacity() < Need) {
+        const size_t Room = std::max(Need, 2 * Scratch.Spans.capacity());
+        Scratch.Spans.reserve(Room);
+        Scratch.Sentences.reserve(Room);
     }
     // The records' bytes: the buffer only grows (it is kept for the next paragraph), and
     // EntryBytes says how much of it holds this paragraph's records.
@@ -194,9 +198,9 @@ void TIndexBuilder::EndSentence() {
         Entries.resize(std::max(Need * WordEntrySize, 2 * Entries.size()));
     auto Add = [&](size_t First, size_t Last, const TWordEntry& E) {
         const int32_t Start = KeyStarts[First];
-        Index.Spans.push_back(
+        Scratch.Spans.push_back(
             TWordSpan{Start, KeyStarts[Last] + int32_t(Words[Last].Key.size()) - Start});
-        Index.Sentences.push_back(SentenceNo);
+        Scratch.Sentences.push_back(SentenceNo);
         EncodeWordEntry(Entries.data() + EntryBytes, E);
         EntryBytes += WordEntrySize;
     };
@@ -300,7 +304,10 @@ void TIndexBuilder::Build() {
     }
     // A sentence the text ended inside of.
     if (!Words.empty() || !Word.empty()) EndSentence();
-    // The records, copied at once into a block of their size.
+    // The entries, copied at once into blocks of their size (the index is kept while the
+    // paragraph does not change; the working lists serve the next paragraph).
+    Index.Spans.assign(Scratch.Spans.begin(), Scratch.Spans.end());
+    Index.Sentences.assign(Scratch.Sentences.begin(), Scratch.Sentences.end());
     Index.Entries.SetSize(int32_t(EntryBytes));
     if (EntryBytes > 0) std::copy_n(Entries.begin(), EntryBytes, Index.Entries.Data);
 }
