@@ -12,25 +12,11 @@
 #include "app/core/WindowlessRoot.h"
 #include "document/Doc.h"
 #include "document/WordFrequencies.h"
-#include "files/DocFiles.h"
-#include "files/DocFormats.h"
-#include "files/LoadDocument.h"
+#include "tests/panels/PanelTestDocs.h"
 #include "tests/support/TestSupport.h"
 
 namespace mv {
 namespace {
-
-std::unique_ptr<TDoc> LoadRtf(const std::string& Bytes) {
-    auto Doc = std::make_unique<TDoc>(true);
-    TDocOpeningOptions O;
-    O.Source = 1;
-    O.Format = dfmtRtf;
-    O.Buffer = reinterpret_cast<const uint8_t*>(Bytes.data());
-    O.Size = int32_t(Bytes.size());
-    DocFiles(*Doc).NoQuestions = true;
-    if (!LoadDocument(*Doc, O)) return nullptr;
-    return Doc;
-}
 
 // The collected result as one line: the number of listed entries and a digest of every
 // entry's text and the records of its group, in list order.
@@ -120,7 +106,7 @@ protected:
 
 TEST_F(WordFrequencyPin, GeneratedDocuments) {
     for (const TPinCase& C : GeneratedCases()) {
-        auto Doc = LoadRtf(C.Rtf);
+        auto Doc = test::LoadRtfText(C.Rtf);
         ASSERT_TRUE(Doc) << C.Name;
         EXPECT_EQ(Pinned(*Doc), C.Expected) << C.Name;
     }
@@ -142,7 +128,7 @@ TEST_F(WordFrequencyPin, CorpusDocuments) {
     for (const auto& [File, Expected] : Files) {
         const std::filesystem::path Path = test::CorpusPath(File);
         ASSERT_FALSE(Path.empty()) << File;
-        auto Doc = LoadRtf(test::ReadFileBytes(Path));
+        auto Doc = test::LoadRtfText(test::ReadFileBytes(Path));
         ASSERT_TRUE(Doc) << File;
         EXPECT_EQ(Pinned(*Doc), Expected) << File;
     }
