@@ -630,10 +630,11 @@ void TDoc::CollectWordFrequencies() {
     int32_t Record = 0;
     for (size_t i = 0; i < Items.size();) {
         size_t j = i + 1;
-        const std::string_view Text = TextOf(Items[i]);
         while (j < Items.size() && Items[j].Fold == Items[i].Fold && Items[j].Size == Items[i].Size)
             ++j;
-        if (Text.empty()) {
+        // An empty key makes no group (the listing leaves such entries out already; the size
+        // is known here without reading the paragraph's index).
+        if (Items[i].Size == 0) {
             for (size_t k = i; k < j; ++k)
                 List[k] = -1;
             i = j;
