@@ -4,8 +4,8 @@
 // collecting the word frequencies of the whole document, generating a table of contents at
 // its start (with the page-number pass that paginates and updates every page reference) and
 // taking it back, and upper-casing the whole main text and taking it back; last, the word
-// frequencies of the document of about 1,000 pages (10,500 paragraphs). The document comes
-// from the shared generator beside the project; without it the benchmarks report that they
+// frequencies of documents of about 250 and 1,000 pages (2,625 and 10,500 paragraphs). The document
+// comes from the shared generator beside the project; without it the benchmarks report that they
 // were skipped.
 #include <benchmark/benchmark.h>
 
@@ -124,17 +124,30 @@ void BM_UpperCaseAndUndo(benchmark::State& State) {
 }
 BENCHMARK(BM_UpperCaseAndUndo)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// Word frequencies on the generated document of about 1,000 pages (10,500 paragraphs), last:
-// its laid-out document installs its own layout services.
+// Word frequencies on generated documents of about 250 and 1,000 pages (2,625 and 10,500
+// paragraphs), last: each laid-out document installs its own layout services, and only one
+// exists at a time. The larger should take at most about four times as long.
 void BM_WordFrequencies1000Pages(benchmark::State& State) {
-    static bench::TLaidOutGeneratedDoc Large(10500);
-    if (!Large.Doc) {
+    static std::unique_ptr<bench::TLaidOutGeneratedDoc> Laid;
+    static int LaidParagraphs = 0;
+    const int Paragraphs = int(State.range(0));
+    if (!Laid || LaidParagraphs != Paragraphs) {
+        Laid.reset();
+        Laid = std::make_unique<bench::TLaidOutGeneratedDoc>(Paragraphs);
+        LaidParagraphs = Paragraphs;
+    }
+    if (!Laid->Doc) {
         State.SkipWithError(
             "the benchmark document generator (../shared/bench/gen_rtf.py) is absent");
         return;
     }
-    CollectWordFrequencies(State, *Large.Doc);
+    CollectWordFrequencies(State, *Laid->Doc);
+    State.SetComplexityN(State.range(0));
 }
-BENCHMARK(BM_WordFrequencies1000Pages)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WordFrequencies1000Pages)
+    ->Arg(2625)
+    ->Arg(10500)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity();
 
 } // namespace

@@ -3,13 +3,19 @@
 // documents are made here in memory: a font table of unknown faces, one paragraph of
 // megabytes without a paragraph mark, thousands of sections, thousands of notes in one
 // paragraph, one long RTF paragraph of formatted words, megabytes of random bytes read as
-// plain text, millions of tabs in one printed paragraph.
+// plain text (its time, and the peak memory of reading it from a file), millions of tabs in
+// one printed paragraph.
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 
@@ -119,11 +125,8 @@ BENCHMARK(BM_RtfLongFormattedParagraph)
     ->Unit(benchmark::kMillisecond)
     ->Complexity();
 
-// N bytes of random bytes read as plain text: a line break about every 128 bytes, so many
-// short paragraphs full of control bytes and characters outside ASCII. The bytes are the
-// same on every run.
-void BM_RandomBytesAsText(benchmark::State& State) {
-    const int64_t N = State.range(0);
+// N random bytes, the same on every run.
+std::string RandomBytes(int64_t N) {
     std::string Bytes(size_t(N), '\0');
     uint64_t X = 0x9E3779B97F4A7C15ull;
     for (char& C : Bytes) {
@@ -132,6 +135,15 @@ void BM_RandomBytesAsText(benchmark::State& State) {
         X ^= X << 17;
         C = char(X >> 56);
     }
+    return Bytes;
+}
+
+// N bytes of random bytes read as plain text: a line break about every 128 bytes, so many
+// short paragraphs full of control bytes and characters outside ASCII. The bytes are the
+// same on every run.
+void BM_RandomBytesAsText(benchmark::State& State) {
+    const int64_t N = State.range(0);
+    const std::string Bytes = RandomBytes(N);
     TWindowlessRoot Env;
     for (auto _ : State) {
         auto Doc = bench::LoadBytes(Bytes, true, dfmtText);
@@ -153,6 +165,73 @@ BENCHMARK(BM_RandomBytesAsText)
     ->Arg(20 << 20)
     ->Unit(benchmark::kMillisecond)
     ->Complexity();
+
+// The memory of reading N random bytes as plain text from a file: each load runs in a child
+// process of its own, whose peak resident memory less what it had before the load is the
+// counter "peak_MB"; "peak_per_file" is that over the file's size (the goal is about 2).
+long ResidentKilobytes() {
+    long Pages = 0, Resident = 0;
+    if (FILE* F = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(F, "%ld %ld", &Pages, &Resident) != 2) Resident = 0;
+        std::fclose(F);
+    }
+    return Resident * (sysconf(_SC_PAGESIZE) / 1024);
+}
+
+void BM_RandomTextPeakMemory(benchmark::State& State) {
+    const int64_t N = State.range(0);
+    const std::filesystem::path File =
+        std::filesystem::temp_directory_path() / "mv_hostile_random.txt";
+    std::ofstream(File, std::ios::binary) << RandomBytes(N);
+    double GrowthKB = 0;
+    for (auto _ : State) {
+        int Pipe[2];
+        if (pipe(Pipe) != 0) {
+            State.SkipWithError("no pipe");
+            break;
+        }
+        const pid_t Child = fork();
+        if (Child == 0) {
+            close(Pipe[0]);
+            long Growth = -1;
+            {
+                TWindowlessRoot Env;
+                const long Before = ResidentKilobytes();
+                auto Doc = std::make_unique<TDoc>(true);
+                TDocOpeningOptions O;
+                O.Format = dfmtText;
+                O.FileName = File.string();
+                DocFiles(*Doc).NoQuestions = true;
+                if (LoadDocument(*Doc, O)) {
+                    rusage U{};
+                    getrusage(RUSAGE_SELF, &U);
+                    Growth = U.ru_maxrss - Before;
+                }
+            }
+            if (write(Pipe[1], &Growth, sizeof Growth) != sizeof Growth) _exit(1);
+            _exit(0);
+        }
+        close(Pipe[1]);
+        long Growth = -1;
+        if (read(Pipe[0], &Growth, sizeof Growth) != sizeof Growth) Growth = -1;
+        close(Pipe[0]);
+        int Status = 0;
+        waitpid(Child, &Status, 0);
+        if (Growth < 0) {
+            State.SkipWithError("the file did not load");
+            break;
+        }
+        GrowthKB = double(Growth);
+    }
+    std::filesystem::remove(File);
+    State.counters["peak_MB"] = GrowthKB / 1024.0;
+    State.counters["peak_per_file"] = GrowthKB * 1024.0 / double(N);
+}
+BENCHMARK(BM_RandomTextPeakMemory)
+    ->Arg(12 << 20)
+    ->Arg(50 << 20)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 // One paragraph of N tabs, laid out and printed whole to a PDF file: the memory printing
 // takes grows with the lines on a page, not with the paragraph (the counter is the heap in

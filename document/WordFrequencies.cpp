@@ -56,12 +56,18 @@ struct TWordFreqItem {
     int32_t Size = 0; // of the text as written
     int32_t Par = 0;
     int32_t Entry = 0; // index in the paragraph's word index
+    // The entry's record, read while the items are dealt out in document order.
+    int32_t StartChar = 0;
+    int32_t EndChar = 0;
+    uint8_t IsNumeral = 0;
+    uint8_t IsPhrase = 0;
 };
 
 // The keys of one paragraph's index compared without regard to case: its word text upper-cased
 // at once when that is the same as upper-casing each key, else each key on its own.
 struct TWordFreqFolded {
     std::string Text;
+    int32_t Entries = 0;                              // the index entries counted
     const std::vector<TWordSpan>* ParSpans = nullptr; // the keys' ranges when the same as in
     std::vector<TWordSpan> Own;                       // the paragraph, else these
 
@@ -74,6 +80,7 @@ struct TWordFreqFolded {
 
 TWordFreqFolded WordFreqFoldKeys(const TPar& P, int32_t Entries, bool PerByte) {
     TWordFreqFolded F;
+    F.Entries = Entries;
     if (PerByte) {
         F.Text = WordFreqFold(WordIndexOf(P).Text);
         F.ParSpans = &WordIndexOf(P).Spans;
@@ -87,6 +94,94 @@ TWordFreqFolded WordFreqFoldKeys(const TPar& P, int32_t Entries, bool PerByte) {
     }
     return F;
 }
+
+// Which phrases may share their text with another index entry. The entries of one index that
+// start at the same place of its folded text, each longer than the one before, form a chain
+// (the layout's index has one for each word: the word, then the phrases that begin with it), so
+// every entry's text is a prefix of its chain's longest. Two entries have the same text only
+// when their chains' longest texts both begin with it: with the chains sorted by text, an entry
+// longer than the longest prefix its chain shares with a neighbour occurs once, and a phrase
+// that occurs once is never listed unless it is unwanted. Without per-byte case folding the
+// keys are folded one by one (a key's fold need not begin its longer key's): every entry may
+// repeat.
+class TWordFreqChains {
+public:
+    static bool Continues(TWordSpan Before, TWordSpan Span) {
+        return Span.Start == Before.Start && Span.Size > Before.Size;
+    }
+
+    TWordFreqChains(const std::vector<TWordFreqFolded>& Folded, bool PerByte,
+                    const std::vector<std::string>& Unwanted)
+        : Enabled(PerByte) {
+        if (!Enabled) return;
+        struct TChain {
+            uint64_t Lead; // the first eight bytes, big-endian, zeros past the end
+            std::string_view Text;
+            int32_t Id;
+        };
+        std::vector<TChain> Sorted;
+        for (const TWordFreqFolded& F : Folded) {
+            const std::vector<TWordSpan>& Spans = F.Spans();
+            for (int32_t e = 0; e < F.Entries; ++e) {
+                const TWordSpan S = Spans[size_t(e)];
+                const std::string_view Text =
+                    std::string_view(F.Text).substr(size_t(S.Start), size_t(S.Size));
+                if (e > 0 && Continues(Spans[size_t(e) - 1], S))
+                    Sorted.back().Text = Text;
+                else
+                    Sorted.push_back(TChain{0, Text, int32_t(Sorted.size())});
+            }
+        }
+        for (TChain& C : Sorted)
+            for (size_t c = 0; c < 8; ++c)
+                C.Lead = C.Lead << 8 | (c < C.Text.size() ? uint8_t(C.Text[c]) : 0u);
+        // The leads order as the texts do (a zero past the end sorts a prefix first).
+        std::sort(Sorted.begin(), Sorted.end(), [](const TChain& A, const TChain& B) {
+            if (A.Lead != B.Lead) return A.Lead < B.Lead;
+            return A.Text < B.Text;
+        });
+        Common.assign(Sorted.size(), 0);
+        for (size_t k = 1; k < Sorted.size(); ++k) {
+            const std::string_view X = Sorted[k - 1].Text, Y = Sorted[k].Text;
+            const size_t Most = std::min(X.size(), Y.size());
+            size_t n = 0;
+            while (n < Most && X[n] == Y[n])
+                ++n;
+            int32_t& Before = Common[size_t(Sorted[k - 1].Id)];
+            int32_t& After = Common[size_t(Sorted[k].Id)];
+            Before = std::max(Before, int32_t(n));
+            After = std::max(After, int32_t(n));
+        }
+        // An unwanted text that begins one chain only: its entry there is kept although it
+        // occurs once.
+        auto Begins = [&](size_t k, std::string_view U) {
+            return k < Sorted.size() && Sorted[k].Text.substr(0, U.size()) == U;
+        };
+        for (const std::string& U : Unwanted) {
+            if (U.empty()) continue;
+            const size_t k = size_t(std::lower_bound(Sorted.begin(), Sorted.end(), U,
+                                                     [](const TChain& C, const std::string& V) {
+                                                         return C.Text < std::string_view(V);
+                                                     }) -
+                                    Sorted.begin());
+            if (Begins(k, U) && !Begins(k + 1, U))
+                Forced.emplace_back(Sorted[k].Id, int32_t(U.size()));
+        }
+        std::sort(Forced.begin(), Forced.end());
+    }
+
+    // Whether the entry of that size in that chain (numbered in document order) may share its
+    // text with another entry or be unwanted.
+    bool MayRepeat(int32_t Chain, int32_t Size) const {
+        if (!Enabled || Size <= Common[size_t(Chain)]) return true;
+        return std::binary_search(Forced.begin(), Forced.end(), std::make_pair(Chain, Size));
+    }
+
+private:
+    bool Enabled;
+    std::vector<int32_t> Common; // by chain: the longest prefix shared with another chain
+    std::vector<std::pair<int32_t, int32_t>> Forced; // chain and size of unwanted texts
+};
 
 // Hashes of folded keys: a polynomial hash (so that a key's hash comes from the prefix hashes
 // of its paragraph's text in constant time), mixed with the length.
@@ -358,23 +453,39 @@ void TDoc::CollectWordFrequencies() {
     Total = std::min<int64_t>(Total, INT32_MAX / (WordOccurrenceSize * 2));
     const int32_t Count = int32_t(Total);
 
-    // Every index entry (up to the limit) is an item: its key folded and hashed, in document
-    // order.
+    // The language and its unwanted words and phrases, folded.
+    Data.Language = GetMainLanguage();
+    const bool English = (Data.Language & 0x3FF) == WordFreqLangEnglish;
+    std::vector<std::string> UnwantedFolded;
+    for (const std::string& W : ProofingServices().UnwantedWordsAndPhrases(uint32_t(Data.Language)))
+        UnwantedFolded.push_back(WordFreqFold(W));
+
+    // Every index entry's key folded; the entries that can matter become the items.
     const bool PerByte = UpperCaseIsPerByte();
     std::vector<TWordFreqFolded> Folded(static_cast<size_t>(Pars));
-    std::vector<int32_t> ParItems(size_t(Pars) + 1, 0); // first item of each paragraph
-    std::vector<int32_t> ItemPar;
-    std::vector<uint64_t> ItemHash;
-    ItemPar.reserve(size_t(Count));
-    ItemHash.reserve(size_t(Count));
-    std::vector<uint64_t> Prefix; // polynomial hashes of the prefixes of a folded text
-    std::vector<uint64_t> Power{1};
     for (int32_t p = 0; p < Pars; ++p) {
-        ParItems[size_t(p)] = int32_t(ItemHash.size());
         TPar& P = Par(p);
         const int32_t N =
             std::min<int32_t>(WordEntryCount(P), int32_t(WordIndexOf(P).Spans.size()));
         Folded[size_t(p)] = WordFreqFoldKeys(P, N, PerByte);
+    }
+    const TWordFreqChains Chains(Folded, PerByte, UnwantedFolded);
+    if (Cancelled()) return;
+
+    // The items in document order: each entry below the limit but the phrases no other entry
+    // can share a text with (they are never listed), with the hash of its folded key.
+    std::vector<int32_t> ParItems(size_t(Pars) + 1, 0); // first item of each paragraph
+    std::vector<int32_t> ParOrdinal(size_t(Pars), 0);   // its first entry's ordinal
+    std::vector<int32_t> ItemPar, ItemEntry;
+    std::vector<uint64_t> ItemHash;
+    std::vector<uint64_t> Prefix; // polynomial hashes of the prefixes of a folded text
+    std::vector<uint64_t> Power{1};
+    int32_t Ordinal = 0; // of the entry in document order, for the limit
+    int32_t Chain = 0;
+    for (int32_t p = 0; p < Pars; ++p) {
+        ParItems[size_t(p)] = int32_t(ItemHash.size());
+        ParOrdinal[size_t(p)] = Ordinal;
+        const TWordIndex& Index = WordIndexOf(Par(p));
         const std::string& Text = Folded[size_t(p)].Text;
         Prefix.resize(Text.size() + 1);
         Prefix[0] = 0;
@@ -383,30 +494,30 @@ void TDoc::CollectWordFrequencies() {
         while (Power.size() <= Text.size())
             Power.push_back(Power.back() * WordFreqHashBase);
         const std::vector<TWordSpan>& Spans = Folded[size_t(p)].Spans();
-        for (int32_t e = 0; e < N && int32_t(ItemHash.size()) < Count; ++e) {
+        for (int32_t e = 0; e < int32_t(Folded[size_t(p)].Entries) && Ordinal < Count;
+             ++e, ++Ordinal) {
             const TWordSpan S = Spans[size_t(e)];
+            if (e == 0 || !TWordFreqChains::Continues(Spans[size_t(e) - 1], S)) ++Chain;
+            const bool Phrase = Index.Entries.Data[e * WordEntrySize + 13] != 0;
+            if (Phrase && !Chains.MayRepeat(Chain - 1, S.Size)) continue;
             const size_t From = size_t(S.Start), To = From + size_t(S.Size);
             ItemPar.push_back(p);
+            ItemEntry.push_back(e);
             ItemHash.push_back(
                 WordFreqMixHash(Prefix[To] - Prefix[From] * Power[size_t(S.Size)], size_t(S.Size)));
         }
     }
     ParItems[size_t(Pars)] = int32_t(ItemHash.size());
     auto FoldedKeyOf = [&](int32_t Item) {
-        const int32_t p = ItemPar[size_t(Item)];
-        return Folded[size_t(p)].Key(Item - ParItems[size_t(p)]);
+        return Folded[size_t(ItemPar[size_t(Item)])].Key(ItemEntry[size_t(Item)]);
     };
     const TWordFreqFolds Folds(ItemHash, FoldedKeyOf);
     const std::vector<int32_t>& EntryFold = Folds.ItemFold; // the fold of each item, in order
     if (Cancelled()) return;
 
-    // The language and its unwanted words and phrases.
-    Data.Language = GetMainLanguage();
-    const bool English = (Data.Language & 0x3FF) == WordFreqLangEnglish;
     std::vector<uint8_t> Unwanted(size_t(Folds.Count()), 0); // by fold
-    for (const std::string& W : ProofingServices().UnwantedWordsAndPhrases(uint32_t(Data.Language)))
-        if (const int32_t Fold = Folds.Find(WordFreqFold(W), FoldedKeyOf); Fold >= 0)
-            Unwanted[size_t(Fold)] = 1;
+    for (const std::string& W : UnwantedFolded)
+        if (const int32_t Fold = Folds.Find(W, FoldedKeyOf); Fold >= 0) Unwanted[size_t(Fold)] = 1;
 
     // The list: the items sorted without regard to case; equal texts keep their document
     // order, so a group's text is that of its first occurrence. Items of empty keys make no
@@ -418,7 +529,7 @@ void TDoc::CollectWordFrequencies() {
     for (int32_t p = 0; p < Pars; ++p) {
         const TWordIndex& Index = WordIndexOf(Par(p));
         for (int32_t Item = ParItems[size_t(p)]; Item < ParItems[size_t(p) + 1]; ++Item) {
-            const int32_t e = Item - ParItems[size_t(p)];
+            const int32_t e = ItemEntry[size_t(Item)];
             if (Index.Spans[size_t(e)].Size == 0) continue;
             const int32_t Fold = EntryFold[size_t(Item)];
             if (Folds.Counts[size_t(Fold)] == 1 && !Unwanted[size_t(Fold)] &&
@@ -470,9 +581,14 @@ void TDoc::CollectWordFrequencies() {
         std::vector<int32_t> Next(RankStart.begin(), RankStart.end() - 1);
         for (const int32_t Item : Listed) {
             const int32_t Fold = EntryFold[size_t(Item)];
-            const int32_t p = ItemPar[size_t(Item)], e = Item - ParItems[size_t(p)];
-            Items[size_t(Next[size_t(Rank[size_t(Fold)])]++)] = TWordFreqItem{
-                Fold, Rank[size_t(Fold)], WordIndexOf(Par(p)).Spans[size_t(e)].Size, p, e};
+            const int32_t p = ItemPar[size_t(Item)], e = ItemEntry[size_t(Item)];
+            // Items come from entries below the paragraph's entry count: read in place.
+            const TWordIndex& Index = WordIndexOf(Par(p));
+            const uint8_t* E = Index.Entries.Data + e * WordEntrySize;
+            Items[size_t(Next[size_t(Rank[size_t(Fold)])]++)] =
+                TWordFreqItem{Fold, Rank[size_t(Fold)],   Index.Spans[size_t(e)].Size, p,
+                              e,    WordFreqGet32(E + 4), WordFreqGet32(E + 8),        E[12],
+                              E[13]};
         }
         for (size_t r = 0; r < RankedFolds.size(); ++r) {
             const auto First = Items.begin() + RankStart[r],
@@ -486,10 +602,14 @@ void TDoc::CollectWordFrequencies() {
         }
     }
     auto TextOf = [&](const TWordFreqItem& I) { return WordKey(Par(I.Par), I.Entry); };
-    // The fold of an index entry: known for the items, looked up past the limit.
+    // The fold of an index entry: known for the items; none for the other entries below the
+    // limit (phrases whose text occurs once); looked up past the limit.
     auto FoldOfEntry = [&](int32_t p, int32_t e) {
-        const int32_t Item = ParItems[size_t(p)] + e;
-        if (Item < ParItems[size_t(p) + 1]) return EntryFold[size_t(Item)];
+        const auto First = ItemEntry.begin() + ParItems[size_t(p)],
+                   Last = ItemEntry.begin() + ParItems[size_t(p) + 1];
+        const auto It = std::lower_bound(First, Last, e);
+        if (It != Last && *It == e) return EntryFold[size_t(It - ItemEntry.begin())];
+        if (int64_t(ParOrdinal[size_t(p)]) + e < Count) return -1;
         return Folds.Find(Folded[size_t(p)].Key(e), FoldedKeyOf);
     };
     const int32_t Needed = int32_t(Items.size()) * WordOccurrenceSize;
@@ -510,10 +630,11 @@ void TDoc::CollectWordFrequencies() {
     int32_t Record = 0;
     for (size_t i = 0; i < Items.size();) {
         size_t j = i + 1;
-        const std::string_view Text = TextOf(Items[i]);
         while (j < Items.size() && Items[j].Fold == Items[i].Fold && Items[j].Size == Items[i].Size)
             ++j;
-        if (Text.empty()) {
+        // An empty key makes no group (the listing leaves such entries out already; the size
+        // is known here without reading the paragraph's index).
+        if (Items[i].Size == 0) {
             for (size_t k = i; k < j; ++k)
                 List[k] = -1;
             i = j;
@@ -521,15 +642,12 @@ void TDoc::CollectWordFrequencies() {
         }
         Group.clear();
         for (size_t k = i; k < j; ++k) {
-            // Items come from entries below the paragraph's entry count: read in place.
-            const uint8_t* E =
-                WordIndexOf(Par(Items[k].Par)).Entries.Data + Items[k].Entry * WordEntrySize;
             TWordOccurrence R;
             R.Par = Items[k].Par;
-            R.StartChar = WordFreqGet32(E + 4);
-            R.EndChar = WordFreqGet32(E + 8);
-            R.IsNumeral = E[12];
-            R.IsPhrase = E[13];
+            R.StartChar = Items[k].StartChar;
+            R.EndChar = Items[k].EndChar;
+            R.IsNumeral = Items[k].IsNumeral;
+            R.IsPhrase = Items[k].IsPhrase;
             Group.push_back(TWordFreqOccurrence{R, Items[k].Entry});
         }
         auto Before = [](const TWordFreqOccurrence& A, const TWordFreqOccurrence& B) {

@@ -354,9 +354,16 @@ bool TDoc::IsSentenceStart(const TDocPos& Pos) {
     TPar& P = Par(Pos.Par);
     const TWordScanner S = ScannerOf(*this, Pos.Par);
     const int32_t N = S.Count();
-    const bool Spanish = IsSpanish(GetLanguageAt(Pos.Par, Pos.Char));
+    // The language is looked up (a scan of the paragraph's formats) only for an inverted mark.
+    int Spanish = -1;
+    auto Quote = [&](int32_t c) {
+        if (S.Has(c, ccQuote)) return true;
+        if (!S.Has(c, ccInvertedMark)) return false;
+        if (Spanish < 0) Spanish = IsSpanish(GetLanguageAt(Pos.Par, Pos.Char)) ? 1 : 0;
+        return Spanish == 1;
+    };
     int32_t i = std::clamp(Pos.Char, 0, N);
-    while (i > 0 && QuoteLike(S, i - 1, Spanish)) --i;
+    while (i > 0 && Quote(i - 1)) --i;
     if (i == 0) return true;
 
     // A manual bullet ("*", a symbol character or a private-use Unicode character) and a gap.
@@ -376,7 +383,7 @@ bool TDoc::IsSentenceStart(const TDocPos& Pos) {
     }
 
     if (!S.Has(i - 1, ccGap)) return false;
-    while (i > 0 && (S.Has(i - 1, ccGap) || QuoteLike(S, i - 1, Spanish))) --i;
+    while (i > 0 && (S.Has(i - 1, ccGap) || Quote(i - 1))) --i;
     if (i == 0) return true;
 
     TDocPos W, From;

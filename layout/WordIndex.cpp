@@ -47,11 +47,39 @@ struct TWord {
     bool Numeric = false;
 };
 
+// The builder's working lists, kept from one paragraph to the next so that their room is
+// allocated once, not for every paragraph.
+struct TIndexScratch {
+    std::vector<TWord> Words;
+    std::vector<std::string> Separators; // Separators[k] follows Words[k]
+    std::vector<int32_t> KeyStarts;      // where each word's key lies in the index text
+    std::vector<uint8_t> Entries;        // room for the entry records, WordEntrySize bytes each
+    std::vector<TWordSpan> Spans;        // the entries' key ranges and sentences, copied into
+    std::vector<int32_t> Sentences;      // the index at the end at their size
+
+    void Clear() {
+        Words.clear();
+        Separators.clear();
+        KeyStarts.clear();
+        Spans.clear();
+        Sentences.clear();
+    }
+};
+
+TIndexScratch& IndexScratch() {
+    thread_local TIndexScratch Scratch;
+    return Scratch;
+}
+
 // Collects the words and phrases of one paragraph, sentence by sentence.
 class TIndexBuilder {
 public:
     TIndexBuilder(TPar& Par, int32_t ParIndex)
-        : Par(Par), Index(*Par.WordIndex), ParIndex(ParIndex) {}
+        : Par(Par), Index(*Par.WordIndex), ParIndex(ParIndex), Scratch(IndexScratch()),
+          Words(Scratch.Words), Separators(Scratch.Separators), KeyStarts(Scratch.KeyStarts),
+          Entries(Scratch.Entries) {
+        Scratch.Clear();
+    }
 
     // Fills the paragraph's index (empty when it starts).
     void Build();
@@ -75,10 +103,12 @@ private:
     int32_t SentenceNo = 0;
     std::string Word, Separator;
     int32_t WordStart = 0;
-    std::vector<TWord> Words;
-    std::vector<std::string> Separators; // Separators[k] follows Words[k]
-    std::vector<int32_t> KeyStarts;      // where each word's key lies in the index text
-    std::vector<TWordEntry> Entries;
+    TIndexScratch& Scratch;
+    std::vector<TWord>& Words;
+    std::vector<std::string>& Separators;
+    std::vector<int32_t>& KeyStarts;
+    std::vector<uint8_t>& Entries;
+    size_t EntryBytes = 0;
 };
 
 int32_t TIndexBuilder::SentenceEndAfter(int32_t Char) {
@@ -156,19 +186,23 @@ void TIndexBuilder::EndSentence() {
     }
     // Room for the sentence's words and phrases at once, growing as push_back would.
     const size_t Need =
-        Entries.size() + Words.size() * std::min<size_t>(Words.size(), MaxPhraseWords);
-    if (Entries.capacity() < Need) {
-        const size_t Room = std::max(Need, 2 * Entries.capacity());
-        Entries.reserve(Room);
-        Index.Spans.reserve(Room);
-        Index.Sentences.reserve(Room);
+        Scratch.Spans.size() + Words.size() * std::min<size_t>(Words.size(), MaxPhraseWords);
+    if (Scratch.Spans.capacity() < Need) {
+        const size_t Room = std::max(Need, 2 * Scratch.Spans.capacity());
+        Scratch.Spans.reserve(Room);
+        Scratch.Sentences.reserve(Room);
     }
+    // The records' bytes: the buffer only grows (it is kept for the next paragraph), and
+    // EntryBytes says how much of it holds this paragraph's records.
+    if (Entries.size() < Need * WordEntrySize)
+        Entries.resize(std::max(Need * WordEntrySize, 2 * Entries.size()));
     auto Add = [&](size_t First, size_t Last, const TWordEntry& E) {
         const int32_t Start = KeyStarts[First];
-        Index.Spans.push_back(
+        Scratch.Spans.push_back(
             TWordSpan{Start, KeyStarts[Last] + int32_t(Words[Last].Key.size()) - Start});
-        Index.Sentences.push_back(SentenceNo);
-        Entries.push_back(E);
+        Scratch.Sentences.push_back(SentenceNo);
+        EncodeWordEntry(Entries.data() + EntryBytes, E);
+        EntryBytes += WordEntrySize;
     };
     // Each word is followed by the phrases that start with it, shortest first (the index is in
     // order of sentence, then first character).
@@ -270,10 +304,12 @@ void TIndexBuilder::Build() {
     }
     // A sentence the text ended inside of.
     if (!Words.empty() || !Word.empty()) EndSentence();
-    // The records written in place, in one pass.
-    Index.Entries.SetSize(int32_t(Entries.size()) * WordEntrySize);
-    for (size_t i = 0; i < Entries.size(); ++i)
-        EncodeWordEntry(Index.Entries.Data + i * WordEntrySize, Entries[i]);
+    // The entries, copied at once into blocks of their size (the index is kept while the
+    // paragraph does not change; the working lists serve the next paragraph).
+    Index.Spans.assign(Scratch.Spans.begin(), Scratch.Spans.end());
+    Index.Sentences.assign(Scratch.Sentences.begin(), Scratch.Sentences.end());
+    Index.Entries.SetSize(int32_t(EntryBytes));
+    if (EntryBytes > 0) std::copy_n(Entries.begin(), EntryBytes, Index.Entries.Data);
 }
 
 } // namespace

@@ -131,6 +131,36 @@ TEST_F(WordFrequencies, CaseIgnoredAndRepeatedPhrasesListed) {
               (std::map<std::string, int32_t>{{"Old", 2}, {"house", 2}, {"Old house", 2}}));
 }
 
+// A phrase's text may equal that of a word or phrase split otherwise ("1,#000": the words "1"
+// and "000" with the separator ","; "1,000": one word): the entries count together, whichever
+// comes first and however often each split occurs.
+TEST_F(WordFrequencies, EqualTextsOfOtherSplitsCountTogether) {
+    const struct {
+        std::vector<std::string> Texts;
+        std::map<std::string, int32_t> Expected;
+    } Cases[] = {
+        {{"1,000 apples.", "1,#000 pears."},
+         {{"1", 1}, {"000", 1}, {"1,000", 2}, {"apples", 1}, {"pears", 1}}},
+        {{"1,#000 pears.", "the 1,000."},
+         {{"1", 1}, {"000", 1}, {"1,000", 2}, {"pears", 1}, {"the", 1}}},
+        // "1,000" always lies inside "1,000 red cars"; "000 red cars" pairs its second
+        // occurrence with one in another paragraph.
+        {{"1,#000 red cars.", "1,000 red cars.", "1,#000 red cars."},
+         {{"1", 2},
+          {"000", 2},
+          {"000 red cars", 2},
+          {"1,000 red cars", 3},
+          {"red", 3},
+          {"cars", 3}}},
+    };
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(C.Texts.front());
+        BuildBody(C.Texts);
+        Doc->CollectWordFrequencies();
+        EXPECT_EQ(Listed(), C.Expected);
+    }
+}
+
 // Under a multi-byte code page each key is upper-cased on its own rather than a paragraph's
 // keys at once: the list is the same.
 TEST_F(WordFrequencies, SameListUnderAMultiByteCodePage) {
