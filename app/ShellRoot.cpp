@@ -21,6 +21,7 @@
 #include "panels/ProofingDialogs.h"
 #include "panels/SmallDocForms.h"
 #include "panels/SpellcheckForm.h"
+#include "panels/ToolbarGalleries.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/KeyState.h"
@@ -100,6 +101,8 @@ public:
     TProgramCommandHost CommandHost;
     // The commands the dialogs, panels and tool windows carry out.
     TPanelCommandWindows PanelWindows;
+    // The toolbar drop-downs drawn from the galleries, the palette and the column presets.
+    TToolbarGalleries ToolbarGalleries;
     // The document's questions that the dialogs answer.
     TPanelUserPrompts UserPrompts;
     // The control board: the side panels of the main window and of the document windows.
@@ -314,6 +317,7 @@ TShellRootPtr MakeShellRoot() {
     InitHotKeyManager();
     GetHotKeyManager().SetHost(&R->HotKeyHost);
     InitToolbarManager();
+    GetToolbarManager().SetDropDownSource(&R->ToolbarGalleries);
     TCommandManager& Commands = GetCommandManager();
     Commands.SetHost(&R->CommandHost);
     Commands.SetCommandWindows(&R->PanelWindows);

@@ -20,6 +20,7 @@
 #include "shell/MainForm.h"
 #include "shell/KeyCode.h"
 #include "shell/MainServices.h"
+#include "shell/ToolbarDropDowns.h"
 #include "shell/ToolbarRow.h"
 #include "shell/commands/CommandIds.h"
 #include "shell/commands/CommandManager.h"
@@ -371,10 +372,12 @@ void TToolbarManager::RebuildToolbars() {
         for (size_t r = 0; r < Fitted.size(); ++r) {
             if (r >= Rows.size()) {
                 TToolbarRow* Row = new TToolbarRow(nullptr, t, int(r));
-                // A press on a drop-down button's arrow part will open its menu; until the
-                // menus exist the whole button runs its command.
-                Row->OnItemClick = [this](TToolbarRow& R, const TToolItem& Item, bool) {
-                    ButtonClick(R, Item);
+                // A press on a drop-down button's arrow part opens its menu.
+                Row->OnItemClick = [this](TToolbarRow& R, const TToolItem& Item, bool Arrow) {
+                    if (Arrow)
+                        OpenDropDown(R, Item.Command);
+                    else
+                        ButtonClick(R, Item);
                 };
                 Rows.push_back(Row);
             }
@@ -594,6 +597,24 @@ void TToolbarManager::ToggleDropDownMenus() {
 
 void TToolbarManager::ToggleComboBoxHints() {
     Settings.ComboBoxHints = !Settings.ComboBoxHints;
+}
+
+TToolbarDropDowns& TToolbarManager::DropDowns() {
+    if (!FDropDowns) FDropDowns = std::make_unique<TToolbarDropDowns>();
+    return *FDropDowns;
+}
+
+void TToolbarManager::SetDropDownSource(TToolbarDropDownSource* Source) {
+    DropDowns().SetSource(Source);
+}
+
+void TToolbarManager::OpenDropDown(TToolbarRow& Row, int32_t Command) {
+    if (!Ready) return;
+    const TRect R = Row.ItemRect(Command);
+    if (R.IsEmpty()) return;
+    const TPoint TopLeft = Row.ClientToScreen(TPoint{R.Left, R.Top});
+    const TPoint BottomRight = Row.ClientToScreen(TPoint{R.Right, R.Bottom});
+    DropDowns().Open(Command, TRect{TopLeft.X, TopLeft.Y, BottomRight.X, BottomRight.Y});
 }
 
 int TToolbarManager::RowCount(int Toolbar) const {

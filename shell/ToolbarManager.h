@@ -22,6 +22,8 @@ class TWinControl;
 } // namespace platform
 
 class TSettingsStorage;
+class TToolbarDropDowns;
+class TToolbarDropDownSource;
 class TToolbarRow;
 class TToolbarOverflowForm;
 
@@ -111,6 +113,12 @@ public:
     void ToggleDropDownMenus();
     void ToggleComboBoxHints();
 
+    // ---- Drop-down menus (ToolbarDropDowns.h)
+    TToolbarDropDowns& DropDowns();
+    void SetDropDownSource(TToolbarDropDownSource* Source);
+    // Opens the menu of a drop-down button on a row below the button.
+    void OpenDropDown(TToolbarRow& Row, int32_t Command);
+
     // ---- The rows, for the main window, tests and journeys
     int RowCount(int Toolbar) const;
     TToolbarRow* Row(int Toolbar, int Index) const;
@@ -152,6 +160,7 @@ private:
     std::array<std::vector<TToolbarRow*>, ToolbarCount> FRows{};
     std::array<TToolbarOverflowForm*, ToolbarCount> FOverflow{};
     TDblCtrlDetector FDblCtrl;
+    std::unique_ptr<TToolbarDropDowns> FDropDowns;
     bool FRebuilding = false;
     int FBuiltWidth = -1;
 };
