@@ -257,172 +257,159 @@ using namespace toolbar_drop_downs;
 
 // ---- The menu window ----
 
-// A borderless window with the items of one drop-down, painted by itself; the highlight
-// follows the mouse and the arrow keys, a click or Enter chooses.
-class TDropDownMenuForm : public platform::TForm {
+class TDropDownMenuForm::TView : public platform::TCustomControl {
 public:
-    explicit TDropDownMenuForm(TToolbarDropDowns& Owner) : platform::TForm(nullptr) {
-        SetBorderStyle(platform::bsNone);
-        SetFormStyle(platform::fsStayOnTop);
-        SetKeyPreview(true);
-        View = new TView(*this);
-        View->SetParent(this);
-        View->SetAlign(platform::alClient);
-        OnDeactivate = [this](platform::TObject*) { Hide(); };
-        OnKeyDown = [this](platform::TObject*, uint16_t& Key, platform::TShiftState) {
-            KeyPressed(Key);
-        };
-        (void)Owner;
-    }
-
-    std::vector<TDropDownItem> Items;
-    TDropDownLayout Layout;
-    int Highlighted = -1;
-
-    // Measures the text items and places everything.
-    void SetItems(std::vector<TDropDownItem> NewItems) {
-        Items = std::move(NewItems);
+    explicit TView(TDropDownMenuForm& Form) : platform::TCustomControl(&Form), F(Form) {}
+    void Paint() override {
         platform::TCanvas& C = Canvas();
-        for (TDropDownItem& I : Items) {
-            if (I.Draw) continue;
-            if (I.Separator) {
-                I.Height = SeparatorHeight;
-                I.Width = std::max(I.Width, 20);
-                continue;
-            }
-            const TSize S = C.TextExtent(platform::TStrings::ToWide(I.Caption));
-            if (I.Width == 0) I.Width = S.cx + 40;
-            if (I.Height == 0) I.Height = std::max(TextItemMinHeight, S.cy + 5);
-        }
-        Layout = LayoutDropDownItems(Items);
-        Highlighted = -1;
-        SetClientSize(std::max(Layout.Width, 20) + 2, std::max(Layout.Height, 10) + 2);
-        View->Invalidate();
+        C.Brush().Style = platform::bsSolid;
+        C.Brush().Color = platform::clWindow;
+        C.FillRect(ClientRect());
+        C.Brush().Color = platform::clBtnShadow;
+        C.FrameRect(ClientRect());
+        for (size_t i = 0; i < F.FItems.size(); ++i)
+            PaintItem(C, F.FItems[i], F.ItemRect(int(i)), int(i) == F.FHighlighted);
     }
-
-    int ItemAt(int X, int Y) const {
-        for (size_t i = 0; i < Layout.Items.size(); ++i) {
-            const TRect& R = Layout.Items[i];
-            if (X - 1 >= R.Left && X - 1 < R.Right && Y - 1 >= R.Top && Y - 1 < R.Bottom)
-                return int(i);
-        }
-        return -1;
+    void MouseMove(platform::TShiftState Shift, int X, int Y) override {
+        platform::TCustomControl::MouseMove(Shift, X, Y);
+        const int I = F.ItemAt(X, Y);
+        F.SetHighlighted(F.Choosable(I) ? I : -1);
     }
-    // The item's rectangle in the window's client coordinates.
-    TRect ItemRect(int Index) const {
-        TRect R = Layout.Items[size_t(Index)];
-        return TRect{R.Left + 1, R.Top + 1, R.Right + 1, R.Bottom + 1};
-    }
-    bool Choosable(int Index) const {
-        return Index >= 0 && Index < int(Items.size()) && Items[size_t(Index)].Enabled &&
-               !Items[size_t(Index)].Separator;
-    }
-
-    void Choose(int Index) {
-        if (!Choosable(Index)) return;
-        auto Click = Items[size_t(Index)].OnClick;
-        Hide();
-        if (Click) Click();
-    }
-
-    void KeyPressed(uint16_t& Key) {
-        const int N = int(Items.size());
-        int Step = 0;
-        switch (Key) {
-        case platform::VK_ESCAPE:
-            Hide();
-            break;
-        case platform::VK_RETURN:
-            Choose(Highlighted);
-            break;
-        case platform::VK_DOWN:
-        case platform::VK_RIGHT:
-            Step = 1;
-            break;
-        case platform::VK_UP:
-        case platform::VK_LEFT:
-            Step = -1;
-            break;
-        default:
-            return;
-        }
-        Key = 0;
-        if (Step == 0 || N == 0) return;
-        int I = Highlighted;
-        for (int k = 0; k < N; ++k) {
-            I = (I + Step + N) % N;
-            if (Choosable(I)) break;
-        }
-        SetHighlighted(I);
-    }
-
-    void SetHighlighted(int Index) {
-        if (Index == Highlighted) return;
-        Highlighted = Index;
-        View->Invalidate();
+    void MouseUp(platform::TMouseButton Button, platform::TShiftState Shift, int X,
+                 int Y) override {
+        platform::TCustomControl::MouseUp(Button, Shift, X, Y);
+        if (Button == platform::mbLeft) F.Choose(F.ItemAt(X, Y));
     }
 
 private:
-    class TView : public platform::TCustomControl {
-    public:
-        explicit TView(TDropDownMenuForm& Form) : platform::TCustomControl(&Form), F(Form) {}
-        void Paint() override {
-            platform::TCanvas& C = Canvas();
-            C.Brush().Style = platform::bsSolid;
-            C.Brush().Color = platform::clWindow;
-            C.FillRect(ClientRect());
-            C.Brush().Color = platform::clBtnShadow;
-            C.FrameRect(ClientRect());
-            for (size_t i = 0; i < F.Items.size(); ++i)
-                PaintItem(C, F.Items[i], F.ItemRect(int(i)), int(i) == F.Highlighted);
+    static void PaintItem(platform::TCanvas& C, const TDropDownItem& I, const TRect& R,
+                          bool Highlighted) {
+        if (I.Separator) {
+            const int Y = (R.Top + R.Bottom) / 2;
+            C.Pen().Color = platform::clBtnShadow;
+            C.MoveTo(R.Left + 2, Y);
+            C.LineTo(R.Right - 2, Y);
+            return;
         }
-        void MouseMove(platform::TShiftState Shift, int X, int Y) override {
-            platform::TCustomControl::MouseMove(Shift, X, Y);
-            const int I = F.ItemAt(X, Y);
-            F.SetHighlighted(F.Choosable(I) ? I : -1);
+        C.Brush().Style = platform::bsSolid;
+        C.Brush().Color = Highlighted && !I.Draw ? platform::clHighlight : platform::clWindow;
+        C.FillRect(R);
+        if (I.Draw) {
+            I.Draw(C, R, Highlighted);
+            return;
         }
-        void MouseUp(platform::TMouseButton Button, platform::TShiftState Shift, int X,
-                     int Y) override {
-            platform::TCustomControl::MouseUp(Button, Shift, X, Y);
-            if (Button == platform::mbLeft) F.Choose(F.ItemAt(X, Y));
-        }
-
-    private:
-        static void PaintItem(platform::TCanvas& C, const TDropDownItem& I, const TRect& R,
-                              bool Highlighted) {
-            if (I.Separator) {
-                const int Y = (R.Top + R.Bottom) / 2;
-                C.Pen().Color = platform::clBtnShadow;
-                C.MoveTo(R.Left + 2, Y);
-                C.LineTo(R.Right - 2, Y);
-                return;
-            }
-            C.Brush().Style = platform::bsSolid;
-            C.Brush().Color = Highlighted && !I.Draw ? platform::clHighlight : platform::clWindow;
-            C.FillRect(R);
-            if (I.Draw) {
-                I.Draw(C, R, Highlighted);
-                if (I.Checked || Highlighted) {
-                    C.Brush().Color = Highlighted ? platform::clHighlight : platform::clBtnShadow;
-                    C.FrameRect(R);
-                }
-                return;
-            }
-            C.Brush().Style = platform::bsClear;
-            C.Font().SetStyle(I.Default ? platform::TFontStyles{platform::fsBold}
-                                        : platform::TFontStyles{});
-            C.Font().SetColor(!I.Enabled     ? platform::clGrayText
-                              : Highlighted ? platform::clHighlightText
-                                            : platform::clWindowText);
-            const WideString Text = platform::TStrings::ToWide(I.Caption);
-            const int TextY = R.Top + (R.Height() - C.TextHeight(Text)) / 2;
-            if (I.Checked) C.TextOut(R.Left + 6, TextY, u"\u2713");
-            C.TextOut(R.Left + 22, TextY, Text);
-        }
-        TDropDownMenuForm& F;
-    };
-    TView* View = nullptr;
+        C.Brush().Style = platform::bsClear;
+        C.Font().SetStyle(I.Default ? platform::TFontStyles{platform::fsBold}
+                                    : platform::TFontStyles{});
+        C.Font().SetColor(!I.Enabled     ? platform::clGrayText
+                          : Highlighted ? platform::clHighlightText
+                                        : platform::clWindowText);
+        const WideString Text = platform::TStrings::ToWide(I.Caption);
+        const int TextY = R.Top + (R.Height() - C.TextHeight(Text)) / 2;
+        if (I.Checked) C.TextOut(R.Left + 6, TextY, u"\u2713");
+        C.TextOut(R.Left + 22, TextY, Text);
+        C.Font().SetStyle({});
+    }
+    TDropDownMenuForm& F;
 };
+
+TDropDownMenuForm::TDropDownMenuForm() : platform::TForm(nullptr) {
+    SetBorderStyle(platform::bsNone);
+    SetFormStyle(platform::fsStayOnTop);
+    SetKeyPreview(true);
+    FView = new TView(*this);
+    FView->SetParent(this);
+    FView->SetAlign(platform::alClient);
+    OnDeactivate = [this](platform::TObject*) { Hide(); };
+    OnKeyDown = [this](platform::TObject*, uint16_t& Key, platform::TShiftState) {
+        KeyPressed(Key);
+    };
+}
+
+void TDropDownMenuForm::SetItems(std::vector<TDropDownItem> NewItems) {
+    FItems = std::move(NewItems);
+    platform::TCanvas& C = Canvas();
+    for (TDropDownItem& I : FItems) {
+        if (I.Draw) continue;
+        if (I.Separator) {
+            I.Height = SeparatorHeight;
+            I.Width = std::max(I.Width, 20);
+            continue;
+        }
+        const TSize S = C.TextExtent(platform::TStrings::ToWide(I.Caption));
+        if (I.Width == 0) I.Width = S.cx + 40;
+        if (I.Height == 0) I.Height = std::max(TextItemMinHeight, S.cy + 5);
+    }
+    FLayout = LayoutDropDownItems(FItems);
+    FHighlighted = -1;
+    SetClientSize(std::max(FLayout.Width, 20) + 2, std::max(FLayout.Height, 10) + 2);
+    FView->Invalidate();
+}
+
+int TDropDownMenuForm::ItemAt(int X, int Y) const {
+    for (size_t i = 0; i < FLayout.Items.size(); ++i) {
+        const TRect R = ItemRect(int(i));
+        if (X >= R.Left && X < R.Right && Y >= R.Top && Y < R.Bottom) return int(i);
+    }
+    return -1;
+}
+
+TRect TDropDownMenuForm::ItemRect(int Index) const {
+    if (Index < 0 || Index >= int(FLayout.Items.size())) return {};
+    const TRect R = FLayout.Items[size_t(Index)];
+    // One pixel of frame around the items.
+    return TRect{R.Left + 1, R.Top + 1, R.Right + 1, R.Bottom + 1};
+}
+
+bool TDropDownMenuForm::Choosable(int Index) const {
+    return Index >= 0 && Index < int(FItems.size()) && FItems[size_t(Index)].Enabled &&
+           !FItems[size_t(Index)].Separator;
+}
+
+void TDropDownMenuForm::Choose(int Index) {
+    if (!Choosable(Index)) return;
+    // The handler may open another menu: it gets a copy and the window is hidden first.
+    const std::function<void()> Click = FItems[size_t(Index)].OnClick;
+    Hide();
+    if (Click) Click();
+}
+
+void TDropDownMenuForm::SetHighlighted(int Index) {
+    if (Index == FHighlighted) return;
+    FHighlighted = Index;
+    FView->Invalidate();
+}
+
+void TDropDownMenuForm::KeyPressed(uint16_t& Key) {
+    const int N = int(FItems.size());
+    int Step = 0;
+    switch (Key) {
+    case platform::VK_ESCAPE:
+        Hide();
+        break;
+    case platform::VK_RETURN:
+        Choose(FHighlighted);
+        break;
+    case platform::VK_DOWN:
+    case platform::VK_RIGHT:
+        Step = 1;
+        break;
+    case platform::VK_UP:
+    case platform::VK_LEFT:
+        Step = -1;
+        break;
+    default:
+        return;
+    }
+    Key = 0;
+    if (Step == 0 || N == 0) return;
+    int I = FHighlighted;
+    for (int k = 0; k < N; ++k) {
+        I = (I + Step + N) % N;
+        if (Choosable(I)) break;
+    }
+    SetHighlighted(I);
+}
 
 // ---- TToolbarDropDowns ----
 
@@ -465,7 +452,7 @@ void TToolbarDropDowns::Open(int32_t Command, const TRect& Button) {
     GetWorkArea(Work);
     std::vector<TDropDownItem> Items =
         BuildItems(Command, Work.Bottom - Button.Bottom, Button.Top - Work.Top);
-    if (!FWindow) FWindow = std::make_unique<TDropDownMenuForm>(*this);
+    if (!FWindow) FWindow = std::make_unique<TDropDownMenuForm>();
     FWindow->SetItems(std::move(Items));
     const int W = FWindow->Width(), H = FWindow->Height();
     const int Left = std::max(Work.Left, std::min(Button.Left, Work.Right - W));

@@ -12,15 +12,15 @@
 #include <vector>
 
 #include "platform/base/Types.h"
+#include "platform/ui/Forms.h"
 
 namespace mv {
 
 namespace platform {
 class TCanvas;
-class TForm;
 } // namespace platform
 
-class TDropDownMenuForm;
+class TToolbarDropDowns;
 
 // One item of a drop-down menu. An item with Draw paints itself (an owner-drawn preview);
 // the others show their caption (bold when Default, a check mark when Checked).
@@ -57,6 +57,34 @@ struct TDropDownLayout {
     int Height = 0;
 };
 TDropDownLayout LayoutDropDownItems(const std::vector<TDropDownItem>& Items);
+
+// The window of an open drop-down: its items painted by the program, the highlight following
+// the mouse and the arrow keys; a click or Enter chooses (the window hides first), Escape and
+// losing activation close it.
+class TDropDownMenuForm : public platform::TForm {
+public:
+    TDropDownMenuForm();
+    // Measures the text items and places everything.
+    void SetItems(std::vector<TDropDownItem> NewItems);
+    const std::vector<TDropDownItem>& Items() const { return FItems; }
+    // The item at a point of View, -1 when none; its rectangle in View.
+    int ItemAt(int X, int Y) const;
+    TRect ItemRect(int Index) const;
+    // The control that paints the items and takes the mouse.
+    platform::TCustomControl* View() const { return FView; }
+    int Highlighted() const { return FHighlighted; }
+    void SetHighlighted(int Index);
+    bool Choosable(int Index) const;
+    void Choose(int Index);
+
+private:
+    class TView;
+    void KeyPressed(uint16_t& Key);
+    std::vector<TDropDownItem> FItems;
+    TDropDownLayout FLayout;
+    int FHighlighted = -1;
+    platform::TCustomControl* FView = nullptr;
+};
 
 // What the drop-downs need from the libraries above the shell: the list galleries, the
 // Format Palette, the column presets and the colour palettes. The start-up root installs it.

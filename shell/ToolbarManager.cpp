@@ -20,6 +20,7 @@
 #include "shell/MainForm.h"
 #include "shell/KeyCode.h"
 #include "shell/MainServices.h"
+#include "shell/ToolbarCombos.h"
 #include "shell/ToolbarDropDowns.h"
 #include "shell/ToolbarRow.h"
 #include "shell/commands/CommandIds.h"
@@ -422,6 +423,7 @@ void TToolbarManager::RebuildToolbars() {
             Y += FRows[t][0]->Height();
         }
     FRebuilding = false;
+    Combos().Sync();
     UpdateToolbarStates();
 }
 
@@ -465,6 +467,7 @@ void TToolbarManager::UpdateToolbarStates() {
             if (Changed) Row->Invalidate();
         }
     }
+    Combos().Refresh();
     Ready = true;
 }
 
@@ -546,14 +549,26 @@ bool TToolbarManager::OpenToolbarItem(int32_t Command) {
             if (!Contains(List, Command)) continue;
             if (Other) SwitchToolbars();
             for (size_t r = 0; r < FRows[t].size(); ++r)
-                if (FRows[t][r]->Find(Command)) {
+                if (TToolbarRow::TButton* B = FRows[t][r]->Find(Command)) {
                     if (r > 0) ShowOverflowWindow(t);
+                    OpenRowItem(*FRows[t][r], B->Item);
                     return true;
                 }
             return false;
         }
     }
     return false;
+}
+
+void TToolbarManager::OpenRowItem(TToolbarRow& Row, const TToolItem& Item) {
+    if (Item.Kind == TToolItemKind::DropDown) OpenDropDown(Row, Item.Command);
+    if (Item.Kind == TToolItemKind::Combo)
+        if (TToolbarComboBox* Box = Combos().Find(Item.Command)) Combos().Open(*Box);
+}
+
+TToolbarCombos& TToolbarManager::Combos() {
+    if (!FCombos) FCombos = std::make_unique<TToolbarCombos>(*this);
+    return *FCombos;
 }
 
 void TToolbarManager::SwitchToolbars() {

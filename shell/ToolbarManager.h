@@ -22,6 +22,7 @@ class TWinControl;
 } // namespace platform
 
 class TSettingsStorage;
+class TToolbarCombos;
 class TToolbarDropDowns;
 class TToolbarDropDownSource;
 class TToolbarRow;
@@ -113,6 +114,9 @@ public:
     void ToggleDropDownMenus();
     void ToggleComboBoxHints();
 
+    // ---- Combo boxes (ToolbarCombos.h)
+    TToolbarCombos& Combos();
+
     // ---- Drop-down menus (ToolbarDropDowns.h)
     TToolbarDropDowns& DropDowns();
     void SetDropDownSource(TToolbarDropDownSource* Source);
@@ -149,6 +153,8 @@ private:
     friend class TToolbarOverflowForm;
     void ButtonClick(TToolbarRow& Row, const TToolItem& Item);
     void ReleaseMoreButton(int Toolbar);
+    // Opens the drop-down menu or the combo box's list of an item found by OpenToolbarItem.
+    void OpenRowItem(TToolbarRow& Row, const TToolItem& Item);
     TToolbarCommandList RowCommands(int Toolbar);
     std::vector<TToolEntry> Entries(const TToolbarCommandList& List);
     int MainRowWidth() const;
@@ -161,6 +167,7 @@ private:
     std::array<TToolbarOverflowForm*, ToolbarCount> FOverflow{};
     TDblCtrlDetector FDblCtrl;
     std::unique_ptr<TToolbarDropDowns> FDropDowns;
+    std::unique_ptr<TToolbarCombos> FCombos;
     bool FRebuilding = false;
     int FBuiltWidth = -1;
 };

@@ -1,0 +1,105 @@
+// Journeys with the toolbars' drop-down menus: the arrow part of a button opens its menu, and
+// a choice there formats the document: a column preset, a bullet list from the gallery, a
+// Format Palette item from the Format Brush's menu.
+#include <string>
+
+#include "document/Doc.h"
+#include "shell/MainForm.h"
+#include "shell/ToolbarDropDowns.h"
+#include "shell/ToolbarManager.h"
+#include "shell/ToolbarRow.h"
+#include "shell/commands/CommandIds.h"
+#include "tests/e2e/Journey.h"
+#include "tests/e2e/JourneyKeys.h"
+#include "tests/support/UiInput.h"
+
+namespace mv::journey {
+namespace {
+
+class ToolbarDropDownJourney : public TJourney {
+protected:
+    TToolbarManager& M() { return GetToolbarManager(); }
+    // A click on the arrow part of a drop-down button of a main row.
+    void ClickArrow(int Toolbar, int32_t Command) {
+        TToolbarRow* Row = M().Row(Toolbar, 0);
+        ASSERT_NE(Row, nullptr);
+        const TRect R = Row->ItemRect(Command);
+        ASSERT_FALSE(R.IsEmpty()) << "no button " << Command;
+        const int X = R.Right - 3, Y = (R.Top + R.Bottom) / 2;
+        test::SendMouse(Row, platform::mbLeft, X, Y, {}, test::TMouseKind::Down);
+        test::SendMouse(Row, platform::mbLeft, X, Y, {}, test::TMouseKind::Up);
+    }
+    TDropDownMenuForm* Menu_() { return M().DropDowns().Window(); }
+    // A click on item Index of the open drop-down.
+    void ClickItem(int Index) {
+        TDropDownMenuForm* W = Menu_();
+        ASSERT_TRUE(W && W->Visible()) << "no drop-down is open";
+        const TRect R = W->ItemRect(Index);
+        ASSERT_FALSE(R.IsEmpty()) << "no item " << Index;
+        const int X = (R.Left + R.Right) / 2, Y = (R.Top + R.Bottom) / 2;
+        test::SendMouse(W->View(), platform::mbLeft, X, Y, {}, test::TMouseKind::Move);
+        test::SendMouse(W->View(), platform::mbLeft, X, Y, {}, test::TMouseKind::Up);
+    }
+    int32_t Columns() {
+        TSectionFormat F{};
+        Doc().GetSelSectionFormat(F);
+        return F.ColumnCount;
+    }
+};
+
+TEST_F(ToolbarDropDownJourney, ColumnsListsAndTheFormatBrushMenu) {
+    Step("new document from the File menu", [&] { Menu(cmNewDocument); });
+    Step("type a line", [&] { Type("Plain words here"); });
+    const std::vector<std::string> Typed = Describe(Doc());
+
+    Step("open the Columns menu with the arrow of its button", [&] { ClickArrow(2, 15600); });
+    ASSERT_NE(Menu_(), nullptr);
+    ASSERT_TRUE(Menu_()->Visible());
+    ASSERT_EQ(Menu_()->Items().size(), 8u);
+    EXPECT_EQ(Menu_()->Items()[4].Caption, "2 columns");
+    EXPECT_TRUE(Menu_()->Items()[4].BarBreak) << "the second column starts with 2 columns";
+    EXPECT_LT(Menu_()->ItemRect(0).Left, Menu_()->ItemRect(4).Left);
+    EXPECT_EQ(Menu_()->ItemRect(0).Top, Menu_()->ItemRect(4).Top);
+    Step("choose 2 columns", [&] { ClickItem(4); });
+    EXPECT_FALSE(Menu_()->Visible());
+    EXPECT_EQ(Columns(), 2);
+    EXPECT_EQ(Describe(Doc()), Typed) << "the text stays as it was";
+    Step("choose 1 column again", [&] {
+        ClickArrow(2, 15600);
+        ClickItem(0);
+    });
+    EXPECT_EQ(Columns(), 1);
+
+    Step("open the Bullets gallery", [&] { ClickArrow(1, cmBullets); });
+    ASSERT_GT(Menu_()->Items().size(), 1u);
+    EXPECT_EQ(Menu_()->Items()[0].Tag, -1) << "the first item takes the list away";
+    EXPECT_TRUE(Menu_()->Items()[0].Checked) << "the paragraph has no list yet";
+    Step("choose the first bulleted list", [&] { ClickItem(1); });
+    EXPECT_TRUE(Doc().CurParFormat.HasList());
+    Step("the gallery marks it now", [&] { ClickArrow(1, cmBullets); });
+    EXPECT_TRUE(Menu_()->Items()[1].Checked);
+    EXPECT_FALSE(Menu_()->Items()[0].Checked);
+    Step("choose no list", [&] { ClickItem(0); });
+    EXPECT_FALSE(Doc().CurParFormat.HasList());
+
+    Step("select the last word", [&] { Key(platform::VK_LEFT, CtrlShift); });
+    Step("open the Format Brush menu", [&] { ClickArrow(1, 702); });
+    ASSERT_GE(Menu_()->Items().size(), 2u);
+    EXPECT_EQ(Menu_()->Items()[0].Tag, -1);
+    Step("apply the first palette item to the word", [&] { ClickItem(0); });
+    const std::vector<std::string> Formatted = Describe(Doc());
+    ASSERT_EQ(Formatted.size(), 1u);
+    EXPECT_NE(FormatOf(Formatted[0], "here"), FormatOf(Formatted[0], "Plain"))
+        << "the palette item formatted the selected word only";
+
+    Step("Escape closes a menu without a choice", [&] {
+        ClickArrow(1, 12160);
+        ASSERT_TRUE(Menu_()->Visible());
+        test::SendKey(Menu_(), platform::VK_ESCAPE, {});
+    });
+    EXPECT_FALSE(Menu_()->Visible());
+    EXPECT_EQ(Describe(Doc()), Formatted);
+}
+
+} // namespace
+} // namespace mv::journey
