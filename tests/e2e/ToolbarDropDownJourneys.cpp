@@ -4,11 +4,14 @@
 #include <string>
 
 #include "document/Doc.h"
+#include "layout/DocLayout.h"
+#include "shell/ToolbarCombos.h"
 #include "shell/MainForm.h"
 #include "shell/ToolbarDropDowns.h"
 #include "shell/ToolbarManager.h"
 #include "shell/ToolbarRow.h"
 #include "shell/commands/CommandIds.h"
+#include "shell/commands/CommandManager.h"
 #include "tests/e2e/Journey.h"
 #include "tests/e2e/JourneyKeys.h"
 #include "tests/support/UiInput.h"
@@ -99,6 +102,58 @@ TEST_F(ToolbarDropDownJourney, ColumnsListsAndTheFormatBrushMenu) {
     });
     EXPECT_FALSE(Menu_()->Visible());
     EXPECT_EQ(Describe(Doc()), Formatted);
+}
+
+TEST_F(ToolbarDropDownJourney, ZoomAndSizeBoxes) {
+    Step("new document from the File menu", [&] { Menu(cmNewDocument); });
+    Step("type a line", [&] { Type("Sized words"); });
+    TToolbarComboBox* Zoom = M().Combos().Find(ZoomBoxCommand);
+    TToolbarComboBox* Size = M().Combos().Find(SizeBoxCommand);
+    ASSERT_NE(Zoom, nullptr);
+    ASSERT_NE(Size, nullptr);
+    EXPECT_EQ(Zoom->Items().Count(), 13) << "percentages and the four fit kinds";
+    EXPECT_EQ(Zoom->Items().Strings(Zoom->ItemIndex() >= 0 ? Zoom->ItemIndex() : 4), "100%");
+
+    Step("open the zoom box with its command and pick 200%", [&] {
+        GetCommandManager().Execute(cmOpenZoomListBox);
+        EXPECT_TRUE(Zoom->Focused() || Zoom->DroppedDown()) << Zoom->Focused() << Zoom->DroppedDown();
+        for (int i = 0; i < Zoom->Items().Count(); ++i)
+            if (Zoom->Items().Strings(i) == "200%") Zoom->SetItemIndex(i);
+        Zoom->SetDroppedDown(false);
+        Zoom->Select();
+    });
+    EXPECT_EQ(DocLayout(Doc()).Zoom, 200);
+    EXPECT_FALSE(Zoom->Focused()) << "the document has the keyboard again";
+
+    Step("select the last word", [&] { Key(platform::VK_LEFT, CtrlShift); });
+    EXPECT_NE(platform::TStrings::ToAnsi(Size->GetTextW()), "10.5");
+    const size_t Undo = Doc().UndoList.size();
+    Step("type 10.5 into the size box and press Enter", [&] {
+        Size->SetFocus();
+        Size->SelectAll();
+        TypeTo(Size, "10.5");
+        KeyTo(Size, platform::VK_RETURN);
+    });
+    EXPECT_EQ(Doc().CurCharFormat.Size, 21);
+    EXPECT_EQ(Doc().UndoList.size(), Undo + 1) << "one undo step";
+    EXPECT_EQ(platform::TStrings::ToAnsi(Size->GetTextW()), "10.5") << "the box follows";
+    const std::vector<std::string> Sized = Describe(Doc());
+
+    AnswerDialogs({AnswerMessage(platform::VK_RETURN)});
+    Step("a size of 1001 points is refused", [&] {
+        Size->SetFocus();
+        Size->SelectAll();
+        TypeTo(Size, "1001");
+        KeyTo(Size, platform::VK_RETURN);
+    });
+    ASSERT_FALSE(Dialogs.empty());
+    EXPECT_EQ(Dialogs.back().rfind("Warning", 0), 0u) << Dialogs.back();
+    EXPECT_EQ(Describe(Doc()), Sized);
+    Step("Escape gives the keyboard back", [&] { KeyTo(Size, platform::VK_ESCAPE); });
+    EXPECT_FALSE(Size->Focused());
+
+    Step("the caret moves to the first word", [&] { Key(platform::VK_HOME); });
+    EXPECT_NE(platform::TStrings::ToAnsi(Size->GetTextW()), "10.5") << "the box follows the caret";
 }
 
 } // namespace
