@@ -42,7 +42,9 @@
 #include "shell/SoundManager.h"
 #include "shell/SoundMixer.h"
 #include "shell/SpellingMenuHost.h"
+#include "shell/ToolbarCombos.h"
 #include "shell/ToolbarManager.h"
+#include "shell/ToolbarRow.h"
 #include "shell/commands/CommandHandlers.h"
 #include "shell/commands/CommandManager.h"
 #include "shell/commands/WindowCommands.h"
@@ -300,6 +302,16 @@ void InstallShellHooks(TShellRoot& R) {
     Ui.SetMenuImages = [](platform::TMenu* Menu, bool Show) {
         GetCommandManager().SetMenuImages(Menu, Show);
     };
+    // The toolbars' boxes: where they stand, and whether their previews show.
+    Ui.IsToolbarCombo = [](TAdvComboBox* Combo, bool& OnMainWindow) {
+        auto* Box = dynamic_cast<TToolbarComboBox*>(Combo);
+        if (!Box) return false;
+        auto* Row = dynamic_cast<TToolbarRow*>(Box->Owner());
+        OnMainWindow = Row && Row->Index() == 0;
+        return true;
+    };
+    Ui.ComboBoxHintsEnabled = [] { return GetToolbarManager().Settings.ComboBoxHints; };
+    Ui.KeepOverflowWindowsOpen = [] { GetToolbarManager().PopupOpen = true; };
     Ui.AddFoldersToHistory = [](const std::vector<std::string>& Folders) {
         for (const std::string& Folder : Folders)
             TDocDispatcher::OpenFolders().Add(Folder);

@@ -108,6 +108,86 @@ bool StylesListed(TToolbarComboBox& Box, TDoc& Doc) {
     return true;
 }
 
+// The current character format for the previews: the brush's in Format Brush mode, else the
+// selection's; null without either.
+const TCharFormat* PreviewFormat(TToolbarManager& M) {
+    if (M.Host().ToolMode() == BrushToolMode) return &FontFormatClipboard.CharFormat;
+    TDoc* Doc = GetActiveDoc();
+    return Doc ? &Doc->CurCharFormat : nullptr;
+}
+
+std::string FontName(int32_t Font) {
+    return Font != NotSet && FontManager ? FontManager->GetRegFontName(Font) : std::string();
+}
+
+// Draws Text centred on the preview window in a face, a size in points and a format's
+// weight, slant and colour; the window grows to the text when smaller.
+void PaintPreviewText(TComboBoxHint& Hint, const std::string& Face, int32_t Points,
+                      const TCharFormat* Format, const std::string& Text) {
+    platform::TCanvas& C = Hint.Canvas();
+    C.Brush().Style = platform::bsSolid;
+    C.Brush().Color = platform::clWindow;
+    C.FillRect(Hint.ClientRect());
+    if (Text.empty()) return;
+    platform::TFont& F = C.Font();
+    if (!Face.empty()) F.SetName(Face);
+    F.SetSize(std::max(1, Points));
+    platform::TFontStyles Styles;
+    if (Format && Format->Bold == 1) Styles << platform::fsBold;
+    if (Format && Format->Italic == 1) Styles << platform::fsItalic;
+    if (Format && Format->Underline > 0 && Format->Underline != NotSet)
+        Styles << platform::fsUnderline;
+    F.SetStyle(Styles);
+    const int32_t Color = Format ? Format->Color : AutoColor;
+    F.SetColor(Color == AutoColor || Color == NotSet ? platform::clWindowText
+                                                      : TColor(Color & 0xFFFFFF));
+    const WideString W = platform::TStrings::ToWide(Text);
+    const TSize S = C.TextExtent(W);
+    if (Hint.Width() < S.cx + 20 || Hint.Height() < S.cy + 20)
+        Hint.SetBounds(Hint.Left(), Hint.Top(), std::max(Hint.Width(), S.cx + 20),
+                       std::max(Hint.Height(), S.cy + 20));
+    C.Brush().Style = platform::bsClear;
+    C.TextOut((Hint.Width() - S.cx) / 2, (Hint.Height() - S.cy) / 2, W);
+}
+
+void PaintComboPreview(TToolbarManager& M, TToolbarComboBox& Box, TComboBoxHint& Hint) {
+    const int Index = Box.HighlightedIndex();
+    if (Index < 0 || Index >= Box.Items().Count()) {
+        PaintPreviewText(Hint, "", 10, nullptr, "");
+        return;
+    }
+    const std::string Item = Box.Items().Strings(Index);
+    const TCharFormat* Current = PreviewFormat(M);
+    switch (Box.Command()) {
+    case StyleBoxCommand: {
+        TDoc* Doc = GetActiveDoc();
+        const int32_t Style = int32_t(ObjectOf(Box, Index));
+        if (!Doc || !Doc->Styles || !Doc->Styles->IsValidIndex(Style)) break;
+        TCharFormat F{};
+        ResetCharFormat(F);
+        (*Doc->Styles)[Style].GetEffectiveFormats(&F, nullptr, 0);
+        const int32_t Half = F.Size != NotSet && F.Size > 0 ? F.Size : 20;
+        PaintPreviewText(Hint, FontName(F.Font), std::min(Half / 2, 28), &F, Item);
+        return;
+    }
+    case FontBoxCommand: {
+        // Large sizes show as they are, smaller ones at 16 points.
+        const int32_t Half = Current && Current->Size != NotSet ? Current->Size : 0;
+        PaintPreviewText(Hint, Item, Half > 32 ? Half / 2 : 16, Current, Item);
+        return;
+    }
+    case SizeBoxCommand: {
+        const int32_t Half = int32_t(ObjectOf(Box, Index));
+        const std::string Face = Current ? FontName(Current->Font) : std::string();
+        PaintPreviewText(Hint, Face, std::min(Half / 2, 72), Current, Item);
+        return;
+    }
+    default:
+        break;
+    }
+    PaintPreviewText(Hint, "", 10, nullptr, "");
+}
+
 } // namespace toolbar_combos
 
 using namespace toolbar_combos;
@@ -284,6 +364,21 @@ void TToolbarCombos::Fill(TToolbarComboBox& Box) {
         break;
     default:
         break;
+    }
+    // The style, font and size boxes show a preview of the highlighted item beside the list.
+    TSize Preview{0, 0};
+    if (Box.Command() == StyleBoxCommand) Preview = {200, 30};
+    if (Box.Command() == FontBoxCommand) Preview = {230, 50};
+    if (Box.Command() == SizeBoxCommand)
+        Preview = {120, std::min(Items.Count(), DropDownCount) * Box.ItemHeight() + 4};
+    if (Preview.cx > 0) {
+        TToolbarManager* M = &FManager;
+        TToolbarComboBox* B = &Box;
+        new TComboBoxHint(&Box, ScaleByScreenDPI(Preview.cx), Preview.cy,
+                          [M, B](platform::TObject* Sender) {
+                              if (auto* Hint = dynamic_cast<TComboBoxHint*>(Sender))
+                                  PaintComboPreview(*M, *B, *Hint);
+                          });
     }
     Box.OnSelect = [this, &Box](platform::TObject*) {
         if (!Box.Refreshing) Apply(Box);

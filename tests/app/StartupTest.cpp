@@ -102,9 +102,6 @@ const TNames DocWindowLater = {
 };
 const TNames FoundationUiLater = {
     "ShowHelpTopic",           // help manager
-    "IsToolbarCombo",          // toolbars
-    "ComboBoxHintsEnabled",    // toolbars
-    "KeepOverflowWindowsOpen", // toolbars
     "HintColor",               // colour palette
 };
 

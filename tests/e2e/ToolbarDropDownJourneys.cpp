@@ -152,6 +152,31 @@ TEST_F(ToolbarDropDownJourney, ZoomAndSizeBoxes) {
     Step("Escape gives the keyboard back", [&] { KeyTo(Size, platform::VK_ESCAPE); });
     EXPECT_FALSE(Size->Focused());
 
+    auto PreviewOf = [](TToolbarComboBox* Box) -> TComboBoxHint* {
+        for (int i = 0; i < Box->ComponentCount(); ++i)
+            if (auto* H = dynamic_cast<TComboBoxHint*>(Box->Components(i))) return H;
+        return nullptr;
+    };
+    ASSERT_NE(PreviewOf(Size), nullptr);
+    Step("drop the size list down: its preview stands beside it", [&] {
+        Size->SetFocus();
+        Size->SetDroppedDown(true);
+    });
+    EXPECT_TRUE(PreviewOf(Size)->Visible());
+    Step("close the list", [&] {
+        Size->SetDroppedDown(false);
+        KeyTo(Size, platform::VK_ESCAPE);
+    });
+    EXPECT_FALSE(PreviewOf(Size)->Visible());
+    Step("switch the box previews off in the View menu", [&] { Menu(cmComboBoxHints); });
+    Step("drop the size list down again: no preview", [&] { Size->SetDroppedDown(true); });
+    EXPECT_FALSE(PreviewOf(Size)->Visible());
+    Step("close it and switch the previews on again", [&] {
+        Size->SetDroppedDown(false);
+        KeyTo(Size, platform::VK_ESCAPE);
+        Menu(cmComboBoxHints);
+    });
+
     Step("the caret moves to the first word", [&] { Key(platform::VK_HOME); });
     EXPECT_NE(platform::TStrings::ToAnsi(Size->GetTextW()), "10.5") << "the box follows the caret";
 }
