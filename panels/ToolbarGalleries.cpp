@@ -144,15 +144,16 @@ void DrawColumnThumbnail(platform::TCanvas& C, const TRect& R, const TPageSetup&
         H = Area.Height();
         W = H * PW / PH;
     }
-    const TRect Sheet{Area.Left + (Area.Width() - W) / 2, Area.Top, Area.Left + (Area.Width() + W) / 2,
-                      Area.Top + H};
+    const TRect Sheet{Area.Left + (Area.Width() - W) / 2, Area.Top,
+                      Area.Left + (Area.Width() + W) / 2, Area.Top + H};
     C.Brush().Style = platform::bsSolid;
     C.Brush().Color = clWhite;
     C.FillRect(Sheet);
     Frame(C, platform::clBtnShadow, Sheet);
     const int Left = Sheet.Left + W * Page.LeftMargin / PW;
     const int Right = Sheet.Right - W * Page.RightMargin / PW;
-    const int Top = Sheet.Top + H * Page.TopMargin / PH, Bottom = Sheet.Bottom - H * Page.BottomMargin / PH;
+    const int Top = Sheet.Top + H * Page.TopMargin / PH,
+              Bottom = Sheet.Bottom - H * Page.BottomMargin / PH;
     const TSectionFormat& F = Preset.Format;
     const int32_t Count = std::max(1, F.ColumnCount);
     int32_t Total = 0;
@@ -206,27 +207,19 @@ void AddColumnItems(std::vector<TDropDownItem>& Items) {
     }
 }
 
-TSectionFormat EqualColumns(int32_t Count) {
-    TSectionFormat F = DefaultSectionFormat;
-    F.ColumnCount = Count;
-    F.EqualColumns = 1;
-    F.ColumnSpacing = PresetColumnSpacing;
-    return F;
-}
-
 } // namespace toolbar_galleries
 
 using namespace toolbar_galleries;
 
 std::array<TToolbarColumnPreset, ToolbarColumnPresetCount> ToolbarColumnPresets(int32_t TextWidth) {
     const TColumnPresets Two = MakeColumnPresets(TextWidth);
-    return {{{"1 column", EqualColumns(1)},
-             {"3 columns", EqualColumns(3)},
-             {"5 columns", EqualColumns(5)},
+    return {{{"1 column", EqualPreset(1)},
+             {"3 columns", EqualPreset(3)},
+             {"5 columns", EqualPreset(5)},
              {"Left", Two[cpLeft]},
-             {"2 columns", EqualColumns(2)},
-             {"4 columns", EqualColumns(4)},
-             {"6 columns", EqualColumns(6)},
+             {"2 columns", EqualPreset(2)},
+             {"4 columns", EqualPreset(4)},
+             {"6 columns", EqualPreset(6)},
              {"Right", Two[cpRight]}}};
 }
 
@@ -300,7 +293,8 @@ bool TToolbarGalleries::ShowColorPalette(int32_t Command, const TRect& Button) {
     TRect Work;
     GetWorkArea(Work);
     const int Left = std::min(Button.Left, Work.Right - P.Width());
-    const int Top = Button.Bottom + P.Height() > Work.Bottom ? Button.Top - P.Height() : Button.Bottom;
+    const int Top =
+        Button.Bottom + P.Height() > Work.Bottom ? Button.Top - P.Height() : Button.Bottom;
     GetToolbarManager().PopupOpen = true;
     P.Popup(TPoint{Left, Top});
     return true;

@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "document/Doc.h"
-#include "foundation/FormatDescr.h"
 #include "foundation/Fonts.h"
+#include "foundation/FormatDescr.h"
 #include "foundation/MsgBox.h"
 #include "foundation/NumEdit.h"
 #include "foundation/Options.h"
@@ -140,7 +140,7 @@ void PaintPreviewText(TComboBoxHint& Hint, const std::string& Face, int32_t Poin
     F.SetStyle(Styles);
     const int32_t Color = Format ? Format->Color : AutoColor;
     F.SetColor(Color == AutoColor || Color == NotSet ? platform::clWindowText
-                                                      : TColor(Color & 0xFFFFFF));
+                                                     : TColor(Color & 0xFFFFFF));
     const WideString W = platform::TStrings::ToWide(Text);
     const TSize S = C.TextExtent(W);
     if (Hint.Width() < S.cx + 20 || Hint.Height() < S.cy + 20)
@@ -204,8 +204,7 @@ TComboNumber ParseZoomText(const std::string& Text) {
         return R;
     }
     if (R.Value < MinZoom || R.Value > MaxZoom) {
-        R.Message =
-            RangeMessage(std::to_string(MinZoom) + "%", std::to_string(MaxZoom) + "%");
+        R.Message = RangeMessage(std::to_string(MinZoom) + "%", std::to_string(MaxZoom) + "%");
         return R;
     }
     R.Ok = true;
@@ -222,7 +221,8 @@ TComboNumber ParseFontSizeText(const std::string& Text) {
     // Tenths of a point to half points, rounded.
     const int64_t Half = (2 * int64_t(Tenths) + (Tenths >= 0 ? 5 : -5)) / 10;
     if (Half < MinHalfPoints || Half > MaxHalfPoints) {
-        R.Message = RangeMessage(std::to_string(MinHalfPoints / 2), std::to_string(MaxHalfPoints / 2));
+        R.Message =
+            RangeMessage(std::to_string(MinHalfPoints / 2), std::to_string(MaxHalfPoints / 2));
         return R;
     }
     R.Value = int32_t(Half);
@@ -252,6 +252,9 @@ std::vector<TZoomChoice> ZoomChoices(bool Draft, bool WrapToWindow) {
 TToolbarComboBox::TToolbarComboBox(platform::TComponent* AOwner, int32_t Command)
     : TAdvComboBox(AOwner), FCommand(Command) {
     SetTag(Command);
+    // The boxes take the keyboard only when clicked or opened with their commands, never
+    // when a window is activated or the user tabs through the controls.
+    SetTabStop(false);
 }
 
 void TToolbarComboBox::KeyDown(uint16_t& Key, platform::TShiftState Shift) {
@@ -463,7 +466,8 @@ bool TToolbarCombos::Apply(TToolbarComboBox& Box) {
 
 void TToolbarCombos::Refresh() {
     for (TToolbarComboBox* Box : Boxes()) {
-        const bool Enabled = FManager.Customizing || FManager.Host().IsCommandEnabled(Box->Command());
+        const bool Enabled =
+            FManager.Customizing || FManager.Host().IsCommandEnabled(Box->Command());
         if (Box->Enabled() != Enabled) Box->SetEnabled(Enabled);
         if (Box->Focused() || Box->DroppedDown()) continue;
         RefreshBox(*Box);

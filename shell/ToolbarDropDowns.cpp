@@ -20,8 +20,8 @@
 
 namespace mv {
 
-const int32_t UnderlineMenuKinds[18] = {0,  2,  1,  3,  6,  4,  20, 7,  23,
-                                        39, 55, 9,  25, 10, 26, 11, 27, 43};
+const int32_t UnderlineMenuKinds[18] = {0,  2,  1, 3,  6,  4,  20, 7,  23,
+                                        39, 55, 9, 25, 10, 26, 11, 27, 43};
 
 std::vector<int> ArrangeMenuColumns(int ItemCount, int RoomBelow, int RoomAbove, int ItemHeight,
                                     int Margin) {
@@ -151,10 +151,10 @@ struct TResourceMenu {
     const char* Resource;
 };
 constexpr TResourceMenu ResourceMenus[] = {
-    {100, "NEW"},         {120, "OPEN"},      {200, "SAVEDOCAS"},
-    {300, "EMAIL"},       {1260, "FAVORITES"}, {3485, "DIDIDOVORICOLLECTSDATA"},
-    {3580, "SYMBOL"},     {3600, "INSPIC"},   {3620, "INSFILE"},
-    {4020, "CASE"},       {15670, "INSSECTBREAK"}, {15810, "FMTPALEDIT"},
+    {100, "NEW"},     {120, "OPEN"},           {200, "SAVEDOCAS"},
+    {300, "EMAIL"},   {1260, "FAVORITES"},     {3485, "DIDIDOVORICOLLECTSDATA"},
+    {3580, "SYMBOL"}, {3600, "INSPIC"},        {3620, "INSFILE"},
+    {4020, "CASE"},   {15670, "INSSECTBREAK"}, {15810, "FMTPALEDIT"},
 };
 
 struct TPasteFormat {
@@ -162,9 +162,9 @@ struct TPasteFormat {
     const char* Format; // null: no such format on this desktop
 };
 constexpr TPasteFormat PasteFormats[] = {
-    {"Plain Text", cf::Text}, {"Plain UNICODE Text", cf::UnicodeText},
+    {"Plain Text", cf::Text},      {"Plain UNICODE Text", cf::UnicodeText},
     {"Rich Text Format", cf::Rtf}, {"Metafile", nullptr},
-    {"Bitmap", cf::Png},      {"Files", cf::UriList},
+    {"Bitmap", cf::Png},           {"Files", cf::UriList},
 };
 
 TDropDownItem CommandItem(const std::string& Caption, int32_t Command) {
@@ -301,7 +301,7 @@ private:
         C.Brush().Style = platform::bsClear;
         C.Font().SetStyle(I.Default ? platform::TFontStyles{platform::fsBold}
                                     : platform::TFontStyles{});
-        C.Font().SetColor(!I.Enabled     ? platform::clGrayText
+        C.Font().SetColor(!I.Enabled    ? platform::clGrayText
                           : Highlighted ? platform::clHighlightText
                                         : platform::clWindowText);
         const WideString Text = platform::TStrings::ToWide(I.Caption);
@@ -456,9 +456,8 @@ void TToolbarDropDowns::Open(int32_t Command, const TRect& Button) {
     FWindow->SetItems(std::move(Items));
     const int W = FWindow->Width(), H = FWindow->Height();
     const int Left = std::max(Work.Left, std::min(Button.Left, Work.Right - W));
-    const int Top = Button.Bottom + H > Work.Bottom && Button.Top - H >= Work.Top
-                        ? Button.Top - H
-                        : Button.Bottom;
+    const int Top = Button.Bottom + H > Work.Bottom && Button.Top - H >= Work.Top ? Button.Top - H
+                                                                                  : Button.Bottom;
     FWindow->SetBounds(Left, Top, W, H);
     FWindow->Show();
 }

@@ -5,8 +5,8 @@
 
 #include "document/Doc.h"
 #include "layout/DocLayout.h"
-#include "shell/ToolbarCombos.h"
 #include "shell/MainForm.h"
+#include "shell/ToolbarCombos.h"
 #include "shell/ToolbarDropDowns.h"
 #include "shell/ToolbarManager.h"
 #include "shell/ToolbarRow.h"
@@ -116,7 +116,8 @@ TEST_F(ToolbarDropDownJourney, ZoomAndSizeBoxes) {
 
     Step("open the zoom box with its command and pick 200%", [&] {
         GetCommandManager().Execute(cmOpenZoomListBox);
-        EXPECT_TRUE(Zoom->Focused() || Zoom->DroppedDown()) << Zoom->Focused() << Zoom->DroppedDown();
+        EXPECT_TRUE(Zoom->Focused() || Zoom->DroppedDown())
+            << Zoom->Focused() << Zoom->DroppedDown();
         for (int i = 0; i < Zoom->Items().Count(); ++i)
             if (Zoom->Items().Strings(i) == "200%") Zoom->SetItemIndex(i);
         Zoom->SetDroppedDown(false);
