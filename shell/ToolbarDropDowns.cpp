@@ -2,8 +2,12 @@
 
 #include <algorithm>
 
+#include "document/Doc.h"
+#include "document/PerformOp.h"
 #include "docwindow/Clipboard.h"
+#include "foundation/DateTimeFormats.h"
 #include "foundation/Formats.h"
+#include "foundation/Languages.h"
 #include "foundation/MsgBox.h"
 #include "foundation/SystemRoutines.h"
 #include "foundation/ui/MenuRes.h"
@@ -14,6 +18,7 @@
 #include "platform/ui/Menus.h"
 #include "shell/DocDispatcher.h"
 #include "shell/MainServices.h"
+#include "shell/commands/CommandHandlers.h"
 #include "shell/commands/CommandIds.h"
 #include "shell/commands/CommandManager.h"
 #include "shell/commands/CommandParams.h"
@@ -144,6 +149,8 @@ namespace toolbar_drop_downs {
 constexpr int TextItemMinHeight = 20;
 constexpr int SeparatorHeight = 10;
 constexpr int DropDownSound = 400;
+// The undo list's name of a language change.
+constexpr uint8_t ChangeLanguageOperationKind = 40;
 
 // The built-in menus of the drop-downs whose items are commands.
 struct TResourceMenu {
@@ -229,6 +236,25 @@ void AddPasteItems(std::vector<TDropDownItem>& Items) {
     Items.push_back(CommandItem("Clear Clipboard History", 355));
 }
 
+// The date (3540) or time (3560) formats of the document's current language, each showing
+// the present moment; the language's default is the default item, and the date menu starts
+// a second column at its middle item.
+void AddDateTimeItems(std::vector<TDropDownItem>& Items, int32_t Command) {
+    TDoc* Doc = GetCommandManager().GetCommandDoc();
+    if (!Doc) return;
+    const bool Date = Command == cmInsertCurrentDate;
+    const uint32_t Lang = uint32_t(Doc->GetCurrentLanguage());
+    const TLangDateTimeFormatInfo& Info = DateTimeFormats().GetLangInfo(Lang);
+    const TDateTime Now = NowDateTime();
+    for (const TDateTimeFormatItem& F : Info.GetFormatList(Date ? dtkDate : dtkTime, true)) {
+        TDropDownItem I = CommandItem(FormatDateTimePicture(F.Picture, Now, Lang),
+                                      cmInsertDateFormatFirst + F.Index);
+        I.Default = F.Index == (Date ? Info.DefDateFmt : Info.DefTimeFmt);
+        Items.push_back(std::move(I));
+    }
+    if (Date && Items.size() > 1) Items[Items.size() / 2].BarBreak = true;
+}
+
 // The items of a built-in menu, bound to the commands (top level only).
 void AddResourceMenuItems(std::vector<TDropDownItem>& Items, const char* Resource,
                           int32_t DefaultCommand) {
@@ -249,6 +275,41 @@ void AddResourceMenuItems(std::vector<TDropDownItem>& Items, const char* Resourc
         if (I.Separator) I.OnClick = nullptr;
         Items.push_back(std::move(I));
     }
+}
+
+// The language history, most recent first, then the items of the built-in menu "LNGHIST";
+// nothing while the history is empty. Default Language (12445) makes the chosen language the
+// document's default, Language (12440) gives it to the selection; either way it goes to the
+// front of the history.
+void AddLanguageItems(std::vector<TDropDownItem>& Items, int32_t Command) {
+    TLangManager& Langs = GetLangManager();
+    if (Langs.History.empty()) return;
+    for (uint32_t Lang : Langs.History) {
+        TDropDownItem I;
+        I.Caption = Langs.GetLanguageName(int32_t(Lang));
+        I.Tag = -int32_t(Lang);
+        I.OnClick = [Command, Lang] {
+            TDoc* Doc = GetCommandManager().GetCommandDoc();
+            if (!Doc) return;
+            if (Command == cmDefaultLanguage) {
+                Doc->PerformOperation(opChangeDefaultLanguage, TOpArgs{int32_t(Lang)});
+            } else {
+                TCharFormat Change;
+                ResetCharFormat(Change);
+                Change.Language = int32_t(Lang);
+                const TOpArg Fragment =
+                    Doc->Selection ? TOpArg(Doc->Selection.get()) : TOpArg(std::monostate{});
+                Doc->KindOverride = ChangeLanguageOperationKind;
+                Doc->PerformOperation(opFormatFont,
+                                      TOpArgs{Fragment, std::monostate{}, Change, uint8_t(0)});
+                Doc->KindOverride = 255;
+            }
+            GetLangManager().AddToHistory(Lang);
+            MainServices().Refresh->RequestUpdateUI();
+        };
+        Items.push_back(std::move(I));
+    }
+    AddResourceMenuItems(Items, "LNGHIST", 0);
 }
 
 } // namespace toolbar_drop_downs
@@ -425,6 +486,10 @@ std::vector<TDropDownItem> TToolbarDropDowns::BuildItems(int32_t Command, int Ro
         AddUnderlineItems(Items);
     else if (Command == cmPaste)
         AddPasteItems(Items);
+    else if (Command == cmLanguage || Command == cmDefaultLanguage)
+        AddLanguageItems(Items, Command);
+    else if (Command == cmInsertCurrentDate || Command == cmInsertCurrentTime)
+        AddDateTimeItems(Items, Command);
     else
         for (const TResourceMenu& R : ResourceMenus)
             if (R.Command == Command) {

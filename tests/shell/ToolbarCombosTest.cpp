@@ -1,7 +1,12 @@
 #include <gtest/gtest.h>
 
+#include "foundation/FormatDescr.h"
 #include "foundation/NumEdit.h"
+#include "platform/ui/ExtCtrls.h"
+#include "platform/ui/Forms.h"
 #include "shell/ToolbarCombos.h"
+#include "shell/ToolbarManager.h"
+#include "shell/commands/CommandManager.h"
 
 namespace mv {
 namespace {
@@ -68,6 +73,55 @@ TEST(ToolbarCombos, SizesShowAsPointsAndTheZoomListFollowsTheView) {
         EXPECT_EQ(L.front().Zoom.Percent, 500);
     }
     EXPECT_EQ(ZoomChoices(true, false).back().Zoom.Kind, 2) << "Text Width is fit kind 2";
+}
+
+// A manager whose host reports the Format Brush's tool mode and enables everything.
+class TBrushHost : public TToolbarHost {
+public:
+    int Tool = 2;
+    bool IsCommandEnabled(int32_t) override { return true; }
+    int CommandState(int32_t) override { return 1; }
+    std::string CommandHint(int32_t C, bool) override { return std::to_string(C); }
+    std::string CommandCaption(int32_t C) override { return std::to_string(C); }
+    int ToolMode() override { return Tool; }
+    bool FullScreen() override { return false; }
+    bool ActiveDocInPreview() override { return false; }
+    bool ActiveDocEditsHeaderFooter() override { return false; }
+    int32_t ToolColor(int32_t) override { return NoToolColor; }
+    int BrushAttribute(int32_t) override { return 0; }
+};
+
+TEST(ToolbarCombos, FormatBrushColoursTheBoxesByWhatItSets) {
+    platform::TForm Form(nullptr);
+    Form.SetClientSize(1400, 200);
+    auto* Area = new platform::TPanel(&Form);
+    Area->SetParent(&Form);
+    Area->SetBounds(0, 0, 1400, 100);
+    TBrushHost Host;
+    TToolbarManager M;
+    M.SetHost(&Host);
+    M.SetToolbarArea(Area);
+    const TFontFormatClipboard SavedChar = FontFormatClipboard;
+    ResetCharFormat(FontFormatClipboard.CharFormat);
+    FontFormatClipboard.CharFormat.Size = 24; // the brush sets 12 points, no face
+    M.RebuildToolbars();
+    TToolbarComboBox* Size = M.Combos().Find(SizeBoxCommand);
+    TToolbarComboBox* Font = M.Combos().Find(FontBoxCommand);
+    TToolbarComboBox* Zoom = M.Combos().Find(ZoomBoxCommand);
+    ASSERT_TRUE(Size && Font && Zoom) << "the default rows carry the boxes";
+    const TColor Red = RGBColor(255, 0, 0), Aqua = RGBColor(0, 255, 255);
+    EXPECT_EQ(platform::TStrings::ToAnsi(Size->GetTextW()), "12");
+    EXPECT_EQ(Size->Color(), Red) << "the brush sets the size";
+    EXPECT_EQ(Font->Color(), Aqua) << "the brush leaves the face";
+    EXPECT_EQ(Zoom->Color(), platform::clWindow) << "the zoom is no brush attribute";
+
+    Host.Tool = 0; // the brush is off and no document is open
+    M.UpdateToolbarStates();
+    EXPECT_EQ(platform::TStrings::ToAnsi(Size->GetTextW()), "");
+    EXPECT_EQ(Size->Color(), platform::clWindow);
+    EXPECT_EQ(Font->Color(), platform::clWindow);
+    FontFormatClipboard = SavedChar;
+    M.SetToolbarArea(nullptr);
 }
 
 } // namespace
