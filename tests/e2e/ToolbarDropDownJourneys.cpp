@@ -1,6 +1,7 @@
 // Journeys with the toolbars' drop-down menus: the arrow part of a button opens its menu, and
 // a choice there formats the document: a column preset, a bullet list from the gallery, a
 // Format Palette item from the Format Brush's menu.
+#include <algorithm>
 #include <string>
 
 #include "document/Doc.h"
@@ -180,6 +181,25 @@ TEST_F(ToolbarDropDownJourney, ZoomAndSizeBoxes) {
 
     Step("the caret moves to the first word", [&] { Key(platform::VK_HOME); });
     EXPECT_NE(platform::TStrings::ToAnsi(Size->GetTextW()), "10.5") << "the box follows the caret";
+}
+
+TEST_F(ToolbarDropDownJourney, DateDropDownInsertsTheChosenForm) {
+    Step("new document from the File menu", [&] { Menu(cmNewDocument); });
+    Step("open the date menu of Insert Current Date", [&] { ClickArrow(2, cmInsertCurrentDate); });
+    const std::vector<TDropDownItem>& Items = Menu_()->Items();
+    ASSERT_GT(Items.size(), 1u);
+    EXPECT_EQ(std::count_if(Items.begin(), Items.end(), [](const auto& I) { return I.Default; }),
+              1);
+    EXPECT_TRUE(Items[Items.size() / 2].BarBreak) << "the second column starts at the middle";
+    // A form without the time of day, which could tick on meanwhile.
+    const auto Dated = std::find_if(Items.begin(), Items.end(), [](const TDropDownItem& I) {
+        return I.Caption.find(':') == std::string::npos;
+    });
+    ASSERT_NE(Dated, Items.end());
+    const std::string Shown = Dated->Caption;
+    const int Chosen = int(Dated - Items.begin());
+    Step("choose a form of the date", [&] { ClickItem(Chosen); });
+    EXPECT_EQ(Text(Doc()), Shown) << "the date is inserted as the menu showed it";
 }
 
 } // namespace
