@@ -289,6 +289,8 @@ bool TToolbarGalleries::ShowColorPalette(int32_t Command, const TRect& Button) {
     }
     P.Specials = {Special};
     P.OnPick = [Command](TColor C) { PaletteColorChosen(Command, int32_t(C)); };
+    // The toolbars' overflow windows stay while the palette is open, and only then.
+    P.OnHide = [](platform::TObject*) { GetToolbarManager().PopupOpen = false; };
     P.BuildButtons(Command);
     TRect Work;
     GetWorkArea(Work);

@@ -5,8 +5,12 @@
 #include <string>
 
 #include "document/Doc.h"
+#include "foundation/Options.h"
 #include "layout/DocLayout.h"
+#include "panels/ColorPalForm.h"
+#include "panels/ToolbarGalleries.h"
 #include "shell/MainForm.h"
+#include "shell/MainServices.h"
 #include "shell/ToolbarCombos.h"
 #include "shell/ToolbarDropDowns.h"
 #include "shell/ToolbarManager.h"
@@ -200,6 +204,29 @@ TEST_F(ToolbarDropDownJourney, DateDropDownInsertsTheChosenForm) {
     const int Chosen = int(Dated - Items.begin());
     Step("choose a form of the date", [&] { ClickItem(Chosen); });
     EXPECT_EQ(Text(Doc()), Shown) << "the date is inserted as the menu showed it";
+}
+
+TEST_F(ToolbarDropDownJourney, HighlightPaletteSwitchesTheToolOnWithItsColour) {
+    Step("new document from the File menu", [&] { Menu(cmNewDocument); });
+    Step("type a word", [&] { Type("Marked"); });
+    const std::vector<std::string> Typed = Describe(Doc());
+    Step("open the Highlight palette with the arrow", [&] { ClickArrow(1, 704); });
+    auto* Source = dynamic_cast<TToolbarGalleries*>(M().DropDowns().Source());
+    ASSERT_NE(Source, nullptr);
+    TColorPalForm* Palette = Source->Palette();
+    ASSERT_TRUE(Palette && Palette->Visible());
+    EXPECT_TRUE(M().PopupOpen) << "overflow windows stay while the palette is open";
+    ASSERT_GT(Palette->Buttons.size(), 2u);
+    TColorPalButton* Pick = Palette->Buttons[2];
+    const TColor Colour = Pick->Value;
+    Step("pick a colour", [&] { ClickOn(Pick); });
+    EXPECT_FALSE(Palette->Visible());
+    EXPECT_FALSE(M().PopupOpen);
+    EXPECT_EQ(TColor(Options.Internal.HiliteCol), Colour);
+    EXPECT_EQ(MainServices().Modes->ToolMode(), 4) << "the highlight tool is on";
+    EXPECT_EQ(Describe(Doc()), Typed) << "without a selection nothing is highlighted";
+    Step("the tool off again with its button", [&] { Menu(704); });
+    EXPECT_NE(MainServices().Modes->ToolMode(), 4);
 }
 
 } // namespace
