@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "document/ConvertText.h"
 #include "document/Doc.h"
 #include "document/PerformOp.h"
 #include "docwindow/Clipboard.h"
@@ -46,6 +47,35 @@ void SetMenuColumnBreaks(std::vector<TDropDownItem>& Items, int RoomBelow, int R
                          int ItemHeight) {
     for (int i : ArrangeMenuColumns(int(Items.size()), RoomBelow, RoomAbove, ItemHeight))
         Items[size_t(i)].BarBreak = true;
+}
+
+std::vector<TDropDownItem> KeyboardLayoutItems(const std::vector<std::string>& Names, int Current) {
+    constexpr int ColumnLimit = 25;
+    std::vector<TDropDownItem> Items;
+    const int N = int(Names.size());
+    if (N < 2) return Items;
+    size_t LastBreak = 0;
+    for (int S = 0; S < N; ++S) {
+        if (S > 0 && N > 2) {
+            TDropDownItem Line;
+            Line.Caption = "-";
+            Line.Separator = true;
+            Items.push_back(std::move(Line));
+        }
+        for (int T = 0; T < N; ++T) {
+            if (T == S) continue;
+            TDropDownItem I;
+            I.Caption = Names[size_t(S)] + " >>> " + Names[size_t(T)];
+            I.Tag = T + 256 * S;
+            I.Default = S == Current && T == (S == 0 ? N - 1 : S - 1);
+            if (T == 0 && S > 0 && Items.size() + 1 - LastBreak > size_t(ColumnLimit)) {
+                I.BarBreak = true;
+                LastBreak = Items.size();
+            }
+            Items.push_back(std::move(I));
+        }
+    }
+    return Items;
 }
 
 TDropDownLayout LayoutDropDownItems(const std::vector<TDropDownItem>& Items) {
@@ -277,6 +307,27 @@ void AddResourceMenuItems(std::vector<TDropDownItem>& Items, const char* Resourc
     }
 }
 
+// The conversions between the keyboard layouts, read again first.
+void AddLayoutItems(std::vector<TDropDownItem>& Items) {
+    if (!LayoutManager) return;
+    LayoutManager->Refresh();
+    std::vector<std::string> Names;
+    for (const auto& L : LayoutManager->Layouts)
+        Names.push_back(L->Name);
+    Items = KeyboardLayoutItems(Names, LayoutManager->Current);
+    for (TDropDownItem& I : Items) {
+        if (I.Separator) continue;
+        const int32_t Tag = I.Tag;
+        I.OnClick = [Tag] {
+            TLayoutChoice Choice;
+            Choice.How = 2;
+            Choice.FromLayout = Tag / 256;
+            Choice.ToLayout = Tag % 256;
+            GetCommandManager().ExecuteWithParam(cmConvertKeyboardLayout, &Choice);
+        };
+    }
+}
+
 // The language history, most recent first, then the items of the built-in menu "LNGHIST";
 // nothing while the history is empty. Default Language (12445) makes the chosen language the
 // document's default, Language (12440) gives it to the selection; either way it goes to the
@@ -486,6 +537,8 @@ std::vector<TDropDownItem> TToolbarDropDowns::BuildItems(int32_t Command, int Ro
         AddUnderlineItems(Items);
     else if (Command == cmPaste)
         AddPasteItems(Items);
+    else if (Command == cmConvertBetweenKeyboardLayouts)
+        AddLayoutItems(Items);
     else if (Command == cmLanguage || Command == cmDefaultLanguage)
         AddLanguageItems(Items, Command);
     else if (Command == cmInsertCurrentDate || Command == cmInsertCurrentTime)

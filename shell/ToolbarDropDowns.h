@@ -49,6 +49,13 @@ std::vector<int> ArrangeMenuColumns(int ItemCount, int RoomBelow, int RoomAbove,
 void SetMenuColumnBreaks(std::vector<TDropDownItem>& Items, int RoomBelow, int RoomAbove,
                          int ItemHeight);
 
+// The conversions between keyboard layouts: for every source layout S and every other layout
+// T an item "S >>> T" (Tag T + 256 x S), a separator between the groups of S when there are
+// more than two layouts, the default item the one from the current layout to the layout
+// before it. A group's first item starts a new column when more than 25 items (separators
+// included) lie from the last such start up to it. No items for fewer than two layouts.
+std::vector<TDropDownItem> KeyboardLayoutItems(const std::vector<std::string>& Names, int Current);
+
 // Where each item stands in a menu: down a column until an item with BarBreak starts the next.
 // Items' sizes must be set; a column is as wide as its widest item.
 struct TDropDownLayout {

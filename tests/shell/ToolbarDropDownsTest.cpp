@@ -49,5 +49,35 @@ TEST(ToolbarDropDowns, LayoutPutsColumnsSideBySideAsWideAsTheirWidestItem) {
     EXPECT_EQ(LayoutDropDownItems(Items).Items[0], (TRect{0, 0, 30, 10}));
 }
 
+TEST(ToolbarDropDowns, KeyboardLayoutConversionsInGroups) {
+    EXPECT_TRUE(KeyboardLayoutItems({"English"}, 0).empty()) << "one layout: nothing";
+    const std::vector<TDropDownItem> Three = KeyboardLayoutItems({"A", "B", "C"}, 1);
+    std::vector<std::string> Captions;
+    for (const TDropDownItem& I : Three)
+        Captions.push_back(I.Caption);
+    EXPECT_EQ(Captions, (std::vector<std::string>{"A >>> B", "A >>> C", "-", "B >>> A", "B >>> C",
+                                                  "-", "C >>> A", "C >>> B"}));
+    EXPECT_EQ(Three[4].Tag, 2 + 256 * 1);
+    // From the current layout B to the one before it, A.
+    for (const TDropDownItem& I : Three)
+        EXPECT_EQ(I.Default, I.Caption == "B >>> A") << I.Caption;
+    // The first layout's default goes to the last one; two layouts need no separator.
+    const std::vector<TDropDownItem> Two = KeyboardLayoutItems({"A", "B"}, 0);
+    ASSERT_EQ(Two.size(), 2u);
+    EXPECT_TRUE(Two[0].Default);
+
+    // Seven layouts: groups of six and a separator; a group starts a column once more than 25
+    // items lie from the last start up to it.
+    const std::vector<TDropDownItem> Seven =
+        KeyboardLayoutItems({"1", "2", "3", "4", "5", "6", "7"}, 0);
+    std::vector<size_t> Breaks;
+    for (size_t i = 0; i < Seven.size(); ++i)
+        if (Seven[i].BarBreak) Breaks.push_back(i);
+    // Group starts at 7, 14, 21, 28, 35, 42; the first above 25 items counted is 28 (29 items),
+    // then 28 + 26 would be past the end.
+    EXPECT_EQ(Breaks, (std::vector<size_t>{28}));
+    EXPECT_EQ(Seven[28].Caption, "5 >>> 1");
+}
+
 } // namespace
 } // namespace mv
