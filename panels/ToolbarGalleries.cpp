@@ -115,10 +115,13 @@ void AddFormatBrushItems(std::vector<TDropDownItem>& Items, int Below, int Above
         I.Width = std::clamp(int(I.Caption.size()) * 8 + 20, 50, 300);
         I.Height = ScaleByScreenDPI(PaletteItemHeight);
         I.Checked = P.MatchesCurrentFormat(Index);
-        I.Draw = [Index, ShowHotKeys, Marked = I.Checked](platform::TCanvas& C, const TRect& R,
-                                                          bool Hot) {
-            std::unique_ptr<platform::TDeviceContext> Image =
-                RenderPaletteItem(Index, R.Width(), R.Height(), ShowHotKeys);
+        // The item's sample is rendered once for the menu, not on every highlight change.
+        auto Cache = std::make_shared<std::unique_ptr<platform::TDeviceContext>>();
+        I.Draw = [Index, ShowHotKeys, Marked = I.Checked, Cache](platform::TCanvas& C,
+                                                                 const TRect& R, bool Hot) {
+            std::unique_ptr<platform::TDeviceContext>& Image = *Cache;
+            if (!Image || Image->Width() != R.Width() || Image->Height() != R.Height())
+                Image = RenderPaletteItem(Index, R.Width(), R.Height(), ShowHotKeys);
             if (Image && C.Handle())
                 C.Handle()->BitBlt(R.Left, R.Top, R.Width(), R.Height(), *Image, 0, 0);
             if (Marked) {
