@@ -249,8 +249,9 @@ std::vector<TZoomChoice> ZoomChoices(bool Draft, bool WrapToWindow) {
 
 // ---- The box ----
 
-TToolbarComboBox::TToolbarComboBox(platform::TComponent* AOwner, int32_t Command)
-    : TAdvComboBox(AOwner), FCommand(Command) {
+TToolbarComboBox::TToolbarComboBox(platform::TComponent* AOwner, TToolbarCombos& Combos,
+                                   int32_t Command)
+    : TAdvComboBox(AOwner), FCombos(Combos), FCommand(Command) {
     SetTag(Command);
     // The boxes take the keyboard only when clicked or opened with their commands, never
     // when a window is activated or the user tabs through the controls.
@@ -260,9 +261,9 @@ TToolbarComboBox::TToolbarComboBox(platform::TComponent* AOwner, int32_t Command
 void TToolbarComboBox::KeyDown(uint16_t& Key, platform::TShiftState Shift) {
     // Enter applies, Escape goes back to the document; neither goes further.
     if (Key == platform::VK_RETURN || Key == platform::VK_ESCAPE) {
-        TToolbarManager& M = GetToolbarManager();
+        TToolbarManager& M = FCombos.Manager();
         if (Key == platform::VK_RETURN)
-            M.Combos().Apply(*this);
+            FCombos.Apply(*this);
         else if (!M.PopupOpen)
             M.Host().FocusActiveDocument();
         Key = 0;
@@ -308,7 +309,7 @@ void TToolbarCombos::Sync() {
                     Box = *It;
                     Existing.erase(It);
                 } else {
-                    Box = new TToolbarComboBox(Row, C);
+                    Box = new TToolbarComboBox(Row, *this, C);
                     Box->SetParent(Row);
                     Fill(*Box);
                 }

@@ -14,6 +14,7 @@
 
 namespace mv {
 
+class TToolbarCombos;
 class TToolbarManager;
 class TToolbarRow;
 
@@ -44,7 +45,7 @@ std::vector<TZoomChoice> ZoomChoices(bool Draft, bool WrapToWindow);
 // One toolbar box; its Tag is its command.
 class TToolbarComboBox : public TAdvComboBox {
 public:
-    TToolbarComboBox(platform::TComponent* AOwner, int32_t Command);
+    TToolbarComboBox(platform::TComponent* AOwner, TToolbarCombos& Combos, int32_t Command);
     int32_t Command() const { return FCommand; }
     // The choices of the zoom box, by item.
     std::vector<TZoomParam> Zooms;
@@ -53,6 +54,7 @@ public:
     void KeyDown(uint16_t& Key, platform::TShiftState Shift) override;
 
 private:
+    TToolbarCombos& FCombos;
     int32_t FCommand;
 };
 
@@ -60,6 +62,7 @@ private:
 class TToolbarCombos {
 public:
     explicit TToolbarCombos(TToolbarManager& Manager) : FManager(Manager) {}
+    TToolbarManager& Manager() const { return FManager; }
     // Places a box on every combo entry of the rows (made when missing, moved when there) and
     // frees the boxes whose entries went.
     void Sync();
