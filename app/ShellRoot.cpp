@@ -21,6 +21,7 @@
 #include "panels/ProofingDialogs.h"
 #include "panels/SmallDocForms.h"
 #include "panels/SpellcheckForm.h"
+#include "panels/ToolbarGalleries.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/KeyState.h"
@@ -42,7 +43,9 @@
 #include "shell/SoundManager.h"
 #include "shell/SoundMixer.h"
 #include "shell/SpellingMenuHost.h"
+#include "shell/ToolbarCombos.h"
 #include "shell/ToolbarManager.h"
+#include "shell/ToolbarRow.h"
 #include "shell/commands/CommandHandlers.h"
 #include "shell/commands/CommandManager.h"
 #include "shell/commands/WindowCommands.h"
@@ -102,6 +105,8 @@ public:
     TProgramCommandHost CommandHost;
     // The commands the dialogs, panels and tool windows carry out.
     TPanelCommandWindows PanelWindows;
+    // The toolbar drop-downs drawn from the galleries, the palette and the column presets.
+    TToolbarGalleries ToolbarGalleries;
     // The document's questions that the dialogs answer.
     TPanelUserPrompts UserPrompts;
     // The control board: the side panels of the main window and of the document windows.
@@ -299,6 +304,16 @@ void InstallShellHooks(TShellRoot& R) {
     Ui.SetMenuImages = [](platform::TMenu* Menu, bool Show) {
         GetCommandManager().SetMenuImages(Menu, Show);
     };
+    // The toolbars' boxes: where they stand, and whether their previews show.
+    Ui.IsToolbarCombo = [](TAdvComboBox* Combo, bool& OnMainWindow) {
+        auto* Box = dynamic_cast<TToolbarComboBox*>(Combo);
+        if (!Box) return false;
+        auto* Row = dynamic_cast<TToolbarRow*>(Box->Owner());
+        OnMainWindow = Row && Row->Index() == 0;
+        return true;
+    };
+    Ui.ComboBoxHintsEnabled = [] { return GetToolbarManager().Settings.ComboBoxHints; };
+    Ui.KeepOverflowWindowsOpen = [] { GetToolbarManager().PopupOpen = true; };
     Ui.AddFoldersToHistory = [](const std::vector<std::string>& Folders) {
         for (const std::string& Folder : Folders)
             TDocDispatcher::OpenFolders().Add(Folder);
@@ -316,6 +331,7 @@ TShellRootPtr MakeShellRoot() {
     InitHotKeyManager();
     GetHotKeyManager().SetHost(&R->HotKeyHost);
     InitToolbarManager();
+    GetToolbarManager().SetDropDownSource(&R->ToolbarGalleries);
     TCommandManager& Commands = GetCommandManager();
     Commands.SetHost(&R->CommandHost);
     Commands.SetCommandWindows(&R->PanelWindows);

@@ -6,14 +6,6 @@ namespace mv {
 
 namespace {
 
-TSectionFormat EqualPreset(int32_t Count) {
-    TSectionFormat F = DefaultSectionFormat;
-    F.ColumnCount = Count;
-    F.EqualColumns = 1;
-    F.ColumnSpacing = PresetColumnSpacing;
-    return F;
-}
-
 void SetTwoCustom(TSectionFormat& F, int32_t First, int32_t Second) {
     F.ColumnCount = 2;
     F.EqualColumns = 0;
@@ -25,6 +17,14 @@ void SetTwoCustom(TSectionFormat& F, int32_t First, int32_t Second) {
 }
 
 } // namespace
+
+TSectionFormat EqualPreset(int32_t Count) {
+    TSectionFormat F = DefaultSectionFormat;
+    F.ColumnCount = Count;
+    F.EqualColumns = 1;
+    F.ColumnSpacing = PresetColumnSpacing;
+    return F;
+}
 
 TColumnPresets MakeColumnPresets(int32_t TextWidth) {
     TColumnPresets P{EqualPreset(1), EqualPreset(2), EqualPreset(3), DefaultSectionFormat,

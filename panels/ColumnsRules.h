@@ -17,6 +17,8 @@ constexpr int ColumnPresetCount = 5;
 constexpr int32_t PresetColumnSpacing = 720;
 using TColumnPresets = std::array<TSectionFormat, ColumnPresetCount>;
 
+// Count columns of equal width with the presets' spacing.
+TSectionFormat EqualPreset(int32_t Count);
 // The presets for a text width: the two custom ones get (W - 720) / 3 and (W - 720) * 2 / 3.
 TColumnPresets MakeColumnPresets(int32_t TextWidth);
 void UpdateColumnPresets(TColumnPresets& Presets, int32_t TextWidth);

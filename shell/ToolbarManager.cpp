@@ -20,6 +20,8 @@
 #include "shell/MainForm.h"
 #include "shell/KeyCode.h"
 #include "shell/MainServices.h"
+#include "shell/ToolbarCombos.h"
+#include "shell/ToolbarDropDowns.h"
 #include "shell/ToolbarRow.h"
 #include "shell/commands/CommandIds.h"
 #include "shell/commands/CommandManager.h"
@@ -371,10 +373,12 @@ void TToolbarManager::RebuildToolbars() {
         for (size_t r = 0; r < Fitted.size(); ++r) {
             if (r >= Rows.size()) {
                 TToolbarRow* Row = new TToolbarRow(nullptr, t, int(r));
-                // A press on a drop-down button's arrow part will open its menu; until the
-                // menus exist the whole button runs its command.
-                Row->OnItemClick = [this](TToolbarRow& R, const TToolItem& Item, bool) {
-                    ButtonClick(R, Item);
+                // A press on a drop-down button's arrow part opens its menu.
+                Row->OnItemClick = [this](TToolbarRow& R, const TToolItem& Item, bool Arrow) {
+                    if (Arrow)
+                        OpenDropDown(R, Item.Command);
+                    else
+                        ButtonClick(R, Item);
                 };
                 Rows.push_back(Row);
             }
@@ -419,6 +423,7 @@ void TToolbarManager::RebuildToolbars() {
             Y += FRows[t][0]->Height();
         }
     FRebuilding = false;
+    Combos().Sync();
     UpdateToolbarStates();
 }
 
@@ -462,6 +467,7 @@ void TToolbarManager::UpdateToolbarStates() {
             if (Changed) Row->Invalidate();
         }
     }
+    Combos().Refresh();
     Ready = true;
 }
 
@@ -543,14 +549,26 @@ bool TToolbarManager::OpenToolbarItem(int32_t Command) {
             if (!Contains(List, Command)) continue;
             if (Other) SwitchToolbars();
             for (size_t r = 0; r < FRows[t].size(); ++r)
-                if (FRows[t][r]->Find(Command)) {
+                if (TToolbarRow::TButton* B = FRows[t][r]->Find(Command)) {
                     if (r > 0) ShowOverflowWindow(t);
+                    OpenRowItem(*FRows[t][r], B->Item);
                     return true;
                 }
             return false;
         }
     }
     return false;
+}
+
+void TToolbarManager::OpenRowItem(TToolbarRow& Row, const TToolItem& Item) {
+    if (Item.Kind == TToolItemKind::DropDown) OpenDropDown(Row, Item.Command);
+    if (Item.Kind == TToolItemKind::Combo)
+        if (TToolbarComboBox* Box = Combos().Find(Item.Command)) Combos().Open(*Box);
+}
+
+TToolbarCombos& TToolbarManager::Combos() {
+    if (!FCombos) FCombos = std::make_unique<TToolbarCombos>(*this);
+    return *FCombos;
 }
 
 void TToolbarManager::SwitchToolbars() {
@@ -594,6 +612,24 @@ void TToolbarManager::ToggleDropDownMenus() {
 
 void TToolbarManager::ToggleComboBoxHints() {
     Settings.ComboBoxHints = !Settings.ComboBoxHints;
+}
+
+TToolbarDropDowns& TToolbarManager::DropDowns() {
+    if (!FDropDowns) FDropDowns = std::make_unique<TToolbarDropDowns>();
+    return *FDropDowns;
+}
+
+void TToolbarManager::SetDropDownSource(TToolbarDropDownSource* Source) {
+    DropDowns().SetSource(Source);
+}
+
+void TToolbarManager::OpenDropDown(TToolbarRow& Row, int32_t Command) {
+    if (!Ready) return;
+    const TRect R = Row.ItemRect(Command);
+    if (R.IsEmpty()) return;
+    const TPoint TopLeft = Row.ClientToScreen(TPoint{R.Left, R.Top});
+    const TPoint BottomRight = Row.ClientToScreen(TPoint{R.Right, R.Bottom});
+    DropDowns().Open(Command, TRect{TopLeft.X, TopLeft.Y, BottomRight.X, BottomRight.Y});
 }
 
 int TToolbarManager::RowCount(int Toolbar) const {

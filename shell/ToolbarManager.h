@@ -22,6 +22,9 @@ class TWinControl;
 } // namespace platform
 
 class TSettingsStorage;
+class TToolbarCombos;
+class TToolbarDropDowns;
+class TToolbarDropDownSource;
 class TToolbarRow;
 class TToolbarOverflowForm;
 
@@ -111,6 +114,15 @@ public:
     void ToggleDropDownMenus();
     void ToggleComboBoxHints();
 
+    // ---- Combo boxes (ToolbarCombos.h)
+    TToolbarCombos& Combos();
+
+    // ---- Drop-down menus (ToolbarDropDowns.h)
+    TToolbarDropDowns& DropDowns();
+    void SetDropDownSource(TToolbarDropDownSource* Source);
+    // Opens the menu of a drop-down button on a row below the button.
+    void OpenDropDown(TToolbarRow& Row, int32_t Command);
+
     // ---- The rows, for the main window, tests and journeys
     int RowCount(int Toolbar) const;
     TToolbarRow* Row(int Toolbar, int Index) const;
@@ -141,6 +153,8 @@ private:
     friend class TToolbarOverflowForm;
     void ButtonClick(TToolbarRow& Row, const TToolItem& Item);
     void ReleaseMoreButton(int Toolbar);
+    // Opens the drop-down menu or the combo box's list of an item found by OpenToolbarItem.
+    void OpenRowItem(TToolbarRow& Row, const TToolItem& Item);
     TToolbarCommandList RowCommands(int Toolbar);
     std::vector<TToolEntry> Entries(const TToolbarCommandList& List);
     int MainRowWidth() const;
@@ -152,6 +166,8 @@ private:
     std::array<std::vector<TToolbarRow*>, ToolbarCount> FRows{};
     std::array<TToolbarOverflowForm*, ToolbarCount> FOverflow{};
     TDblCtrlDetector FDblCtrl;
+    std::unique_ptr<TToolbarDropDowns> FDropDowns;
+    std::unique_ptr<TToolbarCombos> FCombos;
     bool FRebuilding = false;
     int FBuiltWidth = -1;
 };

@@ -560,12 +560,18 @@ bool TEventRouter::HandleMouse(QWidget* w, QMouseEvent* e) {
     // A disabled control takes no mouse input (the toolkit's own widgets check this later).
     if (!w->isEnabled()) return false;
     QPoint p = e->position().toPoint();
-    // Positions are in the control's client coordinates.
+    // Positions are in the control's client coordinates. The client may be a child of the
+    // widget that got the event (a list's viewport, when its frame is clicked): such a
+    // point maps through the screen.
+    auto MapToClient = [&](QWidget* Client) {
+        p = Client->isAncestorOf(w) ? w->mapTo(Client, p)
+                                    : Client->mapFromGlobal(e->globalPosition().toPoint());
+    };
     if (QWidget* client = c->Impl()->ClientWidget();
         client && client != w && w != c->Impl()->Widget)
-        p = w->mapTo(client, p);
+        MapToClient(client);
     else if (w == c->Impl()->Widget && c->Impl()->Client && c->Impl()->Client != w)
-        p = w->mapTo(c->Impl()->Client, p);
+        MapToClient(c->Impl()->Client);
     QPointer<QWidget> guard(w);
     const bool gone = DeliverMouse(c, w, e, p);
     return gone || !Control || !guard;

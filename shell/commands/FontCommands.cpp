@@ -6,6 +6,7 @@
 #include "foundation/MsgBox.h"
 #include "foundation/Options.h"
 #include "shell/MainServices.h"
+#include "shell/ToolbarManager.h"
 #include "shell/commands/CommandHandlers.h"
 #include "shell/commands/CommandParams.h"
 
@@ -20,15 +21,15 @@ constexpr int32_t FormatBrushTool = 2;
 // Sounds of the attribute toggles.
 constexpr int32_t BoldSound = 4200, ItalicSound = 4220, UnderlineSound = 4240;
 
-// Commands whose worker is a window not in the program yet (the toolbar's combo boxes): shown
-// disabled. The language commands are carried out by their dialogs' table entries.
-bool NeedsMissingWindow(int32_t Command) {
+// The commands that open a toolbar box: the box they open.
+int32_t ToolbarBoxOf(int32_t Command) {
     switch (Command) {
     case cmOpenFontBox:
+        return cmFontName;
     case cmOpenFontSizeBox:
-        return true;
+        return cmFontSize;
     default:
-        return false;
+        return 0;
     }
 }
 
@@ -93,7 +94,6 @@ class TFontCommands : public TCommandHandler {
 public:
     bool IsEnabled(TCommandManager& Manager, int32_t Command) override {
         if (Command == cmClearLanguageHistory) return true;
-        if (NeedsMissingWindow(Command)) return false;
         TDoc* Doc = Manager.GetCommandDoc();
         if (!Doc) return false;
         if (Command == cmPasteFontFormat) return FontFormatClipboard.Filled;
@@ -109,7 +109,11 @@ public:
             return true;
         }
         TDoc* Doc = Manager.GetCommandDoc();
-        if (!Doc || NeedsMissingWindow(Command)) return true;
+        if (!Doc) return true;
+        if (const int32_t Box = ToolbarBoxOf(Command)) {
+            GetToolbarManager().OpenToolbarItem(Box);
+            return true;
+        }
         Doc->AddEditingTime();
 
         const bool Brush = BrushOn();

@@ -28,6 +28,7 @@
 #include "foundation/Styles.h"
 #include "layout/DocLayout.h"
 #include "shell/MainServices.h"
+#include "shell/ToolbarManager.h"
 #include "shell/commands/CommandHandlers.h"
 #include "shell/commands/CommandParams.h"
 #include "shell/commands/ListSearch.h"
@@ -45,17 +46,6 @@ constexpr int32_t FirstLineIndent = 720;
 constexpr int32_t ParagraphSpacing = 240;
 constexpr int32_t AlignSoundBase = 5080; // 9080-9083 play 4000-4003
 constexpr int32_t BulletsSound = 4100;
-
-// The commands whose worker (a dialog, a tab of the control board, a toolbar) is not part of
-// the program yet: they show disabled and do nothing.
-bool IsUnavailableCommand(int32_t Command) {
-    switch (Command) {
-    case cmOpenStyleBox: // the toolbars' style box
-        return true;
-    default:
-        return false;
-    }
-}
 
 bool BrushOn(TCommandManager& M) {
     return M.ToolMode() == FormatBrushToolMode;
@@ -463,7 +453,6 @@ private:
 };
 
 bool TParagraphCommands::IsEnabled(TCommandManager& M, int32_t Command) {
-    if (IsUnavailableCommand(Command)) return false;
     TDoc* Doc = M.GetCommandDoc();
     if (!Doc) return false;
     switch (Command) {
@@ -515,9 +504,12 @@ bool TParagraphCommands::IsEnabled(TCommandManager& M, int32_t Command) {
 }
 
 bool TParagraphCommands::Execute(TCommandManager& M, int32_t Command, const void*) {
-    if (IsUnavailableCommand(Command)) return true;
     TDoc* Doc = M.GetCommandDoc();
     if (!Doc) return true;
+    if (Command == cmOpenStyleBox) {
+        GetToolbarManager().OpenToolbarItem(cmApplyStyle);
+        return true;
+    }
     TParCommandRun Run(M, *Doc, Command);
     if (Act(Run)) Run.Apply();
     return true;

@@ -229,11 +229,10 @@ private:
     TFullScreenSwitch FFullScreen;
 };
 
-// Commands whose worker (toolbar manager, the Didido Vori's window, the document
-// bar's buttons) is not part of the program yet: shown disabled.
+// Commands whose worker (the toolbar customisation dialog, the Didido Vori's window, the
+// document bar's buttons) is not part of the program yet: shown disabled.
 bool WorkerMissing(int32_t Command) {
     switch (Command) {
-    case cmOpenZoomListBox:
     case cmCustomizeToolbars:
     case cmDididoVoriWindow:
         return true;
@@ -397,6 +396,9 @@ void TViewCommands::RunCommand(TCommandManager& Manager, int32_t Command) {
         return;
     case cmSwitchToolbars:
         GetToolbarManager().SwitchToolbars();
+        return;
+    case cmOpenZoomListBox:
+        GetToolbarManager().OpenToolbarItem(cmSetZoom);
         return;
     case cmSpecialSymbols:
         V.SpecSymbols = !V.SpecSymbols;

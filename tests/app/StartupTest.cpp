@@ -101,11 +101,8 @@ const TNames DocWindowLater = {
     "Bullets",       // toolbars (the floating bullets toolbar)
 };
 const TNames FoundationUiLater = {
-    "ShowHelpTopic",           // help manager
-    "IsToolbarCombo",          // toolbars
-    "ComboBoxHintsEnabled",    // toolbars
-    "KeepOverflowWindowsOpen", // toolbars
-    "HintColor",               // colour palette
+    "ShowHelpTopic", // help manager
+    "HintColor",     // colour palette
 };
 
 template <class THooks> TNames InstalledNames(const THooks& Hooks) {

@@ -129,7 +129,7 @@ TEST_F(ParagraphCommandsTest, EnabledStatesOnPlainDocumentAndWithout) {
         {cmParagraphFormat, true}, // the panels' paragraph dialog runs it
         {cmCopyParagraphFormat, true},
         {cmPasteParagraphFormat, false},
-        {cmOpenStyleBox, false},
+        {cmOpenStyleBox, true},
         {cmLeftAlign, true},
         {cmIncreaseLeftIndent, true},
         {cmAddRemoveFirstLineIndent, true},

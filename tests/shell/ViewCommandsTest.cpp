@@ -118,7 +118,7 @@ TEST_F(ViewCommandsTest, EnabledStatesFollowTheDocumentItsViewAndFullScreen) {
         {cmDocumentBar, false, true},
         {cmDocBarTop, false, true},
         {cmStatusBar, false, true},
-        {cmOpenZoomListBox, false, false},
+        {cmOpenZoomListBox, false, true},
         {cmZoomPageWidth, false, true},
         {cmZoomTextWidth, false, true},
         {cmZoom100, false, true},

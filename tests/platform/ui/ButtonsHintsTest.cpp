@@ -231,5 +231,26 @@ TEST(HintWindow, BreaksItsTextIntoLinesAndShowsWithoutTakingTheActivation) {
     EXPECT_FALSE(hint.Visible());
 }
 
+// A press on a list box's frame (outside its viewport) reaches the box in client
+// coordinates: left of and above the items.
+TEST(ListBox, PressOnTheFrameReportsClientCoordinates) {
+    TForm f(nullptr);
+    f.SetClientSize(200, 200);
+    auto* lb = new TListBox(&f);
+    lb->SetParent(&f);
+    lb->SetBounds(10, 10, 150, 150);
+    lb->Items().Add("one");
+    std::vector<TPoint> Downs;
+    lb->OnMouseDown = [&](TObject*, TMouseButton, TShiftState, int X, int Y) {
+        Downs.push_back(TPoint{X, Y});
+    };
+    f.Show();
+    test::SendMouse(lb, mbLeft, -1, -1, {}, test::TMouseKind::Down);
+    test::SendMouse(lb, mbLeft, -1, -1, {}, test::TMouseKind::Up);
+    ASSERT_EQ(Downs.size(), 1u);
+    EXPECT_EQ(Downs[0], (TPoint{-1, -1}));
+    f.Hide();
+}
+
 } // namespace buttons_hints_test
 } // namespace mv::platform

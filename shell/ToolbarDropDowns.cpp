@@ -1,0 +1,591 @@
+#include "shell/ToolbarDropDowns.h"
+
+#include <algorithm>
+
+#include "document/ConvertText.h"
+#include "document/Doc.h"
+#include "document/PerformOp.h"
+#include "docwindow/Clipboard.h"
+#include "foundation/DateTimeFormats.h"
+#include "foundation/Formats.h"
+#include "foundation/Languages.h"
+#include "foundation/MsgBox.h"
+#include "foundation/SystemRoutines.h"
+#include "foundation/ui/MenuRes.h"
+#include "platform/ui/Controls.h"
+#include "platform/ui/Forms.h"
+#include "platform/ui/Graphics.h"
+#include "platform/ui/Keys.h"
+#include "platform/ui/Menus.h"
+#include "shell/DocDispatcher.h"
+#include "shell/MainServices.h"
+#include "shell/commands/CommandHandlers.h"
+#include "shell/commands/CommandIds.h"
+#include "shell/commands/CommandManager.h"
+#include "shell/commands/CommandParams.h"
+
+namespace mv {
+
+const int32_t UnderlineMenuKinds[18] = {0,  2,  1, 3,  6,  4,  20, 7,  23,
+                                        39, 55, 9, 25, 10, 26, 11, 27, 43};
+
+std::vector<int> ArrangeMenuColumns(int ItemCount, int RoomBelow, int RoomAbove, int ItemHeight,
+                                    int Margin) {
+    std::vector<int> Breaks;
+    if (ItemCount <= 0 || ItemHeight <= 0) return Breaks;
+    const int Usable = std::max(RoomBelow, RoomAbove) - Margin;
+    // A screen lower than one item still shows one item a column.
+    const int PerColumnFit = std::max(1, Usable / ItemHeight);
+    const int Columns = (ItemCount + PerColumnFit - 1) / PerColumnFit;
+    const int PerColumn = (ItemCount + Columns - 1) / Columns;
+    for (int i = PerColumn; i < ItemCount; i += PerColumn)
+        Breaks.push_back(i);
+    return Breaks;
+}
+
+void SetMenuColumnBreaks(std::vector<TDropDownItem>& Items, int RoomBelow, int RoomAbove,
+                         int ItemHeight) {
+    for (int i : ArrangeMenuColumns(int(Items.size()), RoomBelow, RoomAbove, ItemHeight))
+        Items[size_t(i)].BarBreak = true;
+}
+
+std::vector<TDropDownItem> KeyboardLayoutItems(const std::vector<std::string>& Names, int Current) {
+    constexpr int ColumnLimit = 25;
+    std::vector<TDropDownItem> Items;
+    const int N = int(Names.size());
+    if (N < 2) return Items;
+    size_t LastBreak = 0;
+    for (int S = 0; S < N; ++S) {
+        if (S > 0 && N > 2) {
+            TDropDownItem Line;
+            Line.Caption = "-";
+            Line.Separator = true;
+            Items.push_back(std::move(Line));
+        }
+        for (int T = 0; T < N; ++T) {
+            if (T == S) continue;
+            TDropDownItem I;
+            I.Caption = Names[size_t(S)] + " >>> " + Names[size_t(T)];
+            I.Tag = T + 256 * S;
+            I.Default = S == Current && T == (S == 0 ? N - 1 : S - 1);
+            if (T == 0 && S > 0 && Items.size() + 1 - LastBreak > size_t(ColumnLimit)) {
+                I.BarBreak = true;
+                LastBreak = Items.size();
+            }
+            Items.push_back(std::move(I));
+        }
+    }
+    return Items;
+}
+
+TDropDownLayout LayoutDropDownItems(const std::vector<TDropDownItem>& Items) {
+    TDropDownLayout L;
+    L.Items.resize(Items.size());
+    size_t ColumnStart = 0;
+    int X = 0, Y = 0, ColumnWidth = 0;
+    // Closes the column [ColumnStart, End): every item takes the column's width.
+    auto Finish = [&](size_t End) {
+        for (size_t k = ColumnStart; k < End; ++k)
+            L.Items[k].Right = X + ColumnWidth;
+        X += ColumnWidth;
+        L.Height = std::max(L.Height, Y);
+    };
+    for (size_t i = 0; i < Items.size(); ++i) {
+        if (Items[i].BarBreak && i > ColumnStart) {
+            Finish(i);
+            ColumnStart = i;
+            Y = 0;
+            ColumnWidth = 0;
+        }
+        const int W = std::max(0, Items[i].Width), H = std::max(0, Items[i].Height);
+        L.Items[i] = TRect{X, Y, X + W, Y + H};
+        Y += H;
+        ColumnWidth = std::max(ColumnWidth, W);
+    }
+    Finish(Items.size());
+    L.Width = X;
+    return L;
+}
+
+void DrawUnderlineSample(platform::TCanvas& C, const TRect& R, int32_t Kind) {
+    const int Y = (R.Top + R.Bottom) / 2;
+    const int X1 = R.Left + 4, X2 = R.Right - 4;
+    C.Pen().Color = platform::clWindowText;
+    C.Pen().Style = platform::psSolid;
+    auto Line = [&](int Y0, int Step, int Dash) {
+        for (int x = X1; x < X2; x += Step) {
+            C.MoveTo(x, Y0);
+            C.LineTo(std::min(X2, x + Dash), Y0);
+        }
+    };
+    // Thick kinds draw two pixels high.
+    const bool Thick = Kind == 6 || Kind == 20 || Kind == 23 || Kind == 25 || Kind == 26 ||
+                       Kind == 27 || Kind == 55;
+    auto Draw = [&](int Step, int Dash) {
+        Line(Y, Step, Dash);
+        if (Thick) Line(Y + 1, Step, Dash);
+    };
+    switch (Kind) {
+    case 0: // none: the word shows what it means
+        C.Brush().Style = platform::bsClear;
+        C.Font().SetColor(platform::clWindowText);
+        C.TextOut(X1, R.Top + 1, u"(none)");
+        return;
+    case 3: // double
+        Line(Y - 1, 1000, 1000);
+        Line(Y + 1, 1000, 1000);
+        return;
+    case 4: // dotted
+    case 20:
+        Draw(2, 1);
+        return;
+    case 7: // dash
+    case 23:
+        Draw(6, 4);
+        return;
+    case 39: // long dash
+    case 55:
+        Draw(10, 7);
+        return;
+    case 9: // dash-dot, dash-dot-dot
+    case 25:
+    case 10:
+    case 26:
+        for (int x = X1; x < X2; x += 12) {
+            C.MoveTo(x, Y);
+            C.LineTo(std::min(X2, x + 5), Y);
+            C.SetPixel(x + 7, Y, platform::clWindowText);
+            if (Kind == 10 || Kind == 26) C.SetPixel(x + 9, Y, platform::clWindowText);
+        }
+        return;
+    case 11: // waves
+    case 27:
+    case 43:
+        for (int Row = 0; Row < (Kind == 43 ? 2 : 1); ++Row)
+            for (int x = X1; x < X2; ++x) {
+                const int Yw = Y + 3 * Row + ((x / 2) % 2 ? 1 : -1);
+                C.SetPixel(x, Yw, platform::clWindowText);
+                if (Kind == 27) C.SetPixel(x, Yw + 1, platform::clWindowText);
+            }
+        return;
+    default: // single, words, thick
+        Draw(1000, 1000);
+        return;
+    }
+}
+
+namespace toolbar_drop_downs {
+
+constexpr int TextItemMinHeight = 20;
+constexpr int SeparatorHeight = 10;
+constexpr int DropDownSound = 400;
+// The undo list's name of a language change.
+constexpr uint8_t ChangeLanguageOperationKind = 40;
+
+// The built-in menus of the drop-downs whose items are commands.
+struct TResourceMenu {
+    int32_t Command;
+    const char* Resource;
+};
+constexpr TResourceMenu ResourceMenus[] = {
+    {100, "NEW"},     {120, "OPEN"},           {200, "SAVEDOCAS"},
+    {300, "EMAIL"},   {1260, "FAVORITES"},     {3485, "DIDIDOVORICOLLECTSDATA"},
+    {3580, "SYMBOL"}, {3600, "INSPIC"},        {3620, "INSFILE"},
+    {4020, "CASE"},   {15670, "INSSECTBREAK"}, {15810, "FMTPALEDIT"},
+};
+
+struct TPasteFormat {
+    const char* Caption;
+    const char* Format; // null: no such format on this desktop
+};
+constexpr TPasteFormat PasteFormats[] = {
+    {"Plain Text", cf::Text},      {"Plain UNICODE Text", cf::UnicodeText},
+    {"Rich Text Format", cf::Rtf}, {"Metafile", nullptr},
+    {"Bitmap", cf::Png},           {"Files", cf::UriList},
+};
+
+TDropDownItem CommandItem(const std::string& Caption, int32_t Command) {
+    TDropDownItem I;
+    I.Caption = Caption;
+    I.Tag = Command;
+    I.OnClick = [Command] { GetCommandManager().Execute(Command); };
+    return I;
+}
+
+void AddUnderlineItems(std::vector<TDropDownItem>& Items) {
+    TCommandManager& M = GetCommandManager();
+    const TCommandFormats F = M.CommandFormats(12160);
+    const int32_t Current = F.FromBrush || F.FromDoc ? F.Char.Underline : NotSet;
+    for (int32_t Kind : UnderlineMenuKinds) {
+        TDropDownItem I;
+        I.Caption = " ";
+        I.Tag = Kind;
+        I.Width = 100;
+        I.Height = TextItemMinHeight;
+        I.Checked = Kind == Current;
+        I.Draw = [Kind](platform::TCanvas& C, const TRect& R, bool) {
+            DrawUnderlineSample(C, R, Kind);
+        };
+        I.OnClick = [Kind] {
+            int32_t K = Kind;
+            GetCommandManager().ExecuteWithParam(cmUnderlineKind, &K);
+        };
+        Items.push_back(std::move(I));
+    }
+}
+
+void AddPasteItems(std::vector<TDropDownItem>& Items) {
+    TClipboardManager& Clip = ClipboardManager();
+    if (Clip.Open()) {
+        const std::string Best = Clip.GetBestFormat();
+        for (const TPasteFormat& P : PasteFormats) {
+            if (!P.Format || !Clip.HasFormat(P.Format)) continue;
+            TDropDownItem I;
+            I.Caption = P.Caption;
+            I.Default = Best == P.Format;
+            const std::string Format = P.Format;
+            I.OnClick = [Format] { GetCommandManager().ExecuteWithParam(cmPasteFormat, &Format); };
+            Items.push_back(std::move(I));
+        }
+        Clip.Close();
+    }
+    const auto& History = Clip.History();
+    if (History.empty()) return;
+    if (!Items.empty()) Items.push_back(TDropDownItem{.Caption = "-", .Separator = true});
+    for (size_t i = 0; i < History.size(); ++i) {
+        TDropDownItem I;
+        I.Caption = platform::TStrings::ToAnsi(History[i]->Caption);
+        I.Tag = int32_t(i);
+        I.OnClick = [i] {
+            if (TDoc* Doc = GetCommandManager().GetCommandDoc())
+                ClipboardManager().PasteHistoryItem(*Doc, int32_t(i));
+        };
+        Items.push_back(std::move(I));
+    }
+    Items.push_back(TDropDownItem{.Caption = "-", .Separator = true});
+    Items.push_back(CommandItem("Clear Clipboard History", 355));
+}
+
+// The date (3540) or time (3560) formats of the document's current language, each showing
+// the present moment; the language's default is the default item, and the date menu starts
+// a second column at its middle item.
+void AddDateTimeItems(std::vector<TDropDownItem>& Items, int32_t Command) {
+    TDoc* Doc = GetCommandManager().GetCommandDoc();
+    if (!Doc) return;
+    const bool Date = Command == cmInsertCurrentDate;
+    const uint32_t Lang = uint32_t(Doc->GetCurrentLanguage());
+    const TLangDateTimeFormatInfo& Info = DateTimeFormats().GetLangInfo(Lang);
+    const TDateTime Now = NowDateTime();
+    for (const TDateTimeFormatItem& F : Info.GetFormatList(Date ? dtkDate : dtkTime, true)) {
+        TDropDownItem I = CommandItem(FormatDateTimePicture(F.Picture, Now, Lang),
+                                      cmInsertDateFormatFirst + F.Index);
+        I.Default = F.Index == (Date ? Info.DefDateFmt : Info.DefTimeFmt);
+        Items.push_back(std::move(I));
+    }
+    if (Date && Items.size() > 1) Items[Items.size() / 2].BarBreak = true;
+}
+
+// The items of a built-in menu, bound to the commands (top level only).
+void AddResourceMenuItems(std::vector<TDropDownItem>& Items, const char* Resource,
+                          int32_t DefaultCommand) {
+    platform::TPopupMenu Menu(nullptr);
+    LoadMenuResource(&Menu, Resource, false);
+    TCommandManager& M = GetCommandManager();
+    M.BindMenu(&Menu);
+    M.UpdateMenu(&Menu);
+    platform::TMenuItem* Root = Menu.Items();
+    for (int i = 0; i < Root->Count(); ++i) {
+        const platform::TMenuItem* S = Root->Items(i);
+        if (!S->Visible()) continue;
+        TDropDownItem I = CommandItem(S->Caption(), int32_t(S->Tag()));
+        I.Separator = S->IsLine();
+        I.Enabled = S->Enabled();
+        I.Checked = S->Checked();
+        I.Default = S->Default() || (DefaultCommand != 0 && S->Tag() == DefaultCommand);
+        if (I.Separator) I.OnClick = nullptr;
+        Items.push_back(std::move(I));
+    }
+}
+
+// The conversions between the keyboard layouts, read again first.
+void AddLayoutItems(std::vector<TDropDownItem>& Items) {
+    if (!LayoutManager) return;
+    LayoutManager->Refresh();
+    std::vector<std::string> Names;
+    for (const auto& L : LayoutManager->Layouts)
+        Names.push_back(L->Name);
+    Items = KeyboardLayoutItems(Names, LayoutManager->Current);
+    for (TDropDownItem& I : Items) {
+        if (I.Separator) continue;
+        const int32_t Tag = I.Tag;
+        I.OnClick = [Tag] {
+            TLayoutChoice Choice;
+            Choice.How = 2;
+            Choice.FromLayout = Tag / 256;
+            Choice.ToLayout = Tag % 256;
+            GetCommandManager().ExecuteWithParam(cmConvertKeyboardLayout, &Choice);
+        };
+    }
+}
+
+// The language history, most recent first, then the items of the built-in menu "LNGHIST";
+// nothing while the history is empty. Default Language (12445) makes the chosen language the
+// document's default, Language (12440) gives it to the selection; either way it goes to the
+// front of the history.
+void AddLanguageItems(std::vector<TDropDownItem>& Items, int32_t Command) {
+    TLangManager& Langs = GetLangManager();
+    if (Langs.History.empty()) return;
+    for (uint32_t Lang : Langs.History) {
+        TDropDownItem I;
+        I.Caption = Langs.GetLanguageName(int32_t(Lang));
+        I.Tag = -int32_t(Lang);
+        I.OnClick = [Command, Lang] {
+            TDoc* Doc = GetCommandManager().GetCommandDoc();
+            if (!Doc) return;
+            if (Command == cmDefaultLanguage) {
+                Doc->PerformOperation(opChangeDefaultLanguage, TOpArgs{int32_t(Lang)});
+            } else {
+                TCharFormat Change;
+                ResetCharFormat(Change);
+                Change.Language = int32_t(Lang);
+                const TOpArg Fragment =
+                    Doc->Selection ? TOpArg(Doc->Selection.get()) : TOpArg(std::monostate{});
+                Doc->KindOverride = ChangeLanguageOperationKind;
+                Doc->PerformOperation(opFormatFont,
+                                      TOpArgs{Fragment, std::monostate{}, Change, uint8_t(0)});
+                Doc->KindOverride = 255;
+            }
+            GetLangManager().AddToHistory(Lang);
+            MainServices().Refresh->RequestUpdateUI();
+        };
+        Items.push_back(std::move(I));
+    }
+    AddResourceMenuItems(Items, "LNGHIST", 0);
+}
+
+} // namespace toolbar_drop_downs
+
+using namespace toolbar_drop_downs;
+
+// ---- The menu window ----
+
+class TDropDownMenuForm::TView : public platform::TCustomControl {
+public:
+    explicit TView(TDropDownMenuForm& Form) : platform::TCustomControl(&Form), F(Form) {}
+    void Paint() override {
+        platform::TCanvas& C = Canvas();
+        C.Brush().Style = platform::bsSolid;
+        C.Brush().Color = platform::clWindow;
+        C.FillRect(ClientRect());
+        C.Brush().Color = platform::clBtnShadow;
+        C.FrameRect(ClientRect());
+        for (size_t i = 0; i < F.FItems.size(); ++i)
+            PaintItem(C, F.FItems[i], F.ItemRect(int(i)), int(i) == F.FHighlighted);
+    }
+    void MouseMove(platform::TShiftState Shift, int X, int Y) override {
+        platform::TCustomControl::MouseMove(Shift, X, Y);
+        const int I = F.ItemAt(X, Y);
+        F.SetHighlighted(F.Choosable(I) ? I : -1);
+    }
+    void MouseUp(platform::TMouseButton Button, platform::TShiftState Shift, int X,
+                 int Y) override {
+        platform::TCustomControl::MouseUp(Button, Shift, X, Y);
+        if (Button == platform::mbLeft) F.Choose(F.ItemAt(X, Y));
+    }
+
+private:
+    static void PaintItem(platform::TCanvas& C, const TDropDownItem& I, const TRect& R,
+                          bool Highlighted) {
+        if (I.Separator) {
+            const int Y = (R.Top + R.Bottom) / 2;
+            C.Pen().Color = platform::clBtnShadow;
+            C.MoveTo(R.Left + 2, Y);
+            C.LineTo(R.Right - 2, Y);
+            return;
+        }
+        C.Brush().Style = platform::bsSolid;
+        C.Brush().Color = Highlighted && !I.Draw ? platform::clHighlight : platform::clWindow;
+        C.FillRect(R);
+        if (I.Draw) {
+            I.Draw(C, R, Highlighted);
+            return;
+        }
+        C.Brush().Style = platform::bsClear;
+        C.Font().SetStyle(I.Default ? platform::TFontStyles{platform::fsBold}
+                                    : platform::TFontStyles{});
+        C.Font().SetColor(!I.Enabled    ? platform::clGrayText
+                          : Highlighted ? platform::clHighlightText
+                                        : platform::clWindowText);
+        const WideString Text = platform::TStrings::ToWide(I.Caption);
+        const int TextY = R.Top + (R.Height() - C.TextHeight(Text)) / 2;
+        if (I.Checked) C.TextOut(R.Left + 6, TextY, u"\u2713");
+        C.TextOut(R.Left + 22, TextY, Text);
+        C.Font().SetStyle({});
+    }
+    TDropDownMenuForm& F;
+};
+
+TDropDownMenuForm::TDropDownMenuForm() : platform::TForm(nullptr) {
+    SetBorderStyle(platform::bsNone);
+    SetFormStyle(platform::fsStayOnTop);
+    SetKeyPreview(true);
+    FView = new TView(*this);
+    FView->SetParent(this);
+    FView->SetAlign(platform::alClient);
+    OnDeactivate = [this](platform::TObject*) { Hide(); };
+    OnKeyDown = [this](platform::TObject*, uint16_t& Key, platform::TShiftState) {
+        KeyPressed(Key);
+    };
+}
+
+void TDropDownMenuForm::SetItems(std::vector<TDropDownItem> NewItems) {
+    FItems = std::move(NewItems);
+    platform::TCanvas& C = Canvas();
+    for (TDropDownItem& I : FItems) {
+        if (I.Draw) continue;
+        if (I.Separator) {
+            I.Height = SeparatorHeight;
+            I.Width = std::max(I.Width, 20);
+            continue;
+        }
+        const TSize S = C.TextExtent(platform::TStrings::ToWide(I.Caption));
+        if (I.Width == 0) I.Width = S.cx + 40;
+        if (I.Height == 0) I.Height = std::max(TextItemMinHeight, S.cy + 5);
+    }
+    FLayout = LayoutDropDownItems(FItems);
+    FHighlighted = -1;
+    SetClientSize(std::max(FLayout.Width, 20) + 2, std::max(FLayout.Height, 10) + 2);
+    FView->Invalidate();
+}
+
+int TDropDownMenuForm::ItemAt(int X, int Y) const {
+    for (size_t i = 0; i < FLayout.Items.size(); ++i) {
+        const TRect R = ItemRect(int(i));
+        if (X >= R.Left && X < R.Right && Y >= R.Top && Y < R.Bottom) return int(i);
+    }
+    return -1;
+}
+
+TRect TDropDownMenuForm::ItemRect(int Index) const {
+    if (Index < 0 || Index >= int(FLayout.Items.size())) return {};
+    const TRect R = FLayout.Items[size_t(Index)];
+    // One pixel of frame around the items.
+    return TRect{R.Left + 1, R.Top + 1, R.Right + 1, R.Bottom + 1};
+}
+
+bool TDropDownMenuForm::Choosable(int Index) const {
+    return Index >= 0 && Index < int(FItems.size()) && FItems[size_t(Index)].Enabled &&
+           !FItems[size_t(Index)].Separator;
+}
+
+void TDropDownMenuForm::Choose(int Index) {
+    if (!Choosable(Index)) return;
+    // The handler may open another menu: it gets a copy and the window is hidden first.
+    const std::function<void()> Click = FItems[size_t(Index)].OnClick;
+    Hide();
+    if (Click) Click();
+}
+
+void TDropDownMenuForm::SetHighlighted(int Index) {
+    if (Index == FHighlighted) return;
+    FHighlighted = Index;
+    FView->Invalidate();
+}
+
+void TDropDownMenuForm::KeyPressed(uint16_t& Key) {
+    const int N = int(FItems.size());
+    int Step = 0;
+    switch (Key) {
+    case platform::VK_ESCAPE:
+        Hide();
+        break;
+    case platform::VK_RETURN:
+        Choose(FHighlighted);
+        break;
+    case platform::VK_DOWN:
+    case platform::VK_RIGHT:
+        Step = 1;
+        break;
+    case platform::VK_UP:
+    case platform::VK_LEFT:
+        Step = -1;
+        break;
+    default:
+        return;
+    }
+    Key = 0;
+    if (Step == 0 || N == 0) return;
+    int I = FHighlighted;
+    for (int k = 0; k < N; ++k) {
+        I = (I + Step + N) % N;
+        if (Choosable(I)) break;
+    }
+    SetHighlighted(I);
+}
+
+// ---- TToolbarDropDowns ----
+
+TToolbarDropDowns::TToolbarDropDowns() = default;
+TToolbarDropDowns::~TToolbarDropDowns() = default;
+
+std::vector<TDropDownItem> TToolbarDropDowns::BuildItems(int32_t Command, int RoomBelow,
+                                                         int RoomAbove) {
+    DropDownCommand = Command;
+    std::vector<TDropDownItem> Items;
+    if (FSource && FSource->BuildItems(Command, Items, RoomBelow, RoomAbove)) return Items;
+    if (Command == 12160)
+        AddUnderlineItems(Items);
+    else if (Command == cmPaste)
+        AddPasteItems(Items);
+    else if (Command == cmConvertBetweenKeyboardLayouts)
+        AddLayoutItems(Items);
+    else if (Command == cmLanguage || Command == cmDefaultLanguage)
+        AddLanguageItems(Items, Command);
+    else if (Command == cmInsertCurrentDate || Command == cmInsertCurrentTime)
+        AddDateTimeItems(Items, Command);
+    else
+        for (const TResourceMenu& R : ResourceMenus)
+            if (R.Command == Command) {
+                // Send by Email and Invert Capitals mark the button's own command.
+                const bool OwnDefault = Command == 300 || Command == 4020;
+                AddResourceMenuItems(Items, R.Resource, OwnDefault ? Command : 0);
+            }
+    if (Items.empty()) {
+        TDropDownItem Empty;
+        Empty.Caption = "(Empty)";
+        Empty.Enabled = false;
+        Items.push_back(std::move(Empty));
+    }
+    return Items;
+}
+
+void TToolbarDropDowns::Open(int32_t Command, const TRect& Button) {
+    PlayEvent(DropDownSound);
+    DropDownCommand = Command;
+    if (Command == 704 || Command == 705 || Command == 12150) {
+        if (FSource) FSource->ShowColorPalette(Command, Button);
+        return;
+    }
+    TRect Work;
+    GetWorkArea(Work);
+    std::vector<TDropDownItem> Items =
+        BuildItems(Command, Work.Bottom - Button.Bottom, Button.Top - Work.Top);
+    if (!FWindow) FWindow = std::make_unique<TDropDownMenuForm>();
+    FWindow->SetItems(std::move(Items));
+    const int W = FWindow->Width(), H = FWindow->Height();
+    const int Left = std::max(Work.Left, std::min(Button.Left, Work.Right - W));
+    const int Top = Button.Bottom + H > Work.Bottom && Button.Top - H >= Work.Top ? Button.Top - H
+                                                                                  : Button.Bottom;
+    FWindow->SetBounds(Left, Top, W, H);
+    FWindow->Show();
+}
+
+void TToolbarDropDowns::Close() {
+    if (FWindow && FWindow->Visible()) FWindow->Hide();
+}
+
+bool TToolbarDropDowns::IsOpen() const {
+    return (FWindow && FWindow->Visible()) || (FSource && FSource->ColorPaletteOpen());
+}
+
+} // namespace mv

@@ -1,0 +1,233 @@
+// Journeys with the toolbars' drop-down menus: the arrow part of a button opens its menu, and
+// a choice there formats the document: a column preset, a bullet list from the gallery, a
+// Format Palette item from the Format Brush's menu.
+#include <algorithm>
+#include <string>
+
+#include "document/Doc.h"
+#include "foundation/Options.h"
+#include "layout/DocLayout.h"
+#include "panels/ColorPalForm.h"
+#include "panels/ToolbarGalleries.h"
+#include "shell/MainForm.h"
+#include "shell/MainServices.h"
+#include "shell/ToolbarCombos.h"
+#include "shell/ToolbarDropDowns.h"
+#include "shell/ToolbarManager.h"
+#include "shell/ToolbarRow.h"
+#include "shell/commands/CommandIds.h"
+#include "shell/commands/CommandManager.h"
+#include "tests/e2e/Journey.h"
+#include "tests/e2e/JourneyKeys.h"
+#include "tests/support/UiInput.h"
+
+namespace mv::journey {
+namespace {
+
+class ToolbarDropDownJourney : public TJourney {
+protected:
+    TToolbarManager& M() { return GetToolbarManager(); }
+    // A click on the arrow part of a drop-down button of a main row.
+    void ClickArrow(int Toolbar, int32_t Command) {
+        TToolbarRow* Row = M().Row(Toolbar, 0);
+        ASSERT_NE(Row, nullptr);
+        const TRect R = Row->ItemRect(Command);
+        ASSERT_FALSE(R.IsEmpty()) << "no button " << Command;
+        const int X = R.Right - 3, Y = (R.Top + R.Bottom) / 2;
+        test::SendMouse(Row, platform::mbLeft, X, Y, {}, test::TMouseKind::Down);
+        test::SendMouse(Row, platform::mbLeft, X, Y, {}, test::TMouseKind::Up);
+    }
+    TDropDownMenuForm* Menu_() { return M().DropDowns().Window(); }
+    // A click on item Index of the open drop-down.
+    void ClickItem(int Index) {
+        TDropDownMenuForm* W = Menu_();
+        ASSERT_TRUE(W && W->Visible()) << "no drop-down is open";
+        const TRect R = W->ItemRect(Index);
+        ASSERT_FALSE(R.IsEmpty()) << "no item " << Index;
+        const int X = (R.Left + R.Right) / 2, Y = (R.Top + R.Bottom) / 2;
+        test::SendMouse(W->View(), platform::mbLeft, X, Y, {}, test::TMouseKind::Move);
+        test::SendMouse(W->View(), platform::mbLeft, X, Y, {}, test::TMouseKind::Up);
+    }
+    int32_t Columns() {
+        TSectionFormat F{};
+        Doc().GetSelSectionFormat(F);
+        return F.ColumnCount;
+    }
+};
+
+TEST_F(ToolbarDropDownJourney, ColumnsListsAndTheFormatBrushMenu) {
+    Step("new document from the File menu", [&] { Menu(cmNewDocument); });
+    Step("type a line", [&] { Type("Plain words here"); });
+    const std::vector<std::string> Typed = Describe(Doc());
+
+    Step("open the Columns menu with the arrow of its button", [&] { ClickArrow(2, 15600); });
+    ASSERT_NE(Menu_(), nullptr);
+    ASSERT_TRUE(Menu_()->Visible());
+    ASSERT_EQ(Menu_()->Items().size(), 8u);
+    EXPECT_EQ(Menu_()->Items()[4].Caption, "2 columns");
+    EXPECT_TRUE(Menu_()->Items()[4].BarBreak) << "the second column starts with 2 columns";
+    EXPECT_LT(Menu_()->ItemRect(0).Left, Menu_()->ItemRect(4).Left);
+    EXPECT_EQ(Menu_()->ItemRect(0).Top, Menu_()->ItemRect(4).Top);
+    Step("choose 2 columns", [&] { ClickItem(4); });
+    EXPECT_FALSE(Menu_()->Visible());
+    EXPECT_EQ(Columns(), 2);
+    EXPECT_EQ(Describe(Doc()), Typed) << "the text stays as it was";
+    Step("choose 1 column again", [&] {
+        ClickArrow(2, 15600);
+        ClickItem(0);
+    });
+    EXPECT_EQ(Columns(), 1);
+
+    Step("open the Bullets gallery", [&] { ClickArrow(1, cmBullets); });
+    ASSERT_GT(Menu_()->Items().size(), 1u);
+    EXPECT_EQ(Menu_()->Items()[0].Tag, -1) << "the first item takes the list away";
+    EXPECT_TRUE(Menu_()->Items()[0].Checked) << "the paragraph has no list yet";
+    Step("choose the first bulleted list", [&] { ClickItem(1); });
+    EXPECT_TRUE(Doc().CurParFormat.HasList());
+    Step("the gallery marks it now", [&] { ClickArrow(1, cmBullets); });
+    EXPECT_TRUE(Menu_()->Items()[1].Checked);
+    EXPECT_FALSE(Menu_()->Items()[0].Checked);
+    Step("choose no list", [&] { ClickItem(0); });
+    EXPECT_FALSE(Doc().CurParFormat.HasList());
+
+    Step("select the last word", [&] { Key(platform::VK_LEFT, CtrlShift); });
+    Step("open the Format Brush menu", [&] { ClickArrow(1, 702); });
+    ASSERT_GE(Menu_()->Items().size(), 2u);
+    EXPECT_EQ(Menu_()->Items()[0].Tag, -1);
+    Step("apply the first palette item to the word", [&] { ClickItem(0); });
+    const std::vector<std::string> Formatted = Describe(Doc());
+    ASSERT_EQ(Formatted.size(), 1u);
+    EXPECT_NE(FormatOf(Formatted[0], "here"), FormatOf(Formatted[0], "Plain"))
+        << "the palette item formatted the selected word only";
+
+    Step("Escape closes a menu without a choice", [&] {
+        ClickArrow(1, 12160);
+        ASSERT_TRUE(Menu_()->Visible());
+        test::SendKey(Menu_(), platform::VK_ESCAPE, {});
+    });
+    EXPECT_FALSE(Menu_()->Visible());
+    EXPECT_EQ(Describe(Doc()), Formatted);
+}
+
+TEST_F(ToolbarDropDownJourney, ZoomAndSizeBoxes) {
+    Step("new document from the File menu", [&] { Menu(cmNewDocument); });
+    Step("type a line", [&] { Type("Sized words"); });
+    TToolbarComboBox* Zoom = M().Combos().Find(ZoomBoxCommand);
+    TToolbarComboBox* Size = M().Combos().Find(SizeBoxCommand);
+    ASSERT_NE(Zoom, nullptr);
+    ASSERT_NE(Size, nullptr);
+    EXPECT_EQ(Zoom->Items().Count(), 13) << "percentages and the four fit kinds";
+    EXPECT_EQ(Zoom->Items().Strings(Zoom->ItemIndex() >= 0 ? Zoom->ItemIndex() : 4), "100%");
+
+    Step("open the zoom box with its command and pick 200%", [&] {
+        GetCommandManager().Execute(cmOpenZoomListBox);
+        EXPECT_TRUE(Zoom->Focused() || Zoom->DroppedDown())
+            << Zoom->Focused() << Zoom->DroppedDown();
+        for (int i = 0; i < Zoom->Items().Count(); ++i)
+            if (Zoom->Items().Strings(i) == "200%") Zoom->SetItemIndex(i);
+        Zoom->SetDroppedDown(false);
+        Zoom->Select();
+    });
+    EXPECT_EQ(DocLayout(Doc()).Zoom, 200);
+    EXPECT_FALSE(Zoom->Focused()) << "the document has the keyboard again";
+
+    Step("select the last word", [&] { Key(platform::VK_LEFT, CtrlShift); });
+    EXPECT_NE(platform::TStrings::ToAnsi(Size->GetTextW()), "10.5");
+    const size_t Undo = Doc().UndoList.size();
+    Step("type 10.5 into the size box and press Enter", [&] {
+        Size->SetFocus();
+        Size->SelectAll();
+        TypeTo(Size, "10.5");
+        KeyTo(Size, platform::VK_RETURN);
+    });
+    EXPECT_EQ(Doc().CurCharFormat.Size, 21);
+    EXPECT_EQ(Doc().UndoList.size(), Undo + 1) << "one undo step";
+    EXPECT_EQ(platform::TStrings::ToAnsi(Size->GetTextW()), "10.5") << "the box follows";
+    const std::vector<std::string> Sized = Describe(Doc());
+
+    AnswerDialogs({AnswerMessage(platform::VK_RETURN)});
+    Step("a size of 1001 points is refused", [&] {
+        Size->SetFocus();
+        Size->SelectAll();
+        TypeTo(Size, "1001");
+        KeyTo(Size, platform::VK_RETURN);
+    });
+    ASSERT_FALSE(Dialogs.empty());
+    EXPECT_EQ(Dialogs.back().rfind("Warning", 0), 0u) << Dialogs.back();
+    EXPECT_EQ(Describe(Doc()), Sized);
+    Step("Escape gives the keyboard back", [&] { KeyTo(Size, platform::VK_ESCAPE); });
+    EXPECT_FALSE(Size->Focused());
+
+    auto PreviewOf = [](TToolbarComboBox* Box) -> TComboBoxHint* {
+        for (int i = 0; i < Box->ComponentCount(); ++i)
+            if (auto* H = dynamic_cast<TComboBoxHint*>(Box->Components(i))) return H;
+        return nullptr;
+    };
+    ASSERT_NE(PreviewOf(Size), nullptr);
+    Step("drop the size list down: its preview stands beside it", [&] {
+        Size->SetFocus();
+        Size->SetDroppedDown(true);
+    });
+    EXPECT_TRUE(PreviewOf(Size)->Visible());
+    Step("close the list", [&] {
+        Size->SetDroppedDown(false);
+        KeyTo(Size, platform::VK_ESCAPE);
+    });
+    EXPECT_FALSE(PreviewOf(Size)->Visible());
+    Step("switch the box previews off in the View menu", [&] { Menu(cmComboBoxHints); });
+    Step("drop the size list down again: no preview", [&] { Size->SetDroppedDown(true); });
+    EXPECT_FALSE(PreviewOf(Size)->Visible());
+    Step("close it and switch the previews on again", [&] {
+        Size->SetDroppedDown(false);
+        KeyTo(Size, platform::VK_ESCAPE);
+        Menu(cmComboBoxHints);
+    });
+
+    Step("the caret moves to the first word", [&] { Key(platform::VK_HOME); });
+    EXPECT_NE(platform::TStrings::ToAnsi(Size->GetTextW()), "10.5") << "the box follows the caret";
+}
+
+TEST_F(ToolbarDropDownJourney, DateDropDownInsertsTheChosenForm) {
+    Step("new document from the File menu", [&] { Menu(cmNewDocument); });
+    Step("open the date menu of Insert Current Date", [&] { ClickArrow(2, cmInsertCurrentDate); });
+    const std::vector<TDropDownItem>& Items = Menu_()->Items();
+    ASSERT_GT(Items.size(), 1u);
+    EXPECT_EQ(std::count_if(Items.begin(), Items.end(), [](const auto& I) { return I.Default; }),
+              1);
+    EXPECT_TRUE(Items[Items.size() / 2].BarBreak) << "the second column starts at the middle";
+    // A form without the time of day, which could tick on meanwhile.
+    const auto Dated = std::find_if(Items.begin(), Items.end(), [](const TDropDownItem& I) {
+        return I.Caption.find(':') == std::string::npos;
+    });
+    ASSERT_NE(Dated, Items.end());
+    const std::string Shown = Dated->Caption;
+    const int Chosen = int(Dated - Items.begin());
+    Step("choose a form of the date", [&] { ClickItem(Chosen); });
+    EXPECT_EQ(Text(Doc()), Shown) << "the date is inserted as the menu showed it";
+}
+
+TEST_F(ToolbarDropDownJourney, HighlightPaletteSwitchesTheToolOnWithItsColour) {
+    Step("new document from the File menu", [&] { Menu(cmNewDocument); });
+    Step("type a word", [&] { Type("Marked"); });
+    const std::vector<std::string> Typed = Describe(Doc());
+    Step("open the Highlight palette with the arrow", [&] { ClickArrow(1, 704); });
+    auto* Source = dynamic_cast<TToolbarGalleries*>(M().DropDowns().Source());
+    ASSERT_NE(Source, nullptr);
+    TColorPalForm* Palette = Source->Palette();
+    ASSERT_TRUE(Palette && Palette->Visible());
+    EXPECT_TRUE(M().PopupOpen) << "overflow windows stay while the palette is open";
+    ASSERT_GT(Palette->Buttons.size(), 2u);
+    TColorPalButton* Pick = Palette->Buttons[2];
+    const TColor Colour = Pick->Value;
+    Step("pick a colour", [&] { ClickOn(Pick); });
+    EXPECT_FALSE(Palette->Visible());
+    EXPECT_FALSE(M().PopupOpen);
+    EXPECT_EQ(TColor(Options.Internal.HiliteCol), Colour);
+    EXPECT_EQ(MainServices().Modes->ToolMode(), 4) << "the highlight tool is on";
+    EXPECT_EQ(Describe(Doc()), Typed) << "without a selection nothing is highlighted";
+    Step("the tool off again with its button", [&] { Menu(704); });
+    EXPECT_NE(MainServices().Modes->ToolMode(), 4);
+}
+
+} // namespace
+} // namespace mv::journey
