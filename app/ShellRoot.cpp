@@ -13,6 +13,7 @@
 #include "panels/ClipNamePopupForm.h"
 #include "panels/ControlBoardForm.h"
 #include "panels/DictionaryForms.h"
+#include "panels/FavoritesForms.h"
 #include "panels/FormatPalette.h"
 #include "panels/InsertSymbolFrm.h"
 #include "panels/OverusedWordsForm.h"
@@ -109,6 +110,8 @@ public:
     TToolbarGalleries ToolbarGalleries;
     // The document's questions that the dialogs answer.
     TPanelUserPrompts UserPrompts;
+    // The dialogs the shell's commands ask for.
+    TPanelDialogRequests DialogRequests;
     // The control board: the side panels of the main window and of the document windows.
     TControlBoardHost Board;
     // The clip-name popup at the caret.
@@ -213,6 +216,11 @@ void InstallShellHooks(TShellRoot& R) {
     TSpellcheckHooks Spell = SpellcheckHooks();
     Spell.Dialogs = &SpellcheckDialogs();
     SetSpellcheckHooks(Spell);
+
+    // The shell's commands reach the dialogs above it through the main-window services.
+    TMainServices Main = MainServices();
+    Main.Dialogs = &R.DialogRequests;
+    SetMainServices(Main);
 
     TFilesHooks Files = FilesHooks();
     Files.Load = &R.LoadHost;
@@ -352,6 +360,10 @@ void FreeShellRoot(TShellRoot* Root) {
     FreeInsertSymbolWindow();
     FreeAutocorrectNotice();
     SetControlBoardUpdater({});
+    TMainServices Main = MainServices();
+    if (Main.Dialogs == &Root->DialogRequests) Main.Dialogs = nullptr;
+    if (Main.Panels == &Root->Board) Main.Panels = nullptr;
+    SetMainServices(Main);
     SetBackgroundSpellcheck(nullptr);
     SetSpellcheckDialog(nullptr);
     SetOpenDocumentChooser(nullptr);

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "document/Doc.h"
+#include "document/EnvelopeFonts.h"
 #include "document/Fields.h"
 #include "document/FormatSteps.h"
 #include "document/Par.h"
@@ -20,9 +21,6 @@
 namespace mv {
 
 namespace {
-
-constexpr int32_t EnvelopeAddressStyle = 36;
-constexpr int32_t EnvelopeReturnStyle = 37;
 
 bool HasEnvelopeStyles(const TStyleList* List) {
     return List && List->IndexOfBuiltIn(EnvelopeAddressStyle) >= 0 &&
@@ -97,6 +95,15 @@ int32_t RoundedShare(int32_t Length, int32_t TenThousandths) {
 
 } // namespace
 
+std::unique_ptr<TDoc> LoadEnvelopeFontDocument() {
+    std::unique_ptr<TDoc> Fonts;
+    if (LoadEnvelopeTemplate(Options.Internal.Envelopes.AddrFont, Fonts)) return Fonts;
+    const std::string BuiltIn = BuiltInEnvelopeTemplate();
+    if (!LoadEnvelopeTemplate(BuiltIn, Fonts)) return nullptr;
+    Options.Internal.Envelopes.AddrFont = BuiltIn;
+    return Fonts;
+}
+
 void TDoc::CreateEnvelope(const std::string& Address, const std::string& ReturnAddress,
                           uint8_t KeepSection) {
     const TEnvelopeOptions& Env = Options.Internal.Envelopes;
@@ -168,20 +175,14 @@ void TDoc::CreateEnvelope(const std::string& Address, const std::string& ReturnA
     FormatSections(Whole, DefaultSectionFormat);
 
     // 3. The envelope styles, from the address font document, else the built-in template.
-    std::unique_ptr<TDoc> Template;
+    std::unique_ptr<TDoc> Template = LoadEnvelopeFontDocument();
     std::unique_ptr<TStyleList> Fallback;
     const TStyleList* Source = nullptr;
-    if (LoadEnvelopeTemplate(Env.AddrFont, Template)) {
+    if (Template) {
         Source = Template->Styles.get();
     } else {
-        const std::string BuiltIn = BuiltInEnvelopeTemplate();
-        if (LoadEnvelopeTemplate(BuiltIn, Template)) {
-            Source = Template->Styles.get();
-            Options.Internal.Envelopes.AddrFont = BuiltIn;
-        } else {
-            Fallback = MakeDefaultEnvelopeStyles();
-            Source = Fallback.get();
-        }
+        Fallback = MakeDefaultEnvelopeStyles();
+        Source = Fallback.get();
     }
     if (Styles && Source) {
         TImportStylesInfo Import;

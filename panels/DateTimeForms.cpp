@@ -28,6 +28,23 @@ constexpr int32_t seDateTime = 2460;
 const char* const RestoreQuestion =
     "Do you want to restore the original date/time formats for the selected language?";
 const char* const BlankFormatMessage = "Please specify a non-blank format.";
+// The left edge of the locale sign and of the sample text in a row of the list.
+constexpr int32_t SignLeft = 13;
+constexpr int32_t SignRight = 24;
+constexpr int32_t SampleLeft = 27;
+
+// The sign of the locale's own formats (0 and 1): a small window with a title bar and four
+// panes, 11 pixels square, drawn from its top-left corner.
+void DrawLocaleSign(TCanvas& C, int X, int Y, bool Selected) {
+    C.Brush().Style = bsSolid;
+    C.Brush().Color = Selected ? clHighlightText : clWindowText;
+    C.FrameRect({X, Y, X + 11, Y + 11});
+    C.FillRect({X, Y, X + 11, Y + 3});
+    C.FillRect({X + 5, Y + 3, X + 6, Y + 11});
+    C.FillRect({X, Y + 6, X + 11, Y + 7});
+    C.Brush().Style = bsClear;
+}
+
 const char* const TimeLegendStart = "h\tHours with no leading zero for single-digit hours;";
 
 const char* const Legend = "d\tDay of month as digits with no leading zero for\r"
@@ -196,8 +213,15 @@ TDateTimeForm::TDateTimeForm(TComponent* AOwner, uint32_t DocLang) : TStdDlgForm
             C.TextOut(R.Left + 2, Y, Mark);
             C.Font().SetStyle({});
         }
-        C.TextOut(R.Left + 27, Y, Text);
+        if (Picture == 0 || Picture == 1)
+            DrawLocaleSign(C, R.Left + SignLeft, R.Top + (R.Height() - 11) / 2, Selected);
+        C.TextOut(R.Left + SampleLeft, Y, Text);
     };
+    FmtLstBx->SetShowHint(true);
+    FmtLstBx->OnHintShow = [this](TObject*, platform::THintInfo& Info) {
+        Info.Hint = TStrings::ToWide(HintAt(Info.CursorPos.X, Info.CursorPos.Y));
+    };
+    FmtLstBx->OnMouseMove = [this](TObject*, TShiftState, int X, int Y) { ListMouseMove(X, Y); };
     FmtLstBx->OnClick = [this](TObject*) { Refresh(); };
     FmtLstBx->OnDblClick = [this](TObject* Sender) { ButtonsClick(Sender); };
     CaseLstBx->OnClick = [this](TObject*) { Refresh(); };
@@ -213,6 +237,31 @@ TDateTimeForm::TDateTimeForm(TComponent* AOwner, uint32_t DocLang) : TStdDlgForm
         if (FShown[I].Index == Last) FmtLstBx->SetItemIndex(int(I));
     Refresh();
     SetActiveControl(FmtLstBx);
+}
+
+std::string DateListHint(int32_t X, int32_t Index, const TLangDateTimeFormatInfo& Info) {
+    if (X >= 0 && X < SignLeft) {
+        if (Index == Info.DefDateFmt) return "Default date format for the selected language";
+        if (Index == Info.DefTimeFmt) return "Default time format for the selected language";
+    } else if (X >= SignLeft && X < SignRight) {
+        if (Index == 0) return "\"Short Date\" format from the Windows Regional Settings";
+        if (Index == 1) return "\"Long Date\" format from the Windows Regional Settings";
+    }
+    return {};
+}
+
+std::string TDateTimeForm::HintAt(int32_t X, int32_t Y) {
+    const int Row = FmtLstBx->ItemAtPos(TPoint{X, Y}, true);
+    if (Row < 0 || size_t(Row) >= FShown.size()) return {};
+    return DateListHint(X, FShown[size_t(Row)].Index, LangInfo());
+}
+
+// The hint follows the pointer: shown again at once when its text changes.
+void TDateTimeForm::ListMouseMove(int32_t X, int32_t Y) {
+    std::string Hint = HintAt(X, Y);
+    if (Hint == FHint) return;
+    FHint = std::move(Hint);
+    FmtLstBx->ShowHintAt(TPoint{X, Y});
 }
 
 uint32_t TDateTimeForm::Lang() const {

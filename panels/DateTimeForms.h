@@ -42,6 +42,11 @@ struct TDateTimeSample {
 std::vector<TDateTimeSample> DateTimeSamples(const TLangDateTimeFormatInfo& Info, TDateTime When,
                                              int Case);
 
+// The hint over the list at X pixels from its left edge on the row of picture Index: the
+// default mark (the first 13 pixels) of the language's default date or time format, or the
+// sign (13 to 24 pixels) of the locale's own short and long date; empty elsewhere.
+std::string DateListHint(int32_t X, int32_t Index, const TLangDateTimeFormatInfo& Info);
+
 class TDateTimeForm : public TStdDlgForm {
 public:
     TDateTimeForm(platform::TComponent* AOwner, uint32_t Lang);
@@ -71,9 +76,13 @@ public:
     void EditClick();
     void RestoreClick();
     void ButtonsClick(platform::TObject* Sender) override;
+    // The hint of the list at a client point of it.
+    std::string HintAt(int32_t X, int32_t Y);
 
 private:
+    void ListMouseMove(int32_t X, int32_t Y);
     std::vector<TDateTimeSample> FShown;
+    std::string FHint; // the hint shown last over the list
     int32_t FTimeCount = 0;
 };
 

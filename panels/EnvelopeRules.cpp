@@ -52,6 +52,27 @@ TPoint EnvelopeFeedOffset(int32_t FeedMethod, bool FaceUp, int32_t PaperW, int32
     }
 }
 
+TEnvelopePaper EnvelopeSheet(const std::vector<TEnvelopePaper>& Papers, int32_t EnvW, int32_t EnvH,
+                             bool Landscape) {
+    const TEnvelopePaper* Best = nullptr;
+    int64_t BestArea = 0;
+    for (const TEnvelopePaper& P : Papers) {
+        const int32_t Short = std::min(P.Width, P.Height), Long = std::max(P.Width, P.Height);
+        if (Short <= 0) continue;
+        const int32_t Across = Landscape ? Long : Short, Down = Landscape ? Short : Long;
+        if (EnvW > Across || EnvH > Down) continue;
+        const int64_t Area = int64_t(Short) * Long;
+        if (!Best || Area < BestArea) {
+            Best = &P;
+            BestArea = Area;
+        }
+    }
+    if (!Best) return {EnvW, EnvH};
+    const int32_t Short = std::min(Best->Width, Best->Height);
+    const int32_t Long = std::max(Best->Width, Best->Height);
+    return Landscape ? TEnvelopePaper{Long, Short} : TEnvelopePaper{Short, Long};
+}
+
 std::vector<int32_t> EnvelopePrintOrder(int32_t Pages, int32_t Copies, bool Collate) {
     std::vector<int32_t> Order;
     Copies = std::max(1, Copies);
@@ -91,15 +112,20 @@ std::unique_ptr<TDoc> BuildEnvelopeDocument(const std::vector<std::string>& Addr
     return Doc;
 }
 
-TEnvelopeFeedTarget::TEnvelopeFeedTarget(TPrinterTarget& Inner, int32_t FeedMethod, bool FaceUp)
-    : FInner(Inner), FFeedMethod(FeedMethod), FFaceUp(FaceUp) {}
+TEnvelopeFeedTarget::TEnvelopeFeedTarget(TPrinterTarget& Inner, int32_t FeedMethod, bool FaceUp,
+                                         std::vector<TEnvelopePaper> Papers)
+    : FInner(Inner), FFeedMethod(FeedMethod), FFaceUp(FaceUp), FPapers(std::move(Papers)) {}
 
 bool TEnvelopeFeedTarget::SetupSheet(const TSheetRequest& Request, TPrinterSheet& Sheet,
                                      std::string& Error) {
-    // The sheet keeps the envelope's size (the printer picks paper that holds it); the feed
-    // method says how the paper is turned.
+    // The smallest paper that holds the envelope (or the envelope's own size), turned as the
+    // feed method says.
     TSheetRequest R = Request;
     R.Landscape = EnvelopeFeedLandscape(FFeedMethod);
+    const TEnvelopePaper Paper = EnvelopeSheet(FPapers, Request.Width, Request.Height, R.Landscape);
+    R.Width = Paper.Width;
+    R.Height = Paper.Height;
+    R.PaperRow = -1;
     if (!FInner.SetupSheet(R, Sheet, Error)) return false;
     // The envelope in device pixels on the paper the printer reports.
     const int32_t EnvW = int32_t(std::lround(Request.Width * double(Sheet.DpiX) / 1440.0));
@@ -112,14 +138,15 @@ bool TEnvelopeFeedTarget::SetupSheet(const TSheetRequest& Request, TPrinterSheet
 }
 
 TPrintOutcome PrintEnvelopePages(TDoc& Doc, int32_t First, int32_t Count, int32_t Copies,
-                                 bool Collate, TPrinterTarget& Target, TPrintHost* Host) {
+                                 bool Collate, TPrinterTarget& Target,
+                                 const std::vector<TEnvelopePaper>& Papers, TPrintHost* Host) {
     std::vector<TPageRange> Ranges;
     for (const int32_t P : EnvelopePrintOrder(Count, Copies, Collate))
         Ranges.push_back({First + P, First + P});
     PrintJobSettings Settings;
     Settings.Copies = 1;
     const TEnvelopeOptions& Env = Options.Internal.Envelopes;
-    TEnvelopeFeedTarget Feed(Target, Env.FeedMethod, Env.FeedFace);
+    TEnvelopeFeedTarget Feed(Target, Env.FeedMethod, Env.FeedFace, Papers);
     return PrintDocumentPages(Doc, Settings, Ranges, Feed, Host, "Mervolin - Envelopes");
 }
 

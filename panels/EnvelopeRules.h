@@ -29,6 +29,18 @@ bool EnvelopeFeedLandscape(int32_t FeedMethod);
 // the bottom edge, all others at the top-left corner.
 TPoint EnvelopeFeedOffset(int32_t FeedMethod, bool FaceUp, int32_t PaperW, int32_t PaperH,
                           int32_t EnvW, int32_t EnvH);
+// A paper a printer offers, in twips, portrait (the shorter side first).
+struct TEnvelopePaper {
+    int32_t Width = 0;
+    int32_t Height = 0;
+};
+// The sheet an envelope of EnvW x EnvH twips (EnvW the longer side) is printed on: the
+// smallest of the printer's Papers (by area) that holds it as the feed method turns the paper
+// (landscape: the longer side across), else a sheet of the envelope's own size. Out: the sheet
+// as it is set up (landscape: the longer side as its width).
+TEnvelopePaper EnvelopeSheet(const std::vector<TEnvelopePaper>& Papers, int32_t EnvW, int32_t EnvH,
+                             bool Landscape);
+
 // Zero-based pages in print order: collated, the whole range once per copy; else each page
 // as many times as copies.
 std::vector<int32_t> EnvelopePrintOrder(int32_t Pages, int32_t Copies, bool Collate);
@@ -45,7 +57,9 @@ void AddEnvelopesToDocument(TDoc& Doc, const std::vector<std::string>& Addresses
 // paints there instead of the printable area's corner).
 class TEnvelopeFeedTarget : public TPrinterTarget {
 public:
-    TEnvelopeFeedTarget(TPrinterTarget& Inner, int32_t FeedMethod, bool FaceUp);
+    // Papers: what the printer offers (empty: each sheet takes the envelope's size).
+    TEnvelopeFeedTarget(TPrinterTarget& Inner, int32_t FeedMethod, bool FaceUp,
+                        std::vector<TEnvelopePaper> Papers = {});
     std::string PrinterName() const override { return FInner.PrinterName(); }
     bool SetupSheet(const TSheetRequest& Request, TPrinterSheet& Sheet,
                     std::string& Error) override;
@@ -64,11 +78,15 @@ private:
     TPrinterTarget& FInner;
     int32_t FFeedMethod;
     bool FFaceUp;
+    std::vector<TEnvelopePaper> FPapers;
 };
 
 // Prints Count pages of Doc from First (zero-based) on Target in the order of copies and
-// collation, each placed by the feed method of the settings.
+// collation, each placed by the feed method of the settings on the sheet EnvelopeSheet picks
+// from Papers.
 TPrintOutcome PrintEnvelopePages(TDoc& Doc, int32_t First, int32_t Count, int32_t Copies,
-                                 bool Collate, TPrinterTarget& Target, TPrintHost* Host = nullptr);
+                                 bool Collate, TPrinterTarget& Target,
+                                 const std::vector<TEnvelopePaper>& Papers = {},
+                                 TPrintHost* Host = nullptr);
 
 } // namespace mv

@@ -3,21 +3,28 @@
 #include <algorithm>
 
 #include "document/Doc.h"
-#include "foundation/Units.h"
+#include "document/EnvelopeFonts.h"
+#include "document/PagePreview.h"
+#include "document/Services.h"
 #include "foundation/MsgBox.h"
 #include "foundation/Options.h"
+#include "foundation/Styles.h"
+#include "foundation/Units.h"
 #include "foundation/ui/DlgButtons.h"
 #include "foundation/ui/ValidCmp.h"
 #include "layout/DocLayout.h"
 #include "layout/Envelopes.h"
 #include "layout/SystemPrinterTarget.h"
+#include "panels/ClipLibPanel.h"
 #include "panels/DialogBuilders.h"
+#include "panels/DocPreview.h"
 #include "panels/EditAddr.h"
 #include "panels/EditAddrBook.h"
-#include "panels/EnvelopeRules.h"
+#include "panels/FontFormatForm.h"
 #include "panels/ManageAddrBooks.h"
 #include "panels/PanelCommands.h"
 #include "panels/UiNames.h"
+#include "platform/ui/Printers.h"
 #include "shell/commands/CommandIds.h"
 #include "shell/commands/CommandManager.h"
 
@@ -28,6 +35,7 @@ using namespace mv::dlgparts;
 namespace {
 
 constexpr int32_t EnvelopesHelpTopic = 37000;
+constexpr int32_t EnvelopeFontHelpTopic = 9000;
 constexpr uint8_t AddDeliveryAddressQuestion = 13;
 const char* const CustomSizeItem = "custom";
 
@@ -53,9 +61,68 @@ bool SystemEnvelopePrintDialog(int32_t Pages, int32_t& Copies, bool& Collate,
     return true;
 }
 
+std::vector<TEnvelopePaper> SystemPrinterPapers(const std::string& Printer) {
+    std::vector<TEnvelopePaper> Papers;
+    for (const platform::TPrinterPaperSize& P : platform::PrinterPaperSizes(Printer))
+        Papers.push_back({P.Width, P.Height});
+    return Papers;
+}
+
 } // namespace
 
 TEnvelopePrintDialog EnvelopePrintDialog = SystemEnvelopePrintDialog;
+TEnvelopePaperSource EnvelopePaperSource = SystemPrinterPapers;
+
+void DrawEnvelopeFeed(TCanvas& C, int Left, int Top, int Width, int Height, int32_t Method,
+                      bool FaceUp) {
+    C.Brush().Style = bsSolid;
+    C.Brush().Color = clWindow;
+    C.FillRect({Left, Top, Left + Width, Top + Height});
+    // The tray seen from above, the feed direction (into the printer, upwards) as an arrow
+    // over it.
+    const int TrayL = Left + 5, TrayR = Left + Width - 5, TrayT = Top + 9, TrayB = Top + Height - 4;
+    C.Brush().Color = clBtnShadow;
+    C.FrameRect({TrayL, TrayT, TrayR, TrayB});
+    const int Mid = Left + Width / 2;
+    C.FillRect({Mid, Top + 2, Mid + 1, Top + 7});
+    for (int I = 1; I <= 2; ++I)
+        C.FillRect({Mid - I, Top + 2 + I, Mid + I + 1, Top + 3 + I});
+    // The envelope: long side across for methods 0-2, along the feed for 3-5; at the left,
+    // the middle or the right of the tray.
+    const bool Turned = EnvelopeFeedLandscape(Method);
+    const int InnerW = TrayR - TrayL - 2, InnerH = TrayB - TrayT - 2;
+    const int EnvW = Turned ? InnerW * 4 / 10 : InnerW * 8 / 10;
+    const int EnvH = Turned ? InnerH * 9 / 10 : InnerH * 5 / 10;
+    const int Spare = InnerW - EnvW;
+    const int Place = Method % 3; // 0 left, 1 middle, 2 right
+    const int EL = TrayL + 1 + (Place == 0 ? 0 : Place == 1 ? Spare / 2 : Spare);
+    const int ET = TrayT + 1;
+    const TRect Env{EL, ET, EL + EnvW, ET + EnvH};
+    C.Brush().Color = clWindow;
+    C.FillRect(Env);
+    C.Brush().Color = clWindowText;
+    C.FrameRect(Env);
+    if (FaceUp) {
+        // The stamp in the corner that leads (the top right, or the top left turned).
+        const int S = std::max(3, std::min(EnvW, EnvH) / 4);
+        const int SX = Turned ? Env.Left + 2 : Env.Right - 2 - S;
+        C.FillRect({SX, Env.Top + 2, SX + S, Env.Top + 2 + S});
+    } else {
+        // The flap: two lines from the corners of its side to the middle.
+        C.Pen().Color = clWindowText;
+        if (Turned) {
+            const int MY = (Env.Top + Env.Bottom) / 2, MX = Env.Left + EnvW / 2;
+            C.MoveTo(Env.Left, Env.Top);
+            C.LineTo(MX, MY);
+            C.LineTo(Env.Left, Env.Bottom - 1);
+        } else {
+            const int MX = (Env.Left + Env.Right) / 2, MY = Env.Top + EnvH / 2;
+            C.MoveTo(Env.Left, Env.Top);
+            C.LineTo(MX, MY);
+            C.LineTo(Env.Right - 1, Env.Top);
+        }
+    }
+}
 
 TEnvelopeForm::TEnvelopeForm(TComponent* AOwner, TCommandManager& Manager)
     : TStdDlgForm(AOwner), FManager(Manager) {
@@ -114,6 +181,16 @@ TEnvelopeForm::TEnvelopeForm(TComponent* AOwner, TCommandManager& Manager)
     Label(this, this, 320, 152, "From l&eft:", RetAddrLeftUpDnEdt);
     RetAddrTopUpDnEdt = NumEdit(this, this, 400, 170, 70, 0, 2000, 2, "%");
     Label(this, this, 400, 152, "From to&p:", RetAddrTopUpDnEdt);
+    DelivAddrFntBtn = Make<TButton>(this, this, 480, 118, 80, 23, "&Font...");
+    DelivAddrFntBtn->OnClick = [this](TObject*) { FontClick(true); };
+    RetAddrFntBtn = Make<TButton>(this, this, 480, 168, 80, 23, "Fo&nt...");
+    RetAddrFntBtn->OnClick = [this](TObject*) { FontClick(false); };
+    Make<TLabel>(this, this, 10, 310, 100, 15, "Preview:");
+    PreviewSpdBtn = Make<TSpeedButton>(this, this, 60, 306, 23, 22);
+    PreviewSpdBtn->SetHint("Preview");
+    PreviewSpdBtn->OnClick = [this](TObject*) { PreviewClick(); };
+    PreviewPaintBx = Make<TPaintBox>(this, this, 10, 332, 200, 120);
+    PreviewPaintBx->OnPaint = [this](TObject*) { PaintPreview(); };
     for (TUpDownEdit* E : {WidthUpDnEdt, HeightUpDnEdt, DelivAddrLeftUpDnEdt, DelivAddrTopUpDnEdt,
                            RetAddrLeftUpDnEdt, RetAddrTopUpDnEdt}) {
         E->NotifyChanges = true;
@@ -147,9 +224,10 @@ TEnvelopeForm::TEnvelopeForm(TComponent* AOwner, TCommandManager& Manager)
     DlgButtons()->CreateButtons();
     if (TDlgButton* Close = DlgButtons()->ButtonsByKind(dbkCancel)) Close->SetCaption("Close");
 
-    // Envelope pages of the active document are offered for printing.
+    // Envelopes selected in the active document (or, without a selection, its last envelope
+    // page) are offered for printing.
     TDoc* Doc = FManager.GetCommandDoc();
-    const bool InDoc = Doc && CountEnvelopePages(*Doc) > 0;
+    const bool InDoc = Doc && SelectedEnvelopePages(*Doc, SelectedFirst, SelectedLast);
     AddresseeRadBtn3->SetEnabled(InDoc);
     (InDoc ? AddresseeRadBtn3 : AddresseeRadBtn1)->SetChecked(true);
     RetAddrMemo->SetText(Options.Internal.Envelopes.RetAddr);
@@ -169,7 +247,7 @@ void TEnvelopeForm::RefreshControls() {
     for (TControl* C : std::initializer_list<TControl*>{
              RetAddrMemo, SelectRetAddrSpdBtn, OmitChkBx, SizeCmbBx, WidthUpDnEdt, HeightUpDnEdt,
              DelivAddrLeftUpDnEdt, DelivAddrTopUpDnEdt, RetAddrLeftUpDnEdt, RetAddrTopUpDnEdt,
-             AddToDocBtn})
+             DelivAddrFntBtn, RetAddrFntBtn, PreviewSpdBtn, PreviewPaintBx, AddToDocBtn})
         C->SetVisible(!InDoc);
     OmitChkBx->SetChecked(Env.OmitRetAddr);
     RetAddrMemo->SetReadOnly(Env.OmitRetAddr);
@@ -192,6 +270,20 @@ void TEnvelopeForm::RefreshControls() {
     FaceDnRadBtn->SetChecked(!Env.FeedFace);
     for (platform::TPaintBox* B : FeedBoxes)
         B->Invalidate();
+    PreviewPaintBx->Invalidate();
+}
+
+void TEnvelopeForm::PaintPreview() {
+    platform::TDeviceContext* DC = PreviewPaintBx->Canvas().Handle();
+    if (!DC) return;
+    // An empty page of the envelope's size, its address places and stamp marked.
+    const TEnvelopeOptions& Env = Options.Internal.Envelopes;
+    TPageSetup Page{};
+    Page.PageWidth = Env.Width;
+    Page.PageHeight = Env.Height;
+    Page.TextWidth = Env.Width;
+    DrawPagePreview(*DC, PreviewPaintBx->ClientRect(), clBtnFace, Page, nullptr, nullptr, 0,
+                    ppfFrame | ppfEnvelope);
 }
 
 void TEnvelopeForm::SizeCmbBxChange() {
@@ -231,22 +323,52 @@ void TEnvelopeForm::PaintFeed(int32_t Method) {
     platform::TPaintBox* Box = FeedBoxes[size_t(Method)];
     TCanvas& C = Box->Canvas();
     const int W = Box->Width(), H = Box->Height();
-    C.Brush().Color = clWindow;
-    C.FillRect({0, 0, W, H});
-    // The tray as a frame, the envelope as a filled block where the feed method puts it.
-    C.Brush().Color = clBtnShadow;
-    C.FrameRect({8, 4, W - 8, H - 4});
-    const bool Turned = EnvelopeFeedLandscape(Method);
-    const int EnvW = Turned ? 16 : 24, EnvH = Turned ? 24 : 14;
-    const TPoint At =
-        EnvelopeFeedOffset(Method, Options.Internal.Envelopes.FeedFace, W - 16, H - 8, EnvW, EnvH);
-    C.Brush().Color = Options.Internal.Envelopes.FeedFace ? clBtnShadow : clWindowText;
-    C.FillRect({8 + At.X, 4 + At.Y, 8 + At.X + EnvW, 4 + At.Y + EnvH});
+    DrawEnvelopeFeed(C, 0, 0, W, H, Method, Options.Internal.Envelopes.FeedFace);
+    // The chosen method: two highlight frames, one and two pixels in.
     if (Method == Options.Internal.Envelopes.FeedMethod) {
+        C.Brush().Style = bsSolid;
         C.Brush().Color = clHighlight;
         C.FrameRect({1, 1, W - 1, H - 1});
         C.FrameRect({2, 2, W - 2, H - 2});
     }
+}
+
+bool TEnvelopeForm::FontClick(bool Delivery) {
+    std::unique_ptr<TDoc> Fonts = LoadEnvelopeFontDocument();
+    if (!Fonts || !Fonts->Styles) return false;
+    const int32_t Index =
+        Fonts->Styles->IndexOfBuiltIn(Delivery ? EnvelopeAddressStyle : EnvelopeReturnStyle);
+    if (Index < 0) return false;
+    TStyle& Style = (*Fonts->Styles)[Index];
+    TCharFormat Format;
+    Style.GetEffectiveFormats(&Format, nullptr, 0);
+    if (!ShowFontFormatDialog(Format, 0, EnvelopeFontHelpTopic)) return false;
+    Style.CharFormat = Format;
+    // The font document as RTF, on one line.
+    TDocRange Whole;
+    const int32_t Last = Fonts->StoryLastPar(stBody);
+    MakeRange(0, 0, Last, Fonts->Par(Last).CharCount(), Whole);
+    TMemory Out;
+    if (!DocFileServices().SaveRange(*Fonts, Whole, 0, Out)) return false;
+    std::string Rtf(reinterpret_cast<const char*>(Out.Data), size_t(Out.Size));
+    std::erase_if(Rtf, [](char Ch) { return Ch == '\r' || Ch == '\n'; });
+    Options.Internal.Envelopes.AddrFont = std::move(Rtf);
+    return true;
+}
+
+bool TEnvelopeForm::PreviewClick() {
+    Options.Internal.Envelopes.RetAddr = MemoAddress(RetAddrMemo);
+    if (!Validate()) return false;
+    const std::vector<std::string> Addresses = DeliveryAddresses();
+    if (Addresses.empty()) return false;
+    std::unique_ptr<TDoc> Envelope = BuildEnvelopeDocument({Addresses[0]}, ReturnAddress());
+    if (!Envelope) return false;
+    TDocPreviewer Previewer;
+    Previewer.Adopt(std::move(Envelope));
+    std::unique_ptr<platform::TDeviceContext> Image = Previewer.Render();
+    if (!Image) return false;
+    ShowImagePreview(*Image, "Preview", false);
+    return true;
 }
 
 void TEnvelopeForm::SelectAddress(bool Delivery) {
@@ -311,8 +433,8 @@ bool TEnvelopeForm::PrintBtnClick() {
     TDoc* Doc = Active;
     int32_t First = 0, Count = 0;
     if (AddresseeRadBtn3->Checked() && Active) {
-        Count = CountEnvelopePages(*Active);
-        First = DocLayout(*Active).PageCount() - Count;
+        First = SelectedFirst;
+        Count = SelectedLast - SelectedFirst + 1;
     } else {
         Temp = BuildEnvelopeDocument(DeliveryAddresses(), ReturnAddress());
         Doc = Temp.get();
@@ -334,7 +456,11 @@ bool TEnvelopeForm::PrintBtnClick() {
         }
         Target = std::move(System);
     }
-    const TPrintOutcome Out = PrintEnvelopePages(*Doc, First, Count, Copies, Collate, *Target);
+    const std::vector<TEnvelopePaper> Papers = Answer.OutputFile.empty() && EnvelopePaperSource
+                                                   ? EnvelopePaperSource(Target->PrinterName())
+                                                   : std::vector<TEnvelopePaper>{};
+    const TPrintOutcome Out =
+        PrintEnvelopePages(*Doc, First, Count, Copies, Collate, *Target, Papers);
     if (Out.Result == prtFailed) {
         ShowErrorMsg(Out.Message.empty() ? "Cannot initialize printer" : Out.Message);
         return false;

@@ -11,15 +11,18 @@
 #include "foundation/ui/FormBase.h"
 #include "layout/ui/PrintDialog.h"
 #include "panels/AddressBook.h"
+#include "panels/EnvelopeRules.h"
 
 namespace mv {
 
 class TCommandManager;
+class TDoc;
 class TPanelCommandWindows;
 class TUpDownEdit;
 
 namespace platform {
 class TButton;
+class TCanvas;
 class TCheckBox;
 class TComboBox;
 class TEdit;
@@ -57,6 +60,10 @@ public:
     TUpDownEdit* DelivAddrTopUpDnEdt = nullptr;
     TUpDownEdit* RetAddrLeftUpDnEdt = nullptr;
     TUpDownEdit* RetAddrTopUpDnEdt = nullptr;
+    platform::TButton* DelivAddrFntBtn = nullptr;
+    platform::TButton* RetAddrFntBtn = nullptr;
+    platform::TSpeedButton* PreviewSpdBtn = nullptr;
+    platform::TPaintBox* PreviewPaintBx = nullptr;
     std::array<platform::TPaintBox*, 6> FeedBoxes{};
     platform::TRadioButton* FaceUpRadBtn = nullptr;
     platform::TRadioButton* FaceDnRadBtn = nullptr;
@@ -80,13 +87,34 @@ public:
     std::string ReturnAddress() const;
     bool PrintBtnClick();
     bool AddToDocBtnClick();
+    // The font of the delivery (or the return) address in the Font dialog; true when it
+    // changed the setting "AddrFont".
+    bool FontClick(bool Delivery);
+    // The envelope of the single (or the first chosen) address, rendered and shown; false
+    // when a check failed.
+    bool PreviewClick();
+
+    // The pages of the envelopes selected in the active document (zero-based), found when
+    // the dialog opened.
+    int32_t SelectedFirst = -1, SelectedLast = -1;
 
 private:
     void PaintFeed(int32_t Method);
+    void PaintPreview();
     TCommandManager& FManager;
     bool FFilling = false;
     bool FFilled = false; // the numeric edits were filled once
 };
+
+// The printer's papers the envelope print job chooses from (none for a PDF file).
+using TEnvelopePaperSource = std::function<std::vector<TEnvelopePaper>(const std::string& Printer)>;
+extern TEnvelopePaperSource EnvelopePaperSource;
+
+// The picture of feed method Method (0-5) into a Width x Height box of Canvas at Left, Top:
+// the printer's tray, the paper as the method turns it and the envelope where the method puts
+// it, its stamp corner showing face up or face down.
+void DrawEnvelopeFeed(platform::TCanvas& Canvas, int Left, int Top, int Width, int Height,
+                      int32_t Method, bool FaceUp);
 
 // After an envelope for Address was made: offers to store the address in a book when no book
 // holds it yet.

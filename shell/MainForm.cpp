@@ -16,7 +16,6 @@
 #include "layout/DocLayout.h"
 #include "platform/system/InstanceChannel.h"
 #include "platform/system/Signals.h"
-#include "shell/SoundManager.h"
 #include "platform/ui/Clipboard.h"
 #include "platform/ui/ComCtrls.h"
 #include "platform/ui/Dialogs.h"
@@ -35,6 +34,7 @@
 #include "shell/HotKeys.h"
 #include "shell/IdleProcessing.h"
 #include "shell/MainTimers.h"
+#include "shell/SoundManager.h"
 #include "shell/StatusBar.h"
 #include "shell/ToolbarManager.h"
 #include "shell/commands/CommandIds.h"
@@ -260,7 +260,13 @@ TMainFormInstall::TMainFormInstall(TMainForm& Main) : FMain(Main) {
     // Program-wide hot keys arrive at the main window.
     platform::SetHotKeyHandler([&Main](int32_t Id) { Main.HotKeyPressed(Id); });
     platform::SetClipboardChangeHandler([&Main] { Main.ClipboardContentChanged(); });
-    SetMainServices(RolesOf(Main));
+    // The roles the main window does not serve keep what the start-up root installed.
+    TMainServices Roles = RolesOf(Main);
+    const TMainServices& Installed = MainServices();
+    std::apply(
+        [&](auto... Slot) { ((Roles.*Slot = Roles.*Slot ? Roles.*Slot : Installed.*Slot), ...); },
+        MainServiceSlots);
+    SetMainServices(Roles);
     // The idle pass carries out the requests (and shows queued message boxes).
     Main.Idle().InstallIdleHandler();
     // Exceptions that escape a handler reach the unexpected-error handler.
@@ -277,7 +283,14 @@ TMainFormInstall::~TMainFormInstall() {
     platform::SetHotKeyHandler(nullptr);
     platform::SetClipboardChangeHandler({});
     // Roles another owner installed meanwhile stay.
-    if (MainServices().Refresh == static_cast<TInterfaceRefresh*>(&FMain)) SetMainServices({});
+    if (MainServices().Refresh == static_cast<TInterfaceRefresh*>(&FMain)) {
+        // Only the main window's own roles go; those of other owners stay.
+        TMainServices Roles = MainServices();
+        const TMainServices Own = RolesOf(FMain);
+        std::apply([&](auto... Slot) { ((Roles.*Slot = Own.*Slot ? nullptr : Roles.*Slot), ...); },
+                   MainServiceSlots);
+        SetMainServices(Roles);
+    }
 }
 
 void TMainForm::Notification(platform::TComponent* AComponent, platform::TOperation Operation) {

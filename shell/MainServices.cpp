@@ -17,7 +17,8 @@ struct TNoMainServices final : TInterfaceRefresh,
                                TDesktop,
                                TPrompts,
                                TToolWindowUpkeep,
-                               TSidePanels {};
+                               TSidePanels,
+                               TDialogRequests {};
 
 // Set before any other initialisation runs: units may ask for the services from their own
 // start-up code.

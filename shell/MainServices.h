@@ -281,12 +281,6 @@ public:
                               const std::function<bool(const std::string&)>& /*Validate*/) {
         return false;
     }
-    // The Add to Favorites dialog: Folders are the favourites' folders relative to its root
-    // ("" the root itself), Chosen proposes one and receives the choice.
-    virtual bool ShowAddToFavoritesDialog(const std::vector<std::string>& /*Folders*/,
-                                          std::string& /*Chosen*/) {
-        return false;
-    }
     // The open and save dialogs of document projects: FileName proposes a file (the save
     // dialog's folder and name) and receives the choice.
     virtual bool DocProjectDialog(bool /*Save*/, std::string& /*FileName*/) { return false; }
@@ -342,6 +336,19 @@ public:
     virtual bool ChooseBulletPicture(TListLevel& /*Level*/, TDoc& /*Doc*/) { return false; }
 };
 
+// The dialogs above the shell that its own commands ask for (the start-up root installs the
+// panels' answers). Each returns false when cancelled (the default, without the dialogs).
+class TDialogRequests {
+public:
+    virtual ~TDialogRequests() = default;
+    // The Add to Favorites dialog: Folders are the favourites' folders relative to its root
+    // ("" the root itself), Chosen proposes one and receives the choice.
+    virtual bool ShowAddToFavoritesDialog(const std::vector<std::string>& /*Folders*/,
+                                          std::string& /*Chosen*/) {
+        return false;
+    }
+};
+
 // The main-window services: one role each. An unset (null) role is served by a do-nothing
 // instance once installed.
 struct TMainServices {
@@ -358,6 +365,7 @@ struct TMainServices {
     TPrompts* Prompts = nullptr;
     TToolWindowUpkeep* Upkeep = nullptr;
     TSidePanels* Panels = nullptr;
+    TDialogRequests* Dialogs = nullptr;
 };
 
 // The installed services, every role set. SetMainServices replaces them all; each null role
@@ -371,7 +379,7 @@ inline constexpr auto MainServiceSlots =
                     &TMainServices::Modes, &TMainServices::DocBar, &TMainServices::Windows,
                     &TMainServices::Commands, &TMainServices::Program, &TMainServices::Sounds,
                     &TMainServices::Desktop, &TMainServices::Prompts, &TMainServices::Upkeep,
-                    &TMainServices::Panels);
+                    &TMainServices::Panels, &TMainServices::Dialogs);
 
 // The services an object answers: every role it implements points at it, the others stay
 // unset.

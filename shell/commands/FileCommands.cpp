@@ -686,7 +686,7 @@ bool TFileCommands::AddToFavorites(TCommandManager& Manager, TDoc* Doc) {
     if (Folders.size() > 1) {
         std::sort(Folders.begin(), Folders.end());
         std::string Chosen = Options.Internal.LastFavSubfolder;
-        if (!MainServices().Prompts->ShowAddToFavoritesDialog(Folders, Chosen)) return false;
+        if (!MainServices().Dialogs->ShowAddToFavoritesDialog(Folders, Chosen)) return false;
         Options.Internal.LastFavSubfolder = Chosen;
         Param.Folder = Chosen;
     }

@@ -35,6 +35,7 @@
 #include "layout/DocLayout.h"
 #include "layout/Hooks.h"
 #include "panels/DictionaryForms.h"
+#include "panels/FavoritesForms.h"
 #include "platform/gdi/Graphic.h"
 #include "platform/gdi/Picture.h"
 #include "platform/ui/Dialogs.h"
@@ -122,7 +123,10 @@ TEST(StartupRoot, InstallsEveryHookOrListsItsLaterInstaller) {
         ExpectInstalled("TLayoutHooks", LayoutHooks(), LayoutLater);
         ExpectInstalled("TFilesHooks", FilesHooks(), FilesLater);
         ExpectInstalled("TDocWindowServices", DocWindowServices(), DocWindowLater);
+        // The shell's commands reach the dialogs above it.
+        EXPECT_NE(dynamic_cast<TPanelDialogRequests*>(MainServices().Dialogs), nullptr);
     }
+    EXPECT_EQ(dynamic_cast<TPanelDialogRequests*>(MainServices().Dialogs), nullptr);
     // The root puts every hook back when it ends.
     EXPECT_EQ(InstalledNames(DocumentHooks()), TNames{});
     EXPECT_EQ(InstalledNames(FoundationHooks()), TNames{});

@@ -1,24 +1,30 @@
 // Journeys with address books and envelopes: a book made in the Address Books manager, an
 // address added, modified and deleted in the book dialog, addresses imported from a CSV file,
-// and an envelope for one delivery address added to the document from the Envelopes dialog.
+// and an envelope for one delivery address added to the document from the Envelopes dialog,
+// once as it is and once in a font chosen for it after its preview was shown.
 #include <filesystem>
 #include <string>
 
+#include "document/Doc.h"
+#include "foundation/Fonts.h"
 #include "foundation/Options.h"
 #include "foundation/ui/DlgButtons.h"
 #include "foundation/ui/FormBase.h"
 #include "panels/EditAddr.h"
 #include "panels/EditAddrBook.h"
 #include "panels/Envelopes.h"
+#include "panels/FontFormatForm.h"
 #include "panels/ImportCSV.h"
 #include "panels/ManageAddrBooks.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/Buttons.h"
 #include "platform/ui/Menus.h"
 #include "platform/ui/StdCtrls.h"
 #include "shell/commands/CommandIds.h"
 #include "tests/e2e/Journey.h"
 #include "tests/e2e/JourneyKeys.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/UiWindows.h"
 
 namespace mv::journey {
 namespace {
@@ -142,6 +148,50 @@ TEST_F(Addresses, EnvelopeAddedToTheDocument) {
     const std::string Body = Text(Doc());
     EXPECT_EQ(Body.rfind("Dear Ann,", 0), 0u) << Body;
     EXPECT_NE(Body.find("Ann Smith|1 High Street|Town"), std::string::npos) << Body;
+}
+
+TEST_F(Addresses, EnvelopeInAChosenFontPreviewedThenAdded) {
+    const std::string KeptFonts = Options.Internal.Envelopes.AddrFont;
+    Options.Internal.Envelopes.AddrFont.clear();
+    std::string FontShown, PreviewTitle;
+    Step("new document with Ctrl+N", [&] { Key('N', Ctrl); });
+    Step("Envelopes: an address, Font... Courier New, Preview, Add to Document", [&] {
+        AnswerDialogs({
+            [&](platform::TComponent* D) {
+                auto* E = FormOf<TEnvelopeForm>(D);
+                TypeTo(E->DelivAddrMemo, "Ann Smith\n1 High Street");
+                ClickOn(E->OmitChkBx);
+                ClickOn(E->DelivAddrFntBtn);
+                ClickOn(E->PreviewSpdBtn);
+                ClickOn(E->AddToDocBtn);
+            },
+            [&](platform::TComponent* D) {
+                auto* F = FormOf<TFontFormatForm>(D);
+                FontShown = F->FontNameEdt->Text();
+                F->FontNameEdt->SetText("");
+                TypeTo(F->FontNameEdt, "Courier New");
+                ClickOn(F->DlgButtons()->ButtonsByKind(dbkOK));
+            },
+            [&](platform::TComponent* D) {
+                auto* W = dynamic_cast<platform::TWinControl*>(D);
+                PreviewTitle = W ? test::WindowTitle(W) : "";
+                CancelDialog()(D);
+            },
+            AnswerMessage('N'), // not stored in an address book
+        });
+        Menu(cmEnvelopes);
+    });
+    EXPECT_EQ(FontShown, "Arial");
+    EXPECT_EQ(PreviewTitle, "Preview");
+    const std::vector<std::string> Pars = Describe(Doc());
+    int32_t At = -1;
+    for (size_t P = 0; P < Pars.size(); ++P)
+        if (Pars[P].find("Ann Smith") != std::string::npos) At = int32_t(P);
+    ASSERT_GE(At, 0);
+    TCharFormat F;
+    Doc().GetCharFormatAt(TDocPos{At, 0}, F);
+    EXPECT_EQ(FontManager->GetRegFontName(F.Font), "Courier New");
+    Options.Internal.Envelopes.AddrFont = KeptFonts;
 }
 
 } // namespace

@@ -2,7 +2,8 @@
 // menu over another open document, previewed then cancelled (the document unchanged), then
 // applied with OK (its styles and page size taken); Create Personal Settings cancelled, then
 // confirmed with a name (the settings file and the desktop launcher written); Organize
-// Favorites removing a link to a document that is gone, then closed.
+// Favorites removing a link to a document that is gone, then closed; Add to Favorites putting
+// a link to the open document into the folder chosen.
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -160,6 +161,50 @@ TEST_F(Templates, OrganizeFavoritesRemovesDeadLinks) {
     EXPECT_FALSE(std::filesystem::exists(Fav / "dead.desktop"));
     EXPECT_TRUE(std::filesystem::exists(Fav / "live.desktop"));
     Options.Internal.FavFolder = Kept;
+}
+
+TEST_F(Templates, AddToFavoritesIntoTheChosenFolder) {
+    const std::string Kept = Options.Internal.FavFolder;
+    const std::string KeptSub = Options.Internal.LastFavSubfolder;
+    const std::filesystem::path Fav = PathOf("Favorites");
+    std::filesystem::create_directories(Fav / "Letters");
+    std::filesystem::create_directories(Fav / "Work");
+    Options.Internal.FavFolder = Fav.string();
+    Options.Internal.LastFavSubfolder = "Letters";
+    const std::string File = WriteRtf("letter.rtf", "Dear Ann,");
+    Step("open a letter with Ctrl+O", [&] {
+        AnswerDialogs({AnswerFileDialog(File)});
+        Key('O', Ctrl);
+    });
+    std::string Proposed;
+    Step("Add to Favorites: the folder Work clicked, OK", [&] {
+        AnswerDialogs({[&](platform::TComponent* D) {
+            auto* F = dynamic_cast<TAddToFavFrm*>(D);
+            ASSERT_NE(F, nullptr);
+            Proposed = F->LstBx->Items().Strings(F->LstBx->ItemIndex());
+            const int Row = F->LstBx->Items().IndexOf("     Work");
+            ASSERT_GE(Row, 0);
+            const TRect R = F->LstBx->ItemRect(Row);
+            test::SendMouse(F->LstBx, platform::mbLeft, R.Left + 5, R.Top + 3, {},
+                            test::TMouseKind::Down);
+            test::SendMouse(F->LstBx, platform::mbLeft, R.Left + 5, R.Top + 3, {},
+                            test::TMouseKind::Up);
+            PressDialogButton(D, dbkOK);
+        }});
+        Menu(cmAddToFavorites);
+    });
+    EXPECT_EQ(Proposed, "     Letters") << "the folder chosen last";
+    EXPECT_EQ(Options.Internal.LastFavSubfolder, "Work");
+    std::vector<std::string> Targets;
+    for (const auto& E : std::filesystem::directory_iterator(Fav / "Work")) {
+        std::string Target;
+        ResolveShortcut(E.path().string(), Target);
+        Targets.push_back(Target);
+    }
+    EXPECT_EQ(Targets, std::vector<std::string>{File});
+    EXPECT_TRUE(std::filesystem::is_empty(Fav / "Letters"));
+    Options.Internal.FavFolder = Kept;
+    Options.Internal.LastFavSubfolder = KeptSub;
 }
 
 } // namespace

@@ -80,6 +80,22 @@ TEST(DateTimeSamples, LegendOfTimeFormats) {
     EXPECT_EQ(All.substr(All.size() - Time.size()), Time);
 }
 
+TEST(DateTimeSamples, ListHints) {
+    // Default date format 5, default time format 20.
+    TLangDateTimeFormatInfo Info(0x0409, 5, 20, -1, "");
+    const std::string DefDate = "Default date format for the selected language";
+    const std::string DefTime = "Default time format for the selected language";
+    const std::string Short = "\"Short Date\" format from the Windows Regional Settings";
+    const std::string Long = "\"Long Date\" format from the Windows Regional Settings";
+    const std::tuple<int32_t, int32_t, std::string> Cases[] = {
+        {0, 5, DefDate}, {12, 5, DefDate}, {12, 20, DefTime}, {13, 5, ""},
+        {5, 6, ""},      {13, 0, Short},   {23, 1, Long},     {24, 0, ""},
+        {5, 0, ""},      {30, 20, ""},     {-1, 5, ""},
+    };
+    for (const auto& [X, Index, Hint] : Cases)
+        EXPECT_EQ(DateListHint(X, Index, Info), Hint) << "x " << X << ", format " << Index;
+}
+
 class DateTimeDialogTest : public test::TDialogTest {
 protected:
     void SetUp() override {
@@ -157,6 +173,12 @@ TEST_F(DateTimeDialogTest, ButtonsWorkOnTheCopy) {
     EXPECT_FALSE(F.RestoreBtn->Enabled());
     // None of it reached the options.
     EXPECT_EQ(DateTimeFormats().GetLangInfo(0x040C).DefTimeFmt, OptionsDefTime);
+    // The hint over the mark of the default time format's row.
+    const int Row = F.FmtLstBx->Items().IndexOfObject(reinterpret_cast<void*>(intptr_t(TimeIndex)));
+    ASSERT_GE(Row, 0);
+    const TRect R = F.FmtLstBx->ItemRect(Row);
+    EXPECT_EQ(F.HintAt(R.Left + 3, R.Top + 2), "Default time format for the selected language");
+    EXPECT_EQ(F.HintAt(R.Left + 40, R.Top + 2), "");
 }
 
 // Date & Time: a chosen date format in upper case is inserted as text; with "Update

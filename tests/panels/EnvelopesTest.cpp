@@ -1,26 +1,43 @@
-// Envelopes: the feed offsets and the page order as tables, the dialog's defaults and checks,
-// one delivery address added to the document, and envelopes printed into a PDF file whose
-// page size and text match.
+// Envelopes: the feed offsets, the page order, the sheet chosen and the selected envelope
+// pages as tables, the feed pictures, the dialog's defaults and checks, the address fonts and
+// the preview, one delivery address added to the document, and envelopes printed into a PDF
+// file whose page size, text and font match.
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <set>
 
 #include "document/Doc.h"
+#include "document/Services.h"
+#include "files/DocFileServices.h"
+#include "foundation/Fonts.h"
 #include "foundation/Options.h"
+#include "foundation/ui/ValidCmp.h"
 #include "layout/DocLayout.h"
 #include "layout/Envelopes.h"
 #include "panels/EnvelopeRules.h"
-#include "foundation/ui/ValidCmp.h"
 #include "panels/Envelopes.h"
+#include "panels/FontFormatForm.h"
+#include "platform/gdi/DeviceContext.h"
+#include "platform/ui/Graphics.h"
 #include "platform/ui/StdCtrls.h"
 #include "shell/commands/CommandIds.h"
 #include "tests/panels/DialogTestEnv.h"
+#include "tests/support/Hooks.h"
 #include "tests/support/TestSupport.h"
 
 namespace mv {
 namespace {
 
 namespace fs = std::filesystem;
+
+std::string ParText(TDoc& D, int32_t P) {
+    TDocRange R;
+    MakeRange(P, 0, P, std::max(0, D.Par(P).CharCount() - 1), R);
+    std::string S;
+    D.GetRangeText(R, S);
+    return S;
+}
 
 TEST(EnvelopeRules, FeedOffsets) {
     // Paper 100 x 200, envelope 60 x 40: 40 spare across, 160 down.
@@ -56,6 +73,51 @@ TEST(EnvelopeRules, PageOrder) {
             << Pages << " pages, " << Copies << " copies" << (Collate ? ", collated" : "");
 }
 
+TEST(EnvelopeRules, SheetChosenFromThePrintersPapers) {
+    const std::vector<TEnvelopePaper> Papers = {
+        {12240, 15840}, // Letter
+        {5940, 13680},  // #10 envelope
+        {16838, 23811}, // A3
+        {11906, 16838}, // A4
+    };
+    struct TCase {
+        int32_t W, H;
+        bool Landscape;
+        std::vector<TEnvelopePaper> Papers;
+        TEnvelopePaper Sheet;
+    };
+    const TCase Cases[] = {
+        {13680, 5940, true, Papers, {13680, 5940}},   // its own size, turned
+        {9360, 5220, true, Papers, {13680, 5940}},    // the smallest that holds it
+        {13680, 5940, false, Papers, {16838, 23811}}, // portrait: only A3 is wide enough
+        {9360, 5220, false, Papers, {12240, 15840}},  // Letter before A4 (smaller)
+        {30000, 20000, true, Papers, {30000, 20000}}, // none holds it: its own size
+        {9360, 5220, true, {}, {9360, 5220}},         // no papers (a PDF file)
+        {9360, 5220, true, {{0, 0}, {15840, 12240}}, {15840, 12240}}, // landscape given
+    };
+    for (const TCase& C : Cases) {
+        const TEnvelopePaper S = EnvelopeSheet(C.Papers, C.W, C.H, C.Landscape);
+        EXPECT_EQ(S.Width, C.Sheet.Width) << C.W << " x " << C.H << " " << C.Landscape;
+        EXPECT_EQ(S.Height, C.Sheet.Height) << C.W << " x " << C.H << " " << C.Landscape;
+    }
+}
+
+TEST(EnvelopeRules, TwelveDistinctFeedPictures) {
+    std::set<std::vector<TColor>> Seen;
+    for (const bool FaceUp : {true, false})
+        for (int32_t M = 0; M < 6; ++M) {
+            platform::TDeviceContext Image(44, 44);
+            platform::TCanvas C;
+            C.SetHandle(&Image);
+            DrawEnvelopeFeed(C, 0, 0, 44, 44, M, FaceUp);
+            std::vector<TColor> Pixels;
+            for (int Y = 0; Y < 44; ++Y)
+                for (int X = 0; X < 44; ++X)
+                    Pixels.push_back(Image.GetPixel(X, Y));
+            EXPECT_TRUE(Seen.insert(Pixels).second) << M << (FaceUp ? " up" : " down");
+        }
+}
+
 TEST(EnvelopeRules, Sizes) {
     const std::vector<std::string> Names = EnvelopeSizeNames();
     ASSERT_EQ(Names.size(), 22u);
@@ -85,9 +147,12 @@ protected:
         E.RA_Top = 1000;
         E.FeedMethod = 5;
         E.AddrBookFldr = (Env.Dir / "Address Books").string();
+        // The address fonts are read from and written to memory by the file services.
+        test::SetDocumentHook(&TDocumentHooks::Files, &FileDocServices());
     }
     void TearDown() override {
         EnvelopePrintDialog = OldPrintDialog;
+        test::SetDocumentHook(&TDocumentHooks::Files, nullptr);
         Options = Saved;
         TDialogTest::TearDown();
     }
@@ -138,6 +203,136 @@ TEST_F(EnvelopesDialogTest, DefaultsChecksAndAddToDocument) {
     EXPECT_NE(Text.find("First paragraph"), std::string::npos);
 }
 
+// A letter followed by three envelopes, laid out: page 0 the letter, pages 1-3 the envelopes.
+TEST_F(EnvelopesDialogTest, SelectedEnvelopePages) {
+    Open();
+    AddEnvelopesToDocument(*Doc, {"Ann A", "Bob B", "Cy C"}, "");
+    DocLayout(*Doc).ReformatAll();
+    DocLayout(*Doc).ResetPages();
+    DocLayout(*Doc).PaginateAll();
+    ASSERT_EQ(DocLayout(*Doc).PageCount(), 4);
+    const auto ParOf = [&](const std::string& Text) {
+        for (int32_t P = 0; P < Doc->ParCount(); ++P) {
+            if (ParText(*Doc, P).find(Text) != std::string::npos) return P;
+        }
+        ADD_FAILURE() << Text;
+        return 0;
+    };
+    struct TCase {
+        const char* From; // the selection's start (or the caret)
+        const char* To;   // its end; null: no selection
+        bool Found;
+        int32_t First, Last;
+        const char* CaretAfter; // where the caret is then (without a selection)
+    };
+    const TCase Cases[] = {
+        {"Bob B", nullptr, true, 2, 2, "Bob B"},
+        {"Ann A", "Cy C", true, 1, 3, nullptr},
+        {"First paragraph", "Bob B", true, 0, 2, nullptr},
+        // The caret on the letter: the last envelope page counts, the caret goes there.
+        {"Second paragraph", nullptr, true, 3, 3, "Cy C"},
+        // A selection within the letter: none.
+        {"First paragraph", "Second paragraph", false, 0, 0, nullptr},
+    };
+    for (const TCase& C : Cases) {
+        SCOPED_TRACE(std::string(C.From) + (C.To ? std::string(" .. ") + C.To : ""));
+        const int32_t From = ParOf(C.From);
+        Doc->ClearSelection(0);
+        if (C.To) {
+            const int32_t To = ParOf(C.To);
+            Doc->SetSelection(From, 0, To, 2, 0);
+        } else {
+            Doc->SetCaretAt(From, 0, 0, 0);
+        }
+        int32_t First = -1, Last = -1;
+        EXPECT_EQ(SelectedEnvelopePages(*Doc, First, Last), C.Found);
+        if (C.Found) {
+            EXPECT_EQ(First, C.First);
+            EXPECT_EQ(Last, C.Last);
+        }
+        if (C.CaretAfter) EXPECT_EQ(Doc->Caret.Par, ParOf(C.CaretAfter));
+    }
+
+    // Printing the selected envelopes prints only their pages.
+    if (test::RunCommand("command -v pdftotext >/dev/null && echo yes").find("yes") ==
+        std::string::npos)
+        GTEST_SKIP() << "pdftotext (poppler-utils) is not installed";
+    Doc->ClearSelection(0);
+    Doc->SetSelection(ParOf("Bob B"), 0, ParOf("Cy C"), 2, 0);
+    const std::string Pdf = (Env.Dir / "selected.pdf").string();
+    int32_t AskedPages = 0;
+    EnvelopePrintDialog = [&](int32_t Pages, int32_t& Copies, bool& Collate,
+                              TPrintDialogAnswer& Answer) {
+        AskedPages = Pages;
+        Copies = 1;
+        Collate = true;
+        Answer.OutputFile = Pdf;
+        return true;
+    };
+    EXPECT_TRUE(Run(cmEnvelopes, [&](platform::TForm& F) {
+        auto& D = dynamic_cast<TEnvelopeForm&>(F);
+        EXPECT_TRUE(D.AddresseeRadBtn3->Checked());
+        EXPECT_FALSE(D.AddToDocBtn->Visible());
+        EXPECT_TRUE(D.PrintBtnClick());
+    }));
+    EXPECT_EQ(AskedPages, 2);
+    const std::string Text = test::RunCommand("pdftotext '" + Pdf + "' -");
+    EXPECT_EQ(Text.find("Ann A"), std::string::npos) << Text;
+    EXPECT_EQ(Text.find("First paragraph"), std::string::npos) << Text;
+    EXPECT_NE(Text.find("Bob B"), std::string::npos) << Text;
+    EXPECT_NE(Text.find("Cy C"), std::string::npos) << Text;
+}
+
+// The Font buttons start from the built-in fonts and keep the choice in "AddrFont"; the
+// preview shows the envelope of the delivery address.
+TEST_F(EnvelopesDialogTest, AddressFontsAndPreview) {
+    Open();
+    std::vector<std::string> Shown;
+    EXPECT_TRUE(Run(
+        cmEnvelopes,
+        [&](platform::TForm& F) {
+            if (auto* Font = dynamic_cast<TFontFormatForm*>(&F)) {
+                Shown.push_back(Font->FontNameEdt->Text() + " " + Font->FontSizeEdt->Text());
+                Font->FontNameEdt->SetText("Courier New");
+                Font->FontSizeEdt->SetText("15");
+                test::PressOk(F);
+                return;
+            }
+            if (!dynamic_cast<TEnvelopeForm*>(&F)) {
+                Shown.push_back(F.Caption());
+                F.SetModalResult(platform::mrCancel);
+                return;
+            }
+            auto& D = dynamic_cast<TEnvelopeForm&>(F);
+            EXPECT_TRUE(D.FontClick(true));
+            EXPECT_FALSE(D.PreviewClick()) << "no delivery address yet";
+            D.DelivAddrMemo->SetText("Ann Lee\n1 Main St");
+            D.OmitChkBx->SetChecked(true);
+            D.OmitChkBx->Click();
+            EXPECT_TRUE(D.PreviewClick());
+        },
+        3));
+    EXPECT_EQ(Shown, (std::vector<std::string>{"Arial 12", "Preview"}));
+    const std::string& Fonts = Options.Internal.Envelopes.AddrFont;
+    EXPECT_NE(Fonts.find("Courier New"), std::string::npos) << Fonts;
+    EXPECT_EQ(Fonts.find_first_of("\r\n"), std::string::npos) << "one line";
+    // Envelopes made now use the chosen font for the delivery address only.
+    auto Envelope = BuildEnvelopeDocument({"Ann Lee"}, "Me");
+    ASSERT_NE(Envelope, nullptr);
+    for (int32_t P = 0; P < Envelope->ParCount(); ++P) {
+        const std::string T = ParText(*Envelope, P);
+        if (T.empty()) continue;
+        TDocPos At;
+        MakePos(P, 0, At);
+        TCharFormat F;
+        Envelope->GetCharFormatAt(At, F);
+        const bool Delivery = T.rfind("Ann Lee", 0) == 0;
+        SCOPED_TRACE(T);
+        EXPECT_EQ(FontManager->GetRegFontName(F.Font), Delivery ? "Courier New" : "Arial");
+        if (Delivery) EXPECT_EQ(F.Size, 30);
+    }
+}
+
 TEST_F(EnvelopesDialogTest, PrintsToPdfWithEnvelopePagesAndText) {
     if (test::RunCommand("command -v pdftotext >/dev/null && command -v pdfinfo >/dev/null && "
                          "echo yes")
@@ -156,13 +351,23 @@ TEST_F(EnvelopesDialogTest, PrintsToPdfWithEnvelopePagesAndText) {
     };
     Options.Internal.Envelopes.RetAddr = "Me\r\nMy Street";
     Env.Messages.Answer = mbNo;
-    EXPECT_TRUE(Run(cmEnvelopes, [&](platform::TForm& F) {
-        auto& D = dynamic_cast<TEnvelopeForm&>(F);
-        EXPECT_EQ(D.RetAddrMemo->Text(), "Me\r\nMy Street");
-        D.DelivAddrMemo->SetText("Ann Lee\n1 Main St\nSpringfield");
-        D.PrintBtn->Click();
-        EXPECT_EQ(F.ModalResult(), platform::mrOk);
-    }));
+    EXPECT_TRUE(Run(
+        cmEnvelopes,
+        [&](platform::TForm& F) {
+            // The delivery address in a font of its own.
+            if (auto* Font = dynamic_cast<TFontFormatForm*>(&F)) {
+                Font->FontNameEdt->SetText("Times New Roman");
+                test::PressOk(F);
+                return;
+            }
+            auto& D = dynamic_cast<TEnvelopeForm&>(F);
+            EXPECT_EQ(D.RetAddrMemo->Text(), "Me\r\nMy Street");
+            D.DelivAddrFntBtn->Click();
+            D.DelivAddrMemo->SetText("Ann Lee\n1 Main St\nSpringfield");
+            D.PrintBtn->Click();
+            EXPECT_EQ(F.ModalResult(), platform::mrOk);
+        },
+        2));
     EXPECT_EQ(AskedPages, 1);
     ASSERT_TRUE(fs::exists(Pdf));
     const std::string Info = test::RunCommand("pdfinfo '" + Pdf + "'");
@@ -172,7 +377,11 @@ TEST_F(EnvelopesDialogTest, PrintsToPdfWithEnvelopePagesAndText) {
     const std::string Text = test::RunCommand("pdftotext -layout '" + Pdf + "' -");
     for (const char* Word : {"Ann Lee", "1 Main St", "Springfield", "Me", "My Street"})
         EXPECT_NE(Text.find(Word), std::string::npos) << Word << " in:\n" << Text;
-    EXPECT_EQ(test::ReadFileBytes(Pdf).empty(), false);
+    // The return address in the default sans-serif face, the delivery address in the serif
+    // face chosen.
+    const std::string Fonts = test::RunCommand("pdffonts '" + Pdf + "'");
+    EXPECT_NE(Fonts.find("Serif"), std::string::npos) << Fonts;
+    EXPECT_NE(Fonts.find("Sans"), std::string::npos) << Fonts;
     // The document itself is untouched.
     EXPECT_EQ(Doc->Sections.size(), 1u);
 }

@@ -38,7 +38,11 @@ namespace file_commands_test {
 namespace fs = std::filesystem;
 
 // The main window as the file commands see it.
-struct TFileMain : TInterfaceRefresh, TWindowModes, TProgramState, TPrompts {
+struct TFileMain : TInterfaceRefresh,
+                   TWindowModes,
+                   TProgramState,
+                   TPrompts,
+                   TDialogRequests {
     int32_t Tool = 0;
     int Refreshes = 0, ImmediateRefreshes = 0, ToolRepaints = 0, Closes = 0;
     bool Enabled = true;
