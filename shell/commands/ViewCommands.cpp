@@ -229,12 +229,11 @@ private:
     TFullScreenSwitch FFullScreen;
 };
 
-// Commands whose worker (toolbar manager, the Didido Vori's window, the document
-// bar's buttons) is not part of the program yet: shown disabled.
+// Commands whose worker (the zoom box, the Didido Vori's window, the document bar's
+// buttons) is not part of the program yet: shown disabled.
 bool WorkerMissing(int32_t Command) {
     switch (Command) {
     case cmOpenZoomListBox:
-    case cmCustomizeToolbars:
     case cmDididoVoriWindow:
         return true;
     case cmDocumentBar:
@@ -252,6 +251,7 @@ bool TViewCommands::IsEnabled(TCommandManager& Manager, int32_t Command) {
     TDoc* Doc = Manager.GetCommandDoc();
     switch (Command) {
     case cmToolbarOptions:
+    case cmCustomizeToolbars:
     case cmFullScreen:
         return true;
     case cmToolbarStandard:

@@ -145,7 +145,6 @@ protected:
 
 // The commands whose worker is not part of the program: shown, never enabled.
 const std::set<int32_t> Unavailable{cmWordCount,
-                                    cmCustomizeStatusBar,
                                     cmCreatePersonalSettings,
                                     cmSpellMoreAutocorrect,
                                     cmShowNextMisspelling,
@@ -158,6 +157,7 @@ const std::set<int32_t> Unavailable{cmWordCount,
 
 // Enabled without any document open.
 const std::set<int32_t> AlwaysEnabled{cmNewDocument,
+                                      cmCustomizeStatusBar,
                                       cmNewDocumentFromTemplate,
                                       cmOpenDocument,
                                       cmViewBackups,
