@@ -7,6 +7,7 @@
 #include "foundation/ConstTables.h"
 #include "foundation/Options.h"
 #include "foundation/ui/DlgButtons.h"
+#include "panels/DialogBuilders.h"
 #include "panels/PanelCommands.h"
 #include "panels/ToolbarCustomizeRules.h"
 #include "panels/UiNames.h"
@@ -55,15 +56,6 @@ void Line(TCanvas& C, TColor Color, int X1, int Y1, int X2, int Y2) {
     C.Pen().Color = Color;
     C.MoveTo(X1, Y1);
     C.LineTo(X2, Y2);
-}
-
-template <class T>
-T* AddControl(TWinControl* Parent, int L, int T_, int W, int H, const char* Caption = nullptr) {
-    auto* C = new T(Parent);
-    C->SetParent(Parent);
-    C->SetBounds(L, T_, W, H);
-    if (Caption) C->SetCaption(Caption);
-    return C;
 }
 
 } // namespace customize_toolbar_form
@@ -151,38 +143,40 @@ TCustomizeToolbarForm::TCustomizeToolbarForm(TComponent* AOwner, TCommandManager
     DlgButtons()->CreateButtons();
     if (TDlgButton* Apply = DlgButtons()->ButtonsByKind(dbkApply)) Apply->SetCaption("A&pply");
 
-    SetPages = ctf::AddControl<TPageControl>(this, 8, 8, 584, 24);
+    SetPages = dlgparts::Make<TPageControl>(this, this, 8, 8, 584, 24);
     for (const char* Name : {"Main toolbars", "Alternative toolbars"}) {
         auto* Page = new TTabSheet(this);
         Page->SetPageControl(SetPages);
         Page->SetCaption(Name);
     }
-    auto* CategoryLbl = ctf::AddControl<TLabel>(this, 8, 40, 200, 15, "C&ategories:");
-    CategoryCmb = ctf::AddControl<TComboBox>(this, 8, 56, 250, 21);
+    auto* CategoryLbl = dlgparts::Make<TLabel>(this, this, 8, 40, 200, 15, "C&ategories:");
+    CategoryCmb = dlgparts::Make<TComboBox>(this, this, 8, 56, 250, 21);
     CategoryCmb->SetStyle(csDropDownList);
     CategoryLbl->SetFocusControl(CategoryCmb);
-    auto* ToolbarLbl = ctf::AddControl<TLabel>(this, 330, 40, 200, 15, "&Toolbars:");
-    ToolbarCmb = ctf::AddControl<TComboBox>(this, 330, 56, 220, 21);
+    auto* ToolbarLbl = dlgparts::Make<TLabel>(this, this, 330, 40, 200, 15, "&Toolbars:");
+    ToolbarCmb = dlgparts::Make<TComboBox>(this, this, 330, 56, 220, 21);
     ToolbarCmb->SetStyle(csDropDownList);
     ToolbarLbl->SetFocusControl(ToolbarCmb);
 
-    auto* AvailableBox = ctf::AddControl<TGroupBox>(this, 8, 84, 260, 270, "Available commands");
-    AvailableLst = ctf::AddControl<TListBox>(AvailableBox, 8, 18, 244, 244);
-    auto* InstalledBox = ctf::AddControl<TGroupBox>(this, 322, 84, 236, 270, "Installed commands");
-    InstalledLst = ctf::AddControl<TListBox>(InstalledBox, 8, 18, 220, 244);
-    RemoveBtn = ctf::AddControl<TButton>(this, 276, 180, 38, 25, "<<");
-    AddBtn = ctf::AddControl<TButton>(this, 276, 212, 38, 25, ">>");
+    auto* AvailableBox =
+        dlgparts::Make<TGroupBox>(this, this, 8, 84, 260, 270, "Available commands");
+    AvailableLst = dlgparts::Make<TListBox>(AvailableBox, AvailableBox, 8, 18, 244, 244);
+    auto* InstalledBox =
+        dlgparts::Make<TGroupBox>(this, this, 322, 84, 236, 270, "Installed commands");
+    InstalledLst = dlgparts::Make<TListBox>(InstalledBox, InstalledBox, 8, 18, 220, 244);
+    RemoveBtn = dlgparts::Make<TButton>(this, this, 276, 180, 38, 25, "<<");
+    AddBtn = dlgparts::Make<TButton>(this, this, 276, 212, 38, 25, ">>");
     for (TButton* B : {RemoveBtn, AddBtn})
         B->Font().SetStyle(platform::TFontStyles{platform::fsBold});
-    UpBtn = ctf::AddControl<TButton>(this, 564, 180, 28, 25, "\xAD");
-    DownBtn = ctf::AddControl<TButton>(this, 564, 212, 28, 25, "\xAF");
+    UpBtn = dlgparts::Make<TButton>(this, this, 564, 180, 28, 25, "\xAD");
+    DownBtn = dlgparts::Make<TButton>(this, this, 564, 212, 28, 25, "\xAF");
     for (TButton* B : {UpBtn, DownBtn})
         B->Font().SetName("Symbol");
     HotKeysChk =
-        ctf::AddControl<TCheckBox>(this, 8, 362, 300, 19, "Show &hot keys in toolbar hints");
+        dlgparts::Make<TCheckBox>(this, this, 8, 362, 300, 19, "Show &hot keys in toolbar hints");
     DblCtrlChk =
-        ctf::AddControl<TCheckBox>(this, 8, 384, 300, 19, "Double &Ctrl switches toolbars");
-    RestoreBtn = ctf::AddControl<TButton>(this, 440, 362, 152, 25, "&Restore Default");
+        dlgparts::Make<TCheckBox>(this, this, 8, 384, 300, 19, "Double &Ctrl switches toolbars");
+    RestoreBtn = dlgparts::Make<TButton>(this, this, 440, 362, 152, 25, "&Restore Default");
 
     for (TListBox* L : {AvailableLst, InstalledLst}) {
         L->SetStyle(lbOwnerDrawFixed);
@@ -530,12 +524,12 @@ TCustomizeStatusBar::TCustomizeStatusBar(TComponent* AOwner) : TStdDlgForm(AOwne
     SetBorderStyle(bsDialog);
     SetPosition(poScreenCenter);
     SetClientSize(330, 300);
-    auto* Lbl = ctf::AddControl<TLabel>(
-        this, 8, 8, 314, 30,
+    auto* Lbl = dlgparts::Make<TLabel>(
+        this, this, 8, 8, 314, 30,
         "&Check the items that you would like to be displayed on the status bar:");
     Lbl->SetWordWrap(true);
     Lbl->Font().SetStyle(platform::TFontStyles{platform::fsBold});
-    ItemsLst = ctf::AddControl<platform::TCheckListBox>(this, 8, 42, 314, 216);
+    ItemsLst = dlgparts::Make<platform::TCheckListBox>(this, this, 8, 42, 314, 216);
     Lbl->SetFocusControl(ItemsLst);
     KeptPanels = Options.View.SBarPanels;
     for (size_t I = 0; I < std::size(StatusBarItemNames); ++I) {

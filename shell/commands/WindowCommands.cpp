@@ -28,11 +28,10 @@ constexpr int32_t seAboutBox = 9000;
 // The help identifiers that open a help page by their own number.
 constexpr int32_t FirstTopicCommand = 100060, LastTopicCommand = 101000;
 
-// Commands whose worker (help manager, tips, update check, notification area, document
-// chooser) is not part of the program yet: shown disabled.
+// Commands whose worker (help manager, tips, update check, document chooser) is not part of
+// the program yet: shown disabled.
 bool WorkerMissing(int32_t Command) {
     switch (Command) {
-    case cmMinimizeToTray:
     case cmHelpContents:
     case cmHelpIndex:
     case cmTips:
@@ -99,6 +98,7 @@ bool TWindowCommands::IsEnabled(TCommandManager& Manager, int32_t Command) {
         PruneMarks(Open);
         return !FMinimizedByAll.empty();
     }
+    case cmMinimizeToTray:
     case cmRestoreFromTray:
     case cmWebSite:
     case cmAbout:
@@ -201,6 +201,9 @@ bool TWindowCommands::Execute(TCommandManager& Manager, int32_t Command, const v
         return true;
     case cmRestoreFromTray:
         Main.Desktop->RestoreMainFromTray();
+        return true;
+    case cmMinimizeToTray:
+        Main.Desktop->MinimizeMainToTray();
         return true;
     case cmDocWindowNormal:
     case cmDocWindowMinimized:
