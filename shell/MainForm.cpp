@@ -894,7 +894,8 @@ void TMainForm::UpdateListPreviewButton() {
 }
 
 void TMainForm::MinimizeToTray() {
-    if (Tray.InTray) return;
+    // Only one instance at a time waits in the notification area.
+    if (Tray.InTray || IsInstanceInTray(InstanceEndpoint())) return;
     UpdateUI();
     Tray.MinimizeToTray(*this);
 }

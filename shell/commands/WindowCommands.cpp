@@ -23,7 +23,7 @@ std::string AboutVersionText;
 
 namespace {
 
-constexpr int32_t seAboutBox = 9000;
+constexpr int32_t seAboutBox = 9000, seMinimizeToTray = 4420;
 
 // The help identifiers that open a help page by their own number.
 constexpr int32_t FirstTopicCommand = 100060, LastTopicCommand = 101000;
@@ -99,6 +99,9 @@ bool TWindowCommands::IsEnabled(TCommandManager& Manager, int32_t Command) {
         return !FMinimizedByAll.empty();
     }
     case cmMinimizeToTray:
+        // Whether another instance waits there is asked when the command runs: asking every
+        // instance at each interface refresh would cost a round trip to each.
+        return !Main.Desktop->InTray();
     case cmRestoreFromTray:
     case cmWebSite:
     case cmAbout:
@@ -204,6 +207,7 @@ bool TWindowCommands::Execute(TCommandManager& Manager, int32_t Command, const v
         return true;
     case cmMinimizeToTray:
         Main.Desktop->MinimizeMainToTray();
+        PlayEvent(seMinimizeToTray);
         return true;
     case cmDocWindowNormal:
     case cmDocWindowMinimized:
