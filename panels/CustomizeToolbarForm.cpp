@@ -517,6 +517,54 @@ bool ShowCustomizeToolbars(TCommandManager& Commands, TToolbarManager& Toolbars)
     return Ok;
 }
 
+// ---- The New Commands dialog -----------------------------------------------------------------
+
+TNewCmdFrm::TNewCmdFrm(TComponent* AOwner, TCommandManager& Commands) : TStdDlgForm(AOwner) {
+    SetCaption("New Commands");
+    SetBorderStyle(bsDialog);
+    SetPosition(poScreenCenter);
+    SetClientSize(460, 420);
+    DlgButtons()->SetButtonIndexes(" 0");
+    DlgButtons()->CreateButtons();
+    if (TDlgButton* Close = DlgButtons()->ButtonsByKind(dbkCancel)) Close->SetCaption("Close");
+    auto* Intro =
+        dlgparts::Make<TLabel>(this, this, 8, 8, 444, 30,
+                               "This version of Mervolin introduces the following new commands:");
+    Intro->SetWordWrap(true);
+    Intro->Font().SetStyle(platform::TFontStyles{platform::fsBold});
+    CommandsLst = dlgparts::Make<TListBox>(this, this, 8, 40, 444, 24 * 8 + 4);
+    CommandsLst->SetStyle(lbOwnerDrawFixed);
+    CommandsLst->SetItemHeight(CommandListItemHeight);
+    for (int32_t Command : Commands.NewCommands)
+        CommandsLst->Items().AddObject(Commands.GetCommandHint(Command, false, true),
+                                       reinterpret_cast<void*>(intptr_t(Command)));
+    CommandsLst->OnDrawItem = [this, &Commands](TWinControl*, int Index, const TRect& R,
+                                                TOwnerDrawState S) {
+        if (!ToolbarManagerExists()) return;
+        TToolbarManager& M = GetToolbarManager();
+        CommandsLst->Canvas().Brush().Color = (S & platform::odSelected) ? clHighlight : clWindow;
+        CommandsLst->Canvas().Font().SetColor((S & platform::odSelected) ? clHighlightText
+                                                                         : clWindowText);
+        // Every command here is new: no red frames.
+        DrawCommandListItem(*CommandsLst, Index, R, M.Settings, M.GetButtonImages(),
+                            Commands.NewCommands, true);
+    };
+    if (CommandsLst->Items().Count() > 0) CommandsLst->SetItemIndex(0);
+    auto* Help = dlgparts::Make<TLabel>(
+        this, this, 8, 248, 444, 130,
+        "These new commands can be placed on the toolbars or added to the main menus of "
+        "Mervolin. They can also be associated with hot keys.\r\rTo customize the Mervolin main "
+        "menus, toolbars, or hot keys, please choose the \"Menus...\", \"Toolbars...\" or \"Hot "
+        "Keys...\" command respectively from the \"Tools\" menu of Mervolin.");
+    Help->SetWordWrap(true);
+}
+
+void ShowNewCommands(TCommandManager& Commands) {
+    if (Commands.NewCommands.empty()) return;
+    std::unique_ptr<TNewCmdFrm> Form(TForm::Create<TNewCmdFrm>(nullptr, Commands));
+    Form->ShowModal();
+}
+
 // ---- The Status Bar dialog -------------------------------------------------------------------
 
 TCustomizeStatusBar::TCustomizeStatusBar(TComponent* AOwner) : TStdDlgForm(AOwner) {

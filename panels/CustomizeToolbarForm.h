@@ -121,6 +121,15 @@ private:
     void CheckChange();
 };
 
+// The "New Commands" dialog: the commands this version added, as the command manager collected
+// them, each with its image and its hint with category, and how to place them.
+class TNewCmdFrm : public TStdDlgForm {
+public:
+    TNewCmdFrm(platform::TComponent* AOwner, TCommandManager& Commands);
+    platform::TListBox* CommandsLst = nullptr;
+};
+void ShowNewCommands(TCommandManager& Commands);
+
 // The names of the status-bar items, bit i of the panel set showing item i.
 extern const char* const StatusBarItemNames[13];
 

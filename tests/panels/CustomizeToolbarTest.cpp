@@ -246,6 +246,28 @@ TEST_F(CustomizeToolbarTest, AlternativePageSwitchesTheToolbars) {
     EXPECT_TRUE(M().Settings.AlternativeSet);
 }
 
+// The New Commands dialog lists the collected commands with their categories.
+TEST_F(CustomizeToolbarTest, NewCommandsAreListed) {
+    Manager.NewCommands = {cmCustomizeStatusBar, cmSideBySide};
+    int Shown = 0;
+    platform::Application->OnModalBegin = [&](platform::TComponent* C) {
+        auto* F = dynamic_cast<TNewCmdFrm*>(C);
+        ASSERT_NE(F, nullptr);
+        ++Shown;
+        EXPECT_EQ(F->Caption(), "New Commands");
+        ASSERT_EQ(F->CommandsLst->Items().Count(), 2);
+        EXPECT_EQ(F->CommandsLst->Items().Strings(1),
+                  Manager.GetCommandHint(cmSideBySide, false, true));
+        EXPECT_EQ(F->CommandsLst->ItemIndex(), 0);
+        test::PressCancel(*F);
+    };
+    ShowNewCommands(Manager);
+    platform::Application->OnModalBegin = nullptr;
+    EXPECT_EQ(Shown, 1);
+    Manager.NewCommands.clear();
+    ShowNewCommands(Manager); // nothing new: no dialog
+}
+
 // Unchecking "Modified" takes the panel away at once; Cancel brings it back.
 TEST_F(CustomizeToolbarTest, StatusBarItemsChangeAtOnce) {
     Options.View.SBarPanels = 639;
