@@ -7,13 +7,11 @@
 #include "files/Hooks.h"
 #include "formats/html/HtmlWriter.h"
 #include "foundation/Hooks.h"
-#include "foundation/Options.h"
 #include "foundation/SystemRoutines.h"
 #include "foundation/ui/Hooks.h"
 #include "panels/AutocorrectForms.h"
 #include "panels/ClipNamePopupForm.h"
 #include "panels/ControlBoardForm.h"
-#include "panels/CustomizeToolbarForm.h"
 #include "panels/DictionaryForms.h"
 #include "panels/FormatPalette.h"
 #include "panels/InsertSymbolFrm.h"
@@ -90,15 +88,6 @@ public:
     void ApplyFormatPaletteItem(int32_t Index) override { mv::ApplyFormatPaletteItem(Index); }
 };
 
-// The program's command host, with the panels' dialog that announces new commands. A first
-// run (no version ran before) has nothing new to announce: every command is new to it.
-class TShellCommandHost : public TProgramCommandHost {
-public:
-    void ShowNewCommands(const std::vector<int32_t>&) override {
-        if (Options.Internal.LastRunVer > 0) mv::ShowNewCommands(GetCommandManager());
-    }
-};
-
 // The objects behind the shell's interface hooks, owned for the run.
 class TShellRoot {
 public:
@@ -109,7 +98,7 @@ public:
     TProgramEditHooks EditHooks;
     TProgramMsgDlgHost MsgDlgHost;
     TAppHotKeyHost HotKeyHost;
-    TShellCommandHost CommandHost;
+    TProgramCommandHost CommandHost;
     // The commands the dialogs, panels and tool windows carry out.
     TPanelCommandWindows PanelWindows;
     // The document's questions that the dialogs answer.

@@ -55,12 +55,14 @@ protected:
         Pick(F->AvailableLst, Row);
         PressControl(F->AddBtn);
     }
-    static bool OnFormatting(int32_t Command) {
+    // The row of a toolbar (main or overflow) that holds a command's button.
+    static TToolbarRow* RowWith(int Toolbar, int32_t Command) {
         TToolbarManager& M = GetToolbarManager();
-        for (int R = 0; R < M.RowCount(1); ++R)
-            if (M.Row(1, R)->Find(Command)) return true;
-        return false;
+        for (int R = 0; R < M.RowCount(Toolbar); ++R)
+            if (M.Row(Toolbar, R)->Find(Command)) return M.Row(Toolbar, R);
+        return nullptr;
     }
+    static bool OnFormatting(int32_t Command) { return RowWith(1, Command) != nullptr; }
 };
 
 TEST_F(ToolbarCustomizing, AddAButtonApplyCancelAndOk) {
@@ -122,10 +124,7 @@ TEST_F(ToolbarCustomizing, BulletsToolbarFromAListLabelClosesOnAKey) {
     Step("type two paragraphs", [&] { Type("Apples\nPears"); });
     Step("select both", [&] { Key('A', Ctrl); });
     Step("Bullets on the Formatting toolbar", [&] {
-        TToolbarManager& M = GetToolbarManager();
-        TToolbarRow* Row = nullptr;
-        for (int R = 0; R < M.RowCount(1) && !Row; ++R)
-            if (M.Row(1, R)->Find(cmBullets)) Row = M.Row(1, R);
+        TToolbarRow* Row = RowWith(1, cmBullets);
         ASSERT_NE(Row, nullptr);
         const TRect B = Row->ItemRect(cmBullets);
         test::SendMouse(Row, platform::mbLeft, B.Left + 4, B.Top + 4);
