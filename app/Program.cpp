@@ -131,8 +131,7 @@ void RunStarted(platform::TApplication& App, const std::function<void()>& Before
     // A start that prints its files never shows the window (it ends once they are printed);
     // its state before is what the options keep. A start with documents to show (named,
     // restored or reloaded) shows the window before they open; any other start after them.
-    // A start for the notification area waits minimised: this build has no notification-area
-    // icon, and a window that never shows could not be reached.
+    // A start for the notification area waits minimised until the loop moves it there.
     const bool PrintStart = HasCommandLineSwitch(swPrintTo) && StartKind() == skPrint;
     bool ShowLater = false;
     if (PrintStart) {
@@ -154,6 +153,9 @@ void RunStarted(platform::TApplication& App, const std::function<void()>& Before
         Main->MuteSounds(false);
     }
     GetDocDispatcher().OpenStartupDocuments(StartKind(), CommandLineFiles());
+    // A start for the notification area moves there once the loop runs (the loop shows the
+    // main window first); without a notification area the window stays minimised.
+    if (TrayStart) Main->PostCall([Main] { Main->MinimizeToTray(); });
     // The after-start message is handled once the loop runs, after the window shows.
     const int32_t Version = VersionStringToNumber(ProgramVersionText);
     Main->PostCall([Main, Version] { Main->AfterStart(Version); });

@@ -36,6 +36,7 @@
 #include "shell/HotKeys.h"
 #include "shell/Instance.h"
 #include "shell/KeyCode.h"
+#include "shell/FloatingToolbar.h"
 #include "shell/MainForm.h"
 #include "shell/MainServices.h"
 #include "shell/MainTimers.h"
@@ -237,6 +238,7 @@ void InstallShellHooks(TShellRoot& R) {
     Window.Completion = &CompletionSource(); // word completion of the spellcheckers' lists
     Window.Spelling = &R.Spelling;
     Window.Sounds = &R.SoundRole;
+    Window.Bullets = &GetFloatingToolbars(); // the main window's floating bullets toolbar
     SetDocWindowServices(Window);
     // The main window's interface pass fills its place for the board; the board then serves
     // the side-panel role of the main window's services.

@@ -7,6 +7,7 @@
 #include "panels/ClipLibOptions.h"
 #include "panels/Columns.h"
 #include "panels/CustomizeMenuForm.h"
+#include "panels/CustomizeToolbarForm.h"
 #include "panels/EbookForm.h"
 #include "panels/ControlBoardForm.h"
 #include "panels/EditStyleForm.h"
@@ -106,6 +107,7 @@ TPanelCommandWindows::TPanelCommandWindows() {
     AddSmallDocCommands(*this);
     AddOptionsCommands(*this);
     AddDocFmtAssocCommands(*this);
+    AddCustomizeToolbarCommands(*this);
 }
 
 void TPanelCommandWindows::Add(int32_t Command, TPanelCommand Entry) {

@@ -31,8 +31,10 @@
 #include "shell/DocDispatcher.h"
 #include "shell/DocProject.h"
 #include "shell/Emergency.h"
+#include "shell/FloatingToolbar.h"
 #include "shell/HotKeys.h"
 #include "shell/IdleProcessing.h"
+#include "shell/ListPreviews.h"
 #include "shell/MainTimers.h"
 #include "shell/SoundManager.h"
 #include "shell/StatusBar.h"
@@ -97,7 +99,7 @@ protected:
         auto& Docs = GetDocDispatcher().Docs;
         return Docs.size() == 1 && Docs[0]->Flag(dfNewDocument) && !Docs[0]->Modified;
     }
-    bool InTray() override { return Main.InTrayMode; }
+    bool InTray() override { return Main.Tray.InTray; }
     bool Minimized() override { return Main.Minimized(); }
     bool NewDocAtStartUp() override { return Options.General.NewDocAtStartUp; }
     bool AdviseAtStartUp() override { return Options.Internal.AdviseAtStartUp; }
@@ -110,10 +112,7 @@ protected:
         return GetDocDispatcher().OpenFile(Path) ? 1 : 0;
     }
     void MinimizeApplication() override { Main.MinimizeApplication(); }
-    void MinimizeToTray() override {
-        // The notification area comes with its own unit; meanwhile the window is minimised.
-        Main.MinimizeApplication();
-    }
+    void MinimizeToTray() override { Main.MinimizeToTray(); }
     void Quit() override { Main.PostQuit(); }
     bool ModalWindowShown() override {
         return platform::Application && platform::Application->ModalWindowShown();
@@ -228,6 +227,9 @@ bool TMainForm::EmergencyInProgress() {
 
 TMainForm::~TMainForm() {
     FTimers->Stop();
+    Tray.RemoveTrayIcon();
+    GetFloatingToolbars().Clear();
+    GetListPreviews().Clear();
     // The toolbar rows go with the area they stand on.
     if (ToolbarManagerExists()) GetToolbarManager().SetToolbarArea(nullptr);
     // The idle pass never runs on a window half gone (a no-op once the install went).
@@ -330,6 +332,7 @@ void TMainForm::UpdateToolbars() {
         M.RebuildToolbars();
     else
         M.UpdateToolbarStates();
+    GetFloatingToolbars().Update(GetDocDispatcher().HasFlag(ddfSideBySide), Tray.InTray);
     const int Height = M.ToolbarsHeight();
     if (ToolbarArea->Height() != Height) {
         ToolbarArea->SetHeight(Height);
@@ -895,9 +898,19 @@ int32_t TMainForm::AnswerInstance(uint32_t Code, const std::string& Text) {
 }
 
 void TMainForm::RestoreFromTray() {
-    if (!InTrayMode) return;
-    InTrayMode = false;
-    SetVisible(true);
+    Tray.RestoreFromTray(*this);
+}
+
+void TMainForm::UpdateListPreviewButton() {
+    const TPoint Mouse = platform::GetCursorPos();
+    GetListPreviews().UpdateButton(platform::ControlAtScreenPoint(Mouse), Mouse, false);
+}
+
+void TMainForm::MinimizeToTray() {
+    // Only one instance at a time waits in the notification area.
+    if (Tray.InTray || IsInstanceInTray(InstanceEndpoint())) return;
+    UpdateUI();
+    Tray.MinimizeToTray(*this);
 }
 
 void TMainForm::RestoreApplication() {

@@ -16,6 +16,7 @@
 #include "platform/base/Types.h"
 #include "shell/Instance.h"
 #include "shell/MainServices.h"
+#include "shell/TrayArea.h"
 
 namespace mv {
 
@@ -67,7 +68,8 @@ class TMainForm : public TCommandForm,
                   public TProgramState,
                   public TSoundControl,
                   public TDesktop,
-                  public TPrompts {
+                  public TPrompts,
+                  public TToolWindowUpkeep {
 public:
     explicit TMainForm(platform::TComponent* AOwner);
     ~TMainForm() override;
@@ -88,7 +90,8 @@ public:
     TPoint CascadePoint{};
     bool Closing = false;       // during the close query
     bool EndingSession = false; // from a session-end query until the next close query ends
-    bool InTrayMode = false;    // the program waits in the notification area
+    // The program waits in the notification area (its icon and hidden windows).
+    TTrayMode Tray;
     // Typing inserts (false: overwrites); the status bar's mode panel shows it.
     bool InsertMode = true;
     // An unexpected error is being handled: the idle pass and the timers keep still.
@@ -193,6 +196,7 @@ public:
     int32_t AnswerInstance(uint32_t Code, const std::string& Text);
     // What the answers do.
     void RestoreFromTray();
+    void MinimizeToTray();
     void RestoreApplication();
     void MinimizeApplication();
     bool Minimized() const;
@@ -287,6 +291,11 @@ public:
     void SyncSideBySideScroll() override;
     void ArrangeDocWindows(int Mode) override;
     void RestoreMainFromTray() override { RestoreFromTray(); }
+    void MinimizeMainToTray() override { MinimizeToTray(); }
+    bool InTray() override { return Tray.InTray; }
+    void RemoveTrayIcon() override { Tray.RemoveTrayIcon(); }
+    // The list previews' "Full preview" button follows the mouse.
+    void UpdateListPreviewButton() override;
     // ---- end of FullScreen.cpp ----
 
 protected:

@@ -236,6 +236,7 @@ public:
     virtual bool InTray() { return false; }
     virtual void RemoveTrayIcon() {}
     virtual void RestoreMainFromTray() {}
+    virtual void MinimizeMainToTray() {}
     // The main window watches the clipboard again (its watch seemed lost).
     virtual void RejoinClipboardChain() {}
 };

@@ -98,7 +98,6 @@ TFileList& FileListOf(int32_t Command) {
 bool IsUnavailable(int32_t Command) {
     switch (Command) {
     case cmWordCount:                     // word-count report window
-    case cmCustomizeStatusBar:            // status-bar dialog
     case cmCreatePersonalSettings:        // personal settings (the panels' table carries it)
     case cmSpellMoreAutocorrect:          // the spellcheck manager and its dialogs
     case cmShowNextMisspelling:           //
@@ -171,6 +170,7 @@ bool TFileCommands::IsEnabled(TCommandManager& Manager, int32_t Command) {
     case cmDocProjectCommands:
     case cmNewDocProject:
     case cmOpenDocProject:
+    case cmCustomizeStatusBar:
         return true;
     case cmSaveDocProject:
     case cmSaveDocProjectAs:

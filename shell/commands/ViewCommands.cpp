@@ -229,11 +229,10 @@ private:
     TFullScreenSwitch FFullScreen;
 };
 
-// Commands whose worker (the toolbar customisation dialog, the Didido Vori's window, the
-// document bar's buttons) is not part of the program yet: shown disabled.
+// Commands whose worker (the Didido Vori's window, the document bar's buttons) is not part of
+// the program yet: shown disabled.
 bool WorkerMissing(int32_t Command) {
     switch (Command) {
-    case cmCustomizeToolbars:
     case cmDididoVoriWindow:
         return true;
     case cmDocumentBar:
@@ -251,6 +250,7 @@ bool TViewCommands::IsEnabled(TCommandManager& Manager, int32_t Command) {
     TDoc* Doc = Manager.GetCommandDoc();
     switch (Command) {
     case cmToolbarOptions:
+    case cmCustomizeToolbars:
     case cmFullScreen:
         return true;
     case cmToolbarStandard:

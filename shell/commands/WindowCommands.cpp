@@ -23,16 +23,15 @@ std::string AboutVersionText;
 
 namespace {
 
-constexpr int32_t seAboutBox = 9000;
+constexpr int32_t seAboutBox = 9000, seMinimizeToTray = 4420;
 
 // The help identifiers that open a help page by their own number.
 constexpr int32_t FirstTopicCommand = 100060, LastTopicCommand = 101000;
 
-// Commands whose worker (help manager, tips, update check, notification area, document
-// chooser) is not part of the program yet: shown disabled.
+// Commands whose worker (help manager, tips, update check, document chooser) is not part of
+// the program yet: shown disabled.
 bool WorkerMissing(int32_t Command) {
     switch (Command) {
-    case cmMinimizeToTray:
     case cmHelpContents:
     case cmHelpIndex:
     case cmTips:
@@ -99,6 +98,10 @@ bool TWindowCommands::IsEnabled(TCommandManager& Manager, int32_t Command) {
         PruneMarks(Open);
         return !FMinimizedByAll.empty();
     }
+    case cmMinimizeToTray:
+        // Whether another instance waits there is asked when the command runs: asking every
+        // instance at each interface refresh would cost a round trip to each.
+        return !Main.Desktop->InTray();
     case cmRestoreFromTray:
     case cmWebSite:
     case cmAbout:
@@ -201,6 +204,10 @@ bool TWindowCommands::Execute(TCommandManager& Manager, int32_t Command, const v
         return true;
     case cmRestoreFromTray:
         Main.Desktop->RestoreMainFromTray();
+        return true;
+    case cmMinimizeToTray:
+        Main.Desktop->MinimizeMainToTray();
+        PlayEvent(seMinimizeToTray);
         return true;
     case cmDocWindowNormal:
     case cmDocWindowMinimized:

@@ -98,9 +98,7 @@ const TNames FilesLater = {
     // Test seams: empty is the built-in code, which the program runs.
     "DocReader", "DocWriter", "RtfWriter", "OutputWrite", "PictureConversion",
 };
-const TNames DocWindowLater = {
-    "Bullets",       // toolbars (the floating bullets toolbar)
-};
+const TNames DocWindowLater = {};
 const TNames FoundationUiLater = {
     "ShowHelpTopic", // help manager
     "HintColor",     // colour palette

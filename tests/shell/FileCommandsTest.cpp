@@ -149,7 +149,6 @@ protected:
 
 // The commands whose worker is not part of the program: shown, never enabled.
 const std::set<int32_t> Unavailable{cmWordCount,
-                                    cmCustomizeStatusBar,
                                     cmCreatePersonalSettings,
                                     cmSpellMoreAutocorrect,
                                     cmShowNextMisspelling,
@@ -162,6 +161,7 @@ const std::set<int32_t> Unavailable{cmWordCount,
 
 // Enabled without any document open.
 const std::set<int32_t> AlwaysEnabled{cmNewDocument,
+                                      cmCustomizeStatusBar,
                                       cmNewDocumentFromTemplate,
                                       cmOpenDocument,
                                       cmViewBackups,

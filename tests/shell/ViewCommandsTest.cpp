@@ -123,7 +123,7 @@ TEST_F(ViewCommandsTest, EnabledStatesFollowTheDocumentItsViewAndFullScreen) {
         {cmZoomTextWidth, false, true},
         {cmZoom100, false, true},
         {cmZoomIn10, false, true},
-        {cmCustomizeToolbars, false, false},
+        {cmCustomizeToolbars, true, true},
         {cmSwitchToolbars, true, true},
         {cmDididoVoriWindow, false, false},
         {cmControlBoard, false, true},

@@ -226,11 +226,9 @@ TEST_F(WindowCommandsTest, TheMainWindowsRegionsFollowTheViewCommands) {
 TEST_F(WindowCommandsTest, SideBySideOptionsAndTheViewsCommands) {
     Open("a.rtf");
     Open("b.rtf");
-    // The view's commands are there; the tray is not yet.
-    for (int32_t Id : {cmSideBySide, cmSideBySideRestore, cmSideBySideSwap})
+    // The view's commands and the notification area's are there.
+    for (int32_t Id : {cmSideBySide, cmSideBySideRestore, cmSideBySideSwap, cmMinimizeToTray})
         EXPECT_TRUE(Manager.IsCommandEnabled(Id)) << Id;
-    for (int32_t Id : {cmMinimizeToTray})
-        EXPECT_FALSE(Manager.IsCommandEnabled(Id)) << Id;
     Options.Internal.SideBySide_SyncScroll = true;
     Manager.Execute(cmSideBySideSyncScroll);
     EXPECT_FALSE(Options.Internal.SideBySide_SyncScroll);
