@@ -1,14 +1,17 @@
 // Journeys through the style dialogs: a new style made from the Style dialog with the Font
-// dialog, applied to the caret's paragraph, modified, undone; Cancel in each dialog leaves the
-// document as it was; the style chooser fills the Find window's style field.
+// dialog, applied to the caret's paragraph, modified, undone; a style given a numbered list
+// through the editor's "List..." and a second style associated with that list, applied; Cancel in
+// each dialog leaves the document as it was; the style chooser fills the Find window's style field.
 #include <string>
 #include <vector>
 
 #include "document/Doc.h"
+#include "document/Par.h"
 #include "foundation/ui/DlgButtons.h"
 #include "foundation/ui/ValidCmp.h"
 #include "panels/EditStyleForm.h"
 #include "panels/FontFormatForm.h"
+#include "panels/ListForm.h"
 #include "panels/StyleListForm.h"
 #include "platform/ui/ComCtrls.h"
 #include "platform/ui/StdCtrls.h"
@@ -110,6 +113,78 @@ TEST_F(StyleDialogs, NewStyleAppliedModifiedAndUndone) {
     EXPECT_EQ(Describe(Doc()), Styled) << "one undo takes the modification back";
     Step("undo with Ctrl+Z", [&] { Key('Z', Ctrl); });
     EXPECT_EQ(Describe(Doc()), Typed) << "one undo takes the new style back";
+}
+
+TEST_F(StyleDialogs, StyleAssociatedWithAnotherStylesListNumbersItsParagraph) {
+    Step("new document with Ctrl+N", [&] { Key('N', Ctrl); });
+    Step("type two paragraphs", [&] { Type("A plain line\nA step"); });
+    const std::vector<std::string> Typed = Describe(Doc());
+    Step("Style dialog: New \"Steps\" with a numbered list from its List... button", [&] {
+        AnswerDialogs({[](platform::TComponent* D) {
+                           auto* F = dynamic_cast<TEditStyleListForm*>(D);
+                           ASSERT_NE(F, nullptr);
+                           Press(F->NewBtn);
+                           Button(D, dbkOK);
+                       },
+                       [](platform::TComponent* D) {
+                           auto* E = dynamic_cast<TEditStyleForm*>(D);
+                           ASSERT_NE(E, nullptr);
+                           Retype(E->StyleNameEdt, "Steps");
+                           Press(E->ListBtn);
+                           Button(D, dbkOK);
+                       },
+                       [](platform::TComponent* D) {
+                           auto* L = dynamic_cast<TListForm*>(D);
+                           ASSERT_NE(L, nullptr);
+                           L->TabCtrl1->SetActivePageIndex(1);
+                           L->TabCtrl1->Change();
+                           Button(D, dbkOK);
+                       }});
+        Menu(cmStyle);
+    });
+    const int32_t Steps = Doc().Styles->IndexOfDisplayName("Steps");
+    ASSERT_GE(Steps, 0);
+    const TAutoList* Shared = (*Doc().Styles)[Steps].ParFormat.GetList();
+    ASSERT_NE(Shared, nullptr);
+    Step("Style dialog: New \"Step\" associated with that list, applied", [&] {
+        AnswerDialogs({[](platform::TComponent* D) {
+                           auto* F = dynamic_cast<TEditStyleListForm*>(D);
+                           ASSERT_NE(F, nullptr);
+                           Press(F->NewBtn);
+                           Press(F->ApplyBtn);
+                       },
+                       [](platform::TComponent* D) {
+                           auto* E = dynamic_cast<TEditStyleForm*>(D);
+                           ASSERT_NE(E, nullptr);
+                           Retype(E->StyleNameEdt, "Step");
+                           Press(E->ListBtn);
+                           Button(D, dbkOK);
+                       },
+                       [](platform::TComponent* D) {
+                           auto* L = dynamic_cast<TListForm*>(D);
+                           ASSERT_NE(L, nullptr);
+                           L->TabCtrl2->SetActivePageIndex(1);
+                           L->TabCtrl2->Change();
+                           L->LstBx->SetItemIndex(1);
+                           Press(L->LstBx);
+                           Press(L->StyleBtns[0]);
+                           Button(D, dbkOK);
+                       },
+                       AnswerMessage(platform::VK_RETURN)});
+        Menu(cmStyle);
+    });
+    const int32_t Step = Doc().Styles->IndexOfDisplayName("Step");
+    ASSERT_GE(Step, 0);
+    EXPECT_EQ((*Doc().Styles)[Step].ParFormat.GetList(), Shared) << "one list, two styles";
+    const int32_t Par = Doc().Caret.Par;
+    EXPECT_EQ(Doc().Par(Par).ParFormat.Style, Step);
+    WideString Label;
+    Doc().Par(Par).GetListLabelText(Label);
+    EXPECT_EQ(Label.substr(0, 1), u"1") << "the paragraph is numbered";
+    Step("undo with Ctrl+Z", [&] { Key('Z', Ctrl); });
+    EXPECT_EQ(Doc().Styles->IndexOfDisplayName("Step"), -1);
+    Step("undo with Ctrl+Z", [&] { Key('Z', Ctrl); });
+    EXPECT_EQ(Describe(Doc()), Typed) << "the styles and their use taken back";
 }
 
 } // namespace
