@@ -119,6 +119,15 @@ TEST_F(Sections, SectionsTabChangesASectionThroughItsLinks) {
     EXPECT_EQ(Panel->PropBox->Text().find("Paper format"), std::string::npos);
     Step("open it again", [&] { ClickLink(*Panel, 1); });
     EXPECT_NE(Panel->PropBox->Text().find("Paper format"), std::string::npos);
+    Step("create Section 2's Odd Page header through its link",
+         [&] { ClickLink(*Panel, slHeaderFooterFirst + 4 * 1 + shCreate); });
+    ASSERT_NE(Section(1).HeaderFooterAreas[1], nullptr);
+    EXPECT_EQ(Doc().EditedHeaderFooter, Section(1).HeaderFooterAreas[1]) << "edited in place";
+    Step("back to the body with View > Header and Footer", [&] { Menu(cmHeaderFooter); });
+    EXPECT_EQ(Doc().EditedHeaderFooter, nullptr);
+    Step("undo with Ctrl+Z", [&] { Key('Z', Ctrl); });
+    EXPECT_EQ(Section(1).HeaderFooterAreas[1], nullptr);
+    EXPECT_EQ(Section(0).HeaderFooterAreas[1], nullptr) << "the first section's areas too";
     Step("hide the board from the View menu", [&] { Menu(cmControlBoard); });
     EXPECT_EQ(Text(Doc()), Body) << "nothing lost";
 }
