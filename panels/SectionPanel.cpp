@@ -10,6 +10,12 @@
 #include "document/SectionCommands.h"
 #include "document/Sections.h"
 #include "document/Selection.h"
+#include "files/DocFiles.h"
+#include "files/DocFormats.h"
+#include "files/LoadDocument.h"
+#include "files/WriterOutput.h"
+#include "foundation/Exceptions.h"
+#include "foundation/Memory.h"
 #include "foundation/MsgBox.h"
 #include "foundation/Options.h"
 #include "layout/DocLayout.h"
@@ -17,6 +23,7 @@
 #include "panels/Columns.h"
 #include "panels/ControlBoardForm.h"
 #include "panels/DocMapItems.h"
+#include "panels/DocPreviewForm.h"
 #include "panels/Footnotes.h"
 #include "panels/PageFrmt.h"
 #include "panels/PanelCommands.h"
@@ -438,6 +445,8 @@ TSection* SectionPanelItem(TDoc& Doc) {
 
 namespace {
 
+constexpr uint8_t OptionalAreaPreviewQuestion = 44;
+
 void LeaveHeaderFooter(TDoc& Doc) {
     if (Doc.EditedHeaderFooter) GetCommandManager().Execute(ViewHeaderFooterCommand);
 }
@@ -525,6 +534,32 @@ void EditAreaOn(TDoc& Doc, TField* Area, int32_t Page) {
     Doc.ToggleHeaderFooter(Area, Page, nullptr);
 }
 
+// The area's text alone, on a page of its section's format, in the preview window.
+void PreviewArea(TDoc& Doc, const TSection& S, TField* Area) {
+    TMemory M;
+    TDocSavingOptions O;
+    O.ToMemory = true;
+    O.Target = &M;
+    O.Format = dfmtRtf;
+    O.Range = Doc.GetFieldRange(Area);
+    if (DocFiles(Doc).SaveToFile(O) != 0 || !M.Data) return;
+    auto Shown = std::make_unique<TDoc>(true);
+    TDocOpeningOptions L;
+    L.Source = 1;
+    L.Format = dfmtRtf;
+    L.Buffer = M.Data;
+    L.Size = M.Size;
+    DocFiles(*Shown).NoQuestions = true;
+    try {
+        if (!LoadDocument(*Shown, L)) return;
+    } catch (const EAbort&) {
+        return;
+    }
+    Shown->UpdateSectionBounds();
+    if (!Shown->SectionsByStart.empty()) Shown->SectionsByStart.front()->AssignFormat(S);
+    ShowDocPreview(std::move(Shown));
+}
+
 // The header/footer links: view or edit an area, create it, create the section's own copy
 // of an inherited one, delete it.
 void RunAreaLink(TDoc& Doc, TSection& S, int32_t k, int32_t a, int32_t Action) {
@@ -570,13 +605,23 @@ void RunAreaLink(TDoc& Doc, TSection& S, int32_t k, int32_t a, int32_t Action) {
     if (Action == shViewEdit && Own) {
         const int32_t Page = PageShowingArea(Doc, Own, nullptr);
         if (Page < 0) {
-            ShowInfoMsg(FillPattern(
+            const std::string Text = FillPattern(
                 "Currently, none of the document pages use this %s. Accordingly, it cannot be "
                 "viewed or edited in the document window.\r\rTo view or edit this %s in the "
                 "document window, please create the appropriate pages for Section %s, and try "
                 "again. You might also need to adjust the settings at the bottom of the "
                 "\"Section properties\" box.",
-                {What, What, K}));
+                {What, What, K});
+            if (BlankArea(Doc, Own)) {
+                ShowInfoMsg(Text);
+                return;
+            }
+            // An area with content can still be looked at on its own.
+            if (ShowOptionalMsgDlg(Text + FillPattern("\r\rWould you like to preview the "
+                                                      "contents of this %s in a separate window?",
+                                                      {What}),
+                                   mtConfirmation, OptionalAreaPreviewQuestion) == mrYes)
+                PreviewArea(Doc, S, Own);
             return;
         }
         EditAreaOn(Doc, Own, Page);

@@ -5,9 +5,12 @@
 #include "document/Sections.h"
 #include "foundation/Options.h"
 #include "panels/DocMapItems.h"
+#include "panels/DocPreviewForm.h"
 #include "panels/SectionPanel.h"
 #include "panels/SectionRules.h"
 #include "platform/ui/Forms.h"
+#include "platform/ui/Keys.h"
+#include "platform/ui/StdCtrls.h"
 #include "shell/commands/CommandIds.h"
 #include "tests/panels/DialogTestEnv.h"
 #include "tests/support/UiInput.h"
@@ -292,6 +295,46 @@ TEST_F(SectionPanelTest, AreasCreatedUndoneWhenUnseenAndDeleted) {
     EXPECT_TRUE(Has(Describe(1), "using the Odd Page header of Section 1")) << Describe(1);
     Doc->Undo();
     EXPECT_EQ(Rtf(), Two);
+}
+
+// "View / Edit" on an Even Page header with text that no page shows: the question offers a
+// preview, Yes shows the header's text on its own in the preview window, which scrolls with
+// its keys and closes with Escape; the document is untouched.
+TEST_F(SectionPanelTest, UnseenAreaWithTextOpensInThePreviewWindow) {
+    Open("{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Times New Roman;}}\\facingp\\sectd{\\headerl "
+         "Even head\\par}{\\headerr Odd head\\par}\\pard One page\\par}");
+    TSection* S = Doc->SectionsByStart[0];
+    ASSERT_NE(S->HeaderFooterAreas[0], nullptr);
+    const std::string Before = Rtf();
+    int Shown = 0;
+    bool Picture = false;
+    platform::Application->OnModalBegin = [&](platform::TComponent* C) {
+        auto* F = dynamic_cast<TDocPreviewForm*>(C);
+        ASSERT_NE(F, nullptr);
+        ++Shown;
+        Picture = F->HasPicture();
+        EXPECT_TRUE(F->PreviewKey(platform::VK_END));
+        EXPECT_EQ(F->VertBar->Position(), F->VertBar->Max());
+        EXPECT_TRUE(F->PreviewKey(platform::VK_HOME));
+        EXPECT_EQ(F->VertBar->Position(), 0);
+        EXPECT_FALSE(F->PreviewKey('A'));
+        EXPECT_TRUE(F->PreviewKey(platform::VK_ESCAPE));
+        EXPECT_EQ(F->ModalResult(), platform::mrCancel);
+    };
+    for (TMessageButton Answer : {mbNo, mbYes}) {
+        Env.Messages.Clear();
+        Env.Messages.Answer = Answer;
+        RunSectionLink(*Doc, slHeaderFooterFirst + 4 * 0 + shViewEdit);
+        ASSERT_EQ(Env.Messages.Questions.size(), 1u);
+        EXPECT_TRUE(Has(Env.Messages.Questions[0],
+                        "Would you like to preview the contents of this header in a separate "
+                        "window?"));
+    }
+    platform::Application->OnModalBegin = nullptr;
+    EXPECT_EQ(Shown, 1) << "only Yes shows it";
+    EXPECT_TRUE(Picture);
+    EXPECT_EQ(Doc->EditedHeaderFooter, nullptr);
+    EXPECT_EQ(Rtf(), Before);
 }
 
 // The panel lists the sections, follows the caret until a row is chosen, greys a selection
