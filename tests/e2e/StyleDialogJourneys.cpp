@@ -165,19 +165,22 @@ TEST_F(StyleDialogs, StyleAssociatedWithAnotherStylesListNumbersItsParagraph) {
                            ASSERT_NE(L, nullptr);
                            L->TabCtrl2->SetActivePageIndex(1);
                            L->TabCtrl2->Change();
-                           L->LstBx->SetItemIndex(1);
+                           // The Steps style's list, after the "(No list)" entry.
                            Press(L->LstBx);
+                           L->LstBx->SetItemIndex(1);
+                           L->RefreshControls();
+                           ASSERT_TRUE(L->StyleBtns[0]->Enabled());
                            Press(L->StyleBtns[0]);
                            Button(D, dbkOK);
                        },
                        AnswerMessage(platform::VK_RETURN)});
         Menu(cmStyle);
     });
-    const int32_t Step = Doc().Styles->IndexOfDisplayName("Step");
-    ASSERT_GE(Step, 0);
-    EXPECT_EQ((*Doc().Styles)[Step].ParFormat.GetList(), Shared) << "one list, two styles";
+    const int32_t StepStyle = Doc().Styles->IndexOfDisplayName("Step");
+    ASSERT_GE(StepStyle, 0);
+    EXPECT_EQ((*Doc().Styles)[StepStyle].ParFormat.GetList(), Shared) << "one list, two styles";
     const int32_t Par = Doc().Caret.Par;
-    EXPECT_EQ(Doc().Par(Par).ParFormat.Style, Step);
+    EXPECT_EQ(Doc().Par(Par).ParFormat.Style, StepStyle);
     WideString Label;
     Doc().Par(Par).GetListLabelText(Label);
     EXPECT_EQ(Label.substr(0, 1), u"1") << "the paragraph is numbered";
