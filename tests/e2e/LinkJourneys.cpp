@@ -35,6 +35,15 @@ protected:
         ASSERT_NE(B, nullptr);
         B->Click();
     }
+    // The bookmark name dialog answered with Name and OK.
+    static TDialogAnswer AnswerName(const std::string& Name) {
+        return [Name](platform::TComponent* D) {
+            auto* F = dynamic_cast<TStrEditForm*>(D);
+            ASSERT_NE(F, nullptr);
+            F->StrEdt->SetText(Name);
+            PressButton(D, dbkOK);
+        };
+    }
     // The command from the main menu when it has an item there, else as its toolbar button
     // or shortcut runs it.
     void Command(int32_t Id) {
@@ -59,12 +68,7 @@ TEST_F(LinkWindows, BookmarkHyperlinkAndGoTo) {
     Step("new document with Ctrl+N", [&] { Key('N', Ctrl); });
     Step("type three paragraphs", [&] { Type("Intro\nSee the chapter\nChapter text"); });
     Step("New bookmark \"Chapter\" at the end", [&] {
-        AnswerDialogs({[&](platform::TComponent* D) {
-            auto* F = dynamic_cast<TStrEditForm*>(D);
-            ASSERT_NE(F, nullptr);
-            F->StrEdt->SetText("Chapter");
-            PressButton(D, dbkOK);
-        }});
+        AnswerDialogs({AnswerName("Chapter")});
         Command(cmNewBookmark);
     });
     ASSERT_NE(Doc().FindBookmark("Chapter"), nullptr);
@@ -131,12 +135,7 @@ TEST_F(LinkWindows, BoardBookmarkRenamedWithItsLink) {
     Step("new document with Ctrl+N", [&] { Key('N', Ctrl); });
     Step("type two paragraphs", [&] { Type("See the chapter\nChapter text"); });
     Step("New bookmark \"Chapter\" at the end", [&] {
-        AnswerDialogs({[&](platform::TComponent* D) {
-            auto* F = dynamic_cast<TStrEditForm*>(D);
-            ASSERT_NE(F, nullptr);
-            F->StrEdt->SetText("Chapter");
-            PressButton(D, dbkOK);
-        }});
+        AnswerDialogs({AnswerName("Chapter")});
         Command(cmNewBookmark);
     });
     Step("select \"chapter\" in the first paragraph", [&] {
@@ -166,13 +165,7 @@ TEST_F(LinkWindows, BoardBookmarkRenamedWithItsLink) {
     ASSERT_EQ(Panel->Count(), 1);
     EXPECT_EQ(Panel->Highlighted(), "Chapter");
     Step("rename it \"Part\" with the board's toolbar", [&] {
-        AnswerDialogs({[&](platform::TComponent* D) {
-                           auto* F = dynamic_cast<TStrEditForm*>(D);
-                           ASSERT_NE(F, nullptr);
-                           F->StrEdt->SetText("Part");
-                           PressButton(D, dbkOK);
-                       },
-                       AnswerMessage('Y')}); // the hyperlinks to it follow
+        AnswerDialogs({AnswerName("Part"), AnswerMessage('Y')}); // the links to it follow
         ClickOn(Board->ToolButton(cmRenameBookmark));
     });
     EXPECT_NE(Doc().FindBookmark("Part"), nullptr);

@@ -51,6 +51,16 @@ protected:
         ClickOn(As<TStdDlgForm>(Dialog).DlgButtons()->ButtonsByKind(dbkOK));
     }
     const TSection& Section(size_t i) { return *Doc().SectionsByStart.at(i); }
+    // The board (from the View menu unless an earlier journey left it shown: the option is
+    // kept) on its Sections tab; null when the tab shows no sections panel.
+    TSectionPanel* ShowSectionsTab() {
+        if (!Options.View.ControlBoard)
+            Step("control board from the View menu", [&] { Menu(cmControlBoard); });
+        TControlBoardHost* Board = ControlBoardHost();
+        if (!Board) return nullptr;
+        Step("the Sections tab", [&] { ClickOn(Board->TabButton(cbtSections)); });
+        return dynamic_cast<TSectionPanel*>(Board->Panel(cbtSections));
+    }
 };
 
 TEST_F(Sections, SectionsTabChangesASectionThroughItsLinks) {
@@ -64,13 +74,7 @@ TEST_F(Sections, SectionsTabChangesASectionThroughItsLinks) {
     ASSERT_EQ(Doc().SectionsByStart.size(), 2u);
     const std::string Body = Text(Doc());
 
-    // An earlier journey may have left the board shown (the option is kept).
-    if (!Options.View.ControlBoard)
-        Step("control board from the View menu", [&] { Menu(cmControlBoard); });
-    TControlBoardHost* Board = ControlBoardHost();
-    ASSERT_NE(Board, nullptr);
-    Step("the Sections tab", [&] { ClickOn(Board->TabButton(cbtSections)); });
-    auto* Panel = dynamic_cast<TSectionPanel*>(Board->Panel(cbtSections));
+    TSectionPanel* Panel = ShowSectionsTab();
     ASSERT_NE(Panel, nullptr);
     ASSERT_EQ(Panel->SectionsLst->Count(), 2);
     EXPECT_EQ(Panel->SectionsLst->ItemIndex(), 0) << "the caret's section";
@@ -145,12 +149,7 @@ TEST_F(Sections, UnseenHeaderPreviewedInItsOwnWindow) {
     Doc().UpdateSectionBounds();
     ASSERT_NE(Section(0).HeaderFooterAreas[0], nullptr);
     const std::string Body = Text(Doc());
-    if (!Options.View.ControlBoard)
-        Step("control board from the View menu", [&] { Menu(cmControlBoard); });
-    TControlBoardHost* Board = ControlBoardHost();
-    ASSERT_NE(Board, nullptr);
-    Step("the Sections tab", [&] { ClickOn(Board->TabButton(cbtSections)); });
-    auto* Panel = dynamic_cast<TSectionPanel*>(Board->Panel(cbtSections));
+    TSectionPanel* Panel = ShowSectionsTab();
     ASSERT_NE(Panel, nullptr);
     bool Previewed = false;
     Step("View / Edit the Even Page header: preview it, then Escape", [&] {

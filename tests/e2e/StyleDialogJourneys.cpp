@@ -33,6 +33,29 @@ protected:
     static void Button(platform::TComponent* Dialog, TDlgButtonKind Kind) {
         PressDialogButton(Dialog, Kind);
     }
+    // The Style dialog's New; then Apply (the caret's paragraph takes the style) or OK.
+    static TDialogAnswer NewInStyleDialog(bool Apply) {
+        return [Apply](platform::TComponent* D) {
+            auto* F = dynamic_cast<TEditStyleListForm*>(D);
+            ASSERT_NE(F, nullptr);
+            Press(F->NewBtn);
+            if (Apply)
+                Press(F->ApplyBtn);
+            else
+                Button(D, dbkOK);
+        };
+    }
+    // The style editor: the name Name, then the format button Format (whose dialog answers
+    // next), OK.
+    template <class TButtonOf> static TDialogAnswer EditStyle(std::string Name, TButtonOf Format) {
+        return [Name, Format](platform::TComponent* D) {
+            auto* E = dynamic_cast<TEditStyleForm*>(D);
+            ASSERT_NE(E, nullptr);
+            Retype(E->StyleNameEdt, Name);
+            Press(Format(*E));
+            Button(D, dbkOK);
+        };
+    }
     TCharFormat CharAt(int32_t Par, int32_t Char) {
         TDocPos At;
         MakePos(Par, Char, At);
@@ -58,19 +81,8 @@ TEST_F(StyleDialogs, NewStyleAppliedModifiedAndUndone) {
     });
     EXPECT_EQ(Describe(Doc()), Typed) << "Cancel changes nothing";
     Step("Style dialog: New \"Quote\" with bold 14 pt from the Font dialog, Apply", [&] {
-        AnswerDialogs({[](platform::TComponent* D) {
-                           auto* F = dynamic_cast<TEditStyleListForm*>(D);
-                           ASSERT_NE(F, nullptr);
-                           Press(F->NewBtn);
-                           Press(F->ApplyBtn);
-                       },
-                       [](platform::TComponent* D) {
-                           auto* E = dynamic_cast<TEditStyleForm*>(D);
-                           ASSERT_NE(E, nullptr);
-                           Retype(E->StyleNameEdt, "Quote");
-                           Press(E->FontBtn);
-                           Button(D, dbkOK);
-                       },
+        AnswerDialogs({NewInStyleDialog(true),
+                       EditStyle("Quote", [](TEditStyleForm& E) { return E.FontBtn; }),
                        [](platform::TComponent* D) {
                            auto* F = dynamic_cast<TFontFormatForm*>(D);
                            ASSERT_NE(F, nullptr);
@@ -120,19 +132,8 @@ TEST_F(StyleDialogs, StyleAssociatedWithAnotherStylesListNumbersItsParagraph) {
     Step("type two paragraphs", [&] { Type("A plain line\nA step"); });
     const std::vector<std::string> Typed = Describe(Doc());
     Step("Style dialog: New \"Steps\" with a numbered list from its List... button", [&] {
-        AnswerDialogs({[](platform::TComponent* D) {
-                           auto* F = dynamic_cast<TEditStyleListForm*>(D);
-                           ASSERT_NE(F, nullptr);
-                           Press(F->NewBtn);
-                           Button(D, dbkOK);
-                       },
-                       [](platform::TComponent* D) {
-                           auto* E = dynamic_cast<TEditStyleForm*>(D);
-                           ASSERT_NE(E, nullptr);
-                           Retype(E->StyleNameEdt, "Steps");
-                           Press(E->ListBtn);
-                           Button(D, dbkOK);
-                       },
+        AnswerDialogs({NewInStyleDialog(false),
+                       EditStyle("Steps", [](TEditStyleForm& E) { return E.ListBtn; }),
                        [](platform::TComponent* D) {
                            auto* L = dynamic_cast<TListForm*>(D);
                            ASSERT_NE(L, nullptr);
@@ -147,19 +148,8 @@ TEST_F(StyleDialogs, StyleAssociatedWithAnotherStylesListNumbersItsParagraph) {
     const TAutoList* Shared = (*Doc().Styles)[Steps].ParFormat.GetList();
     ASSERT_NE(Shared, nullptr);
     Step("Style dialog: New \"Step\" associated with that list, applied", [&] {
-        AnswerDialogs({[](platform::TComponent* D) {
-                           auto* F = dynamic_cast<TEditStyleListForm*>(D);
-                           ASSERT_NE(F, nullptr);
-                           Press(F->NewBtn);
-                           Press(F->ApplyBtn);
-                       },
-                       [](platform::TComponent* D) {
-                           auto* E = dynamic_cast<TEditStyleForm*>(D);
-                           ASSERT_NE(E, nullptr);
-                           Retype(E->StyleNameEdt, "Step");
-                           Press(E->ListBtn);
-                           Button(D, dbkOK);
-                       },
+        AnswerDialogs({NewInStyleDialog(true),
+                       EditStyle("Step", [](TEditStyleForm& E) { return E.ListBtn; }),
                        [](platform::TComponent* D) {
                            auto* L = dynamic_cast<TListForm*>(D);
                            ASSERT_NE(L, nullptr);
