@@ -592,7 +592,8 @@ void TListForm::DrawGalleryItem(int Index, TRect Rect, uint16_t State) {
     const bool OnStyles = StyleTab();
     // Style-controlled lists show their styles' names; the associated one shows its edit.
     O.HideStyleNames = OnStyles ? 0 : 1;
-    if (OnStyles && Item && Item == Associated && Lists.Current()) Item = Lists.Current();
+    if (OnStyles && Item && Item == Associated)
+        Item = Lists.Working[size_t(std::clamp(Item->GetKind(), 0, 2))].get();
     const bool Default = !OnStyles && Item && ListGallery().DefaultList(Item->GetKind()) == Item;
     GalleryInfo[size_t(Index)].ItemNumber = Index;
     PaintListPreview(Item ? TListChoice::List : TListChoice::None, Item, CurLevel,
