@@ -144,6 +144,37 @@ void HfEmptyAreaText(TField* Area, TMemory& Text) {
     AppendStreamParFormat(Text, DefaultParFormat);
 }
 
+// A new empty area for Slot at the start of the header/footer story, in its built-in
+// header or footer style (inside an open operation).
+TField* HfInsertEmptyArea(TDoc& Doc, int Slot) {
+    THeldObjects Objects;
+    auto NewArea = std::make_unique<TField>();
+    NewArea->Kind = fkHeaderFooter;
+    TField* Area = NewArea.get();
+    Objects.Fields.push_back(std::move(NewArea));
+    TMemory Text;
+    HfEmptyAreaText(Area, Text);
+    TDocPos At;
+    MakePos(Doc.StoryFirstPar(stHeadersFooters), 0, At);
+    Doc.UpdateInsertFormat(At, true);
+    {
+        TFlagScope Lift(Doc, dfLiftStoryMarks);
+        Doc.InsertText(Text, At, 1, stHeadersFooters, efOwnFormats, &Objects);
+    }
+    TDocRange R;
+    const int32_t Style =
+        Doc.Styles ? Doc.Styles->IndexOfBuiltIn(HfIsHeaderSlot(Slot) ? bsHeader : bsFooter) : -1;
+    if (Style >= 0 && HfAreaRange(Doc, Area, R))
+        Doc.ApplyStyle(nullptr, &R, Style, true, nullptr, nullptr);
+    return Area;
+}
+
+// Every empty slot of Areas gets a new empty area.
+void HfInsertMissingAreas(TDoc& Doc, std::array<TField*, 6>& Areas) {
+    for (int k = 5; k >= 0; --k)
+        if (!Areas[size_t(k)]) Areas[size_t(k)] = HfInsertEmptyArea(Doc, k);
+}
+
 // Recomputes the fields of the edited area for its page, outside the undo history.
 void HfUpdateAreaFields(TDoc& Doc, const TDocRange& R) {
     TOperationScope Unrecorded(Doc, nullptr);
@@ -215,29 +246,7 @@ void TDoc::ToggleHeaderFooter(TField* Field, int32_t PageIndex, const TDocPos* R
         THfOwnOperation Own(*this, HeaderFooterAreasKind);
         EnsureHeaderFooterStyles();
         std::array<TField*, 6> Areas = First->HeaderFooterAreas;
-        for (int k = 5; k >= 0; --k) {
-            if (Areas[size_t(k)]) continue;
-            THeldObjects Objects;
-            auto NewArea = std::make_unique<TField>();
-            NewArea->Kind = fkHeaderFooter;
-            TField* Area = NewArea.get();
-            Objects.Fields.push_back(std::move(NewArea));
-            TMemory Text;
-            HfEmptyAreaText(Area, Text);
-            TDocPos At;
-            MakePos(StoryFirstPar(stHeadersFooters), 0, At);
-            UpdateInsertFormat(At, true);
-            {
-                TFlagScope Lift(*this, dfLiftStoryMarks);
-                InsertText(Text, At, 1, stHeadersFooters, efOwnFormats, &Objects);
-            }
-            Areas[size_t(k)] = Area;
-            TDocRange R;
-            const int32_t Style =
-                Styles ? Styles->IndexOfBuiltIn(HfIsHeaderSlot(k) ? bsHeader : bsFooter) : -1;
-            if (Style >= 0 && HfAreaRange(*this, Area, R))
-                ApplyStyle(nullptr, &R, Style, true, nullptr, nullptr);
-        }
+        HfInsertMissingAreas(*this, Areas);
         const bool Recorded = Own.Finish([&] {
             if (Areas != First->HeaderFooterAreas) ChangeSectHeaders(First, Areas);
         });
@@ -249,6 +258,38 @@ void TDoc::ToggleHeaderFooter(TField* Field, int32_t PageIndex, const TDocPos* R
 
     // 6.
     EditHeaderFooter(Field, PageIndex);
+}
+
+TField* CreateSectionArea(TDoc& Doc, TSection* Section, int Slot) {
+    if (!Section || Slot < 0 || Slot > 5 || Section->HeaderFooterAreas[size_t(Slot)])
+        return nullptr;
+    TSection* First = HfFirstSection(Doc);
+    if (!First) return nullptr;
+    THfOwnOperation Own(Doc, okFormatSections);
+    Doc.EnsureHeaderFooterStyles();
+    std::array<TField*, 6> Areas = Section->HeaderFooterAreas;
+    TField* Made = Areas[size_t(Slot)] = HfInsertEmptyArea(Doc, Slot);
+    // The first section holds all six areas whenever any section has one of its own.
+    std::array<TField*, 6> FirstAreas = First == Section ? Areas : First->HeaderFooterAreas;
+    HfInsertMissingAreas(Doc, FirstAreas);
+    Own.Finish([&] {
+        if (First != Section) Doc.ChangeSectHeaders(Section, Areas);
+        Doc.ChangeSectHeaders(First, FirstAreas);
+    });
+    return Made;
+}
+
+bool DeleteSectionArea(TDoc& Doc, TSection* Section, int Slot) {
+    if (!Section || Slot < 0 || Slot > 5) return false;
+    TField* Area = Section->HeaderFooterAreas[size_t(Slot)];
+    if (!Area) return false;
+    THfOwnOperation Own(Doc, okFormatSections);
+    std::array<TField*, 6> Areas = Section->HeaderFooterAreas;
+    Areas[size_t(Slot)] = nullptr;
+    Doc.ChangeSectHeaders(Section, Areas);
+    DeleteFieldParagraphs(Doc, Area);
+    Own.Finish();
+    return true;
 }
 
 void TDoc::EditHeaderFooter(TField* Field, int32_t PageIndex) {

@@ -20,7 +20,8 @@ namespace {
 constexpr int32_t NoBasedOnNumber = 222; // "\sbasedon222": based on no style
 constexpr size_t MaxStyleNameLength = 255;
 
-// Hot-key modifier flags of "\keycode"; the packed key holds them above the key byte.
+// Hot-key modifier flags of "\keycode". A style's hot key is packed as the hot-key manager
+// packs every key: the modifier flags in the low byte, the virtual key in the byte above.
 constexpr uint32_t HotKeyShift = 1, HotKeyAlt = 2, HotKeyCtrl = 4;
 
 // Passes over a line end at the read position: CR LF and LF CR count as one.
@@ -74,7 +75,7 @@ uint32_t ReadHotKey(TRtfReader& R) {
             }
             return TRtfWalk::Continue;
         });
-    return Key ? Key | (Flags << 8) : 0;
+    return Key ? Flags | (Key << 8) : 0;
 }
 
 // One entry of the style sheet: the read position is past its "{" (and a "\*" marker).

@@ -644,11 +644,12 @@ void TRtfWriter::WriteStyleSheet() {
             WriteRaw("{\\*");
             WriteWord(rwKeycode);
             WriteRaw(' ');
-            const uint32_t Mods = (S.HotKeyCode >> 8) & 7;
+            // Packed as the hot-key manager packs keys: modifiers low, virtual key above.
+            const uint32_t Mods = S.HotKeyCode & 7;
             if (Mods & 1) WriteWord(rwShift);
             if (Mods & 4) WriteWord(rwCtrl);
             if (Mods & 2) WriteWord(rwAlt);
-            const uint8_t Key = uint8_t(S.HotKeyCode & 0xFF);
+            const uint8_t Key = uint8_t((S.HotKeyCode >> 8) & 0xFF);
             if (Key >= 112 && Key <= 135) {
                 WriteWordNum(rwFn, Key - 111);
             } else {

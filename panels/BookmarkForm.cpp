@@ -9,6 +9,7 @@
 #include "foundation/Options.h"
 #include "foundation/ui/DlgButtons.h"
 #include "foundation/ui/StrEditFrm.h"
+#include "panels/ControlBoardForm.h"
 #include "panels/DialogParts.h"
 #include "panels/PanelCommands.h"
 #include "panels/UiNames.h"
@@ -350,6 +351,10 @@ void SetActiveBookmarkPanel(TBookmarkPanel* Panel) {
     BkmkActivePanel = Panel;
 }
 
+TBookmarkPanel::~TBookmarkPanel() {
+    if (BkmkActivePanel == this) BkmkActivePanel = nullptr;
+}
+
 // ---- Commands -------------------------------------------------------------------------------
 
 void AddBookmarkCommands(TPanelCommandWindows& Table) {
@@ -374,6 +379,17 @@ void AddBookmarkCommands(TPanelCommandWindows& Table) {
     Table.Add(cmLinkSelectionToBookmark,
               {HasBookmarks, PanelAction(&TBookmarkPanel::LinkSelectionToHighlighted)});
     // Sorting (4534, 4535) is the shell's own command; the panel follows at its refresh.
+    RegisterControlBoardPanel(cbtBookmarks, {[](TWinControl* Sheet) -> TWinControl* {
+                                                 auto* Panel = new TBookmarkPanel(Sheet);
+                                                 Panel->SetParent(Sheet);
+                                                 Panel->SetAlign(platform::alClient);
+                                                 SetActiveBookmarkPanel(Panel);
+                                                 return Panel;
+                                             },
+                                             [](TWinControl* Panel, TDoc& Doc) {
+                                                 if (auto* P = dynamic_cast<TBookmarkPanel*>(Panel))
+                                                     P->RefreshFrom(&Doc);
+                                             }});
 }
 
 } // namespace mv

@@ -49,6 +49,7 @@ bool ChooseBookmark(TDoc& Doc, std::string& Name);
 class TBookmarkPanel : public platform::TListBox {
 public:
     explicit TBookmarkPanel(platform::TComponent* AOwner);
+    ~TBookmarkPanel() override;
 
     // The board's refresh: rows compared with the document's list first, rebuilt only when
     // they differ; the highlight follows the document's stored bookmark.
@@ -79,7 +80,8 @@ private:
 // The panel the bookmark commands act on (the board's, or a test's); null when none.
 void SetActiveBookmarkPanel(TBookmarkPanel* Panel);
 
-// The bookmark panel's commands: go to, rename, delete, link the selection.
+// The bookmark panel's commands: go to, rename, delete, link the selection; the panel on the
+// control board's "Bookmarks" tab, the one these commands act on.
 void AddBookmarkCommands(TPanelCommandWindows& Table);
 
 } // namespace mv

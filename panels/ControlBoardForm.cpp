@@ -12,14 +12,16 @@
 #include "panels/BulPicSize.h"
 #include "panels/DocMapItems.h"
 #include "panels/DocMapView.h"
-#include "panels/ListGallery.h"
 #include "panels/FormatPalForm.h"
+#include "panels/ListGallery.h"
 #include "panels/PanelCommands.h"
 #include "panels/SectionPanel.h"
 #include "panels/UiNames.h"
 #include "platform/base/Encoding.h"
 #include "platform/ui/Clipboard.h"
 #include "shell/DocDispatcher.h"
+#include "shell/ToolbarImages.h"
+#include "shell/ToolbarManager.h"
 #include "shell/commands/CommandIds.h"
 #include "shell/commands/CommandManager.h"
 
@@ -54,6 +56,31 @@ std::array<TControlBoardPanel, ControlBoardTabCount>& BoardPanelMakers() {
 }
 
 constexpr int32_t BoardEdgeWidth = 4;
+
+// The command whose toolbar image each tab button shows.
+constexpr std::array<int32_t, ControlBoardTabCount> BoardTabImages = {150230, 150231, 150235, 9300,
+                                                                      9315,   150250, 150240};
+
+// A command's 16 x 16 toolbar image; empty when it has none (or no images are loaded).
+platform::TBitmapPixels BoardGlyph(int32_t Command) {
+    if (!ToolbarManagerExists()) return {};
+    TToolbarButtonImages& Images = GetToolbarManager().GetButtonImages();
+    Images.LoadImages(false);
+    const int32_t Index = Images.ImageIndexOf(Command);
+    if (Index < 0 || Index >= Images.Images()->Count()) return {};
+    return Images.Images()->Image(Index);
+}
+
+// The button shows the command's image, or Caption where there is none.
+void SetBoardGlyph(TSpeedButton* B, int32_t Command, const std::string& Caption) {
+    const platform::TBitmapPixels Glyph = BoardGlyph(Command);
+    if (Glyph.Empty()) {
+        B->SetCaption(Caption);
+        return;
+    }
+    B->SetGlyph(Glyph);
+    B->SetCaption("");
+}
 
 int32_t ScreenWidth() {
     return platform::Screen ? platform::Screen->Width() : 1600;
@@ -114,7 +141,8 @@ public:
             B->SetTag(i);
             B->SetHint(ControlBoardTabCaptions[size_t(i)]);
             B->SetShowHint(true);
-            B->SetCaption(std::string(1, ControlBoardTabCaptions[size_t(i)][0]));
+            SetBoardGlyph(B, BoardTabImages[size_t(i)],
+                          std::string(1, ControlBoardTabCaptions[size_t(i)][0]));
             B->SetBounds(4 + BoardButtonSize * i + (i >= cbtFormatPalette ? 12 : 0), 4,
                          BoardButtonSize, BoardButtonSize);
             B->SetEnabled(i == cbtHeadings || BoardPanelMakers()[size_t(i)].Create);
@@ -239,6 +267,7 @@ private:
             B->SetTag(Command);
             B->SetShowHint(true);
             B->SetBounds(x, 1, 23, 22);
+            SetBoardGlyph(B, Command, "");
             B->OnClick = [Command](TObject*) { GetCommandManager().Execute(Command); };
             ToolButtons[size_t(Tab)].push_back(B);
             x += 23;
@@ -286,8 +315,6 @@ platform::TControl* TControlBoardHost::ToolButton(int32_t Command) const {
         if (B->Tag() == Command) return B;
     return nullptr;
 }
-
-
 
 void TControlBoardHost::Update(platform::TPanel& Place, bool Wanted) {
     TDoc* Doc = GetCommandManager().GetCommandDoc();

@@ -6,11 +6,13 @@
 #include <algorithm>
 
 #include "document/Doc.h"
+#include "document/Lists.h"
 #include "foundation/MsgBox.h"
 #include "foundation/ui/DlgButtons.h"
 #include "panels/DialogBuilders.h"
 #include "panels/EditTabsForm.h"
 #include "panels/FontFormatForm.h"
+#include "panels/ListForm.h"
 #include "panels/PanelCommands.h"
 #include "panels/ParFormatForm.h"
 #include "panels/StyleSheetEdit.h"
@@ -100,8 +102,7 @@ TEditStyleForm::TEditStyleForm(TComponent* AOwner, const TStyleList& AList, cons
     ParagraphBtn = AddDialogButton(FormatBox, "&Paragraph...", 82, 20, 68, 25);
     TabsBtn = AddDialogButton(FormatBox, "&Tabs...", 156, 20, 68, 25);
     ListBtn = AddDialogButton(FormatBox, "&List...", 230, 20, 68, 25);
-    // The list dialog does not edit a style's list yet.
-    ListBtn->SetEnabled(false);
+    ListBtn->OnClick = [this](TObject*) { ListClick(); };
     TabsBtn->OnClick = [this](TObject*) { TabsClick(); };
     FontBtn->OnClick = [this](TObject*) { FontClick(); };
     ParagraphBtn->OnClick = [this](TObject*) { ParagraphClick(); };
@@ -191,6 +192,39 @@ void TEditStyleForm::TabsClick() {
     // The default tab width belongs to the document, not to the style.
     if (!ShowTabsDialog(Record, NotSet, true)) return;
     Style.ParFormat.TabTable = Record.TabTable < 0 ? NotSet : Record.TabTable;
+    FillControls();
+}
+
+void TEditStyleForm::ListClick() {
+    TDoc* Doc = List.Doc;
+    if (!Doc) return;
+    TParFormat& P = Style.ParFormat;
+    TAutoList* Own = P.HasList() ? P.GetList() : nullptr;
+    int32_t Level = P.ListLevel;
+    if (Level == NotSet)
+        Level = Style.IsHeading() ? Style.BuiltInId - 1
+                                  : (P.OutlineLevel == NotSet ? 0 : P.OutlineLevel);
+    TGenerateListPreviewOptions O;
+    O.Style = &Style;
+    O.StyleIndex = Index;
+    TListDialogResult R;
+    if (!ShowListDialog(Own ? TListChoice::List : TListChoice::None, Own, Level, *Doc, "List", 0, O,
+                        ldfGallery | ldfNoListItem, R))
+        return;
+    TAutoList* Chosen = R.Associated;
+    if (!Chosen && R.List) {
+        // A new definition joins the document's lists; the style sheet's change refers to it.
+        Chosen = R.List.get();
+        Doc->Lists.push_back(std::move(R.List));
+    }
+    if (Chosen) {
+        P.SetListHandle(Chosen->Handle());
+        P.ListLevel = R.Level;
+    } else if (Own) {
+        // No list: explicitly none, so that a base style's list does not show through.
+        P.List = 0;
+        P.ListLevel = NotSet;
+    }
     FillControls();
 }
 

@@ -43,6 +43,9 @@ public:
     void FontClick();
     void ParagraphClick();
     void TabsClick();
+    // "List...": the style's list format in the Bullets and Numbering dialog, where the style
+    // may also be associated with the list another style controls.
+    void ListClick();
     void ButtonsClick(platform::TObject* Sender) override;
 
 private:

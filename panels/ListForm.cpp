@@ -8,6 +8,7 @@
 #include "document/Par.h"
 #include "document/PerformOp.h"
 #include "foundation/MsgBox.h"
+#include "foundation/OptionalMsgs.h"
 #include "foundation/Options.h"
 #include "foundation/Styles.h"
 #include "foundation/Units.h"
@@ -54,6 +55,11 @@ constexpr const char* GalleryHints[8] = {"Load highlighted list format",
                                          "Move highlighted item right",
                                          "Set highlighted list format as default",
                                          "Restore default List Gallery"};
+constexpr int32_t StyleCommands[2] = {cmGalleryAssociateStyle, cmGalleryDissociateStyle};
+constexpr const char* StyleButtonCaptions[2] = {"Associate", "Dissociate"};
+constexpr const char* StyleHints[2] = {"Associate style \"%s\" with highlighted list format",
+                                       "Dissociate style \"%s\" from its associated list format"};
+constexpr int32_t OptionalAssociationCaution = 35;
 
 int32_t Or0(int32_t V) {
     return V == NotSet ? 0 : V;
@@ -249,6 +255,28 @@ TListForm::TListForm(TComponent* AOwner, TDoc& ADoc, TListChoice Choice, const T
         auto* Sheet = new TTabSheet(this);
         Sheet->SetPageControl(TabCtrl2);
         Sheet->SetCaption("   List Gallery   ");
+        CollectStyleLists();
+        if (!StyleLists.empty()) {
+            auto* StyleSheet = new TTabSheet(this);
+            StyleSheet->SetPageControl(TabCtrl2);
+            StyleSheet->SetCaption("   Style-controlled list formats  ");
+            const std::string Name = Options.Style ? Options.Style->DisplayName : std::string();
+            for (int B = 0; B < 2; ++B) {
+                StyleBtns[size_t(B)] =
+                    AddDialogButton(this, StyleButtonCaptions[B], 8 + B * 88, 318, 84, 22);
+                StyleBtns[size_t(B)]->SetHint(FillPattern(StyleHints[B], {Name}));
+                StyleBtns[size_t(B)]->SetShowHint(true);
+                const int32_t Command = StyleCommands[B];
+                StyleBtns[size_t(B)]->OnClick = [this, Command](TObject*) {
+                    RunGalleryCommand(Command);
+                };
+            }
+            if (Associated) TabCtrl2->SetActivePageIndex(1);
+        }
+        TabCtrl2->OnChange = [this](TObject*) {
+            LstBx->SetItemIndex(-1);
+            RefreshControls();
+        };
         for (int B = 0; B < 8; ++B) {
             GalleryBtns[size_t(B)] =
                 AddDialogButton(this, GalleryButtonCaptions[B], 8 + B * 68, 318, 64, 22);
@@ -266,7 +294,9 @@ TListForm::TListForm(TComponent* AOwner, TDoc& ADoc, TListChoice Choice, const T
             DrawGalleryItem(Index, Rect, State);
         };
         LstBx->OnClick = [this](TObject*) { RefreshControls(); };
-        LstBx->OnDblClick = [this](TObject*) { RunGalleryCommand(cmGalleryLoadList); };
+        LstBx->OnDblClick = [this](TObject*) {
+            RunGalleryCommand(StyleTab() ? cmGalleryAssociateStyle : cmGalleryLoadList);
+        };
     }
     if (Flags & ldfApplyTo) {
         ApplyCmbBx = dlgparts::List(this, this, 120, Gallery ? 530 : 270, 160);
@@ -289,6 +319,25 @@ TListForm::TListForm(TComponent* AOwner, TDoc& ADoc, TListChoice Choice, const T
 
 int32_t TListForm::Options_ApplyDestination() {
     return mv::Options.Internal.ApplyListDestination;
+}
+
+bool TListForm::StyleTab() const {
+    return TabCtrl2 && TabCtrl2->PageCount() > 1 && TabCtrl2->ActivePageIndex() == 1;
+}
+
+void TListForm::CollectStyleLists() {
+    const TStyle* Edited = Options.Style;
+    if (!Edited || !Edited->Owner) return;
+    const TStyleList& Styles = *Edited->Owner;
+    for (int32_t i = 0; i < Styles.Count(); ++i) {
+        if (i == Options.StyleIndex || !Styles[i].HasListFormat()) continue;
+        TAutoList* L = Styles[i].ParFormat.GetList();
+        if (L && std::find(StyleLists.begin(), StyleLists.end(), L) == StyleLists.end())
+            StyleLists.push_back(L);
+    }
+    TAutoList* Own = Edited->HasListFormat() ? Edited->ParFormat.GetList() : nullptr;
+    if (Own && std::find(StyleLists.begin(), StyleLists.end(), Own) != StyleLists.end())
+        Associated = Own;
 }
 
 TListForm::~TListForm() {
@@ -363,11 +412,23 @@ void TListForm::RefreshControls() {
         }
     } else {
         const bool Mixed = Lists.Choice == TListChoice::Mixed;
-        NoListLbl->SetCaption(
-            Mixed ? "The selected text contains several lists, or lists mixed with text that is "
-                    "in no list. Choose a list format to give all of it the same one."
-                  : "The selected text is in no list. Choose a list format from the tabs above "
-                    "or from the List Gallery below.");
+        if (Mixed)
+            NoListLbl->SetCaption("The selected text contains several lists, or lists mixed "
+                                  "with text that is in no list. Choose a list format to give "
+                                  "all of it the same one.");
+        else if (!Options.Style)
+            NoListLbl->SetCaption("The selected text is in no list. Choose a list format from "
+                                  "the tabs above or from the List Gallery below.");
+        else if (StyleLists.empty())
+            NoListLbl->SetCaption("The style has no list format. Give it one by choosing a "
+                                  "list format from the tabs above, or by loading one from the "
+                                  "List Gallery below.");
+        else
+            NoListLbl->SetCaption("The style has no list format. Give it one by choosing a "
+                                  "list format from the tabs above, by loading one from the "
+                                  "List Gallery below, or by associating the style with the "
+                                  "list format of another style on the \"Style-controlled list "
+                                  "formats\" tab below.");
     }
     LvlPanel->SetVisible(Outline);
     LvlTypePanel->SetVisible(Outline);
@@ -378,10 +439,19 @@ void TListForm::RefreshControls() {
     LegalNumChkBx->SetVisible(Lv && !Bullet && Outline);
     RestartChkBx->SetVisible(Lv && !Bullet && Outline && CurLevel >= 1);
     if (Flags & ldfGallery) {
-        AddToGalSpdBtn->SetVisible(Lv != nullptr);
+        const bool OnStyles = StyleTab();
+        AddToGalSpdBtn->SetVisible(Lv != nullptr && !OnStyles);
+        Options.AssociatedList = Associated;
         FillGallery();
-        for (int B = 0; B < 8; ++B)
+        for (int B = 0; B < 8; ++B) {
+            GalleryBtns[size_t(B)]->SetVisible(!OnStyles);
             GalleryBtns[size_t(B)]->SetEnabled(GalleryCommandEnabled(GalleryCommands[B]));
+        }
+        for (int B = 0; B < 2; ++B)
+            if (StyleBtns[size_t(B)]) {
+                StyleBtns[size_t(B)]->SetVisible(OnStyles);
+                StyleBtns[size_t(B)]->SetEnabled(GalleryCommandEnabled(StyleCommands[B]));
+            }
         if (TAutoList* G = LstBx->ItemIndex() >= 0 && LstBx->ItemIndex() < int(GalleryItems.size())
                                ? GalleryItems[size_t(LstBx->ItemIndex())]
                                : nullptr)
@@ -495,13 +565,17 @@ void TListForm::FillGallery() {
     std::vector<TAutoList*> Items;
     if (Flags & ldfNoListItem) Items.push_back(nullptr);
     TListGallery& G = ListGallery();
-    const std::vector<TAutoList*> Shown = Lists.Current() ? G.Kind(Lists.Kind) : G.All();
+    const bool OnStyles = StyleTab();
+    const std::vector<TAutoList*> Shown =
+        OnStyles ? StyleLists : (Lists.Current() ? G.Kind(Lists.Kind) : G.All());
     Items.insert(Items.end(), Shown.begin(), Shown.end());
     if (Items == GalleryItems) {
         LstBx->Invalidate();
         return;
     }
-    const int Row = LstBx->ItemIndex();
+    int Row = LstBx->ItemIndex();
+    if (OnStyles && Associated)
+        Row = int(std::find(Items.begin(), Items.end(), Associated) - Items.begin());
     GalleryItems = Items;
     GalleryInfo.assign(Items.size(), TListPreviewInfo());
     LstBx->Items().Clear();
@@ -515,11 +589,15 @@ void TListForm::DrawGalleryItem(int Index, TRect Rect, uint16_t State) {
     TCanvas& C = LstBx->Canvas();
     TAutoList* Item = GalleryItems[size_t(Index)];
     TGenerateListPreviewOptions O = Options;
-    O.HideStyleNames = 1;
-    const bool Default = Item && ListGallery().DefaultList(Item->GetKind()) == Item;
+    const bool OnStyles = StyleTab();
+    // Style-controlled lists show their styles' names; the associated one shows its edit.
+    O.HideStyleNames = OnStyles ? 0 : 1;
+    if (OnStyles && Item && Item == Associated)
+        Item = Lists.Working[size_t(std::clamp(Item->GetKind(), 0, 2))].get();
+    const bool Default = !OnStyles && Item && ListGallery().DefaultList(Item->GetKind()) == Item;
     GalleryInfo[size_t(Index)].ItemNumber = Index;
     PaintListPreview(Item ? TListChoice::List : TListChoice::None, Item, CurLevel,
-                     ListGallery().Doc(), &GalleryInfo[size_t(Index)], O,
+                     OnStyles ? &Doc : ListGallery().Doc(), &GalleryInfo[size_t(Index)], O,
                      Default ? lpfDefaultMark : 0, NotSet,
                      TRect{Rect.Left + 3, Rect.Top + 3, Rect.Right - 3, Rect.Bottom - 3}, C);
     C.Brush().Style = platform::bsSolid;
@@ -536,7 +614,14 @@ bool TListForm::GalleryCommandEnabled(int32_t Command) {
     const bool Highlighted = Row >= 0 && Row < int(GalleryItems.size());
     TAutoList* Item = Highlighted ? GalleryItems[size_t(Row)] : nullptr;
     TAutoList* Current = Lists.Current();
+    // The gallery's own commands work on the gallery tab, the association on the other.
+    if (StyleTab() != (Command == cmGalleryAssociateStyle || Command == cmGalleryDissociateStyle))
+        return Command == cmGalleryDissociateStyle && Associated;
     switch (Command) {
+    case cmGalleryAssociateStyle:
+        return Item && Item != Associated;
+    case cmGalleryDissociateStyle:
+        return Associated != nullptr;
     case cmGalleryAddList:
     case cmGalleryNewList:
         return true;
@@ -571,6 +656,7 @@ void TListForm::GalleryChanged() {
 void TListForm::LoadGalleryItem(TAutoList* Item) {
     if (!Item) {
         Lists.Choice = TListChoice::None;
+        Associated = nullptr;
         return;
     }
     const int K = std::clamp(Item->GetKind(), 0, 2);
@@ -692,6 +778,24 @@ bool TListForm::RunGalleryCommand(int32_t Command) {
         RefreshControls();
         return true;
     }
+    case cmGalleryAssociateStyle: {
+        const int K = std::clamp(Item->GetKind(), 0, 2);
+        Associated = Item;
+        Lists.Working[size_t(K)] = CopyOf(*Item);
+        Lists.Kind = K;
+        Lists.Choice = TListChoice::List;
+        RefreshControls();
+        ShowOptionalMsgDlg(FillPattern(OptionalMsgTexts[OptionalAssociationCaution],
+                                       {Options.Style ? Options.Style->DisplayName : ""}),
+                           mtInformation, OptionalAssociationCaution);
+        return true;
+    }
+    case cmGalleryDissociateStyle:
+        Associated = nullptr;
+        TabCtrl2->SetActivePageIndex(0);
+        LstBx->SetItemIndex(-1);
+        RefreshControls();
+        return true;
     case cmGalleryRestoreDefaults:
         if (ShowMsgDlg("Are you sure that you want to restore the default List Gallery?",
                        mtConfirmation, mbYesNo) != mrYes)
@@ -738,12 +842,17 @@ void TListForm::TakeResult(TListDialogResult& Result) {
     TAutoList* L = Lists.Current();
     Result.Level = L && !L->SingleLevel ? CurLevel : 0;
     if (L) {
-        Result.List = std::move(Lists.Working[size_t(Lists.Kind)]);
         // Its pictures stay in the document.
-        for (const TListLevel& Lv : Result.List->Levels)
+        for (const TListLevel& Lv : L->Levels)
             AddedObjects.erase(
                 std::remove(AddedObjects.begin(), AddedObjects.end(), Lv.PictureBullet),
                 AddedObjects.end());
+        if (Associated) {
+            Associated->Assign(*L);
+            Result.Associated = Associated;
+        } else {
+            Result.List = std::move(Lists.Working[size_t(Lists.Kind)]);
+        }
     }
     if (ApplyCmbBx) {
         Result.ApplyTo = uint8_t(std::max(0, ApplyCmbBx->ItemIndex()));

@@ -42,9 +42,12 @@ constexpr uint8_t ldfApplyTo = 8;    // "Apply changes to:"
 
 // The result of an OK: the list chosen (None, or a new definition the caller owns), its
 // current level and the "Apply changes to:" choice (0 the paragraphs, 1 the whole list).
+// A style associated with another style's list gets that list itself (Associated, which
+// took the edited definition), not a new one.
 struct TListDialogResult {
     TListChoice Choice = TListChoice::None;
     std::unique_ptr<TAutoList> List;
+    TAutoList* Associated = nullptr;
     int32_t Level = 0;
     uint8_t ApplyTo = 0;
 };
@@ -88,13 +91,22 @@ public:
     platform::TButton* AddToGalSpdBtn = nullptr;
     // The gallery toolbar: 9501-9508 in order.
     std::array<platform::TButton*, 8> GalleryBtns{};
+    // The style-controlled lists' toolbar: 9520, 9521.
+    std::array<platform::TButton*, 2> StyleBtns{};
+
+    // While a style is edited: the lists other styles of its document control, and the one
+    // the edited style is associated with (null for none).
+    std::vector<TAutoList*> StyleLists;
+    TAutoList* Associated = nullptr;
+    // The list box shows the style-controlled lists (the second gallery tab).
+    bool StyleTab() const;
 
     // The gallery lists the list box shows (null for the "no list" entry).
     std::vector<TAutoList*> GalleryItems;
 
     void RefreshControls();
     void ControlChange(platform::TObject* Sender);
-    // Runs a gallery command (9500-9508) when it is enabled; false when it is not.
+    // Runs a gallery command (9500-9508, 9520, 9521) when it is enabled; false when it is not.
     bool RunGalleryCommand(int32_t Command);
     bool GalleryCommandEnabled(int32_t Command);
     void ButtonsClick(platform::TObject* Sender) override;
@@ -113,6 +125,7 @@ private:
     void DrawGalleryItem(int Index, TRect Rect, uint16_t State);
     void FillGallery();
     void LoadGalleryItem(TAutoList* Item);
+    void CollectStyleLists();
     void GalleryChanged();
     bool Validate();
     static int32_t Options_ApplyDestination();

@@ -10,6 +10,12 @@
 #include "document/SectionCommands.h"
 #include "document/Sections.h"
 #include "document/Selection.h"
+#include "files/DocFiles.h"
+#include "files/DocFormats.h"
+#include "files/LoadDocument.h"
+#include "files/WriterOutput.h"
+#include "foundation/Exceptions.h"
+#include "foundation/Memory.h"
 #include "foundation/MsgBox.h"
 #include "foundation/Options.h"
 #include "layout/DocLayout.h"
@@ -17,6 +23,7 @@
 #include "panels/Columns.h"
 #include "panels/ControlBoardForm.h"
 #include "panels/DocMapItems.h"
+#include "panels/DocPreviewForm.h"
 #include "panels/Footnotes.h"
 #include "panels/PageFrmt.h"
 #include "panels/PanelCommands.h"
@@ -128,6 +135,22 @@ void TSectPropBox::SetFirstVisible(int32_t Line) {
     if (L == FFirstVisible) return;
     FFirstVisible = L;
     Invalidate();
+}
+
+bool TSectPropBox::DoMouseWheel(TShiftState Shift, int WheelDelta, TPoint MousePos) {
+    if (platform::TCustomControl::DoMouseWheel(Shift, WheelDelta, MousePos)) return true;
+    if (!FBar || !FBar->Visible() || WheelDelta == 0) return true;
+    // A step for every started notch of 120: a page with Shift alone, when the system scrolls
+    // a page per notch or when its lines per notch make a page; else that many lines.
+    const int32_t Notches = (std::abs(WheelDelta) + 119) / 120;
+    const int32_t Page = std::max(1, FVisibleLines - 1);
+    const int32_t System = platform::WheelScrollLines();
+    const bool ShiftAlone = Shift.Contains(platform::ssShift) &&
+                            !Shift.Contains(platform::ssCtrl) && !Shift.Contains(platform::ssAlt);
+    const int32_t Lines = ShiftAlone || System < 0 || System >= Page ? Page : System;
+    SetFirstVisible(FFirstVisible + (WheelDelta < 0 ? 1 : -1) * Notches * Lines);
+    FBar->SetPosition(FFirstVisible);
+    return true;
 }
 
 int32_t TSectPropBox::LinkAt(int32_t X, int32_t Y) const {
@@ -422,6 +445,8 @@ TSection* SectionPanelItem(TDoc& Doc) {
 
 namespace {
 
+constexpr uint8_t OptionalAreaPreviewQuestion = 44;
+
 void LeaveHeaderFooter(TDoc& Doc) {
     if (Doc.EditedHeaderFooter) GetCommandManager().Execute(ViewHeaderFooterCommand);
 }
@@ -509,8 +534,34 @@ void EditAreaOn(TDoc& Doc, TField* Area, int32_t Page) {
     Doc.ToggleHeaderFooter(Area, Page, nullptr);
 }
 
-// The header/footer links: view or edit an area, create the section's own copy of an
-// inherited one, delete it, create it.
+// The area's text alone, on a page of its section's format, in the preview window.
+void PreviewArea(TDoc& Doc, const TSection& S, TField* Area) {
+    TMemory M;
+    TDocSavingOptions O;
+    O.ToMemory = true;
+    O.Target = &M;
+    O.Format = dfmtRtf;
+    O.Range = Doc.GetFieldRange(Area);
+    if (DocFiles(Doc).SaveToFile(O) != 0 || !M.Data) return;
+    auto Shown = std::make_unique<TDoc>(true);
+    TDocOpeningOptions L;
+    L.Source = 1;
+    L.Format = dfmtRtf;
+    L.Buffer = M.Data;
+    L.Size = M.Size;
+    DocFiles(*Shown).NoQuestions = true;
+    try {
+        if (!LoadDocument(*Shown, L)) return;
+    } catch (const EAbort&) {
+        return;
+    }
+    Shown->UpdateSectionBounds();
+    if (!Shown->SectionsByStart.empty()) Shown->SectionsByStart.front()->AssignFormat(S);
+    ShowDocPreview(std::move(Shown));
+}
+
+// The header/footer links: view or edit an area, create it, create the section's own copy
+// of an inherited one, delete it.
 void RunAreaLink(TDoc& Doc, TSection& S, int32_t k, int32_t a, int32_t Action) {
     const char* What = a == 2 || a == 3 || a == 5 ? "footer" : "header";
     const std::string K = std::to_string(k + 1);
@@ -518,36 +569,74 @@ void RunAreaLink(TDoc& Doc, TSection& S, int32_t k, int32_t a, int32_t Action) {
     TField* Inherited = nullptr;
     for (int32_t j = k - 1; j >= 0 && !Inherited; --j)
         Inherited = Doc.SectionsByStart[size_t(j)]->HeaderFooterAreas[size_t(a)];
-    if (Action == shCreate && !AreaOptionOn(Doc, S, a, k)) return;
+    const auto CannotCreate = [&] {
+        ShowInfoMsg(FillPattern("This %s cannot be created because currently no page of the "
+                                "required type belongs to Section %s.\rPlease create the "
+                                "required page type for Section %s, and try again.",
+                                {What, K, K}));
+    };
+    if (Action == shDelete) {
+        LeaveHeaderFooter(Doc);
+        DeleteSectionArea(Doc, &S, a);
+        return;
+    }
+    if (Action == shCreate) {
+        if (!AreaOptionOn(Doc, S, a, k)) return;
+        LeaveHeaderFooter(Doc);
+        // The option asked for may have been switched on meanwhile: the area as it stands now.
+        TField* Area = S.HeaderFooterAreas[size_t(a)];
+        const uint32_t Serial = Doc.GetLastOperationSerial();
+        TField* Made = Area ? nullptr : CreateSectionArea(Doc, &S, a);
+        if (Made) Area = Made;
+        const int32_t Page = PageShowingArea(Doc, Area, nullptr);
+        if (Page >= 0) {
+            EditAreaOn(Doc, Area, Page);
+            return;
+        }
+        // No page shows the new area: it is taken back at once, leaving nothing to redo.
+        if (Made && Doc.GetLastOperationSerial() != Serial) {
+            Doc.Undo();
+            Doc.ClearRedo();
+        }
+        SetSectionPanelItem(Doc, &S);
+        CannotCreate();
+        return;
+    }
     if (Action == shViewEdit && Own) {
         const int32_t Page = PageShowingArea(Doc, Own, nullptr);
         if (Page < 0) {
-            ShowInfoMsg(FillPattern(
+            const std::string Text = FillPattern(
                 "Currently, none of the document pages use this %s. Accordingly, it cannot be "
                 "viewed or edited in the document window.\r\rTo view or edit this %s in the "
                 "document window, please create the appropriate pages for Section %s, and try "
                 "again. You might also need to adjust the settings at the bottom of the "
                 "\"Section properties\" box.",
-                {What, What, K}));
+                {What, What, K});
+            if (BlankArea(Doc, Own)) {
+                ShowInfoMsg(Text);
+                return;
+            }
+            // An area with content can still be looked at on its own.
+            if (ShowOptionalMsgDlg(Text + FillPattern("\r\rWould you like to preview the "
+                                                      "contents of this %s in a separate window?",
+                                                      {What}),
+                                   mtConfirmation, OptionalAreaPreviewQuestion) == mrYes)
+                PreviewArea(Doc, S, Own);
             return;
         }
         EditAreaOn(Doc, Own, Page);
         return;
     }
-    // Own copy of an inherited area, or the own one deleted so that the earlier one shows
-    // again: the header and footer view's "Same as Previous" on a page of the section.
-    TField* Shown = Action == shDelete ? Own : Inherited;
-    if ((Action == shCreateOwn && !Own) || (Action == shDelete && Own && Inherited)) {
-        const int32_t Page = PageShowingArea(Doc, Shown, &S);
+    // Own copy of an inherited area: the header and footer view's "Same as Previous" on a
+    // page of the section.
+    if (Action == shCreateOwn && !Own) {
+        const int32_t Page = PageShowingArea(Doc, Inherited, &S);
         if (Page < 0) {
-            ShowInfoMsg(FillPattern("This %s cannot be created because currently no page of "
-                                    "the required type belongs to Section %s.\rPlease create "
-                                    "the required page type for Section %s, and try again.",
-                                    {What, K, K}));
+            CannotCreate();
             return;
         }
         const uint32_t Serial = Doc.GetLastOperationSerial();
-        EditAreaOn(Doc, Shown, Page);
+        EditAreaOn(Doc, Inherited, Page);
         const bool Entered = Doc.GetLastOperationSerial() != Serial;
         // Entering the view may have made the first section's missing areas: one undo takes
         // them back with the change.
@@ -555,8 +644,7 @@ void RunAreaLink(TDoc& Doc, TSection& S, int32_t k, int32_t a, int32_t Action) {
             if (TOperation* Op = Doc.LastOperation()) Op->UndoWithPrevious = 1;
         return;
     }
-    // Creating a new area, and deleting the only one, start at the section's first page in
-    // the header and footer view.
+    // Viewing an inherited area: the section's first page in the header and footer view.
     GoToSection(Doc, S);
     LeaveHeaderFooter(Doc);
     GetCommandManager().Execute(ViewHeaderFooterCommand);

@@ -55,6 +55,8 @@ public:
     void MouseUp(platform::TMouseButton Button, platform::TShiftState Shift, int X, int Y) override;
     void MouseMove(platform::TShiftState Shift, int X, int Y) override;
     void DblClick() override;
+    // The wheel scrolls the description while it has a scroll bar.
+    bool DoMouseWheel(platform::TShiftState Shift, int WheelDelta, TPoint MousePos) override;
 
 private:
     int32_t CharWidth(char C, const TSectFontState& State);

@@ -15,6 +15,13 @@
 
 namespace mv {
 
+// The area holds one empty paragraph.
+bool BlankArea(TDoc& Doc, const TField* Area) {
+    WideString W;
+    Doc.GetRangeTextW(Doc.GetFieldRange(Area), true, W);
+    return std::all_of(W.begin(), W.end(), [](char16_t C) { return C <= u' '; });
+}
+
 namespace {
 
 constexpr std::array<const char*, slCategoryCount> CategoryNames = {
@@ -167,13 +174,6 @@ void AppendPageNumbering(std::string& T, const TSection& S) {
     T += FillPattern("Default number format: %s; %s. %s",
                      {StyledSamples(5, [Style](int32_t N) { return FormatNumberStyled(N, Style); }),
                       Start, MakeSectionLink(slPageNumbering, Change)});
-}
-
-// The area holds one empty paragraph.
-bool BlankArea(TDoc& Doc, const TField* Area) {
-    WideString W;
-    Doc.GetRangeTextW(Doc.GetFieldRange(Area), true, W);
-    return std::all_of(W.begin(), W.end(), [](char16_t C) { return C <= u' '; });
 }
 
 void AppendHeadersFooters(std::string& T, TDoc& Doc, int32_t k) {

@@ -111,4 +111,7 @@ int32_t CaretSectionIndex(TDoc& Doc);
 // The index of a section among the document's sections in text order (-1 when not one).
 int32_t SectionIndexOf(TDoc& Doc, const TSection* Section);
 
+// The area holds one empty paragraph (or nothing but blanks).
+bool BlankArea(TDoc& Doc, const TField* Area);
+
 } // namespace mv

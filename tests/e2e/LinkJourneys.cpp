@@ -1,15 +1,18 @@
 // Journeys through the bookmark and hyperlink dialogs and the Go To window: a bookmark made
 // from the menu, a hyperlink to it chosen through the Bookmarks dialog, Cancel, Undo, and the
-// Go To window moving the caret to a paragraph and to the bookmark.
+// Go To window moving the caret to a paragraph and to the bookmark; the control board's
+// bookmark panel renaming a bookmark that a hyperlink targets.
 #include <string>
 #include <vector>
 
 #include "document/Doc.h"
 #include "document/FieldCodes.h"
 #include "document/Fields.h"
+#include "foundation/Options.h"
 #include "foundation/ui/DlgButtons.h"
 #include "foundation/ui/StrEditFrm.h"
 #include "panels/BookmarkForm.h"
+#include "panels/ControlBoardForm.h"
 #include "panels/GoToForm.h"
 #include "panels/HyperlinkForm.h"
 #include "platform/ui/Menus.h"
@@ -31,6 +34,15 @@ protected:
         TDlgButton* B = F->DlgButtons()->ButtonsByKind(Kind);
         ASSERT_NE(B, nullptr);
         B->Click();
+    }
+    // The bookmark name dialog answered with Name and OK.
+    static TDialogAnswer AnswerName(const std::string& Name) {
+        return [Name](platform::TComponent* D) {
+            auto* F = dynamic_cast<TStrEditForm*>(D);
+            ASSERT_NE(F, nullptr);
+            F->StrEdt->SetText(Name);
+            PressButton(D, dbkOK);
+        };
     }
     // The command from the main menu when it has an item there, else as its toolbar button
     // or shortcut runs it.
@@ -56,12 +68,7 @@ TEST_F(LinkWindows, BookmarkHyperlinkAndGoTo) {
     Step("new document with Ctrl+N", [&] { Key('N', Ctrl); });
     Step("type three paragraphs", [&] { Type("Intro\nSee the chapter\nChapter text"); });
     Step("New bookmark \"Chapter\" at the end", [&] {
-        AnswerDialogs({[&](platform::TComponent* D) {
-            auto* F = dynamic_cast<TStrEditForm*>(D);
-            ASSERT_NE(F, nullptr);
-            F->StrEdt->SetText("Chapter");
-            PressButton(D, dbkOK);
-        }});
+        AnswerDialogs({AnswerName("Chapter")});
         Command(cmNewBookmark);
     });
     ASSERT_NE(Doc().FindBookmark("Chapter"), nullptr);
@@ -122,6 +129,55 @@ TEST_F(LinkWindows, BookmarkHyperlinkAndGoTo) {
         EXPECT_FALSE(W->Visible());
     });
     EXPECT_FALSE(Doc().CanRedo() && !Doc().CanUndo());
+}
+
+TEST_F(LinkWindows, BoardBookmarkRenamedWithItsLink) {
+    Step("new document with Ctrl+N", [&] { Key('N', Ctrl); });
+    Step("type two paragraphs", [&] { Type("See the chapter\nChapter text"); });
+    Step("New bookmark \"Chapter\" at the end", [&] {
+        AnswerDialogs({AnswerName("Chapter")});
+        Command(cmNewBookmark);
+    });
+    Step("select \"chapter\" in the first paragraph", [&] {
+        Key(platform::VK_HOME, Ctrl);
+        Key(platform::VK_END);
+        Key(platform::VK_LEFT, CtrlShift);
+    });
+    Step("Insert Hyperlink to \"#Chapter\", OK", [&] {
+        AnswerDialogs({[&](platform::TComponent* D) {
+            auto* F = dynamic_cast<THyperlinkForm*>(D);
+            ASSERT_NE(F, nullptr);
+            F->URLEdt->SetText("#Chapter");
+            PressButton(D, dbkOK);
+        }});
+        Command(cmInsertHyperlink);
+    });
+    ASSERT_EQ(LinkCodes().size(), 1u);
+    const std::vector<std::string> Linked = Describe(Doc());
+
+    if (!Options.View.ControlBoard)
+        Step("control board from the View menu", [&] { Menu(cmControlBoard); });
+    TControlBoardHost* Board = ControlBoardHost();
+    ASSERT_NE(Board, nullptr);
+    Step("the Bookmarks tab", [&] { ClickOn(Board->TabButton(cbtBookmarks)); });
+    auto* Panel = dynamic_cast<TBookmarkPanel*>(Board->Panel(cbtBookmarks));
+    ASSERT_NE(Panel, nullptr);
+    ASSERT_EQ(Panel->Count(), 1);
+    EXPECT_EQ(Panel->Highlighted(), "Chapter");
+    Step("rename it \"Part\" with the board's toolbar", [&] {
+        AnswerDialogs({AnswerName("Part"), AnswerMessage('Y')}); // the links to it follow
+        ClickOn(Board->ToolButton(cmRenameBookmark));
+    });
+    EXPECT_NE(Doc().FindBookmark("Part"), nullptr);
+    EXPECT_EQ(Panel->Highlighted(), "Part");
+    ASSERT_EQ(LinkCodes().size(), 1u);
+    EXPECT_EQ(LinkCodes()[0], BuildHyperlinkCode("", "Part", "")) << "the link follows";
+    Step("undo the links' change with Ctrl+Z", [&] { Key('Z', Ctrl); });
+    EXPECT_EQ(LinkCodes()[0], BuildHyperlinkCode("", "Chapter", ""));
+    Step("undo the rename with Ctrl+Z", [&] { Key('Z', Ctrl); });
+    EXPECT_EQ(Describe(Doc()), Linked);
+    EXPECT_NE(Doc().FindBookmark("Chapter"), nullptr);
+    Step("hide the board from the View menu", [&] { Menu(cmControlBoard); });
 }
 
 } // namespace

@@ -1,7 +1,8 @@
 // Journeys through the control board's sections tab and the page numbering format: a section
 // highlighted in the list, switched to two columns through its link and the change undone,
 // its page numbering changed through its link, and the Insert Page Numbers dialog's
-// "&Format..." keeping its change when the dialog is closed.
+// "&Format..." keeping its change when the dialog is closed; a header no page shows previewed
+// in a window of its own.
 #include <string>
 
 #include "document/Doc.h"
@@ -11,6 +12,7 @@
 #include "foundation/ui/ValidCmp.h"
 #include "panels/Columns.h"
 #include "panels/ControlBoardForm.h"
+#include "panels/DocPreviewForm.h"
 #include "panels/PageNumFrm.h"
 #include "panels/PgnFmtFrm.h"
 #include "panels/SectionPanel.h"
@@ -49,6 +51,16 @@ protected:
         ClickOn(As<TStdDlgForm>(Dialog).DlgButtons()->ButtonsByKind(dbkOK));
     }
     const TSection& Section(size_t i) { return *Doc().SectionsByStart.at(i); }
+    // The board (from the View menu unless an earlier journey left it shown: the option is
+    // kept) on its Sections tab; null when the tab shows no sections panel.
+    TSectionPanel* ShowSectionsTab() {
+        if (!Options.View.ControlBoard)
+            Step("control board from the View menu", [&] { Menu(cmControlBoard); });
+        TControlBoardHost* Board = ControlBoardHost();
+        if (!Board) return nullptr;
+        Step("the Sections tab", [&] { ClickOn(Board->TabButton(cbtSections)); });
+        return dynamic_cast<TSectionPanel*>(Board->Panel(cbtSections));
+    }
 };
 
 TEST_F(Sections, SectionsTabChangesASectionThroughItsLinks) {
@@ -62,13 +74,7 @@ TEST_F(Sections, SectionsTabChangesASectionThroughItsLinks) {
     ASSERT_EQ(Doc().SectionsByStart.size(), 2u);
     const std::string Body = Text(Doc());
 
-    // An earlier journey may have left the board shown (the option is kept).
-    if (!Options.View.ControlBoard)
-        Step("control board from the View menu", [&] { Menu(cmControlBoard); });
-    TControlBoardHost* Board = ControlBoardHost();
-    ASSERT_NE(Board, nullptr);
-    Step("the Sections tab", [&] { ClickOn(Board->TabButton(cbtSections)); });
-    auto* Panel = dynamic_cast<TSectionPanel*>(Board->Panel(cbtSections));
+    TSectionPanel* Panel = ShowSectionsTab();
     ASSERT_NE(Panel, nullptr);
     ASSERT_EQ(Panel->SectionsLst->Count(), 2);
     EXPECT_EQ(Panel->SectionsLst->ItemIndex(), 0) << "the caret's section";
@@ -119,8 +125,46 @@ TEST_F(Sections, SectionsTabChangesASectionThroughItsLinks) {
     EXPECT_EQ(Panel->PropBox->Text().find("Paper format"), std::string::npos);
     Step("open it again", [&] { ClickLink(*Panel, 1); });
     EXPECT_NE(Panel->PropBox->Text().find("Paper format"), std::string::npos);
+    Step("create Section 2's Odd Page header through its link",
+         [&] { ClickLink(*Panel, slHeaderFooterFirst + 4 * 1 + shCreate); });
+    ASSERT_NE(Section(1).HeaderFooterAreas[1], nullptr);
+    EXPECT_EQ(Doc().EditedHeaderFooter, Section(1).HeaderFooterAreas[1]) << "edited in place";
+    Step("back to the body with View > Header and Footer", [&] { Menu(cmHeaderFooter); });
+    EXPECT_EQ(Doc().EditedHeaderFooter, nullptr);
+    Step("undo with Ctrl+Z", [&] { Key('Z', Ctrl); });
+    EXPECT_EQ(Section(1).HeaderFooterAreas[1], nullptr);
+    EXPECT_EQ(Section(0).HeaderFooterAreas[1], nullptr) << "the first section's areas too";
     Step("hide the board from the View menu", [&] { Menu(cmControlBoard); });
     EXPECT_EQ(Text(Doc()), Body) << "nothing lost";
+}
+
+TEST_F(Sections, UnseenHeaderPreviewedInItsOwnWindow) {
+    Step("open a one-page document with even and odd headers", [&] {
+        AnswerDialogs({AnswerFileDialog(
+            WriteRtf("evenodd.rtf", "\\facingp\\sectd{\\headerl Even head\\par}{\\headerr Odd "
+                                    "head\\par}\\pard One page"))});
+        Key('O', Ctrl);
+    });
+    ASSERT_EQ(DocCount(), 1);
+    Doc().UpdateSectionBounds();
+    ASSERT_NE(Section(0).HeaderFooterAreas[0], nullptr);
+    const std::string Body = Text(Doc());
+    TSectionPanel* Panel = ShowSectionsTab();
+    ASSERT_NE(Panel, nullptr);
+    bool Previewed = false;
+    Step("View / Edit the Even Page header: preview it, then Escape", [&] {
+        AnswerDialogs({AnswerMessage('Y'), [&](platform::TComponent* D) {
+                           auto& P = As<TDocPreviewForm>(D);
+                           Previewed = P.HasPicture();
+                           KeyTo(&P, platform::VK_NEXT);
+                           KeyTo(&P, platform::VK_ESCAPE);
+                       }});
+        ClickLink(*Panel, slHeaderFooterFirst + 4 * 0 + shViewEdit);
+    });
+    EXPECT_TRUE(Previewed);
+    EXPECT_EQ(Doc().EditedHeaderFooter, nullptr);
+    EXPECT_EQ(Text(Doc()), Body) << "nothing changed";
+    Step("hide the board from the View menu", [&] { Menu(cmControlBoard); });
 }
 
 TEST_F(Sections, PageNumbersFormatButtonAndTheNumberingCommand) {

@@ -1,14 +1,17 @@
 // Journeys through the style dialogs: a new style made from the Style dialog with the Font
-// dialog, applied to the caret's paragraph, modified, undone; Cancel in each dialog leaves the
-// document as it was; the style chooser fills the Find window's style field.
+// dialog, applied to the caret's paragraph, modified, undone; a style given a numbered list
+// through the editor's "List..." and a second style associated with that list, applied; Cancel in
+// each dialog leaves the document as it was; the style chooser fills the Find window's style field.
 #include <string>
 #include <vector>
 
 #include "document/Doc.h"
+#include "document/Par.h"
 #include "foundation/ui/DlgButtons.h"
 #include "foundation/ui/ValidCmp.h"
 #include "panels/EditStyleForm.h"
 #include "panels/FontFormatForm.h"
+#include "panels/ListForm.h"
 #include "panels/StyleListForm.h"
 #include "platform/ui/ComCtrls.h"
 #include "platform/ui/StdCtrls.h"
@@ -29,6 +32,29 @@ protected:
     }
     static void Button(platform::TComponent* Dialog, TDlgButtonKind Kind) {
         PressDialogButton(Dialog, Kind);
+    }
+    // The Style dialog's New; then Apply (the caret's paragraph takes the style) or OK.
+    static TDialogAnswer NewInStyleDialog(bool Apply) {
+        return [Apply](platform::TComponent* D) {
+            auto* F = dynamic_cast<TEditStyleListForm*>(D);
+            ASSERT_NE(F, nullptr);
+            Press(F->NewBtn);
+            if (Apply)
+                Press(F->ApplyBtn);
+            else
+                Button(D, dbkOK);
+        };
+    }
+    // The style editor: the name Name, then the format button Format (whose dialog answers
+    // next), OK.
+    template <class TButtonOf> static TDialogAnswer EditStyle(std::string Name, TButtonOf Format) {
+        return [Name, Format](platform::TComponent* D) {
+            auto* E = dynamic_cast<TEditStyleForm*>(D);
+            ASSERT_NE(E, nullptr);
+            Retype(E->StyleNameEdt, Name);
+            Press(Format(*E));
+            Button(D, dbkOK);
+        };
     }
     TCharFormat CharAt(int32_t Par, int32_t Char) {
         TDocPos At;
@@ -55,19 +81,8 @@ TEST_F(StyleDialogs, NewStyleAppliedModifiedAndUndone) {
     });
     EXPECT_EQ(Describe(Doc()), Typed) << "Cancel changes nothing";
     Step("Style dialog: New \"Quote\" with bold 14 pt from the Font dialog, Apply", [&] {
-        AnswerDialogs({[](platform::TComponent* D) {
-                           auto* F = dynamic_cast<TEditStyleListForm*>(D);
-                           ASSERT_NE(F, nullptr);
-                           Press(F->NewBtn);
-                           Press(F->ApplyBtn);
-                       },
-                       [](platform::TComponent* D) {
-                           auto* E = dynamic_cast<TEditStyleForm*>(D);
-                           ASSERT_NE(E, nullptr);
-                           Retype(E->StyleNameEdt, "Quote");
-                           Press(E->FontBtn);
-                           Button(D, dbkOK);
-                       },
+        AnswerDialogs({NewInStyleDialog(true),
+                       EditStyle("Quote", [](TEditStyleForm& E) { return E.FontBtn; }),
                        [](platform::TComponent* D) {
                            auto* F = dynamic_cast<TFontFormatForm*>(D);
                            ASSERT_NE(F, nullptr);
@@ -110,6 +125,59 @@ TEST_F(StyleDialogs, NewStyleAppliedModifiedAndUndone) {
     EXPECT_EQ(Describe(Doc()), Styled) << "one undo takes the modification back";
     Step("undo with Ctrl+Z", [&] { Key('Z', Ctrl); });
     EXPECT_EQ(Describe(Doc()), Typed) << "one undo takes the new style back";
+}
+
+TEST_F(StyleDialogs, StyleAssociatedWithAnotherStylesListNumbersItsParagraph) {
+    Step("new document with Ctrl+N", [&] { Key('N', Ctrl); });
+    Step("type two paragraphs", [&] { Type("A plain line\nA step"); });
+    const std::vector<std::string> Typed = Describe(Doc());
+    Step("Style dialog: New \"Steps\" with a numbered list from its List... button", [&] {
+        AnswerDialogs({NewInStyleDialog(false),
+                       EditStyle("Steps", [](TEditStyleForm& E) { return E.ListBtn; }),
+                       [](platform::TComponent* D) {
+                           auto* L = dynamic_cast<TListForm*>(D);
+                           ASSERT_NE(L, nullptr);
+                           L->TabCtrl1->SetActivePageIndex(1);
+                           L->TabCtrl1->Change();
+                           Button(D, dbkOK);
+                       }});
+        Menu(cmStyle);
+    });
+    const int32_t Steps = Doc().Styles->IndexOfDisplayName("Steps");
+    ASSERT_GE(Steps, 0);
+    const TAutoList* Shared = (*Doc().Styles)[Steps].ParFormat.GetList();
+    ASSERT_NE(Shared, nullptr);
+    Step("Style dialog: New \"Step\" associated with that list, applied", [&] {
+        AnswerDialogs({NewInStyleDialog(true),
+                       EditStyle("Step", [](TEditStyleForm& E) { return E.ListBtn; }),
+                       [](platform::TComponent* D) {
+                           auto* L = dynamic_cast<TListForm*>(D);
+                           ASSERT_NE(L, nullptr);
+                           L->TabCtrl2->SetActivePageIndex(1);
+                           L->TabCtrl2->Change();
+                           // The Steps style's list, after the "(No list)" entry.
+                           Press(L->LstBx);
+                           L->LstBx->SetItemIndex(1);
+                           L->RefreshControls();
+                           ASSERT_TRUE(L->StyleBtns[0]->Enabled());
+                           Press(L->StyleBtns[0]);
+                           Button(D, dbkOK);
+                       },
+                       AnswerMessage(platform::VK_RETURN)});
+        Menu(cmStyle);
+    });
+    const int32_t StepStyle = Doc().Styles->IndexOfDisplayName("Step");
+    ASSERT_GE(StepStyle, 0);
+    EXPECT_EQ((*Doc().Styles)[StepStyle].ParFormat.GetList(), Shared) << "one list, two styles";
+    const int32_t Par = Doc().Caret.Par;
+    EXPECT_EQ(Doc().Par(Par).ParFormat.Style, StepStyle);
+    WideString Label;
+    Doc().Par(Par).GetListLabelText(Label);
+    EXPECT_EQ(Label.substr(0, 1), u"1") << "the paragraph is numbered";
+    Step("undo with Ctrl+Z", [&] { Key('Z', Ctrl); });
+    EXPECT_EQ(Doc().Styles->IndexOfDisplayName("Step"), -1);
+    Step("undo with Ctrl+Z", [&] { Key('Z', Ctrl); });
+    EXPECT_EQ(Describe(Doc()), Typed) << "the styles and their use taken back";
 }
 
 } // namespace

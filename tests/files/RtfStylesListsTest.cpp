@@ -76,7 +76,7 @@ TEST(RtfStyleSheetTest, EntriesBecomeStyles) {
     EXPECT_EQ(O->CharFormat.Bold, 1);
     EXPECT_EQ(O->CharFormat.Italic, NotSet) << "only what stloverrides gives stays";
 
-    EXPECT_EQ(StyleNamed(*L.Doc, "Keyed")->HotKeyCode, (113u | (5u << 8)));
+    EXPECT_EQ(StyleNamed(*L.Doc, "Keyed")->HotKeyCode, (5u | (113u << 8)));
 
     // The character style joined the file's styles, by its number.
     ASSERT_TRUE(L.State.Styles);

@@ -16,6 +16,7 @@
 #include "foundation/Options.h"
 #include "foundation/Styles.h"
 #include "foundation/TabTables.h"
+#include "shell/KeyCode.h"
 #include "tests/files/LoadTestSupport.h"
 #include "tests/support/DescribeDoc.h"
 #include "tests/support/Hooks.h"
@@ -147,6 +148,36 @@ TEST_F(RtfWriterTest, WordsOfSmallDocuments) {
             else
                 EXPECT_TRUE(RtfHas(Out, E)) << E << "\n" << Out;
         }
+    }
+}
+
+// A style's hot key as the style editor and the hot-key manager pack it (modifiers low, key
+// above) is written as its modifier words and key and reads back as the same code.
+TEST_F(RtfWriterTest, StyleHotKeysComeBackAsSet) {
+    struct TCase {
+        KeyCode Key;
+        const char* Written;
+    };
+    const TCase Cases[] = {
+        {MakeKeyCode(kcCtrl | kcAlt, 'Q'), "{\\*\\keycode \\ctrl\\alt Q}"},
+        {MakeKeyCode(kcShift | kcCtrl, 116), "{\\*\\keycode \\shift\\ctrl\\fn5}"},
+        {MakeKeyCode(kcAlt, '7'), "{\\*\\keycode \\alt 7}"},
+    };
+    for (const TCase& C : Cases) {
+        SCOPED_TRACE(C.Written);
+        TDoc Doc(true);
+        ASSERT_TRUE(LoadRtf(Doc, R"({\rtf1\ansi{\stylesheet{\s0 Normal;}{\s1 Mine;}}x\par})"));
+        const int32_t Mine = Doc.Styles->IndexOfName("Mine");
+        ASSERT_GE(Mine, 0);
+        (*Doc.Styles)[Mine].HotKeyCode = C.Key;
+        const std::string Out = WriteRtf(Doc);
+        EXPECT_TRUE(RtfHas(Out, C.Written)) << Out;
+        TDoc Back(true);
+        ASSERT_TRUE(LoadRtf(Back, Out));
+        const int32_t Again = Back.Styles->IndexOfName("Mine");
+        ASSERT_GE(Again, 0);
+        EXPECT_EQ((*Back.Styles)[Again].HotKeyCode, C.Key);
+        EXPECT_EQ(Back.Styles->IndexOfHotKey(C.Key), Again);
     }
 }
 

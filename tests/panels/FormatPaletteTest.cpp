@@ -14,6 +14,7 @@
 #include "foundation/Settings.h"
 #include "foundation/Styles.h"
 #include "panels/FormatPalette.h"
+#include "shell/KeyCode.h"
 #include "shell/commands/CommandHandlers.h"
 #include "shell/commands/CommandIds.h"
 #include "tests/panels/DialogTestEnv.h"
@@ -21,8 +22,8 @@
 namespace mv {
 namespace format_palette_test {
 
-// A hot key as the style sheets of stored documents carry it (key byte, modifiers above).
-constexpr uint32_t CtrlShiftB = uint32_t('B') | (5u << 8);
+// Ctrl+Shift+B as the hot-key manager packs it (modifiers low, key above).
+constexpr uint32_t CtrlShiftB = MakeKeyCode(kcCtrl | kcShift, 'B');
 
 const std::vector<std::string> BuiltInNames = {"Bold",
                                                "Italic",

@@ -5,11 +5,15 @@
 #include "document/Sections.h"
 #include "foundation/Options.h"
 #include "panels/DocMapItems.h"
+#include "panels/DocPreviewForm.h"
 #include "panels/SectionPanel.h"
 #include "panels/SectionRules.h"
 #include "platform/ui/Forms.h"
+#include "platform/ui/Keys.h"
+#include "platform/ui/StdCtrls.h"
 #include "shell/commands/CommandIds.h"
 #include "tests/panels/DialogTestEnv.h"
+#include "tests/support/UiInput.h"
 
 namespace mv {
 namespace {
@@ -241,6 +245,98 @@ TEST_F(SectionPanelTest, InheritedHeaderAndTheSectionsOwnCopy) {
     EXPECT_EQ(Rtf(), Before);
 }
 
+// "Create" makes the area (and the first section's other missing ones) as one undoable change
+// and edits it in place; an area no page of the section would show is taken back at once;
+// "Delete" removes a section's own area and its text as one undoable change.
+TEST_F(SectionPanelTest, AreasCreatedUndoneWhenUnseenAndDeleted) {
+    Open("{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Times New Roman;}}\\pard One page\\par}");
+    TSection* S = Doc->SectionsByStart[0];
+    const std::string Before = Rtf();
+    const size_t Undos = Doc->UndoList.size();
+    RunSectionLink(*Doc, slHeaderFooterFirst + 4 * 1 + shCreate); // Odd Page header
+    TField* Odd = S->HeaderFooterAreas[1];
+    ASSERT_NE(Odd, nullptr);
+    for (TField* Area : S->HeaderFooterAreas)
+        EXPECT_NE(Area, nullptr) << "the first section holds all six";
+    EXPECT_EQ(Doc->EditedHeaderFooter, Odd);
+    EXPECT_EQ(Doc->UndoList.size(), Undos + 1);
+    Doc->ToggleHeaderFooter(nullptr, 0, nullptr);
+    EXPECT_TRUE(Has(Describe(0), "Blank Odd Page header.") ||
+                Has(Describe(0), "No own Odd Page header."))
+        << Describe(0);
+    Doc->Undo();
+    EXPECT_EQ(S->HeaderFooterAreas[1], nullptr);
+    EXPECT_EQ(Rtf(), Before);
+
+    // An Even Page header on a document of one (odd) page: the option is switched on when
+    // asked, the area made and taken back, nothing left to redo.
+    Env.Messages.Answer = mbYes;
+    RunSectionLink(*Doc, slHeaderFooterFirst + 4 * 0 + shCreate);
+    EXPECT_EQ(S->PageSetup.DifferentOddEven, 1);
+    EXPECT_EQ(S->HeaderFooterAreas[0], nullptr);
+    EXPECT_FALSE(Doc->CanRedo());
+    ASSERT_EQ(Env.Messages.Infos.size(), 1u);
+    EXPECT_EQ(Env.Messages.Infos[0], "This header cannot be created because currently no page of "
+                                     "the required type belongs to Section 1.\rPlease create the "
+                                     "required page type for Section 1, and try again.");
+    Doc->Undo(); // the option
+    EXPECT_EQ(Rtf(), Before);
+
+    // The second section's own header deleted: its text goes, the first one shows again.
+    Open("{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Times New Roman;}}\\sectd{\\header First "
+         "head\\par}\\pard One\\par\\sect\\sectd{\\header Second head\\par}Two\\par}");
+    ASSERT_EQ(Doc->SectionsByStart.size(), 2u);
+    const std::string Two = Rtf();
+    ASSERT_TRUE(Has(Two, "Second head"));
+    RunSectionLink(*Doc, slSectionFirst + 1);
+    RunSectionLink(*Doc, slHeaderFooterFirst + 4 * 1 + shDelete);
+    EXPECT_EQ(Doc->SectionsByStart[1]->HeaderFooterAreas[1], nullptr);
+    EXPECT_FALSE(Has(Rtf(), "Second head"));
+    EXPECT_TRUE(Has(Describe(1), "using the Odd Page header of Section 1")) << Describe(1);
+    Doc->Undo();
+    EXPECT_EQ(Rtf(), Two);
+}
+
+// "View / Edit" on an Even Page header with text that no page shows: the question offers a
+// preview, Yes shows the header's text on its own in the preview window, which scrolls with
+// its keys and closes with Escape; the document is untouched.
+TEST_F(SectionPanelTest, UnseenAreaWithTextOpensInThePreviewWindow) {
+    Open("{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Times New Roman;}}\\facingp\\sectd{\\headerl "
+         "Even head\\par}{\\headerr Odd head\\par}\\pard One page\\par}");
+    TSection* S = Doc->SectionsByStart[0];
+    ASSERT_NE(S->HeaderFooterAreas[0], nullptr);
+    const std::string Before = Rtf();
+    int Shown = 0;
+    bool Picture = false;
+    platform::Application->OnModalBegin = [&](platform::TComponent* C) {
+        auto* F = dynamic_cast<TDocPreviewForm*>(C);
+        ASSERT_NE(F, nullptr);
+        ++Shown;
+        Picture = F->HasPicture();
+        EXPECT_TRUE(F->PreviewKey(platform::VK_END));
+        EXPECT_EQ(F->VertBar->Position(), F->VertBar->Max());
+        EXPECT_TRUE(F->PreviewKey(platform::VK_HOME));
+        EXPECT_EQ(F->VertBar->Position(), 0);
+        EXPECT_FALSE(F->PreviewKey('A'));
+        EXPECT_TRUE(F->PreviewKey(platform::VK_ESCAPE));
+        EXPECT_EQ(F->ModalResult(), platform::mrCancel);
+    };
+    for (TMessageButton Answer : {mbNo, mbYes}) {
+        Env.Messages.Clear();
+        Env.Messages.Answer = Answer;
+        RunSectionLink(*Doc, slHeaderFooterFirst + 4 * 0 + shViewEdit);
+        ASSERT_EQ(Env.Messages.Questions.size(), 1u);
+        EXPECT_TRUE(Has(Env.Messages.Questions[0],
+                        "Would you like to preview the contents of this header in a separate "
+                        "window?"));
+    }
+    platform::Application->OnModalBegin = nullptr;
+    EXPECT_EQ(Shown, 1) << "only Yes shows it";
+    EXPECT_TRUE(Picture);
+    EXPECT_EQ(Doc->EditedHeaderFooter, nullptr);
+    EXPECT_EQ(Rtf(), Before);
+}
+
 // The panel lists the sections, follows the caret until a row is chosen, greys a selection
 // over two sections, and scrolls a description longer than its box.
 TEST_F(SectionPanelTest, PanelFollowsTheCaretAndScrollsItsDescription) {
@@ -265,6 +361,16 @@ TEST_F(SectionPanelTest, PanelFollowsTheCaretAndScrollsItsDescription) {
     EXPECT_EQ(Box.FirstVisible(), 3);
     Box.ScrollBar()->SetPosition(100000);
     EXPECT_EQ(Box.FirstVisible(), int32_t(Box.Lines().size()) - Box.VisibleLines());
+    // The wheel: up a notch from the end, a page with Shift, never past the top.
+    const int32_t Last = Box.FirstVisible();
+    test::SendWheel(&Box, 120, 10, 10);
+    EXPECT_LT(Box.FirstVisible(), Last);
+    EXPECT_EQ(Box.ScrollBar()->Position(), Box.FirstVisible());
+    const int32_t Before = Box.FirstVisible();
+    test::SendWheel(&Box, -120, 10, 10, {platform::ssShift});
+    EXPECT_EQ(Box.FirstVisible(), std::min(Last, Before + Box.VisibleLines() - 1));
+    test::SendWheel(&Box, 120 * 50, 10, 10);
+    EXPECT_EQ(Box.FirstVisible(), 0);
 
     // The caret in the third section: the highlight follows it.
     Doc->SetCaretAt(Doc->SectionsByStart[2]->FirstPar, 1, -1, 0);

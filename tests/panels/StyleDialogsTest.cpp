@@ -7,6 +7,8 @@
 
 #include "document/Doc.h"
 #include "document/FormatSteps.h"
+#include "document/Lists.h"
+#include "document/Par.h"
 #include "document/PerformOp.h"
 #include "files/DocFiles.h"
 #include "files/WriterOutput.h"
@@ -18,6 +20,8 @@
 #include "panels/EditStyleForm.h"
 #include "panels/FontFormatForm.h"
 #include "panels/ImportStylesForm.h"
+#include "panels/ListForm.h"
+#include "panels/ListGallery.h"
 #include "panels/PanelCommands.h"
 #include "panels/StyleListForm.h"
 #include "panels/StyleSheetEdit.h"
@@ -160,6 +164,115 @@ TEST_F(StyleDialogsTest, CancelChangesNothing) {
         });
     EXPECT_EQ(Rtf(), Before);
     EXPECT_EQ(Doc->UndoList.size(), Undo);
+}
+
+// "List..." in the style editor: a style given a gallery list, a second style associated with
+// that list on the style-controlled tab (the caution shown once), dissociation, and Cancel in
+// the editor giving back a list definition changed through an association.
+TEST_F(StyleDialogsTest, ListButtonGivesAndAssociatesStyleLists) {
+    ListGallery().Free();
+    Options.ListGallery.clear();
+    // Runs "New style" named Name; List answers the list dialog opened by "List...".
+    const auto NewStyle = [&](const std::string& Name, std::function<void(TListForm&)> List,
+                              bool Keep = true) {
+        int Lists = 0;
+        Application->OnModalBegin = [&](TComponent* C) {
+            if (auto* L = dynamic_cast<TListForm*>(C)) {
+                ++Lists;
+                List(*L);
+                if (L->ModalResult() == platform::mrNone) L->SetModalResult(platform::mrCancel);
+                return;
+            }
+            auto* E = dynamic_cast<TEditStyleForm*>(C);
+            ASSERT_NE(E, nullptr);
+            E->StyleNameEdt->SetText(Name);
+            ASSERT_TRUE(E->ListBtn->Enabled());
+            E->ListBtn->Click();
+            Keep ? Ok(E) : Cancel(E);
+        };
+        EXPECT_TRUE(M.Execute(cmNewStyle));
+        Application->OnModalBegin = nullptr;
+        EXPECT_EQ(Lists, 1);
+        return Doc->Styles->IndexOfDisplayName(Name);
+    };
+    const auto ListOf = [&](int32_t Style) {
+        return Style < 0 ? nullptr : (*Doc->Styles)[Style].ParFormat.GetList();
+    };
+
+    // No other style has a list: no style-controlled tab; a numbered gallery list is loaded.
+    const int32_t Numbered = NewStyle("Numbered", [](TListForm& L) {
+        EXPECT_EQ(L.TabCtrl2->PageCount(), 1);
+        const auto& Items = L.GalleryItems;
+        const auto Row = std::find(Items.begin(), Items.end(), ListGallery().DefaultList(1));
+        ASSERT_NE(Row, Items.end());
+        L.LstBx->SetItemIndex(int(Row - Items.begin()));
+        L.RefreshControls();
+        EXPECT_TRUE(L.RunGalleryCommand(cmGalleryLoadList));
+        test::PressOk(L);
+    });
+    TAutoList* Shared = ListOf(Numbered);
+    ASSERT_NE(Shared, nullptr);
+    EXPECT_EQ(Shared->GetKind(), 1);
+
+    // The second style associates with it: the caution names the style; OK shares the list.
+    Env.Messages.Clear();
+    const int32_t Second = NewStyle("Second", [&](TListForm& L) {
+        ASSERT_EQ(L.TabCtrl2->PageCount(), 2);
+        EXPECT_FALSE(L.GalleryCommandEnabled(cmGalleryAssociateStyle)) << "gallery tab";
+        L.TabCtrl2->SetActivePageIndex(1);
+        L.TabCtrl2->OnChange(L.TabCtrl2);
+        ASSERT_EQ(L.GalleryItems.size(), 2u) << "(No list) and the Numbered style's list";
+        EXPECT_EQ(L.GalleryItems[1], Shared);
+        EXPECT_FALSE(L.GalleryCommandEnabled(cmGalleryDissociateStyle));
+        L.LstBx->SetItemIndex(1);
+        L.RefreshControls();
+        EXPECT_TRUE(L.RunGalleryCommand(cmGalleryAssociateStyle));
+        EXPECT_EQ(L.Associated, Shared);
+        EXPECT_FALSE(L.GalleryCommandEnabled(cmGalleryAssociateStyle)) << "already associated";
+        EXPECT_NE(L.StyleBtns[1]->Hint().find("\"Second\""), std::string::npos);
+        test::PressOk(L);
+    });
+    ASSERT_GE(Second, 0);
+    EXPECT_EQ(ListOf(Second), Shared);
+    ASSERT_EQ(Env.Messages.Infos.size(), 1u);
+    EXPECT_EQ(Env.Messages.Infos[0].rfind("A word of caution.", 0), 0u);
+    EXPECT_NE(Env.Messages.Infos[0].find("\"Second\""), std::string::npos);
+
+    // The style's paragraphs are numbered.
+    Doc->SetSelection(0, 0, 0, 2, 0);
+    Doc->PerformOperation(opApplyStyle, TOpArgs{Second, uint8_t(1)});
+    WideString Label;
+    Doc->Par(0).GetListLabelText(Label);
+    EXPECT_FALSE(Label.empty());
+
+    // Opening on an associated style starts on its tab; dissociating goes back to the gallery.
+    const std::string Before = Rtf();
+    const int32_t Start = Shared->Levels[0].Start;
+    const int32_t Third = NewStyle(
+        "Third",
+        [&](TListForm& L) {
+            L.TabCtrl2->SetActivePageIndex(1);
+            L.TabCtrl2->OnChange(L.TabCtrl2);
+            L.LstBx->SetItemIndex(1);
+            L.RefreshControls();
+            EXPECT_TRUE(L.RunGalleryCommand(cmGalleryAssociateStyle));
+            EXPECT_TRUE(L.RunGalleryCommand(cmGalleryDissociateStyle));
+            EXPECT_EQ(L.Associated, nullptr);
+            EXPECT_EQ(L.TabCtrl2->ActivePageIndex(), 0);
+            // Associated again, the shared definition edited: start at 5.
+            L.TabCtrl2->SetActivePageIndex(1);
+            L.TabCtrl2->OnChange(L.TabCtrl2);
+            L.LstBx->SetItemIndex(1);
+            L.RefreshControls();
+            EXPECT_TRUE(L.RunGalleryCommand(cmGalleryAssociateStyle));
+            L.StartAtUpDnEdt->SetText(std::to_string(Start + 4));
+            test::PressOk(L);
+        },
+        false);
+    EXPECT_EQ(Third, -1) << "the editor was cancelled";
+    EXPECT_EQ(Shared->Levels[0].Start, Start) << "Cancel gives the shared definition back";
+    EXPECT_EQ(Rtf(), Before);
+    ListGallery().Free();
 }
 
 // A sheet of Normal, Heading 1 and two user styles: "Base" and "Child" based on it.

@@ -1,0 +1,139 @@
+#include "panels/DocPreviewForm.h"
+
+#include <algorithm>
+
+#include "document/Doc.h"
+#include "panels/DocPreview.h"
+#include "panels/UiNames.h"
+#include "platform/gdi/DeviceContext.h"
+#include "platform/ui/ExtCtrls.h"
+#include "platform/ui/Graphics.h"
+#include "platform/ui/Keys.h"
+#include "platform/ui/StdCtrls.h"
+#include "platform/ui/SystemMetrics.h"
+
+namespace mv {
+
+namespace {
+namespace doc_preview_form {
+
+constexpr int ScrollLine = 16;
+
+} // namespace doc_preview_form
+} // namespace
+
+using namespace doc_preview_form;
+
+TDocPreviewForm::TDocPreviewForm(platform::TComponent* AOwner, std::unique_ptr<TDoc> Doc)
+    : platform::TForm(AOwner) {
+    SetBorderStyle(platform::bsNone);
+    SetWindowState(platform::wsMaximized);
+    SetKeyPreview(true);
+    SetCaption("Preview");
+    if (Doc) {
+        TDocPreviewer Previewer;
+        // The page alone: the window's size is the view's, not the picture's.
+        Previewer.ScreenWidth = Previewer.ScreenHeight = 1;
+        Previewer.Adopt(std::move(Doc));
+        FPicture = Previewer.Render();
+    }
+    View = new platform::TPaintBox(this);
+    View->SetParent(this);
+    View->OnPaint = [this](platform::TObject*) { PaintView(); };
+    View->OnClick = [this](platform::TObject*) { SetModalResult(platform::mrCancel); };
+    VertBar = new platform::TScrollBar(this);
+    VertBar->SetParent(this);
+    VertBar->SetKind(platform::sbVertical);
+    HorzBar = new platform::TScrollBar(this);
+    HorzBar->SetParent(this);
+    HorzBar->SetKind(platform::sbHorizontal);
+    for (platform::TScrollBar* Bar : {VertBar, HorzBar}) {
+        Bar->SetSmallChange(ScrollLine);
+        Bar->OnChange = [this](platform::TObject*) { View->Invalidate(); };
+    }
+    Corner = new platform::TPanel(this);
+    Corner->SetParent(this);
+    Corner->SetBevelOuter(platform::bvNone);
+    OnKeyDown = [this](platform::TObject*, uint16_t& Key, TShiftState) {
+        if (PreviewKey(Key)) Key = 0;
+    };
+    SetBounds(0, 0, platform::Screen ? platform::Screen->Width() : 800,
+              platform::Screen ? platform::Screen->Height() : 600);
+    PlaceBars();
+}
+
+TDocPreviewForm::~TDocPreviewForm() = default;
+
+void TDocPreviewForm::Resize() {
+    platform::TForm::Resize();
+    if (VertBar) PlaceBars();
+}
+
+// The bars along the right and bottom edges, the view in the rest; their ranges cover the part
+// of the picture the view cannot show.
+void TDocPreviewForm::PlaceBars() {
+    const int B = platform::ScrollBarWidth();
+    const int W = std::max(1, ClientWidth() - B), H = std::max(1, ClientHeight() - B);
+    View->SetBounds(0, 0, W, H);
+    VertBar->SetBounds(W, 0, B, H);
+    HorzBar->SetBounds(0, H, W, B);
+    Corner->SetBounds(W, H, B, B);
+    const int PicW = FPicture ? FPicture->Width() : 0, PicH = FPicture ? FPicture->Height() : 0;
+    VertBar->SetParams(std::min(VertBar->Position(), std::max(0, PicH - H)), 0,
+                       std::max(0, PicH - H), false);
+    HorzBar->SetParams(std::min(HorzBar->Position(), std::max(0, PicW - W)), 0,
+                       std::max(0, PicW - W), false);
+    VertBar->SetLargeChange(std::max(1, H - ScrollLine));
+    HorzBar->SetLargeChange(std::max(1, W - ScrollLine));
+    View->Invalidate();
+}
+
+bool TDocPreviewForm::PreviewKey(uint16_t Key) {
+    switch (Key) {
+    case platform::VK_ESCAPE:
+        SetModalResult(platform::mrCancel);
+        return true;
+    case platform::VK_PRIOR:
+    case platform::VK_NEXT:
+        VertBar->SetPosition(VertBar->Position() +
+                             (Key == platform::VK_NEXT ? 1 : -1) * VertBar->LargeChange());
+        return true;
+    case platform::VK_END:
+        VertBar->SetPosition(VertBar->Max());
+        return true;
+    case platform::VK_HOME:
+        VertBar->SetPosition(0);
+        return true;
+    case platform::VK_UP:
+    case platform::VK_DOWN:
+        VertBar->SetPosition(VertBar->Position() +
+                             (Key == platform::VK_DOWN ? 1 : -1) * VertBar->SmallChange());
+        return true;
+    case platform::VK_LEFT:
+    case platform::VK_RIGHT:
+        HorzBar->SetPosition(HorzBar->Position() +
+                             (Key == platform::VK_RIGHT ? 1 : -1) * HorzBar->SmallChange());
+        return true;
+    default:
+        return false;
+    }
+}
+
+void TDocPreviewForm::PaintView() {
+    platform::TCanvas& C = View->Canvas();
+    C.Brush().Style = platform::bsSolid;
+    C.Brush().Color = clWindow;
+    C.FillRect(TRect{0, 0, View->Width(), View->Height()});
+    platform::TDeviceContext* DC = C.Handle();
+    if (DC && FPicture)
+        DC->BitBlt(0, 0, View->Width(), View->Height(), *FPicture, HorzBar->Position(),
+                   VertBar->Position(), platform::SRCCOPY);
+}
+
+void ShowDocPreview(std::unique_ptr<TDoc> Doc) {
+    auto* F = platform::TForm::Create<TDocPreviewForm>(nullptr, std::move(Doc));
+    F->ShowModal();
+    delete F;
+}
+
+} // namespace mv
