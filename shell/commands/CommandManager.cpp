@@ -183,11 +183,13 @@ bool TCommandManager::IsCommandEnabled(int32_t Command) {
     if (Command < 200000) {
         TCommandRange Range = CommandRangeOf(Command);
         if (!IsPlainRange(Range)) return true;
-        if (Command == cmPaste || Command == cmPasteAsEnvironment) return PasteAvailable();
+        // Pasting needs a document to paste into, whatever the clipboard holds.
+        if (Command == cmPaste || Command == cmPasteAsEnvironment)
+            return GetCommandDoc() && PasteAvailable();
         // Paste Special also needs its dialog, which the handler knows about.
         if (Command == cmPasteSpecial) {
             TCommandHandler* H = Handler(Range);
-            return PasteAvailable() && (!H || H->IsEnabled(*this, Command));
+            return GetCommandDoc() && PasteAvailable() && (!H || H->IsEnabled(*this, Command));
         }
         if (TCommandHandler* H = Handler(Range)) return H->IsEnabled(*this, Command);
         return RangeDefaultEnabled(Command);

@@ -150,7 +150,7 @@ TEST_F(ParamCommandsTest, EnabledStatesWithoutAndWithADocument) {
     };
     const TCase Cases[] = {
         {cmOpenDocuments, true, true},      {cmAddFavorite, true, true},
-        {cmOpenLinkTarget, true, true},     {cmPasteFormat, true, true},
+        {cmOpenLinkTarget, true, true},     {cmPasteFormat, false, true},
         {cmGoToTarget, false, false},       {cmConvertKeyboardLayout, false, true},
         {cmInsertPictures, false, true},    {cmSetZoom, false, true},
         {cmZoomAtPoint, false, true},       {cmApplyStyle, false, true},
