@@ -38,6 +38,7 @@
 #include "shell/MainTimers.h"
 #include "shell/ProgramHosts.h"
 #include "shell/ProgramSounds.h"
+#include "shell/HelpManager.h"
 #include "shell/SoundManager.h"
 #include "shell/SoundMixer.h"
 #include "shell/SpellingMenuHost.h"
@@ -285,6 +286,7 @@ void InstallShellHooks(TShellRoot& R) {
         return platform::Screen ? platform::Screen->DesktopOrigin() : TPoint{};
     };
     Ui.RunCommand = [](int32_t Command) { GetCommandManager().Execute(Command); };
+    Ui.ShowHelpTopic = [](int32_t Topic) { GetHelpManager().ShowTopic(Topic); };
     Ui.BeginProgress = [&R](int32_t Steps, const std::string& Text) {
         R.ProgressDone = 0;
         MainServices().Progress->BeginProgress(Steps, Text);
@@ -348,6 +350,7 @@ void FreeShellRoot(TShellRoot* Root) {
     InitFormatPaletteSettings(nullptr, false);
     // The managers go with their references to the hosts.
     if (GetSoundManager() == &Root->Sounds) SetSoundManager(nullptr);
+    FreeHelpManager();
     FreeCommandManager();
     DoneToolbarManager();
     DoneHotKeyManager();

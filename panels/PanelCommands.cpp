@@ -19,6 +19,7 @@
 #include "panels/Footnotes.h"
 #include "panels/FormatPalForm.h"
 #include "panels/GoToForm.h"
+#include "panels/HelpForms.h"
 #include "panels/HotKeysForm.h"
 #include "panels/HyperlinkForm.h"
 #include "panels/HyphenationForms.h"
@@ -57,6 +58,7 @@ namespace mv {
 TPanelCommandWindows::TPanelCommandWindows() {
     // Each form's commands (one call per form file).
     AddThesaurusCommands(*this);
+    AddHelpFormsCommands(*this);
     AddEbookCommands(*this);
     AddBatConvCommands(*this);
     AddSaveAsWebCommands(*this);

@@ -101,7 +101,6 @@ const TNames DocWindowLater = {
     "Bullets",       // toolbars (the floating bullets toolbar)
 };
 const TNames FoundationUiLater = {
-    "ShowHelpTopic",           // help manager
     "IsToolbarCombo",          // toolbars
     "ComboBoxHintsEnabled",    // toolbars
     "KeepOverflowWindowsOpen", // toolbars
