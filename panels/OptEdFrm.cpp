@@ -18,6 +18,7 @@
 #include "panels/ColorPalForm.h"
 #include "panels/ColorSchemeEdit.h"
 #include "panels/DialogBuilders.h"
+#include "panels/DialogParts.h"
 #include "panels/DictionaryForms.h"
 #include "panels/DocFmtAssocFrm.h"
 #include "panels/InsertSymbolFrm.h"

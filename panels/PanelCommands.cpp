@@ -4,6 +4,7 @@
 #include "panels/AutocorrectForms.h"
 #include "panels/BatConvForm.h"
 #include "panels/BookmarkForm.h"
+#include "panels/CheckUpdateForm.h"
 #include "panels/ClipLibOptions.h"
 #include "panels/Columns.h"
 #include "panels/CustomizeMenuForm.h"
@@ -59,6 +60,7 @@ TPanelCommandWindows::TPanelCommandWindows() {
     // Each form's commands (one call per form file).
     AddThesaurusCommands(*this);
     AddHelpFormsCommands(*this);
+    AddCheckUpdateCommands(*this);
     AddEbookCommands(*this);
     AddBatConvCommands(*this);
     AddSaveAsWebCommands(*this);
