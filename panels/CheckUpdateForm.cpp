@@ -17,6 +17,7 @@
 #include "platform/system/HttpDownload.h"
 #include "platform/system/Signature.h"
 #include "platform/ui/ExtCtrls.h"
+#include "shell/MainForm.h"
 #include "shell/MainServices.h"
 #include "shell/WebService.h"
 #include "shell/commands/CommandIds.h"
@@ -384,7 +385,9 @@ void TCheckUpdateForm::DownloadFinished() {
         return false;
     });
     FPackage.Release();
-    if (!MainServices().Program->IsTerminating()) MainServices().Program->CloseMainWindow();
+    const TMainForm* Main = GetMainForm();
+    if (!MainServices().Program->IsTerminating() && !(Main && Main->Closing))
+        MainServices().Program->CloseMainWindow();
 }
 
 bool TCheckUpdateForm::CloseQuery() {
@@ -407,6 +410,8 @@ bool TCheckUpdateForm::CloseQuery() {
 }
 
 void ShowCheckForUpdates() {
+    // Recorded first as well, so that a close the dialog starts does not remind again.
+    Options.Internal.LastChkForUpd = UpdateDayNumber(NowDateTime());
     {
         std::unique_ptr<TCheckUpdateForm> Form(TForm::Create<TCheckUpdateForm>(nullptr));
         Form->ShowModal();

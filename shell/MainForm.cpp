@@ -1,4 +1,5 @@
 #include "shell/MainForm.h"
+#include "shell/UpdateCheck.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -12,6 +13,7 @@
 #include "foundation/Files.h"
 #include "foundation/OffscreenBitmaps.h"
 #include "foundation/Options.h"
+#include "foundation/Settings.h"
 #include "foundation/SysFuncs.h"
 #include "layout/DocLayout.h"
 #include "platform/system/InstanceChannel.h"
@@ -741,6 +743,11 @@ bool TMainForm::FormCloseQuery() {
     // The clipboard manager asks about private or encrypted data left on the clipboard and
     // saves the Didido Vori.
     if (CanClose) CanClose = ClipboardManager().QueryExit();
+    // The monthly reminder to check for updates (an update it starts ends the program with
+    // this close).
+    if (CanClose && !EndingSession && !RunsFromRemovableMedia() &&
+        IsUpdateCheckDue(UpdateDayNumber(NowDateTime())))
+        MainServices().Commands->ExecuteCommand(cmCheckForUpdates);
     // The stored window state must not be the full-screen one.
     if (CanClose && FullScreen) SetFullScreenMode(false);
     if (CanClose) SavePlacement();

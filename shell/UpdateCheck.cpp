@@ -95,7 +95,8 @@ int32_t UpdateDayNumber(TDateTime Value) {
 
 bool IsUpdateCheckDue(int32_t Today) {
     auto& O = Options.Internal;
-    if (O.LastChkForUpd > Today) O.LastChkForUpd = Today;
+    // No day recorded yet counts as today, as the option's default does.
+    if (O.LastChkForUpd > Today || O.LastChkForUpd <= 0) O.LastChkForUpd = Today;
     return O.ChkForUpdts && Today - O.LastChkForUpd > DueAfterDays;
 }
 

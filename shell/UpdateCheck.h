@@ -20,8 +20,8 @@ inline constexpr int32_t NoNewerUpdate = 4;
 // Whole days since the calendar's day 0 (a real count: New Year is one day after 31 December).
 int32_t UpdateDayNumber(TDateTime Value);
 // Due when the reminder is on and more than 29 days passed since the last check. A last check
-// that lies after Today (a day number of the program's older form, or a clock set back) counts
-// as made today and is stored so.
+// that lies after Today (a day number of the program's older form, or a clock set back), or none
+// recorded, counts as made today and is stored so.
 bool IsUpdateCheckDue(int32_t Today);
 
 struct TUpdateSection {

@@ -54,6 +54,9 @@ TEST_F(UpdateCheckTest, ThirtyDayRuleAcrossNewYear) {
     EXPECT_FALSE(IsUpdateCheckDue(Day(2026, 12, 16)));
     EXPECT_EQ(Options.Internal.LastChkForUpd, Day(2026, 12, 16));
     EXPECT_TRUE(IsUpdateCheckDue(Day(2027, 1, 15)));
+    Options.Internal.LastChkForUpd = 0; // none recorded
+    EXPECT_FALSE(IsUpdateCheckDue(Day(2027, 1, 15)));
+    EXPECT_EQ(Options.Internal.LastChkForUpd, Day(2027, 1, 15));
 }
 
 TEST_F(UpdateCheckTest, AnswerSectionsNewestFirst) {
