@@ -13,9 +13,7 @@
 #include "panels/HelpForms.h"
 #include "panels/PanelCommands.h"
 #include "panels/UiNames.h"
-#include "platform/base/FileSystem.h"
 #include "platform/system/HttpDownload.h"
-#include "platform/system/Signature.h"
 #include "platform/ui/ExtCtrls.h"
 #include "shell/MainForm.h"
 #include "shell/MainServices.h"
@@ -374,16 +372,8 @@ void TCheckUpdateForm::DownloadFinished() {
     // before; a file changed meanwhile is wiped and never opened.
     const std::string File = FPackage.FileName();
     SetQueuedProgram("xdg-open", {File});
-    SetQueuedProgramCheck([File, Signature, Key] {
-        const auto Sig = platform::DecodeHexBytes<64>(Signature);
-        const auto K = platform::DecodeHexBytes<32>(Key);
-        if (Sig && K &&
-            platform::VerifyFileSignature(File, *Sig, *K) == platform::TSignatureCheck::Valid)
-            return true;
-        platform::ZeroFileData(File);
-        platform::RemoveFile(File);
-        return false;
-    });
+    SetQueuedProgramCheck(
+        [File, Signature, Key] { return VerifyUpdateFile(File, Signature, Key); });
     FPackage.Release();
     const TMainForm* Main = GetMainForm();
     if (!MainServices().Program->IsTerminating() && !(Main && Main->Closing))

@@ -187,14 +187,23 @@ bool TUpdatePackage::Prepare(const std::string& DownloadPath) {
     return true;
 }
 
-bool TUpdatePackage::Verify(const std::string& SignatureHex, const std::string& KeyHex) {
+bool VerifyUpdateFile(const std::string& FileName, const std::string& SignatureHex,
+                      const std::string& KeyHex) {
     const auto Signature = platform::DecodeHexBytes<64>(Trim(SignatureHex));
     const auto Key = platform::DecodeHexBytes<32>(Trim(KeyHex));
-    const bool Valid = !FFileName.empty() && Signature && Key &&
-                       platform::VerifyFileSignature(FFileName, *Signature, *Key) ==
-                           platform::TSignatureCheck::Valid;
-    if (!Valid) Wipe();
-    return Valid;
+    if (Signature && Key &&
+        platform::VerifyFileSignature(FileName, *Signature, *Key) ==
+            platform::TSignatureCheck::Valid)
+        return true;
+    platform::ZeroFileData(FileName);
+    platform::RemoveFile(FileName);
+    return false;
+}
+
+bool TUpdatePackage::Verify(const std::string& SignatureHex, const std::string& KeyHex) {
+    if (!FFileName.empty() && VerifyUpdateFile(FFileName, SignatureHex, KeyHex)) return true;
+    Wipe();
+    return false;
 }
 
 void TUpdatePackage::Wipe() {

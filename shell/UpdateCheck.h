@@ -81,6 +81,10 @@ private:
     bool FKept = false;
 };
 
+// Checks a file against the signature and the public key (both hex); false (and the file
+// overwritten and removed) when it fails or either does not read.
+bool VerifyUpdateFile(const std::string& FileName, const std::string& SignatureHex,
+                      const std::string& KeyHex);
 // The package's file name for a download path: its last part with only letters, digits, ".",
 // "-" and "_" ("mervolin-update" when nothing is left, or for "." and "..").
 std::string UpdatePackageName(const std::string& DownloadPath);
