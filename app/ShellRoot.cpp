@@ -10,6 +10,7 @@
 #include "foundation/SystemRoutines.h"
 #include "foundation/ui/Hooks.h"
 #include "panels/AutocorrectForms.h"
+#include "panels/BrowseStrList.h"
 #include "panels/ClipNamePopupForm.h"
 #include "panels/ControlBoardForm.h"
 #include "panels/DictionaryForms.h"
@@ -30,6 +31,7 @@
 #include "shell/DocDispatcher.h"
 #include "shell/DocDispatcherHosts.h"
 #include "shell/FileAssoc.h"
+#include "shell/HelpManager.h"
 #include "shell/HotKeys.h"
 #include "shell/Instance.h"
 #include "shell/KeyCode.h"
@@ -38,10 +40,10 @@
 #include "shell/MainTimers.h"
 #include "shell/ProgramHosts.h"
 #include "shell/ProgramSounds.h"
-#include "shell/HelpManager.h"
 #include "shell/SoundManager.h"
 #include "shell/SoundMixer.h"
 #include "shell/SpellingMenuHost.h"
+#include "shell/StatusBar.h"
 #include "shell/ToolbarManager.h"
 #include "shell/commands/CommandHandlers.h"
 #include "shell/commands/CommandManager.h"
@@ -304,6 +306,7 @@ void InstallShellHooks(TShellRoot& R) {
             TDocDispatcher::OpenFolders().Add(Folder);
     };
     SetFoundationUiHooks(Ui);
+    SetStringBrowserShow(ShowStringBrowser);
 }
 
 } // namespace
@@ -351,6 +354,7 @@ void FreeShellRoot(TShellRoot* Root) {
     // The managers go with their references to the hosts.
     if (GetSoundManager() == &Root->Sounds) SetSoundManager(nullptr);
     FreeHelpManager();
+    SetStringBrowserShow(nullptr);
     FreeCommandManager();
     DoneToolbarManager();
     DoneHotKeyManager();

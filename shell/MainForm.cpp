@@ -16,9 +16,9 @@
 #include "foundation/Settings.h"
 #include "foundation/SysFuncs.h"
 #include "layout/DocLayout.h"
+#include "platform/base/Encoding.h"
 #include "platform/system/InstanceChannel.h"
 #include "platform/system/Signals.h"
-#include "shell/SoundManager.h"
 #include "platform/ui/Clipboard.h"
 #include "platform/ui/ComCtrls.h"
 #include "platform/ui/Dialogs.h"
@@ -37,6 +37,7 @@
 #include "shell/HotKeys.h"
 #include "shell/IdleProcessing.h"
 #include "shell/MainTimers.h"
+#include "shell/SoundManager.h"
 #include "shell/StatusBar.h"
 #include "shell/ToolbarManager.h"
 #include "shell/commands/CommandIds.h"
@@ -170,6 +171,17 @@ public:
     }
     bool InsertMode() override { return Main.InsertMode; }
     void ShowSpellingMenuAtCaret() override { MainServices().Upkeep->ShowSpellingMenuAtCaret(); }
+    void ShowBookmarkBrowser(TPoint ScreenPos) override {
+        TDoc* Doc = GetActiveDoc();
+        if (!Doc || !StringBrowserShow()) return;
+        std::vector<std::string> Names = SortedBookmarkNames(*Doc);
+        if (Names.empty()) return;
+        // The names are in the program's code page; the browser shows UTF-8.
+        for (std::string& N : Names)
+            N = platform::WideToUtf8(platform::TStrings::ToWide(N));
+        StringBrowserShow()(Names, ScreenPos,
+                            [](int Index) { GetCommandManager().GoToBookmarkByIndex(Index); });
+    }
 };
 
 TMainForm* GetMainForm() {

@@ -2,20 +2,26 @@
 // link followed; the tips walked forward and closed; the update check against a local server
 // that has nothing newer, and with no service reachable (a clear message, nothing lost).
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 
+#include "document/Doc.h"
 #include "foundation/Options.h"
 #include "foundation/Resources.h"
+#include "panels/BrowseStrList.h"
 #include "panels/CheckUpdateForm.h"
 #include "panels/HelpForms.h"
 #include "platform/ui/HtmlViewer.h"
 #include "platform/ui/StdCtrls.h"
 #include "shell/HelpManager.h"
+#include "shell/MainForm.h"
+#include "shell/StatusBar.h"
 #include "shell/commands/CommandIds.h"
 #include "tests/e2e/DialogInput.h"
 #include "tests/e2e/Journey.h"
 #include "tests/support/LocalHttpServer.h"
+#include "tests/support/UiInput.h"
 
 namespace mv::journey {
 namespace {
@@ -127,6 +133,43 @@ TEST_F(Help, UpdateCheckWithNothingNewerAndWithoutTheService) {
     EXPECT_EQ(Dialogs[3].rfind("Warning", 0), 0u);
     EXPECT_EQ(Dialogs[4].rfind("Information", 0), 0u);
     EXPECT_EQ(Text(Doc()), "kept text");
+}
+
+// The status bar's line panel, right-clicked, lists the bookmarks in the string browser; a
+// bookmark chosen with the keys moves the caret there.
+TEST_F(Help, BookmarkBrowserFromTheStatusBar) {
+    ForgetStringBrowserPlace();
+    const std::string File = PathOf("marks.rtf");
+    std::ofstream(File, std::ios::binary)
+        << "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0 First line\\par "
+           "{\\*\\bkmkstart zeta}Second{\\*\\bkmkend zeta} line\\par "
+           "{\\*\\bkmkstart Alpha}Third{\\*\\bkmkend Alpha} line\\par}";
+    Step("open a document with two bookmarks", [&] {
+        AnswerDialogs({AnswerFileDialog(File)});
+        Key('O', Ctrl);
+    });
+    TMainStatusBar* Bar = Main().StatusBar;
+    ASSERT_NE(Bar, nullptr);
+    const int32_t Index = Bar->FindStatusPanel(spkLineColumn);
+    ASSERT_GE(Index, 0);
+    const TRect R = Bar->GetStatusPanelRect(Index);
+    Step("right-click the line panel of the status bar", [&] {
+        const int X = (R.Left + R.Right) / 2, Y = (R.Top + R.Bottom) / 2;
+        test::SendMouse(Bar, platform::mbRight, X, Y, {}, test::TMouseKind::Down);
+        test::SendMouse(Bar, platform::mbRight, X, Y, {}, test::TMouseKind::Up);
+        // The context-menu request that right-click makes.
+        bool Handled = false;
+        if (Bar->OnContextPopup) Bar->OnContextPopup(Bar, TPoint{X, Y}, Handled);
+    });
+    TStrBrowserState* S = OpenStringBrowserState();
+    ASSERT_NE(S, nullptr) << "the bookmark browser opens";
+    EXPECT_EQ(S->Strings, (std::vector<std::string>{"Alpha", "zeta"}));
+    Step("Down and Enter in the browser", [&] {
+        KeyTo(OpenStringBrowser(), platform::VK_DOWN);
+        KeyTo(OpenStringBrowser(), platform::VK_RETURN);
+    });
+    EXPECT_EQ(OpenStringBrowser(), nullptr);
+    EXPECT_EQ(Doc().Caret.Par, 1); // at "zeta"
 }
 
 } // namespace
