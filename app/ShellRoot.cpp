@@ -10,6 +10,7 @@
 #include "foundation/SystemRoutines.h"
 #include "foundation/ui/Hooks.h"
 #include "panels/AutocorrectForms.h"
+#include "panels/BrowseStrList.h"
 #include "panels/ClipNamePopupForm.h"
 #include "panels/ControlBoardForm.h"
 #include "panels/DictionaryForms.h"
@@ -33,6 +34,7 @@
 #include "shell/DocDispatcher.h"
 #include "shell/DocDispatcherHosts.h"
 #include "shell/FileAssoc.h"
+#include "shell/HelpManager.h"
 #include "shell/HotKeys.h"
 #include "shell/Instance.h"
 #include "shell/KeyCode.h"
@@ -45,6 +47,7 @@
 #include "shell/SoundManager.h"
 #include "shell/SoundMixer.h"
 #include "shell/SpellingMenuHost.h"
+#include "shell/StatusBar.h"
 #include "shell/ToolbarCombos.h"
 #include "shell/ToolbarManager.h"
 #include "shell/ToolbarRow.h"
@@ -302,6 +305,7 @@ void InstallShellHooks(TShellRoot& R) {
         return platform::Screen ? platform::Screen->DesktopOrigin() : TPoint{};
     };
     Ui.RunCommand = [](int32_t Command) { GetCommandManager().Execute(Command); };
+    Ui.ShowHelpTopic = [](int32_t Topic) { GetHelpManager().ShowTopic(Topic); };
     Ui.BeginProgress = [&R](int32_t Steps, const std::string& Text) {
         R.ProgressDone = 0;
         MainServices().Progress->BeginProgress(Steps, Text);
@@ -329,6 +333,7 @@ void InstallShellHooks(TShellRoot& R) {
             TDocDispatcher::OpenFolders().Add(Folder);
     };
     SetFoundationUiHooks(Ui);
+    SetStringBrowserShow(ShowStringBrowser);
 }
 
 } // namespace
@@ -380,6 +385,8 @@ void FreeShellRoot(TShellRoot* Root) {
     InitFormatPaletteSettings(nullptr, false);
     // The managers go with their references to the hosts.
     if (GetSoundManager() == &Root->Sounds) SetSoundManager(nullptr);
+    FreeHelpManager();
+    SetStringBrowserShow(nullptr);
     FreeCommandManager();
     DoneToolbarManager();
     DoneHotKeyManager();

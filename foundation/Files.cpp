@@ -62,6 +62,7 @@ std::set<std::string> g_ownTempFiles;
 struct TQueuedProgram {
     std::string Path;
     std::vector<std::string> Params;
+    std::function<bool()> Check;
 } g_queued;
 
 const char* const kTempKindExt[4] = {"tmp", "aad", "rtf", "bmp"};
@@ -597,7 +598,11 @@ bool RelaunchElevated() {
 }
 
 void SetQueuedProgram(const std::string& Path, const std::vector<std::string>& Params) {
-    g_queued = TQueuedProgram{Path, Params};
+    g_queued = TQueuedProgram{Path, Params, {}};
+}
+
+void SetQueuedProgramCheck(std::function<bool()> Check) {
+    g_queued.Check = std::move(Check);
 }
 
 void ClearQueuedProgram() {
@@ -610,6 +615,7 @@ const std::vector<std::string>& QueuedProgramParams() {
 
 bool RunQueuedProgram() {
     if (g_queued.Path.empty()) return false;
+    if (g_queued.Check && !g_queued.Check()) return false;
     platform::TProcessRequest req;
     req.Argv.push_back(g_queued.Path);
     req.Argv.insert(req.Argv.end(), g_queued.Params.begin(), g_queued.Params.end());

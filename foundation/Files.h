@@ -159,6 +159,9 @@ bool RelaunchElevated();
 // A program to start after this one has ended (a restart, a checked setup); the shell
 // sets it. Parameters are separate arguments and reach the program unchanged.
 void SetQueuedProgram(const std::string& Path, const std::vector<std::string>& Params);
+// A check the queued program must pass right before it starts (a downloaded package's
+// signature); set after SetQueuedProgram, which clears it.
+void SetQueuedProgramCheck(std::function<bool()> Check);
 void ClearQueuedProgram();
 // The parameters of the queued program (empty when none is queued).
 const std::vector<std::string>& QueuedProgramParams();

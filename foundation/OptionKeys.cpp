@@ -130,6 +130,7 @@ const std::vector<TOptionKey>& Table() {
         DynDef(I(IN, "LastChkForUpd", 0, kMax, 0, FLD(Internal.LastChkForUpd)), TDyn::Today),
         B(IN, "ChkForUpdts", true, FLD(Internal.ChkForUpdts)),
         S(IN, "WebHost", "https://www.mervolin.org/", FLD(Internal.WebHost)),
+        S(IN, "UpdateKey", DefaultUpdateKey, FLD(Internal.UpdateKey)),
         DynDef(I(IN, "hlpwnd_x1", kMin, kMax, 0, FLD(Internal.hlpwnd_x1)), TDyn::W_10),
         DynDef(I(IN, "hlpwnd_y1", kMin, kMax, 0, FLD(Internal.hlpwnd_y1)), TDyn::H_18),
         DynDef(I(IN, "hlpwnd_x2", kMin, kMax, 0, FLD(Internal.hlpwnd_x2)), TDyn::W9_10),

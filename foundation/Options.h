@@ -22,6 +22,9 @@ namespace mv {
 
 constexpr int32_t OptionNotSet = static_cast<int32_t>(0x80000000u);
 constexpr int32_t OptionalQuestionCount = 48;
+// The maker's public key for signed updates, the built-in value of "UpdateKey".
+constexpr const char* DefaultUpdateKey =
+    "d93d8afa3f6372731d57eae30b5a57a1feccde788d40abe45627c3c7cc9b29d4";
 
 struct TInsertSymbolFormState {
     bool Created = false; // the window was created since start-up (not stored)
@@ -81,6 +84,8 @@ struct TInternalOptions {
     bool ChkForUpdts = true;
     // The maker's web site and update service, with a trailing "/" (shell/WebService.h).
     std::string WebHost;
+    // The public key (64 hexadecimal digits) whose signature a downloaded update must carry.
+    std::string UpdateKey;
     int32_t hlpwnd_x1 = 0, hlpwnd_y1 = 0, hlpwnd_x2 = 0, hlpwnd_y2 = 0;
     int32_t hlpwnd_ShowCmd = 3; // "hlpwnd_max": 3 maximised, 1 normal
     int32_t OpenDlgPreview = 1, TemplateDlgPreview = 2;

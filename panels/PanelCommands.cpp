@@ -4,6 +4,7 @@
 #include "panels/AutocorrectForms.h"
 #include "panels/BatConvForm.h"
 #include "panels/BookmarkForm.h"
+#include "panels/CheckUpdateForm.h"
 #include "panels/ClipLibOptions.h"
 #include "panels/Columns.h"
 #include "panels/CustomizeMenuForm.h"
@@ -20,6 +21,7 @@
 #include "panels/Footnotes.h"
 #include "panels/FormatPalForm.h"
 #include "panels/GoToForm.h"
+#include "panels/HelpForms.h"
 #include "panels/HotKeysForm.h"
 #include "panels/HyperlinkForm.h"
 #include "panels/HyphenationForms.h"
@@ -58,6 +60,8 @@ namespace mv {
 TPanelCommandWindows::TPanelCommandWindows() {
     // Each form's commands (one call per form file).
     AddThesaurusCommands(*this);
+    AddHelpFormsCommands(*this);
+    AddCheckUpdateCommands(*this);
     AddEbookCommands(*this);
     AddBatConvCommands(*this);
     AddSaveAsWebCommands(*this);

@@ -12,6 +12,7 @@ PACKAGES=(
   qt6-base-dev qt6-base-dev-tools libqt6svg6 qt6-multimedia-dev
   libgl-dev libvulkan-dev
   libcurl4-openssl-dev
+  libsodium-dev  # checks the signature of downloaded updates
   libpulse-dev  # sound output (the sound server's simple API)
   pulseaudio    # a private sound server with a null sink for the playback test
   fonts-liberation2 fonts-urw-base35 fonts-dejavu-core fonts-wqy-microhei

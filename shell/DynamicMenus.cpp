@@ -27,6 +27,7 @@
 #include "shell/MainForm.h"
 #include "shell/MainMenu.h"
 #include "shell/MainServices.h"
+#include "shell/StatusBar.h"
 #include "shell/commands/CommandIds.h"
 #include "shell/commands/CommandManager.h"
 #include "shell/commands/CommandTexts.h"
@@ -465,17 +466,22 @@ bool TCommandManager::ValidateClipName(const std::string& Name, const std::strin
 void TCommandManager::GoToBookmarkByIndex(int Index) {
     TDoc* Doc = GetDocDispatcher().ActiveDoc();
     if (!Doc) return;
-    Doc->UpdateFieldPositions();
+    const std::vector<std::string> Names = SortedBookmarkNames(*Doc);
+    if (Index < 0 || size_t(Index) >= Names.size()) return;
+    Doc->GoToBookmark(Names[size_t(Index)], false, nullptr);
+}
+
+std::vector<std::string> SortedBookmarkNames(TDoc& Doc) {
+    Doc.UpdateFieldPositions();
     std::vector<std::string> Names;
-    for (const TBookmarkEntry& B : Doc->BookmarkNames)
+    for (const TBookmarkEntry& B : Doc.BookmarkNames)
         Names.push_back(B.Name);
     std::sort(Names.begin(), Names.end(), [](const std::string& A, const std::string& B) {
         return platform::CompareStringLocale(0, platform::NORM_IGNORECASE,
                                              platform::TStrings::ToWide(A),
                                              platform::TStrings::ToWide(B)) < 0;
     });
-    if (Index < 0 || size_t(Index) >= Names.size()) return;
-    Doc->GoToBookmark(Names[size_t(Index)], false, nullptr);
+    return Names;
 }
 
 } // namespace mv

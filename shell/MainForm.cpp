@@ -1,4 +1,5 @@
 #include "shell/MainForm.h"
+#include "shell/UpdateCheck.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -12,8 +13,10 @@
 #include "foundation/Files.h"
 #include "foundation/OffscreenBitmaps.h"
 #include "foundation/Options.h"
+#include "foundation/Settings.h"
 #include "foundation/SysFuncs.h"
 #include "layout/DocLayout.h"
+#include "platform/base/Encoding.h"
 #include "platform/system/InstanceChannel.h"
 #include "platform/system/Signals.h"
 #include "platform/ui/Clipboard.h"
@@ -167,6 +170,17 @@ public:
     }
     bool InsertMode() override { return Main.InsertMode; }
     void ShowSpellingMenuAtCaret() override { MainServices().Upkeep->ShowSpellingMenuAtCaret(); }
+    void ShowBookmarkBrowser(TPoint ScreenPos) override {
+        TDoc* Doc = GetActiveDoc();
+        if (!Doc || !StringBrowserShow()) return;
+        std::vector<std::string> Names = SortedBookmarkNames(*Doc);
+        if (Names.empty()) return;
+        // The names are in the program's code page; the browser shows UTF-8.
+        for (std::string& N : Names)
+            N = platform::WideToUtf8(platform::TStrings::ToWide(N));
+        StringBrowserShow()(Names, ScreenPos,
+                            [](int Index) { GetCommandManager().GoToBookmarkByIndex(Index); });
+    }
 };
 
 TMainForm* GetMainForm() {
@@ -757,6 +771,11 @@ bool TMainForm::FormCloseQuery() {
     // The clipboard manager asks about private or encrypted data left on the clipboard and
     // saves the Didido Vori.
     if (CanClose) CanClose = ClipboardManager().QueryExit();
+    // The monthly reminder to check for updates (an update it starts ends the program with
+    // this close).
+    if (CanClose && !EndingSession && !RunsFromRemovableMedia() &&
+        IsUpdateCheckDue(UpdateDayNumber(NowDateTime())))
+        MainServices().Commands->ExecuteCommand(cmCheckForUpdates);
     // The stored window state must not be the full-screen one.
     if (CanClose && FullScreen) SetFullScreenMode(false);
     if (CanClose) SavePlacement();

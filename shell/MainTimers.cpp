@@ -18,6 +18,7 @@
 #include "platform/ui/ExtCtrls.h"
 #include "platform/ui/Forms.h"
 #include "shell/DocDispatcher.h"
+#include "shell/HelpManager.h"
 #include "shell/MainServices.h"
 #include "shell/commands/CommandManager.h"
 
@@ -284,7 +285,11 @@ void TMainTimers::DropHoverTick() {
 void TMainTimers::UpkeepTick() {
     const TMainServices& Main = MainServices();
     Main.Upkeep->UpdatePrintDlgCollate();
-    if (!Main.Program->ApplicationActive()) Main.Upkeep->HelpWindowUpkeep();
+    if (!Main.Program->ApplicationActive()) {
+        Main.Upkeep->HelpWindowUpkeep();
+        // The help window's place is kept while the user works elsewhere.
+        if (THelpManager* Help = ExistingHelpManager()) Help->SaveHelpWindowPlacement();
+    }
     BackupRound();
     Main.Upkeep->ThesaurusUpkeep();
 }

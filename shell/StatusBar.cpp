@@ -525,4 +525,19 @@ TStatusBarStateScope::~TStatusBarStateScope() {
     MainServices().Status->RestoreStatusBarState();
 }
 
+namespace {
+TStringBrowserShow& BrowserShow() {
+    static TStringBrowserShow Show;
+    return Show;
+}
+} // namespace
+
+void SetStringBrowserShow(TStringBrowserShow Show) {
+    BrowserShow() = std::move(Show);
+}
+
+const TStringBrowserShow& StringBrowserShow() {
+    return BrowserShow();
+}
+
 } // namespace mv

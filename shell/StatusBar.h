@@ -7,7 +7,9 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/ui/ComCtrls.h"
 
@@ -97,6 +99,16 @@ struct TStatusDocInfo {
 // typed characters, editing time and status icons. The caller adds the counts (the idle
 // counter's totals), the file size, and the hidden and Didido Vori marks.
 void FillStatusDocInfo(TDoc& Doc, TStatusDocInfo& Info);
+
+// Shows a list of strings at a screen point and reports the index the user chose: the string
+// browser of the panels, which the start-up root installs (without one nothing shows).
+using TStringBrowserShow = std::function<void(const std::vector<std::string>& Strings,
+                                              TPoint ScreenPos, std::function<void(int)> Chosen)>;
+void SetStringBrowserShow(TStringBrowserShow Show);
+const TStringBrowserShow& StringBrowserShow();
+// The document's bookmark names in the order the user sees them (sorted without regard to
+// case), field positions brought up to date first.
+std::vector<std::string> SortedBookmarkNames(TDoc& Doc);
 
 // The context menus the status bar asks for; the main window maps them to its menus.
 enum class TStatusPopup { None, General, Language, Spellcheck, WritingData };

@@ -58,11 +58,12 @@ struct TCurlDeleter {
 enum class TAttempt {
     Complete,
     NoHandle,  // no connection (the next access type may still reach the server)
-    BadAnswer, // the server answered, but with an error status or without a length
+    BadAnswer, // the server answered, but with an error status
     Lost,      // the body broke off after the answer began
     Restart,   // the resource changed (or the server ignored the range): start over
     TooLarge,
     WriteFailed,
+    Cancelled,
 };
 
 struct TTransfer {
@@ -70,7 +71,7 @@ struct TTransfer {
     const THttpDownloadParams* Params = nullptr;
     CURL* Curl = nullptr;
     int64_t Done = 0;                   // bytes of the resource in the file
-    int64_t Length = 0;                 // the resource's whole length
+    int64_t Length = 0;                 // the resource's whole length; -1 when not named
     int64_t RangeTotal = -1;            // the whole length a partial answer names
     bool Checked = false;               // the answer's status and length were looked at
     TAttempt Stop = TAttempt::Complete; // why a callback stopped the transfer
@@ -117,16 +118,21 @@ bool CheckAnswer(TTransfer& T) {
     curl_easy_getinfo(T.Curl, CURLINFO_RESPONSE_CODE, &Status);
     curl_off_t ContentLength = -1;
     curl_easy_getinfo(T.Curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &ContentLength);
-    if (Status < 200 || Status > 299 || ContentLength < 0) return Fail(T, TAttempt::BadAnswer);
-    int64_t Whole = ContentLength;
+    if (Status < 200 || Status > 299) return Fail(T, TAttempt::BadAnswer);
+    // A server may send the resource without naming its length (a chunked answer): it is
+    // complete when the transfer ends without an error.
+    int64_t Whole = ContentLength < 0 ? -1 : ContentLength;
     if (T.Done > 0) {
         if (Status != 206) {
             // The server sends the whole resource again: it replaces what the file holds.
             T.Done = 0;
             if (!TruncateFile(T.File)) return Fail(T, TAttempt::WriteFailed);
         } else {
-            Whole = T.RangeTotal >= 0 ? T.RangeTotal : T.Done + ContentLength;
-            if (Whole != T.Length) return Fail(T, TAttempt::Restart);
+            Whole = T.RangeTotal >= 0                     ? T.RangeTotal
+                    : ContentLength >= 0 && T.Length >= 0 ? T.Done + ContentLength
+                                                          : -1;
+            // Without a length on both sides nothing shows the resource is unchanged.
+            if (Whole < 0 || Whole != T.Length) return Fail(T, TAttempt::Restart);
         }
     }
     if (Whole > T.Params->MaxBytes) return Fail(T, TAttempt::TooLarge);
@@ -139,6 +145,10 @@ size_t WriteCallback(char* Data, size_t Size, size_t Count, void* User) {
     auto& T = *static_cast<TTransfer*>(User);
     const size_t N = Size * Count;
     if (!CheckAnswer(T)) return 0;
+    if (T.Params->Cancelled && T.Params->Cancelled()) {
+        Fail(T, TAttempt::Cancelled);
+        return 0;
+    }
     if (T.Done + int64_t(N) > T.Params->MaxBytes) {
         Fail(T, TAttempt::TooLarge);
         return 0;
@@ -186,7 +196,7 @@ TAttempt Request(const std::string& Url, int Access, TTransfer& T) {
     if (Code == CURLE_OK) {
         // An empty answer never reached the write callback.
         if (!CheckAnswer(T)) return T.Stop;
-        if (T.Done != T.Length) return TAttempt::Lost;
+        if (T.Length >= 0 && T.Done != T.Length) return TAttempt::Lost;
         return std::fflush(T.File) == 0 ? TAttempt::Complete : TAttempt::WriteFailed;
     }
     if (Code == CURLE_FILESIZE_EXCEEDED) return TAttempt::TooLarge;
@@ -262,6 +272,10 @@ bool CurlDownload(const std::string& Url, const std::string& FileName, uint32_t 
         }
         if (A == TAttempt::TooLarge) {
             Out = THttpOutcome::TooLarge;
+            break;
+        }
+        if (A == TAttempt::Cancelled) {
+            Out = THttpOutcome::Cancelled;
             break;
         }
         if (A == TAttempt::WriteFailed) {

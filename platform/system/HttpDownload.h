@@ -21,10 +21,11 @@ constexpr uint32_t hdrFromCache = 0x1;
 enum class THttpOutcome {
     Complete,
     Refused,        // not an http or https address
-    NoConnection,   // no answer, an HTTP error status, or an answer without a content length
+    NoConnection,   // no answer, or an HTTP error status
     ConnectionLost, // the transfer broke off (a stall or the time limit included)
     TooLarge,       // the resource is larger than the size limit
     WriteFailed,    // the local file could not be written
+    Cancelled,      // the caller's Cancelled said so
 };
 
 // The limits and the caller's side of a download. The defaults suit pictures and updates.
@@ -38,8 +39,10 @@ struct THttpDownloadParams {
     // Shows a question (Retry wanted when true) or, with Question false, a notice. Not called
     // with hdoSilent; empty: every question is answered "no".
     std::function<bool(const std::string& Text, bool Question)> Ask;
-    // Bytes written so far against the content length.
+    // Bytes written so far against the content length (Total -1 while the server names none).
     std::function<void(int64_t Done, int64_t Total)> Progress;
+    // Asked after every block; true stops the download (the partial file goes).
+    std::function<bool()> Cancelled;
 };
 
 // What fetches an http or https address into a file once HttpDownloadUrl has checked it

@@ -12,6 +12,7 @@
 #include "foundation/Options.h"
 #include "foundation/SysFuncs.h"
 #include "shell/DocDispatcher.h"
+#include "shell/HelpManager.h"
 #include "shell/MainServices.h"
 #include "shell/WebService.h"
 #include "shell/commands/CommandHandlers.h"
@@ -28,17 +29,15 @@ constexpr int32_t seAboutBox = 9000, seMinimizeToTray = 4420;
 // The help identifiers that open a help page by their own number.
 constexpr int32_t FirstTopicCommand = 100060, LastTopicCommand = 101000;
 
-// Commands whose worker (help manager, tips, update check, document chooser) is not part of
-// the program yet: shown disabled.
+// Commands whose worker is not part of the program yet: shown disabled. (Tips and the update
+// check are carried by the panels' command table, which comes before this handler.)
 bool WorkerMissing(int32_t Command) {
     switch (Command) {
-    case cmHelpContents:
-    case cmHelpIndex:
     case cmTips:
     case cmCheckForUpdates:
         return true;
     default:
-        return Command >= FirstTopicCommand && Command <= LastTopicCommand;
+        return false;
     }
 }
 
@@ -105,6 +104,8 @@ bool TWindowCommands::IsEnabled(TCommandManager& Manager, int32_t Command) {
     case cmRestoreFromTray:
     case cmWebSite:
     case cmAbout:
+    case cmHelpContents:
+    case cmHelpIndex:
         return true;
     case cmSideBySide:
         return GetDocDispatcher().Docs.size() > 1;
@@ -241,12 +242,23 @@ bool TWindowCommands::Execute(TCommandManager& Manager, int32_t Command, const v
     case cmWebSite:
         OpenURLOrFile(HomePageAddress());
         return true;
+    case cmHelpContents:
+        GetHelpManager().ShowContents();
+        return true;
+    case cmHelpIndex:
+        GetHelpManager().ShowIndex();
+        return true;
     case cmAbout:
         PlayEvent(seAboutBox);
         ShowMsgDlg(AboutBoxText(), mtInformation, mbOKOnly);
         return true;
     default:
         break;
+    }
+    // Every help identifier of this stretch opens the help page of its own number.
+    if (Command >= FirstTopicCommand && Command <= LastTopicCommand) {
+        GetHelpManager().ShowTopic(Command);
+        return true;
     }
     if (Command >= cmActivateDocument1 && Command <= cmActivateDocument9) {
         auto& Docs = GetDocDispatcher().Docs;

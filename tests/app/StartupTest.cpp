@@ -100,8 +100,7 @@ const TNames FilesLater = {
 };
 const TNames DocWindowLater = {};
 const TNames FoundationUiLater = {
-    "ShowHelpTopic", // help manager
-    "HintColor",     // colour palette
+    "HintColor", // colour palette
 };
 
 template <class THooks> TNames InstalledNames(const THooks& Hooks) {

@@ -22,6 +22,8 @@
 #include "shell/DocBar.h"
 #include "shell/DocDispatcher.h"
 #include "shell/DocDispatcherHosts.h"
+#include "shell/HelpManager.h"
+#include "foundation/Resources.h"
 #include "shell/MainForm.h"
 #include "shell/MainFormHosts.h"
 #include "shell/StatusBar.h"
@@ -247,10 +249,10 @@ TEST_F(WindowCommandsTest, HelpRangeWithoutADocument) {
         int32_t Command;
         bool Enabled;
     };
-    for (TCase C : {TCase{cmHelpContents, false},
-                    {cmHelpIndex, false},
-                    {cmHelpHotKeys, false},
-                    {100500, false}, // a help topic number
+    for (TCase C : {TCase{cmHelpContents, true},
+                    {cmHelpIndex, true},
+                    {cmHelpHotKeys, true},
+                    {100500, true}, // a help topic number
                     {cmTips, false},
                     {cmCheckForUpdates, false},
                     {cmWebSite, true},
@@ -274,10 +276,22 @@ TEST_F(WindowCommandsTest, HelpRangeWithoutADocument) {
     Manager.Execute(cmWebSite);
     ASSERT_EQ(Launcher.Requests.size(), 1u);
     EXPECT_EQ(Launcher.Requests[0].Argv.back(), HomePageAddress());
-    // A disabled help command does nothing.
-    Manager.Execute(cmHelpContents);
+    // Help without its pages says where it looked; a topic the index lacks does nothing.
+    const std::vector<TIdTableEntry> Index{{100070, "keys.htm"}};
+    const std::vector<uint8_t> Table = BuildIdTable(Index);
+    auto Old = ReplaceHelpManager(std::make_unique<THelpManager>(Table, "/nonexistent/help"));
+    const size_t Before = Messages.Texts.size();
+    Manager.Execute(100500);
+    EXPECT_EQ(Messages.Texts.size(), Before);
+    for (int32_t Command : {cmHelpContents, cmHelpIndex, cmHelpHotKeys}) {
+        Manager.Execute(Command);
+        ASSERT_EQ(Messages.Texts.size(), Before + 1) << Command;
+        EXPECT_EQ(Messages.Texts.back(),
+                  "Cannot find the Help file\r\"/nonexistent/help\".\rYou might have to reinstall it.");
+        Messages.Texts.pop_back();
+    }
     EXPECT_EQ(Launcher.Requests.size(), 1u);
-    EXPECT_EQ(Messages.Texts.size(), 1u);
+    ReplaceHelpManager(std::move(Old));
 }
 
 } // namespace window_commands_test
