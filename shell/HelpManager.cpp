@@ -16,7 +16,7 @@ namespace mv {
 namespace {
 
 constexpr int32_t seHelpShown = 8300;
-constexpr int ButtonRowHeight = 32, ButtonWidth = 80, ButtonHeight = 24, Margin = 4;
+constexpr int ButtonRowHeight = 32, HelpButtonWidth = 80, HelpButtonHeight = 24, HelpMargin = 4;
 constexpr int DefaultWidth = 640, DefaultHeight = 520;
 constexpr int32_t ShowMaximized = 3, ShowNormal = 1;
 
@@ -38,7 +38,8 @@ THelpWindow::THelpWindow(platform::TComponent* AOwner) : platform::TForm(AOwner)
         auto* B = new platform::TButton(this);
         B->SetParent(this);
         B->SetCaption(Caption);
-        B->SetBounds(Margin + Index * (ButtonWidth + Margin), Margin, ButtonWidth, ButtonHeight);
+        B->SetBounds(HelpMargin + Index * (HelpButtonWidth + HelpMargin), HelpMargin, HelpButtonWidth,
+                     HelpButtonHeight);
         return B;
     };
     ContentsBtn = MakeButton("&Contents", 0);
