@@ -256,7 +256,7 @@ TEST_F(LinkedPicturesTest, DownloadOutcomes) {
         {Server.Url("/redirect"), true, THttpOutcome::Complete, Server.Png},
         {Server.Url("/empty"), true, THttpOutcome::Complete, ""},
         {Server.Url("/missing"), false, THttpOutcome::NoConnection, ""},
-        {Server.Url("/nolength"), false, THttpOutcome::NoConnection, ""},
+        {Server.Url("/nolength"), true, THttpOutcome::Complete, Server.Png}, // ends with the body
         {Server.Url("/redirect-ftp"), false, THttpOutcome::NoConnection, ""},
         {Server.Url("/redirect-file"), false, THttpOutcome::NoConnection, ""},
         {Server.Url("/loop"), false, THttpOutcome::NoConnection, ""},
