@@ -5,6 +5,7 @@
 #include "document/Doc.h"
 #include "foundation/Options.h"
 #include "proofing/DocProofing.h"
+#include "proofing/SpellcheckServices.h"
 #include "tests/document/Fakes.h"
 
 namespace mv {
@@ -72,6 +73,33 @@ TEST_F(DocProofingTest, RestartOnlyForOpenDocumentsAndNotWhileHeldBack) {
     Services.Shell.OpenDocs.clear();
     P->RestartBackgroundSpellcheck();
     EXPECT_EQ(P->SpellState, 4);
+}
+
+// What the libraries below proofing ask of a document's check goes to its companion; a
+// document never checked has none and gets the waiting state.
+TEST_F(DocProofingTest, TheSpellcheckServicesAnswerFromTheCompanion) {
+    TSpellcheckDocServices& S = SpellcheckDocServices();
+    TDoc Other{true};
+    Other.InitNewDocument();
+    TDocSpan W;
+    EXPECT_EQ(S.BackgroundSpellState(Other), 1);
+    EXPECT_FALSE(S.TrackedWord(Other, W));
+    S.CheckTrackedWord(Other, true);
+    EXPECT_EQ(FindDocProofing(Other), nullptr) << "asking creates no companion";
+
+    S.RestartBackgroundSpellcheck(Doc);
+    EXPECT_EQ(S.BackgroundSpellState(Doc), 5);
+    Services.Proofing.WordLength = 3;
+    MakePos(0, 4, Doc.Caret);
+    S.TrackWordAtCaret(Doc, false);
+    ASSERT_TRUE(S.TrackedWord(Doc, W));
+    EXPECT_EQ(W.Pos.Char, 4);
+    EXPECT_EQ(W.Count, 3);
+    EXPECT_TRUE(IsTrackedWordAt(Doc, W.Pos));
+    MakePos(0, 5, W.Pos);
+    EXPECT_FALSE(IsTrackedWordAt(Doc, W.Pos));
+    S.CheckTrackedWord(Doc, false);
+    EXPECT_FALSE(S.TrackedWord(Doc, W));
 }
 
 } // namespace
