@@ -26,10 +26,14 @@ PACKAGES=(
   python3-docx     # an independent reader of the DOCX files the tests read and write
   libreoffice-writer-nogui  # converts the DOCX and Word files we write to text, headless
   epubcheck        # checks the EPUB books we write (pulls a Java runtime)
-  default-jre-headless npm  # run the HTML checker (tools/htmlcheck) over the pages we write
+  default-jre-headless  # runs the HTML checker (tools/htmlcheck) over the pages we write
   xvfb xdotool x11-apps netpbm xclip openbox
   clang clang-14 libclang-rt-14-dev llvm-14 lld-14
 )
+
+# npm fetches the HTML checker; a Node.js that brings its own npm is kept (Debian's npm
+# package conflicts with it).
+command -v npm >/dev/null 2>&1 || PACKAGES+=(npm)
 
 missing=()
 for p in "${PACKAGES[@]}"; do
@@ -50,5 +54,6 @@ fi
 # into that folder (never globally).
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 if [ ! -f "$ROOT/tools/htmlcheck/node_modules/vnu-jar/build/dist/vnu.jar" ]; then
-  (cd "$ROOT/tools/htmlcheck" && npm ci --no-audit --no-fund --ignore-scripts)
+  (cd "$ROOT/tools/htmlcheck" && npm ci --no-audit --no-fund --ignore-scripts) ||
+    echo "setup: the HTML checker could not be installed; its test will skip" >&2
 fi
