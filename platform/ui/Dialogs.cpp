@@ -2,6 +2,7 @@
 
 #include <QColorDialog>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QPointer>
 #include <QTimer>
 
@@ -92,7 +93,14 @@ void TOpenDialog::CloseDialog(bool Accept, const std::string& File) {
         d->reject();
         return;
     }
-    if (!File.empty()) d->selectFile(QString::fromUtf8(File.c_str()));
+    if (!File.empty()) {
+        const QString Name = QString::fromUtf8(File.c_str());
+        d->selectFile(Name);
+        // A shown dialog whose name box has the focus keeps the box's text on selectFile, and
+        // the dialog takes what the box says: the file goes into the box as typed.
+        if (auto* Edit = d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+            Edit->setText(Name);
+    }
     static_cast<QDialog*>(d)->accept(); // the file dialog checks the choice itself
 }
 

@@ -1,7 +1,11 @@
 // Common controls, check lists, combo boxes and the file dialogs.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
+
+#include <QApplication>
+#include <QLineEdit>
 
 #include "platform/ui/ComCtrls.h"
 #include "platform/ui/Dialogs.h"
@@ -192,6 +196,44 @@ TEST(Dialogs, FileDialogsAnsweredFromTheHook) {
     ASSERT_TRUE(save.Execute());
     EXPECT_EQ(save.FileName, (dir / "new.txt").string());
     Application->OnModalBegin = nullptr;
+}
+
+// A dialog opened over a running modal form, its name box holding the focus as the user left
+// it: the answer's file, in another folder, is still what the dialog gives back.
+TEST(Dialogs, FileDialogOverAModalFormTakesTheAnsweredFile) {
+    mv::test::TempDir dir;
+    std::filesystem::create_directories(dir / "other");
+    mv::test::WriteFileBytes(dir / "other" / "b.txt", "x");
+    TForm form(nullptr);
+    auto* browse = new TButton(&form);
+    browse->SetParent(&form);
+    TOpenDialog open(nullptr);
+    open.InitialDir = dir.path().string();
+    open.Options |= ofFileMustExist;
+    bool chosen = false;
+    browse->OnClick = [&](TObject*) { chosen = open.Execute(); };
+    Application->OnModalBegin = [&](TComponent* m) {
+        if (m == &form) {
+            browse->Click();
+            form.SetModalResult(mrOk);
+            return;
+        }
+        QWidget* dialog = QApplication::activeModalWidget();
+        if (QWidget* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) {
+            QApplication::setActiveWindow(edit->window());
+            edit->setFocus();
+            EXPECT_TRUE(edit->hasFocus());
+        }
+        open.CloseDialog(true, (dir / "other" / "b.txt").string());
+        if (dialog->isVisible()) {
+            ADD_FAILURE() << "the dialog did not take the answered file";
+            open.CloseDialog(false);
+        }
+    };
+    form.ShowModal();
+    Application->OnModalBegin = nullptr;
+    EXPECT_TRUE(chosen);
+    EXPECT_EQ(open.FileName, (dir / "other" / "b.txt").string());
 }
 
 TEST(Dialogs, PlainMessageBox) {
