@@ -9,6 +9,7 @@
 #include "foundation/Hooks.h"
 #include "foundation/SystemRoutines.h"
 #include "foundation/ui/Hooks.h"
+#include "panels/FilePreviewPanel.h"
 #include "panels/AutocorrectForms.h"
 #include "panels/ClipNamePopupForm.h"
 #include "panels/ControlBoardForm.h"
@@ -242,6 +243,7 @@ void InstallShellHooks(TShellRoot& R) {
     SetBackgroundSpellcheck(&R.BackgroundSpellcheck);
     SetSpellcheckDialog(ShowSpellcheckDialog);
     SetOpenDocumentChooser(ChooseOpenDocument);
+    InstallFilePreviewPanel();
 
     TFoundationHooks F = FoundationHooks();
     F.MsgDlgHost = &R.MsgDlgHost;
@@ -337,6 +339,7 @@ void FreeShellRoot(TShellRoot* Root) {
     SetBackgroundSpellcheck(nullptr);
     SetSpellcheckDialog(nullptr);
     SetOpenDocumentChooser(nullptr);
+    SetFilePreviewFactory(nullptr);
     SetDesktopAssociations(nullptr);
     TSpellcheckHooks Spell = SpellcheckHooks();
     if (Spell.Host == &Root->SpellcheckHost) {

@@ -16,6 +16,7 @@
 #include "layout/DocLayout.h"
 #include "platform/system/InstanceChannel.h"
 #include "platform/system/Signals.h"
+#include "shell/FileDialogs.h"
 #include "shell/SoundManager.h"
 #include "platform/ui/Clipboard.h"
 #include "platform/ui/ComCtrls.h"
@@ -570,7 +571,10 @@ void TMainForm::AllDocumentsClosed() {
 }
 
 bool TMainForm::OpenDocumentDialog(TOpenDocDialog& Dialog) {
-    platform::TOpenDialog D(this);
+    TExOpenDialog D(this, true);
+    D.FolderHistory = &TDocDispatcher::OpenFolders();
+    D.FilterFormat = [](int Index) { return int32_t(Index - 1); };
+    if (Dialog.TemplatePreview) D.PreviewMode = &Options.Internal.TemplateDlgPreview;
     D.Title = Dialog.Title.empty() ? "Open Document" : Dialog.Title;
     D.DefaultExt = "rtf";
     D.Filter = OpenDocumentFilter();

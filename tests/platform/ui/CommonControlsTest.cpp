@@ -5,6 +5,8 @@
 #include <functional>
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QLineEdit>
 
 #include "platform/ui/ComCtrls.h"
@@ -234,6 +236,38 @@ TEST(Dialogs, FileDialogOverAModalFormTakesTheAnsweredFile) {
     Application->OnModalBegin = nullptr;
     EXPECT_TRUE(chosen);
     EXPECT_EQ(open.FileName, (dir / "other" / "b.txt").string());
+}
+
+// The program's extras: the read-only box (offered without ofHideReadOnly) comes back as
+// ofReadOnly; the history row reports the row chosen.
+TEST(Dialogs, ReadOnlyBoxAndHistoryRow) {
+    mv::test::TempDir dir;
+    mv::test::WriteFileBytes(dir / "a.txt", "x");
+    for (const bool offered : {false, true}) {
+        SCOPED_TRACE(offered);
+        TOpenDialog open(nullptr);
+        open.InitialDir = dir.path().string();
+        if (offered) open.Options &= ~ofHideReadOnly;
+        open.HistoryRow = true;
+        open.HistoryItems = {"one", "two"};
+        int chosen = -1;
+        open.OnHistoryClick = [&](int index) { chosen = index; };
+        Application->OnModalBegin = [&](TComponent*) {
+            QWidget* dialog = QApplication::activeModalWidget();
+            auto* box = dialog->findChild<QCheckBox*>(QStringLiteral("openReadOnly"));
+            EXPECT_EQ(box != nullptr, offered);
+            if (box) box->setChecked(true);
+            auto* history = dialog->findChild<QComboBox*>(QStringLiteral("folderHistory"));
+            ASSERT_NE(history, nullptr);
+            EXPECT_EQ(history->count(), 2);
+            emit history->activated(1);
+            open.CloseDialog(true, (dir / "a.txt").string());
+        };
+        EXPECT_TRUE(open.Execute());
+        Application->OnModalBegin = nullptr;
+        EXPECT_EQ((open.Options & ofReadOnly) != 0, offered);
+        EXPECT_EQ(chosen, 1);
+    }
 }
 
 TEST(Dialogs, PlainMessageBox) {
