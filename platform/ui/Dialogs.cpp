@@ -4,6 +4,7 @@
 #include <QColorDialog>
 #include <QComboBox>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -115,6 +116,14 @@ bool TOpenDialog::Run(bool Save) {
     QObject::connect(&dlg, &QFileDialog::currentChanged, &dlg, [this](const QString& path) {
         if (OnSelectionChange) OnSelectionChange(path.toStdString());
     });
+    // A name typed into the name box that names a file of the folder shown points at it too.
+    if (QLineEdit* box = dlg.findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+        QObject::connect(box, &QLineEdit::textChanged, &dlg, [this, &dlg](const QString& text) {
+            if (!OnSelectionChange || text.isEmpty() || text.contains(u'*') || text.contains(u'?'))
+                return;
+            const QFileInfo info(dlg.directory(), text);
+            if (info.isFile()) OnSelectionChange(info.absoluteFilePath().toStdString());
+        });
     QObject::connect(&dlg, &QFileDialog::directoryEntered, &dlg, [this](const QString& dir) {
         if (OnFolderChange) OnFolderChange(dir.toStdString());
     });
