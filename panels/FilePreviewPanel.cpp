@@ -39,7 +39,7 @@ bool Previewable(const std::string& FileName) {
 
 } // namespace
 
-TFilePreviewPanel::TFilePreviewPanel(TExOpenDialog& Dialog)
+TFilePreviewPanel::TFilePreviewPanel(TFileDialogExtras& Dialog)
     : platform::TPanel(nullptr), FDialog(Dialog) {
     SetBevelOuter(platform::bvNone);
     SetBounds(0, 0, 260, 300);
@@ -170,7 +170,7 @@ void TFilePreviewPanel::PaintPreview() {
 }
 
 void InstallFilePreviewPanel() {
-    SetFilePreviewFactory([](TExOpenDialog& Dialog) -> std::unique_ptr<TFilePreviewHost> {
+    SetFilePreviewFactory([](TFileDialogExtras& Dialog) -> std::unique_ptr<TFilePreviewHost> {
         return std::make_unique<TFilePreviewPanel>(Dialog);
     });
 }

@@ -20,7 +20,7 @@ class TPaintBox;
 
 class TFilePreviewPanel : public platform::TPanel, public TFilePreviewHost {
 public:
-    explicit TFilePreviewPanel(TExOpenDialog& Dialog);
+    explicit TFilePreviewPanel(TFileDialogExtras& Dialog);
     ~TFilePreviewPanel() override;
 
     platform::TWinControl* Control() override { return this; }
@@ -43,7 +43,7 @@ public:
 private:
     void Rebuild(const std::string& FileName);
     void PaintPreview();
-    TExOpenDialog& FDialog;
+    TFileDialogExtras& FDialog;
     TDocPreviewer FPreviewer;
     std::unique_ptr<platform::TDeviceContext> FPage;
     std::vector<std::pair<std::string, std::string>> FProperties;

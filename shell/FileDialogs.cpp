@@ -41,53 +41,64 @@ std::vector<std::string> FolderHistoryItems(const TFileList* History) {
     return Items;
 }
 
+TFileDialogExtras::TFileDialogExtras(platform::TOpenDialog& Dialog, bool WithPreview, bool Save)
+    : WithPreview(WithPreview), PreviewMode(&mv::Options.Internal.OpenDlgPreview), FDialog(Dialog),
+      FSave(Save) {}
+
+TFileDialogExtras::~TFileDialogExtras() = default;
+
 TExOpenDialog::TExOpenDialog(platform::TComponent* AOwner, bool WithPreview)
-    : platform::TOpenDialog(AOwner), WithPreview(WithPreview),
-      PreviewMode(&mv::Options.Internal.OpenDlgPreview) {}
+    : platform::TOpenDialog(AOwner), TFileDialogExtras(*this, WithPreview, false) {}
 
-TExOpenDialog::~TExOpenDialog() = default;
-
-TExSaveDialog::TExSaveDialog(platform::TComponent* AOwner, bool WithPreview)
-    : TExOpenDialog(AOwner, WithPreview) {
-    FSave = true;
+bool TExOpenDialog::Execute() {
+    return RunWithExtras([this] { return platform::TOpenDialog::Execute(); });
 }
 
-int32_t TExOpenDialog::PreviewFormat() const {
-    const int Index = Running() ? CurrentFilterIndex() : FilterIndex;
+TExSaveDialog::TExSaveDialog(platform::TComponent* AOwner, bool WithPreview)
+    : platform::TSaveDialog(AOwner), TFileDialogExtras(*this, WithPreview, true) {}
+
+bool TExSaveDialog::Execute() {
+    return RunWithExtras([this] { return platform::TSaveDialog::Execute(); });
+}
+
+int32_t TFileDialogExtras::PreviewFormat() const {
+    const int Index = FDialog.Running() ? FDialog.CurrentFilterIndex() : FDialog.FilterIndex;
     if (FilterFormat) return FilterFormat(Index);
     return 7;
 }
 
-bool TExOpenDialog::Execute() {
+bool TFileDialogExtras::RunWithExtras(const std::function<bool()>& Execute) {
+    platform::TOpenDialog& D = FDialog;
     if (ReadOnlyOption)
-        Options &= ~platform::ofHideReadOnly;
+        D.Options &= ~platform::ofHideReadOnly;
     else
-        Options |= platform::ofHideReadOnly;
+        D.Options |= platform::ofHideReadOnly;
     if (WithPreview && PreviewFactory()) FPreview = PreviewFactory()(*this);
-    SidePanel = FPreview ? FPreview->Control() : nullptr;
-    HistoryRow = true;
-    HistoryItems = FolderHistoryItems(FolderHistory);
-    HistoryIndex = -1;
-    OnHistoryClick = [this](int Index) { HistoryClick(Index); };
-    OnFolderChange = [this](const std::string& Folder) { FolderChanged(Folder); };
-    OnSelectionChange = [this](const std::string& File) { SelectionChanged(File); };
-    OnTypeChange = [this] { TypeChanged(); };
+    D.SidePanel = FPreview ? FPreview->Control() : nullptr;
+    D.HistoryRow = true;
+    D.HistoryItems = FolderHistoryItems(FolderHistory);
+    D.HistoryIndex = -1;
+    D.OnHistoryClick = [this](int Index) { HistoryClick(Index); };
+    D.OnFolderChange = [this](const std::string& Folder) { FolderChanged(Folder); };
+    D.OnSelectionChange = [this](const std::string& File) { SelectionChanged(File); };
+    D.OnTypeChange = [this] { TypeChanged(); };
     FFileNameSaved = false;
-    const bool Ok = FSave ? Run(true) : Run(false);
+    const bool Ok = Execute();
     if (Ok) AddChosenFolders();
-    ReadOnlyOption = ReadOnlyOption && (Options & platform::ofReadOnly) != 0;
-    InitialDir.clear();
-    SidePanel = nullptr;
-    OnHistoryClick = nullptr;
-    OnFolderChange = OnSelectionChange = nullptr;
-    OnTypeChange = nullptr;
+    ReadOnlyOption = ReadOnlyOption && (D.Options & platform::ofReadOnly) != 0;
+    D.InitialDir.clear();
+    D.SidePanel = nullptr;
+    D.OnHistoryClick = nullptr;
+    D.OnFolderChange = D.OnSelectionChange = nullptr;
+    D.OnTypeChange = nullptr;
     FPreview.reset();
     return Ok;
 }
 
-void TExOpenDialog::AddChosenFolders() {
+void TFileDialogExtras::AddChosenFolders() {
+    platform::TOpenDialog& D = FDialog;
     if (!FolderHistory) return;
-    for (const std::string& F : Files) {
+    for (const std::string& F : D.Files) {
         std::string Folder = std::filesystem::path(F).parent_path().string();
         if (Folder.empty()) continue;
         if (Folder.back() != '/') Folder += '/';
@@ -95,17 +106,19 @@ void TExOpenDialog::AddChosenFolders() {
     }
 }
 
-void TExOpenDialog::FillFolderHistoryCombo() {
+void TFileDialogExtras::FillFolderHistoryCombo() {
+    platform::TOpenDialog& D = FDialog;
     int Selected = -1;
     if (FolderHistory) {
-        const std::string Current = BareFolder(CurrentFolder());
+        const std::string Current = BareFolder(D.CurrentFolder());
         for (size_t i = 0; i < FolderHistory->Items.size(); ++i)
             if (BareFolder(FolderHistory->Items[i]) == Current) Selected = int(i);
     }
-    SetHistory(FolderHistoryItems(FolderHistory), Selected);
+    D.SetHistory(FolderHistoryItems(FolderHistory), Selected);
 }
 
-void TExOpenDialog::HistoryClick(int Index) {
+void TFileDialogExtras::HistoryClick(int Index) {
+    platform::TOpenDialog& D = FDialog;
     const int Count = int(FolderHistoryItems(FolderHistory).size());
     if (Index < 0 || Index >= Count) return;
     const int FromEnd = Count - 1 - Index;
@@ -116,34 +129,35 @@ void TExOpenDialog::HistoryClick(int Index) {
     } else if (FromEnd == 2) {
         FolderHistory->RemoveMissing();
     } else if (FromEnd == 3) {
-        SetHistory(HistoryItems, -1);
+        D.SetHistory(D.HistoryItems, -1);
         return;
     } else {
         if (!FFileNameSaved) {
-            FSavedFileName = FileNameText();
+            FSavedFileName = D.FileNameText();
             FFileNameSaved = true;
         }
-        ChangeFolder(FolderHistory->Items[size_t(Index)]);
-        FolderChanged(CurrentFolder());
+        D.ChangeFolder(FolderHistory->Items[size_t(Index)]);
+        FolderChanged(D.CurrentFolder());
         return;
     }
     FillFolderHistoryCombo();
 }
 
-void TExOpenDialog::FolderChanged(const std::string&) {
+void TFileDialogExtras::FolderChanged(const std::string&) {
+    platform::TOpenDialog& D = FDialog;
     if (FFileNameSaved) {
-        SetFileNameText(FSavedFileName);
+        D.SetFileNameText(FSavedFileName);
         FFileNameSaved = false;
     }
     FillFolderHistoryCombo();
     if (FPreview) FPreview->ShowPreview({});
 }
 
-void TExOpenDialog::SelectionChanged(const std::string& File) {
+void TFileDialogExtras::SelectionChanged(const std::string& File) {
     if (FPreview) FPreview->ShowPreview(File);
 }
 
-void TExOpenDialog::TypeChanged() {
+void TFileDialogExtras::TypeChanged() {
     if (!FPreview) return;
     FPreview->Forget();
     FPreview->ShowPreview({});

@@ -15,7 +15,7 @@
 namespace mv {
 
 class TFileList;
-class TExOpenDialog;
+class TFileDialogExtras;
 
 // The preview beside a dialog's file list.
 class TFilePreviewHost {
@@ -29,7 +29,7 @@ public:
     virtual void Forget() = 0;
 };
 
-using TFilePreviewFactory = std::function<std::unique_ptr<TFilePreviewHost>(TExOpenDialog&)>;
+using TFilePreviewFactory = std::function<std::unique_ptr<TFilePreviewHost>(TFileDialogExtras&)>;
 void SetFilePreviewFactory(TFilePreviewFactory Factory);
 
 // The history combo's rows: the folders, then a separator and the three commands; only the
@@ -39,26 +39,25 @@ constexpr const char* HistoryRemoveAllText = "Remove All";
 constexpr const char* HistoryRemoveObsoleteText = "Remove Obsolete";
 std::vector<std::string> FolderHistoryItems(const TFileList* History);
 
-class TExOpenDialog : public platform::TOpenDialog {
+// What the program adds to a file dialog (Dialog, which is the object itself: the open or the
+// save form below), kept apart so that both forms stay the window layer's dialogs.
+class TFileDialogExtras {
 public:
-    // WithPreview: the dialog shows the preview panel (when a factory is installed).
-    TExOpenDialog(platform::TComponent* AOwner, bool WithPreview);
-    ~TExOpenDialog() override;
+    TFileDialogExtras(platform::TOpenDialog& Dialog, bool WithPreview, bool Save);
+    virtual ~TFileDialogExtras();
 
     bool WithPreview;
     TFileList* FolderHistory = nullptr;
     // In: offer the "Open as read-only" box; out: it was checked.
     bool ReadOnlyOption = false;
-    // The document format of the dialog's current filter (7: detect); a save dialog maps its
-    // filters to formats, an open dialog's filter index less one is the format.
+    // The document format of a filter (1-based index); without it 7 (detect).
     std::function<int32_t(int FilterIndex)> FilterFormat;
-    bool IsSave() const { return FSave; }
     // The option byte of the preview mode in force (0 none, 1 readable, 2 page layout,
     // 3 document properties): "OpenDlgPreview", or "TemplateDlgPreview" while a template is
     // being chosen.
     int32_t* PreviewMode = nullptr;
+    bool IsSave() const { return FSave; }
 
-    bool Execute() override;
     // The history combo's choice at Index (the rules of FolderHistoryItems).
     void HistoryClick(int Index);
     // The dialog changed folder: a file name saved while a history folder was entered comes
@@ -70,19 +69,30 @@ public:
     int32_t PreviewFormat() const;
 
 protected:
-    bool FSave = false;
+    // Runs the dialog (Execute of the form) with the extras in place.
+    bool RunWithExtras(const std::function<bool()>& Execute);
 
 private:
     void FillFolderHistoryCombo();
     void AddChosenFolders();
+    platform::TOpenDialog& FDialog;
+    bool FSave;
     std::unique_ptr<TFilePreviewHost> FPreview;
     std::string FSavedFileName;
     bool FFileNameSaved = false;
 };
 
-class TExSaveDialog : public TExOpenDialog {
+class TExOpenDialog : public platform::TOpenDialog, public TFileDialogExtras {
+public:
+    // WithPreview: the dialog shows the preview panel (when a factory is installed).
+    TExOpenDialog(platform::TComponent* AOwner, bool WithPreview);
+    bool Execute() override;
+};
+
+class TExSaveDialog : public platform::TSaveDialog, public TFileDialogExtras {
 public:
     TExSaveDialog(platform::TComponent* AOwner, bool WithPreview);
+    bool Execute() override;
 };
 
 } // namespace mv

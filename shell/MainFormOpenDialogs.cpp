@@ -72,12 +72,18 @@ bool TMainForm::OpenPicturesDialog(TOpenPicturesDialog& Dialog) {
 }
 
 bool TMainForm::DocProjectDialog(bool Save, std::string& FileName) {
-    std::unique_ptr<TExOpenDialog> D;
-    if (Save)
-        D = std::make_unique<TExSaveDialog>(this, false);
-    else
-        D = std::make_unique<TExOpenDialog>(this, false);
-    D->FolderHistory = Save ? &TDocDispatcher::SaveFolders() : &TDocDispatcher::OpenFolders();
+    std::unique_ptr<platform::TOpenDialog> D;
+    TFileDialogExtras* Extras = nullptr;
+    if (Save) {
+        auto S = std::make_unique<TExSaveDialog>(this, false);
+        Extras = S.get();
+        D = std::move(S);
+    } else {
+        auto O = std::make_unique<TExOpenDialog>(this, false);
+        Extras = O.get();
+        D = std::move(O);
+    }
+    Extras->FolderHistory = Save ? &TDocDispatcher::SaveFolders() : &TDocDispatcher::OpenFolders();
     D->Title = Save ? "Save Document Project" : "Open Document Project";
     D->DefaultExt = "mvdp";
     D->Filter = DocProjectFilter;

@@ -23,13 +23,15 @@ TEST_F(FileDialogs, PreviewAFileInTheOpenDialogThenOpenIt) {
     Options.Internal.OpenDlgPreview = 1;
     Step("Open from the File menu: name the letter, see it, page layout, Open", [&] {
         AnswerDialogs({[&](platform::TComponent* D) {
-            auto* Open = dynamic_cast<TExOpenDialog*>(D);
+            auto* Open = dynamic_cast<TFileDialogExtras*>(D);
+            auto* Dialog = dynamic_cast<platform::TOpenDialog*>(D);
+            ASSERT_NE(Dialog, nullptr);
             ASSERT_NE(Open, nullptr);
             auto* Panel = dynamic_cast<TFilePreviewPanel*>(Open->Preview());
             ASSERT_NE(Panel, nullptr) << "the Open dialog shows the preview panel";
             EXPECT_TRUE(Panel->Visible());
-            Open->ChangeFolder(PathOf(""));
-            Open->SetFileNameText("letter.rtf");
+            Dialog->ChangeFolder(PathOf(""));
+            Dialog->SetFileNameText("letter.rtf");
             test::ProcessEvents();
             EXPECT_TRUE(Panel->PreviewValid());
             EXPECT_EQ(Panel->LastFile(), Letter);
