@@ -9,6 +9,7 @@
 #include "foundation/Hooks.h"
 #include "foundation/SystemRoutines.h"
 #include "foundation/ui/Hooks.h"
+#include "panels/FilePreviewPanel.h"
 #include "panels/AutocorrectForms.h"
 #include "panels/BrowseStrList.h"
 #include "panels/ClipNamePopupForm.h"
@@ -262,6 +263,7 @@ void InstallShellHooks(TShellRoot& R) {
     SetBackgroundSpellcheck(&R.BackgroundSpellcheck);
     SetSpellcheckDialog(ShowSpellcheckDialog);
     SetOpenDocumentChooser(ChooseOpenDocument);
+    InstallFilePreviewPanel();
 
     TFoundationHooks F = FoundationHooks();
     F.MsgDlgHost = &R.MsgDlgHost;
@@ -374,6 +376,7 @@ void FreeShellRoot(TShellRoot* Root) {
     SetBackgroundSpellcheck(nullptr);
     SetSpellcheckDialog(nullptr);
     SetOpenDocumentChooser(nullptr);
+    SetFilePreviewFactory(nullptr);
     SetDesktopAssociations(nullptr);
     TSpellcheckHooks Spell = SpellcheckHooks();
     if (Spell.Host == &Root->SpellcheckHost) {

@@ -75,7 +75,12 @@ public:
     // cache (document/PictureImages.h); the list sets its limits and reads its totals.
     static int32_t UnpackedPictureCount();
     static int64_t UnpackedPictureBytes();
+    // The file last previewed in a file dialog and the (scrambled) password it was opened
+    // with: opening that file takes the password once instead of asking again.
     std::string PreviewedFileName, PreviewedPassword;
+    void RememberPreviewed(const std::string& FileName, const std::string& ScrambledPassword);
+    // Wipes the remembered password (and the name).
+    void ForgetPreviewed();
 
     // The file lists live with the options (which load and save them under "RecentDocs",
     // "OpenDoc_Files", "SaveDocAs_Files", "InsertDoc_Files", "InsertPicture_Folders" and

@@ -1,5 +1,7 @@
 #include "shell/DocDispatcherHosts.h"
 
+#include <algorithm>
+
 #include "document/Doc.h"
 #include "files/Encryption.h"
 #include "shell/DocDispatcher.h"
@@ -34,9 +36,24 @@ bool TDocDispatcherLoadHost::QueryOpenPassword(const std::string& FileName, std:
     const TDocDispatcher& D = GetDocDispatcher();
     if (!FileName.empty() && FileName == D.PreviewedFileName && !D.PreviewedPassword.empty()) {
         Password = GetEncryptionManager().UnscrambleString(D.PreviewedPassword);
+        // Handed over once: the password stays in memory no longer than its file's opening.
+        GetDocDispatcher().ForgetPreviewed();
         return true;
     }
     return false;
+}
+
+void TDocDispatcher::RememberPreviewed(const std::string& FileName,
+                                       const std::string& ScrambledPassword) {
+    ForgetPreviewed();
+    PreviewedFileName = FileName;
+    PreviewedPassword = ScrambledPassword;
+}
+
+void TDocDispatcher::ForgetPreviewed() {
+    std::fill(PreviewedPassword.begin(), PreviewedPassword.end(), '\0');
+    PreviewedPassword.clear();
+    PreviewedFileName.clear();
 }
 
 // ---- Saving --------------------------------------------------------------------------------
@@ -44,8 +61,7 @@ bool TDocDispatcherLoadHost::QueryOpenPassword(const std::string& FileName, std:
 void TDocDispatcherSaveHost::RememberSavingDoc(const std::string& FileName,
                                                const std::string& ScrambledPassword) {
     TDocDispatcher& D = GetDocDispatcher();
-    D.PreviewedFileName = FileName;
-    D.PreviewedPassword = FileName.empty() ? std::string() : ScrambledPassword;
+    D.RememberPreviewed(FileName, FileName.empty() ? std::string() : ScrambledPassword);
 }
 void TDocDispatcherSaveHost::UpdateDocCaptions() {
     MainServices().Refresh->UpdateDocCaptions();

@@ -19,6 +19,7 @@
 #include "platform/base/Encoding.h"
 #include "platform/system/InstanceChannel.h"
 #include "platform/system/Signals.h"
+#include "shell/FileDialogs.h"
 #include "platform/ui/Clipboard.h"
 #include "platform/ui/ComCtrls.h"
 #include "platform/ui/Dialogs.h"
@@ -600,7 +601,10 @@ void TMainForm::AllDocumentsClosed() {
 }
 
 bool TMainForm::OpenDocumentDialog(TOpenDocDialog& Dialog) {
-    platform::TOpenDialog D(this);
+    TExOpenDialog D(this, true);
+    D.FolderHistory = &TDocDispatcher::OpenFolders();
+    D.FilterFormat = [](int Index) { return int32_t(Index - 1); };
+    if (Dialog.TemplatePreview) D.PreviewMode = &Options.Internal.TemplateDlgPreview;
     D.Title = Dialog.Title.empty() ? "Open Document" : Dialog.Title;
     D.DefaultExt = "rtf";
     D.Filter = OpenDocumentFilter();

@@ -5,6 +5,7 @@
 #include "platform/ui/Dialogs.h"
 #include "shell/DocDispatcher.h"
 #include "shell/DocProject.h"
+#include "shell/FileDialogs.h"
 #include "shell/MainForm.h"
 
 namespace mv {
@@ -26,7 +27,10 @@ constexpr int AllDocumentsRow = 8;
 } // namespace main_form_open_dialogs
 
 bool TMainForm::OpenDocumentsDialog(TOpenDocsDialog& Dialog) {
-    platform::TOpenDialog D(this);
+    TExOpenDialog D(this, true);
+    D.FolderHistory = &TDocDispatcher::OpenFolders();
+    D.ReadOnlyOption = Dialog.OfferReadOnly;
+    D.FilterFormat = [](int Index) { return int32_t(Index - 1); };
     D.Title = "Open Document";
     D.DefaultExt = "rtf";
     D.Filter = OpenDocumentFilter();
@@ -35,17 +39,17 @@ bool TMainForm::OpenDocumentsDialog(TOpenDocsDialog& Dialog) {
     D.InitialDir = Dialog.Folder;
     D.Options |=
         platform::ofPathMustExist | platform::ofFileMustExist | platform::ofAllowMultiSelect;
-    if (Dialog.OfferReadOnly) D.Options &= ~platform::ofHideReadOnly;
     if (!D.Execute()) return false;
     Dialog.Files = D.Files;
     Dialog.FilterIndex = D.FilterIndex;
-    Dialog.ReadOnly = Dialog.OfferReadOnly && (D.Options & platform::ofReadOnly) != 0;
+    Dialog.ReadOnly = D.ReadOnlyOption;
     Options.Internal.OpenDocDlgFilter = D.FilterIndex;
     return !Dialog.Files.empty();
 }
 
 bool TMainForm::OpenPicturesDialog(TOpenPicturesDialog& Dialog) {
-    platform::TOpenDialog D(this);
+    TExOpenDialog D(this, false);
+    D.FolderHistory = &TDocDispatcher::PictureFolders();
     D.Title = "Insert Picture";
     D.Filter = main_form_open_dialogs::PictureFilter;
     D.FilterIndex = Options.Internal.OpenPictDlgFilter > 0 ? Options.Internal.OpenPictDlgFilter
@@ -69,10 +73,17 @@ bool TMainForm::OpenPicturesDialog(TOpenPicturesDialog& Dialog) {
 
 bool TMainForm::DocProjectDialog(bool Save, std::string& FileName) {
     std::unique_ptr<platform::TOpenDialog> D;
-    if (Save)
-        D = std::make_unique<platform::TSaveDialog>(this);
-    else
-        D = std::make_unique<platform::TOpenDialog>(this);
+    TFileDialogExtras* Extras = nullptr;
+    if (Save) {
+        auto S = std::make_unique<TExSaveDialog>(this, false);
+        Extras = S.get();
+        D = std::move(S);
+    } else {
+        auto O = std::make_unique<TExOpenDialog>(this, false);
+        Extras = O.get();
+        D = std::move(O);
+    }
+    Extras->FolderHistory = Save ? &TDocDispatcher::SaveFolders() : &TDocDispatcher::OpenFolders();
     D->Title = Save ? "Save Document Project" : "Open Document Project";
     D->DefaultExt = "mvdp";
     D->Filter = DocProjectFilter;
@@ -87,7 +98,8 @@ bool TMainForm::DocProjectDialog(bool Save, std::string& FileName) {
 }
 
 bool TMainForm::SaveZipDialog(std::string& FileName) {
-    platform::TSaveDialog D(this);
+    TExSaveDialog D(this, false);
+    D.FolderHistory = &TDocDispatcher::SaveFolders();
     D.Title = "Save As Zip";
     D.DefaultExt = "zip";
     D.Filter = "Zip Archives (*.zip)|*.zip";

@@ -6,6 +6,7 @@
 #include "files/LoadState.h"
 #include "platform/ui/Dialogs.h"
 #include "shell/DocDispatcher.h"
+#include "shell/FileDialogs.h"
 #include "shell/MainForm.h"
 #include "shell/MainFormHosts.h"
 
@@ -15,7 +16,9 @@ bool TMainFormSaveHost::SaveDialog(TSaveDialog& Dialog) {
     const bool Known = Dialog.Format >= 0 && Dialog.Format < DocFormatCount;
     const int32_t Format =
         Known && IsSaveableFormat(Dialog.Format) ? Dialog.Format : int32_t(dfmtRtf);
-    platform::TSaveDialog D(GetMainForm());
+    TExSaveDialog D(GetMainForm(), true);
+    D.FolderHistory = &TDocDispatcher::SaveFolders();
+    D.FilterFormat = [](int Index) { return SaveFilterIndexToFormat(Index); };
     D.Title = Dialog.Title.empty() ? "Save Document As" : Dialog.Title;
     D.Filter = SaveDocumentFilter();
     D.FilterIndex = FormatToSaveFilterIndex(Format);

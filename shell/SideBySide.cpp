@@ -39,6 +39,21 @@ void RestoreState(TDoc& Doc, const TDocDispatcher::TSideBySideSaved& S) {
     RunZoom(Doc, S.Zoom, S.ZoomKind);
 }
 
+// A document is laid out lazily, so a partner may not have pages as far down as the other
+// has scrolled (the caret sent to the end lays the other out to its end): its pages are built
+// until the place lies within its reach or the document ends.
+void ExtendToReach(TDoc& Doc, int32_t Y) {
+    TDocLayout& L = DocLayout(Doc);
+    for (int32_t Step = 1;; Step = std::min(Step * 2, 1 << 16)) {
+        TPoint P{L.ScrollPos.X, Y};
+        L.ClampScrollPos(P);
+        if (P.Y >= Y || L.PaginationComplete()) return;
+        const int32_t Before = L.PageCount();
+        L.Paginate(Before, Before + Step, Before);
+        if (L.PageCount() <= Before && !L.PaginationComplete()) return; // no progress
+    }
+}
+
 } // namespace
 
 void TDocDispatcher::ViewSideBySide(TDoc* DocA, TDoc* DocB) {
@@ -150,6 +165,7 @@ void TDocDispatcher::SideBySideScrolled(TDoc& Doc) {
     TPoint P = DocLayout(*Other).ScrollPos;
     P.Y = DocLayout(Doc).ScrollPos.Y + Offset;
     FSideBySideSyncing = true;
+    ExtendToReach(*Other, P.Y);
     DocLayout(*Other).SetScrollPos(P);
     FSideBySideSyncing = false;
 }

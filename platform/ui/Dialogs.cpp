@@ -1,7 +1,13 @@
 #include "platform/ui/Dialogs.h"
 
+#include <QCheckBox>
 #include <QColorDialog>
+#include <QComboBox>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
 #include <QPointer>
 #include <QTimer>
 
@@ -12,6 +18,8 @@ namespace mv::platform {
 
 struct TFileDialogImpl {
     QPointer<QFileDialog> Dialog;
+    QPointer<QComboBox> History;
+    QStringList Filters;
 };
 
 namespace {
@@ -68,6 +76,69 @@ bool TOpenDialog::Run(bool Save) {
                                                        : QFileDialog::AnyFile);
     }
     if (!FileName.empty()) dlg.selectFile(QString::fromUtf8(FileName.c_str()));
+    FImpl->Filters = filters;
+
+    // The program's extras: the side panel right of everything, the history row and the
+    // read-only box below.
+    auto* grid = qobject_cast<QGridLayout*>(dlg.layout());
+    QWidget* side = SidePanel ? WidgetOf(SidePanel) : nullptr;
+    QCheckBox* readOnly = nullptr;
+    if (grid) {
+        const int columns = grid->columnCount();
+        int row = grid->rowCount();
+        if (HistoryRow) {
+            auto* label = new QLabel(QStringLiteral("Folders:"), &dlg);
+            auto* combo = new QComboBox(&dlg);
+            combo->setObjectName(QStringLiteral("folderHistory"));
+            combo->setMaxVisibleItems(16);
+            label->setBuddy(combo);
+            grid->addWidget(label, row, 0);
+            grid->addWidget(combo, row, 1, 1, std::max(1, columns - 1));
+            FImpl->History = combo;
+            SetHistory(HistoryItems, HistoryIndex);
+            QObject::connect(combo, &QComboBox::activated, &dlg, [this](int index) {
+                if (OnHistoryClick) OnHistoryClick(index);
+            });
+            ++row;
+        }
+        if (!Save && !(Options & ofHideReadOnly) && !(Options & ofPickFolder)) {
+            readOnly = new QCheckBox(QStringLiteral("Open as\nread-only"), &dlg);
+            readOnly->setObjectName(QStringLiteral("openReadOnly"));
+            readOnly->setChecked(false);
+            grid->addWidget(readOnly, row, 0, 1, columns);
+        }
+        if (side) {
+            side->setParent(&dlg);
+            grid->addWidget(side, 0, columns, grid->rowCount(), 1);
+            side->show();
+        }
+    }
+    QObject::connect(&dlg, &QFileDialog::currentChanged, &dlg, [this](const QString& path) {
+        if (OnSelectionChange) OnSelectionChange(path.toStdString());
+    });
+    // A name typed into the name box that names a file of the folder shown points at it too.
+    if (QLineEdit* box = dlg.findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+        QObject::connect(box, &QLineEdit::textChanged, &dlg, [this, &dlg](const QString& text) {
+            if (!OnSelectionChange || text.isEmpty() || text.contains(u'*') || text.contains(u'?'))
+                return;
+            const QFileInfo info(dlg.directory(), text);
+            if (info.isFile()) OnSelectionChange(info.absoluteFilePath().toStdString());
+        });
+    QObject::connect(&dlg, &QFileDialog::directoryEntered, &dlg, [this](const QString& dir) {
+        if (OnFolderChange) OnFolderChange(dir.toStdString());
+    });
+    QObject::connect(&dlg, &QFileDialog::filterSelected, &dlg, [this](const QString&) {
+        if (OnTypeChange) OnTypeChange();
+    });
+    // The panel goes back to its owner whatever way the dialog ends.
+    struct TGiveBack {
+        QWidget* Side;
+        ~TGiveBack() {
+            if (!Side) return;
+            Side->hide();
+            Side->setParent(nullptr);
+        }
+    } giveBack{side};
     FImpl->Dialog = &dlg;
     QTimer::singleShot(0, &dlg, [this] {
         if (Application) Application->NotifyModalBegin(this);
@@ -75,6 +146,12 @@ bool TOpenDialog::Run(bool Save) {
     int r = dlg.exec();
     FImpl->Dialog = nullptr;
     if (r != QDialog::Accepted) return false;
+    if (readOnly) {
+        if (readOnly->isChecked())
+            Options |= ofReadOnly;
+        else
+            Options &= ~ofReadOnly;
+    }
     Files.clear();
     for (const QString& f : dlg.selectedFiles())
         Files.push_back(f.toStdString());
@@ -92,8 +169,59 @@ void TOpenDialog::CloseDialog(bool Accept, const std::string& File) {
         d->reject();
         return;
     }
-    if (!File.empty()) d->selectFile(QString::fromUtf8(File.c_str()));
+    if (!File.empty()) {
+        const QString Name = QString::fromUtf8(File.c_str());
+        d->selectFile(Name);
+        // A shown dialog whose name box has the focus keeps the box's text on selectFile, and
+        // the dialog takes what the box says: the file goes into the box as typed.
+        if (auto* Edit = d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+            Edit->setText(Name);
+    }
     static_cast<QDialog*>(d)->accept(); // the file dialog checks the choice itself
+}
+
+bool TOpenDialog::Running() const {
+    return FImpl->Dialog != nullptr;
+}
+
+std::string TOpenDialog::CurrentFolder() const {
+    return FImpl->Dialog ? FImpl->Dialog->directory().absolutePath().toStdString() : std::string();
+}
+
+void TOpenDialog::ChangeFolder(const std::string& Folder) {
+    if (FImpl->Dialog) FImpl->Dialog->setDirectory(QString::fromUtf8(Folder.c_str()));
+}
+
+namespace {
+QLineEdit* FileNameEdit(QFileDialog* d) {
+    return d ? d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")) : nullptr;
+}
+} // namespace
+
+std::string TOpenDialog::FileNameText() const {
+    QLineEdit* e = FileNameEdit(FImpl->Dialog);
+    return e ? e->text().toStdString() : std::string();
+}
+
+void TOpenDialog::SetFileNameText(const std::string& Text) {
+    if (QLineEdit* e = FileNameEdit(FImpl->Dialog)) e->setText(QString::fromUtf8(Text.c_str()));
+}
+
+int TOpenDialog::CurrentFilterIndex() const {
+    if (!FImpl->Dialog) return 0;
+    return int(FImpl->Filters.indexOf(FImpl->Dialog->selectedNameFilter())) + 1;
+}
+
+void TOpenDialog::SetHistory(const std::vector<std::string>& Items, int Selected) {
+    HistoryItems = Items;
+    HistoryIndex = Selected;
+    QComboBox* c = FImpl->History;
+    if (!c) return;
+    const QSignalBlocker quiet(c);
+    c->clear();
+    for (const std::string& Item : Items)
+        c->addItem(QString::fromUtf8(Item.c_str()));
+    c->setCurrentIndex(Selected);
 }
 
 TSaveDialog::TSaveDialog(TComponent* AOwner) : TOpenDialog(AOwner) {}

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -12,10 +13,13 @@
 
 namespace mv::platform {
 
+class TWinControl;
+
 // Option bits of the file dialogs.
 constexpr uint32_t ofReadOnly = 0x1, ofOverwritePrompt = 0x2, ofHideReadOnly = 0x4,
-                   ofNoChangeDir = 0x8, ofPickFolder = 0x40000000, ofAllowMultiSelect = 0x200, ofPathMustExist = 0x800,
-                   ofFileMustExist = 0x1000, ofNoReadOnlyReturn = 0x8000, ofEnableSizing = 0x800000;
+                   ofNoChangeDir = 0x8, ofPickFolder = 0x40000000, ofAllowMultiSelect = 0x200,
+                   ofPathMustExist = 0x800, ofFileMustExist = 0x1000, ofNoReadOnlyReturn = 0x8000,
+                   ofEnableSizing = 0x800000;
 // ofPickFolder: the open dialog chooses one existing folder instead of files.
 
 struct TFileDialogImpl;
@@ -38,6 +42,31 @@ public:
     virtual bool Execute();
     // Answers a running dialog: accept with the given file (empty: what is selected) or cancel.
     void CloseDialog(bool Accept, const std::string& File = {});
+
+    // Extras of the program's own dialogs. An open dialog without ofHideReadOnly offers the
+    // check box "Open as read-only", whose state comes back as ofReadOnly.
+    // A panel of the caller's shown right of the file list while the dialog runs (the caller
+    // owns it; the dialog gives it back when it ends).
+    TWinControl* SidePanel = nullptr;
+    // The "Folders:" row below the file list: its items, the one selected (-1: none), and the
+    // handler of a choice (the item's index).
+    bool HistoryRow = false;
+    std::vector<std::string> HistoryItems;
+    int HistoryIndex = -1;
+    std::function<void(int)> OnHistoryClick;
+    // While the dialog runs: the file the user points at (a full path, "" for none), the folder
+    // shown, and the file type chosen.
+    std::function<void(const std::string&)> OnSelectionChange, OnFolderChange;
+    std::function<void()> OnTypeChange;
+
+    // While the dialog runs (otherwise they do nothing or give "").
+    bool Running() const;
+    std::string CurrentFolder() const;
+    void ChangeFolder(const std::string& Folder);
+    std::string FileNameText() const;
+    void SetFileNameText(const std::string& Text);
+    int CurrentFilterIndex() const; // 1-based; 0 without filters
+    void SetHistory(const std::vector<std::string>& Items, int Selected);
 
 protected:
     bool Run(bool Save);

@@ -901,7 +901,7 @@ void TEditCommands::InsertFileCommand(TDoc& D) {
     TPrompts::TOpenDocDialog Dialog;
     if (!MainServices().Prompts->OpenDocumentDialog(Dialog) || Dialog.FileName.empty()) return;
     InsertFile(D, Dialog.FileName, 7);
-    GetDocDispatcher().PreviewedFileName.clear();
+    GetDocDispatcher().ForgetPreviewed();
     MainServices().Refresh->UpdateDocCaptions();
 }
 

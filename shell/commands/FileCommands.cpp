@@ -378,7 +378,7 @@ void TFileCommands::NewFromTemplate() {
     if (!ChooseTemplateFile(Name, "Create Document From Template")) return;
     TDocDispatcher& D = GetDocDispatcher();
     if (D.NewDocument(Name, 7, true)) PlayEvent(seNewDocument);
-    D.PreviewedFileName.clear();
+    D.ForgetPreviewed();
 }
 
 void TFileCommands::OpenTemplateForEditing() {

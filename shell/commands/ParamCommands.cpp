@@ -93,7 +93,7 @@ void OpenDocuments(const std::string& Folder) {
                 PlayEvent(seDocumentOpened);
         }
     }
-    D.PreviewedFileName.clear();
+    D.ForgetPreviewed();
     MainServices().Refresh->UpdateDocCaptions();
 }
 

@@ -54,10 +54,7 @@ std::string TextOf(platform::TWinControl* C) {
     return platform::WideToUtf8(C->TextW());
 }
 
-// Disabled: the scheme's file dialog, opened over the running Sounds dialog, is never handed
-// to the journey's dialog answers (the run waits in that dialog), so this journey cannot run
-// to its end yet. The dialog's paths are covered by tests/panels/SoundSettingsFormTest.cpp.
-TEST_F(Sounds, DISABLED_ChooseTheSchemePlayASoundAndKeepIt) {
+TEST_F(Sounds, ChooseTheSchemePlayASoundAndKeepIt) {
     const std::string Scheme = MV_SOUND_SCHEME_FILE;
     GetSoundManager()->Settings.SchemeFile.clear();
     Step("Sounds from the Tools menu: Browse the program's scheme, Play, OK", [&] {

@@ -12,6 +12,7 @@
 #include "document/Par.h"
 #include "docwindow/DocForm.h"
 #include "files/DocFiles.h"
+#include "files/Encryption.h"
 #include "files/Hooks.h"
 #include "foundation/FormatDescr.h"
 #include "foundation/Links.h"
@@ -452,12 +453,26 @@ TEST_F(ParamCommandsTest, FormatBrushKeepsItsOwnCharacterFormat) {
 
 // ---- Opening documents, favourites, pictures ---------------------------------------------------
 
+// The password of a previewed file opens that file once; a second load (or another file) is
+// asked again.
+TEST_F(ParamCommandsTest, APreviewedPasswordOpensItsFileOnce) {
+    TDocDispatcher& DD = GetDocDispatcher();
+    DD.RememberPreviewed("/d/a.rtf", GetEncryptionManager().ScrambleString("secret"));
+    TDocDispatcherLoadHost Host;
+    std::string Password;
+    EXPECT_FALSE(Host.QueryOpenPassword("/d/b.rtf", Password));
+    ASSERT_TRUE(Host.QueryOpenPassword("/d/a.rtf", Password));
+    EXPECT_EQ(Password, "secret");
+    EXPECT_TRUE(DD.PreviewedPassword.empty());
+    EXPECT_FALSE(Host.QueryOpenPassword("/d/a.rtf", Password));
+}
+
 TEST_F(ParamCommandsTest, OpenDocumentsOpensEachChosenFileUntilTheLimit) {
     Options.LoadSave.UseDocFolder = true;
     Options.LoadSave.DocFolder = "/docs/";
     Main.DocFiles = {Env.WriteRtf("a.rtf"), Env.WriteRtf("b.rtf"), Env.WriteRtf("c.rtf")};
     TDocDispatcher& DD = GetDocDispatcher();
-    DD.PreviewedFileName = "x.rtf";
+    DD.RememberPreviewed("x.rtf", "scrambled");
     MaxOpenDocs = 2;
     Run(cmOpenDocuments, std::string());
     ASSERT_EQ(Main.DocDialogs.size(), 1u);
@@ -466,6 +481,7 @@ TEST_F(ParamCommandsTest, OpenDocumentsOpensEachChosenFileUntilTheLimit) {
     EXPECT_EQ(DD.Docs.size(), 2u);
     EXPECT_EQ(Env.Messages.Infos.size(), 1u); // the limit, once
     EXPECT_TRUE(DD.PreviewedFileName.empty());
+    EXPECT_TRUE(DD.PreviewedPassword.empty()) << "a previewed password outlives the dialog";
     EXPECT_GE(Main.CaptionUpdates, 1);
 
     // At the limit the dialog does not even open.

@@ -5,8 +5,10 @@
 #include <string>
 
 #include "document/Doc.h"
+#include "docwindow/DocForm.h"
 #include "foundation/Options.h"
 #include "layout/DocLayout.h"
+#include "platform/ui/Keys.h"
 #include "platform/ui/MdiClient.h"
 #include "shell/DocDispatcher.h"
 #include "shell/MainForm.h"
@@ -15,6 +17,7 @@
 #include "shell/commands/CommandManager.h"
 #include "shell/commands/CommandParams.h"
 #include "tests/shell/MainFormTestEnv.h"
+#include "tests/support/UiInput.h"
 
 namespace mv {
 namespace SideBySideTest {
@@ -101,6 +104,32 @@ TEST_F(SideBySideTest, TwoDocumentsShareTheAreaScrollInStepAndGetTheirPlacesBack
     EXPECT_FALSE(D().HasFlag(ddfSideBySide));
     EXPECT_EQ(Main->DocWindowState(A), MainWindowMaximized);
     EXPECT_EQ(DocLayout(A).Zoom, ZoomBefore);
+}
+
+// Keys that carry the caret beyond the view scroll that view; the partner follows in step,
+// down and back up.
+TEST_F(SideBySideTest, CaretMovedByKeysBeyondTheViewScrollsThePartner) {
+    TDoc& A = OpenLong("a.rtf");
+    TDoc& B = OpenLong("b.rtf");
+    D().ActivateDocument(A);
+    ASSERT_TRUE(Commands().Execute(cmSideBySide));
+    platform::TWinControl* View = DocFormOf(A)->View();
+    const struct {
+        uint16_t Key;
+        platform::TShiftState Shift;
+        bool Down;
+    } Moves[] = {{platform::VK_NEXT, {}, true},
+                 {platform::VK_END, platform::TShiftState{platform::ssCtrl}, true},
+                 {platform::VK_HOME, platform::TShiftState{platform::ssCtrl}, false}};
+    for (const auto& M : Moves) {
+        SCOPED_TRACE(M.Key);
+        const int32_t Before = DocLayout(A).ScrollPos.Y;
+        for (int i = 0; i < 3; ++i)
+            test::SendKey(View, M.Key, M.Shift);
+        test::ProcessEvents();
+        EXPECT_EQ(M.Down, DocLayout(A).ScrollPos.Y > Before);
+        EXPECT_EQ(DocLayout(B).ScrollPos.Y, DocLayout(A).ScrollPos.Y);
+    }
 }
 
 TEST_F(SideBySideTest, TheCommandEndsTheViewAndSwapKeepsEachDocumentsOwnState) {

@@ -1,7 +1,13 @@
 // Common controls, check lists, combo boxes and the file dialogs.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
 
 #include "platform/ui/ComCtrls.h"
 #include "platform/ui/Dialogs.h"
@@ -192,6 +198,76 @@ TEST(Dialogs, FileDialogsAnsweredFromTheHook) {
     ASSERT_TRUE(save.Execute());
     EXPECT_EQ(save.FileName, (dir / "new.txt").string());
     Application->OnModalBegin = nullptr;
+}
+
+// A dialog opened over a running modal form, its name box holding the focus as the user left
+// it: the answer's file, in another folder, is still what the dialog gives back.
+TEST(Dialogs, FileDialogOverAModalFormTakesTheAnsweredFile) {
+    mv::test::TempDir dir;
+    std::filesystem::create_directories(dir / "other");
+    mv::test::WriteFileBytes(dir / "other" / "b.txt", "x");
+    TForm form(nullptr);
+    auto* browse = new TButton(&form);
+    browse->SetParent(&form);
+    TOpenDialog open(nullptr);
+    open.InitialDir = dir.path().string();
+    open.Options |= ofFileMustExist;
+    bool chosen = false;
+    browse->OnClick = [&](TObject*) { chosen = open.Execute(); };
+    Application->OnModalBegin = [&](TComponent* m) {
+        if (m == &form) {
+            browse->Click();
+            form.SetModalResult(mrOk);
+            return;
+        }
+        QWidget* dialog = QApplication::activeModalWidget();
+        if (QWidget* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) {
+            QApplication::setActiveWindow(edit->window());
+            edit->setFocus();
+            EXPECT_TRUE(edit->hasFocus());
+        }
+        open.CloseDialog(true, (dir / "other" / "b.txt").string());
+        if (dialog->isVisible()) {
+            ADD_FAILURE() << "the dialog did not take the answered file";
+            open.CloseDialog(false);
+        }
+    };
+    form.ShowModal();
+    Application->OnModalBegin = nullptr;
+    EXPECT_TRUE(chosen);
+    EXPECT_EQ(open.FileName, (dir / "other" / "b.txt").string());
+}
+
+// The program's extras: the read-only box (offered without ofHideReadOnly) comes back as
+// ofReadOnly; the history row reports the row chosen.
+TEST(Dialogs, ReadOnlyBoxAndHistoryRow) {
+    mv::test::TempDir dir;
+    mv::test::WriteFileBytes(dir / "a.txt", "x");
+    for (const bool offered : {false, true}) {
+        SCOPED_TRACE(offered);
+        TOpenDialog open(nullptr);
+        open.InitialDir = dir.path().string();
+        if (offered) open.Options &= ~ofHideReadOnly;
+        open.HistoryRow = true;
+        open.HistoryItems = {"one", "two"};
+        int chosen = -1;
+        open.OnHistoryClick = [&](int index) { chosen = index; };
+        Application->OnModalBegin = [&](TComponent*) {
+            QWidget* dialog = QApplication::activeModalWidget();
+            auto* box = dialog->findChild<QCheckBox*>(QStringLiteral("openReadOnly"));
+            EXPECT_EQ(box != nullptr, offered);
+            if (box) box->setChecked(true);
+            auto* history = dialog->findChild<QComboBox*>(QStringLiteral("folderHistory"));
+            ASSERT_NE(history, nullptr);
+            EXPECT_EQ(history->count(), 2);
+            emit history->activated(1);
+            open.CloseDialog(true, (dir / "a.txt").string());
+        };
+        EXPECT_TRUE(open.Execute());
+        Application->OnModalBegin = nullptr;
+        EXPECT_EQ((open.Options & ofReadOnly) != 0, offered);
+        EXPECT_EQ(chosen, 1);
+    }
 }
 
 TEST(Dialogs, PlainMessageBox) {

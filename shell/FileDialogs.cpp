@@ -1,0 +1,166 @@
+#include "shell/FileDialogs.h"
+
+#include <filesystem>
+
+#include "foundation/Options.h"
+#include "foundation/Settings.h"
+
+namespace mv {
+
+namespace {
+
+TFilePreviewFactory& PreviewFactory() {
+    static TFilePreviewFactory Factory;
+    return Factory;
+}
+
+// Folders compare without their trailing separator.
+std::string BareFolder(std::string Folder) {
+    while (Folder.size() > 1 && (Folder.back() == '/' || Folder.back() == '\\'))
+        Folder.pop_back();
+    return Folder;
+}
+
+constexpr int SeparatorLength = 40;
+
+} // namespace
+
+void SetFilePreviewFactory(TFilePreviewFactory Factory) {
+    PreviewFactory() = std::move(Factory);
+}
+
+std::vector<std::string> FolderHistoryItems(const TFileList* History) {
+    std::vector<std::string> Items;
+    if (History && !History->Items.empty()) {
+        Items = History->Items;
+        Items.push_back(std::string(SeparatorLength, '-'));
+        Items.push_back(HistoryRemoveObsoleteText);
+        Items.push_back(HistoryRemoveAllText);
+    }
+    Items.push_back(HistoryEditText);
+    return Items;
+}
+
+TFileDialogExtras::TFileDialogExtras(platform::TOpenDialog& Dialog, bool WithPreview, bool Save)
+    : WithPreview(WithPreview), PreviewMode(&mv::Options.Internal.OpenDlgPreview), FDialog(Dialog),
+      FSave(Save) {}
+
+TFileDialogExtras::~TFileDialogExtras() = default;
+
+TExOpenDialog::TExOpenDialog(platform::TComponent* AOwner, bool WithPreview)
+    : platform::TOpenDialog(AOwner), TFileDialogExtras(*this, WithPreview, false) {}
+
+bool TExOpenDialog::Execute() {
+    return RunWithExtras([this] { return platform::TOpenDialog::Execute(); });
+}
+
+TExSaveDialog::TExSaveDialog(platform::TComponent* AOwner, bool WithPreview)
+    : platform::TSaveDialog(AOwner), TFileDialogExtras(*this, WithPreview, true) {}
+
+bool TExSaveDialog::Execute() {
+    return RunWithExtras([this] { return platform::TSaveDialog::Execute(); });
+}
+
+int32_t TFileDialogExtras::PreviewFormat() const {
+    const int Index = FDialog.Running() ? FDialog.CurrentFilterIndex() : FDialog.FilterIndex;
+    if (FilterFormat) return FilterFormat(Index);
+    return 7;
+}
+
+bool TFileDialogExtras::RunWithExtras(const std::function<bool()>& Execute) {
+    platform::TOpenDialog& D = FDialog;
+    if (ReadOnlyOption)
+        D.Options &= ~platform::ofHideReadOnly;
+    else
+        D.Options |= platform::ofHideReadOnly;
+    if (WithPreview && PreviewFactory()) FPreview = PreviewFactory()(*this);
+    D.SidePanel = FPreview ? FPreview->Control() : nullptr;
+    D.HistoryRow = true;
+    D.HistoryItems = FolderHistoryItems(FolderHistory);
+    D.HistoryIndex = -1;
+    D.OnHistoryClick = [this](int Index) { HistoryClick(Index); };
+    D.OnFolderChange = [this](const std::string& Folder) { FolderChanged(Folder); };
+    D.OnSelectionChange = [this](const std::string& File) { SelectionChanged(File); };
+    D.OnTypeChange = [this] { TypeChanged(); };
+    FFileNameSaved = false;
+    const bool Ok = Execute();
+    if (Ok) AddChosenFolders();
+    ReadOnlyOption = ReadOnlyOption && (D.Options & platform::ofReadOnly) != 0;
+    D.InitialDir.clear();
+    D.SidePanel = nullptr;
+    D.OnHistoryClick = nullptr;
+    D.OnFolderChange = D.OnSelectionChange = nullptr;
+    D.OnTypeChange = nullptr;
+    FPreview.reset();
+    return Ok;
+}
+
+void TFileDialogExtras::AddChosenFolders() {
+    platform::TOpenDialog& D = FDialog;
+    if (!FolderHistory) return;
+    for (const std::string& F : D.Files) {
+        std::string Folder = std::filesystem::path(F).parent_path().string();
+        if (Folder.empty()) continue;
+        if (Folder.back() != '/') Folder += '/';
+        FolderHistory->Add(Folder);
+    }
+}
+
+void TFileDialogExtras::FillFolderHistoryCombo() {
+    platform::TOpenDialog& D = FDialog;
+    int Selected = -1;
+    if (FolderHistory) {
+        const std::string Current = BareFolder(D.CurrentFolder());
+        for (size_t i = 0; i < FolderHistory->Items.size(); ++i)
+            if (BareFolder(FolderHistory->Items[i]) == Current) Selected = int(i);
+    }
+    D.SetHistory(FolderHistoryItems(FolderHistory), Selected);
+}
+
+void TFileDialogExtras::HistoryClick(int Index) {
+    platform::TOpenDialog& D = FDialog;
+    const int Count = int(FolderHistoryItems(FolderHistory).size());
+    if (Index < 0 || Index >= Count) return;
+    const int FromEnd = Count - 1 - Index;
+    if (FromEnd == 0) {
+        // Editing the list is not offered yet: the combo is filled again.
+    } else if (FromEnd == 1) {
+        FolderHistory->Items.clear();
+    } else if (FromEnd == 2) {
+        FolderHistory->RemoveMissing();
+    } else if (FromEnd == 3) {
+        D.SetHistory(D.HistoryItems, -1);
+        return;
+    } else {
+        if (!FFileNameSaved) {
+            FSavedFileName = D.FileNameText();
+            FFileNameSaved = true;
+        }
+        D.ChangeFolder(FolderHistory->Items[size_t(Index)]);
+        FolderChanged(D.CurrentFolder());
+        return;
+    }
+    FillFolderHistoryCombo();
+}
+
+void TFileDialogExtras::FolderChanged(const std::string&) {
+    platform::TOpenDialog& D = FDialog;
+    if (FFileNameSaved) {
+        D.SetFileNameText(FSavedFileName);
+        FFileNameSaved = false;
+    }
+    FillFolderHistoryCombo();
+    if (FPreview) FPreview->ShowPreview({});
+}
+
+void TFileDialogExtras::SelectionChanged(const std::string& File) {
+    if (FPreview) FPreview->ShowPreview(File);
+}
+
+void TFileDialogExtras::TypeChanged() {
+    if (!FPreview) return;
+    FPreview->Forget();
+    FPreview->ShowPreview({});
+}
+
+} // namespace mv
