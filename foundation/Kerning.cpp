@@ -94,6 +94,11 @@ TKerningPairs* TKerningManager::SelectPairs(const TCharFormat& Format, int32_t S
     return CurrentKerningPairs;
 }
 
+TKerningManager::~TKerningManager() {
+    for (const auto& P : Pairs)
+        if (P.get() == CurrentKerningPairs) CurrentKerningPairs = nullptr;
+}
+
 void TKerningManager::Clear() {
     Pairs.clear();
     CurrentKerningPairs = nullptr;

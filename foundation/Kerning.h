@@ -35,6 +35,12 @@ public:
 
 class TKerningManager {
 public:
+    TKerningManager() = default;
+    // The current pairs stop being current when their manager goes.
+    ~TKerningManager();
+    TKerningManager(const TKerningManager&) = delete;
+    TKerningManager& operator=(const TKerningManager&) = delete;
+
     std::vector<std::unique_ptr<TKerningPairs>> Pairs;
 
     // Makes the pairs of that format and size current, reading them from the font selected

@@ -28,22 +28,25 @@ TKerningPairs MakePairs(std::initializer_list<TKerningPair> list) {
 }
 
 // A character map with one Windows Unicode format-4 subtable of the given segments.
-std::vector<uint8_t> MakeCmap(std::vector<std::pair<uint16_t, uint16_t>> segs, uint16_t platform = 3,
-                              uint16_t encoding = 1, uint16_t format = 4) {
+std::vector<uint8_t> MakeCmap(std::vector<std::pair<uint16_t, uint16_t>> segs,
+                              uint16_t platform = 3, uint16_t encoding = 1, uint16_t format = 4) {
     std::vector<uint8_t> b;
     auto w16 = [&](uint32_t v) { b.push_back(uint8_t(v >> 8)), b.push_back(uint8_t(v)); };
     w16(0), w16(1), w16(platform), w16(encoding), w16(0), w16(12);
     w16(format), w16(0), w16(0), w16(uint32_t(segs.size() * 2)), w16(0), w16(0), w16(0);
-    for (auto& s : segs) w16(s.second);
+    for (auto& s : segs)
+        w16(s.second);
     w16(0);
-    for (auto& s : segs) w16(s.first);
+    for (auto& s : segs)
+        w16(s.first);
     return b;
 }
 
-}  // namespace
+} // namespace
 
 TEST(Kerning, AmountsOfPairs) {
-    const TKerningPairs p = MakePairs({{'A', 'T', -3}, {'A', 'V', -5}, {'A', 'Y', -6}, {'T', 'o', -4}});
+    const TKerningPairs p =
+        MakePairs({{'A', 'T', -3}, {'A', 'V', -5}, {'A', 'Y', -6}, {'T', 'o', -4}});
     EXPECT_EQ(p.PairCount(), 4);
     EXPECT_EQ(p.PairIndex['A'].Count, 3);
     EXPECT_EQ(p.PairIndex['T'].First, 3);
@@ -51,7 +54,7 @@ TEST(Kerning, AmountsOfPairs) {
     EXPECT_EQ(p.GetKernAmount('A', 'T'), -3);
     EXPECT_EQ(p.GetKernAmount('A', 'Y'), -6);
     EXPECT_EQ(p.GetKernAmount('T', 'o'), -4);
-    EXPECT_EQ(p.GetKernAmount('A', 'W'), 0);  // the first code has pairs, not this one
+    EXPECT_EQ(p.GetKernAmount('A', 'W'), 0); // the first code has pairs, not this one
     EXPECT_EQ(p.GetKernAmount('A', 'B'), 0);
     EXPECT_EQ(p.GetKernAmount('o', 'T'), 0);
     EXPECT_EQ(TKerningPairs().GetKernAmount('A', 'V'), 0);
@@ -72,15 +75,25 @@ TEST(Kerning, ManagerCachesPairsPerFormatAndSize) {
     EXPECT_LT(a->GetKernAmount('A', 'V'), 0);
     EXPECT_EQ(a->GetKernAmount('o', 'o'), 0);
     EXPECT_EQ(a->Format.Size, -2048);
-    TKerningPairs* b = km.SelectPairs(f, -10, nullptr);  // no font: no pairs
+    TKerningPairs* b = km.SelectPairs(f, -10, nullptr); // no font: no pairs
     EXPECT_NE(a, b);
     EXPECT_EQ(b->PairCount(), 0);
     EXPECT_EQ(km.SelectPairs(f, -2048, nullptr), a);
-    f.Color = 255;  // colour does not matter
+    f.Color = 255; // colour does not matter
     EXPECT_EQ(km.SelectPairs(f, -2048, nullptr), a);
     EXPECT_EQ(km.Pairs.size(), 2u);
     km.Clear();
     EXPECT_EQ(CurrentKerningPairs, nullptr);
+    // A manager that goes takes its current pairs with it; another manager's stay.
+    {
+        TKerningManager Gone;
+        Gone.SelectPairs(f, -10, nullptr);
+        EXPECT_NE(CurrentKerningPairs, nullptr);
+    }
+    EXPECT_EQ(CurrentKerningPairs, nullptr) << "no pointer into a freed manager";
+    TKerningPairs* Kept = km.SelectPairs(f, -10, nullptr);
+    { TKerningManager Other; }
+    EXPECT_EQ(CurrentKerningPairs, Kept);
 }
 
 TEST(FontCharacters, FromTheCharacterMap) {
@@ -89,14 +102,15 @@ TEST(FontCharacters, FromTheCharacterMap) {
     GetCharactersFromCmap(MakeCmap({{0x20, 0x7E}, {0xA0, 0xB0}, {0x400, 0x402}, {0xFFFF, 0xFFFF}}),
                           list, hasMap);
     EXPECT_TRUE(hasMap);
-    EXPECT_EQ(list.size(), size_t(95 + (0xB0 - 0xA1 + 1 - 1) + 3));  // 0xA1..0xB0 less 0xAD
+    EXPECT_EQ(list.size(), size_t(95 + (0xB0 - 0xA1 + 1 - 1) + 3)); // 0xA1..0xB0 less 0xAD
     EXPECT_EQ(list.front(), 0x20);
     EXPECT_EQ(std::count(list.begin(), list.end(), 0xAD), 0);
     EXPECT_EQ(list.back(), 0x402);
 
     // No usable map (wrong platform, wrong format, nothing at all): 32-127, 161-172, 174-255.
-    for (const auto& cmap : {MakeCmap({{0x20, 0x30}, {0xFFFF, 0xFFFF}}, 1, 0),
-                             MakeCmap({{0x20, 0x30}, {0xFFFF, 0xFFFF}}, 3, 1, 6), std::vector<uint8_t>{}}) {
+    for (const auto& cmap :
+         {MakeCmap({{0x20, 0x30}, {0xFFFF, 0xFFFF}}, 1, 0),
+          MakeCmap({{0x20, 0x30}, {0xFFFF, 0xFFFF}}, 3, 1, 6), std::vector<uint8_t>{}}) {
         GetCharactersFromCmap(cmap, list, hasMap);
         EXPECT_FALSE(hasMap);
         ASSERT_EQ(list.size(), size_t(96 + 12 + 82));
@@ -137,7 +151,7 @@ TEST(FontCharacters, FromTheCharacterMap) {
 TEST(FontCharacters, UnicodeBlocks) {
     EXPECT_EQ(FindUnicodeBlock(0x0041), 0);
     EXPECT_EQ(FindUnicodeBlock(0x00FF), 1);
-    EXPECT_EQ(FindUnicodeBlock(0x0378), 7);  // Greek and Coptic
+    EXPECT_EQ(FindUnicodeBlock(0x0378), 7); // Greek and Coptic
     EXPECT_EQ(FindUnicodeBlock(0x0800), int32_t(0x80000000u));
     EXPECT_EQ(FindUnicodeBlock(0x001F), int32_t(0x80000000u));
     EXPECT_EQ(FindUnicodeBlock(0xFFEF), 119);
