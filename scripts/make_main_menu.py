@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
-"""Writes the main menu and the toolbars' menu as menu descriptions (resources/_MENU/MAIN.mnu,
-TLBAR.mnu).
+"""Writes the main menu, the toolbars' menu and the toolbar buttons' drop-down menus as menu
+descriptions (resources/_MENU/MAIN.mnu, TLBAR.mnu and the names of DROPDOWNS).
 
 An entry is a command identifier (its caption comes from the caption table MENUCOMMANDS.idt,
 else from the hint table), "-" for a separator line, or a tuple (caption, command[, items]) for
@@ -75,7 +75,7 @@ INSERT = [
                                 3020, 3021]),
     ("Section &Break", 0, [3080, 3081, 3082, 3083]),
     "-",
-    3540, 3560, 3570, 3571, 3630, 5000, "-",
+    3540, 3560, ("D&ate && Time...", 3520), 3570, 3571, 3630, 5000, "-",
     3600, 3620, "-",
     4540, 4600, 5050, "-",
     15750, 15700, "-",
@@ -119,6 +119,25 @@ TLBAR = [("&Standard", 6040), ("&Formatting", 6041), ("&Extended", 6042), "-",
          ("&Large Buttons", 6250), ("&Drop Down Menus", 6270), ("&Combo Box Hints", 6280),
          ("-", 150325), 6220]
 
+# The drop-down menus of toolbar buttons, by the name the button's command loads.
+DROPDOWNS = {
+    "NEW": [1000, 1001, 1002, 1004, 1006, "-", 105],
+    "OPEN": [120, 1312, "-", 122],
+    "SAVEDOCAS": [200, 203, 205, "-", 202, 230, 231],
+    "EMAIL": [300, 305, 320, 325],
+    "FAVORITES": [1260, 1270],
+    "DIDIDOVORICOLLECTSDATA": [3485, ("Collect &Plain Text", 3486)],
+    "SYMBOL": [3580],
+    "INSPIC": [3600, ("&Clip Library", 3605)],
+    "INSFILE": [3620],
+    "CASE": [3980, 4000, 4020, 4025, 4030],
+    "INSSECTBREAK": [("&Continuous", 15650), ("&Next Page", 15651), ("&Even Page", 15652),
+                     ("&Odd Page", 15653)],
+    "FMTPALEDIT": [("&Add Format", 15800), ("&Edit Format", 15810), ("&Font...", 15811),
+                   ("&Paragraph...", 15812), ("&Name...", 15813), ("&Hot Key...", 15814), "-",
+                   ("&Delete Format", 15820), ("&Restore Default Palette", 15825)],
+}
+
 
 def entry(item):
     if item == "-":
@@ -149,6 +168,9 @@ def main():
         f.write(encode(MAIN))
     with open(os.path.join(folder, "TLBAR.mnu"), "wb") as f:
         f.write(encode(TLBAR))
+    for name, items in DROPDOWNS.items():
+        with open(os.path.join(folder, name + ".mnu"), "wb") as f:
+            f.write(encode(items))
 
 
 main()

@@ -187,6 +187,39 @@ TEST_F(ToolbarDropDownJourney, ZoomAndSizeBoxes) {
     EXPECT_NE(platform::TStrings::ToAnsi(Size->GetTextW()), "10.5") << "the box follows the caret";
 }
 
+// The buttons whose drop-down is a built-in menu show its commands, and a command chosen
+// there runs on the document.
+TEST_F(ToolbarDropDownJourney, BuiltInMenusOfTheButtons) {
+    Step("new document from the File menu", [&] { Menu(cmNewDocument); });
+    Step("type a line and select it", [&] {
+        Type("Mixed Case");
+        Key(platform::VK_HOME, Shift);
+    });
+    const std::pair<int32_t, int32_t> Menus[] = {
+        {100, 1000},   {120, 120},     {200, 200},     {300, 300},
+        {1260, 1260},  {3485, 3485},   {3580, 3580},   {3600, 3600},
+        {3620, 3620},  {4020, 3980},   {15670, 15651}, {15810, 15800},
+    };
+    for (const auto& [Button, Command] : Menus) {
+        const std::vector<TDropDownItem> Items = M().DropDowns().BuildItems(Button, 1000, 1000);
+        EXPECT_TRUE(std::any_of(Items.begin(), Items.end(),
+                                [&](const TDropDownItem& I) { return I.Tag == Command; }))
+            << "the drop-down of " << Button << " offers " << Command;
+        EXPECT_TRUE(std::none_of(Items.begin(), Items.end(),
+                                 [](const TDropDownItem& I) { return I.Caption == "(Empty)"; }))
+            << Button;
+    }
+    Step("Uppercase from the Invert Capitals drop-down", [&] {
+        std::vector<TDropDownItem> Items = M().DropDowns().BuildItems(4020, 1000, 1000);
+        const auto Upper = std::find_if(Items.begin(), Items.end(),
+                                        [](const TDropDownItem& I) { return I.Tag == 3980; });
+        ASSERT_NE(Upper, Items.end());
+        ASSERT_TRUE(Upper->Enabled && Upper->OnClick);
+        Upper->OnClick();
+    });
+    EXPECT_EQ(Text(Doc()), "MIXED CASE");
+}
+
 TEST_F(ToolbarDropDownJourney, DateDropDownInsertsTheChosenForm) {
     Step("new document from the File menu", [&] { Menu(cmNewDocument); });
     Step("open the date menu of Insert Current Date", [&] { ClickArrow(2, cmInsertCurrentDate); });
