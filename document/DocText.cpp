@@ -413,6 +413,7 @@ void TDoc::ShowStatistics() {
     if (Changed != 0 && Changed != Created) Text += "\rModified: " + Hooks.DateTimeText(Changed);
     if (!Flag(dfNewDocument) && !FileName.empty())
         Text += "\rLast saved by: " + platform::WideToUtf8(LastSavedBy.empty() ? Author : LastSavedBy);
+    if (Printed != 0) Text += "\rLast printed: " + Hooks.DateTimeText(Printed);
 
     PlayEvent(StatisticsSoundEvent);
     MessageDlgInfo.Caption = Selected               ? "Selection Statistics"

@@ -26,7 +26,8 @@ std::string TEditHooks::FormatName(int32_t FormatCode) {
 }
 
 std::string TEditHooks::DateTimeText(TDateTime Value) {
-    return FormatDateTimePicture("yyyy-mm-dd hh:nn:ss", Value, 0);
+    // The user's short date and long time.
+    return FormatDateTimePicture("ddddd ttttt", Value, 0);
 }
 
 namespace {

@@ -97,7 +97,6 @@ TFileList& FileListOf(int32_t Command) {
 // Commands whose worker is not part of the program yet: they show, disabled, and do nothing.
 bool IsUnavailable(int32_t Command) {
     switch (Command) {
-    case cmWordCount:                     // word-count report window
     case cmCreatePersonalSettings:        // personal settings (the panels' table carries it)
     case cmSpellMoreAutocorrect:          // the spellcheck manager and its dialogs
     case cmShowNextMisspelling:           //
@@ -178,6 +177,8 @@ bool TFileCommands::IsEnabled(TCommandManager& Manager, int32_t Command) {
         return CurrentDocProject() != nullptr;
     case cmSaveDocument:
         return Doc && Doc->CanSave();
+    case cmWordCount:
+        return Doc != nullptr;
     case cmSaveAllDocuments:
         for (const auto& D : GetDocDispatcher().Docs)
             if (D->CanSave()) return true;
@@ -255,6 +256,9 @@ bool TFileCommands::Run(TCommandManager& Manager, int32_t Command, TDoc* Doc) {
     case cmClose:
         if (Doc) Close(*Doc);
         return true;
+    case cmWordCount:
+        if (Doc) Doc->ShowStatistics();
+        return false;
     case cmCloseAll:
         CloseAll();
         return true;

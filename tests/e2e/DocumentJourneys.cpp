@@ -1,6 +1,7 @@
 // Journeys through a document's views: a long document moved through with the wheel, keys and
 // scroll bar; Print Layout, Draft and Print Preview; header and footer editing; page-number,
 // date and time fields from the menus and by their keys.
+#include <cctype>
 #include <fstream>
 #include <string>
 
@@ -124,6 +125,29 @@ TEST_F(Viewing, HeaderAndFooterEditedAndLeft) {
     const std::string Stories = Text(Doc(), stHeadersFooters);
     EXPECT_NE(Stories.find("Running head"), std::string::npos) << Stories;
     EXPECT_NE(Stories.find("Foot line"), std::string::npos) << Stories;
+}
+
+TEST_F(Viewing, WordCountFromTheToolsMenu) {
+    Step("open a document with Ctrl+O", [&] {
+        AnswerDialogs({AnswerFileDialog(WriteRtf("count.rtf", "One two three.|Four five"))});
+        Key('O', Ctrl);
+    });
+    ASSERT_EQ(DocCount(), 1);
+    Step("Word Count from the Tools menu, OK", [&] {
+        AnswerDialogs({AnswerMessage(platform::VK_RETURN)});
+        Menu(cmWordCount);
+    });
+    ASSERT_EQ(Dialogs.size(), 2u) << testing::PrintToString(Dialogs); // the file, the box
+    const std::string& Box = Dialogs[1];
+    EXPECT_EQ(Box.rfind("Document Statistics", 0), 0u) << Box;
+    EXPECT_NE(Box.find("Words: 5\r"), std::string::npos) << Box;
+    EXPECT_NE(Box.find("Paragraphs: 2\r"), std::string::npos) << Box;
+    // Dates in the user's short date and long time, never picture letters.
+    EXPECT_EQ(Box.find("nn"), std::string::npos) << Box;
+    const size_t Created = Box.find("\rCreated: ");
+    ASSERT_NE(Created, std::string::npos) << Box;
+    EXPECT_TRUE(std::isdigit(static_cast<unsigned char>(Box[Created + 10]))) << Box;
+    EXPECT_FALSE(Doc().Modified) << "counting changes nothing";
 }
 
 TEST_F(Viewing, FieldsFromTheMenusAndByTheirKeys) {

@@ -14,6 +14,7 @@
 #include "document/Selection.h"
 #include "docwindow/DocForm.h"
 #include "foundation/Options.h"
+#include "foundation/ui/MessageDlgForm.h"
 #include "layout/DocLayout.h"
 #include "platform/base/Encoding.h"
 #include "platform/ui/Dialogs.h"
@@ -368,7 +369,11 @@ void TJourney::CheckNothingLost(const std::string& /*Step*/) {
 void TJourney::ModalBegun(platform::TComponent* Dialog) {
     test::ProcessEvents();
     if (auto* W = dynamic_cast<platform::TWinControl*>(Dialog)) {
-        Dialogs.push_back(test::WindowTitle(W) + ": " + test::WindowTexts(W));
+        std::string Texts = test::WindowTexts(W);
+        // A message box paints its text: take it from the box's own record.
+        if (auto* Box = dynamic_cast<TMessageDlgWindow*>(W))
+            Texts += (Texts.empty() ? "" : " | ") + Box->Logic().Text;
+        Dialogs.push_back(test::WindowTitle(W) + ": " + Texts);
         CheckRepaintOf(W, FStep, "dialog");
     } else {
         Dialogs.push_back("file dialog");

@@ -148,8 +148,7 @@ protected:
 };
 
 // The commands whose worker is not part of the program: shown, never enabled.
-const std::set<int32_t> Unavailable{cmWordCount,
-                                    cmCreatePersonalSettings,
+const std::set<int32_t> Unavailable{cmCreatePersonalSettings,
                                     cmSpellMoreAutocorrect,
                                     cmShowNextMisspelling,
                                     cmAutoCorrect,
@@ -232,6 +231,19 @@ TEST_F(FileCommandsTest, EnabledStatesWithAndWithoutADocumentAndEveryCommandRuns
     }
     EXPECT_TRUE(Env.Messages.Errors.empty());
     EXPECT_EQ(Main.Closes, 1);
+}
+
+TEST_F(FileCommandsTest, WordCountReportsTheDocumentsStatistics) {
+    TDoc& Doc = Open();
+    Doc.Printed = Doc.Created + 1;
+    Env.Messages.Texts.clear();
+    ASSERT_TRUE(Manager.Execute(cmWordCount));
+    ASSERT_EQ(Env.Messages.Texts.size(), 1u);
+    const std::string& Text = Env.Messages.Texts[0];
+    EXPECT_EQ(Text.rfind("Pages: 1\rWords: 4\r", 0), 0u) << Text; // Print Layout view
+    EXPECT_NE(Text.find("\rFormat: "), std::string::npos) << Text;
+    EXPECT_NE(Text.find("\rLast printed: "), std::string::npos) << Text;
+    EXPECT_NE(std::find(Sounds.begin(), Sounds.end(), 2160), Sounds.end());
 }
 
 TEST_F(FileCommandsTest, NewDocumentsTakeTheirFormatOrGoThroughTheTemplateChooser) {
