@@ -29,6 +29,8 @@
 #include "shell/MainMenu.h"
 #include "shell/MainServices.h"
 #include "shell/SpellingMenuHost.h"
+#include "shell/ToolbarImages.h"
+#include "shell/ToolbarManager.h"
 #include "shell/commands/CommandIds.h"
 #include "shell/commands/CommandManager.h"
 
@@ -62,6 +64,9 @@ void BindItem(TCommandManager& M, TMenuItem* Item) {
     if (Tag == 0) return;
     if (!Item->OnClick)
         Item->OnClick = [&M](platform::TObject* Sender) { M.MenuItemClick(Sender); };
+    // The command's toolbar image, shown when the menu shows images.
+    if (!IsWindowNumberTag(Tag))
+        Item->SetImageIndex(GetToolbarManager().GetButtonImages().ImageIndexOf(int32_t(Tag)));
     std::string Caption = CutAtTab(Item->Caption());
     if (Options.Internal.ShowHotKeys && !IsWindowNumberTag(Tag))
         Caption = WithHotKey(M, int32_t(Tag), Caption);
@@ -450,9 +455,15 @@ void TCommandManager::BindMenu(platform::TMenu* Menu) {
 }
 
 void TCommandManager::SetMenuImages(platform::TMenu* Menu, bool Show) {
-    // The toolbar button images are not part of the program yet; a menu asked to show them
-    // simply shows none.
-    if (Menu && !Show) Menu->SetImages(nullptr);
+    if (!Menu) return;
+    if (!Show) {
+        Menu->SetImages(nullptr);
+        return;
+    }
+    // The toolbars' 16 x 16 images; a disabled item's image is greyed by the menu itself.
+    TToolbarButtonImages& Images = GetToolbarManager().GetButtonImages();
+    Images.LoadImages(false);
+    Menu->SetImages(Images.Images());
 }
 
 void TCommandManager::UpdateMenu(platform::TMenu* Menu) {

@@ -24,12 +24,15 @@
 #include "layout/LayoutServices.h"
 #include "platform/ui/ExtCtrls.h"
 #include "platform/ui/Forms.h"
+#include "platform/ui/Graphics.h"
 #include "platform/ui/Menus.h"
 #include "shell/DocDispatcher.h"
 #include "shell/DocDispatcherHosts.h"
 #include "shell/IdleProcessing.h"
 #include "shell/MainForm.h"
 #include "shell/MainFormHosts.h"
+#include "shell/ToolbarManager.h"
+#include "shell/ToolbarImages.h"
 #include "shell/MainMenu.h"
 #include "shell/commands/CommandIds.h"
 #include "shell/commands/CommandManager.h"
@@ -248,6 +251,16 @@ TEST_F(MenusTest, BindingAddsTheHotKeyOnceAndWindowNumbersNever) {
     M.BindMenu(&Popup);
     EXPECT_EQ(Popup.Items()->Items(0)->Caption(), "&Copy\tCtrl+C");
     EXPECT_EQ(Popup.Items()->Items(1)->Caption(), "&1 a.rtf");
+    // Each command item takes its toolbar image; a window number has none.
+    const TToolbarButtonImages& Images = GetToolbarManager().GetButtonImages();
+    EXPECT_EQ(Popup.Items()->Items(0)->ImageIndex(), Images.ImageIndexOf(cmCopy));
+    EXPECT_GE(Popup.Items()->Items(0)->ImageIndex(), 0);
+    EXPECT_EQ(Popup.Items()->Items(1)->ImageIndex(), -1);
+    M.SetMenuImages(&Popup, true);
+    ASSERT_NE(Popup.Images(), nullptr);
+    EXPECT_GT(Popup.Images()->Count(), Popup.Items()->Items(0)->ImageIndex());
+    M.SetMenuImages(&Popup, false);
+    EXPECT_EQ(Popup.Images(), nullptr);
     Options.Internal.ShowHotKeys = false;
     M.BindMenu(&Popup);
     EXPECT_EQ(Popup.Items()->Items(0)->Caption(), "&Copy");
