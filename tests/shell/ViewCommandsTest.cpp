@@ -4,12 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "document/Doc.h"
 #include "document/DocFlags.h"
 #include "document/Sections.h"
+#include "docwindow/DididoVori.h"
 #include "docwindow/DocForm.h"
 #include "docwindow/Hooks.h"
 #include "foundation/Options.h"
@@ -41,6 +43,10 @@ struct TViewMain : TInterfaceRefresh, TWindowModes, TDocumentBar, TDocWindowArea
     void DocMapLevelsChanged() override { ++MapLevels; }
     void DocMapUpdateLayout() override { ++MapLayouts; }
     void FocusActiveDocWindow() override { ++Focused; }
+    // The document windows shown and hidden, in order.
+    std::vector<TDoc*> Shown, Hidden;
+    void ShowDocWindow(TDoc& Doc, bool) override { Shown.push_back(&Doc); }
+    void HideDocWindow(TDoc& Doc) override { Hidden.push_back(&Doc); }
 };
 
 struct TActiveDocHost : TCommandHost {
@@ -125,7 +131,7 @@ TEST_F(ViewCommandsTest, EnabledStatesFollowTheDocumentItsViewAndFullScreen) {
         {cmZoomIn10, false, true},
         {cmCustomizeToolbars, true, true},
         {cmSwitchToolbars, true, true},
-        {cmDididoVoriWindow, false, false},
+        {cmDididoVoriWindow, true, true},
         {cmControlBoard, false, true},
         {cmDocMapLevels3, false, true},
         {cmDocMapExpandAll, false, false},
@@ -473,6 +479,68 @@ TEST_F(ViewCommandsTest, HeaderAndFooterEditingSwitchesPagesAndLinksSections) {
     Manager.Execute(cmHeaderFooter);
     EXPECT_EQ(Doc.EditedHeaderFooter, nullptr);
     EXPECT_FALSE(Enabled(cmNextHeaderFooter));
+}
+
+// The Didido Vori's window: the command shows the standing bank's document (made on first use)
+// and hides it again, without a question and without freeing it; shown again, it is the same
+// document with the same content. Closing its window, or the bank starting anew while shown,
+// only takes it out of the open documents.
+TEST_F(ViewCommandsTest, DididoVoriWindowHidesAndShowsTheStandingBank) {
+    struct TFreeBank {
+        ~TFreeBank() { FreeStandingDididoVori(); }
+    } FreeBank;
+    TDocDispatcher& D = GetDocDispatcher();
+    auto Listed = [&](const TDoc& Doc) { return D.IsOpenDocument(Doc); };
+    EXPECT_TRUE(Enabled(cmDididoVoriWindow));
+    EXPECT_EQ(State(cmDididoVoriWindow), 1);
+    TDoc& Other = Env.OpenGenerated(2, "Collected");
+
+    Manager.Execute(cmDididoVoriWindow);
+    ASSERT_TRUE(IsDididoVoriOn());
+    TDoc& Bank = StandingDididoVori().Doc();
+    ASSERT_EQ(D.Docs.size(), 2u);
+    EXPECT_EQ(D.Docs.back().get(), &Bank);
+    EXPECT_EQ(GetActiveDoc(), &Bank);
+    EXPECT_EQ(Bank.FileName, DididoVoriName);
+    EXPECT_EQ(Main.Shown.back(), &Bank);
+    EXPECT_EQ(State(cmDididoVoriWindow), 0);
+
+    Other.SetSelection(0, 0, 0, 9, 0);
+    ASSERT_TRUE(StandingDididoVori().AppendSelection(Other));
+    ASSERT_TRUE(Bank.Modified);
+    const size_t QuestionsBefore = Env.Messages.Questions.size();
+
+    struct TCycle {
+        const char* What;
+        std::function<void()> Hide;
+        bool KeepsBank;
+    };
+    const TCycle Cycles[] = {
+        {"the command", [&] { Manager.Execute(cmDididoVoriWindow); }, true},
+        {"its window's close", [&] { EXPECT_TRUE(D.QueryCloseDocument(Bank)); }, true},
+        {"a new bank", [&] { StandingDididoVori().Reset(); }, false},
+    };
+    for (const TCycle& C : Cycles) {
+        SCOPED_TRACE(C.What);
+        const TDoc* Before = &StandingDididoVori().Doc();
+        if (!Listed(*Before)) Manager.Execute(cmDididoVoriWindow);
+        ASSERT_TRUE(Listed(*Before));
+        EXPECT_EQ(State(cmDididoVoriWindow), 0);
+        C.Hide();
+        EXPECT_EQ(Main.Hidden.back(), Before);
+        EXPECT_FALSE(Listed(StandingDididoVori().Doc()));
+        ASSERT_EQ(D.Docs.size(), 1u);
+        EXPECT_EQ(D.Docs.front().get(), &Other);
+        EXPECT_NE(GetActiveDoc(), Before);
+        EXPECT_EQ(State(cmDididoVoriWindow), 1);
+        EXPECT_EQ(Env.Messages.Questions.size(), QuestionsBefore);
+        if (!C.KeepsBank) continue;
+        EXPECT_EQ(&StandingDididoVori().Doc(), &Bank);
+        EXPECT_FALSE(StandingDididoVori().IsEmpty());
+        EXPECT_TRUE(Bank.Modified);
+    }
+    EXPECT_TRUE(StandingDididoVori().IsEmpty());
+    EXPECT_FALSE(StandingDididoVori().Doc().Modified);
 }
 
 } // namespace view_commands_test
