@@ -81,7 +81,7 @@ public:
 
     int32_t OpenedCount = 0;
     std::vector<std::string> SafeCopies;     // found at start-up, until the start-up documents
-    std::vector<TOpenDocPtr> Docs; // document-bar order
+    std::vector<TOpenDocPtr> Docs;           // document-bar order
     TDoc* SensitiveDoc = nullptr;
     int32_t SensitiveCount = 0;
     uint16_t Flags = 0;
