@@ -3,6 +3,7 @@
 // modes and header and footer editing on a document laid out by the real layout.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <string>
@@ -14,10 +15,12 @@
 #include "docwindow/DididoVori.h"
 #include "docwindow/DocForm.h"
 #include "docwindow/Hooks.h"
+#include "files/Hooks.h"
 #include "foundation/Options.h"
 #include "layout/DocLayout.h"
 #include "layout/Page.h"
 #include "shell/DocDispatcher.h"
+#include "shell/DocDispatcherHosts.h"
 #include "shell/MainServices.h"
 #include "shell/commands/CommandHandlers.h"
 #include "shell/commands/CommandManager.h"
@@ -541,6 +544,50 @@ TEST_F(ViewCommandsTest, DididoVoriWindowHidesAndShowsTheStandingBank) {
     }
     EXPECT_TRUE(StandingDididoVori().IsEmpty());
     EXPECT_FALSE(StandingDididoVori().Doc().Modified);
+}
+
+// Closing everything (the program's exit) asks about the documents first and hides the shown,
+// modified bank last and without a question: a refusal leaves it shown. The exit's own save then
+// writes the bank into its file.
+TEST_F(ViewCommandsTest, ClosingAllLeavesTheShownBankToTheExitSave) {
+    struct TFreeBank {
+        ~TFreeBank() { FreeStandingDididoVori(); }
+    } FreeBank;
+    TDocDispatcherSaveHost SaveHost;
+    TFilesHooks Files = FilesHooks();
+    Files.Save = &SaveHost;
+    TFilesHooksScope FilesScope(Files);
+    TDocDispatcher& D = GetDocDispatcher();
+    TDoc& Other = Env.OpenGenerated(1, "Kept");
+    Manager.Execute(cmDididoVoriWindow);
+    TDoc& Bank = StandingDididoVori().Doc();
+    Other.SetSelection(0, 0, 0, 4, 0);
+    ASSERT_TRUE(StandingDididoVori().AppendSelection(Other));
+    D.MoveDocument(1, 0); // the bank first: it still goes last
+    Other.SetModified(true);
+
+    Env.Messages.Answer = mbCancel;
+    EXPECT_FALSE(D.CloseAllDocuments());
+    EXPECT_EQ(Env.Messages.Questions.size(), 1u);
+    EXPECT_TRUE(D.IsOpenDocument(Bank));
+    EXPECT_TRUE(D.IsOpenDocument(Other));
+
+    Env.Messages.Answer = mbNo;
+    EXPECT_TRUE(D.CloseAllDocuments());
+    EXPECT_EQ(Env.Messages.Questions.size(), 2u);
+    EXPECT_TRUE(D.Docs.empty());
+    ASSERT_EQ(&StandingDididoVori().Doc(), &Bank);
+    EXPECT_TRUE(Bank.Modified);
+
+    const std::string File = SaveHost.DididoVoriFileName();
+    std::filesystem::remove(File);
+    EXPECT_TRUE(SaveStandingDididoVori());
+    EXPECT_FALSE(Bank.Modified);
+    std::ifstream In(File, std::ios::binary);
+    const std::string Saved((std::istreambuf_iterator<char>(In)), {});
+    EXPECT_NE(Saved.find("Kept"), std::string::npos) << Saved;
+    EXPECT_NE(Saved.find("\\dididovori"), std::string::npos);
+    std::filesystem::remove(File);
 }
 
 } // namespace view_commands_test
