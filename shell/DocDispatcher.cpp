@@ -660,6 +660,8 @@ void TDocDispatcher::ReformatAllDocs() {
 void TDocDispatcher::SaveSafeCopies() {
     for (size_t i = 0; i < Docs.size(); ++i)
         DocFiles(*Docs[i]).SaveSafeCopy();
+    // The bank has no safe copy: while it collects the clipboard its own file is kept current.
+    if (Options.View.DididoVori) SaveStandingDididoVori();
 }
 
 // ---- Sensitive operations and pictures -----------------------------------------------------

@@ -548,7 +548,7 @@ TEST_F(ViewCommandsTest, DididoVoriWindowHidesAndShowsTheStandingBank) {
 
 // Closing everything (the program's exit) asks about the documents first and hides the shown,
 // modified bank last and without a question: a refusal leaves it shown. The exit's own save then
-// writes the bank into its file.
+// writes the bank into its file, as the safe-copy timer does while the bank collects.
 TEST_F(ViewCommandsTest, ClosingAllLeavesTheShownBankToTheExitSave) {
     struct TFreeBank {
         ~TFreeBank() { FreeStandingDididoVori(); }
@@ -579,8 +579,16 @@ TEST_F(ViewCommandsTest, ClosingAllLeavesTheShownBankToTheExitSave) {
     ASSERT_EQ(&StandingDididoVori().Doc(), &Bank);
     EXPECT_TRUE(Bank.Modified);
 
+    // The exit saves it; so does the safe-copy timer, while the bank collects the clipboard.
     const std::string File = SaveHost.DididoVoriFileName();
-    std::filesystem::remove(File);
+    for (const bool Collects : {false, true}) {
+        std::filesystem::remove(File);
+        Options.View.DididoVori = Collects;
+        D.SaveSafeCopies();
+        EXPECT_EQ(std::filesystem::exists(File), Collects);
+        EXPECT_EQ(Bank.Modified, !Collects);
+    }
+    Bank.SetModified(true);
     EXPECT_TRUE(SaveStandingDididoVori());
     EXPECT_FALSE(Bank.Modified);
     std::ifstream In(File, std::ios::binary);
