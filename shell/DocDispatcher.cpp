@@ -692,7 +692,8 @@ bool TDocDispatcher::PictureCacheExceeded() const {
 std::string TDocDispatcher::DocsToReloadText() {
     std::string Text;
     for (auto& D : Docs) {
-        if (D->Flag(dfNewDocument) || D->FileName.empty()) continue;
+        // The Didido Vori comes back by its own start, not as a file to reload.
+        if (D->Flag(dfNewDocument) || D->FileName.empty() || D.get_deleter().Lent) continue;
         std::error_code Ec;
         if (DocFiles(*D).RestoredSafeCopy && !fs::exists(D->FileName, Ec)) continue;
         if (!Text.empty()) Text += ";";

@@ -507,6 +507,8 @@ TEST_F(ViewCommandsTest, DididoVoriWindowHidesAndShowsTheStandingBank) {
     EXPECT_EQ(Bank.FileName, DididoVoriName);
     EXPECT_EQ(Main.Shown.back(), &Bank);
     EXPECT_EQ(State(cmDididoVoriWindow), 0);
+    // The documents to reload next time leave it out.
+    EXPECT_EQ(D.DocsToReloadText(), Other.FileName);
 
     Other.SetSelection(0, 0, 0, 9, 0);
     ASSERT_TRUE(StandingDididoVori().AppendSelection(Other));
