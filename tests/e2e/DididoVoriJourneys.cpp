@@ -9,6 +9,7 @@
 
 #include "document/Doc.h"
 #include "docwindow/DididoVori.h"
+#include "docwindow/DocForm.h"
 #include "shell/DocDispatcher.h"
 #include "shell/commands/CommandIds.h"
 #include "shell/commands/CommandManager.h"
@@ -99,6 +100,12 @@ TEST_F(DididoVori, AppendShowEditSaveHidePasteAndShowAgain) {
     EXPECT_EQ(&Doc(), Bank);
     EXPECT_TRUE(BankShown());
     EXPECT_EQ(Text(Doc()), "alpha|gamma delta typed!");
+    Step("close its window as its frame's close button does", [&] { Form().Close(); });
+    EXPECT_EQ(DocCount(), 1);
+    EXPECT_FALSE(BankShown());
+    EXPECT_EQ(&StandingDididoVori().Doc(), Bank);
+    Step("show it from the View menu", [&] { Menu(cmDididoVoriWindow); });
+    EXPECT_EQ(&Doc(), Bank);
     Step("hide it again from the View menu", [&] { Menu(cmDididoVoriWindow); });
     EXPECT_EQ(DocCount(), 1);
     EXPECT_FALSE(BankShown());
