@@ -124,6 +124,13 @@ TDididoVori::TDididoVori(TDoc* SourceDoc) : Source(SourceDoc) {
 
 TDididoVori::~TDididoVori() = default;
 
+void TDididoVori::HideWindow() {
+    // The open documents lend the bank's document while its window is shown: it leaves them
+    // (its window hidden) before it goes.
+    if (Bank && OpenDocList().IsOpenDocument(*Bank))
+        DocWindowServices().Documents->CloseDocument(*Bank);
+}
+
 void TDididoVori::BuildFromRtf(const std::string& Rtf) {
     auto D = std::make_unique<TDoc>(false);
     TDocFiles& F = DocFiles(*D);
@@ -155,6 +162,7 @@ void TDididoVori::MarkAsBank() {
 }
 
 void TDididoVori::Reset() {
+    HideWindow();
     Bank.reset();
     if (Source) {
         BuildFromRtf(EmptyBankRtf);
@@ -377,6 +385,7 @@ bool IsDididoVoriOn() {
 }
 
 void FreeStandingDididoVori() {
+    if (StandingSlot()) StandingSlot()->HideWindow();
     StandingSlot().reset();
 }
 

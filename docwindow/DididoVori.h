@@ -38,6 +38,10 @@ public:
     // when it cannot be read.
     bool LoadFile(const std::string& FileName);
 
+    // The bank's document leaves the open documents when its window shows it (the window is
+    // hidden; the document stays the bank's).
+    void HideWindow();
+
     // One paragraph holding only its paragraph end.
     bool IsEmpty() const;
     // Not empty, or its single paragraph belongs to a list.

@@ -556,6 +556,8 @@ void TDocForm::FormActivate() {
 bool TDocForm::FormCloseQuery() {
     TDoc& D = *FDoc;
     if (!D.Modified) return true;
+    // The Didido Vori's window only hides: its bank keeps the content (and saves it at exit).
+    if (OpenDocList().IsDididoVoriDoc(D)) return true;
     if (D.Flag(dfNewDocument) && D.UndoList.empty()) return true;
     // A document whose one change is the header and footer it opened for editing.
     if (D.UndoList.size() == 1 && D.UndoList.front() &&

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "docwindow/DididoVori.h"
 #include "foundation/SystemRoutines.h"
 #include "platform/base/AsciiCase.h"
 #include "platform/base/Encoding.h"
@@ -11,6 +12,8 @@
 #include "platform/gdi/DeviceContext.h"
 #include "platform/ui/FileIcons.h"
 #include "platform/ui/Graphics.h"
+#include "shell/ToolbarImages.h"
+#include "shell/commands/CommandIds.h"
 
 namespace mv {
 
@@ -37,6 +40,18 @@ platform::TBitmapPixels DesktopGlyph(const std::string& FileName) {
     }
     return Out;
 }
+
+// The toolbar image of a command (empty when it has none).
+platform::TBitmapPixels CommandGlyph(int32_t Command) {
+    TToolbarButtonImages Images;
+    Images.LoadImages(false);
+    const int32_t Index = Images.ImageIndexOf(Command);
+    if (Index < 0 || Index >= Images.Images()->Count()) return {};
+    return Images.Images()->Image(Index);
+}
+
+// The glyph key of the Didido Vori's button (no extension looks like it).
+const std::string DididoVoriGlyphKey{"\0vori", 5};
 
 constexpr int32_t GlyphSize = 16;
 // Room left of the caption for the glyph.
@@ -121,17 +136,29 @@ void TDocBar::AddButton(const std::string& Caption, const std::string& Hint, TDo
     B.Caption = Caption;
     B.Hint = Hint;
     B.FileName = FileName;
-    // One glyph a file type: the type is the lower-cased extension.
+    // One glyph a file type: the type is the lower-cased extension. The Didido Vori's button
+    // shows the image of "Append to Didido Vori".
+    const bool Vori = Doc && IsStandingDididoVoriDoc(*Doc);
     const size_t Dot = FileName.find_last_of("./");
-    const std::string Ext = Dot != std::string::npos && FileName[Dot] == '.'
+    const std::string Ext = Vori ? DididoVoriGlyphKey
+                            : Dot != std::string::npos && FileName[Dot] == '.'
                                 ? platform::LowerAscii(FileName.substr(Dot))
                                 : std::string();
     auto Known = FGlyphIndex.find(Ext);
+    if (Known == FGlyphIndex.end() && Vori)
+        Known = FGlyphIndex.emplace(Ext, FGlyphs->Add(CommandGlyph(cmAppendToDididoVori))).first;
     if (Known == FGlyphIndex.end() && FGlyphLookup)
         Known = FGlyphIndex.emplace(Ext, FGlyphs->Add(FGlyphLookup(FileName))).first;
     if (Known != FGlyphIndex.end()) B.Glyph = Known->second;
     FButtons.push_back(std::move(B));
     LayoutButtons(false);
+}
+
+platform::TBitmapPixels TDocBar::ButtonGlyph(int32_t Index) const {
+    if (Index < 0 || Index >= ButtonCount()) return {};
+    const int32_t Glyph = FButtons[size_t(Index)].Glyph;
+    if (Glyph < 0 || Glyph >= FGlyphs->Count()) return {};
+    return FGlyphs->Image(Glyph);
 }
 
 void TDocBar::DeleteButton(int32_t Index) {

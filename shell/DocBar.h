@@ -42,6 +42,8 @@ public:
     TDoc* ButtonDoc(int32_t Index) const;
     // The caption the button shows now, and its rectangle (empty while hidden).
     std::string ShownCaption(int32_t Index);
+    // The pixels of a button's glyph (empty when it has none).
+    platform::TBitmapPixels ButtonGlyph(int32_t Index) const;
     TRect ButtonRect(int32_t Index) const;
     int32_t ActiveIndex() const { return FActiveIndex; }
     void SetActiveIndex(int32_t Index, bool EnsureVisible);

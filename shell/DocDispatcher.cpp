@@ -15,6 +15,7 @@
 #include "document/Operations.h"
 #include "document/PerformOp.h"
 #include "document/PictureImages.h"
+#include "docwindow/DididoVori.h"
 #include "docwindow/DocForm.h"
 #include "files/DocFiles.h"
 #include "files/InsertFile.h"
@@ -147,9 +148,28 @@ void WriteStatField(std::array<uint8_t, 12>& Data, int Index, int32_t Value) {
         Data[size_t(Index * 4 + i)] = uint8_t(uint32_t(Value) >> (8 * i));
 }
 
+// The writing statistics kept for the file between runs.
+void TakeWritingStats(TDoc& Doc, const std::string& FileName) {
+    for (const TWritingStat& S : TDocDispatcher::WritingStats()) {
+        if (S.FileName != FileName) continue;
+        Doc.EditingTime = (long double)ReadStatField(S.Data, 0) * 1000;
+        Doc.RevisionCount = ReadStatField(S.Data, 1);
+        break;
+    }
+}
+
 } // namespace
 
 // ---- The instance ------------------------------------------------------------------------
+
+void TOpenDocDeleter::operator()(TDoc* Doc) const {
+    if (!Lent) delete Doc;
+}
+
+bool DididoVoriWindowShown() {
+    const TDididoVori* Vori = ExistingDididoVori();
+    return Vori && Vori->BankDoc() && GetDocDispatcher().IsOpenDocument(*Vori->BankDoc());
+}
 
 TDocDispatcher& GetDocDispatcher() {
     if (!DispatcherInstance) DispatcherInstance = std::make_unique<TDocDispatcher>();
@@ -256,6 +276,10 @@ void TDocDispatcher::SetActiveDoc(TDoc* Doc) {
 }
 
 void TDocDispatcher::DocumentDestroyed(TDoc& Doc) {
+    // A lent document (the Didido Vori's) that its owner frees while it is shown leaves the
+    // list first, so that no entry outlives its document.
+    const int32_t Index = IndexOfDoc(Doc);
+    if (Index >= 0 && Docs[size_t(Index)].get_deleter().Lent) CloseDocument(Doc, false);
     if (Active == &Doc) Active = nullptr;
     if (SensitiveDoc == &Doc) SensitiveDoc = nullptr;
 }
@@ -290,6 +314,7 @@ void TDocDispatcher::ShowNewDocument(TDoc& Doc, TDoc* PreviousActive, bool BarRe
 
 bool TDocDispatcher::OpenDocument(const std::string& FileNameIn, int32_t Format,
                                   uint32_t OpenFlags) {
+    if (FileNameIn == DididoVoriPseudoName) return ShowDididoVori();
     const TMainServices& M = MainServices();
     TDoc* PreviousActive = GetActiveDoc();
     const std::string FileName = ExpandDocPath(FileNameIn);
@@ -332,13 +357,7 @@ bool TDocDispatcher::OpenDocument(const std::string& FileNameIn, int32_t Format,
     }
     if (!Loaded) return false;
 
-    // The writing statistics kept for the file between runs.
-    for (const TWritingStat& S : WritingStats()) {
-        if (S.FileName != FileName) continue;
-        Doc->EditingTime = (long double)ReadStatField(S.Data, 0) * 1000;
-        Doc->RevisionCount = ReadStatField(S.Data, 1);
-        break;
-    }
+    TakeWritingStats(*Doc, FileName);
     if (!(OpenFlags & (odfSafeCopy | odfNoRecent))) AddToRecentLists(FileName);
 
     TDoc& D = *Doc;
@@ -352,6 +371,25 @@ bool TDocDispatcher::OpenDocument(const std::string& FileNameIn, int32_t Format,
             CloseDocument(First, false);
         }
     }
+    ++OpenedCount;
+    if (!HasFlag(ddfReopening)) M.Status->SetStatusMode(0);
+    M.DocBar->RequestActiveDocButton();
+    return true;
+}
+
+bool TDocDispatcher::ShowDididoVori() {
+    const TMainServices& M = MainServices();
+    TDoc* PreviousActive = GetActiveDoc();
+    TDoc& D = StandingDididoVori().Doc();
+    if (IsOpenDocument(D)) {
+        ActivateDocument(D);
+        return true;
+    }
+    // The bank's writing time counts on from what was kept, the first time it is shown (a
+    // later showing keeps what this run added).
+    if (D.EditingTime == 0) TakeWritingStats(D, DididoVoriName);
+    Docs.push_back(TOpenDocPtr(&D, TOpenDocDeleter(true)));
+    ShowNewDocument(D, PreviousActive, false);
     ++OpenedCount;
     if (!HasFlag(ddfReopening)) M.Status->SetStatusMode(0);
     M.DocBar->RequestActiveDocButton();
@@ -492,7 +530,7 @@ void TDocDispatcher::CloseDocument(TDoc& Doc, bool FromWindowClose) {
         if (!Terminating && Docs.size() == 1 && M.Windows->IsActiveDocWindow(Doc))
             Options.NewDoc.Maximize = M.Windows->DocWindowMaximized(Doc);
     });
-    std::unique_ptr<TDoc> Owned = std::move(Docs[size_t(Index)]);
+    TOpenDocPtr Owned = std::move(Docs[size_t(Index)]);
     Docs.erase(Docs.begin() + Index);
     RunStep(Failure, [&] {
         if (M.DocBar->DocBarVisible() && !Terminating)
@@ -502,8 +540,14 @@ void TDocDispatcher::CloseDocument(TDoc& Doc, bool FromWindowClose) {
     });
     if (Active == &Doc) Active = nullptr;
     if (SensitiveDoc == &Doc) SensitiveDoc = nullptr;
-    if (!FromWindowClose) Owned->SetFlag(dfFreeWindowNow);
-    Owned.reset();
+    if (Owned.get_deleter().Lent) {
+        // The Didido Vori's document stays its bank's: only its window goes out of sight.
+        RunStep(Failure, [&] { M.Windows->HideDocWindow(Doc); });
+        Owned.release();
+    } else {
+        if (!FromWindowClose) Owned->SetFlag(dfFreeWindowNow);
+        Owned.reset();
+    }
     if (Docs.empty()) Active = nullptr;
     RunStep(Failure, [&] {
         if (Docs.empty()) {
@@ -533,8 +577,15 @@ void TDocDispatcher::MoveDocument(int32_t From, int32_t To) {
 }
 
 bool TDocDispatcher::CloseAllDocuments() {
-    while (!Docs.empty())
-        if (!QueryCloseDocument(*Docs.back())) return false;
+    while (!Docs.empty()) {
+        TDoc* Next = Docs.back().get();
+        for (auto It = Docs.rbegin(); It != Docs.rend(); ++It)
+            if (!It->get_deleter().Lent) {
+                Next = It->get();
+                break;
+            }
+        if (!QueryCloseDocument(*Next)) return false;
+    }
     return true;
 }
 
@@ -609,6 +660,8 @@ void TDocDispatcher::ReformatAllDocs() {
 void TDocDispatcher::SaveSafeCopies() {
     for (size_t i = 0; i < Docs.size(); ++i)
         DocFiles(*Docs[i]).SaveSafeCopy();
+    // The bank has no safe copy: while it collects the clipboard its own file is kept current.
+    if (Options.View.DididoVori) SaveStandingDididoVori();
 }
 
 // ---- Sensitive operations and pictures -----------------------------------------------------
@@ -639,7 +692,8 @@ bool TDocDispatcher::PictureCacheExceeded() const {
 std::string TDocDispatcher::DocsToReloadText() {
     std::string Text;
     for (auto& D : Docs) {
-        if (D->Flag(dfNewDocument) || D->FileName.empty()) continue;
+        // The Didido Vori comes back by its own start, not as a file to reload.
+        if (D->Flag(dfNewDocument) || D->FileName.empty() || D.get_deleter().Lent) continue;
         std::error_code Ec;
         if (DocFiles(*D).RestoredSafeCopy && !fs::exists(D->FileName, Ec)) continue;
         if (!Text.empty()) Text += ";";
@@ -824,6 +878,9 @@ bool TDocDispatcherShell::IsDocOpen(const std::string& FileName) {
 }
 bool TDocDispatcherShell::IsInTemplatesFolder(const std::string& FileName) {
     return GetDocDispatcher().IsInTemplatesFolder(FileName);
+}
+bool TDocDispatcherShell::IsDididoVoriDoc(const TDoc& Doc) {
+    return IsStandingDididoVoriDoc(Doc);
 }
 void TDocDispatcherShell::DocumentDestroyed(TDoc& Doc) {
     if (DispatcherInstance) DispatcherInstance->DocumentDestroyed(Doc);

@@ -55,6 +55,22 @@ extern int64_t MaxUnpackedPictureBytes;
 // The safe-copy extension (temporary-file kind 1).
 constexpr const char* SafeCopyExtension = "aad";
 
+// The reserved name under which OpenDocument shows the Didido Vori's document in a window
+// instead of loading a file: a zero character followed by "dididovori".
+inline const std::string DididoVoriPseudoName{"\0dididovori", 11};
+
+// An entry of the open-document list frees its document, unless the document is only lent to
+// the list: the Didido Vori's document stays its bank's while its window is shown.
+struct TOpenDocDeleter {
+    bool Lent = false;
+    TOpenDocDeleter() = default;
+    explicit TOpenDocDeleter(bool Lent) : Lent(Lent) {}
+    // A document made for the list becomes its own.
+    TOpenDocDeleter(std::default_delete<TDoc>) {}
+    void operator()(TDoc* Doc) const;
+};
+using TOpenDocPtr = std::unique_ptr<TDoc, TOpenDocDeleter>;
+
 class TDocDispatcher {
 public:
     TDocDispatcher();
@@ -65,7 +81,7 @@ public:
 
     int32_t OpenedCount = 0;
     std::vector<std::string> SafeCopies;     // found at start-up, until the start-up documents
-    std::vector<std::unique_ptr<TDoc>> Docs; // document-bar order
+    std::vector<TOpenDocPtr> Docs;           // document-bar order
     TDoc* SensitiveDoc = nullptr;
     int32_t SensitiveCount = 0;
     uint16_t Flags = 0;
@@ -102,10 +118,12 @@ public:
     bool OpenDocument(const std::string& FileName, int32_t Format, uint32_t OpenFlags);
     // A new untitled document from the default template of Format, or from TemplateName.
     bool NewDocument(const std::string& TemplateName, int32_t Format, bool FromTemplate);
-    // Takes Doc out of the list and frees it (FromWindowClose: its own window is closing).
+    // Takes Doc out of the list and frees it (FromWindowClose: its own window is closing). The
+    // Didido Vori's document is not freed: its window is hidden.
     void CloseDocument(TDoc& Doc, bool FromWindowClose);
     // Asks each modified document's close question, last first, and closes those that may
-    // close; false when one refused (Cancel, or a save that failed): the rest stay open.
+    // close; false when one refused (Cancel, or a save that failed): the rest stay open. The
+    // Didido Vori's window goes last, so that a refusal leaves it shown.
     bool CloseAllDocuments();
     // Closes one document after its close question; false when it stays open.
     bool QueryCloseDocument(TDoc& Doc);
@@ -242,6 +260,9 @@ private:
     bool HandFilesToMail(const std::vector<TSendFile>& Files);
     // Adds a loaded or created document to the list, the bar and the main window.
     void ShowNewDocument(TDoc& Doc, TDoc* PreviousActive, bool BarRebuildOnly);
+    // OpenDocument of the pseudo name: the standing bank's document joins the list in its
+    // window (made on first use).
+    bool ShowDididoVori();
     bool CopyTemplateIntoNewDoc(TDoc& Doc, const std::string& TemplateName, int32_t Format,
                                 bool FromTemplate);
     std::unique_ptr<TDoc> NewWindowDoc();
@@ -252,6 +273,8 @@ private:
 TDocDispatcher& GetDocDispatcher();
 void DestroyDocDispatcher();
 TDoc* GetActiveDoc();
+// The Didido Vori exists and its window is shown (its document is in the list).
+bool DididoVoriWindowShown();
 
 // The default template of a format (a name relative to the templates folder).
 void GetDefDocTemplate(int32_t Format, std::string& FileName);
@@ -299,6 +322,7 @@ public:
     bool IsOpenDocument(const TDoc& Doc) override;
     bool IsDocOpen(const std::string& FileName) override;
     bool IsInTemplatesFolder(const std::string& FileName) override;
+    bool IsDididoVoriDoc(const TDoc& Doc) override;
     void DocumentDestroyed(TDoc& Doc) override;
     std::unique_ptr<TDocWindow> CreateDocWindow(TDoc& Doc) override;
     TDoc* FindOpenDoc(const std::string& FileName) override;

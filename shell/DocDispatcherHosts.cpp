@@ -3,7 +3,9 @@
 #include <algorithm>
 
 #include "document/Doc.h"
+#include "docwindow/DididoVori.h"
 #include "files/Encryption.h"
+#include "foundation/Settings.h"
 #include "shell/DocDispatcher.h"
 #include "shell/MainServices.h"
 
@@ -74,6 +76,9 @@ std::string TDocDispatcherSaveHost::TemplatesFolder() {
 }
 bool TDocDispatcherSaveHost::IsActiveDoc(const TDoc& Doc) {
     return GetActiveDoc() == &Doc;
+}
+std::string TDocDispatcherSaveHost::DididoVoriFileName() {
+    return GetDididoVoriFileName(RunsFromRemovableMedia());
 }
 
 // ---- The document window -------------------------------------------------------------------

@@ -36,6 +36,9 @@ public:
     void AddToRecentFiles(const std::string& FileName) override;
     std::string TemplatesFolder() override;
     bool IsActiveDoc(const TDoc& Doc) override;
+    // The bank file: in the program's data folder when it runs from a removable drive, else in
+    // the user's documents folder.
+    std::string DididoVoriFileName() override;
 };
 
 class TDocDispatcherWindowHost : public TDocWindowDocuments {

@@ -124,9 +124,6 @@ void TProgramWindowHost::ActiveDocChanged(TDoc* Doc) {
 
 // ---- TProgramShellServices, TProgramLoadHost --------------------------------------------------
 
-bool TProgramShellServices::IsDididoVoriDoc(const TDoc& Doc) {
-    return IsStandingDididoVoriDoc(Doc);
-}
 void TProgramShellServices::PasteDididoVori(TDoc& Doc) {
     PasteStandingDididoVori(Doc);
 }

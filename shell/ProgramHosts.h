@@ -55,7 +55,6 @@ class TProgramShellServices : public TDocDispatcherShell,
                               public TCommandSink,
                               public TProgressReport {
 public:
-    bool IsDididoVoriDoc(const TDoc& Doc) override;
     void PasteDididoVori(TDoc& Doc) override;
     bool OvertypeMode() override;
     // The document's commands (leaving header and footer editing, print preview) run through

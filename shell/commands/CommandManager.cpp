@@ -9,6 +9,7 @@
 #include "foundation/Options.h"
 #include "foundation/SysFuncs.h"
 #include "layout/DocLayout.h"
+#include "shell/DocDispatcher.h"
 #include "shell/MainServices.h"
 
 namespace mv {
@@ -308,7 +309,7 @@ int TCommandManager::StandardState(int32_t Command, const TCommandFormats& F, TD
     case cmComboBoxHints:
         return Checked(Host().ComboBoxHints());
     case cmDididoVoriWindow:
-        return Checked(Host().DididoVoriWindowVisible());
+        return Checked(DididoVoriWindowShown());
     case cmControlBoard:
         return Checked(O.View.ControlBoard);
     case cmFullScreen:

@@ -115,7 +115,6 @@ public:
     // The clipboard manager holds content of its own waiting to be pasted.
     virtual bool HasPendingPasteSource() { return false; }
     virtual bool DididoVoriCollects() { return false; }
-    virtual bool DididoVoriWindowVisible() { return false; }
     // ---- Popups and dialogs
     // Hides the clip-name and word-completion popups (the default hides the window layer's).
     virtual void HidePopupWindows();

@@ -176,7 +176,8 @@ bool TFileCommands::IsEnabled(TCommandManager& Manager, int32_t Command) {
     case cmCloseDocProject:
         return CurrentDocProject() != nullptr;
     case cmSaveDocument:
-        return Doc && Doc->CanSave();
+        // The Didido Vori saves into its own file when it holds unsaved changes.
+        return Doc && (Doc->CanSave() || (Doc->Modified && IsStandingDididoVoriDoc(*Doc)));
     case cmWordCount:
         return Doc != nullptr;
     case cmSaveAllDocuments:

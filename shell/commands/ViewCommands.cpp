@@ -7,7 +7,9 @@
 #include "document/DocFlags.h"
 #include "document/PerformOp.h"
 #include "document/Sections.h"
+#include "docwindow/DididoVori.h"
 #include "docwindow/DocForm.h"
+#include "files/LoadState.h"
 #include "foundation/MsgBox.h"
 #include "foundation/Options.h"
 #include "foundation/SysFuncs.h"
@@ -229,12 +231,10 @@ private:
     TFullScreenSwitch FFullScreen;
 };
 
-// Commands whose worker (the Didido Vori's window, the document bar's buttons) is not part of
-// the program yet: shown disabled.
+// Commands whose worker (the document bar's buttons) is not part of the program yet: shown
+// disabled.
 bool WorkerMissing(int32_t Command) {
     switch (Command) {
-    case cmDididoVoriWindow:
-        return true;
     case cmDocumentBar:
     case cmDocBarFlatButtons:
     case cmDocBarFileExtensions:
@@ -252,6 +252,7 @@ bool TViewCommands::IsEnabled(TCommandManager& Manager, int32_t Command) {
     case cmToolbarOptions:
     case cmCustomizeToolbars:
     case cmFullScreen:
+    case cmDididoVoriWindow:
         return true;
     case cmToolbarStandard:
     case cmToolbarFormatting:
@@ -403,6 +404,13 @@ void TViewCommands::RunCommand(TCommandManager& Manager, int32_t Command) {
     case cmSpecialSymbols:
         V.SpecSymbols = !V.SpecSymbols;
         RepaintForMarks();
+        return;
+    case cmDididoVoriWindow:
+        // Shown: its window is hidden (the bank keeps its document); else it is shown.
+        if (DididoVoriWindowShown())
+            GetDocDispatcher().CloseDocument(ExistingDididoVori()->Doc(), false);
+        else
+            GetDocDispatcher().OpenDocument(DididoVoriPseudoName, dfmtDetect, 0);
         return;
     case cmPageMarginBorders:
         V.MarginBorders = !V.MarginBorders;

@@ -1,16 +1,20 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "document/Doc.h"
+#include "docwindow/DididoVori.h"
 #include "foundation/Options.h"
 #include "platform/ui/Forms.h"
+#include "platform/ui/Graphics.h"
 #include "shell/DocBar.h"
 #include "shell/DocBarLayout.h"
 #include "shell/DocDispatcher.h"
 #include "shell/IdleProcessing.h"
 #include "shell/MainForm.h"
+#include "shell/ToolbarImages.h"
 #include "shell/commands/CommandHandlers.h"
 #include "shell/commands/CommandManager.h"
 #include "tests/shell/MainFormTestEnv.h"
@@ -323,6 +327,31 @@ TEST_F(DocBarWindowTest, AnObjectDraggedFromElsewhereActivatesTheDocumentItRests
     EXPECT_TRUE(Main->Idle().Requests.DropOnDocBarRefused);
     Options.Edit.DragDrop = false;
     EXPECT_EQ(Target.DragEnter(Text, 0, Over(0), Both), platform::deNone);
+}
+
+// The Didido Vori's window has a button while it is shown: named after the bank, with the image
+// of "Append to Didido Vori" instead of a file-type icon.
+TEST_F(DocBarWindowTest, TheDididoVoriHasAButtonWhileItsWindowIsShown) {
+    struct TFreeBank {
+        ~TFreeBank() { FreeStandingDididoVori(); }
+    } FreeBank;
+    std::vector<std::string> Looked;
+    Main->DocBar->SetGlyphLookup([&](const std::string& Name) {
+        Looked.push_back(Name);
+        return platform::TBitmapPixels{};
+    });
+    GetCommandManager().Execute(cmDididoVoriWindow);
+    Main->UpdateUI();
+    ASSERT_EQ(Captions(), (std::vector<std::string>{"one", "two", "three", "Didido Vori"}));
+    EXPECT_EQ(std::count(Looked.begin(), Looked.end(), DididoVoriName), 0);
+    TToolbarButtonImages Images;
+    Images.LoadImages(false);
+    const int32_t Append = Images.ImageIndexOf(cmAppendToDididoVori);
+    ASSERT_GE(Append, 0);
+    EXPECT_EQ(Main->DocBar->ButtonGlyph(3).Pixels, Images.Images()->Image(Append).Pixels);
+    GetCommandManager().Execute(cmDididoVoriWindow);
+    Main->UpdateUI();
+    EXPECT_EQ(Captions(), (std::vector<std::string>{"one", "two", "three"}));
 }
 
 TEST_F(DocBarWindowTest, TheInnerEdgeSetsOneToFiveRows) {

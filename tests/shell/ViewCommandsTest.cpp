@@ -3,19 +3,24 @@
 // modes and header and footer editing on a document laid out by the real layout.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "document/Doc.h"
 #include "document/DocFlags.h"
 #include "document/Sections.h"
+#include "docwindow/DididoVori.h"
 #include "docwindow/DocForm.h"
 #include "docwindow/Hooks.h"
+#include "files/Hooks.h"
 #include "foundation/Options.h"
 #include "layout/DocLayout.h"
 #include "layout/Page.h"
 #include "shell/DocDispatcher.h"
+#include "shell/DocDispatcherHosts.h"
 #include "shell/MainServices.h"
 #include "shell/commands/CommandHandlers.h"
 #include "shell/commands/CommandManager.h"
@@ -41,6 +46,10 @@ struct TViewMain : TInterfaceRefresh, TWindowModes, TDocumentBar, TDocWindowArea
     void DocMapLevelsChanged() override { ++MapLevels; }
     void DocMapUpdateLayout() override { ++MapLayouts; }
     void FocusActiveDocWindow() override { ++Focused; }
+    // The document windows shown and hidden, in order.
+    std::vector<TDoc*> Shown, Hidden;
+    void ShowDocWindow(TDoc& Doc, bool) override { Shown.push_back(&Doc); }
+    void HideDocWindow(TDoc& Doc) override { Hidden.push_back(&Doc); }
 };
 
 struct TActiveDocHost : TCommandHost {
@@ -125,7 +134,7 @@ TEST_F(ViewCommandsTest, EnabledStatesFollowTheDocumentItsViewAndFullScreen) {
         {cmZoomIn10, false, true},
         {cmCustomizeToolbars, true, true},
         {cmSwitchToolbars, true, true},
-        {cmDididoVoriWindow, false, false},
+        {cmDididoVoriWindow, true, true},
         {cmControlBoard, false, true},
         {cmDocMapLevels3, false, true},
         {cmDocMapExpandAll, false, false},
@@ -473,6 +482,122 @@ TEST_F(ViewCommandsTest, HeaderAndFooterEditingSwitchesPagesAndLinksSections) {
     Manager.Execute(cmHeaderFooter);
     EXPECT_EQ(Doc.EditedHeaderFooter, nullptr);
     EXPECT_FALSE(Enabled(cmNextHeaderFooter));
+}
+
+// The Didido Vori's window: the command shows the standing bank's document (made on first use)
+// and hides it again, without a question and without freeing it; shown again, it is the same
+// document with the same content. Closing its window, or the bank starting anew while shown,
+// only takes it out of the open documents.
+TEST_F(ViewCommandsTest, DididoVoriWindowHidesAndShowsTheStandingBank) {
+    struct TFreeBank {
+        ~TFreeBank() { FreeStandingDididoVori(); }
+    } FreeBank;
+    TDocDispatcher& D = GetDocDispatcher();
+    auto Listed = [&](const TDoc& Doc) { return D.IsOpenDocument(Doc); };
+    EXPECT_TRUE(Enabled(cmDididoVoriWindow));
+    EXPECT_EQ(State(cmDididoVoriWindow), 1);
+    TDoc& Other = Env.OpenGenerated(2, "Collected");
+
+    Manager.Execute(cmDididoVoriWindow);
+    ASSERT_TRUE(IsDididoVoriOn());
+    TDoc& Bank = StandingDididoVori().Doc();
+    ASSERT_EQ(D.Docs.size(), 2u);
+    EXPECT_EQ(D.Docs.back().get(), &Bank);
+    EXPECT_EQ(GetActiveDoc(), &Bank);
+    EXPECT_EQ(Bank.FileName, DididoVoriName);
+    EXPECT_EQ(Main.Shown.back(), &Bank);
+    EXPECT_EQ(State(cmDididoVoriWindow), 0);
+    // The documents to reload next time leave it out.
+    EXPECT_EQ(D.DocsToReloadText(), Other.FileName);
+
+    Other.SetSelection(0, 0, 0, 9, 0);
+    ASSERT_TRUE(StandingDididoVori().AppendSelection(Other));
+    ASSERT_TRUE(Bank.Modified);
+    const size_t QuestionsBefore = Env.Messages.Questions.size();
+
+    struct TCycle {
+        const char* What;
+        std::function<void()> Hide;
+        bool KeepsBank;
+    };
+    const TCycle Cycles[] = {
+        {"the command", [&] { Manager.Execute(cmDididoVoriWindow); }, true},
+        {"its window's close", [&] { EXPECT_TRUE(D.QueryCloseDocument(Bank)); }, true},
+        {"a new bank", [&] { StandingDididoVori().Reset(); }, false},
+    };
+    for (const TCycle& C : Cycles) {
+        SCOPED_TRACE(C.What);
+        const TDoc* Before = &StandingDididoVori().Doc();
+        if (!Listed(*Before)) Manager.Execute(cmDididoVoriWindow);
+        ASSERT_TRUE(Listed(*Before));
+        EXPECT_EQ(State(cmDididoVoriWindow), 0);
+        C.Hide();
+        EXPECT_EQ(Main.Hidden.back(), Before);
+        EXPECT_FALSE(Listed(StandingDididoVori().Doc()));
+        ASSERT_EQ(D.Docs.size(), 1u);
+        EXPECT_EQ(D.Docs.front().get(), &Other);
+        EXPECT_NE(GetActiveDoc(), Before);
+        EXPECT_EQ(State(cmDididoVoriWindow), 1);
+        EXPECT_EQ(Env.Messages.Questions.size(), QuestionsBefore);
+        if (!C.KeepsBank) continue;
+        EXPECT_EQ(&StandingDididoVori().Doc(), &Bank);
+        EXPECT_FALSE(StandingDididoVori().IsEmpty());
+        EXPECT_TRUE(Bank.Modified);
+    }
+    EXPECT_TRUE(StandingDididoVori().IsEmpty());
+    EXPECT_FALSE(StandingDididoVori().Doc().Modified);
+}
+
+// Closing everything (the program's exit) asks about the documents first and hides the shown,
+// modified bank last and without a question: a refusal leaves it shown. The exit's own save then
+// writes the bank into its file, as the safe-copy timer does while the bank collects.
+TEST_F(ViewCommandsTest, ClosingAllLeavesTheShownBankToTheExitSave) {
+    struct TFreeBank {
+        ~TFreeBank() { FreeStandingDididoVori(); }
+    } FreeBank;
+    TDocDispatcherSaveHost SaveHost;
+    TFilesHooks Files = FilesHooks();
+    Files.Save = &SaveHost;
+    TFilesHooksScope FilesScope(Files);
+    TDocDispatcher& D = GetDocDispatcher();
+    TDoc& Other = Env.OpenGenerated(1, "Kept");
+    Manager.Execute(cmDididoVoriWindow);
+    TDoc& Bank = StandingDididoVori().Doc();
+    Other.SetSelection(0, 0, 0, 4, 0);
+    ASSERT_TRUE(StandingDididoVori().AppendSelection(Other));
+    D.MoveDocument(1, 0); // the bank first: it still goes last
+    Other.SetModified(true);
+
+    Env.Messages.Answer = mbCancel;
+    EXPECT_FALSE(D.CloseAllDocuments());
+    EXPECT_EQ(Env.Messages.Questions.size(), 1u);
+    EXPECT_TRUE(D.IsOpenDocument(Bank));
+    EXPECT_TRUE(D.IsOpenDocument(Other));
+
+    Env.Messages.Answer = mbNo;
+    EXPECT_TRUE(D.CloseAllDocuments());
+    EXPECT_EQ(Env.Messages.Questions.size(), 2u);
+    EXPECT_TRUE(D.Docs.empty());
+    ASSERT_EQ(&StandingDididoVori().Doc(), &Bank);
+    EXPECT_TRUE(Bank.Modified);
+
+    // The exit saves it; so does the safe-copy timer, while the bank collects the clipboard.
+    const std::string File = SaveHost.DididoVoriFileName();
+    for (const bool Collects : {false, true}) {
+        std::filesystem::remove(File);
+        Options.View.DididoVori = Collects;
+        D.SaveSafeCopies();
+        EXPECT_EQ(std::filesystem::exists(File), Collects);
+        EXPECT_EQ(Bank.Modified, !Collects);
+    }
+    Bank.SetModified(true);
+    EXPECT_TRUE(SaveStandingDididoVori());
+    EXPECT_FALSE(Bank.Modified);
+    std::ifstream In(File, std::ios::binary);
+    const std::string Saved((std::istreambuf_iterator<char>(In)), {});
+    EXPECT_NE(Saved.find("Kept"), std::string::npos) << Saved;
+    EXPECT_NE(Saved.find("\\dididovori"), std::string::npos);
+    std::filesystem::remove(File);
 }
 
 } // namespace view_commands_test
