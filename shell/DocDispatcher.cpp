@@ -168,7 +168,8 @@ void TOpenDocDeleter::operator()(TDoc* Doc) const {
 
 bool DididoVoriWindowShown() {
     const TDididoVori* Vori = ExistingDididoVori();
-    return Vori && Vori->BankDoc() && GetDocDispatcher().IsOpenDocument(*Vori->BankDoc());
+    return Vori && Vori->BankDoc() && DispatcherInstance &&
+           DispatcherInstance->IsOpenDocument(*Vori->BankDoc());
 }
 
 TDocDispatcher& GetDocDispatcher() {
@@ -871,7 +872,8 @@ void TDocDispatcherShell::EndSensitiveOp(TDoc&) {
     GetDocDispatcher().LeaveSensitiveOp();
 }
 bool TDocDispatcherShell::IsOpenDocument(const TDoc& Doc) {
-    return GetDocDispatcher().IsOpenDocument(Doc);
+    // Asked while the program ends too (the bank freed after the list): no list, no document.
+    return DispatcherInstance && DispatcherInstance->IsOpenDocument(Doc);
 }
 bool TDocDispatcherShell::IsDocOpen(const std::string& FileName) {
     return GetDocDispatcher().IsDocOpen(FileName);
