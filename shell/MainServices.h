@@ -348,6 +348,8 @@ public:
                                           std::string& /*Chosen*/) {
         return false;
     }
+    // The New Commands dialog, listing the command manager's NewCommands.
+    virtual void ShowNewCommandsDialog() {}
 };
 
 // The main-window services: one role each. An unset (null) role is served by a do-nothing

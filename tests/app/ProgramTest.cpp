@@ -14,8 +14,13 @@
 
 #include "app/Program.h"
 #include "document/Doc.h"
+#include "files/RtfReader.h"
+#include "panels/CustomizeToolbarForm.h"
+#include "platform/system/Registry.h"
 #include "platform/ui/Forms.h"
+#include "platform/ui/StdCtrls.h"
 #include "shell/DocDispatcher.h"
+#include "shell/FileAssoc.h"
 #include "shell/MainForm.h"
 #include "tests/support/TestSupport.h"
 
@@ -129,6 +134,57 @@ TEST(ProgramDeathTest, SigtermLeavesSafeCopiesAndEndsCleanly) {
     std::filesystem::create_directory(Dir / "runtime");
     EXPECT_EXIT(RunAndTerminate(File, (Dir / "runtime").string()), ::testing::ExitedWithCode(0),
                 "raised=1 copies=1 text=1 gone=1");
+}
+
+// A start with the settings in Config, "LastRunVer" stored as Stored beforehand (0: none): it
+// reports the commands the New Commands dialog listed (closing it) and the version stored at
+// the end of the run.
+[[noreturn]] void StartAfterVersion(const std::string& Config, uint32_t Stored) {
+    setenv("XDG_CONFIG_HOME", Config.c_str(), 1);
+    const std::string Key = std::string(ProgramSettingsKey) + "\\Internal";
+    if (Stored != 0) {
+        platform::TRegistry Reg;
+        Reg.OpenKey(Key, true);
+        Reg.WriteDWord("LastRunVer", Stored);
+    }
+    std::string Listed = "none";
+    char Name[] = "mervolin";
+    char* Argv[] = {Name, nullptr};
+    const int Code = RunProgram(1, Argv, [&] {
+        platform::Application->OnModalBegin = [&](platform::TComponent* Dialog) {
+            auto* Form = dynamic_cast<TNewCmdFrm*>(Dialog);
+            if (!Form) return;
+            Listed.clear();
+            for (int i = 0; i < Form->CommandsLst->Count(); ++i)
+                Listed += std::to_string(intptr_t(Form->CommandsLst->Items().Objects(i))) + ",";
+            Form->SetModalResult(platform::mrCancel);
+        };
+        platform::Application->OnIdle = [](platform::TObject*, bool&) {
+            platform::Application->Terminate();
+        };
+    });
+    platform::TRegistry Reg;
+    Reg.OpenKey(Key, false);
+    std::fprintf(stderr, "listed=%s stored=%u\n", Listed.c_str(),
+                 Reg.ReadDWord("LastRunVer").value_or(0));
+    std::fflush(stderr);
+    std::exit(Code);
+}
+
+// The New Commands dialog comes once after an upgrade, listing the commands added since the
+// version that ran last; the run stores its own version, so the next start shows nothing. A
+// first start (nothing stored) is no upgrade.
+TEST(ProgramDeathTest, AnnouncesNewCommandsOnceAfterAnUpgrade) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    test::TempDir Upgraded, Fresh;
+    const std::string Current =
+        "stored=" + std::to_string(VersionStringToNumber(ProgramVersionText));
+    EXPECT_EXIT(StartAfterVersion(Upgraded.path().string(), 10602000), ::testing::ExitedWithCode(0),
+                "listed=233,8101,8100,231,1002, " + Current);
+    EXPECT_EXIT(StartAfterVersion(Upgraded.path().string(), 0), ::testing::ExitedWithCode(0),
+                "listed=none " + Current);
+    EXPECT_EXIT(StartAfterVersion(Fresh.path().string(), 0), ::testing::ExitedWithCode(0),
+                "listed=none " + Current);
 }
 
 } // namespace ProgramTest
