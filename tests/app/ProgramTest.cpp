@@ -14,6 +14,7 @@
 
 #include "app/Program.h"
 #include "document/Doc.h"
+#include "docwindow/DocForm.h"
 #include "files/RtfReader.h"
 #include "panels/CustomizeToolbarForm.h"
 #include "platform/system/Registry.h"
@@ -22,6 +23,8 @@
 #include "shell/DocDispatcher.h"
 #include "shell/FileAssoc.h"
 #include "shell/MainForm.h"
+#include "shell/ToolbarCombos.h"
+#include "shell/ToolbarManager.h"
 #include "tests/support/TestSupport.h"
 
 namespace mv {
@@ -185,6 +188,50 @@ TEST(ProgramDeathTest, AnnouncesNewCommandsOnceAfterAnUpgrade) {
                 "listed=none " + Current);
     EXPECT_EXIT(StartAfterVersion(Fresh.path().string(), 0), ::testing::ExitedWithCode(0),
                 "listed=none " + Current);
+}
+
+// The state the main loop's first paint shows: the start has shown the window and opened the
+// document on the command line before the loop handles any event. It reports the texts of the
+// style, font and size boxes and whether the document's view shows its white page.
+[[noreturn]] void FirstFrame(const std::string& File) {
+    std::vector<std::string> Owned{"mervolin", File};
+    std::vector<char*> Argv;
+    for (std::string& A : Owned)
+        Argv.push_back(A.data());
+    Argv.push_back(nullptr);
+    std::string Boxes;
+    int32_t Page = 0;
+    const int Code = RunProgram(int(Owned.size()), Argv.data(), [&] {
+        for (int32_t Box : {StyleBoxCommand, FontBoxCommand, SizeBoxCommand})
+            if (TToolbarComboBox* C = GetToolbarManager().Combos().Find(Box))
+                Boxes += "[" + C->Text() + "]";
+        TDoc* Doc = GetActiveDoc();
+        if (TDocForm* Form = Doc ? DocFormOf(*Doc) : nullptr) {
+            const platform::TBitmapPixels P = platform::GrabPixels(Form->View(), true);
+            for (uint32_t Pixel : P.Pixels)
+                Page += (Pixel & 0xFFFFFF) == 0xFFFFFF;
+            // The page fills most of the view at the start.
+            Page = P.Pixels.empty() ? 0 : Page * 100 / int32_t(P.Pixels.size());
+        }
+        platform::Application->OnIdle = [](platform::TObject*, bool&) {
+            platform::Application->Terminate();
+        };
+    });
+    std::fprintf(stderr, "boxes=%s page=%d\n", Boxes.c_str(), int(Page > 30));
+    std::fflush(stderr);
+    std::exit(Code);
+}
+
+TEST(ProgramDeathTest, FirstFrameShowsTheDocumentAndTheBoxes) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    test::TempDir Dir;
+    const std::string File = (Dir / "First.rtf").string();
+    {
+        std::ofstream Out(File, std::ios::binary);
+        Out << "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Times New Roman;}}\\f0\\fs24 Hello\\par }";
+    }
+    EXPECT_EXIT(FirstFrame(File), ::testing::ExitedWithCode(0),
+                "boxes=\\[Normal\\]\\[Times New Roman\\]\\[12\\] page=1");
 }
 
 } // namespace ProgramTest
