@@ -30,6 +30,14 @@
 namespace mv {
 namespace ProgramTest {
 
+// A one-paragraph RTF file "Hello" in Dir.
+std::string WriteHello(const test::TempDir& Dir, const std::string& Name) {
+    const std::string File = (Dir / Name).string();
+    std::ofstream Out(File, std::ios::binary);
+    Out << "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Times New Roman;}}\\f0\\fs24 Hello\\par }";
+    return File;
+}
+
 // Starts the program with the arguments, lets one idle pass run, quits, and writes what it
 // saw to the error output; ends the process with the program's exit code.
 [[noreturn]] void RunAndReport(const std::vector<std::string>& Args, const std::string& File) {
@@ -71,11 +79,7 @@ namespace ProgramTest {
 TEST(ProgramDeathTest, StartsAsTheCommandLineSays) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     test::TempDir Dir;
-    const std::string File = (Dir / "Start.rtf").string();
-    {
-        std::ofstream Out(File, std::ios::binary);
-        Out << "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Times New Roman;}}\\f0\\fs24 Hello\\par }";
-    }
+    const std::string File = WriteHello(Dir, "Start.rtf");
     struct TCase {
         std::vector<std::string> Args;
         std::string Report;
@@ -129,11 +133,7 @@ TEST(ProgramDeathTest, StartsAsTheCommandLineSays) {
 TEST(ProgramDeathTest, SigtermLeavesSafeCopiesAndEndsCleanly) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     test::TempDir Dir;
-    const std::string File = (Dir / "Letter.rtf").string();
-    {
-        std::ofstream Out(File, std::ios::binary);
-        Out << "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Times New Roman;}}\\f0\\fs24 Hello\\par }";
-    }
+    const std::string File = WriteHello(Dir, "Letter.rtf");
     std::filesystem::create_directory(Dir / "runtime");
     EXPECT_EXIT(RunAndTerminate(File, (Dir / "runtime").string()), ::testing::ExitedWithCode(0),
                 "raised=1 copies=1 text=1 gone=1");
@@ -225,11 +225,7 @@ TEST(ProgramDeathTest, AnnouncesNewCommandsOnceAfterAnUpgrade) {
 TEST(ProgramDeathTest, FirstFrameShowsTheDocumentAndTheBoxes) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     test::TempDir Dir;
-    const std::string File = (Dir / "First.rtf").string();
-    {
-        std::ofstream Out(File, std::ios::binary);
-        Out << "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Times New Roman;}}\\f0\\fs24 Hello\\par }";
-    }
+    const std::string File = WriteHello(Dir, "First.rtf");
     EXPECT_EXIT(FirstFrame(File), ::testing::ExitedWithCode(0),
                 "boxes=\\[Normal\\]\\[Times New Roman\\]\\[12\\] page=1");
 }
