@@ -1,13 +1,17 @@
 // Journeys with the full previews of list miniatures: in the Bullets and Numbering dialog the
 // mouse resting on a cramped outline item of the List Gallery brings the "Full preview" button
-// over it; a click opens the item's full preview, which a key closes again.
+// over it; a click opens the item's full preview, which a key closes again. The control board's
+// Lists tab offers the same over its outline lists.
 #include <set>
 #include <string>
 
+#include "foundation/Options.h"
 #include "foundation/ui/DlgButtons.h"
+#include "panels/ControlBoardForm.h"
 #include "panels/ListForm.h"
 #include "platform/ui/ComCtrls.h"
 #include "platform/ui/Forms.h"
+#include "platform/ui/Keys.h"
 #include "platform/ui/StdCtrls.h"
 #include "shell/ListPreviews.h"
 #include "shell/commands/CommandIds.h"
@@ -103,6 +107,53 @@ TEST_F(ListFullPreview, ACrampedGalleryItemOpensItsFullPreviewAndAKeyClosesIt) {
     // The dialog gone, its previews left the registry: the idle pass offers nothing.
     Step("rest the mouse where the gallery was", [&] {});
     EXPECT_TRUE(!GetListPreviews().ButtonWindow() || !GetListPreviews().ButtonWindow()->Visible());
+}
+
+TEST_F(ListFullPreview, TheListsTabOffersTheFullPreviewOfAnOutlineList) {
+    Step("new document with Ctrl+N", [&] { Key('N', Ctrl); });
+    Step("type three paragraphs", [&] { Type("One\nTwo\nThree"); });
+    Step("select everything", [&] { Key('A', Ctrl); });
+    Step("List...: an outline list, OK", [&] {
+        AnswerDialogs({[](platform::TComponent* D) {
+            auto* F = dynamic_cast<TListForm*>(D);
+            ASSERT_NE(F, nullptr);
+            F->TabCtrl1->SetActivePageIndex(2);
+            F->TabCtrl1->Change();
+            PressDialogButton(D, dbkOK);
+        }});
+        Menu(cmList);
+    });
+    if (!Options.View.ControlBoard)
+        Step("control board from the View menu", [&] { Menu(cmControlBoard); });
+    TControlBoardHost* Board = ControlBoardHost();
+    ASSERT_NE(Board, nullptr);
+    Step("the Lists tab", [&] { ClickOn(Board->TabButton(cbtLists)); });
+    platform::TWinControl* Panel = Board->Panel(cbtLists);
+    ASSERT_NE(Panel, nullptr);
+    platform::TListBox* Lists = nullptr;
+    for (int i = 0; i < Panel->ControlCount() && !Lists; ++i)
+        Lists = dynamic_cast<platform::TListBox*>(Panel->Controls(i));
+    ASSERT_NE(Lists, nullptr);
+    ASSERT_EQ(Lists->Count(), 1);
+    TListPreviews& Previews = GetListPreviews();
+    Step("rest the mouse on the list's miniature", [&] {
+        const TRect R = Lists->ItemRect(0);
+        platform::SetCursorPos(Lists->ClientToScreen({(R.Left + R.Right) / 2, R.Bottom - 20}));
+    });
+    platform::TForm* Button = Previews.ButtonWindow();
+    ASSERT_TRUE(Button && Button->Visible()) << "the Full preview button over the outline list";
+    // Inside the miniature's bottom-right corner (the miniature is framed 4 pixels in).
+    const TRect R = Lists->ItemRect(0);
+    EXPECT_EQ(Button->Left(), Lists->ClientToScreen({R.Right - 4 - 30, 0}).X);
+    EXPECT_EQ(Button->Top(), Lists->ClientToScreen({0, R.Bottom - 4 - 30}).Y);
+    Step("click the Full preview button", [&] { ClickOn(Button->Controls(0)); });
+    platform::TForm* Full = Previews.FullPreview();
+    ASSERT_TRUE(Full && Full->Visible()) << "the full preview";
+    EXPECT_GT(Colours(Full), 3u);
+    Step("Escape closes the full preview", [&] { KeyTo(Full, platform::VK_ESCAPE); });
+    EXPECT_EQ(Previews.FullPreview(), nullptr);
+    Step("the mouse leaves the tab", [&] { platform::SetCursorPos({0, 0}); });
+    EXPECT_FALSE(Button->Visible());
 }
 
 } // namespace
