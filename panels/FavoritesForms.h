@@ -43,6 +43,7 @@ public:
                                   std::string& Chosen) override {
         return mv::ShowAddToFavoritesDialog(Folders, Chosen);
     }
+    void ShowNewCommandsDialog() override;
 };
 
 class TOrgFavForm : public TStdDlgForm {

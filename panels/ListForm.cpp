@@ -65,6 +65,11 @@ int32_t Or0(int32_t V) {
     return V == NotSet ? 0 : V;
 }
 
+// Where a gallery item's miniature is drawn inside its row.
+TRect GalleryMiniature(const TRect& Row) {
+    return TRect{Row.Left + 3, Row.Top + 3, Row.Right - 3, Row.Bottom - 3};
+}
+
 bool OwnsObject(const TDoc& Doc, const TDocObject* O) {
     return std::any_of(Doc.Objects.begin(), Doc.Objects.end(),
                        [&](const auto& P) { return P.get() == O; });
@@ -314,6 +319,7 @@ TListForm::TListForm(TComponent* AOwner, TDoc& ADoc, TListChoice Choice, const T
             ApplyCmbBx->SetItemIndex(std::clamp(Options_ApplyDestination(), 0, 1));
         }
     }
+    RegisterFullPreviews();
     RefreshControls();
 }
 
@@ -341,6 +347,8 @@ void TListForm::CollectStyleLists() {
 }
 
 TListForm::~TListForm() {
+    PreviewReg.reset();
+    GalleryReg.reset();
     // Pictures copied for working lists that were not handed over leave the document again.
     for (TDocObject* O : AddedObjects)
         if (OwnsObject(Doc, O)) Doc.DeleteObject(O);
@@ -539,11 +547,16 @@ void TListForm::ControlChange(TObject* Sender) {
         PreviewPntBx->Invalidate();
 }
 
+void TListForm::PaintPreviewList(TListPreviewInfo* Info, int32_t LineCount, const TRect& Rect,
+                                 TCanvas& Canvas) {
+    PaintListPreview(Lists.Choice, Lists.Current(), Lists.Current() ? CurLevel : NotSet, &Doc, Info,
+                     Options, 0, LineCount, Rect, Canvas);
+}
+
 void TListForm::PaintPreview() {
     TCanvas& C = PreviewPntBx->Canvas();
     const TRect R{0, 0, PreviewPntBx->Width(), PreviewPntBx->Height()};
-    PaintListPreview(Lists.Choice, Lists.Current(), Lists.Current() ? CurLevel : NotSet, &Doc,
-                     &PreviewInfo, Options, 0, NotSet, TRect{1, 1, R.Right - 1, R.Bottom - 1}, C);
+    PaintPreviewList(&PreviewInfo, NotSet, TRect{1, 1, R.Right - 1, R.Bottom - 1}, C);
     C.Brush().Style = platform::bsSolid;
     C.Brush().Color = clBtnShadow;
     C.FrameRect(R);
@@ -584,9 +597,9 @@ void TListForm::FillGallery() {
     LstBx->SetItemIndex(std::min(Row, int(Items.size()) - 1));
 }
 
-void TListForm::DrawGalleryItem(int Index, TRect Rect, uint16_t State) {
+void TListForm::PaintGalleryList(int Index, TListPreviewInfo* Info, int32_t LineCount,
+                                 const TRect& Rect, TCanvas& Canvas) {
     if (Index < 0 || Index >= int(GalleryItems.size())) return;
-    TCanvas& C = LstBx->Canvas();
     TAutoList* Item = GalleryItems[size_t(Index)];
     TGenerateListPreviewOptions O = Options;
     const bool OnStyles = StyleTab();
@@ -595,17 +608,48 @@ void TListForm::DrawGalleryItem(int Index, TRect Rect, uint16_t State) {
     if (OnStyles && Item && Item == Associated)
         Item = Lists.Working[size_t(std::clamp(Item->GetKind(), 0, 2))].get();
     const bool Default = !OnStyles && Item && ListGallery().DefaultList(Item->GetKind()) == Item;
-    GalleryInfo[size_t(Index)].ItemNumber = Index;
     PaintListPreview(Item ? TListChoice::List : TListChoice::None, Item, CurLevel,
-                     OnStyles ? &Doc : ListGallery().Doc(), &GalleryInfo[size_t(Index)], O,
-                     Default ? lpfDefaultMark : 0, NotSet,
-                     TRect{Rect.Left + 3, Rect.Top + 3, Rect.Right - 3, Rect.Bottom - 3}, C);
+                     OnStyles ? &Doc : ListGallery().Doc(), Info, O, Default ? lpfDefaultMark : 0,
+                     LineCount, Rect, Canvas);
+}
+
+void TListForm::DrawGalleryItem(int Index, TRect Rect, uint16_t State) {
+    if (Index < 0 || Index >= int(GalleryItems.size())) return;
+    TCanvas& C = LstBx->Canvas();
+    GalleryInfo[size_t(Index)].ItemNumber = Index;
+    PaintGalleryList(Index, &GalleryInfo[size_t(Index)], NotSet, GalleryMiniature(Rect), C);
     C.Brush().Style = platform::bsSolid;
     C.Brush().Color = (State & platform::odSelected) ? clHighlight : clWindow;
     C.FrameRect(TRect{Rect.Left + 1, Rect.Top + 1, Rect.Right - 1, Rect.Bottom - 1});
     C.FrameRect(TRect{Rect.Left + 2, Rect.Top + 2, Rect.Right - 2, Rect.Bottom - 2});
     C.Brush().Color = clBtnFace;
     C.FrameRect(Rect);
+}
+
+// The full previews: the preview box's miniature and each gallery item's, painted again at
+// the size they need with as many lines as fit.
+void TListForm::RegisterFullPreviews() {
+    PreviewReg = std::make_unique<TListPreviewRegistration>(
+        PreviewPntBx,
+        [this](TPoint P, TListPreviewHit& Hit) {
+            const TRect R{1, 1, PreviewPntBx->Width() - 1, PreviewPntBx->Height() - 1};
+            return ListPreviewItemHit(P, R, PreviewInfo, PreviewPntBx->ClientOrigin(), Hit);
+        },
+        [this](TCanvas& C, const TListPreviewHit& Hit) {
+            PaintPreviewList(nullptr, NotSet, FullPreviewPaintRect(Hit), C);
+        });
+    if (!LstBx) return;
+    GalleryReg = std::make_unique<TListPreviewRegistration>(
+        LstBx,
+        [this](TPoint P, TListPreviewHit& Hit) {
+            const int Index = LstBx->ItemAtPos(P, true);
+            if (Index < 0 || Index >= int(GalleryInfo.size())) return false;
+            return ListPreviewItemHit(P, GalleryMiniature(LstBx->ItemRect(Index)),
+                                      GalleryInfo[size_t(Index)], LstBx->ClientOrigin(), Hit);
+        },
+        [this](TCanvas& C, const TListPreviewHit& Hit) {
+            PaintGalleryList(Hit.ItemData, nullptr, NotSet, FullPreviewPaintRect(Hit), C);
+        });
 }
 
 bool TListForm::GalleryCommandEnabled(int32_t Command) {

@@ -18,6 +18,7 @@ namespace mv {
 
 namespace platform {
 class TButton;
+class TCanvas;
 class TCheckBox;
 class TComboBox;
 class TLabel;
@@ -65,6 +66,8 @@ public:
     int32_t CurLevel = 0;
     TListPreviewInfo PreviewInfo;
     std::vector<TListPreviewInfo> GalleryInfo;
+    // The preview box and the gallery offer full previews of their cramped miniatures.
+    std::unique_ptr<TListPreviewRegistration> PreviewReg, GalleryReg;
     // Picture objects the dialog added to the document (taken out again unless handed over).
     std::vector<TDocObject*> AddedObjects;
 
@@ -121,6 +124,12 @@ private:
     TListLevel* Level();
     void CopyIntoDoc(TAutoList& List);
     void PaintPreview();
+    // The miniature of the preview box, or of a gallery item, into Rect of Canvas.
+    void PaintPreviewList(TListPreviewInfo* Info, int32_t LineCount, const TRect& Rect,
+                          platform::TCanvas& Canvas);
+    void PaintGalleryList(int Index, TListPreviewInfo* Info, int32_t LineCount, const TRect& Rect,
+                          platform::TCanvas& Canvas);
+    void RegisterFullPreviews();
     void PaintBullet();
     void DrawGalleryItem(int Index, TRect Rect, uint16_t State);
     void FillGallery();

@@ -76,8 +76,21 @@ public:
         ListBox->OnDblClick = [this](TObject*) {
             GetCommandManager().Execute(int32_t(ListBox->Tag()));
         };
+        // Cramped miniatures offer a full preview, painted again at the size it needs.
+        Previews = std::make_unique<TListPreviewRegistration>(
+            ListBox,
+            [this](TPoint P, TListPreviewHit& Hit) {
+                const int Index = ListBox->ItemAtPos(P, true);
+                if (Index < 0 || Index >= int(Infos.size()) || !ShowsLists()) return false;
+                return ListPreviewItemHit(P, Miniature(ListBox->ItemRect(Index)),
+                                          Infos[size_t(Index)], ListBox->ClientOrigin(), Hit);
+            },
+            [this](TCanvas& C, const TListPreviewHit& Hit) {
+                PaintMiniature(Hit.ItemData, nullptr, FullPreviewPaintRect(Hit), C);
+            });
     }
     ~TListManagerPanel() override {
+        Previews.reset();
         if (GPanel == this) GPanel = nullptr;
     }
 
@@ -87,6 +100,19 @@ public:
     std::vector<TAutoList*> Shown;
     std::vector<TListPreviewInfo> Infos;
     TDoc* FDoc = nullptr;
+    // The height of the items' titles, above their miniatures (measured by the last paint).
+    int32_t TitleHeight = 0;
+    std::unique_ptr<TListPreviewRegistration> Previews;
+
+    // The lists shown belong to the command document; after that document closed, before the
+    // next refresh, the box shows none of them.
+    bool ShowsLists() const {
+        return !Shown.empty() && FDoc && FDoc == GetCommandManager().GetCommandDoc();
+    }
+    // Where an item's miniature goes: below its title.
+    TRect Miniature(const TRect& R) const {
+        return TRect{R.Left + 4, R.Top + TitleHeight + 4, R.Right - 4, R.Bottom - 4};
+    }
 
     void HighlightChanged() {
         if (!FDoc || HighlightedList(*FDoc) == Highlighted()) return;
@@ -137,9 +163,7 @@ public:
         C.Font().SetSize(8);
         C.Font().SetColor(clWindowText);
         C.Brush().Style = platform::bsClear;
-        // The lists shown belong to the command document; a paint that comes after that
-        // document closed, before the next refresh, shows none of them.
-        if (Shown.empty() || !FDoc || FDoc != GetCommandManager().GetCommandDoc()) {
+        if (!ShowsLists()) {
             C.Font().SetStyle({});
             C.TextOut(R.Left + 2, R.Top + 2, u"<No list in document>");
             return;
@@ -149,13 +173,28 @@ public:
         C.Font().SetStyle({platform::fsBold});
         const std::string Title = "List " + std::to_string(Index + 1);
         C.TextOutA(R.Left + 4, R.Top + 2, Title);
-        int32_t TitleHeight = C.TextHeight(u"Ag");
+        TitleHeight = C.TextHeight(u"Ag");
         if (Options.View.LstMan_ShowLists == 3) {
             const int32_t X = R.Left + 4 + C.TextWidth(platform::TStrings::ToWide(Title));
             C.Font().SetStyle({});
             C.TextOutA(X, R.Top + 2,
                        std::string(" (") + KindNames[std::clamp(L->GetKind(), 0, 2)] + ")");
         }
+        const TRect P = Miniature(R);
+        Infos[size_t(Index)].ItemNumber = Index;
+        PaintMiniature(Index, &Infos[size_t(Index)], P, C);
+        C.Brush().Style = platform::bsSolid;
+        C.Brush().Color = clBtnFace;
+        C.FrameRect(P);
+        C.Brush().Color = (State & platform::odSelected) ? TColor(0xFF0000) : clBtnFace;
+        C.FrameRect(TRect{R.Left + 1, R.Top + 1, R.Right - 1, R.Bottom - 1});
+    }
+
+    // The miniature of a shown list, with its style names and the indents its paragraphs
+    // agree on.
+    void PaintMiniature(int Index, TListPreviewInfo* Info, const TRect& P, TCanvas& C) {
+        if (!ShowsLists() || Index < 0 || Index >= int(Shown.size())) return;
+        TAutoList* L = Shown[size_t(Index)];
         TGenerateListPreviewOptions O;
         O.List = L;
         if (FDoc->Styles)
@@ -165,17 +204,8 @@ public:
                     O.StyleNames.emplace_back(
                         S.DisplayName, L->SingleLevel ? 0 : std::max(0, S.ParFormat.ListLevel));
             }
-        // The indents the list's paragraphs agree on, for the painting only.
         const std::unique_ptr<TAutoList> Shape = ListWithParagraphIndents(*FDoc, *L);
-        const TRect P{R.Left + 4, R.Top + TitleHeight + 4, R.Right - 4, R.Bottom - 4};
-        Infos[size_t(Index)].ItemNumber = Index;
-        PaintListPreview(TListChoice::List, Shape.get(), NotSet, FDoc, &Infos[size_t(Index)], O, 0,
-                         NotSet, P, C);
-        C.Brush().Style = platform::bsSolid;
-        C.Brush().Color = clBtnFace;
-        C.FrameRect(P);
-        C.Brush().Color = (State & platform::odSelected) ? TColor(0xFF0000) : clBtnFace;
-        C.FrameRect(TRect{R.Left + 1, R.Top + 1, R.Right - 1, R.Bottom - 1});
+        PaintListPreview(TListChoice::List, Shape.get(), NotSet, FDoc, Info, O, 0, NotSet, P, C);
     }
 };
 

@@ -352,4 +352,34 @@ void PaintListPreview(TListChoice Choice, const TAutoList* List, int32_t Level, 
     }
 }
 
+bool ListPreviewItemHit(TPoint Client, const TRect& Item, const TListPreviewInfo& Info,
+                        TPoint Origin, TListPreviewHit& Hit) {
+    constexpr int32_t ButtonInset = 30;
+    if (!Item.Contains(Client) || Info.Cramped != 1) return false;
+    const TPoint Button{Origin.X + Item.Right - ButtonInset, Origin.Y + Item.Bottom - ButtonInset};
+    const int32_t Left = Origin.X + Item.Left - Button.X;
+    const int32_t Top = Origin.Y + Item.Top - Info.FirstLevelOffset - Button.Y;
+    Hit.ButtonPos = Button;
+    Hit.ItemData = Info.ItemNumber;
+    Hit.FullRect = TRect{Left, Top, Left + Info.FullWidth, Top + Info.FullHeight};
+    return true;
+}
+
+TRect FullPreviewPaintRect(const TListPreviewHit& Hit) {
+    return TRect{1, 1, 1 + Hit.FullRect.Width(), 1 + Hit.FullRect.Height()};
+}
+
+TListPreviewRegistration::TListPreviewRegistration(
+    platform::TControl* Control, std::function<bool(TPoint, TListPreviewHit&)> HitTest,
+    std::function<void(platform::TCanvas&, const TListPreviewHit&)> Paint) {
+    Entry.Control = Control;
+    Entry.HitTest = std::move(HitTest);
+    Entry.Paint = std::move(Paint);
+    MainServices().Upkeep->AddListPreview(Entry);
+}
+
+TListPreviewRegistration::~TListPreviewRegistration() {
+    MainServices().Upkeep->RemoveListPreview(Entry);
+}
+
 } // namespace mv

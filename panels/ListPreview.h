@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/base/Types.h"
+#include "shell/MainServices.h"
 
 namespace mv {
 
@@ -83,5 +84,29 @@ void PaintListPreview(TListChoice Choice, const TAutoList* List, int32_t Level, 
                       TListPreviewInfo* Info, const TGenerateListPreviewOptions& Options,
                       uint8_t Flags, int32_t LineCount, const TRect& Rect,
                       platform::TCanvas& Canvas);
+
+// The full preview offered over a miniature drawn in Item (client coordinates of a control whose
+// client area starts at Origin on the screen): true when Client lies in the miniature and its
+// last paint found it cramped. The button goes 30 pixels left of and above the miniature's
+// bottom-right corner; the full preview covers the miniature, moved up by the offset of its
+// first shown level so that the levels stay where they were.
+bool ListPreviewItemHit(TPoint Client, const TRect& Item, const TListPreviewInfo& Info,
+                        TPoint Origin, TListPreviewHit& Hit);
+
+// Where a full preview is painted in its window: its rectangle inside the 1-pixel frame.
+TRect FullPreviewPaintRect(const TListPreviewHit& Hit);
+
+// A control's list previews in the main window's registry while the registration lives (it
+// must go before the control does).
+class TListPreviewRegistration {
+public:
+    TListPreviewRegistration(platform::TControl* Control,
+                             std::function<bool(TPoint, TListPreviewHit&)> HitTest,
+                             std::function<void(platform::TCanvas&, const TListPreviewHit&)> Paint);
+    ~TListPreviewRegistration();
+    TListPreviewRegistration(const TListPreviewRegistration&) = delete;
+    TListPreviewRegistration& operator=(const TListPreviewRegistration&) = delete;
+    TListPreviewEntry Entry;
+};
 
 } // namespace mv

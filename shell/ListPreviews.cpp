@@ -106,6 +106,8 @@ void TListPreviews::Add(TListPreviewEntry* Entry) {
 void TListPreviews::Remove(TListPreviewEntry* Entry) {
     std::erase(FEntries, Entry);
     if (FEntry == Entry) {
+        // The full preview paints through the entry: it goes with it.
+        FFull.reset();
         FEntry = nullptr;
         if (FButton) FButton->SetVisible(false);
     }
@@ -156,6 +158,8 @@ void TListPreviews::Clear() {
     FFull.reset();
     FButton.reset();
     FEntry = nullptr;
+    // The controls still registered go with the main window, after its roles.
+    FEntries.clear();
 }
 
 TListPreviews& GetListPreviews() {

@@ -10,30 +10,14 @@
 #include <vector>
 
 #include "platform/base/Types.h"
+#include "shell/MainServices.h"
 
 namespace mv {
 
 namespace platform {
-class TCanvas;
 class TControl;
 class TForm;
 } // namespace platform
-
-// An item of a preview under the mouse: the button's screen point, the item's data and the
-// full preview's rectangle (its size; Left and Top: its offset from the button's point).
-struct TListPreviewHit {
-    TPoint ButtonPos{};
-    int32_t ItemData = 0;
-    TRect FullRect{};
-};
-
-struct TListPreviewEntry {
-    platform::TControl* Control = nullptr;
-    // The item at a client point of the control; false when the point is on none.
-    std::function<bool(TPoint ClientPos, TListPreviewHit& Hit)> HitTest;
-    // Draws the full preview of an item with its top-left corner at (0, 0).
-    std::function<void(platform::TCanvas& Canvas, const TListPreviewHit& Hit)> Paint;
-};
 
 // Where the full preview window goes: at the button's point moved by the rectangle's offset,
 // its frame included, pulled into the work area from the right and bottom, never left of it.
@@ -54,7 +38,7 @@ public:
     void UpdateButton(platform::TControl* Under, TPoint Mouse, bool MouseCaptured);
     // The button's click.
     void ShowFullPreview();
-    // Frees the windows (the main window goes).
+    // Frees the windows and forgets the registered previews (the main window goes).
     void Clear();
 
     platform::TForm* ButtonWindow() const;

@@ -19,7 +19,6 @@
 #include "platform/base/Encoding.h"
 #include "platform/system/InstanceChannel.h"
 #include "platform/system/Signals.h"
-#include "shell/FileDialogs.h"
 #include "platform/ui/Clipboard.h"
 #include "platform/ui/ComCtrls.h"
 #include "platform/ui/Dialogs.h"
@@ -35,6 +34,7 @@
 #include "shell/DocDispatcher.h"
 #include "shell/DocProject.h"
 #include "shell/Emergency.h"
+#include "shell/FileDialogs.h"
 #include "shell/FloatingToolbar.h"
 #include "shell/HotKeys.h"
 #include "shell/IdleProcessing.h"
@@ -927,6 +927,14 @@ void TMainForm::RestoreFromTray() {
 void TMainForm::UpdateListPreviewButton() {
     const TPoint Mouse = platform::GetCursorPos();
     GetListPreviews().UpdateButton(platform::ControlAtScreenPoint(Mouse), Mouse, false);
+}
+
+void TMainForm::AddListPreview(TListPreviewEntry& Entry) {
+    GetListPreviews().Add(&Entry);
+}
+
+void TMainForm::RemoveListPreview(TListPreviewEntry& Entry) {
+    GetListPreviews().Remove(&Entry);
 }
 
 void TMainForm::MinimizeToTray() {

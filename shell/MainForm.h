@@ -296,6 +296,8 @@ public:
     void RemoveTrayIcon() override { Tray.RemoveTrayIcon(); }
     // The list previews' "Full preview" button follows the mouse.
     void UpdateListPreviewButton() override;
+    void AddListPreview(TListPreviewEntry& Entry) override;
+    void RemoveListPreview(TListPreviewEntry& Entry) override;
     // ---- end of FullScreen.cpp ----
 
 protected:

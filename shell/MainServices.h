@@ -14,7 +14,14 @@
 #include <type_traits>
 #include <vector>
 
+#include "platform/base/Types.h"
+
 namespace mv {
+
+namespace platform {
+class TCanvas;
+class TControl;
+} // namespace platform
 
 class TDoc;
 class TAutoList;
@@ -291,6 +298,23 @@ public:
     virtual void EditStyleListFormat(TDoc&, int32_t /*Style*/) {}
 };
 
+// The list previews (list-format miniatures) that offer a full preview of their items.
+// An item of a preview under the mouse: the button's screen point, the item's data and the
+// full preview's rectangle (its size; Left and Top: its offset from the button's point).
+struct TListPreviewHit {
+    TPoint ButtonPos{};
+    int32_t ItemData = 0;
+    TRect FullRect{};
+};
+
+struct TListPreviewEntry {
+    platform::TControl* Control = nullptr;
+    // The item at a client point of the control; false when the point is on none.
+    std::function<bool(TPoint ClientPos, TListPreviewHit& Hit)> HitTest;
+    // Draws the full preview of an item with its top-left corner at (0, 0).
+    std::function<void(platform::TCanvas& Canvas, const TListPreviewHit& Hit)> Paint;
+};
+
 // The tool windows' upkeep: deferred requests the idle pass carries out and the timers' 100 ms
 // upkeep.
 class TToolWindowUpkeep {
@@ -311,6 +335,10 @@ public:
     virtual void UpdatePrintDlgCollate() {}
     virtual void HelpWindowUpkeep() {}
     virtual void ThesaurusUpkeep() {}
+    // A control showing list miniatures registers its entry while it exists; the idle pass
+    // offers the "Full preview" button over its cramped items.
+    virtual void AddListPreview(TListPreviewEntry& /*Entry*/) {}
+    virtual void RemoveListPreview(TListPreviewEntry& /*Entry*/) {}
 };
 
 // The panels beside the document area: the document map, the control board's sections tab and
@@ -348,6 +376,8 @@ public:
                                           std::string& /*Chosen*/) {
         return false;
     }
+    // The New Commands dialog, listing the command manager's NewCommands.
+    virtual void ShowNewCommandsDialog() {}
 };
 
 // The main-window services: one role each. An unset (null) role is served by a do-nothing

@@ -7,9 +7,11 @@
 #include "docwindow/DididoVori.h"
 #include "docwindow/DocForm.h"
 #include "docwindow/FindReplaceForm.h"
+#include "files/RtfReader.h"
 #include "files/ui/EncPswdForOpening.h"
 #include "files/ui/EncPswdForSaving.h"
 #include "foundation/Options.h"
+#include "foundation/ProgramVersion.h"
 #include "foundation/Settings.h"
 #include "layout/DocLayout.h"
 #include "platform/base/Encoding.h"
@@ -236,6 +238,9 @@ bool TProgramCommandHost::DropDownMenus() {
 bool TProgramCommandHost::ComboBoxHints() {
     return GetToolbarManager().Settings.ComboBoxHints;
 }
+void TProgramCommandHost::ShowNewCommands(const std::vector<int32_t>& /*Commands*/) {
+    MainServices().Dialogs->ShowNewCommandsDialog();
+}
 
 // ---- TProgramEditHooks -----------------------------------------------------------------------
 
@@ -259,6 +264,14 @@ void TProgramEditHooks::HidePopupWindows() {
 }
 
 // ---- TProgramOptionsHost ----------------------------------------------------------------------
+
+TOptionsEnvironment TProgramOptionsHost::Environment() {
+    // The version that runs: the last-run version when none is stored (a first start is no
+    // upgrade), and the one stored at shutdown.
+    TOptionsEnvironment Env = TOptionsHost::Environment();
+    Env.Version = VersionStringToNumber(ProgramVersionText);
+    return Env;
+}
 
 void TProgramOptionsHost::OptionsLoaded(TOptions& O) {
     GetHotKeyManager().LoadFromTables(O.HotKeys);

@@ -114,6 +114,8 @@ public:
     bool LargeButtons() override;
     bool DropDownMenus() override;
     bool ComboBoxHints() override;
+    // The New Commands dialog, through the main window's dialog requests.
+    void ShowNewCommands(const std::vector<int32_t>& Commands) override;
 };
 
 // What the text routines ask of the shell: the main window's tool mode, the Format Brush's
@@ -135,6 +137,7 @@ inline int32_t PrintStartWindowState = -1;
 // copied into the record before it is written, and taken from it after it was read.
 class TProgramOptionsHost : public TOptionsHost {
 public:
+    TOptionsEnvironment Environment() override;
     void OptionsLoaded(TOptions& O) override;
     void CollectState(TOptions& O, bool WritingIni) override;
     void WriteOtherManagers(TSettingsStorage& S, bool WritingIni) override;

@@ -14,13 +14,29 @@
 
 #include "app/Program.h"
 #include "document/Doc.h"
+#include "docwindow/DocForm.h"
+#include "files/RtfReader.h"
+#include "panels/CustomizeToolbarForm.h"
+#include "platform/system/Registry.h"
 #include "platform/ui/Forms.h"
+#include "platform/ui/StdCtrls.h"
 #include "shell/DocDispatcher.h"
+#include "shell/FileAssoc.h"
 #include "shell/MainForm.h"
+#include "shell/ToolbarCombos.h"
+#include "shell/ToolbarManager.h"
 #include "tests/support/TestSupport.h"
 
 namespace mv {
 namespace ProgramTest {
+
+// A one-paragraph RTF file "Hello" in Dir.
+std::string WriteHello(const test::TempDir& Dir, const std::string& Name) {
+    const std::string File = (Dir / Name).string();
+    std::ofstream Out(File, std::ios::binary);
+    Out << "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Times New Roman;}}\\f0\\fs24 Hello\\par }";
+    return File;
+}
 
 // Starts the program with the arguments, lets one idle pass run, quits, and writes what it
 // saw to the error output; ends the process with the program's exit code.
@@ -63,11 +79,7 @@ namespace ProgramTest {
 TEST(ProgramDeathTest, StartsAsTheCommandLineSays) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     test::TempDir Dir;
-    const std::string File = (Dir / "Start.rtf").string();
-    {
-        std::ofstream Out(File, std::ios::binary);
-        Out << "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Times New Roman;}}\\f0\\fs24 Hello\\par }";
-    }
+    const std::string File = WriteHello(Dir, "Start.rtf");
     struct TCase {
         std::vector<std::string> Args;
         std::string Report;
@@ -121,14 +133,101 @@ TEST(ProgramDeathTest, StartsAsTheCommandLineSays) {
 TEST(ProgramDeathTest, SigtermLeavesSafeCopiesAndEndsCleanly) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     test::TempDir Dir;
-    const std::string File = (Dir / "Letter.rtf").string();
-    {
-        std::ofstream Out(File, std::ios::binary);
-        Out << "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Times New Roman;}}\\f0\\fs24 Hello\\par }";
-    }
+    const std::string File = WriteHello(Dir, "Letter.rtf");
     std::filesystem::create_directory(Dir / "runtime");
     EXPECT_EXIT(RunAndTerminate(File, (Dir / "runtime").string()), ::testing::ExitedWithCode(0),
                 "raised=1 copies=1 text=1 gone=1");
+}
+
+// A start with the settings in Config, "LastRunVer" stored as Stored beforehand (0: none): it
+// reports the commands the New Commands dialog listed (closing it) and the version stored at
+// the end of the run.
+[[noreturn]] void StartAfterVersion(const std::string& Config, uint32_t Stored) {
+    setenv("XDG_CONFIG_HOME", Config.c_str(), 1);
+    const std::string Key = std::string(ProgramSettingsKey) + "\\Internal";
+    if (Stored != 0) {
+        platform::TRegistry Reg;
+        Reg.OpenKey(Key, true);
+        Reg.WriteDWord("LastRunVer", Stored);
+    }
+    std::string Listed = "none";
+    char Name[] = "mervolin";
+    char* Argv[] = {Name, nullptr};
+    const int Code = RunProgram(1, Argv, [&] {
+        platform::Application->OnModalBegin = [&](platform::TComponent* Dialog) {
+            auto* Form = dynamic_cast<TNewCmdFrm*>(Dialog);
+            if (!Form) return;
+            Listed.clear();
+            for (int i = 0; i < Form->CommandsLst->Count(); ++i)
+                Listed += std::to_string(intptr_t(Form->CommandsLst->Items().Objects(i))) + ",";
+            Form->SetModalResult(platform::mrCancel);
+        };
+        platform::Application->OnIdle = [](platform::TObject*, bool&) {
+            platform::Application->Terminate();
+        };
+    });
+    platform::TRegistry Reg;
+    Reg.OpenKey(Key, false);
+    std::fprintf(stderr, "listed=%s stored=%u\n", Listed.c_str(),
+                 Reg.ReadDWord("LastRunVer").value_or(0));
+    std::fflush(stderr);
+    std::exit(Code);
+}
+
+// The New Commands dialog comes once after an upgrade, listing the commands added since the
+// version that ran last; the run stores its own version, so the next start shows nothing. A
+// first start (nothing stored) is no upgrade.
+TEST(ProgramDeathTest, AnnouncesNewCommandsOnceAfterAnUpgrade) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    test::TempDir Upgraded, Fresh;
+    const std::string Current =
+        "stored=" + std::to_string(VersionStringToNumber(ProgramVersionText));
+    EXPECT_EXIT(StartAfterVersion(Upgraded.path().string(), 10602000), ::testing::ExitedWithCode(0),
+                "listed=233,8101,8100,231,1002, " + Current);
+    EXPECT_EXIT(StartAfterVersion(Upgraded.path().string(), 0), ::testing::ExitedWithCode(0),
+                "listed=none " + Current);
+    EXPECT_EXIT(StartAfterVersion(Fresh.path().string(), 0), ::testing::ExitedWithCode(0),
+                "listed=none " + Current);
+}
+
+// The state the main loop's first paint shows: the start has shown the window and opened the
+// document on the command line before the loop handles any event. It reports the texts of the
+// style, font and size boxes and whether the document's view shows its white page.
+[[noreturn]] void FirstFrame(const std::string& File) {
+    std::vector<std::string> Owned{"mervolin", File};
+    std::vector<char*> Argv;
+    for (std::string& A : Owned)
+        Argv.push_back(A.data());
+    Argv.push_back(nullptr);
+    std::string Boxes;
+    int32_t Page = 0;
+    const int Code = RunProgram(int(Owned.size()), Argv.data(), [&] {
+        for (int32_t Box : {StyleBoxCommand, FontBoxCommand, SizeBoxCommand})
+            if (TToolbarComboBox* C = GetToolbarManager().Combos().Find(Box))
+                Boxes += "[" + C->Text() + "]";
+        TDoc* Doc = GetActiveDoc();
+        if (TDocForm* Form = Doc ? DocFormOf(*Doc) : nullptr) {
+            const platform::TBitmapPixels P = platform::GrabPixels(Form->View(), true);
+            for (uint32_t Pixel : P.Pixels)
+                Page += (Pixel & 0xFFFFFF) == 0xFFFFFF;
+            // The page fills most of the view at the start.
+            Page = P.Pixels.empty() ? 0 : Page * 100 / int32_t(P.Pixels.size());
+        }
+        platform::Application->OnIdle = [](platform::TObject*, bool&) {
+            platform::Application->Terminate();
+        };
+    });
+    std::fprintf(stderr, "boxes=%s page=%d\n", Boxes.c_str(), int(Page > 30));
+    std::fflush(stderr);
+    std::exit(Code);
+}
+
+TEST(ProgramDeathTest, FirstFrameShowsTheDocumentAndTheBoxes) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    test::TempDir Dir;
+    const std::string File = WriteHello(Dir, "First.rtf");
+    EXPECT_EXIT(FirstFrame(File), ::testing::ExitedWithCode(0),
+                "boxes=\\[Normal\\]\\[Times New Roman\\]\\[12\\] page=1");
 }
 
 } // namespace ProgramTest

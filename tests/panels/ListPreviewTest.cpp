@@ -113,6 +113,58 @@ TEST(ListPreviewGeometry, PictureBulletsStayWithinTheirLimits) {
     }
 }
 
+// The full-preview hit of a miniature at (10, 20)-(110, 60) of a control whose client area is at
+// (300, 400) on the screen: only a cramped miniature under the point answers; the button sits
+// 30 pixels inside its bottom-right corner and the full preview over it, moved up by the
+// offset of its first shown level.
+TEST(ListPreviewHit, CrampedItemsUnderThePointOnly) {
+    const TRect Item{10, 20, 110, 60};
+    const TPoint Origin{300, 400};
+    struct {
+        const char* What;
+        TPoint Client;
+        int32_t Cramped, Offset;
+        bool Hit;
+        TPoint Button;
+        TRect Full;
+    } Cases[] = {
+        {"cramped, inside", {50, 30}, 1, 0, true, {380, 430}, {-70, -10, 130, 170}},
+        {"cramped, first level shown lower",
+         {10, 20},
+         1,
+         36,
+         true,
+         {380, 430},
+         {-70, -46, 130, 134}},
+        {"cramped, last pixel", {109, 59}, 1, 0, true, {380, 430}, {-70, -10, 130, 170}},
+        {"not cramped", {50, 30}, 0, 0, false, {}, {}},
+        {"right of it", {110, 30}, 1, 0, false, {}, {}},
+        {"above it", {50, 19}, 1, 0, false, {}, {}},
+    };
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(C.What);
+        TListPreviewInfo Info;
+        Info.Cramped = C.Cramped;
+        Info.FullWidth = 200;
+        Info.FullHeight = 180;
+        Info.FirstLevelOffset = C.Offset;
+        Info.ItemNumber = 4;
+        TListPreviewHit Hit;
+        ASSERT_EQ(ListPreviewItemHit(C.Client, Item, Info, Origin, Hit), C.Hit);
+        if (!C.Hit) continue;
+        EXPECT_EQ(Hit.ButtonPos.X, C.Button.X);
+        EXPECT_EQ(Hit.ButtonPos.Y, C.Button.Y);
+        EXPECT_EQ(Hit.ItemData, 4);
+        EXPECT_EQ(Hit.FullRect.Left, C.Full.Left);
+        EXPECT_EQ(Hit.FullRect.Top, C.Full.Top);
+        EXPECT_EQ(Hit.FullRect.Right, C.Full.Right);
+        EXPECT_EQ(Hit.FullRect.Bottom, C.Full.Bottom);
+        // The full preview's top-left lies on the miniature's, less the offset.
+        EXPECT_EQ(Hit.ButtonPos.X + Hit.FullRect.Left, Origin.X + Item.Left);
+        EXPECT_EQ(Hit.ButtonPos.Y + Hit.FullRect.Top, Origin.Y + Item.Top - C.Offset);
+    }
+}
+
 TEST(LevelTextTokens, EditingAtTheEndsBeepsAndChangesNothing) {
     TLevelTextTokens T;
     T.SetText(WideString(u"(\x00)", 3), 0);
