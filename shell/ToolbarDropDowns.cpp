@@ -5,6 +5,7 @@
 #include "document/ConvertText.h"
 #include "document/Doc.h"
 #include "document/PerformOp.h"
+#include "document/SmallCommands.h"
 #include "docwindow/Clipboard.h"
 #include "files/InsertFile.h"
 #include "files/InsertPicture.h"
@@ -182,8 +183,6 @@ namespace toolbar_drop_downs {
 constexpr int TextItemMinHeight = 20;
 constexpr int SeparatorHeight = 10;
 constexpr int DropDownSound = 400;
-// The undo list's name of a language change.
-constexpr uint8_t ChangeLanguageOperationKind = 40;
 // The start markers of the generated lists in the built-in menus.
 constexpr int32_t FavoritesMarker = 1250, RecentDocsMarker = 1300;
 
@@ -481,15 +480,7 @@ void AddLanguageItems(std::vector<TDropDownItem>& Items, int32_t Command) {
             if (Command == cmDefaultLanguage) {
                 Doc->PerformOperation(opChangeDefaultLanguage, TOpArgs{int32_t(Lang)});
             } else {
-                TCharFormat Change;
-                ResetCharFormat(Change);
-                Change.Language = int32_t(Lang);
-                const TOpArg Fragment =
-                    Doc->Selection ? TOpArg(Doc->Selection.get()) : TOpArg(std::monostate{});
-                Doc->KindOverride = ChangeLanguageOperationKind;
-                Doc->PerformOperation(opFormatFont,
-                                      TOpArgs{Fragment, std::monostate{}, Change, uint8_t(0)});
-                Doc->KindOverride = 255;
+                SetSelectionLanguage(*Doc, int32_t(Lang));
             }
             GetLangManager().AddToHistory(Lang);
             MainServices().Refresh->RequestUpdateUI();
