@@ -82,6 +82,14 @@ std::vector<TDropDownItem> KeyboardLayoutItems(const std::vector<std::string>& N
     return Items;
 }
 
+TDropDownItemTexts DropDownItemTexts(const std::string& Caption) {
+    const size_t Tab = Caption.find('\t');
+    TDropDownItemTexts T;
+    T.Text = StripAccelerators(Caption.substr(0, Tab));
+    if (Tab != std::string::npos) T.Keys = Caption.substr(Tab + 1);
+    return T;
+}
+
 TDropDownLayout LayoutDropDownItems(const std::vector<TDropDownItem>& Items) {
     TDropDownLayout L;
     L.Items.resize(Items.size());
@@ -213,19 +221,6 @@ TDropDownItem SeparatorItem() {
     Line.Caption = "-";
     Line.Separator = true;
     return Line;
-}
-
-// What an item shows of a menu caption: the text without its access-key marks ("&&" shows
-// one "&") and the hot-key text after a tab, drawn at the right.
-struct TItemTexts {
-    WideString Text, Keys;
-};
-TItemTexts ItemTexts(const std::string& Caption) {
-    const size_t Tab = Caption.find('\t');
-    TItemTexts T;
-    T.Text = platform::TStrings::ToWide(StripAccelerators(Caption.substr(0, Tab)));
-    if (Tab != std::string::npos) T.Keys = platform::TStrings::ToWide(Caption.substr(Tab + 1));
-    return T;
 }
 
 TDropDownItem CommandItem(const std::string& Caption, int32_t Command) {
@@ -543,11 +538,13 @@ private:
         C.Font().SetColor(!I.Enabled    ? platform::clGrayText
                           : Highlighted ? platform::clHighlightText
                                         : platform::clWindowText);
-        const TItemTexts T = ItemTexts(I.Caption);
-        const int TextY = R.Top + (R.Height() - C.TextHeight(T.Text)) / 2;
+        const TDropDownItemTexts T = DropDownItemTexts(I.Caption);
+        const WideString Text = platform::TStrings::ToWide(T.Text);
+        const WideString Keys = platform::TStrings::ToWide(T.Keys);
+        const int TextY = R.Top + (R.Height() - C.TextHeight(Text)) / 2;
         if (I.Checked) C.TextOut(R.Left + 6, TextY, u"\u2713");
-        C.TextOut(R.Left + 22, TextY, T.Text);
-        if (!T.Keys.empty()) C.TextOut(R.Right - 10 - C.TextWidth(T.Keys), TextY, T.Keys);
+        C.TextOut(R.Left + 22, TextY, Text);
+        if (!Keys.empty()) C.TextOut(R.Right - 10 - C.TextWidth(Keys), TextY, Keys);
         C.Font().SetStyle({});
     }
     TDropDownMenuForm& F;
@@ -576,9 +573,11 @@ void TDropDownMenuForm::SetItems(std::vector<TDropDownItem> NewItems) {
             I.Width = std::max(I.Width, 20);
             continue;
         }
-        const TItemTexts T = ItemTexts(I.Caption);
-        const TSize S = C.TextExtent(T.Text);
-        if (I.Width == 0) I.Width = S.cx + 40 + (T.Keys.empty() ? 0 : C.TextWidth(T.Keys) + 20);
+        const TDropDownItemTexts T = DropDownItemTexts(I.Caption);
+        const TSize S = C.TextExtent(platform::TStrings::ToWide(T.Text));
+        const int KeysWidth =
+            T.Keys.empty() ? 0 : C.TextWidth(platform::TStrings::ToWide(T.Keys)) + 20;
+        if (I.Width == 0) I.Width = S.cx + 40 + KeysWidth;
         if (I.Height == 0) I.Height = std::max(TextItemMinHeight, S.cy + 5);
     }
     FLayout = LayoutDropDownItems(FItems);
