@@ -336,7 +336,7 @@ void AddMenuLevel(std::vector<TDropDownItem>& Items, const platform::TMenuItem& 
             I.OnClick = [Tag] { GetCommandManager().Execute(Tag); };
         }
         Items.push_back(std::move(I));
-        if (S->Count() > 0) AddMenuLevel(Items, *S, DefaultCommand, Depth + 1);
+        if (Heading) AddMenuLevel(Items, *S, DefaultCommand, Depth + 1);
     }
 }
 
@@ -416,7 +416,10 @@ void AddBuiltInMenu(std::vector<TDropDownItem>& Items, int32_t Command, const ch
         AddResourceMenuItems(Items, Resource, 0, [&M](platform::TMenuItem& Root) {
             const int At = IndexAfter(Root, FavoritesMarker);
             if (At < 0) return;
+            // The folder as it is now; the main menu's favourites are built again at the
+            // next refresh, so that their indexes into the list agree.
             M.CollectFavoriteFiles();
+            M.SetStateFlag(TCommandStateFlags::FavoritesStale, true);
             M.InsertFavoritesItems(&Root, At);
         });
         return;
