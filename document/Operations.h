@@ -45,6 +45,7 @@ enum TOperationKind : uint8_t {
     okTextInput = 15,
     okDeleteText = 20,
     okDragDrop = 21,
+    okChangeLanguage = 40,
     okFormatSections = 44,
     okRemoveFields = 50,
 };
@@ -96,4 +97,4 @@ private:
     void Replay(bool Redoing);
 };
 
-}  // namespace mv
+} // namespace mv

@@ -10,7 +10,9 @@
 #include "document/Doc.h"
 #include "document/FormatSteps.h"
 #include "document/Operations.h"
+#include "document/PerformOp.h"
 #include "document/PostActions.h"
+#include "foundation/FormatDescr.h"
 #include "foundation/SystemRoutines.h"
 #include "foundation/TabTables.h"
 #include "platform/base/Clock.h"
@@ -210,6 +212,22 @@ bool TDoc::IsSameList(int32_t ParA, int32_t ParB) const {
     if (ParA < 0 || ParA >= ParCount() || ParB < 0 || ParB >= ParCount()) return false;
     const TParFormat& A = Par(ParA).ParFormat;
     return A.HasList() && Par(ParB).ParFormat.List == A.List;
+}
+
+// ---- Language ---------------------------------------------------------------------------------
+
+TPerformResult SetSelectionLanguage(TDoc& Doc, int32_t Language) {
+    TCharFormat Change;
+    ResetCharFormat(Change);
+    Change.Language = Language;
+    CharFormatDiff(Change, Doc.CurCharFormat);
+    if (IsCharFormatEmpty(Change)) return {};
+    const TOpArg Fragment = Doc.Selection ? TOpArg(Doc.Selection.get()) : TOpArg(std::monostate{});
+    Doc.KindOverride = okChangeLanguage;
+    const TPerformResult R =
+        Doc.PerformOperation(opFormatFont, TOpArgs{Fragment, std::monostate{}, Change, uint8_t(0)});
+    Doc.KindOverride = 255;
+    return R;
 }
 
 } // namespace mv

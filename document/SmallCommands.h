@@ -1,12 +1,20 @@
-// Small document commands: the default language (opcode 25), the formatting Click & Type
-// performs (opcode 26), going back to the last edit, the running editing time and the
-// same-list test. The TDoc methods are declared in Doc.h.
+// Small document commands: the default language (opcode 25), the selection's language, the
+// formatting Click & Type performs (opcode 26), going back to the last edit, the running
+// editing time and the same-list test. The TDoc methods are declared in Doc.h.
 #pragma once
 
 #include <cstdint>
 #include <vector>
 
+#include "document/PerformOp.h"
+
 namespace mv {
+
+class TDoc;
+
+// Gives the selection (without one, the typing format) a language as one undoable step named
+// "change language"; nothing is done or recorded when the current format has that language.
+TPerformResult SetSelectionLanguage(TDoc& Doc, int32_t Language);
 
 // One action of a Click & Type request (TDoc::ClickAndTypeFormat): code 0 empty lines after
 // the caret's line, 1 alignment, 2 first-line indent, 3 a tab at a character, 4 tab stops cut

@@ -4,8 +4,8 @@
 
 #include "document/Doc.h"
 #include "document/PerformOp.h"
+#include "document/SmallCommands.h"
 #include "docwindow/SearchEngine.h"
-#include "foundation/FormatDescr.h"
 #include "foundation/Formats.h"
 #include "foundation/Languages.h"
 #include "foundation/ui/DlgButtons.h"
@@ -22,7 +22,6 @@ namespace mv {
 namespace {
 
 constexpr int32_t LanguageHelpTopic = 16000;
-constexpr uint8_t ChangeLanguageOperationKind = 40;
 constexpr const char* DefaultLanguageQuestion =
     "Do you want the current default language to become that of your default document "
     "template?";
@@ -177,16 +176,7 @@ bool RunLanguageCommand(TCommandManager& M) {
     Doc->AddEditingTime();
     uint32_t lang = uint32_t(Doc->CurCharFormat.Language);
     if (!ChooseLanguage(lang, 0, "Language", LanguageHelpTopic)) return true;
-    TCharFormat change;
-    ResetCharFormat(change);
-    change.Language = int32_t(lang);
-    CharFormatDiff(change, Doc->CurCharFormat);
-    if (IsCharFormatEmpty(change)) return true;
-    const TOpArg fragment =
-        Doc->Selection ? TOpArg(Doc->Selection.get()) : TOpArg(std::monostate{});
-    Doc->KindOverride = ChangeLanguageOperationKind;
-    Doc->PerformOperation(opFormatFont, TOpArgs{fragment, std::monostate{}, change, uint8_t(0)});
-    Doc->KindOverride = 255;
+    SetSelectionLanguage(*Doc, int32_t(lang));
     return true;
 }
 

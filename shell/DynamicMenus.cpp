@@ -223,6 +223,10 @@ bool IsClipNameInvalid(uint8_t C) {
 
 // ---- Generated lists -------------------------------------------------------------------------
 
+std::string RecentFileCaption(const std::string& Path) {
+    return dynamic_menus::Escaped(dynamic_menus::ShortenedPath(Path, true));
+}
+
 std::string TCommandManager::FavoritesFolder() const {
     if (!Options.Internal.FavFolder.empty()) return Options.Internal.FavFolder;
     return ProgramFolder + "Favorites";
@@ -320,8 +324,7 @@ void TCommandManager::InsertRecentDocItems(platform::TMenuItem* Parent, int Inde
     auto Add = [&](platform::TMenuItem* Item) { Parent->Insert(Index++, Item); };
     Add(dm::NewSeparator());
     for (size_t i = 0; i < Recent.size(); ++i) {
-        platform::TMenuItem* Item =
-            dm::NewItem(dm::Escaped(dm::ShortenedPath(Recent[i], true)), -intptr_t(i));
+        platform::TMenuItem* Item = dm::NewItem(RecentFileCaption(Recent[i]), -intptr_t(i));
         Item->OnClick = [this](platform::TObject* Sender) { RecentDocItemClick(Sender); };
         Add(Item);
     }

@@ -339,14 +339,12 @@ void TMainForm::UpdateControlBoard() {
 }
 
 // The toolbar manager's rows stand on the toolbar area, which is as high as they are; they are
-// built again when the window's width or the set of shown toolbars changed.
+// built again when the window's width or the set of shown toolbars changed (not under an open
+// drop-down).
 void TMainForm::UpdateToolbars() {
     TToolbarManager& M = GetToolbarManager();
     M.SetToolbarArea(ToolbarArea);
-    if (M.NeedsRebuild())
-        M.RebuildToolbars();
-    else
-        M.UpdateToolbarStates();
+    M.RefreshToolbars();
     GetFloatingToolbars().Update(GetDocDispatcher().HasFlag(ddfSideBySide), Tray.InTray);
     const int Height = M.ToolbarsHeight();
     if (ToolbarArea->Height() != Height) {

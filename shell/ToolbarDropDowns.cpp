@@ -5,7 +5,10 @@
 #include "document/ConvertText.h"
 #include "document/Doc.h"
 #include "document/PerformOp.h"
+#include "document/SmallCommands.h"
 #include "docwindow/Clipboard.h"
+#include "files/InsertFile.h"
+#include "files/InsertPicture.h"
 #include "foundation/DateTimeFormats.h"
 #include "foundation/Formats.h"
 #include "foundation/Languages.h"
@@ -23,6 +26,7 @@
 #include "shell/commands/CommandIds.h"
 #include "shell/commands/CommandManager.h"
 #include "shell/commands/CommandParams.h"
+#include "shell/commands/CommandTexts.h"
 
 namespace mv {
 
@@ -76,6 +80,14 @@ std::vector<TDropDownItem> KeyboardLayoutItems(const std::vector<std::string>& N
         }
     }
     return Items;
+}
+
+TDropDownItemTexts DropDownItemTexts(const std::string& Caption) {
+    const size_t Tab = Caption.find('\t');
+    TDropDownItemTexts T;
+    T.Text = StripAccelerators(Caption.substr(0, Tab));
+    if (Tab != std::string::npos) T.Keys = Caption.substr(Tab + 1);
+    return T;
 }
 
 TDropDownLayout LayoutDropDownItems(const std::vector<TDropDownItem>& Items) {
@@ -179,8 +191,8 @@ namespace toolbar_drop_downs {
 constexpr int TextItemMinHeight = 20;
 constexpr int SeparatorHeight = 10;
 constexpr int DropDownSound = 400;
-// The undo list's name of a language change.
-constexpr uint8_t ChangeLanguageOperationKind = 40;
+// The start markers of the generated lists in the built-in menus.
+constexpr int32_t FavoritesMarker = 1250, RecentDocsMarker = 1300;
 
 // The built-in menus of the drop-downs whose items are commands.
 struct TResourceMenu {
@@ -203,6 +215,13 @@ constexpr TPasteFormat PasteFormats[] = {
     {"Rich Text Format", cf::Rtf}, {"Metafile", nullptr},
     {"Bitmap", cf::Png},           {"Files", cf::UriList},
 };
+
+TDropDownItem SeparatorItem() {
+    TDropDownItem Line;
+    Line.Caption = "-";
+    Line.Separator = true;
+    return Line;
+}
 
 TDropDownItem CommandItem(const std::string& Caption, int32_t Command) {
     TDropDownItem I;
@@ -251,7 +270,7 @@ void AddPasteItems(std::vector<TDropDownItem>& Items) {
     }
     const auto& History = Clip.History();
     if (History.empty()) return;
-    if (!Items.empty()) Items.push_back(TDropDownItem{.Caption = "-", .Separator = true});
+    if (!Items.empty()) Items.push_back(SeparatorItem());
     for (size_t i = 0; i < History.size(); ++i) {
         TDropDownItem I;
         I.Caption = platform::TStrings::ToAnsi(History[i]->Caption);
@@ -262,7 +281,7 @@ void AddPasteItems(std::vector<TDropDownItem>& Items) {
         };
         Items.push_back(std::move(I));
     }
-    Items.push_back(TDropDownItem{.Caption = "-", .Separator = true});
+    Items.push_back(SeparatorItem());
     Items.push_back(CommandItem("Clear Clipboard History", 355));
 }
 
@@ -285,25 +304,139 @@ void AddDateTimeItems(std::vector<TDropDownItem>& Items, int32_t Command) {
     if (Date && Items.size() > 1) Items[Items.size() / 2].BarBreak = true;
 }
 
-// The items of a built-in menu, bound to the commands (top level only).
+// The visible items of a menu level as drop-down items. A submenu (a favourites folder)
+// shows as a disabled heading with its items indented below it, for the drop-down window
+// has no submenus. An item keeps its click handler (a generated item's handler reads the
+// item's Tag); a command item without one runs its command.
+void AddMenuLevel(std::vector<TDropDownItem>& Items, const platform::TMenuItem& Parent,
+                  int32_t DefaultCommand, int Depth) {
+    const std::string Indent(size_t(Depth) * 4, ' ');
+    for (int i = 0; i < Parent.Count(); ++i) {
+        const platform::TMenuItem* S = Parent.Items(i);
+        if (!S->Visible()) continue;
+        const int32_t Tag = int32_t(S->Tag());
+        if (S->IsLine()) {
+            Items.push_back(SeparatorItem());
+            continue;
+        }
+        TDropDownItem I;
+        I.Caption = Indent + S->Caption();
+        I.Tag = Tag;
+        const bool Heading = S->Count() > 0;
+        I.Enabled = S->Enabled() && !Heading;
+        I.Checked = S->Checked();
+        I.Default = S->Default() || (DefaultCommand != 0 && Tag == DefaultCommand);
+        if (!Heading && S->OnClick) {
+            I.OnClick = [Click = S->OnClick, Tag] {
+                platform::TMenuItem Chosen(nullptr);
+                Chosen.SetTag(Tag);
+                Click(&Chosen);
+            };
+        } else if (!Heading && Tag > 0) {
+            I.OnClick = [Tag] { GetCommandManager().Execute(Tag); };
+        }
+        Items.push_back(std::move(I));
+        if (Heading) AddMenuLevel(Items, *S, DefaultCommand, Depth + 1);
+    }
+}
+
+// Separators that would show first, last or after another separator go.
+void TidySeparators(std::vector<TDropDownItem>& Items) {
+    std::vector<TDropDownItem> Kept;
+    for (TDropDownItem& I : Items)
+        if (!I.Separator || (!Kept.empty() && !Kept.back().Separator)) Kept.push_back(std::move(I));
+    if (!Kept.empty() && Kept.back().Separator) Kept.pop_back();
+    Items = std::move(Kept);
+}
+
+// Adds a generated list to a loaded built-in menu (the menu's top level).
+using TFillMenu = std::function<void(platform::TMenuItem& Root)>;
+
+// The position after the item with Tag in Root; -1 when there is none.
+int IndexAfter(const platform::TMenuItem& Root, int32_t Tag) {
+    for (int i = 0; i < Root.Count(); ++i)
+        if (Root.Items(i)->Tag() == Tag) return i + 1;
+    return -1;
+}
+
+// The items of a built-in menu, bound to the commands and refreshed, with the list Fill
+// generates into it.
 void AddResourceMenuItems(std::vector<TDropDownItem>& Items, const char* Resource,
-                          int32_t DefaultCommand) {
+                          int32_t DefaultCommand, const TFillMenu& Fill = {}) {
     platform::TPopupMenu Menu(nullptr);
     LoadMenuResource(&Menu, Resource, false);
     TCommandManager& M = GetCommandManager();
     M.BindMenu(&Menu);
     M.UpdateMenu(&Menu);
-    platform::TMenuItem* Root = Menu.Items();
-    for (int i = 0; i < Root->Count(); ++i) {
-        const platform::TMenuItem* S = Root->Items(i);
-        if (!S->Visible()) continue;
-        TDropDownItem I = CommandItem(S->Caption(), int32_t(S->Tag()));
-        I.Separator = S->IsLine();
-        I.Enabled = S->Enabled();
-        I.Checked = S->Checked();
-        I.Default = S->Default() || (DefaultCommand != 0 && S->Tag() == DefaultCommand);
-        if (I.Separator) I.OnClick = nullptr;
+    if (Fill) Fill(*Menu.Items());
+    AddMenuLevel(Items, *Menu.Items(), DefaultCommand, 0);
+    TidySeparators(Items);
+}
+
+// The files of a recent list, one item each (Tag its index), then a separator; a click
+// hands the file to Choose.
+void AddRecentFileItems(std::vector<TDropDownItem>& Items, const std::vector<std::string>& Files,
+                        const std::function<void(TDoc& Doc, const std::string& File)>& Choose) {
+    for (size_t i = 0; i < Files.size(); ++i) {
+        TDropDownItem I;
+        I.Caption = RecentFileCaption(Files[i]);
+        I.Tag = int32_t(i);
+        I.OnClick = [File = Files[i], Choose] {
+            if (TDoc* Doc = GetCommandManager().GetCommandDoc()) Choose(*Doc, File);
+        };
         Items.push_back(std::move(I));
+    }
+    if (!Files.empty()) Items.push_back(SeparatorItem());
+}
+
+void InsertRecentPicture(TDoc& Doc, const std::string& File) {
+    std::string FileName = File;
+    InsertPictureFile(Doc, FileName, pkDetect, ipfInsert);
+}
+
+void InsertRecentFile(TDoc& Doc, const std::string& File) {
+    InsertFile(Doc, File, 7);
+    MainServices().Refresh->UpdateDocCaptions();
+}
+
+// The built-in menu of a button's command with the list the command shows in it: the recent
+// documents after the marker 1300 of OPEN, the favourites after 1250 of FAVORITES, the
+// inserted pictures and files at the top of INSPIC and INSFILE (which shows only once a file
+// was inserted).
+void AddBuiltInMenu(std::vector<TDropDownItem>& Items, int32_t Command, const char* Resource) {
+    TCommandManager& M = GetCommandManager();
+    switch (Command) {
+    case cmOpenDocument:
+        AddResourceMenuItems(Items, Resource, 0, [&M](platform::TMenuItem& Root) {
+            const int At = IndexAfter(Root, RecentDocsMarker);
+            if (At >= 0) M.InsertRecentDocItems(&Root, At);
+        });
+        return;
+    case cmAddToFavorites:
+        AddResourceMenuItems(Items, Resource, 0, [&M](platform::TMenuItem& Root) {
+            const int At = IndexAfter(Root, FavoritesMarker);
+            if (At < 0) return;
+            // The folder as it is now; the main menu's favourites are built again at the
+            // next refresh, so that their indexes into the list agree.
+            M.CollectFavoriteFiles();
+            M.SetStateFlag(TCommandStateFlags::FavoritesStale, true);
+            M.InsertFavoritesItems(&Root, At);
+        });
+        return;
+    case cmInsertPicture:
+        AddRecentFileItems(Items, TDocDispatcher::InsertedPictures().Items, InsertRecentPicture);
+        AddResourceMenuItems(Items, Resource, 0);
+        return;
+    case cmInsertFile:
+        if (TDocDispatcher::InsertedDocs().Items.empty()) return;
+        AddRecentFileItems(Items, TDocDispatcher::InsertedDocs().Items, InsertRecentFile);
+        AddResourceMenuItems(Items, Resource, 0);
+        return;
+    default:
+        // Send by Email and Invert Capitals mark the button's own command.
+        const bool OwnDefault = Command == 300 || Command == 4020;
+        AddResourceMenuItems(Items, Resource, OwnDefault ? Command : 0);
+        return;
     }
 }
 
@@ -345,15 +478,7 @@ void AddLanguageItems(std::vector<TDropDownItem>& Items, int32_t Command) {
             if (Command == cmDefaultLanguage) {
                 Doc->PerformOperation(opChangeDefaultLanguage, TOpArgs{int32_t(Lang)});
             } else {
-                TCharFormat Change;
-                ResetCharFormat(Change);
-                Change.Language = int32_t(Lang);
-                const TOpArg Fragment =
-                    Doc->Selection ? TOpArg(Doc->Selection.get()) : TOpArg(std::monostate{});
-                Doc->KindOverride = ChangeLanguageOperationKind;
-                Doc->PerformOperation(opFormatFont,
-                                      TOpArgs{Fragment, std::monostate{}, Change, uint8_t(0)});
-                Doc->KindOverride = 255;
+                SetSelectionLanguage(*Doc, int32_t(Lang));
             }
             GetLangManager().AddToHistory(Lang);
             MainServices().Refresh->RequestUpdateUI();
@@ -416,10 +541,13 @@ private:
         C.Font().SetColor(!I.Enabled    ? platform::clGrayText
                           : Highlighted ? platform::clHighlightText
                                         : platform::clWindowText);
-        const WideString Text = platform::TStrings::ToWide(I.Caption);
+        const TDropDownItemTexts T = DropDownItemTexts(I.Caption);
+        const WideString Text = platform::TStrings::ToWide(T.Text);
+        const WideString Keys = platform::TStrings::ToWide(T.Keys);
         const int TextY = R.Top + (R.Height() - C.TextHeight(Text)) / 2;
         if (I.Checked) C.TextOut(R.Left + 6, TextY, u"\u2713");
         C.TextOut(R.Left + 22, TextY, Text);
+        if (!Keys.empty()) C.TextOut(R.Right - 10 - C.TextWidth(Keys), TextY, Keys);
         C.Font().SetStyle({});
     }
     TDropDownMenuForm& F;
@@ -448,8 +576,11 @@ void TDropDownMenuForm::SetItems(std::vector<TDropDownItem> NewItems) {
             I.Width = std::max(I.Width, 20);
             continue;
         }
-        const TSize S = C.TextExtent(platform::TStrings::ToWide(I.Caption));
-        if (I.Width == 0) I.Width = S.cx + 40;
+        const TDropDownItemTexts T = DropDownItemTexts(I.Caption);
+        const TSize S = C.TextExtent(platform::TStrings::ToWide(T.Text));
+        const int KeysWidth =
+            T.Keys.empty() ? 0 : C.TextWidth(platform::TStrings::ToWide(T.Keys)) + 20;
+        if (I.Width == 0) I.Width = S.cx + 40 + KeysWidth;
         if (I.Height == 0) I.Height = std::max(TextItemMinHeight, S.cy + 5);
     }
     FLayout = LayoutDropDownItems(FItems);
@@ -545,11 +676,7 @@ std::vector<TDropDownItem> TToolbarDropDowns::BuildItems(int32_t Command, int Ro
         AddDateTimeItems(Items, Command);
     else
         for (const TResourceMenu& R : ResourceMenus)
-            if (R.Command == Command) {
-                // Send by Email and Invert Capitals mark the button's own command.
-                const bool OwnDefault = Command == 300 || Command == 4020;
-                AddResourceMenuItems(Items, R.Resource, OwnDefault ? Command : 0);
-            }
+            if (R.Command == Command) AddBuiltInMenu(Items, Command, R.Resource);
     if (Items.empty()) {
         TDropDownItem Empty;
         Empty.Caption = "(Empty)";

@@ -56,6 +56,14 @@ void SetMenuColumnBreaks(std::vector<TDropDownItem>& Items, int RoomBelow, int R
 // included) lie from the last such start up to it. No items for fewer than two layouts.
 std::vector<TDropDownItem> KeyboardLayoutItems(const std::vector<std::string>& Names, int Current);
 
+// What a text item shows of its caption (a menu caption): the text without access-key marks
+// ("&&" shows one "&", so a file name with "&" shows as it is) and the hot-key text after a
+// tab, drawn at the right.
+struct TDropDownItemTexts {
+    std::string Text, Keys;
+};
+TDropDownItemTexts DropDownItemTexts(const std::string& Caption);
+
 // Where each item stands in a menu: down a column until an item with BarBreak starts the next.
 // Items' sizes must be set; a column is as wide as its widest item.
 struct TDropDownLayout {

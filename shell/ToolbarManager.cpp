@@ -17,8 +17,8 @@
 #include "platform/ui/Menus.h"
 #include "platform/ui/SystemMetrics.h"
 #include "shell/DocDispatcher.h"
-#include "shell/MainForm.h"
 #include "shell/KeyCode.h"
+#include "shell/MainForm.h"
 #include "shell/MainServices.h"
 #include "shell/ToolbarCombos.h"
 #include "shell/ToolbarDropDowns.h"
@@ -346,6 +346,7 @@ int TToolbarManager::MainRowWidth() const {
 void TToolbarManager::RebuildToolbars() {
     if (FRebuilding || !FArea) return;
     FRebuilding = true;
+    FDropDownRow = nullptr;
     ShownToolbars = 0;
     FBuiltWidth = FArea->ClientWidth();
     TToolbarButtonImages& Images = GetButtonImages();
@@ -433,6 +434,7 @@ void TToolbarManager::UpdateToolbarStates() {
     for (int t = 0; t < ToolbarCount; ++t) {
         if (!(ShownToolbars & (1u << t))) continue;
         for (TToolbarRow* Row : FRows[t]) {
+            if (DropDownOpenOn(Row)) continue;
             bool Changed = false;
             for (TToolbarRow::TButton& B : Row->Buttons()) {
                 const int32_t C = B.Item.Command;
@@ -469,6 +471,13 @@ void TToolbarManager::UpdateToolbarStates() {
     }
     Combos().Refresh();
     Ready = true;
+}
+
+void TToolbarManager::RefreshToolbars() {
+    if (NeedsRebuild() && !(FDropDowns && FDropDowns->IsOpen()))
+        RebuildToolbars();
+    else
+        UpdateToolbarStates();
 }
 
 void TToolbarManager::RepaintToolbars() {
@@ -629,7 +638,12 @@ void TToolbarManager::OpenDropDown(TToolbarRow& Row, int32_t Command) {
     if (R.IsEmpty()) return;
     const TPoint TopLeft = Row.ClientToScreen(TPoint{R.Left, R.Top});
     const TPoint BottomRight = Row.ClientToScreen(TPoint{R.Right, R.Bottom});
+    FDropDownRow = &Row;
     DropDowns().Open(Command, TRect{TopLeft.X, TopLeft.Y, BottomRight.X, BottomRight.Y});
+}
+
+bool TToolbarManager::DropDownOpenOn(const TToolbarRow* Row) {
+    return Row && Row == FDropDownRow && FDropDowns && FDropDowns->IsOpen();
 }
 
 int TToolbarManager::RowCount(int Toolbar) const {

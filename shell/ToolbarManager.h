@@ -85,7 +85,12 @@ public:
     void SetToolbarArea(platform::TWinControl* Area);
 
     void RebuildToolbars();
+    // The states of every shown row's buttons; a row whose drop-down menu (or colour palette)
+    // is open is left as it is, so that the menu stays above an unchanged row.
     void UpdateToolbarStates();
+    // The interface refresh: rebuilds when NeedsRebuild (not while a drop-down is open: the
+    // rows under it stay), else refreshes the states.
+    void RefreshToolbars();
     bool IsToolbarShown(int Number);
     // The shown set or the area's width differs from the one last built, or Back or Forward
     // became enabled before the toolbars carried them.
@@ -122,6 +127,8 @@ public:
     void SetDropDownSource(TToolbarDropDownSource* Source);
     // Opens the menu of a drop-down button on a row below the button.
     void OpenDropDown(TToolbarRow& Row, int32_t Command);
+    // The drop-down opened last from Row is still open.
+    bool DropDownOpenOn(const TToolbarRow* Row);
 
     // ---- The rows, for the main window, tests and journeys
     int RowCount(int Toolbar) const;
@@ -167,6 +174,8 @@ private:
     std::array<TToolbarOverflowForm*, ToolbarCount> FOverflow{};
     TDblCtrlDetector FDblCtrl;
     std::unique_ptr<TToolbarDropDowns> FDropDowns;
+    // The row of the drop-down opened last (compared only: it may be gone).
+    const TToolbarRow* FDropDownRow = nullptr;
     std::unique_ptr<TToolbarCombos> FCombos;
     bool FRebuilding = false;
     int FBuiltWidth = -1;

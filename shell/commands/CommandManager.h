@@ -278,6 +278,10 @@ public:
     void CollectFavoriteFiles();
 };
 
+// A file of a recent-files list as its menu item shows it: the path shortened to the lists'
+// width on the main window and escaped for a menu caption.
+std::string RecentFileCaption(const std::string& Path);
+
 // The program's command manager, made on first use and freed by FreeCommandManager.
 TCommandManager& GetCommandManager();
 void FreeCommandManager();

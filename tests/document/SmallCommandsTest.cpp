@@ -98,6 +98,30 @@ TEST_F(SmallCommandsTest, DefaultLanguageChangesAsOneStepAndTheSameOneRecordsNot
     EXPECT_EQ(Doc->DefaultLanguage, 0x0407);
 }
 
+TEST_F(SmallCommandsTest, SelectionLanguageIsOneChangeLanguageStep) {
+    Build({"Some words"});
+    Doc->SetSelection(0, 0, 0, 4, 0);
+    Doc->UpdateCurrentFormat();
+    const int32_t Before = Doc->CurCharFormat.Language;
+    ASSERT_NE(Before, 0x0407);
+
+    EXPECT_TRUE(SetSelectionLanguage(*Doc, 0x0407).Recorded());
+    ASSERT_EQ(Doc->UndoList.size(), 1u);
+    EXPECT_EQ(Doc->UndoList.back()->Kind, okChangeLanguage);
+    EXPECT_EQ(OperationName(okChangeLanguage), "change language");
+    EXPECT_EQ(Doc->KindOverride, 255) << "the next operation keeps its own name";
+    EXPECT_EQ(test::FormatAt(*Doc, 0, 0).Language, 0x0407);
+    EXPECT_EQ(test::FormatAt(*Doc, 0, 5).Language, Before) << "outside the selection";
+
+    // The language already there: nothing is recorded.
+    Doc->UpdateCurrentFormat();
+    EXPECT_FALSE(SetSelectionLanguage(*Doc, 0x0407).Changed());
+    EXPECT_EQ(Doc->UndoList.size(), 1u);
+
+    Doc->Undo();
+    EXPECT_EQ(test::FormatAt(*Doc, 0, 0).Language, Before);
+}
+
 TEST_F(SmallCommandsTest, ClickAndTypeAddsLinesFormatsAndIsUndoneInOneStep) {
     Build({"Hello"});
     // The clicked paragraph's list is not carried onto the new empty lines.

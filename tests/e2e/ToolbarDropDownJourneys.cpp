@@ -9,6 +9,7 @@
 #include "layout/DocLayout.h"
 #include "panels/ColorPalForm.h"
 #include "panels/ToolbarGalleries.h"
+#include "shell/DocDispatcher.h"
 #include "shell/MainForm.h"
 #include "shell/MainServices.h"
 #include "shell/ToolbarCombos.h"
@@ -19,41 +20,11 @@
 #include "shell/commands/CommandManager.h"
 #include "tests/e2e/Journey.h"
 #include "tests/e2e/JourneyKeys.h"
+#include "tests/e2e/ToolbarDropDownJourney.h"
 #include "tests/support/UiInput.h"
 
 namespace mv::journey {
 namespace {
-
-class ToolbarDropDownJourney : public TJourney {
-protected:
-    TToolbarManager& M() { return GetToolbarManager(); }
-    // A click on the arrow part of a drop-down button of a main row.
-    void ClickArrow(int Toolbar, int32_t Command) {
-        TToolbarRow* Row = M().Row(Toolbar, 0);
-        ASSERT_NE(Row, nullptr);
-        const TRect R = Row->ItemRect(Command);
-        ASSERT_FALSE(R.IsEmpty()) << "no button " << Command;
-        const int X = R.Right - 3, Y = (R.Top + R.Bottom) / 2;
-        test::SendMouse(Row, platform::mbLeft, X, Y, {}, test::TMouseKind::Down);
-        test::SendMouse(Row, platform::mbLeft, X, Y, {}, test::TMouseKind::Up);
-    }
-    TDropDownMenuForm* Menu_() { return M().DropDowns().Window(); }
-    // A click on item Index of the open drop-down.
-    void ClickItem(int Index) {
-        TDropDownMenuForm* W = Menu_();
-        ASSERT_TRUE(W && W->Visible()) << "no drop-down is open";
-        const TRect R = W->ItemRect(Index);
-        ASSERT_FALSE(R.IsEmpty()) << "no item " << Index;
-        const int X = (R.Left + R.Right) / 2, Y = (R.Top + R.Bottom) / 2;
-        test::SendMouse(W->View(), platform::mbLeft, X, Y, {}, test::TMouseKind::Move);
-        test::SendMouse(W->View(), platform::mbLeft, X, Y, {}, test::TMouseKind::Up);
-    }
-    int32_t Columns() {
-        TSectionFormat F{};
-        Doc().GetSelSectionFormat(F);
-        return F.ColumnCount;
-    }
-};
 
 TEST_F(ToolbarDropDownJourney, ColumnsListsAndTheFormatBrushMenu) {
     Step("new document from the File menu", [&] { Menu(cmNewDocument); });
@@ -195,19 +166,20 @@ TEST_F(ToolbarDropDownJourney, BuiltInMenusOfTheButtons) {
         Type("Mixed Case");
         Key(platform::VK_HOME, Shift);
     });
+    // Insert File has its menu once a file was inserted.
+    TDocDispatcher::InsertedDocs().Items = {PathOf("inserted.rtf")};
     const std::pair<int32_t, int32_t> Menus[] = {
-        {100, 1000},   {120, 120},     {200, 200},     {300, 300},
-        {1260, 1260},  {3485, 3485},   {3580, 3580},   {3600, 3600},
-        {3620, 3620},  {4020, 3980},   {15670, 15651}, {15810, 15800},
+        {100, 1000},  {120, 120},   {200, 200},   {300, 300},   {1260, 1260},   {3485, 3485},
+        {3580, 3580}, {3600, 3600}, {3620, 3620}, {4020, 3980}, {15670, 15651}, {15810, 15800},
     };
     for (const auto& [Button, Command] : Menus) {
         const std::vector<TDropDownItem> Items = M().DropDowns().BuildItems(Button, 1000, 1000);
         EXPECT_TRUE(std::any_of(Items.begin(), Items.end(),
                                 [&](const TDropDownItem& I) { return I.Tag == Command; }))
             << "the drop-down of " << Button << " offers " << Command;
-        EXPECT_TRUE(std::none_of(Items.begin(), Items.end(),
-                                 [](const TDropDownItem& I) { return I.Caption == "(Empty)"; }))
-            << Button;
+        EXPECT_TRUE(std::none_of(Items.begin(), Items.end(), [](const TDropDownItem& I) {
+            return I.Caption == "(Empty)";
+        })) << Button;
     }
     Step("Uppercase from the Invert Capitals drop-down", [&] {
         std::vector<TDropDownItem> Items = M().DropDowns().BuildItems(4020, 1000, 1000);

@@ -49,6 +49,24 @@ TEST(ToolbarDropDowns, LayoutPutsColumnsSideBySideAsWideAsTheirWidestItem) {
     EXPECT_EQ(LayoutDropDownItems(Items).Items[0], (TRect{0, 0, 30, 10}));
 }
 
+TEST(ToolbarDropDowns, ItemsShowCaptionsWithoutAccessKeyMarks) {
+    const struct {
+        const char* Caption;
+        const char* Text;
+        const char* Keys;
+    } Cases[] = {
+        {"&Open Document...\tCtrl+O", "Open Document...", "Ctrl+O"},
+        {"/home/ann/Tom && Jerry.rtf", "/home/ann/Tom & Jerry.rtf", ""},
+        {"Remove Obsolete", "Remove Obsolete", ""},
+        {"", "", ""},
+    };
+    for (const auto& C : Cases) {
+        const TDropDownItemTexts T = DropDownItemTexts(C.Caption);
+        EXPECT_EQ(T.Text, C.Text) << C.Caption;
+        EXPECT_EQ(T.Keys, C.Keys) << C.Caption;
+    }
+}
+
 TEST(ToolbarDropDowns, KeyboardLayoutConversionsInGroups) {
     EXPECT_TRUE(KeyboardLayoutItems({"English"}, 0).empty()) << "one layout: nothing";
     const std::vector<TDropDownItem> Three = KeyboardLayoutItems({"A", "B", "C"}, 1);

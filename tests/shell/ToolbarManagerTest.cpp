@@ -5,8 +5,9 @@
 
 #include "platform/ui/ExtCtrls.h"
 #include "platform/ui/Forms.h"
-#include "shell/ToolbarManager.h"
 #include "shell/KeyCode.h"
+#include "shell/ToolbarDropDowns.h"
+#include "shell/ToolbarManager.h"
 #include "shell/ToolbarRow.h"
 
 namespace mv {
@@ -286,6 +287,52 @@ TEST_F(ToolbarManagerTest, LargeButtons) {
     EXPECT_EQ(Row->ItemRect(12120).Width(), 46);
     EXPECT_EQ(Row->ItemRect(12120).Height(), 44);
     EXPECT_NE(Manager.GetButtonImages().LargeImages(), nullptr);
+}
+
+// Every menu holds one item, which counts its choices.
+class TFakeDropDownSource : public TToolbarDropDownSource {
+public:
+    int Chosen = 0;
+    bool BuildItems(int32_t, std::vector<TDropDownItem>& Items, int, int) override {
+        TDropDownItem I;
+        I.Caption = "Choice";
+        I.OnClick = [this] { ++Chosen; };
+        Items.push_back(std::move(I));
+        return true;
+    }
+    bool ShowColorPalette(int32_t, const TRect&) override { return false; }
+    bool ColorPaletteOpen() override { return false; }
+};
+
+TEST_F(ToolbarManagerTest, RefreshLeavesTheRowUnderAnOpenDropDownAlone) {
+    TFakeDropDownSource Source;
+    Manager.SetDropDownSource(&Source);
+    Form->Show();
+    Manager.RebuildToolbars();
+    TToolbarRow* Formatting = Manager.Row(1, 0);
+    Manager.OpenDropDown(*Formatting, 12160);
+    TDropDownMenuForm* Menu = Manager.DropDowns().Window();
+    ASSERT_TRUE(Menu && Menu->Visible());
+    // The document and the window change while the menu is open.
+    Host.States[12120] = 0;
+    Host.Disabled.insert({12140, 3840});
+    Area->SetWidth(300);
+    Manager.RefreshToolbars();
+    EXPECT_TRUE(Menu->Visible());
+    EXPECT_EQ(Manager.Row(1, 0), Formatting) << "no rebuild under the open menu";
+    EXPECT_EQ(Manager.RowCount(0), 1);
+    EXPECT_EQ(Formatting->Find(12120)->State, 1);
+    EXPECT_TRUE(Formatting->Find(12140)->Enabled);
+    EXPECT_FALSE(Manager.Row(0, 0)->Find(3840)->Enabled) << "the other rows follow";
+    // The menu still works; once it is closed the next refresh catches up.
+    Menu->Choose(0);
+    EXPECT_EQ(Source.Chosen, 1);
+    EXPECT_FALSE(Menu->Visible());
+    Area->SetWidth(1400);
+    Manager.RefreshToolbars();
+    EXPECT_EQ(Manager.Row(1, 0)->Find(12120)->State, 0);
+    EXPECT_FALSE(Manager.Row(1, 0)->Find(12140)->Enabled);
+    Manager.SetDropDownSource(nullptr);
 }
 
 TEST(ToolbarHints, MenuCaptionToHint) {
