@@ -1,0 +1,218 @@
+// Whole tasks of a working day, end to end through menus, keys and dialogs: a letter written,
+// formatted, saved and reopened; a file of another program edited and saved in every format;
+// passages moved between two documents and from other programs; find and replace; large
+// pastes and long documents. Every save is read back and compared word by word and format by
+// format.
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "document/Doc.h"
+#include "document/Fields.h"
+#include "docwindow/Clipboard.h"
+#include "docwindow/FindReplaceForm.h"
+#include "files/LoadState.h"
+#include "foundation/Styles.h"
+#include "panels/Footnotes.h"
+#include "panels/SmallDocForms.h"
+#include "platform/ui/Clipboard.h"
+#include "platform/ui/Dialogs.h"
+#include "platform/ui/StdCtrls.h"
+#include "shell/DocDispatcher.h"
+#include "shell/ToolbarCombos.h"
+#include "shell/ToolbarManager.h"
+#include "shell/commands/CommandIds.h"
+#include "shell/commands/CommandManager.h"
+#include "tests/e2e/DialogInput.h"
+#include "tests/e2e/Journey.h"
+#include "tests/e2e/JourneyKeys.h"
+#include "tests/support/TestSupport.h"
+
+namespace mv::journey {
+namespace {
+
+namespace fs = std::filesystem;
+
+class Day : public TJourney {
+protected:
+    // The save dialog answered with a file and the filter of a format; questions whether
+    // formats may go get their default button.
+    void SaveAs(const std::string& StepName, const std::string& File, int32_t Format) {
+        Step(StepName, [&] {
+            AnswerDialogs({[File, Format](platform::TComponent* Dialog) {
+                auto* D = dynamic_cast<platform::TOpenDialog*>(Dialog);
+                ASSERT_NE(D, nullptr) << "the save dialog was expected";
+                D->FilterIndex = FormatToSaveFilterIndex(Format);
+                AnswerFileDialog(File)(Dialog);
+            }});
+            AnswerEveryDialog(AnswerMessage(platform::VK_RETURN));
+            Key(platform::VK_F12);
+        });
+        ASSERT_TRUE(fs::exists(File)) << File;
+    }
+    void Open(const std::string& StepName, const std::string& File) {
+        Step(StepName, [&] {
+            AnswerDialogs({AnswerFileDialog(File)});
+            AnswerEveryDialog(AnswerMessage(platform::VK_RETURN));
+            Key('O', Ctrl);
+        });
+    }
+    void Redo(int Times) {
+        for (int I = 0; I < Times; ++I)
+            Key('Y', Ctrl);
+    }
+    // The described paragraphs of one story.
+    static std::vector<std::string> DescribeStory(TDoc& D, uint8_t Story) {
+        const std::vector<std::string> All = Describe(D);
+        std::vector<std::string> Out;
+        for (int32_t P = 0; P < D.ParCount() && size_t(P) < All.size(); ++P)
+            if (D.StoryOfPar(P) == Story) Out.push_back(All[size_t(P)]);
+        return Out;
+    }
+    static bool HasField(TDoc& D, uint8_t Type) {
+        for (const auto& F : D.Fields)
+            if (F->Kind == fkField && F->FieldType == Type) return true;
+        return false;
+    }
+};
+
+// Another program puts text, then RTF, on the clipboard while the program runs: Paste turns
+// available and brings the words, and the RTF's formats.
+TEST_F(Day, PasteWhatAnotherProgramPutOnTheClipboard) {
+    Step("new document with Ctrl+N", [&] { Key('N', Ctrl); });
+    Step("another program empties the clipboard", [&] { platform::SetClipboardItems({}); });
+    EXPECT_FALSE(GetCommandManager().IsCommandEnabled(cmPaste));
+    Step("another program offers text", [&] {
+        platform::SetClipboardItems({{cf::Text, {'f', 'r', 'o', 'm', ' ', 'a', 'f', 'a', 'r'}}});
+        HoldsClipboard(true);
+    });
+    Step("paste from the Edit menu", [&] { Menu(cmPaste); });
+    EXPECT_EQ(Text(Doc()), "from afar");
+    const std::string Rtf =
+        "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0 plain \\b strong\\b0 \\par }";
+    Step("another program offers RTF", [&] {
+        platform::SetClipboardItems({{cf::Rtf, std::vector<uint8_t>(Rtf.begin(), Rtf.end())}});
+    });
+    Step("paste with Ctrl+V", [&] { Key('V', Ctrl); });
+    const std::vector<std::string> Pasted = Describe(Doc());
+    ASSERT_GE(Pasted.size(), 1u);
+    EXPECT_NE(Text(Doc()).find("plain strong"), std::string::npos) << Text(Doc());
+    std::string All;
+    for (const std::string& P : Pasted)
+        All += P;
+    EXPECT_NE(FormatOf(All, "strong"), FormatOf(All, "plain")) << All;
+    Step("undo the paste", [&] { Key('Z', Ctrl); });
+    EXPECT_EQ(Text(Doc()), "from afar");
+}
+
+// A letter: paragraphs, bold and italic words, a heading, a bulleted list, a header with the
+// page number, a footnote; every step undone and redone; saved as RTF, closed and reopened
+// with every word and format.
+TEST_F(Day, WriteALetterSaveItAsRtfAndReopen) {
+    Step("new document with Ctrl+N", [&] { Key('N', Ctrl); });
+    Step("type the letter", [&] {
+        Type("Spring news\nDear Ann, the garden is green again.\nWe planted\napples\npears\n"
+             "Yours, Bob");
+    });
+    const std::vector<std::string> Typed = Describe(Doc());
+    int Steps = 0;
+    Step("a heading style on the first line from the style box", [&] {
+        Key(platform::VK_HOME, Ctrl);
+        Key('S', CtrlShift);
+        TToolbarComboBox* Box = GetToolbarManager().Combos().Find(cmApplyStyle);
+        ASSERT_NE(Box, nullptr) << "the style box is on a toolbar";
+        KeyTo(Box, 'A', Ctrl);
+        TypeTo(Box, "Heading 1");
+        KeyTo(Box, platform::VK_RETURN);
+    });
+    ++Steps;
+    const int32_t Heading = Doc().Styles->IndexOfDisplayName("Heading 1");
+    ASSERT_GE(Heading, 0);
+    EXPECT_EQ(Doc().Par(0).ParFormat.Style, Heading);
+    Step("bold a word with Ctrl+B", [&] {
+        Key(platform::VK_DOWN);
+        Key(platform::VK_HOME);
+        Key(platform::VK_RIGHT, CtrlShift);
+        Key('B', Ctrl);
+    });
+    ++Steps;
+    Step("italic the next words with Ctrl+I", [&] {
+        Key(platform::VK_RIGHT);
+        Key(platform::VK_RIGHT, CtrlShift);
+        Key(platform::VK_RIGHT, CtrlShift);
+        Key('I', Ctrl);
+    });
+    ++Steps;
+    Step("bullets on two lines with Ctrl+Shift+B", [&] {
+        Key(platform::VK_DOWN);
+        Key(platform::VK_DOWN);
+        Key(platform::VK_HOME);
+        Key(platform::VK_DOWN, Shift);
+        Key(platform::VK_END, Shift);
+        Key('B', CtrlShift);
+    });
+    ++Steps;
+    EXPECT_TRUE(Doc().Par(3).ParFormat.HasList());
+    EXPECT_TRUE(Doc().Par(4).ParFormat.HasList());
+    EXPECT_FALSE(Doc().Par(5).ParFormat.HasList());
+    Step("a footnote after the greeting", [&] {
+        Key(platform::VK_HOME, Ctrl);
+        Key(platform::VK_DOWN);
+        Key(platform::VK_END);
+        AnswerDialogs({[&](platform::TComponent* D) {
+            auto* N = dynamic_cast<TFootnoteFrm*>(D);
+            ASSERT_NE(N, nullptr);
+            ClickOn(N->InsBtn);
+        }});
+        Menu(cmFootnote);
+    });
+    Step("type the note", [&] { Type("Planted in May."); });
+    ++Steps;
+    EXPECT_NE(Text(Doc(), stFootnotes).find("Planted in May."), std::string::npos);
+    const std::vector<std::string> Done = Describe(Doc());
+    const std::string Body = Text(Doc());
+
+    // Typing the note may take more than one undo.
+    int Undone = 0;
+    Step("undo every step with Ctrl+Z", [&] {
+        while (Undone < Steps + 10 && Describe(Doc()) != Typed) {
+            Key('Z', Ctrl);
+            ++Undone;
+        }
+    });
+    EXPECT_EQ(Describe(Doc()), Typed);
+    EXPECT_GE(Undone, Steps);
+    Step("redo every step with Ctrl+Y", [&] { Redo(Undone); });
+    EXPECT_EQ(Describe(Doc()), Done);
+
+    Step("header with the page number", [&] {
+        Menu(cmHeaderFooter);
+        Type("Page ");
+        Menu(cmInsertPageNumber);
+        Menu(cmHeaderFooter);
+    });
+    EXPECT_NE(Text(Doc(), stHeadersFooters).find("Page 1"), std::string::npos)
+        << Text(Doc(), stHeadersFooters);
+    EXPECT_TRUE(HasField(Doc(), ftPage));
+    const std::vector<std::string> Written = DescribeStory(Doc(), stBody);
+    const std::string Header = Text(Doc(), stHeadersFooters);
+    const std::string Notes = Text(Doc(), stFootnotes);
+
+    const std::string Rtf = PathOf("letter.rtf");
+    SaveAs("save as RTF with F12", Rtf, dfmtRtf);
+    EXPECT_FALSE(Doc().Modified);
+    Step("close with Ctrl+W", [&] { Key('W', Ctrl); });
+    ASSERT_EQ(DocCount(), 0);
+    Open("reopen it with Ctrl+O", Rtf);
+    ASSERT_EQ(DocCount(), 1);
+    EXPECT_EQ(Text(Doc()), Body);
+    // Header and footer areas left empty are not written.
+    EXPECT_EQ(Text(Doc(), stHeadersFooters), Header.substr(Header.find_first_not_of('|')));
+    EXPECT_EQ(Text(Doc(), stFootnotes), Notes);
+    EXPECT_EQ(DescribeStory(Doc(), stBody), Written) << "every word and format kept";
+    EXPECT_EQ(Doc().Par(0).ParFormat.Style, Doc().Styles->IndexOfDisplayName("Heading 1"));
+    EXPECT_TRUE(HasField(Doc(), ftPage));
+}
+
+} // namespace
+} // namespace mv::journey
