@@ -14,6 +14,7 @@
 #include "files/LoadState.h"
 #include "foundation/Styles.h"
 #include "panels/Footnotes.h"
+#include "panels/SaveAsWebForm.h"
 #include "panels/SmallDocForms.h"
 #include "platform/ui/Clipboard.h"
 #include "platform/ui/Dialogs.h"
@@ -212,6 +213,73 @@ TEST_F(Day, WriteALetterSaveItAsRtfAndReopen) {
     EXPECT_EQ(DescribeStory(Doc(), stBody), Written) << "every word and format kept";
     EXPECT_EQ(Doc().Par(0).ParFormat.Style, Doc().Styles->IndexOfDisplayName("Heading 1"));
     EXPECT_TRUE(HasField(Doc(), ftPage));
+}
+
+// A file of another program opened, edited in the middle and saved as DOCX, Word 97, a web
+// page and plain text: each file the program reads back holds every word, the rich ones every
+// format.
+TEST_F(Day, EditAFileOfAnotherProgramAndSaveItInEveryFormat) {
+    const fs::path Corpus = CorpusDir();
+    if (Corpus.empty()) GTEST_SKIP() << "the shared corpus is absent";
+    // Styled paragraphs; tables with fields, headers and footers; footnotes and endnotes.
+    for (const char* Source : {"word/test02.docx", "word/test06.docx", "word/test13.doc"}) {
+        SCOPED_TRACE(Source);
+        const std::string Name = fs::path(Source).stem().string();
+        Open(std::string("open ") + Source, (Corpus / Source).string());
+        ASSERT_EQ(DocCount(), 1);
+        ASSERT_GT(Doc().ParCount(), 3);
+        Step("type in the middle of " + Name, [&] {
+            Key(platform::VK_HOME, Ctrl);
+            for (int I = 0; I < 2; ++I)
+                Key(platform::VK_DOWN);
+            Key(platform::VK_END);
+            Type(" Added in the middle.");
+        });
+        const std::string Edited = Text(Doc());
+        ASSERT_NE(Edited.find("Added in the middle."), std::string::npos);
+        const std::vector<std::string> Formats = DescribeStory(Doc(), stBody);
+
+        const std::string Docx = PathOf(Name + ".docx"), Doc97 = PathOf(Name + ".doc"),
+                          Txt = PathOf(Name + ".txt"), Page = PathOf(Name + ".htm");
+        SaveAs("save " + Name + " as DOCX", Docx, dfmtDocx);
+        SaveAs("save " + Name + " as Word 97", Doc97, dfmtWord97);
+        Step("save " + Name + " as a web page from the File menu", [&] {
+            AnswerDialogs({AnswerFileDialog(Page),
+                           [](platform::TComponent* D) { PressDialogButton(D, dbkOK); }});
+            Menu(cmSaveAsWebPage);
+        });
+        EXPECT_NE(test::ReadFileBytes(Page).find("Added in the middle."), std::string::npos);
+        SaveAs("save " + Name + " as plain text", Txt, dfmtText);
+        Step("close " + Name + " with Ctrl+W", [&] {
+            AnswerEveryDialog(AnswerMessage('N'));
+            Key('W', Ctrl);
+        });
+        ASSERT_EQ(DocCount(), 0);
+
+        for (const std::string& File : {Docx, Doc97, Txt}) {
+            const std::string Saved = fs::path(File).filename().string();
+            Open("reopen " + Saved, File);
+            ASSERT_EQ(DocCount(), 1) << File;
+            EXPECT_EQ(Text(Doc()), Edited) << File;
+            if (File != Txt) EXPECT_EQ(DescribeStory(Doc(), stBody), Formats) << File;
+            Step("close " + Saved, [&] { Key('W', Ctrl); });
+            ASSERT_EQ(DocCount(), 0);
+        }
+    }
+}
+
+// Save As gives the document a new name: a header's file-name field shows it at once (the
+// window showed the old name until something else repainted it).
+TEST_F(Day, SaveAsUnderANewNameShowsItInTheHeader) {
+    const std::string Source =
+        WriteRtf("named.rtf", "{\\header {\\field{\\*\\fldinst FILENAME}{\\fldrslt named.rtf}}"
+                              "\\par}Body words");
+    Open("open a document with its file name in the header", Source);
+    ASSERT_EQ(DocCount(), 1);
+    Step("show the whole page", [&] { Menu(cmPrintLayoutView); });
+    SaveAs("save it under a longer name", PathOf("renamed-document.rtf"), dfmtRtf);
+    EXPECT_NE(Text(Doc(), stHeadersFooters).find("renamed-document.rtf"), std::string::npos)
+        << Text(Doc(), stHeadersFooters);
 }
 
 } // namespace
