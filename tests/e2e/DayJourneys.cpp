@@ -241,8 +241,10 @@ TEST_F(Day, EditAFileOfAnotherProgramAndSaveItInEveryFormat) {
 
         const std::string Docx = PathOf(Name + ".docx"), Doc97 = PathOf(Name + ".doc"),
                           Txt = PathOf(Name + ".txt"), Page = PathOf(Name + ".htm");
-        SaveAs("save " + Name + " as DOCX", Docx, dfmtDocx);
         SaveAs("save " + Name + " as Word 97", Doc97, dfmtWord97);
+        EXPECT_EQ(DescribeStory(Doc(), stBody), Formats) << "saving changes nothing";
+        SaveAs("save " + Name + " as DOCX", Docx, dfmtDocx);
+        EXPECT_EQ(DescribeStory(Doc(), stBody), Formats) << "saving changes nothing";
         Step("save " + Name + " as a web page from the File menu", [&] {
             AnswerDialogs({AnswerFileDialog(Page),
                            [](platform::TComponent* D) { PressDialogButton(D, dbkOK); }});
@@ -256,7 +258,7 @@ TEST_F(Day, EditAFileOfAnotherProgramAndSaveItInEveryFormat) {
         });
         ASSERT_EQ(DocCount(), 0);
 
-        for (const std::string& File : {Docx, Doc97, Txt}) {
+        for (const std::string& File : {Doc97, Docx, Txt}) {
             const std::string Saved = fs::path(File).filename().string();
             Open("reopen " + Saved, File);
             ASSERT_EQ(DocCount(), 1) << File;
