@@ -284,5 +284,83 @@ TEST_F(Day, SaveAsUnderANewNameShowsItInTheHeader) {
         << Text(Doc(), stHeadersFooters);
 }
 
+// Two documents: a formatted passage copied from one into the other with Ctrl+C and Ctrl+V and
+// as plain text through Paste Special, the windows switched with Alt and a number; the one
+// with unsaved changes asks on closing: Cancel keeps it, No drops the changes, Yes saves them.
+TEST_F(Day, CopyBetweenTwoDocumentsAndCloseWithUnsavedChanges) {
+    const std::string Source =
+        WriteRtf("source.rtf", "{\\b Bold start} plain {\\i italic} end|Second paragraph stays");
+    Open("open the source document", Source);
+    ASSERT_EQ(DocCount(), 1);
+    TDoc* First = &Doc();
+    const std::vector<std::string> SourceFormats = Describe(Doc());
+    Step("new document with Ctrl+N", [&] { Key('N', Ctrl); });
+    ASSERT_EQ(DocCount(), 2);
+    TDoc* Second = &Doc();
+    Step("type a lead", [&] { Type("Quoted: "); });
+    Step("back to the source with Alt+1", [&] { Key('1', Alt); });
+    ASSERT_EQ(&Doc(), First);
+    Step("select its first paragraph and copy with Ctrl+C", [&] {
+        Key(platform::VK_HOME, Ctrl);
+        Key(platform::VK_END, Shift);
+        Key('C', Ctrl);
+        HoldsClipboard(true);
+    });
+    Step("to the new document with Alt+2", [&] { Key('2', Alt); });
+    ASSERT_EQ(&Doc(), Second);
+    Step("paste with Ctrl+V", [&] { Key('V', Ctrl); });
+    EXPECT_EQ(Text(Doc()), "Quoted: Bold start plain italic end");
+    const std::string Pasted = Describe(Doc())[0];
+    EXPECT_EQ(FormatOf(Pasted, "Bold"), FormatOf(SourceFormats[0], "Bold")) << Pasted;
+    EXPECT_EQ(FormatOf(Pasted, "italic"), FormatOf(SourceFormats[0], "italic")) << Pasted;
+    EXPECT_NE(FormatOf(Pasted, "Bold"), FormatOf(Pasted, "plain")) << Pasted;
+
+    // The line was copied with its paragraph end: the caret stands in a new paragraph.
+    Step("Paste Special as plain text", [&] {
+        AnswerDialogs({[](platform::TComponent* D) {
+            auto* F = dynamic_cast<TPasteSpecialForm*>(D);
+            ASSERT_NE(F, nullptr);
+            int Row = -1;
+            for (int I = 0; I < F->FmtLstBx->Items().Count(); ++I)
+                if (F->FmtLstBx->Items().Strings(I) == "Plain UNICODE Text") Row = I;
+            ASSERT_GE(Row, 0) << "the list offers text";
+            F->FmtLstBx->SetItemIndex(Row);
+            PressDialogButton(D, dbkOK);
+        }});
+        Menu(cmPasteSpecial);
+    });
+    EXPECT_EQ(Text(Doc()), "Quoted: Bold start plain italic end|Bold start plain italic end");
+    const std::string Plain = Describe(Doc())[1];
+    EXPECT_EQ(FormatOf(Plain, "Bold"), FormatOf(Plain, "italic")) << Plain;
+    EXPECT_EQ(Describe(*First), SourceFormats) << "the source stays as it was";
+
+    Step("close the new document: the question, answered with No", [&] {
+        AnswerDialogs({AnswerMessage('N')});
+        Key('W', Ctrl);
+    });
+    ASSERT_EQ(DocCount(), 1);
+    EXPECT_EQ(&Doc(), First);
+    Step("type in the source", [&] {
+        Key(platform::VK_END, Ctrl);
+        Type(" Added");
+    });
+    const std::string Changed = Text(Doc());
+    Step("close it: the question, answered with Cancel", [&] {
+        AnswerDialogs({CancelDialog()});
+        Key('W', Ctrl);
+    });
+    ASSERT_EQ(DocCount(), 1) << "Cancel keeps the document";
+    EXPECT_TRUE(Doc().Modified);
+    Step("close it: the question, answered with Yes", [&] {
+        AnswerDialogs({AnswerMessage('Y')});
+        Key('W', Ctrl);
+    });
+    ASSERT_EQ(DocCount(), 0);
+    Open("reopen the source", Source);
+    ASSERT_EQ(DocCount(), 1);
+    EXPECT_EQ(Text(Doc()), Changed);
+    EXPECT_EQ(FormatOf(Describe(Doc())[0], "Bold"), FormatOf(SourceFormats[0], "Bold"));
+}
+
 } // namespace
 } // namespace mv::journey
