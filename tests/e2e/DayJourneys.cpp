@@ -362,5 +362,89 @@ TEST_F(Day, CopyBetweenTwoDocumentsAndCloseWithUnsavedChanges) {
     EXPECT_EQ(FormatOf(Describe(Doc())[0], "Bold"), FormatOf(SourceFormats[0], "Bold"));
 }
 
+// Find and Replace over a formatted document of many paragraphs: Replace All reaches every
+// occurrence in every paragraph, the replacements keep the format of the words they replace,
+// and one undo brings every word and format back; redo does it again.
+TEST_F(Day, ReplaceAcrossTheDocumentAndUndo) {
+    std::string Body;
+    for (int I = 0; I < 40; ++I)
+        Body += "Line " + std::to_string(I) + " the {\\b cat} sat with another cat|";
+    Open("open a long document", WriteRtf("cats.rtf", Body + "End"));
+    ASSERT_EQ(DocCount(), 1);
+    const std::vector<std::string> Before = Describe(Doc());
+    const std::string BoldBefore = FormatOf(Before[20], "cat");
+    Step("Replace with Ctrl+H", [&] { Key('H', Ctrl); });
+    TFindReplaceForm& Window = CreateFindReplaceForm();
+    ASSERT_TRUE(Window.Visible());
+    Step("type what to find and its replacement", [&] {
+        RetypeEdit(Window.TextToFindCmbBx, "cat");
+        RetypeEdit(Window.TextToRplcByCmbBx, "dog");
+    });
+    Step("Replace All", [&] {
+        AnswerEveryDialog(AnswerMessage(platform::VK_RETURN));
+        ClickOn(Window.RplcAllBtn);
+    });
+    const std::string All = Text(Doc());
+    EXPECT_EQ(All.find("cat"), std::string::npos) << All;
+    EXPECT_NE(All.find("Line 39 the dog sat with another dog"), std::string::npos) << All;
+    const std::vector<std::string> Replaced = Describe(Doc());
+    ASSERT_EQ(Replaced.size(), Before.size());
+    EXPECT_EQ(FormatOf(Replaced[20], "dog"), BoldBefore) << Replaced[20];
+    EXPECT_NE(FormatOf(Replaced[20], "dog"), FormatOf(Replaced[20], "sat")) << Replaced[20];
+    Step("close the window", [&] { ClickOn(Window.CloseBtn); });
+    Step("undo with Ctrl+Z", [&] { Key('Z', Ctrl); });
+    EXPECT_EQ(Describe(Doc()), Before) << "one undo takes every replacement back";
+    Step("redo with Ctrl+Y", [&] { Key('Y', Ctrl); });
+    EXPECT_EQ(Describe(Doc()), Replaced);
+}
+
+// Large amounts at once: a long passage pasted, everything selected and deleted, the deletion
+// undone; typing at the end of a long document lands there.
+TEST_F(Day, LargePasteSelectAllDeleteUndoAndTypingAtTheEnd) {
+    std::string Body;
+    for (int I = 0; I < 300; ++I)
+        Body += "Paragraph " + std::to_string(I) + " of a long {\\i document} with words|";
+    Open("open a long document", WriteRtf("long.rtf", Body + "Last"));
+    ASSERT_EQ(DocCount(), 1);
+    const std::vector<std::string> Long = Describe(Doc());
+    Step("select all with Ctrl+A and copy", [&] {
+        Key('A', Ctrl);
+        Key('C', Ctrl);
+        HoldsClipboard(true);
+    });
+    Step("new document with Ctrl+N and paste", [&] {
+        Key('N', Ctrl);
+        Key('V', Ctrl);
+    });
+    // Everything was copied with its last paragraph end: the new document's own empty
+    // paragraph follows the pasted copy.
+    std::vector<std::string> Pasted = Describe(Doc());
+    ASSERT_EQ(Pasted.size(), Long.size() + 1);
+    EXPECT_EQ(Text(Doc(), 0).rfind("|Last"), Text(Doc(), 0).size() - 5);
+    Pasted.pop_back();
+    EXPECT_EQ(Pasted, Long) << "the pasted copy keeps every word and format";
+    Step("paste it once more at the end", [&] {
+        Key(platform::VK_END, Ctrl);
+        Key('V', Ctrl);
+    });
+    const std::vector<std::string> Twice = Describe(Doc());
+    EXPECT_EQ(Twice.size(), 2 * Long.size() + 1);
+    Step("select all and delete", [&] {
+        Key('A', Ctrl);
+        Key(platform::VK_DELETE);
+    });
+    EXPECT_EQ(Text(Doc()), "");
+    Step("undo the deletion", [&] { Key('Z', Ctrl); });
+    EXPECT_EQ(Describe(Doc()), Twice);
+    Step("type at the end with Ctrl+End", [&] {
+        Key(platform::VK_END, Ctrl);
+        Type(" and the closing words");
+    });
+    const std::string Whole = Text(Doc());
+    EXPECT_EQ(Whole.substr(Whole.size() - 28), "|Last| and the closing words")
+        << Whole.substr(Whole.size() - 80);
+    EXPECT_TRUE(Doc().Modified);
+}
+
 } // namespace
 } // namespace mv::journey
