@@ -3,6 +3,7 @@
 // passages moved between two documents and from other programs; find and replace; large
 // pastes and long documents. Every save is read back and compared word by word and format by
 // format.
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -13,6 +14,8 @@
 #include "docwindow/FindReplaceForm.h"
 #include "files/LoadState.h"
 #include "foundation/Styles.h"
+#include "layout/DocLayout.h"
+#include "layout/ui/PrintDialog.h"
 #include "panels/Footnotes.h"
 #include "panels/SaveAsWebForm.h"
 #include "panels/SmallDocForms.h"
@@ -444,6 +447,45 @@ TEST_F(Day, LargePasteSelectAllDeleteUndoAndTypingAtTheEnd) {
     EXPECT_EQ(Whole.substr(Whole.size() - 28), "|Last| and the closing words")
         << Whole.substr(Whole.size() - 80);
     EXPECT_TRUE(Doc().Modified);
+}
+
+// A long document with page numbers in its header printed into a PDF file: a whole, valid
+// file with every page of the layout, each headed by its own number, and every word.
+TEST_F(Day, PrintALongDocumentWithPageNumbersToPdf) {
+    std::string Body = "{\\header Page {\\field{\\*\\fldinst PAGE}{\\fldrslt 1}}\\par}";
+    for (int I = 0; I < 120; ++I)
+        Body += "Paragraph " + std::to_string(I) + " of the printed document|";
+    Open("open a long document", WriteRtf("printed.rtf", Body + "Closing line"));
+    ASSERT_EQ(DocCount(), 1);
+    const std::string Pdf = PathOf("printed.pdf");
+    Step("print into a PDF file", [&] {
+        TPrintDialogAnswer Answer;
+        Answer.OutputFile = Pdf;
+        TPrintDialogHost Host;
+        const TPrintOutcome Outcome = PrintDocumentTo(Doc(), Answer, Host);
+        EXPECT_EQ(Outcome.Result, prtPrinted) << Outcome.Message;
+    });
+    const int32_t Pages = DocLayout(Doc()).PageCount();
+    ASSERT_GT(Pages, 1);
+    const std::string Bytes = test::ReadFileBytes(Pdf);
+    ASSERT_EQ(Bytes.rfind("%PDF-", 0), 0u);
+    EXPECT_NE(Bytes.find("%%EOF", Bytes.size() - 8), std::string::npos) << "a whole file";
+    if (std::system("command -v pdftotext >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "pdftotext is not installed: the pages' text is not checked";
+    const std::string Txt = PathOf("printed.txt");
+    ASSERT_EQ(std::system(("pdftotext -layout '" + Pdf + "' '" + Txt + "'").c_str()), 0);
+    const std::string Printed = test::ReadFileBytes(Txt);
+    std::vector<std::string> Sheets;
+    for (size_t From = 0, At; (At = Printed.find('\f', From)) != std::string::npos; From = At + 1)
+        Sheets.push_back(Printed.substr(From, At - From));
+    ASSERT_EQ(int32_t(Sheets.size()), Pages);
+    for (int32_t P = 0; P < Pages; ++P)
+        EXPECT_NE(Sheets[size_t(P)].find("Page " + std::to_string(P + 1)), std::string::npos)
+            << "page " << P + 1 << ":\n"
+            << Sheets[size_t(P)].substr(0, 200);
+    for (const char* Words : {"Paragraph 0 of the printed document",
+                              "Paragraph 119 of the printed document", "Closing line"})
+        EXPECT_NE(Printed.find(Words), std::string::npos) << Words;
 }
 
 } // namespace
