@@ -15,7 +15,6 @@
 #include "files/LoadState.h"
 #include "foundation/Styles.h"
 #include "layout/DocLayout.h"
-#include "layout/ui/PrintDialog.h"
 #include "panels/Footnotes.h"
 #include "panels/SaveAsWebForm.h"
 #include "panels/SmallDocForms.h"
@@ -64,6 +63,13 @@ protected:
     void Redo(int Times) {
         for (int I = 0; I < Times; ++I)
             Key('Y', Ctrl);
+    }
+    // Count paragraphs Before + their number + After, joined as WriteRtf takes them.
+    static std::string Numbered(int Count, const std::string& Before, const std::string& After) {
+        std::string Body;
+        for (int I = 0; I < Count; ++I)
+            Body += Before + std::to_string(I) + After + "|";
+        return Body;
     }
     // The described paragraphs of one story.
     static std::vector<std::string> DescribeStory(TDoc& D, uint8_t Story) {
@@ -369,9 +375,7 @@ TEST_F(Day, CopyBetweenTwoDocumentsAndCloseWithUnsavedChanges) {
 // occurrence in every paragraph, the replacements keep the format of the words they replace,
 // and one undo brings every word and format back; redo does it again.
 TEST_F(Day, ReplaceAcrossTheDocumentAndUndo) {
-    std::string Body;
-    for (int I = 0; I < 40; ++I)
-        Body += "Line " + std::to_string(I) + " the {\\b cat} sat with another cat|";
+    const std::string Body = Numbered(40, "Line ", " the {\\b cat} sat with another cat");
     Open("open a long document", WriteRtf("cats.rtf", Body + "End"));
     ASSERT_EQ(DocCount(), 1);
     const std::vector<std::string> Before = Describe(Doc());
@@ -404,9 +408,7 @@ TEST_F(Day, ReplaceAcrossTheDocumentAndUndo) {
 // Large amounts at once: a long passage pasted, everything selected and deleted, the deletion
 // undone; typing at the end of a long document lands there.
 TEST_F(Day, LargePasteSelectAllDeleteUndoAndTypingAtTheEnd) {
-    std::string Body;
-    for (int I = 0; I < 300; ++I)
-        Body += "Paragraph " + std::to_string(I) + " of a long {\\i document} with words|";
+    const std::string Body = Numbered(300, "Paragraph ", " of a long {\\i document} with words");
     Open("open a long document", WriteRtf("long.rtf", Body + "Last"));
     ASSERT_EQ(DocCount(), 1);
     const std::vector<std::string> Long = Describe(Doc());
@@ -452,19 +454,12 @@ TEST_F(Day, LargePasteSelectAllDeleteUndoAndTypingAtTheEnd) {
 // A long document with page numbers in its header printed into a PDF file: a whole, valid
 // file with every page of the layout, each headed by its own number, and every word.
 TEST_F(Day, PrintALongDocumentWithPageNumbersToPdf) {
-    std::string Body = "{\\header Page {\\field{\\*\\fldinst PAGE}{\\fldrslt 1}}\\par}";
-    for (int I = 0; I < 120; ++I)
-        Body += "Paragraph " + std::to_string(I) + " of the printed document|";
+    const std::string Body = "{\\header Page {\\field{\\*\\fldinst PAGE}{\\fldrslt 1}}\\par}" +
+                             Numbered(120, "Paragraph ", " of the printed document");
     Open("open a long document", WriteRtf("printed.rtf", Body + "Closing line"));
     ASSERT_EQ(DocCount(), 1);
     const std::string Pdf = PathOf("printed.pdf");
-    Step("print into a PDF file", [&] {
-        TPrintDialogAnswer Answer;
-        Answer.OutputFile = Pdf;
-        TPrintDialogHost Host;
-        const TPrintOutcome Outcome = PrintDocumentTo(Doc(), Answer, Host);
-        EXPECT_EQ(Outcome.Result, prtPrinted) << Outcome.Message;
-    });
+    PrintToPdf("print into a PDF file", Pdf);
     const int32_t Pages = DocLayout(Doc()).PageCount();
     ASSERT_GT(Pages, 1);
     const std::string Bytes = test::ReadFileBytes(Pdf);

@@ -15,6 +15,7 @@
 #include "docwindow/DocForm.h"
 #include "foundation/Options.h"
 #include "layout/DocLayout.h"
+#include "layout/ui/PrintDialog.h"
 #include "platform/base/Encoding.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Forms.h"
@@ -175,6 +176,16 @@ void TJourney::IdlePass() {
         test::ProcessEvents();
         if (Done) break;
     }
+}
+
+void TJourney::PrintToPdf(const std::string& StepName, const std::string& Pdf) {
+    Step(StepName, [&] {
+        TPrintDialogAnswer Answer;
+        Answer.OutputFile = Pdf;
+        TPrintDialogHost Host;
+        const TPrintOutcome Outcome = PrintDocumentTo(Doc(), Answer, Host);
+        EXPECT_EQ(Outcome.Result, prtPrinted) << Outcome.Message;
+    });
 }
 
 void TJourney::AnswerDialogs(std::vector<TDialogAnswer> Answers) {
