@@ -496,7 +496,12 @@ uint8_t TDocFiles::SaveAs(const std::string& FileName, uint8_t Mode, const std::
         Doc.FileName = OldName;
         Options.Internal.SaveSelAs_DefDocFmt = FormatShortName(Format);
     }
-    if (Doc.Window()) Host.DocumentRenamed(Doc);
+    if (Doc.Window()) {
+        Host.DocumentRenamed(Doc);
+        // Header and footer fields (the file name) take the new name on the next paint: the
+        // window shows them again.
+        if (Doc.FileName != OldName) PagePainting().RepaintView(Doc);
+    }
     Host.UpdateDocCaptions();
     MainWindowRefresh().RequestUpdateUI();
     return SaveCmdDone;

@@ -443,6 +443,9 @@ void TDocxPackageWriter::WriteStyles() {
     ResetCharFormat(DefChar);
     DefChar.Font = DefaultCharFormat.Font;
     DefChar.Size = 20;
+    // Runs leave out the language they share with the document's start: the defaults carry
+    // it, or a reader would give those runs its own language.
+    DefChar.Language = C.DefaultChar.Language;
     WriteRunProps(C.PropWriter, DefChar, Defaults.AddWChild("rPrDefault"));
     TParFormat DefPar;
     ResetParFormat(DefPar);

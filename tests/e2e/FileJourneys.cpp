@@ -8,7 +8,6 @@
 #include "document/Doc.h"
 #include "docwindow/DocForm.h"
 #include "files/LoadState.h"
-#include "layout/ui/PrintDialog.h"
 #include "platform/ui/Dialogs.h"
 #include "shell/DocDispatcher.h"
 #include "shell/commands/CommandIds.h"
@@ -135,15 +134,7 @@ TEST_F(Files, PrintToAPdfFile) {
     });
     ASSERT_EQ(DocCount(), 1);
     const std::string Pdf = PathOf("print.pdf");
-    // The print dialog is the toolkit's own and announces no modal loop to answer: the
-    // journey takes the program's printing path behind it with a PDF file as the target.
-    Step("print into a PDF file", [&] {
-        TPrintDialogAnswer Answer;
-        Answer.OutputFile = Pdf;
-        TPrintDialogHost Host;
-        const TPrintOutcome Outcome = PrintDocumentTo(Doc(), Answer, Host);
-        EXPECT_EQ(Outcome.Result, prtPrinted) << Outcome.Message;
-    });
+    PrintToPdf("print into a PDF file", Pdf);
     const std::string Bytes = test::ReadFileBytes(Pdf);
     EXPECT_EQ(Bytes.rfind("%PDF", 0), 0u);
     EXPECT_FALSE(Doc().Modified);

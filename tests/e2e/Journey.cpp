@@ -16,6 +16,7 @@
 #include "foundation/Options.h"
 #include "foundation/ui/MessageDlgForm.h"
 #include "layout/DocLayout.h"
+#include "layout/ui/PrintDialog.h"
 #include "platform/base/Encoding.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Forms.h"
@@ -176,6 +177,16 @@ void TJourney::IdlePass() {
         test::ProcessEvents();
         if (Done) break;
     }
+}
+
+void TJourney::PrintToPdf(const std::string& StepName, const std::string& Pdf) {
+    Step(StepName, [&] {
+        TPrintDialogAnswer Answer;
+        Answer.OutputFile = Pdf;
+        TPrintDialogHost Host;
+        const TPrintOutcome Outcome = PrintDocumentTo(Doc(), Answer, Host);
+        EXPECT_EQ(Outcome.Result, prtPrinted) << Outcome.Message;
+    });
 }
 
 void TJourney::AnswerDialogs(std::vector<TDialogAnswer> Answers) {

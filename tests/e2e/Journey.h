@@ -94,6 +94,9 @@ protected:
     void AllowMaximized(bool Allow) { FAllowMaximized = Allow; }
     // Writes a small RTF file of paragraphs (joined by "|" in Body) into the private folder.
     std::string WriteRtf(const std::string& Name, const std::string& Body);
+    // Prints the active document into a PDF file through the program's printing path (the
+    // print dialog is the toolkit's own and announces no modal loop to answer), as a step.
+    void PrintToPdf(const std::string& StepName, const std::string& Pdf);
     // The format of the character run that holds Word in a described paragraph ("" if none).
     static std::string FormatOf(const std::string& Described, const std::string& Word);
 

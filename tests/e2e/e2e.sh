@@ -398,6 +398,7 @@ caption_matches() { xdotool getwindowname "$1" | grep -qE -- "$2"; }
 # What another program reads from the clipboard, and what it puts there.
 clipboard_text() { xclip -o -selection clipboard 2>/dev/null; }
 clipboard_holds() { clipboard_text | grep -qF -- "$1"; }
+clipboard_offers() { xclip -o -selection clipboard -t TARGETS 2>/dev/null | grep -qxF -- "$1"; }
 
 scenario_clipboard() {
   local Doc="$ROOT/docs/clip.rtf" Pid Main
@@ -429,6 +430,22 @@ scenario_clipboard() {
     keys ctrl+a ctrl+c
     wait_until 10 "the copied words for xclip" clipboard_holds "Words for another program."
     step "xclip read what Ctrl+C copied"
+  fi
+  # RTF another program offers, taking the clipboard from the program's own copy: its words
+  # and its bold arrive.
+  if ! pending clipboard-in "Paste is not available for what another program put on the clipboard"; then
+    printf '%s' '{\rtf1\ansi{\fonttbl{\f0 Arial;}}\f0 Rich \b bold words\b0  from xclip.\par }' |
+      xclip -i -selection clipboard -t text/rtf
+    wait_until 10 "the RTF on the clipboard" clipboard_offers text/rtf
+    focus "$Main"
+    keys ctrl+End ctrl+v
+    sleep 0.5
+    keys ctrl+s
+    wait_until 30 "the pasted RTF words in the saved file" holds_text "$Doc" "bold words from xclip."
+    holds_text "$Doc" "Pasted from xclip." || fail "the saved file lost the first paste: $(doc_text "$Doc")"
+    tr -d '\r\n' <"$Doc" | grep -qE '\\b[^0-9a-z][^}]*bold words' ||
+      fail "the pasted RTF lost its bold: $(tr -d '\r\n' <"$Doc")"
+    step "Ctrl+V pasted the RTF xclip offered, with its bold"
   fi
   quit_program "$Pid" "$Main"
 }

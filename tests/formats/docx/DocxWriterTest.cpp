@@ -726,6 +726,8 @@ TEST_F(DocxWriterTest, RoundTripThroughTheReader) {
         R"(\pard\keepn\fi-360\li720 {\strike s}{\scaps c}{\super 2}{\expndtw40 w}\par})",
         R"({\rtf1\ansi a{\*\bkmkstart mk}b{\*\bkmkend mk}c{\field{\*\fldinst{ PAGE }}{\fldrslt{1}}})"
         R"(d{\super\chftn{\footnote\pard\plain{\super\chftn} note}}\par})",
+        // A document in another language than the program's: the text keeps it.
+        R"({\rtf1\ansi\lang2060 en fran\'e7ais {\lang1043 nederlands} encore\par})",
     };
     for (const char* Rtf : Sources) {
         TDoc A(true);
