@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -130,86 +131,124 @@ struct TWordFreqStep {
     int32_t Word = -1;
 };
 
+// 64-bit keys numbered in the order they are first added (open addressing over the numbers).
+class TWordFreqKeys {
+public:
+    TWordFreqKeys() { Rehash(256); }
+    // The number of a key; when it has none, a new one (Add) or -1.
+    int32_t Number(uint64_t Key, bool Add) {
+        size_t Slot = SlotOf(Key);
+        for (;; Slot = (Slot + 1) & Mask) {
+            const int32_t Id = Slots[Slot];
+            if (Id < 0) break;
+            if (Keys[size_t(Id)] == Key) return Id;
+        }
+        if (!Add) return -1;
+        const int32_t Id = int32_t(Keys.size());
+        Slots[Slot] = Id;
+        Keys.push_back(Key);
+        if (Keys.size() * 2 > Slots.size()) Rehash(Slots.size() * 2);
+        return Id;
+    }
+    uint64_t Key(int32_t Id) const { return Keys[size_t(Id)]; }
+    // Room for about N keys.
+    void Reserve(size_t N) {
+        Keys.reserve(N);
+        if (N * 2 > Slots.size()) {
+            size_t Size = Slots.size();
+            while (Size < N * 2)
+                Size *= 2;
+            Rehash(Size);
+        }
+    }
+
+private:
+    size_t SlotOf(uint64_t Key) const { return size_t(WordFreqMix(Key)) & Mask; }
+    void Rehash(size_t Size) {
+        Slots.assign(Size, -1);
+        Mask = Size - 1;
+        for (size_t Id = 0; Id < Keys.size(); ++Id) {
+            size_t Slot = SlotOf(Keys[Id]);
+            while (Slots[Slot] >= 0)
+                Slot = (Slot + 1) & Mask;
+            Slots[Slot] = int32_t(Id);
+        }
+    }
+    std::vector<uint64_t> Keys; // by number
+    std::vector<int32_t> Slots; // numbers, -1 for free slots
+    size_t Mask = 0;
+};
+
+uint64_t WordFreqPair(int32_t A, int32_t B) {
+    return uint64_t(uint32_t(A)) << 32 | uint32_t(B);
+}
+
 // The texts as a tree: each node is the text of the steps on the way to it from the root (the
-// empty text); equal texts are one node.
+// empty text); equal texts are one node. Steps are numbered too.
 class TWordFreqTree {
 public:
     enum : uint8_t { UnwantedText = 1, LeadsToUnwanted = 2 };
 
-    explicit TWordFreqTree(size_t Expected) {
-        size_t Size = 1024;
-        while (Size < Expected * 2)
-            Size *= 2;
-        Slots.assign(Size, TSlot{});
-        Mask = Size - 1;
-        NewNode();
+    TWordFreqTree() { NewNode(); }
+
+    // The number of a step; when it has none, a new one (Add) or -1.
+    int32_t StepOf(TWordFreqStep S, bool Add) {
+        const int32_t Id = Steps.Number(WordFreqPair(S.Sep, S.Word), Add);
+        if (Id >= 0 && size_t(Id) == Bare.size()) {
+            Bare.push_back(-1); // the step without its separator, as a text's first
+            Bare[size_t(Id)] = S.Sep < 0 ? Id : StepOf(TWordFreqStep{-1, S.Word}, true);
+        }
+        return Id;
+    }
+    int32_t BareStep(int32_t Step) const { return Bare[size_t(Step)]; }
+
+    // Room for about that many nodes.
+    void Reserve(size_t N) {
+        Nodes.Reserve(N);
+        KeyNode.reserve(N);
+        Passing.reserve(N);
+        Count.reserve(N);
+        Some.reserve(N);
+        Marks.reserve(N);
     }
 
     // The node after Node by a step; when there is none, a new one (Add) or -1.
-    int32_t Child(int32_t Node, TWordFreqStep Step, bool Add) {
-        if (Node == 0 && Step.Sep < 0 && Step.Word >= 0) {
-            // The first words, straight from their numbers.
-            if (size_t(Step.Word) >= FirstWords.size()) {
+    int32_t Child(int32_t Node, int32_t Step, bool Add) {
+        if (Node == 0) {
+            // The first steps, straight from their numbers.
+            if (size_t(Step) >= First.size()) {
                 if (!Add) return -1;
-                FirstWords.resize(size_t(Step.Word) + 1, -1);
+                First.resize(size_t(Step) + 1, -1);
             }
-            int32_t& N = FirstWords[size_t(Step.Word)];
+            int32_t& N = First[size_t(Step)];
             if (N < 0 && Add) N = NewNode();
             return N;
         }
-        size_t Slot = SlotOf(Node, Step);
-        for (;; Slot = (Slot + 1) & Mask) {
-            const TSlot& S = Slots[Slot];
-            if (S.Node < 0) break;
-            if (S.Parent == Node && S.Sep == Step.Sep && S.Word == Step.Word) return S.Node;
-        }
-        if (!Add) return -1;
-        const int32_t N = NewNode();
-        Slots[Slot] = TSlot{Node, Step.Sep, Step.Word, N};
-        if (++Used * 2 > Slots.size()) Grow();
-        return N;
+        const int32_t Id = Nodes.Number(WordFreqPair(Node, Step), Add);
+        if (Id < 0) return -1;
+        // Node numbers follow the key numbers past the first steps' nodes.
+        if (size_t(Id) == KeyNode.size()) KeyNode.push_back(NewNode());
+        return KeyNode[size_t(Id)];
     }
 
     // By node: the chains that reached it, the entries (below the limit) that end at it, the
-    // marks and an entry that ends at it (its paragraph and index).
-    std::vector<int32_t> Passing, Count;
+    // ordinal of one of them and the marks.
+    std::vector<int32_t> Passing, Count, Some;
     std::vector<uint8_t> Marks;
-    std::vector<int32_t> SomePar, SomeEntry;
 
 private:
-    struct TSlot {
-        int32_t Parent = -1, Sep = -1, Word = -1, Node = -1;
-    };
     int32_t NewNode() {
         Passing.push_back(0);
         Count.push_back(0);
+        Some.push_back(-1);
         Marks.push_back(0);
-        SomePar.push_back(-1);
-        SomeEntry.push_back(-1);
         return int32_t(Passing.size()) - 1;
     }
-    size_t SlotOf(int32_t Node, TWordFreqStep Step) const {
-        const uint64_t K = (uint64_t(uint32_t(Node)) << 32 | uint32_t(Step.Word)) ^
-                           uint64_t(uint32_t(Step.Sep)) * 0x9E3779B97F4A7C15ull;
-        return size_t(WordFreqMix(K)) & Mask;
-    }
-    void Grow() {
-        std::vector<TSlot> Old(Slots.size() * 2);
-        Old.swap(Slots);
-        Mask = Slots.size() - 1;
-        for (const TSlot& S : Old) {
-            if (S.Node < 0) continue;
-            size_t Slot = SlotOf(S.Parent, TWordFreqStep{S.Sep, S.Word});
-            while (Slots[Slot].Node >= 0)
-                Slot = (Slot + 1) & Mask;
-            Slots[Slot] = S;
-        }
-    }
 
-    std::vector<TSlot> Slots;
-    size_t Mask = 0;
-    size_t Used = 0;
-    std::vector<int32_t> FirstWords; // node of each word number as a text's first step
+    TWordFreqKeys Steps, Nodes;
+    std::vector<int32_t> Bare;    // by step
+    std::vector<int32_t> First;   // node of each step as a text's first
+    std::vector<int32_t> KeyNode; // node of each key of Nodes
 };
 
 // An occurrence record together with the index entry it came from (the longer-phrase rule
@@ -233,9 +272,17 @@ bool WordFreqIsFunctionWord(std::string_view W) {
 
 } // namespace
 
+// On a little-endian host the record is the structure's bytes.
+constexpr bool WordFreqRecordAsIs =
+    std::endian::native == std::endian::little && sizeof(TWordOccurrence) == WordOccurrenceSize;
+
 TWordOccurrence ReadWordOccurrence(const TMemory& Buffer, int32_t Offset) {
     const uint8_t* B = Buffer.Data + Offset;
     TWordOccurrence R;
+    if constexpr (WordFreqRecordAsIs) {
+        std::memcpy(&R, B, WordOccurrenceSize);
+        return R;
+    }
     R.Par = WordFreqGet32(B);
     R.StartChar = WordFreqGet32(B + 4);
     R.EndChar = WordFreqGet32(B + 8);
@@ -249,6 +296,10 @@ TWordOccurrence ReadWordOccurrence(const TMemory& Buffer, int32_t Offset) {
 
 void WriteWordOccurrence(TMemory& Buffer, int32_t Offset, const TWordOccurrence& R) {
     uint8_t* B = Buffer.Data + Offset;
+    if constexpr (WordFreqRecordAsIs) {
+        std::memcpy(B, &R, WordOccurrenceSize);
+        return;
+    }
     WordFreqPut32(B, R.Par);
     WordFreqPut32(B + 4, R.StartChar);
     WordFreqPut32(B + 8, R.EndChar);
@@ -391,8 +442,10 @@ void TDoc::CollectWordFrequencies() {
         return RawFolded[size_t(R)];
     };
     const int32_t Blank = PerByte ? RunOf(" ") : -1;
-    // The steps of a folded text appended to Out; false when a run has no number (Add false).
-    auto StepsOf = [&](std::string_view F, bool Add, std::vector<TWordFreqStep>& Out) {
+    // The texts' tree, and the steps of a folded text appended to Out; false when a run or
+    // step has no number (Add false).
+    TWordFreqTree Tree;
+    auto StepsOf = [&](std::string_view F, bool Add, std::vector<int32_t>& Out) {
         for (size_t i = 0, j = 0; i < F.size(); i = j) {
             TWordFreqStep Step;
             while (j < F.size() && IsSep(F[j]))
@@ -402,7 +455,9 @@ void TDoc::CollectWordFrequencies() {
             while (j < F.size() && !IsSep(F[j]))
                 ++j;
             if (j > w && (Step.Word = Runs.Number(F.substr(w, j - w), Add)) < 0) return false;
-            Out.push_back(Step);
+            const int32_t Id = Tree.StepOf(Step, Add);
+            if (Id < 0) return false;
+            Out.push_back(Id);
         }
         return true;
     };
@@ -421,18 +476,19 @@ void TDoc::CollectWordFrequencies() {
     // is cut into steps once; a chain of entries that begin and end where runs of word
     // characters do walks those steps. Any other entry is cut on its own (its folded key).
     struct TCursor {
-        const TWordSpan* Spans;
-        const uint8_t* Entries;
         int32_t Par;
         int32_t Entry, Last; // the chain's next entry and the end of its entries
         int32_t Step;        // its next step (in Steps or, cut on its own, in OwnSteps)
         int32_t End;         // -1, or the end of its own steps
         int32_t Node = 0;
     };
-    std::vector<TWordFreqStep> Steps, OwnSteps;
+    std::vector<int32_t> Steps, OwnSteps; // step numbers
+    std::vector<const TWordSpan*> ParSpans(static_cast<size_t>(Pars));
+    std::vector<const uint8_t*> ParEntries(static_cast<size_t>(Pars));
     std::vector<int32_t> StepStart, StepEnd;              // where each step's word begins and ends
     std::vector<int32_t> ParOrdinal(size_t(Pars) + 1, 0); // the first entry's ordinal
     std::vector<TCursor> Active;
+    Active.reserve(size_t(Count));
     int64_t Ordinal = 0;
     for (int32_t p = 0; p < Pars; ++p) {
         ParOrdinal[size_t(p)] = int32_t(std::min<int64_t>(Ordinal, Count));
@@ -454,7 +510,7 @@ void TDoc::CollectWordFrequencies() {
                 while (j < T.size() && !SepAt(T, j))
                     ++j;
                 if (j > w) Step.Word = RunOf({T.data() + w, j - w});
-                Steps.push_back(Step);
+                Steps.push_back(Tree.StepOf(Step, true));
                 StepStart.push_back(int32_t(w));
                 StepEnd.push_back(int32_t(j));
             }
@@ -462,6 +518,8 @@ void TDoc::CollectWordFrequencies() {
         auto Begins = [&](size_t s) { return !SepAt(T, s) && (s == 0 || SepAt(T, s - 1)); };
         auto Ends = [&](size_t x) { return !SepAt(T, x - 1) && (x == T.size() || SepAt(T, x)); };
         const TWordSpan* Spans = Index.Spans.data();
+        ParSpans[size_t(p)] = Spans;
+        ParEntries[size_t(p)] = Index.Entries.Data;
         int32_t Open = -1; // the chain the entry before belongs to
         size_t Near = Base;
         for (int32_t e = 0; e < N; ++e) {
@@ -484,8 +542,7 @@ void TDoc::CollectWordFrequencies() {
                                   StepStart.begin());
                 while (StepStart[Near] < int32_t(s))
                     ++Near;
-                Active.push_back(
-                    TCursor{Spans, Index.Entries.Data, p, e, e + 1, int32_t(Near), -1});
+                Active.push_back(TCursor{p, e, e + 1, int32_t(Near), -1});
                 Open = int32_t(Active.size()) - 1;
                 continue;
             }
@@ -493,21 +550,19 @@ void TDoc::CollectWordFrequencies() {
             const size_t From = OwnSteps.size();
             StepsOf(Scratch, true, OwnSteps);
             if (OwnSteps.size() > From)
-                Active.push_back(TCursor{Spans, Index.Entries.Data, p, e, e + 1, int32_t(From),
-                                         int32_t(OwnSteps.size())});
+                Active.push_back(TCursor{p, e, e + 1, int32_t(From), int32_t(OwnSteps.size())});
         }
     }
     ParOrdinal[size_t(Pars)] = Count;
     if (Cancelled()) return;
 
     // The unwanted texts' ways through the tree, marked so that chains follow them.
-    TWordFreqTree Tree(Active.size());
-    std::vector<TWordFreqStep> Way;
+    std::vector<int32_t> Way;
     for (const std::string& W : UnwantedFolded) {
         Way.clear();
         if (!StepsOf(W, false, Way) || Way.empty()) continue;
         int32_t Node = 0;
-        for (const TWordFreqStep Step : Way) {
+        for (const int32_t Step : Way) {
             Node = Tree.Child(Node, Step, true);
             Tree.Marks[size_t(Node)] |= TWordFreqTree::LeadsToUnwanted;
         }
@@ -522,24 +577,22 @@ void TDoc::CollectWordFrequencies() {
     auto Record = [&](int32_t p, int32_t e, int32_t Node) {
         const int32_t Ord = ParOrdinal[size_t(p)] + e;
         EntryNode[size_t(Ord)] = Node;
-        if (Tree.Count[size_t(Node)]++ == 0) {
-            Tree.SomePar[size_t(Node)] = p;
-            Tree.SomeEntry[size_t(Node)] = e;
-        }
+        if (Tree.Count[size_t(Node)]++ == 0) Tree.Some[size_t(Node)] = Ord;
     };
-    auto IsPhraseEntry = [](const uint8_t* Entries, int32_t e) {
-        return Entries[e * WordEntrySize + 13] != 0;
+    auto IsPhraseEntry = [&](int32_t p, int32_t e) {
+        return ParEntries[size_t(p)][e * WordEntrySize + 13] != 0;
     };
-    std::vector<TCursor> Going;
+    Tree.Reserve(Active.size());
     while (!Active.empty()) {
         for (TCursor& C : Active) {
             if (C.End < 0) {
-                TWordFreqStep Step = Steps[size_t(C.Step)];
-                if (C.Node == 0) Step.Sep = -1; // a text begins with its first word
+                int32_t Step = Steps[size_t(C.Step)];
+                if (C.Node == 0) Step = Tree.BareStep(Step); // a text begins with its first word
                 C.Node = Tree.Child(C.Node, Step, true);
                 ++Tree.Passing[size_t(C.Node)];
                 const int32_t At = StepEnd[size_t(C.Step++)];
-                while (C.Entry < C.Last && C.Spans[C.Entry].Start + C.Spans[C.Entry].Size == At)
+                const TWordSpan* Spans = ParSpans[size_t(C.Par)];
+                while (C.Entry < C.Last && Spans[C.Entry].Start + Spans[C.Entry].Size == At)
                     Record(C.Par, C.Entry++, C.Node);
             } else {
                 C.Node = Tree.Child(C.Node, OwnSteps[size_t(C.Step++)], true);
@@ -547,16 +600,23 @@ void TDoc::CollectWordFrequencies() {
                 if (C.Step == C.End) Record(C.Par, C.Entry++, C.Node);
             }
         }
-        Going.clear();
+        // The chains that go on move to the front, in order.
+        size_t Going = 0;
         for (const TCursor& C : Active)
             if (C.Entry < C.Last &&
-                (!IsPhraseEntry(C.Entries, C.Entry) || Tree.Passing[size_t(C.Node)] >= 2 ||
+                (!IsPhraseEntry(C.Par, C.Entry) || Tree.Passing[size_t(C.Node)] >= 2 ||
                  (Tree.Marks[size_t(C.Node)] & TWordFreqTree::LeadsToUnwanted)))
-                Going.push_back(C);
-        Active.swap(Going);
+                Active[Going++] = C;
+        Active.resize(Going);
         if (Cancelled()) return;
     }
     const size_t Nodes = Tree.Count.size();
+    // The paragraph of an entry's ordinal.
+    auto ParOf = [&](int32_t Ord) {
+        return int32_t(std::upper_bound(ParOrdinal.begin(), ParOrdinal.end(), Ord) -
+                       ParOrdinal.begin()) -
+               1;
+    };
 
     // The node of an index entry: recorded below the limit (none for phrases whose text occurs
     // once), looked up past it.
@@ -576,6 +636,7 @@ void TDoc::CollectWordFrequencies() {
     // entry's text ends there, unless that text is a phrase's that occurs once and is wanted.
     std::vector<int32_t> Rank(Nodes, -1);
     std::vector<int32_t> RankStart{0};
+    std::vector<int32_t> RankSize; // the size of each rank's text (folded)
     {
         struct TNodeKey {
             uint64_t Lead; // the first eight bytes decide most comparisons
@@ -586,10 +647,10 @@ void TDoc::CollectWordFrequencies() {
         std::string Texts;
         std::vector<size_t> TextEnds;
         for (size_t n = 1; n < Nodes; ++n) {
-            const int32_t p = Tree.SomePar[n], e = Tree.SomeEntry[n];
             if (Tree.Count[n] == 0) continue;
+            const int32_t p = ParOf(Tree.Some[n]), e = Tree.Some[n] - ParOrdinal[size_t(p)];
             if (Tree.Count[n] == 1 && !(Tree.Marks[n] & TWordFreqTree::UnwantedText) &&
-                IsPhraseEntry(WordIndexOf(Par(p)).Entries.Data, e))
+                IsPhraseEntry(p, e))
                 continue;
             FoldedKey(p, e, Scratch);
             Texts += Scratch;
@@ -610,6 +671,7 @@ void TDoc::CollectWordFrequencies() {
         for (size_t r = 0; r < Keys.size(); ++r) {
             Rank[size_t(Keys[r].Node)] = int32_t(r);
             RankStart.push_back(RankStart.back() + Tree.Count[size_t(Keys[r].Node)]);
+            RankSize.push_back(int32_t(Keys[r].Text.size()));
         }
     }
     const int32_t Listed = RankStart.back();
@@ -623,10 +685,16 @@ void TDoc::CollectWordFrequencies() {
     // of its text as written. The old list goes now, as the occurrence buffer changes.
     Data.WordList.reset();
     std::vector<int32_t> RecordEntry(static_cast<size_t>(Listed));
-    std::vector<int32_t> RecordSize(static_cast<size_t>(Listed));
+    // Under a single-byte code page a text keeps its size when folded: one size for each rank.
+    std::vector<int32_t> RecordSize(PerByte ? 0 : static_cast<size_t>(Listed));
+    // The listed entries of each paragraph in order (the longer-phrase rule looks at them).
+    std::vector<int32_t> ListedEntries;
+    std::vector<int32_t> ParListed(size_t(Pars) + 1, 0);
+    ListedEntries.reserve(size_t(Listed));
     {
         std::vector<int32_t> Next(RankStart.begin(), RankStart.end() - 1);
         for (int32_t p = 0; p < Pars; ++p) {
+            ParListed[size_t(p)] = int32_t(ListedEntries.size());
             const TWordIndex& Index = WordIndexOf(Par(p));
             const int32_t First = ParOrdinal[size_t(p)];
             for (int32_t Ord = First; Ord < ParOrdinal[size_t(p) + 1]; ++Ord) {
@@ -643,10 +711,12 @@ void TDoc::CollectWordFrequencies() {
                 R.IsPhrase = E[13];
                 WriteWordOccurrence(Data.Occurrences, Slot * WordOccurrenceSize, R);
                 RecordEntry[size_t(Slot)] = e;
-                RecordSize[size_t(Slot)] = Index.Spans[size_t(e)].Size;
+                ListedEntries.push_back(e);
+                if (!PerByte) RecordSize[size_t(Slot)] = Index.Spans[size_t(e)].Size;
             }
         }
     }
+    ParListed[size_t(Pars)] = int32_t(ListedEntries.size());
     auto At = [&](int32_t Offset) { return ReadWordOccurrence(Data.Occurrences, Offset); };
 
     // Grouping: within a rank the shorter text as written comes first (document order kept);
@@ -685,8 +755,10 @@ void TDoc::CollectWordFrequencies() {
     };
     for (size_t r = 0; r + 1 < RankStart.size(); ++r) {
         const int32_t First = RankStart[r], Last = RankStart[r + 1];
-        const bool OneSize = std::all_of(RecordSize.begin() + First, RecordSize.begin() + Last,
-                                         [&](int32_t S) { return S == RecordSize[size_t(First)]; });
+        auto SizeOf = [&](int32_t k) { return PerByte ? RankSize[r] : RecordSize[size_t(k)]; };
+        const bool OneSize =
+            PerByte || std::all_of(RecordSize.begin() + First, RecordSize.begin() + Last,
+                                   [&](int32_t S) { return S == RecordSize[size_t(First)]; });
         if (!OneSize) {
             Gather(First, Last);
             std::vector<int32_t> Sizes(RecordSize.begin() + First, RecordSize.begin() + Last);
@@ -705,21 +777,24 @@ void TDoc::CollectWordFrequencies() {
         }
         for (int32_t k = First; k < Last;) {
             int32_t j = k + 1;
-            while (j < Last && RecordSize[size_t(j)] == RecordSize[size_t(k)])
+            while (j < Last && SizeOf(j) == SizeOf(k))
                 ++j;
             const int32_t Node = RankNode[r];
             const TGroup G{k * WordOccurrenceSize, Node, At(k * WordOccurrenceSize).Par,
-                           RecordEntry[size_t(k)], RecordSize[size_t(k)]};
+                           RecordEntry[size_t(k)], SizeOf(k)};
             // Records come in document order, so a group is mostly in position order already;
             // the sort is left out only when no two records tie, where it could not change
             // the order.
-            Gather(k, j);
             bool Ordered = true;
-            for (size_t q = 1; q < Group.size() && Ordered; ++q)
-                Ordered = Before(Group[q - 1], Group[q]);
-            if (!Ordered) std::sort(Group.begin(), Group.end(), Before);
-            Group[0].Record.Count = j - k;
-            Scatter(k);
+            for (int32_t q = k + 1; q < j && Ordered; ++q)
+                Ordered = Before(TWordFreqOccurrence{At((q - 1) * WordOccurrenceSize), 0},
+                                 TWordFreqOccurrence{At(q * WordOccurrenceSize), 0});
+            if (!Ordered) {
+                Gather(k, j);
+                std::sort(Group.begin(), Group.end(), Before);
+                Scatter(k);
+            }
+            WordFreqPut32(Data.Occurrences.Data + k * WordOccurrenceSize + 16, j - k);
             if (HeadOf[size_t(Node)] < 0) HeadOf[size_t(Node)] = int32_t(Groups.size());
             Groups.push_back(G);
             k = j;
@@ -742,6 +817,26 @@ void TDoc::CollectWordFrequencies() {
 
     // Whether a longer listed phrase that occurs at least as often holds the phrase of this
     // group; the entries around its first occurrence in its sentence are the candidates.
+    // Whether a paragraph's entries all lie below the limit and run in order of sentence and
+    // first character (as the layout builds them).
+    std::vector<int8_t> Shaped(size_t(Pars), -1);
+    auto IsShaped = [&](int32_t p, int32_t N) {
+        int8_t& S = Shaped[size_t(p)];
+        if (S < 0) {
+            const TWordIndex& Index = WordIndexOf(Par(p));
+            const int32_t* Sent = Index.Sentences.data();
+            bool Ok = int64_t(Index.Sentences.size()) >= N &&
+                      ParOrdinal[size_t(p) + 1] - ParOrdinal[size_t(p)] == N;
+            for (int32_t e = 1; e < N && Ok; ++e)
+                Ok = Sent[e - 1] < Sent[e] ||
+                     (Sent[e - 1] == Sent[e] &&
+                      WordFreqGet32(Index.Entries.Data + (e - 1) * WordEntrySize + 4) <=
+                          WordFreqGet32(Index.Entries.Data + e * WordEntrySize + 4));
+            S = Ok ? 1 : 0;
+        }
+        return S == 1;
+    };
+
     auto InLongerPhrase = [&](const TGroup& G) {
         const int32_t Offset = G.Offset;
         const TWordOccurrence First = At(Offset);
@@ -771,6 +866,26 @@ void TDoc::CollectWordFrequencies() {
             const int32_t LongerCount = At(LongerOffset).Count;
             return LongerCount >= First.Count && AlwaysInside(Offset, LongerOffset, First.Count);
         };
+        if (IsShaped(First.Par, N)) {
+            // The entries that the scans below would look at are the sentence's entries before
+            // this one and those after it up to the first that begins after it; of them only
+            // listed entries can hold it.
+            const int32_t* Sent = Index.Sentences.data();
+            const int32_t From = int32_t(std::lower_bound(Sent, Sent + Entry, Sentence) - Sent);
+            int32_t To = Entry + 1;
+            for (int32_t Hi = N; To < Hi;) {
+                const int32_t Mid = To + (Hi - To) / 2;
+                if (SameSentence(Mid) && FirstChar(Mid) <= First.StartChar)
+                    To = Mid + 1;
+                else
+                    Hi = Mid;
+            }
+            const int32_t* L = ListedEntries.data() + ParListed[size_t(First.Par)];
+            const int32_t* LEnd = ListedEntries.data() + ParListed[size_t(First.Par) + 1];
+            for (const int32_t* q = std::lower_bound(L, LEnd, From); q < LEnd && *q < To; ++q)
+                if (*q != Entry && Drops(*q)) return true;
+            return false;
+        }
         for (int32_t e = Entry - 1; e >= 0 && SameSentence(e); --e) {
             if (FirstChar(e) > First.StartChar) break;
             if (Drops(e)) return true;

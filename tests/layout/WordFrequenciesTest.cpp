@@ -232,6 +232,11 @@ TEST_F(WordFrequencies, LongerPhraseDropsOnlyWhenEveryPairIsInside) {
            {{"w", 0, 1, 0}, {"w x y", 0, 5, 1}, {"x y", 2, 5, 1}}});
     Doc->CollectWordFrequencies();
     EXPECT_EQ(Listed(), (std::map<std::string, int32_t>{{"w", 2}, {"w x y", 2}}));
+    // The same with each index's entries out of the order of their characters.
+    Craft({{{"x y", 2, 5, 1}, {"w x y", 0, 5, 1}, {"w", 0, 1, 0}},
+           {{"x y", 2, 5, 1}, {"w x y", 0, 5, 1}, {"w", 0, 1, 0}}});
+    Doc->CollectWordFrequencies();
+    EXPECT_EQ(Listed(), (std::map<std::string, int32_t>{{"w", 2}, {"w x y", 2}}));
     // The second "x y" lies in another paragraph than its partner: kept.
     Craft({{{"w", 0, 1, 0}, {"w x y", 0, 5, 1}, {"x y", 2, 5, 1}},
            {{"w", 0, 1, 0}, {"w x y", 0, 5, 1}},
