@@ -187,7 +187,7 @@ uint64_t WordFreqPair(int32_t A, int32_t B) {
 // empty text); equal texts are one node. Steps are numbered too.
 class TWordFreqTree {
 public:
-    enum : uint8_t { UnwantedText = 1, LeadsToUnwanted = 2 };
+    enum : uint8_t { UnwantedText = 1, LeadsToUnwanted = 2, WordEndsHere = 4 };
 
     TWordFreqTree() { NewNode(); }
 
@@ -205,50 +205,47 @@ public:
     // Room for about that many nodes.
     void Reserve(size_t N) {
         Nodes.Reserve(N);
-        KeyNode.reserve(N);
         Passing.reserve(N);
         Count.reserve(N);
-        Some.reserve(N);
         Marks.reserve(N);
     }
 
-    // The node after Node by a step; when there is none, a new one (Add) or -1.
+    // The node after Node by a step; when there is none, a new one (Add) or -1. Node numbers
+    // follow the numbers of their keys, past the root.
     int32_t Child(int32_t Node, int32_t Step, bool Add) {
-        if (Node == 0) {
-            // The first steps, straight from their numbers.
-            if (size_t(Step) >= First.size()) {
-                if (!Add) return -1;
-                First.resize(size_t(Step) + 1, -1);
-            }
-            int32_t& N = First[size_t(Step)];
-            if (N < 0 && Add) N = NewNode();
-            return N;
-        }
         const int32_t Id = Nodes.Number(WordFreqPair(Node, Step), Add);
         if (Id < 0) return -1;
-        // Node numbers follow the key numbers past the first steps' nodes.
-        if (size_t(Id) == KeyNode.size()) KeyNode.push_back(NewNode());
-        return KeyNode[size_t(Id)];
+        if (size_t(Id) + 1 == Passing.size()) NewNode();
+        return Id + 1;
     }
 
-    // By node: the chains that reached it, the entries (below the limit) that end at it, the
-    // ordinal of one of them and the marks.
-    std::vector<int32_t> Passing, Count, Some;
+    // The folded text of a node: its steps' runs from the root (Runs numbers them).
+    void AppendText(int32_t Node, const TWordFreqStrings& Runs, std::string& Out) {
+        Way.clear();
+        for (; Node > 0; Node = int32_t(Nodes.Key(Node - 1) >> 32))
+            Way.push_back(int32_t(uint32_t(Nodes.Key(Node - 1))));
+        for (size_t k = Way.size(); k-- > 0;) {
+            const uint64_t Step = Steps.Key(Way[k]);
+            if (const int32_t Sep = int32_t(Step >> 32); Sep >= 0) Out += Runs.Text(Sep);
+            if (const int32_t Word = int32_t(uint32_t(Step)); Word >= 0) Out += Runs.Text(Word);
+        }
+    }
+
+    // By node: the chains that reached it, the entries (below the limit) that end at it and
+    // the marks.
+    std::vector<int32_t> Passing, Count;
     std::vector<uint8_t> Marks;
 
 private:
-    int32_t NewNode() {
+    void NewNode() {
         Passing.push_back(0);
         Count.push_back(0);
-        Some.push_back(-1);
         Marks.push_back(0);
-        return int32_t(Passing.size()) - 1;
     }
 
     TWordFreqKeys Steps, Nodes;
-    std::vector<int32_t> Bare;    // by step
-    std::vector<int32_t> First;   // node of each step as a text's first
-    std::vector<int32_t> KeyNode; // node of each key of Nodes
+    std::vector<int32_t> Bare; // by step
+    std::vector<int32_t> Way;
 };
 
 // An occurrence record together with the index entry it came from (the longer-phrase rule
@@ -488,7 +485,7 @@ void TDoc::CollectWordFrequencies() {
     std::vector<int32_t> StepStart, StepEnd;              // where each step's word begins and ends
     std::vector<int32_t> ParOrdinal(size_t(Pars) + 1, 0); // the first entry's ordinal
     std::vector<TCursor> Active;
-    Active.reserve(size_t(Count));
+    Active.reserve(size_t(Count) / 4 + 1024);
     int64_t Ordinal = 0;
     for (int32_t p = 0; p < Pars; ++p) {
         ParOrdinal[size_t(p)] = int32_t(std::min<int64_t>(Ordinal, Count));
@@ -574,13 +571,14 @@ void TDoc::CollectWordFrequencies() {
     // node was reached by two chains or leads to an unwanted text: a text that no other chain
     // reaches occurs once.
     std::vector<int32_t> EntryNode(size_t(Count), -1); // by ordinal
+    auto IsPhraseEntry = [&](int32_t p, int32_t e) {
+        return ParEntries[size_t(p)][e * WordEntrySize + 13] != 0;
+    };
     auto Record = [&](int32_t p, int32_t e, int32_t Node) {
         const int32_t Ord = ParOrdinal[size_t(p)] + e;
         EntryNode[size_t(Ord)] = Node;
-        if (Tree.Count[size_t(Node)]++ == 0) Tree.Some[size_t(Node)] = Ord;
-    };
-    auto IsPhraseEntry = [&](int32_t p, int32_t e) {
-        return ParEntries[size_t(p)][e * WordEntrySize + 13] != 0;
+        ++Tree.Count[size_t(Node)];
+        if (!IsPhraseEntry(p, e)) Tree.Marks[size_t(Node)] |= TWordFreqTree::WordEndsHere;
     };
     Tree.Reserve(Active.size());
     while (!Active.empty()) {
@@ -611,12 +609,13 @@ void TDoc::CollectWordFrequencies() {
         if (Cancelled()) return;
     }
     const size_t Nodes = Tree.Count.size();
-    // The paragraph of an entry's ordinal.
-    auto ParOf = [&](int32_t Ord) {
-        return int32_t(std::upper_bound(ParOrdinal.begin(), ParOrdinal.end(), Ord) -
-                       ParOrdinal.begin()) -
-               1;
-    };
+    // The walk's lists go before the next blocks are taken.
+    std::vector<TCursor>().swap(Active);
+    std::vector<int32_t>().swap(Steps);
+    std::vector<int32_t>().swap(StepStart);
+    std::vector<int32_t>().swap(StepEnd);
+    std::vector<int32_t>().swap(OwnSteps);
+    std::vector<int32_t>().swap(Tree.Passing);
 
     // The node of an index entry: recorded below the limit (none for phrases whose text occurs
     // once), looked up past it.
@@ -648,12 +647,10 @@ void TDoc::CollectWordFrequencies() {
         std::vector<size_t> TextEnds;
         for (size_t n = 1; n < Nodes; ++n) {
             if (Tree.Count[n] == 0) continue;
-            const int32_t p = ParOf(Tree.Some[n]), e = Tree.Some[n] - ParOrdinal[size_t(p)];
-            if (Tree.Count[n] == 1 && !(Tree.Marks[n] & TWordFreqTree::UnwantedText) &&
-                IsPhraseEntry(p, e))
+            if (Tree.Count[n] == 1 &&
+                !(Tree.Marks[n] & (TWordFreqTree::UnwantedText | TWordFreqTree::WordEndsHere)))
                 continue;
-            FoldedKey(p, e, Scratch);
-            Texts += Scratch;
+            Tree.AppendText(int32_t(n), Runs, Texts);
             TextEnds.push_back(Texts.size());
             Keys.push_back(TNodeKey{0, int32_t(n), {}});
         }
@@ -687,14 +684,9 @@ void TDoc::CollectWordFrequencies() {
     std::vector<int32_t> RecordEntry(static_cast<size_t>(Listed));
     // Under a single-byte code page a text keeps its size when folded: one size for each rank.
     std::vector<int32_t> RecordSize(PerByte ? 0 : static_cast<size_t>(Listed));
-    // The listed entries of each paragraph in order (the longer-phrase rule looks at them).
-    std::vector<int32_t> ListedEntries;
-    std::vector<int32_t> ParListed(size_t(Pars) + 1, 0);
-    ListedEntries.reserve(size_t(Listed));
     {
         std::vector<int32_t> Next(RankStart.begin(), RankStart.end() - 1);
         for (int32_t p = 0; p < Pars; ++p) {
-            ParListed[size_t(p)] = int32_t(ListedEntries.size());
             const TWordIndex& Index = WordIndexOf(Par(p));
             const int32_t First = ParOrdinal[size_t(p)];
             for (int32_t Ord = First; Ord < ParOrdinal[size_t(p) + 1]; ++Ord) {
@@ -711,12 +703,10 @@ void TDoc::CollectWordFrequencies() {
                 R.IsPhrase = E[13];
                 WriteWordOccurrence(Data.Occurrences, Slot * WordOccurrenceSize, R);
                 RecordEntry[size_t(Slot)] = e;
-                ListedEntries.push_back(e);
                 if (!PerByte) RecordSize[size_t(Slot)] = Index.Spans[size_t(e)].Size;
             }
         }
     }
-    ParListed[size_t(Pars)] = int32_t(ListedEntries.size());
     auto At = [&](int32_t Offset) { return ReadWordOccurrence(Data.Occurrences, Offset); };
 
     // Grouping: within a rank the shorter text as written comes first (document order kept);
@@ -869,7 +859,7 @@ void TDoc::CollectWordFrequencies() {
         if (IsShaped(First.Par, N)) {
             // The entries that the scans below would look at are the sentence's entries before
             // this one and those after it up to the first that begins after it; of them only
-            // listed entries can hold it.
+            // entries of listed texts can hold it.
             const int32_t* Sent = Index.Sentences.data();
             const int32_t From = int32_t(std::lower_bound(Sent, Sent + Entry, Sentence) - Sent);
             int32_t To = Entry + 1;
@@ -880,10 +870,10 @@ void TDoc::CollectWordFrequencies() {
                 else
                     Hi = Mid;
             }
-            const int32_t* L = ListedEntries.data() + ParListed[size_t(First.Par)];
-            const int32_t* LEnd = ListedEntries.data() + ParListed[size_t(First.Par) + 1];
-            for (const int32_t* q = std::lower_bound(L, LEnd, From); q < LEnd && *q < To; ++q)
-                if (*q != Entry && Drops(*q)) return true;
+            const int32_t* Nodes = EntryNode.data() + ParOrdinal[size_t(First.Par)];
+            for (int32_t e = From; e < To; ++e)
+                if (e != Entry && Nodes[e] >= 0 && HeadOf[size_t(Nodes[e])] >= 0 && Drops(e))
+                    return true;
             return false;
         }
         for (int32_t e = Entry - 1; e >= 0 && SameSentence(e); --e) {
