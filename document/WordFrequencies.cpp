@@ -19,6 +19,7 @@
 #include <array>
 #include <bit>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -151,6 +152,11 @@ public:
         return Id;
     }
     uint64_t Key(int32_t Id) const { return Keys[size_t(Id)]; }
+    // No keys; the room stays.
+    void Clear() {
+        Keys.clear();
+        std::fill(Slots.begin(), Slots.end(), -1);
+    }
     // Room for about N keys.
     void Reserve(size_t N) {
         Keys.reserve(N);
@@ -190,6 +196,16 @@ public:
     enum : uint8_t { UnwantedText = 1, LeadsToUnwanted = 2, WordEndsHere = 4 };
 
     TWordFreqTree() { NewNode(); }
+    // The root alone; the room stays.
+    void Clear() {
+        Steps.Clear();
+        Nodes.Clear();
+        Bare.clear();
+        Passing.clear();
+        Count.clear();
+        Marks.clear();
+        NewNode();
+    }
 
     // The number of a step; when it has none, a new one (Add) or -1.
     int32_t StepOf(TWordFreqStep S, bool Add) {
@@ -253,6 +269,51 @@ private:
 struct TWordFreqOccurrence {
     TWordOccurrence Record;
     int32_t Entry = 0;
+};
+
+// A chain of index entries that share a start, as the walk goes along it.
+struct TWordFreqCursor {
+    int32_t Par;
+    int32_t Entry, Last; // the chain's next entry and the end of its entries
+    int32_t Step;        // its next step (in the paragraphs' steps or, cut on its own, its own)
+    int32_t End;         // -1, or the end of its own steps
+    int32_t Node = 0;
+};
+
+// A group of the list: a run of equal texts of one size.
+struct TWordFreqGroup {
+    int32_t Offset; // of its records, -1 once dropped
+    int32_t Node;
+    int32_t TextPar, TextEntry;
+    int32_t Size;
+};
+
+// The collection's largest working lists, kept from one collection to the next so that a
+// count repeated after an edit finds their room ready (a nested collection takes its own).
+struct TWordFreqScratch {
+    TWordFreqTree Tree;
+    std::vector<int32_t> Steps, OwnSteps, StepStart, StepEnd, EntryNode, Rank, RecordEntry, HeadOf;
+    std::vector<TWordFreqCursor> Active;
+    std::vector<TWordFreqGroup> Groups;
+};
+
+class TWordFreqScratchLease {
+public:
+    TWordFreqScratchLease() : Held(std::move(Spare())) {
+        if (!Held) Held = std::make_unique<TWordFreqScratch>();
+        Held->Tree.Clear();
+    }
+    ~TWordFreqScratchLease() { Spare() = std::move(Held); }
+    TWordFreqScratchLease(const TWordFreqScratchLease&) = delete;
+    TWordFreqScratchLease& operator=(const TWordFreqScratchLease&) = delete;
+    TWordFreqScratch& operator*() { return *Held; }
+
+private:
+    static std::unique_ptr<TWordFreqScratch>& Spare() {
+        thread_local std::unique_ptr<TWordFreqScratch> S;
+        return S;
+    }
+    std::unique_ptr<TWordFreqScratch> Held;
 };
 
 bool WordFreqIsFunctionWord(std::string_view W) {
@@ -441,7 +502,9 @@ void TDoc::CollectWordFrequencies() {
     const int32_t Blank = PerByte ? RunOf(" ") : -1;
     // The texts' tree, and the steps of a folded text appended to Out; false when a run or
     // step has no number (Add false).
-    TWordFreqTree Tree;
+    TWordFreqScratchLease Lease;
+    TWordFreqScratch& Work = *Lease;
+    TWordFreqTree& Tree = Work.Tree;
     auto StepsOf = [&](std::string_view F, bool Add, std::vector<int32_t>& Out) {
         for (size_t i = 0, j = 0; i < F.size(); i = j) {
             TWordFreqStep Step;
@@ -472,19 +535,20 @@ void TDoc::CollectWordFrequencies() {
     // The chains of every paragraph. Under a single-byte code page the paragraph's word text
     // is cut into steps once; a chain of entries that begin and end where runs of word
     // characters do walks those steps. Any other entry is cut on its own (its folded key).
-    struct TCursor {
-        int32_t Par;
-        int32_t Entry, Last; // the chain's next entry and the end of its entries
-        int32_t Step;        // its next step (in Steps or, cut on its own, in OwnSteps)
-        int32_t End;         // -1, or the end of its own steps
-        int32_t Node = 0;
-    };
-    std::vector<int32_t> Steps, OwnSteps; // step numbers
+    using TCursor = TWordFreqCursor;
+    std::vector<int32_t>& Steps = Work.Steps; // step numbers
+    std::vector<int32_t>& OwnSteps = Work.OwnSteps;
+    Steps.clear();
+    OwnSteps.clear();
     std::vector<const TWordSpan*> ParSpans(static_cast<size_t>(Pars));
     std::vector<const uint8_t*> ParEntries(static_cast<size_t>(Pars));
-    std::vector<int32_t> StepStart, StepEnd;              // where each step's word begins and ends
+    std::vector<int32_t>& StepStart = Work.StepStart; // where each step's word begins and ends
+    std::vector<int32_t>& StepEnd = Work.StepEnd;
+    StepStart.clear();
+    StepEnd.clear();
     std::vector<int32_t> ParOrdinal(size_t(Pars) + 1, 0); // the first entry's ordinal
-    std::vector<TCursor> Active;
+    std::vector<TCursor>& Active = Work.Active;
+    Active.clear();
     Active.reserve(size_t(Count) / 4 + 1024);
     int64_t Ordinal = 0;
     for (int32_t p = 0; p < Pars; ++p) {
@@ -570,7 +634,8 @@ void TDoc::CollectWordFrequencies() {
     // ends at a node is recorded there. A chain goes on while its next entry is a word, or its
     // node was reached by two chains or leads to an unwanted text: a text that no other chain
     // reaches occurs once.
-    std::vector<int32_t> EntryNode(size_t(Count), -1); // by ordinal
+    std::vector<int32_t>& EntryNode = Work.EntryNode; // by ordinal
+    EntryNode.assign(size_t(Count), -1);
     auto IsPhraseEntry = [&](int32_t p, int32_t e) {
         return ParEntries[size_t(p)][e * WordEntrySize + 13] != 0;
     };
@@ -609,13 +674,6 @@ void TDoc::CollectWordFrequencies() {
         if (Cancelled()) return;
     }
     const size_t Nodes = Tree.Count.size();
-    // The walk's lists go before the next blocks are taken.
-    std::vector<TCursor>().swap(Active);
-    std::vector<int32_t>().swap(Steps);
-    std::vector<int32_t>().swap(StepStart);
-    std::vector<int32_t>().swap(StepEnd);
-    std::vector<int32_t>().swap(OwnSteps);
-    std::vector<int32_t>().swap(Tree.Passing);
 
     // The node of an index entry: recorded below the limit (none for phrases whose text occurs
     // once), looked up past it.
@@ -633,7 +691,8 @@ void TDoc::CollectWordFrequencies() {
 
     // The list: the nodes that are listed sorted by folded text. A node is listed when an
     // entry's text ends there, unless that text is a phrase's that occurs once and is wanted.
-    std::vector<int32_t> Rank(Nodes, -1);
+    std::vector<int32_t>& Rank = Work.Rank;
+    Rank.assign(Nodes, -1);
     std::vector<int32_t> RankStart{0};
     std::vector<int32_t> RankSize; // the size of each rank's text (folded)
     {
@@ -681,7 +740,8 @@ void TDoc::CollectWordFrequencies() {
     // The records dealt out by rank in document order, each with its index entry and the size
     // of its text as written. The old list goes now, as the occurrence buffer changes.
     Data.WordList.reset();
-    std::vector<int32_t> RecordEntry(static_cast<size_t>(Listed));
+    std::vector<int32_t>& RecordEntry = Work.RecordEntry;
+    RecordEntry.resize(size_t(Listed));
     // Under a single-byte code page a text keeps its size when folded: one size for each rank.
     std::vector<int32_t> RecordSize(PerByte ? 0 : static_cast<size_t>(Listed));
     {
@@ -712,14 +772,11 @@ void TDoc::CollectWordFrequencies() {
     // Grouping: within a rank the shorter text as written comes first (document order kept);
     // each run of one size becomes a group of records sorted by position, its text that of
     // its first entry in document order.
-    struct TGroup {
-        int32_t Offset; // of its records, -1 once dropped
-        int32_t Node;
-        int32_t TextPar, TextEntry;
-        int32_t Size;
-    };
-    std::vector<TGroup> Groups;
-    std::vector<int32_t> HeadOf(Nodes, -1); // node -> its first group
+    using TGroup = TWordFreqGroup;
+    std::vector<TGroup>& Groups = Work.Groups;
+    Groups.clear();
+    std::vector<int32_t>& HeadOf = Work.HeadOf; // node -> its first group
+    HeadOf.assign(Nodes, -1);
     std::vector<TWordFreqOccurrence> Group;
     std::vector<int32_t> RankNode(RankStart.size() - 1);
     for (size_t n = 1; n < Nodes; ++n)
@@ -805,8 +862,6 @@ void TDoc::CollectWordFrequencies() {
         return true;
     };
 
-    // Whether a longer listed phrase that occurs at least as often holds the phrase of this
-    // group; the entries around its first occurrence in its sentence are the candidates.
     // Whether a paragraph's entries all lie below the limit and run in order of sentence and
     // first character (as the layout builds them).
     std::vector<int8_t> Shaped(size_t(Pars), -1);
@@ -827,7 +882,11 @@ void TDoc::CollectWordFrequencies() {
         return S == 1;
     };
 
-    auto InLongerPhrase = [&](const TGroup& G) {
+    // The groups of longer listed phrases that occur at least as often and hold the phrase of
+    // group g, added to Holders with g; the entries around its first occurrence in its
+    // sentence are the candidates.
+    std::vector<std::pair<int32_t, int32_t>> Holders; // group, holding group
+    auto HoldersOf = [&](const TGroup& G, int32_t g) {
         const int32_t Offset = G.Offset;
         const TWordOccurrence First = At(Offset);
         const TWordIndex& Index = WordIndexOf(Par(First.Par));
@@ -846,15 +905,16 @@ void TDoc::CollectWordFrequencies() {
         auto SameSentence = [&](int32_t e) {
             return e < Sentences && Index.Sentences[size_t(e)] == Sentence;
         };
-        auto Drops = [&](int32_t e) {
-            if (EndChar(e) < First.EndChar) return false;
-            if (Index.Spans[size_t(e)].Size <= G.Size) return false;
+        auto Holds = [&](int32_t e) {
+            if (EndChar(e) < First.EndChar) return;
+            if (Index.Spans[size_t(e)].Size <= G.Size) return;
             const int32_t Node = NodeOfEntry(First.Par, e);
-            if (Node < 0 || HeadOf[size_t(Node)] < 0) return false;
-            const int32_t LongerOffset = Groups[size_t(HeadOf[size_t(Node)])].Offset;
-            if (LongerOffset < 0) return false;
-            const int32_t LongerCount = At(LongerOffset).Count;
-            return LongerCount >= First.Count && AlwaysInside(Offset, LongerOffset, First.Count);
+            if (Node < 0 || HeadOf[size_t(Node)] < 0) return;
+            const int32_t Longer = HeadOf[size_t(Node)];
+            const int32_t LongerOffset = Groups[size_t(Longer)].Offset;
+            if (At(LongerOffset).Count >= First.Count &&
+                AlwaysInside(Offset, LongerOffset, First.Count))
+                Holders.emplace_back(g, Longer);
         };
         if (IsShaped(First.Par, N)) {
             // The entries that the scans below would look at are the sentence's entries before
@@ -872,34 +932,63 @@ void TDoc::CollectWordFrequencies() {
             }
             const int32_t* Nodes = EntryNode.data() + ParOrdinal[size_t(First.Par)];
             for (int32_t e = From; e < To; ++e)
-                if (e != Entry && Nodes[e] >= 0 && HeadOf[size_t(Nodes[e])] >= 0 && Drops(e))
-                    return true;
-            return false;
+                if (e != Entry && Nodes[e] >= 0 && HeadOf[size_t(Nodes[e])] >= 0) Holds(e);
+            return;
         }
         for (int32_t e = Entry - 1; e >= 0 && SameSentence(e); --e) {
             if (FirstChar(e) > First.StartChar) break;
-            if (Drops(e)) return true;
+            Holds(e);
         }
         for (int32_t e = Entry + 1; e < N && SameSentence(e); ++e) {
             if (FirstChar(e) > First.StartChar) break;
-            if (Drops(e)) return true;
+            Holds(e);
         }
-        return false;
     };
 
+    // Which phrases go: first what holds whatever happens to other groups (a phrase that occurs
+    // once or, in English, begins or ends with a function word goes; which longer phrases hold
+    // one), found in the order of the groups' paragraphs so that each paragraph's index is read
+    // in turn. Then, in list order from the end, a phrase goes when a group holding it is
+    // still listed.
+    enum : uint8_t { Stays, Goes };
     const int32_t GroupCount = int32_t(Groups.size());
+    std::vector<uint8_t> Fate(size_t(GroupCount), Stays);
+    {
+        std::vector<int32_t> Order;
+        for (int32_t g = 0; g < GroupCount; ++g)
+            if (!(Tree.Marks[size_t(Groups[size_t(g)].Node)] & TWordFreqTree::UnwantedText))
+                Order.push_back(g);
+        std::sort(Order.begin(), Order.end(), [&](int32_t A, int32_t B) {
+            const int32_t PA = Groups[size_t(A)].TextPar, PB = Groups[size_t(B)].TextPar;
+            return PA != PB ? PA < PB : A < B;
+        });
+        for (size_t k = 0; k < Order.size(); ++k) {
+            const int32_t g = Order[k];
+            const TGroup& G = Groups[size_t(g)];
+            const TWordOccurrence First = At(G.Offset);
+            if (First.IsPhrase) {
+                if (First.Count <= 1 ||
+                    (English && IsFunctionWordPhrase(WordKey(Par(G.TextPar), G.TextEntry))))
+                    Fate[size_t(g)] = Goes;
+                else
+                    HoldersOf(G, g);
+            }
+            if (k % WordFreqPollInterval == 0 && Cancelled()) return;
+        }
+        std::sort(Holders.begin(), Holders.end());
+    }
+    size_t Held = Holders.size();
     for (int32_t g = GroupCount - 1; g >= 0; --g) {
         TGroup& G = Groups[size_t(g)];
-        TWordOccurrence First = At(G.Offset);
         if (Tree.Marks[size_t(G.Node)] & TWordFreqTree::UnwantedText) {
+            TWordOccurrence First = At(G.Offset);
             First.IsUnwanted = 1;
             WriteWordOccurrence(Data.Occurrences, G.Offset, First);
-        } else if (First.IsPhrase) {
-            if (First.Count <= 1 ||
-                (English && IsFunctionWordPhrase(WordKey(Par(G.TextPar), G.TextEntry))) ||
-                InLongerPhrase(G))
-                G.Offset = -1;
         }
+        bool Drop = Fate[size_t(g)] == Goes;
+        for (; Held > 0 && Holders[Held - 1].first == g; --Held)
+            Drop = Drop || Groups[size_t(Holders[Held - 1].second)].Offset >= 0;
+        if (Drop) G.Offset = -1;
         if (g % WordFreqPollInterval == 0) {
             if (Cancelled()) return;
             Shell.SetProgress(300 + MulDiv(g, 100, std::max(1, GroupCount)));
