@@ -66,12 +66,18 @@ uint64_t WordFrequencyDigest(const TWordFrequencyData& Data) {
 }
 
 // Fresh: every run builds the paragraphs' word indexes too, as the first collection does;
-// else they are kept from the run before, as when the document is counted again after an edit.
+// else they and the last collection's data are kept from the run before, as when the document
+// is counted again after an edit.
 void CollectWordFrequencies(benchmark::State& State, TDoc& Doc, bool Fresh = true) {
     for (auto _ : State) {
         for (int32_t p = 0; p < Doc.ParCount() && Fresh; ++p)
             Doc.Par(p).Flags &= uint8_t(~pfWordIndexValid);
-        Doc.WordFrequencies.Free();
+        // A first collection starts with nothing; a repeated one finds the last one's data
+        // stale, as after an edit.
+        if (Fresh)
+            Doc.WordFrequencies.Free();
+        else
+            Doc.WordFrequencies.Serial = WordFrequenciesStale;
         Doc.CollectWordFrequencies();
         benchmark::DoNotOptimize(Doc.WordFrequencies.WordList);
     }

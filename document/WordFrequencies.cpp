@@ -862,26 +862,6 @@ void TDoc::CollectWordFrequencies() {
         return true;
     };
 
-    // Whether a paragraph's entries all lie below the limit and run in order of sentence and
-    // first character (as the layout builds them).
-    std::vector<int8_t> Shaped(size_t(Pars), -1);
-    auto IsShaped = [&](int32_t p, int32_t N) {
-        int8_t& S = Shaped[size_t(p)];
-        if (S < 0) {
-            const TWordIndex& Index = WordIndexOf(Par(p));
-            const int32_t* Sent = Index.Sentences.data();
-            bool Ok = int64_t(Index.Sentences.size()) >= N &&
-                      ParOrdinal[size_t(p) + 1] - ParOrdinal[size_t(p)] == N;
-            for (int32_t e = 1; e < N && Ok; ++e)
-                Ok = Sent[e - 1] < Sent[e] ||
-                     (Sent[e - 1] == Sent[e] &&
-                      WordFreqGet32(Index.Entries.Data + (e - 1) * WordEntrySize + 4) <=
-                          WordFreqGet32(Index.Entries.Data + e * WordEntrySize + 4));
-            S = Ok ? 1 : 0;
-        }
-        return S == 1;
-    };
-
     // The groups of longer listed phrases that occur at least as often and hold the phrase of
     // group g, added to Holders with g; the entries around its first occurrence in its
     // sentence are the candidates.
@@ -916,32 +896,18 @@ void TDoc::CollectWordFrequencies() {
                 AlwaysInside(Offset, LongerOffset, First.Count))
                 Holders.emplace_back(g, Longer);
         };
-        if (IsShaped(First.Par, N)) {
-            // The entries that the scans below would look at are the sentence's entries before
-            // this one and those after it up to the first that begins after it; of them only
-            // entries of listed texts can hold it.
-            const int32_t* Sent = Index.Sentences.data();
-            const int32_t From = int32_t(std::lower_bound(Sent, Sent + Entry, Sentence) - Sent);
-            int32_t To = Entry + 1;
-            for (int32_t Hi = N; To < Hi;) {
-                const int32_t Mid = To + (Hi - To) / 2;
-                if (SameSentence(Mid) && FirstChar(Mid) <= First.StartChar)
-                    To = Mid + 1;
-                else
-                    Hi = Mid;
-            }
-            const int32_t* Nodes = EntryNode.data() + ParOrdinal[size_t(First.Par)];
-            for (int32_t e = From; e < To; ++e)
-                if (e != Entry && Nodes[e] >= 0 && HeadOf[size_t(Nodes[e])] >= 0) Holds(e);
-            return;
-        }
-        for (int32_t e = Entry - 1; e >= 0 && SameSentence(e); --e) {
-            if (FirstChar(e) > First.StartChar) break;
-            Holds(e);
-        }
-        for (int32_t e = Entry + 1; e < N && SameSentence(e); ++e) {
-            if (FirstChar(e) > First.StartChar) break;
-            Holds(e);
+        // The scans: the sentence's entries before this one, and those after it up to the
+        // first that begins after it. Only entries of listed texts can hold it.
+        int32_t From = Entry;
+        while (From > 0 && SameSentence(From - 1) && FirstChar(From - 1) <= First.StartChar)
+            --From;
+        int32_t To = Entry + 1;
+        while (To < N && SameSentence(To) && FirstChar(To) <= First.StartChar)
+            ++To;
+        for (int32_t e = From; e < To; ++e) {
+            if (e == Entry) continue;
+            const int32_t Node = NodeOfEntry(First.Par, e);
+            if (Node >= 0 && HeadOf[size_t(Node)] >= 0) Holds(e);
         }
     };
 
