@@ -277,7 +277,13 @@ struct TWordFreqCursor {
     int32_t Entry, Last; // the chain's next entry and the end of its entries
     int32_t Step;        // its next step (in the paragraphs' steps or, cut on its own, its own)
     int32_t End;         // -1, or the end of its own steps
-    int32_t Node = 0;
+    int32_t Node;
+    int32_t Base;   // its first entry
+    uint32_t Words; // which of its first 32 entries are words (it has none past them)
+
+    // Whether the entry (the next or one just passed) is a word, or one comes after it.
+    bool IsWord(int32_t e) const { return e - Base < 32 && (Words >> (e - Base) & 1u); }
+    bool WordsAhead() const { return Entry - Base < 32 && (Words >> (Entry - Base)) != 0; }
 };
 
 // A group of the list: a run of equal texts of one size.
@@ -541,7 +547,6 @@ void TDoc::CollectWordFrequencies() {
     Steps.clear();
     OwnSteps.clear();
     std::vector<const TWordSpan*> ParSpans(static_cast<size_t>(Pars));
-    std::vector<const uint8_t*> ParEntries(static_cast<size_t>(Pars));
     std::vector<int32_t>& StepStart = Work.StepStart; // where each step's word begins and ends
     std::vector<int32_t>& StepEnd = Work.StepEnd;
     StepStart.clear();
@@ -580,7 +585,6 @@ void TDoc::CollectWordFrequencies() {
         auto Ends = [&](size_t x) { return !SepAt(T, x - 1) && (x == T.size() || SepAt(T, x)); };
         const TWordSpan* Spans = Index.Spans.data();
         ParSpans[size_t(p)] = Spans;
-        ParEntries[size_t(p)] = Index.Entries.Data;
         int32_t Open = -1; // the chain the entry before belongs to
         size_t Near = Base;
         for (int32_t e = 0; e < N; ++e) {
@@ -591,8 +595,12 @@ void TDoc::CollectWordFrequencies() {
             }
             const size_t s = size_t(S.Start), x = s + size_t(S.Size);
             const bool Fits = PerByte && Ends(x);
-            if (Open >= 0 && Fits && S.Start == Spans[e - 1].Start && S.Size > Spans[e - 1].Size) {
-                Active[size_t(Open)].Last = e + 1;
+            const bool Word = Index.Entries.Data[e * WordEntrySize + 13] == 0;
+            if (Open >= 0 && Fits && S.Start == Spans[e - 1].Start && S.Size > Spans[e - 1].Size &&
+                (!Word || e - Active[size_t(Open)].Base < 32)) {
+                TCursor& C = Active[size_t(Open)];
+                C.Last = e + 1;
+                C.Words |= uint32_t(Word) << (e - C.Base);
                 continue;
             }
             Open = -1;
@@ -603,7 +611,7 @@ void TDoc::CollectWordFrequencies() {
                                   StepStart.begin());
                 while (StepStart[Near] < int32_t(s))
                     ++Near;
-                Active.push_back(TCursor{p, e, e + 1, int32_t(Near), -1});
+                Active.push_back(TCursor{p, e, e + 1, int32_t(Near), -1, 0, e, uint32_t(Word)});
                 Open = int32_t(Active.size()) - 1;
                 continue;
             }
@@ -611,7 +619,8 @@ void TDoc::CollectWordFrequencies() {
             const size_t From = OwnSteps.size();
             StepsOf(Scratch, true, OwnSteps);
             if (OwnSteps.size() > From)
-                Active.push_back(TCursor{p, e, e + 1, int32_t(From), int32_t(OwnSteps.size())});
+                Active.push_back(TCursor{p, e, e + 1, int32_t(From), int32_t(OwnSteps.size()), 0, e,
+                                         uint32_t(Word)});
         }
     }
     ParOrdinal[size_t(Pars)] = Count;
@@ -631,19 +640,16 @@ void TDoc::CollectWordFrequencies() {
     }
 
     // The walk: every chain one step at a time, all chains at each level. An entry whose text
-    // ends at a node is recorded there. A chain goes on while its next entry is a word, or its
-    // node was reached by two chains or leads to an unwanted text: a text that no other chain
+    // ends at a node is recorded there. A chain goes on while a word is among its entries ahead, or
+    // its node was reached by two chains or leads to an unwanted text: a text that no other chain
     // reaches occurs once.
     std::vector<int32_t>& EntryNode = Work.EntryNode; // by ordinal
     EntryNode.assign(size_t(Count), -1);
-    auto IsPhraseEntry = [&](int32_t p, int32_t e) {
-        return ParEntries[size_t(p)][e * WordEntrySize + 13] != 0;
-    };
-    auto Record = [&](int32_t p, int32_t e, int32_t Node) {
-        const int32_t Ord = ParOrdinal[size_t(p)] + e;
-        EntryNode[size_t(Ord)] = Node;
-        ++Tree.Count[size_t(Node)];
-        if (!IsPhraseEntry(p, e)) Tree.Marks[size_t(Node)] |= TWordFreqTree::WordEndsHere;
+    auto Record = [&](TCursor& C) {
+        EntryNode[size_t(ParOrdinal[size_t(C.Par)] + C.Entry)] = C.Node;
+        ++Tree.Count[size_t(C.Node)];
+        if (C.IsWord(C.Entry)) Tree.Marks[size_t(C.Node)] |= TWordFreqTree::WordEndsHere;
+        ++C.Entry;
     };
     Tree.Reserve(Active.size());
     while (!Active.empty()) {
@@ -656,19 +662,18 @@ void TDoc::CollectWordFrequencies() {
                 const int32_t At = StepEnd[size_t(C.Step++)];
                 const TWordSpan* Spans = ParSpans[size_t(C.Par)];
                 while (C.Entry < C.Last && Spans[C.Entry].Start + Spans[C.Entry].Size == At)
-                    Record(C.Par, C.Entry++, C.Node);
+                    Record(C);
             } else {
                 C.Node = Tree.Child(C.Node, OwnSteps[size_t(C.Step++)], true);
                 ++Tree.Passing[size_t(C.Node)];
-                if (C.Step == C.End) Record(C.Par, C.Entry++, C.Node);
+                if (C.Step == C.End) Record(C);
             }
         }
         // The chains that go on move to the front, in order.
         size_t Going = 0;
         for (const TCursor& C : Active)
-            if (C.Entry < C.Last &&
-                (!IsPhraseEntry(C.Par, C.Entry) || Tree.Passing[size_t(C.Node)] >= 2 ||
-                 (Tree.Marks[size_t(C.Node)] & TWordFreqTree::LeadsToUnwanted)))
+            if (C.Entry < C.Last && (C.WordsAhead() || Tree.Passing[size_t(C.Node)] >= 2 ||
+                                     (Tree.Marks[size_t(C.Node)] & TWordFreqTree::LeadsToUnwanted)))
                 Active[Going++] = C;
         Active.resize(Going);
         if (Cancelled()) return;
