@@ -546,12 +546,16 @@ void TDoc::CollectWordFrequencies() {
     std::vector<int32_t>& OwnSteps = Work.OwnSteps;
     Steps.clear();
     OwnSteps.clear();
-    std::vector<const TWordSpan*> ParSpans(static_cast<size_t>(Pars));
     std::vector<int32_t>& StepStart = Work.StepStart; // where each step's word begins and ends
     std::vector<int32_t>& StepEnd = Work.StepEnd;
     StepStart.clear();
     StepEnd.clear();
     std::vector<int32_t> ParOrdinal(size_t(Pars) + 1, 0); // the first entry's ordinal
+    // By ordinal: the node an entry's text ends at once the walk has recorded it; until then
+    // -2 less the end of its key for an entry of a chain that walks its paragraph's steps (read
+    // where its node goes), else -1.
+    std::vector<int32_t>& EntryNode = Work.EntryNode;
+    EntryNode.assign(size_t(Count), -1);
     std::vector<TCursor>& Active = Work.Active;
     Active.clear();
     Active.reserve(size_t(Count) / 4 + 1024);
@@ -584,7 +588,6 @@ void TDoc::CollectWordFrequencies() {
         auto Begins = [&](size_t s) { return !SepAt(T, s) && (s == 0 || SepAt(T, s - 1)); };
         auto Ends = [&](size_t x) { return !SepAt(T, x - 1) && (x == T.size() || SepAt(T, x)); };
         const TWordSpan* Spans = Index.Spans.data();
-        ParSpans[size_t(p)] = Spans;
         int32_t Open = -1; // the chain the entry before belongs to
         size_t Near = Base;
         for (int32_t e = 0; e < N; ++e) {
@@ -599,6 +602,7 @@ void TDoc::CollectWordFrequencies() {
             if (Open >= 0 && Fits && S.Start == Spans[e - 1].Start && S.Size > Spans[e - 1].Size &&
                 (!Word || e - Active[size_t(Open)].Base < 32)) {
                 TCursor& C = Active[size_t(Open)];
+                EntryNode[size_t(ParOrdinal[size_t(p)] + e)] = -2 - int32_t(x);
                 C.Last = e + 1;
                 C.Words |= uint32_t(Word) << (e - C.Base);
                 continue;
@@ -611,6 +615,7 @@ void TDoc::CollectWordFrequencies() {
                                   StepStart.begin());
                 while (StepStart[Near] < int32_t(s))
                     ++Near;
+                EntryNode[size_t(ParOrdinal[size_t(p)] + e)] = -2 - int32_t(x);
                 Active.push_back(TCursor{p, e, e + 1, int32_t(Near), -1, 0, e, uint32_t(Word)});
                 Open = int32_t(Active.size()) - 1;
                 continue;
@@ -643,8 +648,6 @@ void TDoc::CollectWordFrequencies() {
     // ends at a node is recorded there. A chain goes on while a word is among its entries ahead, or
     // its node was reached by two chains or leads to an unwanted text: a text that no other chain
     // reaches occurs once.
-    std::vector<int32_t>& EntryNode = Work.EntryNode; // by ordinal
-    EntryNode.assign(size_t(Count), -1);
     auto Record = [&](TCursor& C) {
         EntryNode[size_t(ParOrdinal[size_t(C.Par)] + C.Entry)] = C.Node;
         ++Tree.Count[size_t(C.Node)];
@@ -660,8 +663,8 @@ void TDoc::CollectWordFrequencies() {
                 C.Node = Tree.Child(C.Node, Step, true);
                 ++Tree.Passing[size_t(C.Node)];
                 const int32_t At = StepEnd[size_t(C.Step++)];
-                const TWordSpan* Spans = ParSpans[size_t(C.Par)];
-                while (C.Entry < C.Last && Spans[C.Entry].Start + Spans[C.Entry].Size == At)
+                const int32_t* Ends = EntryNode.data() + ParOrdinal[size_t(C.Par)];
+                while (C.Entry < C.Last && -2 - Ends[C.Entry] == At)
                     Record(C);
             } else {
                 C.Node = Tree.Child(C.Node, OwnSteps[size_t(C.Step++)], true);
