@@ -292,6 +292,8 @@ struct TWordFreqGroup {
     int32_t Node;
     int32_t TextPar, TextEntry;
     int32_t Size;
+    TWordOccurrence First; // its first record
+    int32_t FirstEntry;    // and that record's index entry
 };
 
 // The collection's largest working lists, kept from one collection to the next so that a
@@ -835,8 +837,13 @@ void TDoc::CollectWordFrequencies() {
             while (j < Last && SizeOf(j) == SizeOf(k))
                 ++j;
             const int32_t Node = RankNode[r];
-            const TGroup G{k * WordOccurrenceSize, Node, At(k * WordOccurrenceSize).Par,
-                           RecordEntry[size_t(k)], SizeOf(k)};
+            TGroup G{k * WordOccurrenceSize,
+                     Node,
+                     At(k * WordOccurrenceSize).Par,
+                     RecordEntry[size_t(k)],
+                     SizeOf(k),
+                     {},
+                     0};
             // Records come in document order, so a group is mostly in position order already;
             // the sort is left out only when no two records tie, where it could not change
             // the order.
@@ -850,6 +857,8 @@ void TDoc::CollectWordFrequencies() {
                 Scatter(k);
             }
             WordFreqPut32(Data.Occurrences.Data + k * WordOccurrenceSize + 16, j - k);
+            G.First = At(k * WordOccurrenceSize);
+            G.FirstEntry = RecordEntry[size_t(k)];
             if (HeadOf[size_t(Node)] < 0) HeadOf[size_t(Node)] = int32_t(Groups.size());
             Groups.push_back(G);
             k = j;
@@ -876,9 +885,9 @@ void TDoc::CollectWordFrequencies() {
     std::vector<std::pair<int32_t, int32_t>> Holders; // group, holding group
     auto HoldersOf = [&](const TGroup& G, int32_t g) {
         const int32_t Offset = G.Offset;
-        const TWordOccurrence First = At(Offset);
+        const TWordOccurrence& First = G.First;
         const TWordIndex& Index = WordIndexOf(Par(First.Par));
-        const int32_t Entry = RecordEntry[size_t(Offset / WordOccurrenceSize)];
+        const int32_t Entry = G.FirstEntry;
         const int32_t N =
             std::min<int32_t>(Index.Entries.Size / WordEntrySize, int32_t(Index.Spans.size()));
         const int32_t Sentences = int32_t(Index.Sentences.size());
@@ -939,7 +948,7 @@ void TDoc::CollectWordFrequencies() {
         for (size_t k = 0; k < Order.size(); ++k) {
             const int32_t g = Order[k];
             const TGroup& G = Groups[size_t(g)];
-            const TWordOccurrence First = At(G.Offset);
+            const TWordOccurrence& First = G.First;
             if (First.IsPhrase) {
                 if (First.Count <= 1 ||
                     (English && IsFunctionWordPhrase(WordKey(Par(G.TextPar), G.TextEntry))))
