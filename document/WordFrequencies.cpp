@@ -606,7 +606,7 @@ void TDoc::CollectWordFrequencies() {
                 TCursor& C = Active[size_t(Open)];
                 EntryNode[size_t(ParOrdinal[size_t(p)] + e)] = -2 - int32_t(x);
                 C.Last = e + 1;
-                C.Words |= uint32_t(Word) << (e - C.Base);
+                if (Word) C.Words |= 1u << (e - C.Base);
                 continue;
             }
             Open = -1;
