@@ -65,12 +65,19 @@ uint64_t WordFrequencyDigest(const TWordFrequencyData& Data) {
     return H;
 }
 
-void CollectWordFrequencies(benchmark::State& State, TDoc& Doc) {
+// Fresh: every run builds the paragraphs' word indexes too, as the first collection does;
+// else they and the last collection's data are kept from the run before, as when the document
+// is counted again after an edit.
+void CollectWordFrequencies(benchmark::State& State, TDoc& Doc, bool Fresh = true) {
     for (auto _ : State) {
-        // Every run builds the paragraphs' word indexes too, as the first collection does.
-        for (int32_t p = 0; p < Doc.ParCount(); ++p)
+        for (int32_t p = 0; p < Doc.ParCount() && Fresh; ++p)
             Doc.Par(p).Flags &= uint8_t(~pfWordIndexValid);
-        Doc.WordFrequencies.Free();
+        // A first collection starts with nothing; a repeated one finds the last one's data
+        // stale, as after an edit.
+        if (Fresh)
+            Doc.WordFrequencies.Free();
+        else
+            Doc.WordFrequencies.Serial = WordFrequenciesStale;
         Doc.CollectWordFrequencies();
         benchmark::DoNotOptimize(Doc.WordFrequencies.WordList);
     }
@@ -126,7 +133,8 @@ BENCHMARK(BM_UpperCaseAndUndo)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // Word frequencies on generated documents of about 250 and 1,000 pages (2,625 and 10,500
 // paragraphs), last: each laid-out document installs its own layout services, and only one
-// exists at a time. The larger should take at most about four times as long.
+// exists at a time. The larger should take at most about four times as long. Each size runs
+// with its indexes built afresh first, then kept.
 void BM_WordFrequencies1000Pages(benchmark::State& State) {
     static std::unique_ptr<bench::TLaidOutGeneratedDoc> Laid;
     static int LaidParagraphs = 0;
@@ -141,13 +149,15 @@ void BM_WordFrequencies1000Pages(benchmark::State& State) {
             "the benchmark document generator (../shared/bench/gen_rtf.py) is absent");
         return;
     }
-    CollectWordFrequencies(State, *Laid->Doc);
+    CollectWordFrequencies(State, *Laid->Doc, State.range(1) != 0);
     State.SetComplexityN(State.range(0));
 }
+// Arguments: paragraphs, and whether the word indexes are built afresh (1) or kept (0).
 BENCHMARK(BM_WordFrequencies1000Pages)
-    ->Arg(2625)
-    ->Arg(10500)
-    ->Unit(benchmark::kMillisecond)
-    ->Complexity();
+    ->Args({2625, 1})
+    ->Args({2625, 0})
+    ->Args({10500, 1})
+    ->Args({10500, 0})
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -1,15 +1,25 @@
 // Collecting the word and phrase frequencies of a document for the overused-words finder.
 //
 // The paragraphs' word indexes (built by the layout) give every word and phrase with its
-// position and sentence. They become one list, sorted without regard to case; each run of
-// equal texts becomes a group whose occurrence records, sorted by position, lie together in
-// the occurrence buffer. Then the phrases that are not worth showing are dropped: those that
-// occur once, English phrases that begin or end with a function word, and phrases that only
-// occur inside a longer phrase that is listed.
+// position and sentence. An entry's text, compared without regard to case, is cut into steps:
+// a run of word characters with the run of separator characters before it. The runs are
+// numbered once per distinct spelling and folded once per distinct run, and the texts become
+// the nodes of one tree of steps. Phrases are counted by walking, level by level, the chains of
+// entries that share a start (a word and the phrases that begin with it): a text can only occur
+// twice when every shorter text on its way occurs twice, so a chain goes on only from nodes
+// that two chains reach (or that lead to an unwanted text). The entries that reach a node
+// form one list, sorted without regard to case; each run of equal texts becomes a group whose
+// occurrence records, sorted by position, lie together in the occurrence buffer. Then the
+// phrases that are not worth showing are dropped: those that occur once, English phrases that
+// begin or end with a function word, and phrases that only occur inside a longer phrase that
+// is listed.
 #include "document/WordFrequencies.h"
 
 #include <algorithm>
-#include <functional>
+#include <array>
+#include <bit>
+#include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -47,267 +57,211 @@ std::string WordFreqFold(std::string_view Text) {
     return UpperCaseForLocale(Text, 0);
 }
 
-// One item of the list while it is built: a word or phrase of one paragraph's index, with the
-// number of its text compared without regard to case (its fold) and the rank of that text
-// among the listed folds.
-struct TWordFreqItem {
-    int32_t Fold = 0;
-    int32_t Rank = 0;
-    int32_t Size = 0; // of the text as written
-    int32_t Par = 0;
-    int32_t Entry = 0; // index in the paragraph's word index
-    // The entry's record, read while the items are dealt out in document order.
-    int32_t StartChar = 0;
-    int32_t EndChar = 0;
-    uint8_t IsNumeral = 0;
-    uint8_t IsPhrase = 0;
-};
-
-// The keys of one paragraph's index compared without regard to case: its word text upper-cased
-// at once when that is the same as upper-casing each key, else each key on its own.
-struct TWordFreqFolded {
-    std::string Text;
-    int32_t Entries = 0;                              // the index entries counted
-    const std::vector<TWordSpan>* ParSpans = nullptr; // the keys' ranges when the same as in
-    std::vector<TWordSpan> Own;                       // the paragraph, else these
-
-    const std::vector<TWordSpan>& Spans() const { return ParSpans ? *ParSpans : Own; }
-    std::string_view Key(int32_t Entry) const {
-        const TWordSpan S = Spans()[size_t(Entry)];
-        return std::string_view(Text).substr(size_t(S.Start), size_t(S.Size));
-    }
-};
-
-TWordFreqFolded WordFreqFoldKeys(const TPar& P, int32_t Entries, bool PerByte) {
-    TWordFreqFolded F;
-    F.Entries = Entries;
-    if (PerByte) {
-        F.Text = WordFreqFold(WordIndexOf(P).Text);
-        F.ParSpans = &WordIndexOf(P).Spans;
-        return F;
-    }
-    F.Own.reserve(size_t(Entries));
-    for (int32_t e = 0; e < Entries; ++e) {
-        const std::string Key = WordFreqFold(WordKey(P, e));
-        F.Own.push_back(TWordSpan{int32_t(F.Text.size()), int32_t(Key.size())});
-        F.Text += Key;
-    }
-    return F;
-}
-
-// Which phrases may share their text with another index entry. The entries of one index that
-// start at the same place of its folded text, each longer than the one before, form a chain
-// (the layout's index has one for each word: the word, then the phrases that begin with it), so
-// every entry's text is a prefix of its chain's longest. Two entries have the same text only
-// when their chains' longest texts both begin with it: with the chains sorted by text, an entry
-// longer than the longest prefix its chain shares with a neighbour occurs once, and a phrase
-// that occurs once is never listed unless it is unwanted. Without per-byte case folding the
-// keys are folded one by one (a key's fold need not begin its longer key's): every entry may
-// repeat.
-class TWordFreqChains {
-public:
-    static bool Continues(TWordSpan Before, TWordSpan Span) {
-        return Span.Start == Before.Start && Span.Size > Before.Size;
-    }
-
-    TWordFreqChains(const std::vector<TWordFreqFolded>& Folded, bool PerByte,
-                    const std::vector<std::string>& Unwanted)
-        : Enabled(PerByte) {
-        if (!Enabled) return;
-        struct TChain {
-            uint64_t Lead; // the first eight bytes, big-endian, zeros past the end
-            std::string_view Text;
-            int32_t Id;
-        };
-        std::vector<TChain> Sorted;
-        for (const TWordFreqFolded& F : Folded) {
-            const std::vector<TWordSpan>& Spans = F.Spans();
-            for (int32_t e = 0; e < F.Entries; ++e) {
-                const TWordSpan S = Spans[size_t(e)];
-                const std::string_view Text =
-                    std::string_view(F.Text).substr(size_t(S.Start), size_t(S.Size));
-                if (e > 0 && Continues(Spans[size_t(e) - 1], S))
-                    Sorted.back().Text = Text;
-                else
-                    Sorted.push_back(TChain{0, Text, int32_t(Sorted.size())});
-            }
-        }
-        for (TChain& C : Sorted)
-            for (size_t c = 0; c < 8; ++c)
-                C.Lead = C.Lead << 8 | (c < C.Text.size() ? uint8_t(C.Text[c]) : 0u);
-        // The leads order as the texts do (a zero past the end sorts a prefix first).
-        std::sort(Sorted.begin(), Sorted.end(), [](const TChain& A, const TChain& B) {
-            if (A.Lead != B.Lead) return A.Lead < B.Lead;
-            return A.Text < B.Text;
-        });
-        Common.assign(Sorted.size(), 0);
-        for (size_t k = 1; k < Sorted.size(); ++k) {
-            const std::string_view X = Sorted[k - 1].Text, Y = Sorted[k].Text;
-            const size_t Most = std::min(X.size(), Y.size());
-            size_t n = 0;
-            while (n < Most && X[n] == Y[n])
-                ++n;
-            int32_t& Before = Common[size_t(Sorted[k - 1].Id)];
-            int32_t& After = Common[size_t(Sorted[k].Id)];
-            Before = std::max(Before, int32_t(n));
-            After = std::max(After, int32_t(n));
-        }
-        // An unwanted text that begins one chain only: its entry there is kept although it
-        // occurs once.
-        auto Begins = [&](size_t k, std::string_view U) {
-            return k < Sorted.size() && Sorted[k].Text.substr(0, U.size()) == U;
-        };
-        for (const std::string& U : Unwanted) {
-            if (U.empty()) continue;
-            const size_t k = size_t(std::lower_bound(Sorted.begin(), Sorted.end(), U,
-                                                     [](const TChain& C, const std::string& V) {
-                                                         return C.Text < std::string_view(V);
-                                                     }) -
-                                    Sorted.begin());
-            if (Begins(k, U) && !Begins(k + 1, U))
-                Forced.emplace_back(Sorted[k].Id, int32_t(U.size()));
-        }
-        std::sort(Forced.begin(), Forced.end());
-    }
-
-    // Whether the entry of that size in that chain (numbered in document order) may share its
-    // text with another entry or be unwanted.
-    bool MayRepeat(int32_t Chain, int32_t Size) const {
-        if (!Enabled || Size <= Common[size_t(Chain)]) return true;
-        return std::binary_search(Forced.begin(), Forced.end(), std::make_pair(Chain, Size));
-    }
-
-private:
-    bool Enabled;
-    std::vector<int32_t> Common; // by chain: the longest prefix shared with another chain
-    std::vector<std::pair<int32_t, int32_t>> Forced; // chain and size of unwanted texts
-};
-
-// Hashes of folded keys: a polynomial hash (so that a key's hash comes from the prefix hashes
-// of its paragraph's text in constant time), mixed with the length.
-constexpr uint64_t WordFreqHashBase = 0x100000001B3ull;
-
-uint64_t WordFreqMixHash(uint64_t Poly, size_t Size) {
-    uint64_t H = Poly ^ (uint64_t(Size) * 0x9E3779B97F4A7C15ull);
+uint64_t WordFreqMix(uint64_t H) {
     H = (H ^ (H >> 30)) * 0xBF58476D1CE4E5B9ull;
     H = (H ^ (H >> 27)) * 0x94D049BB133111EBull;
     return H ^ (H >> 31);
 }
 
-uint64_t WordFreqHash(std::string_view Text) {
-    uint64_t Poly = 0;
-    for (const char C : Text)
-        Poly = Poly * WordFreqHashBase + uint8_t(C);
-    return WordFreqMixHash(Poly, Text.size());
+uint64_t WordFreqHash(std::string_view S) {
+    uint64_t H = 0x9E3779B97F4A7C15ull ^ S.size();
+    size_t i = 0;
+    for (; i + 8 <= S.size(); i += 8) {
+        uint64_t W;
+        std::memcpy(&W, S.data() + i, 8);
+        H = WordFreqMix(H ^ W);
+    }
+    uint64_t W = 0;
+    std::memcpy(&W, S.data() + i, S.size() - i);
+    return WordFreqMix(H ^ W);
 }
 
-// Numbers the distinct folded keys of the list's items: equal keys get equal numbers. The
-// items are first dealt into buckets by hash, so that each bucket's table stays small and in
-// cache; numbers go by bucket.
-class TWordFreqFolds {
+// Byte strings numbered in the order they are first added: equal strings, equal numbers.
+class TWordFreqStrings {
 public:
-    template <class TKeyOf> TWordFreqFolds(const std::vector<uint64_t>& Hash, TKeyOf KeyOf) {
-        const size_t N = Hash.size();
-        while (Bits < 20 && (size_t(1) << Bits) * 256 < N)
-            ++Bits;
-        const size_t Buckets = size_t(1) << Bits;
-        Start.assign(Buckets + 1, 0);
-        for (const uint64_t H : Hash)
-            ++Start[BucketOf(H) + 1];
-        for (size_t b = 0; b < Buckets; ++b)
-            Start[b + 1] += Start[b];
-        // Each bucket's items with their hashes and folded keys side by side, in item order
-        // (a key compared in place costs one memory access, not the way to it). The buckets
-        // are dealt a few megabytes at a time into one reused buffer: passes over the hashes
-        // cost less than first touching memory as large as the items.
-        constexpr size_t ChunkItems = size_t(1) << 18;
-        std::vector<TBucketed> Dealt;
-        std::vector<int32_t> Next(Start.begin(), Start.end() - 1);
-        Order.resize(N);
-        ItemFold.assign(N, -1);
-        struct TSlot { // the hash of a fold's first item and its place in Dealt
-            uint64_t Hash = 0;
-            int32_t At = -1;
-        };
-        std::vector<TSlot> Slots;
-        for (size_t From = 0; From < Buckets;) {
-            size_t To = From + 1;
-            while (To < Buckets && size_t(Start[To + 1] - Start[From]) <= ChunkItems)
-                ++To;
-            const int32_t Base = Start[From];
-            Dealt.resize(size_t(Start[To] - Base));
-            for (size_t i = 0; i < N; ++i) {
-                const size_t b = BucketOf(Hash[i]);
-                if (b < From || b >= To) continue;
-                const std::string_view Key = KeyOf(int32_t(i));
-                Dealt[size_t(Next[b]++ - Base)] =
-                    TBucketed{Hash[i], Key.data(), int32_t(Key.size()), int32_t(i), -1};
-            }
-            for (size_t b = From; b < To; ++b) {
-                const int32_t First = Start[b] - Base, End = Start[b + 1] - Base;
-                size_t Size = 4;
-                while (Size < size_t(End - First) * 2)
-                    Size *= 2;
-                Slots.assign(Size, TSlot{});
-                const size_t Mask = Size - 1;
-                for (int32_t k = First; k < End; ++k) {
-                    TBucketed& Item = Dealt[size_t(k)];
-                    for (size_t Slot = size_t(Item.Hash) & Mask;; Slot = (Slot + 1) & Mask) {
-                        TSlot& S = Slots[Slot];
-                        if (S.At < 0) {
-                            S = TSlot{Item.Hash, k};
-                            Item.Fold = int32_t(Counts.size());
-                            Counts.push_back(1);
-                            break;
-                        }
-                        if (S.Hash != Item.Hash) continue;
-                        const TBucketed& O = Dealt[size_t(S.At)];
-                        if (O.Size == Item.Size && std::equal(O.Key, O.Key + O.Size, Item.Key)) {
-                            Item.Fold = O.Fold;
-                            ++Counts[size_t(O.Fold)];
-                            break;
-                        }
-                    }
-                }
-            }
-            for (size_t k = 0; k < Dealt.size(); ++k) {
-                ItemFold[size_t(Dealt[k].Item)] = Dealt[k].Fold;
-                Order[size_t(Base) + k] = Dealt[k].Item;
-            }
-            From = To;
-        }
-        HashOf = &Hash;
-    }
-    // The fold of a folded text, -1 when no item has it.
-    template <class TKeyOf> int32_t Find(std::string_view Folded, TKeyOf KeyOf) const {
-        const uint64_t H = WordFreqHash(Folded);
-        const size_t b = BucketOf(H);
-        for (int32_t k = Start[b]; k < Start[b + 1]; ++k) {
-            const int32_t Item = Order[size_t(k)];
-            if ((*HashOf)[size_t(Item)] == H && KeyOf(Item) == Folded)
-                return ItemFold[size_t(Item)];
-        }
-        return -1;
-    }
-    int32_t Count() const { return int32_t(Counts.size()); }
+    TWordFreqStrings() { Rehash(256); }
 
-    std::vector<int32_t> ItemFold; // by item
-    std::vector<int32_t> Counts;   // items by fold
+    // The number of a string; when it has none, a new one (Add) or -1.
+    int32_t Number(std::string_view S, bool Add) {
+        const uint64_t H = WordFreqHash(S);
+        size_t Slot = size_t(H) & Mask;
+        for (;; Slot = (Slot + 1) & Mask) {
+            const int32_t Id = Slots[Slot];
+            if (Id < 0) break;
+            if (Hashes[size_t(Id)] == H && Text(Id) == S) return Id;
+        }
+        if (!Add) return -1;
+        const int32_t Id = Count();
+        Slots[Slot] = Id;
+        Hashes.push_back(H);
+        Bytes.append(S);
+        Ends.push_back(Bytes.size());
+        if (Hashes.size() * 2 > Slots.size()) Rehash(Slots.size() * 2);
+        return Id;
+    }
+    std::string_view Text(int32_t Id) const {
+        const size_t From = Id > 0 ? Ends[size_t(Id) - 1] : 0;
+        return std::string_view(Bytes).substr(From, Ends[size_t(Id)] - From);
+    }
+    int32_t Count() const { return int32_t(Hashes.size()); }
 
 private:
-    size_t BucketOf(uint64_t H) const { return Bits ? size_t(H >> (64 - Bits)) : 0; }
+    void Rehash(size_t Size) {
+        Slots.assign(Size, -1);
+        Mask = Size - 1;
+        for (size_t Id = 0; Id < Hashes.size(); ++Id) {
+            size_t Slot = size_t(Hashes[Id]) & Mask;
+            while (Slots[Slot] >= 0)
+                Slot = (Slot + 1) & Mask;
+            Slots[Slot] = int32_t(Id);
+        }
+    }
 
-    struct TBucketed {
-        uint64_t Hash;
-        const char* Key; // the folded key (owned by the collection's folded texts)
-        int32_t Size;
-        int32_t Item;
-        int32_t Fold;
-    };
-    int Bits = 0;
-    std::vector<int32_t> Start;                    // each bucket's first place in Order
-    std::vector<int32_t> Order;                    // items by bucket
-    const std::vector<uint64_t>* HashOf = nullptr; // the items' hashes (the caller's)
+    std::string Bytes;
+    std::vector<size_t> Ends; // of each string in Bytes
+    std::vector<uint64_t> Hashes;
+    std::vector<int32_t> Slots; // string numbers, -1 for free slots
+    size_t Mask = 0;
+};
+
+// One step of a text: the number of a run of separator characters (-1 when none comes
+// before the word) and of the run of word characters after it (-1 when the text ends with
+// separators).
+struct TWordFreqStep {
+    int32_t Sep = -1;
+    int32_t Word = -1;
+};
+
+// 64-bit keys numbered in the order they are first added (open addressing over the numbers).
+class TWordFreqKeys {
+public:
+    TWordFreqKeys() { Rehash(256); }
+    // The number of a key; when it has none, a new one (Add) or -1.
+    int32_t Number(uint64_t Key, bool Add) {
+        size_t Slot = SlotOf(Key);
+        for (;; Slot = (Slot + 1) & Mask) {
+            const int32_t Id = Slots[Slot];
+            if (Id < 0) break;
+            if (Keys[size_t(Id)] == Key) return Id;
+        }
+        if (!Add) return -1;
+        const int32_t Id = int32_t(Keys.size());
+        Slots[Slot] = Id;
+        Keys.push_back(Key);
+        if (Keys.size() * 2 > Slots.size()) Rehash(Slots.size() * 2);
+        return Id;
+    }
+    uint64_t Key(int32_t Id) const { return Keys[size_t(Id)]; }
+    // No keys; the room stays.
+    void Clear() {
+        Keys.clear();
+        std::fill(Slots.begin(), Slots.end(), -1);
+    }
+    // Room for about N keys.
+    void Reserve(size_t N) {
+        Keys.reserve(N);
+        if (N * 2 > Slots.size()) {
+            size_t Size = Slots.size();
+            while (Size < N * 2)
+                Size *= 2;
+            Rehash(Size);
+        }
+    }
+
+private:
+    size_t SlotOf(uint64_t Key) const { return size_t(WordFreqMix(Key)) & Mask; }
+    void Rehash(size_t Size) {
+        Slots.assign(Size, -1);
+        Mask = Size - 1;
+        for (size_t Id = 0; Id < Keys.size(); ++Id) {
+            size_t Slot = SlotOf(Keys[Id]);
+            while (Slots[Slot] >= 0)
+                Slot = (Slot + 1) & Mask;
+            Slots[Slot] = int32_t(Id);
+        }
+    }
+    std::vector<uint64_t> Keys; // by number
+    std::vector<int32_t> Slots; // numbers, -1 for free slots
+    size_t Mask = 0;
+};
+
+uint64_t WordFreqPair(int32_t A, int32_t B) {
+    return uint64_t(uint32_t(A)) << 32 | uint32_t(B);
+}
+
+// The texts as a tree: each node is the text of the steps on the way to it from the root (the
+// empty text); equal texts are one node. Steps are numbered too.
+class TWordFreqTree {
+public:
+    enum : uint8_t { UnwantedText = 1, LeadsToUnwanted = 2, WordEndsHere = 4 };
+
+    TWordFreqTree() { NewNode(); }
+    // The root alone; the room stays.
+    void Clear() {
+        Steps.Clear();
+        Nodes.Clear();
+        Bare.clear();
+        Passing.clear();
+        Count.clear();
+        Marks.clear();
+        NewNode();
+    }
+
+    // The number of a step; when it has none, a new one (Add) or -1.
+    int32_t StepOf(TWordFreqStep S, bool Add) {
+        const int32_t Id = Steps.Number(WordFreqPair(S.Sep, S.Word), Add);
+        if (Id >= 0 && size_t(Id) == Bare.size()) {
+            Bare.push_back(-1); // the step without its separator, as a text's first
+            Bare[size_t(Id)] = S.Sep < 0 ? Id : StepOf(TWordFreqStep{-1, S.Word}, true);
+        }
+        return Id;
+    }
+    int32_t BareStep(int32_t Step) const { return Bare[size_t(Step)]; }
+
+    // Room for about that many nodes.
+    void Reserve(size_t N) {
+        Nodes.Reserve(N);
+        Passing.reserve(N);
+        Count.reserve(N);
+        Marks.reserve(N);
+    }
+
+    // The node after Node by a step; when there is none, a new one (Add) or -1. Node numbers
+    // follow the numbers of their keys, past the root.
+    int32_t Child(int32_t Node, int32_t Step, bool Add) {
+        const int32_t Id = Nodes.Number(WordFreqPair(Node, Step), Add);
+        if (Id < 0) return -1;
+        if (size_t(Id) + 1 == Passing.size()) NewNode();
+        return Id + 1;
+    }
+
+    // The folded text of a node: its steps' runs from the root (Runs numbers them).
+    void AppendText(int32_t Node, const TWordFreqStrings& Runs, std::string& Out) {
+        Way.clear();
+        for (; Node > 0; Node = int32_t(Nodes.Key(Node - 1) >> 32))
+            Way.push_back(int32_t(uint32_t(Nodes.Key(Node - 1))));
+        for (size_t k = Way.size(); k-- > 0;) {
+            const uint64_t Step = Steps.Key(Way[k]);
+            if (const int32_t Sep = int32_t(Step >> 32); Sep >= 0) Out += Runs.Text(Sep);
+            if (const int32_t Word = int32_t(uint32_t(Step)); Word >= 0) Out += Runs.Text(Word);
+        }
+    }
+
+    // By node: the chains that reached it, the entries (below the limit) that end at it and
+    // the marks.
+    std::vector<int32_t> Passing, Count;
+    std::vector<uint8_t> Marks;
+
+private:
+    void NewNode() {
+        Passing.push_back(0);
+        Count.push_back(0);
+        Marks.push_back(0);
+    }
+
+    TWordFreqKeys Steps, Nodes;
+    std::vector<int32_t> Bare; // by step
+    std::vector<int32_t> Way;
 };
 
 // An occurrence record together with the index entry it came from (the longer-phrase rule
@@ -315,6 +269,59 @@ private:
 struct TWordFreqOccurrence {
     TWordOccurrence Record;
     int32_t Entry = 0;
+};
+
+// A chain of index entries that share a start, as the walk goes along it.
+struct TWordFreqCursor {
+    int32_t Par;
+    int32_t Entry, Last; // the chain's next entry and the end of its entries
+    int32_t Step;        // its next step (in the paragraphs' steps or, cut on its own, its own)
+    int32_t End;         // -1, or the end of its own steps
+    int32_t Node;
+    int32_t Base;   // its first entry
+    uint32_t Words; // which of its first 32 entries are words (it has none past them)
+
+    // Whether the entry (the next or one just passed) is a word, or one comes after it.
+    bool IsWord(int32_t e) const { return e - Base < 32 && (Words >> (e - Base) & 1u); }
+    bool WordsAhead() const { return Entry - Base < 32 && (Words >> (Entry - Base)) != 0; }
+};
+
+// A group of the list: a run of equal texts of one size.
+struct TWordFreqGroup {
+    int32_t Offset; // of its records, -1 once dropped
+    int32_t Node;
+    int32_t TextPar, TextEntry;
+    int32_t Size;
+    TWordOccurrence First; // its first record
+    int32_t FirstEntry;    // and that record's index entry
+};
+
+// The collection's largest working lists, kept from one collection to the next so that a
+// count repeated after an edit finds their room ready (a nested collection takes its own).
+struct TWordFreqScratch {
+    TWordFreqTree Tree;
+    std::vector<int32_t> Steps, OwnSteps, StepStart, StepEnd, EntryNode, Rank, RecordEntry, HeadOf;
+    std::vector<TWordFreqCursor> Active;
+    std::vector<TWordFreqGroup> Groups;
+};
+
+class TWordFreqScratchLease {
+public:
+    TWordFreqScratchLease() : Held(std::move(Spare())) {
+        if (!Held) Held = std::make_unique<TWordFreqScratch>();
+        Held->Tree.Clear();
+    }
+    ~TWordFreqScratchLease() { Spare() = std::move(Held); }
+    TWordFreqScratchLease(const TWordFreqScratchLease&) = delete;
+    TWordFreqScratchLease& operator=(const TWordFreqScratchLease&) = delete;
+    TWordFreqScratch& operator*() { return *Held; }
+
+private:
+    static std::unique_ptr<TWordFreqScratch>& Spare() {
+        thread_local std::unique_ptr<TWordFreqScratch> S;
+        return S;
+    }
+    std::unique_ptr<TWordFreqScratch> Held;
 };
 
 bool WordFreqIsFunctionWord(std::string_view W) {
@@ -329,28 +336,19 @@ bool WordFreqIsFunctionWord(std::string_view W) {
     return false;
 }
 
-// The words of a phrase: the runs of characters between word delimiters (apostrophes stay
-// inside words).
-std::vector<std::string_view> WordFreqSplitWords(std::string_view Phrase) {
-    std::vector<std::string_view> Words;
-    size_t Start = std::string_view::npos;
-    for (size_t i = 0; i <= Phrase.size(); ++i) {
-        const bool Delim = i == Phrase.size() || (CharClassOf(uint8_t(Phrase[i])) & ccDelimiter);
-        if (!Delim) {
-            if (Start == std::string_view::npos) Start = i;
-        } else if (Start != std::string_view::npos) {
-            Words.push_back(Phrase.substr(Start, i - Start));
-            Start = std::string_view::npos;
-        }
-    }
-    return Words;
-}
-
 } // namespace
+
+// On a little-endian host the record is the structure's bytes.
+constexpr bool WordFreqRecordAsIs =
+    std::endian::native == std::endian::little && sizeof(TWordOccurrence) == WordOccurrenceSize;
 
 TWordOccurrence ReadWordOccurrence(const TMemory& Buffer, int32_t Offset) {
     const uint8_t* B = Buffer.Data + Offset;
     TWordOccurrence R;
+    if constexpr (WordFreqRecordAsIs) {
+        std::memcpy(&R, B, WordOccurrenceSize);
+        return R;
+    }
     R.Par = WordFreqGet32(B);
     R.StartChar = WordFreqGet32(B + 4);
     R.EndChar = WordFreqGet32(B + 8);
@@ -364,6 +362,10 @@ TWordOccurrence ReadWordOccurrence(const TMemory& Buffer, int32_t Offset) {
 
 void WriteWordOccurrence(TMemory& Buffer, int32_t Offset, const TWordOccurrence& R) {
     uint8_t* B = Buffer.Data + Offset;
+    if constexpr (WordFreqRecordAsIs) {
+        std::memcpy(B, &R, WordOccurrenceSize);
+        return;
+    }
     WordFreqPut32(B, R.Par);
     WordFreqPut32(B + 4, R.StartChar);
     WordFreqPut32(B + 8, R.EndChar);
@@ -385,14 +387,28 @@ void TWordFrequencyData::Free() {
 }
 
 bool IsFunctionWordPhrase(std::string_view Phrase) {
-    const std::vector<std::string_view> Words = WordFreqSplitWords(Phrase);
-    if (Words.size() < 2) return false;
-    if (WordFreqIsFunctionWord(Words.back())) return true;
+    // The words are the runs of characters between word delimiters (apostrophes stay inside
+    // words); only the first, the last and their number matter.
+    std::string_view First, Last;
+    int32_t Words = 0;
+    size_t Start = std::string_view::npos;
+    for (size_t i = 0; i <= Phrase.size(); ++i) {
+        const bool Delim = i == Phrase.size() || (CharClassOf(uint8_t(Phrase[i])) & ccDelimiter);
+        if (!Delim) {
+            if (Start == std::string_view::npos) Start = i;
+        } else if (Start != std::string_view::npos) {
+            Last = Phrase.substr(Start, i - Start);
+            if (Words++ == 0) First = Last;
+            Start = std::string_view::npos;
+        }
+    }
+    if (Words < 2) return false;
+    if (WordFreqIsFunctionWord(Last)) return true;
     // "to" opens an infinitive ("to go") but not a longer phrase ("to go home").
-    const bool StartsWithTo = Words.front().size() == 2 && WordFreqIsFunctionWord(Words.front()) &&
-                              (Words.front()[0] | 0x20) == 't';
-    if (StartsWithTo) return Words.size() == 2;
-    return WordFreqIsFunctionWord(Words.front());
+    const bool StartsWithTo =
+        First.size() == 2 && WordFreqIsFunctionWord(First) && (First[0] | 0x20) == 't';
+    if (StartsWithTo) return Words == 2;
+    return WordFreqIsFunctionWord(First);
 }
 
 int32_t TDoc::GetMainLanguage() {
@@ -449,7 +465,8 @@ void TDoc::CollectWordFrequencies() {
             Shell.SetProgress(MulDiv(Examined, 100, std::max(1, Pars)));
         }
     }
-    // The occurrence buffer addresses records by 32-bit byte offsets.
+    // The occurrence buffer addresses records by 32-bit byte offsets: entries past this many
+    // (in document order) are not counted.
     Total = std::min<int64_t>(Total, INT32_MAX / (WordOccurrenceSize * 2));
     const int32_t Count = int32_t(Total);
 
@@ -460,221 +477,394 @@ void TDoc::CollectWordFrequencies() {
     for (const std::string& W : ProofingServices().UnwantedWordsAndPhrases(uint32_t(Data.Language)))
         UnwantedFolded.push_back(WordFreqFold(W));
 
-    // Every index entry's key folded; the entries that can matter become the items.
-    const bool PerByte = UpperCaseIsPerByte();
-    std::vector<TWordFreqFolded> Folded(static_cast<size_t>(Pars));
-    for (int32_t p = 0; p < Pars; ++p) {
-        TPar& P = Par(p);
-        const int32_t N =
-            std::min<int32_t>(WordEntryCount(P), int32_t(WordIndexOf(P).Spans.size()));
-        Folded[size_t(p)] = WordFreqFoldKeys(P, N, PerByte);
+    // Folding: under a single-byte code page every byte folds on its own (one table, and a
+    // paragraph's runs are folded once per distinct spelling); under a multi-byte one each
+    // entry's key is folded whole. Texts are cut by the class of their folded bytes.
+    std::array<char, 256> FoldByte{};
+    bool PerByte = UpperCaseIsPerByte();
+    for (int b = 0; b < 256 && PerByte; ++b) {
+        const std::string F = WordFreqFold(std::string(1, char(b)));
+        PerByte = F.size() == 1;
+        if (PerByte) FoldByte[size_t(b)] = F[0];
     }
-    const TWordFreqChains Chains(Folded, PerByte, UnwantedFolded);
-    if (Cancelled()) return;
+    auto IsSep = [](char C) { return (CharClassOf(uint8_t(C)) & ccDelimiter) != 0; };
+    std::array<bool, 256> RawSep{}; // by byte as written: whether its fold separates
+    for (int b = 0; b < 256; ++b)
+        RawSep[size_t(b)] = IsSep(PerByte ? FoldByte[size_t(b)] : char(b));
+    auto SepAt = [&](const std::string& T, size_t i) { return RawSep[uint8_t(T[i])]; };
 
-    // The items in document order: each entry below the limit but the phrases no other entry
-    // can share a text with (they are never listed), with the hash of its folded key.
-    std::vector<int32_t> ParItems(size_t(Pars) + 1, 0); // first item of each paragraph
-    std::vector<int32_t> ParOrdinal(size_t(Pars), 0);   // its first entry's ordinal
-    std::vector<int32_t> ItemPar, ItemEntry;
-    std::vector<uint64_t> ItemHash;
-    std::vector<uint64_t> Prefix; // polynomial hashes of the prefixes of a folded text
-    std::vector<uint64_t> Power{1};
-    int32_t Ordinal = 0; // of the entry in document order, for the limit
-    int32_t Chain = 0;
-    for (int32_t p = 0; p < Pars; ++p) {
-        ParItems[size_t(p)] = int32_t(ItemHash.size());
-        ParOrdinal[size_t(p)] = Ordinal;
-        const TWordIndex& Index = WordIndexOf(Par(p));
-        const std::string& Text = Folded[size_t(p)].Text;
-        Prefix.resize(Text.size() + 1);
-        Prefix[0] = 0;
-        for (size_t c = 0; c < Text.size(); ++c)
-            Prefix[c + 1] = Prefix[c] * WordFreqHashBase + uint8_t(Text[c]);
-        while (Power.size() <= Text.size())
-            Power.push_back(Power.back() * WordFreqHashBase);
-        const std::vector<TWordSpan>& Spans = Folded[size_t(p)].Spans();
-        for (int32_t e = 0; e < int32_t(Folded[size_t(p)].Entries) && Ordinal < Count;
-             ++e, ++Ordinal) {
-            const TWordSpan S = Spans[size_t(e)];
-            if (e == 0 || !TWordFreqChains::Continues(Spans[size_t(e) - 1], S)) ++Chain;
-            const bool Phrase = Index.Entries.Data[e * WordEntrySize + 13] != 0;
-            if (Phrase && !Chains.MayRepeat(Chain - 1, S.Size)) continue;
-            const size_t From = size_t(S.Start), To = From + size_t(S.Size);
-            ItemPar.push_back(p);
-            ItemEntry.push_back(e);
-            ItemHash.push_back(
-                WordFreqMixHash(Prefix[To] - Prefix[From] * Power[size_t(S.Size)], size_t(S.Size)));
+    TWordFreqStrings Runs;          // folded runs
+    TWordFreqStrings RawRuns;       // runs as written
+    std::vector<int32_t> RawFolded; // the folded run of each run as written
+    std::string Scratch;
+    auto RunOf = [&](std::string_view Raw) {
+        const int32_t R = RawRuns.Number(Raw, true);
+        if (size_t(R) == RawFolded.size()) {
+            Scratch.assign(Raw);
+            for (char& C : Scratch)
+                C = FoldByte[uint8_t(C)];
+            RawFolded.push_back(Runs.Number(Scratch, true));
         }
-    }
-    ParItems[size_t(Pars)] = int32_t(ItemHash.size());
-    auto FoldedKeyOf = [&](int32_t Item) {
-        return Folded[size_t(ItemPar[size_t(Item)])].Key(ItemEntry[size_t(Item)]);
+        return RawFolded[size_t(R)];
     };
-    const TWordFreqFolds Folds(ItemHash, FoldedKeyOf);
-    const std::vector<int32_t>& EntryFold = Folds.ItemFold; // the fold of each item, in order
-    if (Cancelled()) return;
+    const int32_t Blank = PerByte ? RunOf(" ") : -1;
+    // The texts' tree, and the steps of a folded text appended to Out; false when a run or
+    // step has no number (Add false).
+    TWordFreqScratchLease Lease;
+    TWordFreqScratch& Work = *Lease;
+    TWordFreqTree& Tree = Work.Tree;
+    auto StepsOf = [&](std::string_view F, bool Add, std::vector<int32_t>& Out) {
+        for (size_t i = 0, j = 0; i < F.size(); i = j) {
+            TWordFreqStep Step;
+            while (j < F.size() && IsSep(F[j]))
+                ++j;
+            if (j > i && (Step.Sep = Runs.Number(F.substr(i, j - i), Add)) < 0) return false;
+            const size_t w = j;
+            while (j < F.size() && !IsSep(F[j]))
+                ++j;
+            if (j > w && (Step.Word = Runs.Number(F.substr(w, j - w), Add)) < 0) return false;
+            const int32_t Id = Tree.StepOf(Step, Add);
+            if (Id < 0) return false;
+            Out.push_back(Id);
+        }
+        return true;
+    };
+    auto FoldedKey = [&](int32_t p, int32_t e, std::string& Out) {
+        const std::string_view K = WordKey(Par(p), e);
+        if (!PerByte) {
+            Out = WordFreqFold(K);
+            return;
+        }
+        Out.assign(K);
+        for (char& C : Out)
+            C = FoldByte[uint8_t(C)];
+    };
 
-    std::vector<uint8_t> Unwanted(size_t(Folds.Count()), 0); // by fold
-    for (const std::string& W : UnwantedFolded)
-        if (const int32_t Fold = Folds.Find(W, FoldedKeyOf); Fold >= 0) Unwanted[size_t(Fold)] = 1;
-
-    // The list: the items sorted without regard to case; equal texts keep their document
-    // order, so a group's text is that of its first occurrence. Items of empty keys make no
-    // group, and a phrase whose text occurs once is never shown (unless unwanted) nor holds a
-    // phrase that occurs more often: neither joins the list.
-    std::vector<int32_t> Listed;
-    std::vector<int32_t> Rank(size_t(Folds.Count()), -1); // by fold, of the listed folds
-    std::vector<int32_t> RankedFolds;
+    // The chains of every paragraph. Under a single-byte code page the paragraph's word text
+    // is cut into steps once; a chain of entries that begin and end where runs of word
+    // characters do walks those steps. Any other entry is cut on its own (its folded key).
+    using TCursor = TWordFreqCursor;
+    std::vector<int32_t>& Steps = Work.Steps; // step numbers
+    std::vector<int32_t>& OwnSteps = Work.OwnSteps;
+    Steps.clear();
+    OwnSteps.clear();
+    std::vector<int32_t>& StepStart = Work.StepStart; // where each step's word begins and ends
+    std::vector<int32_t>& StepEnd = Work.StepEnd;
+    StepStart.clear();
+    StepEnd.clear();
+    std::vector<int32_t> ParOrdinal(size_t(Pars) + 1, 0); // the first entry's ordinal
+    // By ordinal: the node an entry's text ends at once the walk has recorded it; until then
+    // -2 less the end of its key for an entry of a chain that walks its paragraph's steps (read
+    // where its node goes), else -1.
+    std::vector<int32_t>& EntryNode = Work.EntryNode;
+    EntryNode.assign(size_t(Count), -1);
+    std::vector<TCursor>& Active = Work.Active;
+    Active.clear();
+    Active.reserve(size_t(Count) / 4 + 1024);
+    int64_t Ordinal = 0;
     for (int32_t p = 0; p < Pars; ++p) {
+        ParOrdinal[size_t(p)] = int32_t(std::min<int64_t>(Ordinal, Count));
         const TWordIndex& Index = WordIndexOf(Par(p));
-        for (int32_t Item = ParItems[size_t(p)]; Item < ParItems[size_t(p) + 1]; ++Item) {
-            const int32_t e = ItemEntry[size_t(Item)];
-            if (Index.Spans[size_t(e)].Size == 0) continue;
-            const int32_t Fold = EntryFold[size_t(Item)];
-            if (Folds.Counts[size_t(Fold)] == 1 && !Unwanted[size_t(Fold)] &&
-                Index.Entries.Data[e * WordEntrySize + 13] != 0)
-                continue;
-            Listed.push_back(Item);
-            if (Rank[size_t(Fold)] < 0) {
-                Rank[size_t(Fold)] = 0;
-                RankedFolds.push_back(Fold);
+        const int32_t N = int32_t(std::min<int64_t>({int64_t(Index.Entries.Size / WordEntrySize),
+                                                     int64_t(Index.Spans.size()),
+                                                     std::max<int64_t>(0, Count - Ordinal)}));
+        Ordinal += N;
+        const std::string& T = Index.Text;
+        const size_t Base = Steps.size();
+        if (PerByte) {
+            for (size_t i = 0, j = 0; i < T.size(); i = j) {
+                TWordFreqStep Step;
+                while (j < T.size() && SepAt(T, j))
+                    ++j;
+                if (j > i)
+                    Step.Sep = j == i + 1 && T[i] == ' ' ? Blank : RunOf({T.data() + i, j - i});
+                const size_t w = j;
+                while (j < T.size() && !SepAt(T, j))
+                    ++j;
+                if (j > w) Step.Word = RunOf({T.data() + w, j - w});
+                Steps.push_back(Tree.StepOf(Step, true));
+                StepStart.push_back(int32_t(w));
+                StepEnd.push_back(int32_t(j));
             }
         }
+        auto Begins = [&](size_t s) { return !SepAt(T, s) && (s == 0 || SepAt(T, s - 1)); };
+        auto Ends = [&](size_t x) { return !SepAt(T, x - 1) && (x == T.size() || SepAt(T, x)); };
+        const TWordSpan* Spans = Index.Spans.data();
+        int32_t Open = -1; // the chain the entry before belongs to
+        size_t Near = Base;
+        for (int32_t e = 0; e < N; ++e) {
+            const TWordSpan S = Spans[e];
+            if (S.Size <= 0 || S.Start < 0 || size_t(S.Start) + size_t(S.Size) > T.size()) {
+                Open = -1;
+                continue;
+            }
+            const size_t s = size_t(S.Start), x = s + size_t(S.Size);
+            const bool Fits = PerByte && Ends(x);
+            const bool Word = Index.Entries.Data[e * WordEntrySize + 13] == 0;
+            if (Open >= 0 && Fits && S.Start == Spans[e - 1].Start && S.Size > Spans[e - 1].Size &&
+                (!Word || e - Active[size_t(Open)].Base < 32)) {
+                TCursor& C = Active[size_t(Open)];
+                EntryNode[size_t(ParOrdinal[size_t(p)] + e)] = -2 - int32_t(x);
+                C.Last = e + 1;
+                if (Word) C.Words |= 1u << (e - C.Base);
+                continue;
+            }
+            Open = -1;
+            if (Fits && Begins(s)) {
+                if (Near >= Steps.size() || StepStart[Near] > int32_t(s))
+                    Near = size_t(std::lower_bound(StepStart.begin() + int64_t(Base),
+                                                   StepStart.end(), int32_t(s)) -
+                                  StepStart.begin());
+                while (StepStart[Near] < int32_t(s))
+                    ++Near;
+                EntryNode[size_t(ParOrdinal[size_t(p)] + e)] = -2 - int32_t(x);
+                Active.push_back(TCursor{p, e, e + 1, int32_t(Near), -1, 0, e, uint32_t(Word)});
+                Open = int32_t(Active.size()) - 1;
+                continue;
+            }
+            FoldedKey(p, e, Scratch);
+            const size_t From = OwnSteps.size();
+            StepsOf(Scratch, true, OwnSteps);
+            if (OwnSteps.size() > From)
+                Active.push_back(TCursor{p, e, e + 1, int32_t(From), int32_t(OwnSteps.size()), 0, e,
+                                         uint32_t(Word)});
+        }
     }
+    ParOrdinal[size_t(Pars)] = Count;
+    if (Cancelled()) return;
+
+    // The unwanted texts' ways through the tree, marked so that chains follow them.
+    std::vector<int32_t> Way;
+    for (const std::string& W : UnwantedFolded) {
+        Way.clear();
+        if (!StepsOf(W, false, Way) || Way.empty()) continue;
+        int32_t Node = 0;
+        for (const int32_t Step : Way) {
+            Node = Tree.Child(Node, Step, true);
+            Tree.Marks[size_t(Node)] |= TWordFreqTree::LeadsToUnwanted;
+        }
+        Tree.Marks[size_t(Node)] |= TWordFreqTree::UnwantedText;
+    }
+
+    // The walk: every chain one step at a time, all chains at each level. An entry whose text
+    // ends at a node is recorded there. A chain goes on while a word is among its entries ahead, or
+    // its node was reached by two chains or leads to an unwanted text: a text that no other chain
+    // reaches occurs once.
+    auto Record = [&](TCursor& C) {
+        EntryNode[size_t(ParOrdinal[size_t(C.Par)] + C.Entry)] = C.Node;
+        ++Tree.Count[size_t(C.Node)];
+        if (C.IsWord(C.Entry)) Tree.Marks[size_t(C.Node)] |= TWordFreqTree::WordEndsHere;
+        ++C.Entry;
+    };
+    Tree.Reserve(Active.size());
+    while (!Active.empty()) {
+        for (TCursor& C : Active) {
+            if (C.End < 0) {
+                int32_t Step = Steps[size_t(C.Step)];
+                if (C.Node == 0) Step = Tree.BareStep(Step); // a text begins with its first word
+                C.Node = Tree.Child(C.Node, Step, true);
+                ++Tree.Passing[size_t(C.Node)];
+                const int32_t At = StepEnd[size_t(C.Step++)];
+                const int32_t* Ends = EntryNode.data() + ParOrdinal[size_t(C.Par)];
+                while (C.Entry < C.Last && -2 - Ends[C.Entry] == At)
+                    Record(C);
+            } else {
+                C.Node = Tree.Child(C.Node, OwnSteps[size_t(C.Step++)], true);
+                ++Tree.Passing[size_t(C.Node)];
+                if (C.Step == C.End) Record(C);
+            }
+        }
+        // The chains that go on move to the front, in order.
+        size_t Going = 0;
+        for (const TCursor& C : Active)
+            if (C.Entry < C.Last && (C.WordsAhead() || Tree.Passing[size_t(C.Node)] >= 2 ||
+                                     (Tree.Marks[size_t(C.Node)] & TWordFreqTree::LeadsToUnwanted)))
+                Active[Going++] = C;
+        Active.resize(Going);
+        if (Cancelled()) return;
+    }
+    const size_t Nodes = Tree.Count.size();
+
+    // The node of an index entry: recorded below the limit (none for phrases whose text occurs
+    // once), looked up past it.
+    auto NodeOfEntry = [&](int32_t p, int32_t e) {
+        const int64_t Ord = int64_t(ParOrdinal[size_t(p)]) + e;
+        if (Ord < ParOrdinal[size_t(p) + 1]) return EntryNode[size_t(Ord)];
+        FoldedKey(p, e, Scratch);
+        Way.clear();
+        if (Scratch.empty() || !StepsOf(Scratch, false, Way)) return -1;
+        int32_t Node = 0;
+        for (size_t k = 0; k < Way.size() && Node >= 0; ++k)
+            Node = Tree.Child(Node, Way[k], false);
+        return Node;
+    };
+
+    // The list: the nodes that are listed sorted by folded text. A node is listed when an
+    // entry's text ends there, unless that text is a phrase's that occurs once and is wanted.
+    std::vector<int32_t>& Rank = Work.Rank;
+    Rank.assign(Nodes, -1);
+    std::vector<int32_t> RankStart{0};
+    std::vector<int32_t> RankSize; // the size of each rank's text (folded)
     {
-        // The first eight bytes decide most comparisons.
-        struct TFoldKey {
-            uint64_t Lead;
-            int32_t Fold;
+        struct TNodeKey {
+            uint64_t Lead; // the first eight bytes decide most comparisons
+            int32_t Node;
             std::string_view Text;
         };
-        std::vector<TFoldKey> Keys;
-        Keys.reserve(RankedFolds.size());
-        for (const int32_t Fold : RankedFolds)
-            Keys.push_back(TFoldKey{0, Fold, {}});
-        std::vector<int32_t> FoldItem(size_t(Folds.Count()), -1);
-        for (const int32_t Item : Listed)
-            if (FoldItem[size_t(EntryFold[size_t(Item)])] < 0)
-                FoldItem[size_t(EntryFold[size_t(Item)])] = Item;
-        for (TFoldKey& K : Keys) {
-            K.Text = FoldedKeyOf(FoldItem[size_t(K.Fold)]);
+        std::vector<TNodeKey> Keys;
+        std::string Texts;
+        std::vector<size_t> TextEnds;
+        for (size_t n = 1; n < Nodes; ++n) {
+            if (Tree.Count[n] == 0) continue;
+            if (Tree.Count[n] == 1 &&
+                !(Tree.Marks[n] & (TWordFreqTree::UnwantedText | TWordFreqTree::WordEndsHere)))
+                continue;
+            Tree.AppendText(int32_t(n), Runs, Texts);
+            TextEnds.push_back(Texts.size());
+            Keys.push_back(TNodeKey{0, int32_t(n), {}});
+        }
+        for (size_t k = 0; k < Keys.size(); ++k) {
+            const size_t From = k ? TextEnds[k - 1] : 0;
+            TNodeKey& K = Keys[k];
+            K.Text = std::string_view(Texts).substr(From, TextEnds[k] - From);
             for (size_t c = 0; c < 8; ++c)
                 K.Lead = K.Lead << 8 | (c < K.Text.size() ? uint8_t(K.Text[c]) : 0u);
         }
-        std::sort(Keys.begin(), Keys.end(), [](const TFoldKey& A, const TFoldKey& B) {
+        std::sort(Keys.begin(), Keys.end(), [](const TNodeKey& A, const TNodeKey& B) {
             if (A.Lead != B.Lead) return A.Lead < B.Lead;
             return A.Text < B.Text;
         });
-        for (size_t r = 0; r < Keys.size(); ++r)
-            Rank[size_t(Keys[r].Fold)] = int32_t(r);
-    }
-    // Items are in document order: dealt out by rank they keep it, and within a rank the
-    // shorter text as written comes first.
-    std::vector<TWordFreqItem> Items(Listed.size());
-    {
-        std::vector<int32_t> RankStart(RankedFolds.size() + 1, 0);
-        for (const int32_t Item : Listed)
-            ++RankStart[size_t(Rank[size_t(EntryFold[size_t(Item)])]) + 1];
-        for (size_t r = 0; r < RankedFolds.size(); ++r)
-            RankStart[r + 1] += RankStart[r];
-        std::vector<int32_t> Next(RankStart.begin(), RankStart.end() - 1);
-        for (const int32_t Item : Listed) {
-            const int32_t Fold = EntryFold[size_t(Item)];
-            const int32_t p = ItemPar[size_t(Item)], e = ItemEntry[size_t(Item)];
-            // Items come from entries below the paragraph's entry count: read in place.
-            const TWordIndex& Index = WordIndexOf(Par(p));
-            const uint8_t* E = Index.Entries.Data + e * WordEntrySize;
-            Items[size_t(Next[size_t(Rank[size_t(Fold)])]++)] =
-                TWordFreqItem{Fold, Rank[size_t(Fold)],   Index.Spans[size_t(e)].Size, p,
-                              e,    WordFreqGet32(E + 4), WordFreqGet32(E + 8),        E[12],
-                              E[13]};
-        }
-        for (size_t r = 0; r < RankedFolds.size(); ++r) {
-            const auto First = Items.begin() + RankStart[r],
-                       Last = Items.begin() + RankStart[r + 1];
-            const bool OneSize = std::all_of(
-                First, Last, [&](const TWordFreqItem& I) { return I.Size == First->Size; });
-            if (!OneSize)
-                std::stable_sort(First, Last, [](const TWordFreqItem& A, const TWordFreqItem& B) {
-                    return A.Size < B.Size;
-                });
+        for (size_t r = 0; r < Keys.size(); ++r) {
+            Rank[size_t(Keys[r].Node)] = int32_t(r);
+            RankStart.push_back(RankStart.back() + Tree.Count[size_t(Keys[r].Node)]);
+            RankSize.push_back(int32_t(Keys[r].Text.size()));
         }
     }
-    auto TextOf = [&](const TWordFreqItem& I) { return WordKey(Par(I.Par), I.Entry); };
-    // The fold of an index entry: known for the items; none for the other entries below the
-    // limit (phrases whose text occurs once); looked up past the limit.
-    auto FoldOfEntry = [&](int32_t p, int32_t e) {
-        const auto First = ItemEntry.begin() + ParItems[size_t(p)],
-                   Last = ItemEntry.begin() + ParItems[size_t(p) + 1];
-        const auto It = std::lower_bound(First, Last, e);
-        if (It != Last && *It == e) return EntryFold[size_t(It - ItemEntry.begin())];
-        if (int64_t(ParOrdinal[size_t(p)]) + e < Count) return -1;
-        return Folds.Find(Folded[size_t(p)].Key(e), FoldedKeyOf);
-    };
-    const int32_t Needed = int32_t(Items.size()) * WordOccurrenceSize;
+    const int32_t Listed = RankStart.back();
+    const int32_t Needed = Listed * WordOccurrenceSize;
     if (Data.Occurrences.Capacity < Needed) Data.Occurrences.SetSize(Needed / 2 * 3);
     Data.Occurrences.SetSize(Needed);
     Shell.SetProgress(300);
     if (Cancelled()) return;
 
-    // Grouping: each run of equal texts (same length, case ignored) becomes one group of
-    // records, sorted by position. The list's texts are filled in at the end.
-    // The old list goes now, as the occurrence buffer changes; the new one is made of the
-    // group heads that stay, at the end. Until then each item has only its group's offset.
+    // The records dealt out by rank in document order, each with its index entry and the size
+    // of its text as written. The old list goes now, as the occurrence buffer changes.
     Data.WordList.reset();
-    std::vector<int32_t> List(Items.size(), -1);            // group head -> its records' offset
-    std::vector<int32_t> RecordEntry(Items.size());         // the index entry of each record
-    std::vector<int32_t> HeadOf(size_t(Folds.Count()), -1); // fold -> its first group head
+    std::vector<int32_t>& RecordEntry = Work.RecordEntry;
+    RecordEntry.resize(size_t(Listed));
+    // Under a single-byte code page a text keeps its size when folded: one size for each rank.
+    std::vector<int32_t> RecordSize(PerByte ? 0 : static_cast<size_t>(Listed));
+    {
+        std::vector<int32_t> Next(RankStart.begin(), RankStart.end() - 1);
+        for (int32_t p = 0; p < Pars; ++p) {
+            const TWordIndex& Index = WordIndexOf(Par(p));
+            const int32_t First = ParOrdinal[size_t(p)];
+            for (int32_t Ord = First; Ord < ParOrdinal[size_t(p) + 1]; ++Ord) {
+                const int32_t Node = EntryNode[size_t(Ord)];
+                if (Node < 0 || Rank[size_t(Node)] < 0) continue;
+                const int32_t e = Ord - First;
+                const int32_t Slot = Next[size_t(Rank[size_t(Node)])]++;
+                const uint8_t* E = Index.Entries.Data + e * WordEntrySize;
+                TWordOccurrence R;
+                R.Par = p;
+                R.StartChar = WordFreqGet32(E + 4);
+                R.EndChar = WordFreqGet32(E + 8);
+                R.IsNumeral = E[12];
+                R.IsPhrase = E[13];
+                WriteWordOccurrence(Data.Occurrences, Slot * WordOccurrenceSize, R);
+                RecordEntry[size_t(Slot)] = e;
+                if (!PerByte) RecordSize[size_t(Slot)] = Index.Spans[size_t(e)].Size;
+            }
+        }
+    }
+    auto At = [&](int32_t Offset) { return ReadWordOccurrence(Data.Occurrences, Offset); };
+
+    // Grouping: within a rank the shorter text as written comes first (document order kept);
+    // each run of one size becomes a group of records sorted by position, its text that of
+    // its first entry in document order.
+    using TGroup = TWordFreqGroup;
+    std::vector<TGroup>& Groups = Work.Groups;
+    Groups.clear();
+    std::vector<int32_t>& HeadOf = Work.HeadOf; // node -> its first group
+    HeadOf.assign(Nodes, -1);
     std::vector<TWordFreqOccurrence> Group;
-    int32_t Record = 0;
-    for (size_t i = 0; i < Items.size();) {
-        size_t j = i + 1;
-        while (j < Items.size() && Items[j].Fold == Items[i].Fold && Items[j].Size == Items[i].Size)
-            ++j;
-        // An empty key makes no group (the listing leaves such entries out already; the size
-        // is known here without reading the paragraph's index).
-        if (Items[i].Size == 0) {
-            for (size_t k = i; k < j; ++k)
-                List[k] = -1;
-            i = j;
-            continue;
-        }
+    std::vector<int32_t> RankNode(RankStart.size() - 1);
+    for (size_t n = 1; n < Nodes; ++n)
+        if (Rank[n] >= 0) RankNode[size_t(Rank[n])] = int32_t(n);
+    auto Before = [](const TWordFreqOccurrence& A, const TWordFreqOccurrence& B) {
+        if (A.Record.Par != B.Record.Par) return A.Record.Par < B.Record.Par;
+        if (A.Record.StartChar != B.Record.StartChar)
+            return A.Record.StartChar < B.Record.StartChar;
+        return A.Record.EndChar < B.Record.EndChar;
+    };
+    auto Gather = [&](int32_t From, int32_t To) {
         Group.clear();
-        for (size_t k = i; k < j; ++k) {
-            TWordOccurrence R;
-            R.Par = Items[k].Par;
-            R.StartChar = Items[k].StartChar;
-            R.EndChar = Items[k].EndChar;
-            R.IsNumeral = Items[k].IsNumeral;
-            R.IsPhrase = Items[k].IsPhrase;
-            Group.push_back(TWordFreqOccurrence{R, Items[k].Entry});
+        for (int32_t k = From; k < To; ++k)
+            Group.push_back(
+                TWordFreqOccurrence{At(k * WordOccurrenceSize), RecordEntry[size_t(k)]});
+    };
+    auto Scatter = [&](int32_t From) {
+        for (size_t k = 0; k < Group.size(); ++k) {
+            const int32_t Slot = From + int32_t(k);
+            WriteWordOccurrence(Data.Occurrences, Slot * WordOccurrenceSize, Group[k].Record);
+            RecordEntry[size_t(Slot)] = Group[k].Entry;
         }
-        auto Before = [](const TWordFreqOccurrence& A, const TWordFreqOccurrence& B) {
-            if (A.Record.Par != B.Record.Par) return A.Record.Par < B.Record.Par;
-            if (A.Record.StartChar != B.Record.StartChar)
-                return A.Record.StartChar < B.Record.StartChar;
-            return A.Record.EndChar < B.Record.EndChar;
-        };
-        // Items come in document order, so a group is mostly in position order already; the
-        // sort is left out only when no two records tie, where it could not change the order.
-        bool Ordered = true;
-        for (size_t k = 1; k < Group.size() && Ordered; ++k)
-            Ordered = Before(Group[k - 1], Group[k]);
-        if (!Ordered) std::sort(Group.begin(), Group.end(), Before);
-        Group[0].Record.Count = int32_t(Group.size());
-        List[i] = Record * WordOccurrenceSize;
-        for (const TWordFreqOccurrence& O : Group) {
-            WriteWordOccurrence(Data.Occurrences, Record * WordOccurrenceSize, O.Record);
-            RecordEntry[size_t(Record)] = O.Entry;
-            ++Record;
+    };
+    for (size_t r = 0; r + 1 < RankStart.size(); ++r) {
+        const int32_t First = RankStart[r], Last = RankStart[r + 1];
+        auto SizeOf = [&](int32_t k) { return PerByte ? RankSize[r] : RecordSize[size_t(k)]; };
+        const bool OneSize =
+            PerByte || std::all_of(RecordSize.begin() + First, RecordSize.begin() + Last,
+                                   [&](int32_t S) { return S == RecordSize[size_t(First)]; });
+        if (!OneSize) {
+            Gather(First, Last);
+            std::vector<int32_t> Sizes(RecordSize.begin() + First, RecordSize.begin() + Last);
+            std::vector<int32_t> Order(Sizes.size());
+            for (size_t k = 0; k < Order.size(); ++k)
+                Order[k] = int32_t(k);
+            std::stable_sort(Order.begin(), Order.end(), [&](int32_t A, int32_t B) {
+                return Sizes[size_t(A)] < Sizes[size_t(B)];
+            });
+            const std::vector<TWordFreqOccurrence> Dealt = Group;
+            for (size_t k = 0; k < Order.size(); ++k) {
+                Group[k] = Dealt[size_t(Order[k])];
+                RecordSize[size_t(First) + k] = Sizes[size_t(Order[k])];
+            }
+            Scatter(First);
         }
-        if (HeadOf[size_t(Items[i].Fold)] < 0) HeadOf[size_t(Items[i].Fold)] = int32_t(i);
-        i = j;
+        for (int32_t k = First; k < Last;) {
+            int32_t j = k + 1;
+            while (j < Last && SizeOf(j) == SizeOf(k))
+                ++j;
+            const int32_t Node = RankNode[r];
+            TGroup G{k * WordOccurrenceSize,
+                     Node,
+                     At(k * WordOccurrenceSize).Par,
+                     RecordEntry[size_t(k)],
+                     SizeOf(k),
+                     {},
+                     0};
+            // Records come in document order, so a group is mostly in position order already;
+            // the sort is left out only when no two records tie, where it could not change
+            // the order.
+            bool Ordered = true;
+            for (int32_t q = k + 1; q < j && Ordered; ++q)
+                Ordered = Before(TWordFreqOccurrence{At((q - 1) * WordOccurrenceSize), 0},
+                                 TWordFreqOccurrence{At(q * WordOccurrenceSize), 0});
+            if (!Ordered) {
+                Gather(k, j);
+                std::sort(Group.begin(), Group.end(), Before);
+                Scatter(k);
+            }
+            WordFreqPut32(Data.Occurrences.Data + k * WordOccurrenceSize + 16, j - k);
+            G.First = At(k * WordOccurrenceSize);
+            G.FirstEntry = RecordEntry[size_t(k)];
+            if (HeadOf[size_t(Node)] < 0) HeadOf[size_t(Node)] = int32_t(Groups.size());
+            Groups.push_back(G);
+            k = j;
+        }
     }
     if (Cancelled()) return;
-
-    auto At = [&](int32_t Offset) { return ReadWordOccurrence(Data.Occurrences, Offset); };
 
     // Whether every occurrence of a phrase lies within a longer phrase's occurrence of the same
     // rank (both groups are sorted by position and paired by their order). A pair counts only
@@ -689,18 +879,19 @@ void TDoc::CollectWordFrequencies() {
         return true;
     };
 
-    // Whether a longer listed phrase that occurs at least as often holds the phrase of this
-    // group head; the entries around its first occurrence in its sentence are the candidates.
-    auto InLongerPhrase = [&](int32_t Head) {
-        const int32_t Offset = List[size_t(Head)];
-        const TWordOccurrence First = At(Offset);
+    // The groups of longer listed phrases that occur at least as often and hold the phrase of
+    // group g, added to Holders with g; the entries around its first occurrence in its
+    // sentence are the candidates.
+    std::vector<std::pair<int32_t, int32_t>> Holders; // group, holding group
+    auto HoldersOf = [&](const TGroup& G, int32_t g) {
+        const int32_t Offset = G.Offset;
+        const TWordOccurrence& First = G.First;
         const TWordIndex& Index = WordIndexOf(Par(First.Par));
-        const int32_t Entry = RecordEntry[size_t(Offset / WordOccurrenceSize)];
+        const int32_t Entry = G.FirstEntry;
         const int32_t N =
             std::min<int32_t>(Index.Entries.Size / WordEntrySize, int32_t(Index.Spans.size()));
         const int32_t Sentences = int32_t(Index.Sentences.size());
         const int32_t Sentence = Entry < Sentences ? Index.Sentences[size_t(Entry)] : 0;
-        const int32_t Length = Items[size_t(Head)].Size;
         // The entries around it lie below N: their characters are read in place.
         auto FirstChar = [&](int32_t e) {
             return WordFreqGet32(Index.Entries.Data + e * WordEntrySize + 4);
@@ -711,58 +902,93 @@ void TDoc::CollectWordFrequencies() {
         auto SameSentence = [&](int32_t e) {
             return e < Sentences && Index.Sentences[size_t(e)] == Sentence;
         };
-        auto Drops = [&](int32_t e) {
-            if (EndChar(e) < First.EndChar) return false;
-            if (Index.Spans[size_t(e)].Size <= Length) return false;
-            const int32_t Fold = FoldOfEntry(First.Par, e);
-            if (Fold < 0 || HeadOf[size_t(Fold)] < 0) return false;
-            const int32_t LongerOffset = List[size_t(HeadOf[size_t(Fold)])];
-            if (LongerOffset < 0) return false;
-            const int32_t LongerCount = At(LongerOffset).Count;
-            return LongerCount >= First.Count && AlwaysInside(Offset, LongerOffset, First.Count);
+        auto Holds = [&](int32_t e) {
+            if (EndChar(e) < First.EndChar) return;
+            if (Index.Spans[size_t(e)].Size <= G.Size) return;
+            const int32_t Node = NodeOfEntry(First.Par, e);
+            if (Node < 0 || HeadOf[size_t(Node)] < 0) return;
+            const int32_t Longer = HeadOf[size_t(Node)];
+            const int32_t LongerOffset = Groups[size_t(Longer)].Offset;
+            if (At(LongerOffset).Count >= First.Count &&
+                AlwaysInside(Offset, LongerOffset, First.Count))
+                Holders.emplace_back(g, Longer);
         };
-        for (int32_t e = Entry - 1; e >= 0 && SameSentence(e); --e) {
-            if (FirstChar(e) > First.StartChar) break;
-            if (Drops(e)) return true;
+        // The scans: the sentence's entries before this one, and those after it up to the
+        // first that begins after it. Only entries of listed texts can hold it.
+        int32_t From = Entry;
+        while (From > 0 && SameSentence(From - 1) && FirstChar(From - 1) <= First.StartChar)
+            --From;
+        int32_t To = Entry + 1;
+        while (To < N && SameSentence(To) && FirstChar(To) <= First.StartChar)
+            ++To;
+        for (int32_t e = From; e < To; ++e) {
+            if (e == Entry) continue;
+            const int32_t Node = NodeOfEntry(First.Par, e);
+            if (Node >= 0 && HeadOf[size_t(Node)] >= 0) Holds(e);
         }
-        for (int32_t e = Entry + 1; e < N && SameSentence(e); ++e) {
-            if (FirstChar(e) > First.StartChar) break;
-            if (Drops(e)) return true;
-        }
-        return false;
     };
 
-    const int32_t ListCount = int32_t(List.size());
-    for (int32_t i = ListCount - 1; i >= 0; --i) {
-        int32_t& Object = List[size_t(i)];
-        if (Object >= 0) {
-            TWordOccurrence First = At(Object);
-            if (Unwanted[size_t(Items[size_t(i)].Fold)]) {
-                First.IsUnwanted = 1;
-                WriteWordOccurrence(Data.Occurrences, Object, First);
-            } else if (First.IsPhrase) {
+    // Which phrases go: first what holds whatever happens to other groups (a phrase that occurs
+    // once or, in English, begins or ends with a function word goes; which longer phrases hold
+    // one), found in the order of the groups' paragraphs so that each paragraph's index is read
+    // in turn. Then, in list order from the end, a phrase goes when a group holding it is
+    // still listed.
+    enum : uint8_t { Stays, Goes };
+    const int32_t GroupCount = int32_t(Groups.size());
+    std::vector<uint8_t> Fate(size_t(GroupCount), Stays);
+    {
+        std::vector<int32_t> Order;
+        for (int32_t g = 0; g < GroupCount; ++g)
+            if (!(Tree.Marks[size_t(Groups[size_t(g)].Node)] & TWordFreqTree::UnwantedText))
+                Order.push_back(g);
+        std::sort(Order.begin(), Order.end(), [&](int32_t A, int32_t B) {
+            const int32_t PA = Groups[size_t(A)].TextPar, PB = Groups[size_t(B)].TextPar;
+            return PA != PB ? PA < PB : A < B;
+        });
+        for (size_t k = 0; k < Order.size(); ++k) {
+            const int32_t g = Order[k];
+            const TGroup& G = Groups[size_t(g)];
+            const TWordOccurrence& First = G.First;
+            if (First.IsPhrase) {
                 if (First.Count <= 1 ||
-                    (English && IsFunctionWordPhrase(TextOf(Items[size_t(i)]))) ||
-                    InLongerPhrase(i))
-                    Object = -1;
+                    (English && IsFunctionWordPhrase(WordKey(Par(G.TextPar), G.TextEntry))))
+                    Fate[size_t(g)] = Goes;
+                else
+                    HoldersOf(G, g);
             }
+            if (k % WordFreqPollInterval == 0 && Cancelled()) return;
         }
-        if (i % WordFreqPollInterval == 0) {
+        std::sort(Holders.begin(), Holders.end());
+    }
+    size_t Held = Holders.size();
+    for (int32_t g = GroupCount - 1; g >= 0; --g) {
+        TGroup& G = Groups[size_t(g)];
+        if (Tree.Marks[size_t(G.Node)] & TWordFreqTree::UnwantedText) {
+            TWordOccurrence First = At(G.Offset);
+            First.IsUnwanted = 1;
+            WriteWordOccurrence(Data.Occurrences, G.Offset, First);
+        }
+        bool Drop = Fate[size_t(g)] == Goes;
+        for (; Held > 0 && Holders[Held - 1].first == g; --Held)
+            Drop = Drop || Groups[size_t(Holders[Held - 1].second)].Offset >= 0;
+        if (Drop) G.Offset = -1;
+        if (g % WordFreqPollInterval == 0) {
             if (Cancelled()) return;
-            Shell.SetProgress(300 + MulDiv(i, 100, std::max(1, ListCount)));
+            Shell.SetProgress(300 + MulDiv(g, 100, std::max(1, GroupCount)));
         }
     }
 
-    // The entries that are no group heads go, the others take their texts (copied only now:
-    // most groups are phrases that go); the data now belongs to the current state.
+    // The groups that stay take their texts (copied only now: most groups are phrases that
+    // go); the data now belongs to the current state.
     size_t Stay = 0;
-    for (const int32_t Object : List)
-        Stay += Object >= 0;
+    for (const TGroup& G : Groups)
+        Stay += G.Offset >= 0;
     Data.WordList = std::make_unique<std::vector<TWordListEntry>>();
     Data.WordList->reserve(Stay);
-    for (size_t i = 0; i < List.size(); ++i)
-        if (List[i] >= 0)
-            Data.WordList->push_back(TWordListEntry{std::string(TextOf(Items[i])), List[i]});
+    for (const TGroup& G : Groups)
+        if (G.Offset >= 0)
+            Data.WordList->push_back(
+                TWordListEntry{std::string(WordKey(Par(G.TextPar), G.TextEntry)), G.Offset});
     Data.Serial = GetLastOperationSerial();
     Data.RedoSerial = GetRedoOperationSerial();
     Shell.EndProgress(true);

@@ -2,8 +2,11 @@
 // index: which words and phrases are listed with how many occurrences, the phrases dropped
 // (single occurrences, English function-word phrases, phrases inside longer ones), unwanted
 // entries, the stories counted, cancelling with Esc, and when an earlier result is reused.
+#include <functional>
 #include <map>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "document/Doc.h"
@@ -28,13 +31,19 @@ public:
     int CancelAtPoll = 0; // 0: never
     int Begun = 0;
     std::vector<bool> Ended; // the Complete argument of each EndProgress
+    // Run once at that poll (0: never), as events the poll lets through.
+    int RunAtPoll = 0;
+    std::function<void()> Run;
 
     void BeginProgress(int32_t Total, const std::string& Message) override {
         ++Begun;
         test::TFakeShell::BeginProgress(Total, Message);
     }
     void EndProgress(bool Complete) override { Ended.push_back(Complete); }
-    bool PollCancelRequest() override { return ++Polls == CancelAtPoll; }
+    bool PollCancelRequest() override {
+        if (++Polls == RunAtPoll && Run) std::exchange(Run, nullptr)();
+        return Polls == CancelAtPoll;
+    }
 };
 
 class TWordFreqProofing : public test::TFakeProofing {
@@ -83,9 +92,9 @@ protected:
     }
 
     // The listed entries with their occurrence counts; "!" marks an unwanted one.
-    std::map<std::string, int32_t> Listed() {
+    std::map<std::string, int32_t> Listed(const TDoc* Of = nullptr) {
         std::map<std::string, int32_t> R;
-        const TWordFrequencyData& D = Doc->WordFrequencies;
+        const TWordFrequencyData& D = (Of ? Of : Doc.get())->WordFrequencies;
         if (!D.Exists()) return R;
         for (int32_t i = 0; i < int32_t(D.WordList->size()); ++i) {
             const TWordOccurrence O = D.FirstOccurrence(i);
@@ -232,6 +241,11 @@ TEST_F(WordFrequencies, LongerPhraseDropsOnlyWhenEveryPairIsInside) {
            {{"w", 0, 1, 0}, {"w x y", 0, 5, 1}, {"x y", 2, 5, 1}}});
     Doc->CollectWordFrequencies();
     EXPECT_EQ(Listed(), (std::map<std::string, int32_t>{{"w", 2}, {"w x y", 2}}));
+    // The same with each index's entries out of the order of their characters.
+    Craft({{{"x y", 2, 5, 1}, {"w x y", 0, 5, 1}, {"w", 0, 1, 0}},
+           {{"x y", 2, 5, 1}, {"w x y", 0, 5, 1}, {"w", 0, 1, 0}}});
+    Doc->CollectWordFrequencies();
+    EXPECT_EQ(Listed(), (std::map<std::string, int32_t>{{"w", 2}, {"w x y", 2}}));
     // The second "x y" lies in another paragraph than its partner: kept.
     Craft({{{"w", 0, 1, 0}, {"w x y", 0, 5, 1}, {"x y", 2, 5, 1}},
            {{"w", 0, 1, 0}, {"w x y", 0, 5, 1}},
@@ -292,6 +306,35 @@ TEST_F(WordFrequencies, EscLeavesNoDataAndNextCallStartsOver) {
     Doc->CollectWordFrequencies();
     EXPECT_EQ(Shell.Begun, Begun + 1);
     EXPECT_EQ(Listed(), Full);
+}
+
+// A count started from the events another count's poll lets through (another document's)
+// leaves both results as they are when each runs alone, at whichever poll it starts.
+TEST_F(WordFrequencies, CountStartedDuringAnotherCountsPoll) {
+    BuildBody({"red apple pie. red apple tart.", "green apple and more red apple."});
+    Doc->CollectWordFrequencies();
+    const auto InnerAlone = Listed();
+    const std::unique_ptr<TDoc> Inner = std::move(Doc);
+    Doc = std::make_unique<TDoc>(true);
+    BuildBody(
+        {"Old house. old House.", "the old house to go to. my big red dog. your big red dog."});
+    const int Before = Shell.Polls;
+    Doc->CollectWordFrequencies();
+    const auto OuterAlone = Listed();
+    const int Polls = Shell.Polls - Before;
+    ASSERT_GT(Polls, 3);
+    for (int At = 1; At <= Polls; ++At) {
+        SCOPED_TRACE(At);
+        Doc->WordFrequencies.Serial = WordFrequenciesStale;
+        Inner->WordFrequencies.Serial = WordFrequenciesStale;
+        Shell.Polls = 0;
+        Shell.RunAtPoll = At;
+        Shell.Run = [&] { Inner->CollectWordFrequencies(); };
+        Doc->CollectWordFrequencies();
+        EXPECT_FALSE(Shell.Run); // it ran
+        EXPECT_EQ(Listed(), OuterAlone);
+        EXPECT_EQ(Listed(Inner.get()), InnerAlone);
+    }
 }
 
 TEST_F(WordFrequencies, CollectsAgainWhenTheUndoStateChanged) {
