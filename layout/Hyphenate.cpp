@@ -89,7 +89,8 @@ bool TLayoutRun::TryHyphenation(int32_t OverflowChar) {
                         }
                 WideString Letters;
                 OptionalHyphens.clear();
-                for (int32_t i = Start; i < Start + Len && i < int32_t(Par->WideText().size()); ++i) {
+                for (int32_t i = Start; i < Start + Len && i < int32_t(Par->WideText().size());
+                     ++i) {
                     if (Chars[i] == scOptionalHyphen)
                         OptionalHyphens.push_back(i);
                     else

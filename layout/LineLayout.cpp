@@ -801,8 +801,10 @@ void TLayoutRun::Measure(TLine& L, int32_t Remaining) {
             int32_t W = 0, H = 0;
             if (const TDocObject* O =
                     TObjectHandles::Resolve<TDocObject>(TObjectHandle(uint32_t(Value)))) {
-                const int32_t SX = IsLabel && Par->BulletScaleX() > 0 ? Par->BulletScaleX() : O->ScaleX;
-                const int32_t SY = IsLabel && Par->BulletScaleY() > 0 ? Par->BulletScaleY() : O->ScaleY;
+                const int32_t SX =
+                    IsLabel && Par->BulletScaleX() > 0 ? Par->BulletScaleX() : O->ScaleX;
+                const int32_t SY =
+                    IsLabel && Par->BulletScaleY() > 0 ? Par->BulletScaleY() : O->ScaleY;
                 W = Doc->ScaledTwipsToScreen(ScaleByLayoutZoom(O->Width, Doc), SX);
                 H = Doc->ScaledTwipsToScreen(ScaleByZoom(O->Height, Doc), SY);
             }

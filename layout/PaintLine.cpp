@@ -900,8 +900,9 @@ void TLinePainter::Paint() {
     }
     ComputeGeometry();
     LastLine = Par.LineCount() > 0 && Par.Lines.back().get() == &Line;
-    Dimmed = !(Par.Flags & pfListLabel) ? Doc.IsParDimmed(Par.Index)
-                                        : (Par.OwnerPar() && Doc.IsParDimmed(Par.OwnerPar()->Index));
+    Dimmed = !(Par.Flags & pfListLabel)
+                 ? Doc.IsParDimmed(Par.Index)
+                 : (Par.OwnerPar() && Doc.IsParDimmed(Par.OwnerPar()->Index));
     if (ColorManager) {
         const TColorPalette& pal =
             P.Direct ? ColorManager->GetDefaultPalette() : ColorManager->GetCurrentPalette();
