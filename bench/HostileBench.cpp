@@ -171,8 +171,9 @@ BENCHMARK(BM_RandomBytesAsText)
 // The memory of reading N random bytes as plain text from a file: each load runs in a child
 // process of its own, whose peak resident memory less what it had before the load is the
 // counter "peak_MB"; "peak_per_file" is that over the file's size (the goal is about 2).
-// A forked child starts with its parent's peak (the rows before may have used far more), so
-// the child resets its peak before the load and reads it back from /proc afterwards.
+// A forked child starts with its parent's peak and with the heap the rows before freed still
+// resident (which the load would reuse unseen): the child gives the free heap back, resets its
+// peak before the load and reads it back from /proc afterwards.
 long StatusKilobytes(const char* Key) {
     long Value = -1;
     if (FILE* F = std::fopen("/proc/self/status", "r")) {
@@ -213,6 +214,7 @@ void BM_RandomTextPeakMemory(benchmark::State& State) {
             long Growth = -1;
             {
                 TWindowlessRoot Env;
+                malloc_trim(0);
                 const bool Reset = ResetPeakResident();
                 const long Before = StatusKilobytes("VmRSS");
                 auto Doc = std::make_unique<TDoc>(true);
