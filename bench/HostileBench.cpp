@@ -14,6 +14,8 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -169,13 +171,29 @@ BENCHMARK(BM_RandomBytesAsText)
 // The memory of reading N random bytes as plain text from a file: each load runs in a child
 // process of its own, whose peak resident memory less what it had before the load is the
 // counter "peak_MB"; "peak_per_file" is that over the file's size (the goal is about 2).
-long ResidentKilobytes() {
-    long Pages = 0, Resident = 0;
-    if (FILE* F = std::fopen("/proc/self/statm", "r")) {
-        if (std::fscanf(F, "%ld %ld", &Pages, &Resident) != 2) Resident = 0;
+// A forked child starts with its parent's peak and with the heap the rows before freed still
+// resident (which the load would reuse unseen): the child gives the free heap back, resets its
+// peak before the load and reads it back from /proc afterwards.
+long StatusKilobytes(const char* Key) {
+    long Value = -1;
+    if (FILE* F = std::fopen("/proc/self/status", "r")) {
+        char Line[256];
+        const size_t KeyLen = std::strlen(Key);
+        while (std::fgets(Line, sizeof Line, F))
+            if (std::strncmp(Line, Key, KeyLen) == 0 && Line[KeyLen] == ':') {
+                Value = std::strtol(Line + KeyLen + 1, nullptr, 10);
+                break;
+            }
         std::fclose(F);
     }
-    return Resident * (sysconf(_SC_PAGESIZE) / 1024);
+    return Value;
+}
+
+bool ResetPeakResident() {
+    FILE* F = std::fopen("/proc/self/clear_refs", "w");
+    if (!F) return false;
+    const bool Done = std::fputs("5", F) >= 0;
+    return std::fclose(F) == 0 && Done;
 }
 
 void BM_RandomTextPeakMemory(benchmark::State& State) {
@@ -196,7 +214,9 @@ void BM_RandomTextPeakMemory(benchmark::State& State) {
             long Growth = -1;
             {
                 TWindowlessRoot Env;
-                const long Before = ResidentKilobytes();
+                malloc_trim(0);
+                const bool Reset = ResetPeakResident();
+                const long Before = StatusKilobytes("VmRSS");
                 auto Doc = std::make_unique<TDoc>(true);
                 TDocOpeningOptions O;
                 O.Format = dfmtText;
@@ -205,7 +225,7 @@ void BM_RandomTextPeakMemory(benchmark::State& State) {
                 if (LoadDocument(*Doc, O)) {
                     rusage U{};
                     getrusage(RUSAGE_SELF, &U);
-                    Growth = U.ru_maxrss - Before;
+                    Growth = (Reset ? StatusKilobytes("VmHWM") : U.ru_maxrss) - Before;
                 }
             }
             if (write(Pipe[1], &Growth, sizeof Growth) != sizeof Growth) _exit(1);

@@ -413,7 +413,7 @@ void TTextConverter::DecideCases(int32_t ParIndex, std::vector<TConvItem>& Items
         // Sentence and heading case look at the sentence and the word around each character.
         TPar& P = Doc.Par(ParIndex);
         P.BuildWideText();
-        const WideString W = P.WideText;
+        const WideString W = P.WideText();
         const int32_t N = int32_t(W.size());
         const int32_t PartFrom = Items[CharItems.front()].Index;
         const int32_t PartTo = Items[CharItems.back()].Index + 1;

@@ -83,7 +83,7 @@ int64_t RoundHalfEven(int64_t Num, int64_t Den) {
 int32_t TypedLabelLength(TDoc& Doc, int32_t ParIndex) {
     TPar& P = Doc.Par(ParIndex);
     P.BuildWideText();
-    const WideString& W = P.WideText;
+    const WideString& W = P.WideText();
     TCharFormat F;
     Doc.GetParCharFormat(ParIndex, 0, F);
     const bool Symbol = FontCharsetOf(F.Font) == SymbolCharset;

@@ -227,7 +227,7 @@ void TDoc::UpdateListNumbers() {
             if (!P.LabelPar) {
                 P.LabelPar = std::make_unique<TPar>(this);
                 P.LabelPar->Flags |= pfListLabel;
-                P.LabelPar->OwnerPar = &P;
+                P.LabelPar->Extra().OwnerPar = &P;
                 P.LabelPar->ParFormat = P.ParFormat;
                 P.LabelPar->ParFormat.Alignment = 0;
             }
@@ -247,7 +247,7 @@ void TDoc::UpdateListNumbers() {
                     const int32_t H = std::abs(FontHeightScreen(Size));
                     const int32_t Px = TwipsToScreen(L.PictureBullet->Height);
                     const int32_t Scale = Px > 0 ? MulDiv(MulDiv(H, 100, Px), 85, 100) : 100;
-                    Label.BulletScaleX = Label.BulletScaleY = Scale;
+                    Label.Extra().BulletScaleX = Label.Extra().BulletScaleY = Scale;
                 }
                 TCharFormat G = Fmt;
                 for (int n = 0; n < CharFormatFieldCount; ++n)
@@ -260,15 +260,15 @@ void TDoc::UpdateListNumbers() {
                                Label.ParFormat.FirstIndent == P.ParFormat.FirstIndent &&
                                Label.ParFormat.LeftIndent == P.ParFormat.LeftIndent &&
                                Label.ParFormat.TabTable == P.ParFormat.TabTable &&
-                               Label.LabelAlign == L.NumberAlignment);
+                               Label.LabelAlign() == L.NumberAlignment);
             if (!Same) {
                 Label.Text = std::move(NewText);
                 Label.Chars = std::move(NewChars);
                 Label.TextChanged();
                 Label.Flags &= uint8_t(~pfWideTextValid);
-                Label.LabelAlign = L.NumberAlignment;
+                Label.Extra().LabelAlign = L.NumberAlignment;
                 Label.Lines.clear();
-                Label.LabelShift = 0;
+                Label.Extra().LabelShift = 0;
                 if (Label.CharCount() == 0) {
                     Label.Text.Clear();
                 } else {
@@ -282,7 +282,7 @@ void TDoc::UpdateListNumbers() {
                     if ((L.NumberAlignment == 1 || L.NumberAlignment == 2) && !LabelText.empty()) {
                         int32_t Offset = FirstLineWidth(Label, TabFollows);
                         if (L.NumberAlignment == 1) Offset /= 2;
-                        Label.LabelShift = Offset;
+                        Label.Extra().LabelShift = Offset;
                         if (Offset != 0 && !Label.Lines.empty()) {
                             std::vector<int32_t>& X = Label.Lines[0]->Positions;
                             const int32_t LineStart = X.empty() ? 0 : X[0];

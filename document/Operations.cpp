@@ -83,7 +83,8 @@ void TOperation::TakeFieldResults(TWideStringList& List) {
             if (T.Data[Pos] != 0) {
                 const int32_t n = PlainRunLength(T.Data + Pos, T.Size - Pos);
                 for (auto& O : Open)
-                    O.Text.append(Par.WideText, size_t(std::min<int32_t>(Index, int32_t(Par.WideText.size()))),
+                    O.Text.append(Par.WideText(),
+                                  size_t(std::min<int32_t>(Index, int32_t(Par.WideText().size()))),
                                   size_t(n));
                 Index += n;
                 Pos += n;
@@ -105,8 +106,9 @@ void TOperation::TakeFieldResults(TWideStringList& List) {
                         break;
                     }
             } else if (IsCharCode(R.Code)) {
-                if (Index < int32_t(Par.WideText.size()))
-                    for (auto& O : Open) O.Text += Par.WideText[size_t(Index)];
+                if (Index < int32_t(Par.WideText().size()))
+                    for (auto& O : Open)
+                        O.Text += Par.WideText()[size_t(Index)];
                 ++Index;
             }
             Pos += ControlRecordSize;

@@ -202,6 +202,21 @@ TPar::TPar(TDoc* Doc) : Doc(Doc) {}
 
 TPar::~TPar() = default;
 
+TParExtra& TPar::Extra() {
+    if (!ExtraBlock) ExtraBlock = std::make_unique<TParExtra>();
+    return *ExtraBlock;
+}
+
+const WideString& TPar::WideText() const {
+    static const WideString None;
+    return ExtraBlock ? ExtraBlock->WideText : None;
+}
+
+const std::vector<TSpellMark>& TPar::SpellMarks() const {
+    static const std::vector<TSpellMark> None;
+    return ExtraBlock ? ExtraBlock->SpellMarks : None;
+}
+
 void TPar::Normalize() {
     if (Flags & pfNormalized) return;
     Flags &= uint8_t(~(pfHasSymbols | pfWideTextValid | pfWordIndexValid));
@@ -404,6 +419,7 @@ TSection* TPar::GetBreakSection() const {
 void TPar::BuildWideText() {
     Normalize();
     if (Flags & pfWideTextValid) return;
+    WideString& WideText = Extra().WideText;
     WideText.clear();
     WideText.reserve(size_t(Chars.Size));
     int32_t Font = DefaultCharFormat.Font;
@@ -676,39 +692,42 @@ void TPar::ResetSpellState() {
     const uint32_t Stamp = ProofingServices().RunStamp();
     if (Stamp == SpellStamp) return;
     SpellStamp = Stamp;
-    ProofedFrom = ProofedTo = 0;
-    SpellMarks.clear();
-    HasMisspellings = HasForeignMarks = 0;
+    if (!ExtraBlock) return; // nothing recorded yet
+    ExtraBlock->ProofedFrom = ExtraBlock->ProofedTo = 0;
+    ExtraBlock->SpellMarks.clear();
+    ExtraBlock->HasMisspellings = ExtraBlock->HasForeignMarks = 0;
 }
 
 void TPar::AddProofedRange(int32_t First, int32_t Last) {
     ResetSpellState();
-    const bool Touches = (Last >= ProofedFrom && Last <= ProofedTo) ||
-                         (First >= ProofedFrom && First <= ProofedTo) ||
-                         (First <= ProofedFrom && Last >= ProofedTo);
+    TParExtra& E = Extra();
+    const bool Touches = (Last >= E.ProofedFrom && Last <= E.ProofedTo) ||
+                         (First >= E.ProofedFrom && First <= E.ProofedTo) ||
+                         (First <= E.ProofedFrom && Last >= E.ProofedTo);
     if (Touches) {
-        ProofedFrom = std::min(ProofedFrom, First);
-        ProofedTo = std::max(ProofedTo, Last);
-    } else if (ProofedFrom == 0 && ProofedTo == 0) {
-        ProofedFrom = First;
-        ProofedTo = Last;
+        E.ProofedFrom = std::min(E.ProofedFrom, First);
+        E.ProofedTo = std::max(E.ProofedTo, Last);
+    } else if (E.ProofedFrom == 0 && E.ProofedTo == 0) {
+        E.ProofedFrom = First;
+        E.ProofedTo = Last;
     }
 }
 
 void TPar::AddSpellMark(int32_t From, int32_t To, int32_t Color) {
     ResetSpellState();
-    for (const TSpellMark& M : SpellMarks)
+    TParExtra& E = Extra();
+    for (const TSpellMark& M : E.SpellMarks)
         if (M.From == From && M.To == To) return;
-    SpellMarks.push_back(TSpellMark{From, To, Color});
+    E.SpellMarks.push_back(TSpellMark{From, To, Color});
     if (Color == SpellMarkForeign)
-        HasForeignMarks = 1;
+        E.HasForeignMarks = 1;
     else
-        HasMisspellings = 1;
+        E.HasMisspellings = 1;
 }
 
 bool TPar::IsRangeSpellchecked(int32_t First, int32_t Last) const {
-    return SpellStamp == ProofingServices().RunStamp() && ProofedFrom <= First &&
-           Last <= ProofedTo;
+    return SpellStamp == ProofingServices().RunStamp() && ProofedFrom() <= First &&
+           Last <= ProofedTo();
 }
 
 }  // namespace mv

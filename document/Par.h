@@ -117,6 +117,27 @@ struct TNoteNumbering {
     int32_t LastEnd = 0;
 };
 
+// What few paragraphs need, kept apart so that a paragraph without it costs a pointer: the
+// UTF-16 text (built on demand), the spellcheck marks and checked interval, the geometry of a
+// list-label paragraph and its owner, and the word index. Made on the first write.
+struct TParExtra {
+    WideString WideText; // valid with pfWideTextValid; one unit per character
+    int32_t ProofedFrom = 0;
+    int32_t ProofedTo = 0;
+    std::vector<TSpellMark> SpellMarks;
+    uint8_t HasMisspellings = 0;
+    uint8_t HasForeignMarks = 0;
+    uint8_t LabelAlign = 0;
+    int32_t LabelShift = 0;
+    int32_t BulletScaleX = 0;
+    int32_t BulletScaleY = 0;
+    TPar* OwnerPar = nullptr;
+    // Word and phrase index (document/WordEntries.h), made when the layout first builds it.
+    std::unique_ptr<TWordIndex> WordIndex;
+};
+
+// A paragraph. Its members are ordered so that the common ones pack without padding (a file
+// of short lines makes one paragraph per line); the rare ones live in a TParExtra.
 class TPar {
 public:
     explicit TPar(TDoc* Doc);
@@ -125,38 +146,37 @@ public:
     TPar& operator=(const TPar&) = delete;
 
     TDoc* Doc = nullptr;
-    uint8_t Flags = 0;
     std::vector<std::unique_ptr<TLine>> Lines; // empty before the first layout
     int32_t Index = 0;
+    uint8_t Flags = 0;
     TParFormat ParFormat{};
     int32_t SpaceBefore = 0; // resolved by pagination
     int32_t SpaceAfter = 0;
+    uint32_t SpellStamp = 0;
     TMemory Text;
     TMemory Chars;
-    WideString WideText;   // valid with pfWideTextValid; one unit per character
     void* Table = nullptr; // same value for the paragraphs of one table; null outside
-    uint32_t SpellStamp = 0;
-    int32_t ProofedFrom = 0;
-    int32_t ProofedTo = 0;
-    std::vector<TSpellMark> SpellMarks;
-    uint8_t HasMisspellings = 0;
-    uint8_t HasForeignMarks = 0;
-    // Proofing state owned by the editing code, cleared with SpellStamp on every edit.
-    int32_t ProofCell1 = 0;
-    int32_t ProofCell2 = 0;
-    void* ProofRef = nullptr;
     std::unique_ptr<TPar> LabelPar;
-    int32_t LabelShift = 0;
-    int32_t BulletScaleX = 0;
-    int32_t BulletScaleY = 0;
-    uint8_t LabelAlign = 0;
-    TPar* OwnerPar = nullptr;
-    // Word and phrase index (document/WordEntries.h), made when the layout first builds it:
-    // most paragraphs never need one.
-    std::unique_ptr<TWordIndex> WordIndex;
+
+    // The rare members: read through the accessors (defaults without a block), written
+    // through Extra(), which makes the block.
+    TParExtra& Extra();
+    const TParExtra* ExtraIfAny() const { return ExtraBlock.get(); }
+    const WideString& WideText() const;
+    const std::vector<TSpellMark>& SpellMarks() const;
+    int32_t ProofedFrom() const { return ExtraBlock ? ExtraBlock->ProofedFrom : 0; }
+    int32_t ProofedTo() const { return ExtraBlock ? ExtraBlock->ProofedTo : 0; }
+    bool HasMisspellings() const { return ExtraBlock && ExtraBlock->HasMisspellings; }
+    bool HasForeignMarks() const { return ExtraBlock && ExtraBlock->HasForeignMarks; }
+    uint8_t LabelAlign() const { return ExtraBlock ? ExtraBlock->LabelAlign : 0; }
+    int32_t LabelShift() const { return ExtraBlock ? ExtraBlock->LabelShift : 0; }
+    int32_t BulletScaleX() const { return ExtraBlock ? ExtraBlock->BulletScaleX : 0; }
+    int32_t BulletScaleY() const { return ExtraBlock ? ExtraBlock->BulletScaleY : 0; }
+    TPar* OwnerPar() const { return ExtraBlock ? ExtraBlock->OwnerPar : nullptr; }
+    TWordIndex* WordIndex() const { return ExtraBlock ? ExtraBlock->WordIndex.get() : nullptr; }
 
     int32_t CharCount() const { return Chars.Size; }
-    int32_t SpellMarkCount() const { return int32_t(SpellMarks.size()); }
+    int32_t SpellMarkCount() const { return int32_t(SpellMarks().size()); }
 
     // Canonical form: no stray zero bytes, field marks before the format records in front of
     // them, note marks around ordinary fields at the same place, no format record that changes
@@ -206,9 +226,10 @@ public:
     void TextChanged() {
         Flags &= uint8_t(~(pfLaidOut | pfNormalized));
         SpellStamp = 0;
-        ProofCell1 = ProofCell2 = 0;
-        ProofRef = nullptr;
     }
+
+private:
+    std::unique_ptr<TParExtra> ExtraBlock;
 };
 
 // Bytes at P before the next 0 byte, at most MaxLen.

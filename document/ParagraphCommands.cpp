@@ -101,14 +101,14 @@ int CompareParsByLocale(const TPar& A, const TPar& B) {
     const std::string_view SA(reinterpret_cast<const char*>(A.Chars.Data), size_t(A.Chars.Size));
     const std::string_view SB(reinterpret_cast<const char*>(B.Chars.Data), size_t(B.Chars.Size));
     // Equal paragraphs (blank lines, repeated items) are common and need no collation.
-    if (SA == SB && (!Wide || A.WideText == B.WideText)) return 0;
+    if (SA == SB && (!Wide || A.WideText() == B.WideText())) return 0;
     WideString TA, TB;
     if (!Wide) {
         TA = platform::AnsiToWideAcp(SA);
         TB = platform::AnsiToWideAcp(SB);
     }
-    const std::u16string_view WA = Wide ? std::u16string_view(A.WideText) : TA;
-    const std::u16string_view WB = Wide ? std::u16string_view(B.WideText) : TB;
+    const std::u16string_view WA = Wide ? std::u16string_view(A.WideText()) : TA;
+    const std::u16string_view WB = Wide ? std::u16string_view(B.WideText()) : TB;
     const int C = platform::CompareStringLocale(DesktopQueries().UserDefaultLocale(), 0, WA, WB);
     if (C != 0) return C;
     if (WA != WB) return WA < WB ? -1 : 1;

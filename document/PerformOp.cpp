@@ -445,7 +445,7 @@ void AskToSelectDuplicates(TDoc& Doc, const TOpArgs& Args) {
         // Characters of Unicode records share one byte in the buffer: their texts decide.
         A.BuildWideText();
         B.BuildWideText();
-        if (A.WideText == B.WideText) Dups.push_back(p);
+        if (A.WideText() == B.WideText()) Dups.push_back(p);
     }
     if (Dups.empty()) return;
     if (ShowOptionalMsgDlg(DuplicatesQuestion, mtConfirmation, 43) != mrYes) return;

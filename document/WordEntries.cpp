@@ -10,7 +10,7 @@ namespace mv {
 
 const TWordIndex& WordIndexOf(const TPar& Par) {
     static const TWordIndex None;
-    return Par.WordIndex ? *Par.WordIndex : None;
+    return Par.WordIndex() ? *Par.WordIndex() : None;
 }
 
 int32_t WordEntryCount(const TPar& Par) {
@@ -65,8 +65,8 @@ std::string_view WordKey(const TPar& Par, int32_t Index) {
 }
 
 void AppendWordEntry(TPar& Par, std::string_view Key, int32_t Sentence, const TWordEntry& Entry) {
-    if (!Par.WordIndex) Par.WordIndex = std::make_unique<TWordIndex>();
-    TWordIndex& I = *Par.WordIndex;
+    if (!Par.WordIndex()) Par.Extra().WordIndex = std::make_unique<TWordIndex>();
+    TWordIndex& I = *Par.WordIndex();
     I.Spans.push_back(TWordSpan{int32_t(I.Text.size()), int32_t(Key.size())});
     I.Text += Key;
     I.Sentences.push_back(Sentence);

@@ -1148,7 +1148,7 @@ int TDocForm::TypeCharacter(uint8_t Ch) {
             TPar& P = D.Par(D.Caret.Par);
             if (P.IsRangeSpellchecked(D.Caret.Char - 1, D.Caret.Char)) {
                 for (int32_t i = P.SpellMarkCount() - 1; i >= 0; --i) {
-                    const TSpellMark& M = P.SpellMarks[size_t(i)];
+                    const TSpellMark& M = P.SpellMarks()[size_t(i)];
                     if (M.To + 1 != D.Caret.Char) continue;
                     if (M.Color == SpellMarkMisspelled) Services.Sounds->PlayEvent(seMisspelt);
                     break;

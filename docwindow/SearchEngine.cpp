@@ -245,7 +245,7 @@ const std::u16string_view TSearchEngine::ParText(int32_t Par) {
     if (Par == PatchedPar) return PatchedText;
     TPar& P = Doc.Par(Par);
     P.BuildWideText();
-    return P.WideText;
+    return P.WideText();
 }
 
 bool TSearchEngine::SearchTextEmpty() const {

@@ -11,7 +11,7 @@
 namespace mv {
 
 TMemory::TMemory(TMemory&& other) noexcept
-    : Capacity(other.Capacity), Data(other.Data), Size(other.Size) {
+    : Data(other.Data), Capacity(other.Capacity), Size(other.Size) {
     other.Capacity = 0;
     other.Data = nullptr;
     other.Size = 0;

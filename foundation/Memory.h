@@ -21,8 +21,10 @@ public:
     TMemory& operator=(TMemory&& other) noexcept;
     virtual ~TMemory();
 
-    int32_t Capacity = 0;
+    // The pointer first and the two counts together: 24 bytes with the vtable, no padding
+    // (every paragraph holds two buffers).
     uint8_t* Data = nullptr;
+    int32_t Capacity = 0;
     int32_t Size = 0;
 
     // Sets Size to N and adjusts the block by the capacity rule.

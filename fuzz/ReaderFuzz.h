@@ -68,7 +68,7 @@ inline void CheckReaderDocument(TDoc& Doc) {
                       "paragraph " + std::to_string(i) + " does not end with its mark");
         P.BuildWideText();
         MV_FUZZ_CHECK(CharsOfText(P.Text) == Chars, "normalising changed the characters");
-        MV_FUZZ_CHECK(P.WideText.size() == size_t(P.Chars.Size),
+        MV_FUZZ_CHECK(P.WideText().size() == size_t(P.Chars.Size),
                       "the UTF-16 text has another number of characters");
     }
 }

@@ -125,8 +125,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     const std::string chars = CharsOf(P);
     P.BuildWideText(); // normalises first
     MV_FUZZ_CHECK(CharsOf(P.Text) == chars, "normalising changed the characters");
-    MV_FUZZ_CHECK(P.WideText.size() == size_t(P.Chars.Size),
-                  "UTF-16 text of " + std::to_string(P.WideText.size()) + " units for " +
+    MV_FUZZ_CHECK(P.WideText().size() == size_t(P.Chars.Size),
+                  "UTF-16 text of " + std::to_string(P.WideText().size()) + " units for " +
                       std::to_string(P.Chars.Size) + " characters");
     CheckCharIndexes(P, "after normalising");
     for (int32_t i : P.GetSymbolCharIndexes())

@@ -82,23 +82,24 @@ bool TLayoutRun::TryHyphenation(int32_t OverflowChar) {
                 // French and Italian: an elided article in front is no part of the word.
                 if (Primary == 12 || Primary == 16)
                     for (int32_t i = std::min(OverflowChar, Start + Len) - 1; i > Start; --i)
-                        if (IsApostrophe(Par->WideText[size_t(i)])) {
+                        if (IsApostrophe(Par->WideText()[size_t(i)])) {
                             Len -= i + 1 - Start;
                             Start = i + 1;
                             break;
                         }
                 WideString Letters;
                 OptionalHyphens.clear();
-                for (int32_t i = Start; i < Start + Len && i < int32_t(Par->WideText.size()); ++i) {
+                for (int32_t i = Start; i < Start + Len && i < int32_t(Par->WideText().size());
+                     ++i) {
                     if (Chars[i] == scOptionalHyphen)
                         OptionalHyphens.push_back(i);
                     else
-                        Letters += Par->WideText[size_t(i)];
+                        Letters += Par->WideText()[size_t(i)];
                 }
                 // English: "n'" (an apostrophe right after the word) reads as "ng".
                 const int32_t After = Start + Len;
-                if (Primary == 9 && !Letters.empty() && After < int32_t(Par->WideText.size()) &&
-                    IsApostrophe(Par->WideText[size_t(After)]) &&
+                if (Primary == 9 && !Letters.empty() && After < int32_t(Par->WideText().size()) &&
+                    IsApostrophe(Par->WideText()[size_t(After)]) &&
                     (Letters.back() == 'n' || Letters.back() == 'N'))
                     Letters += 'g';
                 else if (Primary == 9 && Letters.size() >= 2) {

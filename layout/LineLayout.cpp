@@ -235,7 +235,7 @@ int32_t LabelWidth(const TPar& Par, const TLayoutRun& R) {
     if (!Label || Label->Lines.empty()) return 0;
     const TLine& Last = *Label->Lines.back();
     if (Last.Positions.empty()) return 0;
-    int32_t W = Last.Positions.back() - Last.Positions.front() - Par.LabelShift;
+    int32_t W = Last.Positions.back() - Last.Positions.front() - Par.LabelShift();
     // The label was laid out at layout resolution; the zoom pass works in zoomed pixels.
     if (R.ZoomPass) W = MulDiv(W, R.Layout->LayoutZoom, 800);
     return W;
@@ -801,8 +801,10 @@ void TLayoutRun::Measure(TLine& L, int32_t Remaining) {
             int32_t W = 0, H = 0;
             if (const TDocObject* O =
                     TObjectHandles::Resolve<TDocObject>(TObjectHandle(uint32_t(Value)))) {
-                const int32_t SX = IsLabel && Par->BulletScaleX > 0 ? Par->BulletScaleX : O->ScaleX;
-                const int32_t SY = IsLabel && Par->BulletScaleY > 0 ? Par->BulletScaleY : O->ScaleY;
+                const int32_t SX =
+                    IsLabel && Par->BulletScaleX() > 0 ? Par->BulletScaleX() : O->ScaleX;
+                const int32_t SY =
+                    IsLabel && Par->BulletScaleY() > 0 ? Par->BulletScaleY() : O->ScaleY;
                 W = Doc->ScaledTwipsToScreen(ScaleByLayoutZoom(O->Width, Doc), SX);
                 H = Doc->ScaledTwipsToScreen(ScaleByZoom(O->Height, Doc), SY);
             }
@@ -1079,7 +1081,7 @@ int32_t TopExtra(const TLine& L) {
     const TPar* P = L.Par;
     if (!P) return 0;
     if (P->Flags & pfListLabel) {
-        const TPar* Owner = P->OwnerPar;
+        const TPar* Owner = P->OwnerPar();
         if (!L.Painting || !Owner || L.LineIndex >= Owner->LineCount()) return 0;
         return TopExtra(*Owner->Lines[size_t(L.LineIndex)]);
     }

@@ -480,9 +480,9 @@ void TLinePainter::PaintObject(TDocObject* Object, int32_t Index) {
     FlushWide();
     if (!Object) return;
     int32_t sx = Object->ScaleX, sy = Object->ScaleY;
-    if (Par.Flags & pfListLabel && Par.OwnerPar) {
-        sx = Par.OwnerPar->BulletScaleX > 0 ? Par.OwnerPar->BulletScaleX : sx;
-        sy = Par.OwnerPar->BulletScaleY > 0 ? Par.OwnerPar->BulletScaleY : sy;
+    if (Par.Flags & pfListLabel && Par.OwnerPar()) {
+        sx = Par.OwnerPar()->BulletScaleX() > 0 ? Par.OwnerPar()->BulletScaleX() : sx;
+        sy = Par.OwnerPar()->BulletScaleY() > 0 ? Par.OwnerPar()->BulletScaleY() : sy;
     }
     const int32_t w = CharX(Index + 1) - CharX(Index);
     const int32_t h = L.ScaledTwipsToZoomedY(Object->Height, sy);
@@ -493,7 +493,7 @@ void TLinePainter::PaintObject(TDocObject* Object, int32_t Index) {
     Info.Flags =
         (P.Direct ? opfPrinting : 0) | (!P.Direct && HoldsSelectedObject(Line) ? opfSelected : 0);
     // A list label's picture bullet is dimmed with its owner paragraph.
-    Info.Par = !(Par.Flags & pfListLabel) ? Par.Index : Par.OwnerPar ? Par.OwnerPar->Index : -1;
+    Info.Par = !(Par.Flags & pfListLabel) ? Par.Index : Par.OwnerPar() ? Par.OwnerPar()->Index : -1;
     Info.ZoomX = Info.ZoomY = L.Zoom;
     Info.Placeholders = Options.View.PicPlchld;
     Info.FrameColor = PaintGrey;
@@ -669,7 +669,7 @@ void TLinePainter::PaintSpellMarks() {
     const uint16_t flags = Options.Spellcheck.Flags2;
     if ((flags & 0x80) == 0 || (flags & 0x100) == 0) return;
     const int32_t first = Line.FirstChar, last = Line.FirstChar + N;
-    for (const TSpellMark& m : Par.SpellMarks) {
+    for (const TSpellMark& m : Par.SpellMarks()) {
         if (m.To <= first || m.From >= last) continue;
         const int32_t a = std::max(m.From, first) - first, b = std::min(m.To, last) - first;
         DrawSpellMark(DC, CharX(a), CharX(b), Y0 + Baseline, TColor(m.Color));
@@ -888,7 +888,7 @@ void TLinePainter::PaintListLabel() {
 // ---- The whole line ------------------------------------------------------------------------
 
 void TLinePainter::Paint() {
-    const TPar& owner = (Par.Flags & pfListLabel) && Par.OwnerPar ? *Par.OwnerPar : Par;
+    const TPar& owner = (Par.Flags & pfListLabel) && Par.OwnerPar() ? *Par.OwnerPar() : Par;
     Section = Doc.SectionOfPar(owner.Index);
     Setup = Doc.PageSetupSectionOfPar(owner.Index);
     AreaX = X0;
@@ -900,8 +900,9 @@ void TLinePainter::Paint() {
     }
     ComputeGeometry();
     LastLine = Par.LineCount() > 0 && Par.Lines.back().get() == &Line;
-    Dimmed = !(Par.Flags & pfListLabel) ? Doc.IsParDimmed(Par.Index)
-                                        : (Par.OwnerPar && Doc.IsParDimmed(Par.OwnerPar->Index));
+    Dimmed = !(Par.Flags & pfListLabel)
+                 ? Doc.IsParDimmed(Par.Index)
+                 : (Par.OwnerPar() && Doc.IsParDimmed(Par.OwnerPar()->Index));
     if (ColorManager) {
         const TColorPalette& pal =
             P.Direct ? ColorManager->GetDefaultPalette() : ColorManager->GetCurrentPalette();

@@ -75,7 +75,7 @@ TIndexScratch& IndexScratch() {
 class TIndexBuilder {
 public:
     TIndexBuilder(TPar& Par, int32_t ParIndex)
-        : Par(Par), Index(*Par.WordIndex), ParIndex(ParIndex), Scratch(IndexScratch()),
+        : Par(Par), Index(*Par.WordIndex()), ParIndex(ParIndex), Scratch(IndexScratch()),
           Words(Scratch.Words), Separators(Scratch.Separators), KeyStarts(Scratch.KeyStarts),
           Entries(Scratch.Entries) {
         Scratch.Clear();
@@ -317,11 +317,11 @@ void TIndexBuilder::Build() {
 void BuildWordIndex(TPar& Par, int32_t ParIndex) {
     Par.Normalize();
     if (!(Par.Flags & pfWordIndexValid)) {
-        if (!Par.WordIndex) Par.WordIndex = std::make_unique<TWordIndex>();
-        Par.WordIndex->Text.clear();
-        Par.WordIndex->Spans.clear();
-        Par.WordIndex->Entries.Clear();
-        Par.WordIndex->Sentences.clear();
+        if (!Par.WordIndex()) Par.Extra().WordIndex = std::make_unique<TWordIndex>();
+        Par.WordIndex()->Text.clear();
+        Par.WordIndex()->Spans.clear();
+        Par.WordIndex()->Entries.Clear();
+        Par.WordIndex()->Sentences.clear();
         TIndexBuilder(Par, ParIndex).Build();
         Par.Flags |= pfWordIndexValid;
     }
@@ -330,7 +330,7 @@ void BuildWordIndex(TPar& Par, int32_t ParIndex) {
     for (int i = 0; i < 4; ++i)
         Stamp[i] = uint8_t(uint32_t(ParIndex) >> (8 * i));
     for (int32_t i = 0; i < WordEntryCount(Par); ++i) {
-        uint8_t* E = Par.WordIndex->Entries.Data + i * WordEntrySize;
+        uint8_t* E = Par.WordIndex()->Entries.Data + i * WordEntrySize;
         if (!std::equal(Stamp, Stamp + 4, E)) std::copy(Stamp, Stamp + 4, E);
     }
 }

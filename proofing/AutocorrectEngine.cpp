@@ -132,8 +132,8 @@ TParView ViewOf(TDoc& D, int32_t ParIndex, bool ApostropheSep = true) {
     TPar& P = D.Par(ParIndex);
     P.BuildWideText();
     V.C = P.Chars.Data;
-    V.W = P.WideText.data();
-    V.N = std::min<int32_t>(P.Chars.Size, int32_t(P.WideText.size()));
+    V.W = P.WideText().data();
+    V.N = std::min<int32_t>(P.Chars.Size, int32_t(P.WideText().size()));
     V.ApostropheSep = ApostropheSep;
     return V;
 }

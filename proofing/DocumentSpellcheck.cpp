@@ -167,12 +167,12 @@ void TRun::Step() {
     if ((Mode == smBackground || Mode == smRange) && !D.Flag(dfSpellCheckTracked) &&
         P.IsRangeSpellchecked(At.Char, std::min(At.Char + 1, Len))) {
         TDocProofing& Proofing = DocProofing(D);
-        Proofing.SpellFoundErrors |= P.HasMisspellings;
-        Proofing.SpellFoundUnknown |= P.HasForeignMarks;
-        if (P.ProofedTo >= Len)
+        Proofing.SpellFoundErrors |= P.HasMisspellings();
+        Proofing.SpellFoundUnknown |= P.HasForeignMarks();
+        if (P.ProofedTo() >= Len)
             NextPar();
         else
-            At.Char = std::max(P.ProofedTo, At.Char + 1);
+            At.Char = std::max(P.ProofedTo(), At.Char + 1);
         return;
     }
     M.FindWordAt(D, At, Span, Lang);
@@ -205,7 +205,7 @@ void TRun::Step() {
         } else if (Mode == smBackground || Mode == smRange) {
             if (Lang == NoLanguage) {
                 D.Par(S.Pos.Par).ResetSpellState();
-                D.Par(S.Pos.Par).HasForeignMarks = 1;
+                D.Par(S.Pos.Par).Extra().HasForeignMarks = 1;
             } else {
                 Mark(S, SpellMarkForeign);
             }
@@ -379,7 +379,7 @@ std::vector<TMarksBefore> MarksOf(TDoc& D, const std::vector<TDocRange>& Ranges)
     std::vector<TMarksBefore> Kept;
     for (const TDocRange& R : Ranges)
         for (int32_t p = std::max(0, R.From.Par); p <= R.To.Par && p < D.ParCount(); ++p)
-            if (Kept.empty() || Kept.back().Par < p) Kept.push_back({p, D.Par(p).SpellMarks});
+            if (Kept.empty() || Kept.back().Par < p) Kept.push_back({p, D.Par(p).SpellMarks()});
     return Kept;
 }
 
@@ -403,7 +403,7 @@ void InvalidateChangedMarks(TDoc& D, const std::vector<TMarksBefore>& Before) {
     };
     for (const TMarksBefore& B : Before) {
         if (B.Par >= D.ParCount()) continue;
-        const std::vector<TSpellMark>& Now = D.Par(B.Par).SpellMarks;
+        const std::vector<TSpellMark>& Now = D.Par(B.Par).SpellMarks();
         for (const TSpellMark& M : B.Marks)
             if (std::none_of(Now.begin(), Now.end(), [&](auto& N) { return Same(M, N); }))
                 Invalidate(B.Par, M);

@@ -146,7 +146,7 @@ protected:
         TPar& P = Doc->Par(p);
         P.Flags &= uint8_t(~pfWideTextValid);
         P.BuildWideText();
-        WideString W = P.WideText;
+        WideString W = P.WideText();
         if (!W.empty()) W.pop_back();
         return W;
     }

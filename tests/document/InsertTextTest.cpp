@@ -246,7 +246,7 @@ TEST_F(InsertTextTest, InsertedSymbolsTakeTheCharacterSetOfTheirCodePage) {
         }
         EXPECT_EQ(R->Charset, C.Charset) << C.Code << " " << C.FontName;
         P.BuildWideText();
-        EXPECT_EQ(P.WideText[1], char16_t(C.Code)) << C.Code << " " << C.FontName;
+        EXPECT_EQ(P.WideText()[1], char16_t(C.Code)) << C.Code << " " << C.FontName;
         // The text after the symbol keeps its font.
         TCharFormat After = DefaultCharFormat;
         ApplyCharFormatRecords(After, P.Text.Bytes(), P.CharIndexToOffset(2));

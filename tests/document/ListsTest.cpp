@@ -293,7 +293,7 @@ TEST_F(ListsTest, LabelRecordsCarryTheLabelFormatAndSwitchBack) {
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(Lab.Chars.Data), size_t(Lab.Chars.Size)),
               std::string("\x12\x12\x09"));
     EXPECT_TRUE(Lab.Flags & pfListLabel);
-    EXPECT_EQ(Lab.OwnerPar, &Doc->Par(0));
+    EXPECT_EQ(Lab.OwnerPar(), &Doc->Par(0));
 }
 
 TEST_F(ListsTest, BulletsDropTheParagraphEndsEmphasisNumbersKeepIt) {
@@ -392,8 +392,8 @@ TEST_F(ListsTest, CentredAndRightNumbersMoveLeftOfTheirTabStop) {
         Join(0, L, 0);
         Doc->UpdateListNumbers();
         const TPar& Lab = *Doc->Par(0).LabelPar;
-        EXPECT_EQ(Lab.LabelShift, C.Shift);
-        EXPECT_EQ(Lab.LabelAlign, C.Align);
+        EXPECT_EQ(Lab.LabelShift(), C.Shift);
+        EXPECT_EQ(Lab.LabelAlign(), C.Align);
         ASSERT_EQ(Lab.Lines.size(), 1u);
         EXPECT_EQ(Lab.Lines[0]->Positions, C.Positions);
     }
@@ -412,15 +412,15 @@ TEST_F(ListsTest, APictureBulletStandsInTheLabel) {
     ASSERT_EQ(Lab.CharCount(), 2);
     EXPECT_EQ(Lab.Chars.Data[0], PictureCharByte);
     EXPECT_EQ(Lab.Chars.Data[1], scTab);
-    EXPECT_GT(Lab.BulletScaleX, 0);
-    EXPECT_EQ(Lab.BulletScaleX, Lab.BulletScaleY);
+    EXPECT_GT(Lab.BulletScaleX(), 0);
+    EXPECT_EQ(Lab.BulletScaleX(), Lab.BulletScaleY());
     // A picture without a height (nothing to scale by) keeps its own size.
     for (const int32_t Height : {0, -240}) {
         Pic->Height = Height;
         Doc->UpdateListNumbers();
         const TPar& Flat = *Doc->Par(0).LabelPar;
-        EXPECT_EQ(Flat.BulletScaleX, 100) << Height;
-        EXPECT_EQ(Flat.BulletScaleY, 100) << Height;
+        EXPECT_EQ(Flat.BulletScaleX(), 100) << Height;
+        EXPECT_EQ(Flat.BulletScaleY(), 100) << Height;
     }
     Doc->Objects.push_back(std::move(Pic));
 }

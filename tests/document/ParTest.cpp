@@ -206,7 +206,7 @@ TEST_F(ParTest, DamagedTextIsReadForwardsAlike) {
         EXPECT_EQ(std::string(reinterpret_cast<const char*>(After.Data), size_t(After.Size)), Chars)
             << C.Name;
         P.BuildWideText();
-        EXPECT_EQ(P.WideText.size(), size_t(P.CharCount())) << C.Name;
+        EXPECT_EQ(P.WideText().size(), size_t(P.CharCount())) << C.Name;
         EXPECT_EQ(P.GetBreakSection(), nullptr) << C.Name;
     }
 }
@@ -254,9 +254,9 @@ TEST_F(ParTest, WideTextReadsEachRunInItsFontsCodePage) {
     AddParMark(Par);
     Par.BuildWideText();
     test::SetDocumentHook(&TDocumentHooks::FontCharset, nullptr);
-    EXPECT_EQ(Par.WideText,
+    EXPECT_EQ(Par.WideText(),
               std::u16string(u"a\u00E9\u65E5\uFEFF\u672C\uFEFF\u00E9\u0E01\u263A\t\x04\x05\x02"));
-    EXPECT_EQ(Par.WideText.size(), size_t(Par.CharCount()));
+    EXPECT_EQ(Par.WideText().size(), size_t(Par.CharCount()));
     EXPECT_TRUE(Par.Flags & pfWideTextValid);
     EXPECT_TRUE(Par.Flags & pfHasSymbols);
 }
@@ -477,27 +477,27 @@ TEST_F(ParTest, SpellStateFollowsTheRunStamp) {
     Services.Proofing.Stamp = 7;
     Par.AddProofedRange(5, 10);
     Par.AddProofedRange(20, 30); // disjoint: dropped
-    EXPECT_EQ(Par.ProofedFrom, 5);
-    EXPECT_EQ(Par.ProofedTo, 10);
+    EXPECT_EQ(Par.ProofedFrom(), 5);
+    EXPECT_EQ(Par.ProofedTo(), 10);
     Par.AddProofedRange(8, 15); // touches: union
-    EXPECT_EQ(Par.ProofedTo, 15);
+    EXPECT_EQ(Par.ProofedTo(), 15);
     Par.AddProofedRange(0, 40); // covers: union
-    EXPECT_EQ(Par.ProofedFrom, 0);
-    EXPECT_EQ(Par.ProofedTo, 40);
+    EXPECT_EQ(Par.ProofedFrom(), 0);
+    EXPECT_EQ(Par.ProofedTo(), 40);
     EXPECT_TRUE(Par.IsRangeSpellchecked(3, 12));
 
     Par.AddSpellMark(1, 4, SpellMarkMisspelled);
     Par.AddSpellMark(1, 4, SpellMarkMisspelled);
     Par.AddSpellMark(6, 9, SpellMarkForeign);
     EXPECT_EQ(Par.SpellMarkCount(), 2);
-    EXPECT_TRUE(Par.HasMisspellings && Par.HasForeignMarks);
+    EXPECT_TRUE(Par.HasMisspellings() && Par.HasForeignMarks());
 
     Services.Proofing.Stamp = 8; // a new run forgets everything
     EXPECT_FALSE(Par.IsRangeSpellchecked(3, 12));
     Par.AddSpellMark(2, 3, SpellMarkMisspelled);
     EXPECT_EQ(Par.SpellMarkCount(), 1);
-    EXPECT_EQ(Par.ProofedTo, 0);
-    EXPECT_FALSE(Par.HasForeignMarks);
+    EXPECT_EQ(Par.ProofedTo(), 0);
+    EXPECT_FALSE(Par.HasForeignMarks());
 }
 
 TEST_F(ParTest, RelayoutBuildsLinesOrMarksTheParagraphStale) {

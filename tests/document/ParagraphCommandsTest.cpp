@@ -297,7 +297,7 @@ TEST_F(ParagraphCommandsTest, SortingOrdersUnicodeCharacters) {
     ASSERT_TRUE(Sort(0, 2).Recorded());
     for (int32_t p = 0; p < 3; ++p) {
         Doc->Par(p).BuildWideText();
-        EXPECT_EQ(Doc->Par(p).WideText[0], char16_t(u'\u03B1' + p)) << p;
+        EXPECT_EQ(Doc->Par(p).WideText()[0], char16_t(u'\u03B1' + p)) << p;
     }
     // The character buffers are equal, the texts are not: no duplicates.
     EXPECT_TRUE(Presenter.Questions.empty());

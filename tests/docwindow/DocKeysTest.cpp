@@ -530,9 +530,9 @@ TEST_F(KeysFixture, MisspeltWordSoundAndSpanishSeparators) {
         setenv("LC_ALL", Lang, 1);
         OpenView("wrnog");
         TPar& P = Doc->Par(0);
-        P.SpellMarks = {TSpellMark{0, 5, SpellMarkMisspelled}};
-        P.ProofedFrom = 0;
-        P.ProofedTo = 100;
+        P.Extra().SpellMarks = {TSpellMark{0, 5, SpellMarkMisspelled}};
+        P.Extra().ProofedFrom = 0;
+        P.Extra().ProofedTo = 100;
         Caret(0, 5);
         const int Before = KeysPlays(2180);
         Type(std::string(1, Ch));

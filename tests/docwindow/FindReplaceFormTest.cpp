@@ -50,8 +50,8 @@ std::string DocText(TDoc& Doc) {
         TPar& P = Doc.Par(p);
         P.BuildWideText();
         if (p) S += "|";
-        for (int32_t c = 0; c < P.CharCount() - 1 && c < int32_t(P.WideText.size()); ++c)
-            S += char(P.WideText[size_t(c)]);
+        for (int32_t c = 0; c < P.CharCount() - 1 && c < int32_t(P.WideText().size()); ++c)
+            S += char(P.WideText()[size_t(c)]);
     }
     return S;
 }

@@ -27,8 +27,8 @@ std::string RangeText(TDoc& Doc, const TDocRange& R) {
         P.BuildWideText();
         const int32_t From = p == R.From.Par ? R.From.Char : 0;
         const int32_t To = p == R.To.Par ? R.To.Char : P.CharCount();
-        for (int32_t c = From; c < To && c < int32_t(P.WideText.size()); ++c) {
-            const char16_t C = P.WideText[size_t(c)];
+        for (int32_t c = From; c < To && c < int32_t(P.WideText().size()); ++c) {
+            const char16_t C = P.WideText()[size_t(c)];
             if (C < 32)
                 S += "<" + std::to_string(int(C)) + ">";
             else if (C < 128)
@@ -499,7 +499,7 @@ std::string ListAndFieldState(TDoc& Doc) {
         if (P.LabelPar) {
             P.LabelPar->BuildWideText();
             S += " [";
-            for (char16_t C : P.LabelPar->WideText)
+            for (char16_t C : P.LabelPar->WideText())
                 S += C < 128 ? char(C) : '?';
             S += "]";
         }

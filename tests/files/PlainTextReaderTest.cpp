@@ -148,5 +148,22 @@ TEST(PlainTextReaderTest, TemplateFormatsEveryParagraph) {
     EXPECT_EQ(Run.Describe(), "a||b");
 }
 
+// A finished paragraph keeps only its bytes: buffers of its exact size and none of the
+// rarely used members, so that a file of many short lines costs little more than its text.
+TEST(PlainTextReaderTest, FinishedParagraphsHoldOnlyTheirBytes) {
+    std::string Bytes;
+    for (int i = 0; i < 300; ++i)
+        Bytes += std::string(size_t(i % 90), char('a' + i % 26)) + (i % 3 ? "\t\x96x\r\n" : "\n");
+    TReaderRun Run(Bytes);
+    ASSERT_TRUE(ReadPlainText(Run.State));
+    ASSERT_EQ(Run.Doc.ParCount(), 301);
+    for (int32_t p = 0; p + 1 < Run.Doc.ParCount(); ++p) {
+        const TPar& P = Run.Doc.Par(p);
+        EXPECT_EQ(P.Text.Capacity, P.Text.Size) << p;
+        EXPECT_EQ(P.Chars.Capacity, P.Chars.Size) << p;
+        EXPECT_EQ(P.ExtraIfAny(), nullptr) << p;
+    }
+}
+
 } // namespace
 } // namespace mv

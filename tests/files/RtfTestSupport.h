@@ -58,7 +58,7 @@ public:
             if (I) Out += '|';
             TPar& P = *Doc->Paragraphs[I];
             P.BuildWideText();
-            for (const char16_t C : P.WideText) {
+            for (const char16_t C : P.WideText()) {
                 if (C == scParMark) continue;
                 if (C < 32)
                     Out += "<" + std::to_string(int(C)) + ">";

@@ -582,7 +582,7 @@ TEST_F(LineLayoutTest, TheFirstLineStartsAfterItsListLabel) {
     P().ParFormat.LeftIndent = 720;
     auto Label = std::make_unique<TPar>(Doc.get());
     Label->Flags = pfListLabel;
-    Label->OwnerPar = &P();
+    Label->Extra().OwnerPar = &P();
     Label->ParFormat = P().ParFormat;
     Label->ParFormat.Alignment = 0;
     AddPlain(*Label, "12.");

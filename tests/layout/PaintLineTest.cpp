@@ -230,7 +230,7 @@ TEST_F(PaintLineTest, MarksShowOnlyWhenOnAndNeverInPrint) {
 TEST_F(PaintLineTest, SpellMarksRunUnderTheirCharacters) {
     PutText(Par(), "good baad good");
     Finish();
-    Par().SpellMarks.push_back({5, 9, int32_t(Red)});
+    Par().Extra().SpellMarks.push_back({5, 9, int32_t(Red)});
     Options.Spellcheck.Flags2 = 0x180;
     auto dc = Paint();
     const auto cols = ColumnsOf(*dc, Red, 40);
@@ -441,7 +441,7 @@ TEST_F(PaintLineTest, ListLabelEndsWhereTheTextStarts) {
     Par().LabelPar = std::make_unique<TPar>(&Doc);
     TPar& label = *Par().LabelPar;
     label.Flags |= pfListLabel;
-    label.OwnerPar = &Par();
+    label.Extra().OwnerPar = &Par();
     label.ParFormat = DefaultParFormat;
     PutText(label, "IV.");
     PutText(Par(), "text");

@@ -202,7 +202,7 @@ TEST_F(WordIndexTest, KeptUntilTheTextChanges) {
     BuildWordIndex(P, 1);
     ASSERT_EQ(Keys(P), (std::vector<std::string>{"alpha", "alpha beta", "beta"}));
     // A second call keeps the index and stamps the paragraph index again.
-    P.WordIndex->Text[0] = 'A';
+    P.WordIndex()->Text[0] = 'A';
     BuildWordIndex(P, 5);
     EXPECT_EQ(WordKey(P, 0), "Alpha");
     for (int32_t i = 0; i < WordEntryCount(P); ++i)

@@ -60,7 +60,7 @@ protected:
     std::vector<std::string> Marks(int32_t Par) {
         std::vector<std::string> R;
         const std::string T = Text(Par);
-        for (const TSpellMark& M : Doc->Par(Par).SpellMarks)
+        for (const TSpellMark& M : Doc->Par(Par).SpellMarks())
             R.push_back(T.substr(size_t(M.From), size_t(M.To - M.From)));
         return R;
     }

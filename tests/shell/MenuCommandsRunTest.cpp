@@ -143,7 +143,7 @@ std::vector<WideString> ParTexts(TDoc& Doc) {
         TPar& P = Doc.Par(I);
         P.Flags &= uint8_t(~pfWideTextValid);
         P.BuildWideText();
-        Result.push_back(P.WideText);
+        Result.push_back(P.WideText());
     }
     return Result;
 }

@@ -91,7 +91,7 @@ struct TPackage {
 WideString ParagraphText(TPar& P) {
     P.BuildWideText();
     WideString Out;
-    for (const char16_t C : P.WideText) {
+    for (const char16_t C : P.WideText()) {
         switch (C) {
         case scTab:
             Out += u'\t';
@@ -311,7 +311,7 @@ TEST_F(DocxReaderTest, CorpusFeatures) {
     const auto HasWideChar = [](TDoc& D, char16_t Lo, char16_t Hi) {
         for (int32_t I = 0; I < D.ParCount(); ++I) {
             D.Par(I).BuildWideText();
-            for (const char16_t C : D.Par(I).WideText)
+            for (const char16_t C : D.Par(I).WideText())
                 if (C >= Lo && C <= Hi) return true;
         }
         return false;
@@ -477,8 +477,8 @@ TEST_F(DocxReaderTest, TextAndSpecialCharacters) {
     EXPECT_EQ(Unicode, 2) << "the CJK character and the symbol";
     EXPECT_EQ(GreekBytes, 2) << "alpha and beta as bytes of code page 1253";
     P.BuildWideText();
-    EXPECT_NE(P.WideText.find(u"\u03B1\u03B2"), std::u16string::npos);
-    EXPECT_NE(P.WideText.find(u"\u4E2D"), std::u16string::npos);
+    EXPECT_NE(P.WideText().find(u"\u03B1\u03B2"), std::u16string::npos);
+    EXPECT_NE(P.WideText().find(u"\u4E2D"), std::u16string::npos);
 }
 
 // Fields: a complex field with an empty result gets a space, a simple field and a hyperlink

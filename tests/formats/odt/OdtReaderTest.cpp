@@ -136,7 +136,7 @@ std::string StoryText(const TDoc& Doc, int32_t From, int32_t To) {
     for (int32_t I = From; I < To; ++I) {
         TPar& P = const_cast<TDoc&>(Doc).Par(I);
         P.BuildWideText();
-        for (const char16_t U : P.WideText) {
+        for (const char16_t U : P.WideText()) {
             if (U == scParMark || U == SectionBreakCharByte)
                 W += u"|";
             else if (U == PictureCharByte)

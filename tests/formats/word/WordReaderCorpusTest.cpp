@@ -152,7 +152,7 @@ std::u16string StoryText(TDoc& Doc, int Story) {
     for (int32_t I = First; I < First + Doc.StoryCounts[size_t(Story)] && I < Doc.ParCount(); ++I) {
         TPar& P = Doc.Par(I);
         P.BuildWideText();
-        T += std::u16string(P.WideText.begin(), P.WideText.end());
+        T += std::u16string(P.WideText().begin(), P.WideText().end());
         T += u' ';
     }
     return T;
@@ -339,7 +339,7 @@ TFeatures FeaturesOf(TDoc& Doc) {
         TPar& P = Doc.Par(I);
         F.Table |= P.ParFormat.InTable == 1;
         P.BuildWideText();
-        for (char16_t C : P.WideText)
+        for (char16_t C : P.WideText())
             F.Unicode |= C > 0xFF;
         for (int32_t Pos = 0; Pos < P.Text.Size;) {
             const TTextItem It = TextItemAt(P.Text, Pos);
