@@ -1,0 +1,23 @@
+#include "panels/PanelDialogRequests.h"
+
+#include "panels/EditStyleForm.h"
+#include "panels/FavoritesForms.h"
+#include "panels/SmallDocForms.h"
+
+namespace mv {
+
+bool TPanelDialogRequests::ShowAddToFavoritesDialog(const std::vector<std::string>& Folders,
+                                                    std::string& Chosen) {
+    return mv::ShowAddToFavoritesDialog(Folders, Chosen);
+}
+
+TDoc* TPanelDialogRequests::ChooseOpenDocument(const std::string& Caption, TDoc* Exclude,
+                                               int32_t HelpTopic) {
+    return mv::ChooseOpenDocument(Caption, Exclude, HelpTopic);
+}
+
+void TPanelDialogRequests::EditStyleListFormat(TDoc& Doc, int32_t Style) {
+    mv::EditStyleListFormat(Doc, Style);
+}
+
+} // namespace mv
