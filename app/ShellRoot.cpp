@@ -9,21 +9,19 @@
 #include "foundation/Hooks.h"
 #include "foundation/SystemRoutines.h"
 #include "foundation/ui/Hooks.h"
-#include "panels/FilePreviewPanel.h"
 #include "panels/AutocorrectForms.h"
 #include "panels/BrowseStrList.h"
 #include "panels/ClipNamePopupForm.h"
 #include "panels/ControlBoardForm.h"
 #include "panels/DictionaryForms.h"
-#include "panels/FavoritesForms.h"
+#include "panels/FilePreviewPanel.h"
 #include "panels/FormatPalette.h"
 #include "panels/InsertSymbolFrm.h"
 #include "panels/OverusedWordsForm.h"
 #include "panels/PageNumFrm.h"
 #include "panels/PanelCommands.h"
+#include "panels/PanelDialogRequests.h"
 #include "panels/ProofingDialogs.h"
-#include "panels/SmallDocForms.h"
-#include "panels/SpellcheckForm.h"
 #include "panels/ToolbarGalleries.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Forms.h"
@@ -35,11 +33,11 @@
 #include "shell/DocDispatcher.h"
 #include "shell/DocDispatcherHosts.h"
 #include "shell/FileAssoc.h"
+#include "shell/FloatingToolbar.h"
 #include "shell/HelpManager.h"
 #include "shell/HotKeys.h"
 #include "shell/Instance.h"
 #include "shell/KeyCode.h"
-#include "shell/FloatingToolbar.h"
 #include "shell/MainForm.h"
 #include "shell/MainServices.h"
 #include "shell/MainTimers.h"
@@ -261,8 +259,6 @@ void InstallShellHooks(TShellRoot& R) {
     Spell.Host = &R.SpellcheckHost;
     SetSpellcheckHooks(Spell);
     SetBackgroundSpellcheck(&R.BackgroundSpellcheck);
-    SetSpellcheckDialog(ShowSpellcheckDialog);
-    SetOpenDocumentChooser(ChooseOpenDocument);
     InstallFilePreviewPanel();
 
     TFoundationHooks F = FoundationHooks();
@@ -374,8 +370,6 @@ void FreeShellRoot(TShellRoot* Root) {
     if (Main.Panels == &Root->Board) Main.Panels = nullptr;
     SetMainServices(Main);
     SetBackgroundSpellcheck(nullptr);
-    SetSpellcheckDialog(nullptr);
-    SetOpenDocumentChooser(nullptr);
     SetFilePreviewFactory(nullptr);
     SetDesktopAssociations(nullptr);
     TSpellcheckHooks Spell = SpellcheckHooks();

@@ -182,6 +182,13 @@ uint32_t FontCodePage(int32_t FontNumber) {
     return 1252;
 }
 
+std::string FontNameUtf8(int32_t FontNumber) {
+    std::string Name = FontManager ? FontManager->GetRegFontName(FontNumber) : std::string();
+    if (platform::WideToUtf8(platform::Utf8ToWide(Name)) != Name)
+        Name = platform::WideToUtf8(AnsiToWide(Name, FontCodePage(FontNumber)));
+    return Name;
+}
+
 // ---- TLine -------------------------------------------------------------------------------
 
 TLine::~TLine() {

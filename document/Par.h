@@ -271,5 +271,9 @@ int32_t FontManagerCharset(int32_t FontNumber);
 // The code page that plain bytes in a font are read in: the code page of the font's
 // character set; the symbol set and sets without a code page read as 1252.
 uint32_t FontCodePage(int32_t FontNumber);
+// The name of a registered font as UTF-8 ("" without a font manager or font): a name read
+// from a file may be stored in its font's code page (a Cyrillic or Japanese face name), and
+// is then converted from FontCodePage.
+std::string FontNameUtf8(int32_t FontNumber);
 
 } // namespace mv

@@ -318,6 +318,10 @@ void RunFixups(TDocLoadState& State, TDocOpeningOptions& Options) {
             PageViewState().ReapplyZoom(Doc);
             Doc.SetCaretAt(CaretPar, CaretChar, -1, 0);
         }
+        // Loaded, the document is ready as a new one is once initialised: its pagination asks
+        // for the main window's refresh (the status bar's page count), zoom and scrolling
+        // re-create the caret.
+        Doc.SetFlag(dfReady);
     }
 }
 

@@ -7,6 +7,7 @@
 #include "foundation/MsgBox.h"
 #include "foundation/ui/StrEditFrm.h"
 #include "panels/DictionaryRules.h"
+#include "panels/SpellcheckForm.h"
 #include "panels/UiNames.h"
 #include "platform/base/Encoding.h"
 #include "proofing/SpellcheckEditSession.h"
@@ -391,6 +392,10 @@ bool AdjustWordCase(std::string& Word, uint32_t Lang) {
 }
 
 // ---- The dialogs' role --------------------------------------------------------------------
+
+int TSpellcheckDialogForms::SpellcheckDialog(TDoc& Doc, TSpellcheckQuery& Query) {
+    return ShowSpellcheckDialog(Doc, Query);
+}
 
 bool TSpellcheckDialogForms::AdjustWordCase(std::string& Word, uint32_t Lang) {
     return mv::AdjustWordCase(Word, Lang);

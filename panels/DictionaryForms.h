@@ -2,7 +2,8 @@
 // registers spellchecker descriptions and adds, removes, creates and edits their
 // dictionaries (run inside an edit session that the opening dialog can undo), and "Add Word
 // To Dictionary", which fixes the capitalisation of a word before it goes into a user
-// dictionary. SpellcheckDialogs() is the role the spellcheck manager opens them through.
+// dictionary. SpellcheckDialogs() is the role the spellcheck opens them (and the Spellcheck
+// dialog) through.
 #pragma once
 
 #include <cstdint>
@@ -93,10 +94,11 @@ private:
 // of Lang); false when cancelled. Words that need no question pass unchanged.
 bool AdjustWordCase(std::string& Word, uint32_t Lang);
 
-// The dialogs the spellcheck manager opens: the capitalisation question and the word-list
-// editor of a user dictionary (installed by the program's root).
+// The dialogs of the spellcheck: the Spellcheck dialog, the capitalisation question and the
+// word-list editor of a user dictionary (installed by the program's root).
 class TSpellcheckDialogForms : public TSpellcheckDialogs {
 public:
+    int SpellcheckDialog(TDoc& Doc, TSpellcheckQuery& Query) override;
     bool AdjustWordCase(std::string& Word, uint32_t Lang) override;
     bool EditWordList(std::vector<std::string>& Words, const std::string& Caption,
                       uint32_t Lang) override;

@@ -196,36 +196,7 @@ void TEditStyleForm::TabsClick() {
 }
 
 void TEditStyleForm::ListClick() {
-    TDoc* Doc = List.Doc;
-    if (!Doc) return;
-    TParFormat& P = Style.ParFormat;
-    TAutoList* Own = P.HasList() ? P.GetList() : nullptr;
-    int32_t Level = P.ListLevel;
-    if (Level == NotSet)
-        Level = Style.IsHeading() ? Style.BuiltInId - 1
-                                  : (P.OutlineLevel == NotSet ? 0 : P.OutlineLevel);
-    TGenerateListPreviewOptions O;
-    O.Style = &Style;
-    O.StyleIndex = Index;
-    TListDialogResult R;
-    if (!ShowListDialog(Own ? TListChoice::List : TListChoice::None, Own, Level, *Doc, "List", 0, O,
-                        ldfGallery | ldfNoListItem, R))
-        return;
-    TAutoList* Chosen = R.Associated;
-    if (!Chosen && R.List) {
-        // A new definition joins the document's lists; the style sheet's change refers to it.
-        Chosen = R.List.get();
-        Doc->Lists.push_back(std::move(R.List));
-    }
-    if (Chosen) {
-        P.SetListHandle(Chosen->Handle());
-        P.ListLevel = R.Level;
-    } else if (Own) {
-        // No list: explicitly none, so that a base style's list does not show through.
-        P.List = 0;
-        P.ListLevel = NotSet;
-    }
-    FillControls();
+    if (List.Doc && EditStyleList(*List.Doc, Style, Index)) FillControls();
 }
 
 bool TEditStyleForm::Validate() {
@@ -273,6 +244,47 @@ bool TEditStyleForm::Validate() {
 void TEditStyleForm::ButtonsClick(TObject* Sender) {
     TStdDlgForm::ButtonsClick(Sender);
     if (ClickNeedsValidation(Sender) && !Validate()) SetModalResult(platform::mrNone);
+}
+
+bool EditStyleList(TDoc& Doc, TStyle& Style, int32_t Index) {
+    TParFormat& P = Style.ParFormat;
+    TAutoList* Own = P.HasList() ? P.GetList() : nullptr;
+    int32_t Level = P.ListLevel;
+    if (Level == NotSet)
+        Level = Style.IsHeading() ? Style.BuiltInId - 1
+                                  : (P.OutlineLevel == NotSet ? 0 : P.OutlineLevel);
+    TGenerateListPreviewOptions O;
+    O.Style = &Style;
+    O.StyleIndex = Index;
+    TListDialogResult R;
+    if (!ShowListDialog(Own ? TListChoice::List : TListChoice::None, Own, Level, Doc, "List", 0, O,
+                        ldfGallery | ldfNoListItem, R))
+        return false;
+    TAutoList* Chosen = R.Associated;
+    if (!Chosen && R.List) {
+        // A new definition joins the document's lists; the style sheet's change refers to it.
+        Chosen = R.List.get();
+        Doc.Lists.push_back(std::move(R.List));
+    }
+    if (Chosen) {
+        P.SetListHandle(Chosen->Handle());
+        P.ListLevel = R.Level;
+    } else if (Own) {
+        // No list: explicitly none, so that a base style's list does not show through.
+        P.List = 0;
+        P.ListLevel = NotSet;
+    }
+    return true;
+}
+
+void EditStyleListFormat(TDoc& Doc, int32_t Index) {
+    if (!Doc.Styles || Index < 0 || Index >= Doc.Styles->Count()) return;
+    TStyleSheetEdit Edit(Doc);
+    TStyle Working(&Edit.Styles(), Edit.Styles()[Index]);
+    if (!EditStyleList(Doc, Working, Index)) return;
+    Edit.MarkChanged(Index);
+    Edit.Styles()[Index].Assign(Working);
+    Edit.Apply();
 }
 
 bool ShowEditStyleDialog(const TStyleList& List, TStyle& Style, int32_t Index, uint8_t Flags) {

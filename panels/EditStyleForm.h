@@ -13,6 +13,7 @@
 
 namespace mv {
 
+class TDoc;
 class TPanelCommandWindows;
 
 // Flags of the dialog.
@@ -58,6 +59,15 @@ private:
 
 // Edits Style (at Index of List, which is not changed); on OK Style takes the result.
 bool ShowEditStyleDialog(const TStyleList& List, TStyle& Style, int32_t Index, uint8_t Flags);
+
+// The list format of Style (at Index of Doc's style sheet) in the Bullets and Numbering dialog,
+// where the style may also be associated with the list another style controls; true on OK,
+// when Style's paragraph format took the chosen list and level (a new definition joins Doc's
+// lists).
+bool EditStyleList(TDoc& Doc, TStyle& Style, int32_t Index);
+// The list format of style Index of Doc edited in that dialog; OK changes the document's
+// style sheet as one undoable step.
+void EditStyleListFormat(TDoc& Doc, int32_t Index);
 
 // "New style" (9600) and "Modify style" (9601) on the active document's style sheet.
 void AddEditStyleCommands(TPanelCommandWindows& Table);

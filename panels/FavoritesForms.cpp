@@ -12,7 +12,6 @@
 #include "foundation/ui/DlgButtons.h"
 #include "panels/ClipLibOptions.h"
 #include "panels/ClipLibrary.h"
-#include "panels/CustomizeToolbarForm.h"
 #include "panels/DialogBuilders.h"
 #include "panels/PanelCommands.h"
 #include "panels/UiNames.h"
@@ -96,10 +95,6 @@ TAddToFavFrm::TAddToFavFrm(TComponent* AOwner, const std::vector<std::string>& F
         if (LstBx->ItemIndex() >= 0) SetModalResult(platform::mrOk);
     };
     DlgButtons()->CreateButtons();
-}
-
-void TPanelDialogRequests::ShowNewCommandsDialog() {
-    ShowNewCommands(GetCommandManager());
 }
 
 bool ShowAddToFavoritesDialog(const std::vector<std::string>& Folders, std::string& Chosen) {

@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "foundation/ui/FormBase.h"
-#include "shell/MainServices.h"
 
 namespace mv {
 
@@ -34,17 +33,6 @@ public:
 // Folders: relative to the favourites folder ("" for itself). On OK, Chosen and
 // "LastFavSubfolder" get the chosen folder.
 bool ShowAddToFavoritesDialog(const std::vector<std::string>& Folders, std::string& Chosen);
-
-// The dialogs the shell's own commands ask for (Add to Favorites, 1260), installed by the
-// start-up root as the main-window services' dialog role.
-class TPanelDialogRequests : public TDialogRequests {
-public:
-    bool ShowAddToFavoritesDialog(const std::vector<std::string>& Folders,
-                                  std::string& Chosen) override {
-        return mv::ShowAddToFavoritesDialog(Folders, Chosen);
-    }
-    void ShowNewCommandsDialog() override;
-};
 
 class TOrgFavForm : public TStdDlgForm {
 public:

@@ -43,10 +43,6 @@ const char* const RemainderOfHeaderFooter =
     "Mervolin has finished checking the current selection. Would you like to spellcheck the "
     "remainder of this header/footer?";
 
-TSpellcheckDialog& DialogSlot() {
-    static TSpellcheckDialog D;
-    return D;
-}
 TSpellcheckClock& ClockSlot() {
     static TSpellcheckClock C;
     return C;
@@ -332,7 +328,8 @@ int TRun::CheckFoundWord(const std::string& Word, const TDocSpan& S, int Flags) 
     Q.Word = Word;
     Q.Doubled = (Flags & 1) != 0;
     Q.Replacement = Replacement;
-    const int A = DialogSlot() ? DialogSlot()(D, Q) : SpellDialogLeave;
+    TSpellcheckDialogs* Dialogs = SpellcheckHooks().Dialogs;
+    const int A = Dialogs ? Dialogs->SpellcheckDialog(D, Q) : SpellDialogLeave;
     if (A == SpellDialogChange) Replacement = Q.Replacement;
     return A;
 }
@@ -427,10 +424,6 @@ void SetBackgroundPos(TDoc& D, const TDocPos& P) {
 }
 
 } // namespace
-
-void SetSpellcheckDialog(TSpellcheckDialog Dialog) {
-    DialogSlot() = std::move(Dialog);
-}
 
 void SetSpellcheckClock(TSpellcheckClock Clock) {
     ClockSlot() = std::move(Clock);

@@ -25,10 +25,8 @@ enum TSpellcheckMode : int {
     smReplaceWord = 5, // the selected word becomes the given text
 };
 
-// Answers of the spellcheck dialog.
-constexpr int SpellDialogLeave = 0, SpellDialogChange = 1, SpellDialogCancel = 3;
-
-// What the dialog is shown on: a misspelt word, or a doubled pair.
+// What the Spellcheck dialog (TSpellcheckDialogs::SpellcheckDialog) is shown on: a misspelt
+// word, or a doubled pair.
 struct TSpellcheckQuery {
     TSpellchecker* Checker = nullptr;
     int32_t Language = 0;
@@ -37,10 +35,6 @@ struct TSpellcheckQuery {
     TSuggestionList Suggestions;
     std::string Replacement; // proposed on entry; the user's text on SpellDialogChange
 };
-
-// The interactive dialog (installed by the program; none: every word is left as it is).
-using TSpellcheckDialog = std::function<int(TDoc& Doc, TSpellcheckQuery& Query)>;
-void SetSpellcheckDialog(TSpellcheckDialog Dialog);
 
 // The millisecond clock that limits a background call (tests install a fake one).
 using TSpellcheckClock = std::function<uint32_t()>;

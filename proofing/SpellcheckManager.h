@@ -99,11 +99,23 @@ public:
     virtual bool CheckingTypedWord() { return false; }
 };
 
-// The dialogs the spellchecker opens while it changes a user dictionary (installed with the
-// dialogs; the defaults take the word as it is and edit nothing).
+class TDoc;
+struct TSpellcheckQuery;
+
+// Answers of the Spellcheck dialog.
+constexpr int SpellDialogLeave = 0, SpellDialogChange = 1, SpellDialogCancel = 3;
+
+// The dialogs of the spellcheck: the Spellcheck dialog of the interactive run, and those the
+// spellchecker opens while it changes a user dictionary (installed with the dialogs; the
+// defaults leave every word as it is, take the word as it is and edit nothing).
 class TSpellcheckDialogs {
 public:
     virtual ~TSpellcheckDialogs() = default;
+    // The Spellcheck dialog on a misspelt word or a doubled pair of Doc: SpellDialogLeave,
+    // SpellDialogChange (Query.Replacement then holds the user's text) or SpellDialogCancel.
+    virtual int SpellcheckDialog(TDoc& /*Doc*/, TSpellcheckQuery& /*Query*/) {
+        return SpellDialogLeave;
+    }
     // The capitalisation in which a word goes into a dictionary; false: cancelled.
     virtual bool AdjustWordCase(std::string& /*Word*/, uint32_t /*Lang*/) { return true; }
     // The string-list editor on a dictionary's words; true on OK.

@@ -294,8 +294,6 @@ public:
     virtual bool DocProjectDialog(bool /*Save*/, std::string& /*FileName*/) { return false; }
     // The Save-as-Zip dialog: FileName proposes the archive's name and receives the choice.
     virtual bool SaveZipDialog(std::string& /*FileName*/) { return false; }
-    // Opens the list formatting of a style of the document (the style dialog's list page).
-    virtual void EditStyleListFormat(TDoc&, int32_t /*Style*/) {}
 };
 
 // The list previews (list-format miniatures) that offer a full preview of their items.
@@ -376,6 +374,15 @@ public:
                                           std::string& /*Chosen*/) {
         return false;
     }
+    // The chooser among the open documents (Exclude left out) titled Caption; null when
+    // cancelled. View Side by Side asks it with more than two documents open.
+    virtual TDoc* ChooseOpenDocument(const std::string& /*Caption*/, TDoc* /*Exclude*/,
+                                     int32_t /*HelpTopic*/) {
+        return nullptr;
+    }
+    // The list formatting of a style of the document (the Bullets and Numbering dialog on the
+    // style's list); on OK the style sheet changes as one undoable step.
+    virtual void EditStyleListFormat(TDoc&, int32_t /*Style*/) {}
     // The New Commands dialog, listing the command manager's NewCommands.
     virtual void ShowNewCommandsDialog() {}
 };

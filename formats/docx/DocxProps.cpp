@@ -7,12 +7,14 @@
 #include <memory>
 
 #include "document/Lists.h"
+#include "document/Par.h"
 #include "document/Sections.h"
 #include "formats/package/XML.h"
 #include "foundation/CodePages.h"
 #include "foundation/Colors.h"
 #include "foundation/Fonts.h"
 #include "foundation/TabTables.h"
+#include "platform/base/Encoding.h"
 
 namespace mv {
 
@@ -301,12 +303,12 @@ void WriteRunProps(const TDocxPropWriter& W, const TCharFormat& F, TXML& Parent)
             if (T.Field == Field && IsSet(F[Field])) AddOnOff(P, T.Name, F[Field]);
     };
     if (IsSet(F.Font) && FontManager) {
-        const std::string Name = FontManager->GetRegFontName(F.Font);
+        // The name as its letters (a name stored in its font's code page is converted).
+        const WideString Name = platform::Utf8ToWide(FontNameUtf8(F.Font));
         if (!Name.empty()) {
             TXML& E = P.AddWChild("rFonts");
-            E.AddWAttr("ascii", Name);
-            E.AddWAttr("hAnsi", Name);
-            E.AddWAttr("eastAsia", Name);
+            for (const char* Attr : {"w:ascii", "w:hAnsi", "w:eastAsia"})
+                E.AddWideAttr(Attr, Name);
         }
     }
     if (IsSet(F.Size)) AddValue(P, "sz", Num(F.Size));

@@ -170,7 +170,7 @@ std::string ParFormatToCss(const TParFormat& Diff, const TParFormat& Full) {
 std::string CssFontFamily(int32_t Font) {
     const TRegFont* R = FontManager ? FontManager->RegFont(Font) : nullptr;
     if (!R) return {};
-    std::string Name = FontManager->GetRegFontName(Font);
+    std::string Name = FontNameUtf8(Font);
     Name.erase(std::remove_if(Name.begin(), Name.end(),
                               [](char C) { return C == '"' || C == ';' || C == '}'; }),
                Name.end());
@@ -748,7 +748,7 @@ void TEpubExport::EmbedFonts() {
     std::set<std::string> Taken;
     for (int32_t I = 0; I < FullStats.Count(); ++I) {
         const TCharFormat& F = FullStats.Item(I);
-        const std::string Family = FontManager->GetRegFontName(F.Font);
+        const std::string Family = FontNameUtf8(F.Font);
         if (Family.empty()) continue;
         if (std::any_of(Except.begin(), Except.end(),
                         [&](const std::string& E) { return SameName(E, Family); }))

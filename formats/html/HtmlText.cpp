@@ -168,12 +168,8 @@ std::string DropLast(std::string S) {
 }
 
 std::string FontFamilyText(int32_t FontNumber) {
-    std::string Name = FontManager ? FontManager->GetRegFontName(FontNumber) : std::string();
+    const std::string Name = FontNameUtf8(FontNumber);
     if (Name.empty()) return {};
-    // A name read from a file may be in its font's code page (a Japanese or Chinese face
-    // name); the page is UTF-8.
-    if (platform::WideToUtf8(platform::Utf8ToWide(Name)) != Name)
-        Name = platform::WideToUtf8(AnsiToWide(Name, FontCodePage(FontNumber)));
     const bool Plain = std::all_of(Name.begin(), Name.end(), [](char C) {
         return std::isalpha(uint8_t(C)) || C == ' ' || C == '-';
     });

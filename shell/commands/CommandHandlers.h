@@ -2,7 +2,6 @@
 // with the command manager (done by the start-up root, never at static initialisation).
 #pragma once
 
-#include <functional>
 #include <memory>
 #include <string>
 
@@ -40,13 +39,6 @@ WideString ApplyDateCase(const WideString& Text, int Case, uint32_t Lang);
 // or TIME field with the picture and case switches when they update automatically, else the
 // current date or time as text in the chosen case. False for an index outside the set.
 bool InsertDateTimeFormat(TDoc& Doc, uint32_t Lang, int32_t Index);
-
-// The chooser among the open documents (Exclude left out; null when cancelled) that View Side
-// by Side uses with more than two documents open. The start-up root installs the program's
-// dialog; without one the command does nothing then.
-using TOpenDocumentChooser =
-    std::function<TDoc*(const std::string& Caption, TDoc* Exclude, int32_t HelpTopic)>;
-void SetOpenDocumentChooser(TOpenDocumentChooser Chooser);
 
 // Gives the manager a handler for every range (replacing any it had).
 void RegisterCommandHandlers(TCommandManager& Manager);

@@ -183,7 +183,7 @@ bool PassesStyleControlCheck(TCommandManager& M, TDoc& Doc, int32_t Command) {
         "characteristics of the \"%s\" style right now?",
         {M.GetCommandHint(Command, false), Name, Name});
     if (ShowMsgDlg(Text, mtConfirmation, mbYesNo) == mrYes)
-        MainServices().Prompts->EditStyleListFormat(Doc, Style);
+        MainServices().Dialogs->EditStyleListFormat(Doc, Style);
     return false;
 }
 

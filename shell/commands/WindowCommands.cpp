@@ -72,11 +72,6 @@ private:
     std::map<const TDoc*, int32_t> FMinimizedByAll;
 };
 
-TOpenDocumentChooser& OpenDocumentChooser() {
-    static TOpenDocumentChooser Chooser;
-    return Chooser;
-}
-
 void TWindowCommands::PruneMarks(const std::vector<TDoc*>& Open) {
     std::erase_if(FMinimizedByAll, [&](const auto& Mark) { return !Contains(Open, Mark.first); });
 }
@@ -124,7 +119,7 @@ bool TWindowCommands::IsEnabled(TCommandManager& Manager, int32_t Command) {
 }
 
 // Ends the view while it is on; with two documents starts it with the active one as the first.
-// (With more, the document is chosen in the document chooser, which the panels bring.)
+// (With more, the document is chosen in the open-document chooser of the dialog role.)
 void TWindowCommands::SideBySide() {
     TDocDispatcher& D = GetDocDispatcher();
     if (D.HasFlag(ddfSideBySide)) {
@@ -136,8 +131,8 @@ void TWindowCommands::SideBySide() {
     TDoc* Other = nullptr;
     if (D.Docs.size() == 2)
         Other = D.Docs[0].get() == Active ? D.Docs[1].get() : D.Docs[0].get();
-    else if (OpenDocumentChooser())
-        Other = OpenDocumentChooser()("View Side by Side With ...", Active, 0);
+    else
+        Other = MainServices().Dialogs->ChooseOpenDocument("View Side by Side With ...", Active, 0);
     // The chooser's modal loop may have closed documents.
     if (Other && Other != Active && D.IsOpenDocument(*Other) && D.IsOpenDocument(*Active))
         D.ViewSideBySide(Active, Other);
@@ -287,10 +282,6 @@ std::string AboutBoxText() {
 
 std::unique_ptr<TCommandHandler> MakeWindowCommands() {
     return std::make_unique<window_commands::TWindowCommands>();
-}
-
-void SetOpenDocumentChooser(TOpenDocumentChooser Chooser) {
-    window_commands::OpenDocumentChooser() = std::move(Chooser);
 }
 
 } // namespace mv

@@ -35,7 +35,7 @@
 #include "layout/DocLayout.h"
 #include "layout/Hooks.h"
 #include "panels/DictionaryForms.h"
-#include "panels/FavoritesForms.h"
+#include "panels/PanelDialogRequests.h"
 #include "platform/gdi/Graphic.h"
 #include "platform/gdi/Picture.h"
 #include "platform/ui/Dialogs.h"

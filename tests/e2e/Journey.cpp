@@ -23,6 +23,7 @@
 #include "platform/ui/MdiClient.h"
 #include "platform/ui/Menus.h"
 #include "shell/DocDispatcher.h"
+#include "shell/IdleProcessing.h"
 #include "shell/MainForm.h"
 #include "shell/StatusBar.h"
 #include "shell/commands/CommandIds.h"
@@ -169,13 +170,17 @@ void TJourney::CloseAllDocuments() {
 // ---- Steps and oracles
 
 // The idle handler as the main loop runs it: whenever the queue has run empty, again at once
-// while it asks for more, and again after the events it posted.
+// while it asks for more, and again after the events it posted or handled (a pagination slice
+// of the timer, a paint that laid out more pages) asked for a refresh.
 void TJourney::IdlePass() {
     for (int Round = 0; Round < 5; ++Round) {
         bool Done = true;
         platform::Application->DoIdle(Done);
         test::ProcessEvents();
-        if (Done) break;
+        TMainForm* M = GetMainForm();
+        const bool Requested =
+            M && (M->Idle().Requests.UIUpdateRequested || M->Idle().Requests.ToolbarStatesStale);
+        if (Done && !Requested) break;
     }
 }
 

@@ -107,9 +107,9 @@ TEST_F(EnvelopeTemplateTest, TheStoredAddressFontOrTheBuiltInTemplateGivesTheSty
         int32_t AddressSize, ReturnSize;
         bool StoredBecomesBuiltIn;
     } Cases[] = {
-        {"none stored", "", 24, 18, true},
+        {"none stored", "", 24, 20, true},
         {"stored", Custom, 40, 16, false},
-        {"stored without the styles", "{\\rtf1\\ansi{\\stylesheet{\\s0 Normal;}}x\\par}", 24, 18,
+        {"stored without the styles", "{\\rtf1\\ansi{\\stylesheet{\\s0 Normal;}}x\\par}", 24, 20,
          true},
     };
     ASSERT_FALSE(BuiltIn().empty());
@@ -129,9 +129,14 @@ TEST_F(EnvelopeTemplateTest, TheStoredAddressFontOrTheBuiltInTemplateGivesTheSty
         EXPECT_EQ(Return.Size, C.ReturnSize);
         EXPECT_EQ(Options.Internal.Envelopes.AddrFont,
                   C.StoredBecomesBuiltIn ? BuiltIn() : C.AddrFont);
-        // The address text carries its style's size.
+        // The address texts carry their styles' sizes.
         const int32_t Last = Doc->StoryCounts[stBody] - 1;
         EXPECT_EQ(test::FormatAt(*Doc, Last, 0).Size, C.AddressSize);
+        int32_t ReturnPar = -1;
+        for (int32_t p = 0; p < Last; ++p)
+            if (test::PlainText(*Doc, p) == "Me") ReturnPar = p;
+        EXPECT_GE(ReturnPar, 0);
+        if (ReturnPar >= 0) EXPECT_EQ(test::FormatAt(*Doc, ReturnPar, 0).Size, C.ReturnSize);
         Doc->Undo();
         EXPECT_EQ(Doc->Styles->Count(), StylesBefore);
         EXPECT_LT(Doc->Styles->IndexOfBuiltIn(36), 0);

@@ -284,6 +284,8 @@ TEST_F(LoadDocumentTest, WindowDocumentCompletesTheLastParagraph) {
     EXPECT_EQ(Doc.Sections[1]->PageSetup.MirrorMargins, 1);
     EXPECT_EQ(Doc.Sections[1]->EndnoteSettings.Position, 3);
     EXPECT_EQ(Doc.Caret.Par, 0);
+    // Ready as a new document is: its pagination refreshes the main window's page count.
+    EXPECT_TRUE(Doc.Flag(dfReady));
 }
 
 // The caret read from a file is kept within the text when "SaveCaretPos" is on and goes to
@@ -304,6 +306,7 @@ TEST_F(LoadDocumentTest, CaretFromTheFile) {
         EXPECT_EQ(Doc.Par(5).CharCount(), 10);
         EXPECT_EQ(DocFiles(Doc).KeptCaret.Par, On ? 5 : 0);
         EXPECT_EQ(DocFiles(Doc).KeptCaret.Char, On ? 9 : 0);
+        EXPECT_FALSE(Doc.Flag(dfReady)) << "a windowless document is never shown";
     }
     ReaderBody = [](TDocLoadState& S) {
         FillParagraphs(S, "0\n|1\n");

@@ -13,6 +13,7 @@
 #include "files/LoadDocument.h"
 #include "foundation/Hooks.h"
 #include "foundation/Options.h"
+#include "panels/DictionaryForms.h"
 #include "panels/PanelCommands.h"
 #include "panels/SpellcheckForm.h"
 #include "platform/base/Encoding.h"
@@ -41,11 +42,12 @@ protected:
         SavedHooks = SpellcheckHooks();
         proofing_test::UseSpellchecker(Home.path(), English,
                                        {"a", "and", "cat", "dog", "i", "saw", "the"});
-        SetSpellcheckDialog(ShowSpellcheckDialog);
+        TSpellcheckHooks Hooks = SpellcheckHooks();
+        Hooks.Dialogs = &SpellcheckDialogs();
+        SetSpellcheckHooks(Hooks);
     }
     void TearDown() override {
         Application->OnModalBegin = nullptr;
-        SetSpellcheckDialog(nullptr);
         FreeSpellcheckGlobals();
         SetSpellcheckHooks(SavedHooks);
         Options.Spellcheck = SavedOptions;

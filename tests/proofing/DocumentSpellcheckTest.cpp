@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 
 #include "document/Doc.h"
 #include "document/Operations.h"
@@ -42,7 +43,6 @@ protected:
             {"a", "and", "cat", "dog", "mat", "on", "sat", "the", "then", "went", "home", "ran"});
     }
     void TearDown() override {
-        SetSpellcheckDialog(nullptr);
         SetSpellcheckClock(nullptr);
         FreeSpellcheckGlobals();
         SetSpellcheckHooks(TSpellcheckHooks{});
@@ -55,6 +55,13 @@ protected:
         test::SetPlainBody(*Doc, Texts);
         MakePos(0, 0, Doc->Caret);
     }
+    // The Spellcheck dialog answered by Answer.
+    void UseDialog(std::function<int(TDoc&, TSpellcheckQuery&)> Answer) {
+        Dialog.Answer = std::move(Answer);
+        TSpellcheckHooks Hooks = SpellcheckHooks();
+        Hooks.Dialogs = &Dialog;
+        SetSpellcheckHooks(Hooks);
+    }
     std::string Text(int32_t Par = 0) { return test::PlainText(*Doc, Par); }
     // The marked stretches of a paragraph, as text.
     std::vector<std::string> Marks(int32_t Par) {
@@ -65,6 +72,10 @@ protected:
         return R;
     }
 
+    struct TScriptedDialog : TSpellcheckDialogs {
+        std::function<int(TDoc&, TSpellcheckQuery&)> Answer;
+        int SpellcheckDialog(TDoc& D, TSpellcheckQuery& Q) override { return Answer(D, Q); }
+    } Dialog;
     test::TFakeServices Services;
     std::unique_ptr<TDoc> Doc;
     TFoundationHooks SavedFoundation;
@@ -78,7 +89,7 @@ TEST_F(DocumentSpellcheckTest, ChangeOneIgnoreTheOtherThenOneUndoRevertsTheRun) 
     Body({"the cat szat on teh mat", "a dogg ran home"});
     MakePos(0, 4, Doc->Caret); // the run starts at the caret and wraps round
     std::vector<std::string> Asked;
-    SetSpellcheckDialog([&](TDoc&, TSpellcheckQuery& Q) {
+    UseDialog([&](TDoc&, TSpellcheckQuery& Q) {
         Asked.push_back(Q.Word);
         if (Q.Word == "szat") {
             Q.Replacement = "sat";
@@ -110,7 +121,7 @@ TEST_F(DocumentSpellcheckTest, ChangeOneIgnoreTheOtherThenOneUndoRevertsTheRun) 
 TEST_F(DocumentSpellcheckTest, CancelStopsOnTheWordAndDoubledWordsNeedTheOption) {
     Body({"went home home and xqz then"});
     int Shown = 0;
-    SetSpellcheckDialog([&](TDoc&, TSpellcheckQuery& Q) {
+    UseDialog([&](TDoc&, TSpellcheckQuery& Q) {
         ++Shown;
         EXPECT_EQ(Q.Word, "xqz");
         return SpellDialogCancel;
@@ -124,7 +135,7 @@ TEST_F(DocumentSpellcheckTest, CancelStopsOnTheWordAndDoubledWordsNeedTheOption)
     // With the option on, the doubled pair is offered with the single word as replacement.
     Options.Spellcheck.Flags2 |= spReportDoubled;
     Body({"went home home"});
-    SetSpellcheckDialog([&](TDoc&, TSpellcheckQuery& Q) {
+    UseDialog([&](TDoc&, TSpellcheckQuery& Q) {
         EXPECT_TRUE(Q.Doubled);
         EXPECT_EQ(Q.Word, "home home");
         EXPECT_EQ(Q.Replacement, "home");

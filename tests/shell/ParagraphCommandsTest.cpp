@@ -19,7 +19,7 @@
 namespace mv {
 namespace paragraph_commands_test {
 
-struct TParaMain : TInterfaceRefresh, TWindowModes, TPrompts, TSidePanels {
+struct TParaMain : TInterfaceRefresh, TWindowModes, TPrompts, TSidePanels, TDialogRequests {
     int Tool = 0;
     int Refreshes = 0;
     std::vector<const TAutoList*> Bullets;

@@ -12,6 +12,7 @@
 #include "platform/ui/MdiClient.h"
 #include "shell/DocDispatcher.h"
 #include "shell/MainForm.h"
+#include "shell/MainServices.h"
 #include "shell/commands/CommandHandlers.h"
 #include "shell/commands/CommandIds.h"
 #include "shell/commands/CommandManager.h"
@@ -160,24 +161,31 @@ TEST_F(SideBySideTest, WithMoreThanTwoDocumentsThePartnerIsChosen) {
     OpenLong("b.rtf");
     TDoc& C = OpenLong("c.rtf");
     D().ActivateDocument(A);
-    TDoc* Answer = nullptr;
-    TDoc* Excluded = nullptr;
-    std::string Caption;
-    SetOpenDocumentChooser([&](const std::string& Title, TDoc* Exclude, int32_t) {
-        Caption = Title;
-        Excluded = Exclude;
-        return Answer;
-    });
+    // The chooser of the main-window services' dialog role.
+    struct TChooser : TDialogRequests {
+        TDoc* Answer = nullptr;
+        TDoc* Excluded = nullptr;
+        std::string Caption;
+        TDoc* ChooseOpenDocument(const std::string& Title, TDoc* Exclude, int32_t) override {
+            Caption = Title;
+            Excluded = Exclude;
+            return Answer;
+        }
+    } Chooser;
+    TMainServices Services = MainServices();
+    Services.Dialogs = &Chooser;
+    SetMainServices(Services);
     Commands().Execute(cmSideBySide);
-    EXPECT_EQ(Caption, "View Side by Side With ...");
-    EXPECT_EQ(Excluded, &A);
+    EXPECT_EQ(Chooser.Caption, "View Side by Side With ...");
+    EXPECT_EQ(Chooser.Excluded, &A);
     EXPECT_FALSE(D().HasFlag(ddfSideBySide)) << "cancelled";
-    Answer = &C;
+    Chooser.Answer = &C;
     Commands().Execute(cmSideBySide);
     EXPECT_TRUE(D().HasFlag(ddfSideBySide));
     EXPECT_EQ(D().SideBySideDocA, &A);
     EXPECT_EQ(D().SideBySideDocB, &C);
-    SetOpenDocumentChooser(nullptr);
+    Services.Dialogs = nullptr;
+    SetMainServices(Services);
 }
 
 } // namespace SideBySideTest

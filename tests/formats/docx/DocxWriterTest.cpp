@@ -3,6 +3,7 @@
 // office suite's text export, and documents read back through the DOCX reader once there is one.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -295,6 +296,32 @@ TEST_F(DocxWriterTest, RunsAndSpecialCharacters) {
     EXPECT_EQ(FindAll(Second, "w:noBreakHyphen").size(), 1u);
     EXPECT_EQ(FindAll(Second, "w:softHyphen").size(), 1u);
     EXPECT_EQ(Attr(*FindAll(Second, "w:br")[0], "w:type"), "textWrapping");
+}
+
+// Face names stored in their font's code page (Cyrillic, Western accented) come out as the
+// same letters in UTF-8.
+TEST_F(DocxWriterTest, FontNamesInTheirCodePageBecomeUtf8) {
+    struct TCase {
+        const char* Entry;
+        const char* Name;
+    } Cases[] = {
+        {"\\fcharset204 \\'d8\\'f0\\'e8\\'f4\\'f2", "\xD0\xA8\xD1\x80\xD0\xB8\xD1\x84\xD1\x82"},
+        {"\\fcharset0 Caf\\'e9 Sans", "Caf\xC3\xA9 Sans"},
+    };
+    for (const TCase& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        const auto Parts =
+            RoundWrite(std::string("{\\rtf1\\ansi{\\fonttbl{\\f0 Times New Roman;}{\\f1") +
+                       C.Entry + ";}}a{\\f1 b}\\par}");
+        const std::string& Xml = Parts.at("word/document.xml");
+        EXPECT_EQ(platform::WideToUtf8(platform::Utf8ToWide(Xml)), Xml);
+        TParsed Doc(Xml);
+        std::vector<std::string> Names;
+        for (const TXML* F : FindAll(*Doc, "w:rFonts"))
+            Names.push_back(Attr(*F, "w:ascii") + "|" + Attr(*F, "w:hAnsi"));
+        EXPECT_EQ(std::count(Names.begin(), Names.end(), std::string(C.Name) + "|" + C.Name), 1)
+            << ::testing::PrintToString(Names);
+    }
 }
 
 // Fields: begin, the code with a blank on each side, separate, the result and end, also when

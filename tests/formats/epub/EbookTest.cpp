@@ -128,12 +128,14 @@ protected:
     TWindowlessRoot Root;
     test::TempDir Dir;
 
-    std::unique_ptr<TDoc> Load(const std::string& Body) {
+    // MoreFonts: font table entries after f0 (Times New Roman) and f1 (Symbol).
+    std::unique_ptr<TDoc> Load(const std::string& Body, const std::string& MoreFonts = "") {
         auto Doc = std::make_unique<TDoc>(true);
         const std::string Rtf =
             "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\froman Times New Roman;}{\\f1\\fcharset2 "
-            "Symbol;}}{\\stylesheet{\\s0 Normal;}{\\s1 heading 1;}{\\s2 heading 2;}}" +
-            Body + "}";
+            "Symbol;}" +
+            MoreFonts + "}{\\stylesheet{\\s0 Normal;}{\\s1 heading 1;}{\\s2 heading 2;}}" + Body +
+            "}";
         EXPECT_TRUE(test::LoadRtfFromMemory(*Doc, Rtf));
         return Doc;
     }
@@ -240,6 +242,19 @@ TEST_F(EpubExportTest, SmallBookGolden) {
     EXPECT_TRUE(Has(Css, "body{margin-left:2%;margin-right:2%;margin-top:2%;margin-bottom:2%}"));
     EXPECT_TRUE(Has(Css, "font-family:\"Times New Roman\"")) << Css;
     EXPECT_TRUE(Has(Css, "font-size:109%")) << Css;
+}
+
+// Face names stored in their font's code page (Cyrillic, Western accented) reach the style
+// sheet as the same letters in UTF-8.
+TEST_F(EpubExportTest, FontNamesInTheirCodePageBecomeUtf8) {
+    auto Doc = Load("{\\pard plain text {\\f2 one} and {\\f3 two}\\par}",
+                    "{\\f2\\fcharset204 \\'d8\\'f0\\'e8\\'f4\\'f2;}"
+                    "{\\f3\\fcharset0 Caf\\'e9 Sans;}");
+    const std::string Css = Export(*Doc, Meta("T", "A"))["Ops/style.css"];
+    EXPECT_EQ(platform::WideToUtf8(W(Css)), Css);
+    for (const char* Family : {"font-family:\xD0\xA8\xD1\x80\xD0\xB8\xD1\x84\xD1\x82",
+                               "font-family:\"Caf\xC3\xA9 Sans\""})
+        EXPECT_TRUE(Has(Css, Family)) << Family << "\n" << Css;
 }
 
 TEST_F(EpubExportTest, CoverPictureIsFullPage) {
