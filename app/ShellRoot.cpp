@@ -263,7 +263,7 @@ void InstallShellHooks(TShellRoot& R) {
     SetBackgroundSpellcheck(&R.BackgroundSpellcheck);
     SetSpellcheckDialog(ShowSpellcheckDialog);
     SetOpenDocumentChooser(ChooseOpenDocument);
-    InstallFilePreviewPanel();
+    InstallFileDialogPanels();
 
     TFoundationHooks F = FoundationHooks();
     F.MsgDlgHost = &R.MsgDlgHost;
@@ -376,7 +376,7 @@ void FreeShellRoot(TShellRoot* Root) {
     SetBackgroundSpellcheck(nullptr);
     SetSpellcheckDialog(nullptr);
     SetOpenDocumentChooser(nullptr);
-    SetFilePreviewFactory(nullptr);
+    SetFileDialogHooks({});
     SetDesktopAssociations(nullptr);
     TSpellcheckHooks Spell = SpellcheckHooks();
     if (Spell.Host == &Root->SpellcheckHost) {

@@ -8,6 +8,7 @@
 #include "foundation/Colors.h"
 #include "foundation/DateTimeFormats.h"
 #include "foundation/Options.h"
+#include "panels/FolderHistoryForm.h"
 #include "panels/UiNames.h"
 #include "platform/base/Encoding.h"
 #include "shell/DocDispatcher.h"
@@ -169,10 +170,15 @@ void TFilePreviewPanel::PaintPreview() {
     }
 }
 
-void InstallFilePreviewPanel() {
-    SetFilePreviewFactory([](TFileDialogExtras& Dialog) -> std::unique_ptr<TFilePreviewHost> {
+void InstallFileDialogPanels() {
+    TFileDialogHooks Hooks;
+    Hooks.Preview = [](TFileDialogExtras& Dialog) -> std::unique_ptr<TFilePreviewHost> {
         return std::make_unique<TFilePreviewPanel>(Dialog);
-    });
+    };
+    Hooks.EditFolderHistory = [](TFileList& History) {
+        return ShowEditFolderHistoryDialog(History);
+    };
+    SetFileDialogHooks(std::move(Hooks));
 }
 
 } // namespace mv

@@ -52,7 +52,7 @@ private:
     bool FBusy = false;
 };
 
-// Installs the panel as the file dialogs' preview.
-void InstallFilePreviewPanel();
+// Installs the panel as the file dialogs' preview, and the folder history's editor.
+void InstallFileDialogPanels();
 
 } // namespace mv

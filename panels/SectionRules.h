@@ -12,6 +12,7 @@
 namespace mv {
 
 class TDoc;
+class TField;
 class TSection;
 
 // Control codes of the description text.

@@ -1,9 +1,16 @@
 // Journeys with the program's file dialogs: in the Open dialog the user names a file and its
-// preview shows beside the list, switches the preview to page layout, and opens the file.
+// preview shows beside the list, switches the preview to page layout, and opens the file; the
+// user edits the dialog's folder history from its "Folders:" list.
+#include <filesystem>
+#include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "foundation/Options.h"
+#include "foundation/Settings.h"
+#include "foundation/ui/DlgButtons.h"
 #include "panels/FilePreviewPanel.h"
+#include "panels/FolderHistoryForm.h"
 #include "platform/ui/Keys.h"
 #include "platform/ui/StdCtrls.h"
 #include "shell/DocDispatcher.h"
@@ -11,11 +18,19 @@
 #include "shell/commands/CommandIds.h"
 #include "tests/e2e/Journey.h"
 #include "tests/support/UiInput.h"
+#include "tests/support/UiWindows.h"
 
 namespace mv::journey {
 namespace {
 
-class FileDialogs : public TJourney {};
+class FileDialogs : public TJourney {
+protected:
+    template <class T> static T& As(platform::TComponent* Dialog) {
+        auto* D = dynamic_cast<T*>(Dialog);
+        if (!D) throw std::runtime_error("another dialog showed");
+        return *D;
+    }
+};
 
 TEST_F(FileDialogs, PreviewAFileInTheOpenDialogThenOpenIt) {
     const std::string Letter = WriteRtf("letter.rtf", "Dear Ann,|the plans are ready.");
@@ -46,6 +61,63 @@ TEST_F(FileDialogs, PreviewAFileInTheOpenDialogThenOpenIt) {
     ASSERT_EQ(DocCount(), 1);
     EXPECT_TRUE(GetDocDispatcher().PreviewedPassword.empty());
     Options.Internal.OpenDlgPreview = Mode;
+}
+
+// The Open dialog's "Folders:" list ends with "Edit History List...": the editor lists the
+// folders alphabetically; a folder removed there is gone from the list after OK, and Cancel
+// keeps the history as it was.
+TEST_F(FileDialogs, EditTheFolderHistoryFromTheOpenDialog) {
+    namespace fs = std::filesystem;
+    TFileList& History = TDocDispatcher::OpenFolders();
+    const TFileList Kept = History;
+    for (const char* Name : {"beta", "alpha", "gamma"})
+        fs::create_directories(PathOf(Name));
+    const std::string Alpha = PathOf("alpha") + "/", Beta = PathOf("beta") + "/",
+                      Gamma = PathOf("gamma") + "/";
+    History.Locked = false;
+    History.Items = {Gamma, Beta, Alpha};
+    // The dialog's list: the folders, the separator and the three commands.
+    const auto Folders = [](platform::TOpenDialog& D) {
+        return std::vector<std::string>(D.HistoryItems.begin(), D.HistoryItems.end() - 4);
+    };
+    // In the Open dialog: "Edit History List...", then the editor's answer, then Cancel.
+    const auto EditThen = [&](std::vector<std::string>& After) {
+        return [&](platform::TComponent* C) {
+            auto& D = As<platform::TOpenDialog>(C);
+            EXPECT_EQ(Folders(D), (std::vector<std::string>{Gamma, Beta, Alpha}));
+            EXPECT_TRUE(test::ChooseFileDialogFolderRow(int(D.HistoryItems.size()) - 1));
+            test::ProcessEvents();
+            After = Folders(D);
+            D.CloseDialog(false);
+        };
+    };
+    // In the editor: the listed folders, the middle one removed, then OK or Cancel.
+    const auto RemoveBeta = [&](TDlgButtonKind Button) {
+        return [this, &Alpha, &Beta, &Gamma, Button](platform::TComponent* C) {
+            auto& F = As<TEdtFldrHistoryLstFrm>(C);
+            EXPECT_EQ(F.Folders(), (std::vector<std::string>{Alpha, Beta, Gamma}));
+            ClickOn(F.LstBx); // the list takes the keys
+            KeyTo(F.LstBx, platform::VK_DOWN);
+            EXPECT_EQ(F.LstBx->ItemIndex(), 1);
+            ClickOn(F.DelBtn);
+            EXPECT_EQ(F.Folders(), (std::vector<std::string>{Alpha, Gamma}));
+            ClickOn(F.DlgButtons()->ButtonsByKind(Button));
+        };
+    };
+    std::vector<std::string> Shown;
+    Step("Open, Folders: Edit History List..., remove a folder, Cancel", [&] {
+        AnswerDialogs({EditThen(Shown), RemoveBeta(dbkCancel)});
+        Menu(cmOpenDocument);
+    });
+    EXPECT_EQ(Shown, (std::vector<std::string>{Gamma, Beta, Alpha}));
+    EXPECT_EQ(History.Items, (std::vector<std::string>{Gamma, Beta, Alpha}));
+    Step("Open, Folders: Edit History List..., remove a folder, OK", [&] {
+        AnswerDialogs({EditThen(Shown), RemoveBeta(dbkOK)});
+        Menu(cmOpenDocument);
+    });
+    EXPECT_EQ(Shown, (std::vector<std::string>{Alpha, Gamma})) << "the list follows at once";
+    EXPECT_EQ(History.Items, (std::vector<std::string>{Alpha, Gamma}));
+    History = Kept;
 }
 
 } // namespace
