@@ -29,6 +29,10 @@ void TDocPreviewer::Unload() {
     Doc.reset();
 }
 
+std::unique_ptr<TDoc> TDocPreviewer::Release() {
+    return std::move(Doc);
+}
+
 void TDocPreviewer::Adopt(std::unique_ptr<TDoc> Built) {
     Doc = std::move(Built);
 }

@@ -28,6 +28,8 @@ public:
     void Adopt(std::unique_ptr<TDoc> Built);
     // Frees the document.
     void Unload();
+    // Hands the document over to the caller (null when none is loaded).
+    std::unique_ptr<TDoc> Release();
     bool Loaded() const { return Doc != nullptr; }
     TDoc* Document() const { return Doc.get(); }
 

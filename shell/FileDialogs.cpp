@@ -62,6 +62,10 @@ bool TExOpenDialog::Execute() {
     return RunWithExtras([this] { return platform::TOpenDialog::Execute(); });
 }
 
+TOpenPictureDialog::TOpenPictureDialog(platform::TComponent* AOwner) : TExOpenDialog(AOwner, true) {
+    PictureDialog = true;
+}
+
 TExSaveDialog::TExSaveDialog(platform::TComponent* AOwner, bool WithPreview)
     : platform::TSaveDialog(AOwner), TFileDialogExtras(*this, WithPreview, true) {}
 

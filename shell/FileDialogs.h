@@ -72,6 +72,8 @@ public:
     // 3 document properties): "OpenDlgPreview", or "TemplateDlgPreview" while a template is
     // being chosen.
     int32_t* PreviewMode = nullptr;
+    // A picture dialog: the preview shows pictures, always, and has no mode combo.
+    bool PictureDialog = false;
     bool IsSave() const { return FSave; }
 
     // The history combo's choice at Index (the rules of FolderHistoryItems).
@@ -109,6 +111,12 @@ class TExSaveDialog : public platform::TSaveDialog, public TFileDialogExtras {
 public:
     TExSaveDialog(platform::TComponent* AOwner, bool WithPreview);
     bool Execute() override;
+};
+
+// The open dialog of pictures, with the picture's preview beside the list.
+class TOpenPictureDialog : public TExOpenDialog {
+public:
+    explicit TOpenPictureDialog(platform::TComponent* AOwner);
 };
 
 } // namespace mv
