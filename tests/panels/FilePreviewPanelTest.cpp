@@ -8,6 +8,7 @@
 #include "foundation/Options.h"
 #include "panels/DocPreviewForm.h"
 #include "panels/FilePreviewPanel.h"
+#include "panels/ImagePreviewForm.h"
 #include "platform/gdi/Graphic.h"
 #include "platform/gdi/Picture.h"
 #include "platform/ui/Buttons.h"
@@ -226,8 +227,10 @@ TEST_F(PicturePreviewTest, PreviewButtonOpensThePictureWindow) {
         int Shown = 0;
         platform::Application->OnModalBegin = [&](platform::TComponent* W) {
             ++Shown;
-            auto* F = dynamic_cast<platform::TForm*>(W);
+            auto* F = dynamic_cast<TImagePreviewForm*>(W);
             ASSERT_NE(F, nullptr);
+            EXPECT_TRUE(F->Sizeable());
+            EXPECT_EQ(F->Caption(), "Preview (zoom: 100%)");
             F->SetModalResult(platform::mrCancel);
         };
         Pictures.ShowLargePreview();
