@@ -13,6 +13,10 @@ namespace mv {
 
 class TDoc;
 
+// Lays Doc out as the previews show it: Print Layout at 100 %, its sections and pixel metrics
+// brought up to date (pages are built by the caller).
+void SetPreviewLayout(TDoc& Doc);
+
 class TDocPreviewer {
 public:
     TDocPreviewer();

@@ -48,13 +48,7 @@ TDocPreviewForm::TDocPreviewForm(platform::TComponent* AOwner, std::unique_ptr<T
 TDocPreviewForm::TDocPreviewForm(platform::TComponent* AOwner, TDoc& Doc)
     : platform::TForm(AOwner), FDoc(&Doc) {
     TDocLayout& Layout = DocLayout(Doc);
-    Doc.ViewMode = 0;
-    if (Layout.Zoom != 100 || Layout.FitMode != 0) {
-        Layout.FitMode = 0;
-        Layout.SetZoom(100);
-    }
-    Doc.UpdateSectionBounds();
-    Layout.UpdatePixelMetrics();
+    SetPreviewLayout(Doc);
     Layout.PaginateAll();
     int32_t Y = PreviewPageGap;
     for (const auto& Page : Layout.Pages) {
@@ -113,14 +107,32 @@ void TDocPreviewForm::PlaceBars() {
     VertBar->SetBounds(W, 0, B, H);
     HorzBar->SetBounds(0, H, W, B);
     Corner->SetBounds(W, H, B, B);
-    const int PicW = FExtentWidth, PicH = FExtentHeight;
-    VertBar->SetParams(std::min(VertBar->Position(), std::max(0, PicH - H)), 0,
-                       std::max(0, PicH - H), false);
-    HorzBar->SetParams(std::min(HorzBar->Position(), std::max(0, PicW - W)), 0,
-                       std::max(0, PicW - W), false);
-    VertBar->SetLargeChange(std::max(1, H - ScrollLine));
-    HorzBar->SetLargeChange(std::max(1, W - ScrollLine));
+    SetPreviewBarRange(*VertBar, FExtentHeight, H, ScrollLine);
+    SetPreviewBarRange(*HorzBar, FExtentWidth, W, ScrollLine);
     View->Invalidate();
+}
+
+void SetPreviewBarRange(platform::TScrollBar& Bar, int32_t Extent, int32_t View, int32_t Step) {
+    const int32_t Max = std::max(0, Extent - View);
+    Bar.SetParams(std::min(Bar.Position(), Max), 0, Max, false);
+    Bar.SetLargeChange(std::max(1, View - Step));
+}
+
+bool ScrollByArrowKey(platform::TScrollBar& Vert, platform::TScrollBar& Horz, uint16_t Key) {
+    switch (Key) {
+    case platform::VK_UP:
+    case platform::VK_DOWN:
+        Vert.SetPosition(Vert.Position() +
+                         (Key == platform::VK_DOWN ? 1 : -1) * Vert.SmallChange());
+        return true;
+    case platform::VK_LEFT:
+    case platform::VK_RIGHT:
+        Horz.SetPosition(Horz.Position() +
+                         (Key == platform::VK_RIGHT ? 1 : -1) * Horz.SmallChange());
+        return true;
+    default:
+        return false;
+    }
 }
 
 bool TDocPreviewForm::PreviewKey(uint16_t Key) {
@@ -139,18 +151,8 @@ bool TDocPreviewForm::PreviewKey(uint16_t Key) {
     case platform::VK_HOME:
         VertBar->SetPosition(0);
         return true;
-    case platform::VK_UP:
-    case platform::VK_DOWN:
-        VertBar->SetPosition(VertBar->Position() +
-                             (Key == platform::VK_DOWN ? 1 : -1) * VertBar->SmallChange());
-        return true;
-    case platform::VK_LEFT:
-    case platform::VK_RIGHT:
-        HorzBar->SetPosition(HorzBar->Position() +
-                             (Key == platform::VK_RIGHT ? 1 : -1) * HorzBar->SmallChange());
-        return true;
     default:
-        return false;
+        return ScrollByArrowKey(*VertBar, *HorzBar, Key);
     }
 }
 

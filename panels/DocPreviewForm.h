@@ -53,6 +53,12 @@ private:
     void PaintView();
 };
 
+// The preview windows' scroll bars: an arrow key moves them by their small change (true when
+// Key was one); a bar's range covers the part of Extent pixels a view of View pixels cannot
+// show, its large change one Step less than the view.
+bool ScrollByArrowKey(platform::TScrollBar& Vert, platform::TScrollBar& Horz, uint16_t Key);
+void SetPreviewBarRange(platform::TScrollBar& Bar, int32_t Extent, int32_t View, int32_t Step);
+
 // Shows Doc modally in a TDocPreviewForm (and frees it).
 void ShowDocPreview(std::unique_ptr<TDoc> Doc);
 // Shows every page of Doc modally (the caller keeps it).

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "panels/DocPreviewForm.h"
 #include "panels/UiNames.h"
 #include "platform/gdi/DeviceContext.h"
 #include "platform/ui/Graphics.h"
@@ -126,12 +127,8 @@ void TImagePreviewForm::PlaceBars() {
     HorzBar->SetVisible(NeedH);
     VertBar->SetBounds(W, 0, B, H);
     HorzBar->SetBounds(0, H, W, B);
-    VertBar->SetParams(std::min(VertBar->Position(), std::max(0, PH - H)), 0, std::max(0, PH - H),
-                       false);
-    HorzBar->SetParams(std::min(HorzBar->Position(), std::max(0, PW - W)), 0, std::max(0, PW - W),
-                       false);
-    VertBar->SetLargeChange(std::max(1, H - ScrollStep));
-    HorzBar->SetLargeChange(std::max(1, W - ScrollStep));
+    SetPreviewBarRange(*VertBar, PH, H, ScrollStep);
+    SetPreviewBarRange(*HorzBar, PW, W, ScrollStep);
 }
 
 bool TImagePreviewForm::PreviewKey(uint16_t Key) {
@@ -149,18 +146,8 @@ bool TImagePreviewForm::PreviewKey(uint16_t Key) {
     case platform::VK_END:
         VertBar->SetPosition(VertBar->Max());
         return true;
-    case platform::VK_UP:
-    case platform::VK_DOWN:
-        VertBar->SetPosition(VertBar->Position() +
-                             (Key == platform::VK_DOWN ? 1 : -1) * VertBar->SmallChange());
-        return true;
-    case platform::VK_LEFT:
-    case platform::VK_RIGHT:
-        HorzBar->SetPosition(HorzBar->Position() +
-                             (Key == platform::VK_RIGHT ? 1 : -1) * HorzBar->SmallChange());
-        return true;
     default:
-        return false;
+        return ScrollByArrowKey(*VertBar, *HorzBar, Key);
     }
 }
 
