@@ -41,8 +41,7 @@ TImagePreviewSize ImagePreviewClientSize(int32_t PictureWidth, int32_t PictureHe
 
 TImagePreviewForm::TImagePreviewForm(TComponent* AOwner, platform::TDeviceContext& Image,
                                      const std::string& FileName, bool Sizeable)
-    : TFormEx(AOwner), FImage(Image), FSizeable(Sizeable) {
-    (void)FileName; // the caption gives the zoom; the file shows in the caller's window
+    : TFormEx(AOwner), FImage(Image), FFileName(FileName), FSizeable(Sizeable) {
     SetKeyPreview(true);
     Box = new TPaintBox(this);
     Box->SetParent(this);

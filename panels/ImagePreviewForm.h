@@ -38,6 +38,7 @@ public:
     platform::TScrollBar *VertBar = nullptr, *HorzBar = nullptr;
 
     bool Sizeable() const { return FSizeable; }
+    const std::string& FileName() const { return FFileName; }
     // The shown width in percent of the picture's width.
     int32_t Zoom() const;
     // A key of the window: true when it was one of its own.
@@ -52,6 +53,7 @@ private:
     void PlaceBars();
     void PaintImage();
     platform::TDeviceContext& FImage;
+    std::string FFileName;
     bool FSizeable;
 };
 
