@@ -259,7 +259,7 @@ void InstallShellHooks(TShellRoot& R) {
     Spell.Host = &R.SpellcheckHost;
     SetSpellcheckHooks(Spell);
     SetBackgroundSpellcheck(&R.BackgroundSpellcheck);
-    InstallFilePreviewPanel();
+    InstallFileDialogPanels();
 
     TFoundationHooks F = FoundationHooks();
     F.MsgDlgHost = &R.MsgDlgHost;
@@ -370,7 +370,7 @@ void FreeShellRoot(TShellRoot* Root) {
     if (Main.Panels == &Root->Board) Main.Panels = nullptr;
     SetMainServices(Main);
     SetBackgroundSpellcheck(nullptr);
-    SetFilePreviewFactory(nullptr);
+    SetFileDialogHooks({});
     SetDesktopAssociations(nullptr);
     TSpellcheckHooks Spell = SpellcheckHooks();
     if (Spell.Host == &Root->SpellcheckHost) {

@@ -17,6 +17,7 @@
 #include "panels/InsertSymbolFrm.h"
 #include "panels/UiNames.h"
 #include "platform/ui/Dialogs.h"
+#include "shell/FileDialogs.h"
 
 namespace mv {
 
@@ -72,7 +73,7 @@ std::string BulletPictureFolder() {
 }
 
 bool ChooseBulletPicture(TListLevel& Level, TDoc& Doc) {
-    platform::TOpenDialog Dlg(nullptr);
+    TOpenPictureDialog Dlg(nullptr);
     Dlg.Filter = "Pictures|*.png;*.gif;*.bmp;*.jpg;*.jpeg;*.wmf;*.emf;*.tif;*.tiff;*.pcx;*.tga|"
                  "All files|*";
     std::string& Last = Options.Internal.LastBulPic;

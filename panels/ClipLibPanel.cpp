@@ -16,6 +16,7 @@
 #include "foundation/ui/StrEditFrm.h"
 #include "panels/ControlBoardForm.h"
 #include "panels/DocPreview.h"
+#include "panels/ImagePreviewForm.h"
 #include "panels/PanelCommands.h"
 #include "panels/UiNames.h"
 #include "platform/base/Encoding.h"
@@ -264,48 +265,6 @@ platform::TSpeedButton* MakeClipPreviewButton(platform::TWinControl* Parent,
     B->SetShowHint(true);
     B->OnClick = [Click = std::move(Click)](TObject*) { Click(); };
     return B;
-}
-
-// ---- The preview window ---------------------------------------------------------------------
-
-namespace {
-
-class TImagePreviewForm : public TFormEx {
-public:
-    TImagePreviewForm(platform::TComponent* AOwner, platform::TDeviceContext& Image,
-                      const std::string& FileName, bool Sizeable)
-        : TFormEx(AOwner), FImage(Image) {
-        SetCaption(FileName);
-        if (!Sizeable) SetBorderStyle(bsDialog);
-        SetPosition(poScreenCenter);
-        const int32_t W = std::min(Image.Width(), 1000), H = std::min(Image.Height(), 700);
-        SetClientSize(std::max(W, 100), std::max(H, 60));
-        Box = new TPaintBox(this);
-        Box->SetParent(this);
-        Box->SetAlign(platform::alClient);
-        Box->OnPaint = [this](TObject*) {
-            if (TDeviceContext* DC = Box->Canvas().Handle()) {
-                DC->FillRect(TRect{0, 0, Box->Width(), Box->Height()}, clWindow);
-                DC->BitBlt(0, 0, FImage.Width(), FImage.Height(), FImage, 0, 0);
-            }
-        };
-        OnKeyDown = [this](TObject*, uint16_t& Key, TShiftState) {
-            if (Key == VK_ESCAPE) SetModalResult(platform::mrCancel);
-        };
-    }
-    TPaintBox* Box = nullptr;
-
-private:
-    using TDeviceContext = platform::TDeviceContext;
-    TDeviceContext& FImage;
-};
-
-} // namespace
-
-void ShowImagePreview(platform::TDeviceContext& Image, const std::string& FileName, bool Sizeable) {
-    std::unique_ptr<TImagePreviewForm> Form(
-        new TImagePreviewForm(nullptr, Image, FileName, Sizeable));
-    Form->ShowModal();
 }
 
 // ---- The panel --------------------------------------------------------------------------------

@@ -105,8 +105,6 @@ void MarkClipLibraryForRescan(bool RebuildTree = false);
 platform::TSpeedButton* MakeClipPreviewButton(platform::TWinControl* Parent,
                                               std::function<void()> Click);
 
-// Shows an image in a modal window titled with FileName; Sizeable lets the user resize it.
-void ShowImagePreview(platform::TDeviceContext& Image, const std::string& FileName, bool Sizeable);
 // The image of a clip shown at full size: a picture as it is, a document's first page with its
 // fields updated; null when the clip cannot be read.
 std::unique_ptr<platform::TDeviceContext> RenderClipImage(const std::string& Path);

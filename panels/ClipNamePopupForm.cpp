@@ -11,6 +11,7 @@
 #include "layout/DocLayout.h"
 #include "panels/ClipLibPanel.h"
 #include "panels/ControlBoardForm.h"
+#include "panels/ImagePreviewForm.h"
 #include "panels/UiNames.h"
 #include "platform/gdi/DeviceContext.h"
 #include "platform/ui/Keys.h"

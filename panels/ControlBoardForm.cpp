@@ -61,7 +61,8 @@ constexpr int32_t BoardEdgeWidth = 4;
 constexpr std::array<int32_t, ControlBoardTabCount> BoardTabImages = {150230, 150231, 150235, 9300,
                                                                       9315,   150250, 150240};
 
-// A command's 16 x 16 toolbar image; empty when it has none (or no images are loaded).
+} // namespace
+
 platform::TBitmapPixels BoardGlyph(int32_t Command) {
     if (!ToolbarManagerExists()) return {};
     TToolbarButtonImages& Images = GetToolbarManager().GetButtonImages();
@@ -70,6 +71,8 @@ platform::TBitmapPixels BoardGlyph(int32_t Command) {
     if (Index < 0 || Index >= Images.Images()->Count()) return {};
     return Images.Images()->Image(Index);
 }
+
+namespace {
 
 // The button shows the command's image, or Caption where there is none.
 void SetBoardGlyph(TSpeedButton* B, int32_t Command, const std::string& Caption) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "docwindow/Hooks.h"
+#include "platform/ui/Graphics.h"
 #include "shell/MainServices.h"
 
 namespace mv {
@@ -99,6 +100,9 @@ private:
 
 // The board's host of the run (null when none is installed).
 TControlBoardHost* ControlBoardHost();
+
+// A command's 16 x 16 toolbar image; empty when it has none (or no images are loaded).
+platform::TBitmapPixels BoardGlyph(int32_t Command);
 
 // The document map's commands (expand, collapse, the heading commands, the outline to the
 // clipboard) in the table of the panels' commands.

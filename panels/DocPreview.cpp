@@ -20,6 +20,17 @@ constexpr int32_t PageGap = 10;
 
 } // namespace
 
+void SetPreviewLayout(TDoc& Doc) {
+    TDocLayout& Layout = DocLayout(Doc);
+    Doc.ViewMode = 0;
+    if (Layout.Zoom != 100 || Layout.FitMode != 0) {
+        Layout.FitMode = 0;
+        Layout.SetZoom(100);
+    }
+    Doc.UpdateSectionBounds();
+    Layout.UpdatePixelMetrics();
+}
+
 TDocPreviewer::TDocPreviewer() = default;
 TDocPreviewer::~TDocPreviewer() {
     Unload();
@@ -27,6 +38,10 @@ TDocPreviewer::~TDocPreviewer() {
 
 void TDocPreviewer::Unload() {
     Doc.reset();
+}
+
+std::unique_ptr<TDoc> TDocPreviewer::Release() {
+    return std::move(Doc);
 }
 
 void TDocPreviewer::Adopt(std::unique_ptr<TDoc> Built) {
@@ -56,13 +71,7 @@ std::unique_ptr<platform::TDeviceContext> TDocPreviewer::Render() {
     if (!Doc || Doc->Sections.empty()) return nullptr;
     TDoc& D = *Doc;
     TDocLayout& Layout = DocLayout(D);
-    D.ViewMode = 0;
-    if (Layout.Zoom != 100 || Layout.FitMode != 0) {
-        Layout.FitMode = 0;
-        Layout.SetZoom(100);
-    }
-    D.UpdateSectionBounds();
-    Layout.UpdatePixelMetrics();
+    SetPreviewLayout(D);
     // Only what the first page needs is laid out.
     if (Layout.PageCount() == 0) Layout.Paginate(0, 1, 0);
     if (Layout.PageCount() == 0) return nullptr;

@@ -13,6 +13,10 @@ namespace mv {
 
 class TDoc;
 
+// Lays Doc out as the previews show it: Print Layout at 100 %, its sections and pixel metrics
+// brought up to date (pages are built by the caller).
+void SetPreviewLayout(TDoc& Doc);
+
 class TDocPreviewer {
 public:
     TDocPreviewer();
@@ -28,6 +32,8 @@ public:
     void Adopt(std::unique_ptr<TDoc> Built);
     // Frees the document.
     void Unload();
+    // Hands the document over to the caller (null when none is loaded).
+    std::unique_ptr<TDoc> Release();
     bool Loaded() const { return Doc != nullptr; }
     TDoc* Document() const { return Doc.get(); }
 

@@ -21,6 +21,7 @@
 #include "panels/EditAddr.h"
 #include "panels/EditAddrBook.h"
 #include "panels/FontFormatForm.h"
+#include "panels/ImagePreviewForm.h"
 #include "panels/ManageAddrBooks.h"
 #include "panels/PanelCommands.h"
 #include "panels/UiNames.h"

@@ -5,11 +5,18 @@
 
 #include "document/Doc.h"
 #include "files/DocFiles.h"
+#include "formats/images/ResampleImage.h"
 #include "foundation/Colors.h"
 #include "foundation/DateTimeFormats.h"
+#include "foundation/Files.h"
 #include "foundation/Options.h"
+#include "panels/ControlBoardForm.h"
+#include "panels/DocPreviewForm.h"
+#include "panels/FolderHistoryForm.h"
+#include "panels/ImagePreviewForm.h"
 #include "panels/UiNames.h"
 #include "platform/base/Encoding.h"
+#include "platform/gdi/Picture.h"
 #include "shell/DocDispatcher.h"
 
 namespace mv {
@@ -20,6 +27,10 @@ constexpr const char* NoneText = "(None)";
 constexpr const char* ModeTexts[] = {"No preview", "Readable preview", "Page layout preview",
                                      "Document properties"};
 constexpr int32_t ModeComboWidth = 130;
+// The toolbar image the Preview button shows.
+constexpr int32_t PreviewButtonImage = 290;
+constexpr int32_t PreviewButtonWidth = 23;
+constexpr int32_t TopRowHeight = 24;
 
 std::string PropertyText(const WideString& Value) {
     return platform::WideToUtf8(Value);
@@ -43,22 +54,51 @@ TFilePreviewPanel::TFilePreviewPanel(TFileDialogExtras& Dialog)
     : platform::TPanel(nullptr), FDialog(Dialog) {
     SetBevelOuter(platform::bvNone);
     SetBounds(0, 0, 260, 300);
+    // The top row: the mode combo (the picture's size in a picture dialog) and the Preview
+    // button at its right end, shown while there is something to show full size.
+    auto* TopRow = new TPanel(this);
+    TopRow->SetParent(this);
+    TopRow->SetBevelOuter(platform::bvNone);
+    TopRow->SetAlign(platform::alTop);
+    TopRow->SetHeight(TopRowHeight);
+    PreviewBtn = new TSpeedButton(this);
+    PreviewBtn->SetParent(TopRow);
+    PreviewBtn->SetWidth(PreviewButtonWidth);
+    PreviewBtn->SetAlign(platform::alRight);
+    PreviewBtn->SetHint("Preview");
+    PreviewBtn->SetShowHint(true);
+    const platform::TBitmapPixels Glyph = BoardGlyph(PreviewButtonImage);
+    if (Glyph.Empty())
+        PreviewBtn->SetCaptionW(u"\u2922");
+    else
+        PreviewBtn->SetGlyph(Glyph);
+    PreviewBtn->SetVisible(false);
+    PreviewBtn->OnClick = [this](TObject*) { ShowLargePreview(); };
     ModeCombo = new TComboBox(this);
-    ModeCombo->SetParent(this);
+    ModeCombo->SetParent(TopRow);
     ModeCombo->SetStyle(csDropDownList);
     for (const char* T : ModeTexts)
         ModeCombo->Items().Add(T);
     ModeCombo->SetItemIndex(Mode());
-    ModeCombo->SetAlign(platform::alTop);
     ModeCombo->SetWidth(ModeComboWidth);
     ModeCombo->OnChange = [this](TObject*) { ModeChange(ModeCombo->ItemIndex()); };
+    ModeCombo->SetVisible(!IsPictureDialog());
+    InfoLabel = new TLabel(this);
+    InfoLabel->SetParent(TopRow);
+    InfoLabel->SetAlign(platform::alClient);
+    InfoLabel->SetVisible(IsPictureDialog());
     PaintBox = new TPaintBox(this);
     PaintBox->SetParent(this);
     PaintBox->SetAlign(platform::alClient);
     PaintBox->OnPaint = [this](TObject*) { PaintPreview(); };
+    PaintBox->OnDblClick = [this](TObject*) { ShowLargePreview(); };
 }
 
 TFilePreviewPanel::~TFilePreviewPanel() = default;
+
+bool TFilePreviewPanel::Shows() const {
+    return IsPictureDialog() || Mode() != 0;
+}
 
 int32_t TFilePreviewPanel::Mode() const {
     return FDialog.PreviewMode ? std::clamp(*FDialog.PreviewMode, 0, 3) : 1;
@@ -80,26 +120,94 @@ void TFilePreviewPanel::Forget() {
 void TFilePreviewPanel::ShowPreview(const std::string& FileName) {
     if (FBusy) return;
     FBusy = true;
-    if (Mode() == 0 || FileName.empty()) {
+    if (!Shows() || FileName.empty()) {
         if (FileName != FLastFile) FValid = false;
     } else if (FileName != FLastFile || !FValid || !Previewable(FileName)) {
         Rebuild(FileName);
     }
     FLastFile = FileName;
-    if (!FValid || Mode() == 0) {
+    if (!FValid || !Shows()) {
         FPage.reset();
         FProperties.clear();
+        FPicture.reset();
+        FScaled.reset();
     }
+    UpdateControls();
     PaintBox->Invalidate();
     FBusy = false;
+}
+
+void TFilePreviewPanel::UpdateControls() {
+    const bool Valid = FValid && Shows();
+    PreviewBtn->SetVisible(Valid && (IsPictureDialog() || Mode() != 3));
+    std::string Info;
+    if (Valid && FPicture) {
+        std::string Size;
+        FileSizeText(FLastFile, Size);
+        Info = " (" + std::to_string(FPicture->Width()) + "x" + std::to_string(FPicture->Height()) +
+               "), " + Size;
+    }
+    InfoLabel->SetCaption(Info);
+}
+
+bool TFilePreviewPanel::LoadPicture(const std::string& FileName) {
+    // A picture its reader cannot read, or one without pixels, shows nothing.
+    try {
+        platform::TPicture Read;
+        Read.LoadFromFile(FileName);
+        if (!Read.Graphic() || Read.Width() <= 0 || Read.Height() <= 0) return false;
+        auto Bits = std::make_unique<platform::TBitmap>();
+        Bits->Assign(*Read.Graphic());
+        Bits->SetPixelFormat(platform::TPixelFormat::pf24bit);
+        if (Bits->Width() <= 0 || Bits->Height() <= 0) return false;
+        FPicture = std::move(Bits);
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+void TFilePreviewPanel::ScalePicture() {
+    const int32_t AW = std::max(2, PaintBox->Width() - 4), AH = std::max(2, PaintBox->Height() - 4);
+    FScaledForWidth = AW;
+    FScaledForHeight = AH;
+    FScaled = FPicture ? ScaledToFit(*FPicture, AW, AH) : nullptr;
+}
+
+void TFilePreviewPanel::ShowLargePreview() {
+    if (!FValid || !Shows() || FLastFile.empty()) return;
+    if (IsPictureDialog()) {
+        if (!FPicture) return;
+        platform::TDeviceContext Image(FPicture->Width(), FPicture->Height());
+        FPicture->Draw(Image, TRect{0, 0, FPicture->Width(), FPicture->Height()});
+        ShowImagePreview(Image, FLastFile, true);
+        return;
+    }
+    if (Mode() == 3) return;
+    if (!FLargeDoc || FLargeFile != FLastFile) {
+        FLargeDoc.reset();
+        FLargeFile.clear();
+        TDocPreviewer Loader;
+        if (!Loader.LoadFile(FLastFile, FDialog.PreviewFormat())) return;
+        FLargeDoc = Loader.Release();
+        FLargeFile = FLastFile;
+    }
+    ShowDocPreview(*FLargeDoc);
 }
 
 void TFilePreviewPanel::Rebuild(const std::string& FileName) {
     FValid = false;
     FPage.reset();
     FProperties.clear();
+    FPicture.reset();
+    FScaled.reset();
     FPreviewer.Unload();
     if (!Previewable(FileName)) return;
+    if (IsPictureDialog()) {
+        FValid = LoadPicture(FileName);
+        if (FValid) ScalePicture();
+        return;
+    }
     if (!FPreviewer.LoadFile(FileName, FDialog.PreviewFormat())) return;
     TDoc& Doc = *FPreviewer.Document();
     // Opening the file right after previewing it asks no second time for its password.
@@ -139,6 +247,14 @@ void TFilePreviewPanel::Rebuild(const std::string& FileName) {
 }
 
 void TFilePreviewPanel::PaintPreview() {
+    if (IsPictureDialog()) {
+        // The scaled copy follows the panel's size.
+        if (FPicture && (FScaledForWidth != std::max(2, PaintBox->Width() - 4) ||
+                         FScaledForHeight != std::max(2, PaintBox->Height() - 4)))
+            ScalePicture();
+        DrawPictureFitted(FValid ? (FScaled ? FScaled.get() : FPicture.get()) : nullptr, *PaintBox);
+        return;
+    }
     TCanvas& C = PaintBox->Canvas();
     const int32_t W = PaintBox->Width(), H = PaintBox->Height();
     const bool Shows = FValid && Mode() != 0;
@@ -169,10 +285,54 @@ void TFilePreviewPanel::PaintPreview() {
     }
 }
 
-void InstallFilePreviewPanel() {
-    SetFilePreviewFactory([](TFileDialogExtras& Dialog) -> std::unique_ptr<TFilePreviewHost> {
+std::unique_ptr<platform::TBitmap> ScaledToFit(const platform::TBitmap& Picture, int32_t Width,
+                                               int32_t Height) {
+    const int32_t PW = Picture.Width(), PH = Picture.Height();
+    if (PW <= 0 || PH <= 0 || Width <= 0 || Height <= 0) return nullptr;
+    if (PW <= Width && PH <= Height) return nullptr;
+    const double Factor = std::max(double(PH) / Height, double(PW) / Width);
+    auto Scaled = std::make_unique<platform::TBitmap>();
+    Scaled->SetPixelFormat(platform::TPixelFormat::pf24bit);
+    Scaled->SetSize(std::max(2, int32_t(PW / Factor + 0.5)),
+                    std::max(2, int32_t(PH / Factor + 0.5)));
+    if (Picture.PixelFormat() == platform::TPixelFormat::pf24bit) {
+        ResampleBitmap(Picture, *Scaled);
+    } else {
+        platform::TBitmap Bits(Picture);
+        Bits.SetPixelFormat(platform::TPixelFormat::pf24bit);
+        ResampleBitmap(Bits, *Scaled);
+    }
+    return Scaled;
+}
+
+void DrawPictureFitted(const platform::TBitmap* Picture, platform::TPaintBox& Box) {
+    TCanvas& C = Box.Canvas();
+    const int32_t W = Box.Width(), H = Box.Height();
+    C.Brush().Color = clBtnFace;
+    C.FillRect(TRect{0, 0, W, H});
+    if (!Picture || Picture->Width() <= 0) {
+        C.Font().SetColor(clWindowText);
+        const int32_t TW = C.TextWidth(u"(None)");
+        C.TextOutA((W - TW) / 2, (H - 14) / 2, NoneText);
+        return;
+    }
+    platform::TDeviceContext* DC = C.Handle();
+    if (!DC) return;
+    std::unique_ptr<platform::TBitmap> Scaled = ScaledToFit(*Picture, W, H);
+    const platform::TBitmap& Shown = Scaled ? *Scaled : *Picture;
+    const int32_t X = (W - Shown.Width()) / 2, Y = (H - Shown.Height()) / 2;
+    Shown.Draw(*DC, TRect{X, Y, X + Shown.Width(), Y + Shown.Height()});
+}
+
+void InstallFileDialogPanels() {
+    TFileDialogHooks Hooks;
+    Hooks.Preview = [](TFileDialogExtras& Dialog) -> std::unique_ptr<TFilePreviewHost> {
         return std::make_unique<TFilePreviewPanel>(Dialog);
-    });
+    };
+    Hooks.EditFolderHistory = [](TFileList& History) {
+        return ShowEditFolderHistoryDialog(History);
+    };
+    SetFileDialogHooks(std::move(Hooks));
 }
 
 } // namespace mv

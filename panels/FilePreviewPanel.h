@@ -1,6 +1,8 @@
 // The preview beside the file list of the program's open and save dialogs: a mode combo ("No
 // preview", "Readable preview", "Page layout preview", "Document properties") and the selected
-// document's first page (scaled to the panel's width, or whole) or its properties.
+// document's first page (scaled to the panel's width, or whole) or its properties; in the
+// picture dialogs the selected picture scaled into the panel with its size in pixels. The
+// Preview button (or a double click) shows the document or picture full size.
 #pragma once
 
 #include <memory>
@@ -14,9 +16,14 @@
 namespace mv {
 
 namespace platform {
+class TBitmap;
 class TComboBox;
+class TLabel;
 class TPaintBox;
+class TSpeedButton;
 } // namespace platform
+
+class TDoc;
 
 class TFilePreviewPanel : public platform::TPanel, public TFilePreviewHost {
 public:
@@ -36,23 +43,50 @@ public:
     const std::vector<std::pair<std::string, std::string>>& PropertyLines() const {
         return FProperties;
     }
+    bool IsPictureDialog() const { return FDialog.PictureDialog; }
+    // The picture shown in a picture dialog (24 bits, its own size), and its copy scaled into
+    // the panel (null when it fits as it is).
+    const platform::TBitmap* Picture() const { return FPicture.get(); }
+    const platform::TBitmap* ScaledPicture() const { return FScaled.get(); }
+    // The Preview button and the double click: the document in a full-screen window, or the
+    // picture in its zoomable window; nothing without a valid preview or for properties.
+    void ShowLargePreview();
 
     platform::TComboBox* ModeCombo = nullptr;
+    platform::TLabel* InfoLabel = nullptr;
+    platform::TSpeedButton* PreviewBtn = nullptr;
     platform::TPaintBox* PaintBox = nullptr;
 
 private:
     void Rebuild(const std::string& FileName);
+    bool LoadPicture(const std::string& FileName);
+    void ScalePicture();
+    void UpdateControls();
     void PaintPreview();
+    bool Shows() const;
     TFileDialogExtras& FDialog;
     TDocPreviewer FPreviewer;
     std::unique_ptr<platform::TDeviceContext> FPage;
     std::vector<std::pair<std::string, std::string>> FProperties;
+    std::unique_ptr<platform::TBitmap> FPicture, FScaled;
+    // The drawing area the scaled copy was made for.
+    int32_t FScaledForWidth = 0, FScaledForHeight = 0;
+    // The full-size document of the Preview button, loaded once per file.
+    std::unique_ptr<TDoc> FLargeDoc;
+    std::string FLargeFile;
     std::string FLastFile;
     bool FValid = false;
     bool FBusy = false;
 };
 
-// Installs the panel as the file dialogs' preview.
-void InstallFilePreviewPanel();
+// Draws Picture centred in Box, scaled down smoothly when it is larger; "(None)" without one.
+void DrawPictureFitted(const platform::TBitmap* Picture, platform::TPaintBox& Box);
+// The picture scaled to fit Width x Height (by the larger of the two ratios, at least 2 x 2
+// pixels, smooth resampling); null when it fits as it is.
+std::unique_ptr<platform::TBitmap> ScaledToFit(const platform::TBitmap& Picture, int32_t Width,
+                                               int32_t Height);
+
+// Installs the panel as the file dialogs' preview, and the folder history's editor.
+void InstallFileDialogPanels();
 
 } // namespace mv

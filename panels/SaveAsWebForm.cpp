@@ -15,12 +15,14 @@
 #include "panels/ClipLibPanel.h"
 #include "panels/ColorPalForm.h"
 #include "panels/DialogBuilders.h"
+#include "panels/ImagePreviewForm.h"
 #include "panels/PanelCommands.h"
 #include "panels/UiNames.h"
 #include "platform/base/Encoding.h"
 #include "platform/base/SafeSave.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Graphics.h"
+#include "shell/FileDialogs.h"
 #include "shell/MainServices.h"
 #include "shell/commands/CommandIds.h"
 #include "shell/commands/CommandManager.h"
@@ -74,8 +76,8 @@ TSaveAsWebForm::TSaveAsWebForm(TComponent* AOwner, TDoc& Doc, const std::string&
     Label(this, this, 10, 71, "&Keywords:", KeywordsEdt)->SetWidth(95);
     AuthorEdt = Make<TEdit>(this, this, 110, 96, 310, 21);
     Label(this, this, 10, 99, "&Author:", AuthorEdt)->SetWidth(95);
-    SepFldrChkBx = Make<TCheckBox>(this, this, 10, 126, 300, 21,
-                                   "Store pictures in a &separate folder");
+    SepFldrChkBx =
+        Make<TCheckBox>(this, this, 10, 126, 300, 21, "Store pictures in a &separate folder");
     SepFldrChkBx->SetChecked(Options.SaveAsWeb.SepFldr);
     BkColorCmbBx = Make<TColorPalComboBox>(this, this, 110, 160, 120, 22);
     BkColorCmbBx->SpecialValue = NoBackground;
@@ -169,7 +171,7 @@ TSaveAsWebForm::TSaveAsWebForm(TComponent* AOwner, TDoc& Doc, const std::string&
         if (ChoosePageFile(File)) HTMLFileNameEdt->SetText(File);
     };
     BrowseBtn->OnClick = [this](TObject*) {
-        platform::TOpenDialog Dialog(this);
+        TOpenPictureDialog Dialog(this);
         Dialog.Title = "Background Picture";
         Dialog.Filter = PictureFilter;
         if (!Options.SaveAsWeb.BkImg.empty())
@@ -444,8 +446,7 @@ bool TSaveAsWebForm::PagePreviewBtnClick() {
     if (!FPreviewFolder.empty()) WipeFolder(FPreviewFolder);
     CreateTempSubfolder(FPreviewFolder);
     if (FPreviewFolder.empty()) return false;
-    const std::string Page =
-        (fs::path(FPreviewFolder) / fs::path(FileName()).filename()).string();
+    const std::string Page = (fs::path(FPreviewFolder) / fs::path(FileName()).filename()).string();
     THtmlPictureScope Pictures(FPictures);
     if (DocFiles(FDoc).WriteToFile(Page, 1) != 0) return false;
     OpenURLOrFile(Page);

@@ -9,9 +9,9 @@ namespace mv {
 
 namespace {
 
-TFilePreviewFactory& PreviewFactory() {
-    static TFilePreviewFactory Factory;
-    return Factory;
+TFileDialogHooks& Hooks() {
+    static TFileDialogHooks H;
+    return H;
 }
 
 // Folders compare without their trailing separator.
@@ -25,8 +25,16 @@ constexpr int SeparatorLength = 40;
 
 } // namespace
 
-void SetFilePreviewFactory(TFilePreviewFactory Factory) {
-    PreviewFactory() = std::move(Factory);
+const TFileDialogHooks& FileDialogHooks() {
+    return Hooks();
+}
+
+void SetFileDialogHooks(TFileDialogHooks NewHooks) {
+    Hooks() = std::move(NewHooks);
+}
+
+bool EditFolderHistory(TFileList& History) {
+    return Hooks().EditFolderHistory && Hooks().EditFolderHistory(History);
 }
 
 std::vector<std::string> FolderHistoryItems(const TFileList* History) {
@@ -54,6 +62,10 @@ bool TExOpenDialog::Execute() {
     return RunWithExtras([this] { return platform::TOpenDialog::Execute(); });
 }
 
+TOpenPictureDialog::TOpenPictureDialog(platform::TComponent* AOwner) : TExOpenDialog(AOwner, true) {
+    PictureDialog = true;
+}
+
 TExSaveDialog::TExSaveDialog(platform::TComponent* AOwner, bool WithPreview)
     : platform::TSaveDialog(AOwner), TFileDialogExtras(*this, WithPreview, true) {}
 
@@ -73,7 +85,7 @@ bool TFileDialogExtras::RunWithExtras(const std::function<bool()>& Execute) {
         D.Options &= ~platform::ofHideReadOnly;
     else
         D.Options |= platform::ofHideReadOnly;
-    if (WithPreview && PreviewFactory()) FPreview = PreviewFactory()(*this);
+    if (WithPreview && Hooks().Preview) FPreview = Hooks().Preview(*this);
     D.SidePanel = FPreview ? FPreview->Control() : nullptr;
     D.HistoryRow = true;
     D.HistoryItems = FolderHistoryItems(FolderHistory);
@@ -123,7 +135,7 @@ void TFileDialogExtras::HistoryClick(int Index) {
     if (Index < 0 || Index >= Count) return;
     const int FromEnd = Count - 1 - Index;
     if (FromEnd == 0) {
-        // Editing the list is not offered yet: the combo is filled again.
+        if (FolderHistory) EditFolderHistory(*FolderHistory);
     } else if (FromEnd == 1) {
         FolderHistory->Items.clear();
     } else if (FromEnd == 2) {

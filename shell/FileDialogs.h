@@ -1,8 +1,8 @@
 // The program's open and save dialogs: the file dialog with a preview panel beside the file
 // list, a "Folders:" row with the folder history of that kind of dialog, and for opening
 // documents an "Open as read-only" box. The history's choices and the preview's updates are
-// plain functions here; the preview panel itself comes from the panels through a factory the
-// start-up root installs.
+// plain functions here; the preview panel and the history editor come from the panels through
+// the hooks the start-up root installs.
 #pragma once
 
 #include <functional>
@@ -30,7 +30,23 @@ public:
 };
 
 using TFilePreviewFactory = std::function<std::unique_ptr<TFilePreviewHost>(TFileDialogExtras&)>;
-void SetFilePreviewFactory(TFilePreviewFactory Factory);
+
+// What the file dialogs take from the panels: the preview beside the list and the dialog that
+// edits a folder history (true on OK).
+struct TFileDialogHooks {
+    TFilePreviewFactory Preview;
+    std::function<bool(TFileList& History)> EditFolderHistory;
+
+    template <class TVisit> void ForEach(TVisit&& Visit) const {
+        Visit("Preview", Preview);
+        Visit("EditFolderHistory", EditFolderHistory);
+    }
+};
+const TFileDialogHooks& FileDialogHooks();
+void SetFileDialogHooks(TFileDialogHooks Hooks);
+
+// Edits History in the installed dialog; false (nothing changed) without one, or on Cancel.
+bool EditFolderHistory(TFileList& History);
 
 // The history combo's rows: the folders, then a separator and the three commands; only the
 // last of those without folders (or without a history).
@@ -56,6 +72,8 @@ public:
     // 3 document properties): "OpenDlgPreview", or "TemplateDlgPreview" while a template is
     // being chosen.
     int32_t* PreviewMode = nullptr;
+    // A picture dialog: the preview shows pictures, always, and has no mode combo.
+    bool PictureDialog = false;
     bool IsSave() const { return FSave; }
 
     // The history combo's choice at Index (the rules of FolderHistoryItems).
@@ -93,6 +111,12 @@ class TExSaveDialog : public platform::TSaveDialog, public TFileDialogExtras {
 public:
     TExSaveDialog(platform::TComponent* AOwner, bool WithPreview);
     bool Execute() override;
+};
+
+// The open dialog of pictures, with the picture's preview beside the list.
+class TOpenPictureDialog : public TExOpenDialog {
+public:
+    explicit TOpenPictureDialog(platform::TComponent* AOwner);
 };
 
 } // namespace mv

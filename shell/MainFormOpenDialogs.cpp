@@ -48,7 +48,7 @@ bool TMainForm::OpenDocumentsDialog(TOpenDocsDialog& Dialog) {
 }
 
 bool TMainForm::OpenPicturesDialog(TOpenPicturesDialog& Dialog) {
-    TExOpenDialog D(this, false);
+    TOpenPictureDialog D(this);
     D.FolderHistory = &TDocDispatcher::PictureFolders();
     D.Title = "Insert Picture";
     D.Filter = main_form_open_dialogs::PictureFilter;

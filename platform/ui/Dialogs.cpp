@@ -108,7 +108,11 @@ bool TOpenDialog::Run(bool Save) {
             grid->addWidget(readOnly, row, 0, 1, columns);
         }
         if (side) {
+            // The panel keeps the width its owner gave it: the grid would squeeze a widget
+            // without a size hint of its own to nothing.
+            const int sideWidth = side->width();
             side->setParent(&dlg);
+            side->setMinimumWidth(sideWidth);
             grid->addWidget(side, 0, columns, grid->rowCount(), 1);
             side->show();
         }
@@ -136,6 +140,7 @@ bool TOpenDialog::Run(bool Save) {
         ~TGiveBack() {
             if (!Side) return;
             Side->hide();
+            Side->setMinimumWidth(0);
             Side->setParent(nullptr);
         }
     } giveBack{side};

@@ -46,6 +46,7 @@
 #include "proofing/SpellcheckManager.h"
 #include "proofing/SpellcheckServices.h"
 #include "shell/DocDispatcher.h"
+#include "shell/FileDialogs.h"
 #include "shell/HotKeys.h"
 #include "shell/MainServices.h"
 #include "shell/commands/CommandManager.h"
@@ -120,6 +121,7 @@ TEST(StartupRoot, InstallsEveryHookOrListsItsLaterInstaller) {
         ExpectInstalled("TLayoutHooks", LayoutHooks(), LayoutLater);
         ExpectInstalled("TFilesHooks", FilesHooks(), FilesLater);
         ExpectInstalled("TDocWindowServices", DocWindowServices(), DocWindowLater);
+        ExpectInstalled("TFileDialogHooks", FileDialogHooks(), {});
         // The shell's commands reach the dialogs above it.
         EXPECT_NE(dynamic_cast<TPanelDialogRequests*>(MainServices().Dialogs), nullptr);
     }
@@ -131,6 +133,7 @@ TEST(StartupRoot, InstallsEveryHookOrListsItsLaterInstaller) {
     EXPECT_EQ(InstalledNames(LayoutHooks()), TNames{});
     EXPECT_EQ(InstalledNames(FilesHooks()), TNames{});
     EXPECT_EQ(InstalledNames(DocWindowServices()), TNames{});
+    EXPECT_EQ(InstalledNames(FileDialogHooks()), TNames{});
 }
 
 TEST(StartupRoot, HooksReachTheirImplementations) {

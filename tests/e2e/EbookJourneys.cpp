@@ -9,6 +9,7 @@
 #include "files/UnpackedZip.h"
 #include "panels/BatConvForm.h"
 #include "panels/EbookForm.h"
+#include "panels/ImagePreviewForm.h"
 #include "panels/SaveAsWebForm.h"
 #include "platform/ui/Buttons.h"
 #include "shell/commands/CommandIds.h"
@@ -148,10 +149,13 @@ TEST_F(EbookJourneys, SaveAsWebPageWithAPictureNamedAndInJpg) {
                            PressDialogButton(D, dbkOK);
                        },
                        [&](platform::TComponent* D) {
-                           // The picture preview window shows the JPEG file; Escape closes it.
-                           auto* W = dynamic_cast<platform::TForm*>(D);
+                           // The picture preview window shows the JPEG file, its zoom in
+                           // the caption; Escape closes it.
+                           auto* W = dynamic_cast<TImagePreviewForm*>(D);
                            ASSERT_NE(W, nullptr);
-                           Previewed = W->Caption();
+                           Previewed = W->FileName();
+                           EXPECT_EQ(W->Caption(),
+                                     "Preview (zoom: " + std::to_string(W->Zoom()) + "%)");
                            test::SendKey(W, platform::VK_ESCAPE);
                        }});
         Menu(cmSaveAsWebPage);

@@ -1,9 +1,23 @@
 // Journeys with the program's file dialogs: in the Open dialog the user names a file and its
-// preview shows beside the list, switches the preview to page layout, and opens the file.
+// preview shows beside the list, switches the preview to page layout, shows it full screen and
+// opens the file; the user edits the dialog's folder history from its "Folders:" list; Insert
+// Picture previews the chosen picture before it goes in.
+#include <filesystem>
+#include <set>
+#include <stdexcept>
 #include <string>
+#include <vector>
+
+#include "document/Doc.h"
+#include "panels/DocPreviewForm.h"
+#include "platform/ui/Buttons.h"
+#include "platform/ui/ExtCtrls.h"
 
 #include "foundation/Options.h"
+#include "foundation/Settings.h"
+#include "foundation/ui/DlgButtons.h"
 #include "panels/FilePreviewPanel.h"
+#include "panels/FolderHistoryForm.h"
 #include "platform/ui/Keys.h"
 #include "platform/ui/StdCtrls.h"
 #include "shell/DocDispatcher.h"
@@ -11,11 +25,25 @@
 #include "shell/commands/CommandIds.h"
 #include "tests/e2e/Journey.h"
 #include "tests/support/UiInput.h"
+#include "tests/support/UiWindows.h"
 
 namespace mv::journey {
 namespace {
 
-class FileDialogs : public TJourney {};
+class FileDialogs : public TJourney {
+protected:
+    template <class T> static T& As(platform::TComponent* Dialog) {
+        auto* D = dynamic_cast<T*>(Dialog);
+        if (!D) throw std::runtime_error("another dialog showed");
+        return *D;
+    }
+    // How many colours a control shows: a painted page or picture has several, an empty
+    // area one or two.
+    static size_t ColoursOf(platform::TControl* Control) {
+        const platform::TBitmapPixels P = test::GrabImage(Control);
+        return std::set<uint32_t>(P.Pixels.begin(), P.Pixels.end()).size();
+    }
+};
 
 TEST_F(FileDialogs, PreviewAFileInTheOpenDialogThenOpenIt) {
     const std::string Letter = WriteRtf("letter.rtf", "Dear Ann,|the plans are ready.");
@@ -46,6 +74,133 @@ TEST_F(FileDialogs, PreviewAFileInTheOpenDialogThenOpenIt) {
     ASSERT_EQ(DocCount(), 1);
     EXPECT_TRUE(GetDocDispatcher().PreviewedPassword.empty());
     Options.Internal.OpenDlgPreview = Mode;
+}
+
+// The Preview button beside the preview shows the selected document's pages full screen;
+// Escape closes the window and the dialog goes on.
+TEST_F(FileDialogs, PreviewAFileFullScreenFromTheOpenDialog) {
+    const std::string Letter = WriteRtf("memo.rtf", "Memo|the plans are ready.");
+    const int32_t Mode = Options.Internal.OpenDlgPreview;
+    Options.Internal.OpenDlgPreview = 1;
+    size_t Pages = 0, Colours = 0;
+    Step("Open: select the memo, Preview, see its page, Escape, Cancel", [&] {
+        AnswerDialogs({[&](platform::TComponent* D) {
+                           auto& Dialog = As<platform::TOpenDialog>(D);
+                           auto* Panel =
+                               dynamic_cast<TFilePreviewPanel*>(As<TFileDialogExtras>(D).Preview());
+                           ASSERT_NE(Panel, nullptr);
+                           EXPECT_FALSE(Panel->PreviewBtn->Visible()) << "nothing to show yet";
+                           Dialog.ChangeFolder(PathOf(""));
+                           Dialog.SetFileNameText("memo.rtf");
+                           test::ProcessEvents();
+                           ASSERT_TRUE(Panel->PreviewBtn->Visible());
+                           EXPECT_GE(ColoursOf(Panel->PaintBox), 3u) << "the page shows beside";
+                           ClickOn(Panel->PreviewBtn);
+                           test::ProcessEvents();
+                           EXPECT_TRUE(Dialog.Running()) << "the dialog stays open";
+                           Dialog.CloseDialog(false);
+                       },
+                       [&](platform::TComponent* D) {
+                           auto& F = As<TDocPreviewForm>(D);
+                           Pages = F.PageTops().size();
+                           Colours = ColoursOf(F.View);
+                           KeyTo(&F, platform::VK_ESCAPE);
+                       }});
+        Menu(cmOpenDocument);
+    });
+    EXPECT_EQ(Pages, 1u);
+    EXPECT_GE(Colours, 3u) << "the page shows, with its text";
+    EXPECT_EQ(DocCount(), 0);
+    Options.Internal.OpenDlgPreview = Mode;
+}
+
+// Insert Picture shows the picture the user points at, scaled into the preview with its size
+// in pixels, and inserts it.
+TEST_F(FileDialogs, PreviewAPictureInInsertPictureThenInsertIt) {
+    const std::filesystem::path Png = CorpusDir() / "images/png/basn2c08.png";
+    if (CorpusDir().empty() || !std::filesystem::exists(Png))
+        GTEST_SKIP() << "corpus picture images/png/basn2c08.png not found";
+    Step("new document from the File menu", [&] { Menu(cmNewDocument); });
+    const size_t Objects = Doc().Objects.size();
+    std::string Info;
+    size_t Colours = 0;
+    Step("Insert Picture: point at a picture, see it, Insert", [&] {
+        AnswerDialogs({[&](platform::TComponent* D) {
+            auto& Dialog = As<platform::TOpenDialog>(D);
+            auto* Panel = dynamic_cast<TFilePreviewPanel*>(As<TFileDialogExtras>(D).Preview());
+            ASSERT_NE(Panel, nullptr) << "the picture dialog shows the preview";
+            EXPECT_TRUE(Panel->IsPictureDialog());
+            EXPECT_FALSE(Panel->ModeCombo->Visible());
+            Dialog.ChangeFolder(Png.parent_path().string());
+            Dialog.SetFileNameText(Png.filename().string());
+            test::ProcessEvents();
+            EXPECT_TRUE(Panel->PreviewValid());
+            Info = Panel->InfoLabel->Caption();
+            Colours = ColoursOf(Panel->PaintBox);
+            AnswerFileDialog(Png.string())(D);
+        }});
+        Menu(cmInsertPicture);
+    });
+    EXPECT_EQ(Info.rfind(" (32x32), ", 0), 0u) << Info;
+    EXPECT_GT(Colours, 10u) << "the picture's colours show";
+    EXPECT_EQ(Doc().Objects.size(), Objects + 1) << "the picture went in";
+}
+
+// The Open dialog's "Folders:" list ends with "Edit History List...": the editor lists the
+// folders alphabetically; a folder removed there is gone from the list after OK, and Cancel
+// keeps the history as it was.
+TEST_F(FileDialogs, EditTheFolderHistoryFromTheOpenDialog) {
+    namespace fs = std::filesystem;
+    TFileList& History = TDocDispatcher::OpenFolders();
+    const TFileList Kept = History;
+    for (const char* Name : {"beta", "alpha", "gamma"})
+        fs::create_directories(PathOf(Name));
+    const std::string Alpha = PathOf("alpha") + "/", Beta = PathOf("beta") + "/",
+                      Gamma = PathOf("gamma") + "/";
+    History.Locked = false;
+    History.Items = {Gamma, Beta, Alpha};
+    // The dialog's list: the folders, the separator and the three commands.
+    const auto Folders = [](platform::TOpenDialog& D) {
+        return std::vector<std::string>(D.HistoryItems.begin(), D.HistoryItems.end() - 4);
+    };
+    // In the Open dialog: "Edit History List...", then the editor's answer, then Cancel.
+    const auto EditThen = [&](std::vector<std::string>& After) {
+        return [&](platform::TComponent* C) {
+            auto& D = As<platform::TOpenDialog>(C);
+            EXPECT_EQ(Folders(D), (std::vector<std::string>{Gamma, Beta, Alpha}));
+            EXPECT_TRUE(test::ChooseFileDialogFolderRow(int(D.HistoryItems.size()) - 1));
+            test::ProcessEvents();
+            After = Folders(D);
+            D.CloseDialog(false);
+        };
+    };
+    // In the editor: the listed folders, the middle one removed, then OK or Cancel.
+    const auto RemoveBeta = [&](TDlgButtonKind Button) {
+        return [this, &Alpha, &Beta, &Gamma, Button](platform::TComponent* C) {
+            auto& F = As<TEdtFldrHistoryLstFrm>(C);
+            EXPECT_EQ(F.Folders(), (std::vector<std::string>{Alpha, Beta, Gamma}));
+            ClickOn(F.LstBx); // the list takes the keys
+            KeyTo(F.LstBx, platform::VK_DOWN);
+            EXPECT_EQ(F.LstBx->ItemIndex(), 1);
+            ClickOn(F.DelBtn);
+            EXPECT_EQ(F.Folders(), (std::vector<std::string>{Alpha, Gamma}));
+            ClickOn(F.DlgButtons()->ButtonsByKind(Button));
+        };
+    };
+    std::vector<std::string> Shown;
+    Step("Open, Folders: Edit History List..., remove a folder, Cancel", [&] {
+        AnswerDialogs({EditThen(Shown), RemoveBeta(dbkCancel)});
+        Menu(cmOpenDocument);
+    });
+    EXPECT_EQ(Shown, (std::vector<std::string>{Gamma, Beta, Alpha}));
+    EXPECT_EQ(History.Items, (std::vector<std::string>{Gamma, Beta, Alpha}));
+    Step("Open, Folders: Edit History List..., remove a folder, OK", [&] {
+        AnswerDialogs({EditThen(Shown), RemoveBeta(dbkOK)});
+        Menu(cmOpenDocument);
+    });
+    EXPECT_EQ(Shown, (std::vector<std::string>{Alpha, Gamma})) << "the list follows at once";
+    EXPECT_EQ(History.Items, (std::vector<std::string>{Alpha, Gamma}));
+    History = Kept;
 }
 
 } // namespace

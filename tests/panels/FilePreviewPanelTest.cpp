@@ -6,7 +6,16 @@
 
 #include "app/core/WindowlessRoot.h"
 #include "foundation/Options.h"
+#include "panels/DocPreviewForm.h"
 #include "panels/FilePreviewPanel.h"
+#include "panels/ImagePreviewForm.h"
+#include "platform/gdi/Graphic.h"
+#include "platform/gdi/Picture.h"
+#include "platform/ui/Buttons.h"
+#include "platform/ui/ExtCtrls.h"
+#include "platform/ui/Forms.h"
+#include "platform/ui/Keys.h"
+#include "platform/ui/StdCtrls.h"
 #include "shell/DocDispatcher.h"
 #include "tests/support/TestSupport.h"
 
@@ -90,6 +99,144 @@ TEST_F(FilePreviewPanelTest, PropertiesListEveryFieldWithNoneForEmptyOnes) {
     for (size_t i = 0; i < std::size(Expected); ++i)
         EXPECT_EQ(L[i], Expected[i]);
     EXPECT_EQ(L[5].first, "Created on:");
+}
+
+// The Preview button shows while a document's pages can be shown full size; it opens every page
+// of the file in the full-screen window.
+TEST_F(FilePreviewPanelTest, PreviewButtonShowsEveryPageFullScreen) {
+    const std::string TwoPages = (Dir.path() / "two.rtf").string();
+    test::WriteFileBytes(TwoPages, "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0 One\\page Two\\par}");
+    const struct {
+        int32_t Mode;
+        std::string File;
+        bool Button;
+    } Cases[] = {{1, TwoPages, true},
+                 {2, TwoPages, true},
+                 {3, TwoPages, false},
+                 {0, TwoPages, false},
+                 {1, (Dir.path() / "gone.rtf").string(), false}};
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(C.File + " in mode " + std::to_string(C.Mode));
+        Panel.Forget();
+        Panel.ModeChange(C.Mode);
+        Panel.ShowPreview(C.File);
+        EXPECT_EQ(Panel.PreviewBtn->Visible(), C.Button);
+        int Shown = 0;
+        size_t Pages = 0;
+        platform::Application->OnModalBegin = [&](platform::TComponent* W) {
+            ++Shown;
+            auto* F = dynamic_cast<TDocPreviewForm*>(W);
+            ASSERT_NE(F, nullptr);
+            Pages = F->PageTops().size();
+            EXPECT_TRUE(F->PreviewKey(platform::VK_ESCAPE));
+        };
+        Panel.ShowLargePreview();
+        platform::Application->OnModalBegin = nullptr;
+        EXPECT_EQ(Shown, C.Button ? 1 : 0);
+        if (C.Button) EXPECT_EQ(Pages, 2u);
+    }
+}
+
+// The picture dialogs' preview: any picture its reader reads, scaled down to fit with its
+// proportions kept, its size in pixels above it; a damaged or foreign file shows "(None)".
+class PicturePreviewTest : public FilePreviewPanelTest {
+protected:
+    bool Marked = (Dialog.PictureDialog = true);
+    TFilePreviewPanel Pictures{Dialog};
+    std::string Write(const std::string& Name, const std::string& Bytes) {
+        const std::string Path = (Dir.path() / Name).string();
+        test::WriteFileBytes(Path, Bytes);
+        return Path;
+    }
+    static std::string Encoded(int32_t W, int32_t H, const char* Extension) {
+        platform::TBitmap B;
+        B.SetPixelFormat(platform::TPixelFormat::pf24bit);
+        B.SetSize(W, H);
+        for (int32_t Y = 0; Y < H; ++Y)
+            for (int32_t X = 0; X < W; ++X)
+                B.SetPixel(X, Y, TColor((X * 255 / W) | ((Y * 255 / H) << 8)));
+        const std::vector<uint8_t> Bytes = platform::TPicture::SaveToBytes(B, Extension);
+        return std::string(Bytes.begin(), Bytes.end());
+    }
+};
+
+TEST_F(PicturePreviewTest, PicturesScaledIntoThePanelAndDamagedOnesShowNothing) {
+    MV_REQUIRE_CORPUS(Png, "images/png/basn2c08.png");
+    const std::string PngBytes = test::ReadFileBytes(Png);
+    const std::string Jpeg = Encoded(64, 48, "jpg");
+    ASSERT_GT(Jpeg.size(), 200u);
+    const struct {
+        std::string File;
+        int32_t Width, Height; // 0: nothing shows
+    } Cases[] = {
+        {Png.string(), 32, 32},
+        {Write("wide.bmp", Encoded(1200, 300, "bmp")), 1200, 300},
+        {Write("photo.jpg", Jpeg), 64, 48},
+        {Write("cut.png", PngBytes.substr(0, PngBytes.size() / 2)), 0, 0},
+        {Write("cut.jpg", Jpeg.substr(0, Jpeg.size() / 3)), -1, -1}, // partial, or nothing
+        {Write("empty.jpg", ""), 0, 0},
+        {Write("text.png", "not a picture at all"), 0, 0},
+        {Write("picture.xyz", PngBytes), 0, 0},
+        {test::CorpusPath("images/png/xcrn0g04.png").string(), 0, 0},
+        {test::CorpusPath("images/png/xdtn0g01.png").string(), 0, 0},
+        {test::CorpusPath("images/png/xc9n2c08.png").string(), 0, 0},
+        {test::CorpusPath("images/png/xs1n0g01.png").string(), 0, 0},
+    };
+    Options.Internal.OpenDlgPreview = 0; // a picture dialog previews whatever the mode
+    EXPECT_FALSE(Pictures.ModeCombo->Visible());
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(C.File);
+        Pictures.ShowPreview(C.File);
+        if (C.Width < 0) {
+            EXPECT_EQ(Pictures.PreviewValid(), Pictures.Picture() != nullptr);
+            continue;
+        }
+        ASSERT_EQ(Pictures.PreviewValid(), C.Width > 0);
+        EXPECT_EQ(Pictures.PreviewBtn->Visible(), C.Width > 0);
+        if (C.Width == 0) {
+            EXPECT_EQ(Pictures.Picture(), nullptr);
+            EXPECT_EQ(Pictures.InfoLabel->Caption(), "");
+            continue;
+        }
+        ASSERT_NE(Pictures.Picture(), nullptr);
+        EXPECT_EQ(Pictures.Picture()->Width(), C.Width);
+        EXPECT_EQ(Pictures.Picture()->Height(), C.Height);
+        const std::string Info = Pictures.InfoLabel->Caption();
+        EXPECT_EQ(
+            Info.rfind(" (" + std::to_string(C.Width) + "x" + std::to_string(C.Height) + "), ", 0),
+            0u)
+            << Info;
+        const int32_t AW = Pictures.PaintBox->Width() - 4, AH = Pictures.PaintBox->Height() - 4;
+        if (C.Width <= AW && C.Height <= AH) {
+            EXPECT_EQ(Pictures.ScaledPicture(), nullptr);
+            continue;
+        }
+        const platform::TBitmap* S = Pictures.ScaledPicture();
+        ASSERT_NE(S, nullptr);
+        EXPECT_LE(S->Width(), AW);
+        EXPECT_LE(S->Height(), AH);
+        EXPECT_NEAR(double(S->Width()) / S->Height(), double(C.Width) / C.Height, 0.1);
+    }
+}
+
+// Full size, a picture opens in the picture window; nothing opens without a picture.
+TEST_F(PicturePreviewTest, PreviewButtonOpensThePictureWindow) {
+    const std::string Bmp = Write("p.bmp", Encoded(40, 30, "bmp"));
+    for (const bool Valid : {true, false}) {
+        Pictures.ShowPreview(Valid ? Bmp : (Dir.path() / "none.bmp").string());
+        int Shown = 0;
+        platform::Application->OnModalBegin = [&](platform::TComponent* W) {
+            ++Shown;
+            auto* F = dynamic_cast<TImagePreviewForm*>(W);
+            ASSERT_NE(F, nullptr);
+            EXPECT_TRUE(F->Sizeable());
+            EXPECT_EQ(F->Caption(), "Preview (zoom: 100%)");
+            F->SetModalResult(platform::mrCancel);
+        };
+        Pictures.ShowLargePreview();
+        platform::Application->OnModalBegin = nullptr;
+        EXPECT_EQ(Shown, Valid ? 1 : 0);
+    }
 }
 
 } // namespace

@@ -31,6 +31,19 @@ TEST(FileDialogs, HistoryRowsAndTheirChoices) {
 
     TExOpenDialog D(nullptr, false);
     D.FolderHistory = &History;
+    // "Edit History List..." hands the dialog's own history to the editor.
+    const TFileDialogHooks Old = FileDialogHooks();
+    TFileDialogHooks Hooks;
+    TFileList* Edited = nullptr;
+    Hooks.EditFolderHistory = [&](TFileList& H) {
+        Edited = &H;
+        return false;
+    };
+    SetFileDialogHooks(Hooks);
+    D.HistoryClick(5);
+    SetFileDialogHooks(Old);
+    EXPECT_EQ(Edited, &History);
+    EXPECT_EQ(D.HistoryItems.size(), 6u);
     D.HistoryClick(2); // the separator changes nothing
     EXPECT_EQ(History.Items.size(), 2u);
     D.HistoryClick(3);

@@ -1,6 +1,8 @@
 #include "tests/support/UiWindows.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QFileDialog>
@@ -122,6 +124,26 @@ bool TypeIntoFileDialog(const std::string& File) {
     if (!Box) return false;
     Box->setText(QString::fromStdString(File));
     QMetaObject::invokeMethod(Dialog, "accept");
+    return true;
+}
+
+bool ChooseFileDialogFolderRow(int Row) {
+    auto* Dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+    auto* Combo = Dialog ? Dialog->findChild<QComboBox*>("folderHistory") : nullptr;
+    if (!Combo || Row < 0 || Row >= Combo->count()) return false;
+    Combo->setFocus();
+    Combo->showPopup();
+    QAbstractItemView* List = Combo->view();
+    const auto Press = [List](int Key) {
+        QKeyEvent Down(QEvent::KeyPress, Key, Qt::NoModifier);
+        QApplication::sendEvent(List, &Down);
+        QKeyEvent Up(QEvent::KeyRelease, Key, Qt::NoModifier);
+        QApplication::sendEvent(List, &Up);
+    };
+    List->setCurrentIndex(List->model()->index(0, Combo->modelColumn()));
+    for (int i = 0; i < Row; ++i)
+        Press(Qt::Key_Down);
+    Press(Qt::Key_Return);
     return true;
 }
 

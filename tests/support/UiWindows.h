@@ -32,6 +32,9 @@ bool ModalWindowShows();
 // Types a path into the file-name box of the file dialog shown modally and confirms it, as
 // a user does; false when no file dialog shows.
 bool TypeIntoFileDialog(const std::string& File);
+// Opens the "Folders:" list of the file dialog shown modally and chooses its row Row with the
+// keys, as a user does (the choice acts before this returns); false when no such list shows.
+bool ChooseFileDialogFolderRow(int Row);
 // The texts a window shows in its labels, in widget order, joined by " | ".
 std::string WindowTexts(platform::TWinControl* Form);
 // While it lives, no timer of the program fires (blinks, animations, background work), so
