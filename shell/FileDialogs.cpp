@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "foundation/Files.h"
 #include "foundation/Options.h"
 #include "foundation/Settings.h"
 
@@ -170,6 +171,18 @@ void TFileDialogExtras::SelectionChanged(const std::string& File) {
 }
 
 void TFileDialogExtras::TypeChanged() {
+    if (FSave && FilterExtension) {
+        const std::string Ext = FilterExtension(FDialog.CurrentFilterIndex());
+        if (!Ext.empty()) {
+            FDialog.SetDefaultExt(Ext);
+            const std::string Name = FDialog.FileNameText();
+            if (!Name.empty()) {
+                std::string Base;
+                RemoveFileExt(Name, Base);
+                FDialog.SetFileNameText(Base + "." + Ext);
+            }
+        }
+    }
     if (!FPreview) return;
     FPreview->Forget();
     FPreview->ShowPreview({});

@@ -74,6 +74,9 @@ public:
     int32_t* PreviewMode = nullptr;
     // A picture dialog: the preview shows pictures, always, and has no mode combo.
     bool PictureDialog = false;
+    // A save dialog's extension of a filter (1-based index): when the user picks another file
+    // type, the name in the name box takes that extension, and so does a name typed without one.
+    std::function<std::string(int FilterIndex)> FilterExtension;
     bool IsSave() const { return FSave; }
 
     // The history combo's choice at Index (the rules of FolderHistoryItems).

@@ -36,8 +36,15 @@ public:
     bool ActiveWindowMaximized() override;
     void MaximizeWindow(TDoc& Doc) override;
     void ShowActiveDocButton() override;
-    // MainFormSaveDialog.cpp: the file dialog of Save As and the other saving commands.
+    // MainFormSaveDialog.cpp: the file dialog of Save As and the other saving commands, the
+    // picture save dialog of Save Picture As and Add To Clip Library, and the files they
+    // chose last.
     bool SaveDialog(TSaveDialog& Dialog) override;
+    bool PictureSaveDialog(TPictureDialog& Dialog) override;
+    std::string LastDialogFile(bool Picture) override;
+
+private:
+    std::string FLastSaveFile, FLastPictureFile;
 };
 
 } // namespace mv

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <type_traits>
 
 #include "document/Lists.h"
 #include "document/Par.h"
@@ -134,8 +135,10 @@ void AddOnOff(TXML& Parent, std::string_view LocalName, int32_t Value) {
     if (Value == 0) E.AddWAttr("val", "0");
 }
 
-int32_t OnOffValue(const TDocxPropReader& R, const TXML& E) {
-    return DocxOnOff(E) ? (R.InStyleDef ? DocxToggle : 1) : 0;
+// Only run properties toggle inside a style definition: the style resolution settles those
+// against the based-on chain, while a paragraph property is plainly on or off.
+int32_t OnOffValue(const TDocxPropReader& R, const TXML& E, bool RunProperty) {
+    return DocxOnOff(E) ? (R.InStyleDef && RunProperty ? DocxToggle : 1) : 0;
 }
 
 // An on/off property element and the format field it sets.
@@ -150,7 +153,7 @@ bool ReadOnOffElement(const TDocxPropReader& R, std::string_view Name, const TXM
                       const std::array<TOnOffElement, N>& Table, TFormat& F) {
     for (const TOnOffElement& T : Table)
         if (Name == T.Name) {
-            F[T.Field] = OnOffValue(R, E);
+            F[T.Field] = OnOffValue(R, E, std::is_same_v<TFormat, TCharFormat>);
             return true;
         }
     return false;

@@ -217,6 +217,18 @@ int TOpenDialog::CurrentFilterIndex() const {
     return int(FImpl->Filters.indexOf(FImpl->Dialog->selectedNameFilter())) + 1;
 }
 
+void TOpenDialog::SelectFilter(int Index) {
+    QFileDialog* d = FImpl->Dialog;
+    if (!d || Index < 1 || Index > FImpl->Filters.size()) return;
+    d->selectNameFilter(FImpl->Filters[Index - 1]);
+    if (OnTypeChange) OnTypeChange();
+}
+
+void TOpenDialog::SetDefaultExt(const std::string& Ext) {
+    DefaultExt = Ext;
+    if (FImpl->Dialog) FImpl->Dialog->setDefaultSuffix(QString::fromUtf8(Ext.c_str()));
+}
+
 void TOpenDialog::SetHistory(const std::vector<std::string>& Items, int Selected) {
     HistoryItems = Items;
     HistoryIndex = Selected;

@@ -66,6 +66,10 @@ public:
     std::string FileNameText() const;
     void SetFileNameText(const std::string& Text);
     int CurrentFilterIndex() const; // 1-based; 0 without filters
+    // Selects the filter at Index (1-based) as the user would, OnTypeChange included.
+    void SelectFilter(int Index);
+    // The extension a name typed without one gets (DefaultExt), also while the dialog runs.
+    void SetDefaultExt(const std::string& Ext);
     void SetHistory(const std::vector<std::string>& Items, int Selected);
 
 protected:

@@ -10,6 +10,7 @@
 
 #include "document/Doc.h"
 #include "document/Fields.h"
+#include "document/Lists.h"
 #include "docwindow/Clipboard.h"
 #include "docwindow/FindReplaceForm.h"
 #include "files/LoadState.h"
@@ -18,6 +19,7 @@
 #include "panels/Footnotes.h"
 #include "panels/SaveAsWebForm.h"
 #include "panels/SmallDocForms.h"
+#include "platform/base/Encoding.h"
 #include "platform/ui/Clipboard.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/StdCtrls.h"
@@ -45,7 +47,7 @@ protected:
             AnswerDialogs({[File, Format](platform::TComponent* Dialog) {
                 auto* D = dynamic_cast<platform::TOpenDialog*>(Dialog);
                 ASSERT_NE(D, nullptr) << "the save dialog was expected";
-                D->FilterIndex = FormatToSaveFilterIndex(Format);
+                D->SelectFilter(FormatToSaveFilterIndex(Format));
                 AnswerFileDialog(File)(Dialog);
             }});
             AnswerEveryDialog(AnswerMessage(platform::VK_RETURN));
@@ -77,6 +79,35 @@ protected:
         std::vector<std::string> Out;
         for (int32_t P = 0; P < D.ParCount() && size_t(P) < All.size(); ++P)
             if (D.StoryOfPar(P) == Story) Out.push_back(All[size_t(P)]);
+        return Out;
+    }
+    // The body's text as a plain-text file holds it: a list paragraph begins with its label
+    // ("*" for a bullet) and a space.
+    static std::string TextWithListLabels(TDoc& D) {
+        std::vector<std::string> Lines;
+        std::string All = Text(D);
+        for (size_t From = 0;;) {
+            const size_t Bar = All.find('|', From);
+            Lines.push_back(All.substr(From, Bar == std::string::npos ? Bar : Bar - From));
+            if (Bar == std::string::npos) break;
+            From = Bar + 1;
+        }
+        std::string Out;
+        size_t Line = 0;
+        for (int32_t P = 0; P < D.ParCount() && Line < Lines.size(); ++P) {
+            if (D.StoryOfPar(P) != stBody) continue;
+            const TPar& Par = D.Par(P);
+            if (Line) Out += '|';
+            if (const TAutoList* List = Par.HasListLabel() ? Par.ParFormat.GetList() : nullptr) {
+                WideString Label;
+                if (List->IsBulletLevel(Par.ParFormat.ListLevel))
+                    Label = u"*";
+                else
+                    Par.GetListLabelText(Label);
+                Out += platform::WideToUtf8(Label) + " ";
+            }
+            Out += Lines[Line++];
+        }
         return Out;
     }
     static bool HasField(TDoc& D, uint8_t Type) {
@@ -244,7 +275,7 @@ TEST_F(Day, EditAFileOfAnotherProgramAndSaveItInEveryFormat) {
             Key(platform::VK_END);
             Type(" Added in the middle.");
         });
-        const std::string Edited = Text(Doc());
+        const std::string Edited = Text(Doc()), EditedAsText = TextWithListLabels(Doc());
         ASSERT_NE(Edited.find("Added in the middle."), std::string::npos);
         const std::vector<std::string> Formats = DescribeStory(Doc(), stBody);
 
@@ -271,7 +302,7 @@ TEST_F(Day, EditAFileOfAnotherProgramAndSaveItInEveryFormat) {
             const std::string Saved = fs::path(File).filename().string();
             Open("reopen " + Saved, File);
             ASSERT_EQ(DocCount(), 1) << File;
-            EXPECT_EQ(Text(Doc()), Edited) << File;
+            EXPECT_EQ(Text(Doc()), File == Txt ? EditedAsText : Edited) << File;
             if (File != Txt) EXPECT_EQ(DescribeStory(Doc(), stBody), Formats) << File;
             Step("close " + Saved, [&] { Key('W', Ctrl); });
             ASSERT_EQ(DocCount(), 0);

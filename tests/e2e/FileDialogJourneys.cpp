@@ -1,8 +1,12 @@
 // Journeys with the program's file dialogs: in the Open dialog the user names a file and its
 // preview shows beside the list, switches the preview to page layout, shows it full screen and
 // opens the file; the user edits the dialog's folder history from its "Folders:" list; Insert
-// Picture previews the chosen picture before it goes in.
+// Picture previews the chosen picture before it goes in; Save Picture As saves it in the type
+// the user picks.
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -24,6 +28,7 @@
 #include "shell/FileDialogs.h"
 #include "shell/commands/CommandIds.h"
 #include "tests/e2e/Journey.h"
+#include "tests/e2e/JourneyKeys.h"
 #include "tests/support/UiInput.h"
 #include "tests/support/UiWindows.h"
 
@@ -144,6 +149,46 @@ TEST_F(FileDialogs, PreviewAPictureInInsertPictureThenInsertIt) {
     EXPECT_EQ(Info.rfind(" (32x32), ", 0), 0u) << Info;
     EXPECT_GT(Colours, 10u) << "the picture's colours show";
     EXPECT_EQ(Doc().Objects.size(), Objects + 1) << "the picture went in";
+}
+
+// Save Picture As offers the seven picture types beside a preview: picking PNG gives the
+// suggested name its extension, a name typed without one gets it too, and the file holds the
+// picture.
+TEST_F(FileDialogs, SaveAPictureAsPngFromItsDialog) {
+    const std::filesystem::path Png = CorpusDir() / "images/png/basn2c08.png";
+    if (CorpusDir().empty() || !std::filesystem::exists(Png))
+        GTEST_SKIP() << "corpus picture images/png/basn2c08.png not found";
+    Step("new document from the File menu", [&] { Menu(cmNewDocument); });
+    Step("Insert Picture", [&] {
+        AnswerDialogs({AnswerFileDialog(Png.string())});
+        Menu(cmInsertPicture);
+    });
+    std::string Suggested, Renamed;
+    int Filters = 0;
+    Step("select it, Save Picture As with Ctrl+Shift+Alt+F12: PNG, a bare name, Save", [&] {
+        Key('A', Ctrl);
+        AnswerDialogs({[&](platform::TComponent* D) {
+            auto& Dialog = As<platform::TOpenDialog>(D);
+            auto* Panel = dynamic_cast<TFilePreviewPanel*>(As<TFileDialogExtras>(D).Preview());
+            ASSERT_NE(Panel, nullptr) << "the picture save dialog shows the preview";
+            EXPECT_TRUE(Panel->IsPictureDialog());
+            EXPECT_EQ(Dialog.Title, "Save Picture As");
+            Filters = int(std::count(Dialog.Filter.begin(), Dialog.Filter.end(), '|') + 1) / 2;
+            Suggested = Dialog.FileNameText();
+            Dialog.SelectFilter(6);
+            test::ProcessEvents();
+            Renamed = Dialog.FileNameText();
+            AnswerFileDialog(PathOf("plan"))(D);
+        }});
+        Key(platform::VK_F12, {platform::ssCtrl, platform::ssShift, platform::ssAlt});
+    });
+    EXPECT_EQ(Filters, 7);
+    EXPECT_EQ(std::filesystem::path(Renamed).stem(), std::filesystem::path(Suggested).stem());
+    EXPECT_EQ(std::filesystem::path(Renamed).extension(), ".png") << Suggested << " -> " << Renamed;
+    std::ifstream In(PathOf("plan.png"), std::ios::binary);
+    ASSERT_TRUE(In) << "the picture was saved under the name with the type's extension";
+    const std::string Bytes{std::istreambuf_iterator<char>(In), {}};
+    EXPECT_EQ(Bytes.substr(0, 4), "\x89PNG");
 }
 
 // The Open dialog's "Folders:" list ends with "Edit History List...": the editor lists the

@@ -27,7 +27,7 @@ protected:
         return [File, Format](platform::TComponent* Dialog) {
             auto* D = dynamic_cast<platform::TOpenDialog*>(Dialog);
             ASSERT_NE(D, nullptr) << "the save dialog was expected";
-            D->FilterIndex = FormatToSaveFilterIndex(Format);
+            D->SelectFilter(FormatToSaveFilterIndex(Format));
             AnswerFileDialog(File)(Dialog);
         };
     }

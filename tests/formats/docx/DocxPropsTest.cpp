@@ -418,6 +418,15 @@ TEST_F(DocxPropsTest, ParagraphProperties) {
         if (Expected.Style == 0) Expected.Style = NotSet;
         ExpectParEq(ParTrip(F), Expected);
     }
+    // Inside a style definition a paragraph's on/off property is plainly on: only run
+    // properties toggle against the based-on chain.
+    R.InStyleDef = true;
+    for (const char* Snippet : {"<w:keepNext/>", "<w:widowControl/>", "<w:keepLines/>"}) {
+        const TParFormat F = ReadPar(Snippet);
+        for (int Field : {pfKeepWithNext, pfKeepTogether, pfWidowControl})
+            if (F[Field] != NotSet) EXPECT_EQ(F[Field], 1) << Snippet;
+    }
+    R.InStyleDef = false;
     // suppressAutoHyphens goes back without a value.
     std::string Written;
     ParTrip(ReadPar("<w:suppressAutoHyphens/>"), &Written);
