@@ -444,6 +444,13 @@ bool TSpellchecker::LoadLexiconEntry(size_t Index, bool Editable) {
 }
 
 bool TSpellchecker::LoadLexicons(bool Interactive) {
+    // A request from inside a load in progress (its box's modal loop) finds none loaded yet.
+    if (loading_) return false;
+    loading_ = true;
+    struct TLoadingScope {
+        bool& Flag;
+        ~TLoadingScope() { Flag = false; }
+    } loading{loading_};
     if (lexLoaded_) UnloadLexicons();
     if (!descLoaded_ && !LoadDescription(Interactive)) return false;
     mgr_.Lexicons().FallbackFolder = SpellcheckHooks().UserDataFolder;
@@ -847,6 +854,8 @@ TSpellchecker* TSpellcheckManager::GetSpellchecker(uint32_t LangId, bool Interac
                 answer = s.get();
                 break;
             }
+    // Asked again while its lexicons load (a box of that load is up): not available yet.
+    if (answer && answer->LexiconsLoading()) return nullptr;
     if (answer && Interactive && !answer->LexiconsLoaded() && !answer->LoadLexicons(true)) {
         const std::string name = LanguageDisplayName(answer->Language());
         if (ShowMsgDlg(FillPattern(SpellcheckerInitErrorFmt, {name}), mtWarning, mbYesNo) == mrNo) {

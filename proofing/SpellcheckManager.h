@@ -163,6 +163,9 @@ public:
     uint32_t Language() const { return lang_; }
     bool DescriptionLoaded() const { return descLoaded_; }
     bool LexiconsLoaded() const { return lexLoaded_; }
+    // The lexicons are being loaded: a box about a lexicon that cannot be read runs a modal
+    // loop, whose timers must not load them again meanwhile.
+    bool LexiconsLoading() const { return loading_; }
     bool Modified() const { return modified_; }
     bool CollectsWords = true;
 
@@ -285,7 +288,7 @@ private:
     std::string descPath_;
     uint32_t lang_ = 0;
     TLexiconCodePage cp_{0x0409};
-    bool descLoaded_ = false, lexLoaded_ = false, modified_ = false;
+    bool descLoaded_ = false, lexLoaded_ = false, modified_ = false, loading_ = false;
     std::vector<TLexiconEntry> fixed_, editable_;
     std::vector<TSpellcheckLexicon*> set_;
     std::unique_ptr<TSpellcheckLexicon> ignore_, exceptions_, acKeys_;

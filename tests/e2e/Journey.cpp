@@ -399,11 +399,8 @@ void TJourney::ModalBegun(platform::TComponent* Dialog) {
         return;
     }
     if (FAnswers.empty()) {
-        ADD_FAILURE() << "an unexpected dialog: \""
-                      << (dynamic_cast<platform::TWinControl*>(Dialog)
-                              ? test::WindowTitle(static_cast<platform::TWinControl*>(Dialog))
-                              : std::string("?"))
-                      << "\"";
+        // The title and the texts the dialog shows.
+        ADD_FAILURE() << "an unexpected dialog: \"" << Dialogs.back() << "\"";
         CancelDialog()(Dialog);
         return;
     }

@@ -7,8 +7,10 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <random>
 #include <set>
+#include <utility>
 
 #include "foundation/Hooks.h"
 #include "foundation/MsgBox.h"
@@ -230,6 +232,40 @@ TEST_F(SpellcheckTest, AnUnreadableDescriptionIsOfferedForRemoval) {
     EXPECT_NE(std::find(Presenter.Shown.begin(), Presenter.Shown.end(),
                         FillPattern(SpellcheckerInitErrorFmt, {gone})),
               Presenter.Shown.end());
+}
+
+// The box about a lexicon that cannot be read runs a modal loop, in which the timers ask for
+// the same spellchecker again (background check, word completion): the nested request finds it
+// still loading and gets nothing, instead of loading over the load in progress (which dropped
+// the lexicon's entry twice and crashed).
+TEST_F(SpellcheckTest, ALexiconBoxDoesNotLetTheSameLoadStartAgain) {
+    Describe("us", UsEnglish, {}, "gone.zlx");
+    Register("us.kvq");
+    struct TNestingPresenter : TScriptedPresenter {
+        std::function<void()> WhileShown;
+        TModalResult ShowModal(TMessageDlgForm& Form) override {
+            if (auto Nested = std::exchange(WhileShown, nullptr)) Nested();
+            return TScriptedPresenter::ShowModal(Form);
+        }
+    } Boxes;
+    test::SetFoundationHook(&TFoundationHooks::MsgDlgPresenter, &Boxes);
+    TSpellchecker* Nested = &GetSpellcheckManager().Spellchecker(0);
+    int NestedCheck = -1;
+    Boxes.WhileShown = [&] {
+        Nested = GetSpellcheckManager().GetSpellchecker(UsEnglish, true);
+        NestedCheck = GetSpellcheckManager().Spellchecker(0).CheckWord("color", UsEnglish, false,
+                                                                       nullptr);
+    };
+    Boxes.Answers = {mrNo, mrNo};
+    TSpellchecker* Outer = GetSpellcheckManager().GetSpellchecker(UsEnglish, true);
+    EXPECT_EQ(Nested, nullptr);
+    EXPECT_EQ(NestedCheck, SpellWrong);
+    ASSERT_EQ(Boxes.Shown.size(), 1u) << "one box for the one load";
+    EXPECT_EQ(Boxes.Shown[0], FillPattern(LexiconLoadErrorFmt, {LexPath("gone.zlx")}));
+    // No dropped the entry; the spellchecker works on without it.
+    ASSERT_NE(Outer, nullptr);
+    EXPECT_TRUE(Outer->LexiconsLoaded());
+    EXPECT_EQ(Outer->CheckWord("color", UsEnglish, false, nullptr), SpellWrong);
 }
 
 TEST_F(SpellcheckTest, SpellcheckersShareALexiconFile) {
