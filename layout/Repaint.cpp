@@ -328,10 +328,15 @@ void TDocLayout::PaintPage(int32_t PageIndex, int32_t FromPar) {
     TPage& Page = *Pages[size_t(PageIndex)];
     const TRect& R = Page.ScreenRect;
     const int32_t X = R.Left + Client.Left - ScrollPos.X, Y = R.Top + Client.Top - ScrollPos.Y;
+    // The whole page is painted: the invalid region left by the window's last paint (a strip
+    // of it, perhaps) must not narrow it, or an edit below that strip never shows.
+    const TRect KeptInvalid = InvalidRegion;
+    InvalidRegion = TRect{};
     const int Saved = DC->SaveDC();
     DC->IntersectClipRect(Client);
     Page.Paint(*DC, X, FromPar, Y);
     DC->RestoreDC(Saved);
+    InvalidRegion = KeptInvalid;
     DC->Flush();
     Doc.SetFlag(dfPainted);
 }

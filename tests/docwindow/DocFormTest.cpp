@@ -257,6 +257,27 @@ TEST_F(WindowFixture, ShownWindowShowsTextAndCaret) {
     EXPECT_TRUE(F.View()->CaretShown());
 }
 
+// An edit repaints its page whole, whatever strip the window's last paint covered: text typed
+// into a note at a page's foot stayed unseen after a paint of a strip above it.
+TEST_F(WindowFixture, APagePaintIsNotNarrowedByTheWindowsLastPaint) {
+    TDocForm& F = Open(LongBody(20), 700, 500);
+    DL().PaginateAll();
+    DL().ArrangePages();
+    test::ProcessEvents();
+    const TRect V = F.ViewRect();
+    const TRect Below{V.Left, V.Top + 80, V.Right, V.Bottom};
+    ASSERT_GT(ImageInk(test::GrabImage(F.View()), Below), 100);
+    // The text below the strip wiped off the window, as if never painted.
+    platform::TDeviceContext* DC = F.Canvas();
+    ASSERT_NE(DC, nullptr);
+    DC->FillRect(Below, clWhite);
+    DC->Flush();
+    ASSERT_EQ(ImageInk(test::GrabImage(F.View()), Below), 0);
+    F.WMPaint(TRect{V.Left, V.Top, V.Right, V.Top + 20});
+    DL().PaintPage(0, NotSet);
+    EXPECT_GT(ImageInk(test::GrabImage(F.View()), Below), 100);
+}
+
 // The wheel and the scroll bar scroll the view through real input events.
 TEST_F(WindowFixture, WheelAndScrollBarThroughInputEvents) {
     const int32_t Kept = TDocForm::WheelScrollLines;
