@@ -18,6 +18,20 @@ namespace {
 // The gap around the page when the page is larger than the screen.
 constexpr int32_t PageGap = 10;
 
+TColor PageBackground() {
+    return ColorManager ? ColorManager->GetCurrentPalette()[csPageBackground].Color : clWhite;
+}
+
+// Painted as printing paints: paper, text and pictures, none of the screen's marks (formatting
+// marks, field shading), whatever the view options say.
+void PaintPreviewPage(TDoc& D, TPage& Page, platform::TDeviceContext& DC) {
+    {
+        TFlagScope Offscreen(D, dfPrintDrawing);
+        Page.Paint(DC, 0, NotSet, 0);
+    }
+    DC.Flush();
+}
+
 } // namespace
 
 void SetPreviewLayout(TDoc& Doc) {
@@ -85,16 +99,29 @@ std::unique_ptr<platform::TDeviceContext> TDocPreviewer::Render() {
     }
     auto DC = std::make_unique<platform::TDeviceContext>(
         std::max(ScreenW, PageWidth + 2 * PageGap), std::max(ScreenH, PageHeight + 2 * PageGap));
-    const TColor Background =
-        ColorManager ? ColorManager->GetCurrentPalette()[csPageBackground].Color : clWhite;
+    const TColor Background = PageBackground();
     DC->FillRect(TRect{0, 0, DC->Width(), DC->Height()}, Background);
-    {
-        // Painted as printing paints: paper, text and pictures, none of the screen's marks
-        // (formatting marks, field shading), whatever the view options say.
-        TFlagScope Offscreen(D, dfPrintDrawing);
-        Page.Paint(*DC, 0, NotSet, 0);
+    PaintPreviewPage(D, Page, *DC);
+    return DC;
+}
+
+std::unique_ptr<platform::TDeviceContext> TDocPreviewer::RenderPage(int32_t Index) {
+    if (!Doc || Doc->Sections.empty() || Index < 0) return nullptr;
+    TDoc& D = *Doc;
+    TDocLayout& Layout = DocLayout(D);
+    if (Layout.PageCount() == 0) SetPreviewLayout(D);
+    while (Layout.PageCount() <= Index && !Layout.PaginationComplete()) {
+        const int32_t Before = Layout.PageCount();
+        Layout.Paginate(Before, Index + 1, Before);
+        if (Layout.PageCount() == Before) break;
     }
-    DC->Flush();
+    if (Index >= Layout.PageCount()) return nullptr;
+    TPage& Page = *Layout.Pages[size_t(Index)];
+    auto DC = std::make_unique<platform::TDeviceContext>(
+        std::max(1, Layout.TwipsToZoomedX(Page.Width)),
+        std::max(1, Layout.TwipsToZoomedY(Page.Height)));
+    DC->FillRect(TRect{0, 0, DC->Width(), DC->Height()}, PageBackground());
+    PaintPreviewPage(D, Page, *DC);
     return DC;
 }
 

@@ -46,6 +46,10 @@ public:
     // page and 20 pixels when it is larger), filled with the "Page Background" colour, the
     // page at its top left; null without a document or a page.
     std::unique_ptr<platform::TDeviceContext> Render();
+    // Paints page Index (from 0) as Render paints the first one, into an image of the page's
+    // own size; the pages up to it are laid out first, no further. Null without a document or
+    // past its last page.
+    std::unique_ptr<platform::TDeviceContext> RenderPage(int32_t Index);
 
 private:
     std::unique_ptr<TDoc> Doc;

@@ -17,6 +17,8 @@
 #include "panels/UiNames.h"
 #include "platform/base/Encoding.h"
 #include "platform/gdi/Picture.h"
+#include "platform/ui/StdCtrls.h"
+#include "platform/ui/SystemMetrics.h"
 #include "shell/DocDispatcher.h"
 
 namespace mv {
@@ -31,6 +33,8 @@ constexpr int32_t ModeComboWidth = 130;
 constexpr int32_t PreviewButtonImage = 290;
 constexpr int32_t PreviewButtonWidth = 23;
 constexpr int32_t TopRowHeight = 24;
+// The space between two pages of a document.
+constexpr int32_t PreviewPageGap = 6;
 
 std::string PropertyText(const WideString& Value) {
     return platform::WideToUtf8(Value);
@@ -87,11 +91,23 @@ TFilePreviewPanel::TFilePreviewPanel(TFileDialogExtras& Dialog)
     InfoLabel->SetParent(TopRow);
     InfoLabel->SetAlign(platform::alClient);
     InfoLabel->SetVisible(IsPictureDialog());
+    ScrollBar = new platform::TScrollBar(this);
+    ScrollBar->SetParent(this);
+    ScrollBar->SetKind(platform::sbVertical);
+    ScrollBar->SetWidth(platform::ScrollBarWidth());
+    ScrollBar->SetAlign(platform::alRight);
+    ScrollBar->SetVisible(false);
+    ScrollBar->OnChange = [this](TObject*) { PaintBox->Invalidate(); };
     PaintBox = new TPaintBox(this);
     PaintBox->SetParent(this);
     PaintBox->SetAlign(platform::alClient);
     PaintBox->OnPaint = [this](TObject*) { PaintPreview(); };
     PaintBox->OnDblClick = [this](TObject*) { ShowLargePreview(); };
+    const auto Wheel = [this](TObject*, platform::TShiftState, int Delta, TPoint, bool& Handled) {
+        WheelScroll(Delta, Handled);
+    };
+    PaintBox->OnMouseWheel = Wheel;
+    ScrollBar->OnMouseWheel = Wheel;
 }
 
 TFilePreviewPanel::~TFilePreviewPanel() = default;
@@ -127,12 +143,14 @@ void TFilePreviewPanel::ShowPreview(const std::string& FileName) {
     }
     FLastFile = FileName;
     if (!FValid || !Shows()) {
-        FPage.reset();
+        FPages.clear();
+        FPreviewer.Unload();
         FProperties.clear();
         FPicture.reset();
         FScaled.reset();
     }
     UpdateControls();
+    UpdateScrollBar();
     PaintBox->Invalidate();
     FBusy = false;
 }
@@ -197,7 +215,10 @@ void TFilePreviewPanel::ShowLargePreview() {
 
 void TFilePreviewPanel::Rebuild(const std::string& FileName) {
     FValid = false;
-    FPage.reset();
+    FPages.clear();
+    FPagesHeight = 0;
+    FAllPages = false;
+    ScrollBar->SetParams(0, 0, 0, false);
     FProperties.clear();
     FPicture.reset();
     FScaled.reset();
@@ -229,21 +250,74 @@ void TFilePreviewPanel::Rebuild(const std::string& FileName) {
         FValid = true;
         return;
     }
-    FPreviewer.ScreenWidth = FPreviewer.ScreenHeight = 1;
-    std::unique_ptr<platform::TDeviceContext> Page = FPreviewer.Render();
-    FPreviewer.Unload();
-    if (!Page || Page->Width() <= 20 || Page->Height() <= 20) return;
-    // The render holds 20 pixels of background beyond the page.
-    const int32_t PW = Page->Width() - 20, PH = Page->Height() - 20;
-    const int32_t AW = std::max(2, PaintBox->Width() - 4), AH = std::max(2, PaintBox->Height() - 4);
+    // The first page now, the others as the scroll bar reaches them.
+    if (!ScaledPage(0)) {
+        FPreviewer.Unload();
+        return;
+    }
+    FValid = true;
+}
+
+const platform::TDeviceContext* TFilePreviewPanel::ScaledPage(size_t Index) {
+    if (Index < FPages.size()) return FPages[Index].get();
+    if (FAllPages || Index > FPages.size()) return nullptr;
+    std::unique_ptr<platform::TDeviceContext> Page = FPreviewer.RenderPage(int32_t(Index));
+    if (!Page) {
+        FAllPages = true;
+        return nullptr;
+    }
+    const int32_t PW = Page->Width(), PH = Page->Height();
+    // The area left beside the scroll bar, shown or about to be.
+    const int32_t Beside = PaintBox->Width() - (ScrollBar->Visible() ? 0 : ScrollBar->Width());
+    const int32_t AW = std::max(2, Beside - 4), AH = std::max(2, PaintBox->Height() - 4);
     // Readable: the page as wide as the area; page layout: the whole page in the area.
     double Factor = double(AW) / PW;
     if (Mode() == 2) Factor = std::min(Factor, double(AH) / PH);
     const int32_t W = std::max(2, int32_t(PW * Factor + 0.5));
     const int32_t H = std::max(2, int32_t(PH * Factor + 0.5));
-    FPage = std::make_unique<platform::TDeviceContext>(W, H);
-    FPage->StretchBlt(TRect{0, 0, W, H}, *Page, TRect{0, 0, PW, PH});
-    FValid = true;
+    auto Scaled = std::make_unique<platform::TDeviceContext>(W, H);
+    Scaled->StretchBlt(TRect{0, 0, W, H}, *Page, TRect{0, 0, PW, PH});
+    FPagesHeight += H + PreviewPageGap;
+    FPages.push_back(std::move(Scaled));
+    return FPages.back().get();
+}
+
+void TFilePreviewPanel::ReachDown(int32_t Bottom) {
+    while (FPagesHeight < Bottom && ScaledPage(FPages.size())) {
+    }
+    UpdateScrollBar();
+}
+
+void TFilePreviewPanel::UpdateScrollBar() {
+    const bool Documents = FValid && !IsPictureDialog() && (Mode() == 1 || Mode() == 2);
+    ScrollBar->SetVisible(Documents);
+    if (!Documents) return;
+    const int32_t H = std::max(1, PaintBox->Height());
+    ScrollBar->SetSmallChange(std::max(1, H * 5 / 100));
+    ScrollBar->SetLargeChange(std::max(1, H * 90 / 100));
+    ScrollBar->SetPageSize(H);
+    // Pages not made yet count as one more page, so that the bar can reach them.
+    int32_t Max = FPagesHeight;
+    if (!FAllPages && !FPages.empty()) Max += FPages.back()->Height() + PreviewPageGap;
+    Max = std::max(Max, H);
+    ScrollBar->SetParams(std::clamp(ScrollBar->Position(), 0, Max - H), 0, Max, false);
+}
+
+void TFilePreviewPanel::WheelScroll(int WheelDelta, bool& Handled) {
+    if (!ScrollBar->Visible()) return;
+    Handled = true;
+    ReachDown(ScrollBar->Position() + 2 * PaintBox->Height());
+    ScrollBar->SetPosition(PreviewWheelPosition(ScrollBar->Position(), WheelDelta,
+                                                platform::WheelScrollLines(),
+                                                ScrollBar->SmallChange(), ScrollBar->Max(),
+                                                ScrollBar->PageSize()));
+}
+
+int32_t PreviewWheelPosition(int32_t Position, int WheelDelta, int32_t Lines, int32_t SmallChange,
+                             int32_t Max, int32_t PageSize) {
+    const int64_t Steps = int64_t(WheelDelta / 120) * std::max(1, Lines);
+    const int64_t Moved = int64_t(Position) - Steps * SmallChange;
+    return int32_t(std::clamp<int64_t>(Moved, 0, std::max(0, Max - PageSize)));
 }
 
 void TFilePreviewPanel::PaintPreview() {
@@ -266,10 +340,19 @@ void TFilePreviewPanel::PaintPreview() {
         C.TextOutA((W - TW) / 2, (H - 14) / 2, NoneText);
         return;
     }
-    if (FPage) {
-        if (platform::TDeviceContext* DC = C.Handle())
-            DC->BitBlt((W - std::min(W, FPage->Width())) / 2, 2, std::min(W, FPage->Width()),
-                       std::min(H - 2, FPage->Height()), *FPage, 0, 0);
+    if (!FPages.empty()) {
+        // The pages that meet the visible band of the column, made as the band reaches them.
+        const int32_t Top = ScrollBar->Position();
+        ReachDown(Top + H);
+        platform::TDeviceContext* DC = C.Handle();
+        int32_t Y = 2 - std::clamp(Top, 0, std::max(0, ScrollBar->Max() - ScrollBar->PageSize()));
+        for (const auto& Page : FPages) {
+            if (Y >= H) break;
+            if (DC && Y + Page->Height() > 0)
+                DC->BitBlt((W - std::min(W, Page->Width())) / 2, Y, std::min(W, Page->Width()),
+                           Page->Height(), *Page, 0, 0);
+            Y += Page->Height() + PreviewPageGap;
+        }
         return;
     }
     // The properties: the label in bold dark blue, the value beside it, "(None)" in silver.

@@ -20,6 +20,7 @@ class TBitmap;
 class TComboBox;
 class TLabel;
 class TPaintBox;
+class TScrollBar;
 class TSpeedButton;
 } // namespace platform
 
@@ -56,6 +57,13 @@ public:
     platform::TLabel* InfoLabel = nullptr;
     platform::TSpeedButton* PreviewBtn = nullptr;
     platform::TPaintBox* PaintBox = nullptr;
+    // Scrolls a document's pages (shown for documents only).
+    platform::TScrollBar* ScrollBar = nullptr;
+
+    // The height of the pages shown so far with their gaps; every page is shown once the
+    // scroll bar has reached the end of the document.
+    int32_t PagesHeight() const { return FPagesHeight; }
+    bool AllPagesShown() const { return FAllPages; }
 
 private:
     void Rebuild(const std::string& FileName);
@@ -64,9 +72,19 @@ private:
     void UpdateControls();
     void PaintPreview();
     bool Shows() const;
+    // The scaled picture of page Index, made when first asked for; null past the last page.
+    const platform::TDeviceContext* ScaledPage(size_t Index);
+    // Makes the pages down to Bottom (in the scrolled column) and sets the scroll bar's range.
+    void ReachDown(int32_t Bottom);
+    void UpdateScrollBar();
+    void WheelScroll(int WheelDelta, bool& Handled);
     TFileDialogExtras& FDialog;
     TDocPreviewer FPreviewer;
-    std::unique_ptr<platform::TDeviceContext> FPage;
+    // The pages made so far, scaled to the panel: as wide as the area (readable), or each
+    // whole in the area (page layout).
+    std::vector<std::unique_ptr<platform::TDeviceContext>> FPages;
+    int32_t FPagesHeight = 0;
+    bool FAllPages = false;
     std::vector<std::pair<std::string, std::string>> FProperties;
     std::unique_ptr<platform::TBitmap> FPicture, FScaled;
     // The drawing area the scaled copy was made for.
@@ -78,6 +96,12 @@ private:
     bool FValid = false;
     bool FBusy = false;
 };
+
+// The scroll position after a wheel movement of WheelDelta over the preview: for each 120 units
+// the small change as many times as Lines, down for movement towards the user (a negative
+// delta), up otherwise, kept within 0 and Max less PageSize.
+int32_t PreviewWheelPosition(int32_t Position, int WheelDelta, int32_t Lines, int32_t SmallChange,
+                             int32_t Max, int32_t PageSize);
 
 // Draws Picture centred in Box, scaled down smoothly when it is larger; "(None)" without one.
 void DrawPictureFitted(const platform::TBitmap* Picture, platform::TPaintBox& Box);

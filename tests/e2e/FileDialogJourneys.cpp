@@ -81,6 +81,46 @@ TEST_F(FileDialogs, PreviewAFileInTheOpenDialogThenOpenIt) {
     Options.Internal.OpenDlgPreview = Mode;
 }
 
+// A long document in the Open dialog's preview: the wheel over it scrolls down through its
+// pages, and the preview shows the part scrolled to.
+TEST_F(FileDialogs, ScrollALongDocumentInTheOpenDialogsPreview) {
+    std::string Body;
+    for (int I = 0; I < 200; ++I)
+        Body += "Line " + std::to_string(I) + " of a long report.|";
+    const std::string Report = WriteRtf("report.rtf", Body);
+    const int32_t Mode = Options.Internal.OpenDlgPreview;
+    Options.Internal.OpenDlgPreview = 1;
+    int32_t Before = -1, After = -1;
+    bool Changed = false;
+    Step("Open from the File menu: name the report, wheel down over its preview, Cancel", [&] {
+        AnswerDialogs({[&](platform::TComponent* D) {
+            auto& Dialog = As<platform::TOpenDialog>(D);
+            auto* Panel = dynamic_cast<TFilePreviewPanel*>(As<TFileDialogExtras>(D).Preview());
+            ASSERT_NE(Panel, nullptr);
+            Dialog.ChangeFolder(PathOf(""));
+            Dialog.SetFileNameText("report.rtf");
+            test::ProcessEvents();
+            ASSERT_TRUE(Panel->PreviewValid());
+            ASSERT_TRUE(Panel->ScrollBar->Visible()) << "a document's preview scrolls";
+            const platform::TBitmapPixels Top = test::GrabImage(Panel->PaintBox);
+            Before = Panel->ScrollBar->Position();
+            for (int I = 0; I < 5; ++I)
+                test::SendWheel(Panel->PaintBox, -120, Panel->PaintBox->Width() / 2,
+                                Panel->PaintBox->Height() / 2);
+            test::ProcessEvents();
+            After = Panel->ScrollBar->Position();
+            Changed = test::GrabImage(Panel->PaintBox).Pixels != Top.Pixels;
+            CancelDialog()(D);
+        }});
+        Menu(cmOpenDocument);
+    });
+    EXPECT_EQ(Before, 0);
+    EXPECT_GT(After, 0);
+    EXPECT_TRUE(Changed) << "the preview shows the part scrolled to";
+    EXPECT_EQ(DocCount(), 0);
+    Options.Internal.OpenDlgPreview = Mode;
+}
+
 // The Preview button beside the preview shows the selected document's pages full screen;
 // Escape closes the window and the dialog goes on.
 TEST_F(FileDialogs, PreviewAFileFullScreenFromTheOpenDialog) {

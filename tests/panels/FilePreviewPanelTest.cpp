@@ -85,6 +85,69 @@ TEST_F(FilePreviewPanelTest, SwitchingPreviewOffAndOnRebuilds) {
     EXPECT_EQ(GetDocDispatcher().PreviewedFileName, Rtf);
 }
 
+// A long document scrolls in the panel: the bar starts at the top with the changes of the
+// area's height, pages are made as the bar reaches them, and at the end the bar's range is the
+// column of every page; properties and pictures have no bar.
+TEST_F(FilePreviewPanelTest, ALongDocumentScrollsPageByPage) {
+    const std::string Long = (Dir.path() / "long.rtf").string();
+    {
+        std::ofstream Out(Long, std::ios::binary);
+        Out << "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}\\f0\\fs24 ";
+        for (int I = 0; I < 300; ++I)
+            Out << "Paragraph " << I << " of the long document\\par ";
+        Out << "}";
+    }
+    for (const int32_t Mode : {1, 2}) {
+        SCOPED_TRACE(Mode);
+        Panel.Forget();
+        Panel.ModeChange(Mode);
+        Panel.ShowPreview(Long);
+        ASSERT_TRUE(Panel.PreviewValid());
+        platform::TScrollBar& Bar = *Panel.ScrollBar;
+        ASSERT_TRUE(Bar.Visible());
+        const int32_t H = Panel.PaintBox->Height();
+        EXPECT_EQ(Bar.Position(), 0);
+        EXPECT_EQ(Bar.PageSize(), H);
+        EXPECT_EQ(Bar.SmallChange(), H * 5 / 100);
+        EXPECT_EQ(Bar.LargeChange(), H * 90 / 100);
+        EXPECT_GT(Bar.Max(), H);
+        EXPECT_FALSE(Panel.AllPagesShown()) << "only what the area shows is made";
+        // The wheel down to the end: every page made, the range is their column, the bar at
+        // its end.
+        EXPECT_TRUE(Panel.PaintBox->DoMouseWheel({}, -120, TPoint{}));
+        EXPECT_GT(Bar.Position(), 0);
+        for (int Guard = 0; Guard < 500 && (!Panel.AllPagesShown() || Bar.Position() < Bar.Max() - H);
+             ++Guard)
+            Panel.PaintBox->DoMouseWheel({}, -1200, TPoint{});
+        EXPECT_TRUE(Panel.AllPagesShown());
+        EXPECT_EQ(Bar.Max(), std::max(Panel.PagesHeight(), H));
+        EXPECT_EQ(Bar.Position(), Bar.Max() - H);
+    }
+    Panel.ModeChange(3);
+    Panel.ShowPreview(Long);
+    EXPECT_FALSE(Panel.ScrollBar->Visible());
+}
+
+TEST(PreviewWheelTest, WheelMovesBySmallChangesWithinTheRange) {
+    const struct {
+        int32_t Position;
+        int Delta, Lines;
+        int32_t Expected;
+    } Cases[] = {
+        {0, -120, 3, 30},     // towards the user: down by 3 small changes
+        {100, 120, 3, 70},    // away: up
+        {10, 120, 3, 0},      // never above the top
+        {0, -240, 3, 60},     // two notches
+        {0, -60, 3, 0},       // less than a notch moves nothing
+        {880, -120, 3, 900},  // never beyond the maximum less the page size
+        {900, -120, 1, 900},  //
+        {0, -120, 0, 10},     // no lines setting: one small change
+    };
+    for (const auto& C : Cases)
+        EXPECT_EQ(PreviewWheelPosition(C.Position, C.Delta, C.Lines, 10, 1000, 100), C.Expected)
+            << C.Position << " " << C.Delta << " " << C.Lines;
+}
+
 TEST_F(FilePreviewPanelTest, PropertiesListEveryFieldWithNoneForEmptyOnes) {
     Panel.ModeChange(3);
     Panel.ShowPreview(Rtf);
