@@ -7,6 +7,7 @@
 #include "files/LoadDocument.h"
 #include "files/LoadState.h"
 #include "foundation/Colors.h"
+#include "foundation/Options.h"
 #include "layout/DocLayout.h"
 #include "layout/Page.h"
 #include "platform/ui/Forms.h"
@@ -105,11 +106,35 @@ std::unique_ptr<platform::TDeviceContext> TDocPreviewer::Render() {
     return DC;
 }
 
+void TDocPreviewer::MakeReadable(int32_t Width) {
+    if (!Doc) return;
+    const int32_t Twips = std::clamp(Width * 15, MinPageExtent, MaxPageExtent);
+    for (const auto& S : Doc->Sections) {
+        TPageSetup& PS = S->PageSetup;
+        PS.PageWidth = Twips;
+        PS.PageHeight = MaxPageExtent;
+        PS.LeftMargin = PS.RightMargin = PS.TopMargin = PS.BottomMargin = 0;
+        PS.TextWidth = Twips;
+    }
+    FReadable = true;
+    DocLayout(*Doc).ResetPages();
+}
+
 std::unique_ptr<platform::TDeviceContext> TDocPreviewer::RenderPage(int32_t Index) {
     if (!Doc || Doc->Sections.empty() || Index < 0) return nullptr;
     TDoc& D = *Doc;
     TDocLayout& Layout = DocLayout(D);
-    if (Layout.PageCount() == 0) SetPreviewLayout(D);
+    // Draft view wraps to the page here, not to a window.
+    const bool Wrap = Options.View.Draft_WrapToWnd;
+    Options.View.Draft_WrapToWnd = false;
+    struct TRestoreWrap {
+        bool Value;
+        ~TRestoreWrap() { Options.View.Draft_WrapToWnd = Value; }
+    } RestoreWrap{Wrap};
+    if (Layout.PageCount() == 0) {
+        SetPreviewLayout(D);
+        if (FReadable) D.ViewMode = 1;
+    }
     while (Layout.PageCount() <= Index && !Layout.PaginationComplete()) {
         const int32_t Before = Layout.PageCount();
         Layout.Paginate(Before, Index + 1, Before);

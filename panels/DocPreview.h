@@ -37,6 +37,11 @@ public:
     bool Loaded() const { return Doc != nullptr; }
     TDoc* Document() const { return Doc.get(); }
 
+    // Lays the loaded document out for reading in an area Width pixels wide: every section's
+    // page as wide as that, 22 inches high and without margins, in Draft view (no headers,
+    // one column), so that RenderPage gives the text at 100 % wrapped to the area.
+    void MakeReadable(int32_t Width);
+
     // The screen's size in pixels; the image is at least this large. Zero takes the primary
     // screen's size (without a screen, the page alone).
     int32_t ScreenWidth = 0, ScreenHeight = 0;
@@ -53,6 +58,7 @@ public:
 
 private:
     std::unique_ptr<TDoc> Doc;
+    bool FReadable = false;
 };
 
 } // namespace mv

@@ -90,6 +90,31 @@ TEST_F(DocPreviewTest, OnlyTheFirstPageIsLaidOut) {
     EXPECT_LE(DocLayout(*P.Document()).PageCount(), 2);
 }
 
+// Pages one at a time: each of the page's own size, laid out as far as asked, none past the
+// end. Readable: pages as wide as the area and 22 inches high, the text from their top left.
+TEST_F(DocPreviewTest, PagesOneAtATimeAndReadablePages) {
+    const fs::path File = WriteFile(Dir, "long.rtf", PagedRtf(5));
+    TDocPreviewer P;
+    ASSERT_TRUE(P.LoadFile(File.string(), dfmtRtf));
+    auto Third = P.RenderPage(2);
+    ASSERT_NE(Third, nullptr);
+    EXPECT_EQ(Third->Width(), 794);
+    EXPECT_EQ(Third->Height(), 1123);
+    EXPECT_LE(DocLayout(*P.Document()).PageCount(), 4);
+    EXPECT_EQ(P.RenderPage(5), nullptr);
+    EXPECT_EQ(P.RenderPage(-1), nullptr);
+
+    ASSERT_TRUE(P.LoadFile(File.string(), dfmtRtf));
+    P.MakeReadable(300);
+    auto Readable = P.RenderPage(0);
+    ASSERT_NE(Readable, nullptr);
+    EXPECT_EQ(Readable->Width(), 300);
+    EXPECT_EQ(Readable->Height(), 31680 / 15);
+    const TColor Background = ColorManager->GetCurrentPalette()[csPageBackground].Color;
+    EXPECT_TRUE(Marked(*Readable, 0, 0, 150, 60, Background)) << "text at the top left";
+    EXPECT_FALSE(Options.View.Draft_WrapToWnd);
+}
+
 // The page is painted as printed: formatting marks do not show, whatever the view options
 // say, and the options are left as they were.
 TEST_F(DocPreviewTest, MarksDoNotShowAndOptionsStay) {
