@@ -273,9 +273,12 @@ TEST_F(WindowFixture, APagePaintIsNotNarrowedByTheWindowsLastPaint) {
     DC->FillRect(Below, clWhite);
     DC->Flush();
     ASSERT_EQ(ImageInk(test::GrabImage(F.View()), Below), 0);
-    F.WMPaint(TRect{V.Left, V.Top, V.Right, V.Top + 20});
+    const TRect Strip{V.Left, V.Top, V.Right, V.Top + 20};
+    F.WMPaint(Strip);
     DL().PaintPage(0, NotSet);
     EXPECT_GT(ImageInk(test::GrabImage(F.View()), Below), 100);
+    // The window's own record of what it last painted is left as it was.
+    EXPECT_EQ(DL().InvalidRegion, Strip);
 }
 
 // The wheel and the scroll bar scroll the view through real input events.

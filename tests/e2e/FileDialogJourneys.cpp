@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "document/Doc.h"
+#include "files/SaveSelection.h"
 #include "panels/DocPreviewForm.h"
 #include "platform/ui/Buttons.h"
 #include "platform/ui/ExtCtrls.h"
@@ -203,7 +204,7 @@ TEST_F(FileDialogs, SaveAPictureAsPngFromItsDialog) {
         AnswerDialogs({AnswerFileDialog(Png.string())});
         Menu(cmInsertPicture);
     });
-    std::string Suggested, Renamed;
+    std::string Suggested, Renamed, AsJpeg, SelectedType;
     int Filters = 0;
     Step("select it, Save Picture As with Ctrl+Shift+Alt+F12: PNG, a bare name, Save", [&] {
         Key('A', Ctrl);
@@ -215,6 +216,9 @@ TEST_F(FileDialogs, SaveAPictureAsPngFromItsDialog) {
             EXPECT_EQ(Dialog.Title, "Save Picture As");
             Filters = int(std::count(Dialog.Filter.begin(), Dialog.Filter.end(), '|') + 1) / 2;
             Suggested = Dialog.FileNameText();
+            SelectedType = PictureFileExtensions[Dialog.CurrentFilterIndex() - 1];
+            Dialog.SelectFilter(4);
+            AsJpeg = Dialog.FileNameText();
             Dialog.SelectFilter(6);
             test::ProcessEvents();
             Renamed = Dialog.FileNameText();
@@ -223,6 +227,9 @@ TEST_F(FileDialogs, SaveAPictureAsPngFromItsDialog) {
         Key(platform::VK_F12, {platform::ssCtrl, platform::ssShift, platform::ssAlt});
     });
     EXPECT_EQ(Filters, 7);
+    // The suggested name has the extension of the type selected at the start.
+    EXPECT_EQ(std::filesystem::path(Suggested).extension(), "." + SelectedType) << Suggested;
+    EXPECT_EQ(std::filesystem::path(AsJpeg).extension(), ".jpg") << AsJpeg;
     EXPECT_EQ(std::filesystem::path(Renamed).stem(), std::filesystem::path(Suggested).stem());
     EXPECT_EQ(std::filesystem::path(Renamed).extension(), ".png") << Suggested << " -> " << Renamed;
     std::ifstream In(PathOf("plan.png"), std::ios::binary);
