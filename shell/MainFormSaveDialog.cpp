@@ -16,6 +16,19 @@
 
 namespace mv {
 
+namespace {
+
+// Runs a save dialog in Folder with FileName suggested; replacing a file that exists is
+// confirmed first.
+bool RunSave(TExSaveDialog& D, const std::string& Folder, const std::string& FileName) {
+    D.InitialDir = Folder;
+    D.FileName = FileName;
+    D.Options |= platform::ofOverwritePrompt | platform::ofPathMustExist;
+    return D.Execute();
+}
+
+} // namespace
+
 bool TMainFormSaveHost::SaveDialog(TSaveDialog& Dialog) {
     const bool Known = Dialog.Format >= 0 && Dialog.Format < DocFormatCount;
     const int32_t Format =
@@ -32,10 +45,7 @@ bool TMainFormSaveHost::SaveDialog(TSaveDialog& Dialog) {
         const int32_t F = SaveFilterIndexToFormat(Index);
         return F >= 0 && F < DocFormatCount ? DocFormats[F].Extension : "";
     };
-    D.InitialDir = Dialog.Folder;
-    D.FileName = Dialog.FileName;
-    D.Options |= platform::ofOverwritePrompt | platform::ofPathMustExist;
-    if (!D.Execute()) return false;
+    if (!RunSave(D, Dialog.Folder, Dialog.FileName)) return false;
     Dialog.FileName = D.FileName;
     Dialog.Format = SaveFilterIndexToFormat(D.FilterIndex);
     FLastSaveFile = D.FileName;
@@ -57,10 +67,7 @@ bool TMainFormSaveHost::PictureSaveDialog(TPictureDialog& Dialog) {
     D.FilterExtension = [TypeOf](int Index) {
         return std::string(PictureFileExtensions[TypeOf(Index)]);
     };
-    D.InitialDir = Dialog.Folder;
-    D.FileName = Dialog.FileName;
-    D.Options |= platform::ofOverwritePrompt | platform::ofPathMustExist;
-    if (!D.Execute()) return false;
+    if (!RunSave(D, Dialog.Folder, Dialog.FileName)) return false;
     Dialog.FileName = D.FileName;
     Dialog.Type = TypeOf(D.FilterIndex);
     // A picture added to the clip library leaves the Save Picture As dialog's file as it was.
