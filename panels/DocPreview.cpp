@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "document/Doc.h"
+#include "document/DocObjects.h"
 #include "files/DocFiles.h"
 #include "files/LoadDocument.h"
 #include "files/LoadState.h"
@@ -108,7 +109,15 @@ std::unique_ptr<platform::TDeviceContext> TDocPreviewer::Render() {
 
 void TDocPreviewer::MakeReadable(int32_t Width) {
     if (!Doc) return;
-    const int32_t Twips = std::clamp(Width * 15, MinPageExtent, MaxPageExtent);
+    const int32_t Twips = std::clamp((Width - 6) * 15, MinPageExtent, MaxPageExtent);
+    const int32_t ObjectTwips = std::max(1, Width - 20) * 15;
+    for (const auto& O : Doc->Objects) {
+        const int64_t Shown = int64_t(O->Width) * O->ScaleX / 100;
+        if (O->Width <= 0 || O->ScaleX <= 0 || Shown <= ObjectTwips) continue;
+        const int32_t Scale = std::max(1, int32_t(int64_t(ObjectTwips) * 100 / O->Width));
+        if (O->LockAspect) O->ScaleY = std::max(1, int32_t(int64_t(O->ScaleY) * Scale / O->ScaleX));
+        O->ScaleX = Scale;
+    }
     for (const auto& S : Doc->Sections) {
         TPageSetup& PS = S->PageSetup;
         PS.PageWidth = Twips;

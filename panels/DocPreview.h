@@ -38,8 +38,9 @@ public:
     TDoc* Document() const { return Doc.get(); }
 
     // Lays the loaded document out for reading in an area Width pixels wide: every section's
-    // page as wide as that, 22 inches high and without margins, in Draft view (no headers,
-    // one column), so that RenderPage gives the text at 100 % wrapped to the area.
+    // page 6 pixels narrower, 22 inches high and without margins, in Draft view (no headers,
+    // one column), every embedded object scaled down to at most Width less 20 pixels, so that
+    // RenderPage gives the text at 100 % wrapped to the area.
     void MakeReadable(int32_t Width);
 
     // The screen's size in pixels; the image is at least this large. Zero takes the primary

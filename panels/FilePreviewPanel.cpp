@@ -252,8 +252,7 @@ void TFilePreviewPanel::Rebuild(const std::string& FileName) {
     }
     // Readable: the text wrapped to the area at 100 %.
     if (Mode() == 1)
-        FPreviewer.MakeReadable(PaintBox->Width() - (ScrollBar->Visible() ? 0 : ScrollBar->Width()) -
-                                6);
+        FPreviewer.MakeReadable(PaintBox->Width() - (ScrollBar->Visible() ? 0 : ScrollBar->Width()));
     // The first page now, the others as the scroll bar reaches them.
     if (!ScaledPage(0)) {
         FPreviewer.Unload();

@@ -9,6 +9,7 @@
 #include "document/Doc.h"
 #include "files/LoadState.h"
 #include "foundation/Colors.h"
+#include "document/DocObjects.h"
 #include "foundation/Options.h"
 #include "layout/DocLayout.h"
 #include "panels/DocPreview.h"
@@ -105,7 +106,7 @@ TEST_F(DocPreviewTest, PagesOneAtATimeAndReadablePages) {
     EXPECT_EQ(P.RenderPage(-1), nullptr);
 
     ASSERT_TRUE(P.LoadFile(File.string(), dfmtRtf));
-    P.MakeReadable(300);
+    P.MakeReadable(306);
     auto Readable = P.RenderPage(0);
     ASSERT_NE(Readable, nullptr);
     EXPECT_EQ(Readable->Width(), 300);
@@ -113,6 +114,38 @@ TEST_F(DocPreviewTest, PagesOneAtATimeAndReadablePages) {
     const TColor Background = ColorManager->GetCurrentPalette()[csPageBackground].Color;
     EXPECT_TRUE(Marked(*Readable, 0, 0, 150, 60, Background)) << "text at the top left";
     EXPECT_FALSE(Options.View.Draft_WrapToWnd);
+}
+
+// Readable: an object wider than the area less 20 pixels is scaled down to it, keeping its
+// aspect when locked; a narrower one keeps its scale.
+TEST_F(DocPreviewTest, ReadableScalesWideObjectsDown) {
+    const fs::path File = WriteFile(Dir, "a.rtf", PagedRtf(1));
+    TDocPreviewer P;
+    ASSERT_TRUE(P.LoadFile(File.string(), dfmtRtf));
+    TDoc& D = *P.Document();
+    const struct {
+        int32_t Width, ScaleX, ScaleY;
+        uint8_t Lock;
+        int32_t WantX, WantY;
+    } Cases[] = {
+        {9000, 100, 100, 1, 50, 50}, // 600 px into 300
+        {9000, 50, 80, 1, 50, 80},   // shown 300 px: fits as it is
+        {9000, 100, 60, 0, 50, 60},  // unlocked: the height stays
+        {3000, 200, 200, 1, 150, 150},
+    };
+    for (const auto& C : Cases) {
+        auto O = std::make_unique<TDocPicture>(&D);
+        O->Width = C.Width;
+        O->ScaleX = C.ScaleX;
+        O->ScaleY = C.ScaleY;
+        O->LockAspect = C.Lock;
+        D.Objects.push_back(std::move(O));
+    }
+    P.MakeReadable(320);
+    for (size_t I = 0; I < std::size(Cases); ++I) {
+        EXPECT_EQ(D.Objects[I]->ScaleX, Cases[I].WantX) << I;
+        EXPECT_EQ(D.Objects[I]->ScaleY, Cases[I].WantY) << I;
+    }
 }
 
 // The page is painted as printed: formatting marks do not show, whatever the view options
