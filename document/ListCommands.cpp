@@ -556,7 +556,8 @@ bool TDoc::CanFormatListDirectly() {
         "this style to your liking.\r\r"
         "Would you like to adjust the list formatting characteristics of the \"" +
         Name + "\" style right now?";
-    ShowMsgDlg(Text, mtConfirmation, mbYesNo);
+    if (ShowMsgDlg(Text, mtConfirmation, mbYesNo) == mrYes)
+        UserPrompts().EditStyleListFormat(*this, Style);
     return false;
 }
 

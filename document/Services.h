@@ -307,6 +307,8 @@ public:
     virtual bool ShowDocumentProperties(TDoc&) { return false; }
     // The Insert Page Numbers dialog on the three page-number settings; false when cancelled.
     virtual bool ShowPageNumbersDialog(TPageNumOptions& /*Settings*/) { return false; }
+    // The list format dialog for style Style (its list and level).
+    virtual void EditStyleListFormat(TDoc&, int32_t /*Style*/) {}
 };
 
 // What the desktop and the main window's typing state tell.

@@ -1,6 +1,7 @@
 #include "panels/EditStyleForm.h"
 
 #include "panels/DocMapItems.h"
+#include "panels/PageNumFrm.h"
 #include "panels/StylePanel.h"
 
 #include <algorithm>
@@ -275,6 +276,10 @@ bool EditStyleList(TDoc& Doc, TStyle& Style, int32_t Index) {
         P.ListLevel = NotSet;
     }
     return true;
+}
+
+void TPanelUserPrompts::EditStyleListFormat(TDoc& Doc, int32_t Style) {
+    mv::EditStyleListFormat(Doc, Style);
 }
 
 void EditStyleListFormat(TDoc& Doc, int32_t Index) {

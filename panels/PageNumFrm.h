@@ -45,6 +45,8 @@ public:
     bool ShowPageNumbersDialog(TPageNumOptions& Settings) override;
     // The document properties dialog (panels/SmallDocForms.cpp).
     bool ShowDocumentProperties(TDoc& Doc) override;
+    // The style's list format dialog (panels/EditStyleForm.cpp).
+    void EditStyleListFormat(TDoc& Doc, int32_t Style) override;
 };
 
 // The insert page numbers command (15750).

@@ -12,6 +12,7 @@
 #include "foundation/Styles.h"
 #include "tests/document/Fakes.h"
 #include "tests/support/Hooks.h"
+#include "tests/support/Messages.h"
 
 namespace mv {
 namespace {
@@ -464,10 +465,30 @@ TEST_F(ListsTest, StyleControlledParagraphsAreLeftAlone) {
     Perform(opRemoveList, TOpArgs{});
     EXPECT_FALSE(Doc->Par(0).ParFormat.HasList());
     EXPECT_EQ(Doc->Par(1).ParFormat.List, int32_t(Other->Handle()));
-    // Mixed styles may be formatted directly; one list-carrying style may not.
+    // Mixed styles may be formatted directly; one list-carrying style may not, and the
+    // question's Yes opens that style's list format dialog (No opens nothing).
+    struct TListPrompts : test::TFakeShell, TUserPrompts {
+        std::vector<int32_t> Edited;
+        void EditStyleListFormat(TDoc&, int32_t Style) override { Edited.push_back(Style); }
+    } Prompts;
+    const TDocumentHooks Kept = DocumentHooks();
+    TDocumentHooks Hooks = Kept;
+    Hooks.SetShell(&Prompts);
+    SetDocumentHooks(Hooks);
+    test::TMessageRecorder Boxes;
+    TMsgDlgPresenter* OldBoxes = MsgDlgPresenter();
+    test::SetFoundationHook(&TFoundationHooks::MsgDlgPresenter, &Boxes);
     EXPECT_TRUE(Doc->CanFormatListDirectly());
     Select(1, 1);
+    Boxes.Answer = mbNo;
     EXPECT_FALSE(Doc->CanFormatListDirectly());
+    EXPECT_TRUE(Prompts.Edited.empty());
+    Boxes.Answer = mbYes;
+    EXPECT_FALSE(Doc->CanFormatListDirectly());
+    EXPECT_EQ(Prompts.Edited, std::vector<int32_t>{1});
+    EXPECT_EQ(Boxes.Questions.size(), 2u);
+    test::SetFoundationHook(&TFoundationHooks::MsgDlgPresenter, OldBoxes);
+    SetDocumentHooks(Kept);
 }
 
 TEST_F(ListsTest, TypedLabels) {
