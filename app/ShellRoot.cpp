@@ -105,6 +105,7 @@ public:
     TProgramSaveHost SaveHost;
     TProgramEditHooks EditHooks;
     TProgramMsgDlgHost MsgDlgHost;
+    TProgramLinkHost LinkHost;
     TAppHotKeyHost HotKeyHost;
     TProgramCommandHost CommandHost;
     // The commands the dialogs, panels and tool windows carry out.
@@ -263,6 +264,7 @@ void InstallShellHooks(TShellRoot& R) {
 
     TFoundationHooks F = FoundationHooks();
     F.MsgDlgHost = &R.MsgDlgHost;
+    F.LinkHost = &R.LinkHost;
     F.PlayEvent = &PlayProgramEvent;
     F.FontsChanged = &RefreshDocWindows;
     F.FontsRefreshed = &RefreshDocWindows;
@@ -370,6 +372,11 @@ void FreeShellRoot(TShellRoot* Root) {
     if (Main.Panels == &Root->Board) Main.Panels = nullptr;
     SetMainServices(Main);
     SetBackgroundSpellcheck(nullptr);
+    TFoundationHooks F = FoundationHooks();
+    if (F.LinkHost == &Root->LinkHost) {
+        F.LinkHost = nullptr;
+        SetFoundationHooks(F);
+    }
     SetFileDialogHooks({});
     SetDesktopAssociations(nullptr);
     TSpellcheckHooks Spell = SpellcheckHooks();

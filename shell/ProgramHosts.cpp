@@ -163,6 +163,31 @@ bool TProgramLoadHost::QueryOpenPassword(const std::string& FileName, std::strin
            mv::QueryPasswordForOpening(Password);
 }
 
+// ---- TProgramLinkHost --------------------------------------------------------------------------
+
+bool TProgramLinkHost::ActivateOpenDoc(const std::string& FileName) {
+    TDoc* Doc = GetDocDispatcher().FindDoc(FileName, true);
+    if (!Doc) return false;
+    GetDocDispatcher().ActivateDocument(*Doc);
+    return true;
+}
+
+bool TProgramLinkHost::OpenHLinksInPlace() {
+    return Options.LoadSave.OpenHLinksInPlace;
+}
+
+void TProgramLinkHost::OpenFileInProgram(const std::string& FileName) {
+    GetDocDispatcher().OpenFile(FileName);
+}
+
+void TProgramLinkHost::PutTextOnClipboard(const std::string& Text) {
+    ClipboardManager().SetText(platform::Utf8ToWide(Text));
+}
+
+std::string TProgramLinkHost::ExpandPortablePath(const std::string& Path) {
+    return mv::ExpandPortablePath(Path);
+}
+
 // ---- TProgramSaveHost --------------------------------------------------------------------------
 
 bool TProgramSaveHost::QueryPasswordForSaving(std::string& Password) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "document/Selection.h"
+#include "foundation/Links.h"
 #include "foundation/MsgBox.h"
 #include "foundation/Options.h"
 #include "shell/DocDispatcher.h"
@@ -144,6 +145,18 @@ public:
     void WriteAutocorrectManager(TSettingsStorage& S) override;
     bool GetListGalleryRtf(std::string& Text) override;
     bool TemplateExists(const std::string& Name) override;
+};
+
+// Following a hyperlink: an open document's window comes to the front; with the option on, a
+// linked document or picture opens in the program; an address the browser could not take goes
+// to the clipboard as text; portable paths are made real.
+class TProgramLinkHost : public TLinkHost {
+public:
+    bool ActivateOpenDoc(const std::string& FileName) override;
+    bool OpenHLinksInPlace() override;
+    void OpenFileInProgram(const std::string& FileName) override;
+    void PutTextOnClipboard(const std::string& Text) override;
+    std::string ExpandPortablePath(const std::string& Path) override;
 };
 
 // The main window around a message box.

@@ -8,6 +8,7 @@
 #include "document/Doc.h"
 #include "document/FieldCodes.h"
 #include "document/Fields.h"
+#include "docwindow/DocForm.h"
 #include "foundation/Options.h"
 #include "foundation/ui/DlgButtons.h"
 #include "foundation/ui/StrEditFrm.h"
@@ -15,6 +16,7 @@
 #include "panels/ControlBoardForm.h"
 #include "panels/GoToForm.h"
 #include "panels/HyperlinkForm.h"
+#include "platform/ui/Keys.h"
 #include "platform/ui/Menus.h"
 #include "platform/ui/StdCtrls.h"
 #include "shell/MainForm.h"
@@ -22,6 +24,7 @@
 #include "shell/commands/CommandManager.h"
 #include "tests/e2e/Journey.h"
 #include "tests/e2e/JourneyKeys.h"
+#include "tests/support/UiInput.h"
 
 namespace mv::journey {
 namespace {
@@ -178,6 +181,39 @@ TEST_F(LinkWindows, BoardBookmarkRenamedWithItsLink) {
     EXPECT_EQ(Describe(Doc()), Linked);
     EXPECT_NE(Doc().FindBookmark("Chapter"), nullptr);
     Step("hide the board from the View menu", [&] { Menu(cmControlBoard); });
+}
+
+// A hyperlink to another document of the program, followed with Ctrl+click: with "Open
+// hyperlinks to supported documents in Mervolin" on, the document opens in the program; when
+// it is open already, following the link again brings its window back to the front.
+TEST_F(LinkWindows, FollowALinkToAnotherDocument) {
+    const std::string Target = WriteRtf("target.rtf", "The linked report.");
+    const std::string Source = WriteRtf(
+        "source.rtf", "See {\\field{\\*\\fldinst HYPERLINK \"" + Target +
+                          "\"}{\\fldrslt the report}} now.");
+    const bool InPlace = Options.LoadSave.OpenHLinksInPlace;
+    Options.LoadSave.OpenHLinksInPlace = true;
+    Step("open the source with Ctrl+O", [&] {
+        AnswerDialogs({AnswerFileDialog(Source)});
+        Key('O', Ctrl);
+    });
+    ASSERT_EQ(DocCount(), 1);
+    TDoc* First = &Doc();
+    auto CtrlClickTheLink = [&] {
+        const TPoint At = PointAt(0, 6);
+        test::SendMouse(Form().View(), platform::mbLeft, At.X, At.Y, {platform::ssCtrl});
+        test::SendMouse(Form().View(), platform::mbLeft, At.X, At.Y, {platform::ssCtrl},
+                        test::TMouseKind::Up);
+    };
+    Step("Ctrl+click the link", CtrlClickTheLink);
+    ASSERT_EQ(DocCount(), 2) << "the linked document opened in the program";
+    EXPECT_EQ(Text(Doc()), "The linked report.");
+    Step("back to the source with Alt+1", [&] { Key('1', Alt); });
+    ASSERT_EQ(&Doc(), First);
+    Step("Ctrl+click the link again", CtrlClickTheLink);
+    EXPECT_EQ(DocCount(), 2) << "no second copy";
+    EXPECT_EQ(Text(Doc()), "The linked report.") << "its window came to the front";
+    Options.LoadSave.OpenHLinksInPlace = InPlace;
 }
 
 } // namespace
