@@ -8,6 +8,9 @@
 #include "foundation/Settings.h"
 #include "shell/DocDispatcher.h"
 #include "shell/MainServices.h"
+#include "shell/SoundManager.h"
+#include "shell/commands/CommandIds.h"
+#include "shell/commands/CommandManager.h"
 
 namespace mv {
 
@@ -76,6 +79,16 @@ std::string TDocDispatcherSaveHost::TemplatesFolder() {
 }
 bool TDocDispatcherSaveHost::IsActiveDoc(const TDoc& Doc) {
     return GetActiveDoc() == &Doc;
+}
+void TDocDispatcherSaveHost::RefreshCommandStates() {
+    GetCommandManager().SetStateFlag(
+        TCommandStateFlags::RecentDocsStale | TCommandStateFlags::FavoritesStale, true);
+}
+void TDocDispatcherSaveHost::LetSoundFinish() {
+    if (TSoundManager* M = GetSoundManager()) M->KeepCurrentSound = true;
+}
+void TDocDispatcherSaveHost::OpenBackupOptions() {
+    GetCommandManager().Execute(cmBackupOptions);
 }
 std::string TDocDispatcherSaveHost::DididoVoriFileName() {
     return GetDididoVoriFileName(RunsFromRemovableMedia());

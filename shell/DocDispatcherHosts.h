@@ -36,6 +36,12 @@ public:
     void AddToRecentFiles(const std::string& FileName) override;
     std::string TemplatesFolder() override;
     bool IsActiveDoc(const TDoc& Doc) override;
+    // The recent-documents and favourites menus are built again when next shown.
+    void RefreshCommandStates() override;
+    // The sound just started (a safe copy's) is not cut short by the next one.
+    void LetSoundFinish() override;
+    // The backup options (the "Save" page of the options) open.
+    void OpenBackupOptions() override;
     // The bank file: in the program's data folder when it runs from a removable drive, else in
     // the user's documents folder.
     std::string DididoVoriFileName() override;

@@ -23,6 +23,7 @@
 #include "platform/base/FileSystem.h"
 #include "platform/ui/Forms.h"
 #include "shell/DocDispatcher.h"
+#include "shell/commands/CommandManager.h"
 #include "shell/DocDispatcherHosts.h"
 #include "shell/MainServices.h"
 #include "tests/shell/ShellTestEnv.h"
@@ -467,6 +468,14 @@ TEST_F(DocDispatcherTest, HostsAnswerFromTheListsModeBitsAndKeptPassword) {
     EXPECT_EQ(Password, Secret);
     Save.RememberSavingDoc({}, {});
     EXPECT_FALSE(Load.QueryOpenPassword("/x/locked.cod", Password));
+
+    // A file saved as a copy joins the recent documents: their menu and the favourites' are
+    // built again when next shown.
+    const uint32_t Menus = TCommandStateFlags::RecentDocsStale | TCommandStateFlags::FavoritesStale;
+    GetCommandManager().SetStateFlag(Menus, false);
+    Save.RefreshCommandStates();
+    EXPECT_TRUE(GetCommandManager().StateFlag(TCommandStateFlags::RecentDocsStale));
+    EXPECT_TRUE(GetCommandManager().StateFlag(TCommandStateFlags::FavoritesStale));
 }
 
 TEST_F(DocDispatcherTest, ChoosingATemplateKeepsToTheTemplatesFolder) {
