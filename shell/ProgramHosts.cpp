@@ -119,6 +119,10 @@ bool TProgramWindowHost::OpenDroppedFiles(TDoc& Doc, const std::vector<std::stri
     return Doc.GetLastOperationSerial() != Before;
 }
 
+bool TProgramWindowHost::InsertDroppedFiles(TDoc& Doc, const std::vector<std::string>& Files) {
+    return OpenDroppedFiles(Doc, Files, 1);
+}
+
 void TProgramWindowHost::ActiveDocChanged(TDoc* Doc) {
     TMainFormWindowHost::ActiveDocChanged(Doc);
     if (TFindReplaceForm* Find = FindReplaceForm()) Find->ActiveDocChanged();

@@ -44,6 +44,9 @@ public:
     TRect MainWindowBounds() override;
     bool StartUpPending() override;
     bool OpenDroppedFiles(TDoc& Doc, const std::vector<std::string>& Files, int Mode) override;
+    // Pasted files go in as dropped ones do without Ctrl: pictures as pictures, other files'
+    // contents.
+    bool InsertDroppedFiles(TDoc& Doc, const std::vector<std::string>& Files) override;
     // The open-document list and the Find / Replace window follow the active document.
     void ActiveDocChanged(TDoc* Doc) override;
 };

@@ -117,8 +117,8 @@ protected:
     }
 };
 
-// Another program puts text, then RTF, on the clipboard while the program runs: Paste turns
-// available and brings the words, and the RTF's formats.
+// Another program puts text, then RTF, then a copied file on the clipboard while the program
+// runs: Paste turns available and brings the words, the RTF's formats, the file's contents.
 TEST_F(Day, PasteWhatAnotherProgramPutOnTheClipboard) {
     Step("new document with Ctrl+N", [&] { Key('N', Ctrl); });
     Step("another program empties the clipboard", [&] { platform::SetClipboardItems({}); });
@@ -144,6 +144,17 @@ TEST_F(Day, PasteWhatAnotherProgramPutOnTheClipboard) {
     EXPECT_NE(FormatOf(All, "strong"), FormatOf(All, "plain")) << All;
     Step("undo the paste", [&] { Key('Z', Ctrl); });
     EXPECT_EQ(Text(Doc()), "from afar");
+    // A file manager copies a file: Paste puts the file's contents in at the caret.
+    const std::string Notes = WriteRtf("notes.rtf", "Seeds to order");
+    Step("a file manager copies a file", [&] {
+        const std::string Uri = "file://" + Notes + "\r\n";
+        platform::SetClipboardItems({{cf::UriList, std::vector<uint8_t>(Uri.begin(), Uri.end())}});
+    });
+    Step("paste it with Ctrl+V at the end", [&] {
+        Key(platform::VK_END, Ctrl);
+        Key('V', Ctrl);
+    });
+    EXPECT_NE(Text(Doc()).find("Seeds to order"), std::string::npos) << Text(Doc());
 }
 
 // A letter: paragraphs, bold and italic words, a heading, a bulleted list, a header with the
