@@ -80,6 +80,12 @@ std::string TDocDispatcherSaveHost::TemplatesFolder() {
 bool TDocDispatcherSaveHost::IsActiveDoc(const TDoc& Doc) {
     return GetActiveDoc() == &Doc;
 }
+void TDocDispatcherWindowHost::MovedBetweenWindows(TDoc& Source, TDoc& Target) {
+    TDocDispatcher& D = GetDocDispatcher();
+    if ((&Source == D.SideBySideDocA && &Target == D.SideBySideDocB) ||
+        (&Source == D.SideBySideDocB && &Target == D.SideBySideDocA))
+        D.SideBySideScrolled(Target);
+}
 void TDocDispatcherSaveHost::RefreshCommandStates() {
     GetCommandManager().SetStateFlag(
         TCommandStateFlags::RecentDocsStale | TCommandStateFlags::FavoritesStale, true);

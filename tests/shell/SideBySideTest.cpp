@@ -133,6 +133,27 @@ TEST_F(SideBySideTest, CaretMovedByKeysBeyondTheViewScrollsThePartner) {
     }
 }
 
+// Text dragged from one of the pair into the other: the source's window follows the target's
+// scroll position; between documents that are not the pair nothing scrolls.
+TEST_F(SideBySideTest, TextMovedBetweenThePairScrollsTheSourceToTheTarget) {
+    TDoc& A = OpenLong("a.rtf");
+    TDoc& B = OpenLong("b.rtf");
+    D().ActivateDocument(A);
+    ASSERT_TRUE(Commands().Execute(cmSideBySide));
+    ASSERT_EQ(D().SideBySideDocA, &A);
+    ASSERT_EQ(D().SideBySideDocB, &B);
+    TDoc& C = OpenLong("c.rtf");
+    Options.Internal.SideBySide_SyncScroll = false;
+    DocLayout(B).SetScrollPos(TPoint{0, 400});
+    Options.Internal.SideBySide_SyncScroll = true;
+    ASSERT_NE(DocLayout(A).ScrollPos.Y, DocLayout(B).ScrollPos.Y);
+    TDocWindowDocuments& Host = *DocWindowServices().Documents;
+    Host.MovedBetweenWindows(C, B);
+    EXPECT_NE(DocLayout(A).ScrollPos.Y, DocLayout(B).ScrollPos.Y);
+    Host.MovedBetweenWindows(A, B);
+    EXPECT_EQ(DocLayout(A).ScrollPos.Y, DocLayout(B).ScrollPos.Y);
+}
+
 TEST_F(SideBySideTest, TheCommandEndsTheViewAndSwapKeepsEachDocumentsOwnState) {
     TDoc& A = OpenLong("a.rtf");
     TDoc& B = OpenLong("b.rtf");
