@@ -1,7 +1,10 @@
 #include "shell/MainFormHosts.h"
 
+#include <utility>
+
 #include "shell/IdleProcessing.h"
 #include "shell/MainForm.h"
+#include "shell/MainServices.h"
 #include "shell/StatusBar.h"
 
 namespace mv {
@@ -12,6 +15,18 @@ int TMainFormWindowHost::StatusMode() {
 }
 void TMainFormWindowHost::SetStatusMode(int Mode) {
     if (TMainForm* M = GetMainForm()) M->SetStatusMode(Mode);
+}
+void TMainFormWindowHost::StartSearchProgress(const std::string& Caption, int32_t Max) {
+    if (FSearchProgress) return;
+    FSearchProgress = true;
+    MainServices().Progress->BeginProgress(Max, Caption);
+}
+void TMainFormWindowHost::SearchProgress(int32_t Par) {
+    if (FSearchProgress) MainServices().Progress->SetProgress(Par);
+}
+void TMainFormWindowHost::EndSearchProgress() {
+    if (!std::exchange(FSearchProgress, false)) return;
+    MainServices().Progress->EndProgress();
 }
 int TMainFormWindowHost::MouseToolMode() {
     TMainForm* M = GetMainForm();

@@ -16,6 +16,10 @@ class TMainFormWindowHost : public TDocDispatcherWindowHost,
 public:
     int StatusMode() override;
     void SetStatusMode(int Mode) override;
+    // A long search shows its progress in the status bar.
+    void StartSearchProgress(const std::string& Caption, int32_t Max) override;
+    void SearchProgress(int32_t Par) override;
+    void EndSearchProgress() override;
     int MouseToolMode() override;
     void SetMouseToolMode(int Mode) override;
     bool FullScreen() override;
@@ -27,6 +31,9 @@ public:
     platform::TPopupMenu* ResourcePopupMenu(const std::string& Name) override;
     WideString CommandMenuCaption(int32_t Command) override;
     void BindAndUpdateMenu(platform::TPopupMenu* Menu) override;
+
+private:
+    bool FSearchProgress = false;
 };
 
 class TMainFormSaveHost : public TDocDispatcherSaveHost {

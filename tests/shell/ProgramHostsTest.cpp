@@ -107,6 +107,17 @@ TEST(ProgramHosts, DocumentCommandsAndProgressReachTheMainWindow) {
     ProgressReport().EndProgress(true);
     EXPECT_EQ(Main.Calls,
               (std::vector<std::string>{"run 7200", "begin 10 Working", "at 4", "end"}));
+    // A long search's progress: shown once, moved, ended once; an end without a start and a
+    // step outside a search show nothing.
+    Main.Calls.clear();
+    TProgramWindowHost Window;
+    Window.EndSearchProgress();
+    Window.SearchProgress(3);
+    Window.StartSearchProgress("Searching...", 40);
+    Window.SearchProgress(7);
+    Window.EndSearchProgress();
+    Window.EndSearchProgress();
+    EXPECT_EQ(Main.Calls, (std::vector<std::string>{"begin 40 Searching...", "at 7", "end"}));
     SetDocumentHooks(Old);
     SetMainServices({});
 }
