@@ -22,6 +22,7 @@
 #include "shell/DocDispatcher.h"
 #include "shell/MainForm.h"
 #include "shell/MainServices.h"
+#include "shell/ToolbarImages.h"
 #include "shell/ToolbarManager.h"
 
 namespace mv {
@@ -85,6 +86,14 @@ bool TProgramWindowHost::IsCommandEnabled(int32_t Command) {
 }
 std::string TProgramWindowHost::CommandHint(int32_t Command) {
     return GetCommandManager().GetCommandHint(Command, false);
+}
+bool TProgramWindowHost::ToolbarImage(int32_t ImageId, platform::TBitmapPixels& Image) {
+    TToolbarButtonImages& Images = GetToolbarManager().GetButtonImages();
+    Images.LoadImages(false);
+    const int32_t Index = Images.ImageIndexOf(ImageId);
+    if (Index < 0 || !Images.Images() || Index >= Images.Images()->Count()) return false;
+    Image = Images.Images()->Image(Index);
+    return !Image.Empty();
 }
 void TProgramWindowHost::WithContextClick(const TContextClick& Click,
                                           const std::function<void()>& Show) {

@@ -36,6 +36,8 @@ public:
     bool ExecuteWithParam(int32_t Command, const void* Param) override;
     bool IsCommandEnabled(int32_t Command) override;
     std::string CommandHint(int32_t Command) override;
+    // The 16 x 16 image of an image identifier, from the toolbars' images.
+    bool ToolbarImage(int32_t ImageId, platform::TBitmapPixels& Image) override;
     // The command manager hands Click to the commands the context menu runs or asks.
     void WithContextClick(const TContextClick& Click, const std::function<void()>& Show) override;
     WideString CommandMenuCaption(int32_t Command) override;

@@ -11,6 +11,7 @@
 #include "document/Doc.h"
 #include "docwindow/DocForm.h"
 #include "layout/DocLayout.h"
+#include "platform/ui/Buttons.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/MdiClient.h"
 #include "shell/DocDispatcher.h"
@@ -89,6 +90,17 @@ TEST_F(Windows, WheelScrollsTheWindowOnTop) {
     Step("wheel three notches down over the window on top", [&] { Wheel(-360); });
     EXPECT_GT(DocLayout(*OnTop).ScrollPos.Y, 0) << "the window on top scrolled";
     EXPECT_EQ(DocLayout(*Behind).ScrollPos.Y, 0) << "the window behind it stayed";
+    // The window's own buttons (views, previous and next page) show their pictures.
+    for (platform::TSpeedButton* B : {Form().DraftSpdBtn, Form().PrintLayoutSpdBtn,
+                                      Form().PgUpSpdBtn, Form().PgDnSpdBtn}) {
+        ASSERT_NE(B, nullptr);
+        EXPECT_FALSE(B->Glyph().Empty()) << "the button of command " << B->Tag();
+    }
+    Step("next page with the button below the scroll bar", [&] {
+        const int32_t Before = DocLayout(*OnTop).ScrollPos.Y;
+        Form().PgDnSpdBtn->Click();
+        EXPECT_GT(DocLayout(*OnTop).ScrollPos.Y, Before);
+    });
 }
 
 // A second start finds this program through its instance channel and hands its file over:
