@@ -22,6 +22,7 @@
 #include "shell/DocDispatcher.h"
 #include "shell/MainForm.h"
 #include "shell/MainServices.h"
+#include "shell/MainTimers.h"
 #include "shell/ToolbarImages.h"
 #include "shell/ToolbarManager.h"
 
@@ -367,6 +368,16 @@ void TProgramMsgDlgHost::HideApplicationWindow() {
 }
 void TProgramMsgDlgHost::AfterMsgDlg() {
     MainServices().Refresh->RequestUpdateUI();
+}
+void TProgramMsgDlgHost::HoldSpellcheck() {
+    TMainForm* M = GetMainForm();
+    if (!M || FSpellcheckHolds++ > 0) return;
+    FWasPaused = M->Timers().SpellcheckPaused;
+    M->Timers().SpellcheckPaused = true;
+}
+void TProgramMsgDlgHost::ReleaseSpellcheck() {
+    if (FSpellcheckHolds == 0 || --FSpellcheckHolds > 0) return;
+    if (TMainForm* M = GetMainForm()) M->Timers().SpellcheckPaused = FWasPaused;
 }
 
 } // namespace mv

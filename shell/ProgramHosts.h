@@ -173,6 +173,14 @@ public:
     bool ApplicationWindowVisible() override;
     void HideApplicationWindow() override;
     void AfterMsgDlg() override;
+    // No background spellcheck step runs while a box shows (its modal loop runs the timers);
+    // the marks found stay drawn. Boxes inside boxes hold it until the outermost one ends.
+    void HoldSpellcheck() override;
+    void ReleaseSpellcheck() override;
+
+private:
+    int FSpellcheckHolds = 0;
+    bool FWasPaused = false;
 };
 
 } // namespace mv

@@ -734,5 +734,39 @@ TEST_F(MainFormTest, TheKeyAfterAShiftAltShortcutTypesItsCharacter) {
     SetDocWindowServices(Old);
 }
 
+// A message box runs a modal loop in which the timers go on: the background spellcheck is held
+// off while it shows, boxes inside boxes keep it held until the outermost ends, and a pause
+// set before the box stays.
+TEST_F(MainFormTest, MessageBoxesHoldTheBackgroundSpellcheck) {
+    TProgramMsgDlgHost Host;
+    test::SetFoundationHook(&TFoundationHooks::MsgDlgHost, static_cast<TMsgDlgHost*>(&Host));
+    struct TWatching : test::TMessageRecorder {
+        TMainForm* Main = nullptr;
+        std::vector<bool> Paused;
+        bool Nest = false;
+        TModalResult ShowModal(TMessageDlgForm& Form) override {
+            Paused.push_back(Main->Timers().SpellcheckPaused);
+            if (std::exchange(Nest, false)) {
+                ShowInfoMsg("inner");
+                Paused.push_back(Main->Timers().SpellcheckPaused);
+            }
+            return TMessageRecorder::ShowModal(Form);
+        }
+    } Boxes;
+    Boxes.Main = Main;
+    test::SetFoundationHook(&TFoundationHooks::MsgDlgPresenter, static_cast<TMsgDlgPresenter*>(&Boxes));
+    Main->Timers().SpellcheckPaused = false;
+    Boxes.Nest = true;
+    ShowInfoMsg("outer");
+    EXPECT_EQ(Boxes.Paused, (std::vector<bool>{true, true, true}));
+    EXPECT_FALSE(Main->Timers().SpellcheckPaused);
+    Main->Timers().SpellcheckPaused = true;
+    ShowInfoMsg("again");
+    EXPECT_TRUE(Main->Timers().SpellcheckPaused);
+    Main->Timers().SpellcheckPaused = false;
+    test::SetFoundationHook(&TFoundationHooks::MsgDlgPresenter, static_cast<TMsgDlgPresenter*>(&Messages));
+    test::SetFoundationHook(&TFoundationHooks::MsgDlgHost, static_cast<TMsgDlgHost*>(nullptr));
+}
+
 } // namespace MainFormTest
 } // namespace mv
