@@ -15,6 +15,7 @@
 #include "foundation/Settings.h"
 #include "layout/DocLayout.h"
 #include "platform/base/Encoding.h"
+#include "platform/ui/Clipboard.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/KeyState.h"
 #include "platform/ui/Keys.h"
@@ -142,6 +143,12 @@ void TProgramWindowHost::ActiveDocChanged(TDoc* Doc) {
 
 void TProgramShellServices::PasteDididoVori(TDoc& Doc) {
     PasteStandingDididoVori(Doc);
+}
+void TProgramShellServices::PutCalculationResult(const std::string& Text) {
+    // The result is 8-bit text of the user's code page; the clipboard carries UTF-8.
+    const std::string Utf8 = platform::WideToUtf8(platform::AnsiToWideAcp(Text));
+    platform::SetClipboardItems({{cf::Text, std::vector<uint8_t>(Utf8.begin(), Utf8.end())},
+                                 {cf::NonWholeWords, std::vector<uint8_t>(1, 0)}});
 }
 bool TProgramShellServices::OvertypeMode() {
     return MainServices().Modes->OverwriteMode();

@@ -62,6 +62,9 @@ class TProgramShellServices : public TDocDispatcherShell,
                               public TProgressReport {
 public:
     void PasteDididoVori(TDoc& Doc) override;
+    // A calculation result goes on the clipboard as text with the empty "non-whole words"
+    // block, so that pasting it adds no spaces around it.
+    void PutCalculationResult(const std::string& Text) override;
     bool OvertypeMode() override;
     // The document's commands (leaving header and footer editing, print preview) run through
     // the command manager; its long work shows in the main window's progress bar.

@@ -118,7 +118,8 @@ protected:
 };
 
 // Another program puts text, then RTF, then a copied file on the clipboard while the program
-// runs: Paste turns available and brings the words, the RTF's formats, the file's contents.
+// runs: Paste turns available and brings the words, the RTF's formats, the file's contents;
+// a sum the program works out goes on the clipboard and pastes as typed.
 TEST_F(Day, PasteWhatAnotherProgramPutOnTheClipboard) {
     Step("new document with Ctrl+N", [&] { Key('N', Ctrl); });
     Step("another program empties the clipboard", [&] { platform::SetClipboardItems({}); });
@@ -155,6 +156,23 @@ TEST_F(Day, PasteWhatAnotherProgramPutOnTheClipboard) {
         Key('V', Ctrl);
     });
     EXPECT_NE(Text(Doc()).find("Seeds to order"), std::string::npos) << Text(Doc());
+    // A sum worked out from the selected text: the result lands on the clipboard and pastes
+    // as typed.
+    Step("type a sum on a new line", [&] {
+        Key(platform::VK_END, Ctrl);
+        Key(platform::VK_RETURN);
+        Type("12+30");
+    });
+    Step("select it with Shift+Home and Calculate from the menu", [&] {
+        Key(platform::VK_HOME, Shift);
+        Menu(cmCalculate);
+    });
+    Step("paste the result after it", [&] {
+        Key(platform::VK_END);
+        Type(" = ");
+        Key('V', Ctrl);
+    });
+    EXPECT_NE(Text(Doc()).find("12+30 = 42"), std::string::npos) << Text(Doc());
 }
 
 // A letter: paragraphs, bold and italic words, a heading, a bulleted list, a header with the
