@@ -298,6 +298,12 @@ bool TProgramEditHooks::GetBrushFormat(TCharFormat& F) {
     F = FontFormatClipboard.CharFormat;
     return true;
 }
+int32_t TProgramEditHooks::HighlighterColor() {
+    return Options.Internal.HiliteCol;
+}
+int32_t TProgramEditHooks::FontBrushColor() {
+    return Options.Internal.FontCol;
+}
 bool TProgramEditHooks::CaretRectBelowView(TDoc& Doc) {
     const TDocWindow* W = Doc.Window();
     if (!W) return false;

@@ -133,6 +133,9 @@ class TProgramEditHooks : public TEditHooks {
 public:
     int ToolMode() override;
     bool GetBrushFormat(TCharFormat& F) override;
+    // The colours chosen for the highlighter and the font-colour brush.
+    int32_t HighlighterColor() override;
+    int32_t FontBrushColor() override;
     bool CaretRectBelowView(TDoc& Doc) override;
     void HidePopupWindows() override;
 };

@@ -230,6 +230,11 @@ TEST_F(ToolbarDropDownJourney, HighlightPaletteSwitchesTheToolOnWithItsColour) {
     EXPECT_EQ(TColor(Options.Internal.HiliteCol), Colour);
     EXPECT_EQ(MainServices().Modes->ToolMode(), 4) << "the highlight tool is on";
     EXPECT_EQ(Describe(Doc()), Typed) << "without a selection nothing is highlighted";
+    Step("type with the tool on", [&] { Type(" here"); });
+    const int32_t Last = Doc().Par(0).CharCount() - 2;
+    TCharFormat Typed2;
+    Doc().GetParCharFormat(0, Last + 1, Typed2);
+    EXPECT_EQ(TColor(Typed2.Highlight), Colour) << "typed text takes the picked colour";
     Step("the tool off again with its button", [&] { Menu(704); });
     EXPECT_NE(MainServices().Modes->ToolMode(), 4);
 }
