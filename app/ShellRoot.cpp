@@ -16,6 +16,7 @@
 #include "panels/DictionaryForms.h"
 #include "panels/FilePreviewPanel.h"
 #include "panels/FormatPalette.h"
+#include "panels/GoToForm.h"
 #include "panels/InsertSymbolFrm.h"
 #include "panels/OverusedWordsForm.h"
 #include "panels/PageNumFrm.h"
@@ -37,6 +38,7 @@
 #include "shell/HelpManager.h"
 #include "shell/HotKeys.h"
 #include "shell/Instance.h"
+#include "shell/IdleProcessing.h"
 #include "shell/KeyCode.h"
 #include "shell/MainForm.h"
 #include "shell/MainServices.h"
@@ -57,10 +59,17 @@
 namespace mv {
 
 // The shell's services with the tool windows of the panels that close when header or footer
-// editing begins.
+// editing begins, and the document an undo across two documents brings to the front at the
+// next idle pass.
 class TPanelsShellServices : public TProgramShellServices {
 public:
     void CloseOverusedWordsWindow() override { HideOverusedWordsWindow(); }
+    void CloseGoToWindow() override {
+        if (TGoToForm* W = GoToWindow(); W && W->Visible()) W->Hide();
+    }
+    void SetDocToActivate(TDoc* Doc) override {
+        if (TMainForm* M = GetMainForm()) M->Idle().Requests.DocToActivate = Doc;
+    }
 };
 
 // What the spellcheck manager asks of the open documents: a changed dictionary restarts

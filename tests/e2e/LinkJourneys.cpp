@@ -131,6 +131,13 @@ TEST_F(LinkWindows, BookmarkHyperlinkAndGoTo) {
         W->CloseBtn->Click();
         EXPECT_FALSE(W->Visible());
     });
+    Step("Go To again, then Header and Footer from the View menu", [&] {
+        Command(cmGoTo);
+        ASSERT_TRUE(GoToWindow()->Visible());
+        Menu(cmHeaderFooter);
+    });
+    EXPECT_FALSE(GoToWindow()->Visible()) << "editing a header closes the Go To window";
+    Step("leave the header with Header and Footer", [&] { Menu(cmHeaderFooter); });
     EXPECT_FALSE(Doc().CanRedo() && !Doc().CanUndo());
 }
 
