@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 
 #include "foundation/CodePages.h"
 #include "foundation/Settings.h"
@@ -162,15 +163,64 @@ int32_t TLangManager::IndexOfCountedLang(std::span<const TCountedLang> langs, in
 
 void SetLangManagerStorage(TSettingsStorage* storage) { gLangStorage = storage; }
 
+namespace {
+// A stored history handed over before the manager was created.
+std::optional<std::vector<uint32_t>>& PendingHistory() {
+    static std::optional<std::vector<uint32_t>> pending;
+    return pending;
+}
+} // namespace
+
 TLangManager& GetLangManager() {
     if (!gLangManager) {
         gLangManager = std::make_unique<TLangManager>();
-        gLangManager->Init(gLangStorage);
+        if (auto& pending = PendingHistory()) {
+            gLangManager->InitNames();
+            gLangManager->History = std::move(*pending);
+            pending.reset();
+        } else {
+            gLangManager->Init(gLangStorage);
+        }
     }
     return *gLangManager;
 }
 
 void FreeLangManager() { gLangManager.reset(); }
+
+bool ReadStoredLanguageHistory(TSettingsStorage& storage, std::vector<uint32_t>& history) {
+    history.clear();
+    storage.OpenKey("LangHistory");
+    const int32_t count =
+        storage.ReadInteger("Count", 0, int32_t(TLangManager::MaxHistory), -1);
+    if (count < 0) return false;
+    const uint32_t userLang = platform::UserDefaultLcid() & 0xFFFF;
+    for (int32_t n = 0; n < count; ++n) {
+        const uint32_t lcid = uint32_t(storage.ReadInteger(std::string(1, char('A' + n)),
+                                                           INT32_MIN, INT32_MAX,
+                                                           int32_t(userLang)));
+        if (std::find(history.begin(), history.end(), lcid) == history.end())
+            history.push_back(lcid);
+    }
+    return true;
+}
+
+void SetStoredLanguageHistory(std::vector<uint32_t> history) {
+    if (history.size() > TLangManager::MaxHistory) history.resize(TLangManager::MaxHistory);
+    if (gLangManager)
+        gLangManager->History = std::move(history);
+    else
+        PendingHistory() = std::move(history);
+}
+
+void WriteStoredLanguageHistory(TSettingsStorage& storage) {
+    if (gLangManager) {
+        gLangManager->SaveHistory(storage);
+    } else if (const auto& pending = PendingHistory()) {
+        TLangManager kept;
+        kept.History = *pending;
+        kept.SaveHistory(storage);
+    }
+}
 
 // ---- Keyboard layouts ----------------------------------------------------------------------
 

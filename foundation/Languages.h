@@ -76,6 +76,12 @@ private:
 void SetLangManagerStorage(TSettingsStorage* storage);
 TLangManager& GetLangManager();
 void FreeLangManager();
+// The history as the settings store keeps it ("LangHistory"): read without creating the
+// manager (false when none is stored), handed to the manager (now, or when it is created),
+// and written from the manager, or from the history handed over when it was never created.
+bool ReadStoredLanguageHistory(TSettingsStorage& storage, std::vector<uint32_t>& history);
+void SetStoredLanguageHistory(std::vector<uint32_t> history);
+void WriteStoredLanguageHistory(TSettingsStorage& storage);
 
 // One installed keyboard layout.
 class TLayout {

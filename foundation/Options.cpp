@@ -624,6 +624,11 @@ void TOptionsHolder::ReadOptions(TOptions& O, TSettingsStorage& S) {
         }
         case TOptType::Special:
             switch (k.Special) {
+            case TOptSpecial::LanguageHistory:
+                cursor.Invalidate();
+                Host().ReadLanguageHistory(S);
+                cursor.Invalidate();
+                break;
             case TOptSpecial::FileLists:
                 for (size_t i = 0; i < 6; ++i) {
                     cursor.Open(FileListKeys[i]);

@@ -363,7 +363,8 @@ public:
     virtual void CollectState(TOptions&, bool /*WritingIni*/) {}
     // The list gallery document as RTF when it exists (false when it was not opened).
     virtual bool GetListGalleryRtf(std::string&) { return false; }
-    // Settings of other managers written at their place in the order.
+    // Settings of other managers read and written at their place in the order.
+    virtual void ReadLanguageHistory(TSettingsStorage&) {}
     virtual void WriteLanguageHistory(TSettingsStorage&) {}
     virtual void WriteAutocorrectManager(TSettingsStorage&) {}
     virtual void WriteOtherManagers(TSettingsStorage&, bool /*WritingIni*/) {}

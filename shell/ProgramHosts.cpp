@@ -10,6 +10,7 @@
 #include "files/RtfReader.h"
 #include "files/ui/EncPswdForOpening.h"
 #include "files/ui/EncPswdForSaving.h"
+#include "foundation/Languages.h"
 #include "foundation/Options.h"
 #include "foundation/ProgramVersion.h"
 #include "foundation/Settings.h"
@@ -352,6 +353,15 @@ bool TProgramOptionsHost::GetListGalleryRtf(std::string& Text) {
     return MainServices().Panels->ListGalleryRtf(Text);
 }
 
+void TProgramOptionsHost::ReadLanguageHistory(TSettingsStorage& S) {
+    // Read without creating the language manager: made now, it would ask the spellcheckers
+    // for their languages before their settings are read.
+    std::vector<uint32_t> History;
+    if (ReadStoredLanguageHistory(S, History)) SetStoredLanguageHistory(std::move(History));
+}
+void TProgramOptionsHost::WriteLanguageHistory(TSettingsStorage& S) {
+    WriteStoredLanguageHistory(S);
+}
 bool TProgramOptionsHost::TemplateExists(const std::string& Name) {
     const std::string Folder = GetDocDispatcher().TemplatesFolder;
     return !Folder.empty() && FileExists((std::filesystem::path(Folder) / Name).string());

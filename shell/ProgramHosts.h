@@ -154,6 +154,9 @@ public:
     void CollectState(TOptions& O, bool WritingIni) override;
     void WriteOtherManagers(TSettingsStorage& S, bool WritingIni) override;
     void WriteAutocorrectManager(TSettingsStorage& S) override;
+    // The language manager's history of the languages used last.
+    void ReadLanguageHistory(TSettingsStorage& S) override;
+    void WriteLanguageHistory(TSettingsStorage& S) override;
     bool GetListGalleryRtf(std::string& Text) override;
     bool TemplateExists(const std::string& Name) override;
 };

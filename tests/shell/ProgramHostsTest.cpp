@@ -6,6 +6,7 @@
 #include "document/Doc.h"
 #include "document/Hooks.h"
 #include "docwindow/DocForm.h"
+#include "foundation/Languages.h"
 #include "foundation/Options.h"
 #include "platform/ui/KeyState.h"
 #include "platform/ui/Keys.h"
@@ -209,7 +210,8 @@ TEST(ProgramWindowHost, AContextClickReachesTheCommandsWhileItsMenuRuns) {
 namespace mv {
 namespace program_hosts_test {
 
-// The toolbar settings are written with the options and read at the next start.
+// The toolbar settings and the language history are written with the options and read at the
+// next start.
 TEST(ProgramOptionsHost, ToolbarSettingsLastFromOneStartToTheNext) {
     test::TempDir Dir;
     InitHotKeyManager();
@@ -234,6 +236,15 @@ TEST(ProgramOptionsHost, ToolbarSettingsLastFromOneStartToTheNext) {
     EXPECT_FALSE(M.Settings.Toolbar(2).Visible);
     EXPECT_EQ(M.Settings.Toolbar(0).Commands, (TToolbarCommandList{100, ToolbarSeparator, 12120}));
     EXPECT_TRUE(M.Settings.LargeButtons);
+    // The languages used last come back in their order.
+    GetLangManager().AddToHistory(1031);
+    GetLangManager().AddToHistory(1036);
+    const std::vector<uint32_t> Languages = GetLangManager().History;
+    OptionsHolder->SaveOptions();
+    FreeLangManager();
+    Start();
+    OptionsHolder->LoadOptions();
+    EXPECT_EQ(GetLangManager().History, Languages);
     M.Settings.SetDefaults();
     OptionsHolder = std::move(Saved);
     if (!HadHolder) OptionsHolder.reset();
