@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""Writes the document window's context menus as menu descriptions (resources/_MENU/*.mnu).
+"""Writes the document window's context menus and the document bar's and the status bar's
+menus as menu descriptions (resources/_MENU/*.mnu).
 
 Each menu is a list of (caption, command) items; an item may carry a list of sub-items as
 third element. A caption "-" is a separator line."""
@@ -13,6 +14,16 @@ LANG = ("Language", 0, [("-", 820), ("More...", 12440)])
 MSPLT_TAIL = [("Ignore All", 813), ("Clear Ignored Words", 814), ("Add to Dictionary", 816),
               ("Edit Dictionary", 817), ("-", 0)]
 MENUS = {
+    # The document bar's and the status bar's menus.
+    "DOCBAR": [("&Top", 6121), ("&Bottom", 6122), ("&Left", 6123), ("&Right", 6124), ("-", 0),
+               ("&Flat Buttons", 6130), ("File &Extensions", 6131), ("-", 0),
+               ("&Save All", 220), ("&Close All", 160), ("-", 0), ("&Hide Document Bar", 6100)],
+    "STATBAR": [("&Customize Status Bar...", 644), ("-", 0), ("&Hide Status Bar", 6140)],
+    "STATBAR_SPLCHCK": [("&Spellcheck...", 800), ("Next &Misspelling", 845), ("-", 0),
+                        ("Spellcheck &As-You-Type", 825), ("&Underline Misspellings", 828),
+                        ("-", 0), ("More &Options...", 831)],
+    "STATBAR_WRITINGDATA": [("&Reset Writing Data", 1400),
+                            ("Reset Writing Data of &All Documents", 1401)],
     "RULER": [("&Paragraph...", 9000), ("&Tabs...", 9280), ("&Columns...", 15600), ("-", 0),
               ("Pa&ge Settings...", 260), ("-", 0), ("&Hide Ruler", 6060)],
     "VERRULER": [("Pa&ge Settings...", 260), ("-", 0), ("&Hide Ruler", 6065)],

@@ -39,6 +39,7 @@
 #include "shell/HotKeys.h"
 #include "shell/IdleProcessing.h"
 #include "shell/ListPreviews.h"
+#include "shell/MainMenu.h"
 #include "shell/MainTimers.h"
 #include "shell/SoundManager.h"
 #include "shell/StatusBar.h"
@@ -181,6 +182,19 @@ public:
             N = platform::WideToUtf8(platform::TStrings::ToWide(N));
         StringBrowserShow()(Names, ScreenPos,
                             [](int Index) { GetCommandManager().GoToBookmarkByIndex(Index); });
+    }
+    // The status bar's menus: its own, the spellcheck panel's and the writing-data panels'.
+    // The language panel has no menu here: the language button's drop-down lists the
+    // languages.
+    void ShowPopup(TStatusPopup Popup, TPoint ScreenPos) override {
+        const char* Name = Popup == TStatusPopup::General       ? "STATBAR"
+                           : Popup == TStatusPopup::Spellcheck  ? "STATBAR_SPLCHCK"
+                           : Popup == TStatusPopup::WritingData ? "STATBAR_WRITINGDATA"
+                                                                : nullptr;
+        if (!Name) return;
+        platform::TPopupMenu* Menu =
+            GetResourcePopupMenu(Main, Name, Popup != TStatusPopup::General);
+        if (Menu && Menu->Items()->Count() > 0) Menu->Popup(ScreenPos.X, ScreenPos.Y);
     }
 };
 

@@ -14,6 +14,7 @@
 #include "platform/ui/StdCtrls.h"
 #include "shell/DocBar.h"
 #include "shell/MainForm.h"
+#include "shell/StatusBar.h"
 #include "shell/commands/CommandIds.h"
 #include "shell/commands/CommandManager.h"
 #include "tests/e2e/Journey.h"
@@ -148,6 +149,54 @@ TEST_F(Viewing, WordCountFromTheToolsMenu) {
     ASSERT_NE(Created, std::string::npos) << Box;
     EXPECT_TRUE(std::isdigit(static_cast<unsigned char>(Box[Created + 10]))) << Box;
     EXPECT_FALSE(Doc().Modified) << "counting changes nothing";
+}
+
+// The status bar's menus: a right-click on the spellcheck panel offers the spellcheck
+// switches, one on the bar itself offers to hide it.
+TEST_F(Viewing, StatusBarMenus) {
+    Step("new document from the File menu", [&] { Menu(cmNewDocument); });
+    TMainStatusBar& Bar = *Main().StatusBar;
+    int32_t Spelling = -1;
+    for (int32_t I = 0; I < Bar.PanelCount() && Spelling < 0; ++I)
+        if (Bar.PanelKind(I) == spkSpellcheck) Spelling = I;
+    ASSERT_GE(Spelling, 0) << "the status bar shows the spellcheck panel";
+    const bool AsYouType = (Options.Spellcheck.Flags2 & 0x80) != 0;
+    auto RightClick = [&](TPoint At) {
+        test::SendMouse(&Bar, platform::mbRight, At.X, At.Y, {}, test::TMouseKind::Down);
+        test::SendMouse(&Bar, platform::mbRight, At.X, At.Y, {}, test::TMouseKind::Up);
+        test::SendContextMenu(&Bar, At.X, At.Y);
+    };
+    Step("right-click the spellcheck panel, Spellcheck As-You-Type", [&] {
+        AnswerDialogs({[&](platform::TComponent* Shown) {
+            auto* M = dynamic_cast<platform::TPopupMenu*>(Shown);
+            ASSERT_NE(M, nullptr) << "the spellcheck menu was expected";
+            platform::TMenuItem* Item = M->FindItemByTag(cmSpellcheckAsYouType);
+            ASSERT_NE(Item, nullptr);
+            EXPECT_EQ(Item->Checked(), AsYouType);
+            M->CloseMenu();
+            Item->Click();
+        }});
+        // The question about the completion lists that depend on the switch: Yes.
+        AnswerEveryDialog(AnswerMessage(platform::VK_RETURN));
+        const TRect R = Bar.GetStatusPanelRect(Spelling);
+        RightClick(TPoint{(R.Left + R.Right) / 2, (R.Top + R.Bottom) / 2});
+    });
+    EXPECT_NE((Options.Spellcheck.Flags2 & 0x80) != 0, AsYouType) << "the switch was turned";
+    Step("turn it back from the menu of the panel", [&] {
+        AnswerDialogs({[&](platform::TComponent* Shown) {
+            auto* M = dynamic_cast<platform::TPopupMenu*>(Shown);
+            ASSERT_NE(M, nullptr);
+            platform::TMenuItem* Item = M->FindItemByTag(cmSpellcheckAsYouType);
+            ASSERT_NE(Item, nullptr);
+            M->CloseMenu();
+            Item->Click();
+        }});
+        // The question about the completion lists that depend on the switch: Yes.
+        AnswerEveryDialog(AnswerMessage(platform::VK_RETURN));
+        const TRect R = Bar.GetStatusPanelRect(Spelling);
+        RightClick(TPoint{(R.Left + R.Right) / 2, (R.Top + R.Bottom) / 2});
+    });
+    EXPECT_EQ((Options.Spellcheck.Flags2 & 0x80) != 0, AsYouType);
 }
 
 TEST_F(Viewing, FieldsFromTheMenusAndByTheirKeys) {

@@ -1,6 +1,7 @@
 #include "tests/support/UiInput.h"
 
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QCursor>
 #include <QElapsedTimer>
 #include <QInputMethodEvent>
@@ -149,6 +150,15 @@ void SendWheel(TControl* Control, int Delta, int X, int Y, TShiftState Shift) {
     const QPointF local = dest->mapFromGlobal(global);
     QWheelEvent e(local, QPointF(global), QPoint(), QPoint(0, Delta), HeldButtons(Shift),
                   ModifiersOf(Shift), Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(dest, &e);
+}
+
+void SendContextMenu(TControl* Control, int X, int Y) {
+    if (!WidgetOf(Control)) return;
+    QWidget* client = Control->Impl()->ClientWidget();
+    const QPoint global = client->mapToGlobal(QPoint(X, Y));
+    QWidget* dest = WidgetAtClientPoint(Control, QPoint(X, Y));
+    QContextMenuEvent e(QContextMenuEvent::Mouse, dest->mapFromGlobal(global), global);
     QCoreApplication::sendEvent(dest, &e);
 }
 

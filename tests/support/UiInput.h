@@ -33,6 +33,8 @@ void SendMouse(platform::TControl* Control, platform::TMouseButton Button, int X
 // A wheel rotation (120 = one notch away from the user) with the pointer at a client point.
 void SendWheel(platform::TControl* Control, int Delta, int X, int Y,
                platform::TShiftState Shift = {});
+// The context-menu request the desktop sends after a right-click at a client point.
+void SendContextMenu(platform::TControl* Control, int X, int Y);
 // Text committed by an input method.
 void SendImeCommit(platform::TWinControl* Control, const WideString& Text);
 // The control's window stops being the active window.
