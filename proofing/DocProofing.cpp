@@ -77,7 +77,11 @@ void TDocProofing::CheckTrackedWord(bool Redraw) {
                               : 0;
         MakeRange(Word.Par, LineStart, Word.Par, Word.Char + TrackedWord.Count, R);
         TrackedWordActive = 0;
-        if (Doc.Flag(dfSpellCheckTracked)) ProofingServices().RunSpellcheck(Doc, 2, R);
+        {
+            // The check of a word just typed: the spellchecker may count it for completion.
+            TFlagScope Checking(Doc, dfSpellCheckTracked);
+            ProofingServices().RunSpellcheck(Doc, 2, R);
+        }
         if (Redraw) {
             TDocRange Paint = R;
             const int32_t EndLine = P.LineCount() > 0 ? P.FindLine(R.To.Char, 0, false) : 0;

@@ -200,9 +200,11 @@ public:
         Span.Count = WordLength;
         Extra = 0;
     }
-    void RunSpellcheck(TDoc&, int Mode, const TDocRange& R) override {
+    // Mode 2 also tells whether the document marked the check as one of a word just typed.
+    void RunSpellcheck(TDoc& Doc, int Mode, const TDocRange& R) override {
         Log.Add("RunSpellcheck " + std::to_string(Mode) + " " + std::to_string(R.From.Char) +
-                "-" + std::to_string(R.To.Char));
+                "-" + std::to_string(R.To.Char) +
+                (Mode == 2 && Doc.Flag(dfSpellCheckTracked) ? " typed" : ""));
     }
     uint8_t SpellState = 1; // what BackgroundSpellState answers
     void RestartBackgroundSpellcheck(TDoc&) override { Log.Add("RestartBackgroundSpellcheck"); }

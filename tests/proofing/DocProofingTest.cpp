@@ -24,7 +24,6 @@ protected:
         test::AddParMark(First);
         Services.Shell.OpenDocs.insert(&Doc);
         Doc.SetFlag(dfTrackWords);
-        Doc.SetFlag(dfSpellCheckTracked);
         P = &DocProofing(Doc);
     }
     void TearDown() override { Options.Spellcheck.Flags2 = SavedFlags2; }
@@ -42,8 +41,12 @@ TEST_F(DocProofingTest, TrackedWordIsCheckedOnceWhenTheCaretLeaves) {
     EXPECT_TRUE(P->TrackedWordActive);
     EXPECT_TRUE(Services.Proofing.Log.Calls.empty()); // nothing is checked while typing
 
+    // Checked as a word just typed (the spellchecker may count it for completion), and only
+    // while the check runs.
     P->CheckTrackedWord(true);
-    EXPECT_EQ(Services.Proofing.Log.Calls, (std::vector<std::string>{"RunSpellcheck 2 0-7"}));
+    EXPECT_EQ(Services.Proofing.Log.Calls,
+              (std::vector<std::string>{"RunSpellcheck 2 0-7 typed"}));
+    EXPECT_FALSE(Doc.Flag(dfSpellCheckTracked));
     EXPECT_TRUE(Services.Layout.Log.Has("PaintRangeAt"));
     EXPECT_FALSE(P->TrackedWordActive);
     EXPECT_EQ(P->SpellState, 5);
