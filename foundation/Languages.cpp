@@ -74,24 +74,11 @@ void TLangManager::InitNames() {
 
 void TLangManager::LoadHistory(TSettingsStorage* storage) {
     History.clear();
-    const uint32_t userLang = platform::UserDefaultLcid() & 0xFFFF;
-    int32_t count = -1;
-    if (storage) {
-        storage->OpenKey("LangHistory");
-        count = storage->ReadInteger("Count", 0, int32_t(MaxHistory), -1);
-    }
-    if (count == -1) {
-        AddToHistory(userLang);
-        if (const auto& languages = FoundationHooks().SpellcheckerLanguages)
-            for (uint32_t lang : languages())
-                AddToHistory(lang);
-        return;
-    }
-    for (int32_t n = count - 1; n >= 0; --n) {
-        const std::string letter(1, char('A' + n));
-        AddToHistory(uint32_t(storage->ReadInteger(letter, INT32_MIN, INT32_MAX,
-                                                   int32_t(userLang))));
-    }
+    if (storage && ReadStoredLanguageHistory(*storage, History)) return;
+    AddToHistory(platform::UserDefaultLcid() & 0xFFFF);
+    if (const auto& languages = FoundationHooks().SpellcheckerLanguages)
+        for (uint32_t lang : languages())
+            AddToHistory(lang);
 }
 
 void TLangManager::GetLanguageName(int32_t lcid, AnsiString& text) const {

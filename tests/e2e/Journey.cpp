@@ -22,6 +22,7 @@
 #include "platform/ui/Forms.h"
 #include "platform/ui/MdiClient.h"
 #include "platform/ui/Menus.h"
+#include "platform/ui/StdCtrls.h"
 #include "shell/DocDispatcher.h"
 #include "shell/IdleProcessing.h"
 #include "shell/MainForm.h"
@@ -496,6 +497,12 @@ void TJourney::Drag(TPoint From, TPoint To) {
 void TJourney::Wheel(int Delta) {
     const TRect V = Form().ViewRect();
     test::SendWheel(Form().View(), Delta, (V.Left + V.Right) / 2, (V.Top + V.Bottom) / 2);
+}
+
+platform::TListBox* TJourney::ListBoxIn(platform::TWinControl* Panel) {
+    for (int i = 0; Panel && i < Panel->ControlCount(); ++i)
+        if (auto* Box = dynamic_cast<platform::TListBox*>(Panel->Controls(i))) return Box;
+    return nullptr;
 }
 
 TPoint TJourney::PointAt(int32_t Par, int32_t Char) {

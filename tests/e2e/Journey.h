@@ -36,6 +36,7 @@ class TMainForm;
 
 namespace platform {
 class TComponent;
+class TListBox;
 class TMenuItem;
 } // namespace platform
 
@@ -76,6 +77,8 @@ protected:
     TPoint PointAt(int32_t Par, int32_t Char);
 
     // ---- State
+    // The first list box among a panel's own controls (the Lists tab's list); null when none.
+    static platform::TListBox* ListBoxIn(platform::TWinControl* Panel);
     TMainForm& Main();
     TDoc& Doc(); // the active document (fails the test when none)
     TDocForm& Form();

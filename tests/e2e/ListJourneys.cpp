@@ -158,9 +158,7 @@ TEST_F(ListDialogs, ListsTabSelectsTheParagraphsOfAList) {
     });
     platform::TWinControl* Panel = Board->Panel(cbtLists);
     ASSERT_NE(Panel, nullptr);
-    platform::TListBox* Lists = nullptr;
-    for (int i = 0; i < Panel->ControlCount() && !Lists; ++i)
-        Lists = dynamic_cast<platform::TListBox*>(Panel->Controls(i));
+    platform::TListBox* Lists = ListBoxIn(Panel);
     ASSERT_NE(Lists, nullptr);
     ASSERT_EQ(Lists->Count(), 1);
     EXPECT_EQ(Lists->Items().Strings(0), "List 1");

@@ -130,9 +130,7 @@ TEST_F(ListFullPreview, TheListsTabOffersTheFullPreviewOfAnOutlineList) {
     Step("the Lists tab", [&] { ClickOn(Board->TabButton(cbtLists)); });
     platform::TWinControl* Panel = Board->Panel(cbtLists);
     ASSERT_NE(Panel, nullptr);
-    platform::TListBox* Lists = nullptr;
-    for (int i = 0; i < Panel->ControlCount() && !Lists; ++i)
-        Lists = dynamic_cast<platform::TListBox*>(Panel->Controls(i));
+    platform::TListBox* Lists = ListBoxIn(Panel);
     ASSERT_NE(Lists, nullptr);
     ASSERT_EQ(Lists->Count(), 1);
     TListPreviews& Previews = GetListPreviews();
