@@ -70,6 +70,7 @@ void AppendWordEntry(TPar& Par, std::string_view Key, int32_t Sentence, const TW
     I.Spans.push_back(TWordSpan{int32_t(I.Text.size()), int32_t(Key.size())});
     I.Text += Key;
     I.Sentences.push_back(Sentence);
+    I.Stamp = -1;
     WriteWordEntry(I.Entries, WordEntryCount(Par), Entry);
 }
 

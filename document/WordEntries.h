@@ -34,12 +34,15 @@ struct TWordSpan {
 
 // A paragraph's index. Text holds the keys of the words with the separators between them,
 // sentence after sentence, so that a phrase's key is one range of it; Spans gives each
-// entry's key range, Entries its record and Sentences its sentence number.
+// entry's key range, Entries its record and Sentences its sentence number. Stamp is the
+// paragraph index every entry record holds, -1 when that is not known (whoever writes
+// records other than the layout's builder sets it so).
 struct TWordIndex {
     std::string Text;
     std::vector<TWordSpan> Spans;
     TMemory Entries;
     std::vector<int32_t> Sentences;
+    int32_t Stamp = -1;
 };
 
 // The paragraph's index; an empty one when it has none.

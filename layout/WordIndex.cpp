@@ -56,6 +56,7 @@ struct TIndexScratch {
     std::vector<uint8_t> Entries;        // room for the entry records, WordEntrySize bytes each
     std::vector<TWordSpan> Spans;        // the entries' key ranges and sentences, copied into
     std::vector<int32_t> Sentences;      // the index at the end at their size
+    std::vector<uint8_t> MayLink;        // by character: whether a link can cover it
 
     void Clear() {
         Words.clear();
@@ -91,6 +92,7 @@ private:
     void EndSentence();
     int32_t SentenceEndAfter(int32_t Char);
     bool InLinkText(int32_t First, int32_t End);
+    void MarkLinkRuns();
 
     TPar& Par;
     TWordIndex& Index;
@@ -121,12 +123,44 @@ int32_t TIndexBuilder::SentenceEndAfter(int32_t Char) {
 }
 
 bool TIndexBuilder::InLinkText(int32_t First, int32_t End) {
+    // Most words lie where no link can: the document's search is left out for them.
+    if (First >= 0 && size_t(First) < Scratch.MayLink.size() && !Scratch.MayLink[size_t(First)])
+        return false;
     TDocPos p;
     MakePos(ParIndex, First, p);
     TDocSpan link;
     Par.Doc->GetLinkTextAt(p, link);
     return link.Count > 0 && link.Pos.Par == ParIndex && link.Pos.Char <= First &&
            End <= link.Pos.Char + link.Count;
+}
+
+// A link the document finds around a word (a web or e-mail address, a file path) is a run of
+// characters that an address or a file name may hold, and it has a dot (an address, a file
+// extension) or a colon (a drive). Characters outside every run that has one cannot lie in a
+// link, so only words in such runs are looked up.
+void TIndexBuilder::MarkLinkRuns() {
+    auto Member = [](uint8_t C) {
+        const uint16_t K = CharClassOf(C);
+        if (K & ccAddress) return true;
+        // A file name's characters: below the blank every non-delimiter, else every character a
+        // file name may hold.
+        return C >= 0x21 ? (K & ccFileNameInvalid) == 0 : (K & ccDelimiter) == 0;
+    };
+    std::vector<uint8_t>& May = Scratch.MayLink;
+    May.assign(size_t(std::max(N, 0)), 0);
+    const uint8_t* C = Par.Chars.Data;
+    for (int32_t i = 0; i < N;) {
+        if (!Member(C[i])) {
+            ++i;
+            continue;
+        }
+        int32_t j = i;
+        bool Dot = false;
+        for (; j < N && Member(C[j]); ++j)
+            Dot = Dot || C[j] == '.' || C[j] == ':';
+        if (Dot) std::fill(May.begin() + i, May.begin() + j, uint8_t(1));
+        i = j;
+    }
 }
 
 void TIndexBuilder::EndWord() {
@@ -250,6 +284,7 @@ void TIndexBuilder::Build() {
     Lang = DefaultCharFormat.Language;
     bool symbol = isSymbolFont(DefaultCharFormat.Font);
     const uint8_t* chars = Par.Chars.Data;
+    MarkLinkRuns();
 
     const std::span<const uint8_t> text = Par.Text.Bytes();
     for (int32_t pos = 0; pos < int32_t(text.size());) {
@@ -318,21 +353,27 @@ void BuildWordIndex(TPar& Par, int32_t ParIndex) {
     Par.Normalize();
     if (!(Par.Flags & pfWordIndexValid)) {
         if (!Par.WordIndex()) Par.Extra().WordIndex = std::make_unique<TWordIndex>();
-        Par.WordIndex()->Text.clear();
-        Par.WordIndex()->Spans.clear();
-        Par.WordIndex()->Entries.Clear();
-        Par.WordIndex()->Sentences.clear();
+        TWordIndex& Index = *Par.WordIndex();
+        Index.Text.clear();
+        Index.Spans.clear();
+        Index.Entries.Clear();
+        Index.Sentences.clear();
         TIndexBuilder(Par, ParIndex).Build();
+        Index.Stamp = ParIndex; // the builder wrote it into every entry
         Par.Flags |= pfWordIndexValid;
     }
-    // The paragraph index of every entry: its first four bytes, little-endian.
+    // The paragraph index of every entry: its first four bytes, little-endian. An index kept
+    // from before is stamped again only when the paragraph moved (or its stamp is not known).
+    TWordIndex* Index = Par.WordIndex();
+    if (!Index || Index->Stamp == ParIndex) return;
     uint8_t Stamp[4];
     for (int i = 0; i < 4; ++i)
         Stamp[i] = uint8_t(uint32_t(ParIndex) >> (8 * i));
     for (int32_t i = 0; i < WordEntryCount(Par); ++i) {
-        uint8_t* E = Par.WordIndex()->Entries.Data + i * WordEntrySize;
+        uint8_t* E = Index->Entries.Data + i * WordEntrySize;
         if (!std::equal(Stamp, Stamp + 4, E)) std::copy(Stamp, Stamp + 4, E);
     }
+    Index->Stamp = ParIndex;
 }
 
 } // namespace mv
