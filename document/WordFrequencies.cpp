@@ -338,11 +338,14 @@ bool WordFreqIsFunctionWord(std::string_view W) {
 
 } // namespace
 
+namespace {
+
 // On a little-endian host the record is the structure's bytes.
 constexpr bool WordFreqRecordAsIs =
     std::endian::native == std::endian::little && sizeof(TWordOccurrence) == WordOccurrenceSize;
 
-TWordOccurrence ReadWordOccurrence(const TMemory& Buffer, int32_t Offset) {
+// The record reader and writer, inlined into the collection's loops.
+inline TWordOccurrence WordFreqRead(const TMemory& Buffer, int32_t Offset) {
     const uint8_t* B = Buffer.Data + Offset;
     TWordOccurrence R;
     if constexpr (WordFreqRecordAsIs) {
@@ -360,7 +363,7 @@ TWordOccurrence ReadWordOccurrence(const TMemory& Buffer, int32_t Offset) {
     return R;
 }
 
-void WriteWordOccurrence(TMemory& Buffer, int32_t Offset, const TWordOccurrence& R) {
+inline void WordFreqWrite(TMemory& Buffer, int32_t Offset, const TWordOccurrence& R) {
     uint8_t* B = Buffer.Data + Offset;
     if constexpr (WordFreqRecordAsIs) {
         std::memcpy(B, &R, WordOccurrenceSize);
@@ -376,6 +379,16 @@ void WriteWordOccurrence(TMemory& Buffer, int32_t Offset, const TWordOccurrence&
     WordFreqPut32(B + 16, R.Count);
 }
 
+} // namespace
+
+TWordOccurrence ReadWordOccurrence(const TMemory& Buffer, int32_t Offset) {
+    return WordFreqRead(Buffer, Offset);
+}
+
+void WriteWordOccurrence(TMemory& Buffer, int32_t Offset, const TWordOccurrence& R) {
+    WordFreqWrite(Buffer, Offset, R);
+}
+
 TWordOccurrence TWordFrequencyData::FirstOccurrence(int32_t Entry) const {
     return ReadWordOccurrence(Occurrences, (*WordList)[size_t(Entry)].Object);
 }
@@ -388,26 +401,40 @@ void TWordFrequencyData::Free() {
 
 bool IsFunctionWordPhrase(std::string_view Phrase) {
     // The words are the runs of characters between word delimiters (apostrophes stay inside
-    // words); only the first, the last and their number matter.
-    std::string_view First, Last;
-    int32_t Words = 0;
-    size_t Start = std::string_view::npos;
-    for (size_t i = 0; i <= Phrase.size(); ++i) {
-        const bool Delim = i == Phrase.size() || (CharClassOf(uint8_t(Phrase[i])) & ccDelimiter);
-        if (!Delim) {
-            if (Start == std::string_view::npos) Start = i;
-        } else if (Start != std::string_view::npos) {
-            Last = Phrase.substr(Start, i - Start);
-            if (Words++ == 0) First = Last;
-            Start = std::string_view::npos;
-        }
-    }
-    if (Words < 2) return false;
-    if (WordFreqIsFunctionWord(Last)) return true;
+    // words); only the first, the last and whether others lie between them matter, so the
+    // phrase is read from both ends (this runs for every repeated phrase).
+    static const std::array<bool, 256> Delims = [] {
+        std::array<bool, 256> T{};
+        for (int b = 0; b < 256; ++b)
+            T[size_t(b)] = (CharClassOf(uint8_t(b)) & ccDelimiter) != 0;
+        return T;
+    }();
+    auto Delim = [&](size_t i) { return Delims[uint8_t(Phrase[i])]; };
+    const size_t Size = Phrase.size();
+    size_t FirstStart = 0;
+    while (FirstStart < Size && Delim(FirstStart))
+        ++FirstStart;
+    if (FirstStart == Size) return false;
+    size_t FirstEnd = FirstStart;
+    while (FirstEnd < Size && !Delim(FirstEnd))
+        ++FirstEnd;
+    size_t LastEnd = Size;
+    while (Delim(LastEnd - 1))
+        --LastEnd;
+    size_t LastStart = LastEnd;
+    while (LastStart > 0 && !Delim(LastStart - 1))
+        --LastStart;
+    if (LastStart == FirstStart) return false; // one word
+    const std::string_view First = Phrase.substr(FirstStart, FirstEnd - FirstStart);
+    if (WordFreqIsFunctionWord(Phrase.substr(LastStart, LastEnd - LastStart))) return true;
     // "to" opens an infinitive ("to go") but not a longer phrase ("to go home").
     const bool StartsWithTo =
         First.size() == 2 && WordFreqIsFunctionWord(First) && (First[0] | 0x20) == 't';
-    if (StartsWithTo) return Words == 2;
+    if (StartsWithTo) {
+        for (size_t i = FirstEnd; i < LastStart; ++i)
+            if (!Delim(i)) return false; // a third word
+        return true;
+    }
     return WordFreqIsFunctionWord(First);
 }
 
@@ -771,13 +798,13 @@ void TDoc::CollectWordFrequencies() {
                 R.EndChar = WordFreqGet32(E + 8);
                 R.IsNumeral = E[12];
                 R.IsPhrase = E[13];
-                WriteWordOccurrence(Data.Occurrences, Slot * WordOccurrenceSize, R);
+                WordFreqWrite(Data.Occurrences, Slot * WordOccurrenceSize, R);
                 RecordEntry[size_t(Slot)] = e;
                 if (!PerByte) RecordSize[size_t(Slot)] = Index.Spans[size_t(e)].Size;
             }
         }
     }
-    auto At = [&](int32_t Offset) { return ReadWordOccurrence(Data.Occurrences, Offset); };
+    auto At = [&](int32_t Offset) { return WordFreqRead(Data.Occurrences, Offset); };
 
     // Grouping: within a rank the shorter text as written comes first (document order kept);
     // each run of one size becomes a group of records sorted by position, its text that of
@@ -806,7 +833,7 @@ void TDoc::CollectWordFrequencies() {
     auto Scatter = [&](int32_t From) {
         for (size_t k = 0; k < Group.size(); ++k) {
             const int32_t Slot = From + int32_t(k);
-            WriteWordOccurrence(Data.Occurrences, Slot * WordOccurrenceSize, Group[k].Record);
+            WordFreqWrite(Data.Occurrences, Slot * WordOccurrenceSize, Group[k].Record);
             RecordEntry[size_t(Slot)] = Group[k].Entry;
         }
     };
@@ -914,18 +941,19 @@ void TDoc::CollectWordFrequencies() {
                 Holders.emplace_back(g, Longer);
         };
         // The scans: the sentence's entries before this one, and those after it up to the
-        // first that begins after it. Only entries of listed texts can hold it.
-        int32_t From = Entry;
-        while (From > 0 && SameSentence(From - 1) && FirstChar(From - 1) <= First.StartChar)
-            --From;
-        int32_t To = Entry + 1;
-        while (To < N && SameSentence(To) && FirstChar(To) <= First.StartChar)
-            ++To;
-        for (int32_t e = From; e < To; ++e) {
-            if (e == Entry) continue;
+        // first that begins after it. Only entries that end at or after it (read beside their
+        // start) and are of listed texts can hold it.
+        auto Consider = [&](int32_t e) {
+            if (EndChar(e) < First.EndChar) return;
             const int32_t Node = NodeOfEntry(First.Par, e);
             if (Node >= 0 && HeadOf[size_t(Node)] >= 0) Holds(e);
-        }
+        };
+        for (int32_t e = Entry - 1; e >= 0 && SameSentence(e) && FirstChar(e) <= First.StartChar;
+             --e)
+            Consider(e);
+        for (int32_t e = Entry + 1; e < N && SameSentence(e) && FirstChar(e) <= First.StartChar;
+             ++e)
+            Consider(e);
     };
 
     // Which phrases go: first what holds whatever happens to other groups (a phrase that occurs
@@ -937,16 +965,15 @@ void TDoc::CollectWordFrequencies() {
     const int32_t GroupCount = int32_t(Groups.size());
     std::vector<uint8_t> Fate(size_t(GroupCount), Stays);
     {
-        std::vector<int32_t> Order;
+        // Sorted as one key each (paragraph, group), so that the sort reads no group.
+        std::vector<uint64_t> Order;
+        Order.reserve(size_t(GroupCount));
         for (int32_t g = 0; g < GroupCount; ++g)
             if (!(Tree.Marks[size_t(Groups[size_t(g)].Node)] & TWordFreqTree::UnwantedText))
-                Order.push_back(g);
-        std::sort(Order.begin(), Order.end(), [&](int32_t A, int32_t B) {
-            const int32_t PA = Groups[size_t(A)].TextPar, PB = Groups[size_t(B)].TextPar;
-            return PA != PB ? PA < PB : A < B;
-        });
+                Order.push_back(WordFreqPair(Groups[size_t(g)].TextPar, g));
+        std::sort(Order.begin(), Order.end());
         for (size_t k = 0; k < Order.size(); ++k) {
-            const int32_t g = Order[k];
+            const int32_t g = int32_t(uint32_t(Order[k]));
             const TGroup& G = Groups[size_t(g)];
             const TWordOccurrence& First = G.First;
             if (First.IsPhrase) {
@@ -966,7 +993,7 @@ void TDoc::CollectWordFrequencies() {
         if (Tree.Marks[size_t(G.Node)] & TWordFreqTree::UnwantedText) {
             TWordOccurrence First = At(G.Offset);
             First.IsUnwanted = 1;
-            WriteWordOccurrence(Data.Occurrences, G.Offset, First);
+            WordFreqWrite(Data.Occurrences, G.Offset, First);
         }
         bool Drop = Fate[size_t(g)] == Goes;
         for (; Held > 0 && Holders[Held - 1].first == g; --Held)
@@ -980,15 +1007,24 @@ void TDoc::CollectWordFrequencies() {
 
     // The groups that stay take their texts (copied only now: most groups are phrases that
     // go); the data now belongs to the current state.
-    size_t Stay = 0;
-    for (const TGroup& G : Groups)
-        Stay += G.Offset >= 0;
-    Data.WordList = std::make_unique<std::vector<TWordListEntry>>();
-    Data.WordList->reserve(Stay);
-    for (const TGroup& G : Groups)
-        if (G.Offset >= 0)
-            Data.WordList->push_back(
-                TWordListEntry{std::string(WordKey(Par(G.TextPar), G.TextEntry)), G.Offset});
+    // The texts are copied in paragraph order, so that each paragraph's index is read once in
+    // turn rather than at random.
+    std::vector<uint64_t> Staying;     // (paragraph, entry of the list)
+    std::vector<int32_t> StayingGroup; // by entry of the list: its group
+    for (int32_t g = 0; g < GroupCount; ++g)
+        if (Groups[size_t(g)].Offset >= 0) {
+            Staying.push_back(WordFreqPair(Groups[size_t(g)].TextPar, int32_t(StayingGroup.size())));
+            StayingGroup.push_back(g);
+        }
+    std::sort(Staying.begin(), Staying.end());
+    Data.WordList = std::make_unique<std::vector<TWordListEntry>>(StayingGroup.size());
+    std::vector<TWordListEntry>& List = *Data.WordList;
+    for (const uint64_t Key : Staying) {
+        const size_t k = uint32_t(Key);
+        const TGroup& G = Groups[size_t(StayingGroup[k])];
+        List[k].Text.assign(WordKey(Par(G.TextPar), G.TextEntry));
+        List[k].Object = G.Offset;
+    }
     Data.Serial = GetLastOperationSerial();
     Data.RedoSerial = GetRedoOperationSerial();
     Shell.EndProgress(true);
