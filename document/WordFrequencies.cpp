@@ -781,6 +781,11 @@ void TDoc::CollectWordFrequencies() {
     RecordEntry.resize(size_t(Listed));
     // Under a single-byte code page a text keeps its size when folded: one size for each rank.
     std::vector<int32_t> RecordSize(PerByte ? 0 : static_cast<size_t>(Listed));
+    // There a rank is one group, whose text is that of its first record: copied while its
+    // paragraph's index is at hand, as the texts are read again for the function-word rule and
+    // the list.
+    std::string RankTexts;
+    std::vector<TWordSpan> RankText(PerByte ? RankStart.size() - 1 : 0);
     {
         std::vector<int32_t> Next(RankStart.begin(), RankStart.end() - 1);
         for (int32_t p = 0; p < Pars; ++p) {
@@ -791,6 +796,12 @@ void TDoc::CollectWordFrequencies() {
                 if (Node < 0 || Rank[size_t(Node)] < 0) continue;
                 const int32_t e = Ord - First;
                 const int32_t Slot = Next[size_t(Rank[size_t(Node)])]++;
+                if (PerByte && Slot == RankStart[size_t(Rank[size_t(Node)])]) {
+                    const std::string_view Key = WordKey(Par(p), e);
+                    RankText[size_t(Rank[size_t(Node)])] =
+                        TWordSpan{int32_t(RankTexts.size()), int32_t(Key.size())};
+                    RankTexts.append(Key);
+                }
                 const uint8_t* E = Index.Entries.Data + e * WordEntrySize;
                 TWordOccurrence R;
                 R.Par = p;
@@ -805,6 +816,12 @@ void TDoc::CollectWordFrequencies() {
         }
     }
     auto At = [&](int32_t Offset) { return WordFreqRead(Data.Occurrences, Offset); };
+    // The text of a group as written: its first record's key.
+    auto TextOf = [&](const TWordFreqGroup& G) {
+        if (!PerByte) return WordKey(Par(G.TextPar), G.TextEntry);
+        const TWordSpan S = RankText[size_t(Rank[size_t(G.Node)])];
+        return std::string_view(RankTexts).substr(size_t(S.Start), size_t(S.Size));
+    };
 
     // Grouping: within a rank the shorter text as written comes first (document order kept);
     // each run of one size becomes a group of records sorted by position, its text that of
@@ -978,7 +995,7 @@ void TDoc::CollectWordFrequencies() {
             const TWordOccurrence& First = G.First;
             if (First.IsPhrase) {
                 if (First.Count <= 1 ||
-                    (English && IsFunctionWordPhrase(WordKey(Par(G.TextPar), G.TextEntry))))
+                    (English && IsFunctionWordPhrase(TextOf(G))))
                     Fate[size_t(g)] = Goes;
                 else
                     HoldersOf(G, g);
@@ -1007,24 +1024,13 @@ void TDoc::CollectWordFrequencies() {
 
     // The groups that stay take their texts (copied only now: most groups are phrases that
     // go); the data now belongs to the current state.
-    // The texts are copied in paragraph order, so that each paragraph's index is read once in
-    // turn rather than at random.
-    std::vector<uint64_t> Staying;     // (paragraph, entry of the list)
-    std::vector<int32_t> StayingGroup; // by entry of the list: its group
-    for (int32_t g = 0; g < GroupCount; ++g)
-        if (Groups[size_t(g)].Offset >= 0) {
-            Staying.push_back(WordFreqPair(Groups[size_t(g)].TextPar, int32_t(StayingGroup.size())));
-            StayingGroup.push_back(g);
-        }
-    std::sort(Staying.begin(), Staying.end());
-    Data.WordList = std::make_unique<std::vector<TWordListEntry>>(StayingGroup.size());
-    std::vector<TWordListEntry>& List = *Data.WordList;
-    for (const uint64_t Key : Staying) {
-        const size_t k = uint32_t(Key);
-        const TGroup& G = Groups[size_t(StayingGroup[k])];
-        List[k].Text.assign(WordKey(Par(G.TextPar), G.TextEntry));
-        List[k].Object = G.Offset;
-    }
+    size_t Stay = 0;
+    for (const TGroup& G : Groups)
+        Stay += G.Offset >= 0;
+    Data.WordList = std::make_unique<std::vector<TWordListEntry>>();
+    Data.WordList->reserve(Stay);
+    for (const TGroup& G : Groups)
+        if (G.Offset >= 0) Data.WordList->push_back(TWordListEntry{std::string(TextOf(G)), G.Offset});
     Data.Serial = GetLastOperationSerial();
     Data.RedoSerial = GetRedoOperationSerial();
     Shell.EndProgress(true);

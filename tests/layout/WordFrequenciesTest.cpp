@@ -381,6 +381,9 @@ TEST(WordFrequencyRules, FunctionWordPhrases) {
         {"go to", true},      {"to go", true},       {"to go home", false}, {"go home to", true},
         {"other cat", false}, {"theory cat", false}, {"cat", false},        {"the", false},
         {"big THAT", true},   {"or else", true},     {"cat's tail", false},
+        // Separators at either end, and "to" with one or two words after it.
+        {" (the) ", false},   {"\"to go\"", true},   {"to, go.", true},    {"to go-on", false},
+        {"to-go home", false}, {", cat, the", true}, {"", false},          {"--", false},
     };
     for (const auto& C : Cases)
         EXPECT_EQ(IsFunctionWordPhrase(C.Phrase), C.Expected) << C.Phrase;
