@@ -294,6 +294,7 @@ struct TWordFreqGroup {
     int32_t Size;
     TWordOccurrence First; // its first record
     int32_t FirstEntry;    // and that record's index entry
+    TWordSpan Text;        // its text in the collection's copy (single-byte code pages)
 };
 
 // The collection's largest working lists, kept from one collection to the next so that a
@@ -819,8 +820,7 @@ void TDoc::CollectWordFrequencies() {
     // The text of a group as written: its first record's key.
     auto TextOf = [&](const TWordFreqGroup& G) {
         if (!PerByte) return WordKey(Par(G.TextPar), G.TextEntry);
-        const TWordSpan S = RankText[size_t(Rank[size_t(G.Node)])];
-        return std::string_view(RankTexts).substr(size_t(S.Start), size_t(S.Size));
+        return std::string_view(RankTexts).substr(size_t(G.Text.Start), size_t(G.Text.Size));
     };
 
     // Grouping: within a rank the shorter text as written comes first (document order kept);
@@ -887,7 +887,8 @@ void TDoc::CollectWordFrequencies() {
                      RecordEntry[size_t(k)],
                      SizeOf(k),
                      {},
-                     0};
+                     0,
+                     PerByte ? RankText[r] : TWordSpan{}};
             // Records come in document order, so a group is mostly in position order already;
             // the sort is left out only when no two records tie, where it could not change
             // the order.
@@ -974,32 +975,31 @@ void TDoc::CollectWordFrequencies() {
     };
 
     // Which phrases go: first what holds whatever happens to other groups (a phrase that occurs
-    // once or, in English, begins or ends with a function word goes; which longer phrases hold
-    // one), found in the order of the groups' paragraphs so that each paragraph's index is read
-    // in turn. Then, in list order from the end, a phrase goes when a group holding it is
-    // still listed.
+    // once or, in English, begins or ends with a function word goes, found in list order so
+    // that the groups and their texts are read in turn; which longer phrases hold one, found in
+    // the order of the groups' paragraphs so that each paragraph's index is read in turn). Then,
+    // in list order from the end, a phrase goes when a group holding it is still listed.
     enum : uint8_t { Stays, Goes };
     const int32_t GroupCount = int32_t(Groups.size());
     std::vector<uint8_t> Fate(size_t(GroupCount), Stays);
     {
-        // Sorted as one key each (paragraph, group), so that the sort reads no group.
+        // The wanted groups by paragraph, as one key each (paragraph, group) so that the sort
+        // reads no group.
         std::vector<uint64_t> Order;
         Order.reserve(size_t(GroupCount));
-        for (int32_t g = 0; g < GroupCount; ++g)
-            if (!(Tree.Marks[size_t(Groups[size_t(g)].Node)] & TWordFreqTree::UnwantedText))
-                Order.push_back(WordFreqPair(Groups[size_t(g)].TextPar, g));
+        for (int32_t g = 0; g < GroupCount; ++g) {
+            const TGroup& G = Groups[size_t(g)];
+            if (Tree.Marks[size_t(G.Node)] & TWordFreqTree::UnwantedText) continue;
+            Order.push_back(WordFreqPair(G.TextPar, g));
+            if (G.First.IsPhrase &&
+                (G.First.Count <= 1 || (English && IsFunctionWordPhrase(TextOf(G)))))
+                Fate[size_t(g)] = Goes;
+        }
         std::sort(Order.begin(), Order.end());
         for (size_t k = 0; k < Order.size(); ++k) {
             const int32_t g = int32_t(uint32_t(Order[k]));
-            const TGroup& G = Groups[size_t(g)];
-            const TWordOccurrence& First = G.First;
-            if (First.IsPhrase) {
-                if (First.Count <= 1 ||
-                    (English && IsFunctionWordPhrase(TextOf(G))))
-                    Fate[size_t(g)] = Goes;
-                else
-                    HoldersOf(G, g);
-            }
+            if (Fate[size_t(g)] == Stays && Groups[size_t(g)].First.IsPhrase)
+                HoldersOf(Groups[size_t(g)], g);
             if (k % WordFreqPollInterval == 0 && Cancelled()) return;
         }
         std::sort(Holders.begin(), Holders.end());
