@@ -34,19 +34,6 @@ TWordEntry WordEntryAt(const TPar& Par, int32_t Index) {
     return e;
 }
 
-void EncodeWordEntry(uint8_t* b, const TWordEntry& E) {
-    auto put = [&](int at, int32_t v) {
-        for (int i = 0; i < 4; ++i)
-            b[at + i] = uint8_t(uint32_t(v) >> (8 * i));
-    };
-    put(0, E.Par);
-    put(4, E.First);
-    put(8, E.End);
-    b[12] = E.Numeric;
-    b[13] = E.Phrase;
-    b[14] = E.Zero;
-}
-
 void WriteWordEntry(TMemory& Entries, int32_t Index, const TWordEntry& E) {
     uint8_t b[WordEntrySize];
     EncodeWordEntry(b, E);

@@ -51,8 +51,20 @@ const TWordIndex& WordIndexOf(const TPar& Par);
 int32_t WordEntryCount(const TPar& Par);
 // The entry with that index; an empty entry when the index is out of range.
 TWordEntry WordEntryAt(const TPar& Par, int32_t Index);
-// Writes an entry's record (WordEntrySize bytes, little-endian) at Out.
-void EncodeWordEntry(uint8_t* Out, const TWordEntry& Entry);
+// Writes an entry's record (WordEntrySize bytes, little-endian) at Out (inline: the index
+// builder writes one for every word and phrase).
+inline void EncodeWordEntry(uint8_t* Out, const TWordEntry& Entry) {
+    auto Put = [&](int At, int32_t V) {
+        for (int i = 0; i < 4; ++i)
+            Out[At + i] = uint8_t(uint32_t(V) >> (8 * i));
+    };
+    Put(0, Entry.Par);
+    Put(4, Entry.First);
+    Put(8, Entry.End);
+    Out[12] = Entry.Numeric;
+    Out[13] = Entry.Phrase;
+    Out[14] = Entry.Zero;
+}
 // Writes the entry with that index into an entry buffer, appending when Index is its count.
 void WriteWordEntry(TMemory& Entries, int32_t Index, const TWordEntry& Entry);
 // The key of an entry (a word or a phrase); empty when the index is out of range.

@@ -1,6 +1,7 @@
 #include "layout/WordIndex.h"
 
 #include <algorithm>
+#include <array>
 #include <memory>
 #include <string>
 #include <vector>
@@ -35,6 +36,17 @@ bool IsQuoteLike(uint8_t C) {
 }
 bool IsDigit(uint8_t C) {
     return C >= '0' && C <= '9';
+}
+// The character classes, read for every character of every paragraph: a copy of the
+// document's table, made once.
+uint16_t ClassOf(uint8_t C) {
+    static const std::array<uint16_t, 256> Classes = [] {
+        std::array<uint16_t, 256> T{};
+        for (int b = 0; b < 256; ++b)
+            T[size_t(b)] = CharClassOf(uint8_t(b));
+        return T;
+    }();
+    return Classes[C];
 }
 // Characters that keep the words on either side out of one phrase.
 bool BreaksPhrase(char C) {
@@ -140,7 +152,7 @@ bool TIndexBuilder::InLinkText(int32_t First, int32_t End) {
 // link, so only words in such runs are looked up.
 void TIndexBuilder::MarkLinkRuns() {
     auto Member = [](uint8_t C) {
-        const uint16_t K = CharClassOf(C);
+        const uint16_t K = ClassOf(C);
         if (K & ccAddress) return true;
         // A file name's characters: below the blank every non-delimiter, else every character a
         // file name may hold.
@@ -302,7 +314,7 @@ void TIndexBuilder::Build() {
                 if (IsApostropheLike(c)) c = Apostrophe;
                 if (IsQuoteLike(c)) c = Quote;
                 const int32_t lang = PrimaryLang(Lang);
-                const bool delim = (CharClassOf(c) & ccDelimiter) != 0 ||
+                const bool delim = (ClassOf(c) & ccDelimiter) != 0 ||
                                    (c == Apostrophe && (lang == LangFrench || lang == LangItalian));
                 if (delim) {
                     const bool joins = !Word.empty() && IsDigit(uint8_t(Word.back())) &&
