@@ -1030,7 +1030,8 @@ void TDoc::CollectWordFrequencies() {
     Data.WordList = std::make_unique<std::vector<TWordListEntry>>();
     Data.WordList->reserve(Stay);
     for (const TGroup& G : Groups)
-        if (G.Offset >= 0) Data.WordList->push_back(TWordListEntry{std::string(TextOf(G)), G.Offset});
+        if (G.Offset >= 0)
+            Data.WordList->push_back(TWordListEntry{std::string(TextOf(G)), G.Offset});
     Data.Serial = GetLastOperationSerial();
     Data.RedoSerial = GetRedoOperationSerial();
     Shell.EndProgress(true);

@@ -372,6 +372,7 @@ TEST_F(WordFrequencies, CollectsAgainWhenTheUndoStateChanged) {
     EXPECT_EQ(test::PlainText(*Doc), "apple pie.");
 }
 
+// The last rows put separators at either end and one or two words after "to".
 TEST(WordFrequencyRules, FunctionWordPhrases) {
     const struct {
         const char* Phrase;
@@ -380,10 +381,9 @@ TEST(WordFrequencyRules, FunctionWordPhrases) {
         {"the cat", true},    {"The Cat", true},     {"cat and", true},     {"a-b c", true},
         {"go to", true},      {"to go", true},       {"to go home", false}, {"go home to", true},
         {"other cat", false}, {"theory cat", false}, {"cat", false},        {"the", false},
-        {"big THAT", true},   {"or else", true},     {"cat's tail", false},
-        // Separators at either end, and "to" with one or two words after it.
-        {" (the) ", false},   {"\"to go\"", true},   {"to, go.", true},    {"to go-on", false},
-        {"to-go home", false}, {", cat, the", true}, {"", false},          {"--", false},
+        {"big THAT", true},   {"or else", true},     {"cat's tail", false}, {" (the) ", false},
+        {"\"to go\"", true},  {"to, go.", true},     {"to go-on", false},   {"to-go home", false},
+        {", cat, the", true}, {"", false},           {"--", false},
     };
     for (const auto& C : Cases)
         EXPECT_EQ(IsFunctionWordPhrase(C.Phrase), C.Expected) << C.Phrase;

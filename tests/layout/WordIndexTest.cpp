@@ -159,8 +159,7 @@ TEST_F(WordIndexTest, WhatKeepsWordsApartAndTogether) {
         // The words of a web or e-mail address are no words; those beside a dot or a colon
         // that is in no link are.
         {"see www.example.com now", {"see@0-3/0", "see now@0-23/0P", "now@20-23/0"}},
-        {"mail ann.lee@example.org today",
-         {"mail@0-4/0", "mail today@0-30/0P", "today@25-30/0"}},
+        {"mail ann.lee@example.org today", {"mail@0-4/0", "mail today@0-30/0P", "today@25-30/0"}},
         {"one.two three:four",
          {"one@0-3/0", "one.two@0-7/0P", "one.two three@0-13/0P", "one.two three:four@0-18/0P",
           "two@4-7/0", "two three@4-13/0P", "two three:four@4-18/0P", "three@8-13/0",
