@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <optional>
 
 #include "document/Doc.h"
 #include "document/Par.h"
@@ -19,69 +20,38 @@ namespace mv {
 
 namespace {
 
-struct TClassRange {
-    uint8_t From, To;
-};
-
-void Mark(std::array<uint16_t, 256>& T, uint16_t Class, std::initializer_list<TClassRange> R) {
-    for (const TClassRange& r : R)
-        for (int c = r.From; c <= r.To; ++c) T[size_t(c)] |= Class;
-}
-
-std::array<uint16_t, 256> BuildClasses() {
-    std::array<uint16_t, 256> T{};
-    Mark(T, ccDelimiter,
-         {{0x02, 0x0F}, {0x11, 0x11}, {0x13, 0x15}, {0x20, 0x25}, {0x28, 0x2F}, {0x3A, 0x40},
-          {0x5B, 0x5F}, {0x7B, 0x7E}, {0x80, 0x80}, {0x82, 0x82}, {0x84, 0x85}, {0x93, 0x94},
-          {0x99, 0x99}, {0xA9, 0xA9}, {0xAB, 0xAB}, {0xAE, 0xAE}, {0xBB, 0xBB}});
-    Mark(T, ccApostrophe, {{0x27, 0x27}, {0x60, 0x60}, {0x91, 0x92}});
-    Mark(T, ccBreak, {{0x02, 0x08}});
-    Mark(T, ccGap, {{0x02, 0x09}, {0x0C, 0x0C}, {0x13, 0x15}, {0x20, 0x20}});
-    Mark(T, ccQuote,
-         {{0x22, 0x22}, {0x27, 0x27}, {0x60, 0x60}, {0x84, 0x84}, {0x91, 0x94}, {0xAB, 0xAB},
-          {0xBB, 0xBB}});
-    Mark(T, ccSentenceEnd, {{0x21, 0x21}, {0x2E, 0x2E}, {0x3F, 0x3F}});
-    Mark(T, ccInvertedMark, {{0xA1, 0xA1}, {0xBF, 0xBF}});
-    Mark(T, ccLabelEnd, {{0x29, 0x29}, {0x2E, 0x2E}});
-    Mark(T, ccAddress, {{0x21, 0x5A}, {0x5C, 0x5C}, {0x5F, 0x5F}, {0x61, 0x7A}, {0x7E, 0x7E},
-                        {0x80, 0x83}, {0x85, 0x92}, {0x95, 0xAA}, {0xAC, 0xBA}, {0xBC, 0xFF}});
-    Mark(T, ccAddressTrim,
-         {{0x21, 0x22}, {0x25, 0x26}, {0x28, 0x29}, {0x2B, 0x2E}, {0x3A, 0x3C}, {0x3E, 0x40},
-          {0x82, 0x82}});
-    Mark(T, ccPathTrim,
-         {{0x21, 0x2E}, {0x3A, 0x40}, {0x5B, 0x5B}, {0x5D, 0x5E}, {0x60, 0x60}, {0x7B, 0x7D},
-          {0x84, 0x84}, {0x91, 0x94}, {0xAB, 0xAB}, {0xBB, 0xBB}});
-    Mark(T, ccFileNameInvalid,
-         {{0x22, 0x22}, {0x2A, 0x2A}, {0x2F, 0x2F}, {0x3A, 0x3A}, {0x3C, 0x3C}, {0x3E, 0x3F},
-          {0x5B, 0x5D}, {0x7B, 0x7D}, {0x84, 0x84}, {0x93, 0x94}, {0xAB, 0xAB}, {0xBB, 0xBB}});
-    return T;
-}
-
-const std::array<uint16_t, 256>& Classes() {
-    static const std::array<uint16_t, 256> T = BuildClasses();
-    return T;
-}
-
-bool QuoteLike(const TWordScanner& S, int32_t i, bool Spanish) {
-    return S.Has(i, ccQuote) || (Spanish && S.Has(i, ccInvertedMark));
-}
-
 bool IsSpanish(int32_t Lcid) {
     return (uint32_t(Lcid) & 0x3FFu) == uint32_t(LANG_SPANISH);
 }
 
 }  // namespace
 
-uint16_t CharClassOf(uint8_t C) {
-    return Classes()[C];
+namespace detail {
+
+bool IsHighAnsiAlphaNumeric(uint8_t C) {
+    // One conversion per byte and code page: the answers are kept until the code page changes.
+    struct TCache {
+        uint32_t CodePage = 0;
+        bool Valid = false;
+        std::array<int8_t, 128> Known{}; // 0 not yet asked, 1 yes, -1 no
+    };
+    thread_local TCache Cache;
+    const uint32_t CodePage = platform::AnsiCodePage();
+    if (!Cache.Valid || Cache.CodePage != CodePage) {
+        Cache.Known.fill(0);
+        Cache.CodePage = CodePage;
+        Cache.Valid = true;
+    }
+    int8_t& K = Cache.Known[size_t(C - 0x80)];
+    if (K == 0) {
+        const WideString W = platform::MultiByteToWide(
+            platform::CP_ACP, std::string_view(reinterpret_cast<const char*>(&C), 1));
+        K = W.size() == 1 && platform::IsAlphaNumericChar(W[0]) ? 1 : -1;
+    }
+    return K > 0;
 }
 
-bool IsAnsiAlphaNumeric(uint8_t C) {
-    if (C < 0x80) return std::isalnum(C) != 0;
-    const WideString W =
-        platform::MultiByteToWide(platform::CP_ACP, std::string_view(reinterpret_cast<const char*>(&C), 1));
-    return W.size() == 1 && platform::IsAlphaNumericChar(W[0]);
-}
+}  // namespace detail
 
 // ---- Scanner ---------------------------------------------------------------------------------
 
@@ -91,26 +61,8 @@ TWordScanner::TWordScanner(TPar& Par, TWordMode Mode, bool ApostrophesDelimit)
     std::sort(Symbols.begin(), Symbols.end());
 }
 
-bool TWordScanner::IsSymbol(int32_t i) const {
+bool TWordScanner::IsListedSymbol(int32_t i) const {
     return std::binary_search(Symbols.begin(), Symbols.end(), i);
-}
-
-bool TWordScanner::IsDelim(int32_t i) const {
-    if (i < 0 || i >= N) return true;
-    if (IsSymbol(i)) return true;
-    const uint8_t B = C[i];
-    const uint16_t K = CharClassOf(B);
-    switch (Mode) {
-    case TWordMode::FileName:
-        if (B >= 0x21) return (K & ccFileNameInvalid) != 0;
-        break;
-    case TWordMode::Sentence:
-        if (B == 0x2D || B == 0x2E || B == 0x0D) return false;
-        break;
-    case TWordMode::Normal: break;
-    }
-    if ((K & ccApostrophe) && ApostrophesDelimit) return true;
-    return (K & ccDelimiter) != 0;
 }
 
 std::string TWordScanner::Text(int32_t From, int32_t To) const {
@@ -174,6 +126,12 @@ bool IsDottedAbbreviation(const std::string& Word) {
 }
 
 // ---- Document scans --------------------------------------------------------------------------
+//
+// Every operation reads one paragraph through a TParScan: its scanner (the character buffer and
+// the symbol characters), the address option and the addresses already found. The public
+// operations make one for their call; the sentence range makes one and hands it to every word,
+// address and sentence-start step it takes within the paragraph, so that the paragraph is read
+// once per call however many steps there are.
 
 namespace {
 
@@ -185,57 +143,268 @@ TWordScanner ScannerOf(TDoc& D, int32_t P, TWordMode Mode = TWordMode::Normal) {
     return TWordScanner(D.Par(P), Mode, EditHooks().ApostrophesDelimitWords());
 }
 
+class TParScan {
+public:
+    TParScan(TDoc& D, int32_t ParIndex)
+        : D(D), ParIndex(ParIndex), S(ScannerOf(D, ParIndex)),
+          AddressesAreWords(Options.Edit.TreatURLsAsWords) {}
+
+    TDoc& D;
+    const int32_t ParIndex;
+    const TWordScanner S;
+    const bool AddressesAreWords;
+
+    // The address test of the run of address characters [From, To) around a position: every
+    // position from From to To finds the same run, so its trimmed span and the URL test of its
+    // text are kept for the next position inside it.
+    struct TAddressRun {
+        int32_t From = -1, To = -1; // the run, untrimmed; none when To <= From
+        int32_t Start = 0, End = 0; // trimmed
+        int8_t IsURL = -1;          // -1 not yet tested
+    } Run;
+};
+
 // The word around a position without the address rule.
-void WordSpanAt(TDoc& D, const TDocPos& Pos, TWordMode Mode, TDocSpan& Span) {
+void WordSpanIn(const TParScan& X, const TDocPos& Pos, TWordMode Mode, TDocSpan& Span) {
     Span.Pos = Pos;
     Span.Count = 0;
-    if (!ValidPar(D, Pos.Par)) return;
-    const TWordScanner S = ScannerOf(D, Pos.Par, Mode);
+    const TWordScanner& S = X.S;
     const int32_t N = S.Count();
     const int32_t c = std::clamp(Pos.Char, 0, N);
     Span.Pos.Char = c;
     int32_t e = c;
-    while (e < N - 1 && !S.IsDelim(e)) ++e;
+    while (e < N - 1 && !S.IsDelimIn(e, Mode)) ++e;
     int32_t s = c;
-    while (s > 0 && !S.IsDelim(s - 1)) --s;
+    while (s > 0 && !S.IsDelimIn(s - 1, Mode)) --s;
     while (s < e && S.At(s) >= 0x80 && !S.IsAlnum(s)) ++s;
     if (e <= s || s > c) return;
     Span.Pos.Char = s;
     Span.Count = e - s;
 }
 
+// The trimmed run of address characters around a position, when it covers the position
+// (Start <= position <= End); whether its text is an address is asked of RunIsAddress.
+bool AddressRunAt(TParScan& X, int32_t Char, int32_t& Start, int32_t& End) {
+    const TWordScanner& S = X.S;
+    const int32_t N = S.Count();
+    const int32_t c = std::clamp(Char, 0, N);
+    auto Addr = [&](int32_t i) { return !S.IsSymbol(i) && S.Has(i, ccAddress); };
+    TParScan::TAddressRun& R = X.Run;
+    if (!(R.From < R.To && R.From <= c && c <= R.To)) {
+        int32_t s = c, e = c;
+        while (s > 0 && Addr(s - 1)) --s;
+        while (e < N && Addr(e)) ++e;
+        if (e <= s) return false; // no address character around the position
+        R.From = s;
+        R.To = e;
+        while (e > s && S.Has(e - 1, ccAddressTrim)) --e;
+        while (s < e && S.Has(s, ccAddressTrim) && S.At(s) != '+') ++s;
+        R.Start = s;
+        R.End = e;
+        R.IsURL = -1;
+    }
+    Start = R.Start;
+    End = R.End;
+    return End > Start && Start <= c && c <= End;
+}
+
+// The text of the run last found by AddressRunAt is a web or e-mail address.
+bool RunIsAddress(TParScan& X) {
+    TParScan::TAddressRun& R = X.Run;
+    if (R.IsURL < 0) R.IsURL = IsURLText(X.S.Text(R.Start, R.End)) ? 1 : 0;
+    return R.IsURL > 0;
+}
+
+void AddressIn(TParScan& X, const TDocPos& Pos, TDocSpan& Span) {
+    Span.Pos = Pos;
+    Span.Count = 0;
+    int32_t s, e;
+    if (!AddressRunAt(X, Pos.Char, s, e) || !RunIsAddress(X)) return;
+    Span.Pos.Char = s;
+    Span.Count = e - s;
+}
+
+void WordAtIn(TParScan& X, const TDocPos& Pos, TDocSpan& Span) {
+    if (X.AddressesAreWords) {
+        AddressIn(X, Pos, Span);
+        if (Span.Count > 0) return;
+    }
+    WordSpanIn(X, Pos, TWordMode::Normal, Span);
+}
+
+// WordLeft from a position after character 0 of the scan's paragraph.
+void WordLeftIn(TParScan& X, const TDocPos& Pos, TDocPos& Res) {
+    const TWordScanner& S = X.S;
+    int32_t i = std::min(Pos.Char, S.Count()) - 1;
+    while (i > 0 && S.At(i) == 0x20) --i;
+    bool PassedPunct = false;
+    if (S.IsPunct(i)) {
+        PassedPunct = true;
+        while (!IsBreakChar(S.At(i)) && i > 0 && S.IsPunct(i - 1)) --i;
+    }
+    if (!PassedPunct)
+        while (i > 0 && !S.IsDelim(i) && S.IsAlnum(i - 1)) --i;
+    if (Pos.Char - i > 1 && S.IsDelim(i) && i + 1 < S.Count() && !S.IsDelim(i + 1)) ++i;
+    MakePos(Pos.Par, i, Res);
+    // An address that starts before the result: its start. (The address test is made only
+    // for a run that would move the result.)
+    int32_t s, e;
+    if (X.AddressesAreWords && AddressRunAt(X, i, s, e) && s < i && RunIsAddress(X)) Res.Char = s;
+}
+
+// WordRight; Shared is used when the scan stays in its paragraph.
+void WordRightScan(TDoc& D, const TDocPos& Pos, TDocPos& Res, bool AddressRule,
+                   TParScan* Shared = nullptr) {
+    Res = Pos;
+    if (!ValidPar(D, Pos.Par)) return;
+    TDocPos P = Pos;
+    int32_t N = D.Par(P.Par).CharCount();
+    if (P.Char >= N - 1) {
+        // Only at the paragraph's end does the scope matter.
+        TDocRange Scope;
+        D.GetScopeRange(Scope);
+        const bool LastPar = P.Par >= Scope.To.Par;
+        if (LastPar && P.Char >= N) return;
+        if (P.Char == N - 1) {
+            if (LastPar)
+                Res.Char = N;
+            else
+                MakePos(P.Par + 1, 0, Res);
+            return;
+        }
+    }
+    if (P.Char >= N) {
+        if (P.Par + 1 >= D.ParCount()) return;
+        MakePos(P.Par + 1, 0, P);
+        N = D.Par(P.Par).CharCount();
+    }
+    std::optional<TParScan> Own;
+    if (!Shared || Shared->ParIndex != P.Par) Own.emplace(D, P.Par);
+    TParScan& X = Own ? *Own : *Shared;
+    const TWordScanner& S = X.S;
+    int32_t i = std::max(0, P.Char);
+    const int32_t Start = i;
+    while (i < N - 1 && !S.IsDelim(i) && (i == Start || S.IsAlnum(i - 1))) ++i;
+    if (i == Start) {
+        while (i < N - 1 && S.IsPunct(i)) {
+            if (IsBreakChar(S.At(i))) {
+                if (i == Start) ++i;
+                break;
+            }
+            ++i;
+        }
+    }
+    while (i < N - 1 && S.At(i) == 0x20) ++i;
+    MakePos(P.Par, i, Res);
+    // An address around the position that reaches beyond the result: past its last character.
+    int32_t s, e;
+    if (AddressRule && AddressRunAt(X, P.Char, s, e) && e > i && RunIsAddress(X)) {
+        TDocPos Last;
+        MakePos(P.Par, e - 1, Last);
+        WordRightScan(D, Last, Res, false, &X);
+    }
+}
+
+bool NumberingLabelIn(const TParScan& X, const TDocSpan& Span, const std::string& Text) {
+    const TWordScanner& S = X.S;
+    const int32_t s = Span.Pos.Char, e = s + Span.Count;
+    if (s > 0 && !IsBreakChar(S.At(s - 1))) return false;
+    if (!IsLabelText(Text)) return false;
+    return e < S.Count() && S.Has(e, ccLabelEnd);
+}
+
+bool SentenceStartIn(TParScan& X, const TDocPos& Pos) {
+    TDoc& D = X.D;
+    const TWordScanner& S = X.S;
+    const int32_t N = S.Count();
+    // The language is looked up (a scan of the paragraph's formats) only for an inverted mark.
+    int Spanish = -1;
+    auto Quote = [&](int32_t c) {
+        if (S.Has(c, ccQuote)) return true;
+        if (!S.Has(c, ccInvertedMark)) return false;
+        if (Spanish < 0) Spanish = IsSpanish(D.GetLanguageAt(Pos.Par, Pos.Char)) ? 1 : 0;
+        return Spanish == 1;
+    };
+    int32_t i = std::clamp(Pos.Char, 0, N);
+    while (i > 0 && Quote(i - 1)) --i;
+    if (i == 0) return true;
+
+    // A manual bullet ("*", a symbol character or a private-use Unicode character) and a gap.
+    if (i == 2 && S.Has(1, ccGap) && !IsBreakChar(S.At(1))) {
+        bool Bullet = S.At(0) == '*';
+        if (!Bullet && S.IsSymbol(0)) {
+            Bullet = true;
+            if (S.At(0) == UnicodeCharByte) {
+                TPar& P = D.Par(Pos.Par);
+                TControlRecord R;
+                const uint16_t U =
+                    DecodeControlRecord(P.Text.Bytes(), P.CharIndexToOffset(0), R) ? R.UnicodeChar()
+                                                                                    : 0;
+                Bullet = U >= 0xE000 && U <= 0xF8FF;
+            }
+        }
+        if (Bullet) return true;
+    }
+
+    if (!S.Has(i - 1, ccGap)) return false;
+    while (i > 0 && (S.Has(i - 1, ccGap) || Quote(i - 1))) --i;
+    if (i == 0) return true;
+
+    TDocPos W, From;
+    MakePos(Pos.Par, i, From);
+    WordLeftIn(X, From, W);
+    if (W.Par != Pos.Par || W.Char >= i) return true;
+
+    // The word before, with dots and hyphens in it, and the run after it.
+    TDocSpan Word;
+    WordSpanIn(X, W, TWordMode::Sentence, Word);
+    const int32_t ws = Word.Count > 0 ? Word.Pos.Char : W.Char;
+    int32_t e = ws + Word.Count;
+    while (e < N && !S.Has(e, ccGap) && !S.Has(e, ccSentenceEnd)) ++e;
+    while (e < N && S.Has(e, ccSentenceEnd)) ++e;
+    if (e == ws) return true;
+    const std::string Text = S.Text(ws, ws + Word.Count);
+    if (Word.Count > 0 && NumberingLabelIn(X, Word, Text)) return true;
+    if (S.At(0) == scNoteRefMark) {
+        bool First = true;
+        for (int32_t k = 1; k < ws && First; ++k) First = S.IsDelim(k);
+        if (First) return true;
+    }
+
+    const bool Ellipsis = S.At(i - 1) == '.' && i >= 3 && S.At(i - 2) == '.' && S.At(i - 3) == '.';
+    if (!S.Has(i - 1, ccSentenceEnd) || Ellipsis) return false;
+    // Abbreviations do not end sentences.
+    if (IsDottedAbbreviation(Text)) return false;
+    if (ws > 0 && !S.Has(ws - 1, ccGap)) return true;
+    return !EditHooks().IsAbbreviation(uint32_t(D.GetLanguageAt(Pos.Par, ws + 1)), Text);
+}
+
 }  // namespace
 
 void TDoc::GetWordAt(const TDocPos& Pos, TDocSpan& Span) {
-    if (Options.Edit.TreatURLsAsWords) {
-        GetAddressAt(Pos, Span);
-        if (Span.Count > 0) return;
-    }
-    WordSpanAt(*this, Pos, TWordMode::Normal, Span);
+    Span.Pos = Pos;
+    Span.Count = 0;
+    if (!ValidPar(*this, Pos.Par)) return;
+    TParScan X(*this, Pos.Par);
+    WordAtIn(X, Pos, Span);
 }
 
 void TDoc::GetAddressAt(const TDocPos& Pos, TDocSpan& Span) {
     Span.Pos = Pos;
     Span.Count = 0;
     if (!ValidPar(*this, Pos.Par)) return;
-    const TWordScanner S = ScannerOf(*this, Pos.Par);
-    const int32_t N = S.Count();
-    const int32_t c = std::clamp(Pos.Char, 0, N);
-    auto Addr = [&](int32_t i) { return !S.IsSymbol(i) && S.Has(i, ccAddress); };
-    int32_t s = c, e = c;
-    while (s > 0 && Addr(s - 1)) --s;
-    while (e < N && Addr(e)) ++e;
-    while (e > s && S.Has(e - 1, ccAddressTrim)) --e;
-    while (s < e && S.Has(s, ccAddressTrim) && S.At(s) != '+') ++s;
-    if (e <= s || s > c || c > e || !IsURLText(S.Text(s, e))) return;
-    Span.Pos.Char = s;
-    Span.Count = e - s;
+    TParScan X(*this, Pos.Par);
+    AddressIn(X, Pos, Span);
 }
 
 void TDoc::GetFilePathAt(const TDocPos& Pos, TDocSpan& Span) {
-    WordSpanAt(*this, Pos, TWordMode::FileName, Span);
+    Span.Pos = Pos;
+    Span.Count = 0;
+    if (!ValidPar(*this, Pos.Par)) return;
+    const TParScan X(*this, Pos.Par);
+    WordSpanIn(X, Pos, TWordMode::FileName, Span);
     if (Span.Count == 0) return;
-    const TWordScanner S = ScannerOf(*this, Pos.Par);
+    const TWordScanner& S = X.S;
     int32_t s = Span.Pos.Char, e = s + Span.Count;
     while (s < e && S.Has(s, ccPathTrim)) ++s;
     while (e > s && S.Has(e - 1, ccPathTrim)) --e;
@@ -266,75 +435,9 @@ void TDoc::WordLeft(const TDocPos& Pos, TDocPos& Res) {
             MakePos(Pos.Par - 1, std::max(0, Par(Pos.Par - 1).CharCount() - 1), Res);
         return;
     }
-    const TWordScanner S = ScannerOf(*this, Pos.Par);
-    int32_t i = std::min(Pos.Char, S.Count()) - 1;
-    while (i > 0 && S.At(i) == 0x20) --i;
-    bool PassedPunct = false;
-    if (S.IsPunct(i)) {
-        PassedPunct = true;
-        while (!IsBreakChar(S.At(i)) && i > 0 && S.IsPunct(i - 1)) --i;
-    }
-    if (!PassedPunct)
-        while (i > 0 && !S.IsDelim(i) && S.IsAlnum(i - 1)) --i;
-    if (Pos.Char - i > 1 && S.IsDelim(i) && i + 1 < S.Count() && !S.IsDelim(i + 1)) ++i;
-    MakePos(Pos.Par, i, Res);
-    if (Options.Edit.TreatURLsAsWords) {
-        TDocSpan A;
-        GetAddressAt(Res, A);
-        if (A.Count > 0 && A.Pos.Char < i) Res.Char = A.Pos.Char;
-    }
+    TParScan X(*this, Pos.Par);
+    WordLeftIn(X, Pos, Res);
 }
-
-namespace {
-
-void WordRightScan(TDoc& D, const TDocPos& Pos, TDocPos& Res, bool AddressRule) {
-    Res = Pos;
-    if (!ValidPar(D, Pos.Par)) return;
-    TDocRange Scope;
-    D.GetScopeRange(Scope);
-    TDocPos P = Pos;
-    int32_t N = D.Par(P.Par).CharCount();
-    const bool LastPar = P.Par >= Scope.To.Par;
-    if (LastPar && P.Char >= N) return;
-    if (P.Char == N - 1) {
-        if (LastPar)
-            Res.Char = N;
-        else
-            MakePos(P.Par + 1, 0, Res);
-        return;
-    }
-    if (P.Char >= N) {
-        if (P.Par + 1 >= D.ParCount()) return;
-        MakePos(P.Par + 1, 0, P);
-        N = D.Par(P.Par).CharCount();
-    }
-    const TWordScanner S = ScannerOf(D, P.Par);
-    int32_t i = std::max(0, P.Char);
-    const int32_t Start = i;
-    while (i < N - 1 && !S.IsDelim(i) && (i == Start || S.IsAlnum(i - 1))) ++i;
-    if (i == Start) {
-        while (i < N - 1 && S.IsPunct(i)) {
-            if (IsBreakChar(S.At(i))) {
-                if (i == Start) ++i;
-                break;
-            }
-            ++i;
-        }
-    }
-    while (i < N - 1 && S.At(i) == 0x20) ++i;
-    MakePos(P.Par, i, Res);
-    if (AddressRule) {
-        TDocSpan A;
-        D.GetAddressAt(P, A);
-        if (A.Count > 0 && A.Pos.Par == Res.Par && A.Pos.Char + A.Count > i) {
-            TDocPos Last;
-            MakePos(P.Par, A.Pos.Char + A.Count - 1, Last);
-            WordRightScan(D, Last, Res, false);
-        }
-    }
-}
-
-}  // namespace
 
 void TDoc::WordRight(const TDocPos& Pos, TDocPos& Res) {
     WordRightScan(*this, Pos, Res, Options.Edit.TreatURLsAsWords);
@@ -342,86 +445,30 @@ void TDoc::WordRight(const TDocPos& Pos, TDocPos& Res) {
 
 bool TDoc::IsNumberingLabel(const TDocSpan& Span, const std::string& Text) {
     if (!ValidPar(*this, Span.Pos.Par)) return false;
-    const TWordScanner S = ScannerOf(*this, Span.Pos.Par);
-    const int32_t s = Span.Pos.Char, e = s + Span.Count;
-    if (s > 0 && !IsBreakChar(S.At(s - 1))) return false;
-    if (!IsLabelText(Text)) return false;
-    return e < S.Count() && S.Has(e, ccLabelEnd);
+    return NumberingLabelIn(TParScan(*this, Span.Pos.Par), Span, Text);
 }
 
 bool TDoc::IsSentenceStart(const TDocPos& Pos) {
     if (!ValidPar(*this, Pos.Par)) return true;
-    TPar& P = Par(Pos.Par);
-    const TWordScanner S = ScannerOf(*this, Pos.Par);
-    const int32_t N = S.Count();
-    // The language is looked up (a scan of the paragraph's formats) only for an inverted mark.
-    int Spanish = -1;
-    auto Quote = [&](int32_t c) {
-        if (S.Has(c, ccQuote)) return true;
-        if (!S.Has(c, ccInvertedMark)) return false;
-        if (Spanish < 0) Spanish = IsSpanish(GetLanguageAt(Pos.Par, Pos.Char)) ? 1 : 0;
-        return Spanish == 1;
-    };
-    int32_t i = std::clamp(Pos.Char, 0, N);
-    while (i > 0 && Quote(i - 1)) --i;
-    if (i == 0) return true;
-
-    // A manual bullet ("*", a symbol character or a private-use Unicode character) and a gap.
-    if (i == 2 && S.Has(1, ccGap) && !IsBreakChar(S.At(1))) {
-        bool Bullet = S.At(0) == '*';
-        if (!Bullet && S.IsSymbol(0)) {
-            Bullet = true;
-            if (S.At(0) == UnicodeCharByte) {
-                TControlRecord R;
-                const uint16_t U =
-                    DecodeControlRecord(P.Text.Bytes(), P.CharIndexToOffset(0), R) ? R.UnicodeChar()
-                                                                                    : 0;
-                Bullet = U >= 0xE000 && U <= 0xF8FF;
-            }
-        }
-        if (Bullet) return true;
-    }
-
-    if (!S.Has(i - 1, ccGap)) return false;
-    while (i > 0 && (S.Has(i - 1, ccGap) || Quote(i - 1))) --i;
-    if (i == 0) return true;
-
-    TDocPos W, From;
-    MakePos(Pos.Par, i, From);
-    WordLeft(From, W);
-    if (W.Par != Pos.Par || W.Char >= i) return true;
-
-    // The word before, with dots and hyphens in it, and the run after it.
-    TDocSpan Word;
-    WordSpanAt(*this, W, TWordMode::Sentence, Word);
-    const int32_t ws = Word.Count > 0 ? Word.Pos.Char : W.Char;
-    int32_t e = ws + Word.Count;
-    while (e < N && !S.Has(e, ccGap) && !S.Has(e, ccSentenceEnd)) ++e;
-    while (e < N && S.Has(e, ccSentenceEnd)) ++e;
-    if (e == ws) return true;
-    const std::string Text = S.Text(ws, ws + Word.Count);
-    if (Word.Count > 0 && IsNumberingLabel(Word, Text)) return true;
-    if (S.At(0) == scNoteRefMark) {
-        bool First = true;
-        for (int32_t k = 1; k < ws && First; ++k) First = S.IsDelim(k);
-        if (First) return true;
-    }
-
-    const bool Ellipsis = S.At(i - 1) == '.' && i >= 3 && S.At(i - 2) == '.' && S.At(i - 3) == '.';
-    if (!S.Has(i - 1, ccSentenceEnd) || Ellipsis) return false;
-    // Abbreviations do not end sentences.
-    if (IsDottedAbbreviation(Text)) return false;
-    if (ws > 0 && !S.Has(ws - 1, ccGap)) return true;
-    return !EditHooks().IsAbbreviation(uint32_t(GetLanguageAt(Pos.Par, ws + 1)), Text);
+    TParScan X(*this, Pos.Par);
+    return SentenceStartIn(X, Pos);
 }
 
 void TDoc::GetSentenceRange(const TDocPos& Pos, TDocRange& Range) {
     Range.From = Range.To = Pos;
     if (!ValidPar(*this, Pos.Par)) return;
     const int32_t ParIndex = Pos.Par;
-    const TWordScanner S = ScannerOf(*this, ParIndex);
+    TParScan X(*this, ParIndex);
+    const TWordScanner& S = X.S;
     const int32_t N = S.Count();
-    const bool Spanish = IsSpanish(GetLanguageAt(ParIndex, Pos.Char));
+    // The language is looked up only when an inverted mark stands next to the sentence.
+    int Spanish = -1;
+    auto QuoteLike = [&](int32_t i) {
+        if (S.Has(i, ccQuote)) return true;
+        if (!S.Has(i, ccInvertedMark)) return false;
+        if (Spanish < 0) Spanish = IsSpanish(GetLanguageAt(ParIndex, Pos.Char)) ? 1 : 0;
+        return Spanish == 1;
+    };
     auto At = [&](int32_t c) {
         TDocPos P;
         MakePos(ParIndex, c, P);
@@ -433,10 +480,10 @@ void TDoc::GetSentenceRange(const TDocPos& Pos, TDocRange& Range) {
 
     TDocPos P = At(std::clamp(Pos.Char, 0, N));
     TDocSpan W;
-    GetWordAt(P, W);
-    if (W.Count > 0 && IsNumberingLabel(W, WordText(W))) {
+    WordAtIn(X, P, W);
+    if (W.Count > 0 && NumberingLabelIn(X, W, WordText(W))) {
         P.Char = std::min(N, W.Pos.Char + W.Count + 1);
-        GetWordAt(P, W);
+        WordAtIn(X, P, W);
     }
     int32_t Start, End;
     if (W.Count == 0) {
@@ -444,7 +491,7 @@ void TDoc::GetSentenceRange(const TDocPos& Pos, TDocRange& Range) {
             Start = std::max(0, N - 1);
         } else {
             TDocPos R;
-            WordRight(P, R);
+            WordRightScan(*this, P, R, X.AddressesAreWords, &X);
             Start = R.Par == ParIndex ? std::min(R.Char, N - 1) : N - 1;
         }
         End = Start + 1;
@@ -453,29 +500,29 @@ void TDoc::GetSentenceRange(const TDocPos& Pos, TDocRange& Range) {
         End = Start + W.Count + 1;
     }
 
-    while (Start > 0 && !IsSentenceStart(At(Start))) {
+    while (Start > 0 && !SentenceStartIn(X, At(Start))) {
         TDocPos L;
-        WordLeft(At(Start), L);
+        WordLeftIn(X, At(Start), L);
         if (L.Par != ParIndex || L.Char >= Start) break;
         Start = L.Char;
     }
     if (Start > 0) {
         TDocPos L;
-        WordLeft(At(Start), L);
+        WordLeftIn(X, At(Start), L);
         if (L.Par == ParIndex && L.Char < Start) {
             TDocSpan LW;
-            WordSpanAt(*this, L, TWordMode::Normal, LW);
-            if (LW.Count > 0 && IsNumberingLabel(LW, WordText(LW))) Start = LW.Pos.Char;
+            WordSpanIn(X, L, TWordMode::Normal, LW);
+            if (LW.Count > 0 && NumberingLabelIn(X, LW, WordText(LW))) Start = LW.Pos.Char;
         }
     }
     End = std::max(End, Start + 1);
 
-    while (Start > 0 && QuoteLike(S, Start - 1, Spanish)) --Start;
-    while (End < N - 1 && QuoteLike(S, End - 1, Spanish)) ++End;
+    while (Start > 0 && QuoteLike(Start - 1)) --Start;
+    while (End < N - 1 && QuoteLike(End - 1)) ++End;
 
-    while (End < N - 1 && !IsSentenceStart(At(End))) {
+    while (End < N - 1 && !SentenceStartIn(X, At(End))) {
         TDocPos R;
-        WordRight(At(End), R);
+        WordRightScan(*this, At(End), R, X.AddressesAreWords, &X);
         if (R.Par != ParIndex || R.Char <= End) {
             End = N - 1;
             break;
