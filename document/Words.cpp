@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstring>
 #include <optional>
 
 #include "document/Doc.h"
@@ -162,7 +163,55 @@ public:
         int32_t Start = 0, End = 0; // trimmed
         int8_t IsURL = -1;          // -1 not yet tested
     } Run;
+
+    // The language at a character (see LanguageAt): positions below SameLanguageBelow have
+    // the language Language once HasLanguage.
+    int32_t SameLanguageBelow = -1; // -1 not yet known
+    bool HasLanguage = false;
+    int32_t Language = 0;
 };
+
+// The number of positions from 0 on that read one character format. A character's format is
+// the default format after the format records in front of it, and a field's marks after a
+// character make the position after it read another format. So while the paragraph holds only
+// format records before its first character and character records, every position reads the
+// same format: up to the character before the first other record, or to the paragraph's end
+// (its last position included) when there is none.
+int32_t PositionsOfOneFormat(const TPar& P) {
+    const uint8_t* T = P.Text.Data;
+    const int32_t Size = P.Text.Size;
+    int32_t Chars = 0;
+    for (int32_t Pos = 0; Pos < Size;) {
+        if (T[Pos] != ControlRecordStart) {
+            const void* Next = std::memchr(T + Pos, ControlRecordStart, size_t(Size - Pos));
+            const int32_t End = Next ? int32_t(static_cast<const uint8_t*>(Next) - T) : Size;
+            Chars += End - Pos;
+            Pos = End;
+            continue;
+        }
+        TControlRecord R;
+        if (!DecodeControlRecord(P.Text.Bytes(), Pos, R)) return 0;
+        if (IsCharCode(R.Code))
+            ++Chars;
+        else if (!IsCharFormatCode(R.Code) || Chars > 0)
+            return Chars;
+        Pos += ControlRecordSize;
+    }
+    return Chars + 1;
+}
+
+// The language at a position of the scan's paragraph, looked up once for the positions that
+// read one format.
+int32_t LanguageAt(TParScan& X, int32_t Char) {
+    if (X.SameLanguageBelow < 0) X.SameLanguageBelow = PositionsOfOneFormat(X.D.Par(X.ParIndex));
+    const int32_t c = std::clamp(Char, 0, X.S.Count());
+    if (c >= X.SameLanguageBelow) return X.D.GetLanguageAt(X.ParIndex, Char);
+    if (!X.HasLanguage) {
+        X.Language = X.D.GetLanguageAt(X.ParIndex, Char);
+        X.HasLanguage = true;
+    }
+    return X.Language;
+}
 
 // The word around a position without the address rule.
 void WordSpanIn(const TParScan& X, const TDocPos& Pos, TWordMode Mode, TDocSpan& Span) {
@@ -322,7 +371,7 @@ bool SentenceStartIn(TParScan& X, const TDocPos& Pos) {
     auto Quote = [&](int32_t c) {
         if (S.Has(c, ccQuote)) return true;
         if (!S.Has(c, ccInvertedMark)) return false;
-        if (Spanish < 0) Spanish = IsSpanish(D.GetLanguageAt(Pos.Par, Pos.Char)) ? 1 : 0;
+        if (Spanish < 0) Spanish = IsSpanish(LanguageAt(X, Pos.Char)) ? 1 : 0;
         return Spanish == 1;
     };
     int32_t i = std::clamp(Pos.Char, 0, N);
@@ -376,7 +425,7 @@ bool SentenceStartIn(TParScan& X, const TDocPos& Pos) {
     // Abbreviations do not end sentences.
     if (IsDottedAbbreviation(Text)) return false;
     if (ws > 0 && !S.Has(ws - 1, ccGap)) return true;
-    return !EditHooks().IsAbbreviation(uint32_t(D.GetLanguageAt(Pos.Par, ws + 1)), Text);
+    return !EditHooks().IsAbbreviation(uint32_t(LanguageAt(X, ws + 1)), Text);
 }
 
 }  // namespace
@@ -466,7 +515,7 @@ void TDoc::GetSentenceRange(const TDocPos& Pos, TDocRange& Range) {
     auto QuoteLike = [&](int32_t i) {
         if (S.Has(i, ccQuote)) return true;
         if (!S.Has(i, ccInvertedMark)) return false;
-        if (Spanish < 0) Spanish = IsSpanish(GetLanguageAt(ParIndex, Pos.Char)) ? 1 : 0;
+        if (Spanish < 0) Spanish = IsSpanish(LanguageAt(X, Pos.Char)) ? 1 : 0;
         return Spanish == 1;
     };
     auto At = [&](int32_t c) {
