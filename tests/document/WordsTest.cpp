@@ -4,6 +4,8 @@
 #include "document/Selection.h"
 #include "document/Words.h"
 #include "foundation/Options.h"
+#include "foundation/TextUtils.h"
+#include "platform/base/Encoding.h"
 #include "tests/document/Fakes.h"
 #include "tests/support/Hooks.h"
 
@@ -17,7 +19,9 @@ using test::AddRecord;
 class TAbbreviations : public TEditHooks {
 public:
     bool Apostrophes = false;
-    bool IsAbbreviation(uint32_t, const std::string& Word) override {
+    bool IsAbbreviation(uint32_t Lcid, const std::string& Word) override {
+        // "Sra." only in the Spanish list.
+        if (Word == "Sra.") return (Lcid & 0x3FF) == uint32_t(LANG_SPANISH);
         return Word == "Mr." || Word == "Dr.";
     }
     bool ApostrophesDelimitWords() override { return Apostrophes; }
@@ -40,25 +44,35 @@ protected:
     }
     void TearDown() override { test::SetDocumentHook(&TDocumentHooks::Edit, OldHooks); }
 
-    // A paragraph of plain text; bytes below 32 become special characters of that kind.
-    int32_t Add(const std::string& S) {
+    // A paragraph of plain text; bytes below 32 become special characters of that kind, and
+    // each byte 1 (no character) stands for the next of Formats, a character format record
+    // (code, value).
+    int32_t Add(const std::string& S, std::vector<std::pair<int, int32_t>> Formats = {}) {
         Doc.Paragraphs.push_back(std::make_unique<TPar>(&Doc));
         TPar& P = *Doc.Paragraphs.back();
-        std::string Run;
+        std::string Run, Text;
+        size_t NextFormat = 0;
         for (char c : S) {
             if (uint8_t(c) >= 32) {
                 Run += c;
+                Text += c;
                 continue;
             }
             if (!Run.empty()) AddPlain(P, Run);
             Run.clear();
+            if (c == 1) {
+                AddRecord(P, Formats[NextFormat].first, Formats[NextFormat].second);
+                ++NextFormat;
+                continue;
+            }
             AddRecord(P, rcSpecialChar, uint8_t(c));
+            Text += c;
         }
         if (!Run.empty()) AddPlain(P, Run);
         AddParMark(P);
         Doc.StoryCounts = {Doc.ParCount(), 0, 0, 0};
         Doc.ReindexParagraphs();
-        Texts.push_back(S);
+        Texts.push_back(Text);
         return Doc.ParCount() - 1;
     }
     TDocPos Pos(int32_t Par, int32_t Char) {
@@ -148,6 +162,7 @@ TEST_F(WordsTest, AddressesAndPathsInText) {
         {"Open \"notes.pdf\" later", "notes", "notes.pdf"},
         {"Open report.xyz now", "report", ""},
         {"plain words here", "words", ""},
+        {"Write to john@mail.org. Thanks", ". Thanks", "john@mail.org"}, // at the address's end
     };
     for (const Case& C : Cases) {
         const int32_t P = Add(C.Text);
@@ -193,6 +208,18 @@ TEST_F(WordsTest, SentenceRanges) {
     const int32_t P = Add("Hello world. Next one.");
     const int32_t L = Add("1. First point. Second.");
     const int32_t A = Add("Call Dr. Who today. Then go.");
+    // Letters from 0x80 up, and characters and format records inside a sentence.
+    const int32_t H = Add("\xC9t\xE9 \xE0 Z\xFCrich. \xD6l \xE9tait l\xE0.");
+    const int32_t R = Add("Tab\there and \x01" "bold\x01 text. Next\x0Bline.",
+                          {{cfBold, 1}, {cfBold, 0}});
+    // Addresses end sentences without their full stop.
+    const int32_t U = Add("See www.example.com. Write to me@mail.org! Done.");
+    // The abbreviation list and the inverted marks go by the language at the word: Spanish
+    // from the paragraph's start, or only after a record that follows text.
+    const int32_t Es = Add("\x01Vi a la Sra. Lopez. \xBFY t\xFA? Bien.", {{cfLanguage, 0x0C0A}});
+    const int32_t En = Add("Vi a la Sra. Lopez. Bien.");
+    const int32_t Mixed = Add("\x01" "Ask Sra. Lopez. \x01Vi a la Sra. Lopez hoy. Fin.",
+                              {{cfLanguage, 0x0409}, {cfLanguage, 0x0C0A}});
     struct Case {
         int32_t Par;
         const char* At;
@@ -206,12 +233,47 @@ TEST_F(WordsTest, SentenceRanges) {
         {L, "1.", "1. First point."},
         {L, "Second", "Second."},
         {A, "Who", "Call Dr. Who today."},
+        {H, "Z\xFC", "\xC9t\xE9 \xE0 Z\xFCrich."},
+        {H, "tait", "\xD6l \xE9tait l\xE0."},
+        {R, "here", "Tab\there and bold text."},
+        {R, "text", "Tab\there and bold text."},
+        {R, "line", "Next\x0Bline."},
+        {U, "example", "See www.example.com."},
+        {U, "mail", "Write to me@mail.org!"},
+        {U, "Done", "Done."},
+        {Es, "Lopez", "Vi a la Sra. Lopez."},
+        {Es, "t\xFA", "\xBFY t\xFA?"},
+        {En, "Lopez", "Lopez."},
+        {Mixed, "Ask", "Ask Sra."},
+        {Mixed, "hoy", "Vi a la Sra. Lopez hoy."},
+        {Mixed, "Vi", "Vi a la Sra. Lopez hoy."},
     };
     for (const Case& C : Cases) {
         TDocRange R;
         Doc.GetSentenceRange(Find(C.Par, C.At), R);
         EXPECT_EQ(RangeText(R), C.Sentence) << C.At;
     }
+}
+
+// Bytes from 0x80 up are letters or digits by the ANSI code page in force, also after it
+// changed.
+TEST(WordCharacters, LettersAndDigitsOfTheAnsiCodePage) {
+    const uint32_t Saved = platform::AnsiCodePage();
+    struct Case {
+        uint32_t CodePage;
+        uint8_t Byte;
+        bool AlphaNumeric;
+    } Cases[] = {
+        {1252, 'a', true},  {1252, '7', true},   {1252, '.', false}, {1252, 0xE9, true},
+        {1252, 0xA5, false}, {1252, 0xD7, false}, // yen sign, multiplication sign
+        {1251, 0xA5, true},  {1251, 0xE9, true},  // Cyrillic letters
+        {1252, 0xA5, false},
+    };
+    for (const Case& C : Cases) {
+        platform::SetAnsiCodePage(C.CodePage);
+        EXPECT_EQ(IsAnsiAlphaNumeric(C.Byte), C.AlphaNumeric) << C.CodePage << " " << int(C.Byte);
+    }
+    platform::SetAnsiCodePage(Saved);
 }
 
 TEST_F(WordsTest, NumberingLabelsAndWordBounds) {
