@@ -237,7 +237,7 @@ bool AddressRunAt(TParScan& X, int32_t Char, int32_t& Start, int32_t& End) {
     const TWordScanner& S = X.S;
     const int32_t N = S.Count();
     const int32_t c = std::clamp(Char, 0, N);
-    auto Addr = [&](int32_t i) { return !S.IsSymbol(i) && S.Has(i, ccAddress); };
+    auto Addr = [&](int32_t i) { return S.IsAddressChar(i); };
     TParScan::TAddressRun& R = X.Run;
     if (!(R.From < R.To && R.From <= c && c <= R.To)) {
         int32_t s = c, e = c;
@@ -295,10 +295,13 @@ void WordLeftIn(TParScan& X, const TDocPos& Pos, TDocPos& Res) {
         while (i > 0 && !S.IsDelim(i) && S.IsAlnum(i - 1)) --i;
     if (Pos.Char - i > 1 && S.IsDelim(i) && i + 1 < S.Count() && !S.IsDelim(i + 1)) ++i;
     MakePos(Pos.Par, i, Res);
-    // An address that starts before the result: its start. (The address test is made only
-    // for a run that would move the result.)
+    // An address that starts before the result: its start. Only a run of address characters
+    // that goes on before the result can start before it, and the address test is made only
+    // for such a run.
     int32_t s, e;
-    if (X.AddressesAreWords && AddressRunAt(X, i, s, e) && s < i && RunIsAddress(X)) Res.Char = s;
+    if (X.AddressesAreWords && i > 0 && S.IsAddressChar(i - 1) && AddressRunAt(X, i, s, e) &&
+        s < i && RunIsAddress(X))
+        Res.Char = s;
 }
 
 // WordRight; Shared is used when the scan stays in its paragraph.
@@ -346,8 +349,16 @@ void WordRightScan(TDoc& D, const TDocPos& Pos, TDocPos& Res, bool AddressRule,
     while (i < N - 1 && S.At(i) == 0x20) ++i;
     MakePos(P.Par, i, Res);
     // An address around the position that reaches beyond the result: past its last character.
+    // Only a run of address characters from the position through the result can reach beyond
+    // it, and the address test is made only for such a run.
+    auto RunReaches = [&] {
+        // Read from the result back: a word is mostly left over a space.
+        for (int32_t k = i; k >= Start; --k)
+            if (!S.IsAddressChar(k)) return false;
+        return true;
+    };
     int32_t s, e;
-    if (AddressRule && AddressRunAt(X, P.Char, s, e) && e > i && RunIsAddress(X)) {
+    if (AddressRule && RunReaches() && AddressRunAt(X, P.Char, s, e) && e > i && RunIsAddress(X)) {
         TDocPos Last;
         MakePos(P.Par, e - 1, Last);
         WordRightScan(D, Last, Res, false, &X);

@@ -132,6 +132,8 @@ public:
     bool IsPunct(int32_t i) const { return IsDelim(i) && At(i) != 0x20; }
     bool IsAlnum(int32_t i) const { return !IsSymbol(i) && IsAnsiAlphaNumeric(At(i)); }
     bool Has(int32_t i, uint16_t Class) const { return (CharClassOf(At(i)) & Class) != 0; }
+    // A character that a web or e-mail address may hold.
+    bool IsAddressChar(int32_t i) const { return !IsSymbol(i) && Has(i, ccAddress); }
     std::string Text(int32_t From, int32_t To) const;
 
 private:
