@@ -88,6 +88,9 @@ endfunction()
 # One GoogleTest executable per test folder; CTest runs it as one test with the
 # offscreen Qt platform and private settings and document folders.
 function(mv_test name dir)
+  if(NOT MV_UNIT_TESTS)
+    return()
+  endif()
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.cpp)
   if(NOT srcs)
     return()

@@ -422,8 +422,7 @@ bool SameFoldedName(std::string_view A, std::string_view B) {
 } // namespace
 
 int32_t
-TFontManager::TRegFontIndex::FirstNamed(std::string_view Name,
-                                        const std::vector<std::unique_ptr<TRegFont>>& Fonts) const {
+TFontManager::TRegFontIndex::FirstNamed(std::string_view Name) const {
     if (NameSlots.empty()) return -1;
     const uint32_t H = FoldedNameHash(Name);
     const size_t Mask = NameSlots.size() - 1;
@@ -432,15 +431,17 @@ TFontManager::TRegFontIndex::FirstNamed(std::string_view Name,
         if (W == 0) return -1;
         if (uint32_t(W >> 32) != H) continue;
         const int32_t First = int32_t(uint32_t(W) - 1);
-        if (SameFoldedName(Fonts[size_t(First)]->Name, Name)) return First;
+        const auto [Start, Len] = HeadName[size_t(First)];
+        if (SameFoldedName(std::string_view(HeadNames).substr(Start, Len), Name)) return First;
     }
 }
 
 void TFontManager::TRegFontIndex::AddName(int32_t Index,
                                           const std::vector<std::unique_ptr<TRegFont>>& Fonts) {
     NextSameName.resize(size_t(Index) + 1, -1);
+    HeadName.resize(size_t(Index) + 1);
     const std::string_view Name = Fonts[size_t(Index)]->Name;
-    if (const int32_t First = FirstNamed(Name, Fonts); First >= 0) {
+    if (const int32_t First = FirstNamed(Name); First >= 0) {
         int32_t Last = First;
         while (NextSameName[size_t(Last)] >= 0)
             Last = NextSameName[size_t(Last)];
@@ -466,11 +467,13 @@ void TFontManager::TRegFontIndex::AddName(int32_t Index,
     while (NameSlots[Slot] != 0)
         Slot = (Slot + 1) & Mask;
     NameSlots[Slot] = uint64_t(H) << 32 | uint32_t(Index + 1);
+    HeadName[size_t(Index)] = {uint32_t(HeadNames.size()), uint32_t(Name.size())};
+    HeadNames.append(Name);
     ++Names;
 }
 
 int32_t TFontManager::IndexOfFont(std::string_view Name) const {
-    return RegFontIndex().FirstNamed(Name, RegFonts);
+    return RegFontIndex().FirstNamed(Name);
 }
 
 const TFontManager::TRegFontIndex& TFontManager::RegFontIndex() const {
@@ -532,7 +535,7 @@ int32_t TFontManager::RegisterFont(std::string_view Name, int32_t Charset, bool 
         }
     } else {
         // Not installed. "Any" takes the first font of that name, else the default set.
-        const int32_t First = Index.FirstNamed(Name, RegFonts);
+        const int32_t First = Index.FirstNamed(Name);
         const auto Next = [&](int32_t i) { return Index.NextSameName[size_t(i)]; };
         if (Charset == AnyCharset) {
             for (int32_t i = First; i >= 0; i = Next(i))

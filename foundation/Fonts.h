@@ -142,9 +142,14 @@ private:
         std::vector<uint64_t> NameSlots;
         std::vector<int32_t> NextSameName;
         size_t Names = 0;
+        // A copy of the names the table holds, one after another, and for each font that
+        // heads a name its name's place in it (offset, length): a hit is confirmed against
+        // this copy, which stays in the cache, rather than against each font's record and
+        // name on the heap.
+        std::string HeadNames;
+        std::vector<std::pair<uint32_t, uint32_t>> HeadName;
         // The first font registered under Name (case ignored), or -1.
-        int32_t FirstNamed(std::string_view Name,
-                           const std::vector<std::unique_ptr<TRegFont>>& Fonts) const;
+        int32_t FirstNamed(std::string_view Name) const;
         void AddName(int32_t Index, const std::vector<std::unique_ptr<TRegFont>>& Fonts);
         std::unordered_map<int32_t, std::vector<int32_t>> ByFamily;
         // By font id: a font and its character-set variants.

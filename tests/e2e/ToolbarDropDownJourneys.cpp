@@ -172,7 +172,8 @@ TEST_F(ToolbarDropDownJourney, BuiltInMenusOfTheButtons) {
         {100, 1000},  {120, 120},   {200, 200},   {300, 300},   {1260, 1260},   {3485, 3485},
         {3580, 3580}, {3600, 3600}, {3620, 3620}, {4020, 3980}, {15670, 15651}, {15810, 15800},
     };
-    for (const auto& [Button, Command] : Menus) {
+    for (const auto& Menu : Menus) {
+        const int32_t Button = Menu.first, Command = Menu.second;
         const std::vector<TDropDownItem> Items = M().DropDowns().BuildItems(Button, 1000, 1000);
         EXPECT_TRUE(std::any_of(Items.begin(), Items.end(),
                                 [&](const TDropDownItem& I) { return I.Tag == Command; }))

@@ -137,6 +137,23 @@ TEST_F(FontsTest, RegisteringFacesAndCharacterSets) {
     EXPECT_EQ(fm->RegisterFont("Absent Face", GREEK_CHARSET, false), 1);
 }
 
+// A table of many unknown faces whose names differ only at their ends (the name index grows
+// several times): each is found again in another case, under its own number, and only a name
+// registered is found.
+TEST_F(FontsTest, ManyUnknownFacesAreFoundByTheirOwnNames) {
+    std::vector<int32_t> Numbers;
+    for (int i = 0; i < 600; ++i)
+        Numbers.push_back(fm->RegisterFont("Unknown Face " + std::to_string(i), ANSI_CHARSET, false));
+    for (int i = 0; i < 600; ++i) {
+        const std::string Upper = "UNKNOWN FACE " + std::to_string(i);
+        EXPECT_EQ(fm->IndexOfFont(Upper), Numbers[size_t(i)]) << Upper;
+        EXPECT_EQ(fm->RegisterFont(Upper, ANSI_CHARSET, false), Numbers[size_t(i)]) << Upper;
+    }
+    EXPECT_EQ(fm->IndexOfFont("Unknown Face 600"), -1);
+    EXPECT_EQ(fm->IndexOfFont("Unknown Face 5990"), -1);
+    EXPECT_EQ(fm->IndexOfFont("Unknown Face"), -1);
+}
+
 TEST_F(FontsTest, CoverageOfRegisteredFontsAndFamilies) {
     // U+2654 (a chess king) is in DejaVu Sans only among the faces the setup installs.
     const int32_t absent = fm->RegisterFont("Absent Face", ANSI_CHARSET, false);
