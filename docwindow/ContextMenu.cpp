@@ -74,10 +74,6 @@ std::unique_ptr<TPopupMenu>& CtxSpellingMenuRef() {
     return Menu;
 }
 
-bool CtxIsTextKind(uint8_t Kind) {
-    return Kind != hkHeader && Kind != hkFooter && Kind != hkOutside;
-}
-
 TField* CtxAreaOfPage(TDoc& Doc, int32_t PageIndex, uint8_t Kind) {
     TDocLayout& L = DocLayout(Doc);
     if (PageIndex < 0 || PageIndex >= L.PageCount()) return nullptr;
@@ -444,7 +440,7 @@ bool TDocForm::ContextPress(uint32_t Keys, int32_t X, int32_t Y) {
 
     THitInfo Hit;
     HitTest(X, Y, Hit);
-    if (!CtxIsTextKind(Hit.Kind) || D.IsParDimmed(Hit.Pos.Par)) {
+    if (!IsTextKind(Hit.Kind) || D.IsParDimmed(Hit.Pos.Par)) {
         if ((Hit.Kind == hkHeader || Hit.Kind == hkFooter) && D.EditedHeaderFooter) {
             if (TField* Area = CtxAreaOfPage(D, Hit.Pos.Page, Hit.Kind)) {
                 if (Area != D.EditedHeaderFooter) {
@@ -707,7 +703,7 @@ bool TDocForm::LinkHint(int32_t X, int32_t Y, WideString& Text, TField*& Data) {
     if (D.IsMouseTracking() || DocWindowServices().MouseTools->MouseToolMode() != 0) return false;
     THitInfo Hit;
     HitTest(X, Y, Hit);
-    if (!CtxIsTextKind(Hit.Kind) || D.IsParDimmed(Hit.Pos.Par)) return false;
+    if (!IsTextKind(Hit.Kind) || D.IsParDimmed(Hit.Pos.Par)) return false;
 
     TField* Link = nullptr;
     if (!FAtPointer.Links.empty())

@@ -140,10 +140,6 @@ bool IsModifierKey(uint16_t Key) {
     return Key >= VK_SHIFT && Key <= VK_MENU;
 }
 
-bool SamePlace(const TDocPos& A, const TDocPos& B) {
-    return A.Par == B.Par && A.Char == B.Char;
-}
-
 // One place written two ways: the end of a paragraph and character 0 of the next.
 bool SamePlaceTwoWays(TDoc& Doc, const TDocPos& A, const TDocPos& B) {
     auto EndThenStart = [&](const TDocPos& E, const TDocPos& S) {

@@ -32,24 +32,11 @@ namespace mv {
 
 namespace {
 
-bool IsTextKind(uint8_t Kind) {
-    return Kind != hkHeader && Kind != hkFooter && Kind != hkOutside;
-}
 // The text kinds other than the selection bar.
 bool IsLineKind(uint8_t Kind) {
     return IsTextKind(Kind) && Kind != hkSelBar;
 }
 
-// The mouse tools of the main window.
-enum : int {
-    mtNone = 0,
-    mtHand = 1,
-    mtBrush = 2,
-    mtMagnifier = 3,
-    mtHighlighter = 4,
-    mtFontColor = 5,
-    mtFormatPicker = 6,
-};
 // Tools that select normally and then format the selection: no click sounds for them.
 bool FormatsSelection(int Tool) {
     return Tool == mtBrush || Tool == mtHighlighter || Tool == mtFontColor;

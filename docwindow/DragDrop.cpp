@@ -61,9 +61,6 @@ TSystemDrag& SystemDrag() {
     return S;
 }
 
-bool IsTextKind(uint8_t Kind) {
-    return Kind != hkHeader && Kind != hkFooter && Kind != hkOutside;
-}
 
 // The selection holds a break that a note cannot take, or a note reference.
 bool SelectionHasNoteBreaker(TDoc& D) {

@@ -28,6 +28,21 @@ enum THitKind : uint8_t {
     hkBelow = 6,      // below the text area
     hkOutside = 7,    // no page, an empty page, or a note separator band
 };
+// A kind of area whose point has a text position: not a header or footer area, not outside.
+inline bool IsTextKind(uint8_t Kind) {
+    return Kind != hkHeader && Kind != hkFooter && Kind != hkOutside;
+}
+
+// The mouse tools of the main window (TDocWindowMouseTools::MouseToolMode).
+enum : int {
+    mtNone = 0,
+    mtHand = 1,
+    mtBrush = 2,
+    mtMagnifier = 3,
+    mtHighlighter = 4,
+    mtFontColor = 5,
+    mtFormatPicker = 6,
+};
 
 // The pointers Click & Type shows (THitInfo::ClickAndType.Cursor) are the program's cursors
 // crClkTypeL, crClkTypeFL, crClkTypeC and crClkTypeR (foundation/OffscreenBitmaps.h).

@@ -41,13 +41,6 @@ enum : int32_t {
 // Operation kinds that name the mouse tools' operations.
 enum : uint8_t { okHighlight = 11, okFontColor = 12 };
 
-// Mouse tool modes of the main window.
-enum : int { mtFormatBrush = 2, mtHighlighter = 4, mtFontColor = 5 };
-
-bool SamePlace(const TDocPos& A, const TDocPos& B) {
-    return A.Par == B.Par && A.Char == B.Char;
-}
-
 TDocPos MakeAt(int32_t Par, int32_t Char) {
     TDocPos P;
     P.Par = Par;
@@ -299,7 +292,7 @@ void TDocForm::ApplyMouseTool() {
         D.SetCaret(4);
     };
     switch (Services.MouseTools->MouseToolMode()) {
-    case mtFormatBrush:
+    case mtBrush:
         Services.Commands->Execute(cmApplyBrushFormat);
         break;
     case mtHighlighter:

@@ -23,13 +23,6 @@ namespace {
 constexpr int32_t VerifyBlockSize = 16384;
 constexpr int64_t EncryptedMinFileSize = EncryptedHeaderSize + EncryptedCheckSize + 1;
 
-std::string WithName(const char* Text, const std::string& Name) {
-    std::string S = Text;
-    const size_t P = S.find("%s");
-    if (P != std::string::npos) S.replace(P, 2, Name);
-    return S;
-}
-
 // Deciphers the whole text in blocks (Read fills a block from a file offset; false fails the
 // check) and compares the check value.
 template <class TRead>

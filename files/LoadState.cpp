@@ -77,16 +77,12 @@ int32_t ScanPlainRun(const uint8_t* Buffer, int32_t Count) {
     return N < Count ? N : Count;
 }
 
-namespace {
-
 std::string WithName(const char* Text, const std::string& Name) {
     std::string S = Text;
     const size_t P = S.find("%s");
     if (P != std::string::npos) S.replace(P, 2, Name);
     return S;
 }
-
-} // namespace
 
 void RefillInputWindow(TDocLoadState& State) {
     if (!State.Options || State.Options->Source != 0 || State.FileHandle < 0) return;

@@ -25,6 +25,9 @@ class TField;
 class TStyleList;
 class TTabTable;
 
+// A message with "%s" (its first) replaced by a file's name.
+std::string WithName(const char* Text, const std::string& Name);
+
 // Format codes of document files.
 enum TDocFormatCode : int32_t {
     dfmtRtf = 0,

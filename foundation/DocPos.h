@@ -35,6 +35,10 @@ struct TDocSpan {
 void MakePos(int32_t Par, int32_t Char, TDocPos& P);
 void MakeRange(int32_t FromPar, int32_t FromChar, int32_t ToPar, int32_t ToChar, TDocRange& R);
 int ComparePos(const TDocPos& A, const TDocPos& B);
+// The same paragraph and character (the layout hints aside).
+inline bool SamePlace(const TDocPos& A, const TDocPos& B) {
+    return A.Par == B.Par && A.Char == B.Char;
+}
 bool PosInRange(const TDocPos& P, const TDocRange& R);
 bool IsRangeEmpty(const TDocRange& R);
 bool RangesEqual(const TDocRange& A, const TDocRange& B);
