@@ -12,6 +12,7 @@
 #include "document/PostActions.h"
 #include "document/ReplaceText.h"
 #include "document/Sections.h"
+#include "foundation/FormatDescr.h"
 
 namespace mv {
 
@@ -142,10 +143,6 @@ void AppendFormatDiffs(TMemory& Out, const TCharFormat& A, const TCharFormat& B,
                        const TCharFormat& Use) {
     for (int n = 0; n < CharFormatFieldCount; ++n)
         if (A[n] != B[n]) AppendControlRecord(Out, n, Use[n]);
-}
-
-bool SameParFormat(const TParFormat& A, const TParFormat& B) {
-    return std::memcmp(&A, &B, sizeof(TParFormat)) == 0;
 }
 
 bool HasBreakChar(const uint8_t* C, int32_t N) {

@@ -17,6 +17,7 @@
 #include "foundation/Memory.h"
 #include "foundation/Options.h"
 #include "foundation/SysFuncs.h"
+#include "platform/base/AsciiCase.h"
 #include "platform/base/Encoding.h"
 #include "platform/base/FileHandles.h"
 #include "platform/base/FileSystem.h"
@@ -66,12 +67,6 @@ struct TQueuedProgram {
 } g_queued;
 
 const char* const kTempKindExt[4] = {"tmp", "aad", "rtf", "bmp"};
-
-std::string LowerAscii(std::string s) {
-    for (char& c : s)
-        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-    return s;
-}
 
 // 16 random hexadecimal digits from the kernel's generator.
 std::string RandomToken() {
@@ -134,10 +129,10 @@ std::string CreateTempEntry(const std::string& prefix, const std::string& ext, b
 }
 
 int32_t FindSwitchParam(const std::string& name) {
-    const std::string lower = LowerAscii(name);
+    const std::string lower = platform::LowerAscii(name);
     for (size_t i = 0; i < g_params.size(); ++i) {
         const std::string& p = g_params[i];
-        if (p.size() > 1 && (p[0] == '-' || p[0] == '/') && LowerAscii(p.substr(1)) == lower)
+        if (p.size() > 1 && (p[0] == '-' || p[0] == '/') && platform::LowerAscii(p.substr(1)) == lower)
             return int32_t(i + 1);
     }
     return 0;
@@ -349,10 +344,10 @@ const std::vector<std::string>& CommandLineParams() {
 uint8_t CommandLineSwitchIndex(const std::string& Param) {
     std::string p = Param;
     if (!p.empty() && (p[0] == '-' || p[0] == '/')) p.erase(0, 1);
-    p = LowerAscii(p);
+    p = platform::LowerAscii(p);
     for (int i = 0; i < CommandLineSwitchCount; ++i)
-        if (p == LowerAscii(CommandLineSwitches[i].Short) ||
-            p == LowerAscii(CommandLineSwitches[i].Long))
+        if (p == platform::LowerAscii(CommandLineSwitches[i].Short) ||
+            p == platform::LowerAscii(CommandLineSwitches[i].Long))
             return uint8_t(i);
     return 255;
 }

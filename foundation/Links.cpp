@@ -11,6 +11,7 @@
 #include "foundation/Files.h"
 #include "foundation/MsgBox.h"
 #include "foundation/SysFuncs.h"
+#include "platform/base/AsciiCase.h"
 #include "platform/base/Encoding.h"
 #include "platform/base/FileSystem.h"
 #include "platform/base/Locale.h"
@@ -53,22 +54,16 @@ std::string TrimBlanks(const std::string& s) {
     return s.substr(b, e - b);
 }
 
-std::string LowerAscii(std::string s) {
-    for (char& c : s)
-        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-    return s;
-}
-
 bool StartsWithNoCase(const std::string& s, const std::string& prefix) {
     return s.size() >= prefix.size() &&
-           LowerAscii(s.substr(0, prefix.size())) == LowerAscii(prefix);
+           platform::LowerAscii(s.substr(0, prefix.size())) == platform::LowerAscii(prefix);
 }
 
 std::string ExtensionLower(const std::string& name) {
     size_t slash = name.find_last_of("/\\");
     size_t dot = name.rfind('.');
     if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return {};
-    return LowerAscii(name.substr(dot + 1));
+    return platform::LowerAscii(name.substr(dot + 1));
 }
 
 std::vector<std::string>& Domains() {
@@ -400,9 +395,9 @@ bool HasDomainSuffix(const std::string& Text) {
     std::string ext = Text.substr(dot + 1);
     if (ext.empty() || ext.find_first_of("\\:") != std::string::npos) return false;
     if (IsCapitalisedWord(ext)) return false;
-    const std::string lower = LowerAscii(ext);
+    const std::string lower = platform::LowerAscii(ext);
     for (const std::string& d : Domains())
-        if (LowerAscii(d) == lower) return true;
+        if (platform::LowerAscii(d) == lower) return true;
     return false;
 }
 
@@ -484,7 +479,7 @@ void OpenURLOrFile(const std::string& TargetIn) {
                 address = "http://" + address;
                 ParseURL(address, c);
             }
-            const std::string scheme = LowerAscii(c.Scheme);
+            const std::string scheme = platform::LowerAscii(c.Scheme);
             if (scheme == "file") {
                 std::string path = platform::FileUrlToPath(address);
                 if (!path.empty())

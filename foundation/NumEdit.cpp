@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "foundation/TextUtils.h"
+#include "platform/base/AsciiCase.h"
 #include "platform/base/Encoding.h"
 #include "platform/base/Locale.h"
 
@@ -30,12 +31,6 @@ int NoteSymbolIndex(char c) {
 // The count of leading copies of the first character; the whole text must be such copies.
 bool IsRepeatedChar(std::string_view s) {
     return !s.empty() && s.find_first_not_of(s[0]) == std::string_view::npos;
-}
-
-AnsiString LowerAscii(AnsiString s) {
-    for (char& c : s)
-        if (c >= 'A' && c <= 'Z') c = char(c + 32);
-    return s;
 }
 
 AnsiString UpperAscii(std::string_view s) {
@@ -133,11 +128,11 @@ AnsiString FormatNumEditValue(int32_t V, const TNumEditFormat& F) {
     case nkUpperRoman:
         return IntToRoman(V);
     case nkLowerRoman:
-        return LowerAscii(IntToRoman(V));
+        return platform::LowerAscii(IntToRoman(V));
     case nkUpperLetter:
         return IntToLetters(V);
     case nkLowerLetter:
-        return LowerAscii(IntToLetters(V));
+        return platform::LowerAscii(IntToLetters(V));
     case nkLeadingZero:
         return (V >= 0 && V < 10 ? "0" : "") + std::to_string(V);
     default:

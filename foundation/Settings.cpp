@@ -8,6 +8,7 @@
 
 #include "foundation/Exceptions.h"
 #include "foundation/Options.h"
+#include "foundation/TextUtils.h"
 #include "platform/system/Registry.h"
 
 namespace mv {
@@ -144,13 +145,6 @@ int32_t Clamp(int32_t v, int32_t lo, int32_t hi) {
     if (v < lo) return lo;
     if (v > hi) return hi;
     return v;
-}
-
-int HexDigit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
 }
 
 } // namespace

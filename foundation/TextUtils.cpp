@@ -304,14 +304,12 @@ bool SameTextForLocaleW(uint32_t lcid, std::u16string_view a, std::u16string_vie
 
 // ---- Hexadecimal ------------------------------------------------------------------------
 
-namespace {
 int HexDigit(char c) {
     if (c >= '0' && c <= '9') return c - '0';
     if (c >= 'A' && c <= 'F') return c - 'A' + 10;
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
     return -1;
 }
-} // namespace
 
 AnsiString WideStringToHex(std::u16string_view s) {
     static const char kDigits[] = "0123456789ABCDEF";

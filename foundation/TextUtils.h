@@ -77,6 +77,8 @@ WideString StripCapitalAccentsW(std::u16string_view src);
 
 // ---- Hexadecimal ------------------------------------------------------------------------
 
+// The value of one hexadecimal digit (either case); -1 for any other character.
+int HexDigit(char c);
 // Four upper-case hexadecimal digits per UTF-16 unit, low byte first ("A" gives "4100").
 AnsiString WideStringToHex(std::u16string_view s);
 // The reverse: one unit per four digits (length div 4 units); a trailing incomplete group

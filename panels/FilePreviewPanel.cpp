@@ -34,7 +34,7 @@ constexpr int32_t PreviewButtonImage = 290;
 constexpr int32_t PreviewButtonWidth = 23;
 constexpr int32_t TopRowHeight = 24;
 // The space between two pages of a document.
-constexpr int32_t PreviewPageGap = 6;
+constexpr int32_t GapBetweenPages = 6;
 
 std::string PropertyText(const WideString& Value) {
     return platform::WideToUtf8(Value);
@@ -280,7 +280,7 @@ const platform::TDeviceContext* TFilePreviewPanel::ScaledPage(size_t Index) {
     const int32_t H = std::max(2, int32_t(PH * Factor + 0.5));
     auto Scaled = std::make_unique<platform::TDeviceContext>(W, H);
     Scaled->StretchBlt(TRect{0, 0, W, H}, *Page, TRect{0, 0, PW, PH});
-    FPagesHeight += H + PreviewPageGap;
+    FPagesHeight += H + GapBetweenPages;
     FPages.push_back(std::move(Scaled));
     return FPages.back().get();
 }
@@ -301,7 +301,7 @@ void TFilePreviewPanel::UpdateScrollBar() {
     ScrollBar->SetPageSize(H);
     // Pages not made yet count as one more page, so that the bar can reach them.
     int32_t Max = FPagesHeight;
-    if (!FAllPages && !FPages.empty()) Max += FPages.back()->Height() + PreviewPageGap;
+    if (!FAllPages && !FPages.empty()) Max += FPages.back()->Height() + GapBetweenPages;
     Max = std::max(Max, H);
     ScrollBar->SetParams(std::clamp(ScrollBar->Position(), 0, Max - H), 0, Max, false);
 }
@@ -354,7 +354,7 @@ void TFilePreviewPanel::PaintPreview() {
             if (DC && Y + Page->Height() > 0)
                 DC->BitBlt((W - std::min(W, Page->Width())) / 2, Y, std::min(W, Page->Width()),
                            Page->Height(), *Page, 0, 0);
-            Y += Page->Height() + PreviewPageGap;
+            Y += Page->Height() + GapBetweenPages;
         }
         return;
     }

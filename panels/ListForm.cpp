@@ -19,6 +19,7 @@
 #include "panels/FontFormatForm.h"
 #include "panels/LevelTextEdit.h"
 #include "panels/ListGallery.h"
+#include "panels/ListPreview.h"
 #include "panels/PanelCommands.h"
 #include "panels/UiNames.h"
 #include "shell/commands/CommandIds.h"
@@ -60,10 +61,6 @@ constexpr const char* StyleButtonCaptions[2] = {"Associate", "Dissociate"};
 constexpr const char* StyleHints[2] = {"Associate style \"%s\" with highlighted list format",
                                        "Dissociate style \"%s\" from its associated list format"};
 constexpr int32_t OptionalAssociationCaution = 35;
-
-int32_t Or0(int32_t V) {
-    return V == NotSet ? 0 : V;
-}
 
 // Where a gallery item's miniature is drawn inside its row.
 TRect GalleryMiniature(const TRect& Row) {

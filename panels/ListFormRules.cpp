@@ -9,10 +9,6 @@ namespace mv {
 
 namespace {
 
-int32_t Or0(int32_t V) {
-    return V == NotSet ? 0 : V;
-}
-
 bool IsSeparator(char16_t C) {
     return C >= 9 && C <= 255 && DefaultWordSeparatorTable()[C] != 0;
 }

@@ -30,10 +30,6 @@ constexpr TColor StyleNameColor = 0xC0C0C0;
 // The default mark's colour by kind: bulleted, numbered, outline (0x00BBGGRR).
 constexpr TColor KindMarkColors[3] = {0x0000FF, 0x008000, 0xFF0000};
 
-int32_t Or0(int32_t V) {
-    return V == NotSet ? 0 : V;
-}
-
 TColor PaletteSlot(int32_t Slot) {
     if (ColorManager) return ColorManager->GetCurrentPalette()[Slot].Color;
     return DefaultSlotColor(Slot);
@@ -114,6 +110,10 @@ TSize ObjectPixels(TDoc* Doc, const TDocObject& O) {
 }
 
 } // namespace
+
+int32_t Or0(int32_t V) {
+    return V == NotSet ? 0 : V;
+}
 
 TSize PictureBulletSize(int32_t PictureWidth, int32_t PictureHeight, int32_t FontPixelHeight,
                         bool Centre, int32_t BoxWidth, int32_t BoxHeight) {

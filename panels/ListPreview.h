@@ -78,6 +78,9 @@ TListPreviewGeometry ComputeListPreviewGeometry(const TListPreviewInput& In);
 TSize PictureBulletSize(int32_t PictureWidth, int32_t PictureHeight, int32_t FontPixelHeight,
                         bool Centre, int32_t BoxWidth, int32_t BoxHeight);
 
+// A format value with an unset one (NotSet) read as 0.
+int32_t Or0(int32_t V);
+
 // Draws the miniature of List (null: no list; Choice Mixed: several) into Rect of Canvas.
 // Level is the current level (NotSet for none), LineCount NotSet for automatic.
 void PaintListPreview(TListChoice Choice, const TAutoList* List, int32_t Level, TDoc* Doc,

@@ -31,7 +31,7 @@ constexpr int32_t ViduzIrirHelpTopic = 20010;
 constexpr uint8_t NeedsSpellAsYouTypeQuestion = 39;
 constexpr const char* NoneLanguageText =
     "Viduz Irir is not available for text fragments marked with the \"<none>\" language.";
-constexpr const char* NoSpellcheckerFmt =
+constexpr const char* NeedsSpellcheckerFmt =
     "Viduz Irir is not available for the \"%s\" language because you do not have a "
     "spellchecker for this language. Please install a spellchecker for \"%s\" first.";
 constexpr const char* OverlongFmt = "The string that you want to add to Viduz Irir is overlong. "
@@ -84,7 +84,7 @@ TSpellchecker* ViduzIrirSpellchecker(uint32_t Lang) {
     if (TSpellchecker* SC = GetSpellcheckManager().GetSpellchecker(Lang, true)) return SC;
     const std::string Name = LanguageName(Lang);
     char Text[512];
-    std::snprintf(Text, sizeof Text, NoSpellcheckerFmt, Name.c_str(), Name.c_str());
+    std::snprintf(Text, sizeof Text, NeedsSpellcheckerFmt, Name.c_str(), Name.c_str());
     ShowInfoMsg(Text);
     return nullptr;
 }

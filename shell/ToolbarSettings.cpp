@@ -2,6 +2,7 @@
 
 #include "foundation/Options.h"
 #include "foundation/Settings.h"
+#include "foundation/TextUtils.h"
 
 namespace mv {
 namespace toolbar_settings {
@@ -40,13 +41,6 @@ const char* const Captions[ToolbarCount] = {"Standard", "Formatting", "Extended"
                                             "Header and Footer"};
 const char* const Sections[StoredToolbarCount] = {"STANDARD", "FORMATTING", "EXTENDED"};
 constexpr const char* GeneralSection = "General Settings";
-
-int HexDigit(char C) {
-    if (C >= '0' && C <= '9') return C - '0';
-    if (C >= 'A' && C <= 'F') return C - 'A' + 10;
-    if (C >= 'a' && C <= 'f') return C - 'a' + 10;
-    return -1;
-}
 
 // Points the store at the toolbars' key for the guard's life.
 class TToolbarsPath {

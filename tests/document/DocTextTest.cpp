@@ -26,7 +26,8 @@ int32_t TestCharsets(int32_t Font) {
     }
 }
 
-class TCapturePresenter : public TMsgDlgPresenter {
+// Keeps the caption and text of the last message shown.
+class TLastMessagePresenter : public TMsgDlgPresenter {
 public:
     std::string Caption, Text;
     TModalResult ShowModal(TMessageDlgForm& Form) override {
@@ -208,7 +209,7 @@ TEST_F(DocTextTest, StatisticsOfASmallDocument) {
     EXPECT_EQ(S.Sentences, 0);
     EXPECT_EQ(S.Paragraphs, 0);
 
-    TCapturePresenter Presenter;
+    TLastMessagePresenter Presenter;
     TMsgDlgPresenter* Old = MsgDlgPresenter();
     test::SetFoundationHook(&TFoundationHooks::MsgDlgPresenter, &Presenter);
     Doc.ShowStatistics();

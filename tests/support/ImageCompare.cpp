@@ -8,6 +8,12 @@
 
 namespace mv::test {
 
+uint32_t PixelArgb(TColor C) {
+    C = ColorToRGB(C);
+    return 0xFF000000u | (uint32_t(GetRValue(C)) << 16) | (uint32_t(GetGValue(C)) << 8) |
+           GetBValue(C);
+}
+
 TColor PixelColor(platform::TDeviceContext& Dc, int32_t X, int32_t Y) {
     if (X < 0 || Y < 0 || X >= Dc.Width() || Y >= Dc.Height()) return clNone;
     Dc.Flush();

@@ -18,6 +18,9 @@ namespace mv::test {
 // The colour of a device pixel (clNone outside the image).
 TColor PixelColor(platform::TDeviceContext& Dc, int32_t X, int32_t Y);
 
+// A colour as the opaque 0xAARRGGBB pixel of a bitmap (system colours resolved).
+uint32_t PixelArgb(TColor C);
+
 // True when two colours differ by at most Tolerance in every channel.
 bool SameColor(TColor A, TColor B, int Tolerance = 0);
 

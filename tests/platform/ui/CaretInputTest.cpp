@@ -10,16 +10,11 @@
 
 #include "platform/ui/Forms.h"
 #include "platform/ui/UiPrivate.h"
+#include "tests/support/ImageCompare.h"
 #include "tests/support/UiInput.h"
 
 namespace mv::platform {
 namespace caret_input_test {
-
-uint32_t Rgb(TColor c) {
-    c = ColorToRGB(c);
-    return 0xFF000000u | (uint32_t(GetRValue(c)) << 16) | (uint32_t(GetGValue(c)) << 8) |
-           GetBValue(c);
-}
 
 uint32_t At(const TBitmapPixels& p, int x, int y) {
     return p.Pixels.at(size_t(y) * p.Width + x);
@@ -57,15 +52,15 @@ TEST(Caret, IsDrawnInvertedOverThePaintedImageAndMovesWithoutRepainting) {
     v.CreateCaret(2, 20);
     v.SetCaretPos(TPoint{10, 5});
     EXPECT_FALSE(v.CaretShown()); // created hidden
-    EXPECT_EQ(At(f.Seen(), 10, 5), Rgb(clRed));
+    EXPECT_EQ(At(f.Seen(), 10, 5), test::PixelArgb(clRed));
     v.ShowCaret();
     ASSERT_TRUE(v.CaretShown());
     EXPECT_EQ(v.CaretRect(), (TRect{10, 5, 12, 25}));
     TBitmapPixels px = f.Seen();
-    EXPECT_EQ(At(px, 10, 5), Rgb(clAqua)); // red inverted
-    EXPECT_EQ(At(px, 11, 24), Rgb(clAqua));
-    EXPECT_EQ(At(px, 12, 5), Rgb(clRed));
-    EXPECT_EQ(At(px, 10, 25), Rgb(clRed));
+    EXPECT_EQ(At(px, 10, 5), test::PixelArgb(clAqua)); // red inverted
+    EXPECT_EQ(At(px, 11, 24), test::PixelArgb(clAqua));
+    EXPECT_EQ(At(px, 12, 5), test::PixelArgb(clRed));
+    EXPECT_EQ(At(px, 10, 25), test::PixelArgb(clRed));
     // The caret never reaches the image the program paints into.
     ASSERT_NE(v.PaintSurface(), nullptr);
     v.Canvas().SetHandle(v.PaintSurface());
@@ -76,8 +71,8 @@ TEST(Caret, IsDrawnInvertedOverThePaintedImageAndMovesWithoutRepainting) {
     v.SetCaretPos(TPoint{60, 10});
     px = f.Seen();
     EXPECT_EQ(f.Paints, paints);
-    EXPECT_EQ(At(px, 10, 5), Rgb(clRed));
-    EXPECT_EQ(At(px, 60, 10), Rgb(clBlack)); // white inverted
+    EXPECT_EQ(At(px, 10, 5), test::PixelArgb(clRed));
+    EXPECT_EQ(At(px, 60, 10), test::PixelArgb(clBlack)); // white inverted
     EXPECT_EQ(v.CaretRect(), (TRect{60, 10, 62, 30}));
 
     // Hiding counts like the system's caret: two hides need two shows.
@@ -85,10 +80,10 @@ TEST(Caret, IsDrawnInvertedOverThePaintedImageAndMovesWithoutRepainting) {
     v.HideCaret();
     v.ShowCaret();
     EXPECT_FALSE(v.CaretShown());
-    EXPECT_EQ(At(f.Seen(), 60, 10), Rgb(clWhite));
+    EXPECT_EQ(At(f.Seen(), 60, 10), test::PixelArgb(clWhite));
     v.ShowCaret();
     EXPECT_TRUE(v.CaretShown());
-    EXPECT_EQ(At(f.Seen(), 60, 10), Rgb(clBlack));
+    EXPECT_EQ(At(f.Seen(), 60, 10), test::PixelArgb(clBlack));
     v.ShowCaret(); // more shows than hides change nothing
     v.HideCaret();
     EXPECT_FALSE(v.CaretShown());
@@ -96,13 +91,13 @@ TEST(Caret, IsDrawnInvertedOverThePaintedImageAndMovesWithoutRepainting) {
 
     // A full repaint keeps it drawn over the new content.
     v.Invalidate();
-    EXPECT_EQ(At(f.Seen(), 61, 29), Rgb(clBlack));
+    EXPECT_EQ(At(f.Seen(), 61, 29), test::PixelArgb(clBlack));
     EXPECT_GT(f.Paints, paints);
 
     v.DestroyCaret();
     EXPECT_FALSE(v.CaretShown());
     EXPECT_EQ(v.CaretRect(), TRect{});
-    EXPECT_EQ(At(f.Seen(), 60, 10), Rgb(clWhite));
+    EXPECT_EQ(At(f.Seen(), 60, 10), test::PixelArgb(clWhite));
 }
 
 TEST(Caret, BlinksWhileShownAndBelongsToTheLastWindowThatMadeIt) {
@@ -112,13 +107,13 @@ TEST(Caret, BlinksWhileShownAndBelongsToTheLastWindowThatMadeIt) {
     v.CreateCaret(1, 10);
     v.SetCaretPos(TPoint{20, 20});
     v.ShowCaret();
-    EXPECT_EQ(At(f.Seen(), 20, 20), Rgb(clAqua));
+    EXPECT_EQ(At(f.Seen(), 20, 20), test::PixelArgb(clAqua));
     if (blink > 0) {
         test::ProcessEvents(blink + blink / 2);
-        EXPECT_EQ(At(f.Seen(), 20, 20), Rgb(clRed)); // off phase
+        EXPECT_EQ(At(f.Seen(), 20, 20), test::PixelArgb(clRed)); // off phase
         EXPECT_TRUE(v.CaretShown());                 // still shown between blinks
         test::ProcessEvents(blink);
-        EXPECT_EQ(At(f.Seen(), 20, 20), Rgb(clAqua)); // on again
+        EXPECT_EQ(At(f.Seen(), 20, 20), test::PixelArgb(clAqua)); // on again
     }
 
     // Another control's caret takes it away from this one.
@@ -128,7 +123,7 @@ TEST(Caret, BlinksWhileShownAndBelongsToTheLastWindowThatMadeIt) {
     other->CreateCaret(2, 2);
     EXPECT_FALSE(v.CaretShown());
     EXPECT_EQ(v.CaretRect(), TRect{});
-    EXPECT_EQ(At(f.Seen(), 20, 20), Rgb(clRed));
+    EXPECT_EQ(At(f.Seen(), 20, 20), test::PixelArgb(clRed));
     v.ShowCaret(); // not its caret any more
     EXPECT_FALSE(v.CaretShown());
     other->ShowCaret();
@@ -157,9 +152,9 @@ TEST(PaintSurface, DrawnPixelsShowWithoutPaintAndScrollingPaintsOnlyTheUncovered
     v.ShowSurface(TRect{60, 0, 100, 50});
     TBitmapPixels px = f.Seen();
     EXPECT_EQ(f.Paints, paints);
-    EXPECT_EQ(At(px, 60, 0), Rgb(clBlue));
-    EXPECT_EQ(At(px, 70, 30), Rgb(clYellow)); // blue inverted under the caret
-    EXPECT_EQ(At(px, 55, 0), Rgb(clWhite));
+    EXPECT_EQ(At(px, 60, 0), test::PixelArgb(clBlue));
+    EXPECT_EQ(At(px, 70, 30), test::PixelArgb(clYellow)); // blue inverted under the caret
+    EXPECT_EQ(At(px, 55, 0), test::PixelArgb(clWhite));
 
     // Scrolling 20 pixels left inside the whole area: red 0..50, white 50..60 and blue
     // 60..100 move to red 0..30, white 30..40, blue 40..80; the right strip is painted.
@@ -172,11 +167,11 @@ TEST(PaintSurface, DrawnPixelsShowWithoutPaintAndScrollingPaintsOnlyTheUncovered
     };
     v.ScrollSurface(-20, 0, v.ClientRect());
     px = f.Seen();
-    EXPECT_EQ(At(px, 29, 10), Rgb(clRed));
-    EXPECT_EQ(At(px, 30, 10), Rgb(clWhite));
-    EXPECT_EQ(At(px, 40, 10), Rgb(clBlue));
-    EXPECT_EQ(At(px, 79, 10), Rgb(clBlue));
-    EXPECT_EQ(At(px, 80, 10), Rgb(clLime));
+    EXPECT_EQ(At(px, 29, 10), test::PixelArgb(clRed));
+    EXPECT_EQ(At(px, 30, 10), test::PixelArgb(clWhite));
+    EXPECT_EQ(At(px, 40, 10), test::PixelArgb(clBlue));
+    EXPECT_EQ(At(px, 79, 10), test::PixelArgb(clBlue));
+    EXPECT_EQ(At(px, 80, 10), test::PixelArgb(clLime));
     ASSERT_EQ(clips.size(), 1u);
     EXPECT_EQ(clips.back(), (TRect{80, 0, 100, 50}));
     // A vertical scroll inside a part of the area leaves the rest alone.
@@ -184,10 +179,10 @@ TEST(PaintSurface, DrawnPixelsShowWithoutPaintAndScrollingPaintsOnlyTheUncovered
     px = f.Seen();
     ASSERT_EQ(clips.size(), 2u);
     EXPECT_EQ(clips.back(), (TRect{0, 0, 30, 10}));
-    EXPECT_EQ(At(px, 10, 5), Rgb(clLime));
-    EXPECT_EQ(At(px, 10, 15), Rgb(clRed));
-    EXPECT_EQ(At(px, 29, 49), Rgb(clRed));
-    EXPECT_EQ(At(px, 30, 5), Rgb(clWhite));
+    EXPECT_EQ(At(px, 10, 5), test::PixelArgb(clLime));
+    EXPECT_EQ(At(px, 10, 15), test::PixelArgb(clRed));
+    EXPECT_EQ(At(px, 29, 49), test::PixelArgb(clRed));
+    EXPECT_EQ(At(px, 30, 5), test::PixelArgb(clWhite));
 
     // A resized control gets a new image of its size, which the canvas draws into.
     v.SetBounds(0, 0, 120, 50);

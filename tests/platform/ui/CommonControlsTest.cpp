@@ -13,16 +13,11 @@
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/StdCtrls.h"
+#include "tests/support/ImageCompare.h"
 #include "tests/support/TestSupport.h"
 
 namespace mv::platform {
 namespace {
-
-uint32_t Rgb(TColor c) {
-    c = ColorToRGB(c);
-    return 0xFF000000u | (uint32_t(GetRValue(c)) << 16) | (uint32_t(GetGValue(c)) << 8) |
-           GetBValue(c);
-}
 
 TEST(CommonControls, PageControlAsksBeforeSwitching) {
     TForm f(nullptr);
@@ -101,8 +96,8 @@ TEST(CommonControls, StatusBarPaintsOwnerDrawnPanels) {
     f.Show();
     TBitmapPixels px = GrabPixels(sb);
     EXPECT_EQ(got.Left, 100);
-    EXPECT_EQ(px.Pixels.at(size_t(10) * px.Width + 200), Rgb(clRed));
-    EXPECT_EQ(px.Pixels.at(size_t(1) * px.Width + 90), Rgb(clBtnFace));
+    EXPECT_EQ(px.Pixels.at(size_t(10) * px.Width + 200), test::PixelArgb(clRed));
+    EXPECT_EQ(px.Pixels.at(size_t(1) * px.Width + 90), test::PixelArgb(clBtnFace));
     f.Hide();
 }
 

@@ -21,6 +21,7 @@
 #include "platform/ui/Forms.h"
 #include "platform/ui/Menus.h"
 #include "platform/ui/StdCtrls.h"
+#include "tests/support/ImageCompare.h"
 #include "tests/support/TestSupport.h"
 
 namespace mv::platform {
@@ -36,12 +37,6 @@ bool PumpUntil(const std::function<bool()>& Done, int Milliseconds = 3000) {
         Application->HandleMessage();
     }
     return true;
-}
-
-uint32_t Rgb(TColor c) {
-    c = ColorToRGB(c);
-    return 0xFF000000u | (uint32_t(GetRValue(c)) << 16) | (uint32_t(GetGValue(c)) << 8) |
-           GetBValue(c);
 }
 
 uint32_t At(const TBitmapPixels& p, int x, int y) {
@@ -236,17 +231,17 @@ TEST_F(UiTest, PaintedControlsLieUnderWindowedSiblings) {
     green->OnPaint = [&](TObject*) { fill(green->Canvas(), green->ClientRect(), clLime); };
     f.Show();
     TBitmapPixels px = GrabPixels(&f);
-    EXPECT_EQ(At(px, 50, 10), Rgb(clBlue)); // windowed above both painted boxes
-    EXPECT_EQ(At(px, 80, 10), Rgb(clLime)); // the later painted box above the earlier
-    EXPECT_EQ(At(px, 80, 50), Rgb(clRed));
+    EXPECT_EQ(At(px, 50, 10), test::PixelArgb(clBlue)); // windowed above both painted boxes
+    EXPECT_EQ(At(px, 80, 10), test::PixelArgb(clLime)); // the later painted box above the earlier
+    EXPECT_EQ(At(px, 80, 50), test::PixelArgb(clRed));
     // Bringing a painted control to the front lifts it above the other painted ones only.
     red->BringToFront();
     px = GrabPixels(&f);
-    EXPECT_EQ(At(px, 50, 10), Rgb(clBlue));
-    EXPECT_EQ(At(px, 80, 10), Rgb(clRed));
+    EXPECT_EQ(At(px, 50, 10), test::PixelArgb(clBlue));
+    EXPECT_EQ(At(px, 80, 10), test::PixelArgb(clRed));
     // Sending the windowed control to the back keeps it above the painted ones.
     windowed->SendToBack();
-    EXPECT_EQ(At(GrabPixels(&f), 50, 10), Rgb(clBlue));
+    EXPECT_EQ(At(GrabPixels(&f), 50, 10), test::PixelArgb(clBlue));
     f.Hide();
 }
 
@@ -610,9 +605,9 @@ TEST_F(UiTest, PaintingGoesThroughTheDrawingLayer) {
     ASSERT_EQ(px.Width, 120);
     ASSERT_EQ(px.Height, 60);
     EXPECT_GT(paints, 0);
-    EXPECT_EQ(At(px, 15, 15), Rgb(clRed));
-    EXPECT_EQ(At(px, 5, 5), Rgb(clBlue));
-    EXPECT_EQ(At(px, 119, 59), Rgb(clBlue));
+    EXPECT_EQ(At(px, 15, 15), test::PixelArgb(clRed));
+    EXPECT_EQ(At(px, 5, 5), test::PixelArgb(clBlue));
+    EXPECT_EQ(At(px, 119, 59), test::PixelArgb(clBlue));
     int light = 0;
     for (int y = 20; y < 45; ++y)
         for (int x = 40; x < 70; ++x)
@@ -620,8 +615,8 @@ TEST_F(UiTest, PaintingGoesThroughTheDrawingLayer) {
     EXPECT_GT(light, 20); // the text's strokes
     // The form around it shows its own colour; the screen pixels are the drawn image.
     TBitmapPixels fp = GrabPixels(&f);
-    EXPECT_EQ(At(fp, 20 + 15, 10 + 15), Rgb(clRed));
-    EXPECT_EQ(At(fp, 5, 5), Rgb(clBtnFace));
+    EXPECT_EQ(At(fp, 20 + 15, 10 + 15), test::PixelArgb(clRed));
+    EXPECT_EQ(At(fp, 5, 5), test::PixelArgb(clBtnFace));
     TCanvas probe;
     probe.SetHandle(pb->PaintSurface());
     EXPECT_EQ(probe.Pixel(15, 15), clRed);
@@ -656,9 +651,9 @@ TEST_F(UiTest, OwnerDrawnListBoxPaintsEachItem) {
     for (int i = 0; i < 3; ++i) {
         TRect r = lb->ItemRect(i);
         EXPECT_EQ(r.Height(), 20);
-        EXPECT_EQ(At(px, r.Left + 5, r.Top + 10), Rgb(colours[i])) << "item " << i;
+        EXPECT_EQ(At(px, r.Left + 5, r.Top + 10), test::PixelArgb(colours[i])) << "item " << i;
     }
-    EXPECT_EQ(At(px, 5, 3 * 20 + 10), Rgb(clWindow)); // below the items
+    EXPECT_EQ(At(px, 5, 3 * 20 + 10), test::PixelArgb(clWindow)); // below the items
     EXPECT_EQ(presetOfSelected, clHighlight);
     bool selectedSeen = false;
     for (auto& c : calls)
