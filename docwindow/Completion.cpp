@@ -22,8 +22,6 @@
 
 namespace mv {
 
-using namespace platform;
-
 namespace {
 
 // Sound events of the popup.
@@ -108,18 +106,18 @@ int32_t PrefixWidth(TDoc& Doc, const TDocPos& PrefixStart) {
 TViduzIrirForm& PopupForm() {
     TPopupState& S = Popup();
     if (!S.Form) {
-        TForm* Owner = Application ? Application->MainForm() : nullptr;
-        S.Form = TForm::Create<TViduzIrirForm>(Owner);
+        platform::TForm* Owner = platform::Application ? platform::Application->MainForm() : nullptr;
+        S.Form = platform::TForm::Create<TViduzIrirForm>(Owner);
     }
     return *S.Form;
 }
 
 // Puts the canvas font of the list to the character format at the caret.
-void TakeCaretFont(TDocForm& Form, TListBox& List) {
+void TakeCaretFont(TDocForm& Form, platform::TListBox& List) {
     TDoc& Doc = Form.Doc();
     TCharFormat F{};
     Doc.GetCharFormatAt(Doc.Caret, F);
-    TFont& Font = List.Canvas().Font();
+    platform::TFont& Font = List.Canvas().Font();
     if (FontManager)
         if (const TRegFont* R = FontManager->RegFont(F.Font)) {
             Font.SetName(FontManager->GetRegFontName(F.Font));
@@ -129,9 +127,9 @@ void TakeCaretFont(TDocForm& Form, TListBox& List) {
     Font.SetHeight(DocLayout(Doc).FontHeightZoomed(Size));
     constexpr int MinPoints = 8;
     if (Font.Size() < MinPoints) Font.SetSize(MinPoints);
-    TFontStyles Style;
-    if (F.Bold != NotSet && F.Bold) Style << fsBold;
-    if (F.Italic != NotSet && F.Italic) Style << fsItalic;
+    platform::TFontStyles Style;
+    if (F.Bold != NotSet && F.Bold) Style << platform::fsBold;
+    if (F.Italic != NotSet && F.Italic) Style << platform::fsItalic;
     Font.SetStyle(Style);
     List.Font().Assign(Font);
 }
@@ -177,7 +175,7 @@ bool IsCompletionSeparator(char16_t Ch) {
 
 bool UserLanguageIsSpanish() {
     constexpr uint32_t PrimaryLanguageMask = 0x3FF, LangSpanish = 10;
-    return (UserDefaultLcid() & PrimaryLanguageMask) == LangSpanish;
+    return (platform::UserDefaultLcid() & PrimaryLanguageMask) == LangSpanish;
 }
 
 bool IsCompletionQuote(char16_t Ch) {
@@ -202,21 +200,21 @@ int32_t CompletionTypedLength(const WideString& Text) {
 // ---- The form -----------------------------------------------------------------------------------
 
 TViduzIrirForm::TViduzIrirForm(TComponent* AOwner) : TShadowedForm(AOwner) {
-    SetFormStyle(fsStayOnTop);
+    SetFormStyle(platform::fsStayOnTop);
     SetBorderIcons(0);
-    SetColor(clInfoBk);
-    Bevel = new TBevel(this);
+    SetColor(platform::clInfoBk);
+    Bevel = new platform::TBevel(this);
     Bevel->SetParent(this);
-    Bevel->SetAlign(alClient);
-    LstBx = new TListBox(this);
+    Bevel->SetAlign(platform::alClient);
+    LstBx = new platform::TListBox(this);
     LstBx->SetParent(this);
-    LstBx->SetStyle(lbOwnerDrawFixed);
-    LstBx->SetColor(clInfoBk);
+    LstBx->SetStyle(platform::lbOwnerDrawFixed);
+    LstBx->SetColor(platform::clInfoBk);
     LstBx->SetBounds(2, 2, 100, 20);
-    LstBx->OnDrawItem = [this](TWinControl*, int Index, TRect Rect, TOwnerDrawState) {
+    LstBx->OnDrawItem = [this](TWinControl*, int Index, TRect Rect, platform::TOwnerDrawState) {
         LstBxDrawItem(Index, Rect);
     };
-    LstBx->OnKeyDown = [this](TObject*, uint16_t& Key, TShiftState) { LstBxKeyDown(Key); };
+    LstBx->OnKeyDown = [this](TObject*, uint16_t& Key, platform::TShiftState) { LstBxKeyDown(Key); };
     LstBx->OnDblClick = [this](TObject*) { LstBxDblClick(); };
 }
 
@@ -239,7 +237,7 @@ void TViduzIrirForm::SetTarget(TDocForm* Form) {
 
 void TViduzIrirForm::Notification(TComponent* AComponent, platform::TOperation Operation) {
     TShadowedForm::Notification(AComponent, Operation);
-    if (Operation == opRemove && AComponent == FTarget) {
+    if (Operation == platform::opRemove && AComponent == FTarget) {
         FTarget = nullptr;
         HideViduzIrirPopup();
     }
@@ -252,21 +250,21 @@ void TViduzIrirForm::LstBxDrawItem(int Index, const TRect& Rect) {
 
 void TViduzIrirForm::LstBxKeyDown(uint16_t& Key) {
     if (!FTarget) return;
-    if (Key == VK_RETURN) {
+    if (Key == platform::VK_RETURN) {
         // The window accepts the candidate as it does for Enter typed in the document; a
         // window that left Enter alone gets the candidate directly.
-        if (FTarget->CNKeyDown(VK_RETURN, TShiftState()) == 0 && ViduzIrirPopupShown())
+        if (FTarget->CNKeyDown(platform::VK_RETURN, platform::TShiftState()) == 0 && ViduzIrirPopupShown())
             FTarget->AcceptCompletion();
         Key = 0;
-    } else if (Key == VK_ESCAPE) {
-        FTarget->WMKeyDown(VK_ESCAPE, TShiftState());
+    } else if (Key == platform::VK_ESCAPE) {
+        FTarget->WMKeyDown(platform::VK_ESCAPE, platform::TShiftState());
         if (ViduzIrirPopupShown()) HideViduzIrirPopup();
         Key = 0;
     }
 }
 
 void TViduzIrirForm::LstBxDblClick() {
-    uint16_t Key = VK_RETURN;
+    uint16_t Key = platform::VK_RETURN;
     LstBxKeyDown(Key);
 }
 
@@ -298,24 +296,24 @@ void ShowViduzIrirPopup(TDocForm& Form, std::vector<TCompletionCandidate> Candid
     if (PrefixStart.Par == NotSet) PrefixStart = WordStartBeforeCaret(Doc);
     S.PrefixStart = PrefixStart;
     S.Candidates = std::move(Candidates);
-    TListBox& List = *P.LstBx;
+    platform::TListBox& List = *P.LstBx;
 
     TakeCaretFont(Form, List);
-    TCanvas& C = List.Canvas();
-    const int32_t ScreenH = Screen ? Screen->Height() : 768;
-    const int32_t ScreenW = Screen ? Screen->Width() : 1024;
+    platform::TCanvas& C = List.Canvas();
+    const int32_t ScreenH = platform::Screen ? platform::Screen->Height() : 768;
+    const int32_t ScreenW = platform::Screen ? platform::Screen->Width() : 1024;
     const int32_t Count = int32_t(S.Candidates.size());
     const int32_t ItemH = std::max(1, C.TextHeight(S.Candidates.front().Text));
     int32_t TextW = 0;
     for (const TCompletionCandidate& K : S.Candidates)
         TextW = std::max(TextW, C.TextWidth(K.Text));
     int32_t ListW = TextW + 8;
-    if (Count > ScreenH / 4 / ItemH) ListW += ScrollBarWidth();
+    if (Count > ScreenH / 4 / ItemH) ListW += platform::ScrollBarWidth();
     const int32_t Rows = std::max(1, std::min(Count, (2 * ScreenH / 5) / ItemH));
     const int32_t ListH = Rows * ItemH + 4;
 
     List.SetItemHeight(ItemH);
-    TStrings& Items = List.Items();
+    platform::TStrings& Items = List.Items();
     Items.BeginUpdate();
     Items.Clear();
     for (const TCompletionCandidate& K : S.Candidates)
@@ -336,7 +334,7 @@ void ShowViduzIrirPopup(TDocForm& Form, std::vector<TCompletionCandidate> Candid
     const TDocLayout& DL = DocLayout(Doc);
     const TPoint CaretTop = Form.ClientToScreen(Form.ViewToClient(TPoint{DL.CaretX, DL.CaretY}));
     const int32_t CaretBottom = CaretTop.Y + DL.CaretHeight;
-    const TRect Work = Screen ? Screen->WorkAreaRect() : TRect{0, 0, ScreenW, ScreenH};
+    const TRect Work = platform::Screen ? platform::Screen->WorkAreaRect() : TRect{0, 0, ScreenW, ScreenH};
     int32_t Top = CaretBottom;
     if (Work.Bottom < CaretBottom + FormH) {
         // Above the caret, with the best candidate nearest to it.
@@ -402,7 +400,7 @@ TViduzIrirForm* ViduzIrirForm() {
     return Popup().Form;
 }
 
-bool ViduzIrirOwns(const TControl* Control) {
+bool ViduzIrirOwns(const platform::TControl* Control) {
     const TViduzIrirForm* P = Popup().Form;
     return P && Control && (Control == P || Control->GetParentForm() == P);
 }
@@ -423,7 +421,7 @@ int32_t ViduzIrirCount() {
 int32_t ViduzIrirRows() {
     const TPopupState& S = Popup();
     if (!S.Form) return 0;
-    const TListBox& L = *S.Form->LstBx;
+    const platform::TListBox& L = *S.Form->LstBx;
     return L.ItemHeight() > 0 ? L.Height() / L.ItemHeight() : 0;
 }
 
@@ -452,22 +450,22 @@ bool ViduzIrirNavigate(uint16_t Key) {
     const int32_t I = std::max(0, ViduzIrirIndex());
     const int32_t Rows = ViduzIrirRows();
     switch (Key) {
-    case VK_PRIOR:
+    case platform::VK_PRIOR:
         ViduzIrirSelect(std::max(0, I - Rows + 1));
         return true;
-    case VK_NEXT:
+    case platform::VK_NEXT:
         ViduzIrirSelect(std::min(Count - 1, I + Rows - 1));
         return true;
-    case VK_HOME:
+    case platform::VK_HOME:
         ViduzIrirSelect(0);
         return true;
-    case VK_END:
+    case platform::VK_END:
         ViduzIrirSelect(Count - 1);
         return true;
-    case VK_UP:
+    case platform::VK_UP:
         ViduzIrirSelect(I == 0 ? Count - 1 : I - 1);
         return true;
-    case VK_DOWN:
+    case platform::VK_DOWN:
         ViduzIrirSelect(I == Count - 1 ? 0 : I + 1);
         return true;
     default:

@@ -1,4 +1,5 @@
 #include "panels/Columns.h"
+#include "panels/UiNames.h"
 
 #include <algorithm>
 #include <string>
@@ -18,7 +19,6 @@
 
 namespace mv {
 
-using namespace mv::platform;
 using namespace mv::dlgparts;
 
 namespace {
@@ -56,7 +56,7 @@ TColumnEditForm::TColumnEditForm(TComponent* AOwner, TDoc& Doc, bool OneSection)
         PresetBoxes[size_t(I)]->OnPaint = [this, I](TObject*) { PaintPreset(I); };
         PresetBoxes[size_t(I)]->OnClick = [this, I](TObject*) { ChoosePreset(I); };
         PresetBoxes[size_t(I)]->OnDblClick = [this](TObject*) {
-            if (Manager->ValidateEdits()) SetModalResult(mrOk);
+            if (Manager->ValidateEdits()) SetModalResult(platform::mrOk);
         };
         Label(this, this, 10 + I * 62, 78, PresetCaptions[I])->SetWidth(52);
     }
@@ -209,7 +209,7 @@ void TColumnEditForm::SetData() {
 
 void TColumnEditForm::PaintPreset(int Index) {
     TPaintBox* Box = PresetBoxes[size_t(Index)];
-    TDeviceContext* DC = Box->Canvas().Handle();
+    platform::TDeviceContext* DC = Box->Canvas().Handle();
     if (!DC) return;
     const TRect R = Box->ClientRect();
     DrawPagePreview(*DC, R, clWindow, Page, &Presets[size_t(Index)], nullptr, 0, ppfFrame);
@@ -220,7 +220,7 @@ void TColumnEditForm::PaintPreset(int Index) {
 }
 
 void TColumnEditForm::PaintPreview() {
-    TDeviceContext* DC = PreviewImg->Canvas().Handle();
+    platform::TDeviceContext* DC = PreviewImg->Canvas().Handle();
     if (!DC) return;
     const TSectionFormat* Columns = Work.ColumnCount == NotSet ? nullptr : &Work;
     DrawPagePreview(*DC, PreviewImg->ClientRect(), clBtnFace, Page, Columns, nullptr, 0, ppfFrame);
@@ -230,7 +230,7 @@ void TColumnEditForm::ButtonsClick(TObject* Sender) {
     TStdDlgForm::ButtonsClick(Sender);
     if (!IsOkButton(Sender)) return;
     if (!Manager->ValidateEdits()) {
-        SetModalResult(mrNone);
+        SetModalResult(platform::mrNone);
         return;
     }
     ApplyTo = ApplyToCode(ApplyToCmbBx, atThisSection);

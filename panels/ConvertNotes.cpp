@@ -7,10 +7,10 @@
 #include "panels/ConvertNotes.h"
 #include "panels/DialogBuilders.h"
 #include "panels/Footnotes.h"
+#include "panels/UiNames.h"
 
 namespace mv {
 
-using namespace mv::platform;
 using namespace mv::dlgparts;
 
 std::vector<TField*> NotesToConvert(TDoc& Doc, int Which) {
@@ -53,7 +53,7 @@ TConvertNotesForm::TConvertNotesForm(TComponent* AOwner, TDoc& Doc) : TStdDlgFor
     else if (End)
         E2FRadBtn->SetChecked(true);
     for (TRadioButton* R : {F2ERadBtn, E2FRadBtn, SwapRadBtn})
-        R->OnDblClick = [this](TObject*) { SetModalResult(mrOk); };
+        R->OnDblClick = [this](TObject*) { SetModalResult(platform::mrOk); };
 }
 
 int TConvertNotesForm::Which() const {

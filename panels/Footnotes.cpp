@@ -1,4 +1,5 @@
 #include "panels/Footnotes.h"
+#include "panels/UiNames.h"
 
 #include <algorithm>
 #include <string>
@@ -22,7 +23,6 @@
 
 namespace mv {
 
-using namespace mv::platform;
 using namespace mv::dlgparts;
 
 namespace {
@@ -53,7 +53,7 @@ std::string FormatSample(int32_t Format) {
     std::string S;
     for (int32_t N = 1; N <= 7; ++N) {
         if (N > 1) S += ", ";
-        S += WideToUtf8(FormatNumberByNfc(N, Format));
+        S += platform::WideToUtf8(FormatNumberByNfc(N, Format));
     }
     return S + "...";
 }
@@ -117,7 +117,7 @@ TFootnoteFrm::TFootnoteFrm(TComponent* AOwner, TDoc& Doc, const TNoteSettings& F
     CancelBtn->SetCancel(true);
     InsBtn->OnClick = [this](TObject*) { Close(frInsert); };
     ApplyBtn->OnClick = [this](TObject*) { Close(frApply); };
-    CancelBtn->OnClick = [this](TObject*) { SetModalResult(mrCancel); };
+    CancelBtn->OnClick = [this](TObject*) { SetModalResult(platform::mrCancel); };
     SymbBtn->OnClick = [this](TObject*) { PickMarkSymbol(); };
     FntBtn->OnClick = [this](TObject*) { EditMarkFormat(); };
     ConvertBtn->OnClick = [this](TObject*) {
@@ -155,7 +155,7 @@ TFootnoteFrm::TFootnoteFrm(TComponent* AOwner, TDoc& Doc, const TNoteSettings& F
         }
         ConvertBtn->SetEnabled(HasNotes(Doc, 0) || HasNotes(Doc, 1));
     }
-    CustomMarkEdtW->SetText(WideToUtf8(Options.Mark));
+    CustomMarkEdtW->SetText(platform::WideToUtf8(Options.Mark));
 
     (Kind() == 0 ? FootRadBtn : EndRadBtn)->SetChecked(true);
     for (TComboBox* C : {FootLocatCmbBx, EndLocatCmbBx, NumFmtCmbBx, NumberingCmbBx})
@@ -224,7 +224,7 @@ void TFootnoteFrm::Changed(TObject* Sender) {
 void TFootnoteFrm::PickMarkSymbol() {
     TInternalOptions& Remembered = mv::Options.Internal;
     if (Remembered.Ftn_CustomMarkLang == 0)
-        Remembered.Ftn_CustomMarkLang = int32_t(UserDefaultLcid());
+        Remembered.Ftn_CustomMarkLang = int32_t(platform::UserDefaultLcid());
     std::string Face = Remembered.Ftn_CustomMarkFont;
     const int32_t Code = PickSymbol(Face, Remembered.Ftn_CustMarkSymb, nullptr, 1);
     if (Code <= 0) return;
@@ -234,7 +234,7 @@ void TFootnoteFrm::PickMarkSymbol() {
         // The mark is set here, not typed: the edit's change must not turn it back to text.
         TBusyScope Writing(FDisplaying);
         CustomMarkEdtW->Font().SetName(Face);
-        CustomMarkEdtW->SetText(WideToUtf8(CodePointToWide(Code)));
+        CustomMarkEdtW->SetText(platform::WideToUtf8(CodePointToWide(Code)));
     }
     Options.MarkFont = Face;
     Options.MarkLocale = uint32_t(Remembered.Ftn_CustomMarkLang);
@@ -242,7 +242,7 @@ void TFootnoteFrm::PickMarkSymbol() {
 
 void TFootnoteFrm::EditMarkFormat() {
     // The font dialog's preview shows the note number as this dialog shows it.
-    FontPreviewText = Utf8ToWide(StartAtUpDnEdt->Text());
+    FontPreviewText = platform::Utf8ToWide(StartAtUpDnEdt->Text());
     TCharFormat& Format = Kind() == 0 ? Options.FootnoteRefFormat : Options.EndnoteRefFormat;
     ShowFontFormatDialog(Format, fdAllowUndefined, FontDialogHelpTopic);
     FontPreviewText.clear();
@@ -253,11 +253,11 @@ void TFootnoteFrm::Close(TFootnoteResult R) {
         StartAtUpDnEdt->ReportInvalid();
         return;
     }
-    Options.Mark = Utf8ToWide(CustomMarkEdtW->Text());
+    Options.Mark = platform::Utf8ToWide(CustomMarkEdtW->Text());
     ApplyTo = ApplyToCode(ApplyCmbBx);
     LastNotesApplyTo = ApplyTo;
     Result = R;
-    SetModalResult(mrOk);
+    SetModalResult(platform::mrOk);
 }
 
 TFootnoteResult ShowFootnoteDialog(TDoc& Doc, TNoteSettings& Footnotes, TNoteSettings& Endnotes,
@@ -266,7 +266,7 @@ TFootnoteResult ShowFootnoteDialog(TDoc& Doc, TNoteSettings& Footnotes, TNoteSet
     auto* Form =
         TForm::Create<TFootnoteFrm>(nullptr, Doc, Footnotes, Endnotes, SettingsOnly, Options);
     Form->ShowModal();
-    const TFootnoteResult R = Form->ModalResult() == mrOk ? Form->Result : frCancelled;
+    const TFootnoteResult R = Form->ModalResult() == platform::mrOk ? Form->Result : frCancelled;
     if (R != frCancelled) {
         Footnotes = Form->Settings[0];
         Endnotes = Form->Settings[1];

@@ -1,4 +1,5 @@
 #include "panels/HyphenationForms.h"
+#include "panels/UiNames.h"
 
 #include <algorithm>
 #include <any>
@@ -24,8 +25,6 @@
 #include "shell/commands/CommandManager.h"
 
 namespace mv {
-
-using namespace mv::platform;
 
 namespace {
 
@@ -227,7 +226,7 @@ THyphenationBox::THyphenationBox(TComponent* AOwner) : TGraphicControl(AOwner) {
 void THyphenationBox::SetWord(const AnsiString& Word, const std::vector<int32_t>& Points,
                               int32_t LeftLimit, int32_t RightLimit, uint32_t CodePage) {
     FWord = Word;
-    FText = MultiByteToWide(CodePage, Word);
+    FText = platform::MultiByteToWide(CodePage, Word);
     if (FText.size() != FWord.size()) FText = TStrings::ToWide(Word);
     FPoints = Points;
     FLeftLimit = std::max(0, LeftLimit);
@@ -406,7 +405,7 @@ bool ShowManualHyphenationDialog(const AnsiString& Word, int32_t Lang,
 
 int RunManualHyphenationDialog(const WideString& Word, int32_t Language, int32_t& BreakOffset) {
     TLangHyphData& Data = GetHyphManager().GetLangData(Language);
-    const AnsiString W = WideToMultiByte(Data.CodePage(), Word);
+    const AnsiString W = platform::WideToMultiByte(Data.CodePage(), Word);
     std::vector<int32_t> Points;
     Data.Hyphenate(W, Points);
     // At least two characters before the break, and no more than fit on the line.

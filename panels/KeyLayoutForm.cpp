@@ -1,4 +1,5 @@
 #include "panels/KeyLayoutForm.h"
+#include "panels/UiNames.h"
 
 #include <any>
 #include <memory>
@@ -14,8 +15,6 @@
 #include "shell/commands/CommandManager.h"
 
 namespace mv {
-
-using namespace mv::platform;
 
 TChooseKeyLayoutForm::TChooseKeyLayoutForm(TComponent* AOwner, TLayoutManager& Manager,
                                            int32_t Source, int32_t Dest)

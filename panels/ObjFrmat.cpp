@@ -1,4 +1,5 @@
 #include "panels/ObjFrmat.h"
+#include "panels/UiNames.h"
 
 #include <algorithm>
 
@@ -14,7 +15,6 @@
 
 namespace mv {
 
-using namespace mv::platform;
 using namespace mv::dlgparts;
 
 namespace {

@@ -1,4 +1,5 @@
 #include "panels/PageFrmt.h"
+#include "panels/UiNames.h"
 
 #include <algorithm>
 #include <chrono>
@@ -23,7 +24,6 @@
 
 namespace mv {
 
-using namespace mv::platform;
 using namespace mv::dlgparts;
 
 TPageSettingsClipboard PageSettingsClipboard;
@@ -61,12 +61,12 @@ const char* const DefaultPageSettingsQuestion =
 int LastPageIndex = 0;
 
 TRect DefaultPrinterMinMargins(const TPageSetup& Page) {
-    const std::string Printer = DefaultPrinterName();
+    const std::string Printer = platform::DefaultPrinterName();
     if (Printer.empty()) return {};
     return MinMarginsCache().Get(
         Printer, Page.PageWidth, Page.PageHeight, Page.Landscape(),
         [](const std::string& P, int32_t W, int32_t H, bool L, TRect& M) {
-            return PrinterMinMargins(P, W, H, L, M);
+            return platform::PrinterMinMargins(P, W, H, L, M);
         },
         std::chrono::milliseconds(2000));
 }
@@ -287,7 +287,7 @@ void TPageFormatForm::SetData() {
 }
 
 void TPageFormatForm::PaintPreview() {
-    TDeviceContext* DC = PreviewImg->Canvas().Handle();
+    platform::TDeviceContext* DC = PreviewImg->Canvas().Handle();
     if (!DC) return;
     TPageSetup Page = Work;
     Page.TextWidth = Page.PageWidth - Page.LeftMargin - Page.RightMargin;

@@ -1,4 +1,5 @@
 #include "panels/PageNumFrm.h"
+#include "panels/UiNames.h"
 
 #include <algorithm>
 
@@ -15,7 +16,6 @@
 
 namespace mv {
 
-using namespace mv::platform;
 using namespace mv::dlgparts;
 
 namespace {
@@ -70,7 +70,7 @@ bool TPageNumForm::FacingPages() const {
 }
 
 void TPageNumForm::PaintPreview() {
-    TDeviceContext* DC = PreviewImg->Canvas().Handle();
+    platform::TDeviceContext* DC = PreviewImg->Canvas().Handle();
     if (!DC) return;
     TPageSetup Page{};
     SetDefaultPageParams(Page);

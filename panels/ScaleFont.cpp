@@ -1,4 +1,5 @@
 #include "panels/ScaleFont.h"
+#include "panels/UiNames.h"
 
 #include "document/Doc.h"
 #include "document/PerformOp.h"
@@ -14,7 +15,6 @@
 
 namespace mv {
 
-using namespace mv::platform;
 using namespace mv::dlgparts;
 
 namespace {

@@ -1,4 +1,5 @@
 #include "panels/ThesaurusForm.h"
+#include "panels/UiNames.h"
 
 #include <algorithm>
 
@@ -14,8 +15,6 @@
 #include "shell/commands/CommandManager.h"
 
 namespace mv {
-
-using namespace mv::platform;
 
 namespace {
 
@@ -165,11 +164,11 @@ WideString AdaptThesaurusResult(const WideString& Word, const WideString& Result
     WideString R = Result.substr(From, To - From);
     if (R.empty() || Word.empty()) return R;
     const WideString Upper = UpperCaseForLocaleW(Word, 0);
-    const bool HasCase = Upper != LowerCaseLocale(Word, 0);
+    const bool HasCase = Upper != platform::LowerCaseLocale(Word, 0);
     if (HasCase && Word == Upper && Word.size() > 1) {
         R = UpperCaseForLocaleW(R, 0);
     } else if (Word.substr(0, 1) == UpperCaseForLocaleW(Word.substr(0, 1), 0) &&
-               Word.substr(0, 1) != LowerCaseLocale(Word.substr(0, 1), 0)) {
+               Word.substr(0, 1) != platform::LowerCaseLocale(Word.substr(0, 1), 0)) {
         R = UpperCaseForLocaleW(R.substr(0, 1), 0) + R.substr(1);
     }
     if (Apostrophe) std::replace(R.begin(), R.end(), u'\'', Apostrophe);
@@ -209,8 +208,8 @@ bool RunThesaurusCommand(TDoc& Doc, const TThesaurusWindow& Window) {
         }
     }
     std::string Result;
-    if (!Window(Found ? WideToUtf8(Word) : std::string(), Result, Found) || !Found) return false;
-    const WideString Replacement = AdaptThesaurusResult(Word, Utf8ToWide(Result), Apostrophe);
+    if (!Window(Found ? platform::WideToUtf8(Word) : std::string(), Result, Found) || !Found) return false;
+    const WideString Replacement = AdaptThesaurusResult(Word, platform::Utf8ToWide(Result), Apostrophe);
     if (Replacement.empty()) return false;
     TMemory Text;
     for (const char16_t C : Replacement)

@@ -21,8 +21,6 @@
 
 namespace mv {
 
-using namespace platform;
-
 namespace {
 
 // Commands the manager runs itself.
@@ -119,7 +117,7 @@ std::string JoinLines(const std::vector<std::string>& Lines) {
 }
 
 bool IsKeypadDigit(uint16_t Key) {
-    return Key >= VK_NUMPAD0 && Key <= VK_NUMPAD9;
+    return Key >= platform::VK_NUMPAD0 && Key <= platform::VK_NUMPAD9;
 }
 
 std::unique_ptr<THotKeyManager> GHotKeyManager;
@@ -360,7 +358,7 @@ void THotKeyManager::ListFreeKeys(std::vector<KeyCode>& List, bool WithChords) c
         letters.push_back(k);
     for (uint8_t k = '0'; k <= '9'; ++k)
         digits.push_back(k);
-    for (uint8_t k = VK_F1; k <= VK_F12; ++k)
+    for (uint8_t k = platform::VK_F1; k <= platform::VK_F12; ++k)
         fkeys.push_back(k);
     auto offer = [&](KeyCode key) {
         int32_t kind = 0, code = 0;
@@ -395,47 +393,47 @@ std::string THotKeyManager::KeyName(uint8_t Key) const {
     static const char* const kNavigation[] = {"Space", "PgUp", "PgDn",  "End", "Home",
                                               "Left",  "Up",   "Right", "Down"};
     std::string name;
-    if (Key == VK_BACK)
+    if (Key == platform::VK_BACK)
         name = "BkSp";
-    else if (Key == VK_TAB)
+    else if (Key == platform::VK_TAB)
         name = "Tab";
-    else if (Key == VK_CLEAR)
+    else if (Key == platform::VK_CLEAR)
         name = "5";
-    else if (Key == VK_RETURN)
+    else if (Key == platform::VK_RETURN)
         name = "Enter";
-    else if (Key == VK_PAUSE)
+    else if (Key == platform::VK_PAUSE)
         name = "Pause";
-    else if (Key == VK_ESCAPE)
+    else if (Key == platform::VK_ESCAPE)
         name = "Esc";
-    else if (Key >= VK_SPACE && Key <= VK_DOWN)
-        name = kNavigation[Key - VK_SPACE];
-    else if (Key == VK_INSERT)
+    else if (Key >= platform::VK_SPACE && Key <= platform::VK_DOWN)
+        name = kNavigation[Key - platform::VK_SPACE];
+    else if (Key == platform::VK_INSERT)
         name = "Ins";
-    else if (Key == VK_DELETE)
+    else if (Key == platform::VK_DELETE)
         name = "Del";
     else if ((Key >= '0' && Key <= '9') || (Key >= 'A' && Key <= 'Z'))
         name = std::string(1, char(Key));
     else if (IsKeypadDigit(Key))
-        name = std::string(1, char('0' + Key - VK_NUMPAD0));
-    else if (Key == VK_MULTIPLY)
+        name = std::string(1, char('0' + Key - platform::VK_NUMPAD0));
+    else if (Key == platform::VK_MULTIPLY)
         name = "*";
-    else if (Key == VK_ADD)
+    else if (Key == platform::VK_ADD)
         name = "+";
-    else if (Key == VK_SUBTRACT)
+    else if (Key == platform::VK_SUBTRACT)
         name = "-";
-    else if (Key == VK_DIVIDE)
+    else if (Key == platform::VK_DIVIDE)
         name = "/";
-    else if (Key >= VK_F1 && Key <= VK_F24)
-        name = "F" + std::to_string(Key - VK_F1 + 1);
+    else if (Key >= platform::VK_F1 && Key <= platform::VK_F24)
+        name = "F" + std::to_string(Key - platform::VK_F1 + 1);
     else {
         // The name of the key's position under the current keyboard layout; a key without a
         // position on the main block is named by the platform, else by the character with its
         // code (a key code that came in as a character with Alt).
-        name = WideToAnsiAcp(Utf8ToWide(KeyNameInLayout(Key, GetActiveKeyboardLayout())));
-        if (name.empty()) name = ShortCutToText(Key);
+        name = platform::WideToAnsiAcp(platform::Utf8ToWide(platform::KeyNameInLayout(Key, platform::GetActiveKeyboardLayout())));
+        if (name.empty()) name = platform::ShortCutToText(Key);
         if (name.empty() && Key >= 32 && Key < 127) name = std::string(1, char(Key));
     }
-    if (Key == VK_CLEAR || (Key >= VK_NUMPAD0 && Key <= VK_DIVIDE)) name += " (NumPad)";
+    if (Key == platform::VK_CLEAR || (Key >= platform::VK_NUMPAD0 && Key <= platform::VK_DIVIDE)) name += " (NumPad)";
     return name;
 }
 
@@ -459,12 +457,12 @@ std::string THotKeyManager::GetMenuCaptionText(int32_t Command, const std::strin
 // ---- Keys ----------------------------------------------------------------------------------
 
 int32_t THotKeyManager::HandleKey(uint8_t Shift, uint16_t Key) {
-    if (Key == VK_SHIFT || Key == VK_CONTROL || Key == VK_MENU) return 0;
+    if (Key == platform::VK_SHIFT || Key == platform::VK_CONTROL || Key == platform::VK_MENU) return 0;
     // While AltGr is down nothing binds, so its characters can be typed.
-    if (IsKeyDown(VK_RMENU)) return 0;
+    if (IsKeyDown(platform::VK_RMENU)) return 0;
     Shift &= 7;
     // Keypad 5 without Num Lock is keypad 5 except with Alt alone.
-    if (Key == VK_CLEAR && Shift != kcAlt) Key = VK_NUMPAD0 + 5;
+    if (Key == platform::VK_CLEAR && Shift != kcAlt) Key = platform::VK_NUMPAD0 + 5;
     if (Key > 0xFF) return 0;
     if (IsChordPrefix(CurrentKey))
         CurrentKey = WithSecondKey(CurrentKey, uint8_t(Key));
@@ -557,7 +555,7 @@ int32_t THotKeyManager::DispatchKey(KeyCode Key) {
 void THotKeyManager::CNKeyDown(THotKeyMessage& Msg) {
     GetEncryptionManager().AddEntropy(uint8_t(Msg.Key));
     FHost->DblCtrlKeyDown(Msg.Key);
-    if (Msg.Key == VK_ESCAPE && MainServices().Modes->FullScreenMode()) {
+    if (Msg.Key == platform::VK_ESCAPE && MainServices().Modes->FullScreenMode()) {
         FHost->Execute(cmFullScreen);
         Msg.Result = 1;
         return;
@@ -580,7 +578,7 @@ bool THotKeyManager::AltCodeEntry(THotKeyMessage& Msg) {
                 AltCodeText = "X";
                 KeyHandled = true;
             } else {
-                AltCodeText = std::string(1, char('0' + key - VK_NUMPAD0));
+                AltCodeText = std::string(1, char('0' + key - platform::VK_NUMPAD0));
             }
             return true;
         }
@@ -588,7 +586,7 @@ bool THotKeyManager::AltCodeEntry(THotKeyMessage& Msg) {
     }
     const bool hex = !AltCodeText.empty() && AltCodeText[0] == 'X';
     if (IsKeypadDigit(key)) {
-        AltCodeText += char('0' + key - VK_NUMPAD0);
+        AltCodeText += char('0' + key - platform::VK_NUMPAD0);
         return true;
     }
     if (hex && key >= 'A' && key <= 'F') {
@@ -605,16 +603,16 @@ void THotKeyManager::WMSysKeyDown(THotKeyMessage& Msg) {
     GetEncryptionManager().AddEntropy(uint8_t(Msg.Key));
     KeyHandled = false;
     const uint16_t key = Msg.Key;
-    const bool alt = (Msg.Shift & kcAlt) || IsKeyDown(VK_MENU);
-    const bool numLock = IsNumLockOn();
+    const bool alt = (Msg.Shift & kcAlt) || IsKeyDown(platform::VK_MENU);
+    const bool numLock = platform::IsNumLockOn();
     AltKeypad = alt && ((numLock && IsKeypadDigit(key)) ||
-                        (!numLock && (key == VK_CLEAR || key == VK_INSERT ||
-                                      (key >= VK_PRIOR && key <= VK_DOWN))));
+                        (!numLock && (key == platform::VK_CLEAR || key == platform::VK_INSERT ||
+                                      (key >= platform::VK_PRIOR && key <= platform::VK_DOWN))));
     if (alt && numLock && AltCodeEntry(Msg)) {
         Msg.Result = 1;
         return;
     }
-    if (key == VK_SHIFT || key == VK_CONTROL || key == VK_MENU) {
+    if (key == platform::VK_SHIFT || key == platform::VK_CONTROL || key == platform::VK_MENU) {
         Msg.Result = 0;
         return;
     }
@@ -623,7 +621,7 @@ void THotKeyManager::WMSysKeyDown(THotKeyMessage& Msg) {
 
 void THotKeyManager::WMSysKeyUp(THotKeyMessage& Msg) {
     if (!AltCodeActive) return;
-    if (Msg.Key == VK_MENU) {
+    if (Msg.Key == platform::VK_MENU) {
         const std::string text = AltCodeText;
         AltCodeActive = false;
         AltCodeText.clear();
@@ -638,9 +636,9 @@ void THotKeyManager::WMSysChar(THotKeyMessage& Msg) {
     uint16_t key = Msg.Key;
     if (key >= 128) {
         // A character beyond ASCII is the key that types it in the current layout.
-        const int16_t scan = KeyScanChar(char32_t(key), GetActiveKeyboardLayout());
+        const int16_t scan = platform::KeyScanChar(char32_t(key), platform::GetActiveKeyboardLayout());
         if (scan < 0) return;
-        key = VirtualKeyFromToolkitKey(0, false, uint8_t(scan & 0xFF));
+        key = platform::VirtualKeyFromToolkitKey(0, false, uint8_t(scan & 0xFF));
         if (key == 0) return;
     }
     Msg.Result = HandleKey(Msg.Shift, key);
@@ -655,27 +653,27 @@ void THotKeyManager::RegisterSystemHotKeys(const std::vector<int32_t>& Commands)
         if (keys.empty() || IsChordKeyCode(keys.front())) continue;
         const uint8_t shift = KeyCodeShift(keys.front());
         uint32_t mods = 0;
-        if (shift & kcAlt) mods |= MOD_ALT;
-        if (shift & kcCtrl) mods |= MOD_CONTROL;
-        if (shift & kcShift) mods |= MOD_SHIFT;
-        if (RegisterHotKey(cmd, mods, KeyCodeKey(keys.front()))) RegisteredHotKeys.push_back(cmd);
+        if (shift & kcAlt) mods |= platform::MOD_ALT;
+        if (shift & kcCtrl) mods |= platform::MOD_CONTROL;
+        if (shift & kcShift) mods |= platform::MOD_SHIFT;
+        if (platform::RegisterHotKey(cmd, mods, KeyCodeKey(keys.front()))) RegisteredHotKeys.push_back(cmd);
     }
 }
 
 void THotKeyManager::UnregisterSystemHotKeys() {
     for (int32_t id : RegisteredHotKeys)
-        UnregisterHotKey(id);
+        platform::UnregisterHotKey(id);
     RegisteredHotKeys.clear();
 }
 
 void THotKeyManager::RegisterEscHotKey() {
     if (EscRegistered) return;
-    EscRegistered = RegisterHotKey(EscHotKeyId, 0, VK_ESCAPE);
+    EscRegistered = platform::RegisterHotKey(EscHotKeyId, 0, platform::VK_ESCAPE);
 }
 
 void THotKeyManager::UnregisterEscHotKey() {
     if (!EscRegistered) return;
-    UnregisterHotKey(EscHotKeyId);
+    platform::UnregisterHotKey(EscHotKeyId);
     EscRegistered = false;
 }
 

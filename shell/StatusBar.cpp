@@ -18,8 +18,6 @@
 
 namespace mv {
 
-using namespace platform;
-
 const std::array<TStatusPanelInfo, StatusPanelKindCount> StatusPanelTable{{
     {50, false, "Caret position"},
     {50, false, "Caret position"},
@@ -54,7 +52,7 @@ std::string Printf(const char* Format, auto... Args) {
 
 // Copies a bitmap's cell onto a context, leaving out the pixels of the cell's bottom-left
 // colour, which is the transparent colour of the status pictures.
-void DrawTransparent(TDeviceContext& DC, int32_t X, int32_t Y, const TGdiBitmap& Bitmap, int32_t SX,
+void DrawTransparent(platform::TDeviceContext& DC, int32_t X, int32_t Y, const platform::TGdiBitmap& Bitmap, int32_t SX,
                      int32_t W) {
     int32_t H = Bitmap.Height();
     W = std::min(W, Bitmap.Width() - SX);
@@ -71,14 +69,14 @@ void DrawTransparent(TDeviceContext& DC, int32_t X, int32_t Y, const TGdiBitmap&
 
 TMainStatusBar::TMainStatusBar(TComponent* AOwner) : TStatusBar(AOwner) {
     SetShowHint(true);
-    OnDrawPanel = [this](TStatusBar*, TStatusPanel* Panel, const TRect& Rect) {
+    OnDrawPanel = [this](TStatusBar*, platform::TStatusPanel* Panel, const TRect& Rect) {
         StatusBarDrawPanel(Panel, Rect);
     };
-    OnHintShow = [this](TObject*, THintInfo& Info) {
+    OnHintShow = [this](TObject*, platform::THintInfo& Info) {
         std::string Hint = StatusBarHintAt(Info.CursorPos);
         // The hint window breaks lines at line feeds.
         std::replace(Hint.begin(), Hint.end(), '\r', '\n');
-        Info.Hint = TStrings::ToWide(Hint);
+        Info.Hint = platform::TStrings::ToWide(Hint);
     };
     OnContextPopup = [this](TObject*, TPoint MousePos, bool& Handled) {
         Handled = true;
@@ -97,7 +95,7 @@ TStatusBarHost& TMainStatusBar::Host() {
 
 int32_t TMainStatusBar::TextWidthOf(const std::string& Text) {
     Canvas().Font().Assign(Font());
-    return Canvas().TextWidth(TStrings::ToWide(Text));
+    return Canvas().TextWidth(platform::TStrings::ToWide(Text));
 }
 
 // ---- Status text and modes ------------------------------------------------------------------
@@ -127,7 +125,7 @@ void TMainStatusBar::SetStatusMode(uint8_t Mode) {
 }
 
 std::string TMainStatusBar::GetStatusText() const {
-    return TStrings::ToAnsi(SimpleTextW());
+    return platform::TStrings::ToAnsi(SimpleTextW());
 }
 
 void TMainStatusBar::SetStatusText(const std::string& Text) {
@@ -207,16 +205,16 @@ void TMainStatusBar::RestoreProgressState() {
 void TMainStatusBar::Paint() {
     TStatusBar::Paint();
     if (!SimplePanel() || !FProgressVisible) return;
-    TDeviceContext* DC = Canvas().Handle();
+    platform::TDeviceContext* DC = Canvas().Handle();
     if (!DC) return;
     TRect R = ProgressBarRect();
-    DC->FillRect(R, ColorToRGB(clBtnShadow));
+    DC->FillRect(R, ColorToRGB(platform::clBtnShadow));
     TRect Inner{R.Left + 1, R.Top + 1, R.Right - 1, R.Bottom - 1};
-    DC->FillRect(Inner, ColorToRGB(clWindow));
+    DC->FillRect(Inner, ColorToRGB(platform::clWindow));
     int32_t Filled = Inner.Width() * FProgressPosition / ProgressMax;
     if (Filled > 0)
         DC->FillRect(TRect{Inner.Left, Inner.Top, Inner.Left + Filled, Inner.Bottom},
-                     ColorToRGB(clHighlight));
+                     ColorToRGB(platform::clHighlight));
 }
 
 // ---- Panels ---------------------------------------------------------------------------------
@@ -240,8 +238,8 @@ std::string TMainStatusBar::PanelText(int32_t Kind) const {
 void TMainStatusBar::SetStatusPanelText(int32_t Kind, const std::string& Text) {
     int32_t i = FindStatusPanel(Kind);
     if (i < 0) return;
-    TStatusPanel* Panel = Panels(i);
-    if (Panel->Style() == psOwnerDraw) {
+    platform::TStatusPanel* Panel = Panels(i);
+    if (Panel->Style() == platform::psOwnerDraw) {
         Panel->SetText(Text);
         return;
     }
@@ -274,10 +272,10 @@ void TMainStatusBar::RebuildPanels(uint16_t Layout) {
     for (int32_t Kind = 0; Kind < StatusPanelKindCount; ++Kind) {
         if (!(Layout & (1u << Kind))) continue;
         const TStatusPanelInfo& Info = StatusPanelTable[size_t(Kind)];
-        TStatusPanel* Panel = AddPanel();
+        platform::TStatusPanel* Panel = AddPanel();
         Panel->SetWidth(
             std::max(ScaleByScreenDPI(Info.DefaultWidth), FPanelMinWidth[size_t(Kind)]));
-        Panel->SetStyle(Info.OwnerDrawn ? psOwnerDraw : psText);
+        Panel->SetStyle(Info.OwnerDrawn ? platform::psOwnerDraw : platform::psText);
         FPanelKinds.push_back(Kind);
     }
     if (!FPanelKinds.empty()) {
@@ -375,8 +373,8 @@ int32_t TMainStatusBar::SpellcheckIconIndex() const {
     return FSpellState + (FSpellState == 5 ? FBlinkPhase : 0);
 }
 
-void TMainStatusBar::StatusBarDrawPanel(TStatusPanel* Panel, const TRect& Rect) {
-    TDeviceContext* DC = Canvas().Handle();
+void TMainStatusBar::StatusBarDrawPanel(platform::TStatusPanel* Panel, const TRect& Rect) {
+    platform::TDeviceContext* DC = Canvas().Handle();
     if (!DC || !Panel) return;
     DC->FillRect(Rect, ColorToRGB(Color()));
     TStatusBarIcons* Icons = GetStatusBarIcons();
@@ -384,7 +382,7 @@ void TMainStatusBar::StatusBarDrawPanel(TStatusPanel* Panel, const TRect& Rect) 
     if (Kind == spkStatusIcons) {
         if (!FHasDoc) return;
         for (int32_t i = 0; i < 3; ++i) {
-            const TGdiBitmap* Bmp = FIcons[size_t(i)] && Icons ? Icons->GetIcon(i) : nullptr;
+            const platform::TGdiBitmap* Bmp = FIcons[size_t(i)] && Icons ? Icons->GetIcon(i) : nullptr;
             if (!Bmp) continue;
             int32_t X = Rect.Left + StatusIconCell * i + (StatusIconCell - Bmp->Width()) / 2;
             int32_t Y = Rect.Top + (Rect.Height() - Bmp->Height()) / 2;
@@ -392,7 +390,7 @@ void TMainStatusBar::StatusBarDrawPanel(TStatusPanel* Panel, const TRect& Rect) 
         }
     } else if (Kind == spkSpellcheck) {
         int32_t Index = SpellcheckIconIndex();
-        const TGdiBitmap* Strip = Index >= 0 && Icons ? Icons->GetSpellcheckStrip() : nullptr;
+        const platform::TGdiBitmap* Strip = Index >= 0 && Icons ? Icons->GetSpellcheckStrip() : nullptr;
         if (!Strip) return;
         int32_t X = Rect.Left + (Rect.Width() - SpellIconWidth) / 2;
         int32_t Y = Rect.Top + (Rect.Height() - Strip->Height()) / 2;
@@ -409,12 +407,12 @@ void TMainStatusBar::SpellcheckIconStep() {
 
 // ---- Mouse, hints and menus -----------------------------------------------------------------
 
-void TMainStatusBar::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) {
+void TMainStatusBar::MouseDown(platform::TMouseButton Button, platform::TShiftState Shift, int X, int Y) {
     FMousePos = TPoint{X, Y};
     TStatusBar::MouseDown(Button, Shift, X, Y);
 }
 
-void TMainStatusBar::MouseMove(TShiftState Shift, int X, int Y) {
+void TMainStatusBar::MouseMove(platform::TShiftState Shift, int X, int Y) {
     FMousePos = TPoint{X, Y};
     TStatusBar::MouseMove(Shift, X, Y);
 }

@@ -8,8 +8,6 @@
 
 namespace mv {
 
-using namespace mv::platform;
-
 namespace {
 
 bool CustomizationMode = false;
@@ -29,12 +27,12 @@ bool IsGeneratedList(int32_t Command) {
 }
 
 // Items whose static children are replaced by a built-in submenu, with how many they keep.
-using TRemembered = std::vector<std::pair<TMenuItem*, int>>;
+using TRemembered = std::vector<std::pair<platform::TMenuItem*, int>>;
 
-void BuildLevel(TMenuItem* Parent, const std::vector<TMenuEntry>& Level, TRemembered& Remembered) {
+void BuildLevel(platform::TMenuItem* Parent, const std::vector<TMenuEntry>& Level, TRemembered& Remembered) {
     const TFoundationUiHooks& host = FoundationUiHooks();
     for (const TMenuEntry& e : Level) {
-        auto item = std::make_unique<TMenuItem>(nullptr);
+        auto item = std::make_unique<platform::TMenuItem>(nullptr);
         item->SetCaption(e.Caption);
         item->SetTag(e.Command);
         if (CustomizationMode) {
@@ -48,7 +46,7 @@ void BuildLevel(TMenuItem* Parent, const std::vector<TMenuEntry>& Level, TRememb
             // The placeholder is left out; a submenu the description gives it goes to the
             // item added last on this level, the item a submenu marker here would follow.
             if (!e.Children.empty() && Parent->Count() > 0) {
-                TMenuItem* last = Parent->Items(Parent->Count() - 1);
+                platform::TMenuItem* last = Parent->Items(Parent->Count() - 1);
                 last->OnClick = nullptr; // an item that opens a submenu runs no command
                 BuildLevel(last, e.Children, Remembered);
             }
@@ -61,11 +59,11 @@ void BuildLevel(TMenuItem* Parent, const std::vector<TMenuEntry>& Level, TRememb
         }
         if (host.RunCommand && e.Command != 0 && e.Children.empty()) {
             const int32_t command = e.Command;
-            item->OnClick = [command](TObject*) {
+            item->OnClick = [command](platform::TObject*) {
                 if (const auto& run = FoundationUiHooks().RunCommand) run(command);
             };
         }
-        TMenuItem* added = item.release();
+        platform::TMenuItem* added = item.release();
         Parent->Add(added);
         BuildLevel(added, e.Children, Remembered);
     }
@@ -80,7 +78,7 @@ bool MenuCustomizationMode() {
     return CustomizationMode;
 }
 
-bool LoadMenuItems(TMenu* Menu, const uint8_t* Bytes, int32_t Size, bool* Damaged) {
+bool LoadMenuItems(platform::TMenu* Menu, const uint8_t* Bytes, int32_t Size, bool* Damaged) {
     if (Damaged) *Damaged = false;
     if (!Menu) return false;
     std::vector<TMenuEntry> entries;
@@ -102,14 +100,14 @@ bool LoadMenuItems(TMenu* Menu, const uint8_t* Bytes, int32_t Size, bool* Damage
     return discarded;
 }
 
-void LoadMenuResource(TMenu* Menu, std::string_view ResourceName, bool ShowImages) {
+void LoadMenuResource(platform::TMenu* Menu, std::string_view ResourceName, bool ShowImages) {
     if (!Menu) return;
     if (const auto& images = FoundationUiHooks().SetMenuImages) images(Menu, ShowImages);
     std::span<const uint8_t> data = GetResourceData(ResourceName, "_MENU");
     LoadMenuItems(Menu, data.data(), int32_t(data.size()));
 }
 
-bool LoadStoredMenu(TMenu* Menu, std::span<const uint8_t> Stored,
+bool LoadStoredMenu(platform::TMenu* Menu, std::span<const uint8_t> Stored,
                     std::string_view FallbackResource) {
     if (!Menu) return false;
     bool damaged = false;
@@ -122,7 +120,7 @@ bool LoadStoredMenu(TMenu* Menu, std::span<const uint8_t> Stored,
     return false;
 }
 
-void LoadSubmenuItems(TMenuItem* Item, std::string_view ResourceName) {
+void LoadSubmenuItems(platform::TMenuItem* Item, std::string_view ResourceName) {
     // A built-in submenu that names itself again would recurse without end.
     static int depth = 0;
     if (!Item || depth >= 4) return;
@@ -130,29 +128,29 @@ void LoadSubmenuItems(TMenuItem* Item, std::string_view ResourceName) {
         TDepth() { ++depth; }
         ~TDepth() { --depth; }
     } guard;
-    TPopupMenu temp(nullptr);
+    platform::TPopupMenu temp(nullptr);
     std::span<const uint8_t> data = GetResourceData(ResourceName, "_MENU");
     LoadMenuItems(&temp, data.data(), int32_t(data.size()));
-    TMenuItem* root = temp.Items();
+    platform::TMenuItem* root = temp.Items();
     while (root->Count() > 0) {
-        TMenuItem* child = root->Items(0);
+        platform::TMenuItem* child = root->Items(0);
         root->Remove(child);
         Item->Add(child);
     }
 }
 
 namespace {
-TMenuItem* FindTagIn(TMenuItem* Parent, int32_t Command) {
+platform::TMenuItem* FindTagIn(platform::TMenuItem* Parent, int32_t Command) {
     for (int i = Parent->Count() - 1; i >= 0; --i) {
-        TMenuItem* item = Parent->Items(i);
+        platform::TMenuItem* item = Parent->Items(i);
         if (item->Tag() == Command) return item;
-        if (TMenuItem* found = FindTagIn(item, Command)) return found;
+        if (platform::TMenuItem* found = FindTagIn(item, Command)) return found;
     }
     return nullptr;
 }
 } // namespace
 
-TMenuItem* FindMenuItemByTag(TMenu* Menu, int32_t Command) {
+platform::TMenuItem* FindMenuItemByTag(platform::TMenu* Menu, int32_t Command) {
     return Menu ? FindTagIn(Menu->Items(), Command) : nullptr;
 }
 

@@ -8,11 +8,9 @@
 
 namespace mv {
 
-using namespace mv::platform;
-
 namespace {
-std::unique_ptr<TPopupMenu>& CombinedRef() {
-    static std::unique_ptr<TPopupMenu> menu;
+std::unique_ptr<platform::TPopupMenu>& CombinedRef() {
+    static std::unique_ptr<platform::TPopupMenu> menu;
     return menu;
 }
 } // namespace
@@ -40,30 +38,30 @@ TScrollBar95::TScrollBar95(TComponent* AOwner) : TScrollBar(AOwner) {
     SetPageSize(18);
 }
 
-int32_t ScrollBar95Position(TScrollCode Code, int32_t Position, int32_t TrackPosition, int32_t Min,
+int32_t ScrollBar95Position(platform::TScrollCode Code, int32_t Position, int32_t TrackPosition, int32_t Min,
                             int32_t Max, int32_t SmallChange, int32_t LargeChange) {
     int64_t p = Position;
     switch (Code) {
-    case scLineUp:
+    case platform::scLineUp:
         p -= SmallChange;
         break;
-    case scLineDown:
+    case platform::scLineDown:
         p += SmallChange;
         break;
-    case scPageUp:
+    case platform::scPageUp:
         p -= LargeChange;
         break;
-    case scPageDown:
+    case platform::scPageDown:
         p += LargeChange;
         break;
-    case scPosition:
-    case scTrack:
+    case platform::scPosition:
+    case platform::scTrack:
         p = TrackPosition;
         break;
-    case scTop:
+    case platform::scTop:
         p = Min;
         break;
-    case scBottom:
+    case platform::scBottom:
         p = Max;
         break;
     default:
@@ -72,8 +70,8 @@ int32_t ScrollBar95Position(TScrollCode Code, int32_t Position, int32_t TrackPos
     return int32_t(std::clamp<int64_t>(p, Min, std::max(Min, Max)));
 }
 
-void TScrollBar95::DoScroll(TScrollCode Code, int TrackPosition) {
-    if (Code == scTrack && OnTrackBarDragEvent) OnTrackBarDragEvent(this, TrackPosition);
+void TScrollBar95::DoScroll(platform::TScrollCode Code, int TrackPosition) {
+    if (Code == platform::scTrack && OnTrackBarDragEvent) OnTrackBarDragEvent(this, TrackPosition);
     SetPosition(ScrollBar95Position(Code, Position(), TrackPosition, Min(), Max(), SmallChange(),
                                     LargeChange()));
 }
@@ -109,7 +107,7 @@ bool TAdvComboBox::CNCommand(int32_t Code) {
         if (isToolbar && isToolbar(this, onMain)) {
             if (!onMain && FoundationUiHooks().KeepOverflowWindowsOpen)
                 FoundationUiHooks().KeepOverflowWindowsOpen();
-            SendKey(this, VK_ESCAPE);
+            SendKey(this, platform::VK_ESCAPE);
         }
         return false;
     }
@@ -133,8 +131,8 @@ void TAdvComboBox::CloseUp() {
     TComboBoxW::CloseUp();
 }
 
-void TAdvComboBox::KeyDown(uint16_t& Key, TShiftState Shift) {
-    if ((Key == VK_UP || Key == VK_DOWN) && !DroppedDown()) {
+void TAdvComboBox::KeyDown(uint16_t& Key, platform::TShiftState Shift) {
+    if ((Key == platform::VK_UP || Key == platform::VK_DOWN) && !DroppedDown()) {
         SetDroppedDown(true);
         Key = 0;
         return;
@@ -143,11 +141,11 @@ void TAdvComboBox::KeyDown(uint16_t& Key, TShiftState Shift) {
 }
 
 bool TAdvComboBox::WantsKey(uint16_t Key) const {
-    return Key == VK_UP || Key == VK_DOWN || TComboBoxW::WantsKey(Key);
+    return Key == platform::VK_UP || Key == platform::VK_DOWN || TComboBoxW::WantsKey(Key);
 }
 
 void TAdvComboBox::SetTextW(const WideString& Text) {
-    if (SelEndCancelled && Style() == csDropDown) return;
+    if (SelEndCancelled && Style() == platform::csDropDown) return;
     TComboBoxW::SetTextW(Text);
 }
 
@@ -163,7 +161,7 @@ int32_t ComboHintLeft(int32_t ComboScreenX, int32_t ComboWidth, int32_t DroppedW
 }
 
 TComboBoxHint::TComboBoxHint(TAdvComboBox* ComboBox, int32_t Width, int32_t Height,
-                             TNotifyEvent AOnPaintHint)
+                             platform::TNotifyEvent AOnPaintHint)
     : THintWindow(ComboBox), OnPaintHint(std::move(AOnPaintHint)), FComboBox(ComboBox),
       FHintWidth(Width), FHintHeight(Height) {
     ComboBox->OnDropDown = [this](TObject*) { ShowHint(); };
@@ -180,22 +178,22 @@ bool TComboBoxHint::Suppressed() const {
 void TComboBoxHint::ShowHint() {
     if (Suppressed() || FShown) return;
     const TFoundationUiHooks& host = FoundationUiHooks();
-    SetColor(host.HintColor ? host.HintColor() : clInfoBk);
+    SetColor(host.HintColor ? host.HintColor() : platform::clInfoBk);
     TPoint origin = FComboBox->ClientOrigin();
     TPoint screen0 = host.ScreenOrigin ? host.ScreenOrigin() : TPoint{0, 0};
     int32_t left = ComboHintLeft(origin.X, FComboBox->Width(), FComboBox->DroppedWidth(),
-                                 FHintWidth, screen0.X, Screen->Width());
+                                 FHintWidth, screen0.X, platform::Screen->Width());
     int32_t top = origin.Y + FComboBox->Height();
     SetBounds(left, top, FHintWidth, FHintHeight);
     SetVisible(true);
-    FSavedOnIdle = Application->OnIdle;
-    Application->OnIdle = [this](TObject* Sender, bool& Done) { IdleCheck(Sender, Done); };
+    FSavedOnIdle = platform::Application->OnIdle;
+    platform::Application->OnIdle = [this](TObject* Sender, bool& Done) { IdleCheck(Sender, Done); };
     FShown = true;
 }
 
 void TComboBoxHint::HideHint() {
     if (Suppressed() || !FShown) return;
-    Application->OnIdle = FSavedOnIdle;
+    platform::Application->OnIdle = FSavedOnIdle;
     FSavedOnIdle = nullptr;
     FShown = false;
     SetVisible(false);
@@ -219,9 +217,9 @@ void TComboBoxHint::Paint() {
 
 // ---- combined popup menus ----
 
-void CopyMenuItem(TMenuItem* Dest, const TMenuItem* Source) {
+void CopyMenuItem(platform::TMenuItem* Dest, const platform::TMenuItem* Source) {
     if (!Dest || !Source) return;
-    auto* item = new TMenuItem(nullptr);
+    auto* item = new platform::TMenuItem(nullptr);
     item->SetCaptionW(Source->CaptionW());
     item->SetChecked(Source->Checked());
     item->SetEnabled(Source->Enabled());
@@ -234,12 +232,12 @@ void CopyMenuItem(TMenuItem* Dest, const TMenuItem* Source) {
     CopySubItems(item, Source);
 }
 
-void CopySubItems(TMenuItem* Dest, const TMenuItem* Source) {
+void CopySubItems(platform::TMenuItem* Dest, const platform::TMenuItem* Source) {
     for (int i = 0; i < Source->Count(); ++i)
         CopyMenuItem(Dest, Source->Items(i));
 }
 
-TPopupMenu* CombinedPopupMenu() {
+platform::TPopupMenu* CombinedPopupMenu() {
     return CombinedRef().get();
 }
 
@@ -247,16 +245,16 @@ void FreeCombinedPopupMenu() {
     CombinedRef().reset();
 }
 
-void AppendPopupMenuItems(TPopupMenu* Source) {
-    TPopupMenu* combined = CombinedPopupMenu();
+void AppendPopupMenuItems(platform::TPopupMenu* Source) {
+    platform::TPopupMenu* combined = CombinedPopupMenu();
     if (!Source || !combined) return;
     if (Source->OnPopup) Source->OnPopup(Source);
     CopySubItems(combined->Items(), Source->Items());
 }
 
-TPopupMenu* BuildCombinedPopupMenu(const std::vector<TPopupMenu*>& Sources) {
-    CombinedRef() = std::make_unique<TPopupMenu>(nullptr);
-    TPopupMenu* combined = CombinedRef().get();
+platform::TPopupMenu* BuildCombinedPopupMenu(const std::vector<platform::TPopupMenu*>& Sources) {
+    CombinedRef() = std::make_unique<platform::TPopupMenu>(nullptr);
+    platform::TPopupMenu* combined = CombinedRef().get();
     if (const auto& images = FoundationUiHooks().SetMenuImages) images(combined, true);
     size_t n = Sources.size();
     while (n > 0 && !Sources[n - 1])
@@ -265,7 +263,7 @@ TPopupMenu* BuildCombinedPopupMenu(const std::vector<TPopupMenu*>& Sources) {
         if (Sources[i]) {
             AppendPopupMenuItems(Sources[i]);
         } else {
-            auto* line = new TMenuItem(nullptr);
+            auto* line = new platform::TMenuItem(nullptr);
             line->SetCaption("-");
             combined->Items()->Add(line);
         }
@@ -273,7 +271,7 @@ TPopupMenu* BuildCombinedPopupMenu(const std::vector<TPopupMenu*>& Sources) {
     return combined;
 }
 
-void ShowCombinedPopupMenu(int32_t X, int32_t Y, const std::vector<TPopupMenu*>& Sources) {
+void ShowCombinedPopupMenu(int32_t X, int32_t Y, const std::vector<platform::TPopupMenu*>& Sources) {
     BuildCombinedPopupMenu(Sources)->Popup(X, Y);
 }
 

@@ -11,7 +11,6 @@ namespace mv::test {
 
 namespace completiontest {
 
-using namespace platform;
 
 WideString W(const char* S) {
     WideString R;
@@ -35,7 +34,7 @@ public:
         Log.Add("Use " + std::to_string(Index) + " " + std::to_string(Delta));
     }
     void LowerCompletionUse(const WideString& Text) override {
-        Log.Add("Lower " + TStrings::ToAnsi(Text));
+        Log.Add("Lower " + platform::TStrings::ToAnsi(Text));
     }
     void CompletionDataChanged() override { Log.Add("Changed"); }
     void CollectCompletionWords(TDoc&, const TDocRange& R) override {
@@ -64,7 +63,6 @@ protected:
 } // namespace completiontest
 
 using namespace completiontest;
-using namespace platform;
 
 // The popup opens below the caret, five pixels left of the typed prefix, with the best
 // candidate selected; an empty list hides it again.
@@ -119,9 +117,9 @@ TEST_F(CompletionFixture, NavigationWraps) {
         int32_t To;
     };
     const Row Rows_[] = {
-        {0, VK_UP, 199},     {199, VK_DOWN, 0}, {5, VK_DOWN, 6},        {5, VK_UP, 4},
-        {5, VK_HOME, 0},     {5, VK_END, 199},  {0, VK_NEXT, Rows - 1}, {199, VK_NEXT, 199},
-        {Rows, VK_PRIOR, 1}, {1, VK_PRIOR, 0},
+        {0, platform::VK_UP, 199},     {199, platform::VK_DOWN, 0}, {5, platform::VK_DOWN, 6},        {5, platform::VK_UP, 4},
+        {5, platform::VK_HOME, 0},     {5, platform::VK_END, 199},  {0, platform::VK_NEXT, Rows - 1}, {199, platform::VK_NEXT, 199},
+        {Rows, platform::VK_PRIOR, 1}, {1, platform::VK_PRIOR, 0},
     };
     for (const Row& R : Rows_) {
         ViduzIrirSelect(R.From);
@@ -129,9 +127,9 @@ TEST_F(CompletionFixture, NavigationWraps) {
         EXPECT_EQ(ViduzIrirIndex(), R.To) << R.From << " key " << R.Key;
         EXPECT_EQ(ViduzIrirRemembered(), Many[size_t(R.To)].Text);
     }
-    EXPECT_FALSE(ViduzIrirNavigate(VK_LEFT));
+    EXPECT_FALSE(ViduzIrirNavigate(platform::VK_LEFT));
     HideViduzIrirPopup();
-    EXPECT_FALSE(ViduzIrirNavigate(VK_DOWN));
+    EXPECT_FALSE(ViduzIrirNavigate(platform::VK_DOWN));
     EXPECT_TRUE(ViduzIrirRemembered().empty());
 }
 
@@ -140,7 +138,7 @@ TEST_F(CompletionFixture, NavigationWraps) {
 TEST_F(CompletionFixture, UpdateKeepsTheChosenCandidate) {
     TDocForm& F = OpenAtEnd("wo");
     ShowViduzIrirPopup(F, Candidates({"word", "world", "work"}), TDocPos{0, 0});
-    ViduzIrirNavigate(VK_DOWN);
+    ViduzIrirNavigate(platform::VK_DOWN);
     ShowViduzIrirPopup(F, Candidates({"wore", "world"}), TDocPos{0, 0});
     EXPECT_EQ(ViduzIrirIndex(), 1);
     ShowViduzIrirPopup(F, Candidates({"wore", "wort"}), TDocPos{0, 0});
@@ -152,7 +150,7 @@ TEST_F(CompletionFixture, UpdateKeepsTheChosenCandidate) {
 // so that the best candidate, selected, is nearest to the caret.
 TEST_F(CompletionFixture, OpensAboveTheCaretNearTheBottom) {
     TDocForm& F = OpenAtEnd("wo");
-    const TRect Work = Screen->WorkAreaRect();
+    const TRect Work = platform::Screen->WorkAreaRect();
     TDocLayout& L = DL();
     const TPoint Caret = F.ClientToScreen(F.ViewToClient(TPoint{L.CaretX, L.CaretY}));
     F.SetBounds(F.Left(), F.Top() + (Work.Bottom - 10 - Caret.Y - L.CaretHeight), F.Width(),

@@ -102,7 +102,6 @@ const TShiftState NoMods{}, WithShift{platform::ssShift}, WithCtrl{platform::ssC
 } // namespace DocKeys
 
 using namespace DocKeys;
-using namespace platform;
 
 // Left and Right: across paragraph ends, with and without Shift, collapsing selections.
 TEST_F(KeysFixture, HorizontalMoves) {
@@ -114,20 +113,20 @@ TEST_F(KeysFixture, HorizontalMoves) {
         const char* Expected;
     };
     const Row Rows[] = {
-        {0, 1, -1, -1, VK_RIGHT, NoMods, "0:2"},
+        {0, 1, -1, -1, platform::VK_RIGHT, NoMods, "0:2"},
         // From the last character before the mark Right goes to the next paragraph.
-        {0, 3, -1, -1, VK_RIGHT, NoMods, "1:0"},
+        {0, 3, -1, -1, platform::VK_RIGHT, NoMods, "1:0"},
         // Extending, the paragraph mark can be selected.
-        {0, 3, -1, -1, VK_RIGHT, WithShift, "0:4 [0:3-0:4]"},
-        {1, 0, -1, -1, VK_LEFT, NoMods, "0:3"},
-        {0, 0, -1, -1, VK_LEFT, NoMods, "0:0"},
+        {0, 3, -1, -1, platform::VK_RIGHT, WithShift, "0:4 [0:3-0:4]"},
+        {1, 0, -1, -1, platform::VK_LEFT, NoMods, "0:3"},
+        {0, 0, -1, -1, platform::VK_LEFT, NoMods, "0:0"},
         // A selection collapses to its start (Left) or its end (Right) without moving on.
-        {0, 3, 1, 3, VK_LEFT, NoMods, "0:1"},
-        {0, 3, 1, 3, VK_RIGHT, NoMods, "0:3"},
+        {0, 3, 1, 3, platform::VK_LEFT, NoMods, "0:1"},
+        {0, 3, 1, 3, platform::VK_RIGHT, NoMods, "0:3"},
         // At the story's end the caret stays before the last mark; extending selects it.
-        {2, 2, -1, -1, VK_RIGHT, NoMods, "2:3"},
-        {2, 3, -1, -1, VK_RIGHT, NoMods, "2:3"},
-        {2, 3, -1, -1, VK_RIGHT, WithShift, "2:4 [2:3-2:4]"},
+        {2, 2, -1, -1, platform::VK_RIGHT, NoMods, "2:3"},
+        {2, 3, -1, -1, platform::VK_RIGHT, NoMods, "2:3"},
+        {2, 3, -1, -1, platform::VK_RIGHT, WithShift, "2:4 [2:3-2:4]"},
     };
     OpenView("abc\\par def\\par ghi");
     for (const Row& R : Rows) {
@@ -146,11 +145,11 @@ TEST_F(KeysFixture, HorizontalMoves) {
 TEST_F(KeysFixture, ShiftRightPastParagraphMark) {
     OpenView("abc\\par def");
     Caret(0, 3);
-    Press(VK_RIGHT, WithShift);
-    Press(VK_RIGHT, WithShift);
+    Press(platform::VK_RIGHT, WithShift);
+    Press(platform::VK_RIGHT, WithShift);
     EXPECT_EQ(Where(), "1:1 [0:3-1:1]");
     // Shift+Left takes the extension back one step at a time.
-    Press(VK_LEFT, WithShift);
+    Press(platform::VK_LEFT, WithShift);
     EXPECT_EQ(Doc->Selection->First()->From.Char, 3);
 
     // Extending starts from the selection's free end; a caret elsewhere goes there first. Only
@@ -160,7 +159,7 @@ TEST_F(KeysFixture, ShiftRightPastParagraphMark) {
         Doc->SetSelection(0, 1, 0, 4, 0);
         MakePos(0, 1, Doc->SelAnchor);
         Doc->SetCaretAt(CaretPar, 0, 0, 0);
-        Press(VK_LEFT, WithShift);
+        Press(platform::VK_LEFT, WithShift);
         EXPECT_EQ(Where(), "0:3 [0:1-0:3]") << CaretPar;
     }
 }
@@ -169,18 +168,18 @@ TEST_F(KeysFixture, ShiftRightPastParagraphMark) {
 TEST_F(KeysFixture, UpDownKeepTheRememberedX) {
     OpenView("abcdefgh\\par ab\\par abcdefgh");
     Caret(0, 6);
-    Press(VK_DOWN);
+    Press(platform::VK_DOWN);
     EXPECT_EQ(Where(), "1:2");
-    Press(VK_DOWN);
+    Press(platform::VK_DOWN);
     EXPECT_EQ(Where(), "2:6");
-    Press(VK_UP);
-    Press(VK_UP);
+    Press(platform::VK_UP);
+    Press(platform::VK_UP);
     EXPECT_EQ(Where(), "0:6");
     // A horizontal key forgets the x: from 1:2 Down stays near x of 2.
-    Press(VK_DOWN);
-    Press(VK_LEFT);
+    Press(platform::VK_DOWN);
+    Press(platform::VK_LEFT);
     EXPECT_EQ(Form().FDesiredX, kNone);
-    Press(VK_DOWN);
+    Press(platform::VK_DOWN);
     EXPECT_EQ(Where(), "2:1");
 }
 
@@ -188,10 +187,10 @@ TEST_F(KeysFixture, UpDownKeepTheRememberedX) {
 TEST_F(KeysFixture, ShiftUpDownAtStoryEdges) {
     OpenView("abc\\par def");
     Caret(0, 2);
-    Press(VK_UP, WithShift);
+    Press(platform::VK_UP, WithShift);
     EXPECT_EQ(Where(), "0:0 [0:0-0:2]");
     Caret(1, 1);
-    Press(VK_DOWN, WithShift);
+    Press(platform::VK_DOWN, WithShift);
     EXPECT_EQ(Where(), "1:4 [1:1-1:4]");
 }
 
@@ -200,30 +199,30 @@ TEST_F(KeysFixture, ShiftUpDownAtStoryEdges) {
 TEST_F(KeysFixture, CtrlHomeEndAndParagraphMoves) {
     OpenView("abc\\par def\\par ghij");
     Caret(1, 2);
-    Press(VK_END, WithCtrl);
+    Press(platform::VK_END, WithCtrl);
     EXPECT_EQ(Where(), "2:4");
-    Press(VK_HOME, WithCtrl);
+    Press(platform::VK_HOME, WithCtrl);
     EXPECT_EQ(Where(), "0:0");
     Caret(1, 2);
-    Press(VK_HOME, WithCtrlShift);
+    Press(platform::VK_HOME, WithCtrlShift);
     EXPECT_EQ(Where(), "0:0 [0:0-1:2]");
     Caret(1, 2);
-    Press(VK_END, WithCtrlShift);
+    Press(platform::VK_END, WithCtrlShift);
     EXPECT_EQ(Where(), "2:5 [1:2-2:5]");
     Caret(1, 2);
-    Press(VK_UP, WithCtrl);
+    Press(platform::VK_UP, WithCtrl);
     EXPECT_EQ(Where(), "1:0");
-    Press(VK_UP, WithCtrl);
+    Press(platform::VK_UP, WithCtrl);
     EXPECT_EQ(Where(), "0:0");
-    Press(VK_DOWN, WithCtrl);
-    Press(VK_DOWN, WithCtrl);
-    Press(VK_DOWN, WithCtrl);
+    Press(platform::VK_DOWN, WithCtrl);
+    Press(platform::VK_DOWN, WithCtrl);
+    Press(platform::VK_DOWN, WithCtrl);
     EXPECT_EQ(Where(), "2:4");
     // Home and End go to the line's ends.
     Caret(2, 2);
-    Press(VK_HOME);
+    Press(platform::VK_HOME);
     EXPECT_EQ(Where(), "2:0");
-    Press(VK_END);
+    Press(platform::VK_END);
     EXPECT_EQ(Where(), "2:4");
 }
 
@@ -245,7 +244,7 @@ TEST_F(KeysFixture, PageDownRuns) {
     TRect Remembered;
     for (int i = 0; i < 400 && DL().ScrollPos.Y != LastScroll; ++i) {
         LastScroll = DL().ScrollPos.Y;
-        Press(VK_NEXT);
+        Press(platform::VK_NEXT);
         if (i == 0) {
             Remembered = Form().FPageKeyRect;
             EXPECT_EQ(Doc->Caret.Char, 2) << "the caret keeps its place across the line";
@@ -256,12 +255,12 @@ TEST_F(KeysFixture, PageDownRuns) {
     }
     ASSERT_GE(Presses, 4);
     EXPECT_FALSE(Remembered.IsEmpty());
-    Press(VK_NEXT);
+    Press(platform::VK_NEXT);
     EXPECT_EQ(Where(), std::to_string(Doc->ParCount() - 1) + ":4");
     // Back at the top, Page Up goes to the start.
     DL().SetScrollPos(TPoint{0, 0});
     Caret(2, 1);
-    Press(VK_PRIOR);
+    Press(platform::VK_PRIOR);
     EXPECT_EQ(Where(), "0:0");
 }
 
@@ -274,7 +273,7 @@ TEST_F(KeysFixture, PageDownInWholePageZoomRunsNextPage) {
     DL().SetZoomMode(3);
     DL().SetScrollPos(TPoint{0, 0});
     if (DL().ViewSize.cy <= DL().ClientRect().Height()) GTEST_SKIP() << "the view does not scroll";
-    Press(VK_NEXT);
+    Press(platform::VK_NEXT);
     EXPECT_EQ(Keys.Log.Count("Execute 4226"), 1);
 }
 
@@ -291,23 +290,23 @@ TEST_F(KeysFixture, TabAndBackspaceAtListItems) {
     Options.Edit.TabLstLvl = true;
     Keys.Enabled = {9340, 9341};
     Caret(1, 0);
-    EXPECT_EQ(Press(VK_TAB, WithShift), 1);
+    EXPECT_EQ(Press(platform::VK_TAB, WithShift), 1);
     EXPECT_EQ(Keys.Log.Count("Execute 9341"), 1);
-    EXPECT_EQ(Press(VK_BACK), 1);
+    EXPECT_EQ(Press(platform::VK_BACK), 1);
     EXPECT_EQ(Keys.Log.Count("Execute 9340"), 1);
     // Demoting needs one of the two commands enabled.
     Keys.Enabled = {};
-    EXPECT_EQ(Press(VK_TAB), 1);
+    EXPECT_EQ(Press(platform::VK_TAB), 1);
     EXPECT_EQ(Keys.Log.Count("Execute 9341"), 1);
     // Outside a list item's start the keys go to the hot keys.
     Caret(2, 0);
-    EXPECT_EQ(Press(VK_TAB), 0);
+    EXPECT_EQ(Press(platform::VK_TAB), 0);
     Caret(1, 2);
-    EXPECT_EQ(Press(VK_BACK), 0);
+    EXPECT_EQ(Press(platform::VK_BACK), 0);
 
     Options.Edit.TabLstLvl = false;
     Caret(1, 0);
-    EXPECT_EQ(Press(VK_BACK), 1);
+    EXPECT_EQ(Press(platform::VK_BACK), 1);
     EXPECT_FALSE(Doc->Par(1).ParFormat.HasList());
     EXPECT_TRUE(Doc->Par(0).ParFormat.HasList());
     EXPECT_EQ(Keys.Log.Count("Execute 9340"), 1);
@@ -410,7 +409,7 @@ TEST_F(KeysFixture, SlowSoundQuestionYes) {
 TEST_F(KeysFixture, NumLockThenDigits) {
     OpenView("x");
     Keys.Sounds = true;
-    Press(VK_NUMLOCK);
+    Press(platform::VK_NUMLOCK);
     EXPECT_EQ(KeysPlays(12430), 1);
     Type("1");
     EXPECT_EQ(KeysPlays(12470), 1);
@@ -419,7 +418,7 @@ TEST_F(KeysFixture, NumLockThenDigits) {
     EXPECT_EQ(KeysPlays(12470), 1);
     EXPECT_EQ(KeysPlays(12202), 1);
     // After Caps Lock any character warns.
-    Press(VK_CAPITAL);
+    Press(platform::VK_CAPITAL);
     Type("a");
     EXPECT_EQ(KeysPlays(12470), 2);
 }
@@ -462,13 +461,13 @@ TEST_F(KeysFixture, DragFeedback) {
     EXPECT_EQ(Keys.Status, 2);
     Keys.Status = 0;
     F.FFlags |= dwInsertMarkShown;
-    EXPECT_EQ(F.CNKeyDown(VK_CONTROL, WithCtrl), 0);
-    F.WMKeyDown(VK_CONTROL, WithCtrl);
+    EXPECT_EQ(F.CNKeyDown(platform::VK_CONTROL, WithCtrl), 0);
+    F.WMKeyDown(platform::VK_CONTROL, WithCtrl);
     EXPECT_TRUE(F.FFlags & dwDragCopies) << "copying while Ctrl is down";
     // Only the Ctrl key's own key-up takes the copy back.
-    F.WMKeyUp(VK_SHIFT, WithCtrl);
+    F.WMKeyUp(platform::VK_SHIFT, WithCtrl);
     EXPECT_TRUE(F.FFlags & dwDragCopies);
-    F.WMKeyUp(VK_CONTROL, {});
+    F.WMKeyUp(platform::VK_CONTROL, {});
     EXPECT_FALSE(F.FFlags & dwDragCopies) << "the key-up takes the copy back";
     EXPECT_EQ(KeysPlays(10000), 1);
 }
@@ -476,15 +475,15 @@ TEST_F(KeysFixture, DragFeedback) {
 // Shift, Ctrl and Alt do not count as repeated key-downs; other keys do until their key-up.
 TEST_F(KeysFixture, ModifierKeysDoNotCountAsRepeats) {
     TDocForm& F = OpenView("abc");
-    for (const uint16_t Key : {VK_SHIFT, VK_CONTROL, VK_MENU}) {
+    for (const uint16_t Key : {platform::VK_SHIFT, platform::VK_CONTROL, platform::VK_MENU}) {
         F.CNKeyDown(Key, {});
         F.CNKeyDown(Key, {});
         EXPECT_EQ(F.FKeyRepeatCount, 0) << Key;
     }
-    F.CNKeyDown(VK_RIGHT, {});
-    F.CNKeyDown(VK_RIGHT, {});
+    F.CNKeyDown(platform::VK_RIGHT, {});
+    F.CNKeyDown(platform::VK_RIGHT, {});
     EXPECT_EQ(F.FKeyRepeatCount, 2);
-    F.WMKeyUp(VK_RIGHT, {});
+    F.WMKeyUp(platform::VK_RIGHT, {});
     EXPECT_EQ(F.FKeyRepeatCount, 0);
 }
 
@@ -494,29 +493,29 @@ TEST_F(KeysFixture, EndAndTheLineEnds) {
     OpenView("abc\\par " + std::string(WindowFixture::LongBody(1)) + " " +
              WindowFixture::LongBody(1) + " " + WindowFixture::LongBody(1));
     Caret(0, 1);
-    Press(VK_END);
+    Press(platform::VK_END);
     EXPECT_EQ(Where(), "0:3");
     Caret(0, 1);
-    Press(VK_END, WithShift);
+    Press(platform::VK_END, WithShift);
     EXPECT_EQ(Where(), "0:4 [0:1-0:4]");
 
     TPar& P = Doc->Par(1);
     ASSERT_GE(P.LineCount(), 3);
     const int32_t Line1 = P.Lines[1]->FirstChar, Line2 = P.Lines[2]->FirstChar;
     Caret(1, 0);
-    Press(VK_END, WithShift);
+    Press(platform::VK_END, WithShift);
     EXPECT_EQ(Where(), "1:" + std::to_string(Line1) + " [1:0-1:" + std::to_string(Line1) + "]");
-    Press(VK_DOWN, WithShift);
+    Press(platform::VK_DOWN, WithShift);
     EXPECT_GT(Doc->Caret.Char, Line2 - 3) << "the x of the first line's end is kept";
     EXPECT_LE(Doc->Caret.Char, Line2);
 
     // Moving up onto a wrapped line far right of its text ends at the line's end (after its
     // last space), not before its last character.
-    Press(VK_LEFT);
+    Press(platform::VK_LEFT);
     Caret(1, Line2 + 1);
     Form().FDesiredX = 1000000;
     Form().FDesiredColumnX = 0;
-    Press(VK_UP);
+    Press(platform::VK_UP);
     EXPECT_EQ(Where(), "1:" + std::to_string(Line2));
     EXPECT_EQ(Doc->Caret.Line, 1);
 }
@@ -564,15 +563,15 @@ TEST_F(KeysFixture, SystemKeysFollowTheHotKeyManager) {
     H.Use(Sys);
     SetDocWindowServices(H);
     TDocForm& F = OpenView("abc");
-    EXPECT_EQ(F.WMSysKeyDown(VK_MENU, WithAlt), 0);
-    EXPECT_EQ(F.WMSysKeyUp(VK_MENU, {}), 0);
+    EXPECT_EQ(F.WMSysKeyDown(platform::VK_MENU, WithAlt), 0);
+    EXPECT_EQ(F.WMSysKeyUp(platform::VK_MENU, {}), 0);
     EXPECT_EQ(F.WMSysChar('a'), 0);
     Sys.AltCode = true;
     EXPECT_EQ(F.WMSysChar('a'), 1);
     Sys.AltCode = false;
     Sys.Answer = true;
-    EXPECT_EQ(F.WMSysKeyDown(VK_MENU, WithAlt), 1);
-    EXPECT_EQ(F.WMSysKeyUp(VK_MENU, {}), 1);
+    EXPECT_EQ(F.WMSysKeyDown(platform::VK_MENU, WithAlt), 1);
+    EXPECT_EQ(F.WMSysKeyUp(platform::VK_MENU, {}), 1);
     EXPECT_EQ(F.WMSysChar('a'), 1);
     Doc.reset();
     H.Use(Keys);
@@ -602,9 +601,9 @@ TEST_F(KeysFixture, ShiftDownFromAfterALineBreak) {
     ASSERT_EQ(Doc->Par(0).LineCount(), 3);
     ASSERT_EQ(Doc->Par(0).Lines[1]->FirstChar, 4);
     Caret(0, 3);
-    Press(VK_RIGHT, WithShift);
+    Press(platform::VK_RIGHT, WithShift);
     EXPECT_EQ(Where(), "0:4 [0:3-0:4]");
-    Press(VK_DOWN, WithShift);
+    Press(platform::VK_DOWN, WithShift);
     EXPECT_GT(Doc->Caret.Char, 5);
     EXPECT_LT(Doc->Caret.Char, 12);
 }
@@ -639,15 +638,15 @@ TEST_F(KeysFixture, UpFromSecondColumnFollowsTheScreen) {
     TLine* Above = LastInColumn(0, 1);
     ASSERT_TRUE(Top && Above) << "two columns on two pages";
     Caret(Top->Par->Index, 1);
-    Press(VK_UP);
+    Press(platform::VK_UP);
     EXPECT_EQ(Doc->Caret.Par, Above->Par->Index);
     EXPECT_EQ(Doc->Caret.Char, 1);
     // Down comes back.
-    Press(VK_DOWN);
+    Press(platform::VK_DOWN);
     EXPECT_EQ(Doc->Caret.Par, Top->Par->Index);
     // With Shift the move is by lines of the text: to the paragraph before.
     Caret(Top->Par->Index, 1);
-    Press(VK_UP, WithShift);
+    Press(platform::VK_UP, WithShift);
     EXPECT_EQ(Doc->Caret.Par, Top->Par->Index - 1);
 }
 
@@ -668,19 +667,19 @@ TEST_F(KeysFixture, CtrlPageKeys) {
         return std::to_string(L->Par->Index) + ":" + std::to_string(L->FirstChar);
     };
     Caret(2, 1);
-    Press(VK_NEXT, WithCtrl);
+    Press(platform::VK_NEXT, WithCtrl);
     EXPECT_EQ(Where(), StartOf(1));
-    Press(VK_NEXT, WithCtrl);
+    Press(platform::VK_NEXT, WithCtrl);
     EXPECT_EQ(Where(), StartOf(2));
-    Press(VK_PRIOR, WithCtrl);
+    Press(platform::VK_PRIOR, WithCtrl);
     EXPECT_EQ(Where(), StartOf(1));
     Caret(Doc->ParCount() - 1, 1);
-    Press(VK_NEXT, WithCtrl);
+    Press(platform::VK_NEXT, WithCtrl);
     EXPECT_EQ(Where(), StartOf(Pages - 1));
-    Press(VK_NEXT, WithCtrl);
+    Press(platform::VK_NEXT, WithCtrl);
     EXPECT_EQ(Where(), StartOf(Pages - 1));
     Caret(1, 0);
-    Press(VK_PRIOR, WithCtrl);
+    Press(platform::VK_PRIOR, WithCtrl);
     EXPECT_EQ(Where(), "0:0");
 }
 
@@ -710,19 +709,19 @@ TEST_F(KeysFixture, EnterWithClipNamePopup) {
     SetDocWindowServices(H);
     OpenView("abc gre\\par x");
     Caret(0, 7);
-    EXPECT_EQ(Press(VK_RETURN), 1);
+    EXPECT_EQ(Press(platform::VK_RETURN), 1);
     EXPECT_EQ(Popup.Opened, 1);
     EXPECT_EQ(Doc->ParCount(), 2);
     Popup.Folders = false;
     MakeRange(0, 4, 0, 7, Popup.Typed);
-    EXPECT_EQ(Press(VK_RETURN), 1);
+    EXPECT_EQ(Press(platform::VK_RETURN), 1);
     EXPECT_EQ(Popup.Inserted, std::vector<std::string>{"Greeting"});
     EXPECT_EQ(Text(0), "abc \x02");
     EXPECT_TRUE(Options.Edit.WiseCutPaste) << "restored";
     // Esc takes the typed name out too.
     Doc->Undo();
     EXPECT_EQ(Text(0), "abc gre\x02");
-    Press(VK_ESCAPE);
+    Press(platform::VK_ESCAPE);
     EXPECT_EQ(Text(0), "abc \x02");
     EXPECT_TRUE(Doc->LastOperation()->UndoWithPrevious);
 }
@@ -731,7 +730,7 @@ TEST_F(KeysFixture, EnterWithClipNamePopup) {
 TEST_F(KeysFixture, EscapeEndsModes) {
     OpenView("x");
     Keys.Tool = 1;
-    EXPECT_EQ(Press(VK_ESCAPE), 0);
+    EXPECT_EQ(Press(platform::VK_ESCAPE), 0);
     EXPECT_EQ(Keys.Log.Count("Execute 700"), 1);
 }
 
@@ -768,16 +767,16 @@ TEST_F(KeysFixture, UpDownAcrossHeaderFooterAreas) {
         return Doc->Caret.Par >= R.From.Par && Doc->Caret.Par <= R.To.Par;
     };
     EXPECT_EQ(Area(), "0 header");
-    Press(VK_DOWN);
+    Press(platform::VK_DOWN);
     EXPECT_EQ(Area(), "0 footer");
     EXPECT_TRUE(CaretInArea());
-    Press(VK_DOWN);
+    Press(platform::VK_DOWN);
     EXPECT_EQ(Area(), "1 header");
     EXPECT_TRUE(CaretInArea());
-    Press(VK_UP);
+    Press(platform::VK_UP);
     EXPECT_EQ(Area(), "0 footer");
-    Press(VK_UP);
-    Press(VK_UP);
+    Press(platform::VK_UP);
+    Press(platform::VK_UP);
     EXPECT_EQ(Area(), "0 header") << "nothing above the first header";
     EXPECT_TRUE(CaretInArea());
 }

@@ -13,34 +13,33 @@
 namespace mv {
 namespace {
 
-using namespace mv::platform;
 namespace mr = mv::platform;
 
 // A standard dialog with an edit, built the way dialogs build their layout.
 class TTestDialog : public TStdDlgForm {
 public:
-    explicit TTestDialog(TComponent* AOwner, const char* Indexes = "01") : TStdDlgForm(AOwner) {
+    explicit TTestDialog(platform::TComponent* AOwner, const char* Indexes = "01") : TStdDlgForm(AOwner) {
         BeginLoading();
         SetClientSize(300, 200);
         DlgButtons()->SetButtonIndexes(Indexes);
-        Edit = new TEdit(this);
+        Edit = new platform::TEdit(this);
         Edit->SetParent(this);
         Edit->SetBounds(10, 10, 100, 21);
         EndLoading();
     }
-    void ButtonsClick(TObject* Sender) override {
+    void ButtonsClick(platform::TObject* Sender) override {
         TStdDlgForm::ButtonsClick(Sender);
         Clicks.push_back(Sender);
         if (KeepOpenOnCancel && Sender == DlgButtons()->ButtonsByKind(dbkCancel))
             SetModalResult(mr::mrNone);
     }
-    void KeyDown(uint16_t& Key, TShiftState Shift) override {
+    void KeyDown(uint16_t& Key, platform::TShiftState Shift) override {
         PreviewKeys.push_back(Key);
-        if (Key == VK_F5) Key = 0; // the form takes it; the edit never sees it
+        if (Key == platform::VK_F5) Key = 0; // the form takes it; the edit never sees it
         TStdDlgForm::KeyDown(Key, Shift);
     }
-    TEdit* Edit = nullptr;
-    std::vector<TObject*> Clicks;
+    platform::TEdit* Edit = nullptr;
+    std::vector<platform::TObject*> Clicks;
     std::vector<uint16_t> PreviewKeys;
     bool KeepOpenOnCancel = false;
 };
@@ -48,13 +47,13 @@ public:
 class FormBaseTest : public ::testing::Test {
 protected:
     void TearDown() override {
-        Application->OnModalBegin = nullptr;
+        platform::Application->OnModalBegin = nullptr;
         SetFoundationUiHooks(TFoundationUiHooks());
     }
 };
 
 TEST_F(FormBaseTest, ButtonRowIsPlacedAndFollowsTheClientSize) {
-    std::unique_ptr<TTestDialog> d(TForm::Create<TTestDialog>(nullptr, "021"));
+    std::unique_ptr<TTestDialog> d(platform::TForm::Create<TTestDialog>(nullptr, "021"));
     TDlgButtons* row = d->DlgButtons();
     TDlgButton* ok = row->ButtonsByKind(dbkOK);
     TDlgButton* apply = row->ButtonsByKind(dbkApply);
@@ -86,34 +85,34 @@ TEST_F(FormBaseTest, EnterEscAndKeyPreview) {
         mr::TModalResult Expected;
         uint8_t LastKind;
     };
-    const Case cases[] = {{VK_RETURN, mr::mrOk, dbkOK}, {VK_ESCAPE, mr::mrCancel, dbkCancel}};
+    const Case cases[] = {{platform::VK_RETURN, mr::mrOk, dbkOK}, {platform::VK_ESCAPE, mr::mrCancel, dbkCancel}};
     for (const Case& c : cases) {
-        std::unique_ptr<TTestDialog> d(TForm::Create<TTestDialog>(nullptr));
+        std::unique_ptr<TTestDialog> d(platform::TForm::Create<TTestDialog>(nullptr));
         d->SetKeyPreview(true);
         std::vector<uint16_t> editKeys;
-        d->Edit->OnKeyDown = [&](TObject*, uint16_t& Key, TShiftState) { editKeys.push_back(Key); };
-        Application->OnModalBegin = [&](TComponent*) {
+        d->Edit->OnKeyDown = [&](platform::TObject*, uint16_t& Key, platform::TShiftState) { editKeys.push_back(Key); };
+        platform::Application->OnModalBegin = [&](platform::TComponent*) {
             d->Edit->SetFocus();
-            SendKey(d->Edit, VK_F5);
-            SendKey(d->Edit, 'A', {}, u'a');
-            SendKey(d->Edit, c.Key);
+            platform::SendKey(d->Edit, platform::VK_F5);
+            platform::SendKey(d->Edit, 'A', {}, u'a');
+            platform::SendKey(d->Edit, c.Key);
         };
         EXPECT_EQ(d->ShowModal(), c.Expected);
         EXPECT_EQ(d->DlgButtons()->LastClickedKind(), c.LastKind);
         ASSERT_EQ(d->Clicks.size(), 1u); // Esc's click is not repeated on closing
         EXPECT_EQ(d->Edit->Text(), "a");
-        EXPECT_EQ(d->PreviewKeys, (std::vector<uint16_t>{VK_F5, 'A'}));
+        EXPECT_EQ(d->PreviewKeys, (std::vector<uint16_t>{platform::VK_F5, 'A'}));
         EXPECT_EQ(editKeys, (std::vector<uint16_t>{'A'}));
     }
 }
 
 TEST_F(FormBaseTest, CloseBoxRunsTheCancelHandling) {
-    std::unique_ptr<TTestDialog> d(TForm::Create<TTestDialog>(nullptr));
+    std::unique_ptr<TTestDialog> d(platform::TForm::Create<TTestDialog>(nullptr));
     d->KeepOpenOnCancel = true;
     int step = 0;
-    TTimer t(nullptr);
+    platform::TTimer t(nullptr);
     t.SetInterval(10);
-    t.OnTimer = [&](TObject*) {
+    t.OnTimer = [&](platform::TObject*) {
         if (step == 0) {
             d->Close(); // refused: the cancel handling keeps the dialog open
         } else if (step == 1) {
@@ -130,15 +129,15 @@ TEST_F(FormBaseTest, CloseBoxRunsTheCancelHandling) {
     EXPECT_EQ(d->Clicks.size(), 1u);
 
     // A row without Cancel: the close box closes at once.
-    std::unique_ptr<TTestDialog> ok(TForm::Create<TTestDialog>(nullptr, "0"));
-    Application->OnModalBegin = [&](TComponent*) { ok->Close(); };
+    std::unique_ptr<TTestDialog> ok(platform::TForm::Create<TTestDialog>(nullptr, "0"));
+    platform::Application->OnModalBegin = [&](platform::TComponent*) { ok->Close(); };
     EXPECT_EQ(ok->ShowModal(), mr::mrCancel);
     EXPECT_TRUE(ok->Clicks.empty());
 }
 
 class TAnswerDialog : public TStdDlgForm {
 public:
-    explicit TAnswerDialog(TComponent* AOwner) : TStdDlgForm(AOwner) {}
+    explicit TAnswerDialog(platform::TComponent* AOwner) : TStdDlgForm(AOwner) {}
 };
 
 TEST_F(FormBaseTest, ShowModalDialogIsTrueOnlyForOk) {
@@ -150,7 +149,7 @@ TEST_F(FormBaseTest, ShowModalDialogIsTrueOnlyForOk) {
     };
     std::vector<bool> results;
     for (auto& answer : answers) {
-        Application->OnModalBegin = [&](TComponent* m) { answer(dynamic_cast<TAnswerDialog*>(m)); };
+        platform::Application->OnModalBegin = [&](platform::TComponent* m) { answer(dynamic_cast<TAnswerDialog*>(m)); };
         results.push_back(ShowModalDialog<TAnswerDialog>());
     }
     EXPECT_EQ(results, (std::vector<bool>{true, false, false, true}));
@@ -161,17 +160,17 @@ TEST_F(FormBaseTest, HelpTopicAddsTheActivePage) {
     TFoundationUiHooks host;
     host.ShowHelpTopic = [&](int32_t t) { topics.push_back(t); };
     SetFoundationUiHooks(host);
-    std::unique_ptr<TFormEx> f(TForm::Create<TFormEx>(nullptr));
+    std::unique_ptr<TFormEx> f(platform::TForm::Create<TFormEx>(nullptr));
     EXPECT_EQ(f->Font().Name(), "MS Sans Serif");
     EXPECT_EQ(f->Font().Height(), -11);
     f->Help(); // no topic: nothing opens
     f->SetHelpTopic(500);
-    EXPECT_TRUE(f->BorderIcons() & biHelp);
+    EXPECT_TRUE(f->BorderIcons() & platform::biHelp);
     f->Help();
-    auto* pages = new TPageControl(f.get());
+    auto* pages = new platform::TPageControl(f.get());
     pages->SetParent(f.get());
     for (int i = 0; i < 3; ++i)
-        (new TTabSheet(f.get()))->SetPageControl(pages);
+        (new platform::TTabSheet(f.get()))->SetPageControl(pages);
     pages->SetActivePageIndex(2);
     f->Help();
     EXPECT_EQ(topics, (std::vector<int32_t>{500, 502}));
@@ -185,13 +184,13 @@ TEST_F(FormBaseTest, FloatingWindowPlacement) {
 
     int docked = 0;
     TFoundationUiHooks host;
-    host.PlaceFormAtBottom = [&](TForm* Form, bool Above) {
+    host.PlaceFormAtBottom = [&](platform::TForm* Form, bool Above) {
         ++docked;
         EXPECT_TRUE(Above);
         Form->SetBounds(10, 20, Form->Width(), Form->Height());
     };
     SetFoundationUiHooks(host);
-    std::unique_ptr<TFloatingNonModalForm> f(TForm::Create<TFloatingNonModalForm>(nullptr));
+    std::unique_ptr<TFloatingNonModalForm> f(platform::TForm::Create<TFloatingNonModalForm>(nullptr));
     f->AboveStatusBar = true;
     f->ShowFloating();
     f->ShowFloating(); // already visible: nothing
@@ -204,7 +203,7 @@ TEST_F(FormBaseTest, FloatingWindowPlacement) {
 }
 
 TEST_F(FormBaseTest, FormManagerKeepsTheEditedControlAndCollectsInvalidEdits) {
-    std::unique_ptr<TForm> f(TForm::Create<TForm>(nullptr));
+    std::unique_ptr<platform::TForm> f(platform::TForm::Create<platform::TForm>(nullptr));
     auto* m = new TDlgFormManager(f.get());
     std::vector<TValidationEdit*> edits;
     for (int i = 0; i < 5; ++i) {
@@ -215,9 +214,9 @@ TEST_F(FormBaseTest, FormManagerKeepsTheEditedControlAndCollectsInvalidEdits) {
     }
     // ControlChanged: the edit being changed is not rewritten, every other control is.
     std::vector<TValidationEdit*> rewritten;
-    TObject* readFrom = nullptr;
-    m->OnGetDataFromControls = [&](TObject* s) { readFrom = s; };
-    m->OnSetDataToControls = [&](TObject*) {
+    platform::TObject* readFrom = nullptr;
+    m->OnGetDataFromControls = [&](platform::TObject* s) { readFrom = s; };
+    m->OnSetDataToControls = [&](platform::TObject*) {
         EXPECT_EQ(m->ChangingControl, edits[1]);
         for (TValidationEdit* e : edits)
             if (m->IsIncluded(e)) rewritten.push_back(e);
@@ -239,7 +238,7 @@ TEST_F(FormBaseTest, FormManagerKeepsTheEditedControlAndCollectsInvalidEdits) {
     edits[3]->SetText("");
     edits[4]->SetText("0.5");
     m->CollectInvalidEdits();
-    EXPECT_EQ(m->ExcludedControls, (std::vector<TControl*>{edits[0]}));
+    EXPECT_EQ(m->ExcludedControls, (std::vector<platform::TControl*>{edits[0]}));
     EXPECT_FALSE(m->HasValue(edits[0]));
     EXPECT_TRUE(m->HasValue(edits[4]));
     m->ValidationOff = true;
@@ -251,11 +250,11 @@ TEST_F(FormBaseTest, FormManagerKeepsTheEditedControlAndCollectsInvalidEdits) {
 }
 
 TEST_F(FormBaseTest, NonFlickListBoxColoursAndEmptyArea) {
-    std::unique_ptr<TForm> f(TForm::Create<TForm>(nullptr));
+    std::unique_ptr<platform::TForm> f(platform::TForm::Create<platform::TForm>(nullptr));
     auto* lb = new TNonFlickListBox(f.get());
     lb->SetParent(f.get());
     EXPECT_EQ(lb->BackColor(), TNonFlickListBox::SystemWindowColor);
-    EXPECT_EQ(lb->ResolvedBackColor(), clWindow);
+    EXPECT_EQ(lb->ResolvedBackColor(), platform::clWindow);
     lb->SetBackColor(0x00123456);
     EXPECT_EQ(lb->Color(), 0x00123456);
     lb->SetBounds(0, 0, 100, 200);
@@ -271,7 +270,7 @@ TEST_F(FormBaseTest, EditMessagesBecomeCommands) {
     TFoundationUiHooks host;
     host.RunCommand = [&](int32_t c) { run.push_back(c); };
     SetFoundationUiHooks(host);
-    std::unique_ptr<TCommandForm> f(TForm::Create<TCommandForm>(nullptr));
+    std::unique_ptr<TCommandForm> f(platform::TForm::Create<TCommandForm>(nullptr));
     for (uint32_t m : {WM_CUT, WM_COPY, WM_PASTE, WM_CLEAR})
         EXPECT_TRUE(f->EditMessage(m));
     EXPECT_FALSE(f->EditMessage(0x0100));

@@ -14,9 +14,8 @@
 namespace mv {
 namespace {
 
-using namespace mv::platform;
 
-std::vector<std::string> Captions(const TMenuItem* Parent) {
+std::vector<std::string> Captions(const platform::TMenuItem* Parent) {
     std::vector<std::string> r;
     for (int i = 0; i < Parent->Count(); ++i)
         r.push_back(Parent->Items(i)->Caption());
@@ -47,37 +46,37 @@ TEST_F(MenuResTest, BuildsTheTreeWithBuiltInSubmenus) {
     TFoundationUiHooks host;
     host.RunCommand = [&](int32_t c) { run.push_back(c); };
     bool images = false;
-    host.SetMenuImages = [&](TMenu*, bool Show) { images = Show; };
+    host.SetMenuImages = [&](platform::TMenu*, bool Show) { images = Show; };
     SetFoundationUiHooks(host);
 
-    TMainMenu menu(nullptr);
+    platform::TMainMenu menu(nullptr);
     LoadMenuResource(&menu, "TESTMAIN", true);
     EXPECT_TRUE(images);
-    TMenuItem* root = menu.Items();
+    platform::TMenuItem* root = menu.Items();
     ASSERT_EQ(Captions(root), (std::vector<std::string>{"&File", "&View"}));
-    TMenuItem* file = root->Items(0);
+    platform::TMenuItem* file = root->Items(0);
     EXPECT_EQ(Captions(file), (std::vector<std::string>{"&Open...", "?", "Document Project"}));
     EXPECT_EQ(file->Items(0)->Tag(), 1102);
     EXPECT_EQ(Captions(file->Items(2)),
               (std::vector<std::string>{"New", "Open...", "Save", "Save As...", "Close"}));
     // The description's static items under "Toolbars" give way to the built-in ones, and
     // the placeholder is left out.
-    TMenuItem* view = root->Items(1);
+    platform::TMenuItem* view = root->Items(1);
     ASSERT_EQ(Captions(view), (std::vector<std::string>{"Toolbars"}));
     EXPECT_EQ(Captions(view->Items(0)), (std::vector<std::string>{"&Standard", "&Format"}));
     file->Items(0)->Click();
     EXPECT_EQ(run, (std::vector<int32_t>{1102}));
 
     auto bytes = GetResourceData("TESTMAIN", "_MENU");
-    TPopupMenu again(nullptr);
+    platform::TPopupMenu again(nullptr);
     EXPECT_TRUE(LoadMenuItems(&again, bytes.data(), int32_t(bytes.size())));
-    TPopupMenu plain(nullptr);
+    platform::TPopupMenu plain(nullptr);
     auto simple = EncodeMenuBytes({{"x", cmToolbarsMenu, {}}});
     EXPECT_FALSE(LoadMenuItems(&plain, simple.data(), int32_t(simple.size())));
 
     // A left-out placeholder's submenu goes to the item added before it on its level; with
     // no item before it, the submenu goes with it.
-    TPopupMenu holder(nullptr);
+    platform::TPopupMenu holder(nullptr);
     auto held = EncodeMenuBytes({{"", cmMenuPlaceholder, {{"lost", 1, {}}}},
                                  {"&Edit", 0, {}},
                                  {"", cmMenuPlaceholder, {{"&Undo", 2001, {}}}},
@@ -91,7 +90,7 @@ TEST_F(MenuResTest, BuildsTheTreeWithBuiltInSubmenus) {
     EXPECT_EQ(FindMenuItemByTag(&menu, 1313), file->Items(2)->Items(2));
     EXPECT_EQ(FindMenuItemByTag(&menu, 424242), nullptr);
 
-    TMenu missing(nullptr);
+    platform::TMenu missing(nullptr);
     LoadMenuResource(&missing, "NOSUCHMENU", false);
     EXPECT_EQ(missing.Items()->Count(), 0);
 }
@@ -101,11 +100,11 @@ TEST_F(MenuResTest, CustomisationModeShowsPlaceholdersAndListTexts) {
     host.CommandText = [](int32_t c) { return c == 1300 ? AnsiString("Recent Documents") : "?"; };
     SetFoundationUiHooks(host);
     SetMenuCustomizationMode(true);
-    TMainMenu menu(nullptr);
+    platform::TMainMenu menu(nullptr);
     LoadMenuResource(&menu, "TESTMAIN", false);
-    TMenuItem* file = menu.Items()->Items(0);
+    platform::TMenuItem* file = menu.Items()->Items(0);
     EXPECT_EQ(file->Items(1)->Caption(), "Recent Documents");
-    TMenuItem* view = menu.Items()->Items(1);
+    platform::TMenuItem* view = menu.Items()->Items(1);
     ASSERT_EQ(view->Count(), 2);
     EXPECT_EQ(view->Items(0)->Count(), 2); // the static items stay
     EXPECT_EQ(view->Items(1)->Caption(), "(Empty)");
@@ -114,7 +113,7 @@ TEST_F(MenuResTest, CustomisationModeShowsPlaceholdersAndListTexts) {
 
 TEST_F(MenuResTest, DamagedStoredMenuFallsBack) {
     const std::vector<uint8_t> damaged = {5, 'F', 'i', 'l', 'e'}; // command cut off
-    TMainMenu menu(nullptr);
+    platform::TMainMenu menu(nullptr);
     bool wasDamaged = false;
     LoadMenuItems(&menu, damaged.data(), int32_t(damaged.size()), &wasDamaged);
     EXPECT_TRUE(wasDamaged);
@@ -123,33 +122,33 @@ TEST_F(MenuResTest, DamagedStoredMenuFallsBack) {
     EXPECT_FALSE(LoadStoredMenu(&menu, damaged, "TESTMAIN"));
     EXPECT_EQ(Captions(menu.Items()), (std::vector<std::string>{"&File", "&View"}));
 
-    TMainMenu stored(nullptr);
+    platform::TMainMenu stored(nullptr);
     auto own = EncodeMenuBytes({{"&Mine", 0, {{"&Do", 7, {}}}}});
     EXPECT_TRUE(LoadStoredMenu(&stored, own, "TESTMAIN"));
     EXPECT_EQ(Captions(stored.Items()), (std::vector<std::string>{"&Mine"}));
 }
 
 TEST_F(MenuResTest, CombinedPopupMenuJoinsSources) {
-    TPopupMenu a(nullptr), b(nullptr);
+    platform::TPopupMenu a(nullptr), b(nullptr);
     int popups = 0;
-    a.OnPopup = [&](TObject*) { ++popups; };
+    a.OnPopup = [&](platform::TObject*) { ++popups; };
     LoadSubmenuItems(a.Items(), "DOCPROJECT");
-    auto* sub = new TMenuItem(nullptr);
+    auto* sub = new platform::TMenuItem(nullptr);
     sub->SetCaption("More");
     sub->SetChecked(true);
     b.Items()->Add(sub);
-    auto* inner = new TMenuItem(nullptr);
+    auto* inner = new platform::TMenuItem(nullptr);
     inner->SetCaption("Inner");
     inner->SetTag(99);
     int clicks = 0;
-    inner->OnClick = [&](TObject*) { ++clicks; };
+    inner->OnClick = [&](platform::TObject*) { ++clicks; };
     sub->Add(inner);
 
-    TPopupMenu* m = BuildCombinedPopupMenu({&a, nullptr, &b, nullptr, nullptr});
+    platform::TPopupMenu* m = BuildCombinedPopupMenu({&a, nullptr, &b, nullptr, nullptr});
     EXPECT_EQ(popups, 1);
     EXPECT_EQ(Captions(m->Items()), (std::vector<std::string>{"New", "Open...", "Save",
                                                               "Save As...", "Close", "-", "More"}));
-    TMenuItem* more = m->Items()->Items(6);
+    platform::TMenuItem* more = m->Items()->Items(6);
     EXPECT_TRUE(more->Checked());
     ASSERT_EQ(more->Count(), 1);
     EXPECT_EQ(more->Items(0)->Tag(), 99);

@@ -13,11 +13,10 @@
 namespace mv {
 namespace {
 
-using namespace mv::platform;
 
 class OtherControlsTest : public ::testing::Test {
 protected:
-    void SetUp() override { form.reset(TForm::Create<TForm>(nullptr)); }
+    void SetUp() override { form.reset(platform::TForm::Create<platform::TForm>(nullptr)); }
     void TearDown() override {
         form.reset();
         SetFoundationUiHooks(TFoundationUiHooks());
@@ -27,13 +26,13 @@ protected:
         c->SetParent(form.get());
         return c;
     }
-    std::unique_ptr<TForm> form;
+    std::unique_ptr<platform::TForm> form;
 };
 
 TEST_F(OtherControlsTest, WideTextRoundTripsAndSameTextNotifiesOnce) {
     auto* e = Make<TEditW>();
     int changes = 0;
-    e->OnChange = [&](TObject*) { ++changes; };
+    e->OnChange = [&](platform::TObject*) { ++changes; };
     for (const WideString& s : {WideString(u"\u4E2D\u6587"), WideString(u"\u0395\u03BB\u03BB"),
                                 WideString(u"\u0416\u0438\u0437\u043D\u044C")}) {
         e->SetTextW(s);
@@ -65,27 +64,27 @@ TEST_F(OtherControlsTest, ScrollBarFollowsTheThumbBeyond16Bits) {
     sb->SetPageSize(1);
     int32_t dragged = -1;
     int scrolls = 0;
-    sb->OnTrackBarDragEvent = [&](TObject*, int32_t Pos) { dragged = Pos; };
-    sb->OnScroll = [&](TObject*, TScrollCode, int&) { ++scrolls; };
-    sb->DoScroll(scTrack, 70000);
+    sb->OnTrackBarDragEvent = [&](platform::TObject*, int32_t Pos) { dragged = Pos; };
+    sb->OnScroll = [&](platform::TObject*, platform::TScrollCode, int&) { ++scrolls; };
+    sb->DoScroll(platform::scTrack, 70000);
     EXPECT_EQ(dragged, 70000);
     EXPECT_EQ(sb->Position(), 70000);
-    sb->DoScroll(scTop, 0);
+    sb->DoScroll(platform::scTop, 0);
     EXPECT_EQ(sb->Position(), 0);
-    sb->DoScroll(scLineUp, 0); // clamped at the minimum
+    sb->DoScroll(platform::scLineUp, 0); // clamped at the minimum
     EXPECT_EQ(sb->Position(), 0);
     EXPECT_EQ(scrolls, 0);
-    EXPECT_EQ(ScrollBar95Position(scPageDown, 99990, 0, 0, 100000, 1, 50), 100000);
-    EXPECT_EQ(ScrollBar95Position(scEndScroll, 77, 5, 0, 100, 1, 10), 77);
+    EXPECT_EQ(ScrollBar95Position(platform::scPageDown, 99990, 0, 0, 100000, 1, 50), 100000);
+    EXPECT_EQ(ScrollBar95Position(platform::scEndScroll, 77, 5, 0, 100, 1, 10), 77);
 }
 
 TEST_F(OtherControlsTest, AdvComboBoxIgnoresBrowsingAndCancelledSelections) {
     auto* c = Make<TAdvComboBox>();
-    c->SetStyle(csDropDownList);
+    c->SetStyle(platform::csDropDownList);
     for (const char* s : {"one", "two", "three"})
         c->Items().Add(s);
     int changes = 0;
-    c->OnChange = [&](TObject*) { ++changes; };
+    c->OnChange = [&](platform::TObject*) { ++changes; };
     c->Change();
     EXPECT_EQ(changes, 1);
     c->SelEndCancel();
@@ -99,7 +98,7 @@ TEST_F(OtherControlsTest, AdvComboBoxIgnoresBrowsingAndCancelledSelections) {
     EXPECT_FALSE(c->SelEndCancelled);
 
     c->SetItemIndex(1);
-    uint16_t key = VK_DOWN;
+    uint16_t key = platform::VK_DOWN;
     c->KeyDown(key, {});
     EXPECT_EQ(key, 0);
     EXPECT_TRUE(c->DroppedDown());
@@ -124,14 +123,14 @@ TEST_F(OtherControlsTest, SavedPictureFoldersGoToTheHistory) {
     SetFoundationUiHooks(host);
     TSavePictureDialog dlg(nullptr);
     dlg.DefaultExt = "png";
-    Application->OnModalBegin = [&](TComponent*) { dlg.CloseDialog(false); };
+    platform::Application->OnModalBegin = [&](platform::TComponent*) { dlg.CloseDialog(false); };
     EXPECT_FALSE(dlg.Execute());
     EXPECT_TRUE(history.empty());
     mv::test::TempDir dir;
     const std::string file = (dir / "a.png").string();
-    Application->OnModalBegin = [&](TComponent*) { dlg.CloseDialog(true, file); };
+    platform::Application->OnModalBegin = [&](platform::TComponent*) { dlg.CloseDialog(true, file); };
     EXPECT_TRUE(dlg.Execute());
-    Application->OnModalBegin = nullptr;
+    platform::Application->OnModalBegin = nullptr;
     EXPECT_EQ(history, (std::vector<std::vector<std::string>>{{dir.path().string() + "/"}}));
 }
 

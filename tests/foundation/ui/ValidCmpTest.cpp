@@ -14,7 +14,6 @@
 namespace mv {
 namespace {
 
-using namespace mv::platform;
 
 class TRecordingPresenter : public TMsgDlgPresenter {
 public:
@@ -33,7 +32,7 @@ protected:
     void SetUp() override {
         SetNumEditDecimalSeparator('.');
         test::SetFoundationHook(&TFoundationHooks::MsgDlgPresenter, &presenter);
-        form.reset(TForm::Create<TForm>(nullptr));
+        form.reset(platform::TForm::Create<platform::TForm>(nullptr));
         form->SetClientSize(300, 200);
     }
     void TearDown() override {
@@ -48,7 +47,7 @@ protected:
         return e;
     }
     TRecordingPresenter presenter;
-    std::unique_ptr<TForm> form;
+    std::unique_ptr<platform::TForm> form;
 };
 
 TEST_F(ValidCmpTest, TypedNumbersAndReports) {
@@ -90,7 +89,7 @@ TEST_F(ValidCmpTest, TypedNumbersAndReports) {
 TEST_F(ValidCmpTest, SetValueRangeAndEvents) {
     auto* e = Make<TValidationEdit>();
     int changes = 0;
-    e->OnValueChanged = [&](TObject*) { ++changes; };
+    e->OnValueChanged = [&](platform::TObject*) { ++changes; };
     e->SetValue(5000); // beyond Max 100: ignored
     EXPECT_EQ(e->Value(), 0);
     EXPECT_EQ(e->Text(), "0");
@@ -134,22 +133,22 @@ TEST_F(ValidCmpTest, StepsWithKeysAndTheSpinButton) {
     EXPECT_EQ(e->UpDown()->Parent(), form.get());
     EXPECT_EQ(e->UpDown()->Left(), e->Left() + e->Width() + 1);
     int steps = 0;
-    e->OnStep = [&](TObject*) { ++steps; };
+    e->OnStep = [&](platform::TObject*) { ++steps; };
     e->SetValue(25);
     struct Case {
         uint16_t Key;
         int32_t Expected;
     };
     const Case cases[] = {
-        {VK_PRIOR, 100}, {VK_UP, 110}, {VK_DOWN, 100}, {VK_NEXT, 0}, {VK_NEXT, 0}}; // stops at Min
+        {platform::VK_PRIOR, 100}, {platform::VK_UP, 110}, {platform::VK_DOWN, 100}, {platform::VK_NEXT, 0}, {platform::VK_NEXT, 0}}; // stops at Min
     for (const Case& c : cases) {
         SendKey(e, c.Key);
         EXPECT_EQ(e->Value(), c.Expected) << c.Key;
     }
     e->SetValue(5);
-    e->UpDown()->Press(btPrev); // 5 down by 10 stops at Min
+    e->UpDown()->Press(platform::btPrev); // 5 down by 10 stops at Min
     EXPECT_EQ(e->Value(), 0);
-    e->UpDown()->Press(btNext);
+    e->UpDown()->Press(platform::btNext);
     EXPECT_EQ(e->Value(), 10);
     EXPECT_EQ(steps, 7);
 
