@@ -179,6 +179,9 @@ TEST_F(WordsTest, AddressesAndPathsInText) {
     EXPECT_EQ(SpanText(S), "www.example.com");
     Doc.GetAddressAt(Find(3, "report"), S);
     EXPECT_EQ(S.Count, 0);
+    // A position on a character trimmed off the start of an address is not in it.
+    Doc.GetAddressAt(Find(2, "(http"), S);
+    EXPECT_EQ(S.Count, 0);
     Doc.GetLinkOrWordAt(Find(6, "words"), S);
     EXPECT_EQ(SpanText(S), "words");
 }
