@@ -404,13 +404,7 @@ bool IsFunctionWordPhrase(std::string_view Phrase) {
     // The words are the runs of characters between word delimiters (apostrophes stay inside
     // words); only the first, the last and whether others lie between them matter, so the
     // phrase is read from both ends (this runs for every repeated phrase).
-    static const std::array<bool, 256> Delims = [] {
-        std::array<bool, 256> T{};
-        for (int b = 0; b < 256; ++b)
-            T[size_t(b)] = (CharClassOf(uint8_t(b)) & ccDelimiter) != 0;
-        return T;
-    }();
-    auto Delim = [&](size_t i) { return Delims[uint8_t(Phrase[i])]; };
+    auto Delim = [&](size_t i) { return (CharClassOf(uint8_t(Phrase[i])) & ccDelimiter) != 0; };
     const size_t Size = Phrase.size();
     size_t FirstStart = 0;
     while (FirstStart < Size && Delim(FirstStart))

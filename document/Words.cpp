@@ -617,4 +617,32 @@ bool TDoc::AreRangesAtWordBounds(const TCompoundFragment& Fragment) {
     return true;
 }
 
+// A link the document finds around a word (GetLinkTextAt: a web or e-mail address, a file
+// path) lies in a run of characters that an address or a file name may hold, and the run has a
+// dot (an address, a file extension) or a colon (a drive): both rules above ask for one.
+void MarkLinkCandidates(const TPar& Par, std::vector<uint8_t>& May) {
+    auto Member = [](uint8_t C) {
+        const uint16_t K = CharClassOf(C);
+        if (K & ccAddress) return true;
+        // A file name's characters: below the blank every non-delimiter, else every character a
+        // file name may hold.
+        return C >= 0x21 ? (K & ccFileNameInvalid) == 0 : (K & ccDelimiter) == 0;
+    };
+    const int32_t N = Par.CharCount();
+    May.assign(size_t(std::max(N, 0)), 0);
+    const uint8_t* C = Par.Chars.Data;
+    for (int32_t i = 0; i < N;) {
+        if (!Member(C[i])) {
+            ++i;
+            continue;
+        }
+        int32_t j = i;
+        bool Dot = false;
+        for (; j < N && Member(C[j]); ++j)
+            Dot = Dot || C[j] == '.' || C[j] == ':';
+        if (Dot) std::fill(May.begin() + i, May.begin() + j, uint8_t(1));
+        i = j;
+    }
+}
+
 }  // namespace mv

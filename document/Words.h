@@ -88,6 +88,11 @@ bool IsHighAnsiAlphaNumeric(uint8_t C);
 inline uint16_t CharClassOf(uint8_t C) {
     return detail::CharClasses[C];
 }
+// Marks, by character of the paragraph, whether a link that TDoc::GetLinkTextAt finds could
+// cover it (0 where none can), so that a scan over every word looks links up only where one
+// may be. Kept beside the address and file-path rules it follows.
+void MarkLinkCandidates(const TPar& Par, std::vector<uint8_t>& May);
+
 // A letter or digit of the program's ANSI code page.
 inline bool IsAnsiAlphaNumeric(uint8_t C) {
     return C < 0x80 ? detail::IsAsciiAlphaNumeric(C) : detail::IsHighAnsiAlphaNumeric(C);

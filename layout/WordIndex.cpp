@@ -1,7 +1,6 @@
 #include "layout/WordIndex.h"
 
 #include <algorithm>
-#include <array>
 #include <memory>
 #include <string>
 #include <vector>
@@ -36,17 +35,6 @@ bool IsQuoteLike(uint8_t C) {
 }
 bool IsDigit(uint8_t C) {
     return C >= '0' && C <= '9';
-}
-// The character classes, read for every character of every paragraph: a copy of the
-// document's table, made once.
-uint16_t ClassOf(uint8_t C) {
-    static const std::array<uint16_t, 256> Classes = [] {
-        std::array<uint16_t, 256> T{};
-        for (int b = 0; b < 256; ++b)
-            T[size_t(b)] = CharClassOf(uint8_t(b));
-        return T;
-    }();
-    return Classes[C];
 }
 // Characters that keep the words on either side out of one phrase.
 bool BreaksPhrase(char C) {
@@ -104,7 +92,6 @@ private:
     void EndSentence();
     int32_t SentenceEndAfter(int32_t Char);
     bool InLinkText(int32_t First, int32_t End);
-    void MarkLinkRuns();
 
     TPar& Par;
     TWordIndex& Index;
@@ -146,34 +133,6 @@ bool TIndexBuilder::InLinkText(int32_t First, int32_t End) {
            End <= link.Pos.Char + link.Count;
 }
 
-// A link the document finds around a word (a web or e-mail address, a file path) is a run of
-// characters that an address or a file name may hold, and it has a dot (an address, a file
-// extension) or a colon (a drive). Characters outside every run that has one cannot lie in a
-// link, so only words in such runs are looked up.
-void TIndexBuilder::MarkLinkRuns() {
-    auto Member = [](uint8_t C) {
-        const uint16_t K = ClassOf(C);
-        if (K & ccAddress) return true;
-        // A file name's characters: below the blank every non-delimiter, else every character a
-        // file name may hold.
-        return C >= 0x21 ? (K & ccFileNameInvalid) == 0 : (K & ccDelimiter) == 0;
-    };
-    std::vector<uint8_t>& May = Scratch.MayLink;
-    May.assign(size_t(std::max(N, 0)), 0);
-    const uint8_t* C = Par.Chars.Data;
-    for (int32_t i = 0; i < N;) {
-        if (!Member(C[i])) {
-            ++i;
-            continue;
-        }
-        int32_t j = i;
-        bool Dot = false;
-        for (; j < N && Member(C[j]); ++j)
-            Dot = Dot || C[j] == '.' || C[j] == ':';
-        if (Dot) std::fill(May.begin() + i, May.begin() + j, uint8_t(1));
-        i = j;
-    }
-}
 
 void TIndexBuilder::EndWord() {
     if (Word.empty()) return;
@@ -296,7 +255,7 @@ void TIndexBuilder::Build() {
     Lang = DefaultCharFormat.Language;
     bool symbol = isSymbolFont(DefaultCharFormat.Font);
     const uint8_t* chars = Par.Chars.Data;
-    MarkLinkRuns();
+    MarkLinkCandidates(Par, Scratch.MayLink);
 
     const std::span<const uint8_t> text = Par.Text.Bytes();
     for (int32_t pos = 0; pos < int32_t(text.size());) {
@@ -314,7 +273,7 @@ void TIndexBuilder::Build() {
                 if (IsApostropheLike(c)) c = Apostrophe;
                 if (IsQuoteLike(c)) c = Quote;
                 const int32_t lang = PrimaryLang(Lang);
-                const bool delim = (ClassOf(c) & ccDelimiter) != 0 ||
+                const bool delim = (CharClassOf(c) & ccDelimiter) != 0 ||
                                    (c == Apostrophe && (lang == LangFrench || lang == LangItalian));
                 if (delim) {
                     const bool joins = !Word.empty() && IsDigit(uint8_t(Word.back())) &&
