@@ -83,10 +83,13 @@ std::string CleanBookmarkName(std::string_view Text, bool Spanish) {
     return Name;
 }
 
+std::u16string BookmarkKey(std::string_view Name) {
+    return platform::WideLowerCase(platform::AnsiToWideAcp(Name));
+}
+
 bool SameBookmarkName(std::string_view A, std::string_view B) {
     if (A.size() != B.size()) return false;
-    return platform::WideLowerCase(platform::AnsiToWideAcp(A)) ==
-           platform::WideLowerCase(platform::AnsiToWideAcp(B));
+    return BookmarkKey(A) == BookmarkKey(B);
 }
 
 // ---- Hyperlink format -------------------------------------------------------------------------

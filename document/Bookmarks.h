@@ -25,7 +25,8 @@ bool IsBookmarkNameBreak(uint8_t C, bool Spanish);
 // The name a text suggests: breaks become "_", a leading digit gets "_" in front and
 // trailing "_" go. Empty when nothing is left.
 std::string CleanBookmarkName(std::string_view Text, bool Spanish);
-// Bookmark names are compared without regard to case.
+// Bookmark names are compared without regard to case: equal names, equal keys.
+std::u16string BookmarkKey(std::string_view Name);
 bool SameBookmarkName(std::string_view A, std::string_view B);
 
 // The format given to hyperlink text: the options' underline and colour, nothing else set.

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <memory>
 
+#include "document/Bookmarks.h"
 #include "document/Doc.h"
 #include "document/DocObjects.h"
 #include "document/FieldCodes.h"
@@ -500,7 +501,9 @@ void TDocxReader::ReadBookmarkStart(const TXML& E) {
     const std::string Name = Ansi(DocxWideAttr(E, "w:name"));
     if (Name.empty()) return;
     TDoc* Check = DocFiles(Doc).BookmarkCheckDoc;
-    if (Doc.BookmarkExists(Name) || (Check && Check->BookmarkExists(Name))) return;
+    std::u16string Key = BookmarkKey(Name);
+    if (BookmarkKeys.count(Key) || (Check && Check->BookmarkExists(Name))) return;
+    BookmarkKeys.insert(std::move(Key));
     auto Owner = std::make_unique<TField>();
     Owner->Kind = fkBookmark;
     Owner->Code = Name;

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -210,6 +211,10 @@ private:
     };
     std::vector<TComplexField> FieldStack;
     std::vector<std::pair<int32_t, TField*>> OpenBookmarks; // by id
+    // The names of the bookmarks read so far (BookmarkKey): the document's own lookup would
+    // scan the text read so far for every bookmark, and mark the field positions current
+    // while the reader goes on adding fields.
+    std::set<std::u16string> BookmarkKeys;
     TField* PendingMark = nullptr;
     int64_t PicWidth = -1, PicHeight = -1;
     int32_t TocDepth = 0; // TOC fields open on the stack

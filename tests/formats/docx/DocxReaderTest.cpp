@@ -608,6 +608,51 @@ TEST_F(DocxReaderTest, SectionsHeadersAndFooters) {
     EXPECT_EQ(BodyTexts(*Doc), (std::vector<std::string>{"one", "two"}));
 }
 
+// Bookmarks read before a note and a header leave every field's place to be found after the
+// read: the header area and the note text cover their own paragraphs (a save writes what they
+// cover), and a second bookmark whose name differs only in case is not made.
+TEST_F(DocxReaderTest, FieldPlacesAfterBookmarksAreFound) {
+    TPackage P = WithStyles(
+        WPar(WRun("Title")) +
+        WPar("<w:bookmarkStart w:id=\"1\" w:name=\"Mark\"/>" + WRun("body") +
+             "<w:bookmarkEnd w:id=\"1\"/><w:bookmarkStart w:id=\"2\" w:name=\"MARK\"/>" +
+             "<w:r><w:footnoteReference w:id=\"2\"/></w:r><w:bookmarkEnd w:id=\"2\"/>") +
+        "<w:sectPr><w:headerReference w:type=\"default\" r:id=\"rH\"/></w:sectPr>");
+    P.Rels("word/document.xml", "<Relationship Id=\"rH\" Target=\"header1.xml\"/>");
+    P.Part("word/header1.xml", "",
+           std::string("<w:hdr ") + WNs + ">" + WPar(WRun("Head")) + "</w:hdr>");
+    P.Part("word/footnotes.xml", "officedocument.wordprocessingml.footnotes+xml",
+           "<w:footnotes><w:footnote w:id=\"2\">" + WPar(WRun("Note")) +
+               "</w:footnote></w:footnotes>");
+    auto Doc = LoadPackage(P);
+    ASSERT_NE(Doc, nullptr);
+    EXPECT_EQ(CountFields(*Doc, fkBookmark), 1);
+    auto TextOf = [&](const TField* F) {
+        const TDocRange R = Doc->GetFieldRange(F);
+        const TPar& Par = Doc->Par(R.From.Par);
+        const char* C = reinterpret_cast<const char*>(Par.Chars.Data);
+        return std::string(C + R.From.Char,
+                           C + (R.To.Par == R.From.Par ? R.To.Char : Par.Chars.Size));
+    };
+    int Checked = 0;
+    for (const auto& F : Doc->Fields) {
+        if (!F) continue;
+        if (F->Kind == fkHeaderFooter) {
+            EXPECT_EQ(Doc->StoryOfPar(Doc->GetFieldRange(F.get()).From.Par), stHeadersFooters);
+            EXPECT_EQ(TextOf(F.get()).substr(0, 4), "Head");
+            ++Checked;
+        } else if (F->Kind == fkNoteText) {
+            EXPECT_EQ(Doc->StoryOfPar(Doc->GetFieldRange(F.get()).From.Par), stFootnotes);
+            EXPECT_NE(TextOf(F.get()).find("Note"), std::string::npos) << TextOf(F.get());
+            ++Checked;
+        } else if (F->Kind == fkBookmark) {
+            EXPECT_EQ(TextOf(F.get()), "body");
+            ++Checked;
+        }
+    }
+    EXPECT_EQ(Checked, 3);
+}
+
 // Lists: a num copies its abstract list and overrides one level; paragraphs name the list
 // and level; the level's paragraph format is merged in.
 TEST_F(DocxReaderTest, ListsAndLevels) {
