@@ -1006,10 +1006,10 @@ void TWordReader::ApplySectionProps(TSection& Section, uint32_t Cp, bool Last) {
         Section.EndnoteSettings = Doc.Sections.front()->EndnoteSettings;
     }
     if (V[19] != NotSet) Section.FootnoteSettings.Position = V[19];
-    if (V[20] != NotSet) Section.FootnoteSettings.NumberFormat = WordToPageNumberFormat(V[20]);
+    if (V[20] != NotSet) Section.FootnoteSettings.NumberFormat = V[20];
     if (V[21] != NotSet) Section.FootnoteSettings.StartNumber = V[21];
     if (V[22] != NotSet) Section.FootnoteSettings.Restart = uint8_t(V[22]);
-    if (V[23] != NotSet) Section.EndnoteSettings.NumberFormat = WordToPageNumberFormat(V[23]);
+    if (V[23] != NotSet) Section.EndnoteSettings.NumberFormat = V[23];
     if (V[24] != NotSet) Section.EndnoteSettings.StartNumber = V[24];
     if (V[25] != NotSet) Section.EndnoteSettings.Restart = uint8_t(V[25]);
 }
@@ -1075,7 +1075,7 @@ void TWordReader::ReadDocSettings() {
     // by; an empty string leaves the property as it is.
     TSttb Summary;
     if (DecodeSttb(FibTableBytes(Table, Fib.Table(TFibTable::SttbfAssoc)), W97, Summary)) {
-        WideString* const Props[] = {&Doc.Title,   &Doc.Subject, &Doc.Keywords,
+        WideString* const Props[] = {&Doc.Title,    &Doc.Subject, &Doc.Keywords,
                                      &Doc.Comments, &Doc.Author,  &Doc.LastSavedBy};
         for (size_t I = 0; I < std::size(Props); ++I)
             if (const std::u16string S = Summary.At(I + 2); !S.empty()) *Props[I] = S;
@@ -1090,10 +1090,8 @@ void TWordReader::ReadDocSettings() {
     First.EndnoteSettings.Position = Dop.EndnotePosition;
     First.EndnoteSettings.StartNumber = std::clamp<int32_t>(Dop.EndnoteStart, 1, 16383);
     First.EndnoteSettings.Restart = Dop.EndnoteRestart;
-    First.FootnoteSettings.NumberFormat =
-        WordToPageNumberFormat(W97 ? Dop.FootnoteFormat97 : Dop.FootnoteFormat6);
-    First.EndnoteSettings.NumberFormat =
-        WordToPageNumberFormat(W97 ? Dop.EndnoteFormat97 : Dop.EndnoteFormat6);
+    First.FootnoteSettings.NumberFormat = W97 ? Dop.FootnoteFormat97 : Dop.FootnoteFormat6;
+    First.EndnoteSettings.NumberFormat = W97 ? Dop.EndnoteFormat97 : Dop.EndnoteFormat6;
 }
 
 void TWordReader::Read() {

@@ -213,7 +213,7 @@ TEST(WordWriterRoundTripTest, RtfThroughWordKeepsEverything) {
         R"(\listid7}}{\*\listoverridetable{\listoverride\listid7\listoverridecount0\ls1}})"
         R"({\info{\title Trip}{\author Someone}})"
         R"({\header\pard\plain head text\par}{\footer\pard\plain foot text\par})"
-        R"(\pard\s1 Heading\par)"
+        R"(\sectd\sftnnruc\saftnnalc\pard\s1 Heading\par)"
         R"(\pard\s20 A {\b bold} {\i italic} {\ul under} {\cf1 red} {\f1 mono} {\fs28 big})"
         R"( {\super sup} {\strike gone}\par)"
         R"(\pard\qc\li720\ri360\sb120\sa240 centred {\*\bkmkstart here}mark{\*\bkmkend here})"
@@ -222,7 +222,7 @@ TEST(WordWriterRoundTripTest, RtfThroughWordKeepsEverything) {
         R"(\pard note{\super\chftn{\footnote\pard\plain{\super\chftn} the foot}} and)"
         R"({\super\chftn{\footnote\ftnalt\pard\plain{\super\chftn} the end}}\par)"
         R"(\pard\tx2000\tqr\tx5000 a\tab b\tab c\'80\emdash\par)"
-        R"(\sect\sectd\sbkodd\lndscpsxn second section\par})";
+        R"(\sect\sectd\sbkodd\lndscpsxn\sftnnalc\saftnnauc second section\par})";
     mv::test::TempDir Dir;
     TDoc A(true);
     ASSERT_TRUE(mv::test::LoadRtfFromMemory(A, Rtf));
@@ -269,7 +269,19 @@ TEST(WordWriterRoundTripTest, RtfThroughWordKeepsEverything) {
     for (size_t I = 0; I < A.Sections.size(); ++I) {
         EXPECT_EQ(B.Sections[I]->Format.Kind(), A.Sections[I]->Format.Kind()) << I;
         EXPECT_EQ(B.Sections[I]->PageSetup.Landscape(), A.Sections[I]->PageSetup.Landscape());
+        // Note numbers (upper Roman and lower letters, then lower and upper letters).
+        EXPECT_EQ(B.Sections[I]->FootnoteSettings.NumberFormat,
+                  A.Sections[I]->FootnoteSettings.NumberFormat)
+            << I;
+        EXPECT_EQ(B.Sections[I]->EndnoteSettings.NumberFormat,
+                  A.Sections[I]->EndnoteSettings.NumberFormat)
+            << I;
     }
+    ASSERT_EQ(A.Sections.size(), 2u);
+    EXPECT_EQ(A.Sections[0]->FootnoteSettings.NumberFormat, 1);
+    EXPECT_EQ(A.Sections[0]->EndnoteSettings.NumberFormat, 4);
+    EXPECT_EQ(A.Sections[1]->FootnoteSettings.NumberFormat, 4);
+    EXPECT_EQ(A.Sections[1]->EndnoteSettings.NumberFormat, 3);
     const auto Kinds = [](TDoc& D) {
         std::vector<std::string> Out;
         for (const auto& F : D.Fields)
