@@ -274,7 +274,7 @@ int TCommandManager::StandardState(int32_t Command, const TCommandFormats& F, TD
     case cmUnderlineMisspellings:
         return Checked((O.Spellcheck.Flags2 & 0x100) != 0);
     case cmAutomaticHyphenation:
-        return Checked(Doc && (Doc->HyphenationSettings[0] & 0xFF) != 0);
+        return Checked(Doc && (Doc->HyphenationSettings[0] & TDoc::HyphAutomatic) != 0);
     case cmDididoVoriCollectsClipboardData:
         return Checked(Host().DididoVoriCollects());
     case cmDididoVoriCollectsPlainText:

@@ -354,9 +354,9 @@ bool TFileCommands::Run(TCommandManager& Manager, int32_t Command, TDoc* Doc) {
         return true;
     case cmAutomaticHyphenation:
         if (Doc) {
+            // Only the automatic-hyphenation bit changes: the capitals bit shares its byte.
             std::array<int32_t, 3> Settings = Doc->HyphenationSettings;
-            const uint32_t Low = uint32_t(Settings[0]) & 0xFFu;
-            Settings[0] = int32_t((uint32_t(Settings[0]) & ~0xFFu) | (Low != 0 ? 0u : 1u));
+            Settings[0] ^= TDoc::HyphAutomatic;
             Doc->PerformOperation(opHyphenationOptions, TOpArgs{std::any(Settings)});
         }
         return true;

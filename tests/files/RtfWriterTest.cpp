@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -231,6 +232,27 @@ TEST_F(RtfWriterTest, PageNumberStylesReadBack) {
         TDoc Again(true);
         ASSERT_TRUE(LoadRtf(Again, Out));
         EXPECT_EQ(Again.Sections.front()->PageNumberFormat, Style);
+    }
+}
+
+// The document's hyphenation settings come back as they were, the values the writer leaves
+// out (capitals hyphenated, zone 360) included; a file that names none gives those.
+TEST_F(RtfWriterTest, HyphenationSettingsReadBack) {
+    const std::array<int32_t, 3> Cases[] = {
+        {TDoc::HyphCapitals, 360, 0},
+        {0, 360, 0},
+        {TDoc::HyphAutomatic | TDoc::HyphCapitals, 0, 3},
+        {TDoc::HyphAutomatic, 720, 0},
+    };
+    for (const auto& Settings : Cases) {
+        SCOPED_TRACE(testing::PrintToString(Settings));
+        TDoc Doc(true);
+        ASSERT_TRUE(LoadRtf(Doc, R"({\rtf1\ansi x\par})"));
+        EXPECT_EQ(Doc.HyphenationSettings, Cases[0]);
+        Doc.HyphenationSettings = Settings;
+        TDoc Again(true);
+        ASSERT_TRUE(LoadRtf(Again, WriteRtf(Doc)));
+        EXPECT_EQ(Again.HyphenationSettings, Settings);
     }
 }
 

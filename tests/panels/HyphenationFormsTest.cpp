@@ -61,7 +61,7 @@ protected:
 // that one Undo takes back; Cancel changes nothing.
 TEST_F(HyphenationFormsTest, OptionsSetAndAppliedAsOneUndoableStep) {
     auto Doc =
-        test::LoadRtfText("{\\rtf1\\ansi\\hyphhotz720\\hyphconsec2{\\fonttbl{\\f0 Arial;}}\\f0 "
+        test::LoadRtfText("{\\rtf1\\ansi\\hyphcaps0\\hyphhotz720\\hyphconsec2{\\fonttbl{\\f0 Arial;}}\\f0 "
                           "Some text.\\par}");
     ASSERT_TRUE(Doc);
     const auto Before = Doc->HyphenationSettings;

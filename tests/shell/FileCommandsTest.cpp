@@ -508,7 +508,10 @@ TEST_F(FileCommandsTest, PageOrientationPreviewAndHyphenationChangeTheDocument) 
 
     const std::array<int32_t, 3> Hyph = Doc.HyphenationSettings;
     Manager.Execute(cmAutomaticHyphenation);
-    EXPECT_EQ(Manager.GetCommandState(cmAutomaticHyphenation), (Hyph[0] & 0xFF) ? 1 : 0);
+    // The command turns automatic hyphenation over and leaves the capitals bit as it was.
+    EXPECT_EQ(Manager.IsCommandChecked(cmAutomaticHyphenation),
+              (Hyph[0] & TDoc::HyphAutomatic) == 0);
+    EXPECT_EQ(Doc.HyphenationSettings[0] & TDoc::HyphCapitals, Hyph[0] & TDoc::HyphCapitals);
     Doc.Undo();
     EXPECT_EQ(Doc.HyphenationSettings, Hyph);
 

@@ -742,8 +742,9 @@ for path in sorted(glob.glob(os.path.join(sys.argv[1], '*.docx'))):
 
 // ---- Round trips through the DOCX reader -----------------------------------------------------
 
-// RTF read, written as DOCX and read back: every paragraph keeps its text and every
-// character and paragraph format. Runs once the DOCX reader is installed.
+// RTF read, written as DOCX and read back, and that written and read again: every paragraph
+// keeps its text and every character and paragraph format, the document its hyphenation
+// settings. Runs once the DOCX reader is installed.
 TEST_F(DocxWriterTest, RoundTripThroughTheReader) {
     if (!FilesHooks().DocxReader) GTEST_SKIP() << "no DOCX reader is installed yet";
     const char* Sources[] = {
@@ -755,6 +756,11 @@ TEST_F(DocxWriterTest, RoundTripThroughTheReader) {
         R"(d{\super\chftn{\footnote\pard\plain{\super\chftn} note}}\par})",
         // A document in another language than the program's: the text keeps it.
         R"({\rtf1\ansi\lang2060 en fran\'e7ais {\lang1043 nederlands} encore\par})",
+        // A bookmark before a header and a note: their stories are written from their own
+        // places the second time too.
+        R"({\rtf1\ansi\hyphauto1\hyphcaps0\hyphhotz720{\header\pard\plain head\par})"
+        R"(\pard a{\*\bkmkstart mk}b{\*\bkmkend mk}c{\super\chftn{\footnote\pard\plain)"
+        R"({\super\chftn} note}}\par})",
     };
     for (const char* Rtf : Sources) {
         TDoc A(true);
@@ -763,6 +769,10 @@ TEST_F(DocxWriterTest, RoundTripThroughTheReader) {
         TDoc B(true);
         ASSERT_TRUE(LoadBytes(B, Bytes, dfmtDocx)) << Rtf;
         EXPECT_EQ(test::DescribeWrittenBody(B), test::DescribeWrittenBody(A)) << Rtf;
+        EXPECT_EQ(B.HyphenationSettings, A.HyphenationSettings) << Rtf;
+        TDoc C(true);
+        ASSERT_TRUE(LoadBytes(C, WriteDocxBytes(B), dfmtDocx)) << Rtf;
+        EXPECT_EQ(test::DescribeWrittenBody(C), test::DescribeWrittenBody(A)) << Rtf;
     }
 }
 
