@@ -79,7 +79,8 @@ uint32_t ReadHotKey(TRtfReader& R) {
 }
 
 // One entry of the style sheet: the read position is past its "{" (and a "\*" marker).
-void ReadStyleEntry(TRtfReader& R) {
+// FirstTaken: whether an entry of the sheet already gave the list's first style its formats.
+void ReadStyleEntry(TRtfReader& R, bool& FirstTaken) {
     TDoc& Doc = R.Doc;
     TStyleList& Styles = *Doc.Styles;
     auto Style = std::make_unique<TStyle>(&Styles);
@@ -171,9 +172,15 @@ void ReadStyleEntry(TRtfReader& R) {
         if (S.Name.size() > MaxStyleNameLength) S.Name.resize(MaxStyleNameLength);
     }
     bool Dropped = SectionStyle;
-    if (CharStyleNumber == NotSet && Named && S.Name == "Normal") {
+    // Style 0, the style of paragraphs that name none: an entry without "\s" or with "\s0"
+    // (a file saved here writes its first style so, under whatever name it has).
+    const bool StyleZero = !SectionStyle && (S.ParFormat.Style == NotSet || S.ParFormat.Style == 0);
+    if (CharStyleNumber == NotSet && Named &&
+        (S.Name == "Normal" || (StyleZero && !FirstTaken && !S.Name.empty()))) {
         // The entry updates the list's first style.
         TStyle& First = Styles[0];
+        if (S.Name != "Normal") First.Name = S.Name;
+        FirstTaken = true;
         First.CharFormat = S.CharFormat;
         First.ParFormat = S.ParFormat;
         First.ParFormat.TabTable = RegisterRtfPendingTabs(R, S.ParFormat.TabTable);
@@ -235,12 +242,13 @@ void ReadRtfStyleSheet(TRtfReader& R) {
     Styles->Styles[0]->FileNumber = 0;
     Doc.Styles = std::move(Styles);
 
+    bool FirstTaken = false;
     WalkRtfGroup(
         R, [](const TRtfToken&, int32_t) { return TRtfWalk::Continue; },
         [&](int32_t, bool) {
             R.Advance(); // the entry's "{"
             if (R.Peek() == '\\' && R.Peek(1) == '*') R.Advance(2);
-            ReadStyleEntry(R);
+            ReadStyleEntry(R, FirstTaken);
             return TRtfWalk::Continue;
         },
         [&](uint8_t) {

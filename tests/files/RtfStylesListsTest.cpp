@@ -89,6 +89,33 @@ TEST(RtfStyleSheetTest, EntriesBecomeStyles) {
     EXPECT_EQ(L.Text(), "text");
 }
 
+// Style 0 under another name than "Normal" (without "\s", as this program writes its first
+// style, or with "\s0") gives the first style its name and formats; a later entry without a
+// number is still dropped.
+TEST(RtfStyleSheetTest, StyleZeroUnderAnyNameIsTheFirstStyle) {
+    struct TCase {
+        const char* Sheet;
+        const char* Name;
+    } Cases[] = {
+        {"{\\snext0\\fs24\\qc Standard;}{\\s1\\sbasedon0\\b Head;}{\\i Loose;}", "Standard"},
+        {"{\\s0\\fs24\\qc Body Text;}{\\s1\\sbasedon0\\b Head;}", "Body Text"},
+        {"{\\s1\\sbasedon0\\b Head;}{\\fs24\\qc Normal;}", "Normal"},
+    };
+    for (const TCase& C : Cases) {
+        SCOPED_TRACE(C.Sheet);
+        TRtfLoad L(StyleRtf(std::string("{\\stylesheet") + C.Sheet + "}\\pard a\\par"));
+        ASSERT_TRUE(L.Ok);
+        const TStyleList& S = *L.Doc->Styles;
+        ASSERT_EQ(S.Count(), 2);
+        EXPECT_EQ(S[0].Name, C.Name);
+        EXPECT_EQ(S[0].CharFormat.Size, 24);
+        EXPECT_EQ(S[0].ParFormat.Alignment, 1);
+        EXPECT_EQ(S[1].Name, "Head");
+        EXPECT_EQ(S[1].BasedOn, 0);
+        EXPECT_EQ(L.Doc->Paragraphs[0]->ParFormat.Style, 0);
+    }
+}
+
 TEST(RtfStyleSheetTest, ParagraphsFindTheirStyleByNumber) {
     TRtfLoad L(StyleRtf("{\\stylesheet{\\s0 Normal;}{\\s15\\b Quote;}}"
                         "\\pard\\s15 a\\par\\pard\\s99 b\\par"));
