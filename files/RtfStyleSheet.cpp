@@ -175,8 +175,10 @@ void ReadStyleEntry(TRtfReader& R, bool& FirstTaken) {
     // Style 0, the style of paragraphs that name none: an entry without "\s" or with "\s0"
     // (a file saved here writes its first style so, under whatever name it has).
     const bool StyleZero = !SectionStyle && (S.ParFormat.Style == NotSet || S.ParFormat.Style == 0);
-    if (CharStyleNumber == NotSet && Named &&
-        (S.Name == "Normal" || (StyleZero && !FirstTaken && !S.Name.empty()))) {
+    // Once an entry gave it, a later "Normal" with a number of its own is a style of its own
+    // (this program writes such a sheet when its first style has another name).
+    if (CharStyleNumber == NotSet && Named && !FirstTaken &&
+        (S.Name == "Normal" || (StyleZero && !S.Name.empty()))) {
         // The entry updates the list's first style.
         TStyle& First = Styles[0];
         if (S.Name != "Normal") First.Name = S.Name;

@@ -114,6 +114,15 @@ TEST(RtfStyleSheetTest, StyleZeroUnderAnyNameIsTheFirstStyle) {
         EXPECT_EQ(S[1].BasedOn, 0);
         EXPECT_EQ(L.Doc->Paragraphs[0]->ParFormat.Style, 0);
     }
+    // The sheet this program writes when its first style has another name than "Normal" and
+    // a "Normal" style follows: both come back.
+    TRtfLoad L(StyleRtf("{\\stylesheet{\\snext0\\fs24 Standard;}{\\s1\\fs20 Normal;}}\\pard a\\par"));
+    ASSERT_TRUE(L.Ok);
+    ASSERT_EQ(L.Doc->Styles->Count(), 2);
+    EXPECT_EQ((*L.Doc->Styles)[0].Name, "Standard");
+    EXPECT_EQ((*L.Doc->Styles)[0].CharFormat.Size, 24);
+    EXPECT_EQ((*L.Doc->Styles)[1].Name, "Normal");
+    EXPECT_EQ((*L.Doc->Styles)[1].CharFormat.Size, 20);
 }
 
 TEST(RtfStyleSheetTest, ParagraphsFindTheirStyleByNumber) {
