@@ -263,7 +263,10 @@ void ReadRtfStyleSheet(TRtfReader& R) {
     MapStyleNumbers(List);
     for (int32_t I = 0; I < List.Count(); ++I) {
         TStyle& S = List[I];
-        S.BasedOn = S.BasedOn == NoBasedOnNumber ? -1 : FindStyleBySourceNumber(List, S.BasedOn);
+        // An entry without "\sbasedon" is based on no style, as "\sbasedon222" says.
+        S.BasedOn = S.BasedOn == NoBasedOnNumber || S.BasedOn < 0
+                        ? -1
+                        : FindStyleBySourceNumber(List, S.BasedOn);
     }
     // The Normal style has no base.
     List[0].BasedOn = -1;

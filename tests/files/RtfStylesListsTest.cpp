@@ -70,6 +70,7 @@ TEST(RtfStyleSheetTest, EntriesBecomeStyles) {
     EXPECT_FALSE(StyleNamed(*L.Doc, "Section"));
     EXPECT_FALSE(StyleNamed(*L.Doc, "Hyperlink")) << "character styles are kept apart";
     EXPECT_EQ(StyleNamed(*L.Doc, "Style 1")->CharFormat.Size, 30);
+    EXPECT_EQ(StyleNamed(*L.Doc, "Style 1")->BasedOn, -1) << "no \\sbasedon: based on none";
 
     const TStyle* O = StyleNamed(*L.Doc, "Override");
     ASSERT_TRUE(O);
