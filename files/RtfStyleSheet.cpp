@@ -119,10 +119,12 @@ void ReadStyleEntry(TRtfReader& R, bool& FirstTaken) {
             } else if (Word == rwPn) {
                 R.GroupInDestination();
             } else if (Word == rwStloverrides) {
-                // Only the formatting given here stays with the style.
+                // Only the formatting given here stays with the style: the tab stops read
+                // before it (the effective ones) go too.
                 const int32_t Number = S.ParFormat.Style;
                 ResetCharFormat(S.CharFormat);
                 ResetParFormat(S.ParFormat);
+                if (R.State.Tabs) R.State.Tabs->Clear();
                 S.ParFormat.Style = Number;
                 EnterRtfGroup(R);
                 WalkRtfGroup(

@@ -580,10 +580,6 @@ bool ReadDocx(TDocLoadState& State) {
             Undo();
             return false;
         }
-        // The reader wrote the field marks into the text itself: whatever looked the fields'
-        // positions up while it read, they are found afresh on first use.
-        Doc.FieldStaleFirst = Doc.FieldStaleLast = NotSet;
-        Doc.SetFlag(dfFieldPositionsStale);
     } catch (const EAbort&) {
         Undo();
         return false;

@@ -275,7 +275,10 @@ TEST(RtfListTest, TabStopsStayWithTheirStyleOrLevel) {
     TTabManager Tabs;
     TTabManager* Saved = TabManager;
     TabManager = &Tabs;
-    TRtfLoad L(StyleRtf("{\\stylesheet{\\s0 Normal;}{\\s1\\tqr\\tx5000 Tabbed;}{\\s2 Plain;}}"
+    // "Inherits" has its base's stops among the effective formats this program writes before
+    // its own (none): they are not its own.
+    TRtfLoad L(StyleRtf("{\\stylesheet{\\s0 Normal;}{\\s1\\tqr\\tx5000 Tabbed;}{\\s2 Plain;}"
+                        "{\\s3\\sbasedon1\\tqr\\tx5000{\\*\\stloverrides} Inherits;}}"
                         "{\\*\\listtable{\\list\\listsimple{\\listlevel\\levelnfc0\\tx360}"
                         "\\listid1}}{\\*\\listoverridetable{\\listoverride\\listid1\\ls1}}"
                         "{x}y"));
@@ -287,6 +290,10 @@ TEST(RtfListTest, TabStopsStayWithTheirStyleOrLevel) {
     EXPECT_EQ(TabPosition(StyleTabs->Tabs[0]), 5000);
     EXPECT_EQ(TabKind(StyleTabs->Tabs[0]), tkRight);
     EXPECT_FALSE(Tabs.GetTable(StyleNamed(*L.Doc, "Plain")->ParFormat.TabTable));
+    const TStyle* Inherits = StyleNamed(*L.Doc, "Inherits");
+    ASSERT_TRUE(Inherits);
+    EXPECT_FALSE(Tabs.GetTable(Inherits->ParFormat.TabTable) &&
+                 Tabs.GetTable(Inherits->ParFormat.TabTable)->Count() > 0);
     ASSERT_EQ(L.Doc->Lists.size(), 1u);
     const TTabTable* LevelTabs = Tabs.GetTable(L.Doc->Lists[0]->Levels[0].ParFormat.TabTable);
     ASSERT_TRUE(LevelTabs);

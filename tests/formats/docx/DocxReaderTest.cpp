@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -702,6 +703,8 @@ TEST_F(DocxReaderTest, SettingsAndProperties) {
         auto Doc = LoadPackage(P);
         ASSERT_NE(Doc, nullptr);
         EXPECT_EQ(Doc->DefaultTab, Expected) << Value;
+        // Settings without hyphenation elements: capitals hyphenated, a zone of 360.
+        EXPECT_EQ(Doc->HyphenationSettings, (std::array<int32_t, 3>{TDoc::HyphCapitals, 360, 0}));
         EXPECT_EQ(Doc->Title, u"T\u00E9tle");
         EXPECT_EQ(Doc->Author, u"Ann");
     }
