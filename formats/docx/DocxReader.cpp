@@ -424,6 +424,7 @@ void ReadStyles(TDocxReader& R, const std::map<TAutoList*, std::string>& StyleLi
         const TXML* E;
         TStyle* S;
         std::string BasedOn, Next;
+        int32_t Index; // in its list
     };
     std::vector<TEntry> ParEntries, Others;
     // Ids first, so that properties may name any style of the part.
@@ -452,7 +453,7 @@ void ReadStyles(TDocxReader& R, const std::map<TAutoList*, std::string>& StyleLi
             NumStyleIds.emplace(Id, Index);
         (Target == List.get() ? ParEntries : Others)
             .push_back({C.get(), S, DocxWAttr(C->FindChild("w:basedOn"), "val"),
-                        DocxWAttr(C->FindChild("w:next"), "val")});
+                        DocxWAttr(C->FindChild("w:next"), "val"), Index});
     }
     R.State.UsesCharStyles = CharStyles.Count() > 0;
     R.Props.InStyleDef = true;
@@ -472,7 +473,8 @@ void ReadStyles(TDocxReader& R, const std::map<TAutoList*, std::string>& StyleLi
     };
     for (const TEntry& En : ParEntries) {
         En.S->BasedOn = IndexOf(En.BasedOn, -1);
-        En.S->NextStyle = IndexOf(En.Next, 0);
+        // Without w:next the next style is the style itself (the writer leaves it out so).
+        En.S->NextStyle = En.Next.empty() ? En.Index : IndexOf(En.Next, 0);
     }
     for (int32_t I = 0; I < List->Count(); ++I) {
         (*List)[I].FileNumber = I;

@@ -490,8 +490,13 @@ void TDocxPackageWriter::WriteStyles() {
             const TParFormat& BasePar = C.StylePar[size_t(St.BasedOn)];
             if (OwnPar.List == 0 && !BasePar.HasList()) OwnPar.List = NotSet;
             if (TabManager) Inherited = TabManager->GetTable(BasePar.TabTable);
-        } else if (OwnPar.List == 0) {
-            OwnPar.List = NotSet;
+        } else {
+            // A style based on none takes its font and size from the document defaults
+            // written above; where it resolves to others here, they are written as its own.
+            const TCharFormat& Resolved = C.StyleChar[size_t(I)];
+            if (!IsSet(Own.Size) && Resolved.Size != DefChar.Size) Own.Size = Resolved.Size;
+            if (!IsSet(Own.Font) && Resolved.Font != DefChar.Font) Own.Font = Resolved.Font;
+            if (OwnPar.List == 0) OwnPar.List = NotSet;
         }
         // Paragraph properties before run properties, in the order the schema gives.
         WriteParProps(StyleWriter, OwnPar, E, Inherited);

@@ -459,7 +459,11 @@ std::unique_ptr<TXML> TDocxParagraphWriter::Write(int32_t StartChar, int32_t End
     const TParFormat& StylePar = C.StylePar[size_t(Style)];
     ParFormatDiff(Own, StylePar);
     Own.Style = Style;
-    const TTabTable* Inherited = TabManager ? TabManager->GetTable(StylePar.TabTable) : nullptr;
+    // Stops the same as the style's are written neither as the paragraph's own nor cleared:
+    // reading merges the style's back in.
+    const bool StyleTabs = P.ParFormat.TabTable == StylePar.TabTable;
+    const TTabTable* Inherited =
+        TabManager && !StyleTabs ? TabManager->GetTable(StylePar.TabTable) : nullptr;
     WriteParProps(C.PropWriter, Own, *Para, Inherited);
     // The paragraph mark's format, then the properties of the section the paragraph ends.
     TCharFormat Mark = InForce;

@@ -756,6 +756,10 @@ TEST_F(DocxWriterTest, RoundTripThroughTheReader) {
         R"(d{\super\chftn{\footnote\pard\plain{\super\chftn} note}}\par})",
         // A document in another language than the program's: the text keeps it.
         R"({\rtf1\ansi\lang2060 en fran\'e7ais {\lang1043 nederlands} encore\par})",
+        // A style's tab stops: a paragraph with the same stops, one without stops, one with
+        // stops of its own.
+        R"({\rtf1\ansi{\stylesheet{\s0\fs24 Normal;}{\s1\snext1\tqc\tx4680\tqr\tx9360 Tabbed;}})"
+        R"(\pard\s1\tqc\tx4680\tqr\tx9360 a\tab b\par\pard\s1 c\par\pard\s1\tx2000 d\par})",
         // A bookmark before a header and a note: their stories are written from their own
         // places the second time too.
         R"({\rtf1\ansi\hyphauto1\hyphcaps0\hyphhotz720{\header\pard\plain head\par})"
@@ -770,6 +774,14 @@ TEST_F(DocxWriterTest, RoundTripThroughTheReader) {
         ASSERT_TRUE(LoadBytes(B, Bytes, dfmtDocx)) << Rtf;
         EXPECT_EQ(test::DescribeWrittenBody(B), test::DescribeWrittenBody(A)) << Rtf;
         EXPECT_EQ(B.HyphenationSettings, A.HyphenationSettings) << Rtf;
+        // Every style keeps its next style (its own when the file names none).
+        for (int32_t I = 0; I < A.Styles->Count(); ++I) {
+            const TStyle& S = (*A.Styles)[I];
+            const int32_t J = B.Styles->IndexOfName(S.Name);
+            ASSERT_GE(J, 0) << S.Name;
+            EXPECT_EQ((*B.Styles)[(*B.Styles)[J].NextStyle].Name, (*A.Styles)[S.NextStyle].Name)
+                << S.Name;
+        }
         TDoc C(true);
         ASSERT_TRUE(LoadBytes(C, WriteDocxBytes(B), dfmtDocx)) << Rtf;
         EXPECT_EQ(test::DescribeWrittenBody(C), test::DescribeWrittenBody(A)) << Rtf;
