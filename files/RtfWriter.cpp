@@ -584,7 +584,15 @@ void TRtfWriter::WriteFontTable() {
         WriteWordNum(rwF, Next++);
         WriteWordNum(rwFcharset, Charset);
         WriteRaw(' ');
-        WriteEscapedText(Name);
+        // A ";" ends the entry: one inside the name (a list of faces, as some programs
+        // write them) goes as an escaped byte.
+        for (size_t From = 0;;) {
+            const size_t Semicolon = Name.find(';', From);
+            WriteEscapedText(Name.substr(From, Semicolon - From));
+            if (Semicolon == std::string::npos) break;
+            WriteRaw("\\'3b");
+            From = Semicolon + 1;
+        }
         WriteRaw(";}");
     }
     CloseGroup();

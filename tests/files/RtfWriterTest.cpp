@@ -630,6 +630,17 @@ TEST_F(RtfWriterTest, FontNumbersAreTablePositions) {
     EXPECT_EQ(test::DescribeWrittenBody(Again), test::DescribeWrittenBody(Doc));
 }
 
+// A face name holding ";" (a list of faces, as some programs write them) comes back whole.
+TEST_F(RtfWriterTest, FaceNamesWithSemicolonsReadBack) {
+    TDoc Doc(true);
+    ASSERT_TRUE(LoadRtf(Doc, R"({\rtf1\ansi{\fonttbl{\f0 Times;}{\f3 Face Qx\'3bOther Qy;}}\f3 a\par})"));
+    const std::string Out = WriteRtf(Doc);
+    EXPECT_TRUE(RtfHas(Out, "Face Qx\\'3bOther Qy;}")) << Out;
+    TDoc Again(true);
+    ASSERT_TRUE(LoadRtf(Again, Out));
+    EXPECT_EQ(test::DescribeWrittenBody(Again), test::DescribeWrittenBody(Doc));
+}
+
 std::vector<fs::path> WriterCorpusFiles() {
     return test::CorpusRtfFiles({"rtf/rtfpipe", "misc"});
 }
