@@ -372,12 +372,12 @@ constexpr const char* Styles =
     "<w:style w:type=\"paragraph\" w:styleId=\"Normal\"><w:name w:val=\"Normal\"/>"
     "<w:pPr><w:tabs><w:tab w:val=\"left\" w:pos=\"1000\"/></w:tabs></w:pPr></w:style>"
     "<w:style w:type=\"paragraph\" w:styleId=\"H1\"><w:name w:val=\"heading 1\"/>"
-    "<w:basedOn w:val=\"Normal\"/><w:pPr><w:jc w:val=\"center\"/></w:pPr>"
+    "<w:basedOn w:val=\"Normal\"/><w:next w:val=\"Nowhere\"/><w:pPr><w:jc w:val=\"center\"/></w:pPr>"
     "<w:rPr><w:b/><w:sz w:val=\"32\"/></w:rPr></w:style>"
     "<w:style w:type=\"paragraph\" w:styleId=\"H2\"><w:name w:val=\"Sub\"/>"
     "<w:basedOn w:val=\"H1\"/><w:rPr><w:i/></w:rPr></w:style>"
     "<w:style w:type=\"paragraph\" w:styleId=\"Loop\"><w:name w:val=\"Loop\"/>"
-    "<w:basedOn w:val=\"Loop2\"/></w:style>"
+    "<w:basedOn w:val=\"Loop2\"/><w:next w:val=\"H2\"/></w:style>"
     "<w:style w:type=\"paragraph\" w:styleId=\"Loop2\"><w:name w:val=\"Loop2\"/>"
     "<w:basedOn w:val=\"Loop\"/></w:style>"
     "<w:style w:type=\"table\" w:styleId=\"Grid\"><w:name w:val=\"Grid\"/></w:style>"
@@ -424,6 +424,10 @@ TEST_F(DocxReaderTest, StylesAndRunFormats) {
     EXPECT_EQ(S[2].BasedOn, 1);
     EXPECT_TRUE(S[3].BasedOn == 0 || S[4].BasedOn == 0) << "the loop is cut";
     EXPECT_EQ(S[1].BuiltInId, 1) << "\"heading 1\" is the built-in heading";
+    // Next styles: an id no style has gives the first, none given the style itself.
+    EXPECT_EQ(S[1].NextStyle, 0);
+    EXPECT_EQ(S[2].NextStyle, 2);
+    EXPECT_EQ(S[3].NextStyle, 2);
 
     EXPECT_EQ(BodyTexts(*Doc), (std::vector<std::string>{"Bigemb0", "plain", "none"}));
     const TPar& First = Doc->Par(0);
