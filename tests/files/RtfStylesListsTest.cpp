@@ -117,7 +117,8 @@ TEST(RtfStyleSheetTest, StyleZeroUnderAnyNameIsTheFirstStyle) {
     }
     // The sheet this program writes when its first style has another name than "Normal" and
     // a "Normal" style follows: both come back.
-    TRtfLoad L(StyleRtf("{\\stylesheet{\\snext0\\fs24 Standard;}{\\s1\\fs20 Normal;}}\\pard a\\par"));
+    TRtfLoad L(
+        StyleRtf("{\\stylesheet{\\snext0\\fs24 Standard;}{\\s1\\fs20 Normal;}}\\pard a\\par"));
     ASSERT_TRUE(L.Ok);
     ASSERT_EQ(L.Doc->Styles->Count(), 2);
     EXPECT_EQ((*L.Doc->Styles)[0].Name, "Standard");

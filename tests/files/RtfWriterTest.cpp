@@ -633,7 +633,8 @@ TEST_F(RtfWriterTest, FontNumbersAreTablePositions) {
 // A face name holding ";" (a list of faces, as some programs write them) comes back whole.
 TEST_F(RtfWriterTest, FaceNamesWithSemicolonsReadBack) {
     TDoc Doc(true);
-    ASSERT_TRUE(LoadRtf(Doc, R"({\rtf1\ansi{\fonttbl{\f0 Times;}{\f3 Face Qx\'3bOther Qy;}}\f3 a\par})"));
+    ASSERT_TRUE(
+        LoadRtf(Doc, R"({\rtf1\ansi{\fonttbl{\f0 Times;}{\f3 Face Qx\'3bOther Qy;}}\f3 a\par})"));
     const std::string Out = WriteRtf(Doc);
     EXPECT_TRUE(RtfHas(Out, "Face Qx\\'3bOther Qy;}")) << Out;
     TDoc Again(true);

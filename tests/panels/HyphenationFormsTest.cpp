@@ -60,9 +60,9 @@ protected:
 // Set in the options dialog and applied with OK: the document's settings change as one step
 // that one Undo takes back; Cancel changes nothing.
 TEST_F(HyphenationFormsTest, OptionsSetAndAppliedAsOneUndoableStep) {
-    auto Doc =
-        test::LoadRtfText("{\\rtf1\\ansi\\hyphcaps0\\hyphhotz720\\hyphconsec2{\\fonttbl{\\f0 Arial;}}\\f0 "
-                          "Some text.\\par}");
+    auto Doc = test::LoadRtfText(
+        "{\\rtf1\\ansi\\hyphcaps0\\hyphhotz720\\hyphconsec2{\\fonttbl{\\f0 Arial;}}\\f0 "
+        "Some text.\\par}");
     ASSERT_TRUE(Doc);
     const auto Before = Doc->HyphenationSettings;
     ASSERT_EQ(Before[0], 0);

@@ -372,7 +372,8 @@ constexpr const char* Styles =
     "<w:style w:type=\"paragraph\" w:styleId=\"Normal\"><w:name w:val=\"Normal\"/>"
     "<w:pPr><w:tabs><w:tab w:val=\"left\" w:pos=\"1000\"/></w:tabs></w:pPr></w:style>"
     "<w:style w:type=\"paragraph\" w:styleId=\"H1\"><w:name w:val=\"heading 1\"/>"
-    "<w:basedOn w:val=\"Normal\"/><w:next w:val=\"Nowhere\"/><w:pPr><w:jc w:val=\"center\"/></w:pPr>"
+    "<w:basedOn w:val=\"Normal\"/><w:next w:val=\"Nowhere\"/>"
+    "<w:pPr><w:jc w:val=\"center\"/></w:pPr>"
     "<w:rPr><w:b/><w:sz w:val=\"32\"/></w:rPr></w:style>"
     "<w:style w:type=\"paragraph\" w:styleId=\"H2\"><w:name w:val=\"Sub\"/>"
     "<w:basedOn w:val=\"H1\"/><w:rPr><w:i/></w:rPr></w:style>"
@@ -617,12 +618,12 @@ TEST_F(DocxReaderTest, SectionsHeadersAndFooters) {
 // read: the header area and the note text cover their own paragraphs (a save writes what they
 // cover), and a second bookmark whose name differs only in case is not made.
 TEST_F(DocxReaderTest, FieldPlacesAfterBookmarksAreFound) {
-    TPackage P = WithStyles(
-        WPar(WRun("Title")) +
-        WPar("<w:bookmarkStart w:id=\"1\" w:name=\"Mark\"/>" + WRun("body") +
-             "<w:bookmarkEnd w:id=\"1\"/><w:bookmarkStart w:id=\"2\" w:name=\"MARK\"/>" +
-             "<w:r><w:footnoteReference w:id=\"2\"/></w:r><w:bookmarkEnd w:id=\"2\"/>") +
-        "<w:sectPr><w:headerReference w:type=\"default\" r:id=\"rH\"/></w:sectPr>");
+    TPackage P =
+        WithStyles(WPar(WRun("Title")) +
+                   WPar("<w:bookmarkStart w:id=\"1\" w:name=\"Mark\"/>" + WRun("body") +
+                        "<w:bookmarkEnd w:id=\"1\"/><w:bookmarkStart w:id=\"2\" w:name=\"MARK\"/>" +
+                        "<w:r><w:footnoteReference w:id=\"2\"/></w:r><w:bookmarkEnd w:id=\"2\"/>") +
+                   "<w:sectPr><w:headerReference w:type=\"default\" r:id=\"rH\"/></w:sectPr>");
     P.Rels("word/document.xml", "<Relationship Id=\"rH\" Target=\"header1.xml\"/>");
     P.Part("word/header1.xml", "",
            std::string("<w:hdr ") + WNs + ">" + WPar(WRun("Head")) + "</w:hdr>");
