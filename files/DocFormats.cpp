@@ -283,6 +283,19 @@ TTextEncoding DetectTextEncoding(std::span<const uint8_t> Head, int32_t& BomLeng
     if (Head.size() >= 2 && std::memchr(Head.data(), 0, Head.size())) {
         if (LooksLikeUtf16(Head, false, false)) return TTextEncoding::Utf16LE;
         if (LooksLikeUtf16(Head, true, false)) return TTextEncoding::Utf16BE;
+        // Text of mostly other scripts (Chinese, Japanese) has few units with a zero byte:
+        // every unit valid and a line break or blank among them (which a stray zero in 8-bit
+        // text does not make) is UTF-16 too, as this program writes it, without a mark.
+        const auto Breaks = [&](bool Big) {
+            bool Break = false;
+            for (size_t I = 0; I + 1 < Head.size() && !Break; I += 2) {
+                const uint8_t Lo = Head[I + (Big ? 1 : 0)], Hi = Head[I + (Big ? 0 : 1)];
+                Break = Hi == 0 && (Lo == '\r' || Lo == '\n' || Lo == ' ' || Lo == '\t');
+            }
+            return Break && LooksLikeUtf16(Head, Big, true);
+        };
+        if (Breaks(false)) return TTextEncoding::Utf16LE;
+        if (Breaks(true)) return TTextEncoding::Utf16BE;
         return TTextEncoding::Ansi;
     }
     bool MultiByte = false;
