@@ -12,6 +12,7 @@
 #include "files/RtfDestinationParts.h"
 #include "files/RtfDestinations.h"
 #include "files/RtfReader.h"
+#include "foundation/SystemRoutines.h"
 
 namespace mv {
 
@@ -131,6 +132,7 @@ void ReadPicture(TRtfReader& R) {
     R.JpegData.clear();
     TPictType Type = TPictType::None;
     int32_t MapMode = 8, PicW = 0, PicH = 0;
+    bool GoalW = false, GoalH = false;
     bool Built = false;
     try {
         WalkRtfGroup(
@@ -159,9 +161,11 @@ void ReadPicture(TRtfReader& R) {
                     break;
                 case rwPicwgoal:
                     Target->Width = std::max(N, 1);
+                    GoalW = true;
                     break;
                 case rwPichgoal:
                     Target->Height = std::max(N, 1);
+                    GoalH = true;
                     break;
                 case rwPicscalex:
                     Target->ScaleX = std::clamp(N, 1, 1000);
@@ -196,6 +200,14 @@ void ReadPicture(TRtfReader& R) {
                 ReadRtfHexData(R, R.PictureData);
                 return TRtfWalk::Stop;
             });
+        // Without a goal the picture shows at its stored size: a metafile's in hundredths of
+        // a millimetre, a bitmap's in pixels (files of some programs give no goal).
+        const bool Metafile = Type == TPictType::Emf || Type == TPictType::Wmf;
+        const auto Stored = [&](int32_t N) {
+            return Metafile ? MulDiv(N, 1440, 2540) : Doc.ScreenToTwips(N);
+        };
+        if (!GoalW && PicW > 0) Target->Width = Stored(PicW);
+        if (!GoalH && PicH > 0) Target->Height = Stored(PicH);
         if (Target->Width <= 0) Target->Width = 1;
         if (Target->Height <= 0) Target->Height = 1;
         Built = BuildImage(R, *Target, Type, MapMode, PicW, PicH);

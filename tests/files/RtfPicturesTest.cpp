@@ -51,6 +51,11 @@ TEST(RtfPictureTest, KindsAndProperties) {
          Bytes({0xFF, 0xD8, 0xFF, 0xE0})},
         {"{\\pict\\wmetafile8{\\*\\jpegdata ffd8}0100}", 1, 0, 8, 1, 1, 100, 100, 1,
          Bytes({0xFF, 0xD8})},
+        // Without goals: a metafile's stored size in hundredths of a millimetre.
+        {"{\\pict\\wmetafile8\\picw2540\\pich1270 0100}", 0, 1, 8, 1440, 720, 100, 100, 1,
+         Bytes({1, 0})},
+        {"{\\pict\\emfblip\\picw1270\\pichgoal300 0a}", 0, 0, 8, 720, 300, 100, 100, 1,
+         Bytes({0x0A})},
         {"{\\pict\\dibitmap0 0100}", -1, 0, 0, 0, 0, 0, 0, 0, {}},
         {"{\\pict\\pngblip\\picwgoal100 }", -1, 0, 0, 0, 0, 0, 0, 0, {}},
         {"{\\*\\shppict{\\pict\\pngblip 89}}{\\nonshppict{\\pict\\wmetafile8 0100}}", 1, 0, 8, 1, 1,
@@ -90,6 +95,13 @@ TEST(RtfPictureTest, KindsAndProperties) {
         }
         EXPECT_TRUE(Found);
     }
+    // A bitmap without goals: its stored size in pixels, as the screen shows pixels.
+    TRtfLoad L(PictRtf("{\\pict\\pngblip\\picw20\\pich10\\picscalex32 89}"));
+    ASSERT_TRUE(L.Ok);
+    ASSERT_EQ(L.Doc->Objects.size(), 1u);
+    EXPECT_EQ(L.Doc->Objects[0]->Width, L.Doc->ScreenToTwips(20));
+    EXPECT_EQ(L.Doc->Objects[0]->Height, L.Doc->ScreenToTwips(10));
+    EXPECT_GT(L.Doc->Objects[0]->Width, 1);
 }
 
 TEST(RtfPictureTest, PictureDataKeptByteForByte) {
