@@ -200,14 +200,15 @@ void ReadPicture(TRtfReader& R) {
                 ReadRtfHexData(R, R.PictureData);
                 return TRtfWalk::Stop;
             });
-        // Without a goal the picture shows at its stored size: a metafile's in hundredths of
-        // a millimetre, a bitmap's in pixels (files of some programs give no goal).
+        // Without a goal (and, for an object's picture, without the object's own size) the
+        // picture shows at its stored size: a metafile's in hundredths of a millimetre, a
+        // bitmap's in pixels (files of some programs give no goal).
         const bool Metafile = Type == TPictType::Emf || Type == TPictType::Wmf;
         const auto Stored = [&](int32_t N) {
             return Metafile ? MulDiv(N, 1440, 2540) : Doc.ScreenToTwips(N);
         };
-        if (!GoalW && PicW > 0) Target->Width = Stored(PicW);
-        if (!GoalH && PicH > 0) Target->Height = Stored(PicH);
+        if (!GoalW && PicW > 0 && Target->Width <= 0) Target->Width = Stored(PicW);
+        if (!GoalH && PicH > 0 && Target->Height <= 0) Target->Height = Stored(PicH);
         if (Target->Width <= 0) Target->Width = 1;
         if (Target->Height <= 0) Target->Height = 1;
         Built = BuildImage(R, *Target, Type, MapMode, PicW, PicH);

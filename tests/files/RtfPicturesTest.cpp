@@ -144,6 +144,13 @@ TEST(RtfObjectTest, ObjectKeepsDataAndResultPicture) {
     EXPECT_EQ(O->Image->IsWinMetafile, 1);
     EXPECT_EQ(O->Width, 1999) << "the result picture's goal size";
     EXPECT_EQ(O->Height, 999);
+    // A result picture without goals leaves the object its own size.
+    TRtfLoad M(PictRtf("{\\object\\objemb\\objw2000\\objh1000{\\*\\objdata 01}"
+                       "{\\result{\\pict\\wmetafile8\\picw5080\\pich2540 0a0b}}}"));
+    ASSERT_TRUE(M.Ok);
+    ASSERT_EQ(M.Doc->Objects.size(), 1u);
+    EXPECT_EQ(M.Doc->Objects[0]->Width, 2000);
+    EXPECT_EQ(M.Doc->Objects[0]->Height, 1000);
 }
 
 TEST(RtfPictureCorpusTest, PicturesAndObjectsOfCorpusFiles) {
