@@ -48,9 +48,11 @@ TEST_F(ReadersLoadTest, TextFilesInEveryEncoding) {
         {"UTF-8 with mark", "\xEF\xBB\xBF\xD0\x96\n", "Ж|"},
         {"UTF-16 LE with mark", std::string("\xFF\xFEh\0i\0\n\0", 8), "hi|"},
         {"UTF-16 BE without mark", std::string("\0h\0i\0\n", 6), "hi|"},
-        // Chinese text as this program saves it: no mark, zero bytes only in line breaks.
+        // Chinese text as this program saves it: no mark, few zero bytes.
         {"UTF-16 LE without mark, Chinese", std::string("\x2D\x4E\x87\x65\0\x4E\r\0\n\0", 10),
          "\xE4\xB8\xAD\xE6\x96\x87\xE4\xB8\x80|"},
+        {"UTF-16 LE without mark, Chinese, the break last", std::string("\x2D\x4E\x87\x65\n\0", 6),
+         "\xE4\xB8\xAD\xE6\x96\x87|"},
         {"UTF-16 BE without mark, Chinese", std::string("\x4E\x2D\x65\x87\x5B\x57\0\r\0\n", 10),
          "\xE4\xB8\xAD\xE6\x96\x87\xE5\xAD\x97|"},
     };
