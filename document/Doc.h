@@ -646,6 +646,9 @@ public:
     std::array<int32_t, 3> HyphenationSettings{};
     static constexpr int32_t HyphAutomatic = 1; // hyphenate while laying out
     static constexpr int32_t HyphCapitals = 2;  // words in capitals too
+    // The settings a document file leaves unsaid: words in capitals hyphenated, a zone of 360,
+    // automatic hyphenation off, no limit (the RTF writer leaves these values out).
+    static constexpr std::array<int32_t, 3> UnsaidHyphenation{HyphCapitals, 360, 0};
     // The manual hyphenation dialog's state while it works on line Line of paragraph Par: the
     // layout leaves there the word at the line's end, whether the user must decide, and the
     // offset in the word (optional hyphens not counted) where the line would break.

@@ -439,29 +439,8 @@ bool SentenceStartIn(TParScan& X, const TDocPos& Pos) {
     return !EditHooks().IsAbbreviation(uint32_t(LanguageAt(X, ws + 1)), Text);
 }
 
-}  // namespace
-
-void TDoc::GetWordAt(const TDocPos& Pos, TDocSpan& Span) {
-    Span.Pos = Pos;
-    Span.Count = 0;
-    if (!ValidPar(*this, Pos.Par)) return;
-    TParScan X(*this, Pos.Par);
-    WordAtIn(X, Pos, Span);
-}
-
-void TDoc::GetAddressAt(const TDocPos& Pos, TDocSpan& Span) {
-    Span.Pos = Pos;
-    Span.Count = 0;
-    if (!ValidPar(*this, Pos.Par)) return;
-    TParScan X(*this, Pos.Par);
-    AddressIn(X, Pos, Span);
-}
-
-void TDoc::GetFilePathAt(const TDocPos& Pos, TDocSpan& Span) {
-    Span.Pos = Pos;
-    Span.Count = 0;
-    if (!ValidPar(*this, Pos.Par)) return;
-    const TParScan X(*this, Pos.Par);
+// The file path around a position: the file-name word trimmed, when it passes the path test.
+void FilePathIn(const TParScan& X, const TDocPos& Pos, TDocSpan& Span) {
     WordSpanIn(X, Pos, TWordMode::FileName, Span);
     if (Span.Count == 0) return;
     const TWordScanner& S = X.S;
@@ -473,6 +452,30 @@ void TDoc::GetFilePathAt(const TDocPos& Pos, TDocSpan& Span) {
     if (e <= s || s > Pos.Char || Pos.Char > e ||
         !PassesPathTest(S.Text(s, e), Options.Autocorrect.FileExts))
         Span.Count = 0;
+}
+
+// An empty span at Pos, then, when Pos's paragraph exists, Fill with a scan of it.
+template <class TFill>
+void SpanFromScan(TDoc& D, const TDocPos& Pos, TDocSpan& Span, TFill&& Fill) {
+    Span.Pos = Pos;
+    Span.Count = 0;
+    if (!ValidPar(D, Pos.Par)) return;
+    TParScan X(D, Pos.Par);
+    Fill(X);
+}
+
+}  // namespace
+
+void TDoc::GetWordAt(const TDocPos& Pos, TDocSpan& Span) {
+    SpanFromScan(*this, Pos, Span, [&](TParScan& X) { WordAtIn(X, Pos, Span); });
+}
+
+void TDoc::GetAddressAt(const TDocPos& Pos, TDocSpan& Span) {
+    SpanFromScan(*this, Pos, Span, [&](TParScan& X) { AddressIn(X, Pos, Span); });
+}
+
+void TDoc::GetFilePathAt(const TDocPos& Pos, TDocSpan& Span) {
+    SpanFromScan(*this, Pos, Span, [&](TParScan& X) { FilePathIn(X, Pos, Span); });
 }
 
 void TDoc::GetLinkTextAt(const TDocPos& Pos, TDocSpan& Span) {

@@ -1192,9 +1192,7 @@ void TRtfReader::Run() {
     Fonts.push_back({2147483647, NotSet, "Times New Roman", DefaultCharFormat.Font});
     Colors.clear();
     if (!Doc.Sections.empty()) Doc.Sections.front()->PageSetup.SuppressEndnotes = 1;
-    // The hyphenation settings a file leaves unsaid (the writer leaves these out): words in
-    // capitals are hyphenated, the zone is 360, automatic hyphenation is off.
-    Doc.HyphenationSettings = {TDoc::HyphCapitals, 360, 0};
+    Doc.HyphenationSettings = TDoc::UnsaidHyphenation;
     ParseGroup(false);
     // Stops given for a last paragraph without a paragraph end are its own too.
     FlushTabs();

@@ -917,11 +917,13 @@ void TRtfWriter::WriteDocSettings() {
         if (F.Restart == 1) WriteWord(rwFtnrestart);
         if (F.Restart == 2) WriteWord(rwFtnrstpg);
     }
+    // What differs from the values a reader starts from.
     const auto& H = Doc.HyphenationSettings;
+    const auto& Unsaid = TDoc::UnsaidHyphenation;
     if (H[0] & TDoc::HyphAutomatic) WriteWordNum(rwHyphauto, 1);
     if (!(H[0] & TDoc::HyphCapitals)) WriteWordNum(rwHyphcaps, 0);
-    if (H[1] != 360) WriteWordNum(rwHyphhotz, H[1]);
-    if (H[2] != 0) WriteWordNum(rwHyphconsec, H[2]);
+    if (H[1] != Unsaid[1]) WriteWordNum(rwHyphhotz, H[1]);
+    if (H[2] != Unsaid[2]) WriteWordNum(rwHyphconsec, H[2]);
     if (First) {
         const TNoteSettings& E = First->EndnoteSettings;
         if (E.Position == 0) WriteWord(rwAendnotes);

@@ -250,9 +250,7 @@ void ReadSettings(TDocxReader& R) {
         R.DocFootnotes = Doc.Sections.front()->FootnoteSettings;
         R.DocEndnotes = Doc.Sections.front()->EndnoteSettings;
     }
-    // What the settings leave unsaid: words in capitals are hyphenated, the zone is 360.
-    Doc.HyphenationSettings[0] |= TDoc::HyphCapitals;
-    Doc.HyphenationSettings[1] = 360;
+    Doc.HyphenationSettings = TDoc::UnsaidHyphenation;
     const TXML& Settings = R.OpenPartByType(std::string(WordMl) + "settings+xml");
     for (const auto& C : Settings.Children()) {
         const TXML& E = *C;
