@@ -106,6 +106,13 @@ void RaiseWindow(QWidget* w) {
     if (stacked) w->raise();
 }
 
+// A window made never to take the focus (a floating tool window) is not asked to: the
+// toolkit refuses and warns.
+static void ActivateWindow(QWidget* w) {
+    if (w->window()->windowFlags() & Qt::WindowDoesNotAcceptFocus) return;
+    w->activateWindow();
+}
+
 int HintDisplayMilliseconds() {
     return Application ? Application->HintHidePause() : 2500;
 }
@@ -677,7 +684,7 @@ void TForm::SetVisible(bool Value) {
         LayoutClient();
         w->show();
         RaiseWindow(w);
-        w->activateWindow();
+        ActivateWindow(w);
         if (FActiveControl && FActiveControl->Impl()->Widget)
             FActiveControl->Impl()->Widget->setFocus(Qt::ActiveWindowFocusReason);
     } else {
@@ -812,12 +819,12 @@ void TForm::PostCall(std::function<void()> Call) {
 void TForm::BringToFront() {
     if (!FImpl->Widget) return;
     RaiseWindow(FImpl->Widget);
-    FImpl->Widget->activateWindow();
+    ActivateWindow(FImpl->Widget);
 }
 
 void TForm::SetFocus() {
     if (!FImpl->Widget) return;
-    FImpl->Widget->activateWindow();
+    ActivateWindow(FImpl->Widget);
     if (FActiveControl) FActiveControl->SetFocus();
 }
 

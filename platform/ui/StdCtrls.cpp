@@ -7,6 +7,8 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
+#include <QStyleOptionSlider>
 #include <QListWidget>
 #include <QPaintEvent>
 #include <QPainter>
@@ -1230,29 +1232,72 @@ int LastPosition(int min, int max, int pageSize) {
 
 // The style shades a scroll bar with gradients whose pixels depend on where the painted
 // region starts: a bar painted in pieces (part of it uncovered by a window moved off it)
-// would differ by a shade from one painted whole. The bar always paints itself whole into
-// an image and shows the part of that asked for.
+// would differ by a shade from one painted whole. The bar always has the style draw it whole
+// into an image and shows the part of that asked for. The style is asked directly: rendering
+// the widget itself from inside its own paint event is a recursive paint the toolkit refuses,
+// which left the image empty and the bar unseen.
 class TScrollBarWidget : public QScrollBar {
 protected:
     void paintEvent(QPaintEvent* e) override {
-        if (FWhole) {
-            QScrollBar::paintEvent(e);
-            return;
-        }
         const qreal Ratio = devicePixelRatioF();
         QPixmap Whole(size() * Ratio);
         Whole.setDevicePixelRatio(Ratio);
-        Whole.fill(Qt::transparent);
-        FWhole = true;
-        render(&Whole, QPoint(), QRegion(rect()), QWidget::RenderFlags());
-        FWhole = false;
+        Whole.fill(palette().color(QPalette::Window));
+        {
+            QPainter WP(&Whole);
+            QStyleOptionSlider Opt;
+            initStyleOption(&Opt);
+            Opt.subControls = QStyle::SC_All;
+            if (FPressed != QStyle::SC_None) {
+                Opt.activeSubControls = FPressed;
+                Opt.state |= QStyle::State_Sunken;
+            } else {
+                Opt.activeSubControls = FHover;
+            }
+            style()->drawComplexControl(QStyle::CC_ScrollBar, &Opt, &WP, this);
+        }
         QPainter P(this);
         P.setClipRegion(e->region());
         P.drawPixmap(0, 0, Whole);
     }
 
+    // The pressed and hovered parts are kept here, as the style needs them to shade the bar.
+    void mousePressEvent(QMouseEvent* e) override {
+        if (e->button() == Qt::LeftButton) FPressed = PartAt(e->position().toPoint());
+        QScrollBar::mousePressEvent(e);
+    }
+    void mouseReleaseEvent(QMouseEvent* e) override {
+        if (e->button() == Qt::LeftButton && FPressed != QStyle::SC_None) {
+            FPressed = QStyle::SC_None;
+            update();
+        }
+        QScrollBar::mouseReleaseEvent(e);
+    }
+    void mouseMoveEvent(QMouseEvent* e) override {
+        const QStyle::SubControl Hover = PartAt(e->position().toPoint());
+        if (Hover != FHover) {
+            FHover = Hover;
+            update();
+        }
+        QScrollBar::mouseMoveEvent(e);
+    }
+    void leaveEvent(QEvent* e) override {
+        if (FHover != QStyle::SC_None) {
+            FHover = QStyle::SC_None;
+            update();
+        }
+        QScrollBar::leaveEvent(e);
+    }
+
 private:
-    bool FWhole = false;
+    QStyle::SubControl PartAt(const QPoint& Pos) const {
+        QStyleOptionSlider Opt;
+        initStyleOption(&Opt);
+        return style()->hitTestComplexControl(QStyle::CC_ScrollBar, &Opt, Pos, this);
+    }
+
+    QStyle::SubControl FPressed = QStyle::SC_None;
+    QStyle::SubControl FHover = QStyle::SC_None;
 };
 
 } // namespace

@@ -146,6 +146,7 @@ void TJourney::SetUp() {
     platform::Application->OnModalBegin = [this](platform::TComponent* D) { ModalBegun(D); };
     test::ProcessEvents();
     IdlePass();
+    CheckToolkitQuiet("set-up");
 }
 
 void TJourney::TearDown() {
@@ -155,6 +156,7 @@ void TJourney::TearDown() {
     FAnswers.clear();
     test::ProcessEvents();
     IdlePass();
+    CheckToolkitQuiet("closing the documents");
 }
 
 // What the journey left open goes without questions.
@@ -265,8 +267,45 @@ void TJourney::RestoreMaximized() {
 
 void TJourney::CheckOracles(const std::string& Step) {
     CheckRepaint(Step);
+    CheckScrollBarsShown(Step);
     CheckFreshState(Step);
     CheckNothingLost(Step);
+    CheckToolkitQuiet("step " + Step);
+}
+
+// A bar hidden under another control's painting still takes the clicks meant for the view.
+void TJourney::CheckScrollBarsShown(const std::string& Step) {
+    const test::TTimersHeld Held;
+    TMainForm& M = Main();
+    M.HideDocCaret();
+    test::ProcessEvents();
+    for (int I = 0; I < M.MdiClient->ChildCount(); ++I) {
+        auto* F = dynamic_cast<TDocForm*>(M.MdiClient->Children(I));
+        if (!F || !F->Visible()) continue;
+        const platform::TBitmapPixels Shot = test::GrabShownWindow(F);
+        for (platform::TScrollBar* Bar : {F->HorScrlBar95, F->VerScrlBar95}) {
+            if (!Bar || !Bar->Visible()) continue;
+            const int Differ = test::PixelsNotOwnDrawing(Bar, Shot);
+            if (Differ <= 0) continue;
+            const std::string Base = FileSafe(CurrentTestName() + "-" + Step + "-scrollbar");
+            test::SavePixelsPng(Shot, ArtifactsDir() / (Base + ".png"));
+            ADD_FAILURE() << "scroll bars: " << Differ << " pixels of the "
+                          << (Bar == F->HorScrlBar95 ? "horizontal" : "vertical")
+                          << " scroll bar of \"" << F->Caption()
+                          << "\" are not the bar's own drawing; shown: "
+                          << (ArtifactsDir() / (Base + ".png")).string();
+        }
+    }
+    M.ShowDocCaret();
+}
+
+void TJourney::CheckToolkitQuiet(const std::string& When) {
+    const std::vector<std::string> Warnings = TakeToolkitWarnings();
+    if (Warnings.empty()) return;
+    std::string First;
+    for (size_t I = 0; I < Warnings.size() && I < 5; ++I) First += "\n  " + Warnings[I];
+    ADD_FAILURE() << "quiet toolkit: " << Warnings.size() << " toolkit warnings during "
+                  << When << ", first:" << First;
 }
 
 void TJourney::CheckRepaint(const std::string& Step) {

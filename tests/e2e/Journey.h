@@ -8,6 +8,8 @@
 // - fresh state: the enabled, checked and visible state of every main-menu command and every
 //   status-bar text equal a fresh computation;
 // - nothing lost: while the journey holds something copied or cut, Paste is available.
+// - scroll bars: every scroll bar a document window shows is seen as the bar draws itself;
+// - a quiet toolkit: the toolkit printed no warning during the step (JourneyMain records them);
 // Dialogs that open during a step are answered by the step's scripted answers, after the
 // same repaint check on the dialog. A step named in tests/e2e/pending.txt still runs, but its
 // failures (and those of the journey's checks up to its next step) are reported as pending
@@ -116,6 +118,8 @@ private:
                         const std::string& Which);
     void CheckFreshState(const std::string& Step);
     void CheckNothingLost(const std::string& Step);
+    void CheckScrollBarsShown(const std::string& Step);
+    void CheckToolkitQuiet(const std::string& When);
     void ModalBegun(platform::TComponent* Dialog);
     void IdlePass();
     void CloseAllDocuments();
@@ -138,6 +142,10 @@ private:
 TDialogAnswer AnswerFileDialog(const std::string& FileName); // OK with the file
 TDialogAnswer AnswerMessage(int Key);                        // a key to the box (VK_RETURN, 'N')
 TDialogAnswer CancelDialog();                                // Escape
+
+// The toolkit's warnings printed since the last call (recorded by the journey suite's message
+// handler, JourneyMain.cpp), oldest first.
+std::vector<std::string> TakeToolkitWarnings();
 
 // The folder the failing steps' pictures go to.
 const std::filesystem::path& ArtifactsDir();

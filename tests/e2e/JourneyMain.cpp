@@ -3,20 +3,60 @@
 // just before its main loop would; then the program shuts down as it always does.
 #include <gtest/gtest.h>
 
+#include <QString>
+#include <QtGlobal>
+
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <mutex>
 #include <system_error>
+#include <utility>
+#include <vector>
 
 #include "app/Program.h"
+#include "tests/e2e/Journey.h"
 #include "platform/ui/Forms.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/UiWindows.h"
 
+namespace {
+
+std::mutex WarningsLock;
+std::vector<std::string> Warnings;
+QtMessageHandler Printer = nullptr;
+
+// The offscreen platform the journeys run on lacks a few window-system features and says so
+// whenever one is used (a desktop's platform has them): these say nothing of the program.
+bool OffscreenPlatformLacks(const QString& Text) {
+    return Text.startsWith(QStringLiteral("This plugin does not support"));
+}
+
+// Every warning of the toolkit is kept for the journey that caused it, and printed as before.
+void RecordToolkitMessage(QtMsgType Type, const QMessageLogContext& Context, const QString& Text) {
+    if ((Type == QtWarningMsg || Type == QtCriticalMsg || Type == QtFatalMsg) &&
+        !OffscreenPlatformLacks(Text)) {
+        const std::lock_guard<std::mutex> Hold(WarningsLock);
+        Warnings.push_back(Text.toStdString());
+    }
+    if (Printer)
+        Printer(Type, Context, Text);
+    else
+        std::fprintf(stderr, "%s\n", Text.toLocal8Bit().constData());
+}
+
+} // namespace
+
+std::vector<std::string> mv::journey::TakeToolkitWarnings() {
+    const std::lock_guard<std::mutex> Hold(WarningsLock);
+    return std::exchange(Warnings, {});
+}
+
 int main(int argc, char** argv) {
     std::setvbuf(stdout, nullptr, _IONBF, 0);
+    Printer = qInstallMessageHandler(RecordToolkitMessage);
     mv::test::UsePrivateFolders();
     // The offscreen screen at a desktop's size, so that the whole main window is on it.
     if (const char* Platform = std::getenv("QT_QPA_PLATFORM");

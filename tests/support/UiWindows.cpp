@@ -76,6 +76,25 @@ TBitmapPixels GrabShownWindow(TWinControl* Form) {
     return FromQImage(shot.toImage());
 }
 
+int PixelsNotOwnDrawing(TControl* Control, const TBitmapPixels& WindowShot) {
+    QWidget* w = WidgetOf(Control);
+    if (!w || !w->isVisible() || WindowShot.Empty()) return -1;
+    const QRegion Open = w->visibleRegion();
+    if (Open.isEmpty()) return -1;
+    const QImage Own = w->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+    const QImage Shown = ToQImage(WindowShot).convertToFormat(QImage::Format_ARGB32);
+    const QPoint At = w->mapTo(w->window(), QPoint(0, 0));
+    int Differ = 0;
+    for (const QRect& R : Open)
+        for (int Y = R.top(); Y <= R.bottom(); ++Y)
+            for (int X = R.left(); X <= R.right(); ++X) {
+                const QPoint S = At + QPoint(X, Y);
+                if (X >= Own.width() || Y >= Own.height() || !Shown.rect().contains(S)) continue;
+                if (Own.pixel(X, Y) != Shown.pixel(S)) ++Differ;
+            }
+    return Differ;
+}
+
 void RepaintWholeWindow(TWinControl* Form) {
     QWidget* top = TopWidget(Form);
     if (!top) return;

@@ -19,6 +19,10 @@ std::string WindowTitle(platform::TWinControl* Form);
 // The whole window (frame contents, menu bar included) as last shown on screen, without
 // painting anything first.
 platform::TBitmapPixels GrabShownWindow(platform::TWinControl* Form);
+// The pixels of a control's area in a picture of its top-level window (GrabShownWindow)
+// that differ from the control's own drawing (the control painted alone), counting only the
+// part no other window or sibling covers; -1 when the control does not show.
+int PixelsNotOwnDrawing(platform::TControl* Control, const platform::TBitmapPixels& WindowShot);
 // Marks every widget of the window for painting and paints it now, as the window system asks
 // when a window is uncovered or mapped again. The painted controls start from new images,
 // as a window mapped anew has no pixels of before.
