@@ -47,6 +47,8 @@ chmod 0700 "$XDG_RUNTIME_DIR"
 export DBUS_SESSION_BUS_ADDRESS="unix:path=$ROOT/no-bus" NO_AT_BRIDGE=1 QT_ACCESSIBILITY=0
 unset SESSION_MANAGER QT_QPA_PLATFORMTHEME XAUTHORITY
 export QT_QPA_PLATFORM=xcb
+# The toolkit's warnings are marked in the program's logs, so that a scenario fails on one.
+export QT_MESSAGE_PATTERN='%{if-warning}Qt warning: %{endif}%{if-critical}Qt warning: %{endif}%{message}'
 mkdir -p "$ARTIFACTS"
 
 PIDS=()
@@ -457,4 +459,8 @@ case "$SCENARIO" in
   clipboard) scenario_clipboard ;;
   *) echo "unknown scenario $SCENARIO"; exit 2 ;;
 esac
+# The toolkit stayed quiet: no warning in any log of the programs the scenario ran.
+if grep -h '^Qt warning: ' "$ROOT"/*.log 2>/dev/null | head -n 5 | grep .; then
+  fail "the toolkit printed warnings"
+fi
 step "passed"
