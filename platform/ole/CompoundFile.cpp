@@ -115,6 +115,20 @@ bool TCompoundFile::FollowChain(const std::vector<uint32_t>& Table, uint32_t Sta
     return true;
 }
 
+bool TCompoundFile::StreamChain(const std::vector<uint32_t>& Table, uint32_t Start,
+                                size_t Needed, std::vector<uint32_t>& Chain) const {
+    Chain.clear();
+    std::vector<bool> Seen(Table.size(), false);
+    uint32_t S = Start;
+    while (Chain.size() < Needed) {
+        if (S >= Table.size() || Seen[S]) return false;
+        Seen[S] = true;
+        Chain.push_back(S);
+        S = Table[S];
+    }
+    return true;
+}
+
 bool TCompoundFile::ReadChain(const std::vector<uint32_t>& Chain, std::vector<uint8_t>& Out) const {
     const size_t Size = size_t(1) << SectorShift;
     Out.resize(Chain.size() * Size);
@@ -208,8 +222,7 @@ bool TCompoundFile::Load() {
     const TStorageEntry& Root = FEntries[0];
     if (Root.Size > 0) {
         const uint64_t Needed = (Root.Size + Size - 1) / Size;
-        if (Needed > SectorCount || !FollowChain(Fat, Root.StartSector, size_t(Needed), Chain) ||
-            Chain.size() < Needed)
+        if (Needed > SectorCount || !StreamChain(Fat, Root.StartSector, size_t(Needed), Chain))
             return false;
         MiniStreamSectors = Chain;
         MiniStreamSize = Root.Size;
@@ -293,8 +306,7 @@ std::unique_ptr<TStorageStream> TCompoundFile::OpenStream(uint32_t Entry) const 
     const uint64_t Needed = (E.Size + S->SectorSize - 1) / S->SectorSize;
     const uint64_t Available = S->Mini ? MiniFat.size() : SectorCount;
     if (Needed > Available) return nullptr;
-    if (!FollowChain(S->Mini ? MiniFat : Fat, E.StartSector, size_t(Needed), S->Sectors) ||
-        S->Sectors.size() < Needed)
+    if (!StreamChain(S->Mini ? MiniFat : Fat, E.StartSector, size_t(Needed), S->Sectors))
         return nullptr;
     return S;
 }

@@ -97,6 +97,11 @@ private:
     // or a chain longer than Limit.
     bool FollowChain(const std::vector<uint32_t>& Table, uint32_t Start, size_t Limit,
                      std::vector<uint32_t>& Chain) const;
+    // The first Needed sectors of a stream's chain: links past them are not followed, as
+    // writers may leave a chain longer than its stream needs. False on a bad link, a sector
+    // met twice or a chain that ends short.
+    bool StreamChain(const std::vector<uint32_t>& Table, uint32_t Start, size_t Needed,
+                     std::vector<uint32_t>& Chain) const;
     bool ReadChain(const std::vector<uint32_t>& Chain, std::vector<uint8_t>& Out) const;
 
     std::unique_ptr<TSource> Source;

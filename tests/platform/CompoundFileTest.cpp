@@ -108,6 +108,44 @@ TEST(CompoundFileTest, DamagedFilesFail) {
     EXPECT_EQ(Siblings->Children(0).size(), 2u);
 }
 
+// A chain longer than its stream needs (left by some Word 6 writers) is read up to the
+// stream's size; one that loops before the size is reached still fails.
+TEST(CompoundFileTest, ChainLongerThanStreamReadsToSize) {
+    const std::vector<uint8_t> A = PatternBytes(5000, 1);
+    std::vector<uint8_t> B = test::BuildCompoundFile({{u"A", A}, {u"B", PatternBytes(300, 2)}});
+    auto Put32 = [](std::vector<uint8_t>& Bytes, size_t At, uint32_t V) {
+        for (int I = 0; I < 4; ++I)
+            Bytes[At + I] = uint8_t(V >> (8 * I));
+    };
+    // A's entry (entry 1) says 4500 bytes, nine sectors of its chain of ten; then 5000 bytes
+    // again with the tenth link leading on into the root's chain.
+    const uint32_t DirSector = uint32_t(B[0x30] | (B[0x31] << 8));
+    const size_t SizeAt = (DirSector + 1) * 512 + 128 + 0x78;
+    Put32(B, SizeAt, 4500);
+    auto Short = TCompoundFile::OpenBytes(B);
+    ASSERT_NE(Short, nullptr);
+    std::vector<uint8_t> Out;
+    auto S = Short->OpenStream(u"A");
+    ASSERT_NE(S, nullptr);
+    ASSERT_TRUE(S->ReadAll(Out));
+    EXPECT_EQ(Out, std::vector<uint8_t>(A.begin(), A.begin() + 4500));
+
+    Put32(B, SizeAt, 5000);
+    const uint32_t AStart = Short->Entries()[1].StartSector;
+    uint32_t Last = AStart;
+    for (int I = 0; I < 9; ++I)
+        Last = uint32_t(B[512 + 4 * Last] | (B[512 + 4 * Last + 1] << 8));
+    Put32(B, 512 + 4 * Last, Short->Entries()[0].StartSector);
+    auto Long = TCompoundFile::OpenBytes(B);
+    ASSERT_NE(Long, nullptr);
+    ASSERT_NE(Long->OpenStream(u"A"), nullptr);
+    ASSERT_TRUE(Long->OpenStream(u"A")->ReadAll(Out));
+    EXPECT_EQ(Out, A);
+    // A link back to the chain's own start within the stream's size: damaged.
+    Put32(B, 512 + 4 * AStart, AStart);
+    EXPECT_EQ(TCompoundFile::OpenBytes(B)->OpenStream(u"A"), nullptr);
+}
+
 // Word 97 files of the corpus open and hold a "WordDocument" stream; files of other programs
 // that share the extension are no compound files.
 TEST(CompoundFileTest, CorpusDocuments) {
