@@ -328,6 +328,8 @@ void TWordReader::ComposeRun() {
                     }
         }
     }
+    if (R[cfFont] == State.DefaultCharFormat.Font && FileDefaultFont >= 0)
+        R[cfFont] = FileDefaultFont;
     // Word 97 text in UTF-16 takes the font's variant for its code page.
     if (W97 && FontManager && CurCodePage != 0) {
         const TRegFont* F = FontManager->RegFont(R[cfFont]);
@@ -1142,6 +1144,7 @@ void TWordReader::Read() {
     Run = UnsetRun();
     for (int F = 0; F < CharFormatFieldCount; ++F)
         Run[size_t(F)] = State.DefaultCharFormat[F];
+    if (FileDefaultFont >= 0) Run[cfFont] = FileDefaultFont;
 
     ReadStory(0);
     const size_t BodyEnd = Doc.Paragraphs.size();

@@ -96,6 +96,10 @@ public:
     // ---- Tables (WordReaderTables.cpp) ------------------------------------------------------
     std::vector<int32_t> FontMap;
     std::vector<int32_t> FontCharsets;
+    // Word 6/95: the font that runs naming no font take, the program's default font in the
+    // character set of the file's font 0 (its 8-bit text is in that set); -1 when the
+    // default font serves as it is.
+    int32_t FileDefaultFont = -1;
     TStsh Stsh;
     std::vector<std::unique_ptr<TAutoList>> SourceLists;
     void ReadFonts();

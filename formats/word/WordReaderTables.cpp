@@ -147,6 +147,21 @@ void TWordReader::ReadFonts() {
         FontMap.push_back(Font);
         FontCharsets.push_back(F.Charset);
     }
+    // A Word 6/95 run that names no font is in the file's font 0 (a Russian file's "Times
+    // New Roman Cyr", character set 204): its bytes are in that font's character set, not
+    // in the program's default one. The default character set (1) and the symbol set (2)
+    // say nothing of the text's code page.
+    FileDefaultFont = -1;
+    if (!W97 && FontManager && !FontCharsets.empty()) {
+        const int32_t Charset = FontCharsets[0];
+        const int32_t Default = State.DefaultCharFormat.Font;
+        const TRegFont* D = FontManager->RegFont(Default);
+        if (D && Charset != 1 && Charset != 2 && Charset != D->Charset &&
+            CharsetToCodePage(Charset) != CharsetToCodePage(D->Charset)) {
+            const int32_t V = FontManager->GetCharsetVariant(D->FontId, Charset);
+            if (V >= 0 && V != Default) FileDefaultFont = V;
+        }
+    }
 }
 
 // ---- Styles --------------------------------------------------------------------------------

@@ -19,6 +19,7 @@
 #include "formats/word/WordReader.h"
 #include "formats/word/WordReaderState.h"
 #include "formats/word/WordStructures.h"
+#include "foundation/Fonts.h"
 #include "foundation/Styles.h"
 #include "platform/ole/CompoundFileWriter.h"
 
@@ -440,6 +441,61 @@ TEST_F(WordReaderDocTest, SymbolCharactersBecomeSymbolFields) {
         Pos += It.Len;
     }
     EXPECT_EQ(Codes, (std::vector<int>{rcFieldStart, rcUnicodeChar, rcFieldEnd}));
+}
+
+// A Word 95 file of one simple 8-bit stretch that names no font for its runs: its bytes are
+// in the character set of the file's font 0 (here 204, Cyrillic), so they read as Russian,
+// not as Western letters of the program's default font.
+TEST_F(WordReaderDocTest, Word95RunsWithoutFontTakeTheCharacterSetOfFontZero) {
+    const std::string Text = "\xCF\xF0\xE8\xE2\xE5\xF2\r"; // "Привет" in code page 1251
+    const uint32_t Fc = 0x200;
+    std::vector<uint8_t> Doc6(Fc, 0);
+    Doc6.insert(Doc6.end(), Text.begin(), Text.end());
+    // The font table: its size, then one entry (6-byte header, the name and its zero).
+    const std::string Name = "Times New Roman Cyr";
+    std::vector<uint8_t> Ffn = {uint8_t(6 + Name.size()), 0x16, 0x90, 0x01, 204, 0};
+    Ffn.insert(Ffn.end(), Name.begin(), Name.end());
+    Ffn.push_back(0);
+    std::vector<uint8_t> Fonts = {uint8_t(2 + Ffn.size()), 0};
+    Fonts.insert(Fonts.end(), Ffn.begin(), Ffn.end());
+    const uint32_t FontsAt = uint32_t(Doc6.size());
+    Doc6.insert(Doc6.end(), Fonts.begin(), Fonts.end());
+    const auto Put16 = [&](size_t At, uint32_t V) {
+        Doc6[At] = uint8_t(V);
+        Doc6[At + 1] = uint8_t(V >> 8);
+    };
+    const auto Put32 = [&](size_t At, uint32_t V) {
+        Put16(At, V & 0xFFFF);
+        Put16(At + 2, V >> 16);
+    };
+    Put16(0x00, FibIdentWord6);
+    Put16(0x02, 104); // Word 95
+    Put16(0x06, 0x0419);
+    Put32(0x18, Fc);                            // fcMin
+    Put32(0x1C, Fc + uint32_t(Text.size()));    // fcMac
+    Put32(0x34, uint32_t(Text.size()));         // ccpText
+    Put32(FibTableOffset(TFibTable::Sttbfffn, false), FontsAt);
+    Put32(FibTableOffset(TFibTable::Sttbfffn, false) + 4, uint32_t(Fonts.size()));
+    platform::TCompoundFileWriter Out;
+    Out.CreateStream(u"WordDocument")->Write(Doc6);
+    File = Out.CommitToBytes();
+    Options.Source = 1;
+    Options.Format = dfmtWord97;
+    Options.Buffer = File.data();
+    Options.Size = int32_t(File.size());
+    State.Doc = &Doc;
+    State.Options = &Options;
+    State.CurPar = &Doc.Par(0);
+    State.DefaultCharFormat = DefaultCharFormat;
+    State.DefaultParFormat = DefaultParFormat;
+    ASSERT_TRUE(ReadWord97(State));
+    const auto Runs = Chars(0, cfFont);
+    ASSERT_EQ(Runs.size(), 6u);
+    const TRegFont* F = FontManager->RegFont(Runs[0].second);
+    ASSERT_NE(F, nullptr);
+    EXPECT_EQ(F->Charset, 204);
+    Doc.Par(0).BuildWideText();
+    EXPECT_EQ(Doc.Par(0).WideText().substr(0, 6), u"\u041F\u0440\u0438\u0432\u0435\u0442");
 }
 
 } // namespace
