@@ -37,6 +37,13 @@ TBytes BlipAfterBse(TBytes B, size_t Pos, const TArtHeader& Bse) {
     return B.subspan(Blip, ArtHeaderSize + H.Length);
 }
 
+// Whether a drawing group or drawing container starts at Pos.
+bool IsTopContainer(TBytes Dgg, size_t Pos) {
+    TArtHeader H;
+    return DecodeArtHeader(Dgg, Pos, H) && H.Version == 0x0F &&
+           (H.Type == ArtDggContainer || H.Type == ArtDgContainer);
+}
+
 } // namespace
 
 bool TWordReader::InsertBlip(TBytes Blip, int32_t Width, int32_t Height, int32_t ScaleX,
@@ -222,7 +229,11 @@ void TWordReader::ReadDrawnObject(uint32_t StoryCp) {
         const auto Walk = [&](auto&& Self, size_t From, size_t To, int Depth) -> void {
             size_t Pos = From;
             TArtHeader H;
-            while (Pos < To && Selected < 0 && DecodeArtHeader(Dgg, Pos, H)) {
+            while (Pos < To && Selected < 0) {
+                // Each drawing of the group (main text, headers) follows its one-byte label.
+                if (Depth == 0 && !IsTopContainer(Dgg, Pos) && IsTopContainer(Dgg, Pos + 1))
+                    ++Pos;
+                if (!DecodeArtHeader(Dgg, Pos, H)) break;
                 const size_t In = Pos + ArtHeaderSize, Next = In + H.Length;
                 if (Depth < MaxArtDepth &&
                     (H.Type == ArtDggContainer || H.Type == ArtDgContainer ||

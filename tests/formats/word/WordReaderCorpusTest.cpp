@@ -361,6 +361,14 @@ TEST_F(WordReaderCorpusTest, ManifestFeaturesArePresent) {
         const char* File;
         std::function<void(TDoc&, const TFeatures&)> Check;
     };
+    // Pictures whose image is a bitmap (JPEG pictures are kept as PNG images).
+    const auto Bitmaps = [](TDoc& D) {
+        int32_t N = 0;
+        for (const auto& O : D.Objects)
+            if (auto* P = dynamic_cast<TDocPicture*>(O.get()); P && P->Image && P->Image->Kind == 1)
+                ++N;
+        return N;
+    };
     const std::vector<TCase> Cases = {
         {"bigfile-01.doc",
          [&](TDoc&, const TFeatures& F) { EXPECT_TRUE(HasType(F, ftHyperlink)); }},
@@ -394,6 +402,11 @@ TEST_F(WordReaderCorpusTest, ManifestFeaturesArePresent) {
         {"test08.doc", [](TDoc&, const TFeatures& F) { EXPECT_FALSE(F.Bookmarks.empty()); }},
         {"test11.doc", [](TDoc&, const TFeatures& F) { EXPECT_TRUE(F.Unicode); }},
         {"test12.doc", [](TDoc&, const TFeatures& F) { EXPECT_TRUE(F.Table); }},
+        // Each holds a floating JPEG picture (a drawn object of the main text's drawing,
+        // after its one-byte label in the drawing group) beside an inline chart.
+        {"test17.doc", [&](TDoc& D, const TFeatures&) { EXPECT_EQ(Bitmaps(D), 1); }},
+        {"test18.doc", [&](TDoc& D, const TFeatures&) { EXPECT_EQ(Bitmaps(D), 1); }},
+        {"test19.doc", [&](TDoc& D, const TFeatures&) { EXPECT_EQ(Bitmaps(D), 1); }},
         {"test13.doc",
          [](TDoc& D, const TFeatures& F) {
              EXPECT_GT(D.StoryCounts[stFootnotes], 0);
